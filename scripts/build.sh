@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# An optimised build, laid out in build/game/ as a user's install would be:
+# the executable beside the contents of data/ and what the tools generate.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build="$top/build/release"
+export CCACHE_BASEDIR="$top"
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVALE_TESTS=OFF
+cmake --build "$build"
+game="$top/build/game"
+mkdir -p "$game"
+if [ -d "$top/data" ]; then
+  cp -a "$top/data/." "$game/"
+fi
+if [ -d "$build/generated" ]; then
+  cp -a "$build/generated/." "$game/"
+fi
+cp "$build/app/morvale" "$game/morvale"
