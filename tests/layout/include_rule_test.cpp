@@ -49,9 +49,10 @@ TEST(IncludeRule, GameSourcesUseOnlyInterfaceAndSharedHelpers)
         while (std::getline(in, line)) {
             lineNo++;
             const std::string header = IncludedEngineHeader(line);
-            if (!header.empty())
+            if (!header.empty()) {
                 EXPECT_TRUE(kSharedHelpers.count(header))
                     << entry.path() << ":" << lineNo << " includes " << header;
+            }
         }
     }
 }
