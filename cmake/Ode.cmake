@@ -48,6 +48,12 @@ set(ODE_NO_BUILTIN_THREADING_IMPL ON CACHE BOOL "" FORCE)
 set(ODE_WITH_OU OFF CACHE BOOL "" FORCE)
 set(ODE_WITH_DEMOS OFF CACHE BOOL "" FORCE)
 set(ODE_WITH_TESTS OFF CACHE BOOL "" FORCE)
+set(CMAKE_POLICY_DEFAULT_CMP0072 NEW)
+set(CMAKE_POLICY_DEFAULT_CMP0075 NEW)
 add_subdirectory(${_ode_copy} ${CMAKE_BINARY_DIR}/ode-build EXCLUDE_FROM_ALL)
 set_target_properties(ODE PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_compile_options(ODE PRIVATE -w)
+# Our code sees the library's headers as system headers: their warnings under
+# C++20 are not ours to fix.
+get_target_property(_ode_includes ODE INTERFACE_INCLUDE_DIRECTORIES)
+set_target_properties(ODE PROPERTIES INTERFACE_SYSTEM_INCLUDE_DIRECTORIES "${_ode_includes}")

@@ -14,3 +14,7 @@ void* MemRealloc(void* block, int size);
 
 // Returns a block from MemAlloc or MemRealloc; null does nothing.
 void MemFree(void* block);
+
+// Fault injection for tests: the next `count` allocations succeed, then every
+// one fails until called again with -1 (the default, never fail).
+void MemFailAfter(int count);
