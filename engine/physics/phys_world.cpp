@@ -1,0 +1,249 @@
+// The three worlds, start-up and shutdown of the layer, and the fixed-step
+// loop with its wetness rule and 100 Hz vehicle tick.
+#include "engine/physics/phys_world.h"
+
+#include "engine/core/mem.h"
+#include "engine/physics/phys_vehicles.h"
+#include "engine/physics/vehicle_steps.h"
+
+#include <cstring>
+
+static struct {
+    PhysWorld worlds[PHY_WORLD_COUNT];  // index 1..3 at 0..2
+    int stepMs;
+    PhyVehicleTimerFn callback;
+    ContactMaterial materials[PHY_CONTACT_MATERIALS];  // rows 1..11 at 0..10
+} s;
+
+// Rows 1..11: asphalt and concrete, grass, soil, sand, object mesh kind 1,
+// tyres and wheels, object mesh kind 3, hay bales, plastic, vehicle bodies,
+// the fallen rider.
+static const ContactMaterial kContactMaterials[PHY_CONTACT_MATERIALS] = {
+    {1000.0f, 0.1f, 200.0f}, {10000.0f, 0.0f, 25.0f}, {10000.0f, 0.0f, 25.0f},
+    {20000.0f, 0.0f, 25.0f}, {200.0f, 0.2f, 100.0f},  {1000.0f, 0.8f, 25.0f},
+    {2000.0f, 0.4f, 50.0f},  {10000.0f, 0.0f, 25.0f}, {50.0f, 0.2f, 100.0f},
+    {10.0f, 0.4f, 50.0f},    {100.0f, 0.1f, 25.0f},
+};
+
+int PhyInit(int stepMs, PhyVehicleTimerFn callback)
+{
+    dInitODE2(0);
+    s.stepMs = stepMs;
+    memcpy(s.materials, kContactMaterials, sizeof(s.materials));
+    for (int i = 0; i < PHY_WORLD_COUNT; i++) {
+        PhysWorld* w = &s.worlds[i];
+        memset(w, 0, sizeof(*w));
+        w->id = i + 1;
+        w->weather.airTemperature = 20.0f;
+        w->weather.trackTemperature = 30.0f;
+        w->weather.airDensity = 1.225f;
+        w->world = dWorldCreate();
+        dWorldSetGravity(w->world, 0.0f, -9.81f, 0.0f);
+        dWorldSetERP(w->world, 0.4f);
+        dWorldSetCFM(w->world, 2e-6f);
+        dWorldSetQuickStepNumIterations(w->world, 30);
+        w->space = dSimpleSpaceCreate(0);
+        w->contactGroup = dJointGroupCreate(0);
+    }
+    s.callback = callback;
+    return 0;
+}
+
+int PhyShutdown()
+{
+    for (int i = 0; i < PHY_WORLD_COUNT; i++) {
+        PhysWorld* w = &s.worlds[i];
+        if (w->contactGroup)
+            dJointGroupDestroy(w->contactGroup);
+        // The space takes every geometry and sub-space still in it along.
+        if (w->space)
+            dSpaceDestroy(w->space);
+        if (w->world)
+            dWorldDestroy(w->world);
+        // Vehicles left behind by their owners go with the world; their
+        // bodies went with the dynamics world above.
+        for (int k = 0; k < VEH_KIND_COUNT; k++)
+            HndFreeAll(w->vehicles[k]);
+        MemFree(w->events.entries);
+        memset(w, 0, sizeof(*w));
+    }
+    PhyVehicleIdsFreeAll();
+    s.callback = nullptr;
+    dCloseODE();
+    return 0;
+}
+
+PhysWorld* PhyWorldGet(int index)
+{
+    if (index < 1 || index > PHY_WORLD_COUNT)
+        return nullptr;
+    return &s.worlds[index - 1];
+}
+
+int PhyStepMs()
+{
+    return s.stepMs;
+}
+
+const ContactMaterial* PhyContactMaterialGet(int row)
+{
+    if (row < 1 || row > PHY_CONTACT_MATERIALS)
+        return nullptr;
+    return &s.materials[row - 1];
+}
+
+// Amount added to the wetness every 10 s: rain brings 1/108 of full wetness,
+// warm air dries it, faster under a clear sky.
+static float PhyWetnessAmount(const WorldWeather& weather)
+{
+    const int condition = weather.condition;
+    if (condition < 0 || condition > 2)
+        return 0.0f;
+    float amount = condition == 2 ? 0.009259259f : 0.0f;
+    const float t = weather.airTemperature;
+    if (t > 0.1f) {
+        const float x = t / 100.0f;
+        const float r = 1.0f / x - 1.0f;
+        if (r <= 0.0f) {
+            amount -= 1.0f;  // hot enough to dry the surface completely
+        } else {
+            const double factor = condition == 0 ? 1.5 : 1.0;
+            const float perSecond = static_cast<float>(static_cast<double>(1.0f / r) / 3600.0 * factor);
+            amount -= 10.0f * perSecond;
+        }
+    }
+    return amount;
+}
+
+static void PhyWetnessRule(PhysWorld* w, float dt)
+{
+    w->wetClock += dt;
+    if (w->wetClock < 10.0f)
+        return;
+    SrfWetAddAll(&w->surface, PhyWetnessAmount(w->weather));
+    w->wetClock -= 10.0f;
+}
+
+// Runs the pre-step of every vehicle of a list; 1 when any asked for
+// collision and the solver (returned 0).
+template <class T, int (*PreStep)(T*, float)>
+static int PhyPreSteps(HandleTable* list, float dt)
+{
+    int wants = 0;
+    const int n = HndCount(list);
+    for (int i = 0; i < n; i++) {
+        if (PreStep(static_cast<T*>(HndGetAt(list, i, nullptr)), dt) == 0)
+            wants = 1;
+    }
+    return wants;
+}
+
+template <class T, int (*PostStep)(T*, float)>
+static void PhyPostSteps(HandleTable* list, float dt)
+{
+    const int n = HndCount(list);
+    for (int i = 0; i < n; i++)
+        PostStep(static_cast<T*>(HndGetAt(list, i, nullptr)), dt);
+}
+
+template <class T, int (*LoggerStep)(T*), int (*PostStep)(T*, float)>
+static void PhyLocalPostSteps(HandleTable* list, float dt)
+{
+    const int n = HndCount(list);
+    for (int i = 0; i < n; i++) {
+        T* v = static_cast<T*>(HndGetAt(list, i, nullptr));
+        LoggerStep(v);
+        PostStep(v, dt);
+    }
+}
+
+int PhyWorldStepOnce(int index, float dt)
+{
+    PhysWorld* w = PhyWorldGet(index);
+    if (!w)
+        return 1;
+
+    if (w->wetUpdate)
+        PhyWetnessRule(w, dt);
+
+    // Every pre-step runs, whatever the ones before it answered.
+    int solve = 0;
+    solve |= PhyPreSteps<LocalCar, CarPreStep>(w->vehicles[VEH_CAR_LOCAL], dt);
+    solve |= PhyPreSteps<RemoteCar, CarRemotePreStep>(w->vehicles[VEH_CAR_REMOTE], dt);
+    solve |= PhyPreSteps<LocalKart, KartPreStep>(w->vehicles[VEH_KART_LOCAL], dt);
+    solve |= PhyPreSteps<RemoteKart, KartRemotePreStep>(w->vehicles[VEH_KART_REMOTE], dt);
+    solve |= PhyPreSteps<LocalBike, BikePreStep>(w->vehicles[VEH_BIKE_LOCAL], dt);
+    solve |= PhyPreSteps<RemoteBike, BikeRemotePreStep>(w->vehicles[VEH_BIKE_REMOTE], dt);
+
+    // The summaries are cleared every step, also when nothing collides, so
+    // that finishing them after a quiet step ends the contacts of the last one.
+    PhyWorldContactsBegin(w);
+    if (solve) {
+        dSpaceCollide(w->space, w, PhyNearCallback);
+        dWorldQuickStep(w->world, dt);
+    }
+    dJointGroupEmpty(w->contactGroup);
+    PhyWorldContactsEnd(w);
+
+    PhyLocalPostSteps<LocalCar, CarLoggerStep, CarPostStep>(w->vehicles[VEH_CAR_LOCAL], dt);
+    PhyPostSteps<RemoteCar, CarRemotePostStep>(w->vehicles[VEH_CAR_REMOTE], dt);
+    PhyLocalPostSteps<LocalKart, KartLoggerStep, KartPostStep>(w->vehicles[VEH_KART_LOCAL], dt);
+    PhyPostSteps<RemoteKart, KartRemotePostStep>(w->vehicles[VEH_KART_REMOTE], dt);
+    PhyLocalPostSteps<LocalBike, BikeLoggerStep, BikePostStep>(w->vehicles[VEH_BIKE_LOCAL], dt);
+    PhyPostSteps<RemoteBike, BikeRemotePostStep>(w->vehicles[VEH_BIKE_REMOTE], dt);
+    return 0;
+}
+
+// Reports each running local vehicle of a list whose clock passed a new
+// hundredth, at most once per step and with the newest value.
+template <class T>
+static void PhyReportTimers(int index, HandleTable* const& list)
+{
+    int last = 0;  // handle of the vehicle looked at last
+    for (int i = 0;;) {
+        int handle = 0;
+        T* v = static_cast<T*>(HndGetAt(list, i, &handle));
+        if (!v)
+            break;
+        i++;
+        if (handle <= last)
+            continue;
+        last = handle;
+        if (!v->timerReport || !v->running)
+            continue;
+        const double q = static_cast<double>(v->clock) / 0.01;
+        if (!(q > -2147483648.0 && q < 2147483648.0))
+            continue;  // a clock gone wild reports nothing
+        const int h = static_cast<int>(q);
+        if (h <= v->lastHundredths)
+            continue;
+        v->lastHundredths = h;
+        s.callback(index, 0, v->globalId, h);
+        // The game module leaves the lists alone here; should it add or
+        // remove a vehicle all the same, walk on from the last handle.
+        int at = 0;
+        if (!HndGetAt(list, i - 1, &at) || at != last)
+            i = 0;
+    }
+}
+
+int PhyWorldStep(int index, int ms)
+{
+    PhysWorld* w = PhyWorldGet(index);
+    if (!w || s.stepMs <= 0)
+        return ms;
+    const int n = ms / s.stepMs;
+    if (n <= 0)
+        return ms;
+    const float dt = static_cast<float>(s.stepMs) * 0.001f;
+    for (int k = 0; k < n; k++) {
+        PhyWorldStepOnce(index, dt);
+        if (s.callback) {
+            PhyReportTimers<LocalCar>(index, w->vehicles[VEH_CAR_LOCAL]);
+            PhyReportTimers<LocalKart>(index, w->vehicles[VEH_KART_LOCAL]);
+            PhyReportTimers<LocalBike>(index, w->vehicles[VEH_BIKE_LOCAL]);
+        }
+        PhyEventBufferAdvance(index, s.stepMs);
+    }
+    return ms - n * s.stepMs;
+}

@@ -1,0 +1,128 @@
+// The physics layer's three worlds and their fixed-step loop. World 1 holds
+// the client's simulation, world 2 the server's, world 3 the frame tick's;
+// each advances in whole steps of one length (2 ms) and its caller carries the
+// millisecond remainder. Vehicles live in six lists per world (phys_vehicles.h).
+#pragma once
+
+#include "engine/core/handle_table.h"
+#include "engine/core/maths.h"
+#include "engine/core/rotation.h"
+#include "engine/physics/phys_contact.h"
+#include "engine/physics/track_surface.h"
+
+#include <ode/ode.h>
+
+#include <cstdint>
+
+// The six vehicle lists of a world, in the order of their pre- and post-steps.
+enum VehicleKind {
+    VEH_CAR_LOCAL,
+    VEH_CAR_REMOTE,
+    VEH_KART_LOCAL,
+    VEH_KART_REMOTE,
+    VEH_BIKE_LOCAL,
+    VEH_BIKE_REMOTE,
+    VEH_KIND_COUNT
+};
+
+enum {
+    PHY_WORLD_COUNT = 3,
+    PHY_MAX_OCCLUDERS = 50,
+    PHY_MAX_STATIC_BOXES = 50,
+    PHY_CONTACT_MATERIALS = 11,
+};
+
+// Session weather as the world keeps it, with the wind as a vector.
+struct WorldWeather {
+    int32_t condition;  // 0 clear, 1 cloudy, 2 rain
+    float airTemperature;    // degrees Celsius
+    float trackTemperature;  // degrees Celsius
+    float airDensity;        // kg/m3
+    Vec3 wind;               // m/s
+};
+
+// A roof over part of the track: below it wheels see a dry surface.
+struct RainOccluder {
+    Vec3 position;
+    float rotation;  // degrees about the vertical axis
+    float sizeX;
+    float sizeZ;
+    Mat4 placement;
+    Mat4 inverse;
+};
+
+struct StaticBox {
+    Vec3 position;
+    float yaw;  // degrees
+    Vec3 size;
+    dGeomID geom;
+};
+
+struct StaticBoxSet {
+    int32_t count;
+    StaticBox boxes[PHY_MAX_STATIC_BOXES];
+    dSpaceID space;  // null until created
+};
+
+struct BikeWake;
+
+struct PhysWorld {
+    int32_t id;  // 1..3
+    HandleTable* vehicles[VEH_KIND_COUNT];
+    BikeWake* wakes;  // head of the slipstream wake list
+    dWorldID world;
+    dSpaceID space;
+    dJointGroupID contactGroup;
+    ContactSummary contacts[PHY_CONTACT_SUMMARIES];
+    // Wetness rule: runs while wetUpdate is nonzero, every 10 s of wetClock.
+    int32_t wetUpdate;
+    float wetClock;
+    TrackSurface surface;
+    WorldWeather weather;
+    int32_t occluderCount;
+    RainOccluder occluders[PHY_MAX_OCCLUDERS];
+    int32_t occluderCheck;
+    StaticBoxSet boxSets[2];
+    int32_t flatGround;  // nonzero: ground queries use groundPlane
+    Plane groundPlane;
+    int32_t collideMode;
+    WorldEventBuffer events;
+};
+
+// Friction bound, bounce and stiffness per unit mass of one contact material.
+struct ContactMaterial {
+    float mu;
+    float bounce;
+    float stiffness;
+};
+
+// Called whenever a local vehicle's clock passes a new hundredth of a second:
+// (world index, 0, vehicle global id, hundredths); the result is ignored.
+typedef int (*PhyVehicleTimerFn)(int worldIndex, int zero, int vehicleId, int hundredths);
+
+// Starts the layer: the dynamics library, the contact materials and the three
+// worlds, stepping stepMs per step and reporting vehicle ticks to callback
+// (may be null). Returns 0.
+int PhyInit(int stepMs, PhyVehicleTimerFn callback);
+
+// Destroys the three worlds with everything left in them and closes the
+// dynamics library. Returns 0.
+int PhyShutdown();
+
+// The world of index 1..3, else null.
+PhysWorld* PhyWorldGet(int index);
+
+// Advances world index by as many whole steps as fit in ms and returns the
+// milliseconds left over, which the caller adds to its next call. A bad index
+// steps nothing and returns ms.
+int PhyWorldStep(int index, int ms);
+
+// One step of dt seconds: wetness rule, pre-steps, collision and the solver
+// when a vehicle asks for them, post-steps. 1 for an index outside 1..3.
+int PhyWorldStepOnce(int index, float dt);
+
+// The step length in milliseconds given to PhyInit.
+int PhyStepMs();
+
+// Contact material row 1..11, else null.
+const ContactMaterial* PhyContactMaterialGet(int row);

@@ -1,0 +1,81 @@
+// What the world step needs of the vehicle models it holds: the head of each
+// kind's record and the per-step calls it makes in list order. The models
+// themselves (bikes, cars, karts) extend these records behind the head.
+#pragma once
+
+#include <cstdint>
+
+struct PhysWorld;
+
+// Every record starts with its global id and its world. Local records also
+// carry the timer block the world reads for the 100 Hz vehicle tick:
+// running flag, simulated clock (advanced by the vehicle's own pre-step),
+// last reported hundredth, report flag.
+
+struct LocalCar {
+    int32_t globalId;
+    PhysWorld* world;
+    int32_t running;
+    float clock;
+    int32_t lastHundredths;
+    int32_t timerReport;
+};
+
+struct RemoteCar {
+    int32_t globalId;
+    PhysWorld* world;
+};
+
+struct LocalKart {
+    int32_t globalId;
+    PhysWorld* world;
+    int32_t running;
+    float clock;
+    int32_t lastHundredths;
+    int32_t timerReport;
+};
+
+struct RemoteKart {
+    int32_t globalId;
+    PhysWorld* world;
+};
+
+struct LocalBike {
+    int32_t globalId;
+    PhysWorld* world;
+    int32_t trackLine;
+    char id[32];
+    int32_t running;  // 1 once placed
+    uint8_t placeSequence;
+    float clock;
+    int32_t lastHundredths;
+    int32_t timerReport;
+};
+
+struct RemoteBike {
+    int32_t globalId;
+    PhysWorld* world;
+    int32_t active;
+};
+
+// Pre-steps get (record, dt) and return 0 when this vehicle needs collision
+// and the solver this step, nonzero when it does not: a local vehicle returns
+// 1 while not running, a remote one always 0. Logger and post-steps run after
+// the solver; their results are ignored.
+int CarPreStep(LocalCar* car, float dt);
+int CarRemotePreStep(RemoteCar* car, float dt);
+int KartPreStep(LocalKart* kart, float dt);
+int KartRemotePreStep(RemoteKart* kart, float dt);
+int BikePreStep(LocalBike* bike, float dt);
+int BikeRemotePreStep(RemoteBike* bike, float dt);
+
+int CarLoggerStep(LocalCar* car);
+int KartLoggerStep(LocalKart* kart);
+int BikeLoggerStep(LocalBike* bike);
+
+int CarPostStep(LocalCar* car, float dt);
+int CarRemotePostStep(RemoteCar* car, float dt);
+int KartPostStep(LocalKart* kart, float dt);
+int KartRemotePostStep(RemoteKart* kart, float dt);
+int BikePostStep(LocalBike* bike, float dt);
+int BikeRemotePostStep(RemoteBike* bike, float dt);

@@ -1,0 +1,40 @@
+// The body function we add to the dynamics library.
+#include "engine/physics/ode_additions.h"
+
+#include <gtest/gtest.h>
+
+TEST(OdeAdditions, TorqueAtPositionAddsTheCrossProductToTheForce)
+{
+    dInitODE2(0);
+    dWorldID world = dWorldCreate();
+    dBodyID body = dBodyCreate(world);
+    dBodySetPosition(body, 2.0f, 3.0f, 4.0f);
+    dBodyAddForce(body, 0.5f, 0.0f, 0.0f);  // accumulators add up
+
+    OdeBodyAddTorqueAtPos(body, 0.0f, 0.0f, 1.0f, 3.0f, 3.0f, 4.0f);
+    const dReal* t = dBodyGetTorque(body);
+    const dReal* f = dBodyGetForce(body);
+    EXPECT_FLOAT_EQ(t[0], 0.0f);
+    EXPECT_FLOAT_EQ(t[1], 0.0f);
+    EXPECT_FLOAT_EQ(t[2], 1.0f);
+    EXPECT_FLOAT_EQ(f[0], 0.5f);
+    EXPECT_FLOAT_EQ(f[1], -1.0f);
+    EXPECT_FLOAT_EQ(f[2], 0.0f);
+
+    // The reverse of the library's force at a position.
+    dBodySetForce(body, 0.0f, 0.0f, 0.0f);
+    dBodySetTorque(body, 0.0f, 0.0f, 0.0f);
+    OdeBodyAddTorqueAtPos(body, 1.0f, -2.0f, 0.5f, 2.5f, 1.0f, 6.0f);
+    dVector3 torque, force;
+    dCopyVector3(torque, dBodyGetTorque(body));
+    dCopyVector3(force, dBodyGetForce(body));
+    dBodySetForce(body, 0.0f, 0.0f, 0.0f);
+    dBodySetTorque(body, 0.0f, 0.0f, 0.0f);
+    dBodyAddForceAtPos(body, 1.0f, -2.0f, 0.5f, 2.5f, 1.0f, 6.0f);
+    for (int k = 0; k < 3; k++) {
+        EXPECT_FLOAT_EQ(torque[k], dBodyGetForce(body)[k]);
+        EXPECT_FLOAT_EQ(force[k], dBodyGetTorque(body)[k]);
+    }
+    dWorldDestroy(world);
+    dCloseODE();
+}
