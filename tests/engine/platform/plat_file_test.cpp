@@ -2,6 +2,8 @@
 // write paths and their hooks.
 #include "engine/platform/plat_file.h"
 
+#include "tests/support/temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -16,45 +18,13 @@
 
 namespace {
 
-// Each test works in a fresh folder made its current folder, as the program
-// works relative to its own.
-class PlatFileTest : public ::testing::Test {
+class PlatFileTest : public TempFolderTest {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/plat_file_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        ASSERT_NE(getcwd(oldCwd_, sizeof(oldCwd_)), nullptr);
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
-    }
     void TearDown() override
     {
         PlatFileSetChangeHook(nullptr);
         PlatFileSetFailHook(nullptr);
-        ASSERT_EQ(chdir(oldCwd_), 0);
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
-    }
-    static void Write(const char* path, const char* text)
-    {
-        FILE* f = std::fopen(path, "wb");
-        ASSERT_NE(f, nullptr) << path;
-        std::fputs(text, f);
-        std::fclose(f);
-    }
-    static std::string Read(const char* path)
-    {
-        FILE* f = std::fopen(path, "rb");
-        if (f == nullptr)
-            return "<missing>";
-        std::string out;
-        char buf[256];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0)
-            out.append(buf, n);
-        std::fclose(f);
-        return out;
+        TempFolderTest::TearDown();
     }
     static std::string Resolve(const char* path)
     {
@@ -62,8 +32,6 @@ protected:
         EXPECT_EQ(PlatResolvePath(path, out, sizeof(out)), 0) << path;
         return out;
     }
-    std::string dir_;
-    char oldCwd_[4096];
 };
 
 TEST_F(PlatFileTest, ResolvesEachSegmentIgnoringCase)

@@ -1,0 +1,35 @@
+// Reader of .pkz archives: the ZIP subset in which content folders are packed
+// (no comment, no encryption, no data descriptors, no 64-bit records; stored
+// or deflated members). Archives come from users and mod authors, so every
+// size, offset and name is checked against the file before it is used.
+#pragma once
+
+#include "engine/core/vfs.h"
+
+// Reads the member name ('\' read as '/', A-Z folded, the first directory
+// entry carrying it wins) of the archive at path. 0 and a stream owning the
+// uncompressed bytes; 1 when the archive is missing or refused, the member is
+// absent, or it cannot be delivered (0 bytes, other method, bad data or CRC).
+int VfsPkzReadMember(VfsStream* out, const char* archivePath, const char* member);
+
+// Walks the member names of the archive under prefix (ignoring case): with an
+// extension, names directly under the prefix whose text behind the last '.'
+// equals it ignoring case; with "/", the first segment behind the prefix of
+// every member below one (repeats included). Starts at *cursor (0 to begin).
+// 0 with the name (at most 259 characters), its time and the cursor behind the
+// entry; 1 when no further name matches or the archive is missing or refused.
+int VfsPkzList(const char* archivePath, const char* prefix, const char* extension, int* cursor,
+               char* name, int* time);
+
+// The same walk in one pass: add receives every matching name and its time in
+// directory order. 0, or 1 when the archive is missing or refused.
+typedef void (*VfsPkzListFn)(void* context, const char* name, int time);
+int VfsPkzListAll(const char* archivePath, const char* prefix, const char* extension, VfsPkzListFn add,
+                  void* context);
+
+// Seconds since 1970 UTC, low 32 bits, of a DOS date and time read as local
+// time; 0.
+int VfsDosTimeToTime(int* time, int dosDate, int dosTime);
+
+// Forgets every archive directory kept in memory.
+void VfsPkzFlush();
