@@ -146,6 +146,21 @@ int Resolve(const char* path, char* out)
     return PlatResolvePath(path, out, kRealPathSize);
 }
 
+// Resolves path for a folder or file call; 0, or -1 with errno set when the
+// path is too long or the fail hook refuses the operation.
+int Prepare(int op, const char* path, char* real)
+{
+    if (path == nullptr || Resolve(path, real) != 0) {
+        errno = path == nullptr ? EINVAL : ENAMETOOLONG;
+        return -1;
+    }
+    if (Fail(op, real)) {
+        errno = EACCES;
+        return -1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int PlatNameCompare(const char* a, const char* b)
@@ -279,47 +294,26 @@ int PlatGetFileId(FILE* file, PlatFileId* id)
 int PlatMakeDir(const char* path)
 {
     char real[kRealPathSize];
-    if (path == nullptr || Resolve(path, real) != 0) {
-        errno = ENAMETOOLONG;
+    if (Prepare(PLAT_FILE_MAKE_DIR, path, real) != 0)
         return -1;
-    }
-    if (Fail(PLAT_FILE_MAKE_DIR, real)) {
-        errno = EACCES;
-        return -1;
-    }
     return mkdir(real, 0777) == 0 ? 0 : -1;
 }
 
 int PlatRemoveDir(const char* path)
 {
     char real[kRealPathSize];
-    if (path == nullptr || Resolve(path, real) != 0) {
-        errno = ENAMETOOLONG;
+    if (Prepare(PLAT_FILE_REMOVE_DIR, path, real) != 0)
         return -1;
-    }
-    if (Fail(PLAT_FILE_REMOVE_DIR, real)) {
-        errno = EACCES;
-        return -1;
-    }
     return rmdir(real) == 0 ? 0 : -1;
 }
 
 int PlatRemoveFile(const char* path)
 {
-    if (path == nullptr) {
-        errno = EINVAL;
-        return -1;
-    }
-    TellChange(path);
+    if (path != nullptr)
+        TellChange(path);
     char real[kRealPathSize];
-    if (Resolve(path, real) != 0) {
-        errno = ENAMETOOLONG;
+    if (Prepare(PLAT_FILE_REMOVE, path, real) != 0)
         return -1;
-    }
-    if (Fail(PLAT_FILE_REMOVE, real)) {
-        errno = EACCES;
-        return -1;
-    }
     // Files only, as the runtime's remove call of the original platform.
     return unlink(real) == 0 ? 0 : -1;
 }
