@@ -1,0 +1,37 @@
+// Services the network layer calls whose own modules are not in the tree yet,
+// under the names those modules give them. Each body in net_seams.cpp is the
+// least that lets the network layer run; the owning module replaces it and
+// takes the declaration into its own header.
+#pragma once
+
+// Engine start-up: the value given with "-set" for that name into outValue
+// (100 bytes); 0, or 1 with outValue untouched when absent.
+int SysGetSetValue(const char* name, char* outValue);
+
+// Engine random generator.
+void MthRandomSeed(int seed);
+double MthRandomUnit();
+double MthRandomGaussian(double mean, double sigma);
+
+// LAN discovery: stores the discovery port and clears the search; per-frame
+// work (1 when not open).
+int LanSetBasePort(int port);
+int LanTick(int elapsedMs);
+
+// Master-server client: stores the port its socket binds; per-frame work
+// (1 when not open).
+int MstSetBasePort(int port);
+int MstTick(int elapsedMs);
+
+// Game server: clears the server record with its default port; per-frame
+// work (1 when stopped).
+int NetServerClear(int defaultPort);
+int NetServerTick(int elapsedMs);
+
+// Game client: default game port and option; per-frame work (1 when idle).
+int NetClientSetPort(int port, int option);
+int NetClientTick(int elapsedMs);
+
+// Test hook of the "-set" seam: makes SysGetSetValue answer value for name;
+// a null name forgets it.
+void SysSeamSetValue(const char* name, const char* value);

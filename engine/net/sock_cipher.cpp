@@ -1,0 +1,130 @@
+#include "engine/net/sock_cipher.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/net/net_seams.h"
+#include "engine/net/sock_internal.h"
+
+namespace {
+
+struct CipherState {
+    BlowfishContext ctx;
+};
+CipherState gCipher;
+
+inline uint32_t F(const BlowfishContext* c, uint32_t x) {
+    return ((c->s[0][x >> 24] + c->s[1][(x >> 16) & 0xff]) ^ c->s[2][(x >> 8) & 0xff]) + c->s[3][x & 0xff];
+}
+
+inline uint32_t ReadBe32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+inline void WriteBe32(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v >> 24);
+    p[1] = static_cast<uint8_t>(v >> 16);
+    p[2] = static_cast<uint8_t>(v >> 8);
+    p[3] = static_cast<uint8_t>(v);
+}
+
+} // namespace
+
+void BfInit(BlowfishContext* ctx, const uint8_t* key, int keyLength) {
+    memcpy(ctx->p, kBlowfishInitP, sizeof(ctx->p));
+    memcpy(ctx->s, kBlowfishInitS, sizeof(ctx->s));
+    if (key && keyLength > 0) {
+        int k = 0;
+        for (int i = 0; i < 18; ++i) {
+            uint32_t word = 0;
+            for (int j = 0; j < 4; ++j) {
+                word = word << 8 | key[k];
+                k = (k + 1) % keyLength;
+            }
+            ctx->p[i] ^= word;
+        }
+    }
+    uint32_t l = 0, r = 0;
+    for (int i = 0; i < 18; i += 2) {
+        BfEncipher(ctx, &l, &r);
+        ctx->p[i] = l;
+        ctx->p[i + 1] = r;
+    }
+    for (int s = 0; s < 4; ++s) {
+        for (int i = 0; i < 256; i += 2) {
+            BfEncipher(ctx, &l, &r);
+            ctx->s[s][i] = l;
+            ctx->s[s][i + 1] = r;
+        }
+    }
+}
+
+void BfEncipher(const BlowfishContext* ctx, uint32_t* left, uint32_t* right) {
+    uint32_t l = *left, r = *right;
+    for (int i = 0; i < 16; i += 2) {
+        l ^= ctx->p[i];
+        r ^= F(ctx, l);
+        r ^= ctx->p[i + 1];
+        l ^= F(ctx, r);
+    }
+    *left = r ^ ctx->p[17];
+    *right = l ^ ctx->p[16];
+}
+
+void BfDecipher(const BlowfishContext* ctx, uint32_t* left, uint32_t* right) {
+    uint32_t l = *left, r = *right;
+    for (int i = 17; i > 1; i -= 2) {
+        l ^= ctx->p[i];
+        r ^= F(ctx, l);
+        r ^= ctx->p[i - 1];
+        l ^= F(ctx, r);
+    }
+    *left = r ^ ctx->p[0];
+    *right = l ^ ctx->p[1];
+}
+
+int SockCheckKey(const char* key) {
+    if (!key || strlen(key) != SOCK_KEY_LENGTH) return 1;
+    for (const char* c = key; *c; ++c) {
+        if (*c < 32 || *c > 126) return 1;
+    }
+    return 0;
+}
+
+void SockCipherInit() {
+    static_assert(sizeof("Morvale race traffic, not secret") - 1 == SOCK_KEY_LENGTH, "default key length");
+    char key[100];
+    const char* used = SOCK_DEFAULT_KEY;
+    key[0] = 0;
+    if (SysGetSetValue(SOCK_KEY_SETTING, key) == 0) {
+        key[sizeof(key) - 1] = 0;
+        if (SockCheckKey(key) == 0)
+            used = key;
+        else
+            fprintf(stderr, "network: the \"%s\" setting must be %d printable ASCII characters; using the built-in key\n",
+                    SOCK_KEY_SETTING, SOCK_KEY_LENGTH);
+    }
+    BfInit(&gCipher.ctx, reinterpret_cast<const uint8_t*>(used), SOCK_KEY_LENGTH);
+}
+
+void BfEncipherBlocks(const BlowfishContext* ctx, uint8_t* data, int length) {
+    for (int i = 0; i + 8 <= length; i += 8) {
+        uint32_t l = ReadBe32(data + i), r = ReadBe32(data + i + 4);
+        BfEncipher(ctx, &l, &r);
+        WriteBe32(data + i, l);
+        WriteBe32(data + i + 4, r);
+    }
+}
+
+void BfDecipherBlocks(const BlowfishContext* ctx, uint8_t* data, int length) {
+    for (int i = 0; i + 8 <= length; i += 8) {
+        uint32_t l = ReadBe32(data + i), r = ReadBe32(data + i + 4);
+        BfDecipher(ctx, &l, &r);
+        WriteBe32(data + i, l);
+        WriteBe32(data + i + 4, r);
+    }
+}
+
+void SockEncipher(uint8_t* data, int length) { BfEncipherBlocks(&gCipher.ctx, data, length); }
+
+void SockDecipher(uint8_t* data, int length) { BfDecipherBlocks(&gCipher.ctx, data, length); }

@@ -1,0 +1,149 @@
+#include "engine/net/sock_sim.h"
+
+#include <cstring>
+
+#include "engine/core/mem.h"
+#include "engine/net/net_seams.h"
+#include "engine/net/sock_internal.h"
+
+namespace {
+
+// One held datagram; all zero when free.
+struct DelayedDatagram {
+    int32_t inUse;
+    int32_t handle;
+    NetAddress address; // destination when sending, sender when receiving
+    uint8_t data[NET_MAX_DATAGRAM];
+    int32_t length;
+    int64_t queuedAt;
+    int32_t delay;
+};
+
+// Records start at 10 and double when none is free; they are reused.
+struct DelayQueue {
+    DelayedDatagram* records;
+    int capacity;
+};
+
+struct SimState {
+    int enabled;
+    int halfLatency;
+    double keepProbability;
+    int64_t clock; // ms; 64-bit so that a server running for weeks never wraps
+    DelayQueue sendQueue;
+    DelayQueue recvQueue;
+};
+SimState gSim;
+
+void QueueRelease(DelayQueue* q) {
+    MemFree(q->records);
+    q->records = nullptr;
+    q->capacity = 0;
+}
+
+DelayedDatagram* QueueTakeFree(DelayQueue* q) {
+    for (int i = 0; i < q->capacity; ++i) {
+        if (!q->records[i].inUse) return &q->records[i];
+    }
+    int capacity = q->capacity ? q->capacity * 2 : 10;
+    void* grown = MemRealloc(q->records, capacity * static_cast<int>(sizeof(DelayedDatagram)));
+    if (!grown) return nullptr;
+    q->records = static_cast<DelayedDatagram*>(grown);
+    memset(q->records + q->capacity, 0, static_cast<size_t>(capacity - q->capacity) * sizeof(DelayedDatagram));
+    DelayedDatagram* first = &q->records[q->capacity];
+    q->capacity = capacity;
+    return first;
+}
+
+bool IsDue(const DelayedDatagram* d) { return d->queuedAt + d->delay <= gSim.clock; }
+
+bool Lost() { return MthRandomUnit() > gSim.keepProbability; }
+
+int DelayDraw() {
+    return static_cast<int>(MthRandomGaussian(gSim.halfLatency, gSim.halfLatency / 4));
+}
+
+} // namespace
+
+void SockSimReset() {
+    QueueRelease(&gSim.sendQueue);
+    QueueRelease(&gSim.recvQueue);
+    memset(&gSim, 0, sizeof(gSim));
+}
+
+int SockSimDropReceived() { return gSim.enabled && Lost(); }
+
+void SockSimForget(int handle) {
+    DelayQueue* queues[2] = {&gSim.sendQueue, &gSim.recvQueue};
+    for (DelayQueue* q : queues) {
+        for (int i = 0; i < q->capacity; ++i) {
+            if (q->records[i].inUse && q->records[i].handle == handle) memset(&q->records[i], 0, sizeof(q->records[i]));
+        }
+    }
+}
+
+void SockSetSimulation(int latencyMs, int lossPercent) {
+    if (latencyMs < 0) latencyMs = 0;
+    if (lossPercent < 0) lossPercent = 0;
+    if (lossPercent > 100) lossPercent = 100;
+    gSim.enabled = latencyMs != 0 || lossPercent != 0;
+    gSim.halfLatency = latencyMs / 2;
+    gSim.keepProbability = (100 - lossPercent) / 100.0;
+}
+
+int SockSendDelayed(int handle, const void* data, int length) {
+    if (!gSim.enabled) return SockSend(handle, data, length);
+    NetAddress destination;
+    if (!data || length < 0 || length > NET_MAX_DATAGRAM || !SockGetPeer(handle, &destination)) return -1;
+    if (Lost()) return length;
+    DelayedDatagram* d = QueueTakeFree(&gSim.sendQueue);
+    if (!d) return length; // as good as lost on the wire
+    d->inUse = 1;
+    d->handle = handle;
+    d->address = destination;
+    memcpy(d->data, data, static_cast<size_t>(length));
+    d->length = length;
+    d->queuedAt = gSim.clock;
+    d->delay = DelayDraw();
+    return length;
+}
+
+void SockFlushDelayed(int elapsedMs) {
+    gSim.clock += elapsedMs;
+    DelayQueue* q = &gSim.sendQueue;
+    for (int i = 0; i < q->capacity; ++i) {
+        DelayedDatagram* d = &q->records[i];
+        if (!d->inUse || !IsDue(d)) continue;
+        if (SockSetPeer(d->handle, &d->address)) SockSend(d->handle, d->data, d->length);
+        memset(d, 0, sizeof(*d));
+    }
+}
+
+int SockRecvDelayed(int handle, void* buffer, int capacity) {
+    if (!gSim.enabled) return SockRecv(handle, buffer, capacity);
+    if (!buffer || capacity < 0) return -1;
+    DelayQueue* q = &gSim.recvQueue;
+    DelayedDatagram* slot = QueueTakeFree(q);
+    if (slot) {
+        int room = capacity < NET_MAX_DATAGRAM ? capacity : NET_MAX_DATAGRAM;
+        int length = SockRecv(handle, slot->data, room);
+        if (length > 0) {
+            slot->inUse = 1;
+            slot->handle = handle;
+            SockGetSender(handle, &slot->address);
+            slot->length = length;
+            slot->queuedAt = gSim.clock;
+            slot->delay = DelayDraw();
+        }
+    }
+    for (int i = 0; i < q->capacity; ++i) {
+        DelayedDatagram* d = &q->records[i];
+        if (!d->inUse || d->handle != handle || !IsDue(d)) continue;
+        SockSetSender(handle, &d->address);
+        int length = d->length < capacity ? d->length : capacity;
+        memcpy(buffer, d->data, static_cast<size_t>(length));
+        memset(d, 0, sizeof(*d));
+        return length;
+    }
+    return 0;
+}

@@ -1,0 +1,446 @@
+#include "engine/net/sock.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/net/net_seams.h"
+#include "engine/net/sock_cipher.h"
+#include "engine/platform/plat_socket.h"
+
+namespace {
+
+class SockTest : public testing::Test {
+protected:
+    void SetUp() override { SockInit(); }
+    void TearDown() override {
+        SockShutdown();
+        SysSeamSetValue(nullptr, nullptr);
+    }
+};
+
+// Polls until a datagram arrives; loopback UDP needs no more than a moment.
+int RecvWait(int handle, void* buffer, int capacity) {
+    for (int i = 0; i < 2000; ++i) {
+        int n = SockRecv(handle, buffer, capacity);
+        if (n > 0) return n;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return -1;
+}
+
+uint16_t BoundPort(int handle) {
+    NetAddress a;
+    SockGetSender(handle, &a);
+    return SockGetAddressPort(&a);
+}
+
+NetAddress Parse(const char* text) {
+    NetAddress a;
+    EXPECT_EQ(SockParseAddress(text, &a), 1) << text;
+    return a;
+}
+
+std::string Format(const NetAddress& a) {
+    char text[NET_ADDRESS_TEXT_SIZE] = "unchanged";
+    return SockFormatAddress(&a, text, sizeof(text));
+}
+
+NetAddress Loopback(int slot) {
+    NetAddress a = {};
+    a.family = static_cast<uint16_t>(slot);
+    a.loopback = SOCK_KIND_LOOPBACK;
+    return a;
+}
+
+// Opens a socket of that kind on port 0 and aims it at the other's port on
+// the given numeric address.
+int OpenAimed(int kind, const char* host, int target) {
+    int h = SockOpen(0, kind);
+    EXPECT_GT(h, 0);
+    NetAddress to = Parse(host);
+    SockSetAddressPort(&to, BoundPort(target));
+    SockSetPeer(h, &to);
+    return h;
+}
+
+TEST_F(SockTest, ParsesAndFormatsAddressText) {
+    struct Case {
+        const char* text;
+        int ok;
+        int family;
+        int port;
+        const char* formatted;
+    };
+    const Case cases[] = {
+        {"10.0.0.1:54300", 1, NET_FAMILY_IPV4, 54300, "10.0.0.1:54300"},
+        {"10.0.0.1", 1, NET_FAMILY_IPV4, 0, "10.0.0.1"},
+        {"10.0.0.1:", 1, NET_FAMILY_IPV4, 0, "10.0.0.1"},
+        {"10.0.0.1 trailing", 1, NET_FAMILY_IPV4, 0, "10.0.0.1"},
+        {"255.255.255.255:65535", 1, NET_FAMILY_IPV4, 65535, "255.255.255.255:65535"},
+        {"[2001:db8::1]:54300", 1, NET_FAMILY_IPV6, 54300, "[2001:db8::1]:54300"},
+        {"2001:db8::1", 1, NET_FAMILY_IPV6, 0, "2001:db8::1"},
+        {"[::1]", 1, NET_FAMILY_IPV6, 0, "::1"},
+        {"::ffff:192.0.2.1", 1, NET_FAMILY_IPV6, 0, "::ffff:192.0.2.1"},
+        {"256.0.0.1", 0, 0, 0, nullptr},
+        {"10.0.0.1:70000", 0, 0, 0, nullptr},
+        {"10.0.0", 0, 0, 0, nullptr},
+        {"[2001:db8::1]x", 0, 0, 0, nullptr},
+        {"[2001:db8::1]:70000", 0, 0, 0, nullptr},
+        {"[2001:db8::1]:", 0, 0, 0, nullptr},
+        {"[2001:db8::1", 0, 0, 0, nullptr},
+        {"2001:db8::g", 0, 0, 0, nullptr},
+        {"1:2:3:4:5:6:7:8:9", 0, 0, 0, nullptr},
+        {"99999999999999999999.0.0.1", 0, 0, 0, nullptr},
+        {"", 0, 0, 0, nullptr},
+        {"[]", 0, 0, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        NetAddress a;
+        memset(&a, 0x5a, sizeof(a));
+        ASSERT_EQ(SockParseAddress(c.text, &a), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(a.family, c.family);
+            EXPECT_EQ(SockGetAddressPort(&a), c.port);
+            EXPECT_EQ(a.valid, 1);
+            EXPECT_EQ(a.loopback, 0);
+            EXPECT_EQ(Format(a), c.formatted);
+        } else {
+            // The failure address: 255.255.255.255, port 0, not valid.
+            EXPECT_EQ(SockGetError(), SOCK_ERR_ADDRESS);
+            EXPECT_EQ(a.family, NET_FAMILY_IPV4);
+            EXPECT_EQ(Format(a), "255.255.255.255");
+            EXPECT_EQ(a.valid, 0);
+        }
+    }
+    NetAddress a;
+    EXPECT_EQ(SockParseAddress(nullptr, &a), 0);
+    EXPECT_EQ(SockGetError(), SOCK_ERR_NULL);
+    EXPECT_EQ(Format(Loopback(1)), "unchanged");
+    char small[8];
+    NetAddress six = Parse("[2001:db8::1]:54300");
+    EXPECT_STREQ(SockFormatAddress(&six, small, sizeof(small)), "[2001:d"); // cut, terminated
+}
+
+TEST_F(SockTest, ResolvesNamesAndNumericText) {
+    NetAddress a;
+    ASSERT_EQ(SockResolveName("localhost:54300", &a), 1);
+    EXPECT_EQ(a.valid, 1);
+    EXPECT_EQ(SockGetAddressPort(&a), 54300);
+    NetAddress home = Parse("127.0.0.1:54300");
+    NetAddress home6 = Parse("[::1]:54300");
+    EXPECT_TRUE(SockAddressEquals(&a, &home) || SockAddressEquals(&a, &home6));
+    ASSERT_EQ(SockResolveName("[::1]:80", &a), 1);
+    EXPECT_EQ(Format(a), "[::1]:80");
+    ASSERT_EQ(SockResolveName("2001:db8::5", &a), 1);
+    EXPECT_EQ(Format(a), "2001:db8::5");
+    EXPECT_EQ(SockResolveName("localhost:port", &a), 0);
+    EXPECT_EQ(Format(a), "255.255.255.255");
+    EXPECT_EQ(SockResolveName(":80", &a), 0);
+}
+
+TEST_F(SockTest, ComparesAddresses) {
+    struct Case {
+        NetAddress a, b;
+        int equal;
+    };
+    const Case cases[] = {
+        {Parse("192.0.2.1:5000"), Parse("[::ffff:192.0.2.1]:5000"), 1},
+        {Parse("[::ffff:192.0.2.1]:5000"), Parse("192.0.2.1:5000"), 1},
+        {Parse("192.0.2.1:5000"), Parse("192.0.2.1:5001"), 0},
+        {Parse("192.0.2.1:5000"), Parse("192.0.2.2:5000"), 0},
+        {Parse("[2001:db8::1]:5000"), Parse("[2001:db8::1]:5000"), 1},
+        {Parse("[2001:db8::1]:5000"), Parse("[2001:db8::2]:5000"), 0},
+        {Parse("0.0.0.1:5000"), Parse("[::1]:5000"), 0},
+        {Loopback(0), Loopback(0), 1},
+        {Loopback(0), Loopback(1), 0},
+        {Loopback(0), Parse("0.0.0.0"), 0},
+    };
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(SockAddressEquals(&cases[i].a, &cases[i].b), cases[i].equal);
+    }
+}
+
+TEST_F(SockTest, PacksTheNineteenByteForm) {
+    const uint8_t four[NET_PACKED_ADDRESS_SIZE] = {0, 10, 0, 0, 1, 0xd4, 0x1c};
+    const uint8_t six[NET_PACKED_ADDRESS_SIZE] = {1, 0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0xd4, 0x1c};
+    struct Case {
+        const char* text;
+        const uint8_t* packed;
+    };
+    for (Case c : {Case{"10.0.0.1:54300", four}, Case{"[2001:db8::1]:54300", six}}) {
+        SCOPED_TRACE(c.text);
+        NetAddress a = Parse(c.text), back;
+        uint8_t packed[NET_PACKED_ADDRESS_SIZE];
+        memset(packed, 0xee, sizeof(packed));
+        ASSERT_EQ(SockPackAddress(packed, &a), 1);
+        EXPECT_EQ(memcmp(packed, c.packed, sizeof(packed)), 0);
+        ASSERT_EQ(SockUnpackAddress(&back, c.packed), 1);
+        EXPECT_EQ(back.valid, 1);
+        EXPECT_EQ(SockAddressEquals(&back, &a), 1);
+        uint8_t viaText[NET_PACKED_ADDRESS_SIZE];
+        EXPECT_EQ(NetAddressEquals(viaText, c.text), 0);
+        EXPECT_EQ(memcmp(viaText, c.packed, sizeof(viaText)), 0);
+    }
+    uint8_t bad[NET_PACKED_ADDRESS_SIZE] = {2, 10, 0, 0, 1};
+    NetAddress a;
+    memset(&a, 0x5a, sizeof(a));
+    EXPECT_EQ(SockUnpackAddress(&a, bad), 0);
+    NetAddress zero = {};
+    EXPECT_EQ(memcmp(&a, &zero, sizeof(a)), 0);
+    uint8_t untouched[NET_PACKED_ADDRESS_SIZE];
+    memset(untouched, 0xee, sizeof(untouched));
+    NetAddress loop = Loopback(0);
+    EXPECT_EQ(SockPackAddress(untouched, &loop), 0);
+    EXPECT_EQ(untouched[0], 0xee);
+    uint8_t out[NET_PACKED_ADDRESS_SIZE];
+    EXPECT_EQ(NetAddressEquals(out, "256.0.0.1"), 1);
+    EXPECT_EQ(NetAddressEquals(out, "[::1]:70000"), 1);
+}
+
+TEST_F(SockTest, TableHoldsOneHundredSockets) {
+    std::vector<int> handles;
+    for (int i = 0; i < SOCK_MAX; ++i) {
+        int h = SockOpen(0, SOCK_KIND_UDP4);
+        ASSERT_EQ(h, i + 1);
+        handles.push_back(h);
+    }
+    EXPECT_EQ(SockOpen(0, SOCK_KIND_UDP4), -1);
+    EXPECT_EQ(SockOpen(0, SOCK_KIND_LOOPBACK), -1);
+    EXPECT_EQ(SockClose(7), 1);
+    EXPECT_EQ(SockOpen(0, SOCK_KIND_UDP6_CIPHER), 7);
+    EXPECT_EQ(SockClose(0), 0);
+    EXPECT_EQ(SockClose(101), 0);
+    EXPECT_EQ(SockGetError(), SOCK_ERR_BAD_HANDLE);
+}
+
+TEST_F(SockTest, RefusesBadKindsHandlesAndArguments) {
+    EXPECT_EQ(SockOpen(0, 18), -1);
+    EXPECT_EQ(SockGetError(), SOCK_ERR_BAD_KIND);
+    uint8_t data[8] = {};
+    NetAddress a = {};
+    EXPECT_EQ(SockSend(3, data, 8), -1);
+    EXPECT_EQ(SockGetError(), SOCK_ERR_BAD_HANDLE);
+    EXPECT_EQ(SockRecv(-1, data, 8), -1);
+    EXPECT_EQ(SockSetPeer(100, &a), 0);
+    EXPECT_EQ(SockGetSender(0, &a), 0);
+    int h = SockOpen(0, SOCK_KIND_UDP6);
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(SockSetPeer(h, nullptr), 0);
+    EXPECT_EQ(SockGetError(), SOCK_ERR_NULL);
+    EXPECT_EQ(SockSend(h, nullptr, 4), -1);
+    std::vector<uint8_t> big(NET_MAX_DATAGRAM + 1);
+    EXPECT_EQ(SockSend(h, big.data(), static_cast<int>(big.size())), -1);
+    EXPECT_EQ(SockRecv(h, data, sizeof(data)), -1); // nothing waits
+    // Binding a port that is taken fails as a socket error.
+    EXPECT_EQ(SockOpen(BoundPort(h), SOCK_KIND_UDP6), -1);
+    EXPECT_EQ(SockGetError(), SOCK_ERR_SOCKET);
+}
+
+TEST_F(SockTest, IPv4SocketsStartBroadcastingOnTheirOwnPort) {
+    int h = SockOpen(0, SOCK_KIND_UDP4_CIPHER);
+    NetAddress peer;
+    ASSERT_EQ(SockGetPeer(h, &peer), 1);
+    EXPECT_EQ(Format(peer), "255.255.255.255:" + std::to_string(BoundPort(h)));
+    EXPECT_EQ(SockSetPeerPort(h, 54310), 1);
+    SockGetPeer(h, &peer);
+    EXPECT_EQ(SockGetAddressPort(&peer), 54310);
+}
+
+TEST_F(SockTest, LoopbackJoinsServerAndClientInOrder) {
+    int server = SockOpen(0, SOCK_KIND_LOOPBACK);
+    int client = SockOpen(0, SOCK_KIND_LOOPBACK);
+    ASSERT_GT(server, 0);
+    ASSERT_GT(client, 0);
+    EXPECT_EQ(SockOpen(0, SOCK_KIND_LOOPBACK), -1); // both slots taken
+    NetAddress toServer = Loopback(0), toClient = Loopback(1);
+    SockSetPeer(client, &toServer);
+    SockSetPeer(server, &toClient);
+    // More than the queue's first room, to make it grow.
+    for (int i = 0; i < 5; ++i) {
+        uint8_t d[3] = {static_cast<uint8_t>(i), 1, 2};
+        ASSERT_EQ(SockSend(client, d, sizeof(d)), 3);
+    }
+    uint8_t buf[NET_MAX_DATAGRAM];
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(SockRecv(server, buf, sizeof(buf)), 3);
+        EXPECT_EQ(buf[0], i);
+        NetAddress from;
+        SockGetSender(server, &from);
+        EXPECT_EQ(SockAddressEquals(&from, &toClient), 1);
+    }
+    EXPECT_EQ(SockRecv(server, buf, sizeof(buf)), -1);
+    ASSERT_EQ(SockSend(server, "ok", 2), 2);
+    ASSERT_EQ(SockRecv(client, buf, sizeof(buf)), 2);
+    NetAddress from;
+    SockGetSender(client, &from);
+    EXPECT_EQ(SockAddressEquals(&from, &toServer), 1);
+    // A closed slot takes nothing, and the next loopback open gets it back.
+    EXPECT_EQ(SockClose(server), 1);
+    EXPECT_EQ(SockSend(client, "x", 1), -1);
+    int again = SockOpen(0, SOCK_KIND_LOOPBACK);
+    ASSERT_GT(again, 0);
+    EXPECT_EQ(SockSend(client, "y", 1), 1);
+    EXPECT_EQ(SockRecv(again, buf, sizeof(buf)), 1);
+    EXPECT_EQ(buf[0], 'y');
+    int64_t received, sent;
+    SockGetTraffic(&received, &sent);
+    EXPECT_EQ(sent, 5 * 3 + 2 + 1);
+    EXPECT_EQ(received, 5 * 3 + 2 + 1);
+}
+
+// One enciphered exchange each way between two sockets of the given kinds.
+void ExpectCipherExchange(int kindA, const char* hostOfB, int kindB, const char* hostOfA) {
+    int b = SockOpen(0, kindB);
+    ASSERT_GT(b, 0);
+    int a = OpenAimed(kindA, hostOfB, b);
+    const char msg[] = "GETINFO and a few more bytes";
+    ASSERT_EQ(SockSend(a, msg, sizeof(msg)), static_cast<int>(sizeof(msg)));
+    char buf[NET_MAX_DATAGRAM];
+    int n = RecvWait(b, buf, sizeof(buf));
+    ASSERT_EQ(n, (static_cast<int>(sizeof(msg)) + 7) / 8 * 8);
+    EXPECT_EQ(memcmp(buf, msg, sizeof(msg)), 0);
+    // Answer the sender as it was seen.
+    NetAddress from, expected = Parse(hostOfA);
+    SockGetSender(b, &from);
+    SockSetAddressPort(&expected, BoundPort(a));
+    EXPECT_EQ(SockAddressEquals(&from, &expected), 1);
+    SockSetPeer(b, &from);
+    ASSERT_EQ(SockSend(b, "answer!!", 8), 8);
+    ASSERT_EQ(RecvWait(a, buf, sizeof(buf)), 8);
+    EXPECT_EQ(memcmp(buf, "answer!!", 8), 0);
+    SockClose(a);
+    SockClose(b);
+}
+
+TEST_F(SockTest, EnciphersOverIPv4) { ExpectCipherExchange(SOCK_KIND_UDP4_CIPHER, "127.0.0.1", SOCK_KIND_UDP4_CIPHER, "127.0.0.1"); }
+
+TEST_F(SockTest, EnciphersOverIPv6) { ExpectCipherExchange(SOCK_KIND_UDP6_CIPHER, "::1", SOCK_KIND_UDP6_CIPHER, "::1"); }
+
+TEST_F(SockTest, IPv4PeerReachesDualStackSocket) {
+    ExpectCipherExchange(SOCK_KIND_UDP4_CIPHER, "127.0.0.1", SOCK_KIND_UDP6_CIPHER, "127.0.0.1");
+    // And a dual-stack socket sends to a plain IPv4 address.
+    ExpectCipherExchange(SOCK_KIND_UDP6_CIPHER, "127.0.0.1", SOCK_KIND_UDP4_CIPHER, "::ffff:127.0.0.1");
+}
+
+TEST_F(SockTest, PadsEncipheredDatagramsWithLineFeeds) {
+    int plain = SockOpen(0, SOCK_KIND_UDP6);
+    int cipher = SockOpen(0, SOCK_KIND_UDP6_CIPHER);
+    int sender = OpenAimed(SOCK_KIND_UDP6_CIPHER, "::1", plain);
+    BlowfishContext ctx;
+    BfInit(&ctx, reinterpret_cast<const uint8_t*>(SOCK_DEFAULT_KEY), SOCK_KEY_LENGTH);
+    uint8_t buf[NET_MAX_DATAGRAM];
+    // On the wire: 13 bytes go out as 16, the last 3 of them 0x0A; 16 as 16;
+    // an empty datagram as nothing at all.
+    ASSERT_EQ(SockSend(sender, "thirteen byte", 13), 13);
+    ASSERT_EQ(RecvWait(plain, buf, sizeof(buf)), 16);
+    BfDecipherBlocks(&ctx, buf, 16);
+    EXPECT_EQ(memcmp(buf, "thirteen byte\n\n\n", 16), 0);
+    ASSERT_EQ(SockSend(sender, "sixteen bytes!!!", 16), 16);
+    ASSERT_EQ(RecvWait(plain, buf, sizeof(buf)), 16);
+    EXPECT_NE(memcmp(buf, "sixteen bytes!!!", 16), 0);
+    int64_t sentBefore, sentAfter;
+    SockGetTraffic(nullptr, &sentBefore);
+    EXPECT_EQ(SockSend(sender, "", 0), 0);
+    SockGetTraffic(nullptr, &sentAfter);
+    EXPECT_EQ(sentAfter, sentBefore);
+    // A plain socket sends byte for byte, and the enciphered receiver keeps
+    // the padding at the end of what it delivers.
+    NetAddress to = Parse("::1");
+    SockSetAddressPort(&to, BoundPort(cipher));
+    SockSetPeer(sender, &to);
+    ASSERT_EQ(SockSend(sender, "thirteen byte", 13), 13);
+    ASSERT_EQ(RecvWait(cipher, buf, sizeof(buf)), 16);
+    EXPECT_EQ(memcmp(buf, "thirteen byte\n\n\n", 16), 0);
+}
+
+TEST_F(SockTest, DropsAndCountsMalformedDatagrams) {
+    int cipher = SockOpen(0, SOCK_KIND_UDP6_CIPHER);
+    ASSERT_GT(cipher, 0);
+    int fd;
+    uint16_t rawPort;
+    ASSERT_EQ(PlatSockOpenUdp(4, 0, &fd, &rawPort), 0);
+    PlatSockAddr to = {};
+    to.family = 4;
+    to.ip[0] = 127;
+    to.ip[3] = 1;
+    to.port = BoundPort(cipher);
+    std::vector<uint8_t> big(NET_MAX_DATAGRAM + 8, 0);
+    uint8_t odd[13] = {};
+    uint8_t good[16];
+    memcpy(good, "sixteen bytes!!!", 16);
+    BlowfishContext ctx;
+    BfInit(&ctx, reinterpret_cast<const uint8_t*>(SOCK_DEFAULT_KEY), SOCK_KEY_LENGTH);
+    BfEncipherBlocks(&ctx, good, 16);
+    ASSERT_EQ(PlatSockSendTo(fd, odd, sizeof(odd), &to), 13);
+    ASSERT_EQ(PlatSockSendTo(fd, big.data(), static_cast<int>(big.size()), &to), static_cast<int>(big.size()));
+    ASSERT_EQ(PlatSockSendTo(fd, good, 16, &to), 16);
+    // The good datagram comes through in the same receive that passes over
+    // the two bad ones.
+    uint8_t buf[NET_MAX_DATAGRAM];
+    int n = -1;
+    for (int i = 0; i < 2000 && n < 0; ++i) {
+        n = SockRecv(cipher, buf, sizeof(buf));
+        if (n < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(n, 16);
+    EXPECT_EQ(memcmp(buf, "sixteen bytes!!!", 16), 0);
+    EXPECT_EQ(SockGetDroppedCount(), 2);
+    int64_t received;
+    SockGetTraffic(&received, nullptr);
+    EXPECT_EQ(received, 13 + static_cast<int64_t>(big.size()) + 16);
+    PlatSockClose(fd);
+}
+
+TEST_F(SockTest, KeySettingChangesTheCipher) {
+    const char* key = "Another deployment's own key 32!";
+    ASSERT_EQ(SockCheckKey(key), 0);
+    SysSeamSetValue("NetKey", key);
+    SockInit();
+    int plain = SockOpen(0, SOCK_KIND_UDP4);
+    int sender = OpenAimed(SOCK_KIND_UDP4_CIPHER, "127.0.0.1", plain);
+    ASSERT_EQ(SockSend(sender, "8 bytes!", 8), 8);
+    uint8_t buf[NET_MAX_DATAGRAM];
+    ASSERT_EQ(RecvWait(plain, buf, sizeof(buf)), 8);
+    BlowfishContext ctx;
+    BfInit(&ctx, reinterpret_cast<const uint8_t*>(key), SOCK_KEY_LENGTH);
+    BfDecipherBlocks(&ctx, buf, 8);
+    EXPECT_EQ(memcmp(buf, "8 bytes!", 8), 0);
+    // A malformed key falls back to the built-in one.
+    SysSeamSetValue("netkey", "too short");
+    SockInit();
+    plain = SockOpen(0, SOCK_KIND_UDP4);
+    sender = OpenAimed(SOCK_KIND_UDP4_CIPHER, "127.0.0.1", plain);
+    ASSERT_EQ(SockSend(sender, "8 bytes!", 8), 8);
+    ASSERT_EQ(RecvWait(plain, buf, sizeof(buf)), 8);
+    BfInit(&ctx, reinterpret_cast<const uint8_t*>(SOCK_DEFAULT_KEY), SOCK_KEY_LENGTH);
+    BfDecipherBlocks(&ctx, buf, 8);
+    EXPECT_EQ(memcmp(buf, "8 bytes!", 8), 0);
+}
+
+TEST_F(SockTest, LocalAddressesAreThisMachinesOwn) {
+    int count = 0;
+    const NetAddress* local = SockGetLocalAddresses(&count);
+    ASSERT_GE(count, 1);
+    ASSERT_LE(count, SOCK_MAX_LOCAL_ADDRESSES);
+    for (int i = 0; i < count; ++i) {
+        EXPECT_EQ(local[i].valid, 1);
+        EXPECT_EQ(SockGetAddressPort(&local[i]), 0);
+    }
+    // The first one reaches this machine.
+    int receiver = SockOpen(0, SOCK_KIND_UDP6);
+    int sender = SockOpen(0, SOCK_KIND_UDP6);
+    NetAddress to = local[0];
+    SockSetAddressPort(&to, BoundPort(receiver));
+    SockSetPeer(sender, &to);
+    ASSERT_EQ(SockSend(sender, "here", 4), 4);
+    char buf[16];
+    EXPECT_EQ(RecvWait(receiver, buf, sizeof(buf)), 4);
+}
+
+} // namespace
