@@ -1,0 +1,85 @@
+#include "engine/net/net.h"
+
+#include <cstring>
+
+#include "engine/core/str.h"
+#include "engine/net/net_log.h"
+#include "engine/net/net_seams.h"
+#include "engine/net/sock_sim.h"
+
+namespace {
+
+struct NetState {
+    char gameId[NET_GAME_ID_SIZE];
+    int dataVersion;
+    int paused;
+    NetAddress local[SOCK_MAX_LOCAL_ADDRESSES];
+    int localCount;
+    int64_t time;
+};
+NetState gNet;
+
+} // namespace
+
+int NetInit(int basePort, int clientOption) {
+    SockInit();
+    memset(&gNet, 0, sizeof(gNet));
+    int count = 0;
+    const NetAddress* local = SockGetLocalAddresses(&count);
+    if (count > SOCK_MAX_LOCAL_ADDRESSES) count = SOCK_MAX_LOCAL_ADDRESSES;
+    memcpy(gNet.local, local, static_cast<size_t>(count) * sizeof(NetAddress));
+    gNet.localCount = count;
+    LanSetBasePort(basePort + 10);
+    MstSetBasePort(basePort);
+    NetServerClear(basePort + 10);
+    NetClientSetPort(basePort + 10, clientOption);
+    return 0;
+}
+
+int NetShutdown() {
+    SockShutdown();
+    NetLogRelease();
+    return 0;
+}
+
+int NetTick(int elapsedMs) {
+    gNet.time += elapsedMs;
+    if (gNet.paused) return 0;
+    SockFlushDelayed(elapsedMs);
+    LanTick(elapsedMs);
+    MstTick(elapsedMs);
+    NetServerTick(elapsedMs);
+    NetClientTick(elapsedMs);
+    return 0;
+}
+
+int NetSetPausedFlag(int flag) {
+    gNet.paused = flag != 0;
+    return 0;
+}
+
+int NetGetPausedFlag() { return gNet.paused; }
+
+int NetSetGameIdentity(const char* id, int dataVersion) {
+    StrCopy(gNet.gameId, sizeof(gNet.gameId), id ? id : "");
+    gNet.dataVersion = dataVersion;
+    return 0;
+}
+
+int NetGetGameIdentity(char* outId, int* outDataVersion) {
+    if (outId) StrCopy(outId, NET_GAME_ID_SIZE, gNet.gameId);
+    if (outDataVersion) *outDataVersion = gNet.dataVersion;
+    return 0;
+}
+
+int NetGetLocalAddress(NetAddress* outAddress) {
+    if (!outAddress) return 0;
+    memset(outAddress, 0, sizeof(*outAddress));
+    if (gNet.localCount > 0) {
+        *outAddress = gNet.local[0];
+        SockSetAddressPort(outAddress, 0);
+    }
+    return 0;
+}
+
+int64_t NetGetTime() { return gNet.time; }

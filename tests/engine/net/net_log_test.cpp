@@ -1,0 +1,200 @@
+#include "engine/net/net_log.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/net/net.h"
+
+namespace {
+
+class NetLogTest : public testing::Test {
+protected:
+    void SetUp() override {
+        NetInit(NET_BASE_PORT, 0);
+        loop = SockOpen(0, SOCK_KIND_LOOPBACK);
+    }
+    void TearDown() override { NetShutdown(); }
+
+    int Count() {
+        int n = -1;
+        NetLogCount(&n);
+        return n;
+    }
+    NetLogRecord Last() {
+        NetLogRecord r = {};
+        EXPECT_EQ(NetLogGet(Count() - 1, &r), 0);
+        return r;
+    }
+
+    int loop = -1;
+};
+
+std::vector<uint8_t> Ints(std::initializer_list<int32_t> values) {
+    std::vector<uint8_t> out;
+    for (int32_t v : values) {
+        uint32_t u = static_cast<uint32_t>(v);
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(u >> (8 * i)));
+    }
+    return out;
+}
+
+std::vector<uint8_t> Text(const char* text) { return std::vector<uint8_t>(text, text + strlen(text)); }
+
+TEST_F(NetLogTest, OffUntilEnabled) {
+    std::vector<uint8_t> d = Ints({NET_MSG_KEEPALIVE});
+    EXPECT_EQ(NetLogPacket(NET_CHANNEL_CLIENT, NET_DIR_SENT, loop, d.data(), 4, 1, 0), 1);
+    EXPECT_EQ(Count(), 0);
+    NetLogRecord r;
+    EXPECT_EQ(NetLogGet(0, &r), 1);
+}
+
+TEST_F(NetLogTest, NamesEveryKindOfDatagram) {
+    NetLogEnable();
+    struct Case {
+        const char* label;
+        int channel;
+        std::vector<uint8_t> data;
+        const char* name; // null: no record
+        int32_t kind;
+        std::vector<int32_t> blocks;
+    };
+    const Case cases[] = {
+        {"connection request", NET_CHANNEL_SERVER, Ints({-1, NET_MSG_CONNECTION, 5}), "CONNECTIONLESS", -1, {}},
+        {"client entity stream", NET_CHANNEL_SERVER, Ints({NET_MSG_CLIENT_DATA, 1}), nullptr, 0, {}},
+        {"server entity stream", NET_CHANNEL_CLIENT, Ints({NET_MSG_SERVER_DATA}), nullptr, 0, {}},
+        {"server ping", NET_CHANNEL_CLIENT, Ints({NET_MSG_SERVERPING, 100}), "SERVERPING", 37, {}},
+        {"first id", NET_CHANNEL_CLIENT, Ints({0}), "GETINFO", 0, {}},
+        {"last id", NET_CHANNEL_MASTER, Ints({58}), "NOP", 58, {}},
+        {"channel block", NET_CHANNEL_RELIABLE, Ints({0x3001, 42, NET_MSG_CHAT, -1}), "RELIABLE", 0x3001, {42}},
+        {"truncated block", NET_CHANNEL_RELIABLE, Ints({0x3001}), "RELIABLE", 0x3001, {}},
+        {"channel ack", NET_CHANNEL_RELIABLE, Ints({0x3002, 1, 2, 3, -1, 9}), "RELIABLE_ANSWER", 0x3002, {1, 2, 3}},
+        {"long ack", NET_CHANNEL_RELIABLE, Ints({0x3002, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, -1}), "RELIABLE_ANSWER",
+         0x3002, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        {"link block", NET_CHANNEL_RELIABLE, Ints({0x2001, 4, -1}), "RELIABLE", 0x2001, {}},
+        {"link ack", NET_CHANNEL_RELIABLE, Ints({0x2002, 4}), "RELIABLE_ANSWER", 0x2002, {}},
+        {"master ping", NET_CHANNEL_MASTER, Text("PING\n12345\n\n\n"), "PING", 0, {}},
+        {"lower-case word", NET_CHANNEL_MASTER, Text("ping\n"), "ping", 0, {}},
+        {"word without line end", NET_CHANNEL_MASTER, Text("HOSTED"), "HOSTED", 0, {}},
+        {"other master word", NET_CHANNEL_MASTER, Text("GETLIST2\n"), "UNKNOWN", 0x4c544547, {}},
+        {"id past the table", NET_CHANNEL_SERVER, Ints({59}), "UNKNOWN", 59, {}},
+        {"negative id", NET_CHANNEL_SERVER, Ints({-2}), "UNKNOWN", -2, {}},
+        {"huge id", NET_CHANNEL_SERVER, Ints({0x7fffffff}), "UNKNOWN", 0x7fffffff, {}},
+        {"short datagram", NET_CHANNEL_SERVER, {1, 0}, "UNKNOWN", 0, {}},
+        {"empty datagram", NET_CHANNEL_SERVER, {}, "UNKNOWN", 0, {}},
+        {"live link", NET_CHANNEL_LIVE, Ints({NET_MSG_SERVERPING}), "LIVE", 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        int before = Count();
+        ASSERT_EQ(NetLogPacket(c.channel, NET_DIR_RECEIVED, loop, c.data.data(), static_cast<int>(c.data.size()), 0, 3), 0);
+        if (!c.name) {
+            EXPECT_EQ(Count(), before);
+            continue;
+        }
+        ASSERT_EQ(Count(), before + 1);
+        NetLogRecord r = Last();
+        EXPECT_STREQ(r.name, c.name);
+        EXPECT_EQ(r.kind, c.kind);
+        EXPECT_EQ(r.channel, c.channel);
+        EXPECT_EQ(r.length, static_cast<int>(c.data.size()));
+        EXPECT_EQ(r.state, 3);
+        ASSERT_EQ(r.blockCount, static_cast<int>(c.blocks.size()));
+        for (size_t i = 0; i < c.blocks.size(); ++i) EXPECT_EQ(r.blocks[i], c.blocks[i]);
+    }
+    NetLogRecord r;
+    EXPECT_EQ(NetLogGet(-1, &r), 1);
+    EXPECT_EQ(NetLogGet(Count(), &r), 1);
+    EXPECT_EQ(NetMessageName(NET_MSG_COUNT), nullptr);
+    EXPECT_EQ(NetMessageName(-1), nullptr);
+    EXPECT_STREQ(NetMessageName(NET_MSG_KEEPALIVE), "KEEPALIVE");
+}
+
+TEST_F(NetLogTest, FormatsTheLogLine) {
+    NetLogRecord r = {};
+    r.channel = NET_CHANNEL_RELIABLE;
+    r.direction = NET_DIR_SENT;
+    snprintf(r.name, sizeof(r.name), "RELIABLE");
+    r.length = 24;
+    const uint8_t four[NET_PACKED_ADDRESS_SIZE] = {0, 192, 0, 2, 1, 0xd4, 0x26};
+    memcpy(r.peer, four, sizeof(four));
+    r.value = 3;
+    r.time = 123456;
+    char line[NET_LOG_LINE_SIZE];
+    EXPECT_STREQ(NetLogFormatLine(&r, 1, line, sizeof(line)), "reliable RELIABLE (24) >> [3] 192.0.2.1:54310 | 123456\n");
+    EXPECT_STREQ(NetLogFormatLine(&r, 0, line, sizeof(line)), "reliable RELIABLE (24) >> 192.0.2.1:54310 | 123456\n");
+    r.direction = NET_DIR_RECEIVED;
+    r.channel = NET_CHANNEL_LAN;
+    const uint8_t six[NET_PACKED_ADDRESS_SIZE] = {1, 0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0xd4, 0x26};
+    memcpy(r.peer, six, sizeof(six));
+    EXPECT_STREQ(NetLogFormatLine(&r, 1, line, sizeof(line)), "local RELIABLE (24) << [2001:db8::1]:54310 | 123456\n");
+    memset(r.peer, 0, sizeof(r.peer));
+    r.channel = NET_CHANNEL_LIVE;
+    EXPECT_STREQ(NetLogFormatLine(&r, 1, line, sizeof(line)), "live RELIABLE (24) << 0.0.0.0:0 | 123456\n");
+    // Whatever a record holds, the line stays inside its buffer.
+    memset(r.name, 'x', sizeof(r.name));
+    r.channel = 77;
+    r.length = -2147483647 - 1;
+    r.direction = NET_DIR_SENT;
+    r.value = -2147483647 - 1;
+    memset(r.peer, 0xff, sizeof(r.peer));
+    r.peer[0] = 1;
+    r.time = INT64_MIN;
+    NetLogFormatLine(&r, 1, line, sizeof(line));
+    EXPECT_EQ(line[strlen(line) - 1], '\n');
+    char small[10];
+    EXPECT_EQ(strlen(NetLogFormatLine(&r, 1, small, sizeof(small))), 9u);
+}
+
+// Polls until a datagram arrives over loopback UDP.
+int RecvWait(int handle, void* buffer, int capacity) {
+    for (int i = 0; i < 2000; ++i) {
+        int n = SockRecv(handle, buffer, capacity);
+        if (n > 0) return n;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return -1;
+}
+
+TEST_F(NetLogTest, RecordsPeersTimesAndALineForEveryPacket) {
+    NetLogEnable();
+    NetTick(40);
+    int server = SockOpen(0, SOCK_KIND_UDP6_CIPHER);
+    int client = SockOpen(0, SOCK_KIND_UDP4_CIPHER);
+    NetAddress serverAddress, clientAddress;
+    SockParseAddress("127.0.0.1", &serverAddress);
+    SockGetSender(server, &clientAddress);
+    SockSetAddressPort(&serverAddress, SockGetAddressPort(&clientAddress));
+    SockSetPeer(client, &serverAddress);
+    std::vector<uint8_t> ping = Ints({NET_MSG_SERVERPING, 5});
+    ASSERT_EQ(SockSend(client, ping.data(), 8), 8);
+    NetLogPacket(NET_CHANNEL_CLIENT, NET_DIR_SENT, client, ping.data(), 8, 1, 4);
+    uint8_t buf[NET_MAX_DATAGRAM];
+    int n = RecvWait(server, buf, sizeof(buf));
+    ASSERT_EQ(n, 8);
+    NetTick(15);
+    NetLogPacket(NET_CHANNEL_SERVER, NET_DIR_RECEIVED, server, buf, n, 0, 3);
+    ASSERT_EQ(Count(), 2);
+    std::vector<std::string> lines;
+    for (int i = 0; i < Count(); ++i) {
+        NetLogRecord r;
+        ASSERT_EQ(NetLogGet(i, &r), 0);
+        char line[NET_LOG_LINE_SIZE];
+        lines.push_back(NetLogFormatLine(&r, 1, line, sizeof(line)));
+    }
+    NetAddress clientPort;
+    SockGetSender(client, &clientPort);
+    std::string serverPort = std::to_string(SockGetAddressPort(&serverAddress));
+    EXPECT_EQ(lines[0], "client SERVERPING (8) >> [1] 127.0.0.1:" + serverPort + " | 40\n");
+    // The dual-stack server sees the IPv4 client in its IPv4-mapped form.
+    EXPECT_EQ(lines[1], "server SERVERPING (8) << [::ffff:127.0.0.1]:" +
+                            std::to_string(SockGetAddressPort(&clientPort)) + " | 55\n");
+    // The loopback has no address to show.
+    NetLogPacket(NET_CHANNEL_SERVER, NET_DIR_SENT, loop, ping.data(), 8, 1, 0);
+    EXPECT_EQ(memcmp(Last().peer, "\0\0\0\0\0\0", 6), 0);
+}
+
+} // namespace
