@@ -8,11 +8,6 @@
 // (100 bytes); 0, or 1 with outValue untouched when absent.
 int SysGetSetValue(const char* name, char* outValue);
 
-// Engine random generator.
-void MthRandomSeed(int seed);
-double MthRandomUnit();
-double MthRandomGaussian(double mean, double sigma);
-
 // LAN discovery: stores the discovery port and clears the search; per-frame
 // work (1 when not open).
 int LanSetBasePort(int port);

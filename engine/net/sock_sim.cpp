@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "engine/core/mem.h"
-#include "engine/net/net_seams.h"
+#include "engine/core/random.h"
 #include "engine/net/sock_internal.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/net/net_seams.h"
+#include "engine/core/random.h"
 #include "engine/net/sock_sim.h"
 
 namespace {

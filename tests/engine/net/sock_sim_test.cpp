@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "engine/net/net_seams.h"
+#include "engine/core/random.h"
 #include "engine/net/sock.h"
 
 namespace {
