@@ -174,6 +174,30 @@ int UdpRecv(SockEntry* e) {
     return -1;
 }
 
+// The setters and getters of an entry's two addresses.
+int PutAddress(int handle, const NetAddress* address, NetAddress SockEntry::*field) {
+    SockEntry* e = Lookup(handle);
+    if (!e) return 0;
+    if (!address) {
+        gSock.error = SOCK_ERR_NULL;
+        return 0;
+    }
+    e->*field = *address;
+    return 1;
+}
+
+int TakeAddress(int handle, NetAddress* outAddress, NetAddress SockEntry::*field) {
+    if (outAddress) memset(outAddress, 0, sizeof(*outAddress));
+    SockEntry* e = Lookup(handle);
+    if (!e) return 0;
+    if (!outAddress) {
+        gSock.error = SOCK_ERR_NULL;
+        return 0;
+    }
+    *outAddress = e->*field;
+    return 1;
+}
+
 } // namespace
 
 void SockSetError(int error) { gSock.error = error; }
@@ -284,28 +308,9 @@ int SockRecv(int handle, void* buffer, int capacity) {
     return length;
 }
 
-int SockSetPeer(int handle, const NetAddress* address) {
-    SockEntry* e = Lookup(handle);
-    if (!e) return 0;
-    if (!address) {
-        gSock.error = SOCK_ERR_NULL;
-        return 0;
-    }
-    e->destination = *address;
-    return 1;
-}
+int SockSetPeer(int handle, const NetAddress* address) { return PutAddress(handle, address, &SockEntry::destination); }
 
-int SockGetPeer(int handle, NetAddress* outAddress) {
-    if (outAddress) memset(outAddress, 0, sizeof(*outAddress));
-    SockEntry* e = Lookup(handle);
-    if (!e) return 0;
-    if (!outAddress) {
-        gSock.error = SOCK_ERR_NULL;
-        return 0;
-    }
-    *outAddress = e->destination;
-    return 1;
-}
+int SockGetPeer(int handle, NetAddress* outAddress) { return TakeAddress(handle, outAddress, &SockEntry::destination); }
 
 int SockSetPeerPort(int handle, uint16_t port) {
     SockEntry* e = Lookup(handle);
@@ -314,28 +319,9 @@ int SockSetPeerPort(int handle, uint16_t port) {
     return 1;
 }
 
-int SockGetSender(int handle, NetAddress* outAddress) {
-    if (outAddress) memset(outAddress, 0, sizeof(*outAddress));
-    SockEntry* e = Lookup(handle);
-    if (!e) return 0;
-    if (!outAddress) {
-        gSock.error = SOCK_ERR_NULL;
-        return 0;
-    }
-    *outAddress = e->sender;
-    return 1;
-}
+int SockGetSender(int handle, NetAddress* outAddress) { return TakeAddress(handle, outAddress, &SockEntry::sender); }
 
-int SockSetSender(int handle, const NetAddress* address) {
-    SockEntry* e = Lookup(handle);
-    if (!e) return 0;
-    if (!address) {
-        gSock.error = SOCK_ERR_NULL;
-        return 0;
-    }
-    e->sender = *address;
-    return 1;
-}
+int SockSetSender(int handle, const NetAddress* address) { return PutAddress(handle, address, &SockEntry::sender); }
 
 void SockGetTraffic(int64_t* outReceived, int64_t* outSent) {
     if (outReceived) *outReceived = gSock.received;

@@ -107,23 +107,23 @@ void SockCipherInit() {
     BfInit(&gCipher.ctx, reinterpret_cast<const uint8_t*>(used), SOCK_KEY_LENGTH);
 }
 
-void BfEncipherBlocks(const BlowfishContext* ctx, uint8_t* data, int length) {
+namespace {
+
+void ApplyBlocks(const BlowfishContext* ctx, uint8_t* data, int length,
+                 void (*step)(const BlowfishContext*, uint32_t*, uint32_t*)) {
     for (int i = 0; i + 8 <= length; i += 8) {
         uint32_t l = ReadBe32(data + i), r = ReadBe32(data + i + 4);
-        BfEncipher(ctx, &l, &r);
+        step(ctx, &l, &r);
         WriteBe32(data + i, l);
         WriteBe32(data + i + 4, r);
     }
 }
 
-void BfDecipherBlocks(const BlowfishContext* ctx, uint8_t* data, int length) {
-    for (int i = 0; i + 8 <= length; i += 8) {
-        uint32_t l = ReadBe32(data + i), r = ReadBe32(data + i + 4);
-        BfDecipher(ctx, &l, &r);
-        WriteBe32(data + i, l);
-        WriteBe32(data + i + 4, r);
-    }
-}
+} // namespace
+
+void BfEncipherBlocks(const BlowfishContext* ctx, uint8_t* data, int length) { ApplyBlocks(ctx, data, length, BfEncipher); }
+
+void BfDecipherBlocks(const BlowfishContext* ctx, uint8_t* data, int length) { ApplyBlocks(ctx, data, length, BfDecipher); }
 
 void SockEncipher(uint8_t* data, int length) { BfEncipherBlocks(&gCipher.ctx, data, length); }
 

@@ -4,10 +4,10 @@
 
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/net/net.h"
+#include "tests/engine/net/net_test_util.h"
 
 namespace {
 
@@ -149,15 +149,6 @@ TEST_F(NetLogTest, FormatsTheLogLine) {
     EXPECT_EQ(strlen(NetLogFormatLine(&r, 1, small, sizeof(small))), 9u);
 }
 
-// Polls until a datagram arrives over loopback UDP.
-int RecvWait(int handle, void* buffer, int capacity) {
-    for (int i = 0; i < 2000; ++i) {
-        int n = SockRecv(handle, buffer, capacity);
-        if (n > 0) return n;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return -1;
-}
 
 TEST_F(NetLogTest, RecordsPeersTimesAndALineForEveryPacket) {
     NetLogEnable();

@@ -4,12 +4,12 @@
 
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/net/net_seams.h"
 #include "engine/net/sock_cipher.h"
 #include "engine/platform/plat_socket.h"
+#include "tests/engine/net/net_test_util.h"
 
 namespace {
 
@@ -22,15 +22,6 @@ protected:
     }
 };
 
-// Polls until a datagram arrives; loopback UDP needs no more than a moment.
-int RecvWait(int handle, void* buffer, int capacity) {
-    for (int i = 0; i < 2000; ++i) {
-        int n = SockRecv(handle, buffer, capacity);
-        if (n > 0) return n;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return -1;
-}
 
 uint16_t BoundPort(int handle) {
     NetAddress a;
