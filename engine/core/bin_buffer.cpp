@@ -1,6 +1,11 @@
 #include "engine/core/bin_buffer.h"
 
+#include "engine/core/maths.h"
+#include "engine/core/rotation.h"
+
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -97,6 +102,46 @@ int BufGetFloat(BinBuffer* b, float* out)
 {
     memcpy(out, b->data + b->pos, 4);
     b->pos += 4;
+    return 0;
+}
+
+int BufPutRotation(BinBuffer* b, const Mat4* m)
+{
+    Vec3 angles;
+    Mat4ToEuler(&angles, m);
+    BufPutFloat(b, angles.x);
+    BufPutFloat(b, angles.y);
+    return BufPutFloat(b, angles.z);
+}
+
+int BufPutDirection(BinBuffer* b, const Vec3* dir)
+{
+    // A vector normalised in float may come out a hair longer than 1.
+    const double y = std::clamp(static_cast<double>(dir->y), -1.0, 1.0);
+    BufPutFloat(b, static_cast<float>(std::atan2(static_cast<double>(dir->x), static_cast<double>(dir->z)) * MTH_RAD_TO_DEG));
+    return BufPutFloat(b, static_cast<float>(std::asin(y) * MTH_RAD_TO_DEG));
+}
+
+int BufGetRotation(BinBuffer* b, Mat4* out)
+{
+    float x, y, z;
+    BufGetFloat(b, &x);
+    BufGetFloat(b, &y);
+    BufGetFloat(b, &z);
+    Mat4FromEuler(out, x, y, z);
+    return 0;
+}
+
+int BufGetDirection(BinBuffer* b, Vec3* out)
+{
+    float yawDeg, pitchDeg;
+    BufGetFloat(b, &yawDeg);
+    BufGetFloat(b, &pitchDeg);
+    const double yaw = yawDeg * MTH_DEG_TO_RAD;
+    const double pitch = pitchDeg * MTH_DEG_TO_RAD;
+    out->x = static_cast<float>(std::cos(pitch) * std::sin(yaw));
+    out->y = static_cast<float>(std::sin(pitch));
+    out->z = static_cast<float>(std::cos(pitch) * std::cos(yaw));
     return 0;
 }
 

@@ -1,5 +1,8 @@
 #include "engine/core/bin_buffer.h"
 
+#include "engine/core/maths.h"
+#include "engine/core/rotation.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -190,4 +193,53 @@ TEST(BinBuffer, ReaderRefusesWrites)
     BinBuffer b = Reader(bytes);
     EXPECT_EQ(BufWriteU8(&b, 5), 1);
     EXPECT_EQ(bytes[0], 1);
+}
+
+TEST(BinBuffer, DirectionsAsYawAndPitch)
+{
+    struct Case { Vec3 dir; float yaw, pitch; };
+    const Case cases[] = {
+        {{0, 0, 1}, 0, 0},
+        {{1, 0, 0}, 90, 0},
+        {{0, 1, 0}, 0, 90},
+        {{0, -1, 0}, 0, -90},
+        {{0, 1.0000001f, 0}, 0, 90},  // a hair over unit length from float normalising
+        {{0, 0, -1}, 180, 0},
+    };
+    for (const Case& c : cases) {
+        float image[2] = {-1, -1};
+        BinBuffer b;
+        BufInit(&b, image, sizeof image);
+        BufPutDirection(&b, &c.dir);
+        EXPECT_EQ(b.length, 8);
+        EXPECT_FLOAT_EQ(image[0], c.yaw);
+        EXPECT_FLOAT_EQ(image[1], c.pitch);
+    }
+    float image[2] = {90, 0};
+    BinBuffer b;
+    BufInit(&b, image, sizeof image);
+    Vec3 v;
+    BufGetDirection(&b, &v);
+    EXPECT_EQ(b.pos, 8);
+    EXPECT_NEAR(v.x, 1, 1e-7);
+    EXPECT_NEAR(v.y, 0, 1e-7);
+    EXPECT_NEAR(v.z, 0, 1e-7);
+}
+
+TEST(BinBuffer, RotationsAsEulerAngles)
+{
+    Mat4 m;
+    Mat4FromEuler(&m, 10, 20, 30);
+    float image[3];
+    BinBuffer b;
+    BufInit(&b, image, sizeof image);
+    BufPutRotation(&b, &m);
+    EXPECT_EQ(b.length, 12);
+    EXPECT_NEAR(image[0], 10, 1e-4);
+    EXPECT_NEAR(image[1], 20, 1e-4);
+    EXPECT_NEAR(image[2], 30, 1e-4);
+    Mat4 back;
+    BufGetRotation(&b, &back);
+    for (int i = 0; i < 16; i++)
+        EXPECT_NEAR(back.m[i], m.m[i], 1e-6) << i;
 }

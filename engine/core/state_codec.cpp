@@ -1,0 +1,765 @@
+#include "engine/core/state_codec.h"
+
+#include "engine/core/bin_buffer.h"
+#include "engine/core/maths.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+// Stream order is field order; bit k of the stream is bit k % 8 of byte k / 8,
+// values stored least significant bit first. Per field:
+//   SCH_INT, SCH_FLOAT   [marker bit] code in bits (left out while skipping)
+//   SCH_BIT              1 bit
+//   SCH_ANGLE_VALUE      angle code in bits, value code in bits2
+//   SCH_ANGLES3          3 angle codes of bits/3 (left out while skipping)
+//   SCH_ANGLES3_VALUES   3 angle codes of bits/3, 3 value codes of bits2/3 (left out while skipping)
+//   SCH_POS_VEL          3 coordinate codes of axisBits, yaw in bits, pitch in bits2, magnitude in magBits
+//   SCH_DIRECTION        yaw in bits, pitch in bits2
+//   SCH_LIST             element count in bits, present indices in bits2, then each present
+//                        element's fields
+// All arithmetic on values is single precision; code = floor(x + 0.5) of the
+// float quotient widened to double. Changing any of this breaks stored replays
+// and peers.
+
+namespace {
+// Largest step count; its codes still fit 31 bits.
+constexpr int kMaxSteps = 1 << 30;
+
+int FieldCount(const StateSchema* s)
+{
+    return std::clamp(s->fieldCount, 0, SCH_MAX_FIELDS);
+}
+
+int ListCount(const StateField& f)
+{
+    return std::clamp(f.listMaxCount, 0, SCH_MAX_LIST);
+}
+
+int ClampInt(int64_t v)
+{
+    return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX));
+}
+
+// floor(x + 0.5) as an int; NaN gives 0, values beyond the int range stop at
+// its ends.
+int RoundInt(double x)
+{
+    const double r = std::floor(x + 0.5);
+    if (r != r)
+        return 0;
+    if (r <= INT_MIN)
+        return INT_MIN;
+    if (r >= INT_MAX)
+        return INT_MAX;
+    return static_cast<int>(r);
+}
+
+// A quantisation code: RoundInt, negative values giving 0.
+int Code(float x)
+{
+    return std::max(RoundInt(x), 0);
+}
+
+int TruncInt(float x)
+{
+    if (x != x)
+        return 0;
+    if (x <= -2147483648.0f)
+        return INT_MIN;
+    if (x >= 2147483648.0f)
+        return INT_MAX;
+    return static_cast<int>(x);
+}
+
+int BitCount(int n)
+{
+    return std::clamp(n, 0, 32);
+}
+
+int FieldBytes(int kind)
+{
+    switch (kind) {
+    case SCH_INT:
+    case SCH_FLOAT:
+    case SCH_BIT:
+        return 4;
+    case SCH_ANGLE_VALUE:
+    case SCH_DIRECTION:
+        return 8;
+    case SCH_ANGLES3:
+        return 12;
+    case SCH_POS_VEL:
+    case SCH_ANGLES3_VALUES:
+        return 24;
+    default:
+        return 0;
+    }
+}
+
+float ReduceAngle(float a)
+{
+    a = std::fmod(a, 360.0f);
+    if (a < 0)
+        a += 360.0f;
+    return a;
+}
+
+// steps = ceiling of (max - min) / precision, step adjusted to fit the range
+// exactly. A range or precision that gives no sane step count leaves the
+// value with no steps and no bits and sets bad.
+void BuildRange(float min, float max, float precision, float* step, int32_t* steps,
+                int32_t* bits, int* bad)
+{
+    const double c = std::ceil(static_cast<double>((max - min) / precision));
+    if (!(c >= 1.0 && c <= kMaxSteps)) {
+        *step = 0;
+        *steps = 0;
+        *bits = 0;
+        *bad = 1;
+        return;
+    }
+    *steps = static_cast<int32_t>(c);
+    *step = (max - min) / static_cast<float>(*steps);
+    *bits = SchBitsFor(*steps);
+}
+
+// The yaw of an angle field and, for directions, the pitch on the adjusted
+// yaw step.
+void BuildAngle(StateField* f, float precision, bool withPitch, int* bad)
+{
+    BuildRange(0.0f, 360.0f, precision, &f->step, &f->steps, &f->bits, bad);
+    if (withPitch)
+        BuildRange(0.0f, 180.0f, f->step, &f->step2, &f->steps2, &f->bits2, bad);
+}
+
+struct Params {
+    const float* p;
+    float Next() { return *p++; }
+};
+
+void BuildMarker(StateField* f, Params* in, int* bad)
+{
+    const float value = in->Next();
+    const float span = in->Next();
+    f->markerCode = f->kind == SCH_INT ? RoundInt(value - f->min) : RoundInt((value - f->min) / f->step);
+    f->markerSpan = RoundInt(span);
+    if (f->markerSpan < 0) {
+        f->markerSpan = 0;
+        *bad = 1;
+    }
+}
+
+// Builds one field from its word and parameters; returns its largest bit count.
+int BuildField(StateField* f, int index, int count, int word, Params* in, int* bad)
+{
+    f->kind = word & 0xFFFF;
+    f->flags = word >> 16;
+    switch (f->kind) {
+    case SCH_INT: {
+        f->min = in->Next();
+        f->max = in->Next();
+        f->step = 1.0f;
+        const int64_t steps = static_cast<int64_t>(RoundInt(f->max)) - RoundInt(f->min);
+        if (steps >= 1 && steps <= kMaxSteps) {
+            f->steps = static_cast<int32_t>(steps);
+            f->bits = SchBitsFor(f->steps);
+        } else {
+            *bad = 1;
+        }
+        if (f->flags & SCHF_MARKER)
+            BuildMarker(f, in, bad);
+        return f->bits + (f->flags & SCHF_MARKER ? 1 : 0);
+    }
+    case SCH_FLOAT: {
+        f->min = in->Next();
+        f->max = in->Next();
+        const float precision = in->Next();
+        BuildRange(f->min, f->max, precision, &f->step, &f->steps, &f->bits, bad);
+        if (f->flags & SCHF_MARKER)
+            BuildMarker(f, in, bad);
+        return f->bits + (f->flags & SCHF_MARKER ? 1 : 0);
+    }
+    case SCH_BIT:
+        f->bits = 1;
+        return 1;
+    case SCH_ANGLE_VALUE:
+    case SCH_ANGLES3_VALUES: {
+        BuildAngle(f, in->Next(), false, bad);
+        f->min2 = in->Next();
+        f->max2 = in->Next();
+        const float precision = in->Next();
+        BuildRange(f->min2, f->max2, precision, &f->step2, &f->steps2, &f->bits2, bad);
+        if (f->kind == SCH_ANGLES3_VALUES) {
+            f->bits *= 3;
+            f->bits2 *= 3;
+        }
+        return f->bits + f->bits2;
+    }
+    case SCH_ANGLES3:
+        BuildAngle(f, in->Next(), false, bad);
+        f->bits *= 3;
+        return f->bits;
+    case SCH_POS_VEL: {
+        const float precision = in->Next();
+        int bits = 0;
+        for (int a = 0; a < 3; a++) {
+            f->axisMin[a] = in->Next();
+            f->axisMax[a] = in->Next();
+            BuildRange(f->axisMin[a], f->axisMax[a], precision, &f->axisStep[a], &f->axisSteps[a],
+                       &f->axisBits[a], bad);
+            bits += f->axisBits[a];
+        }
+        BuildAngle(f, in->Next(), true, bad);
+        f->magMax = in->Next();
+        const float magPrecision = in->Next();
+        BuildRange(0.0f, f->magMax, magPrecision, &f->magStep, &f->magSteps, &f->magBits, bad);
+        return bits + f->bits + f->bits2 + f->magBits;
+    }
+    case SCH_DIRECTION:
+        BuildAngle(f, in->Next(), true, bad);
+        return f->bits + f->bits2;
+    case SCH_LIST: {
+        const int maxCount = TruncInt(in->Next());
+        const int group = TruncInt(in->Next());
+        f->listMaxCount = std::clamp(maxCount, 0, SCH_MAX_LIST);
+        f->listGroupLength = std::max(group, 0);
+        const int64_t last = index + static_cast<int64_t>(f->listMaxCount) * f->listGroupLength;
+        if (f->listMaxCount != maxCount || f->listGroupLength != group || last >= count)
+            *bad = 1;
+        f->bits = f->bits2 = SchBitsFor(f->listMaxCount);
+        return f->bits + f->listMaxCount * f->bits2;
+    }
+    default:
+        return 0;
+    }
+}
+
+int IntCode(const StateField& f, int v)
+{
+    if (static_cast<float>(v) > f.max)
+        v = TruncInt(f.max);
+    const int64_t c = static_cast<int64_t>(v) - RoundInt(f.min);
+    return static_cast<int>(std::clamp<int64_t>(c, 0, INT_MAX));
+}
+
+int FloatCode(const StateField& f, float v)
+{
+    if (v > f.max)
+        v = f.max;
+    return Code((v - f.min) / f.step);
+}
+
+void Put(uint8_t* packed, int* bitPos, int value, int count)
+{
+    count = BitCount(count);
+    SchWriteBits(packed, *bitPos, value, count);
+    *bitPos += count;
+}
+
+// Reads bits below limit; bits at or beyond it read as 0 but still move the
+// position, so running short shows as pos > limit at the end.
+struct BitSource {
+    const uint8_t* bytes;
+    int limit;
+    int pos;
+};
+
+int Take(BitSource* s, int count)
+{
+    count = BitCount(count);
+    int v = 0;
+    const int have = std::clamp(s->limit - s->pos, 0, count);
+    if (have > 0)
+        SchReadBits(&v, s->bytes, s->pos, have);
+    s->pos = s->pos > INT_MAX - count ? INT_MAX : s->pos + count;
+    return v;
+}
+
+// Descriptor range of a list at index: [first, end), never past the schema.
+void ListRange(const StateSchema* s, int index, int* first, int* end)
+{
+    const StateField& f = s->fields[index];
+    *first = index + 1;
+    const int64_t want = *first + static_cast<int64_t>(ListCount(f)) * std::max(f.listGroupLength, 0);
+    *end = static_cast<int>(std::min<int64_t>(want, FieldCount(s)));
+}
+
+void EncodeList(const StateSchema* s, int index, int* bitPos, uint8_t* packed, BinBuffer* r, int* skip,
+                int* consumed)
+{
+    const StateField& f = s->fields[index];
+    const int m = ListCount(f);
+    const int64_t g = std::max(f.listGroupLength, 0);
+    int first, end;
+    ListRange(s, index, &first, &end);
+
+    // Presence: an element is sent when any of its fields is not empty. The
+    // scan runs a copy of the skip count; absent elements do not touch the
+    // real one, just as the decoder never sees them.
+    bool present[SCH_MAX_LIST] = {};
+    int count = 0;
+    const int start = r->pos;
+    int scanSkip = *skip;
+    for (int e = 0; e < m; e++) {
+        for (int64_t j = first + e * g; j < first + (e + 1) * g && j < end; j++) {
+            if (!SchFieldIsEmpty(s, static_cast<int>(j), r, &scanSkip))
+                present[e] = true;
+        }
+        count += present[e];
+    }
+    r->pos = start;
+
+    Put(packed, bitPos, count, f.bits);
+    for (int e = 0; e < m; e++) {
+        if (present[e])
+            Put(packed, bitPos, e, f.bits2);
+    }
+    for (int e = 0; e < m; e++) {
+        int inner = 0;
+        for (int64_t j = first + e * g; j < first + (e + 1) * g && j < end; j++) {
+            if (!present[e]) {
+                r->pos += FieldBytes(s->fields[j].kind);
+            } else if (inner > 0) {
+                inner--;
+            } else {
+                SchEncodeFields(s, static_cast<int>(j), bitPos, packed, r, skip, &inner);
+            }
+        }
+    }
+    *consumed = end - first;
+}
+
+int DecodeField(const StateSchema* s, int index, BinBuffer* w, BitSource* in, int* skip, int* consumed);
+
+void DecodeList(const StateSchema* s, int index, BinBuffer* w, BitSource* in, int* skip, int* consumed)
+{
+    const StateField& f = s->fields[index];
+    const int m = ListCount(f);
+    const int64_t g = std::max(f.listGroupLength, 0);
+    int first, end;
+    ListRange(s, index, &first, &end);
+
+    bool present[SCH_MAX_LIST] = {};
+    const int count = std::min(Take(in, f.bits), m);
+    for (int c = 0; c < count; c++) {
+        const int e = Take(in, f.bits2);
+        if (e < m)
+            present[e] = true;
+    }
+    for (int e = 0; e < m; e++) {
+        int inner = 0;
+        for (int64_t j = first + e * g; j < first + (e + 1) * g && j < end; j++) {
+            if (!present[e]) {
+                SchPutEmptyField(s, static_cast<int>(j), w);
+            } else if (inner > 0) {
+                inner--;
+            } else {
+                DecodeField(s, static_cast<int>(j), w, in, skip, &inner);
+            }
+        }
+    }
+    *consumed = end - first;
+}
+
+// Code of an int or float field behind its marker bit: the marker's value
+// with the span restarted, 0 while skipping, else the stored code.
+int TakeRangedCode(const StateField& f, BitSource* in, int* skip)
+{
+    if ((f.flags & SCHF_MARKER) && Take(in, 1)) {
+        *skip = f.markerSpan;
+        return f.markerCode;
+    }
+    const int code = *skip > 0 ? 0 : Take(in, f.bits);
+    if (*skip > 0)
+        (*skip)--;
+    return code;
+}
+
+// The unit vector of a yaw and pitch, by the same formula as stored directions.
+void UnitVector(float yaw, float pitch, Vec3* out)
+{
+    float image[2] = {yaw, pitch};
+    BinBuffer b;
+    BufInit(&b, image, sizeof image);
+    BufGetDirection(&b, out);
+}
+
+int DecodeField(const StateSchema* s, int index, BinBuffer* w, BitSource* in, int* skip, int* consumed)
+{
+    *consumed = 0;
+    const StateField& f = s->fields[index];
+    switch (f.kind) {
+    case SCH_INT: {
+        const int code = TakeRangedCode(f, in, skip);
+        BufPutInt(w, ClampInt(static_cast<int64_t>(RoundInt(f.min)) + code));
+        break;
+    }
+    case SCH_FLOAT:
+        BufPutFloat(w, f.min + static_cast<float>(TakeRangedCode(f, in, skip)) * f.step);
+        break;
+    case SCH_BIT:
+        BufPutInt(w, Take(in, 1));
+        break;
+    case SCH_ANGLE_VALUE:
+        BufPutFloat(w, static_cast<float>(Take(in, f.bits)) * f.step);
+        BufPutFloat(w, f.min2 + static_cast<float>(Take(in, f.bits2)) * f.step2);
+        break;
+    case SCH_ANGLES3:
+    case SCH_ANGLES3_VALUES: {
+        const bool skipping = *skip > 0;
+        for (int a = 0; a < 3; a++)
+            BufPutFloat(w, static_cast<float>(skipping ? 0 : Take(in, f.bits / 3)) * f.step);
+        if (f.kind == SCH_ANGLES3_VALUES) {
+            for (int a = 0; a < 3; a++)
+                BufPutFloat(w, f.min2 + static_cast<float>(skipping ? 0 : Take(in, f.bits2 / 3)) * f.step2);
+        }
+        if (skipping)
+            (*skip)--;
+        break;
+    }
+    case SCH_POS_VEL: {
+        for (int a = 0; a < 3; a++)
+            BufPutFloat(w, f.axisMin[a] + static_cast<float>(Take(in, f.axisBits[a])) * f.axisStep[a]);
+        const float yaw = -180.0f + static_cast<float>(Take(in, f.bits)) * f.step;
+        const float pitch = -90.0f + static_cast<float>(Take(in, f.bits2)) * f.step2;
+        const float magnitude = static_cast<float>(Take(in, f.magBits)) * f.magStep;
+        Vec3 unit;
+        UnitVector(yaw, pitch, &unit);
+        BufPutFloat(w, unit.x * magnitude);
+        BufPutFloat(w, unit.y * magnitude);
+        BufPutFloat(w, unit.z * magnitude);
+        break;
+    }
+    case SCH_DIRECTION:
+        BufPutFloat(w, -180.0f + static_cast<float>(Take(in, f.bits)) * f.step);
+        BufPutFloat(w, -90.0f + static_cast<float>(Take(in, f.bits2)) * f.step2);
+        break;
+    case SCH_LIST:
+        DecodeList(s, index, w, in, skip, consumed);
+        break;
+    default:
+        break;
+    }
+    return in->pos > in->limit ? 1 : 0;
+}
+}  // namespace
+
+int SchBitsFor(int steps)
+{
+    if (steps < 1)
+        return 0;
+    return static_cast<int>(std::log(static_cast<double>(static_cast<float>(steps))) / std::log(2.0)) + 1;
+}
+
+int SchCopyBits(uint8_t* dst, int dstPos, const uint8_t* src, int srcPos, int count)
+{
+    if (dstPos < 0 || srcPos < 0)
+        return 0;
+    while (count > 0) {
+        const int so = srcPos & 7;
+        const int dof = dstPos & 7;
+        const int n = std::min({8 - so, 8 - dof, count});
+        const unsigned mask = (1u << n) - 1;
+        const unsigned piece = (src[srcPos >> 3] >> so) & mask;
+        uint8_t& d = dst[dstPos >> 3];
+        d = static_cast<uint8_t>((d & ~(mask << dof)) | piece << dof);
+        srcPos += n;
+        dstPos += n;
+        count -= n;
+    }
+    return 0;
+}
+
+int SchWriteBits(uint8_t* bytes, int bitPos, int value, int count)
+{
+    const uint32_t v = static_cast<uint32_t>(value);
+    const uint8_t image[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
+                              static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
+    return SchCopyBits(bytes, bitPos, image, 0, BitCount(count));
+}
+
+int SchReadBits(int* out, const uint8_t* bytes, int bitPos, int count)
+{
+    uint8_t image[4] = {};
+    SchCopyBits(image, 0, bytes, bitPos, BitCount(count));
+    *out = static_cast<int>(static_cast<uint32_t>(image[0]) | static_cast<uint32_t>(image[1]) << 8 |
+                            static_cast<uint32_t>(image[2]) << 16 | static_cast<uint32_t>(image[3]) << 24);
+    return 0;
+}
+
+int SchBuild(StateSchema* schema, int* packedSize, int* unpackedSize, const int* words,
+             const float* params, int count)
+{
+    memset(schema, 0, sizeof *schema);
+    if (packedSize)
+        *packedSize = 0;
+    if (unpackedSize)
+        *unpackedSize = 0;
+    int bad = 0;
+    if (count < 0 || count > SCH_MAX_FIELDS) {
+        count = std::clamp(count, 0, SCH_MAX_FIELDS);
+        bad = 1;
+    }
+    schema->fieldCount = count;
+    Params in{params};
+    int64_t bits = 0;
+    int bytes = 0;
+    for (int i = 0; i < count; i++) {
+        StateField* f = &schema->fields[i];
+        bits += BuildField(f, i, count, words[i], &in, &bad);
+        bytes += FieldBytes(f->kind);
+    }
+    schema->unpackedSize = bytes;
+    if (packedSize)
+        *packedSize = static_cast<int>((bits + 7) / 8);
+    if (unpackedSize)
+        *unpackedSize = bytes;
+    return bad;
+}
+
+int SchEncodeFields(const StateSchema* s, int index, int* bitPos, uint8_t* packed, BinBuffer* r,
+                    int* skip, int* consumed)
+{
+    *consumed = 0;
+    const StateField& f = s->fields[index];
+    switch (f.kind) {
+    case SCH_INT:
+    case SCH_FLOAT: {
+        int code;
+        if (f.kind == SCH_INT) {
+            int v;
+            BufGetInt(r, &v);
+            code = IntCode(f, v);
+        } else {
+            float v;
+            BufGetFloat(r, &v);
+            code = FloatCode(f, v);
+        }
+        if (f.flags & SCHF_MARKER) {
+            const bool marked = code == f.markerCode;
+            Put(packed, bitPos, marked, 1);
+            if (marked)
+                *skip = f.markerSpan + 1;
+        }
+        if (*skip <= 0)
+            Put(packed, bitPos, code, f.bits);
+        if (*skip > 0)
+            (*skip)--;
+        break;
+    }
+    case SCH_BIT: {
+        int v;
+        BufGetInt(r, &v);
+        Put(packed, bitPos, v & 1, 1);
+        break;
+    }
+    case SCH_ANGLE_VALUE: {
+        float a, g;
+        BufGetFloat(r, &a);
+        BufGetFloat(r, &g);
+        Put(packed, bitPos, Code(ReduceAngle(a) / f.step), f.bits);
+        Put(packed, bitPos, Code((std::min(g, f.max2) - f.min2) / f.step2), f.bits2);
+        break;
+    }
+    case SCH_ANGLES3:
+    case SCH_ANGLES3_VALUES: {
+        const bool skipping = *skip > 0;
+        for (int a = 0; a < 3; a++) {
+            float v;
+            BufGetFloat(r, &v);
+            if (!skipping)
+                Put(packed, bitPos, Code(ReduceAngle(v) / f.step), f.bits / 3);
+        }
+        if (f.kind == SCH_ANGLES3_VALUES) {
+            for (int a = 0; a < 3; a++) {
+                float v;
+                BufGetFloat(r, &v);
+                if (!skipping)
+                    Put(packed, bitPos, Code((std::min(v, f.max2) - f.min2) / f.step2), f.bits2 / 3);
+            }
+        }
+        if (skipping)
+            (*skip)--;
+        break;
+    }
+    case SCH_POS_VEL: {
+        for (int a = 0; a < 3; a++) {
+            float c;
+            BufGetFloat(r, &c);
+            Put(packed, bitPos, Code((std::min(c, f.axisMax[a]) - f.axisMin[a]) / f.axisStep[a]),
+                f.axisBits[a]);
+        }
+        Vec3 v;
+        BufGetFloat(r, &v.x);
+        BufGetFloat(r, &v.y);
+        BufGetFloat(r, &v.z);
+        float length;
+        Vec3Length(&length, &v);
+        if (static_cast<double>(length) < 0.00001) {
+            Put(packed, bitPos, 0, f.bits);
+            Put(packed, bitPos, 0, f.bits2);
+        } else {
+            const Vec3 unit = {v.x / length, v.y / length, v.z / length};
+            float image[2];
+            BinBuffer b;
+            BufInit(&b, image, sizeof image);
+            BufPutDirection(&b, &unit);
+            Put(packed, bitPos, Code((image[0] + 180.0f) / f.step), f.bits);
+            Put(packed, bitPos, Code((image[1] + 90.0f) / f.step2), f.bits2);
+        }
+        Put(packed, bitPos, Code(std::min(length, f.magMax) / f.magStep), f.magBits);
+        break;
+    }
+    case SCH_DIRECTION: {
+        float yaw, pitch;
+        BufGetFloat(r, &yaw);
+        BufGetFloat(r, &pitch);
+        Put(packed, bitPos, Code((yaw + 180.0f) / f.step), f.bits);
+        Put(packed, bitPos, Code((pitch + 90.0f) / f.step2), f.bits2);
+        break;
+    }
+    case SCH_LIST:
+        EncodeList(s, index, bitPos, packed, r, skip, consumed);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+int SchDecodeFields(const StateSchema* s, int index, BinBuffer* w, int* bitPos, const uint8_t* packed,
+                    int packedLength, int* skip, int* consumed)
+{
+    const int64_t limit = static_cast<int64_t>(std::max(packedLength, 0)) * 8;
+    BitSource in{packed, static_cast<int>(std::min<int64_t>(limit, INT_MAX)), *bitPos};
+    const int result = DecodeField(s, index, w, &in, skip, consumed);
+    *bitPos = in.pos;
+    return result;
+}
+
+int SchFieldIsEmpty(const StateSchema* s, int index, BinBuffer* r, int* skip)
+{
+    const StateField& f = s->fields[index];
+    switch (f.kind) {
+    case SCH_INT:
+    case SCH_FLOAT: {
+        int code;
+        if (f.kind == SCH_INT) {
+            int v;
+            BufGetInt(r, &v);
+            code = IntCode(f, v);
+        } else {
+            float v;
+            BufGetFloat(r, &v);
+            code = FloatCode(f, v);
+        }
+        if (*skip > 0) {
+            (*skip)--;
+            return 1;
+        }
+        if (f.flags & SCHF_MARKER) {
+            if (code != f.markerCode)
+                return 0;
+            *skip = f.markerSpan;
+            return 1;
+        }
+        return code == 0;
+    }
+    case SCH_BIT: {
+        int v;
+        BufGetInt(r, &v);
+        return v == 0;
+    }
+    case SCH_ANGLES3:
+    case SCH_ANGLES3_VALUES:
+        r->pos += FieldBytes(f.kind);
+        if (*skip > 0) {
+            (*skip)--;
+            return 1;
+        }
+        return 0;
+    default:
+        r->pos += FieldBytes(f.kind);
+        return 0;
+    }
+}
+
+int SchPutEmptyField(const StateSchema* s, int index, BinBuffer* w)
+{
+    const StateField& f = s->fields[index];
+    const int marker = f.flags & SCHF_MARKER ? f.markerCode : 0;
+    switch (f.kind) {
+    case SCH_INT:
+        BufPutInt(w, ClampInt(static_cast<int64_t>(RoundInt(f.min)) + marker));
+        break;
+    case SCH_FLOAT:
+        BufPutFloat(w, f.min + static_cast<float>(marker) * f.step);
+        break;
+    case SCH_BIT:
+        BufPutInt(w, 0);
+        break;
+    case SCH_ANGLE_VALUE:
+        BufPutFloat(w, 0.0f);
+        BufPutFloat(w, f.min2);
+        break;
+    case SCH_ANGLES3:
+    case SCH_ANGLES3_VALUES:
+        for (int a = 0; a < 3; a++)
+            BufPutFloat(w, 0.0f);
+        if (f.kind == SCH_ANGLES3_VALUES) {
+            for (int a = 0; a < 3; a++)
+                BufPutFloat(w, f.min2);
+        }
+        break;
+    case SCH_POS_VEL:
+        for (int a = 0; a < 3; a++)
+            BufPutFloat(w, f.axisMin[a]);
+        for (int a = 0; a < 3; a++)
+            BufPutFloat(w, 0.0f);
+        break;
+    case SCH_DIRECTION:
+        BufPutFloat(w, -180.0f);
+        BufPutFloat(w, -90.0f);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+int SchEncode(const StateSchema* schema, int* packedSize, uint8_t* packed, const void* state)
+{
+    BinBuffer r;
+    BufReaderInit(&r, state, schema->unpackedSize);
+    int bitPos = 0, skip = 0, consumed = 0;
+    const int n = FieldCount(schema);
+    for (int i = 0; i < n; i++) {
+        if (consumed > 0) {
+            consumed--;
+            continue;
+        }
+        SchEncodeFields(schema, i, &bitPos, packed, &r, &skip, &consumed);
+    }
+    *packedSize = (bitPos + 7) / 8;
+    return 0;
+}
+
+int SchDecode(const StateSchema* schema, void* state, const uint8_t* packed, int packedLength)
+{
+    BinBuffer w;
+    BufInit(&w, state, schema->unpackedSize);
+    const int64_t limit = static_cast<int64_t>(std::max(packedLength, 0)) * 8;
+    BitSource in{packed, static_cast<int>(std::min<int64_t>(limit, INT_MAX)), 0};
+    int skip = 0, consumed = 0;
+    const int n = FieldCount(schema);
+    for (int i = 0; i < n; i++) {
+        if (consumed > 0) {
+            consumed--;
+            continue;
+        }
+        DecodeField(schema, i, &w, &in, &skip, &consumed);
+    }
+    return in.pos > in.limit ? 1 : 0;
+}
