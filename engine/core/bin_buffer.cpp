@@ -239,15 +239,6 @@ int BufReadBytes(BinBuffer* b, void* dst, int n)
     return 0;
 }
 
-int BufReadByteRaw(BinBuffer* b)
-{
-    if (!Readable(b, 1)) {
-        Advance(b, 1);
-        return -1;
-    }
-    return static_cast<int8_t>(b->data[b->pos++]);
-}
-
 int BufReadU8(BinBuffer* b)
 {
     if (!Readable(b, 1)) {
@@ -255,6 +246,12 @@ int BufReadU8(BinBuffer* b)
         return -1;
     }
     return b->data[b->pos++];
+}
+
+int BufReadByteRaw(BinBuffer* b)
+{
+    const int v = BufReadU8(b);
+    return v < 0 ? -1 : static_cast<int8_t>(v);
 }
 
 int BufReadS16(BinBuffer* b)

@@ -62,17 +62,6 @@ int Code(float x)
     return std::max(RoundInt(x), 0);
 }
 
-int TruncInt(float x)
-{
-    if (x != x)
-        return 0;
-    if (x <= -2147483648.0f)
-        return INT_MIN;
-    if (x >= 2147483648.0f)
-        return INT_MAX;
-    return static_cast<int>(x);
-}
-
 int BitCount(int n)
 {
     return std::clamp(n, 0, 32);
@@ -221,8 +210,8 @@ int BuildField(StateField* f, int index, int count, int word, Params* in, int* b
         BuildAngle(f, in->Next(), true, bad);
         return f->bits + f->bits2;
     case SCH_LIST: {
-        const int maxCount = TruncInt(in->Next());
-        const int group = TruncInt(in->Next());
+        const int maxCount = SchTruncInt(in->Next());
+        const int group = SchTruncInt(in->Next());
         f->listMaxCount = std::clamp(maxCount, 0, SCH_MAX_LIST);
         f->listGroupLength = std::max(group, 0);
         const int64_t last = index + static_cast<int64_t>(f->listMaxCount) * f->listGroupLength;
@@ -239,7 +228,7 @@ int BuildField(StateField* f, int index, int count, int word, Params* in, int* b
 int IntCode(const StateField& f, int v)
 {
     if (static_cast<float>(v) > f.max)
-        v = TruncInt(f.max);
+        v = SchTruncInt(f.max);
     const int64_t c = static_cast<int64_t>(v) - RoundInt(f.min);
     return static_cast<int>(std::clamp<int64_t>(c, 0, INT_MAX));
 }
@@ -249,6 +238,19 @@ int FloatCode(const StateField& f, float v)
     if (v > f.max)
         v = f.max;
     return Code((v - f.min) / f.step);
+}
+
+// Reads an int or float field's value and gives its code.
+int GetRangedCode(const StateField& f, BinBuffer* r)
+{
+    if (f.kind == SCH_INT) {
+        int v;
+        BufGetInt(r, &v);
+        return IntCode(f, v);
+    }
+    float v;
+    BufGetFloat(r, &v);
+    return FloatCode(f, v);
 }
 
 void Put(uint8_t* packed, int* bitPos, int value, int count)
@@ -277,23 +279,35 @@ int Take(BitSource* s, int count)
     return v;
 }
 
-// Descriptor range of a list at index: [first, end), never past the schema.
-void ListRange(const StateSchema* s, int index, int* first, int* end)
-{
-    const StateField& f = s->fields[index];
-    *first = index + 1;
-    const int64_t want = *first + static_cast<int64_t>(ListCount(f)) * std::max(f.listGroupLength, 0);
-    *end = static_cast<int>(std::min<int64_t>(want, FieldCount(s)));
-}
+// A list's elements and where their descriptors lie, never past the schema.
+struct ListShape {
+    int count;  // elements
+    int first;  // descriptor of element 0's first field
+    int end;    // one past the last descriptor that exists
+    int64_t group;
+
+    ListShape(const StateSchema* s, int index)
+    {
+        const StateField& f = s->fields[index];
+        count = ListCount(f);
+        group = std::max(f.listGroupLength, 0);
+        first = index + 1;
+        end = static_cast<int>(std::min<int64_t>(first + count * group, FieldCount(s)));
+    }
+    // Descriptors [lo, hi) of element e.
+    void Element(int e, int* lo, int* hi) const
+    {
+        *lo = static_cast<int>(std::min<int64_t>(first + e * group, end));
+        *hi = static_cast<int>(std::min<int64_t>(first + (e + 1) * group, end));
+    }
+};
 
 void EncodeList(const StateSchema* s, int index, int* bitPos, uint8_t* packed, BinBuffer* r, int* skip,
                 int* consumed)
 {
     const StateField& f = s->fields[index];
-    const int m = ListCount(f);
-    const int64_t g = std::max(f.listGroupLength, 0);
-    int first, end;
-    ListRange(s, index, &first, &end);
+    const ListShape list(s, index);
+    int lo, hi;
 
     // Presence: an element is sent when any of its fields is not empty. The
     // scan runs a copy of the skip count; absent elements do not touch the
@@ -302,9 +316,10 @@ void EncodeList(const StateSchema* s, int index, int* bitPos, uint8_t* packed, B
     int count = 0;
     const int start = r->pos;
     int scanSkip = *skip;
-    for (int e = 0; e < m; e++) {
-        for (int64_t j = first + e * g; j < first + (e + 1) * g && j < end; j++) {
-            if (!SchFieldIsEmpty(s, static_cast<int>(j), r, &scanSkip))
+    for (int e = 0; e < list.count; e++) {
+        list.Element(e, &lo, &hi);
+        for (int j = lo; j < hi; j++) {
+            if (!SchFieldIsEmpty(s, j, r, &scanSkip))
                 present[e] = true;
         }
         count += present[e];
@@ -312,23 +327,23 @@ void EncodeList(const StateSchema* s, int index, int* bitPos, uint8_t* packed, B
     r->pos = start;
 
     Put(packed, bitPos, count, f.bits);
-    for (int e = 0; e < m; e++) {
+    for (int e = 0; e < list.count; e++) {
         if (present[e])
             Put(packed, bitPos, e, f.bits2);
     }
-    for (int e = 0; e < m; e++) {
+    for (int e = 0; e < list.count; e++) {
+        list.Element(e, &lo, &hi);
         int inner = 0;
-        for (int64_t j = first + e * g; j < first + (e + 1) * g && j < end; j++) {
-            if (!present[e]) {
+        for (int j = lo; j < hi; j++) {
+            if (!present[e])
                 r->pos += FieldBytes(s->fields[j].kind);
-            } else if (inner > 0) {
+            else if (inner > 0)
                 inner--;
-            } else {
-                SchEncodeFields(s, static_cast<int>(j), bitPos, packed, r, skip, &inner);
-            }
+            else
+                SchEncodeFields(s, j, bitPos, packed, r, skip, &inner);
         }
     }
-    *consumed = end - first;
+    *consumed = list.end - list.first;
 }
 
 int DecodeField(const StateSchema* s, int index, BinBuffer* w, BitSource* in, int* skip, int* consumed);
@@ -336,31 +351,28 @@ int DecodeField(const StateSchema* s, int index, BinBuffer* w, BitSource* in, in
 void DecodeList(const StateSchema* s, int index, BinBuffer* w, BitSource* in, int* skip, int* consumed)
 {
     const StateField& f = s->fields[index];
-    const int m = ListCount(f);
-    const int64_t g = std::max(f.listGroupLength, 0);
-    int first, end;
-    ListRange(s, index, &first, &end);
-
+    const ListShape list(s, index);
     bool present[SCH_MAX_LIST] = {};
-    const int count = std::min(Take(in, f.bits), m);
+    const int count = std::min(Take(in, f.bits), list.count);
     for (int c = 0; c < count; c++) {
         const int e = Take(in, f.bits2);
-        if (e < m)
+        if (e >= 0 && e < list.count)
             present[e] = true;
     }
-    for (int e = 0; e < m; e++) {
+    for (int e = 0; e < list.count; e++) {
+        int lo, hi;
+        list.Element(e, &lo, &hi);
         int inner = 0;
-        for (int64_t j = first + e * g; j < first + (e + 1) * g && j < end; j++) {
-            if (!present[e]) {
-                SchPutEmptyField(s, static_cast<int>(j), w);
-            } else if (inner > 0) {
+        for (int j = lo; j < hi; j++) {
+            if (!present[e])
+                SchPutEmptyField(s, j, w);
+            else if (inner > 0)
                 inner--;
-            } else {
-                DecodeField(s, static_cast<int>(j), w, in, skip, &inner);
-            }
+            else
+                DecodeField(s, j, w, in, skip, &inner);
         }
     }
-    *consumed = end - first;
+    *consumed = list.end - list.first;
 }
 
 // Code of an int or float field behind its marker bit: the marker's value
@@ -446,6 +458,17 @@ int DecodeField(const StateSchema* s, int index, BinBuffer* w, BitSource* in, in
 }
 }  // namespace
 
+int SchTruncInt(float x)
+{
+    if (x != x)
+        return 0;
+    if (x <= -2147483648.0f)
+        return INT_MIN;
+    if (x >= 2147483648.0f)
+        return INT_MAX;
+    return static_cast<int>(x);
+}
+
 int SchBitsFor(int steps)
 {
     if (steps < 1)
@@ -474,18 +497,36 @@ int SchCopyBits(uint8_t* dst, int dstPos, const uint8_t* src, int srcPos, int co
 
 int SchWriteBits(uint8_t* bytes, int bitPos, int value, int count)
 {
-    const uint32_t v = static_cast<uint32_t>(value);
-    const uint8_t image[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
-                              static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
-    return SchCopyBits(bytes, bitPos, image, 0, BitCount(count));
+    if (bitPos < 0)
+        return 0;
+    uint32_t v = static_cast<uint32_t>(value);
+    for (count = BitCount(count); count > 0;) {
+        const int off = bitPos & 7;
+        const int n = std::min(8 - off, count);
+        const unsigned mask = ((1u << n) - 1) << off;
+        uint8_t& d = bytes[bitPos >> 3];
+        d = static_cast<uint8_t>((d & ~mask) | ((v << off) & mask));
+        v >>= n;
+        bitPos += n;
+        count -= n;
+    }
+    return 0;
 }
 
 int SchReadBits(int* out, const uint8_t* bytes, int bitPos, int count)
 {
-    uint8_t image[4] = {};
-    SchCopyBits(image, 0, bytes, bitPos, BitCount(count));
-    *out = static_cast<int>(static_cast<uint32_t>(image[0]) | static_cast<uint32_t>(image[1]) << 8 |
-                            static_cast<uint32_t>(image[2]) << 16 | static_cast<uint32_t>(image[3]) << 24);
+    uint32_t v = 0;
+    if (bitPos >= 0) {
+        for (int shift = 0, left = BitCount(count); left > 0;) {
+            const int off = bitPos & 7;
+            const int n = std::min(8 - off, left);
+            v |= ((static_cast<uint32_t>(bytes[bitPos >> 3]) >> off) & ((1u << n) - 1)) << shift;
+            shift += n;
+            bitPos += n;
+            left -= n;
+        }
+    }
+    *out = static_cast<int>(v);
     return 0;
 }
 
@@ -527,16 +568,7 @@ int SchEncodeFields(const StateSchema* s, int index, int* bitPos, uint8_t* packe
     switch (f.kind) {
     case SCH_INT:
     case SCH_FLOAT: {
-        int code;
-        if (f.kind == SCH_INT) {
-            int v;
-            BufGetInt(r, &v);
-            code = IntCode(f, v);
-        } else {
-            float v;
-            BufGetFloat(r, &v);
-            code = FloatCode(f, v);
-        }
+        const int code = GetRangedCode(f, r);
         if (f.flags & SCHF_MARKER) {
             const bool marked = code == f.markerCode;
             Put(packed, bitPos, marked, 1);
@@ -645,16 +677,7 @@ int SchFieldIsEmpty(const StateSchema* s, int index, BinBuffer* r, int* skip)
     switch (f.kind) {
     case SCH_INT:
     case SCH_FLOAT: {
-        int code;
-        if (f.kind == SCH_INT) {
-            int v;
-            BufGetInt(r, &v);
-            code = IntCode(f, v);
-        } else {
-            float v;
-            BufGetFloat(r, &v);
-            code = FloatCode(f, v);
-        }
+        const int code = GetRangedCode(f, r);
         if (*skip > 0) {
             (*skip)--;
             return 1;

@@ -94,6 +94,10 @@ int SchEncode(const StateSchema* schema, int* packedSize, uint8_t* packed, const
 // missing bits read as 0, so state is still fully written).
 int SchDecode(const StateSchema* schema, void* state, const uint8_t* packed, int packedLength);
 
+// x truncated towards 0; NaN gives 0, values beyond the int range its ends.
+// Schemas are stored in files, so their limits may be anything.
+int SchTruncInt(float x);
+
 // Bits needed for the codes 0..steps: floor(log2(steps)) + 1; 0 for steps < 1.
 int SchBitsFor(int steps);
 
