@@ -2,11 +2,17 @@
 // what we write.
 #include "engine/core/str.h"
 
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include <locale.h>
 
 static struct {
     char folder[STR_PATH_SIZE];
     char baseName[STR_PATH_SIZE];
+    locale_t cLocale; // made on first use, kept for the whole process
 } sStr;
 
 static bool IsSpace(unsigned char c)
@@ -189,4 +195,47 @@ int StrPathCanonicalize(const char* path, char* out)
         outLen += n;
     }
     return 0;
+}
+
+static locale_t StrCLocale()
+{
+    if (!sStr.cLocale)
+        sStr.cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    return sStr.cLocale;
+}
+
+int StrVPrintfC(char* dst, int size, const char* format, va_list args)
+{
+    if (size <= 0)
+        return 0;
+    const locale_t old = uselocale(StrCLocale());
+    const int n = std::vsnprintf(dst, static_cast<size_t>(size), format, args);
+    uselocale(old);
+    if (n < 0)
+        dst[0] = 0;
+    return n;
+}
+
+int StrPrintfC(char* dst, int size, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const int n = StrVPrintfC(dst, size, format, args);
+    va_end(args);
+    return n;
+}
+
+double StrToDoubleC(const char* text)
+{
+    return strtod_l(text, nullptr, StrCLocale());
+}
+
+int StrToInt(const char* text)
+{
+    const long v = std::strtol(text, nullptr, 10);
+    if (v > INT_MAX)
+        return INT_MAX;
+    if (v < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(v);
 }

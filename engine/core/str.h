@@ -3,6 +3,8 @@
 // and clean relative paths written with either separator.
 #pragma once
 
+#include <cstdarg>
+
 // Size of every path buffer in the program; paths hold at most 259 characters.
 constexpr int STR_PATH_SIZE = 260;
 
@@ -47,3 +49,20 @@ int StrPathCanonicalize(const char* path, char* out);
 
 // Bounded copy that always terminates (when size > 0); returns dst.
 char* StrCopy(char* dst, int size, const char* src);
+
+// ---- Numbers in text files ------------------------------------------------
+// Text files hold numbers in the "C" locale whatever the user's locale.
+
+// vsnprintf into dst (size bytes, always terminated when size > 0) with the
+// "C" locale's decimal point; returns what vsnprintf returns.
+int StrVPrintfC(char* dst, int size, const char* format, va_list args);
+int StrPrintfC(char* dst, int size, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+// The decimal number at text, read like strtod in the "C" locale (leading
+// white space skipped, 0.0 when there is none).
+double StrToDoubleC(const char* text);
+
+// The decimal integer at text, read like atoi (leading white space and a sign,
+// then digits up to the first other character; 0 when there are none),
+// saturated to the range of int.
+int StrToInt(const char* text);

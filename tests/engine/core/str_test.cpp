@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstring>
 #include <string>
 
@@ -146,4 +147,31 @@ TEST(Str, CopyIsBoundedAndTerminated)
     char small[4];
     EXPECT_STREQ(StrCopy(small, sizeof small, "abcdef"), "abc");
     EXPECT_STREQ(StrCopy(small, sizeof small, ""), "");
+}
+
+TEST(Str, NumbersInTheCLocale)
+{
+    struct IntCase { const char* text; int value; };
+    const IntCase ints[] = {
+        {"12", 12}, {"  -7x", -7}, {"+4", 4}, {"abc", 0}, {"", 0},
+        {"99999999999", 2147483647}, {"-99999999999", -2147483647 - 1},
+    };
+    for (const IntCase& c : ints)
+        EXPECT_EQ(StrToInt(c.text), c.value) << c.text;
+    EXPECT_DOUBLE_EQ(StrToDoubleC(" 0.5"), 0.5);
+    EXPECT_DOUBLE_EQ(StrToDoubleC("0,5"), 0.0);
+    EXPECT_DOUBLE_EQ(StrToDoubleC("x"), 0.0);
+    char buf[8];
+    EXPECT_EQ(StrPrintfC(buf, sizeof(buf), "%f", 0.5), 8);  // cut, terminated
+    EXPECT_STREQ(buf, "0.50000");
+    // A user locale with a decimal comma changes neither direction.
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE"}) {
+        if (!std::setlocale(LC_NUMERIC, name))
+            continue;
+        EXPECT_DOUBLE_EQ(StrToDoubleC("1.25"), 1.25) << name;
+        StrPrintfC(buf, sizeof(buf), "%.2f", 1.25);
+        EXPECT_STREQ(buf, "1.25") << name;
+        std::setlocale(LC_NUMERIC, "C");
+        break;
+    }
 }
