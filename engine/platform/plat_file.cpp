@@ -161,6 +161,21 @@ int Prepare(int op, const char* path, char* real)
     return 0;
 }
 
+// Tells the change hook both names of a rename and prepares both paths; 0,
+// or -1 with errno set.
+int PrepareRename(const char* oldPath, const char* newPath, char* realOld, char* realNew)
+{
+    if (oldPath == nullptr || newPath == nullptr) {
+        errno = EINVAL;
+        return -1;
+    }
+    TellChange(oldPath);
+    TellChange(newPath);
+    if (Prepare(PLAT_FILE_RENAME, oldPath, realOld) != 0 || Prepare(PLAT_FILE_RENAME, newPath, realNew) != 0)
+        return -1;
+    return 0;
+}
+
 } // namespace
 
 int PlatNameCompare(const char* a, const char* b)
@@ -320,22 +335,10 @@ int PlatRemoveFile(const char* path)
 
 int PlatRenameFile(const char* oldPath, const char* newPath)
 {
-    if (oldPath == nullptr || newPath == nullptr) {
-        errno = EINVAL;
-        return -1;
-    }
-    TellChange(oldPath);
-    TellChange(newPath);
     char realOld[kRealPathSize];
     char realNew[kRealPathSize];
-    if (Resolve(oldPath, realOld) != 0 || Resolve(newPath, realNew) != 0) {
-        errno = ENAMETOOLONG;
+    if (PrepareRename(oldPath, newPath, realOld, realNew) != 0)
         return -1;
-    }
-    if (Fail(PLAT_FILE_RENAME, realOld) || Fail(PLAT_FILE_RENAME, realNew)) {
-        errno = EACCES;
-        return -1;
-    }
     struct stat so;
     struct stat sn;
     if (lstat(realOld, &so) != 0)
@@ -360,6 +363,15 @@ int PlatRenameFile(const char* oldPath, const char* newPath)
         errno = EEXIST;
         return -1;
     }
+    return rename(realOld, realNew) == 0 ? 0 : -1;
+}
+
+int PlatReplaceFile(const char* oldPath, const char* newPath)
+{
+    char realOld[kRealPathSize];
+    char realNew[kRealPathSize];
+    if (PrepareRename(oldPath, newPath, realOld, realNew) != 0)
+        return -1;
     return rename(realOld, realNew) == 0 ? 0 : -1;
 }
 

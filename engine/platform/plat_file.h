@@ -54,6 +54,12 @@ int PlatRemoveDir(const char* path);
 int PlatRemoveFile(const char* path);
 int PlatRenameFile(const char* oldPath, const char* newPath);
 
+// Renames oldPath over newPath even when a file holds the new name: the
+// plain POSIX rename, atomic on one file system, by which writers put a
+// finished temporary in place of the old file. Tells the change hook both
+// paths and asks the fail hook PLAT_FILE_RENAME for both; 0, or -1 (errno set).
+int PlatReplaceFile(const char* oldPath, const char* newPath);
+
 // 1 when the path exists (file or folder), else 0.
 int PlatFileExists(const char* path);
 

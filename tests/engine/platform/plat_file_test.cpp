@@ -156,6 +156,25 @@ void RecordChange(const char* path)
     gChanged.push_back(path);
 }
 
+TEST_F(PlatFileTest, ReplaceRenamesOverTheOldFileWhereverItResolves)
+{
+    ASSERT_EQ(mkdir("Cfg", 0777), 0);
+    Write("Cfg/game.ini", "old");
+    Write("Cfg/game.ini.tmp", "new");
+    gChanged.clear();
+    PlatFileSetChangeHook(RecordChange);
+    EXPECT_EQ(PlatReplaceFile("cfg\\GAME.ini.tmp", "cfg\\Game.INI"), 0);
+    EXPECT_EQ(Read("Cfg/game.ini"), "new");
+    EXPECT_EQ(PlatFileExists("Cfg/game.ini.tmp"), 0);
+    EXPECT_EQ(gChanged, (std::vector<std::string>{"cfg\\GAME.ini.tmp", "cfg\\Game.INI"}));
+    // A missing target is made as spelled; a missing source fails.
+    Write("Cfg/x.tmp", "x");
+    EXPECT_EQ(PlatReplaceFile("cfg/x.tmp", "cfg/New.ini"), 0);
+    EXPECT_EQ(Read("Cfg/New.ini"), "x");
+    EXPECT_EQ(PlatReplaceFile("cfg/missing.tmp", "cfg/New.ini"), -1);
+    EXPECT_EQ(Read("Cfg/New.ini"), "x");
+}
+
 TEST_F(PlatFileTest, ChangeHookHearsEveryWritePathWithTheCallersSpelling)
 {
     Write("x.ini", "");
