@@ -1,0 +1,62 @@
+// Temporary-then-rename writing. The temporary keeps the target's folder so the
+// rename stays on one file system and is atomic.
+#include "engine/core/file_replace.h"
+
+#include <climits>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "engine/core/str.h"
+
+int FileReplaceBegin(FileReplace* replace, const char* path)
+{
+    std::memset(replace, 0, sizeof(*replace));
+    if (path == nullptr || path[0] == 0 || std::strlen(path) >= sizeof(replace->target))
+        return 1;
+    StrCopy(replace->target, sizeof(replace->target), path);
+    std::snprintf(replace->temp, sizeof(replace->temp), "%s.tmp", path);
+    replace->file = PlatFileOpen(replace->temp, "wb");
+    if (replace->file == nullptr)
+        return 1;
+    // A rewritten file keeps the permissions it had.
+    char real[PATH_MAX];
+    struct stat st;
+    const int fd = fileno(replace->file);
+    if (fd >= 0 && PlatResolvePath(path, real, sizeof(real)) == 0 && stat(real, &st) == 0 &&
+        S_ISREG(st.st_mode))
+        fchmod(fd, st.st_mode & 07777);
+    return 0;
+}
+
+int FileReplaceCommit(FileReplace* replace)
+{
+    if (replace->file == nullptr)
+        return 1;
+    FILE* f = replace->file;
+    replace->file = nullptr;
+    bool ok = std::fflush(f) == 0 && !std::ferror(f);
+    // Data must reach the disk before the rename makes it the file.
+    const int fd = fileno(f);
+    if (ok && fd >= 0 && fsync(fd) != 0)
+        ok = false;
+    if (std::fclose(f) != 0)
+        ok = false;
+    if (ok && PlatReplaceFile(replace->temp, replace->target) != 0)
+        ok = false;
+    if (!ok) {
+        PlatRemoveFile(replace->temp);
+        return 1;
+    }
+    return 0;
+}
+
+void FileReplaceAbort(FileReplace* replace)
+{
+    if (replace->file == nullptr)
+        return;
+    std::fclose(replace->file);
+    replace->file = nullptr;
+    PlatRemoveFile(replace->temp);
+}
