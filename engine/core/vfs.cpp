@@ -362,6 +362,22 @@ int VfsStreamReadLine(VfsStream* stream, int size, char* text)
     return 0;
 }
 
+int VfsStreamReadLineCut(VfsStream* stream, int size, char* text)
+{
+    if (size < 1)
+        return 1;
+    int n = 0;
+    while (stream->pos < stream->size) {
+        const uint8_t c = stream->data[stream->pos++];
+        if (c == '\n')
+            break;
+        if (n < size - 1)
+            text[n++] = static_cast<char>(c);
+    }
+    text[n] = 0;
+    return 0;
+}
+
 int VfsStreamRead(VfsStream* stream, int length, void* dst)
 {
     int n = stream->size - stream->pos;
@@ -481,6 +497,12 @@ int VfsReadLine(int handle, int size, char* text)
 {
     VfsFile* f = FileOf(handle);
     return f != nullptr ? VfsStreamReadLine(&f->stream, size, text) : 1;
+}
+
+int VfsReadLineCut(int handle, int size, char* text)
+{
+    VfsFile* f = FileOf(handle);
+    return f != nullptr ? VfsStreamReadLineCut(&f->stream, size, text) : 1;
 }
 
 int VfsEof(int handle)

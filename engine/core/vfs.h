@@ -51,6 +51,11 @@ int VfsReadFloat(int handle, float* out);
 // end. 0. Invalid handle or size below 1: 1.
 int VfsReadLine(int handle, int size, char* text);
 
+// As VfsReadLine, but a line longer than size - 1 bytes is cut there and the
+// rest of it skipped, so every call reads one whole line and a long line's
+// tail is never taken for a line of its own. Invalid handle or size below 1: 1.
+int VfsReadLineCut(int handle, int size, char* text);
+
 // 1 at the end of the file, else 0. Invalid handle: 1.
 int VfsEof(int handle);
 
@@ -108,6 +113,7 @@ int VfsStreamReadToken(VfsStream* stream, char* text, int size);
 int VfsStreamReadInt(VfsStream* stream, int* out);
 int VfsStreamReadFloat(VfsStream* stream, float* out);
 int VfsStreamReadLine(VfsStream* stream, int size, char* text);
+int VfsStreamReadLineCut(VfsStream* stream, int size, char* text);
 int VfsStreamRead(VfsStream* stream, int length, void* dst);
 int VfsStreamSeek(VfsStream* stream, int offset, int whence);
 int VfsStreamEof(const VfsStream* stream);

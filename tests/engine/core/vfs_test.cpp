@@ -105,6 +105,14 @@ TEST(VfsStream, TokensLinesNumbersAndSeeks)
     }
     EXPECT_EQ(VfsStreamEof(&s), 1);
 
+    // The cutting reader takes one whole line a call, whatever its length.
+    VfsStreamInit(&s, lines, static_cast<int>(std::strlen(lines)));
+    for (const char* want : {"abc\r", "0123", "x", ""}) {
+        EXPECT_EQ(VfsStreamReadLineCut(&s, 5, text), 0);
+        EXPECT_STREQ(text, want);
+    }
+    EXPECT_EQ(VfsStreamReadLineCut(&s, 0, text), 1);
+
     struct {
         const char* token;
         int i;
@@ -167,6 +175,7 @@ TEST_F(VfsTest, InvalidHandlesChangeNothing)
     EXPECT_EQ(VfsReadInt(0, &i), 1);
     EXPECT_EQ(VfsReadFloat(-3, &f), 1);
     EXPECT_EQ(VfsReadLine(7, sizeof(text), text), 1);
+    EXPECT_EQ(VfsReadLineCut(7, sizeof(text), text), 1);
     EXPECT_EQ(VfsEof(1), 1);
     EXPECT_EQ(VfsSeek(1, 0, 0), 1);
     EXPECT_EQ(VfsRead(1, 3, out), 0); // counted as bytes by callers: none
