@@ -1,0 +1,63 @@
+// Reader of the slash-key configuration format of content files: named blocks
+// in braces holding "key = value" lines, a value addressed by the block names
+// and the key joined by '/' ("Steer/Damper/Setting3"). Up to 10 files are
+// open at once, each held in memory by the virtual file system; every lookup
+// scans its file from the start.
+#pragma once
+
+constexpr int CFG_FILE_COUNT = 10;
+// A formatted key holds at most 111 characters, in at most 8 segments of at
+// most 99 characters each; longer keys are never found.
+constexpr int CFG_KEY_SIZE = 112;
+constexpr int CFG_MAX_SEGMENTS = 8;
+constexpr int CFG_SEGMENT_SIZE = 100;
+// Lines hold at most 1,023 characters; the rest of a longer line is skipped.
+// So a value holds at most 1,022 characters and fits a buffer of CFG_LINE_SIZE.
+constexpr int CFG_LINE_SIZE = 1024;
+
+// Opens path into the lowest free slot; 0 and handle = slot + 1, or 1 and
+// handle 0 when all slots are in use or the file cannot be opened.
+int CfgOpen(int* outHandle, const char* path);
+
+// Formats the key (printf rules) and copies its value, cut to size - 1
+// characters, into text: 0 when found, 1 and "" when not (or the key is too
+// long). Invalid handle or size below 1: 1, text untouched.
+int CfgReadString(int handle, char* text, int size, const char* keyFormat, ...)
+    __attribute__((format(printf, 4, 5)));
+
+// Formats the key and reads one int (CfgReadIntsV with count 1).
+int CfgReadInt(int handle, int* out, const char* keyFormat, ...) __attribute__((format(printf, 3, 4)));
+
+// Formats the key and reads up to count comma-separated ints (CfgReadIntsV).
+int CfgReadInts(int handle, int* out, int count, const char* keyFormat, ...)
+    __attribute__((format(printf, 4, 5)));
+
+// Sets count ints to 0, then fills them in order from the comma-separated
+// value of key (first 111 characters), each read like atoi; 0 when the key
+// was found, 1 when not or for an invalid handle. count below 1: 1, nothing
+// written.
+int CfgReadIntsV(int handle, int* out, int count, const char* key);
+
+// Formats the key and reads one float (CfgReadFloatsV with count 1).
+int CfgReadFloat(int handle, float* out, const char* keyFormat, ...) __attribute__((format(printf, 3, 4)));
+
+// Formats the key and reads up to count comma-separated floats (CfgReadFloatsV).
+int CfgReadFloats(int handle, float* out, int count, const char* keyFormat, ...)
+    __attribute__((format(printf, 4, 5)));
+
+// As CfgReadIntsV, each piece read as a decimal number in the "C" locale.
+int CfgReadFloatsV(int handle, float* out, int count, const char* key);
+
+// Closes the file and frees the slot; 0, or 1 for an invalid handle.
+int CfgClose(int handle);
+
+// The lookup of one formatted key in the file of slot (0..9): 0 and the value
+// cut to size - 1 characters, or 1 and "".
+int CfgLookup(int slot, char* text, int size, const char* key);
+
+// First position of text that is not a blank, tab, CR or LF; null for null.
+char* CfgTrimLeft(char* text);
+
+// Position behind the last character of text that is not a blank, tab, CR or
+// LF (text itself when all are), where the caller ends it; null for null.
+char* CfgTrimRight(char* text);

@@ -1,0 +1,222 @@
+// Slash-key configuration reader: block matching, the value rules, number
+// lists, slots, and over-long or unbalanced input.
+#include "engine/core/cfg_file.h"
+
+#include "engine/core/vfs.h"
+#include "tests/support/temp_folder.h"
+
+#include <clocale>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <string>
+
+namespace {
+
+class CfgFileTest : public TempFolderTest {
+protected:
+    // Writes text to path and opens it.
+    int Open(const std::string& text, const char* path = "test.cfg")
+    {
+        Write(path, text);
+        int h = 0;
+        EXPECT_EQ(CfgOpen(&h, path), 0);
+        handles_.push_back(h);
+        return h;
+    }
+    void TearDown() override
+    {
+        for (int h : handles_)
+            CfgClose(h);
+        TempFolderTest::TearDown();
+    }
+    std::vector<int> handles_;
+};
+
+struct LookupCase {
+    const char* key;
+    int found;
+    const char* value;
+};
+
+TEST_F(CfgFileTest, Lookups)
+{
+    const int h = Open("Steer\n{\n  Damper\n  {\n    Setting3 = 7\n    Setting3 = 8\n  }\n}\n"
+                       "a\n{\nx = 1\n}\nx = 2\n"
+                       "b\n\n{\ny = 3\n}\n"
+                       "Key = a = b\nKey2=  5  ; note\nBare\n"
+                       "ShiftHelp\n{\nBlipTime = 0.05 ; seconds\n}\n"
+                       "Deep\n{\nInner\n{\nz = 1\n}\n}\n"
+                       "Quoted = \"a, b\" c\r\n"
+                       "Empty =\n"
+                       "Same\n{\nq = first\n}\nSame\n{\nq = second\nr = later\n}\n"
+                       "name {\nw = 9\n}\n");
+    const LookupCase cases[] = {
+        {"STEER/damper/setting3", 0, "7"},  // case ignored, first line wins
+        {"x", 0, "2"},
+        {"a/x", 0, "1"},
+        {"Steer/Setting3", 1, ""},           // deeper lines are passed over
+        {"Damper/Setting3", 1, ""},
+        {"b/y", 1, ""},                      // a blank line leaves the block nameless
+        {"/y", 0, "3"},
+        {"Key", 0, "a = b"},
+        {"Key2", 0, "5"},
+        {"Bare", 1, ""},                     // a line without '=' is a name line
+        {"ShiftHelp/BlipTime", 0, "0.05"},
+        {"Deep/z", 1, ""},
+        {"Deep/Inner/z", 0, "1"},
+        {"Quoted", 0, "\"a, b\" c"},
+        {"Empty", 0, ""},
+        {"Same/q", 0, "first"},
+        {"Same/r", 0, "later"},              // blocks of one name are read in file order
+        {"name {/w", 1, ""},                 // a name with '{' on its line is no block
+        {"Missing", 1, ""},
+    };
+    for (const LookupCase& c : cases) {
+        char text[CFG_LINE_SIZE] = "junk";
+        EXPECT_EQ(CfgReadString(h, text, sizeof(text), "%s", c.key), c.found) << c.key;
+        EXPECT_STREQ(text, c.value) << c.key;
+    }
+    int v = -1;
+    EXPECT_EQ(CfgReadInt(h, &v, "Steer/Damper/Setting%d", 3), 0);
+    EXPECT_EQ(v, 7);
+}
+
+TEST_F(CfgFileTest, NumberLists)
+{
+    const int h = Open("two = 1, 2\nfour=1,2,3,4\nf = 1.5\nfc = 1,5\nbad = x7\nbig = 99999999999\n"
+                       "neg = -3 , +4\nfl = 0.5, -2.25e1, junk\n");
+    int ints[3] = {9, 9, 9};
+    EXPECT_EQ(CfgReadInts(h, ints, 3, "two"), 0);
+    EXPECT_EQ(ints[0], 1);
+    EXPECT_EQ(ints[1], 2);
+    EXPECT_EQ(ints[2], 0);
+    EXPECT_EQ(CfgReadInts(h, ints, 3, "four"), 0);
+    EXPECT_EQ(ints[2], 3);
+    EXPECT_EQ(CfgReadInts(h, ints, 2, "neg"), 0);
+    EXPECT_EQ(ints[0], -3);
+    EXPECT_EQ(ints[1], 4);
+    int i = 5;
+    EXPECT_EQ(CfgReadInt(h, &i, "bad"), 0);
+    EXPECT_EQ(i, 0);
+    EXPECT_EQ(CfgReadInt(h, &i, "big"), 0);
+    EXPECT_EQ(i, 2147483647);
+    i = 5;
+    EXPECT_EQ(CfgReadInt(h, &i, "nothing"), 1);
+    EXPECT_EQ(i, 0);
+    // count below 1 writes nothing.
+    EXPECT_EQ(CfgReadInts(h, ints, 0, "two"), 1);
+    EXPECT_EQ(ints[0], -3);
+
+    float f = 0;
+    EXPECT_EQ(CfgReadFloat(h, &f, "f"), 0);
+    EXPECT_FLOAT_EQ(f, 1.5f);
+    EXPECT_EQ(CfgReadFloat(h, &f, "fc"), 0);
+    EXPECT_FLOAT_EQ(f, 1.0f);
+    float fs[4] = {9, 9, 9, 9};
+    EXPECT_EQ(CfgReadFloats(h, fs, 4, "fl"), 0);
+    EXPECT_FLOAT_EQ(fs[0], 0.5f);
+    EXPECT_FLOAT_EQ(fs[1], -22.5f);
+    EXPECT_FLOAT_EQ(fs[2], 0.0f);
+    EXPECT_FLOAT_EQ(fs[3], 0.0f);
+
+    // A user locale with a decimal comma changes nothing.
+    const char* locales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE"};
+    for (const char* name : locales) {
+        if (!std::setlocale(LC_NUMERIC, name))
+            continue;
+        EXPECT_EQ(CfgReadFloat(h, &f, "f"), 0);
+        EXPECT_FLOAT_EQ(f, 1.5f) << name;
+        std::setlocale(LC_NUMERIC, "C");
+        break;
+    }
+}
+
+TEST_F(CfgFileTest, OverlongAndUnbalancedInput)
+{
+    const std::string longValue(2000, 'v');
+    const int h = Open("}\n}\ntop = 1\n"                          // stray braces at the top
+                       "a\n{\nin = 2\n}\n}\n}\nb\n{\nin = 3\n}\n"  // and after a block
+                       "long = " + longValue + "\n" +
+                       std::string(1023, 'x') + "hidden = 1\n"    // the rest of a long line is no line
+                       "after = 4\n");
+    char text[CFG_LINE_SIZE];
+    EXPECT_EQ(CfgReadString(h, text, sizeof(text), "top"), 0);
+    EXPECT_STREQ(text, "1");
+    EXPECT_EQ(CfgReadString(h, text, sizeof(text), "a/in"), 0);
+    EXPECT_STREQ(text, "2");
+    EXPECT_EQ(CfgReadString(h, text, sizeof(text), "b/in"), 0);
+    EXPECT_STREQ(text, "3");
+    // A value is cut at the line's 1,023 characters, or at the caller's buffer.
+    EXPECT_EQ(CfgReadString(h, text, sizeof(text), "long"), 0);
+    EXPECT_EQ(std::string(text), std::string(1023 - 7, 'v'));
+    char small[4] = "abc";
+    EXPECT_EQ(CfgReadString(h, small, sizeof(small), "long"), 0);
+    EXPECT_STREQ(small, "vvv");
+    EXPECT_EQ(CfgReadString(h, text, sizeof(text), "hidden"), 1);
+    EXPECT_EQ(CfgReadString(h, text, sizeof(text), "after"), 0);
+    EXPECT_STREQ(text, "4");
+
+    // Keys beyond the limits find nothing rather than something else.
+    EXPECT_EQ(CfgReadString(h, text, sizeof(text), "%s", std::string(112, 'k').c_str()), 1);
+    EXPECT_EQ(CfgReadString(h, text, sizeof(text), "%s", (std::string(120, 'k') + "/top").c_str()), 1);
+    EXPECT_EQ(CfgReadString(h, text, sizeof(text), "%s", "a/b/c/d/e/f/g/h/top"), 1);
+    EXPECT_EQ(CfgReadString(h, text, sizeof(text), "%s", (std::string(100, 's') + "/x").c_str()), 1);
+    EXPECT_STREQ(text, "");
+    int n = 7;
+    EXPECT_EQ(CfgReadInt(h, &n, "%s", std::string(200, 'k').c_str()), 1);
+    EXPECT_EQ(n, 0);
+    // A key is used as given, never as a format.
+    EXPECT_EQ(CfgReadString(h, text, sizeof(text), "%s", "%s%n"), 1);
+}
+
+TEST_F(CfgFileTest, SlotsAndHandles)
+{
+    for (int i = 0; i < CFG_FILE_COUNT; i++) {
+        const std::string path = "f" + std::to_string(i) + ".cfg";
+        EXPECT_EQ(Open("v = " + std::to_string(i) + "\n", path.c_str()), i + 1);
+    }
+    Write("eleventh.cfg", "v = 10\n");
+    int h = 5;
+    EXPECT_EQ(CfgOpen(&h, "eleventh.cfg"), 1);
+    EXPECT_EQ(h, 0);
+    EXPECT_EQ(CfgClose(3), 0);
+    EXPECT_EQ(CfgClose(3), 1);
+    // A closed slot, and handles outside 1..10, read nothing and leave text.
+    for (int bad : {0, 3, 11, -2}) {
+        char text[8] = "keep";
+        EXPECT_EQ(CfgReadString(bad, text, sizeof(text), "v"), 1) << bad;
+        EXPECT_STREQ(text, "keep");
+        float f = 3;
+        EXPECT_EQ(CfgReadFloat(bad, &f, "v"), 1);
+        EXPECT_EQ(f, 0.0f);
+        EXPECT_EQ(CfgClose(bad), 1);
+    }
+    // The freed slot is the lowest free one; paths resolve like every file.
+    ASSERT_EQ(mkdir("Bikes", 0777), 0);
+    Write("Bikes/Demo.cfg", "v = 42\n");
+    EXPECT_EQ(CfgOpen(&h, "bikes\\DEMO.cfg"), 0);
+    EXPECT_EQ(h, 3);
+    int v = 0;
+    EXPECT_EQ(CfgReadInt(h, &v, "v"), 0);
+    EXPECT_EQ(v, 42);
+    handles_.push_back(h);
+    EXPECT_EQ(CfgOpen(&h, "missing.cfg"), 1);
+    EXPECT_EQ(h, 0);
+}
+
+TEST(CfgTrim, BlanksTabsAndLineEnds)
+{
+    char text[] = " \t\r\nx \v\t\r\n";
+    char* left = CfgTrimLeft(text);
+    EXPECT_EQ(left, text + 4);
+    *CfgTrimRight(left) = 0;
+    EXPECT_STREQ(left, "x \v");  // other control characters stay
+    char blank[] = " \t";
+    EXPECT_EQ(CfgTrimRight(blank), blank);
+    EXPECT_EQ(CfgTrimLeft(nullptr), nullptr);
+    EXPECT_EQ(CfgTrimRight(nullptr), nullptr);
+}
+
+} // namespace
