@@ -1,0 +1,315 @@
+// INI reader and writer. Both directions see a line the same way: its end
+// trimmed, a comment from the first ';' set aside, leading blanks skipped,
+// then a header ("[" first and a "]" somewhere), a key line (holds '='), or
+// nothing the format knows.
+#include "engine/core/ini_file.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "engine/core/file_replace.h"
+#include "engine/core/mem.h"
+#include "engine/core/str.h"
+#include "engine/core/vfs.h"
+#include "engine/platform/plat_file.h"
+
+// Key lines with a comment are padded with blanks to this width before it.
+static constexpr size_t INI_COMMENT_COLUMN = 60;
+
+enum IniLineKind { INI_LINE_EMPTY, INI_LINE_HEADER, INI_LINE_KEY, INI_LINE_OTHER };
+
+struct IniLine {
+    IniLineKind kind;
+    std::string_view header;  // from "[" to the last "]"
+    std::string_view key;     // blanks and tabs trimmed at both ends
+    std::string_view value;   // trimmed at both ends
+    std::string_view comment; // from ";" to the end of the line, or empty
+};
+
+static bool IniIsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+static bool IniIsEndBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+char* IniTrimLeft(char* text)
+{
+    while (IniIsBlank(*text))
+        text++;
+    return *text ? text : nullptr;
+}
+
+char* IniTrimRight(char* text)
+{
+    char* end = text + std::strlen(text);
+    while (end > text && IniIsEndBlank(end[-1]))
+        end--;
+    return end > text ? end : nullptr;
+}
+
+static std::string_view IniTrimView(std::string_view s)
+{
+    while (!s.empty() && IniIsBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IniIsEndBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+static IniLine IniParseLine(std::string_view line)
+{
+    IniLine l = {};
+    while (!line.empty() && IniIsEndBlank(line.back()))
+        line.remove_suffix(1);
+    const size_t semi = line.find(';');
+    if (semi != std::string_view::npos) {
+        l.comment = line.substr(semi);
+        line = line.substr(0, semi);
+    }
+    while (!line.empty() && IniIsBlank(line.front()))
+        line.remove_prefix(1);
+    if (line.empty()) {
+        l.kind = INI_LINE_EMPTY;
+        return l;
+    }
+    const size_t close = line.rfind(']');
+    if (line.front() == '[' && close != std::string_view::npos) {
+        l.kind = INI_LINE_HEADER;
+        l.header = line.substr(0, close + 1);
+        return l;
+    }
+    const size_t eq = line.find('=');
+    if (eq == std::string_view::npos) {
+        l.kind = INI_LINE_OTHER;
+        return l;
+    }
+    l.kind = INI_LINE_KEY;
+    l.key = IniTrimView(line.substr(0, eq));
+    l.value = IniTrimView(line.substr(eq + 1));
+    return l;
+}
+
+static bool IniEqual(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); i++) {
+        char ca = a[i];
+        char cb = b[i];
+        if (ca >= 'A' && ca <= 'Z')
+            ca = static_cast<char>(ca + ('a' - 'A'));
+        if (cb >= 'A' && cb <= 'Z')
+            cb = static_cast<char>(cb + ('a' - 'A'));
+        if (ca != cb)
+            return false;
+    }
+    return true;
+}
+
+// A header names section when it begins with "[" + section + "]"; text behind
+// the "]" does not matter.
+static bool IniHeaderMatches(std::string_view header, std::string_view section)
+{
+    return header.size() >= section.size() + 2 && IniEqual(header.substr(1, section.size()), section) &&
+           header[section.size() + 1] == ']';
+}
+
+int IniReadString(const char* path, const char* section, const char* key, char* text, int size)
+{
+    if (!path || !section || !key || !text || size < 1 || std::strlen(section) > INI_SECTION_MAX)
+        return 1;
+    int h = 0;
+    if (VfsOpen(&h, path) != 0)
+        return 1;
+    bool inside = false;
+    char line[INI_LINE_SIZE];
+    int result = 1;
+    while (!VfsEof(h)) {
+        VfsReadLineCut(h, sizeof(line), line);
+        const IniLine l = IniParseLine(line);
+        if (l.kind == INI_LINE_HEADER) {
+            // Only the first section of the name counts.
+            if (inside)
+                break;
+            inside = IniHeaderMatches(l.header, section);
+        } else if (l.kind == INI_LINE_KEY && inside && IniEqual(l.key, key)) {
+            size_t n = l.value.size();
+            if (n > static_cast<size_t>(size - 1))
+                n = static_cast<size_t>(size - 1);
+            std::memcpy(text, l.value.data(), n);
+            text[n] = 0;
+            result = 0;
+            break;
+        }
+    }
+    VfsClose(h);
+    return result;
+}
+
+int IniReadInt(const char* path, const char* section, const char* key, int* out)
+{
+    char text[INI_LINE_SIZE];
+    if (!out || IniReadString(path, section, key, text, sizeof(text)) != 0)
+        return 1;
+    *out = StrToInt(text);
+    return 0;
+}
+
+int IniReadFloat(const char* path, const char* section, const char* key, float* out)
+{
+    char text[INI_LINE_SIZE];
+    if (!out || IniReadString(path, section, key, text, sizeof(text)) != 0)
+        return 1;
+    *out = static_cast<float>(StrToDoubleC(text));
+    return 0;
+}
+
+// Texts that would read back as other lines than the one written.
+static bool IniWritable(const char* section, const char* key, const char* value)
+{
+    if (std::strlen(section) > INI_SECTION_MAX)
+        return false;
+    for (const char* s : {section, key, value})
+        if (std::strpbrk(s, "\r\n"))
+            return false;
+    const char* k = key;
+    while (IniIsBlank(*k))
+        k++;
+    return *k != '[' && !std::strchr(key, '=');
+}
+
+// The whole plain file into a block from MemAlloc; 0 with *outData null when
+// the file does not exist. 1 when it exists but cannot be read whole.
+static int IniLoadPlain(const char* path, char** outData, size_t* outSize)
+{
+    *outData = nullptr;
+    *outSize = 0;
+    FILE* f = PlatFileOpen(path, "rb");
+    if (!f)
+        return errno == ENOENT ? 0 : 1;
+    size_t capacity = 4096;
+    char* data = static_cast<char*>(MemAlloc(static_cast<int>(capacity)));
+    size_t size = 0;
+    while (data) {
+        size += std::fread(data + size, 1, capacity - size, f);
+        if (size < capacity)
+            break;
+        if (capacity > static_cast<size_t>(INT_MAX) / 2) {
+            MemFree(data);
+            data = nullptr;
+            break;
+        }
+        capacity *= 2;
+        char* grown = static_cast<char*>(MemRealloc(data, static_cast<int>(capacity)));
+        if (!grown)
+            MemFree(data);
+        data = grown;
+    }
+    const bool failed = !data || std::ferror(f);
+    std::fclose(f);
+    if (failed) {
+        MemFree(data);
+        return 1;
+    }
+    *outData = data;
+    *outSize = size;
+    return 0;
+}
+
+static void IniPut(FILE* f, std::string_view text)
+{
+    std::fwrite(text.data(), 1, text.size(), f);
+}
+
+static void IniPutKeyLine(FILE* f, std::string_view key, std::string_view value, std::string_view comment)
+{
+    IniPut(f, key);
+    IniPut(f, "=");
+    IniPut(f, value);
+    if (!comment.empty()) {
+        for (size_t width = key.size() + 1 + value.size(); width < INI_COMMENT_COLUMN; width++)
+            std::fputc(' ', f);
+        IniPut(f, comment);
+    }
+    IniPut(f, "\n");
+}
+
+// Writes old content in normal form with key set: headers after a blank line,
+// key lines as key=value with comments at column 61, all else dropped. A new
+// key ends its section, a new section ends the file.
+static void IniRewrite(FILE* f, std::string_view old, std::string_view section, std::string_view key,
+                       std::string_view value)
+{
+    enum { BEFORE, INSIDE, DONE } state = BEFORE;
+    while (!old.empty()) {
+        const size_t lf = old.find('\n');
+        const std::string_view raw = old.substr(0, lf);
+        old.remove_prefix(lf == std::string_view::npos ? old.size() : lf + 1);
+        const IniLine l = IniParseLine(raw);
+        if (l.kind == INI_LINE_HEADER) {
+            if (state == INSIDE) {
+                IniPutKeyLine(f, key, value, {});
+                state = DONE;
+            } else if (state == BEFORE && IniHeaderMatches(l.header, section)) {
+                state = INSIDE;
+            }
+            IniPut(f, "\n");
+            IniPut(f, l.header);
+            IniPut(f, "\n");
+        } else if (l.kind == INI_LINE_KEY && !l.key.empty()) {
+            std::string_view v = l.value;
+            if (state == INSIDE && IniEqual(l.key, key)) {
+                v = value;
+                state = DONE;
+            }
+            IniPutKeyLine(f, l.key, v, l.comment);
+        }
+    }
+    if (state == INSIDE) {
+        IniPutKeyLine(f, key, value, {});
+    } else if (state == BEFORE) {
+        IniPut(f, "\n[");
+        IniPut(f, section);
+        IniPut(f, "]\n");
+        IniPutKeyLine(f, key, value, {});
+    }
+}
+
+int IniWriteString(const char* path, const char* section, const char* key, const char* value)
+{
+    if (!path || !section || !key || !value || !IniWritable(section, key, value))
+        return 1;
+    char* old = nullptr;
+    size_t oldSize = 0;
+    if (IniLoadPlain(path, &old, &oldSize) != 0)
+        return 1;
+    FileReplace out;
+    if (FileReplaceBegin(&out, path) != 0) {
+        MemFree(old);
+        return 1;
+    }
+    IniRewrite(out.file, std::string_view(old ? old : "", oldSize), section, key, value);
+    MemFree(old);
+    return FileReplaceCommit(&out);
+}
+
+int IniWriteInt(const char* path, const char* section, const char* key, int value)
+{
+    char text[304];
+    std::snprintf(text, sizeof(text), "%d", value);
+    return IniWriteString(path, section, key, text);
+}
+
+int IniWriteFloat(const char* path, const char* section, const char* key, float value)
+{
+    char text[304];
+    StrPrintfC(text, sizeof(text), "%f", static_cast<double>(value));
+    return IniWriteString(path, section, key, text);
+}

@@ -1,0 +1,226 @@
+// INI files: what reads find, the exact normal form a write leaves, and
+// writes that fail or would inject lines leaving the old file as it was.
+#include "engine/core/ini_file.h"
+
+#include "engine/core/vfs.h"
+#include "engine/platform/plat_file.h"
+#include "tests/support/temp_folder.h"
+
+#include <clocale>
+#include <string>
+
+#include <sys/stat.h>
+
+namespace {
+
+class IniFileTest : public TempFolderTest {
+protected:
+    void TearDown() override
+    {
+        PlatFileSetFailHook(nullptr);
+        TempFolderTest::TearDown();
+    }
+    // The value of section/key in path, or "<none>".
+    static std::string Get(const char* path, const char* section, const char* key)
+    {
+        char text[INI_LINE_SIZE] = "<none>";
+        IniReadString(path, section, key, text, sizeof(text));
+        return text;
+    }
+};
+
+TEST_F(IniFileTest, Reads)
+{
+    Write("a.ini", "early=1\n"
+                   "; comment line\n"
+                   "  [Video] ; the display\n"
+                   "width = 1024 ; pixels\r\n"
+                   "\theight=768\n"
+                   "Empty =\n"
+                   "eq = a=b\n"
+                   "junk line\n"
+                   "[videox]\n"
+                   "depth=1\n"
+                   "[video]\n"
+                   "depth=32\n"
+                   "[audio]extra\n"
+                   "vol = 0.5\n"
+                   "comma = 0,5\n"
+                   "n = 12abc\n");
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"video", "WIDTH", "1024"},
+        {"VIDEO", "height", "768"},
+        {"video", "empty", ""},
+        {"video", "eq", "a=b"},
+        {"video", "depth", "<none>"},  // only in a later section of the name
+        {"video", "early", "<none>"},  // before every header: never found
+        {"videox", "depth", "1"},
+        {"audio", "vol", "0.5"},        // text behind "]" does not matter
+        {"aud", "vol", "<none>"},
+        {"missing", "x", "<none>"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Get("a.ini", c.section, c.key), c.value) << c.section << "/" << c.key;
+
+    char small[4] = "xyz";
+    Write("b.ini", "[s]\nk=0123456789\n");
+    EXPECT_EQ(IniReadString("b.ini", "s", "k", small, sizeof(small)), 0);
+    EXPECT_STREQ(small, "012");
+
+    // Numbers: the out value is untouched when missing; "C" locale always.
+    int n = 77;
+    EXPECT_EQ(IniReadInt("a.ini", "audio", "n", &n), 0);
+    EXPECT_EQ(n, 12);
+    n = 77;
+    EXPECT_EQ(IniReadInt("a.ini", "audio", "nothing", &n), 1);
+    EXPECT_EQ(n, 77);
+    EXPECT_EQ(IniReadInt("missing.ini", "audio", "n", &n), 1);
+    EXPECT_EQ(n, 77);
+    float f = 9;
+    EXPECT_EQ(IniReadFloat("a.ini", "audio", "vol", &f), 0);
+    EXPECT_FLOAT_EQ(f, 0.5f);
+    EXPECT_EQ(IniReadFloat("a.ini", "audio", "comma", &f), 0);
+    EXPECT_FLOAT_EQ(f, 0.0f);
+    const char* locales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE"};
+    for (const char* name : locales) {
+        if (!std::setlocale(LC_NUMERIC, name))
+            continue;
+        EXPECT_EQ(IniReadFloat("a.ini", "audio", "vol", &f), 0);
+        EXPECT_FLOAT_EQ(f, 0.5f) << name;
+        EXPECT_EQ(IniWriteFloat("c.ini", "s", "f", 0.5f), 0);
+        EXPECT_EQ(Get("c.ini", "s", "f"), "0.500000") << name;
+        std::setlocale(LC_NUMERIC, "C");
+        break;
+    }
+}
+
+TEST_F(IniFileTest, RewriteLeavesTheNormalForm)
+{
+    Write("n.ini", "early = 1 ; kept\n"
+                   "; gone\n"
+                   "\n"
+                   "  [Video] ; comment dropped\n"
+                   "width = 1024 ; pixels\r\n"
+                   "\theight=768\n"
+                   "no equals sign\n"
+                   "= empty key\n"
+                   "long_key_to_fill_the_column_and_more = 0123456789012345678901234 ; c\n"
+                   "[audio]\n"
+                   "vol=5\n"
+                   "[video]\n"
+                   "depth=32\n");
+    EXPECT_EQ(IniWriteString("n.ini", "video", "depth", "16"), 0);
+    const std::string pad50(50, ' ');
+    EXPECT_EQ(Read("n.ini"), "early=1" + std::string(53, ' ') + "; kept\n"
+                             "\n"
+                             "[Video]\n"
+                             "width=1024" + pad50 + "; pixels\n"
+                             "height=768\n"
+                             "long_key_to_fill_the_column_and_more=0123456789012345678901234; c\n"
+                             "depth=16\n"
+                             "\n"
+                             "[audio]\n"
+                             "vol=5\n"
+                             "\n"
+                             "[video]\n"
+                             "depth=32\n");
+    // A key already present changes in place; a second line of it keeps its value.
+    Write("d.ini", "[s]\nk=1\nK=2\n");
+    EXPECT_EQ(IniWriteInt("d.ini", "S", "k", 3), 0);
+    EXPECT_EQ(Read("d.ini"), "\n[s]\nk=3\nK=2\n");
+    // A new key ends the last section; a new section ends the file.
+    EXPECT_EQ(IniWriteFloat("d.ini", "s", "f", 0.5f), 0);
+    EXPECT_EQ(IniWriteString("d.ini", "t", "x", "y z"), 0);
+    EXPECT_EQ(Read("d.ini"), "\n[s]\nk=3\nK=2\nf=0.500000\n\n[t]\nx=y z\n");
+    // A missing file is created; so is an empty one.
+    EXPECT_EQ(IniWriteString("new.ini", "s", "k", "v"), 0);
+    EXPECT_EQ(Read("new.ini"), "\n[s]\nk=v\n");
+    Write("empty.ini", "");
+    EXPECT_EQ(IniWriteString("empty.ini", "s", "k", "v"), 0);
+    EXPECT_EQ(Read("empty.ini"), "\n[s]\nk=v\n");
+}
+
+TEST_F(IniFileTest, LongLinesSurviveAndDoNotSplit)
+{
+    const std::string longValue(2000, 'v');
+    Write("l.ini", "[s]\nlong = " + longValue + "\n" + std::string(400, 'p') + "hidden=1\nafter=2\n");
+    // Reads see the first 299 characters of a line and skip its rest.
+    EXPECT_EQ(Get("l.ini", "s", "long"), std::string(299 - 7, 'v'));
+    EXPECT_EQ(Get("l.ini", "s", "hidden"), "<none>");
+    EXPECT_EQ(Get("l.ini", "s", "after"), "2");
+    EXPECT_EQ(IniWriteString("l.ini", "s", "after", "3"), 0);
+    EXPECT_EQ(Read("l.ini"), "\n[s]\nlong=" + longValue + "\n" + std::string(400, 'p') + "hidden=1\nafter=3\n");
+}
+
+TEST_F(IniFileTest, TextsThatWouldInjectLinesAreRefused)
+{
+    const std::string before = "\n[s]\nk=v\n";
+    Write("i.ini", before);
+    EXPECT_EQ(IniWriteString("i.ini", "s", "k", "x\n[video]\nwidth=1"), 1);
+    EXPECT_EQ(IniWriteString("i.ini", "s", "k", "x\rk2=1"), 1);
+    EXPECT_EQ(IniWriteString("i.ini", "s", "a\nb", "v"), 1);
+    EXPECT_EQ(IniWriteString("i.ini", "s\n[t", "k", "v"), 1);
+    EXPECT_EQ(IniWriteString("i.ini", "s", " [t]", "v"), 1);
+    EXPECT_EQ(IniWriteString("i.ini", "s", "a=b", "v"), 1);
+    EXPECT_EQ(IniWriteString("i.ini", std::string(110, 's').c_str(), "k", "v"), 1);
+    EXPECT_EQ(Read("i.ini"), before);
+    // The longest section name still works both ways.
+    const std::string longest(INI_SECTION_MAX, 's');
+    EXPECT_EQ(IniWriteString("i.ini", longest.c_str(), "k", "w"), 0);
+    EXPECT_EQ(Get("i.ini", longest.c_str(), "k"), "w");
+}
+
+TEST_F(IniFileTest, FailedWritesKeepTheOldFile)
+{
+    const std::string before = "\n[s]\nk=v\n";
+    Write("f.ini", before);
+    for (int op : {PLAT_FILE_WRITE, PLAT_FILE_OPEN_WRITE, PLAT_FILE_RENAME, PLAT_FILE_OPEN_READ}) {
+        static int sFailOp;
+        sFailOp = op;
+        PlatFileSetFailHook([](int o, const char*) { return o == sFailOp ? 1 : 0; });
+        EXPECT_EQ(IniWriteString("f.ini", "s", "k", "new"), 1) << op;
+        EXPECT_EQ(Read("f.ini"), before) << op;
+        EXPECT_EQ(Read("f.ini.tmp"), "<missing>") << op;
+    }
+    PlatFileSetFailHook(nullptr);
+    EXPECT_EQ(IniWriteString("nowhere/f.ini", "s", "k", "v"), 1);
+    // A folder where the file should be is no file to rewrite.
+    ASSERT_EQ(mkdir("dir.ini", 0777), 0);
+    EXPECT_EQ(IniWriteString("dir.ini", "s", "k", "v"), 1);
+}
+
+TEST_F(IniFileTest, PathsResolveAndReadsSeeWrites)
+{
+    ASSERT_EQ(mkdir("profiles", 0777), 0);
+    ASSERT_EQ(mkdir("profiles/Bob", 0777), 0);
+    Write("profiles/Bob/profile.ini", "[info]\nname=Bob\n");
+    ASSERT_EQ(VfsCacheInit(3), 0);
+    EXPECT_EQ(Get("Profiles\\bob\\Profile.ini", "info", "name"), "Bob");
+    EXPECT_EQ(IniWriteString("Profiles\\bob\\Profile.ini", "info", "name", "Robert"), 0);
+    // The cached copy is dropped at once, however coarse the file times are.
+    EXPECT_EQ(Get("Profiles\\bob\\Profile.ini", "info", "name"), "Robert");
+    EXPECT_EQ(Read("profiles/Bob/profile.ini"), "\n[info]\nname=Robert\n");
+    EXPECT_EQ(Read("profiles/Bob/Profile.ini.tmp"), "<missing>");
+    EXPECT_EQ(VfsCacheFree(), 0);
+}
+
+TEST(IniTrim, BlanksTabsAndLineEnds)
+{
+    char a[] = " \tx ";
+    EXPECT_EQ(IniTrimLeft(a), a + 2);
+    char b[] = " \t";
+    EXPECT_EQ(IniTrimLeft(b), nullptr);
+    char c[] = "x \t\r\n";
+    EXPECT_EQ(IniTrimRight(c), c + 1);
+    char d[] = " \r\n";
+    EXPECT_EQ(IniTrimRight(d), nullptr);
+    char e[] = "";
+    EXPECT_EQ(IniTrimRight(e), nullptr);
+}
+
+} // namespace
