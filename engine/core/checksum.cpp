@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/core/vfs.h"
+
 // Bytes that can be summed before s2 could overflow 32 bits and must be
 // reduced modulo 255.
 static constexpr int SUM_BLOCK = 5802;
@@ -66,5 +68,22 @@ int SumAddVec3(const Vec3& value, int decimals, int* sum)
     SumAddFloat(value.x, decimals, sum);
     SumAddFloat(value.y, decimals, sum);
     SumAddFloat(value.z, decimals, sum);
+    return 0;
+}
+
+int SumAddFile(const char* path, int* sum)
+{
+    int h = 0;
+    if (VfsOpen(&h, path) != 0)
+        return 1;
+    // The file system holds the bytes already; summing them in pieces needs
+    // no second copy of the file.
+    SumState st = {0, 0};
+    uint8_t chunk[4096];
+    int n;
+    while ((n = VfsRead(h, sizeof(chunk), chunk)) > 0)
+        SumUpdate(&st, chunk, n);
+    VfsClose(h);
+    SumAccumulate(sum, SumResult(st));
     return 0;
 }

@@ -19,3 +19,8 @@ int SumAddFloat(float value, int decimals, int* sum);
 
 // SumAddFloat on x, then y, then z; 0.
 int SumAddVec3(const Vec3& value, int decimals, int* sum);
+
+// Adds the Fletcher-16 of the whole file at path, read through the virtual
+// file system, so it is the same plain or packed; 0, or 1 with *sum unchanged
+// when the file cannot be opened.
+int SumAddFile(const char* path, int* sum);

@@ -1,12 +1,18 @@
 // Checksums: Fletcher-16 values peers compare, and the accumulator helpers.
 #include "engine/core/checksum.h"
 
+#include "tests/engine/core/zip_fixture.h"
+#include "tests/support/temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -80,6 +86,34 @@ TEST(Checksum, AddValues)
     SumAddFloat(-2.25f, 2, &w);
     SumAddFloat(1.5f, 2, &w);
     EXPECT_EQ(static_cast<uint32_t>(v), static_cast<uint32_t>(INT_MAX) + static_cast<uint32_t>(w));
+}
+
+class SumFileTest : public TempFolderTest {};
+
+TEST_F(SumFileTest, SameSumPlainAndPacked)
+{
+    std::string bytes;
+    for (int i = 0; i < 20000; i++)
+        bytes += static_cast<char>(i * 31 + (i >> 7));
+    ASSERT_EQ(mkdir("bikes", 0777), 0);
+    ASSERT_EQ(mkdir("bikes/plain", 0777), 0);
+    Write("bikes/plain/data.bin", bytes);
+    // The same bytes only inside an archive, deflated and stored.
+    Write("bikes/packed.pkz", zipfix::Make({{"packed/data.bin", bytes, 8}, {"packed/stored.bin", bytes, 0}}).bytes);
+    const int want = SumFletcher16(bytes.data(), static_cast<int>(bytes.size()));
+
+    int plain = 5, packed = 5, stored = 5;
+    EXPECT_EQ(SumAddFile("Bikes\\Plain\\DATA.bin", &plain), 0);
+    EXPECT_EQ(SumAddFile("bikes/packed/data.bin", &packed), 0);
+    EXPECT_EQ(SumAddFile("bikes/packed/stored.bin", &stored), 0);
+    EXPECT_EQ(plain, 5 + want);
+    EXPECT_EQ(packed, plain);
+    EXPECT_EQ(stored, plain);
+    // Adding a file twice adds its sum twice; a missing file adds nothing.
+    EXPECT_EQ(SumAddFile("bikes/plain/data.bin", &plain), 0);
+    EXPECT_EQ(plain, 5 + 2 * want);
+    EXPECT_EQ(SumAddFile("bikes/missing.bin", &plain), 1);
+    EXPECT_EQ(plain, 5 + 2 * want);
 }
 
 } // namespace
