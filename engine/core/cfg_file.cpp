@@ -217,7 +217,7 @@ int CfgReadIntsV(int handle, int* out, int count, const char* key)
 int CfgReadFloatsV(int handle, float* out, int count, const char* key)
 {
     return CfgReadList(handle, out, count, key,
-                       [](const char* piece) { return static_cast<float>(StrToDoubleC(piece)); });
+                       [](const char* piece) { return StrToFloatC(piece); });
 }
 
 // The formatting front ends. A key that does not fit is passed on as none:

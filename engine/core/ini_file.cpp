@@ -167,7 +167,7 @@ int IniReadFloat(const char* path, const char* section, const char* key, float* 
     char text[INI_LINE_SIZE];
     if (!out || IniReadString(path, section, key, text, sizeof(text)) != 0)
         return 1;
-    *out = static_cast<float>(StrToDoubleC(text));
+    *out = StrToFloatC(text);
     return 0;
 }
 

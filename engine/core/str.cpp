@@ -2,6 +2,7 @@
 // what we write.
 #include "engine/core/str.h"
 
+#include <cfloat>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -225,9 +226,24 @@ int StrPrintfC(char* dst, int size, const char* format, ...)
     return n;
 }
 
-double StrToDoubleC(const char* text)
+float StrToFloatC(const char* text)
 {
-    return strtod_l(text, nullptr, StrCLocale());
+    const char* p = StrTrimLeft(text);
+    const char* digits = p;
+    if (*digits == '+' || *digits == '-')
+        digits++;
+    const bool isDigit = *digits >= '0' && *digits <= '9';
+    if (!isDigit && !(*digits == '.' && digits[1] >= '0' && digits[1] <= '9'))
+        return 0.0f;
+    // strtod would read "0x..." as hexadecimal; a decimal reader stops at the x.
+    if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
+        return 0.0f;
+    const double v = strtod_l(p, nullptr, StrCLocale());
+    if (v > FLT_MAX)
+        return FLT_MAX;
+    if (v < -FLT_MAX)
+        return -FLT_MAX;
+    return static_cast<float>(v);
 }
 
 int StrToInt(const char* text)

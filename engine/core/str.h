@@ -58,9 +58,11 @@ char* StrCopy(char* dst, int size, const char* src);
 int StrVPrintfC(char* dst, int size, const char* format, va_list args);
 int StrPrintfC(char* dst, int size, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
-// The decimal number at text, read like strtod in the "C" locale (leading
-// white space skipped, 0.0 when there is none).
-double StrToDoubleC(const char* text);
+// The decimal number at text with '.' as the point whatever the locale:
+// leading white space skipped, then an optional sign, digits with an optional
+// point and exponent up to the first other character. No hexadecimal, "inf"
+// or "nan"; 0.0 when no number starts there; clamped to the float range.
+float StrToFloatC(const char* text);
 
 // The decimal integer at text, read like atoi (leading white space and a sign,
 // then digits up to the first other character; 0 when there are none),

@@ -8,11 +8,8 @@
 #include "engine/core/str.h"
 #include "engine/platform/plat_file.h"
 
-#include <cfloat>
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -49,7 +46,6 @@ struct {
     HandleTable* lists = nullptr;
     VfsCacheSlot* cache = nullptr;
     int cacheSize = 0;
-    locale_t numeric = static_cast<locale_t>(0); // the "C" locale for numbers
 } sVfs;
 
 constexpr int kNumberTokenSize = 64;
@@ -258,49 +254,6 @@ void ReadTokenBounded(VfsStream* s, char* text, int size)
     text[n] = 0;
 }
 
-int ParseInt(const char* token)
-{
-    const char* p = token;
-    bool negative = false;
-    if (*p == '+' || *p == '-')
-        negative = *p++ == '-';
-    int64_t value = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        value = value * 10 + (*p - '0');
-        if (value > static_cast<int64_t>(INT32_MAX) + 1)
-            value = static_cast<int64_t>(INT32_MAX) + 1; // clamp, as text may hold any number
-    }
-    if (negative)
-        value = -value;
-    if (value > INT32_MAX)
-        value = INT32_MAX;
-    return static_cast<int>(value);
-}
-
-float ParseFloat(const char* token)
-{
-    // Decimal notation only: no hexadecimal, no "inf" or "nan".
-    const char* p = token;
-    if (*p == '+' || *p == '-')
-        ++p;
-    if (!((*p >= '0' && *p <= '9') || (*p == '.' && p[1] >= '0' && p[1] <= '9')))
-        return 0.0f;
-    char number[kNumberTokenSize];
-    int n = 0;
-    for (const char* q = token; *q != 0 && std::strchr("0123456789.eE+-", *q) != nullptr; ++q)
-        number[n++] = *q;
-    number[n] = 0;
-    if (sVfs.numeric == static_cast<locale_t>(0))
-        sVfs.numeric = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
-    const double v = sVfs.numeric != static_cast<locale_t>(0) ? strtod_l(number, nullptr, sVfs.numeric)
-                                                              : std::strtod(number, nullptr);
-    if (v > FLT_MAX)
-        return FLT_MAX;
-    if (v < -FLT_MAX)
-        return -FLT_MAX;
-    return static_cast<float>(v);
-}
-
 } // namespace
 
 // ---- Streams --------------------------------------------------------------
@@ -335,7 +288,7 @@ int VfsStreamReadInt(VfsStream* stream, int* out)
 {
     char token[kNumberTokenSize];
     ReadTokenBounded(stream, token, sizeof(token));
-    *out = ParseInt(token);
+    *out = StrToInt(token);
     return 0;
 }
 
@@ -343,7 +296,7 @@ int VfsStreamReadFloat(VfsStream* stream, float* out)
 {
     char token[kNumberTokenSize];
     ReadTokenBounded(stream, token, sizeof(token));
-    *out = ParseFloat(token);
+    *out = StrToFloatC(token);
     return 0;
 }
 

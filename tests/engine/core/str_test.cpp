@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <clocale>
 #include <cstring>
 #include <string>
@@ -158,9 +159,13 @@ TEST(Str, NumbersInTheCLocale)
     };
     for (const IntCase& c : ints)
         EXPECT_EQ(StrToInt(c.text), c.value) << c.text;
-    EXPECT_DOUBLE_EQ(StrToDoubleC(" 0.5"), 0.5);
-    EXPECT_DOUBLE_EQ(StrToDoubleC("0,5"), 0.0);
-    EXPECT_DOUBLE_EQ(StrToDoubleC("x"), 0.0);
+    struct FloatCase { const char* text; float value; };
+    const FloatCase floats[] = {
+        {" 0.5", 0.5f}, {"0,5", 0.0f}, {"x", 0.0f}, {"-.25e1", -2.5f}, {"1e", 1.0f},
+        {"0x10", 0.0f}, {"inf", 0.0f}, {"nan", 0.0f}, {"1e999", FLT_MAX}, {"-1e999", -FLT_MAX},
+    };
+    for (const FloatCase& c : floats)
+        EXPECT_EQ(StrToFloatC(c.text), c.value) << c.text;
     char buf[8];
     EXPECT_EQ(StrPrintfC(buf, sizeof(buf), "%f", 0.5), 8);  // cut, terminated
     EXPECT_STREQ(buf, "0.50000");
@@ -168,7 +173,7 @@ TEST(Str, NumbersInTheCLocale)
     for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE"}) {
         if (!std::setlocale(LC_NUMERIC, name))
             continue;
-        EXPECT_DOUBLE_EQ(StrToDoubleC("1.25"), 1.25) << name;
+        EXPECT_EQ(StrToFloatC("1.25"), 1.25f) << name;
         StrPrintfC(buf, sizeof(buf), "%.2f", 1.25);
         EXPECT_STREQ(buf, "1.25") << name;
         std::setlocale(LC_NUMERIC, "C");
