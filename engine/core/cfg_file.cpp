@@ -160,9 +160,7 @@ int CfgLookup(int slot, char* text, int size, const char* key)
     return 1;
 }
 
-// Formats keyFormat into buffer (CFG_KEY_SIZE bytes) and returns it; null
-// when the key does not fit, since a cut key could find another key's value.
-static const char* CfgFormatKey(char* buffer, const char* keyFormat, va_list args)
+const char* CfgFormatKey(char* buffer, const char* keyFormat, va_list args)
 {
     const int n = StrVPrintfC(buffer, CFG_KEY_SIZE, keyFormat ? keyFormat : "", args);
     return (n >= 0 && n < CFG_KEY_SIZE) ? buffer : nullptr;

@@ -5,6 +5,8 @@
 // scans its file from the start.
 #pragma once
 
+#include <cstdarg>
+
 constexpr int CFG_FILE_COUNT = 10;
 // A formatted key holds at most 111 characters, in at most 8 segments of at
 // most 99 characters each; longer keys are never found.
@@ -50,6 +52,11 @@ int CfgReadFloatsV(int handle, float* out, int count, const char* key);
 
 // Closes the file and frees the slot; 0, or 1 for an invalid handle.
 int CfgClose(int handle);
+
+// Formats keyFormat into buffer (CFG_KEY_SIZE bytes) and returns it; null
+// when the key does not fit, since a cut key could find another key's value.
+// For readers of their own that take a key format.
+const char* CfgFormatKey(char* buffer, const char* keyFormat, va_list args);
 
 // The lookup of one formatted key in the file of slot (0..9): 0 and the value
 // cut to size - 1 characters, or 1 and "".
