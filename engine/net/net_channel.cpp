@@ -4,8 +4,8 @@
 
 #include "engine/core/bin_buffer.h"
 #include "engine/core/mem.h"
+#include "engine/net/net_block.h"
 #include "engine/net/net_log.h"
-#include "engine/net/sock_sim.h"
 
 namespace {
 
@@ -15,19 +15,6 @@ constexpr int OUT_HEADER = 12;
 constexpr int IN_HEADER = 8;
 constexpr int GROW_STEP = 1000;
 constexpr int NEVER_SENT = -1;
-
-int32_t LoadS32(const uint8_t* p) {
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-}
-
-void StoreS32(uint8_t* p, int32_t v) {
-    const uint32_t u = static_cast<uint32_t>(v);
-    p[0] = static_cast<uint8_t>(u);
-    p[1] = static_cast<uint8_t>(u >> 8);
-    p[2] = static_cast<uint8_t>(u >> 16);
-    p[3] = static_cast<uint8_t>(u >> 24);
-}
 
 // Makes room for at least need bytes, in whole steps of 1000. 0, or 1 when
 // memory ran out (the buffer is unchanged).
@@ -60,26 +47,9 @@ void FindNewestOffset(ReliableChannel* ch) {
     int offset = 0, newest = 0;
     while (offset < ch->outgoing.length) {
         newest = offset;
-        offset += OUT_HEADER + LoadS32(ch->outgoing.data + offset);
+        offset += OUT_HEADER + NetLoadS32(ch->outgoing.data + offset);
     }
     ch->newestOffset = newest;
-}
-
-void SendToPeer(ReliableChannel* ch, const uint8_t* data, int length) {
-    SockSetPeer(ch->socket, &ch->peer);
-    SockSendDelayed(ch->socket, data, length);
-}
-
-// Logs a sent block whole, then every message in it as a record of its own.
-void LogBlock(const ReliableChannel* ch, const uint8_t* datagram, int length) {
-    if (NetLogPacket(NET_CHANNEL_RELIABLE, NET_DIR_SENT, ch->socket, datagram, length, 1, -1) != 0) return;
-    int pos = 8;
-    for (;;) {
-        const int32_t len = LoadS32(datagram + pos);
-        if (len < 0) break;
-        NetLogPacket(NET_CHANNEL_RELIABLE, NET_DIR_SENT, ch->socket, datagram + pos + 4, len, 1, -1);
-        pos += 4 + len;
-    }
 }
 
 // Length of the payload of a received block (the bytes from offset 8 up to
@@ -89,7 +59,7 @@ int MeasurePayload(const uint8_t* data, int length) {
     int pos = 8;
     for (;;) {
         if (length - pos < 4) return -1;
-        const int32_t len = LoadS32(data + pos);
+        const int32_t len = NetLoadS32(data + pos);
         if (len == -1) break;
         if (len < 0 || len > NET_CHANNEL_MAX_MESSAGE || len > length - pos - 4) return -1;
         pos += 4 + len;
@@ -121,20 +91,20 @@ void ReceiveBlock(ReliableChannel* ch, BinBuffer* reader) {
         int offset = 0;
         bool stored = false;
         while (offset < ch->incoming.length) {
-            const int32_t n = LoadS32(ch->incoming.data + offset + 4);
+            const int32_t n = NetLoadS32(ch->incoming.data + offset + 4);
             if (n >= number) {
                 stored = n == number;
                 break;
             }
-            offset += IN_HEADER + LoadS32(ch->incoming.data + offset);
+            offset += IN_HEADER + NetLoadS32(ch->incoming.data + offset);
         }
         if (!stored) {
             const int size = IN_HEADER + payload;
             if (Reserve(&ch->incoming, ch->incoming.length + size) != 0) return; // not kept: not acknowledged
             uint8_t* at = ch->incoming.data + offset;
             memmove(at + size, at, static_cast<size_t>(ch->incoming.length - offset));
-            StoreS32(at, payload);
-            StoreS32(at + 4, number);
+            NetStoreS32(at, payload);
+            NetStoreS32(at + 4, number);
             memcpy(at + IN_HEADER, reader->data + 8, static_cast<size_t>(payload));
             ch->incoming.length += size;
         }
@@ -149,8 +119,8 @@ void ReceiveAcks(ReliableChannel* ch, BinBuffer* reader) {
         if (number == -1) break; // the terminator, or the end of the data
         int offset = 0;
         while (offset < ch->outgoing.length) {
-            const int32_t n = LoadS32(ch->outgoing.data + offset + 4);
-            const int size = OUT_HEADER + LoadS32(ch->outgoing.data + offset);
+            const int32_t n = NetLoadS32(ch->outgoing.data + offset + 4);
+            const int size = OUT_HEADER + NetLoadS32(ch->outgoing.data + offset);
             if (n > number) break;
             if (n == number) {
                 RemoveBytes(&ch->outgoing, offset, size);
@@ -179,24 +149,24 @@ int NetChannelQueue(ReliableChannel* ch, const void* bytes, int length) {
     NetChannelBytes* out = &ch->outgoing;
     if (out->length > 0) {
         uint8_t* newest = out->data + ch->newestOffset;
-        const int32_t payload = LoadS32(newest);
-        if (LoadS32(newest + 8) == NEVER_SENT && payload + length + 4 <= NET_CHANNEL_MAX_PAYLOAD) {
+        const int32_t payload = NetLoadS32(newest);
+        if (NetLoadS32(newest + 8) == NEVER_SENT && payload + length + 4 <= NET_CHANNEL_MAX_PAYLOAD) {
             if (Reserve(out, out->length + 4 + length) != 0) return 1;
             newest = out->data + ch->newestOffset;
-            StoreS32(out->data + out->length, length);
+            NetStoreS32(out->data + out->length, length);
             if (length > 0) memcpy(out->data + out->length + 4, bytes, static_cast<size_t>(length));
             out->length += 4 + length;
-            StoreS32(newest, payload + 4 + length);
+            NetStoreS32(newest, payload + 4 + length);
             return 0;
         }
     }
     if (Reserve(out, out->length + OUT_HEADER + 4 + length) != 0) return 1;
     uint8_t* block = out->data + out->length;
     ch->blockCounter += 1;
-    StoreS32(block, 4 + length);
-    StoreS32(block + 4, ch->blockCounter);
-    StoreS32(block + 8, NEVER_SENT);
-    StoreS32(block + OUT_HEADER, length);
+    NetStoreS32(block, 4 + length);
+    NetStoreS32(block + 4, ch->blockCounter);
+    NetStoreS32(block + 8, NEVER_SENT);
+    NetStoreS32(block + OUT_HEADER, length);
     if (length > 0) memcpy(block + OUT_HEADER + 4, bytes, static_cast<size_t>(length));
     ch->newestOffset = out->length;
     out->length += OUT_HEADER + 4 + length;
@@ -213,19 +183,19 @@ int NetChannelUpdate(ReliableChannel* ch, int nowMs, int elapsedMs) {
     int offset = 0;
     while (offset < ch->outgoing.length) {
         uint8_t* block = ch->outgoing.data + offset;
-        const int32_t payload = LoadS32(block);
+        const int32_t payload = NetLoadS32(block);
         const int64_t cost = spent + payload + OUT_HEADER;
         if (cost > budget) break;
-        const int32_t lastSend = LoadS32(block + 8);
+        const int32_t lastSend = NetLoadS32(block + 8);
         if (lastSend == NEVER_SENT || static_cast<int64_t>(nowMs) - lastSend >= NET_CHANNEL_RESEND_MS) {
-            StoreS32(datagram, NET_PACKET_BLOCK);
+            NetStoreS32(datagram, NET_PACKET_BLOCK);
             memcpy(datagram + 4, block + 4, 4);
             memcpy(datagram + 8, block + OUT_HEADER, static_cast<size_t>(payload));
-            StoreS32(datagram + 8 + payload, -1);
+            NetStoreS32(datagram + 8 + payload, -1);
             const int length = 12 + payload;
-            SendToPeer(ch, datagram, length);
-            StoreS32(block + 8, nowMs);
-            LogBlock(ch, datagram, length);
+            NetSendToPeer(ch->socket, &ch->peer, datagram, length);
+            NetStoreS32(block + 8, nowMs);
+            NetLogSentBlock(ch->socket, datagram, length, 1);
             spent = cost;
         }
         offset += OUT_HEADER + payload;
@@ -257,11 +227,11 @@ int NetChannelSendAcks(ReliableChannel* ch) {
     while (next < ch->ackCount) {
         int count = ch->ackCount - next;
         if (count > NET_CHANNEL_MAX_ACKS) count = NET_CHANNEL_MAX_ACKS;
-        StoreS32(datagram, NET_PACKET_ACK);
-        for (int i = 0; i < count; ++i) StoreS32(datagram + 4 + 4 * i, ch->acks[next + i]);
-        StoreS32(datagram + 4 + 4 * count, -1);
+        NetStoreS32(datagram, NET_PACKET_ACK);
+        for (int i = 0; i < count; ++i) NetStoreS32(datagram + 4 + 4 * i, ch->acks[next + i]);
+        NetStoreS32(datagram + 4 + 4 * count, -1);
         const int length = 8 + 4 * count;
-        SendToPeer(ch, datagram, length);
+        NetSendToPeer(ch->socket, &ch->peer, datagram, length);
         NetLogPacket(NET_CHANNEL_RELIABLE, NET_DIR_SENT, ch->socket, datagram, length, 1, -1);
         next += count;
     }
@@ -275,17 +245,17 @@ int NetChannelNextMessage(ReliableChannel* ch, void* outBytes, int capacity, int
     NetChannelBytes* in = &ch->incoming;
     // A block without messages (only a peer of another make sends one) is
     // delivered by being passed.
-    while (in->length > 0 && LoadS32(in->data) == 0 &&
-           static_cast<int64_t>(LoadS32(in->data + 4)) == static_cast<int64_t>(ch->lastDelivered) + 1) {
-        ch->lastDelivered = LoadS32(in->data + 4);
+    while (in->length > 0 && NetLoadS32(in->data) == 0 &&
+           static_cast<int64_t>(NetLoadS32(in->data + 4)) == static_cast<int64_t>(ch->lastDelivered) + 1) {
+        ch->lastDelivered = NetLoadS32(in->data + 4);
         RemoveBytes(in, 0, IN_HEADER);
     }
     if (in->length == 0) return 1;
     uint8_t* block = in->data;
-    const int32_t number = LoadS32(block + 4);
+    const int32_t number = NetLoadS32(block + 4);
     if (static_cast<int64_t>(number) > static_cast<int64_t>(ch->lastDelivered) + 1) return 1;
-    const int32_t payload = LoadS32(block);
-    const int32_t length = LoadS32(block + IN_HEADER);
+    const int32_t payload = NetLoadS32(block);
+    const int32_t length = NetLoadS32(block + IN_HEADER);
     if (length > capacity) return 1;
     if (length > 0) memcpy(outBytes, block + IN_HEADER + 4, static_cast<size_t>(length));
     *outLength = length;
@@ -294,7 +264,7 @@ int NetChannelNextMessage(ReliableChannel* ch, void* outBytes, int capacity, int
         ch->lastDelivered = number;
     } else {
         RemoveBytes(in, IN_HEADER, 4 + length);
-        StoreS32(block, payload - 4 - length);
+        NetStoreS32(block, payload - 4 - length);
     }
     return 0;
 }

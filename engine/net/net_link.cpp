@@ -4,37 +4,19 @@
 
 #include "engine/core/bin_buffer.h"
 #include "engine/core/mem.h"
+#include "engine/net/net_block.h"
 #include "engine/net/net_log.h"
-#include "engine/net/sock_sim.h"
 
 namespace {
 
 constexpr int GROW_STEP = 1000;
-
-int32_t LoadS32(const uint8_t* p) {
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-}
-
-void StoreS32(uint8_t* p, int32_t v) {
-    const uint32_t u = static_cast<uint32_t>(v);
-    p[0] = static_cast<uint8_t>(u);
-    p[1] = static_cast<uint8_t>(u >> 8);
-    p[2] = static_cast<uint8_t>(u >> 16);
-    p[3] = static_cast<uint8_t>(u >> 24);
-}
-
-void SendToPeer(ReliableLink* link, const uint8_t* data, int length) {
-    SockSetPeer(link->socket, &link->peer);
-    SockSendDelayed(link->socket, data, length);
-}
 
 // Moves whole messages from the front of the queue into the block while they
 // fit; the terminator closes a block that took any.
 void PackBlock(ReliableLink* link, int nowMs) {
     int taken = 0;
     while (link->queueLength - taken >= 4) {
-        const int32_t length = LoadS32(link->queue + taken);
+        const int32_t length = NetLoadS32(link->queue + taken);
         if (link->blockLength + length + 4 > NET_LINK_MAX_PAYLOAD) break;
         memcpy(link->block + link->blockLength, link->queue + taken, static_cast<size_t>(4 + length));
         link->blockLength += 4 + length;
@@ -43,24 +25,10 @@ void PackBlock(ReliableLink* link, int nowMs) {
     if (taken == 0) return;
     memmove(link->queue, link->queue + taken, static_cast<size_t>(link->queueLength - taken));
     link->queueLength -= taken;
-    StoreS32(link->block + link->blockLength, -1);
+    NetStoreS32(link->block + link->blockLength, -1);
     link->blockLength += 4;
     // Due at once.
     link->lastSend = static_cast<int32_t>(static_cast<int64_t>(nowMs) - NET_LINK_RESEND_MS);
-}
-
-// Logs a sent block whole, then every message in it as a record of its own.
-void LogBlock(const ReliableLink* link, const uint8_t* datagram, int length) {
-    if (NetLogPacket(NET_CHANNEL_RELIABLE, NET_DIR_SENT, link->socket, datagram, length, link->sendCount, -1) != 0) {
-        return;
-    }
-    int pos = 8;
-    for (;;) {
-        const int32_t len = LoadS32(datagram + pos);
-        if (len < 0) break;
-        NetLogPacket(NET_CHANNEL_RELIABLE, NET_DIR_SENT, link->socket, datagram + pos + 4, len, link->sendCount, -1);
-        pos += 4 + len;
-    }
 }
 
 } // namespace
@@ -87,7 +55,7 @@ int NetLinkQueue(ReliableLink* link, const void* bytes, int length) {
         link->queue = static_cast<uint8_t*>(grown);
         link->queueCapacity = static_cast<int32_t>(capacity);
     }
-    StoreS32(link->queue + link->queueLength, length);
+    NetStoreS32(link->queue + link->queueLength, length);
     if (length > 0) memcpy(link->queue + link->queueLength + 4, bytes, static_cast<size_t>(length));
     link->queueLength += 4 + length;
     return 0;
@@ -99,14 +67,14 @@ int NetLinkUpdate(ReliableLink* link, int nowMs) {
     if (link->blockLength == 0) return 0;
     if (static_cast<int64_t>(nowMs) - link->lastSend < NET_LINK_RESEND_MS) return 0;
     uint8_t datagram[8 + sizeof(link->block)];
-    StoreS32(datagram, NET_PACKET_LINK_BLOCK);
-    StoreS32(datagram + 4, link->blockNumber);
+    NetStoreS32(datagram, NET_PACKET_LINK_BLOCK);
+    NetStoreS32(datagram + 4, link->blockNumber);
     memcpy(datagram + 8, link->block, static_cast<size_t>(link->blockLength));
     const int length = 8 + link->blockLength;
-    SendToPeer(link, datagram, length);
+    NetSendToPeer(link->socket, &link->peer, datagram, length);
     link->sendCount += 1;
     link->lastSend = nowMs;
-    LogBlock(link, datagram, length);
+    NetLogSentBlock(link->socket, datagram, length, link->sendCount);
     return 0;
 }
 
@@ -118,9 +86,9 @@ int NetLinkReceive(ReliableLink* link, BinBuffer* reader) {
         const int32_t number = BufReadS32(reader);
         if (reader->pos > reader->length) return 0; // no number: nothing to acknowledge
         uint8_t ack[8];
-        StoreS32(ack, NET_PACKET_LINK_ACK);
-        StoreS32(ack + 4, number);
-        SendToPeer(link, ack, sizeof(ack));
+        NetStoreS32(ack, NET_PACKET_LINK_ACK);
+        NetStoreS32(ack + 4, number);
+        NetSendToPeer(link->socket, &link->peer, ack, sizeof(ack));
         NetLogPacket(NET_CHANNEL_RELIABLE, NET_DIR_SENT, link->socket, ack, sizeof(ack), 1, -1);
         if (number > link->lastReceived) {
             link->lastReceived = number;

@@ -11,25 +11,11 @@
 #include "engine/net/net.h"
 #include "engine/net/net_log.h"
 #include "engine/net/sock_sim.h"
+#include "tests/engine/net/net_test_util.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes Ints(std::initializer_list<int32_t> values) {
-    Bytes out;
-    for (int32_t v : values) {
-        uint32_t u = static_cast<uint32_t>(v);
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(u >> (8 * i)));
-    }
-    return out;
-}
-
-int32_t IntAt(const Bytes& b, size_t offset) {
-    int32_t v;
-    memcpy(&v, b.data() + offset, 4);
-    return v;
-}
+using Bytes = NetTestBytes;
 
 // A message of length bytes that begins with an id and carries tag.
 Bytes Message(int length, int tag) {
@@ -40,13 +26,13 @@ Bytes Message(int length, int tag) {
 
 // A block datagram as a peer would send it.
 Bytes Block(int32_t number, const std::vector<Bytes>& messages) {
-    Bytes d = Ints({NET_PACKET_BLOCK, number});
+    Bytes d = NetTestInts({NET_PACKET_BLOCK, number});
     for (const Bytes& m : messages) {
-        Bytes len = Ints({static_cast<int32_t>(m.size())});
+        Bytes len = NetTestInts({static_cast<int32_t>(m.size())});
         d.insert(d.end(), len.begin(), len.end());
         d.insert(d.end(), m.begin(), m.end());
     }
-    Bytes end = Ints({-1});
+    Bytes end = NetTestInts({-1});
     d.insert(d.end(), end.begin(), end.end());
     return d;
 }
@@ -60,9 +46,7 @@ protected:
         NetInit(NET_BASE_PORT, 0);
         server = SockOpen(0, SOCK_KIND_LOOPBACK);
         client = SockOpen(0, SOCK_KIND_LOOPBACK);
-        NetAddress toServer = {}, toClient = {};
-        toServer.loopback = toClient.loopback = SOCK_KIND_LOOPBACK;
-        toClient.family = 1; // loopback slot 1
+        NetAddress toServer = NetTestLoopbackAddress(0), toClient = NetTestLoopbackAddress(1);
         NetChannelInit(&sender, client, &toServer);
         NetChannelInit(&receiver, server, &toClient);
     }
@@ -72,14 +56,6 @@ protected:
         NetShutdown();
     }
 
-    // Datagrams waiting at a socket, taken off it.
-    static std::vector<Bytes> Take(int socket) {
-        std::vector<Bytes> out;
-        uint8_t buf[NET_MAX_DATAGRAM];
-        int n;
-        while ((n = SockRecv(socket, buf, sizeof(buf))) > 0) out.emplace_back(buf, buf + n);
-        return out;
-    }
     static int Receive(ReliableChannel* ch, const Bytes& datagram) {
         BinBuffer r;
         BufReaderInit(&r, datagram.data(), static_cast<int>(datagram.size()));
@@ -96,8 +72,8 @@ protected:
     static std::vector<int32_t> AckedNumbers(const std::vector<Bytes>& datagrams) {
         std::vector<int32_t> out;
         for (const Bytes& d : datagrams) {
-            EXPECT_EQ(IntAt(d, 0), NET_PACKET_ACK);
-            for (size_t at = 4; IntAt(d, at) != -1; at += 4) out.push_back(IntAt(d, at));
+            EXPECT_EQ(NetTestIntAt(d, 0), NET_PACKET_ACK);
+            for (size_t at = 4; NetTestIntAt(d, at) != -1; at += 4) out.push_back(NetTestIntAt(d, at));
         }
         return out;
     }
@@ -105,7 +81,7 @@ protected:
     std::vector<Bytes> SendAt(int now) {
         NetChannelSetHeard(&sender, now);
         NetChannelUpdate(&sender, now, 30);
-        return Take(server);
+        return NetTestTake(server);
     }
 
     int server = -1, client = -1;
@@ -121,9 +97,9 @@ TEST_F(NetChannelTest, FirstBlockIsNumberTwoAndDeliveredAtOnce) {
     EXPECT_EQ(Receive(&receiver, sent[0]), 0);
     EXPECT_EQ(Deliver(&receiver), std::vector<Bytes>{hello});
     NetChannelSendAcks(&receiver);
-    std::vector<Bytes> acks = Take(client);
+    std::vector<Bytes> acks = NetTestTake(client);
     ASSERT_EQ(acks.size(), 1u);
-    EXPECT_EQ(acks[0], Ints({NET_PACKET_ACK, 2, -1}));
+    EXPECT_EQ(acks[0], NetTestInts({NET_PACKET_ACK, 2, -1}));
     EXPECT_EQ(Receive(&sender, acks[0]), 0);
     EXPECT_EQ(sender.outgoing.length, 0);
     EXPECT_TRUE(SendAt(1000).empty());
@@ -165,7 +141,7 @@ TEST_F(NetChannelTest, RefusesMessagesThatCannotFitABlock) {
     ASSERT_EQ(NetChannelQueue(&sender, big.data(), NET_CHANNEL_MAX_MESSAGE), 0);
     NetChannelSetHeard(&sender, 0);
     NetChannelUpdate(&sender, 0, 60); // a budget for both
-    std::vector<Bytes> sent = Take(server);
+    std::vector<Bytes> sent = NetTestTake(server);
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1].size(), static_cast<size_t>(NET_MAX_DATAGRAM));
     for (const Bytes& d : sent) Receive(&receiver, d);
@@ -187,7 +163,7 @@ TEST_F(NetChannelTest, HoldsLaterBlocksUntilTheGapIsFilled) {
     EXPECT_EQ(Receive(&receiver, Block(1, {m2})), 0);
     EXPECT_TRUE(Deliver(&receiver).empty());
     NetChannelSendAcks(&receiver);
-    EXPECT_EQ(AckedNumbers(Take(client)), (std::vector<int32_t>{3, 4, 4, 2, 2, 1}));
+    EXPECT_EQ(AckedNumbers(NetTestTake(client)), (std::vector<int32_t>{3, 4, 4, 2, 2, 1}));
     EXPECT_EQ(receiver.ackCount, 0);
 }
 
@@ -218,25 +194,25 @@ TEST_F(NetChannelTest, StoresAndAcknowledgesOnlyWithinTheWindow) {
     Receive(&receiver, Block(edge, {m}));
     EXPECT_GT(receiver.incoming.length, 0);
     NetChannelSendAcks(&receiver);
-    EXPECT_EQ(AckedNumbers(Take(client)), std::vector<int32_t>{edge});
+    EXPECT_EQ(AckedNumbers(NetTestTake(client)), std::vector<int32_t>{edge});
 }
 
 TEST_F(NetChannelTest, DamagedBlocksAreNeitherStoredNorAcknowledged) {
     Bytes good = Block(2, {Message(8, 1)});
     Bytes overLong = good;
     overLong[8] = 9; // message length runs into the terminator and beyond
-    Bytes tooLarge = Ints({NET_PACKET_BLOCK, 2, NET_CHANNEL_MAX_MESSAGE + 1});
+    Bytes tooLarge = NetTestInts({NET_PACKET_BLOCK, 2, NET_CHANNEL_MAX_MESSAGE + 1});
     tooLarge.resize(tooLarge.size() + NET_CHANNEL_MAX_MESSAGE + 1 + 4, 0xFF);
     struct Case {
         const char* label;
         Bytes datagram;
     };
     const Case cases[] = {
-        {"no number", Ints({NET_PACKET_BLOCK})},
+        {"no number", NetTestInts({NET_PACKET_BLOCK})},
         {"no terminator", Bytes(good.begin(), good.end() - 4)},
-        {"message past the end", Ints({NET_PACKET_BLOCK, 2, 100, 1, -1})},
+        {"message past the end", NetTestInts({NET_PACKET_BLOCK, 2, 100, 1, -1})},
         {"length beyond the datagram", overLong},
-        {"negative length", Ints({NET_PACKET_BLOCK, 2, -2, -1})},
+        {"negative length", NetTestInts({NET_PACKET_BLOCK, 2, -2, -1})},
         {"message too large for any block", tooLarge},
     };
     for (const Case& c : cases) {
@@ -256,7 +232,7 @@ TEST_F(NetChannelTest, DamagedBlocksAreNeitherStoredNorAcknowledged) {
 }
 
 TEST_F(NetChannelTest, HandsBackDatagramsThatAreNotItsOwn) {
-    for (const Bytes& d : {Ints({NET_MSG_KEEPALIVE, 5}), Ints({-1, NET_MSG_GETINFO}), Ints({NET_PACKET_LINK_BLOCK, 1}),
+    for (const Bytes& d : {NetTestInts({NET_MSG_KEEPALIVE, 5}), NetTestInts({-1, NET_MSG_GETINFO}), NetTestInts({NET_PACKET_LINK_BLOCK, 1}),
                            Bytes{1, 2}, Bytes{}}) {
         BinBuffer r;
         BufReaderInit(&r, d.data(), static_cast<int>(d.size()));
@@ -272,16 +248,16 @@ TEST_F(NetChannelTest, AcknowledgementsOfUnknownBlocksChangeNothing) {
         SendAt(30 * i); // blocks 2, 3, 4
     }
     const int before = sender.outgoing.length;
-    Receive(&sender, Ints({NET_PACKET_ACK, 1, 9, -7, INT32_MAX, -1}));
-    Receive(&sender, Ints({NET_PACKET_ACK, 3})); // no terminator: read to the end
+    Receive(&sender, NetTestInts({NET_PACKET_ACK, 1, 9, -7, INT32_MAX, -1}));
+    Receive(&sender, NetTestInts({NET_PACKET_ACK, 3})); // no terminator: read to the end
     EXPECT_EQ(sender.outgoing.length, before - 24);
     // Only 2 and 4 are left; the newest block is found again.
     Bytes n = Message(4, 2);
     NetChannelQueue(&sender, n.data(), 4);
     std::vector<Bytes> sent = SendAt(860);
     ASSERT_EQ(sent.size(), 3u);
-    EXPECT_EQ(IntAt(sent[0], 4), 2);
-    EXPECT_EQ(IntAt(sent[1], 4), 4);
+    EXPECT_EQ(NetTestIntAt(sent[0], 4), 2);
+    EXPECT_EQ(NetTestIntAt(sent[1], 4), 4);
     EXPECT_EQ(sent[2], Block(5, {n}));
 }
 
@@ -289,7 +265,7 @@ TEST_F(NetChannelTest, SplitsLongAcknowledgementLists) {
     Bytes m = Message(4, 1);
     for (int32_t n = 2; n < 402; ++n) Receive(&receiver, Block(n, {m}));
     NetChannelSendAcks(&receiver);
-    std::vector<Bytes> acks = Take(client);
+    std::vector<Bytes> acks = NetTestTake(client);
     ASSERT_EQ(acks.size(), 2u);
     EXPECT_EQ(acks[0].size(), 4u + 348 * 4 + 4);
     EXPECT_EQ(acks[1].size(), 4u + 52 * 4 + 4);
@@ -298,7 +274,7 @@ TEST_F(NetChannelTest, SplitsLongAcknowledgementLists) {
     EXPECT_EQ(numbers.front(), 2);
     EXPECT_EQ(numbers.back(), 401);
     NetChannelSendAcks(&receiver);
-    EXPECT_TRUE(Take(client).empty());
+    EXPECT_TRUE(NetTestTake(client).empty());
 }
 
 TEST_F(NetChannelTest, ResendsAfterEightHundredMilliseconds) {
@@ -316,10 +292,10 @@ TEST_F(NetChannelTest, SendsNothingToASilentPeer) {
     NetChannelQueue(&sender, m.data(), 8);
     NetChannelSetHeard(&sender, 0);
     EXPECT_EQ(NetChannelUpdate(&sender, 1001, 30), 1);
-    EXPECT_TRUE(Take(server).empty());
+    EXPECT_TRUE(NetTestTake(server).empty());
     EXPECT_EQ(sender.budgetCarry, 0);
     EXPECT_EQ(NetChannelUpdate(&sender, 1000, 30), 0);
-    EXPECT_EQ(Take(server).size(), 1u);
+    EXPECT_EQ(NetTestTake(server).size(), 1u);
 }
 
 TEST_F(NetChannelTest, SpendsOnlyTheRateBudget) {
@@ -335,15 +311,15 @@ TEST_F(NetChannelTest, SpendsOnlyTheRateBudget) {
     // The first block that would overrun the budget ends the walk, due or not.
     NetChannelSetHeard(&sender, 60);
     NetChannelUpdate(&sender, 60, 10); // 500 + 300 carried
-    EXPECT_TRUE(Take(server).empty());
+    EXPECT_TRUE(NetTestTake(server).empty());
     EXPECT_EQ(sender.budgetCarry, 800);
     // Blocks that are not due cost nothing: the last one still goes out.
     // Odd rates carry the remainder of the division as whole bytes.
     sender.rate = 33333;
     NetChannelUpdate(&sender, 90, 30); // 999.99: 999 spendable, 990 carried
-    std::vector<Bytes> sent = Take(server);
+    std::vector<Bytes> sent = NetTestTake(server);
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(IntAt(sent[0], 4), 5);
+    EXPECT_EQ(NetTestIntAt(sent[0], 4), 5);
     EXPECT_EQ(sender.budgetCarry, 990 + (999 + 800) - 1400);
 }
 
@@ -373,7 +349,7 @@ TEST_F(NetChannelTest, ResetStartsTheNumberingOverForAFreshPeer) {
     NetChannelQueue(&sender, m.data(), 8);
     std::vector<Bytes> sent = SendAt(30);
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(IntAt(sent[0], 4), 2);
+    EXPECT_EQ(NetTestIntAt(sent[0], 4), 2);
     Receive(&fresh, sent[0]);
     EXPECT_EQ(Deliver(&fresh), std::vector<Bytes>{m});
     Bytes other = Message(9, 2);
@@ -385,7 +361,7 @@ TEST_F(NetChannelTest, ResetStartsTheNumberingOverForAFreshPeer) {
 
 TEST_F(NetChannelTest, LogsEveryBlockAndItsMessages) {
     NetLogEnable();
-    Bytes chat = Ints({NET_MSG_CHAT, 1}), ping = Ints({NET_MSG_SERVERPINGANSWER}), clock = Ints({NET_MSG_CLOCK, 7});
+    Bytes chat = NetTestInts({NET_MSG_CHAT, 1}), ping = NetTestInts({NET_MSG_SERVERPINGANSWER}), clock = NetTestInts({NET_MSG_CLOCK, 7});
     for (const Bytes* m : {&chat, &ping, &clock}) NetChannelQueue(&sender, m->data(), static_cast<int>(m->size()));
     SendAt(0);
     Receive(&receiver, Block(2, {chat}));
@@ -410,20 +386,6 @@ TEST_F(NetChannelTest, LogsEveryBlockAndItsMessages) {
 }
 
 // ---- over real sockets ----------------------------------------------------
-
-// Bound port of a UDP socket.
-uint16_t BoundPort(int socket) {
-    NetAddress a = {};
-    SockGetSender(socket, &a);
-    return SockGetAddressPort(&a);
-}
-
-NetAddress LocalAddress(uint16_t port) {
-    NetAddress a = {};
-    std::string text = "127.0.0.1:" + std::to_string(port);
-    EXPECT_EQ(SockParseAddress(text.c_str(), &a), 1);
-    return a;
-}
 
 // One end of a stream of numbered messages of mixed sizes: it queues while
 // its backlog is small and checks that what it is handed is exactly the
@@ -480,32 +442,28 @@ TEST(NetChannelLoopbackTest, DeliversEveryMessageOnceInOrderThroughLagAndLoss) {
     b.socket = SockOpen(0, SOCK_KIND_UDP6_CIPHER);
     ASSERT_GT(a.socket, 0);
     ASSERT_GT(b.socket, 0);
-    NetAddress toA = LocalAddress(BoundPort(a.socket)), toB = LocalAddress(BoundPort(b.socket));
+    NetAddress toA = NetTestLocalAddress(NetTestBoundPort(a.socket)), toB = NetTestLocalAddress(NetTestBoundPort(b.socket));
     NetChannelInit(&a.ch, a.socket, &toB);
     NetChannelInit(&b.ch, b.socket, &toA);
 
     const int total = 10000;
     int now = 0;
-    // The clock is driven, not waited for: 30 simulated ms per tick.
-    for (int tick = 0; tick < 40000 && (a.delivered < total || b.delivered < total); ++tick) {
-        now += 30;
-        SockFlushDelayed(30);
-        Tick(&a, now, total);
-        Tick(&b, now, total);
-    }
+    // The clock is driven, not waited for: 30 simulated ms per tick. Once
+    // both have everything, a while longer shows nothing more turns up.
+    auto run = [&](int ticks, bool untilDone) {
+        for (int tick = 0; tick < ticks && !(untilDone && a.delivered == total && b.delivered == total); ++tick) {
+            now += 30;
+            SockFlushDelayed(30);
+            Tick(&a, now, total);
+            Tick(&b, now, total);
+        }
+    };
+    run(40000, true);
+    run(100, false);
     EXPECT_EQ(a.delivered, total);
     EXPECT_EQ(b.delivered, total);
     EXPECT_EQ(a.wrong, 0);
     EXPECT_EQ(b.wrong, 0);
-    // Nothing more turns up once both have everything.
-    for (int tick = 0; tick < 100; ++tick) {
-        now += 30;
-        SockFlushDelayed(30);
-        Tick(&a, now, total);
-        Tick(&b, now, total);
-    }
-    EXPECT_EQ(a.delivered, total);
-    EXPECT_EQ(b.delivered, total);
     NetChannelFree(&a.ch);
     NetChannelFree(&b.ch);
     NetShutdown();

@@ -11,25 +11,11 @@
 #include "engine/net/net.h"
 #include "engine/net/net_log.h"
 #include "engine/net/sock_sim.h"
+#include "tests/engine/net/net_test_util.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes Ints(std::initializer_list<int32_t> values) {
-    Bytes out;
-    for (int32_t v : values) {
-        uint32_t u = static_cast<uint32_t>(v);
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(u >> (8 * i)));
-    }
-    return out;
-}
-
-int32_t IntAt(const Bytes& b, size_t offset) {
-    int32_t v;
-    memcpy(&v, b.data() + offset, 4);
-    return v;
-}
+using Bytes = NetTestBytes;
 
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
@@ -37,7 +23,7 @@ Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 std::vector<Bytes> Messages(const Bytes& block) {
     std::vector<Bytes> out;
     size_t at = 8;
-    for (int32_t len; (len = IntAt(block, at)) >= 0; at += 4 + static_cast<size_t>(len)) {
+    for (int32_t len; (len = NetTestIntAt(block, at)) >= 0; at += 4 + static_cast<size_t>(len)) {
         out.emplace_back(block.begin() + static_cast<long>(at) + 4, block.begin() + static_cast<long>(at) + 4 + len);
     }
     return out;
@@ -51,8 +37,7 @@ protected:
         NetInit(NET_BASE_PORT, 0);
         master = SockOpen(0, SOCK_KIND_LOOPBACK);
         host = SockOpen(0, SOCK_KIND_LOOPBACK);
-        NetAddress toMaster = {};
-        toMaster.loopback = SOCK_KIND_LOOPBACK;
+        NetAddress toMaster = NetTestLoopbackAddress(0);
         NetLinkInit(&link, host, &toMaster);
     }
     void TearDown() override {
@@ -60,16 +45,9 @@ protected:
         NetShutdown();
     }
 
-    static std::vector<Bytes> Take(int socket) {
-        std::vector<Bytes> out;
-        uint8_t buf[NET_MAX_DATAGRAM];
-        int n;
-        while ((n = SockRecv(socket, buf, sizeof(buf))) > 0) out.emplace_back(buf, buf + n);
-        return out;
-    }
     std::vector<Bytes> UpdateAt(int now) {
         NetLinkUpdate(&link, now);
-        return Take(master);
+        return NetTestTake(master);
     }
     int Receive(const Bytes& d, BinBuffer* r) {
         BufReaderInit(r, d.data(), static_cast<int>(d.size()));
@@ -91,61 +69,61 @@ TEST_F(NetLinkTest, StopsAndWaitsForEachBlock) {
     Queue(lap);
     std::vector<Bytes> sent = UpdateAt(10);
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(IntAt(sent[0], 0), NET_PACKET_LINK_BLOCK);
-    EXPECT_EQ(IntAt(sent[0], 4), 1);
+    EXPECT_EQ(NetTestIntAt(sent[0], 0), NET_PACKET_LINK_BLOCK);
+    EXPECT_EQ(NetTestIntAt(sent[0], 4), 1);
     EXPECT_EQ(Messages(sent[0]), std::vector<Bytes>{lap});
 
     // Queued behind the block in flight: they wait for its acknowledgement.
     Bytes big(1000, 'x'), mid(380, 'y'), small(4, 'z');
     for (const Bytes* m : {&race, &big, &mid, &small}) Queue(*m);
     EXPECT_TRUE(UpdateAt(40).empty());
-    EXPECT_EQ(Receive(Ints({NET_PACKET_LINK_ACK, 1})), 0);
+    EXPECT_EQ(Receive(NetTestInts({NET_PACKET_LINK_ACK, 1})), 0);
     sent = UpdateAt(70);
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(IntAt(sent[0], 4), 2);
+    EXPECT_EQ(NetTestIntAt(sent[0], 4), 2);
     // 15 + 1004 + 384 would pass 1388: the block stops at the first that
     // does not fit, though a later one would.
     EXPECT_EQ(Messages(sent[0]), (std::vector<Bytes>{race, big}));
 
     // A late acknowledgement of another block changes nothing; the block in
     // flight goes out again every 800 ms.
-    EXPECT_EQ(Receive(Ints({NET_PACKET_LINK_ACK, 1})), 0);
-    EXPECT_EQ(Receive(Ints({NET_PACKET_LINK_ACK, 3})), 0);
+    EXPECT_EQ(Receive(NetTestInts({NET_PACKET_LINK_ACK, 1})), 0);
+    EXPECT_EQ(Receive(NetTestInts({NET_PACKET_LINK_ACK, 3})), 0);
     EXPECT_TRUE(UpdateAt(869).empty());
     sent = UpdateAt(870);
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(IntAt(sent[0], 4), 2);
+    EXPECT_EQ(NetTestIntAt(sent[0], 4), 2);
     EXPECT_EQ(link.sendCount, 2);
-    EXPECT_EQ(Receive(Ints({NET_PACKET_LINK_ACK, 2})), 0);
+    EXPECT_EQ(Receive(NetTestInts({NET_PACKET_LINK_ACK, 2})), 0);
     EXPECT_EQ(link.sendCount, 0);
     sent = UpdateAt(900);
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(IntAt(sent[0], 4), 3);
+    EXPECT_EQ(NetTestIntAt(sent[0], 4), 3);
     EXPECT_EQ(Messages(sent[0]), (std::vector<Bytes>{mid, small}));
     EXPECT_EQ(link.queueLength, 0);
 }
 
 TEST_F(NetLinkTest, AnswersBlocksFromThePeer) {
     Bytes m = Text("ECHO\n");
-    Bytes seven = Ints({NET_PACKET_LINK_BLOCK, 7, 5});
+    Bytes seven = NetTestInts({NET_PACKET_LINK_BLOCK, 7, 5});
     seven.insert(seven.end(), m.begin(), m.end());
-    Bytes end = Ints({-1});
+    Bytes end = NetTestInts({-1});
     seven.insert(seven.end(), end.begin(), end.end());
     BinBuffer r;
     EXPECT_EQ(Receive(seven, &r), 2);
     EXPECT_EQ(r.pos, 8); // at the first message
-    EXPECT_EQ(Receive(Ints({NET_PACKET_LINK_BLOCK, 5, -1})), 0);
+    EXPECT_EQ(Receive(NetTestInts({NET_PACKET_LINK_BLOCK, 5, -1})), 0);
     EXPECT_EQ(Receive(seven), 0);
-    std::vector<Bytes> acks = Take(master);
+    std::vector<Bytes> acks = NetTestTake(master);
     ASSERT_EQ(acks.size(), 3u);
-    EXPECT_EQ(acks[0], Ints({NET_PACKET_LINK_ACK, 7}));
-    EXPECT_EQ(acks[1], Ints({NET_PACKET_LINK_ACK, 5}));
-    EXPECT_EQ(acks[2], Ints({NET_PACKET_LINK_ACK, 7}));
+    EXPECT_EQ(acks[0], NetTestInts({NET_PACKET_LINK_ACK, 7}));
+    EXPECT_EQ(acks[1], NetTestInts({NET_PACKET_LINK_ACK, 5}));
+    EXPECT_EQ(acks[2], NetTestInts({NET_PACKET_LINK_ACK, 7}));
 
     // No number, nothing to answer; other datagrams are handed back.
-    EXPECT_EQ(Receive(Ints({NET_PACKET_LINK_BLOCK})), 0);
-    EXPECT_TRUE(Take(master).empty());
-    for (const Bytes& d : {Ints({NET_PACKET_BLOCK, 2, -1}), Text("PING\n"), Bytes{}}) {
+    EXPECT_EQ(Receive(NetTestInts({NET_PACKET_LINK_BLOCK})), 0);
+    EXPECT_TRUE(NetTestTake(master).empty());
+    for (const Bytes& d : {NetTestInts({NET_PACKET_BLOCK, 2, -1}), Text("PING\n"), Bytes{}}) {
         EXPECT_EQ(Receive(d, &r), 1);
         EXPECT_EQ(r.pos, 0);
     }
@@ -171,7 +149,7 @@ TEST_F(NetLinkTest, ResetDropsTheBlockAndTheQueue) {
     EXPECT_EQ(link.queue, nullptr);
     EXPECT_EQ(link.queueCapacity, 0);
     EXPECT_TRUE(UpdateAt(1000).empty());
-    EXPECT_EQ(Receive(Ints({NET_PACKET_LINK_ACK, 1})), 0);
+    EXPECT_EQ(Receive(NetTestInts({NET_PACKET_LINK_ACK, 1})), 0);
     EXPECT_EQ(link.blockNumber, 1); // no block was in flight
 }
 
@@ -197,19 +175,6 @@ TEST_F(NetLinkTest, LogsEachSendWithItsCount) {
 
 // ---- over real sockets ----------------------------------------------------
 
-uint16_t BoundPort(int socket) {
-    NetAddress a = {};
-    SockGetSender(socket, &a);
-    return SockGetAddressPort(&a);
-}
-
-NetAddress LocalAddress(uint16_t port) {
-    NetAddress a = {};
-    std::string text = "127.0.0.1:" + std::to_string(port);
-    EXPECT_EQ(SockParseAddress(text.c_str(), &a), 1);
-    return a;
-}
-
 // A master server as far as the link is concerned: it acknowledges every
 // block it gets and reads a block only when its number is new.
 struct TestMaster {
@@ -222,12 +187,12 @@ struct TestMaster {
         int n;
         while ((n = SockRecvDelayed(socket, buf, sizeof(buf))) > 0) {
             Bytes d(buf, buf + n);
-            ASSERT_EQ(IntAt(d, 0), NET_PACKET_LINK_BLOCK);
-            const int32_t number = IntAt(d, 4);
+            ASSERT_EQ(NetTestIntAt(d, 0), NET_PACKET_LINK_BLOCK);
+            const int32_t number = NetTestIntAt(d, 4);
             NetAddress from;
             SockGetSender(socket, &from);
             SockSetPeer(socket, &from);
-            Bytes ack = Ints({NET_PACKET_LINK_ACK, number});
+            Bytes ack = NetTestInts({NET_PACKET_LINK_ACK, number});
             SockSendDelayed(socket, ack.data(), static_cast<int>(ack.size()));
             if (number <= lastNumber) continue;
             lastNumber = number;
@@ -246,7 +211,7 @@ TEST(NetLinkLoopbackTest, DeliversToAMasterThroughLagAndLoss) {
     ASSERT_GT(master.socket, 0);
     ASSERT_GT(host, 0);
     ReliableLink link = {};
-    NetAddress toMaster = LocalAddress(BoundPort(master.socket));
+    NetAddress toMaster = NetTestLocalAddress(NetTestBoundPort(master.socket));
     NetLinkInit(&link, host, &toMaster);
 
     std::vector<Bytes> sent;

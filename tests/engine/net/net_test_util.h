@@ -2,7 +2,12 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
 #include <thread>
+#include <vector>
 
 #include "engine/net/sock.h"
 
@@ -15,4 +20,58 @@ inline int RecvWait(int handle, void* buffer, int capacity) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return -1;
+}
+
+// ---- datagrams as byte lists ----------------------------------------------
+
+using NetTestBytes = std::vector<uint8_t>;
+
+// The values as consecutive little-endian int32 fields.
+inline NetTestBytes NetTestInts(std::initializer_list<int32_t> values) {
+    NetTestBytes out;
+    for (int32_t v : values) {
+        uint32_t u = static_cast<uint32_t>(v);
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(u >> (8 * i)));
+    }
+    return out;
+}
+
+inline int32_t NetTestIntAt(const NetTestBytes& b, size_t offset) {
+    int32_t v;
+    memcpy(&v, b.data() + offset, 4);
+    return v;
+}
+
+// Every datagram waiting at the socket, taken off it without the simulation.
+inline std::vector<NetTestBytes> NetTestTake(int socket) {
+    std::vector<NetTestBytes> out;
+    uint8_t buf[NET_MAX_DATAGRAM];
+    int n;
+    while ((n = SockRecv(socket, buf, sizeof(buf))) > 0) out.emplace_back(buf, buf + n);
+    return out;
+}
+
+// The port a UDP socket was bound to.
+inline uint16_t NetTestBoundPort(int socket) {
+    NetAddress a = {};
+    SockGetSender(socket, &a);
+    return SockGetAddressPort(&a);
+}
+
+// 127.0.0.1 on that port.
+inline NetAddress NetTestLocalAddress(uint16_t port) {
+    NetAddress a = {};
+    char text[32];
+    snprintf(text, sizeof(text), "127.0.0.1:%u", static_cast<unsigned>(port));
+    SockParseAddress(text, &a);
+    return a;
+}
+
+// The in-process loopback address of slot 0 (the in-program server) or 1
+// (the local client).
+inline NetAddress NetTestLoopbackAddress(int slot) {
+    NetAddress a = {};
+    a.loopback = SOCK_KIND_LOOPBACK;
+    a.family = static_cast<uint16_t>(slot); // the slot sits in the first byte
+    return a;
 }
