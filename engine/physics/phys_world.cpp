@@ -4,6 +4,7 @@
 
 #include "engine/core/mem.h"
 #include "engine/physics/phys_vehicles.h"
+#include "engine/physics/surface_layers.h"
 #include "engine/physics/vehicle_steps.h"
 
 #include <cstring>
@@ -65,6 +66,7 @@ int PhyShutdown()
         for (int k = 0; k < VEH_KIND_COUNT; k++)
             HndFreeAll(w->vehicles[k]);
         MemFree(w->events.entries);
+        SrfFreeDeform(&w->surface);
         memset(w, 0, sizeof(*w));
     }
     PhyVehicleIdsFreeAll();

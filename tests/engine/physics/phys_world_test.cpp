@@ -5,6 +5,7 @@
 
 #include "engine/core/mem.h"
 #include "engine/physics/phys_vehicles.h"
+#include "engine/physics/surface_layers.h"
 
 #include <gtest/gtest.h>
 
