@@ -1,0 +1,133 @@
+#include "tools/trackgen/circuit.h"
+#include "tools/trackgen/description.h"
+
+#include "engine/physics/centre_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const char* const kHead = R"(track test_1
+name Test Ring
+short_name Test
+pic a.jpg
+pic_info b.jpg
+material asphalt 0.001 5 0 1 0 1 0 1
+profile p  grass:10 | kerb:1 grass:10
+)";
+
+// A rounded square: two straights at right angles solved to close it.
+const char* const kLoop = R"(straight 100 0 p
+arc 90 30 0 p
+straight auto 0 p
+arc 90 30 0 p
+straight auto 0 p
+arc 90 30 0 p
+straight 100 0 p
+arc 90 30 0 p
+)";
+
+int Parse(const std::string& text, TgnDescription* d, std::string* error)
+{
+    return TgnParseDescription(text, d, error);
+}
+
+} // namespace
+
+TEST(TrackDescription, ParsesAndClosesALoop)
+{
+    TgnDescription d;
+    std::string error;
+    ASSERT_EQ(Parse(std::string(kHead) + kLoop + "pitlane pos 4 3 10 40 60 90\n", &d, &error), 0) << error;
+    EXPECT_EQ(d.id, "test_1");
+    EXPECT_EQ(d.name, "Test Ring");
+    EXPECT_EQ(d.profiles[0].side[1][0].cls, 6);
+    EXPECT_FLOAT_EQ(d.profiles[0].side[1][0].width, 1);
+    ASSERT_EQ(d.segments.size(), 8u);
+    EXPECT_TRUE(d.segments[2].autoLength);
+    EXPECT_EQ(d.segments[3].line, 11);
+    EXPECT_TRUE(d.pit.present);
+    EXPECT_EQ(d.pit.side, 1);
+
+    TgnSurface s;
+    ASSERT_EQ(TgnBuildCircuit(d, &s, &error), 0) << error;
+    // The solved straights equal the given ones: the loop is symmetric.
+    EXPECT_NEAR(s.lines[0].segments[2].length, 100, 1e-3);
+    EXPECT_NEAR(s.lines[0].segments[4].length, 100, 1e-3);
+    EXPECT_TRUE(s.lines[1].present);
+    EXPECT_EQ(s.lines[1].segments.size(), 5u);
+    EXPECT_EQ(s.classes.size(), s.zones.size());
+    EXPECT_EQ(s.triangles.size(), 3 * s.classes.size());
+}
+
+TEST(TrackDescription, MistakesAreReportedWithTheirLine)
+{
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"wobble 3\n", "line 8: unknown statement 'wobble'"},
+        {"straight 10 0 nowhere\n", "line 8: unknown profile 'nowhere'"},
+        {"profile q grass:1\n", "line 8: a profile lists bands for both sides"},
+        {"profile q sand:-1 | grass:2\n", "line 8: bands are written class:width"},
+        {"profile q mud:1 | grass:2\n", "line 8: bands are written class:width"},
+        {"profile p grass:1 | grass:2\n", "line 8: profile 'p' is defined twice"},
+        {"arc 0 10 0 p\n", "line 8: arcs turn by 0 to 360 degrees"},
+        {"arc 90 12 0 p\n", "line 8: the inner side of the arc reaches its centre"},
+        {"straight -4 0 p\n", "line 8: straights have a positive length"},
+        {"straight 1e999 0 p\n", "line 8: expected a number as word 2"},
+        {"straight auto 0 p\n", "either no straight or exactly two are 'auto'"},
+        {"material x 1 2 3\n", "line 8: 'material' takes 9 values"},
+        {"material averyveryverylongname 0 1 0 1 0 1 0 1\n", "line 8: material names have at most 15"},
+        {"pitlane left 8 5 10 40 60 90\n", "line 8: the pit lane lies on side"},
+        {"pitlane neg 8 5 40 10 60 90\n", "line 8: pit lane: positive width"},
+    };
+    for (const Case& c : cases) {
+        TgnDescription d;
+        std::string error;
+        const std::string text = std::string(kHead) + c.text + (std::string(c.text).find("straight") == 0 ||
+                                                                 std::string(c.text).find("arc") == 0
+                                                                     ? ""
+                                                                     : "straight 10 0 p\n");
+        EXPECT_EQ(Parse(text, &d, &error), 1) << c.text;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.text << " gave: " << error;
+    }
+
+    // The id names a folder: nothing that would lead out of it.
+    for (const char* id : {"../up", "a/b", "Caps", ""}) {
+        TgnDescription d;
+        std::string error;
+        EXPECT_EQ(Parse(std::string("track ") + id + "\n", &d, &error), 1) << id;
+    }
+    TgnDescription d;
+    std::string error;
+    EXPECT_EQ(Parse("name only\nprofile p grass:1 | grass:1\nstraight 10 0 p\n", &d, &error), 1);
+    EXPECT_NE(error.find("are all required"), std::string::npos) << error;
+}
+
+TEST(TrackDescription, LoopsThatCannotCloseOrHoldTheirPitLane)
+{
+    struct Case {
+        const char* body;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"straight auto 0 p\narc 180 30 0 p\nstraight auto 0 p\narc 180 30 0 p\n", "parallel"},
+        {"straight 100 0 p\narc 90 30 0 p\nstraight auto 0 p\narc 90 30 0 p\nstraight 500 0 p\n"
+         "straight auto 0 p\narc 90 30 0 p\nstraight 100 0 p\narc 90 30 0 p\n",
+         "comes out at"},
+        {"straight 100 0 p\narc 360 30 0 p\npitlane pos 8 5 50 90 100 130\n", "beside one straight"},
+        {"straight 100 0 p\narc 360 30 0 p\npitlane neg 8 5 10 40 60 90\n", "land wide enough"},
+    };
+    for (const Case& c : cases) {
+        TgnDescription d;
+        std::string error;
+        ASSERT_EQ(Parse(std::string(kHead) + c.body, &d, &error), 0) << error;
+        TgnSurface s;
+        EXPECT_EQ(TgnBuildCircuit(d, &s, &error), 1) << c.body;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}

@@ -1,0 +1,54 @@
+// trackgen: writes a track's generated files from its text description.
+//   trackgen track <description> <tracks folder>
+//       writes <tracks folder>/<id>/<id>.trp and <id>.ini
+//   trackgen patch <file.trh>
+//       writes the small height-grid test patch
+#include "tools/trackgen/circuit.h"
+#include "tools/trackgen/description.h"
+#include "tools/trackgen/surface_writer.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+static int Usage()
+{
+    std::fprintf(stderr, "usage: trackgen track <description> <tracks folder>\n"
+                         "       trackgen patch <file.trh>\n");
+    return 2;
+}
+
+static int Fail(const std::string& message)
+{
+    std::fprintf(stderr, "trackgen: %s\n", message.c_str());
+    return 1;
+}
+
+int main(int argc, char** argv)
+{
+    std::string error;
+    if (argc == 4 && std::strcmp(argv[1], "track") == 0) {
+        TgnDescription desc;
+        if (TgnLoadDescription(argv[2], &desc, &error))
+            return Fail(std::string(argv[2]) + ": " + error);
+        TgnSurface surface;
+        if (TgnBuildCircuit(desc, &surface, &error))
+            return Fail(std::string(argv[2]) + ": " + error);
+        const std::string folder = std::string(argv[3]) + "/" + desc.id + "/";
+        const std::vector<uint8_t> trp = TgnTrpBytes(surface);
+        const std::string ini = TgnIniText(desc, surface.mainFileLength);
+        if (TgnWriteFile(folder + desc.id + ".trp", trp.data(), trp.size(), &error) ||
+            TgnWriteFile(folder + desc.id + ".ini", ini.data(), ini.size(), &error))
+            return Fail(error);
+        return 0;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "patch") == 0) {
+        TgnSurface surface;
+        TgnBuildTestPatch(&surface);
+        const std::vector<uint8_t> trh = TgnTrhBytes(surface);
+        if (TgnWriteFile(argv[2], trh.data(), trh.size(), &error))
+            return Fail(error);
+        return 0;
+    }
+    return Usage();
+}
