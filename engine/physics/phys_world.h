@@ -82,6 +82,7 @@ struct PhysWorld {
     int32_t occluderCount;
     RainOccluder occluders[PHY_MAX_OCCLUDERS];
     int32_t occluderCheck;
+    int32_t objectCheck;  // data check value of the placed track objects
     StaticBoxSet boxSets[2];
     int32_t flatGround;  // nonzero: ground queries use groundPlane
     Plane groundPlane;

@@ -30,6 +30,7 @@
 
 #include "engine/core/mem.h"
 #include "engine/core/str.h"
+#include "engine/core/vfs.h"
 #include "engine/physics/centre_line.h"
 #include "engine/physics/ground_deform.h"
 #include "engine/physics/layer_def.h"
@@ -38,7 +39,6 @@
 #include "engine/physics/surface_reader.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -62,25 +62,25 @@ struct FileBytes {
     int size;
 };
 
+// The whole file through the file system (folders or archives).
 int LoadFile(const char* path, FileBytes* out)
 {
     out->data = nullptr;
     out->size = 0;
-    FILE* f = std::fopen(path, "rb");
-    if (!f)
+    int handle = 0;
+    if (VfsOpen(&handle, path))
         return 1;
     int status = 1;
-    if (std::fseek(f, 0, SEEK_END) == 0) {
-        const long size = std::ftell(f);
-        if (size >= 0 && size < 0x7fffffff && std::fseek(f, 0, SEEK_SET) == 0) {
-            out->data = static_cast<uint8_t*>(MemAlloc(static_cast<int>(size)));
-            if (out->data && std::fread(out->data, 1, static_cast<size_t>(size), f) == static_cast<size_t>(size)) {
-                out->size = static_cast<int>(size);
-                status = 0;
-            }
+    if (VfsSeek(handle, 0, 2) == 0) {
+        const int size = VfsTell(handle);
+        VfsSeek(handle, 0, 0);
+        out->data = static_cast<uint8_t*>(MemAlloc(size));
+        if (size >= 0 && out->data && VfsRead(handle, size, out->data) == size) {
+            out->size = size;
+            status = 0;
         }
     }
-    std::fclose(f);
+    VfsClose(handle);
     if (status) {
         MemFree(out->data);
         out->data = nullptr;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 struct FixtureBytes {
@@ -56,10 +57,11 @@ struct FixtureBytes {
 };
 
 // Writes the first size bytes to a file in the temporary folder; returns its
-// path. Names must differ between tests, which may run at the same time.
+// path. Names must differ between the tests of a program; the process id
+// keeps test runs of other checkouts apart.
 inline std::string WriteFixture(const std::string& name, const std::vector<uint8_t>& bytes, size_t size)
 {
-    const std::string path = ::testing::TempDir() + "morvale_" + name;
+    const std::string path = ::testing::TempDir() + "morvale_" + std::to_string(getpid()) + "_" + name;
     FILE* f = std::fopen(path.c_str(), "wb");
     if (f) {
         std::fwrite(bytes.data(), 1, size, f);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -177,7 +178,10 @@ uint32_t SumOf(std::initializer_list<T> values)
 
 int ReadBytes(TrackSurface* s, const char* name, const std::vector<uint8_t>& bytes, size_t size)
 {
-    return SrfReadFile(s, WriteFixture(name, bytes, size).c_str());
+    const std::string path = WriteFixture(name, bytes, size);
+    const int status = SrfReadFile(s, path.c_str());
+    std::remove(path.c_str());
+    return status;
 }
 
 } // namespace
@@ -564,39 +568,41 @@ TEST(TrackSurface, BadHeightGridsAreRefused)
 
 TEST(TrackSurface, OpeningAndTheOtherExtensions)
 {
-    // A missing file or a wrong magic: 1, and the surface stays as it was.
     const FixtureBytes f = BuildTrp();
+    const FixtureBytes trh = BuildTrh();
+    const std::string trp = WriteFixture("open.trp", f.b, f.b.size());
+    const std::string magic = WriteFixture("magic.trp", trh.b, trh.b.size());
+    const std::string other = WriteFixture("other.trh", trh.b, trh.b.size());
+    const std::string dat = WriteFixture("surface.dat", f.b, f.b.size());
+    auto open = [](TrackSurface* s, const std::string& path, int noLayers) {
+        return SrfOpen(s, path.c_str(), nullptr, nullptr, nullptr, nullptr, 0, noLayers);
+    };
     Loaded l;
-    const std::string path = WriteFixture("open.trp", f.b, f.b.size());
-    ASSERT_EQ(SrfOpen(&l.s, path.c_str(), nullptr, nullptr, nullptr, nullptr, 1, 0), 0);
+    ASSERT_EQ(open(&l.s, trp, 0), 0);
     EXPECT_EQ(l.s.noLayers, 0);
     EXPECT_FLOAT_EQ(l.s.grooveRate, 1);
     EXPECT_FLOAT_EQ(l.s.wetnessRate, 1);
     EXPECT_FLOAT_EQ(l.s.deform.rate, 1);
-    EXPECT_EQ(SrfOpen(&l.s, (::testing::TempDir() + "missing.trp").c_str(), nullptr, nullptr, nullptr, nullptr, 0, 1),
-              1);
-    FixtureBytes trh = BuildTrh();
-    EXPECT_EQ(SrfOpen(&l.s, WriteFixture("magic.trp", trh.b, trh.b.size()).c_str(), nullptr, nullptr, nullptr,
-                      nullptr, 0, 1),
-              1);
+
+    // A missing file or a wrong magic: 1, and the surface stays as it was.
+    EXPECT_EQ(open(&l.s, ::testing::TempDir() + "missing.trp", 1), 1);
+    EXPECT_EQ(open(&l.s, magic, 1), 1);
     EXPECT_EQ(l.s.kind, SURF_MESH);
     EXPECT_EQ(l.s.noLayers, 0);
 
     // Opening over a loaded surface replaces it (the old one is released).
-    ASSERT_EQ(SrfOpen(&l.s, WriteFixture("other.trh", trh.b, trh.b.size()).c_str(), nullptr, nullptr, nullptr,
-                      nullptr, 0, 1),
-              0);
+    ASSERT_EQ(open(&l.s, other, 1), 0);
     EXPECT_EQ(l.s.kind, SURF_HEIGHT_GRID);
     EXPECT_EQ(l.s.noLayers, 1);
 
     // Any other extension gives an empty surface and still opens.
-    ASSERT_EQ(SrfOpen(&l.s, WriteFixture("surface.dat", f.b, f.b.size()).c_str(), nullptr, nullptr, nullptr,
-                      nullptr, 0, 0),
-              0);
+    ASSERT_EQ(open(&l.s, dat, 0), 0);
     EXPECT_EQ(l.s.kind, SURF_NONE);
     EXPECT_EQ(l.s.triangleCount, 0);
     float length = 5;
     EXPECT_EQ(SrfCentreLength(&l.s, &length), 1);
     EXPECT_EQ(length, 0);
     EXPECT_EQ(l.s.checkCount, 0);
+    for (const std::string& p : {trp, magic, other, dat})
+        std::remove(p.c_str());
 }
