@@ -1,0 +1,57 @@
+#include "game/shell/screen_seams.h"
+
+#define SCREEN_SEAM(Enter, Update, Leave) \
+    int Enter(int) { return 0; }        \
+    int Update() { return 0; }          \
+    int Leave() { return 0; }
+
+// Menus: front end, garage, pit, set-up and options pages (game/menus).
+SCREEN_SEAM(MenuSplashScreenEnter, MenuSplashScreenUpdate, MenuSplashScreenLeave)
+SCREEN_SEAM(MenuHomeScreenEnter, MenuHomeScreenUpdate, MenuHomeScreenLeave)
+SCREEN_SEAM(MenuViewerScreenEnter, MenuViewerScreenUpdate, MenuViewerScreenLeave)
+SCREEN_SEAM(PitBoxScreenEnter, PitBoxScreenUpdate, PitBoxScreenLeave)
+SCREEN_SEAM(MenuMainScreenEnter, MenuMainScreenUpdate, MenuMainScreenLeave)
+SCREEN_SEAM(OptSettingsScreenEnter, OptSettingsScreenUpdate, OptSettingsScreenLeave)
+SCREEN_SEAM(PitTimeTrialScreenEnter, PitTimeTrialScreenUpdate, PitTimeTrialScreenLeave)
+SCREEN_SEAM(MenuBestLapsScreenEnter, MenuBestLapsScreenUpdate, MenuBestLapsScreenLeave)
+SCREEN_SEAM(PitMultiScreenEnter, PitMultiScreenUpdate, PitMultiScreenLeave)
+SCREEN_SEAM(RsuTestingSetupScreenEnter, RsuTestingSetupScreenUpdate, RsuTestingSetupScreenLeave)
+SCREEN_SEAM(GarSetupScreenEnter, GarSetupScreenUpdate, GarSetupScreenLeave)
+SCREEN_SEAM(MenuConnectionScreenEnter, MenuConnectionScreenUpdate, MenuConnectionScreenLeave)
+SCREEN_SEAM(MenuDataMismatchScreenEnter, MenuDataMismatchScreenUpdate, MenuDataMismatchScreenLeave)
+SCREEN_SEAM(RsuRaceSetupScreenEnter, RsuRaceSetupScreenUpdate, RsuRaceSetupScreenLeave)
+SCREEN_SEAM(MenuBikeChooseScreenEnter, MenuBikeChooseScreenUpdate, MenuBikeChooseScreenLeave)
+SCREEN_SEAM(MenuBikeInfoScreenEnter, MenuBikeInfoScreenUpdate, MenuBikeInfoScreenLeave)
+SCREEN_SEAM(MenuPhotoScreenEnter, MenuPhotoScreenUpdate, MenuPhotoScreenLeave)
+SCREEN_SEAM(PitTestingDayScreenEnter, PitTestingDayScreenUpdate, PitTestingDayScreenLeave)
+
+// Multiplayer pages and the server browser (game/multiplayer).
+SCREEN_SEAM(MpdOpenBackground, MpdUpdateBackground, MpdCloseBackground)
+SCREEN_SEAM(MpdOpenChat, MpdUpdateChat, MpdCloseChat)
+SCREEN_SEAM(BrwOpenMultiSetup, BrwUpdateMultiSetup, BrwCloseMultiSetup)
+SCREEN_SEAM(BrwOpenWorldConnection, BrwUpdateWorldConnection, BrwCloseWorldConnection)
+SCREEN_SEAM(BrwOpenMultiWorld, BrwUpdateMultiWorld, BrwCloseMultiWorld)
+SCREEN_SEAM(MpdOpenHostSetup, MpdUpdateHostSetup, MpdCloseHostSetup)
+SCREEN_SEAM(BrwOpenPassword, BrwUpdatePassword, BrwClosePassword)
+int CliStartRace() { return 0; }
+int CliStartSpectate() { return 0; }
+int CliStopJoin() { return 0; }
+
+// On-track screens (game/ontrack).
+SCREEN_SEAM(OscTestingEnter, OscTestingUpdate, OscTestingLeave)
+SCREEN_SEAM(OscRaceEnter, OscRaceUpdate, OscRaceLeave)
+
+// Replay screens (game/replay).
+SCREEN_SEAM(RplViewScreenEnter, RplViewReplaysUpdateButtons, RplViewScreenLeave)
+SCREEN_SEAM(RplScreenEnter, RplScreenUpdate, RplScreenLeave)
+
+// The profiles page (game/shell, rider profiles).
+SCREEN_SEAM(PrfScreenEnter, PrfScreenUpdate, PrfScreenLeave)
+
+int gQuitRequested;
+
+int GamRequestQuit()
+{
+    gQuitRequested = 1;
+    return 0;
+}

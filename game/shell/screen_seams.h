@@ -1,0 +1,118 @@
+// Screens and layer-mode functions of the pages that later parts of the
+// game module own, by the names those parts give them. Each does nothing
+// yet, so that the screen table is whole and the manager runs; the owning
+// module replaces its group and takes the declarations into its own header.
+#pragma once
+
+// ---- Menus: front end, garage, pit, set-up and options pages (game/menus).
+int MenuSplashScreenEnter(int arg);
+int MenuSplashScreenUpdate();
+int MenuSplashScreenLeave();
+int MenuHomeScreenEnter(int arg);
+int MenuHomeScreenUpdate();
+int MenuHomeScreenLeave();
+int MenuViewerScreenEnter(int arg);
+int MenuViewerScreenUpdate();
+int MenuViewerScreenLeave();
+int PitBoxScreenEnter(int arg);
+int PitBoxScreenUpdate();
+int PitBoxScreenLeave();
+int MenuMainScreenEnter(int arg);
+int MenuMainScreenUpdate();
+int MenuMainScreenLeave();
+int OptSettingsScreenEnter(int arg);
+int OptSettingsScreenUpdate();
+int OptSettingsScreenLeave();
+int PitTimeTrialScreenEnter(int arg);
+int PitTimeTrialScreenUpdate();
+int PitTimeTrialScreenLeave();
+int MenuBestLapsScreenEnter(int arg);
+int MenuBestLapsScreenUpdate();
+int MenuBestLapsScreenLeave();
+int PitMultiScreenEnter(int arg);
+int PitMultiScreenUpdate();
+int PitMultiScreenLeave();
+int RsuTestingSetupScreenEnter(int arg);
+int RsuTestingSetupScreenUpdate();
+int RsuTestingSetupScreenLeave();
+int GarSetupScreenEnter(int arg);
+int GarSetupScreenUpdate();
+int GarSetupScreenLeave();
+int MenuConnectionScreenEnter(int arg);
+int MenuConnectionScreenUpdate();
+int MenuConnectionScreenLeave();
+int MenuDataMismatchScreenEnter(int arg);
+int MenuDataMismatchScreenUpdate();
+int MenuDataMismatchScreenLeave();
+int RsuRaceSetupScreenEnter(int arg);
+int RsuRaceSetupScreenUpdate();
+int RsuRaceSetupScreenLeave();
+int MenuBikeChooseScreenEnter(int arg);
+int MenuBikeChooseScreenUpdate();
+int MenuBikeChooseScreenLeave();
+int MenuBikeInfoScreenEnter(int arg);
+int MenuBikeInfoScreenUpdate();
+int MenuBikeInfoScreenLeave();
+int MenuPhotoScreenEnter(int arg);
+int MenuPhotoScreenUpdate();
+int MenuPhotoScreenLeave();
+int PitTestingDayScreenEnter(int arg);
+int PitTestingDayScreenUpdate();
+int PitTestingDayScreenLeave();
+
+// ---- Multiplayer pages and the server browser (game/multiplayer).
+int MpdOpenBackground(int arg);
+int MpdUpdateBackground();
+int MpdCloseBackground();
+int MpdOpenChat(int arg);
+int MpdUpdateChat();
+int MpdCloseChat();
+int BrwOpenMultiSetup(int arg);
+int BrwUpdateMultiSetup();
+int BrwCloseMultiSetup();
+int BrwOpenWorldConnection(int arg);
+int BrwUpdateWorldConnection();
+int BrwCloseWorldConnection();
+int BrwOpenMultiWorld(int arg);
+int BrwUpdateMultiWorld();
+int BrwCloseMultiWorld();
+int MpdOpenHostSetup(int arg);
+int MpdUpdateHostSetup();
+int MpdCloseHostSetup();
+int BrwOpenPassword(int arg);
+int BrwUpdatePassword();
+int BrwClosePassword();
+// Layer modes: enter of "race" builds the join request and connects to the
+// server at gJoinAddress, enter of "spectate" joins as a spectator, leave of
+// both disconnects.
+int CliStartRace();
+int CliStartSpectate();
+int CliStopJoin();
+
+// ---- On-track screens (game/ontrack).
+int OscTestingEnter(int arg);
+int OscTestingUpdate();
+int OscTestingLeave();
+int OscRaceEnter(int arg);
+int OscRaceUpdate();
+int OscRaceLeave();
+
+// ---- Replay screens (game/replay).
+int RplViewScreenEnter(int arg);
+int RplViewReplaysUpdateButtons();
+int RplViewScreenLeave();
+int RplScreenEnter(int arg);
+int RplScreenUpdate();
+int RplScreenLeave();
+
+// ---- The profiles page (game/shell, rider profiles).
+int PrfScreenEnter(int arg);
+int PrfScreenUpdate();
+int PrfScreenLeave();
+
+// ---- Game module frame (game/shell, start-up, frame and exit).
+
+// Set by GamRequestQuit; the next frame asks the engine to quit.
+extern int gQuitRequested;
+// Asks for the quit at the next frame. 0.
+int GamRequestQuit();
