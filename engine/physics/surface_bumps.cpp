@@ -1,0 +1,131 @@
+// Gradient noise for the ground's bumps. The tables are drawn from the
+// classic C runtime generator seeded with 0 (state x 214013 + 2531011, draws
+// of bits 16..30), reproduced here because the platform's own differs.
+#include "engine/physics/surface_bumps.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+constexpr int kSize = 256;
+constexpr int kTable = kSize + kSize + 2;
+
+struct NoiseState {
+    int32_t permutation[kTable];
+    float gradient[kTable][2];
+    bool pending = true; // tables still to be built
+};
+
+NoiseState gNoise;
+
+struct Draws {
+    uint32_t state;
+    int Next()
+    {
+        state = state * 214013u + 2531011u;
+        return static_cast<int>((state >> 16) & 32767u);
+    }
+};
+
+// The lattice cell of t (truncated towards zero, like an int conversion)
+// modulo 256, and t's offset in it. Far coordinates keep the int conversion's
+// low bits without converting anything that would not fit an int.
+void Lattice(float t, int* cell, float* offset)
+{
+    const float whole = std::trunc(t);
+    *offset = t - whole;
+    *cell = static_cast<int>(std::fmod(whole, 256.0f)) & (kSize - 1);
+}
+
+float Dot(int b, float a, float c)
+{
+    return a * gNoise.gradient[b][0] + c * gNoise.gradient[b][1];
+}
+
+float SCurve(float t)
+{
+    return t * t * (3.0f - 2.0f * t);
+}
+
+} // namespace
+
+void SrfNoiseInit()
+{
+    Draws draws{0};
+    for (int i = 0; i < kSize; i++) {
+        gNoise.permutation[i] = i;
+        float g[2];
+        for (float& v : g)
+            v = static_cast<float>(draws.Next() % (kSize + kSize) - kSize) / kSize;
+        const float length = std::sqrt(g[0] * g[0] + g[1] * g[1]);
+        gNoise.gradient[i][0] = g[0] / length;
+        gNoise.gradient[i][1] = g[1] / length;
+    }
+    for (int i = kSize - 1; i > 0; i--) {
+        const int j = draws.Next() % kSize;
+        const int32_t k = gNoise.permutation[i];
+        gNoise.permutation[i] = gNoise.permutation[j];
+        gNoise.permutation[j] = k;
+    }
+    for (int i = 0; i < kSize + 2; i++) {
+        gNoise.permutation[kSize + i] = gNoise.permutation[i];
+        gNoise.gradient[kSize + i][0] = gNoise.gradient[i][0];
+        gNoise.gradient[kSize + i][1] = gNoise.gradient[i][1];
+    }
+    gNoise.pending = false;
+}
+
+float SrfNoise2D(const float* p)
+{
+    const float tx = p[0] + 4096.0f;
+    const float tz = p[1] + 4096.0f;
+    if (!std::isfinite(tx) || !std::isfinite(tz))
+        return 0.0f;
+    int bx0, bz0;
+    float rx0, rz0;
+    Lattice(tx, &bx0, &rx0);
+    Lattice(tz, &bz0, &rz0);
+    const int bx1 = (bx0 + 1) & (kSize - 1);
+    const int bz1 = (bz0 + 1) & (kSize - 1);
+    const float rx1 = rx0 - 1.0f;
+    const float rz1 = rz0 - 1.0f;
+
+    const int i = gNoise.permutation[bx0];
+    const int j = gNoise.permutation[bx1];
+    const int b00 = gNoise.permutation[i + bz0];
+    const int b10 = gNoise.permutation[j + bz0];
+    const int b01 = gNoise.permutation[i + bz1];
+    const int b11 = gNoise.permutation[j + bz1];
+
+    const float sx = SCurve(rx0);
+    const float sz = SCurve(rz0);
+    float u = Dot(b00, rx0, rz0);
+    float v = Dot(b10, rx1, rz0);
+    const float a0 = u + sx * (v - u);
+    u = Dot(b01, rx0, rz1);
+    v = Dot(b11, rx1, rz1);
+    const float a1 = u + sx * (v - u);
+    return a0 + sz * (a1 - a0);
+}
+
+float SrfNoiseAt(float x, float z)
+{
+    if (gNoise.pending)
+        SrfNoiseInit();
+    const float p[2] = {x, z};
+    return SrfNoise2D(p);
+}
+
+void SrfNoiseOctaves(float* out, const SurfaceMaterial* material, float x, float z)
+{
+    float sum = 0.0f;
+    for (int k = 0; k < 4; k++) {
+        const float w = material->wavelength[k];
+        // A zero or broken wavelength has no octave to sum.
+        if (w == 0.0f || !std::isfinite(w))
+            continue;
+        sum += material->amplitude[k] * SrfNoiseAt(x / w, z / w);
+    }
+    *out = sum;
+}
