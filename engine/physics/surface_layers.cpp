@@ -75,3 +75,24 @@ int SrfReadWet(TrackSurface*, const char*)
 {
     return 1;
 }
+
+// Until the grids get cells every position lies outside them.
+double SrfGrooveRead(const TrackSurface*, int, float, float)
+{
+    return 0;
+}
+
+double SrfMarblesRead(const TrackSurface*, int, float, float)
+{
+    return 0;
+}
+
+double SrfWetRead(const TrackSurface* surface, int section, float, float)
+{
+    if (section < 0 || section > 3)
+        return 0;
+    const CentreLine& line = section == 0 ? surface->main : surface->extra[section - 1];
+    if (line.segmentCount <= 0)
+        return 0;
+    return surface->wetLevel / 2147483647.0;
+}

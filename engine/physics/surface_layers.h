@@ -26,3 +26,10 @@ void SrfLayerFree(SurfaceGrid* grid);
 int SrfReadGroove(TrackSurface* surface, const char* path);
 int SrfReadMarbles(TrackSurface* surface, const char* path);
 int SrfReadWet(TrackSurface* surface, const char* path);
+
+// Condition fractions at a track position of section (0..3): the layer's
+// cells interpolated there, 0 outside the grid, for another section or a line
+// without segments. Outside the wetness grid the wetness is the global level.
+double SrfGrooveRead(const TrackSurface* surface, int section, float distance, float lateral);
+double SrfMarblesRead(const TrackSurface* surface, int section, float distance, float lateral);
+double SrfWetRead(const TrackSurface* surface, int section, float distance, float lateral);

@@ -1,7 +1,563 @@
-// Surface queries. For now only the drag-box preparation that opening a
-// surface calls, without a body: nothing asks the boxes for overlaps yet.
+// Ground and track-position queries. The ground is the triangle mesh, found
+// by walking its node tree down the vertical line through a point, and the
+// height grid, sampled bilinearly; the track position is the best fit over
+// the segments of the centre lines. Heights and positions decide where every
+// wheel stands, so the arithmetic is the same on every machine: single
+// precision, the same constants, the same order.
 #include "engine/physics/surface_query.h"
 
-void SrfBoxPrepare(DragBox*)
+#include "engine/core/intersect.h"
+#include "engine/physics/centre_line.h"
+#include "engine/physics/phys_world.h"
+#include "engine/physics/surface_bumps.h"
+#include "engine/physics/surface_layers.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr double kHalfPi = 1.570796327;
+constexpr double kRadToDeg = 57.295780181884766;
+// A mask byte of 255 weighs 1.
+constexpr float kMaskScale = 0.003921569f;
+// Below this a ground patch does not win over the ones beneath it.
+constexpr float kPatchThreshold = 0.01f;
+
+// Where (x, z) falls on the height grid: the sample corners and the weights
+// between them. Shared by heights, ruts, ground classes and their slopes.
+struct GridCell {
+    int ix, ix1, iz, iz1;
+    float tx, tz;
+};
+
+// Interpolation index and weight along one axis of n samples for a position
+// f = fraction x (n - 1); the second index stays on the last sample.
+void AxisCell(float f, int n, int* i, int* i1, float* t)
 {
+    int k = static_cast<int>(f);
+    if (k > n - 1)
+        k = n - 1;
+    *i = k;
+    *t = f - static_cast<float>(k);
+    *i1 = k < n - 1 ? k + 1 : k;
+}
+
+// 0 with the cell of (x, z), 1 without heights or outside the grid (a point
+// that is not a number lies outside).
+int GridLocate(const TrackSurface* s, float x, float z, GridCell* cell, float* u, float* v)
+{
+    if (!s->heights || s->columns <= 0 || s->rows <= 0)
+        return 1;
+    if (!(x >= s->originX && x <= s->originX + s->sizeX && z >= s->originZ && z <= s->originZ + s->sizeZ))
+        return 1;
+    *u = (x - s->originX) / s->sizeX;
+    *v = (z - s->originZ) / s->sizeZ;
+    AxisCell(*u * static_cast<float>(s->columns - 1), s->columns, &cell->ix, &cell->ix1, &cell->tx);
+    AxisCell(*v * static_cast<float>(s->rows - 1), s->rows, &cell->iz, &cell->iz1, &cell->tz);
+    return 0;
+}
+
+// Bilinear mask weight of a ground patch or value layer at (u, v) in 0..1;
+// 1 without a mask.
+float MaskWeight(const uint8_t* mask, int width, int height, float u, float v)
+{
+    if (!mask || width <= 0 || height <= 0)
+        return 1.0f;
+    int ix, ix1, iz, iz1;
+    float tx, tz;
+    AxisCell(u * static_cast<float>(width - 1), width, &ix, &ix1, &tx);
+    AxisCell(v * static_cast<float>(height - 1), height, &iz, &iz1, &tz);
+    const float m00 = mask[iz * width + ix];
+    const float m10 = mask[iz * width + ix1];
+    const float m01 = mask[iz1 * width + ix];
+    const float m11 = mask[iz1 * width + ix1];
+    const float sample = (1 - tx) * (1 - tz) * m00 + tx * (1 - tz) * m10 + (1 - tx) * tz * m01 + tx * tz * m11;
+    return sample * kMaskScale;
+}
+
+int32_t ZoneOf(const SurfaceHit& hit)
+{
+    // Grid hits carry a float here; the zone filter reads the same 4 bytes.
+    int32_t zone;
+    std::memcpy(&zone, &hit.value, sizeof(zone));
+    return zone;
+}
+
+// Whether ground of this zone belongs to the section's line.
+bool ZoneFits(const TrackSurface* s, int section, int32_t zone)
+{
+    switch (section) {
+    case 0:
+        if (zone >= 1 && zone <= 3 && s->extra[0].segmentCount > 0)
+            return false;
+        if (zone == 5 && s->extra[1].segmentCount > 0)
+            return false;
+        if (zone == 6 && s->extra[2].segmentCount > 0)
+            return false;
+        return true;
+    case 1:
+        return zone >= 1 && zone <= 4;
+    case 2:
+        return zone == 4 || zone == 5;
+    default:
+        return zone == 4 || zone == 6;
+    }
+}
+
+const CentreLine* LineOf(const TrackSurface* s, int section)
+{
+    return section == 0 ? &s->main : &s->extra[section - 1];
+}
+
+// Centre-line height at a fraction of segment k: from the previous segment's
+// end height (the last one's for k = 0) to k's own.
+float CentreHeight(const CentreLine* line, int k, float fraction)
+{
+    const float hk = line->segments[k].endHeight;
+    const float hp = line->segments[k == 0 ? line->segmentCount - 1 : k - 1].endHeight;
+    return hp + (hk - hp) * fraction;
+}
+
+void AddHit(TrackSurface* s, float height, const float* normal, int32_t cls, SurfaceValue value)
+{
+    if (s->hitCount >= SRF_MAX_HITS)
+        return;
+    SurfaceHit& h = s->hits[s->hitCount++];
+    h.height = height;
+    std::memcpy(h.normal, normal, sizeof(h.normal));
+    h.cls = cls;
+    h.value = value;
+}
+
+void CopyHit(const SurfaceHit& h, float* height, float* normal, int32_t* cls, SurfaceValue* value)
+{
+    *height = h.height;
+    std::memcpy(normal, h.normal, sizeof(h.normal));
+    *cls = h.cls;
+    *value = h.value;
+}
+
+// The height grid's ground at (x, z) as a hit; 0 when there is none.
+int GridHit(const TrackSurface* s, float x, float z, SurfaceHit* hit)
+{
+    if (!SrfHeightAt(s, &hit->height, hit->normal, x, z))
+        return 0;
+    float amount = 0;
+    SrfGridQuery(s, &hit->cls, &amount, x, z);
+    hit->value.amount = amount;
+    return 1;
+}
+
+} // namespace
+
+void SrfMeshCollectHits(TrackSurface* s, int node, float x, float z)
+{
+    const MeshNode& n = s->nodes[node - 1];
+    if (!(x >= n.minX && x <= n.maxX && z >= n.minZ && z <= n.maxZ))
+        return;
+    const Vec3 origin = {x, 0.0f, z};
+    const Vec3 up = {0.0f, 1.0f, 0.0f};
+    const Vec3* v = reinterpret_cast<const Vec3*>(s->vertices);
+    const int end = n.firstTriangle + n.triangleCount;
+    for (int t = n.firstTriangle; t < end && s->hitCount < SRF_MAX_HITS; t++) {
+        const int32_t* tri = s->triangles + 3 * t;
+        const Vec3* a = &v[tri[0]];
+        const Vec3* b = &v[tri[1]];
+        const Vec3* c = &v[tri[2]];
+        float w0, w1, w2, height;
+        if (!MthRayTriangle(&origin, &up, a, b, c, &w0, &w1, &w2, &height))
+            continue;
+        Vec3 ab, ac, normal = {0, 0, 0}, cross;
+        Vec3Sub(&ab, b, a);
+        Vec3Sub(&ac, c, a);
+        Vec3Cross(&cross, &ab, &ac);
+        Vec3Normalize(&normal, &cross);
+        SurfaceValue value;
+        value.zone = s->triangleZones[t];
+        AddHit(s, height, &normal.x, s->triangleClasses[t], value);
+    }
+    if (n.child1)
+        SrfMeshCollectHits(s, n.child1, x, z);
+    if (n.child2)
+        SrfMeshCollectHits(s, n.child2, x, z);
+}
+
+int SrfMeshHitNearest(TrackSurface* s, float* height, float* normal, int32_t* cls, SurfaceValue* value,
+                      float x, float z, float y)
+{
+    if (s->nodeCount <= 0)
+        return 0;
+    s->hitCount = 0;
+    SrfMeshCollectHits(s, 1, x, z);
+    int best = -1;
+    float bestGap = 0;
+    for (int i = 0; i < s->hitCount; i++) {
+        const float gap = std::fabs(s->hits[i].height - y);
+        if (best < 0 || gap <= bestGap) {
+            best = i;
+            bestGap = gap;
+        }
+    }
+    if (best < 0)
+        return 0;
+    CopyHit(s->hits[best], height, normal, cls, value);
+    return 1;
+}
+
+int SrfMeshHitBelow(TrackSurface* s, float* height, float* normal, int32_t* cls, SurfaceValue* value,
+                    float x, float z, float y)
+{
+    if (s->nodeCount <= 0)
+        return 0;
+    s->hitCount = 0;
+    SrfMeshCollectHits(s, 1, x, z);
+    int best = -1;
+    for (int i = 0; i < s->hitCount; i++) {
+        const float h = s->hits[i].height;
+        if (h - y <= 0.5f && (best < 0 || h >= s->hits[best].height))
+            best = i;
+    }
+    if (best < 0)
+        return 0;
+    CopyHit(s->hits[best], height, normal, cls, value);
+    return 1;
+}
+
+int SrfHeightAt(const TrackSurface* s, float* height, float* normal, float x, float z)
+{
+    GridCell c;
+    float u, v;
+    if (GridLocate(s, x, z, &c, &u, &v))
+        return 0;
+    const int nc = s->columns;
+    const int nr = s->rows;
+    const int16_t* H = s->heights;
+    const float unit = s->heightRange / 65535.0f;
+    auto at = [&](int col, int row) { return unit * static_cast<float>(H[row * nc + col]); };
+    const float h00 = at(c.ix, c.iz);
+    const float h10 = at(c.ix1, c.iz);
+    const float h01 = at(c.ix, c.iz1);
+    const float h11 = at(c.ix1, c.iz1);
+    const float w00 = (1 - c.tx) * (1 - c.tz);
+    const float w10 = c.tx * (1 - c.tz);
+    const float w01 = (1 - c.tx) * c.tz;
+    const float w11 = c.tx * c.tz;
+    *height = unit * 32768.0f + s->originY + (w00 * h00 + w10 * h10 + w01 * h01 + w11 * h11);
+
+    // Neighbours one sample further out; at the grid's edge the corner itself.
+    const float hm0 = c.ix < 1 ? h00 : at(c.ix - 1, c.iz);
+    const float hm1 = c.ix < 1 ? h01 : at(c.ix - 1, c.iz1);
+    const float hp0 = c.ix1 >= nc - 1 ? h10 : at(c.ix1 + 1, c.iz);
+    const float hp1 = c.ix1 >= nc - 1 ? h11 : at(c.ix1 + 1, c.iz1);
+    const float h0m = c.iz < 1 ? h00 : at(c.ix, c.iz - 1);
+    const float h1m = c.iz < 1 ? h10 : at(c.ix1, c.iz - 1);
+    const float h0p = c.iz1 >= nr - 1 ? h01 : at(c.ix, c.iz1 + 1);
+    const float h1p = c.iz1 >= nr - 1 ? h11 : at(c.ix1, c.iz1 + 1);
+    // A grid one sample wide has no slope that way; any run keeps it flat.
+    const float runX = nc > 1 ? 2 * s->sizeX / static_cast<float>(nc - 1) : 1.0f;
+    const float runZ = nr > 1 ? 2 * s->sizeZ / static_cast<float>(nr - 1) : 1.0f;
+    Vec3 tx = {runX, w00 * (h10 - hm0) + w10 * (hp0 - h00) + w01 * (h11 - hm1) + w11 * (hp1 - h01), 0};
+    Vec3 tz = {0, w10 * (h11 - h1m) + w00 * (h01 - h0m) + w01 * (h0p - h00) + w11 * (h1p - h10), runZ};
+    Vec3Normalize(&tx, &tx);
+    Vec3Normalize(&tz, &tz);
+    // The two tangents are not at right angles on a slope both ways: their
+    // cross product is shorter than 1 and is made a unit normal again.
+    Vec3 n;
+    Vec3Cross(&n, &tz, &tx);
+    Vec3Normalize(&n, &n);
+    normal[0] = n.x;
+    normal[1] = n.y;
+    normal[2] = n.z;
+    return 1;
+}
+
+int SrfGridQuery(const TrackSurface* s, int32_t* cls, float* value, float x, float z)
+{
+    GridCell c;
+    float u, v;
+    if (GridLocate(s, x, z, &c, &u, &v))
+        return 1;
+
+    // Ruts wear the upper patches away before they count.
+    float depth = 0;
+    const int32_t* cells = s->deform.cells;
+    if (cells) {
+        const int nc = s->columns;
+        auto at = [&](int col, int row) { return static_cast<float>(static_cast<int16_t>(cells[row * nc + col] >> 16)); };
+        const float sample = (1 - c.tx) * (1 - c.tz) * at(c.ix, c.iz) + c.tx * (1 - c.tz) * at(c.ix1, c.iz) +
+                             (1 - c.tx) * c.tz * at(c.ix, c.iz1) + c.tx * c.tz * at(c.ix1, c.iz1);
+        depth = sample * (s->heightRange / 65535.0f);
+    }
+
+    int32_t found = 7; // bare soil when the grid has no patches
+    float threshold = kPatchThreshold;
+    for (int i = s->patchCount - 1; i >= 0; i--) {
+        const GroundPatch& p = s->patches[i];
+        if (i == 0) {
+            found = p.cls;
+            break;
+        }
+        const float o = MaskWeight(p.mask, p.maskWidth, p.maskHeight, u, v) * p.opacity;
+        float e;
+        if (depth < o) {
+            e = o * (1 - depth / o);
+            depth = 0;
+        } else {
+            e = 0;
+            depth = depth - o;
+        }
+        if (threshold < e) {
+            found = p.cls;
+            break;
+        }
+        threshold = threshold - e;
+    }
+    *cls = found;
+
+    if (value) {
+        float best = 0, amount = 0, transmit = 1;
+        for (int j = s->valueLayerCount - 1; j >= 0; j--) {
+            const ValueLayer& layer = s->valueLayers[j];
+            const float m = MaskWeight(layer.mask, layer.maskWidth, layer.maskHeight, u, v);
+            const float e = transmit * m;
+            if (best < e) {
+                amount = layer.value;
+                best = e;
+                if (e > 0.5f)
+                    break;
+            }
+            transmit = transmit * (1 - m);
+        }
+        *value = amount;
+    }
+    return 0;
+}
+
+int SrfSegmentProject(const CentreLine* line, int segment, float x, float z, float* distance, float* lateral,
+                      float* fraction)
+{
+    const CentreSegment& seg = line->segments[segment];
+    const float world[2] = {x, z};
+    float local[2];
+    Mth2DInvTransformPoint(local, &seg.startFrame, world);
+    const float u = local[0];
+    const float v = local[1];
+    const float length = seg.length;
+    float f, side;
+    bool before, beyond;
+    if (seg.kind == CENTRE_SEG_ARC) {
+        const float radius = seg.radius;
+        const float p = u - radius;
+        const float r = std::sqrt(p * p + v * v);
+        float t;
+        if (radius > 0) {
+            t = static_cast<float>((std::atan2(static_cast<double>(p), static_cast<double>(v)) + kHalfPi) * kRadToDeg);
+            if (t > 180.0f)
+                t -= 360.0f;
+            side = radius - r;
+        } else {
+            t = static_cast<float>((kHalfPi - std::atan2(static_cast<double>(p), static_cast<double>(v))) * kRadToDeg);
+            if (t < -180.0f)
+                t += 360.0f;
+            side = r + radius;
+        }
+        // The angle comes out within one turn starting half a turn behind
+        // (or a quarter, bending the other way); on an arc longer than that
+        // the last part of its turn would read as lying before it.
+        if (t < 0 && t + 360.0f <= seg.arcAngle)
+            t += 360.0f;
+        f = seg.arcAngle != 0 ? t / seg.arcAngle : 0;
+        before = t < 0;
+        beyond = t > seg.arcAngle;
+    } else {
+        f = length != 0 ? v / length : 0;
+        side = u;
+        before = v < 0;
+        beyond = v > length;
+    }
+    if (before && !(segment == 0 && line->open))
+        return 1;
+    if (beyond && !(segment == line->segmentCount - 1 && line->open))
+        return 1;
+    *distance = seg.startDistance + f * length;
+    *lateral = side;
+    if (fraction)
+        *fraction = f;
+    return 0;
+}
+
+int SrfLocate(TrackSurface* s, float x, float z, int useHeight, float y, int flags, int* section,
+              float* distance, float* lateral)
+{
+    s->hitCount = 0;
+    if (s->nodeCount > 0)
+        SrfMeshCollectHits(s, 1, x, z);
+    SurfaceHit grid;
+    if (GridHit(s, x, z, &grid))
+        AddHit(s, grid.height, grid.normal, grid.cls, grid.value);
+    if (s->hitCount == 0)
+        return 1;
+
+    const bool mainOnly = (flags & 1) != 0;
+    bool found = false;
+    float bestCost = 0;
+    int bestSection = 0;
+    float bestDistance = 0, bestLateral = 0;
+    for (int i = 0; i < SRF_LINE_COUNT && (i == 0 || !mainOnly); i++) {
+        const CentreLine* line = LineOf(s, i);
+        for (int k = 0; k < line->segmentCount; k++) {
+            float d, side, f;
+            if (SrfSegmentProject(line, k, x, z, &d, &side, &f))
+                continue;
+            const float hc = CentreHeight(line, k, f < 0 ? 0 : (f > 1 ? 1 : f));
+            int nearest = 0;
+            for (int h = 1; h < s->hitCount; h++) {
+                if (std::fabs(s->hits[h].height - hc) < std::fabs(s->hits[nearest].height - hc))
+                    nearest = h;
+            }
+            const SurfaceHit& hit = s->hits[nearest];
+            if (!mainOnly && !ZoneFits(s, i, ZoneOf(hit)))
+                continue;
+            const float overrun = d < 0 ? d : (d > line->length ? d - line->length : 0);
+            float cost = std::fabs(overrun) + std::fabs(side);
+            if (useHeight)
+                cost += 10 * std::fabs(y - hit.height);
+            if (!found || cost <= bestCost) {
+                found = true;
+                bestCost = cost;
+                bestSection = i;
+                bestDistance = d;
+                bestLateral = side;
+            }
+        }
+    }
+    if (!found)
+        return 1;
+    *section = bestSection;
+    *distance = bestDistance;
+    *lateral = bestLateral;
+    return 0;
+}
+
+int SrfTrackPoint(TrackSurface* s, int section, float distance, float lateral, SurfaceContact* contact)
+{
+    if (section < 0 || section >= SRF_LINE_COUNT)
+        return 1;
+    const CentreLine* line = LineOf(s, section);
+    const int k = SrfCentreSegmentAt(line, &distance);
+    if (k < 0)
+        return 1;
+    const CentreSegment& seg = line->segments[k];
+    const float into = distance - seg.startDistance;
+    float point[2];
+    SrfCentreArcPoint(line, point, k, into, lateral);
+
+    Mat2D frame = seg.startFrame;
+    const float fraction = seg.length != 0 ? into / seg.length : 0;
+    if (seg.kind == CENTRE_SEG_ARC) {
+        const float turn = fraction * seg.arcAngle;
+        Mth2DRotate(&frame, seg.radius > 0 ? turn : -turn);
+    }
+    const float hc = CentreHeight(line, k, fraction);
+
+    SurfaceHit mesh, grid;
+    const int onMesh = SrfMeshHitNearest(s, &mesh.height, mesh.normal, &mesh.cls, &mesh.value, point[0], point[1], hc);
+    const int onGrid = GridHit(s, point[0], point[1], &grid);
+    const SurfaceHit* hit;
+    if (onGrid && (!onMesh || mesh.height < grid.height))
+        hit = &grid;
+    else if (onMesh)
+        hit = &mesh;
+    else
+        return 1;
+
+    contact->x = point[0];
+    contact->height = hit->height;
+    contact->z = point[1];
+    std::memcpy(contact->normal, hit->normal, sizeof(contact->normal));
+    contact->cls = hit->cls;
+    contact->value = hit->value;
+    contact->fromGrid = hit == &grid ? 1 : 0;
+    contact->groove = 0;
+    contact->marbles = 0;
+    contact->wetness = 0;
+    contact->direction[0] = frame.m[1];
+    contact->direction[1] = 0;
+    contact->direction[2] = frame.m[4];
+    return 0;
+}
+
+int SrfQuery(TrackSurface* s, float x, float z, float y, int* section, float* distance, float* lateral,
+             float* groove, float* marbles, float* wetness)
+{
+    int sec;
+    float d, side;
+    if (SrfLocate(s, x, z, 1, y, 0, &sec, &d, &side))
+        return 1;
+    *section = sec;
+    *distance = d;
+    *lateral = side;
+    *groove = static_cast<float>(SrfGrooveRead(s, sec, d, side));
+    *marbles = static_cast<float>(SrfMarblesRead(s, sec, d, side));
+    *wetness = static_cast<float>(SrfWetRead(s, sec, d, side));
+    return 0;
+}
+
+int SrfQueryRadius(TrackSurface* s, float x, float z, float y, int flags, SurfaceContact* contact)
+{
+    SurfaceHit mesh, grid;
+    const SurfaceHit* hit = nullptr;
+    int onMesh = 0;
+    if (s->kind == SURF_MESH || s->kind == SURF_HEIGHT_GRID)
+        onMesh = SrfMeshHitBelow(s, &mesh.height, mesh.normal, &mesh.cls, &mesh.value, x, z, y);
+    if (s->kind == SURF_HEIGHT_GRID && GridHit(s, x, z, &grid) && (!onMesh || mesh.height < grid.height))
+        hit = &grid;
+    else if (onMesh)
+        hit = &mesh;
+    if (!hit)
+        return 1;
+
+    SurfaceContact c = *contact;
+    c.x = x;
+    c.height = hit->height;
+    c.z = z;
+    std::memcpy(c.normal, hit->normal, sizeof(c.normal));
+    c.cls = hit->cls;
+    c.value = hit->value;
+    c.fromGrid = hit == &grid ? 1 : 0;
+    c.groove = c.marbles = c.wetness = 0;
+    c.direction[0] = c.direction[1] = c.direction[2] = 0;
+    if (!(flags & 1)) {
+        if (SrfLocate(s, x, z, 1, c.height, 0, &c.section, &c.distance, &c.lateral))
+            return 1;
+        c.groove = static_cast<float>(SrfGrooveRead(s, c.section, c.distance, c.lateral));
+        c.marbles = static_cast<float>(SrfMarblesRead(s, c.section, c.distance, c.lateral));
+        c.wetness = static_cast<float>(SrfWetRead(s, c.section, c.distance, c.lateral));
+    }
+    // The height grid's ground is final; mesh ground gets its material's bumps.
+    if (hit == &mesh && c.cls >= 0 && c.cls < SRF_CLASS_COUNT && s->classBinding[c.cls] > 0) {
+        float bump;
+        SrfNoiseOctaves(&bump, &s->materials[s->classBinding[c.cls] - 1], x, z);
+        c.height += bump;
+    }
+    *contact = c;
+    return 0;
+}
+
+int PhyTrackLayerQuery(int world, int section, float distance, float lateral, SurfaceContact* contact)
+{
+    PhysWorld* w = PhyWorldGet(world);
+    if (!w)
+        return 1;
+    return SrfTrackPoint(&w->surface, section, distance, lateral, contact);
+}
+
+int PhyTrackContactQuery(int world, float x, float z, float y, float* distance, float* lateral)
+{
+    PhysWorld* w = PhyWorldGet(world);
+    if (!w)
+        return 1;
+    int section;
+    return SrfLocate(&w->surface, x, z, 1, y, 1, &section, distance, lateral);
 }

@@ -1,10 +1,112 @@
-// Questions asked of a loaded track surface: the ground under a point, where
-// on the track a point lies, the bumps of the ground, and the drag boxes an
-// oriented box overlaps.
+// Questions asked of a loaded track surface: the ground under a point
+// (height, normal, surface class) for the vehicle models, where on the track
+// a world point lies (section, centre distance, lateral offset), the ground
+// at a track position, and the drag boxes an oriented box overlaps. Queries
+// that find nothing leave their outputs as they were.
 #pragma once
 
 #include "engine/physics/track_surface.h"
 
+// What the vehicle models and the game module get back from a ground query;
+// the game module reads it in this layout.
+struct SurfaceContact {
+    float x, height, z;   // the point on the ground (x and z are the query's)
+    float normal[3];      // unit; follows a mesh triangle's vertex order
+    int32_t cls;          // surface class 0..14, or the height grid's patch class
+    SurfaceValue value;   // mesh: the triangle's zone; height grid: the value layers' amount
+    int32_t fromGrid;     // 1 when the height grid supplied the point
+    float groove, marbles, wetness; // condition fractions, 0 where not read
+    float direction[3];   // the centre line's forward direction (track-point queries only)
+    int32_t section;      // track position, written only when the point was located
+    float distance;
+    float lateral;
+};
+static_assert(sizeof(SurfaceContact) == 72, "contact record read by the game module");
+
+// What the box query reports for each drag box it overlaps.
+struct BoxOverlap {
+    uint64_t user;        // the query box's user value
+    int32_t kind;         // the drag box's kind and value
+    float value;
+    Mat4 frame;           // the query box's frame moved to the overlap's centre
+    float size[3];        // overlap extent along the query box's local axes
+};
+
+// Called once per overlapped drag box with the overlap, the query box's frame
+// and the overlap's centre in the world.
+typedef void (*SrfBoxCallback)(const BoxOverlap* overlap, const Mat4* queryFrame, const Vec3* centre);
+
+// ---- Ground mesh and height grid ----
+
+// Appends the mesh hits under (x, z) to the surface's hit scratch (at most
+// SRF_MAX_HITS), walking the node tree from node (1-based).
+void SrfMeshCollectHits(TrackSurface* surface, int node, float x, float z);
+// 1 with the mesh hit under (x, z) whose height is nearest to y (the later
+// one on a tie); 0 when the surface has no node tree or nothing lies there.
+int SrfMeshHitNearest(TrackSurface* surface, float* height, float* normal, int32_t* cls,
+                      SurfaceValue* value, float x, float z, float y);
+// 1 with the highest mesh hit under (x, z) at most 0.5 above y; else 0.
+int SrfMeshHitBelow(TrackSurface* surface, float* height, float* normal, int32_t* cls,
+                    SurfaceValue* value, float x, float z, float y);
+// 1 with the height grid's height and (upward) normal at (x, z); 0 without a
+// height grid or outside it.
+int SrfHeightAt(const TrackSurface* surface, float* height, float* normal, float x, float z);
+// Ground class (the ground patches, worn by the ruts) and, when value is not
+// null, the value layers' amount of the height grid at (x, z): 0, or 1
+// without a height grid or outside it.
+int SrfGridQuery(const TrackSurface* surface, int32_t* cls, float* value, float x, float z);
+
+// ---- Track positions ----
+
+// Centre distance and lateral offset of (x, z) on one segment of line, and
+// the fraction of the segment (null when not wanted): 0, or 1 when the point
+// lies before or beyond the segment (accepted, extrapolated, only before the
+// first and beyond the last segment of an open line).
+int SrfSegmentProject(const CentreLine* line, int segment, float x, float z, float* distance,
+                      float* lateral, float* fraction);
+// Track position of the ground at (x, z): 0 with the section (0 main line,
+// 1..3 the extra lines), distance and lateral offset of the best fit, or 1
+// when no ground lies there or no line takes the point. With useHeight the
+// ground nearest to y counts; flags bit 0: main line only, zones not checked.
+int SrfLocate(TrackSurface* surface, float x, float z, int useHeight, float y, int flags,
+              int* section, float* distance, float* lateral);
+// The ground at a track position of centre line section (0..3), with the
+// line's forward direction: 0, or 1 for another section, a line without
+// segments or no ground there. The track-position fields are not written.
+int SrfTrackPoint(TrackSurface* surface, int section, float distance, float lateral,
+                  SurfaceContact* contact);
+// Track position of the ground near height y under (x, z) and the groove,
+// marbles and wetness there: 0, or 1 when the point cannot be located.
+int SrfQuery(TrackSurface* surface, float x, float z, float y, int* section, float* distance,
+             float* lateral, float* groove, float* marbles, float* wetness);
+// The ground a wheel at (x, z, y) stands on: the highest ground at most 0.5
+// above y, with the material's bumps on mesh ground. Unless flags bit 0 is
+// set the point is also located on the track and the conditions read there.
+// 0, or 1 when no ground lies there (or, flags bit 0 clear, it cannot be
+// located).
+int SrfQueryRadius(TrackSurface* surface, float x, float z, float y, int flags, SurfaceContact* contact);
+
+// ---- Drag boxes ----
+
+// Fills the world half-extents of box from its frame and local extents.
+void SrfBoxTest(PreparedBox* box);
 // Builds the prepared box (frame, extents, inverse, world half-extents) of a
 // drag box.
 void SrfBoxPrepare(DragBox* box);
+// 0 with the overlap of other inside reference, as an interval in
+// reference's frame; 1 when they do not overlap. reference's inverse frame
+// must be set.
+int SrfBoxOverlapLocal(const PreparedBox* reference, const PreparedBox* other, float* lo, float* hi);
+// Calls callback for every drag box the query box overlaps, in drag-box
+// order. The caller fills the query's user value, frame and local extents.
+// Returns 0.
+int SrfBoxQuery(TrackSurface* surface, PreparedBox* query, SrfBoxCallback callback);
+
+// ---- Engine operations on a world's surface (world index 1..3) ----
+
+// The ground at a track position (SrfTrackPoint); 1 for a bad world index.
+int PhyTrackLayerQuery(int world, int section, float distance, float lateral, SurfaceContact* contact);
+// The main line's centre distance and lateral offset of the ground near
+// height y under (x, z); 1 for a bad world index or when the point cannot be
+// located (outputs then unchanged).
+int PhyTrackContactQuery(int world, float x, float z, float y, float* distance, float* lateral);

@@ -1,0 +1,720 @@
+// Surface queries on small surfaces made in memory: ground under a point on
+// the mesh and the height grid, ground classes and values, track positions
+// on straights and arcs of open and closed lines, the zone filter, the ground
+// at a track position, wheel contacts with bumps, and drag-box overlaps.
+#include "engine/physics/surface_query.h"
+
+#include "engine/core/mem.h"
+#include "engine/physics/phys_world.h"
+#include "engine/physics/surface_bumps.h"
+#include "tests/engine/physics/surface_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+struct Ground {
+    int found;
+    float height;
+    float normal[3];
+    int32_t cls;
+    SurfaceValue value;
+};
+
+Ground Below(TrackSurface* s, float x, float z, float y)
+{
+    Ground g{};
+    g.found = SrfMeshHitBelow(s, &g.height, g.normal, &g.cls, &g.value, x, z, y);
+    return g;
+}
+
+Ground Nearest(TrackSurface* s, float x, float z, float y)
+{
+    Ground g{};
+    g.found = SrfMeshHitNearest(s, &g.height, g.normal, &g.cls, &g.value, x, z, y);
+    return g;
+}
+
+struct Position {
+    int status;
+    int section;
+    float distance, lateral;
+};
+
+Position Locate(TrackSurface* s, float x, float z, float y = 0, int flags = 0, int useHeight = 1)
+{
+    Position p{-1, -1, -999, -999};
+    p.status = SrfLocate(s, x, z, useHeight, y, flags, &p.section, &p.distance, &p.lateral);
+    return p;
+}
+
+SurfaceContact Untouched()
+{
+    SurfaceContact c;
+    std::memset(&c, 0x5a, sizeof(c));
+    return c;
+}
+
+bool SameBytes(const SurfaceContact& a, const SurfaceContact& b)
+{
+    return std::memcmp(&a, &b, sizeof(a)) == 0;
+}
+
+// ---- Mesh ----
+
+TEST(SurfaceMesh, BridgeOverARoadPicksTheLayerByHeight)
+{
+    ScopedSurface s;
+    SurfaceBuilder f;
+    f.Quad(-50, -50, 50, 50, 0, 1, 0);  // road
+    f.Quad(-10, -3, 10, 3, 5, 3, 4);    // bridge deck
+    f.BuildMesh(&s.s);
+    const struct {
+        float y;
+        int below;  // -1: nothing at most 0.5 above
+        float nearest;
+    } cases[] = {
+        {10, 5, 5}, {5.2f, 5, 5}, {4.6f, 5, 5}, {4.4f, 0, 5}, {2, 0, 0}, {0, 0, 0}, {-0.4f, 0, 0}, {-1, -1, 0},
+    };
+    for (const auto& c : cases) {
+        const Ground b = Below(&s.s, 1, 1, c.y);
+        EXPECT_EQ(b.found, c.below < 0 ? 0 : 1) << c.y;
+        if (c.below >= 0) {
+            EXPECT_NEAR(b.height, c.below, 1e-5f) << c.y;
+            EXPECT_EQ(b.cls, c.below == 5 ? 3 : 1);
+            EXPECT_EQ(b.value.zone, c.below == 5 ? 4 : 0);
+            EXPECT_FLOAT_EQ(b.normal[1], 1.0f);
+        }
+        EXPECT_NEAR(Nearest(&s.s, 1, 1, c.y).height, c.nearest, 1e-5f) << c.y;
+    }
+    // Beside the bridge only the road; beyond the mesh nothing.
+    EXPECT_NEAR(Below(&s.s, 1, 20, 10).height, 0, 1e-5f);
+    EXPECT_EQ(Below(&s.s, 80, 0, 10).found, 0);
+    EXPECT_EQ(Nearest(&s.s, 80, 0, 10).found, 0);
+    EXPECT_EQ(Below(&s.s, std::numeric_limits<float>::quiet_NaN(), 0, 10).found, 0);
+}
+
+TEST(SurfaceMesh, KeepsTenHitsAndNormalsFollowTheVertexOrder)
+{
+    ScopedSurface s;
+    SurfaceBuilder f;
+    f.maxPerLeaf = 100; // one leaf: the hits come in mesh order
+    for (int i = 0; i <= 10; i++)
+        f.Triangle(-1, i, -1, -1, i, 3, 3, i, -1, 0, 0);
+    f.Triangle(-1, 20, -1, 3, 20, -1, -1, 24, 3, 2, 0); // wound the other way and sloped
+    f.BuildMesh(&s.s);
+    const Ground top = Below(&s.s, 0, 0, 100);
+    EXPECT_EQ(s.s.hitCount, SRF_MAX_HITS);
+    EXPECT_EQ(top.height, 9.0f); // the eleventh and twelfth were dropped
+
+    ScopedSurface t;
+    SurfaceBuilder g;
+    g.Triangle(-1, 20, -1, 3, 20, -1, -1, 24, 3, 2, 0);
+    g.BuildMesh(&t.s);
+    const Ground slope = Below(&t.s, 0, 0, 100);
+    ASSERT_EQ(slope.found, 1);
+    EXPECT_FLOAT_EQ(slope.height, 21.0f);
+    EXPECT_FLOAT_EQ(slope.normal[0], 0.0f);
+    EXPECT_FLOAT_EQ(slope.normal[1], -1 / std::sqrt(2.0f));
+    EXPECT_FLOAT_EQ(slope.normal[2], 1 / std::sqrt(2.0f));
+}
+
+TEST(SurfaceMesh, NothingWithoutANodeTree)
+{
+    ScopedSurface s;
+    s.s.kind = SURF_MESH;
+    EXPECT_EQ(Below(&s.s, 0, 0, 0).found, 0);
+    EXPECT_EQ(Nearest(&s.s, 0, 0, 0).found, 0);
+    EXPECT_EQ(Locate(&s.s, 0, 0).status, 1);
+}
+
+// ---- Height grid ----
+
+// Heights in metres: with a range of 65535 and origin -32768 a sample is
+// its own height.
+void MetreGrid(TrackSurface* s, int nc, int nr, float cell, const std::vector<int16_t>& h)
+{
+    SurfaceBuilder::Grid(s, nc, nr, h, cell * (nc - 1), cell * (nr - 1), 65535, 100, -32768, 200);
+}
+
+TEST(SurfaceHeightGrid, PlanesGiveTheirHeightAndNormal)
+{
+    ScopedSurface s;
+    // y = (x - 100) + (z - 200): rising 1 m per metre both ways, 10 m cells.
+    std::vector<int16_t> h;
+    for (int r = 0; r < 4; r++)
+        for (int c = 0; c < 5; c++)
+            h.push_back(static_cast<int16_t>(10 * c + 10 * r));
+    MetreGrid(&s.s, 5, 4, 10, h);
+    const float points[][2] = {{120, 210}, {125, 215}, {113.5f, 211.25f}};
+    for (const auto& p : points) {
+        float height = -1, n[3];
+        ASSERT_EQ(SrfHeightAt(&s.s, &height, n, p[0], p[1]), 1);
+        EXPECT_NEAR(height, (p[0] - 100) + (p[1] - 200), 1e-3f);
+        const float k = 1 / std::sqrt(3.0f);
+        EXPECT_NEAR(n[0], -k, 1e-6f);
+        EXPECT_NEAR(n[1], k, 1e-6f);
+        EXPECT_NEAR(n[2], -k, 1e-6f);
+    }
+    // The far corner: the last column and row stand in for the next ones,
+    // so the slope is taken over half the run there.
+    float height, n[3];
+    ASSERT_EQ(SrfHeightAt(&s.s, &height, n, 140, 230), 1);
+    EXPECT_EQ(height, 70.0f);
+    EXPECT_NEAR(n[0] / n[1], -0.5f, 1e-5f);
+    EXPECT_NEAR(n[2] / n[1], -0.5f, 1e-5f);
+    const float outside[][2] = {
+        {99.9f, 210}, {140.1f, 210}, {120, 199.9f}, {120, 230.1f}, {std::numeric_limits<float>::quiet_NaN(), 210}};
+    for (const auto& p : outside)
+        EXPECT_EQ(SrfHeightAt(&s.s, &height, n, p[0], p[1]), 0);
+}
+
+TEST(SurfaceHeightGrid, SamplesSpanTheOriginToOriginPlusRange)
+{
+    ScopedSurface s;
+    SurfaceBuilder::Grid(&s.s, 2, 2, {-32768, 32767, 0, -32768}, 10, 10, 100, 0, 5, 0);
+    float h, n[3];
+    const struct {
+        float x, z, height;
+    } cases[] = {{0, 0, 5}, {10, 0, 105}, {0, 10, 5 + 32768 * 100 / 65535.0f}, {10, 10, 5}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(SrfHeightAt(&s.s, &h, n, c.x, c.z), 1);
+        EXPECT_NEAR(h, c.height, 1e-4f);
+    }
+}
+
+TEST(SurfaceHeightGrid, PatchesWornByRutsGiveTheGroundClass)
+{
+    ScopedSurface s;
+    MetreGrid(&s.s, 3, 3, 10, std::vector<int16_t>(9, 0));
+    int32_t cls = -1;
+    ASSERT_EQ(SrfGridQuery(&s.s, &cls, nullptr, 110, 210), 0);
+    EXPECT_EQ(cls, 7); // no patches: soil
+
+    // Patch 0 the base, 1 and 2 over it. Masks 2 x 1: left 0, right 255.
+    auto mask = [](uint8_t left, uint8_t right) {
+        auto* m = static_cast<uint8_t*>(MemAlloc(2));
+        m[0] = left;
+        m[1] = right;
+        return m;
+    };
+    s.s.patchCount = 3;
+    s.s.patches = static_cast<GroundPatch*>(MemAlloc(3 * sizeof(GroundPatch)));
+    s.s.patches[0] = {2, 0, 0, nullptr, 0.0f};
+    s.s.patches[1] = {4, 2, 1, mask(0, 255), 1.0f};
+    s.s.patches[2] = {5, 2, 1, mask(0, 0), 1.0f};
+    const struct {
+        float x;
+        float opacity2;
+        uint8_t right2;
+        int16_t depth;  // rut depth in metres at every sample
+        int cls;
+    } cases[] = {
+        {100, 1, 0, 0, 2},      // every upper mask 0 here: the base
+        {120, 1, 0, 0, 4},      // patch 1 full, patch 2 empty
+        {120, 1, 255, 0, 5},    // patch 2 on top
+        {120, 0.005f, 255, 0, 4}, // too faint to win, but it uses up half the threshold
+        {110, 1, 0, 0, 4},      // patch 1 half there: 0.5 > 0.01
+        {120, 1, 255, 1, 4},    // a 1 m rut wears patch 2 away
+        {120, 1, 255, 2, 2},    // and patch 1 below it
+    };
+    s.s.deform.cells = static_cast<int32_t*>(MemAlloc(9 * 4));
+    for (const auto& c : cases) {
+        s.s.patches[2].opacity = c.opacity2;
+        s.s.patches[2].mask[1] = c.right2;
+        for (int i = 0; i < 9; i++)
+            s.s.deform.cells[i] = static_cast<int32_t>(c.depth) * 65536 + 1234;
+        ASSERT_EQ(SrfGridQuery(&s.s, &cls, nullptr, c.x, 210), 0);
+        EXPECT_EQ(cls, c.cls) << c.x << " " << c.opacity2 << " " << int(c.right2) << " " << c.depth;
+    }
+    EXPECT_EQ(SrfGridQuery(&s.s, &cls, nullptr, 99, 210), 1);
+}
+
+TEST(SurfaceHeightGrid, ValueLayersFromTheTopDown)
+{
+    ScopedSurface s;
+    MetreGrid(&s.s, 2, 2, 10, std::vector<int16_t>(4, 0));
+    s.s.valueLayerCount = 2;
+    s.s.valueLayers = static_cast<ValueLayer*>(MemAlloc(2 * sizeof(ValueLayer)));
+    s.s.valueLayers[0] = {3.5f, 0, 0, nullptr};
+    s.s.valueLayers[1] = {7.0f, 1, 1, static_cast<uint8_t*>(MemAlloc(1))};
+    const struct {
+        uint8_t top;
+        float value;
+    } cases[] = {{0, 3.5f}, {255, 7.0f}, {102, 3.5f}, {153, 7.0f}};
+    for (const auto& c : cases) {
+        s.s.valueLayers[1].mask[0] = c.top; // 102 weighs 0.4: the layer under it shows through 0.6
+        int32_t cls;
+        float value = -1;
+        ASSERT_EQ(SrfGridQuery(&s.s, &cls, &value, 105, 205), 0);
+        EXPECT_EQ(value, c.value) << int(c.top);
+    }
+}
+
+// ---- Track positions ----
+
+TEST(SurfaceLocate, OpenAndClosedLinesBeforeTheStart)
+{
+    // Open: a straight along +z from the origin.
+    ScopedSurface open;
+    SurfaceBuilder f;
+    f.Straight(0, 100);
+    f.BuildLines(&open.s);
+    f.Quad(-200, -200, 200, 200, 0, 0);
+    f.BuildMesh(&open.s);
+    ASSERT_EQ(open.s.main.open, 1);
+    float d, l, frac;
+    ASSERT_EQ(SrfSegmentProject(&open.s.main, 0, 0, -5, &d, &l, &frac), 0);
+    EXPECT_FLOAT_EQ(d, -5);
+    EXPECT_FLOAT_EQ(l, 0);
+    EXPECT_FLOAT_EQ(frac, -0.05f);
+    const Position p = Locate(&open.s, 0, -5);
+    EXPECT_EQ(p.status, 0);
+    EXPECT_FLOAT_EQ(p.distance, -5);
+
+    // The overrun counts as cost 5: a line 4.9 m to the side wins, 5.1 m loses.
+    for (float side : {4.9f, 5.1f}) {
+        ScopedSurface two;
+        SurfaceBuilder g;
+        g.Straight(0, 100);
+        g.Start(1, side, -50, 0);
+        g.Straight(1, 100);
+        g.BuildLines(&two.s);
+        g.Quad(-200, -200, 200, 200, 0, 0, 4);
+        g.BuildMesh(&two.s);
+        const Position q = Locate(&two.s, 0, -5);
+        EXPECT_EQ(q.section, side < 5 ? 1 : 0) << side;
+        EXPECT_NEAR(q.lateral, side < 5 ? -side : 0, 1e-5f);
+    }
+
+    // Closed: a stadium whose last arc ends where the first straight starts.
+    ScopedSurface closed;
+    SurfaceBuilder c;
+    c.Straight(0, 100);
+    c.Arc(0, 50 * kPi, 50);
+    c.Straight(0, 100);
+    c.Arc(0, 50 * kPi, 50);
+    c.BuildLines(&closed.s);
+    c.Quad(-200, -200, 200, 200, 0, 0);
+    c.BuildMesh(&closed.s);
+    ASSERT_EQ(closed.s.main.open, 0);
+    EXPECT_EQ(SrfSegmentProject(&closed.s.main, 0, 0, -5, &d, &l, nullptr), 1);
+    const Position q = Locate(&closed.s, 0, -5);
+    EXPECT_EQ(q.status, 0);
+    EXPECT_NEAR(q.distance, closed.s.main.length - 50 * std::atan(0.1f), 0.001f);
+    EXPECT_NEAR(q.lateral, -0.25f, 0.01f); // 5 m along the tangent drifts off the arc by 5^2 / (2 x 50)
+}
+
+TEST(SurfaceLocate, ArcsTurnTowardsTheSignOfTheirRadius)
+{
+    for (float radius : {50.0f, -50.0f}) {
+        ScopedSurface s;
+        SurfaceBuilder f;
+        f.Straight(0, 10);
+        f.Arc(0, 25 * kPi, radius); // a quarter turn
+        f.Straight(0, 10);
+        f.BuildLines(&s.s);
+        f.Quad(-300, -300, 300, 300, 0, 0);
+        f.BuildMesh(&s.s);
+        // 3 m to the positive side of the arc's middle: the arc's centre lies
+        // at lateral +R, so the point is nearer to it for a positive radius.
+        const float turn = (radius > 0 ? 1 : -1) * kPi / 4;
+        const float cx = radius, cz = 10; // centre of the arc
+        const float rr = std::fabs(radius) + (radius > 0 ? -3.0f : 3.0f);
+        const float sign = radius > 0 ? -1.0f : 1.0f;
+        const float x = cx + sign * rr * std::cos(turn);
+        const float z = cz + rr * std::sin(std::fabs(turn));
+        const Position p = Locate(&s.s, x, z);
+        ASSERT_EQ(p.status, 0);
+        EXPECT_NEAR(p.distance, 10 + 12.5f * kPi, 1e-3f) << radius;
+        EXPECT_NEAR(p.lateral, 3.0f, 1e-3f) << radius;
+        // Off the end the next straight takes it.
+        const Position e = Locate(&s.s, radius > 0 ? 55 : -55, 65);
+        EXPECT_EQ(e.status, 0);
+        EXPECT_NEAR(e.distance, 10 + 25 * kPi + 5, 1e-3f);
+        EXPECT_NEAR(e.lateral, radius > 0 ? -5 : 5, 1e-3f); // the lateral axis turned with the line
+    }
+}
+
+TEST(SurfaceLocate, ArcsOverHalfATurnKeepTheirWholeAngle)
+{
+    // A closed circle in one arc, either way round, and a 270-degree hairpin:
+    // the last part of the turn is still on the arc.
+    for (float radius : {50.0f, -50.0f}) {
+        ScopedSurface s;
+        SurfaceBuilder f;
+        f.Arc(0, 100 * kPi, radius);
+        f.BuildLines(&s.s);
+        f.Quad(-200, -200, 200, 200, 0, 0);
+        f.BuildMesh(&s.s);
+        ASSERT_EQ(s.s.main.open, 0);
+        for (float turn : {0.1f, 0.5f, 0.8f, 0.95f}) {
+            const float a = 2 * kPi * turn;
+            const float x = radius - radius * std::cos(a), z = std::fabs(radius) * std::sin(a);
+            const Position p = Locate(&s.s, x * 0.9f + radius * 0.1f, z * 0.9f);
+            ASSERT_EQ(p.status, 0) << radius << " " << turn;
+            EXPECT_NEAR(p.distance, turn * 100 * kPi, 1e-2f) << radius << " " << turn;
+            EXPECT_NEAR(p.lateral, radius > 0 ? 5 : -5, 1e-3f);
+        }
+    }
+    ScopedSurface h;
+    SurfaceBuilder g;
+    g.Straight(0, 50);
+    g.Arc(0, 15 * kPi, 10); // 270 degrees around (10, 50)
+    g.Straight(0, 50);
+    g.BuildLines(&h.s);
+    g.Quad(-200, -200, 200, 200, 0, 0);
+    g.BuildMesh(&h.s);
+    const Position p = Locate(&h.s, 10 + 11 * std::cos(kPi / 4), 50 - 11 * std::sin(kPi / 4)); // 225 degrees in
+    ASSERT_EQ(p.status, 0);
+    EXPECT_NEAR(p.distance, 50 + 10 * 1.25f * kPi, 1e-3f);
+    EXPECT_NEAR(p.lateral, -1, 1e-3f);
+}
+
+// Main line along +z with a pit lane 20 m to its right; ground zones: the
+// main road 0, the pit road 1, a shared apron 4.
+void PitLaneSurface(TrackSurface* s)
+{
+    SurfaceBuilder f;
+    f.Straight(0, 200);
+    f.Start(1, 20, 50, 0);
+    f.Straight(1, 100);
+    f.BuildLines(s);
+    f.Quad(-6, 0, 6, 200, 0, 0, 0);
+    f.Quad(16, 50, 24, 150, 0, 0, 1);
+    f.Quad(6, 90, 16, 110, 0, 0, 4);
+    f.BuildMesh(s);
+}
+
+TEST(SurfaceLocate, ZonesKeepGroundToItsLine)
+{
+    ScopedSurface s;
+    PitLaneSurface(&s.s);
+    const struct {
+        float x, z;
+        int flags;
+        int section;
+        float distance, lateral;
+    } cases[] = {
+        {2, 60, 0, 0, 60, 2},      // main road
+        {21, 60, 0, 1, 10, 1},     // pit road: section 1 only
+        {21, 60, 1, 0, 60, 21},    // main line only: zones not looked at
+        {12, 100, 0, 1, 50, -8},   // apron: both may take it, the nearer line wins
+        {12, 100, 1, 0, 100, 12},
+    };
+    for (const auto& c : cases) {
+        const Position p = Locate(&s.s, c.x, c.z, 0, c.flags);
+        ASSERT_EQ(p.status, 0) << c.x << "," << c.z;
+        EXPECT_EQ(p.section, c.section) << c.x << "," << c.z;
+        EXPECT_NEAR(p.distance, c.distance, 1e-4f);
+        EXPECT_NEAR(p.lateral, c.lateral, 1e-4f);
+    }
+    // Ground of a section that the surface does not have: zone 5 is main-line
+    // ground then.
+    for (int i = 0; i < s.s.triangleCount; i++)
+        s.s.triangleZones[i] = s.s.triangleZones[i] == 0 ? 5 : s.s.triangleZones[i];
+    EXPECT_EQ(Locate(&s.s, 2, 60).section, 0);
+}
+
+TEST(SurfaceLocate, HeightPicksTheLayerAndTheLine)
+{
+    // A straight main line on the ground and a bridge line 6 m up crossing it.
+    ScopedSurface s;
+    SurfaceBuilder f;
+    f.Straight(0, 100);
+    f.Start(1, -50, 50, 90);
+    f.Straight(1, 100, 6);
+    f.BuildLines(&s.s);
+    f.Quad(-5, 0, 5, 100, 0, 0, 0);
+    f.Quad(-50, 46, 50, 54, 6, 0, 1);
+    f.BuildMesh(&s.s);
+    const Position road = Locate(&s.s, 1, 51, 0.3f);
+    EXPECT_EQ(road.section, 0);
+    EXPECT_NEAR(road.distance, 51, 1e-4f);
+    const Position bridge = Locate(&s.s, 1, 51, 6.3f);
+    EXPECT_EQ(bridge.section, 1);
+    EXPECT_NEAR(bridge.distance, 51, 1e-4f);
+    EXPECT_NEAR(bridge.lateral, -1, 1e-4f);
+}
+
+// ---- Ground at a track position ----
+
+TEST(SurfaceTrackPoint, PointDirectionAndGroundAlongAnArc)
+{
+    ScopedSurface s;
+    SurfaceBuilder f;
+    f.Arc(0, 50 * kPi, 100, 0); // a quarter turn to the right, flat
+    f.BuildLines(&s.s);
+    f.Quad(-300, -300, 300, 300, 0, 6, 0);
+    f.Quad(-300, -300, 300, 300, 8, 4, 0);   // a deck 8 m up over everything
+    f.BuildMesh(&s.s);
+    SurfaceContact c = Untouched();
+    ASSERT_EQ(SrfTrackPoint(&s.s, 0, 25 * kPi, 2, &c), 0); // a quarter turn in, 2 m to the right
+    EXPECT_NEAR(c.x, 100 - 98 * std::cos(kPi / 4), 1e-3f);
+    EXPECT_NEAR(c.z, 98 * std::sin(kPi / 4), 1e-3f);
+    EXPECT_EQ(c.height, 0.0f); // nearest to the centre line's height
+    EXPECT_EQ(c.cls, 6);
+    EXPECT_EQ(c.fromGrid, 0);
+    EXPECT_NEAR(c.direction[0], std::sin(kPi / 4), 1e-5f);
+    EXPECT_EQ(c.direction[1], 0.0f);
+    EXPECT_NEAR(c.direction[2], std::cos(kPi / 4), 1e-5f);
+    EXPECT_EQ(c.groove, 0.0f);
+    EXPECT_EQ(c.wetness, 0.0f);
+    // Track-position fields are not written.
+    const SurfaceContact fill = Untouched();
+    EXPECT_EQ(std::memcmp(&c.section, &fill.section, 12), 0);
+
+    // Round trip: the track position of the point found.
+    const Position p = Locate(&s.s, c.x, c.z, c.height);
+    EXPECT_NEAR(p.distance, 25 * kPi, 1e-3f);
+    EXPECT_NEAR(p.lateral, 2, 1e-3f);
+
+    // Nothing to answer: outputs stay.
+    for (int section : {-1, 1, 4}) {
+        SurfaceContact u = Untouched();
+        EXPECT_EQ(SrfTrackPoint(&s.s, section, 10, 0, &u), 1);
+        EXPECT_TRUE(SameBytes(u, Untouched()));
+    }
+    SurfaceContact u = Untouched();
+    EXPECT_EQ(SrfTrackPoint(&s.s, 0, 10, 500, &u), 1); // no ground 500 m to the side
+    EXPECT_TRUE(SameBytes(u, Untouched()));
+}
+
+TEST(SurfaceTrackPoint, HigherGroundOfTheGridWinsOverTheMesh)
+{
+    ScopedSurface s;
+    SurfaceBuilder f;
+    f.Straight(0, 100);
+    f.BuildLines(&s.s);
+    f.Quad(-10, 0, 10, 100, 0, 1, 0);
+    f.BuildMesh(&s.s);
+    SurfaceBuilder::Grid(&s.s, 2, 2, {0, 0, 0, 0}, 20, 20, 65535, -10, -32767.5f, 40);
+    SurfaceContact c = Untouched();
+    ASSERT_EQ(SrfTrackPoint(&s.s, 0, 50, 0, &c), 0); // grid at 0.5 over mesh at 0
+    EXPECT_EQ(c.fromGrid, 1);
+    EXPECT_FLOAT_EQ(c.height, 0.5f);
+    EXPECT_EQ(c.cls, 7);
+    ASSERT_EQ(SrfTrackPoint(&s.s, 0, 20, 0, &c), 0); // off the grid
+    EXPECT_EQ(c.fromGrid, 0);
+    EXPECT_EQ(c.height, 0.0f);
+}
+
+// ---- Wheel contacts ----
+
+TEST(SurfaceQueryRadius, BumpsOnBoundMeshGroundOnly)
+{
+    ScopedSurface s;
+    SurfaceBuilder f;
+    f.Straight(0, 100);
+    f.BuildLines(&s.s);
+    f.Material("asphalt", {0.01f, 1.3f, 0.004f, 0.27f}, {0, 1, 2, 8});
+    f.Quad(-10, 0, 0, 100, 0, 1, 0);  // asphalt: bumps
+    f.Quad(0, 0, 10, 100, 0, 6, 0);   // kerb: no material bound
+    f.Quad(-10, -20, 10, 0, 0, 20, 0); // a class out of range
+    f.BuildMesh(&s.s);
+    const struct {
+        float x, z;
+        bool bumped;
+    } cases[] = {{-3.3f, 40.7f, true}, {3.3f, 40.7f, false}, {1.1f, -5.3f, false}};
+    for (const auto& c : cases) {
+        SurfaceContact k = Untouched();
+        ASSERT_EQ(SrfQueryRadius(&s.s, c.x, c.z, 0.2f, 1, &k), 0);
+        float bump = 0;
+        if (c.bumped)
+            SrfNoiseOctaves(&bump, &s.s.materials[0], c.x, c.z);
+        EXPECT_EQ(k.height, bump);
+        EXPECT_NE(c.bumped, bump == 0.0f);
+        EXPECT_EQ(k.x, c.x);
+        EXPECT_EQ(k.z, c.z);
+        EXPECT_EQ(k.fromGrid, 0);
+        EXPECT_EQ(k.direction[0], 0.0f);
+        EXPECT_EQ(k.groove, 0.0f);
+        // flags 1: the track position is not looked for, its fields stay.
+        const SurfaceContact fill = Untouched();
+        EXPECT_EQ(std::memcmp(&k.section, &fill.section, 12), 0);
+    }
+}
+
+TEST(SurfaceQueryRadius, LocatesWithFlagsZeroAndFailsLeavingTheContact)
+{
+    ScopedSurface s;
+    PitLaneSurface(&s.s);
+    s.s.wetLevel = SrfFractionToCell(0.25);
+    SurfaceContact k = Untouched();
+    ASSERT_EQ(SrfQueryRadius(&s.s, 21, 60, 0.1f, 0, &k), 0);
+    EXPECT_EQ(k.section, 1);
+    EXPECT_NEAR(k.distance, 10, 1e-4f);
+    EXPECT_NEAR(k.lateral, 1, 1e-4f);
+    EXPECT_NEAR(k.wetness, 0.25f, 1e-6f); // no wetness grid: the level everywhere
+    EXPECT_EQ(k.groove, 0.0f);
+    EXPECT_EQ(k.value.zone, 1);
+
+    int section = -1;
+    float d = -1, l = -1, groove = -1, marbles = -1, wet = -1;
+    ASSERT_EQ(SrfQuery(&s.s, 2, 60, 0.1f, &section, &d, &l, &groove, &marbles, &wet), 0);
+    EXPECT_EQ(section, 0);
+    EXPECT_NEAR(d, 60, 1e-4f);
+    EXPECT_NEAR(wet, 0.25f, 1e-6f);
+    EXPECT_EQ(SrfQuery(&s.s, 100, 60, 0, &section, &d, &l, &groove, &marbles, &wet), 1);
+    EXPECT_EQ(section, 0);
+
+    // No ground, or ground no line takes: 1, contact as it was.
+    SurfaceContact u = Untouched();
+    EXPECT_EQ(SrfQueryRadius(&s.s, 100, 60, 0, 0, &u), 1);
+    EXPECT_EQ(SrfQueryRadius(&s.s, 2, 60, -3, 0, &u), 1); // the road is 3 m above
+    EXPECT_TRUE(SameBytes(u, Untouched()));
+}
+
+TEST(SurfaceQueryRadius, HeightGridGroundIsFinal)
+{
+    ScopedSurface s;
+    SurfaceBuilder f;
+    f.Material("soil", {0.05f, 1.0f}, {7});
+    f.BuildMesh(&s.s);
+    SurfaceBuilder::Grid(&s.s, 2, 2, {0, 0, 0, 0}, 20, 20, 65535, 0, -32767.5f, 0);
+    SurfaceContact k = Untouched();
+    ASSERT_EQ(SrfQueryRadius(&s.s, 3.3f, 4.7f, 10, 1, &k), 0);
+    EXPECT_EQ(k.fromGrid, 1);
+    EXPECT_EQ(k.cls, 7);
+    EXPECT_FLOAT_EQ(k.height, 0.5f); // no bump on the grid
+    EXPECT_FLOAT_EQ(k.normal[1], 1.0f);
+    s.s.kind = SURF_NONE;
+    EXPECT_EQ(SrfQueryRadius(&s.s, 3.3f, 4.7f, 10, 1, &k), 1);
+}
+
+// ---- Engine operations ----
+
+TEST(SurfaceOps, WorldIndexAndPointsThatCannotBeLocated)
+{
+    PhyInit(2, nullptr);
+    TrackSurface* s = &PhyWorldGet(1)->surface;
+    SurfaceBuilder f;
+    f.Straight(0, 100);
+    f.BuildLines(s);
+    f.Quad(-200, -200, 200, 200, 0, 0);
+    f.BuildMesh(s);
+    float d = -1, l = -1;
+    EXPECT_EQ(PhyTrackContactQuery(1, 1, 40, 0, &d, &l), 0);
+    EXPECT_NEAR(d, 40, 1e-4f);
+    EXPECT_NEAR(l, 1, 1e-4f);
+    // No ground, or ground but no centre line: 1, outputs as they were.
+    d = l = -1;
+    EXPECT_EQ(PhyTrackContactQuery(1, 500, 40, 0, &d, &l), 1);
+    s->main.segmentCount = 0;
+    EXPECT_EQ(PhyTrackContactQuery(1, 1, 40, 0, &d, &l), 1);
+    SurfaceContact u = Untouched();
+    EXPECT_EQ(SrfQueryRadius(s, 1, 40, 0, 0, &u), 1);
+    EXPECT_TRUE(SameBytes(u, Untouched()));
+    s->main.segmentCount = 1;
+    EXPECT_EQ(d, -1.0f);
+    EXPECT_EQ(l, -1.0f);
+    SurfaceContact c = Untouched();
+    EXPECT_EQ(PhyTrackLayerQuery(1, 0, 40, 1, &c), 0);
+    EXPECT_NEAR(c.x, 1, 1e-5f);
+    EXPECT_NEAR(c.z, 40, 1e-4f);
+    for (int world : {0, 4}) {
+        EXPECT_EQ(PhyTrackContactQuery(world, 1, 40, 0, &d, &l), 1);
+        EXPECT_EQ(PhyTrackLayerQuery(world, 0, 40, 1, &c), 1);
+    }
+    EXPECT_EQ(PhyTrackContactQuery(2, 1, 40, 0, &d, &l), 1); // nothing loaded there
+    SrfFreeDeform(s);
+    PhyShutdown();
+}
+
+// ---- Drag boxes ----
+
+std::vector<BoxOverlap> gOverlaps;
+
+void Collect(const BoxOverlap* o, const Mat4*, const Vec3* centre)
+{
+    gOverlaps.push_back(*o);
+    EXPECT_EQ(centre->x, o->frame.m[3]);
+}
+
+DragBox Drag(int kind, float value, Vec3 centre, Vec3 size, Vec3 axisA = {1, 0, 0}, Vec3 axisB = {0, 1, 0})
+{
+    DragBox b;
+    std::memset(&b, 0, sizeof(b));
+    b.kind = kind;
+    b.value = value;
+    std::memcpy(b.centre, &centre, 12);
+    std::memcpy(b.size, &size, 12);
+    std::memcpy(b.axisA, &axisA, 12);
+    std::memcpy(b.axisB, &axisB, 12);
+    SrfBoxPrepare(&b);
+    return b;
+}
+
+TEST(SurfaceBoxes, OverlapsInTheQueryFrame)
+{
+    ScopedSurface s;
+    DragBox boxes[] = {
+        Drag(1, 0.5f, {0, 0, 0}, {2, 2, 2}),
+        Drag(2, 0.7f, {50, 0, 0}, {2, 2, 2}),
+        // Turned a quarter about y: its 4 m side runs along world z.
+        Drag(3, 0.9f, {0, 0, 10}, {4, 2, 1}, {0, 0, -1}, {0, 1, 0}),
+    };
+    s.s.dragCount = s.s.dragCapacity = 3;
+    s.s.drags = static_cast<DragBox*>(MemAlloc(sizeof(boxes)));
+    std::memcpy(s.s.drags, boxes, sizeof(boxes));
+    EXPECT_FLOAT_EQ(boxes[2].prepared.halfExtents[0], 0.5f);
+    EXPECT_FLOAT_EQ(boxes[2].prepared.halfExtents[2], 2.0f);
+
+    PreparedBox q;
+    std::memset(&q, 0, sizeof(q));
+    q.user = 77;
+    Mat4Identity(&q.frame);
+    Mat4RotateY(&q.frame, 90); // the query's local x runs along world -z or +z
+    q.frame.m[3] = 0.25f;
+    q.frame.m[11] = 1.5f;
+    for (int k = 0; k < 3; k++) {
+        q.localMin[k] = -1;
+        q.localMax[k] = 1;
+    }
+    gOverlaps.clear();
+    ASSERT_EQ(SrfBoxQuery(&s.s, &q, Collect), 0);
+    ASSERT_EQ(gOverlaps.size(), 1u);
+    const BoxOverlap& o = gOverlaps[0];
+    EXPECT_EQ(o.user, 77u);
+    EXPECT_EQ(o.kind, 1);
+    EXPECT_EQ(o.value, 0.5f);
+    // World overlap x [-0.75, 1], z [0.5, 1]: along the query's x (world z)
+    // 0.5, its z (world x) 1.75, y 2.
+    EXPECT_NEAR(o.size[0], 0.5f, 1e-5f);
+    EXPECT_NEAR(o.size[1], 2.0f, 1e-5f);
+    EXPECT_NEAR(o.size[2], 1.75f, 1e-5f);
+    EXPECT_NEAR(o.frame.m[3], 0.125f, 1e-5f);
+    EXPECT_NEAR(o.frame.m[7], 0.0f, 1e-5f);
+    EXPECT_NEAR(o.frame.m[11], 0.75f, 1e-5f);
+    EXPECT_EQ(o.frame.m[0], q.frame.m[0]);
+
+    // Reaching into the turned box and the first one: both, in order.
+    q.frame.m[11] = 8.5f;
+    q.localMax[0] = 8; // along world z in one direction or the other: make it long both ways
+    q.localMin[0] = -8;
+    gOverlaps.clear();
+    SrfBoxQuery(&s.s, &q, Collect);
+    ASSERT_EQ(gOverlaps.size(), 2u);
+    EXPECT_EQ(gOverlaps[0].kind, 1);
+    EXPECT_EQ(gOverlaps[1].kind, 3);
+    EXPECT_NEAR(gOverlaps[1].size[0], 4.0f, 1e-5f);
+    EXPECT_NEAR(gOverlaps[1].size[2], 1.0f, 1e-5f); // world x [-0.5, 0.5] of the box
+
+    // Touching faces do not overlap.
+    q.frame.m[3] = 2;
+    q.frame.m[11] = 0;
+    q.localMin[0] = -1;
+    q.localMax[0] = 1;
+    gOverlaps.clear();
+    SrfBoxQuery(&s.s, &q, Collect);
+    EXPECT_TRUE(gOverlaps.empty());
+}
+
+} // namespace
