@@ -30,12 +30,16 @@ struct Draws {
 
 // The lattice cell of t (truncated towards zero, like an int conversion)
 // modulo 256, and t's offset in it. Far coordinates keep the int conversion's
-// low bits without converting anything that would not fit an int.
+// low bits without converting anything that would not fit: through 64 bits,
+// and beyond them as the exact remainder.
 void Lattice(float t, int* cell, float* offset)
 {
     const float whole = std::trunc(t);
     *offset = t - whole;
-    *cell = static_cast<int>(std::fmod(whole, 256.0f)) & (kSize - 1);
+    if (std::fabs(whole) < 9.0e18f)
+        *cell = static_cast<int>(static_cast<int64_t>(whole) & (kSize - 1));
+    else
+        *cell = static_cast<int>(std::fmod(whole, 256.0f)) & (kSize - 1);
 }
 
 float Dot(int b, float a, float c)

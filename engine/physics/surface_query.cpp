@@ -23,6 +23,10 @@ constexpr double kRadToDeg = 57.295780181884766;
 constexpr float kMaskScale = 0.003921569f;
 // Below this a ground patch does not win over the ones beneath it.
 constexpr float kPatchThreshold = 0.01f;
+// Plan-view slack of the quick test before a triangle's ray test.
+constexpr float kPlanMargin = 0.01f;
+// The deepest node tree the surface reader accepts.
+constexpr int kMaxNodeDepth = 1024;
 
 // Where (x, z) falls on the height grid: the sample corners and the weights
 // between them. Shared by heights, ruts, ground classes and their slopes.
@@ -153,34 +157,49 @@ int GridHit(const TrackSurface* s, float x, float z, SurfaceHit* hit)
 
 void SrfMeshCollectHits(TrackSurface* s, int node, float x, float z)
 {
-    const MeshNode& n = s->nodes[node - 1];
-    if (!(x >= n.minX && x <= n.maxX && z >= n.minZ && z <= n.maxZ))
-        return;
     const Vec3 origin = {x, 0.0f, z};
     const Vec3 up = {0.0f, 1.0f, 0.0f};
     const Vec3* v = reinterpret_cast<const Vec3*>(s->vertices);
-    const int end = n.firstTriangle + n.triangleCount;
-    for (int t = n.firstTriangle; t < end && s->hitCount < SRF_MAX_HITS; t++) {
-        const int32_t* tri = s->triangles + 3 * t;
-        const Vec3* a = &v[tri[0]];
-        const Vec3* b = &v[tri[1]];
-        const Vec3* c = &v[tri[2]];
-        float w0, w1, w2, height;
-        if (!MthRayTriangle(&origin, &up, a, b, c, &w0, &w1, &w2, &height))
+    // Depth first, a node's own triangles before child 1's subtree before
+    // child 2's. The reader refuses trees deeper than kMaxNodeDepth, so the
+    // stack (one pending child per level) cannot run over.
+    int32_t stack[kMaxNodeDepth + 2];
+    int top = 0;
+    stack[top++] = node;
+    while (top > 0) {
+        const MeshNode& n = s->nodes[stack[--top] - 1];
+        if (!(x >= n.minX && x <= n.maxX && z >= n.minZ && z <= n.maxZ))
             continue;
-        Vec3 ab, ac, normal = {0, 0, 0}, cross;
-        Vec3Sub(&ab, b, a);
-        Vec3Sub(&ac, c, a);
-        Vec3Cross(&cross, &ab, &ac);
-        Vec3Normalize(&normal, &cross);
-        SurfaceValue value;
-        value.zone = s->triangleZones[t];
-        AddHit(s, height, &normal.x, s->triangleClasses[t], value);
+        const int end = n.firstTriangle + n.triangleCount;
+        for (int t = n.firstTriangle; t < end && s->hitCount < SRF_MAX_HITS; t++) {
+            const int32_t* tri = s->triangles + 3 * t;
+            const Vec3* a = &v[tri[0]];
+            const Vec3* b = &v[tri[1]];
+            const Vec3* c = &v[tri[2]];
+            // Most triangles of a leaf lie beside the point: a plan-view box
+            // test (with a margin far above rounding) spares them the ray test.
+            if ((x < a->x - kPlanMargin && x < b->x - kPlanMargin && x < c->x - kPlanMargin) ||
+                (x > a->x + kPlanMargin && x > b->x + kPlanMargin && x > c->x + kPlanMargin) ||
+                (z < a->z - kPlanMargin && z < b->z - kPlanMargin && z < c->z - kPlanMargin) ||
+                (z > a->z + kPlanMargin && z > b->z + kPlanMargin && z > c->z + kPlanMargin))
+                continue;
+            float w0, w1, w2, height;
+            if (!MthRayTriangle(&origin, &up, a, b, c, &w0, &w1, &w2, &height))
+                continue;
+            Vec3 ab, ac, normal = {0, 0, 0}, cross;
+            Vec3Sub(&ab, b, a);
+            Vec3Sub(&ac, c, a);
+            Vec3Cross(&cross, &ab, &ac);
+            Vec3Normalize(&normal, &cross);
+            SurfaceValue value;
+            value.zone = s->triangleZones[t];
+            AddHit(s, height, &normal.x, s->triangleClasses[t], value);
+        }
+        if (n.child2)
+            stack[top++] = n.child2;
+        if (n.child1)
+            stack[top++] = n.child1;
     }
-    if (n.child1)
-        SrfMeshCollectHits(s, n.child1, x, z);
-    if (n.child2)
-        SrfMeshCollectHits(s, n.child2, x, z);
 }
 
 int SrfMeshHitNearest(TrackSurface* s, float* height, float* normal, int32_t* cls, SurfaceValue* value,

@@ -7,6 +7,7 @@
 #include "engine/core/mem.h"
 #include "engine/physics/phys_world.h"
 #include "engine/physics/surface_bumps.h"
+#include "engine/physics/surface_layers.h"
 #include "tests/engine/physics/surface_builder.h"
 
 #include <gtest/gtest.h>

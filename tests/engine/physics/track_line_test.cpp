@@ -4,7 +4,7 @@
 #include "engine/physics/track_line.h"
 
 #include "engine/core/vfs.h"
-#include "tests/engine/physics/surface_fixture.h"
+#include "tests/engine/physics/surface_builder.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -49,14 +49,14 @@ protected:
     // A main line of one straight of the given length along +z, open.
     static void StraightSurface(TrackSurface* s, float length)
     {
-        SurfaceFixture f;
+        SurfaceBuilder f;
         f.Straight(0, length);
         f.BuildLines(s);
     }
     // A closed circle of the given length in one arc.
     static void CircleSurface(TrackSurface* s, float length, float radiusSign)
     {
-        SurfaceFixture f;
+        SurfaceBuilder f;
         f.Arc(0, length, radiusSign * length / (2 * kPi));
         f.BuildLines(s);
     }
