@@ -40,3 +40,20 @@ int PhyTrackGetChecksums(int worldIndex, int* count, int* sumA, int* sumB)
     }
     return 0;
 }
+
+int PhyTrackLayerQuery(int worldIndex, int section, float distance, float lateral, SurfaceContact* contact)
+{
+    PhysWorld* w = PhyWorldGet(worldIndex);
+    if (!w)
+        return 1;
+    return SrfTrackPoint(&w->surface, section, distance, lateral, contact);
+}
+
+int PhyTrackContactQuery(int worldIndex, float x, float z, float y, float* distance, float* lateral)
+{
+    PhysWorld* w = PhyWorldGet(worldIndex);
+    if (!w)
+        return 1;
+    int section;
+    return SrfLocate(&w->surface, x, z, 1, y, 1, &section, distance, lateral);
+}

@@ -8,7 +8,6 @@
 
 #include "engine/core/intersect.h"
 #include "engine/physics/centre_line.h"
-#include "engine/physics/phys_world.h"
 #include "engine/physics/surface_bumps.h"
 #include "engine/physics/surface_layers.h"
 
@@ -25,8 +24,6 @@ constexpr float kMaskScale = 0.003921569f;
 constexpr float kPatchThreshold = 0.01f;
 // Plan-view slack of the quick test before a triangle's ray test.
 constexpr float kPlanMargin = 0.01f;
-// The deepest node tree the surface reader accepts.
-constexpr int kMaxNodeDepth = 1024;
 
 // Where (x, z) falls on the height grid: the sample corners and the weights
 // between them. Shared by heights, ruts, ground classes and their slopes.
@@ -161,9 +158,9 @@ void SrfMeshCollectHits(TrackSurface* s, int node, float x, float z)
     const Vec3 up = {0.0f, 1.0f, 0.0f};
     const Vec3* v = reinterpret_cast<const Vec3*>(s->vertices);
     // Depth first, a node's own triangles before child 1's subtree before
-    // child 2's. The reader refuses trees deeper than kMaxNodeDepth, so the
-    // stack (one pending child per level) cannot run over.
-    int32_t stack[kMaxNodeDepth + 2];
+    // child 2's. The reader refuses deeper trees, so the stack (one pending
+    // child per level) cannot run over.
+    int32_t stack[SRF_MAX_NODE_DEPTH + 2];
     int top = 0;
     stack[top++] = node;
     while (top > 0) {
@@ -562,21 +559,4 @@ int SrfQueryRadius(TrackSurface* s, float x, float z, float y, int flags, Surfac
     }
     *contact = c;
     return 0;
-}
-
-int PhyTrackLayerQuery(int world, int section, float distance, float lateral, SurfaceContact* contact)
-{
-    PhysWorld* w = PhyWorldGet(world);
-    if (!w)
-        return 1;
-    return SrfTrackPoint(&w->surface, section, distance, lateral, contact);
-}
-
-int PhyTrackContactQuery(int world, float x, float z, float y, float* distance, float* lateral)
-{
-    PhysWorld* w = PhyWorldGet(world);
-    if (!w)
-        return 1;
-    int section;
-    return SrfLocate(&w->surface, x, z, 1, y, 1, &section, distance, lateral);
 }

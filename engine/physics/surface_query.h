@@ -101,12 +101,3 @@ int SrfBoxOverlapLocal(const PreparedBox* reference, const PreparedBox* other, f
 // order. The caller fills the query's user value, frame and local extents.
 // Returns 0.
 int SrfBoxQuery(TrackSurface* surface, PreparedBox* query, SrfBoxCallback callback);
-
-// ---- Engine operations on a world's surface (world index 1..3) ----
-
-// The ground at a track position (SrfTrackPoint); 1 for a bad world index.
-int PhyTrackLayerQuery(int world, int section, float distance, float lateral, SurfaceContact* contact);
-// The main line's centre distance and lateral offset of the ground near
-// height y under (x, z); 1 for a bad world index or when the point cannot be
-// located (outputs then unchanged).
-int PhyTrackContactQuery(int world, float x, float z, float y, float* distance, float* lateral);

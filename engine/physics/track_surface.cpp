@@ -48,9 +48,6 @@ constexpr int kMaterialBytes = 52;
 constexpr int kSegmentBytes = 60;
 constexpr int kDragBoxBytes = 56;
 constexpr int kFooterBytes = 8;
-// Deeper than any node tree a builder makes; a walk down a deeper chain could
-// run out of stack.
-constexpr int kMaxNodeDepth = 1024;
 
 const char* const kClassMaterial[SRF_CLASS_COUNT] = {
     "asphalt", "asphalt", "asphalt", "concrete", "grass", "sand", "kerb", "soil",
@@ -227,7 +224,7 @@ int CheckNodes(const MeshNode* nodes, int32_t count, int32_t triangleCount)
             for (int32_t child : {nodes[node - 1].child1, nodes[node - 1].child2}) {
                 if (child == 0)
                     continue;
-                if (seen[child - 1] || depth >= kMaxNodeDepth) {
+                if (seen[child - 1] || depth >= SRF_MAX_NODE_DEPTH) {
                     status = 1;
                     break;
                 }

@@ -20,6 +20,9 @@ enum SurfaceKind {
 constexpr int SRF_CLASS_COUNT = 15;  // surface classes 0..14
 constexpr int SRF_LINE_COUNT = 4;    // main line and sections 1..3
 constexpr int SRF_MAX_HITS = 10;
+// Deepest node tree a surface file may carry: the queries walk it with a
+// stack of this depth.
+constexpr int SRF_MAX_NODE_DEPTH = 1024;
 
 struct SurfaceMaterial {
     char name[16];       // NUL-padded, not always terminated

@@ -2,9 +2,12 @@
 #include "engine/physics/phys_track.h"
 
 #include "engine/physics/phys_world.h"
+#include "engine/physics/surface_bumps.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -60,4 +63,115 @@ TEST_F(PhysTrackTest, ChecksumsAddTheObjectsAndOccluders)
     // Without the third output only the first two are written.
     ASSERT_EQ(PhyTrackGetChecksums(2, &count, &a, nullptr), 0);
     EXPECT_EQ(PhyTrackGetChecksums(-1, &count, &a, &b), 1);
+}
+
+// ---- Queries between world points and track positions ----
+//
+// Facts from the circuit's description (data/tracks/morvalepark/trackgen.txt):
+// the main line starts at the origin heading along +z, so on the 800 m
+// start-finish straight a track position (d, l) is the world point (l, 0, d);
+// asphalt reaches 6 m either side; the hairpin is a 180-degree arc of radius
+// 25 m turning towards +x right after that straight, with a 1.2 m kerb
+// inside and gravel from 10.2 m to 40.2 m outside; the fifth segment climbs
+// from 2 m to 8 m over 260 m; the pit lane, 10 m wide, runs 8 m beyond the
+// painted edge on the negative side of the start-finish straight between 150
+// m and 600 m.
+
+namespace {
+
+enum { kAsphalt = 0, kGrass = 4, kKerb = 6, kPaint = 8, kGravel = 12 };
+
+// The bump of the material that class cls binds to (0 without one).
+float BumpOf(const TrackSurface& s, int cls, float x, float z)
+{
+    if (s.classBinding[cls] == 0)
+        return 0;
+    float bump;
+    SrfNoiseOctaves(&bump, &s.materials[s.classBinding[cls] - 1], x, z);
+    return bump;
+}
+
+} // namespace
+
+TEST_F(PhysTrackTest, GroundMatchesTheDescription)
+{
+    TrackSurface* s = &PhyWorldGet(2)->surface;
+    const struct {
+        const char* where;
+        float x, z;
+        int cls;
+        float height;
+        int section;
+        float lateral;
+    } cases[] = {
+        {"straight, asphalt", 3, 400, kAsphalt, 0, 0, 3},
+        {"straight, painted edge", 6.15f, 400, kPaint, 0, 0, 6.15f},
+        {"straight, grass", 10, 400, kGrass, 0, 0, 10},
+        {"straight, grass before the lane", -10, 400, kGrass, 0, 0, -10},
+        {"pit lane", -19.3f, 400, kAsphalt, 0, 1, 0},
+        {"hairpin, asphalt", 25, 800 + 25 - 2.0f, kAsphalt, 0, 0, 2},
+        {"hairpin, inside kerb", 25, 800 + 25 - 6.6f, kKerb, 0, 0, 6.6f},
+        {"hairpin, outside gravel", 25, 800 + 25 + 20.0f, kGravel, 0, 0, -20},
+    };
+    for (const auto& c : cases) {
+        SurfaceContact k;
+        std::memset(&k, 0, sizeof(k));
+        ASSERT_EQ(SrfQueryRadius(s, c.x, c.z, 1.0f, 0, &k), 0) << c.where;
+        EXPECT_EQ(k.cls, c.cls) << c.where;
+        EXPECT_NEAR(k.height, c.height + BumpOf(*s, c.cls, c.x, c.z), 1e-4f) << c.where;
+        EXPECT_NEAR(k.normal[1], 1, 1e-6f) << c.where;
+        EXPECT_EQ(k.section, c.section) << c.where;
+        EXPECT_NEAR(k.lateral, c.lateral, 0.05f) << c.where;
+        EXPECT_EQ(k.fromGrid, 0);
+    }
+    // The class of gravel binds to the material with the empty name; its
+    // bumps are the roughest.
+    EXPECT_GT(s->classBinding[kGravel], 0);
+    EXPECT_EQ(s->materials[s->classBinding[kGravel] - 1].name[0], '\0');
+
+    // The climb: 5 m up at its middle, the normal leaning back against the
+    // slope of 6 m in 260 m.
+    const CentreSegment& climb = s->main.segments[4];
+    ASSERT_EQ(climb.kind, CENTRE_SEG_STRAIGHT);
+    ASSERT_NEAR(climb.length, 260, 1e-3f);
+    SurfaceContact c;
+    ASSERT_EQ(PhyTrackLayerQuery(2, 0, climb.startDistance + 130, 1.5f, &c), 0);
+    EXPECT_NEAR(c.height, 5, 1e-3f);
+    const float slope = 6.0f / 260;
+    const float along = c.normal[0] * c.direction[0] + c.normal[2] * c.direction[2];
+    EXPECT_NEAR(along, -slope / std::sqrt(1 + slope * slope), 1e-4f);
+    EXPECT_NEAR(c.normal[1], 1 / std::sqrt(1 + slope * slope), 1e-5f);
+    EXPECT_EQ(c.cls, kAsphalt);
+}
+
+TEST_F(PhysTrackTest, TrackPositionsAndPointsRoundTripAllRoundTheLap)
+{
+    const TrackSurface& s = PhyWorldGet(2)->surface;
+    const float length = s.main.length;
+    int checked = 0;
+    for (float d = 0; d < length; d += 23.7f) {
+        for (float lateral : {-5.5f, -2.0f, 0.0f, 3.0f, 5.5f}) {
+            SurfaceContact c;
+            ASSERT_EQ(PhyTrackLayerQuery(2, 0, d, lateral, &c), 0) << d << " " << lateral;
+            EXPECT_EQ(c.cls, kAsphalt);
+            float back = -1, side = -1;
+            ASSERT_EQ(PhyTrackContactQuery(2, c.x, c.z, c.height, &back, &side), 0) << d << " " << lateral;
+            const float gap = std::fabs(back - d);
+            EXPECT_LT(std::fmin(gap, length - gap), 0.01f) << d << " " << lateral;
+            EXPECT_NEAR(side, lateral, 1e-3f) << d;
+            checked++;
+        }
+    }
+    EXPECT_GT(checked, 500);
+
+    // Bad world indexes, no ground: 1 and the outputs as they were.
+    float d = -1, l = -1;
+    SurfaceContact c;
+    EXPECT_EQ(PhyTrackContactQuery(3, 0, 400, 0, &d, &l), 1);
+    EXPECT_EQ(PhyTrackContactQuery(0, 0, 400, 0, &d, &l), 1);
+    EXPECT_EQ(PhyTrackContactQuery(2, 5000, 400, 0, &d, &l), 1);
+    EXPECT_EQ(d, -1.0f);
+    EXPECT_EQ(l, -1.0f);
+    EXPECT_EQ(PhyTrackLayerQuery(4, 0, 400, 0, &c), 1);
+    EXPECT_EQ(PhyTrackLayerQuery(2, 2, 400, 0, &c), 1); // no second extra line
 }

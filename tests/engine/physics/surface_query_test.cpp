@@ -5,7 +5,6 @@
 #include "engine/physics/surface_query.h"
 
 #include "engine/core/mem.h"
-#include "engine/physics/phys_world.h"
 #include "engine/physics/surface_bumps.h"
 #include "engine/physics/surface_layers.h"
 #include "tests/engine/physics/surface_builder.h"
@@ -590,43 +589,22 @@ TEST(SurfaceQueryRadius, HeightGridGroundIsFinal)
     EXPECT_EQ(SrfQueryRadius(&s.s, 3.3f, 4.7f, 10, 1, &k), 1);
 }
 
-// ---- Engine operations ----
-
-TEST(SurfaceOps, WorldIndexAndPointsThatCannotBeLocated)
+TEST(SurfaceQueryRadius, GroundThatNoLineTakes)
 {
-    PhyInit(2, nullptr);
-    TrackSurface* s = &PhyWorldGet(1)->surface;
+    ScopedSurface s;
     SurfaceBuilder f;
     f.Straight(0, 100);
-    f.BuildLines(s);
+    f.BuildLines(&s.s);
     f.Quad(-200, -200, 200, 200, 0, 0);
-    f.BuildMesh(s);
-    float d = -1, l = -1;
-    EXPECT_EQ(PhyTrackContactQuery(1, 1, 40, 0, &d, &l), 0);
-    EXPECT_NEAR(d, 40, 1e-4f);
-    EXPECT_NEAR(l, 1, 1e-4f);
-    // No ground, or ground but no centre line: 1, outputs as they were.
-    d = l = -1;
-    EXPECT_EQ(PhyTrackContactQuery(1, 500, 40, 0, &d, &l), 1);
-    s->main.segmentCount = 0;
-    EXPECT_EQ(PhyTrackContactQuery(1, 1, 40, 0, &d, &l), 1);
+    f.BuildMesh(&s.s);
+    s.s.main.segmentCount = 0; // ground, but no centre line
+    EXPECT_EQ(Locate(&s.s, 1, 40).status, 1);
     SurfaceContact u = Untouched();
-    EXPECT_EQ(SrfQueryRadius(s, 1, 40, 0, 0, &u), 1);
+    EXPECT_EQ(SrfQueryRadius(&s.s, 1, 40, 0, 0, &u), 1);
     EXPECT_TRUE(SameBytes(u, Untouched()));
-    s->main.segmentCount = 1;
-    EXPECT_EQ(d, -1.0f);
-    EXPECT_EQ(l, -1.0f);
-    SurfaceContact c = Untouched();
-    EXPECT_EQ(PhyTrackLayerQuery(1, 0, 40, 1, &c), 0);
-    EXPECT_NEAR(c.x, 1, 1e-5f);
-    EXPECT_NEAR(c.z, 40, 1e-4f);
-    for (int world : {0, 4}) {
-        EXPECT_EQ(PhyTrackContactQuery(world, 1, 40, 0, &d, &l), 1);
-        EXPECT_EQ(PhyTrackLayerQuery(world, 0, 40, 1, &c), 1);
-    }
-    EXPECT_EQ(PhyTrackContactQuery(2, 1, 40, 0, &d, &l), 1); // nothing loaded there
-    SrfFreeDeform(s);
-    PhyShutdown();
+    ASSERT_EQ(SrfQueryRadius(&s.s, 1, 40, 0, 1, &u), 0); // the ground alone is there
+    EXPECT_EQ(u.height, 0.0f);
+    s.s.main.segmentCount = 1;
 }
 
 // ---- Drag boxes ----
