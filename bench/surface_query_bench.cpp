@@ -61,21 +61,31 @@ Demo& GetDemo()
     return demo;
 }
 
-// The ground under a wheel with its bumps, as the tyre probes ask for it.
-void BM_GroundQuery(benchmark::State& state)
+// The loaded demo and the points of the run: range(1) picks the ride.
+Demo* Start(benchmark::State& state, const std::vector<Vec3>** points)
 {
     Demo& demo = GetDemo();
     if (!demo.loaded) {
         state.SkipWithError("no demo circuit");
-        return;
+        return nullptr;
     }
+    *points = state.range(1) ? &demo.path : &demo.points;
+    return &demo;
+}
+
+// The ground under a wheel with its bumps, as the tyre probes ask for it.
+void BM_GroundQuery(benchmark::State& state)
+{
+    const std::vector<Vec3>* points;
+    Demo* demo = Start(state, &points);
+    if (!demo)
+        return;
     const int flags = static_cast<int>(state.range(0));
-    const std::vector<Vec3>& points = state.range(1) ? demo.path : demo.points;
     size_t i = 0;
     SurfaceContact c{};
     for (auto _ : state) {
-        const Vec3& p = points[i++ % points.size()];
-        benchmark::DoNotOptimize(SrfQueryRadius(&demo.surface, p.x, p.z, p.y + 0.3f, flags, &c));
+        const Vec3& p = (*points)[i++ % points->size()];
+        benchmark::DoNotOptimize(SrfQueryRadius(&demo->surface, p.x, p.z, p.y + 0.3f, flags, &c));
     }
 }
 BENCHMARK(BM_GroundQuery)->ArgNames({"flags", "riding"})->ArgsProduct({{1, 0}, {0, 1}});
@@ -84,19 +94,17 @@ BENCHMARK(BM_GroundQuery)->ArgNames({"flags", "riding"})->ArgsProduct({{1, 0}, {
 // the main line alone as the engine operation asks.
 void BM_TrackPosition(benchmark::State& state)
 {
-    Demo& demo = GetDemo();
-    if (!demo.loaded) {
-        state.SkipWithError("no demo circuit");
+    const std::vector<Vec3>* points;
+    Demo* demo = Start(state, &points);
+    if (!demo)
         return;
-    }
     const int flags = static_cast<int>(state.range(0));
-    const std::vector<Vec3>& points = state.range(1) ? demo.path : demo.points;
     size_t i = 0;
     int section;
     float d, l;
     for (auto _ : state) {
-        const Vec3& p = points[i++ % points.size()];
-        benchmark::DoNotOptimize(SrfLocate(&demo.surface, p.x, p.z, 1, p.y, flags, &section, &d, &l));
+        const Vec3& p = (*points)[i++ % points->size()];
+        benchmark::DoNotOptimize(SrfLocate(&demo->surface, p.x, p.z, 1, p.y, flags, &section, &d, &l));
     }
 }
 BENCHMARK(BM_TrackPosition)->ArgNames({"flags", "riding"})->ArgsProduct({{0, 1}, {0, 1}});

@@ -30,6 +30,14 @@ constexpr float kPlanMargin = 0.01f;
 struct GridCell {
     int ix, ix1, iz, iz1;
     float tx, tz;
+    float w00, w10, w01, w11; // bilinear weights of the four corners
+
+    // Bilinear sample of per-sample values given by at(column, row).
+    template <typename At>
+    float Sample(At at) const
+    {
+        return w00 * at(ix, iz) + w10 * at(ix1, iz) + w01 * at(ix, iz1) + w11 * at(ix1, iz1);
+    }
 };
 
 // Interpolation index and weight along one axis of n samples for a position
@@ -56,6 +64,10 @@ int GridLocate(const TrackSurface* s, float x, float z, GridCell* cell, float* u
     *v = (z - s->originZ) / s->sizeZ;
     AxisCell(*u * static_cast<float>(s->columns - 1), s->columns, &cell->ix, &cell->ix1, &cell->tx);
     AxisCell(*v * static_cast<float>(s->rows - 1), s->rows, &cell->iz, &cell->iz1, &cell->tz);
+    cell->w00 = (1 - cell->tx) * (1 - cell->tz);
+    cell->w10 = cell->tx * (1 - cell->tz);
+    cell->w01 = (1 - cell->tx) * cell->tz;
+    cell->w11 = cell->tx * cell->tz;
     return 0;
 }
 
@@ -255,11 +267,8 @@ int SrfHeightAt(const TrackSurface* s, float* height, float* normal, float x, fl
     const float h10 = at(c.ix1, c.iz);
     const float h01 = at(c.ix, c.iz1);
     const float h11 = at(c.ix1, c.iz1);
-    const float w00 = (1 - c.tx) * (1 - c.tz);
-    const float w10 = c.tx * (1 - c.tz);
-    const float w01 = (1 - c.tx) * c.tz;
-    const float w11 = c.tx * c.tz;
-    *height = unit * 32768.0f + s->originY + (w00 * h00 + w10 * h10 + w01 * h01 + w11 * h11);
+    const float w00 = c.w00, w10 = c.w10, w01 = c.w01, w11 = c.w11;
+    *height = unit * 32768.0f + s->originY + c.Sample(at);
 
     // Neighbours one sample further out; at the grid's edge the corner itself.
     const float hm0 = c.ix < 1 ? h00 : at(c.ix - 1, c.iz);
@@ -301,9 +310,7 @@ int SrfGridQuery(const TrackSurface* s, int32_t* cls, float* value, float x, flo
     if (cells) {
         const int nc = s->columns;
         auto at = [&](int col, int row) { return static_cast<float>(static_cast<int16_t>(cells[row * nc + col] >> 16)); };
-        const float sample = (1 - c.tx) * (1 - c.tz) * at(c.ix, c.iz) + c.tx * (1 - c.tz) * at(c.ix1, c.iz) +
-                             (1 - c.tx) * c.tz * at(c.ix, c.iz1) + c.tx * c.tz * at(c.ix1, c.iz1);
-        depth = sample * (s->heightRange / 65535.0f);
+        depth = c.Sample(at) * (s->heightRange / 65535.0f);
     }
 
     int32_t found = 7; // bare soil when the grid has no patches
