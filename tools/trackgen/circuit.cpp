@@ -411,6 +411,21 @@ void BuildPitLine(const TgnDescription& desc, const CentreLine& main, const PitS
 
 } // namespace
 
+float TgnPitLaneMiddle(const TgnDescription& desc, const TgnSurface& surface, float distance)
+{
+    const TgnPitLane& pit = desc.pit;
+    const TgnLine& main = surface.lines[0];
+    if (!pit.present)
+        return 0;
+    size_t i = 0;
+    while (i + 1 < main.segments.size() && pit.leave > main.segments[i].startDistance + main.segments[i].length)
+        i++;
+    const TgnProfile& p = desc.profiles[desc.segments[i].profile];
+    const double edge = desc.asphalt[pit.side] + p.side[pit.side][0].width;
+    const double middle = edge + PitOffset(pit, ShapePit(pit), distance) + pit.width / 2;
+    return static_cast<float>(pit.side == 1 ? middle : -middle);
+}
+
 float TgnCentreHeight(const TgnSurface& surface, float distance)
 {
     const TgnLine& main = surface.lines[0];

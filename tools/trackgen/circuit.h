@@ -56,6 +56,11 @@ constexpr int TGN_LEAF_TRIANGLES = 8;
 // Builds the circuit; 0, or 1 with a message.
 int TgnBuildCircuit(const TgnDescription& desc, TgnSurface* out, std::string* error);
 
+// Signed lateral offset from the main line of the pit lane's middle at a
+// main-line distance inside [leave, rejoin] (the lane beside its track edge
+// at both ends); 0 without a pit lane.
+float TgnPitLaneMiddle(const TgnDescription& desc, const TgnSurface& surface, float distance);
+
 // Height of the main line at a centre distance as the description gives it:
 // linear within each segment from the previous segment's end height.
 float TgnCentreHeight(const TgnSurface& surface, float distance);

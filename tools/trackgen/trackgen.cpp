@@ -1,11 +1,12 @@
 // trackgen: writes a track's generated files from its text description.
 //   trackgen track <description> <tracks folder>
-//       writes <tracks folder>/<id>/<id>.trp and <id>.ini
+//       writes <tracks folder>/<id>/<id>.trp, <id>.ini and the track lines
 //   trackgen patch <file.trh>
 //       writes the small height-grid test patch
 #include "tools/trackgen/circuit.h"
 #include "tools/trackgen/description.h"
 #include "tools/trackgen/surface_writer.h"
+#include "tools/trackgen/track_lines.h"
 
 #include <cstdio>
 #include <cstring>
@@ -40,6 +41,14 @@ int main(int argc, char** argv)
         if (TgnWriteFile(folder + desc.id + ".trp", trp.data(), trp.size(), &error) ||
             TgnWriteFile(folder + desc.id + ".ini", ini.data(), ini.size(), &error))
             return Fail(error);
+        std::vector<TgnTrackLine> lines;
+        if (TgnBuildTrackLines(desc, surface, &lines, &error))
+            return Fail(std::string(argv[2]) + ": " + error);
+        for (const TgnTrackLine& line : lines) {
+            const std::vector<uint8_t> bytes = TgnTrackLineBytes(line);
+            if (TgnWriteFile(folder + line.file, bytes.data(), bytes.size(), &error))
+                return Fail(error);
+        }
         return 0;
     }
     if (argc == 3 && std::strcmp(argv[1], "patch") == 0) {
