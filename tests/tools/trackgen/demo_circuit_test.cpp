@@ -2,6 +2,7 @@
 // read back through the engine and held against their description.
 #include "engine/physics/centre_line.h"
 #include "engine/physics/track_surface.h"
+#include "tests/tools/trackgen/demo_fixture.h"
 #include "tools/trackgen/description.h"
 
 #include <gtest/gtest.h>
@@ -15,22 +16,11 @@
 
 namespace {
 
-const std::string kTrackDir = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/";
-const std::string kDescription = std::string(MORVALE_SOURCE_DIR) + "/data/tracks/morvalepark/trackgen.txt";
-
 enum { kAsphalt = 0, kGrass = 4, kKerb = 6, kPaint = 8, kGravel = 12 };
 
 class DemoCircuit : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        std::string error;
-        ASSERT_EQ(TgnLoadDescription(kDescription.c_str(), &sDesc, &error), 0) << error;
-        ASSERT_EQ(SrfOpen(&sSurface, (kTrackDir + "morvalepark.trp").c_str(), nullptr, nullptr, nullptr, nullptr,
-                          0, 0),
-                  0)
-            << "run the build first: the demo circuit is generated into " << kTrackDir;
-    }
+    static void SetUpTestSuite() { LoadDemo(&sDesc, &sSurface); }
     static void TearDownTestSuite() { SrfFreeDeform(&sSurface); }
 
     struct Ground {

@@ -5,6 +5,7 @@
 #include "engine/core/vfs.h"
 #include "engine/physics/surface_query.h"
 #include "engine/physics/track_line.h"
+#include "tests/tools/trackgen/demo_fixture.h"
 #include "tools/trackgen/description.h"
 #include "tools/trackgen/track_lines.h"
 
@@ -16,21 +17,15 @@
 
 namespace {
 
-const std::string kTrackDir = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/";
-const std::string kDescription = std::string(MORVALE_SOURCE_DIR) + "/data/tracks/morvalepark/trackgen.txt";
-
 enum { kAsphalt = 0, kKerb = 6, kPaint = 8 };
 
 class DemoTrackLines : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        std::string error;
-        ASSERT_EQ(TgnLoadDescription(kDescription.c_str(), &sDesc, &error), 0) << error;
-        ASSERT_EQ(SrfOpen(&sSurface, (kTrackDir + "morvalepark.trp").c_str(), nullptr, nullptr, nullptr, nullptr,
-                          0, 0),
-                  0)
-            << "run the build first: the demo circuit is generated into " << kTrackDir;
+        LoadDemo(&sDesc, &sSurface);
+        if (HasFatalFailure())
+            return;
         for (int i = 0; i < kLines; i++)
             ASSERT_EQ(TlnLoad(&sSurface, &sHandle[i], (kTrackDir + kNames[i]).c_str(), 0, 0), 0) << kNames[i];
     }
