@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/bin_buffer.h"
 #include "engine/core/mem.h"
 #include "engine/core/str.h"
 #include "engine/net/net.h"
@@ -87,11 +88,6 @@ struct LogState {
 };
 LogState gLog;
 
-int32_t ReadS32(const uint8_t* p) {
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-}
-
 // The datagram's first line when it is one of the master words.
 bool NameMasterLine(const uint8_t* data, int length, NetLogRecord* r) {
     char line[16];
@@ -118,7 +114,9 @@ bool NameBinary(const uint8_t* data, int length, NetLogRecord* r) {
         StrCopy(r->name, sizeof(r->name), "UNKNOWN");
         return true;
     }
-    r->kind = ReadS32(data);
+    BinBuffer reader;
+    BufReaderInit(&reader, data, length);
+    r->kind = BufReadS32(&reader);
     switch (r->kind) {
     case NET_PACKET_LINK_BLOCK:
         StrCopy(r->name, sizeof(r->name), "RELIABLE");
@@ -129,14 +127,15 @@ bool NameBinary(const uint8_t* data, int length, NetLogRecord* r) {
     case NET_PACKET_BLOCK:
         StrCopy(r->name, sizeof(r->name), "RELIABLE");
         if (length >= 8) {
-            r->blocks[0] = ReadS32(data + 4);
+            r->blocks[0] = BufReadS32(&reader);
             r->blockCount = 1;
         }
         return true;
     case NET_PACKET_ACK:
+        // Numbers up to the -1 terminator; a read past the end also gives -1.
         StrCopy(r->name, sizeof(r->name), "RELIABLE_ANSWER");
-        for (int at = 4; at + 4 <= length && r->blockCount < NET_LOG_MAX_BLOCKS; at += 4) {
-            int32_t number = ReadS32(data + at);
+        while (r->blockCount < NET_LOG_MAX_BLOCKS) {
+            int32_t number = BufReadS32(&reader);
             if (number == -1) break;
             r->blocks[r->blockCount++] = number;
         }
