@@ -3,6 +3,8 @@
 // themselves (bikes, cars, karts) extend these records behind the head.
 #pragma once
 
+#include "engine/bike/local_bike.h"
+
 #include <cstdint>
 
 struct PhysWorld;
@@ -40,17 +42,8 @@ struct RemoteKart {
     PhysWorld* world;
 };
 
-struct LocalBike {
-    int32_t globalId;
-    PhysWorld* world;
-    int32_t trackLine;
-    char id[32];
-    int32_t running;  // 1 once placed
-    uint8_t placeSequence;
-    float clock;
-    int32_t lastHundredths;
-    int32_t timerReport;
-};
+// The local bike's record is the bike model's (engine/bike/local_bike.h):
+// this layer only allocates it and reads its head.
 
 struct RemoteBike {
     int32_t globalId;

@@ -1,0 +1,398 @@
+// The local bike record: one motorbike simulated in full in a world, kept as
+// one zero-filled block in the world's list of local bikes. The same layout
+// is the data part of a remote bike and of a standalone record. Its groups
+// hold what the bike's data, geometry, tyre and rider files give; the state
+// of the simulation joins them in the same groups.
+#pragma once
+
+#include "engine/bike/bike_geometry.h"
+#include "engine/bike/bike_tyre.h"
+#include "engine/bike/setting_range.h"
+#include "engine/core/maths.h"
+#include "engine/physics/coll_set.h"
+#include "engine/physics/curve_table.h"
+
+#include <cstdint>
+
+struct PhysWorld;
+
+enum {
+    BIKE_MAX_ENGINE_MAPS = 5,
+    BIKE_MAX_LIMITERS = 3,
+    BIKE_MAX_PRIMARY_RATIOS = 5,
+    BIKE_MAX_GEARS = 10,
+    BIKE_MAX_GEAR_RATIOS = 100,
+    BIKE_MAX_SPROCKETS = 100,
+    BIKE_MAX_DAMPER_SETTINGS = 40,
+    BIKE_MAX_THROTTLE_MAPS = 5,
+    BIKE_MAX_TYRE_SETS = 25,
+    BIKE_MAX_LEVERAGES = 3,
+    BIKE_MAX_MASTER_CYLINDERS = 3,
+    BIKE_MAX_DISCS = 5,
+    BIKE_WHEEL_FRONT = 0,
+    BIKE_WHEEL_REAR = 1,
+};
+
+// Sense of the crankshaft, "engine/RotationAxis".
+enum BikeRotationAxis {
+    BIKE_AXIS_FORWARD = 0,
+    BIKE_AXIS_LONGITUDINAL_CW = 1,
+    BIKE_AXIS_COUNTER_ROTATING = 2,
+    BIKE_AXIS_LONGITUDINAL_CCW = 3,
+};
+
+// A ratio given by two tooth counts; the setup screens show the counts.
+struct BikeToothRatio {
+    int32_t teeth[2];
+    double ratio;  // teeth[0] / teeth[1]
+};
+
+struct EngineMapping {
+    char name[100];
+    char shortName[3];
+    char id[32];
+    CurveTable torque;  // engine torque over engine speed (rev/s)
+    CurveTable brake;   // engine-brake torque over engine speed
+    float peakPower;    // kW
+};
+
+struct BikeEngine {
+    double inertia;
+    char id[32];
+    int32_t mapCount;
+    EngineMapping maps[BIKE_MAX_ENGINE_MAPS];
+    int32_t mapDefault;
+    int32_t mapCurrent;
+    int32_t electric;
+    float stallSpeed;   // rev/s
+    float stallTorque;  // torque per rev/s below the stall speed
+    double idleThrottle;
+    int32_t idleElectronic;
+    double idleMinSpeed, idleMaxSpeed;  // rev/s, electronic idle
+    double idleSpeed;                   // rev/s
+    int32_t limiterCount;
+    double limiters[BIKE_MAX_LIMITERS];  // rev/s
+    float breakingSpeed;                 // rev/s
+    float brokenTorque;                  // torque per rev/s of a broken engine
+    double fuelRatio;
+    int32_t rotationAxis;  // BikeRotationAxis
+    float reactionTorqueScale;
+    int32_t swingarmMounted;
+    int32_t primaryCount;
+    BikeToothRatio primaries[BIKE_MAX_PRIMARY_RATIOS];
+    int32_t primaryDefault;
+    int32_t primaryCurrent;
+    float optTemperature;
+    double coolingFactor, heatingFriction, heatingFactor, waterCoolingFactor, heatTransferFactor;
+    float thermostatMin, thermostatMax;
+    int32_t clutch;  // 1 when the bike has a clutch model
+    double clutchMaxTorque, clutchMapping, clutchDeadZone;
+    int32_t slipper;
+    SettingRange rampsAngle;
+    int32_t rampsAngleCurrent;
+    SettingRange pressurePlate;
+    int32_t pressurePlateCurrent;
+    int32_t starter;  // 1 when the bike has a starter
+    float starterTorque;
+    float starterMaxSpeed;  // rev/s
+    float shiftSpeed;       // rev/s
+    float maxSpeed;         // rev/s
+    float temperatureAlarmMin, temperatureAlarmMax;
+};
+
+struct BikeFuel {
+    SettingRange tank;  // litres, combustion engines
+    int32_t tankCurrent;
+    float batteryCapacity;  // electric engines
+    double energy;          // battery capacity of an electric bike at creation
+    double tankLength, tankWidth;
+};
+
+// Gear g (1..count) is gears[g - 1]; neutral has no entry.
+struct BikeGear {
+    int32_t ratioDefault;  // index into the gear-ratio list
+    int32_t ratioCurrent;
+};
+
+struct BikeGearbox {
+    int32_t ratioCount;
+    BikeToothRatio ratios[BIKE_MAX_GEAR_RATIOS];
+    int32_t gearCount;
+    BikeGear gears[BIKE_MAX_GEARS];
+    float upShiftTime, downShiftTime, disengageTime, disengageMaxTorque, engageTime, engageMaxSpeedDiff;
+    double synchroDamageFactor;
+    int32_t semiAutomatic;
+    float liftThrottle, liftTime, blipThrottle, blipTime, deClutchTime, reClutchTime;
+    int32_t cutOff;
+    float throttleWaitTime;
+    double firstAxisInertia, secondAxisInertia;
+    float autoShiftDown[BIKE_MAX_GEARS + 1];  // rev/s, per gear 0..count
+    float autoShiftUp[BIKE_MAX_GEARS + 1];
+    int32_t frontSprocketCount;
+    int32_t frontSprockets[BIKE_MAX_SPROCKETS];
+    int32_t frontSprocketDefault, frontSprocketCurrent;
+    int32_t rearSprocketCount;
+    int32_t rearSprockets[BIKE_MAX_SPROCKETS];
+    int32_t rearSprocketDefault, rearSprocketCurrent;
+    double efficiency;
+};
+
+struct BikeChassis {
+    double mass;
+    Vec3 inertia;  // principal moments
+    double frontLatStiffness, frontLatDamping, frontLongStiffness, frontLongDamping;
+    double rearLatStiffness, rearLatDamping, rearTorsionalStiffness, rearTorsionalDamping;
+    CollisionSet collision;
+};
+
+struct BikeSteerDamper {
+    double coefficient;
+    double power;
+};
+
+struct BikeSteering {
+    double mass;
+    Vec3 inertiaBox;  // box sides of the steer body
+    int32_t rakeDefault, rakeCurrent;  // steps of the geometry's rake range
+    SettingRange offset;
+    int32_t offsetCurrent;
+    SettingRange forkOffset;
+    int32_t forkOffsetCurrent;
+    double lock;  // degrees
+    double spg0, spg1, sdg0, sdg1, sig0, sig1;
+    double kB, kYaw, kDamping0, kDamping1;
+    int32_t damperCount;
+    BikeSteerDamper dampers[BIKE_MAX_DAMPER_SETTINGS];
+    int32_t damperDefault, damperCurrent;
+    double directAngleP, directAngleD, directThresholdVelocity;  // "directsteer.cfg"
+    CollisionSet collision;
+};
+
+// Damping rows of one spring-damper: coefficients per stage (low, mid and,
+// three-stage, high); thresholds in m/s, negative in bump.
+struct BikeDamper {
+    int32_t threeStage;
+    double bumpThreshold[2];
+    int32_t bumpSeparate;  // rear only: slow and fast bump set apart
+    int32_t bumpCount;
+    double bump[BIKE_MAX_DAMPER_SETTINGS][3];  // the slow value alone when set apart
+    int32_t bumpDefault, bumpCurrent;
+    int32_t fastBumpCount;
+    double fastBump[BIKE_MAX_DAMPER_SETTINGS][2];
+    int32_t fastBumpDefault, fastBumpCurrent;
+    double reboundThreshold[2];
+    int32_t reboundCount;
+    double rebound[BIKE_MAX_DAMPER_SETTINGS][3];
+    int32_t reboundDefault, reboundCurrent;
+};
+
+struct BikeFrontSuspension {
+    double mass;
+    Vec3 inertiaBox;
+    int32_t monoShock;
+    SettingRange spring;
+    int32_t springCurrent[2];  // left and right leg
+    SettingRange oil;
+    int32_t oilCurrent;
+    double area, airPressure, airLengthBase;
+    SettingRange preload;
+    int32_t preloadCurrent;
+    SettingRange rideHeight;
+    int32_t rideHeightCurrent;
+    float rideHeightMinDist;
+    float topOutK, topOutLength;
+    BikeDamper damper;
+    CollisionSet collision;
+};
+
+struct BikeRearSuspension {
+    double mass;
+    Vec3 inertiaBox;
+    int32_t pivotDefault, pivotCurrent;    // steps of the geometry's pivot range
+    int32_t lengthDefault, lengthCurrent;  // steps of the geometry's swingarm length
+    int32_t twinShock;
+    SettingRange spring;
+    int32_t springCurrent;
+    SettingRange preload;
+    int32_t preloadCurrent;
+    SettingRange rideHeight;
+    int32_t rideHeightCurrent;
+    SettingRange rodLength;
+    int32_t rodLengthCurrent;
+    float topOutK, topOutLength;
+    BikeDamper damper;
+    SettingRange bumpStop;
+    int32_t bumpStopCurrent;
+    float bumpStopSpringBase, bumpStopSpringRisingRate, bumpStopDampingBase, bumpStopDampingRisingRate;
+    CollisionSet collision;
+};
+
+struct BrakeLeverage {
+    char name[100];
+    double ratio;
+};
+
+struct BrakeMasterCylinder {
+    char name[100];
+    double diameter;  // m
+};
+
+struct BrakeDisc {
+    char name[100];
+    double pressureToTorque;
+    double mass;
+    Vec3 inertia;  // added to the wheel body's moments
+    double optTemp, tempFactor, heating, coolingBase, coolingFactor;
+};
+
+// One numbered tyre set of a wheel with its own tread.
+struct TyreSet {
+    char name[100];     // "<kind name> <n>"
+    int32_t tyre;       // index of its tyre kind
+    double zone_temperature[TYRE_ZONES];
+    double zone_wear[TYRE_ZONES];
+    float pickups[4];  // marbles, grass, sand, soil
+};
+
+struct BikeWheel {
+    int32_t tyreCount;
+    TyreData tyres[TYRE_MAX_KINDS];
+    int32_t defaultTyre;
+    int32_t currentTyre;
+    TyreData* tyre;  // tyres[currentTyre]
+    double friction;
+    double thermal[4];  // air, speed, zone-to-carcass and wet cooling
+    int32_t tyreSetCount;
+    TyreSet tyreSets[BIKE_MAX_TYRE_SETS];
+    int32_t firstSetOfTyre;
+    double brakeRiderMaxForce, brakeDeadzone;
+    int32_t leverageCount;
+    BrakeLeverage leverages[BIKE_MAX_LEVERAGES];
+    int32_t leverageDefault, leverageCurrent;
+    int32_t masterCylinderCount;
+    BrakeMasterCylinder masterCylinders[BIKE_MAX_MASTER_CYLINDERS];
+    int32_t masterCylinderDefault, masterCylinderCurrent;
+    int32_t discCount;
+    BrakeDisc discs[BIKE_MAX_DISCS];
+    int32_t discDefault, discCurrent;
+};
+
+// An electronic throttle map: per gear a throttle ceiling and the four
+// engine speeds (rev/s) of its ramps.
+struct ThrottleMap {
+    char name[100];
+    int32_t engineMap;  // 1 + index of the engine map of the same name, 0 none
+    float throttle[BIKE_MAX_GEARS];
+    float speeds[BIKE_MAX_GEARS][4];
+};
+
+struct BikeElectronics {
+    int32_t valid;
+    ThrottleMap throttleMaps[BIKE_MAX_THROTTLE_MAPS];
+    int32_t tcsCount;
+    float tcsMinSlip, tcsMaxSlip, tcsThrottleSmooth;
+    int32_t tcsDefault, tcsLevel;
+    int32_t engineBrakingCount;
+    float engineBrakingMinSlip, engineBrakingMaxSlip, engineBrakingThrottle, engineBrakingThrottleSmooth;
+    int32_t engineBrakingDefault, engineBrakingLevel;
+    int32_t antiWheelingCount;
+    float antiWheelingAccFactor, antiWheelingMinRatio, antiWheelingMaxRatio, antiWheelingThrottleSmooth;
+    int32_t antiWheelingDefault, antiWheelingLevel;
+    int32_t pitLimiter;
+    SettingRange launchRpm;  // kept in revolutions per minute
+    int32_t launchRpmCurrent;
+    int32_t launchDisableGearDefault, launchDisableGear;
+    int32_t tyreTemperatureSensor;
+};
+
+// The rider model's springs, speeds and angle limits.
+struct BikeRiderParams {
+    float leanSpeed, pitchSpeed;
+    float pitchSpringForward, pitchSpringBackward, pitchSpringDamping;
+    float rotationSpring;
+    float longSpring, springsFactor, longDamping;
+    float legsSeatSpring, legsStandSpring, legsCompDamping, legsExtDamping;
+    float lean, sittingLean;
+    float standingPos;
+    float sittingPitchForward, sittingPitchBackward, standingPitchForward, standingPitchBackward;
+    float sittingMaxAngleForward, sittingMaxAngleBackward, sittingPitchRate;
+    float standingMaxAngleForward, standingMaxAngleBackward, standingPitchRate;
+    float wheelieMaxAngle, wheelieRate, stoppieMaxAngle, stoppieRate, jumpMaxAngle, jumpRate;
+    float stabilityPitchFactor, stabilityPitchRate, stabilityYawFactor, stabilityYawRate;
+    float stabilityRollFactor, stabilityRollRate;
+    int32_t steerRot;
+};
+
+struct BikeRider {
+    int32_t kind;       // "Rider/Type": 0 seated road rider, 1 and 2 standing posture
+    double bodyMass;    // kg
+    Vec3 bodyBox;       // m
+    Vec3 fallRef;       // body offset shown once the rider lies on the ground
+    float detachBlend;  // s
+    int32_t customParams;
+    float bodyLength;
+    BikeRiderParams params;
+};
+
+struct BikeAero {
+    double areaX, areaY, areaZ;
+    double dragRight, dragLeft, dragUp, dragDown, dragAft;
+    double cx, cl;
+    double rotX, rotY, rotZ;
+    double minCdA, maxCdA;
+    int32_t wingsValid;
+    float wingCd, wingCl, wingBase, wingCritical;  // per degree of attack; degrees
+};
+
+// Riding aids and rider options: start values from the data reader, then set
+// by the game module.
+struct BikeAids {
+    int32_t steerAssistMode;
+    float steerAssistStrength;
+    int32_t brakeHelp;
+    float brakeHelpSpeed;  // m/s
+    float brakeHelpRate;
+    int32_t throttleHelp;
+    int32_t autoShift;
+    int32_t wheelingHelp;
+    float wheelingMinRatio, wheelingMaxRatio, wheelingThrottle;
+    int32_t autoClutch;
+    float autoClutchMinSpeed, autoClutchMaxSpeed;  // rev/s
+    int32_t shiftHelp;
+    float shiftDeClutchTime, shiftReClutchTime, shiftLiftTime, shiftLiftThrottle, shiftBlipTime,
+        shiftBlipThrottle;
+    int32_t riderFlagA, riderMask, autoDab, riderFlagB;
+    int32_t respawnResetsTyres;
+    int32_t steerMode;
+    int32_t slideAssistMode;
+    float slideAssistStrength;
+};
+
+struct LocalBike {
+    int32_t globalId;
+    PhysWorld* world;
+    int32_t trackLine;
+    char id[32];
+    int32_t running;  // 1 once placed
+    uint8_t placeSequence;
+    float clock;
+    int32_t lastHundredths;
+    int32_t timerReport;
+
+    BikeGeometry geometry;
+    int32_t modelVariant;
+    BikeChassis chassis;
+    BikeFuel fuel;
+    BikeEngine engine;
+    BikeGearbox gearbox;
+    BikeSteering steering;
+    BikeFrontSuspension frontSuspension;
+    BikeRearSuspension rearSuspension;
+    char tyreListId[32];
+    BikeWheel wheels[2];  // BIKE_WHEEL_FRONT, BIKE_WHEEL_REAR
+    int32_t tyreSetsLimited;
+    BikeElectronics electronics;
+    BikeRider rider;
+    BikeAero aero;
+    BikeAids aids;
+};
