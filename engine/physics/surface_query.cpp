@@ -25,21 +25,6 @@ constexpr float kPatchThreshold = 0.01f;
 // Plan-view slack of the quick test before a triangle's ray test.
 constexpr float kPlanMargin = 0.01f;
 
-// Where (x, z) falls on the height grid: the sample corners and the weights
-// between them. Shared by heights, ruts, ground classes and their slopes.
-struct GridCell {
-    int ix, ix1, iz, iz1;
-    float tx, tz;
-    float w00, w10, w01, w11; // bilinear weights of the four corners
-
-    // Bilinear sample of per-sample values given by at(column, row).
-    template <typename At>
-    float Sample(At at) const
-    {
-        return w00 * at(ix, iz) + w10 * at(ix1, iz) + w01 * at(ix, iz1) + w11 * at(ix1, iz1);
-    }
-};
-
 // Interpolation index and weight along one axis of n samples for a position
 // f = fraction x (n - 1); the second index stays on the last sample.
 void AxisCell(float f, int n, int* i, int* i1, float* t)
@@ -50,25 +35,6 @@ void AxisCell(float f, int n, int* i, int* i1, float* t)
     *i = k;
     *t = f - static_cast<float>(k);
     *i1 = k < n - 1 ? k + 1 : k;
-}
-
-// 0 with the cell of (x, z), 1 without heights or outside the grid (a point
-// that is not a number lies outside).
-int GridLocate(const TrackSurface* s, float x, float z, GridCell* cell, float* u, float* v)
-{
-    if (!s->heights || s->columns <= 0 || s->rows <= 0)
-        return 1;
-    if (!(x >= s->originX && x <= s->originX + s->sizeX && z >= s->originZ && z <= s->originZ + s->sizeZ))
-        return 1;
-    *u = (x - s->originX) / s->sizeX;
-    *v = (z - s->originZ) / s->sizeZ;
-    AxisCell(*u * static_cast<float>(s->columns - 1), s->columns, &cell->ix, &cell->ix1, &cell->tx);
-    AxisCell(*v * static_cast<float>(s->rows - 1), s->rows, &cell->iz, &cell->iz1, &cell->tz);
-    cell->w00 = (1 - cell->tx) * (1 - cell->tz);
-    cell->w10 = cell->tx * (1 - cell->tz);
-    cell->w01 = (1 - cell->tx) * cell->tz;
-    cell->w11 = cell->tx * cell->tz;
-    return 0;
 }
 
 // Bilinear mask weight of a ground patch or value layer at (u, v) in 0..1;
@@ -164,6 +130,23 @@ int GridHit(const TrackSurface* s, float x, float z, SurfaceHit* hit)
 
 } // namespace
 
+int SrfGridLocate(const TrackSurface* s, float x, float z, HeightGridCell* cell, float* u, float* v)
+{
+    if (!s->heights || s->columns <= 0 || s->rows <= 0)
+        return 1;
+    if (!(x >= s->originX && x <= s->originX + s->sizeX && z >= s->originZ && z <= s->originZ + s->sizeZ))
+        return 1;
+    *u = (x - s->originX) / s->sizeX;
+    *v = (z - s->originZ) / s->sizeZ;
+    AxisCell(*u * static_cast<float>(s->columns - 1), s->columns, &cell->ix, &cell->ix1, &cell->tx);
+    AxisCell(*v * static_cast<float>(s->rows - 1), s->rows, &cell->iz, &cell->iz1, &cell->tz);
+    cell->w00 = (1 - cell->tx) * (1 - cell->tz);
+    cell->w10 = cell->tx * (1 - cell->tz);
+    cell->w01 = (1 - cell->tx) * cell->tz;
+    cell->w11 = cell->tx * cell->tz;
+    return 0;
+}
+
 void SrfMeshCollectHits(TrackSurface* s, int node, float x, float z)
 {
     const Vec3 origin = {x, 0.0f, z};
@@ -254,9 +237,9 @@ int SrfMeshHitBelow(TrackSurface* s, float* height, float* normal, int32_t* cls,
 
 int SrfHeightAt(const TrackSurface* s, float* height, float* normal, float x, float z)
 {
-    GridCell c;
+    HeightGridCell c;
     float u, v;
-    if (GridLocate(s, x, z, &c, &u, &v))
+    if (SrfGridLocate(s, x, z, &c, &u, &v))
         return 0;
     const int nc = s->columns;
     const int nr = s->rows;
@@ -299,9 +282,9 @@ int SrfHeightAt(const TrackSurface* s, float* height, float* normal, float x, fl
 
 int SrfGridQuery(const TrackSurface* s, int32_t* cls, float* value, float x, float z)
 {
-    GridCell c;
+    HeightGridCell c;
     float u, v;
-    if (GridLocate(s, x, z, &c, &u, &v))
+    if (SrfGridLocate(s, x, z, &c, &u, &v))
         return 1;
 
     // Ruts wear the upper patches away before they count.

@@ -36,6 +36,22 @@ struct BoxOverlap {
 // and the overlap's centre in the world.
 typedef void (*SrfBoxCallback)(const BoxOverlap* overlap, const Mat4* queryFrame, const Vec3* centre);
 
+// Where (x, z) falls on the height grid: the sample corners (the second
+// index stays on the last sample) and the bilinear weights between them.
+// Shared by heights, ruts, ground classes and their slopes.
+struct HeightGridCell {
+    int ix, ix1, iz, iz1;
+    float tx, tz;
+    float w00, w10, w01, w11; // bilinear weights of the four corners
+
+    // Bilinear sample of per-sample values given by at(column, row).
+    template <typename At>
+    float Sample(At at) const
+    {
+        return w00 * at(ix, iz) + w10 * at(ix1, iz) + w01 * at(ix, iz1) + w11 * at(ix1, iz1);
+    }
+};
+
 // ---- Ground mesh and height grid ----
 
 // Appends the mesh hits under (x, z) to the surface's hit scratch (at most
@@ -48,6 +64,10 @@ int SrfMeshHitNearest(TrackSurface* surface, float* height, float* normal, int32
 // 1 with the highest mesh hit under (x, z) at most 0.5 above y; else 0.
 int SrfMeshHitBelow(TrackSurface* surface, float* height, float* normal, int32_t* cls,
                     SurfaceValue* value, float x, float z, float y);
+// 0 with the height-grid cell of (x, z) and its fractions u, v across the
+// grid; 1 without heights or outside the grid (a point that is not a number
+// lies outside).
+int SrfGridLocate(const TrackSurface* surface, float x, float z, HeightGridCell* cell, float* u, float* v);
 // 1 with the height grid's height and (upward) normal at (x, z); 0 without a
 // height grid or outside it.
 int SrfHeightAt(const TrackSurface* surface, float* height, float* normal, float x, float z);
