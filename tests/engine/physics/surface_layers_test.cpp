@@ -3,6 +3,8 @@
 // flags and layer files on the demo circuit.
 #include "engine/physics/surface_layers.h"
 
+#include "engine/physics/phys_layers.h"
+#include "engine/physics/phys_world.h"
 #include "engine/platform/plat_file.h"
 #include "surface_fixture.h"
 
@@ -633,4 +635,60 @@ TEST_F(DemoLayers, LayerInfoAndSize)
     ASSERT_EQ(SrfGetLayerInfo(&bare.s, 0, &count, &summary, &lo, &hi, &stride, &rows, &perTile), 0);
     EXPECT_EQ(count, bare.s.main.segmentCount);
     EXPECT_EQ(stride + rows + perTile, 0);
+}
+
+TEST(PhysLayers, WorldOperationsCheckTheIndex)
+{
+    ASSERT_EQ(PhyInit(2, nullptr), 0);
+    ASSERT_EQ(SrfOpen(&PhyWorldGet(2)->surface, DemoPath().c_str(), nullptr, nullptr, nullptr, nullptr, 1, 0), 0);
+    PhysWorld* w = PhyWorldGet(2);
+    const SurfaceGrid& g = w->surface.grids[0];
+
+    int32_t* buffer = nullptr;
+    EXPECT_EQ(PhyTrackGrooveGetBuffer1(2, 0, &buffer), 0);
+    EXPECT_EQ(buffer, g.groove.delta);
+    EXPECT_EQ(PhyTrackMarblesGetBuffer2(2, 0, &buffer), 0);
+    EXPECT_EQ(buffer, g.marbles.cells);
+    EXPECT_EQ(PhyTrackWetGetBuffer1(4, 0, &buffer), 1);
+    EXPECT_EQ(buffer, nullptr);
+    EXPECT_EQ(PhyTrackGrooveGetBuffer1(1, 0, &buffer), 1); // nothing loaded in world 1
+    int32_t* level = nullptr;
+    EXPECT_EQ(PhyTrackWetGetLayer(2, 0, &level, &buffer), 0);
+    EXPECT_EQ(level, &w->surface.wetLevel);
+    EXPECT_EQ(buffer, g.wetness.cells);
+
+    // The tyre effects go through the world record.
+    ASSERT_EQ(PhyTrackSetGrooveRate(2, 2.0f), 0);
+    ASSERT_EQ(PhyTrackGrooveDeposit(w, 0, 1.0f, 0, 0.25), 0);
+    int64_t sum = 0;
+    for (int i = 0; i < g.cellCount; i++)
+        sum += g.groove.delta[i];
+    EXPECT_NEAR(static_cast<double>(sum), 0.5 * INT32_MAX, 4);
+    EXPECT_EQ(PhyTrackGrooveDeposit(nullptr, 0, 1.0f, 0, 0.25), 1);
+    EXPECT_EQ(PhyTrackWetRemove(w, 5, 1.0f, 0, 0.25), 1);
+
+    ASSERT_EQ(PhyTrackSetWetLevel(2, 0.5f), 0);
+    float* fraction = nullptr;
+    uint8_t* bytes = nullptr;
+    uint8_t* changed = nullptr;
+    ASSERT_EQ(PhyTrackWetExport(2, 0, &fraction, &bytes, &changed), 0);
+    EXPECT_EQ(bytes[0], 127);
+    EXPECT_EQ(PhyTrackWetExport(0, 0, &fraction, &bytes, &changed), 1);
+    EXPECT_EQ(fraction, nullptr);
+    EXPECT_EQ(bytes, nullptr);
+    uint8_t* taken = nullptr;
+    EXPECT_EQ(PhyTrackGetGridPointer(2, SGC_WET_LEVEL, &taken, nullptr), 0);
+    EXPECT_EQ(*taken, 1);
+    EXPECT_EQ(PhyTrackGetGridPointer(4, SGC_WET_LEVEL, &taken, nullptr), 1);
+    EXPECT_EQ(taken, nullptr);
+
+    int stride = 9, rows = 9, bytesPerCell = 9, perTile = 9;
+    EXPECT_EQ(PhyTrackGetLayerSize(2, 0, &stride, &rows, &bytesPerCell, &perTile), 0);
+    EXPECT_EQ(stride, g.stride);
+    EXPECT_EQ(PhyTrackGetLayerSize(7, 0, &stride, &rows, &bytesPerCell, &perTile), 1);
+    EXPECT_EQ(stride + rows + bytesPerCell + perTile, 0);
+    EXPECT_EQ(PhyTrackResetGroove(3), 1); // a world without cells
+    EXPECT_EQ(PhyTrackResetGroove(2), 0);
+    EXPECT_EQ(PhyTrackSetWetRate(-1, 1.0f), 1);
+    PhyShutdown();
 }
