@@ -332,6 +332,7 @@ struct BikeRider {
     int32_t customParams;
     float bodyLength;
     BikeRiderParams params;
+    int32_t fallen;     // off the bike after a crash: the bike's contact mass is the chassis alone
 };
 
 struct BikeAero {

@@ -1,14 +1,347 @@
-// Contacts inside a world step. The summaries and the event clock are kept
-// here in full; the near callback so far gives every contact the fallback
-// surface, until the contact rules (tags, materials, masses, dispatch to the
-// vehicle models, summing) are in.
+// Contacts inside a world step: the rules that decide each contact by the
+// tags of its two geometries, the summaries per pair of parts, and the
+// collision-event buffer with its engine operations.
 #include "engine/physics/phys_contact.h"
 
+#include "engine/core/mem.h"
+#include "engine/physics/detach_parts.h"
 #include "engine/physics/phys_world.h"
+#include "engine/physics/surface_query.h"
+#include "engine/physics/vehicle_steps.h"
 
+#include <cmath>
 #include <cstring>
 
 enum { PHY_MAX_CONTACTS = 100 };
+
+// Tag classes by what they are.
+constexpr int kBodyTags = GEOM_BIKE_BODY | GEOM_REMOTE_BIKE_BODY | GEOM_CAR_BODY | GEOM_REMOTE_CAR_BODY |
+                          GEOM_KART_BODY | GEOM_REMOTE_KART_BODY;
+constexpr int kWheelTags = GEOM_BIKE_WHEEL | GEOM_REMOTE_BIKE_WHEEL | GEOM_CAR_WHEEL | GEOM_REMOTE_CAR_WHEEL |
+                           GEOM_KART_WHEEL | GEOM_REMOTE_KART_WHEEL;
+constexpr int kLocalRiderTags = GEOM_BIKE_BODY | GEOM_BIKE_WHEEL | GEOM_KART_BODY | GEOM_KART_WHEEL;
+constexpr int kRemoteRiderTags =
+    GEOM_REMOTE_BIKE_BODY | GEOM_REMOTE_BIKE_WHEEL | GEOM_REMOTE_KART_BODY | GEOM_REMOTE_KART_WHEEL;
+constexpr int kObjectTags = GEOM_TRACK_OBJECT_MESH | GEOM_TRACK_OBJECT_BOX;
+
+// Contact material rows.
+enum {
+    MAT_HARD = 1,
+    MAT_GRASS = 2,
+    MAT_SOIL = 3,
+    MAT_SAND = 4,
+    MAT_OBJECT_KIND1 = 5,
+    MAT_TYRE = 6,
+    MAT_OBJECT_KIND3 = 7,
+    MAT_HAYBALE = 8,
+    MAT_PLASTIC = 9,
+    MAT_VEHICLE = 10,
+    MAT_RIDER = 11,
+};
+
+GeomTag* PhyGeomTag(dGeomID g)
+{
+    dSpaceID space = dGeomGetSpace(g);
+    if (!space)
+        return nullptr;
+    return static_cast<GeomTag*>(dGeomGetData(reinterpret_cast<dGeomID>(space)));
+}
+
+// Velocity of the geometry's body at a point; at rest without a body.
+static Vec3 PhyGeomPointVel(dGeomID g, const Vec3* p)
+{
+    dBodyID body = dGeomGetBody(g);
+    if (!body)
+        return Vec3{0.0f, 0.0f, 0.0f};
+    dVector3 v;
+    dBodyGetPointVel(body, p->x, p->y, p->z, v);
+    return Vec3{v[0], v[1], v[2]};
+}
+
+// ---- Tags ----
+
+int PhyTagMaterial(const GeomTag* tag, int side, const Vec3* position)
+{
+    const int cls = tag->tagClass;
+    if (cls & kBodyTags)
+        return MAT_VEHICLE;
+    if (cls & kWheelTags)
+        return MAT_TYRE;
+    switch (cls) {
+    case GEOM_RIDER:
+        return MAT_RIDER;
+    case GEOM_TRACK_MESH: {
+        const auto* surface = static_cast<const TrackSurface*>(tag->owner);
+        if (side < 0 || side >= surface->triangleCount || !surface->triangleClasses)
+            return 0;
+        switch (surface->triangleClasses[side]) {
+        case 0: case 1: case 2: case 3: case 6: case 8:
+            return MAT_HARD;  // asphalt, concrete, kerbs and the other hard classes
+        case 4: case 9:
+            return MAT_GRASS;
+        case 5:
+            return MAT_SAND;
+        case 7:
+            return MAT_SOIL;
+        default:
+            return 0;
+        }
+    }
+    case GEOM_TRACK_OBJECT_MESH: {
+        static const int kByKind[] = {MAT_HARD, MAT_OBJECT_KIND1, MAT_TYRE, MAT_OBJECT_KIND3, MAT_HAYBALE, MAT_PLASTIC};
+        const auto* surface = static_cast<const TrackSurface*>(tag->owner);
+        if (side < 0 || side >= surface->objectTriangleCount || !surface->objectMaterials)
+            return 0;
+        const int kind = surface->objectMaterials[side];
+        return kind >= 0 && kind < 6 ? kByKind[kind] : 0;
+    }
+    case GEOM_TRACK_OBJECT_BOX: {
+        const auto* w = static_cast<const PhysWorld*>(tag->owner);
+        const TrackPhysics& t = w->track;
+        if (tag->subIndex < 0 || tag->subIndex >= t.placementCount)
+            return 0;
+        const int type = t.placements[tag->subIndex].type;
+        if (type < 0 || type >= t.typeCount)
+            return 0;
+        switch (t.types[type].material) {
+        case OBJ_MAT_CONCRETE:
+            return MAT_HARD;
+        case OBJ_MAT_TIRE:
+            return MAT_TYRE;
+        case OBJ_MAT_HAYBALE:
+            return MAT_HAYBALE;
+        case OBJ_MAT_PLASTIC:
+            return MAT_PLASTIC;
+        default:
+            return 0;
+        }
+    }
+    case GEOM_TRACK_HEIGHTFIELD: {
+        int32_t ground = -1;
+        SrfGridQuery(static_cast<const TrackSurface*>(tag->owner), &ground, nullptr, position->x, position->z);
+        switch (ground) {
+        case 4:
+            return MAT_GRASS;
+        case 5:
+            return MAT_SAND;
+        case 13:
+            return MAT_HARD;
+        default:
+            return MAT_SOIL;
+        }
+    }
+    default:
+        return 0;
+    }
+}
+
+int PhyTagMass(const GeomTag* tag, float* mass)
+{
+    *mass = 0.0f;
+    switch (tag->tagClass) {
+    case GEOM_BIKE_BODY:
+    case GEOM_BIKE_WHEEL: {
+        const auto* bike = static_cast<const LocalBike*>(tag->owner);
+        const double m = bike->rider.fallen ? bike->chassis.mass : bike->chassis.mass + bike->rider.bodyMass;
+        *mass = static_cast<float>(m);
+        return 0;
+    }
+    case GEOM_REMOTE_BIKE_BODY:
+    case GEOM_REMOTE_BIKE_WHEEL:
+        *mass = static_cast<const RemoteBike*>(tag->owner)->mass;
+        return 0;
+    case GEOM_CAR_BODY:
+    case GEOM_CAR_WHEEL:
+        *mass = static_cast<const LocalCar*>(tag->owner)->mass;
+        return 0;
+    case GEOM_REMOTE_CAR_BODY:
+    case GEOM_REMOTE_CAR_WHEEL:
+        *mass = static_cast<const RemoteCar*>(tag->owner)->mass;
+        return 0;
+    case GEOM_KART_BODY:
+    case GEOM_KART_WHEEL:
+        *mass = static_cast<const LocalKart*>(tag->owner)->mass;
+        return 0;
+    case GEOM_REMOTE_KART_BODY:
+    case GEOM_REMOTE_KART_WHEEL:
+        *mass = static_cast<const RemoteKart*>(tag->owner)->mass;
+        return 0;
+    case GEOM_RIDER:
+        *mass = static_cast<float>(*static_cast<const double*>(tag->owner));
+        return 0;
+    default:
+        return 1;
+    }
+}
+
+void PhyTagEventId(const GeomTag* tag, int* partyClass, int* partyId)
+{
+    *partyClass = EVENT_PARTY_NONE;
+    *partyId = -1;
+    const int cls = tag->tagClass;
+    if (cls & kObjectTags) {
+        *partyClass = EVENT_PARTY_OBJECT;
+        *partyId = 0;
+        return;
+    }
+    if (cls & (GEOM_BIKE_BODY | GEOM_BIKE_WHEEL))
+        *partyClass = EVENT_PARTY_LOCAL_BIKE;
+    else if (cls & (GEOM_REMOTE_BIKE_BODY | GEOM_REMOTE_BIKE_WHEEL))
+        *partyClass = EVENT_PARTY_REMOTE_BIKE;
+    else if (cls & (GEOM_KART_BODY | GEOM_KART_WHEEL))
+        *partyClass = EVENT_PARTY_LOCAL_KART;
+    else if (cls & (GEOM_REMOTE_KART_BODY | GEOM_REMOTE_KART_WHEEL))
+        *partyClass = EVENT_PARTY_REMOTE_KART;
+    else
+        return;
+    // Every vehicle record starts with its global id.
+    *partyId = *static_cast<const int32_t*>(tag->owner);
+}
+
+void PhyContactDispatch(const GeomTag* tag, int, int, float normalSpeed, const Vec3* position, const Vec3* normal,
+                        const Vec3* tangential)
+{
+    switch (tag->tagClass) {
+    case GEOM_CAR_BODY: {
+        auto* car = static_cast<LocalCar*>(tag->owner);
+        PhyPartsApplyImpact(&car->parts, &car->chassisPose, normalSpeed, position, normal, tangential,
+                            tag->subIndex);
+        break;
+    }
+    case GEOM_CAR_WHEEL: {
+        auto* car = static_cast<LocalCar*>(tag->owner);
+        PhyPartsApplyImpact(&car->parts, &car->chassisPose, normalSpeed, position, normal, tangential, 0);
+        CarWheelContact(car, tag->subIndex, normalSpeed, position);
+        break;
+    }
+    case GEOM_KART_BODY: {
+        auto* kart = static_cast<LocalKart*>(tag->owner);
+        const int part = tag->subIndex;
+        // A part already gone takes nothing more; neither does the kart.
+        if (part >= 1 && part <= kart->parts.count && kart->parts.parts[part - 1].isDetached)
+            break;
+        PhyPartsApplyImpact(&kart->parts, kart->bodyPoses, normalSpeed, position, normal, tangential, part);
+        break;
+    }
+    case GEOM_KART_WHEEL: {
+        auto* kart = static_cast<LocalKart*>(tag->owner);
+        PhyPartsApplyImpact(&kart->parts, kart->bodyPoses, normalSpeed, position, normal, tangential, 0);
+        KartWheelContact(kart, tag->subIndex, normalSpeed, position, normal);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// ---- Events ----
+
+// Event role of a tag: 2 a local rider, 3 a remote one, 1 a track object
+// (from event mode 2 on), 0 none.
+static int PhyEventRole(const GeomTag* tag, int mode)
+{
+    if (tag->tagClass & kLocalRiderTags)
+        return 2;
+    if (tag->tagClass & kRemoteRiderTags)
+        return 3;
+    if ((tag->tagClass & kObjectTags) && mode >= 2)
+        return 1;
+    return 0;
+}
+
+// Refreshes the pending event of the two parties, or starts one.
+static void PhyEventRecord(WorldEventBuffer* b, const int party[4], float normalSpeed)
+{
+    for (int i = b->count - b->pending; i < b->count; i++) {
+        WorldEvent& e = b->entries[i];
+        const bool same = e.party1Class == party[0] && e.party1Id == party[1] && e.party2Class == party[2] &&
+                          e.party2Id == party[3];
+        const bool swapped = e.party1Class == party[2] && e.party1Id == party[3] && e.party2Class == party[0] &&
+                             e.party2Id == party[1];
+        if (same || swapped) {
+            e.lastContact = b->time;
+            return;
+        }
+    }
+    if (b->count == b->capacity) {
+        const int capacity = b->capacity > 0 ? 2 * b->capacity : 1;
+        if (capacity > INT32_MAX / static_cast<int>(sizeof(WorldEvent)))
+            return;
+        auto* grown = static_cast<WorldEvent*>(
+            MemRealloc(b->entries, capacity * static_cast<int>(sizeof(WorldEvent))));
+        if (!grown)
+            return;  // the event goes unrecorded; the contact itself is not affected
+        b->entries = grown;
+        b->capacity = capacity;
+    }
+    b->entries[b->count] = WorldEvent{party[0], party[1], party[2], party[3], normalSpeed, b->time, 1, b->time, 0};
+    b->count++;
+    b->pending++;
+}
+
+// ---- Contact rules ----
+
+int PhyContactSurface(PhysWorld* world, dGeomID g1, dGeomID g2, const dContactGeom* contact,
+                      ContactSurfaceValues* out)
+{
+    GeomTag* tag1 = PhyGeomTag(g1);
+    GeomTag* tag2 = PhyGeomTag(g2);
+    if (!tag1 || !tag2)
+        return 1;
+    const Vec3 position{contact->pos[0], contact->pos[1], contact->pos[2]};
+    const Vec3 normal{contact->normal[0], contact->normal[1], contact->normal[2]};
+    Vec3 v;
+    const Vec3 v1 = PhyGeomPointVel(g1, &position);
+    const Vec3 v2 = PhyGeomPointVel(g2, &position);
+    Vec3Sub(&v, &v1, &v2);
+    float vn;
+    Vec3Dot(&vn, &v, &normal);
+
+    const int mode = world->events.mode;
+    if (mode != 0) {
+        const int role1 = PhyEventRole(tag1, mode);
+        const int role2 = PhyEventRole(tag2, mode);
+        if (role1 && role2) {
+            int party[4];
+            PhyTagEventId(tag1, &party[0], &party[1]);
+            PhyTagEventId(tag2, &party[2], &party[3]);
+            PhyEventRecord(&world->events, party, vn);
+            // Without a local rider the pair is an event, never a contact.
+            if (role1 != 2 && role2 != 2)
+                return -1;
+        }
+    }
+
+    const int m1 = PhyTagMaterial(tag1, contact->side1, &position);
+    const int m2 = PhyTagMaterial(tag2, contact->side2, &position);
+    if (m1 == 0 || m2 == 0)
+        return 1;
+    float mass1;
+    float mass2;
+    const int none1 = PhyTagMass(tag1, &mass1);
+    const int none2 = PhyTagMass(tag2, &mass2);
+    if (none1)
+        mass1 = mass2;
+    if (none2)
+        mass2 = mass1;
+
+    const ContactMaterial* c1 = PhyContactMaterialGet(m1);
+    const ContactMaterial* c2 = PhyContactMaterialGet(m2);
+    const float h = static_cast<float>(PhyStepMs()) * 0.001f;
+    const float kp = 0.5f * (mass1 * c1->stiffness + mass2 * c2->stiffness);
+    const float kd = 1.8f * std::sqrt((mass1 + mass2) * kp);
+    out->mu = std::sqrt(c1->mu * c2->mu);
+    out->bounce = std::sqrt(c1->bounce * c2->bounce);
+    out->erp = h * kp / (h * kp + kd);
+    out->cfm = 1.0f / (h * kp + kd);
+
+    Vec3 tangential;
+    Vec3MulAdd(&tangential, &v, &normal, -vn);
+    PhyContactDispatch(tag1, m1, m2, vn, &position, &normal, &tangential);
+    PhyContactDispatch(tag2, m1, m2, vn, &position, &normal, &tangential);
+    PhyContactSumAdd(world, tag1, tag2, m1, m2, vn, &position, &normal, &tangential);
+    return 0;
+}
 
 void PhyNearCallback(void* context, dGeomID g1, dGeomID g2)
 {
@@ -28,14 +361,62 @@ void PhyNearCallback(void* context, dGeomID g1, dGeomID g2)
     const int n = dCollide(g1, g2, PHY_MAX_CONTACTS, &contacts[0].geom, sizeof(dContact));
     for (int i = 0; i < n; i++) {
         dContact& c = contacts[i];
+        ContactSurfaceValues values;
+        const int r = PhyContactSurface(w, g1, g2, &c.geom, &values);
+        if (r < 0)
+            continue;
         memset(&c.surface, 0, sizeof(c.surface));
-        c.surface.mode = dContactSoftERP | dContactSoftCFM;
-        c.surface.mu = 300.0f;
-        c.surface.soft_erp = 0.005f;
-        c.surface.soft_cfm = 0.00005f;
+        if (r == 0) {
+            c.surface.mode = dContactBounce | dContactSoftERP | dContactSoftCFM;
+            c.surface.mu = values.mu;
+            c.surface.bounce = values.bounce;
+            c.surface.bounce_vel = 1.0f;
+            c.surface.soft_erp = values.erp;
+            c.surface.soft_cfm = values.cfm;
+        } else {
+            c.surface.mode = dContactSoftERP | dContactSoftCFM;
+            c.surface.mu = 300.0f;
+            c.surface.soft_erp = 0.005f;
+            c.surface.soft_cfm = 0.00005f;
+        }
         dJointID j = dJointCreateContact(w->world, w->contactGroup, &c);
         dJointAttach(j, dGeomGetBody(g1), dGeomGetBody(g2));
     }
+}
+
+// ---- Summaries ----
+
+int PhyContactSumAdd(PhysWorld* world, GeomTag* tag1, GeomTag* tag2, int material1, int material2,
+                     float normalSpeed, const Vec3* position, const Vec3* normal, const Vec3* tangential)
+{
+    ContactSummary* cs = nullptr;
+    for (ContactSummary& s : world->contacts) {
+        if (s.tag1 == tag1 && s.tag2 == tag2) {
+            cs = &s;
+            break;
+        }
+    }
+    if (!cs) {
+        for (ContactSummary& s : world->contacts) {
+            if (s.count == 0 && s.age == 0 && !s.slots[0].filled && !s.slots[1].filled) {
+                cs = &s;
+                break;
+            }
+        }
+        if (!cs)
+            return 1;
+        cs->tag1 = tag1;
+        cs->tag2 = tag2;
+        cs->serial = world->nextSerial++;
+    }
+    cs->count++;
+    cs->normalSpeed += normalSpeed;
+    Vec3Add(&cs->position, &cs->position, position);
+    Vec3Add(&cs->normal, &cs->normal, normal);
+    Vec3Add(&cs->tangential, &cs->tangential, tangential);
+    cs->material1 = material1;
+    cs->material2 = material2;
+    return 0;
 }
 
 static void PhyContactSumClear(ContactSummary* cs)
@@ -88,12 +469,129 @@ void PhyWorldContactsEnd(PhysWorld* world)
         PhyContactSumFinish(&cs);
 }
 
-int PhyEventBufferAdvance(int worldIndex, int ms)
+int PhyContactSumGet(const ContactSummary* summary, int slot, CollisionReport* out)
+{
+    memset(out, 0, sizeof(*out));
+    const ContactReportSlot& s = summary->slots[slot];
+    out->serial = summary->serial;
+    if (s.filled) {
+        out->continuing = 0;
+        out->material1 = s.material1;
+        out->material2 = s.material2;
+        out->position = s.position;
+        out->normal = s.normal;
+        out->normalSpeed = s.normalSpeed;
+        return 0;
+    }
+    if (summary->age == 0)
+        return 1;
+    out->continuing = 1;
+    out->material1 = summary->material1;
+    out->material2 = summary->material2;
+    out->position = summary->position;
+    out->normal = summary->normal;
+    out->tangential = summary->tangential;
+    out->normalSpeed = summary->normalSpeed;
+    out->duration = static_cast<float>(summary->age * PhyStepMs()) / 1000.0f;
+    return 0;
+}
+
+int PhyWorldGetCollisions(int worldIndex, CollisionReport* out, int* count, int capacity, int slot)
+{
+    *count = 0;
+    PhysWorld* w = PhyWorldGet(worldIndex);
+    if (!w || slot < 0 || slot > 1)
+        return 1;
+    for (ContactSummary& cs : w->contacts) {
+        if (*count >= capacity)
+            break;
+        if (PhyContactSumGet(&cs, slot, &out[*count]) == 0)
+            (*count)++;
+        cs.slots[slot].filled = 0;
+    }
+    return 0;
+}
+
+int PhyWorldSetCollideMode(int worldIndex, int mode)
+{
+    PhysWorld* w = PhyWorldGet(worldIndex);
+    if (!w)
+        return 1;
+    w->collideMode = mode;
+    HandleTable* local = w->vehicles[VEH_BIKE_LOCAL];
+    for (int i = 0; i < HndCount(local); i++)
+        BikeSetCollideMode(static_cast<LocalBike*>(HndGetAt(local, i, nullptr)), mode);
+    HandleTable* remote = w->vehicles[VEH_BIKE_REMOTE];
+    for (int i = 0; i < HndCount(remote); i++)
+        BikeRemoteSetCollideMode(static_cast<RemoteBike*>(HndGetAt(remote, i, nullptr)), mode);
+    return 0;
+}
+
+// ---- Event buffer ----
+
+int PhyEventBufferEnable(int worldIndex, int mode)
+{
+    PhysWorld* w = PhyWorldGet(worldIndex);
+    if (!w)
+        return 1;
+    if (w->events.mode == 0)
+        w->events.mode = mode;
+    return 0;
+}
+
+// The buffer of a world whose event mode is on, else null.
+static WorldEventBuffer* PhyEventBuffer(int worldIndex)
 {
     PhysWorld* w = PhyWorldGet(worldIndex);
     if (!w || w->events.mode == 0)
+        return nullptr;
+    return &w->events;
+}
+
+int PhyEventBufferReset(int worldIndex, int timeMs)
+{
+    WorldEventBuffer* b = PhyEventBuffer(worldIndex);
+    if (!b)
         return 1;
-    WorldEventBuffer& b = w->events;
+    b->time = timeMs;
+    b->count = 0;
+    b->pending = 0;
+    return 0;
+}
+
+int PhyEventBufferNext(int worldIndex, int* position, WorldEventInfo* out)
+{
+    WorldEventBuffer* b = PhyEventBuffer(worldIndex);
+    if (!b)
+        return 1;
+    for (int i = *position > 0 ? *position : 0; i < b->count; i++) {
+        const WorldEvent& e = b->entries[i];
+        if (!e.ended)
+            continue;
+        *out = WorldEventInfo{e.party1Class, e.party1Id, e.party2Class, e.party2Id,
+                              e.normalSpeed, e.startTime, b->time - e.startTime};
+        *position = i + 1;
+        return 0;
+    }
+    return 1;
+}
+
+int PhyEventBufferClear(int worldIndex)
+{
+    WorldEventBuffer* b = PhyEventBuffer(worldIndex);
+    if (!b)
+        return 1;
+    for (int i = 0; i < b->count; i++)
+        b->entries[i].ended = 0;
+    return 0;
+}
+
+int PhyEventBufferAdvance(int worldIndex, int ms)
+{
+    WorldEventBuffer* bp = PhyEventBuffer(worldIndex);
+    if (!bp)
+        return 1;
+    WorldEventBuffer& b = *bp;
     int first = b.count - b.pending;
     for (int i = first; i < b.count; i++) {
         WorldEvent e = b.entries[i];

@@ -35,6 +35,7 @@ int PhyInit(int stepMs, PhyVehicleTimerFn callback)
         PhysWorld* w = &s.worlds[i];
         memset(w, 0, sizeof(*w));
         w->id = i + 1;
+        w->nextSerial = 123;
         w->weather.airTemperature = 20.0f;
         w->weather.trackTemperature = 30.0f;
         w->weather.airDensity = 1.225f;

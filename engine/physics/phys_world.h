@@ -8,6 +8,7 @@
 #include "engine/core/maths.h"
 #include "engine/core/rotation.h"
 #include "engine/physics/phys_contact.h"
+#include "engine/physics/track_objects.h"
 #include "engine/physics/track_surface.h"
 
 #include <ode/ode.h>
@@ -74,10 +75,12 @@ struct PhysWorld {
     dSpaceID space;
     dJointGroupID contactGroup;
     ContactSummary contacts[PHY_CONTACT_SUMMARIES];
+    int32_t nextSerial;  // of the next pair taking a summary; from 123
     // Wetness rule: runs while wetUpdate is nonzero, every 10 s of wetClock.
     int32_t wetUpdate;
     float wetClock;
     TrackSurface surface;
+    TrackPhysics track;
     WorldWeather weather;
     int32_t occluderCount;
     RainOccluder occluders[PHY_MAX_OCCLUDERS];

@@ -1,6 +1,7 @@
 // Stand-ins for the vehicle models' steps until the models are built: a local
 // vehicle that runs advances its clock and asks for the solver, a remote one
-// always asks for it, logger and post-steps do nothing.
+// always asks for it, logger and post-steps do nothing, and neither the wheel
+// contacts nor the collide modes touch anything.
 #include "engine/physics/vehicle_steps.h"
 
 template <class T>
@@ -29,3 +30,8 @@ int KartPostStep(LocalKart*, float) { return 0; }
 int KartRemotePostStep(RemoteKart*, float) { return 0; }
 int BikePostStep(LocalBike*, float) { return 0; }
 int BikeRemotePostStep(RemoteBike*, float) { return 0; }
+
+void CarWheelContact(LocalCar*, int, float, const Vec3*) {}
+void KartWheelContact(LocalKart*, int, float, const Vec3*, const Vec3*) {}
+int BikeSetCollideMode(LocalBike*, int) { return 0; }
+int BikeRemoteSetCollideMode(RemoteBike*, int) { return 0; }

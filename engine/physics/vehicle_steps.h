@@ -4,6 +4,8 @@
 #pragma once
 
 #include "engine/bike/local_bike.h"
+#include "engine/core/maths.h"
+#include "engine/physics/detach_parts.h"
 
 #include <cstdint>
 
@@ -12,11 +14,16 @@ struct PhysWorld;
 // Every record starts with its global id and its world. Local records also
 // carry the timer block the world reads for the 100 Hz vehicle tick:
 // running flag, simulated clock (advanced by the vehicle's own pre-step),
-// last reported hundredth, report flag.
+// last reported hundredth, report flag. Between them lie what the contact
+// rules read: the masses, and the detachable parts with the poses of the
+// bodies they ride on.
 
 struct LocalCar {
     int32_t globalId;
     PhysWorld* world;
+    float mass;  // the whole car
+    DetachableParts parts;
+    Mat4 chassisPose;
     int32_t running;
     float clock;
     int32_t lastHundredths;
@@ -26,11 +33,15 @@ struct LocalCar {
 struct RemoteCar {
     int32_t globalId;
     PhysWorld* world;
+    float mass;
 };
 
 struct LocalKart {
     int32_t globalId;
     PhysWorld* world;
+    float mass;  // chassis plus driver
+    DetachableParts parts;
+    Mat4 bodyPoses[3];  // front, central and rear chassis bodies
     int32_t running;
     float clock;
     int32_t lastHundredths;
@@ -40,6 +51,7 @@ struct LocalKart {
 struct RemoteKart {
     int32_t globalId;
     PhysWorld* world;
+    float mass;
 };
 
 // The local bike's record is the bike model's (engine/bike/local_bike.h):
@@ -49,6 +61,7 @@ struct RemoteBike {
     int32_t globalId;
     PhysWorld* world;
     int32_t active;
+    float mass;
 };
 
 // Pre-steps get (record, dt) and return 0 when this vehicle needs collision
@@ -72,3 +85,15 @@ int KartPostStep(LocalKart* kart, float dt);
 int KartRemotePostStep(RemoteKart* kart, float dt);
 int BikePostStep(LocalBike* bike, float dt);
 int BikeRemotePostStep(RemoteBike* bike, float dt);
+
+// Contact of a local car wheel (tag class 512): adds the penetration to the
+// wheel's contact value.
+void CarWheelContact(LocalCar* car, int wheel, float normalSpeed, const Vec3* position);
+// Contact of a local kart wheel (tag class 8192): records the penetration at
+// the wheel's contact point.
+void KartWheelContact(LocalKart* kart, int wheel, float normalSpeed, const Vec3* position, const Vec3* normal);
+
+// Collide bits of all the bike's geometry for the world's collide mode.
+int BikeSetCollideMode(LocalBike* bike, int mode);
+// A remote bike touches nothing while off is nonzero.
+int BikeRemoteSetCollideMode(RemoteBike* bike, int off);
