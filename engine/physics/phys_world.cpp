@@ -5,6 +5,7 @@
 #include "engine/core/mem.h"
 #include "engine/physics/phys_vehicles.h"
 #include "engine/physics/surface_layers.h"
+#include "engine/physics/track_load.h"
 #include "engine/physics/vehicle_steps.h"
 
 #include <cstring>
@@ -57,6 +58,9 @@ int PhyShutdown()
         PhysWorld* w = &s.worlds[i];
         if (w->contactGroup)
             dJointGroupDestroy(w->contactGroup);
+        // A track left loaded goes first: its mesh and height-field data
+        // outlive the geometries that use them.
+        PhyTrackRelease(w);
         // The space takes every geometry and sub-space still in it along.
         if (w->space)
             dSpaceDestroy(w->space);
@@ -67,7 +71,6 @@ int PhyShutdown()
         for (int k = 0; k < VEH_KIND_COUNT; k++)
             HndFreeAll(w->vehicles[k]);
         MemFree(w->events.entries);
-        SrfFreeDeform(&w->surface);
         memset(w, 0, sizeof(*w));
     }
     PhyVehicleIdsFreeAll();
