@@ -1,0 +1,19 @@
+// Process services of the Linux platform layer: the command line as one text,
+// the program's own folder, and the user's Documents folder.
+#pragma once
+
+// Joins argv[1..argc-1] with single blanks into out (size bytes, always ended
+// when size > 0), putting in double quotes every argument that is empty or
+// holds a byte at or below 32, so that the engine's splitter gives the same
+// arguments back. Returns the length of the whole text, which may exceed
+// size - 1: call with size 0 to learn the buffer needed.
+int PlatJoinArguments(int argc, const char* const* argv, char* out, int size);
+
+// Makes the folder that holds the running executable (/proc/self/exe) the
+// current folder; 0, or 1 when it cannot be found or entered.
+int PlatEnterProgramFolder();
+
+// The user's Documents folder without a trailing separator: $XDG_DOCUMENTS_DIR,
+// else $HOME/Documents. 0, or 1 (out "") when neither names an existing
+// folder or the path does not fit into size bytes.
+int PlatGetDocumentsFolder(char* out, int size);
