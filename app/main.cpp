@@ -1,7 +1,19 @@
-// Process entry of the simulator. Start-up, the main loop and shutdown are
-// brought in by the engine core; until they are, the program only starts and
-// ends cleanly.
-int main(int, char**)
+// Process entry of the simulator: the arguments become one command line, as
+// the engine's start-up splits it, and the engine runs with the game module
+// linked into this program.
+#include "engine/core/mod_load.h"
+#include "engine/core/sys_main.h"
+#include "engine/platform/plat_process.h"
+#include "interface/game_module.h"
+
+#include <cstddef>
+#include <vector>
+
+int main(int argc, char** argv)
 {
-    return 0;
+    const int length = PlatJoinArguments(argc, argv, nullptr, 0);
+    std::vector<char> cmdLine(static_cast<size_t>(length) + 1);
+    PlatJoinArguments(argc, argv, cmdLine.data(), length + 1);
+    ModSetLinkedModule(ModGetLinkedExports());
+    return SysMain(cmdLine.data());
 }

@@ -4,10 +4,6 @@
 // takes the declaration into its own header.
 #pragma once
 
-// Engine start-up: the value given with "-set" for that name into outValue
-// (100 bytes); 0, or 1 with outValue untouched when absent.
-int SysGetSetValue(const char* name, char* outValue);
-
 // LAN discovery: stores the discovery port and clears the search; per-frame
 // work (1 when not open).
 int LanSetBasePort(int port);
@@ -27,6 +23,3 @@ int NetServerTick(int elapsedMs);
 int NetClientSetPort(int port, int option);
 int NetClientTick(int elapsedMs);
 
-// Test hook of the "-set" seam: makes SysGetSetValue answer value for name;
-// a null name forgets it.
-void SysSeamSetValue(const char* name, const char* value);

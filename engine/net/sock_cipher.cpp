@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/net/net_seams.h"
+#include "engine/core/sys_cmdline.h"
 #include "engine/net/sock_internal.h"
 
 namespace {

@@ -6,19 +6,29 @@
 #include <string>
 #include <vector>
 
-#include "engine/net/net_seams.h"
+#include "engine/core/sys_cmdline.h"
 #include "engine/net/sock_cipher.h"
 #include "engine/platform/plat_socket.h"
 #include "tests/engine/net/net_test_util.h"
 
 namespace {
 
+// The command line "-set name "value"" as the engine's start-up reads it; a
+// null name gives an empty command line.
+void SetCommandLine(const char* name, const char* value) {
+    static std::string line;
+    line = name ? std::string("-set ") + name + " \"" + value + "\"" : std::string();
+    SysSplitCommandLine(line.data());
+    SysClearStartState();
+    SysParseCommandLine();
+}
+
 class SockTest : public testing::Test {
 protected:
     void SetUp() override { SockInit(); }
     void TearDown() override {
         SockShutdown();
-        SysSeamSetValue(nullptr, nullptr);
+        SetCommandLine(nullptr, nullptr);
     }
 };
 
@@ -391,7 +401,7 @@ TEST_F(SockTest, DropsAndCountsMalformedDatagrams) {
 TEST_F(SockTest, KeySettingChangesTheCipher) {
     const char* key = "Another deployment's own key 32!";
     ASSERT_EQ(SockCheckKey(key), 0);
-    SysSeamSetValue("NetKey", key);
+    SetCommandLine("NetKey", key);
     SockInit();
     int plain = SockOpen(0, SOCK_KIND_UDP4);
     int sender = OpenAimed(SOCK_KIND_UDP4_CIPHER, "127.0.0.1", plain);
@@ -403,7 +413,7 @@ TEST_F(SockTest, KeySettingChangesTheCipher) {
     BfDecipherBlocks(&ctx, buf, 8);
     EXPECT_EQ(memcmp(buf, "8 bytes!", 8), 0);
     // A malformed key falls back to the built-in one.
-    SysSeamSetValue("netkey", "too short");
+    SetCommandLine("netkey", "too short");
     SockInit();
     plain = SockOpen(0, SOCK_KIND_UDP4);
     sender = OpenAimed(SOCK_KIND_UDP4_CIPHER, "127.0.0.1", plain);

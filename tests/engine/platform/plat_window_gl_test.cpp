@@ -9,6 +9,16 @@
 #include <string>
 #include <vector>
 
+// Xvfb refuses connections when clients come and go faster than it tidies up
+// after them; one video reference for the whole program keeps SDL's own
+// connection open while each test starts and stops the engine's video.
+class KeepVideoOpen : public ::testing::Environment {
+public:
+    void SetUp() override { SDL_InitSubSystem(SDL_INIT_VIDEO); }
+    void TearDown() override { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+};
+static ::testing::Environment* const kKeepVideoOpen = ::testing::AddGlobalTestEnvironment(new KeepVideoOpen);
+
 class PlatWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -41,12 +51,15 @@ protected:
         uint8_t pressed[256];
         PlatKeyTakePressed(pressed);
     }
-    std::vector<PlatEvent> Events()
+    // The waiting events, without the pointer and focus traffic that the
+    // display may add on its own unless asked for.
+    std::vector<PlatEvent> Events(bool withWindowEvents = false)
     {
         std::vector<PlatEvent> out;
         PlatEvent e;
         while (PlatPollEvent(&e)) {
-            if (e.kind != PLAT_EV_MOUSE_MOVE)
+            const bool keyboard = e.kind >= PLAT_EV_KEY_DOWN && e.kind <= PLAT_EV_CHAR;
+            if (keyboard || (withWindowEvents && e.kind != PLAT_EV_MOUSE_MOVE))
                 out.push_back(e);
         }
         return out;
@@ -110,7 +123,7 @@ TEST_F(PlatWindowTest, CloseIsAnEventAndNeverAQuit)
 {
     PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
     PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
-    const std::vector<PlatEvent> events = Events();
+    const std::vector<PlatEvent> events = Events(true);
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].kind, PLAT_EV_CLOSE);
     EXPECT_EQ(events[0].window, window_);

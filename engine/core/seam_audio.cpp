@@ -1,0 +1,48 @@
+// Sound, video playback and the plug-in host until they are built: silent,
+// nothing loaded.
+#include "engine/core/sys_seams.h"
+
+int SndLoad()
+{
+    return 0;
+}
+
+void SndUnload()
+{
+}
+
+void SndOpenDevice(int, int, int, int, int)
+{
+}
+
+void SndCloseDevice()
+{
+}
+
+void SndReleaseAll()
+{
+}
+
+void SndRecreateAll()
+{
+}
+
+void SndUpdate(int)
+{
+}
+
+void VidInit()
+{
+}
+
+void VidShutdown()
+{
+}
+
+void VidUpdateAll(int)
+{
+}
+
+void PlgUnloadAll()
+{
+}

@@ -1,0 +1,4 @@
+# The game module's interface (the fake module of the start-up tests), and
+# SDL for the synthetic desktop events of the window tests.
+find_package(SDL2 REQUIRED)
+set(MORVALE_TEST_DEPS interface SDL2::SDL2)
