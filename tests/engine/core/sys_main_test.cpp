@@ -5,9 +5,12 @@
 #include "engine/core/mod_load.h"
 #include "engine/core/sys_cmdline.h"
 #include "engine/core/sys_window.h"
+#include "engine/net/net.h"
+#include "engine/net/net_log.h"
 #include "engine/platform/plat_file.h"
 #include "engine/platform/plat_time.h"
 #include "tests/engine/core/fake_game_module.h"
+#include "tests/engine/net/net_test_util.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -181,6 +184,41 @@ TEST_F(DedicatedTest, NetstatsGetsItsHeaderAtOnceAndALineEachSecond)
     EXPECT_EQ(Read("netstats.txt"), "\"Receive Rate\",\"Send Rate\"\n\n\"0\",\"0\"\n");
     Run(201);
     EXPECT_EQ(Read("netstats.txt"), "\"Receive Rate\",\"Send Rate\"\n\n\"0\",\"0\"\n\"0\",\"0\"\n");
+    SysShutdown();
+}
+
+TEST_F(DedicatedTest, NetlogWritesALineForEveryPacket)
+{
+    ASSERT_EQ(Start("-dedicated 0 -netlog"), 0);
+    lastTick_ = SysGetTimeMs();
+    Run(2);
+    // A client and a dual-stack server of the network layer that start-up
+    // brought up, one datagram each way of the exchange logged as they go.
+    const int server = SockOpen(0, SOCK_KIND_UDP6_CIPHER);
+    const int client = SockOpen(0, SOCK_KIND_UDP4_CIPHER);
+    const std::string serverPort = std::to_string(NetTestBoundPort(server));
+    const std::string clientPort = std::to_string(NetTestBoundPort(client));
+    NetAddress to;
+    ASSERT_EQ(SockParseAddress("127.0.0.1", &to), 1);
+    SockSetAddressPort(&to, NetTestBoundPort(server));
+    SockSetPeer(client, &to);
+    const NetTestBytes ping = NetTestInts({NET_MSG_SERVERPING, 5});
+    ASSERT_EQ(SockSend(client, ping.data(), 8), 8);
+    NetLogPacket(NET_CHANNEL_CLIENT, NET_DIR_SENT, client, ping.data(), 8, 1, 4);
+    const NetTestBytes entity = NetTestInts({NET_MSG_CLIENT_DATA, 1, 2});
+    NetLogPacket(NET_CHANNEL_CLIENT, NET_DIR_SENT, client, entity.data(), 12, 1, 4); // never logged
+    uint8_t buf[NET_MAX_DATAGRAM];
+    ASSERT_EQ(RecvWait(server, buf, sizeof(buf)), 8);
+    NetLogPacket(NET_CHANNEL_SERVER, NET_DIR_RECEIVED, server, buf, 8, 0, 3);
+    const std::string time = std::to_string(NetGetTime());
+    const std::string expected = "client SERVERPING (8) >> [1] 127.0.0.1:" + serverPort +
+                                 " | " + time + "\nserver SERVERPING (8) << [::ffff:127.0.0.1]:" +
+                                 clientPort + " | " + time + "\n";
+    EXPECT_EQ(Read("netlog.txt"), "");
+    Run(1);
+    EXPECT_EQ(Read("netlog.txt"), expected);
+    Run(3); // each record is written once
+    EXPECT_EQ(Read("netlog.txt"), expected);
     SysShutdown();
 }
 

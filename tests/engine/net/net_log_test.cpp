@@ -33,19 +33,11 @@ protected:
     int loop = -1;
 };
 
-std::vector<uint8_t> Ints(std::initializer_list<int32_t> values) {
-    std::vector<uint8_t> out;
-    for (int32_t v : values) {
-        uint32_t u = static_cast<uint32_t>(v);
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(u >> (8 * i)));
-    }
-    return out;
-}
 
 std::vector<uint8_t> Text(const char* text) { return std::vector<uint8_t>(text, text + strlen(text)); }
 
 TEST_F(NetLogTest, OffUntilEnabled) {
-    std::vector<uint8_t> d = Ints({NET_MSG_KEEPALIVE});
+    std::vector<uint8_t> d = NetTestInts({NET_MSG_KEEPALIVE});
     EXPECT_EQ(NetLogPacket(NET_CHANNEL_CLIENT, NET_DIR_SENT, loop, d.data(), 4, 1, 0), 1);
     EXPECT_EQ(Count(), 0);
     NetLogRecord r;
@@ -63,29 +55,29 @@ TEST_F(NetLogTest, NamesEveryKindOfDatagram) {
         std::vector<int32_t> blocks;
     };
     const Case cases[] = {
-        {"connection request", NET_CHANNEL_SERVER, Ints({-1, NET_MSG_CONNECTION, 5}), "CONNECTIONLESS", -1, {}},
-        {"client entity stream", NET_CHANNEL_SERVER, Ints({NET_MSG_CLIENT_DATA, 1}), nullptr, 0, {}},
-        {"server entity stream", NET_CHANNEL_CLIENT, Ints({NET_MSG_SERVER_DATA}), nullptr, 0, {}},
-        {"server ping", NET_CHANNEL_CLIENT, Ints({NET_MSG_SERVERPING, 100}), "SERVERPING", 37, {}},
-        {"first id", NET_CHANNEL_CLIENT, Ints({0}), "GETINFO", 0, {}},
-        {"last id", NET_CHANNEL_MASTER, Ints({58}), "NOP", 58, {}},
-        {"channel block", NET_CHANNEL_RELIABLE, Ints({0x3001, 42, NET_MSG_CHAT, -1}), "RELIABLE", 0x3001, {42}},
-        {"truncated block", NET_CHANNEL_RELIABLE, Ints({0x3001}), "RELIABLE", 0x3001, {}},
-        {"channel ack", NET_CHANNEL_RELIABLE, Ints({0x3002, 1, 2, 3, -1, 9}), "RELIABLE_ANSWER", 0x3002, {1, 2, 3}},
-        {"long ack", NET_CHANNEL_RELIABLE, Ints({0x3002, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, -1}), "RELIABLE_ANSWER",
+        {"connection request", NET_CHANNEL_SERVER, NetTestInts({-1, NET_MSG_CONNECTION, 5}), "CONNECTIONLESS", -1, {}},
+        {"client entity stream", NET_CHANNEL_SERVER, NetTestInts({NET_MSG_CLIENT_DATA, 1}), nullptr, 0, {}},
+        {"server entity stream", NET_CHANNEL_CLIENT, NetTestInts({NET_MSG_SERVER_DATA}), nullptr, 0, {}},
+        {"server ping", NET_CHANNEL_CLIENT, NetTestInts({NET_MSG_SERVERPING, 100}), "SERVERPING", 37, {}},
+        {"first id", NET_CHANNEL_CLIENT, NetTestInts({0}), "GETINFO", 0, {}},
+        {"last id", NET_CHANNEL_MASTER, NetTestInts({58}), "NOP", 58, {}},
+        {"channel block", NET_CHANNEL_RELIABLE, NetTestInts({0x3001, 42, NET_MSG_CHAT, -1}), "RELIABLE", 0x3001, {42}},
+        {"truncated block", NET_CHANNEL_RELIABLE, NetTestInts({0x3001}), "RELIABLE", 0x3001, {}},
+        {"channel ack", NET_CHANNEL_RELIABLE, NetTestInts({0x3002, 1, 2, 3, -1, 9}), "RELIABLE_ANSWER", 0x3002, {1, 2, 3}},
+        {"long ack", NET_CHANNEL_RELIABLE, NetTestInts({0x3002, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, -1}), "RELIABLE_ANSWER",
          0x3002, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
-        {"link block", NET_CHANNEL_RELIABLE, Ints({0x2001, 4, -1}), "RELIABLE", 0x2001, {}},
-        {"link ack", NET_CHANNEL_RELIABLE, Ints({0x2002, 4}), "RELIABLE_ANSWER", 0x2002, {}},
+        {"link block", NET_CHANNEL_RELIABLE, NetTestInts({0x2001, 4, -1}), "RELIABLE", 0x2001, {}},
+        {"link ack", NET_CHANNEL_RELIABLE, NetTestInts({0x2002, 4}), "RELIABLE_ANSWER", 0x2002, {}},
         {"master ping", NET_CHANNEL_MASTER, Text("PING\n12345\n\n\n"), "PING", 0, {}},
         {"lower-case word", NET_CHANNEL_MASTER, Text("ping\n"), "ping", 0, {}},
         {"word without line end", NET_CHANNEL_MASTER, Text("HOSTED"), "HOSTED", 0, {}},
         {"other master word", NET_CHANNEL_MASTER, Text("GETLIST2\n"), "UNKNOWN", 0x4c544547, {}},
-        {"id past the table", NET_CHANNEL_SERVER, Ints({59}), "UNKNOWN", 59, {}},
-        {"negative id", NET_CHANNEL_SERVER, Ints({-2}), "UNKNOWN", -2, {}},
-        {"huge id", NET_CHANNEL_SERVER, Ints({0x7fffffff}), "UNKNOWN", 0x7fffffff, {}},
+        {"id past the table", NET_CHANNEL_SERVER, NetTestInts({59}), "UNKNOWN", 59, {}},
+        {"negative id", NET_CHANNEL_SERVER, NetTestInts({-2}), "UNKNOWN", -2, {}},
+        {"huge id", NET_CHANNEL_SERVER, NetTestInts({0x7fffffff}), "UNKNOWN", 0x7fffffff, {}},
         {"short datagram", NET_CHANNEL_SERVER, {1, 0}, "UNKNOWN", 0, {}},
         {"empty datagram", NET_CHANNEL_SERVER, {}, "UNKNOWN", 0, {}},
-        {"live link", NET_CHANNEL_LIVE, Ints({NET_MSG_SERVERPING}), "LIVE", 0, {}},
+        {"live link", NET_CHANNEL_LIVE, NetTestInts({NET_MSG_SERVERPING}), "LIVE", 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -160,7 +152,7 @@ TEST_F(NetLogTest, RecordsPeersTimesAndALineForEveryPacket) {
     SockGetSender(server, &clientAddress);
     SockSetAddressPort(&serverAddress, SockGetAddressPort(&clientAddress));
     SockSetPeer(client, &serverAddress);
-    std::vector<uint8_t> ping = Ints({NET_MSG_SERVERPING, 5});
+    std::vector<uint8_t> ping = NetTestInts({NET_MSG_SERVERPING, 5});
     ASSERT_EQ(SockSend(client, ping.data(), 8), 8);
     NetLogPacket(NET_CHANNEL_CLIENT, NET_DIR_SENT, client, ping.data(), 8, 1, 4);
     uint8_t buf[NET_MAX_DATAGRAM];

@@ -33,12 +33,6 @@ protected:
 };
 
 
-uint16_t BoundPort(int handle) {
-    NetAddress a;
-    SockGetSender(handle, &a);
-    return SockGetAddressPort(&a);
-}
-
 NetAddress Parse(const char* text) {
     NetAddress a;
     EXPECT_EQ(SockParseAddress(text, &a), 1) << text;
@@ -63,7 +57,7 @@ int OpenAimed(int kind, const char* host, int target) {
     int h = SockOpen(0, kind);
     EXPECT_GT(h, 0);
     NetAddress to = Parse(host);
-    SockSetAddressPort(&to, BoundPort(target));
+    SockSetAddressPort(&to, NetTestBoundPort(target));
     SockSetPeer(h, &to);
     return h;
 }
@@ -239,7 +233,7 @@ TEST_F(SockTest, RefusesBadKindsHandlesAndArguments) {
     EXPECT_EQ(SockSend(h, big.data(), static_cast<int>(big.size())), -1);
     EXPECT_EQ(SockRecv(h, data, sizeof(data)), -1); // nothing waits
     // Binding a port that is taken fails as a socket error.
-    EXPECT_EQ(SockOpen(BoundPort(h), SOCK_KIND_UDP6), -1);
+    EXPECT_EQ(SockOpen(NetTestBoundPort(h), SOCK_KIND_UDP6), -1);
     EXPECT_EQ(SockGetError(), SOCK_ERR_SOCKET);
 }
 
@@ -247,7 +241,7 @@ TEST_F(SockTest, IPv4SocketsStartBroadcastingOnTheirOwnPort) {
     int h = SockOpen(0, SOCK_KIND_UDP4_CIPHER);
     NetAddress peer;
     ASSERT_EQ(SockGetPeer(h, &peer), 1);
-    EXPECT_EQ(Format(peer), "255.255.255.255:" + std::to_string(BoundPort(h)));
+    EXPECT_EQ(Format(peer), "255.255.255.255:" + std::to_string(NetTestBoundPort(h)));
     EXPECT_EQ(SockSetPeerPort(h, 54310), 1);
     SockGetPeer(h, &peer);
     EXPECT_EQ(SockGetAddressPort(&peer), 54310);
@@ -309,7 +303,7 @@ void ExpectCipherExchange(int kindA, const char* hostOfB, int kindB, const char*
     // Answer the sender as it was seen.
     NetAddress from, expected = Parse(hostOfA);
     SockGetSender(b, &from);
-    SockSetAddressPort(&expected, BoundPort(a));
+    SockSetAddressPort(&expected, NetTestBoundPort(a));
     EXPECT_EQ(SockAddressEquals(&from, &expected), 1);
     SockSetPeer(b, &from);
     ASSERT_EQ(SockSend(b, "answer!!", 8), 8);
@@ -353,7 +347,7 @@ TEST_F(SockTest, PadsEncipheredDatagramsWithLineFeeds) {
     // A plain socket sends byte for byte, and the enciphered receiver keeps
     // the padding at the end of what it delivers.
     NetAddress to = Parse("::1");
-    SockSetAddressPort(&to, BoundPort(cipher));
+    SockSetAddressPort(&to, NetTestBoundPort(cipher));
     SockSetPeer(sender, &to);
     ASSERT_EQ(SockSend(sender, "thirteen byte", 13), 13);
     ASSERT_EQ(RecvWait(cipher, buf, sizeof(buf)), 16);
@@ -370,7 +364,7 @@ TEST_F(SockTest, DropsAndCountsMalformedDatagrams) {
     to.family = 4;
     to.ip[0] = 127;
     to.ip[3] = 1;
-    to.port = BoundPort(cipher);
+    to.port = NetTestBoundPort(cipher);
     std::vector<uint8_t> big(NET_MAX_DATAGRAM + 8, 0);
     uint8_t odd[13] = {};
     uint8_t good[16];
@@ -437,7 +431,7 @@ TEST_F(SockTest, LocalAddressesAreThisMachinesOwn) {
     int receiver = SockOpen(0, SOCK_KIND_UDP6);
     int sender = SockOpen(0, SOCK_KIND_UDP6);
     NetAddress to = local[0];
-    SockSetAddressPort(&to, BoundPort(receiver));
+    SockSetAddressPort(&to, NetTestBoundPort(receiver));
     SockSetPeer(sender, &to);
     ASSERT_EQ(SockSend(sender, "here", 4), 4);
     char buf[16];
