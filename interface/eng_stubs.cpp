@@ -1,32 +1,8 @@
-// Game-side stubs: each passes its opcode and its parameters, one slot each,
-// to the engine.
+// The game-side stubs, one per value of the opcode table that has one.
 #include "interface/engine_call.h"
 
-#include "interface/game_module.h"
-
-int EngSysConsoleGetInput(char* text)
-{
-    return gEngineCall(EC_SYS_CONSOLE_GET_INPUT, text);
-}
-
-int EngSysConsolePrint(const char* text)
-{
-    return gEngineCall(EC_SYS_CONSOLE_PRINT, text);
-}
-
-int EngSysRequestQuit()
-{
-    return gEngineCall(EC_SYS_REQUEST_QUIT);
-}
-
-int EngSysSetDisplaySettings(int width, int height, int colourBits, int windowMode, int refreshRate, int vsync,
-                             int multisample)
-{
-    return gEngineCall(EC_SYS_SET_DISPLAY_SETTINGS, width, height, colourBits, windowMode, refreshRate, vsync,
-                       multisample);
-}
-
-int EngNetServerGetName(char* text)
-{
-    return gEngineCall(EC_NET_SERVER_GET_NAME, text);
-}
+#define EC_STUB_DEFINITION(value, NAME, Name, stub, kinds, handler) EC_STUB_DEFINITION_##stub(NAME, Name, kinds)
+#define EC_STUB_DEFINITION_STUB(NAME, Name, kinds) \
+    int Eng##Name(EC_STUB_PARAMS(kinds)) { return gEngineCall(EC_##NAME EC_EACH(EC_PASS, kinds)); }
+#define EC_STUB_DEFINITION_NOSTUB(NAME, Name, kinds)
+ENGINE_OPCODES(EC_STUB_DEFINITION)

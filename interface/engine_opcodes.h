@@ -1,0 +1,948 @@
+// The one table of the engine's services as the game module calls them:
+// every EngineOpcode value, its enumerator, the kinds of its argument slots,
+// whether the game module has a stub for it and the engine handler that
+// serves it. The enumeration, the game-side stubs and the dispatcher's switch
+// are all expanded from this list, so each number lives here and nowhere
+// else.
+//
+// Columns of X(value, NAME, Name, stub, kinds, handler):
+//   value   the opcode, 0..933; the 18 values missing from the list have no
+//           service and never will.
+//   NAME    the enumerator behind "EC_".
+//   Name    the stub's name behind "Eng"; also the service's own name unless
+//           the handler column says otherwise.
+//   stub    STUB when the game module has a stub, NOSTUB when the engine
+//           serves the value only to callers that pass its slots themselves.
+//   kinds   one token per argument slot, in the game side's order: i an int,
+//           p a pointer (text, buffer, block or out-parameter), f a float
+//           (travels as a double), c a one-byte char (travels as an int,
+//           zero-extended); () for no slot.
+//   handler the engine function the dispatcher calls with the slots in
+//           order, or NO_SERVICE while its subsystem is not built: such a
+//           value returns 0 without reading any slot. A service joins by
+//           naming its handler here; where the engine must add an argument,
+//           reorder the slots or do more than forward, the handler is one of
+//           the case functions of engine/core/engine_call_cases.h.
+#pragma once
+
+// clang-format off
+#define ENGINE_OPCODES(X) \
+    X(  0, SYS_GET_USER_DIR,                    SysGetUserDir,                 STUB,   (p),             NO_SERVICE) \
+    X(  1, SYS_GET_MODS_DIR,                    SysGetModsDir,                 STUB,   (p),             NO_SERVICE) \
+    X(  2, SYS_GET_CACHE_DIR,                   SysGetCacheDir,                STUB,   (p),             NO_SERVICE) \
+    X(  3, SYS_GET_SET_VALUE,                   SysGetSetValue,                STUB,   (p,p),           NO_SERVICE) \
+    X(  4, SYS_GET_CONNECT_ADDRESS,             SysGetConnectAddress,          STUB,   (p),             NO_SERVICE) \
+    X(  5, SYS_ADD_TITLE_NOTIFICATION,          SysAddTitleNotification,       STUB,   (),              NO_SERVICE) \
+    X(  6, SYS_CONSOLE_GET_INPUT,               SysConsoleGetInput,            STUB,   (p),             NO_SERVICE) \
+    X(  8, SYS_CONSOLE_PRINT,                   SysConsolePrint,               STUB,   (p),             NO_SERVICE) \
+    X(  9, SYS_LOG_OPEN,                        SysLogOpen,                    STUB,   (p),             NO_SERVICE) \
+    X( 11, SYS_LOG_WRITE,                       SysLogWrite,                   STUB,   (p),             NO_SERVICE) \
+    X( 12, SYS_SETUP_NET_DEBUG,                 SysSetupNetDebug,              STUB,   (i,i,i,p),       NO_SERVICE) \
+    X( 13, MTH_RANDOM_UNIT,                     MthRandomUnit,                 STUB,   (p),             EcMthRandomUnit) \
+    X( 14, MTH_RANDOM_NEXT,                     MthRandomNext,                 STUB,   (p),             EcMthRandomNext) \
+    X( 15, SYS_SET_OVERLAY_FONT,                SysSetOverlayFont,             STUB,   (p),             NO_SERVICE) \
+    X( 16, SYS_SET_FPS_OVERLAY,                 SysSetFpsOverlay,              STUB,   (i,i),           NO_SERVICE) \
+    X( 17, SYS_SET_VERSION_OVERLAY,             SysSetVersionOverlay,          STUB,   (i,i),           NO_SERVICE) \
+    X( 18, SYS_SET_RENDER_STATS,                SysSetRenderStats,             STUB,   (i,i),           NO_SERVICE) \
+    X( 19, SYS_MAKE_DIR,                        SysMakeDir,                    STUB,   (p),             PlatMakeDir) \
+    X( 20, SYS_REMOVE_DIR,                      SysRemoveDir,                  STUB,   (p),             PlatRemoveDir) \
+    X( 21, SYS_REMOVE_FILE,                     SysRemoveFile,                 STUB,   (p),             PlatRemoveFile) \
+    X( 22, SYS_RENAME_FILE,                     SysRenameFile,                 STUB,   (p,p),           PlatRenameFile) \
+    X( 23, SYS_FILE_EXISTS,                     SysFileExists,                 STUB,   (p),             PlatFileExists) \
+    X( 24, SYS_COPY_FILE,                       SysCopyFile,                   STUB,   (p,p),           NO_SERVICE) \
+    X( 25, SYS_REQUEST_SCREENSHOT,              SysRequestScreenshot,          STUB,   (p),             NO_SERVICE) \
+    X( 26, SYS_SCREENSHOT_HIGH_RES,             SysScreenshotHighRes,          STUB,   (p),             NO_SERVICE) \
+    X( 27, SYS_CLIPBOARD_SET_TEXT,              SysClipboardSetText,           STUB,   (p),             NO_SERVICE) \
+    X( 28, SYS_GET_TIME,                        SysGetTime,                    STUB,   (p),             NO_SERVICE) \
+    X( 29, SYS_GET_LOCAL_DATE,                  SysGetLocalDate,               STUB,   (p,p,p,p),       NO_SERVICE) \
+    X( 30, SYS_GET_LOCAL_TIME,                  SysGetLocalTime,               STUB,   (p,p,p,p),       NO_SERVICE) \
+    X( 31, SYS_REQUEST_QUIT,                    SysRequestQuit,                STUB,   (),              NO_SERVICE) \
+    X( 32, MOD_GET_ENGINE_STRING,               ModGetEngineString,            STUB,   (p,i,p),         ModGetEngineString) \
+    X( 33, MOD_NOOP,                            ModNoop,                       STUB,   (p,p),           ModNoop) \
+    X( 34, INI_READ_STRING,                     IniReadString,                 STUB,   (p,p,p,p,i),     NO_SERVICE) \
+    X( 35, INI_READ_INT,                        IniReadInt,                    STUB,   (p,p,p,p),       NO_SERVICE) \
+    X( 36, INI_READ_FLOAT,                      IniReadFloat,                  STUB,   (p,p,p,p),       NO_SERVICE) \
+    X( 37, INI_WRITE_STRING,                    IniWriteString,                STUB,   (p,p,p,p),       NO_SERVICE) \
+    X( 38, INI_WRITE_INT,                       IniWriteInt,                   STUB,   (p,p,p,i),       NO_SERVICE) \
+    X( 39, INI_WRITE_FLOAT,                     IniWriteFloat,                 STUB,   (p,p,p,f),       NO_SERVICE) \
+    X( 40, CFG_OPEN,                            CfgOpen,                       STUB,   (p,p),           NO_SERVICE) \
+    X( 41, CFG_READ_STRING,                     CfgReadString,                 STUB,   (i,p,p),         NO_SERVICE) \
+    X( 42, CFG_READ_INT,                        CfgReadInt,                    STUB,   (i,p,p),         NO_SERVICE) \
+    X( 43, CFG_READ_FLOAT,                      CfgReadFloat,                  STUB,   (i,p,p),         NO_SERVICE) \
+    X( 44, CFG_CLOSE,                           CfgClose,                      STUB,   (i),             NO_SERVICE) \
+    X( 45, DOC_OPEN,                            DocOpen,                       STUB,   (p,p,p),         NO_SERVICE) \
+    X( 46, DOC_ADD_PARAGRAPH,                   DocAddParagraph,               STUB,   (i,i,i,p),       NO_SERVICE) \
+    X( 47, DOC_ADD_BREAK,                       DocAddBreak,                   STUB,   (i),             NO_SERVICE) \
+    X( 48, DOC_ADD_TABLE,                       DocAddTable,                   STUB,   (p,i,i,p,p,i,i,i), NO_SERVICE) \
+    X( 49, DOC_SET_CELL,                        DocSetCell,                    STUB,   (i,i,i,i,i,p),   NO_SERVICE) \
+    X( 50, DOC_SET_CAPTION,                     DocSetCaption,                 STUB,   (i,i,p,i,i),     NO_SERVICE) \
+    X( 51, DOC_WRITE_HTML,                      DocWriteHtml,                  STUB,   (i),             NO_SERVICE) \
+    X( 52, XML_OPEN,                            XmlOpen,                       STUB,   (p),             NO_SERVICE) \
+    X( 53, XML_BEGIN_ELEMENT,                   XmlBeginElement,               STUB,   (p,p),           NO_SERVICE) \
+    X( 54, XML_END_ELEMENT,                     XmlEndElement,                 STUB,   (p),             NO_SERVICE) \
+    X( 55, XML_WRITE_ELEMENT,                   XmlWriteElement,               STUB,   (p,p,p),         NO_SERVICE) \
+    X( 56, XML_CLOSE,                           XmlClose,                      STUB,   (),              NO_SERVICE) \
+    X( 57, SYS_SET_DISPLAY_SETTINGS,            SysSetDisplaySettings,         STUB,   (i,i,i,i,i,i,i), NO_SERVICE) \
+    X( 58, GL_SET_ASPECT_MODE,                  GlSetAspectMode,               STUB,   (i),             NO_SERVICE) \
+    X( 59, SYS_GET_VR_RUNTIME,                  SysGetVrRuntime,               STUB,   (),              NO_SERVICE) \
+    X( 60, GL_SET_STEREO,                       GlSetStereo,                   STUB,   (i),             NO_SERVICE) \
+    X( 61, SYS_VR_RESET,                        SysVrReset,                    STUB,   (),              NO_SERVICE) \
+    X( 62, SCN_RENDER_FRAME,                    ScnRenderFrame,                STUB,   (i),             NO_SERVICE) \
+    X( 63, GL_SET_RENDER_OPTIONS,               GlSetRenderOptions,            STUB,   (p),             NO_SERVICE) \
+    X( 64, TEX_CACHE_OPEN,                      TexCacheOpen,                  STUB,   (p),             NO_SERVICE) \
+    X( 65, GL_SET_BACKGROUND,                   GlSetBackground,               STUB,   (p,f,f,p,f,f,f,p), NO_SERVICE) \
+    X( 66, GL_CLEAR_BACKGROUND,                 GlClearBackground,             STUB,   (),              NO_SERVICE) \
+    X( 67, GL_SET_AMBIENT,                      GlSetAmbient,                  STUB,   (f,f,f),         NO_SERVICE) \
+    X( 68, GL_SET_FOG,                          GlSetFog,                      STUB,   (f,f,f,f),       NO_SERVICE) \
+    X( 69, GL_REBUILD_TRACK_MODELS,             GlRebuildTrackModels,          STUB,   (),              NO_SERVICE) \
+    X( 70, DSP_GET_MODE,                        DspGetMode,                    STUB,   (p,p,p,p),       NO_SERVICE) \
+    X( 71, DSP_LIST_RESOLUTIONS,                DspListResolutions,            STUB,   (p),             NO_SERVICE) \
+    X( 72, DSP_LIST_MODES,                      DspListModes,                  STUB,   (p,i),           NO_SERVICE) \
+    X( 73, DSP_LIST_DEPTHS,                     DspListDepths,                 STUB,   (i,i,p,p),       NO_SERVICE) \
+    X( 74, DSP_LIST_REFRESH_RATES,              DspListRefreshRates,           STUB,   (i,i,i,p,p),     NO_SERVICE) \
+    X( 75, TEX_GET_MAX_ANISOTROPY,              TexGetMaxAnisotropy,           STUB,   (p),             NO_SERVICE) \
+    X( 76, GL_SET_HEAD_MATRIX,                  GlSetHeadMatrix,               STUB,   (p,f),           NO_SERVICE) \
+    X( 77, MDL_CREATE_FROM_FILE_SIMPLE,         MdlCreateFromFileSimple,       STUB,   (p,p,p,i),       NO_SERVICE) \
+    X( 78, MDL_CREATE_FROM_FILE,                MdlCreateFromFile,             STUB,   (p,p,p,p,i),     NO_SERVICE) \
+    X( 79, MDL_CREATE_FROM_NODE_SIMPLE,         MdlCreateFromNodeSimple,       STUB,   (p,p,p,i,p,i),   NO_SERVICE) \
+    X( 80, MDL_CREATE_FROM_NODE,                MdlCreateFromNode,             NOSTUB, (p,p,p,p,i,p,i), NO_SERVICE) \
+    X( 81, MDL_CREATE_HELPER,                   MdlCreateHelper,               STUB,   (p),             NO_SERVICE) \
+    X( 82, MDL_CREATE_SPHERE,                   MdlCreateSphere,               STUB,   (p,f,i,i),       NO_SERVICE) \
+    X( 83, MDL_CREATE_CYLINDER,                 MdlCreateCylinder,             STUB,   (p,f,f,i,i,p),   NO_SERVICE) \
+    X( 84, MDL_EDIT_PRIMITIVE,                  MdlEditPrimitive,              STUB,   (i,f,f),         NO_SERVICE) \
+    X( 85, MDL_CREATE_BOX,                      MdlCreateBox,                  STUB,   (p,f,f,f,i,p),   NO_SERVICE) \
+    X( 86, MDL_SET_MATRIX,                      MdlSetMatrix,                  STUB,   (i,p),           NO_SERVICE) \
+    X( 87, MDL_SET_POSITION,                    MdlSetPosition,                STUB,   (i,f,f,f),       NO_SERVICE) \
+    X( 88, MDL_DELETE,                          MdlDelete,                     STUB,   (i),             NO_SERVICE) \
+    X( 89, MDL_SET_HIDDEN,                      MdlSetHidden,                  STUB,   (i,i),           NO_SERVICE) \
+    X( 90, MDL_SET_HIDDEN_IN_VIEW,              MdlSetHiddenInView,            STUB,   (i,i),           NO_SERVICE) \
+    X( 91, MDL_SET_ONLY_IN_VIEW,                MdlSetOnlyInView,              STUB,   (i,i),           NO_SERVICE) \
+    X( 92, MDL_SET_ALPHA,                       MdlSetAlpha,                   STUB,   (i,f),           NO_SERVICE) \
+    X( 93, MDL_SET_STATIC,                      MdlSetStatic,                  STUB,   (i),             NO_SERVICE) \
+    X( 94, MDL_SET_FRAME_ALL,                   MdlSetFrameAll,                STUB,   (i,i),           NO_SERVICE) \
+    X( 95, MDL_FIND_MATERIAL,                   MdlFindMaterial,               STUB,   (p,i,p),         NO_SERVICE) \
+    X( 96, MDL_MAT_SET_TEXTURE,                 MdlMatSetTexture,              STUB,   (i,i,p,i,p),     NO_SERVICE) \
+    X( 97, MDL_TEX_RESTORE_RECT,                MdlTexRestoreRect,             STUB,   (i,i,i,i,i),     NO_SERVICE) \
+    X( 98, MDL_TEX_STAMP_OVER_BASE,             MdlTexStampOverBase,           STUB,   (i,i,i,i,i,i,i), NO_SERVICE) \
+    X( 99, MDL_TEX_STAMP_OVER_BASE_ALPHA,       MdlTexStampOverBaseAlpha,      NOSTUB, (i,i,i,i,i,i,i), NO_SERVICE) \
+    X(100, MDL_TEX_STAMP_COPY,                  MdlTexStampCopy,               STUB,   (i,i,i,i,i,i),   NO_SERVICE) \
+    X(101, MDL_TEX_STAMP_OVER,                  MdlTexStampOver,               STUB,   (i,i,i,i,i,i,i), NO_SERVICE) \
+    X(102, MDL_TEX_STAMP_FRAME_OVER_BASE,       MdlTexStampFrameOverBase,      STUB,   (i,i,i,f,i),     NO_SERVICE) \
+    X(103, MDL_TEX_STAMP_FRAME_OVER_BASE_ALPHA, MdlTexStampFrameOverBaseAlpha, NOSTUB, (i,i,i,f,i),     NO_SERVICE) \
+    X(104, MDL_TEX_STAMP_FRAME,                 MdlTexStampFrame,              STUB,   (i,i,i,f),       NO_SERVICE) \
+    X(105, MDL_TEX_STAMP_FRAME_OVER,            MdlTexStampFrameOver,          STUB,   (i,i,i,f,i),     NO_SERVICE) \
+    X(106, MDL_TEX_FILL,                        MdlTexFill,                    NOSTUB, (i,i,i),         NO_SERVICE) \
+    X(107, MDL_TEX_COPY_RECT,                   MdlTexCopyRect,                NOSTUB, (i,i,i,i,i,i),   NO_SERVICE) \
+    X(108, MDL_MAT_SET_FRAME,                   MdlMatSetFrame,                STUB,   (i,i,i),         NO_SERVICE) \
+    X(109, MDL_MAT_SET_EMISSION,                MdlMatSetEmission,             STUB,   (i,i,f,f,f),     NO_SERVICE) \
+    X(110, MDL_MAT_SET_UV_OFFSET,               MdlMatSetUvOffset,             STUB,   (i,i,f,f),       NO_SERVICE) \
+    X(111, MDL_MAT_LAYER_SET_FRAME,             MdlMatLayerSetFrame,           STUB,   (i,i,i,i),       NO_SERVICE) \
+    X(112, MDL_MAT_SET_COLOUR,                  MdlMatSetColour,               NOSTUB, (i,i,i,f,f,f),   NO_SERVICE) \
+    X(113, MDL_MAT_ALL_SET_FRAME,               MdlMatAllSetFrame,             NOSTUB, (i,i,i),         NO_SERVICE) \
+    X(114, MDL_MAT_ALL_SET_COLOUR,              MdlMatAllSetColour,            NOSTUB, (i,i,f,f,f),     NO_SERVICE) \
+    X(115, MDL_SET_MORPH_WEIGHT,                MdlSetMorphWeight,             STUB,   (i,i,f),         NO_SERVICE) \
+    X(116, MDL_FIND_NODE,                       MdlFindNode,                   STUB,   (p,i,p),         NO_SERVICE) \
+    X(117, MDL_SET_NODE_MATRIX,                 MdlSetNodeMatrix,              STUB,   (i,i,i),         NO_SERVICE) \
+    X(118, MDL_SET_NODE_ROTATION,               MdlSetNodeRotation,            STUB,   (i,i,f,f,f),     NO_SERVICE) \
+    X(119, MDL_SET_NODE_OFFSET,                 MdlSetNodeOffset,              STUB,   (i,i,f,f,f),     NO_SERVICE) \
+    X(120, MDL_GET_NODE_WORLD_MATRIX,           MdlGetNodeWorldMatrix,         STUB,   (i,i,p),         NO_SERVICE) \
+    X(121, MDL_LOCK_NODE,                       MdlLockNode,                   NOSTUB, (i,i,p,p),       NO_SERVICE) \
+    X(122, MDL_UNLOCK_NODE,                     MdlUnlockNode,                 NOSTUB, (i,i),           NO_SERVICE) \
+    X(123, MDL_SET_NODE_VALUE,                  MdlSetNodeValue,               STUB,   (i,i,i,i),       NO_SERVICE) \
+    X(124, MDL_SET_NODE_MORPH,                  MdlSetNodeMorph,               NOSTUB, (i,i,i,f),       NO_SERVICE) \
+    X(125, MDL_LOAD_INSTANCE_ANIMATIONS,        MdlLoadInstanceAnimations,     STUB,   (i,p),           NO_SERVICE) \
+    X(126, MDL_FIND_ANIMATION,                  MdlFindAnimation,              STUB,   (i,p,p),         NO_SERVICE) \
+    X(127, MDL_ANIM_SET_STATE,                  MdlAnimSetState,               STUB,   (i,i,i),         NO_SERVICE) \
+    X(128, MDL_ANIM_STOP,                       MdlAnimStop,                   STUB,   (i,i),           NO_SERVICE) \
+    X(129, MDL_ANIM_SET_POSITION,               MdlAnimSetPosition,            STUB,   (i,i,f),         NO_SERVICE) \
+    X(130, MDL_ANIM_SET_VALUE,                  MdlAnimSetValue,               STUB,   (i,i,f),         NO_SERVICE) \
+    X(131, MDL_ANIM_SET_SLOT,                   MdlAnimSetSlot,                STUB,   (i,i,i),         NO_SERVICE) \
+    X(132, MDL_SET_SLOT_WEIGHT,                 MdlSetSlotWeight,              STUB,   (i,i,f),         NO_SERVICE) \
+    X(133, MDL_ADD_ATTACHMENT,                  MdlAddAttachment,              STUB,   (i,p,p,p,p,p,p), NO_SERVICE) \
+    X(134, MDL_SET_ATTACHMENT,                  MdlSetAttachment,              STUB,   (i,i,i,p,p,p,f), NO_SERVICE) \
+    X(135, MDL_CREATE_ATTACHMENT_CYLINDER,      MdlCreateAttachmentCylinder,   NOSTUB, (i,i),           NO_SERVICE) \
+    X(136, MDL_SET_NODE_OVERRIDE,               MdlSetNodeOverride,            STUB,   (i,i,f,f,f,f,f,f), NO_SERVICE) \
+    X(137, MDL_TRACK_BUILD_LAYOUT,              MdlTrackBuildLayout,           STUB,   (i,i,p,f,f,i,i,i), NO_SERVICE) \
+    X(138, MDL_TRACK_UPLOAD_LAYER_MAP1,         MdlTrackUploadLayerMap1,       STUB,   (i,p,p),         NO_SERVICE) \
+    X(139, MDL_TRACK_UPLOAD_WET_MAP,            MdlTrackUploadWetMap,          STUB,   (i,p,p),         NO_SERVICE) \
+    X(140, MDL_TRACK_GENERATE_VEGETATION,       MdlTrackGenerateVegetation,    STUB,   (i,i,p,f,f,i,i,i,p), NO_SERVICE) \
+    X(141, MDL_TRACK_SET_WORLD_DATA,            MdlTrackSetWorldData,          STUB,   (i,p,p),         NO_SERVICE) \
+    X(142, MDL_TRACK_CREATE_OVERLAY,            MdlTrackCreateOverlay,         NOSTUB, (i,i,i,i,i),     NO_SERVICE) \
+    X(143, MDL_TRACK_UPDATE_OVERLAY,            MdlTrackUpdateOverlay,         NOSTUB, (i,p,p),         NO_SERVICE) \
+    X(144, MDL_TRACK_LOAD_OBJECTS,              MdlTrackLoadObjects,           STUB,   (i,p,p),         NO_SERVICE) \
+    X(145, MDL_TRACK_SET_WIND,                  MdlTrackSetWind,               STUB,   (i,f,f),         NO_SERVICE) \
+    X(146, MDL_MARK_VERTICES,                   MdlMarkVertices,               STUB,   (i,i,p),         NO_SERVICE) \
+    X(147, MDL_SET_LIVE_SCREENS,                MdlSetLiveScreens,             STUB,   (i,f,p,f,f,f,f,f,f), NO_SERVICE) \
+    X(148, MDL_GET_PAINT_MODEL,                 MdlGetPaintModel,              STUB,   (p,p),           NO_SERVICE) \
+    X(149, MDL_LOAD_RESOURCE_SIMPLE,            MdlLoadResourceSimple,         STUB,   (p,p,p),         NO_SERVICE) \
+    X(150, MDL_LOAD_RESOURCE,                   MdlLoadResource,               STUB,   (p,p,p,p),       NO_SERVICE) \
+    X(151, MDL_FREE_RESOURCE,                   MdlFreeResource,               STUB,   (i),             NO_SERVICE) \
+    X(152, MDL_CREATE_FROM_RESOURCE,            MdlCreateFromResource,         STUB,   (p,i,i),         NO_SERVICE) \
+    X(153, MDL_CREATE_FROM_RESOURCE_NODE,       MdlCreateFromResourceNode,     STUB,   (p,i,i,p,i),     NO_SERVICE) \
+    X(154, MDL_APPLY_PAINT,                     MdlApplyPaint,                 STUB,   (i,p),           NO_SERVICE) \
+    X(155, MDL_LOAD_ANIMATIONS,                 MdlLoadAnimations,             STUB,   (p,p),           NO_SERVICE) \
+    X(156, MDL_FREE_ANIMATIONS,                 MdlFreeAnimations,             STUB,   (i),             NO_SERVICE) \
+    X(157, MDL_ATTACH_ANIMATIONS,               MdlAttachAnimations,           STUB,   (i,i),           NO_SERVICE) \
+    X(158, SCN_VIEW_CREATE,                     ScnViewCreate,                 STUB,   (p),             NO_SERVICE) \
+    X(159, SCN_VIEW_SET_LIGHT_GROUP,            ScnViewSetLightGroup,          STUB,   (i,i),           NO_SERVICE) \
+    X(160, SCN_VIEW_SET_VIEWPORT,               ScnViewSetViewport,            STUB,   (i,f,f,f,f,f,f), NO_SERVICE) \
+    X(161, SCN_VIEW_SET_MONITOR_FRUSTUM,        ScnViewSetMonitorFrustum,      STUB,   (i,i),           NO_SERVICE) \
+    X(162, SCN_VIEW_SET_MIRRORED,               ScnViewSetMirrored,            STUB,   (i,i),           NO_SERVICE) \
+    X(163, SCN_VIEW_SET_KEEP_ASPECT,            ScnViewSetKeepAspect,          NOSTUB, (i,i),           NO_SERVICE) \
+    X(164, SCN_VIEW_SET_VECTOR,                 ScnViewSetVector,              NOSTUB, (i,i,i,i),       NO_SERVICE) \
+    X(165, SCN_VIEW_SET_DISABLED,               ScnViewSetDisabled,            STUB,   (i,i),           NO_SERVICE) \
+    X(166, SCN_VIEW_DELETE,                     ScnViewDelete,                 STUB,   (i),             NO_SERVICE) \
+    X(167, SCN_EFFECT_LOAD,                     ScnEffectLoad,                 STUB,   (i,i,p),         NO_SERVICE) \
+    X(168, SCN_EFFECT_LOAD_TEXTURES,            ScnEffectLoadTextures,         NOSTUB, (p,p),           NO_SERVICE) \
+    X(169, SCN_EFFECT_QUERY,                    ScnEffectQuery,                NOSTUB, (i,i,p),         NO_SERVICE) \
+    X(170, SCN_EFFECT_SET_TRAIL,                ScnEffectSetTrail,             STUB,   (i,i,f,i,p,i,p), NO_SERVICE) \
+    X(171, SCN_EFFECT_DISABLE,                  ScnEffectDisable,              STUB,   (i,i),           NO_SERVICE) \
+    X(172, LGT_GROUP_SET_VALUE,                 LgtGroupSetValue,              STUB,   (i,f),           NO_SERVICE) \
+    X(173, LGT_GROUP_SET_MATRIX,                LgtGroupSetMatrix,             STUB,   (i,p),           NO_SERVICE) \
+    X(174, LGT_GROUP_CREATE,                    LgtGroupCreate,                STUB,   (p),             NO_SERVICE) \
+    X(175, LGT_GROUP_DELETE,                    LgtGroupDelete,                STUB,   (i),             NO_SERVICE) \
+    X(176, LGT_SET_DIRECTION,                   LgtSetDirection,               STUB,   (i,f,f,f),       NO_SERVICE) \
+    X(177, LGT_SET_COLOUR,                      LgtSetColour,                  STUB,   (i,f,f,f),       NO_SERVICE) \
+    X(178, LGT_CREATE,                          LgtCreate,                     STUB,   (p,i),           NO_SERVICE) \
+    X(179, LGT_DELETE,                          LgtDelete,                     STUB,   (i),             NO_SERVICE) \
+    X(180, LGT_LOAD_FILE,                       LgtLoadFile,                   NOSTUB, (p,p,p),         NO_SERVICE) \
+    X(181, LGT_FREE_FILE,                       LgtFreeFile,                   NOSTUB, (i),             NO_SERVICE) \
+    X(182, FNT_LOAD,                            FntLoad,                       STUB,   (p,p),           NO_SERVICE) \
+    X(183, FNT_DRAW_TEXT_JUSTIFIED,             FntDrawTextJustified,          STUB,   (i,f,f,f,i,p,i), NO_SERVICE) \
+    X(184, FNT_RELEASE,                         FntRelease,                    STUB,   (i),             NO_SERVICE) \
+    X(185, FNT_DRAW_TEXT_RAW,                   FntDrawTextRaw,                NOSTUB, (i,f,f,f,i,p),   NO_SERVICE) \
+    X(186, FNT_TEXT_WIDTH,                      FntTextWidth,                  STUB,   (p,i,f,p),       NO_SERVICE) \
+    X(187, FX_SPRITE_CREATE,                    FxSpriteCreate,                STUB,   (p,i),           NO_SERVICE) \
+    X(188, FX_SPRITE_SET_PARTICLES,             FxSpriteSetParticles,          STUB,   (i,p,i),         NO_SERVICE) \
+    X(189, FX_SPRITE_SET_TEXTURE,               FxSpriteSetTexture,            STUB,   (i,p,i),         NO_SERVICE) \
+    X(190, FX_SPRITE_SET_FACING,                FxSpriteSetFacing,             STUB,   (i,f),           NO_SERVICE) \
+    X(191, FX_SPRITE_DELETE,                    FxSpriteDelete,                STUB,   (i),             NO_SERVICE) \
+    X(192, FX_SPRITE_FILE_CHECKSUM,             FxSpriteFileChecksum,          NOSTUB, (p,i,i,f,p),     NO_SERVICE) \
+    X(193, FX_SPRITE_TEXTURE_CHECKSUM,          FxSpriteTextureChecksum,       NOSTUB, (i,p),           NO_SERVICE) \
+    X(194, FX_TRAIL_CREATE,                     FxTrailCreate,                 STUB,   (p,i,p,f,p,p,f,i), NO_SERVICE) \
+    X(195, FX_TRAIL_DELETE,                     FxTrailDelete,                 STUB,   (i),             NO_SERVICE) \
+    X(196, FX_TRAIL_ADD_POINT,                  FxTrailAddPoint,               STUB,   (i,i,p),         NO_SERVICE) \
+    X(197, FX_TRAIL_SET_POINTS,                 FxTrailSetPoints,              STUB,   (i,i,p),         NO_SERVICE) \
+    X(198, FX_TRAIL_ENABLE,                     FxTrailEnable,                 STUB,   (i,i),           NO_SERVICE) \
+    X(199, FX_TRAIL_SET_COLOUR,                 FxTrailSetColour,              STUB,   (i,i),           NO_SERVICE) \
+    X(200, FX_TAG_SET_CREATE,                   FxTagSetCreate,                STUB,   (p,p,f,f,f,f),   NO_SERVICE) \
+    X(201, FX_TAG_ADD,                          FxTagAdd,                      STUB,   (i,p),           NO_SERVICE) \
+    X(202, FX_TAG_SET,                          FxTagSet,                      STUB,   (i,i,p,f,p,i,i), NO_SERVICE) \
+    X(203, FX_TAG_REMOVE,                       FxTagRemove,                   STUB,   (i,i),           NO_SERVICE) \
+    X(204, FX_TAG_SET_SHOW,                     FxTagSetShow,                  STUB,   (i,i),           NO_SERVICE) \
+    X(205, FX_TAG_SET_DELETE,                   FxTagSetDelete,                STUB,   (i),             NO_SERVICE) \
+    X(206, RT_CREATE_RENDER_TEXTURE_OBJ,        RtCreateRenderTextureObj,      STUB,   (p,i),           NO_SERVICE) \
+    X(207, RT_SET_RENDER_TEXTURE_FLAG,          RtSetRenderTextureFlag,        STUB,   (i,i),           NO_SERVICE) \
+    X(208, RT_DELETE_RENDER_TEXTURE_OBJ,        RtDeleteRenderTextureObj,      STUB,   (i),             NO_SERVICE) \
+    X(209, MDL_SET_RENDER_TEXTURE,              MdlSetRenderTexture,           STUB,   (i,i),           NO_SERVICE) \
+    X(210, ENV_LOAD,                            EnvLoad,                       STUB,   (p,p),           NO_SERVICE) \
+    X(211, ENV_DELETE,                          EnvDelete,                     STUB,   (i),             NO_SERVICE) \
+    X(212, MDL_SET_ENV_MAP,                     MdlSetEnvMap,                  STUB,   (i,i),           NO_SERVICE) \
+    X(213, MDL_TRACK_SET_WET,                   MdlTrackSetWet,                STUB,   (i,i,f,f,f),     NO_SERVICE) \
+    X(214, SHW_CREATE,                          ShwCreate,                     STUB,   (p,i),           NO_SERVICE) \
+    X(215, SHW_ADD_CASTER,                      ShwAddCaster,                  STUB,   (i,i,p),         NO_SERVICE) \
+    X(216, SHW_ADD_CASTER_FOLDERS,              ShwAddCasterFolders,           STUB,   (i,i,p,p),       NO_SERVICE) \
+    X(217, SHW_ENABLE_CASTER,                   ShwEnableCaster,               STUB,   (i,i,i),         NO_SERVICE) \
+    X(218, SHW_DELETE,                          ShwDelete,                     STUB,   (i),             NO_SERVICE) \
+    X(219, SHW_CREATE_SINGLE,                   ShwCreateSingle,               STUB,   (p,i),           NO_SERVICE) \
+    X(220, SHW_SINGLE_ADD_CASTER,               ShwSingleAddCaster,            STUB,   (i,i,p),         NO_SERVICE) \
+    X(221, SHW_SINGLE_ADD_CASTER_FOLDERS,       ShwSingleAddCasterFolders,     STUB,   (i,i,p,p),       NO_SERVICE) \
+    X(222, SHW_DELETE_SINGLE,                   ShwDeleteSingle,               STUB,   (i),             NO_SERVICE) \
+    X(223, SHW_ADD_CASTER_ANIMATED,             ShwAddCasterAnimated,          STUB,   (i,i,i),         NO_SERVICE) \
+    X(224, SHW_SINGLE_ADD_CASTER_ANIMATED,      ShwSingleAddCasterAnimated,    STUB,   (i,i,i),         NO_SERVICE) \
+    X(225, FX_FLARE_CREATE,                     FxFlareCreate,                 NOSTUB, (p,i,p),         NO_SERVICE) \
+    X(226, FX_FLARE_SET_POINTS,                 FxFlareSetPoints,              NOSTUB, (i,p),           NO_SERVICE) \
+    X(227, FX_FLARE_DELETE,                     FxFlareDelete,                 NOSTUB, (i),             NO_SERVICE) \
+    X(228, FX_FLARE_SET_HIDDEN,                 FxFlareSetHidden,              NOSTUB, (i,i),           NO_SERVICE) \
+    X(229, SPR_LOAD,                            SprLoad,                       STUB,   (p,p),           NO_SERVICE) \
+    X(230, SPR_LOAD_FROM,                       SprLoadFrom,                   STUB,   (p,p,p),         NO_SERVICE) \
+    X(231, SPR_DRAW,                            SprDraw,                       STUB,   (i,f,f,f,f),     NO_SERVICE) \
+    X(232, SPR_DRAW_FRAME,                      SprDrawFrame,                  STUB,   (i,i,f,f,f,f),   NO_SERVICE) \
+    X(233, SPR_SET_ANIM_POS,                    SprSetAnimPos,                 STUB,   (i,f),           NO_SERVICE) \
+    X(234, SPR_RELEASE,                         SprRelease,                    STUB,   (i),             NO_SERVICE) \
+    X(235, DRW_POLY,                            DrwPoly,                       STUB,   (p,i),           NO_SERVICE) \
+    X(236, DRW_TEX_QUAD,                        DrwTexQuad,                    STUB,   (i,p,i),         NO_SERVICE) \
+    X(237, DRW_RECT_FILLED,                     DrwRectFilled,                 STUB,   (f,f,f,f,i),     NO_SERVICE) \
+    X(238, DRW_RECT_OUTLINE,                    DrwRectOutline,                STUB,   (f,f,f,f,i),     NO_SERVICE) \
+    X(239, DRW_QUAD_RAW,                        DrwQuadRaw,                    NOSTUB, (f,f,f,f,i),     NO_SERVICE) \
+    X(240, DRW_LINE,                            DrwLine,                       STUB,   (f,f,f,f,i),     NO_SERVICE) \
+    X(241, DRW_LINE_RAW,                        DrwLineRaw,                    NOSTUB, (f,f,f,f,i),     NO_SERVICE) \
+    X(242, MOD_GET_DIALOG_EVENT,                ModGetDialogEvent,             STUB,   (p,p,p,p),       ModGetDialogEvent) \
+    X(243, MOD_SET_UI_QUERY_RESULT,             ModSetUiQueryResult,           STUB,   (i,i,i,i),       ModSetUiQueryResult) \
+    X(244, GUI_LOAD_UIDEF,                      GuiLoadUidef,                  STUB,   (p,p),           NO_SERVICE) \
+    X(245, GUI_SHUTDOWN,                        GuiShutdown,                   STUB,   (),              NO_SERVICE) \
+    X(246, GUI_GET_UI_ASPECT,                   GuiGetUiAspect,                STUB,   (p),             NO_SERVICE) \
+    X(247, GUI_SHOW_POINTER,                    GuiShowPointer,                STUB,   (i),             NO_SERVICE) \
+    X(248, GUI_SET_SOUND_VOLUME,                GuiSetSoundVolume,             STUB,   (f),             NO_SERVICE) \
+    X(249, GUI_LANGUAGE_COUNT,                  GuiLanguageCount,              STUB,   (p),             NO_SERVICE) \
+    X(250, GUI_LANGUAGE_NAME,                   GuiLanguageName,               STUB,   (i,p),           NO_SERVICE) \
+    X(251, GUI_LANGUAGE_CURRENT,                GuiLanguageCurrent,            STUB,   (p),             NO_SERVICE) \
+    X(252, GUI_SET_LANGUAGE,                    GuiSetLanguage,                STUB,   (p),             NO_SERVICE) \
+    X(253, GUI_TEXT_LOOKUP,                     GuiTextLookup,                 STUB,   (p,p),           NO_SERVICE) \
+    X(254, GUI_COLLECT_STRINGS,                 GuiCollectStrings,             STUB,   (p,p),           NO_SERVICE) \
+    X(255, GUI_COLLECTED_STRING,                GuiCollectedString,            STUB,   (i,p),           NO_SERVICE) \
+    X(256, GUI_DIALOG_OPEN,                     GuiDialogOpen,                 STUB,   (p,p),           NO_SERVICE) \
+    X(257, GUI_DIALOG_CLOSE,                    GuiDialogClose,                STUB,   (i),             NO_SERVICE) \
+    X(258, GUI_DIALOG_SHOW,                     GuiDialogShow,                 STUB,   (i,i,i),         NO_SERVICE) \
+    X(259, GUI_DIALOG_HIDE,                     GuiDialogHide,                 STUB,   (i),             NO_SERVICE) \
+    X(260, GUI_SET_ITEM_DRAW_EVENT,             GuiSetItemDrawEvent,           STUB,   (i),             NO_SERVICE) \
+    X(261, GUI_GET_ITEM_RECT,                   GuiGetItemRect,                STUB,   (i,p,p,p,p),     NO_SERVICE) \
+    X(262, GUI_FIND_ITEM,                       GuiFindItem,                   STUB,   (i,p,p),         NO_SERVICE) \
+    X(263, GUI_SHOW_ITEM,                       GuiShowItem,                   STUB,   (i),             NO_SERVICE) \
+    X(264, GUI_HIDE_ITEM,                       GuiHideItem,                   STUB,   (i),             NO_SERVICE) \
+    X(265, GUI_ENABLE_ITEM,                     GuiEnableItem,                 STUB,   (i,i),           NO_SERVICE) \
+    X(266, GUI_BITMAP_SET_IMAGE,                GuiBitmapSetImage,             STUB,   (i,p,p),         NO_SERVICE) \
+    X(267, GUI_SET_ITEM_STATE,                  GuiSetItemState,               STUB,   (i,i),           NO_SERVICE) \
+    X(268, GUI_CHECKBOX_GET_STATE,              GuiCheckboxGetState,           STUB,   (i,p),           NO_SERVICE) \
+    X(269, GUI_ITEM_IS_HOVERED,                 GuiItemIsHovered,              STUB,   (i,p),           NO_SERVICE) \
+    X(270, GUI_SET_ITEM_TEXT,                   GuiSetItemText,                STUB,   (i,p),           NO_SERVICE) \
+    X(271, GUI_SET_ITEM_INT,                    GuiSetItemInt,                 STUB,   (i,i),           NO_SERVICE) \
+    X(272, GUI_SET_ITEM_TEXT_ID,                GuiSetItemTextId,              STUB,   (i,p),           NO_SERVICE) \
+    X(273, GUI_TEXT_SET_COLOR,                  GuiTextSetColor,               STUB,   (i,i),           NO_SERVICE) \
+    X(274, GUI_EDIT_GET_TEXT,                   GuiEditGetText,                STUB,   (i,i,p),         NO_SERVICE) \
+    X(275, GUI_EDIT_SET_OPTION,                 GuiEditSetOption,              STUB,   (i,i),           NO_SERVICE) \
+    X(276, GUI_EDIT_ADD_PARAGRAPH,              GuiEditAddParagraph,           STUB,   (i,p,i),         NO_SERVICE) \
+    X(277, GUI_EDIT_SET_FLAG,                   GuiEditSetFlag,                STUB,   (i),             NO_SERVICE) \
+    X(278, GUI_LIST_ADD_ROW,                    GuiListAddRow,                 STUB,   (i,p,p),         NO_SERVICE) \
+    X(279, GUI_LIST_SET_CELL_TEXT,              GuiListSetCellText,            STUB,   (i,i,i,p),       NO_SERVICE) \
+    X(280, GUI_LIST_GET_CELL_TEXT,              GuiListGetCellText,            STUB,   (i,i,i,i,p),     NO_SERVICE) \
+    X(281, GUI_LIST_SET_ROW_DATA,               GuiListSetRowData,             STUB,   (i,i,i),         NO_SERVICE) \
+    X(282, GUI_LIST_GET_ROW_DATA,               GuiListGetRowData,             STUB,   (i,i,p),         NO_SERVICE) \
+    X(283, GUI_LIST_SET_CELL_DATA,              GuiListSetCellData,            STUB,   (i,i,i,i),       NO_SERVICE) \
+    X(284, GUI_LIST_GET_CELL_DATA,              GuiListGetCellData,            STUB,   (i,i,i,p),       NO_SERVICE) \
+    X(285, GUI_LIST_SET_CELL_COLOR,             GuiListSetCellColor,           STUB,   (i,i,i,i),       NO_SERVICE) \
+    X(286, GUI_LIST_SET_CELL_COLOR_INDEX,       GuiListSetCellColorIndex,      STUB,   (i,i,i,i),       NO_SERVICE) \
+    X(287, GUI_LIST_SET_CELL_IMAGE,             GuiListSetCellImage,           STUB,   (i,i,i,i),       NO_SERVICE) \
+    X(288, GUI_LIST_SET_SELECTION,              GuiListSetSelection,           STUB,   (i,i),           NO_SERVICE) \
+    X(289, GUI_LIST_GET_SELECTION,              GuiListGetSelection,           STUB,   (i,p),           NO_SERVICE) \
+    X(290, GUI_LIST_DELETE_ROW,                 GuiListDeleteRow,              STUB,   (i,i),           NO_SERVICE) \
+    X(291, GUI_LIST_TRUNCATE,                   GuiListTruncate,               STUB,   (i,i),           NO_SERVICE) \
+    X(292, GUI_LIST_SET_SORT,                   GuiListSetSort,                STUB,   (i,i,i,i),       NO_SERVICE) \
+    X(293, GUI_LIST_SET_FLAG,                   GuiListSetFlag,                STUB,   (i),             NO_SERVICE) \
+    X(294, GUI_PULL_ADD_ITEM,                   GuiPullAddItem,                STUB,   (i,p),           NO_SERVICE) \
+    X(295, GUI_PULL_SELECT_TEXT,                GuiPullSelectText,             STUB,   (i,p),           NO_SERVICE) \
+    X(296, GUI_PULL_GET_TEXT,                   GuiPullGetText,                STUB,   (i,p),           NO_SERVICE) \
+    X(297, GUI_PULL_CLEAR,                      GuiPullClear,                  STUB,   (i),             NO_SERVICE) \
+    X(298, GUI_PULL_SET_SORTED,                 GuiPullSetSorted,              STUB,   (i,i),           NO_SERVICE) \
+    X(299, GUI_SLIDER_SET_VALUE,                GuiSliderSetValue,             STUB,   (i,i),           NO_SERVICE) \
+    X(300, GUI_SLIDER_GET_VALUE,                GuiSliderGetValue,             STUB,   (i,p),           NO_SERVICE) \
+    X(301, GUI_SLIDER_SET_STEPS,                GuiSliderSetSteps,             STUB,   (i,i),           NO_SERVICE) \
+    X(302, GUI_SLIDER_SET_RANGE,                GuiSliderSetRange,             STUB,   (i,p),           NO_SERVICE) \
+    X(303, GUI_SET_FOCUS_ITEM,                  GuiSetFocusItem,               STUB,   (i),             NO_SERVICE) \
+    X(304, GUI_CLEAR_FOCUS_ITEM,                GuiClearFocusItem,             STUB,   (i),             NO_SERVICE) \
+    X(305, PHY_WORLD_LOAD_TRACK,                PhyWorldLoadTrack,             STUB,   (i,p,p,p,p,p,p,p,p,i,i), NO_SERVICE) \
+    X(306, PHY_WORLD_SET_GROUND_PLANE,          PhyWorldSetGroundPlane,        STUB,   (i,p,p),         NO_SERVICE) \
+    X(307, PHY_WORLD_UNLOAD_TRACK,              PhyWorldUnloadTrack,           STUB,   (i),             NO_SERVICE) \
+    X(308, PHY_TRACK_LAYER_QUERY,               PhyTrackLayerQuery,            STUB,   (i,i,f,f,p),     NO_SERVICE) \
+    X(309, PHY_TRACK_CONTACT_QUERY,             PhyTrackContactQuery,          STUB,   (i,f,f,f,p,p),   NO_SERVICE) \
+    X(310, PHY_WORLD_GROUND_QUERY,              PhyWorldGroundQuery,           STUB,   (i,f,f,f,p),     NO_SERVICE) \
+    X(311, PHY_TRACK_GET_CENTRE_LENGTH,         PhyTrackGetCentreLength,       STUB,   (i,p),           NO_SERVICE) \
+    X(312, PHY_TRACK_GET_BOUNDS,                PhyTrackGetBounds,             STUB,   (i,p,p),         NO_SERVICE) \
+    X(313, PHY_TRACK_RESET_GROOVE,              PhyTrackResetGroove,           STUB,   (i),             NO_SERVICE) \
+    X(314, PHY_TRACK_GROOVE_GET_BUFFER1,        PhyTrackGrooveGetBuffer1,      STUB,   (i,i,p),         NO_SERVICE) \
+    X(315, PHY_TRACK_GROOVE_GET_BUFFER2,        PhyTrackGrooveGetBuffer2,      STUB,   (i,i,p),         NO_SERVICE) \
+    X(316, PHY_TRACK_GROOVE_COPY_ROWS,          PhyTrackGrooveCopyRows,        STUB,   (i,i,p,i),       NO_SERVICE) \
+    X(317, PHY_TRACK_GROOVE_COPY_ROWS2,         PhyTrackGrooveCopyRows2,       NOSTUB, (i,i,p,i),       NO_SERVICE) \
+    X(318, PHY_TRACK_GROOVE_ADD_ROWS,           PhyTrackGrooveAddRows,         STUB,   (i,i,p,i),       NO_SERVICE) \
+    X(319, PHY_TRACK_GROOVE_EXPORT,             PhyTrackGrooveExport,          STUB,   (i,i,p,p),       NO_SERVICE) \
+    X(320, PHY_TRACK_SAVE_GROOVE,               PhyTrackSaveGroove,            STUB,   (i,p),           NO_SERVICE) \
+    X(321, PHY_TRACK_LOAD_GROOVE,               PhyTrackLoadGroove,            STUB,   (i,p),           NO_SERVICE) \
+    X(322, PHY_TRACK_SET_GROOVE_RATE,           PhyTrackSetGrooveRate,         STUB,   (i,f),           NO_SERVICE) \
+    X(323, PHY_TRACK_RESET_MARBLES,             PhyTrackResetMarbles,          STUB,   (i),             NO_SERVICE) \
+    X(324, PHY_TRACK_MARBLES_GET_BUFFER1,       PhyTrackMarblesGetBuffer1,     STUB,   (i,i,p),         NO_SERVICE) \
+    X(325, PHY_TRACK_MARBLES_GET_BUFFER2,       PhyTrackMarblesGetBuffer2,     STUB,   (i,i,p),         NO_SERVICE) \
+    X(326, PHY_TRACK_MARBLES_COPY_ROWS,         PhyTrackMarblesCopyRows,       STUB,   (i,i,p,i),       NO_SERVICE) \
+    X(327, PHY_TRACK_MARBLES_COPY_ROWS2,        PhyTrackMarblesCopyRows2,      NOSTUB, (i,i,p,i),       NO_SERVICE) \
+    X(328, PHY_TRACK_MARBLES_ADD_ROWS,          PhyTrackMarblesAddRows,        STUB,   (i,i,p,i),       NO_SERVICE) \
+    X(329, PHY_TRACK_MARBLES_EXPORT,            PhyTrackMarblesExport,         STUB,   (i,i,p,p),       NO_SERVICE) \
+    X(330, PHY_TRACK_SAVE_MARBLES,              PhyTrackSaveMarbles,           STUB,   (i,p),           NO_SERVICE) \
+    X(331, PHY_TRACK_LOAD_MARBLES,              PhyTrackLoadMarbles,           STUB,   (i,p),           NO_SERVICE) \
+    X(332, PHY_TRACK_RESET_WET,                 PhyTrackResetWet,              STUB,   (i),             NO_SERVICE) \
+    X(333, PHY_TRACK_SET_WET_LEVEL,             PhyTrackSetWetLevel,           STUB,   (i,f),           NO_SERVICE) \
+    X(334, PHY_TRACK_WET_GET_BUFFER1,           PhyTrackWetGetBuffer1,         STUB,   (i,i,p),         NO_SERVICE) \
+    X(335, PHY_TRACK_WET_GET_LAYER,             PhyTrackWetGetLayer,           STUB,   (i,i,p,p),       NO_SERVICE) \
+    X(336, PHY_TRACK_WET_COPY_ROWS,             PhyTrackWetCopyRows,           STUB,   (i,i,p,p,i),     NO_SERVICE) \
+    X(337, PHY_TRACK_WET_COPY_ROWS2,            PhyTrackWetCopyRows2,          NOSTUB, (i,i,p,p,i),     NO_SERVICE) \
+    X(338, PHY_TRACK_WET_ADD_ROWS,              PhyTrackWetAddRows,            STUB,   (i,i,p,p,i),     NO_SERVICE) \
+    X(339, PHY_TRACK_WET_EXPORT,                PhyTrackWetExport,             STUB,   (i,i,p,p,p),     NO_SERVICE) \
+    X(340, PHY_TRACK_SAVE_WET,                  PhyTrackSaveWet,               STUB,   (i,p),           NO_SERVICE) \
+    X(341, PHY_TRACK_SET_WET_RATE,              PhyTrackSetWetRate,            STUB,   (i,f),           NO_SERVICE) \
+    X(342, PHY_TRACK_GET_LAYER_INFO,            PhyTrackGetLayerInfo,          STUB,   (i,i,p,p,p,p,p,p,p), NO_SERVICE) \
+    X(343, PHY_TRACK_GET_LAYER_SIZE,            PhyTrackGetLayerSize,          STUB,   (i,i,p,p,p,p),   NO_SERVICE) \
+    X(344, PHY_TRACK_GET_HEIGHT_GRID_SIZE,      PhyTrackGetHeightGridSize,     NOSTUB, (i,p,p,p,p,p),   NO_SERVICE) \
+    X(345, PHY_TRACK_DEFORM_APPLY,              PhyTrackDeformApply,           NOSTUB, (i),             NO_SERVICE) \
+    X(346, PHY_TRACK_DEFORM_GET_BUFFER1,        PhyTrackDeformGetBuffer1,      NOSTUB, (i,p),           NO_SERVICE) \
+    X(347, PHY_TRACK_DEFORM_GET_BUFFER2,        PhyTrackDeformGetBuffer2,      NOSTUB, (i,p),           NO_SERVICE) \
+    X(348, PHY_TRACK_DEFORM_WRITE_BLOCK,        PhyTrackDeformWriteBlock,      NOSTUB, (i,p,i),         NO_SERVICE) \
+    X(349, PHY_TRACK_DEFORM_WRITE_BLOCK2,       PhyTrackDeformWriteBlock2,     NOSTUB, (i,p,i),         NO_SERVICE) \
+    X(350, PHY_TRACK_DEFORM_EXPORT,             PhyTrackDeformExport,          NOSTUB, (i,p,p),         NO_SERVICE) \
+    X(351, PHY_TRACK_SAVE_DEFORM,               PhyTrackSaveDeform,            NOSTUB, (i,p),           NO_SERVICE) \
+    X(352, PHY_TRACK_LOAD_DEFORM,               PhyTrackLoadDeform,            NOSTUB, (i,p),           NO_SERVICE) \
+    X(353, PHY_TRACK_SET_DEFORM_RATE,           PhyTrackSetDeformRate,         NOSTUB, (i,f),           NO_SERVICE) \
+    X(354, PHY_TRACK_GET_CHECKSUMS,             PhyTrackGetChecksums,          STUB,   (i,p,p,p),       NO_SERVICE) \
+    X(355, PHY_TRACK_LOAD_LINE,                 PhyTrackLoadLine,              STUB,   (i,p,p,i,i),     NO_SERVICE) \
+    X(356, TLN_EVAL,                            TlnEval,                       STUB,   (i,f,p),         NO_SERVICE) \
+    X(357, TLN_FREE,                            TlnFree,                       STUB,   (i),             NO_SERVICE) \
+    X(358, TLN_PROJECT,                         TlnProject,                    STUB,   (i,f,f,p,p),     NO_SERVICE) \
+    X(359, TLN_GET_NEXT_SEGMENT,                TlnGetNextSegment,             STUB,   (i,i,p,p),       NO_SERVICE) \
+    X(360, TLN_GET_SEGMENT_COUNT,               TlnGetSegmentCount,            NOSTUB, (i,p),           NO_SERVICE) \
+    X(361, TLN_GET_SEGMENT,                     TlnGetSegment,                 NOSTUB, (i,i,p),         NO_SERVICE) \
+    X(362, PHY_WORLD_SET_WEATHER,               PhyWorldSetWeather,            STUB,   (i,p),           NO_SERVICE) \
+    X(363, PHY_WORLD_GET_OCCLUDERS,             PhyWorldGetOccluders,          STUB,   (i,p,p),         NO_SERVICE) \
+    X(364, PHY_WORLD_CREATE_STATIC_BOXES,       PhyWorldCreateStaticBoxes,     NOSTUB, (i,i,p),         NO_SERVICE) \
+    X(365, PHY_WORLD_ENABLE_STATIC_BOXES,       PhyWorldEnableStaticBoxes,     NOSTUB, (i,i),           NO_SERVICE) \
+    X(366, PHY_WORLD_CREATE_STATIC_BOXES2,      PhyWorldCreateStaticBoxes2,    STUB,   (i,i,p),         NO_SERVICE) \
+    X(367, PHY_WORLD_ENABLE_STATIC_BOXES2,      PhyWorldEnableStaticBoxes2,    STUB,   (i,p),           NO_SERVICE) \
+    X(368, FX_PART_CREATE,                      FxPartCreate,                  STUB,   (p,p),           NO_SERVICE) \
+    X(369, FX_PART_DESTROY,                     FxPartDestroy,                 STUB,   (i),             NO_SERVICE) \
+    X(370, FX_PART_ADD_EMITTER,                 FxPartAddEmitter,              STUB,   (i,p),           NO_SERVICE) \
+    X(371, FX_PART_REMOVE_EMITTER,              FxPartRemoveEmitter,           STUB,   (i,i),           NO_SERVICE) \
+    X(372, FX_PART_SET_EMITTER_POS,             FxPartSetEmitterPos,           STUB,   (i,i,p,p,f),     NO_SERVICE) \
+    X(373, FX_PART_SET_EMITTER_RATE,            FxPartSetEmitterRate,          STUB,   (i,i,f,f),       NO_SERVICE) \
+    X(374, FX_PART_SET_EMITTER_VEL,             FxPartSetEmitterVel,           STUB,   (i,i,p,f),       NO_SERVICE) \
+    X(375, FX_PART_GET_PARTICLES,               FxPartGetParticles,            STUB,   (i,p,p,i),       NO_SERVICE) \
+    X(376, FX_PART_CHECKSUM,                    FxPartChecksum,                NOSTUB, (p,p),           NO_SERVICE) \
+    X(377, FX_PART_CHECKSUM_SYSTEM,             FxPartChecksumSystem,          NOSTUB, (i,p),           NO_SERVICE) \
+    X(378, RAIN_LOAD,                           RainLoad,                      STUB,   (p,p,p,i,p),     NO_SERVICE) \
+    X(379, RAIN_SET_STATE,                      RainSetState,                  STUB,   (i,p,p,f,f,p),   NO_SERVICE) \
+    X(380, RAIN_CLEAR,                          RainClear,                     STUB,   (i),             NO_SERVICE) \
+    X(381, RAIN_BUILD_SPRITES,                  RainBuildSprites,              STUB,   (i,p),           NO_SERVICE) \
+    X(382, RAIN_CLEAR_SPRITES,                  RainClearSprites,              STUB,   (i),             NO_SERVICE) \
+    X(383, RAIN_DESTROY,                        RainDestroy,                   STUB,   (i),             NO_SERVICE) \
+    X(384, CAM_LOAD_TRACK_CAMERAS,              CamLoadTrackCameras,           STUB,   (p,i,p),         NO_SERVICE) \
+    X(385, CAM_UPDATE,                          CamUpdate,                     STUB,   (i,i,p),         NO_SERVICE) \
+    X(386, CAM_LOAD_VEHICLE_CAMERAS,            CamLoadVehicleCameras,         STUB,   (p,p,p),         NO_SERVICE) \
+    X(387, CAM_CLEAR_SLOT,                      CamClearSlot,                  STUB,   (i),             NO_SERVICE) \
+    X(388, CAM_GET_COUNT,                       CamGetCount,                   STUB,   (i,p),           NO_SERVICE) \
+    X(389, CAM_GET_NAME,                        CamGetName,                    STUB,   (i,i,p),         NO_SERVICE) \
+    X(390, CAM_SET_SLOT,                        CamSetSlot,                    STUB,   (i,i,p,i,p,p,p,p,f,f), NO_SERVICE) \
+    X(391, CAM_FREE_TRACK_CAMERAS,              CamFreeTrackCameras,           STUB,   (),              NO_SERVICE) \
+    X(392, CAM_LOAD_VEHICLE_FILE,               CamLoadVehicleFile,            STUB,   (p,p),           NO_SERVICE) \
+    X(393, CAM_LOAD_HELMET_FILE,                CamLoadHelmetFile,             STUB,   (p,p),           NO_SERVICE) \
+    X(394, CAM_APPLY_FILE,                      CamApplyFile,                  STUB,   (p,i,i),         NO_SERVICE) \
+    X(395, CAM_FREE_FILE,                       CamFreeFile,                   STUB,   (i),             NO_SERVICE) \
+    X(396, CAR_REMOTE_CREATE,                   CarRemoteCreate,               NOSTUB, (p,i,p,p,p),     NO_SERVICE) \
+    X(397, CAR_REMOTE_SET_STATE,                CarRemoteSetState,             NOSTUB, (i,p),           NO_SERVICE) \
+    X(398, CAR_REMOTE_GET_STATE,                CarRemoteGetState,             NOSTUB, (i,p),           NO_SERVICE) \
+    X(399, CAR_REMOTE_DESTROY,                  CarRemoteDestroy,              NOSTUB, (i),             NO_SERVICE) \
+    X(400, CAR_REMOTE_SET_SETUP,                CarRemoteSetSetup,             NOSTUB, (i,p),           NO_SERVICE) \
+    X(401, CAR_REMOTE_GET_SETUP,                CarRemoteGetSetup,             NOSTUB, (i,p),           NO_SERVICE) \
+    X(409, PHY_WORLD_GET_COLLISIONS,            PhyWorldGetCollisions,         STUB,   (i,p,p,i,i),     NO_SERVICE) \
+    X(410, PHY_WORLD_SET_COLLIDE_MODE,          PhyWorldSetCollideMode,        NOSTUB, (i,i),           NO_SERVICE) \
+    X(411, PHY_EVENT_BUFFER_ENABLE,             PhyEventBufferEnable,          STUB,   (i,i),           NO_SERVICE) \
+    X(412, PHY_EVENT_BUFFER_RESET,              PhyEventBufferReset,           STUB,   (i,i),           NO_SERVICE) \
+    X(413, PHY_EVENT_BUFFER_NEXT,               PhyEventBufferNext,            STUB,   (i,p,p),         NO_SERVICE) \
+    X(414, PHY_EVENT_BUFFER_CLEAR,              PhyEventBufferClear,           STUB,   (i),             NO_SERVICE) \
+    X(415, CAR_CREATE,                          CarCreate,                     NOSTUB, (p,i,p,p,p,i,i), NO_SERVICE) \
+    X(416, CAR_DESTROY,                         CarDestroy,                    NOSTUB, (i),             NO_SERVICE) \
+    X(417, CAR_PLACE,                           CarPlace,                      NOSTUB, (i,f,f,f,f),     NO_SERVICE) \
+    X(418, CAR_RESPAWN,                         CarRespawn,                    NOSTUB, (i,f,f,f,f),     NO_SERVICE) \
+    X(419, CAR_START_PIT_SERVICE,               CarStartPitService,            NOSTUB, (i,p),           NO_SERVICE) \
+    X(420, CAR_GET_PIT_SERVICE,                 CarGetPitService,              NOSTUB, (i,p,p,p),       NO_SERVICE) \
+    X(421, CAR_SET_HOLD,                        CarSetHold,                    NOSTUB, (i,i),           NO_SERVICE) \
+    X(422, CAR_DISABLE,                         CarDisable,                    NOSTUB, (i),             NO_SERVICE) \
+    X(423, CAR_LOAD_SETUP,                      CarLoadSetup,                  NOSTUB, (i,p,p),         NO_SERVICE) \
+    X(424, CAR_SAVE_SETUP,                      CarSaveSetup,                  NOSTUB, (i,p,p),         NO_SERVICE) \
+    X(425, CAR_SET_SETUP,                       CarSetSetup,                   NOSTUB, (i,p),           NO_SERVICE) \
+    X(426, CAR_APPLY_SETUP,                     CarApplySetup,                 NOSTUB, (i,p),           NO_SERVICE) \
+    X(427, CAR_GET_SETUP,                       CarGetSetup,                   NOSTUB, (i,p),           NO_SERVICE) \
+    X(428, CAR_GET_SETUP_RANGES,                CarGetSetupRanges,             NOSTUB, (i,p,p),         NO_SERVICE) \
+    X(429, CAR_GET_TYRE_STATE,                  CarGetTyreState,               NOSTUB, (i,p,i),         NO_SERVICE) \
+    X(430, CAR_RESET_TYRE_SET,                  CarResetTyreSet,               NOSTUB, (i,i),           NO_SERVICE) \
+    X(431, CAR_SET_TYRE_STATE,                  CarSetTyreState,               NOSTUB, (i,i,p),         NO_SERVICE) \
+    X(432, CAR_RESET_DISTANCE,                  CarResetDistance,              NOSTUB, (i),             NO_SERVICE) \
+    X(433, CAR_SET_STEER,                       CarSetSteer,                   NOSTUB, (i,f),           NO_SERVICE) \
+    X(434, CAR_SET_REAR_STEER,                  CarSetRearSteer,               NOSTUB, (i,i),           NO_SERVICE) \
+    X(435, CAR_SET_THROTTLE,                    CarSetThrottle,                NOSTUB, (i,f),           NO_SERVICE) \
+    X(436, CAR_SET_BRAKE,                       CarSetBrake,                   NOSTUB, (i,f),           NO_SERVICE) \
+    X(437, CAR_SET_CLUTCH,                      CarSetClutch,                  NOSTUB, (i,f),           NO_SERVICE) \
+    X(438, CAR_SET_HANDBRAKE,                   CarSetHandbrake,               NOSTUB, (i,f),           NO_SERVICE) \
+    X(439, CAR_SHIFT_UP,                        CarShiftUp,                    NOSTUB, (i),             NO_SERVICE) \
+    X(440, CAR_SHIFT_DOWN,                      CarShiftDown,                  NOSTUB, (i),             NO_SERVICE) \
+    X(441, CAR_SELECT_GEAR,                     CarSelectGear,                 NOSTUB, (i,i),           NO_SERVICE) \
+    X(442, CAR_SET_SHIFT_UNLOCK,                CarSetShiftUnlock,             NOSTUB, (i,i),           NO_SERVICE) \
+    X(443, CAR_SET_BRAKE_BIAS,                  CarSetBrakeBias,               NOSTUB, (i,f),           NO_SERVICE) \
+    X(444, CAR_SET_WING_POSITION,               CarSetWingPosition,            NOSTUB, (i,f),           NO_SERVICE) \
+    X(445, CAR_TOGGLE_PIT_LIMITER,              CarTogglePitLimiter,           NOSTUB, (i,f),           NO_SERVICE) \
+    X(446, CAR_SET_STARTER,                     CarSetStarter,                 NOSTUB, (i,i),           NO_SERVICE) \
+    X(447, CAR_SET_DRIVER_GESTURE,              CarSetDriverGesture,           NOSTUB, (i,i,i,f),       NO_SERVICE) \
+    X(448, CAR_SET_WIPER_SPEED,                 CarSetWiperSpeed,              NOSTUB, (i,i),           NO_SERVICE) \
+    X(449, CAR_GET_TELEMETRY,                   CarGetTelemetry,               NOSTUB, (i,p,i),         NO_SERVICE) \
+    X(450, CAR_GET_WHEEL_RATES,                 CarGetWheelRates,              NOSTUB, (i,p,p),         NO_SERVICE) \
+    X(451, CAR_GET_SUSPENSION_RATES,            CarGetSuspensionRates,         NOSTUB, (i,p,p,p,p,p),   NO_SERVICE) \
+    X(452, CAR_SET_MOTION_HISTORY,              CarSetMotionHistory,           NOSTUB, (i,i,i,i),       NO_SERVICE) \
+    X(453, CAR_READ_DATA_IDS,                   CarReadDataIds,                NOSTUB, (p,p),           NO_SERVICE) \
+    X(454, CAR_FILES_CHECKSUM,                  CarFilesChecksum,              NOSTUB, (p,p,p),         NO_SERVICE) \
+    X(455, CAR_SET_AUTO_SHIFT,                  CarSetAutoShift,               NOSTUB, (i,i),           NO_SERVICE) \
+    X(456, CAR_SET_BRAKE_HELP,                  CarSetBrakeHelp,               NOSTUB, (i,i),           NO_SERVICE) \
+    X(457, CAR_SET_TRACTION_HELP,               CarSetTractionHelp,            NOSTUB, (i,i),           NO_SERVICE) \
+    X(458, CAR_SET_SPARE_AID,                   CarSetSpareAid,                NOSTUB, (i,i),           NO_SERVICE) \
+    X(459, CAR_SET_AUTO_CLUTCH,                 CarSetAutoClutch,              NOSTUB, (i,i),           NO_SERVICE) \
+    X(460, CAR_SET_SHIFT_HELP,                  CarSetShiftHelp,               NOSTUB, (i,i),           NO_SERVICE) \
+    X(461, CAR_SET_FRESH_TYRES,                 CarSetFreshTyres,              NOSTUB, (i,i),           NO_SERVICE) \
+    X(462, CAR_STANDALONE_LOAD,                 CarStandaloneLoad,             NOSTUB, (p,p,p),         NO_SERVICE) \
+    X(463, CAR_STANDALONE_GET_SETUP,            CarStandaloneGetSetup,         NOSTUB, (i,p),           NO_SERVICE) \
+    X(464, CAR_STANDALONE_SET_SETUP,            CarStandaloneSetSetup,         NOSTUB, (i,p,p,p),       NO_SERVICE) \
+    X(465, CAR_STANDALONE_GET_RANGES,           CarStandaloneGetRanges,        NOSTUB, (i,p),           NO_SERVICE) \
+    X(466, CAR_STANDALONE_FREE,                 CarStandaloneFree,             NOSTUB, (i),             NO_SERVICE) \
+    X(467, CAR_LOGGER_START,                    CarLoggerStart,                NOSTUB, (i),             NO_SERVICE) \
+    X(468, CAR_LOGGER_GET,                      CarLoggerGet,                  NOSTUB, (i,p,i),         NO_SERVICE) \
+    X(469, CAR_LOGGER_COUNT,                    CarLoggerCount,                NOSTUB, (i,p),           NO_SERVICE) \
+    X(470, CAR_LOGGER_SAVE,                     CarLoggerSave,                 NOSTUB, (i,p),           NO_SERVICE) \
+    X(471, KART_CREATE,                         KartCreate,                    NOSTUB, (p,i,p,p,p,p,p,p,p,p,p,p,i,i), NO_SERVICE) \
+    X(472, KART_DESTROY,                        KartDestroy,                   NOSTUB, (i),             NO_SERVICE) \
+    X(473, KART_PLACE,                          KartPlace,                     NOSTUB, (i,f,f,f,f),     NO_SERVICE) \
+    X(474, KART_RESPAWN,                        KartRespawn,                   NOSTUB, (i,f,f,f,f),     NO_SERVICE) \
+    X(475, KART_SET_HOLD,                       KartSetHold,                   NOSTUB, (i,i),           NO_SERVICE) \
+    X(476, KART_DISABLE,                        KartDisable,                   NOSTUB, (i),             NO_SERVICE) \
+    X(477, KART_LOAD_SETUP,                     KartLoadSetup,                 NOSTUB, (i,p,p),         NO_SERVICE) \
+    X(478, KART_SAVE_SETUP,                     KartSaveSetup,                 NOSTUB, (i,p,p),         NO_SERVICE) \
+    X(479, KART_SET_SETUP,                      KartSetSetup,                  NOSTUB, (i,p),           NO_SERVICE) \
+    X(480, KART_APPLY_SETUP,                    KartApplySetup,                NOSTUB, (i,p),           NO_SERVICE) \
+    X(481, KART_GET_SETUP,                      KartGetSetup,                  NOSTUB, (i,p),           NO_SERVICE) \
+    X(482, KART_GET_SETUP_RANGES,               KartGetSetupRanges,            NOSTUB, (i,p,p),         NO_SERVICE) \
+    X(483, KART_GET_TYRE_STATE,                 KartGetTyreState,              NOSTUB, (i,p,i),         NO_SERVICE) \
+    X(484, KART_RESET_TYRE_SET,                 KartResetTyreSet,              NOSTUB, (i,i),           NO_SERVICE) \
+    X(485, KART_SET_TYRE_STATE,                 KartSetTyreState,              NOSTUB, (i,i,p),         NO_SERVICE) \
+    X(486, KART_SET_STEER,                      KartSetSteer,                  NOSTUB, (i,f),           NO_SERVICE) \
+    X(487, KART_SET_THROTTLE,                   KartSetThrottle,               NOSTUB, (i,f),           NO_SERVICE) \
+    X(488, KART_SET_BRAKE,                      KartSetBrake,                  NOSTUB, (i,f),           NO_SERVICE) \
+    X(489, KART_SET_FRONT_BRAKE,                KartSetFrontBrake,             NOSTUB, (i,f),           NO_SERVICE) \
+    X(490, KART_SET_CLUTCH,                     KartSetClutch,                 NOSTUB, (i,f),           NO_SERVICE) \
+    X(491, KART_SHIFT_UP,                       KartShiftUp,                   NOSTUB, (i),             NO_SERVICE) \
+    X(492, KART_SHIFT_DOWN,                     KartShiftDown,                 NOSTUB, (i),             NO_SERVICE) \
+    X(493, KART_SELECT_GEAR,                    KartSelectGear,                NOSTUB, (i,i),           NO_SERVICE) \
+    X(494, KART_SET_BRAKE_BIAS,                 KartSetBrakeBias,              NOSTUB, (i,f),           NO_SERVICE) \
+    X(495, KART_SET_RADIATOR,                   KartSetRadiator,               NOSTUB, (i,f),           NO_SERVICE) \
+    X(496, KART_SET_WING_POSITION,              KartSetWingPosition,           NOSTUB, (i,f),           NO_SERVICE) \
+    X(497, KART_SET_LIFT_PUSH,                  KartSetLiftPush,               NOSTUB, (i,i,f),         NO_SERVICE) \
+    X(498, KART_SET_PUSH_START,                 KartSetPushStart,              NOSTUB, (i,i),           NO_SERVICE) \
+    X(499, KART_SET_STARTER,                    KartSetStarter,                NOSTUB, (i,i),           NO_SERVICE) \
+    X(500, KART_SET_RAISE_ARM,                  KartSetRaiseArm,               NOSTUB, (i,i),           NO_SERVICE) \
+    X(501, KART_SET_AIR_CHOKE,                  KartSetAirChoke,               NOSTUB, (i,i),           NO_SERVICE) \
+    X(502, KART_SET_RADIATOR_COVER,             KartSetRadiatorCover,          NOSTUB, (i,i),           NO_SERVICE) \
+    X(503, KART_SET_DRIVER_GESTURE,             KartSetDriverGesture,          NOSTUB, (i,i,i,f),       NO_SERVICE) \
+    X(504, KART_GET_TELEMETRY,                  KartGetTelemetry,              NOSTUB, (i,p,i),         NO_SERVICE) \
+    X(505, KART_SET_MOTION_HISTORY,             KartSetMotionHistory,          NOSTUB, (i,i,i,i),       NO_SERVICE) \
+    X(506, KART_READ_DATA_IDS,                  KartReadDataIds,               NOSTUB, (p,p,p,p,p,p,p,p,p), NO_SERVICE) \
+    X(507, KART_FILES_CHECKSUM,                 KartFilesChecksum,             NOSTUB, (p,p,p,p,p,p,p,p,p,p,p,p,p,p,p,p,p,p,p,p), NO_SERVICE) \
+    X(508, KART_SET_AUTO_SHIFT,                 KartSetAutoShift,              NOSTUB, (i,i),           NO_SERVICE) \
+    X(509, KART_SET_BRAKE_HELP,                 KartSetBrakeHelp,              NOSTUB, (i,i),           NO_SERVICE) \
+    X(510, KART_SET_TRACTION_HELP,              KartSetTractionHelp,           NOSTUB, (i,i),           NO_SERVICE) \
+    X(511, KART_SET_SPARE_AID,                  KartSetSpareAid,               NOSTUB, (i,i),           NO_SERVICE) \
+    X(512, KART_SET_AUTO_CLUTCH,                KartSetAutoClutch,             NOSTUB, (i,i),           NO_SERVICE) \
+    X(513, KART_SET_SHIFT_HELP,                 KartSetShiftHelp,              NOSTUB, (i,i),           NO_SERVICE) \
+    X(514, KART_SET_AUTO_IDLE,                  KartSetAutoIdle,               NOSTUB, (i,i),           NO_SERVICE) \
+    X(515, KART_SET_FRESH_TYRES,                KartSetFreshTyres,             NOSTUB, (i,i),           NO_SERVICE) \
+    X(516, KART_STANDALONE_LOAD,                KartStandaloneLoad,            NOSTUB, (p,p,p,p,p,p,p,p,p,p), NO_SERVICE) \
+    X(517, KART_STANDALONE_GET_SETUP,           KartStandaloneGetSetup,        NOSTUB, (i,p),           NO_SERVICE) \
+    X(518, KART_STANDALONE_SET_SETUP,           KartStandaloneSetSetup,        NOSTUB, (i,p,p,p),       NO_SERVICE) \
+    X(519, KART_STANDALONE_GET_RANGES,          KartStandaloneGetRanges,       NOSTUB, (i,p),           NO_SERVICE) \
+    X(520, KART_STANDALONE_FREE,                KartStandaloneFree,            NOSTUB, (i),             NO_SERVICE) \
+    X(521, KART_REMOTE_CREATE,                  KartRemoteCreate,              NOSTUB, (p,i,p,p,p,p,p,p,p,p,p,p), NO_SERVICE) \
+    X(522, KART_REMOTE_SET_STATE,               KartRemoteSetState,            NOSTUB, (i,p),           NO_SERVICE) \
+    X(523, KART_REMOTE_GET_STATE,               KartRemoteGetState,            NOSTUB, (i,p),           NO_SERVICE) \
+    X(524, KART_REMOTE_DESTROY,                 KartRemoteDestroy,             NOSTUB, (i),             NO_SERVICE) \
+    X(525, KART_REMOTE_SET_SETUP,               KartRemoteSetSetup,            NOSTUB, (i,p),           NO_SERVICE) \
+    X(526, KART_REMOTE_GET_SETUP,               KartRemoteGetSetup,            NOSTUB, (i,p),           NO_SERVICE) \
+    X(527, KART_INFO_LOAD,                      KartInfoLoad,                  NOSTUB, (p,p),           NO_SERVICE) \
+    X(528, KART_INFO_FREE,                      KartInfoFree,                  NOSTUB, (i),             NO_SERVICE) \
+    X(529, KART_BODYWORK_INFO_LOAD,             KartBodyworkInfoLoad,          NOSTUB, (p,p),           NO_SERVICE) \
+    X(530, KART_BODYWORK_INFO_FREE,             KartBodyworkInfoFree,          NOSTUB, (i),             NO_SERVICE) \
+    X(531, KART_CHASSIS_INFO_LOAD,              KartChassisInfoLoad,           NOSTUB, (p,p),           NO_SERVICE) \
+    X(532, KART_CHASSIS_INFO_FREE,              KartChassisInfoFree,           NOSTUB, (i),             NO_SERVICE) \
+    X(533, KART_ENGINE_INFO_LOAD,               KartEngineInfoLoad,            NOSTUB, (p,p),           NO_SERVICE) \
+    X(534, KART_ENGINE_INFO_FREE,               KartEngineInfoFree,            NOSTUB, (i),             NO_SERVICE) \
+    X(535, KART_TYRE_SET_LOAD,                  KartTyreSetLoad,               NOSTUB, (p,p),           NO_SERVICE) \
+    X(536, KART_TYRE_SET_FREE,                  KartTyreSetFree,               NOSTUB, (i),             NO_SERVICE) \
+    X(537, KART_DRIVER_INFO_LOAD,               KartDriverInfoLoad,            NOSTUB, (p,p),           NO_SERVICE) \
+    X(538, KART_DRIVER_INFO_FREE,               KartDriverInfoFree,            NOSTUB, (i),             NO_SERVICE) \
+    X(539, KART_GEOM_INFO_LOAD,                 KartGeomInfoLoad,              NOSTUB, (p,p,i),         NO_SERVICE) \
+    X(540, KART_GEOM_INFO_FREE,                 KartGeomInfoFree,              NOSTUB, (i),             NO_SERVICE) \
+    X(541, KART_GET_NAMES,                      KartGetNames,                  NOSTUB, (i,i,p,p,p,p,p,p,p), NO_SERVICE) \
+    X(542, KART_INFO_LOAD_SETUP,                KartInfoLoadSetup,             NOSTUB, (i,i,p,p),       NO_SERVICE) \
+    X(543, KART_CREATE_RECORD,                  KartCreateRecord,              NOSTUB, (p,i,i,i,i,i,i,i,i,i), NO_SERVICE) \
+    X(544, KART_CREATE_REMOTE,                  KartCreateRemote,              NOSTUB, (p,i,i,i,i,i,i,i,i,i,i,p), NO_SERVICE) \
+    X(545, KART_LOGGER_START,                   KartLoggerStart,               NOSTUB, (i),             NO_SERVICE) \
+    X(546, KART_LOGGER_GET,                     KartLoggerGet,                 NOSTUB, (i,p,i),         NO_SERVICE) \
+    X(547, KART_LOGGER_COUNT,                   KartLoggerCount,               NOSTUB, (i,p),           NO_SERVICE) \
+    X(549, BIKE_CREATE,                         BikeCreate,                    STUB,   (p,i,p,p,p,p,i,i,i), NO_SERVICE) \
+    X(550, BIKE_SET_TRACK_LINE,                 BikeSetTrackLine,              STUB,   (i,i),           NO_SERVICE) \
+    X(551, BIKE_DESTROY,                        BikeDestroy,                   STUB,   (i),             NO_SERVICE) \
+    X(552, BIKE_DISABLE,                        BikeDisable,                   STUB,   (i),             NO_SERVICE) \
+    X(553, BIKE_LOAD_SETUP,                     BikeLoadSetup,                 STUB,   (i,p,p),         NO_SERVICE) \
+    X(554, BIKE_SAVE_SETUP,                     BikeSaveSetup,                 STUB,   (i,p,p),         NO_SERVICE) \
+    X(555, BIKE_SET_SETUP,                      BikeSetSetup,                  STUB,   (i,p),           NO_SERVICE) \
+    X(556, BIKE_GET_SETUP,                      BikeGetSetup,                  STUB,   (i,p),           NO_SERVICE) \
+    X(557, BIKE_APPLY_SETUP,                    BikeApplySetup,                STUB,   (i,p),           NO_SERVICE) \
+    X(558, BIKE_GET_SETUP_RANGES,               BikeGetSetupRanges,            STUB,   (i,p,p),         NO_SERVICE) \
+    X(559, BIKE_GET_STATE,                      BikeGetState,                  STUB,   (i,p,i,i),       NO_SERVICE) \
+    X(560, BIKE_RESET_TYRE_SETS,                BikeResetTyreSets,             STUB,   (i,i,i),         NO_SERVICE) \
+    X(561, BIKE_SET_TYRE_WEAR,                  BikeSetTyreWear,               STUB,   (i,i,p,i,p),     NO_SERVICE) \
+    X(562, BIKE_CLEAR_OFF_TRACK,                BikeClearOffTrack,             NOSTUB, (i),             NO_SERVICE) \
+    X(563, BIKE_SET_LEAN,                       BikeSetLean,                   STUB,   (i,f),           NO_SERVICE) \
+    X(564, BIKE_SET_THROTTLE,                   BikeSetThrottle,               STUB,   (i,f),           NO_SERVICE) \
+    X(565, BIKE_SET_FRONT_BRAKE,                BikeSetFrontBrake,             STUB,   (i,f),           NO_SERVICE) \
+    X(566, BIKE_SET_CLUTCH,                     BikeSetClutch,                 STUB,   (i,f),           NO_SERVICE) \
+    X(567, BIKE_SHIFT_UP,                       BikeShiftUp,                   STUB,   (i),             NO_SERVICE) \
+    X(568, BIKE_SHIFT_DOWN,                     BikeShiftDown,                 STUB,   (i),             NO_SERVICE) \
+    X(569, BIKE_SET_SHIFT_PRELOAD,              BikeSetShiftPreload,           STUB,   (i,i),           NO_SERVICE) \
+    X(570, BIKE_SET_REAR_BRAKE,                 BikeSetRearBrake,              STUB,   (i,f),           NO_SERVICE) \
+    X(571, BIKE_SET_RIDER_LATERAL,              BikeSetRiderLateral,           STUB,   (i,f),           NO_SERVICE) \
+    X(572, BIKE_SET_RIDER_FORE,                 BikeSetRiderFore,              STUB,   (i,f),           NO_SERVICE) \
+    X(573, BIKE_SET_FLAG573,                    BikeSetFlag573,                NOSTUB, (i),             NO_SERVICE) \
+    X(574, BIKE_SET_OPTION574,                  BikeSetOption574,              NOSTUB, (i,i),           NO_SERVICE) \
+    X(575, BIKE_SET_LOW_SPEED,                  BikeSetLowSpeed,               STUB,   (i,i,f),         NO_SERVICE) \
+    X(576, BIKE_TOGGLE_PIT_LIMITER,             BikeTogglePitLimiter,          STUB,   (i,f),           NO_SERVICE) \
+    X(577, BIKE_TOGGLE_LAUNCH_CONTROL,          BikeToggleLaunchControl,       STUB,   (i),             NO_SERVICE) \
+    X(578, BIKE_SELECT_ENGINE_MAP,              BikeSelectEngineMap,           STUB,   (i,i),           NO_SERVICE) \
+    X(579, BIKE_CYCLE_ECU_PAGE,                 BikeCycleEcuPage,              STUB,   (i),             NO_SERVICE) \
+    X(580, BIKE_CHANGE_ECU_SETTING,             BikeChangeEcuSetting,          STUB,   (i,i),           NO_SERVICE) \
+    X(581, BIKE_SET_STARTER,                    BikeSetStarter,                STUB,   (i,i),           NO_SERVICE) \
+    X(582, BIKE_RIDER_GESTURE,                  BikeRiderGesture,              STUB,   (i,i,i,f),       NO_SERVICE) \
+    X(583, BIKE_PLACE,                          BikePlace,                     STUB,   (i,f,f,f,f),     NO_SERVICE) \
+    X(584, BIKE_RESPAWN,                        BikeRespawn,                   STUB,   (i,f,f,f,f),     NO_SERVICE) \
+    X(585, BIKE_RESPAWN_HELD,                   BikeRespawnHeld,               STUB,   (i,f,f,f,f,i),   NO_SERVICE) \
+    X(586, BIKE_GET_TELEMETRY,                  BikeGetTelemetry,              STUB,   (i,p,i),         NO_SERVICE) \
+    X(587, BIKE_SET_RIDER_ANIMATION,            BikeSetRiderAnimation,         STUB,   (i,i,i,i),       NO_SERVICE) \
+    X(588, BIKE_READ_DATA_IDS,                  BikeReadDataIds,               STUB,   (p,p,p),         NO_SERVICE) \
+    X(589, BIKE_FILES_CHECKSUM,                 BikeFilesChecksum,             STUB,   (p,p,p,p,p,p,p), NO_SERVICE) \
+    X(590, BIKE_STATE_CHECKSUM_OP,              BikeStateChecksumOp,           NOSTUB, (i,p),           NO_SERVICE) \
+    X(591, BIKE_SET_STEER_OPTION,               BikeSetSteerOption,            NOSTUB, (i,i),           NO_SERVICE) \
+    X(592, BIKE_SET_AUTO_SHIFT,                 BikeSetAutoShift,              STUB,   (i,i),           NO_SERVICE) \
+    X(593, BIKE_SET_BRAKE_HELP,                 BikeSetBrakeHelp,              STUB,   (i,i),           NO_SERVICE) \
+    X(594, BIKE_SET_THROTTLE_HELP,              BikeSetThrottleHelp,           STUB,   (i,i),           NO_SERVICE) \
+    X(595, BIKE_SET_WHEELING_HELP,              BikeSetWheelingHelp,           STUB,   (i,i),           NO_SERVICE) \
+    X(596, BIKE_SET_RIDER_OPTION596,            BikeSetRiderOption596,         STUB,   (i,i),           NO_SERVICE) \
+    X(597, BIKE_SET_RIDER_OPTION597,            BikeSetRiderOption597,         STUB,   (i,i),           NO_SERVICE) \
+    X(598, BIKE_SET_RIDER_OPTION598,            BikeSetRiderOption598,         STUB,   (i,i),           NO_SERVICE) \
+    X(599, BIKE_SET_RIDER_OPTION599,            BikeSetRiderOption599,         NOSTUB, (i,i),           NO_SERVICE) \
+    X(600, BIKE_SET_STEER_ASSIST,               BikeSetSteerAssist,            STUB,   (i,i,f),         NO_SERVICE) \
+    X(601, BIKE_SET_SLIDE_ASSIST,               BikeSetSlideAssist,            STUB,   (i,i,f),         NO_SERVICE) \
+    X(602, BIKE_SET_AUTO_CLUTCH,                BikeSetAutoClutch,             STUB,   (i,i),           NO_SERVICE) \
+    X(603, BIKE_SET_SHIFT_HELP,                 BikeSetShiftHelp,              STUB,   (i,i),           NO_SERVICE) \
+    X(604, BIKE_SET_RESPAWN_OPTION,             BikeSetRespawnOption,          STUB,   (i,i),           NO_SERVICE) \
+    X(605, BIKE_SET_STEER_MODE,                 BikeSetSteerMode,              STUB,   (i,i),           NO_SERVICE) \
+    X(606, BIKE_SET_PARAM606,                   BikeSetParam606,               STUB,   (i,f),           NO_SERVICE) \
+    X(607, BIKE_SET_PARAM607,                   BikeSetParam607,               STUB,   (i,f),           NO_SERVICE) \
+    X(608, BIKE_STANDALONE_LOAD,                BikeStandaloneLoad,            STUB,   (p,p,p),         NO_SERVICE) \
+    X(609, BIKE_STANDALONE_GET_SETUP,           BikeStandaloneGetSetup,        STUB,   (i,p),           NO_SERVICE) \
+    X(610, BIKE_STANDALONE_SET_SETUP,           BikeStandaloneSetSetup,        STUB,   (i,p,p,p),       NO_SERVICE) \
+    X(611, BIKE_STANDALONE_GEOMETRY,            BikeStandaloneGeometry,        STUB,   (i,p,p,p),       NO_SERVICE) \
+    X(612, BIKE_STANDALONE_GET_RANGES,          BikeStandaloneGetRanges,       STUB,   (i,p),           NO_SERVICE) \
+    X(613, BIKE_STANDALONE_FREE,                BikeStandaloneFree,            STUB,   (i),             NO_SERVICE) \
+    X(614, BIKE_QUERY_CORNER_SPEED,             BikeQueryCornerSpeed,          STUB,   (i,p,f,f),       NO_SERVICE) \
+    X(615, BIKE_QUERY_PEDAL_DEMAND,             BikeQueryPedalDemand,          STUB,   (i,p,f,f),       NO_SERVICE) \
+    X(616, BIKE_QUERY_BRAKING_SPEED,            BikeQueryBrakingSpeed,         STUB,   (i,p,f,f),       NO_SERVICE) \
+    X(617, BIKE_QUERY_FORK_FORCE,               BikeQueryForkForce,            STUB,   (i,f,p,p),       NO_SERVICE) \
+    X(618, BIKE_QUERY_FRONT_DAMPER,             BikeQueryFrontDamper,          STUB,   (i,f,p),         NO_SERVICE) \
+    X(619, BIKE_QUERY_REAR_DAMPER,              BikeQueryRearDamper,           STUB,   (i,f,p),         NO_SERVICE) \
+    X(620, BIKE_QUERY_STEER_CURVE,              BikeQuerySteerCurve,           STUB,   (i,f,p),         NO_SERVICE) \
+    X(621, BIKE_REMOTE_CREATE,                  BikeRemoteCreate,              STUB,   (p,i,p,p,p,p),   NO_SERVICE) \
+    X(622, BIKE_REMOTE_SET_STATE,               BikeRemoteSetState,            STUB,   (i,p),           NO_SERVICE) \
+    X(623, BIKE_REMOTE_GET_STATE,               BikeRemoteGetState,            STUB,   (i,p),           NO_SERVICE) \
+    X(624, BIKE_REMOTE_DESTROY,                 BikeRemoteDestroy,             STUB,   (i),             NO_SERVICE) \
+    X(625, BIKE_REMOTE_SET_SETUP,               BikeRemoteSetSetup,            STUB,   (i,p),           NO_SERVICE) \
+    X(626, BIKE_REMOTE_GET_SETUP,               BikeRemoteGetSetup,            STUB,   (i,p),           NO_SERVICE) \
+    X(627, BIKE_REMOTE_QUERY,                   BikeRemoteQuery,               NOSTUB, (i,p),           NO_SERVICE) \
+    X(628, BIKE_REMOTE_SET_MODE,                BikeRemoteSetMode,             NOSTUB, (i,i),           NO_SERVICE) \
+    X(629, BIKE_INFO_LOAD,                      BikeInfoLoad,                  STUB,   (p,p),           NO_SERVICE) \
+    X(630, BIKE_INFO_FREE,                      BikeInfoFree,                  STUB,   (i),             NO_SERVICE) \
+    X(631, BIKE_TYRE_SET_LOAD,                  BikeTyreSetLoad,               STUB,   (p,p),           NO_SERVICE) \
+    X(632, BIKE_TYRE_SET_FREE,                  BikeTyreSetFree,               STUB,   (i),             NO_SERVICE) \
+    X(633, BIKE_RIDER_INFO_LOAD,                BikeRiderInfoLoad,             STUB,   (p,p),           NO_SERVICE) \
+    X(634, BIKE_RIDER_INFO_FREE,                BikeRiderInfoFree,             STUB,   (i),             NO_SERVICE) \
+    X(635, BIKE_GET_NAMES,                      BikeGetNames,                  STUB,   (i,p,p),         NO_SERVICE) \
+    X(636, BIKE_CREATE_RECORD,                  BikeCreateRecord,              STUB,   (p,i,i),         NO_SERVICE) \
+    X(637, BIKE_CREATE_REMOTE,                  BikeCreateRemote,              STUB,   (p,i,i,i,i,p),   NO_SERVICE) \
+    X(638, BIKE_LOGGER_START,                   BikeLoggerStart,               NOSTUB, (i),             NO_SERVICE) \
+    X(639, BIKE_LOGGER_GET,                     BikeLoggerGet,                 NOSTUB, (i,p,i),         NO_SERVICE) \
+    X(640, BIKE_LOGGER_COUNT,                   BikeLoggerCount,               NOSTUB, (i,p),           NO_SERVICE) \
+    X(641, BIKE_LOGGER_SAVE,                    BikeLoggerSave,                NOSTUB, (i,p),           NO_SERVICE) \
+    X(642, SND_SET_MASTER_VOLUME,               SndSetMasterVolume,            STUB,   (f),             NO_SERVICE) \
+    X(643, SYS_INIT_AUDIO,                      SysInitAudio,                  STUB,   (i,i,i),         NO_SERVICE) \
+    X(644, SND_VOICE_PLAY,                      SndVoicePlay,                  STUB,   (i),             NO_SERVICE) \
+    X(645, SND_VOICE_SET_GAIN,                  SndVoiceSetGain,               STUB,   (i,f),           NO_SERVICE) \
+    X(646, SND_VOICE_SET_LOOP,                  SndVoiceSetLoop,               STUB,   (i,i),           NO_SERVICE) \
+    X(647, SND_VOICE_SET_MIN_DISTANCE,          SndVoiceSetMinDistance,        STUB,   (i,f),           NO_SERVICE) \
+    X(648, SND_VOICE_SET_ROLLOFF,               SndVoiceSetRolloff,            STUB,   (i,f),           NO_SERVICE) \
+    X(649, SND_VOICE_SET_SAMPLE,                SndVoiceSetSample,             STUB,   (i,i),           NO_SERVICE) \
+    X(650, SND_VOICE_SET_PITCH,                 SndVoiceSetPitch,              STUB,   (i,f),           NO_SERVICE) \
+    X(651, SND_VOICE_SET_POS,                   SndVoiceSetPos,                STUB,   (i,f,f,f),       NO_SERVICE) \
+    X(652, SND_VOICE_SET_VEL,                   SndVoiceSetVel,                STUB,   (i,f,f,f),       NO_SERVICE) \
+    X(653, SND_VOICE_IS_PLAYING,                SndVoiceIsPlaying,             STUB,   (i),             NO_SERVICE) \
+    X(654, SND_VOICE_STOP,                      SndVoiceStop,                  STUB,   (i),             NO_SERVICE) \
+    X(655, SND_CREATE_VOICES,                   SndCreateVoices,               STUB,   (i,p),           NO_SERVICE) \
+    X(656, SND_DELETE_VOICES,                   SndDeleteVoices,               STUB,   (i,p),           NO_SERVICE) \
+    X(657, SND_CREATE_SAMPLES,                  SndCreateSamples,              STUB,   (i,p),           NO_SERVICE) \
+    X(658, SND_DELETE_SAMPLES,                  SndDeleteSamples,              STUB,   (i,p),           NO_SERVICE) \
+    X(659, SND_LOAD_WAV,                        SndLoadWav,                    STUB,   (p,i,i),         NO_SERVICE) \
+    X(660, SND_LOAD_WAV_DATA,                   SndLoadWavData,                STUB,   (p,p),           NO_SERVICE) \
+    X(661, SND_FREE_WAV_DATA,                   SndFreeWavData,                STUB,   (i),             NO_SERVICE) \
+    X(662, SND_SAMPLE_FROM_WAV_DATA,            SndSampleFromWavData,          STUB,   (i,i,i),         NO_SERVICE) \
+    X(663, SND_SET_LISTENER_POS,                SndSetListenerPos,             STUB,   (f,f,f),         NO_SERVICE) \
+    X(664, SND_SET_LISTENER_ORIENT,             SndSetListenerOrient,          STUB,   (f,f,f,f,f,f),   NO_SERVICE) \
+    X(665, SND_SET_LISTENER_VEL,                SndSetListenerVel,             STUB,   (f,f,f),         NO_SERVICE) \
+    X(666, SND_LOAD_SOURCE_SET,                 SndLoadSourceSet,              STUB,   (p,p,p),         NO_SERVICE) \
+    X(667, SND_FREE_SOURCE_SET,                 SndFreeSourceSet,              STUB,   (i),             NO_SERVICE) \
+    X(668, SND_SOURCE_SET_PLAY,                 SndSourceSetPlay,              STUB,   (i),             NO_SERVICE) \
+    X(669, SND_SOURCE_SET_STOP,                 SndSourceSetStop,              STUB,   (i),             NO_SERVICE) \
+    X(670, SND_LOAD_ENVIRONMENTS,               SndLoadEnvironments,           STUB,   (p),             NO_SERVICE) \
+    X(671, SND_FREE_ENVIRONMENTS,               SndFreeEnvironments,           STUB,   (),              NO_SERVICE) \
+    X(672, VID_OPEN,                            VidOpen,                       STUB,   (p,p),           NO_SERVICE) \
+    X(673, VID_PLAY,                            VidPlay,                       STUB,   (i),             NO_SERVICE) \
+    X(674, VID_STOP,                            VidStop,                       STUB,   (i),             NO_SERVICE) \
+    X(675, VID_SET_VOLUME,                      VidSetVolume,                  STUB,   (i,f),           NO_SERVICE) \
+    X(676, VID_IS_PLAYING,                      VidIsPlaying,                  STUB,   (i),             NO_SERVICE) \
+    X(677, VID_CLOSE,                           VidClose,                      STUB,   (i),             NO_SERVICE) \
+    X(678, IPL_LOAD_ALL,                        IplLoadAll,                    STUB,   (p),             NO_SERVICE) \
+    X(679, INP_SET_INACTIVE,                    InpSetInactive,                STUB,   (i),             NO_SERVICE) \
+    X(680, INP_STORE_AXIS_CALIBRATION,          InpStoreAxisCalibration,       STUB,   (),              NO_SERVICE) \
+    X(681, INP_GET_JOYSTICK_NAME,               InpGetJoystickName,            STUB,   (i,p),           NO_SERVICE) \
+    X(682, INP_GET_JOYSTICK_AXIS_COUNT,         InpGetJoystickAxisCount,       STUB,   (i,p),           NO_SERVICE) \
+    X(683, INP_GET_JOYSTICK_AXIS_NAME,          InpGetJoystickAxisName,        STUB,   (i,i,p),         NO_SERVICE) \
+    X(684, INP_GET_JOYSTICK_AXIS_RAW,           InpGetJoystickAxisRaw,         STUB,   (i,i,p),         NO_SERVICE) \
+    X(685, INP_GET_JOYSTICK_AXIS_RANGE,         InpGetJoystickAxisRange,       STUB,   (i,i,p,p),       NO_SERVICE) \
+    X(686, INP_RESET_AXIS_RANGES,               InpResetAxisRanges,            STUB,   (),              NO_SERVICE) \
+    X(687, INP_WIDEN_AXIS_RANGES,               InpWidenAxisRanges,            STUB,   (),              NO_SERVICE) \
+    X(688, INP_BEGIN_CALIBRATION,               InpBeginCalibration,           STUB,   (),              NO_SERVICE) \
+    X(689, INP_CANCEL_CALIBRATION,              InpCancelCalibration,          STUB,   (),              NO_SERVICE) \
+    X(690, INP_COMMIT_CALIBRATION,              InpCommitCalibration,          STUB,   (),              NO_SERVICE) \
+    X(691, INP_GET_JOYSTICK_COUNT,              InpGetJoystickCount,           STUB,   (p),             NO_SERVICE) \
+    X(692, INP_SAVE_CALIBRATION,                InpSaveCalibration,            STUB,   (p),             NO_SERVICE) \
+    X(693, INP_LOAD_CALIBRATION,                InpLoadCalibration,            STUB,   (p),             NO_SERVICE) \
+    X(694, INP_WAS_KEY_PRESSED,                 InpWasKeyPressed,              STUB,   (i),             NO_SERVICE) \
+    X(695, INP_IS_KEY_DOWN,                     InpIsKeyDown,                  STUB,   (i),             NO_SERVICE) \
+    X(696, INP_GET_MOUSE_LOOK,                  InpGetMouseLook,               STUB,   (p,p,p),         NO_SERVICE) \
+    X(697, INP_SET_MOUSE_SENSITIVITY,           InpSetMouseSensitivity,        STUB,   (i),             NO_SERVICE) \
+    X(698, INP_SET_MOUSE_DEADZONE,              InpSetMouseDeadzone,           STUB,   (f),             NO_SERVICE) \
+    X(699, INP_SET_MOUSE_LINEARITY,             InpSetMouseLinearity,          STUB,   (f),             NO_SERVICE) \
+    X(700, INP_SET_MOUSE_SMOOTH,                InpSetMouseSmooth,             STUB,   (f),             NO_SERVICE) \
+    X(701, INP_ENABLE_MOUSE_LOOK,               InpEnableMouseLook,            STUB,   (i),             NO_SERVICE) \
+    X(702, INP_RECENTER_MOUSE_LOOK,             InpRecenterMouseLook,          STUB,   (),              NO_SERVICE) \
+    X(703, INP_GET_MOUSE_DELTA,                 InpGetMouseDelta,              STUB,   (p,p),           NO_SERVICE) \
+    X(704, INP_IS_CURSOR_STILL,                 InpIsCursorStill,              STUB,   (p),             NO_SERVICE) \
+    X(705, HTR_GET_FREE_TRACK_POSE,             HtrGetFreeTrackPose,           STUB,   (p,p),           NO_SERVICE) \
+    X(706, HTR_GET_KINECT_POSE,                 HtrGetKinectPose,              STUB,   (p,p),           NO_SERVICE) \
+    X(707, HTR_GET_TRACK_IR_POSE,               HtrGetTrackIRPose,             STUB,   (p,p),           NO_SERVICE) \
+    X(708, SYS_VR_GET_HEAD_POSE,                SysVrGetHeadPose,              STUB,   (p,p),           NO_SERVICE) \
+    X(709, SYS_VR_RECENTER,                     SysVrRecenter,                 STUB,   (),              NO_SERVICE) \
+    X(710, SYS_VR_FREEZE_POSE,                  SysVrFreezePose,               STUB,   (i),             NO_SERVICE) \
+    X(711, INP_CREATE_CONTROL,                  InpCreateControl,              STUB,   (p,p,i,i),       NO_SERVICE) \
+    X(712, INP_CREATE_ANON_CONTROL,             InpCreateAnonControl,          STUB,   (p),             NO_SERVICE) \
+    X(713, INP_DELETE_CONTROL,                  InpDeleteControl,              STUB,   (i),             NO_SERVICE) \
+    X(714, INP_GET_CONTROL_VALUE,               InpGetControlValue,            STUB,   (i,p),           NO_SERVICE) \
+    X(715, INP_GET_CONTROL_INPUT_VALUE,         InpGetControlInputValue,       STUB,   (i,p),           NO_SERVICE) \
+    X(716, FFB_PREPARE_CONSTANT,                FfbPrepareConstant,            STUB,   (i,i),           NO_SERVICE) \
+    X(717, FFB_CLEAR,                           FfbClear,                      STUB,   (i),             NO_SERVICE) \
+    X(718, FFB_PLAY,                            FfbPlay,                       STUB,   (i),             NO_SERVICE) \
+    X(719, FFB_PAUSE,                           FfbPause,                      STUB,   (i),             NO_SERVICE) \
+    X(720, FFB_SET_FORCE,                       FfbSetForce,                   STUB,   (i,p),           NO_SERVICE) \
+    X(721, FFB_IS_SUPPORTED,                    FfbIsSupported,                STUB,   (i,i,p),         NO_SERVICE) \
+    X(722, INP_START_CAPTURE,                   InpStartCapture,               STUB,   (i),             NO_SERVICE) \
+    X(723, INP_POLL_CAPTURE,                    InpPollCapture,                STUB,   (i,p),           NO_SERVICE) \
+    X(724, INP_GET_CONTROL_DESC,                InpGetControlDesc,             STUB,   (i,p),           NO_SERVICE) \
+    X(725, INP_SET_CONTROL_DESC,                InpSetControlDesc,             STUB,   (i,p),           NO_SERVICE) \
+    X(726, INP_BINDINGS_EQUAL,                  InpBindingsEqual,              STUB,   (i,i),           NO_SERVICE) \
+    X(727, INP_LOAD_BINDINGS,                   InpLoadBindings,               STUB,   (p),             NO_SERVICE) \
+    X(728, INP_SAVE_BINDINGS,                   InpSaveBindings,               STUB,   (p),             NO_SERVICE) \
+    X(729, INP_COPY_CONTROL,                    InpCopyControl,                STUB,   (i,i),           NO_SERVICE) \
+    X(730, INP_RESET_CONTROL,                   InpResetControl,               STUB,   (i),             NO_SERVICE) \
+    X(731, INP_SET_CONTROL_FORCE_FEEDBACK,      InpSetControlForceFeedback,    STUB,   (i,i,f,f,f),     NO_SERVICE) \
+    X(732, INP_GET_CONTROL_FORCE_FEEDBACK,      InpGetControlForceFeedback,    STUB,   (i,p,p,p,p),     NO_SERVICE) \
+    X(733, FFB_SET_RUMBLE_MODE,                 FfbSetRumbleMode,              NOSTUB, (i,i),           NO_SERVICE) \
+    X(734, FFB_ADD_RUMBLE,                      FfbAddRumble,                  NOSTUB, (i,f,f,f,f),     NO_SERVICE) \
+    X(735, INP_SET_CONTROL_LINEARITY,           InpSetControlLinearity,        STUB,   (i,f),           NO_SERVICE) \
+    X(736, INP_GET_CONTROL_LINEARITY,           InpGetControlLinearity,        STUB,   (i,p),           NO_SERVICE) \
+    X(737, INP_SET_CONTROL_DEADZONE,            InpSetControlDeadzone,         STUB,   (i,f),           NO_SERVICE) \
+    X(738, INP_GET_CONTROL_DEADZONE,            InpGetControlDeadzone,         STUB,   (i,p),           NO_SERVICE) \
+    X(739, INP_SET_CONTROL_GAIN,                InpSetControlGain,             STUB,   (i,f),           NO_SERVICE) \
+    X(740, INP_GET_CONTROL_GAIN,                InpGetControlGain,             STUB,   (i,p),           NO_SERVICE) \
+    X(741, INP_SET_CONTROL_SMOOTHING,           InpSetControlSmoothing,        STUB,   (i,i,f,f),       NO_SERVICE) \
+    X(742, INP_GET_CONTROL_SMOOTHING,           InpGetControlSmoothing,        STUB,   (i,p,p,p),       NO_SERVICE) \
+    X(743, INP_GET_CONTROL_AXIS,                InpGetControlAxis,             STUB,   (i,p),           NO_SERVICE) \
+    X(744, FFB_QUEUE_LEDS,                      FfbQueueLeds,                  NOSTUB, (i,f,f,f),       NO_SERVICE) \
+    X(745, INP_LOAD_PROFILES,                   InpLoadProfiles,               STUB,   (p,f),           NO_SERVICE) \
+    X(746, INP_GET_PROFILE_COUNT,               InpGetProfileCount,            STUB,   (p),             NO_SERVICE) \
+    X(747, INP_GET_PROFILE_NAME,                InpGetProfileName,             STUB,   (i,p),           NO_SERVICE) \
+    X(748, INP_APPLY_PROFILE,                   InpApplyProfile,               STUB,   (i,p,i,p,p),     NO_SERVICE) \
+    X(749, INP_PROFILE_DIFFERS,                 InpProfileDiffers,             STUB,   (i,p,i,p),       NO_SERVICE) \
+    X(750, INP_ADD_PROFILE_CUSTOM_KEY,          InpAddProfileCustomKey,        STUB,   (p,i),           NO_SERVICE) \
+    X(751, INP_GET_PROFILE_CUSTOM_VALUES,       InpGetProfileCustomValues,     STUB,   (i,p),           NO_SERVICE) \
+    X(753, VFS_LIST_OPEN,                       VfsListOpen,                   STUB,   (p,p,p,p),       VfsListOpen) \
+    X(754, VFS_LIST_NEXT,                       VfsListNext,                   STUB,   (i,p),           VfsListNext) \
+    X(755, VFS_LIST_CLOSE,                      VfsListClose,                  STUB,   (i),             VfsListClose) \
+    X(757, NET_SERVER_START,                    NetServerStart,                STUB,   (p,i,p,i,p,i,i,i,i,p,p,i,i,p,i,p,p,p,p,i), NO_SERVICE) \
+    X(758, NET_SERVER_SET_STATE_SCHEMA,         NetServerSetStateSchema,       STUB,   (p,p,p,p,i),     NO_SERVICE) \
+    X(759, NET_SERVER_SET_WORLD_DATA,           NetServerSetWorldData,         STUB,   (i,p,i,i,i,i,i,i,i), NO_SERVICE) \
+    X(760, NET_SERVER_GET_WORLD_TILE,           NetServerGetWorldTile,         STUB,   (i,p),           NO_SERVICE) \
+    X(761, NET_STOP_SERVER,                     NetStopServer,                 STUB,   (),              NO_SERVICE) \
+    X(762, NET_SERVER_CHANGE_WORLD,             NetServerChangeWorld,          STUB,   (p,i),           NO_SERVICE) \
+    X(763, NET_GET_STATE,                       NetGetState,                   NOSTUB, (p,p,p,p),       NO_SERVICE) \
+    X(764, NET_SERVER_GET_SERVER_DATA,          NetServerGetServerData,        STUB,   (p),             NO_SERVICE) \
+    X(765, NET_SERVER_GET_SERVER_INFO,          NetServerGetServerInfo,        NOSTUB, (p),             NO_SERVICE) \
+    X(766, NET_SERVER_GET_OPTION,               NetServerGetOption,            STUB,   (p),             NO_SERVICE) \
+    X(767, NET_SERVER_GET_PEER_DATA,            NetServerGetPeerData,          STUB,   (i,p),           NO_SERVICE) \
+    X(768, NET_SERVER_SET_PEER_DATA,            NetServerSetPeerData,          STUB,   (i,p,i),         NO_SERVICE) \
+    X(769, NET_SERVER_GET_PEER_INFO,            NetServerGetPeerInfo,          STUB,   (i,p),           NO_SERVICE) \
+    X(770, NET_SERVER_SET_PEER_INFO,            NetServerSetPeerInfo,          STUB,   (i,p,i),         NO_SERVICE) \
+    X(771, NET_SERVER_SCHEDULE_CHECK,           NetServerScheduleCheck,        NOSTUB, (i,i,i),         NO_SERVICE) \
+    X(772, NET_SERVER_COUNT_CHECK_BUFFERS,      NetServerCountCheckBuffers,    STUB,   (i,p),           NO_SERVICE) \
+    X(773, NET_SERVER_GET_CHECK_BUFFER,         NetServerGetCheckBuffer,       STUB,   (i,i,p,p),       NO_SERVICE) \
+    X(774, NET_SERVER_QUEUE_CHECK_BUFFER,       NetServerQueueCheckBuffer,     STUB,   (p,i),           NO_SERVICE) \
+    X(775, NET_SERVER_QUEUE_ADMIN_BUFFER,       NetServerQueueAdminBuffer,     STUB,   (p,i),           NO_SERVICE) \
+    X(776, NET_SERVER_SET_SERVER_DATA,          NetServerSetServerData,        STUB,   (p,i),           NO_SERVICE) \
+    X(777, NET_SERVER_SET_SERVER_INFO,          NetServerSetServerInfo,        STUB,   (p,i),           NO_SERVICE) \
+    X(778, NET_SERVER_SET_HOST_DATA,            NetServerSetHostData,          STUB,   (p,i),           NO_SERVICE) \
+    X(779, NET_SERVER_BROADCAST_GAME_MESSAGE,   NetServerBroadcastGameMessage, STUB,   (i,i,p,i),       NO_SERVICE) \
+    X(780, NET_SERVER_SEND_GAME_MESSAGE,        NetServerSendGameMessage,      STUB,   (i,i,i,p,i),     NO_SERVICE) \
+    X(781, MST_SEND_TO_MASTERS,                 MstSendToMasters,              STUB,   (p,i),           NO_SERVICE) \
+    X(782, NET_SERVER_GET_ENTITY,               NetServerGetEntity,            STUB,   (i,p,p,p,p,p,p), NO_SERVICE) \
+    X(783, NET_SERVER_SET_ENTITY_STATE,         NetServerSetEntityState,       STUB,   (i,i,c,p),       NO_SERVICE) \
+    X(784, NET_SERVER_GET_ENTITY_DATA,          NetServerGetEntityData,        STUB,   (i,p,p),         NO_SERVICE) \
+    X(785, NET_SERVER_ALLOC_ENTITY,             NetServerAllocEntity,          STUB,   (p,i),           NO_SERVICE) \
+    X(786, NET_SERVER_DESTROY_ENTITY,           NetServerDestroyEntity,        STUB,   (i),             NO_SERVICE) \
+    X(787, NET_SERVER_SET_ENTITY_OPTION,        NetServerSetEntityOption,      NOSTUB, (i),             NO_SERVICE) \
+    X(788, NET_SERVER_GET_ADMIN_COMMAND,        NetServerGetAdminCommand,      STUB,   (i,p,p),         NO_SERVICE) \
+    X(789, NET_SERVER_GET_PEER_DATA_MSG,        NetServerGetPeerDataMsg,       STUB,   (i,p,p,p),       NO_SERVICE) \
+    X(790, NET_SERVER_SEND_CHAT_INFO,           NetServerSendChatInfo,         STUB,   (p,i),           NO_SERVICE) \
+    X(791, NET_SERVER_GET_POLL,                 NetServerGetPoll,              STUB,   (p,p,p,p,p),     NO_SERVICE) \
+    X(792, NET_SERVER_SET_PEER_VOTE,            NetServerSetPeerVote,          STUB,   (i,i,i),         NO_SERVICE) \
+    X(793, NET_SERVER_EJECT_OR_BAN,             NetServerEjectOrBan,           STUB,   (i,i),           NO_SERVICE) \
+    X(794, NET_SERVER_GRANT_ADMIN,              NetServerGrantAdmin,           STUB,   (i),             NO_SERVICE) \
+    X(795, MST_ENABLE_HOSTING,                  MstEnableHosting,              STUB,   (),              NO_SERVICE) \
+    X(796, NET_SERVER_GET_NAME,                 NetServerGetName,              STUB,   (p),             NO_SERVICE) \
+    X(797, LIVE_OPEN,                           LiveOpen,                      STUB,   (i,i,p),         NO_SERVICE) \
+    X(798, LIVE_GET_STATE,                      LiveGetState,                  STUB,   (p,p),           NO_SERVICE) \
+    X(799, LIVE_SEND,                           LiveSend,                      STUB,   (p,i),           NO_SERVICE) \
+    X(800, LIVE_SEND_PERIODIC,                  LiveSendPeriodic,              STUB,   (p,i),           NO_SERVICE) \
+    X(801, NET_ADMIN_OPEN,                      NetAdminOpen,                  STUB,   (i,p),           NO_SERVICE) \
+    X(802, NET_SERVER_START_LOCAL,              NetServerStartLocal,           NOSTUB, (p,i,p,i,p,i,i), NO_SERVICE) \
+    X(803, NET_SERVER_GET_GAME_MESSAGE,         NetServerGetGameMessage,       NOSTUB, (p,p,p),         NO_SERVICE) \
+    X(804, NET_SERVER_SEND_DATA,                NetServerSendData,             NOSTUB, (i,p,i),         NO_SERVICE) \
+    X(805, NET_CLIENT_SEND_CHAT,                NetClientSendChat,             STUB,   (p,i),           NO_SERVICE) \
+    X(806, NET_CLIENT_START,                    NetClientStart,                STUB,   (p,p,p,i,p,i),   NO_SERVICE) \
+    X(807, NET_CLIENT_ENTER,                    NetClientEnter,                STUB,   (),              NO_SERVICE) \
+    X(808, NET_CLIENT_SET_STATE_SCHEMA,         NetClientSetStateSchema,       STUB,   (p,p,p,p,i),     NO_SERVICE) \
+    X(809, NET_CLIENT_SET_WORLD_DATA,           NetClientSetWorldData,         STUB,   (i,p,i,i,i,i,i,i,i), NO_SERVICE) \
+    X(810, NET_CLIENT_GET_WORLD_TILE,           NetClientGetWorldTile,         STUB,   (i,p),           NO_SERVICE) \
+    X(811, NET_CLIENT_GET_STATE,                NetClientGetState,             STUB,   (p,p,p,p),       NO_SERVICE) \
+    X(812, NET_CLIENT_GET_SERVER_DATA,          NetClientGetServerData,        STUB,   (p),             NO_SERVICE) \
+    X(813, NET_CLIENT_GET_SLOT,                 NetClientGetSlot,              STUB,   (p),             NO_SERVICE) \
+    X(814, NET_CLIENT_GET_PRIVILEGES,           NetClientGetPrivileges,        STUB,   (p),             NO_SERVICE) \
+    X(815, NET_CLIENT_SEND_SERVER_RESTART,      NetClientSendServerRestart,    STUB,   (p,i),           NO_SERVICE) \
+    X(816, NET_CLIENT_SET_DATA,                 NetClientSetData,              STUB,   (p,i),           NO_SERVICE) \
+    X(817, NET_SET_PAUSED,                      NetSetPaused,                  STUB,   (i),             NO_SERVICE) \
+    X(818, NET_IS_PAUSED,                       NetIsPaused,                   STUB,   (),              NO_SERVICE) \
+    X(819, NET_CLIENT_DISCONNECT,               NetClientDisconnect,           STUB,   (),              NO_SERVICE) \
+    X(820, NET_CLIENT_SET_VIEWPOINT,            NetClientSetViewpoint,         STUB,   (i,p,p),         NO_SERVICE) \
+    X(821, NET_CLIENT_SEND_EJECT_REQUEST,       NetClientSendEjectRequest,     STUB,   (i,i),           NO_SERVICE) \
+    X(822, NET_CLIENT_SEND_BOSS_MESSAGE,        NetClientSendBossMessage,      STUB,   (i,p,i),         NO_SERVICE) \
+    X(823, NET_CLIENT_SEND_DATA,                NetClientSendData,             STUB,   (i,p,i,i),       NO_SERVICE) \
+    X(824, MOD_GET_CHAT_MESSAGE,                ModGetChatMessage,             STUB,   (i,p,p,p),       ModGetChatMessage) \
+    X(825, MOD_GET_DATA_MESSAGE,                ModGetDataMessage,             STUB,   (i,p,p,p,p),     ModGetDataMessage) \
+    X(826, NET_CLIENT_GET_CLIENT_DATA,          NetClientGetClientData,        STUB,   (i,p),           NO_SERVICE) \
+    X(827, NET_CLIENT_GET_OWN_DATA,             NetClientGetOwnData,           STUB,   (p),             NO_SERVICE) \
+    X(828, NET_CLIENT_SET_ENTERING_DATA,        NetClientSetEnteringData,      STUB,   (p,i),           NO_SERVICE) \
+    X(829, NET_CLIENT_SET_CHECK_ANSWER,         NetClientSetCheckAnswer,       NOSTUB, (i),             NO_SERVICE) \
+    X(830, NET_CLIENT_QUEUE_CHECK_BUFFER,       NetClientQueueCheckBuffer,     STUB,   (p,i),           NO_SERVICE) \
+    X(831, NET_CLIENT_COUNT_CHECK_BUFFERS,      NetClientCountCheckBuffers,    STUB,   (p),             NO_SERVICE) \
+    X(832, NET_CLIENT_GET_CHECK_BUFFER,         NetClientGetCheckBuffer,       STUB,   (i,p,p),         NO_SERVICE) \
+    X(833, NET_CLIENT_COUNT_ADMIN_BUFFERS,      NetClientCountAdminBuffers,    STUB,   (p),             NO_SERVICE) \
+    X(834, NET_CLIENT_GET_ADMIN_BUFFER,         NetClientGetAdminBuffer,       STUB,   (i,p,p),         NO_SERVICE) \
+    X(835, NET_CLIENT_SEND_CHANGE_REQUEST,      NetClientSendChangeRequest,    STUB,   (p,i),           NO_SERVICE) \
+    X(836, NET_CLIENT_GET_GAME_MESSAGE,         NetClientGetGameMessage,       STUB,   (p,p,p),         NO_SERVICE) \
+    X(837, NET_CLIENT_GET_SERVER_NAME,          NetClientGetServerName,        STUB,   (p),             NO_SERVICE) \
+    X(838, NET_CLIENT_GET_PING,                 NetClientGetPing,              STUB,   (i,p),           NO_SERVICE) \
+    X(839, NET_CLIENT_GET_ENTITY,               NetClientGetEntity,            STUB,   (i,p,p,p,p,p,p), NO_SERVICE) \
+    X(840, NET_CLIENT_GET_ENTITY_DATA,          NetClientGetEntityData,        STUB,   (i,p,p),         NO_SERVICE) \
+    X(841, NET_CLIENT_SET_OWN_ENTITY,           NetClientSetOwnEntity,         STUB,   (i,i,c,p),       NO_SERVICE) \
+    X(842, NET_CLIENT_SEND_ENTERING_INFO,       NetClientSendEnteringInfo,     STUB,   (i,i,p),         NO_SERVICE) \
+    X(843, NET_CLIENT_GET_SERVER_VALUE,         NetClientGetServerValue,       NOSTUB, (p),             NO_SERVICE) \
+    X(844, NET_CLIENT_SEND_POLL_CREATE,         NetClientSendPollCreate,       STUB,   (i,i,i,p,i),     NO_SERVICE) \
+    X(845, NET_CLIENT_SEND_VOTE,                NetClientSendVote,             STUB,   (i),             NO_SERVICE) \
+    X(846, NET_CLIENT_GET_POLL_VOTES,           NetClientGetPollVotes,         STUB,   (p,p),           NO_SERVICE) \
+    X(847, NET_CLIENT_GET_POLL_STATE,           NetClientGetPollState,         STUB,   (p,p),           NO_SERVICE) \
+    X(848, NET_CLIENT_GET_POLL,                 NetClientGetPoll,              STUB,   (i,p,p,p,p),     NO_SERVICE) \
+    X(849, NET_CLIENT_GET_POLL_RESULT,          NetClientGetPollResult,        STUB,   (i,p,p,p),       NO_SERVICE) \
+    X(850, NET_CLIENT_GET_TICK_REMAINDER,       NetClientGetTickRemainder,     STUB,   (p),             NO_SERVICE) \
+    X(851, NET_CLIENT_GET_TICK_CORRECTION,      NetClientGetTickCorrection,    STUB,   (p),             NO_SERVICE) \
+    X(852, NET_CLIENT_ABORT_MISMATCH,           NetClientAbortMismatch,        STUB,   (),              NO_SERVICE) \
+    X(853, LAN_OPEN,                            LanOpen,                       STUB,   (),              NO_SERVICE) \
+    X(854, LAN_START_SEARCH,                    LanStartSearch,                STUB,   (),              NO_SERVICE) \
+    X(855, LAN_IS_SEARCHING,                    LanIsSearching,                STUB,   (),              NO_SERVICE) \
+    X(856, LAN_CLOSE,                           LanClose,                      STUB,   (),              NO_SERVICE) \
+    X(857, LAN_GET_SERVERS,                     LanGetServers,                 STUB,   (i,p,i,p),       NO_SERVICE) \
+    X(858, MST_ADD_SERVER,                      MstAddServer,                  STUB,   (p),             NO_SERVICE) \
+    X(859, MST_START_LIST,                      MstStartList,                  NOSTUB, (),              NO_SERVICE) \
+    X(862, MST_REQUEST_LIST,                    MstRequestList,                STUB,   (i),             NO_SERVICE) \
+    X(863, MST_IS_LISTING,                      MstIsListing,                  STUB,   (),              NO_SERVICE) \
+    X(864, MST_GET_SERVERS,                     MstGetServers,                 STUB,   (i,p,i,p),       NO_SERVICE) \
+    X(868, NET_ADDRESS_EQUALS,                  NetAddressEquals,              STUB,   (p,p),           NetAddressEquals) \
+    X(869, TRN_CREATE,                          TrnCreate,                     STUB,   (p,i,p,p,i),     NO_SERVICE) \
+    X(870, TRN_FREE,                            TrnFree,                       STUB,   (i),             NO_SERVICE) \
+    X(871, TRN_GET_SAMPLE,                      TrnGetSample,                  STUB,   (i,p,f),         NO_SERVICE) \
+    X(872, TRN_ADD_SAMPLE,                      TrnAddSample,                  STUB,   (i,p,f),         NO_SERVICE) \
+    X(873, TRN_RESET,                           TrnReset,                      STUB,   (i),             NO_SERVICE) \
+    X(874, TRN_LOAD,                            TrnLoad,                       STUB,   (i,p,p,i,p,i),   NO_SERVICE) \
+    X(875, TRN_READ_HEADER,                     TrnReadHeader,                 STUB,   (p,p,i,p,i),     NO_SERVICE) \
+    X(876, TRN_SAVE,                            TrnSave,                       STUB,   (i,p,p,i,p,i),   NO_SERVICE) \
+    X(877, REC_CREATE,                          RecCreate,                     STUB,   (p,p,i),         NO_SERVICE) \
+    X(878, REC_ADD_CHANNEL,                     RecAddChannel,                 STUB,   (i,i,i,i,i),     NO_SERVICE) \
+    X(879, REC_ADD_STATE_CHANNEL,               RecAddStateChannel,            STUB,   (i,i,p,p,i,i),   NO_SERVICE) \
+    X(880, REC_ADD_GRID_CHANNEL,                RecAddGridChannel,             STUB,   (i,i,i,i,i,i,i,i), NO_SERVICE) \
+    X(881, REC_ALLOC_FRAMES,                    RecAllocFrames,                STUB,   (i,i),           NO_SERVICE) \
+    X(882, REC_DESTROY,                         RecDestroy,                    STUB,   (i),             NO_SERVICE) \
+    X(883, REC_PUT_ARRAY,                       RecPutArray,                   STUB,   (i,i,i,p),       NO_SERVICE) \
+    X(884, REC_GET_ARRAY,                       RecGetArray,                   STUB,   (i,i,p,p),       NO_SERVICE) \
+    X(885, REC_PUT_SPARSE,                      RecPutSparse,                  STUB,   (i,i,i,p),       NO_SERVICE) \
+    X(886, REC_GET_SPARSE,                      RecGetSparse,                  STUB,   (i,i,i,p),       NO_SERVICE) \
+    X(887, REC_COUNT_SPARSE,                    RecCountSparse,                STUB,   (i,i,p),         NO_SERVICE) \
+    X(888, REC_GET_NTH_SPARSE,                  RecGetNthSparse,               STUB,   (i,i,i,p,p),     NO_SERVICE) \
+    X(889, REC_PUT_GRID,                        RecPutGrid,                    STUB,   (i,i,i,p,p),     NO_SERVICE) \
+    X(890, REC_GET_GRID,                        RecGetGrid,                    STUB,   (i,i,i,p,p),     NO_SERVICE) \
+    X(891, REC_PUT_STATE,                       RecPutState,                   STUB,   (i,i,i,c,p),     NO_SERVICE) \
+    X(892, REC_GET_STATE,                       RecGetState,                   STUB,   (i,i,i,p,p),     NO_SERVICE) \
+    X(893, REC_GET_STATE_INFO,                  RecGetStateInfo,               STUB,   (i,i,i,p,p),     NO_SERVICE) \
+    X(894, REC_ADD_MARK,                        RecAddMark,                    STUB,   (i,p,i,i,i,i),   NO_SERVICE) \
+    X(895, REC_CLOSE_MARK,                      RecCloseMark,                  STUB,   (i,i,i,i,i,i),   NO_SERVICE) \
+    X(896, REC_GET_MARK,                        RecGetMark,                    STUB,   (i,i,p,p,p,p,p), NO_SERVICE) \
+    X(897, REC_COUNT_MARKS,                     RecCountMarks,                 STUB,   (i,p,i,i,i,i),   NO_SERVICE) \
+    X(898, REC_FIND_MARK,                       RecFindMark,                   STUB,   (i,p,i,i,i,i,i), NO_SERVICE) \
+    X(899, REC_GET_CLOCK,                       RecGetClock,                   STUB,   (i,p,p),         NO_SERVICE) \
+    X(900, REC_END_FRAME,                       RecEndFrame,                   STUB,   (i),             NO_SERVICE) \
+    X(901, REC_SEEK,                            RecSeek,                       STUB,   (i,i),           NO_SERVICE) \
+    X(902, REC_LOAD,                            RecLoad,                       STUB,   (p,p,p,i,p,i),   NO_SERVICE) \
+    X(903, REC_SAVE,                            RecSave,                       STUB,   (i,p,i,i,p,i),   NO_SERVICE) \
+    X(904, REC_READ_HEADER,                     RecReadHeader,                 STUB,   (p,p,i,p,i,p,p), NO_SERVICE) \
+    X(905, PLG_LOAD_ALL,                        PlgLoadAll,                    STUB,   (p,p,i,p),       NO_SERVICE) \
+    X(906, PLG_SEND_EVENT_INIT,                 PlgSendEventInit,              STUB,   (p,i),           NO_SERVICE) \
+    X(907, PLG_SEND_EVENT_DEINIT,               PlgSendEventDeinit,            STUB,   (),              NO_SERVICE) \
+    X(908, PLG_SEND_RUN_INIT,                   PlgSendRunInit,                STUB,   (p,i),           NO_SERVICE) \
+    X(909, PLG_SEND_RUN_DEINIT,                 PlgSendRunDeinit,              STUB,   (),              NO_SERVICE) \
+    X(910, PLG_SEND_RUN_START,                  PlgSendRunStart,               STUB,   (),              NO_SERVICE) \
+    X(911, PLG_SEND_RUN_STOP,                   PlgSendRunStop,                STUB,   (),              NO_SERVICE) \
+    X(912, PLG_SEND_RUN_LAP,                    PlgSendRunLap,                 STUB,   (p,i),           NO_SERVICE) \
+    X(913, PLG_SEND_RUN_SPLIT,                  PlgSendRunSplit,               STUB,   (p,i),           NO_SERVICE) \
+    X(914, PLG_SEND_RUN_TELEMETRY,              PlgSendRunTelemetry,           STUB,   (i,p,i,f,f),     NO_SERVICE) \
+    X(915, PLG_SEND_RACE_EVENT,                 PlgSendRaceEvent,              STUB,   (p,i),           NO_SERVICE) \
+    X(916, PLG_SEND_RACE_DEINIT,                PlgSendRaceDeinit,             STUB,   (),              NO_SERVICE) \
+    X(917, PLG_SEND_RACE_ADD_ENTRY,             PlgSendRaceAddEntry,           STUB,   (p,i),           NO_SERVICE) \
+    X(918, PLG_SEND_RACE_REMOVE_ENTRY,          PlgSendRaceRemoveEntry,        STUB,   (p,i),           NO_SERVICE) \
+    X(919, PLG_SEND_RACE_SESSION,               PlgSendRaceSession,            STUB,   (p,i),           NO_SERVICE) \
+    X(920, PLG_SEND_RACE_SESSION_STATE,         PlgSendRaceSessionState,       STUB,   (p,i),           NO_SERVICE) \
+    X(921, PLG_SEND_RACE_LAP,                   PlgSendRaceLap,                STUB,   (p,i),           NO_SERVICE) \
+    X(922, PLG_SEND_RACE_SPLIT,                 PlgSendRaceSplit,              STUB,   (p,i),           NO_SERVICE) \
+    X(923, PLG_SEND_RACE_SPEED,                 PlgSendRaceSpeed,              STUB,   (p,i),           NO_SERVICE) \
+    X(925, PLG_SEND_RACE_COMMUNICATION,         PlgSendRaceCommunication,      STUB,   (p,i),           NO_SERVICE) \
+    X(926, PLG_SEND_RACE_CLASSIFICATION,        PlgSendRaceClassification,     STUB,   (p,i,p,i),       NO_SERVICE) \
+    X(927, PLG_SEND_RACE_TRACK_POSITION,        PlgSendRaceTrackPosition,      STUB,   (i,p,i),         NO_SERVICE) \
+    X(928, PLG_SEND_RACE_VEHICLE_DATA,          PlgSendRaceVehicleData,        STUB,   (p,i),           NO_SERVICE) \
+    X(929, PLG_DRAW,                            PlgDraw,                       STUB,   (i),             NO_SERVICE) \
+    X(930, PLG_SEND_TRACK_CENTERLINE,           PlgSendTrackCenterline,        STUB,   (i,p,p),         NO_SERVICE) \
+    X(931, PLG_ASK_SPECTATE_VEHICLES,           PlgAskSpectateVehicles,        STUB,   (i,p,i,p),       NO_SERVICE) \
+    X(932, PLG_ASK_SPECTATE_CAMERAS,            PlgAskSpectateCameras,         STUB,   (i,p,i,p),       NO_SERVICE) \
+    X(933, MOD_GET_VEHICLE_TICK,                ModGetVehicleTick,             STUB,   (p,p,p,p),       ModGetVehicleTick)
+// clang-format on
+
+constexpr int ENGINE_OPCODE_COUNT = 934;
