@@ -1,42 +1,53 @@
-// The dispatcher serves the start-up's own services so far; every other
-// opcode answers 0 until the full table joins.
+// The dispatcher: one case per value of the opcode table, each reading its
+// slots and calling its handler. It keeps nothing between calls, so a
+// service may call back into the game module and the game module into
+// EngineCall again before the first call returns.
 #include "engine/core/engine_call.h"
 
-#include "engine/core/sys_main.h"
-#include "engine/core/sys_seams.h"
-#include "engine/core/sys_window.h"
+#include "engine/core/engine_call_handlers.h"
 #include "interface/engine_call.h"
 
-#include <cstdarg>
+int EcMthRandomUnit(float* out)
+{
+    *out = static_cast<float>(MthRandomUnit());
+    return 0;
+}
+
+int EcMthRandomNext(int* out)
+{
+    *out = MthRandomNext();
+    return 0;
+}
 
 int EngineCall(int opcode, ...)
 {
+    if (static_cast<unsigned>(opcode) >= ENGINE_OPCODE_COUNT)
+        return 0;
     va_list args;
     va_start(args, opcode);
+    const int result = EngineCallV(opcode, args);
+    va_end(args);
+    return result;
+}
+
+#define NO_SERVICE nullptr
+#define EC_CASE(value, NAME, Name, stub, kinds, handler) \
+    case value:                                          \
+        result = EcRunCase<handler EC_EACH(EC_KIND, kinds)>(&slots); \
+        break;
+
+int EngineCallV(int opcode, va_list args)
+{
+    if (static_cast<unsigned>(opcode) >= ENGINE_OPCODE_COUNT)
+        return 0;
+    va_list slots;
+    va_copy(slots, args);
     int result = 0;
     switch (opcode) {
-    case EC_SYS_CONSOLE_GET_INPUT:
-        result = SysConsoleGetInput(va_arg(args, char*));
-        break;
-    case EC_SYS_CONSOLE_PRINT:
-        result = SysConsolePrint(va_arg(args, const char*));
-        break;
-    case EC_SYS_REQUEST_QUIT:
-        result = SysRequestQuit();
-        break;
-    case EC_SYS_SET_DISPLAY_SETTINGS: {
-        int v[7];
-        for (int& x : v)
-            x = va_arg(args, int);
-        result = SysSetDisplaySettings(v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
-        break;
-    }
-    case EC_NET_SERVER_GET_NAME:
-        NetServerGetName(va_arg(args, char*));
-        break;
+        ENGINE_OPCODES(EC_CASE)
     default:
         break;
     }
-    va_end(args);
+    va_end(slots);
     return result;
 }

@@ -1,0 +1,11 @@
+// Declarations of every handler that the opcode table names: a service joins
+// the dispatcher by its header here and its name in the table.
+#pragma once
+
+#include "engine/core/engine_call_cases.h"
+#include "engine/core/mod_adapters.h"
+#include "engine/core/mod_events.h"
+#include "engine/core/random.h"
+#include "engine/core/vfs.h"
+#include "engine/net/sock.h"
+#include "engine/platform/plat_file.h"
