@@ -1,0 +1,95 @@
+// The recording fake engine that game-module tests run against: what it
+// records of a call, how it answers, and the calls it hands to the engine.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "interface/engine_call.h"
+#include "tests/fake_engine/fake_engine.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+class FakeEngineTest : public TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        FakeEngineStart();
+    }
+    void TearDown() override
+    {
+        FakeEngineStop();
+        TempFolderTest::TearDown();
+    }
+};
+
+TEST_F(FakeEngineTest, RecordsEverySlotByItsKind)
+{
+    int state = 0;
+    EngNetServerSetEntityState(3, -4, 200, &state);
+    EngSndSetListenerOrient(0.5f, -1, 0, 0, 1, 0.25f);
+    gEngineCall(402, 1, 2); // a value without a service
+    ASSERT_EQ(FakeEngineCallCount(), 3);
+
+    const FakeCall* call = FakeEngineGetCall(0);
+    EXPECT_EQ(call->opcode, EC_NET_SERVER_SET_ENTITY_STATE);
+    ASSERT_EQ(call->slotCount, 4);
+    EXPECT_EQ(call->slots[0].i, 3);
+    EXPECT_EQ(call->slots[1].i, -4);
+    EXPECT_EQ(call->slots[2].kind, 'c');
+    EXPECT_EQ(call->slots[2].i, 200);
+    EXPECT_EQ(call->slots[3].p, &state);
+
+    call = FakeEngineGetCall(1);
+    ASSERT_EQ(call->slotCount, 6);
+    EXPECT_EQ(call->slots[0].f, 0.5f);
+    EXPECT_EQ(call->slots[5].f, 0.25f);
+
+    EXPECT_EQ(FakeEngineGetCall(2)->slotCount, -1);
+    EXPECT_EQ(FakeEngineGetCall(3), nullptr);
+    EXPECT_EQ(FakeEngineCountOf(EC_SND_SET_LISTENER_ORIENT), 1);
+    EXPECT_STREQ(FakeEngineOpcodeName(EC_SND_SET_LISTENER_ORIENT), "EC_SND_SET_LISTENER_ORIENT");
+    EXPECT_STREQ(FakeEngineOpcodeKinds(EC_GUI_GET_ITEM_RECT), "ipppp");
+    EXPECT_EQ(FakeEngineOpcodeName(924), nullptr);
+}
+
+int ScriptedUserDir(const FakeCall* call)
+{
+    snprintf(static_cast<char*>(const_cast<void*>(call->slots[0].p)), 260, "%s", "/home/rider/Morvale/");
+    return 0;
+}
+
+TEST_F(FakeEngineTest, AnswersFromScripts)
+{
+    EXPECT_EQ(EngGuiDialogOpen(nullptr, "idd_main"), 0);
+    FakeEngineSetResult(EC_GUI_DIALOG_OPEN, 1);
+    EXPECT_EQ(EngGuiDialogOpen(nullptr, "idd_main"), 1);
+    FakeEngineSetHandler(EC_SYS_GET_USER_DIR, ScriptedUserDir);
+    char dir[260] = {};
+    EXPECT_EQ(EngSysGetUserDir(dir), 0);
+    EXPECT_STREQ(dir, "/home/rider/Morvale/");
+    // A new start forgets calls and scripts.
+    FakeEngineStart();
+    EXPECT_EQ(FakeEngineCallCount(), 0);
+    EXPECT_EQ(EngGuiDialogOpen(nullptr, "idd_main"), 0);
+}
+
+TEST_F(FakeEngineTest, HandsFileServicesToTheEngine)
+{
+    Write("global.ini", "");
+    // Not handed on: the fake answers 0 and touches nothing.
+    EXPECT_EQ(EngSysFileExists("global.ini"), 0);
+    EXPECT_EQ(EngSysMakeDir("profiles"), 0);
+    EXPECT_EQ(EngSysFileExists("profiles"), 0);
+
+    FakeEnginePassThroughFiles();
+    EXPECT_EQ(EngSysFileExists("GLOBAL.INI"), 1);
+    EXPECT_EQ(EngSysMakeDir("profiles"), 0);
+    EXPECT_EQ(EngSysFileExists("profiles"), 1);
+    EXPECT_EQ(FakeEngineCountOf(EC_SYS_FILE_EXISTS), 4);
+    const FakeCall* last = FakeEngineLastCall(EC_SYS_FILE_EXISTS);
+    EXPECT_STREQ(static_cast<const char*>(last->slots[0].p), "profiles");
+}
+
+} // namespace
