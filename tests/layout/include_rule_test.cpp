@@ -5,8 +5,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -35,11 +38,10 @@ static std::string IncludedEngineHeader(const std::string& line)
     return name.rfind("engine/", 0) == 0 ? name : "";
 }
 
-TEST(IncludeRule, GameSourcesUseOnlyInterfaceAndSharedHelpers)
+// Checks every source under root; the game-side part of the call interface
+// lives in interface/ and follows the same rule.
+static void ExpectOnlySharedHelpers(const fs::path& root)
 {
-    const fs::path root = fs::path(MORVALE_SOURCE_DIR) / "game";
-    if (!fs::exists(root))
-        GTEST_SKIP() << "no game sources yet";
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         if (!entry.is_regular_file())
             continue;
@@ -55,4 +57,70 @@ TEST(IncludeRule, GameSourcesUseOnlyInterfaceAndSharedHelpers)
             }
         }
     }
+}
+
+TEST(IncludeRule, GameSourcesUseOnlyInterfaceAndSharedHelpers)
+{
+    ExpectOnlySharedHelpers(fs::path(MORVALE_SOURCE_DIR) / "interface");
+    const fs::path root = fs::path(MORVALE_SOURCE_DIR) / "game";
+    if (!fs::exists(root))
+        GTEST_SKIP() << "no game sources yet";
+    ExpectOnlySharedHelpers(root);
+}
+
+// The libraries a CMakeLists.txt links its target with.
+static std::vector<std::string> LinkedLibraries(const fs::path& file)
+{
+    std::ifstream in(file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> libs;
+    const std::string call = "target_link_libraries(";
+    for (size_t at = text.find(call); at != std::string::npos; at = text.find(call, at + 1)) {
+        const size_t end = text.find(')', at);
+        std::istringstream words(text.substr(at + call.size(), end - at - call.size()));
+        std::string word;
+        words >> word; // the target itself
+        while (words >> word) {
+            if (word != "PUBLIC" && word != "PRIVATE" && word != "INTERFACE")
+                libs.push_back(word);
+        }
+    }
+    return libs;
+}
+
+// In CMake the link graph is the architecture: the game module's libraries
+// reach the engine through the interface and the core's shared helpers only.
+TEST(IncludeRule, GameLibrariesLinkOnlyInterfaceAndCore)
+{
+    const fs::path source(MORVALE_SOURCE_DIR);
+    for (const std::string& lib : LinkedLibraries(source / "interface" / "CMakeLists.txt"))
+        EXPECT_EQ(lib, "morvale_options") << "interface links " << lib;
+    if (!fs::exists(source / "game"))
+        GTEST_SKIP() << "no game sources yet";
+    for (const auto& entry : fs::recursive_directory_iterator(source / "game")) {
+        if (entry.path().filename() != "CMakeLists.txt")
+            continue;
+        for (const std::string& lib : LinkedLibraries(entry.path())) {
+            const bool allowed = lib == "morvale_options" || lib == "interface" || lib == "engine_core" ||
+                                 lib.rfind("game_", 0) == 0;
+            EXPECT_TRUE(allowed) << entry.path() << " links " << lib;
+        }
+    }
+}
+
+TEST(IncludeRule, CheckersSeeWrongArrows)
+{
+    EXPECT_EQ(IncludedEngineHeader("#include \"engine/gui/gui.h\""), "engine/gui/gui.h");
+    EXPECT_EQ(IncludedEngineHeader("  #  include \"engine/core/mem.h\" // memory"), "engine/core/mem.h");
+    EXPECT_EQ(IncludedEngineHeader("#include \"interface/engine_call.h\""), "");
+    EXPECT_EQ(IncludedEngineHeader("// #include \"engine/gui/gui.h\""), "");
+
+    const fs::path file = fs::temp_directory_path() / "morvale_link_rule_CMakeLists.txt";
+    {
+        std::ofstream out(file);
+        out << "add_library(game_menus STATIC x.cpp)\n"
+               "target_link_libraries(game_menus PUBLIC morvale_options interface\n  PRIVATE engine_gui)\n";
+    }
+    EXPECT_EQ(LinkedLibraries(file), (std::vector<std::string>{"morvale_options", "interface", "engine_gui"}));
+    fs::remove(file);
 }
