@@ -69,6 +69,10 @@
 
 // ---- Opcodes and stubs ----------------------------------------------------
 
+// Room for the text that EngCfgReadString fills: the longest value a
+// slash-key file can hold, with its end mark.
+constexpr int ENG_CFG_TEXT_SIZE = 1024;
+
 #define EC_ENUMERATOR(value, NAME, Name, stub, kinds, handler) EC_##NAME = value,
 enum EngineOpcode { ENGINE_OPCODES(EC_ENUMERATOR) };
 #undef EC_ENUMERATOR

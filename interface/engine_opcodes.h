@@ -59,29 +59,29 @@
     X( 31, SYS_REQUEST_QUIT,                    SysRequestQuit,                STUB,   (),              NO_SERVICE) \
     X( 32, MOD_GET_ENGINE_STRING,               ModGetEngineString,            STUB,   (p,i,p),         ModGetEngineString) \
     X( 33, MOD_NOOP,                            ModNoop,                       STUB,   (p,p),           ModNoop) \
-    X( 34, INI_READ_STRING,                     IniReadString,                 STUB,   (p,p,p,p,i),     NO_SERVICE) \
-    X( 35, INI_READ_INT,                        IniReadInt,                    STUB,   (p,p,p,p),       NO_SERVICE) \
-    X( 36, INI_READ_FLOAT,                      IniReadFloat,                  STUB,   (p,p,p,p),       NO_SERVICE) \
-    X( 37, INI_WRITE_STRING,                    IniWriteString,                STUB,   (p,p,p,p),       NO_SERVICE) \
-    X( 38, INI_WRITE_INT,                       IniWriteInt,                   STUB,   (p,p,p,i),       NO_SERVICE) \
-    X( 39, INI_WRITE_FLOAT,                     IniWriteFloat,                 STUB,   (p,p,p,f),       NO_SERVICE) \
-    X( 40, CFG_OPEN,                            CfgOpen,                       STUB,   (p,p),           NO_SERVICE) \
-    X( 41, CFG_READ_STRING,                     CfgReadString,                 STUB,   (i,p,p),         NO_SERVICE) \
-    X( 42, CFG_READ_INT,                        CfgReadInt,                    STUB,   (i,p,p),         NO_SERVICE) \
-    X( 43, CFG_READ_FLOAT,                      CfgReadFloat,                  STUB,   (i,p,p),         NO_SERVICE) \
-    X( 44, CFG_CLOSE,                           CfgClose,                      STUB,   (i),             NO_SERVICE) \
-    X( 45, DOC_OPEN,                            DocOpen,                       STUB,   (p,p,p),         NO_SERVICE) \
-    X( 46, DOC_ADD_PARAGRAPH,                   DocAddParagraph,               STUB,   (i,i,i,p),       NO_SERVICE) \
-    X( 47, DOC_ADD_BREAK,                       DocAddBreak,                   STUB,   (i),             NO_SERVICE) \
-    X( 48, DOC_ADD_TABLE,                       DocAddTable,                   STUB,   (p,i,i,p,p,i,i,i), NO_SERVICE) \
-    X( 49, DOC_SET_CELL,                        DocSetCell,                    STUB,   (i,i,i,i,i,p),   NO_SERVICE) \
-    X( 50, DOC_SET_CAPTION,                     DocSetCaption,                 STUB,   (i,i,p,i,i),     NO_SERVICE) \
-    X( 51, DOC_WRITE_HTML,                      DocWriteHtml,                  STUB,   (i),             NO_SERVICE) \
-    X( 52, XML_OPEN,                            XmlOpen,                       STUB,   (p),             NO_SERVICE) \
-    X( 53, XML_BEGIN_ELEMENT,                   XmlBeginElement,               STUB,   (p,p),           NO_SERVICE) \
-    X( 54, XML_END_ELEMENT,                     XmlEndElement,                 STUB,   (p),             NO_SERVICE) \
-    X( 55, XML_WRITE_ELEMENT,                   XmlWriteElement,               STUB,   (p,p,p),         NO_SERVICE) \
-    X( 56, XML_CLOSE,                           XmlClose,                      STUB,   (),              NO_SERVICE) \
+    X( 34, INI_READ_STRING,                     IniReadString,                 STUB,   (p,p,p,p,i),     IniReadString) \
+    X( 35, INI_READ_INT,                        IniReadInt,                    STUB,   (p,p,p,p),       IniReadInt) \
+    X( 36, INI_READ_FLOAT,                      IniReadFloat,                  STUB,   (p,p,p,p),       IniReadFloat) \
+    X( 37, INI_WRITE_STRING,                    IniWriteString,                STUB,   (p,p,p,p),       IniWriteString) \
+    X( 38, INI_WRITE_INT,                       IniWriteInt,                   STUB,   (p,p,p,i),       IniWriteInt) \
+    X( 39, INI_WRITE_FLOAT,                     IniWriteFloat,                 STUB,   (p,p,p,f),       IniWriteFloat) \
+    X( 40, CFG_OPEN,                            CfgOpen,                       STUB,   (p,p),           CfgOpen) \
+    X( 41, CFG_READ_STRING,                     CfgReadString,                 STUB,   (i,p,p),         EcCfgReadString) \
+    X( 42, CFG_READ_INT,                        CfgReadInt,                    STUB,   (i,p,p),         EcCfgReadInt) \
+    X( 43, CFG_READ_FLOAT,                      CfgReadFloat,                  STUB,   (i,p,p),         EcCfgReadFloat) \
+    X( 44, CFG_CLOSE,                           CfgClose,                      STUB,   (i),             CfgClose) \
+    X( 45, DOC_OPEN,                            DocOpen,                       STUB,   (p,p,p),         DocOpen) \
+    X( 46, DOC_ADD_PARAGRAPH,                   DocAddParagraph,               STUB,   (i,i,i,p),       EcDocAddParagraph) \
+    X( 47, DOC_ADD_BREAK,                       DocAddBreak,                   STUB,   (i),             DocAddBreak) \
+    X( 48, DOC_ADD_TABLE,                       DocAddTable,                   STUB,   (p,i,i,p,p,i,i,i), DocAddTable) \
+    X( 49, DOC_SET_CELL,                        DocSetCell,                    STUB,   (i,i,i,i,i,p),   DocSetCell) \
+    X( 50, DOC_SET_CAPTION,                     DocSetCaption,                 STUB,   (i,i,p,i,i),     DocSetCaption) \
+    X( 51, DOC_WRITE_HTML,                      DocWriteHtml,                  STUB,   (i),             DocWriteHtml) \
+    X( 52, XML_OPEN,                            XmlOpen,                       STUB,   (p),             XmlOpen) \
+    X( 53, XML_BEGIN_ELEMENT,                   XmlBeginElement,               STUB,   (p,p),           XmlBeginElement) \
+    X( 54, XML_END_ELEMENT,                     XmlEndElement,                 STUB,   (p),             XmlEndElement) \
+    X( 55, XML_WRITE_ELEMENT,                   XmlWriteElement,               STUB,   (p,p,p),         XmlWriteElement) \
+    X( 56, XML_CLOSE,                           XmlClose,                      STUB,   (),              XmlClose) \
     X( 57, SYS_SET_DISPLAY_SETTINGS,            SysSetDisplaySettings,         STUB,   (i,i,i,i,i,i,i), NO_SERVICE) \
     X( 58, GL_SET_ASPECT_MODE,                  GlSetAspectMode,               STUB,   (i),             NO_SERVICE) \
     X( 59, SYS_GET_VR_RUNTIME,                  SysGetVrRuntime,               STUB,   (),              NO_SERVICE) \
@@ -333,11 +333,11 @@
     X(305, PHY_WORLD_LOAD_TRACK,                PhyWorldLoadTrack,             STUB,   (i,p,p,p,p,p,p,p,p,i,i), NO_SERVICE) \
     X(306, PHY_WORLD_SET_GROUND_PLANE,          PhyWorldSetGroundPlane,        STUB,   (i,p,p),         NO_SERVICE) \
     X(307, PHY_WORLD_UNLOAD_TRACK,              PhyWorldUnloadTrack,           STUB,   (i),             NO_SERVICE) \
-    X(308, PHY_TRACK_LAYER_QUERY,               PhyTrackLayerQuery,            STUB,   (i,i,f,f,p),     NO_SERVICE) \
-    X(309, PHY_TRACK_CONTACT_QUERY,             PhyTrackContactQuery,          STUB,   (i,f,f,f,p,p),   NO_SERVICE) \
+    X(308, PHY_TRACK_LAYER_QUERY,               PhyTrackLayerQuery,            STUB,   (i,i,f,f,p),     PhyTrackLayerQuery) \
+    X(309, PHY_TRACK_CONTACT_QUERY,             PhyTrackContactQuery,          STUB,   (i,f,f,f,p,p),   PhyTrackContactQuery) \
     X(310, PHY_WORLD_GROUND_QUERY,              PhyWorldGroundQuery,           STUB,   (i,f,f,f,p),     NO_SERVICE) \
-    X(311, PHY_TRACK_GET_CENTRE_LENGTH,         PhyTrackGetCentreLength,       STUB,   (i,p),           NO_SERVICE) \
-    X(312, PHY_TRACK_GET_BOUNDS,                PhyTrackGetBounds,             STUB,   (i,p,p),         NO_SERVICE) \
+    X(311, PHY_TRACK_GET_CENTRE_LENGTH,         PhyTrackGetCentreLength,       STUB,   (i,p),           PhyTrackGetCentreLength) \
+    X(312, PHY_TRACK_GET_BOUNDS,                PhyTrackGetBounds,             STUB,   (i,p,p),         PhyTrackGetBounds) \
     X(313, PHY_TRACK_RESET_GROOVE,              PhyTrackResetGroove,           STUB,   (i),             NO_SERVICE) \
     X(314, PHY_TRACK_GROOVE_GET_BUFFER1,        PhyTrackGrooveGetBuffer1,      STUB,   (i,i,p),         NO_SERVICE) \
     X(315, PHY_TRACK_GROOVE_GET_BUFFER2,        PhyTrackGrooveGetBuffer2,      STUB,   (i,i,p),         NO_SERVICE) \
@@ -379,14 +379,14 @@
     X(351, PHY_TRACK_SAVE_DEFORM,               PhyTrackSaveDeform,            NOSTUB, (i,p),           NO_SERVICE) \
     X(352, PHY_TRACK_LOAD_DEFORM,               PhyTrackLoadDeform,            NOSTUB, (i,p),           NO_SERVICE) \
     X(353, PHY_TRACK_SET_DEFORM_RATE,           PhyTrackSetDeformRate,         NOSTUB, (i,f),           NO_SERVICE) \
-    X(354, PHY_TRACK_GET_CHECKSUMS,             PhyTrackGetChecksums,          STUB,   (i,p,p,p),       NO_SERVICE) \
+    X(354, PHY_TRACK_GET_CHECKSUMS,             PhyTrackGetChecksums,          STUB,   (i,p,p,p),       PhyTrackGetChecksums) \
     X(355, PHY_TRACK_LOAD_LINE,                 PhyTrackLoadLine,              STUB,   (i,p,p,i,i),     NO_SERVICE) \
-    X(356, TLN_EVAL,                            TlnEval,                       STUB,   (i,f,p),         NO_SERVICE) \
-    X(357, TLN_FREE,                            TlnFree,                       STUB,   (i),             NO_SERVICE) \
-    X(358, TLN_PROJECT,                         TlnProject,                    STUB,   (i,f,f,p,p),     NO_SERVICE) \
-    X(359, TLN_GET_NEXT_SEGMENT,                TlnGetNextSegment,             STUB,   (i,i,p,p),       NO_SERVICE) \
-    X(360, TLN_GET_SEGMENT_COUNT,               TlnGetSegmentCount,            NOSTUB, (i,p),           NO_SERVICE) \
-    X(361, TLN_GET_SEGMENT,                     TlnGetSegment,                 NOSTUB, (i,i,p),         NO_SERVICE) \
+    X(356, TLN_EVAL,                            TlnEval,                       STUB,   (i,f,p),         TlnEval) \
+    X(357, TLN_FREE,                            TlnFree,                       STUB,   (i),             TlnFree) \
+    X(358, TLN_PROJECT,                         TlnProject,                    STUB,   (i,f,f,p,p),     TlnProject) \
+    X(359, TLN_GET_NEXT_SEGMENT,                TlnGetNextSegment,             STUB,   (i,i,p,p),       TlnGetNextSegment) \
+    X(360, TLN_GET_SEGMENT_COUNT,               TlnGetSegmentCount,            NOSTUB, (i,p),           TlnGetSegmentCount) \
+    X(361, TLN_GET_SEGMENT,                     TlnGetSegment,                 NOSTUB, (i,i,p),         TlnGetSegment) \
     X(362, PHY_WORLD_SET_WEATHER,               PhyWorldSetWeather,            STUB,   (i,p),           NO_SERVICE) \
     X(363, PHY_WORLD_GET_OCCLUDERS,             PhyWorldGetOccluders,          STUB,   (i,p,p),         NO_SERVICE) \
     X(364, PHY_WORLD_CREATE_STATIC_BOXES,       PhyWorldCreateStaticBoxes,     NOSTUB, (i,i,p),         NO_SERVICE) \

@@ -7,18 +7,6 @@
 #include "engine/core/engine_call_handlers.h"
 #include "interface/engine_call.h"
 
-int EcMthRandomUnit(float* out)
-{
-    *out = static_cast<float>(MthRandomUnit());
-    return 0;
-}
-
-int EcMthRandomNext(int* out)
-{
-    *out = MthRandomNext();
-    return 0;
-}
-
 int EngineCall(int opcode, ...)
 {
     if (static_cast<unsigned>(opcode) >= ENGINE_OPCODE_COUNT)

@@ -136,6 +136,14 @@ int EcMthRandomUnit(float* out);
 // 14: the generator's next int into the caller's int.
 int EcMthRandomNext(int* out);
 
+// 41 to 43 and 46: the game module's key or text is taken literally, never
+// as a format. A text read by 41 is cut to ENG_CFG_TEXT_SIZE bytes, the
+// room the game module gives it.
+int EcCfgReadString(int cfg, char* text, const char* key);
+int EcCfgReadInt(int cfg, int* value, const char* key);
+int EcCfgReadFloat(int cfg, float* value, const char* key);
+int EcDocAddParagraph(int document, int fontSize, int bold, const char* text);
+
 // The cases below wait for their subsystems; each names in its template
 // arguments the services it calls.
 

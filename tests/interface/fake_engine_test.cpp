@@ -90,6 +90,11 @@ TEST_F(FakeEngineTest, HandsFileServicesToTheEngine)
     EXPECT_EQ(FakeEngineCountOf(EC_SYS_FILE_EXISTS), 4);
     const FakeCall* last = FakeEngineLastCall(EC_SYS_FILE_EXISTS);
     EXPECT_STREQ(static_cast<const char*>(last->slots[0].p), "profiles");
+
+    int width = 0;
+    EXPECT_EQ(EngIniWriteInt("profiles/profile.ini", "graphics", "width", 1024), 0);
+    EXPECT_EQ(EngIniReadInt("profiles/profile.ini", "graphics", "width", &width), 0);
+    EXPECT_EQ(width, 1024);
 }
 
 } // namespace

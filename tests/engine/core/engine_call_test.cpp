@@ -351,6 +351,67 @@ TEST_F(EngineCallServices, AddressTextPacked)
     EXPECT_EQ(EngNetAddressEquals(packed, "not an address"), 1);
 }
 
+TEST_F(EngineCallServices, SettingsFilesWithExactFloats)
+{
+    EXPECT_EQ(EngIniWriteInt("global.ini", "graphics", "width", 1280), 0);
+    EXPECT_EQ(EngIniWriteFloat("global.ini", "sound", "volume", 0.7f), 0);
+    EXPECT_EQ(EngIniWriteString("global.ini", "profile", "name", "Rider"), 0);
+    int width = 0;
+    float volume = 0;
+    char name[32] = {};
+    EXPECT_EQ(EngIniReadInt("GLOBAL.INI", "graphics", "width", &width), 0);
+    EXPECT_EQ(EngIniReadFloat("global.ini", "sound", "volume", &volume), 0);
+    EXPECT_EQ(EngIniReadString("global.ini", "profile", "name", name, 3), 0);
+    EXPECT_EQ(width, 1280);
+    EXPECT_EQ(volume, 0.7f); // widened to double and narrowed back
+    EXPECT_STREQ(name, "Ri");
+}
+
+TEST_F(EngineCallServices, KeysAndTextsAreNeverFormats)
+{
+    Write("bike.cfg", "Steer\n{\n  Setting%d = 12\n  Setting3 = 99\n  Name%s = front\n}\n");
+    int cfg = 0;
+    ASSERT_EQ(EngCfgOpen(&cfg, "bike.cfg"), 0);
+    int value = 0;
+    float number = 0;
+    char text[ENG_CFG_TEXT_SIZE] = {};
+    EXPECT_EQ(EngCfgReadInt(cfg, &value, "Steer/Setting%d"), 0);
+    EXPECT_EQ(value, 12);
+    EXPECT_EQ(EngCfgReadFloat(cfg, &number, "steer/setting%d"), 0);
+    EXPECT_EQ(number, 12.0f);
+    EXPECT_EQ(EngCfgReadString(cfg, text, "Steer/Name%s"), 0);
+    EXPECT_STREQ(text, "front");
+    EXPECT_EQ(EngCfgClose(cfg), 0);
+
+    int doc = 0;
+    ASSERT_EQ(EngDocOpen(&doc, "results.html", "Results"), 0);
+    EXPECT_EQ(EngDocAddParagraph(doc, 100, 1, "100%d %s %n"), 0);
+    EXPECT_EQ(EngDocWriteHtml(doc), 0);
+    EXPECT_NE(Read("results.html").find("100%d %s %n"), std::string::npos);
+
+    EXPECT_EQ(EngXmlOpen("results.xml"), 0);
+    EXPECT_EQ(EngXmlWriteElement("", "", "Track,Demo"), 0);
+    EXPECT_EQ(EngXmlClose(), 0);
+    EXPECT_NE(Read("results.xml").find("Demo"), std::string::npos);
+}
+
+// The track services answer for themselves: without a loaded track they
+// refuse, where a value without a service would answer 0.
+TEST_F(EngineCallServices, TrackServicesAreReached)
+{
+    float f = 0;
+    int i = 0;
+    uint8_t record[256] = {};
+    EXPECT_EQ(EngPhyTrackGetCentreLength(7, &f), 1);
+    EXPECT_EQ(EngPhyTrackGetBounds(7, record, record), 1);
+    EXPECT_EQ(EngPhyTrackGetChecksums(7, &i, &i, &i), 1);
+    EXPECT_EQ(EngPhyTrackLayerQuery(7, 0, 1, 2, record), 1);
+    EXPECT_EQ(EngPhyTrackContactQuery(7, 1, 2, 3, &f, &f), 1);
+    EXPECT_NE(EngTlnEval(0, 1, &f), 0);
+    // A value without a stub is served like any other.
+    EXPECT_NE(gEngineCall(EC_TLN_GET_SEGMENT_COUNT, 0, &i), 0);
+}
+
 // ---- Cases that do more than forward, with recording services -------------
 
 template <int Value>
