@@ -12,6 +12,7 @@
 #include "engine/core/vfs.h"
 #include "engine/core/xml_writer.h"
 #include "engine/net/sock.h"
+#include "engine/physics/phys_layers.h"
 #include "engine/physics/phys_track.h"
 #include "engine/physics/track_line.h"
 #include "engine/platform/plat_file.h"

@@ -407,6 +407,10 @@ TEST_F(EngineCallServices, TrackServicesAreReached)
     EXPECT_EQ(EngPhyTrackGetChecksums(7, &i, &i, &i), 1);
     EXPECT_EQ(EngPhyTrackLayerQuery(7, 0, 1, 2, record), 1);
     EXPECT_EQ(EngPhyTrackContactQuery(7, 1, 2, 3, &f, &f), 1);
+    EXPECT_EQ(EngPhyTrackResetGroove(7), 1);
+    EXPECT_EQ(EngPhyTrackSetWetLevel(7, 0.5f), 1);
+    EXPECT_EQ(EngPhyTrackSaveMarbles(7, "marbles.mrb"), 1);
+    EXPECT_EQ(gEngineCall(EC_PHY_TRACK_DEFORM_APPLY, 7), 1);
     EXPECT_NE(EngTlnEval(0, 1, &f), 0);
     // A value without a stub is served like any other.
     EXPECT_NE(gEngineCall(EC_TLN_GET_SEGMENT_COUNT, 0, &i), 0);
