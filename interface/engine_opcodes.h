@@ -27,36 +27,36 @@
 
 // clang-format off
 #define ENGINE_OPCODES(X) \
-    X(  0, SYS_GET_USER_DIR,                    SysGetUserDir,                 STUB,   (p),             NO_SERVICE) \
-    X(  1, SYS_GET_MODS_DIR,                    SysGetModsDir,                 STUB,   (p),             NO_SERVICE) \
-    X(  2, SYS_GET_CACHE_DIR,                   SysGetCacheDir,                STUB,   (p),             NO_SERVICE) \
-    X(  3, SYS_GET_SET_VALUE,                   SysGetSetValue,                STUB,   (p,p),           NO_SERVICE) \
-    X(  4, SYS_GET_CONNECT_ADDRESS,             SysGetConnectAddress,          STUB,   (p),             NO_SERVICE) \
-    X(  5, SYS_ADD_TITLE_NOTIFICATION,          SysAddTitleNotification,       STUB,   (),              NO_SERVICE) \
-    X(  6, SYS_CONSOLE_GET_INPUT,               SysConsoleGetInput,            STUB,   (p),             NO_SERVICE) \
-    X(  8, SYS_CONSOLE_PRINT,                   SysConsolePrint,               STUB,   (p),             NO_SERVICE) \
-    X(  9, SYS_LOG_OPEN,                        SysLogOpen,                    STUB,   (p),             NO_SERVICE) \
-    X( 11, SYS_LOG_WRITE,                       SysLogWrite,                   STUB,   (p),             NO_SERVICE) \
-    X( 12, SYS_SETUP_NET_DEBUG,                 SysSetupNetDebug,              STUB,   (i,i,i,p),       NO_SERVICE) \
+    X(  0, SYS_GET_USER_DIR,                    SysGetUserDir,                 STUB,   (p),             SysGetUserDir) \
+    X(  1, SYS_GET_MODS_DIR,                    SysGetModsDir,                 STUB,   (p),             SysGetModsDir) \
+    X(  2, SYS_GET_CACHE_DIR,                   SysGetCacheDir,                STUB,   (p),             SysGetCacheDir) \
+    X(  3, SYS_GET_SET_VALUE,                   SysGetSetValue,                STUB,   (p,p),           SysGetSetValue) \
+    X(  4, SYS_GET_CONNECT_ADDRESS,             SysGetConnectAddress,          STUB,   (p),             SysGetConnectAddress) \
+    X(  5, SYS_ADD_TITLE_NOTIFICATION,          SysAddTitleNotification,       STUB,   (),              SysAddTitleNotification) \
+    X(  6, SYS_CONSOLE_GET_INPUT,               SysConsoleGetInput,            STUB,   (p),             SysConsoleGetInput) \
+    X(  8, SYS_CONSOLE_PRINT,                   SysConsolePrint,               STUB,   (p),             SysConsolePrint) \
+    X(  9, SYS_LOG_OPEN,                        SysLogOpen,                    STUB,   (p),             SysLogOpen) \
+    X( 11, SYS_LOG_WRITE,                       SysLogWrite,                   STUB,   (p),             SysLogWrite) \
+    X( 12, SYS_SETUP_NET_DEBUG,                 SysSetupNetDebug,              STUB,   (i,i,i,p),       SysSetupNetDebug) \
     X( 13, MTH_RANDOM_UNIT,                     MthRandomUnit,                 STUB,   (p),             EcMthRandomUnit) \
     X( 14, MTH_RANDOM_NEXT,                     MthRandomNext,                 STUB,   (p),             EcMthRandomNext) \
-    X( 15, SYS_SET_OVERLAY_FONT,                SysSetOverlayFont,             STUB,   (p),             NO_SERVICE) \
-    X( 16, SYS_SET_FPS_OVERLAY,                 SysSetFpsOverlay,              STUB,   (i,i),           NO_SERVICE) \
-    X( 17, SYS_SET_VERSION_OVERLAY,             SysSetVersionOverlay,          STUB,   (i,i),           NO_SERVICE) \
-    X( 18, SYS_SET_RENDER_STATS,                SysSetRenderStats,             STUB,   (i,i),           NO_SERVICE) \
+    X( 15, SYS_SET_OVERLAY_FONT,                SysSetOverlayFont,             STUB,   (p),             SysSetOverlayFont) \
+    X( 16, SYS_SET_FPS_OVERLAY,                 SysSetFpsOverlay,              STUB,   (i,i),           SysSetFpsOverlay) \
+    X( 17, SYS_SET_VERSION_OVERLAY,             SysSetVersionOverlay,          STUB,   (i,i),           SysSetVersionOverlay) \
+    X( 18, SYS_SET_RENDER_STATS,                SysSetRenderStats,             STUB,   (i,i),           SysSetRenderStats) \
     X( 19, SYS_MAKE_DIR,                        SysMakeDir,                    STUB,   (p),             PlatMakeDir) \
     X( 20, SYS_REMOVE_DIR,                      SysRemoveDir,                  STUB,   (p),             PlatRemoveDir) \
     X( 21, SYS_REMOVE_FILE,                     SysRemoveFile,                 STUB,   (p),             PlatRemoveFile) \
     X( 22, SYS_RENAME_FILE,                     SysRenameFile,                 STUB,   (p,p),           PlatRenameFile) \
     X( 23, SYS_FILE_EXISTS,                     SysFileExists,                 STUB,   (p),             PlatFileExists) \
-    X( 24, SYS_COPY_FILE,                       SysCopyFile,                   STUB,   (p,p),           NO_SERVICE) \
-    X( 25, SYS_REQUEST_SCREENSHOT,              SysRequestScreenshot,          STUB,   (p),             NO_SERVICE) \
-    X( 26, SYS_SCREENSHOT_HIGH_RES,             SysScreenshotHighRes,          STUB,   (p),             NO_SERVICE) \
-    X( 27, SYS_CLIPBOARD_SET_TEXT,              SysClipboardSetText,           STUB,   (p),             NO_SERVICE) \
-    X( 28, SYS_GET_TIME,                        SysGetTime,                    STUB,   (p),             NO_SERVICE) \
-    X( 29, SYS_GET_LOCAL_DATE,                  SysGetLocalDate,               STUB,   (p,p,p,p),       NO_SERVICE) \
-    X( 30, SYS_GET_LOCAL_TIME,                  SysGetLocalTime,               STUB,   (p,p,p,p),       NO_SERVICE) \
-    X( 31, SYS_REQUEST_QUIT,                    SysRequestQuit,                STUB,   (),              NO_SERVICE) \
+    X( 24, SYS_COPY_FILE,                       SysCopyFile,                   STUB,   (p,p),           SysCopyFile) \
+    X( 25, SYS_REQUEST_SCREENSHOT,              SysRequestScreenshot,          STUB,   (p),             SysRequestScreenshot) \
+    X( 26, SYS_SCREENSHOT_HIGH_RES,             SysScreenshotHighRes,          STUB,   (p),             SysScreenshotHighRes) \
+    X( 27, SYS_CLIPBOARD_SET_TEXT,              SysClipboardSetText,           STUB,   (p),             SysClipboardSetText) \
+    X( 28, SYS_GET_TIME,                        SysGetTime,                    STUB,   (p),             SysGetTime) \
+    X( 29, SYS_GET_LOCAL_DATE,                  SysGetLocalDate,               STUB,   (p,p,p,p),       EcSysGetLocalDate) \
+    X( 30, SYS_GET_LOCAL_TIME,                  SysGetLocalTime,               STUB,   (p,p,p,p),       EcSysGetLocalTime) \
+    X( 31, SYS_REQUEST_QUIT,                    SysRequestQuit,                STUB,   (),              SysRequestQuit) \
     X( 32, MOD_GET_ENGINE_STRING,               ModGetEngineString,            STUB,   (p,i,p),         ModGetEngineString) \
     X( 33, MOD_NOOP,                            ModNoop,                       STUB,   (p,p),           ModNoop) \
     X( 34, INI_READ_STRING,                     IniReadString,                 STUB,   (p,p,p,p,i),     IniReadString) \
@@ -82,11 +82,11 @@
     X( 54, XML_END_ELEMENT,                     XmlEndElement,                 STUB,   (p),             XmlEndElement) \
     X( 55, XML_WRITE_ELEMENT,                   XmlWriteElement,               STUB,   (p,p,p),         XmlWriteElement) \
     X( 56, XML_CLOSE,                           XmlClose,                      STUB,   (),              XmlClose) \
-    X( 57, SYS_SET_DISPLAY_SETTINGS,            SysSetDisplaySettings,         STUB,   (i,i,i,i,i,i,i), NO_SERVICE) \
+    X( 57, SYS_SET_DISPLAY_SETTINGS,            SysSetDisplaySettings,         STUB,   (i,i,i,i,i,i,i), SysSetDisplaySettings) \
     X( 58, GL_SET_ASPECT_MODE,                  GlSetAspectMode,               STUB,   (i),             NO_SERVICE) \
-    X( 59, SYS_GET_VR_RUNTIME,                  SysGetVrRuntime,               STUB,   (),              NO_SERVICE) \
+    X( 59, SYS_GET_VR_RUNTIME,                  SysGetVrRuntime,               STUB,   (),              SysGetVrRuntime) \
     X( 60, GL_SET_STEREO,                       GlSetStereo,                   STUB,   (i),             NO_SERVICE) \
-    X( 61, SYS_VR_RESET,                        SysVrReset,                    STUB,   (),              NO_SERVICE) \
+    X( 61, SYS_VR_RESET,                        SysVrReset,                    STUB,   (),              SysVrReset) \
     X( 62, SCN_RENDER_FRAME,                    ScnRenderFrame,                STUB,   (i),             NO_SERVICE) \
     X( 63, GL_SET_RENDER_OPTIONS,               GlSetRenderOptions,            STUB,   (p),             NO_SERVICE) \
     X( 64, TEX_CACHE_OPEN,                      TexCacheOpen,                  STUB,   (p),             NO_SERVICE) \
@@ -660,7 +660,7 @@
     X(640, BIKE_LOGGER_COUNT,                   BikeLoggerCount,               NOSTUB, (i,p),           NO_SERVICE) \
     X(641, BIKE_LOGGER_SAVE,                    BikeLoggerSave,                NOSTUB, (i,p),           NO_SERVICE) \
     X(642, SND_SET_MASTER_VOLUME,               SndSetMasterVolume,            STUB,   (f),             NO_SERVICE) \
-    X(643, SYS_INIT_AUDIO,                      SysInitAudio,                  STUB,   (i,i,i),         NO_SERVICE) \
+    X(643, SYS_INIT_AUDIO,                      SysInitAudio,                  STUB,   (i,i,i),         SysInitAudio) \
     X(644, SND_VOICE_PLAY,                      SndVoicePlay,                  STUB,   (i),             NO_SERVICE) \
     X(645, SND_VOICE_SET_GAIN,                  SndVoiceSetGain,               STUB,   (i,f),           NO_SERVICE) \
     X(646, SND_VOICE_SET_LOOP,                  SndVoiceSetLoop,               STUB,   (i,i),           NO_SERVICE) \
@@ -725,9 +725,9 @@
     X(705, HTR_GET_FREE_TRACK_POSE,             HtrGetFreeTrackPose,           STUB,   (p,p),           NO_SERVICE) \
     X(706, HTR_GET_KINECT_POSE,                 HtrGetKinectPose,              STUB,   (p,p),           NO_SERVICE) \
     X(707, HTR_GET_TRACK_IR_POSE,               HtrGetTrackIRPose,             STUB,   (p,p),           NO_SERVICE) \
-    X(708, SYS_VR_GET_HEAD_POSE,                SysVrGetHeadPose,              STUB,   (p,p),           NO_SERVICE) \
-    X(709, SYS_VR_RECENTER,                     SysVrRecenter,                 STUB,   (),              NO_SERVICE) \
-    X(710, SYS_VR_FREEZE_POSE,                  SysVrFreezePose,               STUB,   (i),             NO_SERVICE) \
+    X(708, SYS_VR_GET_HEAD_POSE,                SysVrGetHeadPose,              STUB,   (p,p),           SysVrGetHeadPose) \
+    X(709, SYS_VR_RECENTER,                     SysVrRecenter,                 STUB,   (),              SysVrRecenter) \
+    X(710, SYS_VR_FREEZE_POSE,                  SysVrFreezePose,               STUB,   (i),             SysVrFreezePose) \
     X(711, INP_CREATE_CONTROL,                  InpCreateControl,              STUB,   (p,p,i,i),       NO_SERVICE) \
     X(712, INP_CREATE_ANON_CONTROL,             InpCreateAnonControl,          STUB,   (p),             NO_SERVICE) \
     X(713, INP_DELETE_CONTROL,                  InpDeleteControl,              STUB,   (i),             NO_SERVICE) \

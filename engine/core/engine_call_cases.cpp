@@ -5,6 +5,7 @@
 #include "engine/core/cfg_file.h"
 #include "engine/core/html_writer.h"
 #include "engine/core/random.h"
+#include "engine/core/sys_services.h"
 #include "interface/engine_call.h"
 
 static_assert(ENG_CFG_TEXT_SIZE == CFG_LINE_SIZE, "the game's room for a value is the reader's longest value");
@@ -19,6 +20,16 @@ int EcMthRandomNext(int* out)
 {
     *out = MthRandomNext();
     return 0;
+}
+
+int EcSysGetLocalDate(const int* time, int* year, int* month, int* day)
+{
+    return SysGetLocalDate(*time, year, month, day);
+}
+
+int EcSysGetLocalTime(const int* time, int* hour, int* minute, int* second)
+{
+    return SysGetLocalTime(*time, hour, minute, second);
 }
 
 int EcCfgReadString(int cfg, char* text, const char* key)

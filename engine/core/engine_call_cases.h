@@ -136,6 +136,10 @@ int EcMthRandomUnit(float* out);
 // 14: the generator's next int into the caller's int.
 int EcMthRandomNext(int* out);
 
+// 29 and 30: the game passes the calendar time by its address.
+int EcSysGetLocalDate(const int* time, int* year, int* month, int* day);
+int EcSysGetLocalTime(const int* time, int* hour, int* minute, int* second);
+
 // 41 to 43 and 46: the game module's key or text is taken literally, never
 // as a format. A text read by 41 is cut to ENG_CFG_TEXT_SIZE bytes, the
 // room the game module gives it.

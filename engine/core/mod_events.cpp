@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "engine/core/fx_seams.h"
 #include "engine/core/mod_load.h"
 #include "engine/core/str.h"
+#include "engine/core/sys_seams.h"
 #include "engine/physics/phys_world.h"
 
 constexpr int MOD_RING_SIZE = 10;

@@ -28,3 +28,11 @@ int ScnQueryStats(int*, int[3], int*, int*, int[3])
 {
     return 1;
 }
+
+void FxPartUpdateAll(int)
+{
+}
+
+void RainUpdateAll(int)
+{
+}

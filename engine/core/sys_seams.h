@@ -108,6 +108,10 @@ int ScnGetMainView(int* timeMs);
 void ScnRenderFrame(int timeMs);
 int ScnEnableStats(int flag);
 int ScnQueryStats(int* triangles, int batches[3], int* heightmapBatches, int* textureSwitches, int textures[3]);
+// The network adapters advance every particle system and rain surface by ms
+// with each network tick.
+void FxPartUpdateAll(int ms);
+void RainUpdateAll(int ms);
 
 // ============================================================================
 // 2D drawing and dialogs

@@ -351,6 +351,27 @@ TEST_F(EngineCallServices, AddressTextPacked)
     EXPECT_EQ(EngNetAddressEquals(packed, "not an address"), 1);
 }
 
+TEST_F(EngineCallServices, SystemServices)
+{
+    int now = 0;
+    EXPECT_EQ(EngSysGetTime(&now), 0);
+    EXPECT_GT(now, 1600000000);
+    // The time travels by its address.
+    const int noon = 12 * 3600 + 86400 * 200;
+    int year = 0, month = 0, day = 0, hour = -1, minute = -1, second = -1;
+    EXPECT_EQ(EngSysGetLocalDate(&noon, &year, &month, &day), 0);
+    EXPECT_EQ(year, 1970);
+    EXPECT_EQ(month, 7);
+    EXPECT_EQ(EngSysGetLocalTime(&noon, &hour, &minute, &second), 0);
+    EXPECT_EQ(second, 0);
+    char value[100] = "untouched";
+    EXPECT_EQ(EngSysGetSetValue("no-such-name", value), 1);
+    EXPECT_STREQ(value, "untouched");
+    Write("a.txt", "copied");
+    EXPECT_EQ(EngSysCopyFile("a.txt", "b.txt"), 0);
+    EXPECT_EQ(Read("b.txt"), "copied");
+}
+
 TEST_F(EngineCallServices, SettingsFilesWithExactFloats)
 {
     EXPECT_EQ(EngIniWriteInt("global.ini", "graphics", "width", 1280), 0);

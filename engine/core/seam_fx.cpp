@@ -1,5 +1,0 @@
-#include "engine/core/fx_seams.h"
-
-void FxPartUpdateAll(int) {}
-
-void RainUpdateAll(int) {}
