@@ -173,7 +173,7 @@
     X(145, MDL_TRACK_SET_WIND,                  MdlTrackSetWind,               STUB,   (i,f,f),         NO_SERVICE) \
     X(146, MDL_MARK_VERTICES,                   MdlMarkVertices,               STUB,   (i,i,p),         NO_SERVICE) \
     X(147, MDL_SET_LIVE_SCREENS,                MdlSetLiveScreens,             STUB,   (i,f,p,f,f,f,f,f,f), NO_SERVICE) \
-    X(148, MDL_GET_PAINT_MODEL,                 MdlGetPaintModel,              STUB,   (p,p),           NO_SERVICE) \
+    X(148, MDL_GET_PAINT_MODEL,                 MdlGetPaintModel,              STUB,   (p,p),           MdlGetPaintModel) \
     X(149, MDL_LOAD_RESOURCE_SIMPLE,            MdlLoadResourceSimple,         STUB,   (p,p,p),         NO_SERVICE) \
     X(150, MDL_LOAD_RESOURCE,                   MdlLoadResource,               STUB,   (p,p,p,p),       NO_SERVICE) \
     X(151, MDL_FREE_RESOURCE,                   MdlFreeResource,               STUB,   (i),             NO_SERVICE) \
@@ -330,12 +330,12 @@
     X(302, GUI_SLIDER_SET_RANGE,                GuiSliderSetRange,             STUB,   (i,p),           NO_SERVICE) \
     X(303, GUI_SET_FOCUS_ITEM,                  GuiSetFocusItem,               STUB,   (i),             NO_SERVICE) \
     X(304, GUI_CLEAR_FOCUS_ITEM,                GuiClearFocusItem,             STUB,   (i),             NO_SERVICE) \
-    X(305, PHY_WORLD_LOAD_TRACK,                PhyWorldLoadTrack,             STUB,   (i,p,p,p,p,p,p,p,p,i,i), NO_SERVICE) \
-    X(306, PHY_WORLD_SET_GROUND_PLANE,          PhyWorldSetGroundPlane,        STUB,   (i,p,p),         NO_SERVICE) \
-    X(307, PHY_WORLD_UNLOAD_TRACK,              PhyWorldUnloadTrack,           STUB,   (i),             NO_SERVICE) \
+    X(305, PHY_WORLD_LOAD_TRACK,                PhyWorldLoadTrack,             STUB,   (i,p,p,p,p,p,p,p,p,i,i), PhyWorldLoadTrack) \
+    X(306, PHY_WORLD_SET_GROUND_PLANE,          PhyWorldSetGroundPlane,        STUB,   (i,p,p),         PhyWorldSetGroundPlane) \
+    X(307, PHY_WORLD_UNLOAD_TRACK,              PhyWorldUnloadTrack,           STUB,   (i),             PhyWorldUnloadTrack) \
     X(308, PHY_TRACK_LAYER_QUERY,               PhyTrackLayerQuery,            STUB,   (i,i,f,f,p),     PhyTrackLayerQuery) \
     X(309, PHY_TRACK_CONTACT_QUERY,             PhyTrackContactQuery,          STUB,   (i,f,f,f,p,p),   PhyTrackContactQuery) \
-    X(310, PHY_WORLD_GROUND_QUERY,              PhyWorldGroundQuery,           STUB,   (i,f,f,f,p),     NO_SERVICE) \
+    X(310, PHY_WORLD_GROUND_QUERY,              PhyWorldGroundQuery,           STUB,   (i,f,f,f,p),     PhyWorldGroundQuery) \
     X(311, PHY_TRACK_GET_CENTRE_LENGTH,         PhyTrackGetCentreLength,       STUB,   (i,p),           PhyTrackGetCentreLength) \
     X(312, PHY_TRACK_GET_BOUNDS,                PhyTrackGetBounds,             STUB,   (i,p,p),         PhyTrackGetBounds) \
     X(313, PHY_TRACK_RESET_GROOVE,              PhyTrackResetGroove,           STUB,   (i),             PhyTrackResetGroove) \
@@ -380,19 +380,19 @@
     X(352, PHY_TRACK_LOAD_DEFORM,               PhyTrackLoadDeform,            NOSTUB, (i,p),           PhyTrackLoadDeform) \
     X(353, PHY_TRACK_SET_DEFORM_RATE,           PhyTrackSetDeformRate,         NOSTUB, (i,f),           PhyTrackSetDeformRate) \
     X(354, PHY_TRACK_GET_CHECKSUMS,             PhyTrackGetChecksums,          STUB,   (i,p,p,p),       PhyTrackGetChecksums) \
-    X(355, PHY_TRACK_LOAD_LINE,                 PhyTrackLoadLine,              STUB,   (i,p,p,i,i),     NO_SERVICE) \
+    X(355, PHY_TRACK_LOAD_LINE,                 PhyTrackLoadLine,              STUB,   (i,p,p,i,i),     PhyTrackLoadLine) \
     X(356, TLN_EVAL,                            TlnEval,                       STUB,   (i,f,p),         TlnEval) \
     X(357, TLN_FREE,                            TlnFree,                       STUB,   (i),             TlnFree) \
     X(358, TLN_PROJECT,                         TlnProject,                    STUB,   (i,f,f,p,p),     TlnProject) \
     X(359, TLN_GET_NEXT_SEGMENT,                TlnGetNextSegment,             STUB,   (i,i,p,p),       TlnGetNextSegment) \
     X(360, TLN_GET_SEGMENT_COUNT,               TlnGetSegmentCount,            NOSTUB, (i,p),           TlnGetSegmentCount) \
     X(361, TLN_GET_SEGMENT,                     TlnGetSegment,                 NOSTUB, (i,i,p),         TlnGetSegment) \
-    X(362, PHY_WORLD_SET_WEATHER,               PhyWorldSetWeather,            STUB,   (i,p),           NO_SERVICE) \
-    X(363, PHY_WORLD_GET_OCCLUDERS,             PhyWorldGetOccluders,          STUB,   (i,p,p),         NO_SERVICE) \
-    X(364, PHY_WORLD_CREATE_STATIC_BOXES,       PhyWorldCreateStaticBoxes,     NOSTUB, (i,i,p),         NO_SERVICE) \
-    X(365, PHY_WORLD_ENABLE_STATIC_BOXES,       PhyWorldEnableStaticBoxes,     NOSTUB, (i,i),           NO_SERVICE) \
-    X(366, PHY_WORLD_CREATE_STATIC_BOXES2,      PhyWorldCreateStaticBoxes2,    STUB,   (i,i,p),         NO_SERVICE) \
-    X(367, PHY_WORLD_ENABLE_STATIC_BOXES2,      PhyWorldEnableStaticBoxes2,    STUB,   (i,p),           NO_SERVICE) \
+    X(362, PHY_WORLD_SET_WEATHER,               PhyWorldSetWeather,            STUB,   (i,p),           PhyWorldSetWeather) \
+    X(363, PHY_WORLD_GET_OCCLUDERS,             PhyWorldGetOccluders,          STUB,   (i,p,p),         PhyWorldGetOccluders) \
+    X(364, PHY_WORLD_CREATE_STATIC_BOXES,       PhyWorldCreateStaticBoxes,     NOSTUB, (i,i,p),         PhyWorldCreateStaticBoxes) \
+    X(365, PHY_WORLD_ENABLE_STATIC_BOXES,       PhyWorldEnableStaticBoxes,     NOSTUB, (i,i),           PhyWorldEnableStaticBoxes) \
+    X(366, PHY_WORLD_CREATE_STATIC_BOXES2,      PhyWorldCreateStaticBoxes2,    STUB,   (i,i,p),         PhyWorldCreateStaticBoxes2) \
+    X(367, PHY_WORLD_ENABLE_STATIC_BOXES2,      PhyWorldEnableStaticBoxes2,    STUB,   (i,p),           PhyWorldEnableStaticBoxes2) \
     X(368, FX_PART_CREATE,                      FxPartCreate,                  STUB,   (p,p),           NO_SERVICE) \
     X(369, FX_PART_DESTROY,                     FxPartDestroy,                 STUB,   (i),             NO_SERVICE) \
     X(370, FX_PART_ADD_EMITTER,                 FxPartAddEmitter,              STUB,   (i,p),           NO_SERVICE) \
@@ -427,12 +427,12 @@
     X(399, CAR_REMOTE_DESTROY,                  CarRemoteDestroy,              NOSTUB, (i),             NO_SERVICE) \
     X(400, CAR_REMOTE_SET_SETUP,                CarRemoteSetSetup,             NOSTUB, (i,p),           NO_SERVICE) \
     X(401, CAR_REMOTE_GET_SETUP,                CarRemoteGetSetup,             NOSTUB, (i,p),           NO_SERVICE) \
-    X(409, PHY_WORLD_GET_COLLISIONS,            PhyWorldGetCollisions,         STUB,   (i,p,p,i,i),     NO_SERVICE) \
-    X(410, PHY_WORLD_SET_COLLIDE_MODE,          PhyWorldSetCollideMode,        NOSTUB, (i,i),           NO_SERVICE) \
-    X(411, PHY_EVENT_BUFFER_ENABLE,             PhyEventBufferEnable,          STUB,   (i,i),           NO_SERVICE) \
-    X(412, PHY_EVENT_BUFFER_RESET,              PhyEventBufferReset,           STUB,   (i,i),           NO_SERVICE) \
-    X(413, PHY_EVENT_BUFFER_NEXT,               PhyEventBufferNext,            STUB,   (i,p,p),         NO_SERVICE) \
-    X(414, PHY_EVENT_BUFFER_CLEAR,              PhyEventBufferClear,           STUB,   (i),             NO_SERVICE) \
+    X(409, PHY_WORLD_GET_COLLISIONS,            PhyWorldGetCollisions,         STUB,   (i,p,p,i,i),     PhyWorldGetCollisions) \
+    X(410, PHY_WORLD_SET_COLLIDE_MODE,          PhyWorldSetCollideMode,        NOSTUB, (i,i),           PhyWorldSetCollideMode) \
+    X(411, PHY_EVENT_BUFFER_ENABLE,             PhyEventBufferEnable,          STUB,   (i,i),           PhyEventBufferEnable) \
+    X(412, PHY_EVENT_BUFFER_RESET,              PhyEventBufferReset,           STUB,   (i,i),           PhyEventBufferReset) \
+    X(413, PHY_EVENT_BUFFER_NEXT,               PhyEventBufferNext,            STUB,   (i,p,p),         PhyEventBufferNext) \
+    X(414, PHY_EVENT_BUFFER_CLEAR,              PhyEventBufferClear,           STUB,   (i),             PhyEventBufferClear) \
     X(415, CAR_CREATE,                          CarCreate,                     NOSTUB, (p,i,p,p,p,i,i), NO_SERVICE) \
     X(416, CAR_DESTROY,                         CarDestroy,                    NOSTUB, (i),             NO_SERVICE) \
     X(417, CAR_PLACE,                           CarPlace,                      NOSTUB, (i,f,f,f,f),     NO_SERVICE) \
@@ -605,8 +605,8 @@
     X(585, BIKE_RESPAWN_HELD,                   BikeRespawnHeld,               STUB,   (i,f,f,f,f,i),   NO_SERVICE) \
     X(586, BIKE_GET_TELEMETRY,                  BikeGetTelemetry,              STUB,   (i,p,i),         NO_SERVICE) \
     X(587, BIKE_SET_RIDER_ANIMATION,            BikeSetRiderAnimation,         STUB,   (i,i,i,i),       NO_SERVICE) \
-    X(588, BIKE_READ_DATA_IDS,                  BikeReadDataIds,               STUB,   (p,p,p),         NO_SERVICE) \
-    X(589, BIKE_FILES_CHECKSUM,                 BikeFilesChecksum,             STUB,   (p,p,p,p,p,p,p), NO_SERVICE) \
+    X(588, BIKE_READ_DATA_IDS,                  BikeReadDataIds,               STUB,   (p,p,p),         BikeReadDataIds) \
+    X(589, BIKE_FILES_CHECKSUM,                 BikeFilesChecksum,             STUB,   (p,p,p,p,p,p,p), BikeFilesChecksum) \
     X(590, BIKE_STATE_CHECKSUM_OP,              BikeStateChecksumOp,           NOSTUB, (i,p),           NO_SERVICE) \
     X(591, BIKE_SET_STEER_OPTION,               BikeSetSteerOption,            NOSTUB, (i,i),           NO_SERVICE) \
     X(592, BIKE_SET_AUTO_SHIFT,                 BikeSetAutoShift,              STUB,   (i,i),           NO_SERVICE) \

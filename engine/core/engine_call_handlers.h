@@ -2,6 +2,8 @@
 // the dispatcher by its header here and its name in the table.
 #pragma once
 
+#include "engine/bike/bike_checksum.h"
+#include "engine/bike/bike_standalone.h"
 #include "engine/core/cfg_file.h"
 #include "engine/core/engine_call_cases.h"
 #include "engine/core/html_writer.h"
@@ -17,7 +19,11 @@
 #include "engine/core/vfs.h"
 #include "engine/core/xml_writer.h"
 #include "engine/net/sock.h"
+#include "engine/physics/phys_contact.h"
 #include "engine/physics/phys_layers.h"
 #include "engine/physics/phys_track.h"
 #include "engine/physics/track_line.h"
+#include "engine/physics/track_load.h"
+#include "engine/physics/world_services.h"
 #include "engine/platform/plat_file.h"
+#include "engine/scene/model_paint.h"

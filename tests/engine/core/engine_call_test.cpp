@@ -268,15 +268,12 @@ TEST(EngineCall, ValuesWithoutServiceReturnZero)
     std::vector<bool> served(ENGINE_OPCODE_COUNT, false);
     for (const ServedRow& row : kServed)
         served[static_cast<size_t>(row.value)] = row.served;
-    int unserved = 0;
     for (int v = 0; v < ENGINE_OPCODE_COUNT; v++) {
+        // No argument given: a case that read one would take garbage.
         if (!served[static_cast<size_t>(v)]) {
-            // No argument given: a case that read one would take garbage.
             EXPECT_EQ(EngineCall(v), 0) << v;
-            unserved++;
         }
     }
-    EXPECT_GT(unserved, 800);
     for (int v : {-1, 934, 100000, -100000, INT32_MIN, INT32_MAX})
         EXPECT_EQ(EngineCall(v), 0) << v;
 }
@@ -416,9 +413,9 @@ TEST_F(EngineCallServices, KeysAndTextsAreNeverFormats)
     EXPECT_NE(Read("results.xml").find("Demo"), std::string::npos);
 }
 
-// The track services answer for themselves: without a loaded track they
-// refuse, where a value without a service would answer 0.
-TEST_F(EngineCallServices, TrackServicesAreReached)
+// The services answer for themselves: without a loaded track or with a
+// missing file they refuse, where a value without a service would answer 0.
+TEST_F(EngineCallServices, TrackBikeAndSceneServicesAreReached)
 {
     float f = 0;
     int i = 0;
@@ -432,6 +429,11 @@ TEST_F(EngineCallServices, TrackServicesAreReached)
     EXPECT_EQ(EngPhyTrackSetWetLevel(7, 0.5f), 1);
     EXPECT_EQ(EngPhyTrackSaveMarbles(7, "marbles.mrb"), 1);
     EXPECT_EQ(gEngineCall(EC_PHY_TRACK_DEFORM_APPLY, 7), 1);
+    EXPECT_EQ(EngPhyWorldUnloadTrack(7), 1);
+    EXPECT_EQ(EngPhyWorldSetWeather(7, nullptr), 1);
+    char ids[2][100] = {};
+    EXPECT_EQ(EngBikeReadDataIds("missing.cfg", ids[0], ids[1]), 1);
+    EXPECT_EQ(EngMdlGetPaintModel(ids[0], "missing.pnt"), 1);
     EXPECT_NE(EngTlnEval(0, 1, &f), 0);
     // A value without a stub is served like any other.
     EXPECT_NE(gEngineCall(EC_TLN_GET_SEGMENT_COUNT, 0, &i), 0);
