@@ -552,6 +552,32 @@ int SchBuild(StateSchema* schema, int* packedSize, int* unpackedSize, const int*
         bits += BuildField(f, i, count, words[i], &in, &bad);
         bytes += FieldBytes(f->kind);
     }
+    // A list inside another list's element must end within that element: the
+    // walks take each element's descriptors in turn, and a nested list
+    // reaching into the next element would have its fields read twice. Such
+    // a list is refused like any other bad field and packs no bits.
+    for (int i = 0; i < count; i++) {
+        const StateField& outer = schema->fields[i];
+        if (outer.kind != SCH_LIST)
+            continue;
+        const ListShape list(schema, i);
+        for (int e = 0; e < list.count; e++) {
+            int lo, hi;
+            list.Element(e, &lo, &hi);
+            for (int j = lo; j < hi; j++) {
+                StateField& inner = schema->fields[j];
+                if (inner.kind != SCH_LIST || inner.listMaxCount == 0)
+                    continue;
+                const int64_t innerEnd = j + 1 + static_cast<int64_t>(inner.listMaxCount) * inner.listGroupLength;
+                if (innerEnd > hi) {
+                    bits -= inner.bits + static_cast<int64_t>(inner.listMaxCount) * inner.bits2;
+                    inner.listMaxCount = 0;
+                    inner.bits = inner.bits2 = 0;
+                    bad = 1;
+                }
+            }
+        }
+    }
     schema->unpackedSize = bytes;
     if (packedSize)
         *packedSize = static_cast<int>((bits + 7) / 8);

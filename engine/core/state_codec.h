@@ -79,8 +79,9 @@ static_assert(sizeof(StateSchema) == 35848, "StateSchema as stored in replays");
 // the largest packed size (may be null) and the unpacked size in bytes.
 // 0; 1 when the description had to be cut or adjusted: more than 256 words,
 // an empty or reversed range, a precision that is not positive, a list over
-// 100 elements or running past the last field. Such a field packs no bits
-// and unpacks as its minimum; the rest of the schema works.
+// 100 elements or running past the last field, a list inside another list's
+// element running past that element (refused: no elements). Such a field
+// packs no bits and unpacks as its minimum; the rest of the schema works.
 int SchBuild(StateSchema* schema, int* packedSize, int* unpackedSize, const int* words,
              const float* params, int count);
 

@@ -346,6 +346,38 @@ TEST(StateCodec, BadDescriptionsAreReportedAndStayInBounds)
     }
 }
 
+// A list inside a list element must end within the element; one reaching
+// into the next element had its fields walked twice, past the state's end.
+TEST(StateCodec, NestedListReachingPastItsElementIsRefused)
+{
+    SchemaDesc d;
+    d.Add(SCH_LIST, 0, {2, 2});
+    d.Add(SCH_LIST, 0, {3, 1});  // element 0 holds it and one more field
+    d.Add(SCH_INT, 0, {0, 7});
+    d.Add(SCH_INT, 0, {0, 7});  // element 1
+    d.Add(SCH_INT, 0, {0, 7});
+    d.Add(SCH_FLOAT, 0, {0, 1, 0.5f});
+    Built b = Build(d);
+    EXPECT_EQ(b.result, 1);
+    EXPECT_EQ(b.schema->fields[1].listMaxCount, 0);
+    EXPECT_EQ(b.unpacked, 16);  // lists have no bytes of their own
+    const std::vector<uint32_t> state = {I(3), I(4), I(5), F(1.0f)};
+    const std::vector<uint8_t> packed = Pack(*b.schema, b.packed, state);
+    const std::vector<uint32_t> back = Unpack(*b.schema, packed);
+    EXPECT_EQ(back[0], I(3));
+    EXPECT_EQ(back[2], I(5));
+    EXPECT_EQ(AsFloat(back.back()), 1.0f);
+
+    SchemaDesc fits;  // the same shape with the inner list inside its element
+    fits.Add(SCH_LIST, 0, {2, 3});
+    fits.Add(SCH_LIST, 0, {2, 1});
+    fits.Add(SCH_INT, 0, {0, 7});
+    fits.Add(SCH_INT, 0, {0, 7});
+    for (int i = 0; i < 3; i++)
+        fits.Add(SCH_INT, 0, {0, 7});
+    EXPECT_EQ(Build(fits).result, 0);
+}
+
 // Every value within half a step: the codec's promise for any state in range.
 TEST(StateCodec, RandomStatesRoundTrip)
 {
