@@ -1,0 +1,56 @@
+// The bike-file harnesses: a zero-filled bike record, and the demo bike's
+// files copied into the working folder so a fuzzed file finds the files it
+// names beside it.
+#pragma once
+
+#include "engine/bike/local_bike.h"
+#include "fuzz/fuzz_util.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+inline void FuzzCopyDemoFile(const char* from, const char* to)
+{
+    const std::string src = std::string(MORVALE_SOURCE_DIR "/data/") + from;
+    FILE* f = std::fopen(src.c_str(), "rb");
+    if (f == nullptr) {
+        std::perror(src.c_str());
+        std::abort();
+    }
+    std::string bytes;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0)
+        bytes.append(buffer, n);
+    std::fclose(f);
+    FuzzWriteFile(to, bytes.data(), bytes.size());
+}
+
+// Makes the working folder with bike/ (data, geometry, engine curves),
+// tyres/ (list and tyre files) and rider/ (rider and parameter file).
+inline void FuzzDemoBikeFolder()
+{
+    FuzzWorkFolder();
+    for (const char* dir : {"bike", "tyres", "rider", "rider/params"}) {
+        if (mkdir(dir, 0755) != 0 && errno != EEXIST)
+            std::abort();
+    }
+    FuzzCopyDemoFile("bikes/demo1000/demo1000.cfg", "bike/demo1000.cfg");
+    FuzzCopyDemoFile("bikes/demo1000/geometry.cfg", "bike/geometry.cfg");
+    FuzzCopyDemoFile("bikes/demo1000/engine_full.cfg", "bike/engine_full.cfg");
+    FuzzCopyDemoFile("bikes/demo1000/engine_rain.cfg", "bike/engine_rain.cfg");
+    FuzzCopyDemoFile("tyres/demo_slicks/demo_slicks.cfg", "tyres/demo_slicks.cfg");
+    FuzzCopyDemoFile("tyres/demo_slicks/front.cfg", "tyres/front.cfg");
+    FuzzCopyDemoFile("tyres/demo_slicks/rear.cfg", "tyres/rear.cfg");
+    FuzzCopyDemoFile("rider/racer.cfg", "rider/racer.cfg");
+    FuzzCopyDemoFile("rider/params/racer.cfg", "rider/params/racer.cfg");
+}
+
+// A zero-filled bike on the heap (the record is large).
+inline LocalBike* FuzzNewBike()
+{
+    return static_cast<LocalBike*>(std::calloc(1, sizeof(LocalBike)));
+}

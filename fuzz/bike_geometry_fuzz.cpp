@@ -1,0 +1,14 @@
+// Bike geometry files with their four collision sets.
+#include "engine/bike/bike_geometry.h"
+#include "fuzz/bike_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzWorkFolder();
+    FuzzWriteFile("geometry.cfg", data, size);
+    LocalBike* bike = FuzzNewBike();
+    BikeGeometry geometry{};
+    BikeLoadGeometry(&geometry, bike, "geometry.cfg");
+    std::free(bike);
+    return 0;
+}

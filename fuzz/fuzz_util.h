@@ -1,0 +1,86 @@
+// Helpers the fuzz harnesses share: a private working folder made current for
+// the run (so the file parsers read relative paths as the program does), the
+// input written to a file there, and small cuts of the input.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace fuzz_detail {
+inline char gFolder[64];
+inline void RemoveFolder()
+{
+    if (gFolder[0] == 0)
+        return;
+    std::string cmd = std::string("rm -rf '") + gFolder + "'";
+    if (std::system(cmd.c_str()) != 0)
+        std::fprintf(stderr, "fuzz: could not remove %s\n", gFolder);
+}
+} // namespace fuzz_detail
+
+// Makes a fresh folder the current one, once per process; it is removed at
+// exit. Memory-backed where the machine has it: every input is written to a
+// file, and truncating files on disk costs milliseconds. Corpus folders given
+// to a harness by hand must therefore be absolute paths.
+inline void FuzzWorkFolder()
+{
+    using namespace fuzz_detail;
+    if (gFolder[0] != 0)
+        return;
+    bool made = false;
+    for (const char* base : {"/dev/shm", "/tmp"}) {
+        std::snprintf(gFolder, sizeof(gFolder), "%s/morvale_fuzz_XXXXXX", base);
+        if (mkdtemp(gFolder) != nullptr) {
+            made = true;
+            break;
+        }
+    }
+    if (!made || chdir(gFolder) != 0) {
+        std::perror("fuzz: working folder");
+        std::abort();
+    }
+    std::atexit(RemoveFolder);
+}
+
+// Writes size bytes to path (relative to the working folder).
+inline void FuzzWriteFile(const char* path, const void* data, size_t size)
+{
+    FILE* f = std::fopen(path, "wb");
+    if (f == nullptr) {
+        std::perror(path);
+        std::abort();
+    }
+    if (size > 0 && std::fwrite(data, 1, size, f) != size)
+        std::abort();
+    std::fclose(f);
+}
+
+// Takes the input up to its first line feed (consumed) into text, cut to
+// textSize - 1 characters; the whole input when there is none.
+inline void FuzzTakeLine(const uint8_t** data, size_t* size, char* text, size_t textSize)
+{
+    const void* nl = std::memchr(*data, '\n', *size);
+    const size_t line = nl ? static_cast<size_t>(static_cast<const uint8_t*>(nl) - *data) : *size;
+    const size_t kept = line < textSize - 1 ? line : textSize - 1;
+    std::memcpy(text, *data, kept);
+    text[kept] = 0;
+    const size_t used = nl ? line + 1 : line;
+    *data += used;
+    *size -= used;
+}
+
+// The next byte of the input, 0 when it is used up.
+inline uint8_t FuzzTakeByte(const uint8_t** data, size_t* size)
+{
+    if (*size == 0)
+        return 0;
+    const uint8_t b = **data;
+    ++*data;
+    --*size;
+    return b;
+}

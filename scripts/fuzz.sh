@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer harnesses with clang in build/fuzz and runs each for a
+# number of seconds, a few at once; prints each harness's executions and
+# coverage, and fails when one crashes (the input lands in build/fuzz/crashes/).
+#   scripts/fuzz.sh [seconds per harness, default 60] [harnesses at once, default 2] [name ...]
+# New inputs found go to build/fuzz/corpus/<name>/; the committed seeds in
+# fuzz/corpus/<name>/ are only read.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-60}
+parallel=${2:-2}
+shift $(( $# < 2 ? $# : 2 ))
+build="$top/build/fuzz"
+
+export CCACHE_BASEDIR="$top"
+CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DMORVALE_FUZZ=ON -DMORVALE_TESTS=OFF -DMORVALE_BENCH=OFF >/dev/null
+names=("$@")
+if [ "${#names[@]}" -eq 0 ]; then
+  for src in "$top"/fuzz/*_fuzz.cpp; do
+    n=$(basename "$src" _fuzz.cpp)
+    names+=("$n")
+  done
+fi
+targets=()
+for n in "${names[@]}"; do targets+=("fuzz_$n"); done
+cmake --build "$build" --target "${targets[@]}"
+
+mkdir -p "$build/crashes" "$build/logs"
+run_one() {
+  local n=$1
+  local corpus="$build/corpus/$n"
+  mkdir -p "$corpus"
+  ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    "$build/fuzz/fuzz_$n" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$build/crashes/$n-" \
+    "$corpus" "$top/fuzz/corpus/$n" >"$build/logs/$n.log" 2>&1
+}
+
+failed=()
+pids=()
+pid_names=()
+wait_one() {
+  local i=$1
+  if ! wait "${pids[$i]}"; then failed+=("${pid_names[$i]}"); fi
+}
+for n in "${names[@]}"; do
+  if [ "${#pids[@]}" -ge "$parallel" ]; then
+    wait_one 0
+    pids=("${pids[@]:1}")
+    pid_names=("${pid_names[@]:1}")
+  fi
+  run_one "$n" &
+  pids+=($!)
+  pid_names+=("$n")
+done
+for i in "${!pids[@]}"; do wait_one "$i"; done
+
+for n in "${names[@]}"; do
+  log="$build/logs/$n.log"
+  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || true)
+  cov=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$log" | tail -1 || true)
+  printf '%-16s %12s runs  %s\n' "$n" "${runs:-?}" "${cov:-no coverage line}"
+done
+if [ "${#failed[@]}" -gt 0 ]; then
+  for n in "${failed[@]}"; do
+    echo "fuzz_$n failed: $build/logs/$n.log" >&2
+    grep -A30 -m1 'ERROR:\|runtime error\|deadly signal' "$build/logs/$n.log" >&2 || tail -30 "$build/logs/$n.log" >&2
+  done
+  exit 1
+fi
