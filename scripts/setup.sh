@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri
   dpkg-dev
+  clang libclang-rt-14-dev
 )
 
 sudo_cmd=()
@@ -55,13 +56,4 @@ fi
 if [ "$need_ode" -eq 1 ]; then
   mkdir -p "$ode_dir"
   (cd "$ode_dir" && apt-get source -qq ode >/dev/null)
-fi
-
-# Optional tools: the fuzz build uses clang and its runtimes.
-if [ "${MORVALE_FUZZ:-0}" = "1" ]; then
-  for p in clang libclang-rt-14-dev; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-      "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "$p"
-    fi
-  done
 fi
