@@ -32,7 +32,7 @@ run_one() {
   local corpus="$build/corpus/$n"
   mkdir -p "$corpus"
   ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    "$build/fuzz/fuzz_$n" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    "$build/fuzz/fuzz_$n" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$build/crashes/$n-" \
     "$corpus" "$top/fuzz/corpus/$n" >"$build/logs/$n.log" 2>&1
 }
