@@ -31,7 +31,18 @@ inline int FuzzSurfaceFile(const char* path, const uint8_t* data, size_t size)
     FuzzWorkFolder();
     FuzzWriteFile(path, data, size);
     static TrackSurface surface;
-    if (SrfOpen(&surface, path, nullptr, nullptr, nullptr, nullptr, 1, 0))
+    // A few bytes may lay out condition grids of hundreds of millions of
+    // cells (the reader bounds them by the int range only); their buffers
+    // would take the run's time and memory, so such surfaces are read and
+    // queried without their layers.
+    if (SrfReadFile(&surface, path))
+        return 0;
+    double cells = 0;
+    for (const SurfaceGrid& grid : surface.grids)
+        cells += grid.cellCount;
+    const int noLayers = cells > (1 << 20) ? 1 : 0;
+    SrfFreeDeform(&surface);
+    if (SrfOpen(&surface, path, nullptr, nullptr, nullptr, nullptr, 1, noLayers))
         return 0;
     const float* b = surface.bounds;
     for (int i = 0; i <= 4; i++) {
