@@ -1,7 +1,10 @@
 // Bike data files, tyre lists and engine-curve files: the first byte picks
 // which of them the rest of the input replaces; the others are the demo
-// bike's own.
+// bike's own. Data files and tyre lists are also read for their ids and
+// summed for the checksums, as the menus and the server do without loading.
+#include "engine/bike/bike_checksum.h"
 #include "engine/bike/bike_data.h"
+#include "engine/bike/bike_standalone.h"
 #include "engine/bike/curve_eval.h"
 #include "fuzz/bike_fuzz.h"
 
@@ -15,14 +18,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const uint8_t mode = FuzzTakeByte(&data, &size);
     LocalBike* bike = FuzzNewBike();
+    char tyreId[BIKE_DATA_ID_SIZE] = "", riderId[BIKE_DATA_ID_SIZE] = "";
+    int sums[4] = {};
     switch (mode % 3) {
     case 0:
         FuzzWriteFile("bike/fuzz.cfg", data, size);
         BikeLoadData(bike, "bike/fuzz.cfg", "tyres/demo_slicks.cfg");
+        BikeReadDataIds("bike/fuzz.cfg", tyreId, riderId);
+        BikeFilesChecksum(&sums[0], &sums[1], &sums[2], &sums[3], "bike/fuzz.cfg", "tyres/demo_slicks.cfg",
+                          "rider/racer.cfg");
         break;
     case 1:
         FuzzWriteFile("tyres/fuzz.cfg", data, size);
         BikeLoadData(bike, "bike/demo1000.cfg", "tyres/fuzz.cfg");
+        BikeFilesChecksum(&sums[0], &sums[1], &sums[2], &sums[3], "bike/demo1000.cfg", "tyres/fuzz.cfg",
+                          "rider/racer.cfg");
         break;
     default: {
         FuzzWriteFile("bike/fuzz.cfg", data, size);
