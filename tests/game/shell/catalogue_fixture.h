@@ -1,0 +1,63 @@
+// Catalogue tests run in a fresh folder that serves as the program folder
+// (the data root), with a "mods" folder beside it as the mods root. The
+// recording fake engine hands file, listing and INI calls to the real engine
+// core, so the catalogues read the small trees that each test writes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game/shell/game_globals.h"
+#include "engine/core/str.h"
+#include "tests/engine/core/zip_fixture.h"
+#include "tests/fake_engine/fake_engine.h"
+#include "tests/support/temp_folder.h"
+
+class CatalogueTest : public TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        FakeEngineStart();
+        FakeEnginePassThroughFiles();
+        gGameModsDir[0] = '\0';
+        gGameCacheDir[0] = '\0';
+        gGameDedicated = 0;
+    }
+    void TearDown() override
+    {
+        FakeEngineStop();
+        gGameModsDir[0] = '\0';
+        TempFolderTest::TearDown();
+    }
+    // Makes the mods folder the mods root, written as the game module keeps
+    // it: an absolute folder ending in '/'.
+    void UseMods()
+    {
+        std::filesystem::create_directories("mods");
+        StrCopy(gGameModsDir, sizeof(gGameModsDir), (dir_ + "/mods/").c_str());
+    }
+    // Writes a file, making its folders.
+    static void Put(const std::string& path, const std::string& text)
+    {
+        const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+        if (!folder.empty())
+            std::filesystem::create_directories(folder);
+        Write(path, text);
+    }
+    static void MakeFolder(const std::string& path) { std::filesystem::create_directories(path); }
+    // Writes a .pkz archive of stored members (name, content).
+    static void PutArchive(const std::string& path, const std::vector<std::pair<std::string, std::string>>& files)
+    {
+        std::vector<zipfix::Member> members;
+        for (const auto& [name, text] : files)
+            members.push_back({name, text, 0});
+        const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+        if (!folder.empty())
+            std::filesystem::create_directories(folder);
+        Write(path, zipfix::Make(members).bytes);
+    }
+};
