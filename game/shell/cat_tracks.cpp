@@ -44,17 +44,11 @@ static void CatPutTrack(const TrackInfo& track)
         CatArrayAppend(&gTracks, track);
 }
 
-namespace {
-struct LayoutScan {
-    const TrackInfo* track;
-};
-} // namespace
-
-// Reads one layout folder of a track; a layout whose INI lacks a required key
-// is left out.
+// Reads one layout folder of the track that context points to; a layout
+// whose INI lacks a required key is left out.
 static int CatReadLayout(const char* name, void* context)
 {
-    const TrackInfo& track = *static_cast<LayoutScan*>(context)->track;
+    const TrackInfo& track = *static_cast<const TrackInfo*>(context);
     if (!CatNameFits(name))
         return 0;
     char path[CAT_PATH_SIZE];
@@ -63,7 +57,8 @@ static int CatReadLayout(const char* name, void* context)
     // The layout repeats what belongs to the whole track.
     TrackInfo layout = track;
     StrCopy(layout.layout, sizeof(layout.layout), name);
-    std::snprintf(layout.pic, sizeof(layout.pic), "*%s", track.pic);
+    layout.pic[0] = '*';
+    StrCopy(layout.pic + 1, sizeof(layout.pic) - 1, track.pic);
     layout.picInfo[0] = '\0';
     int missing = 0;
     missing |= EngIniReadString(path, "info", "name", layout.name, sizeof(layout.name));
@@ -103,8 +98,7 @@ int CatReadTrack(const char* root, const char* group, const char* id)
 
     char folder[CAT_PATH_SIZE];
     if (CatFormatPath(folder, "%stracks/%s%s", root, track.group, id) == 0) {
-        LayoutScan scan{&track};
-        CatForEachListed(folder, "/", CatReadLayout, &scan);
+        CatForEachListed(folder, "/", CatReadLayout, &track);
     }
     return 0;
 }

@@ -177,3 +177,25 @@ TEST_F(RiderCatalogue, MissingFoldersLeaveEmptyCatalogues)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ContentTreeTest, RiderEquipmentOfTheDemoContent)
+{
+    EnterShippedContent();
+    CatBuildRiderSets();
+    CatBuildHelmets();
+    CatBuildRiderModels();
+    int index = -1;
+    EXPECT_EQ(CatFindRiderSet(&index, "racer"), 0);
+    EXPECT_EQ(CatFindHelmet(&index, "demo_helmet"), 0);
+    EXPECT_STREQ(gHelmets.items[index].name, "Morvale Demo Helmet");
+    ASSERT_EQ(CatFindRiderModel(&index, "demo_racer"), 0);
+    EXPECT_STREQ(gRiderModels.items[index].name, "Morvale Racer");
+    EXPECT_STREQ(gRiderModels.items[index].type, "road");
+    CatFreeRiderSets();
+    CatFreeHelmets();
+    CatFreeRiderModels();
+}
+
+} // namespace

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "tests/game/shell/catalogue_fixture.h"
@@ -219,33 +218,22 @@ TEST_F(TrackCatalogue, AddTrackNameKeepsGroupsDistinct)
     EXPECT_EQ(gTrackGroups.count, 1);
 }
 
-// The demo circuit as the build generates it, catalogued from the generated
-// folder as from a program folder.
-TEST(DemoTrackCatalogue, CataloguesMorvalePark)
+// The demo circuit as the build generates it.
+TEST_F(ContentTreeTest, CataloguesTheDemoCircuit)
 {
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
-    ASSERT_EQ(chdir(MORVALE_BINARY_DIR "/generated"), 0);
-    FakeEngineStart();
-    FakeEnginePassThroughFiles();
-    gGameModsDir[0] = '\0';
+    EnterGeneratedContent();
     CatBuildTracks();
     int index = -1;
-    const int found = CatFindTrack(&index, "morvalepark", "");
-    EXPECT_EQ(found, 0);
-    if (found == 0) {
-        const TrackInfo& track = gTracks.items[index];
-        EXPECT_STREQ(track.name, "Morvale Park");
-        EXPECT_STREQ(track.shortName, "Morvale");
-        EXPECT_STREQ(track.pic, "morvalepark.jpg");
-        EXPECT_STREQ(track.picInfo, "morvalepark_map.jpg");
-        EXPECT_GT(track.length, 2000);
-        EXPECT_LT(track.length, 4000);
-        EXPECT_STREQ(track.group, "");
-    }
+    ASSERT_EQ(CatFindTrack(&index, "morvalepark", ""), 0);
+    const TrackInfo& track = gTracks.items[index];
+    EXPECT_STREQ(track.name, "Morvale Park");
+    EXPECT_STREQ(track.shortName, "Morvale");
+    EXPECT_STREQ(track.pic, "morvalepark.jpg");
+    EXPECT_STREQ(track.picInfo, "morvalepark_map.jpg");
+    EXPECT_GT(track.length, 2000);
+    EXPECT_LT(track.length, 4000);
+    EXPECT_STREQ(track.group, "");
     CatFreeTracks();
-    FakeEngineStop();
-    ASSERT_EQ(chdir(cwd), 0);
 }
 
 } // namespace

@@ -54,3 +54,17 @@ TEST_F(TyreCatalogue, NoTyresFolderGivesAnEmptyCatalogue)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ContentTreeTest, TyresOfTheDemoContent)
+{
+    EnterShippedContent();
+    CatBuildTyres();
+    int index = -1;
+    ASSERT_EQ(CatFindTyre(&index, "demo_slicks"), 0);
+    EXPECT_STREQ(gTyres.items[index].root, "");
+    CatFreeTyres();
+}
+
+} // namespace

@@ -61,3 +61,29 @@ protected:
         Write(path, zipfix::Make(members).bytes);
     }
 };
+
+// Runs the catalogues over a content tree of the sources or the build as the
+// program folder, with no mods root.
+class ContentTreeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(getcwd(oldCwd_, sizeof(oldCwd_)), nullptr);
+        FakeEngineStart();
+        FakeEnginePassThroughFiles();
+        gGameModsDir[0] = '\0';
+        gGameCacheDir[0] = '\0';
+        gGameDedicated = 1; // leaves no usage.ini in the tree
+    }
+    void TearDown() override
+    {
+        gGameDedicated = 0;
+        FakeEngineStop();
+        ASSERT_EQ(chdir(oldCwd_), 0);
+    }
+    // The content tree we ship, data/ of the sources.
+    static void EnterShippedContent() { ASSERT_EQ(chdir(MORVALE_SOURCE_DIR "/data"), 0); }
+    // What the build's tools generate, such as the demo circuit.
+    static void EnterGeneratedContent() { ASSERT_EQ(chdir(MORVALE_BINARY_DIR "/generated"), 0); }
+    char oldCwd_[4096];
+};

@@ -57,7 +57,7 @@ TEST(CatalogueList, DisplayTextJoinsWithCommas)
         {"superbike/supersport", 1, ""},
     };
     for (const Case& c : cases) {
-        char text[64];
+        char text[80];
         std::memset(text, 'x', sizeof(text));
         EXPECT_EQ(CatListToDisplayText(c.list, text, c.size), 0);
         EXPECT_STREQ(text, c.text) << c.list;
