@@ -183,11 +183,8 @@ int CatResolveAnimation(const char* riderModel, const char* wanted, char* out)
 static int CatAddRiderSet(const char* file, void* context)
 {
     RiderSetInfo set{};
-    const char* dot = std::strrchr(file, '.');
-    const size_t length = dot != nullptr ? static_cast<size_t>(dot - file) : std::strlen(file);
-    if (length >= CAT_NAME_SIZE)
+    if (CatFileItemName(file, set.name) != 0)
         return 0;
-    std::memcpy(set.name, file, length);
     StrCopy(set.root, sizeof(set.root), static_cast<const char*>(context));
     CatArrayAppend(&gRiderSets, set);
     return 0;

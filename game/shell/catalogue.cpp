@@ -16,7 +16,7 @@ void* CatAllocScratch(int count, int size)
     return block;
 }
 
-int CatForEachListed(const char* folder, const char* extension, CatVisitFn visit, void* context)
+int CatForEachListedEntry(const char* folder, const char* extension, CatVisitEntryFn visit, void* context)
 {
     int list = 0;
     CatListEntry entry{};
@@ -24,10 +24,40 @@ int CatForEachListed(const char* folder, const char* extension, CatVisitFn visit
         return 1;
     do {
         entry.name[sizeof(entry.name) - 1] = '\0';
-        if (visit(entry.name, context) != 0)
+        if (visit(&entry, context) != 0)
             break;
     } while (EngVfsListNext(list, &entry) == 0);
     EngVfsListClose(list);
+    return 0;
+}
+
+namespace {
+struct NameVisit {
+    CatVisitFn visit;
+    void* context;
+};
+} // namespace
+
+static int CatVisitEntryName(const CatListEntry* entry, void* context)
+{
+    const NameVisit& names = *static_cast<NameVisit*>(context);
+    return names.visit(entry->name, names.context);
+}
+
+int CatForEachListed(const char* folder, const char* extension, CatVisitFn visit, void* context)
+{
+    NameVisit names{visit, context};
+    return CatForEachListedEntry(folder, extension, CatVisitEntryName, &names);
+}
+
+int CatFileItemName(const char* file, char* name)
+{
+    const char* dot = std::strrchr(file, '.');
+    const size_t length = dot != nullptr ? static_cast<size_t>(dot - file) : std::strlen(file);
+    if (length >= CAT_NAME_SIZE)
+        return 1;
+    std::memcpy(name, file, length);
+    name[length] = '\0';
     return 0;
 }
 
@@ -94,28 +124,6 @@ void CatWriteUsage(const char* section, const char* name, int count)
     if (gGameDedicated || count == 0 || CatUsagePath(path))
         return;
     EngIniWriteInt(path, section, name, count);
-}
-
-// Walks the items of a "/"-separated list: visit gets each item that fits a
-// name field, copied out and ended; nonzero from visit stops the walk.
-template <typename Visit>
-static void CatListWalk(const char* list, Visit visit)
-{
-    const char* p = list;
-    while (*p != '\0') {
-        const char* end = std::strchr(p, '/');
-        const size_t length = end != nullptr ? static_cast<size_t>(end - p) : std::strlen(p);
-        if (length < CAT_NAME_SIZE) {
-            char item[CAT_NAME_SIZE];
-            std::memcpy(item, p, length);
-            item[length] = '\0';
-            if (visit(item))
-                return;
-        }
-        if (end == nullptr)
-            return;
-        p = end + 1;
-    }
 }
 
 int CatListContains(const char* list, const char* name)

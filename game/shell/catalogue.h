@@ -163,6 +163,16 @@ typedef int (*CatVisitFn)(const char* name, void* context);
 // each name in listing order. 1 when the folder cannot be listed, else 0.
 int CatForEachListed(const char* folder, const char* extension, CatVisitFn visit, void* context);
 
+// Called for each listing entry, with its time; nonzero stops the listing.
+typedef int (*CatVisitEntryFn)(const CatListEntry* entry, void* context);
+// CatForEachListed handing over whole entries.
+int CatForEachListedEntry(const char* folder, const char* extension, CatVisitEntryFn visit, void* context);
+
+// The name of a file item (rider set, paint): the file name cut at its last
+// '.', into name (CAT_NAME_SIZE bytes). 1, name untouched, when it does not
+// fit.
+int CatFileItemName(const char* file, char* name);
+
 // Runs scan on the data root, then on the mods root when there is one.
 void CatScanRoots(int (*scan)(const char* root));
 
@@ -216,3 +226,25 @@ int CatListContains(const char* list, const char* name);
 // The items joined by ", " into text of size bytes (cut to fit); the empty
 // list gives the empty text. 0.
 int CatListToDisplayText(const char* list, char* text, int size);
+
+// Walks the items of list: visit gets each item that fits a name field,
+// copied out and ended; true from visit stops the walk.
+template <typename Visit>
+void CatListWalk(const char* list, Visit visit)
+{
+    const char* p = list;
+    while (*p != '\0') {
+        const char* end = std::strchr(p, '/');
+        const size_t length = end != nullptr ? static_cast<size_t>(end - p) : std::strlen(p);
+        if (length < CAT_NAME_SIZE) {
+            char item[CAT_NAME_SIZE];
+            std::memcpy(item, p, length);
+            item[length] = '\0';
+            if (visit(item))
+                return;
+        }
+        if (end == nullptr)
+            return;
+        p = end + 1;
+    }
+}
