@@ -1,47 +1,16 @@
 // The paint file check: complete files give their model name, damaged ones
 // are refused without touching the caller's text.
 #include "engine/scene/model_paint.h"
+#include "tests/engine/scene/paint_fixture.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <string>
 
 namespace {
 
-void Put32(std::string& b, int32_t v)
-{
-    for (int i = 0; i < 4; i++)
-        b += static_cast<char>(static_cast<uint32_t>(v) >> (8 * i) & 0xff);
-}
-
-std::string Name100(const std::string& name)
-{
-    std::string field = name.substr(0, 100);
-    field.resize(100, '\0');
-    return field;
-}
-
-// A paint file whose entries hold the given data sizes; size -1 writes the
-// size only, as a negative number.
-std::string Paint(const std::string& model, std::initializer_list<int32_t> sizes, int32_t count = -2)
-{
-    std::string b("PNT\0", 4);
-    b += Name100(model);
-    Put32(b, count == -2 ? static_cast<int32_t>(sizes.size()) : count);
-    int n = 0;
-    for (int32_t size : sizes) {
-        b += Name100("texture" + std::to_string(n++));
-        Put32(b, 256);
-        Put32(b, 128);
-        b.append(16, '\x7f');
-        Put32(b, size);
-        if (size > 0)
-            b.append(size, '\x55');
-    }
-    return b;
-}
+using paintfix::Paint;
 
 class PaintFileTest : public TempFolderTest {};
 

@@ -1,0 +1,210 @@
+#include "game/shell/cat_bikes.h"
+
+#include "game/shell/cat_rider.h"
+#include "game/shell/cat_tyres.h"
+#include "interface/engine_call.h"
+
+#include <cstdio>
+
+CatArray<BikeInfo> gBikes;
+CatArray<BikeCategory> gBikeCategories;
+int* gBikeCategoryPick;
+CatOrder* gBikeOrder;
+
+// Up to three categories from the "/"-separated cat text. An item too long
+// for a category field names no category and takes no slot.
+static void CatSplitBikeCategories(BikeInfo* bike, const char* cat)
+{
+    CatListWalk(cat, [&](const char* item) {
+        StrCopy(bike->categories[bike->categoryCount], CAT_NAME_SIZE, item);
+        return ++bike->categoryCount == BIKE_CATEGORY_MAX;
+    });
+}
+
+static void CatReadBike(const char* ini, const char* folder, const char* root)
+{
+    BikeInfo bike{};
+    StrCopy(bike.folder, sizeof(bike.folder), folder);
+    StrCopy(bike.root, sizeof(bike.root), root);
+    char cat[100] = "";
+    int missing = EngIniReadString(ini, "data", "cat", cat, sizeof(cat));
+    missing |= EngIniReadString(ini, "info", "name", bike.name, sizeof(bike.name));
+    missing |= EngIniReadString(ini, "info", "short_name", bike.shortName, sizeof(bike.shortName));
+    missing |= EngIniReadInt(ini, "race", "length", &bike.raceLength);
+    if (missing != 0)
+        return;
+    EngIniReadString(ini, "ui", "garage_pic", bike.garagePic, sizeof(bike.garagePic));
+    EngIniReadString(ini, "ui", "logo", bike.logo, sizeof(bike.logo));
+    EngIniReadString(ini, "paint", "default", bike.defaultPaint, sizeof(bike.defaultPaint));
+    EngIniReadString(ini, "info", "engine_type", bike.engineType, sizeof(bike.engineType));
+    EngIniReadInt(ini, "info", "engine_displacement", &bike.engineDisplacement);
+    EngIniReadFloat(ini, "info", "max_power", &bike.maxPower);
+    EngIniReadFloat(ini, "info", "weight", &bike.weight);
+    EngIniReadString(ini, "info", "author", bike.author, sizeof(bike.author));
+    EngIniReadInt(ini, "info", "version", &bike.version);
+    CatSplitBikeCategories(&bike, cat);
+    CatArrayReplaceOrAppend(&gBikes, &BikeInfo::folder, bike);
+}
+
+int CatScanBikes(const char* root)
+{
+    return CatScanFolderItems(root, "bikes", CatReadBike);
+}
+
+// Whether the bike can be ridden here: its data file opens and names an
+// installed tyre set and rider set. Then its files are summed.
+static bool CatCheckBike(BikeInfo* bike)
+{
+    char path[CAT_PATH_SIZE];
+    if (CatFormatPath(path, "%sbikes/%s/%s.cfg", bike->root, bike->folder, bike->folder))
+        return false;
+    // A data file without a tyre id must name no tyre.
+    char tyreId[CAT_NAME_SIZE] = "";
+    char riderId[CAT_NAME_SIZE] = "";
+    int tyre = 0;
+    int rider = 0;
+    if (EngBikeReadDataIds(path, tyreId, riderId) != 0 || CatFindTyre(&tyre, tyreId) != 0 ||
+        CatFindRiderSet(&rider, riderId) != 0)
+        return false;
+    const TyreInfo& t = gTyres.items[tyre];
+    const RiderSetInfo& r = gRiderSets.items[rider];
+    char tyrePath[CAT_PATH_SIZE];
+    char riderPath[CAT_PATH_SIZE];
+    if (CatFormatPath(tyrePath, "%styres/%s/%s.cfg", t.root, t.folder, t.folder) ||
+        CatFormatPath(riderPath, "%srider/%s.cfg", r.root, r.name))
+        return false;
+    EngBikeFilesChecksum(&bike->checksumAll, &bike->checksumBike, &bike->checksumTyres, &bike->checksumRider, path,
+                         tyrePath, riderPath);
+    return true;
+}
+
+int CatBuildBikes()
+{
+    CatFreeScratch(&gBikeOrder);
+    CatFreeScratch(&gBikeCategoryPick);
+    CatArrayFree(&gBikes);
+    CatArrayFree(&gBikeCategories);
+    CatScanRoots(CatScanBikes);
+    CatReadUsageAll(&gBikes, "bike");
+    for (int i = 0; i < gBikes.count;) {
+        if (CatCheckBike(&gBikes.items[i])) {
+            i++;
+            continue;
+        }
+        std::memmove(&gBikes.items[i], &gBikes.items[i + 1],
+                     static_cast<size_t>(gBikes.count - i - 1) * sizeof(BikeInfo));
+        gBikes.count--;
+    }
+    gBikeOrder = static_cast<CatOrder*>(CatAllocScratch(gBikes.count, sizeof(CatOrder)));
+    CatSort(gBikes.items, gBikes.count,
+            [](const BikeInfo& a, const BikeInfo& b) { return StrICmp1252(a.name, b.name) > 0; });
+    for (int i = 0; i < gBikes.count; i++) {
+        for (int c = 0; c < gBikes.items[i].categoryCount; c++)
+            CatAddBikeCategory(gBikes.items[i].categories[c]);
+    }
+    gBikeCategoryPick = static_cast<int*>(CatAllocScratch(gBikeCategories.count, sizeof(int)));
+    CatSort(gBikeCategories.items, gBikeCategories.count,
+            [](const BikeCategory& a, const BikeCategory& b) { return StrICmp1252(a.name, b.name) > 0; });
+    return 0;
+}
+
+int CatAddBikeCategory(const char* name)
+{
+    if (CatArrayIndexOf(gBikeCategories, &BikeCategory::name, name) < 0) {
+        BikeCategory category{};
+        StrCopy(category.name, sizeof(category.name), name);
+        CatArrayAppend(&gBikeCategories, category);
+    }
+    return 0;
+}
+
+int CatFreeBikes()
+{
+    CatWriteUsageAll(gBikes, "bike");
+    CatArrayFree(&gBikes);
+    CatArrayFree(&gBikeCategories);
+    CatFreeScratch(&gBikeOrder);
+    CatFreeScratch(&gBikeCategoryPick);
+    return 0;
+}
+
+int CatFindBike(int* index, const char* folder)
+{
+    return CatArrayFind(gBikes, &BikeInfo::folder, index, folder);
+}
+
+static const BikeInfo* CatBikeAt(int bike)
+{
+    return bike >= 0 && bike < gBikes.count ? &gBikes.items[bike] : nullptr;
+}
+
+const char* CatBikeCategoriesText(int bike)
+{
+    static char text[BIKE_CATEGORY_MAX * CAT_NAME_SIZE];
+    text[0] = '\0';
+    const BikeInfo* b = CatBikeAt(bike);
+    for (int c = 0; b != nullptr && c < b->categoryCount; c++) {
+        const size_t used = std::strlen(text);
+        std::snprintf(text + used, sizeof(text) - used, "%s%s", c > 0 ? "/" : "", b->categories[c]);
+    }
+    return text;
+}
+
+int CatBikeInCategoryList(int bike, const char* categoryList)
+{
+    if (categoryList[0] == '\0')
+        return 0;
+    const BikeInfo* b = CatBikeAt(bike);
+    for (int c = 0; b != nullptr && c < b->categoryCount; c++) {
+        if (CatListContains(categoryList, b->categories[c]) == 0)
+            return 0;
+    }
+    return 1;
+}
+
+int CatBikeMatches(int bike, const char* categoryList, const char* bikeList)
+{
+    bool refused = false;
+    if (categoryList[0] != '\0') {
+        if (CatBikeInCategoryList(bike, categoryList) == 0)
+            return 0;
+        refused = true;
+    }
+    if (bikeList[0] == '\0')
+        return refused ? 1 : 0;
+    const BikeInfo* b = CatBikeAt(bike);
+    return b != nullptr && CatListContains(bikeList, b->folder) == 0 ? 0 : 1;
+}
+
+int CatAnyBikeMatches(const char* categoryList, const char* bikeList)
+{
+    if (categoryList[0] == '\0' && bikeList[0] == '\0')
+        return 0;
+    for (int i = 0; i < gBikes.count; i++) {
+        if (CatBikeMatches(i, categoryList, bikeList) == 0)
+            return 0;
+    }
+    return 1;
+}
+
+int CatGetBikeFirstCategory(const char* folder, char* text)
+{
+    text[0] = '\0';
+    int index = 0;
+    if (CatFindBike(&index, folder) != 0)
+        return 1;
+    StrCopy(text, CAT_NAME_SIZE, gBikes.items[index].categories[0]);
+    return 0;
+}
+
+int CatBikeNameInCategoryList(const char* folder, const char* categoryList)
+{
+    int index = 0;
+    return CatFindBike(&index, folder) != 0 ? 1 : CatBikeInCategoryList(index, categoryList);
+}
+
+int CatBikeNameMatches(const char* folder, const char* categoryList, const char* bikeList)
+{
+    int index = 0;
+    return CatFindBike(&index, folder) != 0 ? 1 : CatBikeMatches(index, categoryList, bikeList);
+}
