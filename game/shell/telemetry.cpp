@@ -1,0 +1,199 @@
+#include "game/shell/telemetry.h"
+
+#include <cstring>
+
+#include "engine/core/maths.h"
+#include "engine/core/rotation.h"
+#include "game/shell/race_seams.h"
+#include "interface/engine_call.h"
+
+namespace {
+
+// The bike's telemetry record belongs to the bike model; the game reads the
+// few fields it forwards at their byte offsets.
+constexpr int kTelSize = 1888;
+constexpr int kTelChassisPose = 4;   // Mat4
+constexpr int kTelVelocity = 68;     // Vec3
+constexpr int kTelSpeed = 80;
+constexpr int kTelAngularVelocity = 84; // Vec3, rad/s
+constexpr int kTelSteerAngle = 176;
+constexpr int kTelSteerTorqueMean = 184;
+constexpr int kTelWheels = 252;      // two blocks, front first
+constexpr int kTelWheelSize = 200;
+constexpr int kWheelSpin = 64;
+constexpr int kWheelLoadedRadius = 68;
+constexpr int kWheelContact = 76;    // int, 0 no contact
+constexpr int kWheelSurface = 116;   // int
+constexpr int kWheelTyreTemperatures = 168; // float[3]
+constexpr int kWheelBrakePressure = 192;
+constexpr int kTelFrontTravel = 716;
+constexpr int kTelFrontTravelSpeed = 720;
+constexpr int kTelRearTravel = 796;
+constexpr int kTelRearTravelSpeed = 800;
+constexpr int kTelEngineThrottle = 944;
+constexpr int kTelEngineSpeed = 948; // revolutions per second
+constexpr int kTelFuel = 960;
+constexpr int kTelEngineTemperature = 964;
+constexpr int kTelWaterTemperature = 972;
+constexpr int kTelThrottle = 1040;
+constexpr int kTelFrontBrake = 1044;
+constexpr int kTelRearBrake = 1048;
+constexpr int kTelClutch = 1052;
+constexpr int kTelGear = 1060;
+constexpr int kTelFallen = 1072;
+constexpr int kTelRiderLean = 1152;
+constexpr int kTelClockMs = 1480;
+constexpr int kTelSampledVector4 = 1520; // Vec3, the fourth of five
+constexpr int kTelPitchAngle = 1816;
+constexpr int kTelLeanAngle = 1820;
+
+// The bike's state record is 136 bytes; the engine copies it whole, so the
+// buffer leaves room for it to grow.
+constexpr int kStateBufferSize = 256;
+constexpr int kStatePitLimiter = 96;
+constexpr int kStateEcuPage = 104;
+constexpr int kStateEngineMap = 108; // char[4]
+constexpr int kStateEcuLevels = 112; // int[3]
+constexpr int kStateEcuCutBits = 124;
+
+// The averaging channel of the bike that belongs to the plug-in feed.
+constexpr int kTelemetryChannel = 2;
+
+float ReadFloat(const unsigned char* block, int offset)
+{
+    float value;
+    std::memcpy(&value, block + offset, sizeof value);
+    return value;
+}
+
+int32_t ReadInt(const unsigned char* block, int offset)
+{
+    int32_t value;
+    std::memcpy(&value, block + offset, sizeof value);
+    return value;
+}
+
+void ReadFloats(float* out, const unsigned char* block, int offset, int count)
+{
+    std::memcpy(out, block + offset, sizeof(float) * static_cast<size_t>(count));
+}
+
+float RadToDeg(float radians)
+{
+    return static_cast<float>(static_cast<double>(radians) * 180.0 / MTH_PI);
+}
+
+// Where along the lap the bike is: 0 on the finish line, growing toward 1.
+// A track without a centre line has no lap to place it on.
+float LapFraction(float along, float finishLine, float lapLength)
+{
+    if (!(lapLength > 0.0f))
+        return 0.0f;
+    float d = along - finishLine;
+    if (d < 0.0f)
+        d += lapLength;
+    return d / lapLength;
+}
+
+void FillFromTelemetry(PluginRunTelemetry* r, const unsigned char* tel)
+{
+    Mat4 pose;
+    ReadFloats(pose.m, tel, kTelChassisPose, 16);
+
+    r->rpm = static_cast<int32_t>(ReadFloat(tel, kTelEngineSpeed) * 60.0f);
+    r->engineTemperature = ReadFloat(tel, kTelEngineTemperature);
+    r->waterTemperature = ReadFloat(tel, kTelWaterTemperature);
+    r->gear = ReadInt(tel, kTelGear);
+    r->fuel = ReadFloat(tel, kTelFuel);
+    r->speed = ReadFloat(tel, kTelSpeed);
+    r->position[0] = pose.m[3];
+    r->position[1] = pose.m[7];
+    r->position[2] = pose.m[11];
+    ReadFloats(r->velocity, tel, kTelVelocity, 3);
+    ReadFloats(r->acceleration, tel, kTelSampledVector4, 3);
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col)
+            r->rotation[row * 3 + col] = pose.m[row * 4 + col];
+
+    // Plug-ins take heading first: yaw, pitch, roll.
+    Vec3 euler;
+    Mat4ToEuler(&euler, &pose);
+    r->euler[0] = euler.y;
+    r->euler[1] = euler.x;
+    r->euler[2] = euler.z;
+    float spin[3];
+    ReadFloats(spin, tel, kTelAngularVelocity, 3);
+    r->angularVelocity[0] = RadToDeg(spin[1]);
+    r->angularVelocity[1] = RadToDeg(spin[0]);
+    r->angularVelocity[2] = RadToDeg(spin[2]);
+
+    r->chassisAngles[0] = ReadFloat(tel, kTelPitchAngle);
+    r->chassisAngles[1] = ReadFloat(tel, kTelLeanAngle);
+    r->frontSuspension = ReadFloat(tel, kTelFrontTravel);
+    r->rearSuspension = ReadFloat(tel, kTelRearTravel);
+    r->frontSuspensionSpeed = ReadFloat(tel, kTelFrontTravelSpeed);
+    r->rearSuspensionSpeed = ReadFloat(tel, kTelRearTravelSpeed);
+    r->fallen = ReadInt(tel, kTelFallen);
+    r->steerAngle = ReadFloat(tel, kTelSteerAngle);
+    r->throttle = ReadFloat(tel, kTelThrottle);
+    r->engineThrottle = ReadFloat(tel, kTelEngineThrottle);
+    r->frontBrake = ReadFloat(tel, kTelFrontBrake);
+    r->rearBrake = ReadFloat(tel, kTelRearBrake);
+    r->clutch = ReadFloat(tel, kTelClutch);
+
+    for (int w = 0; w < 2; ++w) {
+        const unsigned char* wheel = tel + kTelWheels + w * kTelWheelSize;
+        r->wheelSpeed[w] = ReadFloat(wheel, kWheelSpin) * ReadFloat(wheel, kWheelLoadedRadius);
+        r->wheelSurface[w] = ReadInt(wheel, kWheelContact) == 0 ? 0 : ReadInt(wheel, kWheelSurface) + 1;
+        ReadFloats(r->tyreTemperature + 3 * w, wheel, kWheelTyreTemperatures, 3);
+        r->brakePressure[w] = ReadFloat(wheel, kWheelBrakePressure);
+    }
+    r->steerTorque = ReadFloat(tel, kTelSteerTorqueMean);
+    r->riderValue = ReadFloat(tel, kTelRiderLean);
+}
+
+void FillFromState(PluginRunTelemetry* r, const unsigned char* state)
+{
+    r->pitLimiter = ReadInt(state, kStatePitLimiter);
+    r->ecuPage = ReadInt(state, kStateEcuPage);
+    std::memcpy(r->engineMap, state + kStateEngineMap, sizeof r->engineMap);
+    r->engineMap[sizeof r->engineMap - 1] = '\0';
+    for (int i = 0; i < 3; ++i)
+        r->ecuLevels[i] = ReadInt(state, kStateEcuLevels + 4 * i);
+    r->ecuCutBits = ReadInt(state, kStateEcuCutBits);
+}
+
+} // namespace
+
+int GamTelemetrySnapshot()
+{
+    int world = 0, reserved = 0, vehicleId = 0, timer = 0;
+    EngModGetVehicleTick(&world, &reserved, &vehicleId, &timer);
+
+    // A local car or kart ticks too; it has no bike record to send.
+    alignas(4) unsigned char tel[kTelSize] = {};
+    if (EngBikeGetTelemetry(vehicleId, tel, kTelemetryChannel) != 0)
+        return 1;
+
+    float along = 0.0f, lateral = 0.0f;
+    const float x = ReadFloat(tel, kTelChassisPose + 3 * 4);
+    const float y = ReadFloat(tel, kTelChassisPose + 7 * 4);
+    const float z = ReadFloat(tel, kTelChassisPose + 11 * 4);
+    if (EngPhyTrackContactQuery(world, x, z, y, &along, &lateral) != 0)
+        return 1;
+
+    float lapLength = 0.0f, finishLine = 0.0f;
+    EngPhyTrackGetCentreLength(world, &lapLength);
+    RaceCliGetFinishLinePos(&finishLine);
+    const float lapFraction = LapFraction(along, finishLine, lapLength);
+
+    PluginRunTelemetry record = {};
+    FillFromTelemetry(&record, tel);
+    alignas(4) unsigned char state[kStateBufferSize] = {};
+    EngBikeGetState(vehicleId, state, 0, 0);
+    FillFromState(&record, state);
+
+    const float seconds = static_cast<float>(ReadInt(tel, kTelClockMs) / 1000.0);
+    EngPlgSendRunTelemetry(timer, &record, static_cast<int>(sizeof record), seconds, lapFraction);
+    return 0;
+}
