@@ -11,8 +11,80 @@
 extern uint8_t gRiderId[9];
 
 // Clears all 256 bytes of folder, then writes the folder name of a display
-// name. 0.
+// name: every character that a path would read specially (the separators '/'
+// and '\', ':', '*', '?', '"', '<', '>', '|', control characters and 127),
+// every blank and every '.' becomes '_', the rest stays; a name longer than
+// 255 characters is cut. 0.
 int PrfFolderName(char* folder, const char* name);
 // Upper-case hex of the 9-byte id from its last byte down, leading zero
 // bytes dropped; text holds at least 19 bytes. 0.
 int PrfFormatGuid(char* text, const uint8_t* id);
+// "<user dir>profiles/<folder>/<file>" into path (260 bytes), or the
+// profile's folder itself when file is empty. 0, or 1 when it does not fit
+// (path is then no usable path).
+int PrfFormatPath(char* path, const char* folder, const char* file);
+// Deletes the folder with all its files and sub-folders. A link inside it is
+// removed itself, never followed. 0 whatever fails.
+int PrfDeleteFolder(const char* path);
+
+// ---- The "profiles" screen ------------------------------------------------
+
+constexpr int PRF_LIST_MAX = 20;
+constexpr int PRF_NAME_SIZE = 32;
+constexpr int PRF_LANGUAGE_SIZE = 100;
+
+// One row of the screen's list.
+struct ProfileEntry {
+    char folder[260];           // folder name under "profiles"
+    char name[PRF_NAME_SIZE];   // display name, [info] "name"
+    int raceNumber;             // [info] "race_number"; 2 when missing
+    int loaded;                 // 1 on the row of the profile in use at entry
+};
+
+enum ProfileEditMode {
+    PRF_EDIT_MODIFY = 1, // renames the selected profile
+    PRF_EDIT_NEW = 2,    // creates one
+};
+
+// The list, rebuilt from the folders at every entry to the screen.
+extern ProfileEntry gProfileEntries[PRF_LIST_MAX];
+extern int gProfileEntryCount;
+extern int gProfileSelected; // -1 when no row is selected
+// What "idd_profilemodify" edits.
+extern char gProfileEditName[PRF_NAME_SIZE];
+extern int gProfileEditRaceNumber;
+extern int gProfileEditMode; // ProfileEditMode
+extern char gProfileLanguageAtEntry[PRF_LANGUAGE_SIZE];
+extern char gProfileLanguageChoice[PRF_LANGUAGE_SIZE];
+extern int gProfilesDialog;
+extern int gProfileModifyDialog;
+extern int gProfileDeleteDialog;
+
+// Shows the rows and the selected row's race number in "idd_profiles". 0.
+int PrfShowCurrent();
+// Empties the edit state for a new profile and shows "idd_profilemodify"
+// modal. 0, or 1 when the list is full (nothing shown).
+int PrfBeginNew();
+// Creates the folder and "profile.ini" of the edited profile and appends its
+// row, selected. 0, or 1 with nothing changed when the name is empty, the
+// list is full, another profile already holds its folder or its name cannot
+// be written.
+int PrfCreate();
+// Renames the selected profile's folder to the edited name's and rewrites its
+// name and race number; a name of the same folder keeps the folder. 0, or 1
+// with nothing changed when no row is selected, the name is empty, its folder
+// is taken by another or the rename fails.
+int PrfUpdate();
+// Deletes the selected profile's folder. 0, or 1 when no row is selected.
+int PrfDelete();
+// Handlers of "idd_profiles", "idd_profilemodify" and
+// "idd_profiledeleteconfirm": 1 when they handled the message, else 0.
+int PrfEditDialogProc(int dialogId, int message, int arg, const char* text);
+int PrfNewDialogProc(int dialogId, int message, int arg, const char* text);
+int PrfDeleteDialogProc(int dialogId, int message, int arg, const char* text);
+// Enter, per-frame update and leave of the screen; leaving applies the
+// chosen language and, when another profile was chosen, makes it current.
+// Each returns 0.
+int PrfScreenEnter(int arg);
+int PrfScreenUpdate();
+int PrfScreenLeave();

@@ -45,9 +45,6 @@ SCREEN_SEAM(OscRaceEnter, OscRaceUpdate, OscRaceLeave)
 SCREEN_SEAM(RplViewScreenEnter, RplViewReplaysUpdateButtons, RplViewScreenLeave)
 SCREEN_SEAM(RplScreenEnter, RplScreenUpdate, RplScreenLeave)
 
-// The profiles page (game/shell, rider profiles).
-SCREEN_SEAM(PrfScreenEnter, PrfScreenUpdate, PrfScreenLeave)
-
 int gQuitRequested;
 
 int GamRequestQuit()

@@ -105,11 +105,6 @@ int RplScreenEnter(int arg);
 int RplScreenUpdate();
 int RplScreenLeave();
 
-// ---- The profiles page (game/shell, rider profiles).
-int PrfScreenEnter(int arg);
-int PrfScreenUpdate();
-int PrfScreenLeave();
-
 // ---- Game module frame (game/shell, start-up, frame and exit).
 
 // Set by GamRequestQuit; the next frame asks the engine to quit.

@@ -4,6 +4,8 @@
 // missing file, section or key gives the default.
 #pragma once
 
+#include <cstdint>
+
 constexpr int PRF_TEXT_SIZE = 32;       // names of bikes, paints, riders, helmets, styles
 constexpr int PRF_AUTOCHAT_COUNT = 10;
 constexpr int PRF_AUTOCHAT_SIZE = 40;
@@ -141,6 +143,28 @@ struct GlobalSettings {
     int soundEfx;
 };
 
+// The renderer's options as the game hands them over (19 words; words 3 and
+// 4 are floats).
+struct RenderOptions {
+    int32_t textureQuality;   // [core] "texture_quality" of global.ini
+    int32_t textureSize;
+    int32_t textureFilter;
+    float anisotropy;         // 2 to the power [gfx] "anisotropic"
+    float detailBias;
+    int32_t reserved5, reserved6;
+    int32_t screensOff;
+    int32_t reflectionsOff;
+    int32_t shadersOff;
+    int32_t mapShadowOff;
+    int32_t shadowsOff;
+    int32_t reserved12;
+    int32_t grassOff;         // 1 when [gfx] "3d_grass" is 0
+    int32_t marblesOff;
+    int32_t hdrOn;
+    int32_t enable16, enable17, enable18; // 1 always
+};
+static_assert(sizeof(RenderOptions) == 19 * 4);
+
 extern ProfileSettings gProfileSettings;
 extern GlobalSettings gGlobalSettings;
 
@@ -154,3 +178,6 @@ int PrfFindFirst(char* folder);
 // Applies the profile's controller profile, or the first one when the
 // setting is empty, to the riding controls. 0.
 int PrfApplyControllerProfile();
+// Fills options from gProfileSettings and the global texture quality, as the
+// game's start and a profile change hand them to the renderer. 0.
+int PrfFillRenderOptions(RenderOptions* options);

@@ -1,0 +1,525 @@
+#include "game/shell/profiles.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/core/str.h"
+#include "game/shell/catalogue.h"
+#include "game/shell/control_actions.h"
+#include "game/shell/dialogs.h"
+#include "game/shell/game_globals.h"
+#include "game/shell/screens.h"
+#include "game/shell/settings.h"
+#include "interface/engine_call.h"
+
+uint8_t gRiderId[9];
+
+ProfileEntry gProfileEntries[PRF_LIST_MAX];
+int gProfileEntryCount;
+int gProfileSelected = -1;
+char gProfileEditName[PRF_NAME_SIZE];
+int gProfileEditRaceNumber;
+int gProfileEditMode;
+char gProfileLanguageAtEntry[PRF_LANGUAGE_SIZE];
+char gProfileLanguageChoice[PRF_LANGUAGE_SIZE];
+int gProfilesDialog;
+int gProfileModifyDialog;
+int gProfileDeleteDialog;
+
+namespace {
+
+constexpr int PRF_FOLDER_SIZE = 256;
+constexpr int PRF_DEFAULT_RACE_NUMBER = 2;
+// The GUI's pull-down entries are ours: profile names, languages and race
+// numbers, all well below this.
+constexpr int PRF_PULL_TEXT_SIZE = 256;
+// DirectInput key codes.
+constexpr int KEY_LEFT_CTRL = 29;
+constexpr int KEY_RIGHT_CTRL = 157;
+constexpr int KEY_C = 46;
+
+// Characters a folder name must not carry: both separators, what the file
+// systems we have shipped on reserve, control characters, and the blank and
+// '.' that the folder names of profiles have always replaced.
+bool PrfIsFolderSpecial(unsigned char c)
+{
+    return c < 32 || c == 127 || std::strchr("/\\:*?\"<>| .", c) != nullptr;
+}
+
+int PrfItem(int dialog, const char* name)
+{
+    int item = 0;
+    EngGuiFindItem(dialog, name, &item);
+    return item;
+}
+
+bool PrfIs(const char* text, const char* control)
+{
+    return StrICmp1252(text, control) == 0;
+}
+
+ProfileEntry* PrfSelectedRow()
+{
+    if (gProfileSelected < 0 || gProfileSelected >= gProfileEntryCount)
+        return nullptr;
+    return &gProfileEntries[gProfileSelected];
+}
+
+void PrfCopyGuidToClipboard()
+{
+    char text[19];
+    PrfFormatGuid(text, gRiderId);
+    EngSysClipboardSetText(text);
+}
+
+void PrfShowRaceNumber(int dialog, const ProfileEntry* row)
+{
+    char text[16] = "";
+    if (row != nullptr)
+        std::snprintf(text, sizeof(text), "%d", row->raceNumber);
+    EngGuiSetItemText(PrfItem(dialog, "ID_CURRACENUM"), text);
+}
+
+// The profile that holds folder, when its "profile.ini" names one.
+bool PrfFolderHoldsProfile(const char* folder)
+{
+    char path[CAT_PATH_SIZE];
+    char name[PRF_NAME_SIZE];
+    return PrfFormatPath(path, folder, "profile.ini") == 0 &&
+           EngIniReadString(path, "info", "name", name, sizeof(name)) == 0;
+}
+
+// Writes the edited name and race number into the folder's "profile.ini"; 0,
+// or 1 when the name could not be written.
+int PrfWriteInfo(const char* folder)
+{
+    char path[CAT_PATH_SIZE];
+    if (PrfFormatPath(path, folder, "profile.ini"))
+        return 1;
+    if (EngIniWriteString(path, "info", "name", gProfileEditName) != 0)
+        return 1;
+    EngIniWriteInt(path, "info", "race_number", gProfileEditRaceNumber);
+    return 0;
+}
+
+void PrfSetRow(ProfileEntry* row, const char* folder)
+{
+    StrCopy(row->folder, sizeof(row->folder), folder);
+    StrCopy(row->name, sizeof(row->name), gProfileEditName);
+    row->raceNumber = gProfileEditRaceNumber;
+}
+
+int PrfListProfile(const char* folder, void*)
+{
+    if (gProfileEntryCount >= PRF_LIST_MAX)
+        return 1;
+    ProfileEntry& row = gProfileEntries[gProfileEntryCount];
+    char path[CAT_PATH_SIZE];
+    if (PrfFormatPath(path, folder, "profile.ini") ||
+        EngIniReadString(path, "info", "name", row.name, sizeof(row.name)) != 0)
+        return 0;
+    StrCopy(row.folder, sizeof(row.folder), folder);
+    row.raceNumber = PRF_DEFAULT_RACE_NUMBER;
+    EngIniReadInt(path, "info", "race_number", &row.raceNumber);
+    gProfileEntryCount++;
+    return 0;
+}
+
+// Removes the selected profile and its row; with none left a new profile
+// must be made at once.
+void PrfRemoveSelected(int dialog)
+{
+    if (PrfDelete() != 0) {
+        EngGuiDialogHide(dialog);
+        return;
+    }
+    for (int i = gProfileSelected; i + 1 < gProfileEntryCount; i++)
+        gProfileEntries[i] = gProfileEntries[i + 1];
+    gProfileEntries[gProfileEntryCount - 1] = ProfileEntry{};
+    gProfileEntryCount--;
+    if (gProfileSelected >= gProfileEntryCount)
+        gProfileSelected = gProfileEntryCount - 1;
+    EngGuiDialogHide(dialog);
+    PrfShowCurrent();
+    if (gProfileEntryCount == 0)
+        PrfBeginNew();
+}
+
+// Makes the chosen profile the game's current one: its settings, display,
+// calibration, controls, controller profile and volumes.
+void PrfMakeCurrent(const ProfileEntry& row)
+{
+    CtlUnregisterActions(gRidingControlIds, gReplayControlIds, gSystemControlIds);
+    StrCopy(gProfileName, sizeof(gProfileName), row.folder);
+    PrfLoadSettings();
+    const ProfileSettings& p = gProfileSettings;
+    RenderOptions options;
+    PrfFillRenderOptions(&options);
+    EngGlSetRenderOptions(&options);
+    EngGlSetAspectMode(p.displayRatio);
+    EngSysSetDisplaySettings(p.x, p.y, p.bpp, p.fullscreen, p.refresh, p.vsync, 0);
+    char path[CAT_PATH_SIZE];
+    if (PrfFormatPath(path, row.folder, "calib.txt") == 0)
+        EngInpLoadCalibration(path);
+    if (PrfFormatPath(path, row.folder, "controls.txt") != 0)
+        path[0] = '\0';
+    CtlRegisterActions(gRidingControlIds, gReplayControlIds, gSystemControlIds, path);
+    PrfApplyControllerProfile();
+    EngSndSetMasterVolume(p.masterVolume);
+    EngGuiSetSoundVolume(p.uiVolume);
+}
+
+} // namespace
+
+int PrfFolderName(char* folder, const char* name)
+{
+    std::memset(folder, 0, PRF_FOLDER_SIZE);
+    for (int i = 0; i < PRF_FOLDER_SIZE - 1 && name[i] != '\0'; i++) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        folder[i] = PrfIsFolderSpecial(c) ? '_' : name[i];
+    }
+    return 0;
+}
+
+int PrfFormatGuid(char* text, const uint8_t* id)
+{
+    text[0] = '\0';
+    int i = 8;
+    while (i >= 0 && id[i] == 0)
+        i--;
+    char* out = text;
+    for (; i >= 0; i--, out += 2)
+        std::snprintf(out, 3, "%02X", static_cast<unsigned>(id[i]));
+    return 0;
+}
+
+int PrfFormatPath(char* path, const char* folder, const char* file)
+{
+    if (file[0] == '\0')
+        return folder[0] == '\0' ? CatFormatPath(path, "%sprofiles", gGameUserDir)
+                                 : CatFormatPath(path, "%sprofiles/%s", gGameUserDir, folder);
+    return CatFormatPath(path, "%sprofiles/%s/%s", gGameUserDir, folder, file);
+}
+
+int PrfDeleteFolder(const char* path)
+{
+    CatForEachListed(path, "/", [](const char* name, void* context) {
+        char sub[CAT_PATH_SIZE];
+        // A link to a folder is removed as a file; only a real folder is
+        // entered, so nothing outside the profile is ever deleted.
+        if (CatFormatPath(sub, "%s/%s", static_cast<const char*>(context), name) == 0 &&
+            EngSysRemoveFile(sub) != 0)
+            PrfDeleteFolder(sub);
+        return 0;
+    }, const_cast<char*>(path));
+    CatForEachListed(path, "*", [](const char* name, void* context) {
+        char file[CAT_PATH_SIZE];
+        if (CatFormatPath(file, "%s/%s", static_cast<const char*>(context), name) == 0)
+            EngSysRemoveFile(file);
+        return 0;
+    }, const_cast<char*>(path));
+    EngSysRemoveDir(path);
+    return 0;
+}
+
+int PrfShowCurrent()
+{
+    const int pull = PrfItem(gProfilesDialog, "ID_CURPROFILE");
+    EngGuiPullClear(pull);
+    for (int i = 0; i < gProfileEntryCount; i++)
+        EngGuiPullAddItem(pull, gProfileEntries[i].name);
+    const ProfileEntry* row = PrfSelectedRow();
+    EngGuiPullSelectText(pull, row != nullptr ? row->name : "");
+    PrfShowRaceNumber(gProfilesDialog, row);
+    return 0;
+}
+
+int PrfBeginNew()
+{
+    // The list has no room for another row, so a 21st profile is not made.
+    if (gProfileEntryCount >= PRF_LIST_MAX)
+        return 1;
+    gProfileEditName[0] = '\0';
+    gProfileEditRaceNumber = PRF_DEFAULT_RACE_NUMBER;
+    gProfileEditMode = PRF_EDIT_NEW;
+    EngGuiDialogShow(gProfileModifyDialog, 1, 0);
+    return 0;
+}
+
+int PrfCreate()
+{
+    if (gProfileEditName[0] == '\0' || gProfileEntryCount >= PRF_LIST_MAX)
+        return 1;
+    char profiles[CAT_PATH_SIZE];
+    char folder[PRF_FOLDER_SIZE];
+    char path[CAT_PATH_SIZE];
+    PrfFolderName(folder, gProfileEditName);
+    // Another profile in that folder would lose its name and race number.
+    if (PrfFormatPath(profiles, "", "") || PrfFormatPath(path, folder, "") || PrfFolderHoldsProfile(folder))
+        return 1;
+    EngSysMakeDir(profiles);
+    EngSysMakeDir(path);
+    if (PrfWriteInfo(folder) != 0)
+        return 1;
+    ProfileEntry& row = gProfileEntries[gProfileEntryCount];
+    row = ProfileEntry{};
+    PrfSetRow(&row, folder);
+    gProfileSelected = gProfileEntryCount++;
+    PrfShowCurrent();
+    return 0;
+}
+
+int PrfUpdate()
+{
+    ProfileEntry* row = PrfSelectedRow();
+    if (row == nullptr || gProfileEditName[0] == '\0')
+        return 1;
+    char folder[PRF_FOLDER_SIZE];
+    PrfFolderName(folder, gProfileEditName);
+    if (StrICmp1252(folder, row->folder) == 0) {
+        // The same folder (race number or letter case changed): it stays as
+        // it lies on disk.
+        StrCopy(folder, sizeof(folder), row->folder);
+    } else {
+        char oldPath[CAT_PATH_SIZE];
+        char newPath[CAT_PATH_SIZE];
+        // A taken name would put two rows on one folder and overwrite the
+        // other profile's name; a failed rename would leave the row on a
+        // folder that does not exist.
+        if (PrfFormatPath(oldPath, row->folder, "") || PrfFormatPath(newPath, folder, "") ||
+            EngSysFileExists(newPath) != 0 || EngSysRenameFile(oldPath, newPath) != 0)
+            return 1;
+    }
+    PrfWriteInfo(folder);
+    PrfSetRow(row, folder);
+    PrfShowCurrent();
+    return 0;
+}
+
+int PrfDelete()
+{
+    const ProfileEntry* row = PrfSelectedRow();
+    char path[CAT_PATH_SIZE];
+    // An empty folder name would name "profiles" itself.
+    if (row == nullptr || row->folder[0] == '\0' || PrfFormatPath(path, row->folder, ""))
+        return 1;
+    PrfDeleteFolder(path);
+    return 0;
+}
+
+int PrfEditDialogProc(int dialogId, int message, int, const char* text)
+{
+    switch (message) {
+    case GUI_MSG_OPEN: {
+        const int pull = PrfItem(dialogId, "ID_LANGUAGE");
+        int count = 0;
+        EngGuiLanguageCount(&count);
+        for (int i = 0; i < count; i++) {
+            char name[PRF_LANGUAGE_SIZE] = {};
+            EngGuiLanguageName(i, name);
+            name[sizeof(name) - 1] = '\0';
+            EngGuiPullAddItem(pull, name);
+        }
+        EngGuiPullSelectText(pull, gProfileLanguageChoice);
+        char guid[19];
+        PrfFormatGuid(guid, gRiderId);
+        EngGuiSetItemText(PrfItem(dialogId, "ID_GUID"), guid);
+        return 1;
+    }
+    case GUI_MSG_ESCAPE:
+        GamScreenBack();
+        return 1;
+    case GUI_MSG_CLICK:
+        if (PrfIs(text, "ID_DELETE")) {
+            if (PrfSelectedRow() != nullptr)
+                EngGuiDialogShow(gProfileDeleteDialog, 1, 0);
+        } else if (PrfIs(text, "ID_DONE")) {
+            GamScreenBack();
+        } else if (PrfIs(text, "ID_MODIFY")) {
+            if (const ProfileEntry* row = PrfSelectedRow()) {
+                StrCopy(gProfileEditName, sizeof(gProfileEditName), row->name);
+                gProfileEditRaceNumber = row->raceNumber;
+                gProfileEditMode = PRF_EDIT_MODIFY;
+                EngGuiDialogShow(gProfileModifyDialog, 1, 0);
+            }
+        } else if (PrfIs(text, "ID_NEW")) {
+            PrfBeginNew();
+        } else if (PrfIs(text, "ID_GUIDCOPY")) {
+            PrfCopyGuidToClipboard();
+        } else {
+            return 0;
+        }
+        return 1;
+    case GUI_MSG_PULL: {
+        char chosen[PRF_PULL_TEXT_SIZE] = {};
+        if (PrfIs(text, "ID_CURPROFILE")) {
+            EngGuiPullGetText(PrfItem(dialogId, "ID_CURPROFILE"), chosen);
+            chosen[sizeof(chosen) - 1] = '\0';
+            // With equal names the last such row ends up selected.
+            for (int i = 0; i < gProfileEntryCount; i++) {
+                if (StrICmp1252(gProfileEntries[i].name, chosen) != 0)
+                    continue;
+                gProfileSelected = i;
+                PrfShowRaceNumber(dialogId, &gProfileEntries[i]);
+            }
+        } else if (PrfIs(text, "ID_LANGUAGE")) {
+            EngGuiPullGetText(PrfItem(dialogId, "ID_LANGUAGE"), chosen);
+            chosen[sizeof(chosen) - 1] = '\0';
+            StrCopy(gProfileLanguageChoice, sizeof(gProfileLanguageChoice), chosen);
+        } else {
+            return 0;
+        }
+        return 1;
+    }
+    default:
+        return 0;
+    }
+}
+
+int PrfNewDialogProc(int dialogId, int message, int arg, const char* text)
+{
+    char number[16];
+    switch (message) {
+    case GUI_MSG_OPEN: {
+        const int pull = PrfItem(dialogId, "ID_RACENUM");
+        for (int n = 1; n <= 99; n++) {
+            std::snprintf(number, sizeof(number), "%d", n);
+            EngGuiPullAddItem(pull, number);
+        }
+        return 1;
+    }
+    case GUI_MSG_ACTIVATE:
+        EngGuiSetItemText(PrfItem(dialogId, "ID_NAME"), gProfileEditName);
+        std::snprintf(number, sizeof(number), "%d", gProfileEditRaceNumber);
+        EngGuiPullSelectText(PrfItem(dialogId, "ID_RACENUM"), number);
+        EngGuiEnableItem(PrfItem(dialogId, "ID_CANCEL"), gProfileEntryCount >= 1 ? 1 : 0);
+        return 1;
+    case GUI_MSG_DRAW:
+        EngGuiEnableItem(PrfItem(dialogId, "ID_OK"), gProfileEditName[0] != '\0' ? 1 : 0);
+        return 1;
+    case GUI_MSG_ESCAPE:
+        // With no profile left one must be made.
+        if (gProfileEntryCount >= 1)
+            EngGuiDialogHide(dialogId);
+        return 1;
+    case GUI_MSG_CLICK:
+        if (PrfIs(text, "ID_OK")) {
+            // A refused edit keeps the dialog open for another name.
+            const int refused = gProfileEditMode == PRF_EDIT_MODIFY ? PrfUpdate()
+                                : gProfileEditMode == PRF_EDIT_NEW  ? PrfCreate()
+                                                                    : 0;
+            if (refused == 0)
+                EngGuiDialogHide(dialogId);
+        } else if (PrfIs(text, "ID_CANCEL")) {
+            EngGuiDialogHide(dialogId);
+            PrfShowCurrent();
+        } else {
+            return 0;
+        }
+        return 1;
+    case GUI_MSG_EDIT:
+        if (!PrfIs(text, "ID_NAME"))
+            return 0;
+        if (arg == 1 || arg == 3) {
+            char name[PRF_NAME_SIZE] = {};
+            EngGuiEditGetText(PrfItem(dialogId, "ID_NAME"), PRF_NAME_SIZE, name);
+            name[sizeof(name) - 1] = '\0';
+            StrCopy(gProfileEditName, sizeof(gProfileEditName), name);
+        }
+        return 1;
+    case GUI_MSG_PULL:
+        if (PrfIs(text, "ID_RACENUM")) {
+            char chosen[PRF_PULL_TEXT_SIZE] = {};
+            EngGuiPullGetText(PrfItem(dialogId, "ID_RACENUM"), chosen);
+            chosen[sizeof(chosen) - 1] = '\0';
+            gProfileEditRaceNumber = StrToInt(chosen);
+        }
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+int PrfDeleteDialogProc(int dialogId, int message, int, const char* text)
+{
+    if (message == GUI_MSG_ESCAPE) {
+        EngGuiDialogHide(dialogId);
+        return 1;
+    }
+    if (message != GUI_MSG_CLICK)
+        return 0;
+    if (PrfIs(text, "ID_NO")) {
+        EngGuiDialogHide(dialogId);
+        return 1;
+    }
+    if (PrfIs(text, "ID_YES")) {
+        PrfRemoveSelected(dialogId);
+        return 1;
+    }
+    return 0;
+}
+
+int PrfScreenEnter(int)
+{
+    gProfileLanguageAtEntry[0] = '\0';
+    EngGuiLanguageCurrent(gProfileLanguageAtEntry);
+    gProfileLanguageAtEntry[sizeof(gProfileLanguageAtEntry) - 1] = '\0';
+    StrCopy(gProfileLanguageChoice, sizeof(gProfileLanguageChoice), gProfileLanguageAtEntry);
+
+    for (ProfileEntry& row : gProfileEntries)
+        row = ProfileEntry{};
+    gProfileEntryCount = 0;
+    char profiles[CAT_PATH_SIZE];
+    if (PrfFormatPath(profiles, "", "") == 0)
+        CatForEachListed(profiles, "/", PrfListProfile, nullptr);
+
+    // Only the row of the profile in use counts as loaded: when it is not
+    // listed, whichever row is chosen must be loaded on leaving.
+    gProfileSelected = gProfileEntryCount > 0 ? 0 : -1;
+    for (int i = 0; i < gProfileEntryCount; i++) {
+        if (StrICmp1252(gProfileEntries[i].folder, gProfileName) == 0) {
+            gProfileSelected = i;
+            gProfileEntries[i].loaded = 1;
+            break;
+        }
+    }
+
+    GamOpenDialog(&gProfilesDialog, "idd_profiles", PrfEditDialogProc);
+    GamOpenDialog(&gProfileModifyDialog, "idd_profilemodify", PrfNewDialogProc);
+    GamOpenDialog(&gProfileDeleteDialog, "idd_profiledeleteconfirm", PrfDeleteDialogProc);
+    EngGuiDialogShow(gProfilesDialog, 0, 0);
+    PrfShowCurrent();
+    return 0;
+}
+
+int PrfScreenUpdate()
+{
+    if ((EngInpIsKeyDown(KEY_LEFT_CTRL) || EngInpIsKeyDown(KEY_RIGHT_CTRL)) && EngInpWasKeyPressed(KEY_C))
+        PrfCopyGuidToClipboard();
+    return 0;
+}
+
+int PrfScreenLeave()
+{
+    if (std::strcmp(gProfileLanguageChoice, gProfileLanguageAtEntry) != 0) {
+        EngGuiSetLanguage(gProfileLanguageChoice);
+        char path[CAT_PATH_SIZE];
+        if (CatFormatPath(path, "%sglobal.ini", gGameUserDir) == 0)
+            EngIniWriteString(path, "ui", "language", gProfileLanguageChoice);
+    }
+
+    if (const ProfileEntry* row = PrfSelectedRow()) {
+        if (row->loaded) {
+            StrCopy(gProfileName, sizeof(gProfileName), row->folder);
+            StrCopy(gProfileSettings.name, sizeof(gProfileSettings.name), row->name);
+            gProfileSettings.raceNumber = row->raceNumber;
+        } else {
+            PrfMakeCurrent(*row);
+        }
+    }
+
+    GamCloseDialog(gProfilesDialog);
+    GamCloseDialog(gProfileModifyDialog);
+    GamCloseDialog(gProfileDeleteDialog);
+    return 0;
+}
