@@ -1,0 +1,373 @@
+#include "game/shell/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game/shell/cat_bikes.h"
+#include "game/shell/cat_rider.h"
+#include "game/shell/control_actions.h"
+#include "interface/engine_call.h"
+#include "tests/game/shell/catalogue_fixture.h"
+
+// The profile is read from real files in a fresh user folder; the bike and
+// rider catalogues are filled directly.
+
+namespace {
+
+const char kPrimary[] = "user/profiles/rider/profile.ini";
+const char kBackup[] = "user/profiles/rider/profile.ini.bak";
+
+class ProfileSettingsTest : public CatalogueTest {
+protected:
+    void SetUp() override
+    {
+        CatalogueTest::SetUp();
+        StrCopy(gGameUserDir, sizeof(gGameUserDir), "user/");
+        StrCopy(gProfileName, sizeof(gProfileName), "rider");
+        MakeFolder("user/profiles/rider");
+        AddBike("b1", "b1_default");
+        AddBike("b2", "b2_default");
+        AddRiderModel("modern", "racer");
+        AddRiderModel("classic", "racer");
+        AddHelmet("h1");
+        AddHelmet("h2");
+        AddAnimation("a_racer", "racer");
+        AddAnimation("modern", "racer");
+    }
+    void TearDown() override
+    {
+        CatArrayFree(&gBikes);
+        CatArrayFree(&gRiderModels);
+        CatArrayFree(&gHelmets);
+        CatArrayFree(&gAnimations);
+        gGameUserDir[0] = '\0';
+        gProfileName[0] = '\0';
+        CatalogueTest::TearDown();
+    }
+    static void AddBike(const char* folder, const char* paint)
+    {
+        BikeInfo bike{};
+        StrCopy(bike.folder, sizeof(bike.folder), folder);
+        StrCopy(bike.defaultPaint, sizeof(bike.defaultPaint), paint);
+        CatArrayAppend(&gBikes, bike);
+    }
+    static void AddRiderModel(const char* folder, const char* type)
+    {
+        RiderModelInfo model{};
+        StrCopy(model.folder, sizeof(model.folder), folder);
+        StrCopy(model.type, sizeof(model.type), type);
+        CatArrayAppend(&gRiderModels, model);
+    }
+    static void AddHelmet(const char* folder)
+    {
+        HelmetInfo helmet{};
+        StrCopy(helmet.folder, sizeof(helmet.folder), folder);
+        CatArrayAppend(&gHelmets, helmet);
+    }
+    static void AddAnimation(const char* folder, const char* type)
+    {
+        AnimationInfo set{};
+        StrCopy(set.folder, sizeof(set.folder), folder);
+        StrCopy(set.riderType, sizeof(set.riderType), type);
+        CatArrayAppend(&gAnimations, set);
+    }
+    // A profile with its name and the given further lines.
+    static void PutProfile(const std::string& lines) { Put(kPrimary, "[info]\nname=Rider\n" + lines); }
+};
+
+TEST_F(ProfileSettingsTest, MissingKeysTakeTheirDefaults)
+{
+    PutProfile("");
+    ASSERT_EQ(PrfLoadSettings(), 0);
+    const ProfileSettings& p = gProfileSettings;
+    EXPECT_STREQ(p.name, "Rider");
+    EXPECT_EQ(p.raceNumber, 2);
+    EXPECT_STREQ(p.bikeId, "b1");
+    EXPECT_STREQ(p.bikePaint, "b1_default");
+    EXPECT_STREQ(p.riderModel, "modern");
+    EXPECT_STREQ(p.helmet, "h1");
+    EXPECT_STREQ(p.ridingStyle, "modern");
+    EXPECT_STREQ(p.controllerProfile, "");
+    EXPECT_EQ(p.x, 800);
+    EXPECT_EQ(p.fullscreen, 1);
+    EXPECT_EQ(p.textureFilter, 1);
+    EXPECT_EQ(p.anisotropic, 3);
+    EXPECT_FLOAT_EQ(p.drawDistance, 1000.0f);
+    EXPECT_FLOAT_EQ(p.masterVolume, 0.5f);
+    EXPECT_FLOAT_EQ(p.brakesVolume, 0.0f);
+    EXPECT_FLOAT_EQ(p.remoteBikesVolume, -0.25f);
+    EXPECT_EQ(p.trackHelp, 2);
+    EXPECT_EQ(p.connection, 2);
+    EXPECT_FLOAT_EQ(p.fov, 65.0f);
+    EXPECT_FLOAT_EQ(p.pitch, 0.5f);
+    EXPECT_FLOAT_EQ(p.tilt, 0.0f);
+    EXPECT_FLOAT_EQ(p.simPlatformHeight, 1.15f);
+    EXPECT_EQ(p.extMode, 1);
+    EXPECT_FLOAT_EQ(p.extDistance, -0.2f);
+    EXPECT_EQ(p.autoclutch, 1);
+    EXPECT_FLOAT_EQ(p.leanhelpScale, 0.15f);
+    EXPECT_FLOAT_EQ(p.grooveMultiplier, 1.0f);
+    EXPECT_STREQ(p.autochat[9], "");
+}
+
+TEST_F(ProfileSettingsTest, DisplayModeIsTakenWholeFromOneFile)
+{
+    struct Case {
+        const char* profile;
+        const char* shipped; // morvale.ini, or null for none
+        int x, y, bpp, fullscreen;
+    };
+    const Case cases[] = {
+        {"[gfx]\nx=1280\ny=720\nbpp=16\nfullscreen=0\n", "[gfx_default]\nx=1024\ny=768\nbpp=32\nfullscreen=1\n", 1280,
+         720, 16, 0},
+        // One key missing: the whole mode comes from the shipped defaults.
+        {"[gfx]\nx=1280\nbpp=16\nfullscreen=0\n", "[gfx_default]\nx=1024\ny=768\nbpp=24\nfullscreen=0\n", 1024, 768, 24,
+         0},
+        {"[gfx]\nx=1280\n", "[gfx_default]\ny=900\n", 800, 900, 32, 1},
+        {"[gfx]\nx=1280\n", nullptr, 800, 600, 32, 1},
+    };
+    for (const Case& c : cases) {
+        std::remove("morvale.ini");
+        if (c.shipped)
+            Put("morvale.ini", c.shipped);
+        PutProfile(c.profile);
+        ASSERT_EQ(PrfLoadSettings(), 0);
+        EXPECT_EQ(gProfileSettings.x, c.x) << c.profile;
+        EXPECT_EQ(gProfileSettings.y, c.y) << c.profile;
+        EXPECT_EQ(gProfileSettings.bpp, c.bpp) << c.profile;
+        EXPECT_EQ(gProfileSettings.fullscreen, c.fullscreen) << c.profile;
+    }
+}
+
+TEST_F(ProfileSettingsTest, LimitsAndShiftsValues)
+{
+    PutProfile("[testing]\ngroove_multiplier=-3\nwet_multiplier=50\n"
+               "[sound]\nbrakes_volume=0.5\nremotebikes_volume=2\n");
+    ASSERT_EQ(PrfLoadSettings(), 0);
+    EXPECT_FLOAT_EQ(gProfileSettings.grooveMultiplier, 0.0f);
+    EXPECT_FLOAT_EQ(gProfileSettings.wetMultiplier, 20.0f);
+    EXPECT_FLOAT_EQ(gProfileSettings.brakesVolume, -0.5f);
+    EXPECT_FLOAT_EQ(gProfileSettings.remoteBikesVolume, 1.0f);
+}
+
+TEST_F(ProfileSettingsTest, ChoicesAreKeyedByBikeRiderAndHelmet)
+{
+    struct Case {
+        const char* lines;
+        const char* bike;
+        const char* paint;
+        const char* rider;
+        const char* suit;
+        const char* helmet;
+        const char* helmetPaint;
+        const char* style;
+    };
+    const char* keyed = "[bike_paint]\nb1=red\nb2=blue\n[rider]\nb2=classic\nb1=ghost\n"
+                        "[suit_paint]\nclassic=stripes\nmodern=plain\n[helmet]\nclassic=h2\nmodern=gone\n"
+                        "[helmet_paint]\nh2=gold\nh1=silver\n[riding_style]\nb2=a_racer\nb1=sideways\n";
+    const Case cases[] = {
+        // Each bike keeps its own paint, rider and style.
+        {"bikeid=B2\n", "B2", "blue", "classic", "stripes", "h2", "gold", ""},
+        // Substitutes read none of the keys of the names they replace.
+        {"bikeid=b1\n", "b1", "red", "modern", "", "h1", "", ""},
+        // A bike that is not installed: the first one.
+        {"bikeid=gone\n", "b1", "red", "modern", "", "h1", "", ""},
+    };
+    for (const Case& c : cases) {
+        PutProfile(c.lines + std::string(keyed));
+        ASSERT_EQ(PrfLoadSettings(), 0);
+        const ProfileSettings& p = gProfileSettings;
+        EXPECT_STREQ(p.bikeId, c.bike) << c.lines;
+        EXPECT_STREQ(p.bikePaint, c.paint) << c.lines;
+        EXPECT_STREQ(p.riderModel, c.rider) << c.lines;
+        EXPECT_STREQ(p.suitPaint, c.suit) << c.lines;
+        EXPECT_STREQ(p.helmet, c.helmet) << c.lines;
+        EXPECT_STREQ(p.helmetPaint, c.helmetPaint) << c.lines;
+    }
+    // "sideways" is no set for the racer type: the first fitting one.
+    EXPECT_STREQ(gProfileSettings.ridingStyle, "a_racer");
+    PutProfile("bikeid=b2\n[riding_style]\nb2=MODERN\n");
+    ASSERT_EQ(PrfLoadSettings(), 0);
+    EXPECT_STREQ(gProfileSettings.ridingStyle, "modern");
+    EXPECT_STREQ(gProfileSettings.bikePaint, "b2_default");
+}
+
+TEST_F(ProfileSettingsTest, ViewAnglesFollowTheVrRuntime)
+{
+    PutProfile("[view]\ntilt=5\npitch=0.25\ntilt_vr=7\n");
+    ASSERT_EQ(PrfLoadSettings(), 0);
+    EXPECT_FLOAT_EQ(gProfileSettings.tilt, 5.0f);
+    EXPECT_FLOAT_EQ(gProfileSettings.pitch, 0.25f);
+
+    FakeEngineSetResult(EC_SYS_GET_VR_RUNTIME, 2);
+    ASSERT_EQ(PrfLoadSettings(), 0);
+    EXPECT_FLOAT_EQ(gProfileSettings.tilt, 7.0f);
+    EXPECT_FLOAT_EQ(gProfileSettings.pitch, 0.0f);
+}
+
+TEST_F(ProfileSettingsTest, OverlongValuesAreCutToTheirFields)
+{
+    const std::string longText(280, 'x');
+    Put(kPrimary, "[info]\nname=" + longText + "\nrace_number=99999999999\nbikeid=" + longText +
+                      "\n[input]\ncontroller_profile=" + longText + "\n[autochat]\nautochat_01=" + longText +
+                      "\n[rider]\nb1=" + longText + "\n");
+    ASSERT_EQ(PrfLoadSettings(), 0);
+    const ProfileSettings& p = gProfileSettings;
+    EXPECT_EQ(std::strlen(p.name), 31u);
+    EXPECT_EQ(p.raceNumber, 2147483647);
+    EXPECT_STREQ(p.bikeId, "b1");
+    EXPECT_EQ(std::strlen(p.controllerProfile), 99u);
+    EXPECT_EQ(std::strlen(p.autochat[0]), 39u);
+    EXPECT_STREQ(p.riderModel, "modern");
+}
+
+// ---- The backup ------------------------------------------------------------
+
+TEST_F(ProfileSettingsTest, ReadableProfileRefreshesTheBackupAfterReadingIt)
+{
+    PutProfile("race_number=7\n");
+    Put(kBackup, "[info]\nname=Old\n");
+    ASSERT_EQ(PrfLoadSettings(), 0);
+    EXPECT_EQ(gProfileSettings.raceNumber, 7);
+    EXPECT_EQ(Read(kBackup), Read(kPrimary));
+    // The copy comes after every read of the profile.
+    int lastRead = -1;
+    int copy = -1;
+    for (int i = 0; i < FakeEngineCallCount(); i++) {
+        const FakeCall* call = FakeEngineGetCall(i);
+        if (call->opcode == EC_INI_READ_STRING || call->opcode == EC_INI_READ_INT ||
+            call->opcode == EC_INI_READ_FLOAT)
+            lastRead = i;
+        if (call->opcode == EC_SYS_COPY_FILE)
+            copy = i;
+    }
+    ASSERT_EQ(FakeEngineCountOf(EC_SYS_COPY_FILE), 1);
+    EXPECT_GT(copy, lastRead);
+    EXPECT_STREQ(static_cast<const char*>(FakeEngineLastCall(EC_SYS_COPY_FILE)->slots[1].p),
+                 "user/profiles/rider/profile.ini.bak");
+}
+
+TEST_F(ProfileSettingsTest, UnreadablePrimaryIsRestoredFromTheBackup)
+{
+    const std::string backup = "[info]\nname=Saved\nrace_number=12\n";
+    const char* const primaries[] = {"", "[info]\nrace_number=3\n[gfx]\nx=1\n", nullptr};
+    for (const char* primary : primaries) {
+        std::remove(kPrimary);
+        if (primary)
+            Put(kPrimary, primary);
+        Put(kBackup, backup);
+        ASSERT_EQ(PrfLoadSettings(), 0);
+        EXPECT_STREQ(gProfileSettings.name, "Saved");
+        EXPECT_EQ(gProfileSettings.raceNumber, 12);
+        EXPECT_EQ(Read(kPrimary), backup);
+        EXPECT_EQ(Read(kBackup), backup);
+    }
+}
+
+TEST_F(ProfileSettingsTest, FailsWithoutAReadableProfile)
+{
+    gProfileSettings.raceNumber = 41;
+    Put(kPrimary, "[info]\nrace_number=3\n");
+    EXPECT_EQ(PrfLoadSettings(), 1);
+    Put(kBackup, "[other]\nname=x\n");
+    EXPECT_EQ(PrfLoadSettings(), 1);
+    // A backup that cannot be copied back fails too.
+    Put(kBackup, "[info]\nname=Saved\n");
+    FakeEngineSetResult(EC_SYS_COPY_FILE, 1);
+    EXPECT_EQ(PrfLoadSettings(), 1);
+    EXPECT_EQ(gProfileSettings.raceNumber, 41);
+    EXPECT_EQ(Read(kPrimary), "[info]\nrace_number=3\n");
+}
+
+// ---- The first profile -----------------------------------------------------
+
+TEST_F(ProfileSettingsTest, FindsTheFirstFolderWithANamedProfile)
+{
+    char folder[260] = "untouched";
+    std::filesystem::remove_all("user/profiles");
+    EXPECT_EQ(PrfFindFirst(folder), 1);
+    EXPECT_STREQ(folder, "untouched");
+
+    MakeFolder("user/profiles/a_empty");
+    Put("user/profiles/b_nameless/profile.ini", "[info]\nrace_number=3\n");
+    Put("user/profiles/c_second/profile.ini", "[info]\nname=C\n");
+    Put("user/profiles/d_third/profile.ini", "[info]\nname=D\n");
+    EXPECT_EQ(PrfFindFirst(folder), 0);
+    EXPECT_STREQ(folder, "c_second");
+}
+
+// ---- The controller profile ------------------------------------------------
+
+const char* const kControllerProfiles[] = {"Pad", "Wheel", "Stick"};
+
+int ProfileCount(const FakeCall* call)
+{
+    *static_cast<int*>(const_cast<void*>(call->slots[0].p)) = 3;
+    return 0;
+}
+
+int ProfileName(const FakeCall* call)
+{
+    char* name = static_cast<char*>(const_cast<void*>(call->slots[1].p));
+    StrCopy(name, 100, kControllerProfiles[call->slots[0].i]);
+    return 0;
+}
+
+TEST_F(ProfileSettingsTest, AppliesTheNamedOrTheFirstControllerProfile)
+{
+    struct Case {
+        const char* setting;
+        int applied; // -1 none
+        const char* after;
+    };
+    const Case cases[] = {{"wheel", 1, "wheel"}, {"", 0, "Pad"}, {"Joystick", -1, "Joystick"}};
+    for (const Case& c : cases) {
+        FakeEngineStart();
+        FakeEngineSetHandler(EC_INP_GET_PROFILE_COUNT, ProfileCount);
+        FakeEngineSetHandler(EC_INP_GET_PROFILE_NAME, ProfileName);
+        StrCopy(gProfileSettings.controllerProfile, 100, c.setting);
+        EXPECT_EQ(PrfApplyControllerProfile(), 0);
+        EXPECT_STREQ(gProfileSettings.controllerProfile, c.after);
+        const FakeCall* apply = FakeEngineLastCall(EC_INP_APPLY_PROFILE);
+        if (c.applied < 0) {
+            EXPECT_EQ(apply, nullptr) << c.setting;
+            continue;
+        }
+        ASSERT_NE(apply, nullptr) << c.setting;
+        EXPECT_EQ(FakeEngineCountOf(EC_INP_APPLY_PROFILE), 1);
+        EXPECT_EQ(apply->slots[0].i, c.applied);
+        EXPECT_EQ(apply->slots[1].p, gRidingControlIds);
+        EXPECT_EQ(apply->slots[2].i, 29);
+        EXPECT_EQ(apply->slots[3].p, nullptr);
+        EXPECT_EQ(apply->slots[4].p, nullptr);
+    }
+}
+
+TEST_F(ProfileSettingsTest, RenderOptionsComeFromTheProfile)
+{
+    PutProfile("[gfx]\nanisotropic=4\ndetail_bias=-0.5\n3d_grass=0\nshaders_disable=1\nhdr_enable=1\ntexturesize=2\n");
+    ASSERT_EQ(PrfLoadSettings(), 0);
+    gGlobalSettings.textureQuality = 3;
+    RenderOptions o;
+    std::memset(&o, 0x5a, sizeof(o));
+    ASSERT_EQ(PrfFillRenderOptions(&o), 0);
+    EXPECT_EQ(o.textureQuality, 3);
+    EXPECT_EQ(o.textureSize, 2);
+    EXPECT_EQ(o.textureFilter, 1);
+    EXPECT_FLOAT_EQ(o.anisotropy, 16.0f);
+    EXPECT_FLOAT_EQ(o.detailBias, -0.5f);
+    EXPECT_EQ(o.reserved5 | o.reserved6 | o.reserved12, 0);
+    EXPECT_EQ(o.shadersOff, 1);
+    EXPECT_EQ(o.grassOff, 1);
+    EXPECT_EQ(o.hdrOn, 1);
+    EXPECT_EQ(o.marblesOff, 0);
+    EXPECT_EQ(o.enable16 & o.enable17 & o.enable18, 1);
+    gGlobalSettings = GlobalSettings{};
+}
+
+} // namespace
