@@ -1,9 +1,10 @@
 // Process entry of the simulator: the arguments become one command line, as
 // the engine's start-up splits it, and the engine runs with the game module
-// linked into this program.
+// linked into this program, its handlers bound into GameEntry first.
 #include "engine/core/mod_load.h"
 #include "engine/core/sys_main.h"
 #include "engine/platform/plat_process.h"
+#include "game/shell/game_main.h"
 #include "interface/game_module.h"
 
 #include <cstddef>
@@ -14,6 +15,7 @@ int main(int argc, char** argv)
     const int length = PlatJoinArguments(argc, argv, nullptr, 0);
     std::vector<char> cmdLine(static_cast<size_t>(length) + 1);
     PlatJoinArguments(argc, argv, cmdLine.data(), length + 1);
+    GamBindEntries();
     ModSetLinkedModule(ModGetLinkedExports());
     return SysMain(cmdLine.data());
 }

@@ -44,11 +44,3 @@ SCREEN_SEAM(OscRaceEnter, OscRaceUpdate, OscRaceLeave)
 // Replay screens (game/replay).
 SCREEN_SEAM(RplViewScreenEnter, RplViewReplaysUpdateButtons, RplViewScreenLeave)
 SCREEN_SEAM(RplScreenEnter, RplScreenUpdate, RplScreenLeave)
-
-int gQuitRequested;
-
-int GamRequestQuit()
-{
-    gQuitRequested = 1;
-    return 0;
-}

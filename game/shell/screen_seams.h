@@ -104,10 +104,3 @@ int RplViewScreenLeave();
 int RplScreenEnter(int arg);
 int RplScreenUpdate();
 int RplScreenLeave();
-
-// ---- Game module frame (game/shell, start-up, frame and exit).
-
-// Set by GamRequestQuit; the next frame asks the engine to quit.
-extern int gQuitRequested;
-// Asks for the quit at the next frame. 0.
-int GamRequestQuit();

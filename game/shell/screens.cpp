@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/core/str.h"
+#include "game/shell/game_main.h"
 #include "game/shell/profiles.h"
 #include "game/shell/screen_seams.h"
 

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/shell/game_main.h"
 #include "game/shell/screen_seams.h"
 
 // The manager runs on a copy of the real screen table (names, levels, music
