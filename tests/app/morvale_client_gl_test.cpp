@@ -1,0 +1,94 @@
+// The client as a user starts it for the first time: the program in a fresh
+// folder beside the demo content, a home folder of its own, no profile yet.
+// It must build its catalogues, create the first profile, open its window and
+// save the profile it ran with when it is told to stop.
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+class MorvaleClientTest : public TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        std::filesystem::copy_file(MORVALE_EXE, dir_ + "/morvale");
+        for (const char* entry : {"bikes", "rider", "tyres"})
+            std::filesystem::create_directory_symlink(std::string(MORVALE_SOURCE_DIR "/data/") + entry, entry);
+        std::filesystem::create_directory_symlink(MORVALE_BINARY_DIR "/generated/tracks", "tracks");
+        std::filesystem::copy_file(MORVALE_SOURCE_DIR "/data/morvale.ini", "morvale.ini");
+        std::filesystem::create_directories("home");
+    }
+    void TearDown() override
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        TempFolderTest::TearDown();
+    }
+    void Launch()
+    {
+        pid_ = fork();
+        ASSERT_GE(pid_, 0);
+        if (pid_ == 0) {
+            setenv("HOME", (dir_ + "/home").c_str(), 1);
+            unsetenv("XDG_DOCUMENTS_DIR");
+            const std::string exe = dir_ + "/morvale";
+            execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+            _exit(121);
+        }
+    }
+    // Polls for a file for up to ms milliseconds (sanitized start-up is slow).
+    static bool WaitForFile(const std::string& path, int ms)
+    {
+        for (int waited = 0; waited <= ms; waited += 50) {
+            if (std::filesystem::exists(path))
+                return true;
+            usleep(50 * 1000);
+        }
+        return false;
+    }
+    // Waits up to ms milliseconds for the program to end; its status.
+    int WaitForExit(int ms)
+    {
+        for (int waited = 0; waited <= ms; waited += 50) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return status;
+            }
+            usleep(50 * 1000);
+        }
+        return -1;
+    }
+    pid_t pid_ = -1;
+};
+
+TEST_F(MorvaleClientTest, FirstStartCreatesAProfileAndSavesItOnQuit)
+{
+    Launch();
+    // Without core.ini asking for the documents folder, user data stays in
+    // the program folder.
+    const std::string user = dir_ + "/";
+    ASSERT_TRUE(WaitForFile(user + "profiles/unnamedProfile/profile.ini", 60000));
+    // Still running: the start did not fail.
+    usleep(500 * 1000);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid_, &status, WNOHANG), 0);
+    kill(pid_, SIGTERM);
+    status = WaitForExit(30000);
+    ASSERT_NE(status, -1);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_NE(Read(user + "global.ini").find("lastprofile=unnamedProfile"), std::string::npos);
+    EXPECT_NE(Read(user + "profiles/unnamedProfile/profile.ini").find("showfps=0"), std::string::npos);
+}
+
+} // namespace
