@@ -1,6 +1,5 @@
 #include "game/shell/game_main.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -12,6 +11,7 @@
 #include "game/shell/cat_stands.h"
 #include "game/shell/cat_tracks.h"
 #include "game/shell/cat_tyres.h"
+#include "game/shell/catalogue.h"
 #include "game/shell/control_actions.h"
 #include "game/shell/dialogs.h"
 #include "game/shell/game_globals.h"
@@ -69,16 +69,17 @@ struct {
     char globalIni[STR_PATH_SIZE];
 } sMain;
 
-// A path under the user-data root; "" when it would not fit, which no file
-// call finds.
-void UserPath(char* path, const char* format, const char* name = "")
+// A path under the user-data root, or of the current profile's folder; ""
+// when it would not fit, which no file call finds.
+void UserPath(char* path, const char* tail)
 {
-    char tail[STR_PATH_SIZE];
-    const int n = std::snprintf(tail, sizeof(tail), format, name);
-    const int m = n >= 0 && n < static_cast<int>(sizeof(tail))
-                      ? std::snprintf(path, STR_PATH_SIZE, "%s%s", gGameUserDir, tail)
-                      : -1;
-    if (m < 0 || m >= STR_PATH_SIZE)
+    if (CatFormatPath(path, "%s%s", gGameUserDir, tail) != 0)
+        path[0] = '\0';
+}
+
+void ProfilePath(char* path, const char* file)
+{
+    if (PrfFormatPath(path, gProfileName, file) != 0)
         path[0] = '\0';
 }
 
@@ -207,47 +208,28 @@ int LoadProfile()
     char folder[256];
     PrfFolderName(folder, "unnamedProfile");
     StrCopy(gProfileName, sizeof(gProfileName), folder);
-    UserPath(path, "profiles/%s", gProfileName);
+    ProfilePath(path, "");
     EngSysMakeDir(path);
-    UserPath(path, "profiles/%s/profile.ini", gProfileName);
+    ProfilePath(path, "profile.ini");
     EngIniWriteString(path, "info", "name", "unnamedProfile");
     return PrfLoadSettings();
 }
 
-void PutFloat(int32_t* word, float value)
-{
-    std::memcpy(word, &value, sizeof(value));
-}
-
 void SendRenderOptions()
 {
-    const ProfileSettings& p = gProfileSettings;
-    int32_t options[19] = {};
-    options[0] = gGlobalSettings.textureQuality;
-    options[1] = p.textureSize;
-    options[2] = p.textureFilter;
-    PutFloat(&options[3], static_cast<float>(std::ldexp(1.0, p.anisotropic)));
-    PutFloat(&options[4], p.detailBias);
-    options[7] = p.screensDisable;
-    options[8] = p.reflectionDisable;
-    options[9] = p.shadersDisable;
-    options[10] = p.mapShadowDisable;
-    options[11] = p.shadowDisable;
-    options[13] = p.grass3d == 0 ? 1 : 0;
-    options[14] = p.marblesDisable;
-    options[15] = p.hdrEnable;
-    options[16] = options[17] = options[18] = 1;
-    EngGlSetRenderOptions(options);
+    RenderOptions options;
+    PrfFillRenderOptions(&options);
+    EngGlSetRenderOptions(&options);
 }
 
 void SetUpInput()
 {
     char path[STR_PATH_SIZE];
     EngIplLoadAll("plugins");
-    UserPath(path, "profiles/%s/calib.txt", gProfileName);
+    ProfilePath(path, "calib.txt");
     EngInpLoadCalibration(path);
     EngInpLoadProfiles("controllers/", 100.0f);
-    UserPath(path, "profiles/%s/controls.txt", gProfileName);
+    ProfilePath(path, "controls.txt");
     CtlRegisterActions(gRidingControlIds, gReplayControlIds, gSystemControlIds, path);
     PrfApplyControllerProfile();
 
@@ -754,7 +736,7 @@ int GamExit()
     if (gStartMode == GAM_START_MENUS)
         EngIniWriteString(sMain.globalIni, "profile", "lastprofile", gProfileName);
     char path[STR_PATH_SIZE];
-    UserPath(path, "profiles/%s/profile.ini", gProfileName);
+    ProfilePath(path, "profile.ini");
     EngIniWriteInt(path, "misc", "showfps", gShowFps);
     if (gMusicStream != 0)
         CloseMusic(0);

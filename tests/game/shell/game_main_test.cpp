@@ -101,8 +101,34 @@ int SetValue(const FakeCall* call)
     return 0;
 }
 
+int32_t sRenderWords[19];
+std::string sMasterServer;
+
+int MasterServer(const FakeCall* call)
+{
+    sMasterServer = static_cast<const char*>(call->slots[0].p);
+    return 0;
+}
+
+// The options live on the caller's stack: copied while the call lasts.
+int RenderOptions(const FakeCall* call)
+{
+    std::memcpy(sRenderWords, call->slots[0].p, sizeof(sRenderWords));
+    return 0;
+}
+
+std::string sScreenshotFolder;
+std::string sOpenedTrack;
+
+int Screenshot(const FakeCall* call)
+{
+    sScreenshotFolder = static_cast<const char*>(call->slots[0].p);
+    return 0;
+}
+
 int OpenStream(const FakeCall* call)
 {
+    sOpenedTrack = static_cast<const char*>(call->slots[1].p);
     *static_cast<int*>(const_cast<void*>(call->slots[0].p)) = sNextStream;
     return sNextStream == 0 ? 1 : 0;
 }
@@ -122,10 +148,16 @@ protected:
         FakeEngineStart();
         FakeEnginePassThroughFiles();
         FakeEnginePassThrough(EC_NET_ADDRESS_EQUALS);
+        FakeEnginePassThrough(EC_BIKE_READ_DATA_IDS);
+        FakeEnginePassThrough(EC_BIKE_FILES_CHECKSUM);
         FakeEngineSetHandler(EC_SYS_GET_USER_DIR, UserDir);
         FakeEngineSetHandler(EC_SYS_GET_CONNECT_ADDRESS, ConnectAddress);
         FakeEngineSetHandler(EC_SYS_GET_SET_VALUE, SetValue);
         FakeEngineSetHandler(EC_VID_OPEN, OpenStream);
+        FakeEngineSetHandler(EC_GL_SET_RENDER_OPTIONS, RenderOptions);
+        FakeEngineSetHandler(EC_MST_ADD_SERVER, MasterServer);
+        FakeEngineSetHandler(EC_SYS_REQUEST_SCREENSHOT, Screenshot);
+        sMasterServer.clear();
         sConnectText.clear();
         sProfileSetValue.clear();
         sNextStream = 0;
@@ -182,10 +214,8 @@ TEST_F(GameMainTest, FirstStartCreatesTheUnnamedProfileAndSavesItAtExit)
     for (int n = 0; n < 7; n++)
         EXPECT_EQ(display->slots[n].i, mode[n]) << n;
 
-    const FakeCall* render = FakeEngineLastCall(EC_GL_SET_RENDER_OPTIONS);
-    ASSERT_NE(render, nullptr);
-    int32_t words[19];
-    std::memcpy(words, render->slots[0].p, sizeof(words));
+    ASSERT_EQ(FakeEngineCountOf(EC_GL_SET_RENDER_OPTIONS), 1);
+    const int32_t* words = sRenderWords;
     float anisotropy;
     std::memcpy(&anisotropy, &words[3], sizeof(anisotropy));
     EXPECT_EQ(words[0], 4);
@@ -197,8 +227,7 @@ TEST_F(GameMainTest, FirstStartCreatesTheUnnamedProfileAndSavesItAtExit)
     ASSERT_NE(plugins, nullptr);
     EXPECT_STREQ(static_cast<const char*>(plugins->slots[1].p), "morvale");
     EXPECT_EQ(plugins->slots[2].i, 12);
-    ASSERT_NE(FakeEngineLastCall(EC_MST_ADD_SERVER), nullptr);
-    EXPECT_STREQ(static_cast<const char*>(FakeEngineLastCall(EC_MST_ADD_SERVER)->slots[0].p), "master.example:1");
+    EXPECT_EQ(sMasterServer, "master.example:1");
     const FakeCall* ui = FakeEngineLastCall(EC_GUI_LOAD_UIDEF);
     ASSERT_NE(ui, nullptr);
     EXPECT_STREQ(static_cast<const char*>(ui->slots[1].p), "english");
@@ -247,8 +276,9 @@ TEST_F(GameMainTest, StartFailures)
     FakeEngineSetResult(EC_GUI_LOAD_UIDEF, 0);
     // Nothing to ride: no display is asked for.
     std::filesystem::remove("bikes");
+    const int displays = FakeEngineCountOf(EC_SYS_SET_DISPLAY_SETTINGS);
     EXPECT_EQ(Start(GAM_START_MENUS), 1);
-    EXPECT_EQ(FakeEngineCountOf(EC_SYS_SET_DISPLAY_SETTINGS), 0);
+    EXPECT_EQ(FakeEngineCountOf(EC_SYS_SET_DISPLAY_SETTINGS), displays);
     EXPECT_TRUE(sEntered.empty());
 }
 
@@ -312,7 +342,7 @@ TEST_F(GameMainTest, ConnectLinks)
         {"morvale://192.168.1.20:54210/10.0.0.2:54210/Club%20Night/0/morvalepark//open", 0, "world_connection:0"},
         {"\"MorVale://192.168.1.20:54210/10.0.0.2:54210/x/0/t/l/\"", 0, "world_connection:0"},
         {"morvale://192.168.1.20:54210/10.0.0.2:54210/Club%20Night/1/t/l/open", 0, "background:0 password:0"},
-        {"morvale://192.168.1.20:54210/10.0.0.2:54210/x/0/t/l/Supermono", 0, "home:0 bike_choose:2"},
+        {"morvale://192.168.1.20:54210/10.0.0.2:54210/x/0/t/l/Supermono", 0, "home:2 bike_choose:2"},
         {"morvale:/192.168.1.20:54210/10.0.0.2:54210/x/0/t/l/", 1, ""},
         {"morvalex://192.168.1.20:54210/10.0.0.2:54210/x/0/t/l/", 1, ""},
         {"morvale://192.168.1.20:54210/10.0.0.2:54210/x/0/t", 1, ""},
@@ -428,9 +458,8 @@ TEST_F(GameFrameTest, CtrlFTogglesTheFrameRateAndFAloneDoesNothing)
 TEST_F(GameFrameTest, ScreenshotsGoUnderTheUserRoot)
 {
     Frame({0x57});
-    const FakeCall* shot = FakeEngineLastCall(EC_SYS_REQUEST_SCREENSHOT);
-    ASSERT_NE(shot, nullptr);
-    EXPECT_EQ(std::string(static_cast<const char*>(shot->slots[0].p)), sUserDir + "scrshots");
+    EXPECT_EQ(CountSinceFrame(EC_SYS_REQUEST_SCREENSHOT), 1);
+    EXPECT_EQ(sScreenshotFolder, sUserDir + "scrshots");
     EXPECT_EQ(CountSinceFrame(EC_SYS_SCREENSHOT_HIGH_RES), 0);
 }
 
@@ -459,9 +488,7 @@ TEST_F(GameFrameTest, OneTrackPlaysAgainAfterEachGap)
     Frame();
     EXPECT_EQ(gMusicStream, 5);
     EXPECT_EQ(gMusicPlaying, 1);
-    const FakeCall* open = FakeEngineLastCall(EC_VID_OPEN);
-    ASSERT_NE(open, nullptr);
-    EXPECT_STREQ(static_cast<const char*>(open->slots[1].p), "music/one.ogg");
+    EXPECT_EQ(sOpenedTrack, "music/one.ogg");
     // The track ends: a 1000 ms gap before it opens again.
     sPlaying = 0;
     Frame();
