@@ -1,5 +1,6 @@
 #include "game/shell/telemetry.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "engine/core/maths.h"
@@ -78,6 +79,21 @@ void ReadFloats(float* out, const unsigned char* block, int offset, int count)
     std::memcpy(out, block + offset, sizeof(float) * static_cast<size_t>(count));
 }
 
+// Engine revolutions per second as whole rpm, toward zero. A diverged
+// simulation can hand over NaN or a huge value; plug-ins then get 0 or the
+// int limit rather than whatever the conversion happens to produce.
+int32_t RpmOf(float revsPerSecond)
+{
+    const double rpm = static_cast<double>(revsPerSecond) * 60.0;
+    if (!(rpm == rpm))
+        return 0;
+    if (rpm >= 2147483647.0)
+        return INT32_MAX;
+    if (rpm <= -2147483648.0)
+        return INT32_MIN;
+    return static_cast<int32_t>(rpm);
+}
+
 float RadToDeg(float radians)
 {
     return static_cast<float>(static_cast<double>(radians) * 180.0 / MTH_PI);
@@ -100,7 +116,7 @@ void FillFromTelemetry(PluginRunTelemetry* r, const unsigned char* tel)
     Mat4 pose;
     ReadFloats(pose.m, tel, kTelChassisPose, 16);
 
-    r->rpm = static_cast<int32_t>(ReadFloat(tel, kTelEngineSpeed) * 60.0f);
+    r->rpm = RpmOf(ReadFloat(tel, kTelEngineSpeed));
     r->engineTemperature = ReadFloat(tel, kTelEngineTemperature);
     r->waterTemperature = ReadFloat(tel, kTelWaterTemperature);
     r->gear = ReadInt(tel, kTelGear);

@@ -275,7 +275,8 @@ TEST_F(Telemetry, RpmTruncatesTowardZero)
     const struct {
         float revsPerSecond;
         int rpm;
-    } cases[] = {{0.0f, 0}, {200.0f, 12000}, {201.999f, 12119}, {0.01f, 0}, {-1.01f, -60}};
+    } cases[] = {{0.0f, 0},         {200.0f, 12000},        {201.999f, 12119},     {0.01f, 0}, {-1.01f, -60},
+                 {NAN, 0},          {1e30f, INT32_MAX},     {-1e30f, INT32_MIN}};
     for (const auto& c : cases) {
         PutF(s.tel, 948, c.revsPerSecond);
         unsigned char record[256];
