@@ -187,7 +187,7 @@ int BuildCatalogues()
 // finds.
 void ChooseProfile()
 {
-    char value[100];
+    char value[100] = "";
     gProfileName[0] = '\0';
     if (EngSysGetSetValue("profile", value) == 0) {
         StrCopy(gProfileName, sizeof(gProfileName), value);
@@ -554,7 +554,6 @@ void UpdateMusic()
     if (gMusicOff != 0) {
         if (gMusicStream != 0)
             CloseMusic(0);
-        gMusicPlaying = 0;
         gMusicGapMs = 0;
         return;
     }
