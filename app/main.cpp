@@ -1,8 +1,8 @@
 // Process entry of the simulator: the arguments become one command line, as
 // the engine's start-up splits it, and the engine runs with the game module
 // linked into this program, its handlers bound into GameEntry first.
-#include "engine/core/mod_load.h"
-#include "engine/core/sys_main.h"
+#include "engine/runtime/mod_load.h"
+#include "engine/runtime/sys_main.h"
 #include "engine/platform/plat_process.h"
 #include "game/shell/game_main.h"
 #include "interface/game_module.h"

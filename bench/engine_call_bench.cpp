@@ -3,8 +3,8 @@
 // directly.
 #include <benchmark/benchmark.h>
 
-#include "engine/core/engine_call.h"
-#include "engine/core/mod_events.h"
+#include "engine/runtime/engine_call.h"
+#include "engine/runtime/mod_events.h"
 #include "interface/engine_call.h"
 
 static void BM_ServiceDirect(benchmark::State& state)

@@ -22,7 +22,7 @@
 //           value returns 0 without reading any slot. A service joins by
 //           naming its handler here; where the engine must add an argument,
 //           reorder the slots or do more than forward, the handler is one of
-//           the case functions of engine/core/engine_call_cases.h.
+//           the case functions of engine/runtime/engine_call_cases.h.
 #pragma once
 
 // clang-format off

@@ -101,13 +101,7 @@ static bool IniEqual(std::string_view a, std::string_view b)
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); i++) {
-        char ca = a[i];
-        char cb = b[i];
-        if (ca >= 'A' && ca <= 'Z')
-            ca = static_cast<char>(ca + ('a' - 'A'));
-        if (cb >= 'A' && cb <= 'Z')
-            cb = static_cast<char>(cb + ('a' - 'A'));
-        if (ca != cb)
+        if (StrFoldAZ(a[i]) != StrFoldAZ(b[i]))
             return false;
     }
     return true;

@@ -19,6 +19,7 @@
 // keyed by the file's identity and dropped when the file changes.
 #include "engine/core/pkz.h"
 
+#include "engine/core/str.h"
 #include "engine/platform/plat_file.h"
 
 #include <zlib.h>
@@ -77,24 +78,19 @@ uint32_t Get32(const uint8_t* p)
            static_cast<uint32_t>(p[3]) << 24;
 }
 
-char Fold(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
-}
-
 // A name as the index keys it: '\' read as '/', A-Z folded.
 std::string NameKey(const char* name, size_t length)
 {
     std::string key(name, length);
     for (char& c : key)
-        c = c == '\\' ? '/' : Fold(c);
+        c = c == '\\' ? '/' : StrFoldAZ(c);
     return key;
 }
 
 bool EqualFolded(const char* a, const char* b, size_t length)
 {
     for (size_t i = 0; i < length; ++i)
-        if (Fold(a[i]) != Fold(b[i]))
+        if (StrFoldAZ(a[i]) != StrFoldAZ(b[i]))
             return false;
     return true;
 }

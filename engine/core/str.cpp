@@ -26,11 +26,6 @@ static bool IsSeparator(char c)
     return c == '/' || c == '\\';
 }
 
-static unsigned char FoldAZ(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
-}
-
 const char* StrTrimLeft(const char* text)
 {
     while (*text && IsSpace(static_cast<unsigned char>(*text)))
@@ -57,8 +52,8 @@ int StrICmp1252(const char* a, const char* b)
     const unsigned char* pa = reinterpret_cast<const unsigned char*>(a);
     const unsigned char* pb = reinterpret_cast<const unsigned char*>(b);
     for (;; pa++, pb++) {
-        const int ca = FoldAZ(*pa);
-        const int cb = FoldAZ(*pb);
+        const int ca = static_cast<unsigned char>(StrFoldAZ(static_cast<char>(*pa)));
+        const int cb = static_cast<unsigned char>(StrFoldAZ(static_cast<char>(*pb)));
         if (ca != cb || ca == 0)
             return ca - cb;
     }

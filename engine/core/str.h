@@ -16,6 +16,13 @@ char* StrTrimLeft(char* text);
 // Ends text behind its last character that is not white space; returns text.
 char* StrTrimRight(char* text);
 
+// The fold of every case-insensitive name compare in the program: A-Z to
+// a-z, every other byte as it is (no locale, no code page).
+inline char StrFoldAZ(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
 // Compares with A-Z folded to a-z; every other byte compares by its unsigned
 // value. 0 when equal, else the difference of the first differing bytes.
 int StrICmp1252(const char* a, const char* b);

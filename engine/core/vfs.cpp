@@ -71,12 +71,8 @@ void NormalizePath(char* path)
 bool SameWrittenName(const char* a, const char* b)
 {
     for (;; ++a, ++b) {
-        char x = *a == '\\' ? '/' : *a;
-        char y = *b == '\\' ? '/' : *b;
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x + ('a' - 'A'));
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y + ('a' - 'A'));
+        const char x = *a == '\\' ? '/' : StrFoldAZ(*a);
+        const char y = *b == '\\' ? '/' : StrFoldAZ(*b);
         if (x != y)
             return false;
         if (x == 0)
@@ -495,8 +491,7 @@ struct ListBuilder {
     {
         std::string key(name);
         for (char& c : key)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c + ('a' - 'A'));
+            c = StrFoldAZ(c);
         if (!seen.insert(key).second)
             return; // the first source wins and keeps its time
         VfsListEntry e{};

@@ -17,18 +17,18 @@ struct NetState {
     int localCount;
     int64_t time;
 };
-NetState gNet;
+NetState sNet;
 
 } // namespace
 
 int NetInit(int basePort, int clientOption) {
     SockInit();
-    memset(&gNet, 0, sizeof(gNet));
+    memset(&sNet, 0, sizeof(sNet));
     int count = 0;
     const NetAddress* local = SockGetLocalAddresses(&count);
     if (count > SOCK_MAX_LOCAL_ADDRESSES) count = SOCK_MAX_LOCAL_ADDRESSES;
-    memcpy(gNet.local, local, static_cast<size_t>(count) * sizeof(NetAddress));
-    gNet.localCount = count;
+    memcpy(sNet.local, local, static_cast<size_t>(count) * sizeof(NetAddress));
+    sNet.localCount = count;
     LanSetBasePort(basePort + 10);
     MstSetBasePort(basePort);
     NetServerClear(basePort + 10);
@@ -43,8 +43,8 @@ int NetShutdown() {
 }
 
 int NetTick(int elapsedMs) {
-    gNet.time += elapsedMs;
-    if (gNet.paused) return 0;
+    sNet.time += elapsedMs;
+    if (sNet.paused) return 0;
     SockFlushDelayed(elapsedMs);
     LanTick(elapsedMs);
     MstTick(elapsedMs);
@@ -54,32 +54,32 @@ int NetTick(int elapsedMs) {
 }
 
 int NetSetPausedFlag(int flag) {
-    gNet.paused = flag != 0;
+    sNet.paused = flag != 0;
     return 0;
 }
 
-int NetGetPausedFlag() { return gNet.paused; }
+int NetGetPausedFlag() { return sNet.paused; }
 
 int NetSetGameIdentity(const char* id, int dataVersion) {
-    StrCopy(gNet.gameId, sizeof(gNet.gameId), id ? id : "");
-    gNet.dataVersion = dataVersion;
+    StrCopy(sNet.gameId, sizeof(sNet.gameId), id ? id : "");
+    sNet.dataVersion = dataVersion;
     return 0;
 }
 
 int NetGetGameIdentity(char* outId, int* outDataVersion) {
-    if (outId) StrCopy(outId, NET_GAME_ID_SIZE, gNet.gameId);
-    if (outDataVersion) *outDataVersion = gNet.dataVersion;
+    if (outId) StrCopy(outId, NET_GAME_ID_SIZE, sNet.gameId);
+    if (outDataVersion) *outDataVersion = sNet.dataVersion;
     return 0;
 }
 
 int NetGetLocalAddress(NetAddress* outAddress) {
     if (!outAddress) return 0;
     memset(outAddress, 0, sizeof(*outAddress));
-    if (gNet.localCount > 0) {
-        *outAddress = gNet.local[0];
+    if (sNet.localCount > 0) {
+        *outAddress = sNet.local[0];
         SockSetAddressPort(outAddress, 0);
     }
     return 0;
 }
 
-int64_t NetGetTime() { return gNet.time; }
+int64_t NetGetTime() { return sNet.time; }

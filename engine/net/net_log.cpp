@@ -86,7 +86,7 @@ struct LogState {
     int capacity;
     NetLogRecord* records;
 };
-LogState gLog;
+LogState sLog;
 
 // The datagram's first line when it is one of the master words.
 bool NameMasterLine(const uint8_t* data, int length, NetLogRecord* r) {
@@ -159,12 +159,12 @@ const char* NetMessageName(int id) {
 }
 
 int NetLogEnable() {
-    gLog.enabled = 1;
+    sLog.enabled = 1;
     return 0;
 }
 
 int NetLogPacket(int channel, int direction, int handle, const void* data, int length, int value, int state) {
-    if (!gLog.enabled) return 1;
+    if (!sLog.enabled) return 1;
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     if (!bytes || length < 0) length = 0;
     NetLogRecord r;
@@ -182,32 +182,32 @@ int NetLogPacket(int channel, int direction, int handle, const void* data, int l
     r.value = value;
     r.state = state;
     r.time = NetGetTime();
-    if (gLog.count == gLog.capacity) {
-        if (gLog.capacity > INT32_MAX / 2 / static_cast<int>(sizeof(NetLogRecord))) return 0;
-        int capacity = gLog.capacity ? gLog.capacity * 2 : 10;
-        void* grown = MemRealloc(gLog.records, capacity * static_cast<int>(sizeof(NetLogRecord)));
+    if (sLog.count == sLog.capacity) {
+        if (sLog.capacity > INT32_MAX / 2 / static_cast<int>(sizeof(NetLogRecord))) return 0;
+        int capacity = sLog.capacity ? sLog.capacity * 2 : 10;
+        void* grown = MemRealloc(sLog.records, capacity * static_cast<int>(sizeof(NetLogRecord)));
         if (!grown) return 0; // the log loses this line rather than the program its memory
-        gLog.records = static_cast<NetLogRecord*>(grown);
-        gLog.capacity = capacity;
+        sLog.records = static_cast<NetLogRecord*>(grown);
+        sLog.capacity = capacity;
     }
-    gLog.records[gLog.count++] = r;
+    sLog.records[sLog.count++] = r;
     return 0;
 }
 
 int NetLogCount(int* outCount) {
-    if (outCount) *outCount = gLog.count;
+    if (outCount) *outCount = sLog.count;
     return 0;
 }
 
 int NetLogGet(int index, NetLogRecord* outRecord) {
-    if (index < 0 || index >= gLog.count || !outRecord) return 1;
-    *outRecord = gLog.records[index];
+    if (index < 0 || index >= sLog.count || !outRecord) return 1;
+    *outRecord = sLog.records[index];
     return 0;
 }
 
 void NetLogRelease() {
-    MemFree(gLog.records);
-    memset(&gLog, 0, sizeof(gLog));
+    MemFree(sLog.records);
+    memset(&sLog, 0, sizeof(sLog));
 }
 
 char* NetLogFormatLine(const NetLogRecord* record, int showValue, char* out, int size) {

@@ -23,3 +23,7 @@ int NetServerTick(int elapsedMs);
 int NetClientSetPort(int port, int option);
 int NetClientTick(int elapsedMs);
 
+// Game client and server queries the engine's start-up and overlays read.
+void NetClientGetPingHistory(float ratios[10], int roundTrips[10], int offsets[10], int corrections[10]);
+int NetClientGetPing(int id, int* ping);
+void NetServerGetName(char* out);

@@ -50,39 +50,39 @@ struct SockState {
     uint8_t sendBuffer[NET_MAX_DATAGRAM + 8];
     uint8_t recvBuffer[NET_MAX_DATAGRAM + 8];
 };
-SockState gSock;
+SockState sSock;
 
 bool IsCipherKind(int kind) { return kind == SOCK_KIND_UDP6_CIPHER || kind == SOCK_KIND_UDP4_CIPHER; }
 bool IsIpv6Kind(int kind) { return kind == SOCK_KIND_UDP6 || kind == SOCK_KIND_UDP6_CIPHER; }
 
 SockEntry* Lookup(int handle) {
-    if (handle < 1 || handle > SOCK_MAX || !gSock.entries[handle - 1].inUse) {
-        gSock.error = SOCK_ERR_BAD_HANDLE;
+    if (handle < 1 || handle > SOCK_MAX || !sSock.entries[handle - 1].inUse) {
+        sSock.error = SOCK_ERR_BAD_HANDLE;
         return nullptr;
     }
-    return &gSock.entries[handle - 1];
+    return &sSock.entries[handle - 1];
 }
 
 int FreeEntry() {
     for (int i = 0; i < SOCK_MAX; ++i) {
-        if (!gSock.entries[i].inUse) return i + 1;
+        if (!sSock.entries[i].inUse) return i + 1;
     }
     return -1;
 }
 
 void LoopClear(int slot) {
-    MemFree(gSock.loop[slot].queue);
-    memset(&gSock.loop[slot], 0, sizeof(gSock.loop[slot]));
+    MemFree(sSock.loop[slot].queue);
+    memset(&sSock.loop[slot], 0, sizeof(sSock.loop[slot]));
 }
 
 int OpenLoop() {
     int slot = 0;
-    while (slot < kLoopSlots && gSock.loop[slot].inUse) ++slot;
+    while (slot < kLoopSlots && sSock.loop[slot].inUse) ++slot;
     if (slot == kLoopSlots) return -1;
     int handle = FreeEntry();
     if (handle < 0) return -1;
-    gSock.loop[slot].inUse = 1;
-    SockEntry* e = &gSock.entries[handle - 1];
+    sSock.loop[slot].inUse = 1;
+    SockEntry* e = &sSock.entries[handle - 1];
     memset(e, 0, sizeof(*e));
     e->inUse = 1;
     e->kind = SOCK_KIND_LOOPBACK;
@@ -94,7 +94,7 @@ int OpenLoop() {
 
 int OpenUdp(uint16_t port, int kind) {
     if (kind != SOCK_KIND_UDP6 && kind != SOCK_KIND_UDP4 && kind != SOCK_KIND_UDP6_CIPHER && kind != SOCK_KIND_UDP4_CIPHER) {
-        gSock.error = SOCK_ERR_BAD_KIND;
+        sSock.error = SOCK_ERR_BAD_KIND;
         return -1;
     }
     int handle = FreeEntry();
@@ -103,10 +103,10 @@ int OpenUdp(uint16_t port, int kind) {
     int fd;
     uint16_t bound;
     if (PlatSockOpenUdp(family, port, &fd, &bound) != 0) {
-        gSock.error = SOCK_ERR_SOCKET;
+        sSock.error = SOCK_ERR_SOCKET;
         return -1;
     }
-    SockEntry* e = &gSock.entries[handle - 1];
+    SockEntry* e = &sSock.entries[handle - 1];
     memset(e, 0, sizeof(*e));
     e->inUse = 1;
     e->kind = kind;
@@ -124,9 +124,9 @@ int OpenUdp(uint16_t port, int kind) {
 
 int LoopSend(SockEntry* e, int length) {
     int target = e->destination.family;
-    if (e->destination.loopback != SOCK_KIND_LOOPBACK || target < 0 || target >= kLoopSlots || !gSock.loop[target].inUse)
+    if (e->destination.loopback != SOCK_KIND_LOOPBACK || target < 0 || target >= kLoopSlots || !sSock.loop[target].inUse)
         return -1;
-    LoopSlot* slot = &gSock.loop[target];
+    LoopSlot* slot = &sSock.loop[target];
     if (slot->count == slot->capacity) {
         int capacity = slot->capacity ? slot->capacity * 2 : 2;
         void* grown = MemRealloc(slot->queue, capacity * static_cast<int>(sizeof(LoopDatagram)));
@@ -137,17 +137,17 @@ int LoopSend(SockEntry* e, int length) {
     LoopDatagram* d = &slot->queue[slot->count++];
     d->senderSlot = e->system;
     d->length = length;
-    memcpy(d->data, gSock.sendBuffer, static_cast<size_t>(length));
+    memcpy(d->data, sSock.sendBuffer, static_cast<size_t>(length));
     return length;
 }
 
 // Takes the oldest datagram of the entry's own slot into the receive buffer.
 int LoopRecv(SockEntry* e) {
-    LoopSlot* slot = &gSock.loop[e->system];
+    LoopSlot* slot = &sSock.loop[e->system];
     if (slot->count == 0) return -1;
     LoopDatagram* d = &slot->queue[0];
     int length = d->length;
-    memcpy(gSock.recvBuffer, d->data, static_cast<size_t>(length));
+    memcpy(sSock.recvBuffer, d->data, static_cast<size_t>(length));
     memset(&e->sender, 0, sizeof(e->sender));
     e->sender.family = static_cast<uint16_t>(d->senderSlot);
     e->sender.loopback = SOCK_KIND_LOOPBACK;
@@ -161,11 +161,11 @@ int LoopRecv(SockEntry* e) {
 int UdpRecv(SockEntry* e) {
     for (int skipped = 0; skipped < kMaxSkippedPerRecv; ++skipped) {
         PlatSockAddr from;
-        int length = PlatSockRecvFrom(e->system, gSock.recvBuffer, sizeof(gSock.recvBuffer), &from);
+        int length = PlatSockRecvFrom(e->system, sSock.recvBuffer, sizeof(sSock.recvBuffer), &from);
         if (length < 0) return -1;
-        gSock.received += length;
+        sSock.received += length;
         if (length > NET_MAX_DATAGRAM || (IsCipherKind(e->kind) && length % 8 != 0)) {
-            ++gSock.dropped;
+            ++sSock.dropped;
             continue;
         }
         SockFromPlat(&from, &e->sender);
@@ -179,7 +179,7 @@ int PutAddress(int handle, const NetAddress* address, NetAddress SockEntry::*fie
     SockEntry* e = Lookup(handle);
     if (!e) return 0;
     if (!address) {
-        gSock.error = SOCK_ERR_NULL;
+        sSock.error = SOCK_ERR_NULL;
         return 0;
     }
     e->*field = *address;
@@ -191,7 +191,7 @@ int TakeAddress(int handle, NetAddress* outAddress, NetAddress SockEntry::*field
     SockEntry* e = Lookup(handle);
     if (!e) return 0;
     if (!outAddress) {
-        gSock.error = SOCK_ERR_NULL;
+        sSock.error = SOCK_ERR_NULL;
         return 0;
     }
     *outAddress = e->*field;
@@ -200,42 +200,42 @@ int TakeAddress(int handle, NetAddress* outAddress, NetAddress SockEntry::*field
 
 } // namespace
 
-void SockSetError(int error) { gSock.error = error; }
-int SockGetError() { return gSock.error; }
+void SockSetError(int error) { sSock.error = error; }
+int SockGetError() { return sSock.error; }
 
 int SockInit() {
-    if (gSock.initialized) SockShutdown();
-    memset(&gSock, 0, sizeof(gSock));
+    if (sSock.initialized) SockShutdown();
+    memset(&sSock, 0, sizeof(sSock));
     SockCipherInit();
     PlatSockAddr local[SOCK_MAX_LOCAL_ADDRESSES];
     int count = PlatSockLocalAddresses(local, SOCK_MAX_LOCAL_ADDRESSES);
-    for (int i = 0; i < count; ++i) SockFromPlat(&local[i], &gSock.local[i]);
-    gSock.localCount = count;
+    for (int i = 0; i < count; ++i) SockFromPlat(&local[i], &sSock.local[i]);
+    sSock.localCount = count;
     if (count == 0) {
-        NetAddress* a = &gSock.local[0];
+        NetAddress* a = &sSock.local[0];
         a->family = NET_FAMILY_IPV4;
         a->ip[0] = 127;
         a->ip[3] = 1;
         a->valid = 1;
-        gSock.localCount = 1;
+        sSock.localCount = 1;
     }
     SockSimReset();
-    gSock.initialized = 1;
+    sSock.initialized = 1;
     return 1;
 }
 
 void SockShutdown() {
     for (int i = 0; i < SOCK_MAX; ++i) {
-        if (gSock.entries[i].inUse) SockClose(i + 1);
+        if (sSock.entries[i].inUse) SockClose(i + 1);
     }
     for (int slot = 0; slot < kLoopSlots; ++slot) LoopClear(slot);
     SockSimReset();
-    gSock.initialized = 0;
+    sSock.initialized = 0;
 }
 
 int SockOpen(uint16_t port, int kind) {
-    if (!gSock.initialized) {
-        gSock.error = SOCK_ERR_SOCKET;
+    if (!sSock.initialized) {
+        sSock.error = SOCK_ERR_SOCKET;
         return -1;
     }
     if (kind == SOCK_KIND_LOOPBACK) return OpenLoop();
@@ -258,29 +258,29 @@ int SockSend(int handle, const void* data, int length) {
     SockEntry* e = Lookup(handle);
     if (!e) return -1;
     if (!data) {
-        gSock.error = SOCK_ERR_NULL;
+        sSock.error = SOCK_ERR_NULL;
         return -1;
     }
     if (length < 0 || length > NET_MAX_DATAGRAM) return -1;
-    memcpy(gSock.sendBuffer, data, static_cast<size_t>(length));
+    memcpy(sSock.sendBuffer, data, static_cast<size_t>(length));
     int padded = length;
     if (IsCipherKind(e->kind)) {
         // Pad to whole blocks with line feeds, so that text datagrams only
         // gain empty lines.
-        while (padded % 8 != 0) gSock.sendBuffer[padded++] = 0x0a;
-        SockEncipher(gSock.sendBuffer, padded);
+        while (padded % 8 != 0) sSock.sendBuffer[padded++] = 0x0a;
+        SockEncipher(sSock.sendBuffer, padded);
     }
     if (e->kind == SOCK_KIND_LOOPBACK) {
         if (LoopSend(e, padded) < 0) return -1;
-        gSock.sent += padded;
+        sSock.sent += padded;
         return length;
     }
     NetAddress to = e->destination;
     if (IsIpv6Kind(e->kind)) SockMapToIpv6(&e->destination, &to);
     PlatSockAddr plat;
     if (!SockToPlat(&to, &plat)) return -1;
-    if (PlatSockSendTo(e->system, gSock.sendBuffer, padded, &plat) != padded) return -1;
-    gSock.sent += padded;
+    if (PlatSockSendTo(e->system, sSock.sendBuffer, padded, &plat) != padded) return -1;
+    sSock.sent += padded;
     return length;
 }
 
@@ -288,23 +288,23 @@ int SockRecv(int handle, void* buffer, int capacity) {
     SockEntry* e = Lookup(handle);
     if (!e) return -1;
     if (!buffer) {
-        gSock.error = SOCK_ERR_NULL;
+        sSock.error = SOCK_ERR_NULL;
         return -1;
     }
     if (capacity < 0) return -1;
     int length;
     if (e->kind == SOCK_KIND_LOOPBACK) {
         length = LoopRecv(e);
-        if (length >= 0) gSock.received += length;
+        if (length >= 0) sSock.received += length;
     } else {
         length = UdpRecv(e);
     }
     // The loss draw comes once per call, also when nothing was waiting.
     if (SockSimDropReceived()) return 0;
     if (length < 0) return -1;
-    if (IsCipherKind(e->kind)) SockDecipher(gSock.recvBuffer, length);
+    if (IsCipherKind(e->kind)) SockDecipher(sSock.recvBuffer, length);
     if (length > capacity) length = capacity;
-    memcpy(buffer, gSock.recvBuffer, static_cast<size_t>(length));
+    memcpy(buffer, sSock.recvBuffer, static_cast<size_t>(length));
     return length;
 }
 
@@ -324,13 +324,13 @@ int SockGetSender(int handle, NetAddress* outAddress) { return TakeAddress(handl
 int SockSetSender(int handle, const NetAddress* address) { return PutAddress(handle, address, &SockEntry::sender); }
 
 void SockGetTraffic(int64_t* outReceived, int64_t* outSent) {
-    if (outReceived) *outReceived = gSock.received;
-    if (outSent) *outSent = gSock.sent;
+    if (outReceived) *outReceived = sSock.received;
+    if (outSent) *outSent = sSock.sent;
 }
 
-int64_t SockGetDroppedCount() { return gSock.dropped; }
+int64_t SockGetDroppedCount() { return sSock.dropped; }
 
 const NetAddress* SockGetLocalAddresses(int* outCount) {
-    if (outCount) *outCount = gSock.localCount;
-    return gSock.local;
+    if (outCount) *outCount = sSock.localCount;
+    return sSock.local;
 }

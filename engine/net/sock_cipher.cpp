@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/core/sys_cmdline.h"
+#include "engine/core/set_values.h"
 #include "engine/net/sock_internal.h"
 
 namespace {
@@ -11,7 +11,7 @@ namespace {
 struct CipherState {
     BlowfishContext ctx;
 };
-CipherState gCipher;
+CipherState sCipher;
 
 inline uint32_t F(const BlowfishContext* c, uint32_t x) {
     return ((c->s[0][x >> 24] + c->s[1][(x >> 16) & 0xff]) ^ c->s[2][(x >> 8) & 0xff]) + c->s[3][x & 0xff];
@@ -104,7 +104,7 @@ void SockCipherInit() {
             fprintf(stderr, "network: the \"%s\" setting must be %d printable ASCII characters; using the built-in key\n",
                     SOCK_KEY_SETTING, SOCK_KEY_LENGTH);
     }
-    BfInit(&gCipher.ctx, reinterpret_cast<const uint8_t*>(used), SOCK_KEY_LENGTH);
+    BfInit(&sCipher.ctx, reinterpret_cast<const uint8_t*>(used), SOCK_KEY_LENGTH);
 }
 
 namespace {
@@ -125,6 +125,6 @@ void BfEncipherBlocks(const BlowfishContext* ctx, uint8_t* data, int length) { A
 
 void BfDecipherBlocks(const BlowfishContext* ctx, uint8_t* data, int length) { ApplyBlocks(ctx, data, length, BfDecipher); }
 
-void SockEncipher(uint8_t* data, int length) { BfEncipherBlocks(&gCipher.ctx, data, length); }
+void SockEncipher(uint8_t* data, int length) { BfEncipherBlocks(&sCipher.ctx, data, length); }
 
-void SockDecipher(uint8_t* data, int length) { BfDecipherBlocks(&gCipher.ctx, data, length); }
+void SockDecipher(uint8_t* data, int length) { BfDecipherBlocks(&sCipher.ctx, data, length); }

@@ -33,7 +33,7 @@ struct SimState {
     DelayQueue sendQueue;
     DelayQueue recvQueue;
 };
-SimState gSim;
+SimState sSim;
 
 void QueueRelease(DelayQueue* q) {
     MemFree(q->records);
@@ -55,26 +55,26 @@ DelayedDatagram* QueueTakeFree(DelayQueue* q) {
     return first;
 }
 
-bool IsDue(const DelayedDatagram* d) { return d->queuedAt + d->delay <= gSim.clock; }
+bool IsDue(const DelayedDatagram* d) { return d->queuedAt + d->delay <= sSim.clock; }
 
-bool Lost() { return MthRandomUnit() > gSim.keepProbability; }
+bool Lost() { return MthRandomUnit() > sSim.keepProbability; }
 
 int DelayDraw() {
-    return static_cast<int>(MthRandomGaussian(gSim.halfLatency, gSim.halfLatency / 4));
+    return static_cast<int>(MthRandomGaussian(sSim.halfLatency, sSim.halfLatency / 4));
 }
 
 } // namespace
 
 void SockSimReset() {
-    QueueRelease(&gSim.sendQueue);
-    QueueRelease(&gSim.recvQueue);
-    memset(&gSim, 0, sizeof(gSim));
+    QueueRelease(&sSim.sendQueue);
+    QueueRelease(&sSim.recvQueue);
+    memset(&sSim, 0, sizeof(sSim));
 }
 
-int SockSimDropReceived() { return gSim.enabled && Lost(); }
+int SockSimDropReceived() { return sSim.enabled && Lost(); }
 
 void SockSimForget(int handle) {
-    DelayQueue* queues[2] = {&gSim.sendQueue, &gSim.recvQueue};
+    DelayQueue* queues[2] = {&sSim.sendQueue, &sSim.recvQueue};
     for (DelayQueue* q : queues) {
         for (int i = 0; i < q->capacity; ++i) {
             if (q->records[i].inUse && q->records[i].handle == handle) memset(&q->records[i], 0, sizeof(q->records[i]));
@@ -86,31 +86,31 @@ void SockSetSimulation(int latencyMs, int lossPercent) {
     if (latencyMs < 0) latencyMs = 0;
     if (lossPercent < 0) lossPercent = 0;
     if (lossPercent > 100) lossPercent = 100;
-    gSim.enabled = latencyMs != 0 || lossPercent != 0;
-    gSim.halfLatency = latencyMs / 2;
-    gSim.keepProbability = (100 - lossPercent) / 100.0;
+    sSim.enabled = latencyMs != 0 || lossPercent != 0;
+    sSim.halfLatency = latencyMs / 2;
+    sSim.keepProbability = (100 - lossPercent) / 100.0;
 }
 
 int SockSendDelayed(int handle, const void* data, int length) {
-    if (!gSim.enabled) return SockSend(handle, data, length);
+    if (!sSim.enabled) return SockSend(handle, data, length);
     NetAddress destination;
     if (!data || length < 0 || length > NET_MAX_DATAGRAM || !SockGetPeer(handle, &destination)) return -1;
     if (Lost()) return length;
-    DelayedDatagram* d = QueueTakeFree(&gSim.sendQueue);
+    DelayedDatagram* d = QueueTakeFree(&sSim.sendQueue);
     if (!d) return length; // as good as lost on the wire
     d->inUse = 1;
     d->handle = handle;
     d->address = destination;
     memcpy(d->data, data, static_cast<size_t>(length));
     d->length = length;
-    d->queuedAt = gSim.clock;
+    d->queuedAt = sSim.clock;
     d->delay = DelayDraw();
     return length;
 }
 
 void SockFlushDelayed(int elapsedMs) {
-    gSim.clock += elapsedMs;
-    DelayQueue* q = &gSim.sendQueue;
+    sSim.clock += elapsedMs;
+    DelayQueue* q = &sSim.sendQueue;
     for (int i = 0; i < q->capacity; ++i) {
         DelayedDatagram* d = &q->records[i];
         if (!d->inUse || !IsDue(d)) continue;
@@ -120,9 +120,9 @@ void SockFlushDelayed(int elapsedMs) {
 }
 
 int SockRecvDelayed(int handle, void* buffer, int capacity) {
-    if (!gSim.enabled) return SockRecv(handle, buffer, capacity);
+    if (!sSim.enabled) return SockRecv(handle, buffer, capacity);
     if (!buffer || capacity < 0) return -1;
-    DelayQueue* q = &gSim.recvQueue;
+    DelayQueue* q = &sSim.recvQueue;
     DelayedDatagram* slot = QueueTakeFree(q);
     if (slot) {
         int room = capacity < NET_MAX_DATAGRAM ? capacity : NET_MAX_DATAGRAM;
@@ -132,7 +132,7 @@ int SockRecvDelayed(int handle, void* buffer, int capacity) {
             slot->handle = handle;
             SockGetSender(handle, &slot->address);
             slot->length = length;
-            slot->queuedAt = gSim.clock;
+            slot->queuedAt = sSim.clock;
             slot->delay = DelayDraw();
         }
     }

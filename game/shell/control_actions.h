@@ -6,46 +6,9 @@
 // controller profiles store, so they are written exactly as those files do.
 #pragma once
 
+#include "interface/input_records.h"
+
 #include <cstdint>
-
-// The kind of a control in the input layer.
-enum ControlKind {
-    CONTROL_KIND_ONE_WAY = 1,  // axis 0..1
-    CONTROL_KIND_TWO_WAY = 2,  // axis -1..1; the first input pulls toward -1
-    CONTROL_KIND_PRESS = 3,    // 1 only in the update in which it goes down
-    CONTROL_KIND_HOLD = 4,     // 1 while held
-};
-
-// Where a binding's inputs come from.
-enum InputSourceKind {
-    INPUT_SOURCE_NONE = 0,
-    INPUT_SOURCE_KEYBOARD = 1,
-    INPUT_SOURCE_JOYSTICK = 2,
-    INPUT_SOURCE_PLUGIN = 3,
-};
-
-// One input of a binding as the input layer exchanges it.
-struct BindingInput {
-    int32_t number;    // key code, axis index, button, or hat * 4 + direction
-    char extra;        // the key's character, or the hat's direction flag
-    char caption[23];  // caption from a controller profile, else empty
-};
-static_assert(sizeof(BindingInput) == 28);
-
-// A control's binding as EngInpGetControlDesc fills it and
-// EngInpSetControlDesc takes it.
-struct BindingDesc {
-    int32_t kind;    // the control's ControlKind
-    int32_t analog;  // 1 for an axis, slider or dial
-    int32_t source;  // InputSourceKind
-    int32_t deviceIndex;
-    char deviceCaption[100];
-    int32_t inputType;
-    int32_t sign;
-    int32_t inputCount;  // 0..2
-    BindingInput inputs[2];
-};
-static_assert(sizeof(BindingDesc) == 184);
 
 // One constant row of an action table.
 struct ControlAction {

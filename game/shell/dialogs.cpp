@@ -3,6 +3,7 @@
 #include "game/shell/control_actions.h"
 #include "interface/engine_call.h"
 #include "interface/game_entry.h"
+#include "interface/key_codes.h"
 
 namespace {
 
@@ -10,9 +11,6 @@ struct DialogSlot {
     int dialogId;  // the engine's dialog handle; 0: free
     DialogHandler handler;  // absent in a free slot
 };
-
-// Scan code of the Escape key.
-constexpr int KEY_ESCAPE = 1;
 
 } // namespace
 

@@ -4,29 +4,7 @@
 // accept and alternate actions are active, from the system actions.
 #pragma once
 
-// The messages a dialog handler receives.
-enum GuiMessage {
-    GUI_MSG_OPEN = 1,          // once, while the dialog opens
-    GUI_MSG_CLOSE = 2,
-    GUI_MSG_ACTIVATE = 3,      // shown, or visible again under a hidden cover
-    GUI_MSG_DEACTIVATE = 4,
-    GUI_MSG_DRAW = 5,          // every frame while open
-    GUI_MSG_ESCAPE = 6,        // back action
-    GUI_MSG_ENTER = 7,         // accept action
-    GUI_MSG_SPACE = 8,         // alternate action
-    GUI_MSG_CLICK = 9,         // a button; the text is the control's name
-    GUI_MSG_TAB = 10,
-    GUI_MSG_SPIN = 11,
-    GUI_MSG_SLIDER = 12,
-    GUI_MSG_CHECKBOX = 13,
-    GUI_MSG_RADIO = 14,
-    GUI_MSG_LIST_SELECT = 15,
-    GUI_MSG_LIST_SORTBAR = 16,
-    GUI_MSG_EDIT = 17,
-    GUI_MSG_PULL = 18,         // a pull-down entry chosen; the argument is its index
-    GUI_MSG_ITEM_DRAWN = 19,
-    GUI_MSG_GUIDE_CLICK = 20,
-};
+#include "interface/input_records.h"
 
 // A screen's dialog handler: (dialog id, GuiMessage, argument, control name
 // or the empty text). Its result goes back to the GUI; for the back, accept

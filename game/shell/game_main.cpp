@@ -22,6 +22,7 @@
 #include "game/shell/telemetry.h"
 #include "interface/engine_call.h"
 #include "interface/game_entry.h"
+#include "interface/key_codes.h"
 
 int gStartMode;
 int gFrameMs;
@@ -47,17 +48,6 @@ int gFreeLookRange;
 int gQuitRequested;
 
 namespace {
-
-// DirectInput key codes of the frame's keys.
-constexpr int KEY_R = 0x13;
-constexpr int KEY_F = 0x21;
-constexpr int KEY_V = 0x2F;
-constexpr int KEY_F8 = 0x42;
-constexpr int KEY_F9 = 0x43;
-constexpr int KEY_F10 = 0x44;
-constexpr int KEY_F11 = 0x57;
-constexpr int KEY_LCTRL = 0x1D;
-constexpr int KEY_RCTRL = 0x9D;
 
 constexpr int MUSIC_GAP_MS = 1000;
 // Data version the plug-ins of this game answer.

@@ -11,6 +11,7 @@
 #include "game/shell/screens.h"
 #include "game/shell/settings.h"
 #include "interface/engine_call.h"
+#include "interface/key_codes.h"
 
 uint8_t gRiderId[9];
 
@@ -33,10 +34,6 @@ constexpr int PRF_DEFAULT_RACE_NUMBER = 2;
 // The GUI's pull-down entries are ours: profile names, languages and race
 // numbers, all well below this.
 constexpr int PRF_PULL_TEXT_SIZE = 256;
-// DirectInput key codes.
-constexpr int KEY_LEFT_CTRL = 29;
-constexpr int KEY_RIGHT_CTRL = 157;
-constexpr int KEY_C = 46;
 
 // Characters a folder name must not carry: both separators, what the file
 // systems we have shipped on reserve, control characters, and the blank and
@@ -494,7 +491,7 @@ int PrfScreenEnter(int)
 
 int PrfScreenUpdate()
 {
-    if ((EngInpIsKeyDown(KEY_LEFT_CTRL) || EngInpIsKeyDown(KEY_RIGHT_CTRL)) && EngInpWasKeyPressed(KEY_C))
+    if ((EngInpIsKeyDown(KEY_LCTRL) || EngInpIsKeyDown(KEY_RCTRL)) && EngInpWasKeyPressed(KEY_C))
         PrfCopyGuidToClipboard();
     return 0;
 }

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/engine_call.h"
-#include "engine/core/engine_call_cases.h"
+#include "engine/runtime/engine_call.h"
+#include "engine/runtime/engine_call_cases.h"
 #include "interface/engine_call.h"
 
 namespace {

@@ -21,8 +21,8 @@ static const std::set<std::string> kSharedHelpers = {
     "engine/core/state_rate.h",
 };
 
-// The quoted engine/ header a line includes, or "".
-static std::string IncludedEngineHeader(const std::string& line)
+// The quoted header a line includes, or "".
+static std::string QuotedHeader(const std::string& line)
 {
     size_t p = line.find_first_not_of(" \t");
     if (p == std::string::npos || line[p] != '#')
@@ -34,7 +34,13 @@ static std::string IncludedEngineHeader(const std::string& line)
     const size_t close = open == std::string::npos ? open : line.find('"', open + 1);
     if (close == std::string::npos)
         return "";
-    std::string name = line.substr(open + 1, close - open - 1);
+    return line.substr(open + 1, close - open - 1);
+}
+
+// The quoted engine/ header a line includes, or "".
+static std::string IncludedEngineHeader(const std::string& line)
+{
+    std::string name = QuotedHeader(line);
     return name.rfind("engine/", 0) == 0 ? name : "";
 }
 
@@ -68,43 +74,49 @@ TEST(IncludeRule, GameSourcesUseOnlyInterfaceAndSharedHelpers)
     ExpectOnlySharedHelpers(root);
 }
 
-// The libraries a CMakeLists.txt links its target with.
-static std::vector<std::string> LinkedLibraries(const fs::path& file)
+// Every quoted include of the files under root.
+struct QuotedInclude {
+    std::string file;
+    int line;
+    std::string header;
+};
+
+static std::vector<QuotedInclude> QuotedIncludes(const fs::path& root)
 {
-    std::ifstream in(file);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::string> libs;
-    const std::string call = "target_link_libraries(";
-    for (size_t at = text.find(call); at != std::string::npos; at = text.find(call, at + 1)) {
-        const size_t end = text.find(')', at);
-        std::istringstream words(text.substr(at + call.size(), end - at - call.size()));
-        std::string word;
-        words >> word; // the target itself
-        while (words >> word) {
-            if (word != "PUBLIC" && word != "PRIVATE" && word != "INTERFACE")
-                libs.push_back(word);
+    std::vector<QuotedInclude> found;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::ifstream in(entry.path());
+        std::string line;
+        int lineNo = 0;
+        while (std::getline(in, line)) {
+            lineNo++;
+            const std::string header = QuotedHeader(line);
+            if (!header.empty())
+                found.push_back({entry.path().string(), lineNo, header});
         }
     }
-    return libs;
+    return found;
 }
 
-// In CMake the link graph is the architecture: the game module's libraries
-// reach the engine through the interface and the core's shared helpers only.
-TEST(IncludeRule, GameLibrariesLinkOnlyInterfaceAndCore)
+// The shared helpers stand on the platform layer alone: a core file that
+// included a header of another library would link the core upward.
+TEST(IncludeRule, CoreIncludesOnlyCoreAndPlatform)
 {
-    const fs::path source(MORVALE_SOURCE_DIR);
-    for (const std::string& lib : LinkedLibraries(source / "interface" / "CMakeLists.txt"))
-        EXPECT_EQ(lib, "morvale_options") << "interface links " << lib;
-    if (!fs::exists(source / "game"))
-        GTEST_SKIP() << "no game sources yet";
-    for (const auto& entry : fs::recursive_directory_iterator(source / "game")) {
-        if (entry.path().filename() != "CMakeLists.txt")
-            continue;
-        for (const std::string& lib : LinkedLibraries(entry.path())) {
-            const bool allowed = lib == "morvale_options" || lib == "interface" || lib == "engine_core" ||
-                                 lib.rfind("game_", 0) == 0;
-            EXPECT_TRUE(allowed) << entry.path() << " links " << lib;
-        }
+    for (const QuotedInclude& inc : QuotedIncludes(fs::path(MORVALE_SOURCE_DIR) / "engine" / "core")) {
+        const bool allowed = inc.header.rfind("engine/core/", 0) == 0 || inc.header.rfind("engine/platform/", 0) == 0;
+        EXPECT_TRUE(allowed) << inc.file << ":" << inc.line << " includes " << inc.header;
+    }
+}
+
+// The platform layer is the bottom: only its own headers, and the key codes
+// every layer shares.
+TEST(IncludeRule, PlatformIncludesOnlyItself)
+{
+    for (const QuotedInclude& inc : QuotedIncludes(fs::path(MORVALE_SOURCE_DIR) / "engine" / "platform")) {
+        const bool allowed = inc.header.rfind("engine/platform/", 0) == 0 || inc.header == "interface/key_codes.h";
+        EXPECT_TRUE(allowed) << inc.file << ":" << inc.line << " includes " << inc.header;
     }
 }
 
@@ -114,13 +126,4 @@ TEST(IncludeRule, CheckersSeeWrongArrows)
     EXPECT_EQ(IncludedEngineHeader("  #  include \"engine/core/mem.h\" // memory"), "engine/core/mem.h");
     EXPECT_EQ(IncludedEngineHeader("#include \"interface/engine_call.h\""), "");
     EXPECT_EQ(IncludedEngineHeader("// #include \"engine/gui/gui.h\""), "");
-
-    const fs::path file = fs::temp_directory_path() / "morvale_link_rule_CMakeLists.txt";
-    {
-        std::ofstream out(file);
-        out << "add_library(game_menus STATIC x.cpp)\n"
-               "target_link_libraries(game_menus PUBLIC morvale_options interface\n  PRIVATE engine_gui)\n";
-    }
-    EXPECT_EQ(LinkedLibraries(file), (std::vector<std::string>{"morvale_options", "interface", "engine_gui"}));
-    fs::remove(file);
 }

@@ -6,21 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/sys_cmdline.h"
+#include "engine/core/set_values.h"
 #include "engine/net/sock_cipher.h"
 #include "engine/platform/plat_socket.h"
 #include "tests/engine/net/net_test_util.h"
 
 namespace {
 
-// The command line "-set name "value"" as the engine's start-up reads it; a
-// null name gives an empty command line.
+// The pair "-set name value" as start-up stores it; a null name stores none.
 void SetCommandLine(const char* name, const char* value) {
-    static std::string line;
-    line = name ? std::string("-set ") + name + " \"" + value + "\"" : std::string();
-    SysSplitCommandLine(line.data());
-    SysClearStartState();
-    SysParseCommandLine();
+    SysClearSetValues();
+    if (name)
+        SysAddSetValue(name, value);
 }
 
 class SockTest : public testing::Test {

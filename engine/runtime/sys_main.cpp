@@ -1,0 +1,404 @@
+// Start-up, main loop, shutdown and the display change. The order of every
+// step is the engine's contract with its subsystems and the game module:
+// each may rely on what came before it.
+#include "engine/runtime/sys_main.h"
+
+#include "engine/core/ini_file.h"
+#include "engine/runtime/mod_adapters.h"
+#include "engine/runtime/mod_load.h"
+#include "engine/core/random.h"
+#include "engine/core/str.h"
+#include "engine/runtime/sys_cmdline.h"
+#include "engine/input/input_seams.h"
+#include "engine/render/render_seams.h"
+#include "engine/scene/scene_seams.h"
+#include "engine/audio/audio_seams.h"
+#include "engine/record/record_seams.h"
+#include "engine/physics/phys_world.h"
+#include "engine/runtime/sys_services.h"
+#include "engine/runtime/sys_tick.h"
+#include "engine/runtime/sys_window.h"
+#include "engine/core/vfs.h"
+#include "engine/net/net.h"
+#include "engine/net/net_log.h"
+#include "engine/platform/plat_process.h"
+#include "engine/platform/plat_time.h"
+
+#include <cstdio>
+
+int gQuitCode;
+char gProductTitle[SYS_TITLE_SIZE];
+char gIconFile[SYS_TITLE_SIZE];
+int gFrameCapOn;
+int gFrameIntervalMs;
+int gVrRuntime;
+
+// The seven ints of a display change, in the order of the request.
+struct DisplayRequest {
+    int width;
+    int height;
+    int colourBits;
+    int windowMode;
+    int refreshRate;
+    int vsync; // 1 on, 0 off, other values leave it as it is
+    int multisample;
+};
+
+static struct {
+    uint32_t timerStart;
+    DisplayRequest display;
+    int displayPending; // -1 no mode applied yet, 1 a request waits, 0 none
+    int titleNotifications;
+    int titleShown;
+    char dedicatedTitleSuffix[MOD_TEXT_SIZE];
+    // The sound device the game module opened, for a display change.
+    int soundDevice, soundSources, soundEffects, soundOpened;
+} sSys;
+
+// ---- Timer ------------------------------------------------------------------
+
+void SysTimerStart()
+{
+    sSys.timerStart = PlatGetMilliseconds();
+}
+
+void SysTimerStop()
+{
+}
+
+int SysGetTimeMs()
+{
+    return static_cast<int>(PlatGetMilliseconds() - sSys.timerStart);
+}
+
+// ---- Start-up ---------------------------------------------------------------
+
+static const char* const kCoreIni = "core.ini";
+
+static void ReadCoreInt(const char* section, const char* key, int* value)
+{
+    IniReadInt(kCoreIni, section, key, value);
+}
+
+static void ReadRendererSettings(RendererSettings* rs)
+{
+    *rs = RendererSettings{};
+    ReadCoreInt("hacks", "colormipmaps", &rs->colormipmaps);
+    ReadCoreInt("hacks", "norendertotexture", &rs->norendertotexture);
+    ReadCoreInt("hacks", "nopbuffer", &rs->nopbuffer);
+    ReadCoreInt("hacks", "nofbo", &rs->nofbo);
+    ReadCoreInt("hacks", "nopbo", &rs->nopbo);
+    ReadCoreInt("hacks", "novbo", &rs->novbo);
+    ReadCoreInt("hacks", "force32ib", &rs->force32ib);
+    ReadCoreInt("hacks", "interleavedvb", &rs->interleavedvb);
+    ReadCoreInt("hacks", "interleavedvbpadding", &rs->interleavedvbpadding);
+    ReadCoreInt("hacks", "mapvb", &rs->mapvb);
+    ReadCoreInt("hacks", "mirrors_scale", &rs->mirrors_scale);
+}
+
+// The frame cap: 10..1000 frames per second give a least interval of
+// 1000 / cap ms; any other value runs uncapped.
+static void ReadFrameCap()
+{
+    int cap = 200;
+    ReadCoreInt("framerate", "cap", &cap);
+    if (cap >= 10 && cap <= 1000) {
+        gFrameCapOn = 1;
+        gFrameIntervalMs = 1000 / cap;
+    } else {
+        gFrameCapOn = 0;
+        gFrameIntervalMs = 0;
+    }
+}
+
+static void ReadScreenshotSettings()
+{
+    char format[10] = "JPEG";
+    IniReadString(kCoreIni, "screenshot", "format", format, sizeof(format));
+    const int tga = StrICmp1252(format, "TARGA") == 0 || StrICmp1252(format, "TGA") == 0;
+    int width = 0, height = 0, samples = 0;
+    ReadCoreInt("hrs", "width", &width);
+    ReadCoreInt("hrs", "height", &height);
+    ReadCoreInt("hrs", "multisample", &samples);
+    SysScreenshotConfigure(tga ? SYS_SHOT_TGA : SYS_SHOT_JPEG, width, height, samples);
+}
+
+static void ChooseVrRuntime()
+{
+    gVrRuntime = 0;
+    switch (gVrRequest) {
+    case 1:
+        if (VrOculusLoad() == 0)
+            gVrRuntime = 1;
+        else if (VrOpenVrLoad() == 0)
+            gVrRuntime = 2;
+        break;
+    case 2:
+        if (VrOculusLoad() == 0)
+            gVrRuntime = 1;
+        break;
+    case 3:
+        if (VrOpenVrLoad() == 0)
+            gVrRuntime = 2;
+        break;
+    default:
+        break;
+    }
+}
+
+// Loads the game module and sets up what depends on its identity.
+static int LoadGameModule()
+{
+    char modId[MOD_TEXT_SIZE];
+    char folderTitle[MOD_TEXT_SIZE];
+    int dataVersion = 0;
+    if (ModLoad(gModName, modId, &dataVersion, gProductTitle, gIconFile, folderTitle) != 0)
+        return 1;
+    SysInitUserDir(modId, folderTitle);
+    VfsCacheInit(3);
+    NetSetGameIdentity(modId, dataVersion);
+    return 0;
+}
+
+int SysInit()
+{
+    SysClearStartState();
+    sSys.titleNotifications = 0;
+    sSys.titleShown = 0;
+    sSys.dedicatedTitleSuffix[0] = 0;
+    sSys.display = DisplayRequest{};
+    sSys.displayPending = -1;
+    sSys.soundOpened = 0;
+    gVrRuntime = 0;
+    gFrameCapOn = 0;
+    gFrameIntervalMs = 0;
+    SysTickReset();
+
+    SysParseCommandLine();
+    MthRandomSeed(static_cast<int>(PlatGetMilliseconds()));
+    SysTimerStart();
+    NetInit(54300, 0);
+    if (gNetLogFile)
+        NetLogEnable();
+    PhyInit(2, ModSendVehicleTick);
+
+    if (gDedicated) {
+        if (LoadGameModule() != 0)
+            return 1;
+        if (!SysCreateDedicatedWindow())
+            return 1;
+        if (ModDedicatedInit() != 0)
+            return 1;
+    } else {
+        RendererSettings rs;
+        ReadRendererSettings(&rs);
+        ReadFrameCap();
+        ReadScreenshotSettings();
+        int monitor = 0;
+        char setup[STR_PATH_SIZE] = "";
+        ReadCoreInt("display", "monitor", &monitor);
+        IniReadString(kCoreIni, "display", "setup", setup, sizeof(setup));
+        ChooseVrRuntime();
+        GlRendererInit(&rs);
+        if (DspInit(monitor, setup) != 0)
+            return 1;
+        int ffPeriod = 10, ledsPeriod = 30, ffSpring = 0;
+        ReadCoreInt("input", "ffupdateperiod", &ffPeriod);
+        ReadCoreInt("input", "ledsupdateperiod", &ledsPeriod);
+        ReadCoreInt("input", "ffspring", &ffSpring);
+        InpInit(ffPeriod, ledsPeriod, ffSpring, "joysticks.cfg");
+        InpResetProfiles();
+        SndLoad();
+        VidInit();
+        sSys.soundOpened = 0;
+        CamInit();
+        if (LoadGameModule() != 0)
+            return 1;
+        if (ModClientInit(gConnectMode) != 0)
+            return 1;
+    }
+    gQuitCode = 0;
+    return 0;
+}
+
+// ---- Main loop --------------------------------------------------------------
+
+int SysPaceTargetMs()
+{
+    if (gDedicated)
+        return 5;
+    return gFrameCapOn ? gFrameIntervalMs : 1;
+}
+
+void SysUpdateTitle()
+{
+    char title[SYS_TITLE_SIZE + MOD_TEXT_SIZE + 32];
+    if (gDedicated) {
+        char name[MOD_TEXT_SIZE];
+        ModCopyServerName(name);
+        if (StrICmp1252(name, sSys.dedicatedTitleSuffix) != 0) {
+            if (name[0])
+                std::snprintf(title, sizeof(title), "%s - %s", gProductTitle, name);
+            else
+                std::snprintf(title, sizeof(title), "%s - Dedicated Server", gProductTitle);
+            SysSetWindowTitle(title);
+            StrCopy(sSys.dedicatedTitleSuffix, sizeof(sSys.dedicatedTitleSuffix), name);
+        }
+        return;
+    }
+    if (SysIsActive())
+        sSys.titleNotifications = 0;
+    if (sSys.titleNotifications != sSys.titleShown) {
+        if (sSys.titleNotifications != 0)
+            std::snprintf(title, sizeof(title), "(%d) %s", sSys.titleNotifications, gProductTitle);
+        else
+            StrCopy(title, sizeof(title), gProductTitle);
+        SysSetWindowTitle(title);
+        sSys.titleShown = sSys.titleNotifications;
+    }
+}
+
+int SysLoopStep(int* lastTickMs)
+{
+    if (SysPumpMessages())
+        return 1;
+    const int target = SysPaceTargetMs();
+    int now;
+    int elapsed;
+    for (;;) {
+        now = SysGetTimeMs();
+        elapsed = static_cast<int>(static_cast<uint32_t>(now) - static_cast<uint32_t>(*lastTickMs));
+        if (elapsed >= target)
+            break;
+        // Uncapped, the loop only re-reads the clock until the millisecond turns.
+        if (target > 1)
+            PlatSleep(target - elapsed);
+    }
+    SysFrameTick(elapsed);
+    SysUpdateTitle();
+    // The tick's own duration counts into the next frame's elapsed time.
+    *lastTickMs = now;
+    return 0;
+}
+
+int SysMain(char* cmdLine)
+{
+    SysSplitCommandLine(cmdLine);
+    if (PlatEnterProgramFolder() != 0)
+        std::fprintf(stderr, "Cannot enter the program's folder; content is looked for in the current one\n");
+    if (SysInit() != 0)
+        return 0;
+    int lastTick = SysGetTimeMs();
+    while (gQuitCode == 0) {
+        if (SysLoopStep(&lastTick))
+            break;
+    }
+    SysShutdown();
+    return gQuitCode;
+}
+
+// ---- Shutdown ---------------------------------------------------------------
+
+void SysReleaseGameResources()
+{
+    PlgUnloadAll();
+    SysFreeOverlayFont();
+}
+
+void SysShutdown()
+{
+    if (gDedicated)
+        ModDedicatedShutdown();
+    else
+        ModClientShutdown();
+    SysReleaseGameResources();
+    VfsCacheFree();
+    if (gDedicated) {
+        SysLogClose();
+        SysCloseDedicatedWindow();
+    } else {
+        CamShutdown();
+        VidShutdown();
+        SndUnload();
+        InpShutdown();
+        DspDestroyWindow(SysDestroyMainWindow);
+        GlRendererShutdown();
+        VrOculusUnload();
+        VrOpenVrUnload();
+    }
+    PhyShutdown();
+    NetShutdown();
+    SysTimerStop();
+    // The process ends next; close the switch logs so nothing is left
+    // unwritten whoever calls this.
+    SysClearStartState();
+}
+
+// ---- Services ---------------------------------------------------------------
+
+int SysRequestQuit()
+{
+    gQuitCode = 1;
+    return 0;
+}
+
+int SysAddTitleNotification()
+{
+    sSys.titleNotifications++;
+    return 0;
+}
+
+int SysInitAudio(int device, int sources, int effects)
+{
+    SndOpenDevice(device, 22050, 16, sources, effects);
+    // Marked opened whatever the result, so a display change tries again.
+    sSys.soundDevice = device;
+    sSys.soundSources = sources;
+    sSys.soundEffects = effects;
+    sSys.soundOpened = 1;
+    return 0;
+}
+
+// ---- Display change ---------------------------------------------------------
+
+int SysSetDisplaySettings(int width, int height, int colourBits, int windowMode, int refreshRate, int vsync,
+                          int multisample)
+{
+    sSys.display = DisplayRequest{width, height, colourBits, windowMode, refreshRate, vsync, multisample};
+    if (sSys.displayPending == -1)
+        SysApplyDisplaySettings();
+    else
+        sSys.displayPending = 1;
+    return 0;
+}
+
+int SysApplyDisplaySettings()
+{
+    if (sSys.displayPending == 0)
+        return 0;
+    const DisplayRequest& d = sSys.display;
+    SndReleaseAll();
+    SndCloseDevice();
+    InpDetachWindow();
+    GlReleaseAll();
+    DspDestroyWindow(SysDestroyMainWindow);
+    if (DspCreateWindow(d.width, d.height, d.colourBits, d.windowMode, d.refreshRate, d.multisample,
+                        SysCreateMainWindow) != 0)
+        return 1;
+    // The display layer's flag is inverted: 1 turns vertical sync off.
+    if (d.vsync == 0)
+        DspSetVsync(1);
+    else if (d.vsync == 1)
+        DspSetVsync(0);
+    GlUploadAll();
+    InpAttachWindow(gMainWnd);
+    float x1 = 0, y1 = 0, x2 = 1, y2 = 1;
+    GlGetUiRect(&x1, &y1, &x2, &y2);
+    InpSetMouseRect(x1, y1, x2, y2);
+    if (sSys.soundOpened) {
+        SndOpenDevice(sSys.soundDevice, 22050, 16, sSys.soundSources, sSys.soundEffects);
+        SndRecreateAll();
+    }
+    sSys.displayPending = 0;
+    return 0;
+}

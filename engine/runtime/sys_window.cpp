@@ -1,0 +1,262 @@
+// Main window over the platform layer's SDL windows, and the dedicated
+// server's console on the terminal.
+#include "engine/runtime/sys_window.h"
+
+#include "engine/runtime/mod_adapters.h"
+#include "engine/core/str.h"
+#include "engine/runtime/sys_cmdline.h"
+#include "engine/runtime/sys_main.h"
+#include "engine/input/input_seams.h"
+#include "engine/render/render_seams.h"
+#include "engine/platform/plat_console.h"
+#include "engine/platform/plat_file.h"
+#include "engine/platform/plat_window.h"
+
+#include <cstring>
+
+int gMainWnd;
+FILE* gTextLog;
+
+// Text limit of the console log: a line that can never fit is refused, as
+// the console window's log control refused it.
+static const int kConsoleLimit = 32767;
+
+static struct {
+    int windowMode;
+    int active;
+    int clientWidth, clientHeight;
+    int consoleOpen;
+    char lastInput[SYS_CONSOLE_INPUT_SIZE];
+} sWnd;
+
+// ---- Main window ------------------------------------------------------------
+
+int SysCreateMainWindow(int width, int height, int windowMode, int* clientWidth, int* clientHeight,
+                        const DspRect* monitor)
+{
+    *clientWidth = *clientHeight = 0;
+    if (width <= 0 || height <= 0)
+        return 0;
+    int availW = 0, availH = 0, left = 0, top = 0;
+    if (monitor) {
+        availW = monitor->right - monitor->left;
+        availH = monitor->bottom - monitor->top;
+        left = monitor->left;
+        top = monitor->top;
+    } else {
+        PlatGetDesktopSize(&availW, &availH);
+    }
+    PlatWindowDesc desc{};
+    desc.title = gProductTitle;
+    desc.width = (availW > 0 && width > availW) ? availW : width;
+    desc.height = (availH > 0 && height > availH) ? availH : height;
+    if (windowMode != 0) {
+        desc.borderless = 1;
+        desc.onTop = 1;
+        desc.x = left;
+        desc.y = top;
+    } else {
+        desc.x = left + (availW > desc.width ? (availW - desc.width) / 2 : 0);
+        desc.y = top + (availH > desc.height ? (availH - desc.height) / 2 : 0);
+    }
+    const int window = PlatWindowCreate(&desc);
+    if (!window)
+        return 0;
+    sWnd.windowMode = windowMode;
+    gMainWnd = window;
+    PlatWindowShow(window);
+    PlatWindowGetClientSize(window, &sWnd.clientWidth, &sWnd.clientHeight);
+    *clientWidth = sWnd.clientWidth;
+    *clientHeight = sWnd.clientHeight;
+    PlatShowCursor(0);
+    return window;
+}
+
+void SysDestroyMainWindow()
+{
+    if (!gMainWnd)
+        return;
+    PlatWindowDestroy(gMainWnd);
+    gMainWnd = 0;
+}
+
+int SysIsActive()
+{
+    return sWnd.active;
+}
+
+int SysGetWindowMode()
+{
+    return sWnd.windowMode;
+}
+
+void SysGetClientSize(int* width, int* height)
+{
+    *width = sWnd.clientWidth;
+    *height = sWnd.clientHeight;
+}
+
+static void OnActivate(int active)
+{
+    sWnd.active = active;
+    if (sWnd.windowMode == 1) {
+        // A full-screen window steps aside while another program is used.
+        PlatWindowSetOnTop(gMainWnd, active);
+        if (active)
+            PlatWindowRestore(gMainWnd);
+        else
+            PlatWindowMinimise(gMainWnd);
+    } else if (sWnd.windowMode == 2) {
+        PlatWindowSetOnTop(gMainWnd, 0);
+    }
+}
+
+void SysMainWndProc(const PlatEvent* event)
+{
+    switch (event->kind) {
+    case PLAT_EV_KEY_DOWN:
+    case PLAT_EV_KEY_UP:
+    case PLAT_EV_CHAR:
+        InpOnKeyMessage(event);
+        break;
+    case PLAT_EV_MOUSE_MOVE:
+    case PLAT_EV_MOUSE_DOWN:
+    case PLAT_EV_MOUSE_UP:
+    case PLAT_EV_MOUSE_WHEEL:
+        InpOnMouseMessage(event);
+        break;
+    case PLAT_EV_CLOSE:
+        // The window stays until shutdown takes it down.
+        gQuitCode = 2;
+        break;
+    case PLAT_EV_ACTIVATE:
+        OnActivate(event->a);
+        break;
+    default:
+        break;
+    }
+}
+
+void SysSetWindowTitle(const char* title)
+{
+    if (sWnd.consoleOpen)
+        PlatConsoleSetTitle(title);
+    else if (gMainWnd)
+        PlatWindowSetTitle(gMainWnd, title);
+}
+
+int SysPumpMessages()
+{
+    if (sWnd.consoleOpen) {
+        // SIGINT and SIGTERM stand for the console's Quit button.
+        while (PlatConsoleTakeQuit())
+            gQuitCode = 1;
+        char line[SYS_CONSOLE_INPUT_SIZE];
+        while (PlatConsoleReadLine(line, sizeof(line)))
+            SysConsoleEditProc(line);
+        return 0;
+    }
+    PlatEvent event;
+    while (PlatPollEvent(&event)) {
+        if (event.kind == PLAT_EV_QUIT) {
+            gQuitCode = 1;
+            return 1;
+        }
+        SysMainWndProc(&event);
+    }
+    return 0;
+}
+
+// ---- Dedicated console ------------------------------------------------------
+
+int SysCreateDedicatedWindow()
+{
+    if (PlatConsoleOpen() != 0)
+        return 0;
+    sWnd.consoleOpen = 1;
+    char title[SYS_TITLE_SIZE + 32];
+    std::snprintf(title, sizeof(title), "%s - Dedicated Server", gProductTitle);
+    PlatConsoleSetTitle(title);
+    return 1;
+}
+
+void SysCloseDedicatedWindow()
+{
+    if (!sWnd.consoleOpen)
+        return;
+    PlatConsoleClose();
+    sWnd.consoleOpen = 0;
+}
+
+void SysConsoleEditProc(const char* line)
+{
+    if (!line[0])
+        return;
+    // Copy first: line may be the last input itself.
+    char text[SYS_CONSOLE_INPUT_SIZE];
+    StrCopy(text, sizeof(text), line);
+    SysConsolePrint(text);
+    StrCopy(sWnd.lastInput, sizeof(sWnd.lastInput), text);
+    ModConsoleCommand();
+}
+
+int SysConsoleCallback(int code, const char* text)
+{
+    if (code == 0)
+        gQuitCode = 1;
+    else if (code == 1 && text)
+        SysConsoleEditProc(text);
+    return 0;
+}
+
+int SysConsoleGetInput(char* out)
+{
+    StrCopy(out, SYS_CONSOLE_INPUT_SIZE, sWnd.lastInput);
+    return 0;
+}
+
+int SysConsolePrint(const char* text)
+{
+    if (sWnd.consoleOpen) {
+        if (static_cast<size_t>(kConsoleLimit) < std::strlen(text) + 2)
+            return 1;
+        PlatConsoleWrite(text);
+    }
+    if (gTextLog) {
+        std::fprintf(gTextLog, "%s\n", text);
+        std::fflush(gTextLog);
+    }
+    return 0;
+}
+
+// ---- Text logs --------------------------------------------------------------
+
+int SysLogOpen(const char* fileName)
+{
+    SysLogClose();
+    if (!fileName[0])
+        return 0;
+    gTextLog = PlatFileOpen(fileName, "w");
+    return gTextLog ? 0 : 1;
+}
+
+void SysLogClose()
+{
+    if (gTextLog)
+        std::fclose(gTextLog);
+    gTextLog = nullptr;
+}
+
+int SysLogWrite(const char* text)
+{
+    if (gLogFile) {
+        std::fprintf(gLogFile, "%s\n", text);
+        std::fflush(gLogFile);
+    }
+    return 0;
+}
+
+int SysAllocConsole()
+{
+    return 1;
+}

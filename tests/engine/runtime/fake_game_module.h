@@ -1,0 +1,106 @@
+// A game module of the test's own for the engine's start-up: it records the
+// GameEntry commands it receives and answers what the test scripted.
+#pragma once
+
+#include "engine/runtime/mod_load.h"
+#include "interface/engine_call.h"
+#include "interface/game_entry.h"
+#include "interface/game_module.h"
+
+#include <string>
+#include <vector>
+
+struct FakeGame {
+    int version = MOD_INTERFACE_VERSION;
+    int textsRead = 0;
+    std::string title = "Morvale";
+    std::string serverName;
+    int initResult = 0;  // GE_CLIENT_INIT and GE_DED_INIT
+    int frameResult = 0; // GE_CLIENT_FRAME
+    int quitAtFrame = 0; // asks for quit in that frame (1-based), 0 never
+    std::vector<int> display; // the display a client asks for at init
+    EngineCallFn engine = nullptr;
+    std::vector<int> commands;
+    std::vector<int> args;
+    std::vector<std::string> consoleLines;
+    int frames = 0;
+};
+
+inline FakeGame gFake;
+
+inline const char* FakeText(const char* text)
+{
+    gFake.textsRead++;
+    return text;
+}
+
+inline int FakeGameEntry(int command, int a, int)
+{
+    gFake.commands.push_back(command);
+    gFake.args.push_back(a);
+    switch (command) {
+    case GE_CLIENT_INIT:
+        if (gFake.display.size() == 7) {
+            const std::vector<int>& d = gFake.display;
+            gFake.engine(EC_SYS_SET_DISPLAY_SETTINGS, d[0], d[1], d[2], d[3], d[4], d[5], d[6]);
+        }
+        return gFake.initResult;
+    case GE_DED_INIT:
+        return gFake.initResult;
+    case GE_CLIENT_FRAME:
+    case GE_DED_FRAME:
+        if (++gFake.frames == gFake.quitAtFrame)
+            gFake.engine(EC_SYS_REQUEST_QUIT);
+        return command == GE_CLIENT_FRAME ? gFake.frameResult : 0;
+    case GE_DED_CONSOLE: {
+        char line[100] = "";
+        gFake.engine(EC_SYS_CONSOLE_GET_INPUT, line);
+        gFake.consoleLines.push_back(line);
+        return 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+inline const GameModuleExports* FakeGameExports()
+{
+    static const GameModuleExports kExports = {
+        [] { return gFake.version; },
+        [] { return FakeText(gFake.title.c_str()); },
+        [] { return FakeText("morvale.ico"); },
+        [] { return FakeText("morvale"); },
+        [] { gFake.textsRead++; return 5379; },
+        [] { return FakeText("Morvale"); },
+        [](EngineCallFn entry) { gFake.engine = entry; return 0; },
+        [] { return "beta21c"; },
+        [] { return gFake.serverName.c_str(); },
+        FakeGameEntry,
+    };
+    return &kExports;
+}
+
+// A fresh fake, bound as the program's game module.
+inline void FakeGameReset()
+{
+    gFake = FakeGame{};
+    ModSetLinkedModule(FakeGameExports());
+}
+
+// Milliseconds of a clock that moves only when the engine sleeps or the test
+// moves it.
+inline uint32_t gFakeNow = 1000;
+inline int gFakeSleeps = 0;
+inline uint32_t gFakeStepPerRead = 0; // time that passes with every reading
+
+inline uint32_t FakeClock()
+{
+    gFakeNow += gFakeStepPerRead;
+    return gFakeNow;
+}
+
+inline void FakeSleep(int ms)
+{
+    gFakeSleeps++;
+    gFakeNow += static_cast<uint32_t>(ms);
+}

@@ -1,0 +1,263 @@
+// A client on a real display (Xvfb): the window the game module asks for,
+// the pacing of its frames, closing and quitting, the title and the display
+// change. The game module is a recording fake, the clock is the test's own.
+#include "engine/runtime/sys_main.h"
+
+#include "engine/runtime/sys_cmdline.h"
+#include "engine/runtime/sys_tick.h"
+#include "engine/runtime/sys_window.h"
+#include "engine/platform/plat_time.h"
+#include "engine/platform/plat_window.h"
+#include "tests/engine/runtime/fake_game_module.h"
+#include "tests/support/temp_folder.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+// Xvfb refuses connections when clients come and go faster than it tidies up
+// after them; one video reference for the whole program keeps SDL's own
+// connection open while each test starts and stops the engine's video.
+class KeepVideoOpen : public ::testing::Environment {
+public:
+    void SetUp() override { SDL_InitSubSystem(SDL_INIT_VIDEO); }
+    void TearDown() override { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+};
+static ::testing::Environment* const kKeepVideoOpen = ::testing::AddGlobalTestEnvironment(new KeepVideoOpen);
+
+class ClientTest : public TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        FakeGameReset();
+        gFake.display = {640, 480, 32, 0, 60, 1, 0};
+        gFakeNow = 1000;
+        gFakeSleeps = 0;
+        gFakeStepPerRead = 0;
+        PlatSetClockHook(FakeClock, FakeSleep);
+    }
+    void TearDown() override
+    {
+        if (started_)
+            SysShutdown();
+        PlatSetClockHook(nullptr, nullptr);
+        ModSetLinkedModule(nullptr);
+        TempFolderTest::TearDown();
+    }
+    int Start(const std::string& switches)
+    {
+        line_ = switches;
+        SysSplitCommandLine(line_.data());
+        const int result = SysInit();
+        started_ = result == 0;
+        lastTick_ = SysGetTimeMs();
+        return result;
+    }
+    int Step()
+    {
+        return SysLoopStep(&lastTick_);
+    }
+    std::vector<int> FrameTimes() const
+    {
+        std::vector<int> times;
+        for (size_t i = 0; i < gFake.commands.size(); i++) {
+            if (gFake.commands[i] == GE_CLIENT_FRAME)
+                times.push_back(gFake.args[i]);
+        }
+        return times;
+    }
+    SDL_Window* Window() const
+    {
+        return SDL_GL_GetCurrentWindow();
+    }
+    void Push(Uint8 windowEvent)
+    {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = SDL_GetWindowID(Window());
+        e.window.event = windowEvent;
+        SDL_PushEvent(&e);
+    }
+    void PushKey(SDL_Scancode scancode)
+    {
+        for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.key.windowID = SDL_GetWindowID(Window());
+            e.key.keysym.scancode = scancode;
+            SDL_PushEvent(&e);
+        }
+    }
+    std::string Title() const
+    {
+        return SDL_GetWindowTitle(Window());
+    }
+    std::string line_;
+    bool started_ = false;
+    int lastTick_ = 0;
+};
+
+TEST_F(ClientTest, OpensTheRequestedWindowAndClosingItEndsWithCode2)
+{
+    ASSERT_EQ(Start("-testing"), 0);
+    EXPECT_EQ(gFake.commands, std::vector<int>{GE_CLIENT_INIT});
+    EXPECT_EQ(gFake.args[0], 1); // testing start mode
+    ASSERT_NE(gMainWnd, 0);
+    EXPECT_EQ(Title(), "Morvale");
+    int w = 0, h = 0;
+    SDL_GetWindowSize(Window(), &w, &h);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+    EXPECT_EQ(SysGetWindowMode(), 0);
+
+    for (int i = 0; i < 3; i++)
+        ASSERT_EQ(Step(), 0);
+    Push(SDL_WINDOWEVENT_CLOSE);
+    // Closing is a message like any other: the frame still runs, then the
+    // loop ends.
+    EXPECT_EQ(Step(), 0);
+    EXPECT_EQ(gQuitCode, 2);
+    EXPECT_EQ(FrameTimes().size(), 4u);
+    EXPECT_NE(gMainWnd, 0); // left for shutdown to destroy
+    SysShutdown();
+    started_ = false;
+    EXPECT_EQ(gFake.commands.back(), GE_CLIENT_SHUTDOWN);
+    EXPECT_EQ(gMainWnd, 0);
+}
+
+TEST_F(ClientTest, QuitMessageEndsThePumpingWithoutAnotherFrame)
+{
+    ASSERT_EQ(Start(""), 0);
+    ASSERT_EQ(Step(), 0);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    EXPECT_EQ(Step(), 1);
+    EXPECT_EQ(gQuitCode, 1);
+    EXPECT_EQ(FrameTimes().size(), 1u);
+}
+
+TEST_F(ClientTest, FramePacingFollowsTheCapInCoreIni)
+{
+    struct Case {
+        const char* coreIni; // null: no file
+        int intervalMs;      // least time between ticks
+    };
+    const Case cases[] = {
+        {"[framerate]\ncap=60\n", 16},
+        {"[FrameRate] ; pacing\n  CAP = 100 ; per second\n", 10},
+        {"[framerate]\ncap=1000\n", 1},
+        {"[framerate]\ncap=9\n", 1},
+        {"[framerate]\ncap=1001\n", 1},
+        {nullptr, 5},
+        {"\x01\x02 [framerate\ncap=60\n\xff\xfe", 5},
+        {"[display]\n[framerate]\ncap=abc\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.coreIni ? c.coreIni : "no core.ini");
+        std::remove("core.ini");
+        if (c.coreIni)
+            Write("core.ini", c.coreIni);
+        FakeGameReset();
+        gFake.display = {320, 240, 32, 0, 60, 0, 0};
+        gFakeSleeps = 0;
+        // Uncapped the loop only re-reads the clock: let each reading take 1 ms.
+        gFakeStepPerRead = c.intervalMs == 1 ? 1 : 0;
+        ASSERT_EQ(Start(""), 0);
+        EXPECT_EQ(SysPaceTargetMs(), c.intervalMs);
+        for (int i = 0; i < 6; i++)
+            ASSERT_EQ(Step(), 0);
+        const std::vector<int> times = FrameTimes();
+        ASSERT_EQ(times.size(), 6u);
+        for (int t : times)
+            EXPECT_EQ(t, c.intervalMs);
+        // A capped loop waits by sleeping, an uncapped one never sleeps.
+        if (c.intervalMs > 1)
+            EXPECT_EQ(gFakeSleeps, 6);
+        else
+            EXPECT_EQ(gFakeSleeps, 0);
+        SysShutdown();
+        started_ = false;
+    }
+}
+
+TEST_F(ClientTest, TitleCountsNotificationsWhileInactive)
+{
+    ASSERT_EQ(Start(""), 0);
+    // Let the display's own focus events for the new window arrive first.
+    for (int i = 0; i < 10; i++) {
+        SDL_Delay(20);
+        ASSERT_EQ(Step(), 0);
+    }
+    Push(SDL_WINDOWEVENT_FOCUS_LOST);
+    ASSERT_EQ(Step(), 0);
+    for (int i = 0; i < 3; i++)
+        SysAddTitleNotification();
+    ASSERT_EQ(Step(), 0);
+    EXPECT_EQ(Title(), "(3) Morvale");
+    Push(SDL_WINDOWEVENT_FOCUS_GAINED);
+    ASSERT_EQ(Step(), 0);
+    EXPECT_EQ(Title(), "Morvale");
+    SysAddTitleNotification();
+    ASSERT_EQ(Step(), 0);
+    EXPECT_EQ(Title(), "Morvale");
+}
+
+TEST_F(ClientTest, DisplayChangeWaitsForTheEndOfAFrameThatIsNotSkipped)
+{
+    ASSERT_EQ(Start(""), 0);
+    SysSetDisplaySettings(800, 600, 32, 0, 60, 0, 4);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(Window(), &w, &h);
+    EXPECT_EQ(w, 640);
+    gFake.frameResult = 1; // the game skips the rest of its frames
+    ASSERT_EQ(Step(), 0);
+    SDL_GetWindowSize(Window(), &w, &h);
+    EXPECT_EQ(w, 640);
+    gFake.frameResult = 0;
+    ASSERT_EQ(Step(), 0);
+    SDL_GetWindowSize(Window(), &w, &h);
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600);
+    EXPECT_EQ(Title(), "Morvale");
+
+    // Full screen: borderless at the desktop's corner, never larger than it.
+    int dw = 0, dh = 0;
+    ASSERT_EQ(PlatGetDesktopSize(&dw, &dh), 0);
+    SysSetDisplaySettings(dw + 500, dh + 500, 32, 1, 60, 1, 0);
+    ASSERT_EQ(Step(), 0);
+    SDL_GetWindowSize(Window(), &w, &h);
+    EXPECT_EQ(w, dw);
+    EXPECT_EQ(h, dh);
+    EXPECT_TRUE(SDL_GetWindowFlags(Window()) & SDL_WINDOW_BORDERLESS);
+    EXPECT_EQ(SysGetWindowMode(), 1);
+}
+
+TEST_F(ClientTest, F7CyclesTheNetworkOverlay)
+{
+    ASSERT_EQ(Start(""), 0);
+    ASSERT_EQ(Step(), 0);
+    PushKey(SDL_SCANCODE_F7);
+    ASSERT_EQ(Step(), 0);
+    EXPECT_EQ(SysGetNetOverlayMode(), 0); // not set up: F7 does nothing
+    SysSetupNetDebug(-1, 0, 0, "font.fnt");
+    EXPECT_EQ(SysGetNetOverlayMode(), 1);
+    const int modes[] = {2, 0, 1};
+    for (int mode : modes) {
+        PushKey(SDL_SCANCODE_F7);
+        ASSERT_EQ(Step(), 0);
+        EXPECT_EQ(SysGetNetOverlayMode(), mode);
+        ASSERT_EQ(Step(), 0); // no key this frame: the mode stays
+        EXPECT_EQ(SysGetNetOverlayMode(), mode);
+    }
+}
+
+TEST_F(ClientTest, GameModuleRefusingToStartEndsStartUp)
+{
+    gFake.initResult = 1;
+    EXPECT_EQ(Start(""), 1);
+    EXPECT_EQ(gFake.commands, std::vector<int>{GE_CLIENT_INIT});
+    SysShutdown();
+}

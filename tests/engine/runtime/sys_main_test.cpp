@@ -1,0 +1,287 @@
+// Start-up, the main loop and shutdown of a dedicated server, which needs no
+// display: the game module is a recording fake, the clock is the test's own.
+#include "engine/runtime/sys_main.h"
+
+#include "engine/runtime/mod_load.h"
+#include "engine/runtime/sys_cmdline.h"
+#include "engine/runtime/sys_window.h"
+#include "engine/net/net.h"
+#include "engine/net/net_log.h"
+#include "engine/platform/plat_file.h"
+#include "engine/platform/plat_time.h"
+#include "tests/engine/runtime/fake_game_module.h"
+#include "tests/engine/net/net_test_util.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <unistd.h>
+
+TEST(ModHandshake, RefusesOtherInterfaceVersionsBeforeReadingAnything)
+{
+    for (int version : {255, 257, 0}) {
+        FakeGameReset();
+        gFake.version = version;
+        char modId[MOD_TEXT_SIZE] = "keep", title[MOD_TEXT_SIZE] = "keep", icon[MOD_TEXT_SIZE] = "keep",
+             folder[MOD_TEXT_SIZE] = "keep";
+        int dataVersion = -7;
+        EXPECT_EQ(ModLoad("", modId, &dataVersion, title, icon, folder), 1);
+        EXPECT_EQ(gFake.textsRead, 0);
+        EXPECT_EQ(gFake.engine, nullptr);
+        EXPECT_STREQ(modId, "keep");
+        EXPECT_STREQ(title, "keep");
+        EXPECT_EQ(dataVersion, -7);
+        // Nothing is bound: no command reaches the module.
+        EXPECT_EQ(ModCallGame(GE_CLIENT_FRAME, 0, 0), 1);
+        EXPECT_TRUE(gFake.commands.empty());
+    }
+}
+
+TEST(ModHandshake, CopiesTheIdentityAndHandsOverTheEngine)
+{
+    FakeGameReset();
+    gFake.title = std::string(150, 'T');
+    char modId[MOD_TEXT_SIZE], title[MOD_TEXT_SIZE], icon[MOD_TEXT_SIZE], folder[MOD_TEXT_SIZE];
+    int dataVersion = 0;
+    ASSERT_EQ(ModLoad("any name", modId, &dataVersion, title, icon, folder), 0);
+    EXPECT_EQ(std::string(title), std::string(99, 'T'));
+    EXPECT_STREQ(icon, "morvale.ico");
+    EXPECT_STREQ(modId, "morvale");
+    EXPECT_STREQ(folder, "Morvale");
+    EXPECT_EQ(dataVersion, 5379);
+    EXPECT_NE(gFake.engine, nullptr);
+    char version[MOD_TEXT_SIZE];
+    ModCopyVersionString(version);
+    EXPECT_STREQ(version, "beta21c");
+}
+
+TEST(ModHandshake, LinkedModuleIdentity)
+{
+    ModSetLinkedModule(ModGetLinkedExports());
+    char modId[MOD_TEXT_SIZE], title[MOD_TEXT_SIZE], icon[MOD_TEXT_SIZE], folder[MOD_TEXT_SIZE];
+    int dataVersion = 0;
+    ASSERT_EQ(ModLoad("", modId, &dataVersion, title, icon, folder), 0);
+    EXPECT_STREQ(title, "Morvale");
+    EXPECT_STREQ(icon, "morvale.ico");
+    EXPECT_STREQ(modId, "morvale");
+    EXPECT_EQ(dataVersion, 5379);
+    EXPECT_STREQ(folder, "Morvale");
+    // No server was started: the dedicated title keeps its plain form.
+    char name[MOD_TEXT_SIZE] = "x";
+    ModCopyServerName(name);
+    EXPECT_STREQ(name, "");
+    ModSetLinkedModule(nullptr);
+}
+
+// A dedicated server in a fresh folder, its standard input a pipe the test
+// writes to.
+class DedicatedTest : public TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        FakeGameReset();
+        gFakeNow = 1000;
+        gFakeSleeps = 0;
+        PlatSetClockHook(FakeClock, FakeSleep);
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        savedStdin_ = dup(STDIN_FILENO);
+        dup2(fds[0], STDIN_FILENO);
+        close(fds[0]);
+        input_ = fds[1];
+    }
+    void TearDown() override
+    {
+        if (input_ >= 0)
+            close(input_);
+        dup2(savedStdin_, STDIN_FILENO);
+        close(savedStdin_);
+        PlatSetClockHook(nullptr, nullptr);
+        PlatFileSetFailHook(nullptr);
+        ModSetLinkedModule(nullptr);
+        TempFolderTest::TearDown();
+    }
+    int Start(const std::string& switches)
+    {
+        line_ = switches;
+        SysSplitCommandLine(line_.data());
+        return SysInit();
+    }
+    void Type(const std::string& text)
+    {
+        ASSERT_EQ(write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+    void EndInput()
+    {
+        close(input_);
+        input_ = -1;
+    }
+    void Run(int steps)
+    {
+        for (int i = 0; i < steps && gQuitCode == 0; i++)
+            ASSERT_EQ(SysLoopStep(&lastTick_), 0);
+    }
+    int Count(int command) const
+    {
+        return static_cast<int>(std::count(gFake.commands.begin(), gFake.commands.end(), command));
+    }
+    std::string line_;
+    int input_ = -1;
+    int savedStdin_ = -1;
+    int lastTick_ = 0;
+};
+
+TEST_F(DedicatedTest, ConsoleLinesReachTheGameAndStdoutAndSigtermQuits)
+{
+    ASSERT_EQ(Start("-dedicated 0 -log"), 0);
+    EXPECT_EQ(gQuitCode, 0);
+    EXPECT_EQ(gFake.commands, std::vector<int>{GE_DED_INIT});
+    EXPECT_EQ(SysPaceTargetMs(), 5);
+    lastTick_ = SysGetTimeMs();
+
+    testing::internal::CaptureStdout();
+    Type("status\n   \n\nkick ");
+    Run(3);
+    Type("rider 7\r\n" + std::string(150, 'x') + "\n");
+    Run(3);
+    EndInput();
+    // End of input neither quits nor stops the server.
+    Run(5);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(gQuitCode, 0);
+    EXPECT_EQ(gFake.consoleLines,
+              (std::vector<std::string>{"status", "   ", "kick rider 7", std::string(99, 'x')}));
+    EXPECT_EQ(out, "status\n   \nkick rider 7\n" + std::string(99, 'x') + "\n");
+    // Every frame waited the 5 ms of a dedicated server.
+    for (size_t i = 0; i < gFake.commands.size(); i++) {
+        if (gFake.commands[i] == GE_DED_FRAME) {
+            EXPECT_EQ(gFake.args[i], 5);
+        }
+    }
+    EXPECT_EQ(Count(GE_DED_FRAME), 11);
+
+    // SIGTERM is the console's Quit button: the frame in hand completes.
+    raise(SIGTERM);
+    Run(1);
+    EXPECT_EQ(gQuitCode, 1);
+    EXPECT_EQ(Count(GE_DED_FRAME), 12);
+    SysShutdown();
+    EXPECT_EQ(gFake.commands.back(), GE_DED_SHUTDOWN);
+    EXPECT_EQ(Count(GE_CLIENT_SHUTDOWN), 0);
+}
+
+TEST_F(DedicatedTest, NetstatsGetsItsHeaderAtOnceAndALineEachSecond)
+{
+    ASSERT_EQ(Start("-dedicated 0 -netstats"), 0);
+    EXPECT_EQ(Read("netstats.txt"), "\"Receive Rate\",\"Send Rate\"\n\n");
+    lastTick_ = SysGetTimeMs();
+    Run(200); // 1000 ms: not yet over a second
+    EXPECT_EQ(Read("netstats.txt"), "\"Receive Rate\",\"Send Rate\"\n\n");
+    Run(1);
+    EXPECT_EQ(Read("netstats.txt"), "\"Receive Rate\",\"Send Rate\"\n\n\"0\",\"0\"\n");
+    Run(201);
+    EXPECT_EQ(Read("netstats.txt"), "\"Receive Rate\",\"Send Rate\"\n\n\"0\",\"0\"\n\"0\",\"0\"\n");
+    SysShutdown();
+}
+
+TEST_F(DedicatedTest, NetlogWritesALineForEveryPacket)
+{
+    ASSERT_EQ(Start("-dedicated 0 -netlog"), 0);
+    lastTick_ = SysGetTimeMs();
+    Run(2);
+    // A client and a dual-stack server of the network layer that start-up
+    // brought up, one datagram each way of the exchange logged as they go.
+    const int server = SockOpen(0, SOCK_KIND_UDP6_CIPHER);
+    const int client = SockOpen(0, SOCK_KIND_UDP4_CIPHER);
+    const std::string serverPort = std::to_string(NetTestBoundPort(server));
+    const std::string clientPort = std::to_string(NetTestBoundPort(client));
+    NetAddress to;
+    ASSERT_EQ(SockParseAddress("127.0.0.1", &to), 1);
+    SockSetAddressPort(&to, NetTestBoundPort(server));
+    SockSetPeer(client, &to);
+    const NetTestBytes ping = NetTestInts({NET_MSG_SERVERPING, 5});
+    ASSERT_EQ(SockSend(client, ping.data(), 8), 8);
+    NetLogPacket(NET_CHANNEL_CLIENT, NET_DIR_SENT, client, ping.data(), 8, 1, 4);
+    const NetTestBytes entity = NetTestInts({NET_MSG_CLIENT_DATA, 1, 2});
+    NetLogPacket(NET_CHANNEL_CLIENT, NET_DIR_SENT, client, entity.data(), 12, 1, 4); // never logged
+    uint8_t buf[NET_MAX_DATAGRAM];
+    ASSERT_EQ(RecvWait(server, buf, sizeof(buf)), 8);
+    NetLogPacket(NET_CHANNEL_SERVER, NET_DIR_RECEIVED, server, buf, 8, 0, 3);
+    const std::string time = std::to_string(NetGetTime());
+    const std::string expected = "client SERVERPING (8) >> [1] 127.0.0.1:" + serverPort +
+                                 " | " + time + "\nserver SERVERPING (8) << [::ffff:127.0.0.1]:" +
+                                 clientPort + " | " + time + "\n";
+    EXPECT_EQ(Read("netlog.txt"), "");
+    Run(1);
+    EXPECT_EQ(Read("netlog.txt"), expected);
+    Run(3); // each record is written once
+    EXPECT_EQ(Read("netlog.txt"), expected);
+    SysShutdown();
+}
+
+TEST_F(DedicatedTest, QuitFromTheGameEndsAfterTheFrame)
+{
+    gFake.quitAtFrame = 3;
+    ASSERT_EQ(Start("-dedicated 54300"), 0);
+    lastTick_ = SysGetTimeMs();
+    Run(10);
+    EXPECT_EQ(gQuitCode, 1);
+    EXPECT_EQ(Count(GE_DED_FRAME), 3);
+    SysShutdown();
+}
+
+TEST_F(DedicatedTest, StartUpFailures)
+{
+    gFake.initResult = 1;
+    EXPECT_EQ(Start("-dedicated 0"), 1);
+    EXPECT_EQ(gFake.commands, std::vector<int>{GE_DED_INIT});
+    SysShutdown();
+
+    FakeGameReset();
+    gFake.version = 255;
+    EXPECT_EQ(Start("-dedicated 0"), 1);
+    EXPECT_TRUE(gFake.commands.empty());
+}
+
+TEST_F(DedicatedTest, RemoteAdministrationActsLikeTheConsole)
+{
+    ASSERT_EQ(Start("-dedicated 0"), 0);
+    testing::internal::CaptureStdout();
+    SysConsoleCallback(1, "restart");
+    SysConsoleCallback(1, "");
+    SysConsoleCallback(7, "ignored");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "restart\n");
+    EXPECT_EQ(gFake.consoleLines, std::vector<std::string>{"restart"});
+    EXPECT_EQ(gQuitCode, 0);
+    SysConsoleCallback(0, nullptr);
+    EXPECT_EQ(gQuitCode, 1);
+    SysShutdown();
+}
+
+static int FailEveryWrite(int op, const char*)
+{
+    return op == PLAT_FILE_OPEN_WRITE;
+}
+
+TEST_F(DedicatedTest, ConsolePrintsGoToTheTextLogAndOverlongLinesAreRefused)
+{
+    ASSERT_EQ(Start("-dedicated 0"), 0);
+    ASSERT_EQ(SysLogOpen("server_log.txt"), 0);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(SysConsolePrint("Rider \x1b]0;owned\x07 joined"), 0);
+    EXPECT_EQ(SysConsolePrint(std::string(32766, 'x').c_str()), 1);
+    EXPECT_EQ(SysConsolePrint("caf\xE9"), 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    // Control characters never reach the terminal; the text log keeps the text.
+    EXPECT_EQ(out, "Rider ?]0;owned? joined\ncaf\xC3\xA9\n");
+    EXPECT_EQ(SysLogOpen(""), 0);
+    EXPECT_EQ(Read("server_log.txt"), "Rider \x1b]0;owned\x07 joined\ncaf\xE9\n");
+    PlatFileSetFailHook(FailEveryWrite);
+    EXPECT_EQ(SysLogOpen("other.txt"), 1);
+    EXPECT_EQ(gTextLog, nullptr);
+    SysShutdown();
+}
