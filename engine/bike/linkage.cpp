@@ -365,7 +365,7 @@ int VehLinkageRatioTable(const BikeGeometry* g, float pivotFraction, float swing
                          float rod, float table[LINKAGE_RATIO_STEPS])
 {
     const float S = g->rearLength;
-    float angles[LINKAGE_RATIO_STEPS + 1];
+    float angles[LINKAGE_RATIO_STEPS + 1] = {};
     bool solved[LINKAGE_RATIO_STEPS + 1];
     for (int i = 0; i <= LINKAGE_RATIO_STEPS; i++) {
         const float extension = extensionOffset + S * (1.0f - static_cast<float>(i) / kSteps);
