@@ -24,7 +24,8 @@ TrackMarker gMarker;
 int MarkerFile(char* path, char* section, int sectionSize)
 {
     const ServerData& data = gCliServerData;
-    if (data.trackId[0] == '\0') // no race world: no track to keep a marker for
+    // No race world or no profile: nowhere to keep a marker.
+    if (data.trackId[0] == '\0' || gProfileName[0] == '\0')
         return 1;
     const int n = data.layoutId[0] != '\0'
                       ? std::snprintf(section, static_cast<size_t>(sectionSize), "%.*s/%.*s",

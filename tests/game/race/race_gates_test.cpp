@@ -11,7 +11,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <string>
+
+// The game's reading of the engine's track-point record must match it.
+static_assert(sizeof(TrackGroundPoint) == sizeof(SurfaceContact));
+static_assert(offsetof(TrackGroundPoint, height) == offsetof(SurfaceContact, height));
+static_assert(offsetof(TrackGroundPoint, value) == offsetof(SurfaceContact, value));
+static_assert(offsetof(TrackGroundPoint, direction) == offsetof(SurfaceContact, direction));
+static_assert(offsetof(TrackGroundPoint, lateral) == offsetof(SurfaceContact, lateral));
 
 namespace {
 

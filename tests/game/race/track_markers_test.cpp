@@ -174,6 +174,11 @@ TEST_F(TrackMarkers, EachTrackAndLayoutKeepsItsOwnMarker)
         EXPECT_EQ(Press(1, 100, FacingX(0, 0, 0), out), 1) << c.layout;
         EXPECT_EQ(out[0], c.x);
     }
+    // Without a race world there is no section to keep it in.
+    UseTrack("", "");
+    const int writes = FakeEngineCountOf(EC_INI_WRITE_FLOAT);
+    MrkSave();
+    EXPECT_EQ(FakeEngineCountOf(EC_INI_WRITE_FLOAT), writes);
 }
 
 TEST_F(TrackMarkers, AMarkerNeedsAllFourKeys)
