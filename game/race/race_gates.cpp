@@ -1,0 +1,210 @@
+// Gates every 10 m of centre line and the tracker that follows the rider
+// through them.
+#include "game/race/race_gates.h"
+
+#include "engine/core/intersect.h"
+#include "engine/core/mem.h"
+#include "game/race/track_scene_seams.h"
+#include "interface/engine_call.h"
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+GateTracker gGates = {0, nullptr, {0, 0, 0}, 0, 0, 0, 0, -1, 0, -1, 0};
+
+namespace {
+
+constexpr int kWorld = 1;             // the client's race world
+constexpr float kGateSpacing = 10.0f; // metres of centre line per gate
+constexpr int kEdgeTries = 5;
+constexpr float kEdgeStep = 0.01f;    // inward, per failed try
+
+// The ground at a track position of the main centre line: 0 with the point.
+int QueryGround(float distance, float lateral, TrackGroundPoint* point)
+{
+    std::memset(point, 0, sizeof(*point));
+    return EngPhyTrackLayerQuery(kWorld, 0, distance, lateral, point);
+}
+
+// Finds one edge of a gate, stepping inward (by step) while the ground is not
+// found there: 0 with the point and the lateral that found it.
+int FindEdge(float distance, float* lateral, float step, Vec3* edge)
+{
+    for (int i = 0; i < kEdgeTries; i++, *lateral += step) {
+        TrackGroundPoint point;
+        if (QueryGround(distance, *lateral, &point) == 0) {
+            Vec3Set(edge, point.x, point.height, point.z);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+void BuildGate(Gate* gate, float distance)
+{
+    gate->distance = distance;
+    const int* lines = gTrackSceneState.lines;
+    // A line that cannot be evaluated gives no edge, like ground that is
+    // never found.
+    gate->invalid = EngTlnEval(lines[TSC_LINE_CHECK_LEFT], distance, &gate->leftLateral) != 0 ||
+                    EngTlnEval(lines[TSC_LINE_CHECK_RIGHT], distance, &gate->rightLateral) != 0;
+    if (gate->invalid)
+        return;
+    gate->invalid = FindEdge(distance, &gate->leftLateral, kEdgeStep, &gate->left) != 0 ||
+                    FindEdge(distance, &gate->rightLateral, -kEdgeStep, &gate->right) != 0;
+}
+
+// Which side of the gate line q lies on: positive ahead of the gate (the
+// forward direction), negative behind it, along the gate's normal
+// (-(right.z - left.z), right.x - left.x) in the ground plane.
+float GateSide(const Gate& gate, const Vec3* q)
+{
+    const float nx = -(gate.right.z - gate.left.z);
+    const float nz = gate.right.x - gate.left.x;
+    return nx * (q->x - gate.left.x) + nz * (q->z - gate.left.z);
+}
+
+// The fraction across gate i at which the move from a to b crosses it
+// forward; 1 when it does not.
+int CrossesForward(const Gate& gate, const Vec3* a, const Vec3* b, float* fraction)
+{
+    float s, t;
+    if (MthSegIntersect2D(a, b, &gate.left, &gate.right, &s, &t) != 0) // nearly parallel
+        return 1;
+    if (s < 0 || s > 1 || t < 0 || t > 1)
+        return 1;
+    if (!(GateSide(gate, b) > 0 && GateSide(gate, a) < 0))
+        return 1;
+    *fraction = t;
+    return 0;
+}
+
+// The valid gate before gate i, wrapping from the first gate to the last.
+int PreviousValidGate(int i)
+{
+    int k = i;
+    for (int step = 0; step < gGates.count; step++) {
+        k = k == 0 ? gGates.count - 1 : k - 1;
+        if (!gGates.gates[k].invalid)
+            break;
+    }
+    return k;
+}
+
+// A gate counts when it is the first one, or the one right after the gate
+// held before (invalid gates skipped): gates advance one at a time, in
+// order, so short cuts and riding backwards gain nothing.
+void Advance(int* held, float* heldFraction, int i, int before, float fraction)
+{
+    if (*held == -1 || *held == before) {
+        *held = i;
+        *heldFraction = fraction;
+    }
+}
+
+} // namespace
+
+int GateBuild()
+{
+    GateFree();
+    float length = 0;
+    if (gTrackSceneState.checkLinesPresent && EngPhyTrackGetCentreLength(kWorld, &length) == 0 && length > 0) {
+        const float count = std::ceil(length / kGateSpacing);
+        // A length no track has would overflow the block size: no gates.
+        if (count <= static_cast<float>(INT_MAX / static_cast<int>(sizeof(Gate)))) {
+            const int n = static_cast<int>(count);
+            gGates.gates = static_cast<Gate*>(MemAlloc(n * static_cast<int>(sizeof(Gate))));
+            if (gGates.gates) {
+                gGates.count = n;
+                const float spacing = length / static_cast<float>(n);
+                for (int i = 0; i < n; i++)
+                    BuildGate(&gGates.gates[i], static_cast<float>(i) * spacing);
+            }
+        }
+    }
+    return GateReset();
+}
+
+int GateFree()
+{
+    MemFree(gGates.gates);
+    std::memset(&gGates, 0, sizeof(gGates));
+    gGates.crossed = -1;
+    gGates.committed = -1;
+    return 0;
+}
+
+int GateReset()
+{
+    gGates.lastPositionKnown = 0;
+    gGates.fallbackKnown = 0;
+    gGates.crossed = -1;
+    gGates.committed = -1;
+    return 0;
+}
+
+int GateTrack(const Vec3* p, float distance, float lateral, int mayCommit)
+{
+    if (gGates.count == 0) {
+        // Only ground of the main line (zone 0) makes a point to come back to.
+        TrackGroundPoint point;
+        if (QueryGround(distance, lateral, &point) == 0 && point.value == 0 && mayCommit) {
+            gGates.fallbackDistance = distance;
+            gGates.fallbackLateral = lateral;
+            gGates.fallbackKnown = 1;
+        }
+        return 0;
+    }
+    if (gGates.lastPositionKnown) {
+        for (int i = 0; i < gGates.count; i++) {
+            const Gate& gate = gGates.gates[i];
+            float fraction;
+            if (gate.invalid || CrossesForward(gate, &gGates.lastPosition, p, &fraction) != 0)
+                continue;
+            const int before = PreviousValidGate(i);
+            Advance(&gGates.crossed, &gGates.crossedFraction, i, before, fraction);
+            if (mayCommit)
+                Advance(&gGates.committed, &gGates.committedFraction, i, before, fraction);
+            break;
+        }
+    }
+    gGates.lastPosition = *p;
+    gGates.lastPositionKnown = 1;
+    return 0;
+}
+
+int GateGetResetPoint(float* distance, float* lateral)
+{
+    *distance = 0;
+    *lateral = 0;
+    if (gGates.count == 0) {
+        if (!gGates.fallbackKnown)
+            return 1;
+        *distance = gGates.fallbackDistance;
+        *lateral = gGates.fallbackLateral;
+        return 0;
+    }
+    if (gGates.committed < 0)
+        return 1;
+    const Gate& gate = gGates.gates[gGates.committed];
+    *distance = gate.distance;
+    *lateral = gate.leftLateral + gGates.committedFraction * (gate.rightLateral - gate.leftLateral);
+    return 0;
+}
+
+int GateCommit()
+{
+    gGates.committed = gGates.crossed;
+    gGates.committedFraction = gGates.crossedFraction;
+    gGates.lastPositionKnown = 0;
+    return 0;
+}
+
+int GateRevert()
+{
+    gGates.crossed = gGates.committed;
+    gGates.crossedFraction = gGates.committedFraction;
+    gGates.lastPositionKnown = 0;
+    return 0;
+}

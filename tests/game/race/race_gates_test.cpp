@@ -1,0 +1,479 @@
+// The gate tracker on a scripted straight track, where every number is
+// known, and on the demo circuit as the physics layer serves it.
+#include "game/race/race_gates.h"
+
+#include "engine/physics/phys_track.h"
+#include "engine/physics/phys_world.h"
+#include "game/race/track_scene_seams.h"
+#include "interface/engine_call.h"
+#include "tests/fake_engine/fake_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <string>
+
+// The game's reading of the engine's track-point record must match it.
+static_assert(sizeof(TrackGroundPoint) == sizeof(SurfaceContact));
+static_assert(offsetof(TrackGroundPoint, height) == offsetof(SurfaceContact, height));
+static_assert(offsetof(TrackGroundPoint, value) == offsetof(SurfaceContact, value));
+static_assert(offsetof(TrackGroundPoint, direction) == offsetof(SurfaceContact, direction));
+static_assert(offsetof(TrackGroundPoint, lateral) == offsetof(SurfaceContact, lateral));
+
+namespace {
+
+// ---- A scripted straight track ----
+//
+// The centre line runs along +z from the origin, so the track position
+// (d, l) is the world point (l, 0, d); the check lines lie at -5 (left) and
+// +5 (right); the ground is everywhere unless a test takes it away.
+constexpr int kLeftLine = 7, kRightLine = 8;
+
+struct Straight {
+    float length = 100;
+    int lengthResult = 0;
+    // Queries at this distance fail while the lateral is below the limit (the
+    // left edge) or above it (the right edge); the limit is left out of reach
+    // to take the whole edge away.
+    float holeDistance = -1;
+    float holeLeftBelow = -100, holeRightAbove = 100;
+    int zone = 0;
+    int queryResult = 0; // scripted failure of every query
+} gStraight;
+
+int CentreLength(const FakeCall* call)
+{
+    *static_cast<float*>(const_cast<void*>(call->slots[1].p)) = gStraight.length;
+    return gStraight.lengthResult;
+}
+
+int Eval(const FakeCall* call)
+{
+    const int line = call->slots[0].i;
+    float* lateral = static_cast<float*>(const_cast<void*>(call->slots[2].p));
+    *lateral = 0;
+    if (line == kLeftLine)
+        *lateral = -5;
+    else if (line == kRightLine)
+        *lateral = 5;
+    else
+        return 1;
+    return 0;
+}
+
+int Ground(const FakeCall* call)
+{
+    const float d = call->slots[2].f, l = call->slots[3].f;
+    auto* point = static_cast<TrackGroundPoint*>(const_cast<void*>(call->slots[4].p));
+    if (gStraight.queryResult != 0)
+        return gStraight.queryResult;
+    if (std::fabs(d - gStraight.holeDistance) < 0.001f &&
+        (l < gStraight.holeLeftBelow || l > gStraight.holeRightAbove))
+        return 1;
+    point->x = l;
+    point->height = 0.5f;
+    point->z = d;
+    point->value = gStraight.zone;
+    return 0;
+}
+
+class StraightGates : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gStraight = Straight{};
+        FakeEngineStart();
+        FakeEngineSetHandler(EC_PHY_TRACK_GET_CENTRE_LENGTH, CentreLength);
+        FakeEngineSetHandler(EC_TLN_EVAL, Eval);
+        FakeEngineSetHandler(EC_PHY_TRACK_LAYER_QUERY, Ground);
+        gTrackSceneState = TrackSceneState{};
+        gTrackSceneState.lines[TSC_LINE_CHECK_LEFT] = kLeftLine;
+        gTrackSceneState.lines[TSC_LINE_CHECK_RIGHT] = kRightLine;
+        gTrackSceneState.checkLinesPresent = 1;
+    }
+    void TearDown() override
+    {
+        GateFree();
+        FakeEngineStop();
+    }
+    // Rides from track position (from, x) to (to, x) in one frame, first
+    // going to the start well beside the gates.
+    static void Ride(float from, float to, int mayCommit = 1, float x = 0)
+    {
+        if (gGates.lastPositionKnown) {
+            const Vec3 out{100, 0, gGates.lastPosition.z}, along{100, 0, from};
+            GateTrack(&out, out.z, 100, mayCommit);
+            GateTrack(&along, along.z, 100, mayCommit);
+        }
+        const Vec3 a{x, 0, from}, b{x, 0, to};
+        GateTrack(&a, from, x, mayCommit);
+        GateTrack(&b, to, x, mayCommit);
+    }
+};
+
+} // namespace
+
+TEST_F(StraightGates, CountAndSpacingFollowTheCentreLine)
+{
+    struct Case {
+        float length;
+        int result;
+        int present;
+        int count;
+        float spacing;
+    };
+    const Case cases[] = {
+        {1234, 0, 1, 124, 9.952f}, {100, 0, 1, 10, 10}, {5, 0, 1, 1, 5}, {10.001f, 0, 1, 2, 5.0005f},
+        {0, 0, 1, 0, 0},           {100, 1, 1, 0, 0},   {100, 0, 0, 0, 0}, // no length, no check lines
+    };
+    for (const Case& c : cases) {
+        gStraight.length = c.length;
+        gStraight.lengthResult = c.result;
+        gTrackSceneState.checkLinesPresent = c.present;
+        ASSERT_EQ(GateBuild(), 0);
+        ASSERT_EQ(gGates.count, c.count) << c.length;
+        if (c.count > 1) {
+            EXPECT_NEAR(gGates.gates[1].distance, c.spacing, 0.0005f) << c.length;
+        }
+        for (int i = 0; i < c.count; i++) {
+            const Gate& g = gGates.gates[i];
+            ASSERT_FALSE(g.invalid);
+            EXPECT_FLOAT_EQ(g.distance, static_cast<float>(i) * (c.length / static_cast<float>(c.count)));
+            EXPECT_EQ(g.leftLateral, -5);
+            EXPECT_EQ(g.rightLateral, 5);
+            EXPECT_EQ(g.left.x, -5);
+            EXPECT_EQ(g.left.y, 0.5f);
+            EXPECT_EQ(g.right.z, g.distance);
+        }
+        // Always left reset, whatever was built.
+        EXPECT_EQ(gGates.crossed, -1);
+        EXPECT_EQ(gGates.committed, -1);
+        EXPECT_EQ(gGates.lastPositionKnown, 0);
+    }
+    GateFree();
+    EXPECT_EQ(gGates.count, 0);
+    EXPECT_EQ(gGates.gates, nullptr);
+}
+
+TEST_F(StraightGates, EdgesStepInwardUpToFiveQueries)
+{
+    struct Case {
+        float leftBelow, rightAbove; // where the ground of gate 3 begins and ends
+        bool valid;
+        float left, right;
+    };
+    const Case cases[] = {
+        {-4.965f, 100, true, -4.96f, 5},   // four misses on the left, the fifth finds ground
+        {-4.955f, 100, false, 0, 0},       // five misses: no left edge
+        {-100, 4.965f, true, -5, 4.96f},   // the right edge steps the other way
+        {-100, 4.955f, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        gStraight.holeDistance = 30;
+        gStraight.holeLeftBelow = c.leftBelow;
+        gStraight.holeRightAbove = c.rightAbove;
+        ASSERT_EQ(GateBuild(), 0);
+        ASSERT_EQ(gGates.count, 10);
+        const Gate& g = gGates.gates[3];
+        EXPECT_EQ(!g.invalid, c.valid) << c.leftBelow << " " << c.rightAbove;
+        if (c.valid) {
+            EXPECT_NEAR(g.leftLateral, c.left, 1e-4f);
+            EXPECT_NEAR(g.rightLateral, c.right, 1e-4f);
+            EXPECT_NEAR(g.left.x, c.left, 1e-4f);
+            EXPECT_NEAR(g.right.x, c.right, 1e-4f);
+        }
+        EXPECT_FALSE(gGates.gates[2].invalid);
+        EXPECT_FALSE(gGates.gates[4].invalid);
+    }
+    // Every query failing leaves every gate invalid, and nothing ever counts.
+    gStraight.queryResult = 1;
+    ASSERT_EQ(GateBuild(), 0);
+    for (int i = 0; i < gGates.count; i++)
+        EXPECT_TRUE(gGates.gates[i].invalid);
+    Ride(5, 15);
+    EXPECT_EQ(gGates.crossed, -1);
+}
+
+TEST_F(StraightGates, GatesCountForwardInOrderOnly)
+{
+    ASSERT_EQ(GateBuild(), 0);
+    float d, l;
+    EXPECT_EQ(GateGetResetPoint(&d, &l), 1);
+
+    // The first position is only recorded.
+    const Vec3 start{2.5f, 0, 15};
+    GateTrack(&start, 15, 2.5f, 1);
+    EXPECT_EQ(gGates.crossed, -1);
+
+    struct Step {
+        float from, to;
+        int mayCommit;
+        int crossed, committed;
+        const char* what;
+    };
+    const Step steps[] = {
+        {15, 25, 1, 2, 2, "the first gate crossed counts whichever it is"},
+        {25, 35, 1, 3, 3, "the next gate"},
+        {35, 25, 1, 3, 3, "backwards through gate 3"},
+        {25, 35, 1, 3, 3, "forwards through gate 3 again: not the gate after the last one"},
+        {45, 55, 1, 3, 3, "gate 5 out of order (a short cut)"},
+        {35, 45, 0, 4, 3, "without may-commit only the crossed gate moves"},
+        {45, 55, 1, 5, 3, "the committed gate waits for the gate after its own"},
+        {35, 45, 1, 5, 4, "gate 4 again: now it commits"},
+        {45, 55, 1, 5, 5, ""},
+        {55, 65, 1, 6, 6, ""},
+        {85, 95, 1, 6, 6, "gate 9 out of order"},
+        {65, 75, 1, 7, 7, ""},
+        {75, 85, 1, 8, 8, ""},
+        {85, 95, 1, 9, 9, ""},
+        {-1, 1, 1, 0, 0, "gate 0 after the last gate: the lap wraps"},
+        {5, 15, 1, 1, 1, ""},
+        {15, 25, 0, 2, 1, ""},
+    };
+    for (const Step& s : steps) {
+        Ride(s.from, s.to, s.mayCommit, 2.5f);
+        EXPECT_EQ(gGates.crossed, s.crossed) << s.from << " -> " << s.to << ": " << s.what;
+        EXPECT_EQ(gGates.committed, s.committed) << s.from << " -> " << s.to << ": " << s.what;
+    }
+    // The reset point lies where the rider crossed: 3/4 across gate 1.
+    ASSERT_EQ(GateGetResetPoint(&d, &l), 0);
+    EXPECT_FLOAT_EQ(d, 10);
+    EXPECT_FLOAT_EQ(l, 2.5f);
+
+    EXPECT_EQ(GateReset(), 0);
+    EXPECT_EQ(GateGetResetPoint(&d, &l), 1);
+    EXPECT_EQ(d, 0);
+    EXPECT_EQ(l, 0);
+}
+
+TEST_F(StraightGates, OnlyARealCrossingCounts)
+{
+    ASSERT_EQ(GateBuild(), 0);
+    struct Move {
+        Vec3 a, b;
+        bool counts;
+        const char* what;
+    };
+    const Move moves[] = {
+        {{0, 0, 9}, {0, 0, 11}, true, "straight through"},
+        {{-4.9f, 0, 9}, {-4.9f, 0, 11}, true, "at the left edge"},
+        {{-6, 0, 9}, {-6, 0, 11}, false, "beside the gate"},
+        {{0, 0, 9}, {0, 0, 9.9f}, false, "short of the gate"},
+        {{-6, 0, 9.9999f}, {6, 0, 10.0001f}, false, "nearly along the gate line"},
+        {{0, 0, 10}, {0, 0, 11}, false, "starting on the gate line"},
+        {{-3, 0, 8}, {3, 0, 12}, true, "slanting"},
+    };
+    for (const Move& m : moves) {
+        GateReset();
+        GateTrack(&m.a, m.a.z, m.a.x, 1);
+        GateTrack(&m.b, m.b.z, m.b.x, 1);
+        EXPECT_EQ(gGates.crossed == 1, m.counts) << m.what;
+    }
+}
+
+TEST_F(StraightGates, AnInvalidGateIsSteppedOver)
+{
+    gStraight.holeDistance = 40;
+    gStraight.holeLeftBelow = 10; // no ground at all across d = 40
+    ASSERT_EQ(GateBuild(), 0);
+    ASSERT_TRUE(gGates.gates[4].invalid);
+    Ride(25, 35);
+    ASSERT_EQ(gGates.crossed, 3);
+    Ride(35, 45);
+    EXPECT_EQ(gGates.crossed, 3); // gate 4 is not there
+    Ride(45, 55);
+    EXPECT_EQ(gGates.crossed, 5);
+    EXPECT_EQ(gGates.committed, 5);
+
+    // With gate 0 invalid, the lap wraps from gate 9 straight to gate 1.
+    gStraight.holeDistance = 0;
+    ASSERT_EQ(GateBuild(), 0);
+    ASSERT_TRUE(gGates.gates[0].invalid);
+    Ride(85, 95);
+    Ride(-1, 1);
+    EXPECT_EQ(gGates.crossed, 9);
+    Ride(5, 15);
+    EXPECT_EQ(gGates.crossed, 1);
+}
+
+TEST_F(StraightGates, CommitAndRevertMoveOneGateOntoTheOther)
+{
+    ASSERT_EQ(GateBuild(), 0);
+    Ride(15, 25, 1, -2.5f);      // both at gate 2, 1/4 across
+    Ride(25, 35, 0, 2.5f);       // crossed gate 3, 3/4 across
+    ASSERT_EQ(gGates.committed, 2);
+    float d, l;
+    ASSERT_EQ(GateGetResetPoint(&d, &l), 0);
+    EXPECT_FLOAT_EQ(d, 20);
+    EXPECT_FLOAT_EQ(l, -2.5f);
+
+    GateCommit();
+    EXPECT_EQ(gGates.committed, 3);
+    ASSERT_EQ(GateGetResetPoint(&d, &l), 0);
+    EXPECT_FLOAT_EQ(d, 30);
+    EXPECT_FLOAT_EQ(l, 2.5f);
+    // The bike was placed elsewhere: the next frame only records where.
+    EXPECT_EQ(gGates.lastPositionKnown, 0);
+    const Vec3 there{0, 0, 39}, past{0, 0, 41};
+    GateTrack(&past, 41, 0, 0);
+    EXPECT_EQ(gGates.crossed, 3);
+    GateTrack(&there, 39, 0, 0);
+    GateTrack(&past, 41, 0, 0);
+    EXPECT_EQ(gGates.crossed, 4);
+    EXPECT_EQ(gGates.committed, 3);
+
+    // Reset to the guide point: the crossed gate goes back to the committed one.
+    GateRevert();
+    EXPECT_EQ(gGates.crossed, 3);
+    EXPECT_EQ(gGates.crossedFraction, 0.75f);
+    EXPECT_EQ(gGates.lastPositionKnown, 0);
+}
+
+TEST_F(StraightGates, WithoutGatesTheLastGoodTrackPositionIsTheResetPoint)
+{
+    gTrackSceneState.checkLinesPresent = 0;
+    ASSERT_EQ(GateBuild(), 0);
+    ASSERT_EQ(gGates.count, 0);
+    float d, l;
+    EXPECT_EQ(GateGetResetPoint(&d, &l), 1);
+
+    struct Frame {
+        float d, l;
+        int zone, queryResult, mayCommit;
+        float resetD, resetL;
+    };
+    const Frame frames[] = {
+        {10, 1, 0, 0, 1, 10, 1},
+        {20, 2, 1, 0, 1, 10, 1}, // not on the main line's ground
+        {30, 3, 0, 1, 1, 10, 1}, // no ground there
+        {40, 4, 0, 0, 0, 10, 1}, // the rider's state forbids it
+        {50, 5, 0, 0, 1, 50, 5},
+    };
+    for (const Frame& f : frames) {
+        gStraight.zone = f.zone;
+        gStraight.queryResult = f.queryResult;
+        const Vec3 p{f.l, 0, f.d};
+        GateTrack(&p, f.d, f.l, f.mayCommit);
+        ASSERT_EQ(GateGetResetPoint(&d, &l), 0);
+        EXPECT_EQ(d, f.resetD);
+        EXPECT_EQ(l, f.resetL);
+        EXPECT_EQ(gGates.lastPositionKnown, 0);
+    }
+    const FakeCall* query = FakeEngineLastCall(EC_PHY_TRACK_LAYER_QUERY);
+    ASSERT_NE(query, nullptr);
+    EXPECT_EQ(query->slots[0].i, 1); // world 1
+    EXPECT_EQ(query->slots[1].i, 0); // the main centre line
+    GateReset();
+    EXPECT_EQ(GateGetResetPoint(&d, &l), 1);
+}
+
+// ---- The demo circuit ----
+
+namespace {
+
+const std::string kDemoDir = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/";
+
+class DemoGates : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(PhyInit(2, nullptr), 0);
+        ASSERT_EQ(SrfOpen(&PhyWorldGet(1)->surface, (kDemoDir + "morvalepark.trp").c_str(), nullptr, nullptr,
+                          nullptr, nullptr, 0, 0),
+                  0)
+            << "run the build first: the demo circuit is generated into " << kDemoDir;
+        FakeEngineStart();
+        for (int op : {EC_PHY_TRACK_GET_CENTRE_LENGTH, EC_PHY_TRACK_LAYER_QUERY, EC_PHY_TRACK_LOAD_LINE, EC_TLN_EVAL,
+                       EC_TLN_FREE})
+            FakeEnginePassThrough(op);
+        gTrackSceneState = TrackSceneState{};
+        int* lines = gTrackSceneState.lines;
+        ASSERT_EQ(EngPhyTrackLoadLine(1, &lines[TSC_LINE_CHECK_LEFT], (kDemoDir + "checkleft.tl").c_str(), 0, 1), 0);
+        ASSERT_EQ(EngPhyTrackLoadLine(1, &lines[TSC_LINE_CHECK_RIGHT], (kDemoDir + "checkright.tl").c_str(), 0, 1), 0);
+        gTrackSceneState.checkLinesPresent = 1;
+        ASSERT_EQ(EngPhyTrackGetCentreLength(1, &length_), 0);
+    }
+    void TearDown() override
+    {
+        GateFree();
+        EngTlnFree(gTrackSceneState.lines[TSC_LINE_CHECK_LEFT]);
+        EngTlnFree(gTrackSceneState.lines[TSC_LINE_CHECK_RIGHT]);
+        gTrackSceneState = TrackSceneState{};
+        FakeEngineStop();
+        PhyShutdown();
+    }
+    // The world point on the centre line at distance d.
+    static Vec3 Centre(float d)
+    {
+        SurfaceContact c{};
+        EXPECT_EQ(PhyTrackLayerQuery(1, 0, d, 0, &c), 0) << d;
+        return Vec3{c.x, c.height, c.z};
+    }
+    // Rides along the centre line from distance a to b in one frame.
+    static void Ride(float a, float b, int mayCommit = 1)
+    {
+        const Vec3 from = Centre(a), to = Centre(b);
+        GateTrack(&from, a, 0, mayCommit);
+        GateTrack(&to, b, 0, mayCommit);
+    }
+    float length_ = 0;
+};
+
+} // namespace
+
+TEST_F(DemoGates, GatesEveryTenMetresBetweenTheCheckLines)
+{
+    ASSERT_GT(length_, 1000);
+    ASSERT_EQ(GateBuild(), 0);
+    const int n = static_cast<int>(std::ceil(length_ / 10));
+    ASSERT_EQ(gGates.count, n);
+    const float spacing = length_ / static_cast<float>(n);
+    EXPECT_LE(spacing, 10);
+    EXPECT_GT(spacing, 9.9f);
+    int valid = 0;
+    for (int i = 0; i < n; i++) {
+        const Gate& g = gGates.gates[i];
+        EXPECT_FLOAT_EQ(g.distance, static_cast<float>(i) * spacing);
+        if (g.invalid)
+            continue;
+        valid++;
+        // The left line lies on the negative side; the gate spans the track.
+        EXPECT_LT(g.leftLateral, 0) << i;
+        EXPECT_GT(g.rightLateral, 0) << i;
+    }
+    EXPECT_EQ(valid, n);
+    // On the start-finish straight (d, l) is the world point (l, 0, d).
+    const Gate& g = gGates.gates[10];
+    EXPECT_NEAR(g.left.x, g.leftLateral, 0.01f);
+    EXPECT_NEAR(g.left.z, g.distance, 0.01f);
+    EXPECT_NEAR(g.right.x, g.rightLateral, 0.01f);
+}
+
+TEST_F(DemoGates, ALapAroundTheCircuitWrapsToGateZero)
+{
+    ASSERT_EQ(GateBuild(), 0);
+    const float spacing = gGates.gates[1].distance;
+    // Ride the whole lap in frames shorter than a gate's spacing.
+    float d = spacing / 2;
+    int expected = -1;
+    while (d + 4 < length_) {
+        Ride(d, d + 4);
+        d += 4;
+        const int passed = static_cast<int>(d / spacing);
+        if (passed >= 1)
+            expected = passed;
+        ASSERT_EQ(gGates.crossed, expected) << d;
+        ASSERT_EQ(gGates.committed, expected) << d;
+    }
+    ASSERT_EQ(gGates.crossed, gGates.count - 1);
+    Ride(length_ - 2, 2);
+    EXPECT_EQ(gGates.crossed, 0);
+    float resetD, resetL;
+    ASSERT_EQ(GateGetResetPoint(&resetD, &resetL), 0);
+    EXPECT_EQ(resetD, 0);
+    EXPECT_NEAR(resetL, 0, 0.5f);
+    // Backwards across gate 0 changes nothing.
+    Ride(2, length_ - 2);
+    EXPECT_EQ(gGates.crossed, 0);
+}
