@@ -314,7 +314,7 @@ static int BikeReadWheelTyres(LocalBike* bike, int h, int w)
     std::snprintf(key, sizeof(key), "wheel%d/tyresetting", w);
     if (BikeReadIndex(h, &wheel->defaultTyre, &wheel->currentTyre, wheel->tyreCount, key) != 0)
         return 1;
-    wheel->tyre = &wheel->tyres[wheel->currentTyre];
+    BikeWheelSelectTyre(wheel);
     PhyCfgReadDouble(h, &wheel->friction, "wheel%d/Friction", w);
     // Tyre temperature constants: air cooling per second, cooling per metre
     // ridden, zone-to-carcass exchange per second, wet cooling.
@@ -740,6 +740,12 @@ int BikeBuildTyreSetNames(LocalBike* bike)
         }
     }
     return 0;
+}
+
+void BikeWheelSelectTyre(BikeWheel* wheel)
+{
+    const int k = wheel->currentTyre >= 0 && wheel->currentTyre < TYRE_MAX_KINDS ? wheel->currentTyre : 0;
+    wheel->tyre = &wheel->tyres[k];
 }
 
 void BikeFreeData(LocalBike* bike)

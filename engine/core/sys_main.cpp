@@ -11,6 +11,7 @@
 #include "engine/core/sys_cmdline.h"
 #include "engine/core/sys_seams.h"
 #include "engine/physics/phys_world.h"
+#include "engine/bike/bike_create.h"
 #include "engine/core/sys_services.h"
 #include "engine/core/sys_tick.h"
 #include "engine/core/sys_window.h"
@@ -177,6 +178,7 @@ int SysInit()
     if (gNetLogFile)
         NetLogEnable();
     PhyInit(2, ModSendVehicleTick);
+    BikeRegisterModel();
 
     if (gDedicated) {
         if (LoadGameModule() != 0)
