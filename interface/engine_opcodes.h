@@ -570,12 +570,12 @@
     X(550, BIKE_SET_TRACK_LINE,                 BikeSetTrackLine,              STUB,   (i,i),           BikeSetTrackLine) \
     X(551, BIKE_DESTROY,                        BikeDestroy,                   STUB,   (i),             BikeDestroy) \
     X(552, BIKE_DISABLE,                        BikeDisable,                   STUB,   (i),             BikeDisable) \
-    X(553, BIKE_LOAD_SETUP,                     BikeLoadSetup,                 STUB,   (i,p,p),         NO_SERVICE) \
-    X(554, BIKE_SAVE_SETUP,                     BikeSaveSetup,                 STUB,   (i,p,p),         NO_SERVICE) \
-    X(555, BIKE_SET_SETUP,                      BikeSetSetup,                  STUB,   (i,p),           NO_SERVICE) \
-    X(556, BIKE_GET_SETUP,                      BikeGetSetup,                  STUB,   (i,p),           NO_SERVICE) \
+    X(553, BIKE_LOAD_SETUP,                     BikeLoadSetup,                 STUB,   (i,p,p),         BikeLoadSetup) \
+    X(554, BIKE_SAVE_SETUP,                     BikeSaveSetup,                 STUB,   (i,p,p),         BikeSaveSetup) \
+    X(555, BIKE_SET_SETUP,                      BikeSetSetup,                  STUB,   (i,p),           BikeSetSetup) \
+    X(556, BIKE_GET_SETUP,                      BikeGetSetup,                  STUB,   (i,p),           BikeGetSetup) \
     X(557, BIKE_APPLY_SETUP,                    BikeApplySetup,                STUB,   (i,p),           NO_SERVICE) \
-    X(558, BIKE_GET_SETUP_RANGES,               BikeGetSetupRanges,            STUB,   (i,p,p),         NO_SERVICE) \
+    X(558, BIKE_GET_SETUP_RANGES,               BikeGetSetupRanges,            STUB,   (i,p,p),         BikeGetSetupRanges) \
     X(559, BIKE_GET_STATE,                      BikeGetState,                  STUB,   (i,p,i,i),       NO_SERVICE) \
     X(560, BIKE_RESET_TYRE_SETS,                BikeResetTyreSets,             STUB,   (i,i,i),         NO_SERVICE) \
     X(561, BIKE_SET_TYRE_WEAR,                  BikeSetTyreWear,               STUB,   (i,i,p,i,p),     NO_SERVICE) \

@@ -5,6 +5,7 @@
 
 #include "engine/bike/bike_data.h"
 #include "engine/bike/bike_rider.h"
+#include "engine/bike/bike_setup.h"
 #include "engine/bike/curve_eval.h"
 #include "engine/bike/rider_body.h"
 #include "engine/core/mem.h"
@@ -340,6 +341,11 @@ int BikeCreate(int* outId, int world, const char* dataPath, const char* tyresPat
         s->directThresholdVelocity = 3.0;
     }
     BikeSetStartValues(bike, tyreSetsLimited);
+    // The bike starts on its default setup, which also fits its tyre sets
+    // and pressures.
+    BikeSetup setup;
+    BikeDefaultSetup(bike, &setup);
+    BikeApplySetupToRecord(bike, &setup);
 
     bike->modelVariant = modelVariant;
     std::memset(&bike->wake, 0, sizeof(bike->wake));

@@ -66,7 +66,8 @@ struct BikeEngine {
     int32_t mapCount;
     EngineMapping maps[BIKE_MAX_ENGINE_MAPS];
     int32_t mapDefault;
-    int32_t mapCurrent;
+    int32_t mapCurrent;  // the map the engine runs
+    int32_t mapSetting;  // the setup's map, taken at every respawn
     int32_t electric;
     float stallSpeed;   // rev/s
     float stallTorque;  // torque per rev/s below the stall speed
@@ -293,6 +294,8 @@ struct BikeWheel {
     int32_t tyreSetCount;
     TyreSet tyreSets[BIKE_MAX_TYRE_SETS];
     int32_t firstSetOfTyre;
+    int32_t tyreSetCurrent;   // the set fitted, over all sets of the wheel
+    int32_t pressureCurrent;  // position in the current kind's pressure range
     double brakeRiderMaxForce, brakeDeadzone;
     int32_t leverageCount;
     BrakeLeverage leverages[BIKE_MAX_LEVERAGES];
@@ -337,6 +340,8 @@ struct BikeElectronics {
     int32_t launchRpmCurrent;
     int32_t launchDisableGearDefault, launchDisableGear;
     int32_t tyreTemperatureSensor;
+    // The setup's levels, taken into the live ones at every respawn.
+    int32_t tcsSetting, engineBrakingSetting, antiWheelingSetting;
     // Set by the rider's engine calls.
     int32_t pitLimiterOn;
     float pitLimiterSpeed, pitLimiterLowSpeed;  // m/s
