@@ -8,6 +8,7 @@
 #include "engine/core/str.h"
 #include "engine/physics/phys_vehicles.h"
 #include "engine/physics/phys_world.h"
+#include "engine/platform/plat_file.h"
 #include "tests/engine/bike/bike_fixture.h"
 #include "tests/support/temp_folder.h"
 
@@ -157,6 +158,29 @@ TEST_F(BikeSetupTest, FileMatchesItsLayoutByteForByteAndRoundTrips)
     BikeSetup back;
     ASSERT_EQ(BikeLoadSetup(id_, &back, "full.stp"), 0);
     EXPECT_EQ(std::strlen(back.notes), 499u);
+}
+
+int gFailOp = 0;
+int FailOp(int op, const char*)
+{
+    return op == gFailOp ? 1 : 0;
+}
+
+TEST_F(BikeSetupTest, FailedSaveKeepsTheOldFile)
+{
+    const BikeSetup s = Moved();
+    ASSERT_EQ(BikeSaveSetup(id_, &s, "keep.stp"), 0);
+    const std::string old = Read("keep.stp");
+    BikeSetup other = defaults_;
+    StrCopy(other.notes, sizeof(other.notes), "never written");
+    for (int op : {PLAT_FILE_OPEN_WRITE, PLAT_FILE_WRITE, PLAT_FILE_RENAME}) {
+        gFailOp = op;
+        PlatFileSetFailHook(FailOp);
+        EXPECT_EQ(BikeSaveSetup(id_, &other, "keep.stp"), 1) << op;
+        PlatFileSetFailHook(nullptr);
+        EXPECT_EQ(Read("keep.stp"), old) << op;
+    }
+    EXPECT_EQ(BikeSaveSetup(id_ + 1, &s, "keep.stp"), 1);
 }
 
 TEST_F(BikeSetupTest, FilesThatDoNotFitAreRefusedWithTheDefaults)
