@@ -566,65 +566,65 @@
     X(545, KART_LOGGER_START,                   KartLoggerStart,               NOSTUB, (i),             NO_SERVICE) \
     X(546, KART_LOGGER_GET,                     KartLoggerGet,                 NOSTUB, (i,p,i),         NO_SERVICE) \
     X(547, KART_LOGGER_COUNT,                   KartLoggerCount,               NOSTUB, (i,p),           NO_SERVICE) \
-    X(549, BIKE_CREATE,                         BikeCreate,                    STUB,   (p,i,p,p,p,p,i,i,i), NO_SERVICE) \
-    X(550, BIKE_SET_TRACK_LINE,                 BikeSetTrackLine,              STUB,   (i,i),           NO_SERVICE) \
-    X(551, BIKE_DESTROY,                        BikeDestroy,                   STUB,   (i),             NO_SERVICE) \
-    X(552, BIKE_DISABLE,                        BikeDisable,                   STUB,   (i),             NO_SERVICE) \
-    X(553, BIKE_LOAD_SETUP,                     BikeLoadSetup,                 STUB,   (i,p,p),         NO_SERVICE) \
-    X(554, BIKE_SAVE_SETUP,                     BikeSaveSetup,                 STUB,   (i,p,p),         NO_SERVICE) \
-    X(555, BIKE_SET_SETUP,                      BikeSetSetup,                  STUB,   (i,p),           NO_SERVICE) \
-    X(556, BIKE_GET_SETUP,                      BikeGetSetup,                  STUB,   (i,p),           NO_SERVICE) \
+    X(549, BIKE_CREATE,                         BikeCreate,                    STUB,   (p,i,p,p,p,p,i,i,i), BikeCreate) \
+    X(550, BIKE_SET_TRACK_LINE,                 BikeSetTrackLine,              STUB,   (i,i),           BikeSetTrackLine) \
+    X(551, BIKE_DESTROY,                        BikeDestroy,                   STUB,   (i),             BikeDestroy) \
+    X(552, BIKE_DISABLE,                        BikeDisable,                   STUB,   (i),             BikeDisable) \
+    X(553, BIKE_LOAD_SETUP,                     BikeLoadSetup,                 STUB,   (i,p,p),         BikeLoadSetup) \
+    X(554, BIKE_SAVE_SETUP,                     BikeSaveSetup,                 STUB,   (i,p,p),         BikeSaveSetup) \
+    X(555, BIKE_SET_SETUP,                      BikeSetSetup,                  STUB,   (i,p),           BikeSetSetup) \
+    X(556, BIKE_GET_SETUP,                      BikeGetSetup,                  STUB,   (i,p),           BikeGetSetup) \
     X(557, BIKE_APPLY_SETUP,                    BikeApplySetup,                STUB,   (i,p),           NO_SERVICE) \
-    X(558, BIKE_GET_SETUP_RANGES,               BikeGetSetupRanges,            STUB,   (i,p,p),         NO_SERVICE) \
+    X(558, BIKE_GET_SETUP_RANGES,               BikeGetSetupRanges,            STUB,   (i,p,p),         BikeGetSetupRanges) \
     X(559, BIKE_GET_STATE,                      BikeGetState,                  STUB,   (i,p,i,i),       NO_SERVICE) \
     X(560, BIKE_RESET_TYRE_SETS,                BikeResetTyreSets,             STUB,   (i,i,i),         NO_SERVICE) \
     X(561, BIKE_SET_TYRE_WEAR,                  BikeSetTyreWear,               STUB,   (i,i,p,i,p),     NO_SERVICE) \
     X(562, BIKE_CLEAR_OFF_TRACK,                BikeClearOffTrack,             NOSTUB, (i),             NO_SERVICE) \
-    X(563, BIKE_SET_LEAN,                       BikeSetLean,                   STUB,   (i,f),           NO_SERVICE) \
-    X(564, BIKE_SET_THROTTLE,                   BikeSetThrottle,               STUB,   (i,f),           NO_SERVICE) \
-    X(565, BIKE_SET_FRONT_BRAKE,                BikeSetFrontBrake,             STUB,   (i,f),           NO_SERVICE) \
-    X(566, BIKE_SET_CLUTCH,                     BikeSetClutch,                 STUB,   (i,f),           NO_SERVICE) \
-    X(567, BIKE_SHIFT_UP,                       BikeShiftUp,                   STUB,   (i),             NO_SERVICE) \
-    X(568, BIKE_SHIFT_DOWN,                     BikeShiftDown,                 STUB,   (i),             NO_SERVICE) \
-    X(569, BIKE_SET_SHIFT_PRELOAD,              BikeSetShiftPreload,           STUB,   (i,i),           NO_SERVICE) \
-    X(570, BIKE_SET_REAR_BRAKE,                 BikeSetRearBrake,              STUB,   (i,f),           NO_SERVICE) \
-    X(571, BIKE_SET_RIDER_LATERAL,              BikeSetRiderLateral,           STUB,   (i,f),           NO_SERVICE) \
-    X(572, BIKE_SET_RIDER_FORE,                 BikeSetRiderFore,              STUB,   (i,f),           NO_SERVICE) \
-    X(573, BIKE_SET_FLAG573,                    BikeSetFlag573,                NOSTUB, (i),             NO_SERVICE) \
-    X(574, BIKE_SET_OPTION574,                  BikeSetOption574,              NOSTUB, (i,i),           NO_SERVICE) \
-    X(575, BIKE_SET_LOW_SPEED,                  BikeSetLowSpeed,               STUB,   (i,i,f),         NO_SERVICE) \
-    X(576, BIKE_TOGGLE_PIT_LIMITER,             BikeTogglePitLimiter,          STUB,   (i,f),           NO_SERVICE) \
-    X(577, BIKE_TOGGLE_LAUNCH_CONTROL,          BikeToggleLaunchControl,       STUB,   (i),             NO_SERVICE) \
-    X(578, BIKE_SELECT_ENGINE_MAP,              BikeSelectEngineMap,           STUB,   (i,i),           NO_SERVICE) \
-    X(579, BIKE_CYCLE_ECU_PAGE,                 BikeCycleEcuPage,              STUB,   (i),             NO_SERVICE) \
-    X(580, BIKE_CHANGE_ECU_SETTING,             BikeChangeEcuSetting,          STUB,   (i,i),           NO_SERVICE) \
-    X(581, BIKE_SET_STARTER,                    BikeSetStarter,                STUB,   (i,i),           NO_SERVICE) \
-    X(582, BIKE_RIDER_GESTURE,                  BikeRiderGesture,              STUB,   (i,i,i,f),       NO_SERVICE) \
+    X(563, BIKE_SET_LEAN,                       BikeSetLean,                   STUB,   (i,f),           BikeSetLean) \
+    X(564, BIKE_SET_THROTTLE,                   BikeSetThrottle,               STUB,   (i,f),           BikeSetThrottle) \
+    X(565, BIKE_SET_FRONT_BRAKE,                BikeSetFrontBrake,             STUB,   (i,f),           BikeSetFrontBrake) \
+    X(566, BIKE_SET_CLUTCH,                     BikeSetClutch,                 STUB,   (i,f),           BikeSetClutch) \
+    X(567, BIKE_SHIFT_UP,                       BikeShiftUp,                   STUB,   (i),             BikeShiftUp) \
+    X(568, BIKE_SHIFT_DOWN,                     BikeShiftDown,                 STUB,   (i),             BikeShiftDown) \
+    X(569, BIKE_SET_SHIFT_PRELOAD,              BikeSetShiftPreload,           STUB,   (i,i),           BikeSetShiftPreload) \
+    X(570, BIKE_SET_REAR_BRAKE,                 BikeSetRearBrake,              STUB,   (i,f),           BikeSetRearBrake) \
+    X(571, BIKE_SET_RIDER_LATERAL,              BikeSetRiderLateral,           STUB,   (i,f),           BikeSetRiderLateral) \
+    X(572, BIKE_SET_RIDER_FORE,                 BikeSetRiderFore,              STUB,   (i,f),           BikeSetRiderFore) \
+    X(573, BIKE_SET_FLAG573,                    BikeSetFlag573,                NOSTUB, (i),             BikeSetFlag573) \
+    X(574, BIKE_SET_OPTION574,                  BikeSetOption574,              NOSTUB, (i,i),           BikeSetOption574) \
+    X(575, BIKE_SET_LOW_SPEED,                  BikeSetLowSpeed,               STUB,   (i,i,f),         BikeSetLowSpeed) \
+    X(576, BIKE_TOGGLE_PIT_LIMITER,             BikeTogglePitLimiter,          STUB,   (i,f),           BikeTogglePitLimiter) \
+    X(577, BIKE_TOGGLE_LAUNCH_CONTROL,          BikeToggleLaunchControl,       STUB,   (i),             BikeToggleLaunchControl) \
+    X(578, BIKE_SELECT_ENGINE_MAP,              BikeSelectEngineMap,           STUB,   (i,i),           BikeSelectEngineMap) \
+    X(579, BIKE_CYCLE_ECU_PAGE,                 BikeCycleEcuPage,              STUB,   (i),             BikeCycleEcuPage) \
+    X(580, BIKE_CHANGE_ECU_SETTING,             BikeChangeEcuSetting,          STUB,   (i,i),           BikeChangeEcuSetting) \
+    X(581, BIKE_SET_STARTER,                    BikeSetStarter,                STUB,   (i,i),           BikeSetStarter) \
+    X(582, BIKE_RIDER_GESTURE,                  BikeRiderGesture,              STUB,   (i,i,i,f),       BikeRiderGesture) \
     X(583, BIKE_PLACE,                          BikePlace,                     STUB,   (i,f,f,f,f),     NO_SERVICE) \
     X(584, BIKE_RESPAWN,                        BikeRespawn,                   STUB,   (i,f,f,f,f),     NO_SERVICE) \
     X(585, BIKE_RESPAWN_HELD,                   BikeRespawnHeld,               STUB,   (i,f,f,f,f,i),   NO_SERVICE) \
     X(586, BIKE_GET_TELEMETRY,                  BikeGetTelemetry,              STUB,   (i,p,i),         NO_SERVICE) \
-    X(587, BIKE_SET_RIDER_ANIMATION,            BikeSetRiderAnimation,         STUB,   (i,i,i,i),       NO_SERVICE) \
+    X(587, BIKE_SET_RIDER_ANIMATION,            BikeSetRiderAnimation,         STUB,   (i,i,i,i),       BikeSetRiderAnimation) \
     X(588, BIKE_READ_DATA_IDS,                  BikeReadDataIds,               STUB,   (p,p,p),         BikeReadDataIds) \
     X(589, BIKE_FILES_CHECKSUM,                 BikeFilesChecksum,             STUB,   (p,p,p,p,p,p,p), BikeFilesChecksum) \
     X(590, BIKE_STATE_CHECKSUM_OP,              BikeStateChecksumOp,           NOSTUB, (i,p),           NO_SERVICE) \
-    X(591, BIKE_SET_STEER_OPTION,               BikeSetSteerOption,            NOSTUB, (i,i),           NO_SERVICE) \
-    X(592, BIKE_SET_AUTO_SHIFT,                 BikeSetAutoShift,              STUB,   (i,i),           NO_SERVICE) \
-    X(593, BIKE_SET_BRAKE_HELP,                 BikeSetBrakeHelp,              STUB,   (i,i),           NO_SERVICE) \
-    X(594, BIKE_SET_THROTTLE_HELP,              BikeSetThrottleHelp,           STUB,   (i,i),           NO_SERVICE) \
-    X(595, BIKE_SET_WHEELING_HELP,              BikeSetWheelingHelp,           STUB,   (i,i),           NO_SERVICE) \
-    X(596, BIKE_SET_RIDER_OPTION596,            BikeSetRiderOption596,         STUB,   (i,i),           NO_SERVICE) \
-    X(597, BIKE_SET_RIDER_OPTION597,            BikeSetRiderOption597,         STUB,   (i,i),           NO_SERVICE) \
-    X(598, BIKE_SET_RIDER_OPTION598,            BikeSetRiderOption598,         STUB,   (i,i),           NO_SERVICE) \
-    X(599, BIKE_SET_RIDER_OPTION599,            BikeSetRiderOption599,         NOSTUB, (i,i),           NO_SERVICE) \
-    X(600, BIKE_SET_STEER_ASSIST,               BikeSetSteerAssist,            STUB,   (i,i,f),         NO_SERVICE) \
-    X(601, BIKE_SET_SLIDE_ASSIST,               BikeSetSlideAssist,            STUB,   (i,i,f),         NO_SERVICE) \
-    X(602, BIKE_SET_AUTO_CLUTCH,                BikeSetAutoClutch,             STUB,   (i,i),           NO_SERVICE) \
-    X(603, BIKE_SET_SHIFT_HELP,                 BikeSetShiftHelp,              STUB,   (i,i),           NO_SERVICE) \
-    X(604, BIKE_SET_RESPAWN_OPTION,             BikeSetRespawnOption,          STUB,   (i,i),           NO_SERVICE) \
-    X(605, BIKE_SET_STEER_MODE,                 BikeSetSteerMode,              STUB,   (i,i),           NO_SERVICE) \
-    X(606, BIKE_SET_PARAM606,                   BikeSetParam606,               STUB,   (i,f),           NO_SERVICE) \
-    X(607, BIKE_SET_PARAM607,                   BikeSetParam607,               STUB,   (i,f),           NO_SERVICE) \
+    X(591, BIKE_SET_STEER_OPTION,               BikeSetSteerOption,            NOSTUB, (i,i),           BikeSetSteerOption) \
+    X(592, BIKE_SET_AUTO_SHIFT,                 BikeSetAutoShift,              STUB,   (i,i),           BikeSetAutoShift) \
+    X(593, BIKE_SET_BRAKE_HELP,                 BikeSetBrakeHelp,              STUB,   (i,i),           BikeSetBrakeHelp) \
+    X(594, BIKE_SET_THROTTLE_HELP,              BikeSetThrottleHelp,           STUB,   (i,i),           BikeSetThrottleHelp) \
+    X(595, BIKE_SET_WHEELING_HELP,              BikeSetWheelingHelp,           STUB,   (i,i),           BikeSetWheelingHelp) \
+    X(596, BIKE_SET_RIDER_OPTION596,            BikeSetRiderOption596,         STUB,   (i,i),           BikeSetRiderOption596) \
+    X(597, BIKE_SET_RIDER_OPTION597,            BikeSetRiderOption597,         STUB,   (i,i),           BikeSetRiderOption597) \
+    X(598, BIKE_SET_RIDER_OPTION598,            BikeSetRiderOption598,         STUB,   (i,i),           BikeSetRiderOption598) \
+    X(599, BIKE_SET_RIDER_OPTION599,            BikeSetRiderOption599,         NOSTUB, (i,i),           BikeSetRiderOption599) \
+    X(600, BIKE_SET_STEER_ASSIST,               BikeSetSteerAssist,            STUB,   (i,i,f),         BikeSetSteerAssist) \
+    X(601, BIKE_SET_SLIDE_ASSIST,               BikeSetSlideAssist,            STUB,   (i,i,f),         BikeSetSlideAssist) \
+    X(602, BIKE_SET_AUTO_CLUTCH,                BikeSetAutoClutch,             STUB,   (i,i),           BikeSetAutoClutch) \
+    X(603, BIKE_SET_SHIFT_HELP,                 BikeSetShiftHelp,              STUB,   (i,i),           BikeSetShiftHelp) \
+    X(604, BIKE_SET_RESPAWN_OPTION,             BikeSetRespawnOption,          STUB,   (i,i),           BikeSetRespawnOption) \
+    X(605, BIKE_SET_STEER_MODE,                 BikeSetSteerMode,              STUB,   (i,i),           BikeSetSteerMode) \
+    X(606, BIKE_SET_PARAM606,                   BikeSetParam606,               STUB,   (i,f),           BikeSetParam606) \
+    X(607, BIKE_SET_PARAM607,                   BikeSetParam607,               STUB,   (i,f),           BikeSetParam607) \
     X(608, BIKE_STANDALONE_LOAD,                BikeStandaloneLoad,            STUB,   (p,p,p),         NO_SERVICE) \
     X(609, BIKE_STANDALONE_GET_SETUP,           BikeStandaloneGetSetup,        STUB,   (i,p),           NO_SERVICE) \
     X(610, BIKE_STANDALONE_SET_SETUP,           BikeStandaloneSetSetup,        STUB,   (i,p,p,p),       NO_SERVICE) \

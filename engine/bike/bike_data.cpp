@@ -90,7 +90,9 @@ static int BikeReadEngineMaps(LocalBike* bike, int h, const char* folder)
             return 1;
         e->mapCount = m + 1;
     }
-    return BikeReadIndex(h, &e->mapDefault, &e->mapCurrent, e->mapCount, "engine/mappingsetting");
+    const int status = BikeReadIndex(h, &e->mapDefault, &e->mapCurrent, e->mapCount, "engine/mappingsetting");
+    e->mapSetting = e->mapCurrent;
+    return status;
 }
 
 static int BikeRotationAxisOf(const char* word)
@@ -314,7 +316,7 @@ static int BikeReadWheelTyres(LocalBike* bike, int h, int w)
     std::snprintf(key, sizeof(key), "wheel%d/tyresetting", w);
     if (BikeReadIndex(h, &wheel->defaultTyre, &wheel->currentTyre, wheel->tyreCount, key) != 0)
         return 1;
-    wheel->tyre = &wheel->tyres[wheel->currentTyre];
+    BikeWheelSelectTyre(wheel);
     PhyCfgReadDouble(h, &wheel->friction, "wheel%d/Friction", w);
     // Tyre temperature constants: air cooling per second, cooling per metre
     // ridden, zone-to-carcass exchange per second, wet cooling.
@@ -423,6 +425,7 @@ static void BikeReadElectronics(LocalBike* bike, int h)
     CfgReadFloat(h, &ecu->tcsThrottleSmooth, "ECU/TCS/ThrottleSmooth");
     CfgReadInt(h, &ecu->tcsDefault, "ECU/TCS/Setting");
     ecu->tcsLevel = ecu->tcsDefault;
+    ecu->tcsSetting = ecu->tcsDefault;
     CfgReadInt(h, &ecu->engineBrakingCount, "ECU/EngineBraking/NumSettings");
     CfgReadFloat(h, &ecu->engineBrakingMinSlip, "ECU/EngineBraking/MinSlip");
     CfgReadFloat(h, &ecu->engineBrakingMaxSlip, "ECU/EngineBraking/MaxSlip");
@@ -430,6 +433,7 @@ static void BikeReadElectronics(LocalBike* bike, int h)
     CfgReadFloat(h, &ecu->engineBrakingThrottleSmooth, "ECU/EngineBraking/ThrottleSmooth");
     CfgReadInt(h, &ecu->engineBrakingDefault, "ECU/EngineBraking/Setting");
     ecu->engineBrakingLevel = ecu->engineBrakingDefault;
+    ecu->engineBrakingSetting = ecu->engineBrakingDefault;
     CfgReadInt(h, &ecu->antiWheelingCount, "ECU/AntiWheeling/NumSettings");
     CfgReadFloat(h, &ecu->antiWheelingAccFactor, "ECU/AntiWheeling/WRatioAccFactor");
     CfgReadFloat(h, &ecu->antiWheelingMinRatio, "ECU/AntiWheeling/MinWRatio");
@@ -437,6 +441,7 @@ static void BikeReadElectronics(LocalBike* bike, int h)
     CfgReadFloat(h, &ecu->antiWheelingThrottleSmooth, "ECU/AntiWheeling/ThrottleSmooth");
     CfgReadInt(h, &ecu->antiWheelingDefault, "ECU/AntiWheeling/Setting");
     ecu->antiWheelingLevel = ecu->antiWheelingDefault;
+    ecu->antiWheelingSetting = ecu->antiWheelingDefault;
     CfgReadInt(h, &ecu->pitLimiter, "ECU/PitLimiter");
     BikeCfgReadRangeKeys(h, &ecu->launchRpm, &ecu->launchRpmCurrent, "ECU/LaunchControl/RPMRange",
                          "ECU/LaunchControl/RPMSetting");
@@ -740,6 +745,12 @@ int BikeBuildTyreSetNames(LocalBike* bike)
         }
     }
     return 0;
+}
+
+void BikeWheelSelectTyre(BikeWheel* wheel)
+{
+    const int k = wheel->currentTyre >= 0 && wheel->currentTyre < TYRE_MAX_KINDS ? wheel->currentTyre : 0;
+    wheel->tyre = &wheel->tyres[k];
 }
 
 void BikeFreeData(LocalBike* bike)

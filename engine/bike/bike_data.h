@@ -30,6 +30,11 @@ int BikeLoadDirectSteer(LocalBike* bike, const char* dataPath);
 // n sets gives the sets "<name> 1" .. "<name> n". 0.
 int BikeBuildTyreSetNames(LocalBike* bike);
 
+// Points the wheel's tyre at the kind of currentTyre (kind 0 for an index
+// outside the list); every change of the compound and every copy of a record
+// goes through it.
+void BikeWheelSelectTyre(BikeWheel* wheel);
+
 // Frees the curve arrays of every engine map; the maps keep their other
 // values. Safe on a zero-filled bike and after a failed load.
 void BikeFreeData(LocalBike* bike);

@@ -50,14 +50,17 @@ static void BikeReadLinkage(int h, BikeGeometry* g, int version)
         BikeReadLink(h, &g->link1Point, &g->link1Length, "rocker_chassis", "rocker_length", "rocker_rod");
         BikeReadLink(h, &g->link2Point, &g->link2Length, "rod_swingarm", "rod_length", "rod_rocker");
         BikeReadVec3(h, &g->shockLinkPoint, "shock_rocker");
+        g->rodLength = g->link2Length;
     } else if (version < 2) {
         BikeReadLink(h, &g->link1Point, &g->link1Length, "rod_swingarm", "rod_length", "rod_rocker");
         BikeReadLink(h, &g->link2Point, &g->link2Length, "rocker_chassis", "rocker_length", "rocker_rod");
         BikeReadVec3(h, &g->shockLinkPoint, "shock_rod");
+        g->rodLength = g->link1Length;
     } else {
         BikeReadLink(h, &g->link1Point, &g->link1Length, "rocker_swingarm", "rocker_length", nullptr);
         BikeReadLink(h, &g->link2Point, &g->link2Length, "rod_chassis", "rod_length", nullptr);
         BikeReadVec3(h, &g->shockLinkPoint, "shock_rocker");
+        g->rodLength = g->link2Length;
     }
 }
 

@@ -47,6 +47,7 @@ struct BikeGeometry {
     float link1Length;
     Vec3 link2Point;  // the rod
     float link2Length;
+    float rodLength;  // whichever link is the rod; 0 without linkage
     Vec3 shockLinkPoint;
     float refAngle;  // degrees
     float shockMinLength;

@@ -11,6 +11,8 @@
 #include "engine/core/maths.h"
 #include "engine/physics/coll_set.h"
 #include "engine/physics/curve_table.h"
+#include "engine/physics/phys_contact.h"
+#include "engine/physics/vehicle_wake.h"
 
 #include <cstdint>
 
@@ -29,6 +31,8 @@ enum {
     BIKE_MAX_LEVERAGES = 3,
     BIKE_MAX_MASTER_CYLINDERS = 3,
     BIKE_MAX_DISCS = 5,
+    BIKE_CONTACT_SAMPLES = 15,
+    BIKE_MOTION_SLOTS = 5,
     BIKE_WHEEL_FRONT = 0,
     BIKE_WHEEL_REAR = 1,
 };
@@ -62,7 +66,8 @@ struct BikeEngine {
     int32_t mapCount;
     EngineMapping maps[BIKE_MAX_ENGINE_MAPS];
     int32_t mapDefault;
-    int32_t mapCurrent;
+    int32_t mapCurrent;  // the map the engine runs
+    int32_t mapSetting;  // the setup's map, taken at every respawn
     int32_t electric;
     float stallSpeed;   // rev/s
     float stallTorque;  // torque per rev/s below the stall speed
@@ -143,6 +148,9 @@ struct BikeChassis {
     double frontLatStiffness, frontLatDamping, frontLongStiffness, frontLongDamping;
     double rearLatStiffness, rearLatDamping, rearTorsionalStiffness, rearTorsionalDamping;
     CollisionSet collision;
+    dBodyID body;
+    dSpaceID space;
+    GeomTag tag;  // {1, bike, 0}
 };
 
 struct BikeSteerDamper {
@@ -166,6 +174,12 @@ struct BikeSteering {
     int32_t damperDefault, damperCurrent;
     double directAngleP, directAngleD, directThresholdVelocity;  // "directsteer.cfg"
     CollisionSet collision;
+    dBodyID body;
+    dJointID headJoint;  // ball joint of the steering head
+    dJointFeedback headFeedback;
+    dJointID headMotor;  // angular motor of the steering head
+    dSpaceID space;
+    GeomTag tag;  // {1, bike, 3}
 };
 
 // Damping rows of one spring-damper: coefficients per stage (low, mid and,
@@ -203,6 +217,10 @@ struct BikeFrontSuspension {
     float topOutK, topOutLength;
     BikeDamper damper;
     CollisionSet collision;
+    dBodyID body;    // null with a rigid front
+    dJointID joint;  // slider (telescopic) or hinge (push and trail arm)
+    dSpaceID space;
+    GeomTag tag;  // {1, bike, 1}
 };
 
 struct BikeRearSuspension {
@@ -225,6 +243,11 @@ struct BikeRearSuspension {
     int32_t bumpStopCurrent;
     float bumpStopSpringBase, bumpStopSpringRisingRate, bumpStopDampingBase, bumpStopDampingRisingRate;
     CollisionSet collision;
+    dBodyID body;         // null with a hardtail
+    dJointID pivotJoint;  // ball joint of the swingarm pivot
+    dJointID pivotMotor;  // angular motor of the swingarm
+    dSpaceID space;
+    GeomTag tag;  // {1, bike, 2}
 };
 
 struct BrakeLeverage {
@@ -245,6 +268,11 @@ struct BrakeDisc {
     double optTemp, tempFactor, heating, coolingBase, coolingFactor;
 };
 
+// One point of the tyre's contact patch; the tyre contact adds its state.
+struct ContactSample {
+    float weight;  // the 15 weights of a wheel sum to 1
+};
+
 // One numbered tyre set of a wheel with its own tread.
 struct TyreSet {
     char name[100];     // "<kind name> <n>"
@@ -259,12 +287,15 @@ struct BikeWheel {
     TyreData tyres[TYRE_MAX_KINDS];
     int32_t defaultTyre;
     int32_t currentTyre;
-    TyreData* tyre;  // tyres[currentTyre]
+    TyreData* tyre;  // tyres[currentTyre], set only by BikeWheelSelectTyre
     double friction;
+    ContactSample samples[BIKE_CONTACT_SAMPLES];
     double thermal[4];  // air, speed, zone-to-carcass and wet cooling
     int32_t tyreSetCount;
     TyreSet tyreSets[BIKE_MAX_TYRE_SETS];
     int32_t firstSetOfTyre;
+    int32_t tyreSetCurrent;   // the set fitted, over all sets of the wheel
+    int32_t pressureCurrent;  // position in the current kind's pressure range
     double brakeRiderMaxForce, brakeDeadzone;
     int32_t leverageCount;
     BrakeLeverage leverages[BIKE_MAX_LEVERAGES];
@@ -275,6 +306,12 @@ struct BikeWheel {
     int32_t discCount;
     BrakeDisc discs[BIKE_MAX_DISCS];
     int32_t discDefault, discCurrent;
+    dBodyID body;
+    dSpaceID space;
+    dGeomID geom;  // the tyre cylinder
+    GeomTag tag;   // {2, bike, wheel index}
+    dJointID hinge;
+    dJointFeedback hingeFeedback;
 };
 
 // An electronic throttle map: per gear a throttle ceiling and the four
@@ -303,6 +340,13 @@ struct BikeElectronics {
     int32_t launchRpmCurrent;
     int32_t launchDisableGearDefault, launchDisableGear;
     int32_t tyreTemperatureSensor;
+    // The setup's levels, taken into the live ones at every respawn.
+    int32_t tcsSetting, engineBrakingSetting, antiWheelingSetting;
+    // Set by the rider's engine calls.
+    int32_t pitLimiterOn;
+    float pitLimiterSpeed, pitLimiterLowSpeed;  // m/s
+    int32_t launchControlOn;
+    int32_t ecuPage;  // 0 engine map, 1 traction control, 2 engine braking, 3 anti-wheeling
 };
 
 // The rider model's springs, speeds and angle limits.
@@ -323,6 +367,21 @@ struct BikeRiderParams {
     int32_t steerRot;
 };
 
+// A limb or the head playing its own animation beside the main gesture.
+struct BikeRiderSlot {
+    int32_t active;
+    float time;
+    int32_t phase;  // 1 fading in, 0 playing, 2 fading out
+    float timer;
+};
+
+struct BikeRiderHeadTurn {
+    int32_t side;  // 0 none, 1, 2
+    float amount;
+    int32_t phase;  // 1 turning, 2 turning back
+    float value;
+};
+
 struct BikeRider {
     int32_t kind;       // "Rider/Type": 0 seated road rider, 1 and 2 standing posture
     double bodyMass;    // kg
@@ -333,6 +392,59 @@ struct BikeRider {
     float bodyLength;
     BikeRiderParams params;
     int32_t fallen;     // off the bike after a crash: the bike's contact mass is the chassis alone
+    double lean;        // lateral body position -1..1
+    double standRatio;  // 0 seated .. 1 standing
+    // Gestures: the main one and the raised arm start on the game's request.
+    int32_t gestureKind;  // 0 none
+    int32_t gestureRelease;
+    float gestureTime;
+    int32_t gestureState;  // 1 fading in, 0 playing, 2 fading out
+    float gestureBlend;
+    BikeRiderSlot raiseArm;
+    BikeRiderHeadTurn headTurn;
+    dBodyID body;
+    dJointID joint;  // holds the body on the seat
+};
+
+// What the rider's engine calls store; the pre-step latches them.
+struct BikeInputs {
+    double leanInput;      // -1..1
+    double throttleInput;  // 0..1
+    double frontBrakeInput, rearBrakeInput, clutchInput;  // 0..1
+    int32_t shiftRequest;  // +1 up, -1 down, for one pre-step
+    int32_t shiftPreload;
+    double riderLateralInput, riderForeAftInput;  // -1..1
+    int32_t dabRequest;  // for one pre-step
+    int32_t ridingStyle;
+    int32_t starterInput;
+    double steerTorqueInput;  // steer mode 1
+    double steerAngleInput;   // degrees, steer modes 2 and 3
+    int32_t lowSpeedActive;
+    float lowSpeedInput;  // -1..1
+    int32_t wheelieSteerInvert;
+};
+
+// State the steps derive and share.
+struct BikeDerived {
+    double speed;         // m/s
+    double offTrackDirt;  // accumulated off the track
+};
+
+// A history of one motion quantity sampled each step; the mean of the ring is
+// what the readers take.
+struct MotionHistory {
+    int32_t active;
+    int32_t kind;    // 0 travel direction, 1 ground normal, 2 chassis velocity, 3 g-force
+    int32_t count;   // entries of the ring
+    int32_t period;  // steps per entry
+    int32_t written;
+    Vec3* ring;  // null for kinds outside 0..3
+    Vec3 mean;
+};
+
+struct BikeLogger {
+    int32_t active;
+    void* buffer;  // heap block while logging is set up
 };
 
 struct BikeAero {
@@ -382,6 +494,7 @@ struct LocalBike {
 
     BikeGeometry geometry;
     int32_t modelVariant;
+    BikeInputs inputs;
     BikeChassis chassis;
     BikeFuel fuel;
     BikeEngine engine;
@@ -395,5 +508,10 @@ struct LocalBike {
     BikeElectronics electronics;
     BikeRider rider;
     BikeAero aero;
+    BikeWake wake;
     BikeAids aids;
+    BikeDerived derived;
+    dSpaceID space;  // holds all the bike's geometry
+    MotionHistory motion[BIKE_MOTION_SLOTS];
+    BikeLogger logger;
 };

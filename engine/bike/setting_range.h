@@ -3,16 +3,9 @@
 // files give min, step, max and a default position; setups store positions.
 #pragma once
 
-#include <cstdint>
-
-// Copied whole into the setup-ranges record the game module reads.
-struct SettingRange {
-    float min;           // value at position 0
-    float step;          // difference between neighbouring positions
-    int32_t count;       // highest valid position (count + 1 positions)
-    int32_t defaultPos;  // default position as the data file writes it
-};
-static_assert(sizeof(SettingRange) == 16, "four 32-bit fields");
+// The record is shared with the game module, which reads it in the setup
+// ranges.
+#include "interface/bike_records.h"
 
 // Fills range; a step below 0.0001 gives a single position. 0.
 int VehRangeInit(SettingRange* range, float min, float step, float max, int defaultPos);

@@ -211,7 +211,7 @@ void PhyContactDispatch(const GeomTag* tag, int, int, float normalSpeed, const V
     case GEOM_CAR_WHEEL: {
         auto* car = static_cast<LocalCar*>(tag->owner);
         PhyPartsApplyImpact(&car->parts, &car->chassisPose, normalSpeed, position, normal, tangential, 0);
-        CarWheelContact(car, tag->subIndex, normalSpeed, position);
+        PhyVehicleModelOf(VEH_CAR_LOCAL)->wheelContact(car, tag->subIndex, normalSpeed, position, normal);
         break;
     }
     case GEOM_KART_BODY: {
@@ -226,7 +226,7 @@ void PhyContactDispatch(const GeomTag* tag, int, int, float normalSpeed, const V
     case GEOM_KART_WHEEL: {
         auto* kart = static_cast<LocalKart*>(tag->owner);
         PhyPartsApplyImpact(&kart->parts, kart->bodyPoses, normalSpeed, position, normal, tangential, 0);
-        KartWheelContact(kart, tag->subIndex, normalSpeed, position, normal);
+        PhyVehicleModelOf(VEH_KART_LOCAL)->wheelContact(kart, tag->subIndex, normalSpeed, position, normal);
         break;
     }
     default:
@@ -518,12 +518,12 @@ int PhyWorldSetCollideMode(int worldIndex, int mode)
     if (!w)
         return 1;
     w->collideMode = mode;
-    HandleTable* local = w->vehicles[VEH_BIKE_LOCAL];
-    for (int i = 0; i < HndCount(local); i++)
-        BikeSetCollideMode(static_cast<LocalBike*>(HndGetAt(local, i, nullptr)), mode);
-    HandleTable* remote = w->vehicles[VEH_BIKE_REMOTE];
-    for (int i = 0; i < HndCount(remote); i++)
-        BikeRemoteSetCollideMode(static_cast<RemoteBike*>(HndGetAt(remote, i, nullptr)), mode);
+    // Every vehicle model hears of it; those without collide modes ignore it.
+    for (int k = 0; k < VEH_KIND_COUNT; k++) {
+        const PhyVehicleModel* m = PhyVehicleModelOf(k);
+        for (int i = 0; i < HndCount(w->vehicles[k]); i++)
+            m->setCollideMode(HndGetAt(w->vehicles[k], i, nullptr), mode);
+    }
     return 0;
 }
 

@@ -56,6 +56,13 @@ int PhyShutdown()
 {
     for (int i = 0; i < PHY_WORLD_COUNT; i++) {
         PhysWorld* w = &s.worlds[i];
+        // Vehicles left behind by their owners free what they hold (curve
+        // arrays, rings, buffers, dynamics objects) while the world is whole.
+        for (int k = 0; k < VEH_KIND_COUNT; k++) {
+            const PhyVehicleModel* m = PhyVehicleModelOf(k);
+            for (int j = 0; j < HndCount(w->vehicles[k]); j++)
+                m->release(HndGetAt(w->vehicles[k], j, nullptr));
+        }
         if (w->contactGroup)
             dJointGroupDestroy(w->contactGroup);
         // A track left loaded goes first: its mesh and height-field data
@@ -66,8 +73,7 @@ int PhyShutdown()
             dSpaceDestroy(w->space);
         if (w->world)
             dWorldDestroy(w->world);
-        // Vehicles left behind by their owners go with the world; their
-        // bodies went with the dynamics world above.
+        // The records go last.
         for (int k = 0; k < VEH_KIND_COUNT; k++)
             HndFreeAll(w->vehicles[k]);
         MemFree(w->events.entries);
@@ -130,36 +136,32 @@ static void PhyWetnessRule(PhysWorld* w, float dt)
     w->wetClock -= 10.0f;
 }
 
-// Runs the pre-step of every vehicle of a list; 1 when any asked for
+// Runs the pre-step of every vehicle of a kind's list; 1 when any asked for
 // collision and the solver (returned 0).
-template <class T, int (*PreStep)(T*, float)>
-static int PhyPreSteps(HandleTable* list, float dt)
+static int PhyPreSteps(PhysWorld* w, int kind, float dt)
 {
+    const PhyVehicleModel* m = PhyVehicleModelOf(kind);
+    HandleTable* list = w->vehicles[kind];
     int wants = 0;
     const int n = HndCount(list);
     for (int i = 0; i < n; i++) {
-        if (PreStep(static_cast<T*>(HndGetAt(list, i, nullptr)), dt) == 0)
+        if (m->preStep(HndGetAt(list, i, nullptr), dt) == 0)
             wants = 1;
     }
     return wants;
 }
 
-template <class T, int (*PostStep)(T*, float)>
-static void PhyPostSteps(HandleTable* list, float dt)
+// Logger step (local kinds) and post-step of every vehicle of a kind's list.
+static void PhyPostSteps(PhysWorld* w, int kind, float dt)
 {
-    const int n = HndCount(list);
-    for (int i = 0; i < n; i++)
-        PostStep(static_cast<T*>(HndGetAt(list, i, nullptr)), dt);
-}
-
-template <class T, int (*LoggerStep)(T*), int (*PostStep)(T*, float)>
-static void PhyLocalPostSteps(HandleTable* list, float dt)
-{
+    const PhyVehicleModel* m = PhyVehicleModelOf(kind);
+    HandleTable* list = w->vehicles[kind];
     const int n = HndCount(list);
     for (int i = 0; i < n; i++) {
-        T* v = static_cast<T*>(HndGetAt(list, i, nullptr));
-        LoggerStep(v);
-        PostStep(v, dt);
+        void* v = HndGetAt(list, i, nullptr);
+        if (m->loggerStep)
+            m->loggerStep(v);
+        m->postStep(v, dt);
     }
 }
 
@@ -172,14 +174,12 @@ int PhyWorldStepOnce(int index, float dt)
     if (w->wetUpdate)
         PhyWetnessRule(w, dt);
 
-    // Every pre-step runs, whatever the ones before it answered.
+    // Every pre-step runs, whatever the ones before it answered; the kinds
+    // go in list order: local cars, remote cars, local karts, remote karts,
+    // local bikes, remote bikes.
     int solve = 0;
-    solve |= PhyPreSteps<LocalCar, CarPreStep>(w->vehicles[VEH_CAR_LOCAL], dt);
-    solve |= PhyPreSteps<RemoteCar, CarRemotePreStep>(w->vehicles[VEH_CAR_REMOTE], dt);
-    solve |= PhyPreSteps<LocalKart, KartPreStep>(w->vehicles[VEH_KART_LOCAL], dt);
-    solve |= PhyPreSteps<RemoteKart, KartRemotePreStep>(w->vehicles[VEH_KART_REMOTE], dt);
-    solve |= PhyPreSteps<LocalBike, BikePreStep>(w->vehicles[VEH_BIKE_LOCAL], dt);
-    solve |= PhyPreSteps<RemoteBike, BikeRemotePreStep>(w->vehicles[VEH_BIKE_REMOTE], dt);
+    for (int k = 0; k < VEH_KIND_COUNT; k++)
+        solve |= PhyPreSteps(w, k, dt);
 
     // The summaries are cleared every step, also when nothing collides, so
     // that finishing them after a quiet step ends the contacts of the last one.
@@ -191,12 +191,8 @@ int PhyWorldStepOnce(int index, float dt)
     dJointGroupEmpty(w->contactGroup);
     PhyWorldContactsEnd(w);
 
-    PhyLocalPostSteps<LocalCar, CarLoggerStep, CarPostStep>(w->vehicles[VEH_CAR_LOCAL], dt);
-    PhyPostSteps<RemoteCar, CarRemotePostStep>(w->vehicles[VEH_CAR_REMOTE], dt);
-    PhyLocalPostSteps<LocalKart, KartLoggerStep, KartPostStep>(w->vehicles[VEH_KART_LOCAL], dt);
-    PhyPostSteps<RemoteKart, KartRemotePostStep>(w->vehicles[VEH_KART_REMOTE], dt);
-    PhyLocalPostSteps<LocalBike, BikeLoggerStep, BikePostStep>(w->vehicles[VEH_BIKE_LOCAL], dt);
-    PhyPostSteps<RemoteBike, BikeRemotePostStep>(w->vehicles[VEH_BIKE_REMOTE], dt);
+    for (int k = 0; k < VEH_KIND_COUNT; k++)
+        PhyPostSteps(w, k, dt);
     return 0;
 }
 

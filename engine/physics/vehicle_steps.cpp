@@ -1,37 +1,85 @@
-// Stand-ins for the vehicle models' steps until the models are built: a local
-// vehicle that runs advances its clock and asks for the solver, a remote one
-// always asks for it, logger and post-steps do nothing, and neither the wheel
-// contacts nor the collide modes touch anything.
+// The vehicle table and the stand-ins it starts with, which answer for every
+// kind whose model has not registered: a local vehicle that runs advances its
+// clock and asks for the solver, a remote one always asks for it, and the
+// other entries do nothing.
 #include "engine/physics/vehicle_steps.h"
 
+#include "engine/physics/phys_world.h"
+
 template <class T>
-static int VehLocalPreStep(T* v, float dt)
+static int VehStandInLocalPreStep(void* vehicle, float dt)
 {
+    auto* v = static_cast<T*>(vehicle);
     if (!v->running)
         return 1;
     v->clock += dt;
     return 0;
 }
 
-int CarPreStep(LocalCar* car, float dt) { return VehLocalPreStep(car, dt); }
-int KartPreStep(LocalKart* kart, float dt) { return VehLocalPreStep(kart, dt); }
-int BikePreStep(LocalBike* bike, float dt) { return VehLocalPreStep(bike, dt); }
-int CarRemotePreStep(RemoteCar*, float) { return 0; }
-int KartRemotePreStep(RemoteKart*, float) { return 0; }
-int BikeRemotePreStep(RemoteBike*, float) { return 0; }
+static int VehStandInRemotePreStep(void*, float)
+{
+    return 0;
+}
 
-int CarLoggerStep(LocalCar*) { return 0; }
-int KartLoggerStep(LocalKart*) { return 0; }
-int BikeLoggerStep(LocalBike*) { return 0; }
+static int VehStandInLoggerStep(void*)
+{
+    return 0;
+}
 
-int CarPostStep(LocalCar*, float) { return 0; }
-int CarRemotePostStep(RemoteCar*, float) { return 0; }
-int KartPostStep(LocalKart*, float) { return 0; }
-int KartRemotePostStep(RemoteKart*, float) { return 0; }
-int BikePostStep(LocalBike*, float) { return 0; }
-int BikeRemotePostStep(RemoteBike*, float) { return 0; }
+static int VehStandInPostStep(void*, float)
+{
+    return 0;
+}
 
-void CarWheelContact(LocalCar*, int, float, const Vec3*) {}
-void KartWheelContact(LocalKart*, int, float, const Vec3*, const Vec3*) {}
-int BikeSetCollideMode(LocalBike*, int) { return 0; }
-int BikeRemoteSetCollideMode(RemoteBike*, int) { return 0; }
+static int VehStandInSetCollideMode(void*, int)
+{
+    return 0;
+}
+
+static void VehStandInRelease(void*) {}
+
+static void VehStandInWheelContact(void*, int, float, const Vec3*, const Vec3*) {}
+
+static PhyVehicleModel sModels[VEH_KIND_COUNT] = {
+    // VEH_CAR_LOCAL
+    {VehStandInLocalPreStep<LocalCar>, VehStandInLoggerStep, VehStandInPostStep, VehStandInSetCollideMode,
+     VehStandInRelease, VehStandInWheelContact},
+    // VEH_CAR_REMOTE
+    {VehStandInRemotePreStep, nullptr, VehStandInPostStep, VehStandInSetCollideMode, VehStandInRelease, nullptr},
+    // VEH_KART_LOCAL
+    {VehStandInLocalPreStep<LocalKart>, VehStandInLoggerStep, VehStandInPostStep, VehStandInSetCollideMode,
+     VehStandInRelease, VehStandInWheelContact},
+    // VEH_KART_REMOTE
+    {VehStandInRemotePreStep, nullptr, VehStandInPostStep, VehStandInSetCollideMode, VehStandInRelease, nullptr},
+    // VEH_BIKE_LOCAL
+    {VehStandInLocalPreStep<LocalBike>, VehStandInLoggerStep, VehStandInPostStep, VehStandInSetCollideMode,
+     VehStandInRelease, nullptr},
+    // VEH_BIKE_REMOTE
+    {VehStandInRemotePreStep, nullptr, VehStandInPostStep, VehStandInSetCollideMode, VehStandInRelease, nullptr},
+};
+
+void PhyVehicleRegister(int kind, const PhyVehicleModel* model)
+{
+    if (kind < 0 || kind >= VEH_KIND_COUNT || !model)
+        return;
+    PhyVehicleModel& m = sModels[kind];
+    if (model->preStep)
+        m.preStep = model->preStep;
+    if (model->loggerStep)
+        m.loggerStep = model->loggerStep;
+    if (model->postStep)
+        m.postStep = model->postStep;
+    if (model->setCollideMode)
+        m.setCollideMode = model->setCollideMode;
+    if (model->release)
+        m.release = model->release;
+    if (model->wheelContact)
+        m.wheelContact = model->wheelContact;
+}
+
+const PhyVehicleModel* PhyVehicleModelOf(int kind)
+{
+    if (kind < 0 || kind >= VEH_KIND_COUNT)
+        return nullptr;
+    return &sModels[kind];
+}

@@ -64,36 +64,37 @@ struct RemoteBike {
     float mass;
 };
 
+// ---- Vehicle table ----
+// The world steps its vehicles through one table of functions per vehicle
+// kind; the models live in libraries above this one and register their own
+// entries at start-up. Until a model registers, the stand-ins of
+// vehicle_steps.cpp answer: a local vehicle that runs advances its clock and
+// asks for the solver, a remote one always asks for it, and nothing else is
+// done.
+//
 // Pre-steps get (record, dt) and return 0 when this vehicle needs collision
-// and the solver this step, nonzero when it does not: a local vehicle returns
-// 1 while not running, a remote one always 0. Logger and post-steps run after
-// the solver; their results are ignored.
-int CarPreStep(LocalCar* car, float dt);
-int CarRemotePreStep(RemoteCar* car, float dt);
-int KartPreStep(LocalKart* kart, float dt);
-int KartRemotePreStep(RemoteKart* kart, float dt);
-int BikePreStep(LocalBike* bike, float dt);
-int BikeRemotePreStep(RemoteBike* bike, float dt);
+// and the solver this step, nonzero when it does not. Logger and post-steps
+// run after the solver; their results are ignored. Remote kinds have no
+// logger step.
+struct PhyVehicleModel {
+    int (*preStep)(void* vehicle, float dt);
+    int (*loggerStep)(void* vehicle);
+    int (*postStep)(void* vehicle, float dt);
+    // Collide bits of all the vehicle's geometry for the world's collide mode.
+    int (*setCollideMode)(void* vehicle, int mode);
+    // Frees what the record owns (dynamics objects, heap blocks, wake link)
+    // without removing it from its list; the world's shutdown calls it for
+    // every vehicle left behind.
+    void (*release)(void* vehicle);
+    // Contact of a wheel geometry (cars and karts): wheel index, normal speed,
+    // contact point and normal.
+    void (*wheelContact)(void* vehicle, int wheel, float normalSpeed, const Vec3* position, const Vec3* normal);
+};
 
-int CarLoggerStep(LocalCar* car);
-int KartLoggerStep(LocalKart* kart);
-int BikeLoggerStep(LocalBike* bike);
+// Takes the non-null entries of model for kind (VehicleKind); the others
+// keep what they had. Registering the same entries again changes nothing.
+void PhyVehicleRegister(int kind, const PhyVehicleModel* model);
 
-int CarPostStep(LocalCar* car, float dt);
-int CarRemotePostStep(RemoteCar* car, float dt);
-int KartPostStep(LocalKart* kart, float dt);
-int KartRemotePostStep(RemoteKart* kart, float dt);
-int BikePostStep(LocalBike* bike, float dt);
-int BikeRemotePostStep(RemoteBike* bike, float dt);
-
-// Contact of a local car wheel (tag class 512): adds the penetration to the
-// wheel's contact value.
-void CarWheelContact(LocalCar* car, int wheel, float normalSpeed, const Vec3* position);
-// Contact of a local kart wheel (tag class 8192): records the penetration at
-// the wheel's contact point.
-void KartWheelContact(LocalKart* kart, int wheel, float normalSpeed, const Vec3* position, const Vec3* normal);
-
-// Collide bits of all the bike's geometry for the world's collide mode.
-int BikeSetCollideMode(LocalBike* bike, int mode);
-// A remote bike touches nothing while off is nonzero.
-int BikeRemoteSetCollideMode(RemoteBike* bike, int off);
+// The table of kind (VehicleKind), never null for a valid kind; null for
+// another.
+const PhyVehicleModel* PhyVehicleModelOf(int kind);

@@ -3,6 +3,10 @@
 #pragma once
 
 #include "engine/bike/bike_checksum.h"
+#include "engine/bike/bike_create.h"
+#include "engine/bike/bike_inputs.h"
+#include "engine/bike/bike_motion.h"
+#include "engine/bike/bike_setup.h"
 #include "engine/bike/bike_standalone.h"
 #include "engine/core/cfg_file.h"
 #include "engine/runtime/engine_call_cases.h"

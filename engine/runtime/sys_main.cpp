@@ -15,6 +15,7 @@
 #include "engine/audio/audio_seams.h"
 #include "engine/record/record_seams.h"
 #include "engine/physics/phys_world.h"
+#include "engine/bike/bike_create.h"
 #include "engine/runtime/sys_services.h"
 #include "engine/runtime/sys_tick.h"
 #include "engine/runtime/sys_window.h"
@@ -181,6 +182,7 @@ int SysInit()
     if (gNetLogFile)
         NetLogEnable();
     PhyInit(2, ModSendVehicleTick);
+    BikeRegisterModel();
 
     if (gDedicated) {
         if (LoadGameModule() != 0)

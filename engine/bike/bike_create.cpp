@@ -1,0 +1,462 @@
+// Construction and destruction of a local bike. A bike is built whole or not
+// at all: every failure after the record was added tears down what was made
+// and removes the record with its id, so the caller never sees half a bike.
+#include "engine/bike/bike_create.h"
+
+#include "engine/bike/bike_data.h"
+#include "engine/bike/bike_rider.h"
+#include "engine/bike/bike_setup.h"
+#include "engine/bike/curve_eval.h"
+#include "engine/bike/rider_body.h"
+#include "engine/core/mem.h"
+#include "engine/core/str.h"
+#include "engine/physics/phys_vehicles.h"
+#include "engine/physics/phys_world.h"
+#include "engine/physics/vehicle_steps.h"
+
+#include <cmath>
+#include <cstring>
+
+static constexpr double kPi = 3.141592654;
+
+// Collide bits by collide mode: parts and spaces, wheels.
+static constexpr unsigned kPartBitsAll = 0xF03, kWheelBitsAll = 0xF02;
+static constexpr unsigned kPartBitsLocal = 0x303, kWheelBitsLocal = 0x302;
+
+static int BikeModelSetCollideMode(void* vehicle, int mode)
+{
+    return BikeSetCollideMode(static_cast<LocalBike*>(vehicle), mode);
+}
+
+static void BikeModelRelease(void* vehicle)
+{
+    BikeRelease(static_cast<LocalBike*>(vehicle));
+}
+
+void BikeRegisterModel()
+{
+    PhyVehicleModel model = {};
+    model.setCollideMode = BikeModelSetCollideMode;
+    model.release = BikeModelRelease;
+    PhyVehicleRegister(VEH_BIKE_LOCAL, &model);
+}
+
+// ---- checks ------------------------------------------------------------------
+
+static bool BikeFinitePositive(double v)
+{
+    return std::isfinite(v) && v > 0.0;
+}
+
+// The dynamics library asserts on, or turns into NaN, a mass it cannot take.
+static bool BikeMassOk(const dMass& m)
+{
+    if (!std::isfinite(m.mass))
+        return false;
+    for (int i = 0; i < 12; i++) {
+        if (!std::isfinite(m.I[i]))
+            return false;
+    }
+    return dMassCheck(&m) != 0;
+}
+
+// The tyre formulas divide by these and the tyre cylinder is built of them.
+static bool BikeTyreOk(const TyreData& t)
+{
+    return BikeFinitePositive(t.radius) && BikeFinitePositive(t.torusRadius) && t.torusRadius < t.radius &&
+           BikeFinitePositive(t.width) && BikeFinitePositive(t.mf.Fz0);
+}
+
+static bool BikeTyresOk(const LocalBike* bike)
+{
+    for (const BikeWheel& wheel : bike->wheels) {
+        if (!wheel.tyre || !BikeTyreOk(*wheel.tyre))
+            return false;
+        for (int k = 0; k < wheel.tyreCount && k < TYRE_MAX_KINDS; k++) {
+            if (!BikeTyreOk(wheel.tyres[k]))
+                return false;
+        }
+    }
+    return true;
+}
+
+static bool BikeBoxMass(dMass* m, double mass, const Vec3& box)
+{
+    dMassSetZero(m);
+    if (!BikeFinitePositive(mass) || !BikeFinitePositive(box.x) || !BikeFinitePositive(box.y) ||
+        !BikeFinitePositive(box.z))
+        return false;
+    dMassSetBoxTotal(m, static_cast<dReal>(mass), box.x, box.y, box.z);
+    return BikeMassOk(*m);
+}
+
+static bool BikeParameterMass(dMass* m, double mass, const Vec3& inertia)
+{
+    dMassSetZero(m);
+    if (!BikeFinitePositive(mass))
+        return false;
+    dMassSetParameters(m, static_cast<dReal>(mass), 0, 0, 0, inertia.x, inertia.y, inertia.z, 0, 0, 0);
+    return BikeMassOk(*m);
+}
+
+static bool BikeWheelMass(dMass* m, const BikeWheel& wheel)
+{
+    const BrakeDisc& disc = wheel.discs[wheel.discCurrent >= 0 && wheel.discCurrent < BIKE_MAX_DISCS ? wheel.discCurrent : 0];
+    const TyreData& tyre = *wheel.tyre;
+    Vec3 inertia;
+    Vec3Add(&inertia, &disc.inertia, &tyre.inertia);
+    return BikeParameterMass(m, disc.mass + tyre.mass, inertia);
+}
+
+// ---- bodies ------------------------------------------------------------------
+
+static dSpaceID BikeSubSpace(dSpaceID parent, unsigned category, GeomTag* tag, int tagClass, LocalBike* bike, int sub)
+{
+    dSpaceID space = dSimpleSpaceCreate(parent);
+    dGeomSetCategoryBits(reinterpret_cast<dGeomID>(space), category);
+    tag->tagClass = tagClass;
+    tag->owner = bike;
+    tag->subIndex = sub;
+    dGeomSetData(reinterpret_cast<dGeomID>(space), tag);
+    return space;
+}
+
+static dBodyID BikeBody(dWorldID world, const dMass& m)
+{
+    dBodyID body = dBodyCreate(world);
+    dBodySetMass(body, &m);
+    return body;
+}
+
+// Builds every dynamics-library object of the bike; on failure what was built
+// stays in the record for BikeRelease. No anchor, axis or limit is set: the
+// placement sets them from the setup.
+static int BikeCreateBodies(LocalBike* bike)
+{
+    PhysWorld* w = bike->world;
+    const BikeGeometry& g = bike->geometry;
+    const bool fork = g.frontKind != BIKE_FRONT_RIGID;
+    const bool swingarm = g.rearKind != BIKE_REAR_HARDTAIL;
+
+    // Every mass is checked before anything is built.
+    dMass chassisMass, steerMass, wheelMass[2], forkMass, swingarmMass;
+    if (!BikeParameterMass(&chassisMass, bike->chassis.mass, bike->chassis.inertia) ||
+        !BikeBoxMass(&steerMass, bike->steering.mass, bike->steering.inertiaBox) ||
+        !BikeWheelMass(&wheelMass[0], bike->wheels[0]) || !BikeWheelMass(&wheelMass[1], bike->wheels[1]))
+        return 1;
+    if (fork && !BikeBoxMass(&forkMass, bike->frontSuspension.mass, bike->frontSuspension.inertiaBox))
+        return 1;
+    if (swingarm && !BikeBoxMass(&swingarmMass, bike->rearSuspension.mass, bike->rearSuspension.inertiaBox))
+        return 1;
+
+    bike->space = dSimpleSpaceCreate(w->space);
+    dGeomSetCategoryBits(reinterpret_cast<dGeomID>(bike->space), COLL_CAT_BIKE_BODY | COLL_CAT_BIKE_WHEEL);
+
+    BikeChassis* c = &bike->chassis;
+    c->body = BikeBody(w->world, chassisMass);
+    c->space = BikeSubSpace(bike->space, COLL_CAT_BIKE_BODY, &c->tag, GEOM_BIKE_BODY, bike, 0);
+    PhyCollSetCreateGeoms(&c->collision, c->space, c->body, &g.chassisMass, COLL_CAT_BIKE_BODY);
+
+    BikeSteering* st = &bike->steering;
+    st->body = BikeBody(w->world, steerMass);
+    st->headJoint = dJointCreateBall(w->world, nullptr);
+    dJointSetFeedback(st->headJoint, &st->headFeedback);
+    st->headMotor = dJointCreateAMotor(w->world, nullptr);
+    st->space = BikeSubSpace(bike->space, COLL_CAT_BIKE_BODY, &st->tag, GEOM_BIKE_BODY, bike, 3);
+    PhyCollSetCreateGeoms(&st->collision, st->space, st->body, &g.steerMass, COLL_CAT_BIKE_BODY);
+
+    dMatrix3 axisX;
+    dRFromAxisAndAngle(axisX, 0, 1, 0, static_cast<dReal>(kPi / 2.0));
+    for (int i = 0; i < 2; i++) {
+        BikeWheel* wheel = &bike->wheels[i];
+        wheel->body = BikeBody(w->world, wheelMass[i]);
+        wheel->space = BikeSubSpace(bike->space, COLL_CAT_BIKE_WHEEL, &wheel->tag, GEOM_BIKE_WHEEL, bike, i);
+        const TyreData& t = *wheel->tyre;
+        const double width = t.width * kPi / 180.0;
+        const double radius = t.radius - (1.0 - std::cos(width)) * t.torusRadius;
+        const double length = 2.0 * t.torusRadius * std::sin(width);
+        wheel->geom = dCreateCylinder(wheel->space, static_cast<dReal>(radius), static_cast<dReal>(length));
+        dGeomSetCategoryBits(wheel->geom, COLL_CAT_BIKE_WHEEL);
+        dGeomSetBody(wheel->geom, wheel->body);
+        // The cylinder's axis is its z; the wheel turns about the bike's x.
+        dGeomSetOffsetRotation(wheel->geom, axisX);
+        wheel->hinge = dJointCreateHinge(w->world, nullptr);
+        dJointSetFeedback(wheel->hinge, &wheel->hingeFeedback);
+    }
+
+    BikeFrontSuspension* f = &bike->frontSuspension;
+    if (fork) {
+        f->body = BikeBody(w->world, forkMass);
+        f->joint = g.frontKind == BIKE_FRONT_TELESCOPIC ? dJointCreateSlider(w->world, nullptr)
+                                                        : dJointCreateHinge(w->world, nullptr);
+        f->space = BikeSubSpace(bike->space, COLL_CAT_BIKE_BODY, &f->tag, GEOM_BIKE_BODY, bike, 1);
+        PhyCollSetCreateGeoms(&f->collision, f->space, f->body, &g.fsuspMass, COLL_CAT_BIKE_BODY);
+    }
+
+    BikeRearSuspension* r = &bike->rearSuspension;
+    if (swingarm) {
+        r->body = BikeBody(w->world, swingarmMass);
+        r->pivotJoint = dJointCreateBall(w->world, nullptr);
+        r->pivotMotor = dJointCreateAMotor(w->world, nullptr);
+        r->space = BikeSubSpace(bike->space, COLL_CAT_BIKE_BODY, &r->tag, GEOM_BIKE_BODY, bike, 2);
+        PhyCollSetCreateGeoms(&r->collision, r->space, r->body, &g.rsuspMass, COLL_CAT_BIKE_BODY);
+    }
+
+    BikeSetCollideMode(bike, w->collideMode);
+
+    dJointAttach(st->headJoint, c->body, st->body);
+    dJointAttach(st->headMotor, c->body, st->body);
+    if (fork)
+        dJointAttach(f->joint, st->body, f->body);
+    dJointAttach(bike->wheels[0].hinge, fork ? f->body : st->body, bike->wheels[0].body);
+    if (swingarm) {
+        dJointAttach(bike->wheels[1].hinge, r->body, bike->wheels[1].body);
+        dJointAttach(r->pivotJoint, c->body, r->body);
+        dJointAttach(r->pivotMotor, c->body, r->body);
+    } else {
+        dJointAttach(bike->wheels[1].hinge, c->body, bike->wheels[1].body);
+    }
+
+    return BikeCreateRiderBody(bike);
+}
+
+int BikeSetCollideMode(LocalBike* bike, int mode)
+{
+    const unsigned parts = mode == 0 ? kPartBitsAll : kPartBitsLocal;
+    const unsigned wheels = mode == 0 ? kWheelBitsAll : kWheelBitsLocal;
+    if (bike->space)
+        dGeomSetCollideBits(reinterpret_cast<dGeomID>(bike->space), parts);
+    CollisionSet* sets[4] = {&bike->chassis.collision, &bike->steering.collision, &bike->frontSuspension.collision,
+                             &bike->rearSuspension.collision};
+    dSpaceID spaces[4] = {bike->chassis.space, bike->steering.space, bike->frontSuspension.space,
+                          bike->rearSuspension.space};
+    for (int i = 0; i < 4; i++) {
+        // A missing fork or swingarm has neither space nor geometry.
+        if (!spaces[i])
+            continue;
+        dGeomSetCollideBits(reinterpret_cast<dGeomID>(spaces[i]), parts);
+        PhyCollSetSetCollideBits(sets[i], parts);
+    }
+    for (BikeWheel& wheel : bike->wheels) {
+        if (wheel.space)
+            dGeomSetCollideBits(reinterpret_cast<dGeomID>(wheel.space), wheels);
+        if (wheel.geom)
+            dGeomSetCollideBits(wheel.geom, wheels);
+    }
+    return 0;
+}
+
+// ---- derived start values ------------------------------------------------------
+
+// Contact-patch samples: five rows along the tyre, three across, weighted by
+// a Gaussian each way and normalised to sum to 1.
+static void BikeSetSampleWeights(BikeWheel* wheel)
+{
+    float sum = 0.0f;
+    for (int i = 0; i < 5; i++) {
+        for (int j = -1; j <= 1; j++) {
+            const float weight = MthGaussian(static_cast<float>(i - 2), 1.0f) * MthGaussian(static_cast<float>(j), 0.6666667f);
+            wheel->samples[3 * i + j + 1].weight = weight;
+            sum += weight;
+        }
+    }
+    for (ContactSample& sample : wheel->samples)
+        sample.weight /= sum;
+}
+
+// Peak power of an engine map in kW over 100 engine speeds up to the maximum.
+static float BikePeakPower(const EngineMapping& map, float maxSpeed)
+{
+    double peak = 0.0;
+    for (int k = 1; k <= 100; k++) {
+        const float x = static_cast<float>(k) / 100.0f * maxSpeed;
+        float torque = 0.0f;
+        VehCurveEval(&map.torque, x, &torque);
+        const double power = x * kPi * 2.0 * torque;
+        if (power / 1000.0 > peak)
+            peak = power / 1000.0;
+    }
+    return static_cast<float>(peak);
+}
+
+static void BikeSetStartValues(LocalBike* bike, int tyreSetsLimited)
+{
+    bike->tyreSetsLimited = tyreSetsLimited;
+    BikeBuildTyreSetNames(bike);
+    for (BikeWheel& wheel : bike->wheels) {
+        int first = 0;
+        for (int k = 0; k < wheel.currentTyre && k < wheel.tyreCount; k++)
+            first += wheel.tyres[k].numSets;
+        wheel.firstSetOfTyre = first;
+        for (int k = 0; k < wheel.tyreSetCount; k++) {
+            TyreSet* set = &wheel.tyreSets[k];
+            std::memset(set->zone_temperature, 0, sizeof(set->zone_temperature));
+            std::memset(set->zone_wear, 0, sizeof(set->zone_wear));
+        }
+        BikeSetSampleWeights(&wheel);
+    }
+    bike->fuel.energy = bike->engine.electric ? static_cast<double>(bike->fuel.batteryCapacity) : 0.0;
+    bike->derived.offTrackDirt = 0.0;
+    bike->placeSequence = 0;
+    for (int m = 0; m < bike->engine.mapCount && m < BIKE_MAX_ENGINE_MAPS; m++)
+        bike->engine.maps[m].peakPower = BikePeakPower(bike->engine.maps[m], bike->engine.maxSpeed);
+}
+
+// ---- the operations ------------------------------------------------------------
+
+int BikeCreate(int* outId, int world, const char* dataPath, const char* tyresPath, const char* expectedId,
+               const char* riderPath, int tyreSetsLimited, int modelVariant, int timerReport)
+{
+    if (outId)
+        *outId = 0;
+    BikeRegisterModel();
+    int id = 0;
+    LocalBike* bike = PhyWorldAddBikeLocal(&id, world);
+    if (!bike)
+        return 1;
+    // The data reader frees its own arrays when it fails; the tyres are
+    // checked before anything divides by them.
+    if (BikeLoadData(bike, dataPath, tyresPath) != 0) {
+        PhyWorldRemoveBikeLocal(id);
+        return 1;
+    }
+    if ((expectedId && StrICmp1252(bike->id, expectedId) != 0) || !BikeTyresOk(bike)) {
+        BikeFreeData(bike);
+        PhyWorldRemoveBikeLocal(id);
+        return 1;
+    }
+
+    BikeSetRiderDefaults(bike, BIKE_RIDER_BOX);
+    if (BikeLoadRider(bike, riderPath, 0) != 0) {
+        BikeSetRiderDefaults(bike, BIKE_RIDER_MASS);
+        bike->rider.fallRef = Vec3{0.0f, 0.0f, 0.0f};
+        bike->rider.detachBlend = 1.0f;
+        BikeSetRiderLimits(bike);
+    }
+    bike->rider.bodyLength = 0.62f;
+    if (BikeLoadDirectSteer(bike, dataPath) != 0) {
+        BikeSteering* s = &bike->steering;
+        s->directAngleP = s->spg0;
+        s->directAngleD = 0.1 * s->spg0;
+        s->directThresholdVelocity = 3.0;
+    }
+    BikeSetStartValues(bike, tyreSetsLimited);
+    // The bike starts on its default setup, which also fits its tyre sets
+    // and pressures.
+    BikeSetup setup;
+    BikeDefaultSetup(bike, &setup);
+    BikeApplySetupToRecord(bike, &setup);
+
+    bike->modelVariant = modelVariant;
+    std::memset(&bike->wake, 0, sizeof(bike->wake));
+    VehWakeLink(&bike->wake, bike->world);
+    std::memset(bike->motion, 0, sizeof(bike->motion));
+    bike->timerReport = timerReport;
+    bike->logger.active = 0;
+
+    if (BikeCreateBodies(bike) != 0) {
+        BikeRelease(bike);
+        PhyWorldRemoveBikeLocal(id);
+        return 1;
+    }
+    BikeDisableRecord(bike);
+    if (outId)
+        *outId = id;
+    return 0;
+}
+
+void BikeDisableRecord(LocalBike* bike)
+{
+    dBodyID bodies[6] = {bike->chassis.body, bike->steering.body, bike->frontSuspension.body,
+                         bike->rearSuspension.body, bike->wheels[0].body, bike->wheels[1].body};
+    for (dBodyID body : bodies) {
+        if (body)
+            dBodyDisable(body);
+    }
+    if (bike->space)
+        dGeomDisable(reinterpret_cast<dGeomID>(bike->space));
+    BikeDisableRiderBody(bike);
+    bike->wake.active = 0;
+    bike->running = 0;
+}
+
+int BikeDisable(int id)
+{
+    LocalBike* bike = PhyWorldFindBikeLocal(id);
+    if (!bike)
+        return 1;
+    BikeDisableRecord(bike);
+    return 0;
+}
+
+static void BikeDestroyJoint(dJointID* joint)
+{
+    if (*joint)
+        dJointDestroy(*joint);
+    *joint = nullptr;
+}
+
+static void BikeDestroyBody(dBodyID* body)
+{
+    if (*body)
+        dBodyDestroy(*body);
+    *body = nullptr;
+}
+
+void BikeRelease(LocalBike* bike)
+{
+    for (MotionHistory& slot : bike->motion) {
+        MemFree(slot.ring);
+        slot.ring = nullptr;
+        slot.active = 0;
+    }
+    if (bike->world)
+        VehWakeUnlink(&bike->wake, bike->world);
+    BikeFreeData(bike);
+
+    BikeDestroyJoint(&bike->steering.headJoint);
+    BikeDestroyJoint(&bike->steering.headMotor);
+    BikeDestroyJoint(&bike->frontSuspension.joint);
+    BikeDestroyJoint(&bike->rearSuspension.pivotJoint);
+    BikeDestroyJoint(&bike->rearSuspension.pivotMotor);
+    BikeDestroyJoint(&bike->wheels[0].hinge);
+    BikeDestroyJoint(&bike->wheels[1].hinge);
+    // The rider's joint holds the chassis: it goes with the rider's body,
+    // before the chassis it is attached to.
+    BikeDestroyRiderBody(bike);
+    BikeDestroyBody(&bike->chassis.body);
+    BikeDestroyBody(&bike->steering.body);
+    BikeDestroyBody(&bike->frontSuspension.body);
+    BikeDestroyBody(&bike->rearSuspension.body);
+    BikeDestroyBody(&bike->wheels[0].body);
+    BikeDestroyBody(&bike->wheels[1].body);
+
+    // The bike space takes its sub-spaces and their geometry along.
+    if (bike->space)
+        dSpaceDestroy(bike->space);
+    bike->space = nullptr;
+    bike->chassis.space = bike->steering.space = nullptr;
+    bike->frontSuspension.space = bike->rearSuspension.space = nullptr;
+    CollisionSet* sets[4] = {&bike->chassis.collision, &bike->steering.collision, &bike->frontSuspension.collision,
+                             &bike->rearSuspension.collision};
+    for (CollisionSet* set : sets)
+        set->geomCount = 0;
+    for (BikeWheel& wheel : bike->wheels) {
+        wheel.space = nullptr;
+        wheel.geom = nullptr;
+    }
+
+    MemFree(bike->logger.buffer);
+    bike->logger.buffer = nullptr;
+    bike->logger.active = 0;
+}
+
+int BikeDestroy(int id)
+{
+    LocalBike* bike = PhyWorldFindBikeLocal(id);
+    if (!bike)
+        return 1;
+    BikeRelease(bike);
+    PhyWorldRemoveBikeLocal(id);
+    return 0;
+}

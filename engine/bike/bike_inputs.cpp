@@ -1,0 +1,451 @@
+// Rider inputs, riding aids and electronics choices of a local bike.
+#include "engine/bike/bike_inputs.h"
+
+#include "engine/bike/local_bike.h"
+#include "engine/physics/phys_vehicles.h"
+
+#include <cmath>
+#include <initializer_list>
+
+// Clamps in single precision. NaN stores 0: the neutral input of a -1..1
+// control, the low bound of a 0..1 one (a NaN kept would spread through the
+// step; the low bound of -1..1 would be a full lean).
+static double BikeClamp(float x, float low, float high)
+{
+    if (std::isnan(x))
+        return 0.0;
+    if (x < low)
+        return low;
+    if (x > high)
+        return high;
+    return x;
+}
+
+// Runs store on the bike of id: 0, or 1 for an unknown id.
+template <class F>
+static int BikeWith(int id, F store)
+{
+    LocalBike* bike = PhyWorldFindBikeLocal(id);
+    if (!bike)
+        return 1;
+    store(bike);
+    return 0;
+}
+
+// ---- controls ------------------------------------------------------------------
+
+int BikeSetTrackLine(int id, int trackLine)
+{
+    return BikeWith(id, [&](LocalBike* b) { b->trackLine = trackLine; });
+}
+
+int BikeSetLean(int id, float x)
+{
+    return BikeWith(id, [&](LocalBike* b) { b->inputs.leanInput = BikeClamp(x, -1.0f, 1.0f); });
+}
+
+int BikeSetThrottle(int id, float x)
+{
+    return BikeWith(id, [&](LocalBike* b) { b->inputs.throttleInput = BikeClamp(x, 0.0f, 1.0f); });
+}
+
+int BikeSetFrontBrake(int id, float x)
+{
+    return BikeWith(id, [&](LocalBike* b) { b->inputs.frontBrakeInput = BikeClamp(x, 0.0f, 1.0f); });
+}
+
+int BikeSetRearBrake(int id, float x)
+{
+    return BikeWith(id, [&](LocalBike* b) { b->inputs.rearBrakeInput = BikeClamp(x, 0.0f, 1.0f); });
+}
+
+int BikeSetClutch(int id, float x)
+{
+    return BikeWith(id, [&](LocalBike* b) { b->inputs.clutchInput = BikeClamp(x, 0.0f, 1.0f); });
+}
+
+// A request, not a count: two before one step still shift once.
+int BikeShiftUp(int id)
+{
+    return BikeWith(id, [](LocalBike* b) { b->inputs.shiftRequest = 1; });
+}
+
+int BikeShiftDown(int id)
+{
+    return BikeWith(id, [](LocalBike* b) { b->inputs.shiftRequest = -1; });
+}
+
+int BikeSetShiftPreload(int id, int preload)
+{
+    return BikeWith(id, [&](LocalBike* b) { b->inputs.shiftPreload = preload; });
+}
+
+int BikeSetRiderLateral(int id, float x)
+{
+    return BikeWith(id, [&](LocalBike* b) { b->inputs.riderLateralInput = BikeClamp(x, -1.0f, 1.0f); });
+}
+
+int BikeSetRiderFore(int id, float x)
+{
+    return BikeWith(id, [&](LocalBike* b) { b->inputs.riderForeAftInput = BikeClamp(x, -1.0f, 1.0f); });
+}
+
+int BikeSetFlag573(int id)
+{
+    return BikeWith(id, [](LocalBike* b) { b->inputs.dabRequest = 1; });
+}
+
+int BikeSetOption574(int id, int style)
+{
+    return BikeWith(id, [&](LocalBike* b) { b->inputs.ridingStyle = style; });
+}
+
+int BikeSetLowSpeed(int id, int flag, float x)
+{
+    return BikeWith(id, [&](LocalBike* b) {
+        b->inputs.lowSpeedInput = static_cast<float>(BikeClamp(x, -1.0f, 1.0f));
+        b->inputs.lowSpeedActive = flag;
+    });
+}
+
+int BikeSetStarter(int id, int crank)
+{
+    return BikeWith(id, [&](LocalBike* b) { b->inputs.starterInput = crank; });
+}
+
+int BikeSetParam606(int id, float torque)
+{
+    return BikeWith(id, [&](LocalBike* b) { b->inputs.steerTorqueInput = std::isfinite(torque) ? torque : 0.0; });
+}
+
+int BikeSetParam607(int id, float angle)
+{
+    return BikeWith(id, [&](LocalBike* b) { b->inputs.steerAngleInput = std::isfinite(angle) ? angle : 0.0; });
+}
+
+// ---- electronics ---------------------------------------------------------------
+
+int BikeTogglePitLimiter(int id, float limit)
+{
+    LocalBike* bike = PhyWorldFindBikeLocal(id);
+    if (!bike || !bike->electronics.pitLimiter)
+        return 1;
+    BikeElectronics* e = &bike->electronics;
+    if (e->pitLimiterOn == 1) {
+        e->pitLimiterOn = 0;
+        return 0;
+    }
+    // It cannot be switched on while faster than the limit.
+    const float limitSpeed = limit / 3.6f;
+    if (bike->derived.speed < limitSpeed) {
+        e->pitLimiterSpeed = limitSpeed;
+        e->pitLimiterLowSpeed = (limit - 4.0f) / 3.6f;
+        e->pitLimiterOn = 1;
+    }
+    return 0;
+}
+
+int BikeToggleLaunchControl(int id)
+{
+    LocalBike* bike = PhyWorldFindBikeLocal(id);
+    // The game side too takes a bike for one with launch control when its
+    // rpm range has positions.
+    if (!bike || bike->electronics.launchRpm.count == 0)
+        return 1;
+    bike->electronics.launchControlOn = !bike->electronics.launchControlOn;
+    return 0;
+}
+
+int BikeSelectEngineMap(int id, int map)
+{
+    LocalBike* bike = PhyWorldFindBikeLocal(id);
+    if (!bike || map < 0 || map >= bike->engine.mapCount)
+        return 1;
+    bike->engine.mapCurrent = map;
+    return 0;
+}
+
+// Pages: 0 engine map, 1 traction control, 2 engine braking, 3 anti-wheeling.
+static bool BikeEcuPageExists(const LocalBike* bike, int page)
+{
+    const BikeElectronics& e = bike->electronics;
+    switch (page) {
+    case 0:
+        return bike->engine.mapCount > 0;
+    case 1:
+        return e.tcsCount != 0;
+    case 2:
+        return e.engineBrakingCount != 0;
+    case 3:
+        return e.antiWheelingCount != 0;
+    default:
+        return false;
+    }
+}
+
+int BikeCycleEcuPage(int id)
+{
+    LocalBike* bike = PhyWorldFindBikeLocal(id);
+    if (!bike || !bike->electronics.valid)
+        return 1;
+    int page = bike->electronics.ecuPage;
+    for (int i = 0; i < 4; i++) {
+        page = ((page + 1) % 4 + 4) % 4;
+        if (BikeEcuPageExists(bike, page))
+            break;
+    }
+    bike->electronics.ecuPage = page;
+    return 0;
+}
+
+// One step of a level that runs 0..top inclusive.
+static void BikeStepLevel(int32_t* level, int direction, int top)
+{
+    if (direction == -1 && *level > 0)
+        (*level)--;
+    else if (direction == 1 && *level < top)
+        (*level)++;
+}
+
+int BikeChangeEcuSetting(int id, int direction)
+{
+    LocalBike* bike = PhyWorldFindBikeLocal(id);
+    if (!bike || !bike->electronics.valid)
+        return 1;
+    BikeElectronics* e = &bike->electronics;
+    switch (e->ecuPage) {
+    case 0:
+        BikeStepLevel(&bike->engine.mapCurrent, direction, bike->engine.mapCount - 1);
+        break;
+    case 1:
+        BikeStepLevel(&e->tcsLevel, direction, e->tcsCount);
+        break;
+    case 2:
+        BikeStepLevel(&e->engineBrakingLevel, direction, e->engineBrakingCount);
+        break;
+    case 3:
+        BikeStepLevel(&e->antiWheelingLevel, direction, e->antiWheelingCount);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+// ---- aids and options ----------------------------------------------------------
+
+int BikeSetSteerOption(int id, int invert)
+{
+    return BikeWith(id, [&](LocalBike* b) { b->inputs.wheelieSteerInvert = invert; });
+}
+
+int BikeSetAutoShift(int id, int on)
+{
+    return BikeWith(id, [&](LocalBike* b) { b->aids.autoShift = on; });
+}
+
+int BikeSetBrakeHelp(int id, int on)
+{
+    return BikeWith(id, [&](LocalBike* b) { b->aids.brakeHelp = on; });
+}
+
+int BikeSetThrottleHelp(int id, int on)
+{
+    return BikeWith(id, [&](LocalBike* b) { b->aids.throttleHelp = on; });
+}
+
+int BikeSetWheelingHelp(int id, int on)
+{
+    return BikeWith(id, [&](LocalBike* b) { b->aids.wheelingHelp = on; });
+}
+
+int BikeSetRiderOption596(int id, int value)
+{
+    return BikeWith(id, [&](LocalBike* b) { b->aids.riderFlagA = value; });
+}
+
+int BikeSetRiderOption597(int id, int mask)
+{
+    return BikeWith(id, [&](LocalBike* b) { b->aids.riderMask = mask; });
+}
+
+int BikeSetRiderOption598(int id, int value)
+{
+    return BikeWith(id, [&](LocalBike* b) { b->aids.autoDab = value; });
+}
+
+int BikeSetRiderOption599(int id, int value)
+{
+    return BikeWith(id, [&](LocalBike* b) { b->aids.riderFlagB = value; });
+}
+
+int BikeSetSteerAssist(int id, int mode, float strength)
+{
+    return BikeWith(id, [&](LocalBike* b) {
+        b->aids.steerAssistStrength = static_cast<float>(BikeClamp(strength, -1.0f, 1.0f));
+        b->aids.steerAssistMode = mode;
+    });
+}
+
+int BikeSetSlideAssist(int id, int mode, float strength)
+{
+    return BikeWith(id, [&](LocalBike* b) {
+        b->aids.slideAssistStrength = static_cast<float>(BikeClamp(strength, -1.0f, 1.0f));
+        b->aids.slideAssistMode = mode;
+    });
+}
+
+int BikeSetAutoClutch(int id, int on)
+{
+    return BikeWith(id, [&](LocalBike* b) { b->aids.autoClutch = on; });
+}
+
+int BikeSetShiftHelp(int id, int on)
+{
+    return BikeWith(id, [&](LocalBike* b) { b->aids.shiftHelp = on; });
+}
+
+int BikeSetRespawnOption(int id, int value)
+{
+    return BikeWith(id, [&](LocalBike* b) { b->aids.respawnResetsTyres = value; });
+}
+
+int BikeSetSteerMode(int id, int mode)
+{
+    return BikeWith(id, [&](LocalBike* b) { b->aids.steerMode = mode; });
+}
+
+// ---- gestures ------------------------------------------------------------------
+
+static bool BikeGestureIn(int g, std::initializer_list<int> kinds)
+{
+    for (int k : kinds) {
+        if (g == k)
+            return true;
+    }
+    return false;
+}
+
+static void BikeStartGesture(LocalBike* bike, int kind)
+{
+    BikeRider* r = &bike->rider;
+    const bool standingKind = r->kind == 1 || r->kind == 2;
+    const bool standing = standingKind && r->standRatio > 0.25;
+    int g = 0;
+    if (kind == 1) {
+        if (standing)
+            g = r->lean < 0.0 ? 27 : 26;
+        else if (r->headTurn.side == 1 && r->headTurn.amount > 0.1f)
+            g = 3;
+        else if (r->headTurn.side == 2 && r->headTurn.amount > 0.1f)
+            g = 4;
+        else
+            g = r->lean < 0.0 ? 4 : 3;
+        r->gestureRelease = 0;
+    } else if (kind == 2) {
+        g = standing ? 28 : 6;
+    } else if (kind == 3) {
+        g = standing ? 29 : 7;
+    } else if (kind == 4) {
+        g = 8;
+    } else if (kind == 5) {
+        g = 5;
+    } else if (kind >= 6 && kind <= 15) {
+        g = kind + 10;
+    } else if (kind == 16) {
+        // Any rider kind that stands tall enough raises the other arm.
+        g = r->standRatio > 0.25 ? 31 : 30;
+        r->gestureRelease = 0;
+    }
+    r->gestureKind = g;
+    r->gestureTime = 0.0f;
+    r->gestureBlend = 0.0f;
+    r->gestureState = 1;
+}
+
+// A held gesture (3, 4, 26, 27 by kind 1; 30, 31 by kind 16) is kept by the
+// request that started it and released by any other.
+static void BikeHoldGesture(BikeRider* r, int kind)
+{
+    const int g = r->gestureKind;
+    bool matching;
+    if (BikeGestureIn(g, {3, 4, 26, 27}))
+        matching = kind == 1;
+    else if (BikeGestureIn(g, {30, 31}))
+        matching = kind == 16;
+    else
+        return;
+    if (matching) {
+        if (r->gestureState == 2)
+            r->gestureState = 1;
+        else if (r->gestureState == 0 && r->gestureRelease == 1)
+            r->gestureRelease = 0;
+    } else {
+        if (r->gestureState == 1)
+            r->gestureState = 2;
+        else if (r->gestureState == 0 && r->gestureRelease == 0)
+            r->gestureRelease = 1;
+    }
+}
+
+static void BikeRaiseArm(BikeRider* r, int kind)
+{
+    const int g = r->gestureKind;
+    bool blocked;
+    if (r->kind == 1 || r->kind == 2)
+        blocked = BikeGestureIn(g, {5, 6, 7, 28, 29});
+    else if (r->kind == 0)
+        blocked = BikeGestureIn(g, {4, 5, 6, 7});
+    else
+        blocked = true;  // kinds outside the model never raise it
+    blocked = blocked || BikeGestureIn(g, {1, 2, 8}) || (g >= 16 && g <= 25);
+    BikeRiderSlot* arm = &r->raiseArm;
+    if (!arm->active) {
+        if (kind == 1 && !blocked)
+            arm->active = 1;
+        arm->phase = 1;
+        arm->timer = 0.0f;
+    } else if (kind != 1) {
+        arm->phase = 2;
+    } else if (arm->phase == 2 && !blocked) {
+        arm->phase = 1;
+    }
+}
+
+static void BikeTurnHead(BikeRider* r, int side, float amount)
+{
+    BikeRiderHeadTurn* h = &r->headTurn;
+    if (h->side == 0) {
+        h->amount = amount;
+        h->side = side;
+        h->value = 0.0f;
+        h->phase = 1;
+    } else if (h->side == 1 || h->side == 2) {
+        // Asking for the other side turns the head back first.
+        if (side == h->side) {
+            h->amount = amount;
+            h->phase = 1;
+        } else {
+            h->phase = 2;
+        }
+    }
+}
+
+int BikeRiderGesture(int id, int type, int kind, float value)
+{
+    LocalBike* bike = PhyWorldFindBikeLocal(id);
+    if (!bike)
+        return 1;
+    BikeRider* r = &bike->rider;
+    if (type == 0) {
+        if (r->gestureKind == 0)
+            BikeStartGesture(bike, kind);
+        else
+            BikeHoldGesture(r, kind);
+    } else if (type == 1) {
+        BikeRaiseArm(r, kind);
+    } else if (type == 2) {
+        BikeTurnHead(r, kind, value);
+    }
+    return 0;
+}
