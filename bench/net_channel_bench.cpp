@@ -18,7 +18,8 @@ struct Pair {
     int server = -1, client = -1;
     ReliableChannel sender = {}, receiver = {};
 
-    Pair() {
+    Pair()
+    {
         NetInit(NET_BASE_PORT, 0);
         server = SockOpen(0, SOCK_KIND_LOOPBACK);
         client = SockOpen(0, SOCK_KIND_LOOPBACK);
@@ -28,7 +29,8 @@ struct Pair {
         NetChannelInit(&sender, client, &toServer);
         NetChannelInit(&receiver, server, &toClient);
     }
-    ~Pair() {
+    ~Pair()
+    {
         NetChannelFree(&sender);
         NetChannelFree(&receiver);
         NetShutdown();
@@ -36,7 +38,8 @@ struct Pair {
 };
 
 // Every datagram waiting at socket into the channel; the count.
-int Pump(int socket, ReliableChannel* ch) {
+int Pump(int socket, ReliableChannel* ch)
+{
     uint8_t buf[NET_MAX_DATAGRAM];
     int n, count = 0;
     while ((n = SockRecvDelayed(socket, buf, sizeof(buf))) > 0) {
@@ -49,7 +52,8 @@ int Pump(int socket, ReliableChannel* ch) {
 }
 
 // One block per iteration, filled with messages of the given size.
-void BM_ChannelBlockRoundTrip(benchmark::State& state) {
+void BM_ChannelBlockRoundTrip(benchmark::State& state)
+{
     const int size = static_cast<int>(state.range(0));
     const int perBlock = NET_CHANNEL_MAX_PAYLOAD / (size + 4);
     std::vector<uint8_t> message(static_cast<size_t>(size), 0x5A);
@@ -58,13 +62,15 @@ void BM_ChannelBlockRoundTrip(benchmark::State& state) {
     int length = 0, now = 0;
     int64_t messages = 0;
     for (auto _ : state) {
-        for (int i = 0; i < perBlock; ++i) NetChannelQueue(&p.sender, message.data(), size);
+        for (int i = 0; i < perBlock; ++i)
+            NetChannelQueue(&p.sender, message.data(), size);
         now += 30;
         NetChannelSetHeard(&p.sender, now);
         NetChannelUpdate(&p.sender, now, 30);
         Pump(p.server, &p.receiver);
         NetChannelSendAcks(&p.receiver);
-        while (NetChannelNextMessage(&p.receiver, out, sizeof(out), &length) == 0) ++messages;
+        while (NetChannelNextMessage(&p.receiver, out, sizeof(out), &length) == 0)
+            ++messages;
         Pump(p.client, &p.sender);
     }
     state.SetItemsProcessed(state.iterations());
@@ -74,7 +80,8 @@ BENCHMARK(BM_ChannelBlockRoundTrip)->Arg(16)->Arg(100)->Arg(NET_CHANNEL_MAX_MESS
 
 // The sender's tick with a backlog of unacknowledged blocks that are not yet
 // due: the walk a server makes for a client whose acknowledgements are lost.
-void BM_ChannelUpdateWithBacklog(benchmark::State& state) {
+void BM_ChannelUpdateWithBacklog(benchmark::State& state)
+{
     const int blocks = static_cast<int>(state.range(0));
     std::vector<uint8_t> message(NET_CHANNEL_MAX_MESSAGE, 0x5A);
     Pair p;

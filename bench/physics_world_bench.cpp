@@ -30,7 +30,7 @@ static void BM_WorldStepFiftyBodies(benchmark::State& state)
     int id = 0;
     LocalBike* bike = PhyWorldAddBikeLocal(&id, 1);
     bike->running = 1;
-    PhyWorldStep(1, 1000);  // let the pile settle into steady contacts
+    PhyWorldStep(1, 1000); // let the pile settle into steady contacts
 
     for (auto _ : state)
         benchmark::DoNotOptimize(PhyWorldStep(1, 2));

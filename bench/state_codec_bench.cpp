@@ -112,4 +112,4 @@ void BM_SchInterpolate(benchmark::State& state)
 }
 // Blending between samples, and extrapolating past the newest.
 BENCHMARK(BM_SchInterpolate)->Arg(40)->Arg(130);
-}  // namespace
+} // namespace

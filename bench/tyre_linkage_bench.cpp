@@ -25,7 +25,7 @@ void BM_BikeTyreForces(benchmark::State& state)
     BikeTyreSlip in = {0.03f, 0.02f, 0.6f, 1700, {}, 40};
     BikeTyreForcesOut out;
     for (auto _ : state) {
-        in.kappa += 1e-7f;  // a new slip each step, as on the road
+        in.kappa += 1e-7f; // a new slip each step, as on the road
         VehBikeTyreForces(&p, &in, &out);
         benchmark::DoNotOptimize(out);
     }
@@ -49,7 +49,10 @@ void BM_CarTyreForces(benchmark::State& state)
 }
 BENCHMARK(BM_CarTyreForces);
 
-Vec3 V(float y, float z) { return {0.0f, y, z}; }
+Vec3 V(float y, float z)
+{
+    return {0.0f, y, z};
+}
 
 BikeGeometry Linkage(int kind)
 {
@@ -117,4 +120,4 @@ void BM_LinkageRatioTable(benchmark::State& state)
 }
 BENCHMARK(BM_LinkageRatioTable);
 
-}  // namespace
+} // namespace

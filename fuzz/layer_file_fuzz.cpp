@@ -23,13 +23,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzWriteFile("fuzz.lay", data, size);
     const char* path = "fuzz.lay";
     switch (mode % 7) {
-    case 0: SrfReadGroove(&gSurface, path); break;
-    case 1: SrfReadMarbles(&gSurface, path); break;
-    case 2: SrfReadWet(&gSurface, path); break;
-    case 3: SrfReadDeform(&gSurface, path); break;
-    case 4: SrfLoadGroove(&gSurface, path); break;
-    case 5: SrfLoadMarbles(&gSurface, path); break;
-    default: SrfLoadDeform(&gSurface, path); break;
+    case 0:
+        SrfReadGroove(&gSurface, path);
+        break;
+    case 1:
+        SrfReadMarbles(&gSurface, path);
+        break;
+    case 2:
+        SrfReadWet(&gSurface, path);
+        break;
+    case 3:
+        SrfReadDeform(&gSurface, path);
+        break;
+    case 4:
+        SrfLoadGroove(&gSurface, path);
+        break;
+    case 5:
+        SrfLoadMarbles(&gSurface, path);
+        break;
+    default:
+        SrfLoadDeform(&gSurface, path);
+        break;
     }
     // The cells are read back as the tyres and the ground see them.
     const float* b = gSurface.bounds;

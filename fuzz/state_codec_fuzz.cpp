@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr float kParams[16] = {0.0f,  1.0f,    -1.0f,  0.5f,   0.01f, 10.0f, 100.0f, -100.0f,
+constexpr float kParams[16] = {0.0f,   1.0f,    -1.0f, 0.5f, 0.01f, 10.0f, 100.0f, -100.0f,
                                360.0f, 1000.0f, -1e4f, 1e6f, 3.0f,  7.0f,  0.001f, 65535.0f};
 
 } // namespace

@@ -39,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const char* types = mode % 3 == 0 ? "fuzz.cfg" : "types.cfg";
     const char* layout = mode % 3 == 1 ? "fuzz.cfg" : "track.lyt";
     const char* occluders = mode % 3 == 2 ? "fuzz.cfg" : "track.roc";
-    PhyWorldLoadTrack(1, MORVALE_SOURCE_DIR "/fuzz/data/patch.trh", nullptr, nullptr, nullptr, nullptr, layout,
-                      types, occluders, 1, 1);
+    PhyWorldLoadTrack(1, MORVALE_SOURCE_DIR "/fuzz/data/patch.trh", nullptr, nullptr, nullptr, nullptr, layout, types,
+                      occluders, 1, 1);
     PhyWorldUnloadTrack(1);
     return 0;
 }

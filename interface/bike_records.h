@@ -9,17 +9,17 @@
 // An adjustable item whose values lie on an even grid: value at position p is
 // min + p x step, p in 0..count.
 struct SettingRange {
-    float min;           // value at position 0
-    float step;          // difference between neighbouring positions
-    int32_t count;       // highest valid position (count + 1 positions)
-    int32_t defaultPos;  // default position as the data file writes it
+    float min;          // value at position 0
+    float step;         // difference between neighbouring positions
+    int32_t count;      // highest valid position (count + 1 positions)
+    int32_t defaultPos; // default position as the data file writes it
 };
 static_assert(sizeof(SettingRange) == 16, "four 32-bit fields");
 
 enum {
     BIKE_SETUP_GEARS = 10,
     BIKE_SETUP_FIELDS = 54,
-    BIKE_SETUP_NOTES = 500,  // with its terminator
+    BIKE_SETUP_NOTES = 500, // with its terminator
 };
 
 // 54 int32 indexes and the notes.
@@ -33,7 +33,7 @@ struct BikeSetup {
     int32_t clutchRampsAngle;
     int32_t clutchPressurePlate;
     int32_t primaryRatio;
-    int32_t gearRatio[BIKE_SETUP_GEARS];  // gears 1..10; unused gears 0
+    int32_t gearRatio[BIKE_SETUP_GEARS]; // gears 1..10; unused gears 0
     int32_t frontSprocket;
     int32_t rearSprocket;
     int32_t frontSpringLeft;
@@ -52,7 +52,7 @@ struct BikeSetup {
     int32_t rodLength;
     int32_t frontCompound;
     int32_t rearCompound;
-    int32_t frontTyreSet;  // over all sets of the wheel, whatever their compound
+    int32_t frontTyreSet; // over all sets of the wheel, whatever their compound
     int32_t rearTyreSet;
     int32_t frontPressure;
     int32_t rearPressure;
@@ -68,8 +68,8 @@ struct BikeSetup {
     int32_t engineBraking;
     int32_t antiWheeling;
     int32_t launchControlRpm;
-    int32_t launchControlDisableGear;  // 0..gear count
-    char notes[BIKE_SETUP_NOTES];      // zero-terminated
+    int32_t launchControlDisableGear; // 0..gear count
+    char notes[BIKE_SETUP_NOTES];     // zero-terminated
 };
 static_assert(sizeof(BikeSetup) == 716, "54 ints and 500 bytes of notes");
 
@@ -94,13 +94,13 @@ enum {
 
 // Every item's choices; lists are a count and their entries.
 struct BikeSetupRanges {
-    float rakeMin;  // degrees
+    float rakeMin; // degrees
     float rakeStep;
     int32_t rakePositions;
-    int32_t unused;  // the game side's layout keeps a word here
+    int32_t unused; // the game side's layout keeps a word here
     SettingRange steerOffset;
     SettingRange forkOffset;
-    float forkOffsetBase;  // z of "front_upper" minus z of "steer_joint"
+    float forkOffsetBase; // z of "front_upper" minus z of "steer_joint"
     int32_t swingarmPivotPositions;
     int32_t swingarmLengthPositions;
     int32_t electric;
@@ -128,7 +128,7 @@ struct BikeSetupRanges {
     float rearLength;
     SettingRange rearSpring;
     int32_t rearCompressionCount;
-    int32_t rearFastCompressionCount;  // 0: no separate fast-compression adjuster
+    int32_t rearFastCompressionCount; // 0: no separate fast-compression adjuster
     int32_t rearReboundCount;
     SettingRange rearPreload;
     SettingRange rearRideHeight;
@@ -140,11 +140,11 @@ struct BikeSetupRanges {
     char rearCompoundNames[BIKE_RANGES_COMPOUNDS][BIKE_RANGES_NAME];
     int32_t frontTyreSetCount;
     char frontTyreSetNames[BIKE_RANGES_TYRE_SETS][BIKE_RANGES_NAME];
-    int32_t frontTyreSetCompounds[BIKE_RANGES_TYRE_SETS];  // each set's compound
+    int32_t frontTyreSetCompounds[BIKE_RANGES_TYRE_SETS]; // each set's compound
     int32_t rearTyreSetCount;
     char rearTyreSetNames[BIKE_RANGES_TYRE_SETS][BIKE_RANGES_NAME];
     int32_t rearTyreSetCompounds[BIKE_RANGES_TYRE_SETS];
-    SettingRange frontPressure;  // of the setup's front compound
+    SettingRange frontPressure; // of the setup's front compound
     SettingRange rearPressure;
     int32_t frontLeverageCount;
     char frontLeverageNames[BIKE_RANGES_LEVERAGES][BIKE_RANGES_NAME];
@@ -162,22 +162,22 @@ struct BikeSetupRanges {
     int32_t engineMapCount;
     char engineMapNames[BIKE_RANGES_MAPS][BIKE_RANGES_NAME];
     char engineMapShortNames[BIKE_RANGES_MAPS][3];
-    float steerLock;  // degrees
+    float steerLock; // degrees
     int32_t gearCount;
     int32_t limiterCount;
-    float limiterRevs[2];  // rev/s
+    float limiterRevs[2]; // rev/s
     float maxRevs;
     float shiftRevs;
     float optTemperature;
     float temperatureAlarmMin;
     float temperatureAlarmMax;
-    float rearWheelRadius;  // of the setup's rear compound
+    float rearWheelRadius; // of the setup's rear compound
     int32_t ecuValid;
     int32_t tcsCount;
     int32_t engineBrakingCount;
     int32_t antiWheelingCount;
-    SettingRange launchRpm;  // rpm; count 0: no launch control
+    SettingRange launchRpm; // rpm; count 0: no launch control
     int32_t pitLimiter;
-    int32_t riderType;  // "Rider/Type"
+    int32_t riderType; // "Rider/Type"
 };
 static_assert(sizeof(BikeSetupRanges) == 12020, "the game side's layout");

@@ -68,9 +68,8 @@ const char* ModGetServerName()
 const GameModuleExports* ModGetLinkedExports()
 {
     static const GameModuleExports kExports = {
-        ModGetInterfaceVersion, ModGetWindowTitle,   ModGetIconFile,      ModGetModId,
-        ModGetDataVersion,      ModGetFolderTitle,   ModSetEngineCall,    ModGetVersionString,
-        ModGetServerName,       GameEntry,
+        ModGetInterfaceVersion, ModGetWindowTitle, ModGetIconFile,      ModGetModId,      ModGetDataVersion,
+        ModGetFolderTitle,      ModSetEngineCall,  ModGetVersionString, ModGetServerName, GameEntry,
     };
     return &kExports;
 }

@@ -14,6 +14,7 @@ packages=(
   xvfb xauth libgl1-mesa-dri
   dpkg-dev
   clang libclang-rt-14-dev
+  clang-format
 )
 
 sudo_cmd=()

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# The test command: setup, a sanitized build, every test program, then each
+# The test command: setup, the style check, a sanitized build, every test program, then each
 # fuzz harness briefly (MORVALE_FUZZ_SECONDS each, default 15), which catches
 # a harness that no longer builds or a parser that fails at once.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh"
+"$top/scripts/format.sh"
 build="$top/build/test"
 export CCACHE_BASEDIR="$top"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -6,38 +6,20 @@ int SndLoad()
     return 0;
 }
 
-void SndUnload()
-{
-}
+void SndUnload() {}
 
-void SndOpenDevice(int, int, int, int, int)
-{
-}
+void SndOpenDevice(int, int, int, int, int) {}
 
-void SndCloseDevice()
-{
-}
+void SndCloseDevice() {}
 
-void SndReleaseAll()
-{
-}
+void SndReleaseAll() {}
 
-void SndRecreateAll()
-{
-}
+void SndRecreateAll() {}
 
-void SndUpdate(int)
-{
-}
+void SndUpdate(int) {}
 
-void VidInit()
-{
-}
+void VidInit() {}
 
-void VidShutdown()
-{
-}
+void VidShutdown() {}
 
-void VidUpdateAll(int)
-{
-}
+void VidUpdateAll(int) {}

@@ -101,7 +101,8 @@ static bool BikeParameterMass(dMass* m, double mass, const Vec3& inertia)
 
 static bool BikeWheelMass(dMass* m, const BikeWheel& wheel)
 {
-    const BrakeDisc& disc = wheel.discs[wheel.discCurrent >= 0 && wheel.discCurrent < BIKE_MAX_DISCS ? wheel.discCurrent : 0];
+    const BrakeDisc& disc =
+        wheel.discs[wheel.discCurrent >= 0 && wheel.discCurrent < BIKE_MAX_DISCS ? wheel.discCurrent : 0];
     const TyreData& tyre = *wheel.tyre;
     Vec3 inertia;
     Vec3Add(&inertia, &disc.inertia, &tyre.inertia);
@@ -255,7 +256,8 @@ static void BikeSetSampleWeights(BikeWheel* wheel)
     float sum = 0.0f;
     for (int i = 0; i < 5; i++) {
         for (int j = -1; j <= 1; j++) {
-            const float weight = MthGaussian(static_cast<float>(i - 2), 1.0f) * MthGaussian(static_cast<float>(j), 0.6666667f);
+            const float weight =
+                MthGaussian(static_cast<float>(i - 2), 1.0f) * MthGaussian(static_cast<float>(j), 0.6666667f);
             wheel->samples[3 * i + j + 1].weight = weight;
             sum += weight;
         }
@@ -367,7 +369,7 @@ int BikeCreate(int* outId, int world, const char* dataPath, const char* tyresPat
 
 void BikeDisableRecord(LocalBike* bike)
 {
-    dBodyID bodies[6] = {bike->chassis.body, bike->steering.body, bike->frontSuspension.body,
+    dBodyID bodies[6] = {bike->chassis.body,        bike->steering.body,  bike->frontSuspension.body,
                          bike->rearSuspension.body, bike->wheels[0].body, bike->wheels[1].body};
     for (dBodyID body : bodies) {
         if (body)

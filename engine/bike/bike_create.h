@@ -40,4 +40,3 @@ int BikeSetCollideMode(LocalBike* bike, int mode);
 // rings, wake link, curve arrays, joints, bodies, geometry, rider body,
 // logger buffer. Safe on a partly built or zero-filled record.
 void BikeRelease(LocalBike* bike);
-

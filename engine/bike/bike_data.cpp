@@ -200,8 +200,8 @@ static int BikeReadEngine(LocalBike* bike, int h, const char* folder)
 
 // ---- gearbox and driveline ------------------------------------------------
 
-static int BikeReadSprockets(int h, int32_t* list, int32_t* count, int32_t* def, int32_t* current,
-                             const char* listKey, const char* settingKey)
+static int BikeReadSprockets(int h, int32_t* list, int32_t* count, int32_t* def, int32_t* current, const char* listKey,
+                             const char* settingKey)
 {
     while (*count < BIKE_MAX_SPROCKETS && CfgReadInt(h, &list[*count], "%s%d", listKey, *count) == 0)
         (*count)++;
@@ -258,8 +258,8 @@ static int BikeReadGearbox(LocalBike* bike, int h)
     }
     if (BikeReadSprockets(h, g->frontSprockets, &g->frontSprocketCount, &g->frontSprocketDefault,
                           &g->frontSprocketCurrent, "Driveline/FSprocket/gear", "Driveline/FSprocketSetting") != 0 ||
-        BikeReadSprockets(h, g->rearSprockets, &g->rearSprocketCount, &g->rearSprocketDefault,
-                          &g->rearSprocketCurrent, "Driveline/RSprocket/gear", "Driveline/RSprocketSetting") != 0)
+        BikeReadSprockets(h, g->rearSprockets, &g->rearSprocketCount, &g->rearSprocketDefault, &g->rearSprocketCurrent,
+                          "Driveline/RSprocket/gear", "Driveline/RSprocketSetting") != 0)
         return 1;
     PhyCfgReadDouble(h, &g->efficiency, "Driveline/Efficiency");
     return 0;
@@ -678,8 +678,7 @@ static int BikeReadData(LocalBike* bike, int h, const char* folder, const char* 
     BikeCfgReadFile(h, path, folder, "geom");
     if (BikeLoadGeometry(&bike->geometry, bike, path) != 0 || StrICmp1252(bike->geometry.geomId, geomId) != 0)
         return 1;
-    if (BikeReadEngine(bike, h, folder) != 0 || BikeReadGearbox(bike, h) != 0 ||
-        BikeReadTyres(bike, h, tyresPath) != 0)
+    if (BikeReadEngine(bike, h, folder) != 0 || BikeReadGearbox(bike, h) != 0 || BikeReadTyres(bike, h, tyresPath) != 0)
         return 1;
     for (int w = 0; w < 2; w++) {
         if (BikeReadWheelTyres(bike, h, w) != 0)
@@ -692,8 +691,7 @@ static int BikeReadData(LocalBike* bike, int h, const char* folder, const char* 
     BikeReadChassis(bike, h);
     BikeReadElectronics(bike, h);
     BikeReadAero(bike, h);
-    if (BikeReadFrontSuspension(bike, h) != 0 || BikeReadRearSuspension(bike, h) != 0 ||
-        BikeReadSteering(bike, h) != 0)
+    if (BikeReadFrontSuspension(bike, h) != 0 || BikeReadRearSuspension(bike, h) != 0 || BikeReadSteering(bike, h) != 0)
         return 1;
     CfgReadInt(h, &bike->rider.kind, "Rider/Type");
     BikeReadAids(bike, h);

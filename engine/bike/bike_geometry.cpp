@@ -7,16 +7,12 @@
 #include "engine/core/cfg_file.h"
 
 static const char* const kFrontWords[] = {"telescopic", "Push Arm", "Trail Arm", "Rigid"};
-static const char* const kRearWords[] = {"classic",
-                                         "Linkage Rocker Chassis",
-                                         "Linkage Rod Chassis",
-                                         "Linkage Rocker Swingarm",
-                                         "Linkage Rod Swingarm",
-                                         "Hardtail"};
+static const char* const kRearWords[] = {
+    "classic", "Linkage Rocker Chassis", "Linkage Rod Chassis", "Linkage Rocker Swingarm", "Linkage Rod Swingarm",
+    "Hardtail"};
 
 // Index of word in words, 0 (the first kind) when it names none.
-template <int N>
-static int BikeKindOf(const char* word, const char* const (&words)[N])
+template <int N> static int BikeKindOf(const char* word, const char* const (&words)[N])
 {
     for (int i = 0; i < N; i++) {
         if (StrICmp1252(word, words[i]) == 0)

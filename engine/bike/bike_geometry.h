@@ -29,29 +29,29 @@ enum BikeRearKind {
 struct BikeGeometry {
     char geomId[32];
     Vec3 chassisSteer;
-    float rakeOffset, rakeMin, rakeMax;  // degrees
+    float rakeOffset, rakeMin, rakeMax; // degrees
     int32_t rakeSteps;
     Vec3 steerJoint;
-    Vec3 chassisRsuspMin, chassisRsuspMax;  // swingarm pivot range
+    Vec3 chassisRsuspMin, chassisRsuspMax; // swingarm pivot range
     int32_t pivotSteps;
     Vec3 rsuspJoint;
-    int32_t frontKind;  // BikeFrontKind
+    int32_t frontKind; // BikeFrontKind
     Vec3 frontUpper, frontLower;
     Vec3 steerFsusp, fsuspJoint;
     float frontMinLength;
     float frontLength;
-    int32_t rearKind;  // BikeRearKind
+    int32_t rearKind; // BikeRearKind
     Vec3 shockChassis;
     Vec3 shockSwingarm;
-    Vec3 link1Point;  // the rocker, in the sense of the kind's keys
+    Vec3 link1Point; // the rocker, in the sense of the kind's keys
     float link1Length;
-    Vec3 link2Point;  // the rod
+    Vec3 link2Point; // the rod
     float link2Length;
-    float rodLength;  // whichever link is the rod; 0 without linkage
+    float rodLength; // whichever link is the rod; 0 without linkage
     Vec3 shockLinkPoint;
-    float refAngle;  // degrees
+    float refAngle; // degrees
     float shockMinLength;
-    float rearLength;  // shock stroke
+    float rearLength; // shock stroke
     Vec3 frontWheel;
     Vec3 rearWheelMin, rearWheelMax;
     int32_t swingarmSteps;

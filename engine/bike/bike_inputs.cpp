@@ -22,8 +22,7 @@ static double BikeClamp(float x, float low, float high)
 }
 
 // Runs store on the bike of id: 0, or 1 for an unknown id.
-template <class F>
-static int BikeWith(int id, F store)
+template <class F> static int BikeWith(int id, F store)
 {
     LocalBike* bike = PhyWorldFindBikeLocal(id);
     if (!bike)
@@ -397,7 +396,7 @@ static void BikeRaiseArm(BikeRider* r, int kind)
     else if (r->kind == 0)
         blocked = BikeGestureIn(g, {4, 5, 6, 7});
     else
-        blocked = true;  // kinds outside the model never raise it
+        blocked = true; // kinds outside the model never raise it
     blocked = blocked || BikeGestureIn(g, {1, 2, 8}) || (g >= 16 && g <= 25);
     BikeRiderSlot* arm = &r->raiseArm;
     if (!arm->active) {

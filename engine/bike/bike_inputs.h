@@ -6,18 +6,18 @@
 
 // Controls. Floats are clamped to their range, never refused; NaN stores 0.
 int BikeSetTrackLine(int id, int trackLine);
-int BikeSetLean(int id, float x);         // -1..1
-int BikeSetThrottle(int id, float x);     // 0..1
-int BikeSetFrontBrake(int id, float x);   // 0..1
-int BikeSetRearBrake(int id, float x);    // 0..1
-int BikeSetClutch(int id, float x);       // 0..1
-int BikeShiftUp(int id);                  // one up-shift at the next step
-int BikeShiftDown(int id);                // one down-shift at the next step
+int BikeSetLean(int id, float x);       // -1..1
+int BikeSetThrottle(int id, float x);   // 0..1
+int BikeSetFrontBrake(int id, float x); // 0..1
+int BikeSetRearBrake(int id, float x);  // 0..1
+int BikeSetClutch(int id, float x);     // 0..1
+int BikeShiftUp(int id);                // one up-shift at the next step
+int BikeShiftDown(int id);              // one down-shift at the next step
 int BikeSetShiftPreload(int id, int preload);
-int BikeSetRiderLateral(int id, float x);  // -1..1
-int BikeSetRiderFore(int id, float x);     // -1..1
-int BikeSetFlag573(int id);                // one foot dab at the next step
-int BikeSetOption574(int id, int style);   // riding style
+int BikeSetRiderLateral(int id, float x); // -1..1
+int BikeSetRiderFore(int id, float x);    // -1..1
+int BikeSetFlag573(int id);               // one foot dab at the next step
+int BikeSetOption574(int id, int style);  // riding style
 // The walking-pace push while the bike is held at a standstill: x -1..1.
 int BikeSetLowSpeed(int id, int flag, float x);
 int BikeSetStarter(int id, int crank);
@@ -50,8 +50,8 @@ int BikeSetRiderOption596(int id, int value);
 int BikeSetRiderOption597(int id, int mask);
 int BikeSetRiderOption598(int id, int value);
 int BikeSetRiderOption599(int id, int value);
-int BikeSetSteerAssist(int id, int mode, float strength);  // strength -1..1
-int BikeSetSlideAssist(int id, int mode, float strength);  // strength -1..1
+int BikeSetSteerAssist(int id, int mode, float strength); // strength -1..1
+int BikeSetSlideAssist(int id, int mode, float strength); // strength -1..1
 int BikeSetAutoClutch(int id, int on);
 int BikeSetShiftHelp(int id, int on);
 int BikeSetRespawnOption(int id, int value);

@@ -13,10 +13,10 @@
 #include <cstddef>
 
 enum {
-    RIDER_KIND0 = 1,   // a default for kind 0
-    RIDER_KIND12 = 2,  // a default for kinds 1 and 2
-    RIDER_OTHER = 4,   // a default for the other kinds
-    RIDER_STANDING_ONLY = 8,  // read only for kinds 1 and 2
+    RIDER_KIND0 = 1,         // a default for kind 0
+    RIDER_KIND12 = 2,        // a default for kinds 1 and 2
+    RIDER_OTHER = 4,         // a default for the other kinds
+    RIDER_STANDING_ONLY = 8, // read only for kinds 1 and 2
     RIDER_ALL = RIDER_KIND0 | RIDER_KIND12 | RIDER_OTHER,
 };
 

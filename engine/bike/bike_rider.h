@@ -6,8 +6,8 @@
 struct LocalBike;
 
 enum BikeRiderDefaultsPart {
-    BIKE_RIDER_MASS = 0,  // body mass
-    BIKE_RIDER_BOX = 1,   // body box
+    BIKE_RIDER_MASS = 0, // body mass
+    BIKE_RIDER_BOX = 1,  // body box
 };
 
 // Writes the default of one part for the bike's rider kind: kind 0 (and any

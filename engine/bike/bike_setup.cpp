@@ -35,10 +35,14 @@ struct SetupField {
 
 #define SF_CUR(expr) [](LocalBike* b) -> int32_t* { return &(expr); }
 #define SF_INT(expr) [](const LocalBike* b) -> int { return (expr); }
-#define SF_RANGE(setupField, range, currentField)                                                         \
-    {&BikeSetup::setupField, SF_CUR(b->currentField), SF_INT(RangeTop(b->range)), SF_INT(b->range.defaultPos)}
-#define SF_LIST(setupField, count, capacity, currentField, defaultField)                                   \
-    {&BikeSetup::setupField, SF_CUR(b->currentField), SF_INT(ListTop(b->count, capacity)), SF_INT(b->defaultField)}
+#define SF_RANGE(setupField, range, currentField)                                                                      \
+    {                                                                                                                  \
+        &BikeSetup::setupField, SF_CUR(b->currentField), SF_INT(RangeTop(b->range)), SF_INT(b->range.defaultPos)       \
+    }
+#define SF_LIST(setupField, count, capacity, currentField, defaultField)                                               \
+    {                                                                                                                  \
+        &BikeSetup::setupField, SF_CUR(b->currentField), SF_INT(ListTop(b->count, capacity)), SF_INT(b->defaultField)  \
+    }
 
 static const SetupField kFields[] = {
     {&BikeSetup::rakeAngle, SF_CUR(b->steering.rakeCurrent), SF_INT(std::max(0, b->geometry.rakeSteps)),
@@ -206,12 +210,12 @@ void BikeGetSetupFromRecord(const LocalBike* bike, BikeSetup* setup)
 int BikeSetupDiffers(const BikeSetup* a, const BikeSetup* b)
 {
     static int32_t BikeSetup::*const kRebuild[] = {
-        &BikeSetup::rakeAngle,       &BikeSetup::steerOffset,     &BikeSetup::forkOffset,
-        &BikeSetup::swingarmPivot,   &BikeSetup::swingarmLength,  &BikeSetup::fuel,
+        &BikeSetup::rakeAngle,       &BikeSetup::steerOffset,      &BikeSetup::forkOffset,
+        &BikeSetup::swingarmPivot,   &BikeSetup::swingarmLength,   &BikeSetup::fuel,
         &BikeSetup::frontSpringLeft, &BikeSetup::frontSpringRight, &BikeSetup::frontPreload,
-        &BikeSetup::frontRideHeight, &BikeSetup::frontOil,        &BikeSetup::rearSpring,
-        &BikeSetup::rearPreload,     &BikeSetup::rearRideHeight,  &BikeSetup::rodLength,
-        &BikeSetup::frontCompound,   &BikeSetup::rearCompound,    &BikeSetup::frontPressure,
+        &BikeSetup::frontRideHeight, &BikeSetup::frontOil,         &BikeSetup::rearSpring,
+        &BikeSetup::rearPreload,     &BikeSetup::rearRideHeight,   &BikeSetup::rodLength,
+        &BikeSetup::frontCompound,   &BikeSetup::rearCompound,     &BikeSetup::frontPressure,
         &BikeSetup::rearPressure,
     };
     for (auto field : kRebuild) {
@@ -284,8 +288,7 @@ enum { SETUP_FILE_MAX = SETUP_HEADER + 4 * BIKE_SETUP_FIELDS + 4 + BIKE_SETUP_MA
 // for any mismatch.
 static int BikeParseSetup(const LocalBike* bike, const uint8_t* data, int size, BikeSetup* setup)
 {
-    if (size < SETUP_HEADER || BikeGetLe32(data) != BIKE_SETUP_MAGIC ||
-        (data[4] | data[5] << 8) != BIKE_SETUP_VERSION)
+    if (size < SETUP_HEADER || BikeGetLe32(data) != BIKE_SETUP_MAGIC || (data[4] | data[5] << 8) != BIKE_SETUP_VERSION)
         return 1;
     // The id compares within its 32 bytes, terminated or not.
     char id[SETUP_ID_SIZE + 1] = {};
@@ -429,12 +432,20 @@ void BikeFillSetupRanges(const LocalBike* bike, const BikeSetup* setup, BikeSetu
         int32_t* counts[3];
         char (*names[3])[BIKE_RANGES_NAME];
     } wheels[2] = {
-        {&r->frontCompoundCount, r->frontCompoundNames, &r->frontTyreSetCount, r->frontTyreSetNames,
-         r->frontTyreSetCompounds, &r->frontPressure,
+        {&r->frontCompoundCount,
+         r->frontCompoundNames,
+         &r->frontTyreSetCount,
+         r->frontTyreSetNames,
+         r->frontTyreSetCompounds,
+         &r->frontPressure,
          {&r->frontLeverageCount, &r->frontMasterCylinderCount, &r->frontDiscCount},
          {r->frontLeverageNames, r->frontMasterCylinderNames, r->frontDiscNames}},
-        {&r->rearCompoundCount, r->rearCompoundNames, &r->rearTyreSetCount, r->rearTyreSetNames,
-         r->rearTyreSetCompounds, &r->rearPressure,
+        {&r->rearCompoundCount,
+         r->rearCompoundNames,
+         &r->rearTyreSetCount,
+         r->rearTyreSetNames,
+         r->rearTyreSetCompounds,
+         &r->rearPressure,
          {&r->rearLeverageCount, &r->rearMasterCylinderCount, &r->rearDiscCount},
          {r->rearLeverageNames, r->rearMasterCylinderNames, r->rearDiscNames}},
     };
@@ -465,8 +476,8 @@ void BikeFillSetupRanges(const LocalBike* bike, const BikeSetup* setup, BikeSetu
         for (int i = 0; i < 3; i++) {
             *out.counts[i] = counts[i];
             for (int k = 0; k < counts[i]; k++) {
-                const char* name = i == 0 ? wheel.leverages[k].name
-                                          : (i == 1 ? wheel.masterCylinders[k].name : wheel.discs[k].name);
+                const char* name =
+                    i == 0 ? wheel.leverages[k].name : (i == 1 ? wheel.masterCylinders[k].name : wheel.discs[k].name);
                 BikeCopyName(&out.names[i][k], name);
             }
         }

@@ -9,7 +9,7 @@
 enum {
     BIKE_SETUP_MAGIC = 0x459353c8,
     BIKE_SETUP_VERSION = 277,
-    BIKE_SETUP_MAX_NOTES = 499,  // bytes of notes a file holds
+    BIKE_SETUP_MAX_NOTES = 499, // bytes of notes a file holds
 };
 
 // The bike's default setup: every item at its default position, both front

@@ -11,11 +11,14 @@
 #include <cstring>
 
 static const char* const kSurfaceWords[TYRE_READ_SURFACES] = {
-    "asphalt1", "asphalt2", "asphalt3", "concrete",     "grass",        "sand",   "kerb",
+    "asphalt1", "asphalt2", "asphalt3",        "concrete",  "grass",        "sand",   "kerb",
     "soil",     "paint",    "artificial turf", "soft soil", "compact soil", "gravel", "rock",
 };
 
-#define MF_KEY(field) {#field, offsetof(TyreMfParams, field)}
+#define MF_KEY(field)                                                                                                  \
+    {                                                                                                                  \
+#field, offsetof(TyreMfParams, field)                                                                          \
+    }
 static const struct {
     const char* key;
     size_t offset;
@@ -142,8 +145,7 @@ int BikeLoadTyre(TyreData* tyre, const char* path)
     return 0;
 }
 
-int BikeReadTyreList(int listHandle, const char* listFolder, int wheel, TyreData tyres[TYRE_MAX_KINDS],
-                     int* outCount)
+int BikeReadTyreList(int listHandle, const char* listFolder, int wheel, TyreData tyres[TYRE_MAX_KINDS], int* outCount)
 {
     *outCount = 0;
     for (int k = 0; k < TYRE_MAX_KINDS; k++) {

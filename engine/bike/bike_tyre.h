@@ -10,11 +10,11 @@
 #include <cstdint>
 
 enum {
-    TYRE_MAX_KINDS = 10,     // tyre kinds per wheel
-    TYRE_MAX_COMPOUNDS = 6,  // compounds per tyre file
-    TYRE_MAX_KEYS = 5,       // points of a compound's wear curve
+    TYRE_MAX_KINDS = 10,    // tyre kinds per wheel
+    TYRE_MAX_COMPOUNDS = 6, // compounds per tyre file
+    TYRE_MAX_KEYS = 5,      // points of a compound's wear curve
     TYRE_SURFACE_CLASSES = 15,
-    TYRE_READ_SURFACES = 14,  // classes the files name; the last entry stays 0
+    TYRE_READ_SURFACES = 14, // classes the files name; the last entry stays 0
     TYRE_ZONES = 3,
 };
 
@@ -39,10 +39,10 @@ static_assert(sizeof(TyreMfParams) == 52 * 4, "52 floats");
 // the layout of the first six floats.
 struct TyreSurfaceParams {
     float dry_grip, wet_grip;
-    float long_stiffness, lat_stiffness;  // 1 when the file has none
+    float long_stiffness, lat_stiffness; // 1 when the file has none
     float resistance_dry, resistance_wet;
     float compacting_factor;
-    float bulldozing_factor;  // the file's value x 10000
+    float bulldozing_factor; // the file's value x 10000
 };
 static_assert(sizeof(TyreSurfaceParams) == 32, "eight floats");
 
@@ -52,32 +52,32 @@ struct TyreCompound {
     double optTemperature, belowTempFactor, aboveTempFactor;
     double heatingFactorLong, heatingFactorLat, heatingFactorRoll;
     double wearRate;
-    int32_t keyCount;  // 0..5
-    float keys[TYRE_MAX_KEYS][2];  // wear curve: (tread wear 0..1, grip factor)
+    int32_t keyCount;             // 0..5
+    float keys[TYRE_MAX_KEYS][2]; // wear curve: (tread wear 0..1, grip factor)
 };
 
 // One tyre kind of a wheel.
 struct TyreData {
-    char id[32];     // the list's id, replaced by the bike data file's
-    char name[100];  // display name, from the bike data file
-    double mass;     // tyre and rim
-    Vec3 inertia;    // principal moments, spin axis x
+    char id[32];    // the list's id, replaced by the bike data file's
+    char name[100]; // display name, from the bike data file
+    double mass;    // tyre and rim
+    Vec3 inertia;   // principal moments, spin axis x
     double radius;
-    double torusRadius;  // radius of the tread's cross-section
-    double width;        // half-angle of the tread arc, degrees
-    double radiusRps;    // growth of the radius per revolution per second
+    double torusRadius; // radius of the tread's cross-section
+    double width;       // half-angle of the tread arc, degrees
+    double radiusRps;   // growth of the radius per revolution per second
     TyreMfParams mf;
     int32_t compoundCount;
     TyreCompound compounds[TYRE_MAX_COMPOUNDS];
-    int32_t zoneCompound[TYRE_ZONES];  // compound of each tread zone across the tyre
-    float optimalPressure;             // kPa
+    int32_t zoneCompound[TYRE_ZONES]; // compound of each tread zone across the tyre
+    float optimalPressure;            // kPa
     SettingRange pressure;
-    double springBase, springFactor, damper;  // carcass
+    double springBase, springFactor, damper; // carcass
     float maxDrainage;
     double slipSinkage, knobsFactor, knobsMaxVelocity;
-    int32_t heater;  // 1 when the file gives a warmer temperature
+    int32_t heater; // 1 when the file gives a warmer temperature
     float heaterTemperature;
-    int32_t numSets;  // sets of this kind, from the bike data file
+    int32_t numSets; // sets of this kind, from the bike data file
 };
 
 // The surface word of class 0..13, as the tyre files name it.
@@ -93,5 +93,4 @@ int BikeLoadTyre(TyreData* tyre, const char* path);
 // "wheel%d/tyre%d/id" and the tyre file "params" beside the list, until an id
 // is missing or a tyre file cannot be read. The count of kinds read goes to
 // *outCount. 0; 1 when an id is longer than an id field holds.
-int BikeReadTyreList(int listHandle, const char* listFolder, int wheel, TyreData tyres[TYRE_MAX_KINDS],
-                     int* outCount);
+int BikeReadTyreList(int listHandle, const char* listFolder, int wheel, TyreData tyres[TYRE_MAX_KINDS], int* outCount);

@@ -44,10 +44,10 @@ int VehCurveEval(const CurveTable* curve, float x, float* y)
     } else if (curve->flags & CURVE_CUBIC) {
         const float h = p[i1].x - p[i0].x;
         const float t = (x - p[i0].x) / h;
-        const float s0 = i0 == 0 ? (p[i1].y - p[0].y) / (p[i1].x - p[0].x)
-                                 : (p[i1].y - p[i0 - 1].y) / (p[i1].x - p[i0 - 1].x);
-        const float s1 = i1 == n - 1 ? (p[i1].y - p[i0].y) / (p[i1].x - p[i0].x)
-                                     : (p[i1 + 1].y - p[i0].y) / (p[i1 + 1].x - p[i0].x);
+        const float s0 =
+            i0 == 0 ? (p[i1].y - p[0].y) / (p[i1].x - p[0].x) : (p[i1].y - p[i0 - 1].y) / (p[i1].x - p[i0 - 1].x);
+        const float s1 =
+            i1 == n - 1 ? (p[i1].y - p[i0].y) / (p[i1].x - p[i0].x) : (p[i1 + 1].y - p[i0].y) / (p[i1 + 1].x - p[i0].x);
         const float m0 = s0 * h;
         const float m1 = s1 * h;
         const float a = 2.0f * p[i0].y - 2.0f * p[i1].y + m0 + m1;

@@ -18,22 +18,49 @@ struct P2 {
     float z, y;
 };
 
-P2 Side(const Vec3& v) { return {v.z, v.y}; }
-float Len(P2 a) { return static_cast<float>(std::sqrt(static_cast<double>(a.z * a.z + a.y * a.y))); }
-P2 Sub(P2 a, P2 b) { return {a.z - b.z, a.y - b.y}; }
-float Dist(P2 a, P2 b) { return Len(Sub(a, b)); }
+P2 Side(const Vec3& v)
+{
+    return {v.z, v.y};
+}
+float Len(P2 a)
+{
+    return static_cast<float>(std::sqrt(static_cast<double>(a.z * a.z + a.y * a.y)));
+}
+P2 Sub(P2 a, P2 b)
+{
+    return {a.z - b.z, a.y - b.y};
+}
+float Dist(P2 a, P2 b)
+{
+    return Len(Sub(a, b));
+}
 
-double Acos(double c) { return std::acos(c); }
+double Acos(double c)
+{
+    return std::acos(c);
+}
 
-bool RockerOnChassis(int kind) { return kind == BIKE_REAR_ROCKER_CHASSIS || kind == BIKE_REAR_ROCKER_SWINGARM; }
-bool FixedOnChassis(int kind) { return kind == BIKE_REAR_ROCKER_CHASSIS || kind == BIKE_REAR_ROD_CHASSIS; }
+bool RockerOnChassis(int kind)
+{
+    return kind == BIKE_REAR_ROCKER_CHASSIS || kind == BIKE_REAR_ROCKER_SWINGARM;
+}
+bool FixedOnChassis(int kind)
+{
+    return kind == BIKE_REAR_ROCKER_CHASSIS || kind == BIKE_REAR_ROD_CHASSIS;
+}
 constexpr float kSteps = LINKAGE_RATIO_STEPS;
 
-bool IsLinkage(int kind) { return kind >= BIKE_REAR_ROCKER_CHASSIS && kind <= BIKE_REAR_ROD_SWINGARM; }
+bool IsLinkage(int kind)
+{
+    return kind >= BIKE_REAR_ROCKER_CHASSIS && kind <= BIKE_REAR_ROD_SWINGARM;
+}
 
 // The angle of point q about pivot c as the swingarm angle counts it: a
 // point carried by the swingarm turned by theta gains theta.
-double AngleAbout(P2 q, P2 c) { return -std::atan2(static_cast<double>(q.y - c.y), -static_cast<double>(q.z - c.z)) * MTH_RAD_TO_DEG; }
+double AngleAbout(P2 q, P2 c)
+{
+    return -std::atan2(static_cast<double>(q.y - c.y), -static_cast<double>(q.z - c.z)) * MTH_RAD_TO_DEG;
+}
 
 // Circle crossings: 0 when none, else the count MthCircleIntersect2D gives
 // (2 crossings, or 1 when the circles lie apart: the first circle's point
@@ -56,7 +83,10 @@ P2 Rotate(P2 v, double degrees)
     return {static_cast<float>(v.z * c - v.y * s), static_cast<float>(v.z * s + v.y * c)};
 }
 
-double Atan2Deg(P2 v) { return std::atan2(static_cast<double>(v.y), static_cast<double>(v.z)) * MTH_RAD_TO_DEG; }
+double Atan2Deg(P2 v)
+{
+    return std::atan2(static_cast<double>(v.y), static_cast<double>(v.z)) * MTH_RAD_TO_DEG;
+}
 
 void PivotAt(const BikeGeometry* g, float f, Vec3* p)
 {
@@ -71,12 +101,18 @@ int PoseAt(const BikeGeometry* g, float pivotFraction, float rod, float theta, L
     Mat4 chassis, swingarm;
     Mat4Identity(&chassis);
     VehLinkageSwingarmPose(&swingarm, g, pivotFraction, theta);
-    return VehLinkageIntersect(g, rod, &chassis, &swingarm, &out->rocker, &out->rod, &out->shockPoint,
-                               &out->fixedPoint, &out->joint);
+    return VehLinkageIntersect(g, rod, &chassis, &swingarm, &out->rocker, &out->rod, &out->shockPoint, &out->fixedPoint,
+                               &out->joint);
 }
 
-P2 Origin(const Mat4& m) { return {m.m[11], m.m[7]}; }
-P2 AxisZ(const Mat4& m) { return {m.m[10], m.m[6]}; }
+P2 Origin(const Mat4& m)
+{
+    return {m.m[11], m.m[7]};
+}
+P2 AxisZ(const Mat4& m)
+{
+    return {m.m[10], m.m[6]};
+}
 
 // Turns the rocker about its pivot so that its shock point lies in the
 // direction of target, and gives the joint at the rocker's length.
@@ -192,8 +228,8 @@ int SolveRodChassis(const BikeGeometry* g, float pivotFraction, P2 P, float L, f
 // Rocker on the chassis, shock fixed on the swingarm: the shock length depends
 // on theta both ways, so the angle is found by a secant search over measured
 // (length, angle) samples, started from the direct construction.
-int SolveRockerSwingarm(const BikeGeometry* g, const LinkageFrames& at0, float pivotFraction, P2 P, float L,
-                        float rod, float* angle)
+int SolveRockerSwingarm(const BikeGeometry* g, const LinkageFrames& at0, float pivotFraction, P2 P, float L, float rod,
+                        float* angle)
 {
     struct Sample {
         float length, angle;
@@ -239,7 +275,7 @@ int SolveRockerSwingarm(const BikeGeometry* g, const LinkageFrames& at0, float p
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 void VehLinkageSwingarmPose(Mat4* out, const BikeGeometry* g, float pivotFraction, float theta)
 {
@@ -374,8 +410,8 @@ int VehLinkageRatioTable(const BikeGeometry* g, float pivotFraction, float swing
     bool usable[LINKAGE_RATIO_STEPS];
     int anyUsable = -1;
     for (int i = 0; i < LINKAGE_RATIO_STEPS; i++) {
-        const float t = static_cast<float>((angles[i] - angles[i + 1]) * MTH_DEG_TO_RAD) * swingarmLength /
-                        (S / kSteps);
+        const float t =
+            static_cast<float>((angles[i] - angles[i + 1]) * MTH_DEG_TO_RAD) * swingarmLength / (S / kSteps);
         // The rear step divides by the ratio: a hundredth the linkage cannot
         // reach, or where it does not move, gets no entry of its own.
         usable[i] = solved[i] && solved[i + 1] && std::isfinite(t) && t != 0.0f;

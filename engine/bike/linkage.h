@@ -13,7 +13,7 @@
 #include "engine/core/maths.h"
 
 enum {
-    LINKAGE_RATIO_STEPS = 100,  // entries of the motion-ratio table
+    LINKAGE_RATIO_STEPS = 100, // entries of the motion-ratio table
 };
 
 // A posed rocker and rod. Frames: x the chassis x axis, z the unit vector
@@ -22,9 +22,9 @@ enum {
 struct LinkageFrames {
     Mat4 rocker;
     Mat4 rod;
-    Vec3 shockPoint;  // the shock's moving end, on the rocker
-    Vec3 fixedPoint;  // the shock's other end, on the chassis or the swingarm
-    Vec3 joint;       // where rocker and rod meet
+    Vec3 shockPoint; // the shock's moving end, on the rocker
+    Vec3 fixedPoint; // the shock's other end, on the chassis or the swingarm
+    Vec3 joint;      // where rocker and rod meet
 };
 
 // The swingarm pose for angle theta at pivot fraction f (0 at

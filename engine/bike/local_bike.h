@@ -48,16 +48,16 @@ enum BikeRotationAxis {
 // A ratio given by two tooth counts; the setup screens show the counts.
 struct BikeToothRatio {
     int32_t teeth[2];
-    double ratio;  // teeth[0] / teeth[1]
+    double ratio; // teeth[0] / teeth[1]
 };
 
 struct EngineMapping {
     char name[100];
     char shortName[3];
     char id[32];
-    CurveTable torque;  // engine torque over engine speed (rev/s)
-    CurveTable brake;   // engine-brake torque over engine speed
-    float peakPower;    // kW
+    CurveTable torque; // engine torque over engine speed (rev/s)
+    CurveTable brake;  // engine-brake torque over engine speed
+    float peakPower;   // kW
 };
 
 struct BikeEngine {
@@ -66,21 +66,21 @@ struct BikeEngine {
     int32_t mapCount;
     EngineMapping maps[BIKE_MAX_ENGINE_MAPS];
     int32_t mapDefault;
-    int32_t mapCurrent;  // the map the engine runs
-    int32_t mapSetting;  // the setup's map, taken at every respawn
+    int32_t mapCurrent; // the map the engine runs
+    int32_t mapSetting; // the setup's map, taken at every respawn
     int32_t electric;
-    float stallSpeed;   // rev/s
-    float stallTorque;  // torque per rev/s below the stall speed
+    float stallSpeed;  // rev/s
+    float stallTorque; // torque per rev/s below the stall speed
     double idleThrottle;
     int32_t idleElectronic;
-    double idleMinSpeed, idleMaxSpeed;  // rev/s, electronic idle
-    double idleSpeed;                   // rev/s
+    double idleMinSpeed, idleMaxSpeed; // rev/s, electronic idle
+    double idleSpeed;                  // rev/s
     int32_t limiterCount;
-    double limiters[BIKE_MAX_LIMITERS];  // rev/s
-    float breakingSpeed;                 // rev/s
-    float brokenTorque;                  // torque per rev/s of a broken engine
+    double limiters[BIKE_MAX_LIMITERS]; // rev/s
+    float breakingSpeed;                // rev/s
+    float brokenTorque;                 // torque per rev/s of a broken engine
     double fuelRatio;
-    int32_t rotationAxis;  // BikeRotationAxis
+    int32_t rotationAxis; // BikeRotationAxis
     float reactionTorqueScale;
     int32_t swingarmMounted;
     int32_t primaryCount;
@@ -90,32 +90,32 @@ struct BikeEngine {
     float optTemperature;
     double coolingFactor, heatingFriction, heatingFactor, waterCoolingFactor, heatTransferFactor;
     float thermostatMin, thermostatMax;
-    int32_t clutch;  // 1 when the bike has a clutch model
+    int32_t clutch; // 1 when the bike has a clutch model
     double clutchMaxTorque, clutchMapping, clutchDeadZone;
     int32_t slipper;
     SettingRange rampsAngle;
     int32_t rampsAngleCurrent;
     SettingRange pressurePlate;
     int32_t pressurePlateCurrent;
-    int32_t starter;  // 1 when the bike has a starter
+    int32_t starter; // 1 when the bike has a starter
     float starterTorque;
-    float starterMaxSpeed;  // rev/s
-    float shiftSpeed;       // rev/s
-    float maxSpeed;         // rev/s
+    float starterMaxSpeed; // rev/s
+    float shiftSpeed;      // rev/s
+    float maxSpeed;        // rev/s
     float temperatureAlarmMin, temperatureAlarmMax;
 };
 
 struct BikeFuel {
-    SettingRange tank;  // litres, combustion engines
+    SettingRange tank; // litres, combustion engines
     int32_t tankCurrent;
-    float batteryCapacity;  // electric engines
-    double energy;          // battery capacity of an electric bike at creation
+    float batteryCapacity; // electric engines
+    double energy;         // battery capacity of an electric bike at creation
     double tankLength, tankWidth;
 };
 
 // Gear g (1..count) is gears[g - 1]; neutral has no entry.
 struct BikeGear {
-    int32_t ratioDefault;  // index into the gear-ratio list
+    int32_t ratioDefault; // index into the gear-ratio list
     int32_t ratioCurrent;
 };
 
@@ -131,7 +131,7 @@ struct BikeGearbox {
     int32_t cutOff;
     float throttleWaitTime;
     double firstAxisInertia, secondAxisInertia;
-    float autoShiftDown[BIKE_MAX_GEARS + 1];  // rev/s, per gear 0..count
+    float autoShiftDown[BIKE_MAX_GEARS + 1]; // rev/s, per gear 0..count
     float autoShiftUp[BIKE_MAX_GEARS + 1];
     int32_t frontSprocketCount;
     int32_t frontSprockets[BIKE_MAX_SPROCKETS];
@@ -144,13 +144,13 @@ struct BikeGearbox {
 
 struct BikeChassis {
     double mass;
-    Vec3 inertia;  // principal moments
+    Vec3 inertia; // principal moments
     double frontLatStiffness, frontLatDamping, frontLongStiffness, frontLongDamping;
     double rearLatStiffness, rearLatDamping, rearTorsionalStiffness, rearTorsionalDamping;
     CollisionSet collision;
     dBodyID body;
     dSpaceID space;
-    GeomTag tag;  // {1, bike, 0}
+    GeomTag tag; // {1, bike, 0}
 };
 
 struct BikeSteerDamper {
@@ -160,26 +160,26 @@ struct BikeSteerDamper {
 
 struct BikeSteering {
     double mass;
-    Vec3 inertiaBox;  // box sides of the steer body
-    int32_t rakeDefault, rakeCurrent;  // steps of the geometry's rake range
+    Vec3 inertiaBox;                  // box sides of the steer body
+    int32_t rakeDefault, rakeCurrent; // steps of the geometry's rake range
     SettingRange offset;
     int32_t offsetCurrent;
     SettingRange forkOffset;
     int32_t forkOffsetCurrent;
-    double lock;  // degrees
+    double lock; // degrees
     double spg0, spg1, sdg0, sdg1, sig0, sig1;
     double kB, kYaw, kDamping0, kDamping1;
     int32_t damperCount;
     BikeSteerDamper dampers[BIKE_MAX_DAMPER_SETTINGS];
     int32_t damperDefault, damperCurrent;
-    double directAngleP, directAngleD, directThresholdVelocity;  // "directsteer.cfg"
+    double directAngleP, directAngleD, directThresholdVelocity; // "directsteer.cfg"
     CollisionSet collision;
     dBodyID body;
-    dJointID headJoint;  // ball joint of the steering head
+    dJointID headJoint; // ball joint of the steering head
     dJointFeedback headFeedback;
-    dJointID headMotor;  // angular motor of the steering head
+    dJointID headMotor; // angular motor of the steering head
     dSpaceID space;
-    GeomTag tag;  // {1, bike, 3}
+    GeomTag tag; // {1, bike, 3}
 };
 
 // Damping rows of one spring-damper: coefficients per stage (low, mid and,
@@ -187,9 +187,9 @@ struct BikeSteering {
 struct BikeDamper {
     int32_t threeStage;
     double bumpThreshold[2];
-    int32_t bumpSeparate;  // rear only: slow and fast bump set apart
+    int32_t bumpSeparate; // rear only: slow and fast bump set apart
     int32_t bumpCount;
-    double bump[BIKE_MAX_DAMPER_SETTINGS][3];  // the slow value alone when set apart
+    double bump[BIKE_MAX_DAMPER_SETTINGS][3]; // the slow value alone when set apart
     int32_t bumpDefault, bumpCurrent;
     int32_t fastBumpCount;
     double fastBump[BIKE_MAX_DAMPER_SETTINGS][2];
@@ -205,7 +205,7 @@ struct BikeFrontSuspension {
     Vec3 inertiaBox;
     int32_t monoShock;
     SettingRange spring;
-    int32_t springCurrent[2];  // left and right leg
+    int32_t springCurrent[2]; // left and right leg
     SettingRange oil;
     int32_t oilCurrent;
     double area, airPressure, airLengthBase;
@@ -217,17 +217,17 @@ struct BikeFrontSuspension {
     float topOutK, topOutLength;
     BikeDamper damper;
     CollisionSet collision;
-    dBodyID body;    // null with a rigid front
-    dJointID joint;  // slider (telescopic) or hinge (push and trail arm)
+    dBodyID body;   // null with a rigid front
+    dJointID joint; // slider (telescopic) or hinge (push and trail arm)
     dSpaceID space;
-    GeomTag tag;  // {1, bike, 1}
+    GeomTag tag; // {1, bike, 1}
 };
 
 struct BikeRearSuspension {
     double mass;
     Vec3 inertiaBox;
-    int32_t pivotDefault, pivotCurrent;    // steps of the geometry's pivot range
-    int32_t lengthDefault, lengthCurrent;  // steps of the geometry's swingarm length
+    int32_t pivotDefault, pivotCurrent;   // steps of the geometry's pivot range
+    int32_t lengthDefault, lengthCurrent; // steps of the geometry's swingarm length
     int32_t twinShock;
     SettingRange spring;
     int32_t springCurrent;
@@ -243,11 +243,11 @@ struct BikeRearSuspension {
     int32_t bumpStopCurrent;
     float bumpStopSpringBase, bumpStopSpringRisingRate, bumpStopDampingBase, bumpStopDampingRisingRate;
     CollisionSet collision;
-    dBodyID body;         // null with a hardtail
-    dJointID pivotJoint;  // ball joint of the swingarm pivot
-    dJointID pivotMotor;  // angular motor of the swingarm
+    dBodyID body;        // null with a hardtail
+    dJointID pivotJoint; // ball joint of the swingarm pivot
+    dJointID pivotMotor; // angular motor of the swingarm
     dSpaceID space;
-    GeomTag tag;  // {1, bike, 2}
+    GeomTag tag; // {1, bike, 2}
 };
 
 struct BrakeLeverage {
@@ -257,29 +257,29 @@ struct BrakeLeverage {
 
 struct BrakeMasterCylinder {
     char name[100];
-    double diameter;  // m
+    double diameter; // m
 };
 
 struct BrakeDisc {
     char name[100];
     double pressureToTorque;
     double mass;
-    Vec3 inertia;  // added to the wheel body's moments
+    Vec3 inertia; // added to the wheel body's moments
     double optTemp, tempFactor, heating, coolingBase, coolingFactor;
 };
 
 // One point of the tyre's contact patch; the tyre contact adds its state.
 struct ContactSample {
-    float weight;  // the 15 weights of a wheel sum to 1
+    float weight; // the 15 weights of a wheel sum to 1
 };
 
 // One numbered tyre set of a wheel with its own tread.
 struct TyreSet {
-    char name[100];     // "<kind name> <n>"
-    int32_t tyre;       // index of its tyre kind
+    char name[100]; // "<kind name> <n>"
+    int32_t tyre;   // index of its tyre kind
     double zone_temperature[TYRE_ZONES];
     double zone_wear[TYRE_ZONES];
-    float pickups[4];  // marbles, grass, sand, soil
+    float pickups[4]; // marbles, grass, sand, soil
 };
 
 struct BikeWheel {
@@ -287,15 +287,15 @@ struct BikeWheel {
     TyreData tyres[TYRE_MAX_KINDS];
     int32_t defaultTyre;
     int32_t currentTyre;
-    TyreData* tyre;  // tyres[currentTyre], set only by BikeWheelSelectTyre
+    TyreData* tyre; // tyres[currentTyre], set only by BikeWheelSelectTyre
     double friction;
     ContactSample samples[BIKE_CONTACT_SAMPLES];
-    double thermal[4];  // air, speed, zone-to-carcass and wet cooling
+    double thermal[4]; // air, speed, zone-to-carcass and wet cooling
     int32_t tyreSetCount;
     TyreSet tyreSets[BIKE_MAX_TYRE_SETS];
     int32_t firstSetOfTyre;
-    int32_t tyreSetCurrent;   // the set fitted, over all sets of the wheel
-    int32_t pressureCurrent;  // position in the current kind's pressure range
+    int32_t tyreSetCurrent;  // the set fitted, over all sets of the wheel
+    int32_t pressureCurrent; // position in the current kind's pressure range
     double brakeRiderMaxForce, brakeDeadzone;
     int32_t leverageCount;
     BrakeLeverage leverages[BIKE_MAX_LEVERAGES];
@@ -308,8 +308,8 @@ struct BikeWheel {
     int32_t discDefault, discCurrent;
     dBodyID body;
     dSpaceID space;
-    dGeomID geom;  // the tyre cylinder
-    GeomTag tag;   // {2, bike, wheel index}
+    dGeomID geom; // the tyre cylinder
+    GeomTag tag;  // {2, bike, wheel index}
     dJointID hinge;
     dJointFeedback hingeFeedback;
 };
@@ -318,7 +318,7 @@ struct BikeWheel {
 // engine speeds (rev/s) of its ramps.
 struct ThrottleMap {
     char name[100];
-    int32_t engineMap;  // 1 + index of the engine map of the same name, 0 none
+    int32_t engineMap; // 1 + index of the engine map of the same name, 0 none
     float throttle[BIKE_MAX_GEARS];
     float speeds[BIKE_MAX_GEARS][4];
 };
@@ -336,7 +336,7 @@ struct BikeElectronics {
     float antiWheelingAccFactor, antiWheelingMinRatio, antiWheelingMaxRatio, antiWheelingThrottleSmooth;
     int32_t antiWheelingDefault, antiWheelingLevel;
     int32_t pitLimiter;
-    SettingRange launchRpm;  // kept in revolutions per minute
+    SettingRange launchRpm; // kept in revolutions per minute
     int32_t launchRpmCurrent;
     int32_t launchDisableGearDefault, launchDisableGear;
     int32_t tyreTemperatureSensor;
@@ -344,9 +344,9 @@ struct BikeElectronics {
     int32_t tcsSetting, engineBrakingSetting, antiWheelingSetting;
     // Set by the rider's engine calls.
     int32_t pitLimiterOn;
-    float pitLimiterSpeed, pitLimiterLowSpeed;  // m/s
+    float pitLimiterSpeed, pitLimiterLowSpeed; // m/s
     int32_t launchControlOn;
-    int32_t ecuPage;  // 0 engine map, 1 traction control, 2 engine braking, 3 anti-wheeling
+    int32_t ecuPage; // 0 engine map, 1 traction control, 2 engine braking, 3 anti-wheeling
 };
 
 // The rider model's springs, speeds and angle limits.
@@ -371,80 +371,80 @@ struct BikeRiderParams {
 struct BikeRiderSlot {
     int32_t active;
     float time;
-    int32_t phase;  // 1 fading in, 0 playing, 2 fading out
+    int32_t phase; // 1 fading in, 0 playing, 2 fading out
     float timer;
 };
 
 struct BikeRiderHeadTurn {
-    int32_t side;  // 0 none, 1, 2
+    int32_t side; // 0 none, 1, 2
     float amount;
-    int32_t phase;  // 1 turning, 2 turning back
+    int32_t phase; // 1 turning, 2 turning back
     float value;
 };
 
 struct BikeRider {
-    int32_t kind;       // "Rider/Type": 0 seated road rider, 1 and 2 standing posture
-    double bodyMass;    // kg
-    Vec3 bodyBox;       // m
-    Vec3 fallRef;       // body offset shown once the rider lies on the ground
-    float detachBlend;  // s
+    int32_t kind;      // "Rider/Type": 0 seated road rider, 1 and 2 standing posture
+    double bodyMass;   // kg
+    Vec3 bodyBox;      // m
+    Vec3 fallRef;      // body offset shown once the rider lies on the ground
+    float detachBlend; // s
     int32_t customParams;
     float bodyLength;
     BikeRiderParams params;
-    int32_t fallen;     // off the bike after a crash: the bike's contact mass is the chassis alone
-    double lean;        // lateral body position -1..1
-    double standRatio;  // 0 seated .. 1 standing
+    int32_t fallen;    // off the bike after a crash: the bike's contact mass is the chassis alone
+    double lean;       // lateral body position -1..1
+    double standRatio; // 0 seated .. 1 standing
     // Gestures: the main one and the raised arm start on the game's request.
-    int32_t gestureKind;  // 0 none
+    int32_t gestureKind; // 0 none
     int32_t gestureRelease;
     float gestureTime;
-    int32_t gestureState;  // 1 fading in, 0 playing, 2 fading out
+    int32_t gestureState; // 1 fading in, 0 playing, 2 fading out
     float gestureBlend;
     BikeRiderSlot raiseArm;
     BikeRiderHeadTurn headTurn;
     dBodyID body;
-    dJointID joint;  // holds the body on the seat
+    dJointID joint; // holds the body on the seat
 };
 
 // What the rider's engine calls store; the pre-step latches them.
 struct BikeInputs {
-    double leanInput;      // -1..1
-    double throttleInput;  // 0..1
-    double frontBrakeInput, rearBrakeInput, clutchInput;  // 0..1
-    int32_t shiftRequest;  // +1 up, -1 down, for one pre-step
+    double leanInput;                                    // -1..1
+    double throttleInput;                                // 0..1
+    double frontBrakeInput, rearBrakeInput, clutchInput; // 0..1
+    int32_t shiftRequest;                                // +1 up, -1 down, for one pre-step
     int32_t shiftPreload;
-    double riderLateralInput, riderForeAftInput;  // -1..1
-    int32_t dabRequest;  // for one pre-step
+    double riderLateralInput, riderForeAftInput; // -1..1
+    int32_t dabRequest;                          // for one pre-step
     int32_t ridingStyle;
     int32_t starterInput;
-    double steerTorqueInput;  // steer mode 1
-    double steerAngleInput;   // degrees, steer modes 2 and 3
+    double steerTorqueInput; // steer mode 1
+    double steerAngleInput;  // degrees, steer modes 2 and 3
     int32_t lowSpeedActive;
-    float lowSpeedInput;  // -1..1
+    float lowSpeedInput; // -1..1
     int32_t wheelieSteerInvert;
 };
 
 // State the steps derive and share.
 struct BikeDerived {
-    double speed;         // m/s
-    double offTrackDirt;  // accumulated off the track
+    double speed;        // m/s
+    double offTrackDirt; // accumulated off the track
 };
 
 // A history of one motion quantity sampled each step; the mean of the ring is
 // what the readers take.
 struct MotionHistory {
     int32_t active;
-    int32_t kind;    // 0 travel direction, 1 ground normal, 2 chassis velocity, 3 g-force
-    int32_t count;   // entries of the ring
-    int32_t period;  // steps per entry
+    int32_t kind;   // 0 travel direction, 1 ground normal, 2 chassis velocity, 3 g-force
+    int32_t count;  // entries of the ring
+    int32_t period; // steps per entry
     int32_t written;
-    Vec3* ring;  // null for kinds outside 0..3
+    Vec3* ring; // null for kinds outside 0..3
     Vec3 mean;
 };
 
 struct BikeLogger {
     int32_t active;
-    void* buffer;  // heap block while logging is set up
+    void* buffer; // heap block while logging is set up
 };
 
 struct BikeAero {
@@ -454,7 +454,7 @@ struct BikeAero {
     double rotX, rotY, rotZ;
     double minCdA, maxCdA;
     int32_t wingsValid;
-    float wingCd, wingCl, wingBase, wingCritical;  // per degree of attack; degrees
+    float wingCd, wingCl, wingBase, wingCritical; // per degree of attack; degrees
 };
 
 // Riding aids and rider options: start values from the data reader, then set
@@ -463,17 +463,16 @@ struct BikeAids {
     int32_t steerAssistMode;
     float steerAssistStrength;
     int32_t brakeHelp;
-    float brakeHelpSpeed;  // m/s
+    float brakeHelpSpeed; // m/s
     float brakeHelpRate;
     int32_t throttleHelp;
     int32_t autoShift;
     int32_t wheelingHelp;
     float wheelingMinRatio, wheelingMaxRatio, wheelingThrottle;
     int32_t autoClutch;
-    float autoClutchMinSpeed, autoClutchMaxSpeed;  // rev/s
+    float autoClutchMinSpeed, autoClutchMaxSpeed; // rev/s
     int32_t shiftHelp;
-    float shiftDeClutchTime, shiftReClutchTime, shiftLiftTime, shiftLiftThrottle, shiftBlipTime,
-        shiftBlipThrottle;
+    float shiftDeClutchTime, shiftReClutchTime, shiftLiftTime, shiftLiftThrottle, shiftBlipTime, shiftBlipThrottle;
     int32_t riderFlagA, riderMask, autoDab, riderFlagB;
     int32_t respawnResetsTyres;
     int32_t steerMode;
@@ -486,7 +485,7 @@ struct LocalBike {
     PhysWorld* world;
     int32_t trackLine;
     char id[32];
-    int32_t running;  // 1 once placed
+    int32_t running; // 1 once placed
     uint8_t placeSequence;
     float clock;
     int32_t lastHundredths;
@@ -503,7 +502,7 @@ struct LocalBike {
     BikeFrontSuspension frontSuspension;
     BikeRearSuspension rearSuspension;
     char tyreListId[32];
-    BikeWheel wheels[2];  // BIKE_WHEEL_FRONT, BIKE_WHEEL_REAR
+    BikeWheel wheels[2]; // BIKE_WHEEL_FRONT, BIKE_WHEEL_REAR
     int32_t tyreSetsLimited;
     BikeElectronics electronics;
     BikeRider rider;
@@ -511,7 +510,7 @@ struct LocalBike {
     BikeWake wake;
     BikeAids aids;
     BikeDerived derived;
-    dSpaceID space;  // holds all the bike's geometry
+    dSpaceID space; // holds all the bike's geometry
     MotionHistory motion[BIKE_MOTION_SLOTS];
     BikeLogger logger;
 };

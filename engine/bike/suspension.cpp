@@ -69,7 +69,10 @@ float BikeDamperForce(const BikeDamperLaw* law, float v)
 
 namespace {
 
-Vec3 Column(const Mat4& m, int c) { return {m.m[c], m.m[4 + c], m.m[8 + c]}; }
+Vec3 Column(const Mat4& m, int c)
+{
+    return {m.m[c], m.m[4 + c], m.m[8 + c]};
+}
 
 // The force of an arm front's shock, acting on the arm at the lower mount
 // along the shock line, as a torque about the arm's hinge.
@@ -93,7 +96,7 @@ void PushArm(dJointID hinge, const Vec3& upper, const Vec3& lower, float force)
     dJointAddHingeTorque(hinge, -aboutAxis);
 }
 
-}  // namespace
+} // namespace
 
 int BikeFrontSuspensionApply(const BikeGeometry* g, const BikeFrontSuspension* data,
                              const BikeFrontSuspensionSetup* setup, const BikeFrontSuspensionLinks* links,
@@ -117,7 +120,7 @@ int BikeFrontSuspensionApply(const BikeGeometry* g, const BikeFrontSuspension* d
     const float p = setup->preload;
     const float x = L - (p + setup->rideHeight);
     const float v = (x - state->x) / dt;
-    const float extended = g->frontLength - p;  // spring length at the top-out
+    const float extended = g->frontLength - p; // spring length at the top-out
 
     const float Fk = (g->frontLength - x) * setup->springRate;
     float Fair = 0.0f;
@@ -157,9 +160,8 @@ int BikeFrontSuspensionApply(const BikeGeometry* g, const BikeFrontSuspension* d
     return 0;
 }
 
-int BikeRearSuspensionApply(const BikeGeometry* g, const BikeRearSuspension* data,
-                            const BikeRearSuspensionSetup* setup, const BikeRearSuspensionLinks* links,
-                            BikeRearSuspensionState* state, float dt)
+int BikeRearSuspensionApply(const BikeGeometry* g, const BikeRearSuspension* data, const BikeRearSuspensionSetup* setup,
+                            const BikeRearSuspensionLinks* links, BikeRearSuspensionState* state, float dt)
 {
     const int kind = g->rearKind;
     if (kind == BIKE_REAR_HARDTAIL)
@@ -187,7 +189,7 @@ int BikeRearSuspensionApply(const BikeGeometry* g, const BikeRearSuspension* dat
     float Fk = (S - x) * setup->springRate;
     const float bs = setup->bumpStopLength;
     if (x < bs) {
-        const float c = (bs - x) * 1000.0f;  // mm
+        const float c = (bs - x) * 1000.0f; // mm
         const float rate = (c - state->bumpStop) / dt;
         const float cm = c < 1000.0f * bs ? c : 1000.0f * bs;
         Fk += (cm * cm * data->bumpStopSpringRisingRate + data->bumpStopSpringBase) * c;
@@ -209,9 +211,9 @@ int BikeRearSuspensionApply(const BikeGeometry* g, const BikeRearSuspension* dat
         dJointAddAMotorTorques(links->swingarmMotor, F * setup->swingarmLength / r, 0.0f, 0.0f);
 
     const double toRad = MTH_DEG_TO_RAD;
-    state->wheelTravel = static_cast<float>(std::sin(setup->swingarmAngle * toRad) -
-                                            std::sin(setup->swingarmRefAngle * toRad)) *
-                         setup->swingarmLength;
+    state->wheelTravel =
+        static_cast<float>(std::sin(setup->swingarmAngle * toRad) - std::sin(setup->swingarmRefAngle * toRad)) *
+        setup->swingarmLength;
     state->x = x;
     state->v = v;
     state->mounts[0] = mounts[0];

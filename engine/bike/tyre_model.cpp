@@ -9,19 +9,43 @@
 namespace {
 
 // The transcendental functions run in double and narrow back to float.
-float Exp(float x) { return static_cast<float>(std::exp(static_cast<double>(x))); }
-float Sin(float x) { return static_cast<float>(std::sin(static_cast<double>(x))); }
-float Cos(float x) { return static_cast<float>(std::cos(static_cast<double>(x))); }
-float Atan(float x) { return static_cast<float>(std::atan(static_cast<double>(x))); }
-float Sqrt(float x) { return static_cast<float>(std::sqrt(static_cast<double>(x))); }
+float Exp(float x)
+{
+    return static_cast<float>(std::exp(static_cast<double>(x)));
+}
+float Sin(float x)
+{
+    return static_cast<float>(std::sin(static_cast<double>(x)));
+}
+float Cos(float x)
+{
+    return static_cast<float>(std::cos(static_cast<double>(x)));
+}
+float Atan(float x)
+{
+    return static_cast<float>(std::atan(static_cast<double>(x)));
+}
+float Sqrt(float x)
+{
+    return static_cast<float>(std::sqrt(static_cast<double>(x)));
+}
 
-float Sq(float x) { return x * x; }
-float Floor001(float x) { return x < 0.01f ? 0.01f : x; }
-float Cap1(float x) { return x > 1.0f ? 1.0f : x; }
+float Sq(float x)
+{
+    return x * x;
+}
+float Floor001(float x)
+{
+    return x < 0.01f ? 0.01f : x;
+}
+float Cap1(float x)
+{
+    return x > 1.0f ? 1.0f : x;
+}
 
 constexpr float kPi = 3.141592654f;
 
-}  // namespace
+} // namespace
 
 float VehSign(float x)
 {
@@ -183,7 +207,7 @@ float Weight(float C, float B, float E, float s)
     return Cos(C * Atan(Bs - E * (Bs - Atan(Bs))));
 }
 
-}  // namespace
+} // namespace
 
 int VehTyreCoeffs(const CarTyreMfParams* p, const CarTyreSlip* in, CarTyreCoeffsOut* out)
 {
@@ -256,8 +280,8 @@ int VehTyreForces(const CarTyreMfParams* p, const CarTyreSlip* in, CarTyreForces
     const float alpha_r = alpha + SHy + SVy / (la.Kya + 0.1f);
     const float alpha_t_eq = VehSign(alpha_t) * Sqrt(Sq(alpha_t) + Sq(k) * Sq(kappa));
     const float alpha_r_eq = VehSign(alpha_r) * Sqrt(Sq(alpha_r) + Sq(k) * Sq(kappa));
-    const float Dt = (p->q_Dz1 + p->q_Dz2 * dfz) * (p->R0 / p->Fz0) * Fz * s_v *
-                     (1.0f + p->q_Dz3 * std::fabs(g) + p->q_Dz4 * Sq(g));
+    const float Dt =
+        (p->q_Dz1 + p->q_Dz2 * dfz) * (p->R0 / p->Fz0) * Fz * s_v * (1.0f + p->q_Dz3 * std::fabs(g) + p->q_Dz4 * Sq(g));
     const float t = Dt * Weight(Ct, Bt, Et, alpha_t_eq) * Cos(alpha);
     const float Br = p->q_Bz9 + p->q_Bz10 * By * la.Cy;
     const float Dr = (p->q_Dz6 + p->q_Dz7 * dfz + (p->q_Dz8 + p->q_Dz9 * dfz) * g) * p->R0 * Fz * p->mu_scale_y * s_v;

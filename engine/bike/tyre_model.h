@@ -40,23 +40,23 @@ static_assert(sizeof(CarTyreMfParams) == 96 * 4, "96 floats");
 
 // Input of the motorbike model.
 struct BikeTyreSlip {
-    float kappa;  // longitudinal slip ratio
-    float alpha;  // slip angle
-    float gamma;  // camber angle
-    float Fz;     // radial load, N
+    float kappa; // longitudinal slip ratio
+    float alpha; // slip angle
+    float gamma; // camber angle
+    float Fz;    // radial load, N
     float unused[2];
-    float rolling_speed;  // omega * Re, m/s
+    float rolling_speed; // omega * Re, m/s
 };
 static_assert(sizeof(BikeTyreSlip) == 7 * 4, "seven words");
 
 struct BikeTyreForcesOut {
     float Fx, Fy;
-    float Mx;  // always 0
-    float My;  // rolling resistance
-    float Mz;  // aligning moment
+    float Mx; // always 0
+    float My; // rolling resistance
+    float Mz; // aligning moment
     float zero;
-    float mu_x;  // longitudinal friction used
-    float mu_y;  // lateral friction at zero camber
+    float mu_x; // longitudinal friction used
+    float mu_y; // lateral friction at zero camber
 };
 static_assert(sizeof(BikeTyreForcesOut) == 8 * 4, "eight floats");
 
@@ -64,13 +64,13 @@ static_assert(sizeof(BikeTyreForcesOut) == 8 * 4, "eight floats");
 struct BikeTyreLateralState {
     float kappa, alpha, gamma, Fz, dfz;
     float mu_y, Cy, Kya, By, Fy0;
-    float SVyk;  // always 0 for the motorbike
-    float Fy;    // combined slip
+    float SVyk; // always 0 for the motorbike
+    float Fy;   // combined slip
 };
 
 struct BikeTyreCoeffsOut {
     float long_slope, long_peak_slip;
-    float lat_slope, lat_peak_slip;  // the peak slip in radians
+    float lat_slope, lat_peak_slip; // the peak slip in radians
     float camber_slope;
 };
 
@@ -79,8 +79,8 @@ struct CarTyreSlip {
     float kappa, alpha, gamma, Fz;
     float unused[2];
     float rolling_speed;
-    float vx;         // signed longitudinal speed of the contact
-    float speed_ref;  // read by no formula here
+    float vx;        // signed longitudinal speed of the contact
+    float speed_ref; // read by no formula here
 };
 static_assert(sizeof(CarTyreSlip) == 9 * 4, "nine words");
 

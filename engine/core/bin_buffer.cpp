@@ -48,7 +48,7 @@ int ReadText(BinBuffer* b, char* dst, int dstSize, bool stopAtLineFeed)
         dst[n] = 0;
     return result;
 }
-}  // namespace
+} // namespace
 
 int BufInit(BinBuffer* b, void* data, int capacity)
 {
@@ -118,7 +118,8 @@ int BufPutDirection(BinBuffer* b, const Vec3* dir)
 {
     // A vector normalised in float may come out a hair longer than 1.
     const double y = std::clamp(static_cast<double>(dir->y), -1.0, 1.0);
-    BufPutFloat(b, static_cast<float>(std::atan2(static_cast<double>(dir->x), static_cast<double>(dir->z)) * MTH_RAD_TO_DEG));
+    BufPutFloat(
+        b, static_cast<float>(std::atan2(static_cast<double>(dir->x), static_cast<double>(dir->z)) * MTH_RAD_TO_DEG));
     return BufPutFloat(b, static_cast<float>(std::asin(y) * MTH_RAD_TO_DEG));
 }
 

@@ -15,10 +15,10 @@ struct Mat4;
 // back from 0 without re-initialising. Message writes stop at capacity,
 // message reads at length.
 struct BinBuffer {
-    uint8_t* data;  // the caller's memory
-    int capacity;   // bytes that may be written
-    int length;     // bytes written; for a reader, the readable bytes
-    int pos;        // read position
+    uint8_t* data; // the caller's memory
+    int capacity;  // bytes that may be written
+    int length;    // bytes written; for a reader, the readable bytes
+    int pos;       // read position
 };
 
 // ---- initialisation (none can fail) ----

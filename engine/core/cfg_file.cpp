@@ -132,8 +132,7 @@ int CfgLookup(int slot, char* text, int size, const char* key)
         *CfgTrimRight(line) = 0;
         char* t = CfgTrimLeft(line);
         if (std::strcmp(t, "{") == 0) {
-            if (matched == depth && depth != keyDepth && !pendingTooLong &&
-                StrICmp1252(pending, segments[depth]) == 0)
+            if (matched == depth && depth != keyDepth && !pendingTooLong && StrICmp1252(pending, segments[depth]) == 0)
                 matched++;
             depth++;
         } else if (std::strcmp(t, "}") == 0) {
@@ -214,8 +213,7 @@ int CfgReadIntsV(int handle, int* out, int count, const char* key)
 
 int CfgReadFloatsV(int handle, float* out, int count, const char* key)
 {
-    return CfgReadList(handle, out, count, key,
-                       [](const char* piece) { return StrToFloatC(piece); });
+    return CfgReadList(handle, out, count, key, [](const char* piece) { return StrToFloatC(piece); });
 }
 
 // The formatting front ends. A key that does not fit is passed on as none:

@@ -24,15 +24,13 @@ int CfgOpen(int* outHandle, const char* path);
 // Formats the key (printf rules) and copies its value, cut to size - 1
 // characters, into text: 0 when found, 1 and "" when not (or the key is too
 // long). Invalid handle or size below 1: 1, text untouched.
-int CfgReadString(int handle, char* text, int size, const char* keyFormat, ...)
-    __attribute__((format(printf, 4, 5)));
+int CfgReadString(int handle, char* text, int size, const char* keyFormat, ...) __attribute__((format(printf, 4, 5)));
 
 // Formats the key and reads one int (CfgReadIntsV with count 1).
 int CfgReadInt(int handle, int* out, const char* keyFormat, ...) __attribute__((format(printf, 3, 4)));
 
 // Formats the key and reads up to count comma-separated ints (CfgReadIntsV).
-int CfgReadInts(int handle, int* out, int count, const char* keyFormat, ...)
-    __attribute__((format(printf, 4, 5)));
+int CfgReadInts(int handle, int* out, int count, const char* keyFormat, ...) __attribute__((format(printf, 4, 5)));
 
 // Sets count ints to 0, then fills them in order from the comma-separated
 // value of key (first 111 characters), each read like atoi; 0 when the key
@@ -44,8 +42,7 @@ int CfgReadIntsV(int handle, int* out, int count, const char* key);
 int CfgReadFloat(int handle, float* out, const char* keyFormat, ...) __attribute__((format(printf, 3, 4)));
 
 // Formats the key and reads up to count comma-separated floats (CfgReadFloatsV).
-int CfgReadFloats(int handle, float* out, int count, const char* keyFormat, ...)
-    __attribute__((format(printf, 4, 5)));
+int CfgReadFloats(int handle, float* out, int count, const char* keyFormat, ...) __attribute__((format(printf, 4, 5)));
 
 // As CfgReadIntsV, each piece read as a decimal number in the "C" locale.
 int CfgReadFloatsV(int handle, float* out, int count, const char* key);

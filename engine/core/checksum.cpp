@@ -52,8 +52,8 @@ int SumFletcher16(const void* bytes, int length)
 int SumAddInt(int value, int* sum)
 {
     const uint32_t u = static_cast<uint32_t>(value);
-    const uint8_t bytes[4] = {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8),
-                              static_cast<uint8_t>(u >> 16), static_cast<uint8_t>(u >> 24)};
+    const uint8_t bytes[4] = {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8), static_cast<uint8_t>(u >> 16),
+                              static_cast<uint8_t>(u >> 24)};
     SumAccumulate(sum, SumFletcher16(bytes, 4));
     return 0;
 }

@@ -24,8 +24,7 @@ int FileReplaceBegin(FileReplace* replace, const char* path)
     char real[PATH_MAX];
     struct stat st;
     const int fd = fileno(replace->file);
-    if (fd >= 0 && PlatResolvePath(path, real, sizeof(real)) == 0 && stat(real, &st) == 0 &&
-        S_ISREG(st.st_mode))
+    if (fd >= 0 && PlatResolvePath(path, real, sizeof(real)) == 0 && stat(real, &st) == 0 && S_ISREG(st.st_mode))
         fchmod(fd, st.st_mode & 07777);
     return 0;
 }

@@ -9,9 +9,9 @@
 #include "engine/platform/plat_file.h"
 
 struct FileReplace {
-    FILE* file;                           // the temporary; null when none is open
-    char target[PLAT_PATH_SIZE];          // the path as the caller gave it
-    char temp[PLAT_PATH_SIZE + 8];        // target + ".tmp"
+    FILE* file;                    // the temporary; null when none is open
+    char target[PLAT_PATH_SIZE];   // the path as the caller gave it
+    char temp[PLAT_PATH_SIZE + 8]; // target + ".tmp"
 };
 
 // Creates the temporary beside path (through the platform resolver, so '\'

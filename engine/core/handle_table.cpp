@@ -14,15 +14,14 @@ struct HndEntry {
     int handle;
     void* block;
 };
-}  // namespace
+} // namespace
 
 struct HandleTable {
     int count;
 };
 
 // Entries start at the first offset behind the count that suits their alignment.
-static constexpr size_t kEntriesOffset =
-    (sizeof(int) + alignof(HndEntry) - 1) / alignof(HndEntry) * alignof(HndEntry);
+static constexpr size_t kEntriesOffset = (sizeof(int) + alignof(HndEntry) - 1) / alignof(HndEntry) * alignof(HndEntry);
 
 static HndEntry* Entries(HandleTable* t)
 {
@@ -70,7 +69,7 @@ void* HndAdd(HandleTable*& table, int* outHandle, int size)
             MemFree(grown);
             table = nullptr;
         } else {
-            table = grown;  // one spare entry's room; count is unchanged
+            table = grown; // one spare entry's room; count is unchanged
         }
         return nullptr;
     }

@@ -3,7 +3,7 @@
 // new object takes the smallest free positive handle, so handles are reused.
 #pragma once
 
-struct HandleTable;  // count followed by (handle, block) pairs, ascending handle
+struct HandleTable; // count followed by (handle, block) pairs, ascending handle
 
 // Adds a zero-filled block of size bytes under the smallest free handle and
 // returns it, the handle going to *outHandle; null and handle 0, with the

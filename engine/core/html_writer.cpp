@@ -20,9 +20,9 @@
 struct HtmlItem {
     int kind;
     int fontSize;
-    int bold;                  // only bit 0 counts
+    int bold; // only bit 0 counts
     char text[HTML_TEXT_SIZE];
-    int table;                 // table number of a table item
+    int table; // table number of a table item
 };
 
 struct HtmlTable {
@@ -35,11 +35,11 @@ struct HtmlTable {
     char caption[HTML_TEXT_SIZE];
     int captionFontSize;
     int captionAlign;
-    int rowSlots;              // row records in cells
-    int cellBytes;             // bytes of cells in use
-    int cellCapacity;          // bytes allocated
+    int rowSlots;     // row records in cells
+    int cellBytes;    // bytes of cells in use
+    int cellCapacity; // bytes allocated
     unsigned char* cells;
-    int hasHeader;             // 1 once a header cell was set
+    int hasHeader; // 1 once a header cell was set
 };
 
 struct HtmlDoc {
@@ -229,8 +229,8 @@ int DocAddBreak(int handle)
     return DocAddItem(handle, HTML_ITEM_BREAK) ? 0 : 1;
 }
 
-int DocAddTable(int* outTable, int handle, int columns, const int* widths, const int* aligns,
-                int headerFontSize, int bodyFontSize, int borderStyle)
+int DocAddTable(int* outTable, int handle, int columns, const int* widths, const int* aligns, int headerFontSize,
+                int bodyFontSize, int borderStyle)
 {
     *outTable = 0;
     HtmlDoc* doc = DocGet(handle);

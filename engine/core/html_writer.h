@@ -20,8 +20,7 @@ int DocOpen(int* outHandle, const char* path, const char* title);
 
 // Adds a paragraph of fontSize percent, bold when bit 0 of bold is set, its
 // text formatted printf-style in the "C" locale; 0, or 1 for a bad handle.
-int DocAddParagraph(int handle, int fontSize, int bold, const char* format, ...)
-    __attribute__((format(printf, 4, 5)));
+int DocAddParagraph(int handle, int fontSize, int bold, const char* format, ...) __attribute__((format(printf, 4, 5)));
 
 // Adds a line break; 0, or 1 for a bad handle.
 int DocAddBreak(int handle);
@@ -30,8 +29,8 @@ int DocAddBreak(int handle);
 // (0 left, 1 centre, 2 right), header and body font sizes in percent and a
 // border style 0..4; 0 and its number (1, 2, ... in order of adding), or 1
 // and 0 for a bad handle or column count.
-int DocAddTable(int* outTable, int handle, int columns, const int* widths, const int* aligns,
-                int headerFontSize, int bodyFontSize, int borderStyle);
+int DocAddTable(int* outTable, int handle, int columns, const int* widths, const int* aligns, int headerFontSize,
+                int bodyFontSize, int borderStyle);
 
 // Sets the text and style (non-zero prints bold) of one cell; row -1 is the
 // header row, body rows count from 0. 0, or 1 for a bad handle, table, row or

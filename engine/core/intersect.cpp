@@ -9,8 +9,7 @@ static float SqrtF(float v)
     return static_cast<float>(std::sqrt(static_cast<double>(v)));
 }
 
-int MthRaySphere(const Vec3* origin, const Vec3* direction, const Vec3* centre, float radius,
-                 float* t)
+int MthRaySphere(const Vec3* origin, const Vec3* direction, const Vec3* centre, float radius, float* t)
 {
     Vec3 delta;
     Vec3Sub(&delta, origin, centre);
@@ -35,8 +34,8 @@ int MthRaySphere(const Vec3* origin, const Vec3* direction, const Vec3* centre, 
     return 0;
 }
 
-int MthRayTriangle(const Vec3* origin, const Vec3* direction, const Vec3* p0, const Vec3* p1,
-                   const Vec3* p2, float* w0, float* w1, float* w2, float* t)
+int MthRayTriangle(const Vec3* origin, const Vec3* direction, const Vec3* p0, const Vec3* p1, const Vec3* p2, float* w0,
+                   float* w1, float* w2, float* t)
 {
     Vec3 e1, e2, pv, tv, qv;
     Vec3Sub(&e1, p1, p0);
@@ -82,8 +81,7 @@ double MthTriangleArea(const Vec3* p0, const Vec3* p1, const Vec3* p2)
     return std::sqrt(cx * cx + cy * cy + cz * cz) * 0.5;
 }
 
-int MthLineIntersect2D(const Vec3* p, const Vec3* dp, const Vec3* q, const Vec3* dq, float* s,
-                       float* t)
+int MthLineIntersect2D(const Vec3* p, const Vec3* dp, const Vec3* q, const Vec3* dq, float* s, float* t)
 {
     const float k = dp->z * dq->x - dp->x * dq->z;
     // k is |dp| |dq| sin(angle): crossing needs the sine above 0.001.
@@ -97,8 +95,7 @@ int MthLineIntersect2D(const Vec3* p, const Vec3* dp, const Vec3* q, const Vec3*
     return 0;
 }
 
-int MthSegIntersect2D(const Vec3* a0, const Vec3* a1, const Vec3* b0, const Vec3* b1, float* s,
-                      float* t)
+int MthSegIntersect2D(const Vec3* a0, const Vec3* a1, const Vec3* b0, const Vec3* b1, float* s, float* t)
 {
     Vec3 da, db;
     Vec3Sub(&da, a1, a0);
@@ -163,8 +160,7 @@ static float OffLine(const Vec3* p, const Vec3* a, const Vec3* d, float u)
     return len;
 }
 
-int MthPointSegmentClosest(const Vec3* p, const Vec3* a, const Vec3* b, float* distance,
-                           Vec3* closest)
+int MthPointSegmentClosest(const Vec3* p, const Vec3* a, const Vec3* b, float* distance, Vec3* closest)
 {
     Vec3 d, c;
     Vec3Sub(&d, b, a);

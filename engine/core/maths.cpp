@@ -135,8 +135,8 @@ void Mat4Mul(Mat4* dst, const Mat4* a, const Mat4* b)
     const float* y = b->m;
     for (int row = 0; row < 4; row++) {
         for (int c = 0; c < 4; c++) {
-            r.m[4 * row + c] = x[4 * row] * y[c] + x[4 * row + 1] * y[4 + c] +
-                               x[4 * row + 2] * y[8 + c] + x[4 * row + 3] * y[12 + c];
+            r.m[4 * row + c] =
+                x[4 * row] * y[c] + x[4 * row + 1] * y[4 + c] + x[4 * row + 2] * y[8 + c] + x[4 * row + 3] * y[12 + c];
         }
     }
     *dst = r;
@@ -188,9 +188,24 @@ static void ElementaryRotation(Mat4* r, int axis, float degrees)
     Mat4Identity(r);
     float* e = r->m;
     switch (axis) {
-    case 0: e[5] = c; e[6] = -s; e[9] = s; e[10] = c; break;
-    case 1: e[0] = c; e[2] = s; e[8] = -s; e[10] = c; break;
-    default: e[0] = c; e[1] = -s; e[4] = s; e[5] = c; break;
+    case 0:
+        e[5] = c;
+        e[6] = -s;
+        e[9] = s;
+        e[10] = c;
+        break;
+    case 1:
+        e[0] = c;
+        e[2] = s;
+        e[8] = -s;
+        e[10] = c;
+        break;
+    default:
+        e[0] = c;
+        e[1] = -s;
+        e[4] = s;
+        e[5] = c;
+        break;
     }
 }
 
@@ -208,12 +223,30 @@ static void PreRotate(Mat4* m, int axis, float degrees)
     Mat4Mul(m, &r, m);
 }
 
-void Mat4RotateX(Mat4* m, float degrees) { PostRotate(m, 0, degrees); }
-void Mat4RotateY(Mat4* m, float degrees) { PostRotate(m, 1, degrees); }
-void Mat4RotateZ(Mat4* m, float degrees) { PostRotate(m, 2, degrees); }
-void Mat4PreRotateX(Mat4* m, float degrees) { PreRotate(m, 0, degrees); }
-void Mat4PreRotateY(Mat4* m, float degrees) { PreRotate(m, 1, degrees); }
-void Mat4PreRotateZ(Mat4* m, float degrees) { PreRotate(m, 2, degrees); }
+void Mat4RotateX(Mat4* m, float degrees)
+{
+    PostRotate(m, 0, degrees);
+}
+void Mat4RotateY(Mat4* m, float degrees)
+{
+    PostRotate(m, 1, degrees);
+}
+void Mat4RotateZ(Mat4* m, float degrees)
+{
+    PostRotate(m, 2, degrees);
+}
+void Mat4PreRotateX(Mat4* m, float degrees)
+{
+    PreRotate(m, 0, degrees);
+}
+void Mat4PreRotateY(Mat4* m, float degrees)
+{
+    PreRotate(m, 1, degrees);
+}
+void Mat4PreRotateZ(Mat4* m, float degrees)
+{
+    PreRotate(m, 2, degrees);
+}
 
 void Mat4AddTranslation(Mat4* m, float x, float y, float z)
 {
@@ -435,6 +468,5 @@ int MthNextPow2(int n)
 float MthGaussian(float x, float sigma)
 {
     const float e = -(x * x) / (2.0f * sigma * sigma);
-    return static_cast<float>(std::exp(static_cast<double>(e)) /
-                              (std::sqrt(6.283185308) * static_cast<double>(sigma)));
+    return static_cast<float>(std::exp(static_cast<double>(e)) / (std::sqrt(6.283185308) * static_cast<double>(sigma)));
 }

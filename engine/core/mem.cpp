@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 static struct {
-    int failAfter = -1;  // allocations left before injected failures; -1 never
+    int failAfter = -1; // allocations left before injected failures; -1 never
 } sMem;
 
 static bool InjectFailure()

@@ -339,15 +339,14 @@ std::string ListPrefix(const char* prefix)
 
 } // namespace
 
-int VfsPkzList(const char* archivePath, const char* prefix, const char* extension, int* cursor, char* name,
-               int* time)
+int VfsPkzList(const char* archivePath, const char* prefix, const char* extension, int* cursor, char* name, int* time)
 {
     if (name != nullptr)
         name[0] = 0;
     if (time != nullptr)
         *time = 0;
-    if (archivePath == nullptr || prefix == nullptr || extension == nullptr || cursor == nullptr ||
-        name == nullptr || time == nullptr)
+    if (archivePath == nullptr || prefix == nullptr || extension == nullptr || cursor == nullptr || name == nullptr ||
+        time == nullptr)
         return 1;
     const Archive* a = ListedArchive(archivePath);
     if (a == nullptr)
@@ -363,8 +362,7 @@ int VfsPkzList(const char* archivePath, const char* prefix, const char* extensio
     return 0;
 }
 
-int VfsPkzListAll(const char* archivePath, const char* prefix, const char* extension, VfsPkzListFn add,
-                  void* context)
+int VfsPkzListAll(const char* archivePath, const char* prefix, const char* extension, VfsPkzListFn add, void* context)
 {
     if (archivePath == nullptr || prefix == nullptr || extension == nullptr || add == nullptr)
         return 1;

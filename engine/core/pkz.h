@@ -18,14 +18,12 @@ int VfsPkzReadMember(VfsStream* out, const char* archivePath, const char* member
 // every member below one (repeats included). Starts at *cursor (0 to begin).
 // 0 with the name (at most 259 characters), its time and the cursor behind the
 // entry; 1 when no further name matches or the archive is missing or refused.
-int VfsPkzList(const char* archivePath, const char* prefix, const char* extension, int* cursor,
-               char* name, int* time);
+int VfsPkzList(const char* archivePath, const char* prefix, const char* extension, int* cursor, char* name, int* time);
 
 // The same walk in one pass: add receives every matching name and its time in
 // directory order. 0, or 1 when the archive is missing or refused.
 typedef void (*VfsPkzListFn)(void* context, const char* name, int time);
-int VfsPkzListAll(const char* archivePath, const char* prefix, const char* extension, VfsPkzListFn add,
-                  void* context);
+int VfsPkzListAll(const char* archivePath, const char* prefix, const char* extension, VfsPkzListFn add, void* context);
 
 // Seconds since 1970 UTC, low 32 bits, of a DOS date and time read as local
 // time; 0.

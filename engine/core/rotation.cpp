@@ -38,8 +38,8 @@ void Mat4ToEuler(Vec3* out, const Mat4* m)
     // Near straight up or down the forward axis no longer shows the yaw; the
     // up axis does, with the roll folded into it.
     const double h = std::sqrt(m2 * m2 + m10 * m10);
-    const double yaw = h >= 0.1 ? std::atan2(m2, m10) : std::atan2(static_cast<double>(e[1]),
-                                                                    static_cast<double>(e[9]));
+    const double yaw =
+        h >= 0.1 ? std::atan2(m2, m10) : std::atan2(static_cast<double>(e[1]), static_cast<double>(e[9]));
     const double pitch = std::asin(ClampUnit(-static_cast<double>(e[6])));
     const float y = ToDegrees(yaw);
     const float x = ToDegrees(pitch);
@@ -195,8 +195,7 @@ int QuatSlerp(Quat* out, const Quat* a, Quat* b, float t)
         wa = 1.0f - t;
         wb = t;
     }
-    const Quat r = {wa * a->x + wb * b->x, wa * a->y + wb * b->y, wa * a->z + wb * b->z,
-                    wa * a->w + wb * b->w};
+    const Quat r = {wa * a->x + wb * b->x, wa * a->y + wb * b->y, wa * a->z + wb * b->z, wa * a->w + wb * b->w};
     *out = r;
     return 0;
 }
@@ -259,8 +258,7 @@ double MthPlaneProject(const Plane* plane, const Vec3* point, Vec3* projection)
     return s;
 }
 
-int MthRayPlane(const Plane* plane, const Vec3* origin, const Vec3* direction, float* t,
-                Vec3* point)
+int MthRayPlane(const Plane* plane, const Vec3* origin, const Vec3* direction, float* t, Vec3* point)
 {
     const Vec3 n = PlaneNormal(plane);
     float k;
@@ -316,8 +314,8 @@ void Mth2DMul(Mat2D* dst, const Mat2D* a, const Mat2D* b)
     Mat2D r;
     for (int row = 0; row < 3; row++)
         for (int c = 0; c < 3; c++)
-            r.m[3 * row + c] = a->m[3 * row] * b->m[c] + a->m[3 * row + 1] * b->m[3 + c] +
-                               a->m[3 * row + 2] * b->m[6 + c];
+            r.m[3 * row + c] =
+                a->m[3 * row] * b->m[c] + a->m[3 * row + 1] * b->m[3 + c] + a->m[3 * row + 2] * b->m[6 + c];
     *dst = r;
 }
 

@@ -83,8 +83,7 @@ double MthPlaneProject(const Plane* plane, const Vec3* point, Vec3* projection);
 // Where the ray origin + t*direction meets the plane: writes point (when not
 // null) and t, which may be negative, and returns 0; returns 1 and writes
 // nothing when the direction is within 0.001 of parallel to the plane.
-int MthRayPlane(const Plane* plane, const Vec3* origin, const Vec3* direction, float* t,
-                Vec3* point);
+int MthRayPlane(const Plane* plane, const Vec3* origin, const Vec3* direction, float* t, Vec3* point);
 // m = the mirror transform through the plane (exact for a unit normal).
 // Returns 0.
 int Mat4Reflect(Mat4* m, const Plane* plane);

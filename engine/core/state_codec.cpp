@@ -98,8 +98,7 @@ float ReduceAngle(float a)
 // steps = ceiling of (max - min) / precision, step adjusted to fit the range
 // exactly. A range or precision that gives no sane step count leaves the
 // value with no steps and no bits and sets bad.
-void BuildRange(float min, float max, float precision, float* step, int32_t* steps,
-                int32_t* bits, int* bad)
+void BuildRange(float min, float max, float precision, float* step, int32_t* steps, int32_t* bits, int* bad)
 {
     const double c = std::ceil(static_cast<double>((max - min) / precision));
     if (!(c >= 1.0 && c <= kMaxSteps)) {
@@ -196,8 +195,8 @@ int BuildField(StateField* f, int index, int count, int word, Params* in, int* b
         for (int a = 0; a < 3; a++) {
             f->axisMin[a] = in->Next();
             f->axisMax[a] = in->Next();
-            BuildRange(f->axisMin[a], f->axisMax[a], precision, &f->axisStep[a], &f->axisSteps[a],
-                       &f->axisBits[a], bad);
+            BuildRange(f->axisMin[a], f->axisMax[a], precision, &f->axisStep[a], &f->axisSteps[a], &f->axisBits[a],
+                       bad);
             bits += f->axisBits[a];
         }
         BuildAngle(f, in->Next(), true, bad);
@@ -281,9 +280,9 @@ int Take(BitSource* s, int count)
 
 // A list's elements and where their descriptors lie, never past the schema.
 struct ListShape {
-    int count;  // elements
-    int first;  // descriptor of element 0's first field
-    int end;    // one past the last descriptor that exists
+    int count; // elements
+    int first; // descriptor of element 0's first field
+    int end;   // one past the last descriptor that exists
     int64_t group;
 
     ListShape(const StateSchema* s, int index)
@@ -302,8 +301,7 @@ struct ListShape {
     }
 };
 
-void EncodeList(const StateSchema* s, int index, int* bitPos, uint8_t* packed, BinBuffer* r, int* skip,
-                int* consumed)
+void EncodeList(const StateSchema* s, int index, int* bitPos, uint8_t* packed, BinBuffer* r, int* skip, int* consumed)
 {
     const StateField& f = s->fields[index];
     const ListShape list(s, index);
@@ -456,7 +454,7 @@ int DecodeField(const StateSchema* s, int index, BinBuffer* w, BitSource* in, in
     }
     return in->pos > in->limit ? 1 : 0;
 }
-}  // namespace
+} // namespace
 
 int SchTruncInt(float x)
 {
@@ -530,8 +528,7 @@ int SchReadBits(int* out, const uint8_t* bytes, int bitPos, int count)
     return 0;
 }
 
-int SchBuild(StateSchema* schema, int* packedSize, int* unpackedSize, const int* words,
-             const float* params, int count)
+int SchBuild(StateSchema* schema, int* packedSize, int* unpackedSize, const int* words, const float* params, int count)
 {
     memset(schema, 0, sizeof *schema);
     if (packedSize)
@@ -586,8 +583,8 @@ int SchBuild(StateSchema* schema, int* packedSize, int* unpackedSize, const int*
     return bad;
 }
 
-int SchEncodeFields(const StateSchema* s, int index, int* bitPos, uint8_t* packed, BinBuffer* r,
-                    int* skip, int* consumed)
+int SchEncodeFields(const StateSchema* s, int index, int* bitPos, uint8_t* packed, BinBuffer* r, int* skip,
+                    int* consumed)
 {
     *consumed = 0;
     const StateField& f = s->fields[index];
@@ -646,8 +643,7 @@ int SchEncodeFields(const StateSchema* s, int index, int* bitPos, uint8_t* packe
         for (int a = 0; a < 3; a++) {
             float c;
             BufGetFloat(r, &c);
-            Put(packed, bitPos, Code((std::min(c, f.axisMax[a]) - f.axisMin[a]) / f.axisStep[a]),
-                f.axisBits[a]);
+            Put(packed, bitPos, Code((std::min(c, f.axisMax[a]) - f.axisMin[a]) / f.axisStep[a]), f.axisBits[a]);
         }
         Vec3 v;
         BufGetFloat(r, &v.x);
@@ -687,8 +683,8 @@ int SchEncodeFields(const StateSchema* s, int index, int* bitPos, uint8_t* packe
     return 0;
 }
 
-int SchDecodeFields(const StateSchema* s, int index, BinBuffer* w, int* bitPos, const uint8_t* packed,
-                    int packedLength, int* skip, int* consumed)
+int SchDecodeFields(const StateSchema* s, int index, BinBuffer* w, int* bitPos, const uint8_t* packed, int packedLength,
+                    int* skip, int* consumed)
 {
     const int64_t limit = static_cast<int64_t>(std::max(packedLength, 0)) * 8;
     BitSource in{packed, static_cast<int>(std::min<int64_t>(limit, INT_MAX)), *bitPos};

@@ -124,7 +124,7 @@ void ExtrapolateOrientation(const float* b, const float* r, float T, float* out)
     out[1] = angles.y;
     out[2] = angles.z;
 }
-}  // namespace
+} // namespace
 
 float SchWrapDiff(float x, float y, float min, float max)
 {
@@ -207,8 +207,7 @@ int SchComputeRates(const StateSchema* s, void* rates, const void* a, const void
     return 0;
 }
 
-int SchComputeRateChange(const StateSchema* s, void* changes, const void* rates1, const void* rates2,
-                         float dt)
+int SchComputeRateChange(const StateSchema* s, void* changes, const void* rates1, const void* rates2, float dt)
 {
     if (!(dt > 0))
         return SchClearRates(s, changes);
@@ -234,8 +233,8 @@ int SchScaleRates(const StateSchema* s, void* rates, float factor)
     return 0;
 }
 
-int SchInterpolate(const StateSchema* s, void* out, const void* a, const void* b, float dt, float t,
-                   const void* rates, const void* changes)
+int SchInterpolate(const StateSchema* s, void* out, const void* a, const void* b, float dt, float t, const void* rates,
+                   const void* changes)
 {
     const int size = UnpackedSize(s);
     if (!(dt > 0)) {
@@ -244,8 +243,8 @@ int SchInterpolate(const StateSchema* s, void* out, const void* a, const void* b
     }
     const bool extrapolate = t > 1 && rates && changes;
     const bool nearA = t < 0.5f;
-    const float T = (t - 1) * dt;  // time past b
-    const float U = t * dt;        // time past a
+    const float T = (t - 1) * dt; // time past b
+    const float U = t * dt;       // time past a
     BinBuffer ra, rb, rr, rc, w;
     BufReaderInit(&ra, a, size);
     BufReaderInit(&rb, b, size);

@@ -24,8 +24,7 @@ int SchComputeRates(const StateSchema* schema, void* rates, const void* a, const
 
 // Each entry (rates2 - rates1) / dt; all zeros when dt is not above 0.
 // Returns 0.
-int SchComputeRateChange(const StateSchema* schema, void* changes, const void* rates1,
-                         const void* rates2, float dt);
+int SchComputeRateChange(const StateSchema* schema, void* changes, const void* rates1, const void* rates2, float dt);
 
 // Each entry of rates increased by the entry of add. Returns 0.
 int SchAddRates(const StateSchema* schema, void* rates, const void* add);
@@ -41,5 +40,5 @@ int SchClearRates(const StateSchema* schema, void* rates);
 // (else the blend runs on past 1), positions taken back before a for t < 0.
 // Ints and bits take the nearer state. A dt that is not above 0 gives b.
 // out must not overlap a or b. Returns 0.
-int SchInterpolate(const StateSchema* schema, void* out, const void* a, const void* b, float dt,
-                   float t, const void* rates, const void* changes);
+int SchInterpolate(const StateSchema* schema, void* out, const void* a, const void* b, float dt, float t,
+                   const void* rates, const void* changes);

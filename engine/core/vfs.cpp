@@ -343,10 +343,17 @@ int VfsStreamSeek(VfsStream* stream, int offset, int whence)
 {
     int64_t target;
     switch (whence) {
-    case 0: target = offset; break;
-    case 1: target = static_cast<int64_t>(stream->pos) + offset; break;
-    case 2: target = static_cast<int64_t>(stream->size) + offset; break;
-    default: return 1;
+    case 0:
+        target = offset;
+        break;
+    case 1:
+        target = static_cast<int64_t>(stream->pos) + offset;
+        break;
+    case 2:
+        target = static_cast<int64_t>(stream->size) + offset;
+        break;
+    default:
+        return 1;
     }
     if (target > stream->size) {
         stream->pos = stream->size;

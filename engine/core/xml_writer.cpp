@@ -34,11 +34,21 @@ void XmlWriteEscaped(FILE* file, const char* text)
 {
     for (const char* p = text; *p; p++) {
         switch (*p) {
-        case '&': std::fputs("&amp;", file); break;
-        case '<': std::fputs("&lt;", file); break;
-        case '>': std::fputs("&gt;", file); break;
-        case '"': std::fputs("&quot;", file); break;
-        default: std::fputc(*p, file); break;
+        case '&':
+            std::fputs("&amp;", file);
+            break;
+        case '<':
+            std::fputs("&lt;", file);
+            break;
+        case '>':
+            std::fputs("&gt;", file);
+            break;
+        case '"':
+            std::fputs("&quot;", file);
+            break;
+        default:
+            std::fputc(*p, file);
+            break;
         }
     }
 }

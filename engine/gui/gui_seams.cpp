@@ -1,13 +1,9 @@
 // 2D drawing and dialogs until they are built: no fonts, nothing drawn.
 #include "engine/gui/gui_seams.h"
 
-void GuiUpdate(int)
-{
-}
+void GuiUpdate(int) {}
 
-void GuiDraw()
-{
-}
+void GuiDraw() {}
 
 int FntLoad(int* handle, const char*)
 {
@@ -15,9 +11,7 @@ int FntLoad(int* handle, const char*)
     return 1;
 }
 
-void FntRelease(int)
-{
-}
+void FntRelease(int) {}
 
 int FntTextWidth(float* width, int, float, const char*)
 {
@@ -30,10 +24,6 @@ int FntDrawText(int, float, float, float, uint32_t, const char*)
     return 1;
 }
 
-void DrwRectFilled(float, float, float, float, uint32_t)
-{
-}
+void DrwRectFilled(float, float, float, float, uint32_t) {}
 
-void DrwRectOutline(float, float, float, float, uint32_t)
-{
-}
+void DrwRectOutline(float, float, float, float, uint32_t) {}

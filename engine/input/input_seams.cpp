@@ -13,9 +13,7 @@ int InpInit(int, int, int, const char*)
     return 0;
 }
 
-void InpResetProfiles()
-{
-}
+void InpResetProfiles() {}
 
 void InpUpdate(int)
 {
@@ -27,25 +25,15 @@ int InpWasKeyPressed(int code)
     return (code >= 0 && code < 256) ? sInp.pressed[code] : 0;
 }
 
-void InpShutdown()
-{
-}
+void InpShutdown() {}
 
-void InpAttachWindow(int)
-{
-}
+void InpAttachWindow(int) {}
 
-void InpDetachWindow()
-{
-}
+void InpDetachWindow() {}
 
-void InpOnKeyMessage(const PlatEvent*)
-{
-}
+void InpOnKeyMessage(const PlatEvent*) {}
 
-void InpOnMouseMessage(const PlatEvent*)
-{
-}
+void InpOnMouseMessage(const PlatEvent*) {}
 
 int InpSetMouseRect(float, float, float, float)
 {

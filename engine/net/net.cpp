@@ -21,12 +21,14 @@ NetState sNet;
 
 } // namespace
 
-int NetInit(int basePort, int clientOption) {
+int NetInit(int basePort, int clientOption)
+{
     SockInit();
     memset(&sNet, 0, sizeof(sNet));
     int count = 0;
     const NetAddress* local = SockGetLocalAddresses(&count);
-    if (count > SOCK_MAX_LOCAL_ADDRESSES) count = SOCK_MAX_LOCAL_ADDRESSES;
+    if (count > SOCK_MAX_LOCAL_ADDRESSES)
+        count = SOCK_MAX_LOCAL_ADDRESSES;
     memcpy(sNet.local, local, static_cast<size_t>(count) * sizeof(NetAddress));
     sNet.localCount = count;
     LanSetBasePort(basePort + 10);
@@ -36,15 +38,18 @@ int NetInit(int basePort, int clientOption) {
     return 0;
 }
 
-int NetShutdown() {
+int NetShutdown()
+{
     SockShutdown();
     NetLogRelease();
     return 0;
 }
 
-int NetTick(int elapsedMs) {
+int NetTick(int elapsedMs)
+{
     sNet.time += elapsedMs;
-    if (sNet.paused) return 0;
+    if (sNet.paused)
+        return 0;
     SockFlushDelayed(elapsedMs);
     LanTick(elapsedMs);
     MstTick(elapsedMs);
@@ -53,27 +58,37 @@ int NetTick(int elapsedMs) {
     return 0;
 }
 
-int NetSetPausedFlag(int flag) {
+int NetSetPausedFlag(int flag)
+{
     sNet.paused = flag != 0;
     return 0;
 }
 
-int NetGetPausedFlag() { return sNet.paused; }
+int NetGetPausedFlag()
+{
+    return sNet.paused;
+}
 
-int NetSetGameIdentity(const char* id, int dataVersion) {
+int NetSetGameIdentity(const char* id, int dataVersion)
+{
     StrCopy(sNet.gameId, sizeof(sNet.gameId), id ? id : "");
     sNet.dataVersion = dataVersion;
     return 0;
 }
 
-int NetGetGameIdentity(char* outId, int* outDataVersion) {
-    if (outId) StrCopy(outId, NET_GAME_ID_SIZE, sNet.gameId);
-    if (outDataVersion) *outDataVersion = sNet.dataVersion;
+int NetGetGameIdentity(char* outId, int* outDataVersion)
+{
+    if (outId)
+        StrCopy(outId, NET_GAME_ID_SIZE, sNet.gameId);
+    if (outDataVersion)
+        *outDataVersion = sNet.dataVersion;
     return 0;
 }
 
-int NetGetLocalAddress(NetAddress* outAddress) {
-    if (!outAddress) return 0;
+int NetGetLocalAddress(NetAddress* outAddress)
+{
+    if (!outAddress)
+        return 0;
     memset(outAddress, 0, sizeof(*outAddress));
     if (sNet.localCount > 0) {
         *outAddress = sNet.local[0];
@@ -82,4 +97,7 @@ int NetGetLocalAddress(NetAddress* outAddress) {
     return 0;
 }
 
-int64_t NetGetTime() { return sNet.time; }
+int64_t NetGetTime()
+{
+    return sNet.time;
+}

@@ -18,32 +18,39 @@ constexpr int NEVER_SENT = -1;
 
 // Makes room for at least need bytes, in whole steps of 1000. 0, or 1 when
 // memory ran out (the buffer is unchanged).
-int Reserve(NetChannelBytes* b, int need) {
-    if (need <= b->capacity) return 0;
+int Reserve(NetChannelBytes* b, int need)
+{
+    if (need <= b->capacity)
+        return 0;
     const int64_t steps = (static_cast<int64_t>(need) + GROW_STEP - 1) / GROW_STEP;
-    if (steps * GROW_STEP > INT32_MAX) return 1;
+    if (steps * GROW_STEP > INT32_MAX)
+        return 1;
     const int capacity = static_cast<int>(steps * GROW_STEP);
     void* grown = MemRealloc(b->data, capacity);
-    if (!grown) return 1;
+    if (!grown)
+        return 1;
     b->data = static_cast<uint8_t*>(grown);
     b->capacity = capacity;
     return 0;
 }
 
-void ReleaseBytes(NetChannelBytes* b) {
+void ReleaseBytes(NetChannelBytes* b)
+{
     MemFree(b->data);
     b->data = nullptr;
     b->capacity = 0;
     b->length = 0;
 }
 
-void RemoveBytes(NetChannelBytes* b, int offset, int count) {
+void RemoveBytes(NetChannelBytes* b, int offset, int count)
+{
     memmove(b->data + offset, b->data + offset + count, static_cast<size_t>(b->length - offset - count));
     b->length -= count;
 }
 
 // The newest outgoing block is the last one; walk to it from the front.
-void FindNewestOffset(ReliableChannel* ch) {
+void FindNewestOffset(ReliableChannel* ch)
+{
     int offset = 0, newest = 0;
     while (offset < ch->outgoing.length) {
         newest = offset;
@@ -55,24 +62,30 @@ void FindNewestOffset(ReliableChannel* ch) {
 // Length of the payload of a received block (the bytes from offset 8 up to
 // its -1 terminator), every message length checked against the datagram.
 // -1 when the block is damaged.
-int MeasurePayload(const uint8_t* data, int length) {
+int MeasurePayload(const uint8_t* data, int length)
+{
     int pos = 8;
     for (;;) {
-        if (length - pos < 4) return -1;
+        if (length - pos < 4)
+            return -1;
         const int32_t len = NetLoadS32(data + pos);
-        if (len == -1) break;
-        if (len < 0 || len > NET_CHANNEL_MAX_MESSAGE || len > length - pos - 4) return -1;
+        if (len == -1)
+            break;
+        if (len < 0 || len > NET_CHANNEL_MAX_MESSAGE || len > length - pos - 4)
+            return -1;
         pos += 4 + len;
     }
     const int payload = pos - 8;
     return payload <= NET_CHANNEL_MAX_PAYLOAD ? payload : -1;
 }
 
-int PushAck(ReliableChannel* ch, int32_t number) {
+int PushAck(ReliableChannel* ch, int32_t number)
+{
     if (ch->ackCount == ch->ackCapacity) {
         const int capacity = ch->ackCapacity ? ch->ackCapacity * 2 : 2;
         void* grown = MemRealloc(ch->acks, capacity * static_cast<int>(sizeof(int32_t)));
-        if (!grown) return 1;
+        if (!grown)
+            return 1;
         ch->acks = static_cast<int32_t*>(grown);
         ch->ackCapacity = capacity;
     }
@@ -80,13 +93,17 @@ int PushAck(ReliableChannel* ch, int32_t number) {
     return 0;
 }
 
-void ReceiveBlock(ReliableChannel* ch, BinBuffer* reader) {
+void ReceiveBlock(ReliableChannel* ch, BinBuffer* reader)
+{
     const int32_t number = BufReadS32(reader);
-    if (reader->pos > reader->length) return;
+    if (reader->pos > reader->length)
+        return;
     const int payload = MeasurePayload(reader->data, reader->length);
-    if (payload < 0) return;
+    if (payload < 0)
+        return;
     // Compared in 64 bits: numbers come from the peer.
-    if (static_cast<int64_t>(number) > static_cast<int64_t>(ch->lastDelivered) + NET_CHANNEL_WINDOW) return;
+    if (static_cast<int64_t>(number) > static_cast<int64_t>(ch->lastDelivered) + NET_CHANNEL_WINDOW)
+        return;
     if (number > ch->lastDelivered) {
         int offset = 0;
         bool stored = false;
@@ -100,7 +117,8 @@ void ReceiveBlock(ReliableChannel* ch, BinBuffer* reader) {
         }
         if (!stored) {
             const int size = IN_HEADER + payload;
-            if (Reserve(&ch->incoming, ch->incoming.length + size) != 0) return; // not kept: not acknowledged
+            if (Reserve(&ch->incoming, ch->incoming.length + size) != 0)
+                return; // not kept: not acknowledged
             uint8_t* at = ch->incoming.data + offset;
             memmove(at + size, at, static_cast<size_t>(ch->incoming.length - offset));
             NetStoreS32(at, payload);
@@ -113,15 +131,18 @@ void ReceiveBlock(ReliableChannel* ch, BinBuffer* reader) {
     PushAck(ch, number);
 }
 
-void ReceiveAcks(ReliableChannel* ch, BinBuffer* reader) {
+void ReceiveAcks(ReliableChannel* ch, BinBuffer* reader)
+{
     for (;;) {
         const int32_t number = BufReadS32(reader);
-        if (number == -1) break; // the terminator, or the end of the data
+        if (number == -1)
+            break; // the terminator, or the end of the data
         int offset = 0;
         while (offset < ch->outgoing.length) {
             const int32_t n = NetLoadS32(ch->outgoing.data + offset + 4);
             const int size = OUT_HEADER + NetLoadS32(ch->outgoing.data + offset);
-            if (n > number) break;
+            if (n > number)
+                break;
             if (n == number) {
                 RemoveBytes(&ch->outgoing, offset, size);
                 break;
@@ -134,8 +155,10 @@ void ReceiveAcks(ReliableChannel* ch, BinBuffer* reader) {
 
 } // namespace
 
-int NetChannelInit(ReliableChannel* ch, int socket, const NetAddress* peer) {
-    if (!ch || !peer) return 1;
+int NetChannelInit(ReliableChannel* ch, int socket, const NetAddress* peer)
+{
+    if (!ch || !peer)
+        return 1;
     ch->socket = socket;
     ch->peer = *peer;
     ch->blockCounter = 1;
@@ -144,38 +167,47 @@ int NetChannelInit(ReliableChannel* ch, int socket, const NetAddress* peer) {
     return 0;
 }
 
-int NetChannelQueue(ReliableChannel* ch, const void* bytes, int length) {
-    if (!ch || length < 0 || length > NET_CHANNEL_MAX_MESSAGE || (length > 0 && !bytes)) return 1;
+int NetChannelQueue(ReliableChannel* ch, const void* bytes, int length)
+{
+    if (!ch || length < 0 || length > NET_CHANNEL_MAX_MESSAGE || (length > 0 && !bytes))
+        return 1;
     NetChannelBytes* out = &ch->outgoing;
     if (out->length > 0) {
         uint8_t* newest = out->data + ch->newestOffset;
         const int32_t payload = NetLoadS32(newest);
         if (NetLoadS32(newest + 8) == NEVER_SENT && payload + length + 4 <= NET_CHANNEL_MAX_PAYLOAD) {
-            if (Reserve(out, out->length + 4 + length) != 0) return 1;
+            if (Reserve(out, out->length + 4 + length) != 0)
+                return 1;
             newest = out->data + ch->newestOffset;
             NetStoreS32(out->data + out->length, length);
-            if (length > 0) memcpy(out->data + out->length + 4, bytes, static_cast<size_t>(length));
+            if (length > 0)
+                memcpy(out->data + out->length + 4, bytes, static_cast<size_t>(length));
             out->length += 4 + length;
             NetStoreS32(newest, payload + 4 + length);
             return 0;
         }
     }
-    if (Reserve(out, out->length + OUT_HEADER + 4 + length) != 0) return 1;
+    if (Reserve(out, out->length + OUT_HEADER + 4 + length) != 0)
+        return 1;
     uint8_t* block = out->data + out->length;
     ch->blockCounter += 1;
     NetStoreS32(block, 4 + length);
     NetStoreS32(block + 4, ch->blockCounter);
     NetStoreS32(block + 8, NEVER_SENT);
     NetStoreS32(block + OUT_HEADER, length);
-    if (length > 0) memcpy(block + OUT_HEADER + 4, bytes, static_cast<size_t>(length));
+    if (length > 0)
+        memcpy(block + OUT_HEADER + 4, bytes, static_cast<size_t>(length));
     ch->newestOffset = out->length;
     out->length += OUT_HEADER + 4 + length;
     return 0;
 }
 
-int NetChannelUpdate(ReliableChannel* ch, int nowMs, int elapsedMs) {
-    if (!ch) return 1;
-    if (static_cast<int64_t>(nowMs) - ch->lastHeard > NET_CHANNEL_SILENT_MS) return 1;
+int NetChannelUpdate(ReliableChannel* ch, int nowMs, int elapsedMs)
+{
+    if (!ch)
+        return 1;
+    if (static_cast<int64_t>(nowMs) - ch->lastHeard > NET_CHANNEL_SILENT_MS)
+        return 1;
     const int64_t paid = static_cast<int64_t>(elapsedMs) * ch->rate;
     const int64_t budget = paid / 1000 + ch->budgetCarry;
     int64_t spent = 0;
@@ -185,7 +217,8 @@ int NetChannelUpdate(ReliableChannel* ch, int nowMs, int elapsedMs) {
         uint8_t* block = ch->outgoing.data + offset;
         const int32_t payload = NetLoadS32(block);
         const int64_t cost = spent + payload + OUT_HEADER;
-        if (cost > budget) break;
+        if (cost > budget)
+            break;
         const int32_t lastSend = NetLoadS32(block + 8);
         if (lastSend == NEVER_SENT || static_cast<int64_t>(nowMs) - lastSend >= NET_CHANNEL_RESEND_MS) {
             NetStoreS32(datagram, NET_PACKET_BLOCK);
@@ -204,8 +237,10 @@ int NetChannelUpdate(ReliableChannel* ch, int nowMs, int elapsedMs) {
     return 0;
 }
 
-int NetChannelReceive(ReliableChannel* ch, BinBuffer* reader) {
-    if (!ch || !reader) return 1;
+int NetChannelReceive(ReliableChannel* ch, BinBuffer* reader)
+{
+    if (!ch || !reader)
+        return 1;
     BufRewind(reader);
     const int32_t kind = BufReadS32(reader);
     if (kind == NET_PACKET_BLOCK) {
@@ -220,15 +255,19 @@ int NetChannelReceive(ReliableChannel* ch, BinBuffer* reader) {
     return 1;
 }
 
-int NetChannelSendAcks(ReliableChannel* ch) {
-    if (!ch) return 1;
+int NetChannelSendAcks(ReliableChannel* ch)
+{
+    if (!ch)
+        return 1;
     uint8_t datagram[4 + NET_CHANNEL_MAX_ACKS * 4 + 4];
     int next = 0;
     while (next < ch->ackCount) {
         int count = ch->ackCount - next;
-        if (count > NET_CHANNEL_MAX_ACKS) count = NET_CHANNEL_MAX_ACKS;
+        if (count > NET_CHANNEL_MAX_ACKS)
+            count = NET_CHANNEL_MAX_ACKS;
         NetStoreS32(datagram, NET_PACKET_ACK);
-        for (int i = 0; i < count; ++i) NetStoreS32(datagram + 4 + 4 * i, ch->acks[next + i]);
+        for (int i = 0; i < count; ++i)
+            NetStoreS32(datagram + 4 + 4 * i, ch->acks[next + i]);
         NetStoreS32(datagram + 4 + 4 * count, -1);
         const int length = 8 + 4 * count;
         NetSendToPeer(ch->socket, &ch->peer, datagram, length);
@@ -239,9 +278,12 @@ int NetChannelSendAcks(ReliableChannel* ch) {
     return 0;
 }
 
-int NetChannelNextMessage(ReliableChannel* ch, void* outBytes, int capacity, int* outLength) {
-    if (outLength) *outLength = 0;
-    if (!ch || !outLength || (capacity > 0 && !outBytes)) return 1;
+int NetChannelNextMessage(ReliableChannel* ch, void* outBytes, int capacity, int* outLength)
+{
+    if (outLength)
+        *outLength = 0;
+    if (!ch || !outLength || (capacity > 0 && !outBytes))
+        return 1;
     NetChannelBytes* in = &ch->incoming;
     // A block without messages (only a peer of another make sends one) is
     // delivered by being passed.
@@ -250,14 +292,18 @@ int NetChannelNextMessage(ReliableChannel* ch, void* outBytes, int capacity, int
         ch->lastDelivered = NetLoadS32(in->data + 4);
         RemoveBytes(in, 0, IN_HEADER);
     }
-    if (in->length == 0) return 1;
+    if (in->length == 0)
+        return 1;
     uint8_t* block = in->data;
     const int32_t number = NetLoadS32(block + 4);
-    if (static_cast<int64_t>(number) > static_cast<int64_t>(ch->lastDelivered) + 1) return 1;
+    if (static_cast<int64_t>(number) > static_cast<int64_t>(ch->lastDelivered) + 1)
+        return 1;
     const int32_t payload = NetLoadS32(block);
     const int32_t length = NetLoadS32(block + IN_HEADER);
-    if (length > capacity) return 1;
-    if (length > 0) memcpy(outBytes, block + IN_HEADER + 4, static_cast<size_t>(length));
+    if (length > capacity)
+        return 1;
+    if (length > 0)
+        memcpy(outBytes, block + IN_HEADER + 4, static_cast<size_t>(length));
     *outLength = length;
     if (payload == length + 4) {
         RemoveBytes(in, 0, IN_HEADER + payload);
@@ -269,14 +315,18 @@ int NetChannelNextMessage(ReliableChannel* ch, void* outBytes, int capacity, int
     return 0;
 }
 
-int NetChannelSetHeard(ReliableChannel* ch, int timeMs) {
-    if (!ch) return 1;
+int NetChannelSetHeard(ReliableChannel* ch, int timeMs)
+{
+    if (!ch)
+        return 1;
     ch->lastHeard = timeMs;
     return 0;
 }
 
-int NetChannelReset(ReliableChannel* ch) {
-    if (!ch) return 1;
+int NetChannelReset(ReliableChannel* ch)
+{
+    if (!ch)
+        return 1;
     ch->blockCounter = 1;
     ch->lastDelivered = 1;
     ch->outgoing.length = 0;
@@ -286,8 +336,10 @@ int NetChannelReset(ReliableChannel* ch) {
     return 0;
 }
 
-int NetChannelFree(ReliableChannel* ch) {
-    if (!ch) return 1;
+int NetChannelFree(ReliableChannel* ch)
+{
+    if (!ch)
+        return 1;
     ReleaseBytes(&ch->outgoing);
     ReleaseBytes(&ch->incoming);
     MemFree(ch->acks);

@@ -47,13 +47,13 @@ struct NetChannelBytes {
 struct ReliableChannel {
     int32_t socket;
     NetAddress peer;
-    int32_t blockCounter;  // number of the newest block; the first is 2
-    int32_t lastHeard;     // owner's clock when the peer was last heard
+    int32_t blockCounter; // number of the newest block; the first is 2
+    int32_t lastHeard;    // owner's clock when the peer was last heard
     // Blocks not yet acknowledged, oldest first, each {payload length,
     // number, last send time (-1 never sent)} and the payload.
     NetChannelBytes outgoing;
-    int32_t newestOffset;  // offset of the newest block in outgoing
-    int32_t rate;          // bytes per second
+    int32_t newestOffset; // offset of the newest block in outgoing
+    int32_t rate;         // bytes per second
     // Unspent budget. 64-bit: it grows without limit while little is sent,
     // and a 32-bit carry would wrap after half a day of a quiet connection.
     int64_t budgetCarry;

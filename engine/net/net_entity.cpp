@@ -11,20 +11,27 @@ constexpr int MEAN_SPAN = 5;
 
 // Times come from peers as int milliseconds: differences are taken in 64
 // bits so that no pair of them can overflow.
-int64_t TimeDiff(int32_t later, int32_t earlier) {
+int64_t TimeDiff(int32_t later, int32_t earlier)
+{
     return static_cast<int64_t>(later) - static_cast<int64_t>(earlier);
 }
 
-float Seconds(int64_t ms) { return static_cast<float>(ms) / 1000.0f; }
+float Seconds(int64_t ms)
+{
+    return static_cast<float>(ms) / 1000.0f;
+}
 
 // The rates of row k from row k - 1, or none when their flags differ.
-void DeriveRow(EntityHistory* h, const StateSchema* schema, int k) {
+void DeriveRow(EntityHistory* h, const StateSchema* schema, int k)
+{
     EntityRow* row = &h->rows[k];
     row->hasRate = 0;
     row->hasRateChange = 0;
-    if (k == 0) return;
+    if (k == 0)
+        return;
     const EntityRow* prev = &h->rows[k - 1];
-    if (prev->flag != row->flag) return;
+    if (prev->flag != row->flag)
+        return;
     const float dt = Seconds(TimeDiff(row->time, prev->time));
     SchComputeRates(schema, row->rate, prev->state, row->state, dt);
     row->hasRate = 1;
@@ -36,27 +43,32 @@ void DeriveRow(EntityHistory* h, const StateSchema* schema, int k) {
 
 // Mean of the vectors of row k and of the rows directly before it that have
 // one too, at most 5.
-void MeanOf(EntityHistory* h, const StateSchema* schema, int k, bool changes) {
+void MeanOf(EntityHistory* h, const StateSchema* schema, int k, bool changes)
+{
     uint8_t* out = changes ? h->rows[k].meanRateChange : h->rows[k].meanRate;
     SchClearRates(schema, out);
     int count = 0;
     for (int j = k; j >= 0 && count < MEAN_SPAN; --j) {
         const EntityRow* row = &h->rows[j];
-        if (!(changes ? row->hasRateChange : row->hasRate)) break;
+        if (!(changes ? row->hasRateChange : row->hasRate))
+            break;
         SchAddRates(schema, out, changes ? row->rateChange : row->rate);
         ++count;
     }
-    if (count > 0) SchScaleRates(schema, out, 1.0f / static_cast<float>(count));
+    if (count > 0)
+        SchScaleRates(schema, out, 1.0f / static_cast<float>(count));
 }
 
-void ReadVec3(BinBuffer* b, Vec3* v) {
+void ReadVec3(BinBuffer* b, Vec3* v)
+{
     BufGetFloat(b, &v->x);
     BufGetFloat(b, &v->y);
     BufGetFloat(b, &v->z);
 }
 
 // Position, velocity and orientation at the start of a state.
-void ReadMotion(const uint8_t* state, Vec3* position, Vec3* velocity, Mat4* orientation) {
+void ReadMotion(const uint8_t* state, Vec3* position, Vec3* velocity, Mat4* orientation)
+{
     BinBuffer b;
     BufInit(&b, const_cast<uint8_t*>(state), NET_ENTITY_STATE_ROOM);
     ReadVec3(&b, position);
@@ -64,19 +76,23 @@ void ReadMotion(const uint8_t* state, Vec3* position, Vec3* velocity, Mat4* orie
     BufGetRotation(&b, orientation);
 }
 
-void Store(EntityHistory* h, const StateSchema* schema, uint8_t flag, const void* state, int length,
-           int32_t time) {
-    if (time <= h->lastConsumed) return;
+void Store(EntityHistory* h, const StateSchema* schema, uint8_t flag, const void* state, int length, int32_t time)
+{
+    if (time <= h->lastConsumed)
+        return;
     int i = 0;
     for (int k = 0; k < h->rowCount; ++k) {
-        if (h->rows[k].time == time) return;
-        if (h->rows[k].time < time) i = k + 1;
+        if (h->rows[k].time == time)
+            return;
+        if (h->rows[k].time < time)
+            i = k + 1;
     }
     if (h->rowCount < NET_ENTITY_ROWS) {
         memmove(&h->rows[i + 1], &h->rows[i], static_cast<size_t>(h->rowCount - i) * sizeof(EntityRow));
         h->rowCount += 1;
     } else {
-        if (i == 0) return; // older than everything kept
+        if (i == 0)
+            return; // older than everything kept
         memmove(&h->rows[0], &h->rows[1], static_cast<size_t>(i - 1) * sizeof(EntityRow));
         i -= 1;
     }
@@ -88,20 +104,25 @@ void Store(EntityHistory* h, const StateSchema* schema, uint8_t flag, const void
     NetEntityDeriveRates(h, schema, i);
 }
 
-void Drop(EntityHistory* h, int32_t time) {
-    if (time <= h->lastConsumed) return;
+void Drop(EntityHistory* h, int32_t time)
+{
+    if (time <= h->lastConsumed)
+        return;
     h->lastConsumed = time;
     int kept = 0;
-    while (kept < h->rowCount && h->rows[kept].time <= time) ++kept;
+    while (kept < h->rowCount && h->rows[kept].time <= time)
+        ++kept;
     memmove(&h->rows[0], &h->rows[kept], static_cast<size_t>(h->rowCount - kept) * sizeof(EntityRow));
     h->rowCount -= kept;
 }
 
 } // namespace
 
-int NetEntityStoreState(EntityHistory* history, const StateSchema* schema, int mode, uint8_t flag,
-                        const void* state, int length, int timeMs) {
-    if (!history || !schema) return 1;
+int NetEntityStoreState(EntityHistory* history, const StateSchema* schema, int mode, uint8_t flag, const void* state,
+                        int length, int timeMs)
+{
+    if (!history || !schema)
+        return 1;
     if (mode == 0) {
         Drop(history, timeMs);
         return 0;
@@ -114,25 +135,33 @@ int NetEntityStoreState(EntityHistory* history, const StateSchema* schema, int m
     return 0;
 }
 
-int NetEntityDeriveRates(EntityHistory* history, const StateSchema* schema, int row) {
-    if (!history || !schema || row < 0 || row >= history->rowCount) return 1;
+int NetEntityDeriveRates(EntityHistory* history, const StateSchema* schema, int row)
+{
+    if (!history || !schema || row < 0 || row >= history->rowCount)
+        return 1;
     EntityHistory* h = history;
     // Row i's rates, then those of the two rows after it: the next one's rate
     // starts at row i now, and the one after that changes from it.
     const int last = row + 2 < h->rowCount - 1 ? row + 2 : h->rowCount - 1;
-    for (int k = row; k <= last; ++k) DeriveRow(h, schema, k);
+    for (int k = row; k <= last; ++k)
+        DeriveRow(h, schema, k);
     for (int k = row; k < h->rowCount; ++k) {
-        if (h->rows[k].hasRate) MeanOf(h, schema, k, false);
-        if (h->rows[k].hasRateChange) MeanOf(h, schema, k, true);
+        if (h->rows[k].hasRate)
+            MeanOf(h, schema, k, false);
+        if (h->rows[k].hasRateChange)
+            MeanOf(h, schema, k, true);
     }
     return 0;
 }
 
-int NetEntitySample(EntityHistory* history, const StateSchema* schema, int timeMs) {
-    if (!history || !schema) return 1;
+int NetEntitySample(EntityHistory* history, const StateSchema* schema, int timeMs)
+{
+    if (!history || !schema)
+        return 1;
     EntityHistory* h = history;
     h->sampleValid = 0;
-    if (h->rowCount < 2) return 1;
+    if (h->rowCount < 2)
+        return 1;
     int c = h->rowCount - 1;
     for (int k = 0; k < h->rowCount; ++k) {
         if (h->rows[k].time > timeMs) {
@@ -140,19 +169,23 @@ int NetEntitySample(EntityHistory* history, const StateSchema* schema, int timeM
             break;
         }
     }
-    if (c == 0) c = 1;
+    if (c == 0)
+        c = 1;
     const EntityRow* older = &h->rows[c - 1];
     const EntityRow* newer = &h->rows[c];
     const int64_t gap = TimeDiff(newer->time, older->time);
     const float dt = Seconds(gap);
     // 0.3 in single precision lies slightly above 0.3: a gap of exactly
     // 300 ms is not blended.
-    if (static_cast<double>(dt) > 0.3) return 1;
+    if (static_cast<double>(dt) > 0.3)
+        return 1;
     const int64_t past = TimeDiff(timeMs, older->time);
     const int64_t beyond = TimeDiff(timeMs, newer->time);
     const float t = static_cast<float>(past) / static_cast<float>(gap);
-    if (t > 1 && beyond > NET_ENTITY_MAX_REACH_MS) return 1;
-    if (t < 0 && past < -NET_ENTITY_MAX_REACH_MS) return 1;
+    if (t > 1 && beyond > NET_ENTITY_MAX_REACH_MS)
+        return 1;
+    if (t < 0 && past < -NET_ENTITY_MAX_REACH_MS)
+        return 1;
 
     if (older->flag == newer->flag) {
         h->sampledFlag = newer->flag;
@@ -191,8 +224,10 @@ int NetEntitySample(EntityHistory* history, const StateSchema* schema, int timeM
     return 0;
 }
 
-int NetEntityExtrapolate(EntityHistory* history, float seconds) {
-    if (!history || history->rowCount < 2) return 1;
+int NetEntityExtrapolate(EntityHistory* history, float seconds)
+{
+    if (!history || history->rowCount < 2)
+        return 1;
     EntityHistory* h = history;
     Vec3 sum, prevVelocity, position, velocity;
     Vec3Set(&sum, 0, 0, 0);

@@ -29,10 +29,10 @@ constexpr int NET_ENTITY_MAX_REACH_MS = 800;
 
 // One stored state and the rates that lead to it from the previous row.
 struct EntityRow {
-    uint8_t flag;           // continuity: rows are blended only with equal flags
-    int32_t time;           // ms of the sender's network clock
-    int32_t hasRate;        // the previous row has the same flag
-    int32_t hasRateChange;  // and the previous row has a rate too
+    uint8_t flag;          // continuity: rows are blended only with equal flags
+    int32_t time;          // ms of the sender's network clock
+    int32_t hasRate;       // the previous row has the same flag
+    int32_t hasRateChange; // and the previous row has a rate too
     alignas(4) uint8_t state[NET_ENTITY_STATE_ROOM];
     alignas(4) uint8_t rate[NET_ENTITY_STATE_ROOM];           // per second, from the previous row
     alignas(4) uint8_t meanRate[NET_ENTITY_STATE_ROOM];       // over up to 5 consecutive rates
@@ -48,7 +48,7 @@ struct EntityHistory {
     // Written by NetEntitySample.
     Vec3 sampledPosition;
     Vec3 sampledVelocity;
-    Vec3 estimatedAcceleration; // body frame of the newest row; 0 unless extrapolated
+    Vec3 estimatedAcceleration;  // body frame of the newest row; 0 unless extrapolated
     Vec3 sampledAngularVelocity; // world frame
     int32_t sampleValid;
     uint8_t sampledFlag;
@@ -61,8 +61,8 @@ struct EntityHistory {
 // are newer. Mode 0 says the entity has no state at timeMs: every row up to
 // it is dropped and the time consumed. 0; 1 for a bad argument (null, a mode
 // other than 0 and 1, a state too long for a row, a schema whose states are).
-int NetEntityStoreState(EntityHistory* history, const StateSchema* schema, int mode, uint8_t flag,
-                        const void* state, int length, int timeMs);
+int NetEntityStoreState(EntityHistory* history, const StateSchema* schema, int mode, uint8_t flag, const void* state,
+                        int length, int timeMs);
 
 // The state at timeMs into the sample outputs: blended between the two rows
 // around it (or the two nearest), extrapolated past the newest. 0 with the

@@ -25,10 +25,10 @@ constexpr int NET_LINK_RESEND_MS = 800;
 struct ReliableLink {
     int32_t socket;
     NetAddress peer;
-    int32_t blockNumber;  // the block in flight, or the next one; the first is 1
-    int32_t blockLength;  // bytes of the current block, 0 when none is pending
+    int32_t blockNumber; // the block in flight, or the next one; the first is 1
+    int32_t blockLength; // bytes of the current block, 0 when none is pending
     uint8_t block[NET_LINK_MAX_PAYLOAD + 4];
-    int32_t lastSend;     // ms
+    int32_t lastSend; // ms
     // Waiting messages, each {length L, L bytes}; grows in steps of 1000.
     int32_t queueCapacity;
     int32_t queueLength;

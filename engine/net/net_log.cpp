@@ -89,11 +89,13 @@ struct LogState {
 LogState sLog;
 
 // The datagram's first line when it is one of the master words.
-bool NameMasterLine(const uint8_t* data, int length, NetLogRecord* r) {
+bool NameMasterLine(const uint8_t* data, int length, NetLogRecord* r)
+{
     char line[16];
     int n = 0;
     while (n < length && data[n] != 10 && data[n] != 0) {
-        if (n == static_cast<int>(sizeof(line)) - 1) return false;
+        if (n == static_cast<int>(sizeof(line)) - 1)
+            return false;
         line[n] = static_cast<char>(data[n]);
         ++n;
     }
@@ -109,7 +111,8 @@ bool NameMasterLine(const uint8_t* data, int length, NetLogRecord* r) {
 
 // Names a binary datagram by its first int32; false for the entity streams,
 // which are not logged.
-bool NameBinary(const uint8_t* data, int length, NetLogRecord* r) {
+bool NameBinary(const uint8_t* data, int length, NetLogRecord* r)
+{
     if (length < 4) {
         StrCopy(r->name, sizeof(r->name), "UNKNOWN");
         return true;
@@ -136,7 +139,8 @@ bool NameBinary(const uint8_t* data, int length, NetLogRecord* r) {
         StrCopy(r->name, sizeof(r->name), "RELIABLE_ANSWER");
         while (r->blockCount < NET_LOG_MAX_BLOCKS) {
             int32_t number = BufReadS32(&reader);
-            if (number == -1) break;
+            if (number == -1)
+                break;
             r->blocks[r->blockCount++] = number;
         }
         return true;
@@ -146,7 +150,8 @@ bool NameBinary(const uint8_t* data, int length, NetLogRecord* r) {
     default:
         break;
     }
-    if (r->kind == NET_MSG_CLIENT_DATA || r->kind == NET_MSG_SERVER_DATA) return false;
+    if (r->kind == NET_MSG_CLIENT_DATA || r->kind == NET_MSG_SERVER_DATA)
+        return false;
     const char* name = NetMessageName(r->kind);
     StrCopy(r->name, sizeof(r->name), name ? name : "UNKNOWN");
     return true;
@@ -154,19 +159,24 @@ bool NameBinary(const uint8_t* data, int length, NetLogRecord* r) {
 
 } // namespace
 
-const char* NetMessageName(int id) {
+const char* NetMessageName(int id)
+{
     return id >= 0 && id < NET_MSG_COUNT ? kMessageNames[id] : nullptr;
 }
 
-int NetLogEnable() {
+int NetLogEnable()
+{
     sLog.enabled = 1;
     return 0;
 }
 
-int NetLogPacket(int channel, int direction, int handle, const void* data, int length, int value, int state) {
-    if (!sLog.enabled) return 1;
+int NetLogPacket(int channel, int direction, int handle, const void* data, int length, int value, int state)
+{
+    if (!sLog.enabled)
+        return 1;
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    if (!bytes || length < 0) length = 0;
+    if (!bytes || length < 0)
+        length = 0;
     NetLogRecord r;
     memset(&r, 0, sizeof(r));
     r.channel = channel;
@@ -178,15 +188,18 @@ int NetLogPacket(int channel, int direction, int handle, const void* data, int l
     r.length = length;
     NetAddress peer;
     int known = direction == NET_DIR_RECEIVED ? SockGetSender(handle, &peer) : SockGetPeer(handle, &peer);
-    if (known) SockPackAddress(r.peer, &peer);
+    if (known)
+        SockPackAddress(r.peer, &peer);
     r.value = value;
     r.state = state;
     r.time = NetGetTime();
     if (sLog.count == sLog.capacity) {
-        if (sLog.capacity > INT32_MAX / 2 / static_cast<int>(sizeof(NetLogRecord))) return 0;
+        if (sLog.capacity > INT32_MAX / 2 / static_cast<int>(sizeof(NetLogRecord)))
+            return 0;
         int capacity = sLog.capacity ? sLog.capacity * 2 : 10;
         void* grown = MemRealloc(sLog.records, capacity * static_cast<int>(sizeof(NetLogRecord)));
-        if (!grown) return 0; // the log loses this line rather than the program its memory
+        if (!grown)
+            return 0; // the log loses this line rather than the program its memory
         sLog.records = static_cast<NetLogRecord*>(grown);
         sLog.capacity = capacity;
     }
@@ -194,27 +207,36 @@ int NetLogPacket(int channel, int direction, int handle, const void* data, int l
     return 0;
 }
 
-int NetLogCount(int* outCount) {
-    if (outCount) *outCount = sLog.count;
+int NetLogCount(int* outCount)
+{
+    if (outCount)
+        *outCount = sLog.count;
     return 0;
 }
 
-int NetLogGet(int index, NetLogRecord* outRecord) {
-    if (index < 0 || index >= sLog.count || !outRecord) return 1;
+int NetLogGet(int index, NetLogRecord* outRecord)
+{
+    if (index < 0 || index >= sLog.count || !outRecord)
+        return 1;
     *outRecord = sLog.records[index];
     return 0;
 }
 
-void NetLogRelease() {
+void NetLogRelease()
+{
     MemFree(sLog.records);
     memset(&sLog, 0, sizeof(sLog));
 }
 
-char* NetLogFormatLine(const NetLogRecord* record, int showValue, char* out, int size) {
-    if (!out || size <= 0) return out;
+char* NetLogFormatLine(const NetLogRecord* record, int showValue, char* out, int size)
+{
+    if (!out || size <= 0)
+        return out;
     out[0] = 0;
-    if (!record) return out;
-    const char* channel = record->channel >= 0 && record->channel <= NET_CHANNEL_LIVE ? kChannelWords[record->channel] : "?";
+    if (!record)
+        return out;
+    const char* channel =
+        record->channel >= 0 && record->channel <= NET_CHANNEL_LIVE ? kChannelWords[record->channel] : "?";
     char direction[32];
     if (record->direction != NET_DIR_SENT)
         StrCopy(direction, sizeof(direction), "<<");
@@ -236,7 +258,7 @@ char* NetLogFormatLine(const NetLogRecord* record, int showValue, char* out, int
     }
     char name[NET_LOG_NAME_SIZE];
     StrCopy(name, sizeof(name), record->name);
-    snprintf(out, static_cast<size_t>(size), "%s %s (%d) %s %s | %" PRId64 "\n", channel, name, record->length, direction,
-             peer, record->time);
+    snprintf(out, static_cast<size_t>(size), "%s %s (%d) %s %s | %" PRId64 "\n", channel, name, record->length,
+             direction, peer, record->time);
     return out;
 }

@@ -111,17 +111,17 @@ constexpr int NET_LOG_LINE_SIZE = 256;
 
 // One logged datagram.
 struct NetLogRecord {
-    int32_t channel;        // NetLogChannel
-    int32_t direction;      // NetLogDirection
-    int32_t kind;           // first int32 of a binary datagram; 0 for text and live ones
+    int32_t channel;   // NetLogChannel
+    int32_t direction; // NetLogDirection
+    int32_t kind;      // first int32 of a binary datagram; 0 for text and live ones
     char name[NET_LOG_NAME_SIZE];
-    int32_t length;         // bytes
+    int32_t length;                        // bytes
     uint8_t peer[NET_PACKED_ADDRESS_SIZE]; // sender or destination, packed; zero for the loopback
-    int32_t value;          // the caller's: 0 received, 1 or a link block's send count sent
-    int32_t blockCount;     // block numbers of a reliable-channel block or acknowledgement
+    int32_t value;                         // the caller's: 0 received, 1 or a link block's send count sent
+    int32_t blockCount;                    // block numbers of a reliable-channel block or acknowledgement
     int32_t blocks[NET_LOG_MAX_BLOCKS];
-    int32_t state;          // the caller's: its owner's state, -1 for the reliable layers
-    int64_t time;           // NetGetTime when logged
+    int32_t state; // the caller's: its owner's state, -1 for the reliable layers
+    int64_t time;  // NetGetTime when logged
 };
 
 // The exact name of a message id; null for any value outside 0..58.

@@ -2,14 +2,38 @@
 // arrive.
 #include "engine/net/net_seams.h"
 
-int LanSetBasePort(int) { return 0; }
-int LanTick(int) { return 1; }
-int MstSetBasePort(int) { return 0; }
-int MstTick(int) { return 1; }
-int NetServerClear(int) { return 0; }
-int NetServerTick(int) { return 1; }
-int NetClientSetPort(int, int) { return 0; }
-int NetClientTick(int) { return 1; }
+int LanSetBasePort(int)
+{
+    return 0;
+}
+int LanTick(int)
+{
+    return 1;
+}
+int MstSetBasePort(int)
+{
+    return 0;
+}
+int MstTick(int)
+{
+    return 1;
+}
+int NetServerClear(int)
+{
+    return 0;
+}
+int NetServerTick(int)
+{
+    return 1;
+}
+int NetClientSetPort(int, int)
+{
+    return 0;
+}
+int NetClientTick(int)
+{
+    return 1;
+}
 
 // No ping history and no hosted server yet.
 void NetClientGetPingHistory(float ratios[10], int roundTrips[10], int offsets[10], int corrections[10])

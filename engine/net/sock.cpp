@@ -12,9 +12,9 @@ namespace {
 struct SockEntry {
     int32_t inUse;
     int32_t kind;
-    int32_t system;          // OS descriptor, or the loopback slot
-    NetAddress sender;       // last received from (bound address after open)
-    NetAddress destination;  // where the next send goes
+    int32_t system;         // OS descriptor, or the loopback slot
+    NetAddress sender;      // last received from (bound address after open)
+    NetAddress destination; // where the next send goes
 };
 
 struct LoopDatagram {
@@ -52,10 +52,17 @@ struct SockState {
 };
 SockState sSock;
 
-bool IsCipherKind(int kind) { return kind == SOCK_KIND_UDP6_CIPHER || kind == SOCK_KIND_UDP4_CIPHER; }
-bool IsIpv6Kind(int kind) { return kind == SOCK_KIND_UDP6 || kind == SOCK_KIND_UDP6_CIPHER; }
+bool IsCipherKind(int kind)
+{
+    return kind == SOCK_KIND_UDP6_CIPHER || kind == SOCK_KIND_UDP4_CIPHER;
+}
+bool IsIpv6Kind(int kind)
+{
+    return kind == SOCK_KIND_UDP6 || kind == SOCK_KIND_UDP6_CIPHER;
+}
 
-SockEntry* Lookup(int handle) {
+SockEntry* Lookup(int handle)
+{
     if (handle < 1 || handle > SOCK_MAX || !sSock.entries[handle - 1].inUse) {
         sSock.error = SOCK_ERR_BAD_HANDLE;
         return nullptr;
@@ -63,24 +70,31 @@ SockEntry* Lookup(int handle) {
     return &sSock.entries[handle - 1];
 }
 
-int FreeEntry() {
+int FreeEntry()
+{
     for (int i = 0; i < SOCK_MAX; ++i) {
-        if (!sSock.entries[i].inUse) return i + 1;
+        if (!sSock.entries[i].inUse)
+            return i + 1;
     }
     return -1;
 }
 
-void LoopClear(int slot) {
+void LoopClear(int slot)
+{
     MemFree(sSock.loop[slot].queue);
     memset(&sSock.loop[slot], 0, sizeof(sSock.loop[slot]));
 }
 
-int OpenLoop() {
+int OpenLoop()
+{
     int slot = 0;
-    while (slot < kLoopSlots && sSock.loop[slot].inUse) ++slot;
-    if (slot == kLoopSlots) return -1;
+    while (slot < kLoopSlots && sSock.loop[slot].inUse)
+        ++slot;
+    if (slot == kLoopSlots)
+        return -1;
     int handle = FreeEntry();
-    if (handle < 0) return -1;
+    if (handle < 0)
+        return -1;
     sSock.loop[slot].inUse = 1;
     SockEntry* e = &sSock.entries[handle - 1];
     memset(e, 0, sizeof(*e));
@@ -92,13 +106,16 @@ int OpenLoop() {
     return handle;
 }
 
-int OpenUdp(uint16_t port, int kind) {
-    if (kind != SOCK_KIND_UDP6 && kind != SOCK_KIND_UDP4 && kind != SOCK_KIND_UDP6_CIPHER && kind != SOCK_KIND_UDP4_CIPHER) {
+int OpenUdp(uint16_t port, int kind)
+{
+    if (kind != SOCK_KIND_UDP6 && kind != SOCK_KIND_UDP4 && kind != SOCK_KIND_UDP6_CIPHER &&
+        kind != SOCK_KIND_UDP4_CIPHER) {
         sSock.error = SOCK_ERR_BAD_KIND;
         return -1;
     }
     int handle = FreeEntry();
-    if (handle < 0) return -1;
+    if (handle < 0)
+        return -1;
     int family = IsIpv6Kind(kind) ? 6 : 4;
     int fd;
     uint16_t bound;
@@ -122,15 +139,18 @@ int OpenUdp(uint16_t port, int kind) {
     return handle;
 }
 
-int LoopSend(SockEntry* e, int length) {
+int LoopSend(SockEntry* e, int length)
+{
     int target = e->destination.family;
-    if (e->destination.loopback != SOCK_KIND_LOOPBACK || target < 0 || target >= kLoopSlots || !sSock.loop[target].inUse)
+    if (e->destination.loopback != SOCK_KIND_LOOPBACK || target < 0 || target >= kLoopSlots ||
+        !sSock.loop[target].inUse)
         return -1;
     LoopSlot* slot = &sSock.loop[target];
     if (slot->count == slot->capacity) {
         int capacity = slot->capacity ? slot->capacity * 2 : 2;
         void* grown = MemRealloc(slot->queue, capacity * static_cast<int>(sizeof(LoopDatagram)));
-        if (!grown) return -1;
+        if (!grown)
+            return -1;
         slot->queue = static_cast<LoopDatagram*>(grown);
         slot->capacity = capacity;
     }
@@ -142,9 +162,11 @@ int LoopSend(SockEntry* e, int length) {
 }
 
 // Takes the oldest datagram of the entry's own slot into the receive buffer.
-int LoopRecv(SockEntry* e) {
+int LoopRecv(SockEntry* e)
+{
     LoopSlot* slot = &sSock.loop[e->system];
-    if (slot->count == 0) return -1;
+    if (slot->count == 0)
+        return -1;
     LoopDatagram* d = &slot->queue[0];
     int length = d->length;
     memcpy(sSock.recvBuffer, d->data, static_cast<size_t>(length));
@@ -158,11 +180,13 @@ int LoopRecv(SockEntry* e) {
 
 // Takes the next well-formed datagram off a UDP socket into the receive
 // buffer; malformed ones are counted and passed over.
-int UdpRecv(SockEntry* e) {
+int UdpRecv(SockEntry* e)
+{
     for (int skipped = 0; skipped < kMaxSkippedPerRecv; ++skipped) {
         PlatSockAddr from;
         int length = PlatSockRecvFrom(e->system, sSock.recvBuffer, sizeof(sSock.recvBuffer), &from);
-        if (length < 0) return -1;
+        if (length < 0)
+            return -1;
         sSock.received += length;
         if (length > NET_MAX_DATAGRAM || (IsCipherKind(e->kind) && length % 8 != 0)) {
             ++sSock.dropped;
@@ -175,9 +199,11 @@ int UdpRecv(SockEntry* e) {
 }
 
 // The setters and getters of an entry's two addresses.
-int PutAddress(int handle, const NetAddress* address, NetAddress SockEntry::*field) {
+int PutAddress(int handle, const NetAddress* address, NetAddress SockEntry::*field)
+{
     SockEntry* e = Lookup(handle);
-    if (!e) return 0;
+    if (!e)
+        return 0;
     if (!address) {
         sSock.error = SOCK_ERR_NULL;
         return 0;
@@ -186,10 +212,13 @@ int PutAddress(int handle, const NetAddress* address, NetAddress SockEntry::*fie
     return 1;
 }
 
-int TakeAddress(int handle, NetAddress* outAddress, NetAddress SockEntry::*field) {
-    if (outAddress) memset(outAddress, 0, sizeof(*outAddress));
+int TakeAddress(int handle, NetAddress* outAddress, NetAddress SockEntry::*field)
+{
+    if (outAddress)
+        memset(outAddress, 0, sizeof(*outAddress));
     SockEntry* e = Lookup(handle);
-    if (!e) return 0;
+    if (!e)
+        return 0;
     if (!outAddress) {
         sSock.error = SOCK_ERR_NULL;
         return 0;
@@ -200,16 +229,25 @@ int TakeAddress(int handle, NetAddress* outAddress, NetAddress SockEntry::*field
 
 } // namespace
 
-void SockSetError(int error) { sSock.error = error; }
-int SockGetError() { return sSock.error; }
+void SockSetError(int error)
+{
+    sSock.error = error;
+}
+int SockGetError()
+{
+    return sSock.error;
+}
 
-int SockInit() {
-    if (sSock.initialized) SockShutdown();
+int SockInit()
+{
+    if (sSock.initialized)
+        SockShutdown();
     memset(&sSock, 0, sizeof(sSock));
     SockCipherInit();
     PlatSockAddr local[SOCK_MAX_LOCAL_ADDRESSES];
     int count = PlatSockLocalAddresses(local, SOCK_MAX_LOCAL_ADDRESSES);
-    for (int i = 0; i < count; ++i) SockFromPlat(&local[i], &sSock.local[i]);
+    for (int i = 0; i < count; ++i)
+        SockFromPlat(&local[i], &sSock.local[i]);
     sSock.localCount = count;
     if (count == 0) {
         NetAddress* a = &sSock.local[0];
@@ -224,27 +262,34 @@ int SockInit() {
     return 1;
 }
 
-void SockShutdown() {
+void SockShutdown()
+{
     for (int i = 0; i < SOCK_MAX; ++i) {
-        if (sSock.entries[i].inUse) SockClose(i + 1);
+        if (sSock.entries[i].inUse)
+            SockClose(i + 1);
     }
-    for (int slot = 0; slot < kLoopSlots; ++slot) LoopClear(slot);
+    for (int slot = 0; slot < kLoopSlots; ++slot)
+        LoopClear(slot);
     SockSimReset();
     sSock.initialized = 0;
 }
 
-int SockOpen(uint16_t port, int kind) {
+int SockOpen(uint16_t port, int kind)
+{
     if (!sSock.initialized) {
         sSock.error = SOCK_ERR_SOCKET;
         return -1;
     }
-    if (kind == SOCK_KIND_LOOPBACK) return OpenLoop();
+    if (kind == SOCK_KIND_LOOPBACK)
+        return OpenLoop();
     return OpenUdp(port, kind);
 }
 
-int SockClose(int handle) {
+int SockClose(int handle)
+{
     SockEntry* e = Lookup(handle);
-    if (!e) return 0;
+    if (!e)
+        return 0;
     if (e->kind == SOCK_KIND_LOOPBACK)
         LoopClear(e->system);
     else
@@ -254,83 +299,121 @@ int SockClose(int handle) {
     return 1;
 }
 
-int SockSend(int handle, const void* data, int length) {
+int SockSend(int handle, const void* data, int length)
+{
     SockEntry* e = Lookup(handle);
-    if (!e) return -1;
+    if (!e)
+        return -1;
     if (!data) {
         sSock.error = SOCK_ERR_NULL;
         return -1;
     }
-    if (length < 0 || length > NET_MAX_DATAGRAM) return -1;
+    if (length < 0 || length > NET_MAX_DATAGRAM)
+        return -1;
     memcpy(sSock.sendBuffer, data, static_cast<size_t>(length));
     int padded = length;
     if (IsCipherKind(e->kind)) {
         // Pad to whole blocks with line feeds, so that text datagrams only
         // gain empty lines.
-        while (padded % 8 != 0) sSock.sendBuffer[padded++] = 0x0a;
+        while (padded % 8 != 0)
+            sSock.sendBuffer[padded++] = 0x0a;
         SockEncipher(sSock.sendBuffer, padded);
     }
     if (e->kind == SOCK_KIND_LOOPBACK) {
-        if (LoopSend(e, padded) < 0) return -1;
+        if (LoopSend(e, padded) < 0)
+            return -1;
         sSock.sent += padded;
         return length;
     }
     NetAddress to = e->destination;
-    if (IsIpv6Kind(e->kind)) SockMapToIpv6(&e->destination, &to);
+    if (IsIpv6Kind(e->kind))
+        SockMapToIpv6(&e->destination, &to);
     PlatSockAddr plat;
-    if (!SockToPlat(&to, &plat)) return -1;
-    if (PlatSockSendTo(e->system, sSock.sendBuffer, padded, &plat) != padded) return -1;
+    if (!SockToPlat(&to, &plat))
+        return -1;
+    if (PlatSockSendTo(e->system, sSock.sendBuffer, padded, &plat) != padded)
+        return -1;
     sSock.sent += padded;
     return length;
 }
 
-int SockRecv(int handle, void* buffer, int capacity) {
+int SockRecv(int handle, void* buffer, int capacity)
+{
     SockEntry* e = Lookup(handle);
-    if (!e) return -1;
+    if (!e)
+        return -1;
     if (!buffer) {
         sSock.error = SOCK_ERR_NULL;
         return -1;
     }
-    if (capacity < 0) return -1;
+    if (capacity < 0)
+        return -1;
     int length;
     if (e->kind == SOCK_KIND_LOOPBACK) {
         length = LoopRecv(e);
-        if (length >= 0) sSock.received += length;
+        if (length >= 0)
+            sSock.received += length;
     } else {
         length = UdpRecv(e);
     }
     // The loss draw comes once per call, also when nothing was waiting.
-    if (SockSimDropReceived()) return 0;
-    if (length < 0) return -1;
-    if (IsCipherKind(e->kind)) SockDecipher(sSock.recvBuffer, length);
-    if (length > capacity) length = capacity;
+    if (SockSimDropReceived())
+        return 0;
+    if (length < 0)
+        return -1;
+    if (IsCipherKind(e->kind))
+        SockDecipher(sSock.recvBuffer, length);
+    if (length > capacity)
+        length = capacity;
     memcpy(buffer, sSock.recvBuffer, static_cast<size_t>(length));
     return length;
 }
 
-int SockSetPeer(int handle, const NetAddress* address) { return PutAddress(handle, address, &SockEntry::destination); }
+int SockSetPeer(int handle, const NetAddress* address)
+{
+    return PutAddress(handle, address, &SockEntry::destination);
+}
 
-int SockGetPeer(int handle, NetAddress* outAddress) { return TakeAddress(handle, outAddress, &SockEntry::destination); }
+int SockGetPeer(int handle, NetAddress* outAddress)
+{
+    return TakeAddress(handle, outAddress, &SockEntry::destination);
+}
 
-int SockSetPeerPort(int handle, uint16_t port) {
+int SockSetPeerPort(int handle, uint16_t port)
+{
     SockEntry* e = Lookup(handle);
-    if (!e) return 0;
+    if (!e)
+        return 0;
     SockSetAddressPort(&e->destination, port);
     return 1;
 }
 
-int SockGetSender(int handle, NetAddress* outAddress) { return TakeAddress(handle, outAddress, &SockEntry::sender); }
-
-int SockSetSender(int handle, const NetAddress* address) { return PutAddress(handle, address, &SockEntry::sender); }
-
-void SockGetTraffic(int64_t* outReceived, int64_t* outSent) {
-    if (outReceived) *outReceived = sSock.received;
-    if (outSent) *outSent = sSock.sent;
+int SockGetSender(int handle, NetAddress* outAddress)
+{
+    return TakeAddress(handle, outAddress, &SockEntry::sender);
 }
 
-int64_t SockGetDroppedCount() { return sSock.dropped; }
+int SockSetSender(int handle, const NetAddress* address)
+{
+    return PutAddress(handle, address, &SockEntry::sender);
+}
 
-const NetAddress* SockGetLocalAddresses(int* outCount) {
-    if (outCount) *outCount = sSock.localCount;
+void SockGetTraffic(int64_t* outReceived, int64_t* outSent)
+{
+    if (outReceived)
+        *outReceived = sSock.received;
+    if (outSent)
+        *outSent = sSock.sent;
+}
+
+int64_t SockGetDroppedCount()
+{
+    return sSock.dropped;
+}
+
+const NetAddress* SockGetLocalAddresses(int* outCount)
+{
+    if (outCount)
+        *outCount = sSock.localCount;
     return sSock.local;
 }

@@ -45,12 +45,12 @@ struct NetAddress {
     // NET_FAMILY_*; for an in-process loopback address the loopback slot
     // (0 server, 1 local client) instead.
     uint16_t family;
-    uint16_t port;      // host byte order
-    uint32_t flowInfo;  // IPv6 only
-    uint8_t ip[16];     // network byte order; IPv4 in bytes 0..3, the rest 0
-    uint32_t scopeId;   // IPv6 only
-    int32_t loopback;   // SOCK_KIND_LOOPBACK for an in-process address, else 0
-    uint8_t valid;      // 1 when parsed, resolved, unpacked or a local address
+    uint16_t port;     // host byte order
+    uint32_t flowInfo; // IPv6 only
+    uint8_t ip[16];    // network byte order; IPv4 in bytes 0..3, the rest 0
+    uint32_t scopeId;  // IPv6 only
+    int32_t loopback;  // SOCK_KIND_LOOPBACK for an in-process address, else 0
+    uint8_t valid;     // 1 when parsed, resolved, unpacked or a local address
 };
 
 // ---- Layer ----------------------------------------------------------------

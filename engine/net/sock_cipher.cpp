@@ -13,15 +13,19 @@ struct CipherState {
 };
 CipherState sCipher;
 
-inline uint32_t F(const BlowfishContext* c, uint32_t x) {
+inline uint32_t F(const BlowfishContext* c, uint32_t x)
+{
     return ((c->s[0][x >> 24] + c->s[1][(x >> 16) & 0xff]) ^ c->s[2][(x >> 8) & 0xff]) + c->s[3][x & 0xff];
 }
 
-inline uint32_t ReadBe32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
+inline uint32_t ReadBe32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
+           p[3];
 }
 
-inline void WriteBe32(uint8_t* p, uint32_t v) {
+inline void WriteBe32(uint8_t* p, uint32_t v)
+{
     p[0] = static_cast<uint8_t>(v >> 24);
     p[1] = static_cast<uint8_t>(v >> 16);
     p[2] = static_cast<uint8_t>(v >> 8);
@@ -30,7 +34,8 @@ inline void WriteBe32(uint8_t* p, uint32_t v) {
 
 } // namespace
 
-void BfInit(BlowfishContext* ctx, const uint8_t* key, int keyLength) {
+void BfInit(BlowfishContext* ctx, const uint8_t* key, int keyLength)
+{
     memcpy(ctx->p, kBlowfishInitP, sizeof(ctx->p));
     memcpy(ctx->s, kBlowfishInitS, sizeof(ctx->s));
     if (key && keyLength > 0) {
@@ -59,7 +64,8 @@ void BfInit(BlowfishContext* ctx, const uint8_t* key, int keyLength) {
     }
 }
 
-void BfEncipher(const BlowfishContext* ctx, uint32_t* left, uint32_t* right) {
+void BfEncipher(const BlowfishContext* ctx, uint32_t* left, uint32_t* right)
+{
     uint32_t l = *left, r = *right;
     for (int i = 0; i < 16; i += 2) {
         l ^= ctx->p[i];
@@ -71,7 +77,8 @@ void BfEncipher(const BlowfishContext* ctx, uint32_t* left, uint32_t* right) {
     *right = l ^ ctx->p[16];
 }
 
-void BfDecipher(const BlowfishContext* ctx, uint32_t* left, uint32_t* right) {
+void BfDecipher(const BlowfishContext* ctx, uint32_t* left, uint32_t* right)
+{
     uint32_t l = *left, r = *right;
     for (int i = 17; i > 1; i -= 2) {
         l ^= ctx->p[i];
@@ -83,15 +90,19 @@ void BfDecipher(const BlowfishContext* ctx, uint32_t* left, uint32_t* right) {
     *right = l ^ ctx->p[1];
 }
 
-int SockCheckKey(const char* key) {
-    if (!key || strlen(key) != SOCK_KEY_LENGTH) return 1;
+int SockCheckKey(const char* key)
+{
+    if (!key || strlen(key) != SOCK_KEY_LENGTH)
+        return 1;
     for (const char* c = key; *c; ++c) {
-        if (*c < 32 || *c > 126) return 1;
+        if (*c < 32 || *c > 126)
+            return 1;
     }
     return 0;
 }
 
-void SockCipherInit() {
+void SockCipherInit()
+{
     static_assert(sizeof("Morvale race traffic, not secret") - 1 == SOCK_KEY_LENGTH, "default key length");
     char key[100];
     const char* used = SOCK_DEFAULT_KEY;
@@ -101,7 +112,8 @@ void SockCipherInit() {
         if (SockCheckKey(key) == 0)
             used = key;
         else
-            fprintf(stderr, "network: the \"%s\" setting must be %d printable ASCII characters; using the built-in key\n",
+            fprintf(stderr,
+                    "network: the \"%s\" setting must be %d printable ASCII characters; using the built-in key\n",
                     SOCK_KEY_SETTING, SOCK_KEY_LENGTH);
     }
     BfInit(&sCipher.ctx, reinterpret_cast<const uint8_t*>(used), SOCK_KEY_LENGTH);
@@ -110,7 +122,8 @@ void SockCipherInit() {
 namespace {
 
 void ApplyBlocks(const BlowfishContext* ctx, uint8_t* data, int length,
-                 void (*step)(const BlowfishContext*, uint32_t*, uint32_t*)) {
+                 void (*step)(const BlowfishContext*, uint32_t*, uint32_t*))
+{
     for (int i = 0; i + 8 <= length; i += 8) {
         uint32_t l = ReadBe32(data + i), r = ReadBe32(data + i + 4);
         step(ctx, &l, &r);
@@ -121,10 +134,22 @@ void ApplyBlocks(const BlowfishContext* ctx, uint8_t* data, int length,
 
 } // namespace
 
-void BfEncipherBlocks(const BlowfishContext* ctx, uint8_t* data, int length) { ApplyBlocks(ctx, data, length, BfEncipher); }
+void BfEncipherBlocks(const BlowfishContext* ctx, uint8_t* data, int length)
+{
+    ApplyBlocks(ctx, data, length, BfEncipher);
+}
 
-void BfDecipherBlocks(const BlowfishContext* ctx, uint8_t* data, int length) { ApplyBlocks(ctx, data, length, BfDecipher); }
+void BfDecipherBlocks(const BlowfishContext* ctx, uint8_t* data, int length)
+{
+    ApplyBlocks(ctx, data, length, BfDecipher);
+}
 
-void SockEncipher(uint8_t* data, int length) { BfEncipherBlocks(&sCipher.ctx, data, length); }
+void SockEncipher(uint8_t* data, int length)
+{
+    BfEncipherBlocks(&sCipher.ctx, data, length);
+}
 
-void SockDecipher(uint8_t* data, int length) { BfDecipherBlocks(&sCipher.ctx, data, length); }
+void SockDecipher(uint8_t* data, int length)
+{
+    BfDecipherBlocks(&sCipher.ctx, data, length);
+}

@@ -35,19 +35,23 @@ struct SimState {
 };
 SimState sSim;
 
-void QueueRelease(DelayQueue* q) {
+void QueueRelease(DelayQueue* q)
+{
     MemFree(q->records);
     q->records = nullptr;
     q->capacity = 0;
 }
 
-DelayedDatagram* QueueTakeFree(DelayQueue* q) {
+DelayedDatagram* QueueTakeFree(DelayQueue* q)
+{
     for (int i = 0; i < q->capacity; ++i) {
-        if (!q->records[i].inUse) return &q->records[i];
+        if (!q->records[i].inUse)
+            return &q->records[i];
     }
     int capacity = q->capacity ? q->capacity * 2 : 10;
     void* grown = MemRealloc(q->records, capacity * static_cast<int>(sizeof(DelayedDatagram)));
-    if (!grown) return nullptr;
+    if (!grown)
+        return nullptr;
     q->records = static_cast<DelayedDatagram*>(grown);
     memset(q->records + q->capacity, 0, static_cast<size_t>(capacity - q->capacity) * sizeof(DelayedDatagram));
     DelayedDatagram* first = &q->records[q->capacity];
@@ -55,49 +59,71 @@ DelayedDatagram* QueueTakeFree(DelayQueue* q) {
     return first;
 }
 
-bool IsDue(const DelayedDatagram* d) { return d->queuedAt + d->delay <= sSim.clock; }
+bool IsDue(const DelayedDatagram* d)
+{
+    return d->queuedAt + d->delay <= sSim.clock;
+}
 
-bool Lost() { return MthRandomUnit() > sSim.keepProbability; }
+bool Lost()
+{
+    return MthRandomUnit() > sSim.keepProbability;
+}
 
-int DelayDraw() {
+int DelayDraw()
+{
     return static_cast<int>(MthRandomGaussian(sSim.halfLatency, sSim.halfLatency / 4));
 }
 
 } // namespace
 
-void SockSimReset() {
+void SockSimReset()
+{
     QueueRelease(&sSim.sendQueue);
     QueueRelease(&sSim.recvQueue);
     memset(&sSim, 0, sizeof(sSim));
 }
 
-int SockSimDropReceived() { return sSim.enabled && Lost(); }
+int SockSimDropReceived()
+{
+    return sSim.enabled && Lost();
+}
 
-void SockSimForget(int handle) {
+void SockSimForget(int handle)
+{
     DelayQueue* queues[2] = {&sSim.sendQueue, &sSim.recvQueue};
     for (DelayQueue* q : queues) {
         for (int i = 0; i < q->capacity; ++i) {
-            if (q->records[i].inUse && q->records[i].handle == handle) memset(&q->records[i], 0, sizeof(q->records[i]));
+            if (q->records[i].inUse && q->records[i].handle == handle)
+                memset(&q->records[i], 0, sizeof(q->records[i]));
         }
     }
 }
 
-void SockSetSimulation(int latencyMs, int lossPercent) {
-    if (latencyMs < 0) latencyMs = 0;
-    if (lossPercent < 0) lossPercent = 0;
-    if (lossPercent > 100) lossPercent = 100;
+void SockSetSimulation(int latencyMs, int lossPercent)
+{
+    if (latencyMs < 0)
+        latencyMs = 0;
+    if (lossPercent < 0)
+        lossPercent = 0;
+    if (lossPercent > 100)
+        lossPercent = 100;
     sSim.enabled = latencyMs != 0 || lossPercent != 0;
     sSim.halfLatency = latencyMs / 2;
     sSim.keepProbability = (100 - lossPercent) / 100.0;
 }
 
-int SockSendDelayed(int handle, const void* data, int length) {
-    if (!sSim.enabled) return SockSend(handle, data, length);
+int SockSendDelayed(int handle, const void* data, int length)
+{
+    if (!sSim.enabled)
+        return SockSend(handle, data, length);
     NetAddress destination;
-    if (!data || length < 0 || length > NET_MAX_DATAGRAM || !SockGetPeer(handle, &destination)) return -1;
-    if (Lost()) return length;
+    if (!data || length < 0 || length > NET_MAX_DATAGRAM || !SockGetPeer(handle, &destination))
+        return -1;
+    if (Lost())
+        return length;
     DelayedDatagram* d = QueueTakeFree(&sSim.sendQueue);
-    if (!d) return length; // as good as lost on the wire
+    if (!d)
+        return length; // as good as lost on the wire
     d->inUse = 1;
     d->handle = handle;
     d->address = destination;
@@ -108,20 +134,26 @@ int SockSendDelayed(int handle, const void* data, int length) {
     return length;
 }
 
-void SockFlushDelayed(int elapsedMs) {
+void SockFlushDelayed(int elapsedMs)
+{
     sSim.clock += elapsedMs;
     DelayQueue* q = &sSim.sendQueue;
     for (int i = 0; i < q->capacity; ++i) {
         DelayedDatagram* d = &q->records[i];
-        if (!d->inUse || !IsDue(d)) continue;
-        if (SockSetPeer(d->handle, &d->address)) SockSend(d->handle, d->data, d->length);
+        if (!d->inUse || !IsDue(d))
+            continue;
+        if (SockSetPeer(d->handle, &d->address))
+            SockSend(d->handle, d->data, d->length);
         memset(d, 0, sizeof(*d));
     }
 }
 
-int SockRecvDelayed(int handle, void* buffer, int capacity) {
-    if (!sSim.enabled) return SockRecv(handle, buffer, capacity);
-    if (!buffer || capacity < 0) return -1;
+int SockRecvDelayed(int handle, void* buffer, int capacity)
+{
+    if (!sSim.enabled)
+        return SockRecv(handle, buffer, capacity);
+    if (!buffer || capacity < 0)
+        return -1;
     DelayQueue* q = &sSim.recvQueue;
     DelayedDatagram* slot = QueueTakeFree(q);
     if (slot) {
@@ -138,7 +170,8 @@ int SockRecvDelayed(int handle, void* buffer, int capacity) {
     }
     for (int i = 0; i < q->capacity; ++i) {
         DelayedDatagram* d = &q->records[i];
-        if (!d->inUse || d->handle != handle || !IsDue(d)) continue;
+        if (!d->inUse || d->handle != handle || !IsDue(d))
+            continue;
         SockSetSender(handle, &d->address);
         int length = d->length < capacity ? d->length : capacity;
         memcpy(buffer, d->data, static_cast<size_t>(length));

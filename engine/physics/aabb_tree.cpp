@@ -135,8 +135,7 @@ int BvhBuild(BvhTree* tree)
     if (tree->maxPerLeaf < 1 || tree->triangleCount < 0 ||
         tree->triangleCount > 0x7fffffff / static_cast<int>(sizeof(BvhTriangle)))
         return 1;
-    tree->triangles = static_cast<BvhTriangle*>(
-        MemAlloc(tree->triangleCount * static_cast<int>(sizeof(BvhTriangle))));
+    tree->triangles = static_cast<BvhTriangle*>(MemAlloc(tree->triangleCount * static_cast<int>(sizeof(BvhTriangle))));
     tree->nodes = static_cast<BvhNode*>(MemAlloc(kFirstNodeCapacity * static_cast<int>(sizeof(BvhNode))));
     if (!tree->triangles || !tree->nodes) {
         ReleaseBuilt(tree);

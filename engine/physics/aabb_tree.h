@@ -34,7 +34,7 @@ struct BvhTree {
     BvhTriangle* triangles; // built: the sorted triangles
     int nodeCapacity;
     int nodeCount;
-    BvhNode* nodes;         // built: node 1 (the root) is nodes[0]
+    BvhNode* nodes; // built: node 1 (the root) is nodes[0]
 };
 
 // Builds the sorted triangles and the nodes, depth first (child 1's subtree

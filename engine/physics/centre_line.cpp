@@ -17,8 +17,8 @@ constexpr double kDegToRad = 0.017453292522222223;
 
 void SrfArcAngle(float* angle, float length, float radius)
 {
-    const float turns = static_cast<float>(static_cast<double>(length) /
-                                           (static_cast<double>(std::fabs(radius)) * 2 * kPi));
+    const float turns =
+        static_cast<float>(static_cast<double>(length) / (static_cast<double>(std::fabs(radius)) * 2 * kPi));
     *angle = turns * 360.0f;
 }
 

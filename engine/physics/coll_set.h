@@ -12,15 +12,15 @@
 enum { COLL_SET_MAX_SPHERES = 10, COLL_SET_MAX_BOXES = 10 };
 
 struct CollSphere {
-    Vec3 position;  // relative to the body
+    Vec3 position; // relative to the body
     float radius;
 };
 
 struct CollBox {
     Vec3 position;
     Vec3 size;
-    float pitch;  // degrees
-    float yaw;    // degrees
+    float pitch; // degrees
+    float yaw;   // degrees
 };
 
 struct CollisionSet {
@@ -29,7 +29,7 @@ struct CollisionSet {
     int32_t boxCount;
     CollBox boxes[COLL_SET_MAX_BOXES];
     int32_t geomCount;
-    dGeomID geoms[COLL_SET_MAX_SPHERES + COLL_SET_MAX_BOXES];  // spheres first
+    dGeomID geoms[COLL_SET_MAX_SPHERES + COLL_SET_MAX_BOXES]; // spheres first
 };
 
 // Reads the set called name ("coll/<name>/numspheres" and the rest; missing

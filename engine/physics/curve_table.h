@@ -6,11 +6,11 @@
 #include <cstdint>
 
 enum CurveFlags {
-    CURVE_STEP = 1,         // inside: the y of the point at or left of x
-    CURVE_LINEAR = 2,       // inside: linear interpolation
-    CURVE_CUBIC = 4,        // inside: cubic Hermite interpolation
-    CURVE_EXTRAPOLATE = 8,  // outside: the first or last segment extended
-    CURVE_CLAMP = 0x10,     // outside: the first or last y
+    CURVE_STEP = 1,        // inside: the y of the point at or left of x
+    CURVE_LINEAR = 2,      // inside: linear interpolation
+    CURVE_CUBIC = 4,       // inside: cubic Hermite interpolation
+    CURVE_EXTRAPOLATE = 8, // outside: the first or last segment extended
+    CURVE_CLAMP = 0x10,    // outside: the first or last y
 };
 
 struct CurvePoint {
@@ -21,7 +21,7 @@ struct CurvePoint {
 // The points array belongs to the record: MemAlloc'd by the loader, MemFree'd
 // with the owner.
 struct CurveTable {
-    int32_t flags;  // CurveFlags bits
+    int32_t flags; // CurveFlags bits
     int32_t count;
-    CurvePoint* points;  // count points, x strictly increasing
+    CurvePoint* points; // count points, x strictly increasing
 };

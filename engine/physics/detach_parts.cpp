@@ -21,8 +21,8 @@ int PhyPartsLoadGeometry(DetachableParts* parts, int handle)
     if (n < 0 || n > PHY_MAX_PARTS || parts->count > PHY_MAX_PARTS)
         return 1;
     const int total = parts->count + n;
-    auto* grown = static_cast<DetachablePart*>(
-        MemRealloc(parts->parts, total * static_cast<int>(sizeof(DetachablePart))));
+    auto* grown =
+        static_cast<DetachablePart*>(MemRealloc(parts->parts, total * static_cast<int>(sizeof(DetachablePart))));
     if (!grown)
         return 1;
     parts->parts = grown;
@@ -34,7 +34,7 @@ int PhyPartsLoadGeometry(DetachableParts* parts, int handle)
         CfgReadFloats(handle, &p.joint.x, 3, "detachable/part%d/joint", i);
         CfgReadFloats(handle, &p.massPosition.x, 3, "detachable/part%d/mass_pos", i);
         if (PhyCollSetLoad(&p.attached, handle, p.name) != 0)
-            return 1;  // the grown array keeps the old count: nothing appended
+            return 1; // the grown array keeps the old count: nothing appended
     }
     parts->count = total;
     return 0;

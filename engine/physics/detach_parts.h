@@ -21,31 +21,31 @@ enum {
 };
 
 struct DetachablePart {
-    char name[PHY_PART_NAME_SIZE];  // also the name of its collision set
-    Vec3 joint;         // where impacts are measured from, in the parent's frame
-    Vec3 massPosition;  // where the part's own body sits, in the parent's frame
+    char name[PHY_PART_NAME_SIZE]; // also the name of its collision set
+    Vec3 joint;                    // where impacts are measured from, in the parent's frame
+    Vec3 massPosition;             // where the part's own body sits, in the parent's frame
     float mass;
     Vec3 inertiaBox;    // side lengths of the box giving the inertia
     float scratchSpeed; // tangential contact speed that scratches it
     int32_t thresholdCount;
-    float thresholds[PHY_PART_THRESHOLDS];  // impact sums of the damage levels
+    float thresholds[PHY_PART_THRESHOLDS]; // impact sums of the damage levels
     int32_t breakable;
     float breakForce;
     float impactSum;
     int32_t scratched;
-    int32_t damageLevel;  // 0..thresholdCount
+    int32_t damageLevel; // 0..thresholdCount
     int32_t parentConfigured;
-    int32_t parentBody;  // in use: the configured one, or 0 when out of range
+    int32_t parentBody; // in use: the configured one, or 0 when out of range
     dSpaceID attachedSpace;
     CollisionSet attached;
-    GeomTag tag;  // {vehicle's class, vehicle, part number from 1}
+    GeomTag tag; // {vehicle's class, vehicle, part number from 1}
     dSpaceID detachedSpace;
     CollisionSet detached;
     dBodyID detachedBody;
     int32_t isDetached;
     Mat4 detachedPose;
     Vec3 detachedVelocity;
-    Mat4 attachedPose;  // parent pose x translation(massPosition)
+    Mat4 attachedPose; // parent pose x translation(massPosition)
 };
 
 // The parts of one vehicle. The array must not move once the parts are
@@ -62,14 +62,14 @@ struct DetachablePartInfo {
     int32_t scratched;
     int32_t damageLevel;
     int32_t detached;
-    Mat4 detachedPose;  // detached parts only
+    Mat4 detachedPose; // detached parts only
     Mat4 attachedPose;
-    int32_t atRest;  // detached and slower than 0.1 m/s
+    int32_t atRest; // detached and slower than 0.1 m/s
 };
 static_assert(sizeof(DetachablePartInfo) == 244, "part entry of the export record");
 
 struct DetachablePartState {
-    int32_t count;  // at most 15
+    int32_t count; // at most 15
     DetachablePartInfo parts[PHY_PART_EXPORT_MAX];
 };
 static_assert(sizeof(DetachablePartState) == 4 + 15 * 244, "export record of the parts");

@@ -141,7 +141,8 @@ int SrfDeformCreate(TrackSurface* surface, int withDelta)
                  SrfAllocZero(&d.saved, n) | SrfAllocZero(&d.exportDepths, n) | SrfAllocZero(&d.exportDirty, tiles) |
                  SrfAllocZero(&d.exportChanged, tiles);
     if (withDelta)
-        failed |= SrfAllocZero(&d.delta, n) | SrfAllocZero(&d.deltaDirty, tiles) | SrfAllocZero(&d.deltaDirtyTaken, tiles);
+        failed |=
+            SrfAllocZero(&d.delta, n) | SrfAllocZero(&d.deltaDirty, tiles) | SrfAllocZero(&d.deltaDirtyTaken, tiles);
     if (failed) {
         SrfDeformFree(surface);
         return 1;
@@ -197,8 +198,8 @@ int SrfDeformAdd(TrackSurface* surface, float x, float z, double amount)
     return 0;
 }
 
-int SrfGetHeightGridSize(const TrackSurface* surface, int* columns, int* rows, int* bytesPerSample,
-                         int* tileWidth, int* tileHeight)
+int SrfGetHeightGridSize(const TrackSurface* surface, int* columns, int* rows, int* bytesPerSample, int* tileWidth,
+                         int* tileHeight)
 {
     *columns = 0;
     *rows = 0;

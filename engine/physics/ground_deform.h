@@ -24,8 +24,8 @@ int SrfDeformAdd(TrackSurface* surface, float x, float z, double amount);
 
 // Columns, rows, 4 bytes per sample and the tile size; zeros without a
 // height grid. Returns 0.
-int SrfGetHeightGridSize(const TrackSurface* surface, int* columns, int* rows, int* bytesPerSample,
-                         int* tileWidth, int* tileHeight);
+int SrfGetHeightGridSize(const TrackSurface* surface, int* columns, int* rows, int* bytesPerSample, int* tileWidth,
+                         int* tileHeight);
 
 // Tile operations (tile 0 .. tile count - 1); 1 for a tile out of range, a
 // null source or no deformation grid, and then nothing changes.

@@ -45,8 +45,8 @@ void SrfCellFileClose(SrfCellFile* file)
     file->handle = 0;
 }
 
-int SrfCellFileWrite(const char* path, const char* magic, const int32_t* header, int headerCount,
-                     const int32_t* cells, int count)
+int SrfCellFileWrite(const char* path, const char* magic, const int32_t* header, int headerCount, const int32_t* cells,
+                     int count)
 {
     if (!path || !cells || count <= 0)
         return 1;

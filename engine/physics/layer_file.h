@@ -8,8 +8,8 @@
 
 // An open layer file between its header and its cells.
 struct SrfCellFile {
-    int handle;           // file-system handle, 0 when closed
-    int size;             // bytes of the whole file
+    int handle; // file-system handle, 0 when closed
+    int size;   // bytes of the whole file
     int32_t header[3];
 };
 
@@ -27,5 +27,5 @@ void SrfCellFileClose(SrfCellFile* file);
 // Writes magic, headerCount header values and count cells to path (through
 // the platform resolver); the old file is replaced only once the new one is
 // complete. 0, or 1 when it cannot be written.
-int SrfCellFileWrite(const char* path, const char* magic, const int32_t* header, int headerCount,
-                     const int32_t* cells, int count);
+int SrfCellFileWrite(const char* path, const char* magic, const int32_t* header, int headerCount, const int32_t* cells,
+                     int count);

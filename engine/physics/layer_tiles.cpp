@@ -138,8 +138,8 @@ int TakeFlags(uint8_t* flags, uint8_t* taken, int tileCount, const int* range, u
 
 // Reads a layer file of grid 0 with headerCount ints, the last two being rows
 // and stride, into the saved copy (and resets from it) or into the cells.
-int ReadLayerFile(TrackSurface* s, SurfaceLayer& layer, const char* path, const char* magic,
-                  int headerCount, bool intoSaved)
+int ReadLayerFile(TrackSurface* s, SurfaceLayer& layer, const char* path, const char* magic, int headerCount,
+                  bool intoSaved)
 {
     SurfaceGrid& g = Grid0(s);
     if (!layer.cells)
@@ -179,16 +179,15 @@ int WriteLayerFile(const TrackSurface* s, const SurfaceLayer& layer, const char*
 // line's start heading.
 CentreSummary* BuildSummary(const CentreLine& line)
 {
-    auto* out = static_cast<CentreSummary*>(
-        MemAlloc(line.segmentCount * static_cast<int>(sizeof(CentreSummary))));
+    auto* out = static_cast<CentreSummary*>(MemAlloc(line.segmentCount * static_cast<int>(sizeof(CentreSummary))));
     if (!out)
         return nullptr;
     float heading = line.startHeading;
     for (int i = 0; i < line.segmentCount; i++) {
         const CentreSegment& seg = line.segments[i];
         const bool arc = seg.kind == CENTRE_SEG_ARC;
-        out[i] = CentreSummary{arc ? 1.0f : 0.0f, seg.length, seg.radius, heading,
-                               seg.startX, seg.startZ, seg.endHeight};
+        out[i] =
+            CentreSummary{arc ? 1.0f : 0.0f, seg.length, seg.radius, heading, seg.startX, seg.startZ, seg.endHeight};
         if (arc)
             heading += seg.radius > 0 ? seg.arcAngle : -seg.arcAngle;
     }

@@ -75,9 +75,15 @@ int PhyTagMaterial(const GeomTag* tag, int side, const Vec3* position)
         if (side < 0 || side >= surface->triangleCount || !surface->triangleClasses)
             return 0;
         switch (surface->triangleClasses[side]) {
-        case 0: case 1: case 2: case 3: case 6: case 8:
-            return MAT_HARD;  // asphalt, concrete, kerbs and the other hard classes
-        case 4: case 9:
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+        case 6:
+        case 8:
+            return MAT_HARD; // asphalt, concrete, kerbs and the other hard classes
+        case 4:
+        case 9:
             return MAT_GRASS;
         case 5:
             return MAT_SAND;
@@ -204,8 +210,7 @@ void PhyContactDispatch(const GeomTag* tag, int, int, float normalSpeed, const V
     switch (tag->tagClass) {
     case GEOM_CAR_BODY: {
         auto* car = static_cast<LocalCar*>(tag->owner);
-        PhyPartsApplyImpact(&car->parts, &car->chassisPose, normalSpeed, position, normal, tangential,
-                            tag->subIndex);
+        PhyPartsApplyImpact(&car->parts, &car->chassisPose, normalSpeed, position, normal, tangential, tag->subIndex);
         break;
     }
     case GEOM_CAR_WHEEL: {
@@ -254,10 +259,10 @@ static void PhyEventRecord(WorldEventBuffer* b, const int party[4], float normal
 {
     for (int i = b->count - b->pending; i < b->count; i++) {
         WorldEvent& e = b->entries[i];
-        const bool same = e.party1Class == party[0] && e.party1Id == party[1] && e.party2Class == party[2] &&
-                          e.party2Id == party[3];
-        const bool swapped = e.party1Class == party[2] && e.party1Id == party[3] && e.party2Class == party[0] &&
-                             e.party2Id == party[1];
+        const bool same =
+            e.party1Class == party[0] && e.party1Id == party[1] && e.party2Class == party[2] && e.party2Id == party[3];
+        const bool swapped =
+            e.party1Class == party[2] && e.party1Id == party[3] && e.party2Class == party[0] && e.party2Id == party[1];
         if (same || swapped) {
             e.lastContact = b->time;
             return;
@@ -267,10 +272,9 @@ static void PhyEventRecord(WorldEventBuffer* b, const int party[4], float normal
         const int capacity = b->capacity > 0 ? 2 * b->capacity : 1;
         if (capacity > INT32_MAX / static_cast<int>(sizeof(WorldEvent)))
             return;
-        auto* grown = static_cast<WorldEvent*>(
-            MemRealloc(b->entries, capacity * static_cast<int>(sizeof(WorldEvent))));
+        auto* grown = static_cast<WorldEvent*>(MemRealloc(b->entries, capacity * static_cast<int>(sizeof(WorldEvent))));
         if (!grown)
-            return;  // the event goes unrecorded; the contact itself is not affected
+            return; // the event goes unrecorded; the contact itself is not affected
         b->entries = grown;
         b->capacity = capacity;
     }
@@ -281,8 +285,7 @@ static void PhyEventRecord(WorldEventBuffer* b, const int party[4], float normal
 
 // ---- Contact rules ----
 
-int PhyContactSurface(PhysWorld* world, dGeomID g1, dGeomID g2, const dContactGeom* contact,
-                      ContactSurfaceValues* out)
+int PhyContactSurface(PhysWorld* world, dGeomID g1, dGeomID g2, const dContactGeom* contact, ContactSurfaceValues* out)
 {
     GeomTag* tag1 = PhyGeomTag(g1);
     GeomTag* tag2 = PhyGeomTag(g2);
@@ -386,8 +389,8 @@ void PhyNearCallback(void* context, dGeomID g1, dGeomID g2)
 
 // ---- Summaries ----
 
-int PhyContactSumAdd(PhysWorld* world, GeomTag* tag1, GeomTag* tag2, int material1, int material2,
-                     float normalSpeed, const Vec3* position, const Vec3* normal, const Vec3* tangential)
+int PhyContactSumAdd(PhysWorld* world, GeomTag* tag1, GeomTag* tag2, int material1, int material2, float normalSpeed,
+                     const Vec3* position, const Vec3* normal, const Vec3* tangential)
 {
     ContactSummary* cs = nullptr;
     for (ContactSummary& s : world->contacts) {
@@ -568,7 +571,7 @@ int PhyEventBufferNext(int worldIndex, int* position, WorldEventInfo* out)
         const WorldEvent& e = b->entries[i];
         if (!e.ended)
             continue;
-        *out = WorldEventInfo{e.party1Class, e.party1Id, e.party2Class, e.party2Id,
+        *out = WorldEventInfo{e.party1Class, e.party1Id,  e.party2Class,        e.party2Id,
                               e.normalSpeed, e.startTime, b->time - e.startTime};
         *position = i + 1;
         return 0;

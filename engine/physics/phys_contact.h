@@ -20,9 +20,9 @@ enum GeomTagClass {
     GEOM_BIKE_WHEEL = 2,
     GEOM_REMOTE_BIKE_BODY = 8,
     GEOM_REMOTE_BIKE_WHEEL = 16,
-    GEOM_TRACK_MESH = 32,          // owner the TrackSurface; side = triangle
-    GEOM_TRACK_OBJECT_MESH = 64,   // owner the TrackSurface; side = triangle
-    GEOM_TRACK_OBJECT_BOX = 128,   // owner the PhysWorld; sub-index = placement
+    GEOM_TRACK_MESH = 32,        // owner the TrackSurface; side = triangle
+    GEOM_TRACK_OBJECT_MESH = 64, // owner the TrackSurface; side = triangle
+    GEOM_TRACK_OBJECT_BOX = 128, // owner the PhysWorld; sub-index = placement
     GEOM_CAR_BODY = 256,
     GEOM_CAR_WHEEL = 512,
     GEOM_REMOTE_CAR_BODY = 1024,
@@ -31,7 +31,7 @@ enum GeomTagClass {
     GEOM_KART_WHEEL = 8192,
     GEOM_REMOTE_KART_BODY = 0x4000,
     GEOM_REMOTE_KART_WHEEL = 0x8000,
-    GEOM_RIDER = 0x10000,          // owner points at the rider's mass (double)
+    GEOM_RIDER = 0x10000, // owner points at the rider's mass (double)
     GEOM_TRACK_HEIGHTFIELD = 0x20000,
 };
 
@@ -60,9 +60,9 @@ enum WorldEventParty {
 // Identifies a collision geometry; kept as the user data of the space that
 // holds it.
 struct GeomTag {
-    int32_t tagClass;  // one class bit
-    void* owner;       // vehicle record, track surface, world or rider mass
-    int32_t subIndex;  // body part, wheel or placement number
+    int32_t tagClass; // one class bit
+    void* owner;      // vehicle record, track surface, world or rider mass
+    int32_t subIndex; // body part, wheel or placement number
 };
 
 // A first contact kept until a reader takes it.
@@ -80,7 +80,7 @@ struct ContactSummary {
     GeomTag* tag1;
     GeomTag* tag2;
     int32_t serial;
-    int32_t age;  // steps in contact; 0 = none in the last step
+    int32_t age; // steps in contact; 0 = none in the last step
     int32_t material1;
     int32_t material2;
     int32_t count;
@@ -96,14 +96,14 @@ enum { PHY_CONTACT_SUMMARIES = 20 };
 // One summary as its readers get it; fifteen four-byte fields.
 struct CollisionReport {
     int32_t serial;
-    int32_t continuing;  // 0: the first contact of the pair, 1: later
+    int32_t continuing; // 0: the first contact of the pair, 1: later
     int32_t material1;
     int32_t material2;
     Vec3 position;
     Vec3 normal;
-    Vec3 tangential;     // zero in a first-contact report
+    Vec3 tangential; // zero in a first-contact report
     float normalSpeed;
-    float duration;      // seconds; zero in a first-contact report
+    float duration; // seconds; zero in a first-contact report
 };
 static_assert(sizeof(CollisionReport) == 60, "fifteen four-byte fields");
 
@@ -114,7 +114,7 @@ struct WorldEvent {
     int32_t party2Class;
     int32_t party2Id;
     float normalSpeed;
-    int32_t startTime;  // ms of the buffer clock
+    int32_t startTime; // ms of the buffer clock
     int32_t active;
     int32_t lastContact;
     int32_t ended;
@@ -130,14 +130,14 @@ struct WorldEventInfo {
     int32_t party2Id;
     float normalSpeed;
     int32_t startTime;
-    int32_t duration;  // ms
+    int32_t duration; // ms
 };
 static_assert(sizeof(WorldEventInfo) == 28, "seven four-byte fields");
 
 // A world's collision events: ended entries first, then the pending ones.
 struct WorldEventBuffer {
-    int32_t mode;  // 0 = off
-    int32_t time;  // ms
+    int32_t mode; // 0 = off
+    int32_t time; // ms
     int32_t capacity;
     int32_t count;
     int32_t pending;
@@ -163,8 +163,7 @@ GeomTag* PhyGeomTag(dGeomID g);
 // The rules of one contact: -1 no contact, 0 use the values, 1 use the
 // fallback surface (a side without tag or material). Records collision events,
 // tells the vehicle models and sums the contact into the world's summaries.
-int PhyContactSurface(PhysWorld* world, dGeomID g1, dGeomID g2, const dContactGeom* contact,
-                      ContactSurfaceValues* out);
+int PhyContactSurface(PhysWorld* world, dGeomID g1, dGeomID g2, const dContactGeom* contact, ContactSurfaceValues* out);
 
 // Contact material row 1..11 of a tag; side is the contact's side index for
 // the tag's geometry (the triangle of a mesh). 0 when there is none.
@@ -183,8 +182,8 @@ void PhyContactDispatch(const GeomTag* tag, int material1, int material2, float 
 
 // Adds a contact to the summary of the ordered pair (tag1, tag2), taking a
 // free summary with a new serial for a new pair. 0, or 1 when all 20 are busy.
-int PhyContactSumAdd(PhysWorld* world, GeomTag* tag1, GeomTag* tag2, int material1, int material2,
-                     float normalSpeed, const Vec3* position, const Vec3* normal, const Vec3* tangential);
+int PhyContactSumAdd(PhysWorld* world, GeomTag* tag1, GeomTag* tag2, int material1, int material2, float normalSpeed,
+                     const Vec3* position, const Vec3* normal, const Vec3* tangential);
 
 // The report a summary holds for reader slot 0 or 1: the first-contact report
 // while the slot is filled, else the continuing contact. 0, or 1 when the pair

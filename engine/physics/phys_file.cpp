@@ -132,7 +132,7 @@ int PhyCfgReadCurve(CurveTable* curve, int handle, const char* prefixFormat, ...
     const char* key = CfgFormatKey(prefix, prefixFormat, args);
     va_end(args);
     if (!key)
-        return 0;  // no key under this prefix can be found: no points
+        return 0; // no key under this prefix can be found: no points
     int count = 0;
     CfgReadInt(handle, &count, "%s/numpoints", prefix);
     if (count < 0 || count > PHY_CURVE_MAX_POINTS)

@@ -52,8 +52,7 @@ int PhyCfgReadDouble(int handle, double* out, const char* keyFormat, ...) __attr
 // cubic with extrapolation. The curve is overwritten (free an earlier table
 // first). 0; 1 with an empty table when the count is negative or above
 // PHY_CURVE_MAX_POINTS, two points share an x, or memory runs out.
-int PhyCfgReadCurve(CurveTable* curve, int handle, const char* prefixFormat, ...)
-    __attribute__((format(printf, 3, 4)));
+int PhyCfgReadCurve(CurveTable* curve, int handle, const char* prefixFormat, ...) __attribute__((format(printf, 3, 4)));
 
 // The 3x3 part of m as the dynamics library's rotation (same row-major
 // layout, one pad float per row).

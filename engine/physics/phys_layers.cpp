@@ -270,15 +270,13 @@ int PhyTrackGetLayerInfo(int worldIndex, int section, int* segmentCount, const C
 {
     TrackSurface* s = SurfaceOf(worldIndex);
     if (s)
-        return SrfGetLayerInfo(s, section, segmentCount, summary, lateralMin, lateralMax, stride, rows,
-                               rowsPerTile);
+        return SrfGetLayerInfo(s, section, segmentCount, summary, lateralMin, lateralMax, stride, rows, rowsPerTile);
     TrackSurface none{};
     SrfGetLayerInfo(&none, -1, segmentCount, summary, lateralMin, lateralMax, stride, rows, rowsPerTile);
     return 1;
 }
 
-int PhyTrackGetLayerSize(int worldIndex, int section, int* stride, int* rows, int* bytesPerCell,
-                         int* rowsPerTile)
+int PhyTrackGetLayerSize(int worldIndex, int section, int* stride, int* rows, int* bytesPerCell, int* rowsPerTile)
 {
     const TrackSurface* s = SurfaceOf(worldIndex);
     if (s)

@@ -72,8 +72,7 @@ int PhyTrackSetWetRate(int worldIndex, float rate);
 
 int PhyTrackGetLayerInfo(int worldIndex, int section, int* segmentCount, const CentreSummary** summary,
                          float* lateralMin, float* lateralMax, int* stride, int* rows, int* rowsPerTile);
-int PhyTrackGetLayerSize(int worldIndex, int section, int* stride, int* rows, int* bytesPerCell,
-                         int* rowsPerTile);
+int PhyTrackGetLayerSize(int worldIndex, int section, int* stride, int* rows, int* bytesPerCell, int* rowsPerTile);
 
 // ---- Deformation (ops 344 to 353) ----
 

@@ -34,8 +34,8 @@ int PhyTrackGetChecksums(int worldIndex, int* count, int* sumA, int* sumB)
     SrfGetChecksums(&w->surface, count, sumA, &b);
     if (sumB) {
         // A wrapping 32-bit sum, as the values themselves are.
-        const uint32_t sum = static_cast<uint32_t>(b) + static_cast<uint32_t>(w->objectCheck) +
-                             static_cast<uint32_t>(w->occluderCheck);
+        const uint32_t sum =
+            static_cast<uint32_t>(b) + static_cast<uint32_t>(w->objectCheck) + static_cast<uint32_t>(w->occluderCheck);
         *sumB = static_cast<int>(sum);
     }
     return 0;

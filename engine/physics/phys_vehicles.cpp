@@ -6,7 +6,7 @@
 
 // Block of a global id table.
 struct VehicleIdRecord {
-    int32_t listHandle;  // handle of the vehicle in its world's list
+    int32_t listHandle; // handle of the vehicle in its world's list
     PhysWorld* world;
 };
 
@@ -69,15 +69,21 @@ void PhyVehicleIdsFreeAll()
         HndFreeAll(s.ids[k]);
 }
 
-#define PHY_VEHICLE_KIND(Type, Name, kind)                                            \
-    static_assert(offsetof(Type, globalId) == offsetof(VehicleHead, globalId) &&        \
-                  offsetof(Type, world) == offsetof(VehicleHead, world));                 \
-    Type* PhyWorldAdd##Name(int* outId, int worldIndex)                               \
-    {                                                                                 \
-        return static_cast<Type*>(PhyVehicleAdd(kind, sizeof(Type), outId, worldIndex)); \
-    }                                                                                 \
-    void PhyWorldRemove##Name(int globalId) { PhyVehicleRemove(kind, globalId); }     \
-    Type* PhyWorldFind##Name(int globalId) { return static_cast<Type*>(PhyVehicleFind(kind, globalId)); }
+#define PHY_VEHICLE_KIND(Type, Name, kind)                                                                             \
+    static_assert(offsetof(Type, globalId) == offsetof(VehicleHead, globalId) &&                                       \
+                  offsetof(Type, world) == offsetof(VehicleHead, world));                                              \
+    Type* PhyWorldAdd##Name(int* outId, int worldIndex)                                                                \
+    {                                                                                                                  \
+        return static_cast<Type*>(PhyVehicleAdd(kind, sizeof(Type), outId, worldIndex));                               \
+    }                                                                                                                  \
+    void PhyWorldRemove##Name(int globalId)                                                                            \
+    {                                                                                                                  \
+        PhyVehicleRemove(kind, globalId);                                                                              \
+    }                                                                                                                  \
+    Type* PhyWorldFind##Name(int globalId)                                                                             \
+    {                                                                                                                  \
+        return static_cast<Type*>(PhyVehicleFind(kind, globalId));                                                     \
+    }
 
 PHY_VEHICLE_KIND(LocalCar, CarLocal, VEH_CAR_LOCAL)
 PHY_VEHICLE_KIND(RemoteCar, CarRemote, VEH_CAR_REMOTE)

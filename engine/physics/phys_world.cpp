@@ -11,20 +11,19 @@
 #include <cstring>
 
 static struct {
-    PhysWorld worlds[PHY_WORLD_COUNT];  // index 1..3 at 0..2
+    PhysWorld worlds[PHY_WORLD_COUNT]; // index 1..3 at 0..2
     int stepMs;
     PhyVehicleTimerFn callback;
-    ContactMaterial materials[PHY_CONTACT_MATERIALS];  // rows 1..11 at 0..10
+    ContactMaterial materials[PHY_CONTACT_MATERIALS]; // rows 1..11 at 0..10
 } s;
 
 // Rows 1..11: asphalt and concrete, grass, soil, sand, object mesh kind 1,
 // tyres and wheels, object mesh kind 3, hay bales, plastic, vehicle bodies,
 // the fallen rider.
 static const ContactMaterial kContactMaterials[PHY_CONTACT_MATERIALS] = {
-    {1000.0f, 0.1f, 200.0f}, {10000.0f, 0.0f, 25.0f}, {10000.0f, 0.0f, 25.0f},
-    {20000.0f, 0.0f, 25.0f}, {200.0f, 0.2f, 100.0f},  {1000.0f, 0.8f, 25.0f},
-    {2000.0f, 0.4f, 50.0f},  {10000.0f, 0.0f, 25.0f}, {50.0f, 0.2f, 100.0f},
-    {10.0f, 0.4f, 50.0f},    {100.0f, 0.1f, 25.0f},
+    {1000.0f, 0.1f, 200.0f}, {10000.0f, 0.0f, 25.0f}, {10000.0f, 0.0f, 25.0f}, {20000.0f, 0.0f, 25.0f},
+    {200.0f, 0.2f, 100.0f},  {1000.0f, 0.8f, 25.0f},  {2000.0f, 0.4f, 50.0f},  {10000.0f, 0.0f, 25.0f},
+    {50.0f, 0.2f, 100.0f},   {10.0f, 0.4f, 50.0f},    {100.0f, 0.1f, 25.0f},
 };
 
 int PhyInit(int stepMs, PhyVehicleTimerFn callback)
@@ -117,7 +116,7 @@ static float PhyWetnessAmount(const WorldWeather& weather)
         const float x = t / 100.0f;
         const float r = 1.0f / x - 1.0f;
         if (r <= 0.0f) {
-            amount -= 1.0f;  // hot enough to dry the surface completely
+            amount -= 1.0f; // hot enough to dry the surface completely
         } else {
             const double factor = condition == 0 ? 1.5 : 1.0;
             const float perSecond = static_cast<float>(static_cast<double>(1.0f / r) / 3600.0 * factor);
@@ -198,10 +197,9 @@ int PhyWorldStepOnce(int index, float dt)
 
 // Reports each running local vehicle of a list whose clock passed a new
 // hundredth, at most once per step and with the newest value.
-template <class T>
-static void PhyReportTimers(int index, HandleTable* const& list)
+template <class T> static void PhyReportTimers(int index, HandleTable* const& list)
 {
-    int last = 0;  // handle of the vehicle looked at last
+    int last = 0; // handle of the vehicle looked at last
     for (int i = 0;;) {
         int handle = 0;
         T* v = static_cast<T*>(HndGetAt(list, i, &handle));
@@ -215,7 +213,7 @@ static void PhyReportTimers(int index, HandleTable* const& list)
             continue;
         const double q = static_cast<double>(v->clock) / 0.01;
         if (!(q > -2147483648.0 && q < 2147483648.0))
-            continue;  // a clock gone wild reports nothing
+            continue; // a clock gone wild reports nothing
         const int h = static_cast<int>(q);
         if (h <= v->lastHundredths)
             continue;

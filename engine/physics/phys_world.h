@@ -35,17 +35,17 @@ enum {
 
 // Session weather as the world keeps it, with the wind as a vector.
 struct WorldWeather {
-    int32_t condition;  // 0 clear, 1 cloudy, 2 rain
-    float airTemperature;    // degrees Celsius
-    float trackTemperature;  // degrees Celsius
-    float airDensity;        // kg/m3
-    Vec3 wind;               // m/s
+    int32_t condition;      // 0 clear, 1 cloudy, 2 rain
+    float airTemperature;   // degrees Celsius
+    float trackTemperature; // degrees Celsius
+    float airDensity;       // kg/m3
+    Vec3 wind;              // m/s
 };
 
 // A roof over part of the track: below it wheels see a dry surface.
 struct RainOccluder {
     Vec3 position;
-    float rotation;  // degrees about the vertical axis
+    float rotation; // degrees about the vertical axis
     float sizeX;
     float sizeZ;
     Mat4 placement;
@@ -54,7 +54,7 @@ struct RainOccluder {
 
 struct StaticBox {
     Vec3 position;
-    float yaw;  // degrees
+    float yaw; // degrees
     Vec3 size;
     dGeomID geom;
 };
@@ -62,20 +62,20 @@ struct StaticBox {
 struct StaticBoxSet {
     int32_t count;
     StaticBox boxes[PHY_MAX_STATIC_BOXES];
-    dSpaceID space;  // null until created
+    dSpaceID space; // null until created
 };
 
 struct BikeWake;
 
 struct PhysWorld {
-    int32_t id;  // 1..3
+    int32_t id; // 1..3
     HandleTable* vehicles[VEH_KIND_COUNT];
-    BikeWake* wakes;  // head of the slipstream wake list
+    BikeWake* wakes; // head of the slipstream wake list
     dWorldID world;
     dSpaceID space;
     dJointGroupID contactGroup;
     ContactSummary contacts[PHY_CONTACT_SUMMARIES];
-    int32_t nextSerial;  // of the next pair taking a summary; from 123
+    int32_t nextSerial; // of the next pair taking a summary; from 123
     // Wetness rule: runs while wetUpdate is nonzero, every 10 s of wetClock.
     int32_t wetUpdate;
     float wetClock;
@@ -85,9 +85,9 @@ struct PhysWorld {
     int32_t occluderCount;
     RainOccluder occluders[PHY_MAX_OCCLUDERS];
     int32_t occluderCheck;
-    int32_t objectCheck;  // data check value of the placed track objects
+    int32_t objectCheck; // data check value of the placed track objects
     StaticBoxSet boxSets[2];
-    int32_t flatGround;  // nonzero: ground queries use groundPlane
+    int32_t flatGround; // nonzero: ground queries use groundPlane
     Plane groundPlane;
     int32_t collideMode;
     WorldEventBuffer events;

@@ -25,8 +25,8 @@ void SrfBoxTest(PreparedBox* box)
     for (int k = 0; k < 3; k++)
         half[k] = (box->localMax[k] - box->localMin[k]) * 0.5f;
     for (int row = 0; row < 3; row++) {
-        box->halfExtents[row] = std::fabs(m[4 * row]) * half[0] + std::fabs(m[4 * row + 1]) * half[1] +
-                                std::fabs(m[4 * row + 2]) * half[2];
+        box->halfExtents[row] =
+            std::fabs(m[4 * row]) * half[0] + std::fabs(m[4 * row + 1]) * half[1] + std::fabs(m[4 * row + 2]) * half[2];
     }
 }
 

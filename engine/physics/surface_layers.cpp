@@ -22,10 +22,10 @@ namespace {
 // Where a track position falls in a grid.
 struct GridSpot {
     int r, r2;
-    float wr;             // weight of row r
-    float lo, hi;         // lateral limits at the position
+    float wr;     // weight of row r
+    float lo, hi; // lateral limits at the position
     int col, col2;
-    float wc;             // weight of column col
+    float wc; // weight of column col
 };
 
 // The row part of a spot; 1 outside the rows. Positions come as located,
@@ -111,8 +111,8 @@ int ReadCells(const SurfaceGrid* g, const int32_t* cells, float distance, float 
 
 // The read of one layer of section at a distance brought onto its line; 1
 // (value 0) when the section, its line or its grid gives nothing there.
-int ReadSection(const TrackSurface* s, int section, float distance, float lateral,
-                SurfaceLayer SurfaceGrid::*layer, double* value)
+int ReadSection(const TrackSurface* s, int section, float distance, float lateral, SurfaceLayer SurfaceGrid::*layer,
+                double* value)
 {
     *value = 0;
     if (section < 0 || section >= SRF_LINE_COUNT)
@@ -132,8 +132,7 @@ int SplatDelta(TrackSurface* s, int section, SurfaceLayer SurfaceGrid::*layer, f
         return 1;
     SurfaceGrid* g = &s->grids[section];
     SurfaceLayer& target = g->*layer;
-    return SrfLayerSplat(g, target.delta, distance, lateral, LineOf(s, section)->length, amount,
-                         target.deltaDirty);
+    return SrfLayerSplat(g, target.delta, distance, lateral, LineOf(s, section)->length, amount, target.deltaDirty);
 }
 
 void FreeLayer(SurfaceLayer* layer)
@@ -234,8 +233,7 @@ void SrfLayerFree(SurfaceGrid* grid)
         FreeLayer(layer);
 }
 
-int SrfLayerReadCell(const SurfaceGrid* grid, const int32_t* cells, float distance, float lateral,
-                     double* value)
+int SrfLayerReadCell(const SurfaceGrid* grid, const int32_t* cells, float distance, float lateral, double* value)
 {
     // Without its line at hand, the grid's own length stands for it.
     return ReadCells(grid, cells, distance, lateral, grid->rowLength * grid->rows, value);
@@ -282,8 +280,8 @@ int SrfLayerSplat(const SurfaceGrid* grid, int32_t* target, float distance, floa
     return 0;
 }
 
-int SrfLayerSplatSpan(const SurfaceGrid* grid, int32_t* target, float distance, float lateral,
-                      float lineLength, double amount, float halfWidth, uint8_t* tileFlags)
+int SrfLayerSplatSpan(const SurfaceGrid* grid, int32_t* target, float distance, float lateral, float lineLength,
+                      double amount, float halfWidth, uint8_t* tileFlags)
 {
     GridSpot p;
     if (!target || RowAt(grid, distance, lineLength, &p))
@@ -343,8 +341,7 @@ int SrfMarblesRemove(TrackSurface* surface, int section, float distance, float l
 
 int SrfWetRemove(TrackSurface* surface, int section, float distance, float lateral, double amount)
 {
-    return SplatDelta(surface, section, &SurfaceGrid::wetness, distance, lateral,
-                      -(amount * surface->wetnessRate));
+    return SplatDelta(surface, section, &SurfaceGrid::wetness, distance, lateral, -(amount * surface->wetnessRate));
 }
 
 void SrfWetSetAll(TrackSurface* surface, float fraction)

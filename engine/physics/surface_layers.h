@@ -33,8 +33,7 @@ double SrfCellToFraction(int32_t cell);
 int32_t SrfSatAdd(int32_t a, int32_t b);
 
 // A zero-filled array of count T for a layer buffer; 1 when memory runs out.
-template <typename T>
-int SrfAllocZero(T** out, int count)
+template <typename T> int SrfAllocZero(T** out, int count)
 {
     *out = static_cast<T*>(MemAlloc(count * static_cast<int>(sizeof(T))));
     if (!*out)
@@ -54,8 +53,7 @@ void SrfLayerFree(SurfaceGrid* grid);
 
 // The fraction of cells interpolated at a centre distance (onto the line) and
 // lateral offset: 0, or 1 outside the grid's limits or without cells.
-int SrfLayerReadCell(const SurfaceGrid* grid, const int32_t* cells, float distance, float lateral,
-                     double* value);
+int SrfLayerReadCell(const SurfaceGrid* grid, const int32_t* cells, float distance, float lateral, double* value);
 
 // Condition fractions at a track position of section (0..3): the layer's
 // cells interpolated there, 0 outside the grid, for another section or a line
@@ -73,8 +71,8 @@ int SrfLayerSplat(const SurfaceGrid* grid, int32_t* target, float distance, floa
                   double amount, uint8_t* tileFlags);
 // As SrfLayerSplat, but the whole amount goes into every column that the
 // span lateral +- halfWidth covers.
-int SrfLayerSplatSpan(const SurfaceGrid* grid, int32_t* target, float distance, float lateral,
-                      float lineLength, double amount, float halfWidth, uint8_t* tileFlags);
+int SrfLayerSplatSpan(const SurfaceGrid* grid, int32_t* target, float distance, float lateral, float lineLength,
+                      double amount, float halfWidth, uint8_t* tileFlags);
 
 // ---- Tyre effects into the delta buffers (section 0..3) ----
 // 1 for another section, without delta buffers or outside the grid.

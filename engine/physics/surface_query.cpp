@@ -194,8 +194,8 @@ void SrfMeshCollectHits(TrackSurface* s, int node, float x, float z)
     }
 }
 
-int SrfMeshHitNearest(TrackSurface* s, float* height, float* normal, int32_t* cls, SurfaceValue* value,
-                      float x, float z, float y)
+int SrfMeshHitNearest(TrackSurface* s, float* height, float* normal, int32_t* cls, SurfaceValue* value, float x,
+                      float z, float y)
 {
     if (s->nodeCount <= 0)
         return 0;
@@ -216,8 +216,8 @@ int SrfMeshHitNearest(TrackSurface* s, float* height, float* normal, int32_t* cl
     return 1;
 }
 
-int SrfMeshHitBelow(TrackSurface* s, float* height, float* normal, int32_t* cls, SurfaceValue* value,
-                    float x, float z, float y)
+int SrfMeshHitBelow(TrackSurface* s, float* height, float* normal, int32_t* cls, SurfaceValue* value, float x, float z,
+                    float y)
 {
     if (s->nodeCount <= 0)
         return 0;
@@ -292,7 +292,9 @@ int SrfGridQuery(const TrackSurface* s, int32_t* cls, float* value, float x, flo
     const int32_t* cells = s->deform.cells;
     if (cells) {
         const int nc = s->columns;
-        auto at = [&](int col, int row) { return static_cast<float>(static_cast<int16_t>(cells[row * nc + col] >> 16)); };
+        auto at = [&](int col, int row) {
+            return static_cast<float>(static_cast<int16_t>(cells[row * nc + col] >> 16));
+        };
         depth = c.Sample(at) * (s->heightRange / 65535.0f);
     }
 
@@ -393,8 +395,8 @@ int SrfSegmentProject(const CentreLine* line, int segment, float x, float z, flo
     return 0;
 }
 
-int SrfLocate(TrackSurface* s, float x, float z, int useHeight, float y, int flags, int* section,
-              float* distance, float* lateral)
+int SrfLocate(TrackSurface* s, float x, float z, int useHeight, float y, int flags, int* section, float* distance,
+              float* lateral)
 {
     s->hitCount = 0;
     if (s->nodeCount > 0)
@@ -494,8 +496,8 @@ int SrfTrackPoint(TrackSurface* s, int section, float distance, float lateral, S
     return 0;
 }
 
-int SrfQuery(TrackSurface* s, float x, float z, float y, int* section, float* distance, float* lateral,
-             float* groove, float* marbles, float* wetness)
+int SrfQuery(TrackSurface* s, float x, float z, float y, int* section, float* distance, float* lateral, float* groove,
+             float* marbles, float* wetness)
 {
     int sec;
     float d, side;

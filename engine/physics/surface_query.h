@@ -10,14 +10,14 @@
 // What the vehicle models and the game module get back from a ground query;
 // the game module reads it in this layout.
 struct SurfaceContact {
-    float x, height, z;   // the point on the ground (x and z are the query's)
-    float normal[3];      // unit; follows a mesh triangle's vertex order
-    int32_t cls;          // surface class 0..14, or the height grid's patch class
-    SurfaceValue value;   // mesh: the triangle's zone; height grid: the value layers' amount
-    int32_t fromGrid;     // 1 when the height grid supplied the point
+    float x, height, z;             // the point on the ground (x and z are the query's)
+    float normal[3];                // unit; follows a mesh triangle's vertex order
+    int32_t cls;                    // surface class 0..14, or the height grid's patch class
+    SurfaceValue value;             // mesh: the triangle's zone; height grid: the value layers' amount
+    int32_t fromGrid;               // 1 when the height grid supplied the point
     float groove, marbles, wetness; // condition fractions, 0 where not read
-    float direction[3];   // the centre line's forward direction (track-point queries only)
-    int32_t section;      // track position, written only when the point was located
+    float direction[3];             // the centre line's forward direction (track-point queries only)
+    int32_t section;                // track position, written only when the point was located
     float distance;
     float lateral;
 };
@@ -25,11 +25,11 @@ static_assert(sizeof(SurfaceContact) == 72, "contact record read by the game mod
 
 // What the box query reports for each drag box it overlaps.
 struct BoxOverlap {
-    uint64_t user;        // the query box's user value
-    int32_t kind;         // the drag box's kind and value
+    uint64_t user; // the query box's user value
+    int32_t kind;  // the drag box's kind and value
     float value;
-    Mat4 frame;           // the query box's frame moved to the overlap's centre
-    float size[3];        // overlap extent along the query box's local axes
+    Mat4 frame;    // the query box's frame moved to the overlap's centre
+    float size[3]; // overlap extent along the query box's local axes
 };
 
 // Called once per overlapped drag box with the overlap, the query box's frame
@@ -45,8 +45,7 @@ struct HeightGridCell {
     float w00, w10, w01, w11; // bilinear weights of the four corners
 
     // Bilinear sample of per-sample values given by at(column, row).
-    template <typename At>
-    float Sample(At at) const
+    template <typename At> float Sample(At at) const
     {
         return w00 * at(ix, iz) + w10 * at(ix1, iz) + w01 * at(ix, iz1) + w11 * at(ix1, iz1);
     }
@@ -59,11 +58,11 @@ struct HeightGridCell {
 void SrfMeshCollectHits(TrackSurface* surface, int node, float x, float z);
 // 1 with the mesh hit under (x, z) whose height is nearest to y (the later
 // one on a tie); 0 when the surface has no node tree or nothing lies there.
-int SrfMeshHitNearest(TrackSurface* surface, float* height, float* normal, int32_t* cls,
-                      SurfaceValue* value, float x, float z, float y);
+int SrfMeshHitNearest(TrackSurface* surface, float* height, float* normal, int32_t* cls, SurfaceValue* value, float x,
+                      float z, float y);
 // 1 with the highest mesh hit under (x, z) at most 0.5 above y; else 0.
-int SrfMeshHitBelow(TrackSurface* surface, float* height, float* normal, int32_t* cls,
-                    SurfaceValue* value, float x, float z, float y);
+int SrfMeshHitBelow(TrackSurface* surface, float* height, float* normal, int32_t* cls, SurfaceValue* value, float x,
+                    float z, float y);
 // 0 with the height-grid cell of (x, z) and its fractions u, v across the
 // grid; 1 without heights or outside the grid (a point that is not a number
 // lies outside).
@@ -82,23 +81,22 @@ int SrfGridQuery(const TrackSurface* surface, int32_t* cls, float* value, float 
 // the fraction of the segment (null when not wanted): 0, or 1 when the point
 // lies before or beyond the segment (accepted, extrapolated, only before the
 // first and beyond the last segment of an open line).
-int SrfSegmentProject(const CentreLine* line, int segment, float x, float z, float* distance,
-                      float* lateral, float* fraction);
+int SrfSegmentProject(const CentreLine* line, int segment, float x, float z, float* distance, float* lateral,
+                      float* fraction);
 // Track position of the ground at (x, z): 0 with the section (0 main line,
 // 1..3 the extra lines), distance and lateral offset of the best fit, or 1
 // when no ground lies there or no line takes the point. With useHeight the
 // ground nearest to y counts; flags bit 0: main line only, zones not checked.
-int SrfLocate(TrackSurface* surface, float x, float z, int useHeight, float y, int flags,
-              int* section, float* distance, float* lateral);
+int SrfLocate(TrackSurface* surface, float x, float z, int useHeight, float y, int flags, int* section, float* distance,
+              float* lateral);
 // The ground at a track position of centre line section (0..3), with the
 // line's forward direction: 0, or 1 for another section, a line without
 // segments or no ground there. The track-position fields are not written.
-int SrfTrackPoint(TrackSurface* surface, int section, float distance, float lateral,
-                  SurfaceContact* contact);
+int SrfTrackPoint(TrackSurface* surface, int section, float distance, float lateral, SurfaceContact* contact);
 // Track position of the ground near height y under (x, z) and the groove,
 // marbles and wetness there: 0, or 1 when the point cannot be located.
-int SrfQuery(TrackSurface* surface, float x, float z, float y, int* section, float* distance,
-             float* lateral, float* groove, float* marbles, float* wetness);
+int SrfQuery(TrackSurface* surface, float x, float z, float y, int* section, float* distance, float* lateral,
+             float* groove, float* marbles, float* wetness);
 // The ground a wheel at (x, z, y) stands on: the highest ground at most 0.5
 // above y, with the material's bumps on mesh ground. Unless flags bit 0 is
 // set the point is also located on the track and the conditions read there.

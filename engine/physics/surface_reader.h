@@ -7,13 +7,12 @@
 #include <cstdint>
 #include <cstring>
 
-static_assert(std::endian::native == std::endian::little,
-              "surface files are little-endian and read by copying");
+static_assert(std::endian::native == std::endian::little, "surface files are little-endian and read by copying");
 
 struct SrfReader {
     const uint8_t* data;
-    int size;             // bytes of the span
-    int pos;              // read position inside it
+    int size; // bytes of the span
+    int pos;  // read position inside it
 };
 
 // The span [begin, end) of data.

@@ -125,8 +125,8 @@ void StartEnd(TrackLineSegment* seg, const Vec3& a, const Vec3& b)
     seg->endZ = b.z;
 }
 
-int TryStraight(TrackLine* line, const Vec3& A, const Vec3& B, const Vec3& M, float m, const Vec3& Da,
-                const Vec3& Db, float c, float t, float e, bool force)
+int TryStraight(TrackLine* line, const Vec3& A, const Vec3& B, const Vec3& M, float m, const Vec3& Da, const Vec3& Db,
+                float c, float t, float e, bool force)
 {
     const float chord = Vec3DistanceF(&A, &B);
     Vec3 mid;
@@ -143,8 +143,8 @@ int TryStraight(TrackLine* line, const Vec3& A, const Vec3& B, const Vec3& M, fl
     return Append(line, seg);
 }
 
-int TryArc(TrackLine* line, const Vec3& A, const Vec3& B, const Vec3& M, float m, const Vec3& Da,
-           const Vec3& Db, float c, float t, float e)
+int TryArc(TrackLine* line, const Vec3& A, const Vec3& B, const Vec3& M, float m, const Vec3& Da, const Vec3& Db,
+           float c, float t, float e)
 {
     const Vec3 na = {Da.z, 0, -Da.x};
     const Vec3 nc = UnitXZ(B.z - A.z, -(B.x - A.x));
@@ -545,8 +545,8 @@ int TlnGetSegment(int handle, int index, TrackLineSegmentInfo* info)
     info->kind = seg.kind;
     info->length = seg.length;
     info->radius = seg.kind == 1 ? (seg.turn ? -seg.radius : seg.radius) : 0.0f;
-    info->heading = static_cast<float>(std::atan2(static_cast<double>(seg.frame.m[1]),
-                                                  static_cast<double>(seg.frame.m[4])) * kRadToDeg);
+    info->heading = static_cast<float>(
+        std::atan2(static_cast<double>(seg.frame.m[1]), static_cast<double>(seg.frame.m[4])) * kRadToDeg);
     info->startX = seg.frame.m[2];
     info->startZ = seg.frame.m[5];
     info->zero = 0;

@@ -15,26 +15,26 @@ constexpr int TLN_MAX_LINES = 100;
 
 // A fitted piece of a line.
 struct TrackLineSegment {
-    int32_t kind;          // 0 straight, 1 circular arc
-    float length;          // the chord of a straight, radius x angle of an arc
+    int32_t kind; // 0 straight, 1 circular arc
+    float length; // the chord of a straight, radius x angle of an arc
     float startX, startY, startZ;
-    float endX, endY, endZ; // y is always 0
-    float radius;          // arcs: |radius|
+    float endX, endY, endZ;          // y is always 0
+    float radius;                    // arcs: |radius|
     float centreX, centreY, centreZ; // arcs
-    float angle;           // arcs: radians
+    float angle;                     // arcs: radians
     // Segment-local (lateral, along) to world (x, z); the direction is the
     // chord's for a straight, the line's at the start for an arc.
     Mat2D frame;
-    int32_t turn;          // 1 when the arc's centre lies on the negative lateral side
+    int32_t turn; // 1 when the arc's centre lies on the negative lateral side
     int32_t reserved;
 };
 
 struct TrackLine {
     int32_t pointCount;
-    float* points;         // pairs (centre distance, lateral offset), increasing distance
-    float centreLength;    // the main centre line's length at load
-    float totalLength;     // length of the whole line
-    float* arcLengths;     // per point: length along the line from distance 0
+    float* points;      // pairs (centre distance, lateral offset), increasing distance
+    float centreLength; // the main centre line's length at load
+    float totalLength;  // length of the whole line
+    float* arcLengths;  // per point: length along the line from distance 0
     int32_t segmentCapacity;
     int32_t segmentCount;
     TrackLineSegment* segments;
@@ -45,9 +45,9 @@ struct TrackLine {
 struct TrackLineSummary {
     int32_t kind;
     float length;
-    float radius;          // signed: negative when the arc turns to the negative side; 0 for a straight
-    int32_t reserved;      // 0
-    float distance;        // distance along the segment (projection only)
+    float radius;     // signed: negative when the arc turns to the negative side; 0 for a straight
+    int32_t reserved; // 0
+    float distance;   // distance along the segment (projection only)
 };
 static_assert(sizeof(TrackLineSummary) == 20, "summary record of the engine call");
 
@@ -55,8 +55,8 @@ static_assert(sizeof(TrackLineSummary) == 20, "summary record of the engine call
 struct TrackLineSegmentInfo {
     int32_t kind;
     float length;
-    float radius;          // signed as in the summary
-    float heading;         // degrees at the start: 0 along +z, positive towards +x
+    float radius;  // signed as in the summary
+    float heading; // degrees at the start: 0 along +z, positive towards +x
     float startX, startZ;
     int32_t zero;
 };

@@ -27,7 +27,7 @@ static int PhyObjectMaterial(const char* name)
         return OBJ_MAT_HAYBALE;
     if (StrICmp1252(name, "plastic") == 0)
         return OBJ_MAT_PLASTIC;
-    return OBJ_MAT_CONCRETE;  // "concrete", anything unknown, or nothing
+    return OBJ_MAT_CONCRETE; // "concrete", anything unknown, or nothing
 }
 
 // Boxes, material and soft value of a type under prefix ("obj3" or
@@ -37,8 +37,7 @@ static void PhyReadObjectType(TrackObjectType* type, int handle, const char* pre
     type->boxCount = 0;
     memset(type->boxSizes, 0, sizeof(type->boxSizes));
     while (type->boxCount < PHY_OBJECT_TYPE_BOXES &&
-           CfgReadFloats(handle, &type->boxSizes[type->boxCount].x, 3, "%s/coll/box%d", prefix,
-                         type->boxCount) == 0)
+           CfgReadFloats(handle, &type->boxSizes[type->boxCount].x, 3, "%s/coll/box%d", prefix, type->boxCount) == 0)
         type->boxCount++;
     char material[CFG_LINE_SIZE];
     CfgReadString(handle, material, sizeof(material), "%s/material", prefix);
@@ -153,7 +152,7 @@ int PhyTrackLoadObjects(PhysWorld* world, const char* layoutPath, const char* ty
         TrackObjectPlacement p{};
         p.type = PhyFindObjectType(t, name);
         if (p.type < 0)
-            break;  // an unknown type ends the list
+            break; // an unknown type ends the list
         CfgReadFloat(h, &p.position.x, "obj%d/pos/x", n);
         CfgReadFloat(h, &p.position.y, "obj%d/pos/y", n);
         CfgReadFloat(h, &p.position.z, "obj%d/pos/z", n);
@@ -179,12 +178,11 @@ int PhyTrackLoadOccluders(PhysWorld* world, const char* path)
     while (world->occluderCount < PHY_MAX_OCCLUDERS) {
         const int n = world->occluderCount;
         RainOccluder o{};
-        const int missing = CfgReadFloat(h, &o.position.x, "occluder%d/pos/x", n) |
-                            CfgReadFloat(h, &o.position.y, "occluder%d/pos/y", n) |
-                            CfgReadFloat(h, &o.position.z, "occluder%d/pos/z", n) |
-                            CfgReadFloat(h, &o.rotation, "occluder%d/rot", n) |
-                            CfgReadFloat(h, &o.sizeX, "occluder%d/size/x", n) |
-                            CfgReadFloat(h, &o.sizeZ, "occluder%d/size/z", n);
+        const int missing =
+            CfgReadFloat(h, &o.position.x, "occluder%d/pos/x", n) |
+            CfgReadFloat(h, &o.position.y, "occluder%d/pos/y", n) |
+            CfgReadFloat(h, &o.position.z, "occluder%d/pos/z", n) | CfgReadFloat(h, &o.rotation, "occluder%d/rot", n) |
+            CfgReadFloat(h, &o.sizeX, "occluder%d/size/x", n) | CfgReadFloat(h, &o.sizeZ, "occluder%d/size/z", n);
         if (missing)
             break;
         Mat4Identity(&o.placement);
@@ -326,8 +324,8 @@ void PhyTrackRelease(PhysWorld* w)
 }
 
 int PhyWorldLoadTrack(int worldIndex, const char* surfacePath, const char* groovePath, const char* marblesPath,
-                      const char* wetnessPath, const char* deformPath, const char* layoutPath,
-                      const char* typesPath, const char* occluderPath, int withDelta, int noLayers)
+                      const char* wetnessPath, const char* deformPath, const char* layoutPath, const char* typesPath,
+                      const char* occluderPath, int withDelta, int noLayers)
 {
     PhysWorld* w = PhyWorldGet(worldIndex);
     if (!w)
@@ -352,16 +350,15 @@ int PhyWorldLoadTrack(int worldIndex, const char* surfacePath, const char* groov
     if (s.triangleCount > 0) {
         t.meshTag = GeomTag{GEOM_TRACK_MESH, &s, 0};
         t.meshSpace = PhyTrackSpace(t.trackSpace, COLL_CAT_TRACK, &t.meshTag);
-        t.meshData = PhyTrackMesh(t.meshSpace, s.vertices, s.vertexCount, s.triangles, s.triangleCount,
-                                  COLL_CAT_TRACK);
+        t.meshData = PhyTrackMesh(t.meshSpace, s.vertices, s.vertexCount, s.triangles, s.triangleCount, COLL_CAT_TRACK);
     }
     if (s.columns > 1 && s.rows > 1)
         PhyTrackHeightField(w);
     if (s.objectTriangleCount > 0) {
         t.objectMeshTag = GeomTag{GEOM_TRACK_OBJECT_MESH, &s, 0};
         t.objectMeshSpace = PhyTrackSpace(t.trackSpace, COLL_CAT_OBJECTS, &t.objectMeshTag);
-        t.objectMeshData = PhyTrackMesh(t.objectMeshSpace, s.objectVertices, s.objectVertexCount,
-                                        s.objectTriangles, s.objectTriangleCount, COLL_CAT_OBJECTS);
+        t.objectMeshData = PhyTrackMesh(t.objectMeshSpace, s.objectVertices, s.objectVertexCount, s.objectTriangles,
+                                        s.objectTriangleCount, COLL_CAT_OBJECTS);
     }
     PhyTrackObjects(w);
     return 0;

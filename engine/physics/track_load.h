@@ -13,8 +13,8 @@ struct PhysWorld;
 // (withDelta 0) evolves it by the wetness rule; a client's takes it from the
 // server. A track already loaded is released first.
 int PhyWorldLoadTrack(int worldIndex, const char* surfacePath, const char* groovePath, const char* marblesPath,
-                      const char* wetnessPath, const char* deformPath, const char* layoutPath,
-                      const char* typesPath, const char* occluderPath, int withDelta, int noLayers);
+                      const char* wetnessPath, const char* deformPath, const char* layoutPath, const char* typesPath,
+                      const char* occluderPath, int withDelta, int noLayers);
 
 // Releases the track, its static boxes and the collision events (the event
 // mode stays) and switches the flat ground off. 0, or 1 for another index.

@@ -19,26 +19,26 @@ enum {
 // Material of a track object: picks the contact material of its boxes and the
 // kind of its drag box.
 enum TrackObjectMaterial {
-    OBJ_MAT_CONCRETE = 0,  // also any unknown or missing name
+    OBJ_MAT_CONCRETE = 0, // also any unknown or missing name
     OBJ_MAT_TIRE = 2,
     OBJ_MAT_HAYBALE = 4,
     OBJ_MAT_PLASTIC = 5,
 };
 
 struct TrackObjectType {
-    char name[PHY_OBJECT_NAME_SIZE];  // compared ignoring case
-    int32_t boxCount;                 // 0..2
+    char name[PHY_OBJECT_NAME_SIZE]; // compared ignoring case
+    int32_t boxCount;                // 0..2
     Vec3 boxSizes[PHY_OBJECT_TYPE_BOXES];
-    int32_t material;                 // TrackObjectMaterial
-    int32_t soft;                     // 0 solid; 1, 2, 3 soft (a drag box, no collision)
+    int32_t material; // TrackObjectMaterial
+    int32_t soft;     // 0 solid; 1, 2, 3 soft (a drag box, no collision)
 };
 
 struct TrackObjectPlacement {
-    int32_t type;    // index into the world's types
+    int32_t type; // index into the world's types
     Vec3 position;
-    Vec3 rotation;   // degrees; Y, X, Z as Mat4FromEuler
-    dSpaceID space;  // its boxes, when it has any
-    GeomTag tag;     // {GEOM_TRACK_OBJECT_BOX, the world, placement number}
+    Vec3 rotation;  // degrees; Y, X, Z as Mat4FromEuler
+    dSpaceID space; // its boxes, when it has any
+    GeomTag tag;    // {GEOM_TRACK_OBJECT_BOX, the world, placement number}
 };
 
 struct TrackPhysics {
@@ -47,7 +47,7 @@ struct TrackPhysics {
     int32_t placementCount;
     int32_t placementCapacity;
     TrackObjectPlacement* placements;
-    dSpaceID trackSpace;  // in the world space; holds everything below
+    dSpaceID trackSpace; // in the world space; holds everything below
     dSpaceID meshSpace;
     GeomTag meshTag;
     dTriMeshDataID meshData;
@@ -57,5 +57,5 @@ struct TrackPhysics {
     dSpaceID objectMeshSpace;
     GeomTag objectMeshTag;
     dTriMeshDataID objectMeshData;
-    dSpaceID objectSpace;  // the placements' sub-spaces
+    dSpaceID objectSpace; // the placements' sub-spaces
 };

@@ -49,9 +49,9 @@ constexpr int kSegmentBytes = 60;
 constexpr int kDragBoxBytes = 56;
 constexpr int kFooterBytes = 8;
 
-const char* const kClassMaterial[SRF_CLASS_COUNT] = {
-    "asphalt", "asphalt", "asphalt", "concrete", "grass", "sand", "kerb", "soil",
-    "asphalt", "grass", "", "", "", "", ""};
+const char* const kClassMaterial[SRF_CLASS_COUNT] = {"asphalt", "asphalt", "asphalt", "concrete", "grass",
+                                                     "sand",    "kerb",    "soil",    "asphalt",  "grass",
+                                                     "",        "",        "",        "",         ""};
 
 // The whole file in memory.
 struct FileBytes {
@@ -103,8 +103,7 @@ int TakeTrailer(const FileBytes* file, int bodyStart, int* end, const char* tag,
 
 // Allocates count records of size bytes (null for none) and copies them from
 // the reader; 1 when they are not in the file or memory runs out.
-template <typename T>
-int ReadArray(SrfReader* r, int32_t count, int recordSize, T** out)
+template <typename T> int ReadArray(SrfReader* r, int32_t count, int recordSize, T** out)
 {
     *out = nullptr;
     const uint8_t* src = SrfReaderTake(r, count, recordSize);
@@ -127,8 +126,7 @@ int ReadCount(SrfReader* r, int32_t* count)
 // Reads a count and takes that many file records of recordSize bytes (src)
 // for a zero-filled array of as many T (null for none); 1 when the records
 // are not in the file or memory runs out.
-template <typename T>
-int TakeRecords(SrfReader* r, int recordSize, int32_t* count, const uint8_t** src, T** array)
+template <typename T> int TakeRecords(SrfReader* r, int recordSize, int32_t* count, const uint8_t** src, T** array)
 {
     *array = nullptr;
     if (ReadCount(r, count))
@@ -202,8 +200,8 @@ int CheckNodes(const MeshNode* nodes, int32_t count, int32_t triangleCount)
     for (int i = 0; i < count; i++) {
         const MeshNode& n = nodes[i];
         if (n.firstTriangle < 0 || n.triangleCount < 0 ||
-            static_cast<int64_t>(n.firstTriangle) + n.triangleCount > triangleCount ||
-            n.child1 < 0 || n.child1 > count || n.child2 < 0 || n.child2 > count)
+            static_cast<int64_t>(n.firstTriangle) + n.triangleCount > triangleCount || n.child1 < 0 ||
+            n.child1 > count || n.child2 < 0 || n.child2 > count)
             return 1;
     }
     if (count == 0)
@@ -264,8 +262,7 @@ int ReadMeshBody(TrackSurface* s, SrfReader* r, float* mainFileLength)
 
     if (ReadCount(r, &s->objectVertexCount) || ReadArray(r, s->objectVertexCount, 12, &s->objectVertices))
         return 1;
-    if (ReadCount(r, &s->objectTriangleCount) ||
-        ReadArray(r, s->objectTriangleCount, 12, &s->objectTriangles) ||
+    if (ReadCount(r, &s->objectTriangleCount) || ReadArray(r, s->objectTriangleCount, 12, &s->objectTriangles) ||
         ReadArray(r, s->objectTriangleCount, 4, &s->objectMaterials) ||
         CheckIndices(s->objectTriangles, s->objectTriangleCount, s->objectVertexCount))
         return 1;
@@ -615,9 +612,8 @@ int SrfReadFile(TrackSurface* surface, const char* path)
     return 0;
 }
 
-int SrfOpen(TrackSurface* surface, const char* surfacePath, const char* groovePath,
-            const char* marblesPath, const char* wetnessPath, const char* deformPath,
-            int withDelta, int noLayers)
+int SrfOpen(TrackSurface* surface, const char* surfacePath, const char* groovePath, const char* marblesPath,
+            const char* wetnessPath, const char* deformPath, int withDelta, int noLayers)
 {
     const int status = SrfReadFile(surface, surfacePath);
     if (status)
@@ -648,8 +644,8 @@ int SrfOpen(TrackSurface* surface, const char* surfacePath, const char* groovePa
     return 0;
 }
 
-int SrfAddObject(TrackSurface* surface, int kind, float value, const Vec3* size, const Vec3* centre,
-                 const Vec3* axisA, const Vec3* axisB)
+int SrfAddObject(TrackSurface* surface, int kind, float value, const Vec3* size, const Vec3* centre, const Vec3* axisA,
+                 const Vec3* axisB)
 {
     if (surface->dragCount == surface->dragCapacity) {
         // Room beyond the file's own boxes doubles each time.

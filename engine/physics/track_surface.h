@@ -17,8 +17,8 @@ enum SurfaceKind {
     SURF_HEIGHT_GRID = 2, // "TRH" file
 };
 
-constexpr int SRF_CLASS_COUNT = 15;  // surface classes 0..14
-constexpr int SRF_LINE_COUNT = 4;    // main line and sections 1..3
+constexpr int SRF_CLASS_COUNT = 15; // surface classes 0..14
+constexpr int SRF_LINE_COUNT = 4;   // main line and sections 1..3
 constexpr int SRF_MAX_HITS = 10;
 // Deepest node tree a surface file may carry: the queries walk it with a
 // stack of this depth.
@@ -34,11 +34,11 @@ struct SurfaceMaterial {
 enum { CENTRE_SEG_STRAIGHT = 0, CENTRE_SEG_ARC = 1 };
 
 struct CentreSegment {
-    float length;        // centre distance the segment covers
-    int32_t kind;        // CENTRE_SEG_ARC, anything else a straight
-    float radius;        // arcs: > 0 bends towards positive lateral offsets
-    float arcAngle;      // degrees; recomputed at load for arcs
-    float endHeight;     // centre-line height (y) at the segment's end
+    float length;    // centre distance the segment covers
+    int32_t kind;    // CENTRE_SEG_ARC, anything else a straight
+    float radius;    // arcs: > 0 bends towards positive lateral offsets
+    float arcAngle;  // degrees; recomputed at load for arcs
+    float endHeight; // centre-line height (y) at the segment's end
     float startX, startZ;
     float endX, endZ;
     float startDistance;
@@ -48,23 +48,23 @@ struct CentreSegment {
 
 // Per-segment summary handed out by the layer info operation.
 struct CentreSummary {
-    float kind;          // 0.0 straight, 1.0 arc
+    float kind; // 0.0 straight, 1.0 arc
     float length;
     float radius;
-    float heading;       // degrees at the segment's start
+    float heading; // degrees at the segment's start
     float startX, startZ;
     float endHeight;
 };
 static_assert(sizeof(CentreSummary) == 28, "seven 4-byte fields per segment");
 
 struct CentreLine {
-    int32_t storedCount;  // both counts are the number of segments
+    int32_t storedCount; // both counts are the number of segments
     int32_t segmentCount;
     CentreSegment* segments;
     float startX, startZ;
-    float startHeading;   // degrees; 0 runs along +z, positive turns to +x
-    float length;         // the sum of the segment lengths after the build
-    int32_t open;         // 1: ends do not meet, distances clamp; 0: closed loop
+    float startHeading;     // degrees; 0 runs along +z, positive turns to +x
+    float length;           // the sum of the segment lengths after the build
+    int32_t open;           // 1: ends do not meet, distances clamp; 0: closed loop
     CentreSummary* summary; // built on first request, null until then
 };
 
@@ -79,10 +79,10 @@ struct MeshNode {
 static_assert(sizeof(MeshNode) == 40, "node record of the surface file");
 
 struct GroundPatch {
-    int32_t cls;          // ground class reported for this patch
+    int32_t cls; // ground class reported for this patch
     int32_t maskWidth;
     int32_t maskHeight;
-    uint8_t* mask;        // width x height, 0 absent .. 255 full; null when empty
+    uint8_t* mask; // width x height, 0 absent .. 255 full; null when empty
     float opacity;
 };
 
@@ -96,7 +96,7 @@ struct ValueLayer {
 // An oriented box ready for overlap tests.
 struct PreparedBox {
     uint64_t user;
-    Mat4 frame;           // rotation columns are the local axes
+    Mat4 frame; // rotation columns are the local axes
     float localMin[3];
     float localMax[3];
     Mat4 inverse;
@@ -107,9 +107,9 @@ struct DragBox {
     int32_t kind;
     float value;
     float centre[3];
-    float axisA[3];       // local x
-    float axisB[3];       // local y
-    float size[3];        // full extents along the local axes
+    float axisA[3]; // local x
+    float axisB[3]; // local y
+    float size[3];  // full extents along the local axes
     PreparedBox prepared;
 };
 
@@ -150,9 +150,9 @@ struct SurfaceGrid {
     float columnWidth;
     float lateralMin, lateralMax;
     int32_t rows;
-    int32_t columns;      // interior columns
-    int32_t stride;       // columns + 2 border cells
-    float* rowLimits;     // per row: lateral min, lateral max
+    int32_t columns;  // interior columns
+    int32_t stride;   // columns + 2 border cells
+    float* rowLimits; // per row: lateral min, lateral max
     int32_t cellCount;
     int32_t rowsPerTile;
     int32_t cellsPerTile;
@@ -167,7 +167,7 @@ struct SurfaceDeform {
     int32_t tileWidth, tileHeight;
     int32_t tilesAcross, tilesDown;
     int32_t tileCount;
-    int32_t* cells;       // upper 16 bits: depth in height units
+    int32_t* cells; // upper 16 bits: depth in height units
     uint8_t* dirty;
     uint8_t* dirtyTaken;
     int32_t* saved;
@@ -181,15 +181,15 @@ struct SurfaceDeform {
 };
 
 struct TrackSurface {
-    int32_t kind;         // SurfaceKind
+    int32_t kind; // SurfaceKind
     int32_t materialCount;
     SurfaceMaterial* materials;
     // Per surface class the 1-based number of its bound material, 0 = none.
     int32_t classBinding[SRF_CLASS_COUNT];
-    int32_t noLayers;     // nonzero: no condition or deformation grids
+    int32_t noLayers; // nonzero: no condition or deformation grids
     CentreLine main;
-    CentreLine extra[3];  // sections 1..3
-    float bounds[6];      // two corners as stored in the file
+    CentreLine extra[3]; // sections 1..3
+    float bounds[6];     // two corners as stored in the file
 
     // Global wetness, in cell encoding.
     int32_t wetLevel;
@@ -204,9 +204,9 @@ struct TrackSurface {
 
     // Ground mesh.
     int32_t vertexCount;
-    float* vertices;      // x, y, z
+    float* vertices; // x, y, z
     int32_t triangleCount;
-    int32_t* triangles;   // three 0-based vertex indices each
+    int32_t* triangles; // three 0-based vertex indices each
     int32_t* triangleClasses;
     int32_t* triangleZones;
 
@@ -242,7 +242,7 @@ struct TrackSurface {
     int32_t dragCount;
     int32_t dragCapacity;
     DragBox* drags;
-    int32_t dragInitial;  // boxes read from the file
+    int32_t dragInitial; // boxes read from the file
 
     // Data check values: byte count, byte sum A, byte sum B.
     int32_t checkCount;
@@ -256,9 +256,8 @@ struct TrackSurface {
 // deformation grid and reads its file; null paths and failing layer files
 // are passed over. 1 when the surface file cannot be read, the surface then
 // left as it was; a surface that was loaded is released first on success.
-int SrfOpen(TrackSurface* surface, const char* surfacePath, const char* groovePath,
-            const char* marblesPath, const char* wetnessPath, const char* deformPath,
-            int withDelta, int noLayers);
+int SrfOpen(TrackSurface* surface, const char* surfacePath, const char* groovePath, const char* marblesPath,
+            const char* wetnessPath, const char* deformPath, int withDelta, int noLayers);
 
 // Reads the file chosen by its extension ("trp" or "trh", any case), builds
 // the centre lines, prepares the drag boxes and computes the check values.
@@ -281,8 +280,8 @@ int SrfReadCentreLine(CentreLine* line, SrfReader* file);
 int SrfReadEx3(TrackSurface* surface, SrfReader* file);
 
 // Appends a drag box and prepares it; 1 when memory runs out.
-int SrfAddObject(TrackSurface* surface, int kind, float value, const Vec3* size,
-                 const Vec3* centre, const Vec3* axisA, const Vec3* axisB);
+int SrfAddObject(TrackSurface* surface, int kind, float value, const Vec3* size, const Vec3* centre, const Vec3* axisA,
+                 const Vec3* axisB);
 
 // Length of the main centre line: 0, or 1 and 0.0 when it has no segments.
 int SrfCentreLength(const TrackSurface* surface, float* length);

@@ -6,8 +6,7 @@
 
 #include "engine/physics/phys_world.h"
 
-template <class T>
-static int VehStandInLocalPreStep(void* vehicle, float dt)
+template <class T> static int VehStandInLocalPreStep(void* vehicle, float dt)
 {
     auto* v = static_cast<T*>(vehicle);
     if (!v->running)

@@ -21,7 +21,7 @@ struct PhysWorld;
 struct LocalCar {
     int32_t globalId;
     PhysWorld* world;
-    float mass;  // the whole car
+    float mass; // the whole car
     DetachableParts parts;
     Mat4 chassisPose;
     int32_t running;
@@ -39,9 +39,9 @@ struct RemoteCar {
 struct LocalKart {
     int32_t globalId;
     PhysWorld* world;
-    float mass;  // chassis plus driver
+    float mass; // chassis plus driver
     DetachableParts parts;
-    Mat4 bodyPoses[3];  // front, central and rear chassis bodies
+    Mat4 bodyPoses[3]; // front, central and rear chassis bodies
     int32_t running;
     float clock;
     int32_t lastHundredths;

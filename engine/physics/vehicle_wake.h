@@ -10,10 +10,10 @@
 struct PhysWorld;
 
 struct BikeWake {
-    int32_t active;  // 0 while the vehicle is disabled
+    int32_t active; // 0 while the vehicle is disabled
     Mat4 pose;
     Vec3 velocity;
-    float length, width, height;  // the wake's box
+    float length, width, height; // the wake's box
     BikeWake* prev;
     BikeWake* next;
 };

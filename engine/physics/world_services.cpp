@@ -161,7 +161,7 @@ int PhyGroundContact(PhysWorld* world, float x, float z, float referenceHeight, 
         float t;
         Vec3 point;
         if (MthRayPlane(&world->groundPlane, &origin, &up, &t, &point) != 0)
-            return 1;  // an upright plane has no ground above or below
+            return 1; // an upright plane has no ground above or below
         memset(contact, 0, sizeof(*contact));
         contact->x = point.x;
         contact->height = point.y;
@@ -191,8 +191,8 @@ int PhyWorldGroundQuery(int worldIndex, float x, float z, float referenceHeight,
     return PhyGroundContact(w, x, z, referenceHeight, 1, contact);
 }
 
-int PhyTrackQuerySurface(PhysWorld* world, float x, float z, float referenceHeight, int* section,
-                         float* distance, float* lateral, float* groove, float* marbles, float* wetness)
+int PhyTrackQuerySurface(PhysWorld* world, float x, float z, float referenceHeight, int* section, float* distance,
+                         float* lateral, float* groove, float* marbles, float* wetness)
 {
     if (SrfQuery(&world->surface, x, z, referenceHeight, section, distance, lateral, groove, marbles, wetness) != 0)
         return 1;

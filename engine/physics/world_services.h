@@ -13,12 +13,12 @@ struct PhysWorld;
 
 // Weather of a session as the game module gives it.
 struct SessionWeather {
-    int32_t condition;  // 0 clear, 1 cloudy, 2 rain
-    float airTemperature;    // degrees Celsius
-    float trackTemperature;  // degrees Celsius
-    float airDensity;        // kg/m3
-    float windSpeed;         // m/s
-    float windDirection;     // degrees: where the wind blows from
+    int32_t condition;      // 0 clear, 1 cloudy, 2 rain
+    float airTemperature;   // degrees Celsius
+    float trackTemperature; // degrees Celsius
+    float airDensity;       // kg/m3
+    float windSpeed;        // m/s
+    float windDirection;    // degrees: where the wind blows from
 };
 static_assert(sizeof(SessionWeather) == 24, "weather record of the engine call");
 
@@ -81,8 +81,8 @@ int PhyWorldGroundQuery(int worldIndex, float x, float z, float referenceHeight,
 int PhyGroundContact(PhysWorld* world, float x, float z, float referenceHeight, int flags, SurfaceContact* contact);
 
 // SrfQuery on the world's surface, the wetness dry under an occluder.
-int PhyTrackQuerySurface(PhysWorld* world, float x, float z, float referenceHeight, int* section,
-                         float* distance, float* lateral, float* groove, float* marbles, float* wetness);
+int PhyTrackQuerySurface(PhysWorld* world, float x, float z, float referenceHeight, int* section, float* distance,
+                         float* lateral, float* groove, float* marbles, float* wetness);
 
 // 0 when (x, y, z) lies below an occluder's plane within its rectangle, else
 // 1. Returns 0.

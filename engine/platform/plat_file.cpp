@@ -88,9 +88,8 @@ bool GlobMatch(const char* pattern, const char* name)
         if (*pattern == '*') {
             starP = ++pattern;
             starN = name;
-        } else if (*pattern == '?' ||
-                   (*pattern != 0 && FoldByte(static_cast<unsigned char>(*pattern)) ==
-                                         FoldByte(static_cast<unsigned char>(*name)))) {
+        } else if (*pattern == '?' || (*pattern != 0 && FoldByte(static_cast<unsigned char>(*pattern)) ==
+                                                            FoldByte(static_cast<unsigned char>(*name)))) {
             ++pattern;
             ++name;
         } else if (starP != nullptr) {
@@ -280,13 +279,12 @@ int PlatGetFileTime(const char* path, int64_t* outTime)
     *outTime = 0;
     char real[kRealPathSize];
     struct stat st;
-    if (path == nullptr || Resolve(path, real) != 0 || Fail(PLAT_FILE_OPEN_READ, real) ||
-        stat(real, &st) != 0 || !S_ISREG(st.st_mode) || access(real, R_OK) != 0)
+    if (path == nullptr || Resolve(path, real) != 0 || Fail(PLAT_FILE_OPEN_READ, real) || stat(real, &st) != 0 ||
+        !S_ISREG(st.st_mode) || access(real, R_OK) != 0)
         return 1;
     // Seconds from 1601-01-01 to 1970-01-01.
     constexpr int64_t kEpochDelta = 11644473600LL;
-    *outTime = (static_cast<int64_t>(st.st_mtim.tv_sec) + kEpochDelta) * 10000000LL +
-               st.st_mtim.tv_nsec / 100;
+    *outTime = (static_cast<int64_t>(st.st_mtim.tv_sec) + kEpochDelta) * 10000000LL + st.st_mtim.tv_nsec / 100;
     return 0;
 }
 
@@ -463,7 +461,7 @@ int PlatFindClose(int handle)
 
 int64_t PlatLocalTimeToTime(int year, int month, int day, int hour, int minute, int second)
 {
-    struct tm t{};
+    struct tm t {};
     t.tm_year = year - 1900;
     t.tm_mon = month - 1;
     t.tm_mday = day;

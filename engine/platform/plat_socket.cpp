@@ -12,7 +12,8 @@
 
 namespace {
 
-socklen_t ToSockaddr(const PlatSockAddr* a, sockaddr_storage* out) {
+socklen_t ToSockaddr(const PlatSockAddr* a, sockaddr_storage* out)
+{
     memset(out, 0, sizeof(*out));
     if (a->family == 4) {
         sockaddr_in* s = reinterpret_cast<sockaddr_in*>(out);
@@ -33,7 +34,8 @@ socklen_t ToSockaddr(const PlatSockAddr* a, sockaddr_storage* out) {
     return 0;
 }
 
-int FromSockaddr(const sockaddr* sa, PlatSockAddr* out) {
+int FromSockaddr(const sockaddr* sa, PlatSockAddr* out)
+{
     memset(out, 0, sizeof(*out));
     if (sa->sa_family == AF_INET) {
         const sockaddr_in* s = reinterpret_cast<const sockaddr_in*>(sa);
@@ -56,12 +58,17 @@ int FromSockaddr(const sockaddr* sa, PlatSockAddr* out) {
 
 } // namespace
 
-int PlatSockOpenUdp(int family, uint16_t port, int* outFd, uint16_t* outPort) {
-    if (outFd) *outFd = -1;
-    if (outPort) *outPort = 0;
-    if (!outFd || (family != 4 && family != 6)) return 1;
+int PlatSockOpenUdp(int family, uint16_t port, int* outFd, uint16_t* outPort)
+{
+    if (outFd)
+        *outFd = -1;
+    if (outPort)
+        *outPort = 0;
+    if (!outFd || (family != 4 && family != 6))
+        return 1;
     int fd = socket(family == 6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_UDP);
-    if (fd < 0) return 1;
+    if (fd < 0)
+        return 1;
     int on = 1;
     if (family == 6) {
         // Dual stack: IPv4 peers arrive as IPv4-mapped addresses. Systems that
@@ -93,15 +100,20 @@ int PlatSockOpenUdp(int family, uint16_t port, int* outFd, uint16_t* outPort) {
     return 0;
 }
 
-void PlatSockClose(int fd) {
-    if (fd >= 0) close(fd);
+void PlatSockClose(int fd)
+{
+    if (fd >= 0)
+        close(fd);
 }
 
-int PlatSockSendTo(int fd, const void* data, int length, const PlatSockAddr* to) {
-    if (fd < 0 || !data || length < 0 || !to) return -1;
+int PlatSockSendTo(int fd, const void* data, int length, const PlatSockAddr* to)
+{
+    if (fd < 0 || !data || length < 0 || !to)
+        return -1;
     sockaddr_storage sa;
     socklen_t saLen = ToSockaddr(to, &sa);
-    if (saLen == 0) return -1;
+    if (saLen == 0)
+        return -1;
     ssize_t n;
     do {
         n = sendto(fd, data, static_cast<size_t>(length), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&sa), saLen);
@@ -109,8 +121,10 @@ int PlatSockSendTo(int fd, const void* data, int length, const PlatSockAddr* to)
     return n < 0 ? -1 : static_cast<int>(n);
 }
 
-int PlatSockRecvFrom(int fd, void* buffer, int capacity, PlatSockAddr* from) {
-    if (fd < 0 || !buffer || capacity < 0 || !from) return -1;
+int PlatSockRecvFrom(int fd, void* buffer, int capacity, PlatSockAddr* from)
+{
+    if (fd < 0 || !buffer || capacity < 0 || !from)
+        return -1;
     sockaddr_storage sa;
     ssize_t n;
     do {
@@ -120,35 +134,49 @@ int PlatSockRecvFrom(int fd, void* buffer, int capacity, PlatSockAddr* from) {
         // the caller can tell a cut datagram from a whole one.
         n = recvfrom(fd, buffer, static_cast<size_t>(capacity), MSG_TRUNC, reinterpret_cast<sockaddr*>(&sa), &saLen);
     } while (n < 0 && errno == EINTR);
-    if (n < 0) return -1;
-    if (FromSockaddr(reinterpret_cast<sockaddr*>(&sa), from) != 0) memset(from, 0, sizeof(*from));
+    if (n < 0)
+        return -1;
+    if (FromSockaddr(reinterpret_cast<sockaddr*>(&sa), from) != 0)
+        memset(from, 0, sizeof(*from));
     return n > 0x7fffffff ? 0x7fffffff : static_cast<int>(n);
 }
 
-int PlatSockTextToIp(int family, const char* text, uint8_t* outIp) {
-    if (!text || !outIp || (family != 4 && family != 6)) return 1;
+int PlatSockTextToIp(int family, const char* text, uint8_t* outIp)
+{
+    if (!text || !outIp || (family != 4 && family != 6))
+        return 1;
     uint8_t buf[16];
-    if (inet_pton(family == 6 ? AF_INET6 : AF_INET, text, buf) != 1) return 1;
+    if (inet_pton(family == 6 ? AF_INET6 : AF_INET, text, buf) != 1)
+        return 1;
     memcpy(outIp, buf, family == 6 ? 16 : 4);
     return 0;
 }
 
-int PlatSockIpToText(int family, const uint8_t* ip, char* out, int size) {
-    if (!out || size <= 0) return 1;
+int PlatSockIpToText(int family, const uint8_t* ip, char* out, int size)
+{
+    if (!out || size <= 0)
+        return 1;
     out[0] = 0;
-    if (!ip || (family != 4 && family != 6)) return 1;
+    if (!ip || (family != 4 && family != 6))
+        return 1;
     char buf[INET6_ADDRSTRLEN];
-    if (!inet_ntop(family == 6 ? AF_INET6 : AF_INET, ip, buf, sizeof(buf))) return 1;
-    if (static_cast<int>(strlen(buf)) >= size) return 1;
+    if (!inet_ntop(family == 6 ? AF_INET6 : AF_INET, ip, buf, sizeof(buf)))
+        return 1;
+    if (static_cast<int>(strlen(buf)) >= size)
+        return 1;
     memcpy(out, buf, strlen(buf) + 1);
     return 0;
 }
 
-int PlatSockResolve(const char* host, PlatSockAddr* out) {
-    if (out) memset(out, 0, sizeof(*out));
-    if (!host || !out || !host[0]) return 1;
+int PlatSockResolve(const char* host, PlatSockAddr* out)
+{
+    if (out)
+        memset(out, 0, sizeof(*out));
+    if (!host || !out || !host[0])
+        return 1;
     addrinfo* list = nullptr;
-    if (getaddrinfo(host, nullptr, nullptr, &list) != 0 || !list) return 1;
+    if (getaddrinfo(host, nullptr, nullptr, &list) != 0 || !list)
+        return 1;
     int result = 1;
     for (addrinfo* ai = list; ai; ai = ai->ai_next) {
         if (ai->ai_addr && FromSockaddr(ai->ai_addr, out) == 0) {
@@ -161,26 +189,33 @@ int PlatSockResolve(const char* host, PlatSockAddr* out) {
     return result;
 }
 
-int PlatSockLocalAddresses(PlatSockAddr* out, int max) {
-    if (!out || max <= 0) return 0;
+int PlatSockLocalAddresses(PlatSockAddr* out, int max)
+{
+    if (!out || max <= 0)
+        return 0;
     ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) return 0;
+    if (getifaddrs(&list) != 0)
+        return 0;
     int count = 0;
     // Two passes so that IPv4 comes first: it is what peers on a LAN reach.
     for (int pass = 0; pass < 2; ++pass) {
         for (ifaddrs* ifa = list; ifa && count < max; ifa = ifa->ifa_next) {
-            if (!ifa->ifa_addr || !(ifa->ifa_flags & IFF_UP) || (ifa->ifa_flags & IFF_LOOPBACK)) continue;
+            if (!ifa->ifa_addr || !(ifa->ifa_flags & IFF_UP) || (ifa->ifa_flags & IFF_LOOPBACK))
+                continue;
             int family = ifa->ifa_addr->sa_family;
-            if ((pass == 0 && family != AF_INET) || (pass == 1 && family != AF_INET6)) continue;
+            if ((pass == 0 && family != AF_INET) || (pass == 1 && family != AF_INET6))
+                continue;
             PlatSockAddr a;
-            if (FromSockaddr(ifa->ifa_addr, &a) != 0) continue;
+            if (FromSockaddr(ifa->ifa_addr, &a) != 0)
+                continue;
             if (a.family == 6) {
                 static const uint8_t kZero[16] = {};
                 bool linkLocal = a.ip[0] == 0xfe && (a.ip[1] & 0xc0) == 0x80;
                 bool loopback = memcmp(a.ip, kZero, 15) == 0 && a.ip[15] == 1;
                 bool mapped = memcmp(a.ip, kZero, 10) == 0 && a.ip[10] == 0xff && a.ip[11] == 0xff;
                 // Link-local addresses need the interface to be reached.
-                if (linkLocal || loopback || mapped) continue;
+                if (linkLocal || loopback || mapped)
+                    continue;
                 a.scopeId = 0;
             }
             a.port = 0;

@@ -79,9 +79,9 @@ void* PlatGlGetProcAddress(const char* name);
 // ---- Events ---------------------------------------------------------------
 
 enum PlatEventKind {
-    PLAT_EV_QUIT = 1,    // the session or a signal asks the program to end
-    PLAT_EV_CLOSE,       // the user closes a window
-    PLAT_EV_ACTIVATE,    // a = 1 activated, 0 deactivated
+    PLAT_EV_QUIT = 1, // the session or a signal asks the program to end
+    PLAT_EV_CLOSE,    // the user closes a window
+    PLAT_EV_ACTIVATE, // a = 1 activated, 0 deactivated
     PLAT_EV_MINIMISE,
     PLAT_EV_RESTORE,
     PLAT_EV_RESIZE,      // a, b = new client size

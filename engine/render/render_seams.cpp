@@ -16,9 +16,7 @@ static struct {
     GlClearFn clear;
 } sDsp;
 
-void GlRendererInit(const RendererSettings*)
-{
-}
+void GlRendererInit(const RendererSettings*) {}
 
 int DspInit(int, const char*)
 {
@@ -69,17 +67,11 @@ void GlBeginFrame()
     sDsp.clear(0x4000 | 0x0100); // colour and depth
 }
 
-void GlTick(int)
-{
-}
+void GlTick(int) {}
 
-void GlReleaseAll()
-{
-}
+void GlReleaseAll() {}
 
-void GlUploadAll()
-{
-}
+void GlUploadAll() {}
 
 void GlRendererShutdown()
 {
@@ -105,21 +97,13 @@ int RtCreateOffscreen(int, int, int)
     return 1;
 }
 
-void RtBindOffscreen()
-{
-}
+void RtBindOffscreen() {}
 
-void RtReadPixels(int, int, uint8_t*)
-{
-}
+void RtReadPixels(int, int, uint8_t*) {}
 
-void RtUnbind()
-{
-}
+void RtUnbind() {}
 
-void RtDeleteOffscreen()
-{
-}
+void RtDeleteOffscreen() {}
 
 int ImgWrite(const char*, int, int, const uint8_t*, int, int, int, int, int)
 {
@@ -137,13 +121,9 @@ int VrOpenVrLoad()
     return 1;
 }
 
-void VrOculusUnload()
-{
-}
+void VrOculusUnload() {}
 
-void VrOpenVrUnload()
-{
-}
+void VrOpenVrUnload() {}
 
 int VrOculusReset()
 {

@@ -53,8 +53,8 @@ void RtBindOffscreen();
 void RtReadPixels(int width, int height, uint8_t* pixels);
 void RtUnbind();
 void RtDeleteOffscreen();
-int ImgWrite(const char* path, int type, int bitsOrQuality, const uint8_t* pixels, int width, int height,
-             int ignored, int channelOrder, int flags);
+int ImgWrite(const char* path, int type, int bitsOrQuality, const uint8_t* pixels, int width, int height, int ignored,
+             int channelOrder, int flags);
 int VrOculusLoad();
 int VrOpenVrLoad();
 void VrOculusUnload();

@@ -19,68 +19,49 @@
 struct EcInt {
     int value;
     template <class T>
-        requires(std::is_integral_v<T> || std::is_enum_v<T>)
-    operator T() const
-    {
-        return static_cast<T>(value);
-    }
+    requires(std::is_integral_v<T> || std::is_enum_v<T>) operator T() const { return static_cast<T>(value); }
 };
 
 struct EcPointer {
     void* value;
     template <class T>
-        requires(!std::is_function_v<T>)
-    operator T*() const
-    {
-        return static_cast<T*>(value);
-    }
+    requires(!std::is_function_v<T>) operator T*() const { return static_cast<T*>(value); }
 };
 
 struct EcFloat {
     float value;
     template <class T>
-        requires std::is_same_v<T, float>
-    operator T() const
-    {
-        return value;
-    }
+    requires std::is_same_v<T, float>
+    operator T() const { return value; }
 };
 
 struct EcChar {
     uint8_t value;
     template <class T>
-        requires std::is_integral_v<T>
-    operator T() const
-    {
-        return static_cast<T>(value);
-    }
+    requires std::is_integral_v<T>
+    operator T() const { return static_cast<T>(value); }
 };
 
-template <char Kind>
-struct EcSlot;
+template <char Kind> struct EcSlot;
 
-template <>
-struct EcSlot<'i'> {
+template <> struct EcSlot<'i'> {
     using Type = EcInt;
     static EcInt Read(va_list* args) { return {va_arg(*args, int)}; }
 };
 
-template <>
-struct EcSlot<'p'> {
+template <> struct EcSlot<'p'> {
     using Type = EcPointer;
     static EcPointer Read(va_list* args) { return {va_arg(*args, void*)}; }
 };
 
 // A float travels widened to double and is narrowed back here.
-template <>
-struct EcSlot<'f'> {
+template <> struct EcSlot<'f'> {
     using Type = EcFloat;
     static EcFloat Read(va_list* args) { return {static_cast<float>(va_arg(*args, double))}; }
 };
 
 // A char travels as an int; only its low byte counts.
-template <>
-struct EcSlot<'c'> {
+template <> struct EcSlot<'c'> {
     using Type = EcChar;
     static EcChar Read(va_list* args) { return {static_cast<uint8_t>(va_arg(*args, int))}; }
 };
@@ -94,8 +75,7 @@ struct EcSlot<'c'> {
 #define EC_KIND_c 'c'
 
 // The handler's int result; 0 for a service that gives none.
-template <class F, class... A>
-int EcInvoke(F handler, A... slots)
+template <class F, class... A> int EcInvoke(F handler, A... slots)
 {
     if constexpr (std::is_void_v<std::invoke_result_t<F, A...>>) {
         handler(slots...);
@@ -107,19 +87,14 @@ int EcInvoke(F handler, A... slots)
 
 // Calls Handler with the slots it is built from. Built with braces, which
 // are evaluated left to right, it reads the slots in order.
-template <auto Handler>
-struct EcCall {
+template <auto Handler> struct EcCall {
     int result;
-    template <class... S>
-    EcCall(S... slots) : result(EcInvoke(Handler, slots...))
-    {
-    }
+    template <class... S> EcCall(S... slots) : result(EcInvoke(Handler, slots...)) {}
 };
 
 // One case: reads the slots of Kinds in order and calls Handler with them,
 // one argument per slot. A null Handler (no service yet) reads nothing.
-template <auto Handler, char... Kinds>
-int EcRunCase(va_list* args)
+template <auto Handler, char... Kinds> int EcRunCase(va_list* args)
 {
     if constexpr (std::is_null_pointer_v<decltype(Handler)>) {
         (void)args;
@@ -152,8 +127,7 @@ int EcDocAddParagraph(int document, int fontSize, int bold, const char* text);
 // arguments the services it calls.
 
 // 58: the aspect mode, then the UI area that results becomes the mouse's area.
-template <auto GlSetAspectMode, auto GlGetUiRect, auto InpSetMouseRect>
-int EcGlSetAspectMode(int mode)
+template <auto GlSetAspectMode, auto GlGetUiRect, auto InpSetMouseRect> int EcGlSetAspectMode(int mode)
 {
     EcInvoke(GlSetAspectMode, mode);
     float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -163,8 +137,7 @@ int EcGlSetAspectMode(int mode)
 }
 
 // 92: the game module never asks for the depth write to be kept off.
-template <auto MdlSetAlpha>
-int EcMdlSetAlpha(int instance, float alpha)
+template <auto MdlSetAlpha> int EcMdlSetAlpha(int instance, float alpha)
 {
     return EcInvoke(MdlSetAlpha, instance, alpha, 1);
 }
@@ -184,23 +157,20 @@ int EcFntDrawTextJustified(int font, float x, float y, float size, int colour, E
 }
 
 // 210: environment maps are loaded without options.
-template <auto EnvLoad>
-int EcEnvLoad(EcPointer handle, EcPointer file)
+template <auto EnvLoad> int EcEnvLoad(EcPointer handle, EcPointer file)
 {
     return EcInvoke(EnvLoad, handle, file, 0);
 }
 
 // 229: the game passes (out handle, file); the sprite service takes them the
 // other way round.
-template <auto SprLoad>
-int EcSprLoad(EcPointer handle, EcPointer file)
+template <auto SprLoad> int EcSprLoad(EcPointer handle, EcPointer file)
 {
     return EcInvoke(SprLoad, file, handle);
 }
 
 // 230: as 229 with the texture pack between file and handle.
-template <auto SprLoadFrom>
-int EcSprLoadFrom(EcPointer handle, EcPointer file, EcPointer pack)
+template <auto SprLoadFrom> int EcSprLoadFrom(EcPointer handle, EcPointer file, EcPointer pack)
 {
     return EcInvoke(SprLoadFrom, file, pack, handle);
 }
@@ -224,61 +194,53 @@ int EcGuiLoadUidef(EcPointer file, EcPointer language)
 }
 
 // 253: (key, out text) from the game, (out text, key) to the service.
-template <auto GuiTextLookup>
-int EcGuiTextLookup(EcPointer key, EcPointer text)
+template <auto GuiTextLookup> int EcGuiTextLookup(EcPointer key, EcPointer text)
 {
     return EcInvoke(GuiTextLookup, text, key);
 }
 
 // 256: every dialog the game module opens reports to it through the dialog
 // mailbox, its opening message included.
-template <auto GuiDialogOpen>
-int EcGuiDialogOpen(EcPointer handle, EcPointer name)
+template <auto GuiDialogOpen> int EcGuiDialogOpen(EcPointer handle, EcPointer name)
 {
     return EcInvoke(GuiDialogOpen, handle, name, ModSendDialogEvent);
 }
 
 // 261: the service fills x1, x2, y1, y2 in that order; the game receives
 // the corners as x1, y1, x2, y2.
-template <auto GuiGetItemRect>
-int EcGuiGetItemRect(int item, EcPointer x1, EcPointer y1, EcPointer x2, EcPointer y2)
+template <auto GuiGetItemRect> int EcGuiGetItemRect(int item, EcPointer x1, EcPointer y1, EcPointer x2, EcPointer y2)
 {
     return EcInvoke(GuiGetItemRect, item, x1, x2, y1, y2);
 }
 
 // 262: (dialog, name, out handle) from the game; the service takes the
 // handle before the name.
-template <auto GuiFindItem>
-int EcGuiFindItem(int dialog, EcPointer name, EcPointer handle)
+template <auto GuiFindItem> int EcGuiFindItem(int dialog, EcPointer name, EcPointer handle)
 {
     return EcInvoke(GuiFindItem, dialog, handle, name);
 }
 
 // 293: the game module can only switch the list option on.
-template <auto GuiListSetFlag>
-int EcGuiListSetFlag(int item)
+template <auto GuiListSetFlag> int EcGuiListSetFlag(int item)
 {
     return EcInvoke(GuiListSetFlag, item, 1);
 }
 
 // 584: a respawned bike is free (hold mode 0).
-template <auto BikeRespawn>
-int EcBikeRespawn(int bike, float x, float z, float heading, float height)
+template <auto BikeRespawn> int EcBikeRespawn(int bike, float x, float z, float heading, float height)
 {
     return EcInvoke(BikeRespawn, bike, x, z, heading, height, 0);
 }
 
 // 585: choice 0 holds the bike at the point (hold mode 1), choice 1 also
 // hides the rider (hold mode 2).
-template <auto BikeRespawn>
-int EcBikeRespawnHeld(int bike, float x, float z, float heading, float height, int choice)
+template <auto BikeRespawn> int EcBikeRespawnHeld(int bike, float x, float z, float heading, float height, int choice)
 {
     return EcInvoke(BikeRespawn, bike, x, z, heading, height, choice + 1);
 }
 
 // 672: videos are opened without options.
-template <auto VidOpen>
-int EcVidOpen(EcPointer handle, EcPointer file)
+template <auto VidOpen> int EcVidOpen(EcPointer handle, EcPointer file)
 {
     return EcInvoke(VidOpen, handle, file, 0);
 }
@@ -295,22 +257,19 @@ int EcNetSetWorldData(int row, EcPointer grid, int width, int height, int cellBy
 
 // 793: one opcode for both: a nonzero flag bans the peer's address before
 // ejecting it.
-template <auto NetServerBanAndEject, auto NetServerEject, int BanReason>
-int EcNetServerEjectOrBan(int peer, int ban)
+template <auto NetServerBanAndEject, auto NetServerEject, int BanReason> int EcNetServerEjectOrBan(int peer, int ban)
 {
     return ban != 0 ? EcInvoke(NetServerBanAndEject, peer, BanReason) : EcInvoke(NetServerEject, peer, 0);
 }
 
 // 801: lines of the remote-administration link reach the console's handler.
-template <auto NetAdminOpen, auto ConsoleCallback>
-int EcNetAdminOpen(int port, EcPointer password)
+template <auto NetAdminOpen, auto ConsoleCallback> int EcNetAdminOpen(int port, EcPointer password)
 {
     return EcInvoke(NetAdminOpen, port, password, ConsoleCallback);
 }
 
 // 881: frames are allocated without options.
-template <auto RecAllocFrames>
-int EcRecAllocFrames(int recorder, int length)
+template <auto RecAllocFrames> int EcRecAllocFrames(int recorder, int length)
 {
     return EcInvoke(RecAllocFrames, recorder, length, 0);
 }

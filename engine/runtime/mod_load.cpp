@@ -20,8 +20,8 @@ static void CopyText(char* out, const char* text)
     StrCopy(out, MOD_TEXT_SIZE, text ? text : "");
 }
 
-int ModHandshake(const GameModuleExports* module, char* modId, int* dataVersion, char* windowTitle,
-                 char* iconFile, char* folderTitle)
+int ModHandshake(const GameModuleExports* module, char* modId, int* dataVersion, char* windowTitle, char* iconFile,
+                 char* folderTitle)
 {
     if (!module || module->getInterfaceVersion() != MOD_INTERFACE_VERSION)
         return 1;

@@ -22,8 +22,8 @@ int ModLoad(const char* moduleName, char* modId, int* dataVersion, char* windowT
 // before reading anything else from it; otherwise copies its texts (cut to
 // MOD_TEXT_SIZE - 1 characters) and data version, then hands it EngineCall.
 // 0, or 1 with every output untouched.
-int ModHandshake(const GameModuleExports* module, char* modId, int* dataVersion, char* windowTitle,
-                 char* iconFile, char* folderTitle);
+int ModHandshake(const GameModuleExports* module, char* modId, int* dataVersion, char* windowTitle, char* iconFile,
+                 char* folderTitle);
 
 // The bound module's version text and hosted server name (MOD_TEXT_SIZE
 // bytes each); "" when no module is bound.

@@ -18,9 +18,9 @@ extern int gClientPort;    // "-clientport"; local port of every client connecti
 extern int gConnectMode;   // 0 menus, 1 "-testing", 2 "-directconnect", 3 "-connect"
 extern char gConnectAddress[SYS_CONNECT_ADDRESS_SIZE];
 extern char gModName[SYS_MOD_NAME_SIZE];
-extern int gVrRequest;     // 0 none, 1 "-vr", 2 "-vro", 3 "-vrs"
-extern FILE* gLogFile;     // "log.txt" of "-log"
-extern FILE* gNetLogFile;  // "netlog.txt" of "-netlog"
+extern int gVrRequest;      // 0 none, 1 "-vr", 2 "-vro", 3 "-vrs"
+extern FILE* gLogFile;      // "log.txt" of "-log"
+extern FILE* gNetLogFile;   // "netlog.txt" of "-netlog"
 extern FILE* gNetStatsFile; // "netstats.txt" of "-netstats"
 
 // Builds the argument table from text, which is cut in place and must live

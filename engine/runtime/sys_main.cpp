@@ -63,9 +63,7 @@ void SysTimerStart()
     sSys.timerStart = PlatGetMilliseconds();
 }
 
-void SysTimerStop()
-{
-}
+void SysTimerStop() {}
 
 int SysGetTimeMs()
 {

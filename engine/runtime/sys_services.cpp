@@ -54,8 +54,8 @@ int SysGetUserDir(char* out)
 int SysGetModsDir(char* out)
 {
     static const char* const kFolders[] = {
-        "bikes/", "misc/", "misc/dashes/", "misc/stands/", "rider/", "rider/animations/",
-        "rider/helmets/", "rider/riders/", "tracks/", "tyres/",
+        "bikes/",         "misc/",         "misc/dashes/", "misc/stands/", "rider/", "rider/animations/",
+        "rider/helmets/", "rider/riders/", "tracks/",      "tyres/",
     };
     char mods[STR_PATH_SIZE];
     if (JoinPath(mods, gUserDir, "mods/")) {

@@ -1,13 +1,9 @@
 // 3D scene until it is built: nothing to render, no statistics.
 #include "engine/scene/scene_seams.h"
 
-void CamInit()
-{
-}
+void CamInit() {}
 
-void CamShutdown()
-{
-}
+void CamShutdown() {}
 
 int ScnGetMainView(int* timeMs)
 {
@@ -15,9 +11,7 @@ int ScnGetMainView(int* timeMs)
     return 0;
 }
 
-void ScnRenderFrame(int)
-{
-}
+void ScnRenderFrame(int) {}
 
 int ScnEnableStats(int)
 {
@@ -29,10 +23,6 @@ int ScnQueryStats(int*, int[3], int*, int*, int[3])
     return 1;
 }
 
-void FxPartUpdateAll(int)
-{
-}
+void FxPartUpdateAll(int) {}
 
-void RainUpdateAll(int)
-{
-}
+void RainUpdateAll(int) {}

@@ -18,7 +18,7 @@ namespace {
 constexpr int kWorld = 1;             // the client's race world
 constexpr float kGateSpacing = 10.0f; // metres of centre line per gate
 constexpr int kEdgeTries = 5;
-constexpr float kEdgeStep = 0.01f;    // inward, per failed try
+constexpr float kEdgeStep = 0.01f; // inward, per failed try
 
 // The ground at a track position of the main centre line: 0 with the point.
 int QueryGround(float distance, float lateral, TrackGroundPoint* point)

@@ -16,7 +16,7 @@ struct TrackGroundPoint {
     float x, height, z;
     float normal[3];
     int32_t cls;
-    int32_t value;    // mesh: the triangle's zone (0 = ground of the main line)
+    int32_t value; // mesh: the triangle's zone (0 = ground of the main line)
     int32_t fromGrid;
     float groove, marbles, wetness;
     float direction[3];
@@ -27,8 +27,8 @@ struct TrackGroundPoint {
 static_assert(sizeof(TrackGroundPoint) == 72, "track-point record of the engine call");
 
 struct Gate {
-    int invalid;     // no surface found at one of the edges: never counts
-    float distance;  // along the main centre line
+    int invalid;    // no surface found at one of the edges: never counts
+    float distance; // along the main centre line
     float leftLateral, rightLateral;
     Vec3 left, right; // edge points in the world
 };
@@ -40,9 +40,9 @@ struct GateTracker {
     int lastPositionKnown;
     float fallbackDistance, fallbackLateral;
     int fallbackKnown;
-    int crossed;          // last crossed gate, -1 none
+    int crossed;           // last crossed gate, -1 none
     float crossedFraction; // across the gate: 0 at the left edge, 1 at the right
-    int committed;        // last committed gate, -1 none
+    int committed;         // last committed gate, -1 none
     float committedFraction;
 };
 

@@ -125,8 +125,7 @@ int EntReadWhitelist()
         WhitelistEntry row{};
         // An unreadable "guid" falls back to "steamid"; sections without an
         // id are gaps in the numbering.
-        if (ReadGuid(file, section, row.riderId) != ID_READ &&
-            ReadSteamId(file, section, row.riderId) != ID_READ)
+        if (ReadGuid(file, section, row.riderId) != ID_READ && ReadSteamId(file, section, row.riderId) != ID_READ)
             continue;
         if (EngIniReadInt(file, section, "race_number", &row.raceNumber) != 0)
             row.raceNumber = -1;

@@ -27,12 +27,11 @@ int MarkerFile(char* path, char* section, int sectionSize)
     // No race world or no profile: nowhere to keep a marker.
     if (data.trackId[0] == '\0' || gProfileName[0] == '\0')
         return 1;
-    const int n = data.layoutId[0] != '\0'
-                      ? std::snprintf(section, static_cast<size_t>(sectionSize), "%.*s/%.*s",
-                                      static_cast<int>(sizeof(data.trackId)), data.trackId,
-                                      static_cast<int>(sizeof(data.layoutId)), data.layoutId)
-                      : std::snprintf(section, static_cast<size_t>(sectionSize), "%.*s",
-                                      static_cast<int>(sizeof(data.trackId)), data.trackId);
+    const int n = data.layoutId[0] != '\0' ? std::snprintf(section, static_cast<size_t>(sectionSize), "%.*s/%.*s",
+                                                           static_cast<int>(sizeof(data.trackId)), data.trackId,
+                                                           static_cast<int>(sizeof(data.layoutId)), data.layoutId)
+                                           : std::snprintf(section, static_cast<size_t>(sectionSize), "%.*s",
+                                                           static_cast<int>(sizeof(data.trackId)), data.trackId);
     if (n < 0 || n >= sectionSize)
         return 1;
     return PrfFormatPath(path, gProfileName, "marker.ini");
@@ -85,9 +84,8 @@ int MrkHold(const Mat4* pose)
             gMarker.x = at.x;
             gMarker.y = at.y;
             gMarker.z = at.z;
-            gMarker.angle = static_cast<float>(std::atan2(static_cast<double>(forward.x),
-                                                          static_cast<double>(forward.z)) *
-                                               kDegreesPerRadian);
+            gMarker.angle = static_cast<float>(
+                std::atan2(static_cast<double>(forward.x), static_cast<double>(forward.z)) * kDegreesPerRadian);
             gMarker.set = 1;
             // Once per press: the rest of this hold does nothing.
             gMarker.holdActive = 0;

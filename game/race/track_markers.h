@@ -7,13 +7,13 @@
 #include "engine/core/maths.h"
 
 struct TrackMarker {
-    float x, y, z;   // world position
-    float angle;     // heading in degrees
+    float x, y, z; // world position
+    float angle;   // heading in degrees
     int set;
     int controlWasDown;
-    int holdActive;  // a press is being timed
+    int holdActive; // a press is being timed
     int holdMs;
-    int messageMs;   // confirmation left to show, 0 = none
+    int messageMs; // confirmation left to show, 0 = none
 };
 
 // Clears the marker and reads the current track's from the profile; the

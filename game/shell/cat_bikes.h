@@ -11,29 +11,29 @@
 constexpr int BIKE_CATEGORY_MAX = 3;
 
 struct BikeInfo {
-    char folder[CAT_NAME_SIZE];                         // bike id, the find key
-    int categoryCount;                                  // 0..3
-    char categories[BIKE_CATEGORY_MAX][CAT_NAME_SIZE];  // [data] cat; "" beyond the count
-    char name[64];                                      // display name, the sort key
+    char folder[CAT_NAME_SIZE];                        // bike id, the find key
+    int categoryCount;                                 // 0..3
+    char categories[BIKE_CATEGORY_MAX][CAT_NAME_SIZE]; // [data] cat; "" beyond the count
+    char name[64];                                     // display name, the sort key
     char shortName[32];
-    char garagePic[CAT_PATH_SIZE];                      // "" when absent
-    char logo[CAT_PATH_SIZE];                           // file in the bike folder; "" when absent
-    char defaultPaint[CAT_NAME_SIZE];                   // paint for a profile without one
+    char garagePic[CAT_PATH_SIZE];    // "" when absent
+    char logo[CAT_PATH_SIZE];         // file in the bike folder; "" when absent
+    char defaultPaint[CAT_NAME_SIZE]; // paint for a profile without one
     char engineType[100];
-    int engineDisplacement;                             // cm3
-    float maxPower;                                     // kW
-    float weight;                                       // kg
+    int engineDisplacement; // cm3
+    float maxPower;         // kW
+    float weight;           // kg
     char author[100];
-    int version;                                        // content version shown and compared online
-    int checksumAll;                                    // every data file of the bike
-    int checksumBike;                                   // bike data, geometry, engine curves
-    int checksumTyres;                                  // tyre data and tyre parameter files
-    int checksumRider;                                  // rider data and its parameter file
-    int raceLength;                                     // race distance in km
-    char root[CAT_PATH_SIZE];                           // root prefix that supplied the bike
-    int bikeData;                                       // engine handle of the loaded bike data; 0 after the build
-    char gfxTyres[CAT_PATH_SIZE];                       // set when the presentation preloads the bike
-    int usage;                                          // [bike] of usage.ini
+    int version;                  // content version shown and compared online
+    int checksumAll;              // every data file of the bike
+    int checksumBike;             // bike data, geometry, engine curves
+    int checksumTyres;            // tyre data and tyre parameter files
+    int checksumRider;            // rider data and its parameter file
+    int raceLength;               // race distance in km
+    char root[CAT_PATH_SIZE];     // root prefix that supplied the bike
+    int bikeData;                 // engine handle of the loaded bike data; 0 after the build
+    char gfxTyres[CAT_PATH_SIZE]; // set when the presentation preloads the bike
+    int usage;                    // [bike] of usage.ini
 };
 
 struct BikeCategory {

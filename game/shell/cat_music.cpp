@@ -21,8 +21,7 @@ int CatBuildMusic()
     gMusic.position = 0;
     for (int i = 0; i < gMusic.count; i++)
         gMusic.entries[i].orderKey = GamRandomFloat();
-    CatSort(gMusic.entries, gMusic.count, [](const MusicEntry& a, const MusicEntry& b) {
-        return a.orderKey > b.orderKey;
-    });
+    CatSort(gMusic.entries, gMusic.count,
+            [](const MusicEntry& a, const MusicEntry& b) { return a.orderKey > b.orderKey; });
     return 0;
 }

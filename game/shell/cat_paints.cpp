@@ -19,21 +19,30 @@ constexpr int PAINT_NAME_SIZE = sizeof(PaintInfo::name);
 struct PaintKindDef {
     PaintKind kind;
     CatArray<PaintInfo>* paints;
-    const char* owners;  // owner folders below a root
-    const char* cache;   // cache files below the cache folder, one per owner
+    const char* owners; // owner folders below a root
+    const char* cache;  // cache files below the cache folder, one per owner
     int (*ownerCount)();
     const char* (*ownerFolder)(int owner);
 };
 
-static const PaintKindDef kBikePaints = {
-    PAINT_BIKE, &gBikePaints, "bikes", "paints/bikes",
-    [] { return gBikes.count; }, [](int i) -> const char* { return gBikes.items[i].folder; }};
-static const PaintKindDef kHelmetPaints = {
-    PAINT_HELMET, &gHelmetPaints, "rider/helmets", "paints/rider/helmets",
-    [] { return gHelmets.count; }, [](int i) -> const char* { return gHelmets.items[i].folder; }};
-static const PaintKindDef kSuitPaints = {
-    PAINT_SUIT, &gRiderPaints, "rider/riders", "paints/rider/riders",
-    [] { return gRiderModels.count; }, [](int i) -> const char* { return gRiderModels.items[i].folder; }};
+static const PaintKindDef kBikePaints = {PAINT_BIKE,
+                                         &gBikePaints,
+                                         "bikes",
+                                         "paints/bikes",
+                                         [] { return gBikes.count; },
+                                         [](int i) -> const char* { return gBikes.items[i].folder; }};
+static const PaintKindDef kHelmetPaints = {PAINT_HELMET,
+                                           &gHelmetPaints,
+                                           "rider/helmets",
+                                           "paints/rider/helmets",
+                                           [] { return gHelmets.count; },
+                                           [](int i) -> const char* { return gHelmets.items[i].folder; }};
+static const PaintKindDef kSuitPaints = {PAINT_SUIT,
+                                         &gRiderPaints,
+                                         "rider/riders",
+                                         "paints/rider/riders",
+                                         [] { return gRiderModels.count; },
+                                         [](int i) -> const char* { return gRiderModels.items[i].folder; }};
 
 // "paints/data.ini" under the cache folder; 1 when it does not fit.
 static int CatPaintVersionPath(char* path)
@@ -130,9 +139,9 @@ struct PaintScan {
     const PaintKindDef* def;
     const char* root;
     int owner;
-    char folder[CAT_PATH_SIZE];  // the owner's paints folder
-    char cache[CAT_PATH_SIZE];   // its cache file; "" when the path does not fit
-    bool* foldersMade;           // the cache folders exist for this scan
+    char folder[CAT_PATH_SIZE]; // the owner's paints folder
+    char cache[CAT_PATH_SIZE];  // its cache file; "" when the path does not fit
+    bool* foldersMade;          // the cache folders exist for this scan
 };
 
 // Whether the cache holds a valid entry for file, and its name.
@@ -175,8 +184,8 @@ static int CatVisitPaint(const CatListEntry* entry, void* context)
         return 0;
     char name[PAINT_NAME_SIZE] = "";
     const bool cached = CatReadPaintCache(scan, file, entry->time, name);
-    const bool usable = cached ? std::strcmp(name, PAINT_CORRUPTED_NAME) != 0
-                               : CatReadPaintFile(scan, file, entry->time, name);
+    const bool usable =
+        cached ? std::strcmp(name, PAINT_CORRUPTED_NAME) != 0 : CatReadPaintFile(scan, file, entry->time, name);
     if (usable) {
         PaintInfo paint{};
         paint.owner = scan.owner;

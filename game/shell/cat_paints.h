@@ -16,18 +16,18 @@ enum PaintKind {
 };
 
 struct PaintInfo {
-    int owner;                  // index in gBikes, gHelmets or gRiderModels
-    char file[CAT_NAME_SIZE];   // file name without ".pnt"; the key profiles keep
-    char name[100];             // display name, unique among the owner's paints
-    char root[CAT_PATH_SIZE];   // root prefix of the folder holding the file
+    int owner;                // index in gBikes, gHelmets or gRiderModels
+    char file[CAT_NAME_SIZE]; // file name without ".pnt"; the key profiles keep
+    char name[100];           // display name, unique among the owner's paints
+    char root[CAT_PATH_SIZE]; // root prefix of the folder holding the file
 };
 
 struct CorruptPaint {
-    int kind;                    // PaintKind of the owner
-    char owner[CAT_NAME_SIZE];   // owner folder name
-    char file[CAT_PATH_SIZE];    // file name without ".pnt"
+    int kind;                  // PaintKind of the owner
+    char owner[CAT_NAME_SIZE]; // owner folder name
+    char file[CAT_PATH_SIZE];  // file name without ".pnt"
     char root[CAT_PATH_SIZE];
-    int reported;                // 1 once the user was told (or the cache told of it)
+    int reported; // 1 once the user was told (or the cache told of it)
 };
 
 // The caches are valid from this data version on; they are written with the

@@ -33,8 +33,7 @@ static void CatBuildCounted(CatArray<T>* cat, CatOrder** order, int (*scan)(cons
     *order = static_cast<CatOrder*>(CatAllocScratch(cat->count, sizeof(CatOrder)));
 }
 
-template <typename T>
-static void CatFreeCounted(CatArray<T>* cat, CatOrder** order, const char* section)
+template <typename T> static void CatFreeCounted(CatArray<T>* cat, CatOrder** order, const char* section)
 {
     CatWriteUsageAll(*cat, section);
     CatArrayFree(cat);

@@ -20,7 +20,7 @@ struct RiderModelInfo {
     char name[100];             // display name
     char type[CAT_NAME_SIZE];   // rider type that animation sets fit
     char root[CAT_PATH_SIZE];
-    int usage;                  // [rider] of usage.ini
+    int usage; // [rider] of usage.ini
 };
 
 struct AnimationInfo {
@@ -28,13 +28,13 @@ struct AnimationInfo {
     char riderType[CAT_NAME_SIZE]; // the rider type the set is made for
     char name[100];                // display name, the riding style's
     char root[CAT_PATH_SIZE];
-    int usage;                     // [animation] of usage.ini
+    int usage; // [animation] of usage.ini
 };
 
 struct RiderSetInfo {
     char name[CAT_NAME_SIZE]; // file name without ".cfg", the find key
     char root[CAT_PATH_SIZE];
-    int riderData;            // engine handle of the loaded rider data, 0 until loaded
+    int riderData; // engine handle of the loaded rider data, 0 until loaded
 };
 
 // Helmets replace an item of the same folder name from an earlier root; rider

@@ -11,8 +11,8 @@ struct StandInfo {
     char root[CAT_PATH_SIZE];   // root prefix that supplied the stand
     int type;                   // stand type; 0 when not given
     float height;
-    float frontHeight;          // type 1 only; 0 for the others
-    int usage;                  // orders the client's preloading; no usage.ini section, stays 0
+    float frontHeight; // type 1 only; 0 for the others
+    int usage;         // orders the client's preloading; no usage.ini section, stays 0
 };
 
 extern CatArray<StandInfo> gStands;

@@ -76,8 +76,7 @@ int CatReadTrack(const char* root, const char* group, const char* id)
     TrackInfo track{};
     char path[CAT_PATH_SIZE];
     CatGroupPrefix(track.group, group);
-    if (!CatNameFits(id) ||
-        CatFormatPath(path, "%stracks/%s%s/%s.ini", root, track.group, id, id))
+    if (!CatNameFits(id) || CatFormatPath(path, "%stracks/%s%s/%s.ini", root, track.group, id, id))
         return 1;
     StrCopy(track.id, sizeof(track.id), id);
     StrCopy(track.root, sizeof(track.root), root);
@@ -125,8 +124,8 @@ int CatScanTracks(const char* root, const char* group)
     if (std::strlen(group) + 1 >= CAT_NAME_SIZE)
         return 1;
     char folder[CAT_PATH_SIZE];
-    const int tooLong = group[0] == '\0' ? CatFormatPath(folder, "%stracks", root)
-                                         : CatFormatPath(folder, "%stracks/%s", root, group);
+    const int tooLong =
+        group[0] == '\0' ? CatFormatPath(folder, "%stracks", root) : CatFormatPath(folder, "%stracks/%s", root, group);
     if (tooLong)
         return 1;
     TrackScan scan{root, group};
@@ -151,15 +150,13 @@ int CatBuildTracks()
     if (gGameModsDir[0] != '\0')
         CatScanTracks(gGameModsDir, "");
     gTrackPick = static_cast<int*>(CatAllocScratch(gTracks.count, sizeof(int)));
-    CatSort(gTracks.items, gTracks.count, [](const TrackInfo& a, const TrackInfo& b) {
-        return StrICmp1252(a.name, b.name) > 0;
-    });
+    CatSort(gTracks.items, gTracks.count,
+            [](const TrackInfo& a, const TrackInfo& b) { return StrICmp1252(a.name, b.name) > 0; });
     for (int i = 0; i < gTracks.count; i++)
         CatAddTrackName(gTracks.items[i].group);
     gTrackGroupPick = static_cast<int*>(CatAllocScratch(gTracks.count, sizeof(int)));
-    CatSort(gTrackGroups.items, gTrackGroups.count, [](const TrackGroup& a, const TrackGroup& b) {
-        return StrICmp1252(a.prefix, b.prefix) > 0;
-    });
+    CatSort(gTrackGroups.items, gTrackGroups.count,
+            [](const TrackGroup& a, const TrackGroup& b) { return StrICmp1252(a.prefix, b.prefix) > 0; });
     return 0;
 }
 

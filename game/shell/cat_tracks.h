@@ -9,18 +9,18 @@
 
 // One track (layout empty) or one layout of a track.
 struct TrackInfo {
-    char id[CAT_NAME_SIZE];      // track folder name, the first find key
-    char name[64];               // display name, the sort key
+    char id[CAT_NAME_SIZE]; // track folder name, the first find key
+    char name[64];          // display name, the sort key
     char shortName[64];
-    float length;                // lap length in metres
-    float altitude;              // metres, the track's; 0 when not given
-    char pic[CAT_PATH_SIZE];     // picture file; in a layout, "*name" is the track folder's file
-    char picInfo[CAT_PATH_SIZE]; // track map picture file
-    char author[64];             // the track's
-    char location[64];           // the track's
-    char layout[CAT_NAME_SIZE];  // layout folder name, the second find key; empty for the track
-    char group[CAT_NAME_SIZE];   // group folder name and '/', or empty at the top of "tracks"
-    char root[CAT_PATH_SIZE];    // root prefix that supplied the record
+    float length;                     // lap length in metres
+    float altitude;                   // metres, the track's; 0 when not given
+    char pic[CAT_PATH_SIZE];          // picture file; in a layout, "*name" is the track folder's file
+    char picInfo[CAT_PATH_SIZE];      // track map picture file
+    char author[64];                  // the track's
+    char location[64];                // the track's
+    char layout[CAT_NAME_SIZE];       // layout folder name, the second find key; empty for the track
+    char group[CAT_NAME_SIZE];        // group folder name and '/', or empty at the top of "tracks"
+    char root[CAT_PATH_SIZE];         // root prefix that supplied the record
     char paintTesting[CAT_NAME_SIZE]; // default track paint for testing days, the track's
     char paintRace[CAT_NAME_SIZE];    // default track paint for race events, the track's
 };

@@ -19,8 +19,7 @@ constexpr int CAT_PATH_SIZE = 260; // a root prefix or a path below one
 
 // A catalogue: records, their number and the records allocated. Indices
 // stay valid from the end of a build until the catalogue is freed.
-template <typename T>
-struct CatArray {
+template <typename T> struct CatArray {
     T* items;
     int count;
     int capacity;
@@ -50,8 +49,7 @@ inline bool CatNameFits(const char* name)
 }
 
 // Frees the records and leaves the catalogue empty.
-template <typename T>
-void CatArrayFree(CatArray<T>* cat)
+template <typename T> void CatArrayFree(CatArray<T>* cat)
 {
     MemFree(cat->items);
     *cat = {};
@@ -60,8 +58,7 @@ void CatArrayFree(CatArray<T>* cat)
 // Appends item; a full array grows to 2 records, then to twice its size. The
 // new index, or -1 when memory ran out (the catalogue is then unchanged and
 // the item is left out).
-template <typename T>
-int CatArrayAppend(CatArray<T>* cat, const T& item)
+template <typename T> int CatArrayAppend(CatArray<T>* cat, const T& item)
 {
     if (cat->count == cat->capacity) {
         if (cat->capacity > INT_MAX / 2 / static_cast<int>(sizeof(T)))
@@ -79,8 +76,7 @@ int CatArrayAppend(CatArray<T>* cat, const T& item)
 
 // Index of the first record whose key field equals name case-insensitively,
 // or -1.
-template <typename T, size_t N>
-int CatArrayIndexOf(const CatArray<T>& cat, char (T::*key)[N], const char* name)
+template <typename T, size_t N> int CatArrayIndexOf(const CatArray<T>& cat, char (T::*key)[N], const char* name)
 {
     for (int i = 0; i < cat.count; i++) {
         if (StrICmp1252(cat.items[i].*key, name) == 0)
@@ -91,8 +87,7 @@ int CatArrayIndexOf(const CatArray<T>& cat, char (T::*key)[N], const char* name)
 
 // Overwrites the record with item's key in place, keeping its position, or
 // appends item; the index, or -1 when memory ran out.
-template <typename T, size_t N>
-int CatArrayReplaceOrAppend(CatArray<T>* cat, char (T::*key)[N], const T& item)
+template <typename T, size_t N> int CatArrayReplaceOrAppend(CatArray<T>* cat, char (T::*key)[N], const T& item)
 {
     const int index = CatArrayIndexOf(*cat, key, item.*key);
     if (index < 0)
@@ -130,8 +125,7 @@ int CatArrayResolve(const CatArray<T>& cat, char (T::*key)[N], const char* name,
 // exchanged when greater(i, j). Equal keys are never exchanged with each
 // other directly, but other exchanges may reverse them; this exact loop, not
 // a stable or unstable library sort, decides where they end.
-template <typename T, typename Greater>
-void CatSort(T* items, int count, Greater greater)
+template <typename T, typename Greater> void CatSort(T* items, int count, Greater greater)
 {
     for (int i = 0; i + 1 < count; i++) {
         for (int j = i + 1; j < count; j++) {
@@ -146,8 +140,7 @@ void CatSort(T* items, int count, Greater greater)
 void* CatAllocScratch(int count, int size);
 
 // Frees a scratch or order array and forgets it.
-template <typename T>
-void CatFreeScratch(T** block)
+template <typename T> void CatFreeScratch(T** block)
 {
     MemFree(*block);
     *block = nullptr;
@@ -200,15 +193,13 @@ void CatReadUsage(const char* section, const char* name, int* count);
 // value).
 void CatWriteUsage(const char* section, const char* name, int count);
 
-template <typename T>
-void CatReadUsageAll(CatArray<T>* cat, const char* section)
+template <typename T> void CatReadUsageAll(CatArray<T>* cat, const char* section)
 {
     for (int i = 0; i < cat->count; i++)
         CatReadUsage(section, cat->items[i].folder, &cat->items[i].usage);
 }
 
-template <typename T>
-void CatWriteUsageAll(const CatArray<T>& cat, const char* section)
+template <typename T> void CatWriteUsageAll(const CatArray<T>& cat, const char* section)
 {
     for (int i = 0; i < cat.count; i++)
         CatWriteUsage(section, cat.items[i].folder, cat.items[i].usage);
@@ -229,8 +220,7 @@ int CatListToDisplayText(const char* list, char* text, int size);
 
 // Walks the items of list: visit gets each item that fits a name field,
 // copied out and ended; true from visit stops the walk.
-template <typename Visit>
-void CatListWalk(const char* list, Visit visit)
+template <typename Visit> void CatListWalk(const char* list, Visit visit)
 {
     const char* p = list;
     while (*p != '\0') {

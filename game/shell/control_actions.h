@@ -13,41 +13,75 @@
 // One constant row of an action table.
 struct ControlAction {
     const char* name;
-    int kind;               // ControlKind
-    int smoothing;          // 1: the input layer eases an axis toward its input
-    float pressFraction;    // 0..1: 0 is the fast rate 10/s, 1 the slow 3/s
-    float releaseFraction;  // the same for letting go
-    int defaultKey;         // DirectInput scan code, 0 none
-    int secondKey;          // second key of a two-way axis, 0 none
+    int kind;              // ControlKind
+    int smoothing;         // 1: the input layer eases an axis toward its input
+    float pressFraction;   // 0..1: 0 is the fast rate 10/s, 1 the slow 3/s
+    float releaseFraction; // the same for letting go
+    int defaultKey;        // DirectInput scan code, 0 none
+    int secondKey;         // second key of a two-way axis, 0 none
 };
 
 // Table indices of the riding actions.
 enum RidingAction {
-    CTRL_LEAN, CTRL_THROTTLE, CTRL_BRAKE, CTRL_REARBRAKE, CTRL_CLUTCH,
-    CTRL_SHIFTUP, CTRL_SHIFTDOWN, CTRL_SHIFTUPPL, CTRL_SHIFTDOWNPL,
-    CTRL_FBLEAN, CTRL_LRLEAN, CTRL_CHANGEVIEW, CTRL_LOOKBACK, CTRL_HEADING,
-    CTRL_TEAROFF, CTRL_RAISEARM, CTRL_COMPLAIN, CTRL_WINGESTURE,
-    CTRL_ANGRYGESTURE, CTRL_CHAT, CTRL_CHANGEDASH, CTRL_PITLIMITER,
-    CTRL_LAUNCHCONTROL, CTRL_ECUMODE, CTRL_ECUCHANGEUP, CTRL_ECUCHANGEDOWN,
-    CTRL_LOWSPEED, CTRL_RESET, CTRL_TRACKMARKER,
+    CTRL_LEAN,
+    CTRL_THROTTLE,
+    CTRL_BRAKE,
+    CTRL_REARBRAKE,
+    CTRL_CLUTCH,
+    CTRL_SHIFTUP,
+    CTRL_SHIFTDOWN,
+    CTRL_SHIFTUPPL,
+    CTRL_SHIFTDOWNPL,
+    CTRL_FBLEAN,
+    CTRL_LRLEAN,
+    CTRL_CHANGEVIEW,
+    CTRL_LOOKBACK,
+    CTRL_HEADING,
+    CTRL_TEAROFF,
+    CTRL_RAISEARM,
+    CTRL_COMPLAIN,
+    CTRL_WINGESTURE,
+    CTRL_ANGRYGESTURE,
+    CTRL_CHAT,
+    CTRL_CHANGEDASH,
+    CTRL_PITLIMITER,
+    CTRL_LAUNCHCONTROL,
+    CTRL_ECUMODE,
+    CTRL_ECUCHANGEUP,
+    CTRL_ECUCHANGEDOWN,
+    CTRL_LOWSPEED,
+    CTRL_RESET,
+    CTRL_TRACKMARKER,
     CTL_RIDING_COUNT
 };
 
 // Table indices of the replay-camera actions.
 enum ReplayAction {
-    RPLY_LEFT, RPLY_RIGHT, RPLY_FORWARD, RPLY_BACKWARD, RPLY_UP, RPLY_DOWN,
-    RPLY_ROTATELEFT, RPLY_ROTATERIGHT, RPLY_ROTATEUP, RPLY_ROTATEDOWN,
-    RPLY_ROLL, RPLY_SPEEDUP, RPLY_SPEEDDOWN, RPLY_FOVOPEN, RPLY_FOVCLOSE,
+    RPLY_LEFT,
+    RPLY_RIGHT,
+    RPLY_FORWARD,
+    RPLY_BACKWARD,
+    RPLY_UP,
+    RPLY_DOWN,
+    RPLY_ROTATELEFT,
+    RPLY_ROTATERIGHT,
+    RPLY_ROTATEUP,
+    RPLY_ROTATEDOWN,
+    RPLY_ROLL,
+    RPLY_SPEEDUP,
+    RPLY_SPEEDDOWN,
+    RPLY_FOVOPEN,
+    RPLY_FOVCLOSE,
     CTL_REPLAY_COUNT
 };
 
 // Table indices of the system actions.
 enum SystemAction {
-    SYST_ESCAPE,         // back action of the user interface
-    SYST_ENTER,          // accept action
-    SYST_SPACE,          // alternate action
-    SYST_INSTANTREPLAY,  // instant replay on track
-    SYST_VRRESET,        // VR view reset
+    SYST_ESCAPE,        // back action of the user interface
+    SYST_ENTER,         // accept action
+    SYST_SPACE,         // alternate action
+    SYST_INSTANTREPLAY, // instant replay on track
+    SYST_VRRESET,       // VR view reset
     CTL_SYSTEM_COUNT
 };
 

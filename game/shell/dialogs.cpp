@@ -8,8 +8,8 @@
 namespace {
 
 struct DialogSlot {
-    int dialogId;  // the engine's dialog handle; 0: free
-    DialogHandler handler;  // absent in a free slot
+    int dialogId;          // the engine's dialog handle; 0: free
+    DialogHandler handler; // absent in a free slot
 };
 
 } // namespace

@@ -384,8 +384,8 @@ int StartTesting()
     s.fixedWindDirection = windDirection;
     s.fixedWindSpeed = windSpeed;
     s.forceCockpit = s.noAids = s.limitedTyreSets = s.noPollsDuringRaces = 0;
-    EngNetServerStart("", 0, "", 0, "", 1, 0, 0, 1, "", &gSessionSetup, static_cast<int>(sizeof(gSessionSetup)), 0,
-                      "", 0, nullptr, nullptr, nullptr, nullptr, 0);
+    EngNetServerStart("", 0, "", 0, "", 1, 0, 0, 1, "", &gSessionSetup, static_cast<int>(sizeof(gSessionSetup)), 0, "",
+                      0, nullptr, nullptr, nullptr, nullptr, 0);
 
     std::memset(gJoinAddress, 0, sizeof(gJoinAddress));
     GamScreenPushLayer("race", "connection", 0);
@@ -470,8 +470,7 @@ int StartConnectLink()
     ConnectLink link;
     if (ParseConnectLink(text, &link) != 0)
         return 1;
-    if (EngNetAddressEquals(gJoinAddress, link.address) != 0 ||
-        EngNetAddressEquals(gJoinAddress2, link.address2) != 0)
+    if (EngNetAddressEquals(gJoinAddress, link.address) != 0 || EngNetAddressEquals(gJoinAddress2, link.address2) != 0)
         return 1;
     if (link.passwordFlag[0] == '1') {
         PasswordPageServer& s = gPasswordPageServer;

@@ -30,8 +30,8 @@ extern int gDebugPhysics;     // the physics debug page key is live
 extern int gPhysicsDebugPage; // 0 off, 1 text page, 2 graph page
 extern int gMusicStream;      // open menu music track, 0 none
 extern int gMusicPlaying;
-extern int gMusicOff;         // 1 while the screens forbid menu music
-extern int gMusicGapMs;       // wait before the next track
+extern int gMusicOff;   // 1 while the screens forbid menu music
+extern int gMusicGapMs; // wait before the next track
 // Server to join and its second address; all zero means the in-program server.
 extern uint8_t gJoinAddress[GAM_ADDRESS_SIZE];
 extern uint8_t gJoinAddress2[GAM_ADDRESS_SIZE];

@@ -200,21 +200,26 @@ int PrfFormatPath(char* path, const char* folder, const char* file)
 
 int PrfDeleteFolder(const char* path)
 {
-    CatForEachListed(path, "/", [](const char* name, void* context) {
-        char sub[CAT_PATH_SIZE];
-        // A link to a folder is removed as a file; only a real folder is
-        // entered, so nothing outside the profile is ever deleted.
-        if (CatFormatPath(sub, "%s/%s", static_cast<const char*>(context), name) == 0 &&
-            EngSysRemoveFile(sub) != 0)
-            PrfDeleteFolder(sub);
-        return 0;
-    }, const_cast<char*>(path));
-    CatForEachListed(path, "*", [](const char* name, void* context) {
-        char file[CAT_PATH_SIZE];
-        if (CatFormatPath(file, "%s/%s", static_cast<const char*>(context), name) == 0)
-            EngSysRemoveFile(file);
-        return 0;
-    }, const_cast<char*>(path));
+    CatForEachListed(
+        path, "/",
+        [](const char* name, void* context) {
+            char sub[CAT_PATH_SIZE];
+            // A link to a folder is removed as a file; only a real folder is
+            // entered, so nothing outside the profile is ever deleted.
+            if (CatFormatPath(sub, "%s/%s", static_cast<const char*>(context), name) == 0 && EngSysRemoveFile(sub) != 0)
+                PrfDeleteFolder(sub);
+            return 0;
+        },
+        const_cast<char*>(path));
+    CatForEachListed(
+        path, "*",
+        [](const char* name, void* context) {
+            char file[CAT_PATH_SIZE];
+            if (CatFormatPath(file, "%s/%s", static_cast<const char*>(context), name) == 0)
+                EngSysRemoveFile(file);
+            return 0;
+        },
+        const_cast<char*>(path));
     EngSysRemoveDir(path);
     return 0;
 }

@@ -35,10 +35,10 @@ constexpr int PRF_LANGUAGE_SIZE = 100;
 
 // One row of the screen's list.
 struct ProfileEntry {
-    char folder[260];           // folder name under "profiles"
-    char name[PRF_NAME_SIZE];   // display name, [info] "name"
-    int raceNumber;             // [info] "race_number"; 2 when missing
-    int loaded;                 // 1 on the row of the profile in use at entry
+    char folder[260];         // folder name under "profiles"
+    char name[PRF_NAME_SIZE]; // display name, [info] "name"
+    int raceNumber;           // [info] "race_number"; 2 when missing
+    int loaded;               // 1 on the row of the profile in use at entry
 };
 
 enum ProfileEditMode {

@@ -1,9 +1,18 @@
 #include "game/shell/screen_seams.h"
 
-#define SCREEN_SEAM(Enter, Update, Leave) \
-    int Enter(int) { return 0; }        \
-    int Update() { return 0; }          \
-    int Leave() { return 0; }
+#define SCREEN_SEAM(Enter, Update, Leave)                                                                              \
+    int Enter(int)                                                                                                     \
+    {                                                                                                                  \
+        return 0;                                                                                                      \
+    }                                                                                                                  \
+    int Update()                                                                                                       \
+    {                                                                                                                  \
+        return 0;                                                                                                      \
+    }                                                                                                                  \
+    int Leave()                                                                                                        \
+    {                                                                                                                  \
+        return 0;                                                                                                      \
+    }
 
 // Menus: front end, garage, pit, set-up and options pages (game/menus).
 SCREEN_SEAM(MenuSplashScreenEnter, MenuSplashScreenUpdate, MenuSplashScreenLeave)
@@ -33,9 +42,18 @@ SCREEN_SEAM(BrwOpenWorldConnection, BrwUpdateWorldConnection, BrwCloseWorldConne
 SCREEN_SEAM(BrwOpenMultiWorld, BrwUpdateMultiWorld, BrwCloseMultiWorld)
 SCREEN_SEAM(MpdOpenHostSetup, MpdUpdateHostSetup, MpdCloseHostSetup)
 SCREEN_SEAM(BrwOpenPassword, BrwUpdatePassword, BrwClosePassword)
-int CliStartRace() { return 0; }
-int CliStartSpectate() { return 0; }
-int CliStopJoin() { return 0; }
+int CliStartRace()
+{
+    return 0;
+}
+int CliStartSpectate()
+{
+    return 0;
+}
+int CliStopJoin()
+{
+    return 0;
+}
 
 // On-track screens (game/ontrack).
 SCREEN_SEAM(OscTestingEnter, OscTestingUpdate, OscTestingLeave)

@@ -55,16 +55,16 @@ namespace {
 // A set of screens: a layer's current set, or one entry of its history.
 struct ScreenHistoryEntry {
     int screenCount;
-    int screens[SCREEN_SET_MAX];  // 1-based table rows, bottom first
-    int topLevel;                 // historyLevel of the top screen
-    int enterArg;                 // the argument the set was entered with
+    int screens[SCREEN_SET_MAX]; // 1-based table rows, bottom first
+    int topLevel;                // historyLevel of the top screen
+    int enterArg;                // the argument the set was entered with
 };
 
 struct ScreenLayer {
-    int modeIndex;  // 1-based row of the layer-mode table
+    int modeIndex; // 1-based row of the layer-mode table
     ScreenHistoryEntry current;
     int historyCount;
-    ScreenHistoryEntry history[SCREEN_HISTORY_MAX];  // oldest first
+    ScreenHistoryEntry history[SCREEN_HISTORY_MAX]; // oldest first
 };
 
 // Longest screen name a path piece is compared with; longer pieces name no
@@ -74,8 +74,8 @@ constexpr int SCREEN_NAME_SIZE = 128;
 } // namespace
 
 static struct {
-    const ScreenDef* defs;   // null: gScreenDefs
-    const LayerMode* modes;  // null: gLayerModes
+    const ScreenDef* defs;  // null: gScreenDefs
+    const LayerMode* modes; // null: gLayerModes
     ScreenLayer layers[SCREEN_LAYER_MAX];
     int layerCount;
 } sScr;

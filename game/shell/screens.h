@@ -13,12 +13,12 @@ typedef int (*ScreenLeaveFn)();
 
 // One row of the screen table. A screen is addressed by its 1-based row.
 struct ScreenDef {
-    const char* name;         // name in paths, compared case-insensitively
-    ScreenEnterFn enter;      // the screen becomes part of the current set
-    ScreenUpdateFn update;    // once a frame while it tops the top layer
-    ScreenLeaveFn leave;      // the screen stops being part of the set
-    int historyLevel;         // -1: a set it tops never enters history; else the level Back compares
-    int musicWish;            // 1 wants the menu music, -1 forbids it, 0 no opinion
+    const char* name;      // name in paths, compared case-insensitively
+    ScreenEnterFn enter;   // the screen becomes part of the current set
+    ScreenUpdateFn update; // once a frame while it tops the top layer
+    ScreenLeaveFn leave;   // the screen stops being part of the set
+    int historyLevel;      // -1: a set it tops never enters history; else the level Back compares
+    int musicWish;         // 1 wants the menu music, -1 forbids it, 0 no opinion
 };
 
 // One row of the layer-mode table; enter and leave may be absent.
@@ -33,8 +33,8 @@ extern const ScreenDef gScreenDefs[];
 // The layer modes "ui", "race" and "spectate", ended by a row with no name.
 extern const LayerMode gLayerModes[];
 
-constexpr int SCREEN_SET_MAX = 4;       // screens in one set
-constexpr int SCREEN_HISTORY_MAX = 20;  // history entries per layer
+constexpr int SCREEN_SET_MAX = 4;      // screens in one set
+constexpr int SCREEN_HISTORY_MAX = 20; // history entries per layer
 constexpr int SCREEN_LAYER_MAX = 2;
 
 // Every operation returns 0, or 1 when it refused and changed nothing. A

@@ -30,8 +30,14 @@ struct NumberKey {
     float defaultValue;
 };
 
-#define PRF_INT(section, key, field, value) {section, key, KEY_INT, offsetof(ProfileSettings, field), value}
-#define PRF_FLOAT(section, key, field, value) {section, key, KEY_FLOAT, offsetof(ProfileSettings, field), value}
+#define PRF_INT(section, key, field, value)                                                                            \
+    {                                                                                                                  \
+        section, key, KEY_INT, offsetof(ProfileSettings, field), value                                                 \
+    }
+#define PRF_FLOAT(section, key, field, value)                                                                          \
+    {                                                                                                                  \
+        section, key, KEY_FLOAT, offsetof(ProfileSettings, field), value                                               \
+    }
 
 // clang-format off
 // Read before the display mode.
@@ -145,8 +151,7 @@ const NumberKey kRestKeys[] = {
 
 constexpr const char* kMainSettings = "morvale.ini";
 
-template <size_t N>
-void PrfReadNumbers(const char* file, const NumberKey (&keys)[N])
+template <size_t N> void PrfReadNumbers(const char* file, const NumberKey (&keys)[N])
 {
     char* base = reinterpret_cast<char*>(&gProfileSettings);
     for (const NumberKey& k : keys) {
@@ -294,16 +299,20 @@ int PrfFindFirst(char* folder)
         char* folder;
         int found;
     } search = {folder, 0};
-    CatForEachListed(profiles, "/", [](const char* name, void* context) {
-        Search& s = *static_cast<Search*>(context);
-        char path[CAT_PATH_SIZE];
-        char text[100];
-        if (PrfFormatPath(path, name, "profile.ini") || EngIniReadString(path, "info", "name", text, sizeof(text)) != 0)
-            return 0;
-        StrCopy(s.folder, CAT_PATH_SIZE, name);
-        s.found = 1;
-        return 1;
-    }, &search);
+    CatForEachListed(
+        profiles, "/",
+        [](const char* name, void* context) {
+            Search& s = *static_cast<Search*>(context);
+            char path[CAT_PATH_SIZE];
+            char text[100];
+            if (PrfFormatPath(path, name, "profile.ini") ||
+                EngIniReadString(path, "info", "name", text, sizeof(text)) != 0)
+                return 0;
+            StrCopy(s.folder, CAT_PATH_SIZE, name);
+            s.found = 1;
+            return 1;
+        },
+        &search);
     return search.found ? 0 : 1;
 }
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-constexpr int PRF_TEXT_SIZE = 32;       // names of bikes, paints, riders, helmets, styles
+constexpr int PRF_TEXT_SIZE = 32; // names of bikes, paints, riders, helmets, styles
 constexpr int PRF_AUTOCHAT_COUNT = 10;
 constexpr int PRF_AUTOCHAT_SIZE = 40;
 
@@ -52,9 +52,9 @@ struct ProfileSettings {
     float masterVolume;
     float uiVolume;
     float musicVolume;
-    float brakesVolume;       // the key's value minus 1
+    float brakesVolume; // the key's value minus 1
     float aeroVolume;
-    float remoteBikesVolume;  // the key's value minus 1
+    float remoteBikesVolume; // the key's value minus 1
     int pitEnvironmentSounds;
     // [misc]
     int units;
@@ -146,10 +146,10 @@ struct GlobalSettings {
 // The renderer's options as the game hands them over (19 words; words 3 and
 // 4 are floats).
 struct RenderOptions {
-    int32_t textureQuality;   // [core] "texture_quality" of global.ini
+    int32_t textureQuality; // [core] "texture_quality" of global.ini
     int32_t textureSize;
     int32_t textureFilter;
-    float anisotropy;         // 2 to the power [gfx] "anisotropic"
+    float anisotropy; // 2 to the power [gfx] "anisotropic"
     float detailBias;
     int32_t reserved5, reserved6;
     int32_t screensOff;
@@ -158,7 +158,7 @@ struct RenderOptions {
     int32_t mapShadowOff;
     int32_t shadowsOff;
     int32_t reserved12;
-    int32_t grassOff;         // 1 when [gfx] "3d_grass" is 0
+    int32_t grassOff; // 1 when [gfx] "3d_grass" is 0
     int32_t marblesOff;
     int32_t hdrOn;
     int32_t enable16, enable17, enable18; // 1 always

@@ -13,18 +13,18 @@ namespace {
 // The bike's telemetry record belongs to the bike model; the game reads the
 // few fields it forwards at their byte offsets.
 constexpr int kTelSize = 1888;
-constexpr int kTelChassisPose = 4;   // Mat4
-constexpr int kTelVelocity = 68;     // Vec3
+constexpr int kTelChassisPose = 4; // Mat4
+constexpr int kTelVelocity = 68;   // Vec3
 constexpr int kTelSpeed = 80;
 constexpr int kTelAngularVelocity = 84; // Vec3, rad/s
 constexpr int kTelSteerAngle = 176;
 constexpr int kTelSteerTorqueMean = 184;
-constexpr int kTelWheels = 252;      // two blocks, front first
+constexpr int kTelWheels = 252; // two blocks, front first
 constexpr int kTelWheelSize = 200;
 constexpr int kWheelSpin = 64;
 constexpr int kWheelLoadedRadius = 68;
-constexpr int kWheelContact = 76;    // int, 0 no contact
-constexpr int kWheelSurface = 116;   // int
+constexpr int kWheelContact = 76;           // int, 0 no contact
+constexpr int kWheelSurface = 116;          // int
 constexpr int kWheelTyreTemperatures = 168; // float[3]
 constexpr int kWheelBrakePressure = 192;
 constexpr int kTelFrontTravel = 716;

@@ -12,41 +12,41 @@
 // Little-endian, no padding. Angles in degrees, distances in metres, speeds
 // in metres per second, temperatures in degrees C.
 struct PluginRunTelemetry {
-    int32_t rpm;                  //   0 engine speed, truncated toward zero
-    float engineTemperature;      //   4
-    float waterTemperature;       //   8
-    int32_t gear;                 //  12 0 neutral
-    float fuel;                   //  16 fuel left
-    float speed;                  //  20 length of the chassis velocity
-    float position[3];            //  24 chassis x, y, z
-    float velocity[3];            //  36 chassis x, y, z
-    float acceleration[3];        //  48 the bike's fourth sampled vector
-    float rotation[9];            //  60 rows 0..2 of the chassis pose
-    float euler[3];               //  96 about Y, X, Z
-    float angularVelocity[3];     // 108 about Y, X, Z, degrees per second
-    float chassisAngles[2];       // 120 the bike's pitch and lean read-outs
-    float frontSuspension;        // 128 compression
-    float rearSuspension;         // 132
-    float frontSuspensionSpeed;   // 136
-    float rearSuspensionSpeed;    // 140
-    int32_t fallen;               // 144 1 after a crash
-    float steerAngle;             // 148
-    float throttle;               // 152 applied, after the riding aids
-    float engineThrottle;         // 156 what the engine uses (0 without fuel)
-    float frontBrake;             // 160
-    float rearBrake;              // 164
-    float clutch;                 // 168
-    float wheelSpeed[2];          // 172 front, rear: spin x loaded radius
-    int32_t wheelSurface[2];      // 180 front, rear: 0 no contact, else surface + 1
-    float tyreTemperature[6];     // 188 three tread zones front, then rear
-    float brakePressure[2];       // 212 front, rear
-    float steerTorque;            // 220 averaged since the previous tick
-    int32_t pitLimiter;           // 224 1 on
-    int32_t ecuPage;              // 228 0 engine mapping, 1..3 the adjustable systems
-    char engineMap[4];            // 232 at most 3 characters, terminated
-    int32_t ecuLevels[3];         // 236 the three adjustable systems
-    int32_t ecuCutBits;           // 248 bits 0..2: a system cuts the throttle
-    float riderValue;             // 252 the rider model's lean value, 0 while fallen
+    int32_t rpm;                //   0 engine speed, truncated toward zero
+    float engineTemperature;    //   4
+    float waterTemperature;     //   8
+    int32_t gear;               //  12 0 neutral
+    float fuel;                 //  16 fuel left
+    float speed;                //  20 length of the chassis velocity
+    float position[3];          //  24 chassis x, y, z
+    float velocity[3];          //  36 chassis x, y, z
+    float acceleration[3];      //  48 the bike's fourth sampled vector
+    float rotation[9];          //  60 rows 0..2 of the chassis pose
+    float euler[3];             //  96 about Y, X, Z
+    float angularVelocity[3];   // 108 about Y, X, Z, degrees per second
+    float chassisAngles[2];     // 120 the bike's pitch and lean read-outs
+    float frontSuspension;      // 128 compression
+    float rearSuspension;       // 132
+    float frontSuspensionSpeed; // 136
+    float rearSuspensionSpeed;  // 140
+    int32_t fallen;             // 144 1 after a crash
+    float steerAngle;           // 148
+    float throttle;             // 152 applied, after the riding aids
+    float engineThrottle;       // 156 what the engine uses (0 without fuel)
+    float frontBrake;           // 160
+    float rearBrake;            // 164
+    float clutch;               // 168
+    float wheelSpeed[2];        // 172 front, rear: spin x loaded radius
+    int32_t wheelSurface[2];    // 180 front, rear: 0 no contact, else surface + 1
+    float tyreTemperature[6];   // 188 three tread zones front, then rear
+    float brakePressure[2];     // 212 front, rear
+    float steerTorque;          // 220 averaged since the previous tick
+    int32_t pitLimiter;         // 224 1 on
+    int32_t ecuPage;            // 228 0 engine mapping, 1..3 the adjustable systems
+    char engineMap[4];          // 232 at most 3 characters, terminated
+    int32_t ecuLevels[3];       // 236 the three adjustable systems
+    int32_t ecuCutBits;         // 248 bits 0..2: a system cuts the throttle
+    float riderValue;           // 252 the rider model's lean value, 0 while fallen
 };
 
 static_assert(std::endian::native == std::endian::little, "the record goes to plug-ins as it lies in memory");

@@ -134,7 +134,8 @@ int TxtFormatTimeHundredths(char* text, float t)
 int TxtFormatTimeHundredths2(char* text, float t)
 {
     const TxtParts p = TxtSplit(t);
-    snprintf(text, TXT_TIME_TEXT_SIZE, TxtNoTime(t) ? "00:00:00" : "%02d:%02d:%02d", p.minutes, p.seconds, p.hundredths);
+    snprintf(text, TXT_TIME_TEXT_SIZE, TxtNoTime(t) ? "00:00:00" : "%02d:%02d:%02d", p.minutes, p.seconds,
+             p.hundredths);
     return 0;
 }
 

@@ -11,10 +11,10 @@ constexpr int FAKE_ENGINE_MAX_SLOTS = 20;
 
 // One slot as the engine read it.
 struct FakeSlot {
-    char kind;         // 'i', 'p', 'f' or 'c'
-    int i;             // int and char slots (a char zero-extended)
-    const void* p;     // pointer slots
-    float f;           // float slots
+    char kind;     // 'i', 'p', 'f' or 'c'
+    int i;         // int and char slots (a char zero-extended)
+    const void* p; // pointer slots
+    float f;       // float slots
 };
 
 struct FakeCall {

@@ -15,10 +15,9 @@ namespace fs = std::filesystem;
 
 // Headers of engine/core that both modules share directly.
 static const std::set<std::string> kSharedHelpers = {
-    "engine/core/mem.h",        "engine/core/str.h",         "engine/core/handle_table.h",
-    "engine/core/maths.h",      "engine/core/rotation.h",    "engine/core/random.h",
-    "engine/core/intersect.h",  "engine/core/bin_buffer.h",  "engine/core/state_codec.h",
-    "engine/core/state_rate.h",
+    "engine/core/mem.h",         "engine/core/str.h",        "engine/core/handle_table.h", "engine/core/maths.h",
+    "engine/core/rotation.h",    "engine/core/random.h",     "engine/core/intersect.h",    "engine/core/bin_buffer.h",
+    "engine/core/state_codec.h", "engine/core/state_rate.h",
 };
 
 // The quoted header a line includes, or "".
@@ -58,8 +57,7 @@ static void ExpectOnlySharedHelpers(const fs::path& root)
             lineNo++;
             const std::string header = IncludedEngineHeader(line);
             if (!header.empty()) {
-                EXPECT_TRUE(kSharedHelpers.count(header))
-                    << entry.path() << ":" << lineNo << " includes " << header;
+                EXPECT_TRUE(kSharedHelpers.count(header)) << entry.path() << ":" << lineNo << " includes " << header;
             }
         }
     }

@@ -55,8 +55,8 @@ CentreSegment MakeSegment(int kind, float length, float radius, float endHeight)
 
 // End point of the main line with the auto straights at the given lengths,
 // walked in double precision with the arc angles the engine will derive.
-void WalkMain(const TgnDescription& desc, const std::vector<CentreSegment>& segs, const double autoLength[2],
-              double* x, double* z)
+void WalkMain(const TgnDescription& desc, const std::vector<CentreSegment>& segs, const double autoLength[2], double* x,
+              double* z)
 {
     double px = desc.startX, pz = desc.startZ, heading = desc.startHeading;
     int a = 0;
@@ -109,8 +109,8 @@ int SolveClosure(const TgnDescription& desc, std::vector<CentreSegment>* segs, s
     const double len[2] = {(tx * a22 - tz * a12) / det, (tz * a11 - tx * a21) / det};
     for (int i = 0; i < 2; i++) {
         if (!(len[i] > 1)) {
-            *error = "auto straight of line " + std::to_string(desc.segments[autos[i]].line) +
-                     " comes out at " + std::to_string(len[i]) + " m: the loop cannot close";
+            *error = "auto straight of line " + std::to_string(desc.segments[autos[i]].line) + " comes out at " +
+                     std::to_string(len[i]) + " m: the loop cannot close";
             return 1;
         }
         (*segs)[autos[i]].length = static_cast<float>(len[i]);
@@ -183,8 +183,8 @@ void SideBands(const TgnDescription& desc, const TgnProfile& p, int side, std::v
 // pit lane's segment its side has four bands: the edge band, the gap between
 // track and lane, the lane and the land beyond; the gap is empty where the
 // lane has not left the track, and the lane band is grass outside the lane.
-RowLayout LayoutRow(const TgnDescription& desc, const TgnProfile& p, bool pitSegment, const PitShape& shape,
-                    double d, bool laneQuad)
+RowLayout LayoutRow(const TgnDescription& desc, const TgnProfile& p, bool pitSegment, const PitShape& shape, double d,
+                    bool laneQuad)
 {
     std::vector<float> sideEdges[2];
     std::vector<int32_t> sideClasses[2];
@@ -227,13 +227,13 @@ RowLayout LayoutRow(const TgnDescription& desc, const TgnProfile& p, bool pitSeg
 }
 
 // Distances into a segment where rows of the ribbon lie.
-std::vector<double> RowDistances(const TgnDescription& desc, const CentreSegment& seg, double start,
-                                 bool pitSegment)
+std::vector<double> RowDistances(const TgnDescription& desc, const CentreSegment& seg, double start, bool pitSegment)
 {
     std::vector<double> s;
     int n;
     if (seg.kind == CENTRE_SEG_ARC)
-        n = static_cast<int>(std::ceil(std::max<double>(seg.length / kArcStep, std::fabs(seg.arcAngle) / kArcStepAngle)));
+        n = static_cast<int>(
+            std::ceil(std::max<double>(seg.length / kArcStep, std::fabs(seg.arcAngle) / kArcStepAngle)));
     else
         n = static_cast<int>(std::ceil(seg.length / kStraightStep));
     n = std::max(n, 1);
@@ -275,8 +275,8 @@ void AddTriangle(TgnSurface* out, int32_t a, int32_t b, int32_t c, int32_t cls, 
 }
 
 // One strip of ground along a main-line segment.
-void BuildStrip(const TgnDescription& desc, const CentreLine& line, int index, const PitShape& shape,
-                bool pitSegment, TgnSurface* out)
+void BuildStrip(const TgnDescription& desc, const CentreLine& line, int index, const PitShape& shape, bool pitSegment,
+                TgnSurface* out)
 {
     const CentreSegment& seg = line.segments[index];
     const TgnProfile& p = desc.profiles[desc.segments[index].profile];
@@ -344,7 +344,8 @@ void BuildNodes(TgnSurface* out)
     std::vector<int32_t> triangles, classes, zones;
     for (int t = 0; t < tree.triangleCount; t++) {
         const int m = tree.triangles[t].meshTriangle;
-        triangles.insert(triangles.end(), {out->triangles[3 * m], out->triangles[3 * m + 1], out->triangles[3 * m + 2]});
+        triangles.insert(triangles.end(),
+                         {out->triangles[3 * m], out->triangles[3 * m + 1], out->triangles[3 * m + 2]});
         classes.push_back(out->classes[m]);
         zones.push_back(out->zones[m]);
     }
@@ -353,8 +354,8 @@ void BuildNodes(TgnSurface* out)
     out->zones.swap(zones);
     for (int i = 0; i < tree.nodeCount; i++) {
         const BvhNode& b = tree.nodes[i];
-        out->nodes.push_back(MeshNode{b.min[0], b.min[1], b.min[2], b.max[0], b.max[1], b.max[2], b.first,
-                                      b.count, b.child1, b.child2});
+        out->nodes.push_back(
+            MeshNode{b.min[0], b.min[1], b.min[2], b.max[0], b.max[1], b.max[2], b.first, b.count, b.child1, b.child2});
     }
     BvhFree(&tree);
 }
@@ -381,8 +382,8 @@ void BuildPitLine(const TgnDescription& desc, const CentreLine& main, const PitS
     float dist = pit.leave;
     const int seg = SrfCentreSegmentAt(&main, &dist);
     const CentreSegment& ms = main.segments[seg];
-    const float centre = desc.asphalt[pit.side] + desc.profiles[desc.segments[seg].profile].side[pit.side][0].width +
-                         pit.width / 2;
+    const float centre =
+        desc.asphalt[pit.side] + desc.profiles[desc.segments[seg].profile].side[pit.side][0].width + pit.width / 2;
     TgnLine& line = out->lines[1];
     line.present = true;
     SrfCentreFindSegment(&main, pit.leave, sign * centre, &line.startX, &line.startZ);
@@ -455,11 +456,9 @@ int TgnBuildCircuit(const TgnDescription& desc, TgnSurface* out, std::string* er
     for (const TgnSegment& s : desc.segments) {
         if (s.kind == TGN_ARC)
             main.segments.push_back(MakeSegment(CENTRE_SEG_ARC, ArcLength(s.angle, s.radius),
-                                                static_cast<float>(s.angle > 0 ? s.radius : -s.radius),
-                                                s.endHeight));
+                                                static_cast<float>(s.angle > 0 ? s.radius : -s.radius), s.endHeight));
         else
-            main.segments.push_back(
-                MakeSegment(CENTRE_SEG_STRAIGHT, static_cast<float>(s.length), 0, s.endHeight));
+            main.segments.push_back(MakeSegment(CENTRE_SEG_STRAIGHT, static_cast<float>(s.length), 0, s.endHeight));
     }
     if (SolveClosure(desc, &main.segments, error))
         return 1;

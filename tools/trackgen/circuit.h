@@ -20,7 +20,7 @@ struct TgnLine {
 
 struct TgnGrid {
     float lateralMin, lateralMax;
-    std::vector<float> rowLimits;        // per row: min, max
+    std::vector<float> rowLimits; // per row: min, max
 };
 
 struct TgnPatch {
@@ -35,10 +35,10 @@ struct TgnSurface {
     float bounds[6];
     float mainFileLength;
     std::vector<TgnMaterial> materials;
-    TgnLine lines[4];                    // main line, sections 1..3
+    TgnLine lines[4]; // main line, sections 1..3
     TgnGrid grids[4];
-    std::vector<float> vertices;         // x, y, z
-    std::vector<int32_t> triangles;      // three indices each
+    std::vector<float> vertices;    // x, y, z
+    std::vector<int32_t> triangles; // three indices each
     std::vector<int32_t> classes;
     std::vector<int32_t> zones;
     std::vector<MeshNode> nodes;

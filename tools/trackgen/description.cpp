@@ -10,14 +10,13 @@
 
 namespace {
 
-const char* const kClassNames[] = {
-    "asphalt", "asphalt2", "asphalt3", "concrete", "grass", "sand", "kerb", "soil",
-    "paint", "turf", "softsoil", "compactsoil", "gravel", "rock", "class14"};
+const char* const kClassNames[] = {"asphalt", "asphalt2", "asphalt3", "concrete",    "grass",  "sand", "kerb",   "soil",
+                                   "paint",   "turf",     "softsoil", "compactsoil", "gravel", "rock", "class14"};
 
 struct Line {
     int number;
     std::vector<std::string> words;
-    std::string rest;  // everything after the first word, trimmed
+    std::string rest; // everything after the first word, trimmed
 };
 
 std::string Trim(const std::string& s)
@@ -68,8 +67,8 @@ struct Parser {
     int Text(const Line& line, std::string* out, size_t maxLength)
     {
         if (line.rest.empty() || line.rest.size() > maxLength)
-            return Fail(line, "'" + line.words[0] + "' needs a text of 1 to " + std::to_string(maxLength) +
-                                  " characters");
+            return Fail(line,
+                        "'" + line.words[0] + "' needs a text of 1 to " + std::to_string(maxLength) + " characters");
         *out = line.rest;
         return 0;
     }
@@ -282,8 +281,7 @@ int TgnParseDescription(const std::string& text, TgnDescription* desc, std::stri
             return 1;
     }
     Line end{number, {"end"}, ""};
-    if (desc->id.empty() || desc->name.empty() || desc->shortName.empty() || desc->pic.empty() ||
-        desc->picInfo.empty())
+    if (desc->id.empty() || desc->name.empty() || desc->shortName.empty() || desc->pic.empty() || desc->picInfo.empty())
         return parser.Fail(end, "track, name, short_name, pic and pic_info are all required");
     if (desc->segments.empty())
         return parser.Fail(end, "the main line has no segments");

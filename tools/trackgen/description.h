@@ -7,8 +7,8 @@
 #include <vector>
 
 struct TgnBand {
-    int cls;      // surface class 0..14
-    float width;  // metres across the track
+    int cls;     // surface class 0..14
+    float width; // metres across the track
 };
 
 // Bands beyond the asphalt edges, listed outwards; side 0 towards negative
@@ -19,7 +19,7 @@ struct TgnProfile {
 };
 
 struct TgnMaterial {
-    std::string name;  // "" for the material classes 10..14 bind to
+    std::string name; // "" for the material classes 10..14 bind to
     float amplitude[4];
     float wavelength[4];
 };
@@ -28,24 +28,24 @@ enum { TGN_STRAIGHT = 0, TGN_ARC = 1 };
 
 struct TgnSegment {
     int kind;
-    bool autoLength;  // straights: length solved so that the loop closes
-    double length;    // straights
-    double angle;     // arcs: degrees, positive turns towards positive lateral
-    double radius;    // arcs: unsigned
+    bool autoLength; // straights: length solved so that the loop closes
+    double length;   // straights
+    double angle;    // arcs: degrees, positive turns towards positive lateral
+    double radius;   // arcs: unsigned
     float endHeight;
-    int profile;      // index into the profiles
-    int line;         // line of the description, for messages
+    int profile; // index into the profiles
+    int line;    // line of the description, for messages
 };
 
 struct TgnPitLane {
     bool present;
-    int side;         // 0 negative, 1 positive lateral offsets
-    float width;      // lane width
-    float gap;        // from the track's edge band to the lane, along its middle
-    float leave;      // centre distances: the lane leaves the track,
-    float entryEnd;   // reaches its full gap,
-    float exitStart;  // turns back,
-    float rejoin;     // and meets the track again
+    int side;        // 0 negative, 1 positive lateral offsets
+    float width;     // lane width
+    float gap;       // from the track's edge band to the lane, along its middle
+    float leave;     // centre distances: the lane leaves the track,
+    float entryEnd;  // reaches its full gap,
+    float exitStart; // turns back,
+    float rejoin;    // and meets the track again
 };
 
 struct TgnDescription {
@@ -55,8 +55,8 @@ struct TgnDescription {
     std::string pic;
     std::string picInfo;
     float startX, startZ, startHeading;
-    float asphalt[2];     // asphalt half widths towards each side
-    float gridRow;        // row length of the condition grids
+    float asphalt[2]; // asphalt half widths towards each side
+    float gridRow;    // row length of the condition grids
     std::vector<TgnMaterial> materials;
     std::vector<TgnProfile> profiles;
     std::vector<TgnSegment> segments;

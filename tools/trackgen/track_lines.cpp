@@ -12,15 +12,15 @@ static_assert(std::endian::native == std::endian::little, "line files are writte
 
 namespace {
 
-constexpr float kMargin = 1.0f;       // the racing line keeps this far inside the asphalt
-constexpr float kSetUp = 80;          // longest run along the outside before and after a corner
-constexpr float kSetUpShare = 0.4f;   // ... and the most of its straight it may take
-constexpr float kLineStep = 4;        // point spacing of the racing and pit lines
-constexpr float kEdgeStep = 2.5f;     // of the edge lines
-constexpr float kEdgeRamp = 10;       // an edge widens or narrows over this, on the wider side of a joint
-constexpr float kPitApproach = 100;   // from the racing line over to the pit side
-constexpr float kPitSwing = 20;       // from beside the track into the lane's middle
-constexpr float kPitSide = 0.5f;      // how far inside the asphalt the pit approach runs
+constexpr float kMargin = 1.0f;     // the racing line keeps this far inside the asphalt
+constexpr float kSetUp = 80;        // longest run along the outside before and after a corner
+constexpr float kSetUpShare = 0.4f; // ... and the most of its straight it may take
+constexpr float kLineStep = 4;      // point spacing of the racing and pit lines
+constexpr float kEdgeStep = 2.5f;   // of the edge lines
+constexpr float kEdgeRamp = 10;     // an edge widens or narrows over this, on the wider side of a joint
+constexpr float kPitApproach = 100; // from the racing line over to the pit side
+constexpr float kPitSwing = 20;     // from beside the track into the lane's middle
+constexpr float kPitSide = 0.5f;    // how far inside the asphalt the pit approach runs
 
 struct Key {
     float distance, offset;
@@ -161,8 +161,7 @@ float Edge(const TgnDescription& desc, const TgnSurface& surface, float d, int s
     return here;
 }
 
-template <typename OffsetAt>
-TgnTrackLine Sample(const char* file, float L, float step, OffsetAt offsetAt)
+template <typename OffsetAt> TgnTrackLine Sample(const char* file, float L, float step, OffsetAt offsetAt)
 {
     TgnTrackLine line;
     line.file = file;

@@ -25,13 +25,12 @@ int Sum(const std::string& bytes)
 class BikeFilesTest : public CfgFolderTest {
 protected:
     std::map<std::string, std::string> files = {
-        {"bikes/b/b.cfg", CfgText({"type = bike", "geom = geom.cfg", "tyres/id = t", "rider/id = r",
-                                   "engine/mapping0/id = m0", "engine/mapping0/curves = c0.cfg",
-                                   "engine/mapping1/id = m1", "engine/mapping1/curves = c1.cfg",
-                                   "engine/mapping2/id = m2", "engine/mapping2/curves = c2.cfg",
-                                   "engine/mapping3/id = m3", "engine/mapping3/curves = c3.cfg",
-                                   "engine/mapping4/id = m4", "engine/mapping4/curves = c4.cfg",
-                                   "engine/mapping5/id = m5", "engine/mapping5/curves = c5.cfg"})},
+        {"bikes/b/b.cfg",
+         CfgText({"type = bike", "geom = geom.cfg", "tyres/id = t", "rider/id = r", "engine/mapping0/id = m0",
+                  "engine/mapping0/curves = c0.cfg", "engine/mapping1/id = m1", "engine/mapping1/curves = c1.cfg",
+                  "engine/mapping2/id = m2", "engine/mapping2/curves = c2.cfg", "engine/mapping3/id = m3",
+                  "engine/mapping3/curves = c3.cfg", "engine/mapping4/id = m4", "engine/mapping4/curves = c4.cfg",
+                  "engine/mapping5/id = m5", "engine/mapping5/curves = c5.cfg"})},
         {"bikes/b/geom.cfg", "id = g\n"},
         {"bikes/b/c0.cfg", "id = m0\nx = 0\n"},
         {"bikes/b/c1.cfg", "id = m1\nx = 1\n"},
@@ -39,9 +38,9 @@ protected:
         {"bikes/b/c3.cfg", "id = m3\nx = 3\n"},
         {"bikes/b/c4.cfg", "id = m4\nx = 4\n"},
         {"bikes/b/c5.cfg", "id = m5\nx = 5\n"},
-        {"tyres/t/t.cfg", CfgText({"id = t", "wheel0/tyre0/id = f1", "wheel0/tyre0/params = f1.cfg",
-                                   "wheel0/tyre1/id = f2", "wheel0/tyre1/params = f2.cfg",
-                                   "wheel1/tyre0/id = r1", "wheel1/tyre0/params = r1.cfg"})},
+        {"tyres/t/t.cfg",
+         CfgText({"id = t", "wheel0/tyre0/id = f1", "wheel0/tyre0/params = f1.cfg", "wheel0/tyre1/id = f2",
+                  "wheel0/tyre1/params = f2.cfg", "wheel1/tyre0/id = r1", "wheel1/tyre0/params = r1.cfg"})},
         {"tyres/t/f1.cfg", "radius = 0.30\n"},
         {"tyres/t/f2.cfg", "radius = 0.31\n"},
         {"tyres/t/r1.cfg", "radius = 0.32\n"},
@@ -90,8 +89,8 @@ protected:
     Sums Checksum(int* result)
     {
         Sums s;
-        *result = BikeFilesChecksum(&s.all, &s.bike, &s.tyres, &s.rider, "bikes/b/b.cfg", "tyres/t/t.cfg",
-                                    "rider/r.cfg");
+        *result =
+            BikeFilesChecksum(&s.all, &s.bike, &s.tyres, &s.rider, "bikes/b/b.cfg", "tyres/t/t.cfg", "rider/r.cfg");
         return s;
     }
 };
@@ -102,8 +101,8 @@ TEST_F(BikeFilesTest, SumsEachPartOfTheBike)
     int result = 1;
     const Sums s = Checksum(&result);
     ASSERT_EQ(result, 0);
-    EXPECT_EQ(s.bike, SumOf({"bikes/b/b.cfg", "bikes/b/geom.cfg", "bikes/b/c0.cfg", "bikes/b/c1.cfg",
-                             "bikes/b/c2.cfg", "bikes/b/c3.cfg", "bikes/b/c4.cfg"}));
+    EXPECT_EQ(s.bike, SumOf({"bikes/b/b.cfg", "bikes/b/geom.cfg", "bikes/b/c0.cfg", "bikes/b/c1.cfg", "bikes/b/c2.cfg",
+                             "bikes/b/c3.cfg", "bikes/b/c4.cfg"}));
     EXPECT_EQ(s.tyres, SumOf({"tyres/t/t.cfg", "tyres/t/f1.cfg", "tyres/t/f2.cfg", "tyres/t/r1.cfg"}));
     EXPECT_EQ(s.rider, SumOf({"rider/r.cfg", "rider/params/r.cfg"}));
     EXPECT_EQ(s.all, s.bike + s.tyres + s.rider);
@@ -154,8 +153,7 @@ TEST_F(BikeFilesTest, MissingFilesAddNothing)
 
     // No bike data file: nothing written.
     s = {};
-    EXPECT_EQ(BikeFilesChecksum(&s.all, &s.bike, &s.tyres, &s.rider, "bikes/x/x.cfg", "tyres/t/t.cfg",
-                                "rider/r.cfg"),
+    EXPECT_EQ(BikeFilesChecksum(&s.all, &s.bike, &s.tyres, &s.rider, "bikes/x/x.cfg", "tyres/t/t.cfg", "rider/r.cfg"),
               1);
     EXPECT_EQ(s, Sums{});
 }

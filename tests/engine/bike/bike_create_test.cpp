@@ -20,7 +20,8 @@ namespace {
 
 const std::string kData = std::string(MORVALE_SOURCE_DIR) + "/data/";
 
-int CreateDemo(int* id, int world = 1, const char* expectedId = "demo1000", const std::string& rider = "rider/racer.cfg")
+int CreateDemo(int* id, int world = 1, const char* expectedId = "demo1000",
+               const std::string& rider = "rider/racer.cfg")
 {
     return BikeCreate(id, world, (kData + "bikes/demo1000/demo1000.cfg").c_str(),
                       (kData + "tyres/demo_slicks/demo_slicks.cfg").c_str(), expectedId,
@@ -143,9 +144,8 @@ TEST_F(BikeWorldTest, ContactSampleWeightsSumToOneAndAreSymmetric)
     // than across it.
     for (int i = 0; i < 15; i++)
         EXPECT_LE(wheel.samples[i].weight, wheel.samples[7].weight);
-    EXPECT_NEAR(wheel.samples[7].weight, 1.0 / ((1 + 2 * std::exp(-0.5) + 2 * std::exp(-2.0)) *
-                                                 (1 + 2 * std::exp(-1.125))),
-                1e-6);
+    EXPECT_NEAR(wheel.samples[7].weight,
+                1.0 / ((1 + 2 * std::exp(-0.5) + 2 * std::exp(-2.0)) * (1 + 2 * std::exp(-1.125))), 1e-6);
 }
 
 TEST_F(BikeWorldTest, CollideModeSwitchesEveryPartBothWays)
@@ -230,7 +230,7 @@ TEST_F(BikeWorldTest, WakesStayLinkedWhateverOrderBikesGo)
             ASSERT_EQ(id, i + 1);
         }
         const PhysWorld* w = PhyWorldGet(1);
-        EXPECT_EQ(w->wakes, &PhyWorldFindBikeLocal(4)->wake);  // newest first
+        EXPECT_EQ(w->wakes, &PhyWorldFindBikeLocal(4)->wake); // newest first
         for (size_t k = 0; k < order.size(); k++) {
             ASSERT_EQ(BikeDestroy(order[k]), 0);
             EXPECT_EQ(WakeCount(w), static_cast<int>(order.size() - k - 1));
@@ -294,8 +294,7 @@ protected:
                           "Steer/InertiaBox = 0.5, 0.3, 0.2", "Front_Suspension/Mass = 8",
                           "Front_Suspension/InertiaBox = 0.2, 0.4, 0.1", "Rear_Suspension/Mass = 8",
                           "Rear_Suspension/InertiaBox = 0.3, 0.1, 0.6"});
-        const CfgLines tyre = {"Mass = 7", "Inertia = 0.4, 0.2, 0.2", "TorusRadius = 0.06", "Width = 58",
-                               "Fz0 = 1500"};
+        const CfgLines tyre = {"Mass = 7", "Inertia = 0.4, 0.2, 0.2", "TorusRadius = 0.06", "Width = 58", "Fz0 = 1500"};
         CfgPrepend(front, tyre);
         CfgPrepend(rear, tyre);
     }
@@ -343,9 +342,8 @@ TEST_F(BikeCreateFileTest, TyreSetsOfTheCurrentKindStartAfterTheOthers)
     CfgPrepend(data, {"wheel0/tyre1/id = f2", "wheel0/tyre1/Name = Hard", "wheel0/tyre1/numsets = 1",
                       "wheel0/tyresetting = 1"});
     CfgPrepend(list, {"wheel0/tyre1/id = f2", "wheel0/tyre1/params = front2.cfg"});
-    Write("tyres/front2.cfg", CfgText({"type = bike", "id = f2", "Radius = 0.31", "Mass = 7",
-                                       "Inertia = 0.4, 0.2, 0.2", "TorusRadius = 0.06", "Width = 58",
-                                       "Fz0 = 1500"}));
+    Write("tyres/front2.cfg", CfgText({"type = bike", "id = f2", "Radius = 0.31", "Mass = 7", "Inertia = 0.4, 0.2, 0.2",
+                                       "TorusRadius = 0.06", "Width = 58", "Fz0 = 1500"}));
     int id = 0;
     ASSERT_EQ(Create(&id), 0);
     const BikeWheel& w = PhyWorldFindBikeLocal(id)->wheels[0];
@@ -399,4 +397,4 @@ TEST_F(BikeCreateFileTest, UnsimulatableMassesAndTyresAreRefused)
     EXPECT_EQ(id, 1);
 }
 
-}  // namespace
+} // namespace

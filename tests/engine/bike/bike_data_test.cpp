@@ -52,13 +52,25 @@ TEST_F(BikeDataTest, SmallBikeGetsItsDefaults)
 
 TEST_F(BikeDataTest, EngineSpeedsAreHeldPerSecond)
 {
-    CfgPrepend(data, {"engine/Stall/RPM = 900", "engine/IdleRPM = 1500", "engine/NumLimiter = 2",
-                      "engine/Limiter0 = 14000", "engine/Limiter1 = 14400", "engine/BreakingRPM = 16200",
-                      "engine/Starter/torque = 25", "engine/Starter/maxRPM = 1200", "engine/ShiftRPM = 13800",
-                      "engine/MaxRPM = 15000", "Gearbox/NumGears = 1", "Gearbox/Gear0 = 0",
-                      "Gearbox/Gearing/Ratio0 = 39, 15", "Gearbox/autoshift/gear1/up = 13200",
-                      "AutoClutch/MinRPM = 2400", "ECU/Valid = 1", "ECU/ThrottleMapping0/Name = X",
-                      "ECU/ThrottleMapping0/Gear0/RPM3 = 12000", "ECU/LaunchControl/RPMRange = 6000, 500, 11000",
+    CfgPrepend(data, {"engine/Stall/RPM = 900",
+                      "engine/IdleRPM = 1500",
+                      "engine/NumLimiter = 2",
+                      "engine/Limiter0 = 14000",
+                      "engine/Limiter1 = 14400",
+                      "engine/BreakingRPM = 16200",
+                      "engine/Starter/torque = 25",
+                      "engine/Starter/maxRPM = 1200",
+                      "engine/ShiftRPM = 13800",
+                      "engine/MaxRPM = 15000",
+                      "Gearbox/NumGears = 1",
+                      "Gearbox/Gear0 = 0",
+                      "Gearbox/Gearing/Ratio0 = 39, 15",
+                      "Gearbox/autoshift/gear1/up = 13200",
+                      "AutoClutch/MinRPM = 2400",
+                      "ECU/Valid = 1",
+                      "ECU/ThrottleMapping0/Name = X",
+                      "ECU/ThrottleMapping0/Gear0/RPM3 = 12000",
+                      "ECU/LaunchControl/RPMRange = 6000, 500, 11000",
                       "ECU/LaunchControl/RPMSetting = 6"});
     BikeRecord bike;
     ASSERT_EQ(LoadBike(bike), 0);
@@ -83,14 +95,14 @@ TEST_F(BikeDataTest, EngineSpeedsAreHeldPerSecond)
 
 TEST_F(BikeDataTest, ElectricAndCombustionReadTheirOwnKeys)
 {
-    const CfgLines both = {"engine/IdleThrottle = 0.4", "engine/IdleElectronic = 1", "engine/IdleMinRPM = 1200",
-                           "engine/IdleMaxRPM = 1800", "engine/FuelRatio = 0.4", "BatteryPack/Capacity = 15",
-                           "FuelTank/CapacityRange = 1, 1, 17", "FuelTank/CapacitySetting = 16",
-                           "fueltank/Length = 0.4"};
+    const CfgLines both = {
+        "engine/IdleThrottle = 0.4",         "engine/IdleElectronic = 1",     "engine/IdleMinRPM = 1200",
+        "engine/IdleMaxRPM = 1800",          "engine/FuelRatio = 0.4",        "BatteryPack/Capacity = 15",
+        "FuelTank/CapacityRange = 1, 1, 17", "FuelTank/CapacitySetting = 16", "fueltank/Length = 0.4"};
     CfgPrepend(data, both);
     BikeRecord combustion;
     ASSERT_EQ(LoadBike(combustion), 0);
-    EXPECT_DOUBLE_EQ(combustion->engine.idleSpeed, 25.0);  // mean of 20 and 30 rev/s
+    EXPECT_DOUBLE_EQ(combustion->engine.idleSpeed, 25.0); // mean of 20 and 30 rev/s
     EXPECT_DOUBLE_EQ(combustion->engine.idleMinSpeed, 20.0);
     EXPECT_NEAR(combustion->engine.idleThrottle, 0.4, 1e-7);
     EXPECT_NEAR(combustion->engine.fuelRatio, 0.4, 1e-7);
@@ -116,8 +128,11 @@ TEST_F(BikeDataTest, TypeAndRotationAxisCompareWithoutCase)
     const struct {
         const char* word;
         int axis;
-    } axes[] = {{"LONGITUDINAL Clockwise", 1}, {"counter-rotating", 2}, {"Longitudinal counter-clockwise", 3},
-                {"forward", 0}, {"sideways", 0}};
+    } axes[] = {{"LONGITUDINAL Clockwise", 1},
+                {"counter-rotating", 2},
+                {"Longitudinal counter-clockwise", 3},
+                {"forward", 0},
+                {"sideways", 0}};
     for (const auto& a : axes) {
         CfgLines lines = data;
         data.insert(data.begin(), {"type = Bike", std::string("engine/RotationAxis = ") + a.word});
@@ -126,7 +141,7 @@ TEST_F(BikeDataTest, TypeAndRotationAxisCompareWithoutCase)
         EXPECT_EQ(bike->engine.rotationAxis, a.axis) << a.word;
         data = lines;
     }
-    data.erase(data.begin());  // no "type"
+    data.erase(data.begin()); // no "type"
     BikeRecord bike;
     EXPECT_EQ(LoadBike(bike), 1);
 }
@@ -157,10 +172,9 @@ TEST_F(BikeDataTest, ThrottleMapsLinkToEngineMapsByName)
                                     "torque/point1 = 200, 100", "brake/numpoints = 1", "brake/point0 = 10, -5"}));
     Write("bike/rain.cfg", CfgText({"id = RAIN"}));
     CfgPrepend(data, {"engine/mapping0/id = full", "engine/mapping0/name = Full", "engine/mapping0/short_name = Fxx",
-                      "engine/mapping0/curves = full.cfg", "engine/mapping1/id = rain",
-                      "engine/mapping1/name = Rain", "engine/mapping1/curves = rain.cfg",
-                      "engine/mappingsetting = 1", "Gearbox/NumGears = 2", "Gearbox/Gearing/Ratio0 = 2, 1",
-                      "ECU/Valid = 1", "ECU/ThrottleMapping0/Name = rain",
+                      "engine/mapping0/curves = full.cfg", "engine/mapping1/id = rain", "engine/mapping1/name = Rain",
+                      "engine/mapping1/curves = rain.cfg", "engine/mappingsetting = 1", "Gearbox/NumGears = 2",
+                      "Gearbox/Gearing/Ratio0 = 2, 1", "ECU/Valid = 1", "ECU/ThrottleMapping0/Name = rain",
                       "ECU/ThrottleMapping0/Gear0/Throttle = 0.7", "ECU/ThrottleMapping2/Name = Dry",
                       "ECU/TCS/NumSettings = 6", "ECU/TCS/Setting = 3"});
     BikeRecord bike;
@@ -234,24 +248,37 @@ TEST_F(BikeDataTest, GearboxKeysNeedGears)
 
 TEST_F(BikeDataTest, SuspensionsSteeringAndBrakes)
 {
-    CfgPrepend(data, {"Front_Suspension/Spring/Range = 9500, 250, 12000", "Front_Suspension/Spring/Setting = 6",
+    CfgPrepend(data, {"Front_Suspension/Spring/Range = 9500, 250, 12000",
+                      "Front_Suspension/Spring/Setting = 6",
                       "Front_Suspension/RideHeight/Range = -0.01, 0.001, 0.01",
-                      "Front_Suspension/RideHeight/Setting = 10", "Front_Suspension/RideHeight/MinDist = 0.02",
-                      "Front_Suspension/Damper/ThreeStage = 1", "Front_Suspension/Damper/BumpThreshold0 = -0.1",
+                      "Front_Suspension/RideHeight/Setting = 10",
+                      "Front_Suspension/RideHeight/MinDist = 0.02",
+                      "Front_Suspension/Damper/ThreeStage = 1",
+                      "Front_Suspension/Damper/BumpThreshold0 = -0.1",
                       "Front_Suspension/Damper/BumpThreshold1 = -0.5",
                       "Front_Suspension/Damper/Bump/Setting0 = 300, 120, 60",
                       "Rear_Suspension/Damper/BumpSeparateSetting = 1",
-                      "Rear_Suspension/Damper/BumpThreshold = -0.15", "Rear_Suspension/Damper/Bump/Setting0 = 3000",
-                      "Rear_Suspension/Damper/Bump/Setting1 = 3250, 99", "Rear_Suspension/Damper/BumpSetting = 1",
+                      "Rear_Suspension/Damper/BumpThreshold = -0.15",
+                      "Rear_Suspension/Damper/Bump/Setting0 = 3000",
+                      "Rear_Suspension/Damper/Bump/Setting1 = 3250, 99",
+                      "Rear_Suspension/Damper/BumpSetting = 1",
                       "Rear_Suspension/Damper/FastBump/Setting0 = 1300, 77",
                       "Rear_Suspension/Damper/Rebound/Setting0 = 7000, 2800, 55",
-                      "Rear_Suspension/BumpStop/Range = 0.004, 0.002, 0.012", "Rear_Suspension/BumpStop/Setting = 2",
-                      "Rear_Suspension/BumpStop/SpringBase = 50", "Steer/Offset/Range = -0.005, 0.0025, 0.005",
-                      "Steer/Offset/Setting = 2", "Steer/Lock = 28", "wheel0/brake/leverage0/Name = Standard",
-                      "wheel0/brake/leverage0/ratio = 5.5", "wheel0/brake/leverage2/Name = Skipped",
-                      "wheel0/brake/disc0/Name = Steel", "wheel0/brake/disc0/Inertia = 0.04, 0.03, 0.03",
-                      "wheel0/brake/disc1/Name = Bigger", "wheel0/brake/disc1/Mass = 1.9",
-                      "wheel0/brake/discsetting = 1", "wheel1/Friction = 0.8"});
+                      "Rear_Suspension/BumpStop/Range = 0.004, 0.002, 0.012",
+                      "Rear_Suspension/BumpStop/Setting = 2",
+                      "Rear_Suspension/BumpStop/SpringBase = 50",
+                      "Steer/Offset/Range = -0.005, 0.0025, 0.005",
+                      "Steer/Offset/Setting = 2",
+                      "Steer/Lock = 28",
+                      "wheel0/brake/leverage0/Name = Standard",
+                      "wheel0/brake/leverage0/ratio = 5.5",
+                      "wheel0/brake/leverage2/Name = Skipped",
+                      "wheel0/brake/disc0/Name = Steel",
+                      "wheel0/brake/disc0/Inertia = 0.04, 0.03, 0.03",
+                      "wheel0/brake/disc1/Name = Bigger",
+                      "wheel0/brake/disc1/Mass = 1.9",
+                      "wheel0/brake/discsetting = 1",
+                      "wheel1/Friction = 0.8"});
     BikeRecord bike;
     ASSERT_EQ(LoadBike(bike), 0);
     const BikeFrontSuspension& f = bike->frontSuspension;
@@ -267,7 +294,7 @@ TEST_F(BikeDataTest, SuspensionsSteeringAndBrakes)
     EXPECT_NEAR(r.bumpThreshold[0], -0.15, 1e-7);
     EXPECT_EQ(r.bumpCount, 2);
     EXPECT_EQ(r.bump[1][0], 3250.0);
-    EXPECT_EQ(r.bump[1][1], 0.0);  // one value per row when set apart
+    EXPECT_EQ(r.bump[1][1], 0.0); // one value per row when set apart
     EXPECT_EQ(r.bumpCurrent, 1);
     EXPECT_EQ(r.fastBumpCount, 1);
     EXPECT_EQ(r.fastBump[0][0], 1300.0);
@@ -299,13 +326,16 @@ TEST_F(BikeDataTest, RefusalsLeaveNothingOpenOrAllocated)
         {"four limiters", {"engine/NumLimiter = 4"}, {}},
         {"negative limiters", {"engine/NumLimiter = -1"}, {}},
         {"eleven gears", {"Gearbox/NumGears = 11"}, {}},
-        {"gear past the ratio list", {"Gearbox/NumGears = 1", "Gearbox/Gear0 = 1", "Gearbox/Gearing/Ratio0 = 2, 1"}, {}},
+        {"gear past the ratio list",
+         {"Gearbox/NumGears = 1", "Gearbox/Gear0 = 1", "Gearbox/Gearing/Ratio0 = 2, 1"},
+         {}},
         {"26 tyre sets", {"wheel1/tyre1/id = r1", "wheel1/tyre1/Name = Hard", "wheel1/tyre1/numsets = 23"}, {}},
         {"negative tyre sets", {"wheel0/tyre0/numsets = -1"}, {}},
         {"tyre setting past the kinds", {"wheel0/tyresetting = 1"}, {}},
         {"disc setting past the discs", {"wheel1/brake/disc0/Name = A", "wheel1/brake/discsetting = 1"}, {}},
-        {"damper setting past the list", {"Front_Suspension/Damper/Bump/Setting0 = 1, 2",
-                                          "Front_Suspension/Damper/BumpSetting = 2"}, {}},
+        {"damper setting past the list",
+         {"Front_Suspension/Damper/Bump/Setting0 = 1, 2", "Front_Suspension/Damper/BumpSetting = 2"},
+         {}},
         {"long bike id", {"ID = " + longId}, {}},
         {"long tyre list id", {"tyres/id = " + longId}, {"id = " + longId}},
         {"long tyre kind id", {"wheel0/tyre0/id = " + longId}, {}},
@@ -313,16 +343,18 @@ TEST_F(BikeDataTest, RefusalsLeaveNothingOpenOrAllocated)
         {"wrong geometry id", {"geom_id = other"}, {}},
         {"missing geometry", {"geom = none.cfg"}, {}},
         {"wrong tyre list id", {}, {"id = other"}},
-        {"wrong engine curve id", {"engine/mapping0/id = m0", "engine/mapping0/curves = curves.cfg",
-                                   "engine/mapping1/id = m1", "engine/mapping1/curves = wrong.cfg"}, {}},
+        {"wrong engine curve id",
+         {"engine/mapping0/id = m0", "engine/mapping0/curves = curves.cfg", "engine/mapping1/id = m1",
+          "engine/mapping1/curves = wrong.cfg"},
+         {}},
         {"missing engine curves", {"engine/mapping0/id = m0", "engine/mapping0/curves = none.cfg"}, {}},
         {"refused engine curve", {"engine/mapping0/id = m0", "engine/mapping0/curves = bad.cfg"}, {}},
     };
-    Write("bike/curves.cfg", CfgText({"id = M0", "torque/numpoints = 2", "torque/point0 = 0, 1",
-                                      "torque/point1 = 1, 2", "brake/numpoints = 1", "brake/point0 = 0, -1"}));
+    Write("bike/curves.cfg", CfgText({"id = M0", "torque/numpoints = 2", "torque/point0 = 0, 1", "torque/point1 = 1, 2",
+                                      "brake/numpoints = 1", "brake/point0 = 0, -1"}));
     Write("bike/wrong.cfg", CfgText({"id = m2", "torque/numpoints = 1", "torque/point0 = 0, 1"}));
-    Write("bike/bad.cfg", CfgText({"id = m0", "torque/numpoints = 1", "torque/point0 = 0, 1",
-                                   "brake/numpoints = 2", "brake/point0 = 5, 1", "brake/point1 = 5, 2"}));
+    Write("bike/bad.cfg", CfgText({"id = m0", "torque/numpoints = 1", "torque/point0 = 0, 1", "brake/numpoints = 2",
+                                   "brake/point0 = 5, 1", "brake/point1 = 5, 2"}));
     const CfgLines data0 = data;
     const CfgLines list0 = list;
     for (const auto& c : cases) {
@@ -391,4 +423,4 @@ TEST_F(BikeDataTest, DirectSteerFileBesideTheData)
     EXPECT_TRUE(AllCfgSlotsFree());
 }
 
-}  // namespace
+} // namespace

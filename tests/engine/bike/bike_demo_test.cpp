@@ -31,8 +31,8 @@ protected:
     {
         const BikeGeometry& g = bike_->geometry;
         const BikeSteering& s = bike_->steering;
-        const double rake = (g.rakeOffset + g.rakeMin + (g.rakeMax - g.rakeMin) / g.rakeSteps * s.rakeCurrent) *
-                            3.141592654 / 180.0;
+        const double rake =
+            (g.rakeOffset + g.rakeMin + (g.rakeMax - g.rakeMin) / g.rakeSteps * s.rakeCurrent) * 3.141592654 / 180.0;
         const double dy = p.y - g.steerJoint.y;
         const double dz = p.z - g.steerJoint.z;
         return Vec3{p.x, static_cast<float>(g.chassisSteer.y + std::cos(rake) * dy + std::sin(rake) * dz),
@@ -49,7 +49,7 @@ TEST_F(DemoBikeTest, LoadsWithItsValues)
     EXPECT_EQ(b.engine.mapCount, 2);
     EXPECT_STREQ(b.engine.maps[1].shortName, "R");
     EXPECT_EQ(b.engine.maps[0].torque.count, 15);
-    EXPECT_DOUBLE_EQ(b.engine.idleSpeed, 22.5);  // 1200 and 1500 rpm
+    EXPECT_DOUBLE_EQ(b.engine.idleSpeed, 22.5); // 1200 and 1500 rpm
     EXPECT_NEAR(b.engine.limiters[0], 14200.0 / 60.0, 1e-4);
     EXPECT_EQ(b.engine.clutch, 1);
     EXPECT_EQ(b.engine.slipper, 1);
@@ -114,17 +114,19 @@ TEST_F(DemoBikeTest, GeometryMatchesItsDerivation)
     const BikeGeometry& g = b.geometry;
     const double forkOffset = VehRangeValue(&b.steering.forkOffset, b.steering.forkOffsetCurrent);
     EXPECT_NEAR(forkOffset, 0.030, 1e-6);
-    const Vec3 axleSteer{g.frontWheel.x, g.frontWheel.y - g.frontLength, g.frontWheel.z + static_cast<float>(forkOffset)};
+    const Vec3 axleSteer{g.frontWheel.x, g.frontWheel.y - g.frontLength,
+                         g.frontWheel.z + static_cast<float>(forkOffset)};
     const Vec3 frontAxle = SteerToChassis(axleSteer);
     EXPECT_NEAR(frontAxle.y, 0.300f, 1e-3f);
-    const float f = 0.5f;  // default swingarm length: the middle of its range
+    const float f = 0.5f; // default swingarm length: the middle of its range
     const float rearZ = g.rearWheelMin.z + (g.rearWheelMax.z - g.rearWheelMin.z) * f;
     EXPECT_NEAR(frontAxle.z - rearZ, 1.400f, 1e-3f);
     const double rake = 24.0 * 3.141592654 / 180.0;
     const double trail = (b.wheels[0].tyre->radius * std::sin(rake) - forkOffset) / std::cos(rake);
     EXPECT_NEAR(trail, 0.100, 0.002);
     EXPECT_NEAR(Vec3DistanceF(&g.shockChassis, &g.shockSwingarm), g.shockMinLength + g.rearLength, 1e-3f);
-    const Vec3 pivot{0, (g.chassisRsuspMin.y + g.chassisRsuspMax.y) / 2, (g.chassisRsuspMin.z + g.chassisRsuspMax.z) / 2};
+    const Vec3 pivot{0, (g.chassisRsuspMin.y + g.chassisRsuspMax.y) / 2,
+                     (g.chassisRsuspMin.z + g.chassisRsuspMax.z) / 2};
     EXPECT_NEAR(pivot.y, g.rsuspJoint.y, 1e-6f);
 
     double mass = b.chassis.mass + b.steering.mass + b.frontSuspension.mass + b.rearSuspension.mass +
@@ -183,4 +185,4 @@ TEST(DemoContent, CatalogueEntriesArePresent)
     EXPECT_EQ(IniReadString(model.c_str(), "info", "name", text, sizeof(text)), 0);
 }
 
-}  // namespace
+} // namespace

@@ -89,11 +89,8 @@ protected:
     };
     CfgLines geometry = {"id = testgeom"};
     CfgLines list = {
-        "id = testtyres",
-        "wheel0/tyre0/id = f1",
-        "wheel0/tyre0/params = front.cfg",
-        "wheel1/tyre0/id = r1",
-        "wheel1/tyre0/params = rear.cfg",
+        "id = testtyres",       "wheel0/tyre0/id = f1",           "wheel0/tyre0/params = front.cfg",
+        "wheel1/tyre0/id = r1", "wheel1/tyre0/params = rear.cfg",
     };
     CfgLines front = {"type = bike", "id = f1", "Radius = 0.3"};
     CfgLines rear = {"type = bike", "id = r1", "Radius = 0.32"};

@@ -22,7 +22,7 @@ protected:
 };
 
 const CfgLines kFrontPoints = {"front_upper = 0, 0.7, 1.1", "front_lower = 0, 0.7, 1.1", "front_length = 0.12",
-                               "front_minlength = 0.2",      "steer_fsusp = 0, 0.5, 1.2", "fsusp_joint = 0, 0.4, 1.3"};
+                               "front_minlength = 0.2",     "steer_fsusp = 0, 0.5, 1.2", "fsusp_joint = 0, 0.4, 1.3"};
 
 TEST_F(BikeGeometryTest, FrontKindDecidesTheFrontKeys)
 {
@@ -32,7 +32,7 @@ TEST_F(BikeGeometryTest, FrontKindDecidesTheFrontKeys)
         bool arm;
         bool fork;
     } cases[] = {
-        {"telescopic", 0, false, true}, {"Push Arm", 1, true, true},  {"trail arm", 2, true, true},
+        {"telescopic", 0, false, true}, {"Push Arm", 1, true, true}, {"trail arm", 2, true, true},
         {"RIGID", 3, false, false},     {"banana", 0, false, true},
     };
     for (const auto& c : cases) {
@@ -55,7 +55,7 @@ TEST_F(BikeGeometryTest, LinkageLengthsFallBackToPointDistances)
                     "shock_rocker = 0, 0.1, 0.05", "shock_chassis = 0, 0.6, 0.4"}),
               0);
     EXPECT_EQ(g_.rearKind, 1);
-    EXPECT_NEAR(g_.link1Length, 0.1f, 1e-6f);  // rocker_chassis to rocker_rod
+    EXPECT_NEAR(g_.link1Length, 0.1f, 1e-6f); // rocker_chassis to rocker_rod
     EXPECT_EQ(g_.link2Length, 0.15f);
     EXPECT_EQ(g_.shockLinkPoint.y, 0.1f);
     EXPECT_EQ(g_.shockChassis.y, 0.6f);
@@ -65,9 +65,9 @@ TEST_F(BikeGeometryTest, LinkageLengthsFallBackToPointDistances)
 TEST_F(BikeGeometryTest, RodLinkageKeysFollowTheVersion)
 {
     const CfgLines points = {"rsusp_type = Linkage Rod Swingarm", "rod_swingarm = 0, 1, 0", "rod_rocker = 0, 1, 0.2",
-                             "rocker_chassis = 0, 2, 0", "rocker_rod = 0, 2, 0.3", "shock_rod = 0, 3, 0",
-                             "rocker_swingarm = 0, 4, 0", "rod_chassis = 0, 5, 0", "shock_rocker = 0, 6, 0",
-                             "shock_swingarm = 0, 7, 0", "ref_angle = 30"};
+                             "rocker_chassis = 0, 2, 0",          "rocker_rod = 0, 2, 0.3", "shock_rod = 0, 3, 0",
+                             "rocker_swingarm = 0, 4, 0",         "rod_chassis = 0, 5, 0",  "shock_rocker = 0, 6, 0",
+                             "shock_swingarm = 0, 7, 0",          "ref_angle = 30"};
     ASSERT_EQ(Load(points), 0);
     EXPECT_EQ(g_.rearKind, 4);
     EXPECT_EQ(g_.link1Point.y, 1.0f);
@@ -83,7 +83,7 @@ TEST_F(BikeGeometryTest, RodLinkageKeysFollowTheVersion)
     v2.push_back("version = 2");
     ASSERT_EQ(Load(v2), 0);
     EXPECT_EQ(g_.link1Point.y, 4.0f);
-    EXPECT_EQ(g_.link1Length, 0.0f);  // no fallback point for version 2
+    EXPECT_EQ(g_.link1Length, 0.0f); // no fallback point for version 2
     EXPECT_EQ(g_.link2Point.y, 5.0f);
     EXPECT_EQ(g_.link2Length, 0.0f);
     EXPECT_EQ(g_.shockLinkPoint.y, 6.0f);
@@ -136,4 +136,4 @@ TEST_F(BikeGeometryTest, RefusedFilesAreClosed)
     EXPECT_EQ(BikeLoadGeometry(&g_, nullptr, "nothing.cfg"), 1);
 }
 
-}  // namespace
+} // namespace

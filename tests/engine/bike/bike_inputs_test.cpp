@@ -63,7 +63,7 @@ TEST_F(BikeInputsTest, FloatInputsAreClampedAndNaNStoresZero)
     };
     const struct {
         float in;
-        int expect;  // 0 the value itself, -1 the low bound, 1 the high bound, 2 zero
+        int expect; // 0 the value itself, -1 the low bound, 1 the high bound, 2 zero
     } values[] = {{0.25f, 0}, {1.7f, 1}, {-3.0f, -1}, {-0.2f, 0}, {kInf, 1}, {-kInf, -1}, {kNaN, 2}};
     for (const auto& input : inputs) {
         for (const auto& v : values) {
@@ -145,7 +145,7 @@ TEST_F(BikeInputsTest, IntOptionsAreStoredAsGivenAndUnknownIdsRefused)
 
 TEST_F(BikeInputsTest, PitLimiterSwitchesOnOnlyBelowTheLimit)
 {
-    EXPECT_EQ(BikeTogglePitLimiter(id_, 80.0f), 1);  // the bike has none
+    EXPECT_EQ(BikeTogglePitLimiter(id_, 80.0f), 1); // the bike has none
     bike_->electronics.pitLimiter = 1;
     bike_->derived.speed = 85.0 / 3.6;
     EXPECT_EQ(BikeTogglePitLimiter(id_, 80.0f), 0);
@@ -155,7 +155,7 @@ TEST_F(BikeInputsTest, PitLimiterSwitchesOnOnlyBelowTheLimit)
     EXPECT_EQ(bike_->electronics.pitLimiterOn, 1);
     EXPECT_NEAR(bike_->electronics.pitLimiterSpeed, 22.2222f, 1e-4);
     EXPECT_NEAR(bike_->electronics.pitLimiterLowSpeed, 21.1111f, 1e-4);
-    bike_->derived.speed = 85.0 / 3.6;  // off works at any speed
+    bike_->derived.speed = 85.0 / 3.6; // off works at any speed
     EXPECT_EQ(BikeTogglePitLimiter(id_, 80.0f), 0);
     EXPECT_EQ(bike_->electronics.pitLimiterOn, 0);
     bike_->derived.speed = 0.0;
@@ -224,7 +224,7 @@ TEST_F(BikeInputsTest, SettingsRunFromZeroToTheirCountInclusive)
     EXPECT_EQ(e.tcsLevel, 8);
     EXPECT_EQ(BikeChangeEcuSetting(id_, 1), 0);
     EXPECT_EQ(e.tcsLevel, 8);
-    EXPECT_EQ(BikeChangeEcuSetting(id_, 2), 0);  // neither direction
+    EXPECT_EQ(BikeChangeEcuSetting(id_, 2), 0); // neither direction
     EXPECT_EQ(e.tcsLevel, 8);
     e.tcsLevel = 0;
     EXPECT_EQ(BikeChangeEcuSetting(id_, -1), 0);
@@ -244,7 +244,7 @@ TEST_F(BikeInputsTest, SettingsRunFromZeroToTheirCountInclusive)
     e.ecuPage = 3;
     BikeChangeEcuSetting(id_, 1);
     EXPECT_EQ(e.antiWheelingLevel, 1);
-    e.ecuPage = 7;  // no such page
+    e.ecuPage = 7; // no such page
     EXPECT_EQ(BikeChangeEcuSetting(id_, 1), 0);
     EXPECT_EQ(e.antiWheelingLevel, 1);
 }
@@ -288,9 +288,9 @@ TEST_F(BikeInputsTest, HeldGesturesAreKeptByTheirRequestAndReleasedByAnother)
     BikeRider& r = bike_->rider;
     r.gestureKind = 3;
     r.gestureState = 1;
-    BikeRiderGesture(id_, 0, 2, 0.0f);  // another request releases
+    BikeRiderGesture(id_, 0, 2, 0.0f); // another request releases
     EXPECT_EQ(r.gestureState, 2);
-    BikeRiderGesture(id_, 0, 1, 0.0f);  // the same one takes it back
+    BikeRiderGesture(id_, 0, 1, 0.0f); // the same one takes it back
     EXPECT_EQ(r.gestureState, 1);
     r.gestureState = 0;
     BikeRiderGesture(id_, 0, 4, 0.0f);
@@ -360,7 +360,7 @@ TEST_F(BikeInputsTest, RaisedArmAndHeadTurn)
     EXPECT_EQ(r.headTurn.side, 1);
     EXPECT_EQ(r.headTurn.phase, 2);
     EXPECT_EQ(r.headTurn.amount, 0.8f);
-    BikeRiderGesture(id_, 7, 1, 0.0f);  // no such type
+    BikeRiderGesture(id_, 7, 1, 0.0f); // no such type
     EXPECT_EQ(r.headTurn.phase, 2);
 }
 
@@ -368,7 +368,10 @@ TEST_F(BikeInputsTest, MotionSlotsTakeTheirCountsAndPeriods)
 {
     const struct {
         int slot, kind, length, count, period;
-    } slots[] = {{0, 0, 2000, 500, 2}, {1, 1, 1001, 500, 1}, {2, 3, 200, 100, 1}, {3, 3, 10, 5, 1},
+    } slots[] = {{0, 0, 2000, 500, 2},
+                 {1, 1, 1001, 500, 1},
+                 {2, 3, 200, 100, 1},
+                 {3, 3, 10, 5, 1},
                  {4, 2, 2147483647, 499, 2147484}};
     for (const auto& s : slots) {
         ASSERT_EQ(BikeSetRiderAnimation(id_, s.slot, s.kind, s.length), 0) << s.length;
@@ -410,4 +413,4 @@ TEST_F(BikeInputsTest, MotionSlotRefusals)
     }
 }
 
-}  // namespace
+} // namespace

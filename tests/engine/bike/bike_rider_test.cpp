@@ -58,7 +58,7 @@ TEST_F(BikeRiderTest, ParameterFileOverridesOnlyWhatItHolds)
     EXPECT_FLOAT_EQ(p.legsExtDamping, 2.4f);
     EXPECT_EQ(p.standingPitchRate, 450.0f);
     EXPECT_EQ(p.stabilityRollRate, 0.0f);
-    EXPECT_EQ(p.longSpring, 0.0f);  // seated riders have no fore/aft spring
+    EXPECT_EQ(p.longSpring, 0.0f); // seated riders have no fore/aft spring
     EXPECT_EQ(p.steerRot, 0);
     EXPECT_EQ(bike->rider.customParams, 1);
 
@@ -81,7 +81,7 @@ TEST_F(BikeRiderTest, OtherKindsTakeThePartsDefaults)
     BikeSetRiderLimits(bike.bike);
     EXPECT_EQ(bike->rider.params.leanSpeed, 10.0f);
     EXPECT_EQ(bike->rider.params.pitchSpeed, 4.0f);
-    EXPECT_EQ(bike->rider.params.pitchSpringForward, 3.0f);  // no default written
+    EXPECT_EQ(bike->rider.params.pitchSpringForward, 3.0f); // no default written
     EXPECT_EQ(bike->rider.params.rotationSpring, 5.0f);
     BikeSetRiderDefaults(bike.bike, BIKE_RIDER_MASS);
     BikeSetRiderDefaults(bike.bike, BIKE_RIDER_BOX);
@@ -123,4 +123,4 @@ TEST_F(BikeRiderTest, MissingFilesChangeNothingOrKeepDefaults)
     EXPECT_TRUE(AllCfgSlotsFree());
 }
 
-}  // namespace
+} // namespace

@@ -75,8 +75,8 @@ protected:
             put(s.gearRatio[g]);
         put(s.frontSprocket);
         put(s.rearSprocket);
-        for (int32_t v : {s.frontCompound, s.rearCompound, s.frontTyreSet, s.rearTyreSet, s.frontPressure,
-                          s.rearPressure})
+        for (int32_t v :
+             {s.frontCompound, s.rearCompound, s.frontTyreSet, s.rearTyreSet, s.frontPressure, s.rearPressure})
             put(v);
         put(s.fuel);
         put(s.clutchRampsAngle);
@@ -136,9 +136,9 @@ TEST_F(BikeSetupTest, FileMatchesItsLayoutByteForByteAndRoundTrips)
 {
     ASSERT_EQ(mkdir("setups", 0755), 0);
     BikeSetup s0 = Moved();
-    EXPECT_EQ(BikeSaveSetup(id_, &s0, "nofolder/demo.stp"), 1);  // no folder is made
-    for (const std::string& notes : {std::string(), std::string("Dry, 28 C: one click more rebound."),
-                                     std::string(499, 'n')}) {
+    EXPECT_EQ(BikeSaveSetup(id_, &s0, "nofolder/demo.stp"), 1); // no folder is made
+    for (const std::string& notes :
+         {std::string(), std::string("Dry, 28 C: one click more rebound."), std::string(499, 'n')}) {
         BikeSetup s = Moved();
         StrCopy(s.notes, sizeof(s.notes), notes.c_str());
         // '\' separates folders, and names match without case.
@@ -204,7 +204,7 @@ TEST_F(BikeSetupTest, FilesThatDoNotFitAreRefusedWithTheDefaults)
             f.push_back(static_cast<char>(static_cast<uint32_t>(n) >> (8 * i)));
         f += std::string(n > 0 ? std::min(n, 500) : 0, 'q');
         if (n == 4)
-            f += "q";  // one byte more than it says
+            f += "q"; // one byte more than it says
         files.push_back({"notes length " + std::to_string(n), f});
     }
     files.push_back({"another bike", HandFile(Moved(), "demo1001", "")});
@@ -243,7 +243,7 @@ TEST_F(BikeSetupTest, EachFieldJustOutsideItsChoicesIsRefused)
     const struct {
         const char* name;
         int32_t BikeSetup::*field;
-        int top;  // the highest valid index
+        int top; // the highest valid index
     } fields[] = {
         {"rake", &BikeSetup::rakeAngle, b->geometry.rakeSteps},
         {"steer offset", &BikeSetup::steerOffset, b->steering.offset.count},
@@ -384,7 +384,7 @@ TEST_F(BikeSetupTest, RangesHoldTheBikesChoices)
     EXPECT_EQ(r.ecuValid, 1);
     EXPECT_EQ(r.tcsCount, b->electronics.tcsCount);
     EXPECT_EQ(r.riderType, 0);
-    EXPECT_FLOAT_EQ(r.maxRevs, 250.0f);  // 15000 rpm
+    EXPECT_FLOAT_EQ(r.maxRevs, 250.0f); // 15000 rpm
     EXPECT_EQ(std::memcmp(&r.fuel, &b->fuel.tank, sizeof(SettingRange)), 0);
 
     // A setup naming no compound of the bike falls back to the current one.
@@ -410,14 +410,13 @@ protected:
                           "Rear_Suspension/InertiaBox = 0.3, 0.1, 0.6", "wheel0/tyre1/id = f2",
                           "wheel0/tyre1/Name = Hard", "wheel0/tyre1/numsets = 1"});
         CfgPrepend(list, {"wheel0/tyre1/id = f2", "wheel0/tyre1/params = front2.cfg"});
-        const CfgLines tyre = {"Mass = 7", "Inertia = 0.4, 0.2, 0.2", "TorusRadius = 0.06", "Width = 58",
-                               "Fz0 = 1500"};
+        const CfgLines tyre = {"Mass = 7", "Inertia = 0.4, 0.2, 0.2", "TorusRadius = 0.06", "Width = 58", "Fz0 = 1500"};
         CfgPrepend(front, tyre);
         CfgPrepend(rear, tyre);
         WriteBike();
         Write("tyres/front2.cfg", CfgText({"type = bike", "id = f2", "Radius = 0.31", "Mass = 7",
-                                           "Inertia = 0.4, 0.2, 0.2", "TorusRadius = 0.06", "Width = 58",
-                                           "Fz0 = 1500", "pressure/range = 150, 10, 250", "pressure/Setting = 5"}));
+                                           "Inertia = 0.4, 0.2, 0.2", "TorusRadius = 0.06", "Width = 58", "Fz0 = 1500",
+                                           "pressure/range = 150, 10, 250", "pressure/Setting = 5"}));
         ASSERT_EQ(BikeCreate(&id_, 1, "bike/test.cfg", "tyres/list.cfg", nullptr, nullptr, 0, 0, 0), 0);
     }
     void TearDown() override
@@ -435,7 +434,7 @@ TEST_F(BikeSetupFileTest, CompoundChoiceMovesTheTyreAndThePressureRange)
     BikeDefaultSetup(b, &s);
     EXPECT_EQ(s.frontPressure, 0);
     s.frontPressure = 3;
-    EXPECT_EQ(BikeSetSetup(id_, &s), 1);  // the soft kind has a single pressure
+    EXPECT_EQ(BikeSetSetup(id_, &s), 1); // the soft kind has a single pressure
     s.frontCompound = 1;
     ASSERT_EQ(BikeSetSetup(id_, &s), 0);
     EXPECT_EQ(b->wheels[0].tyre, &b->wheels[0].tyres[1]);
@@ -444,7 +443,7 @@ TEST_F(BikeSetupFileTest, CompoundChoiceMovesTheTyreAndThePressureRange)
     EXPECT_EQ(BikeSetSetup(id_, &s), 1);
     s.frontCompound = 2;
     s.frontPressure = 0;
-    EXPECT_EQ(BikeSetSetup(id_, &s), 1);  // as many as the kinds: refused
+    EXPECT_EQ(BikeSetSetup(id_, &s), 1); // as many as the kinds: refused
 
     BikeSetupRanges r;
     s.frontCompound = 1;
@@ -457,4 +456,4 @@ TEST_F(BikeSetupFileTest, CompoundChoiceMovesTheTyreAndThePressureRange)
     EXPECT_EQ(r.frontPressure.count, 0);
 }
 
-}  // namespace
+} // namespace

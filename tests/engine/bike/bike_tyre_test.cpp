@@ -25,11 +25,17 @@ protected:
 
 TEST_F(BikeTyreTest, CoefficientsLandInTheirFields)
 {
-    ASSERT_EQ(Load(&tyre_, {"type = Bike", "id = T1", "Fz0 = 1500", "p_Hx2 = 2", "r_Bx1 = 3", "p_Cy2 = 4",
-                            "p_Ky6 = 5", "r_Hy1 = 6", "q_Dz1 = 7", "q_sy1 = 8", "Mass = 7.5",
-                            "Inertia = 0.4, 0.2, 0.25", "Radius = 0.3", "TorusRadius = 0.06", "Width = 58",
-                            "RadiusRPS = 0.0001", "SpringBase = 60000", "SpringFactor = 500", "Damper = 400",
-                            "MaxDrainage = 0.3", "KnobsFactor = 2", "OptimalPressure = 230"}),
+    ASSERT_EQ(Load(&tyre_, {"type = Bike",        "id = T1",
+                            "Fz0 = 1500",         "p_Hx2 = 2",
+                            "r_Bx1 = 3",          "p_Cy2 = 4",
+                            "p_Ky6 = 5",          "r_Hy1 = 6",
+                            "q_Dz1 = 7",          "q_sy1 = 8",
+                            "Mass = 7.5",         "Inertia = 0.4, 0.2, 0.25",
+                            "Radius = 0.3",       "TorusRadius = 0.06",
+                            "Width = 58",         "RadiusRPS = 0.0001",
+                            "SpringBase = 60000", "SpringFactor = 500",
+                            "Damper = 400",       "MaxDrainage = 0.3",
+                            "KnobsFactor = 2",    "OptimalPressure = 230"}),
               0);
     const TyreMfParams& mf = tyre_.mf;
     EXPECT_EQ(mf.Fz0, 1500.0f);
@@ -77,7 +83,7 @@ TEST_F(BikeTyreTest, CompoundsKeepTheirCapsAndDefaults)
                                   "Compound1/NumKeys = -3",
                               });
     ASSERT_EQ(Load(&tyre_, lines), 0);
-    EXPECT_EQ(tyre_.compoundCount, 6);  // a seventh is never read
+    EXPECT_EQ(tyre_.compoundCount, 6); // a seventh is never read
     const TyreCompound& c0 = tyre_.compounds[0];
     EXPECT_STREQ(c0.name, "C0");
     const TyreSurfaceParams& grass = c0.surfaces[4];
@@ -87,7 +93,7 @@ TEST_F(BikeTyreTest, CompoundsKeepTheirCapsAndDefaults)
     EXPECT_FLOAT_EQ(grass.bulldozing_factor, 5000.0f);
     EXPECT_FLOAT_EQ(c0.surfaces[9].wet_grip, 0.35f);
     EXPECT_FLOAT_EQ(c0.surfaces[13].resistance_wet, 1.5f);
-    EXPECT_EQ(c0.surfaces[14].lat_stiffness, 0.0f);  // the fifteenth class is never read
+    EXPECT_EQ(c0.surfaces[14].lat_stiffness, 0.0f); // the fifteenth class is never read
     EXPECT_EQ(c0.surfaces[0].long_stiffness, 1.0f);
     EXPECT_DOUBLE_EQ(c0.optTemperature, 90.0);
     EXPECT_NEAR(c0.wearRate, 0.0005, 1e-9);
@@ -102,7 +108,7 @@ TEST_F(BikeTyreTest, ZonesNameCompoundsOrKeepTheirValue)
                             "Compound0 = soft", "Compound1 = Wet", "Compound2 = SOFT"}),
               0);
     EXPECT_EQ(tyre_.zoneCompound[0], 1);
-    EXPECT_EQ(tyre_.zoneCompound[1], 0);  // no compound called Wet: unchanged
+    EXPECT_EQ(tyre_.zoneCompound[1], 0); // no compound called Wet: unchanged
     EXPECT_EQ(tyre_.zoneCompound[2], 1);
 }
 
@@ -145,23 +151,23 @@ TEST_F(BikeTyreTest, ListEndsAtAMissingIdOrAnUnreadableTyre)
 {
     Write("tyres/a.cfg", CfgText({"type = bike", "id = a", "Radius = 0.3"}));
     Write("tyres/b.cfg", CfgText({"type = bike", "id = other"}));
-    Write("tyres/list.cfg", CfgText({"wheel0/tyre0/id = a", "wheel0/tyre0/params = a.cfg", "wheel0/tyre1/id = b",
-                                     "wheel0/tyre1/params = b.cfg", "wheel0/tyre2/id = a",
-                                     "wheel0/tyre2/params = a.cfg", "wheel1/tyre0/id = a",
-                                     "wheel1/tyre0/params = a.cfg", "wheel1/tyre2/id = a",
-                                     "wheel1/tyre2/params = a.cfg"}));
+    Write("tyres/list.cfg",
+          CfgText({"wheel0/tyre0/id = a", "wheel0/tyre0/params = a.cfg", "wheel0/tyre1/id = b",
+                   "wheel0/tyre1/params = b.cfg", "wheel0/tyre2/id = a", "wheel0/tyre2/params = a.cfg",
+                   "wheel1/tyre0/id = a", "wheel1/tyre0/params = a.cfg", "wheel1/tyre2/id = a",
+                   "wheel1/tyre2/params = a.cfg"}));
     int h = 0;
     ASSERT_EQ(CfgOpen(&h, "tyres/list.cfg"), 0);
     static TyreData tyres[TYRE_MAX_KINDS];
     int count = -1;
     EXPECT_EQ(BikeReadTyreList(h, "tyres/", 0, tyres, &count), 0);
-    EXPECT_EQ(count, 1);  // kind 1's file names another id
+    EXPECT_EQ(count, 1); // kind 1's file names another id
     EXPECT_NEAR(tyres[0].radius, 0.3, 1e-7);
     std::memset(tyres, 0, sizeof(tyres));
     EXPECT_EQ(BikeReadTyreList(h, "tyres/", 1, tyres, &count), 0);
-    EXPECT_EQ(count, 1);  // kind 1 missing
+    EXPECT_EQ(count, 1); // kind 1 missing
     CfgClose(h);
     EXPECT_TRUE(AllCfgSlotsFree());
 }
 
-}  // namespace
+} // namespace

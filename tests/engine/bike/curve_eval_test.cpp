@@ -44,8 +44,8 @@ TEST(CurveEval, EmptyTableLeavesOutputAndOnePointIsConstant)
 TEST(CurveEval, ExtrapolatesTheEndSegments)
 {
     const Curve c(kCubicExtrapolate, {{0, 0}, {1, 2}, {3, 3}, {4, 7}});
-    EXPECT_FLOAT_EQ(c.At(-1.0f), -2.0f);   // first segment, slope 2
-    EXPECT_FLOAT_EQ(c.At(5.0f), 11.0f);    // last segment, slope 4
+    EXPECT_FLOAT_EQ(c.At(-1.0f), -2.0f); // first segment, slope 2
+    EXPECT_FLOAT_EQ(c.At(5.0f), 11.0f);  // last segment, slope 4
 }
 
 TEST(CurveEval, CubicReproducesALineAndHitsEveryPoint)
@@ -71,14 +71,14 @@ TEST(CurveEval, ModeBitsDecideInsideAndOutside)
 {
     const std::vector<CurvePoint> pts = {{0, 0}, {2, 4}, {4, 0}};
     EXPECT_FLOAT_EQ(Curve(CURVE_STEP | CURVE_LINEAR, pts).At(1.0f), 0.0f);
-    EXPECT_FLOAT_EQ(Curve(CURVE_STEP, pts).At(2.0f), 0.0f);  // x on a point uses the segment left of it
+    EXPECT_FLOAT_EQ(Curve(CURVE_STEP, pts).At(2.0f), 0.0f); // x on a point uses the segment left of it
     EXPECT_FLOAT_EQ(Curve(CURVE_LINEAR | CURVE_CUBIC, pts).At(1.0f), 2.0f);
-    EXPECT_FLOAT_EQ(Curve(CURVE_EXTRAPOLATE, pts).At(1.0f), 0.0f);  // no inside mode
+    EXPECT_FLOAT_EQ(Curve(CURVE_EXTRAPOLATE, pts).At(1.0f), 0.0f); // no inside mode
     const Curve clampWins(CURVE_LINEAR | CURVE_EXTRAPOLATE | CURVE_CLAMP, pts);
     EXPECT_FLOAT_EQ(clampWins.At(-3.0f), 0.0f);
     EXPECT_FLOAT_EQ(clampWins.At(9.0f), 0.0f);
     EXPECT_FLOAT_EQ(Curve(CURVE_LINEAR | CURVE_CLAMP, {{0, 1}, {1, 2}}).At(9.0f), 2.0f);
-    EXPECT_FLOAT_EQ(Curve(CURVE_LINEAR, pts).At(-1.0f), 0.0f);  // no outside mode
+    EXPECT_FLOAT_EQ(Curve(CURVE_LINEAR, pts).At(-1.0f), 0.0f); // no outside mode
 }
 
 TEST(CurveEval, NanInputStaysInsideTheTable)
@@ -88,4 +88,4 @@ TEST(CurveEval, NanInputStaysInsideTheTable)
     EXPECT_EQ(VehCurveEval(&c.table, std::nanf(""), &y), 0);
 }
 
-}  // namespace
+} // namespace

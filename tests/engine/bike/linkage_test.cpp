@@ -11,7 +11,10 @@
 
 namespace {
 
-Vec3 V(float y, float z) { return {0.0f, y, z}; }
+Vec3 V(float y, float z)
+{
+    return {0.0f, y, z};
+}
 
 // A pivot 0.42 m up and 0.575 m ahead of the rear axle, as on the demo bike.
 BikeGeometry Base(int kind)
@@ -122,7 +125,7 @@ bool PoseAt(const BikeGeometry& g, float fraction, float rod, float theta, Posed
 struct Fixture {
     const char* name;
     BikeGeometry g;
-    double tolerance;  // degrees
+    double tolerance; // degrees
 };
 
 std::vector<Fixture> Fixtures()
@@ -140,8 +143,8 @@ TEST(Linkage, EveryKindSolvesItsPoseBack)
         for (float fraction : {0.0f, 0.5f, 1.0f}) {
             for (float rod : {0.0f, 0.002f}) {
                 for (float theta : {-8.0f, -4.0f, -1.0f, 0.0f, 2.5f, 6.0f, 10.0f}) {
-                    SCOPED_TRACE(testing::Message() << f.name << " pivot " << fraction << " rod " << rod << " at "
-                                                    << theta);
+                    SCOPED_TRACE(testing::Message()
+                                 << f.name << " pivot " << fraction << " rod " << rod << " at " << theta);
                     Posed posed;
                     ASSERT_TRUE(PoseAt(f.g, fraction, rod, theta, &posed));
                     float angle = 1234.0f;
@@ -209,11 +212,9 @@ TEST(Linkage, IntersectFollowsTheChassisPose)
     Mat4AddTranslation(&moved, 4, 1, -7);
     Mat4Mul(&movedArm, &moved, &swingarm);
     LinkageFrames a, b;
-    ASSERT_EQ(VehLinkageIntersect(&g, 0, &chassis, &swingarm, &a.rocker, &a.rod, &a.shockPoint, &a.fixedPoint,
-                                  nullptr),
+    ASSERT_EQ(VehLinkageIntersect(&g, 0, &chassis, &swingarm, &a.rocker, &a.rod, &a.shockPoint, &a.fixedPoint, nullptr),
               0);
-    ASSERT_EQ(VehLinkageIntersect(&g, 0, &moved, &movedArm, &b.rocker, &b.rod, &b.shockPoint, &b.fixedPoint,
-                                  &b.joint),
+    ASSERT_EQ(VehLinkageIntersect(&g, 0, &moved, &movedArm, &b.rocker, &b.rod, &b.shockPoint, &b.fixedPoint, &b.joint),
               0);
     Vec3 expect;
     Mat4TransformPoint(&expect, &moved, &a.shockPoint);
@@ -337,7 +338,7 @@ TEST(LinkageRatio, LookupReadsEndsOutsideTheStroke)
         t[i] = 2.0f + 0.01f * i;
     const struct {
         float f, ratio;
-    } cases[] = {{-0.5f, 2.0f},         {0.0f, 2.0f},  {1.0f, 2.99f},          {7.0f, 2.99f},
+    } cases[] = {{-0.5f, 2.0f},         {0.0f, 2.0f},     {1.0f, 2.99f},         {7.0f, 2.99f},
                  {0.5f, 2.0f + 0.495f}, {0.25f, 2.2475f}, {1.0f - 1e-7f, 2.99f}, {std::nanf(""), 2.0f},
                  {-INFINITY, 2.0f},     {INFINITY, 2.99f}};
     for (auto c : cases)
@@ -387,4 +388,4 @@ TEST(LinkageAngle, ArmFrontRoundTrips)
     EXPECT_EQ(angle, 55.0f);
 }
 
-}  // namespace
+} // namespace

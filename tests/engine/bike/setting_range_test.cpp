@@ -29,10 +29,10 @@ TEST(SettingRange, ValuesClampToTheRange)
 TEST(SettingRange, CountRoundsToTheNearestGridPoint)
 {
     const SettingRange r = Range(0, 0.3f, 1, 0);
-    EXPECT_EQ(r.count, 3);  // 1 / 0.3 = 3.33
+    EXPECT_EQ(r.count, 3); // 1 / 0.3 = 3.33
     EXPECT_NEAR(VehRangeValue(&r, 3), 0.9f, 1e-6f);
     EXPECT_NEAR(VehRangeValue(&r, 4), 0.9f, 1e-6f);
-    EXPECT_EQ(Range(0, 0.3f, 1.1f, 0).count, 4);  // 3.67
+    EXPECT_EQ(Range(0, 0.3f, 1.1f, 0).count, 4); // 3.67
 }
 
 TEST(SettingRange, TinyStepHasOnePosition)
@@ -53,7 +53,7 @@ TEST(SettingRange, OffsetIsAgainstTheDefault)
     EXPECT_FLOAT_EQ(VehRangeOffset(&r, 4), 1.0f);
     EXPECT_FLOAT_EQ(VehRangeOffset(&r, 0), -1.0f);
     EXPECT_FLOAT_EQ(VehRangeOffset(&r, 2), 0.0f);
-    EXPECT_FLOAT_EQ(VehRangeOffset(&r, 99), 2.0f);  // clamped to position 6
+    EXPECT_FLOAT_EQ(VehRangeOffset(&r, 99), 2.0f); // clamped to position 6
 }
 
 TEST(SettingRange, InvalidAcceptsExactlyZeroToCount)
@@ -78,4 +78,4 @@ TEST(SettingRange, MalformedRangesStayInBounds)
     EXPECT_TRUE(std::isfinite(VehRangeOffset(&r, 10)));
 }
 
-}  // namespace
+} // namespace

@@ -46,16 +46,16 @@ TEST(DamperLaw, StagesThresholdsAndLimits)
     } cases[] = {
         {&two, 0.0f, 0.0f},
         {&two, 0.1f, -80.0f},
-        {&two, 0.25f, -200.0f},  // at the threshold: the low stage only
+        {&two, 0.25f, -200.0f}, // at the threshold: the low stage only
         {&two, 0.35f, -200.0f - 0.1f * 320},
         {&two, -0.1f, 40.0f},
         {&two, -0.25f, 100.0f},
         {&two, -0.45f, 100.0f + 0.2f * 160},
-        {&two, 9.0f, -2000.0f},  // -2.5 x the low rebound coefficient
-        {&two, -9.0f, 1000.0f},  // +2.5 x the low bump coefficient
+        {&two, 9.0f, -2000.0f}, // -2.5 x the low rebound coefficient
+        {&two, -9.0f, 1000.0f}, // +2.5 x the low bump coefficient
         {&three, 0.2f, -400.0f},
         {&three, 0.4f, -400.0f - 0.2f * 900},
-        {&three, 0.6f, -400.0f - 0.4f * 900},  // at the second threshold: no high stage
+        {&three, 0.6f, -400.0f - 0.4f * 900}, // at the second threshold: no high stage
         {&three, 0.8f, -400.0f - 0.4f * 900 - 0.2f * 300},
         {&three, -0.1f, 100.0f},
         {&three, -0.3f, 100.0f + 0.2f * 500},
@@ -118,8 +118,8 @@ protected:
 
         // The setup as its rebuild derives it from the demo's default settings.
         const BikeFrontSuspension& fs = bike_->frontSuspension;
-        front_.springRate = VehRangeValue(&fs.spring, fs.springCurrent[0]) / 2 +
-                            VehRangeValue(&fs.spring, fs.springCurrent[1]) / 2;
+        front_.springRate =
+            VehRangeValue(&fs.spring, fs.springCurrent[0]) / 2 + VehRangeValue(&fs.spring, fs.springCurrent[1]) / 2;
         front_.preload = VehRangeValue(&fs.preload, fs.preloadCurrent);
         front_.rideHeight = 0;
         front_.airVolume = static_cast<float>(
@@ -191,7 +191,7 @@ TEST_F(DemoSuspensionTest, DerivedSetupIsTheDemos)
     EXPECT_NEAR(rear_.preload, 0.008, 1e-7);
     EXPECT_NEAR(rear_.bumpStopLength, 0.008, 1e-7);
     EXPECT_EQ(rear_.damper.bump[0], 3250);
-    EXPECT_EQ(rear_.damper.bump[1], 1300);  // the fast-bump row
+    EXPECT_EQ(rear_.damper.bump[1], 1300); // the fast-bump row
     EXPECT_EQ(rear_.damper.rebound[0], 7250);
 }
 
@@ -243,7 +243,7 @@ TEST_F(DemoSuspensionTest, FrontStepPushesTheSlider)
         EXPECT_NEAR(st.springForce, c.spring, 0.1);
         EXPECT_NEAR(st.airForce, c.air, std::fabs(c.air) * 2e-3);
         EXPECT_NEAR(st.damperForce, c.damper, 1.0);
-        const double total = 2 * (c.spring + c.air + c.damper + c.topOut);  // two legs
+        const double total = 2 * (c.spring + c.air + c.damper + c.topOut); // two legs
         EXPECT_NEAR(st.force, total, std::fabs(total) * 1e-3 + 0.5);
         // The steering body is pushed up its axis, the slider down it.
         const Vec3 up = Force(bodies_[0]), down = Force(bodies_[1]);
@@ -319,8 +319,8 @@ TEST_F(DemoSuspensionTest, RearStepTurnsTheSwingarm)
 
     const struct {
         float x, prevX, prevStop;
-        double force;  // before doubling
-        float stop;    // kept bump-stop compression, mm
+        double force; // before doubling
+        float stop;   // kept bump-stop compression, mm
     } cases[] = {
         // Mid-stroke in fast bump: spring 0.025 x 90000, damper 0.15 x 3250 + 0.1 x 1300.
         {0.040f, 0.0405f, 0, 2250 + 617.5, 0},
@@ -390,10 +390,10 @@ TEST_F(DemoSuspensionTest, RearRatioFromThePreviousStroke)
     Mat4Mul(&swingarm, &chassis, &arm);
     BikeRearSuspensionLinks links = {chassis, swingarm, motor};
     BikeRearSuspensionState st = {};
-    st.x = 0.026f;  // 40 % of the stroke in: f = 0.6
+    st.x = 0.026f; // 40 % of the stroke in: f = 0.6
     ClearAccumulators();
     BikeRearSuspensionApply(&g, &bike_->rearSuspension, &rear_, &links, &st, 0.002f);
-    const double F = 2250 - 2.5 * 7250;  // spring, damper at its rebound limit (v = 7 m/s)
+    const double F = 2250 - 2.5 * 7250; // spring, damper at its rebound limit (v = 7 m/s)
     const double r = 1.0 + 0.02 * 59.4;
     const dReal* t = dBodyGetTorque(bodies_[0]);
     const double along = t[0] * chassis.m[0] + t[1] * chassis.m[4] + t[2] * chassis.m[8];
@@ -473,7 +473,7 @@ TEST_F(DemoSuspensionTest, ArmFrontTurnsItsHinge)
 
     BikeFrontSuspensionLinks links = {steer, arm, hinge};
     BikeFrontSuspensionState st = {};
-    st.x = extension - front_.preload;  // standing still
+    st.x = extension - front_.preload; // standing still
     ClearAccumulators();
     BikeFrontSuspensionApply(&g, &bike_->frontSuspension, &front_, &links, &st, 0.002f);
     EXPECT_NEAR(st.x, extension - front_.preload, 1e-5);
@@ -484,10 +484,10 @@ TEST_F(DemoSuspensionTest, ArmFrontTurnsItsHinge)
     const double dy = lower.y - g.frontUpper.y, dz = lower.z - g.frontUpper.z, len = std::hypot(dy, dz);
     const double fy = st.force * dy / len, fz = st.force * dz / len;
     const double ry = lower.y - g.steerFsusp.y, rz = lower.z - g.steerFsusp.z;
-    const double moment = ry * fz - rz * fy;  // about +x
+    const double moment = ry * fz - rz * fy; // about +x
     EXPECT_GT(std::fabs(moment), 10.0);
     EXPECT_NEAR(Torque(bodies_[1]).x, moment, std::fabs(moment) * 1e-4);
     EXPECT_NEAR(Torque(bodies_[0]).x, -moment, std::fabs(moment) * 1e-4);
 }
 
-}  // namespace
+} // namespace

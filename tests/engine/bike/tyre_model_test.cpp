@@ -14,14 +14,38 @@ namespace {
 
 // ---- the formulas, transcribed ----
 
-float E(float x) { return (float)std::exp((double)x); }
-float S(float x) { return (float)std::sin((double)x); }
-float C(float x) { return (float)std::cos((double)x); }
-float A(float x) { return (float)std::atan((double)x); }
-float Q(float x) { return (float)std::sqrt((double)x); }
-float Lo(float x) { return x < 0.01f ? 0.01f : x; }  // floor at 0.01
-float Hi(float x) { return x > 1.0f ? 1.0f : x; }    // cap at 1
-float Sg(float x) { return x < 0.0f ? -1.0f : (x == 0.0f ? 0.0f : 1.0f); }
+float E(float x)
+{
+    return (float)std::exp((double)x);
+}
+float S(float x)
+{
+    return (float)std::sin((double)x);
+}
+float C(float x)
+{
+    return (float)std::cos((double)x);
+}
+float A(float x)
+{
+    return (float)std::atan((double)x);
+}
+float Q(float x)
+{
+    return (float)std::sqrt((double)x);
+}
+float Lo(float x)
+{
+    return x < 0.01f ? 0.01f : x;
+} // floor at 0.01
+float Hi(float x)
+{
+    return x > 1.0f ? 1.0f : x;
+} // cap at 1
+float Sg(float x)
+{
+    return x < 0.0f ? -1.0f : (x == 0.0f ? 0.0f : 1.0f);
+}
 
 struct RefLat {
     float mu_y, Kya, Fy, SVyk;
@@ -133,7 +157,8 @@ CarTyreForcesOut RefCarForces(const CarTyreMfParams& p, const CarTyreSlip& in)
 
     float sv = Sg(vx);
     float Ct = Lo(p.q_Cz1);
-    float Bt = Lo((p.q_Bz1 + p.q_Bz2 * dfz + p.q_Bz3 * (dfz * dfz)) * (1.0f + p.q_Bz5 * std::fabs(g) + p.q_Bz6 * (g * g)));
+    float Bt =
+        Lo((p.q_Bz1 + p.q_Bz2 * dfz + p.q_Bz3 * (dfz * dfz)) * (1.0f + p.q_Bz5 * std::fabs(g) + p.q_Bz6 * (g * g)));
     float at = alpha + p.q_Hz1 + p.q_Hz2 * dfz + (p.q_Hz3 + p.q_Hz4 * dfz) * g;
     float Et = Hi((p.q_Ez1 + p.q_Ez2 * dfz + p.q_Ez3 * (dfz * dfz)) *
                   (1.0f + (2.0f / 3.141592654f) * (p.q_Ez4 + p.q_Ez5 * g) * A(Bt * Ct * at)));
@@ -141,7 +166,8 @@ CarTyreForcesOut RefCarForces(const CarTyreMfParams& p, const CarTyreSlip& in)
     float ar = alpha + SHy + SVy / (Kya + 0.1f);
     float ateq = Sg(at) * Q(at * at + (k * k) * (kappa * kappa));
     float areq = Sg(ar) * Q(ar * ar + (k * k) * (kappa * kappa));
-    float Dt = (p.q_Dz1 + p.q_Dz2 * dfz) * (p.R0 / p.Fz0) * Fz * sv * (1.0f + p.q_Dz3 * std::fabs(g) + p.q_Dz4 * (g * g));
+    float Dt =
+        (p.q_Dz1 + p.q_Dz2 * dfz) * (p.R0 / p.Fz0) * Fz * sv * (1.0f + p.q_Dz3 * std::fabs(g) + p.q_Dz4 * (g * g));
     float t = Dt * C(Ct * A(Bt * ateq - Et * (Bt * ateq - A(Bt * ateq)))) * C(alpha);
     float Br = p.q_Bz9 + p.q_Bz10 * By * Cy;
     float Dr = (p.q_Dz6 + p.q_Dz7 * dfz + (p.q_Dz8 + p.q_Dz9 * dfz) * g) * p.R0 * Fz * p.mu_scale_y * sv;
@@ -199,8 +225,7 @@ CarTyreMfParams CarParams()
 {
     CarTyreMfParams p = {};
     p.Fz0 = 4000, p.R0 = 0.31f, p.V0 = 16.7f;
-    p.p_Cx1 = 1.65f, p.p_Dx1 = 1.2f, p.p_Dx2 = -0.08f, p.p_Ex1 = 0.1f, p.p_Ex2 = 0.3f, p.p_Ex3 = 0.05f,
-    p.p_Ex4 = 0.2f;
+    p.p_Cx1 = 1.65f, p.p_Dx1 = 1.2f, p.p_Dx2 = -0.08f, p.p_Ex1 = 0.1f, p.p_Ex2 = 0.3f, p.p_Ex3 = 0.05f, p.p_Ex4 = 0.2f;
     p.p_Kx1 = 22, p.p_Kx2 = 1.5f, p.p_Kx3 = -0.3f, p.p_Hx1 = 0.001f, p.p_Hx2 = -0.0005f;
     p.p_Vx1 = 0.001f, p.p_Vx2 = 0.0005f, p.mu_scale_x = 0.97f;
     p.p_Cy1 = 1.3f, p.p_Dy1 = 1.1f, p.p_Dy2 = -0.1f, p.p_Dy3 = 0.5f;
@@ -232,13 +257,27 @@ struct SlipCase {
     float kappa, alpha, gamma, Fz;
 };
 const std::vector<SlipCase> kSlips = {
-    {0, 0, 0, 1500},          {0, 0, 0, 0},           {0.1f, 0.05f, 0.3f, 0},    {0.1f, 0.05f, 0.3f, -400},
-    {0.05f, 0, 0, 1500},      {-0.2f, 0, 0, 2200},    {0, 0.08f, 0, 1500},       {0, -0.08f, 0, 900},
-    {0, 0, 0.6f, 1500},       {0, 0, -0.6f, 1500},    {0.08f, 0.1f, 0.4f, 3000}, {-0.5f, -0.3f, 0.87f, 600},
-    {1.0f, 0.6f, -0.2f, 40},  {0, 0.002f, 0, 1500},   {-0.002f, -0.002f, 0.1f, 1500},
+    {0, 0, 0, 1500},
+    {0, 0, 0, 0},
+    {0.1f, 0.05f, 0.3f, 0},
+    {0.1f, 0.05f, 0.3f, -400},
+    {0.05f, 0, 0, 1500},
+    {-0.2f, 0, 0, 2200},
+    {0, 0.08f, 0, 1500},
+    {0, -0.08f, 0, 900},
+    {0, 0, 0.6f, 1500},
+    {0, 0, -0.6f, 1500},
+    {0.08f, 0.1f, 0.4f, 3000},
+    {-0.5f, -0.3f, 0.87f, 600},
+    {1.0f, 0.6f, -0.2f, 40},
+    {0, 0.002f, 0, 1500},
+    {-0.002f, -0.002f, 0.1f, 1500},
 };
 
-bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 #define EXPECT_BITS(a, b) EXPECT_PRED2(SameBits, a, b)
 
@@ -331,7 +370,7 @@ TEST(BikeTyreModel, RollingResistanceByHand)
     EXPECT_NEAR(out.Fy, Dy * std::sin(0.8 * std::atan(Bg * 0.5)), 0.01);
     EXPECT_GT(out.Fy, 650.0f);
     EXPECT_EQ(out.Mz, 0.0f);
-    EXPECT_EQ(out.mu_y, 1.45f);  // at zero camber
+    EXPECT_EQ(out.mu_y, 1.45f); // at zero camber
     in.gamma = -0.5f;
     BikeTyreForcesOut mirrored;
     VehBikeTyreForces(&p, &in, &mirrored);
@@ -368,11 +407,11 @@ TEST(BikeTyreModel, LateralFunctionsFillTheirState)
     VehBikeTyreLateralPure(&p, &s);
     const float fy0 = s.Fy0;
     EXPECT_GT(fy0, 0.0f);
-    EXPECT_EQ(s.SVyk, 99.0f);  // the pure function leaves the combined outputs
+    EXPECT_EQ(s.SVyk, 99.0f); // the pure function leaves the combined outputs
     VehBikeTyreLateral(&p, &s);
     EXPECT_EQ(s.SVyk, 0.0f);
     EXPECT_EQ(s.Fy0, fy0);
-    EXPECT_LT(s.Fy, fy0);  // slip ratio takes lateral grip away
+    EXPECT_LT(s.Fy, fy0); // slip ratio takes lateral grip away
     EXPECT_EQ(s.Fy, RefBikeLateral(p, 0.05f, 0.04f, 0.3f, 1800, 0.2f).Fy);
 }
 
@@ -483,14 +522,14 @@ TEST(TyreHelpers, SurfaceWetGrip)
     };
     const Case cases[] = {
         {0, 0, 30, 0.3f, 1.0f, 1.0f},
-        {0.05f, 0, 0, 0.3f, 0.7f, 1.1f},     // a film: halfway, whatever the speed
+        {0.05f, 0, 0, 0.3f, 0.7f, 1.1f}, // a film: halfway, whatever the speed
         {0.05f, 0, 80, 0.3f, 0.7f, 1.1f},
-        {0.1f, 0, 5, 0.3f, 0.4f, 1.2f},      // full film: the wet grip
-        {0.5f, 0, 10, 1.0f, 0.4f / 1.3f, 1.2f},  // water 4.1 over the limit 1.1
-        {0.5f, 0, 1, 1.0f, 0.4f, 1.2f},      // 0.5 at walking pace: drained
-        {0.3f, 0, -3.0f, 1.0f, 0.4f / 1.01f, 1.2f},  // 0.7 against half drainage 0.6
-        {0.3f, 0, 3.0f, 1.0f, 0.4f, 1.2f},           // the same forwards clears
-        {0.5f, 1, 30, 0.3f, 0.7f, 1.1f},     // loose ground: straight blend
+        {0.1f, 0, 5, 0.3f, 0.4f, 1.2f},             // full film: the wet grip
+        {0.5f, 0, 10, 1.0f, 0.4f / 1.3f, 1.2f},     // water 4.1 over the limit 1.1
+        {0.5f, 0, 1, 1.0f, 0.4f, 1.2f},             // 0.5 at walking pace: drained
+        {0.3f, 0, -3.0f, 1.0f, 0.4f / 1.01f, 1.2f}, // 0.7 against half drainage 0.6
+        {0.3f, 0, 3.0f, 1.0f, 0.4f, 1.2f},          // the same forwards clears
+        {0.5f, 1, 30, 0.3f, 0.7f, 1.1f},            // loose ground: straight blend
         {0.02f, 1, 0, 0.3f, 0.988f, 1.004f},
     };
     for (const Case& c : cases) {
@@ -510,7 +549,7 @@ TEST(TyreHelpers, WearCurve)
     TyreCompound c = {};
     float y = -1;
     PhyTyreKeyEval(&c, 0.5f, &y);
-    EXPECT_EQ(y, 1.0f);  // no keys
+    EXPECT_EQ(y, 1.0f); // no keys
 
     // The first key at 0.5: the curve starts from (0, 1).
     c.keyCount = 2;
@@ -539,7 +578,7 @@ TEST(TyreHelpers, WearCurve)
     // A count beyond the five keys a compound holds reads only those.
     c.keyCount = 1000;
     PhyTyreKeyEval(&c, 9.0f, &y);
-    EXPECT_EQ(y, 0.0f);  // keys 3 and 4 are zero
+    EXPECT_EQ(y, 0.0f); // keys 3 and 4 are zero
 }
 
-}  // namespace
+} // namespace

@@ -15,7 +15,7 @@ BinBuffer Reader(const std::vector<uint8_t>& bytes)
     BufReaderInit(&b, bytes.data(), static_cast<int>(bytes.size()));
     return b;
 }
-}  // namespace
+} // namespace
 
 TEST(BinBuffer, ReadsPastTheEndFailAndKeepAdvancing)
 {
@@ -132,7 +132,7 @@ TEST(BinBuffer, LineWriteInTwoSteps)
     BufWriterInit(&b, mem, sizeof mem);
     EXPECT_EQ(BufWriteLine(&b, "abcd"), 1);
     EXPECT_EQ(b.length, 0);
-    EXPECT_EQ(BufWriteLine(&b, "abc"), 1);  // text fits, the line feed does not
+    EXPECT_EQ(BufWriteLine(&b, "abc"), 1); // text fits, the line feed does not
     EXPECT_EQ(b.length, 3);
     BufWriterInit(&b, mem, sizeof mem);
     EXPECT_EQ(BufWriteLine(&b, nullptr), 0);
@@ -197,13 +197,13 @@ TEST(BinBuffer, ReaderRefusesWrites)
 
 TEST(BinBuffer, DirectionsAsYawAndPitch)
 {
-    struct Case { Vec3 dir; float yaw, pitch; };
+    struct Case {
+        Vec3 dir;
+        float yaw, pitch;
+    };
     const Case cases[] = {
-        {{0, 0, 1}, 0, 0},
-        {{1, 0, 0}, 90, 0},
-        {{0, 1, 0}, 0, 90},
-        {{0, -1, 0}, 0, -90},
-        {{0, 1.0000001f, 0}, 0, 90},  // a hair over unit length from float normalising
+        {{0, 0, 1}, 0, 0},    {{1, 0, 0}, 90, 0},          {{0, 1, 0}, 0, 90},
+        {{0, -1, 0}, 0, -90}, {{0, 1.0000001f, 0}, 0, 90}, // a hair over unit length from float normalising
         {{0, 0, -1}, 180, 0},
     };
     for (const Case& c : cases) {

@@ -53,24 +53,24 @@ TEST_F(CfgFileTest, Lookups)
                        "Same\n{\nq = first\n}\nSame\n{\nq = second\nr = later\n}\n"
                        "name {\nw = 9\n}\n");
     const LookupCase cases[] = {
-        {"STEER/damper/setting3", 0, "7"},  // case ignored, first line wins
+        {"STEER/damper/setting3", 0, "7"}, // case ignored, first line wins
         {"x", 0, "2"},
         {"a/x", 0, "1"},
-        {"Steer/Setting3", 1, ""},           // deeper lines are passed over
+        {"Steer/Setting3", 1, ""}, // deeper lines are passed over
         {"Damper/Setting3", 1, ""},
-        {"b/y", 1, ""},                      // a blank line leaves the block nameless
+        {"b/y", 1, ""}, // a blank line leaves the block nameless
         {"/y", 0, "3"},
         {"Key", 0, "a = b"},
         {"Key2", 0, "5"},
-        {"Bare", 1, ""},                     // a line without '=' is a name line
+        {"Bare", 1, ""}, // a line without '=' is a name line
         {"ShiftHelp/BlipTime", 0, "0.05"},
         {"Deep/z", 1, ""},
         {"Deep/Inner/z", 0, "1"},
         {"Quoted", 0, "\"a, b\" c"},
         {"Empty", 0, ""},
         {"Same/q", 0, "first"},
-        {"Same/r", 0, "later"},              // blocks of one name are read in file order
-        {"name {/w", 1, ""},                 // a name with '{' on its line is no block
+        {"Same/r", 0, "later"}, // blocks of one name are read in file order
+        {"name {/w", 1, ""},    // a name with '{' on its line is no block
         {"Missing", 1, ""},
     };
     for (const LookupCase& c : cases) {
@@ -137,9 +137,10 @@ TEST_F(CfgFileTest, OverlongAndUnbalancedInput)
 {
     const std::string longValue(2000, 'v');
     const int h = Open("}\n}\ntop = 1\n"                          // stray braces at the top
-                       "a\n{\nin = 2\n}\n}\n}\nb\n{\nin = 3\n}\n"  // and after a block
-                       "long = " + longValue + "\n" +
-                       std::string(1023, 'x') + "hidden = 1\n"    // the rest of a long line is no line
+                       "a\n{\nin = 2\n}\n}\n}\nb\n{\nin = 3\n}\n" // and after a block
+                       "long = " +
+                       longValue + "\n" + std::string(1023, 'x') +
+                       "hidden = 1\n" // the rest of a long line is no line
                        "after = 4\n");
     char text[CFG_LINE_SIZE];
     EXPECT_EQ(CfgReadString(h, text, sizeof(text), "top"), 0);
@@ -212,7 +213,7 @@ TEST(CfgTrim, BlanksTabsAndLineEnds)
     char* left = CfgTrimLeft(text);
     EXPECT_EQ(left, text + 4);
     *CfgTrimRight(left) = 0;
-    EXPECT_STREQ(left, "x \v");  // other control characters stay
+    EXPECT_STREQ(left, "x \v"); // other control characters stay
     char blank[] = " \t";
     EXPECT_EQ(CfgTrimRight(blank), blank);
     EXPECT_EQ(CfgTrimLeft(nullptr), nullptr);

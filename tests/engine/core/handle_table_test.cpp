@@ -26,7 +26,7 @@ HandleTable* TableWith(int n)
     }
     return t;
 }
-}  // namespace
+} // namespace
 
 TEST(HandleTable, FirstAddGivesHandleOne)
 {
@@ -41,12 +41,17 @@ TEST(HandleTable, FirstAddGivesHandleOne)
 
 TEST(HandleTable, SmallestFreeHandleIsReused)
 {
-    struct Case { int start; std::vector<int> remove; int expect; std::vector<int> after; };
+    struct Case {
+        int start;
+        std::vector<int> remove;
+        int expect;
+        std::vector<int> after;
+    };
     const Case cases[] = {
-        {3, {2}, 2, {1, 2, 3}},        // a hole in the middle
-        {5, {3, 4}, 3, {1, 2, 3, 5}},  // {1,2,5} gives 3
-        {3, {1}, 1, {1, 2, 3}},        // {2,3} gives 1 at index 0
-        {3, {}, 4, {1, 2, 3, 4}},      // full range gives the next
+        {3, {2}, 2, {1, 2, 3}},       // a hole in the middle
+        {5, {3, 4}, 3, {1, 2, 3, 5}}, // {1,2,5} gives 3
+        {3, {1}, 1, {1, 2, 3}},       // {2,3} gives 1 at index 0
+        {3, {}, 4, {1, 2, 3, 4}},     // full range gives the next
     };
     for (const Case& c : cases) {
         HandleTable* t = TableWith(c.start);
@@ -101,7 +106,7 @@ TEST(HandleTable, FindAndGetAtRejectBadHandlesAndIndices)
 TEST(HandleTable, RemovingLastEntryFreesTable)
 {
     HandleTable* t = TableWith(2);
-    HndRemove(t, 7);  // absent: nothing changes
+    HndRemove(t, 7); // absent: nothing changes
     HndRemove(t, 0);
     EXPECT_EQ(Handles(t), (std::vector<int>{1, 2}));
     HndRemove(t, 1);
@@ -112,7 +117,7 @@ TEST(HandleTable, RemovingLastEntryFreesTable)
     HndAdd(t, &h, 1);
     EXPECT_EQ(h, 1);
     HndFreeAll(t);
-    HndFreeAll(t);  // null table: nothing happens
+    HndFreeAll(t); // null table: nothing happens
 }
 
 TEST(HandleTable, FailedAllocationLeavesTableIntact)

@@ -68,47 +68,46 @@ TEST_F(HtmlWriterTest, DocumentWithTables)
     EXPECT_EQ(second, 2);
     EXPECT_EQ(DocWriteHtml(doc), 0);
 
-    EXPECT_EQ(Read("race.html"),
-              Head("Race") +
-                  "\t<p style=\"font-size : 150%\"><B>Demo - 12 laps</B></p>\n"
-                  "\t<BR>\n"
-                  "\t<TABLE style=\"border-top : 2px solid black; border-bottom : 2px solid black; "
-                  "border-collapse : collapse\">\n"
-                  "\t<CAPTION style=\"font-size : 120%; text-align : center\">Results</CAPTION>\n"
-                  "\t<COLGROUP>\n"
-                  "\t\t<COL width=\"40\" align=\"center\">\n"
-                  "\t\t<COL width=\"200\" align=\"left\">\n"
-                  "\t\t<COL width=\"80\" align=\"right\">\n"
-                  "\t</COLGROUP>\n"
-                  "\t<THEAD style=\"font-size : 110%\">\n"
-                  "\t<TR>\n"
-                  "\t<TD align=\"center\" style=\"border-bottom: 1px solid black\"><B>Pos</B></TD>\n"
-                  "\t<TD style=\"border-bottom: 1px solid black\">Rider</TD>\n"
-                  "\t<TD align=\"right\" style=\"border-bottom: 1px solid black\">Time</TD>\n"
-                  "\t</TR>\n"
-                  "\t</THEAD>\n"
-                  "\t<TBODY style=\"font-size : 90%\">\n"
-                  "\t<TR style=\"color : black\">\n"
-                  "\t<TD align=\"center\">1</TD>\n"
-                  "\t<TD><B>First</B></TD>\n"
-                  "\t<TD align=\"right\">1'40.000</TD>\n"
-                  "\t</TR>\n"
-                  "\t<TR style=\"color : black\">\n"
-                  "\t<TD align=\"center\"></TD>\n"
-                  "\t<TD>Second</TD>\n"
-                  "\t<TD align=\"right\"></TD>\n"
-                  "\t</TR>\n"
-                  "\t</TBODY>\n"
-                  "\t</TABLE>\n"
-                  "\t<p style=\"font-size : 80%\">after</p>\n"
-                  "\t<TABLE>\n"
-                  "\t<COLGROUP>\n"
-                  "\t\t<COL width=\"10\" align=\"left\">\n"
-                  "\t</COLGROUP>\n"
-                  "\t<TBODY style=\"font-size : 100%\">\n"
-                  "\t</TBODY>\n"
-                  "\t</TABLE>\n" +
-                  kTail);
+    EXPECT_EQ(Read("race.html"), Head("Race") +
+                                     "\t<p style=\"font-size : 150%\"><B>Demo - 12 laps</B></p>\n"
+                                     "\t<BR>\n"
+                                     "\t<TABLE style=\"border-top : 2px solid black; border-bottom : 2px solid black; "
+                                     "border-collapse : collapse\">\n"
+                                     "\t<CAPTION style=\"font-size : 120%; text-align : center\">Results</CAPTION>\n"
+                                     "\t<COLGROUP>\n"
+                                     "\t\t<COL width=\"40\" align=\"center\">\n"
+                                     "\t\t<COL width=\"200\" align=\"left\">\n"
+                                     "\t\t<COL width=\"80\" align=\"right\">\n"
+                                     "\t</COLGROUP>\n"
+                                     "\t<THEAD style=\"font-size : 110%\">\n"
+                                     "\t<TR>\n"
+                                     "\t<TD align=\"center\" style=\"border-bottom: 1px solid black\"><B>Pos</B></TD>\n"
+                                     "\t<TD style=\"border-bottom: 1px solid black\">Rider</TD>\n"
+                                     "\t<TD align=\"right\" style=\"border-bottom: 1px solid black\">Time</TD>\n"
+                                     "\t</TR>\n"
+                                     "\t</THEAD>\n"
+                                     "\t<TBODY style=\"font-size : 90%\">\n"
+                                     "\t<TR style=\"color : black\">\n"
+                                     "\t<TD align=\"center\">1</TD>\n"
+                                     "\t<TD><B>First</B></TD>\n"
+                                     "\t<TD align=\"right\">1'40.000</TD>\n"
+                                     "\t</TR>\n"
+                                     "\t<TR style=\"color : black\">\n"
+                                     "\t<TD align=\"center\"></TD>\n"
+                                     "\t<TD>Second</TD>\n"
+                                     "\t<TD align=\"right\"></TD>\n"
+                                     "\t</TR>\n"
+                                     "\t</TBODY>\n"
+                                     "\t</TABLE>\n"
+                                     "\t<p style=\"font-size : 80%\">after</p>\n"
+                                     "\t<TABLE>\n"
+                                     "\t<COLGROUP>\n"
+                                     "\t\t<COL width=\"10\" align=\"left\">\n"
+                                     "\t</COLGROUP>\n"
+                                     "\t<TBODY style=\"font-size : 100%\">\n"
+                                     "\t</TBODY>\n"
+                                     "\t</TABLE>\n" +
+                                     kTail);
 }
 
 TEST_F(HtmlWriterTest, EmptyDocumentAndTableShapes)
@@ -137,14 +136,14 @@ TEST_F(HtmlWriterTest, EmptyDocumentAndTableShapes)
     DocAddTable(&t, doc, 1, widths, aligns, 110, 90, 0);
     DocSetCaption(doc, t, "C", 100, 3);
     EXPECT_EQ(DocWriteHtml(doc), 0);
-    EXPECT_EQ(Read("shapes.html"),
-              Head("S") + colgroup +
-                  "\t<THEAD style=\"font-size : 110%\">\n\t<TR>\n"
-                  "\t<TD style=\"border-bottom: 1px solid black\">H</TD>\n"
-                  "\t</TR>\n\t</THEAD>\n" +
-                  body + "\t</TBODY>\n\t</TABLE>\n" + colgroup + body + emptyRow + emptyRow + emptyRow +
-                  "\t<TR style=\"color : black\">\n\t<TD>x</TD>\n\t</TR>\n" + "\t</TBODY>\n\t</TABLE>\n" +
-                  colgroup + body + "\t</TBODY>\n\t</TABLE>\n" + kTail);
+    EXPECT_EQ(Read("shapes.html"), Head("S") + colgroup +
+                                       "\t<THEAD style=\"font-size : 110%\">\n\t<TR>\n"
+                                       "\t<TD style=\"border-bottom: 1px solid black\">H</TD>\n"
+                                       "\t</TR>\n\t</THEAD>\n" +
+                                       body + "\t</TBODY>\n\t</TABLE>\n" + colgroup + body + emptyRow + emptyRow +
+                                       emptyRow + "\t<TR style=\"color : black\">\n\t<TD>x</TD>\n\t</TR>\n" +
+                                       "\t</TBODY>\n\t</TABLE>\n" + colgroup + body + "\t</TBODY>\n\t</TABLE>\n" +
+                                       kTail);
 }
 
 TEST_F(HtmlWriterTest, CellTextsGrowAndShrinkInPlace)

@@ -53,16 +53,11 @@ TEST_F(IniFileTest, Reads)
         const char* value;
     };
     const Case cases[] = {
-        {"video", "WIDTH", "1024"},
-        {"VIDEO", "height", "768"},
-        {"video", "empty", ""},
-        {"video", "eq", "a=b"},
-        {"video", "depth", "<none>"},  // only in a later section of the name
-        {"video", "early", "<none>"},  // before every header: never found
-        {"videox", "depth", "1"},
-        {"audio", "vol", "0.5"},        // text behind "]" does not matter
-        {"aud", "vol", "<none>"},
-        {"missing", "x", "<none>"},
+        {"video", "WIDTH", "1024"},   {"VIDEO", "height", "768"},   {"video", "empty", ""},
+        {"video", "eq", "a=b"},       {"video", "depth", "<none>"}, // only in a later section of the name
+        {"video", "early", "<none>"},                               // before every header: never found
+        {"videox", "depth", "1"},     {"audio", "vol", "0.5"},      // text behind "]" does not matter
+        {"aud", "vol", "<none>"},     {"missing", "x", "<none>"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Get("a.ini", c.section, c.key), c.value) << c.section << "/" << c.key;
@@ -116,19 +111,22 @@ TEST_F(IniFileTest, RewriteLeavesTheNormalForm)
                    "depth=32\n");
     EXPECT_EQ(IniWriteString("n.ini", "video", "depth", "16"), 0);
     const std::string pad50(50, ' ');
-    EXPECT_EQ(Read("n.ini"), "early=1" + std::string(53, ' ') + "; kept\n"
-                             "\n"
-                             "[Video]\n"
-                             "width=1024" + pad50 + "; pixels\n"
-                             "height=768\n"
-                             "long_key_to_fill_the_column_and_more=0123456789012345678901234; c\n"
-                             "depth=16\n"
-                             "\n"
-                             "[audio]\n"
-                             "vol=5\n"
-                             "\n"
-                             "[video]\n"
-                             "depth=32\n");
+    EXPECT_EQ(Read("n.ini"), "early=1" + std::string(53, ' ') +
+                                 "; kept\n"
+                                 "\n"
+                                 "[Video]\n"
+                                 "width=1024" +
+                                 pad50 +
+                                 "; pixels\n"
+                                 "height=768\n"
+                                 "long_key_to_fill_the_column_and_more=0123456789012345678901234; c\n"
+                                 "depth=16\n"
+                                 "\n"
+                                 "[audio]\n"
+                                 "vol=5\n"
+                                 "\n"
+                                 "[video]\n"
+                                 "depth=32\n");
     // A key already present changes in place; a second line of it keeps its value.
     Write("d.ini", "[s]\nk=1\nK=2\n");
     EXPECT_EQ(IniWriteInt("d.ini", "S", "k", 3), 0);

@@ -14,12 +14,12 @@ TEST(RaySphere, RootsAndMisses)
         int result;
         float t;
     } cases[] = {
-        {{0, 0, -10}, {0, 0, 1}, 0, 9},  // near side
-        {{0, 0, 0}, {0, 0, 1}, 0, 1},    // from inside: the far root
-        {{0, 0, 10}, {0, 0, 1}, 1, -1},  // sphere behind
+        {{0, 0, -10}, {0, 0, 1}, 0, 9},    // near side
+        {{0, 0, 0}, {0, 0, 1}, 0, 1},      // from inside: the far root
+        {{0, 0, 10}, {0, 0, 1}, 1, -1},    // sphere behind
         {{0, 0, -10}, {0, 0, 2}, 0, 4.5f}, // t in units of |dir|
-        {{0, 2, -10}, {0, 0, 1}, 1, -1}, // passes beside it
-        {{0, 0, -10}, {0, 0, 0}, 1, -1}, // no direction
+        {{0, 2, -10}, {0, 0, 1}, 1, -1},   // passes beside it
+        {{0, 0, -10}, {0, 0, 0}, 1, -1},   // no direction
     };
     for (const auto& c : cases) {
         float t = -1;

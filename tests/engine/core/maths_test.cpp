@@ -301,7 +301,12 @@ TEST(Scalar, Rounding)
     const struct {
         double x;
         int want;
-    } cases[] = {{2.5, 3}, {-2.5, -2}, {-2.6, -3}, {0.49, 0}, {1e12, INT_MAX}, {-1e12, INT_MIN},
+    } cases[] = {{2.5, 3},
+                 {-2.5, -2},
+                 {-2.6, -3},
+                 {0.49, 0},
+                 {1e12, INT_MAX},
+                 {-1e12, INT_MIN},
                  {std::numeric_limits<double>::quiet_NaN(), 0}};
     for (const auto& c : cases)
         EXPECT_EQ(MthRoundInt(c.x), c.want) << c.x;
@@ -329,9 +334,15 @@ TEST(Scalar, PowersOfTwo)
 {
     const struct {
         int n, log, pow;
-    } cases[] = {{1, 0, 1},       {2, 1, 2},          {3, 2, 4},
-                 {1024, 10, 1024}, {1025, 11, 2048},  {0, -1, -1},
-                 {-5, -1, -1},     {1 << 30, 30, 1 << 30}, {(1 << 30) + 1, 31, -1},
+    } cases[] = {{1, 0, 1},
+                 {2, 1, 2},
+                 {3, 2, 4},
+                 {1024, 10, 1024},
+                 {1025, 11, 2048},
+                 {0, -1, -1},
+                 {-5, -1, -1},
+                 {1 << 30, 30, 1 << 30},
+                 {(1 << 30) + 1, 31, -1},
                  {INT_MAX, 31, -1}};
     for (const auto& c : cases) {
         EXPECT_EQ(MthCeilLog2(c.n), c.log) << c.n;

@@ -71,7 +71,8 @@ TEST_F(PkzTest, ReadsStoredAndDeflatedMembersIgnoringCase)
 
 TEST_F(PkzTest, FirstDirectoryEntryWinsEvenWhenItCannotBeDelivered)
 {
-    zipfix::Zip zip = zipfix::Make({{"a/x.txt", "first"}, {"A/X.TXT", "second"}, {"a/y.txt", "bad"}, {"a/Y.txt", "ok"}});
+    zipfix::Zip zip =
+        zipfix::Make({{"a/x.txt", "first"}, {"A/X.TXT", "second"}, {"a/y.txt", "bad"}, {"a/Y.txt", "ok"}});
     zipfix::Put32(zip.bytes, zip.local[2] + 14, 0xdeadbeef);
     Write("a.pkz", zip.bytes);
     EXPECT_EQ(Member("a.pkz", "a/X.txt"), "first");
@@ -89,8 +90,12 @@ TEST_F(PkzTest, RefusesDamagedArchivesCleanly)
         std::function<void(zipfix::Zip&)> damage;
     };
     const std::vector<Case> cases = {
-        {"comment after the end record", {{"a/m", text}},
-         [](zipfix::Zip& z) { Put16(z.bytes, z.end + 20, 3); z.bytes += "abc"; }},
+        {"comment after the end record",
+         {{"a/m", text}},
+         [](zipfix::Zip& z) {
+             Put16(z.bytes, z.end + 20, 3);
+             z.bytes += "abc";
+         }},
         {"file under 22 bytes", {{"a/m", text}}, [](zipfix::Zip& z) { z.bytes = z.bytes.substr(z.end, 21); }},
         {"bad CRC", {{"a/m", text}}, [](zipfix::Zip& z) { Put32(z.bytes, z.local[0] + 14, 0x12345678); }},
         {"unknown method", {{"a/m", text}}, [](zipfix::Zip& z) { Put16(z.bytes, z.local[0] + 8, 12); }},
@@ -99,35 +104,43 @@ TEST_F(PkzTest, RefusesDamagedArchivesCleanly)
         {"over-long name", {{"a/" + std::string(270, 'n'), text}}, nullptr},
         // Sizes differ while the CRC fits the shorter one: reading the
         // compressed size into the smaller buffer would overrun it.
-        {"stored size mismatch", {{"a/m", text, 0}},
+        {"stored size mismatch",
+         {{"a/m", text, 0}},
          [&text](zipfix::Zip& z) {
              Put32(z.bytes, z.local[0] + 22, 10);
              Put32(z.bytes, z.local[0] + 14, zipfix::Crc(text.substr(0, 10)));
          }},
-        {"directory larger than the file", {{"a/m", text}},
+        {"directory larger than the file",
+         {{"a/m", text}},
          [](zipfix::Zip& z) { Put32(z.bytes, z.end + 12, static_cast<uint32_t>(z.bytes.size())); }},
-        {"entries overrunning the directory", {{"a/m", text}},
-         [](zipfix::Zip& z) { Put16(z.bytes, z.end + 10, 2); }},
-        {"name overrunning the directory", {{"a/m", text}},
+        {"entries overrunning the directory", {{"a/m", text}}, [](zipfix::Zip& z) { Put16(z.bytes, z.end + 10, 2); }},
+        {"name overrunning the directory",
+         {{"a/m", text}},
          [](zipfix::Zip& z) { Put16(z.bytes, z.central[0] + 28, 200); }},
-        {"directory short of the end record", {{"a/m", text}},
+        {"directory short of the end record",
+         {{"a/m", text}},
          [](zipfix::Zip& z) { Put32(z.bytes, z.end + 12, static_cast<uint32_t>(z.end - z.central[0] - 1)); }},
-        {"local offset beyond the file", {{"a/m", text}},
+        {"local offset beyond the file",
+         {{"a/m", text}},
          [](zipfix::Zip& z) { Put32(z.bytes, z.central[0] + 42, 0xfffffff0u); }},
-        {"compressed size beyond the file", {{"a/m", text}},
+        {"compressed size beyond the file",
+         {{"a/m", text}},
          [](zipfix::Zip& z) { Put32(z.bytes, z.local[0] + 18, 0x7ffffff0u); }},
-        {"local name reaching into the directory", {{"a/m", text}},
+        {"local name reaching into the directory",
+         {{"a/m", text}},
          [](zipfix::Zip& z) { Put16(z.bytes, z.local[0] + 28, 0xffff); }},
-        {"truncated deflate stream", {{"a/m", text}},
-         [](zipfix::Zip& z) { Put32(z.bytes, z.local[0] + 18, 8); }},
-        {"deflate data longer than its size", {{"a/m", text}},
+        {"truncated deflate stream", {{"a/m", text}}, [](zipfix::Zip& z) { Put32(z.bytes, z.local[0] + 18, 8); }},
+        {"deflate data longer than its size",
+         {{"a/m", text}},
          [&text](zipfix::Zip& z) {
              Put32(z.bytes, z.local[0] + 22, 10);
              Put32(z.bytes, z.local[0] + 14, zipfix::Crc(text.substr(0, 10)));
          }},
-        {"size no deflate stream can reach", {{"a/m", text}},
+        {"size no deflate stream can reach",
+         {{"a/m", text}},
          [](zipfix::Zip& z) { Put32(z.bytes, z.local[0] + 22, 0x7fffffffu); }},
-        {"size beyond the int range", {{"a/m", text, 0}},
+        {"size beyond the int range",
+         {{"a/m", text, 0}},
          [](zipfix::Zip& z) {
              Put32(z.bytes, z.local[0] + 18, 0x80000010u);
              Put32(z.bytes, z.local[0] + 22, 0x80000010u);

@@ -33,8 +33,8 @@ TEST(Random, ResultsAndUnitsStayInRange)
     const struct {
         uint32_t state;
         int next;
-    } cases[] = {{0x7FFFFFFFu, 0}, {0xFFFFFFFEu, 0}, {0x7FFFFFFEu, 2147483646},
-                 {0xFFFFFFFDu, 2147483646}, {0xFFFFFFFFu, 1}};
+    } cases[] = {
+        {0x7FFFFFFFu, 0}, {0xFFFFFFFEu, 0}, {0x7FFFFFFEu, 2147483646}, {0xFFFFFFFDu, 2147483646}, {0xFFFFFFFFu, 1}};
     for (const auto& c : cases) {
         MthRandomSeed(SeedBefore(c.state));
         EXPECT_EQ(MthRandomNext(), c.next) << std::hex << c.state;
@@ -52,8 +52,7 @@ TEST(Random, ResultsAndUnitsStayInRange)
 
 // How many times the generator stepped while fn ran: fn runs from a known
 // seed, and the next value shows how far the state got.
-template <typename Fn>
-static int StepsDuring(Fn fn)
+template <typename Fn> static int StepsDuring(Fn fn)
 {
     const int seed = 4242;
     MthRandomSeed(seed);

@@ -63,8 +63,7 @@ TEST(Euler, RandomRotationsStayInRangeAndRebuild)
     for (int i = 0; i < 500; i++) {
         Mat4 m;
         Mat4FromEuler(&m, static_cast<float>(MthRandomUnit() * 168 - 84),
-                      static_cast<float>(MthRandomUnit() * 360 - 180),
-                      static_cast<float>(MthRandomUnit() * 360 - 180));
+                      static_cast<float>(MthRandomUnit() * 360 - 180), static_cast<float>(MthRandomUnit() * 360 - 180));
         Vec3 e;
         Mat4ToEuler(&e, &m);
         EXPECT_GE(e.x, -90);
@@ -126,10 +125,8 @@ TEST(Euler, DriftPastVerticalGivesAnAngleNotNaN)
 // Hamilton product a * b of (x, y, z, w) quaternions.
 static Quat Hamilton(const Quat& a, const Quat& b)
 {
-    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
-            a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w,
-            a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
 }
 
 static void ExpectQuatNear(const Quat& q, float x, float y, float z, float w, float tol = 1e-5f)
@@ -171,8 +168,7 @@ TEST(Quat, EveryBranchOfFromMat4)
     const struct {
         void (*rotate)(Mat4*, float);
         Quat want;
-    } halfTurns[] = {
-        {Mat4RotateX, {1, 0, 0, 0}}, {Mat4RotateY, {0, 1, 0, 0}}, {Mat4RotateZ, {0, 0, 1, 0}}};
+    } halfTurns[] = {{Mat4RotateX, {1, 0, 0, 0}}, {Mat4RotateY, {0, 1, 0, 0}}, {Mat4RotateZ, {0, 0, 1, 0}}};
     for (const auto& c : halfTurns) {
         Mat4 m = Identity();
         c.rotate(&m, 180);
@@ -194,8 +190,7 @@ TEST(Quat, EveryBranchOfFromMat4)
     for (int i = 0; i < 300; i++) {
         Mat4 m, back;
         Mat4FromEuler(&m, static_cast<float>(MthRandomUnit() * 180 - 90),
-                      static_cast<float>(MthRandomUnit() * 360 - 180),
-                      static_cast<float>(MthRandomUnit() * 360 - 180));
+                      static_cast<float>(MthRandomUnit() * 360 - 180), static_cast<float>(MthRandomUnit() * 360 - 180));
         Quat q;
         QuatFromMat4(&q, &m);
         EXPECT_NEAR(QuatDot(&q, &q), 1.0f, 1e-5f);
@@ -286,8 +281,7 @@ TEST(Quat, DerivativeMatchesTheTurningMatrix)
         (axis == 0 ? w.x : axis == 1 ? w.y : w.z) = omega;
         Quat d;
         QuatDerivative(&d, &q0, &w);
-        ExpectQuatNear(d, (q1.x - q0.x) / dt, (q1.y - q0.y) / dt, (q1.z - q0.z) / dt,
-                       (q1.w - q0.w) / dt, 2e-3f);
+        ExpectQuatNear(d, (q1.x - q0.x) / dt, (q1.y - q0.y) / dt, (q1.z - q0.z) / dt, (q1.w - q0.w) / dt, 2e-3f);
     }
 }
 

@@ -13,8 +13,7 @@
 
 namespace {
 // Packs a state given as 4-byte words (ints or floats) and returns the bytes.
-std::vector<uint8_t> Pack(const StateSchema& s, int packedSize, const std::vector<uint32_t>& state,
-                          uint8_t fill = 0)
+std::vector<uint8_t> Pack(const StateSchema& s, int packedSize, const std::vector<uint32_t>& state, uint8_t fill = 0)
 {
     std::vector<uint8_t> out(packedSize, fill);
     int used = -1;
@@ -124,13 +123,25 @@ float Tol(float step, float magnitude)
 {
     return 0.5f * step + 4 * magnitude * 1.1920929e-7f;
 }
-}  // namespace
+} // namespace
 
 TEST(StateCodec, BitsFor)
 {
-    const std::pair<int, int> cases[] = {{1, 1},   {2, 2},    {3, 2},    {6, 3},     {100, 7}, {255, 8},
-                                         {256, 9}, {360, 9},  {515, 10}, {3600, 12}, {7200, 13},
-                                         {1 << 20, 21}, {(1 << 20) - 1, 20}, {1 << 30, 31}, {0, 0}};
+    const std::pair<int, int> cases[] = {{1, 1},
+                                         {2, 2},
+                                         {3, 2},
+                                         {6, 3},
+                                         {100, 7},
+                                         {255, 8},
+                                         {256, 9},
+                                         {360, 9},
+                                         {515, 10},
+                                         {3600, 12},
+                                         {7200, 13},
+                                         {1 << 20, 21},
+                                         {(1 << 20) - 1, 20},
+                                         {1 << 30, 31},
+                                         {0, 0}};
     for (const auto& [steps, bits] : cases)
         EXPECT_EQ(SchBitsFor(steps), bits) << steps;
 }
@@ -138,7 +149,7 @@ TEST(StateCodec, BitsFor)
 TEST(StateCodec, BitRunsLeaveOtherBitsAlone)
 {
     uint8_t bytes[3] = {0xFF, 0xFF, 0xFF};
-    SchWriteBits(bytes, 5, 0, 10);  // bits 5..14
+    SchWriteBits(bytes, 5, 0, 10); // bits 5..14
     EXPECT_EQ(bytes[0], 0x1F);
     EXPECT_EQ(bytes[1], 0x80);
     EXPECT_EQ(bytes[2], 0xFF);
@@ -147,7 +158,7 @@ TEST(StateCodec, BitRunsLeaveOtherBitsAlone)
     SchReadBits(&v, bytes, 5, 10);
     EXPECT_EQ(v, 0x2A5);
     uint8_t src[2] = {0xB4, 0x01}, dst[3] = {0x55, 0x55, 0x55};
-    SchCopyBits(dst, 3, src, 2, 7);  // bits 2..8 of src = 0b1101101
+    SchCopyBits(dst, 3, src, 2, 7); // bits 2..8 of src = 0b1101101
     SchReadBits(&v, dst, 3, 7);
     EXPECT_EQ(v, 0x6D);
     EXPECT_EQ(dst[0] & 0x07, 0x05);
@@ -169,7 +180,7 @@ TEST(StateCodec, PackingExampleBitForBit)
     EXPECT_EQ(b.unpacked, 8);
     EXPECT_EQ(b.schema->fields[1].steps, 100);
     EXPECT_EQ(b.schema->fields[1].bits, 7);
-    std::vector<uint8_t> out(2, 0xFC);  // the upper 6 bits of byte 1 stay
+    std::vector<uint8_t> out(2, 0xFC); // the upper 6 bits of byte 1 stay
     int used = 0;
     const std::vector<uint32_t> state = {I(3), F(0.5f)};
     SchEncode(b.schema.get(), &used, out.data(), state.data());
@@ -198,11 +209,16 @@ TEST(StateCodec, RangesClampAndQuantise)
     EXPECT_FLOAT_EQ(f[3].step, 0.6990291f);
     EXPECT_EQ(f[3].steps2, 258);
 
-    struct Case { int i; float x, angle; int expectI; float expectX, expectAngle; };
+    struct Case {
+        int i;
+        float x, angle;
+        int expectI;
+        float expectX, expectAngle;
+    };
     const Case cases[] = {
         {9, 1.5f, -90, 6, 1.0f, 270},
         {-2, -1.7f, 450, 0, -1.0f, 90},
-        {3, 0.004f, 359.99f, 3, 0.0f, 0},  // 359.99 rounds to code 3600 = 360 degrees
+        {3, 0.004f, 359.99f, 3, 0.0f, 0}, // 359.99 rounds to code 3600 = 360 degrees
     };
     for (const Case& c : cases) {
         const std::vector<uint32_t> state = {I(c.i), F(c.x), F(c.angle), F(0), F(0), F(0), F(0)};
@@ -219,15 +235,13 @@ TEST(StateCodec, PosVelZeroAndDirections)
     d.Add(SCH_POS_VEL, 0, {0.01f, -10, 10, -10, 10, -10, 10, 0.1f, 50, 0.01f});
     Built b = Build(d);
     EXPECT_EQ(b.unpacked, 24);
-    struct Case { float v[3]; float expect[3]; };
+    struct Case {
+        float v[3];
+        float expect[3];
+    };
     const Case cases[] = {
-        {{0, 0.000005f, 0}, {0, 0, 0}},
-        {{0, 0, 0}, {0, 0, 0}},
-        {{0, 7, 0}, {0, 7, 0}},
-        {{0, -3, 0}, {0, -3, 0}},
-        {{-2, 0, 0}, {-2, 0, 0}},
-        {{3, 4, -12}, {3, 4, -12}},
-        {{0, 80, 0}, {0, 50, 0}},  // magnitude clamped
+        {{0, 0.000005f, 0}, {0, 0, 0}}, {{0, 0, 0}, {0, 0, 0}},     {{0, 7, 0}, {0, 7, 0}},   {{0, -3, 0}, {0, -3, 0}},
+        {{-2, 0, 0}, {-2, 0, 0}},       {{3, 4, -12}, {3, 4, -12}}, {{0, 80, 0}, {0, 50, 0}}, // magnitude clamped
     };
     for (const Case& c : cases) {
         const std::vector<uint32_t> state = {F(1.234f), F(-20), F(20), F(c.v[0]), F(c.v[1]), F(c.v[2])};
@@ -248,7 +262,7 @@ TEST(StateCodec, MarkerLeavesOutItsSpan)
     d.Add(SCH_INT, 0, {2, 9});
     d.Add(SCH_FLOAT, 0, {0.5f, 1, 0.1f});
     Built b = Build(d);
-    EXPECT_EQ(b.packed, 3);  // 1 + 4 + 8 + 3 + 3 bits
+    EXPECT_EQ(b.packed, 3); // 1 + 4 + 8 + 3 + 3 bits
 
     std::vector<uint8_t> packed = Pack(*b.schema, b.packed, {I(0), F(0.3f), I(7), F(0.9f)});
     ASSERT_EQ(packed.size(), 1u);
@@ -270,7 +284,7 @@ TEST(StateCodec, MarkerLeavesOutItsSpan)
 TEST(StateCodec, BitInsideSpanIsSentAndNotCounted)
 {
     SchemaDesc d;
-    d.Add(SCH_FLOAT, SCHF_MARKER, {0, 1, 0.5f, 1, 2});  // marker code 2, span 2
+    d.Add(SCH_FLOAT, SCHF_MARKER, {0, 1, 0.5f, 1, 2}); // marker code 2, span 2
     d.Add(SCH_INT, 0, {0, 3});
     d.Add(SCH_BIT, 0, {});
     d.Add(SCH_ANGLES3, 0, {10});
@@ -295,7 +309,7 @@ TEST(StateCodec, ListSendsOnlyPresentElements)
     Built b = Build(d);
     EXPECT_EQ(b.result, 0);
     EXPECT_EQ(b.unpacked, 28);
-    EXPECT_EQ(b.packed, 3);  // 2 + 3 x 2 + 3 x (3 + 1) + 3 bits = 23
+    EXPECT_EQ(b.packed, 3); // 2 + 3 x 2 + 3 x (3 + 1) + 3 bits = 23
     // Element 0 is empty (code 0, bit 0), 1 has its bit set, 2 a value.
     const std::vector<uint32_t> state = {I(-2), I(0), I(-2), I(1), I(4), I(0), I(6)};
     const std::vector<uint8_t> packed = Pack(*b.schema, b.packed, state);
@@ -305,7 +319,7 @@ TEST(StateCodec, ListSendsOnlyPresentElements)
     EXPECT_EQ(v, 2);
     SchReadBits(&v, packed.data(), 2, 4);
     EXPECT_EQ(v, 1 | 2 << 2);
-    EXPECT_EQ(packed.size(), 3u);  // 6 + 8 + 3 = 17 bits
+    EXPECT_EQ(packed.size(), 3u); // 6 + 8 + 3 = 17 bits
     EXPECT_EQ(Unpack(*b.schema, packed), state);
 }
 
@@ -319,17 +333,14 @@ TEST(StateCodec, BadDescriptionsAreReportedAndStayInBounds)
     EXPECT_EQ(b.schema->fieldCount, 256);
     EXPECT_EQ(b.unpacked, 1024);
 
-    struct Case { int kind; std::vector<float> params; };
+    struct Case {
+        int kind;
+        std::vector<float> params;
+    };
     const Case cases[] = {
-        {SCH_INT, {5, 5}},
-        {SCH_INT, {5, -5}},
-        {SCH_FLOAT, {1, 0, 0.1f}},
-        {SCH_FLOAT, {0, 1, 0}},
-        {SCH_FLOAT, {0, 1, NAN}},
-        {SCH_FLOAT, {0, 1e30f, 1e-30f}},
-        {SCH_ANGLES3, {-1}},
-        {SCH_LIST, {101, 0}},
-        {SCH_LIST, {2, 5}},  // runs past the last field
+        {SCH_INT, {5, 5}},      {SCH_INT, {5, -5}},       {SCH_FLOAT, {1, 0, 0.1f}},
+        {SCH_FLOAT, {0, 1, 0}}, {SCH_FLOAT, {0, 1, NAN}}, {SCH_FLOAT, {0, 1e30f, 1e-30f}},
+        {SCH_ANGLES3, {-1}},    {SCH_LIST, {101, 0}},     {SCH_LIST, {2, 5}}, // runs past the last field
     };
     for (const Case& c : cases) {
         SchemaDesc d;
@@ -352,15 +363,15 @@ TEST(StateCodec, NestedListReachingPastItsElementIsRefused)
 {
     SchemaDesc d;
     d.Add(SCH_LIST, 0, {2, 2});
-    d.Add(SCH_LIST, 0, {3, 1});  // element 0 holds it and one more field
+    d.Add(SCH_LIST, 0, {3, 1}); // element 0 holds it and one more field
     d.Add(SCH_INT, 0, {0, 7});
-    d.Add(SCH_INT, 0, {0, 7});  // element 1
+    d.Add(SCH_INT, 0, {0, 7}); // element 1
     d.Add(SCH_INT, 0, {0, 7});
     d.Add(SCH_FLOAT, 0, {0, 1, 0.5f});
     Built b = Build(d);
     EXPECT_EQ(b.result, 1);
     EXPECT_EQ(b.schema->fields[1].listMaxCount, 0);
-    EXPECT_EQ(b.unpacked, 16);  // lists have no bytes of their own
+    EXPECT_EQ(b.unpacked, 16); // lists have no bytes of their own
     const std::vector<uint32_t> state = {I(3), I(4), I(5), F(1.0f)};
     const std::vector<uint8_t> packed = Pack(*b.schema, b.packed, state);
     const std::vector<uint32_t> back = Unpack(*b.schema, packed);
@@ -368,7 +379,7 @@ TEST(StateCodec, NestedListReachingPastItsElementIsRefused)
     EXPECT_EQ(back[2], I(5));
     EXPECT_EQ(AsFloat(back.back()), 1.0f);
 
-    SchemaDesc fits;  // the same shape with the inner list inside its element
+    SchemaDesc fits; // the same shape with the inner list inside its element
     fits.Add(SCH_LIST, 0, {2, 3});
     fits.Add(SCH_LIST, 0, {2, 1});
     fits.Add(SCH_INT, 0, {0, 7});
@@ -437,7 +448,8 @@ TEST(StateCodec, RandomStatesRoundTrip)
                 break;
             case SCH_ANGLE_VALUE:
                 EXPECT_TRUE(angleClose(AsFloat(got[k]), AsFloat(state[k]), 0.5f * f.step + 1e-4f));
-                EXPECT_NEAR(AsFloat(got[k + 1]), AsFloat(state[k + 1]), Tol(f.step2, std::max(std::fabs(f.min2), std::fabs(f.max2))));
+                EXPECT_NEAR(AsFloat(got[k + 1]), AsFloat(state[k + 1]),
+                            Tol(f.step2, std::max(std::fabs(f.min2), std::fabs(f.max2))));
                 k += 2;
                 break;
             case SCH_ANGLES3:

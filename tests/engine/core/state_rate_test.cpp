@@ -67,17 +67,16 @@ float AngleGap(float x, float y)
 {
     return std::fabs(std::remainder(x - y, 360.0f));
 }
-}  // namespace
+} // namespace
 
 TEST(StateRate, WrapDiffTakesTheShortWay)
 {
-    struct Case { float x, y, min, max, expect; };
+    struct Case {
+        float x, y, min, max, expect;
+    };
     const Case cases[] = {
-        {-0.9f, 0.9f, -1, 1, 0.2f},
-        {0.9f, -0.9f, -1, 1, -0.2f},
-        {0.5f, 0.2f, -1, 1, 0.3f},
-        {10, 350, 0, 360, 20},
-        {350, 10, 0, 360, -20},
+        {-0.9f, 0.9f, -1, 1, 0.2f}, {0.9f, -0.9f, -1, 1, -0.2f}, {0.5f, 0.2f, -1, 1, 0.3f},
+        {10, 350, 0, 360, 20},      {350, 10, 0, 360, -20},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(SchWrapDiff(c.x, c.y, c.min, c.max), c.expect, 1e-5) << c.x << " " << c.y;
@@ -134,12 +133,12 @@ TEST(StateRate, BlendsTakeTheShortWayAndWrap)
     EXPECT_NEAR(half.F(0), 0, 1e-4);
     EXPECT_NEAR(half.F(1), 45, 1e-4);
     EXPECT_NEAR(half.F(2), 0, 1e-4);
-    EXPECT_NEAR(half.F(3), -1, 1e-6);  // through the wrap point, not through 0
+    EXPECT_NEAR(half.F(3), -1, 1e-6); // through the wrap point, not through 0
     EXPECT_EQ(half.I(4), 7);
     EXPECT_EQ(Interp(sc, a, b, 0.1f, 0.49f).I(4), 2);
     // Past 1 without rates the blend runs on, limited to the range.
     const Image on = Interp(sc, a, b, 0.1f, 1.5f);
-    EXPECT_NEAR(on.F(5), 0, 1e-6);  // 9 + 1.5 x (1 - 9) = -3, limited to 0
+    EXPECT_NEAR(on.F(5), 0, 1e-6); // 9 + 1.5 x (1 - 9) = -3, limited to 0
 }
 
 // A marker int that changed makes the next markerSpan blendable fields jump
@@ -162,7 +161,7 @@ TEST(StateRate, MarkerChangeSnapsItsSpan)
     EXPECT_EQ(got.F(1), 2);
     EXPECT_EQ(got.F(3), 10);
     EXPECT_EQ(got.I(6), 1);
-    EXPECT_NEAR(got.F(7), 3, 1e-6);  // beyond the span: blended
+    EXPECT_NEAR(got.F(7), 3, 1e-6); // beyond the span: blended
     // Unchanged marker: everything blends.
     Image same = b;
     same.w[0] = 0;
@@ -197,7 +196,7 @@ TEST(StateRate, RatesFollowTheKinds)
     const float expect[] = {4, 0.4f, -4, 40, 0, 0, -7, 8, 9};
     for (int i = 0; i < 9; i++)
         EXPECT_NEAR(rates.F(i), expect[i], 1e-5) << i;
-    EXPECT_EQ(rates.F(9), 0);  // the rest is cleared
+    EXPECT_EQ(rates.F(9), 0); // the rest is cleared
 
     Image more(sc.Size());
     SchComputeRates(sc.s.get(), more.data(), a.data(), b.data(), 0.25f);
@@ -240,9 +239,9 @@ TEST(StateRate, ExtrapolationUsesRatesAndChanges)
     const Image got = Interp(sc, a, b, 0.1f, 1.5f, &rates, &changes);
     const float T = 0.05f;
     EXPECT_NEAR(got.F(0), 2.2f, 1e-5);
-    EXPECT_EQ(got.F(1), 8);                                   // snap keeps b
+    EXPECT_EQ(got.F(1), 8); // snap keeps b
     EXPECT_NEAR(got.F(2), 10 + 10 * T + 0.5 * 20 * T * T, 1e-5);
-    EXPECT_NEAR(got.F(3), -0.95f, 1e-5);                      // 0.9 + 0.15 wrapped
+    EXPECT_NEAR(got.F(3), -0.95f, 1e-5); // 0.9 + 0.15 wrapped
     EXPECT_NEAR(got.F(4), 350 - 20 * T + 0.5 * 40 * T * T, 1e-4);
     const double theta = 90 / 57.29577950560105 + 3 * T + 0.5 * 2 * T * T;
     EXPECT_NEAR(got.F(7), theta * 57.29577950560105, 1e-3);
@@ -262,14 +261,17 @@ TEST(StateRate, OrientationExtrapolatesAboutTheBodyAxis)
     SchemaDesc d;
     d.Add(SCH_ANGLES3_VALUES, 0, {0.1f, -10, 10, 0.01f});
     Schema sc(d);
-    struct Case { float angles[3]; float omega[3]; };
+    struct Case {
+        float angles[3];
+        float omega[3];
+    };
     const Case cases[] = {
         {{0, 0, 0}, {0, 1, 0}},
         {{0, 0, 30}, {0, 1, 0}},
         {{20, 40, -30}, {0.5f, -1, 2}},
     };
     for (const Case& c : cases) {
-        const float dt = 0.1f, t = 1.1f;  // 0.01 s past b
+        const float dt = 0.1f, t = 1.1f; // 0.01 s past b
         Image a = Image{c.angles[0], c.angles[1], c.angles[2], 0, 0, 0};
         Image b = Image{c.angles[0], c.angles[1], c.angles[2], c.omega[0], c.omega[1], c.omega[2]};
         Image rates(sc.Size()), changes(sc.Size());
@@ -307,8 +309,8 @@ TEST(StateRate, NonPositiveStepGivesLatestState)
     Schema sc(MixedSchemaDesc());
     Image a(sc.Size()), b(sc.Size());
     for (size_t i = 0; i < a.w.size(); i++) {
-        a.w[i] = 0x3F800000u;  // 1.0f: a valid int too
-        b.w[i] = 0x40000000u;  // 2.0f
+        a.w[i] = 0x3F800000u; // 1.0f: a valid int too
+        b.w[i] = 0x40000000u; // 2.0f
     }
     for (float dt : {0.0f, -0.1f, NAN}) {
         Image rates(sc.Size()), changes(sc.Size());

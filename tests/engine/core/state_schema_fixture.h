@@ -17,8 +17,7 @@ struct SchemaDesc {
     }
     int Build(StateSchema* s, int* packedSize, int* unpackedSize) const
     {
-        return SchBuild(s, packedSize, unpackedSize, words.data(), params.data(),
-                        static_cast<int>(words.size()));
+        return SchBuild(s, packedSize, unpackedSize, words.data(), params.data(), static_cast<int>(words.size()));
     }
 };
 
@@ -56,7 +55,7 @@ inline SchemaDesc MixedSchemaDesc()
     d.Add(SCH_INT, SCHF_MARKER, {0, 1, 0, 4});
     d.Add(SCH_FLOAT, 0, {-500, 500, 0.001f});
     d.Add(SCH_FLOAT, 0, {-50, 150, 0.001f});
-    d.Add(SCH_BIT, 0, {});  // inside the span: always sent, not counted
+    d.Add(SCH_BIT, 0, {}); // inside the span: always sent, not counted
     d.Add(SCH_FLOAT, 0, {-800, 800, 0.001f});
     d.Add(SCH_ANGLES3, 0, {0.1f});
     d.Add(SCH_DIRECTION, 0, {0.5f});

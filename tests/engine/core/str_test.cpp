@@ -45,16 +45,20 @@ TEST(Str, Trim)
 TEST(Str, ICmp1252FoldsOnlyAsciiLetters)
 {
     EXPECT_EQ(StrICmp1252("Abc", "aBC"), 0);
-    EXPECT_NE(StrICmp1252("\xC9", "\xE9"), 0);  // accented capital and small letter
+    EXPECT_NE(StrICmp1252("\xC9", "\xE9"), 0); // accented capital and small letter
     EXPECT_LT(StrICmp1252("abc", "abd"), 0);
     EXPECT_LT(StrICmp1252("ab", "abc"), 0);
-    EXPECT_GT(StrICmp1252("\xE9", "z"), 0);     // unsigned, not signed char order
-    EXPECT_NE(StrICmp1252("[", "{"), 0);        // only A-Z fold
+    EXPECT_GT(StrICmp1252("\xE9", "z"), 0); // unsigned, not signed char order
+    EXPECT_NE(StrICmp1252("[", "{"), 0);    // only A-Z fold
 }
 
 TEST(Str, PathFolderAndBaseName)
 {
-    struct Case { const char* path; const char* folder; const char* base; };
+    struct Case {
+        const char* path;
+        const char* folder;
+        const char* base;
+    };
     const Case cases[] = {
         {"data\\bikes\\b1.ini", "data\\bikes\\", "b1"},
         {"b1.ini", "", "b1"},
@@ -95,10 +99,13 @@ TEST(Str, PathNextSegmentWalk)
 
 TEST(Str, PathDropLastSegment)
 {
-    struct Case { const char* in; int rc; const char* out; };
+    struct Case {
+        const char* in;
+        int rc;
+        const char* out;
+    };
     const Case cases[] = {
-        {"a/b/", 0, "a/"}, {"a/b", 0, "a/"}, {"abc", 0, ""}, {"/", 1, "/"}, {"", 1, ""},
-        {"a\\b\\c", 0, "a\\b\\"},
+        {"a/b/", 0, "a/"}, {"a/b", 0, "a/"}, {"abc", 0, ""}, {"/", 1, "/"}, {"", 1, ""}, {"a\\b\\c", 0, "a\\b\\"},
     };
     for (const Case& c : cases) {
         char buf[STR_PATH_SIZE];
@@ -110,7 +117,11 @@ TEST(Str, PathDropLastSegment)
 
 TEST(Str, PathCanonicalize)
 {
-    struct Case { const char* in; int rc; const char* out; };
+    struct Case {
+        const char* in;
+        int rc;
+        const char* out;
+    };
     const Case cases[] = {
         {"a/./b/../c.txt", 0, "a/c.txt"},
         {"a\\.\\b\\..\\c.txt", 0, "a/c.txt"},
@@ -152,22 +163,33 @@ TEST(Str, CopyIsBoundedAndTerminated)
 
 TEST(Str, NumbersInTheCLocale)
 {
-    struct IntCase { const char* text; int value; };
+    struct IntCase {
+        const char* text;
+        int value;
+    };
     const IntCase ints[] = {
-        {"12", 12}, {"  -7x", -7}, {"+4", 4}, {"abc", 0}, {"", 0},
-        {"99999999999", 2147483647}, {"-99999999999", -2147483647 - 1},
+        {"12", 12},
+        {"  -7x", -7},
+        {"+4", 4},
+        {"abc", 0},
+        {"", 0},
+        {"99999999999", 2147483647},
+        {"-99999999999", -2147483647 - 1},
     };
     for (const IntCase& c : ints)
         EXPECT_EQ(StrToInt(c.text), c.value) << c.text;
-    struct FloatCase { const char* text; float value; };
+    struct FloatCase {
+        const char* text;
+        float value;
+    };
     const FloatCase floats[] = {
-        {" 0.5", 0.5f}, {"0,5", 0.0f}, {"x", 0.0f}, {"-.25e1", -2.5f}, {"1e", 1.0f},
+        {" 0.5", 0.5f}, {"0,5", 0.0f}, {"x", 0.0f},   {"-.25e1", -2.5f},  {"1e", 1.0f},
         {"0x10", 0.0f}, {"inf", 0.0f}, {"nan", 0.0f}, {"1e999", FLT_MAX}, {"-1e999", -FLT_MAX},
     };
     for (const FloatCase& c : floats)
         EXPECT_EQ(StrToFloatC(c.text), c.value) << c.text;
     char buf[8];
-    EXPECT_EQ(StrPrintfC(buf, sizeof(buf), "%f", 0.5), 8);  // cut, terminated
+    EXPECT_EQ(StrPrintfC(buf, sizeof(buf), "%f", 0.5), 8); // cut, terminated
     EXPECT_STREQ(buf, "0.50000");
     // A user locale with a decimal comma changes neither direction.
     for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE"}) {

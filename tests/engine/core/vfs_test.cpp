@@ -64,10 +64,7 @@ protected:
         struct timespec t[2] = {{seconds, 0}, {seconds, 0}};
         ASSERT_EQ(utimensat(AT_FDCWD, path, t, 0), 0);
     }
-    static void Folder(const char* path)
-    {
-        ASSERT_EQ(mkdir(path, 0777), 0);
-    }
+    static void Folder(const char* path) { ASSERT_EQ(mkdir(path, 0777), 0); }
 };
 
 TEST(VfsStream, TokensLinesNumbersAndSeeks)
@@ -118,12 +115,23 @@ TEST(VfsStream, TokensLinesNumbersAndSeeks)
         int i;
         float f;
     } numbers[] = {
-        {"12", 12, 12.0f},          {"-7x", -7, -7.0f},          {"+3", 3, 3.0f},
-        {"abc", 0, 0.0f},           {"0.5", 0, 0.5f},            {"0,5", 0, 0.0f},
-        {"1e3", 1, 1000.0f},        {".25", 0, 0.25f},           {"-", 0, 0.0f},
-        {"99999999999", INT_MAX, 99999999999.0f},                {"-99999999999", INT_MIN, -99999999999.0f},
-        {"1e999", 1, FLT_MAX},      {"-1e999", -1, -FLT_MAX},    {"inf", 0, 0.0f},
-        {"nan", 0, 0.0f},           {"0x10", 0, 0.0f},           {"2.5e-1z", 2, 0.25f},
+        {"12", 12, 12.0f},
+        {"-7x", -7, -7.0f},
+        {"+3", 3, 3.0f},
+        {"abc", 0, 0.0f},
+        {"0.5", 0, 0.5f},
+        {"0,5", 0, 0.0f},
+        {"1e3", 1, 1000.0f},
+        {".25", 0, 0.25f},
+        {"-", 0, 0.0f},
+        {"99999999999", INT_MAX, 99999999999.0f},
+        {"-99999999999", INT_MIN, -99999999999.0f},
+        {"1e999", 1, FLT_MAX},
+        {"-1e999", -1, -FLT_MAX},
+        {"inf", 0, 0.0f},
+        {"nan", 0, 0.0f},
+        {"0x10", 0, 0.0f},
+        {"2.5e-1z", 2, 0.25f},
     };
     for (const auto& n : numbers) {
         std::string line = std::string(n.token) + " " + n.token;
@@ -147,7 +155,7 @@ TEST(VfsStream, TokensLinesNumbersAndSeeks)
     struct {
         int offset, whence, result, pos;
     } seeks[] = {
-        {4, 0, 0, 4}, {2, 1, 0, 6}, {-1, 2, 0, 9}, {11, 0, 1, 10}, {-1, 0, 1, 0},
+        {4, 0, 0, 4}, {2, 1, 0, 6}, {-1, 2, 0, 9},       {11, 0, 1, 10},     {-1, 0, 1, 0},
         {5, 0, 0, 5}, {1, 3, 1, 5}, {INT_MAX, 1, 1, 10}, {INT_MIN, 1, 1, 0},
     };
     for (const auto& k : seeks) {

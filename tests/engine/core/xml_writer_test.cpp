@@ -30,14 +30,13 @@ TEST_F(XmlWriterTest, ResultsFileLayout)
     EXPECT_EQ(XmlWriteElement("Entry", "\"Num\",\"12\"", "\"Name\",\"A B\",\"Bike\",\"X\""), 0);
     EXPECT_EQ(XmlEndElement("Results"), 0);
     EXPECT_EQ(XmlClose(), 0);
-    EXPECT_EQ(Read("results.xml"), std::string(kHead) +
-                                           "<Results>\n"
-                                           "\t<Entry Num=\"12\">\n"
-                                           "\t\t<Name>A B</Name>\n"
-                                           "\t\t<Bike>X</Bike>\n"
-                                           "\t</Entry>\n"
-                                           "</Results>\n"
-                                           "</TalvikXML>");
+    EXPECT_EQ(Read("results.xml"), std::string(kHead) + "<Results>\n"
+                                                        "\t<Entry Num=\"12\">\n"
+                                                        "\t\t<Name>A B</Name>\n"
+                                                        "\t\t<Bike>X</Bike>\n"
+                                                        "\t</Entry>\n"
+                                                        "</Results>\n"
+                                                        "</TalvikXML>");
 }
 
 TEST_F(XmlWriterTest, ListsAndEdgesOfTheLayout)
@@ -54,14 +53,13 @@ TEST_F(XmlWriterTest, ListsAndEdgesOfTheLayout)
     // An element left open is not closed by XmlClose.
     XmlBeginElement("Open", "");
     EXPECT_EQ(XmlClose(), 0);
-    EXPECT_EQ(Read("r.xml"), std::string(kHead) +
-                                     "<Session Type=\"\">\n"
-                                     "\t<Lap>1</Lap>\n"
-                                     "\t<Best></Best>\n"
-                                     "</Session>\n"
-                                     "</Extra>\n"
-                                     "<Open>\n"
-                                     "</TalvikXML>");
+    EXPECT_EQ(Read("r.xml"), std::string(kHead) + "<Session Type=\"\">\n"
+                                                  "\t<Lap>1</Lap>\n"
+                                                  "\t<Best></Best>\n"
+                                                  "</Session>\n"
+                                                  "</Extra>\n"
+                                                  "<Open>\n"
+                                                  "</TalvikXML>");
 }
 
 TEST_F(XmlWriterTest, PlayerTextsAreEscaped)
@@ -69,12 +67,11 @@ TEST_F(XmlWriterTest, PlayerTextsAreEscaped)
     ASSERT_EQ(XmlOpen("r.xml"), 0);
     XmlWriteElement("Entry", "\"Team\",\"A&B <x>\"", "\"Name\",\"</Name><Hack>\",\"Bike\",\"say \"hi\"");
     XmlClose();
-    EXPECT_EQ(Read("r.xml"), std::string(kHead) +
-                                     "<Entry Team=\"A&amp;B &lt;x&gt;\">\n"
-                                     "\t<Name>&lt;/Name&gt;&lt;Hack&gt;</Name>\n"
-                                     "\t<Bike>say </Bike>\n"
-                                     "</Entry>\n"
-                                     "</TalvikXML>");
+    EXPECT_EQ(Read("r.xml"), std::string(kHead) + "<Entry Team=\"A&amp;B &lt;x&gt;\">\n"
+                                                  "\t<Name>&lt;/Name&gt;&lt;Hack&gt;</Name>\n"
+                                                  "\t<Bike>say </Bike>\n"
+                                                  "</Entry>\n"
+                                                  "</TalvikXML>");
     // Unquoted fields may carry a quote, which must not end the attribute.
     ASSERT_EQ(XmlOpen("q.xml"), 0);
     XmlBeginElement("E", "a, x\"y");
@@ -89,12 +86,8 @@ TEST(XmlNextField, Splitting)
         std::vector<std::string> fields;
     };
     const Case cases[] = {
-        {"a , b", {"a", "b"}},
-        {"\"c, d\",e", {"c, d", "e"}},
-        {"\"x\" junk,y", {"x", "y"}},
-        {" \" pad \" ", {" pad "}},
-        {"\"open", {"open"}},
-        {"", {}},
+        {"a , b", {"a", "b"}},      {"\"c, d\",e", {"c, d", "e"}}, {"\"x\" junk,y", {"x", "y"}},
+        {" \" pad \" ", {" pad "}}, {"\"open", {"open"}},          {"", {}},
         {"a,,b", {"a", "", "b"}},
     };
     for (const Case& c : cases) {

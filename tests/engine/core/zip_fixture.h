@@ -14,7 +14,7 @@ namespace zipfix {
 struct Member {
     std::string name;
     std::string data;
-    int method = 8;        // 0 stored, 8 raw deflate
+    int method = 8;            // 0 stored, 8 raw deflate
     uint16_t dosDate = 0x4A21; // 2017-01-01
     uint16_t dosTime = 0x6C2F; // 13:33:30
     bool descriptor = false;   // sizes and CRC in a trailing data descriptor only

@@ -18,14 +18,17 @@ namespace {
 using Bytes = NetTestBytes;
 
 // A message of length bytes that begins with an id and carries tag.
-Bytes Message(int length, int tag) {
+Bytes Message(int length, int tag)
+{
     Bytes m(static_cast<size_t>(length));
-    for (int i = 0; i < length; ++i) m[static_cast<size_t>(i)] = static_cast<uint8_t>(tag * 31 + i);
+    for (int i = 0; i < length; ++i)
+        m[static_cast<size_t>(i)] = static_cast<uint8_t>(tag * 31 + i);
     return m;
 }
 
 // A block datagram as a peer would send it.
-Bytes Block(int32_t number, const std::vector<Bytes>& messages) {
+Bytes Block(int32_t number, const std::vector<Bytes>& messages)
+{
     Bytes d = NetTestInts({NET_PACKET_BLOCK, number});
     for (const Bytes& m : messages) {
         Bytes len = NetTestInts({static_cast<int32_t>(m.size())});
@@ -42,7 +45,8 @@ Bytes Block(int32_t number, const std::vector<Bytes>& messages) {
 // sees each one and decides what arrives.
 class NetChannelTest : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         NetInit(NET_BASE_PORT, 0);
         server = SockOpen(0, SOCK_KIND_LOOPBACK);
         client = SockOpen(0, SOCK_KIND_LOOPBACK);
@@ -50,35 +54,42 @@ protected:
         NetChannelInit(&sender, client, &toServer);
         NetChannelInit(&receiver, server, &toClient);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         NetChannelFree(&sender);
         NetChannelFree(&receiver);
         NetShutdown();
     }
 
-    static int Receive(ReliableChannel* ch, const Bytes& datagram) {
+    static int Receive(ReliableChannel* ch, const Bytes& datagram)
+    {
         BinBuffer r;
         BufReaderInit(&r, datagram.data(), static_cast<int>(datagram.size()));
         return NetChannelReceive(ch, &r);
     }
-    static std::vector<Bytes> Deliver(ReliableChannel* ch) {
+    static std::vector<Bytes> Deliver(ReliableChannel* ch)
+    {
         std::vector<Bytes> out;
         uint8_t buf[NET_CHANNEL_MAX_MESSAGE];
         int length = -1;
-        while (NetChannelNextMessage(ch, buf, sizeof(buf), &length) == 0) out.emplace_back(buf, buf + length);
+        while (NetChannelNextMessage(ch, buf, sizeof(buf), &length) == 0)
+            out.emplace_back(buf, buf + length);
         return out;
     }
     // Numbers acknowledged by the acknowledgement datagrams in the list.
-    static std::vector<int32_t> AckedNumbers(const std::vector<Bytes>& datagrams) {
+    static std::vector<int32_t> AckedNumbers(const std::vector<Bytes>& datagrams)
+    {
         std::vector<int32_t> out;
         for (const Bytes& d : datagrams) {
             EXPECT_EQ(NetTestIntAt(d, 0), NET_PACKET_ACK);
-            for (size_t at = 4; NetTestIntAt(d, at) != -1; at += 4) out.push_back(NetTestIntAt(d, at));
+            for (size_t at = 4; NetTestIntAt(d, at) != -1; at += 4)
+                out.push_back(NetTestIntAt(d, at));
         }
         return out;
     }
     // Sends what is due at now from the sender; the block datagrams.
-    std::vector<Bytes> SendAt(int now) {
+    std::vector<Bytes> SendAt(int now)
+    {
         NetChannelSetHeard(&sender, now);
         NetChannelUpdate(&sender, now, 30);
         return NetTestTake(server);
@@ -88,7 +99,8 @@ protected:
     ReliableChannel sender = {}, receiver = {};
 };
 
-TEST_F(NetChannelTest, FirstBlockIsNumberTwoAndDeliveredAtOnce) {
+TEST_F(NetChannelTest, FirstBlockIsNumberTwoAndDeliveredAtOnce)
+{
     Bytes hello = Message(12, 1);
     ASSERT_EQ(NetChannelQueue(&sender, hello.data(), 12), 0);
     std::vector<Bytes> sent = SendAt(0);
@@ -105,10 +117,12 @@ TEST_F(NetChannelTest, FirstBlockIsNumberTwoAndDeliveredAtOnce) {
     EXPECT_TRUE(SendAt(1000).empty());
 }
 
-TEST_F(NetChannelTest, PacksMessagesIntoBlocksInQueueOrder) {
+TEST_F(NetChannelTest, PacksMessagesIntoBlocksInQueueOrder)
+{
     // 500 + 500 with their lengths make 1008; a third would need 1512.
     Bytes a = Message(500, 1), b = Message(500, 2), c = Message(500, 3);
-    for (const Bytes* m : {&a, &b, &c}) NetChannelQueue(&sender, m->data(), 500);
+    for (const Bytes* m : {&a, &b, &c})
+        NetChannelQueue(&sender, m->data(), 500);
     // The two blocks cost 1020 + 516 bytes: more than one tick's 1500.
     std::vector<Bytes> sent = SendAt(0);
     ASSERT_EQ(sent.size(), 1u);
@@ -127,7 +141,8 @@ TEST_F(NetChannelTest, PacksMessagesIntoBlocksInQueueOrder) {
     EXPECT_EQ(sent[0], Block(5, {e}));
 }
 
-TEST_F(NetChannelTest, RefusesMessagesThatCannotFitABlock) {
+TEST_F(NetChannelTest, RefusesMessagesThatCannotFitABlock)
+{
     Bytes big = Message(NET_CHANNEL_MAX_MESSAGE + 1, 1);
     EXPECT_EQ(NetChannelQueue(&sender, big.data(), NET_CHANNEL_MAX_MESSAGE + 1), 1);
     EXPECT_EQ(NetChannelQueue(&sender, big.data(), -1), 1);
@@ -144,12 +159,14 @@ TEST_F(NetChannelTest, RefusesMessagesThatCannotFitABlock) {
     std::vector<Bytes> sent = NetTestTake(server);
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1].size(), static_cast<size_t>(NET_MAX_DATAGRAM));
-    for (const Bytes& d : sent) Receive(&receiver, d);
+    for (const Bytes& d : sent)
+        Receive(&receiver, d);
     big.resize(NET_CHANNEL_MAX_MESSAGE);
     EXPECT_EQ(Deliver(&receiver), (std::vector<Bytes>{small, big}));
 }
 
-TEST_F(NetChannelTest, HoldsLaterBlocksUntilTheGapIsFilled) {
+TEST_F(NetChannelTest, HoldsLaterBlocksUntilTheGapIsFilled)
+{
     Bytes m2 = Message(10, 2), m3a = Message(20, 3), m3b = Message(30, 4), m4 = Message(40, 5);
     EXPECT_EQ(Receive(&receiver, Block(3, {m3a, m3b})), 0);
     EXPECT_EQ(Receive(&receiver, Block(4, {m4})), 0);
@@ -167,7 +184,8 @@ TEST_F(NetChannelTest, HoldsLaterBlocksUntilTheGapIsFilled) {
     EXPECT_EQ(receiver.ackCount, 0);
 }
 
-TEST_F(NetChannelTest, DeliversPartlyReadBlocksOnce) {
+TEST_F(NetChannelTest, DeliversPartlyReadBlocksOnce)
+{
     Bytes a = Message(5, 1), b = Message(6, 2);
     Receive(&receiver, Block(2, {a, b}));
     uint8_t buf[NET_CHANNEL_MAX_MESSAGE];
@@ -184,7 +202,8 @@ TEST_F(NetChannelTest, DeliversPartlyReadBlocksOnce) {
     EXPECT_EQ(receiver.lastDelivered, 2);
 }
 
-TEST_F(NetChannelTest, StoresAndAcknowledgesOnlyWithinTheWindow) {
+TEST_F(NetChannelTest, StoresAndAcknowledgesOnlyWithinTheWindow)
+{
     const int32_t edge = 1 + NET_CHANNEL_WINDOW;
     Bytes m = Message(8, 1);
     Receive(&receiver, Block(edge + 1, {m}));
@@ -197,7 +216,8 @@ TEST_F(NetChannelTest, StoresAndAcknowledgesOnlyWithinTheWindow) {
     EXPECT_EQ(AckedNumbers(NetTestTake(client)), std::vector<int32_t>{edge});
 }
 
-TEST_F(NetChannelTest, DamagedBlocksAreNeitherStoredNorAcknowledged) {
+TEST_F(NetChannelTest, DamagedBlocksAreNeitherStoredNorAcknowledged)
+{
     Bytes good = Block(2, {Message(8, 1)});
     Bytes overLong = good;
     overLong[8] = 9; // message length runs into the terminator and beyond
@@ -231,9 +251,10 @@ TEST_F(NetChannelTest, DamagedBlocksAreNeitherStoredNorAcknowledged) {
     EXPECT_EQ(receiver.lastDelivered, 3);
 }
 
-TEST_F(NetChannelTest, HandsBackDatagramsThatAreNotItsOwn) {
-    for (const Bytes& d : {NetTestInts({NET_MSG_KEEPALIVE, 5}), NetTestInts({-1, NET_MSG_GETINFO}), NetTestInts({NET_PACKET_LINK_BLOCK, 1}),
-                           Bytes{1, 2}, Bytes{}}) {
+TEST_F(NetChannelTest, HandsBackDatagramsThatAreNotItsOwn)
+{
+    for (const Bytes& d : {NetTestInts({NET_MSG_KEEPALIVE, 5}), NetTestInts({-1, NET_MSG_GETINFO}),
+                           NetTestInts({NET_PACKET_LINK_BLOCK, 1}), Bytes{1, 2}, Bytes{}}) {
         BinBuffer r;
         BufReaderInit(&r, d.data(), static_cast<int>(d.size()));
         EXPECT_EQ(NetChannelReceive(&receiver, &r), 1);
@@ -241,7 +262,8 @@ TEST_F(NetChannelTest, HandsBackDatagramsThatAreNotItsOwn) {
     }
 }
 
-TEST_F(NetChannelTest, AcknowledgementsOfUnknownBlocksChangeNothing) {
+TEST_F(NetChannelTest, AcknowledgementsOfUnknownBlocksChangeNothing)
+{
     Bytes m = Message(8, 1);
     for (int i = 0; i < 3; ++i) {
         NetChannelQueue(&sender, m.data(), 8);
@@ -261,9 +283,11 @@ TEST_F(NetChannelTest, AcknowledgementsOfUnknownBlocksChangeNothing) {
     EXPECT_EQ(sent[2], Block(5, {n}));
 }
 
-TEST_F(NetChannelTest, SplitsLongAcknowledgementLists) {
+TEST_F(NetChannelTest, SplitsLongAcknowledgementLists)
+{
     Bytes m = Message(4, 1);
-    for (int32_t n = 2; n < 402; ++n) Receive(&receiver, Block(n, {m}));
+    for (int32_t n = 2; n < 402; ++n)
+        Receive(&receiver, Block(n, {m}));
     NetChannelSendAcks(&receiver);
     std::vector<Bytes> acks = NetTestTake(client);
     ASSERT_EQ(acks.size(), 2u);
@@ -277,7 +301,8 @@ TEST_F(NetChannelTest, SplitsLongAcknowledgementLists) {
     EXPECT_TRUE(NetTestTake(client).empty());
 }
 
-TEST_F(NetChannelTest, ResendsAfterEightHundredMilliseconds) {
+TEST_F(NetChannelTest, ResendsAfterEightHundredMilliseconds)
+{
     Bytes m = Message(8, 1);
     NetChannelQueue(&sender, m.data(), 8);
     EXPECT_EQ(SendAt(100).size(), 1u);
@@ -287,7 +312,8 @@ TEST_F(NetChannelTest, ResendsAfterEightHundredMilliseconds) {
     EXPECT_EQ(SendAt(1720).size(), 1u);
 }
 
-TEST_F(NetChannelTest, SendsNothingToASilentPeer) {
+TEST_F(NetChannelTest, SendsNothingToASilentPeer)
+{
     Bytes m = Message(8, 1);
     NetChannelQueue(&sender, m.data(), 8);
     NetChannelSetHeard(&sender, 0);
@@ -298,9 +324,11 @@ TEST_F(NetChannelTest, SendsNothingToASilentPeer) {
     EXPECT_EQ(NetTestTake(server).size(), 1u);
 }
 
-TEST_F(NetChannelTest, SpendsOnlyTheRateBudget) {
+TEST_F(NetChannelTest, SpendsOnlyTheRateBudget)
+{
     Bytes full = Message(NET_CHANNEL_MAX_MESSAGE, 1);
-    for (int i = 0; i < 4; ++i) NetChannelQueue(&sender, full.data(), NET_CHANNEL_MAX_MESSAGE);
+    for (int i = 0; i < 4; ++i)
+        NetChannelQueue(&sender, full.data(), NET_CHANNEL_MAX_MESSAGE);
     // Each block costs 1400 of a tick's 1500; the rest is carried.
     EXPECT_EQ(SendAt(0).size(), 1u);
     EXPECT_EQ(sender.budgetCarry, 100);
@@ -323,16 +351,19 @@ TEST_F(NetChannelTest, SpendsOnlyTheRateBudget) {
     EXPECT_EQ(sender.budgetCarry, 990 + (999 + 800) - 1400);
 }
 
-TEST_F(NetChannelTest, QuietConnectionsKeepTheirBudgetForDays) {
+TEST_F(NetChannelTest, QuietConnectionsKeepTheirBudgetForDays)
+{
     // Half a day of 30-ms ticks with nothing to send, in a few long steps.
-    for (int day = 0; day < 4; ++day) NetChannelUpdate(&sender, 0, 43200000);
+    for (int day = 0; day < 4; ++day)
+        NetChannelUpdate(&sender, 0, 43200000);
     EXPECT_GT(sender.budgetCarry, INT32_MAX);
     Bytes m = Message(8, 1);
     NetChannelQueue(&sender, m.data(), 8);
     EXPECT_EQ(SendAt(0).size(), 1u);
 }
 
-TEST_F(NetChannelTest, ResetStartsTheNumberingOverForAFreshPeer) {
+TEST_F(NetChannelTest, ResetStartsTheNumberingOverForAFreshPeer)
+{
     Bytes m = Message(8, 1);
     NetChannelQueue(&sender, m.data(), 8);
     SendAt(0);
@@ -354,15 +385,19 @@ TEST_F(NetChannelTest, ResetStartsTheNumberingOverForAFreshPeer) {
     EXPECT_EQ(Deliver(&fresh), std::vector<Bytes>{m});
     Bytes other = Message(9, 2);
     Receive(&sender, Block(5, {other}));
-    for (int32_t n = 2; n < 5; ++n) Receive(&sender, Block(n, {m}));
+    for (int32_t n = 2; n < 5; ++n)
+        Receive(&sender, Block(n, {m}));
     EXPECT_EQ(Deliver(&sender), (std::vector<Bytes>{m, m, m, other}));
     NetChannelFree(&fresh);
 }
 
-TEST_F(NetChannelTest, LogsEveryBlockAndItsMessages) {
+TEST_F(NetChannelTest, LogsEveryBlockAndItsMessages)
+{
     NetLogEnable();
-    Bytes chat = NetTestInts({NET_MSG_CHAT, 1}), ping = NetTestInts({NET_MSG_SERVERPINGANSWER}), clock = NetTestInts({NET_MSG_CLOCK, 7});
-    for (const Bytes* m : {&chat, &ping, &clock}) NetChannelQueue(&sender, m->data(), static_cast<int>(m->size()));
+    Bytes chat = NetTestInts({NET_MSG_CHAT, 1}), ping = NetTestInts({NET_MSG_SERVERPINGANSWER}),
+          clock = NetTestInts({NET_MSG_CLOCK, 7});
+    for (const Bytes* m : {&chat, &ping, &clock})
+        NetChannelQueue(&sender, m->data(), static_cast<int>(m->size()));
     SendAt(0);
     Receive(&receiver, Block(2, {chat}));
     NetChannelSendAcks(&receiver);
@@ -398,19 +433,24 @@ struct StreamEnd {
     int wrong = 0;
 };
 
-int StreamLength(int index) {
-    if (index % 97 == 0) return NET_CHANNEL_MAX_MESSAGE;
-    if (index % 13 == 0) return 300 + index % 500;
+int StreamLength(int index)
+{
+    if (index % 97 == 0)
+        return NET_CHANNEL_MAX_MESSAGE;
+    if (index % 13 == 0)
+        return 300 + index % 500;
     return 4 + index % 61;
 }
 
-Bytes StreamMessage(int index) {
+Bytes StreamMessage(int index)
+{
     Bytes m = Message(StreamLength(index), index);
     memcpy(m.data(), &index, 4);
     return m;
 }
 
-void Tick(StreamEnd* end, int now, int total) {
+void Tick(StreamEnd* end, int now, int total)
+{
     uint8_t buf[NET_MAX_DATAGRAM];
     int n;
     while ((n = SockRecvDelayed(end->socket, buf, sizeof(buf))) > 0) {
@@ -422,7 +462,8 @@ void Tick(StreamEnd* end, int now, int total) {
     uint8_t msg[NET_CHANNEL_MAX_MESSAGE];
     int length = 0;
     while (NetChannelNextMessage(&end->ch, msg, sizeof(msg), &length) == 0) {
-        if (Bytes(msg, msg + length) != StreamMessage(end->delivered)) ++end->wrong;
+        if (Bytes(msg, msg + length) != StreamMessage(end->delivered))
+            ++end->wrong;
         ++end->delivered;
     }
     while (end->queued < total && end->ch.outgoing.length < 6000) {
@@ -433,7 +474,8 @@ void Tick(StreamEnd* end, int now, int total) {
     NetChannelUpdate(&end->ch, now, 30);
 }
 
-TEST(NetChannelLoopbackTest, DeliversEveryMessageOnceInOrderThroughLagAndLoss) {
+TEST(NetChannelLoopbackTest, DeliversEveryMessageOnceInOrderThroughLagAndLoss)
+{
     NetInit(NET_BASE_PORT, 0);
     MthRandomSeed(4711);
     SockSetSimulation(200, 30);
@@ -442,7 +484,8 @@ TEST(NetChannelLoopbackTest, DeliversEveryMessageOnceInOrderThroughLagAndLoss) {
     b.socket = SockOpen(0, SOCK_KIND_UDP6_CIPHER);
     ASSERT_GT(a.socket, 0);
     ASSERT_GT(b.socket, 0);
-    NetAddress toA = NetTestLocalAddress(NetTestBoundPort(a.socket)), toB = NetTestLocalAddress(NetTestBoundPort(b.socket));
+    NetAddress toA = NetTestLocalAddress(NetTestBoundPort(a.socket)),
+               toB = NetTestLocalAddress(NetTestBoundPort(b.socket));
     NetChannelInit(&a.ch, a.socket, &toB);
     NetChannelInit(&b.ch, b.socket, &toA);
 

@@ -26,7 +26,8 @@ struct TestState {
 
 class NetEntityTest : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         const int F = SCH_FLOAT;
         const int words[] = {F, F, F, F, F, F, SCH_ANGLES3, F, F, F, SCH_INT};
         const float params[] = {
@@ -45,7 +46,8 @@ protected:
 
     // A body moving from p with velocity v and constant world acceleration a,
     // seen at t seconds.
-    static TestState Moving(float t, const float p[3], const float v[3], const float a[3], float yaw = 0) {
+    static TestState Moving(float t, const float p[3], const float v[3], const float a[3], float yaw = 0)
+    {
         TestState s = {};
         for (int k = 0; k < 3; ++k) {
             s.position[k] = p[k] + v[k] * t + 0.5f * a[k] * t * t;
@@ -54,22 +56,27 @@ protected:
         s.angles[1] = yaw;
         return s;
     }
-    int Store(const TestState& s, int time, uint8_t flag = 0) {
+    int Store(const TestState& s, int time, uint8_t flag = 0)
+    {
         return NetEntityStoreState(h.get(), &schema, 1, flag, &s, sizeof(s), time);
     }
-    static TestState AtX(float x, int32_t gear = 0) {
+    static TestState AtX(float x, int32_t gear = 0)
+    {
         TestState s = {};
         s.position[0] = x;
         s.gear = gear;
         return s;
     }
-    std::vector<int32_t> Times() const {
+    std::vector<int32_t> Times() const
+    {
         std::vector<int32_t> out;
-        for (int i = 0; i < h->rowCount; ++i) out.push_back(h->rows[i].time);
+        for (int i = 0; i < h->rowCount; ++i)
+            out.push_back(h->rows[i].time);
         return out;
     }
     // The rotation a state with that yaw (degrees) stands for.
-    static const Mat4& Orientation(float yaw) {
+    static const Mat4& Orientation(float yaw)
+    {
         static Mat4 m;
         float angles[3] = {0, yaw, 0};
         BinBuffer b;
@@ -83,7 +90,8 @@ protected:
     std::unique_ptr<EntityHistory> h;
 };
 
-TEST_F(NetEntityTest, BlendsTwoStatesThroughTheSchema) {
+TEST_F(NetEntityTest, BlendsTwoStatesThroughTheSchema)
+{
     TestState a = AtX(10, 2), b = AtX(13, 3);
     a.velocity[0] = b.velocity[0] = 100;
     a.angles[1] = 10;
@@ -101,7 +109,8 @@ TEST_F(NetEntityTest, BlendsTwoStatesThroughTheSchema) {
     EXPECT_EQ(Sampled().gear, 3); // ints take the nearer state; 0.5 is b's
 }
 
-TEST_F(NetEntityTest, BlendsOnlyStatesLessThanThreeTenthsApart) {
+TEST_F(NetEntityTest, BlendsOnlyStatesLessThanThreeTenthsApart)
+{
     struct Case {
         int gap;
         int valid;
@@ -120,7 +129,8 @@ TEST_F(NetEntityTest, BlendsOnlyStatesLessThanThreeTenthsApart) {
     EXPECT_EQ(NetEntitySample(h.get(), &schema, 30), 1);
 }
 
-TEST_F(NetEntityTest, ReachesEightHundredMillisecondsEitherSide) {
+TEST_F(NetEntityTest, ReachesEightHundredMillisecondsEitherSide)
+{
     Store(AtX(0), 1000);
     Store(AtX(1), 1030);
     struct Case {
@@ -139,7 +149,8 @@ TEST_F(NetEntityTest, ReachesEightHundredMillisecondsEitherSide) {
     }
 }
 
-TEST_F(NetEntityTest, CopiesTheNearerStateAcrossABreakInContinuity) {
+TEST_F(NetEntityTest, CopiesTheNearerStateAcrossABreakInContinuity)
+{
     Store(AtX(0, 1), 0 + 100, 1);
     Store(AtX(100, 5), 100 + 100, 2);
     // 100 ms apart: 49 ms in is fraction 0.49, 50 ms is 0.5.
@@ -152,12 +163,14 @@ TEST_F(NetEntityTest, CopiesTheNearerStateAcrossABreakInContinuity) {
     EXPECT_EQ(Sampled().gear, 5);
 }
 
-TEST_F(NetEntityTest, KeepsTheEightNewestStatesInTimeOrder) {
-    for (int i = 1; i <= 8; ++i) Store(AtX(static_cast<float>(i)), i * 30);
+TEST_F(NetEntityTest, KeepsTheEightNewestStatesInTimeOrder)
+{
+    for (int i = 1; i <= 8; ++i)
+        Store(AtX(static_cast<float>(i)), i * 30);
     EXPECT_EQ(h->rowCount, 8);
     Store(AtX(9), 270); // newer than all: the oldest goes
     EXPECT_EQ(Times(), (std::vector<int32_t>{60, 90, 120, 150, 180, 210, 240, 270}));
-    Store(AtX(0), 30); // older than all eight: ignored
+    Store(AtX(0), 30);  // older than all eight: ignored
     Store(AtX(7), 210); // a time already stored: ignored
     EXPECT_EQ(Times(), (std::vector<int32_t>{60, 90, 120, 150, 180, 210, 240, 270}));
     Store(AtX(3.5f), 105); // in between: the oldest goes, the rest make room
@@ -167,7 +180,8 @@ TEST_F(NetEntityTest, KeepsTheEightNewestStatesInTimeOrder) {
     EXPECT_EQ(x, 3.5f);
 }
 
-TEST_F(NetEntityTest, ADropConsumesEverythingUpToItsTime) {
+TEST_F(NetEntityTest, ADropConsumesEverythingUpToItsTime)
+{
     Store(AtX(1), 30);
     Store(AtX(2), 60);
     Store(AtX(3), 90);
@@ -189,7 +203,8 @@ TEST_F(NetEntityTest, ADropConsumesEverythingUpToItsTime) {
     EXPECT_EQ(h->rowCount, 0);
 }
 
-TEST_F(NetEntityTest, RefusesStatesThatDoNotFitARow) {
+TEST_F(NetEntityTest, RefusesStatesThatDoNotFitARow)
+{
     std::vector<uint8_t> big(NET_ENTITY_MAX_STATE + 1);
     EXPECT_EQ(NetEntityStoreState(h.get(), &schema, 1, 0, big.data(), NET_ENTITY_MAX_STATE + 1, 30), 1);
     EXPECT_EQ(NetEntityStoreState(h.get(), &schema, 1, 0, nullptr, 4, 30), 1);
@@ -200,9 +215,11 @@ TEST_F(NetEntityTest, RefusesStatesThatDoNotFitARow) {
     EXPECT_EQ(h->rowCount, 1);
 }
 
-TEST_F(NetEntityTest, ExtrapolatesConstantVelocityInAStraightLine) {
+TEST_F(NetEntityTest, ExtrapolatesConstantVelocityInAStraightLine)
+{
     const float p[3] = {100, 2, -50}, v[3] = {30, 0, -4}, a[3] = {0, 0, 0};
-    for (int i = 0; i < 5; ++i) Store(Moving(i * 0.03f, p, v, a, 40), 1000 + i * 30);
+    for (int i = 0; i < 5; ++i)
+        Store(Moving(i * 0.03f, p, v, a, 40), 1000 + i * 30);
     // 500 ms past the newest state, at 1120 ms.
     ASSERT_EQ(NetEntitySample(h.get(), &schema, 1620), 0);
     const TestState expect = Moving(0.62f, p, v, a);
@@ -215,11 +232,13 @@ TEST_F(NetEntityTest, ExtrapolatesConstantVelocityInAStraightLine) {
     }
 }
 
-TEST_F(NetEntityTest, ExtrapolatesWithTheMeanAccelerationInTheBodyFrame) {
+TEST_F(NetEntityTest, ExtrapolatesWithTheMeanAccelerationInTheBodyFrame)
+{
     // Accelerating along world x while yawed 90 degrees: the estimate is in
     // the body frame, the motion in the world frame.
     const float p[3] = {0, 0, 0}, v[3] = {10, 0, 0}, a[3] = {4, 0, 0};
-    for (int i = 0; i < 4; ++i) Store(Moving(i * 0.06f, p, v, a, 90), 60 + i * 60);
+    for (int i = 0; i < 4; ++i)
+        Store(Moving(i * 0.06f, p, v, a, 90), 60 + i * 60);
     ASSERT_EQ(NetEntityExtrapolate(h.get(), 0.5f), 0);
     const TestState expect = Moving(0.18f + 0.5f, p, v, a);
     for (int k = 0; k < 3; ++k) {
@@ -230,14 +249,16 @@ TEST_F(NetEntityTest, ExtrapolatesWithTheMeanAccelerationInTheBodyFrame) {
     Vec3 body;
     Mat4RotateVecInv(&body, &Orientation(90), &world);
     EXPECT_GT(fabsf(body.z), 3.9f); // yawed a quarter turn: world x is a body axis across
-    for (int k = 0; k < 3; ++k) EXPECT_NEAR((&h->estimatedAcceleration.x)[k], (&body.x)[k], 1e-3);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR((&h->estimatedAcceleration.x)[k], (&body.x)[k], 1e-3);
     // Too few rows.
     memset(h.get(), 0, sizeof(EntityHistory));
     Store(Moving(0, p, v, a), 30);
     EXPECT_EQ(NetEntityExtrapolate(h.get(), 0.5f), 1);
 }
 
-TEST_F(NetEntityTest, TurnsTheBodyAngularVelocityIntoTheWorldFrame) {
+TEST_F(NetEntityTest, TurnsTheBodyAngularVelocityIntoTheWorldFrame)
+{
     TestState s = AtX(0);
     s.angles[1] = 90;
     s.angular[0] = 2; // rolling about the body x axis
@@ -249,10 +270,12 @@ TEST_F(NetEntityTest, TurnsTheBodyAngularVelocityIntoTheWorldFrame) {
     Vec3 world;
     Mat4RotateVec(&world, &Orientation(90), &bodyRoll);
     EXPECT_GT(fabsf(world.z), 1.9f);
-    for (int k = 0; k < 3; ++k) EXPECT_NEAR((&h->sampledAngularVelocity.x)[k], (&world.x)[k], 1e-4);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR((&h->sampledAngularVelocity.x)[k], (&world.x)[k], 1e-4);
 }
 
-TEST_F(NetEntityTest, TimesFromPeersNeverOverflow) {
+TEST_F(NetEntityTest, TimesFromPeersNeverOverflow)
+{
     Store(AtX(0), INT_MAX - 30);
     Store(AtX(1), INT_MAX);
     EXPECT_EQ(NetEntitySample(h.get(), &schema, INT_MIN), 1);
@@ -264,9 +287,11 @@ TEST_F(NetEntityTest, TimesFromPeersNeverOverflow) {
     NetEntityExtrapolate(h.get(), 1.0f);
 }
 
-TEST_F(NetEntityTest, RatesFollowTheRowsAroundAnInsertedState) {
+TEST_F(NetEntityTest, RatesFollowTheRowsAroundAnInsertedState)
+{
     // x = i^2 at step i: rates of 1, 3 and 5 per 30-ms step.
-    for (int i : {0, 1, 3}) Store(AtX(static_cast<float>(i * i)), 30 + 30 * i);
+    for (int i : {0, 1, 3})
+        Store(AtX(static_cast<float>(i * i)), 30 + 30 * i);
     Store(AtX(4), 90); // i = 2 arrives late, between 1 and 3
     ASSERT_EQ(Times(), (std::vector<int32_t>{30, 60, 90, 120}));
     float rate[4], change[4];

@@ -17,10 +17,14 @@ namespace {
 
 using Bytes = NetTestBytes;
 
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes Text(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
 
 // The messages of a link block, {length, bytes} up to the terminator.
-std::vector<Bytes> Messages(const Bytes& block) {
+std::vector<Bytes> Messages(const Bytes& block)
+{
     std::vector<Bytes> out;
     size_t at = 8;
     for (int32_t len; (len = NetTestIntAt(block, at)) >= 0; at += 4 + static_cast<size_t>(len)) {
@@ -33,27 +37,32 @@ std::vector<Bytes> Messages(const Bytes& block) {
 // master server on the other slot and sees every datagram.
 class NetLinkTest : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         NetInit(NET_BASE_PORT, 0);
         master = SockOpen(0, SOCK_KIND_LOOPBACK);
         host = SockOpen(0, SOCK_KIND_LOOPBACK);
         NetAddress toMaster = NetTestLoopbackAddress(0);
         NetLinkInit(&link, host, &toMaster);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         NetLinkReset(&link);
         NetShutdown();
     }
 
-    std::vector<Bytes> UpdateAt(int now) {
+    std::vector<Bytes> UpdateAt(int now)
+    {
         NetLinkUpdate(&link, now);
         return NetTestTake(master);
     }
-    int Receive(const Bytes& d, BinBuffer* r) {
+    int Receive(const Bytes& d, BinBuffer* r)
+    {
         BufReaderInit(r, d.data(), static_cast<int>(d.size()));
         return NetLinkReceive(&link, r);
     }
-    int Receive(const Bytes& d) {
+    int Receive(const Bytes& d)
+    {
         BinBuffer r;
         return Receive(d, &r);
     }
@@ -63,7 +72,8 @@ protected:
     ReliableLink link = {};
 };
 
-TEST_F(NetLinkTest, StopsAndWaitsForEachBlock) {
+TEST_F(NetLinkTest, StopsAndWaitsForEachBlock)
+{
     Bytes lap = Text("LAPDATA\n1\n"), race = Text("RACEDATA\n2\n");
     EXPECT_TRUE(UpdateAt(0).empty()); // nothing queued, nothing sent
     Queue(lap);
@@ -75,7 +85,8 @@ TEST_F(NetLinkTest, StopsAndWaitsForEachBlock) {
 
     // Queued behind the block in flight: they wait for its acknowledgement.
     Bytes big(1000, 'x'), mid(380, 'y'), small(4, 'z');
-    for (const Bytes* m : {&race, &big, &mid, &small}) Queue(*m);
+    for (const Bytes* m : {&race, &big, &mid, &small})
+        Queue(*m);
     EXPECT_TRUE(UpdateAt(40).empty());
     EXPECT_EQ(Receive(NetTestInts({NET_PACKET_LINK_ACK, 1})), 0);
     sent = UpdateAt(70);
@@ -103,7 +114,8 @@ TEST_F(NetLinkTest, StopsAndWaitsForEachBlock) {
     EXPECT_EQ(link.queueLength, 0);
 }
 
-TEST_F(NetLinkTest, AnswersBlocksFromThePeer) {
+TEST_F(NetLinkTest, AnswersBlocksFromThePeer)
+{
     Bytes m = Text("ECHO\n");
     Bytes seven = NetTestInts({NET_PACKET_LINK_BLOCK, 7, 5});
     seven.insert(seven.end(), m.begin(), m.end());
@@ -129,7 +141,8 @@ TEST_F(NetLinkTest, AnswersBlocksFromThePeer) {
     }
 }
 
-TEST_F(NetLinkTest, RefusesMessagesThatCouldNeverBeSent) {
+TEST_F(NetLinkTest, RefusesMessagesThatCouldNeverBeSent)
+{
     Bytes big(NET_LINK_MAX_MESSAGE + 1, 'x');
     EXPECT_EQ(NetLinkQueue(&link, big.data(), NET_LINK_MAX_MESSAGE + 1), 1);
     EXPECT_EQ(NetLinkQueue(&link, big.data(), -1), 1);
@@ -140,7 +153,8 @@ TEST_F(NetLinkTest, RefusesMessagesThatCouldNeverBeSent) {
     EXPECT_EQ(sent[0].size(), static_cast<size_t>(NET_MAX_DATAGRAM));
 }
 
-TEST_F(NetLinkTest, ResetDropsTheBlockAndTheQueue) {
+TEST_F(NetLinkTest, ResetDropsTheBlockAndTheQueue)
+{
     Bytes m = Text("LAPDATA\n");
     Queue(m);
     UpdateAt(0);
@@ -153,7 +167,8 @@ TEST_F(NetLinkTest, ResetDropsTheBlockAndTheQueue) {
     EXPECT_EQ(link.blockNumber, 1); // no block was in flight
 }
 
-TEST_F(NetLinkTest, LogsEachSendWithItsCount) {
+TEST_F(NetLinkTest, LogsEachSendWithItsCount)
+{
     NetLogEnable();
     Queue(Text("LAPDATA\n1\n"));
     Queue(Text("RACEDATA\n1\n"));
@@ -182,7 +197,8 @@ struct TestMaster {
     int32_t lastNumber = 0;
     std::vector<Bytes> received;
 
-    void Tick() {
+    void Tick()
+    {
         uint8_t buf[NET_MAX_DATAGRAM];
         int n;
         while ((n = SockRecvDelayed(socket, buf, sizeof(buf))) > 0) {
@@ -194,14 +210,17 @@ struct TestMaster {
             SockSetPeer(socket, &from);
             Bytes ack = NetTestInts({NET_PACKET_LINK_ACK, number});
             SockSendDelayed(socket, ack.data(), static_cast<int>(ack.size()));
-            if (number <= lastNumber) continue;
+            if (number <= lastNumber)
+                continue;
             lastNumber = number;
-            for (const Bytes& m : Messages(d)) received.push_back(m);
+            for (const Bytes& m : Messages(d))
+                received.push_back(m);
         }
     }
 };
 
-TEST(NetLinkLoopbackTest, DeliversToAMasterThroughLagAndLoss) {
+TEST(NetLinkLoopbackTest, DeliversToAMasterThroughLagAndLoss)
+{
     NetInit(NET_BASE_PORT, 0);
     MthRandomSeed(99);
     SockSetSimulation(200, 30);

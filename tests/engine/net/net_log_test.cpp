@@ -13,18 +13,21 @@ namespace {
 
 class NetLogTest : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         NetInit(NET_BASE_PORT, 0);
         loop = SockOpen(0, SOCK_KIND_LOOPBACK);
     }
     void TearDown() override { NetShutdown(); }
 
-    int Count() {
+    int Count()
+    {
         int n = -1;
         NetLogCount(&n);
         return n;
     }
-    NetLogRecord Last() {
+    NetLogRecord Last()
+    {
         NetLogRecord r = {};
         EXPECT_EQ(NetLogGet(Count() - 1, &r), 0);
         return r;
@@ -33,10 +36,13 @@ protected:
     int loop = -1;
 };
 
+std::vector<uint8_t> Text(const char* text)
+{
+    return std::vector<uint8_t>(text, text + strlen(text));
+}
 
-std::vector<uint8_t> Text(const char* text) { return std::vector<uint8_t>(text, text + strlen(text)); }
-
-TEST_F(NetLogTest, OffUntilEnabled) {
+TEST_F(NetLogTest, OffUntilEnabled)
+{
     std::vector<uint8_t> d = NetTestInts({NET_MSG_KEEPALIVE});
     EXPECT_EQ(NetLogPacket(NET_CHANNEL_CLIENT, NET_DIR_SENT, loop, d.data(), 4, 1, 0), 1);
     EXPECT_EQ(Count(), 0);
@@ -44,7 +50,8 @@ TEST_F(NetLogTest, OffUntilEnabled) {
     EXPECT_EQ(NetLogGet(0, &r), 1);
 }
 
-TEST_F(NetLogTest, NamesEveryKindOfDatagram) {
+TEST_F(NetLogTest, NamesEveryKindOfDatagram)
+{
     NetLogEnable();
     struct Case {
         const char* label;
@@ -63,9 +70,18 @@ TEST_F(NetLogTest, NamesEveryKindOfDatagram) {
         {"last id", NET_CHANNEL_MASTER, NetTestInts({58}), "NOP", 58, {}},
         {"channel block", NET_CHANNEL_RELIABLE, NetTestInts({0x3001, 42, NET_MSG_CHAT, -1}), "RELIABLE", 0x3001, {42}},
         {"truncated block", NET_CHANNEL_RELIABLE, NetTestInts({0x3001}), "RELIABLE", 0x3001, {}},
-        {"channel ack", NET_CHANNEL_RELIABLE, NetTestInts({0x3002, 1, 2, 3, -1, 9}), "RELIABLE_ANSWER", 0x3002, {1, 2, 3}},
-        {"long ack", NET_CHANNEL_RELIABLE, NetTestInts({0x3002, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, -1}), "RELIABLE_ANSWER",
-         0x3002, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        {"channel ack",
+         NET_CHANNEL_RELIABLE,
+         NetTestInts({0x3002, 1, 2, 3, -1, 9}),
+         "RELIABLE_ANSWER",
+         0x3002,
+         {1, 2, 3}},
+        {"long ack",
+         NET_CHANNEL_RELIABLE,
+         NetTestInts({0x3002, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, -1}),
+         "RELIABLE_ANSWER",
+         0x3002,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
         {"link block", NET_CHANNEL_RELIABLE, NetTestInts({0x2001, 4, -1}), "RELIABLE", 0x2001, {}},
         {"link ack", NET_CHANNEL_RELIABLE, NetTestInts({0x2002, 4}), "RELIABLE_ANSWER", 0x2002, {}},
         {"master ping", NET_CHANNEL_MASTER, Text("PING\n12345\n\n\n"), "PING", 0, {}},
@@ -82,7 +98,8 @@ TEST_F(NetLogTest, NamesEveryKindOfDatagram) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         int before = Count();
-        ASSERT_EQ(NetLogPacket(c.channel, NET_DIR_RECEIVED, loop, c.data.data(), static_cast<int>(c.data.size()), 0, 3), 0);
+        ASSERT_EQ(NetLogPacket(c.channel, NET_DIR_RECEIVED, loop, c.data.data(), static_cast<int>(c.data.size()), 0, 3),
+                  0);
         if (!c.name) {
             EXPECT_EQ(Count(), before);
             continue;
@@ -95,7 +112,8 @@ TEST_F(NetLogTest, NamesEveryKindOfDatagram) {
         EXPECT_EQ(r.length, static_cast<int>(c.data.size()));
         EXPECT_EQ(r.state, 3);
         ASSERT_EQ(r.blockCount, static_cast<int>(c.blocks.size()));
-        for (size_t i = 0; i < c.blocks.size(); ++i) EXPECT_EQ(r.blocks[i], c.blocks[i]);
+        for (size_t i = 0; i < c.blocks.size(); ++i)
+            EXPECT_EQ(r.blocks[i], c.blocks[i]);
     }
     NetLogRecord r;
     EXPECT_EQ(NetLogGet(-1, &r), 1);
@@ -105,7 +123,8 @@ TEST_F(NetLogTest, NamesEveryKindOfDatagram) {
     EXPECT_STREQ(NetMessageName(NET_MSG_KEEPALIVE), "KEEPALIVE");
 }
 
-TEST_F(NetLogTest, FormatsTheLogLine) {
+TEST_F(NetLogTest, FormatsTheLogLine)
+{
     NetLogRecord r = {};
     r.channel = NET_CHANNEL_RELIABLE;
     r.direction = NET_DIR_SENT;
@@ -116,11 +135,13 @@ TEST_F(NetLogTest, FormatsTheLogLine) {
     r.value = 3;
     r.time = 123456;
     char line[NET_LOG_LINE_SIZE];
-    EXPECT_STREQ(NetLogFormatLine(&r, 1, line, sizeof(line)), "reliable RELIABLE (24) >> [3] 192.0.2.1:54310 | 123456\n");
+    EXPECT_STREQ(NetLogFormatLine(&r, 1, line, sizeof(line)),
+                 "reliable RELIABLE (24) >> [3] 192.0.2.1:54310 | 123456\n");
     EXPECT_STREQ(NetLogFormatLine(&r, 0, line, sizeof(line)), "reliable RELIABLE (24) >> 192.0.2.1:54310 | 123456\n");
     r.direction = NET_DIR_RECEIVED;
     r.channel = NET_CHANNEL_LAN;
-    const uint8_t six[NET_PACKED_ADDRESS_SIZE] = {1, 0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0xd4, 0x26};
+    const uint8_t six[NET_PACKED_ADDRESS_SIZE] = {1, 0x20, 0x01, 0x0d, 0xb8, 0, 0, 0,    0,   0,
+                                                  0, 0,    0,    0,    0,    0, 1, 0xd4, 0x26};
     memcpy(r.peer, six, sizeof(six));
     EXPECT_STREQ(NetLogFormatLine(&r, 1, line, sizeof(line)), "local RELIABLE (24) << [2001:db8::1]:54310 | 123456\n");
     memset(r.peer, 0, sizeof(r.peer));
@@ -141,8 +162,8 @@ TEST_F(NetLogTest, FormatsTheLogLine) {
     EXPECT_EQ(strlen(NetLogFormatLine(&r, 1, small, sizeof(small))), 9u);
 }
 
-
-TEST_F(NetLogTest, RecordsPeersTimesAndALineForEveryPacket) {
+TEST_F(NetLogTest, RecordsPeersTimesAndALineForEveryPacket)
+{
     NetLogEnable();
     NetTick(40);
     int server = SockOpen(0, SOCK_KIND_UDP6_CIPHER);

@@ -16,7 +16,8 @@ protected:
     void TearDown() override { NetShutdown(); }
 };
 
-TEST_F(NetTest, StartsWithAnEmptyIdentityAndKeepsNinetyNineCharacters) {
+TEST_F(NetTest, StartsWithAnEmptyIdentityAndKeepsNinetyNineCharacters)
+{
     char id[NET_GAME_ID_SIZE];
     int version = -1;
     NetGetGameIdentity(id, &version);
@@ -43,7 +44,8 @@ TEST_F(NetTest, StartsWithAnEmptyIdentityAndKeepsNinetyNineCharacters) {
     EXPECT_EQ(NetGetPausedFlag(), 0);
 }
 
-TEST_F(NetTest, LocalAddressHasNoPort) {
+TEST_F(NetTest, LocalAddressHasNoPort)
+{
     NetAddress a;
     memset(&a, 0x5a, sizeof(a));
     NetGetLocalAddress(&a);
@@ -53,7 +55,8 @@ TEST_F(NetTest, LocalAddressHasNoPort) {
     EXPECT_TRUE(a.family == NET_FAMILY_IPV4 || a.family == NET_FAMILY_IPV6);
 }
 
-TEST_F(NetTest, PauseFreezesTheLagSimulation) {
+TEST_F(NetTest, PauseFreezesTheLagSimulation)
+{
     MthRandomSeed(99);
     int server = SockOpen(0, SOCK_KIND_LOOPBACK);
     int client = SockOpen(0, SOCK_KIND_LOOPBACK);
@@ -64,7 +67,8 @@ TEST_F(NetTest, PauseFreezesTheLagSimulation) {
     ASSERT_EQ(SockSendDelayed(client, "held", 4), 4);
     NetSetPausedFlag(1);
     char buf[8];
-    for (int i = 0; i < 100; ++i) NetTick(100);
+    for (int i = 0; i < 100; ++i)
+        NetTick(100);
     EXPECT_EQ(SockRecv(server, buf, sizeof(buf)), -1);
     EXPECT_EQ(NetGetTime(), 100 * 100); // the log's clock still runs
     NetSetPausedFlag(0);

@@ -13,10 +13,12 @@
 
 // Polls the socket until a datagram arrives: its length, or -1 after about
 // two seconds. Loopback UDP needs no more than a moment.
-inline int RecvWait(int handle, void* buffer, int capacity) {
+inline int RecvWait(int handle, void* buffer, int capacity)
+{
     for (int i = 0; i < 2000; ++i) {
         int n = SockRecv(handle, buffer, capacity);
-        if (n > 0) return n;
+        if (n > 0)
+            return n;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return -1;
@@ -27,39 +29,46 @@ inline int RecvWait(int handle, void* buffer, int capacity) {
 using NetTestBytes = std::vector<uint8_t>;
 
 // The values as consecutive little-endian int32 fields.
-inline NetTestBytes NetTestInts(std::initializer_list<int32_t> values) {
+inline NetTestBytes NetTestInts(std::initializer_list<int32_t> values)
+{
     NetTestBytes out;
     for (int32_t v : values) {
         uint32_t u = static_cast<uint32_t>(v);
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(u >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<uint8_t>(u >> (8 * i)));
     }
     return out;
 }
 
-inline int32_t NetTestIntAt(const NetTestBytes& b, size_t offset) {
+inline int32_t NetTestIntAt(const NetTestBytes& b, size_t offset)
+{
     int32_t v;
     memcpy(&v, b.data() + offset, 4);
     return v;
 }
 
 // Every datagram waiting at the socket, taken off it without the simulation.
-inline std::vector<NetTestBytes> NetTestTake(int socket) {
+inline std::vector<NetTestBytes> NetTestTake(int socket)
+{
     std::vector<NetTestBytes> out;
     uint8_t buf[NET_MAX_DATAGRAM];
     int n;
-    while ((n = SockRecv(socket, buf, sizeof(buf))) > 0) out.emplace_back(buf, buf + n);
+    while ((n = SockRecv(socket, buf, sizeof(buf))) > 0)
+        out.emplace_back(buf, buf + n);
     return out;
 }
 
 // The port a UDP socket was bound to.
-inline uint16_t NetTestBoundPort(int socket) {
+inline uint16_t NetTestBoundPort(int socket)
+{
     NetAddress a = {};
     SockGetSender(socket, &a);
     return SockGetAddressPort(&a);
 }
 
 // 127.0.0.1 on that port.
-inline NetAddress NetTestLocalAddress(uint16_t port) {
+inline NetAddress NetTestLocalAddress(uint16_t port)
+{
     NetAddress a = {};
     char text[32];
     snprintf(text, sizeof(text), "127.0.0.1:%u", static_cast<unsigned>(port));
@@ -69,7 +78,8 @@ inline NetAddress NetTestLocalAddress(uint16_t port) {
 
 // The in-process loopback address of slot 0 (the in-program server) or 1
 // (the local client).
-inline NetAddress NetTestLoopbackAddress(int slot) {
+inline NetAddress NetTestLoopbackAddress(int slot)
+{
     NetAddress a = {};
     a.loopback = SOCK_KIND_LOOPBACK;
     a.family = static_cast<uint16_t>(slot); // the slot sits in the first byte

@@ -12,9 +12,11 @@
 
 namespace {
 
-std::vector<uint8_t> Hex(const std::string& text) {
+std::vector<uint8_t> Hex(const std::string& text)
+{
     std::vector<uint8_t> out;
-    for (size_t i = 0; i + 1 < text.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
+    for (size_t i = 0; i + 1 < text.size(); i += 2)
+        out.push_back(static_cast<uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
     return out;
 }
 
@@ -41,7 +43,8 @@ const Vector kVectors[] = {
     {"F0E1D2C3B4A5968778695A4B3C2D1E0F0011223344556677", "FEDCBA9876543210", "05044B62FA52D080"},
 };
 
-TEST(SockCipher, PublishedVectorsInTheDatagramByteOrder) {
+TEST(SockCipher, PublishedVectorsInTheDatagramByteOrder)
+{
     for (const Vector& v : kVectors) {
         SCOPED_TRACE(v.key);
         std::vector<uint8_t> key = Hex(v.key), block = Hex(v.plain), expected = Hex(v.cipher);
@@ -54,7 +57,8 @@ TEST(SockCipher, PublishedVectorsInTheDatagramByteOrder) {
     }
 }
 
-TEST(SockCipher, BlocksAreIndependentAndTailsUntouched) {
+TEST(SockCipher, BlocksAreIndependentAndTailsUntouched)
+{
     BlowfishContext ctx;
     BfInit(&ctx, reinterpret_cast<const uint8_t*>(SOCK_DEFAULT_KEY), SOCK_KEY_LENGTH);
     uint8_t data[19];
@@ -66,7 +70,8 @@ TEST(SockCipher, BlocksAreIndependentAndTailsUntouched) {
     EXPECT_EQ(data[18], 0x41);
 }
 
-TEST(SockCipher, KeySettingMustBeThirtyTwoPrintableCharacters) {
+TEST(SockCipher, KeySettingMustBeThirtyTwoPrintableCharacters)
+{
     EXPECT_EQ(SockCheckKey(SOCK_DEFAULT_KEY), 0);
     EXPECT_EQ(SockCheckKey("0123456789abcdef0123456789abcdef"), 0);
     EXPECT_EQ(SockCheckKey("short"), 1);

@@ -13,7 +13,8 @@ namespace {
 // involved, so the simulation's own clock is all that decides.
 class SockSimTest : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SockInit();
         MthRandomSeed(12345);
         server = SockOpen(0, SOCK_KIND_LOOPBACK);
@@ -27,24 +28,28 @@ protected:
     void TearDown() override { SockShutdown(); }
 
     // Sends n numbered datagrams from the client through the simulation.
-    void SendNumbered(int n) {
+    void SendNumbered(int n)
+    {
         for (int i = 0; i < n; ++i) {
             uint8_t d[4] = {static_cast<uint8_t>(i), 0, 0, 0};
             ASSERT_EQ(SockSendDelayed(client, d, sizeof(d)), 4);
         }
     }
     // Datagrams waiting at the server's socket, taken without the simulation.
-    int DrainRaw() {
+    int DrainRaw()
+    {
         uint8_t buf[NET_MAX_DATAGRAM];
         int n = 0;
-        while (SockRecv(server, buf, sizeof(buf)) > 0) ++n;
+        while (SockRecv(server, buf, sizeof(buf)) > 0)
+            ++n;
         return n;
     }
 
     int server = -1, client = -1;
 };
 
-TEST_F(SockSimTest, OffPassesStraightThrough) {
+TEST_F(SockSimTest, OffPassesStraightThrough)
+{
     SockSetSimulation(0, 0);
     SendNumbered(1);
     uint8_t buf[8];
@@ -52,7 +57,8 @@ TEST_F(SockSimTest, OffPassesStraightThrough) {
     EXPECT_EQ(SockRecvDelayed(server, buf, sizeof(buf)), -1);
 }
 
-TEST_F(SockSimTest, SendsAreHeldAboutHalfTheLatency) {
+TEST_F(SockSimTest, SendsAreHeldAboutHalfTheLatency)
+{
     SockSetSimulation(200, 0);
     const int count = 40;
     SendNumbered(count);
@@ -62,7 +68,8 @@ TEST_F(SockSimTest, SendsAreHeldAboutHalfTheLatency) {
     for (int t = 0; t < 250; t += 5) {
         SockFlushDelayed(5);
         arrived += DrainRaw();
-        if (t + 5 == 100) byMean = arrived;
+        if (t + 5 == 100)
+            byMean = arrived;
         if (t + 5 == 25) {
             EXPECT_EQ(arrived, 0);
         }
@@ -72,7 +79,8 @@ TEST_F(SockSimTest, SendsAreHeldAboutHalfTheLatency) {
     EXPECT_LT(byMean, count * 4 / 5);
 }
 
-TEST_F(SockSimTest, ReceivesAreHeldAndKeepTheirSender) {
+TEST_F(SockSimTest, ReceivesAreHeldAndKeepTheirSender)
+{
     SockSetSimulation(200, 0);
     uint8_t d[2] = {7, 7};
     ASSERT_EQ(SockSend(client, d, sizeof(d)), 2);
@@ -91,7 +99,8 @@ TEST_F(SockSimTest, ReceivesAreHeldAndKeepTheirSender) {
     EXPECT_EQ(SockRecvDelayed(server, buf, sizeof(buf)), 0);
 }
 
-TEST_F(SockSimTest, LatencyOneQueuesButIsDueAtOnce) {
+TEST_F(SockSimTest, LatencyOneQueuesButIsDueAtOnce)
+{
     SockSetSimulation(1, 0);
     SendNumbered(3);
     EXPECT_EQ(DrainRaw(), 0); // still passes through the queue
@@ -103,7 +112,8 @@ TEST_F(SockSimTest, LatencyOneQueuesButIsDueAtOnce) {
     }
 }
 
-TEST_F(SockSimTest, FullLossDropsEverything) {
+TEST_F(SockSimTest, FullLossDropsEverything)
+{
     SockSetSimulation(0, 100);
     SendNumbered(20); // each send still reports its length
     SockFlushDelayed(1000);
@@ -118,7 +128,8 @@ TEST_F(SockSimTest, FullLossDropsEverything) {
     EXPECT_EQ(SockRecv(server, buf, sizeof(buf)), -1); // the dropped one is gone
 }
 
-TEST_F(SockSimTest, ClosingASocketForgetsWhatItHeld) {
+TEST_F(SockSimTest, ClosingASocketForgetsWhatItHeld)
+{
     SockSetSimulation(200, 0);
     SendNumbered(2);
     ASSERT_EQ(SockClose(client), 1);
@@ -128,7 +139,8 @@ TEST_F(SockSimTest, ClosingASocketForgetsWhatItHeld) {
     EXPECT_EQ(DrainRaw(), 0);
 }
 
-TEST_F(SockSimTest, RefusesBadArgumentsWhileOn) {
+TEST_F(SockSimTest, RefusesBadArgumentsWhileOn)
+{
     SockSetSimulation(100, 0);
     uint8_t big[NET_MAX_DATAGRAM + 1] = {};
     EXPECT_EQ(SockSendDelayed(client, big, sizeof(big)), -1);

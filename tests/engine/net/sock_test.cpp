@@ -14,7 +14,8 @@
 namespace {
 
 // The pair "-set name value" as start-up stores it; a null name stores none.
-void SetCommandLine(const char* name, const char* value) {
+void SetCommandLine(const char* name, const char* value)
+{
     SysClearSetValues();
     if (name)
         SysAddSetValue(name, value);
@@ -23,25 +24,28 @@ void SetCommandLine(const char* name, const char* value) {
 class SockTest : public testing::Test {
 protected:
     void SetUp() override { SockInit(); }
-    void TearDown() override {
+    void TearDown() override
+    {
         SockShutdown();
         SetCommandLine(nullptr, nullptr);
     }
 };
 
-
-NetAddress Parse(const char* text) {
+NetAddress Parse(const char* text)
+{
     NetAddress a;
     EXPECT_EQ(SockParseAddress(text, &a), 1) << text;
     return a;
 }
 
-std::string Format(const NetAddress& a) {
+std::string Format(const NetAddress& a)
+{
     char text[NET_ADDRESS_TEXT_SIZE] = "unchanged";
     return SockFormatAddress(&a, text, sizeof(text));
 }
 
-NetAddress Loopback(int slot) {
+NetAddress Loopback(int slot)
+{
     NetAddress a = {};
     a.family = static_cast<uint16_t>(slot);
     a.loopback = SOCK_KIND_LOOPBACK;
@@ -50,7 +54,8 @@ NetAddress Loopback(int slot) {
 
 // Opens a socket of that kind on port 0 and aims it at the other's port on
 // the given numeric address.
-int OpenAimed(int kind, const char* host, int target) {
+int OpenAimed(int kind, const char* host, int target)
+{
     int h = SockOpen(0, kind);
     EXPECT_GT(h, 0);
     NetAddress to = Parse(host);
@@ -59,7 +64,8 @@ int OpenAimed(int kind, const char* host, int target) {
     return h;
 }
 
-TEST_F(SockTest, ParsesAndFormatsAddressText) {
+TEST_F(SockTest, ParsesAndFormatsAddressText)
+{
     struct Case {
         const char* text;
         int ok;
@@ -118,7 +124,8 @@ TEST_F(SockTest, ParsesAndFormatsAddressText) {
     EXPECT_STREQ(SockFormatAddress(&six, small, sizeof(small)), "[2001:d"); // cut, terminated
 }
 
-TEST_F(SockTest, ResolvesNamesAndNumericText) {
+TEST_F(SockTest, ResolvesNamesAndNumericText)
+{
     NetAddress a;
     ASSERT_EQ(SockResolveName("localhost:54300", &a), 1);
     EXPECT_EQ(a.valid, 1);
@@ -135,7 +142,8 @@ TEST_F(SockTest, ResolvesNamesAndNumericText) {
     EXPECT_EQ(SockResolveName(":80", &a), 0);
 }
 
-TEST_F(SockTest, ComparesAddresses) {
+TEST_F(SockTest, ComparesAddresses)
+{
     struct Case {
         NetAddress a, b;
         int equal;
@@ -158,9 +166,11 @@ TEST_F(SockTest, ComparesAddresses) {
     }
 }
 
-TEST_F(SockTest, PacksTheNineteenByteForm) {
+TEST_F(SockTest, PacksTheNineteenByteForm)
+{
     const uint8_t four[NET_PACKED_ADDRESS_SIZE] = {0, 10, 0, 0, 1, 0xd4, 0x1c};
-    const uint8_t six[NET_PACKED_ADDRESS_SIZE] = {1, 0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0xd4, 0x1c};
+    const uint8_t six[NET_PACKED_ADDRESS_SIZE] = {1, 0x20, 0x01, 0x0d, 0xb8, 0, 0, 0,    0,   0,
+                                                  0, 0,    0,    0,    0,    0, 1, 0xd4, 0x1c};
     struct Case {
         const char* text;
         const uint8_t* packed;
@@ -195,7 +205,8 @@ TEST_F(SockTest, PacksTheNineteenByteForm) {
     EXPECT_EQ(NetAddressEquals(out, "[::1]:70000"), 1);
 }
 
-TEST_F(SockTest, TableHoldsOneHundredSockets) {
+TEST_F(SockTest, TableHoldsOneHundredSockets)
+{
     std::vector<int> handles;
     for (int i = 0; i < SOCK_MAX; ++i) {
         int h = SockOpen(0, SOCK_KIND_UDP4);
@@ -211,7 +222,8 @@ TEST_F(SockTest, TableHoldsOneHundredSockets) {
     EXPECT_EQ(SockGetError(), SOCK_ERR_BAD_HANDLE);
 }
 
-TEST_F(SockTest, RefusesBadKindsHandlesAndArguments) {
+TEST_F(SockTest, RefusesBadKindsHandlesAndArguments)
+{
     EXPECT_EQ(SockOpen(0, 18), -1);
     EXPECT_EQ(SockGetError(), SOCK_ERR_BAD_KIND);
     uint8_t data[8] = {};
@@ -234,7 +246,8 @@ TEST_F(SockTest, RefusesBadKindsHandlesAndArguments) {
     EXPECT_EQ(SockGetError(), SOCK_ERR_SOCKET);
 }
 
-TEST_F(SockTest, IPv4SocketsStartBroadcastingOnTheirOwnPort) {
+TEST_F(SockTest, IPv4SocketsStartBroadcastingOnTheirOwnPort)
+{
     int h = SockOpen(0, SOCK_KIND_UDP4_CIPHER);
     NetAddress peer;
     ASSERT_EQ(SockGetPeer(h, &peer), 1);
@@ -244,7 +257,8 @@ TEST_F(SockTest, IPv4SocketsStartBroadcastingOnTheirOwnPort) {
     EXPECT_EQ(SockGetAddressPort(&peer), 54310);
 }
 
-TEST_F(SockTest, LoopbackJoinsServerAndClientInOrder) {
+TEST_F(SockTest, LoopbackJoinsServerAndClientInOrder)
+{
     int server = SockOpen(0, SOCK_KIND_LOOPBACK);
     int client = SockOpen(0, SOCK_KIND_LOOPBACK);
     ASSERT_GT(server, 0);
@@ -287,7 +301,8 @@ TEST_F(SockTest, LoopbackJoinsServerAndClientInOrder) {
 }
 
 // One enciphered exchange each way between two sockets of the given kinds.
-void ExpectCipherExchange(int kindA, const char* hostOfB, int kindB, const char* hostOfA) {
+void ExpectCipherExchange(int kindA, const char* hostOfB, int kindB, const char* hostOfA)
+{
     int b = SockOpen(0, kindB);
     ASSERT_GT(b, 0);
     int a = OpenAimed(kindA, hostOfB, b);
@@ -310,17 +325,25 @@ void ExpectCipherExchange(int kindA, const char* hostOfB, int kindB, const char*
     SockClose(b);
 }
 
-TEST_F(SockTest, EnciphersOverIPv4) { ExpectCipherExchange(SOCK_KIND_UDP4_CIPHER, "127.0.0.1", SOCK_KIND_UDP4_CIPHER, "127.0.0.1"); }
+TEST_F(SockTest, EnciphersOverIPv4)
+{
+    ExpectCipherExchange(SOCK_KIND_UDP4_CIPHER, "127.0.0.1", SOCK_KIND_UDP4_CIPHER, "127.0.0.1");
+}
 
-TEST_F(SockTest, EnciphersOverIPv6) { ExpectCipherExchange(SOCK_KIND_UDP6_CIPHER, "::1", SOCK_KIND_UDP6_CIPHER, "::1"); }
+TEST_F(SockTest, EnciphersOverIPv6)
+{
+    ExpectCipherExchange(SOCK_KIND_UDP6_CIPHER, "::1", SOCK_KIND_UDP6_CIPHER, "::1");
+}
 
-TEST_F(SockTest, IPv4PeerReachesDualStackSocket) {
+TEST_F(SockTest, IPv4PeerReachesDualStackSocket)
+{
     ExpectCipherExchange(SOCK_KIND_UDP4_CIPHER, "127.0.0.1", SOCK_KIND_UDP6_CIPHER, "127.0.0.1");
     // And a dual-stack socket sends to a plain IPv4 address.
     ExpectCipherExchange(SOCK_KIND_UDP6_CIPHER, "127.0.0.1", SOCK_KIND_UDP4_CIPHER, "::ffff:127.0.0.1");
 }
 
-TEST_F(SockTest, PadsEncipheredDatagramsWithLineFeeds) {
+TEST_F(SockTest, PadsEncipheredDatagramsWithLineFeeds)
+{
     int plain = SockOpen(0, SOCK_KIND_UDP6);
     int cipher = SockOpen(0, SOCK_KIND_UDP6_CIPHER);
     int sender = OpenAimed(SOCK_KIND_UDP6_CIPHER, "::1", plain);
@@ -351,7 +374,8 @@ TEST_F(SockTest, PadsEncipheredDatagramsWithLineFeeds) {
     EXPECT_EQ(memcmp(buf, "thirteen byte\n\n\n", 16), 0);
 }
 
-TEST_F(SockTest, DropsAndCountsMalformedDatagrams) {
+TEST_F(SockTest, DropsAndCountsMalformedDatagrams)
+{
     int cipher = SockOpen(0, SOCK_KIND_UDP6_CIPHER);
     ASSERT_GT(cipher, 0);
     int fd;
@@ -378,7 +402,8 @@ TEST_F(SockTest, DropsAndCountsMalformedDatagrams) {
     int n = -1;
     for (int i = 0; i < 2000 && n < 0; ++i) {
         n = SockRecv(cipher, buf, sizeof(buf));
-        if (n < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (n < 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_EQ(n, 16);
     EXPECT_EQ(memcmp(buf, "sixteen bytes!!!", 16), 0);
@@ -389,7 +414,8 @@ TEST_F(SockTest, DropsAndCountsMalformedDatagrams) {
     PlatSockClose(fd);
 }
 
-TEST_F(SockTest, KeySettingChangesTheCipher) {
+TEST_F(SockTest, KeySettingChangesTheCipher)
+{
     const char* key = "Another deployment's own key 32!";
     ASSERT_EQ(SockCheckKey(key), 0);
     SetCommandLine("NetKey", key);
@@ -415,7 +441,8 @@ TEST_F(SockTest, KeySettingChangesTheCipher) {
     EXPECT_EQ(memcmp(buf, "8 bytes!", 8), 0);
 }
 
-TEST_F(SockTest, LocalAddressesAreThisMachinesOwn) {
+TEST_F(SockTest, LocalAddressesAreThisMachinesOwn)
+{
     int count = 0;
     const NetAddress* local = SockGetLocalAddresses(&count);
     ASSERT_GE(count, 1);

@@ -32,21 +32,21 @@ protected:
     int OpenChassis()
     {
         return OpenCfg("geom.cfg", {
-            "coll/chassis/numspheres = 2",
-            "coll/chassis/sphere0/pos = 0, 0.5, 1",
-            "coll/chassis/sphere0/radius = 0.2",
-            "coll/chassis/sphere1/pos = 0, 0.4, -0.6",
-            "coll/chassis/sphere1/radius = 0.25",
-            "coll/chassis/numboxes = 1",
-            "coll/chassis/box0/pos = 0, 0.6, 0",
-            "coll/chassis/box0/size = 0.3, 0.2, 0.8",
-            "coll/chassis/box0/pitch = 90",
-            "coll/chassis/box0/yaw = 90",
-            "coll/big/numspheres = 11",
-            "coll/neg/numboxes = -1",
-            "coll/flat/numboxes = 1",
-            "coll/flat/box0/size = 1, -1, 1",
-        });
+                                       "coll/chassis/numspheres = 2",
+                                       "coll/chassis/sphere0/pos = 0, 0.5, 1",
+                                       "coll/chassis/sphere0/radius = 0.2",
+                                       "coll/chassis/sphere1/pos = 0, 0.4, -0.6",
+                                       "coll/chassis/sphere1/radius = 0.25",
+                                       "coll/chassis/numboxes = 1",
+                                       "coll/chassis/box0/pos = 0, 0.6, 0",
+                                       "coll/chassis/box0/size = 0.3, 0.2, 0.8",
+                                       "coll/chassis/box0/pitch = 90",
+                                       "coll/chassis/box0/yaw = 90",
+                                       "coll/big/numspheres = 11",
+                                       "coll/neg/numboxes = -1",
+                                       "coll/flat/numboxes = 1",
+                                       "coll/flat/box0/size = 1, -1, 1",
+                                   });
     }
     static Vec3 Offset(dGeomID g)
     {
@@ -148,4 +148,4 @@ TEST_F(CollSetTest, RefusedCountsAndSizesLeaveAnEmptySet)
     EXPECT_EQ(none.geomCount, 0);
 }
 
-}  // namespace
+} // namespace

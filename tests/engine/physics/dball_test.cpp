@@ -29,7 +29,7 @@ struct Rows {
 Rows RowsOf(dJointID j)
 {
     Rows r;
-    for (int i = 0; i < 4; i++) {  // as the stepper presets every row
+    for (int i = 0; i < 4; i++) { // as the stepper presets every row
         r.loHi[i * dxJoint::GI2__LO_HI_MAX + dxJoint::GI2_LO] = -dInfinity;
         r.loHi[i * dxJoint::GI2__LO_HI_MAX + dxJoint::GI2_HI] = dInfinity;
     }
@@ -37,8 +37,7 @@ Rows RowsOf(dJointID j)
     j->getInfo1(&info);
     r.m = info.m;
     if (r.m > 0)
-        j->getInfo2(kFps, 0.2f, dxJoint::GI2__J_MAX, r.J1, r.J2, dxJoint::GI2__RHS_CFM_MAX, r.rhsCfm,
-                    r.loHi, r.findex);
+        j->getInfo2(kFps, 0.2f, dxJoint::GI2__J_MAX, r.J1, r.J2, dxJoint::GI2__RHS_CFM_MAX, r.rhsCfm, r.loHi, r.findex);
     return r;
 }
 
@@ -203,7 +202,7 @@ TEST_F(DBallTest, RowActsAlongTheAnchorsAtTheirLevers)
 
     Rows r = RowsOf(j);
     ASSERT_EQ(r.m, 1);
-    const float q[3] = {-0.5f / d, 1.0f / d, -1.0f / d};  // from anchor 2 to anchor 1
+    const float q[3] = {-0.5f / d, 1.0f / d, -1.0f / d}; // from anchor 2 to anchor 1
     const float r1[3] = {0.0f, 1.0f, 0.0f};
     const float r2[3] = {0.0f, 0.0f, 1.0f};
     const float c1[3] = {r1[1] * q[2] - r1[2] * q[1], r1[2] * q[0] - r1[0] * q[2], r1[0] * q[1] - r1[1] * q[0]};
@@ -234,11 +233,11 @@ TEST_F(DBallTest, SlackRangeLetsTheBodiesMoveInside)
     dJointSetDBallParam(j, dParamLoStop, 0.2f);
     dJointSetDBallParam(j, dParamHiStop, 0.8f);
     dBodySetLinearVel(b2, 0.1f, 0.0f, 0.0f);
-    for (int i = 0; i < 500; i++)  // 1 s: from 0.5 towards 0.6, free
+    for (int i = 0; i < 500; i++) // 1 s: from 0.5 towards 0.6, free
         dWorldQuickStep(world, 0.002f);
     EXPECT_NEAR(dBodyGetPosition(b2)[0] - dBodyGetPosition(b1)[0], 0.6f, 1e-3f);
     dBodySetLinearVel(b2, 1.0f, 0.0f, 0.0f);
-    for (int i = 0; i < 500; i++)  // caught by the high stop
+    for (int i = 0; i < 500; i++) // caught by the high stop
         dWorldQuickStep(world, 0.002f);
     EXPECT_NEAR(dCalcPointsDistance3(dBodyGetPosition(b1), dBodyGetPosition(b2)), 0.8f, 0.01f);
 }
@@ -289,4 +288,4 @@ TEST_F(DBallTest, DoubleHingeKeepsTheLibraryDistanceRow)
     EXPECT_NEAR(r.J1[dxJoint::GI2__JL_MIN], -1.0f, 1e-6f);
 }
 
-}  // namespace
+} // namespace

@@ -38,28 +38,41 @@ protected:
     void Load(int parentBody)
     {
         const int g = OpenCfg("geom.cfg", {
-            "detachable/numparts = 3",
-            "detachable/part0/name = Front", "detachable/part0/joint = 0, 0, 1",
-            "detachable/part0/mass_pos = 0, 0, 0.9",
-            "detachable/part1/name = Side", "detachable/part1/joint = 1, 0, 0",
-            "detachable/part2/name = Rear", "detachable/part2/joint = 0, 0, -1",
-            "detachable/part2/mass_pos = 0, 0.2, -1",
-            "coll/Front/numspheres = 1", "coll/Front/sphere0/radius = 0.1",
-            "coll/Side/numboxes = 1", "coll/Side/box0/size = 0.1, 0.1, 0.1",
-            "coll/Rear/numspheres = 2", "coll/Rear/sphere0/radius = 0.1",
-            "coll/Rear/sphere1/pos = 0, 0.2, -1", "coll/Rear/sphere1/radius = 0.1",
-        });
+                                              "detachable/numparts = 3",
+                                              "detachable/part0/name = Front",
+                                              "detachable/part0/joint = 0, 0, 1",
+                                              "detachable/part0/mass_pos = 0, 0, 0.9",
+                                              "detachable/part1/name = Side",
+                                              "detachable/part1/joint = 1, 0, 0",
+                                              "detachable/part2/name = Rear",
+                                              "detachable/part2/joint = 0, 0, -1",
+                                              "detachable/part2/mass_pos = 0, 0.2, -1",
+                                              "coll/Front/numspheres = 1",
+                                              "coll/Front/sphere0/radius = 0.1",
+                                              "coll/Side/numboxes = 1",
+                                              "coll/Side/box0/size = 0.1, 0.1, 0.1",
+                                              "coll/Rear/numspheres = 2",
+                                              "coll/Rear/sphere0/radius = 0.1",
+                                              "coll/Rear/sphere1/pos = 0, 0.2, -1",
+                                              "coll/Rear/sphere1/radius = 0.1",
+                                          });
         ASSERT_EQ(PhyPartsLoadGeometry(&parts_, g), 0);
         const int p = OpenCfg("params.cfg", {
-            "detachable/numparts = 3",
-            "detachable/part0/name = REAR", "detachable/part0/scracth_speed = 2",
-            "detachable/part0/damage0/force = 5", "detachable/part0/mass = 2",
-            "detachable/part0/inertiabox = 0.5, 0.2, 0.3", "detachable/part0/break_force = 20",
-            "detachable/part1/name = front", "detachable/part1/scracth_speed = 3",
-            "detachable/part1/damage0/force = 4", "detachable/part1/damage1/force = 8",
-            "detachable/part1/damage3/force = 99",  // after a gap: not read
-            "detachable/part2/name = Unknown", "detachable/part2/mass = 7",
-        });
+                                                "detachable/numparts = 3",
+                                                "detachable/part0/name = REAR",
+                                                "detachable/part0/scracth_speed = 2",
+                                                "detachable/part0/damage0/force = 5",
+                                                "detachable/part0/mass = 2",
+                                                "detachable/part0/inertiabox = 0.5, 0.2, 0.3",
+                                                "detachable/part0/break_force = 20",
+                                                "detachable/part1/name = front",
+                                                "detachable/part1/scracth_speed = 3",
+                                                "detachable/part1/damage0/force = 4",
+                                                "detachable/part1/damage1/force = 8",
+                                                "detachable/part1/damage3/force = 99", // after a gap: not read
+                                                "detachable/part2/name = Unknown",
+                                                "detachable/part2/mass = 7",
+                                            });
         ASSERT_EQ(PhyPartsLoadParams(&parts_, p, parentBody), 0);
     }
     void Create()
@@ -92,7 +105,7 @@ TEST_F(DetachPartsTest, LoadsBothFilesAndBuildsOnTheParentBodies)
     EXPECT_EQ(Part(2).breakable, 1);
     EXPECT_FLOAT_EQ(Part(2).breakForce, 20.0f);
     EXPECT_EQ(Part(0).parentConfigured, 1);
-    EXPECT_EQ(Part(1).parentConfigured, 0);  // not named in the parameter file
+    EXPECT_EQ(Part(1).parentConfigured, 0); // not named in the parameter file
 
     Create();
     EXPECT_EQ(Part(0).parentBody, 1);
@@ -149,8 +162,8 @@ TEST_F(DetachPartsTest, ImpactsScratchDamageAndFade)
     const Vec3 fast{0.0f, 4.0f, 0.0f};
     PhyPartsApplyImpact(&parts_, poses_, -3.0f, &at, &normal, &slow, 1);
     EXPECT_EQ(Part(0).scratched, 0);
-    EXPECT_FLOAT_EQ(Part(0).impactSum, 3.0f);               // along the joint direction
-    EXPECT_FLOAT_EQ(Part(1).impactSum, 3.0f / 21.0f);       // 1 m away: faded
+    EXPECT_FLOAT_EQ(Part(0).impactSum, 3.0f);         // along the joint direction
+    EXPECT_FLOAT_EQ(Part(1).impactSum, 3.0f / 21.0f); // 1 m away: faded
     PhyPartsApplyImpact(&parts_, poses_, -3.0f, &at, &normal, &fast, 1);
     EXPECT_EQ(Part(0).scratched, 1);
     // Separating contacts and contacts pushing away from the joint add nothing.
@@ -178,7 +191,7 @@ TEST_F(DetachPartsTest, BreaksOnlyOnOneStepAboveTheBreakForce)
 {
     Load(0);
     Create();
-    const Vec3 joint{0.0f, 0.0f, -1.0f};  // at the rear part's joint
+    const Vec3 joint{0.0f, 0.0f, -1.0f}; // at the rear part's joint
     const Vec3 normal{0.0f, 0.0f, 1.0f};
     const Vec3 still{0.0f, 0.0f, 0.0f};
     // 15 a step, a hundred steps: never more than 20 in one step.
@@ -187,10 +200,10 @@ TEST_F(DetachPartsTest, BreaksOnlyOnOneStepAboveTheBreakForce)
         PhyPartsCheckBreak(&parts_, poses_, bodies_);
     }
     EXPECT_EQ(Part(2).isDetached, 0);
-    EXPECT_EQ(Part(2).damageLevel, 1);  // passed its damage threshold of 5
+    EXPECT_EQ(Part(2).damageLevel, 1); // passed its damage threshold of 5
 
     dBodySetLinearVel(bodies_[0], 0.0f, 0.0f, 0.0f);
-    dBodySetAngularVel(bodies_[0], 0.0f, 1.0f, 0.0f);  // yawing: the rear swings sideways
+    dBodySetAngularVel(bodies_[0], 0.0f, 1.0f, 0.0f); // yawing: the rear swings sideways
     Mat4AddTranslation(&poses_[0], 0.0f, 1.0f, 0.0f);
     PhyPartsStep(&parts_, poses_);
     const Vec3 lifted{0.0f, 1.0f, -1.0f};
@@ -207,8 +220,8 @@ TEST_F(DetachPartsTest, BreaksOnlyOnOneStepAboveTheBreakForce)
     EXPECT_NEAR(p[2], -1.0f, 1e-5f);
     // Parent's velocity at that point: w x r with r from the body (0, 1, 0).
     ExpectVecNear(rear.detachedVelocity, -1.0f, 0.0f, 0.0f);
-    EXPECT_EQ(PhyPartsDetach(&parts_, 2, &poses_[0], bodies_[0]), 1);  // already off
-    EXPECT_EQ(PhyPartsDetach(&parts_, 0, &poses_[0], bodies_[0]), 1);  // cannot break
+    EXPECT_EQ(PhyPartsDetach(&parts_, 2, &poses_[0], bodies_[0]), 1); // already off
+    EXPECT_EQ(PhyPartsDetach(&parts_, 0, &poses_[0], bodies_[0]), 1); // cannot break
 
     // Detached parts take no more impacts and feel drag.
     PhyPartsApplyImpact(&parts_, poses_, -25.0f, &joint, &normal, &still, 0);
@@ -225,7 +238,7 @@ TEST_F(DetachPartsTest, BreaksOnlyOnOneStepAboveTheBreakForce)
     EXPECT_EQ(state.parts[2].atRest, 0);
     EXPECT_NEAR(state.parts[2].detachedPose.m[7], 1.2f, 1e-5f);
     EXPECT_NEAR(state.parts[0].attachedPose.m[7], 1.0f, 1e-6f);
-    EXPECT_EQ(state.parts[0].detachedPose.m[0], 0.0f);  // attached: left clear
+    EXPECT_EQ(state.parts[0].detachedPose.m[0], 0.0f); // attached: left clear
 
     // The world steps the free part: it falls.
     for (int i = 0; i < 10; i++)
@@ -264,4 +277,4 @@ TEST_F(DetachPartsTest, RefusedFilesAppendNothing)
     EXPECT_EQ(std::string(Part(0).name), longName.substr(0, 99));
 }
 
-}  // namespace
+} // namespace

@@ -35,12 +35,12 @@ FixtureBytes BuildGround(int nc, int nr, int cls, float range, int16_t h = 0)
     f.I(cls);
     f.F(1);
     f.Is({0, 0});
-    f.I(0);                     // value layers
-    f.Fs({0, 0, 0, 0});         // main line start and length
-    f.Fs({0, 0, 0, 0, 0, 0});   // bounds
+    f.I(0);                      // value layers
+    f.Fs({0, 0, 0, 0});          // main line start and length
+    f.Fs({0, 0, 0, 0, 0, 0});    // bounds
     f.Is({0, 0, 0, 0, 0, 0, 0}); // materials, segments, ground, object mesh, nodes
     f.Fs({0, 0});
-    f.I(0);                     // no grid rows
+    f.I(0); // no grid rows
     return f;
 }
 

@@ -9,7 +9,7 @@ TEST(OdeAdditions, TorqueAtPositionAddsTheCrossProductToTheForce)
     dWorldID world = dWorldCreate();
     dBodyID body = dBodyCreate(world);
     dBodySetPosition(body, 2.0f, 3.0f, 4.0f);
-    dBodyAddForce(body, 0.5f, 0.0f, 0.0f);  // accumulators add up
+    dBodyAddForce(body, 0.5f, 0.0f, 0.0f); // accumulators add up
 
     OdeBodyAddTorqueAtPos(body, 0.0f, 0.0f, 1.0f, 3.0f, 3.0f, 4.0f);
     const dReal* t = dBodyGetTorque(body);

@@ -103,7 +103,7 @@ protected:
 
 struct SurfaceCase {
     const char* what;
-    int tag1;  // index into the tags of the test
+    int tag1; // index into the tags of the test
     int tag2;
     int side2;
     int result;
@@ -122,16 +122,24 @@ TEST_F(PhysContactTest, SurfacesMixTheTwoMaterials)
     surface.objectMaterials = kinds;
     double riderMass = 80.0;
     GeomTag tags[] = {
-        {GEOM_BIKE_BODY, bike_, 0},        // 0
-        {GEOM_BIKE_WHEEL, bike_, 1},       // 1
-        {GEOM_TRACK_MESH, &surface, 0},    // 2
-        {GEOM_RIDER, &riderMass, 0},       // 3
-        {GEOM_TRACK_OBJECT_MESH, &surface, 0},  // 4
-        {GEOM_TRACK_HEIGHTFIELD, &surface, 0},  // 5
+        {GEOM_BIKE_BODY, bike_, 0},            // 0
+        {GEOM_BIKE_WHEEL, bike_, 1},           // 1
+        {GEOM_TRACK_MESH, &surface, 0},        // 2
+        {GEOM_RIDER, &riderMass, 0},           // 3
+        {GEOM_TRACK_OBJECT_MESH, &surface, 0}, // 4
+        {GEOM_TRACK_HEIGHTFIELD, &surface, 0}, // 5
     };
-    std::vector<GeomTag*> all = {&tags[0], &tags[1], &tags[2], &tags[3], &tags[4], &tags[5],
-                                 &placements_[0].tag, &placements_[1].tag, &placements_[2].tag,
-                                 &placements_[3].tag, nullptr};
+    std::vector<GeomTag*> all = {&tags[0],
+                                 &tags[1],
+                                 &tags[2],
+                                 &tags[3],
+                                 &tags[4],
+                                 &tags[5],
+                                 &placements_[0].tag,
+                                 &placements_[1].tag,
+                                 &placements_[2].tag,
+                                 &placements_[3].tag,
+                                 nullptr};
     const SurfaceCase cases[] = {
         {"bike on a tire box", 0, 7, -1, 0, 100.0f, std::sqrt(0.4f * 0.8f)},
         {"wheel on grass", 1, 2, 1, 0, std::sqrt(1000.0f * 10000.0f), 0.0f},
@@ -144,7 +152,7 @@ TEST_F(PhysContactTest, SurfacesMixTheTwoMaterials)
         {"body on object kind 1", 0, 4, 1, 0, std::sqrt(10.0f * 200.0f), std::sqrt(0.4f * 0.2f)},
         {"body on object kind 3", 0, 4, 3, 0, std::sqrt(10.0f * 2000.0f), 0.4f},
         {"body on a concrete box", 0, 6, -1, 0, 100.0f, std::sqrt(0.4f * 0.1f)},
-        {"body on the height field", 0, 5, -1, 0, std::sqrt(10.0f * 10000.0f), 0.0f},  // no grid there: soil
+        {"body on the height field", 0, 5, -1, 0, std::sqrt(10.0f * 10000.0f), 0.0f}, // no grid there: soil
         // The fallback: a class or kind without material, a side out of range,
         // a side without a tag.
         {"unknown triangle class", 0, 2, 4, 1, 300.0f, 0.0f},
@@ -187,7 +195,7 @@ TEST_F(PhysContactTest, TagMassesAndParties)
     EXPECT_FLOAT_EQ(m, 225.0f);
     bike_->rider.fallen = 1;
     EXPECT_EQ(PhyTagMass(&bike, &m), 0);
-    EXPECT_FLOAT_EQ(m, 150.0f);  // the rider has left the bike
+    EXPECT_FLOAT_EQ(m, 150.0f); // the rider has left the bike
     EXPECT_EQ(PhyTagMass(&remote, &m), 0);
     EXPECT_FLOAT_EQ(m, 200.0f);
     EXPECT_EQ(PhyTagMass(&rider, &m), 0);
@@ -274,7 +282,7 @@ TEST_F(PhysContactStepTest, SummarySlotsAndReports)
     EXPECT_NEAR(first.normal.y, 1.0f, 1e-5f);
     EXPECT_NEAR(first.position.y, 0.0f, 0.01f);
 
-    PhyWorldStep(1, 4);  // steps two and three of the contact
+    PhyWorldStep(1, 4); // steps two and three of the contact
     ASSERT_EQ(PhyWorldGetCollisions(1, reports, &count, 20, 1), 0);
     ASSERT_EQ(count, 1);
     EXPECT_EQ(reports[0].serial, 123);
@@ -341,7 +349,7 @@ TEST_F(PhysContactTest, EventsBetweenRiders)
     EXPECT_EQ(PhyEventBufferAdvance(1, 2), 1);
 
     ASSERT_EQ(PhyEventBufferEnable(1, 1), 0);
-    EXPECT_EQ(PhyEventBufferEnable(1, 3), 0);  // the first call wins
+    EXPECT_EQ(PhyEventBufferEnable(1, 3), 0); // the first call wins
     EXPECT_EQ(w_->events.mode, 1);
     EXPECT_EQ(PhyEventBufferEnable(0, 1), 1);
     ASSERT_EQ(PhyEventBufferReset(1, 5000), 0);
@@ -371,14 +379,14 @@ TEST_F(PhysContactTest, EventsBetweenRiders)
     for (int i = 0; i < 51; i++)
         PhyEventBufferAdvance(1, 2);
     EXPECT_EQ(w_->events.pending, 1);
-    EXPECT_EQ(w_->events.entries[0].party1Class, EVENT_PARTY_LOCAL_BIKE);  // moved to the ended front
+    EXPECT_EQ(w_->events.entries[0].party1Class, EVENT_PARTY_LOCAL_BIKE); // moved to the ended front
     EXPECT_EQ(w_->events.entries[0].ended, 1);
     EXPECT_EQ(w_->events.entries[0].active, 0);
     position = 0;
     ASSERT_EQ(PhyEventBufferNext(1, &position, &info), 0);
     EXPECT_EQ(position, 1);
     EXPECT_EQ(info.party1Class, EVENT_PARTY_LOCAL_BIKE);
-    EXPECT_EQ(info.duration, 1002);  // includes the second it took to end
+    EXPECT_EQ(info.duration, 1002); // includes the second it took to end
     EXPECT_EQ(PhyEventBufferNext(1, &position, &info), 1);
     ASSERT_EQ(PhyEventBufferClear(1), 0);
     position = 0;
@@ -407,7 +415,7 @@ TEST_F(PhysContactTest, ObjectsAreEventPartiesFromModeTwo)
     dGeomID gbox = Tagged(&placements_[1].tag);
     dContactGeom c = Contact();
     ContactSurfaceValues v;
-    EXPECT_EQ(PhyContactSurface(w_, gr, gbox, &c, &v), -1);  // reported, no contact
+    EXPECT_EQ(PhyContactSurface(w_, gr, gbox, &c, &v), -1); // reported, no contact
     EXPECT_EQ(PhyContactSurface(w_, gl, gbox, &c, &v), 0);
     ASSERT_EQ(w_->events.count, 2);
     EXPECT_EQ(w_->events.entries[1].party2Class, EVENT_PARTY_OBJECT);
@@ -459,14 +467,14 @@ TEST_F(PhysContactTest, DispatchReachesCarAndKartParts)
     const GeomTag carWheel{GEOM_CAR_WHEEL, car, 0};
     const GeomTag bike{GEOM_BIKE_BODY, bike_, 0};
     PhyContactDispatch(&kartDetached, 10, 1, -2.0f, &p, &n, &t);
-    EXPECT_EQ(kart->parts.parts[0].impactSum, 0.0f);  // the hit part is gone: nothing
+    EXPECT_EQ(kart->parts.parts[0].impactSum, 0.0f); // the hit part is gone: nothing
     PhyContactDispatch(&kartWheel, 6, 1, -2.0f, &p, &n, &t);
-    EXPECT_FLOAT_EQ(kart->parts.parts[0].impactSum, 2.0f);  // felt at the joint, 0 m away
+    EXPECT_FLOAT_EQ(kart->parts.parts[0].impactSum, 2.0f); // felt at the joint, 0 m away
     PhyContactDispatch(&kartPart, 10, 1, -2.0f, &p, &n, &t);
-    EXPECT_FLOAT_EQ(kart->parts.parts[0].impactSum, 2.0f);  // touched directly, along no direction
+    EXPECT_FLOAT_EQ(kart->parts.parts[0].impactSum, 2.0f); // touched directly, along no direction
     PhyContactDispatch(&carWheel, 6, 1, -3.0f, &p, &n, &t);
     EXPECT_FLOAT_EQ(car->parts.parts[0].impactSum, 3.0f);
-    PhyContactDispatch(&bike, 10, 1, -3.0f, &p, &n, &t);  // bikes take nothing here
+    PhyContactDispatch(&bike, 10, 1, -3.0f, &p, &n, &t); // bikes take nothing here
 
     GeomTag kartTag{GEOM_KART_WHEEL, kart, 0};
     float m = 0;
@@ -483,4 +491,4 @@ TEST_F(PhysContactTest, CollideModeIsStored)
     EXPECT_EQ(PhyWorldSetCollideMode(4, 1), 1);
 }
 
-}  // namespace
+} // namespace

@@ -69,7 +69,7 @@ TEST_F(PhysFileTest, CompactPoseKeepsForeignFloats)
     Mat4AddTranslation(&m, 4.0f, 5.0f, 6.0f);
     CompactPose pose;
     for (int g = 0; g < 4; g++)
-        pose.group[g][0] = 100.0f + g;  // e.g. a mass record's mass and pads
+        pose.group[g][0] = 100.0f + g; // e.g. a mass record's mass and pads
     PhyMatrixToPose(&pose, &m);
     for (int g = 0; g < 4; g++)
         EXPECT_EQ(pose.group[g][0], 100.0f + g);
@@ -100,7 +100,7 @@ TEST_F(PhysFileTest, AnchorGapsAndStretch)
     EXPECT_NEAR(PhyJointAnchorGap(ball), 0.0f, 1e-6f);
     EXPECT_NEAR(PhyDBallStretch(dball), 0.0f, 1e-6f);
 
-    dBodySetPosition(b, 1.0f, 0.3f, 0.4f);  // pulled 0.5 away from where the anchors met
+    dBodySetPosition(b, 1.0f, 0.3f, 0.4f); // pulled 0.5 away from where the anchors met
     EXPECT_NEAR(PhyJointAnchorGap(ball), 0.5f, 1e-5f);
     EXPECT_NEAR(PhyJointAnchorGap(hinge), 0.5f, 1e-5f);
     EXPECT_NEAR(PhyDBallStretch(dball), std::sqrt(1.25f) - 1.0f, 1e-5f);
@@ -134,16 +134,26 @@ struct CurveCase {
 TEST_F(PhysFileTest, ReadCurve)
 {
     const int h = OpenCfg("e.cfg", {
-        "torque/numpoints = 3", "torque/point0 = 100, 10", "torque/point1 = 200, 30", "torque/point2 = 300, 20",
-        // Written out of order: read sorted.
-        "brake/numpoints = 3", "brake/point0 = 50, -1", "brake/point1 = 10, -5", "brake/point2 = 30, -2",
-        // A point that is not there reads 0, 0.
-        "gap/numpoints = 2", "gap/point1 = 5, 1",
-        "twice/numpoints = 2", "twice/point0 = 1, 1", "twice/point1 = 1, 2",
-        "neg/numpoints = -1",
-        "many/numpoints = 1001",
-        "one/numpoints = 1", "one/point0 = 7, 8",
-    });
+                                       "torque/numpoints = 3",
+                                       "torque/point0 = 100, 10",
+                                       "torque/point1 = 200, 30",
+                                       "torque/point2 = 300, 20",
+                                       // Written out of order: read sorted.
+                                       "brake/numpoints = 3",
+                                       "brake/point0 = 50, -1",
+                                       "brake/point1 = 10, -5",
+                                       "brake/point2 = 30, -2",
+                                       // A point that is not there reads 0, 0.
+                                       "gap/numpoints = 2",
+                                       "gap/point1 = 5, 1",
+                                       "twice/numpoints = 2",
+                                       "twice/point0 = 1, 1",
+                                       "twice/point1 = 1, 2",
+                                       "neg/numpoints = -1",
+                                       "many/numpoints = 1001",
+                                       "one/numpoints = 1",
+                                       "one/point0 = 7, 8",
+                                   });
     const CurveCase cases[] = {
         {"torque", 0, {{100, 10}, {200, 30}, {300, 20}}},
         {"brake", 0, {{10, -5}, {30, -2}, {50, -1}}},
@@ -175,4 +185,4 @@ TEST_F(PhysFileTest, ReadCurve)
     EXPECT_EQ(curve.points, nullptr);
 }
 
-}  // namespace
+} // namespace

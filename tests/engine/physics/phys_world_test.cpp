@@ -154,7 +154,7 @@ TEST_F(PhysWorldTest, RunningLocalVehicleReportsEveryHundredth)
 TEST_F(PhysWorldTest, ClockJumpGivesOneReportWithTheNewestValue)
 {
     LocalBike* bike = RunningBike(2);
-    bike->clock = 0.0479f;  // the step brings it to 0.0499
+    bike->clock = 0.0479f; // the step brings it to 0.0499
     PhyWorldStep(2, 2);
     ASSERT_EQ(gTicks.size(), 1u);
     EXPECT_EQ(gTicks[0].hundredths, 4);
@@ -164,10 +164,10 @@ TEST_F(PhysWorldTest, ClockJumpGivesOneReportWithTheNewestValue)
     ASSERT_EQ(gTicks.size(), 2u);
     EXPECT_EQ(gTicks[1].hundredths, 12);
 
-    PhyWorldStep(2, 2);  // 0.1274: still the twelfth hundredth
+    PhyWorldStep(2, 2); // 0.1274: still the twelfth hundredth
     EXPECT_EQ(gTicks.size(), 2u);
 
-    bike->clock = 0.0f;  // a clock set back reports only past the last value
+    bike->clock = 0.0f; // a clock set back reports only past the last value
     PhyWorldStep(2, 20);
     EXPECT_EQ(gTicks.size(), 2u);
 }
@@ -176,10 +176,10 @@ TEST_F(PhysWorldTest, OnlyRunningReportingLocalVehiclesAreReported)
 {
     int id = 0;
     LocalBike* quiet = PhyWorldAddBikeLocal(&id, 1);
-    quiet->running = 1;  // runs, but does not ask for reports
+    quiet->running = 1; // runs, but does not ask for reports
     LocalBike* parked = PhyWorldAddBikeLocal(&id, 1);
     parked->timerReport = 1;
-    parked->clock = 1.0f;  // reports asked for, but not running
+    parked->clock = 1.0f; // reports asked for, but not running
     RemoteBike* remote = PhyWorldAddBikeRemote(&id, 1);
     remote->active = 1;
     PhyWorldStep(1, 100);
@@ -235,12 +235,12 @@ TEST_F(PhysWorldTest, CollisionAndSolverRunOnlyWhenAVehicleAsks)
 {
     PhysWorld* w = PhyWorldGet(1);
     dBodyID body = FreeBody(w);
-    PhyWorldStep(1, 100);  // no vehicles
+    PhyWorldStep(1, 100); // no vehicles
     EXPECT_FLOAT_EQ(dBodyGetPosition(body)[1], 10.0f);
 
     int id = 0;
     LocalBike* bike = PhyWorldAddBikeLocal(&id, 1);
-    PhyWorldStep(1, 100);  // a local vehicle that does not run
+    PhyWorldStep(1, 100); // a local vehicle that does not run
     EXPECT_FLOAT_EQ(dBodyGetPosition(body)[1], 10.0f);
 
     bike->running = 1;
@@ -249,7 +249,7 @@ TEST_F(PhysWorldTest, CollisionAndSolverRunOnlyWhenAVehicleAsks)
 
     PhyWorldRemoveBikeLocal(id);
     const float y = dBodyGetPosition(body)[1];
-    PhyWorldAddKartRemote(&id, 1);  // a remote vehicle always asks
+    PhyWorldAddKartRemote(&id, 1); // a remote vehicle always asks
     PhyWorldStep(1, 100);
     EXPECT_LT(dBodyGetPosition(body)[1], y);
 }
@@ -274,9 +274,9 @@ TEST_F(PhysWorldTest, QuietStepEndsTheContactsOfTheStepBefore)
 {
     PhysWorld* w = PhyWorldGet(1);
     ContactSummary& cs = w->contacts[0];
-    cs.count = 3;  // as left by a step that summed three contacts
+    cs.count = 3; // as left by a step that summed three contacts
     cs.age = 2;
-    PhyWorldStepOnce(1, 0.002f);  // no vehicle asks for collision
+    PhyWorldStepOnce(1, 0.002f); // no vehicle asks for collision
     EXPECT_EQ(cs.count, 0);
     EXPECT_EQ(cs.age, 0);
 }
@@ -291,14 +291,14 @@ struct WetCase {
 TEST_F(PhysWorldTest, WetnessRuleEveryTenSeconds)
 {
     const WetCase cases[] = {
-        {2, 20.0f, 0.5 + 0.008564815},   // rain: 1/108 in, 0.25 per hour out
-        {1, 20.0f, 0.5 - 0.000694444},   // cloudy
-        {0, 20.0f, 0.5 - 0.001041667},   // clear dries half as fast again
-        {0, 100.0f, 0.0},                // hot enough to dry at once
-        {2, 100.0f, 0.0},                // in rain too
-        {2, 0.1f, 0.5 + 0.009259259},    // too cold to dry
+        {2, 20.0f, 0.5 + 0.008564815}, // rain: 1/108 in, 0.25 per hour out
+        {1, 20.0f, 0.5 - 0.000694444}, // cloudy
+        {0, 20.0f, 0.5 - 0.001041667}, // clear dries half as fast again
+        {0, 100.0f, 0.0},              // hot enough to dry at once
+        {2, 100.0f, 0.0},              // in rain too
+        {2, 0.1f, 0.5 + 0.009259259},  // too cold to dry
         {0, -5.0f, 0.5},
-        {3, 20.0f, 0.5},                 // no such condition: nothing changes
+        {3, 20.0f, 0.5}, // no such condition: nothing changes
     };
     for (const WetCase& c : cases) {
         PhysWorld* w = PhyWorldGet(3);
@@ -310,8 +310,7 @@ TEST_F(PhysWorldTest, WetnessRuleEveryTenSeconds)
         PhyWorldStep(3, 9990);
         EXPECT_EQ(w->surface.wetLevel, SrfFractionToCell(0.5)) << c.condition << " " << c.airTemperature;
         PhyWorldStep(3, 20);
-        EXPECT_NEAR(w->surface.wetLevel / 2147483647.0, c.expected, 1e-8)
-            << c.condition << " " << c.airTemperature;
+        EXPECT_NEAR(w->surface.wetLevel / 2147483647.0, c.expected, 1e-8) << c.condition << " " << c.airTemperature;
     }
 }
 
@@ -380,7 +379,7 @@ TEST_F(PhysWorldTest, BadWorldsAndUnknownIds)
     LocalKart* kart = PhyWorldAddKartLocal(&id, 1);
     PhyWorldRemoveKartLocal(0);
     PhyWorldRemoveKartLocal(5);
-    PhyWorldRemoveKartRemote(id);  // the id of another kind
+    PhyWorldRemoveKartRemote(id); // the id of another kind
     EXPECT_EQ(PhyWorldFindKartLocal(id), kart);
     EXPECT_EQ(PhyWorldFindKartLocal(0), nullptr);
 }
@@ -408,11 +407,11 @@ TEST_F(PhysWorldTest, ShutdownTakesVehiclesLeftBehind)
     int id = 0;
     PhyWorldAddBikeLocal(&id, 1);
     PhyWorldAddCarRemote(&id, 3);
-    PhyShutdown();  // the leak check of the sanitizer build holds this
+    PhyShutdown(); // the leak check of the sanitizer build holds this
     ASSERT_EQ(PhyInit(2, RecordTick), 0);
     EXPECT_EQ(PhyWorldFindBikeLocal(1), nullptr);
     PhyWorldAddBikeLocal(&id, 2);
     EXPECT_EQ(id, 1);
 }
 
-}  // namespace
+} // namespace

@@ -67,8 +67,8 @@ struct SurfaceBuilder {
     }
 
     // ---- ground ----
-    void Triangle(float ax, float ay, float az, float bx, float by, float bz, float cx, float cy, float cz,
-                  int cls, int zone)
+    void Triangle(float ax, float ay, float az, float bx, float by, float bz, float cx, float cy, float cz, int cls,
+                  int zone)
     {
         const int base = static_cast<int>(verts.size() / 3);
         verts.insert(verts.end(), {ax, ay, az, bx, by, bz, cx, cy, cz});
@@ -84,8 +84,7 @@ struct SurfaceBuilder {
     }
     // Ground along a built centre line: quads from lateral lo to hi, one per
     // step of centre distance, at the centre line's height plus lift.
-    void Ribbon(const TrackSurface* s, int section, float lo, float hi, float step, int cls, int zone,
-                float lift = 0)
+    void Ribbon(const TrackSurface* s, int section, float lo, float hi, float step, int cls, int zone, float lift = 0)
     {
         const CentreLine* line = section == 0 ? &s->main : &s->extra[section - 1];
         const int n = static_cast<int>(line->length / step + 0.5f);
@@ -175,8 +174,8 @@ struct SurfaceBuilder {
         s->nodes = static_cast<MeshNode*>(MemAlloc(tree.nodeCount * static_cast<int>(sizeof(MeshNode))));
         for (int i = 0; i < tree.nodeCount; i++) {
             const BvhNode& b = tree.nodes[i];
-            s->nodes[i] = {b.min[0], b.min[1], b.min[2], b.max[0], b.max[1], b.max[2],
-                           b.first,  b.count,  b.child1, b.child2};
+            s->nodes[i] = {b.min[0], b.min[1], b.min[2], b.max[0], b.max[1],
+                           b.max[2], b.first,  b.count,  b.child1, b.child2};
         }
         BvhFree(&tree);
     }

@@ -80,9 +80,9 @@ SurfaceMaterial Material(std::initializer_list<float> amplitudeWavelength)
 TEST(SurfaceBumps, NoiseFollowsTheDescribedGeneratorBitForBit)
 {
     const Reference ref;
-    const float points[][2] = {{0.5f, 0.5f},     {0.25f, 0.75f},   {-0.3f, 1.7f},   {12.34f, -56.78f},
-                               {-4095.5f, 3.3f}, {-5000.75f, 2.5f}, {1e6f + 0.25f, 7.125f},
-                               {123.456f, 654.321f}, {-1e5f - 0.5f, -0.01f}};
+    const float points[][2] = {{0.5f, 0.5f},           {0.25f, 0.75f},       {-0.3f, 1.7f},
+                               {12.34f, -56.78f},      {-4095.5f, 3.3f},     {-5000.75f, 2.5f},
+                               {1e6f + 0.25f, 7.125f}, {123.456f, 654.321f}, {-1e5f - 0.5f, -0.01f}};
     for (const auto& q : points)
         EXPECT_EQ(Bits(SrfNoiseAt(q[0], q[1])), Bits(ref.Noise(q[0], q[1]))) << q[0] << ", " << q[1];
 }
@@ -95,10 +95,10 @@ TEST(SurfaceBumps, StoredValuesHoldOnEveryMachine)
         float x, z;
         uint32_t bits;
     } cases[] = {
-        {0.5f, 0.5f, 0x3e19b752u},     // 0.150113374
-        {0.25f, 0.75f, 0x3c4990b8u},   // 0.01230257
-        {0.3f, 0.6f, 0x3c901240u},     // 0.0175868273
-        {1.7f, 2.9f, 0xbeb76665u},     // -0.358203083
+        {0.5f, 0.5f, 0x3e19b752u},      // 0.150113374
+        {0.25f, 0.75f, 0x3c4990b8u},    // 0.01230257
+        {0.3f, 0.6f, 0x3c901240u},      // 0.0175868273
+        {1.7f, 2.9f, 0xbeb76665u},      // -0.358203083
         {12.34f, -56.78f, 0xbe92d113u}, // -0.28675136
         // West of -4096 the cell offset turns negative and the noise runs
         // outside its cell: kept as it is, every peer computes the same.

@@ -33,7 +33,7 @@ FixtureBytes BuildStrip(float half = 0.625f)
     f.Raw("TRP", 4);
     f.Fs({0, 0, 0, 64});
     f.Fs({-1, 0, 0, 1, 0, 64});
-    f.I(0);               // materials
+    f.I(0); // materials
     f.I(1);
     f.Segment(0, 64, 0, 0, 0);
     f.Is({0, 0, 0, 0, 0}); // ground, object mesh, nodes
@@ -111,8 +111,8 @@ TEST(SurfaceLayers, CellEncoding)
         double fraction;
         int32_t cell;
     } cases[] = {
-        {0.5, 1073741823}, {1.0, 2147483647}, {1.5, 2147483647}, {-2, -2147483647},
-        {0, 0},            {-0.5, -1073741823}, {NAN, 0},       {INFINITY, 2147483647},
+        {0.5, 1073741823},   {1.0, 2147483647}, {1.5, 2147483647},      {-2, -2147483647}, {0, 0},
+        {-0.5, -1073741823}, {NAN, 0},          {INFINITY, 2147483647},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SrfFractionToCell(c.fraction), c.cell) << c.fraction;
@@ -189,9 +189,8 @@ TEST(SurfaceLayers, EdgesOfTheGrid)
         int section;
         float distance, lateral;
     } outside[] = {
-        {0, 10, 0.7f},   {0, 10, -0.7f}, {0, -0.5f, 0}, {0, 128, 0},     {0, 1e30f, 0},
-        {0, NAN, 0},     {0, 10, NAN},   {4, 10, 0},    {-1, 10, 0},     {1, 10, 0},
-        {0, 41.9f, 0.5f}, // row 20's narrower limits
+        {0, 10, 0.7f},    {0, 10, -0.7f}, {0, -0.5f, 0}, {0, 128, 0}, {0, 1e30f, 0},    {0, NAN, 0},
+        {0, 10, NAN},     {4, 10, 0},     {-1, 10, 0},   {1, 10, 0},  {0, 41.9f, 0.5f}, // row 20's narrower limits
         {0, 62.5f, 0.7f}, // inside the last row's limits, beyond the columns
     };
     for (const auto& o : outside) {
@@ -315,7 +314,7 @@ TEST_F(DemoLayers, TileCopiesAndAdds)
     ASSERT_EQ(SrfGrooveAddRows(&l.s, tail.data(), last), 0);
     ASSERT_EQ(SrfMarblesAddRows(&l.s, tail.data(), last), 0);
     EXPECT_EQ(g->groove.cells[g->cellCount - 1], -7); // groove may go negative
-    EXPECT_EQ(g->marbles.cells[g->cellCount - 1], 0);  // marbles stop at 0
+    EXPECT_EQ(g->marbles.cells[g->cellCount - 1], 0); // marbles stop at 0
     std::vector<int32_t> big(static_cast<size_t>(TileCells(last)), INT32_MAX);
     ASSERT_EQ(SrfGrooveAddRows(&l.s, big.data(), last), 0);
     ASSERT_EQ(SrfGrooveAddRows(&l.s, big.data(), last), 0);

@@ -73,12 +73,12 @@ TEST(SurfaceMesh, BridgeOverARoadPicksTheLayerByHeight)
 {
     ScopedSurface s;
     SurfaceBuilder f;
-    f.Quad(-50, -50, 50, 50, 0, 1, 0);  // road
-    f.Quad(-10, -3, 10, 3, 5, 3, 4);    // bridge deck
+    f.Quad(-50, -50, 50, 50, 0, 1, 0); // road
+    f.Quad(-10, -3, 10, 3, 5, 3, 4);   // bridge deck
     f.BuildMesh(&s.s);
     const struct {
         float y;
-        int below;  // -1: nothing at most 0.5 above
+        int below; // -1: nothing at most 0.5 above
         float nearest;
     } cases[] = {
         {10, 5, 5}, {5.2f, 5, 5}, {4.6f, 5, 5}, {4.4f, 0, 5}, {2, 0, 0}, {0, 0, 0}, {-0.4f, 0, 0}, {-1, -1, 0},
@@ -214,16 +214,16 @@ TEST(SurfaceHeightGrid, PatchesWornByRutsGiveTheGroundClass)
         float x;
         float opacity2;
         uint8_t right2;
-        int16_t depth;  // rut depth in metres at every sample
+        int16_t depth; // rut depth in metres at every sample
         int cls;
     } cases[] = {
-        {100, 1, 0, 0, 2},      // every upper mask 0 here: the base
-        {120, 1, 0, 0, 4},      // patch 1 full, patch 2 empty
-        {120, 1, 255, 0, 5},    // patch 2 on top
+        {100, 1, 0, 0, 2},        // every upper mask 0 here: the base
+        {120, 1, 0, 0, 4},        // patch 1 full, patch 2 empty
+        {120, 1, 255, 0, 5},      // patch 2 on top
         {120, 0.005f, 255, 0, 4}, // too faint to win, but it uses up half the threshold
-        {110, 1, 0, 0, 4},      // patch 1 half there: 0.5 > 0.01
-        {120, 1, 255, 1, 4},    // a 1 m rut wears patch 2 away
-        {120, 1, 255, 2, 2},    // and patch 1 below it
+        {110, 1, 0, 0, 4},        // patch 1 half there: 0.5 > 0.01
+        {120, 1, 255, 1, 4},      // a 1 m rut wears patch 2 away
+        {120, 1, 255, 2, 2},      // and patch 1 below it
     };
     s.s.deform.cells = static_cast<int32_t*>(MemAlloc(9 * 4));
     for (const auto& c : cases) {
@@ -403,10 +403,10 @@ TEST(SurfaceLocate, ZonesKeepGroundToItsLine)
         int section;
         float distance, lateral;
     } cases[] = {
-        {2, 60, 0, 0, 60, 2},      // main road
-        {21, 60, 0, 1, 10, 1},     // pit road: section 1 only
-        {21, 60, 1, 0, 60, 21},    // main line only: zones not looked at
-        {12, 100, 0, 1, 50, -8},   // apron: both may take it, the nearer line wins
+        {2, 60, 0, 0, 60, 2},    // main road
+        {21, 60, 0, 1, 10, 1},   // pit road: section 1 only
+        {21, 60, 1, 0, 60, 21},  // main line only: zones not looked at
+        {12, 100, 0, 1, 50, -8}, // apron: both may take it, the nearer line wins
         {12, 100, 1, 0, 100, 12},
     };
     for (const auto& c : cases) {
@@ -453,7 +453,7 @@ TEST(SurfaceTrackPoint, PointDirectionAndGroundAlongAnArc)
     f.Arc(0, 50 * kPi, 100, 0); // a quarter turn to the right, flat
     f.BuildLines(&s.s);
     f.Quad(-300, -300, 300, 300, 0, 6, 0);
-    f.Quad(-300, -300, 300, 300, 8, 4, 0);   // a deck 8 m up over everything
+    f.Quad(-300, -300, 300, 300, 8, 4, 0); // a deck 8 m up over everything
     f.BuildMesh(&s.s);
     SurfaceContact c = Untouched();
     ASSERT_EQ(SrfTrackPoint(&s.s, 0, 25 * kPi, 2, &c), 0); // a quarter turn in, 2 m to the right
@@ -515,8 +515,8 @@ TEST(SurfaceQueryRadius, BumpsOnBoundMeshGroundOnly)
     f.Straight(0, 100);
     f.BuildLines(&s.s);
     f.Material("asphalt", {0.01f, 1.3f, 0.004f, 0.27f}, {0, 1, 2, 8});
-    f.Quad(-10, 0, 0, 100, 0, 1, 0);  // asphalt: bumps
-    f.Quad(0, 0, 10, 100, 0, 6, 0);   // kerb: no material bound
+    f.Quad(-10, 0, 0, 100, 0, 1, 0);   // asphalt: bumps
+    f.Quad(0, 0, 10, 100, 0, 6, 0);    // kerb: no material bound
     f.Quad(-10, -20, 10, 0, 0, 20, 0); // a class out of range
     f.BuildMesh(&s.s);
     const struct {

@@ -109,8 +109,8 @@ TEST_F(TrackLineTest, OffsetsWrapAcrossTheFinishOrStopAtTheEnds)
     } loop[] = {
         {5, 1 - 5.0f / 3980 * 2}, // before point 0: along the first pair
         {2000, 2},
-        {3995, 2},                // last point to point 0 over the finish
-        {-5, 2},                  // wraps to 3995
+        {3995, 2}, // last point to point 0 over the finish
+        {-5, 2},   // wraps to 3995
         {4005, 1 - 5.0f / 3980 * 2},
     };
     for (const auto& c : loop) {
@@ -245,16 +245,16 @@ TEST_F(TrackLineTest, RefusedFiles)
     StraightSurface(&s.s, 100);
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const std::string refused[] = {
-        LineFile({{0, 1}}),                           // one point
-        LineFile({}),                                 // none
-        LineFile({{0, 1}, {50, 1}}, 3),               // fewer points than stated
+        LineFile({{0, 1}}),             // one point
+        LineFile({}),                   // none
+        LineFile({{0, 1}, {50, 1}}, 3), // fewer points than stated
         LineFile({{0, 1}, {50, 1}}, -2),
         LineFile({{0, 1}, {50, 1}}, 0x7fffffff),
-        LineFile({{0, 1}, {50, 1}}, kCounted, "TL"),  // "TL\0\0"
+        LineFile({{0, 1}, {50, 1}}, kCounted, "TL"), // "TL\0\0"
         LineFile({{0, 1}, {50, 1}}, kCounted, "TRP"),
         LineFile({{0, 1}, {nan, 1}}),
         LineFile({{0, std::numeric_limits<float>::infinity()}, {50, 1}}),
-        std::string("TL \0", 4),                      // cut in the count
+        std::string("TL \0", 4), // cut in the count
     };
     for (const std::string& bytes : refused) {
         EXPECT_EQ(Load(&s.s, bytes), 0) << &bytes - refused;

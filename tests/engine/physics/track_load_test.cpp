@@ -42,32 +42,55 @@ protected:
     void WriteObjects()
     {
         Write("objs.cfg", CfgText({
-            "obj0/name = Barrier", "obj0/coll/box0 = 4, 1, 0.5", "obj0/material = concrete",
-            "obj1/name = Tyres", "obj1/coll/box0 = 1, 0.8, 1", "obj1/coll/box1 = 2, 0.4, 1",
-            "obj1/coll/box2 = 9, 9, 9", "obj1/material = TIRE",
-            "obj2/name = Hay", "obj2/coll/box0 = 1, 1, 2", "obj2/coll/box1 = 1.2, 0.6, 2.4",
-            "obj2/material = haybale", "obj2/soft = 1",
-            "obj3/name = Flag", "obj3/material = plastic",  // no boxes
-            "obj4/name = " + std::string(120, 'L'), "obj4/material = rubber",
-        }));
+                              "obj0/name = Barrier",
+                              "obj0/coll/box0 = 4, 1, 0.5",
+                              "obj0/material = concrete",
+                              "obj1/name = Tyres",
+                              "obj1/coll/box0 = 1, 0.8, 1",
+                              "obj1/coll/box1 = 2, 0.4, 1",
+                              "obj1/coll/box2 = 9, 9, 9",
+                              "obj1/material = TIRE",
+                              "obj2/name = Hay",
+                              "obj2/coll/box0 = 1, 1, 2",
+                              "obj2/coll/box1 = 1.2, 0.6, 2.4",
+                              "obj2/material = haybale",
+                              "obj2/soft = 1",
+                              "obj3/name = Flag",
+                              "obj3/material = plastic", // no boxes
+                              "obj4/name = " + std::string(120, 'L'),
+                              "obj4/material = rubber",
+                          }));
         Write("track.lyt", CfgText({
-            // Replaces the standard barrier, whatever the case.
-            "customobj0/name = BARRIER", "customobj0/coll/box0 = 2, 2, 2", "customobj0/material = plastic",
-            "customobj1/name = Cone", "customobj1/coll/box0 = 0.3, 0.5, 0.3", "customobj1/material = plastic",
-            "customobj1/soft = 3",
-            "obj0/name = barrier", "obj0/pos/x = 10", "obj0/pos/y = 1", "obj0/pos/z = 20", "obj0/rot/y = 90",
-            "obj1/name = Tyres", "obj1/pos/x = -5",
-            "obj2/name = hay", "obj2/pos/z = 3",
-            "obj3/name = Flag",
-            "obj4/name = Cone", "obj4/pos/x = 1",
-            "obj5/name = Nothing", "obj6/name = Tyres",  // the unknown name ends the list
-        }));
-        Write("track.roc", CfgText({
-            "occluder0/pos/x = 0", "occluder0/pos/y = 5", "occluder0/pos/z = 50", "occluder0/rot = 90",
-            "occluder0/size/x = 10", "occluder0/size/z = 2",
-            "occluder1/pos/x = 0", "occluder1/pos/y = 5", "occluder1/pos/z = 60", "occluder1/rot = 0",
-            "occluder1/size/x = 10",  // no size/z: the list ends here
-        }));
+                               // Replaces the standard barrier, whatever the case.
+                               "customobj0/name = BARRIER",
+                               "customobj0/coll/box0 = 2, 2, 2",
+                               "customobj0/material = plastic",
+                               "customobj1/name = Cone",
+                               "customobj1/coll/box0 = 0.3, 0.5, 0.3",
+                               "customobj1/material = plastic",
+                               "customobj1/soft = 3",
+                               "obj0/name = barrier",
+                               "obj0/pos/x = 10",
+                               "obj0/pos/y = 1",
+                               "obj0/pos/z = 20",
+                               "obj0/rot/y = 90",
+                               "obj1/name = Tyres",
+                               "obj1/pos/x = -5",
+                               "obj2/name = hay",
+                               "obj2/pos/z = 3",
+                               "obj3/name = Flag",
+                               "obj4/name = Cone",
+                               "obj4/pos/x = 1",
+                               "obj5/name = Nothing",
+                               "obj6/name = Tyres", // the unknown name ends the list
+                           }));
+        Write("track.roc",
+              CfgText({
+                  "occluder0/pos/x = 0", "occluder0/pos/y = 5", "occluder0/pos/z = 50", "occluder0/rot = 90",
+                  "occluder0/size/x = 10", "occluder0/size/z = 2", "occluder1/pos/x = 0", "occluder1/pos/y = 5",
+                  "occluder1/pos/z = 60", "occluder1/rot = 0",
+                  "occluder1/size/x = 10", // no size/z: the list ends here
+              }));
     }
     // A running local bike whose body is a box in its own space, tagged and
     // with the bits of a bike body; it makes the world collide and solve.
@@ -118,7 +141,7 @@ TEST_F(TrackLoadTest, ABoxComesToRestOnTheDemoCircuit)
     const TrackPhysics& t = w_->track;
     ASSERT_NE(t.trackSpace, nullptr);
     ASSERT_NE(t.meshSpace, nullptr);
-    EXPECT_EQ(t.fieldSpace, nullptr);  // a mesh track
+    EXPECT_EQ(t.fieldSpace, nullptr); // a mesh track
     EXPECT_EQ(dGeomGetCategoryBits(reinterpret_cast<dGeomID>(t.trackSpace)), 3u);
     EXPECT_EQ(dGeomGetCollideBits(reinterpret_cast<dGeomID>(t.trackSpace)), 0u);
     EXPECT_EQ(dGeomGetData(reinterpret_cast<dGeomID>(t.meshSpace)), &t.meshTag);
@@ -152,7 +175,7 @@ TEST_F(TrackLoadTest, HeightFieldGroundFollowsTheGrid)
     dBodyID b = DropBox(3.0f, 5.0f, 2.0f, &tag);
     // The slope rises along x: the grid's own orientation.
     const float spots[][2] = {{3.0f, 2.0f}, {12.0f, 7.5f}, {18.0f, 13.0f}};
-    const int materials[] = {2, 3, 2};  // grass; the gravel patch counts as soil
+    const int materials[] = {2, 3, 2}; // grass; the gravel patch counts as soil
     for (int i = 0; i < 3; i++) {
         const float x = spots[i][0], z = spots[i][1];
         dBodySetPosition(b, x, 5.0f, z);
@@ -173,14 +196,13 @@ TEST_F(TrackLoadTest, MissingSurfaceBuildsNothing)
     EXPECT_EQ(dSpaceGetNumGeoms(w_->space), 0);
     EXPECT_EQ(w_->surface.kind, SURF_NONE);
     EXPECT_EQ(w_->wetUpdate, 0);
-    EXPECT_EQ(PhyWorldLoadTrack(4, kDemo.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0,
-                                0),
+    EXPECT_EQ(PhyWorldLoadTrack(4, kDemo.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0),
               1);
     EXPECT_EQ(PhyWorldLoadTrack(1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0), 1);
 
     // A loaded track stays when the next one cannot be read.
     ASSERT_EQ(Load(kDemo, nullptr, nullptr, nullptr, 1), 0);
-    EXPECT_EQ(w_->wetUpdate, 0);  // the client's wetness comes from the server
+    EXPECT_EQ(w_->wetUpdate, 0); // the client's wetness comes from the server
     dSpaceID space = w_->track.trackSpace;
     EXPECT_EQ(Load("nowhere.trp"), 1);
     EXPECT_EQ(w_->track.trackSpace, space);
@@ -193,8 +215,8 @@ TEST_F(TrackLoadTest, ObjectsFromTypesAndLayout)
     ASSERT_EQ(Load(kDemo, "track.lyt", "objs.cfg", "track.roc"), 0);
     const TrackPhysics& t = w_->track;
     ASSERT_EQ(t.typeCount, 6);
-    EXPECT_EQ(std::string(t.types[4].name), std::string(99, 'L'));  // cut to the record
-    EXPECT_EQ(t.types[4].material, OBJ_MAT_CONCRETE);            // unknown name
+    EXPECT_EQ(std::string(t.types[4].name), std::string(99, 'L')); // cut to the record
+    EXPECT_EQ(t.types[4].material, OBJ_MAT_CONCRETE);              // unknown name
     EXPECT_EQ(t.types[1].material, OBJ_MAT_TIRE);
     EXPECT_EQ(t.types[1].boxCount, 2);
     // The custom barrier replaced the standard one.
@@ -262,7 +284,7 @@ TEST_F(TrackLoadTest, ObjectsFromTypesAndLayout)
     // A layout alone leaves the custom types only; no layout, no objects.
     ASSERT_EQ(Load(kDemo, "track.lyt"), 0);
     EXPECT_EQ(w_->track.typeCount, 2);
-    EXPECT_EQ(w_->track.placementCount, 1);  // "Tyres" is unknown now and ends the list
+    EXPECT_EQ(w_->track.placementCount, 1); // "Tyres" is unknown now and ends the list
     ASSERT_EQ(Load(kDemo, "missing.lyt", "objs.cfg"), 0);
     EXPECT_EQ(w_->track.placementCount, 0);
     EXPECT_EQ(w_->objectCheck, 0);
@@ -300,8 +322,8 @@ TEST_F(TrackLoadTest, OccludersKeepTheRainOff)
     };
     // Turned by 90 degrees: its 10 m side runs along z.
     const FactorCase cases[] = {
-        {{0.0f, 4.0f, 50.0f}, 0.0f},  // 1 m below the centre
-        {{0.0f, 6.0f, 50.0f}, 1.0f},  // 1 m above
+        {{0.0f, 4.0f, 50.0f}, 0.0f}, // 1 m below the centre
+        {{0.0f, 6.0f, 50.0f}, 1.0f}, // 1 m above
         {{0.0f, 4.0f, 54.0f}, 0.0f},
         {{4.0f, 4.0f, 50.0f}, 1.0f},
     };
@@ -343,7 +365,7 @@ TEST_F(TrackLoadTest, WeatherAndFlatGround)
     ASSERT_EQ(PhyWorldUnloadTrack(1), 0);
     EXPECT_EQ(w_->flatGround, 0);
     SurfaceContact c{};
-    EXPECT_EQ(PhyWorldGroundQuery(1, 1.0f, 7.0f, 0.0f, &c), 1);  // nothing to stand on
+    EXPECT_EQ(PhyWorldGroundQuery(1, 1.0f, 7.0f, 0.0f, &c), 1); // nothing to stand on
     EXPECT_EQ(PhyWorldGroundQuery(5, 1.0f, 7.0f, 0.0f, &c), 1);
     EXPECT_EQ(PhyWorldUnloadTrack(0), 1);
 }
@@ -363,17 +385,17 @@ TEST_F(TrackLoadTest, StaticBoxSets)
     EXPECT_EQ(PhyWorldCreateStaticBoxes2(1, 51, many.data()), 1);
     EXPECT_EQ(PhyWorldCreateStaticBoxes(1, -1, boxes), 1);
     EXPECT_EQ(PhyWorldCreateStaticBoxes(4, 1, boxes), 1);
-    EXPECT_EQ(PhyWorldEnableStaticBoxes(1, 1), 1);   // never created
+    EXPECT_EQ(PhyWorldEnableStaticBoxes(1, 1), 1); // never created
     EXPECT_EQ(PhyWorldEnableStaticBoxes2(1, nullptr), 1);
 
     ASSERT_EQ(PhyWorldCreateStaticBoxes(1, 3, boxes), 0);
     const StaticBoxSet& set1 = w_->boxSets[0];
     auto* space1 = reinterpret_cast<dGeomID>(set1.space);
-    EXPECT_FALSE(dGeomIsEnabled(space1));  // created switched off
-    EXPECT_EQ(dGeomGetData(space1), nullptr);  // no tag: the fallback surface
+    EXPECT_FALSE(dGeomIsEnabled(space1));     // created switched off
+    EXPECT_EQ(dGeomGetData(space1), nullptr); // no tag: the fallback surface
     EXPECT_EQ(dGeomGetSpace(space1), w_->track.trackSpace);
     const dReal* r = dGeomGetRotation(set1.boxes[0].geom);
-    EXPECT_NEAR(r[2], 1.0f, 1e-6f);  // turned by its yaw about y
+    EXPECT_NEAR(r[2], 1.0f, 1e-6f); // turned by its yaw about y
     ASSERT_EQ(PhyWorldEnableStaticBoxes(1, 1), 0);
     EXPECT_TRUE(dGeomIsEnabled(space1));
 
@@ -411,7 +433,7 @@ TEST_F(TrackLoadTest, TrackLinesOfTheLoadedTrack)
     EXPECT_GT(handle, 0);
     float lateral = 100.0f;
     EXPECT_EQ(TlnEval(handle, 100.0f, &lateral), 0);
-    EXPECT_LT(std::fabs(lateral), 10.0f);  // on the track
+    EXPECT_LT(std::fabs(lateral), 10.0f); // on the track
     TlnFree(handle);
     // A missing file: refused, or with the flag a line on the centre line.
     EXPECT_EQ(PhyTrackLoadLine(1, &handle, "missing.tl", 0, 1), 1);
@@ -444,9 +466,9 @@ TEST_F(TrackLoadTest, LoadingAgainAndUnloadingLeakNothing)
         EXPECT_EQ(w_->surface.kind, SURF_NONE);
         EXPECT_EQ(w_->track.placements, nullptr);
     }
-    EXPECT_EQ(w_->events.mode, 1);  // the mode outlives the track
+    EXPECT_EQ(w_->events.mode, 1); // the mode outlives the track
     // A track left loaded goes with the layer's shutdown.
     ASSERT_EQ(Load(kPatch, "track.lyt", "objs.cfg", "track.roc"), 0);
 }
 
-}  // namespace
+} // namespace

@@ -25,8 +25,8 @@ FixtureBytes BuildTrp(const TrpParts& parts = {})
 {
     FixtureBytes f;
     f.Raw("TRP", 4);
-    f.Fs({0, 0, 0, 100});           // start x, z, heading; the length as stored
-    f.Fs({-1, -2, -3, 4, 5, 6});    // bounds
+    f.Fs({0, 0, 0, 100});        // start x, z, heading; the length as stored
+    f.Fs({-1, -2, -3, 4, 5, 6}); // bounds
     f.Mark("materials");
     f.I(4);
     const char* names[4] = {"ASPHALT", "grass", "asphalt", ""};
@@ -73,9 +73,9 @@ FixtureBytes BuildTrp(const TrpParts& parts = {})
     if (parts.drags) {
         const size_t start = f.b.size();
         f.I(1);
-        f.I(4);                                // kind
-        f.Fs({0.5f, 1, 2, 3, 4, 5, 6});        // value, size, centre
-        f.Fs({1, 0, 0, 0, 1, 0});              // axis A, axis B
+        f.I(4);                         // kind
+        f.Fs({0.5f, 1, 2, 3, 4, 5, 6}); // value, size, centre
+        f.Fs({1, 0, 0, 0, 1, 0});       // axis A, axis B
         f.Footer(start, "EX3");
     }
     f.Mark("afterDrags");
@@ -167,8 +167,7 @@ uint32_t ByteSum(const void* p, size_t n)
     return sum;
 }
 
-template <typename T>
-uint32_t SumOf(std::initializer_list<T> values)
+template <typename T> uint32_t SumOf(std::initializer_list<T> values)
 {
     uint32_t sum = 0;
     for (const T& v : values)
@@ -268,9 +267,9 @@ TEST(TrackSurface, CheckValuesCoverWhatTheyShould)
     // the file's drag boxes (kind, value, centre, axes, size).
     EXPECT_EQ(count, 4 * 12 + 2 * 12 + 8 + 8 + 3 * 12 + 12 + 4 + 56);
     const uint32_t sumA = SumOf<float>({0, 0, 0, 10, 0, 0, 10, 0, 10, 0, 0, 10}) +
-                          SumOf<int32_t>({0, 3, 1, 1, 3, 2, 0, 6, 0, 4}) +
-                          SumOf<float>({0, 1, 0, 1, 1, 0, 0, 1, 1}) + SumOf<int32_t>({0, 1, 2, 2}) +
-                          SumOf<int32_t>({4}) + SumOf<float>({0.5f, 1, 2, 3, 4, 5, 6, 1, 0, 0, 0, 1, 0});
+                          SumOf<int32_t>({0, 3, 1, 1, 3, 2, 0, 6, 0, 4}) + SumOf<float>({0, 1, 0, 1, 1, 0, 0, 1, 1}) +
+                          SumOf<int32_t>({0, 1, 2, 2}) + SumOf<int32_t>({4}) +
+                          SumOf<float>({0.5f, 1, 2, 3, 4, 5, 6, 1, 0, 0, 0, 1, 0});
     EXPECT_EQ(static_cast<uint32_t>(a), sumA);
 
     // B: the built lines (start, heading, built length, segments with the
@@ -517,8 +516,8 @@ TEST(TrackSurface, ReadsTheHandMadeHeightGridFile)
     // Sum A: heights, each patch's class, mask and opacity, each value
     // layer's value and mask.
     const int16_t heights[6] = {-32768, 0, 32767, 100, 200, 300};
-    const uint32_t a = ByteSum(heights, 12) + SumOf<int32_t>({4, 12}) + SumOf<float>({1, 0.5f}) + 0xff + 0x80 +
-                       0x40 + SumOf<float>({0.25f}) + 0xc8;
+    const uint32_t a = ByteSum(heights, 12) + SumOf<int32_t>({4, 12}) + SumOf<float>({1, 0.5f}) + 0xff + 0x80 + 0x40 +
+                       SumOf<float>({0.25f}) + 0xc8;
     EXPECT_EQ(static_cast<uint32_t>(s.checkSumA), a);
     EXPECT_EQ(s.checkCount, 12 + 8 + 4 + 8 + 4 + 1);
 
@@ -559,8 +558,7 @@ TEST(TrackSurface, BadHeightGridsAreRefused)
             TrackSurface s{};
             // The origin may lie anywhere, as long as it is a number.
             const int expected = field == 12 && std::isfinite(v) ? 0 : 1;
-            EXPECT_EQ(ReadBytes(&s, "extent.trh", bad.b, bad.b.size()), expected)
-                << field << " " << v;
+            EXPECT_EQ(ReadBytes(&s, "extent.trh", bad.b, bad.b.size()), expected) << field << " " << v;
             SrfFreeDeform(&s);
         }
     }

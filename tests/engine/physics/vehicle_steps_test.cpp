@@ -57,12 +57,12 @@ TEST_F(VehicleTableTest, RegisteredEntriesAreCalledAndTheOthersKept)
     model.preStep = RecordPreStep;
     model.setCollideMode = RecordCollideMode;
     PhyVehicleRegister(VEH_KART_REMOTE, &model);
-    PhyVehicleRegister(VEH_KART_REMOTE, &model);  // again: no change
+    PhyVehicleRegister(VEH_KART_REMOTE, &model); // again: no change
     const PhyVehicleModel* m = PhyVehicleModelOf(VEH_KART_REMOTE);
     EXPECT_EQ(m->preStep, RecordPreStep);
     EXPECT_EQ(m->postStep, saved_.postStep);
     EXPECT_EQ(m->release, saved_.release);
-    EXPECT_EQ(m->loggerStep, nullptr);  // remote kinds have none
+    EXPECT_EQ(m->loggerStep, nullptr); // remote kinds have none
 
     int a = 0, b = 0;
     ASSERT_NE(PhyWorldAddKartRemote(&a, 1), nullptr);
@@ -84,10 +84,10 @@ TEST_F(VehicleTableTest, ShutdownReleasesEveryVehicleLeftInAnyWorld)
     int id = 0;
     for (int w : {3, 1, 2})
         ASSERT_NE(PhyWorldAddKartRemote(&id, w), nullptr);
-    PhyWorldRemoveKartRemote(2);  // the one of world 1: worlds go in index order
+    PhyWorldRemoveKartRemote(2); // the one of world 1: worlds go in index order
     PhyShutdown();
     EXPECT_EQ(gCalls, (std::vector<std::string>{"release 3", "release 1"}));
     ASSERT_EQ(PhyInit(2, nullptr), 0);
 }
 
-}  // namespace
+} // namespace

@@ -24,13 +24,13 @@ TEST(PlatText, Conversions)
     };
     const Case cases[] = {
         {"caf\xC3\xA9", "caf\xE9"},
-        {"\xE2\x82\xAC 5", "\x80 5"},            // euro sign
+        {"\xE2\x82\xAC 5", "\x80 5"},               // euro sign
         {"\xE2\x80\x9Cq\xE2\x80\x9D", "\x93q\x94"}, // typographic quotes
-        {"\xE4\xB8\xAD", "?"},                    // no single-byte code
-        {"\xF0\x9F\x98\x80!", "?!"},              // outside the basic plane
-        {"a\xC3", "a?"},                           // cut sequence at the end
-        {"\xC3x", "?x"},                           // broken sequence keeps the next byte
-        {"\xC0\xAF", "?"},                         // overlong form of '/'
+        {"\xE4\xB8\xAD", "?"},                      // no single-byte code
+        {"\xF0\x9F\x98\x80!", "?!"},                // outside the basic plane
+        {"a\xC3", "a?"},                            // cut sequence at the end
+        {"\xC3x", "?x"},                            // broken sequence keeps the next byte
+        {"\xC0\xAF", "?"},                          // overlong form of '/'
         {"\xFF", "?"},
     };
     for (const Case& c : cases) {

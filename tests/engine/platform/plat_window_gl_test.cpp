@@ -39,10 +39,7 @@ protected:
         ASSERT_NE(sdlWindow_, nullptr);
         Drain();
     }
-    void TearDown() override
-    {
-        PlatVideoShutdown();
-    }
+    void TearDown() override { PlatVideoShutdown(); }
     void Drain()
     {
         PlatEvent e;
@@ -138,9 +135,9 @@ TEST(PlatKeys, ScancodesGiveDirectInputKeyCodes)
         int code;
     };
     const Case cases[] = {
-        {SDL_SCANCODE_ESCAPE, 1},   {SDL_SCANCODE_1, 2},      {SDL_SCANCODE_Q, 16},   {SDL_SCANCODE_LCTRL, 29},
-        {SDL_SCANCODE_C, 46},       {SDL_SCANCODE_F7, 65},    {SDL_SCANCODE_F11, 87}, {SDL_SCANCODE_KP_ENTER, 156},
-        {SDL_SCANCODE_RCTRL, 157},  {SDL_SCANCODE_RALT, 184}, {SDL_SCANCODE_UP, 200}, {SDL_SCANCODE_DELETE, 211},
+        {SDL_SCANCODE_ESCAPE, 1},  {SDL_SCANCODE_1, 2},      {SDL_SCANCODE_Q, 16},   {SDL_SCANCODE_LCTRL, 29},
+        {SDL_SCANCODE_C, 46},      {SDL_SCANCODE_F7, 65},    {SDL_SCANCODE_F11, 87}, {SDL_SCANCODE_KP_ENTER, 156},
+        {SDL_SCANCODE_RCTRL, 157}, {SDL_SCANCODE_RALT, 184}, {SDL_SCANCODE_UP, 200}, {SDL_SCANCODE_DELETE, 211},
         {SDL_SCANCODE_UNKNOWN, 0},
     };
     for (const Case& c : cases)
@@ -161,9 +158,9 @@ TEST_F(PlatWindowTest, KeysKeepStateAndTheirCharacters)
         int kind, a, b;
     };
     const std::vector<Want> want = {
-        {PLAT_EV_KEY_DOWN, 14, 0}, {PLAT_EV_CHAR, 8, 0},   {PLAT_EV_KEY_DOWN, 14, 1}, {PLAT_EV_CHAR, 8, 0},
-        {PLAT_EV_KEY_UP, 14, 0},   {PLAT_EV_KEY_DOWN, 29, 0}, {PLAT_EV_KEY_DOWN, 47, 0}, {PLAT_EV_CHAR, 22, 0},
-        {PLAT_EV_CHAR, 0xE9, 0},   {PLAT_EV_CHAR, 0x80, 0}, {PLAT_EV_KEY_DOWN, 156, 0}, {PLAT_EV_CHAR, 13, 0},
+        {PLAT_EV_KEY_DOWN, 14, 0}, {PLAT_EV_CHAR, 8, 0},      {PLAT_EV_KEY_DOWN, 14, 1},  {PLAT_EV_CHAR, 8, 0},
+        {PLAT_EV_KEY_UP, 14, 0},   {PLAT_EV_KEY_DOWN, 29, 0}, {PLAT_EV_KEY_DOWN, 47, 0},  {PLAT_EV_CHAR, 22, 0},
+        {PLAT_EV_CHAR, 0xE9, 0},   {PLAT_EV_CHAR, 0x80, 0},   {PLAT_EV_KEY_DOWN, 156, 0}, {PLAT_EV_CHAR, 13, 0},
     };
     ASSERT_EQ(e.size(), want.size());
     for (size_t i = 0; i < want.size(); i++) {

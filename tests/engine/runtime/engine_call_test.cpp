@@ -111,16 +111,15 @@ int RecordSlots(int value, const SeenSlot* slots, int count)
 
 // Kept out of line: 916 of them inlined into one switch would take the
 // compiler minutes.
-template <int V, class... S>
-__attribute__((noinline)) int Record(S... slots)
+template <int V, class... S> __attribute__((noinline)) int Record(S... slots)
 {
     const SeenSlot seen[sizeof...(S) + 1] = {SlotOf(slots)...};
     return RecordSlots(V, seen, static_cast<int>(sizeof...(S)));
 }
 
 #define SLOT_TYPE(n, kind) , EcSlot<EC_KIND_##kind>::Type
-#define RECORD_CASE(value, NAME, Name, stub, kinds, handler) \
-    case value:                                              \
+#define RECORD_CASE(value, NAME, Name, stub, kinds, handler)                                                           \
+    case value:                                                                                                        \
         return EcRunCase<Record<value EC_EACH(SLOT_TYPE, kinds)> EC_EACH(EC_KIND, kinds)>(args);
 
 int RecordingDispatch(int opcode, va_list* args)
@@ -147,11 +146,11 @@ int RecordingEngine(int opcode, ...)
 #define CALL_RAW(NAME, Name, kinds) gEngineCall(EC_##NAME EC_EACH(RAW, kinds))
 #define CALL_STUB_STUB CALL_STUB
 #define CALL_STUB_NOSTUB CALL_RAW
-#define CALL_FUNCTION(value, NAME, Name, stub, kinds, handler) \
-    int Call##Name()                                           \
-    {                                                          \
-        gValue = value;                                        \
-        return EC_CAT(CALL_STUB_, stub)(NAME, Name, kinds);    \
+#define CALL_FUNCTION(value, NAME, Name, stub, kinds, handler)                                                         \
+    int Call##Name()                                                                                                   \
+    {                                                                                                                  \
+        gValue = value;                                                                                                \
+        return EC_CAT(CALL_STUB_, stub)(NAME, Name, kinds);                                                            \
     }
 ENGINE_OPCODES(CALL_FUNCTION)
 
@@ -204,8 +203,8 @@ TEST(EngineCallWalk, TableCountsAndGaps)
             gaps.push_back(v);
     }
     EXPECT_EQ(i, std::size(kWalk)); // in order, none twice
-    EXPECT_EQ(gaps, (std::vector<int>{7, 10, 402, 403, 404, 405, 406, 407, 408, 548, 752, 756, 860, 861, 865, 866,
-                                      867, 924}));
+    EXPECT_EQ(gaps, (std::vector<int>{7, 10, 402, 403, 404, 405, 406, 407, 408, 548, 752, 756, 860, 861, 865, 866, 867,
+                                      924}));
     int stubs = 0;
 #define STUBS(value, NAME, Name, stub, ...) stubs += EC_CAT(IS_, stub);
 #define IS_STUB 1
@@ -248,8 +247,7 @@ TEST(EngineCallWalk, StubsWidenCharsAndFloats)
 
 // ---- The real dispatcher --------------------------------------------------
 
-template <auto Handler>
-constexpr bool IsServed()
+template <auto Handler> constexpr bool IsServed()
 {
     return !std::is_null_pointer_v<decltype(Handler)>;
 }
@@ -441,22 +439,18 @@ TEST_F(EngineCallServices, TrackBikeAndSceneServicesAreReached)
 
 // ---- Cases that do more than forward, with recording services -------------
 
-template <int Value>
-struct CaseOf;
-#define CASE_OF(value, NAME, Name, stub, kinds, handler)                  \
-    template <>                                                           \
-    struct CaseOf<value> {                                                \
-        template <auto Handler>                                           \
-        static int Run(va_list* args)                                     \
-        {                                                                 \
-            return EcRunCase<Handler EC_EACH(EC_KIND, kinds)>(args);      \
-        }                                                                 \
+template <int Value> struct CaseOf;
+#define CASE_OF(value, NAME, Name, stub, kinds, handler)                                                               \
+    template <> struct CaseOf<value> {                                                                                 \
+        template <auto Handler> static int Run(va_list* args)                                                          \
+        {                                                                                                              \
+            return EcRunCase<Handler EC_EACH(EC_KIND, kinds)>(args);                                                   \
+        }                                                                                                              \
     };
 ENGINE_OPCODES(CASE_OF)
 
 // An engine whose only service is Handler, served as the table says value is.
-template <int Value, auto Handler>
-int Via(int opcode, ...)
+template <int Value, auto Handler> int Via(int opcode, ...)
 {
     if (opcode != Value)
         return -1;
@@ -682,14 +676,15 @@ void RecGlSetAspectMode(int mode)
 
 TEST_F(EngineCallCases, UiAreaFollowsAspectAndDefinition)
 {
-    ModStoreEngineCall(Via<EC_GL_SET_ASPECT_MODE, EcGlSetAspectMode<RecGlSetAspectMode, RecGlGetUiRect,
-                                                                    RecInpSetMouseRect>>);
+    ModStoreEngineCall(
+        Via<EC_GL_SET_ASPECT_MODE, EcGlSetAspectMode<RecGlSetAspectMode, RecGlGetUiRect, RecInpSetMouseRect>>);
     EXPECT_EQ(EngGlSetAspectMode(2), 0);
     EXPECT_EQ(gLog, "GlSetAspectMode 2;GlGetUiRect;InpSetMouseRect 0.125 0 0.875 1;");
 
     gLog.clear();
-    ModStoreEngineCall(Via<EC_GUI_LOAD_UIDEF, EcGuiLoadUidef<RecGuiLoadUidef, RecGuiGetUiAspect, RecGlSetUiAspect,
-                                                             RecGlGetUiRect, RecInpSetMouseRect>>);
+    ModStoreEngineCall(
+        Via<EC_GUI_LOAD_UIDEF,
+            EcGuiLoadUidef<RecGuiLoadUidef, RecGuiGetUiAspect, RecGlSetUiAspect, RecGlGetUiRect, RecInpSetMouseRect>>);
     gLoadResult = 0;
     EXPECT_EQ(EngGuiLoadUidef("ui/uidef.ui", "english"), 0);
     EXPECT_EQ(gLog, "GuiLoadUidef ui/uidef.ui english 1;GlSetUiAspect 1.6;GlGetUiRect;"

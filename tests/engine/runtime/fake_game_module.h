@@ -15,9 +15,9 @@ struct FakeGame {
     int textsRead = 0;
     std::string title = "Morvale";
     std::string serverName;
-    int initResult = 0;  // GE_CLIENT_INIT and GE_DED_INIT
-    int frameResult = 0; // GE_CLIENT_FRAME
-    int quitAtFrame = 0; // asks for quit in that frame (1-based), 0 never
+    int initResult = 0;       // GE_CLIENT_INIT and GE_DED_INIT
+    int frameResult = 0;      // GE_CLIENT_FRAME
+    int quitAtFrame = 0;      // asks for quit in that frame (1-based), 0 never
     std::vector<int> display; // the display a client asks for at init
     EngineCallFn engine = nullptr;
     std::vector<int> commands;
@@ -70,9 +70,15 @@ inline const GameModuleExports* FakeGameExports()
         [] { return FakeText(gFake.title.c_str()); },
         [] { return FakeText("morvale.ico"); },
         [] { return FakeText("morvale"); },
-        [] { gFake.textsRead++; return 5379; },
+        [] {
+            gFake.textsRead++;
+            return 5379;
+        },
         [] { return FakeText("Morvale"); },
-        [](EngineCallFn entry) { gFake.engine = entry; return 0; },
+        [](EngineCallFn entry) {
+            gFake.engine = entry;
+            return 0;
+        },
         [] { return "beta21c"; },
         [] { return gFake.serverName.c_str(); },
         FakeGameEntry,

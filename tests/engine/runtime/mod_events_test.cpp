@@ -34,8 +34,8 @@ int TestGameEntry(int command, int a, int b)
 }
 
 const GameModuleExports kTestModule = {
-    ModGetInterfaceVersion, ModGetWindowTitle,   ModGetIconFile,   ModGetModId,   ModGetDataVersion,
-    ModGetFolderTitle,      ModSetEngineCall,    ModGetVersionString, ModGetServerName, TestGameEntry,
+    ModGetInterfaceVersion, ModGetWindowTitle, ModGetIconFile,      ModGetModId,      ModGetDataVersion,
+    ModGetFolderTitle,      ModSetEngineCall,  ModGetVersionString, ModGetServerName, TestGameEntry,
 };
 
 class ModEventsTest : public ::testing::Test {
@@ -112,9 +112,8 @@ int EngineWithDialogs(int opcode, ...)
 {
     va_list args;
     va_start(args, opcode);
-    const int result = opcode == EC_GUI_DIALOG_OPEN
-                           ? EcRunCase<EcGuiDialogOpen<OpeningGuiDialogOpen>, 'p', 'p'>(&args)
-                           : EngineCallV(opcode, args);
+    const int result = opcode == EC_GUI_DIALOG_OPEN ? EcRunCase<EcGuiDialogOpen<OpeningGuiDialogOpen>, 'p', 'p'>(&args)
+                                                    : EngineCallV(opcode, args);
     va_end(args);
     return result;
 }
@@ -185,8 +184,7 @@ struct EventCase {
 };
 
 // Sends each case's event with the values (11, 22, 33) through send.
-template <size_t N, class Send>
-void ExpectEvents(const EventCase (&cases)[N], Send send)
+template <size_t N, class Send> void ExpectEvents(const EventCase (&cases)[N], Send send)
 {
     for (const EventCase& c : cases) {
         gCommands.clear();
@@ -199,16 +197,26 @@ void ExpectEvents(const EventCase (&cases)[N], Send send)
 TEST_F(ModEventsTest, ServerEventsBecomeCommands)
 {
     const EventCase cases[] = {
-        {0, {GE_SRV_EVENT_START, 11, 22}, 7},     {1, NONE, 1},
-        {2, {GE_SRV_CLIENT_CONNECT, 11, 22}, 7},  {3, {GE_SRV_CLIENT_SYNC, 11, 0}, 7},
-        {4, {GE_SRV_SPECTATOR_JOIN, 11, 0}, 7},   {5, {GE_SRV_SEND_TYRE_SETS, 11, 0}, 7},
-        {6, {GE_SRV_CLIENT_BIKES, 11, 0}, 7},     {7, {GE_SRV_CLIENT_DISCONNECT, 11, 22}, 7},
-        {8, {GE_SRV_SAVE_TESTING, 11, 0}, 7},     {9, {GE_SRV_CLIENT_REQUEST, 0, 0}, 7},
-        {10, {GE_SRV_RACE_CONTROL, 11, 0}, 7},    {11, {GE_SRV_ENTRIES_TICK, 11, 0}, 7},
-        {13, {GE_SRV_SEND_ENTRY, 11, 0}, 7},      {14, {GE_SRV_FORWARD_REQUEST, 11, 22}, 7},
-        {15, {GE_SRV_STORE_TYRE_SET, 11, 0}, 7},  {16, {GE_SRV_DUMP_STATUS, 0, 0}, 7},
-        {17, {GE_SRV_EVENT_17, 11, 22}, 1},       {18, {GE_SRV_EVENT_18, 0, 0}, 1},
-        {19, {GE_SRV_FRAME, 22, 33}, 0},          {20, NONE, 1},
+        {0, {GE_SRV_EVENT_START, 11, 22}, 7},
+        {1, NONE, 1},
+        {2, {GE_SRV_CLIENT_CONNECT, 11, 22}, 7},
+        {3, {GE_SRV_CLIENT_SYNC, 11, 0}, 7},
+        {4, {GE_SRV_SPECTATOR_JOIN, 11, 0}, 7},
+        {5, {GE_SRV_SEND_TYRE_SETS, 11, 0}, 7},
+        {6, {GE_SRV_CLIENT_BIKES, 11, 0}, 7},
+        {7, {GE_SRV_CLIENT_DISCONNECT, 11, 22}, 7},
+        {8, {GE_SRV_SAVE_TESTING, 11, 0}, 7},
+        {9, {GE_SRV_CLIENT_REQUEST, 0, 0}, 7},
+        {10, {GE_SRV_RACE_CONTROL, 11, 0}, 7},
+        {11, {GE_SRV_ENTRIES_TICK, 11, 0}, 7},
+        {13, {GE_SRV_SEND_ENTRY, 11, 0}, 7},
+        {14, {GE_SRV_FORWARD_REQUEST, 11, 22}, 7},
+        {15, {GE_SRV_STORE_TYRE_SET, 11, 0}, 7},
+        {16, {GE_SRV_DUMP_STATUS, 0, 0}, 7},
+        {17, {GE_SRV_EVENT_17, 11, 22}, 1},
+        {18, {GE_SRV_EVENT_18, 0, 0}, 1},
+        {19, {GE_SRV_FRAME, 22, 33}, 0},
+        {20, NONE, 1},
         {-1, NONE, 1},
     };
     ExpectEvents(cases, [](int type) { return ModOnServerEvent(type, 11, 22, 33); });
@@ -217,16 +225,26 @@ TEST_F(ModEventsTest, ServerEventsBecomeCommands)
 TEST_F(ModEventsTest, ClientEventsBecomeCommands)
 {
     const EventCase cases[] = {
-        {0, {GE_CLI_SYNC_DONE, 0, 0}, 7},           {1, {GE_CLI_RIDER_CONNECTED, 11, 22}, 7},
-        {2, {GE_CLI_CLIENT_MESSAGE, 11, 22}, 7},    {3, {GE_CLI_DISCONNECTED, 11, 22}, 7},
-        {4, {GE_CLI_SETUP_LOCAL_ENTRY, 11, 0}, 7},  {5, {GE_CLI_LOCAL_NOT_READY, 0, 0}, 7},
-        {6, {GE_CLI_RIDER_JOINED, 11, 0}, 7},       {7, {GE_CLI_MAX_PING_WARNING, 0, 0}, 7},
-        {8, {GE_CLI_EJECTED, 0, 0}, 7},             {11, {GE_CLI_POLL, 11, 22}, 7},
-        {12, {GE_CLI_POLL_REFUSED, 11, 22}, 7},     {13, {GE_CLI_BACK_TO_BIKE_CHOICE, 0, 0}, 7},
-        {14, {GE_CLI_ENTRY_DATA, 11, 0}, 7},        {15, {GE_CLI_ENTRY_REQUEST, 11, 22}, 7},
-        {16, {GE_CLI_EVENT_16, 0, 0}, 1},           {17, {GE_CLI_RACE_DATA, 0, 0}, 7},
-        {18, {GE_CLI_LEAVE_WORLD, 0, 0}, 7},        {19, {GE_CLI_RIDER_AIDS, 11, 0}, 7},
-        {22, NONE, 1},                              {-5, NONE, 1},
+        {0, {GE_CLI_SYNC_DONE, 0, 0}, 7},
+        {1, {GE_CLI_RIDER_CONNECTED, 11, 22}, 7},
+        {2, {GE_CLI_CLIENT_MESSAGE, 11, 22}, 7},
+        {3, {GE_CLI_DISCONNECTED, 11, 22}, 7},
+        {4, {GE_CLI_SETUP_LOCAL_ENTRY, 11, 0}, 7},
+        {5, {GE_CLI_LOCAL_NOT_READY, 0, 0}, 7},
+        {6, {GE_CLI_RIDER_JOINED, 11, 0}, 7},
+        {7, {GE_CLI_MAX_PING_WARNING, 0, 0}, 7},
+        {8, {GE_CLI_EJECTED, 0, 0}, 7},
+        {11, {GE_CLI_POLL, 11, 22}, 7},
+        {12, {GE_CLI_POLL_REFUSED, 11, 22}, 7},
+        {13, {GE_CLI_BACK_TO_BIKE_CHOICE, 0, 0}, 7},
+        {14, {GE_CLI_ENTRY_DATA, 11, 0}, 7},
+        {15, {GE_CLI_ENTRY_REQUEST, 11, 22}, 7},
+        {16, {GE_CLI_EVENT_16, 0, 0}, 1},
+        {17, {GE_CLI_RACE_DATA, 0, 0}, 7},
+        {18, {GE_CLI_LEAVE_WORLD, 0, 0}, 7},
+        {19, {GE_CLI_RIDER_AIDS, 11, 0}, 7},
+        {22, NONE, 1},
+        {-5, NONE, 1},
     };
     ExpectEvents(cases, [](int type) { return ModOnClientEvent(type, 11, 22, nullptr); });
 }
@@ -339,8 +357,8 @@ TEST_F(RingTest, ChatRecordsAreBoundedOrRefused)
     EXPECT_EQ(ReadChat(seq, &chat), 0);
     EXPECT_EQ(chat.text, "abc");
     // Senders the ring cannot hold, and records too short for their ints.
-    for (const auto& bad : {ChatRecord(128, 0, "x"), ChatRecord(-2, 0, "x"), ChatRecord(1000, 0, "x"),
-                            std::vector<uint8_t>(7, 0)}) {
+    for (const auto& bad :
+         {ChatRecord(128, 0, "x"), ChatRecord(-2, 0, "x"), ChatRecord(1000, 0, "x"), std::vector<uint8_t>(7, 0)}) {
         EXPECT_EQ(Receive(9, bad), 0);
         EXPECT_EQ(result_, 1);
     }

@@ -55,10 +55,7 @@ protected:
         lastTick_ = SysGetTimeMs();
         return result;
     }
-    int Step()
-    {
-        return SysLoopStep(&lastTick_);
-    }
+    int Step() { return SysLoopStep(&lastTick_); }
     std::vector<int> FrameTimes() const
     {
         std::vector<int> times;
@@ -68,10 +65,7 @@ protected:
         }
         return times;
     }
-    SDL_Window* Window() const
-    {
-        return SDL_GL_GetCurrentWindow();
-    }
+    SDL_Window* Window() const { return SDL_GL_GetCurrentWindow(); }
     void Push(Uint8 windowEvent)
     {
         SDL_Event e{};
@@ -90,10 +84,7 @@ protected:
             SDL_PushEvent(&e);
         }
     }
-    std::string Title() const
-    {
-        return SDL_GetWindowTitle(Window());
-    }
+    std::string Title() const { return SDL_GetWindowTitle(Window()); }
     std::string line_;
     bool started_ = false;
     int lastTick_ = 0;

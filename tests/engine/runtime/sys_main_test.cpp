@@ -152,8 +152,7 @@ TEST_F(DedicatedTest, ConsoleLinesReachTheGameAndStdoutAndSigtermQuits)
     Run(5);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(gQuitCode, 0);
-    EXPECT_EQ(gFake.consoleLines,
-              (std::vector<std::string>{"status", "   ", "kick rider 7", std::string(99, 'x')}));
+    EXPECT_EQ(gFake.consoleLines, (std::vector<std::string>{"status", "   ", "kick rider 7", std::string(99, 'x')}));
     EXPECT_EQ(out, "status\n   \nkick rider 7\n" + std::string(99, 'x') + "\n");
     // Every frame waited the 5 ms of a dedicated server.
     for (size_t i = 0; i < gFake.commands.size(); i++) {
@@ -211,9 +210,8 @@ TEST_F(DedicatedTest, NetlogWritesALineForEveryPacket)
     ASSERT_EQ(RecvWait(server, buf, sizeof(buf)), 8);
     NetLogPacket(NET_CHANNEL_SERVER, NET_DIR_RECEIVED, server, buf, 8, 0, 3);
     const std::string time = std::to_string(NetGetTime());
-    const std::string expected = "client SERVERPING (8) >> [1] 127.0.0.1:" + serverPort +
-                                 " | " + time + "\nserver SERVERPING (8) << [::ffff:127.0.0.1]:" +
-                                 clientPort + " | " + time + "\n";
+    const std::string expected = "client SERVERPING (8) >> [1] 127.0.0.1:" + serverPort + " | " + time +
+                                 "\nserver SERVERPING (8) << [::ffff:127.0.0.1]:" + clientPort + " | " + time + "\n";
     EXPECT_EQ(Read("netlog.txt"), "");
     Run(1);
     EXPECT_EQ(Read("netlog.txt"), expected);

@@ -89,8 +89,8 @@ TEST_F(SysServicesTest, UserFolderUnderDocumentsWhenCoreIniAsks)
     char path[STR_PATH_SIZE];
     SysGetModsDir(path);
     EXPECT_EQ(std::string(path), docs + "/Talvik/Morvale/mods/");
-    for (const char* sub : {"bikes", "misc/dashes", "misc/stands", "rider/animations", "rider/helmets",
-                            "rider/riders", "tracks", "tyres"})
+    for (const char* sub : {"bikes", "misc/dashes", "misc/stands", "rider/animations", "rider/helmets", "rider/riders",
+                            "tracks", "tyres"})
         EXPECT_TRUE(IsFolder(docs + "/Talvik/Morvale/mods/" + sub)) << sub;
     SysGetCacheDir(path);
     EXPECT_EQ(std::string(path), docs + "/Talvik/Morvale/cache/");

@@ -68,8 +68,7 @@ int Ground(const FakeCall* call)
     auto* point = static_cast<TrackGroundPoint*>(const_cast<void*>(call->slots[4].p));
     if (gStraight.queryResult != 0)
         return gStraight.queryResult;
-    if (std::fabs(d - gStraight.holeDistance) < 0.001f &&
-        (l < gStraight.holeLeftBelow || l > gStraight.holeRightAbove))
+    if (std::fabs(d - gStraight.holeDistance) < 0.001f && (l < gStraight.holeLeftBelow || l > gStraight.holeRightAbove))
         return 1;
     point->x = l;
     point->height = 0.5f;
@@ -124,7 +123,7 @@ TEST_F(StraightGates, CountAndSpacingFollowTheCentreLine)
         float spacing;
     };
     const Case cases[] = {
-        {1234, 0, 1, 124, 9.952f}, {100, 0, 1, 10, 10}, {5, 0, 1, 1, 5}, {10.001f, 0, 1, 2, 5.0005f},
+        {1234, 0, 1, 124, 9.952f}, {100, 0, 1, 10, 10}, {5, 0, 1, 1, 5},   {10.001f, 0, 1, 2, 5.0005f},
         {0, 0, 1, 0, 0},           {100, 1, 1, 0, 0},   {100, 0, 0, 0, 0}, // no length, no check lines
     };
     for (const Case& c : cases) {
@@ -164,9 +163,9 @@ TEST_F(StraightGates, EdgesStepInwardUpToFiveQueries)
         float left, right;
     };
     const Case cases[] = {
-        {-4.965f, 100, true, -4.96f, 5},   // four misses on the left, the fifth finds ground
-        {-4.955f, 100, false, 0, 0},       // five misses: no left edge
-        {-100, 4.965f, true, -5, 4.96f},   // the right edge steps the other way
+        {-4.965f, 100, true, -4.96f, 5}, // four misses on the left, the fifth finds ground
+        {-4.955f, 100, false, 0, 0},     // five misses: no left edge
+        {-100, 4.965f, true, -5, 4.96f}, // the right edge steps the other way
         {-100, 4.955f, false, 0, 0},
     };
     for (const Case& c : cases) {
@@ -300,8 +299,8 @@ TEST_F(StraightGates, AnInvalidGateIsSteppedOver)
 TEST_F(StraightGates, CommitAndRevertMoveOneGateOntoTheOther)
 {
     ASSERT_EQ(GateBuild(), 0);
-    Ride(15, 25, 1, -2.5f);      // both at gate 2, 1/4 across
-    Ride(25, 35, 0, 2.5f);       // crossed gate 3, 3/4 across
+    Ride(15, 25, 1, -2.5f); // both at gate 2, 1/4 across
+    Ride(25, 35, 0, 2.5f);  // crossed gate 3, 3/4 across
     ASSERT_EQ(gGates.committed, 2);
     float d, l;
     ASSERT_EQ(GateGetResetPoint(&d, &l), 0);
@@ -344,10 +343,9 @@ TEST_F(StraightGates, WithoutGatesTheLastGoodTrackPositionIsTheResetPoint)
         float resetD, resetL;
     };
     const Frame frames[] = {
-        {10, 1, 0, 0, 1, 10, 1},
-        {20, 2, 1, 0, 1, 10, 1}, // not on the main line's ground
-        {30, 3, 0, 1, 1, 10, 1}, // no ground there
-        {40, 4, 0, 0, 0, 10, 1}, // the rider's state forbids it
+        {10, 1, 0, 0, 1, 10, 1}, {20, 2, 1, 0, 1, 10, 1}, // not on the main line's ground
+        {30, 3, 0, 1, 1, 10, 1},                          // no ground there
+        {40, 4, 0, 0, 0, 10, 1},                          // the rider's state forbids it
         {50, 5, 0, 0, 1, 50, 5},
     };
     for (const Frame& f : frames) {
@@ -379,8 +377,8 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(PhyInit(2, nullptr), 0);
-        ASSERT_EQ(SrfOpen(&PhyWorldGet(1)->surface, (kDemoDir + "morvalepark.trp").c_str(), nullptr, nullptr,
-                          nullptr, nullptr, 0, 0),
+        ASSERT_EQ(SrfOpen(&PhyWorldGet(1)->surface, (kDemoDir + "morvalepark.trp").c_str(), nullptr, nullptr, nullptr,
+                          nullptr, 0, 0),
                   0)
             << "run the build first: the demo circuit is generated into " << kDemoDir;
         FakeEngineStart();

@@ -47,7 +47,7 @@ TEST(RiderIds, GuidTextsReadMostSignificantPairFirst)
         {"0102030405060708F", 1, zero},    // odd, 17 digits
         {"01020304050607080910", 1, zero}, // 20 digits: more than an id holds
         {"zz", 1, zero},
-        {"01g2", 1, zero},                 // one pair not hexadecimal rejects the whole id
+        {"01g2", 1, zero}, // one pair not hexadecimal rejects the whole id
         {"0x12", 1, zero},
         {"12 4", 1, zero},
     };
@@ -128,15 +128,15 @@ TEST_F(RiderLists, WhitelistRowsComeFromNumberedSectionsWithGaps)
     const std::string longName(40, 'n');
     UseWhitelist("[entry0]\nguid=0A\nrace_number=7\nname=" + longName +
                  "\nname_prefix=Dr\nbike_id=DEMO1000\nspectator=1\nextra=0123456789abcdefghij\n"
-                 "[entry3]\nguid=ABC\nsteamid=258\n"          // odd guid: steamid instead
-                 "[entry4]\nguid=0G\nsteamid=259\n"           // non-hex guid: steamid instead
-                 "[entry5]\nsteamid= 260xyz\n"                // read as "%llu" reads it
-                 "[entry6]\nguid=0102030405060708090A\n"      // too long, and no steamid: no row
-                 "[entry7]\nsteamid=-1\n"                     // not an account number
-                 "[entry8]\nsteamid=99999999999999999999\n"   // beyond 64 bits
+                 "[entry3]\nguid=ABC\nsteamid=258\n"        // odd guid: steamid instead
+                 "[entry4]\nguid=0G\nsteamid=259\n"         // non-hex guid: steamid instead
+                 "[entry5]\nsteamid= 260xyz\n"              // read as "%llu" reads it
+                 "[entry6]\nguid=0102030405060708090A\n"    // too long, and no steamid: no row
+                 "[entry7]\nsteamid=-1\n"                   // not an account number
+                 "[entry8]\nsteamid=99999999999999999999\n" // beyond 64 bits
                  "[entry9]\nname=no id\n"
                  "[entry99]\nguid=63\n"
-                 "[entry100]\nguid=64\n");                    // never read
+                 "[entry100]\nguid=64\n"); // never read
     ASSERT_EQ(EntReadWhitelist(), 0);
     ASSERT_EQ(gWhitelist.count, 5);
 

@@ -46,10 +46,7 @@ protected:
         StrCopy(gCliServerData.layoutId, sizeof(gCliServerData.layoutId), layout);
     }
     // A pose facing +x (heading 90 degrees) at (x, y, z).
-    static Mat4 FacingX(float x, float y, float z)
-    {
-        return Mat4{{0, 0, 1, x, 0, 1, 0, y, -1, 0, 0, z, 0, 0, 0, 1}};
-    }
+    static Mat4 FacingX(float x, float y, float z) { return Mat4{{0, 0, 1, x, 0, 1, 0, y, -1, 0, 0, z, 0, 0, 0, 1}}; }
     // Holds the control for frames of frameMs each, then lets go: the
     // release's result.
     static int Press(int frames, int frameMs, const Mat4& pose, float out[4])
@@ -78,9 +75,9 @@ TEST_F(TrackMarkers, PressLengthDecidesBetweenRecallAndSet)
         float markerX; // where the marker is after the press
     };
     const Case cases[] = {
-        {1, 499, 1, 10},   {3, 166, 1, 10},  // 498 ms
-        {1, 500, 0, 10},   {10, 100, 0, 10}, // 500 and exactly 1000 ms: nothing
-        {11, 91, 0, 50},                     // 1001 ms: the marker moves
+        {1, 499, 1, 10}, {3, 166, 1, 10},  // 498 ms
+        {1, 500, 0, 10}, {10, 100, 0, 10}, // 500 and exactly 1000 ms: nothing
+        {11, 91, 0, 50},                   // 1001 ms: the marker moves
     };
     for (const Case& c : cases) {
         float got[4] = {-1, -1, -1, -1};

@@ -118,8 +118,8 @@ TEST_F(BikeCatalogue, KeepsBikesWhoseTyresAndRiderAreInstalled)
 
     ExpectChecksumsOf(zeta, "bikes/zeta/zeta.cfg", "tyres/slicks/slicks.cfg", "rider/racer.cfg");
     int rider = 0;
-    ASSERT_EQ(BikeFilesChecksum(nullptr, nullptr, nullptr, &rider, "bikes/alpha/alpha.cfg",
-                                "tyres/slicks/slicks.cfg", "rider/rider.cfg"),
+    ASSERT_EQ(BikeFilesChecksum(nullptr, nullptr, nullptr, &rider, "bikes/alpha/alpha.cfg", "tyres/slicks/slicks.cfg",
+                                "rider/rider.cfg"),
               0);
     EXPECT_EQ(Bike("alpha").checksumRider, rider);
 
@@ -171,12 +171,10 @@ TEST_F(BikeCatalogue, CategoryTests)
         int matches;
     };
     const Case cases[] = {
-        {sbk, "", "", 0, 0},           {free, "", "", 0, 0},
-        {free, "", "sbk", 0, 1},       {sbk, "", "other/SBK", 0, 0},
-        {sbk, "SPORT", "", 0, 0},      {free, "sport", "", 1, 1},
-        {free, "sport", "free", 1, 0}, {sbk, "classic", "free", 1, 1},
-        {empty, "classic", "", 0, 0},  {empty, "a//b", "", 0, 0},
-        {sbk, "a//b", "", 1, 1},
+        {sbk, "", "", 0, 0},           {free, "", "", 0, 0},           {free, "", "sbk", 0, 1},
+        {sbk, "", "other/SBK", 0, 0},  {sbk, "SPORT", "", 0, 0},       {free, "sport", "", 1, 1},
+        {free, "sport", "free", 1, 0}, {sbk, "classic", "free", 1, 1}, {empty, "classic", "", 0, 0},
+        {empty, "a//b", "", 0, 0},     {sbk, "a//b", "", 1, 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CatBikeInCategoryList(c.bike, c.categories), c.inList) << c.bike << " " << c.categories;

@@ -208,10 +208,9 @@ TEST_F(PaintCatalogue, NamesAreNumberedAmongOneOwnersPaints)
     SetTime("bikes/b1/paints/a.pnt", 1500000000);
     SetTime("mods/bikes/b1/paints/a.pnt", 1500000000);
     Run();
-    EXPECT_EQ(Names(gBikePaints),
-              (std::vector<std::string>{"0:a=Team", "0:b=Team (2)", "0:c=Team (3)", "0:d=TEAM (2) (2)", "1:a=Team",
-                                        "1:l1=" + longName, "1:l2=" + longName.substr(0, 95) + " (2)",
-                                        "0:a=Team (4)"}));
+    EXPECT_EQ(Names(gBikePaints), (std::vector<std::string>{
+                                      "0:a=Team", "0:b=Team (2)", "0:c=Team (3)", "0:d=TEAM (2) (2)", "1:a=Team",
+                                      "1:l1=" + longName, "1:l2=" + longName.substr(0, 95) + " (2)", "0:a=Team (4)"}));
     EXPECT_EQ(std::string(gBikePaints.items[7].root), gGameModsDir);
     // Both roots' files of one owner share its cache file.
     EXPECT_EQ(Run(), 0);

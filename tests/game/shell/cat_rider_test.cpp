@@ -106,12 +106,9 @@ TEST_F(RiderCatalogue, AnimationSetsFitRiderModelsByType)
         const char* out;
     };
     const Case cases[] = {
-        {"racer", "HANG", 0, "hang"},
-        {"racer", "stretch", 1, "tuck"}, // a set of another type
-        {"racer", "none", 1, "tuck"},
-        {"tall", "tuck", 1, "stretch"},
-        {"odd", "tuck", 2, "kept"},     // no set fits
-        {"nobody", "tuck", 2, "kept"},  // no such rider model
+        {"racer", "HANG", 0, "hang"},  {"racer", "stretch", 1, "tuck"}, // a set of another type
+        {"racer", "none", 1, "tuck"},  {"tall", "tuck", 1, "stretch"},  {"odd", "tuck", 2, "kept"}, // no set fits
+        {"nobody", "tuck", 2, "kept"}, // no such rider model
     };
     for (const Case& c : cases) {
         char out[CAT_NAME_SIZE] = "kept";

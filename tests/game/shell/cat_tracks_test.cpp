@@ -32,7 +32,8 @@ protected:
             "[paint]\ntesting=dry\nrace=sunny\n");
         Put("tracks/alpha/short/short.ini",
             "[info]\nname=Alpha Short\nshort_name=Short\nlength=1500\n[ui]\npic_info=short_map.jpg\n");
-        Put("tracks/alpha/long/long.ini", TrackIni("Alpha Long", "Long", "[ui]\npic=long.jpg\npic_info=long_map.jpg\n"));
+        Put("tracks/alpha/long/long.ini",
+            TrackIni("Alpha Long", "Long", "[ui]\npic=long.jpg\npic_info=long_map.jpg\n"));
         Put("tracks/alpha/broken/broken.ini",
             "[info]\nname=Broken\nshort_name=B\n[ui]\npic=b.jpg\npic_info=b_map.jpg\n");
         MakeFolder("tracks/alpha/textures");

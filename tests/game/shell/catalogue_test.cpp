@@ -25,7 +25,7 @@ TEST(CatalogueList, ContainsSplitsAtEverySlash)
         {"a/b", "B", 0},
         {"a/b", "c", 1},
         {"a/b", "", 1},
-        {"a/", "", 1},  // a trailing slash adds no item
+        {"a/", "", 1},   // a trailing slash adds no item
         {"a//b", "", 0}, // two slashes enclose an empty item
         {"/", "", 0},
         {"superbike", "SuperBike", 0},

@@ -132,7 +132,7 @@ TEST_F(Dialogs, MessagesReachTheirHandlers)
 
     EXPECT_EQ(Post(a, GUI_MSG_CLICK, 0, "ID_BACK"), 1);
     EXPECT_EQ(Post(b, GUI_MSG_PULL, 3, ""), 2);
-    EXPECT_EQ(Post(b + 1, GUI_MSG_CLICK, 0, "ID_OK"), 0);  // no slot: dropped
+    EXPECT_EQ(Post(b + 1, GUI_MSG_CLICK, 0, "ID_OK"), 0); // no slot: dropped
     EXPECT_EQ(sReceived, (std::vector<Received>{{'a', a, GUI_MSG_CLICK, 0, "ID_BACK"}, {'b', b, GUI_MSG_PULL, 3, ""}}));
     sReceived.clear();
 
@@ -216,14 +216,10 @@ TEST(UiQuery, BackAcceptAndAlternate)
         int back, accept, alternate;
     };
     const Case cases[] = {
-        {DEFAULT, true, 0, 0, 0, 1, 0, 0},
-        {DEFAULT, false, 0, 1, 0, 0, 1, 0},
-        {DEFAULT, false, 0, 0, 1, 0, 0, 1},
-        {ESC_KEY, true, 1, 0, 0, 1, 0, 0},
-        {ESC_KEY, false, 1, 0, 0, 0, 0, 0},
-        {JOY_BUTTON, false, 1, 1, 1, 1, 1, 1},
-        {JOY_BUTTON, true, 0, 0, 0, 1, 0, 0},
-        {JOY_BUTTON, false, 0, 0, 0, 0, 0, 0},
+        {DEFAULT, true, 0, 0, 0, 1, 0, 0},    {DEFAULT, false, 0, 1, 0, 0, 1, 0},
+        {DEFAULT, false, 0, 0, 1, 0, 0, 1},   {ESC_KEY, true, 1, 0, 0, 1, 0, 0},
+        {ESC_KEY, false, 1, 0, 0, 0, 0, 0},   {JOY_BUTTON, false, 1, 1, 1, 1, 1, 1},
+        {JOY_BUTTON, true, 0, 0, 0, 1, 0, 0}, {JOY_BUTTON, false, 0, 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         FakeEngineStart();

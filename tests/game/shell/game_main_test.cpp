@@ -32,14 +32,12 @@ std::string sConnectText;
 std::string sProfileSetValue;
 int sNextStream;
 
-template <int Row>
-int Enter(int arg);
+template <int Row> int Enter(int arg);
 
-const char* const kNames[] = {"splash", "home", "main_menu", "connection", "background",
-                              "password", "bike_choose", "world_connection"};
+const char* const kNames[] = {"splash",     "home",     "main_menu",   "connection",
+                              "background", "password", "bike_choose", "world_connection"};
 
-template <int Row>
-int Enter(int arg)
+template <int Row> int Enter(int arg)
 {
     sEntered.push_back(std::string(kNames[Row]) + ":" + std::to_string(arg));
     return 0;

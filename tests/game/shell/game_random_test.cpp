@@ -7,9 +7,9 @@
 #include "tests/fake_engine/fake_engine.h"
 
 // Seeds whose next draw is a chosen raw value of the engine's generator.
-constexpr int kSeedForLargest = -549264930;  // 2,147,483,583: the first value the float narrowing turns into 1.0
-constexpr int kSeedForBelow = -259459463;    // 2,147,483,582: the last below it
-constexpr int kSeedForZero = -59267453;      // 0
+constexpr int kSeedForLargest = -549264930; // 2,147,483,583: the first value the float narrowing turns into 1.0
+constexpr int kSeedForBelow = -259459463;   // 2,147,483,582: the last below it
+constexpr int kSeedForZero = -59267453;     // 0
 
 TEST(GameRandom, DrawsComeFromTheEngineGenerator)
 {

@@ -263,10 +263,7 @@ protected:
     {
         Put("user/profiles/" + folder + "/profile.ini", "[info]\nname=" + name + "\n" + more);
     }
-    static Control& Item(int dialog, const char* name)
-    {
-        return sGui.controls[ItemHandle(dialog, name)];
-    }
+    static Control& Item(int dialog, const char* name) { return sGui.controls[ItemHandle(dialog, name)]; }
     static bool Exists(const std::string& path) { return std::filesystem::exists(path); }
     // Chooses a pull-down entry by its text, as the runtime reports it.
     static int Pull(int dialog, const char* control, const std::string& text)
@@ -398,8 +395,7 @@ TEST_F(ProfilesScreen, DeletingMovesTheSelectionAndTheLastOneForcesANewProfile)
     Click(DLG_DELETE, "ID_YES");
     EXPECT_EQ(RowFolders(), std::vector<std::string>{"a"});
     EXPECT_EQ(gProfileSelected, 0);
-    EXPECT_EQ(ShowsAndHides(),
-              (std::vector<std::string>{"show 1/0", "show 3/1", "hide 3", "show 3/1", "hide 3"}));
+    EXPECT_EQ(ShowsAndHides(), (std::vector<std::string>{"show 1/0", "show 3/1", "hide 3", "show 3/1", "hide 3"}));
 
     // The only row: nothing is selected and a new profile must be made.
     Click(DLG_PROFILES, "ID_DELETE");
@@ -549,10 +545,10 @@ TEST_F(ProfilesScreen, LeavingWithAnotherProfileMakesItCurrent)
     EXPECT_STREQ(gProfileSettings.name, "Guest");
     EXPECT_EQ(gProfileSettings.raceNumber, 21);
     // The engine calls of the change, in order, each kind once.
-    const int interesting[] = {EC_INP_DELETE_CONTROL,   EC_GL_SET_RENDER_OPTIONS, EC_GL_SET_ASPECT_MODE,
-                               EC_SYS_SET_DISPLAY_SETTINGS, EC_INP_LOAD_CALIBRATION, EC_INP_CREATE_CONTROL,
-                               EC_INP_LOAD_BINDINGS,    EC_INP_GET_PROFILE_COUNT, EC_SND_SET_MASTER_VOLUME,
-                               EC_GUI_SET_SOUND_VOLUME, EC_GUI_DIALOG_CLOSE,      EC_INI_WRITE_STRING,
+    const int interesting[] = {EC_INP_DELETE_CONTROL,       EC_GL_SET_RENDER_OPTIONS, EC_GL_SET_ASPECT_MODE,
+                               EC_SYS_SET_DISPLAY_SETTINGS, EC_INP_LOAD_CALIBRATION,  EC_INP_CREATE_CONTROL,
+                               EC_INP_LOAD_BINDINGS,        EC_INP_GET_PROFILE_COUNT, EC_SND_SET_MASTER_VOLUME,
+                               EC_GUI_SET_SOUND_VOLUME,     EC_GUI_DIALOG_CLOSE,      EC_INI_WRITE_STRING,
                                EC_GUI_SET_LANGUAGE};
     std::vector<int> order;
     std::vector<const FakeCall*> firsts;
@@ -644,7 +640,8 @@ TEST_F(ProfilesScreen, CtrlCCopiesTheRiderId)
         FakeEngineSetHandler(EC_INP_IS_KEY_DOWN, [](const FakeCall* call) {
             return call->slots[0].i == 29 ? sKeys.leftCtrl : call->slots[0].i == 157 ? sKeys.rightCtrl : 0;
         });
-        FakeEngineSetHandler(EC_INP_WAS_KEY_PRESSED, [](const FakeCall* call) { return call->slots[0].i == 46 ? sKeys.c : 0; });
+        FakeEngineSetHandler(EC_INP_WAS_KEY_PRESSED,
+                             [](const FakeCall* call) { return call->slots[0].i == 46 ? sKeys.c : 0; });
         EXPECT_EQ(PrfScreenUpdate(), 0);
         EXPECT_EQ(sTexts[EC_SYS_CLIPBOARD_SET_TEXT], k.copied ? "120000000000000000" : "");
     }

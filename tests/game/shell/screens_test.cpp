@@ -24,22 +24,19 @@ std::string RowName(int row)
     return gScreenDefs[row - 1].name;
 }
 
-template <int Row>
-int RecEnter(int arg)
+template <int Row> int RecEnter(int arg)
 {
     sLog.push_back("+" + RowName(Row) + ":" + std::to_string(arg));
     return 0;
 }
 
-template <int Row>
-int RecUpdate()
+template <int Row> int RecUpdate()
 {
     sLog.push_back("u" + RowName(Row));
     return 0;
 }
 
-template <int Row>
-int RecLeave()
+template <int Row> int RecLeave()
 {
     sLog.push_back("-" + RowName(Row));
     return 0;
@@ -63,11 +60,10 @@ int SpectateEnter()
     return 0;
 }
 
-template <int... I>
-void FillTable(ScreenDef* table, std::integer_sequence<int, I...>)
+template <int... I> void FillTable(ScreenDef* table, std::integer_sequence<int, I...>)
 {
-    ((table[I] = {gScreenDefs[I].name, RecEnter<I + 1>, RecUpdate<I + 1>, RecLeave<I + 1>,
-                  gScreenDefs[I].historyLevel, gScreenDefs[I].musicWish}),
+    ((table[I] = {gScreenDefs[I].name, RecEnter<I + 1>, RecUpdate<I + 1>, RecLeave<I + 1>, gScreenDefs[I].historyLevel,
+                  gScreenDefs[I].musicWish}),
      ...);
     table[sizeof...(I)] = {};
 }

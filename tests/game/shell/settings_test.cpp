@@ -240,8 +240,7 @@ TEST_F(ProfileSettingsTest, ReadableProfileRefreshesTheBackupAfterReadingIt)
     int copy = -1;
     for (int i = 0; i < FakeEngineCallCount(); i++) {
         const FakeCall* call = FakeEngineGetCall(i);
-        if (call->opcode == EC_INI_READ_STRING || call->opcode == EC_INI_READ_INT ||
-            call->opcode == EC_INI_READ_FLOAT)
+        if (call->opcode == EC_INI_READ_STRING || call->opcode == EC_INI_READ_INT || call->opcode == EC_INI_READ_FLOAT)
             lastRead = i;
         if (call->opcode == EC_SYS_COPY_FILE)
             copy = i;

@@ -29,8 +29,14 @@ struct Script {
 };
 Script s;
 
-void PutF(unsigned char* block, int offset, float v) { std::memcpy(block + offset, &v, 4); }
-void PutI(unsigned char* block, int offset, int32_t v) { std::memcpy(block + offset, &v, 4); }
+void PutF(unsigned char* block, int offset, float v)
+{
+    std::memcpy(block + offset, &v, 4);
+}
+void PutI(unsigned char* block, int offset, int32_t v)
+{
+    std::memcpy(block + offset, &v, 4);
+}
 float GetF(const unsigned char* block, int offset)
 {
     float v;
@@ -44,8 +50,7 @@ int32_t GetI(const unsigned char* block, int offset)
     return v;
 }
 
-template <typename T>
-T* Out(const FakeCall* call, int slot)
+template <typename T> T* Out(const FakeCall* call, int slot)
 {
     return static_cast<T*>(const_cast<void*>(call->slots[slot - 1].p));
 }
@@ -161,14 +166,13 @@ TEST_F(Telemetry, RecordCarriesEveryFieldAtItsOffset)
         float value;
     };
     const Copy floats[] = {
-        {964, 4, 95.5f},       {972, 8, 81.25f},      {960, 16, 12.75f},     {80, 20, 41.5f},
-        {68, 36, 40.0f},       {72, 40, -2.5f},       {76, 44, 0.125f},      {1520, 48, 0.5f},
-        {1524, 52, -1.5f},     {1528, 56, 1.0f},      {1816, 120, 3.25f},    {1820, 124, -42.0f},
-        {716, 128, 0.031f},    {796, 132, 0.022f},    {720, 136, -0.4f},     {800, 140, 0.3f},
-        {176, 148, -6.5f},     {1040, 152, 0.875f},   {944, 156, 0.8125f},   {1044, 160, 0.25f},
-        {1048, 164, 0.0625f},  {1052, 168, 1.0f},     {420, 188, 70.0f},     {424, 192, 71.0f},
-        {428, 196, 72.0f},     {620, 200, 80.0f},     {624, 204, 81.0f},     {628, 208, 82.0f},
-        {444, 212, 9.5f},      {644, 216, 4.5f},      {184, 220, 1.75f},     {1152, 252, -0.375f},
+        {964, 4, 95.5f},      {972, 8, 81.25f},     {960, 16, 12.75f},   {80, 20, 41.5f},     {68, 36, 40.0f},
+        {72, 40, -2.5f},      {76, 44, 0.125f},     {1520, 48, 0.5f},    {1524, 52, -1.5f},   {1528, 56, 1.0f},
+        {1816, 120, 3.25f},   {1820, 124, -42.0f},  {716, 128, 0.031f},  {796, 132, 0.022f},  {720, 136, -0.4f},
+        {800, 140, 0.3f},     {176, 148, -6.5f},    {1040, 152, 0.875f}, {944, 156, 0.8125f}, {1044, 160, 0.25f},
+        {1048, 164, 0.0625f}, {1052, 168, 1.0f},    {420, 188, 70.0f},   {424, 192, 71.0f},   {428, 196, 72.0f},
+        {620, 200, 80.0f},    {624, 204, 81.0f},    {628, 208, 82.0f},   {444, 212, 9.5f},    {644, 216, 4.5f},
+        {184, 220, 1.75f},    {1152, 252, -0.375f},
     };
     for (const Copy& c : floats) {
         PutF(s.tel, c.tel, c.value);
@@ -275,8 +279,8 @@ TEST_F(Telemetry, RpmTruncatesTowardZero)
     const struct {
         float revsPerSecond;
         int rpm;
-    } cases[] = {{0.0f, 0},         {200.0f, 12000},        {201.999f, 12119},     {0.01f, 0}, {-1.01f, -60},
-                 {NAN, 0},          {1e30f, INT32_MAX},     {-1e30f, INT32_MIN}};
+    } cases[] = {{0.0f, 0},     {200.0f, 12000}, {201.999f, 12119},  {0.01f, 0},
+                 {-1.01f, -60}, {NAN, 0},        {1e30f, INT32_MAX}, {-1e30f, INT32_MIN}};
     for (const auto& c : cases) {
         PutF(s.tel, 948, c.revsPerSecond);
         unsigned char record[256];

@@ -29,14 +29,10 @@ struct IntCase {
 TEST(TimeText, ClockTexts)
 {
     const IntCase cases[] = {
-        {TxtFormatClockSecs, 3725, "1:02:05"},
-        {TxtFormatClockSecs, 59, "00:59"},
-        {TxtFormatClockSecs, 0, "00:00"},
-        {TxtFormatClockSecs, 3600, "1:00:00"},
-        {TxtFormatClockSecs, 360000, "100:00:00"},
-        {TxtFormatClockMs, 3725999, "1:02:05"},
-        {TxtFormatClockMs, 999, "00:00"},
-        {TxtFormatClockMs, 59999, "00:59"},
+        {TxtFormatClockSecs, 3725, "1:02:05"},     {TxtFormatClockSecs, 59, "00:59"},
+        {TxtFormatClockSecs, 0, "00:00"},          {TxtFormatClockSecs, 3600, "1:00:00"},
+        {TxtFormatClockSecs, 360000, "100:00:00"}, {TxtFormatClockMs, 3725999, "1:02:05"},
+        {TxtFormatClockMs, 999, "00:00"},          {TxtFormatClockMs, 59999, "00:59"},
         {TxtFormatClockMs, 3599999, "59:59"},
     };
     for (const IntCase& c : cases) {
@@ -112,9 +108,9 @@ TEST(TimeText, FloatTexts)
 TEST(TimeText, AbsurdTimesStayBounded)
 {
     const FloatFormat formats[] = {
-        TxtFormatLapTime,         TxtFormatLapTimeZero,     TxtFormatGap,
-        TxtFormatTimeHundredths,  TxtFormatTimeHundredths2, TxtFormatSecondsTenths,
-        TxtFormatSecondsTenths2,  TxtFormatPlusHundredths,  TxtFormatGapTenths,
+        TxtFormatLapTime,        TxtFormatLapTimeZero,     TxtFormatGap,
+        TxtFormatTimeHundredths, TxtFormatTimeHundredths2, TxtFormatSecondsTenths,
+        TxtFormatSecondsTenths2, TxtFormatPlusHundredths,  TxtFormatGapTenths,
         TxtFormatGapArrow,
     };
     const float values[] = {

@@ -166,8 +166,8 @@ TEST_F(DemoCircuit, AnswersTheSurfaceQueries)
     std::ifstream ini(kTrackDir + "morvalepark.ini");
     std::stringstream text;
     text << ini.rdbuf();
-    for (const char* line : {"[info]", "name=Morvale Park", "short_name=Morvale", "[ui]",
-                                    "pic=morvalepark.jpg", "pic_info=morvalepark_map.jpg"})
+    for (const char* line : {"[info]", "name=Morvale Park", "short_name=Morvale", "[ui]", "pic=morvalepark.jpg",
+                             "pic_info=morvalepark_map.jpg"})
         EXPECT_NE(text.str().find(std::string(line) + "\n"), std::string::npos) << line;
     char lengthLine[64];
     std::snprintf(lengthLine, sizeof(lengthLine), "length=%.1f\n", static_cast<double>(length));
@@ -197,8 +197,8 @@ TEST_F(DemoCircuit, GroundFollowsTheDescription)
         int cls;
     };
     const Case bands[] = {
-        {403, 6.15f, kPaint},    {403, 15, kGrass},          {mid, 6.6f, kKerb},  {mid, -6.6f, kKerb},
-        {mid, -25.2f, kGravel},  {mid, -41.5f, kGrass},      {mid, 15, kGrass},
+        {403, 6.15f, kPaint},   {403, 15, kGrass},     {mid, 6.6f, kKerb}, {mid, -6.6f, kKerb},
+        {mid, -25.2f, kGravel}, {mid, -41.5f, kGrass}, {mid, 15, kGrass},
     };
     for (const Case& c : bands) {
         const Ground g = GroundOnLine(m, c.distance, c.lateral);

@@ -88,10 +88,10 @@ TEST(TrackDescription, MistakesAreReportedWithTheirLine)
     for (const Case& c : cases) {
         TgnDescription d;
         std::string error;
-        const std::string text = std::string(kHead) + c.text + (std::string(c.text).find("straight") == 0 ||
-                                                                 std::string(c.text).find("arc") == 0
-                                                                     ? ""
-                                                                     : "straight 10 0 p\n");
+        const std::string text =
+            std::string(kHead) + c.text +
+            (std::string(c.text).find("straight") == 0 || std::string(c.text).find("arc") == 0 ? ""
+                                                                                               : "straight 10 0 p\n");
         EXPECT_EQ(Parse(text, &d, &error), 1) << c.text;
         EXPECT_NE(error.find(c.message), std::string::npos) << c.text << " gave: " << error;
     }
