@@ -55,6 +55,12 @@ void RaceDriverStart()
     RaceDriverNotices().clear();
 }
 
+void RaceDriverQuiet()
+{
+    for (int op : {EC_PHY_TRACK_LAYER_QUERY, EC_PHY_TRACK_CONTACT_QUERY, EC_PHY_TRACK_GET_CENTRE_LENGTH})
+        FakeEnginePassThroughUnrecorded(op);
+}
+
 void RaceDriverStop()
 {
     RaceSrvClear();

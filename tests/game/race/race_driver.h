@@ -21,6 +21,8 @@ constexpr float RACE_DRIVER_WHEELBASE = 1.4f;
 // lines kept.
 void RaceDriverStart();
 void RaceDriverStop();
+// The track opcodes pass through unrecorded from here on, for long runs.
+void RaceDriverQuiet();
 // The generated timing file and the main line's length.
 std::string RaceDriverTimingPath();
 float RaceDriverLapLength();
