@@ -147,6 +147,56 @@ TEST_F(RaceSessionTest, WeekendsWaitAsTheirSessionsSay)
     EXPECT_EQ(gRaceSrv.currentSession, RACE_SESSION_QUALIFY);
 }
 
+TEST_F(RaceSessionTest, ATimedSessionWaitsForTheRunningLapButNotPastTheAllowance)
+{
+    RaceSrvInitRaceWeekend("practice", 1, 0, 0, 0, 0, 0, time_, nullptr);
+    const int a = Add(1);
+    const int b = Add(2);
+    Update(30);
+    RaceSession& s = gRaceSrv.sessions[RACE_SESSION_PRACTICE];
+    ASSERT_EQ(s.state, RACE_PHASE_RUNNING);
+    // Rider 1 laps at 60 m/s: his second lap begins before the minute is up
+    // and ends after it. Rider 2 starts a lap and stops on it.
+    float da = 740, db = 740;
+    for (int f = 0; f < 3600 && s.state == RACE_PHASE_RUNNING && !s.timing[0].finished; f++) {
+        da += 1.8f;
+        db = db < 1000 ? db + 1.8f : db;
+        ASSERT_EQ(RaceDriverPlace(a, da, 0, 60), 0);
+        ASSERT_EQ(RaceDriverPlace(b, db, 0, db < 1000 ? 60.0f : 0.0f), 0);
+        Update(30);
+        if (s.clockMs == 70020) {
+            EXPECT_EQ(s.state, RACE_PHASE_RUNNING);
+            int clock;
+            RaceSrvGetSessionClock(&clock);
+            EXPECT_EQ(clock, 0);
+        }
+    }
+    ASSERT_EQ(s.timing[0].laps, 2);
+    EXPECT_GT(s.timing[0].lapRecords[1].totalTime, 60);
+    EXPECT_EQ(s.timing[0].finished, 1);
+    EXPECT_EQ(s.timing[1].finished, 0);
+    // Rider 2 holds it open up to the allowance past the end, then 10 s.
+    int lastClock = 0;
+    while (s.state == RACE_PHASE_RUNNING && s.clockMs < 400000) {
+        ASSERT_EQ(RaceDriverPlace(b, db, 0, 0), 0);
+        lastClock = s.clockMs;
+        Update(1000);
+    }
+    EXPECT_EQ(s.state, RACE_PHASE_SESSION_COMPLETE);
+    EXPECT_EQ(s.endClockMs, 60000);
+    // The allowance past the end, then ten 1 s frames with everybody in, the
+    // first of them the frame that passed the allowance.
+    const int allowanceEnds = 60000 + gRaceSrv.timeAllowance;
+    EXPECT_GE(lastClock + 1000, allowanceEnds + 9000);
+    EXPECT_LT(lastClock + 1000, allowanceEnds + 10000);
+    int elapsed;
+    RaceSrvGetSessionElapsed(RACE_SESSION_PRACTICE, &elapsed);
+    EXPECT_EQ(elapsed, 60000);
+    EXPECT_EQ(s.timing[1].finished, 1);
+    // Nothing after the practice: the event is over.
+    EXPECT_EQ(RaceSrvIsEventOver(), 1);
+}
+
 TEST_F(RaceSessionTest, LengthsOfTheLapsBeforeTheStart)
 {
     gRaceSrv.timeAllowance = 132303;
@@ -160,16 +210,16 @@ TEST_F(RaceSessionTest, LengthsOfTheLapsBeforeTheStart)
 TEST_F(RaceSessionTest, AOneLapRaceFromTheGridToTheFlag)
 {
     RaceSrvInitRaceWeekend("sprint", 0, 0, 0, 0, 0, 1, time_, nullptr);
-    const int riders[] = {Add(11), Add(22), Add(33)};
+    const int riders[] = {Add(11), Add(22), Add(33), Add(44)};
     ASSERT_EQ(RaceSrvSkipToSession(4, time_), 0);
     RaceSession& race = gRaceSrv.sessions[4];
     ASSERT_EQ(race.state, RACE_PHASE_PRE_START);
     EXPECT_EQ(race.startingOrder[0], 11); // list positions 11, 22, 33
-    float at[3];
-    for (int k = 0; k < 3; k++)
+    float at[4];
+    for (int k = 0; k < 4; k++)
         at[k] = gRaceSrv.gridSlots[k].along - 0.5f;
     auto placeAll = [&](float speed) {
-        for (int k = 0; k < 3; k++) {
+        for (int k = 0; k < 4; k++) {
             if (RaceFindEntry(&gRaceSrv, riders[k]) >= 0 && race.timing[k].status == RIDER_STATUS_RUNNING) {
                 ASSERT_EQ(RaceDriverPlace(riders[k], at[k], gRaceSrv.gridSlots[k].lat, speed), 0);
             }
@@ -187,6 +237,11 @@ TEST_F(RaceSessionTest, AOneLapRaceFromTheGridToTheFlag)
     const int lightAt[][2] = {{1980, 0}, {2010, 1}, {5010, 4}, {9480, 4}};
     size_t next = 0;
     while (race.state == RACE_PHASE_START_SEQUENCE) {
+        // Rider 44 rolls out of his slot 3.5 s before the start: too early
+        // for a drive-through.
+        const int left = race.lengthMs - race.clockMs;
+        if (left <= 3500 && left > 3000)
+            at[3] += 0.05f;
         placeAll(0);
         Update(30);
         if (next < 4 && race.clockMs >= lightAt[next][0] && race.state == RACE_PHASE_START_SEQUENCE) {
@@ -200,12 +255,15 @@ TEST_F(RaceSessionTest, AOneLapRaceFromTheGridToTheFlag)
     EXPECT_EQ(gRaceSrv.entries[0].pos.lapStart, 0.01f);
     RaceSrvGetStartLights(&lights);
     EXPECT_EQ(lights, 5);
-    EXPECT_EQ(RaceDriverNoticeCodes(), "5 5 6 2 2 2");
+    EXPECT_EQ(RaceDriverNoticeCodes(), "5 5 6 7 2 2 2");
+    EXPECT_EQ(race.timing[3].status, RIDER_STATUS_DSQ);
+    EXPECT_EQ(race.timing[3].statusReason, DSQ_JUMP_START);
+    EXPECT_EQ(race.timing[3].jumpStart, 0);
 
     // Riders 11 and 22 ride a lap at 60 m/s; 33 is reset on the way and retires.
     const float length = RaceDriverLapLength();
     for (int frame = 0; race.state == RACE_PHASE_RUNNING && frame < 2000; frame++) {
-        for (int k = 0; k < 3; k++) {
+        for (int k = 0; k < 4; k++) {
             if (race.timing[k].status != RIDER_STATUS_RUNNING || race.timing[k].finished)
                 continue;
             at[k] += 1.8f;
@@ -224,7 +282,8 @@ TEST_F(RaceSessionTest, AOneLapRaceFromTheGridToTheFlag)
     EXPECT_NEAR(race.timing[0].lapRecords[0].lapTime, (5.5f + length) / 60, 0.05);
     EXPECT_EQ(race.classification[0], 11);
     EXPECT_EQ(race.classification[1], 22);
-    EXPECT_EQ(race.classification[2], 33);
+    EXPECT_EQ(race.classification[2], 33); // retired, before the disqualified
+    EXPECT_EQ(race.classification[3], 44);
     for (int number : {11, 22}) {
         std::string codes;
         for (const RaceDriverNotice& n : Of(number))
