@@ -137,6 +137,42 @@ TEST_F(RaceClassifyTest, RaceOrderWaitsForPenalisedCrossings)
     EXPECT_EQ(Order(r.fastestLapOrder), (std::vector<int>{1, 2, 3, 4, 5, 6}));
 }
 
+TEST_F(RaceClassifyTest, ALappedRiderWhoCrossedFirstIsMeasuredOnTheRoad)
+{
+    Entries({1, 2});
+    gRaceSrv.currentSession = RACE_SESSION_RACE;
+    RaceSession& r = S(4);
+    r.active = 1;
+    r.state = RACE_PHASE_RUNNING;
+    r.raceLaps = 10;
+    // The leader's laps end at 30, 60, 90 s; rider 2's at 50 and 100 s.
+    for (float total : {30.0f, 60.0f, 90.0f})
+        Lap(1, 4, 30, total);
+    Lap(2, 4, 50, 50);
+    for (int k = 0; k < 3; k++)
+        ASSERT_EQ(RaceSetLapSplit(&gRaceSrv, 2, 4, k, k == 0 ? 15.0f : k == 1 ? 30.0f : 40.0f), 0);
+    ASSERT_EQ(RaceAddLap(&gRaceSrv, 2, 4, 50, 100, 0), 0);
+    // At 70 s: two laps against one, and rider 2 crossed his line (50 s)
+    // before the leader crossed his (60 s). Rider 2 reached his first split
+    // at 65 s, the leader the same split of that lap at 37.5 s.
+    r.clockMs = 70000;
+    RaceClassifyRace(&gRaceSrv, 4);
+    ASSERT_EQ(Order(r.classification), (std::vector<int>{1, 2}));
+    float gap;
+    int behind;
+    ASSERT_EQ(RaceGetRaceGap(&gRaceSrv, 2, 4, 0, &gap, &behind), 0);
+    EXPECT_EQ(behind, 0);
+    EXPECT_FLOAT_EQ(gap, 27.5f);
+    ASSERT_EQ(RaceGetRaceGap(&gRaceSrv, 1, 4, 1, &gap, &behind), 0);
+    EXPECT_EQ(behind, 0);
+    EXPECT_FLOAT_EQ(gap, -27.5f);
+    // Once the leader's third lap ends before rider 2's second: a lap down.
+    r.clockMs = 95000;
+    RaceClassifyRace(&gRaceSrv, 4);
+    ASSERT_EQ(RaceGetRaceGap(&gRaceSrv, 2, 4, 0, &gap, &behind), 0);
+    EXPECT_EQ(behind, 1);
+}
+
 TEST_F(RaceClassifyTest, StartingOrderFromTheEntryListOrQualifying)
 {
     Entries({10, 11, 12, 13, 14});
