@@ -25,7 +25,7 @@ struct OpcodeRow {
 const OpcodeRow kRows[] = {ENGINE_OPCODES(FAKE_ROW)};
 #undef FAKE_ROW
 
-enum ScriptKind { SCRIPT_NONE, SCRIPT_RESULT, SCRIPT_HANDLER, SCRIPT_PASS };
+enum ScriptKind { SCRIPT_NONE, SCRIPT_RESULT, SCRIPT_HANDLER, SCRIPT_PASS, SCRIPT_PASS_QUIET };
 
 struct Script {
     ScriptKind kind;
@@ -87,6 +87,13 @@ void FakeEngineStop()
 
 int FakeEngineCall(int opcode, ...)
 {
+    if (const Script* script = ScriptOf(opcode); script && script->kind == SCRIPT_PASS_QUIET) {
+        va_list args;
+        va_start(args, opcode);
+        const int result = EngineCallV(opcode, args);
+        va_end(args);
+        return result;
+    }
     FakeCall call = {};
     call.opcode = opcode;
     call.slotCount = -1;
@@ -155,6 +162,12 @@ void FakeEnginePassThrough(int opcode)
 {
     if (Script* script = ScriptOf(opcode))
         *script = {SCRIPT_PASS, 0, nullptr};
+}
+
+void FakeEnginePassThroughUnrecorded(int opcode)
+{
+    if (Script* script = ScriptOf(opcode))
+        *script = {SCRIPT_PASS_QUIET, 0, nullptr};
 }
 
 void FakeEnginePassThroughFiles()

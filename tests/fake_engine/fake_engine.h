@@ -40,6 +40,9 @@ int FakeEngineCall(int opcode, ...);
 void FakeEngineSetResult(int opcode, int result);
 void FakeEngineSetHandler(int opcode, FakeEngineHandler handler);
 void FakeEnginePassThrough(int opcode);
+// The real service without a record of the call, for long runs that would
+// otherwise keep millions of calls.
+void FakeEnginePassThroughUnrecorded(int opcode);
 // The real services of files, folder listings, INI, slash-key configuration
 // and document files.
 void FakeEnginePassThroughFiles();

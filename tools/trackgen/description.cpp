@@ -241,6 +241,70 @@ int Parser::Statement(const Line& line)
         pit.present = true;
         return 0;
     }
+    if (key == "finish" || key == "speedtrap" || key == "split" || key == "checkpoint") {
+        const bool checkpoint = key == "checkpoint";
+        if (Count(line, checkpoint ? 5 : 4))
+            return 1;
+        for (int i = 0; i < (checkpoint ? 4 : 3); i++) {
+            if (Number(line, 1 + i, &v[i]))
+                return 1;
+        }
+        if (v[1] >= v[2])
+            return Fail(line, "a timing line runs from the lower lateral offset to the higher");
+        const TgnTimingLine l{static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])};
+        TgnTiming& t = desc->timing;
+        t.present = true;
+        if (key == "finish")
+            t.finish = l;
+        else if (key == "speedtrap")
+            t.speedTrap = l;
+        else if (checkpoint)
+            t.checkpoints.push_back(TgnCheckpoint{l, static_cast<float>(v[3])});
+        else if (t.splits.size() == 3)
+            return Fail(line, "a lap has three splits");
+        else
+            t.splits.push_back(l);
+        if (t.checkpoints.size() > 50)
+            return Fail(line, "at most 50 checkpoints");
+        return 0;
+    }
+    if (key == "pitlines" || key == "grid" || key == "stalls" || key == "pitboards") {
+        const size_t n = key == "pitlines" ? 2 : key == "pitboards" ? 3 : key == "stalls" ? 5 : 6;
+        if (Count(line, n + 1))
+            return 1;
+        for (size_t i = 0; i < n; i++) {
+            if (Number(line, 1 + i, &v[i]))
+                return 1;
+        }
+        TgnTiming& t = desc->timing;
+        if (key == "pitlines") {
+            t.pitIn = static_cast<float>(v[0]);
+            t.pitOut = static_cast<float>(v[1]);
+        } else if (key == "grid") {
+            if (v[0] < 0 || v[0] > 50 || v[1] < 1)
+                return Fail(line, "a grid has 0 to 50 slots, at least one a row");
+            t.gridCount = static_cast<int>(v[0]);
+            t.gridPerRow = static_cast<int>(v[1]);
+            t.gridFirst = static_cast<float>(v[2]);
+            t.gridRowGap = static_cast<float>(v[3]);
+            t.gridLateralGap = static_cast<float>(v[4]);
+            t.gridStagger = static_cast<float>(v[5]);
+        } else if (key == "stalls") {
+            if (v[0] < 0 || v[0] > 50)
+                return Fail(line, "a pit lane has 0 to 50 stalls");
+            t.stallCount = static_cast<int>(v[0]);
+            t.stallFirst = static_cast<float>(v[1]);
+            t.stallGap = static_cast<float>(v[2]);
+            t.stallLateral = static_cast<float>(v[3]);
+            t.stallAngle = static_cast<float>(v[4]);
+        } else {
+            t.boardLateral = static_cast<float>(v[0]);
+            t.boardOffset = static_cast<float>(v[1]);
+            t.boardHeight = static_cast<float>(v[2]);
+        }
+        t.present = true;
+        return 0;
+    }
     return Fail(line, "unknown statement '" + key + "'");
 }
 
@@ -299,6 +363,11 @@ int TgnParseDescription(const std::string& text, TgnDescription* desc, std::stri
         if (extent >= s.radius * 0.95)
             return parser.Fail(Line{s.line, {"arc"}, ""}, "the inner side of the arc reaches its centre");
     }
+    const TgnTiming& t = desc->timing;
+    if (t.present && t.splits.size() != 3)
+        return parser.Fail(end, "timing needs three split lines");
+    if (t.present && t.stallCount > 0 && !desc->pit.present)
+        return parser.Fail(end, "pit stalls need a pit lane");
     if (autos != 0 && autos != 2)
         return parser.Fail(end, "either no straight or exactly two are 'auto'");
     return 0;

@@ -48,6 +48,32 @@ struct TgnPitLane {
     float rejoin;    // and meets the track again
 };
 
+// A timing line across the main line at a centre distance, from lateral
+// offset left to right (the lower first, so that riding forward crosses it
+// from its negative to its positive side).
+struct TgnTimingLine {
+    float distance, left, right;
+};
+
+struct TgnCheckpoint {
+    TgnTimingLine line;
+    float penalty; // seconds
+};
+
+// The race definition: lines, grid, pit stalls and boards, checkpoints.
+struct TgnTiming {
+    bool present;
+    TgnTimingLine finish, speedTrap;
+    std::vector<TgnTimingLine> splits; // three
+    float pitIn, pitOut;               // centre distances of the lines across the pit lane
+    int gridCount, gridPerRow;         // slots behind the finish line
+    float gridFirst, gridRowGap, gridLateralGap, gridStagger;
+    int stallCount; // along the pit lane
+    float stallFirst, stallGap, stallLateral, stallAngle;
+    float boardLateral, boardOffset, boardHeight; // a board per stall, offset along from its front
+    std::vector<TgnCheckpoint> checkpoints;
+};
+
 struct TgnDescription {
     std::string id;
     std::string name;
@@ -61,6 +87,7 @@ struct TgnDescription {
     std::vector<TgnProfile> profiles;
     std::vector<TgnSegment> segments;
     TgnPitLane pit;
+    TgnTiming timing;
 };
 
 // Surface class of a class name ("asphalt", "kerb", "gravel" ...); -1 when

@@ -1,11 +1,13 @@
 // trackgen: writes a track's generated files from its text description.
 //   trackgen track <description> <tracks folder>
-//       writes <tracks folder>/<id>/<id>.trp, <id>.ini and the track lines
+//       writes <tracks folder>/<id>/<id>.trp, <id>.ini, the track lines and,
+//       when the description has timing, <id>.rdf
 //   trackgen patch <file.trh>
 //       writes the small height-grid test patch
 #include "tools/trackgen/circuit.h"
 #include "tools/trackgen/description.h"
 #include "tools/trackgen/surface_writer.h"
+#include "tools/trackgen/timing_file.h"
 #include "tools/trackgen/track_lines.h"
 
 #include <cstdio>
@@ -40,6 +42,9 @@ int main(int argc, char** argv)
         const std::string ini = TgnIniText(desc, surface.mainFileLength);
         if (TgnWriteFile(folder + desc.id + ".trp", trp.data(), trp.size(), &error) ||
             TgnWriteFile(folder + desc.id + ".ini", ini.data(), ini.size(), &error))
+            return Fail(error);
+        const std::string rdf = TgnTimingText(desc, surface);
+        if (!rdf.empty() && TgnWriteFile(folder + desc.id + ".rdf", rdf.data(), rdf.size(), &error))
             return Fail(error);
         std::vector<TgnTrackLine> lines;
         if (TgnBuildTrackLines(desc, surface, &lines, &error))

@@ -84,6 +84,13 @@ TEST(TrackDescription, MistakesAreReportedWithTheirLine)
         {"material averyveryverylongname 0 1 0 1 0 1 0 1\n", "line 8: material names have at most 15"},
         {"pitlane left 8 5 10 40 60 90\n", "line 8: the pit lane lies on side"},
         {"pitlane neg 8 5 40 10 60 90\n", "line 8: pit lane: positive width"},
+        {"finish 100 6 -6\n", "line 8: a timing line runs from the lower lateral offset"},
+        {"checkpoint 100 -6 6\n", "line 8: 'checkpoint' takes 4 values"},
+        {"grid 51 3 100 9 3 1\n", "line 8: a grid has 0 to 50 slots"},
+        {"stalls 60 10 8 -20 0\n", "line 8: a pit lane has 0 to 50 stalls"},
+        {"split 10 -6 6\nsplit 20 -6 6\nsplit 30 -6 6\nsplit 40 -6 6\n", "line 11: a lap has three splits"},
+        {"split 10 -6 6\n", "timing needs three split lines"},
+        {"split 10 -6 6\nsplit 20 -6 6\nsplit 30 -6 6\nstalls 2 10 8 -20 0\n", "pit stalls need a pit lane"},
     };
     for (const Case& c : cases) {
         TgnDescription d;

@@ -1,0 +1,609 @@
+#include "game/race/race_classify.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "game/race/race_penalties.h"
+
+namespace {
+
+// The one sort of every order: from the entries' numbers in entry order, for
+// each place i the number now there is compared with each later one in turn
+// and exchanged when the later one ranks first. Ties and tie-breaks depend on
+// this very sequence of exchanges.
+template <typename RanksFirst> void ExchangeSort(int* order, const RaceEvent* event, RanksFirst ranksFirst)
+{
+    const int n = event->entryCount;
+    for (int i = 0; i < n; i++)
+        order[i] = event->entries[i].raceNumber;
+    for (int i = 0; i + 1 < n; i++) {
+        for (int j = i + 1; j < n; j++) {
+            if (ranksFirst(order[j], order[i])) {
+                const int t = order[i];
+                order[i] = order[j];
+                order[j] = t;
+            }
+        }
+    }
+}
+
+float ClockSeconds(const RaceSession* s)
+{
+    return static_cast<float>(s->clockMs) / 1000.0f;
+}
+
+float Penalty(RaceEvent* event, int number, int type, int lap, int excludeCutting)
+{
+    float seconds = 0;
+    RaceSumTimePenalties(event, number, type, lap, excludeCutting, &seconds);
+    return seconds;
+}
+
+// Place of a number in an order of the first count places; -1 when absent.
+int PlaceIn(const int* order, int count, int number)
+{
+    for (int i = 0; i < count; i++) {
+        if (order[i] == number)
+            return i;
+    }
+    return -1;
+}
+
+// Best-lap record of a timing block; null when none.
+const LapRecord* BestOf(const RaceTiming* t)
+{
+    if (t->bestLap < 1 || t->bestLap > t->laps || t->bestLap > t->lapCapacity)
+        return nullptr;
+    return &t->lapRecords[t->bestLap - 1];
+}
+
+float SectorOf(const LapRecord& lap, int k)
+{
+    if (k == 0)
+        return lap.split[0];
+    if (k < 3)
+        return lap.split[k] - lap.split[k - 1];
+    return lap.lapTime - lap.split[2];
+}
+
+struct RaceKey {
+    int status;
+    int laps; // classified
+    float time;
+    int progress; // split reached in the running lap
+    float at;     // time there
+};
+
+} // namespace
+
+int RaceCompareLaps(const LapRecord* a, const LapRecord* b)
+{
+    if (a->lapTime > b->lapTime)
+        return 1;
+    if (a->lapTime < b->lapTime)
+        return -1;
+    if (a->totalTime > b->totalTime)
+        return 1;
+    if (a->totalTime < b->totalTime)
+        return -1;
+    return 0;
+}
+
+void RaceCountClassifiedLaps(RaceEvent* event, int sessionType, int entryIndex, int* laps, float* time)
+{
+    *laps = 0;
+    *time = 0;
+    RaceSession* s = RaceGetSession(event, sessionType);
+    if (!s || entryIndex < 0 || entryIndex >= event->entryCount)
+        return;
+    const RaceTiming& t = s->timing[entryIndex];
+    const int number = event->entries[entryIndex].raceNumber;
+    const int recorded = t.laps < t.lapCapacity ? t.laps : t.lapCapacity;
+    if (s->winnerFinished) {
+        if (recorded > 0) {
+            *laps = t.laps;
+            *time = t.lapRecords[recorded - 1].totalTime + Penalty(event, number, sessionType, -1, 0);
+        }
+        return;
+    }
+    const float clock = ClockSeconds(s);
+    for (int k = recorded; k >= 1; k--) {
+        const float at = t.lapRecords[k - 1].totalTime + Penalty(event, number, sessionType, k - 1, 0);
+        if (at <= clock) {
+            *laps = k;
+            *time = at;
+            return;
+        }
+    }
+}
+
+void RaceGetLapProgress(RaceEvent* event, int sessionType, int entryIndex, int lap, int* progress, float* time)
+{
+    *progress = 0;
+    *time = 0;
+    RaceSession* s = RaceGetSession(event, sessionType);
+    if (!s || entryIndex < 0 || entryIndex >= event->entryCount || lap < 0)
+        return;
+    const RaceTiming& t = s->timing[entryIndex];
+    if (lap > t.laps || lap >= t.lapCapacity)
+        return;
+    const int number = event->entries[entryIndex].raceNumber;
+    const float penalty = Penalty(event, number, sessionType, lap, 1);
+    const float base = lap == 0 ? 0 : t.lapRecords[lap - 1].totalTime;
+    const LapRecord& r = t.lapRecords[lap];
+    const float clock = ClockSeconds(s);
+    for (int split = 3; split >= 1; split--) {
+        if (!(r.split[split - 1] > 0))
+            continue;
+        *progress = split;
+        *time = base + r.split[split - 1] + penalty;
+        if (*time <= clock)
+            return;
+    }
+}
+
+int RaceGetSplitTimeAt(RaceEvent* event, int sessionType, int entryIndex, int lap, int split, float* time)
+{
+    *time = 0;
+    RaceSession* s = RaceGetSession(event, sessionType);
+    if (!s || entryIndex < 0 || entryIndex >= event->entryCount || lap < 0 || split < 0 || split > 2)
+        return 1;
+    const RaceTiming& t = s->timing[entryIndex];
+    if (lap >= t.lapCapacity)
+        return 0;
+    const LapRecord& r = t.lapRecords[lap];
+    if (r.split[split] == 0)
+        return 1;
+    const int number = event->entries[entryIndex].raceNumber;
+    const float base = lap == 0 ? 0 : t.lapRecords[lap - 1].totalTime;
+    const float at = base + r.split[split] + Penalty(event, number, sessionType, lap, 1);
+    if (at > ClockSeconds(s))
+        return 1;
+    *time = at;
+    return 0;
+}
+
+int RaceCompareStartOrder(const RaceSession* session, int a, int b)
+{
+    const int pa = PlaceIn(session->startingOrder, RACE_MAX_ENTRIES, a);
+    const int pb = PlaceIn(session->startingOrder, RACE_MAX_ENTRIES, b);
+    return pb >= 0 && (pa < 0 || pb < pa) ? 1 : 0;
+}
+
+void RaceClassifyRace(RaceEvent* event, int sessionType)
+{
+    RaceSession* s = RaceGetSession(event, sessionType);
+    if (!s)
+        return;
+    RaceKey keys[RACE_MAX_ENTRIES] = {};
+    for (int i = 0; i < event->entryCount; i++) {
+        RaceKey& k = keys[i];
+        k.status = s->timing[i].status;
+        RaceCountClassifiedLaps(event, sessionType, i, &k.laps, &k.time);
+        RaceGetLapProgress(event, sessionType, i, k.laps, &k.progress, &k.at);
+    }
+    auto key = [&](int number) -> const RaceKey& { return keys[RaceFindEntry(event, number)]; };
+    ExchangeSort(s->classification, event, [&](int b, int a) {
+        const RaceKey& A = key(a);
+        const RaceKey& B = key(b);
+        const bool aDns = A.status == RIDER_STATUS_DNS, bDns = B.status == RIDER_STATUS_DNS;
+        if (aDns || bDns)
+            return aDns && bDns ? RaceCompareStartOrder(s, a, b) == 1 : aDns;
+        const bool aDsq = A.status == RIDER_STATUS_DSQ, bDsq = B.status == RIDER_STATUS_DSQ;
+        if (aDsq || bDsq)
+            return aDsq && bDsq ? RaceCompareStartOrder(s, a, b) == 1 : aDsq;
+        if (A.laps == 0 && B.laps == 0) {
+            if (A.progress != B.progress)
+                return A.progress < B.progress;
+            if (A.progress == 0)
+                return RaceCompareStartOrder(s, a, b) == 1;
+            return B.at < A.at;
+        }
+        if (A.laps != B.laps)
+            return A.laps < B.laps;
+        if (A.progress != B.progress)
+            return A.progress < B.progress;
+        if (A.progress == 0)
+            return B.time < A.time;
+        return B.at < A.at;
+    });
+    RaceSortByBestLap(s->fastestLapOrder, event, s);
+}
+
+void RaceSortByBestLap(int* order, RaceEvent* event, RaceSession* session)
+{
+    ExchangeSort(order, event, [&](int b, int a) {
+        const LapRecord* la = BestOf(&session->timing[RaceFindEntry(event, a)]);
+        const LapRecord* lb = BestOf(&session->timing[RaceFindEntry(event, b)]);
+        if (!la && !lb)
+            return b < a;
+        if (!la || !lb)
+            return lb != nullptr;
+        return RaceCompareLaps(la, lb) > 0;
+    });
+}
+
+int RaceGetBestSectors(RaceEvent* event, int raceNumber, int sessionType, LapRecord* lap)
+{
+    std::memset(lap, 0, sizeof(*lap));
+    RaceSession* s = RaceGetSession(event, sessionType);
+    const int index = RaceFindEntry(event, raceNumber);
+    if (!s || index < 0)
+        return 1;
+    const RaceTiming& t = s->timing[index];
+    float sum = 0;
+    LapRecord out = {};
+    for (int k = 0; k < 4; k++) {
+        const int best = t.bestSectorLap[k];
+        if (best < 1 || best > t.laps || best > t.lapCapacity)
+            return 0;
+        sum += SectorOf(t.lapRecords[best - 1], k);
+        if (k < 3)
+            out.split[k] = sum;
+    }
+    if (t.topSpeedLap < 1 || t.topSpeedLap > t.laps || t.topSpeedLap > t.lapCapacity)
+        return 0;
+    out.lapTime = sum;
+    out.topSpeed = t.lapRecords[t.topSpeedLap - 1].topSpeed;
+    *lap = out;
+    return 0;
+}
+
+int RaceGetBestSector(RaceEvent* event, int raceNumber, int sessionType, int sector, float* seconds)
+{
+    *seconds = 0;
+    RaceSession* s = RaceGetSession(event, sessionType);
+    const int index = RaceFindEntry(event, raceNumber);
+    if (!s || index < 0 || sector < 0 || sector > 3)
+        return 1;
+    const RaceTiming& t = s->timing[index];
+    const int best = t.bestSectorLap[sector];
+    if (best >= 1 && best <= t.laps && best <= t.lapCapacity)
+        *seconds = SectorOf(t.lapRecords[best - 1], sector);
+    return 0;
+}
+
+void RaceSortIdealAndSectors(int* idealOrder, int (*sectorOrders)[RACE_MAX_ENTRIES], RaceEvent* event, int sessionType)
+{
+    // Value 0 stands for none and ranks after every time.
+    auto sortBy = [&](int* order, auto value) {
+        ExchangeSort(order, event, [&](int b, int a) {
+            const float va = value(a), vb = value(b);
+            if (va == 0 && vb == 0)
+                return b < a;
+            if (va == 0)
+                return vb > 0;
+            return va > 0 && vb > 0 && vb < va;
+        });
+    };
+    sortBy(idealOrder, [&](int number) {
+        LapRecord lap;
+        RaceGetBestSectors(event, number, sessionType, &lap);
+        return lap.lapTime;
+    });
+    for (int k = 0; k < 4; k++) {
+        sortBy(sectorOrders[k], [&](int number) {
+            float seconds = 0;
+            RaceGetBestSector(event, number, sessionType, k, &seconds);
+            return seconds;
+        });
+    }
+}
+
+void RaceClassifyTimed(RaceEvent* event, int sessionType)
+{
+    RaceSession* s = RaceGetSession(event, sessionType);
+    if (!s)
+        return;
+    RaceSortByBestLap(s->classification, event, s);
+    RaceSortIdealAndSectors(s->idealLapOrder, s->sectorOrder, event, sessionType);
+}
+
+void RaceBuildGridOrder(RaceEvent* event, int sessionType)
+{
+    RaceSession* s = RaceGetSession(event, sessionType);
+    if (!s)
+        return;
+    int present = 0;
+    for (int i = 0; i < event->entryCount; i++)
+        present += event->entries[i].left ? 0 : 1;
+    auto left = [&](int number) { return event->entries[RaceFindEntry(event, number)].left != 0; };
+    RaceSession* qualify = RaceGetSession(event, RACE_SESSION_QUALIFY);
+    if (event->header.kind == RACE_KIND_RACE_WEEKEND && qualify && qualify->active) {
+        ExchangeSort(s->startingOrder, event, [&](int b, int a) { return left(a) && !left(b); });
+        // Within the present riders, by qualifying place; the unplaced after.
+        const int n = present;
+        for (int i = 0; i + 1 < n; i++) {
+            for (int j = i + 1; j < n; j++) {
+                const int pa = PlaceIn(qualify->classification, event->entryCount, s->startingOrder[i]);
+                const int pb = PlaceIn(qualify->classification, event->entryCount, s->startingOrder[j]);
+                if (pb >= 0 && (pa < 0 || pb < pa)) {
+                    const int t = s->startingOrder[i];
+                    s->startingOrder[i] = s->startingOrder[j];
+                    s->startingOrder[j] = t;
+                }
+            }
+        }
+    } else if (event->resume.qualifyValid) {
+        int count = 0;
+        const int q = event->resume.qualifyCount < 0                  ? 0
+                      : event->resume.qualifyCount > RACE_MAX_ENTRIES ? RACE_MAX_ENTRIES
+                                                                      : event->resume.qualifyCount;
+        for (int i = 0; i < q; i++) {
+            const int number = event->resume.qualifyOrder[i];
+            if (RaceFindEntry(event, number) >= 0 && PlaceIn(s->startingOrder, count, number) < 0)
+                s->startingOrder[count++] = number;
+        }
+        for (int i = 0; i < event->entryCount; i++) {
+            const int number = event->entries[i].raceNumber;
+            if (PlaceIn(s->startingOrder, count, number) < 0)
+                s->startingOrder[count++] = number;
+        }
+    } else {
+        ExchangeSort(s->startingOrder, event, [&](int b, int a) {
+            const RaceEntry& A = event->entries[RaceFindEntry(event, a)];
+            const RaceEntry& B = event->entries[RaceFindEntry(event, b)];
+            if ((A.left != 0) == (B.left != 0))
+                return B.listPosition > 0 && (A.listPosition <= 0 || B.listPosition < A.listPosition);
+            return A.left != 0 && B.left == 0;
+        });
+    }
+    s->startingCount = present;
+    s->startingOrderBuilt = 1;
+}
+
+// ---- Gaps and times ----------------------------------------------------------
+
+int RaceGetTimeAtLap(RaceEvent* event, int raceNumber, int sessionType, int lap, float* seconds)
+{
+    *seconds = 0;
+    RaceSession* s = RaceGetSession(event, sessionType);
+    const int index = RaceFindEntry(event, raceNumber);
+    if (!s || index < 0 || lap < 1)
+        return 1;
+    const RaceTiming& t = s->timing[index];
+    if (t.laps >= lap && lap <= t.lapCapacity)
+        *seconds = t.lapRecords[lap - 1].totalTime + Penalty(event, raceNumber, sessionType, lap - 1, 0);
+    return 0;
+}
+
+int RaceGetRaceTime(RaceEvent* event, int raceNumber, int sessionType, float* seconds, int* laps)
+{
+    *seconds = 0;
+    *laps = 0;
+    RaceSession* s = RaceGetSession(event, sessionType);
+    const int index = RaceFindEntry(event, raceNumber);
+    if (!s || index < 0)
+        return 1;
+    const RaceTiming& t = s->timing[index];
+    if (t.laps > 0 && t.laps <= t.lapCapacity) {
+        *seconds = t.lapRecords[t.laps - 1].totalTime + Penalty(event, raceNumber, sessionType, -1, 0);
+        *laps = t.laps;
+    }
+    return 0;
+}
+
+int RaceGetBestLapGap(RaceEvent* event, int raceNumber, int sessionType, int offset, float* seconds)
+{
+    *seconds = 0;
+    RaceSession* s = RaceGetSession(event, sessionType);
+    if (!s || RaceFindEntry(event, raceNumber) < 0)
+        return 1;
+    const bool race = event->header.kind == RACE_KIND_RACE_WEEKEND && sessionType == RACE_SESSION_RACE;
+    const int* order = race ? s->fastestLapOrder : s->classification;
+    const int place = PlaceIn(order, event->entryCount, raceNumber);
+    if (place < 0)
+        return 1;
+    const int reference = offset == 0 ? 0 : place + offset;
+    if (reference < 0 || reference >= event->entryCount || (offset == 0 && place == 0))
+        return 1;
+    auto best = [&](int number) {
+        const LapRecord* lap = BestOf(&s->timing[RaceFindEntry(event, number)]);
+        return lap ? lap->lapTime : 0.0f;
+    };
+    *seconds = best(raceNumber) - best(order[reference]);
+    return 0;
+}
+
+int RaceGetRaceGap(RaceEvent* event, int raceNumber, int sessionType, int offset, float* seconds, int* lapsBehind)
+{
+    *seconds = 0;
+    *lapsBehind = 0;
+    if (event->header.kind != RACE_KIND_RACE_WEEKEND || sessionType != RACE_SESSION_RACE)
+        return 1;
+    RaceSession* s = RaceGetSession(event, sessionType);
+    const int ia = RaceFindEntry(event, raceNumber);
+    if (!s || ia < 0)
+        return 1;
+    const int place = PlaceIn(s->classification, event->entryCount, raceNumber);
+    if (place < 0)
+        return 1;
+    const int reference = offset == 0 ? 0 : place + offset;
+    if (reference < 0 || reference >= event->entryCount || (offset == 0 && place == 0))
+        return 1;
+    const int ib = RaceFindEntry(event, s->classification[reference]);
+    if (ib < 0)
+        return 1;
+    const RaceTiming& tb = s->timing[ib];
+    if (tb.status == RIDER_STATUS_DNS || tb.status == RIDER_STATUS_RET || tb.status == RIDER_STATUS_DSQ)
+        return 1;
+    const int numberB = event->entries[ib].raceNumber;
+    int lA, lB;
+    float tA, tB;
+    RaceCountClassifiedLaps(event, sessionType, ia, &lA, &tA);
+    RaceCountClassifiedLaps(event, sessionType, ib, &lB, &tB);
+    const bool aFinished = s->timing[ia].finished != 0;
+    const bool bFinished = tb.finished != 0;
+    auto P = [&](int index, int lap, int* p, float* x) { RaceGetLapProgress(event, sessionType, index, lap, p, x); };
+    auto S = [&](int index, int lap, int split, float* x) {
+        return RaceGetSplitTimeAt(event, sessionType, index, lap, split, x);
+    };
+    int pA, pB;
+    float xA, xB, g = 0;
+    if (lA == 0 && lB == 0) {
+        P(ia, 0, &pA, &xA);
+        P(ib, 0, &pB, &xB);
+        if (pA == pB) {
+            if (pA == 0)
+                return 1;
+            g = xA - xB;
+        } else if (pA < pB) {
+            if (pA == 0)
+                return 1;
+            float sb;
+            if (S(ib, 0, pA - 1, &sb) != 0 || xA < sb)
+                return 1;
+            g = xA - sb;
+        } else {
+            if (pB == 0)
+                return 1;
+            float sa;
+            if (S(ia, 0, pB - 1, &sa) != 0 || xB < sa)
+                return 1;
+            g = sa - xB;
+        }
+        *seconds = g;
+        return 0;
+    }
+    if (lA == lB) {
+        if (aFinished) {
+            *seconds = tA - tB;
+            return 0;
+        }
+        P(ia, lA, &pA, &xA);
+        P(ib, lB, &pB, &xB);
+        if (pA == pB) {
+            g = pA == 0 ? tA - tB : xA - xB;
+        } else if (pA < pB) {
+            if (pA == 0) {
+                if (tA < tB)
+                    return 1;
+                g = tA - tB;
+            } else {
+                float sb;
+                if (S(ib, lA, pA - 1, &sb) != 0)
+                    return 1;
+                g = xA - sb;
+                if (g < 0)
+                    return 1;
+            }
+        } else {
+            if (pB == 0) {
+                if (tB < tA)
+                    return 1;
+                g = tA - tB;
+            } else {
+                float sa;
+                if (S(ia, lA, pB - 1, &sa) != 0)
+                    return 1;
+                g = sa - xB;
+                if (g > 0)
+                    return 1;
+            }
+        }
+        *seconds = g;
+        return 0;
+    }
+    if (lA < lB) {
+        if (aFinished) {
+            *lapsBehind = lB - lA;
+            return 0;
+        }
+        int behind = lB - lA - 1;
+        if (lA > 0 && tB < tA)
+            behind++;
+        *lapsBehind = behind;
+        if (lA > 0 && behind == 0) {
+            P(ia, lA, &pA, &xA);
+            P(ib, lB - 1, &pB, &xB);
+            if (pA == pB) {
+                g = xA - xB;
+            } else if (pA == 0) {
+                float at;
+                RaceGetTimeAtLap(event, numberB, sessionType, lB - 1, &at);
+                g = tA - at;
+                if (g < 0)
+                    return 1;
+            } else {
+                float sb;
+                if (S(ib, lA, pA - 1, &sb) != 0)
+                    return 1;
+                g = xA - sb;
+                if (g < 0)
+                    return 1;
+            }
+            *seconds = g;
+        }
+        return 0;
+    }
+    if (bFinished) {
+        *lapsBehind = lB - lA;
+        return 0;
+    }
+    int behind = lB - lA + 1;
+    if (lB > 0 && tA < tB)
+        behind--;
+    *lapsBehind = behind;
+    if (lB > 0 && behind == 0) {
+        P(ia, lA - 1, &pA, &xA);
+        P(ib, lB, &pB, &xB);
+        if (pA == pB) {
+            g = xA - xB;
+        } else if (pB == 0) {
+            float at;
+            RaceGetTimeAtLap(event, raceNumber, sessionType, lA - 1, &at);
+            g = at - tB;
+            if (g > 0)
+                return 1;
+        } else {
+            float sa;
+            if (S(ia, lB, pB - 1, &sa) != 0)
+                return 1;
+            g = sa - xB;
+            if (g > 0)
+                return 1;
+        }
+        *seconds = g;
+    }
+    return 0;
+}
+
+int RaceSrvGetRaceGap(int raceNumber, int sessionType, int offset, float* seconds, int* lapsBehind)
+{
+    return RaceGetRaceGap(&gRaceSrv, raceNumber, sessionType, offset, seconds, lapsBehind);
+}
+
+int RaceCliGetRaceGap(int raceNumber, int sessionType, int offset, float* seconds, int* lapsBehind)
+{
+    return RaceGetRaceGap(&gRaceCli, raceNumber, sessionType, offset, seconds, lapsBehind);
+}
+
+int RaceSrvGetBestLapGap(int raceNumber, int sessionType, int offset, float* seconds)
+{
+    return RaceGetBestLapGap(&gRaceSrv, raceNumber, sessionType, offset, seconds);
+}
+
+int RaceCliGetBestLapGap(int raceNumber, int sessionType, int offset, float* seconds)
+{
+    return RaceGetBestLapGap(&gRaceCli, raceNumber, sessionType, offset, seconds);
+}
+
+int RaceSrvGetTimeAtLap(int raceNumber, int sessionType, int lap, float* seconds)
+{
+    return RaceGetTimeAtLap(&gRaceSrv, raceNumber, sessionType, lap, seconds);
+}
+
+int RaceCliGetTimeAtLap(int raceNumber, int sessionType, int lap, float* seconds)
+{
+    return RaceGetTimeAtLap(&gRaceCli, raceNumber, sessionType, lap, seconds);
+}
+
+int RaceSrvGetRaceTime(int raceNumber, int sessionType, float* seconds, int* laps)
+{
+    return RaceGetRaceTime(&gRaceSrv, raceNumber, sessionType, seconds, laps);
+}
+
+int RaceCliGetRaceTime(int raceNumber, int sessionType, float* seconds, int* laps)
+{
+    return RaceGetRaceTime(&gRaceCli, raceNumber, sessionType, seconds, laps);
+}

@@ -1,0 +1,638 @@
+#include "game/race/race_timing.h"
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/intersect.h"
+#include "engine/core/maths.h"
+#include "engine/core/mem.h"
+#include "engine/core/str.h"
+#include "game/race/race_classify.h"
+#include "game/race/race_slots.h"
+#include "game/race/race_track.h"
+#include "interface/engine_call.h"
+
+namespace {
+
+constexpr int kLapGrowth = 10;
+
+float ReadFloat(int cfg, const char* format, int n = 0)
+{
+    char key[112];
+    StrPrintfC(key, sizeof(key), format, n);
+    float value = 0;
+    EngCfgReadFloat(cfg, &value, key);
+    return value;
+}
+
+int ReadInt(int cfg, const char* key)
+{
+    int value = 0;
+    EngCfgReadInt(cfg, &value, key);
+    return value;
+}
+
+// The file's counts of stalls, slots and checkpoints fit the record's arrays.
+int ReadCount(int cfg, const char* key)
+{
+    const int count = ReadInt(cfg, key);
+    if (count < 0 || count > RACE_MAX_SLOTS) {
+        const int kept = count < 0 ? 0 : RACE_MAX_SLOTS;
+        RaceLog("race: \"%s\" = %d, %d kept", key, count, kept);
+        return kept;
+    }
+    return count;
+}
+
+void ReadLine(RaceEvent* event, int cfg, TimingLine* line, const char* block, int n, const char* lineKey)
+{
+    char format[64];
+    StrPrintfC(format, sizeof(format), "%s/long", block);
+    line->along = ReadFloat(cfg, format, n);
+    StrPrintfC(format, sizeof(format), "%s/left", block);
+    line->left = ReadFloat(cfg, format, n);
+    StrPrintfC(format, sizeof(format), "%s/right", block);
+    line->right = ReadFloat(cfg, format, n);
+    if (lineKey)
+        line->line = ReadInt(cfg, lineKey);
+    RaceComputeLineEnds(event, line);
+}
+
+// Saturating float to int for values from files and callers.
+int SaturateInt(float value)
+{
+    if (!(value == value))
+        return 0;
+    if (value >= 2147483648.0f)
+        return INT_MAX;
+    if (value <= -2147483648.0f)
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+uint32_t ByteSum(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    // Little-endian bytes; their sum does not depend on the order anyway.
+    return (bits & 0xff) + ((bits >> 8) & 0xff) + ((bits >> 16) & 0xff) + (bits >> 24);
+}
+
+uint32_t LineSum(const TimingLine& line)
+{
+    return ByteSum(line.along) + ByteSum(line.left) + ByteSum(line.right);
+}
+
+int LinesChecksum(const RaceEvent& e)
+{
+    uint32_t sum = LineSum(e.finishLine) + LineSum(e.speedTrap);
+    for (const TimingLine& split : e.splitLines)
+        sum += LineSum(split);
+    sum += LineSum(e.pitIn) + LineSum(e.pitOut);
+    for (int i = 0; i < e.checkpointCount; i++)
+        sum += LineSum(e.checkpoints[i].line) + ByteSum(e.checkpoints[i].penalty);
+    return static_cast<int>(sum);
+}
+
+void Copy3(float* dst, const float* src)
+{
+    dst[0] = src[0];
+    dst[1] = src[1];
+    dst[2] = src[2];
+}
+
+const Vec3* AsVec3(const float* v)
+{
+    return reinterpret_cast<const Vec3*>(v);
+}
+
+int* BehindFlagOf(RacePositionState* pos, int which, int split)
+{
+    switch (which) {
+    case RACE_LINE_FINISH:
+        return &pos->behindFinish;
+    case RACE_LINE_SPEED_TRAP:
+        return &pos->behindSpeedTrap;
+    default:
+        return split >= 0 && split < 3 ? &pos->behindSplit[split] : nullptr;
+    }
+}
+
+const TimingLine* LineOf(const RaceEvent* event, int which, int split)
+{
+    switch (which) {
+    case RACE_LINE_FINISH:
+        return &event->finishLine;
+    case RACE_LINE_SPEED_TRAP:
+        return &event->speedTrap;
+    default:
+        return split >= 0 && split < 3 ? &event->splitLines[split] : nullptr;
+    }
+}
+
+// Session time of a crossing at fraction of this frame's movement.
+float CrossingTime(const RaceSession* session, int frameMs, float fraction)
+{
+    return static_cast<float>(session->clockMs) / 1000.0f + (static_cast<float>(frameMs) / 1000.0f) * fraction;
+}
+
+// The timing block of a number in a session type, refused as the lap
+// operations refuse.
+RaceTiming* LapTiming(RaceEvent* event, int raceNumber, int sessionType)
+{
+    const int index = RaceFindEntry(event, raceNumber);
+    RaceSession* session = RaceGetSession(event, sessionType);
+    if (index < 0 || !session)
+        return nullptr;
+    RaceTiming* t = &session->timing[index];
+    if (event->header.kind == RACE_KIND_RACE_WEEKEND && sessionType == RACE_SESSION_RACE && t->finished)
+        return nullptr;
+    return t;
+}
+
+// Makes room for the lap in progress; 1 when memory cannot be had (the
+// array and its capacity then stay as they were).
+int GrowLaps(RaceTiming* t)
+{
+    if (t->laps < t->lapCapacity)
+        return 0;
+    if (t->lapCapacity > INT_MAX / static_cast<int>(sizeof(LapRecord)) - kLapGrowth)
+        return 1;
+    const int capacity = t->lapCapacity + kLapGrowth;
+    void* grown = MemRealloc(t->lapRecords, capacity * static_cast<int>(sizeof(LapRecord)));
+    if (!grown)
+        return 1;
+    t->lapRecords = static_cast<LapRecord*>(grown);
+    std::memset(t->lapRecords + t->lapCapacity, 0, kLapGrowth * sizeof(LapRecord));
+    t->lapCapacity = capacity;
+    return 0;
+}
+
+} // namespace
+
+// ---- Initialisation ---------------------------------------------------------
+
+int RaceComputeLineEnds(RaceEvent* event, TimingLine* line)
+{
+    std::memset(line->endA, 0, sizeof(line->endA));
+    std::memset(line->endB, 0, sizeof(line->endB));
+    RaceGround a, b;
+    if (RaceQueryGround(event->track, line->line, line->along, line->left, &a) != 0 ||
+        RaceQueryGround(event->track, line->line, line->along, line->right, &b) != 0) {
+        // Zero ends make a line of no length, which nothing crosses.
+        RaceLog("race: no ground for the timing line at %.2f of line %d", line->along, line->line);
+        return 1;
+    }
+    line->endA[0] = a.x;
+    line->endA[2] = a.z;
+    line->endB[0] = b.x;
+    line->endB[2] = b.z;
+    return 0;
+}
+
+int RaceSrvInit(int trackWorld, const char* trackName, float trackLength, const char* timingPath, RaceNotifyHook hook)
+{
+    RaceEvent& e = gRaceSrv;
+    RaceClear(&e);
+    e.track = trackWorld;
+    StrCopy(e.trackName, sizeof(e.trackName), trackName ? trackName : "");
+    e.trackLength = trackLength;
+    // The hook goes in even without timing: sessions, entries and penalties
+    // still have to reach the clients.
+    gRaceNotifyHook = hook;
+
+    int cfg = 0;
+    if (!timingPath || EngCfgOpen(&cfg, timingPath) != 0 || cfg == 0) {
+        RaceLog("race: cannot open the timing file \"%s\"", timingPath ? timingPath : "");
+        return 1;
+    }
+    ReadLine(&e, cfg, &e.finishLine, "finish_line", 0, nullptr);
+    ReadLine(&e, cfg, &e.speedTrap, "speedtrap_line", 0, nullptr);
+    for (int n = 1; n <= 3; n++)
+        ReadLine(&e, cfg, &e.splitLines[n - 1], "split%d", n, nullptr);
+    ReadLine(&e, cfg, &e.pitIn, "pit_in", 0, "pit_in/line");
+    ReadLine(&e, cfg, &e.pitOut, "pit_out", 0, "pit_out/line");
+
+    e.stallCount = ReadCount(cfg, "pit_lane/numstalls");
+    const int stallLine = ReadInt(cfg, "pit_lane/line");
+    for (int n = 0; n < e.stallCount; n++) {
+        TrackSlot& s = e.stalls[n];
+        s.line = stallLine;
+        s.along = ReadFloat(cfg, "pit_lane/start_stall%d/long", n);
+        s.lat = ReadFloat(cfg, "pit_lane/start_stall%d/lat", n);
+        s.angle = ReadFloat(cfg, "pit_lane/start_stall%d/angle", n);
+        RaceComputeSlotPose(&e, &s, RACE_STALL_WIDTH, RACE_STALL_LENGTH);
+    }
+    e.pitBoardLine = ReadInt(cfg, "pit_board/line");
+    for (int n = 0; n < e.stallCount; n++) {
+        e.pitBoards[n][0] = ReadFloat(cfg, "pit_board/stall%d/long", n);
+        e.pitBoards[n][1] = ReadFloat(cfg, "pit_board/stall%d/lat", n);
+    }
+    e.pitBoardHeight = ReadFloat(cfg, "pit_board/height");
+
+    e.gridSlotCount = ReadCount(cfg, "starting_grid/numstalls");
+    for (int n = 0; n < e.gridSlotCount; n++) {
+        TrackSlot& s = e.gridSlots[n];
+        s.along = ReadFloat(cfg, "starting_grid/stall%d/long", n);
+        s.lat = ReadFloat(cfg, "starting_grid/stall%d/lat", n);
+        RaceComputeSlotPose(&e, &s, RACE_GRID_SLOT_WIDTH, RACE_GRID_SLOT_LENGTH);
+    }
+
+    e.checkpointCount = ReadCount(cfg, "num_checkpoints");
+    for (int n = 0; n < e.checkpointCount; n++) {
+        Checkpoint& c = e.checkpoints[n];
+        ReadLine(&e, cfg, &c.line, "checkpoint%d", n, nullptr);
+        c.penalty = ReadFloat(cfg, "checkpoint%d/penalty", n);
+    }
+    EngCfgClose(cfg);
+
+    e.timeAllowance = SaturateInt(e.trackLength * 30.0f + 45000.0f);
+    e.linesChecksum = LinesChecksum(e);
+    return 0;
+}
+
+void RaceSrvGetLinesChecksum(int* checksum)
+{
+    *checksum = gRaceSrv.linesChecksum;
+}
+
+// ---- Position samples -------------------------------------------------------
+
+void RaceSetPositionSample(RaceEvent* event, RacePositionState* pos, int kind, const float* wheels,
+                           const float* heading, float speed, int fallen)
+{
+    if (kind == RACE_SAMPLE_RESET) {
+        pos->offTrack = 1;
+        pos->resetThisLap = 1;
+        return;
+    }
+    if (kind == RACE_SAMPLE_HOLD) {
+        // A hold carries no points or heading.
+        pos->held = 1;
+    } else {
+        Copy3(pos->position, wheels);
+        Copy3(pos->heading, heading);
+        pos->speed = speed;
+        Copy3(pos->wheelA, wheels);
+        Copy3(pos->wheelB, wheels + 3);
+        // Off the track surface the query keeps the last track position.
+        EngPhyTrackContactQuery(event->track, pos->position[0], pos->position[2], pos->position[1], &pos->trackLong,
+                                &pos->trackLat);
+        if (pos->offTrack || pos->held) {
+            // No crossing can be seen across a reset or a hold.
+            Copy3(pos->prevPosition, pos->position);
+            pos->prevTrackLong = pos->trackLong;
+            pos->prevTrackLat = pos->trackLat;
+        }
+        pos->fallen = fallen;
+        pos->held = 0;
+    }
+    if (pos->offTrack) {
+        pos->offTrack = 0;
+        pos->onTrackMs = 0;
+    }
+}
+
+static int SetEntryPosition(RaceEvent* event, int raceNumber, int kind, const float* wheels, const float* heading,
+                            float speed, int fallen)
+{
+    const int index = RaceFindEntry(event, raceNumber);
+    if (index < 0)
+        return 1;
+    if (kind != RACE_SAMPLE_RESET && kind != RACE_SAMPLE_HOLD && (!wheels || !heading))
+        return 1;
+    RaceSetPositionSample(event, &event->entries[index].pos, kind, wheels, heading, speed, fallen);
+    return 0;
+}
+
+int RaceSrvSetEntryPosition(int raceNumber, int kind, const float* wheels, const float* heading, float speed,
+                            int fallen)
+{
+    return SetEntryPosition(&gRaceSrv, raceNumber, kind, wheels, heading, speed, fallen);
+}
+
+int RaceCliSetEntryPosition(int raceNumber, int kind, const float* wheels, const float* heading, float speed,
+                            int fallen)
+{
+    return SetEntryPosition(&gRaceCli, raceNumber, kind, wheels, heading, speed, fallen);
+}
+
+void RaceShiftFrame(RaceEvent* event, int frameMs)
+{
+    for (int i = 0; i < event->entryCount; i++) {
+        RacePositionState& p = event->entries[i].pos;
+        Copy3(p.prevPosition, p.position);
+        p.prevSpeed = p.speed;
+        p.prevTrackLong = p.trackLong;
+        p.prevTrackLat = p.trackLat;
+        // A rider who stays on for weeks saturates rather than wraps.
+        p.onTrackMs = frameMs > 0 && p.onTrackMs > INT_MAX - frameMs ? INT_MAX : p.onTrackMs + frameMs;
+    }
+}
+
+// ---- Line crossings ---------------------------------------------------------
+
+void RaceLineSide(const float* point, const float* a, const float* b, float* side)
+{
+    const Vec3 d = {b[0] - a[0], 0, b[2] - a[2]};
+    const Vec3 raw = {-d.z, 0, d.x};
+    Vec3 n = {0, 0, 0};
+    Vec3Normalize(&n, &raw);
+    *side = n.x * (point[0] - a[0]) + n.z * (point[2] - a[2]);
+}
+
+int RaceCrossLine(const RacePositionState* pos, const TimingLine* line, int* backward, float* fraction)
+{
+    *backward = 0;
+    *fraction = 0;
+    if (pos->held)
+        return 0;
+    float s, t;
+    if (MthSegIntersect2D(AsVec3(pos->prevPosition), AsVec3(pos->position), AsVec3(line->endA), AsVec3(line->endB), &s,
+                          &t) != 0)
+        return 0;
+    if (s < 0 || s > 1 || t < 0 || t > 1)
+        return 0;
+    float before, after;
+    RaceLineSide(pos->prevPosition, line->endA, line->endB, &before);
+    RaceLineSide(pos->position, line->endA, line->endB, &after);
+    // A point on the line counts as past it: a rider whose sample lands on
+    // the line crosses once, forward, not backward twice.
+    if (before < 0 && after >= 0) {
+        *backward = 0;
+    } else if (before >= 0 && after < 0) {
+        *backward = 1;
+    } else {
+        return 0;
+    }
+    *fraction = s;
+    return 1;
+}
+
+int RaceTestLine(RaceEvent* event, RacePositionState* pos, int which, int split, float* fraction, int* behindFlag)
+{
+    const TimingLine* line = LineOf(event, which, split);
+    int* flag = BehindFlagOf(pos, which, split);
+    if (behindFlag)
+        *behindFlag = flag ? *flag : 0;
+    if (!line || !flag)
+        return 0;
+    int backward;
+    float f;
+    if (!RaceCrossLine(pos, line, &backward, &f))
+        return 0;
+    int cancels = 0;
+    if (!backward) {
+        if (*flag == 1) {
+            *flag = 0;
+            cancels = 1;
+        }
+        *fraction = f;
+    } else {
+        *flag = 1;
+        cancels = 1;
+    }
+    if (behindFlag)
+        *behindFlag = *flag;
+    else if (*flag == 1)
+        return 0;
+    return cancels ? 2 : 1;
+}
+
+int RaceCheckSpeedTrap(RaceEvent* event, RaceSession*, RacePositionState* pos, int, float* speed)
+{
+    *speed = 0;
+    float fraction = 0;
+    if (RaceTestLine(event, pos, RACE_LINE_SPEED_TRAP, 0, &fraction, nullptr) == 0 || pos->noTimedLap != 0)
+        return 0;
+    *speed = pos->prevSpeed + fraction * (pos->speed - pos->prevSpeed);
+    return 1;
+}
+
+int RaceCheckSplit(RaceEvent* event, RaceSession* session, RacePositionState* pos, int split, int frameMs,
+                   float* splitTime, float* sessionTime)
+{
+    *splitTime = 0;
+    *sessionTime = 0;
+    float fraction = 0;
+    if (RaceTestLine(event, pos, RACE_LINE_SPLIT, split, &fraction, nullptr) == 0)
+        return 0;
+    const float t = CrossingTime(session, frameMs, fraction);
+    if (pos->noTimedLap == 0) {
+        *splitTime = t - pos->lapStart;
+        *sessionTime = t;
+    }
+    return 1;
+}
+
+void RaceCheckCheckpoint(RaceEvent* event, RacePositionState* pos, int index)
+{
+    if (index < 0 || index >= event->checkpointCount || index >= RACE_MAX_CHECKPOINTS)
+        return;
+    int backward;
+    float fraction;
+    if (RaceCrossLine(pos, &event->checkpoints[index].line, &backward, &fraction) && !backward)
+        pos->checkpointPassed[index] = 1;
+}
+
+int RaceSumMissedCheckpoints(const RaceEvent* event, const RacePositionState* pos, float* seconds)
+{
+    *seconds = 0;
+    int missed = 0;
+    for (int i = 0; i < event->checkpointCount && i < RACE_MAX_CHECKPOINTS; i++) {
+        if (!pos->checkpointPassed[i]) {
+            *seconds += event->checkpoints[i].penalty;
+            missed = 1;
+        }
+    }
+    return missed;
+}
+
+void RaceClearCheckpoints(RacePositionState* pos)
+{
+    pos->resetThisLap = 0;
+    std::memset(pos->checkpointPassed, 0, sizeof(pos->checkpointPassed));
+    pos->behindSpeedTrap = 0;
+    for (int& b : pos->behindSplit)
+        b = 0;
+}
+
+int RaceCheckFinishLine(RaceEvent* event, RaceSession* session, int raceMode, RacePositionState* pos,
+                        RaceTiming* timing, int frameMs, float* lapTime, float* crossingTime, int* code,
+                        float* checkpointSeconds)
+{
+    *lapTime = 0;
+    *crossingTime = 0;
+    *code = RACE_FINISH_NONE;
+    *checkpointSeconds = 0;
+    float fraction = 0;
+    int behind = 0;
+    const int r = RaceTestLine(event, pos, RACE_LINE_FINISH, 0, &fraction, &behind);
+    if (r == 2) {
+        *code = behind ? RACE_FINISH_BEHIND : RACE_FINISH_BACK_IN_FRONT;
+        return 0;
+    }
+    if (r != 1)
+        return 0;
+    const float g = CrossingTime(session, frameMs, fraction);
+    int completed = 0;
+    if (!raceMode) {
+        if (pos->noTimedLap == 0) {
+            // A lap started after the end does not count.
+            if (session->lengthMs != 0 && static_cast<float>(session->lengthMs) / 1000.0f <= pos->lapStart)
+                return 0;
+            float missed = 0;
+            const int filled = RaceIsLapFilled(RaceLapInProgress(timing));
+            if (pos->resetThisLap == 0 && filled && !RaceSumMissedCheckpoints(event, pos, &missed))
+                *lapTime = g - pos->lapStart;
+            completed = 1;
+        } else {
+            if (session->lengthMs != 0 && session->clockMs >= session->lengthMs)
+                return 0;
+            pos->noTimedLap = 0;
+            *code = RACE_FINISH_TIMING_STARTS;
+        }
+        pos->lapStart = g;
+        RaceClearCheckpoints(pos);
+    } else if (pos->raceStartPending == 0) {
+        if (!RaceIsLapFilled(RaceLapInProgress(timing))) {
+            RaceClearCheckpoints(pos);
+            return 0;
+        }
+        *lapTime = g - pos->lapStart;
+        RaceSumMissedCheckpoints(event, pos, checkpointSeconds);
+        pos->lapStart = g;
+        RaceClearCheckpoints(pos);
+        completed = 1;
+    } else {
+        pos->raceStartPending = 0;
+        RaceClearCheckpoints(pos);
+        *code = RACE_FINISH_RACE_STARTED;
+    }
+    *crossingTime = g;
+    return completed;
+}
+
+int RaceCheckPitLane(RaceEvent* event, RacePositionState* pos, int* speeding, float* topSpeed)
+{
+    *speeding = 0;
+    *topSpeed = 0;
+    int backward;
+    float fraction;
+    if (RaceCrossLine(pos, &event->pitIn, &backward, &fraction)) {
+        pos->inPitLane = 1;
+        pos->pitTopSpeed = pos->speed;
+        return 0;
+    }
+    if (pos->inPitLane && RaceCrossLine(pos, &event->pitOut, &backward, &fraction)) {
+        pos->inPitLane = 0;
+        *speeding = static_cast<double>(pos->pitTopSpeed) > RACE_PIT_SPEED_LIMIT ? 1 : 0;
+        *topSpeed = pos->pitTopSpeed;
+        return 1;
+    }
+    if (!pos->inPitLane)
+        return 0;
+    RaceGround g;
+    // No ground found says nothing about the lane: the rider stays in it.
+    if (RaceQueryGround(event->track, 0, pos->trackLong, pos->trackLat, &g) == 0 && (g.zone < 1 || g.zone > 3)) {
+        pos->inPitLane = 0;
+        return 0;
+    }
+    if (pos->speed > pos->pitTopSpeed)
+        pos->pitTopSpeed = pos->speed;
+    return 0;
+}
+
+// ---- Lap records ------------------------------------------------------------
+
+LapRecord* RaceLapInProgress(RaceTiming* timing)
+{
+    if (!timing || !timing->lapRecords || timing->laps < 0 || timing->laps >= timing->lapCapacity)
+        return nullptr;
+    return &timing->lapRecords[timing->laps];
+}
+
+int RaceIsLapValid(const LapRecord* lap)
+{
+    return (lap->flags & 1) == 0 && lap->lapTime != 0 ? 1 : 0;
+}
+
+int RaceIsLapFilled(const LapRecord* lap)
+{
+    return lap && lap->split[0] != 0 && lap->split[1] != 0 && lap->split[2] != 0 && lap->topSpeed != 0 ? 1 : 0;
+}
+
+int RaceSetLapSpeed(RaceEvent* event, int raceNumber, int sessionType, float speed)
+{
+    RaceTiming* t = LapTiming(event, raceNumber, sessionType);
+    if (!t || GrowLaps(t) != 0)
+        return 1;
+    t->lapRecords[t->laps].topSpeed = speed;
+    return 0;
+}
+
+int RaceSetLapSplit(RaceEvent* event, int raceNumber, int sessionType, int split, float splitTime)
+{
+    RaceTiming* t = LapTiming(event, raceNumber, sessionType);
+    if (!t || split < 0 || split > 2 || GrowLaps(t) != 0)
+        return 1;
+    t->lapRecords[t->laps].split[split] = splitTime;
+    return 0;
+}
+
+static float SectorTime(const LapRecord& lap, int k)
+{
+    if (k == 0)
+        return lap.split[0];
+    if (k < 3)
+        return lap.split[k] - lap.split[k - 1];
+    return lap.lapTime - lap.split[2];
+}
+
+int RaceAddLap(RaceEvent* event, int raceNumber, int sessionType, float lapTime, float totalTime, int flags)
+{
+    RaceTiming* t = LapTiming(event, raceNumber, sessionType);
+    if (!t || GrowLaps(t) != 0)
+        return 1;
+    LapRecord& lap = t->lapRecords[t->laps];
+    lap.flags = flags;
+    lap.lapTime = lapTime;
+    lap.totalTime = totalTime;
+    const int number = t->laps + 1;
+    if (RaceIsLapValid(&lap)) {
+        for (int k = 0; k < 4; k++) {
+            const int best = t->bestSectorLap[k];
+            if (best == 0 || SectorTime(lap, k) < SectorTime(t->lapRecords[best - 1], k))
+                t->bestSectorLap[k] = number;
+        }
+        if (t->topSpeedLap == 0 || lap.topSpeed > t->lapRecords[t->topSpeedLap - 1].topSpeed)
+            t->topSpeedLap = number;
+        if (t->bestLap == 0 || lap.lapTime < t->lapRecords[t->bestLap - 1].lapTime)
+            t->bestLap = number;
+    }
+    t->laps = number;
+
+    RaceSession* session = RaceGetSession(event, sessionType);
+    if (event->header.kind == RACE_KIND_TESTING_DAY) {
+        RaceClassifyTimed(event, sessionType);
+    } else if (sessionType >= RACE_SESSION_PRACTICE && sessionType <= RACE_SESSION_WARMUP) {
+        if (session->clockMs >= session->lengthMs)
+            t->finished = 1;
+        RaceClassifyTimed(event, sessionType);
+    } else if (sessionType == RACE_SESSION_RACE) {
+        if (session->winnerFinished) {
+            t->finished = 1;
+        } else {
+            if (t->laps > session->leaderLaps)
+                session->leaderLaps = t->laps;
+            if (t->laps == session->raceLaps) {
+                session->winnerFinished = 1;
+                session->sinceWinnerMs = 0;
+                t->finished = 1;
+            }
+        }
+        RaceClassifyRace(event, sessionType);
+    }
+    return 0;
+}

@@ -1,0 +1,300 @@
+// The session flow driven through RaceSrvUpdate on the demo circuit: a
+// testing day joined and left, weekends that wait, and a one-lap race from
+// the grid through the start to the flag.
+#include "game/race/race_session.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "game/race/race_classify.h"
+#include "game/race/race_entries.h"
+#include "game/race/race_flags.h"
+#include "game/race/race_notices.h"
+#include "game/race/race_timing.h"
+#include "interface/engine_call.h"
+#include "tests/fake_engine/fake_engine.h"
+#include "tests/game/race/race_driver.h"
+
+namespace {
+
+int DrawHalf(const FakeCall* call)
+{
+    *static_cast<float*>(const_cast<void*>(call->slots[0].p)) = 0.5f;
+    return 0;
+}
+
+class RaceSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RaceDriverStart();
+        FakeEngineSetHandler(EC_MTH_RANDOM_UNIT, DrawHalf);
+        ASSERT_EQ(RaceDriverInitEvent(), 0);
+    }
+    void TearDown() override { RaceDriverStop(); }
+    int Add(int wanted)
+    {
+        int number = 0;
+        EXPECT_EQ(RaceSrvAddEntry(&number, "R", "", "", "", nullptr, "", wanted, wanted), 0);
+        return number;
+    }
+    void Update(int ms)
+    {
+        time_ += ms;
+        RaceSrvUpdate(ms, time_);
+    }
+    static std::vector<RaceDriverNotice> Of(int raceNumber)
+    {
+        std::vector<RaceDriverNotice> out;
+        for (const RaceDriverNotice& n : RaceDriverNotices()) {
+            int32_t number;
+            // Lap, lap-start, split and speed notices lead with the number.
+            if (n.code >= 1 && n.code <= 4) {
+                std::memcpy(&number, n.bytes.data(), 4);
+                if (number == raceNumber)
+                    out.push_back(n);
+            }
+        }
+        return out;
+    }
+    int time_ = 100000;
+};
+
+TEST_F(RaceSessionTest, TestingDayWaitsTestsAndWaitsAgain)
+{
+    RaceSrvInitTestingDay(std::string(150, 'n').c_str(), time_);
+    EXPECT_EQ(std::string(gRaceSrv.header.name), std::string(99, 'n'));
+    Update(1000);
+    EXPECT_EQ(gRaceSrv.currentSession, RACE_SESSION_WAITING);
+    EXPECT_EQ(RaceSrvSkipToSession(1, time_), 1);
+    const int n = Add(3);
+    Update(30);
+    ASSERT_EQ(gRaceSrv.currentSession, RACE_SESSION_TESTING);
+    const float length = RaceDriverLapLength();
+    for (float d = 740; d < 760 + length + 5; d += 1.8f) {
+        ASSERT_EQ(RaceDriverPlace(n, d, 0, 60), 0);
+        Update(30);
+    }
+    EXPECT_EQ(gRaceSrv.testing.timing[0].laps, 1);
+    EXPECT_GT(gRaceSrv.testing.timing[0].lapRecords[0].lapTime, 48);
+    int clock;
+    RaceSrvGetSessionClock(&clock);
+    EXPECT_EQ(clock, gRaceSrv.testing.clockMs);
+    ASSERT_EQ(RaceSrvRemoveEntry(n), 0);
+    EXPECT_EQ(gRaceSrv.entryCount, 1); // kept for its lap
+    Update(30);
+    EXPECT_EQ(gRaceSrv.currentSession, RACE_SESSION_WAITING);
+    // Session notices of the wait, the testing and the wait again, the lap's
+    // notices between them.
+    std::string codes = RaceDriverNoticeCodes();
+    EXPECT_EQ(codes, "5 5 2 4 3 3 3 1 5");
+    const auto testing = RaceDriverNotices()[1].As<RaceSessionInfo>();
+    EXPECT_EQ(testing.session, 1);
+    EXPECT_EQ(testing.startTime, 101030);
+    int light;
+    EXPECT_EQ(RaceSrvGetPitExitLight(&light), 1);
+}
+
+TEST_F(RaceSessionTest, WeekendsWaitAsTheirSessionsSay)
+{
+    // No session at all: waiting for ever.
+    RaceSrvInitRaceWeekend("none", 0, 0, 0, 0, 0, 0, time_, nullptr);
+    Add(1);
+    Update(60000);
+    EXPECT_EQ(gRaceSrv.currentSession, RACE_SESSION_WAITING);
+    EXPECT_EQ(RaceSrvSkipToSession(4, time_), 1);
+    EXPECT_EQ(RaceSrvIsEventOver(), 0);
+    // Practice and a race: practice starts once someone is there.
+    RaceSrvInitRaceWeekend("weekend", 2, 0, 0, 0, 0, 3, time_, nullptr);
+    Update(30);
+    EXPECT_EQ(gRaceSrv.currentSession, RACE_SESSION_PRACTICE);
+    EXPECT_EQ(gRaceSrv.sessions[1].lengthMs, 120000);
+    EXPECT_EQ(RaceSrvSkipToSession(2, time_), 1); // not enabled
+    // Skipped to the race: practice completes, the race opens after 5 s.
+    ASSERT_EQ(RaceSrvSkipToSession(4, time_), 0);
+    EXPECT_EQ(gRaceSrv.sessions[1].state, RACE_PHASE_SESSION_COMPLETE);
+    Update(4999);
+    EXPECT_EQ(gRaceSrv.currentSession, RACE_SESSION_PRACTICE);
+    Update(30);
+    EXPECT_EQ(gRaceSrv.currentSession, RACE_SESSION_RACE);
+    EXPECT_EQ(gRaceSrv.sessions[4].state, RACE_PHASE_PRE_START);
+    // Everybody leaves: back to waiting; the race alone waits for a skip.
+    ASSERT_EQ(RaceSrvRemoveEntry(1), 0);
+    Update(30);
+    EXPECT_EQ(gRaceSrv.currentSession, RACE_SESSION_WAITING);
+    RaceSrvInitRaceWeekend("race only", 0, 0, 0, 1, 0, 3, time_, nullptr);
+    Add(2);
+    Update(60000);
+    EXPECT_EQ(gRaceSrv.currentSession, RACE_SESSION_WAITING);
+    ASSERT_EQ(RaceSrvSkipToSession(4, time_), 0);
+    // The sighting lap needs the warm-up lap: pre-start.
+    EXPECT_EQ(gRaceSrv.sessions[4].state, RACE_PHASE_PRE_START);
+    // A resumed weekend waits its limit, then goes on after its last session.
+    RaceResumeInfo resume = {};
+    resume.reservedCount = 1;
+    resume.reservedNumbers[0] = 40;
+    resume.resumeSession = 1;
+    RaceSrvInitRaceWeekend("resumed", 5, 5, 0, 0, 0, 3, time_, &resume);
+    EXPECT_EQ(gRaceSrv.sessions[0].lengthMs, 900000);
+    Update(899999);
+    EXPECT_EQ(gRaceSrv.currentSession, RACE_SESSION_WAITING);
+    Update(1);
+    EXPECT_EQ(gRaceSrv.currentSession, RACE_SESSION_QUALIFY);
+}
+
+TEST_F(RaceSessionTest, ATimedSessionWaitsForTheRunningLapButNotPastTheAllowance)
+{
+    RaceSrvInitRaceWeekend("practice", 1, 0, 0, 0, 0, 0, time_, nullptr);
+    const int a = Add(1);
+    const int b = Add(2);
+    Update(30);
+    RaceSession& s = gRaceSrv.sessions[RACE_SESSION_PRACTICE];
+    ASSERT_EQ(s.state, RACE_PHASE_RUNNING);
+    // Rider 1 laps at 60 m/s: his second lap begins before the minute is up
+    // and ends after it. Rider 2 starts a lap and stops on it.
+    float da = 740, db = 740;
+    for (int f = 0; f < 3600 && s.state == RACE_PHASE_RUNNING && !s.timing[0].finished; f++) {
+        da += 1.8f;
+        db = db < 1000 ? db + 1.8f : db;
+        ASSERT_EQ(RaceDriverPlace(a, da, 0, 60), 0);
+        ASSERT_EQ(RaceDriverPlace(b, db, 0, db < 1000 ? 60.0f : 0.0f), 0);
+        Update(30);
+        if (s.clockMs == 70020) {
+            EXPECT_EQ(s.state, RACE_PHASE_RUNNING);
+            int clock;
+            RaceSrvGetSessionClock(&clock);
+            EXPECT_EQ(clock, 0);
+        }
+    }
+    ASSERT_EQ(s.timing[0].laps, 2);
+    EXPECT_GT(s.timing[0].lapRecords[1].totalTime, 60);
+    EXPECT_EQ(s.timing[0].finished, 1);
+    EXPECT_EQ(s.timing[1].finished, 0);
+    // Rider 2 holds it open up to the allowance past the end, then 10 s.
+    int lastClock = 0;
+    while (s.state == RACE_PHASE_RUNNING && s.clockMs < 400000) {
+        ASSERT_EQ(RaceDriverPlace(b, db, 0, 0), 0);
+        lastClock = s.clockMs;
+        Update(1000);
+    }
+    EXPECT_EQ(s.state, RACE_PHASE_SESSION_COMPLETE);
+    EXPECT_EQ(s.endClockMs, 60000);
+    // The allowance past the end, then ten 1 s frames with everybody in, the
+    // first of them the frame that passed the allowance.
+    const int allowanceEnds = 60000 + gRaceSrv.timeAllowance;
+    EXPECT_GE(lastClock + 1000, allowanceEnds + 9000);
+    EXPECT_LT(lastClock + 1000, allowanceEnds + 10000);
+    int elapsed;
+    RaceSrvGetSessionElapsed(RACE_SESSION_PRACTICE, &elapsed);
+    EXPECT_EQ(elapsed, 60000);
+    EXPECT_EQ(s.timing[1].finished, 1);
+    // Nothing after the practice: the event is over.
+    EXPECT_EQ(RaceSrvIsEventOver(), 1);
+}
+
+TEST_F(RaceSessionTest, LengthsOfTheLapsBeforeTheStart)
+{
+    gRaceSrv.timeAllowance = 132303;
+    EXPECT_EQ(RaceSightingLapMs(&gRaceSrv), 240000);
+    EXPECT_EQ(RaceWarmupLapMs(&gRaceSrv), 180000);
+    gRaceSrv.timeAllowance = 150000;
+    EXPECT_EQ(RaceSightingLapMs(&gRaceSrv), 240000);
+    EXPECT_EQ(RaceWarmupLapMs(&gRaceSrv), 180000);
+}
+
+TEST_F(RaceSessionTest, AOneLapRaceFromTheGridToTheFlag)
+{
+    RaceSrvInitRaceWeekend("sprint", 0, 0, 0, 0, 0, 1, time_, nullptr);
+    const int riders[] = {Add(11), Add(22), Add(33), Add(44)};
+    ASSERT_EQ(RaceSrvSkipToSession(4, time_), 0);
+    RaceSession& race = gRaceSrv.sessions[4];
+    ASSERT_EQ(race.state, RACE_PHASE_PRE_START);
+    EXPECT_EQ(race.startingOrder[0], 11); // list positions 11, 22, 33
+    float at[4];
+    for (int k = 0; k < 4; k++)
+        at[k] = gRaceSrv.gridSlots[k].along - 0.5f;
+    auto placeAll = [&](float speed) {
+        for (int k = 0; k < 4; k++) {
+            if (RaceFindEntry(&gRaceSrv, riders[k]) >= 0 && race.timing[k].status == RIDER_STATUS_RUNNING) {
+                ASSERT_EQ(RaceDriverPlace(riders[k], at[k], gRaceSrv.gridSlots[k].lat, speed), 0);
+            }
+        }
+    };
+    // On the grid: five seconds on the track, then six of readiness.
+    for (int s = 0; s < 12 && race.state == RACE_PHASE_PRE_START; s++) {
+        placeAll(0);
+        Update(1000);
+    }
+    ASSERT_EQ(race.state, RACE_PHASE_START_SEQUENCE);
+    EXPECT_EQ(race.startDelayMs, 3500);
+    EXPECT_EQ(race.lengthMs, 9500);
+    int lights;
+    const int lightAt[][2] = {{1980, 0}, {2010, 1}, {5010, 4}, {9480, 4}};
+    size_t next = 0;
+    while (race.state == RACE_PHASE_START_SEQUENCE) {
+        // Rider 44 rolls out of his slot 3.5 s before the start: too early
+        // for a drive-through.
+        const int left = race.lengthMs - race.clockMs;
+        if (left <= 3500 && left > 3000)
+            at[3] += 0.05f;
+        placeAll(0);
+        Update(30);
+        if (next < 4 && race.clockMs >= lightAt[next][0] && race.state == RACE_PHASE_START_SEQUENCE) {
+            RaceSrvGetStartLights(&lights);
+            EXPECT_EQ(lights, lightAt[next][1]) << race.clockMs;
+            next++;
+        }
+    }
+    // 9510 at the first frame past 9500: the race clock starts at 10 ms.
+    EXPECT_EQ(race.clockMs, 10);
+    EXPECT_EQ(gRaceSrv.entries[0].pos.lapStart, 0.01f);
+    RaceSrvGetStartLights(&lights);
+    EXPECT_EQ(lights, 5);
+    EXPECT_EQ(RaceDriverNoticeCodes(), "5 5 6 7 2 2 2");
+    EXPECT_EQ(race.timing[3].status, RIDER_STATUS_DSQ);
+    EXPECT_EQ(race.timing[3].statusReason, DSQ_JUMP_START);
+    EXPECT_EQ(race.timing[3].jumpStart, 0);
+
+    // Riders 11 and 22 ride a lap at 60 m/s; 33 is reset on the way and retires.
+    const float length = RaceDriverLapLength();
+    for (int frame = 0; race.state == RACE_PHASE_RUNNING && frame < 2000; frame++) {
+        for (int k = 0; k < 4; k++) {
+            if (race.timing[k].status != RIDER_STATUS_RUNNING || race.timing[k].finished)
+                continue;
+            at[k] += 1.8f;
+            if (k == 2 && at[k] > 1500)
+                RaceSrvSetEntryPosition(riders[k], RACE_SAMPLE_RESET, nullptr, nullptr, 0, 0);
+            else
+                ASSERT_EQ(RaceDriverPlace(riders[k], at[k], 0, 60), 0);
+        }
+        Update(30);
+    }
+    EXPECT_EQ(race.state, RACE_PHASE_RACE_OVER);
+    EXPECT_EQ(race.timing[0].laps, 1);
+    EXPECT_EQ(race.timing[1].laps, 1);
+    EXPECT_EQ(race.timing[2].status, RIDER_STATUS_RET);
+    // The first lap is timed from the start: 5.5 m to the line and a lap.
+    EXPECT_NEAR(race.timing[0].lapRecords[0].lapTime, (5.5f + length) / 60, 0.05);
+    EXPECT_EQ(race.classification[0], 11);
+    EXPECT_EQ(race.classification[1], 22);
+    EXPECT_EQ(race.classification[2], 33); // retired, before the disqualified
+    EXPECT_EQ(race.classification[3], 44);
+    for (int number : {11, 22}) {
+        std::string codes;
+        for (const RaceDriverNotice& n : Of(number))
+            codes += std::to_string(n.code);
+        EXPECT_EQ(codes, "243331") << number; // start, speed, three splits, the lap
+    }
+    const RaceDriverNotice& last = RaceDriverNotices().back();
+    ASSERT_EQ(last.code, 6);
+    EXPECT_EQ(last.As<RaceSessionInfo>().state, RACE_PHASE_RACE_OVER);
+    EXPECT_EQ(RaceSrvIsEventOver(), 1);
+    float gap;
+    int behind;
+    ASSERT_EQ(RaceSrvGetRaceGap(22, 4, 0, &gap, &behind), 0);
+    EXPECT_NEAR(gap, 3.0f / 60, 0.01);
+}
+
+} // namespace
