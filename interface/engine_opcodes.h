@@ -695,33 +695,33 @@
     X(675, VID_SET_VOLUME,                      VidSetVolume,                  STUB,   (i,f),           NO_SERVICE) \
     X(676, VID_IS_PLAYING,                      VidIsPlaying,                  STUB,   (i),             NO_SERVICE) \
     X(677, VID_CLOSE,                           VidClose,                      STUB,   (i),             NO_SERVICE) \
-    X(678, IPL_LOAD_ALL,                        IplLoadAll,                    STUB,   (p),             NO_SERVICE) \
-    X(679, INP_SET_INACTIVE,                    InpSetInactive,                STUB,   (i),             NO_SERVICE) \
-    X(680, INP_STORE_AXIS_CALIBRATION,          InpStoreAxisCalibration,       STUB,   (),              NO_SERVICE) \
-    X(681, INP_GET_JOYSTICK_NAME,               InpGetJoystickName,            STUB,   (i,p),           NO_SERVICE) \
-    X(682, INP_GET_JOYSTICK_AXIS_COUNT,         InpGetJoystickAxisCount,       STUB,   (i,p),           NO_SERVICE) \
-    X(683, INP_GET_JOYSTICK_AXIS_NAME,          InpGetJoystickAxisName,        STUB,   (i,i,p),         NO_SERVICE) \
-    X(684, INP_GET_JOYSTICK_AXIS_RAW,           InpGetJoystickAxisRaw,         STUB,   (i,i,p),         NO_SERVICE) \
-    X(685, INP_GET_JOYSTICK_AXIS_RANGE,         InpGetJoystickAxisRange,       STUB,   (i,i,p,p),       NO_SERVICE) \
-    X(686, INP_RESET_AXIS_RANGES,               InpResetAxisRanges,            STUB,   (),              NO_SERVICE) \
-    X(687, INP_WIDEN_AXIS_RANGES,               InpWidenAxisRanges,            STUB,   (),              NO_SERVICE) \
-    X(688, INP_BEGIN_CALIBRATION,               InpBeginCalibration,           STUB,   (),              NO_SERVICE) \
-    X(689, INP_CANCEL_CALIBRATION,              InpCancelCalibration,          STUB,   (),              NO_SERVICE) \
-    X(690, INP_COMMIT_CALIBRATION,              InpCommitCalibration,          STUB,   (),              NO_SERVICE) \
-    X(691, INP_GET_JOYSTICK_COUNT,              InpGetJoystickCount,           STUB,   (p),             NO_SERVICE) \
-    X(692, INP_SAVE_CALIBRATION,                InpSaveCalibration,            STUB,   (p),             NO_SERVICE) \
-    X(693, INP_LOAD_CALIBRATION,                InpLoadCalibration,            STUB,   (p),             NO_SERVICE) \
-    X(694, INP_WAS_KEY_PRESSED,                 InpWasKeyPressed,              STUB,   (i),             NO_SERVICE) \
-    X(695, INP_IS_KEY_DOWN,                     InpIsKeyDown,                  STUB,   (i),             NO_SERVICE) \
-    X(696, INP_GET_MOUSE_LOOK,                  InpGetMouseLook,               STUB,   (p,p,p),         NO_SERVICE) \
-    X(697, INP_SET_MOUSE_SENSITIVITY,           InpSetMouseSensitivity,        STUB,   (i),             NO_SERVICE) \
-    X(698, INP_SET_MOUSE_DEADZONE,              InpSetMouseDeadzone,           STUB,   (f),             NO_SERVICE) \
-    X(699, INP_SET_MOUSE_LINEARITY,             InpSetMouseLinearity,          STUB,   (f),             NO_SERVICE) \
-    X(700, INP_SET_MOUSE_SMOOTH,                InpSetMouseSmooth,             STUB,   (f),             NO_SERVICE) \
-    X(701, INP_ENABLE_MOUSE_LOOK,               InpEnableMouseLook,            STUB,   (i),             NO_SERVICE) \
-    X(702, INP_RECENTER_MOUSE_LOOK,             InpRecenterMouseLook,          STUB,   (),              NO_SERVICE) \
-    X(703, INP_GET_MOUSE_DELTA,                 InpGetMouseDelta,              STUB,   (p,p),           NO_SERVICE) \
-    X(704, INP_IS_CURSOR_STILL,                 InpIsCursorStill,              STUB,   (p),             NO_SERVICE) \
+    X(678, IPL_LOAD_ALL,                        IplLoadAll,                    STUB,   (p),             IplLoadAll) \
+    X(679, INP_SET_INACTIVE,                    InpSetInactive,                STUB,   (i),             InpSetInactive) \
+    X(680, INP_STORE_AXIS_CALIBRATION,          InpStoreAxisCalibration,       STUB,   (),              InpStoreAxisCalibration) \
+    X(681, INP_GET_JOYSTICK_NAME,               InpGetJoystickName,            STUB,   (i,p),           InpGetJoystickName) \
+    X(682, INP_GET_JOYSTICK_AXIS_COUNT,         InpGetJoystickAxisCount,       STUB,   (i,p),           InpGetJoystickAxisCount) \
+    X(683, INP_GET_JOYSTICK_AXIS_NAME,          InpGetJoystickAxisName,        STUB,   (i,i,p),         InpGetJoystickAxisName) \
+    X(684, INP_GET_JOYSTICK_AXIS_RAW,           InpGetJoystickAxisRaw,         STUB,   (i,i,p),         InpGetJoystickAxisRaw) \
+    X(685, INP_GET_JOYSTICK_AXIS_RANGE,         InpGetJoystickAxisRange,       STUB,   (i,i,p,p),       InpGetJoystickAxisRange) \
+    X(686, INP_RESET_AXIS_RANGES,               InpResetAxisRanges,            STUB,   (),              InpResetAxisRanges) \
+    X(687, INP_WIDEN_AXIS_RANGES,               InpWidenAxisRanges,            STUB,   (),              InpWidenAxisRanges) \
+    X(688, INP_BEGIN_CALIBRATION,               InpBeginCalibration,           STUB,   (),              InpBeginCalibration) \
+    X(689, INP_CANCEL_CALIBRATION,              InpCancelCalibration,          STUB,   (),              InpCancelCalibration) \
+    X(690, INP_COMMIT_CALIBRATION,              InpCommitCalibration,          STUB,   (),              InpCommitCalibration) \
+    X(691, INP_GET_JOYSTICK_COUNT,              InpGetJoystickCount,           STUB,   (p),             InpGetJoystickCount) \
+    X(692, INP_SAVE_CALIBRATION,                InpSaveCalibration,            STUB,   (p),             InpSaveCalibration) \
+    X(693, INP_LOAD_CALIBRATION,                InpLoadCalibration,            STUB,   (p),             InpLoadCalibration) \
+    X(694, INP_WAS_KEY_PRESSED,                 InpWasKeyPressed,              STUB,   (i),             InpWasKeyPressed) \
+    X(695, INP_IS_KEY_DOWN,                     InpIsKeyDown,                  STUB,   (i),             InpIsKeyDown) \
+    X(696, INP_GET_MOUSE_LOOK,                  InpGetMouseLook,               STUB,   (p,p,p),         InpGetMouseLook) \
+    X(697, INP_SET_MOUSE_SENSITIVITY,           InpSetMouseSensitivity,        STUB,   (i),             InpSetMouseSensitivity) \
+    X(698, INP_SET_MOUSE_DEADZONE,              InpSetMouseDeadzone,           STUB,   (f),             InpSetMouseDeadzone) \
+    X(699, INP_SET_MOUSE_LINEARITY,             InpSetMouseLinearity,          STUB,   (f),             InpSetMouseLinearity) \
+    X(700, INP_SET_MOUSE_SMOOTH,                InpSetMouseSmooth,             STUB,   (f),             InpSetMouseSmooth) \
+    X(701, INP_ENABLE_MOUSE_LOOK,               InpEnableMouseLook,            STUB,   (i),             InpEnableMouseLook) \
+    X(702, INP_RECENTER_MOUSE_LOOK,             InpRecenterMouseLook,          STUB,   (),              InpRecenterMouseLook) \
+    X(703, INP_GET_MOUSE_DELTA,                 InpGetMouseDelta,              STUB,   (p,p),           InpGetMouseDelta) \
+    X(704, INP_IS_CURSOR_STILL,                 InpIsCursorStill,              STUB,   (p),             InpIsCursorStill) \
     X(705, HTR_GET_FREE_TRACK_POSE,             HtrGetFreeTrackPose,           STUB,   (p,p),           NO_SERVICE) \
     X(706, HTR_GET_KINECT_POSE,                 HtrGetKinectPose,              STUB,   (p,p),           NO_SERVICE) \
     X(707, HTR_GET_TRACK_IR_POSE,               HtrGetTrackIRPose,             STUB,   (p,p),           NO_SERVICE) \

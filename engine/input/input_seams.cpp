@@ -1,41 +1,23 @@
-// Input devices until they are built: the keyboard only, as the platform
-// layer keeps it, so that a key pressed in a frame can be asked for.
+// Empty steps of the input update until controls, profiles, force feedback
+// and head trackers are built.
 #include "engine/input/input_seams.h"
 
-#include "engine/platform/plat_window.h"
-
-static struct {
-    uint8_t pressed[256];
-} sInp;
-
-int InpInit(int, int, int, const char*)
-{
-    return 0;
-}
-
 void InpResetProfiles() {}
-
-void InpUpdate(int)
-{
-    PlatKeyTakePressed(sInp.pressed);
-}
-
-int InpWasKeyPressed(int code)
-{
-    return (code >= 0 && code < 256) ? sInp.pressed[code] : 0;
-}
-
-void InpShutdown() {}
-
-void InpAttachWindow(int) {}
-
-void InpDetachWindow() {}
-
-void InpOnKeyMessage(const PlatEvent*) {}
-
-void InpOnMouseMessage(const PlatEvent*) {}
-
-int InpSetMouseRect(float, float, float, float)
-{
-    return 0;
-}
+void InpUpdateControls(float, int) {}
+void InpValidateBindings() {}
+void InpMatchProfiles() {}
+void InpUpdateForceFeedback(float) {}
+void HtrLoadFreeTrack() {}
+void HtrLoadTrackIR() {}
+void HtrLoadKinect() {}
+void HtrAttachTrackIR() {}
+void HtrDetachTrackIR() {}
+void HtrUpdateFreeTrack() {}
+void HtrUpdateKinect() {}
+void HtrUpdateTrackIR() {}
+void HtrReadFreeTrackPose() {}
+void HtrReadKinectPose() {}
+void HtrReadTrackIRPose() {}
+void HtrUnloadFreeTrack() {}
+void HtrUnloadKinect() {}
+void HtrUnloadTrackIR() {}

@@ -9,6 +9,7 @@
 #include "engine/core/random.h"
 #include "engine/core/str.h"
 #include "engine/runtime/sys_cmdline.h"
+#include "engine/input/input.h"
 #include "engine/input/input_seams.h"
 #include "engine/render/render_seams.h"
 #include "engine/scene/scene_seams.h"

@@ -10,7 +10,7 @@
 #include "engine/runtime/sys_cmdline.h"
 #include "engine/runtime/sys_main.h"
 #include "engine/net/net_seams.h"
-#include "engine/input/input_seams.h"
+#include "engine/input/input.h"
 #include "engine/render/render_seams.h"
 #include "engine/scene/scene_seams.h"
 #include "engine/gui/gui_seams.h"

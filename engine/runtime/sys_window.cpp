@@ -6,7 +6,7 @@
 #include "engine/core/str.h"
 #include "engine/runtime/sys_cmdline.h"
 #include "engine/runtime/sys_main.h"
-#include "engine/input/input_seams.h"
+#include "engine/input/input.h"
 #include "engine/render/render_seams.h"
 #include "engine/platform/plat_console.h"
 #include "engine/platform/plat_file.h"

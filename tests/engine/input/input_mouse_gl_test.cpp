@@ -1,0 +1,111 @@
+// The UI mouse over a real window (Xvfb): positions mapped through the UI
+// rectangle, clicks on the update a button went down, and stillness.
+#include "engine/input/input.h"
+
+#include "engine/platform/plat_window.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+// One video reference for the program keeps SDL's connection to Xvfb open
+// while each test starts and stops the engine's video.
+class KeepVideoOpen : public ::testing::Environment {
+public:
+    void SetUp() override { SDL_InitSubSystem(SDL_INIT_VIDEO); }
+    void TearDown() override { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+};
+static ::testing::Environment* const kKeepVideoOpen = ::testing::AddGlobalTestEnvironment(new KeepVideoOpen);
+
+class UiMouseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(PlatVideoInit(), 0);
+        PlatWindowDesc desc{};
+        desc.title = "mouse";
+        desc.width = 200;
+        desc.height = 100;
+        window_ = PlatWindowCreate(&desc);
+        ASSERT_NE(window_, 0);
+        ASSERT_EQ(PlatGlCreateContext(window_), 0);
+        sdlWindow_ = SDL_GL_GetCurrentWindow();
+        InpInit(10, 30, 0, nullptr);
+        InpAttachWindow(window_);
+        InpSetMouseRect(0.25f, 0.0f, 0.75f, 0.5f);
+        Frame();
+    }
+    void TearDown() override
+    {
+        InpShutdown();
+        PlatVideoShutdown();
+    }
+    void Frame()
+    {
+        PlatEvent e;
+        while (PlatPollEvent(&e)) {
+            if (e.kind >= PLAT_EV_MOUSE_MOVE)
+                InpOnMouseMessage(&e);
+        }
+        InpUpdate(10);
+    }
+    void Push(Uint32 type, int x, int y, Uint8 button = 0)
+    {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.windowID = SDL_GetWindowID(sdlWindow_);
+            e.motion.x = x;
+            e.motion.y = y;
+        } else {
+            e.button.windowID = SDL_GetWindowID(sdlWindow_);
+            e.button.button = button;
+            e.button.x = x;
+            e.button.y = y;
+        }
+        SDL_PushEvent(&e);
+    }
+    int window_ = 0;
+    SDL_Window* sdlWindow_ = nullptr;
+};
+
+TEST_F(UiMouseTest, PositionsMapThroughTheUiRectangleAndClamp)
+{
+    struct Case {
+        int px, py;
+        float x, y;
+    };
+    for (Case c : {Case{100, 25, 0.5f, 0.5f}, Case{10, 90, 0.0f, 1.0f}, Case{190, 0, 1.0f, 0.0f}}) {
+        Push(SDL_MOUSEMOTION, c.px, c.py);
+        Frame();
+        UiMouse m;
+        InpGetUiMouse(&m);
+        EXPECT_FLOAT_EQ(m.x, c.x) << c.px;
+        EXPECT_FLOAT_EQ(m.y, c.y) << c.py;
+    }
+}
+
+TEST_F(UiMouseTest, ClicksLastOneUpdateAndAStillCursorIsReported)
+{
+    Push(SDL_MOUSEMOTION, 100, 25);
+    Frame();
+    int still = 1;
+    InpIsCursorStill(&still);
+    EXPECT_EQ(still, 0);
+    Push(SDL_MOUSEBUTTONDOWN, 100, 25, SDL_BUTTON_RIGHT);
+    Frame();
+    UiMouse m;
+    InpGetUiMouse(&m);
+    EXPECT_EQ(m.downRight, 1);
+    EXPECT_EQ(m.clickRight, 1);
+    EXPECT_EQ(m.clickLeft, 0);
+    InpIsCursorStill(&still);
+    EXPECT_EQ(still, 1);
+    Frame();
+    InpGetUiMouse(&m);
+    EXPECT_EQ(m.downRight, 1);
+    EXPECT_EQ(m.clickRight, 0);
+    Push(SDL_MOUSEBUTTONUP, 100, 25, SDL_BUTTON_RIGHT);
+    Frame();
+    InpGetUiMouse(&m);
+    EXPECT_EQ(m.downRight, 0);
+}
