@@ -83,23 +83,23 @@
     X( 55, XML_WRITE_ELEMENT,                   XmlWriteElement,               STUB,   (p,p,p),         XmlWriteElement) \
     X( 56, XML_CLOSE,                           XmlClose,                      STUB,   (),              XmlClose) \
     X( 57, SYS_SET_DISPLAY_SETTINGS,            SysSetDisplaySettings,         STUB,   (i,i,i,i,i,i,i), SysSetDisplaySettings) \
-    X( 58, GL_SET_ASPECT_MODE,                  GlSetAspectMode,               STUB,   (i),             NO_SERVICE) \
+    X( 58, GL_SET_ASPECT_MODE,                  GlSetAspectMode,               STUB,   (i),             EcGlSetAspectModeRender) \
     X( 59, SYS_GET_VR_RUNTIME,                  SysGetVrRuntime,               STUB,   (),              SysGetVrRuntime) \
     X( 60, GL_SET_STEREO,                       GlSetStereo,                   STUB,   (i),             NO_SERVICE) \
     X( 61, SYS_VR_RESET,                        SysVrReset,                    STUB,   (),              SysVrReset) \
     X( 62, SCN_RENDER_FRAME,                    ScnRenderFrame,                STUB,   (i),             NO_SERVICE) \
-    X( 63, GL_SET_RENDER_OPTIONS,               GlSetRenderOptions,            STUB,   (p),             NO_SERVICE) \
+    X( 63, GL_SET_RENDER_OPTIONS,               GlSetRenderOptions,            STUB,   (p),             GlSetRenderOptions) \
     X( 64, TEX_CACHE_OPEN,                      TexCacheOpen,                  STUB,   (p),             NO_SERVICE) \
-    X( 65, GL_SET_BACKGROUND,                   GlSetBackground,               STUB,   (p,f,f,p,f,f,f,p), NO_SERVICE) \
-    X( 66, GL_CLEAR_BACKGROUND,                 GlClearBackground,             STUB,   (),              NO_SERVICE) \
-    X( 67, GL_SET_AMBIENT,                      GlSetAmbient,                  STUB,   (f,f,f),         NO_SERVICE) \
-    X( 68, GL_SET_FOG,                          GlSetFog,                      STUB,   (f,f,f,f),       NO_SERVICE) \
-    X( 69, GL_REBUILD_TRACK_MODELS,             GlRebuildTrackModels,          STUB,   (),              NO_SERVICE) \
-    X( 70, DSP_GET_MODE,                        DspGetMode,                    STUB,   (p,p,p,p),       NO_SERVICE) \
-    X( 71, DSP_LIST_RESOLUTIONS,                DspListResolutions,            STUB,   (p),             NO_SERVICE) \
-    X( 72, DSP_LIST_MODES,                      DspListModes,                  STUB,   (p,i),           NO_SERVICE) \
-    X( 73, DSP_LIST_DEPTHS,                     DspListDepths,                 STUB,   (i,i,p,p),       NO_SERVICE) \
-    X( 74, DSP_LIST_REFRESH_RATES,              DspListRefreshRates,           STUB,   (i,i,i,p,p),     NO_SERVICE) \
+    X( 65, GL_SET_BACKGROUND,                   GlSetBackground,               STUB,   (p,f,f,p,f,f,f,p), GlSetBackground) \
+    X( 66, GL_CLEAR_BACKGROUND,                 GlClearBackground,             STUB,   (),              GlClearBackground) \
+    X( 67, GL_SET_AMBIENT,                      GlSetAmbient,                  STUB,   (f,f,f),         GlSetAmbient) \
+    X( 68, GL_SET_FOG,                          GlSetFog,                      STUB,   (f,f,f,f),       GlSetFog) \
+    X( 69, GL_REBUILD_TRACK_MODELS,             GlRebuildTrackModels,          STUB,   (),              GlRebuildTrackModels) \
+    X( 70, DSP_GET_MODE,                        DspGetMode,                    STUB,   (p,p,p,p),       DspGetMode) \
+    X( 71, DSP_LIST_RESOLUTIONS,                DspListResolutions,            STUB,   (p),             DspListResolutions) \
+    X( 72, DSP_LIST_MODES,                      DspListModes,                  STUB,   (p,i),           DspListModes) \
+    X( 73, DSP_LIST_DEPTHS,                     DspListDepths,                 STUB,   (i,i,p,p),       EcDspListDepths) \
+    X( 74, DSP_LIST_REFRESH_RATES,              DspListRefreshRates,           STUB,   (i,i,i,p,p),     EcDspListRefreshRates) \
     X( 75, TEX_GET_MAX_ANISOTROPY,              TexGetMaxAnisotropy,           STUB,   (p),             NO_SERVICE) \
     X( 76, GL_SET_HEAD_MATRIX,                  GlSetHeadMatrix,               STUB,   (p,f),           NO_SERVICE) \
     X( 77, MDL_CREATE_FROM_FILE_SIMPLE,         MdlCreateFromFileSimple,       STUB,   (p,p,p,i),       NO_SERVICE) \

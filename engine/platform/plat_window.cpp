@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstring>
 
 static const int kMaxWindows = 4;
@@ -247,6 +248,69 @@ int PlatGetDesktopSize(int* width, int* height)
     return 0;
 }
 
+// ---- Displays -------------------------------------------------------------
+
+static void ModeOf(const SDL_DisplayMode& m, PlatDisplayMode* out)
+{
+    out->width = m.w;
+    out->height = m.h;
+    out->bpp = SDL_BYTESPERPIXEL(m.format) * 8;
+    out->refresh = m.refresh_rate;
+}
+
+int PlatDisplayCount()
+{
+    if (!sWin.open)
+        return 0;
+    const int n = SDL_GetNumVideoDisplays();
+    return n > 0 ? n : 0;
+}
+
+int PlatDisplayGetInfo(int display, int* x, int* y, int* width, int* height, char* name, int nameSize,
+                       PlatDisplayMode* current)
+{
+    *x = *y = *width = *height = 0;
+    if (name && nameSize > 0)
+        name[0] = '\0';
+    *current = PlatDisplayMode{};
+    SDL_Rect r;
+    SDL_DisplayMode m;
+    if (display < 0 || display >= PlatDisplayCount() || SDL_GetDisplayBounds(display, &r) != 0 ||
+        SDL_GetCurrentDisplayMode(display, &m) != 0)
+        return 1;
+    *x = r.x;
+    *y = r.y;
+    *width = r.w;
+    *height = r.h;
+    if (name && nameSize > 0) {
+        const char* n = SDL_GetDisplayName(display);
+        SDL_strlcpy(name, n ? n : "", static_cast<size_t>(nameSize));
+    }
+    ModeOf(m, current);
+    return 0;
+}
+
+int PlatDisplayGetMode(int display, int index, PlatDisplayMode* mode)
+{
+    *mode = PlatDisplayMode{};
+    SDL_DisplayMode m;
+    if (display < 0 || display >= PlatDisplayCount() || index < 0 || index >= SDL_GetNumDisplayModes(display) ||
+        SDL_GetDisplayMode(display, index, &m) != 0)
+        return 1;
+    ModeOf(m, mode);
+    return 0;
+}
+
+void PlatShowMessage(const char* caption, const char* text)
+{
+    std::fprintf(stderr, "%s: %s\n", caption, text);
+    char c[256], t[1024];
+    PlatTextToUtf8(caption, c, sizeof(c));
+    PlatTextToUtf8(text, t, sizeof(t));
+    // Without a display the message has reached stderr already.
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, c, t, nullptr);
+}
+
 // ---- Windows --------------------------------------------------------------
 
 static PlatWindowSlot* Slot(int window)
@@ -415,6 +479,49 @@ void PlatGlSwap(int window)
     PlatWindowSlot* s = Slot(window);
     if (s && s->context)
         SDL_GL_SwapWindow(s->window);
+}
+
+int PlatGlMakeCurrent(int window)
+{
+    if (window == 0) {
+        SDL_Window* w = SDL_GL_GetCurrentWindow();
+        return (!w || SDL_GL_MakeCurrent(w, nullptr) == 0) ? 0 : 1;
+    }
+    PlatWindowSlot* s = Slot(window);
+    if (!s || !s->context)
+        return 1;
+    return SDL_GL_MakeCurrent(s->window, s->context) == 0 ? 0 : 1;
+}
+
+int PlatGlGetSamples()
+{
+    int buffers = 0, samples = 0;
+    if (SDL_GL_GetAttribute(SDL_GL_MULTISAMPLEBUFFERS, &buffers) != 0 || buffers == 0)
+        return 0;
+    if (SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples) != 0)
+        return 0;
+    return samples;
+}
+
+int PlatWindowSetFullscreen(int window, int width, int height, int bpp, int refresh)
+{
+    PlatWindowSlot* s = Slot(window);
+    if (!s)
+        return 1;
+    const int display = SDL_GetWindowDisplayIndex(s->window);
+    SDL_DisplayMode want{}, got{};
+    want.w = width;
+    want.h = height;
+    want.refresh_rate = refresh;
+    want.format = bpp == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888;
+    if (display < 0 || !SDL_GetClosestDisplayMode(display, &want, &got) || got.w != width || got.h != height)
+        return 1;
+    if (SDL_SetWindowDisplayMode(s->window, &got) != 0 ||
+        SDL_SetWindowFullscreen(s->window, SDL_WINDOW_FULLSCREEN) != 0) {
+        SDL_SetWindowFullscreen(s->window, 0);
+        return 1;
+    }
+    return 0;
 }
 
 void* PlatGlGetProcAddress(const char* name)

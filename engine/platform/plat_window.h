@@ -25,6 +25,28 @@ int PlatVideoIsOpen();
 // unknown.
 int PlatGetDesktopSize(int* width, int* height);
 
+// ---- Displays (0-based, display 0 is the primary) -------------------------
+
+struct PlatDisplayMode {
+    int width, height;
+    int bpp; // bits per pixel
+    int refresh;
+};
+
+// Number of displays, 0 while the video is closed.
+int PlatDisplayCount();
+
+// Desktop rectangle, name (cut to size) and current mode of a display; 0, or
+// 1 for an unknown display.
+int PlatDisplayGetInfo(int display, int* x, int* y, int* width, int* height, char* name, int nameSize,
+                       PlatDisplayMode* current);
+
+// The display's mode number index; 0, or 1 past the last.
+int PlatDisplayGetMode(int display, int index, PlatDisplayMode* mode);
+
+// Shows a message to the user (and on stderr).
+void PlatShowMessage(const char* caption, const char* text);
+
 // ---- Windows (handles 1..4, 0 is none) ------------------------------------
 
 struct PlatWindowDesc {
@@ -72,6 +94,16 @@ void PlatGlDeleteContext(int window);
 int PlatGlSetSwapInterval(int interval);
 
 void PlatGlSwap(int window);
+
+// Makes the window's context current, or none for window 0; 0 or 1.
+int PlatGlMakeCurrent(int window);
+
+// Samples per pixel of the current context's drawable, 0 without.
+int PlatGlGetSamples();
+
+// Switches the window to full screen in the given mode (0 refresh: any);
+// 0, or 1 with the window left as it was.
+int PlatWindowSetFullscreen(int window, int width, int height, int bpp, int refresh);
 
 // Address of a GL entry point of the current context, or null.
 void* PlatGlGetProcAddress(const char* name);

@@ -1,53 +1,13 @@
-// Renderer core as the engine's start-up, main loop, frame tick and shutdown
-// call it, by the names the subsystem gives them. Until the subsystem is
-// built these land on the least bodies beside this header, which do just
-// enough for the engine to start, run and stop; the subsystem's own sources
-// replace both.
+// Parts of the renderer core not built yet, by the names they will have: the
+// high-resolution screenshot's target, image writing, VR, render targets,
+// shaders and textures. Their least bodies beside this header let the built
+// parts start, run and stop; each goes when its own sources land.
 #pragma once
+
+#include "engine/render/render.h"
 
 #include <cstdint>
 
-// Render work-arounds read from "core.ini" section "hacks", in record order.
-struct RendererSettings {
-    int colormipmaps;
-    int norendertotexture;
-    int nopbuffer;
-    int nofbo;
-    int nopbo;
-    int novbo;
-    int force32ib;
-    int interleavedvb;
-    int interleavedvbpadding;
-    int mapvb;
-    int reserved;
-    int mirrors_scale;
-};
-
-// A monitor's rectangle on the desktop.
-struct DspRect {
-    int left, top, right, bottom;
-};
-
-// The engine's main-window callbacks: create gives a window handle (0 on
-// failure) and its client size; destroy takes the main window down.
-typedef int (*DspWindowCreateFn)(int width, int height, int windowMode, int* clientWidth, int* clientHeight,
-                                 const DspRect* monitor);
-typedef void (*DspWindowDestroyFn)();
-
-void GlRendererInit(const RendererSettings* settings);
-int DspInit(int monitor, const char* setup);
-int DspCreateWindow(int width, int height, int colourBits, int windowMode, int refreshRate, int multisample,
-                    DspWindowCreateFn create);
-void DspDestroyWindow(DspWindowDestroyFn destroy);
-void DspPresent();
-void DspSetVsync(int flag);
-void GlBeginFrame();
-void GlTick(int elapsedMs);
-void GlReleaseAll();
-void GlUploadAll();
-void GlRendererShutdown();
-int GlGetUiRect(float* x1, float* y1, float* x2, float* y2);
-int GlReadBackBuffer(int width, int height, uint8_t* pixels);
 int RtCreateOffscreen(int width, int height, int samples);
 void RtBindOffscreen();
 void RtReadPixels(int width, int height, uint8_t* pixels);
@@ -66,3 +26,43 @@ int VrOpenVrGetHeadPose(float angles[3], float position[3]);
 int VrOculusGetOffsets();
 int VrOpenVrGetOffsets();
 int VrSetTrackingOption(int flag);
+
+// ---- Steps of the GL start and stop that later parts fill ----------------
+
+enum VrFrameState {
+    VR_FRAME_NONE = 0,
+    VR_FRAME_OCULUS = 1,
+    VR_FRAME_OPENVR = 2,
+};
+extern int gVrFrameState;
+
+void RtInitRenderTextures();
+void RtShutdownRenderTextures();
+void RtReleaseRenderTextures();
+void RtUploadRenderTextures();
+void RtCreateScreenCopyTarget(int width, int height, int samples);
+void RtDeleteScreenCopyTarget();
+void RtCreateGlowChain();
+void RtDeleteGlowChain();
+void RtCopyAspectToGlowChain(float aspect);
+void RtCreateOffscreenTarget(int monitor, int width, int height, int samples);
+void RtDeleteOffscreenTarget(int monitor);
+void RtCreateScreenTarget(int flag);
+void RtDeleteScreenTarget();
+void ShdBuildBasePrograms();
+void ShdDeleteBasePrograms();
+void ShdBuildEnvPrograms();
+void ShdDeleteEnvPrograms();
+// Eyes set up (0 without VR).
+int VrSetupEyeTargets();
+void VrDeleteEyeTargets();
+void TexCreatePackPbo(int monitor, int bytes);
+// A mipmapped RGBA texture; its name, 0 when none was made.
+unsigned int TexCreateRgbaMipmapped(const uint8_t* pixels, int width, int height);
+void TexDelete(unsigned int texture);
+void TexCacheWriteIndex();
+// Extra-monitor windows: opened after the main window, painted after every
+// present, closed with it.
+int DspOpenExtraMonitors(int mainWindow);
+void DspBlitExtraMonitors();
+void DspCloseExtraMonitors();

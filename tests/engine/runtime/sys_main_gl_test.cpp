@@ -214,7 +214,8 @@ TEST_F(ClientTest, DisplayChangeWaitsForTheEndOfAFrameThatIsNotSkipped)
     EXPECT_EQ(h, 600);
     EXPECT_EQ(Title(), "Morvale");
 
-    // Full screen: borderless at the desktop's corner, never larger than it.
+    // A full-screen mode the monitor does not offer opens a window, never
+    // larger than the desktop.
     int dw = 0, dh = 0;
     ASSERT_EQ(PlatGetDesktopSize(&dw, &dh), 0);
     SysSetDisplaySettings(dw + 500, dh + 500, 32, 1, 60, 1, 0);
@@ -222,8 +223,8 @@ TEST_F(ClientTest, DisplayChangeWaitsForTheEndOfAFrameThatIsNotSkipped)
     SDL_GetWindowSize(Window(), &w, &h);
     EXPECT_EQ(w, dw);
     EXPECT_EQ(h, dh);
-    EXPECT_TRUE(SDL_GetWindowFlags(Window()) & SDL_WINDOW_BORDERLESS);
-    EXPECT_EQ(SysGetWindowMode(), 1);
+    EXPECT_FALSE(SDL_GetWindowFlags(Window()) & SDL_WINDOW_BORDERLESS);
+    EXPECT_EQ(SysGetWindowMode(), 0);
 }
 
 TEST_F(ClientTest, F7CyclesTheNetworkOverlay)

@@ -1,0 +1,12 @@
+// Engine calls of the renderer core that need more than forwarding.
+#pragma once
+
+#include "engine/render/dsp_display.h"
+#include "engine/render/gl_aspect.h"
+#include "engine/render/gl_front.h"
+
+// 58: the aspect mode; the UI area that results becomes the mouse's area.
+int EcGlSetAspectModeRender(int mode);
+// 73 and 74: the game module's lists hold 5 depths and 19 refresh rates.
+int EcDspListDepths(int width, int height, int* count, int* values);
+int EcDspListRefreshRates(int width, int height, int bpp, int* count, int* values);
