@@ -10,6 +10,7 @@
 #include "engine/bike/bike_standalone.h"
 #include "engine/core/cfg_file.h"
 #include "engine/runtime/engine_call_cases.h"
+#include "engine/runtime/engine_call_net.h"
 #include "engine/core/html_writer.h"
 #include "engine/core/ini_file.h"
 #include "engine/runtime/mod_adapters.h"

@@ -10,6 +10,7 @@
 #include "engine/runtime/sys_cmdline.h"
 #include "engine/runtime/sys_main.h"
 #include "engine/net/net_seams.h"
+#include "engine/net/net_client.h"
 #include "engine/input/input_seams.h"
 #include "engine/render/render_seams.h"
 #include "engine/scene/scene_seams.h"
