@@ -30,6 +30,16 @@ int32_t Since(int32_t now, int32_t then)
     return static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(then));
 }
 
+// Clocks wrap rather than overflow: the server's time comes off the wire.
+int32_t Add(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+// A clock sample moves the client by at most this many steps, so a server
+// sending a wild step number cannot make one tick run for ever.
+constexpr int64_t kMaxOffsetSteps = 3333;
+
 int Raise(NetClient* c, int type, int a, int b)
 {
     return c->callback ? c->callback(type, a, b, nullptr) : 0;
@@ -182,7 +192,9 @@ void ClockSample(NetClient* c, int echoed, int serverStep)
     const int32_t roundTrip = Since(c->time, echoed);
     c->roundTrips[c->roundTripCount % NET_CLIENT_RING] = roundTrip;
     ++c->roundTripCount;
-    const int offset = serverStep + (roundTrip / 2) / NET_STEP_MS - c->pendingSteps - c->step;
+    int64_t wide = static_cast<int64_t>(serverStep) + (roundTrip / 2) / NET_STEP_MS - c->pendingSteps - c->step;
+    wide = wide < -kMaxOffsetSteps ? -kMaxOffsetSteps : (wide > kMaxOffsetSteps ? kMaxOffsetSteps : wide);
+    const int offset = static_cast<int>(wide);
     c->offsets[c->offsetCount % NET_CLIENT_RING] = offset;
     c->offsetHistory[c->offsetCount % NET_CLIENT_RING] = offset;
     ++c->offsetCount;
@@ -282,8 +294,8 @@ void CheckSilence(NetClient* c)
         c->pending = 0;
     }
     const int silent = c->state == NET_CLIENT_IN_WORLD && Since(c->time, c->lastHeard) >= NET_CLIENT_SILENT_MS;
-    const int stuck = c->state != NET_CLIENT_IN_WORLD && c->pending &&
-                      Since(c->time, c->pendingSince) >= NET_CLIENT_SILENT_MS;
+    const int stuck =
+        c->state != NET_CLIENT_IN_WORLD && c->pending && Since(c->time, c->pendingSince) >= NET_CLIENT_SILENT_MS;
     if (silent || stuck)
         Fail(c, NET_REFUSE_TIMEOUT, 0, 0);
 }
@@ -426,7 +438,7 @@ int NetClientTickOn(NetClient* c, int elapsedMs)
     c->pendingSteps = t / NET_STEP_MS + c->stepDebt;
     if (Receive(c) != 0 && c->state <= NET_CLIENT_CLOSED)
         return 0;
-    c->time += elapsedMs;
+    c->time = Add(c->time, elapsedMs);
     CheckSilence(c);
     if (c->state <= NET_CLIENT_CLOSED)
         return 0;
@@ -441,12 +453,13 @@ int NetClientTickOn(NetClient* c, int elapsedMs)
         }
         c->corrections[c->correctionCount % NET_CLIENT_RING] = correction;
         ++c->correctionCount;
-        c->pendingSteps += correction;
+        c->pendingSteps = static_cast<int>(
+            std::clamp<int64_t>(static_cast<int64_t>(c->pendingSteps) + correction, -kMaxOffsetSteps, kMaxOffsetSteps));
     }
     c->stepDebt = c->pendingSteps < 0 ? c->pendingSteps : 0;
     for (int i = 0; i < c->pendingSteps && c->state > NET_CLIENT_CLOSED; ++i) {
-        ++c->step;
-        c->networkTime += NET_STEP_MS;
+        c->step = Add(c->step, 1);
+        c->networkTime = Add(c->networkTime, NET_STEP_MS);
         if (c->state == NET_CLIENT_IN_WORLD)
             c->tickCorrection = -Raise(c, NET_CLI_EV_FRAME, NET_STEP_MS - c->tickCorrection, c->networkTime);
         Handshake(c);
@@ -464,7 +477,7 @@ int NetClientTickOn(NetClient* c, int elapsedMs)
     if (c->state == NET_CLIENT_IN_WORLD) {
         const int d = c->tickRemainder - c->tickCorrection;
         const int r = Raise(c, NET_CLI_EV_FRAME_REST, d, 0);
-        c->tickCorrection += d - r;
+        c->tickCorrection = Add(c->tickCorrection, Add(d, -r));
     }
     return 0;
 }

@@ -280,8 +280,7 @@ int NetServerHandleConnection(BinBuffer* r, int socket)
     const int passwordTooLong = ReadText(r, password, sizeof(password));
     const int requestedRate = BufReadS32(r);
     const int dataLength = BufReadS32(r);
-    if (r->pos > r->length || dataLength < 0 || dataLength > NET_CLIENT_DATA_SIZE ||
-        dataLength > r->length - r->pos)
+    if (r->pos > r->length || dataLength < 0 || dataLength > NET_CLIENT_DATA_SIZE || dataLength > r->length - r->pos)
         return 1; // malformed: no answer
     uint8_t data[NET_CLIENT_DATA_SIZE];
     BufReadBytes(r, data, dataLength);
@@ -897,8 +896,8 @@ int NetworkStep()
 {
     if (sSrv.state < NET_SERVER_RUNNING)
         return 1;
-    ++sSrv.tickCount;
-    sSrv.time += NET_STEP_MS;
+    sSrv.tickCount = static_cast<int32_t>(static_cast<uint32_t>(sSrv.tickCount) + 1u);
+    sSrv.time = static_cast<int32_t>(static_cast<uint32_t>(sSrv.time) + NET_STEP_MS);
     for (int i = 0; i < sSrv.maxClients; ++i) {
         NetPeer* p = &sSrv.peers[i];
         if (p->state == NET_PEER_ENTERED)

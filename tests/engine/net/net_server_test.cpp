@@ -62,7 +62,7 @@ protected:
     {
         NetInit(NET_BASE_PORT, 0);
         NetSetGameIdentity("morvale-test", 7);
-        NetServerClear(0);     // port 0: the system picks
+        NetServerClear(0); // port 0: the system picks
         NetClientSetPort(0, 0);
         NetClientSetClientPort(0);
         gEv = Events();
