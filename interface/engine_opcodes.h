@@ -777,7 +777,7 @@
     X(759, NET_SERVER_SET_WORLD_DATA,           NetServerSetWorldData,         STUB,   (i,p,i,i,i,i,i,i,i), NO_SERVICE) \
     X(760, NET_SERVER_GET_WORLD_TILE,           NetServerGetWorldTile,         STUB,   (i,p),           NO_SERVICE) \
     X(761, NET_STOP_SERVER,                     NetStopServer,                 STUB,   (),              NetStopServer) \
-    X(762, NET_SERVER_CHANGE_WORLD,             NetServerChangeWorld,          STUB,   (p,i),           NO_SERVICE) \
+    X(762, NET_SERVER_CHANGE_WORLD,             NetServerChangeWorld,          STUB,   (p,i),           NetServerChangeWorld) \
     X(763, NET_GET_STATE,                       NetGetState,                   NOSTUB, (p,p,p,p),       NO_SERVICE) \
     X(764, NET_SERVER_GET_SERVER_DATA,          NetServerGetServerData,        STUB,   (p),             NetServerGetServerData) \
     X(765, NET_SERVER_GET_SERVER_INFO,          NetServerGetServerInfo,        NOSTUB, (p),             NO_SERVICE) \

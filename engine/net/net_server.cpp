@@ -452,6 +452,30 @@ int NetStopServer()
     return 0;
 }
 
+int NetServerChangeWorld(const void* description, int length)
+{
+    if (sSrv.state < 2 || length < 0 || length > NET_SESSION_BLOB_SIZE || (length > 0 && !description))
+        return 1;
+    Raise(NET_SRV_EV_STOP, 1, 0, 0);
+    for (int i = 0; i < sSrv.maxClients; ++i) {
+        if (sSrv.peers[i].state > NET_PEER_CONNECTED)
+            sSrv.peers[i].state = NET_PEER_CONNECTED;
+    }
+    if (length > 0)
+        memcpy(sSrv.sessionBlob, description, static_cast<size_t>(length));
+    sSrv.sessionBlobLength = length;
+    Raise(NET_SRV_EV_START, sSrv.time, 1, 0);
+    uint8_t change[8 + NET_SERVER_DATA_SIZE];
+    NetStoreS32(change, NET_MSG_CHANGE);
+    NetStoreS32(change + 4, sSrv.serverDataLength);
+    memcpy(change + 8, sSrv.serverData, static_cast<size_t>(sSrv.serverDataLength));
+    for (int i = 0; i < sSrv.maxClients; ++i) {
+        if (sSrv.peers[i].state >= NET_PEER_CONNECTED)
+            NetChannelQueue(&sSrv.peers[i].channel, change, 8 + sSrv.serverDataLength);
+    }
+    return 0;
+}
+
 // ---- Peers -----------------------------------------------------------------
 
 NetPeer* NetServerGetPeer(int index)

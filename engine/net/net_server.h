@@ -146,6 +146,10 @@ int NetServerStart(const ServerSettings* settings, NetServerCallback callback);
 // EC_NET_STOP_SERVER: the stop notices, event 8 (0), everything freed and
 // the record cleared. 1 when no server runs.
 int NetStopServer();
+// EC_NET_SERVER_CHANGE_WORLD: event 8 (1), every peer above state 2 back to
+// 2, the session blob replaced, event 0 (time, 1), CHANGE to every peer from
+// state 2 on. 1 when the description does not fit the session blob.
+int NetServerChangeWorld(const void* description, int length);
 // Per-frame work with the elapsed ms; 1 when stopped.
 int NetServerTick(int elapsedMs);
 // 1 while a server runs.

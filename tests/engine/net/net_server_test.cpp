@@ -442,6 +442,36 @@ TEST_F(ServerTest, DeadPortGivesUpAt5000Ms)
     EXPECT_EQ(local->state, NET_CLIENT_CHALLENGING);
 }
 
+TEST_F(ServerTest, ClientStepsCarryTheirRemainderAndDebt)
+{
+    NetClient* c = Client(nullptr); // nobody answers: only the clock runs
+    NetClientTickOn(c, 20);
+    EXPECT_EQ(c->step, 0);
+    NetClientTickOn(c, 75); // 95 ms: 3 steps, 5 carried
+    EXPECT_EQ(c->step, 3);
+    EXPECT_EQ(c->tickRemainder, 5);
+    // One round trip keeps the ping at 0 (80 % of one sample is none) and
+    // applies no correction; a correction of -2 with one step due leaves a
+    // debt of one.
+    c->roundTrips[0] = 90;
+    c->roundTripCount = 1;
+    NetClientTickOn(c, 25);
+    EXPECT_EQ(c->ownPing, 0);
+    EXPECT_EQ(c->step, 4);
+    c->roundTripCount = 2;
+    c->offsets[0] = c->offsets[1] = -2;
+    c->offsetCount = 2;
+    NetClientTickOn(c, 30);
+    EXPECT_EQ(c->corrections[1], -2);
+    EXPECT_EQ(c->stepDebt, -1);
+    EXPECT_EQ(c->offsetCount, 0);
+    EXPECT_EQ(c->step, 4);
+    NetClientTickOn(c, 30); // the debt eats this step
+    EXPECT_EQ(c->step, 4);
+    NetClientTickOn(c, 30);
+    EXPECT_EQ(c->step, 5);
+}
+
 TEST_F(ServerTest, BusyPortFailsTheStartAndLeavesNothingOpen)
 {
     Raw taken;
@@ -583,10 +613,42 @@ TEST_F(ServerTest, TickCarriesItsRemainderAndTimesOutSilentPeers)
     EXPECT_EQ(NetServerGetTime() - admitted, 100050);
     ASSERT_EQ(Count(NET_SRV_EV_DROP), 1);
     for (auto& e : gEv.list) {
-        if (e[0] == NET_SRV_EV_DROP)
+        if (e[0] == NET_SRV_EV_DROP) {
             EXPECT_EQ(e[2], NET_DROP_TIMEOUT);
+        }
     }
     EXPECT_EQ(NetServerFindPeer(&p, local->clientId), 0);
+}
+
+TEST_F(ServerTest, ChangeOfWorldSendsEntrantsBackAndTellsThem)
+{
+    const uint16_t port = Start();
+    NetClient* a = Client(At("127.0.0.1", port));
+    NetClient* b = Client(At("::1", port));
+    Run([&] { return Summary(a) == 3 && Summary(b) == 3; });
+    NetPeer *pa = nullptr, *pb = nullptr;
+    ASSERT_EQ(NetServerFindPeer(&pa, a->clientId), 0);
+    ASSERT_EQ(NetServerFindPeer(&pb, b->clientId), 0);
+    Run([&] { return pa->channel.outgoing.length == 0 && pb->channel.outgoing.length == 0; });
+    pa->state = NET_PEER_ENTERED;
+    pb->state = NET_PEER_CLOSING;
+    NetServerSetServerData("srv", 3);
+    gEv = Events();
+    std::vector<uint8_t> big(NET_SESSION_BLOB_SIZE + 1, 7);
+    EXPECT_EQ(NetServerChangeWorld(big.data(), static_cast<int>(big.size())), 1);
+    EXPECT_TRUE(gEv.list.empty());
+    ASSERT_EQ(NetServerChangeWorld("new world", 9), 0);
+    EXPECT_EQ(pa->state, NET_PEER_CONNECTED);
+    EXPECT_EQ(pb->state, NET_PEER_CLOSING);
+    EXPECT_GT(pa->channel.outgoing.length, 0); // CHANGE queued
+    EXPECT_EQ(pb->channel.outgoing.length, 0);
+    ASSERT_EQ(gEv.list.size(), 2u);
+    EXPECT_EQ(gEv.list[0], (std::vector<int>{NET_SRV_EV_STOP, 1, 0, 0}));
+    EXPECT_EQ(gEv.list[1][0], NET_SRV_EV_START);
+    EXPECT_EQ(gEv.list[1][2], 1);
+    char blob[NET_SESSION_BLOB_SIZE] = {};
+    NetServerGetServerData(blob);
+    EXPECT_STREQ(blob, "new world");
 }
 
 TEST_F(ServerTest, BlobSettersRefuseOversize)
