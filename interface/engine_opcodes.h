@@ -772,16 +772,16 @@
     X(753, VFS_LIST_OPEN,                       VfsListOpen,                   STUB,   (p,p,p,p),       VfsListOpen) \
     X(754, VFS_LIST_NEXT,                       VfsListNext,                   STUB,   (i,p),           VfsListNext) \
     X(755, VFS_LIST_CLOSE,                      VfsListClose,                  STUB,   (i),             VfsListClose) \
-    X(757, NET_SERVER_START,                    NetServerStart,                STUB,   (p,i,p,i,p,i,i,i,i,p,p,i,i,p,i,p,p,p,p,i), NO_SERVICE) \
+    X(757, NET_SERVER_START,                    NetServerStart,                STUB,   (p,i,p,i,p,i,i,i,i,p,p,i,i,p,i,p,p,p,p,i), EcNetServerStart) \
     X(758, NET_SERVER_SET_STATE_SCHEMA,         NetServerSetStateSchema,       STUB,   (p,p,p,p,i),     NO_SERVICE) \
     X(759, NET_SERVER_SET_WORLD_DATA,           NetServerSetWorldData,         STUB,   (i,p,i,i,i,i,i,i,i), NO_SERVICE) \
     X(760, NET_SERVER_GET_WORLD_TILE,           NetServerGetWorldTile,         STUB,   (i,p),           NO_SERVICE) \
-    X(761, NET_STOP_SERVER,                     NetStopServer,                 STUB,   (),              NO_SERVICE) \
-    X(762, NET_SERVER_CHANGE_WORLD,             NetServerChangeWorld,          STUB,   (p,i),           NO_SERVICE) \
+    X(761, NET_STOP_SERVER,                     NetStopServer,                 STUB,   (),              NetStopServer) \
+    X(762, NET_SERVER_CHANGE_WORLD,             NetServerChangeWorld,          STUB,   (p,i),           NetServerChangeWorld) \
     X(763, NET_GET_STATE,                       NetGetState,                   NOSTUB, (p,p,p,p),       NO_SERVICE) \
-    X(764, NET_SERVER_GET_SERVER_DATA,          NetServerGetServerData,        STUB,   (p),             NO_SERVICE) \
+    X(764, NET_SERVER_GET_SERVER_DATA,          NetServerGetServerData,        STUB,   (p),             NetServerGetServerData) \
     X(765, NET_SERVER_GET_SERVER_INFO,          NetServerGetServerInfo,        NOSTUB, (p),             NO_SERVICE) \
-    X(766, NET_SERVER_GET_OPTION,               NetServerGetOption,            STUB,   (p),             NO_SERVICE) \
+    X(766, NET_SERVER_GET_OPTION,               NetServerGetOption,            STUB,   (p),             NetServerGetOption) \
     X(767, NET_SERVER_GET_PEER_DATA,            NetServerGetPeerData,          STUB,   (i,p),           NO_SERVICE) \
     X(768, NET_SERVER_SET_PEER_DATA,            NetServerSetPeerData,          STUB,   (i,p,i),         NO_SERVICE) \
     X(769, NET_SERVER_GET_PEER_INFO,            NetServerGetPeerInfo,          STUB,   (i,p),           NO_SERVICE) \
@@ -791,9 +791,9 @@
     X(773, NET_SERVER_GET_CHECK_BUFFER,         NetServerGetCheckBuffer,       STUB,   (i,i,p,p),       NO_SERVICE) \
     X(774, NET_SERVER_QUEUE_CHECK_BUFFER,       NetServerQueueCheckBuffer,     STUB,   (p,i),           NO_SERVICE) \
     X(775, NET_SERVER_QUEUE_ADMIN_BUFFER,       NetServerQueueAdminBuffer,     STUB,   (p,i),           NO_SERVICE) \
-    X(776, NET_SERVER_SET_SERVER_DATA,          NetServerSetServerData,        STUB,   (p,i),           NO_SERVICE) \
-    X(777, NET_SERVER_SET_SERVER_INFO,          NetServerSetServerInfo,        STUB,   (p,i),           NO_SERVICE) \
-    X(778, NET_SERVER_SET_HOST_DATA,            NetServerSetHostData,          STUB,   (p,i),           NO_SERVICE) \
+    X(776, NET_SERVER_SET_SERVER_DATA,          NetServerSetServerData,        STUB,   (p,i),           NetServerSetServerData) \
+    X(777, NET_SERVER_SET_SERVER_INFO,          NetServerSetServerInfo,        STUB,   (p,i),           NetServerSetServerInfo) \
+    X(778, NET_SERVER_SET_HOST_DATA,            NetServerSetHostData,          STUB,   (p,i),           NetServerSetHostData) \
     X(779, NET_SERVER_BROADCAST_GAME_MESSAGE,   NetServerBroadcastGameMessage, STUB,   (i,i,p,i),       NO_SERVICE) \
     X(780, NET_SERVER_SEND_GAME_MESSAGE,        NetServerSendGameMessage,      STUB,   (i,i,i,p,i),     NO_SERVICE) \
     X(781, MST_SEND_TO_MASTERS,                 MstSendToMasters,              STUB,   (p,i),           NO_SERVICE) \
@@ -811,7 +811,7 @@
     X(793, NET_SERVER_EJECT_OR_BAN,             NetServerEjectOrBan,           STUB,   (i,i),           NO_SERVICE) \
     X(794, NET_SERVER_GRANT_ADMIN,              NetServerGrantAdmin,           STUB,   (i),             NO_SERVICE) \
     X(795, MST_ENABLE_HOSTING,                  MstEnableHosting,              STUB,   (),              NO_SERVICE) \
-    X(796, NET_SERVER_GET_NAME,                 NetServerGetName,              STUB,   (p),             NO_SERVICE) \
+    X(796, NET_SERVER_GET_NAME,                 NetServerGetName,              STUB,   (p),             NetServerGetName) \
     X(797, LIVE_OPEN,                           LiveOpen,                      STUB,   (i,i,p),         NO_SERVICE) \
     X(798, LIVE_GET_STATE,                      LiveGetState,                  STUB,   (p,p),           NO_SERVICE) \
     X(799, LIVE_SEND,                           LiveSend,                      STUB,   (p,i),           NO_SERVICE) \
@@ -821,20 +821,20 @@
     X(803, NET_SERVER_GET_GAME_MESSAGE,         NetServerGetGameMessage,       NOSTUB, (p,p,p),         NO_SERVICE) \
     X(804, NET_SERVER_SEND_DATA,                NetServerSendData,             NOSTUB, (i,p,i),         NO_SERVICE) \
     X(805, NET_CLIENT_SEND_CHAT,                NetClientSendChat,             STUB,   (p,i),           NO_SERVICE) \
-    X(806, NET_CLIENT_START,                    NetClientStart,                STUB,   (p,p,p,i,p,i),   NO_SERVICE) \
+    X(806, NET_CLIENT_START,                    NetClientStart,                STUB,   (p,p,p,i,p,i),   EcNetClientStart) \
     X(807, NET_CLIENT_ENTER,                    NetClientEnter,                STUB,   (),              NO_SERVICE) \
     X(808, NET_CLIENT_SET_STATE_SCHEMA,         NetClientSetStateSchema,       STUB,   (p,p,p,p,i),     NO_SERVICE) \
     X(809, NET_CLIENT_SET_WORLD_DATA,           NetClientSetWorldData,         STUB,   (i,p,i,i,i,i,i,i,i), NO_SERVICE) \
     X(810, NET_CLIENT_GET_WORLD_TILE,           NetClientGetWorldTile,         STUB,   (i,p),           NO_SERVICE) \
-    X(811, NET_CLIENT_GET_STATE,                NetClientGetState,             STUB,   (p,p,p,p),       NO_SERVICE) \
+    X(811, NET_CLIENT_GET_STATE,                NetClientGetState,             STUB,   (p,p,p,p),       NetClientGetState) \
     X(812, NET_CLIENT_GET_SERVER_DATA,          NetClientGetServerData,        STUB,   (p),             NO_SERVICE) \
     X(813, NET_CLIENT_GET_SLOT,                 NetClientGetSlot,              STUB,   (p),             NO_SERVICE) \
     X(814, NET_CLIENT_GET_PRIVILEGES,           NetClientGetPrivileges,        STUB,   (p),             NO_SERVICE) \
     X(815, NET_CLIENT_SEND_SERVER_RESTART,      NetClientSendServerRestart,    STUB,   (p,i),           NO_SERVICE) \
     X(816, NET_CLIENT_SET_DATA,                 NetClientSetData,              STUB,   (p,i),           NO_SERVICE) \
-    X(817, NET_SET_PAUSED,                      NetSetPaused,                  STUB,   (i),             NO_SERVICE) \
-    X(818, NET_IS_PAUSED,                       NetIsPaused,                   STUB,   (),              NO_SERVICE) \
-    X(819, NET_CLIENT_DISCONNECT,               NetClientDisconnect,           STUB,   (),              NO_SERVICE) \
+    X(817, NET_SET_PAUSED,                      NetSetPaused,                  STUB,   (i),             NetSetPaused) \
+    X(818, NET_IS_PAUSED,                       NetIsPaused,                   STUB,   (),              NetIsPaused) \
+    X(819, NET_CLIENT_DISCONNECT,               NetClientDisconnect,           STUB,   (),              NetClientDisconnect) \
     X(820, NET_CLIENT_SET_VIEWPOINT,            NetClientSetViewpoint,         STUB,   (i,p,p),         NO_SERVICE) \
     X(821, NET_CLIENT_SEND_EJECT_REQUEST,       NetClientSendEjectRequest,     STUB,   (i,i),           NO_SERVICE) \
     X(822, NET_CLIENT_SEND_BOSS_MESSAGE,        NetClientSendBossMessage,      STUB,   (i,p,i),         NO_SERVICE) \
@@ -867,13 +867,13 @@
     X(849, NET_CLIENT_GET_POLL_RESULT,          NetClientGetPollResult,        STUB,   (i,p,p,p),       NO_SERVICE) \
     X(850, NET_CLIENT_GET_TICK_REMAINDER,       NetClientGetTickRemainder,     STUB,   (p),             NO_SERVICE) \
     X(851, NET_CLIENT_GET_TICK_CORRECTION,      NetClientGetTickCorrection,    STUB,   (p),             NO_SERVICE) \
-    X(852, NET_CLIENT_ABORT_MISMATCH,           NetClientAbortMismatch,        STUB,   (),              NO_SERVICE) \
+    X(852, NET_CLIENT_ABORT_MISMATCH,           NetClientAbortMismatch,        STUB,   (),              NetClientAbortMismatch) \
     X(853, LAN_OPEN,                            LanOpen,                       STUB,   (),              NO_SERVICE) \
     X(854, LAN_START_SEARCH,                    LanStartSearch,                STUB,   (),              NO_SERVICE) \
     X(855, LAN_IS_SEARCHING,                    LanIsSearching,                STUB,   (),              NO_SERVICE) \
     X(856, LAN_CLOSE,                           LanClose,                      STUB,   (),              NO_SERVICE) \
     X(857, LAN_GET_SERVERS,                     LanGetServers,                 STUB,   (i,p,i,p),       NO_SERVICE) \
-    X(858, MST_ADD_SERVER,                      MstAddServer,                  STUB,   (p),             NO_SERVICE) \
+    X(858, MST_ADD_SERVER,                      MstAddServer,                  STUB,   (p),             MstAddServer) \
     X(859, MST_START_LIST,                      MstStartList,                  NOSTUB, (),              NO_SERVICE) \
     X(862, MST_REQUEST_LIST,                    MstRequestList,                STUB,   (i),             NO_SERVICE) \
     X(863, MST_IS_LISTING,                      MstIsListing,                  STUB,   (),              NO_SERVICE) \

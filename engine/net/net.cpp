@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "engine/core/str.h"
+#include "engine/net/net_client.h"
 #include "engine/net/net_log.h"
 #include "engine/net/net_seams.h"
+#include "engine/net/net_server.h"
 #include "engine/net/sock_sim.h"
 
 namespace {

@@ -4,6 +4,8 @@
 // takes the declaration into its own header.
 #pragma once
 
+#include "engine/net/sock.h"
+
 // LAN discovery: stores the discovery port and clears the search; per-frame
 // work (1 when not open).
 int LanSetBasePort(int port);
@@ -13,17 +15,12 @@ int LanTick(int elapsedMs);
 // (1 when not open).
 int MstSetBasePort(int port);
 int MstTick(int elapsedMs);
+// Asks master 0 to relay a hole punch towards target for our port.
+int MstSendPunch(const NetAddress* target, int port);
+// Host reports: the periodic tick and one report now (1 while not hosting).
+int MstHostTick();
+int MstSendHostData();
 
-// Game server: clears the server record with its default port; per-frame
-// work (1 when stopped).
-int NetServerClear(int defaultPort);
-int NetServerTick(int elapsedMs);
-
-// Game client: default game port and option; per-frame work (1 when idle).
-int NetClientSetPort(int port, int option);
-int NetClientTick(int elapsedMs);
-
-// Game client and server queries the engine's start-up and overlays read.
-void NetClientGetPingHistory(float ratios[10], int roundTrips[10], int offsets[10], int corrections[10]);
+// Game client query the engine's overlay reads: the ping of a listed client
+// (-1: our own).
 int NetClientGetPing(int id, int* ping);
-void NetServerGetName(char* out);

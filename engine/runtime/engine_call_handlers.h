@@ -11,6 +11,7 @@
 #include "engine/core/cfg_file.h"
 #include "engine/runtime/engine_call_cases.h"
 #include "engine/runtime/engine_call_render.h"
+#include "engine/runtime/engine_call_net.h"
 #include "engine/core/html_writer.h"
 #include "engine/core/ini_file.h"
 #include "engine/runtime/mod_adapters.h"

@@ -1,0 +1,140 @@
+// The game client: one connection to one game server, local (the in-program
+// server over the loopback socket) or remote (enciphered UDP). It asks for a
+// challenge, connects, keeps its network clock in step with the server's in
+// 30 ms steps, and carries the reliable channel the server's messages arrive
+// on. The record is taken by pointer so that tests and the load tool can run
+// several clients in one program; the engine uses the program's own.
+//
+// Datagrams of the connection (little-endian int32 fields):
+//   GETCHALLENGE  -1, 2, 39
+//   CONNECTION    -1, 4, 39, game id\0, data version, challenge, password\0, rate, n, client data
+//   KEEPALIVE     21                        (states 4-6, every 500 ms)
+//   CLOCK         35, client time          (in the world, every 2000 ms)
+//   CLIENT_DATA   40, step, followed key, 3 floats, 3 floats, own entities, -1
+//   DISCONNECTION 44
+#pragma once
+
+#include <cstdint>
+
+#include "engine/net/net_channel.h"
+#include "engine/net/sock.h"
+
+constexpr int NET_CLIENT_ADDRESSES = 3;
+constexpr int NET_CLIENT_RING = 10;
+constexpr int NET_CLIENT_SERVER_DATA_SIZE = 400;
+constexpr int NET_CLIENT_DATA_MAX = 652;
+constexpr int NET_CLIENT_PASSWORD_SIZE = 32;
+// An accepted remote client that hears nothing for this long gives up.
+constexpr int NET_CLIENT_SILENT_MS = 15000;
+
+enum NetClientState {
+    NET_CLIENT_NONE = 0,
+    NET_CLIENT_CLOSED = 1,
+    NET_CLIENT_CHALLENGING = 2,
+    NET_CLIENT_CONNECTING = 3,
+    NET_CLIENT_WORLD_CHANGED = 5,
+    NET_CLIENT_ENTERING = 6,
+    NET_CLIENT_IN_WORLD = 7,
+};
+
+// Client events (type, a, b, record).
+enum NetClientEvent {
+    NET_CLI_EV_DISCONNECT_INFO = 3,
+    NET_CLI_EV_LEAVE_WORLD = 18,
+    NET_CLI_EV_RIDER_AIDS = 19,
+    NET_CLI_EV_FRAME = 20,
+    NET_CLI_EV_FRAME_REST = 21,
+};
+
+using NetClientCallback = int (*)(int type, int a, int b, const void* record);
+
+struct NetClient {
+    int32_t addressCount;
+    NetAddress addresses[NET_CLIENT_ADDRESSES];
+    int32_t local;
+    int32_t challenge;
+    NetAddress server;
+    int32_t socket;
+    uint16_t ownPort;
+    ReliableChannel channel;
+    int32_t time;
+    int32_t networkTime;
+    int32_t step;
+    int32_t stepDebt;
+    int32_t tickRemainder;
+    int32_t tickCorrection;
+    int32_t pendingSteps;
+    int32_t uploadSlices;
+    int32_t rate;
+    int32_t secondStart;
+    int32_t serverDataCount;
+    int32_t ratioIndex;
+    float ratios[NET_CLIENT_RING];
+    int32_t roundTrips[NET_CLIENT_RING];
+    int32_t roundTripCount;
+    int32_t ownPing;
+    int32_t offsetCount;
+    int32_t offsets[NET_CLIENT_RING];
+    int32_t offsetHistory[NET_CLIENT_RING];
+    int32_t correctionCount;
+    int32_t corrections[NET_CLIENT_RING];
+    int32_t lastClock;
+    int32_t lastKeepAlive;
+    int32_t state;
+    int32_t clientId;
+    int32_t privileges;
+    int32_t serverDataLength;
+    uint8_t serverData[NET_CLIENT_SERVER_DATA_SIZE];
+    int32_t clientDataLength;
+    uint8_t clientData[NET_CLIENT_DATA_MAX];
+    int32_t ownDataLength;
+    uint8_t ownData[NET_CLIENT_DATA_MAX];
+    NetClientCallback callback;
+    int32_t lastHandshake;
+    int32_t result[3];
+    char password[NET_CLIENT_PASSWORD_SIZE];
+    int32_t lastHeard;    // client time of the server's last datagram
+    int32_t pendingSince; // client time since which a block waits for its acknowledgement
+    int32_t pending;      // 1 while one waits
+};
+
+// Default game port (the client's port and a server address's when they
+// carry none) and the entity sampling option. Returns 0.
+int NetClientSetPort(int port, int option);
+// The "-clientport" number; 0 = the default game port.
+int NetClientSetClientPort(int port);
+
+// Starts the client on record c: packed server addresses (19 zero bytes in
+// the first: the in-program server), client data, password, rate. 1 when
+// the socket cannot be opened.
+int NetClientStartOn(NetClient* c, const uint8_t* packed1, const uint8_t* packed2, const void* clientData,
+                     int clientDataLength, const char* password, int rate, NetClientCallback callback);
+// One frame of the client with the elapsed ms; 1 when idle (state 0 or 1).
+int NetClientTickOn(NetClient* c, int elapsedMs);
+// DISCONNECTION unless idle (then 1); state 1.
+int NetClientSendDisconnectOn(NetClient* c);
+// Disconnects, frees the channel and closes the socket.
+int NetClientCloseOn(NetClient* c);
+// Closes, raises event 18 and clears the record.
+int NetClientDisconnectOn(NetClient* c);
+// The summary (0 none, 1 connecting, 2 connected, 3 entering, 4 in the
+// world) and the three result fields.
+int NetClientGetStateOn(const NetClient* c, int* outState, int* outReason, int* outDetail1, int* outDetail2);
+
+// The program's own client.
+NetClient* NetClientDefault();
+// EC_NET_CLIENT_START on the program's own client, its port from
+// NetClientSetClientPort.
+int NetClientStart(const uint8_t* packed1, const uint8_t* packed2, const void* clientData, int clientDataLength,
+                   const char* password, int rate, NetClientCallback callback);
+int NetClientTick(int elapsedMs);
+int NetClientDisconnect();
+int NetClientAbortMismatch();
+int NetClientGetState(int* outState, int* outReason, int* outDetail1, int* outDetail2);
+// The clock statistics of the program's own client for the network overlay.
+void NetClientGetPingHistory(float ratios[10], int roundTrips[10], int offsets[10], int corrections[10]);
+
+// EC_NET_SET_PAUSED / EC_NET_IS_PAUSED: the network pause, only while this
+// program runs a one-client server; else set answers 1 and read 0.
+int NetSetPaused(int flag);
+int NetIsPaused();

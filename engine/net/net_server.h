@@ -1,0 +1,210 @@
+// The game server: one record per program owning a loopback socket (the
+// player of this program joins through it) and an enciphered UDP socket, up
+// to 50 peers each with its reliable channel, the challenge table, the ban
+// ring and the blobs that describe the server to clients and master servers.
+// It admits clients (connectionless GETINFO, GETCHALLENGE, CONNECTION),
+// routes every datagram that reaches its sockets, and advances in 30 ms
+// network steps from the engine's frame tick.
+//
+// Connectionless answers to clients carry no leading -1:
+//   SERVERINFO        1, echo, name\0, u8 max, u8 players, u8 password, location\0, rating, u16 n, host data
+//   CHALLENGE         3, challenge
+//   CONNECTION_ANSWER 5, 2, refusal, detail
+//   CONNECTION_ANSWER 5, 1, id, privileges, server time, rate, n, server data, m, client data
+#pragma once
+
+#include <cstdint>
+
+#include "engine/net/net_channel.h"
+#include "engine/net/sock.h"
+
+struct BinBuffer;
+
+constexpr int NET_MAX_PEERS = 50;
+constexpr int NET_PROTOCOL = 39;
+constexpr int NET_FIRST_CLIENT_ID = 11;
+constexpr int NET_STEP_MS = 30;
+constexpr int NET_CHALLENGES = 1024;
+constexpr int NET_BANS = 1024;
+// A challenge is good for this long after it was handed out.
+constexpr int NET_CHALLENGE_LIFE_MS = 10000;
+
+constexpr int NET_SERVER_NAME_SIZE = 64;
+constexpr int NET_PASSWORD_SIZE = 32;
+constexpr int NET_LOCATION_SIZE = 32;
+constexpr int NET_MOTD_SIZE = 100;
+constexpr int NET_SESSION_BLOB_SIZE = 1000;
+constexpr int NET_SERVER_DATA_SIZE = 400;
+constexpr int NET_SERVER_INFO_SIZE = 300;
+constexpr int NET_HOST_DATA_SIZE = 300;
+constexpr int NET_CLIENT_DATA_SIZE = 652;
+
+enum NetPeerState {
+    NET_PEER_FREE = 0,
+    NET_PEER_CLOSING = 1,
+    NET_PEER_CONNECTED = 2,
+    NET_PEER_SYNCING = 3,
+    NET_PEER_ENTERED = 4,
+};
+
+enum NetRefusal {
+    NET_REFUSE_GAME = 1,
+    NET_REFUSE_FULL = 2,
+    NET_REFUSE_PASSWORD = 3,
+    NET_REFUSE_BANNED = 4,
+    NET_REFUSE_TIMEOUT = 5,
+    NET_REFUSE_CHALLENGE = 6,
+    NET_REFUSE_MISMATCH = 7,
+};
+
+enum NetDropReason {
+    NET_DROP_LEFT = 0,
+    NET_DROP_TIMEOUT = 1,
+    NET_DROP_REFUSED = 2,
+    NET_DROP_BANNED = 3,
+    NET_DROP_MISMATCH = 4,
+    NET_DROP_EJECTED = 5,
+};
+
+enum NetBanReason {
+    NET_BAN_ADMIN = 0,
+    NET_BAN_POLL = 1,
+    NET_BAN_PING = 2,
+    NET_BAN_CHECK = 3,
+};
+
+// Server net events raised through the callback (type, a, b, c).
+enum NetServerEvent {
+    NET_SRV_EV_START = 0,
+    NET_SRV_EV_CONNECT = 2,
+    NET_SRV_EV_DROP = 7,
+    NET_SRV_EV_STOP = 8,
+    NET_SRV_EV_STEP = 11,
+    NET_SRV_EV_FRAME = 12,
+};
+
+enum NetServerState {
+    NET_SERVER_STOPPED = 0,
+    NET_SERVER_RUNNING = 3,
+};
+
+using NetServerCallback = int (*)(int type, int a, int b, int c);
+
+// What starts a server.
+struct ServerSettings {
+    int32_t port; // 0: the default game port
+    char name[NET_SERVER_NAME_SIZE];
+    int32_t maxClients; // cut to 1..50
+    int32_t passwordFlag;
+    char password[NET_PASSWORD_SIZE];
+    int32_t adminPasswordFlag;
+    char adminPassword[NET_PASSWORD_SIZE];
+    int32_t rate; // bytes/s, 0 = unlimited
+    int32_t maxPing;
+    int32_t pollsDisabled;
+    char location[NET_LOCATION_SIZE];
+    int32_t sessionBlobLength;
+    uint8_t sessionBlob[NET_SESSION_BLOB_SIZE];
+    int32_t ratingClass;
+    char motd[NET_MOTD_SIZE];
+};
+
+// One connection of the server.
+struct NetPeer {
+    int32_t clientId;
+    int32_t socket;
+    NetAddress address; // a loopback address is the player of this program
+    int32_t state;      // NetPeerState
+    int32_t lastReceive;
+    int32_t connectTime;
+    int32_t stepsEntered;
+    int32_t rate;
+    int32_t privileges; // 2 = administrator
+    int32_t clientDataLength;
+    uint8_t clientData[NET_CLIENT_DATA_SIZE];
+    int32_t lastServerPing;
+    int32_t lastPingCheck;
+    int32_t challenge; // the challenge this record was admitted with
+    // A fresh channel takes nothing before the client's first block (NEW):
+    // a stale block of an earlier connection from the same port would
+    // otherwise be delivered as this one's.
+    int32_t channelFresh;
+    ReliableChannel channel;
+};
+
+// ---- Lifecycle -------------------------------------------------------------
+
+// Clears the server record (next client id 11, the default port) and
+// empties the challenge table and the ban ring. Returns 0.
+int NetServerClear(int defaultPort);
+// Opens both sockets and copies the settings. 1 (the port logged, nothing
+// left open) when a socket does not open, else 0.
+int NetServerOpen(const ServerSettings* settings, NetServerCallback callback);
+// EC_NET_SERVER_START: NetServerOpen, hosting off, server event 0, running.
+// 1 when the sockets could not open.
+int NetServerStart(const ServerSettings* settings, NetServerCallback callback);
+// EC_NET_STOP_SERVER: the stop notices, event 8 (0), everything freed and
+// the record cleared. 1 when no server runs.
+int NetStopServer();
+// EC_NET_SERVER_CHANGE_WORLD: event 8 (1), every peer above state 2 back to
+// 2, the session blob replaced, event 0 (time, 1), CHANGE to every peer from
+// state 2 on. 1 when the description does not fit the session blob.
+int NetServerChangeWorld(const void* description, int length);
+// Per-frame work with the elapsed ms; 1 when stopped.
+int NetServerTick(int elapsedMs);
+// 1 while a server runs.
+int NetServerIsRunning();
+// 1 while this program runs a server of one client (an offline session).
+int NetIsLocalSingleClient();
+
+// ---- Peers -----------------------------------------------------------------
+
+// First used slot with that id / address; 1 when none.
+int NetServerFindPeer(NetPeer** outPeer, int clientId);
+int NetServerFindPeerByAddress(NetPeer** outPeer, const NetAddress* address);
+// Queues the message on every slot in state 3 or 4 but clientId (0: all).
+int NetServerSendToOthers(const void* message, int length, int clientId);
+// Queues the message on the first slot in state 3 or 4 with that id.
+int NetServerSendTo(const void* message, int length, int clientId);
+int NetServerCountEntered();
+// Peer slot i (0-based) for tests and the server's own services; null past
+// the table.
+NetPeer* NetServerGetPeer(int index);
+// Drops the peer: event 7 (id, reason) and DISCONNECTION_INFO to the others;
+// a time-out or a leaver is freed at once, others linger closing.
+int NetServerDropPeer(NetPeer* peer, int reason);
+
+// ---- Bans ------------------------------------------------------------------
+
+// Writes row (count mod 1024). Returns 0.
+int NetServerBan(const NetAddress* address, int reason);
+// 1 with the row's reason when the address's IP is banned, else 0.
+int NetServerIsBanned(const NetAddress* address, int* outReason);
+
+// ---- Blobs and queries -------------------------------------------------------
+
+// Setters refuse bytes longer than their field with 1.
+int NetServerSetServerData(const void* bytes, int length);
+int NetServerSetServerInfo(const void* bytes, int length);
+int NetServerSetHostData(const void* bytes, int length);
+// Copies the session blob (NET_SESSION_BLOB_SIZE bytes of room).
+int NetServerGetServerData(void* outBytes);
+int NetServerGetOption(int* outValue);
+// Copies the server name (NET_SERVER_NAME_SIZE bytes of room).
+void NetServerGetName(char* outText);
+int NetServerGetTime();
+
+// ---- Receiving -------------------------------------------------------------
+
+// The connectionless dispatcher; the reader stands after the -1.
+int NetServerHandleConnectionless(int socket, BinBuffer* reader);
+// The challenge for an address, creating a row when needed.
+int NetServerGetChallenge(const NetAddress* address);
+// A peer's unreliable datagram or reliable message, reader at the id.
+int NetServerHandleMessage(NetPeer* peer, BinBuffer* reader);
+// Routes one datagram received on socket (sender: the socket's last sender).
+int NetServerHandleMaster(int socket, const void* data, int length);
+
+// Internal to the network layer: the master routing and the stop notices.
+int NetServerGetUdpSocket();
+int NetServerIsLimited(const NetAddress* address);

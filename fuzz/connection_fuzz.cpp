@@ -1,0 +1,108 @@
+// Datagrams from outside to a running server and to a handshaking client.
+// The input is a list of datagrams, each a selector byte, a length byte and
+// that many bytes: an even selector goes to the server as if from a stranger
+// (connectionless requests, master words) or, with bit 1 set, from the
+// admitted local player; an odd one reaches the client as if from its
+// server, through real UDP on 127.0.0.1.
+#include <cstring>
+
+#include "engine/net/net.h"
+#include "engine/net/net_client.h"
+#include "engine/net/net_server.h"
+#include "fuzz/fuzz_util.h"
+
+namespace {
+
+struct Setup {
+    int fake = -1;    // plays the client's server
+    NetClient local;  // admitted through the loopback slot
+    NetClient remote; // handshaking with the fake server
+    NetAddress stranger;
+    NetAddress player;
+    uint8_t packed[NET_PACKED_ADDRESS_SIZE];
+};
+Setup* gSetup;
+
+void StartRemote(Setup* s)
+{
+    NetClientStartOn(&s->remote, s->packed, nullptr, "fz", 2, "", 0, nullptr);
+}
+
+Setup* Init()
+{
+    Setup* s = new Setup();
+    NetInit(NET_BASE_PORT, 0);
+    NetSetGameIdentity("morvale-fuzz", 1);
+    NetServerClear(0);
+    NetClientSetPort(0, 0);
+    ServerSettings settings = {};
+    settings.maxClients = 4;
+    NetServerStart(&settings, nullptr);
+    uint8_t zero[NET_PACKED_ADDRESS_SIZE] = {};
+    NetClientStartOn(&s->local, zero, nullptr, "lp", 2, "", 0, nullptr);
+    for (int i = 0; i < 200 && s->local.state != NET_CLIENT_ENTERING; ++i) {
+        NetServerTick(30);
+        NetClientTickOn(&s->local, 30);
+    }
+    s->fake = SockOpen(0, SOCK_KIND_UDP6_CIPHER);
+    NetAddress bound = {};
+    SockGetSender(s->fake, &bound);
+    char text[32];
+    snprintf(text, sizeof(text), "127.0.0.1:%u", static_cast<unsigned>(SockGetAddressPort(&bound)));
+    NetAddress fakeAddress = {};
+    SockParseAddress(text, &fakeAddress);
+    SockPackAddress(s->packed, &fakeAddress);
+    SockParseAddress("127.0.0.1:9", &s->stranger);
+    s->player.loopback = SOCK_KIND_LOOPBACK;
+    s->player.family = 1;
+    StartRemote(s);
+    return s;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (!gSetup)
+        gSetup = Init();
+    Setup* s = gSetup;
+    if (s->remote.state <= NET_CLIENT_CLOSED)
+        StartRemote(s);
+    size_t at = 0;
+    while (at + 2 <= size) {
+        const int selector = data[at];
+        int length = data[at + 1];
+        at += 2;
+        if (static_cast<size_t>(length) > size - at)
+            length = static_cast<int>(size - at);
+        const uint8_t* bytes = data + at;
+        at += static_cast<size_t>(length);
+        if (selector & 1) {
+            NetAddress to = {};
+            SockUnpackAddress(&to, s->packed);
+            NetAddress client = to;
+            SockSetAddressPort(&client, s->remote.ownPort);
+            SockSetPeer(s->fake, &client);
+            SockSend(s->fake, bytes, length);
+            NetClientTickOn(&s->remote, 0);
+        } else {
+            const int socket = NetServerGetUdpSocket();
+            SockSetSender(socket, (selector & 2) ? &s->player : &s->stranger);
+            NetServerHandleMaster(socket, bytes, length);
+        }
+    }
+    NetServerTick(30);
+    NetClientTickOn(&s->local, 30);
+    NetClientTickOn(&s->remote, 30);
+    // The server must stay up and the player admitted for the next input.
+    if (!NetServerIsRunning() || s->local.state <= NET_CLIENT_CLOSED) {
+        NetStopServer();
+        NetClientDisconnectOn(&s->local);
+        NetClientDisconnectOn(&s->remote);
+        SockClose(s->fake);
+        NetShutdown();
+        delete s;
+        gSetup = nullptr;
+    }
+    return 0;
+}
