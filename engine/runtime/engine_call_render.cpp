@@ -1,7 +1,7 @@
 // Renderer engine calls with an argument of the engine's own.
 #include "engine/runtime/engine_call_render.h"
 
-#include "engine/input/input_seams.h"
+#include "engine/input/input.h"
 #include "engine/runtime/engine_call_cases.h"
 
 // Room of the game module's depth and refresh-rate lists.

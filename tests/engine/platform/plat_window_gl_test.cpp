@@ -118,9 +118,15 @@ TEST_F(PlatWindowTest, WindowTitleSizeAndSwap)
 
 TEST_F(PlatWindowTest, CloseIsAnEventAndNeverAQuit)
 {
+    // The X server's own focus events for the new window may still be on
+    // their way: take what is queued, and leave out a focus gained later.
+    Events(true);
     PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
     PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
-    const std::vector<PlatEvent> events = Events(true);
+    std::vector<PlatEvent> events;
+    for (const PlatEvent& e : Events(true))
+        if (!(e.kind == PLAT_EV_ACTIVATE && e.a == 1))
+            events.push_back(e);
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].kind, PLAT_EV_CLOSE);
     EXPECT_EQ(events[0].window, window_);

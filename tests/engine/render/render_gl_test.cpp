@@ -47,12 +47,6 @@ static int CreateWindow(int width, int height, int mode, int* cw, int* ch, const
     return gWindow;
 }
 
-static int NoWindow(int, int, int, int* cw, int* ch, const DspRect*)
-{
-    *cw = *ch = 0;
-    return 0;
-}
-
 static void DestroyWindow()
 {
     gCalls.push_back("destroy");
