@@ -335,6 +335,14 @@ TEST_F(Telemetry, LapFractionFromTheFinishLine)
     s.along = 850.0f;
     ASSERT_TRUE(Snapshot(nullptr));
     EXPECT_FLOAT_EQ(SentLapFraction(), 0.75f);
+
+    // The line moves with the client's copy; with no query bound it lies at 0.
+    SetFinishLine(350.0f);
+    ASSERT_TRUE(Snapshot(nullptr));
+    EXPECT_FLOAT_EQ(SentLapFraction(), 0.5f);
+    GamBindFinishLineQuery(nullptr);
+    ASSERT_TRUE(Snapshot(nullptr));
+    EXPECT_FLOAT_EQ(SentLapFraction(), 0.85f);
 }
 
 TEST_F(Telemetry, TrackWithoutCentreLineGivesLapFractionZero)
