@@ -69,8 +69,8 @@ void SetLine(TimingLine* line, const float* values)
 // A session record is checked whole before any of it is applied.
 bool ValidInfo(const RaceSessionInfo* info)
 {
-    return info && ValidType(info->session) && info->startingCount >= 0 &&
-           info->startingCount <= RACE_MAX_ENTRIES && RaceGetSession(&C(), info->session);
+    return info && ValidType(info->session) && info->startingCount >= 0 && info->startingCount <= RACE_MAX_ENTRIES &&
+           RaceGetSession(&C(), info->session);
 }
 
 void ClassifyTimed(int sessionType)
@@ -351,8 +351,8 @@ int RaceCliSetLapStart(int raceNumber, int sessionType, int kind, float time, in
     return 0;
 }
 
-int RaceCliAddLap(int raceNumber, int sessionType, float lapTime, float totalTime, const float* splits,
-                  float topSpeed, int flags)
+int RaceCliAddLap(int raceNumber, int sessionType, float lapTime, float totalTime, const float* splits, float topSpeed,
+                  int flags)
 {
     RaceEvent& e = C();
     RaceTiming* t = TimingOf(raceNumber, sessionType);

@@ -42,8 +42,8 @@ int RaceCliConvertPenalty(int raceNumber, int index, int seconds);
 int RaceCliSetLapStart(int raceNumber, int sessionType, int kind, float time, int value);
 // A lap as the server recorded it; the next lap's clock starts at its end.
 // Refused for a race entry already finished.
-int RaceCliAddLap(int raceNumber, int sessionType, float lapTime, float totalTime, const float* splits,
-                  float topSpeed, int flags);
+int RaceCliAddLap(int raceNumber, int sessionType, float lapTime, float totalTime, const float* splits, float topSpeed,
+                  int flags);
 int RaceCliAddSplit(int raceNumber, int sessionType, int lapCount, int split, float time);
 int RaceCliAddSpeed(int raceNumber, int sessionType, int lapCount, float speed);
 // Session records from the server: applied as they stand (joining), as a

@@ -301,7 +301,6 @@ int FindIn(const RaceEvent& e, const int32_t* order, int raceNumber, int* place)
     return 1;
 }
 
-
 int FindClassPosition(RaceEvent& e, int raceNumber, int sessionType, int* place)
 {
     *place = -1;
@@ -974,8 +973,7 @@ int RaceSrvGetContactCount(int sessionType, int* count)
     return 0;
 }
 
-int RaceSrvGetContact(int sessionType, int index, int* timeMs, int* raceNumberA, int* raceNumberB,
-                      float* relativeSpeed)
+int RaceSrvGetContact(int sessionType, int index, int* timeMs, int* raceNumberA, int* raceNumberB, float* relativeSpeed)
 {
     *timeMs = *raceNumberA = *raceNumberB = 0;
     *relativeSpeed = 0;

@@ -290,12 +290,15 @@ std::string RaceMirrorCompare()
                 d.Result("class position", n, type, RaceSrvFindClassPosition(n, type, &a),
                          RaceCliFindClassPosition(n, type, &c));
                 d.Check("class position", n, type, a, c);
-                d.Result("gap", n, type, RaceSrvGetRaceGap(n, type, 0, &g1, &a), RaceCliGetRaceGap(n, type, 0, &g2, &c));
+                d.Result("gap", n, type, RaceSrvGetRaceGap(n, type, 0, &g1, &a),
+                         RaceCliGetRaceGap(n, type, 0, &g2, &c));
                 d.Check("gap", n, type, g1, g2);
                 d.Check("laps behind", n, type, a, c);
-                d.Result("best gap", n, type, RaceSrvGetBestLapGap(n, type, 0, &g1), RaceCliGetBestLapGap(n, type, 0, &g2));
+                d.Result("best gap", n, type, RaceSrvGetBestLapGap(n, type, 0, &g1),
+                         RaceCliGetBestLapGap(n, type, 0, &g2));
                 d.Check("best gap", n, type, g1, g2);
-                d.Result("race time", n, type, RaceSrvGetRaceTime(n, type, &g1, &a), RaceCliGetRaceTime(n, type, &g2, &c));
+                d.Result("race time", n, type, RaceSrvGetRaceTime(n, type, &g1, &a),
+                         RaceCliGetRaceTime(n, type, &g2, &c));
                 d.Check("race time", n, type, g1, g2);
                 d.Check("race time laps", n, type, a, c);
             }
