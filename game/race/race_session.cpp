@@ -643,8 +643,13 @@ int RaceSrvIsEventOver()
 
 int RaceSrvGetSessionClock(int* ms)
 {
+    return RaceGetSessionClock(&E(), ms);
+}
+
+int RaceGetSessionClock(const RaceEvent* event, int* ms)
+{
     *ms = 0;
-    const RaceEvent& e = E();
+    const RaceEvent& e = *event;
     if (e.header.kind == RACE_KIND_TESTING_DAY) {
         *ms = e.currentSession == RACE_SESSION_WAITING ? e.sessions[0].clockMs : e.testing.clockMs;
         return 0;
@@ -681,8 +686,13 @@ int RaceSrvGetSessionClock(int* ms)
 
 int RaceSrvGetSessionElapsed(int sessionType, int* ms)
 {
+    return RaceGetSessionElapsed(&E(), sessionType, ms);
+}
+
+int RaceGetSessionElapsed(RaceEvent* event, int sessionType, int* ms)
+{
     *ms = 0;
-    RaceEvent& e = E();
+    RaceEvent& e = *event;
     const RaceSession* s = RaceGetSession(&e, sessionType);
     if (!s)
         return 1;

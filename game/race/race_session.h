@@ -35,6 +35,8 @@ int RaceSrvIsEventOver();
 // The clock the screens show, and the time a session has run.
 int RaceSrvGetSessionClock(int* ms);
 int RaceSrvGetSessionElapsed(int sessionType, int* ms);
+int RaceGetSessionClock(const RaceEvent* event, int* ms);
+int RaceGetSessionElapsed(RaceEvent* event, int sessionType, int* ms);
 
 // Lengths of the race's laps before the start from the time allowance,
 // rounded up to whole minutes.

@@ -5,10 +5,11 @@
 
 #include "engine/core/maths.h"
 #include "engine/core/rotation.h"
-#include "game/shell/race_seams.h"
 #include "interface/engine_call.h"
 
 namespace {
+
+GamFinishLineQuery sFinishLineQuery = nullptr;
 
 // The bike's telemetry record belongs to the bike model; the game reads the
 // few fields it forwards at their byte offsets.
@@ -181,6 +182,11 @@ void FillFromState(PluginRunTelemetry* r, const unsigned char* state)
 
 } // namespace
 
+void GamBindFinishLineQuery(GamFinishLineQuery query)
+{
+    sFinishLineQuery = query;
+}
+
 int GamTelemetrySnapshot()
 {
     int world = 0, reserved = 0, vehicleId = 0, timer = 0;
@@ -200,7 +206,8 @@ int GamTelemetrySnapshot()
 
     float lapLength = 0.0f, finishLine = 0.0f;
     EngPhyTrackGetCentreLength(world, &lapLength);
-    RaceCliGetFinishLinePos(&finishLine);
+    if (sFinishLineQuery)
+        sFinishLineQuery(&finishLine);
     const float lapFraction = LapFraction(along, finishLine, lapLength);
 
     PluginRunTelemetry record = {};

@@ -87,6 +87,12 @@ static_assert(offsetof(PluginRunTelemetry, ecuLevels) == 236);
 static_assert(offsetof(PluginRunTelemetry, ecuCutBits) == 248);
 static_assert(offsetof(PluginRunTelemetry, riderValue) == 252);
 
+// The finish line's along-track position in the client's race event copy.
+// The race model sits above the shell, so the program binds its query here
+// at start-up; unbound, the line lies at 0.
+typedef int (*GamFinishLineQuery)(float* position);
+void GamBindFinishLineQuery(GamFinishLineQuery query);
+
 // GE_VEHICLE_TICK: reads the parked tick, snapshots that bike and sends the
 // record with the bike's clock in seconds and its lap fraction. 0 when sent;
 // 1, sending nothing, when the vehicle is no running local bike or no track

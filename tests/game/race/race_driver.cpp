@@ -1,5 +1,7 @@
 #include "tests/game/race/race_driver.h"
 
+#include "game/race/race_queries.h"
+
 #include <cstring>
 
 #include "engine/physics/phys_track.h"
@@ -126,6 +128,13 @@ int RaceDriverHook(int code, const void* record)
     const uint8_t* bytes = static_cast<const uint8_t*>(record);
     n.bytes.assign(bytes, bytes + RecordSize(code));
     RaceDriverNotices().push_back(n);
+    if (code == RACE_NOTIFY_SESSION) {
+        // As the server's hook: the session opens with the day's conditions.
+        RaceSessionInfo info;
+        std::memcpy(&info, record, sizeof(info));
+        const float t = static_cast<float>(info.session);
+        RaceSrvSetSessionConditions(info.session, info.session + 1, 18 + t, 25 + t, 2 + t, 90 * t);
+    }
     return 0;
 }
 

@@ -7,7 +7,9 @@
 // (20 s); rider 1 cuts the S-bend (time) and stops on his second lap until
 // the time allowance ends the race; rider 5 is absent after the sighting lap
 // (did not start). Every status, penalty and session notice is compared in
-// order; classification, lights, flags and gaps at chosen frames.
+// order; classification, lights, flags and gaps at chosen frames. A client
+// copy runs beside the server, fed the captured notices and the same
+// samples, and answers every query as the server does after every frame.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "game/race/race_classify.h"
+#include "game/race/race_client.h"
 #include "game/race/race_entries.h"
 #include "game/race/race_flags.h"
 #include "game/race/race_notices.h"
@@ -24,6 +27,7 @@
 #include "interface/engine_call.h"
 #include "tests/fake_engine/fake_engine.h"
 #include "tests/game/race/race_driver.h"
+#include "tests/game/race/race_mirror.h"
 
 namespace {
 
@@ -54,7 +58,11 @@ protected:
         ASSERT_EQ(RaceDriverInitEvent(), 0);
         length_ = RaceDriverLapLength();
     }
-    void TearDown() override { RaceDriverStop(); }
+    void TearDown() override
+    {
+        RaceCliClear();
+        RaceDriverStop();
+    }
 
     Rider& R(int number) { return riders_[static_cast<size_t>(number - 1)]; }
     RaceSession& S(int type) { return gRaceSrv.sessions[type]; }
@@ -85,10 +93,15 @@ protected:
             if (r.mode == RIDE)
                 r.at += r.speed * static_cast<float>(ms) / 1000.0f;
             const float speed = r.mode == RIDE ? r.speed : 0.0f;
-            ASSERT_EQ(RaceDriverPlace(r.number, r.at, r.lat, speed, r.section), 0) << r.number << " " << r.at;
+            ASSERT_EQ(RaceMirrorPlace(r.number, r.at, r.lat, speed, r.section), 0) << r.number << " " << r.at;
         }
         time_ += ms;
         RaceSrvUpdate(ms, time_);
+        // The client beside the server: the frame's notices, then its own
+        // update from network time; both copies answer alike.
+        ASSERT_EQ(RaceMirrorCatchUp(), "");
+        RaceCliUpdate(time_);
+        ASSERT_EQ(RaceMirrorCompare(), "") << "at " << time_ << ", session " << gRaceSrv.currentSession;
     }
     // The status, penalty and session notices in order, as short texts.
     static std::vector<std::string> Events()
@@ -140,6 +153,7 @@ TEST_F(RaceWeekendTest, FiveRidersFromWaitingToTheFlag)
         ASSERT_EQ(RaceSrvAddEntry(&number, "Rider", "Demo 1000", "Demo", "Superbike", nullptr, "", n, 6 - n), 0);
         riders_.push_back(Rider{number, ABSENT, 0, 0, 0, 0});
     }
+    RaceMirrorBuild();
 
     // Practice opens with riders present; skipped at once.
     Frame(30);
@@ -155,7 +169,7 @@ TEST_F(RaceWeekendTest, FiveRidersFromWaitingToTheFlag)
     for (int f = 0; f < 2000; f++) {
         Frame(30, [&](Rider& r) {
             if (r.mode == RIDE && T(2, r.number).laps == 1) {
-                RaceSrvSetEntryPosition(r.number, RACE_SAMPLE_RESET, nullptr, nullptr, 0, 0);
+                RaceMirrorReset(r.number);
                 r.mode = ABSENT;
             }
         });
@@ -255,7 +269,7 @@ TEST_F(RaceWeekendTest, FiveRidersFromWaitingToTheFlag)
             r.mode = STOP;
         // Rider 3 is reset out on his second lap.
         if (n == 3 && pitDone[3] && r.section == 0 && r.at >= length_ + 1500) {
-            RaceSrvSetEntryPosition(3, RACE_SAMPLE_RESET, nullptr, nullptr, 0, 0);
+            RaceMirrorReset(3);
             r.mode = ABSENT;
         }
     };
@@ -300,6 +314,11 @@ TEST_F(RaceWeekendTest, FiveRidersFromWaitingToTheFlag)
     EXPECT_EQ(std::vector<int>(race.classification, race.classification + 5), (std::vector<int>{4, 2, 1, 3, 5}));
     EXPECT_EQ(T(4, 4).laps, 2);
     EXPECT_EQ(T(4, 4).bestLap, 2); // the first lap ran from the start on the grid
+    // The client copy came to the same result from the notices alone.
+    EXPECT_EQ(std::vector<int>(gRaceCli.sessions[4].classification, gRaceCli.sessions[4].classification + 5),
+              (std::vector<int>{4, 2, 1, 3, 5}));
+    EXPECT_EQ(gRaceCli.sessions[4].state, RACE_PHASE_RACE_OVER);
+    EXPECT_EQ(gRaceCli.sessions[4].timing[RaceFindEntry(&gRaceCli, 2)].penalties[0].seconds, 20);
 
     const std::vector<std::string> expected = {
         "5 session 0 state 0",

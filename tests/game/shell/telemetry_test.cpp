@@ -6,7 +6,8 @@
 #include <cstring>
 
 #include "engine/core/rotation.h"
-#include "game/shell/race_seams.h"
+#include "game/race/race_client.h"
+#include "game/race/race_queries.h"
 #include "interface/engine_call.h"
 #include "tests/fake_engine/fake_engine.h"
 
@@ -107,7 +108,6 @@ protected:
         FillNoise(s.state, kStateSize);
         s.centreLength = 1000.0f;
         s.along = 600.0f;
-        gRaceCliFinishLinePos = 100.0f;
         // A level bike at rest: every field the record reads is set.
         Mat4 pose;
         Mat4Identity(&pose);
@@ -122,11 +122,21 @@ protected:
         FakeEngineSetHandler(EC_PHY_TRACK_GET_CENTRE_LENGTH, ScriptCentreLength);
         FakeEngineSetHandler(EC_BIKE_GET_STATE, ScriptState);
         FakeEngineSetHandler(EC_PLG_SEND_RUN_TELEMETRY, ScriptSend);
+        // The finish line 100 m along, as the race world sets it up.
+        GamBindFinishLineQuery(RaceCliGetFinishLinePos);
+        RaceCliInit(1, "circuit", 1000.0f);
+        SetFinishLine(100.0f);
+    }
+    static void SetFinishLine(float along)
+    {
+        const float finish[3] = {along, -6.0f, 6.0f}, trap[3] = {}, splits[3][3] = {};
+        RaceCliSetTimingLines(finish, trap, splits);
     }
     void TearDown() override
     {
         FakeEngineStop();
-        gRaceCliFinishLinePos = 0.0f;
+        GamBindFinishLineQuery(nullptr);
+        RaceCliClear();
     }
 
     static void SetPose(const Mat4* rotation, float x, float y, float z)
@@ -306,7 +316,7 @@ TEST_F(Telemetry, WheelSurfaceOnlyWhileTouching)
 
 TEST_F(Telemetry, LapFractionFromTheFinishLine)
 {
-    gRaceCliFinishLinePos = 100.0f;
+    SetFinishLine(100.0f);
     s.centreLength = 1000.0f;
 
     s.along = 100.0f;
@@ -325,6 +335,14 @@ TEST_F(Telemetry, LapFractionFromTheFinishLine)
     s.along = 850.0f;
     ASSERT_TRUE(Snapshot(nullptr));
     EXPECT_FLOAT_EQ(SentLapFraction(), 0.75f);
+
+    // The line moves with the client's copy; with no query bound it lies at 0.
+    SetFinishLine(350.0f);
+    ASSERT_TRUE(Snapshot(nullptr));
+    EXPECT_FLOAT_EQ(SentLapFraction(), 0.5f);
+    GamBindFinishLineQuery(nullptr);
+    ASSERT_TRUE(Snapshot(nullptr));
+    EXPECT_FLOAT_EQ(SentLapFraction(), 0.85f);
 }
 
 TEST_F(Telemetry, TrackWithoutCentreLineGivesLapFractionZero)
