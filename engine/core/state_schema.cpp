@@ -214,4 +214,3 @@ int SchBuild(StateSchema* schema, int* packedSize, int* unpackedSize, const int*
         *unpackedSize = bytes;
     return bad;
 }
-
