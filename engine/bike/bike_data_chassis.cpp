@@ -115,4 +115,3 @@ void BikeReadAero(LocalBike* bike, int h)
         CfgReadFloat(h, &a->wingCritical, "Wings/AoA/Critical");
     }
 }
-

@@ -224,4 +224,3 @@ int BikeReadGearbox(LocalBike* bike, int h)
     PhyCfgReadDouble(h, &g->efficiency, "Driveline/Efficiency");
     return 0;
 }
-

@@ -195,4 +195,3 @@ void BikeSetAidStartValues(LocalBike* bike)
     a->slideAssistMode = 0;
     a->slideAssistStrength = 0.0f;
 }
-

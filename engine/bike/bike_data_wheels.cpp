@@ -117,4 +117,3 @@ int BikeReadBrakes(LocalBike* bike, int h, int w)
     std::snprintf(key, sizeof(key), "wheel%d/brake/discsetting", w);
     return BikeReadIndex(h, &wheel->discDefault, &wheel->discCurrent, wheel->discCount, key);
 }
-

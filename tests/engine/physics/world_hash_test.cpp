@@ -37,8 +37,8 @@ struct DeterminismScene {
     void Build(int worldIndex, int variant)
     {
         world = worldIndex;
-        ASSERT_EQ(PhyWorldLoadTrack(world, kDemo.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                    nullptr, 0, 0),
+        ASSERT_EQ(PhyWorldLoadTrack(world, kDemo.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                    0, 0),
                   0);
         int id = 0;
         ASSERT_NE(PhyWorldAddKartRemote(&id, world), nullptr);
