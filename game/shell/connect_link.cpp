@@ -21,7 +21,6 @@ int NextLinkField(const char** text, char* field, int size, bool last)
     return 0;
 }
 
-
 } // namespace
 
 int ParseConnectLink(const char* raw, ConnectLink* link)
@@ -66,4 +65,3 @@ int ParseConnectLink(const char* raw, ConnectLink* link)
         link->categories[0] = '\0';
     return 0;
 }
-

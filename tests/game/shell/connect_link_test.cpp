@@ -21,10 +21,13 @@ TEST(ConnectLinkTest, ParsesOrRefusesEachForm)
     const std::string longName(100, 's');
     const std::string longest(99, 's');
     const Case cases[] = {
-        {"plain", "morvale://10.0.0.1:54210/192.168.1.2:54210/Club Night/0/morvalepark/gp/Sport 600",
+        {"plain",
+         "morvale://10.0.0.1:54210/192.168.1.2:54210/Club Night/0/morvalepark/gp/Sport 600",
          0,
          {"10.0.0.1:54210", "192.168.1.2:54210", "Club Night", "0", "morvalepark", "gp", "Sport 600"}},
-        {"quoted, blanks as %20, scheme in capitals", "\"MORVALE://a/b/Club%20Night/1/t/l/Sport%20600\"", 0,
+        {"quoted, blanks as %20, scheme in capitals",
+         "\"MORVALE://a/b/Club%20Night/1/t/l/Sport%20600\"",
+         0,
          {"a", "b", "Club Night", "1", "t", "l", "Sport 600"}},
         {"open categories read as none", "morvale://a/b/s/0/t/l/OPEN", 0, {"a", "b", "s", "0", "t", "l", ""}},
         {"empty fields", "morvale://a//s/0/t//", 0, {"a", "", "s", "0", "t", "", ""}},
