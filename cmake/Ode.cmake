@@ -52,7 +52,12 @@ set(CMAKE_POLICY_DEFAULT_CMP0072 NEW)
 set(CMAKE_POLICY_DEFAULT_CMP0075 NEW)
 add_subdirectory(${_ode_copy} ${CMAKE_BINARY_DIR}/ode-build EXCLUDE_FROM_ALL)
 set_target_properties(ODE PROPERTIES POSITION_INDEPENDENT_CODE ON)
-target_compile_options(ODE PRIVATE -w)
+# Our body list walk is compiled inside the library: it needs its private
+# headers.
+target_sources(ODE PRIVATE ${_ode_copy}/ode/src/body_list.cpp)
+# Floating-point contraction off as in our own code: fused multiply-adds
+# would make the release and sanitized builds step a world differently.
+target_compile_options(ODE PRIVATE -w -ffp-contract=off)
 # Our code sees the library's headers as system headers: their warnings under
 # C++20 are not ours to fix.
 get_target_property(_ode_includes ODE INTERFACE_INCLUDE_DIRECTORIES)

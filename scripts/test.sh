@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The test command: setup, the style check, a sanitized build, every test program, then each
+# The test command: setup, the style check, a sanitized build, every test program, the
+# determinism test in an optimised build, then each
 # fuzz harness briefly (MORVALE_FUZZ_SECONDS each, default 15), which catches
 # a harness that no longer builds or a parser that fails at once.
 set -euo pipefail
@@ -13,5 +14,13 @@ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$build"
 jobs=$(nproc)
 (cd "$build" && ctest --output-on-failure -j"$jobs" "$@")
+# Replays, trainers and the network compare world states between builds: the
+# optimised build must reach the same stored world hash as the sanitized one.
+# Only the physics tests and the demo circuit they step on are built there.
+release="$top/build/release"
+cmake -S "$top" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DMORVALE_SANITIZE=OFF -DMORVALE_TESTS=ON -DMORVALE_BENCH=OFF
+cmake --build "$release" --target engine_physics_tests trackgen_content
+"$release/tests/engine_physics_tests" --gtest_filter='WorldHashTest.*'
 fuzz_jobs=$(( jobs < 4 ? jobs : 4 ))
 "$top/scripts/fuzz.sh" "${MORVALE_FUZZ_SECONDS:-15}" "$fuzz_jobs"

@@ -233,6 +233,197 @@ int SchScaleRates(const StateSchema* s, void* rates, float factor)
     return 0;
 }
 
+// One interpolation between states a and b: the readers of both, of the
+// rates and their changes, the writer of the result, and the snap count.
+struct Blend {
+    BinBuffer ra, rb, rr, rc, w;
+    float dt;
+    float t;
+    float T; // time past b
+    float U; // time past a
+    bool extrapolate;
+    bool nearA;
+    // Fields behind a marker int whose value changed between a and b jump to
+    // the nearer state instead of blending through a meaningless middle.
+    int snap;
+};
+
+static void BlendInt(Blend& b, const StateField& f)
+{
+    const int ia = GetI(&b.ra);
+    const int ib = GetI(&b.rb);
+    int v = b.nearA ? ia : ib;
+    v = std::max(v, SchTruncInt(f.min));
+    v = std::min(v, SchTruncInt(f.max));
+    BufPutInt(&b.w, v);
+    if (f.flags & SCHF_MARKER) {
+        if (ia != ib)
+            b.snap = f.markerSpan;
+    } else if (b.snap > 0) {
+        b.snap--;
+    }
+}
+
+static void BlendFloat(Blend& b, const StateField& f)
+{
+    const float fa = GetF(&b.ra);
+    const float fb = GetF(&b.rb);
+    float r = 0, c = 0;
+    if (b.extrapolate && !(f.flags & SCHF_SNAP)) {
+        r = GetF(&b.rr);
+        c = GetF(&b.rc);
+    }
+    float v;
+    if (b.snap > 0) {
+        v = b.nearA ? fa : fb;
+        b.snap--;
+    } else if (b.extrapolate) {
+        if (f.flags & SCHF_SNAP) {
+            v = fb;
+        } else {
+            v = fb + r * b.T;
+            if (f.flags & SCHF_ACCEL)
+                v = static_cast<float>(v + 0.5 * c * static_cast<double>(b.T) * b.T);
+            if (f.flags & SCHF_PERIODIC)
+                v = Wrap(v, f.min, f.max);
+        }
+    } else if (f.flags & SCHF_PERIODIC) {
+        v = Wrap(fa + b.t * SchWrapDiff(fb, fa, f.min, f.max), f.min, f.max);
+    } else {
+        v = fa + b.t * (fb - fa);
+    }
+    if (v < f.min)
+        v = f.min;
+    if (v > f.max)
+        v = f.max;
+    BufPutFloat(&b.w, v);
+}
+
+static void BlendBit(Blend& b, const StateField&)
+{
+    const int ia = GetI(&b.ra);
+    const int ib = GetI(&b.rb);
+    BufPutInt(&b.w, std::clamp(b.nearA ? ia : ib, 0, 1));
+}
+
+static void BlendAngleValue(Blend& b, const StateField&)
+{
+    const float angleA = GetF(&b.ra), speedA = GetF(&b.ra);
+    const float angleB = GetF(&b.rb), speedB = GetF(&b.rb);
+    double theta;
+    if (b.extrapolate) {
+        const double r = GetF(&b.rr), c = GetF(&b.rc);
+        theta = angleB * MTH_DEG_TO_RAD + r * b.T + 0.5 * c * b.T * b.T;
+    } else {
+        // Integrated from a under constant angular acceleration: the
+        // wheel turns many times between samples, so b's angle alone
+        // cannot say which way or how far.
+        const double alpha = (speedB - speedA) / b.dt;
+        theta = angleA * MTH_DEG_TO_RAD + static_cast<double>(speedA) * b.U + 0.5 * alpha * b.U * b.U;
+    }
+    BufPutFloat(&b.w, Reduce360(theta * MTH_RAD_TO_DEG));
+    BufPutFloat(&b.w, speedA + b.t * (speedB - speedA));
+}
+
+static void BlendAngles3(Blend& b, const StateField& f)
+{
+    float va[3], vb[3], r[3] = {}, c[3] = {};
+    GetFloats(&b.ra, va, 3);
+    GetFloats(&b.rb, vb, 3);
+    if (b.extrapolate) {
+        GetFloats(&b.rr, r, 3);
+        GetFloats(&b.rc, c, 3);
+    }
+    for (int k = 0; k < 3; k++) {
+        float v;
+        if (b.snap > 0) {
+            v = b.nearA ? va[k] : vb[k];
+        } else if (b.extrapolate) {
+            double e = vb[k] + r[k] * b.T;
+            if (f.flags & SCHF_ACCEL)
+                e += 0.5 * c[k] * static_cast<double>(b.T) * b.T;
+            v = Reduce360(e);
+        } else {
+            v = Reduce360(va[k] + b.t * MthAngleDiffDeg(vb[k], va[k]));
+        }
+        BufPutFloat(&b.w, v);
+    }
+    if (b.snap > 0)
+        b.snap--;
+}
+
+static void BlendPosVel(Blend& b, const StateField&)
+{
+    float pa[3], va[3], pb[3], vb[3];
+    GetFloats(&b.ra, pa, 3);
+    GetFloats(&b.ra, va, 3);
+    GetFloats(&b.rb, pb, 3);
+    GetFloats(&b.rb, vb, 3);
+    float p[3], v[3];
+    for (int k = 0; k < 3; k++) {
+        const float g = (vb[k] - va[k]) / b.dt;
+        if (b.t > 1) {
+            p[k] = static_cast<float>((pb[k] + vb[k] * b.T) + 0.5 * g * static_cast<double>(b.T) * b.T);
+            v[k] = vb[k] + g * b.T;
+        } else if (b.t < 0) {
+            const float J = -b.t * b.dt;
+            p[k] = static_cast<float>((pa[k] - va[k] * J) + 0.5 * g * static_cast<double>(J) * J);
+            v[k] = va[k] - g * J;
+        } else {
+            p[k] = pa[k] * (1 - b.t) + pb[k] * b.t;
+            v[k] = va[k] * (1 - b.t) + vb[k] * b.t;
+        }
+    }
+    for (int k = 0; k < 3; k++)
+        BufPutFloat(&b.w, p[k]);
+    for (int k = 0; k < 3; k++)
+        BufPutFloat(&b.w, v[k]);
+}
+
+static void BlendDirection(Blend& b, const StateField&)
+{
+    for (int k = 0; k < 2; k++) {
+        const float fa = GetF(&b.ra);
+        const float fb = GetF(&b.rb);
+        BufPutFloat(&b.w, fa * (1 - b.t) + fb * b.t);
+    }
+}
+
+static void BlendAngles3Values(Blend& b, const StateField&)
+{
+    float anglesA[3], valuesA[3], anglesB[3], valuesB[3], r[3] = {}, c[3] = {};
+    GetFloats(&b.ra, anglesA, 3);
+    GetFloats(&b.ra, valuesA, 3);
+    GetFloats(&b.rb, anglesB, 3);
+    GetFloats(&b.rb, valuesB, 3);
+    if (b.extrapolate) {
+        GetFloats(&b.rr, r, 3);
+        GetFloats(&b.rc, c, 3);
+    }
+    float angles[3], values[3];
+    if (b.snap > 0) {
+        for (int k = 0; k < 3; k++) {
+            angles[k] = b.nearA ? anglesA[k] : anglesB[k];
+            values[k] = b.nearA ? valuesA[k] : valuesB[k];
+        }
+    } else if (b.extrapolate) {
+        ExtrapolateOrientation(anglesB, r, b.T, angles);
+        for (int k = 0; k < 3; k++)
+            values[k] = r[k] + c[k] * b.T;
+    } else {
+        for (int k = 0; k < 3; k++) {
+            angles[k] = Reduce360(anglesA[k] + b.t * MthAngleDiffDeg(anglesB[k], anglesA[k]));
+            values[k] = valuesA[k] + b.t * (valuesB[k] - valuesA[k]);
+        }
+    }
+    for (int k = 0; k < 3; k++)
+        BufPutFloat(&b.w, angles[k]);
+    for (int k = 0; k < 3; k++)
+        BufPutFloat(&b.w, values[k]);
+    if (b.snap > 0)
+        b.snap--;
+}
+
 int SchInterpolate(const StateSchema* s, void* out, const void* a, const void* b, float dt, float t, const void* rates,
                    const void* changes)
 {
@@ -241,190 +432,47 @@ int SchInterpolate(const StateSchema* s, void* out, const void* a, const void* b
         memmove(out, b, size);
         return 0;
     }
-    const bool extrapolate = t > 1 && rates && changes;
-    const bool nearA = t < 0.5f;
-    const float T = (t - 1) * dt; // time past b
-    const float U = t * dt;       // time past a
-    BinBuffer ra, rb, rr, rc, w;
-    BufReaderInit(&ra, a, size);
-    BufReaderInit(&rb, b, size);
-    BufReaderInit(&rr, rates, extrapolate ? size : 0);
-    BufReaderInit(&rc, changes, extrapolate ? size : 0);
-    BufInit(&w, out, size);
-    // Fields behind a marker int whose value changed between a and b jump to
-    // the nearer state instead of blending through a meaningless middle.
-    int snap = 0;
+    Blend blend;
+    blend.dt = dt;
+    blend.t = t;
+    blend.extrapolate = t > 1 && rates && changes;
+    blend.nearA = t < 0.5f;
+    blend.T = (t - 1) * dt;
+    blend.U = t * dt;
+    blend.snap = 0;
+    BufReaderInit(&blend.ra, a, size);
+    BufReaderInit(&blend.rb, b, size);
+    BufReaderInit(&blend.rr, rates, blend.extrapolate ? size : 0);
+    BufReaderInit(&blend.rc, changes, blend.extrapolate ? size : 0);
+    BufInit(&blend.w, out, size);
 
     for (int i = 0; i < FieldCount(s); i++) {
         const StateField& f = s->fields[i];
         switch (f.kind) {
-        case SCH_INT: {
-            const int ia = GetI(&ra);
-            const int ib = GetI(&rb);
-            int v = nearA ? ia : ib;
-            v = std::max(v, SchTruncInt(f.min));
-            v = std::min(v, SchTruncInt(f.max));
-            BufPutInt(&w, v);
-            if (f.flags & SCHF_MARKER) {
-                if (ia != ib)
-                    snap = f.markerSpan;
-            } else if (snap > 0) {
-                snap--;
-            }
+        case SCH_INT:
+            BlendInt(blend, f);
             break;
-        }
-        case SCH_FLOAT: {
-            const float fa = GetF(&ra);
-            const float fb = GetF(&rb);
-            float r = 0, c = 0;
-            if (extrapolate && !(f.flags & SCHF_SNAP)) {
-                r = GetF(&rr);
-                c = GetF(&rc);
-            }
-            float v;
-            if (snap > 0) {
-                v = nearA ? fa : fb;
-                snap--;
-            } else if (extrapolate) {
-                if (f.flags & SCHF_SNAP) {
-                    v = fb;
-                } else {
-                    v = fb + r * T;
-                    if (f.flags & SCHF_ACCEL)
-                        v = static_cast<float>(v + 0.5 * c * static_cast<double>(T) * T);
-                    if (f.flags & SCHF_PERIODIC)
-                        v = Wrap(v, f.min, f.max);
-                }
-            } else if (f.flags & SCHF_PERIODIC) {
-                v = Wrap(fa + t * SchWrapDiff(fb, fa, f.min, f.max), f.min, f.max);
-            } else {
-                v = fa + t * (fb - fa);
-            }
-            if (v < f.min)
-                v = f.min;
-            if (v > f.max)
-                v = f.max;
-            BufPutFloat(&w, v);
+        case SCH_FLOAT:
+            BlendFloat(blend, f);
             break;
-        }
-        case SCH_BIT: {
-            const int ia = GetI(&ra);
-            const int ib = GetI(&rb);
-            BufPutInt(&w, std::clamp(nearA ? ia : ib, 0, 1));
+        case SCH_BIT:
+            BlendBit(blend, f);
             break;
-        }
-        case SCH_ANGLE_VALUE: {
-            const float angleA = GetF(&ra), speedA = GetF(&ra);
-            const float angleB = GetF(&rb), speedB = GetF(&rb);
-            double theta;
-            if (extrapolate) {
-                const double r = GetF(&rr), c = GetF(&rc);
-                theta = angleB * MTH_DEG_TO_RAD + r * T + 0.5 * c * T * T;
-            } else {
-                // Integrated from a under constant angular acceleration: the
-                // wheel turns many times between samples, so b's angle alone
-                // cannot say which way or how far.
-                const double alpha = (speedB - speedA) / dt;
-                theta = angleA * MTH_DEG_TO_RAD + static_cast<double>(speedA) * U + 0.5 * alpha * U * U;
-            }
-            BufPutFloat(&w, Reduce360(theta * MTH_RAD_TO_DEG));
-            BufPutFloat(&w, speedA + t * (speedB - speedA));
+        case SCH_ANGLE_VALUE:
+            BlendAngleValue(blend, f);
             break;
-        }
-        case SCH_ANGLES3: {
-            float va[3], vb[3], r[3] = {}, c[3] = {};
-            GetFloats(&ra, va, 3);
-            GetFloats(&rb, vb, 3);
-            if (extrapolate) {
-                GetFloats(&rr, r, 3);
-                GetFloats(&rc, c, 3);
-            }
-            for (int k = 0; k < 3; k++) {
-                float v;
-                if (snap > 0) {
-                    v = nearA ? va[k] : vb[k];
-                } else if (extrapolate) {
-                    double e = vb[k] + r[k] * T;
-                    if (f.flags & SCHF_ACCEL)
-                        e += 0.5 * c[k] * static_cast<double>(T) * T;
-                    v = Reduce360(e);
-                } else {
-                    v = Reduce360(va[k] + t * MthAngleDiffDeg(vb[k], va[k]));
-                }
-                BufPutFloat(&w, v);
-            }
-            if (snap > 0)
-                snap--;
+        case SCH_ANGLES3:
+            BlendAngles3(blend, f);
             break;
-        }
-        case SCH_POS_VEL: {
-            float pa[3], va[3], pb[3], vb[3];
-            GetFloats(&ra, pa, 3);
-            GetFloats(&ra, va, 3);
-            GetFloats(&rb, pb, 3);
-            GetFloats(&rb, vb, 3);
-            float p[3], v[3];
-            for (int k = 0; k < 3; k++) {
-                const float g = (vb[k] - va[k]) / dt;
-                if (t > 1) {
-                    p[k] = static_cast<float>((pb[k] + vb[k] * T) + 0.5 * g * static_cast<double>(T) * T);
-                    v[k] = vb[k] + g * T;
-                } else if (t < 0) {
-                    const float J = -t * dt;
-                    p[k] = static_cast<float>((pa[k] - va[k] * J) + 0.5 * g * static_cast<double>(J) * J);
-                    v[k] = va[k] - g * J;
-                } else {
-                    p[k] = pa[k] * (1 - t) + pb[k] * t;
-                    v[k] = va[k] * (1 - t) + vb[k] * t;
-                }
-            }
-            for (int k = 0; k < 3; k++)
-                BufPutFloat(&w, p[k]);
-            for (int k = 0; k < 3; k++)
-                BufPutFloat(&w, v[k]);
+        case SCH_POS_VEL:
+            BlendPosVel(blend, f);
             break;
-        }
         case SCH_DIRECTION:
-            for (int k = 0; k < 2; k++) {
-                const float fa = GetF(&ra);
-                const float fb = GetF(&rb);
-                BufPutFloat(&w, fa * (1 - t) + fb * t);
-            }
+            BlendDirection(blend, f);
             break;
-        case SCH_ANGLES3_VALUES: {
-            float anglesA[3], valuesA[3], anglesB[3], valuesB[3], r[3] = {}, c[3] = {};
-            GetFloats(&ra, anglesA, 3);
-            GetFloats(&ra, valuesA, 3);
-            GetFloats(&rb, anglesB, 3);
-            GetFloats(&rb, valuesB, 3);
-            if (extrapolate) {
-                GetFloats(&rr, r, 3);
-                GetFloats(&rc, c, 3);
-            }
-            float angles[3], values[3];
-            if (snap > 0) {
-                for (int k = 0; k < 3; k++) {
-                    angles[k] = nearA ? anglesA[k] : anglesB[k];
-                    values[k] = nearA ? valuesA[k] : valuesB[k];
-                }
-            } else if (extrapolate) {
-                ExtrapolateOrientation(anglesB, r, T, angles);
-                for (int k = 0; k < 3; k++)
-                    values[k] = r[k] + c[k] * T;
-            } else {
-                for (int k = 0; k < 3; k++) {
-                    angles[k] = Reduce360(anglesA[k] + t * MthAngleDiffDeg(anglesB[k], anglesA[k]));
-                    values[k] = valuesA[k] + t * (valuesB[k] - valuesA[k]);
-                }
-            }
-            for (int k = 0; k < 3; k++)
-                BufPutFloat(&w, angles[k]);
-            for (int k = 0; k < 3; k++)
-                BufPutFloat(&w, values[k]);
-            if (snap > 0)
-                snap--;
+        case SCH_ANGLES3_VALUES:
+            BlendAngles3Values(blend, f);
             break;
-        }
         default:
             break;
         }

@@ -26,6 +26,9 @@ static const ContactMaterial kContactMaterials[PHY_CONTACT_MATERIALS] = {
     {50.0f, 0.2f, 100.0f},   {10.0f, 0.4f, 50.0f},    {100.0f, 0.1f, 25.0f},
 };
 
+// Every world starts its solver's shuffle from the same seed.
+static const unsigned long kWorldRandSeed = 0;
+
 int PhyInit(int stepMs, PhyVehicleTimerFn callback)
 {
     dInitODE2(0);
@@ -46,6 +49,7 @@ int PhyInit(int stepMs, PhyVehicleTimerFn callback)
         dWorldSetQuickStepNumIterations(w->world, 30);
         w->space = dSimpleSpaceCreate(0);
         w->contactGroup = dJointGroupCreate(0);
+        w->randSeed = kWorldRandSeed;
     }
     s.callback = callback;
     return 0;
@@ -184,8 +188,12 @@ int PhyWorldStepOnce(int index, float dt)
     // that finishing them after a quiet step ends the contacts of the last one.
     PhyWorldContactsBegin(w);
     if (solve) {
+        const unsigned long shared = dRandGetSeed();
+        dRandSetSeed(w->randSeed);
         dSpaceCollide(w->space, w, PhyNearCallback);
         dWorldQuickStep(w->world, dt);
+        w->randSeed = dRandGetSeed();
+        dRandSetSeed(shared);
     }
     dJointGroupEmpty(w->contactGroup);
     PhyWorldContactsEnd(w);

@@ -91,6 +91,10 @@ struct PhysWorld {
     Plane groundPlane;
     int32_t collideMode;
     WorldEventBuffer events;
+    // The solver shuffles its rows with the dynamics library's one process-wide
+    // random seed; each world keeps its own, swapped in around its step, so no
+    // world's result depends on another's steps or on what ran before.
+    unsigned long randSeed;
 };
 
 // Friction bound, bounce and stiffness per unit mass of one contact material.

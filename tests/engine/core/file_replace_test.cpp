@@ -1,0 +1,117 @@
+// Whole-file replacement: the target changes only when every byte reached the
+// temporary and the rename succeeded; a failed write or rename leaves it as it
+// was with no temporary behind, and a rewritten file keeps its permissions.
+#include "engine/core/file_replace.h"
+
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+int gFailOp = 0;
+
+int FailOp(int op, const char*)
+{
+    return op == gFailOp;
+}
+
+class FileReplaceTest : public TempFolderTest {
+protected:
+    void TearDown() override
+    {
+        PlatFileSetFailHook(nullptr);
+        TempFolderTest::TearDown();
+    }
+    // Replaces path with text, failing the platform operation op (0: none).
+    static int Replace(const char* path, const char* text, int op)
+    {
+        gFailOp = op;
+        PlatFileSetFailHook(op ? FailOp : nullptr);
+        FileReplace r;
+        int status = FileReplaceBegin(&r, path);
+        if (status == 0) {
+            std::fputs(text, r.file);
+            status = FileReplaceCommit(&r);
+        }
+        PlatFileSetFailHook(nullptr);
+        return status;
+    }
+};
+
+TEST_F(FileReplaceTest, FailedWriteOrRenameLeavesTheTargetAndNoTemporary)
+{
+    struct Case {
+        const char* name;
+        int failOp;
+        int status;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"success", 0, 0, "new"},
+        {"full disk", PLAT_FILE_WRITE, 1, "old"},
+        {"failing rename", PLAT_FILE_RENAME, 1, "old"},
+        {"temporary not creatable", PLAT_FILE_OPEN_WRITE, 1, "old"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write("Game.ini", "old");
+        EXPECT_EQ(Replace("game.INI", "new", c.failOp), c.status);
+        EXPECT_EQ(Read("Game.ini"), c.after);
+        EXPECT_EQ(Read("Game.ini.tmp"), "<missing>");
+        EXPECT_EQ(Read("game.INI.tmp"), "<missing>");
+    }
+    // A large write that fails part-way is caught at the flush, too.
+    Write("big.dat", "old");
+    gFailOp = PLAT_FILE_WRITE;
+    PlatFileSetFailHook(FailOp);
+    FileReplace r;
+    ASSERT_EQ(FileReplaceBegin(&r, "big.dat"), 0);
+    const std::string block(1 << 16, 'x');
+    for (int i = 0; i < 4; i++)
+        std::fwrite(block.data(), 1, block.size(), r.file);
+    EXPECT_EQ(FileReplaceCommit(&r), 1);
+    EXPECT_EQ(r.file, nullptr);
+    EXPECT_EQ(Read("big.dat"), "old");
+    EXPECT_EQ(Read("big.dat.tmp"), "<missing>");
+}
+
+TEST_F(FileReplaceTest, ARewrittenFileKeepsItsPermissions)
+{
+    Write("results.xml", "old");
+    ASSERT_EQ(chmod("results.xml", 0640), 0);
+    ASSERT_EQ(Replace("results.xml", "new", 0), 0);
+    EXPECT_EQ(Read("results.xml"), "new");
+    struct stat st;
+    ASSERT_EQ(stat("results.xml", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    // A new file gets the usual mode.
+    ASSERT_EQ(Replace("fresh.xml", "x", 0), 0);
+    EXPECT_EQ(Read("fresh.xml"), "x");
+}
+
+TEST_F(FileReplaceTest, AbortAndBadPathsLeaveNothing)
+{
+    Write("a.ini", "old");
+    FileReplace r;
+    ASSERT_EQ(FileReplaceBegin(&r, "a.ini"), 0);
+    std::fputs("half", r.file);
+    FileReplaceAbort(&r);
+    EXPECT_EQ(r.file, nullptr);
+    FileReplaceAbort(&r); // a closed record is left alone
+    EXPECT_EQ(FileReplaceCommit(&r), 1);
+    EXPECT_EQ(Read("a.ini"), "old");
+    EXPECT_EQ(Read("a.ini.tmp"), "<missing>");
+
+    const std::string tooLong(PLAT_PATH_SIZE, 'n');
+    for (const char* path : {static_cast<const char*>(nullptr), "", tooLong.c_str()}) {
+        EXPECT_EQ(FileReplaceBegin(&r, path), 1);
+        EXPECT_EQ(r.file, nullptr);
+    }
+}
+
+} // namespace
