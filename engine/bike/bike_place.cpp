@@ -173,7 +173,8 @@ void BikeComputeSuspension(LocalBike* bike, int full)
         BikeFrontSuspensionSetup* fs = &sv->front;
         const float left = RangeValue(f.spring, f.springCurrent[0]);
         fs->springRate = f.monoShock ? left : 0.5f * (left + RangeValue(f.spring, f.springCurrent[1]));
-        fs->airVolume = static_cast<float>((RangeValue(f.oil, f.oilCurrent) + g.frontLength + f.airLengthBase) * f.area);
+        fs->airVolume =
+            static_cast<float>((RangeValue(f.oil, f.oilCurrent) + g.frontLength + f.airLengthBase) * f.area);
         fs->preload = RangeValue(f.preload, f.preloadCurrent);
         fs->rideHeight = VehRangeOffset(&f.rideHeight, f.rideHeightCurrent);
         BikeDamperSelect(&fs->damper, &f.damper);
@@ -210,8 +211,8 @@ void BikeComputeSuspension(LocalBike* bike, int full)
         sv->rearStaticTravel = g.rearLength - rs->preload;
         rs->swingarmRefAngle = g.refAngle;
         float theta = 0.0f;
-        if (VehLinkageSolve(&g, rs->pivotFraction, rs->preload + sv->rearStaticTravel + rs->rideHeight,
-                            rs->rodLength, &theta) == 0)
+        if (VehLinkageSolve(&g, rs->pivotFraction, rs->preload + sv->rearStaticTravel + rs->rideHeight, rs->rodLength,
+                            &theta) == 0)
             rs->swingarmAngle = theta;
         VehLinkageRatioTable(&g, rs->pivotFraction, rs->swingarmLength, rs->preload + rs->rideHeight, rs->rodLength,
                              rs->ratio);
@@ -227,8 +228,10 @@ void BikeComputeSuspension(LocalBike* bike, int full)
                                ? gb.ratios[Index(gb.gears[i].ratioCurrent, gb.ratioCount)].ratio
                                : 0.0;
     }
-    const int front = gb.frontSprocketCount > 0 ? gb.frontSprockets[Index(gb.frontSprocketCurrent, gb.frontSprocketCount)] : 0;
-    const int rear = gb.rearSprocketCount > 0 ? gb.rearSprockets[Index(gb.rearSprocketCurrent, gb.rearSprocketCount)] : 0;
+    const int front =
+        gb.frontSprocketCount > 0 ? gb.frontSprockets[Index(gb.frontSprocketCurrent, gb.frontSprocketCount)] : 0;
+    const int rear =
+        gb.rearSprocketCount > 0 ? gb.rearSprockets[Index(gb.rearSprocketCurrent, gb.rearSprocketCount)] : 0;
     sv->finalDrive = rear != 0 ? static_cast<double>(front) / rear : 0.0;
     SetupAids(bike);
     sv->launchSpeed = RangeValue(bike->electronics.launchRpm, bike->electronics.launchRpmCurrent) / 60.0f;
@@ -269,8 +272,8 @@ void BikeSetMasses(LocalBike* bike)
         dMass f;
         const double w = bike->fuel.tankWidth, l = bike->fuel.tankLength;
         if (std::isfinite(w) && std::isfinite(l) && w > 0.0 && l > 0.0) {
-            BoxMass(&f, kFuelDensity * fuel, Vec3{static_cast<float>(w), static_cast<float>(fuel * 0.001 / (w * l)),
-                                                  static_cast<float>(l)},
+            BoxMass(&f, kFuelDensity * fuel,
+                    Vec3{static_cast<float>(w), static_cast<float>(fuel * 0.001 / (w * l)), static_cast<float>(l)},
                     g.fuel);
         } else {
             // A tank of no area would be an infinitely tall box: the fuel
@@ -467,10 +470,15 @@ void BikePlaceRecord(LocalBike* bike, float x, float z, float heading, float y)
 
     // The two tyre bottoms, a little below the wheels, and the bike's own
     // ground frame through them.
+    // Taken in the hub frame: the front wheel's own frame leans with the
+    // rake, and a point below the axle along it would sink the front.
     Vec3 contact[2];
     for (int i = 0; i < 2; i++) {
         const float r = bike->wheels[i].tyre ? static_cast<float>(bike->wheels[i].tyre->radius) : 0.0f;
-        Mat4TransformPoint(&contact[i], AsMat(tel.wheels[i].pose), &(const Vec3&)Vec3{0.0f, -r - kBikePlaceClearance, 0.0f});
+        const Vec3 below = {0.0f, -r - kBikePlaceClearance, 0.0f};
+        Mat4 hub;
+        BikeHubFrame(&hub, AsMat(tel.wheels[i].pose));
+        Mat4TransformPoint(&contact[i], &hub, &below);
     }
     Vec3 line;
     Vec3Sub(&line, &contact[0], &contact[1]);
@@ -480,8 +488,9 @@ void BikePlaceRecord(LocalBike* bike, float x, float z, float heading, float y)
     Mat4 turn;
     Mat4Identity(&turn);
     Mat4RotateY(&turn, heading);
+    const Vec3 behind = {0.0f, 0.0f, -w};
     Vec3 back;
-    Mat4RotateVec(&back, &turn, &(const Vec3&)Vec3{0.0f, 0.0f, -w});
+    Mat4RotateVec(&back, &turn, &behind);
     const Vec3 front = {x, GroundHeight(bike->world, x, z, y), z};
     const Vec3 rear = {x + back.x, GroundHeight(bike->world, x + back.x, z + back.z, y), z + back.z};
     Vec3 dir;
@@ -516,8 +525,8 @@ void BikePlaceRecord(LocalBike* bike, float x, float z, float heading, float y)
     bike->run.initialRoll = static_cast<float>(std::asin(side) * MTH_RAD_TO_DEG);
     RefillMotion(bike, B, ground);
     bike->run.distanceRidden = 0.0f;
-    const float inertia =
-        SecondInertia(bike->steering.body) + SecondInertia(bike->frontSuspension.body) + SecondInertia(bike->wheels[0].body);
+    const float inertia = SecondInertia(bike->steering.body) + SecondInertia(bike->frontSuspension.body) +
+                          SecondInertia(bike->wheels[0].body);
     sv->steerKp = -600.0f * inertia;
     sv->steerKd = 0.05f * sv->steerKp;
 

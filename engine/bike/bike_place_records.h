@@ -53,9 +53,9 @@ struct BikeRunState {
     Vec3 holdAnchor;   // chassis origin in the world when held
     float initialRoll; // degrees, of the placed chassis
     float initialYaw;
-    float distanceRidden;        // m
-    double engineSpeed;          // rev/s
-    double appliedThrottle;      // 0..1
+    float distanceRidden;   // m
+    double engineSpeed;     // rev/s
+    double appliedThrottle; // 0..1
     int32_t stalled;
     float engineTemperature;
     float coolantTemperature;

@@ -45,9 +45,9 @@ protected:
     {
         ASSERT_EQ(PhyInit(2, nullptr), 0);
         BikeRegisterModel();
-        ASSERT_EQ(PhyWorldLoadTrack(1, kTrack.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                    0, 1),
-                  0);
+        ASSERT_EQ(
+            PhyWorldLoadTrack(1, kTrack.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 1),
+            0);
         ASSERT_EQ(BikeCreate(&id_, 1, (kData + "bikes/demo1000/demo1000.cfg").c_str(),
                              (kData + "tyres/demo_slicks/demo_slicks.cfg").c_str(), "demo1000",
                              (kData + "rider/racer.cfg").c_str(), 1, 0, 1),
@@ -115,15 +115,15 @@ TEST_F(BikePlaceTest, DemoBikeOnTheStartStraightStandsAsDesigned)
     const float groundY = wheel.m[7] - r;
     const float t = (head.y - groundY) / axis.y;
     const float axisZ = head.z - axis.z * t;
-    EXPECT_NEAR(wheel.m[11] - axisZ, (0.300 * std::sin(24 * MTH_DEG_TO_RAD) - 0.030) / std::cos(24 * MTH_DEG_TO_RAD),
+    EXPECT_NEAR(axisZ - wheel.m[11], (0.300 * std::sin(24 * MTH_DEG_TO_RAD) - 0.030) / std::cos(24 * MTH_DEG_TO_RAD),
                 0.004);
 
     // Fork and shock at their static travels, every anchor closed.
     EXPECT_FLOAT_EQ(bike_->poseValues.frontTravel, bike_->setupValues.frontStaticTravel);
     EXPECT_FLOAT_EQ(bike_->poseValues.rearTravel, bike_->setupValues.rearStaticTravel);
     EXPECT_NEAR(dJointGetSliderPosition(bike_->frontSuspension.joint), 0.0, 1e-5);
-    for (dJointID j : {bike_->steering.headJoint, bike_->rearSuspension.pivotJoint, bike_->wheels[0].hinge,
-                       bike_->wheels[1].hinge})
+    for (dJointID j :
+         {bike_->steering.headJoint, bike_->rearSuspension.pivotJoint, bike_->wheels[0].hinge, bike_->wheels[1].hinge})
         EXPECT_LT(PhyJointAnchorGap(j), 1e-4f);
     for (dBodyID b : {bike_->chassis.body, bike_->steering.body, bike_->frontSuspension.body,
                       bike_->rearSuspension.body, bike_->wheels[0].body, bike_->wheels[1].body})
@@ -150,8 +150,8 @@ TEST_F(BikePlaceTest, RefusedArgumentsChangeNothing)
         float x, z, heading, y;
         int k;
     } cases[] = {
-        {kNaN, 0, 0, 0, 0}, {0, INFINITY, 0, 0, 0}, {0, 0, kNaN, 0, 0}, {0, 0, 0, -INFINITY, 0}, {0, 0, 0, 0, 2},
-        {0, 0, 0, 0, -1},
+        {kNaN, 0, 0, 0, 0},      {0, INFINITY, 0, 0, 0}, {0, 0, kNaN, 0, 0},
+        {0, 0, 0, -INFINITY, 0}, {0, 0, 0, 0, 2},        {0, 0, 0, 0, -1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(BikeRespawnHeld(id_, c.x, c.z, c.heading, c.y, c.k), 1);
@@ -240,7 +240,8 @@ TEST_F(BikePlaceTest, ApplyingASetupRebuildsOnlyWhatMovesTheBike)
     const Mat4 before = Steer();
     s.frontCompression = s.frontCompression > 0 ? s.frontCompression - 1 : 1;
     EXPECT_EQ(BikeApplySetup(id_, &s), 0);
-    EXPECT_EQ(std::memcmp(&before, &Steer(), sizeof(Mat4)), 0);
+    const Mat4 same = Steer();
+    EXPECT_EQ(std::memcmp(&before, &same, sizeof(Mat4)), 0);
     BikeSetup stored;
     BikeGetSetup(id_, &stored);
     EXPECT_NE(stored.frontCompression, s.frontCompression); // nothing stored without a rebuild
@@ -300,8 +301,8 @@ TEST_F(BikePlaceTest, GeometryLeavesTheFieldsItDoesNotName)
     BikeComputeGeometry(bike_, &t, &in);
     EXPECT_EQ(std::memcmp(&t.free, &pattern.free, 4), 0);
     EXPECT_EQ(std::memcmp(&t.velocity, &pattern.velocity, 4 * 7), 0);
-    EXPECT_EQ(std::memcmp(&t.engineThrottle, &pattern.engineThrottle, offsetof(BikeTelemetry, offTrackAccumulator) -
-                                                                          offsetof(BikeTelemetry, engineThrottle)),
+    EXPECT_EQ(std::memcmp(&t.engineThrottle, &pattern.engineThrottle,
+                          offsetof(BikeTelemetry, offTrackAccumulator) - offsetof(BikeTelemetry, engineThrottle)),
               0);
     EXPECT_EQ(std::memcmp(&t.wheels[0].spin, &pattern.wheels[0].spin, 4), 0);
     EXPECT_EQ(std::memcmp(t.wheels[1].tyrePickups, pattern.wheels[1].tyrePickups, 12), 0);
@@ -367,8 +368,9 @@ protected:
         ASSERT_EQ(PhyInit(2, nullptr), 0);
         CfgPrepend(data, {"Chassis/Mass = 150", "Chassis/Inertia = 15, 14, 5", "Steer/Mass = 10",
                           "Steer/InertiaBox = 0.5, 0.3, 0.2"});
-        CfgPrepend(geometry, {"fsusp_type = Rigid", "rsusp_type = Hardtail", "fwheel = 0, 0.3, 0.7", "rwheel_min = 0, 0.3, -0.7",
-                              "rwheel_max = 0, 0.3, -0.7", "chassis_steer = 0, 0.8, 0.5", "steer_joint = 0, 0.8, 0.5"});
+        CfgPrepend(geometry,
+                   {"fsusp_type = Rigid", "rsusp_type = Hardtail", "fwheel = 0, 0.3, 0.7", "rwheel_min = 0, 0.3, -0.7",
+                    "rwheel_max = 0, 0.3, -0.7", "chassis_steer = 0, 0.8, 0.5", "steer_joint = 0, 0.8, 0.5"});
         const CfgLines tyre = {"Mass = 7", "Inertia = 0.4, 0.2, 0.2", "TorusRadius = 0.06", "Width = 58", "Fz0 = 1500"};
         CfgPrepend(front, tyre);
         CfgPrepend(rear, tyre);
