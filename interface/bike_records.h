@@ -4,6 +4,7 @@
 // Their layouts are shared with the game side's copies: sizes asserted.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // An adjustable item whose values lie on an even grid: value at position p is
@@ -181,3 +182,235 @@ struct BikeSetupRanges {
     int32_t riderType; // "Rider/Type"
 };
 static_assert(sizeof(BikeSetupRanges) == 12020, "the game side's layout");
+
+// ---- Telemetry, pose input and state ----
+//
+// Poses are sixteen floats row-major (translation in elements 3, 7 and 11),
+// vectors three floats: the same layout as the engine's Mat4 and Vec3.
+
+enum {
+    BIKE_MOTION_SLOTS_SHOWN = 5,
+};
+
+// One wheel of the telemetry record.
+struct BikeTelemetryWheel {
+    float pose[16];
+    float spin;         // rad/s about the axle
+    float loadedRadius; // m
+    float torusRadius;  // m
+    int32_t inContact;
+    float contactPoint[3];
+    float contactVelocity[3];
+    float contactNormal[3];
+    int32_t surfaceMaterial;
+    float wetness;
+    float longitudinalRatio;
+    float lateralRatio;
+    float loadRatio;
+    float tyreVector[3];
+    int32_t compound;
+    float tyrePickups[4]; // marbles, grass, sand, soil
+    float tyreTemperatures[3];
+    float tyreWear[3];
+    float brakePressure;
+    float load; // N
+};
+static_assert(sizeof(BikeTelemetryWheel) == 200, "the game side's layout");
+
+// The read-back of a local bike and its rider; also what the geometry
+// computation writes and what rider-state packers unpack into.
+struct BikeTelemetry {
+    int32_t free;
+    float chassisPose[16];
+    float velocity[3];
+    float speed;
+    float angularVelocity[3];
+    float gForce[3];
+    float steerPose[16];
+    float steerRatio;
+    float steerAngle; // degrees
+    float steerGravityMomentMean;
+    float steerTorqueMean;
+    float forkPose[16];
+    BikeTelemetryWheel wheels[2];
+    float frontSuspensionPose[16];
+    float frontTravel;
+    float frontTravelVelocity;
+    float frontTravelRatio;
+    float frontStroke;
+    float swingarmPose[16];
+    float rearTravel;
+    float rearTravelVelocity;
+    float rearTravelRatio;
+    float rearAxleTravel;
+    int32_t rearSuspensionType;
+    float linkagePose1[16];
+    float linkagePose2[16];
+    float engineThrottle;
+    float engineSpeed; // rev/s
+    int32_t engineStopped;
+    float engineLimiter;
+    float fuel;
+    float engineTemperature;
+    float reserved1;
+    float waterTemperature;
+    int32_t starterActive;
+    float drivelineSpeeds[3];
+    float outputShaftTorque;
+    int32_t pitLimiterOn;
+    float pitLimiterCut;
+    int32_t launchControlOn;
+    float launchControlCut;
+    int32_t ecuPage;
+    char engineMapShortName[4];
+    int32_t tcsLevel;
+    int32_t engineBrakingLevel;
+    int32_t antiWheelingLevel;
+    int32_t ecuActive; // 1 traction control, 2 engine braking, 4 anti-wheeling
+    float contactLineLean;
+    float throttleInput;
+    float frontBrakeInput;
+    float rearBrakeInput;
+    float clutchInput;
+    float gearLever;
+    int32_t gear;
+    int32_t gearEngageEvent;
+    float offTrackAccumulator;
+    int32_t riderFallen;
+    int32_t fallenTime; // ms
+    float riderPose[16];
+    float standRatio;
+    float riderPitch;
+    float riderLean;
+    float pitchBlend;
+    float riderBikePitch;
+    float travelHeading;
+    float reserved2;
+    float stopRatio;
+    float footSide;
+    int32_t gestureKind;
+    float gesturePhase;
+    int32_t gestureState;
+    float gestureBlend;
+    int32_t armRaise;
+    float armRaiseTime;
+    int32_t armRaiseState;
+    float armRaisePhase;
+    int32_t clutchHand;
+    float clutchHandInput;
+    int32_t clutchHandState;
+    float clutchHandPhase;
+    int32_t brakeHand;
+    float brakeHandInput;
+    int32_t brakeHandState;
+    float brakeHandPhase;
+    int32_t shiftFoot;
+    float shiftFootValue;
+    int32_t shiftFootWords[2];
+    int32_t rearBrakeFoot;
+    float rearBrakeFootInput;
+    int32_t rearBrakeFootState;
+    float rearBrakeFootPhase;
+    int32_t headTurnSide;
+    float headTurnUnused;
+    int32_t headTurnState;
+    float headTurnValue;
+    float distanceRidden;
+    int32_t slideFlag;
+    float offTrackDistance;
+    int32_t ridingStyle;
+    int32_t airborne;
+    float airborneBlend;
+    int32_t lookSide;
+    float lookBlend;
+    int32_t lookState;
+    float lookBlendScaled;
+    int32_t dabSide;
+    float dabAmount;
+    int32_t dabFading;
+    float dabBlend;
+    float riderViewPose[16];
+    float tCamPose[16];
+    int32_t placeSequence; // low byte only
+    int32_t clockMs;
+    float motionHistory[BIKE_MOTION_SLOTS_SHOWN][3];
+    int32_t holdMode;
+    float standPose[16];
+    float standFrontPose[16];
+    float wheelbase;
+    float casterAngle; // degrees
+    float trail;
+    float swingarmLength;
+    float groundClearance;
+    float seatHeight;
+    float frontLoadPercent;
+    float comHeight;
+    float brakeDiscTemperature[2];
+    float engineWear;
+    float clutchEngagement;
+    float shiftThrottle;
+    float shiftClutch;
+    float linkagePoints[3][3];
+    float frontNaturalFrequency;
+    float rearNaturalFrequency;
+    float frontBumpDamping;
+    float rearBumpDamping;
+    float frontBumpFastDamping;
+    float rearBumpFastDamping;
+    float frontReboundDamping;
+    float rearReboundDamping;
+    float frontReboundFastDamping;
+    float rearReboundFastDamping;
+    float wingForces[2]; // drag, downforce
+    float pitchAngle;
+    float leanAngle;
+    float riderTargetPose[16];
+};
+static_assert(sizeof(BikeTelemetry) == 1888, "the game side's layout");
+static_assert(offsetof(BikeTelemetry, wheels) == 252, "wheels after the fork pose");
+static_assert(offsetof(BikeTelemetry, engineThrottle) == 944, "engine block");
+static_assert(offsetof(BikeTelemetry, riderPose) == 1080, "rider block");
+static_assert(offsetof(BikeTelemetry, placeSequence) == 1476, "sequence byte");
+static_assert(offsetof(BikeTelemetry, riderTargetPose) == 1824, "last field");
+
+// Input of the geometry computation: a chassis pose and eight values.
+struct BikePoseInput {
+    float pose[16];
+    float steerRatio; // steering angle / "Steer/Lock"
+    float frontTravelRatio;
+    float frontWheelAngle; // degrees
+    float rearTravelRatio;
+    float rearWheelAngle; // degrees
+    float offTrack;
+    float frontSoil;
+    float rearSoil;
+};
+static_assert(sizeof(BikePoseInput) == 96, "pose and eight floats");
+
+// What the pit screens read of a bike's engine, tyres and electronics.
+struct BikeStateInfo {
+    float engineTemperature;
+    float coolantTemperature;
+    float thermostat; // opening 0..1
+    float fuel;
+    float frontZoneTemperatures[3];
+    float rearZoneTemperatures[3];
+    float frontZoneWear[3];
+    float rearZoneWear[3];
+    float carcassTemperatures[2]; // front, rear
+    float hotPressures[2];        // kPa gauge
+    float soilPickups[2];
+    int32_t frontTyreSet;
+    int32_t rearTyreSet;
+    int32_t pitLimiterOn;
+    int32_t launchControlOn;
+    int32_t ecuPage;
+    char engineMapShortName[4];
+    int32_t tcsLevel;
+    int32_t engineBrakingLevel;
+    int32_t antiWheelingLevel;
+    int32_t ecuActive;
+    int32_t ridingStyle;
+    float offTrack;
+};
+static_assert(sizeof(BikeStateInfo) == 136, "fields in order");

@@ -574,12 +574,12 @@
     X(554, BIKE_SAVE_SETUP,                     BikeSaveSetup,                 STUB,   (i,p,p),         BikeSaveSetup) \
     X(555, BIKE_SET_SETUP,                      BikeSetSetup,                  STUB,   (i,p),           BikeSetSetup) \
     X(556, BIKE_GET_SETUP,                      BikeGetSetup,                  STUB,   (i,p),           BikeGetSetup) \
-    X(557, BIKE_APPLY_SETUP,                    BikeApplySetup,                STUB,   (i,p),           NO_SERVICE) \
+    X(557, BIKE_APPLY_SETUP,                    BikeApplySetup,                STUB,   (i,p),           BikeApplySetup) \
     X(558, BIKE_GET_SETUP_RANGES,               BikeGetSetupRanges,            STUB,   (i,p,p),         BikeGetSetupRanges) \
-    X(559, BIKE_GET_STATE,                      BikeGetState,                  STUB,   (i,p,i,i),       NO_SERVICE) \
-    X(560, BIKE_RESET_TYRE_SETS,                BikeResetTyreSets,             STUB,   (i,i,i),         NO_SERVICE) \
-    X(561, BIKE_SET_TYRE_WEAR,                  BikeSetTyreWear,               STUB,   (i,i,p,i,p),     NO_SERVICE) \
-    X(562, BIKE_CLEAR_OFF_TRACK,                BikeClearOffTrack,             NOSTUB, (i),             NO_SERVICE) \
+    X(559, BIKE_GET_STATE,                      BikeGetState,                  STUB,   (i,p,i,i),       BikeGetState) \
+    X(560, BIKE_RESET_TYRE_SETS,                BikeResetTyreSets,             STUB,   (i,i,i),         BikeResetTyreSets) \
+    X(561, BIKE_SET_TYRE_WEAR,                  BikeSetTyreWear,               STUB,   (i,i,p,i,p),     BikeSetTyreWear) \
+    X(562, BIKE_CLEAR_OFF_TRACK,                BikeClearOffTrack,             NOSTUB, (i),             BikeClearOffTrack) \
     X(563, BIKE_SET_LEAN,                       BikeSetLean,                   STUB,   (i,f),           BikeSetLean) \
     X(564, BIKE_SET_THROTTLE,                   BikeSetThrottle,               STUB,   (i,f),           BikeSetThrottle) \
     X(565, BIKE_SET_FRONT_BRAKE,                BikeSetFrontBrake,             STUB,   (i,f),           BikeSetFrontBrake) \
@@ -600,9 +600,9 @@
     X(580, BIKE_CHANGE_ECU_SETTING,             BikeChangeEcuSetting,          STUB,   (i,i),           BikeChangeEcuSetting) \
     X(581, BIKE_SET_STARTER,                    BikeSetStarter,                STUB,   (i,i),           BikeSetStarter) \
     X(582, BIKE_RIDER_GESTURE,                  BikeRiderGesture,              STUB,   (i,i,i,f),       BikeRiderGesture) \
-    X(583, BIKE_PLACE,                          BikePlace,                     STUB,   (i,f,f,f,f),     NO_SERVICE) \
-    X(584, BIKE_RESPAWN,                        BikeRespawn,                   STUB,   (i,f,f,f,f),     NO_SERVICE) \
-    X(585, BIKE_RESPAWN_HELD,                   BikeRespawnHeld,               STUB,   (i,f,f,f,f,i),   NO_SERVICE) \
+    X(583, BIKE_PLACE,                          BikePlace,                     STUB,   (i,f,f,f,f),     BikePlace) \
+    X(584, BIKE_RESPAWN,                        BikeRespawn,                   STUB,   (i,f,f,f,f),     BikeRespawn) \
+    X(585, BIKE_RESPAWN_HELD,                   BikeRespawnHeld,               STUB,   (i,f,f,f,f,i),   BikeRespawnHeld) \
     X(586, BIKE_GET_TELEMETRY,                  BikeGetTelemetry,              STUB,   (i,p,i),         NO_SERVICE) \
     X(587, BIKE_SET_RIDER_ANIMATION,            BikeSetRiderAnimation,         STUB,   (i,i,i,i),       BikeSetRiderAnimation) \
     X(588, BIKE_READ_DATA_IDS,                  BikeReadDataIds,               STUB,   (p,p,p),         BikeReadDataIds) \

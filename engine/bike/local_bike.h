@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/bike/bike_geometry.h"
+#include "engine/bike/bike_place_records.h"
 #include "engine/bike/bike_tyre.h"
 #include "engine/bike/setting_range.h"
 #include "engine/core/maths.h"
@@ -513,4 +514,12 @@ struct LocalBike {
     dSpaceID space; // holds all the bike's geometry
     MotionHistory motion[BIKE_MOTION_SLOTS];
     BikeLogger logger;
+
+    // Derived by the setup rebuild and reset by placement and respawn.
+    BikeSetupValues setupValues;
+    BikePoseValues poseValues;
+    BikeMassState massState;
+    BikeRunState run;
+    BikeFrontSuspensionState frontState;
+    BikeRearSuspensionState rearState;
 };

@@ -15,21 +15,12 @@
 
 #include "engine/bike/linkage.h"
 #include "engine/bike/local_bike.h"
+#include "engine/bike/suspension_records.h"
 #include "engine/core/maths.h"
 
 #include <ode/ode.h>
 
 #include <cstdint>
-
-// The damping of one spring-damper at its chosen settings: coefficients per
-// stage (low, mid, high; high only with three stages), thresholds in m/s.
-struct BikeDamperLaw {
-    int32_t threeStage;
-    float bump[3];
-    float rebound[3];
-    float bumpThreshold[2]; // negative
-    float reboundThreshold[2];
-};
 
 // The law of a damper at its current bump, fast-bump and rebound positions;
 // with bump set apart the mid and high bump stages come from the fast row.
@@ -38,55 +29,16 @@ void BikeDamperSelect(BikeDamperLaw* law, const BikeDamper* damper);
 // motion, within -2.5 x the low rebound and +2.5 x the low bump coefficient.
 float BikeDamperForce(const BikeDamperLaw* law, float v);
 
-struct BikeFrontSuspensionSetup {
-    float springRate; // N/m, both legs' mean unless mono-shock
-    float preload;    // m
-    float rideHeight; // m, offset from the default position
-    float airVolume;  // m^3; below 1e-5 no air spring
-    BikeDamperLaw damper;
-};
-
 struct BikeFrontSuspensionLinks {
     Mat4 steerPose; // bike-frame poses of the steering and fork bodies
     Mat4 forkPose;
     dJointID forkJoint; // slider for a telescopic fork, hinge for the arms (arm second)
 };
 
-struct BikeFrontSuspensionState {
-    float x; // spring length, m
-    float v; // its rate, m/s
-    float springForce, airForce, damperForce;
-    float force;  // as applied, doubled for two legs
-    float travel; // ("front_length" - preload) - x
-};
-
-struct BikeRearSuspensionSetup {
-    float springRate;
-    float preload;
-    float rideHeight;
-    float rodLength;                       // rod-length setting, added to the rod
-    float pivotFraction;                   // 0..1 along the swingarm pivot range
-    float swingarmLength;                  // pivot to rear wheel, m
-    float bumpStopLength;                  // m
-    float swingarmAngle, swingarmRefAngle; // degrees, from the setup computation
-    BikeDamperLaw damper;
-    float ratio[LINKAGE_RATIO_STEPS]; // VehLinkageRatioTable
-};
-
 struct BikeRearSuspensionLinks {
     Mat4 chassisPose; // bike-frame poses of the chassis and swingarm bodies
     Mat4 swingarmPose;
     dJointID swingarmMotor; // axis 0 turns the swingarm about the pivot
-};
-
-struct BikeRearSuspensionState {
-    float x, v;
-    float bumpStop;  // bump-stop compression of the last step, mm
-    Vec3 mounts[2];  // the shock's ends: on the swingarm or rocker, on the chassis or swingarm
-    Mat4 rockerPose; // linkage kinds: the posed rocker and rod, for display
-    Mat4 rodPose;
-    Vec3 linkJoint;
-    float wheelTravel; // m
 };
 
 // The front step: pushes the fork joint with the suspension force. Does

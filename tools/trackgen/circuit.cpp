@@ -3,6 +3,8 @@
 // where the engine will look for it.
 #include "tools/trackgen/circuit.h"
 
+#include "tools/trackgen/ground_fill.h"
+
 #include "engine/physics/aabb_tree.h"
 #include "engine/physics/centre_line.h"
 
@@ -15,6 +17,7 @@ namespace {
 constexpr double kPi = 3.141592654; // the value the surface files' arcs use
 constexpr int kClassAsphalt = 0;
 constexpr int kClassGrass = 4;
+constexpr float kGroundMargin = 300; // grass beyond the ribbon's outer edge (m)
 constexpr int kClassKerb = 6;
 constexpr int kClassPaint = 8;
 constexpr int kClassGravel = 12;
@@ -276,7 +279,7 @@ void AddTriangle(TgnSurface* out, int32_t a, int32_t b, int32_t c, int32_t cls, 
 
 // One strip of ground along a main-line segment.
 void BuildStrip(const TgnDescription& desc, const CentreLine& line, int index, const PitShape& shape, bool pitSegment,
-                TgnSurface* out)
+                TgnSurface* out, TgnRibbonEdges* edges)
 {
     const CentreSegment& seg = line.segments[index];
     const TgnProfile& p = desc.profiles[desc.segments[index].profile];
@@ -294,6 +297,8 @@ void BuildStrip(const TgnDescription& desc, const CentreLine& line, int index, c
             SrfCentreArcPoint(&line, xz, index, static_cast<float>(rows[r]), lateral);
             out->vertices.insert(out->vertices.end(), {xz[0], y, xz[1]});
         }
+        edges->side[0].push_back(first);
+        edges->side[1].push_back(first + static_cast<int32_t>(layout.edges.size()) - 1);
         if (previousRow >= 0) {
             // Class and zone of the quads between this row and the one before.
             const double mid = seg.startDistance + (rows[r - 1] + rows[r]) / 2;
@@ -486,8 +491,20 @@ int TgnBuildCircuit(const TgnDescription& desc, TgnSurface* out, std::string* er
         shape = ShapePit(pit);
     }
 
+    TgnRibbonEdges edges;
     for (int i = 0; i < line.segmentCount; i++)
-        BuildStrip(desc, line, i, shape, i == pitSegment, out);
+        BuildStrip(desc, line, i, shape, i == pitSegment, out, &edges);
+    // Grass inside the circuit and around it, in the zone of the ribbon's
+    // own outermost grass.
+    int32_t grassZone = 0;
+    for (size_t t = 0; t < out->classes.size(); t++) {
+        if (out->classes[t] == kClassGrass) {
+            grassZone = out->zones[t];
+            break;
+        }
+    }
+    if (TgnFillGround(edges, kGroundMargin, kClassGrass, grassZone, out, error))
+        return 1;
 
     TgnGrid& grid = out->grids[0];
     const int rows = std::max(1, static_cast<int>(std::lround(line.length / desc.gridRow)));

@@ -314,3 +314,44 @@ TEST(TestPatch, IsAHeightGridWithAGravelArea)
     EXPECT_EQ(s.triangleCount, 0);
     SrfFreeDeform(&s);
 }
+
+TEST_F(DemoCircuit, GrassCoversTheWholeArea)
+{
+    // Every point of the area, infield and margin included, has ground under
+    // it: no crack where the grass meets the verges. (The ribbon's own verges
+    // overlap where two strips meet inside a bend, so a point may have two.)
+    const TrackSurface& s = sSurface;
+    const float x0 = s.bounds[0] + 1.3f, x1 = s.bounds[3] - 1.3f;
+    const float z0 = s.bounds[2] + 1.3f, z1 = s.bounds[5] - 1.3f;
+    EXPECT_GT(x1 - x0, 600.0f);
+    int grass = 0, points = 0;
+    for (float x = x0; x < x1; x += 53.1f) {
+        for (float z = z0; z < z1; z += 47.3f) {
+            const Ground g = GroundAt(x, z);
+            ASSERT_GE(g.count, 1) << x << " " << z;
+            ASSERT_TRUE(std::isfinite(g.height));
+            grass += g.cls == kGrass;
+            points++;
+        }
+    }
+    EXPECT_GT(grass, points * 9 / 10);
+
+    // Just beyond the verges, on both sides all round the lap, the grass
+    // starts at the verge's own height.
+    const CentreLine& m = sSurface.main;
+    for (float d = 1.7f; d < m.length; d += 31.3f) {
+        for (float side : {-1.0f, 1.0f}) {
+            float last = 0;
+            bool seen = false;
+            for (float l = 20; l < 120; l += 0.5f) {
+                const Ground g = GroundOnLine(m, d, side * l);
+                ASSERT_GE(g.count, 1) << d << " " << side * l;
+                if (seen) {
+                    ASSERT_LT(std::fabs(g.height - last), 1.5f) << d << " " << side * l;
+                }
+                last = g.height;
+                seen = true;
+            }
+        }
+    }
+}
