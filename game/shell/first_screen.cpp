@@ -1,0 +1,72 @@
+#include "game/shell/game_start.h"
+
+#include "engine/core/str.h"
+#include "game/shell/cat_bikes.h"
+#include "game/shell/connect_link.h"
+#include "game/shell/game_main.h"
+#include "game/shell/screens.h"
+#include "game/shell/settings.h"
+#include "game/shell/start_seams.h"
+#include "interface/engine_call.h"
+
+namespace {
+
+int StartConnectLink()
+{
+    char text[1000] = "";
+    EngSysGetConnectAddress(text);
+    text[sizeof(text) - 1] = '\0';
+    ConnectLink link;
+    if (ParseConnectLink(text, &link) != 0)
+        return 1;
+    if (EngNetAddressEquals(gJoinAddress, link.address) != 0 || EngNetAddressEquals(gJoinAddress2, link.address2) != 0)
+        return 1;
+    if (link.passwordFlag[0] == '1') {
+        PasswordPageServer& s = gPasswordPageServer;
+        StrCopy(s.serverName, sizeof(s.serverName), link.serverName);
+        StrCopy(s.trackId, sizeof(s.trackId), link.trackId);
+        StrCopy(s.layoutId, sizeof(s.layoutId), link.layoutId);
+        StrCopy(s.categoryList, sizeof(s.categoryList), link.categories);
+        s.bikeList[0] = '\0';
+        GamScreenPushLayer("ui", "background/password", 0);
+        return 0;
+    }
+    if (CatBikeNameMatches(gProfileSettings.bikeId, link.categories, "") != 0) {
+        BikeChoiceFilter& f = gBikeChoiceFilter;
+        StrCopy(f.trackId, sizeof(f.trackId), link.trackId);
+        StrCopy(f.layoutId, sizeof(f.layoutId), link.layoutId);
+        StrCopy(f.categoryList, sizeof(f.categoryList), link.categories);
+        f.bikeList[0] = '\0';
+        GamScreenPushLayer("ui", "home/bike_choose", 2);
+        return 0;
+    }
+    GamScreenPushLayer("ui", "world_connection", 0);
+    return 0;
+}
+
+} // namespace
+
+int GamOpenFirstScreen(int startMode)
+{
+    switch (startMode) {
+    case GAM_START_TESTING:
+        return GamStartTesting();
+    case GAM_START_DIRECT_CONNECT: {
+        char text[1000] = "";
+        EngSysGetConnectAddress(text);
+        text[sizeof(text) - 1] = '\0';
+        if (EngNetAddressEquals(gJoinAddress, text) != 0)
+            return 1;
+        GamScreenPushLayer("race", "connection", 0);
+        return 0;
+    }
+    case GAM_START_CONNECT:
+        return StartConnectLink();
+    default:
+        if (gProfileSettings.skipIntro != 0)
+            GamScreenPushLayer("ui", "home/main_menu", 0);
+        else
+            GamScreenPushLayer("ui", "splash", 0);
+        return 0;
+    }
+}

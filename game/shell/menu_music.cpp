@@ -1,0 +1,65 @@
+#include "game/shell/game_start.h"
+
+#include <cstdio>
+
+#include "game/shell/cat_music.h"
+#include "game/shell/game_main.h"
+#include "game/shell/screens.h"
+#include "game/shell/settings.h"
+#include "interface/engine_call.h"
+#include "interface/key_codes.h"
+
+namespace {
+
+constexpr int MUSIC_GAP_MS = 1000;
+
+} // namespace
+
+void GamCloseMusic(int gapMs)
+{
+    EngVidClose(gMusicStream);
+    gMusicStream = 0;
+    gMusicPlaying = 0;
+    gMusicGapMs = gapMs;
+}
+
+void GamUpdateMusic()
+{
+    const int wish = GamScreenWantsMusic();
+    if (wish == 1)
+        gMusicOff = 0;
+    else if (wish == -1)
+        gMusicOff = 1;
+    if (gMusicOff != 0) {
+        if (gMusicStream != 0)
+            GamCloseMusic(0);
+        gMusicGapMs = 0;
+        return;
+    }
+    if (gMusicStream != 0) {
+        if (EngInpWasKeyPressed(KEY_F9) != 0 || EngVidIsPlaying(gMusicStream) == 0)
+            GamCloseMusic(MUSIC_GAP_MS);
+        else
+            EngVidSetVolume(gMusicStream, gProfileSettings.musicVolume);
+        return;
+    }
+    if (gMusicGapMs > 0)
+        gMusicGapMs -= gFrameMs;
+    if (gMusicGapMs > 0)
+        return;
+    if (gMusic.position < 0 || gMusic.position >= gMusic.count)
+        gMusic.position = 0;
+    char path[STR_PATH_SIZE];
+    const int n = std::snprintf(path, sizeof(path), "music/%s", gMusic.entries[gMusic.position].name);
+    if (n < 0 || n >= static_cast<int>(sizeof(path)))
+        return;
+    int stream = 0;
+    // A track that does not open is tried again next frame.
+    if (EngVidOpen(&stream, path) != 0 || stream == 0)
+        return;
+    gMusicStream = stream;
+    EngVidSetVolume(gMusicStream, gProfileSettings.musicVolume);
+    EngVidPlay(gMusicStream);
+    gMusicPlaying = 1;
+    gMusic.position = (gMusic.position + 1) % gMusic.count;
+}

@@ -1,0 +1,153 @@
+#include "game/shell/game_start.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/core/str.h"
+#include "game/shell/cat_bikes.h"
+#include "game/shell/cat_music.h"
+#include "game/shell/cat_paints.h"
+#include "game/shell/cat_rider.h"
+#include "game/shell/cat_stands.h"
+#include "game/shell/cat_tracks.h"
+#include "game/shell/cat_tyres.h"
+#include "game/shell/catalogue.h"
+#include "game/shell/game_globals.h"
+#include "game/shell/game_main.h"
+#include "game/shell/profiles.h"
+#include "game/shell/settings.h"
+#include "game/shell/start_seams.h"
+#include "interface/engine_call.h"
+
+char gGameGlobalIni[STR_PATH_SIZE];
+
+// A path under the user-data root, or of the current profile's folder; ""
+// when it would not fit, which no file call finds.
+void GamUserPath(char* path, const char* tail)
+{
+    if (CatFormatPath(path, "%s%s", gGameUserDir, tail) != 0)
+        path[0] = '\0';
+}
+
+void GamProfilePath(char* path, const char* file)
+{
+    if (PrfFormatPath(path, gProfileName, file) != 0)
+        path[0] = '\0';
+}
+
+int GamReadGlobalInt(const char* section, const char* key, int def)
+{
+    int value = def;
+    EngIniReadInt(gGameGlobalIni, section, key, &value);
+    return value;
+}
+
+float GamReadGlobalFloat(const char* section, const char* key, float def)
+{
+    float value = def;
+    EngIniReadFloat(gGameGlobalIni, section, key, &value);
+    return value;
+}
+
+namespace {
+
+// A folder key of global.ini, else of the main settings: 0 and the value
+// when either file has it, 1 when neither does.
+int ReadFolderKey(const char* section, char* value)
+{
+    value[0] = '\0';
+    if (EngIniReadString(gGameGlobalIni, section, "folder", value, STR_PATH_SIZE) == 0)
+        return 0;
+    return EngIniReadString(GAM_MAIN_SETTINGS, section, "folder", value, STR_PATH_SIZE);
+}
+
+} // namespace
+
+void GamFindFolders()
+{
+    char value[STR_PATH_SIZE];
+    gGameModsDir[0] = '\0';
+    if (ReadFolderKey("mods", value) == 0) {
+        if (value[0] == '\0') {
+            EngSysGetModsDir(gGameModsDir);
+        } else {
+            StrCopy(gGameModsDir, sizeof(gGameModsDir), value);
+            GamEnsureSlash(gGameModsDir);
+        }
+    }
+    gGameCacheDir[0] = '\0';
+    if (ReadFolderKey("cache", value) == 0) {
+        if (value[0] == '\0') {
+            EngSysGetCacheDir(gGameCacheDir);
+        } else {
+            StrCopy(gGameCacheDir, sizeof(gGameCacheDir), value);
+            GamEnsureSlash(gGameCacheDir);
+        }
+    } else {
+        StrCopy(gGameCacheDir, sizeof(gGameCacheDir), "cache/");
+        EngSysMakeDir(gGameCacheDir);
+    }
+    gGlobalSettings.cacheTextures = GamReadGlobalInt("cache", "textures", 1);
+    if (gGlobalSettings.cacheTextures != 0) {
+        char textures[STR_PATH_SIZE];
+        const int n = std::snprintf(textures, sizeof(textures), "%stextures/", gGameCacheDir);
+        if (n > 0 && n < static_cast<int>(sizeof(textures))) {
+            EngSysMakeDir(textures);
+            EngTexCacheOpen(textures);
+        }
+    }
+    gGlobalSettings.cacheModels = GamReadGlobalInt("cache", "models", 1);
+}
+
+void GamFreeCatalogues()
+{
+    CatFreeTracks();
+    CatFreeTyres();
+    CatFreeRiderSets();
+    CatFreeBikes();
+    CatWritePaintCacheVersion();
+    CatFreeBikePaints();
+    CatFreeHelmets();
+    CatFreeHelmetPaints();
+    CatFreeRiderModels();
+    CatFreeRiderPaints();
+    CatFreeAnimations();
+    CatFreeStands();
+    HudFreeDashList();
+}
+
+// 1 when the bike catalogue came out empty: nothing could be ridden.
+int GamBuildCatalogues()
+{
+    CatBuildTracks();
+    CatBuildTyres();
+    CatBuildRiderSets();
+    CatBuildBikes();
+    if (gBikes.count < 1)
+        return 1;
+    CatCheckPaintCache();
+    CatBuildBikePaints();
+    CatBuildHelmets();
+    CatBuildHelmetPaints();
+    CatBuildRiderModels();
+    CatBuildRiderPaints();
+    CatBuildAnimations();
+    CatBuildStands();
+    HudBuildDashList();
+    CatBuildMusic();
+    return 0;
+}
+
+int GamEnsureSlash(char* folder)
+{
+    const size_t length = std::strlen(folder);
+    if (length == 0 || folder[length - 1] == '/' || folder[length - 1] == '\\')
+        return 0;
+    // A folder of 259 characters has no room for the separator; it stays as
+    // it is rather than being cut.
+    if (length + 1 < STR_PATH_SIZE) {
+        folder[length] = '/';
+        folder[length + 1] = '\0';
+    }
+    return 0;
+}

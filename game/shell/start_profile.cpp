@@ -1,0 +1,40 @@
+#include "game/shell/game_start.h"
+
+#include "engine/core/str.h"
+#include "game/shell/game_globals.h"
+#include "game/shell/profiles.h"
+#include "game/shell/settings.h"
+#include "interface/engine_call.h"
+
+// Names the profile to load: the "-set profile" value, else the last one,
+// else the first profile folder; none leaves the name empty, which no load
+// finds.
+void GamChooseProfile()
+{
+    char value[100] = "";
+    gProfileName[0] = '\0';
+    if (EngSysGetSetValue("profile", value) == 0) {
+        StrCopy(gProfileName, sizeof(gProfileName), value);
+        return;
+    }
+    if (EngIniReadString(gGameGlobalIni, "profile", "lastprofile", gProfileName, sizeof(gProfileName)) == 0)
+        return;
+    PrfFindFirst(gProfileName);
+}
+
+int GamLoadProfile()
+{
+    if (PrfLoadSettings() == 0)
+        return 0;
+    char path[STR_PATH_SIZE];
+    GamUserPath(path, "profiles");
+    EngSysMakeDir(path);
+    char folder[256];
+    PrfFolderName(folder, "unnamedProfile");
+    StrCopy(gProfileName, sizeof(gProfileName), folder);
+    GamProfilePath(path, "");
+    EngSysMakeDir(path);
+    GamProfilePath(path, "profile.ini");
+    EngIniWriteString(path, "info", "name", "unnamedProfile");
+    return PrfLoadSettings();
+}
