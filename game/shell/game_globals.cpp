@@ -1,7 +1,10 @@
 #include "game/shell/game_globals.h"
 
-char gGameUserDir[260];
-char gGameModsDir[260];
-char gGameCacheDir[260];
-int gGameDedicated;
-char gProfileName[260];
+GameFolders gGameFolders;
+GameRun gGameRun;
+
+char (&gGameUserDir)[260] = gGameFolders.userDir;
+char (&gGameModsDir)[260] = gGameFolders.modsDir;
+char (&gGameCacheDir)[260] = gGameFolders.cacheDir;
+int& gGameDedicated = gGameRun.dedicated;
+char (&gProfileName)[260] = gGameFolders.profileName;

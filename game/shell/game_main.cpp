@@ -12,28 +12,29 @@
 #include "interface/engine_call.h"
 #include "interface/game_entry.h"
 
-int gStartMode;
-int gFrameMs;
-int gRunMs;
-int gClientTimeMs;
-int gClientDrawTimeMs;
-int gShowFps;
-int gShowVersion;
-int gDebugRenderStats;
-int gRenderStatsOn;
-int gDebugPhysics;
-int gPhysicsDebugPage;
-int gMusicStream;
-int gMusicPlaying;
-int gMusicOff;
-int gMusicGapMs;
-uint8_t gJoinAddress[GAM_ADDRESS_SIZE];
-uint8_t gJoinAddress2[GAM_ADDRESS_SIZE];
-float gUiAspect;
-int gFreeLookJoystick;
-int gFreeLookCenter;
-int gFreeLookRange;
-int gQuitRequested;
+GameClocks gGameClocks;
+GameOverlays gGameOverlays;
+JoinTarget gJoinTarget;
+GameView gGameView;
+
+int& gStartMode = gGameRun.startMode;
+int& gFrameMs = gGameClocks.frameMs;
+int& gRunMs = gGameClocks.runMs;
+int& gClientTimeMs = gGameClocks.clientTimeMs;
+int& gClientDrawTimeMs = gGameClocks.clientDrawTimeMs;
+int& gShowFps = gGameOverlays.showFps;
+int& gShowVersion = gGameOverlays.showVersion;
+int& gDebugRenderStats = gGameOverlays.debugRenderStats;
+int& gRenderStatsOn = gGameOverlays.renderStatsOn;
+int& gDebugPhysics = gGameOverlays.debugPhysics;
+int& gPhysicsDebugPage = gGameOverlays.physicsDebugPage;
+uint8_t (&gJoinAddress)[GAM_ADDRESS_SIZE] = gJoinTarget.address;
+uint8_t (&gJoinAddress2)[GAM_ADDRESS_SIZE] = gJoinTarget.address2;
+float& gUiAspect = gGameView.uiAspect;
+int& gFreeLookJoystick = gGameView.freeLookJoystick;
+int& gFreeLookCenter = gGameView.freeLookCenter;
+int& gFreeLookRange = gGameView.freeLookRange;
+int& gQuitRequested = gGameRun.quitRequested;
 
 namespace {
 
@@ -77,7 +78,7 @@ int GamInit(int startMode)
     gGameUserDir[0] = '\0';
     EngSysGetUserDir(gGameUserDir);
     gGameUserDir[sizeof(gGameUserDir) - 1] = '\0';
-    GamUserPath(gGameGlobalIni, "global.ini");
+    GamUserPath(gGameFolders.globalIni, "global.ini");
     GamFindFolders();
 
     gGameDedicated = 0;
@@ -125,7 +126,7 @@ int GamExit()
 {
     BgfxReleaseCatalog(0, "", "");
     if (gStartMode == GAM_START_MENUS)
-        EngIniWriteString(gGameGlobalIni, "profile", "lastprofile", gProfileName);
+        EngIniWriteString(gGameFolders.globalIni, "profile", "lastprofile", gProfileName);
     char path[STR_PATH_SIZE];
     GamProfilePath(path, "profile.ini");
     EngIniWriteInt(path, "misc", "showfps", gShowFps);

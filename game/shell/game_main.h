@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "game/shell/game_globals.h"
+
 // Start modes the engine passes to GamInit.
 enum GameStartMode {
     GAM_START_MENUS = 0,
@@ -17,30 +19,74 @@ enum GameStartMode {
 
 constexpr int GAM_ADDRESS_SIZE = 19; // packed network address
 
-extern int gStartMode;
-extern int gFrameMs;          // milliseconds of the current frame
-extern int gRunMs;            // sum of all frame milliseconds since start
-extern int gClientTimeMs;     // client race clock, advanced by the multiplayer client
-extern int gClientDrawTimeMs; // gClientTimeMs plus the time into the current network step
-extern int gShowFps;
-extern int gShowVersion;
-extern int gDebugRenderStats; // the render statistics key is live
-extern int gRenderStatsOn;
-extern int gDebugPhysics;     // the physics debug page key is live
-extern int gPhysicsDebugPage; // 0 off, 1 text page, 2 graph page
-extern int gMusicStream;      // open menu music track, 0 none
-extern int gMusicPlaying;
-extern int gMusicOff;   // 1 while the screens forbid menu music
-extern int gMusicGapMs; // wait before the next track
+// Clocks of the client frame.
+struct GameClocks {
+    int frameMs;          // milliseconds of the current frame
+    int runMs;            // sum of all frame milliseconds since start
+    int clientTimeMs;     // client race clock, advanced by the multiplayer client
+    int clientDrawTimeMs; // clientTimeMs plus the time into the current network step
+};
+extern GameClocks gGameClocks;
+
+// Overlays and debug pages the frame's keys switch.
+struct GameOverlays {
+    int showFps;
+    int showVersion;
+    int debugRenderStats; // the render statistics key is live
+    int renderStatsOn;
+    int debugPhysics;     // the physics debug page key is live
+    int physicsDebugPage; // 0 off, 1 text page, 2 graph page
+};
+extern GameOverlays gGameOverlays;
+
+// Menu music between races.
+struct MenuMusic {
+    int stream; // open track, 0 none
+    int playing;
+    int off;   // 1 while the screens forbid menu music
+    int gapMs; // wait before the next track
+};
+extern MenuMusic gMenuMusic;
+
 // Server to join and its second address; all zero means the in-program server.
-extern uint8_t gJoinAddress[GAM_ADDRESS_SIZE];
-extern uint8_t gJoinAddress2[GAM_ADDRESS_SIZE];
-extern float gUiAspect;
-extern int gFreeLookJoystick; // joystick used for free look, -1 none
-extern int gFreeLookCenter;
-extern int gFreeLookRange;
-// Set by GamRequestQuit; the next frame asks the engine to quit.
-extern int gQuitRequested;
+struct JoinTarget {
+    uint8_t address[GAM_ADDRESS_SIZE];
+    uint8_t address2[GAM_ADDRESS_SIZE];
+};
+extern JoinTarget gJoinTarget;
+
+// The view: the interface's aspect and the free-look joystick.
+struct GameView {
+    float uiAspect;
+    int freeLookJoystick; // joystick used for free look, -1 none
+    int freeLookCenter;
+    int freeLookRange;
+};
+extern GameView gGameView;
+
+// The names the rest of the program knows these by.
+extern int& gStartMode;
+extern int& gFrameMs;
+extern int& gRunMs;
+extern int& gClientTimeMs;
+extern int& gClientDrawTimeMs;
+extern int& gShowFps;
+extern int& gShowVersion;
+extern int& gDebugRenderStats;
+extern int& gRenderStatsOn;
+extern int& gDebugPhysics;
+extern int& gPhysicsDebugPage;
+extern int& gMusicStream;
+extern int& gMusicPlaying;
+extern int& gMusicOff;
+extern int& gMusicGapMs;
+extern uint8_t (&gJoinAddress)[GAM_ADDRESS_SIZE];
+extern uint8_t (&gJoinAddress2)[GAM_ADDRESS_SIZE];
+extern float& gUiAspect;
+extern int& gFreeLookJoystick;
+extern int& gFreeLookCenter;
+extern int& gFreeLookRange;
+extern int& gQuitRequested;
 
 // GameEntry's client start with the start mode: 0 when a first screen is
 // open, 1 when start-up must fail.

@@ -8,9 +8,6 @@
 constexpr const char* GAM_MAIN_SETTINGS = "morvale.ini";
 constexpr const char* GAM_OVERLAY_FONT = "misc/misc.fnt";
 
-// global.ini under the user-data root, formed once at start.
-extern char gGameGlobalIni[STR_PATH_SIZE];
-
 // A path under the user-data root, or of the current profile's folder; ""
 // when it would not fit, which no file call finds.
 void GamUserPath(char* path, const char* tail);

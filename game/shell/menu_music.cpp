@@ -9,6 +9,13 @@
 #include "interface/engine_call.h"
 #include "interface/key_codes.h"
 
+MenuMusic gMenuMusic;
+
+int& gMusicStream = gMenuMusic.stream;
+int& gMusicPlaying = gMenuMusic.playing;
+int& gMusicOff = gMenuMusic.off;
+int& gMusicGapMs = gMenuMusic.gapMs;
+
 namespace {
 
 constexpr int MUSIC_GAP_MS = 1000;

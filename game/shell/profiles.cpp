@@ -15,17 +15,19 @@
 
 uint8_t gRiderId[9];
 
-ProfileEntry gProfileEntries[PRF_LIST_MAX];
-int gProfileEntryCount;
-int gProfileSelected = -1;
-char gProfileEditName[PRF_NAME_SIZE];
-int gProfileEditRaceNumber;
-int gProfileEditMode;
-char gProfileLanguageAtEntry[PRF_LANGUAGE_SIZE];
-char gProfileLanguageChoice[PRF_LANGUAGE_SIZE];
-int gProfilesDialog;
-int gProfileModifyDialog;
-int gProfileDeleteDialog;
+ProfileScreen gProfileScreen = {{}, 0, -1, {}, 0, 0, {}, {}, 0, 0, 0};
+
+ProfileEntry (&gProfileEntries)[PRF_LIST_MAX] = gProfileScreen.entries;
+int& gProfileEntryCount = gProfileScreen.entryCount;
+int& gProfileSelected = gProfileScreen.selected;
+char (&gProfileEditName)[PRF_NAME_SIZE] = gProfileScreen.editName;
+int& gProfileEditRaceNumber = gProfileScreen.editRaceNumber;
+int& gProfileEditMode = gProfileScreen.editMode;
+char (&gProfileLanguageAtEntry)[PRF_LANGUAGE_SIZE] = gProfileScreen.languageAtEntry;
+char (&gProfileLanguageChoice)[PRF_LANGUAGE_SIZE] = gProfileScreen.languageChoice;
+int& gProfilesDialog = gProfileScreen.profilesDialog;
+int& gProfileModifyDialog = gProfileScreen.modifyDialog;
+int& gProfileDeleteDialog = gProfileScreen.deleteDialog;
 
 namespace {
 

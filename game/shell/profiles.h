@@ -46,19 +46,37 @@ enum ProfileEditMode {
     PRF_EDIT_NEW = 2,    // creates one
 };
 
-// The list, rebuilt from the folders at every entry to the screen.
-extern ProfileEntry gProfileEntries[PRF_LIST_MAX];
-extern int gProfileEntryCount;
-extern int gProfileSelected; // -1 when no row is selected
-// What "idd_profilemodify" edits.
-extern char gProfileEditName[PRF_NAME_SIZE];
-extern int gProfileEditRaceNumber;
-extern int gProfileEditMode; // ProfileEditMode
-extern char gProfileLanguageAtEntry[PRF_LANGUAGE_SIZE];
-extern char gProfileLanguageChoice[PRF_LANGUAGE_SIZE];
-extern int gProfilesDialog;
-extern int gProfileModifyDialog;
-extern int gProfileDeleteDialog;
+// What the screen holds while it is open.
+struct ProfileScreen {
+    // The list, rebuilt from the folders at every entry to the screen.
+    ProfileEntry entries[PRF_LIST_MAX];
+    int entryCount;
+    int selected; // -1 when no row is selected
+    // What "idd_profilemodify" edits.
+    char editName[PRF_NAME_SIZE];
+    int editRaceNumber;
+    int editMode; // ProfileEditMode
+    char languageAtEntry[PRF_LANGUAGE_SIZE];
+    char languageChoice[PRF_LANGUAGE_SIZE];
+    // Dialog handles.
+    int profilesDialog;
+    int modifyDialog;
+    int deleteDialog;
+};
+extern ProfileScreen gProfileScreen;
+
+// The names the rest of the program knows these by.
+extern ProfileEntry (&gProfileEntries)[PRF_LIST_MAX];
+extern int& gProfileEntryCount;
+extern int& gProfileSelected;
+extern char (&gProfileEditName)[PRF_NAME_SIZE];
+extern int& gProfileEditRaceNumber;
+extern int& gProfileEditMode;
+extern char (&gProfileLanguageAtEntry)[PRF_LANGUAGE_SIZE];
+extern char (&gProfileLanguageChoice)[PRF_LANGUAGE_SIZE];
+extern int& gProfilesDialog;
+extern int& gProfileModifyDialog;
+extern int& gProfileDeleteDialog;
 
 // Shows the rows and the selected row's race number in "idd_profiles". 0.
 int PrfShowCurrent();

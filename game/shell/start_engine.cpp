@@ -36,7 +36,7 @@ void GamSetUpInput()
     EngInpSetMouseSmooth(g.mouseSmooth);
 
     StrCopy(g.freeLookJoystickName, sizeof(g.freeLookJoystickName), "EDTracker EDTracker2");
-    EngIniReadString(gGameGlobalIni, "core", "freelook_joystick_name", g.freeLookJoystickName,
+    EngIniReadString(gGameFolders.globalIni, "core", "freelook_joystick_name", g.freeLookJoystickName,
                      sizeof(g.freeLookJoystickName));
     gFreeLookJoystick = -1;
     int count = 0;
@@ -77,7 +77,7 @@ int GamSetUpInterface()
 {
     GlobalSettings& g = gGlobalSettings;
     StrCopy(g.language, sizeof(g.language), "english");
-    EngIniReadString(gGameGlobalIni, "ui", "language", g.language, sizeof(g.language));
+    EngIniReadString(gGameFolders.globalIni, "ui", "language", g.language, sizeof(g.language));
     if (EngGuiLoadUidef("ui/ui.ui", g.language) != 0)
         return 1;
     EngGuiGetUiAspect(&gUiAspect);

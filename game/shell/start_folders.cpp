@@ -19,8 +19,6 @@
 #include "game/shell/start_seams.h"
 #include "interface/engine_call.h"
 
-char gGameGlobalIni[STR_PATH_SIZE];
-
 // A path under the user-data root, or of the current profile's folder; ""
 // when it would not fit, which no file call finds.
 void GamUserPath(char* path, const char* tail)
@@ -38,14 +36,14 @@ void GamProfilePath(char* path, const char* file)
 int GamReadGlobalInt(const char* section, const char* key, int def)
 {
     int value = def;
-    EngIniReadInt(gGameGlobalIni, section, key, &value);
+    EngIniReadInt(gGameFolders.globalIni, section, key, &value);
     return value;
 }
 
 float GamReadGlobalFloat(const char* section, const char* key, float def)
 {
     float value = def;
-    EngIniReadFloat(gGameGlobalIni, section, key, &value);
+    EngIniReadFloat(gGameFolders.globalIni, section, key, &value);
     return value;
 }
 
@@ -56,7 +54,7 @@ namespace {
 int ReadFolderKey(const char* section, char* value)
 {
     value[0] = '\0';
-    if (EngIniReadString(gGameGlobalIni, section, "folder", value, STR_PATH_SIZE) == 0)
+    if (EngIniReadString(gGameFolders.globalIni, section, "folder", value, STR_PATH_SIZE) == 0)
         return 0;
     return EngIniReadString(GAM_MAIN_SETTINGS, section, "folder", value, STR_PATH_SIZE);
 }

@@ -17,7 +17,7 @@ void GamChooseProfile()
         StrCopy(gProfileName, sizeof(gProfileName), value);
         return;
     }
-    if (EngIniReadString(gGameGlobalIni, "profile", "lastprofile", gProfileName, sizeof(gProfileName)) == 0)
+    if (EngIniReadString(gGameFolders.globalIni, "profile", "lastprofile", gProfileName, sizeof(gProfileName)) == 0)
         return;
     PrfFindFirst(gProfileName);
 }
