@@ -331,13 +331,35 @@ int NetServerDropPeer(NetPeer* p, int reason)
     NetStoreS32(info, NET_MSG_DISCONNECTION_INFO);
     NetStoreS32(info + 4, id);
     NetStoreS32(info + 8, reason);
-    NetServerSendToOthers(info, sizeof(info), id);
+    if (!gSrv.linkMode)
+        NetServerSendToOthers(info, sizeof(info), id);
     Raise(NET_SRV_EV_DROP, id, reason, 0);
     // A leaver and a silent peer have nothing more to receive; an ejected
     // one lingers so its last messages still go out.
     if (reason == NET_DROP_LEFT || reason == NET_DROP_TIMEOUT)
         FreePeer(p);
     return 0;
+}
+
+int NetServerEject(int clientId, int banFlag)
+{
+    NetPeer* p = nullptr;
+    if (NetServerFindPeer(&p, clientId) != 0 || IsLocal(&p->address))
+        return 1;
+    uint8_t eject[4];
+    NetStoreS32(eject, NET_MSG_EJECT);
+    NetChannelQueue(&p->channel, eject, sizeof(eject));
+    NetServerDropPeer(p, banFlag ? NET_DROP_BANNED : NET_DROP_EJECTED);
+    return 0;
+}
+
+int NetServerBanAndEject(int clientId, int reason)
+{
+    NetPeer* p = nullptr;
+    if (NetServerFindPeer(&p, clientId) != 0 || IsLocal(&p->address))
+        return 1;
+    NetServerBan(&p->address, reason);
+    return NetServerEject(clientId, 1);
 }
 
 // ---- Bans ------------------------------------------------------------------

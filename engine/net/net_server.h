@@ -29,6 +29,9 @@ constexpr int NET_CHALLENGES = 1024;
 constexpr int NET_BANS = 1024;
 // A challenge is good for this long after it was handed out.
 constexpr int NET_CHALLENGE_LIFE_MS = 10000;
+constexpr int NET_PING_SAMPLES = 10;
+// Entered peers get a SERVERPING this often.
+constexpr int NET_SERVER_PING_MS = 2000;
 
 constexpr int NET_SERVER_NAME_SIZE = 64;
 constexpr int NET_PASSWORD_SIZE = 32;
@@ -125,7 +128,15 @@ struct NetPeer {
     int32_t clientDataLength;
     uint8_t clientData[NET_CLIENT_DATA_SIZE];
     int32_t lastServerPing;
+    int32_t pings[NET_PING_SAMPLES]; // newest round trips, written at count mod 10
+    int32_t pingCount;
+    int32_t ping; // ms
     int32_t lastPingCheck;
+    int32_t warnings; // ping warnings; never lowered
+    // A scheduled check: the request is due 30 s after next.
+    int32_t checkScheduled;
+    int32_t checkExpected;
+    int32_t checkNext;
     int32_t challenge; // the challenge this record was admitted with
     // A fresh channel takes nothing before the client's first block (NEW):
     // a stale block of an earlier connection from the same port would
@@ -182,6 +193,12 @@ int NetServerCountEntered();
 // Peer slot i (0-based) for tests and the server's own services; null past
 // the table.
 NetPeer* NetServerGetPeer(int index);
+// Queues EJECT and drops the peer (NET_DROP_BANNED with the flag, else
+// NET_DROP_EJECTED). 1 for an unknown id or the local player.
+int NetServerEject(int clientId, int banFlag);
+// Bans the peer's address with the reason, then ejects it with the flag.
+// 1 for an unknown id or the local player.
+int NetServerBanAndEject(int clientId, int reason);
 // Drops the peer: event 7 (id, reason) and DISCONNECTION_INFO to the others;
 // a time-out or a leaver is freed at once, others linger closing.
 int NetServerDropPeer(NetPeer* peer, int reason);

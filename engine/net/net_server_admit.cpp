@@ -313,4 +313,3 @@ int NetServerHandleConnectionless(int socket, BinBuffer* r)
         return 0; // the hub's messages: this server is never a hub
     }
 }
-

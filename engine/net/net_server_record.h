@@ -96,6 +96,11 @@ inline int32_t Since(int32_t now, int32_t then)
     return static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(then));
 }
 
+inline int32_t Add(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
 inline int Raise(int type, int a, int b, int c)
 {
     return gSrv.callback ? gSrv.callback(type, a, b, c) : 0;

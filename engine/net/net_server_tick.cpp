@@ -2,6 +2,8 @@
 // step with its time-outs, and the server tick in 30 ms network steps.
 #include "engine/net/net_server.h"
 
+#include "engine/core/random.h"
+
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -168,6 +170,69 @@ void CheckTimeouts()
     }
 }
 
+// A client's answer to a check request is due every 30 to 60 s.
+void SendChecks()
+{
+    for (int i = 0; i < gSrv.maxClients; ++i) {
+        NetPeer* p = &gSrv.peers[i];
+        if (p->state != NET_PEER_ENTERED || !p->checkScheduled || Since(gSrv.time, p->checkNext) < 30000)
+            continue;
+        uint8_t request[4];
+        NetStoreS32(request, NET_MSG_ENTITY_DATA);
+        NetChannelQueue(&p->channel, request, sizeof(request));
+        p->checkNext = Add(gSrv.time, static_cast<int32_t>(30000.0 * MthRandomUnit()));
+    }
+}
+
+// A remote rider whose ping stays above the limit is warned three times,
+// 20 s apart at least, and banned at the fourth.
+void CheckPing()
+{
+    if (gSrv.maxPing == 0)
+        return;
+    for (int i = 0; i < gSrv.maxClients; ++i) {
+        NetPeer* p = &gSrv.peers[i];
+        if (p->state != NET_PEER_ENTERED || IsLocal(&p->address) || p->pingCount < NET_PING_SAMPLES ||
+            Since(gSrv.time, p->lastPingCheck) <= 20000)
+            continue;
+        p->lastPingCheck = gSrv.time;
+        if (p->ping <= gSrv.maxPing)
+            continue;
+        if (++p->warnings > 3) {
+            NetServerBanAndEject(p->clientId, NET_BAN_PING);
+        } else {
+            uint8_t warning[4];
+            NetStoreS32(warning, NET_MSG_MAXPING_WARNING);
+            NetChannelQueue(&p->channel, warning, sizeof(warning));
+        }
+    }
+}
+
+// Every entered peer learns the others' pings every 2 s.
+void SendServerPings()
+{
+    for (int i = 0; i < gSrv.maxClients; ++i) {
+        NetPeer* p = &gSrv.peers[i];
+        if (p->state != NET_PEER_ENTERED || Since(gSrv.time, p->lastServerPing) < NET_SERVER_PING_MS)
+            continue;
+        uint8_t out[8 + NET_MAX_PEERS * 8 + 4];
+        BinBuffer w;
+        BufWriterInit(&w, out, sizeof(out));
+        BufWriteS32(&w, NET_MSG_SERVERPING);
+        BufWriteS32(&w, gSrv.time);
+        for (int k = 0; k < gSrv.maxClients; ++k) {
+            const NetPeer* o = &gSrv.peers[k];
+            if (o != p && o->state == NET_PEER_ENTERED) {
+                BufWriteS32(&w, o->clientId);
+                BufWriteS32(&w, o->ping);
+            }
+        }
+        BufWriteS32(&w, -1);
+        SendAnswer(p->socket, &p->address, out, w.length);
+        p->lastServerPing = gSrv.time;
+    }
+}
+
 void DrainSocket(int socket)
 {
     uint8_t buf[NET_MAX_DATAGRAM];
@@ -206,6 +271,8 @@ int Receive()
         }
     }
     CheckTimeouts();
+    SendChecks();
+    CheckPing();
     return 0;
 }
 
@@ -227,6 +294,8 @@ int NetworkStep()
             NetChannelUpdate(&p->channel, gSrv.time, NET_STEP_MS);
     }
     MstUpdateLinks(gSrv.time);
+    if (!gSrv.linkMode)
+        SendServerPings();
     MstHostTick();
     return 0;
 }
@@ -258,4 +327,3 @@ int NetServerTick(int elapsedMs)
     gSrv.stepsThisTick = 0;
     return 0;
 }
-

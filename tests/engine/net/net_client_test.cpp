@@ -128,8 +128,8 @@ TEST_F(ClientTest, EntitiesAreSampledAtTheNetworkTimeInTheWorld)
     const int F = SCH_FLOAT;
     const int words[] = {F, F, F, F, F, F, SCH_ANGLES3, F, F, F};
     const float params[] = {
-        -5000, 5000, 0.001f, -5000, 5000, 0.001f, -5000, 5000, 0.001f, -200, 200, 0.001f, -200, 200, 0.001f,
-        -200,  200,  0.001f, 0.01f, -50,  50,     0.001f, -50,  50,   0.001f, -50, 50,  0.001f,
+        -5000,  5000, 0.001f, -5000,  5000,  0.001f, -5000, 5000,   0.001f, -200, 200,    0.001f, -200, 200,
+        0.001f, -200, 200,    0.001f, 0.01f, -50,    50,    0.001f, -50,    50,   0.001f, -50,    50,   0.001f,
     };
     ASSERT_EQ(SchBuild(&c->schema, nullptr, &c->unpackedSize, words, params, 10), 0);
     IntoTheWorld();

@@ -33,35 +33,9 @@ struct State {
 const int kF = SCH_FLOAT;
 const int kWords[] = {kF, kF, kF, kF, kF, kF, SCH_ANGLES3, kF, kF, kF};
 const float kParams[] = {
-    -5000, 5000, 0.001f, -5000, 5000, 0.001f, -5000, 5000, 0.001f, -200, 200, 0.001f, -200, 200, 0.001f,
-    -200,  200,  0.001f, 0.01f, -50,  50,     0.001f, -50,  50,   0.001f, -50, 50,  0.001f,
+    -5000,  5000, 0.001f, -5000,  5000,  0.001f, -5000, 5000,   0.001f, -200, 200,    0.001f, -200, 200,
+    0.001f, -200, 200,    0.001f, 0.01f, -50,    50,    0.001f, -50,    50,   0.001f, -50,    50,   0.001f,
 };
-
-// The messages queued on a channel and not yet sent: each block is
-// {payload length, number, last send} and its payload of {length, bytes}.
-std::vector<std::vector<int>> Queued(const ReliableChannel& ch, int ints = 3)
-{
-    std::vector<std::vector<int>> out;
-    const uint8_t* d = ch.outgoing.data;
-    for (int at = 0; at + 12 <= ch.outgoing.length;) {
-        int32_t payload = 0;
-        memcpy(&payload, d + at, 4);
-        for (int m = at + 12; m + 4 <= at + 12 + payload;) {
-            int32_t n = 0;
-            memcpy(&n, d + m, 4);
-            std::vector<int> msg;
-            for (int k = 0; k < ints && k * 4 + 4 <= n; ++k) {
-                int32_t v = 0;
-                memcpy(&v, d + m + 4 + k * 4, 4);
-                msg.push_back(v);
-            }
-            out.push_back(msg);
-            m += 4 + n;
-        }
-        at += 12 + payload;
-    }
-    return out;
-}
 
 class ServerEntityTest : public testing::Test {
 protected:
@@ -147,22 +121,23 @@ TEST_F(ServerEntityTest, DataAndRemovalGoToTheOthersInTheWorld)
     int key = 0;
     ASSERT_EQ(NetServerAllocEntity(&key, 11), 0);
     ASSERT_EQ(key, 1);
-    EXPECT_TRUE(Queued(NetServerGetPeer(0)->channel).empty()); // the owner
-    EXPECT_EQ(Queued(NetServerGetPeer(1)->channel), (std::vector<std::vector<int>>{{NET_MSG_ENTITY_CLIENTSETDATA, 1, 0}}));
-    EXPECT_TRUE(Queued(NetServerGetPeer(2)->channel).empty()); // only connected
+    EXPECT_TRUE(NetTestQueued(NetServerGetPeer(0)->channel).empty()); // the owner
+    EXPECT_EQ(NetTestQueued(NetServerGetPeer(1)->channel),
+              (std::vector<std::vector<int>>{{NET_MSG_ENTITY_CLIENTSETDATA, 1, 0}}));
+    EXPECT_TRUE(NetTestQueued(NetServerGetPeer(2)->channel).empty()); // only connected
 
     NetServerGetPeer(0)->entitySent[0] = 55;
     NetServerGetPeer(1)->entitySent[0] = 56;
     ASSERT_EQ(NetServerDestroyEntity(key), 0);
-    EXPECT_EQ(Queued(NetServerGetPeer(1)->channel).back(), (std::vector<int>{NET_MSG_CONNECTION_INFO, 1}));
-    EXPECT_TRUE(Queued(NetServerGetPeer(0)->channel).empty());
+    EXPECT_EQ(NetTestQueued(NetServerGetPeer(1)->channel).back(), (std::vector<int>{NET_MSG_CONNECTION_INFO, 1}));
+    EXPECT_TRUE(NetTestQueued(NetServerGetPeer(0)->channel).empty());
     EXPECT_EQ(NetServerGetPeer(0)->entitySent[0], 0);
     EXPECT_EQ(NetServerGetPeer(1)->entitySent[0], 0);
 
     // Id 0 owns nothing: everyone in the world hears of it.
     ASSERT_EQ(NetServerAllocEntity(&key, 0), 0);
-    EXPECT_EQ(Queued(NetServerGetPeer(0)->channel).size(), 1u);
-    EXPECT_EQ(Queued(NetServerGetPeer(1)->channel).size(), 3u);
+    EXPECT_EQ(NetTestQueued(NetServerGetPeer(0)->channel).size(), 1u);
+    EXPECT_EQ(NetTestQueued(NetServerGetPeer(1)->channel).size(), 3u);
 }
 
 TEST_F(ServerEntityTest, ServerStatesAreReadBackAndClientStatesSampledEachStep)
