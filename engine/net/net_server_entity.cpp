@@ -24,11 +24,6 @@ NetEntity* Usable(int key)
 
 namespace netsrv {
 
-void ClearEntities()
-{
-    memset(gSrv.entities, 0, sizeof(gSrv.entities));
-}
-
 void SampleEntities()
 {
     if (!gSrv.entityUsable || gSrv.linkMode)

@@ -117,8 +117,6 @@ int SameIp(const NetAddress* a, const NetAddress* b);
 // Sends a connectionless answer and logs it on the server channel.
 void SendAnswer(int socket, const NetAddress* to, const void* data, int length);
 void FreePeer(NetPeer* p);
-// Clears every entity slot (keys, data, histories).
-void ClearEntities();
 // Samples every entity a client owns at the server time (network step).
 void SampleEntities();
 

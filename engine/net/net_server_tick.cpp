@@ -251,6 +251,7 @@ int Receive()
 {
     if (gSrv.state < 2)
         return 1;
+    NetAdminReceive();
     if (gSrv.loopSocket >= 0)
         DrainSocket(gSrv.loopSocket);
     DrainSocket(gSrv.udpSocket);
@@ -273,6 +274,8 @@ int Receive()
     CheckTimeouts();
     SendChecks();
     CheckPing();
+    NetServerClosePoll();
+    LiveReceive();
     return 0;
 }
 
@@ -288,6 +291,11 @@ int NetworkStep()
             ++p->stepsEntered;
     }
     SampleEntities();
+    NetServerSendWorldData();
+    for (int i = 0; i < gSrv.maxClients && !gSrv.linkMode; ++i) {
+        if (gSrv.peers[i].state == NET_PEER_ENTERED)
+            NetServerSendServerData(&gSrv.peers[i]);
+    }
     for (int i = 0; i < gSrv.maxClients; ++i) {
         NetPeer* p = &gSrv.peers[i];
         if (p->state != NET_PEER_FREE)
