@@ -20,8 +20,8 @@ void BM_ServerStepFullEntityTable(benchmark::State& state)
     const int F = SCH_FLOAT;
     const int words[] = {F, F, F, F, F, F, SCH_ANGLES3, F, F, F};
     const float params[] = {
-        -5000, 5000, 0.001f, -5000, 5000, 0.001f, -5000, 5000, 0.001f, -200, 200, 0.001f, -200, 200, 0.001f,
-        -200,  200,  0.001f, 0.01f, -50,  50,     0.001f, -50,  50,   0.001f, -50, 50,  0.001f,
+        -5000,  5000, 0.001f, -5000,  5000,  0.001f, -5000, 5000,   0.001f, -200, 200,    0.001f, -200, 200,
+        0.001f, -200, 200,    0.001f, 0.01f, -50,    50,    0.001f, -50,    50,   0.001f, -50,    50,   0.001f,
     };
     NetServerSetStateSchema(nullptr, nullptr, words, params, 10);
     StateSchema schema;
