@@ -2,10 +2,11 @@
 // The input is a list of datagrams, each a selector byte, a length byte and
 // that many bytes: an even selector goes to the server as if from a stranger
 // (connectionless requests, master words) or, with bit 1 set, from the
-// admitted local player; an odd one reaches the client as if from its
-// server, through real UDP on 127.0.0.1.
+// admitted local player, who owns an entity; an odd one reaches the client
+// as if from its server, through real UDP on 127.0.0.1.
 #include <cstring>
 
+#include "engine/core/state_codec.h"
 #include "engine/net/net.h"
 #include "engine/net/net_client.h"
 #include "engine/net/net_server.h"
@@ -38,6 +39,12 @@ Setup* Init()
     ServerSettings settings = {};
     settings.maxClients = 4;
     NetServerStart(&settings, nullptr);
+    // An entity of the player's, so that every step samples the table.
+    const int words[] = {SCH_FLOAT, SCH_FLOAT, SCH_FLOAT};
+    const float params[] = {-100, 100, 0.01f, -100, 100, 0.01f, -100, 100, 0.01f};
+    NetServerSetStateSchema(nullptr, nullptr, words, params, 3);
+    int key = 0;
+    NetServerAllocEntity(&key, NET_FIRST_CLIENT_ID);
     uint8_t zero[NET_PACKED_ADDRESS_SIZE] = {};
     NetClientStartOn(&s->local, zero, nullptr, "lp", 2, "", 0, nullptr);
     for (int i = 0; i < 200 && s->local.state != NET_CLIENT_ENTERING; ++i) {

@@ -773,14 +773,14 @@
     X(754, VFS_LIST_NEXT,                       VfsListNext,                   STUB,   (i,p),           VfsListNext) \
     X(755, VFS_LIST_CLOSE,                      VfsListClose,                  STUB,   (i),             VfsListClose) \
     X(757, NET_SERVER_START,                    NetServerStart,                STUB,   (p,i,p,i,p,i,i,i,i,p,p,i,i,p,i,p,p,p,p,i), EcNetServerStart) \
-    X(758, NET_SERVER_SET_STATE_SCHEMA,         NetServerSetStateSchema,       STUB,   (p,p,p,p,i),     NO_SERVICE) \
+    X(758, NET_SERVER_SET_STATE_SCHEMA,         NetServerSetStateSchema,       STUB,   (p,p,p,p,i),     NetServerSetStateSchema) \
     X(759, NET_SERVER_SET_WORLD_DATA,           NetServerSetWorldData,         STUB,   (i,p,i,i,i,i,i,i,i), NO_SERVICE) \
     X(760, NET_SERVER_GET_WORLD_TILE,           NetServerGetWorldTile,         STUB,   (i,p),           NO_SERVICE) \
     X(761, NET_STOP_SERVER,                     NetStopServer,                 STUB,   (),              NetStopServer) \
     X(762, NET_SERVER_CHANGE_WORLD,             NetServerChangeWorld,          STUB,   (p,i),           NetServerChangeWorld) \
     X(763, NET_GET_STATE,                       NetGetState,                   NOSTUB, (p,p,p,p),       NO_SERVICE) \
     X(764, NET_SERVER_GET_SERVER_DATA,          NetServerGetServerData,        STUB,   (p),             NetServerGetServerData) \
-    X(765, NET_SERVER_GET_SERVER_INFO,          NetServerGetServerInfo,        NOSTUB, (p),             NO_SERVICE) \
+    X(765, NET_SERVER_GET_SERVER_INFO,          NetServerGetServerInfo,        NOSTUB, (p),             NetServerGetServerInfo) \
     X(766, NET_SERVER_GET_OPTION,               NetServerGetOption,            STUB,   (p),             NetServerGetOption) \
     X(767, NET_SERVER_GET_PEER_DATA,            NetServerGetPeerData,          STUB,   (i,p),           NO_SERVICE) \
     X(768, NET_SERVER_SET_PEER_DATA,            NetServerSetPeerData,          STUB,   (i,p,i),         NO_SERVICE) \
@@ -797,12 +797,12 @@
     X(779, NET_SERVER_BROADCAST_GAME_MESSAGE,   NetServerBroadcastGameMessage, STUB,   (i,i,p,i),       NO_SERVICE) \
     X(780, NET_SERVER_SEND_GAME_MESSAGE,        NetServerSendGameMessage,      STUB,   (i,i,i,p,i),     NO_SERVICE) \
     X(781, MST_SEND_TO_MASTERS,                 MstSendToMasters,              STUB,   (p,i),           NO_SERVICE) \
-    X(782, NET_SERVER_GET_ENTITY,               NetServerGetEntity,            STUB,   (i,p,p,p,p,p,p), NO_SERVICE) \
-    X(783, NET_SERVER_SET_ENTITY_STATE,         NetServerSetEntityState,       STUB,   (i,i,c,p),       NO_SERVICE) \
-    X(784, NET_SERVER_GET_ENTITY_DATA,          NetServerGetEntityData,        STUB,   (i,p,p),         NO_SERVICE) \
-    X(785, NET_SERVER_ALLOC_ENTITY,             NetServerAllocEntity,          STUB,   (p,i),           NO_SERVICE) \
-    X(786, NET_SERVER_DESTROY_ENTITY,           NetServerDestroyEntity,        STUB,   (i),             NO_SERVICE) \
-    X(787, NET_SERVER_SET_ENTITY_OPTION,        NetServerSetEntityOption,      NOSTUB, (i),             NO_SERVICE) \
+    X(782, NET_SERVER_GET_ENTITY,               NetServerGetEntity,            STUB,   (i,p,p,p,p,p,p), NetServerGetEntity) \
+    X(783, NET_SERVER_SET_ENTITY_STATE,         NetServerSetEntityState,       STUB,   (i,i,c,p),       NetServerSetEntityState) \
+    X(784, NET_SERVER_GET_ENTITY_DATA,          NetServerGetEntityData,        STUB,   (i,p,p),         NetServerGetEntityData) \
+    X(785, NET_SERVER_ALLOC_ENTITY,             NetServerAllocEntity,          STUB,   (p,i),           NetServerAllocEntity) \
+    X(786, NET_SERVER_DESTROY_ENTITY,           NetServerDestroyEntity,        STUB,   (i),             NetServerDestroyEntity) \
+    X(787, NET_SERVER_SET_ENTITY_OPTION,        NetServerSetEntityOption,      NOSTUB, (i),             NetServerSetEntityOption) \
     X(788, NET_SERVER_GET_ADMIN_COMMAND,        NetServerGetAdminCommand,      STUB,   (i,p,p),         NO_SERVICE) \
     X(789, NET_SERVER_GET_PEER_DATA_MSG,        NetServerGetPeerDataMsg,       STUB,   (i,p,p,p),       NO_SERVICE) \
     X(790, NET_SERVER_SEND_CHAT_INFO,           NetServerSendChatInfo,         STUB,   (p,i),           NO_SERVICE) \
@@ -817,7 +817,7 @@
     X(799, LIVE_SEND,                           LiveSend,                      STUB,   (p,i),           NO_SERVICE) \
     X(800, LIVE_SEND_PERIODIC,                  LiveSendPeriodic,              STUB,   (p,i),           NO_SERVICE) \
     X(801, NET_ADMIN_OPEN,                      NetAdminOpen,                  STUB,   (i,p),           NO_SERVICE) \
-    X(802, NET_SERVER_START_LOCAL,              NetServerStartLocal,           NOSTUB, (p,i,p,i,p,i,i), NO_SERVICE) \
+    X(802, NET_SERVER_START_LOCAL,              NetServerStartLocal,           NOSTUB, (p,i,p,i,p,i,i), EcNetServerStartLocal) \
     X(803, NET_SERVER_GET_GAME_MESSAGE,         NetServerGetGameMessage,       NOSTUB, (p,p,p),         NO_SERVICE) \
     X(804, NET_SERVER_SEND_DATA,                NetServerSendData,             NOSTUB, (i,p,i),         NO_SERVICE) \
     X(805, NET_CLIENT_SEND_CHAT,                NetClientSendChat,             STUB,   (p,i),           NO_SERVICE) \
@@ -831,7 +831,7 @@
     X(813, NET_CLIENT_GET_SLOT,                 NetClientGetSlot,              STUB,   (p),             NO_SERVICE) \
     X(814, NET_CLIENT_GET_PRIVILEGES,           NetClientGetPrivileges,        STUB,   (p),             NO_SERVICE) \
     X(815, NET_CLIENT_SEND_SERVER_RESTART,      NetClientSendServerRestart,    STUB,   (p,i),           NO_SERVICE) \
-    X(816, NET_CLIENT_SET_DATA,                 NetClientSetData,              STUB,   (p,i),           NO_SERVICE) \
+    X(816, NET_CLIENT_SET_DATA,                 NetClientSetData,              STUB,   (p,i),           NetClientSetData) \
     X(817, NET_SET_PAUSED,                      NetSetPaused,                  STUB,   (i),             NetSetPaused) \
     X(818, NET_IS_PAUSED,                       NetIsPaused,                   STUB,   (),              NetIsPaused) \
     X(819, NET_CLIENT_DISCONNECT,               NetClientDisconnect,           STUB,   (),              NetClientDisconnect) \

@@ -219,6 +219,19 @@ void HandleMessage(NetClient* c, BinBuffer* r)
         }
         ++c->serverDataCount;
         break;
+    case NET_MSG_CHANGE: {
+        // The server changed its world: its new data, then the game chooses
+        // again and sends its new client data as READY.
+        const int n = BufReadS32(r);
+        if (r->pos > r->length || n < 0 || n > NET_CLIENT_SERVER_DATA_SIZE || n > r->length - r->pos)
+            break;
+        BufReadBytes(r, c->serverData, n);
+        c->serverDataLength = n;
+        c->state = NET_CLIENT_WORLD_CHANGED;
+        c->dataChanged = 0;
+        Raise(c, NET_CLI_EV_WORLD_CHANGED, 0, 0);
+        break;
+    }
     case NET_MSG_SERVERDISCONNECTION:
         c->state = NET_CLIENT_CLOSED;
         Raise(c, NET_CLI_EV_DISCONNECT_INFO, -1, 0);
@@ -269,6 +282,14 @@ int Receive(NetClient* c)
             BufReaderInit(&r, msg, n);
             HandleMessage(c, &r);
         }
+    }
+    if (c->state == NET_CLIENT_WORLD_CHANGED && c->dataChanged) {
+        uint8_t ready[8 + NET_CLIENT_DATA_MAX];
+        NetStoreS32(ready, NET_MSG_READY);
+        NetStoreS32(ready + 4, c->clientDataLength);
+        memcpy(ready + 8, c->clientData, static_cast<size_t>(c->clientDataLength));
+        NetChannelQueue(&c->channel, ready, 8 + c->clientDataLength);
+        c->state = NET_CLIENT_ENTERING;
     }
     if (c->state == NET_CLIENT_IN_WORLD && Since(c->time, c->secondStart) >= 1000) {
         c->ratios[c->ratioIndex] = static_cast<float>(c->serverDataCount) / 33.333332f;
@@ -460,8 +481,10 @@ int NetClientTickOn(NetClient* c, int elapsedMs)
     for (int i = 0; i < c->pendingSteps && c->state > NET_CLIENT_CLOSED; ++i) {
         c->step = Add(c->step, 1);
         c->networkTime = Add(c->networkTime, NET_STEP_MS);
-        if (c->state == NET_CLIENT_IN_WORLD)
+        if (c->state == NET_CLIENT_IN_WORLD) {
+            NetClientSampleEntities(c, 0);
             c->tickCorrection = -Raise(c, NET_CLI_EV_FRAME, NET_STEP_MS - c->tickCorrection, c->networkTime);
+        }
         Handshake(c);
     }
     if (c->state <= NET_CLIENT_CLOSED)
@@ -478,6 +501,28 @@ int NetClientTickOn(NetClient* c, int elapsedMs)
         const int d = c->tickRemainder - c->tickCorrection;
         const int r = Raise(c, NET_CLI_EV_FRAME_REST, d, 0);
         c->tickCorrection = Add(c->tickCorrection, Add(d, -r));
+        NetClientSampleEntities(c, c->tickCorrection);
+    }
+    return 0;
+}
+
+int NetClientSetDataOn(NetClient* c, const void* bytes, int length)
+{
+    if (length < 0 || length > NET_CLIENT_DATA_MAX || (length > 0 && !bytes))
+        return 1;
+    if (length > 0)
+        memcpy(c->clientData, bytes, static_cast<size_t>(length));
+    c->clientDataLength = length;
+    c->dataChanged = 1;
+    return 0;
+}
+
+int NetClientSampleEntities(NetClient* c, int offsetMs)
+{
+    const int32_t at = Add(c->networkTime, offsetMs);
+    for (NetEntity& e : c->entities) {
+        if (e.inUse)
+            e.sampleValid = NetEntitySample(&e.history, &c->schema, at) == 0;
     }
     return 0;
 }
@@ -546,6 +591,11 @@ int NetClientTick(int elapsedMs)
 int NetClientDisconnect()
 {
     return NetClientDisconnectOn(&sClient);
+}
+
+int NetClientSetData(const void* bytes, int length)
+{
+    return NetClientSetDataOn(&sClient, bytes, length);
 }
 
 int NetClientAbortMismatch()

@@ -16,7 +16,9 @@
 
 #include <cstdint>
 
+#include "engine/core/state_codec.h"
 #include "engine/net/net_channel.h"
+#include "engine/net/net_entity.h"
 #include "engine/net/sock.h"
 
 constexpr int NET_CLIENT_ADDRESSES = 3;
@@ -40,6 +42,7 @@ enum NetClientState {
 // Client events (type, a, b, record).
 enum NetClientEvent {
     NET_CLI_EV_DISCONNECT_INFO = 3,
+    NET_CLI_EV_WORLD_CHANGED = 13,
     NET_CLI_EV_LEAVE_WORLD = 18,
     NET_CLI_EV_RIDER_AIDS = 19,
     NET_CLI_EV_FRAME = 20,
@@ -96,6 +99,12 @@ struct NetClient {
     int32_t lastHeard;    // client time of the server's last datagram
     int32_t pendingSince; // client time since which a block waits for its acknowledgement
     int32_t pending;      // 1 while one waits
+    int32_t dataChanged;  // new client data since the world changed
+    // The replicated entities the server sends and the schema of their
+    // states.
+    int32_t unpackedSize;
+    StateSchema schema;
+    NetEntity entities[NET_MAX_ENTITIES];
 };
 
 // Default game port (the client's port and a server address's when they
@@ -121,6 +130,14 @@ int NetClientDisconnectOn(NetClient* c);
 // world) and the three result fields.
 int NetClientGetStateOn(const NetClient* c, int* outState, int* outReason, int* outDetail1, int* outDetail2);
 
+// Samples every entity in use, in slot order, at the network time + offset.
+// Returns 0.
+int NetClientSampleEntities(NetClient* c, int offsetMs);
+
+// Replaces the client data (up to NET_CLIENT_DATA_MAX bytes, else 1) and
+// marks it changed: after a change of world it goes back as READY.
+int NetClientSetDataOn(NetClient* c, const void* bytes, int length);
+
 // The program's own client.
 NetClient* NetClientDefault();
 // EC_NET_CLIENT_START on the program's own client, its port from
@@ -130,6 +147,8 @@ int NetClientStart(const uint8_t* packed1, const uint8_t* packed2, const void* c
 int NetClientTick(int elapsedMs);
 int NetClientDisconnect();
 int NetClientAbortMismatch();
+// EC_NET_CLIENT_SET_DATA on the program's own client.
+int NetClientSetData(const void* bytes, int length);
 int NetClientGetState(int* outState, int* outReason, int* outDetail1, int* outDetail2);
 // The clock statistics of the program's own client for the network overlay.
 void NetClientGetPingHistory(float ratios[10], int roundTrips[10], int offsets[10], int corrections[10]);

@@ -55,6 +55,28 @@ struct EntityHistory {
     alignas(4) uint8_t sampledState[NET_ENTITY_STATE_ROOM];
 };
 
+constexpr int NET_MAX_ENTITIES = 50;
+constexpr int NET_ENTITY_DATA_SIZE = 2000;
+
+// One replicated entity, in the client's table and in the server's (key =
+// slot + 1 there). The sampled flag and state are the history's outputs.
+struct NetEntity {
+    int32_t inUse;
+    int32_t key;
+    int32_t owner; // client id; the server's table only
+    int32_t dataLength;
+    uint8_t data[NET_ENTITY_DATA_SIZE];
+    EntityHistory history;
+    int32_t active;      // 1 while the entity has a state
+    int32_t sampleValid; // the last sampling produced a state
+    // The server's current state of the entity for SERVER_DATA.
+    int32_t hasState;
+    int32_t stateStep;
+    uint8_t stateFlag;
+    int32_t packedLength;
+    uint8_t packed[NET_ENTITY_STATE_ROOM];
+};
+
 // Mode 1 stores the state (length bytes, at most NET_ENTITY_MAX_STATE) taken
 // at timeMs with its continuity flag: ignored when it is not newer than the
 // last consumed time, when a row has that time already, or when all 8 rows

@@ -31,6 +31,27 @@ int MstSendHostData()
     return 1;
 }
 
+int NetServerSendServerData(NetPeer*)
+{
+    return 0;
+}
+int NetServerSendWorldData()
+{
+    return 0;
+}
+int NetServerClosePoll()
+{
+    return 1;
+}
+int LiveReceive()
+{
+    return 1;
+}
+int NetAdminReceive()
+{
+    return 1;
+}
+
 int NetClientGetPing(int id, int* ping)
 {
     *ping = 0;

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "engine/net/net_channel.h"
+#include "engine/net/net_entity.h"
 #include "engine/net/sock.h"
 
 struct BinBuffer;
@@ -28,6 +29,9 @@ constexpr int NET_CHALLENGES = 1024;
 constexpr int NET_BANS = 1024;
 // A challenge is good for this long after it was handed out.
 constexpr int NET_CHALLENGE_LIFE_MS = 10000;
+constexpr int NET_PING_SAMPLES = 10;
+// Entered peers get a SERVERPING this often.
+constexpr int NET_SERVER_PING_MS = 2000;
 
 constexpr int NET_SERVER_NAME_SIZE = 64;
 constexpr int NET_PASSWORD_SIZE = 32;
@@ -81,6 +85,7 @@ enum NetServerEvent {
     NET_SRV_EV_STOP = 8,
     NET_SRV_EV_STEP = 11,
     NET_SRV_EV_FRAME = 12,
+    NET_SRV_EV_HUB_FRAME = 19,
 };
 
 enum NetServerState {
@@ -123,12 +128,21 @@ struct NetPeer {
     int32_t clientDataLength;
     uint8_t clientData[NET_CLIENT_DATA_SIZE];
     int32_t lastServerPing;
+    int32_t pings[NET_PING_SAMPLES]; // newest round trips, written at count mod 10
+    int32_t pingCount;
+    int32_t ping; // ms
     int32_t lastPingCheck;
+    int32_t warnings; // ping warnings; never lowered
+    // A scheduled check: the request is due 30 s after next.
+    int32_t checkScheduled;
+    int32_t checkExpected;
+    int32_t checkNext;
     int32_t challenge; // the challenge this record was admitted with
     // A fresh channel takes nothing before the client's first block (NEW):
     // a stale block of an earlier connection from the same port would
     // otherwise be delivered as this one's.
     int32_t channelFresh;
+    int32_t entitySent[NET_MAX_ENTITIES]; // last step each server entity went out; 0 never
     ReliableChannel channel;
 };
 
@@ -143,6 +157,15 @@ int NetServerOpen(const ServerSettings* settings, NetServerCallback callback);
 // EC_NET_SERVER_START: NetServerOpen, hosting off, server event 0, running.
 // 1 when the sockets could not open.
 int NetServerStart(const ServerSettings* settings, NetServerCallback callback);
+// Server-link mode: the UDP socket alone, the name, password, max clients,
+// session blob and rating class of the settings. 1 (the port logged) when
+// the socket does not open.
+int NetServerInitLocal(const ServerSettings* settings, NetServerCallback callback);
+// EC_NET_SERVER_START_LOCAL: NetServerInitLocal, hosting off, event 0,
+// running. Such a server serves other servers only: it hands clients no
+// challenge and admits none.
+int NetServerStartLocal(const ServerSettings* settings, NetServerCallback callback);
+int NetServerIsLinkMode();
 // EC_NET_STOP_SERVER: the stop notices, event 8 (0), everything freed and
 // the record cleared. 1 when no server runs.
 int NetStopServer();
@@ -170,6 +193,12 @@ int NetServerCountEntered();
 // Peer slot i (0-based) for tests and the server's own services; null past
 // the table.
 NetPeer* NetServerGetPeer(int index);
+// Queues EJECT and drops the peer (NET_DROP_BANNED with the flag, else
+// NET_DROP_EJECTED). 1 for an unknown id or the local player.
+int NetServerEject(int clientId, int banFlag);
+// Bans the peer's address with the reason, then ejects it with the flag.
+// 1 for an unknown id or the local player.
+int NetServerBanAndEject(int clientId, int reason);
 // Drops the peer: event 7 (id, reason) and DISCONNECTION_INFO to the others;
 // a time-out or a leaver is freed at once, others linger closing.
 int NetServerDropPeer(NetPeer* peer, int reason);
@@ -189,10 +218,45 @@ int NetServerSetServerInfo(const void* bytes, int length);
 int NetServerSetHostData(const void* bytes, int length);
 // Copies the session blob (NET_SESSION_BLOB_SIZE bytes of room).
 int NetServerGetServerData(void* outBytes);
+// Copies what a parent server sent about itself (NET_SERVER_INFO_SIZE bytes
+// of room); without one nothing is copied. Returns 0.
+int NetServerGetServerInfo(void* outBytes);
 int NetServerGetOption(int* outValue);
 // Copies the server name (NET_SERVER_NAME_SIZE bytes of room).
 void NetServerGetName(char* outText);
 int NetServerGetTime();
+
+// ---- Entities --------------------------------------------------------------
+// 50 slots, key = slot + 1. The table is usable from a successful
+// NetServerSetStateSchema to the next change of world or stop; every entity
+// call on an unusable table or an unknown key answers 1 and sends nothing.
+
+// EC_NET_SERVER_SET_STATE_SCHEMA: builds the server's schema (the track
+// bounds are the game's business). 1 when the description does not build
+// whole or its states do not fit an entity.
+int NetServerSetStateSchema(const float* boundsMin, const float* boundsMax, const int* words, const float* params,
+                            int count);
+// EC_NET_SERVER_ALLOC_ENTITY: the first free slot for owner; its data goes
+// to every peer in state 3 or 4 but the owner. outKey 0 and 1 when full.
+int NetServerAllocEntity(int* outKey, int ownerClientId);
+// EC_NET_SERVER_DESTROY_ENTITY: removal to every peer in state 3 or 4 but
+// the owner; the slot and the peers' sent marks for it cleared.
+int NetServerDestroyEntity(int key);
+// EC_NET_SERVER_GET_ENTITY: sample valid is 0 first; active and valid, and
+// when valid the flag, the sampled state and (when asked) the estimated
+// acceleration and world-frame angular velocity.
+int NetServerGetEntity(int key, int* outActive, int* outSampleValid, uint8_t* outFlag, void* outState,
+                       float* outAcceleration, float* outAngularVelocity);
+// EC_NET_SERVER_SET_ENTITY_STATE: the server's own state of the entity,
+// packed for SERVER_DATA at the current step.
+int NetServerSetEntityState(int key, int hasState, int flag, const void* state);
+// EC_NET_SERVER_GET_ENTITY_DATA: the entity's data (NET_ENTITY_DATA_SIZE
+// bytes of room).
+int NetServerGetEntityData(int key, int* outLength, void* outBytes);
+// EC_NET_SERVER_SET_ENTITY_OPTION: the value sent with every SERVER_DATA.
+int NetServerSetEntityOption(int value);
+// The entity with that key in use, or null; for the server's own messages.
+NetEntity* NetServerGetEntityByKey(int key);
 
 // ---- Receiving -------------------------------------------------------------
 

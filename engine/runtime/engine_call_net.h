@@ -47,6 +47,27 @@ inline int EcNetServerStart(const char* name, int passwordFlag, const char* pass
     return NetServerStart(&s, ModOnServerEvent);
 }
 
+// EC_NET_SERVER_START_LOCAL: name, password flag, password, max clients,
+// session blob and its length, rating class.
+inline int EcNetServerStartLocal(const char* name, int passwordFlag, const char* password, int maxClients,
+                                 const void* blob, int blobLength, int ratingClass)
+{
+    if (blobLength < 0 || blobLength > NET_SESSION_BLOB_SIZE || (blobLength > 0 && !blob))
+        return 1;
+    ServerSettings s;
+    memset(&s, 0, sizeof(s));
+    s.port = gDedicatedPort;
+    StrCopy(s.name, sizeof(s.name), name ? name : "");
+    s.passwordFlag = passwordFlag;
+    StrCopy(s.password, sizeof(s.password), password ? password : "");
+    s.maxClients = maxClients;
+    s.sessionBlobLength = blobLength;
+    if (blobLength > 0)
+        memcpy(s.sessionBlob, blob, static_cast<size_t>(blobLength));
+    s.ratingClass = ratingClass;
+    return NetServerStartLocal(&s, ModOnServerEvent);
+}
+
 // EC_NET_CLIENT_START: two packed server addresses, client data and its
 // length, password, rate.
 inline int EcNetClientStart(const uint8_t* packed1, const uint8_t* packed2, const void* data, int length,

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/net/net_channel.h"
 #include "engine/net/sock.h"
 
 // Polls the socket until a datagram arrives: its length, or -1 after about
@@ -84,4 +85,30 @@ inline NetAddress NetTestLoopbackAddress(int slot)
     a.loopback = SOCK_KIND_LOOPBACK;
     a.family = static_cast<uint16_t>(slot); // the slot sits in the first byte
     return a;
+}
+
+// The messages queued on a channel and not yet sent: each block is
+// {payload length, number, last send} and its payload of {length, bytes}.
+inline std::vector<std::vector<int>> NetTestQueued(const ReliableChannel& ch, int ints = 3)
+{
+    std::vector<std::vector<int>> out;
+    const uint8_t* d = ch.outgoing.data;
+    for (int at = 0; at + 12 <= ch.outgoing.length;) {
+        int32_t payload = 0;
+        memcpy(&payload, d + at, 4);
+        for (int m = at + 12; m + 4 <= at + 12 + payload;) {
+            int32_t n = 0;
+            memcpy(&n, d + m, 4);
+            std::vector<int> msg;
+            for (int k = 0; k < ints && k * 4 + 4 <= n; ++k) {
+                int32_t v = 0;
+                memcpy(&v, d + m + 4 + k * 4, 4);
+                msg.push_back(v);
+            }
+            out.push_back(msg);
+            m += 4 + n;
+        }
+        at += 12 + payload;
+    }
+    return out;
 }

@@ -1,0 +1,123 @@
+// The server record shared by the server's own files (lifecycle and peers,
+// admission, the router and tick, the entity table); nothing outside the
+// server reads it.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/state_codec.h"
+#include "engine/net/net_entity.h"
+#include "engine/net/net_server.h"
+
+namespace netsrv {
+
+struct NetChallenge {
+    NetAddress address;
+    int32_t challenge;
+    int32_t issued;
+    int32_t used; // a row never filled matches nobody
+};
+
+struct NetBan {
+    NetAddress address;
+    int32_t reason;
+};
+
+// Answers to GETINFO and PING cost a datagram each and can be asked for with
+// a forged sender: a few per second and address, and a ceiling for all.
+constexpr int kLimitRows = 64;
+constexpr int kLimitPerIp = 4;
+constexpr int kLimitAll = 100;
+struct NetLimitRow {
+    uint8_t ip[16];
+    int32_t windowStart;
+    int32_t count;
+    int32_t used;
+};
+
+struct ServerRecord {
+    int32_t state;
+    int32_t loopSocket;
+    int32_t udpSocket;
+    uint16_t port;
+    uint16_t defaultPort;
+    int32_t time;
+    int32_t tickCount;
+    int32_t remainder;
+    int32_t stepsThisTick;
+    int32_t correction;
+    char name[NET_SERVER_NAME_SIZE];
+    int32_t passwordFlag;
+    char password[NET_PASSWORD_SIZE];
+    char location[NET_LOCATION_SIZE];
+    int32_t adminPasswordFlag;
+    char adminPassword[NET_PASSWORD_SIZE];
+    int32_t maxClients;
+    int32_t rate;
+    int32_t maxPing;
+    int32_t pollsDisabled;
+    int32_t sessionBlobLength;
+    uint8_t sessionBlob[NET_SESSION_BLOB_SIZE];
+    int32_t option;
+    int32_t nextClientId;
+    char motd[NET_MOTD_SIZE];
+    NetPeer peers[NET_MAX_PEERS];
+    int32_t serverDataLength;
+    uint8_t serverData[NET_SERVER_DATA_SIZE];
+    int32_t serverInfoLength;
+    uint8_t serverInfo[NET_SERVER_INFO_SIZE];
+    int32_t hostDataLength;
+    uint8_t hostData[NET_HOST_DATA_SIZE];
+    NetServerCallback callback;
+    NetChallenge challenges[NET_CHALLENGES];
+    NetLimitRow limits[kLimitRows];
+    int32_t limitWindow;
+    int32_t limitCount;
+    int32_t linkMode; // 1: started by NetServerStartLocal, the UDP socket only
+    // What a parent server sent about itself; nothing while there is none.
+    int32_t parentInfoLength;
+    uint8_t parentInfo[NET_SERVER_INFO_SIZE];
+    int32_t entityUsable;
+    int32_t uploadSlices;
+    int32_t unpackedSize;
+    int32_t packedSize;
+    int32_t entityOption; // the server value sent with every SERVER_DATA
+    StateSchema schema;
+    NetEntity entities[NET_MAX_ENTITIES];
+};
+
+extern ServerRecord gSrv;
+extern NetBan gBans[NET_BANS];
+extern int gBanCount;
+
+// Wrap-safe difference of two ms clocks.
+inline int32_t Since(int32_t now, int32_t then)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(then));
+}
+
+inline int32_t Add(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+inline int Raise(int type, int a, int b, int c)
+{
+    return gSrv.callback ? gSrv.callback(type, a, b, c) : 0;
+}
+
+inline int IsLocal(const NetAddress* a)
+{
+    return a->loopback == SOCK_KIND_LOOPBACK;
+}
+
+// The IP of an address as 16 bytes, IPv4 in its mapped IPv6 form.
+void CanonicalIp(const NetAddress* a, uint8_t out[16]);
+int SameIp(const NetAddress* a, const NetAddress* b);
+// Sends a connectionless answer and logs it on the server channel.
+void SendAnswer(int socket, const NetAddress* to, const void* data, int length);
+void FreePeer(NetPeer* p);
+// Samples every entity a client owns at the server time (network step).
+void SampleEntities();
+
+} // namespace netsrv

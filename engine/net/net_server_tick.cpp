@@ -1,0 +1,337 @@
+// The datagram router, the connection's own peer messages, the receive
+// step with its time-outs, and the server tick in 30 ms network steps.
+#include "engine/net/net_server.h"
+
+#include "engine/core/random.h"
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+#include "engine/core/bin_buffer.h"
+#include "engine/core/str.h"
+#include "engine/net/net.h"
+#include "engine/net/net_block.h"
+#include "engine/net/net_log.h"
+#include "engine/net/net_master.h"
+#include "engine/net/net_seams.h"
+#include "engine/net/net_server_record.h"
+#include "engine/net/sock_sim.h"
+
+using namespace netsrv;
+
+// ---- Peer messages -----------------------------------------------------------
+
+int NetServerHandleMessage(NetPeer* p, BinBuffer* r)
+{
+    switch (BufReadS32(r)) {
+    case NET_MSG_KEEPALIVE:
+        NetChannelSetHeard(&p->channel, gSrv.time);
+        return 0;
+    case NET_MSG_CLOCK: {
+        const int clientTime = BufReadS32(r);
+        if (r->pos > r->length)
+            return 1;
+        uint8_t out[12];
+        NetStoreS32(out, NET_MSG_CLOCKSERVER);
+        NetStoreS32(out + 4, clientTime);
+        NetStoreS32(out + 8, gSrv.tickCount + gSrv.stepsThisTick);
+        SendAnswer(p->socket, &p->address, out, sizeof(out));
+        return 0;
+    }
+    case NET_MSG_DISCONNECTION:
+        NetServerDropPeer(p, NET_DROP_LEFT);
+        return 0;
+    default:
+        return 1;
+    }
+}
+
+namespace {
+
+// A fresh channel takes only the client's first block, NEW first, and no
+// acknowledgement before it: anything else from that address is left over
+// from the connection it replaced.
+int IsFirstBlock(const uint8_t* d, int n)
+{
+    if (n < 16)
+        return 0;
+    int32_t kind, number, length, id;
+    memcpy(&kind, d, 4);
+    memcpy(&number, d + 4, 4);
+    memcpy(&length, d + 8, 4);
+    memcpy(&id, d + 12, 4);
+    return kind == NET_PACKET_BLOCK && number == 2 && length >= 4 && id == NET_MSG_NEW;
+}
+
+void RoutePeer(NetPeer* p, const uint8_t* data, int length)
+{
+    int32_t kind = 0;
+    if (length >= 4)
+        memcpy(&kind, data, 4);
+    const int reliable = kind == NET_PACKET_BLOCK || kind == NET_PACKET_ACK;
+    if (p->channelFresh && reliable) {
+        if (!IsFirstBlock(data, length))
+            return;
+        p->channelFresh = 0;
+    }
+    BinBuffer r;
+    BufReaderInit(&r, data, length);
+    if (NetChannelReceive(&p->channel, &r) == 0) {
+        NetChannelSetHeard(&p->channel, gSrv.time);
+        return;
+    }
+    if (p->state == NET_PEER_CLOSING)
+        return;
+    p->lastReceive = gSrv.time;
+    NetChannelSetHeard(&p->channel, gSrv.time);
+    BufRewind(&r);
+    NetServerHandleMessage(p, &r);
+}
+
+} // namespace
+
+int NetServerHandleMaster(int socket, const void* data, int length)
+{
+    const uint8_t* d = static_cast<const uint8_t*>(data);
+    NetAddress from = {};
+    SockGetSender(socket, &from);
+    BinBuffer r;
+    BufReaderInit(&r, data, length);
+    if (length >= 9 && memcmp(d, "ENDPOINT\n", 9) == 0) {
+        if (MstFindAddress(&from) < 0)
+            return 1; // only a master relays a punch
+        r.pos = 9;
+        uint8_t packed[2][NET_PACKED_ADDRESS_SIZE];
+        BufReadBytes(&r, packed[0], NET_PACKED_ADDRESS_SIZE);
+        BufReadBytes(&r, packed[1], NET_PACKED_ADDRESS_SIZE);
+        if (r.pos > r.length)
+            return 0;
+        uint8_t nop[4];
+        NetStoreS32(nop, NET_MSG_NOP);
+        for (const uint8_t* pa : packed) {
+            NetAddress to = {};
+            if (SockUnpackAddress(&to, pa))
+                SendAnswer(gSrv.udpSocket, &to, nop, sizeof(nop));
+        }
+        return 0;
+    }
+    if (length >= 5 && memcmp(d, "PING\n", 5) == 0) {
+        if (NetServerIsLimited(&from))
+            return 0;
+        r.pos = 5;
+        char line[64];
+        BufReadLine(&r, line, sizeof(line));
+        uint8_t out[80];
+        BinBuffer w;
+        BufWriterInit(&w, out, sizeof(out));
+        BufWriteLine(&w, "ECHO");
+        BufWriteLine(&w, line);
+        SendAnswer(socket, &from, out, w.length);
+        return 0;
+    }
+    if (BufReadS32(&r) == NET_PACKET_CONNECTIONLESS && r.pos <= r.length) {
+        NetServerHandleConnectionless(socket, &r);
+        return 0;
+    }
+    const int master = MstFindAddress(&from);
+    if (master >= 0) {
+        BufRewind(&r);
+        MstReceiveLink(master, &r);
+        return 0;
+    }
+    NetPeer* p = nullptr;
+    if (NetServerFindPeerByAddress(&p, &from) == 0) {
+        RoutePeer(p, d, length);
+        return 0;
+    }
+    return 1;
+}
+
+// ---- Tick --------------------------------------------------------------------
+
+namespace {
+
+void CheckTimeouts()
+{
+    for (int i = 0; i < gSrv.maxClients; ++i) {
+        NetPeer* p = &gSrv.peers[i];
+        if (p->state == NET_PEER_FREE || IsLocal(&p->address))
+            continue;
+        const int32_t silent = Since(gSrv.time, p->lastReceive);
+        if (p->state == NET_PEER_CLOSING) {
+            if (silent >= 2000)
+                FreePeer(p);
+            continue;
+        }
+        const int32_t limit = p->state == NET_PEER_SYNCING ? 300000 : 100000;
+        if (silent >= limit)
+            NetServerDropPeer(p, NET_DROP_TIMEOUT);
+    }
+}
+
+// A client's answer to a check request is due every 30 to 60 s.
+void SendChecks()
+{
+    for (int i = 0; i < gSrv.maxClients; ++i) {
+        NetPeer* p = &gSrv.peers[i];
+        if (p->state != NET_PEER_ENTERED || !p->checkScheduled || Since(gSrv.time, p->checkNext) < 30000)
+            continue;
+        uint8_t request[4];
+        NetStoreS32(request, NET_MSG_ENTITY_DATA);
+        NetChannelQueue(&p->channel, request, sizeof(request));
+        p->checkNext = Add(gSrv.time, static_cast<int32_t>(30000.0 * MthRandomUnit()));
+    }
+}
+
+// A remote rider whose ping stays above the limit is warned three times,
+// 20 s apart at least, and banned at the fourth.
+void CheckPing()
+{
+    if (gSrv.maxPing == 0)
+        return;
+    for (int i = 0; i < gSrv.maxClients; ++i) {
+        NetPeer* p = &gSrv.peers[i];
+        if (p->state != NET_PEER_ENTERED || IsLocal(&p->address) || p->pingCount < NET_PING_SAMPLES ||
+            Since(gSrv.time, p->lastPingCheck) <= 20000)
+            continue;
+        p->lastPingCheck = gSrv.time;
+        if (p->ping <= gSrv.maxPing)
+            continue;
+        if (++p->warnings > 3) {
+            NetServerBanAndEject(p->clientId, NET_BAN_PING);
+        } else {
+            uint8_t warning[4];
+            NetStoreS32(warning, NET_MSG_MAXPING_WARNING);
+            NetChannelQueue(&p->channel, warning, sizeof(warning));
+        }
+    }
+}
+
+// Every entered peer learns the others' pings every 2 s.
+void SendServerPings()
+{
+    for (int i = 0; i < gSrv.maxClients; ++i) {
+        NetPeer* p = &gSrv.peers[i];
+        if (p->state != NET_PEER_ENTERED || Since(gSrv.time, p->lastServerPing) < NET_SERVER_PING_MS)
+            continue;
+        uint8_t out[8 + NET_MAX_PEERS * 8 + 4];
+        BinBuffer w;
+        BufWriterInit(&w, out, sizeof(out));
+        BufWriteS32(&w, NET_MSG_SERVERPING);
+        BufWriteS32(&w, gSrv.time);
+        for (int k = 0; k < gSrv.maxClients; ++k) {
+            const NetPeer* o = &gSrv.peers[k];
+            if (o != p && o->state == NET_PEER_ENTERED) {
+                BufWriteS32(&w, o->clientId);
+                BufWriteS32(&w, o->ping);
+            }
+        }
+        BufWriteS32(&w, -1);
+        SendAnswer(p->socket, &p->address, out, w.length);
+        p->lastServerPing = gSrv.time;
+    }
+}
+
+void DrainSocket(int socket)
+{
+    uint8_t buf[NET_MAX_DATAGRAM];
+    for (int guard = 0; guard < 4096; ++guard) {
+        const int n = SockRecvDelayed(socket, buf, sizeof(buf));
+        if (n <= 0)
+            break;
+        NetLogPacket(NET_CHANNEL_SERVER, NET_DIR_RECEIVED, socket, buf, n, 0, gSrv.state);
+        NetServerHandleMaster(socket, buf, n);
+        if (gSrv.state < 2)
+            break;
+    }
+}
+
+int Receive()
+{
+    if (gSrv.state < 2)
+        return 1;
+    NetAdminReceive();
+    if (gSrv.loopSocket >= 0)
+        DrainSocket(gSrv.loopSocket);
+    DrainSocket(gSrv.udpSocket);
+    uint8_t msg[NET_CHANNEL_MAX_MESSAGE];
+    for (int i = 0; i < gSrv.maxClients; ++i) {
+        NetPeer* p = &gSrv.peers[i];
+        if (p->state == NET_PEER_FREE)
+            continue;
+        NetChannelSendAcks(&p->channel);
+        int n = 0;
+        while (p->state != NET_PEER_FREE && NetChannelNextMessage(&p->channel, msg, sizeof(msg), &n) == 0) {
+            if (p->state == NET_PEER_CLOSING)
+                continue;
+            p->lastReceive = gSrv.time;
+            BinBuffer r;
+            BufReaderInit(&r, msg, n);
+            NetServerHandleMessage(p, &r);
+        }
+    }
+    CheckTimeouts();
+    SendChecks();
+    CheckPing();
+    NetServerClosePoll();
+    LiveReceive();
+    return 0;
+}
+
+int NetworkStep()
+{
+    if (gSrv.state < NET_SERVER_RUNNING)
+        return 1;
+    gSrv.tickCount = static_cast<int32_t>(static_cast<uint32_t>(gSrv.tickCount) + 1u);
+    gSrv.time = static_cast<int32_t>(static_cast<uint32_t>(gSrv.time) + NET_STEP_MS);
+    for (int i = 0; i < gSrv.maxClients; ++i) {
+        NetPeer* p = &gSrv.peers[i];
+        if (p->state == NET_PEER_ENTERED)
+            ++p->stepsEntered;
+    }
+    SampleEntities();
+    NetServerSendWorldData();
+    for (int i = 0; i < gSrv.maxClients && !gSrv.linkMode; ++i) {
+        if (gSrv.peers[i].state == NET_PEER_ENTERED)
+            NetServerSendServerData(&gSrv.peers[i]);
+    }
+    for (int i = 0; i < gSrv.maxClients; ++i) {
+        NetPeer* p = &gSrv.peers[i];
+        if (p->state != NET_PEER_FREE)
+            NetChannelUpdate(&p->channel, gSrv.time, NET_STEP_MS);
+    }
+    MstUpdateLinks(gSrv.time);
+    if (!gSrv.linkMode)
+        SendServerPings();
+    MstHostTick();
+    return 0;
+}
+
+} // namespace
+
+int NetServerTick(int elapsedMs)
+{
+    if (gSrv.state < 2)
+        return 1;
+    if (elapsedMs < 0)
+        elapsedMs = 0;
+    const int total = gSrv.remainder + elapsedMs;
+    const int steps = total / NET_STEP_MS;
+    gSrv.remainder = total % NET_STEP_MS;
+    gSrv.stepsThisTick = steps;
+    Receive();
+    for (int i = 0; i < steps && gSrv.state >= 2; ++i) {
+        --gSrv.stepsThisTick;
+        if (gSrv.linkMode) {
+            Raise(NET_SRV_EV_HUB_FRAME, NET_STEP_MS, NET_STEP_MS, gSrv.time);
+        } else {
+            Raise(NET_SRV_EV_STEP, NET_STEP_MS, 0, 0);
+            const int r = Raise(NET_SRV_EV_FRAME, NET_STEP_MS - gSrv.correction, NET_STEP_MS, gSrv.time);
+            gSrv.correction = -r;
+        }
+        NetworkStep();
+    }
+    gSrv.stepsThisTick = 0;
+    return 0;
+}
