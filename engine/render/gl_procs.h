@@ -53,7 +53,9 @@
     X(glTexSubImage2D, void, (GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, const void*)) \
     X(glPixelStorei, void, (GLenum name, GLint value)) \
     X(glGetTexLevelParameteriv, void, (GLenum target, GLint level, GLenum name, GLint* value)) \
-    X(glGetTexImage, void, (GLenum target, GLint level, GLenum format, GLenum type, void* pixels))
+    X(glGetTexImage, void, (GLenum target, GLint level, GLenum format, GLenum type, void* pixels)) \
+    X(glGetTexParameteriv, void, (GLenum target, GLenum name, GLint* value)) \
+    X(glGetTexParameterfv, void, (GLenum target, GLenum name, GLfloat* value))
 
 #define GL_EXT_PROCS(X) \
     X(glBlendEquationEXT, void, (GLenum mode)) \

@@ -172,8 +172,8 @@ int ImgDecodeJpeg(Image* image, uint32_t* destination, int rowLength, int flags)
         uint32_t* out = destination + static_cast<size_t>(outRow) * rowLength;
         for (int x = 0; x < image->width; x++) {
             const uint8_t* t = &row[static_cast<size_t>(x) * 3];
-            out[x] = static_cast<uint32_t>(t[2]) | static_cast<uint32_t>(t[1]) << 8 | static_cast<uint32_t>(t[0]) << 16 |
-                     0xFF000000u;
+            out[x] = static_cast<uint32_t>(t[2]) | static_cast<uint32_t>(t[1]) << 8 |
+                     static_cast<uint32_t>(t[0]) << 16 | 0xFF000000u;
         }
     }
     jpeg_finish_decompress(&info);

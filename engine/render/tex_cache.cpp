@@ -136,8 +136,7 @@ int TexCacheOpen(const char* folder)
         return 1;
     const size_t n = folder ? std::strlen(folder) : 0;
     const bool separator = n > 0 && (folder[n - 1] == '/' || folder[n - 1] == '\\');
-    std::snprintf(sCache.folder, sizeof(sCache.folder), "%s%s", folder ? folder : "",
-                  n > 0 && !separator ? "/" : "");
+    std::snprintf(sCache.folder, sizeof(sCache.folder), "%s%s", folder ? folder : "", n > 0 && !separator ? "/" : "");
     sCache.open = 1;
     char path[PLAT_PATH_SIZE + 8];
     TexCachePath(path, sizeof(path), "main");

@@ -22,7 +22,7 @@ struct TexCacheItem {
     int kind;     // 1 DXT1, 2 DXT1 with one-bit alpha, 3 DXT5
     int reserved; // always 1
     int length;
-    uint8_t* data;   // owned DXT level stream; null when not in memory
+    uint8_t* data;    // owned DXT level stream; null when not in memory
     int filePosition; // of the data in the entry's cache file; -1 none
 };
 

@@ -122,8 +122,8 @@ void UploadOne(void* context, int level, int width, int height, const uint8_t* p
 }
 } // namespace
 
-int TexUploadMipChain(GLenum target, GLenum internalFormat, int width, int height, const uint8_t* pixels,
-                      int pixelType, int keepCoverage)
+int TexUploadMipChain(GLenum target, GLenum internalFormat, int width, int height, const uint8_t* pixels, int pixelType,
+                      int keepCoverage)
 {
     UploadContext c{target, internalFormat, PixelFormat(pixelType)};
     return TexWalkMipChain(pixels, width, height, pixelType, keepCoverage, gRendererSettings.colormipmaps, UploadOne,
@@ -238,7 +238,7 @@ int TexCreateAuto(GLuint* out, int width, int height, const uint8_t* pixels, int
 
 static GLenum DxtFormat(int dxtKind)
 {
-    return dxtKind == TEX_DXT1 ? GL_COMPRESSED_RGB_S3TC_DXT1_EXT
+    return dxtKind == TEX_DXT1         ? GL_COMPRESSED_RGB_S3TC_DXT1_EXT
            : dxtKind == TEX_DXT1_ALPHA ? GL_COMPRESSED_RGBA_S3TC_DXT1_EXT
                                        : GL_COMPRESSED_RGBA_S3TC_DXT5_EXT;
 }
@@ -308,8 +308,7 @@ int TexCreateDxt1(GLuint* out, int width, int height, const uint8_t* blocks, int
     p.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, ClampMode());
     p.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     p.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    p.glCompressedTexImage2DARB(GL_TEXTURE_2D, 0, GL_COMPRESSED_RGB_S3TC_DXT1_EXT, width, height, 0, byteCount,
-                                blocks);
+    p.glCompressedTexImage2DARB(GL_TEXTURE_2D, 0, GL_COMPRESSED_RGB_S3TC_DXT1_EXT, width, height, 0, byteCount, blocks);
     *out = name;
     return 0;
 }

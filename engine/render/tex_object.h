@@ -58,5 +58,5 @@ int TexGetMaxAnisotropy(float* out);
 void TexUploadLevel(GLenum target, int level, GLenum internalFormat, int width, int height, const uint8_t* pixels,
                     GLenum pixelFormat);
 // 0, or 1 when an intermediate level could not be allocated.
-int TexUploadMipChain(GLenum target, GLenum internalFormat, int width, int height, const uint8_t* pixels,
-                      int pixelType, int keepCoverage);
+int TexUploadMipChain(GLenum target, GLenum internalFormat, int width, int height, const uint8_t* pixels, int pixelType,
+                      int keepCoverage);

@@ -88,8 +88,8 @@ int TexInflate(uint8_t** outPixels, const uint8_t* data, int length, int width, 
     return 0;
 }
 
-void ImgResample(int sourceWidth, int sourceHeight, const uint8_t* source, int destinationWidth,
-                 int destinationHeight, uint8_t* destination, int bytes)
+void ImgResample(int sourceWidth, int sourceHeight, const uint8_t* source, int destinationWidth, int destinationHeight,
+                 uint8_t* destination, int bytes)
 {
     if (sourceWidth <= 0 || sourceHeight <= 0 || destinationWidth <= 0 || destinationHeight <= 0 || bytes < 1 ||
         bytes > 4)
@@ -112,10 +112,9 @@ void ImgResample(int sourceWidth, int sourceHeight, const uint8_t* source, int d
                 for (float c = x0; c < x1;) {
                     const float d = std::fmin(std::floor(c) + 1.0f, x1);
                     const float w = (b - a) * (d - c);
-                    const uint8_t* t =
-                        source + (static_cast<size_t>(row) * sourceWidth + wrap(static_cast<int>(std::floor(c)),
-                                                                                 sourceWidth)) *
-                                     bytes;
+                    const uint8_t* t = source + (static_cast<size_t>(row) * sourceWidth +
+                                                 wrap(static_cast<int>(std::floor(c)), sourceWidth)) *
+                                                    bytes;
                     for (int k = 0; k < bytes; k++)
                         sum[k] += w * t[k];
                     weights += w;
@@ -155,8 +154,8 @@ int TexCreateFromPacked(GLuint* out, int width, int height, int wantedWidth, int
         return 1;
     *out = 0;
     if (kind >= TEX_KIND_DXT1 && kind <= TEX_KIND_DXT5)
-        return TexCreateDxtLevels(out, width, height, wantedWidth, wantedHeight, data, length, wrapFlags,
-                                  mipMode != 0, kind - 1);
+        return TexCreateDxtLevels(out, width, height, wantedWidth, wantedHeight, data, length, wrapFlags, mipMode != 0,
+                                  kind - 1);
     if (kind != TEX_KIND_PACKED)
         return 1;
     uint8_t* pixels = nullptr;
@@ -209,9 +208,8 @@ int TexCreateFromPacked(GLuint* out, int width, int height, int wantedWidth, int
 
 static int CacheKind(const TexRecord* record, int format)
 {
-    const int effective = (record->flags & (0x20 | 0x40 | 0x80 | 0x100 | 0x1000))
-                              ? 1
-                              : TexEffectiveQuality(TexQualityOption(), 0);
+    const int effective =
+        (record->flags & (0x20 | 0x40 | 0x80 | 0x100 | 0x1000)) ? 1 : TexEffectiveQuality(TexQualityOption(), 0);
     if (effective != 4 || !record->name[0])
         return TEX_KIND_PACKED;
     if (format == TEX_PACKED_RGB)
@@ -253,8 +251,8 @@ static int CompressChain(const std::vector<uint8_t>& block, const TexRecord* rec
 {
     uint8_t* pixels = nullptr;
     int format = 0;
-    if (TexInflate(&pixels, block.data(), static_cast<int>(block.size()), record->width, record->height, &format,
-                   0) != 0)
+    if (TexInflate(&pixels, block.data(), static_cast<int>(block.size()), record->width, record->height, &format, 0) !=
+        0)
         return 1;
     CompressContext c{format == TEX_PACKED_RGB ? TEX_PIXELS_RGB : TEX_PIXELS_RGBA, kind - 1, stream};
     const int status = TexWalkMipChain(pixels, record->width, record->height, c.pixelType, (record->flags & 3) == 1,

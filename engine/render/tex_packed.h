@@ -45,8 +45,8 @@ int TexInflate(uint8_t** outPixels, const uint8_t* data, int length, int width, 
                int intoExisting);
 // Area-weighted resampling, any sizes, 1 to 4 bytes per texel; coordinates
 // wrap around.
-void ImgResample(int sourceWidth, int sourceHeight, const uint8_t* source, int destinationWidth,
-                 int destinationHeight, uint8_t* destination, int bytes);
+void ImgResample(int sourceWidth, int sourceHeight, const uint8_t* source, int destinationWidth, int destinationHeight,
+                 uint8_t* destination, int bytes);
 int TexCreateFromPacked(GLuint* out, int width, int height, int wantedWidth, int wantedHeight, const uint8_t* data,
                         int length, int kind, int wrapFlags, int mipMode, int opaque, int neverCompress,
                         int driverMipmaps);

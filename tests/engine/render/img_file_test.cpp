@@ -28,10 +28,7 @@ protected:
         PlatFileSetFailHook(nullptr);
         fs::remove_all(dir_);
     }
-    std::string Path(const std::string& name) const
-    {
-        return (dir_ / name).string();
-    }
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
     std::string Put(const std::string& name, const std::vector<uint8_t>& bytes) const
     {
         std::ofstream(dir_ / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());

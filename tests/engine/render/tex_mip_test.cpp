@@ -55,7 +55,8 @@ TEST(TexMip, ChainSizesSquareWideTall)
         int w, h, levels;
     };
     for (Case c : {Case{1, 1, 1}, Case{8, 8, 4}, Case{256, 64, 9}, Case{64, 256, 9}, Case{6, 3, 3}}) {
-        const std::vector<Level> levels = Walk(std::vector<uint8_t>(static_cast<size_t>(c.w) * c.h * 4, 9), c.w, c.h, 0);
+        const std::vector<Level> levels =
+            Walk(std::vector<uint8_t>(static_cast<size_t>(c.w) * c.h * 4, 9), c.w, c.h, 0);
         ASSERT_EQ(static_cast<int>(levels.size()), c.levels) << c.w << "x" << c.h;
         int w = c.w, h = c.h;
         for (const Level& l : levels) {

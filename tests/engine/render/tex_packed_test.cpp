@@ -72,10 +72,7 @@ protected:
         VfsCacheFree();
         fs::remove_all(dir_);
     }
-    std::string Cache() const
-    {
-        return (dir_ / "cache").string() + "/";
-    }
+    std::string Cache() const { return (dir_ / "cache").string() + "/"; }
     // A model file of the textures' blocks, one after another.
     std::string Model(const std::string& name, const std::vector<std::vector<uint8_t>>& blocks)
     {
@@ -174,10 +171,10 @@ TEST_F(TexPacked, EmbeddedKindsWithoutAndWithCache)
     const auto alpha = Block(Pixels(w * h, 1, 3), TEX_PACKED_ALPHA);
     const std::vector<uint8_t> empty(4, 0);
     const std::string model = Model("m.edf", {rgba, rgba, rgba, rgb, alpha, rgba, rgba, empty});
-    const std::vector<TexRecord> records = {
-        Record("opaque", 0, w, h, 1),   Record("tested", 1, w, h, 1),     Record("blended", 2, w, h, 1),
-        Record("rgb", 0, w, h, 1),      Record("alpha", 0, w, h, 1),      Record("W_edit", 0x40, w, h, 1),
-        Record("MIRRORx", 0x20, w, h, 1), Record("none", 0, w, h, 1)};
+    const std::vector<TexRecord> records = {Record("opaque", 0, w, h, 1),     Record("tested", 1, w, h, 1),
+                                            Record("blended", 2, w, h, 1),    Record("rgb", 0, w, h, 1),
+                                            Record("alpha", 0, w, h, 1),      Record("W_edit", 0x40, w, h, 1),
+                                            Record("MIRRORx", 0x20, w, h, 1), Record("none", 0, w, h, 1)};
     // No cache: every block comes back raw.
     for (const Loaded& l : Load(model, records, 0))
         EXPECT_EQ(l.kind == -1 ? TEX_KIND_PACKED : l.kind, TEX_KIND_PACKED);
