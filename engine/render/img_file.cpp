@@ -110,6 +110,8 @@ int ImgDecodeTga(Image* image, uint32_t* destination, int rowLength, int flags)
     size_t pos = 18 + h[0];
     if (h[1] != 0)
         pos += static_cast<size_t>(Le16(h + 5)) * ((h[7] + 7) / 8);
+    if (pos > data.size())
+        return 1;
     const size_t bpp = depth / 8;
     const bool rle = type >= 10;
     std::vector<uint32_t> row(static_cast<size_t>(width));
