@@ -264,8 +264,8 @@ TEST_F(TexGl, PackedTexturesAndCubeMaps)
     const std::vector<uint8_t> bytes(16, 90);
     std::vector<uint8_t> one;
     ASSERT_EQ(TexWritePackedBlock(bytes.data(), 16, TEX_PACKED_BYTE, &one), 0);
-    ASSERT_EQ(TexCreateFromPacked(&t, 4, 4, 0, 0, one.data() + 4, static_cast<int>(one.size()) - 4, TEX_KIND_PACKED,
-                                  0, 0, 0, 1, 0),
+    ASSERT_EQ(TexCreateFromPacked(&t, 4, 4, 0, 0, one.data() + 4, static_cast<int>(one.size()) - 4, TEX_KIND_PACKED, 0,
+                                  0, 0, 1, 0),
               0);
     EXPECT_EQ(LevelParam(GL_TEXTURE_2D, 0, GL_TEXTURE_ALPHA_SIZE), 8);
     TexDelete(t);
@@ -275,8 +275,8 @@ TEST_F(TexGl, PackedTexturesAndCubeMaps)
     const std::vector<uint8_t> faces(64 * 64 * 3 * 6, 120);
     std::vector<uint8_t> cube;
     ASSERT_EQ(TexWritePackedBlock(faces.data(), static_cast<int>(faces.size()), TEX_PACKED_CUBE_RGB, &cube), 0);
-    ASSERT_EQ(TexCreateFromPacked(&t, 64, 64, 0, 0, cube.data() + 4, static_cast<int>(cube.size()) - 4,
-                                  TEX_KIND_PACKED, 0, 1, 0, 0, 0),
+    ASSERT_EQ(TexCreateFromPacked(&t, 64, 64, 0, 0, cube.data() + 4, static_cast<int>(cube.size()) - 4, TEX_KIND_PACKED,
+                                  0, 1, 0, 0, 0),
               0);
     for (int f = 0; f < 6; f++)
         EXPECT_EQ(LevelParam(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, 0, GL_TEXTURE_WIDTH), 64);
