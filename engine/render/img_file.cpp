@@ -273,6 +273,16 @@ static int TypeOfPath(const char* path)
     return IMAGE_NONE;
 }
 
+// Header reader and decoder by image type.
+static const struct {
+    int (*header)(Image*);
+    int (*decode)(Image*, uint32_t*, int, int);
+} kReaders[] = {{nullptr, nullptr},
+                {ImgReadTgaHeader, ImgDecodeTga},
+                {ImgReadBmpHeader, ImgDecodeBmp},
+                {ImgReadJpegHeader, ImgDecodeJpeg},
+                {ImgReadDdsHeader, ImgDecodeDds}};
+
 int ImgOpen(Image* image, const char* path, int headerOnly)
 {
     if (!image)
@@ -283,22 +293,7 @@ int ImgOpen(Image* image, const char* path, int headerOnly)
     const int type = TypeOfPath(path);
     if (type == IMAGE_NONE || VfsOpen(&image->file, path) != 0)
         return 1;
-    int failed = 1;
-    switch (type) {
-    case IMAGE_TGA:
-        failed = ImgReadTgaHeader(image);
-        break;
-    case IMAGE_BMP:
-        failed = ImgReadBmpHeader(image);
-        break;
-    case IMAGE_JPEG:
-        failed = ImgReadJpegHeader(image);
-        break;
-    case IMAGE_DDS:
-        failed = ImgReadDdsHeader(image);
-        break;
-    }
-    if (failed) {
+    if (kReaders[type].header(image) != 0) {
         VfsClose(image->file);
         *image = Image{};
         return 1;
@@ -313,7 +308,7 @@ int ImgOpen(Image* image, const char* path, int headerOnly)
 
 int ImgDecode(Image* image)
 {
-    if (!image || image->type == IMAGE_NONE)
+    if (!image || image->type <= IMAGE_NONE || image->type > IMAGE_DDS)
         return 1;
     std::free(image->pixels);
     image->pixels = nullptr;
@@ -321,22 +316,7 @@ int ImgDecode(Image* image)
     uint32_t* pixels = static_cast<uint32_t*>(std::calloc(count, 4));
     if (!pixels)
         return 1;
-    int failed = 1;
-    switch (image->type) {
-    case IMAGE_TGA:
-        failed = ImgDecodeTga(image, pixels, image->width, 0);
-        break;
-    case IMAGE_BMP:
-        failed = ImgDecodeBmp(image, pixels, image->width, 0);
-        break;
-    case IMAGE_JPEG:
-        failed = ImgDecodeJpeg(image, pixels, image->width, 0);
-        break;
-    case IMAGE_DDS:
-        failed = ImgDecodeDds(image, pixels, image->width, 0);
-        break;
-    }
-    if (failed) {
+    if (kReaders[image->type].decode(image, pixels, image->width, 0) != 0) {
         std::free(pixels);
         return 1;
     }

@@ -114,6 +114,18 @@ static bool TakeColourSpace(j_decompress_ptr info)
     return true;
 }
 
+// A decompressor reading the file from its start, past its header; a fatal
+// error or a colour space we do not take jumps to the caller's handler.
+static void BeginRead(jpeg_decompress_struct* info, ErrorManager* errors, int file)
+{
+    jpeg_create_decompress(info);
+    VfsSeek(file, 0, 0);
+    ImgJpegSetSource(info, file);
+    jpeg_read_header(info, TRUE);
+    if (!TakeColourSpace(info))
+        longjmp(errors->jump, 1);
+}
+
 int ImgReadJpegHeader(Image* image)
 {
     jpeg_decompress_struct info{};
@@ -124,12 +136,7 @@ int ImgReadJpegHeader(Image* image)
         VfsSeek(image->file, 0, 0);
         return 1;
     }
-    jpeg_create_decompress(&info);
-    VfsSeek(image->file, 0, 0);
-    ImgJpegSetSource(&info, image->file);
-    jpeg_read_header(&info, TRUE);
-    if (!TakeColourSpace(&info))
-        longjmp(errors.jump, 1);
+    BeginRead(&info, &errors, image->file);
     jpeg_calc_output_dimensions(&info);
     const int width = static_cast<int>(info.output_width), height = static_cast<int>(info.output_height);
     jpeg_destroy_decompress(&info);
@@ -151,12 +158,7 @@ int ImgDecodeJpeg(Image* image, uint32_t* destination, int rowLength, int flags)
         jpeg_destroy_decompress(&info);
         return 1;
     }
-    jpeg_create_decompress(&info);
-    VfsSeek(image->file, 0, 0);
-    ImgJpegSetSource(&info, image->file);
-    jpeg_read_header(&info, TRUE);
-    if (!TakeColourSpace(&info))
-        longjmp(errors.jump, 1);
+    BeginRead(&info, &errors, image->file);
     jpeg_start_decompress(&info);
     // The header pass gave the size the texels were made for.
     if (static_cast<int>(info.output_width) != image->width || static_cast<int>(info.output_height) != image->height ||

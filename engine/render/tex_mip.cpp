@@ -185,8 +185,27 @@ int TexCompressLevel(const uint8_t* pixels, int width, int height, int pixelType
         }
         pixels = wide.data();
     }
+    // Block by block on this thread: the library's whole-image call starts
+    // a thread team per level, which costs more than it gains on the small
+    // levels of a chain.
     const size_t start = out->size();
+    const int flags = SquishFlags(dxtKind);
+    const size_t blockBytes = dxtKind == TEX_DXT5 ? 16 : 8;
     out->resize(start + static_cast<size_t>(TexDxtLevelBytes(width, height, dxtKind)));
-    squish::CompressImage(pixels, width, height, out->data() + start, SquishFlags(dxtKind));
+    uint8_t* block = out->data() + start;
+    for (int by = 0; by < height; by += 4) {
+        for (int bx = 0; bx < width; bx += 4, block += blockBytes) {
+            uint8_t texels[64] = {};
+            int mask = 0;
+            for (int j = 0; j < 4 && by + j < height; j++) {
+                for (int i = 0; i < 4 && bx + i < width; i++) {
+                    std::memcpy(texels + (j * 4 + i) * 4, pixels + (static_cast<size_t>(by + j) * width + bx + i) * 4,
+                                4);
+                    mask |= 1 << (j * 4 + i);
+                }
+            }
+            squish::CompressMasked(texels, mask, block, flags);
+        }
+    }
     return 0;
 }

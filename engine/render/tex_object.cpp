@@ -64,19 +64,25 @@ static void SetAnisotropy(GLenum target)
         gGlProcs.glTexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, a);
 }
 
-static void SetFilters(int wrapFlags, int mipmapped)
+// Wrap modes from the wrap flags, linear magnification and the given
+// minification of the bound 2D texture.
+static void SetParams(int wrapFlags, GLint minFilter)
 {
     auto& p = gGlProcs;
     p.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, (wrapFlags & TEX_CLAMP_S) ? ClampMode() : GL_REPEAT);
     p.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, (wrapFlags & TEX_CLAMP_T) ? ClampMode() : GL_REPEAT);
     p.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    if (mipmapped) {
-        p.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                          gRenderOptions.words[2].i ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST);
-        SetAnisotropy(GL_TEXTURE_2D);
-    } else {
-        p.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    p.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
+}
+
+static void SetFilters(int wrapFlags, int mipmapped)
+{
+    if (!mipmapped) {
+        SetParams(wrapFlags, GL_LINEAR);
+        return;
     }
+    SetParams(wrapFlags, gRenderOptions.words[2].i ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST);
+    SetAnisotropy(GL_TEXTURE_2D);
 }
 
 static GLuint GenAndBind()
@@ -158,11 +164,7 @@ int TexCreateEmpty(GLuint* out, int wrapFlags, int mipmapped)
     if (!out)
         return 1;
     *out = GenAndBind();
-    auto& p = gGlProcs;
-    p.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, (wrapFlags & TEX_CLAMP_S) ? ClampMode() : GL_REPEAT);
-    p.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, (wrapFlags & TEX_CLAMP_T) ? ClampMode() : GL_REPEAT);
-    p.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    p.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    SetParams(wrapFlags, mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
     return 0;
 }
 
@@ -201,11 +203,8 @@ int TexCreateAlpha(GLuint* out, int width, int height, const uint8_t* pixels)
     if (width <= 0 || height <= 0)
         return 1;
     const GLuint name = GenAndBind();
+    SetParams(TEX_CLAMP_S, GL_LINEAR);
     auto& p = gGlProcs;
-    p.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, ClampMode());
-    p.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    p.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    p.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     p.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     p.glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, width, height, 0, GL_ALPHA, GL_UNSIGNED_BYTE, pixels);
     *out = name;
@@ -221,15 +220,10 @@ int TexCreateAuto(GLuint* out, int width, int height, const uint8_t* pixels, int
         return 1;
     const GLuint name = GenAndBind();
     auto& p = gGlProcs;
-    p.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, ClampMode());
-    p.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, ClampMode());
-    p.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    if (driverMipmaps && gGlCaps.generateMipmap) {
-        p.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    const bool driver = driverMipmaps && gGlCaps.generateMipmap;
+    SetParams(TEX_CLAMP_S | TEX_CLAMP_T, driver ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    if (driver)
         p.glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP_SGIS, GL_TRUE);
-    } else {
-        p.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    }
     const bool later = usePixelBuffer && gGlCaps.pbo;
     p.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, later ? nullptr : pixels);
     *out = name;
@@ -303,12 +297,9 @@ int TexCreateDxt1(GLuint* out, int width, int height, const uint8_t* blocks, int
         byteCount != TexDxtLevelBytes(width, height, TEX_DXT1))
         return 1;
     const GLuint name = GenAndBind();
-    auto& p = gGlProcs;
-    p.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, ClampMode());
-    p.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, ClampMode());
-    p.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    p.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    p.glCompressedTexImage2DARB(GL_TEXTURE_2D, 0, GL_COMPRESSED_RGB_S3TC_DXT1_EXT, width, height, 0, byteCount, blocks);
+    SetParams(TEX_CLAMP_S | TEX_CLAMP_T, GL_LINEAR);
+    gGlProcs.glCompressedTexImage2DARB(GL_TEXTURE_2D, 0, GL_COMPRESSED_RGB_S3TC_DXT1_EXT, width, height, 0, byteCount,
+                                       blocks);
     *out = name;
     return 0;
 }
@@ -365,6 +356,15 @@ static GLsizeiptrARB PboBytes(int width, int height)
     return static_cast<GLsizeiptrARB>(width) * height * 4;
 }
 
+static void MakePbo(GLuint* out, GLenum target, int width, int height, GLenum usage)
+{
+    auto& p = gGlProcs;
+    p.glGenBuffersARB(1, out);
+    p.glBindBufferARB(target, *out);
+    p.glBufferDataARB(target, PboBytes(width, height), nullptr, usage);
+    p.glBindBufferARB(target, 0);
+}
+
 int TexCreateUnpackPbo(GLuint* out, int width, int height)
 {
     if (!out)
@@ -372,11 +372,7 @@ int TexCreateUnpackPbo(GLuint* out, int width, int height)
     *out = 0;
     if (!gGlCaps.pbo)
         return 1;
-    auto& p = gGlProcs;
-    p.glGenBuffersARB(1, out);
-    p.glBindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, *out);
-    p.glBufferDataARB(GL_PIXEL_UNPACK_BUFFER_ARB, PboBytes(width, height), nullptr, GL_STREAM_DRAW_ARB);
-    p.glBindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, 0);
+    MakePbo(out, GL_PIXEL_UNPACK_BUFFER_ARB, width, height, GL_STREAM_DRAW_ARB);
     return 0;
 }
 
@@ -384,11 +380,7 @@ int TexCreatePackPbo(GLuint* out, int width, int height)
 {
     if (!out || !gGlCaps.pbo)
         return 1;
-    auto& p = gGlProcs;
-    p.glGenBuffersARB(1, out);
-    p.glBindBufferARB(GL_PIXEL_PACK_BUFFER_ARB, *out);
-    p.glBufferDataARB(GL_PIXEL_PACK_BUFFER_ARB, PboBytes(width, height), nullptr, GL_STREAM_READ_ARB);
-    p.glBindBufferARB(GL_PIXEL_PACK_BUFFER_ARB, 0);
+    MakePbo(out, GL_PIXEL_PACK_BUFFER_ARB, width, height, GL_STREAM_READ_ARB);
     return 0;
 }
 

@@ -281,8 +281,10 @@ int TexLoadEmbedded(int file, int cacheIndex, int* outLength, uint8_t** outData,
     std::memcpy(&format, block.data(), 4);
     TexCacheEntry* entry = cacheIndex > 0 && record ? TexCacheGetEntry(cacheIndex) : nullptr;
     const int kind = entry ? CacheKind(record, format) : TEX_KIND_PACKED;
+    // A cache file that cannot be read back sends a hit down the raw path.
+    bool unreadable = false;
+    char itemName[100] = {};
     if (kind != TEX_KIND_PACKED) {
-        char itemName[100];
         if (frame == 0)
             std::snprintf(itemName, sizeof(itemName), "%s", record->name);
         else
@@ -291,8 +293,10 @@ int TexLoadEmbedded(int file, int cacheIndex, int* outLength, uint8_t** outData,
             TexCacheItem& item = entry->items[i];
             if (strcasecmp(item.name, itemName) != 0 || std::memcmp(item.stamp, record->stamp, 16) != 0)
                 continue;
-            if (TexCacheLoadItem(entry, &item) != 0)
+            if (TexCacheLoadItem(entry, &item) != 0) {
+                unreadable = true;
                 break;
+            }
             uint8_t* copy = CopyOf(item.data, item.length);
             if (!copy)
                 return 1;
@@ -302,6 +306,8 @@ int TexLoadEmbedded(int file, int cacheIndex, int* outLength, uint8_t** outData,
             *outKind = item.kind;
             return 0;
         }
+    }
+    if (kind != TEX_KIND_PACKED && !unreadable) {
         VfsRead(file, n - 8, block.data() + 8);
         std::vector<uint8_t> stream;
         if (CompressChain(block, record, kind, &stream) != 0)

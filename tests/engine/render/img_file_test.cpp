@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <jpeglib.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -193,6 +196,40 @@ TEST_F(ImgFile, JpegReadsBackWithinTolerance)
     int rw = 0, rh = 0;
     EXPECT_EQ(Decode(Put("t.jpg", bytes), &rw, &rh).size(), static_cast<size_t>(w * h));
     EXPECT_EQ(rw, w);
+}
+
+TEST_F(ImgFile, GreyJpegDecodesAsRgb)
+{
+    const std::string path = Path("grey.jpg");
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    jpeg_compress_struct c{};
+    jpeg_error_mgr errors{};
+    c.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&c);
+    jpeg_stdio_dest(&c, f);
+    c.image_width = 8;
+    c.image_height = 8;
+    c.input_components = 1;
+    c.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&c);
+    jpeg_start_compress(&c, TRUE);
+    uint8_t row[8];
+    std::memset(row, 100, sizeof(row));
+    while (c.next_scanline < 8) {
+        JSAMPROW rows[1] = {row};
+        jpeg_write_scanlines(&c, rows, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::fclose(f);
+    const std::vector<uint32_t> got = Decode(path);
+    ASSERT_EQ(got.size(), 64u);
+    for (uint32_t t : got) {
+        EXPECT_NEAR(static_cast<int>(t & 255), 100, 2);
+        EXPECT_EQ(t & 255, t >> 8 & 255);
+        EXPECT_EQ(t & 255, t >> 16 & 255);
+    }
 }
 
 TEST_F(ImgFile, TgaReaderCases)

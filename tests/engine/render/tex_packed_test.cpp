@@ -302,6 +302,26 @@ TEST_F(TexPacked, TwoRunsOverOneCacheFolder)
     EXPECT_EQ(fs::file_size(dir_ / "cache" / "main"), 12u + 2 * 269);
 }
 
+TEST_F(TexPacked, CacheFileGoneAfterAcquiringComesRaw)
+{
+    const auto a = Block(Pixels(64, 4, 1), TEX_PACKED_RGBA);
+    const std::string m = Model("m.edf", {a});
+    const TexRecord r = Record("t", 0, 8, 8, 1);
+    TexCacheOpen(Cache().c_str());
+    int index = 0;
+    ASSERT_EQ(TexCacheAcquire(&index, m.c_str()), 0);
+    Load(m, {r}, index);
+    ASSERT_EQ(TexCacheRelease(index), 0);
+    ASSERT_EQ(TexCacheAcquire(&index, m.c_str()), 0);
+    ASSERT_EQ(TexCacheGetEntry(index)->state, 1);
+    fs::remove(dir_ / "cache" / TexCacheGetEntry(index)->cacheName);
+    const int before = TexPackedCompressions();
+    const std::vector<Loaded> l = Load(m, {r}, index);
+    EXPECT_EQ(l[0].kind, TEX_KIND_PACKED);
+    EXPECT_EQ(l[0].data, std::vector<uint8_t>(a.begin() + 4, a.end()));
+    EXPECT_EQ(TexPackedCompressions(), before);
+}
+
 TEST_F(TexPacked, ForeignFilesAndBadIndexes)
 {
     const auto a = Block(Pixels(64, 4, 1), TEX_PACKED_RGBA);
@@ -313,6 +333,17 @@ TEST_F(TexPacked, ForeignFilesAndBadIndexes)
     ASSERT_EQ(TexCacheRelease(index), 0);
     const std::string name = TexCacheGetEntry(index)->cacheName;
     ASSERT_EQ(TexCacheWriteIndex(), 0);
+    // A cache file whose items overrun it is unreadable: the entry is new.
+    const fs::path file = dir_ / "cache" / name;
+    const auto size = fs::file_size(file);
+    fs::copy_file(file, dir_ / "whole");
+    fs::resize_file(file, size - 1);
+    ASSERT_EQ(TexCacheOpen(Cache().c_str()), 0);
+    ASSERT_EQ(TexCacheAcquire(&index, m.c_str()), 0);
+    EXPECT_EQ(TexCacheGetEntry(index)->state, -1);
+    EXPECT_EQ(TexCacheGetEntry(index)->itemCount, 0);
+    TexCacheWriteIndex();
+    fs::copy_file(dir_ / "whole", file, fs::copy_options::overwrite_existing);
     // The file copied under another name, the index pointing at the copy.
     fs::rename(dir_ / "cache" / name, dir_ / "cache" / "zzzzzzzz");
     std::vector<uint8_t> main;
