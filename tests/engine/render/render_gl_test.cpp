@@ -296,7 +296,7 @@ TEST_F(RenderGl, ProbeHonoursSwitchesAndMissingFeatures)
 
 TEST_F(RenderGl, BuildProgram)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     ShaderProgram p{};
     EXPECT_EQ(
         GlBuildProgram(&p, "void main() { gl_Position = ftransform(); }", "void main() { gl_FragColor = vec4(1.0); }"),
@@ -318,7 +318,7 @@ static decltype(gGlProcs) gReal;
 
 TEST_F(RenderGl, CachedSettersSkipRepeats)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     gReal = gGlProcs;
     gEnables = gDisables = gBinds = gUses = 0;
     gGlProcs.glEnable = [](GLenum c) { gEnables++, gReal.glEnable(c); };
