@@ -89,7 +89,7 @@
     X( 61, SYS_VR_RESET,                        SysVrReset,                    STUB,   (),              SysVrReset) \
     X( 62, SCN_RENDER_FRAME,                    ScnRenderFrame,                STUB,   (i),             NO_SERVICE) \
     X( 63, GL_SET_RENDER_OPTIONS,               GlSetRenderOptions,            STUB,   (p),             GlSetRenderOptions) \
-    X( 64, TEX_CACHE_OPEN,                      TexCacheOpen,                  STUB,   (p),             NO_SERVICE) \
+    X( 64, TEX_CACHE_OPEN,                      TexCacheOpen,                  STUB,   (p),             TexCacheOpen) \
     X( 65, GL_SET_BACKGROUND,                   GlSetBackground,               STUB,   (p,f,f,p,f,f,f,p), GlSetBackground) \
     X( 66, GL_CLEAR_BACKGROUND,                 GlClearBackground,             STUB,   (),              GlClearBackground) \
     X( 67, GL_SET_AMBIENT,                      GlSetAmbient,                  STUB,   (f,f,f),         GlSetAmbient) \
@@ -100,7 +100,7 @@
     X( 72, DSP_LIST_MODES,                      DspListModes,                  STUB,   (p,i),           DspListModes) \
     X( 73, DSP_LIST_DEPTHS,                     DspListDepths,                 STUB,   (i,i,p,p),       EcDspListDepths) \
     X( 74, DSP_LIST_REFRESH_RATES,              DspListRefreshRates,           STUB,   (i,i,i,p,p),     EcDspListRefreshRates) \
-    X( 75, TEX_GET_MAX_ANISOTROPY,              TexGetMaxAnisotropy,           STUB,   (p),             NO_SERVICE) \
+    X( 75, TEX_GET_MAX_ANISOTROPY,              TexGetMaxAnisotropy,           STUB,   (p),             TexGetMaxAnisotropy) \
     X( 76, GL_SET_HEAD_MATRIX,                  GlSetHeadMatrix,               STUB,   (p,f),           NO_SERVICE) \
     X( 77, MDL_CREATE_FROM_FILE_SIMPLE,         MdlCreateFromFileSimple,       STUB,   (p,p,p,i),       NO_SERVICE) \
     X( 78, MDL_CREATE_FROM_FILE,                MdlCreateFromFile,             STUB,   (p,p,p,p,i),     NO_SERVICE) \

@@ -8,6 +8,8 @@
 #include "engine/render/gl_procs.h"
 #include "engine/render/gl_state.h"
 #include "engine/render/rt_stack.h"
+#include "engine/render/tex_cache.h"
+#include "engine/render/tex_object.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +22,8 @@ unsigned int gWhiteTexture;
 
 static struct {
     GlHooks hooks;
+    // Read-back buffers of the extra monitors' off-screen targets.
+    GLuint monitorPackPbo[DSP_MAX_MONITORS];
 } sFront;
 
 void GlSetHooks(const GlHooks* hooks)
@@ -113,14 +117,15 @@ int GlInit(int width, int height, int windowMode, int samples, int flags)
     for (int i = 0; i < gMonitorConfig.count; i++) {
         const MonitorConfigEntry& m = gMonitorConfig.monitors[i];
         RtCreateOffscreenTarget(i, m.resX, m.resY, m.multisample);
-        TexCreatePackPbo(i, m.resX * m.resY * 4);
+        sFront.monitorPackPbo[i] = 0;
+        TexCreatePackPbo(&sFront.monitorPackPbo[i], m.resX, m.resY);
     }
     gVrFrameState = VR_FRAME_NONE;
     if (VrSetupEyeTargets() > 0)
         RtCreateScreenTarget(1);
     ShdBuildEnvPrograms();
     const uint8_t white[4] = {255, 255, 255, 255};
-    gWhiteTexture = TexCreateRgbaMipmapped(white, 1, 1);
+    TexCreateRgbaMipmapped(&gWhiteTexture, 1, 1, white, 0, TEX_MIP_CHAIN);
     return 0;
 }
 
@@ -129,19 +134,19 @@ int GlShutdown()
     if (!gGlState)
         return 0;
     if (gWhiteTexture) {
+        // Deleting also clears the name from every unit record.
         TexDelete(gWhiteTexture);
-        for (GlTexUnitState& unit : gGlState->units) {
-            if (unit.bound2d == gWhiteTexture)
-                unit.bound2d = 0;
-        }
         gWhiteTexture = 0;
     }
     ShdDeleteEnvPrograms();
     RtDeleteScreenTarget();
     gVrFrameState = VR_FRAME_NONE;
     VrDeleteEyeTargets();
-    for (int i = 0; i < gMonitorConfig.count; i++)
+    for (int i = 0; i < gMonitorConfig.count; i++) {
         RtDeleteOffscreenTarget(i);
+        TexDeletePbo(sFront.monitorPackPbo[i]);
+        sFront.monitorPackPbo[i] = 0;
+    }
     RtDeleteGlowChain();
     ShdDeleteBasePrograms();
     RtDeleteScreenCopyTarget();

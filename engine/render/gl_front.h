@@ -43,6 +43,8 @@ extern RendererSettings gRendererSettings;
 extern RenderOptions gRenderOptions;
 extern SceneEnvironment gSceneEnvironment;
 extern int gWindowMode;
+// The 1x1 opaque white texture of the current context; 0 without one.
+extern unsigned int gWhiteTexture;
 
 // The scene's and GUI's side of the renderer, in the order the renderer
 // calls them.

@@ -44,7 +44,18 @@
     X(glReadBuffer, void, (GLenum mode)) \
     X(glReadPixels, void, (GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type, void* pixels)) \
     X(glFlush, void, ()) \
-    X(glFinish, void, ())
+    X(glFinish, void, ()) \
+    X(glGenTextures, void, (GLsizei n, GLuint* textures)) \
+    X(glDeleteTextures, void, (GLsizei n, const GLuint* textures)) \
+    X(glTexParameteri, void, (GLenum target, GLenum name, GLint value)) \
+    X(glTexParameterf, void, (GLenum target, GLenum name, GLfloat value)) \
+    X(glTexImage2D, void, (GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*)) \
+    X(glTexSubImage2D, void, (GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, const void*)) \
+    X(glPixelStorei, void, (GLenum name, GLint value)) \
+    X(glGetTexLevelParameteriv, void, (GLenum target, GLint level, GLenum name, GLint* value)) \
+    X(glGetTexImage, void, (GLenum target, GLint level, GLenum format, GLenum type, void* pixels)) \
+    X(glGetTexParameteriv, void, (GLenum target, GLenum name, GLint* value)) \
+    X(glGetTexParameterfv, void, (GLenum target, GLenum name, GLfloat* value))
 
 #define GL_EXT_PROCS(X) \
     X(glBlendEquationEXT, void, (GLenum mode)) \

@@ -1,5 +1,5 @@
-// Least bodies of the renderer parts not built yet: no images, render
-// targets, shaders, textures or VR; every GL start and stop step they will
+// Least bodies of the renderer parts not built yet: no render targets,
+// shaders or VR; every GL start and stop step they will
 // own does nothing.
 #include "engine/render/render_seams.h"
 
@@ -15,11 +15,6 @@ void RtReadPixels(int, int, uint8_t*) {}
 void RtUnbind() {}
 
 void RtDeleteOffscreen() {}
-
-int ImgWrite(const char*, int, int, const uint8_t*, int, int, int, int, int)
-{
-    return 1;
-}
 
 // No VR wrapper libraries exist on Linux: every load reports them missing.
 int VrOculusLoad()
@@ -97,15 +92,6 @@ int VrSetupEyeTargets()
 }
 
 void VrDeleteEyeTargets() {}
-void TexCreatePackPbo(int, int) {}
-
-unsigned int TexCreateRgbaMipmapped(const uint8_t*, int, int)
-{
-    return 0;
-}
-
-void TexDelete(unsigned int) {}
-void TexCacheWriteIndex() {}
 
 int DspOpenExtraMonitors(int)
 {

@@ -1,7 +1,7 @@
 // Parts of the renderer core not built yet, by the names they will have: the
-// high-resolution screenshot's target, image writing, VR, render targets,
-// shaders and textures. Their least bodies beside this header let the built
-// parts start, run and stop; each goes when its own sources land.
+// high-resolution screenshot's target, VR, render targets and shaders. Their
+// least bodies beside this header let the built parts start, run and stop;
+// each goes when its own sources land.
 #pragma once
 
 #include "engine/render/render.h"
@@ -13,8 +13,6 @@ void RtBindOffscreen();
 void RtReadPixels(int width, int height, uint8_t* pixels);
 void RtUnbind();
 void RtDeleteOffscreen();
-int ImgWrite(const char* path, int type, int bitsOrQuality, const uint8_t* pixels, int width, int height, int ignored,
-             int channelOrder, int flags);
 int VrOculusLoad();
 int VrOpenVrLoad();
 void VrOculusUnload();
@@ -56,11 +54,6 @@ void ShdDeleteEnvPrograms();
 // Eyes set up (0 without VR).
 int VrSetupEyeTargets();
 void VrDeleteEyeTargets();
-void TexCreatePackPbo(int monitor, int bytes);
-// A mipmapped RGBA texture; its name, 0 when none was made.
-unsigned int TexCreateRgbaMipmapped(const uint8_t* pixels, int width, int height);
-void TexDelete(unsigned int texture);
-void TexCacheWriteIndex();
 // Extra-monitor windows: opened after the main window, painted after every
 // present, closed with it.
 int DspOpenExtraMonitors(int mainWindow);

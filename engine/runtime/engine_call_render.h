@@ -4,6 +4,8 @@
 #include "engine/render/dsp_display.h"
 #include "engine/render/gl_aspect.h"
 #include "engine/render/gl_front.h"
+#include "engine/render/tex_cache.h"
+#include "engine/render/tex_object.h"
 
 // 58: the aspect mode; the UI area that results becomes the mouse's area.
 int EcGlSetAspectModeRender(int mode);

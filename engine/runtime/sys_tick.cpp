@@ -12,6 +12,7 @@
 #include "engine/net/net_seams.h"
 #include "engine/input/input.h"
 #include "engine/net/net_client.h"
+#include "engine/render/img_file.h"
 #include "engine/render/render_seams.h"
 #include "engine/scene/scene_seams.h"
 #include "engine/gui/gui_seams.h"

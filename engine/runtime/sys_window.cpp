@@ -7,12 +7,16 @@
 #include "engine/runtime/sys_cmdline.h"
 #include "engine/runtime/sys_main.h"
 #include "engine/input/input.h"
+#include "engine/render/img_file.h"
 #include "engine/render/render_seams.h"
 #include "engine/platform/plat_console.h"
 #include "engine/platform/plat_file.h"
 #include "engine/platform/plat_window.h"
 
+#include <cstdio>
 #include <cstring>
+#include <strings.h>
+#include <vector>
 
 int gMainWnd;
 FILE* gTextLog;
@@ -30,6 +34,34 @@ static struct {
 } sWnd;
 
 // ---- Main window ------------------------------------------------------------
+
+// The game's icon file through the image readers; a name they do not read
+// (the game names an ".ico") is tried with ".tga" in its place. No icon is
+// no error: the window keeps the desktop's default.
+static void SetWindowIcon(int window)
+{
+    if (!gIconFile[0])
+        return;
+    char path[SYS_TITLE_SIZE + 8];
+    std::snprintf(path, sizeof(path), "%s", gIconFile);
+    char* dot = std::strrchr(path, '.');
+    static const char* const kRead[] = {".tga", ".bmp", ".jpg", ".dds"};
+    bool readable = false;
+    for (const char* e : kRead)
+        readable = readable || (dot && strcasecmp(dot, e) == 0);
+    if (!readable) {
+        if (dot && !std::strchr(dot, '/') && !std::strchr(dot, '\\'))
+            *dot = 0;
+        std::strncat(path, ".tga", sizeof(path) - std::strlen(path) - 1);
+    }
+    Image img;
+    if (ImgOpen(&img, path, 0) != 0)
+        return;
+    std::vector<uint8_t> rgba(static_cast<size_t>(img.width) * img.height * 4);
+    if (ImgCopyAll(&img, rgba.data(), 0, IMG_CHANNELS_RGBA, 0) == 0)
+        PlatWindowSetIcon(window, rgba.data(), img.width, img.height);
+    ImgClose(&img);
+}
 
 int SysCreateMainWindow(int width, int height, int windowMode, int* clientWidth, int* clientHeight,
                         const DspRect* monitor)
@@ -64,6 +96,7 @@ int SysCreateMainWindow(int width, int height, int windowMode, int* clientWidth,
         return 0;
     sWnd.windowMode = windowMode;
     gMainWnd = window;
+    SetWindowIcon(window);
     PlatWindowShow(window);
     PlatWindowGetClientSize(window, &sWnd.clientWidth, &sWnd.clientHeight);
     *clientWidth = sWnd.clientWidth;

@@ -338,6 +338,18 @@ TEST_F(EngineCallServices, FolderListing)
     EXPECT_EQ(names, (std::vector<std::string>{"a.ini", "b.ini"}));
 }
 
+TEST_F(EngineCallServices, TextureCacheAndAnisotropy)
+{
+    float most = 0;
+    EXPECT_EQ(EngTexGetMaxAnisotropy(&most), 0);
+    EXPECT_EQ(most, 1.0f); // no anisotropic filtering without a context
+    // No index yet: 1, but the cache is open and a second open is refused.
+    EXPECT_EQ(EngTexCacheOpen("cache\\textures\\"), 1);
+    EXPECT_EQ(TexCacheIsOpen(), 1);
+    EXPECT_EQ(EngTexCacheOpen("cache\\textures\\"), 1);
+    EXPECT_EQ(TexCacheWriteIndex(), 0);
+}
+
 TEST_F(EngineCallServices, AddressTextPacked)
 {
     uint8_t packed[19] = {};

@@ -8,6 +8,8 @@
 #include "engine/runtime/sys_window.h"
 #include "engine/platform/plat_time.h"
 #include "engine/platform/plat_window.h"
+#include "engine/render/gl_procs.h"
+#include "engine/render/img_file.h"
 #include "tests/engine/runtime/fake_game_module.h"
 #include "tests/support/temp_folder.h"
 
@@ -116,6 +118,36 @@ TEST_F(ClientTest, OpensTheRequestedWindowAndClosingItEndsWithCode2)
     started_ = false;
     EXPECT_EQ(gFake.commands.back(), GE_CLIENT_SHUTDOWN);
     EXPECT_EQ(gMainWnd, 0);
+}
+
+TEST_F(ClientTest, ScreenshotsWriteTheFrameAsTgaAndJpeg)
+{
+    ASSERT_EQ(Start(""), 0);
+    ASSERT_EQ(Step(), 0);
+    gGlProcs.glClearColor(1.0f, 0.5f, 0.0f, 1.0f);
+    gGlProcs.glClear(GL_COLOR_BUFFER_BIT);
+    ASSERT_EQ(SysSaveScreenshot("shots", SYS_SHOT_TGA), 0);
+    ASSERT_EQ(SysSaveScreenshot("shots", SYS_SHOT_JPEG), 0);
+    ASSERT_EQ(SysSaveScreenshot("shots", SYS_SHOT_TGA), 0);
+    struct Shot {
+        const char* path;
+        int tolerance;
+    };
+    for (Shot shot : {Shot{"shots/screen000.tga", 1}, Shot{"shots/screen000.jpg", 4}, Shot{"shots/screen001.tga", 1}}) {
+        Image img;
+        ASSERT_EQ(ImgOpen(&img, shot.path, 0), 0) << shot.path;
+        EXPECT_EQ(img.width, 640);
+        EXPECT_EQ(img.height, 480);
+        int off = 0;
+        for (int i = 0; i < img.width * img.height; i++) {
+            const uint32_t t = img.pixels[i];
+            off += std::abs(static_cast<int>(t >> 16 & 255) - 255) > shot.tolerance ||
+                   std::abs(static_cast<int>(t >> 8 & 255) - 128) > shot.tolerance ||
+                   static_cast<int>(t & 255) > shot.tolerance;
+        }
+        EXPECT_EQ(off, 0) << shot.path;
+        ImgClose(&img);
+    }
 }
 
 TEST_F(ClientTest, QuitMessageEndsThePumpingWithoutAnotherFrame)
