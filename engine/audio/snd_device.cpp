@@ -36,7 +36,7 @@ int ResolveCore(void* module)
 {
     int missing = 0;
 #define SND_RESOLVE(name)                                                                                              \
-    gSndAl.name = reinterpret_cast<decltype(gSndAl.name)>(PlatLibSymbol(module, #name));                              \
+    gSndAl.name = reinterpret_cast<decltype(gSndAl.name)>(PlatLibSymbol(module, #name));                               \
     missing |= gSndAl.name == nullptr;
     SND_AL_CORE_ENTRIES(SND_RESOLVE)
 #undef SND_RESOLVE
@@ -174,8 +174,10 @@ void SndUnload()
 
 int SndOpenDevice(int device, int /*rate*/, int /*bits*/, int sourceCount, int wantEfx)
 {
+    if (gSndDevice.device)
+        return 1; // the open device stays as it is
     gSndDevice.efx = 0;
-    if (!sLib.module || gSndDevice.device)
+    if (!sLib.module)
         return 1;
     const char* name = device >= 1 && device <= sLib.deviceCount ? sLib.devices[device - 1].name : nullptr;
     ALCdevice* dev = gSndAl.alcOpenDevice(name);

@@ -71,8 +71,7 @@ uint8_t* ReadWav(WavReader* reader)
 int SndSampleSetData(int sample, int channels, int bits, const void* pcm, int size, int rate, int flags)
 {
     auto* slot = static_cast<SampleSlot*>(HndFind(gSndSamples, sample));
-    if (!pcm || (bits != 8 && bits != 16) || (channels != 1 && channels != 2) || !slot || slot->buffer != 0 ||
-        size < 0)
+    if (!pcm || (bits != 8 && bits != 16) || (channels != 1 && channels != 2) || !slot || slot->buffer != 0 || size < 0)
         return 1;
     int handle = FindSharedBuffer(channels, bits, pcm, size, rate);
     if (handle == 0) {

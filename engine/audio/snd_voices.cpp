@@ -142,8 +142,8 @@ HardwareSource* SndSortSources()
         for (int j = i + 1; j < n; j++) {
             const HardwareSource* a = c[i].source;
             const HardwareSource* b = c[j].source;
-            const bool swap = (!a->reserved && a->voice && (!b->voice || c[j].gain < c[i].gain)) ||
-                              (a->reserved && !b->reserved);
+            const bool swap =
+                (!a->reserved && a->voice && (!b->voice || c[j].gain < c[i].gain)) || (a->reserved && !b->reserved);
             if (swap)
                 std::swap(c[i], c[j]);
         }
@@ -384,7 +384,8 @@ int SndUpdate(int elapsedMs)
         auto* v = static_cast<SoundVoice*>(HndGetAt(gSndVoices, i, nullptr));
         rank[i] = VoiceRank{v, SndVoiceAudibleGain(v)};
     }
-    std::sort(rank.begin(), rank.begin() + count, [](const VoiceRank& a, const VoiceRank& b) { return a.gain > b.gain; });
+    std::sort(rank.begin(), rank.begin() + count,
+              [](const VoiceRank& a, const VoiceRank& b) { return a.gain > b.gain; });
 
     int free = 0;
     for (int s = 0; s < gSndDevice.sourceCount; s++)

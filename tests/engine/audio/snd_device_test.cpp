@@ -24,6 +24,7 @@ TEST_F(SndOutput, LogListsDevicesVersionAndChannels)
 TEST_F(SndOutput, OpenTakesNumberedOrDefaultDeviceAndRefusesASecondOpen)
 {
     EXPECT_EQ(SndOpenDevice(0, 22050, 16, 32, 0), 1); // already open
+    EXPECT_EQ(gSndDevice.efx, 1);
     for (int number : {0, 1, SndDeviceCount() + 1, -3}) {
         ASSERT_EQ(SndCloseDevice(), 0);
         EXPECT_EQ(SndOpenDevice(number, 22050, 16, 4, 0), 0) << number;

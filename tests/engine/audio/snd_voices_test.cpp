@@ -27,8 +27,7 @@ TEST_F(SndVoices, AudibleGainFollowsDistanceAndCountsBadGainsAsSilence)
         {positioned, 1.0f, 10.0f, 2.0f, 0.0f, 1, 1.0f}, // no rolloff
         {flat, 0.7f, 1000.0f, 1.0f, 1.0f, 1, 0.7f},     // 2D ignores distance
         {positioned, 1.0f, 0.0f, 0.0f, 1.0f, 1, 0.0f},  // 0/0
-        {flat, nan, 0.0f, 1.0f, 1.0f, 1, 0.0f},
-        {flat, -2.0f, 0.0f, 1.0f, 1.0f, 1, 0.0f},
+        {flat, nan, 0.0f, 1.0f, 1.0f, 1, 0.0f},         {flat, -2.0f, 0.0f, 1.0f, 1.0f, 1, 0.0f},
         {flat, 1.0f, 0.0f, 1.0f, 1.0f, 0, 0.0f}, // not playing
         {99, 1.0f, 0.0f, 1.0f, 1.0f, 1, 0.0f},   // no such sample
     };
