@@ -61,8 +61,7 @@ double Value(const SgnSound& s, const char* key, double fallback)
 
 // The engine's firing: harmonics of the firing frequency, a half-order for
 // the crank, and combustion noise pulsed with the firing.
-void Engine(const SgnSound& s, int rate, Noise& noise, double gate(double t, double cut),
-            std::vector<double>* out)
+void Engine(const SgnSound& s, int rate, Noise& noise, double gate(double t, double cut), std::vector<double>* out)
 {
     const double rpm = Value(s, "rpm", 6000), load = std::clamp(Value(s, "load", 1), 0.0, 1.0);
     const double cylinders = Value(s, "cylinders", 4), cut = Value(s, "cut_hz", 0);

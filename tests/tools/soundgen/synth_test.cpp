@@ -53,7 +53,8 @@ TEST(SoundGen, DemoSoundsAreMadeTheSameEachTimeAndLoopWithoutAClick)
                 step = std::max(step, std::abs(a[i] - a[i - 1]));
         }
         EXPECT_GT(peak, 20000) << s.file;
-        const bool loops = s.values.count("loop") ? s.values.at("loop") != 0 : s.kind == "engine" || s.kind == "limiter";
+        const bool loops =
+            s.values.count("loop") ? s.values.at("loop") != 0 : s.kind == "engine" || s.kind == "limiter";
         if (loops) {
             EXPECT_LE(std::abs(a.back() - a.front()), step) << s.file;
         }
