@@ -659,30 +659,30 @@
     X(639, BIKE_LOGGER_GET,                     BikeLoggerGet,                 NOSTUB, (i,p,i),         NO_SERVICE) \
     X(640, BIKE_LOGGER_COUNT,                   BikeLoggerCount,               NOSTUB, (i,p),           NO_SERVICE) \
     X(641, BIKE_LOGGER_SAVE,                    BikeLoggerSave,                NOSTUB, (i,p),           NO_SERVICE) \
-    X(642, SND_SET_MASTER_VOLUME,               SndSetMasterVolume,            STUB,   (f),             NO_SERVICE) \
+    X(642, SND_SET_MASTER_VOLUME,               SndSetMasterVolume,            STUB,   (f),             SndSetMasterVolume) \
     X(643, SYS_INIT_AUDIO,                      SysInitAudio,                  STUB,   (i,i,i),         SysInitAudio) \
-    X(644, SND_VOICE_PLAY,                      SndVoicePlay,                  STUB,   (i),             NO_SERVICE) \
-    X(645, SND_VOICE_SET_GAIN,                  SndVoiceSetGain,               STUB,   (i,f),           NO_SERVICE) \
-    X(646, SND_VOICE_SET_LOOP,                  SndVoiceSetLoop,               STUB,   (i,i),           NO_SERVICE) \
-    X(647, SND_VOICE_SET_MIN_DISTANCE,          SndVoiceSetMinDistance,        STUB,   (i,f),           NO_SERVICE) \
-    X(648, SND_VOICE_SET_ROLLOFF,               SndVoiceSetRolloff,            STUB,   (i,f),           NO_SERVICE) \
-    X(649, SND_VOICE_SET_SAMPLE,                SndVoiceSetSample,             STUB,   (i,i),           NO_SERVICE) \
-    X(650, SND_VOICE_SET_PITCH,                 SndVoiceSetPitch,              STUB,   (i,f),           NO_SERVICE) \
-    X(651, SND_VOICE_SET_POS,                   SndVoiceSetPos,                STUB,   (i,f,f,f),       NO_SERVICE) \
-    X(652, SND_VOICE_SET_VEL,                   SndVoiceSetVel,                STUB,   (i,f,f,f),       NO_SERVICE) \
-    X(653, SND_VOICE_IS_PLAYING,                SndVoiceIsPlaying,             STUB,   (i),             NO_SERVICE) \
-    X(654, SND_VOICE_STOP,                      SndVoiceStop,                  STUB,   (i),             NO_SERVICE) \
-    X(655, SND_CREATE_VOICES,                   SndCreateVoices,               STUB,   (i,p),           NO_SERVICE) \
-    X(656, SND_DELETE_VOICES,                   SndDeleteVoices,               STUB,   (i,p),           NO_SERVICE) \
-    X(657, SND_CREATE_SAMPLES,                  SndCreateSamples,              STUB,   (i,p),           NO_SERVICE) \
-    X(658, SND_DELETE_SAMPLES,                  SndDeleteSamples,              STUB,   (i,p),           NO_SERVICE) \
-    X(659, SND_LOAD_WAV,                        SndLoadWav,                    STUB,   (p,i,i),         NO_SERVICE) \
-    X(660, SND_LOAD_WAV_DATA,                   SndLoadWavData,                STUB,   (p,p),           NO_SERVICE) \
-    X(661, SND_FREE_WAV_DATA,                   SndFreeWavData,                STUB,   (i),             NO_SERVICE) \
-    X(662, SND_SAMPLE_FROM_WAV_DATA,            SndSampleFromWavData,          STUB,   (i,i,i),         NO_SERVICE) \
-    X(663, SND_SET_LISTENER_POS,                SndSetListenerPos,             STUB,   (f,f,f),         NO_SERVICE) \
-    X(664, SND_SET_LISTENER_ORIENT,             SndSetListenerOrient,          STUB,   (f,f,f,f,f,f),   NO_SERVICE) \
-    X(665, SND_SET_LISTENER_VEL,                SndSetListenerVel,             STUB,   (f,f,f),         NO_SERVICE) \
+    X(644, SND_VOICE_PLAY,                      SndVoicePlay,                  STUB,   (i),             SndVoicePlay) \
+    X(645, SND_VOICE_SET_GAIN,                  SndVoiceSetGain,               STUB,   (i,f),           SndVoiceSetGain) \
+    X(646, SND_VOICE_SET_LOOP,                  SndVoiceSetLoop,               STUB,   (i,i),           SndVoiceSetLoop) \
+    X(647, SND_VOICE_SET_MIN_DISTANCE,          SndVoiceSetMinDistance,        STUB,   (i,f),           SndVoiceSetMinDistance) \
+    X(648, SND_VOICE_SET_ROLLOFF,               SndVoiceSetRolloff,            STUB,   (i,f),           SndVoiceSetRolloff) \
+    X(649, SND_VOICE_SET_SAMPLE,                SndVoiceSetSample,             STUB,   (i,i),           SndVoiceSetSample) \
+    X(650, SND_VOICE_SET_PITCH,                 SndVoiceSetPitch,              STUB,   (i,f),           SndVoiceSetPitch) \
+    X(651, SND_VOICE_SET_POS,                   SndVoiceSetPos,                STUB,   (i,f,f,f),       SndVoiceSetPos) \
+    X(652, SND_VOICE_SET_VEL,                   SndVoiceSetVel,                STUB,   (i,f,f,f),       SndVoiceSetVel) \
+    X(653, SND_VOICE_IS_PLAYING,                SndVoiceIsPlaying,             STUB,   (i),             SndVoiceIsPlaying) \
+    X(654, SND_VOICE_STOP,                      SndVoiceStop,                  STUB,   (i),             SndVoiceStop) \
+    X(655, SND_CREATE_VOICES,                   SndCreateVoices,               STUB,   (i,p),           SndCreateVoices) \
+    X(656, SND_DELETE_VOICES,                   SndDeleteVoices,               STUB,   (i,p),           SndDeleteVoices) \
+    X(657, SND_CREATE_SAMPLES,                  SndCreateSamples,              STUB,   (i,p),           SndCreateSamples) \
+    X(658, SND_DELETE_SAMPLES,                  SndDeleteSamples,              STUB,   (i,p),           SndDeleteSamples) \
+    X(659, SND_LOAD_WAV,                        SndLoadWav,                    STUB,   (p,i,i),         SndLoadWav) \
+    X(660, SND_LOAD_WAV_DATA,                   SndLoadWavData,                STUB,   (p,p),           SndLoadWavData) \
+    X(661, SND_FREE_WAV_DATA,                   SndFreeWavData,                STUB,   (i),             SndFreeWavData) \
+    X(662, SND_SAMPLE_FROM_WAV_DATA,            SndSampleFromWavData,          STUB,   (i,i,i),         SndSampleFromWavData) \
+    X(663, SND_SET_LISTENER_POS,                SndSetListenerPos,             STUB,   (f,f,f),         SndSetListenerPos) \
+    X(664, SND_SET_LISTENER_ORIENT,             SndSetListenerOrient,          STUB,   (f,f,f,f,f,f),   SndSetListenerOrient) \
+    X(665, SND_SET_LISTENER_VEL,                SndSetListenerVel,             STUB,   (f,f,f),         SndSetListenerVel) \
     X(666, SND_LOAD_SOURCE_SET,                 SndLoadSourceSet,              STUB,   (p,p,p),         NO_SERVICE) \
     X(667, SND_FREE_SOURCE_SET,                 SndFreeSourceSet,              STUB,   (i),             NO_SERVICE) \
     X(668, SND_SOURCE_SET_PLAY,                 SndSourceSetPlay,              STUB,   (i),             NO_SERVICE) \

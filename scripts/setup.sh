@@ -9,7 +9,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache
   zlib1g-dev libjpeg62-turbo-dev libsquish-dev
   libogg-dev libvorbis-dev libtheora-dev
-  libsdl2-dev libopenal-dev
+  libsdl2-dev libopenal-dev libopenal1
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri
   dpkg-dev

@@ -1,22 +1,28 @@
-// Sound and video playback until they are built: silent, nothing loaded.
+// Streamed voice, reverb environments and video until they are built: no
+// stream holds a source, no reverb, nothing playing.
 #include "engine/audio/audio_seams.h"
 
-int SndLoad()
+void SndStreamInit() {}
+
+int SndStreamStopSource()
+{
+    return 1;
+}
+
+int SndStreamStartSource()
+{
+    return 1;
+}
+
+int SndStreamUpdate()
 {
     return 0;
 }
 
-void SndUnload() {}
-
-void SndOpenDevice(int, int, int, int, int) {}
-
-void SndCloseDevice() {}
-
-void SndReleaseAll() {}
-
-void SndRecreateAll() {}
-
-void SndUpdate(int) {}
+int SndUpdateEnvironment(const float*)
+{
+    return 0;
+}
 
 void VidInit() {}
 

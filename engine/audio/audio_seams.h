@@ -1,17 +1,20 @@
-// Sound and video playback as the engine's start-up, main loop, frame tick and shutdown
-// call it, by the names the subsystem gives them. Until the subsystem is
-// built these land on the least bodies beside this header, which do just
-// enough for the engine to start, run and stop; the subsystem's own sources
+// The parts of sound and video playback not built yet, by the names their
+// subsystem gives them: the streamed voice, the reverb environments and the
+// Ogg stream player. Until they are built these land on the least bodies
+// beside this header (no stream, no reverb, no video); their own sources
 // replace both.
 #pragma once
 
-int SndLoad();
-void SndUnload();
-void SndOpenDevice(int device, int rate, int bits, int sources, int effects);
-void SndCloseDevice();
-void SndReleaseAll();
-void SndRecreateAll();
-void SndUpdate(int elapsedMs);
+// Streamed voice: reset at load, its reserved source given up before a device
+// close and taken again after the re-open, refilled every frame.
+void SndStreamInit();
+int SndStreamStopSource();
+int SndStreamStartSource();
+int SndStreamUpdate();
+
+// Reverb environment chosen from the listener's world position.
+int SndUpdateEnvironment(const float* listenerPosition);
+
 void VidInit();
 void VidShutdown();
 void VidUpdateAll(int elapsedMs);

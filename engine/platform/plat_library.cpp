@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 void* PlatLibOpen(const char* path)
 {
@@ -16,6 +17,21 @@ void* PlatLibOpen(const char* path)
         std::fprintf(stderr, "Cannot load %s: %s\n", path, why ? why : "unknown error");
     }
     return library;
+}
+
+void* PlatLibOpenSystem(const char* name)
+{
+    static const struct {
+        const char* windows;
+        const char* soname;
+    } kNames[] = {{"soft_oal.dll", "libopenal.so.1"}, {"openal32.dll", "libopenal.so.1"}};
+    if (!name)
+        return nullptr;
+    for (const auto& n : kNames) {
+        if (strcasecmp(name, n.windows) == 0)
+            return dlopen(n.soname, RTLD_NOW | RTLD_LOCAL);
+    }
+    return nullptr;
 }
 
 void* PlatLibSymbol(void* library, const char* name)

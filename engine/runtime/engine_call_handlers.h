@@ -2,6 +2,7 @@
 // the dispatcher by its header here and its name in the table.
 #pragma once
 
+#include "engine/audio/sound.h"
 #include "engine/bike/bike_checksum.h"
 #include "engine/bike/bike_create.h"
 #include "engine/bike/bike_inputs.h"

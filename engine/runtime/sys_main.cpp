@@ -14,6 +14,7 @@
 #include "engine/render/render_seams.h"
 #include "engine/scene/scene_seams.h"
 #include "engine/audio/audio_seams.h"
+#include "engine/audio/sound.h"
 #include "engine/record/record_seams.h"
 #include "engine/physics/phys_world.h"
 #include "engine/bike/bike_create.h"

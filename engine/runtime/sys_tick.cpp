@@ -17,6 +17,7 @@
 #include "engine/scene/scene_seams.h"
 #include "engine/gui/gui_seams.h"
 #include "engine/audio/audio_seams.h"
+#include "engine/audio/sound.h"
 #include "engine/physics/phys_world.h"
 #include "engine/runtime/sys_window.h"
 #include "engine/net/net.h"

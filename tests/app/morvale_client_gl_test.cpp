@@ -41,6 +41,8 @@ protected:
         if (pid_ == 0) {
             setenv("HOME", (dir_ + "/home").c_str(), 1);
             unsetenv("XDG_DOCUMENTS_DIR");
+            // Sound on the library's silent output, as on a machine with no card.
+            setenv("ALSOFT_DRIVERS", "null", 1);
             const std::string exe = dir_ + "/morvale";
             execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
             _exit(121);
@@ -89,6 +91,11 @@ TEST_F(MorvaleClientTest, FirstStartCreatesAProfileAndSavesItOnQuit)
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_NE(Read(user + "global.ini").find("lastprofile=unnamedProfile"), std::string::npos);
     EXPECT_NE(Read(user + "profiles/unnamedProfile/profile.ini").find("showfps=0"), std::string::npos);
+    // The sound log: the devices, the library's version lines and the sources
+    // the game asked for.
+    const std::string log = Read(dir_ + "/sllog.txt");
+    for (const char* line : {"\nDefault: ", "\nVersion: ", "\nRenderer: ", "\nALC Version ", "\nChannels: 32\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
 }
 
 } // namespace

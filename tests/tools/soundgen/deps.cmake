@@ -1,0 +1,1 @@
+set(MORVALE_TEST_DEPS engine_audio)
