@@ -579,8 +579,8 @@ int InpSaveBindings(const char* path)
             continue;
         Append(&text, "%s ", c->name);
         InpWriteBinding(&text, c);
-        Append(&text, "%f %f %f %d %f %f %d %f %f %f\n", c->deadzone, c->linearity, c->gain, c->smoothing,
-               c->pressRate, c->releaseRate, c->ffb.enable, c->ffb.maxForce, c->ffb.deadzone, c->ffb.linearity);
+        Append(&text, "%f %f %f %d %f %f %d %f %f %f\n", c->deadzone, c->linearity, c->gain, c->smoothing, c->pressRate,
+               c->releaseRate, c->ffb.enable, c->ffb.maxForce, c->ffb.deadzone, c->ffb.linearity);
     }
     FileReplace out;
     if (FileReplaceBegin(&out, path) != 0)

@@ -207,8 +207,8 @@ int InpPollCapture(int id, const uint8_t* excluded)
         return 1;
     ControlBinding& b = c->binding;
     // A second step only follows a first key or button of a two-way control.
-    const bool secondStep = twoWay && c->inputCount == 1 &&
-                            (b.source == INPUT_SOURCE_KEYBOARD || IsButtonFind(b.source, b.inputType));
+    const bool secondStep =
+        twoWay && c->inputCount == 1 && (b.source == INPUT_SOURCE_KEYBOARD || IsButtonFind(b.source, b.inputType));
     if (secondStep) {
         if (!CompletesPair(b, f))
             return 1;

@@ -1,5 +1,5 @@
-// Empty steps of the input update until controls, profiles, force feedback
-// and head trackers are built.
+// Empty steps of the input update until profiles, force feedback and head
+// trackers are built.
 #include "engine/input/input_seams.h"
 
 void InpResetProfiles() {}

@@ -1,6 +1,6 @@
 // Steps of the input update that belong to parts of the input module not
-// built yet (controls and bindings, controller profiles, force feedback,
-// head trackers). They keep their names and do nothing until then.
+// built yet (controller profiles, force feedback, rumble and LEDs, head
+// trackers). They keep their names and do nothing until then.
 #pragma once
 
 struct InputControl;

@@ -120,7 +120,7 @@ TEST_F(ControlsTest, ConflictsBetweenHalvesAxesHatsAndKeys)
         int a, b, result;
     };
     const Row rows[] = {
-        {up, down, 1},     {up, both, 0},        {down, both, 0},        {up, other, 1},     {up, pedal, 1},
+        {up, down, 1},     {up, both, 0},          {down, both, 0},        {up, other, 1},     {up, pedal, 1},
         {north, south, 1}, {north, northSouth, 0}, {south, northSouth, 0}, {north, north2, 0}, {north, east, 1},
         {keyA, keys, 0},   {keys, keyA, 0},        {keyA, button, 1},      {up, up, 0},        {unbound, unbound, 1},
         {up, 999, 1},      {north, button, 1},
@@ -191,14 +191,16 @@ TEST_F(ControlsTest, ControlsFileFaultsStayWithTheirControl)
     const std::string shaping = " 0.000000 0.000000 0.000000 0 0.000000 0.000000 0 1.000000 0.000000 0.000000\n";
     const std::string longToken(500, 'x');
     WriteAll(Path("controls.txt"),
-             "NOBODY KEY 30 0.5 junk 7\n"                              // skipped token by token
+             "NOBODY KEY 30 0.5 junk 7\n"                                                    // skipped token by token
              "A KEY 30 0.1 0.000000 0.000000 0 0.000000 0.000000 0 1.000000 0.000000 nope\n" // bad number
-             "B " + longToken + " KEY 31" + shaping +                  // over-long token: no binding word
-             "C AXIS " + guid39 + " 0 1" + shaping +                   // absent joystick: kept
-             "D KEY 32 nan 0 0 0 0 0 0 1 0 0\n"                        // not finite
-             "E BUTTON " + std::string(40, 'g') + " 1" + shaping +     // device text too long
-             "f kEY 33" + shaping +                                    // the word is case-sensitive
-             "G KEY 34 0.2 0.000000 0.000000 0 0.000000 0.000000 0 1.000000 0.000000 0.000000");
+             "B " +
+                 longToken + " KEY 31" + shaping +       // over-long token: no binding word
+                 "C AXIS " + guid39 + " 0 1" + shaping + // absent joystick: kept
+                 "D KEY 32 nan 0 0 0 0 0 0 1 0 0\n"      // not finite
+                 "E BUTTON " +
+                 std::string(40, 'g') + " 1" + shaping + // device text too long
+                 "f kEY 33" + shaping +                  // the word is case-sensitive
+                 "G KEY 34 0.2 0.000000 0.000000 0 0.000000 0.000000 0 1.000000 0.000000 0.000000");
     int ids[7];
     const char* names[7] = {"A", "B", "C", "D", "E", "F", "G"};
     for (int i = 0; i < 7; i++) {

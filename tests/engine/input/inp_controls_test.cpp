@@ -56,14 +56,19 @@ TEST_F(ControlsTest, SmoothingPressesAwayFromZeroAndReleasesTowardIt)
     for (int id : {throttle, lean})
         ASSERT_EQ(InpSetControlSmoothing(id, 1, 2, 4), 0);
     struct Step {
-        int key;   // SDL scancode pressed (positive) or released (negative), 0 none
-        float up;  // throttle
-        float lr;  // lean
+        int key;  // SDL scancode pressed (positive) or released (negative), 0 none
+        float up; // throttle
+        float lr; // lean
     };
     const Step steps[] = {
-        {SDL_SCANCODE_UP, 0.2f, 0},       {SDL_SCANCODE_RIGHT, 0.4f, 0.2f}, {0, 0.6f, 0.4f},
-        {-SDL_SCANCODE_UP, 0.2f, 0.6f},   {-SDL_SCANCODE_RIGHT, 0, 0.2f},   {SDL_SCANCODE_LEFT, 0, 0},
-        {0, 0, -0.2f},                    {-SDL_SCANCODE_LEFT, 0, 0},
+        {SDL_SCANCODE_UP, 0.2f, 0},
+        {SDL_SCANCODE_RIGHT, 0.4f, 0.2f},
+        {0, 0.6f, 0.4f},
+        {-SDL_SCANCODE_UP, 0.2f, 0.6f},
+        {-SDL_SCANCODE_RIGHT, 0, 0.2f},
+        {SDL_SCANCODE_LEFT, 0, 0},
+        {0, 0, -0.2f},
+        {-SDL_SCANCODE_LEFT, 0, 0},
     };
     for (const Step& s : steps) {
         if (s.key)
@@ -84,9 +89,15 @@ TEST_F(ControlsTest, PressFiresOnceHoldFollowsTwoKeysPull)
         float press, hold, lean;
     };
     const Step steps[] = {
-        {SDL_SCANCODE_Q, 1, 1, 0},     {0, 0, 1, 0},      {0, 0, 1, 0},           {-SDL_SCANCODE_Q, 0, 0, 0},
-        {SDL_SCANCODE_Q, 1, 1, 0},     {SDL_SCANCODE_LEFT, 0, 1, -1}, {SDL_SCANCODE_RIGHT, 0, 1, 0},
-        {-SDL_SCANCODE_LEFT, 0, 1, 1}, {-SDL_SCANCODE_RIGHT, 0, 1, 0},
+        {SDL_SCANCODE_Q, 1, 1, 0},
+        {0, 0, 1, 0},
+        {0, 0, 1, 0},
+        {-SDL_SCANCODE_Q, 0, 0, 0},
+        {SDL_SCANCODE_Q, 1, 1, 0},
+        {SDL_SCANCODE_LEFT, 0, 1, -1},
+        {SDL_SCANCODE_RIGHT, 0, 1, 0},
+        {-SDL_SCANCODE_LEFT, 0, 1, 1},
+        {-SDL_SCANCODE_RIGHT, 0, 1, 0},
     };
     for (const Step& s : steps) {
         if (s.key)
