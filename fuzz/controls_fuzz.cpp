@@ -17,9 +17,9 @@ static void CreateTable()
         int kind;
     };
     static const Row kRows[] = {
-        {"CTRL_LEAN", CONTROL_KIND_TWO_WAY},    {"CTRL_THROTTLE", CONTROL_KIND_ONE_WAY},
-        {"CTRL_SHIFTUP", CONTROL_KIND_PRESS},   {"CTRL_LOOKBACK", CONTROL_KIND_HOLD},
-        {"RPLY_LEFT", CONTROL_KIND_ONE_WAY},    {"CTRL_HEADING", CONTROL_KIND_TWO_WAY},
+        {"CTRL_LEAN", CONTROL_KIND_TWO_WAY},  {"CTRL_THROTTLE", CONTROL_KIND_ONE_WAY},
+        {"CTRL_SHIFTUP", CONTROL_KIND_PRESS}, {"CTRL_LOOKBACK", CONTROL_KIND_HOLD},
+        {"RPLY_LEFT", CONTROL_KIND_ONE_WAY},  {"CTRL_HEADING", CONTROL_KIND_TWO_WAY},
     };
     for (int id = 1; id <= INP_MAX_CONTROLS; id++)
         InpDeleteControl(id);
