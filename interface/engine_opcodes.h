@@ -728,39 +728,39 @@
     X(708, SYS_VR_GET_HEAD_POSE,                SysVrGetHeadPose,              STUB,   (p,p),           SysVrGetHeadPose) \
     X(709, SYS_VR_RECENTER,                     SysVrRecenter,                 STUB,   (),              SysVrRecenter) \
     X(710, SYS_VR_FREEZE_POSE,                  SysVrFreezePose,               STUB,   (i),             SysVrFreezePose) \
-    X(711, INP_CREATE_CONTROL,                  InpCreateControl,              STUB,   (p,p,i,i),       NO_SERVICE) \
-    X(712, INP_CREATE_ANON_CONTROL,             InpCreateAnonControl,          STUB,   (p),             NO_SERVICE) \
-    X(713, INP_DELETE_CONTROL,                  InpDeleteControl,              STUB,   (i),             NO_SERVICE) \
-    X(714, INP_GET_CONTROL_VALUE,               InpGetControlValue,            STUB,   (i,p),           NO_SERVICE) \
-    X(715, INP_GET_CONTROL_INPUT_VALUE,         InpGetControlInputValue,       STUB,   (i,p),           NO_SERVICE) \
+    X(711, INP_CREATE_CONTROL,                  InpCreateControl,              STUB,   (p,p,i,i),       InpCreateControl) \
+    X(712, INP_CREATE_ANON_CONTROL,             InpCreateAnonControl,          STUB,   (p),             InpCreateAnonControl) \
+    X(713, INP_DELETE_CONTROL,                  InpDeleteControl,              STUB,   (i),             InpDeleteControl) \
+    X(714, INP_GET_CONTROL_VALUE,               InpGetControlValue,            STUB,   (i,p),           InpGetControlValue) \
+    X(715, INP_GET_CONTROL_INPUT_VALUE,         InpGetControlInputValue,       STUB,   (i,p),           InpGetControlInputValue) \
     X(716, FFB_PREPARE_CONSTANT,                FfbPrepareConstant,            STUB,   (i,i),           NO_SERVICE) \
     X(717, FFB_CLEAR,                           FfbClear,                      STUB,   (i),             NO_SERVICE) \
     X(718, FFB_PLAY,                            FfbPlay,                       STUB,   (i),             NO_SERVICE) \
     X(719, FFB_PAUSE,                           FfbPause,                      STUB,   (i),             NO_SERVICE) \
     X(720, FFB_SET_FORCE,                       FfbSetForce,                   STUB,   (i,p),           NO_SERVICE) \
     X(721, FFB_IS_SUPPORTED,                    FfbIsSupported,                STUB,   (i,i,p),         NO_SERVICE) \
-    X(722, INP_START_CAPTURE,                   InpStartCapture,               STUB,   (i),             NO_SERVICE) \
-    X(723, INP_POLL_CAPTURE,                    InpPollCapture,                STUB,   (i,p),           NO_SERVICE) \
-    X(724, INP_GET_CONTROL_DESC,                InpGetControlDesc,             STUB,   (i,p),           NO_SERVICE) \
-    X(725, INP_SET_CONTROL_DESC,                InpSetControlDesc,             STUB,   (i,p),           NO_SERVICE) \
-    X(726, INP_BINDINGS_EQUAL,                  InpBindingsEqual,              STUB,   (i,i),           NO_SERVICE) \
-    X(727, INP_LOAD_BINDINGS,                   InpLoadBindings,               STUB,   (p),             NO_SERVICE) \
-    X(728, INP_SAVE_BINDINGS,                   InpSaveBindings,               STUB,   (p),             NO_SERVICE) \
-    X(729, INP_COPY_CONTROL,                    InpCopyControl,                STUB,   (i,i),           NO_SERVICE) \
-    X(730, INP_RESET_CONTROL,                   InpResetControl,               STUB,   (i),             NO_SERVICE) \
-    X(731, INP_SET_CONTROL_FORCE_FEEDBACK,      InpSetControlForceFeedback,    STUB,   (i,i,f,f,f),     NO_SERVICE) \
-    X(732, INP_GET_CONTROL_FORCE_FEEDBACK,      InpGetControlForceFeedback,    STUB,   (i,p,p,p,p),     NO_SERVICE) \
+    X(722, INP_START_CAPTURE,                   InpStartCapture,               STUB,   (i),             InpStartCapture) \
+    X(723, INP_POLL_CAPTURE,                    InpPollCapture,                STUB,   (i,p),           InpPollCapture) \
+    X(724, INP_GET_CONTROL_DESC,                InpGetControlDesc,             STUB,   (i,p),           InpGetControlDesc) \
+    X(725, INP_SET_CONTROL_DESC,                InpSetControlDesc,             STUB,   (i,p),           InpSetControlDesc) \
+    X(726, INP_BINDINGS_EQUAL,                  InpBindingsEqual,              STUB,   (i,i),           InpBindingsEqual) \
+    X(727, INP_LOAD_BINDINGS,                   InpLoadBindings,               STUB,   (p),             InpLoadBindings) \
+    X(728, INP_SAVE_BINDINGS,                   InpSaveBindings,               STUB,   (p),             InpSaveBindings) \
+    X(729, INP_COPY_CONTROL,                    InpCopyControl,                STUB,   (i,i),           InpCopyControl) \
+    X(730, INP_RESET_CONTROL,                   InpResetControl,               STUB,   (i),             InpResetControl) \
+    X(731, INP_SET_CONTROL_FORCE_FEEDBACK,      InpSetControlForceFeedback,    STUB,   (i,i,f,f,f),     InpSetControlForceFeedback) \
+    X(732, INP_GET_CONTROL_FORCE_FEEDBACK,      InpGetControlForceFeedback,    STUB,   (i,p,p,p,p),     InpGetControlForceFeedback) \
     X(733, FFB_SET_RUMBLE_MODE,                 FfbSetRumbleMode,              NOSTUB, (i,i),           NO_SERVICE) \
     X(734, FFB_ADD_RUMBLE,                      FfbAddRumble,                  NOSTUB, (i,f,f,f,f),     NO_SERVICE) \
-    X(735, INP_SET_CONTROL_LINEARITY,           InpSetControlLinearity,        STUB,   (i,f),           NO_SERVICE) \
-    X(736, INP_GET_CONTROL_LINEARITY,           InpGetControlLinearity,        STUB,   (i,p),           NO_SERVICE) \
-    X(737, INP_SET_CONTROL_DEADZONE,            InpSetControlDeadzone,         STUB,   (i,f),           NO_SERVICE) \
-    X(738, INP_GET_CONTROL_DEADZONE,            InpGetControlDeadzone,         STUB,   (i,p),           NO_SERVICE) \
-    X(739, INP_SET_CONTROL_GAIN,                InpSetControlGain,             STUB,   (i,f),           NO_SERVICE) \
-    X(740, INP_GET_CONTROL_GAIN,                InpGetControlGain,             STUB,   (i,p),           NO_SERVICE) \
-    X(741, INP_SET_CONTROL_SMOOTHING,           InpSetControlSmoothing,        STUB,   (i,i,f,f),       NO_SERVICE) \
-    X(742, INP_GET_CONTROL_SMOOTHING,           InpGetControlSmoothing,        STUB,   (i,p,p,p),       NO_SERVICE) \
-    X(743, INP_GET_CONTROL_AXIS,                InpGetControlAxis,             STUB,   (i,p),           NO_SERVICE) \
+    X(735, INP_SET_CONTROL_LINEARITY,           InpSetControlLinearity,        STUB,   (i,f),           InpSetControlLinearity) \
+    X(736, INP_GET_CONTROL_LINEARITY,           InpGetControlLinearity,        STUB,   (i,p),           InpGetControlLinearity) \
+    X(737, INP_SET_CONTROL_DEADZONE,            InpSetControlDeadzone,         STUB,   (i,f),           InpSetControlDeadzone) \
+    X(738, INP_GET_CONTROL_DEADZONE,            InpGetControlDeadzone,         STUB,   (i,p),           InpGetControlDeadzone) \
+    X(739, INP_SET_CONTROL_GAIN,                InpSetControlGain,             STUB,   (i,f),           InpSetControlGain) \
+    X(740, INP_GET_CONTROL_GAIN,                InpGetControlGain,             STUB,   (i,p),           InpGetControlGain) \
+    X(741, INP_SET_CONTROL_SMOOTHING,           InpSetControlSmoothing,        STUB,   (i,i,f,f),       InpSetControlSmoothing) \
+    X(742, INP_GET_CONTROL_SMOOTHING,           InpGetControlSmoothing,        STUB,   (i,p,p,p),       InpGetControlSmoothing) \
+    X(743, INP_GET_CONTROL_AXIS,                InpGetControlAxis,             STUB,   (i,p),           InpGetControlAxis) \
     X(744, FFB_QUEUE_LEDS,                      FfbQueueLeds,                  NOSTUB, (i,f,f,f),       NO_SERVICE) \
     X(745, INP_LOAD_PROFILES,                   InpLoadProfiles,               STUB,   (p,f),           NO_SERVICE) \
     X(746, INP_GET_PROFILE_COUNT,               InpGetProfileCount,            STUB,   (p),             NO_SERVICE) \

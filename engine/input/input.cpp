@@ -4,6 +4,7 @@
 // reach us through InpOnKeyMessage and InpOnMouseMessage.
 #include "engine/input/input.h"
 
+#include "engine/input/inp_controls.h"
 #include "engine/input/inp_joystick.h"
 #include "engine/input/inp_plugins.h"
 #include "engine/input/input_seams.h"
@@ -227,7 +228,7 @@ int InpUpdate(int elapsedMs)
     int changed = 0;
     InpPollPlugins(elapsedMs, &changed);
     if (changed)
-        InpValidateBindings();
+        InpDropStaleBindings();
     HtrUpdateFreeTrack();
     HtrUpdateKinect();
     HtrUpdateTrackIR();
@@ -329,6 +330,11 @@ int InpSuspendKeyboard(int suspend)
 TypedTextQueue* InpTypedText()
 {
     return &sInp.text;
+}
+
+const uint8_t* InpGetRawKeys()
+{
+    return sInp.raw;
 }
 
 // ---- UI mouse ---------------------------------------------------------------

@@ -59,6 +59,8 @@ int InpGetKeyChar(char* out, int code);
 // first read after resuming reports no edges.
 int InpSuspendKeyboard(int suspend);
 TypedTextQueue* InpTypedText();
+// The raw keyboard bytes (bit 7 while down), refreshed while not suspended.
+const uint8_t* InpGetRawKeys();
 
 // ---- UI mouse ---------------------------------------------------------------
 

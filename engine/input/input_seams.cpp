@@ -1,10 +1,8 @@
-// Empty steps of the input update until controls, profiles, force feedback
-// and head trackers are built.
+// Empty steps of the input update until profiles, force feedback and head
+// trackers are built.
 #include "engine/input/input_seams.h"
 
 void InpResetProfiles() {}
-void InpUpdateControls(float, int) {}
-void InpValidateBindings() {}
 void InpMatchProfiles() {}
 void InpUpdateForceFeedback(float) {}
 void HtrLoadFreeTrack() {}
@@ -21,3 +19,24 @@ void HtrReadTrackIRPose() {}
 void HtrUnloadFreeTrack() {}
 void HtrUnloadKinect() {}
 void HtrUnloadTrackIR() {}
+void FfbUpdateControl(InputControl*, float) {}
+int FfbReleaseEffect(InputControl*)
+{
+    return 0;
+}
+int FfbCreateConstantEffect(InputControl*, int)
+{
+    return 0;
+}
+int FfbStartEffect(InputControl*)
+{
+    return 0;
+}
+int FfbStopEffect(InputControl*)
+{
+    return 0;
+}
+int FfbSetMagnitude(InputControl*, float)
+{
+    return 0;
+}

@@ -27,6 +27,7 @@
 #include "engine/runtime/sys_window.h"
 #include "engine/core/vfs.h"
 #include "engine/core/xml_writer.h"
+#include "engine/input/inp_controls.h"
 #include "engine/input/inp_joystick.h"
 #include "engine/input/inp_plugins.h"
 #include "engine/input/input.h"

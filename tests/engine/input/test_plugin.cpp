@@ -71,7 +71,16 @@ __attribute__((visibility("default"))) int GetControllerInfo(int number, IplCont
     info->identity[4] = static_cast<char>('0' + (number == 1 ? 0 : number % 10));
     info->id = 100 + number;
     info->axisCount = 2;
+    for (int a = 0; a < 2; a++) {
+        info->axes[a][0] = -1000;
+        info->axes[a][1] = 1000;
+    }
+    info->sliderCount = 1;
+    info->sliderMax[0] = 100;
     info->buttonCount = 4;
+    info->hatCount = 1;
+    info->dialCount = 1;
+    info->dialMax[0] = 100;
 #endif
     return 0;
 }
@@ -81,6 +90,19 @@ __attribute__((visibility("default"))) int GetControllerData(int id, IplControll
 {
     std::memset(data, 0, sizeof(*data));
     data->axes[0] = static_cast<int16_t>(id);
+    // The rest as the test sets it: axis 1, slider, button mask, hat word
+    // and dial.
+    auto value = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v ? std::atoi(v) : 0;
+    };
+    data->axes[1] = static_cast<int16_t>(value("MORVALE_TEST_IPL_AXIS1"));
+    data->sliders[0] = static_cast<int16_t>(value("MORVALE_TEST_IPL_SLIDER"));
+    const int buttons = value("MORVALE_TEST_IPL_BUTTONS");
+    for (int b = 0; b < 4; b++)
+        data->buttons[b] = static_cast<uint8_t>((buttons >> b) & 1);
+    data->hats[0] = static_cast<uint16_t>(value("MORVALE_TEST_IPL_HAT"));
+    data->dials[0] = static_cast<int8_t>(value("MORVALE_TEST_IPL_DIAL"));
     return 0;
 }
 #endif
