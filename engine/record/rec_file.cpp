@@ -127,8 +127,8 @@ int RecSave(int handle, const char* path, int from, int to, const void* blob, in
         const RecMark* m = &s->marks[i];
         if (!m->closed || m->clock < from || m->clock > to)
             continue;
-        const int fields[10] = {m->id,   m->kind, m->clock - from, m->key1,     m->key2,
-                                m->key3, m->value[0], m->value[1], m->value[2], m->value[3]};
+        const int fields[10] = {m->id,   m->kind,     m->clock - from, m->key1,     m->key2,
+                                m->key3, m->value[0], m->value[1],     m->value[2], m->value[3]};
         for (int v : fields)
             PutI32(f, v);
     }
@@ -392,8 +392,7 @@ static int LoadStream(Reader* r, int handle, void* blob, int blobLength, const c
     const int frameBytes = TakeI32(r);
     const int64_t image = RecImageBytes(s);
     // Image, frames and the mark count must be there before anything is allocated.
-    if (r->failed || frameBytes < 0 || image > INT_MAX / 2 ||
-        static_cast<int64_t>(r->left) < image + frameBytes + 4)
+    if (r->failed || frameBytes < 0 || image > INT_MAX / 2 || static_cast<int64_t>(r->left) < image + frameBytes + 4)
         return 1;
     if (RecAllocFrames(handle, frameBytes, 1) != 0)
         return 1;
@@ -473,7 +472,7 @@ int RecReadHeader(const char* path, const char* name, int userVersion, void* blo
         return 1;
     // The head is read up to the blob's end only: a list of many replays
     // must not load their frames.
-    const size_t headBytes = 26 + static_cast<size_t>(blobLength > 0 ? blobLength : 0) + 8;
+    const size_t headBytes = 30 + static_cast<size_t>(blobLength > 0 ? blobLength : 0) + 8;
     uint8_t* data = static_cast<uint8_t*>(std::malloc(headBytes));
     size_t got = data ? std::fread(data, 1, headBytes, f) : 0;
     std::fclose(f);

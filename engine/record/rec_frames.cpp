@@ -106,8 +106,7 @@ static void ApplyFrame(RecStream* s, int at, int mode, uint8_t* image, int toB)
             for (int k = 0; k < n; ++k) {
                 const int length = RecGetU16(p + 4);
                 if (mode != APPLY_SKIP)
-                    ApplyTile(c, image, RecGetU16(p), RecGetU16(p + 2), p + 6, length,
-                              mode == APPLY_FORWARD ? 1 : -1);
+                    ApplyTile(c, image, RecGetU16(p), RecGetU16(p + 2), p + 6, length, mode == APPLY_FORWARD ? 1 : -1);
                 p += 6 + length;
             }
             break;
@@ -250,7 +249,8 @@ static int PackTile(RecChannel* c, int layer, int tile, uint8_t* out)
     if (!full && ret == Z_STREAM_END && static_cast<int>(z->total_out) < bytes)
         return static_cast<int>(z->total_out);
     for (int y = 0; y < h; ++y)
-        std::memcpy(out + static_cast<size_t>(y) * w, cells + static_cast<size_t>(y) * rowBytes, static_cast<size_t>(w));
+        std::memcpy(out + static_cast<size_t>(y) * w, cells + static_cast<size_t>(y) * rowBytes,
+                    static_cast<size_t>(w));
     return bytes;
 }
 

@@ -111,15 +111,17 @@ int RecTileCellOffset(const RecChannel* c, int tile);
 // The frame after the one at offset a; -1 when a is the newest.
 int RecNextFrame(const RecStream* s, int a);
 // 1 when the stream holds at least one frame.
-inline int RecHasFrames(const RecStream* s) { return s->recordClock > s->oldestClock; }
+inline int RecHasFrames(const RecStream* s)
+{
+    return s->recordClock > s->oldestClock;
+}
 // Moves the working cursor and image to clock target.
 void RecSeekWorking(RecStream* s, int target);
 // Clears the sparse changed flags of an image.
 void RecClearSparseFlags(RecStream* s, uint8_t* image);
 // A state channel as a file stores it; takes schema and history (malloc'd)
 // on success and failure alike.
-int RecAddLoadedStateChannel(int handle, int key, StateSchema* schema, int maxPacked, int slotCount,
-                             int32_t* history);
+int RecAddLoadedStateChannel(int handle, int key, StateSchema* schema, int maxPacked, int slotCount, int32_t* history);
 // Bytes of the playback image of the channels declared so far.
 int64_t RecImageBytes(const RecStream* s);
 // Fills a grid channel's shape fields; 1 when a frame could not carry it.

@@ -127,13 +127,16 @@ static RecChannel* NewChannel(int handle)
     return &s->channels[s->channelCount];
 }
 
-static void CommitChannel(int handle) { RecFind(handle)->channelCount++; }
+static void CommitChannel(int handle)
+{
+    RecFind(handle)->channelCount++;
+}
 
 int RecAddChannel(int handle, int key, int kind, int elementSize, int count)
 {
     RecChannel* c = NewChannel(handle);
-    if (!c || key == 0 || (kind != REC_CHANNEL_ARRAY && kind != REC_CHANNEL_SPARSE) || elementSize <= 0 ||
-        count <= 0 || count > kMaxU16)
+    if (!c || key == 0 || (kind != REC_CHANNEL_ARRAY && kind != REC_CHANNEL_SPARSE) || elementSize <= 0 || count <= 0 ||
+        count > kMaxU16)
         return 1;
     // The record image holds two copies of every sparse item.
     if (static_cast<int64_t>(count) * (2 * static_cast<int64_t>(elementSize) + 2) > INT_MAX / 4)
@@ -174,8 +177,7 @@ int RecAddStateChannel(int handle, int key, const int* words, const float* param
     return 0;
 }
 
-int RecAddLoadedStateChannel(int handle, int key, StateSchema* schema, int maxPacked, int slotCount,
-                             int32_t* history)
+int RecAddLoadedStateChannel(int handle, int key, StateSchema* schema, int maxPacked, int slotCount, int32_t* history)
 {
     RecChannel* c = NewChannel(handle);
     const int unpacked = schema ? schema->unpackedSize : 0;
@@ -289,7 +291,10 @@ int64_t RecImageBytes(const RecStream* s)
     return total;
 }
 
-static void* Zeroed(int64_t bytes) { return std::calloc(static_cast<size_t>(bytes > 0 ? bytes : 1), 1); }
+static void* Zeroed(int64_t bytes)
+{
+    return std::calloc(static_cast<size_t>(bytes > 0 ? bytes : 1), 1);
+}
 
 static int AllocChannel(RecChannel* c, int loading)
 {
@@ -374,8 +379,14 @@ int RecAllocFrames(int handle, int storeSize, int loading)
 
 // ---- Recording --------------------------------------------------------------
 
-static uint8_t* RecordAt(RecStream* s, const RecChannel* c) { return s->recordImage + c->recordOffset; }
-static uint8_t* PlayAt(RecStream* s, const RecChannel* c) { return s->playImage + c->playOffset; }
+static uint8_t* RecordAt(RecStream* s, const RecChannel* c)
+{
+    return s->recordImage + c->recordOffset;
+}
+static uint8_t* PlayAt(RecStream* s, const RecChannel* c)
+{
+    return s->playImage + c->playOffset;
+}
 
 int RecPutArray(int handle, int key, int count, const void* items)
 {

@@ -73,8 +73,7 @@ int TrnCreate(int* outHandle, int capacity, const int* words, const float* param
     SchBuild(&t->schema, &t->maxPacked, &unpacked, words, params, fieldCount);
     t->buffer = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(capacity)));
     // A sample's length is a u16 and both neighbours of a read are kept here.
-    if (!t->buffer || unpacked <= 0 || unpacked > TRN_MAX_STATE || t->maxPacked <= 0 ||
-        t->maxPacked > TRN_MAX_STATE) {
+    if (!t->buffer || unpacked <= 0 || unpacked > TRN_MAX_STATE || t->maxPacked <= 0 || t->maxPacked > TRN_MAX_STATE) {
         std::free(t->buffer);
         std::free(t);
         return 1;
@@ -171,7 +170,10 @@ static void PutI32(FILE* f, int v)
     std::fwrite(&x, 1, 4, f);
 }
 
-static int TagOk(const char* tag) { return tag && std::strlen(tag) < static_cast<size_t>(kTagBytes); }
+static int TagOk(const char* tag)
+{
+    return tag && std::strlen(tag) < static_cast<size_t>(kTagBytes);
+}
 
 int TrnSave(int handle, const char* path, const char* tag, int dataVersion, const void* header, int headerLength)
 {
@@ -224,7 +226,8 @@ static int ReadHead(FILE* f, const char* tag, int dataVersion, void* header, int
         return 1;
     if (ReadI32(f, &data) != 0 || data != dataVersion || ReadI32(f, &length) != 0 || length != headerLength)
         return 1;
-    if (headerLength > 0 && std::fread(header, 1, static_cast<size_t>(headerLength), f) != static_cast<size_t>(headerLength))
+    if (headerLength > 0 &&
+        std::fread(header, 1, static_cast<size_t>(headerLength), f) != static_cast<size_t>(headerLength))
         return 1;
     return 0;
 }
@@ -259,8 +262,8 @@ int TrnLoad(int handle, const char* path, const char* tag, int dataVersion, void
         return 1;
     int count = 0;
     int used = 0;
-    int failed = ReadHead(f, tag, dataVersion, header, headerLength) != 0 || ReadI32(f, &count) != 0 ||
-                 ReadI32(f, &used) != 0;
+    int failed =
+        ReadHead(f, tag, dataVersion, header, headerLength) != 0 || ReadI32(f, &count) != 0 || ReadI32(f, &used) != 0;
     if (!failed) {
         // From here a failure leaves the recording empty.
         t->sampleCount = 0;

@@ -85,7 +85,7 @@ TEST_F(RecStreamTest, SeeksMatchShadowAcrossWrapsAndDrops)
         SCOPED_TRACE(::testing::Message() << "store " << storeSize);
         const int h = NewStream(storeSize);
         Recorder rec(h, static_cast<unsigned>(storeSize));
-        int k = 0;                // the playback clock as the seek leaves it
+        int k = 0;                  // the playback clock as the seek leaves it
         int arrayClock = INT32_MIN; // the frame whose array playback holds
         int oldest = 0;
         for (int round = 0; round < 40; ++round) {
@@ -178,16 +178,15 @@ TEST_F(RecStreamTest, StatesBlendBetweenFramesAndSnapOnNewId)
     struct Case {
         int clock;
         int present[3];
-        float x0;  // slot 0's x
-        float x1;  // slot 1's x
+        float x0; // slot 0's x
+        float x1; // slot 1's x
     };
     const Case cases[] = {
-        {30, {1, 1, 0}, 0, 0},     // the states of frame 0
-        {40, {1, 1, 0}, 10, 0},    // a third of the way: blended, slot 1 keeps frame 0's
-        {45, {1, 1, 0}, 15, 30},   // halfway: slot 1 snaps to the new id
-        {59, {1, 1, 0}, 29, 30},
-        {60, {1, 1, 1}, 30, 30},   // slot 2 appears once its frame is behind the clock
-        {90, {0, 0, 0}, 0, 0},     // frame 60 put nothing
+        {30, {1, 1, 0}, 0, 0},                            // the states of frame 0
+        {40, {1, 1, 0}, 10, 0},                           // a third of the way: blended, slot 1 keeps frame 0's
+        {45, {1, 1, 0}, 15, 30},                          // halfway: slot 1 snaps to the new id
+        {59, {1, 1, 0}, 29, 30}, {60, {1, 1, 1}, 30, 30}, // slot 2 appears once its frame is behind the clock
+        {90, {0, 0, 0}, 0, 0},                            // frame 60 put nothing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.clock);
@@ -377,7 +376,7 @@ TEST_F(RecStreamTest, RefusesWhatFramesCannotCarry)
     const std::vector<int> many(600, SCH_POS_VEL);
     const std::vector<float> params(600 * 12, 1.0f);
     EXPECT_EQ(RecAddStateChannel(h, 3, many.data(), params.data(), 256, 1), 1); // unpacked over 2016
-    EXPECT_EQ(RecAllocFrames(h, 100, 0), 1); // no channel
+    EXPECT_EQ(RecAllocFrames(h, 100, 0), 1);                                    // no channel
     ASSERT_EQ(Declare(h), 0);
     ASSERT_EQ(RecAllocFrames(h, 0, 0), 1);
     ASSERT_EQ(RecAllocFrames(h, 100000, 0), 0);
