@@ -35,9 +35,15 @@ int32_t I32(const std::vector<uint8_t>& b, size_t at)
     return v;
 }
 
-void SetI32(std::vector<uint8_t>& b, size_t at, int32_t v) { std::memcpy(&b[at], &v, 4); }
+void SetI32(std::vector<uint8_t>& b, size_t at, int32_t v)
+{
+    std::memcpy(&b[at], &v, 4);
+}
 
-int FailWrites(int op, const char*) { return op == PLAT_FILE_WRITE; }
+int FailWrites(int op, const char*)
+{
+    return op == PLAT_FILE_WRITE;
+}
 
 // Everything playback reads, to compare two streams.
 struct Snapshot {
@@ -136,7 +142,7 @@ TEST_F(RecFileTest, SavedRangesPlayBackLikeTheSource)
     };
     const Range ranges[] = {
         {-1, -1, oldest, newest},
-        {oldest + 95, oldest + 270, oldest + 90, oldest + 270}, // off the frame grid: rounded down
+        {oldest + 95, oldest + 270, oldest + 90, oldest + 270},   // off the frame grid: rounded down
         {oldest + 300, oldest + 300, oldest + 300, oldest + 300}, // no frame
         {oldest - 500, newest + 900, oldest, newest},
     };
@@ -265,8 +271,8 @@ TEST_F(RecFileTest, DamagedFilesAreRefusedWhole)
     const size_t payload = frame + 4;
     ASSERT_EQ(payload + 10 + 2, frame + 16); // array n and items, sparse n
     const size_t gridAt = payload + 10 + 2 + 10;
-    ASSERT_EQ(good[gridAt], 1);                   // one tile
-    ASSERT_EQ(good[gridAt + 6], 4);               // stored raw: its 4 bytes
+    ASSERT_EQ(good[gridAt], 1);     // one tile
+    ASSERT_EQ(good[gridAt + 6], 4); // stored raw: its 4 bytes
     int h = 0;
     ASSERT_EQ(RecLoad(&h, path.c_str(), "morvale", 19, nullptr, 0), 0);
     RecDestroy(h);

@@ -27,7 +27,10 @@ struct State {
     int32_t n;
 };
 
-int FailWrites(int op, const char*) { return op == PLAT_FILE_WRITE; }
+int FailWrites(int op, const char*)
+{
+    return op == PLAT_FILE_WRITE;
+}
 
 std::vector<uint8_t> ReadAll(const std::string& path)
 {
@@ -82,8 +85,8 @@ TEST_F(TrnTest, ReadsBlendBetweenSamplesAndHoldAtEnds)
         float t, x;
         int n;
     };
-    for (const Case& k : {Case{0, 10, 3}, Case{1, 10, 3}, Case{1.25f, 12.5f, 3}, Case{1.75f, 17.5f, 7},
-                          Case{2, 20, 7}, Case{2.5f, 14, 7}, Case{4, -4, 9}, Case{50, -4, 9}}) {
+    for (const Case& k : {Case{0, 10, 3}, Case{1, 10, 3}, Case{1.25f, 12.5f, 3}, Case{1.75f, 17.5f, 7}, Case{2, 20, 7},
+                          Case{2.5f, 14, 7}, Case{4, -4, 9}, Case{50, -4, 9}}) {
         SCOPED_TRACE(k.t);
         ASSERT_EQ(TrnGetSample(h, &out, k.t), 0);
         EXPECT_NEAR(out.x, k.x, 0.011);
@@ -155,11 +158,11 @@ TEST_F(TrnTest, FilesRoundTripAndMismatchesAreRefused)
     const std::vector<uint8_t> good = ReadAll(path);
     const size_t samples = 34 + 6;
     const std::vector<std::pair<size_t, std::vector<uint8_t>>> damage = {
-        {samples - 8, {6}},                // N
-        {samples - 4, {0xff}},             // U beyond the bytes
-        {samples + 4, {0xff}},             // a packed length
-        {samples, {0, 0, 0xc0, 0x7f}},     // a time turned NaN
-        {good.size() - 2, {1}},            // a trailing copy
+        {samples - 8, {6}},            // N
+        {samples - 4, {0xff}},         // U beyond the bytes
+        {samples + 4, {0xff}},         // a packed length
+        {samples, {0, 0, 0xc0, 0x7f}}, // a time turned NaN
+        {good.size() - 2, {1}},        // a trailing copy
     };
     for (const auto& [at, bytes] : damage) {
         std::vector<uint8_t> bad = good;
