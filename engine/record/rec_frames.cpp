@@ -74,8 +74,8 @@ static void ApplyTile(RecChannel* c, uint8_t* image, int layer, int tile, const 
     }
 }
 
-// Applies the frame at offset at to image; state slots go to buffer A or B
-// of their channel whatever the mode.
+// Applies the frame at offset at to image; in skip mode only the state
+// slots are read, into buffer A or B of their channel.
 static void ApplyFrame(RecStream* s, int at, int mode, uint8_t* image, int toB)
 {
     const uint8_t* p = s->store + at + 4;
@@ -111,6 +111,13 @@ static void ApplyFrame(RecStream* s, int at, int mode, uint8_t* image, int toB)
             }
             break;
         default: {
+            // Only the frames read last set the states (in skip mode): the
+            // frames a seek passes over are not unpacked.
+            if (mode != APPLY_SKIP) {
+                for (int k = 0; k < n; ++k)
+                    p += 5 + RecGetU16(p + 3);
+                break;
+            }
             uint8_t* buffer = toB ? c->stateB : c->stateA;
             const size_t stride = size + 3;
             for (int k = 0; k < c->count; ++k)

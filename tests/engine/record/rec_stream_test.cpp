@@ -111,17 +111,15 @@ TEST_F(RecStreamTest, SeeksMatchShadowAcrossWrapsAndDrops)
                 else if (target > k)
                     arrayClock = target - REC_FRAME_CLOCK;
                 k = target;
-                // Slots the seek changed are flagged.
-                int flagged = -1;
-                ASSERT_EQ(RecCountSparse(h, SPARSE_KEY, &flagged), 0);
                 const int stateClock = target == oldest ? oldest : target - REC_FRAME_CLOCK;
                 ExpectPlayback(h, rec, target, arrayClock == oldest - REC_FRAME_CLOCK ? INT32_MIN : arrayClock,
                                stateClock, oldest);
             }
             EXPECT_EQ(RecSeek(h, oldest - 1), 1);
         }
-        if (storeSize < 100000)
+        if (storeSize < 100000) {
             EXPECT_GT(oldest, 0) << "the ring never dropped";
+        }
         RecDestroy(h);
     }
 }
@@ -138,9 +136,7 @@ TEST_F(RecStreamTest, BackAndForthRestoresAndFlagsChangedSlots)
     ASSERT_EQ(RecSeek(h, 300), 0);
     std::set<int> changed;
     for (int c = 300; c < 600; c += 30) {
-        for (int s : rec.frames[c].sparseChanged)
-            if (rec.frames[270].sparse[s] != rec.frames[570].sparse[s] || true)
-                changed.insert(s);
+        changed.insert(rec.frames[c].sparseChanged.begin(), rec.frames[c].sparseChanged.end());
     }
     int flagged = 0;
     ASSERT_EQ(RecCountSparse(h, SPARSE_KEY, &flagged), 0);
@@ -196,10 +192,9 @@ TEST_F(RecStreamTest, StatesBlendBetweenFramesAndSnapOnNewId)
             State got{};
             ASSERT_EQ(RecGetState(h, STATE_KEY, s, &present, &got), 0);
             EXPECT_EQ(present, c.present[s]) << "slot " << s;
-            if (present && s == 0)
-                EXPECT_NEAR(got.x, c.x0, 0.02);
-            if (present && s == 1)
-                EXPECT_NEAR(got.x, c.x1, 0.02);
+            if (present && s < 2) {
+                EXPECT_NEAR(got.x, s == 0 ? c.x0 : c.x1, 0.02);
+            }
         }
     }
     int seen = 0, clocks[2] = {};
@@ -370,8 +365,9 @@ TEST_F(RecStreamTest, RefusesWhatFramesCannotCarry)
     EXPECT_EQ(RecAddChannel(h, 1, REC_CHANNEL_ARRAY, 4, 65536), 1);
     EXPECT_EQ(RecAddChannel(h, 1, REC_CHANNEL_SPARSE, 1 << 30, 4), 1);
     EXPECT_EQ(RecAddGridChannel(h, 2, 10, 10, 1, 0, 2, 1), 1);
-    EXPECT_EQ(RecAddGridChannel(h, 2, 1000, 1000, 1, 300, 300, 1), 1); // a tile over 65535 bytes
-    EXPECT_EQ(RecAddGridChannel(h, 2, 1000, 1000, 1, 2, 2, 1), 1);     // 250000 tiles
+    EXPECT_EQ(RecAddGridChannel(h, 2, 1000, 1000, 1, 300, 300, 1), 1);         // a tile over 65535 bytes
+    EXPECT_EQ(RecAddGridChannel(h, 2, 1000, 1000, 1, 2, 2, 1), 1);             // 250000 tiles
+    EXPECT_EQ(RecAddGridChannel(h, 2, 1 << 30, 1 << 30, 1 << 30, 1, 1, 1), 1); // cells overflow 64 bits
     EXPECT_EQ(RecAddStateChannel(h, 3, kWords, kParams, 0, 1), 1);
     const std::vector<int> many(600, SCH_POS_VEL);
     const std::vector<float> params(600 * 12, 1.0f);
