@@ -168,10 +168,16 @@ void PutAndClose(benchmark::State& state, bool tiles)
     RecDestroy(h);
 }
 
-void BM_PutAndClose(benchmark::State& state) { PutAndClose(state, false); }
+void BM_PutAndClose(benchmark::State& state)
+{
+    PutAndClose(state, false);
+}
 BENCHMARK(BM_PutAndClose)->Unit(benchmark::kMicrosecond);
 
-void BM_PutAndCloseChangedTiles(benchmark::State& state) { PutAndClose(state, true); }
+void BM_PutAndCloseChangedTiles(benchmark::State& state)
+{
+    PutAndClose(state, true);
+}
 BENCHMARK(BM_PutAndCloseChangedTiles)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -10,8 +10,8 @@
 // The schema of the seeds: a position with velocity, three angles, a float
 // and an int.
 static const int kWords[] = {SCH_POS_VEL, SCH_ANGLES3, SCH_FLOAT, SCH_INT};
-static const float kParams[] = {0.001f, -5000, 5000, -5000, 5000, -5000, 5000, 0.1f, 100, 0.01f,
-                                0.1f,   -10,   10,   0.01f, 0,     100};
+static const float kParams[] = {0.001f, -5000, 5000, -5000, 5000, -5000, 5000, 0.1f,
+                                100,    0.01f, 0.1f, -10,   10,   0.01f, 0,    100};
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
