@@ -1,0 +1,492 @@
+// "RPY" files: a stream's identity, the caller's blob, the channel table,
+// the image at the first saved clock, the saved frames as the store holds
+// them and the closed marks of the range. The reader trusts nothing: every
+// count, size and frame is checked against the channel table before the
+// stream plays a byte of it.
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/core/file_replace.h"
+#include "engine/platform/plat_file.h"
+#include "engine/record/rec_internal.h"
+
+static const char kMagic[4] = {'R', 'P', 'Y', 0};
+static const int kVersion = 10;
+static const int kNameBytes = 10;
+
+// ---- Writing ----------------------------------------------------------------
+
+static void PutI32(FILE* f, int v)
+{
+    uint8_t b[4];
+    RecSetI32(b, v);
+    std::fwrite(b, 1, 4, f);
+}
+
+static void PutBytes(FILE* f, const void* p, size_t n)
+{
+    if (n > 0)
+        std::fwrite(p, 1, n, f);
+}
+
+static void WriteChannel(FILE* f, const RecChannel* c)
+{
+    PutI32(f, c->key);
+    PutI32(f, c->kind);
+    PutI32(f, c->elementSize);
+    PutI32(f, c->count);
+    if (c->kind == REC_CHANNEL_GRID) {
+        PutI32(f, c->width);
+        PutI32(f, c->height);
+        PutI32(f, c->bytesPerCell);
+        PutI32(f, c->tileWidth);
+        PutI32(f, c->tileHeight);
+    } else if (c->kind == REC_CHANNEL_STATE) {
+        PutBytes(f, c->schema, sizeof(StateSchema));
+        PutI32(f, c->maxPacked);
+        for (int i = 0; i < 3 * c->count; ++i)
+            PutI32(f, c->history ? c->history[i] : 0);
+    }
+}
+
+int RecSave(int handle, const char* path, int from, int to, const void* blob, int blobLength)
+{
+    RecStream* s = RecFind(handle);
+    if (!s || !s->allocated || !path || blobLength < 0 || (blobLength > 0 && !blob))
+        return 1;
+    // The range first: a refused one leaves any file of that path as it was.
+    const int newest = s->recordClock - REC_FRAME_CLOCK;
+    int fromKey = 0;
+    if (from == -1 || from < s->oldestClock) {
+        from = s->oldestClock;
+        fromKey = 1;
+    } else if (from > newest) {
+        return 1;
+    } else {
+        // Down to the frame grid, so no frame is lost or stored twice.
+        from = s->oldestClock + (from - s->oldestClock) / REC_FRAME_CLOCK * REC_FRAME_CLOCK;
+        fromKey = from == s->oldestClock;
+    }
+    if (to == -1)
+        to = newest;
+    else if (to < s->oldestClock)
+        return 1;
+    else if (to > newest)
+        to = newest;
+    uint8_t* image = s->keyImage;
+    uint8_t* scratch = nullptr;
+    if (!fromKey) {
+        scratch = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(s->imageSize > 0 ? s->imageSize : 1)));
+        if (!scratch)
+            return 1;
+        std::memcpy(scratch, s->keyImage, static_cast<size_t>(s->imageSize));
+        s->workOffset = s->oldestOffset;
+        s->workClock = s->oldestClock;
+        s->workImage = scratch;
+        RecSeekWorking(s, from);
+        s->workImage = s->playImage;
+        image = scratch;
+    }
+    // The frames of clocks from, from + 30, ... below to.
+    int first = s->oldestOffset;
+    for (int c = s->oldestClock; c < from; c += REC_FRAME_CLOCK)
+        first = RecNextFrame(s, first);
+    int64_t frameBytes = 0;
+    int end = from;
+    for (int a = first; end < to && a >= 0; a = RecNextFrame(s, a), end += REC_FRAME_CLOCK)
+        frameBytes += RecGetI32(s->store + a) + 8;
+    FileReplace out;
+    if (frameBytes > INT_MAX || FileReplaceBegin(&out, path) != 0) {
+        std::free(scratch);
+        return 1;
+    }
+    FILE* f = out.file;
+    PutBytes(f, kMagic, 4);
+    PutI32(f, kVersion);
+    PutBytes(f, s->name, kNameBytes);
+    PutI32(f, s->userVersion);
+    PutI32(f, s->creationTime);
+    PutI32(f, blobLength);
+    PutBytes(f, blob, static_cast<size_t>(blobLength));
+    PutI32(f, from);
+    PutI32(f, end);
+    PutI32(f, s->channelCount);
+    for (int i = 0; i < s->channelCount; ++i)
+        WriteChannel(f, &s->channels[i]);
+    PutI32(f, static_cast<int>(frameBytes));
+    PutBytes(f, image, static_cast<size_t>(s->imageSize));
+    int c = from;
+    for (int a = first; c < end; a = RecNextFrame(s, a), c += REC_FRAME_CLOCK)
+        PutBytes(f, s->store + a, static_cast<size_t>(RecGetI32(s->store + a)) + 8);
+    int marks = 0;
+    for (int i = 0; i < s->markCount; ++i)
+        marks += s->marks[i].closed && s->marks[i].clock >= from && s->marks[i].clock <= to;
+    PutI32(f, marks);
+    for (int i = 0; i < s->markCount; ++i) {
+        const RecMark* m = &s->marks[i];
+        if (!m->closed || m->clock < from || m->clock > to)
+            continue;
+        const int fields[10] = {m->id,   m->kind,     m->clock - from, m->key1,     m->key2,
+                                m->key3, m->value[0], m->value[1],     m->value[2], m->value[3]};
+        for (int v : fields)
+            PutI32(f, v);
+    }
+    std::free(scratch);
+    return FileReplaceCommit(&out);
+}
+
+// ---- Reading ----------------------------------------------------------------
+
+struct Reader {
+    const uint8_t* p;
+    size_t left;
+    int failed;
+};
+
+static const uint8_t* Take(Reader* r, size_t n)
+{
+    if (r->failed || n > r->left) {
+        r->failed = 1;
+        return nullptr;
+    }
+    const uint8_t* at = r->p;
+    r->p += n;
+    r->left -= n;
+    return at;
+}
+
+static int TakeI32(Reader* r)
+{
+    const uint8_t* p = Take(r, 4);
+    return p ? RecGetI32(p) : 0;
+}
+
+// The whole file into memory; null when it cannot be read.
+static uint8_t* ReadFile(const char* path, size_t* size)
+{
+    FILE* f = path ? PlatFileOpen(path, "rb") : nullptr;
+    if (!f)
+        return nullptr;
+    uint8_t* data = nullptr;
+    long length = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0)
+        length = std::ftell(f);
+    if (length >= 0 && length < INT_MAX && std::fseek(f, 0, SEEK_SET) == 0) {
+        data = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(length) + 1));
+        if (data && std::fread(data, 1, static_cast<size_t>(length), f) != static_cast<size_t>(length)) {
+            std::free(data);
+            data = nullptr;
+        }
+    }
+    std::fclose(f);
+    *size = data ? static_cast<size_t>(length) : 0;
+    return data;
+}
+
+// Identity, blob and clock range as RecLoad and RecReadHeader check them.
+static int ReadHead(Reader* r, const char* name, int userVersion, void* blob, int blobLength, int* creationTime,
+                    int* start, int* end)
+{
+    const uint8_t* magic = Take(r, 4);
+    if (!magic || std::memcmp(magic, kMagic, 4) != 0 || TakeI32(r) != kVersion || !name)
+        return 1;
+    const uint8_t* stored = Take(r, kNameBytes);
+    if (!stored)
+        return 1;
+    const size_t nameLength = std::strlen(name);
+    // Compared within the 10 bytes: the stored name need not end in them.
+    if (nameLength >= static_cast<size_t>(kNameBytes) || std::memcmp(stored, name, nameLength + 1) != 0)
+        return 1;
+    if (TakeI32(r) != userVersion)
+        return 1;
+    *creationTime = TakeI32(r);
+    if (r->failed || TakeI32(r) != blobLength || blobLength < 0 || (blobLength > 0 && !blob))
+        return 1;
+    const uint8_t* data = Take(r, static_cast<size_t>(blobLength));
+    if (!data)
+        return 1;
+    if (blobLength > 0)
+        std::memcpy(blob, data, static_cast<size_t>(blobLength));
+    *start = TakeI32(r);
+    *end = TakeI32(r);
+    // Clocks as a recording makes them: from 0 on, a whole number of frames.
+    if (r->failed || *start < 0 || *end < *start || *end > INT_MAX / 2 || (*end - *start) % REC_FRAME_CLOCK != 0)
+        return 1;
+    return 0;
+}
+
+static int FieldBytes(int kind)
+{
+    switch (kind) {
+    case SCH_INT:
+    case SCH_FLOAT:
+    case SCH_BIT:
+        return 4;
+    case SCH_ANGLE_VALUE:
+    case SCH_DIRECTION:
+        return 8;
+    case SCH_ANGLES3:
+        return 12;
+    case SCH_POS_VEL:
+    case SCH_ANGLES3_VALUES:
+        return 24;
+    case SCH_LIST:
+        return 0;
+    default:
+        return -1;
+    }
+}
+
+// A stored schema must keep the rules the builder applies: its field count,
+// known kinds, lists within the fields and within their outer list's
+// element, and an unpacked size equal to what the fields lay out.
+static int SchemaOk(const StateSchema* schema)
+{
+    const int count = schema->fieldCount;
+    if (count <= 0 || count > SCH_MAX_FIELDS)
+        return 0;
+    int bytes = 0;
+    for (int i = 0; i < count; ++i) {
+        const StateField& f = schema->fields[i];
+        const int size = FieldBytes(f.kind);
+        if (size < 0)
+            return 0;
+        bytes += size;
+        if (f.kind != SCH_LIST)
+            continue;
+        if (f.listMaxCount < 0 || f.listMaxCount > SCH_MAX_LIST || f.listGroupLength < 0 ||
+            i + static_cast<int64_t>(f.listMaxCount) * f.listGroupLength >= count)
+            return 0;
+        for (int e = 0; e < f.listMaxCount; ++e) {
+            const int lo = i + 1 + e * f.listGroupLength;
+            const int hi = lo + f.listGroupLength;
+            for (int j = lo; j < hi; ++j) {
+                const StateField& inner = schema->fields[j];
+                if (inner.kind == SCH_LIST &&
+                    j + 1 + static_cast<int64_t>(inner.listMaxCount) * inner.listGroupLength > hi)
+                    return 0;
+            }
+        }
+    }
+    return bytes == schema->unpackedSize;
+}
+
+static int ReadChannel(Reader* r, int handle)
+{
+    const int key = TakeI32(r);
+    const int kind = TakeI32(r);
+    const int size = TakeI32(r);
+    const int count = TakeI32(r);
+    if (r->failed)
+        return 1;
+    if (kind == REC_CHANNEL_ARRAY || kind == REC_CHANNEL_SPARSE)
+        return RecAddChannel(handle, key, kind, size, count);
+    if (kind == REC_CHANNEL_GRID) {
+        int v[5];
+        for (int& x : v)
+            x = TakeI32(r);
+        if (r->failed || RecAddGridChannel(handle, key, v[0], v[1], v[2], v[3], v[4], count) != 0)
+            return 1;
+        RecStream* s = RecFind(handle);
+        return s->channels[s->channelCount - 1].elementSize != size;
+    }
+    if (kind != REC_CHANNEL_STATE || count <= 0 || count > 65535)
+        return 1;
+    const uint8_t* stored = Take(r, sizeof(StateSchema));
+    const int maxPacked = TakeI32(r);
+    const uint8_t* history = Take(r, static_cast<size_t>(count) * 12);
+    if (!history)
+        return 1;
+    StateSchema* schema = static_cast<StateSchema*>(std::malloc(sizeof(StateSchema)));
+    int32_t* slots = static_cast<int32_t*>(std::malloc(static_cast<size_t>(count) * 12));
+    if (!schema || !slots) {
+        std::free(schema);
+        std::free(slots);
+        return 1;
+    }
+    std::memcpy(schema, stored, sizeof(StateSchema));
+    std::memcpy(slots, history, static_cast<size_t>(count) * 12);
+    if (!SchemaOk(schema) || schema->unpackedSize != size) {
+        std::free(schema);
+        std::free(slots);
+        return 1;
+    }
+    return RecAddLoadedStateChannel(handle, key, schema, maxPacked, count, slots);
+}
+
+// Walks one frame's payload against the channel table.
+static int FramePayloadOk(const RecStream* s, const uint8_t* p, int length)
+{
+    Reader r = {p, static_cast<size_t>(length), 0};
+    for (int i = 0; i < s->channelCount; ++i) {
+        const RecChannel* c = &s->channels[i];
+        const uint8_t* np = Take(&r, 2);
+        if (!np)
+            return 0;
+        const int n = RecGetU16(np);
+        const size_t size = static_cast<size_t>(c->elementSize);
+        if (c->kind == REC_CHANNEL_ARRAY) {
+            if (n > c->count || !Take(&r, n * size))
+                return 0;
+        } else if (c->kind == REC_CHANNEL_SPARSE) {
+            for (int k = 0; k < n; ++k) {
+                const uint8_t* item = Take(&r, 2 + 2 * size);
+                if (!item || RecGetU16(item) >= c->count)
+                    return 0;
+            }
+        } else if (c->kind == REC_CHANNEL_GRID) {
+            for (int k = 0; k < n; ++k) {
+                const uint8_t* h = Take(&r, 6);
+                if (!h || RecGetU16(h) >= c->count || RecGetU16(h + 2) >= c->tileCount)
+                    return 0;
+                const int bytes = RecGetU16(h + 4);
+                if (bytes > RecTileBytes(c, RecGetU16(h + 2)) || !Take(&r, static_cast<size_t>(bytes)))
+                    return 0;
+            }
+        } else {
+            for (int k = 0; k < n; ++k) {
+                const uint8_t* h = Take(&r, 5);
+                if (!h || RecGetU16(h) >= c->count || RecGetU16(h + 3) > c->maxPacked ||
+                    !Take(&r, static_cast<size_t>(RecGetU16(h + 3))))
+                    return 0;
+            }
+        }
+    }
+    return r.left == 0;
+}
+
+// Every frame once: both lengths equal, each payload inside its channels,
+// and exactly the number of frames the clock range names.
+static int FramesOk(const RecStream* s, int frames)
+{
+    int at = 0;
+    int seen = 0;
+    while (at < s->storeSize) {
+        if (s->storeSize - at < 8)
+            return 0;
+        const int length = RecGetI32(s->store + at);
+        if (length < 0 || length > s->storeSize - at - 8 || RecGetI32(s->store + at + 4 + length) != length ||
+            !FramePayloadOk(s, s->store + at + 4, length))
+            return 0;
+        at += length + 8;
+        ++seen;
+    }
+    return seen == frames;
+}
+
+static int LoadStream(Reader* r, int handle, void* blob, int blobLength, const char* name, int userVersion)
+{
+    RecStream* s = RecFind(handle);
+    int start = 0;
+    int end = 0;
+    if (ReadHead(r, name, userVersion, blob, blobLength, &s->creationTime, &start, &end) != 0)
+        return 1;
+    const int channels = TakeI32(r);
+    if (r->failed || channels <= 0 || channels > REC_MAX_CHANNELS)
+        return 1;
+    for (int i = 0; i < channels; ++i) {
+        if (ReadChannel(r, handle) != 0)
+            return 1;
+    }
+    const int frameBytes = TakeI32(r);
+    const int64_t image = RecImageBytes(s);
+    // Image, frames and the mark count must be there before anything is allocated.
+    if (r->failed || frameBytes < 0 || image > INT_MAX / 2 || static_cast<int64_t>(r->left) < image + frameBytes + 4)
+        return 1;
+    if (RecAllocFrames(handle, frameBytes, 1) != 0)
+        return 1;
+    std::memcpy(s->keyImage, Take(r, static_cast<size_t>(image)), static_cast<size_t>(image));
+    std::memcpy(s->playImage, s->keyImage, static_cast<size_t>(image));
+    std::memcpy(s->store, Take(r, static_cast<size_t>(frameBytes)), static_cast<size_t>(frameBytes));
+    if (!FramesOk(s, (end - start) / REC_FRAME_CLOCK))
+        return 1;
+    s->oldestOffset = 0;
+    s->oldestClock = start;
+    s->playOffset = 0;
+    s->playClock = start;
+    s->writeOffset = frameBytes;
+    s->recordClock = end;
+    s->wrapPoint = 0;
+    const int marks = TakeI32(r);
+    // The marks close the file.
+    if (r->failed || marks < 0 || r->left != static_cast<size_t>(marks) * 40)
+        return 1;
+    s->marks = static_cast<RecMark*>(std::calloc(static_cast<size_t>(marks > 0 ? marks : 1), sizeof(RecMark)));
+    if (!s->marks)
+        return 1;
+    s->markCapacity = marks;
+    for (int i = 0; i < marks; ++i) {
+        RecMark* m = &s->marks[i];
+        m->id = TakeI32(r);
+        m->kind = TakeI32(r);
+        const int64_t clock = static_cast<int64_t>(TakeI32(r)) + start;
+        if (clock < INT_MIN || clock > INT_MAX)
+            return 1;
+        m->clock = static_cast<int>(clock);
+        m->key1 = TakeI32(r);
+        m->key2 = TakeI32(r);
+        m->key3 = TakeI32(r);
+        for (int& v : m->value)
+            v = TakeI32(r);
+        m->closed = 1;
+        s->markCount++;
+    }
+    return r->failed;
+}
+
+int RecLoad(int* outHandle, const char* path, const char* name, int userVersion, void* blob, int blobLength)
+{
+    if (outHandle)
+        *outHandle = 0;
+    if (!outHandle)
+        return 1;
+    size_t size = 0;
+    uint8_t* data = ReadFile(path, &size);
+    if (!data)
+        return 1;
+    Reader r = {data, size, 0};
+    const uint8_t* magic = Take(&r, 4);
+    int handle = 0;
+    int failed = !magic || std::memcmp(magic, kMagic, 4) != 0 || TakeI32(&r) != kVersion;
+    if (!failed)
+        failed = RecCreate(&handle, name, userVersion);
+    if (!failed) {
+        r = {data, size, 0};
+        failed = LoadStream(&r, handle, blob, blobLength, name, userVersion);
+        if (failed)
+            RecDestroy(handle);
+    }
+    std::free(data);
+    if (failed)
+        return 1;
+    *outHandle = handle;
+    return 0;
+}
+
+int RecReadHeader(const char* path, const char* name, int userVersion, void* blob, int blobLength, int* length,
+                  int* creationTime)
+{
+    FILE* f = path ? PlatFileOpen(path, "rb") : nullptr;
+    if (!f)
+        return 1;
+    // The head is read up to the blob's end only: a list of many replays
+    // must not load their frames.
+    const size_t headBytes = 30 + static_cast<size_t>(blobLength > 0 ? blobLength : 0) + 8;
+    uint8_t* data = static_cast<uint8_t*>(std::malloc(headBytes));
+    size_t got = data ? std::fread(data, 1, headBytes, f) : 0;
+    std::fclose(f);
+    Reader r = {data, got, 0};
+    int created = 0;
+    int start = 0;
+    int end = 0;
+    const int failed = !data || ReadHead(&r, name, userVersion, blob, blobLength, &created, &start, &end) != 0;
+    std::free(data);
+    if (failed)
+        return 1;
+    if (length)
+        *length = end - start;
+    if (creationTime)
+        *creationTime = created;
+    return 0;
+}
