@@ -200,10 +200,9 @@ int BikeSlideAssist(LocalBike* bike, float dt)
     s.driftRateMean = RingMean(s.driftRateRing);
 
     s.slideTorque = 0.0f;
-    if (bike->aids.slideAssistMode == 1 && !bike->rider.fallen && bike->derived.speed > 2.0 &&
-        f.radial_force >= 1.0f && r.radial_force < 1.0f) {
-        s.slideTorque =
-            static_cast<float>((-20.0 * angle - 3.0 * s.driftRateMean) * bike->aids.slideAssistStrength);
+    if (bike->aids.slideAssistMode == 1 && !bike->rider.fallen && bike->derived.speed > 2.0 && f.radial_force >= 1.0f &&
+        r.radial_force < 1.0f) {
+        s.slideTorque = static_cast<float>((-20.0 * angle - 3.0 * s.driftRateMean) * bike->aids.slideAssistStrength);
         dBodyAddRelTorque(bike->chassis.body, 0.0f, s.slideTorque, 0.0f);
     }
     s.travelDirection = FromFrame(ground, dir);

@@ -228,8 +228,7 @@ void Suspensions(LocalBike* bike, float dt)
         const BikeFrontSuspensionLinks links = {BodyPose(bike->steering.body, &g.steerMass),
                                                 BodyPose(bike->frontSuspension.body, &g.fsuspMass),
                                                 bike->frontSuspension.joint};
-        BikeFrontSuspensionApply(&g, &bike->frontSuspension, &bike->setupValues.front, &links, &bike->frontState,
-                                 dt);
+        BikeFrontSuspensionApply(&g, &bike->frontSuspension, &bike->setupValues.front, &links, &bike->frontState, dt);
     }
     if (bike->rearSuspension.body) {
         const BikeRearSuspensionLinks links = {BodyPose(bike->chassis.body, &bike->massState.chassisCentre),
@@ -323,8 +322,8 @@ void BikeStepReset(LocalBike* bike)
     for (int i = 0; i < 2; i++) {
         BikeWheelContact& c = bike->contact[i];
         c.pressure = c.cold_pressure = bike->run.pressure[i];
-        c.outer_radius = c.loaded_radius = bike->wheels[i].tyre ? static_cast<float>(bike->wheels[i].tyre->radius)
-                                                                : 0.0f;
+        c.outer_radius = c.loaded_radius =
+            bike->wheels[i].tyre ? static_cast<float>(bike->wheels[i].tyre->radius) : 0.0f;
         if (bike->wheels[i].body) {
             c.tyre_frame = BodyPose(bike->wheels[i].body, nullptr);
             c.tread_bottom = c.prev_tread_bottom = c.halfway = c.prev_halfway = Origin(c.tyre_frame);
@@ -376,8 +375,7 @@ int BikePreStep(LocalBike* bike, float dt)
     BikeBrakeStep(bike, dt);
     for (int i = 0; i < 2; i++) {
         dBodyID w = bike->wheels[i].body;
-        bike->contact[i].axle_torque =
-            w ? Dot(V3(dBodyGetTorque(w)), Col(bike->contact[i].tyre_frame, 0)) : 0.0f;
+        bike->contact[i].axle_torque = w ? Dot(V3(dBodyGetTorque(w)), Col(bike->contact[i].tyre_frame, 0)) : 0.0f;
     }
 
     BikeComputeMassCentre(bike);

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 enum {
-    BIKE_RING = 25,         // entries of the post-step's kinematic rings
+    BIKE_RING = 25, // entries of the post-step's kinematic rings
     BIKE_SINKAGE_POINTS = 21,
 };
 
@@ -39,9 +39,9 @@ struct BikeWheelContact {
     float long_moment; // -Fx x loaded radius, for the brakes and telemetry
     float axle_torque; // this pre-step's torque about the axle
     Vec3 sinkage_profile[BIKE_SINKAGE_POINTS];
-    Mat4 tyre_frame;   // G: spin axis, up, forward at the wheel centre
-    Vec3 towards_hub;  // unit, from the torus centre circle to the wheel centre
-    Vec3 low_point;    // G (0, r_c - R0, 0)
+    Mat4 tyre_frame;  // G: spin axis, up, forward at the wheel centre
+    Vec3 towards_hub; // unit, from the torus centre circle to the wheel centre
+    Vec3 low_point;   // G (0, r_c - R0, 0)
     Vec3 tread_bottom, prev_tread_bottom, halfway, prev_halfway;
     Mat4 soft_frame;
     Mat4 display_frame, display_slip_frame;

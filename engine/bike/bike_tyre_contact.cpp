@@ -99,8 +99,8 @@ void TreadAndTrack(LocalBike* bike, int i, float dt, float S, float alphaRad, co
              std::fabs(c->My) * comp->heatingFactorRoll);
     }
     PhyTrackWetRemove(world, c->track_section, c->track_distance, c->track_lateral, S * 0.005 * dt);
-    TyreSet* set = w->tyreSetCurrent >= 0 && w->tyreSetCurrent < w->tyreSetCount ? &w->tyreSets[w->tyreSetCurrent]
-                                                                                 : nullptr;
+    TyreSet* set =
+        w->tyreSetCurrent >= 0 && w->tyreSetCurrent < w->tyreSetCount ? &w->tyreSets[w->tyreSetCurrent] : nullptr;
     if (set) {
         double T = 0.0;
         for (int z = 0; z < 3; z++)
@@ -212,9 +212,8 @@ int BikeTyreContact(LocalBike* bike, int i, float dt)
     float gripX, gripY, ks, kl, res;
     PhySurfaceWetGrip(c->wetness, paved ? 0 : 1, vx, t->maxDrainage, sp, &gripX, &gripY, &ks, &kl, &res);
     float fT = 1.0f, fW = 1.0f;
-    const TyreSet* set = w->tyreSetCurrent >= 0 && w->tyreSetCurrent < w->tyreSetCount
-                             ? &w->tyreSets[w->tyreSetCurrent]
-                             : nullptr;
+    const TyreSet* set =
+        w->tyreSetCurrent >= 0 && w->tyreSetCurrent < w->tyreSetCount ? &w->tyreSets[w->tyreSetCurrent] : nullptr;
     if (set) {
         double T = 0.0, wear = 0.0;
         for (int z = 0; z < 3; z++) {
@@ -251,9 +250,9 @@ int BikeTyreContact(LocalBike* bike, int i, float dt)
     c->mu_x = out.mu_x, c->mu_y = out.mu_y;
 
     const bool softVariant = c->soft_contact && bike->modelVariant;
-    const float Fc = softVariant ? Sgn(vx) * std::pow(avx, 1.5f) * (sp->compacting_factor * 200.0f) *
-                                       c->soft_deflection * 2.0f * rt
-                                 : 0.0f;
+    const float Fc =
+        softVariant ? Sgn(vx) * std::pow(avx, 1.5f) * (sp->compacting_factor * 200.0f) * c->soft_deflection * 2.0f * rt
+                    : 0.0f;
     const Vec3 F = l * c->Fy + f * (c->Fx + Fc + Fw);
     const Vec3& cp = c->contact_point;
     dBodyAddForceAtPos(w->body, F.x, F.y, F.z, cp.x, cp.y, cp.z);

@@ -111,8 +111,8 @@ Probe RunProbes(LocalBike* bike, int i, const Mat4& G, float rc, float rt)
 
 // Step 8: the tread's cross-section pressed into soft ground. The fitted
 // point and normal in O's x-y plane; false when no tread point penetrates.
-bool FitSoftProfile(LocalBike* bike, int i, const Mat4& O, Vec3 P, Vec3 N, float k, float d, float kt,
-                    Vec3* fitPoint, Vec3* fitNormal)
+bool FitSoftProfile(LocalBike* bike, int i, const Mat4& O, Vec3 P, Vec3 N, float k, float d, float kt, Vec3* fitPoint,
+                    Vec3* fitNormal)
 {
     BikeWheelContact* c = &bike->contact[i];
     const TyreData* t = bike->wheels[i].tyre;

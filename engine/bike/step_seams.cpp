@@ -85,8 +85,7 @@ int BikeSteerStep(LocalBike* bike, float dt)
     const Vec3 d = FromFrame(chassis, dl);
     const Vec3 lift = FromFrame(chassis, Cross(dl, Vec3{1.0f, 0.0f, 0.0f}));
     const TyreData* ft = bike->wheels[0].tyre;
-    const Vec3 front =
-        PointFromFrame(chassis, p[0]) - lift * (ft ? static_cast<float>(ft->radius) : 0.0f);
+    const Vec3 front = PointFromFrame(chassis, p[0]) - lift * (ft ? static_cast<float>(ft->radius) : 0.0f);
     Vec3 side;
     if (std::fabs(d.y) <= 0.8f) {
         Vec3 u = {0.0f, 1.0f, 0.0f};

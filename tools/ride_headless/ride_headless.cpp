@@ -30,10 +30,9 @@ struct Options {
 
 void Usage()
 {
-    std::fprintf(stderr,
-                 "usage: ride_headless [--root DIR] [--track FILE] [--at X Z HEADING Y] [--hold 0|1|2]\n"
-                 "                     [--seconds S] [--throttle T] [--front-brake B] [--rear-brake B]\n"
-                 "                     [--lean L] [--clutch C]\n");
+    std::fprintf(stderr, "usage: ride_headless [--root DIR] [--track FILE] [--at X Z HEADING Y] [--hold 0|1|2]\n"
+                         "                     [--seconds S] [--throttle T] [--front-brake B] [--rear-brake B]\n"
+                         "                     [--lean L] [--clutch C]\n");
 }
 
 bool ParseFloat(const char* s, double lo, double hi, double* out)
@@ -137,7 +136,9 @@ int main(int argc, char** argv)
         PhyShutdown();
         return 1;
     }
-    if (BikeRespawnHeld(id, o.x, o.z, o.heading, o.y, o.hold) != 0) {
+    const int placed = o.hold == 0 ? BikeRespawn(id, o.x, o.z, o.heading, o.y)
+                                   : BikeRespawnHeld(id, o.x, o.z, o.heading, o.y, o.hold - 1);
+    if (placed != 0) {
         std::fprintf(stderr, "ride_headless: cannot place the bike\n");
         PhyShutdown();
         return 1;

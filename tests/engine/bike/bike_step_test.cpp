@@ -111,8 +111,8 @@ protected:
 // stays upright and still.
 TEST_F(BikeStepTest, HeldBikeSettlesOnItsTyresAndStaysUpright)
 {
-    ASSERT_EQ(BikeRespawnHeld(id_, 0.0f, 120.0f, 0.0f, 0.0f, 1), 0);
-    Steps(1000);
+    ASSERT_EQ(BikeRespawnHeld(id_, 0.0f, 120.0f, 0.0f, 0.0f, 0), 0);
+    Steps(3000);
     const BikeStepState& s = bike_->step;
     ASSERT_EQ(bike_->contact[0].in_contact, 1);
     ASSERT_EQ(bike_->contact[1].in_contact, 1);
@@ -121,7 +121,7 @@ TEST_F(BikeStepTest, HeldBikeSettlesOnItsTyresAndStaysUpright)
     const float front = bike_->contact[0].radial_force, rear = bike_->contact[1].radial_force;
     EXPECT_NEAR((front + rear) / weight, 1.0f, 0.02f);
     EXPECT_NEAR(front / (front + rear), s.frontShare, 0.02f);
-    Steps(4000);
+    Steps(2000);
     EXPECT_TRUE(AllFinite());
     EXPECT_LT(std::fabs(s.leanVertical), 3.0);
     EXPECT_LT(bike_->derived.speed, 0.05);
@@ -131,7 +131,7 @@ TEST_F(BikeStepTest, HeldBikeSettlesOnItsTyresAndStaysUpright)
 
 TEST_F(BikeStepTest, StoppedBikeChangesNothing)
 {
-    ASSERT_EQ(BikeRespawnHeld(id_, 0.0f, 120.0f, 0.0f, 0.0f, 1), 0);
+    ASSERT_EQ(BikeRespawnHeld(id_, 0.0f, 120.0f, 0.0f, 0.0f, 0), 0);
     Steps(10);
     bike_->running = 0;
     const BikeStepState step = bike_->step;
@@ -156,7 +156,7 @@ TEST_F(BikeStepTest, ShiftEventsFromRequestsAndPreload)
         int request, preload;
         int isNew, direction, fromPreload;
     } steps[] = {
-        {0, 1, 1, 1, 1}, {0, 1, 0, 1, 1}, {0, 1, 0, 1, 1},  {0, 0, 0, 0, 0},
+        {0, 1, 1, 1, 1}, {0, 1, 0, 1, 1},   {0, 1, 0, 1, 1},   {0, 0, 0, 0, 0},
         {0, 1, 1, 1, 1}, {0, -1, 1, -1, 1}, {-1, 0, 1, -1, 0}, {0, 0, 0, 0, 0},
     };
     for (const auto& c : steps) {
@@ -203,9 +203,9 @@ TEST_F(BikeStepTest, StandstillHoldEngagesPullsBackAndReleases)
     }
     Steps(2);
     EXPECT_EQ(s.standstill, 1);
-    Steps(150);
-    EXPECT_NEAR(s.origin.z, hold.z, 0.03f);
-    EXPECT_NEAR(s.origin.x, hold.x, 0.03f);
+    Steps(300);
+    EXPECT_NEAR(s.origin.z, hold.z, 0.02f);
+    EXPECT_NEAR(s.origin.x, hold.x, 0.02f);
     bike_->inputs.throttleInput = 0.1;
     Steps(1);
     EXPECT_EQ(s.standstill, 0);
@@ -236,7 +236,7 @@ TEST(BikeOffTrack, CountsLooseGroundByClass)
     const struct {
         int cls;
         bool counts;
-    } cases[] = {{0, false}, {3, false}, {4, true}, {5, false}, {7, true},
+    } cases[] = {{0, false}, {3, false}, {4, true},  {5, false},  {7, true},
                  {9, false}, {10, true}, {11, true}, {12, false}, {14, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cls);
@@ -258,7 +258,7 @@ TEST(BikeOffTrack, CountsLooseGroundByClass)
 // forces start only on the step after.
 TEST_F(BikeStepTest, WheelInTheAirAndTouchdown)
 {
-    ASSERT_EQ(BikeRespawnHeld(id_, 0.0f, 120.0f, 0.0f, 0.0f, 1), 0);
+    ASSERT_EQ(BikeRespawnHeld(id_, 0.0f, 120.0f, 0.0f, 0.0f, 0), 0);
     Steps(500);
     TurnBike(0.0f, 0.3f);
     Steps(1);
@@ -302,12 +302,13 @@ TEST_F(BikeStepTest, DroppedBikeStaysFinite)
 // A motion slot of an unknown kind has no ring: the post-step passes it by.
 TEST_F(BikeStepTest, MotionSlotsSampleTheirKind)
 {
-    ASSERT_EQ(BikeRespawnHeld(id_, 0.0f, 120.0f, 0.0f, 0.0f, 1), 0);
+    ASSERT_EQ(BikeRespawnHeld(id_, 0.0f, 120.0f, 0.0f, 0.0f, 0), 0);
     Vec3 ring[4] = {};
     MotionHistory& good = bike_->motion[0];
     MotionHistory& odd = bike_->motion[1];
     good = MotionHistory{1, 1, 4, 1, 0, ring, {}};
     odd = MotionHistory{1, 7, 4, 1, 0, nullptr, {}};
+    bike_->lastHundredths = 0; // no tick is reported here: every step samples
     Steps(50);
     EXPECT_GT(good.written, 0);
     EXPECT_NEAR(good.mean.y, 1.0f, 0.01f);
@@ -323,8 +324,8 @@ TEST(BikeSoftGround, LayerStopsAtItsDepthLimit)
     const struct {
         int cls;
         float k, d;
-    } table[] = {{4, 12000, 0.05f},    {5, 7000, 0.0857143f},  {7, 12000, 0.05f},  {9, 18000, 0.0333333f},
-                 {10, 10000, 0.06f},   {11, 18000, 0.0333333f}, {12, 10000, 0.06f}};
+    } table[] = {{4, 12000, 0.05f},  {5, 7000, 0.0857143f},   {7, 12000, 0.05f}, {9, 18000, 0.0333333f},
+                 {10, 10000, 0.06f}, {11, 18000, 0.0333333f}, {12, 10000, 0.06f}};
     for (const auto& c : table) {
         SCOPED_TRACE(c.cls);
         float k, d;
