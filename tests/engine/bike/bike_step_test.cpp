@@ -7,6 +7,7 @@
 #include "engine/bike/bike_place.h"
 #include "engine/bike/bike_step_math.h"
 #include "engine/bike/bike_wheel.h"
+#include "engine/bike/tyre_model.h"
 #include "engine/physics/phys_file.h"
 #include "engine/physics/phys_vehicles.h"
 #include "engine/physics/phys_world.h"
@@ -315,6 +316,57 @@ TEST_F(BikeStepTest, MotionSlotsSampleTheirKind)
     EXPECT_EQ(odd.written, 0);
     good = MotionHistory{};
     odd = MotionHistory{};
+}
+
+// Held on trackgen's gravel patch: both tyres sink into the soft layer, which
+// never gives more than its depth limit, and the bike stays finite.
+TEST_F(BikeStepTest, GravelTakesTheTyresNoDeeperThanItsLayer)
+{
+    const std::string patch = std::string(MORVALE_BINARY_DIR) + "/testdata/gravel_patch.trh";
+    ASSERT_EQ(PhyWorldLoadTrack(1, patch.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 1),
+              0);
+    ASSERT_EQ(BikeRespawnHeld(id_, 12.0f, 9.5f, 0.0f, 2.0f, 0), 0);
+    Steps(1500);
+    for (const BikeWheelContact& c : bike_->contact) {
+        EXPECT_EQ(c.surface_class, 12);
+        EXPECT_EQ(c.in_contact, 1);
+        EXPECT_EQ(c.soft_contact, 1);
+        EXPECT_LT(c.soft_deflection, 0.0f);
+        EXPECT_GE(c.soft_deflection, -0.06f);
+        EXPECT_GT(c.radial_force, 0.0f);
+    }
+    EXPECT_TRUE(AllFinite());
+}
+
+// The low-speed terms of the slip: at full strength (1 + cos 0 = 2) at a
+// standstill, gone at 2.5 m/s, leaving the relaxation alone.
+TEST_F(BikeStepTest, LowSpeedSlipTermsFadeOutBy2Point5)
+{
+    ASSERT_EQ(BikeRespawnHeld(id_, 0.0f, 120.0f, 0.0f, 0.0f, 0), 0);
+    Steps(1500);
+    BikeWheelContact& c = bike_->contact[1];
+    ASSERT_EQ(c.in_contact, 1);
+    const float dt = 0.002f;
+    const Vec3 n = c.contact_normal, a = Col(c.tyre_frame, 2);
+    const Vec3 l = Unit(Cross(n, a), Col(c.tyre_frame, 0));
+    const Vec3 f = Unit(Cross(l, n), a);
+    BikeTyreSlip slip = {};
+    slip.Fz = c.radial_force;
+    BikeTyreCoeffsOut k = {};
+    VehBikeTyreCoeffs(&bike_->wheels[1].tyre->mf, &slip, &k);
+    for (float vx : {0.0f, 2.5f}) {
+        SCOPED_TRACE(vx);
+        c.was_in_contact = c.in_contact = 1;
+        c.relax_long = c.relax_lat = 0.0f;
+        c.prev_tread_bottom = c.tread_bottom - f * (vx * dt) - l * (0.01f * dt);
+        ASSERT_EQ(BikeTyreContact(bike_, 1, dt), 0);
+        const float sx = c.rolling_speed - vx;
+        const float relax = (-sx) * dt;
+        const float low = vx == 0.0f ? 2.0f * 500.0f : 0.0f;
+        EXPECT_NEAR(c.kappa, -relax / 0.15f + low / k.long_slope * sx, 1e-4f);
+        const float t = -0.01f * dt / 0.15f - low / k.lat_slope * 0.01f;
+        EXPECT_NEAR(c.alpha_deg, std::atan(t) * 57.29578f, 1e-3f);
+    }
 }
 
 // The soft layer never gives more than its depth limit; the base and the
