@@ -23,6 +23,10 @@
 static std::atomic<long> gNews{0};
 static std::atomic<long> gOdeAllocs{0};
 
+// The replaced pair allocates and frees with malloc and free; the compiler
+// cannot see that they belong together.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t n)
 {
     gNews++;
