@@ -16,11 +16,13 @@ jobs=$(nproc)
 (cd "$build" && ctest --output-on-failure -j"$jobs" "$@")
 # Replays, trainers and the network compare world states between builds: the
 # optimised build must reach the same stored world hash as the sanitized one.
-# Only the physics tests and the demo circuit they step on are built there.
+# Only the physics and bike tests and the demo circuit they step on are built
+# there.
 release="$top/build/release"
 cmake -S "$top" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DMORVALE_SANITIZE=OFF -DMORVALE_TESTS=ON -DMORVALE_BENCH=OFF
-cmake --build "$release" --target engine_physics_tests trackgen_content
+cmake --build "$release" --target engine_physics_tests engine_bike_tests trackgen_content
 "$release/tests/engine_physics_tests" --gtest_filter='WorldHashTest.*'
+"$release/tests/engine_bike_tests" --gtest_filter='WorldHashTest.*'
 fuzz_jobs=$(( jobs < 4 ? jobs : 4 ))
 "$top/scripts/fuzz.sh" "${MORVALE_FUZZ_SECONDS:-15}" "$fuzz_jobs"

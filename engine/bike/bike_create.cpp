@@ -3,6 +3,8 @@
 // and removes the record with its id, so the caller never sees half a bike.
 #include "engine/bike/bike_create.h"
 
+#include "engine/bike/bike_step.h"
+
 #include "engine/bike/bike_data.h"
 #include "engine/bike/bike_rider.h"
 #include "engine/bike/bike_setup.h"
@@ -33,9 +35,27 @@ static void BikeModelRelease(void* vehicle)
     BikeRelease(static_cast<LocalBike*>(vehicle));
 }
 
+static int BikeModelPreStep(void* vehicle, float dt)
+{
+    return BikePreStep(static_cast<LocalBike*>(vehicle), dt);
+}
+
+static int BikeModelLoggerStep(void* vehicle)
+{
+    return BikeLoggerStep(static_cast<LocalBike*>(vehicle));
+}
+
+static int BikeModelPostStep(void* vehicle, float dt)
+{
+    return BikePostStep(static_cast<LocalBike*>(vehicle), dt);
+}
+
 void BikeRegisterModel()
 {
     PhyVehicleModel model = {};
+    model.preStep = BikeModelPreStep;
+    model.loggerStep = BikeModelLoggerStep;
+    model.postStep = BikeModelPostStep;
     model.setCollideMode = BikeModelSetCollideMode;
     model.release = BikeModelRelease;
     PhyVehicleRegister(VEH_BIKE_LOCAL, &model);

@@ -1,6 +1,8 @@
 // The rebuild from the setup, masses and joints, placement and respawn.
 #include "engine/bike/bike_place.h"
 
+#include "engine/bike/bike_step.h"
+
 #include "engine/bike/bike_pose.h"
 #include "engine/bike/bike_setup.h"
 #include "engine/bike/linkage.h"
@@ -532,6 +534,7 @@ void BikePlaceRecord(LocalBike* bike, float x, float z, float heading, float y)
 
     bike->placeSequence = static_cast<uint8_t>(bike->placeSequence + 1);
     bike->running = 1;
+    BikeStepReset(bike);
 }
 
 // ---- respawn -----------------------------------------------------------------

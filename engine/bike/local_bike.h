@@ -7,12 +7,14 @@
 
 #include "engine/bike/bike_geometry.h"
 #include "engine/bike/bike_place_records.h"
+#include "engine/bike/bike_step_records.h"
 #include "engine/bike/bike_tyre.h"
 #include "engine/bike/setting_range.h"
 #include "engine/core/maths.h"
 #include "engine/physics/coll_set.h"
 #include "engine/physics/curve_table.h"
 #include "engine/physics/phys_contact.h"
+#include "engine/physics/surface_query.h"
 #include "engine/physics/vehicle_wake.h"
 
 #include <cstdint>
@@ -269,9 +271,14 @@ struct BrakeDisc {
     double optTemp, tempFactor, heating, coolingBase, coolingFactor;
 };
 
-// One point of the tyre's contact patch; the tyre contact adds its state.
+// One probe of the tyre's contact patch: its fixed weight and what the last
+// wheel step found under it.
 struct ContactSample {
     float weight; // the 15 weights of a wheel sum to 1
+    Vec3 point;   // world
+    float gap;    // probe height above the ground
+    int32_t hit;
+    SurfaceContact ground;
 };
 
 // One numbered tyre set of a wheel with its own tread.
@@ -522,4 +529,6 @@ struct LocalBike {
     BikeRunState run;
     BikeFrontSuspensionState frontState;
     BikeRearSuspensionState rearState;
+    BikeWheelContact contact[2];
+    BikeStepState step;
 };

@@ -1,7 +1,8 @@
-// The vehicle table and the stand-ins it starts with, which answer for every
-// kind whose model has not registered: a local vehicle that runs advances its
-// clock and asks for the solver, a remote one always asks for it, and the
-// other entries do nothing.
+// The vehicle table and the stand-ins it starts with, which answer for the
+// car and kart kinds until their models register: a local vehicle that runs
+// advances its clock and asks for the solver, a remote one always asks for
+// it, and the other entries do nothing. The local bike's model registers its
+// own steps (engine/bike); until it has, a local bike does nothing.
 #include "engine/physics/vehicle_steps.h"
 
 #include "engine/physics/phys_world.h"
@@ -13,6 +14,11 @@ template <class T> static int VehStandInLocalPreStep(void* vehicle, float dt)
         return 1;
     v->clock += dt;
     return 0;
+}
+
+static int VehUnregisteredPreStep(void*, float)
+{
+    return 1;
 }
 
 static int VehStandInRemotePreStep(void*, float)
@@ -51,8 +57,8 @@ static PhyVehicleModel sModels[VEH_KIND_COUNT] = {
     // VEH_KART_REMOTE
     {VehStandInRemotePreStep, nullptr, VehStandInPostStep, VehStandInSetCollideMode, VehStandInRelease, nullptr},
     // VEH_BIKE_LOCAL
-    {VehStandInLocalPreStep<LocalBike>, VehStandInLoggerStep, VehStandInPostStep, VehStandInSetCollideMode,
-     VehStandInRelease, nullptr},
+    {VehUnregisteredPreStep, VehStandInLoggerStep, VehStandInPostStep, VehStandInSetCollideMode, VehStandInRelease,
+     nullptr},
     // VEH_BIKE_REMOTE
     {VehStandInRemotePreStep, nullptr, VehStandInPostStep, VehStandInSetCollideMode, VehStandInRelease, nullptr},
 };

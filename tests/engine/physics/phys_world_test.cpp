@@ -31,12 +31,26 @@ int RecordTick(int world, int zero, int id, int hundredths)
     return 0;
 }
 
+// The bike model lives above this library: a running bike here only
+// advances its clock and asks for the solver, as a model's pre-step does.
+int ClockPreStep(void* vehicle, float dt)
+{
+    auto* bike = static_cast<LocalBike*>(vehicle);
+    if (!bike->running)
+        return 1;
+    bike->clock += dt;
+    return 0;
+}
+
 class PhysWorldTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         gTicks.clear();
         gOnTick = nullptr;
+        PhyVehicleModel clock{};
+        clock.preStep = ClockPreStep;
+        PhyVehicleRegister(VEH_BIKE_LOCAL, &clock);
         ASSERT_EQ(PhyInit(2, RecordTick), 0);
     }
     void TearDown() override

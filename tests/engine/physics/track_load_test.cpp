@@ -93,10 +93,13 @@ protected:
               }));
     }
     // A running local bike whose body is a box in its own space, tagged and
-    // with the bits of a bike body; it makes the world collide and solve.
+    // with the bits of a bike body. The bike model steps itself from a
+    // library above this one: a remote kart makes the world collide and solve.
     dBodyID DropBox(float x, float y, float z, GeomTag* tag)
     {
         int id = 0;
+        if (!PhyWorldAddKartRemote(nullptr, 1))
+            return nullptr;
         LocalBike* bike = PhyWorldAddBikeLocal(&id, 1);
         bike->running = 1;
         bike->chassis.mass = 50.0;

@@ -1,0 +1,56 @@
+// Determinism of a world with the held demo bike on the start straight: the
+// same hash from scratch and after a rebuild, and the stored hash in every
+// build (scripts/test.sh runs this in an optimised tree too).
+#include "engine/bike/bike_create.h"
+#include "engine/bike/bike_place.h"
+#include "engine/physics/phys_vehicles.h"
+#include "engine/physics/phys_world.h"
+#include "engine/physics/track_load.h"
+#include "engine/physics/world_hash.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+const std::string kData = std::string(MORVALE_SOURCE_DIR) + "/data/";
+const std::string kTrack = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/morvalepark.trp";
+
+// The hash world 1 reaches after kSteps steps of the held bike. A deliberate
+// change of the bike's physics updates it, and says so in its commit.
+constexpr uint64_t kExpectedHash = 0x9a388504a53c01d6ull;
+constexpr int kSteps = 1000;
+
+uint64_t RunHeldBike(int world)
+{
+    EXPECT_EQ(PhyInit(2, nullptr), 0);
+    BikeRegisterModel();
+    EXPECT_EQ(
+        PhyWorldLoadTrack(world, kTrack.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 1),
+        0);
+    int id = 0;
+    EXPECT_EQ(BikeCreate(&id, world, (kData + "bikes/demo1000/demo1000.cfg").c_str(),
+                         (kData + "tyres/demo_slicks/demo_slicks.cfg").c_str(), "demo1000",
+                         (kData + "rider/racer.cfg").c_str(), 1, 0, 1),
+              0);
+    EXPECT_EQ(BikeRespawnHeld(id, 0.0f, 120.0f, 0.0f, 0.0f, 0), 0);
+    PhyWorldStep(world, kSteps * PhyStepMs());
+    uint64_t h = 0;
+    EXPECT_EQ(PhyWorldHashGet(world, &h), 0);
+    PhyShutdown();
+    return h;
+}
+
+TEST(WorldHashTest, HeldDemoBikeGivesTheStoredHash)
+{
+    const uint64_t first = RunHeldBike(1);
+    const uint64_t second = RunHeldBike(1);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(RunHeldBike(2), first);
+    std::printf("held bike world hash 0x%016llx\n", static_cast<unsigned long long>(first));
+    EXPECT_EQ(first, kExpectedHash) << "the bike's physics changed; update kExpectedHash if meant";
+}
+
+} // namespace

@@ -1,0 +1,170 @@
+// ride_headless: loads a track into world 1, places the demo bike (held on
+// the demo circuit's start straight unless told otherwise), steps it with
+// constant inputs and prints a CSV trace every 10 ms: time, position, speed,
+// chassis lean and pitch, and per wheel radial load, travel, contact and
+// slips. Bad switches or content: a message and exit status 1.
+#include "engine/bike/bike_create.h"
+#include "engine/bike/bike_place.h"
+#include "engine/bike/bike_step.h"
+#include "engine/bike/local_bike.h"
+#include "engine/physics/phys_vehicles.h"
+#include "engine/physics/phys_world.h"
+#include "engine/physics/track_load.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct Options {
+    std::string root;  // a laid-out program folder; empty: the source and build trees
+    std::string track; // track surface file
+    float x = 0.0f, z = 120.0f, heading = 0.0f, y = 0.0f;
+    int hold = 1;
+    float seconds = 30.0f;
+    double throttle = 0.0, frontBrake = 0.0, rearBrake = 0.0, lean = 0.0, clutch = 0.0;
+};
+
+void Usage()
+{
+    std::fprintf(stderr, "usage: ride_headless [--root DIR] [--track FILE] [--at X Z HEADING Y] [--hold 0|1|2]\n"
+                         "                     [--seconds S] [--throttle T] [--front-brake B] [--rear-brake B]\n"
+                         "                     [--lean L] [--clutch C]\n");
+}
+
+bool ParseFloat(const char* s, double lo, double hi, double* out)
+{
+    char* end = nullptr;
+    const double v = std::strtod(s, &end);
+    if (end == s || *end != '\0' || !std::isfinite(v) || v < lo || v > hi)
+        return false;
+    *out = v;
+    return true;
+}
+
+// 0 when every switch was understood.
+int ParseArgs(int argc, char** argv, Options* o)
+{
+    for (int i = 1; i < argc; i++) {
+        const std::string a = argv[i];
+        const auto need = [&](int n) { return i + n < argc; };
+        double v = 0.0;
+        if (a == "--root" && need(1)) {
+            o->root = argv[++i];
+        } else if (a == "--track" && need(1)) {
+            o->track = argv[++i];
+        } else if (a == "--at" && need(4)) {
+            double p[4];
+            for (double& q : p) {
+                if (!ParseFloat(argv[++i], -1e6, 1e6, &q))
+                    return 1;
+            }
+            o->x = static_cast<float>(p[0]), o->z = static_cast<float>(p[1]);
+            o->heading = static_cast<float>(p[2]), o->y = static_cast<float>(p[3]);
+        } else if (a == "--hold" && need(1) && ParseFloat(argv[++i], 0, 2, &v) && v == std::floor(v)) {
+            o->hold = static_cast<int>(v);
+        } else if (a == "--seconds" && need(1) && ParseFloat(argv[++i], 0.0, 3600.0, &v)) {
+            o->seconds = static_cast<float>(v);
+        } else if (a == "--throttle" && need(1) && ParseFloat(argv[++i], 0.0, 1.0, &v)) {
+            o->throttle = v;
+        } else if (a == "--front-brake" && need(1) && ParseFloat(argv[++i], 0.0, 1.0, &v)) {
+            o->frontBrake = v;
+        } else if (a == "--rear-brake" && need(1) && ParseFloat(argv[++i], 0.0, 1.0, &v)) {
+            o->rearBrake = v;
+        } else if (a == "--lean" && need(1) && ParseFloat(argv[++i], -1.0, 1.0, &v)) {
+            o->lean = v;
+        } else if (a == "--clutch" && need(1) && ParseFloat(argv[++i], 0.0, 1.0, &v)) {
+            o->clutch = v;
+        } else {
+            std::fprintf(stderr, "ride_headless: bad switch or value near '%s'\n", a.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void PrintRow(const LocalBike* bike)
+{
+    const BikeStepState& s = bike->step;
+    const Mat4& c = s.chassisPose;
+    const double pitch = std::asin(std::fmax(-1.0, std::fmin(1.0, static_cast<double>(c.m[6])))) * MTH_RAD_TO_DEG;
+    std::printf("%.3f,%.4f,%.4f,%.4f,%.4f,%.3f,%.3f", bike->clock, s.origin.x, s.origin.y, s.origin.z,
+                bike->derived.speed, s.leanVertical, pitch);
+    // The rear travel as the front's: stroke less preload less spring length.
+    const float travel[2] = {bike->frontState.travel,
+                             bike->geometry.rearLength - bike->setupValues.rear.preload - bike->rearState.x};
+    for (int i = 0; i < 2; i++) {
+        const BikeWheelContact& w = bike->contact[i];
+        std::printf(",%.2f,%.4f,%d,%.5f,%.4f", w.radial_force, travel[i], w.in_contact, w.kappa, w.alpha_deg);
+    }
+    std::printf("\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options o;
+    if (ParseArgs(argc, argv, &o) != 0) {
+        Usage();
+        return 1;
+    }
+    const std::string data = o.root.empty() ? std::string(MORVALE_DATA_DIR) : o.root;
+    const std::string generated = o.root.empty() ? std::string(MORVALE_GENERATED_DIR) : o.root;
+    if (o.track.empty())
+        o.track = generated + "/tracks/morvalepark/morvalepark.trp";
+
+    if (PhyInit(2, nullptr) != 0) {
+        std::fprintf(stderr, "ride_headless: the physics worlds cannot be set up\n");
+        return 1;
+    }
+    BikeRegisterModel();
+    if (PhyWorldLoadTrack(1, o.track.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 1) !=
+        0) {
+        std::fprintf(stderr, "ride_headless: cannot load the track '%s'\n", o.track.c_str());
+        PhyShutdown();
+        return 1;
+    }
+    int id = 0;
+    if (BikeCreate(&id, 1, (data + "/bikes/demo1000/demo1000.cfg").c_str(),
+                   (data + "/tyres/demo_slicks/demo_slicks.cfg").c_str(), "demo1000",
+                   (data + "/rider/racer.cfg").c_str(), 1, 0, 1) != 0) {
+        std::fprintf(stderr, "ride_headless: cannot create the demo bike from '%s'\n", data.c_str());
+        PhyShutdown();
+        return 1;
+    }
+    const int placed = o.hold == 0 ? BikeRespawn(id, o.x, o.z, o.heading, o.y)
+                                   : BikeRespawnHeld(id, o.x, o.z, o.heading, o.y, o.hold - 1);
+    if (placed != 0) {
+        std::fprintf(stderr, "ride_headless: cannot place the bike\n");
+        PhyShutdown();
+        return 1;
+    }
+    LocalBike* bike = PhyWorldFindBikeLocal(id);
+    std::printf("time,x,y,z,speed,lean,pitch,"
+                "front_load,front_travel,front_contact,front_kappa,front_alpha,"
+                "rear_load,rear_travel,rear_contact,rear_kappa,rear_alpha\n");
+    const int steps = static_cast<int>(o.seconds * 500.0f + 0.5f);
+    int status = 0;
+    for (int n = 1; n <= steps; n++) {
+        BikeInputs& in = bike->inputs;
+        in.throttleInput = o.throttle;
+        in.frontBrakeInput = o.frontBrake;
+        in.rearBrakeInput = o.rearBrake;
+        in.leanInput = o.lean;
+        in.clutchInput = o.clutch;
+        PhyWorldStep(1, PhyStepMs());
+        if (n % 5 == 0)
+            PrintRow(bike);
+        if (!std::isfinite(bike->derived.speed)) {
+            std::fprintf(stderr, "ride_headless: the bike's state is no longer finite at %.3f s\n", bike->clock);
+            status = 1;
+            break;
+        }
+    }
+    PhyShutdown();
+    return status;
+}
