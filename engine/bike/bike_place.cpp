@@ -211,13 +211,19 @@ void BikeComputeSuspension(LocalBike* bike, int full)
         rs->swingarmLength = Vec3DistanceF(&g.rsuspJoint, &sv->rearWheel);
         sv->rearMaxTravel = g.rearLength;
         sv->rearStaticTravel = g.rearLength - rs->preload;
-        rs->swingarmRefAngle = g.refAngle;
+        // The bodies are posed with the shock topped out (the static travel);
+        // the reference is the swingarm bottomed (travel 0), so the swingarm's
+        // stops span the whole stroke between the two.
+        const float base = rs->preload + rs->rideHeight;
         float theta = 0.0f;
-        if (VehLinkageSolve(&g, rs->pivotFraction, rs->preload + sv->rearStaticTravel + rs->rideHeight, rs->rodLength,
-                            &theta) == 0)
+        if (VehLinkageSolve(&g, rs->pivotFraction, base + sv->rearStaticTravel, rs->rodLength, &theta) == 0)
             rs->swingarmAngle = theta;
-        VehLinkageRatioTable(&g, rs->pivotFraction, rs->swingarmLength, rs->preload + rs->rideHeight, rs->rodLength,
-                             rs->ratio);
+        // A linkage that cannot close at the bottom leaves no travel, not a
+        // stale angle.
+        if (VehLinkageSolve(&g, rs->pivotFraction, base, rs->rodLength, &theta) != 0)
+            theta = rs->swingarmAngle;
+        rs->swingarmRefAngle = theta;
+        VehLinkageRatioTable(&g, rs->pivotFraction, rs->swingarmLength, base, rs->rodLength, rs->ratio);
     }
 
     if (!full)
@@ -379,7 +385,9 @@ void BikeSetupJoints(LocalBike* bike, const BikeTelemetry* tel)
         Vec3Lerp(&local, &g.chassisRsuspMin, &g.chassisRsuspMax, sv.rear.pivotFraction);
         const Vec3 pivot = Point(B, local);
         dJointSetBallAnchor(bike->rearSuspension.pivotJoint, pivot.x, pivot.y, pivot.z);
-        const float a = static_cast<float>((sv.rear.swingarmAngle - sv.rear.swingarmRefAngle) * MTH_DEG_TO_RAD);
+        // The motor reads the swingarm's turn from this pose, negative as the
+        // wheel rises, so the stroke down to the reference lies below 0.
+        const float a = static_cast<float>((sv.rear.swingarmRefAngle - sv.rear.swingarmAngle) * MTH_DEG_TO_RAD);
         SetMotor(bike->rearSuspension.pivotMotor, Axis(S, 0), Axis(S, 2), a < 0.0f ? a : 0.0f, a < 0.0f ? 0.0f : a);
     }
 

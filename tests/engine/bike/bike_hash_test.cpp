@@ -20,7 +20,7 @@ const std::string kTrack = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/
 
 // The hash world 1 reaches after kSteps steps of the held bike. A deliberate
 // change of the bike's physics updates it, and says so in its commit.
-constexpr uint64_t kExpectedHash = 0x9a388504a53c01d6ull;
+constexpr uint64_t kExpectedHash = 0xec90a086783573efull;
 constexpr int kSteps = 1000;
 
 uint64_t RunHeldBike(int world)

@@ -1,12 +1,14 @@
 // The bike's step on the demo circuit: a held bike settling on its tyres,
 // the latch and shift events, the standstill hold, brake help, a bike in the
-// air touching down, a dropped bike staying finite, and a stopped bike.
+// air touching down, a dropped bike staying finite, a stopped bike, and the
+// suspension's stroke and sag on flat ground.
 #include "engine/bike/bike_step.h"
 
 #include "engine/bike/bike_create.h"
 #include "engine/bike/bike_place.h"
 #include "engine/bike/bike_step_math.h"
 #include "engine/bike/bike_wheel.h"
+#include "engine/bike/linkage.h"
 #include "engine/bike/tyre_model.h"
 #include "engine/physics/phys_file.h"
 #include "engine/physics/phys_vehicles.h"
@@ -397,6 +399,130 @@ TEST(BikeSoftGround, LayerStopsAtItsDepthLimit)
         EXPECT_EQ(BikeSoftGround(hard, &k, &d), 0);
         EXPECT_EQ(k, 0.0f);
     }
+}
+
+float BodyMass(dBodyID b)
+{
+    dMass m;
+    dBodyGetMass(b, &m);
+    return static_cast<float>(m.mass);
+}
+
+Vec3 BodyPoint(dBodyID b)
+{
+    const dReal* p = dBodyGetPosition(b);
+    return Vec3{static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])};
+}
+
+// Distance of p from the pivot across the ground normal n: the lever of a
+// force along n.
+float Lever(const Vec3& p, const Vec3& pivot, const Vec3& n)
+{
+    Vec3 d = {p.x - pivot.x, p.y - pivot.y, p.z - pivot.z};
+    const float along = d.x * n.x + d.y * n.y + d.z * n.z;
+    d = Vec3{d.x - along * n.x, d.y - along * n.y, d.z - along * n.z};
+    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+}
+
+// The spring length in 0..hi where the falling force(x) meets the load.
+template <class F> float Solve(float hi, float load, F force)
+{
+    float lo = 0.0f;
+    for (int i = 0; i < 60; i++) {
+        const float mid = 0.5f * (lo + hi);
+        (force(mid) > load ? lo : hi) = mid;
+    }
+    return 0.5f * (lo + hi);
+}
+
+// The swingarm's stops run from the placed, topped-out pose to the bottom of
+// the stroke, so a held bike's rear sinks into its travel like the front.
+TEST_F(BikeStepTest, SwingarmStopsSpanTheRearStroke)
+{
+    ASSERT_EQ(BikeRespawnHeld(id_, 0.0f, 120.0f, 0.0f, 0.0f, 0), 0);
+    const BikeRearSuspensionSetup& r = bike_->setupValues.rear;
+    float top = 0.0f, bottom = 0.0f;
+    ASSERT_EQ(VehLinkageSolve(&bike_->geometry, r.pivotFraction, r.preload + r.rideHeight + bike_->geometry.rearLength,
+                              r.rodLength, &top),
+              0);
+    ASSERT_EQ(VehLinkageSolve(&bike_->geometry, r.pivotFraction, r.preload + r.rideHeight, r.rodLength, &bottom), 0);
+    const float lo = static_cast<float>(dJointGetAMotorParam(bike_->rearSuspension.pivotMotor, dParamLoStop));
+    const float hi = static_cast<float>(dJointGetAMotorParam(bike_->rearSuspension.pivotMotor, dParamHiStop));
+    // The placed pose sits at the static travel, the stroke less the preload.
+    float placed = 0.0f;
+    ASSERT_EQ(VehLinkageSolve(&bike_->geometry, r.pivotFraction,
+                              r.preload + r.rideHeight + bike_->setupValues.rearStaticTravel, r.rodLength, &placed),
+              0);
+    EXPECT_GT(std::fabs(top - bottom), 5.0f); // the demo's shock turns the swingarm several degrees
+    EXPECT_NEAR((hi - lo) * MTH_RAD_TO_DEG, std::fabs(placed - bottom), 0.01);
+
+    Steps(3000);
+    ASSERT_EQ(bike_->contact[1].in_contact, 1);
+    const float sag = bike_->setupValues.rearStaticTravel - bike_->rearState.x;
+    EXPECT_GT(sag, 0.005f);
+    const float angle = static_cast<float>(dJointGetAMotorAngle(bike_->rearSuspension.pivotMotor, 0));
+    EXPECT_GT(angle, lo + 0.001f);
+    EXPECT_LT(angle, hi - 0.001f);
+}
+
+// On the flat start straight the held bike's sag is what the springs,
+// preloads and motion ratio give for the static load on each wheel: the
+// weight of bike and rider split at the mass centre, less what rides below
+// the springs. Tolerance: 1.5 mm of spring length, a few per cent of the
+// load.
+TEST_F(BikeStepTest, SagFollowsSpringsPreloadsAndMotionRatio)
+{
+    ASSERT_EQ(BikeRespawnHeld(id_, 0.0f, 120.0f, 0.0f, 0.0f, 0), 0);
+    Steps(3000);
+    const BikeStepState& s = bike_->step;
+    ASSERT_EQ(s.massCentreValid, 1);
+    for (const BikeWheelContact& c : bike_->contact) {
+        ASSERT_EQ(c.in_contact, 1);
+        ASSERT_GT(c.ground_normal.y, 0.9995f); // flat: within 2 degrees
+    }
+    const float g = 9.81f;
+    const float weight = (s.bikeMass + static_cast<float>(bike_->rider.bodyMass)) * g;
+    const float frontLoad = weight * s.frontShare, rearLoad = weight - frontLoad;
+
+    // Front: the load less the fork slider and wheel, along the fork tube.
+    const BikeFrontSuspension& fd = bike_->frontSuspension;
+    const BikeFrontSuspensionSetup& f = bike_->setupValues.front;
+    const float S = bike_->geometry.frontLength;
+    const Mat4 steer = BodyPose(bike_->steering.body);
+    const Vec3& n0 = bike_->contact[0].ground_normal;
+    const float cosRake = std::fabs(steer.m[1] * n0.x + steer.m[5] * n0.y + steer.m[9] * n0.z);
+    const float axial =
+        (frontLoad - (BodyMass(fd.body) + BodyMass(bike_->wheels[0].body)) * g) * cosRake / (fd.monoShock ? 1 : 2);
+    const float A = static_cast<float>(fd.area), V0 = f.airVolume;
+    const float xf = Solve(S, axial, [&](float x) {
+        float air = 0.0f;
+        if (V0 > 1e-5f) {
+            const float V = std::fmax(V0 - std::fmax((S - f.preload - x) * A, 0.0f), V0 / 20.0f);
+            air = std::pow(V0 / V - 1.0f, 1.4f) * A * static_cast<float>(fd.airPressure) * 1000.0f;
+        }
+        return (S - x) * f.springRate + air;
+    });
+    EXPECT_NEAR(bike_->frontState.x, xf, 0.0015f);
+    EXPECT_GT(bike_->frontState.travel, 0.01f);
+
+    // Rear: moments about the swingarm pivot of the rear load, the wheel's
+    // and swingarm's weights, and the shock through the motion ratio.
+    const BikeRearSuspension& rd = bike_->rearSuspension;
+    const BikeRearSuspensionSetup& r = bike_->setupValues.rear;
+    const float R = bike_->geometry.rearLength;
+    dVector3 a;
+    dJointGetBallAnchor(rd.pivotJoint, a);
+    const Vec3 pivot = {static_cast<float>(a[0]), static_cast<float>(a[1]), static_cast<float>(a[2])};
+    const Vec3& n1 = bike_->contact[1].ground_normal;
+    const float moment =
+        (rearLoad - BodyMass(bike_->wheels[1].body) * g) * Lever(BodyPoint(bike_->wheels[1].body), pivot, n1) -
+        BodyMass(rd.body) * g * Lever(BodyPoint(rd.body), pivot, n1);
+    const float xr = Solve(R, 0.0f, [&](float x) {
+        const float shock = (R - x) * r.springRate * (rd.twinShock ? 2.0f : 1.0f);
+        return shock * r.swingarmLength / BikeLinkageRatioAt(r.ratio, 1.0f - x / R) - moment;
+    });
+    ASSERT_GT(xr, r.bumpStopLength); // clear of the bump rubber: springs alone
+    EXPECT_NEAR(bike_->rearState.x, xr, 0.0015f);
 }
 
 } // namespace
