@@ -147,11 +147,141 @@ int SrfGridLocate(const TrackSurface* s, float x, float z, HeightGridCell* cell,
     return 0;
 }
 
-void SrfMeshCollectHits(TrackSurface* s, int node, float x, float z)
+namespace {
+
+// Plan-view slack around a cached box: the box is refilled once a point
+// leaves it, so a wheel rolling along keeps its slot for many steps.
+constexpr float kCacheHalfSize = 1.5f;
+
+// Ray test of triangle t under (x, z), its hit appended; the plan-view box
+// test first (with a margin far above rounding) spares most of a leaf's
+// triangles the ray test.
+void TestTriangle(TrackSurface* s, int t, float x, float z)
 {
+    const Vec3* v = reinterpret_cast<const Vec3*>(s->vertices);
+    const int32_t* tri = s->triangles + 3 * t;
+    const Vec3* a = &v[tri[0]];
+    const Vec3* b = &v[tri[1]];
+    const Vec3* c = &v[tri[2]];
+    if ((x < a->x - kPlanMargin && x < b->x - kPlanMargin && x < c->x - kPlanMargin) ||
+        (x > a->x + kPlanMargin && x > b->x + kPlanMargin && x > c->x + kPlanMargin) ||
+        (z < a->z - kPlanMargin && z < b->z - kPlanMargin && z < c->z - kPlanMargin) ||
+        (z > a->z + kPlanMargin && z > b->z + kPlanMargin && z > c->z + kPlanMargin))
+        return;
     const Vec3 origin = {x, 0.0f, z};
     const Vec3 up = {0.0f, 1.0f, 0.0f};
+    float w0, w1, w2, height;
+    if (!MthRayTriangle(&origin, &up, a, b, c, &w0, &w1, &w2, &height))
+        return;
+    Vec3 ab, ac, normal = {0, 0, 0}, cross;
+    Vec3Sub(&ab, b, a);
+    Vec3Sub(&ac, c, a);
+    Vec3Cross(&cross, &ab, &ac);
+    Vec3Normalize(&normal, &cross);
+    SurfaceValue value;
+    value.zone = s->triangleZones[t];
+    AddHit(s, height, &normal.x, s->triangleClasses[t], value);
+}
+
+// Whether triangle t passes the plan-view test for no point of the box: the
+// test's own comparisons at the box's far edge, so the cache drops exactly
+// triangles the walk would pass over (a vertex that is not a number keeps
+// its triangle).
+bool OutsideBox(const TrackSurface* s, int t, const SurfaceCacheSlot& b)
+{
     const Vec3* v = reinterpret_cast<const Vec3*>(s->vertices);
+    const int32_t* tri = s->triangles + 3 * t;
+    const Vec3* p = &v[tri[0]];
+    const Vec3* q = &v[tri[1]];
+    const Vec3* r = &v[tri[2]];
+    return (b.maxX < p->x - kPlanMargin && b.maxX < q->x - kPlanMargin && b.maxX < r->x - kPlanMargin) ||
+           (b.minX > p->x + kPlanMargin && b.minX > q->x + kPlanMargin && b.minX > r->x + kPlanMargin) ||
+           (b.maxZ < p->z - kPlanMargin && b.maxZ < q->z - kPlanMargin && b.maxZ < r->z - kPlanMargin) ||
+           (b.minZ > p->z + kPlanMargin && b.minZ > q->z + kPlanMargin && b.minZ > r->z + kPlanMargin);
+}
+
+// Fills a slot with the box around (x, z): the nodes whose bounds meet the
+// box in the walk's order, and their triangles not outside it; then drops
+// the nodes the walk enters for every point of the box without finding a
+// candidate there, and those with no candidate below them.
+void FillSlot(TrackSurface* s, SurfaceCacheSlot* b, float x, float z)
+{
+    b->minX = x - kCacheHalfSize;
+    b->maxX = x + kCacheHalfSize;
+    b->minZ = z - kCacheHalfSize;
+    b->maxZ = z + kCacheHalfSize;
+    b->nodeCount = 0;
+    b->triangleCount = 0;
+    b->state = 2;
+    SurfaceCacheScan* scan = s->walkCache.scan;
+    int scanned = 0;
+    int32_t stack[SRF_MAX_NODE_DEPTH + 2];
+    int32_t parents[SRF_MAX_NODE_DEPTH + 2];
+    int top = 0;
+    stack[top] = 1;
+    parents[top++] = -1;
+    while (top > 0) {
+        top--;
+        const int index = stack[top] - 1;
+        const int parent = parents[top];
+        const MeshNode& n = s->nodes[index];
+        if (!(b->maxX >= n.minX && b->minX <= n.maxX && b->maxZ >= n.minZ && b->minZ <= n.maxZ))
+            continue;
+        if (scanned >= SRF_CACHE_SCAN_NODES)
+            return;
+        SurfaceCacheScan& c = scan[scanned];
+        c.node = index;
+        c.parent = static_cast<int16_t>(parent);
+        c.first = static_cast<int16_t>(b->triangleCount);
+        c.whole = n.minX <= b->minX && n.maxX >= b->maxX && n.minZ <= b->minZ && n.maxZ >= b->maxZ;
+        const int end = n.firstTriangle + n.triangleCount;
+        for (int t = n.firstTriangle; t < end; t++) {
+            if (OutsideBox(s, t, *b))
+                continue;
+            if (b->triangleCount >= SRF_CACHE_TRIANGLES)
+                return;
+            b->triangles[b->triangleCount++] = t;
+        }
+        c.count = static_cast<int16_t>(b->triangleCount - c.first);
+        c.needed = c.count > 0;
+        const int self = scanned++;
+        if (n.child2) {
+            stack[top] = n.child2;
+            parents[top++] = self;
+        }
+        if (n.child1) {
+            stack[top] = n.child1;
+            parents[top++] = self;
+        }
+    }
+    // Parents come before their children.
+    for (int i = scanned - 1; i > 0; i--) {
+        if (scan[i].needed && scan[i].parent >= 0)
+            scan[scan[i].parent].needed = 1;
+    }
+    for (int i = 0; i < scanned; i++) {
+        SurfaceCacheScan& c = scan[i];
+        const int16_t above = c.parent < 0 ? static_cast<int16_t>(-1) : scan[c.parent].kept;
+        if (!c.needed || (c.whole && c.count == 0)) {
+            c.kept = above;
+            continue;
+        }
+        if (b->nodeCount >= SRF_CACHE_NODES)
+            return;
+        SurfaceCacheNode& k = b->nodes[b->nodeCount];
+        k.node = c.node;
+        k.parent = above;
+        k.first = c.first;
+        k.count = c.count;
+        c.kept = static_cast<int16_t>(b->nodeCount++);
+    }
+    b->state = 1;
+}
+
+} // namespace
+
+void SrfMeshWalkHits(TrackSurface* s, int node, float x, float z)
+{
     // Depth first, a node's own triangles before child 1's subtree before
     // child 2's. The reader refuses deeper trees, so the stack (one pending
     // child per level) cannot run over.
@@ -163,34 +293,50 @@ void SrfMeshCollectHits(TrackSurface* s, int node, float x, float z)
         if (!(x >= n.minX && x <= n.maxX && z >= n.minZ && z <= n.maxZ))
             continue;
         const int end = n.firstTriangle + n.triangleCount;
-        for (int t = n.firstTriangle; t < end && s->hitCount < SRF_MAX_HITS; t++) {
-            const int32_t* tri = s->triangles + 3 * t;
-            const Vec3* a = &v[tri[0]];
-            const Vec3* b = &v[tri[1]];
-            const Vec3* c = &v[tri[2]];
-            // Most triangles of a leaf lie beside the point: a plan-view box
-            // test (with a margin far above rounding) spares them the ray test.
-            if ((x < a->x - kPlanMargin && x < b->x - kPlanMargin && x < c->x - kPlanMargin) ||
-                (x > a->x + kPlanMargin && x > b->x + kPlanMargin && x > c->x + kPlanMargin) ||
-                (z < a->z - kPlanMargin && z < b->z - kPlanMargin && z < c->z - kPlanMargin) ||
-                (z > a->z + kPlanMargin && z > b->z + kPlanMargin && z > c->z + kPlanMargin))
-                continue;
-            float w0, w1, w2, height;
-            if (!MthRayTriangle(&origin, &up, a, b, c, &w0, &w1, &w2, &height))
-                continue;
-            Vec3 ab, ac, normal = {0, 0, 0}, cross;
-            Vec3Sub(&ab, b, a);
-            Vec3Sub(&ac, c, a);
-            Vec3Cross(&cross, &ab, &ac);
-            Vec3Normalize(&normal, &cross);
-            SurfaceValue value;
-            value.zone = s->triangleZones[t];
-            AddHit(s, height, &normal.x, s->triangleClasses[t], value);
-        }
+        for (int t = n.firstTriangle; t < end && s->hitCount < SRF_MAX_HITS; t++)
+            TestTriangle(s, t, x, z);
         if (n.child2)
             stack[top++] = n.child2;
         if (n.child1)
             stack[top++] = n.child1;
+    }
+}
+
+void SrfMeshCollectHits(TrackSurface* s, int node, float x, float z)
+{
+    if (node != 1 || !(std::fabs(x) < 1e7f && std::fabs(z) < 1e7f)) {
+        SrfMeshWalkHits(s, node, x, z);
+        return;
+    }
+    SurfaceWalkCache& cache = s->walkCache;
+    SurfaceCacheSlot* b = nullptr;
+    for (SurfaceCacheSlot& slot : cache.slots) {
+        if (slot.state != 0 && x >= slot.minX && x <= slot.maxX && z >= slot.minZ && z <= slot.maxZ) {
+            b = &slot;
+            break;
+        }
+    }
+    if (!b) {
+        b = &cache.slots[cache.next];
+        cache.next = (cache.next + 1) % SRF_CACHE_SLOTS;
+        FillSlot(s, b, x, z);
+    }
+    if (b->state != 1) {
+        SrfMeshWalkHits(s, node, x, z);
+        return;
+    }
+    // The walk's nodes in its order: a node is entered when its bounds hold
+    // the point and its nearest kept ancestor was entered (the ones left out
+    // between hold the whole box).
+    bool entered[SRF_CACHE_NODES];
+    for (int i = 0; i < b->nodeCount; i++) {
+        const SurfaceCacheNode& c = b->nodes[i];
+        const MeshNode& n = s->nodes[c.node];
+        entered[i] = (c.parent < 0 || entered[c.parent]) && x >= n.minX && x <= n.maxX && z >= n.minZ && z <= n.maxZ;
+        if (!entered[i])
+            continue;
+        for (int k = c.first; k < c.first + c.count && s->hitCount < SRF_MAX_HITS; k++)
+            TestTriangle(s, b->triangles[k], x, z);
     }
 }
 

@@ -55,7 +55,11 @@ struct HeightGridCell {
 
 // Appends the mesh hits under (x, z) to the surface's hit scratch (at most
 // SRF_MAX_HITS), walking the node tree from node (1-based).
+// From the root it answers from the surface's cache of candidate triangles
+// near recent points, with the same hits in the same order as the walk.
 void SrfMeshCollectHits(TrackSurface* surface, int node, float x, float z);
+// The same by walking the node tree, without the cache.
+void SrfMeshWalkHits(TrackSurface* surface, int node, float x, float z);
 // 1 with the mesh hit under (x, z) whose height is nearest to y (the later
 // one on a tie); 0 when the surface has no node tree or nothing lies there.
 int SrfMeshHitNearest(TrackSurface* surface, float* height, float* normal, int32_t* cls, SurfaceValue* value, float x,

@@ -256,6 +256,7 @@ void SrfFreeGeometry(TrackSurface* surface)
     surface->objectVertexCount = 0;
     surface->objectTriangleCount = 0;
     surface->nodeCount = 0;
+    std::memset(&surface->walkCache, 0, sizeof(surface->walkCache));
 }
 
 void SrfClose(TrackSurface* surface)

@@ -180,6 +180,45 @@ struct SurfaceDeform {
     float rate;
 };
 
+// Candidate ground triangles of one plan-view box, kept so that repeated
+// ground queries near one spot (a wheel's probes, step after step) need not
+// walk the whole node tree. Nodes in walk order, each with the slot of its
+// nearest kept ancestor and its triangles that can hit some point of the box;
+// nodes that hold the whole box and no candidate, and nodes with no candidate
+// below them, are left out. A box that overflows the arrays is remembered as
+// such and answered by the full walk.
+constexpr int SRF_CACHE_SLOTS = 4;
+constexpr int SRF_CACHE_NODES = 256;
+constexpr int SRF_CACHE_TRIANGLES = 1024;
+constexpr int SRF_CACHE_SCAN_NODES = 1024;
+struct SurfaceCacheNode {
+    int32_t node;   // 0-based index into the node tree
+    int32_t parent; // slot of the nearest kept ancestor, -1 for none
+    int32_t first;  // range in the cache's triangle list
+    int32_t count;
+};
+struct SurfaceCacheSlot {
+    int32_t state; // 0 empty, 1 filled, 2 overflowed (walk the tree)
+    float minX, maxX, minZ, maxZ;
+    int32_t nodeCount;
+    int32_t triangleCount;
+    SurfaceCacheNode nodes[SRF_CACHE_NODES];
+    int32_t triangles[SRF_CACHE_TRIANGLES];
+};
+// One node met while filling a slot (indices below the capacities above).
+struct SurfaceCacheScan {
+    int32_t node;
+    int16_t parent, first, count;
+    int16_t kept;   // slot of the node, or of its nearest kept ancestor (-1: none)
+    uint8_t whole;  // the node's bounds hold the whole box
+    uint8_t needed; // candidates in the node or below it
+};
+struct SurfaceWalkCache {
+    int32_t next; // slot refilled next
+    SurfaceCacheSlot slots[SRF_CACHE_SLOTS];
+    SurfaceCacheScan scan[SRF_CACHE_SCAN_NODES];
+};
+
 struct TrackSurface {
     int32_t kind; // SurfaceKind
     int32_t materialCount;
@@ -222,6 +261,7 @@ struct TrackSurface {
 
     int32_t hitCount;
     SurfaceHit hits[SRF_MAX_HITS];
+    SurfaceWalkCache walkCache; // emptied whenever the geometry goes
 
     // Height grid: a sample h stands for originY + (h + 32768) * heightRange / 65535.
     int32_t columns;

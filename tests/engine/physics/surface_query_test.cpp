@@ -1,7 +1,8 @@
 // Surface queries on small surfaces made in memory: ground under a point on
 // the mesh and the height grid, ground classes and values, track positions
 // on straights and arcs of open and closed lines, the zone filter, the ground
-// at a track position, wheel contacts with bumps, and drag-box overlaps.
+// at a track position, wheel contacts with bumps, and drag-box overlaps; on
+// the demo circuit, the cached ground walk against the tree walk.
 #include "engine/physics/surface_query.h"
 
 #include "engine/core/mem.h"
@@ -14,6 +15,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -694,6 +697,93 @@ TEST(SurfaceBoxes, OverlapsInTheQueryFrame)
     gOverlaps.clear();
     SrfBoxQuery(&s.s, &q, Collect);
     EXPECT_TRUE(gOverlaps.empty());
+}
+
+// ---- The cached walk on the demo circuit ----
+
+// The hits of one point, with the hit count in front.
+std::vector<uint8_t> HitBytes(const TrackSurface& s)
+{
+    std::vector<uint8_t> out(sizeof(int32_t) + sizeof(SurfaceHit) * static_cast<size_t>(s.hitCount));
+    std::memcpy(out.data(), &s.hitCount, sizeof(int32_t));
+    std::memcpy(out.data() + sizeof(int32_t), s.hits, sizeof(SurfaceHit) * static_cast<size_t>(s.hitCount));
+    return out;
+}
+
+// Points where the ground mesh is (vertices exactly, triangle centres, and
+// points strewn around them), visited the way wheels go: runs of nearby
+// points, then a jump elsewhere. The cached path must give the walk's hits
+// byte for byte, in the walk's order.
+TEST(SurfaceMeshCache, SameHitsAsTheWalkAllOverTheDemoCircuit)
+{
+    TrackSurface s{};
+    const std::string path = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/morvalepark.trp";
+    ASSERT_EQ(SrfReadTrp(&s, path.c_str()), 0);
+    ASSERT_GT(s.nodeCount, 1);
+    const auto* v = reinterpret_cast<const Vec3*>(s.vertices);
+    uint32_t seed = 12345;
+    auto jitter = [&seed](float span) {
+        seed = seed * 1664525u + 1013904223u;
+        return (static_cast<float>(seed >> 8) / 16777216.0f - 0.5f) * span;
+    };
+    std::vector<std::pair<float, float>> points;
+    const int stride = s.triangleCount / 2000 > 0 ? s.triangleCount / 2000 : 1;
+    for (int t = 0; t < s.triangleCount; t += stride) {
+        const int32_t* tri = s.triangles + 3 * t;
+        const Vec3& a = v[tri[0]];
+        const Vec3& b = v[tri[1]];
+        const Vec3& c = v[tri[2]];
+        const float cx = (a.x + b.x + c.x) / 3.0f, cz = (a.z + b.z + c.z) / 3.0f;
+        points.emplace_back(a.x, a.z);
+        points.emplace_back(cx, cz);
+        // A wheel's probes over a few steps: within a metre, drifting.
+        for (int k = 0; k < 12; k++)
+            points.emplace_back(cx + jitter(2.0f) + 0.2f * static_cast<float>(k), cz + jitter(2.0f));
+        points.emplace_back(cx + jitter(8.0f), cz + jitter(8.0f));
+    }
+    int withHits = 0;
+    for (const auto& [x, z] : points) {
+        s.hitCount = 0;
+        SrfMeshWalkHits(&s, 1, x, z);
+        const std::vector<uint8_t> walked = HitBytes(s);
+        s.hitCount = 0;
+        SrfMeshCollectHits(&s, 1, x, z);
+        ASSERT_EQ(HitBytes(s), walked) << "at " << x << ", " << z;
+        withHits += s.hitCount > 0;
+    }
+    EXPECT_GT(withHits, static_cast<int>(points.size()) / 2);
+    // The cache served these points rather than the walk behind it.
+    int filled = 0;
+    for (const SurfaceCacheSlot& slot : s.walkCache.slots)
+        filled += slot.state == 1;
+    EXPECT_GT(filled, 0);
+    SrfClose(&s);
+}
+
+// A box holding more triangles than a slot keeps is answered by the walk,
+// with the same hits.
+TEST(SurfaceMeshCache, CrowdedGroundFallsBackToTheWalk)
+{
+    TrackSurface s{};
+    const std::string path = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/morvalepark.trp";
+    ASSERT_EQ(SrfReadTrp(&s, path.c_str()), 0);
+    const auto* v = reinterpret_cast<const Vec3*>(s.vertices);
+    const float x = v[s.triangles[0]].x, z = v[s.triangles[0]].z;
+    s.hitCount = 0;
+    SrfMeshWalkHits(&s, 1, x, z);
+    const std::vector<uint8_t> walked = HitBytes(s);
+    // Stand-in for a crowded box: the slot that covers the point overflowed.
+    for (SurfaceCacheSlot& slot : s.walkCache.slots) {
+        slot.state = 2;
+        slot.minX = x - 1;
+        slot.maxX = x + 1;
+        slot.minZ = z - 1;
+        slot.maxZ = z + 1;
+    }
+    s.hitCount = 0;
+    SrfMeshCollectHits(&s, 1, x, z);
+    EXPECT_EQ(HitBytes(s), walked);
+    SrfClose(&s);
 }
 
 } // namespace
