@@ -33,17 +33,7 @@ int SchWriteBits(uint8_t* bytes, int bitPos, int value, int count)
 {
     if (bitPos < 0)
         return 0;
-    uint32_t v = static_cast<uint32_t>(value);
-    for (count = BitCount(count); count > 0;) {
-        const int off = bitPos & 7;
-        const int n = std::min(8 - off, count);
-        const unsigned mask = ((1u << n) - 1) << off;
-        uint8_t& d = bytes[bitPos >> 3];
-        d = static_cast<uint8_t>((d & ~mask) | ((v << off) & mask));
-        v >>= n;
-        bitPos += n;
-        count -= n;
-    }
+    WriteBits(bytes, bitPos, static_cast<uint32_t>(value), BitCount(count));
     return 0;
 }
 

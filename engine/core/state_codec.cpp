@@ -28,6 +28,15 @@ using namespace state_codec_detail;
 
 namespace {
 
+// BufGetFloat and BufGetInt inline: the encoder reads every field through
+// them.
+template <class T> void Get(BinBuffer* r, T* out)
+{
+    static_assert(sizeof(T) == 4);
+    std::memcpy(out, r->data + r->pos, 4);
+    r->pos += 4;
+}
+
 int IntCode(const StateField& f, int v)
 {
     if (static_cast<float>(v) > f.max)
@@ -48,18 +57,19 @@ int GetRangedCode(const StateField& f, BinBuffer* r)
 {
     if (f.kind == SCH_INT) {
         int v;
-        BufGetInt(r, &v);
+        Get(r, &v);
         return IntCode(f, v);
     }
     float v;
-    BufGetFloat(r, &v);
+    Get(r, &v);
     return FloatCode(f, v);
 }
 
 void Put(uint8_t* packed, int* bitPos, int value, int count)
 {
     count = BitCount(count);
-    SchWriteBits(packed, *bitPos, value, count);
+    if (*bitPos >= 0)
+        WriteBits(packed, *bitPos, static_cast<uint32_t>(value), count);
     *bitPos += count;
 }
 
@@ -260,14 +270,14 @@ int SchEncodeFields(const StateSchema* s, int index, int* bitPos, uint8_t* packe
     }
     case SCH_BIT: {
         int v;
-        BufGetInt(r, &v);
+        Get(r, &v);
         Put(packed, bitPos, v & 1, 1);
         break;
     }
     case SCH_ANGLE_VALUE: {
         float a, g;
-        BufGetFloat(r, &a);
-        BufGetFloat(r, &g);
+        Get(r, &a);
+        Get(r, &g);
         Put(packed, bitPos, Code(ReduceAngle(a) / f.step), f.bits);
         Put(packed, bitPos, Code((std::min(g, f.max2) - f.min2) / f.step2), f.bits2);
         break;
@@ -277,14 +287,14 @@ int SchEncodeFields(const StateSchema* s, int index, int* bitPos, uint8_t* packe
         const bool skipping = *skip > 0;
         for (int a = 0; a < 3; a++) {
             float v;
-            BufGetFloat(r, &v);
+            Get(r, &v);
             if (!skipping)
                 Put(packed, bitPos, Code(ReduceAngle(v) / f.step), f.bits / 3);
         }
         if (f.kind == SCH_ANGLES3_VALUES) {
             for (int a = 0; a < 3; a++) {
                 float v;
-                BufGetFloat(r, &v);
+                Get(r, &v);
                 if (!skipping)
                     Put(packed, bitPos, Code((std::min(v, f.max2) - f.min2) / f.step2), f.bits2 / 3);
             }
@@ -296,13 +306,13 @@ int SchEncodeFields(const StateSchema* s, int index, int* bitPos, uint8_t* packe
     case SCH_POS_VEL: {
         for (int a = 0; a < 3; a++) {
             float c;
-            BufGetFloat(r, &c);
+            Get(r, &c);
             Put(packed, bitPos, Code((std::min(c, f.axisMax[a]) - f.axisMin[a]) / f.axisStep[a]), f.axisBits[a]);
         }
         Vec3 v;
-        BufGetFloat(r, &v.x);
-        BufGetFloat(r, &v.y);
-        BufGetFloat(r, &v.z);
+        Get(r, &v.x);
+        Get(r, &v.y);
+        Get(r, &v.z);
         float length;
         Vec3Length(&length, &v);
         if (static_cast<double>(length) < 0.00001) {
@@ -322,8 +332,8 @@ int SchEncodeFields(const StateSchema* s, int index, int* bitPos, uint8_t* packe
     }
     case SCH_DIRECTION: {
         float yaw, pitch;
-        BufGetFloat(r, &yaw);
-        BufGetFloat(r, &pitch);
+        Get(r, &yaw);
+        Get(r, &pitch);
         Put(packed, bitPos, Code((yaw + 180.0f) / f.step), f.bits);
         Put(packed, bitPos, Code((pitch + 90.0f) / f.step2), f.bits2);
         break;
@@ -368,7 +378,7 @@ int SchFieldIsEmpty(const StateSchema* s, int index, BinBuffer* r, int* skip)
     }
     case SCH_BIT: {
         int v;
-        BufGetInt(r, &v);
+        Get(r, &v);
         return v == 0;
     }
     case SCH_ANGLES3:

@@ -43,10 +43,15 @@ inline int RoundInt(double x)
     return static_cast<int>(r);
 }
 
-// A quantisation code: RoundInt, negative values giving 0.
+// A quantisation code: RoundInt, negative values giving 0. Below 0 the
+// floor does not matter, above it truncation is the floor: no call to floor
+// for every field encoded.
 inline int Code(float x)
 {
-    return std::max(RoundInt(x), 0);
+    const double d = static_cast<double>(x) + 0.5;
+    if (!(d >= 0))
+        return 0;
+    return d >= INT_MAX ? INT_MAX : static_cast<int>(d);
 }
 
 inline int BitCount(int n)
@@ -71,6 +76,22 @@ inline int FieldBytes(int kind)
         return 24;
     default:
         return 0;
+    }
+}
+
+// SchWriteBits' loop, inline for the encoder: one call per field otherwise
+// costs as much as the field.
+inline void WriteBits(uint8_t* bytes, int bitPos, uint32_t v, int count)
+{
+    while (count > 0) {
+        const int off = bitPos & 7;
+        const int n = std::min(8 - off, count);
+        const unsigned mask = ((1u << n) - 1) << off;
+        uint8_t& d = bytes[bitPos >> 3];
+        d = static_cast<uint8_t>((d & ~mask) | ((v << off) & mask));
+        v >>= n;
+        bitPos += n;
+        count -= n;
     }
 }
 

@@ -74,6 +74,7 @@ int RecSave(int handle, const char* path, int from, int to, const void* blob, in
         return 1;
     else if (to > newest)
         to = newest;
+    RecResolveKeyStates(s);
     uint8_t* image = s->keyImage;
     uint8_t* scratch = nullptr;
     if (!fromKey) {

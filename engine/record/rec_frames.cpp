@@ -6,7 +6,9 @@
 #include "engine/core/state_rate.h"
 #include "engine/record/rec_internal.h"
 
-enum ApplyMode { APPLY_FORWARD, APPLY_BACKWARD, APPLY_SKIP };
+// Skip unpacks the frame's states into buffer A or B; keep copies them,
+// still packed, into the channels' keyPacked.
+enum ApplyMode { APPLY_FORWARD, APPLY_BACKWARD, APPLY_SKIP, APPLY_KEEP };
 
 int RecNextFrame(const RecStream* s, int a)
 {
@@ -74,10 +76,30 @@ static void ApplyTile(RecChannel* c, uint8_t* image, int layer, int tile, const 
     }
 }
 
-// Applies the frame at offset at to image; in skip mode only the state
-// slots are read, into buffer A or B of their channel.
-static void ApplyFrame(RecStream* s, int at, int mode, uint8_t* image, int toB)
+// Unpacks n packed state items at p into a state buffer; past the items.
+static const uint8_t* UnpackStates(RecChannel* c, uint8_t* buffer, const uint8_t* p, int n)
 {
+    const size_t stride = static_cast<size_t>(c->elementSize) + 3;
+    for (int k = 0; k < c->count; ++k)
+        RecSetU16(buffer + k * stride, 0);
+    for (int k = 0; k < n; ++k) {
+        uint8_t* slot = buffer + RecGetU16(p) * stride;
+        const int length = RecGetU16(p + 3);
+        RecSetU16(slot, 1);
+        slot[2] = p[2];
+        SchDecode(c->schema, slot + 3, p + 5, length);
+        p += 5 + length;
+    }
+    return p;
+}
+
+// Applies the frame at offset at to image; in skip and keep modes only the
+// state slots are read. Keep gives 1 when a channel's items do not fit its
+// keyPacked (only a damaged file could store such a frame).
+static int ApplyFrame(RecStream* s, int at, int mode, uint8_t* image, int toB)
+{
+    const int moves = mode == APPLY_FORWARD || mode == APPLY_BACKWARD;
+    int unkept = 0;
     const uint8_t* p = s->store + at + 4;
     for (int i = 0; i < s->channelCount; ++i) {
         RecChannel* c = &s->channels[i];
@@ -87,14 +109,14 @@ static void ApplyFrame(RecStream* s, int at, int mode, uint8_t* image, int toB)
         p += 2;
         switch (c->kind) {
         case REC_CHANNEL_ARRAY:
-            if (mode != APPLY_SKIP) {
+            if (moves) {
                 RecSetU16(img, n);
                 std::memcpy(img + 2, p, n * size);
             }
             p += n * size;
             break;
         case REC_CHANNEL_SPARSE:
-            for (int k = 0; k < n && mode != APPLY_SKIP; ++k) {
+            for (int k = 0; k < n && moves; ++k) {
                 const uint8_t* item = p + k * (2 * size + 2);
                 uint8_t* slot = img + RecGetU16(item) * (size + 2);
                 RecSetU16(slot, 1);
@@ -105,7 +127,7 @@ static void ApplyFrame(RecStream* s, int at, int mode, uint8_t* image, int toB)
         case REC_CHANNEL_GRID:
             for (int k = 0; k < n; ++k) {
                 const int length = RecGetU16(p + 4);
-                if (mode != APPLY_SKIP)
+                if (moves)
                     ApplyTile(c, image, RecGetU16(p), RecGetU16(p + 2), p + 6, length, mode == APPLY_FORWARD ? 1 : -1);
                 p += 6 + length;
             }
@@ -113,27 +135,27 @@ static void ApplyFrame(RecStream* s, int at, int mode, uint8_t* image, int toB)
         default: {
             // Only the frames read last set the states (in skip mode): the
             // frames a seek passes over are not unpacked.
-            if (mode != APPLY_SKIP) {
-                for (int k = 0; k < n; ++k)
-                    p += 5 + RecGetU16(p + 3);
+            if (mode == APPLY_SKIP) {
+                p = UnpackStates(c, toB ? c->stateB : c->stateA, p, n);
                 break;
             }
-            uint8_t* buffer = toB ? c->stateB : c->stateA;
-            const size_t stride = size + 3;
-            for (int k = 0; k < c->count; ++k)
-                RecSetU16(buffer + k * stride, 0);
-            for (int k = 0; k < n; ++k) {
-                uint8_t* slot = buffer + RecGetU16(p) * stride;
-                const int length = RecGetU16(p + 3);
-                RecSetU16(slot, 1);
-                slot[2] = p[2];
-                SchDecode(c->schema, slot + 3, p + 5, length);
-                p += 5 + length;
+            const uint8_t* items = p;
+            for (int k = 0; k < n; ++k)
+                p += 5 + RecGetU16(p + 3);
+            if (mode == APPLY_KEEP) {
+                const size_t bytes = static_cast<size_t>(p - items);
+                if (n > c->count || bytes > static_cast<size_t>(c->count) * (c->maxPacked + 5)) {
+                    unkept = 1;
+                    break;
+                }
+                std::memcpy(c->keyPacked, items, bytes);
+                c->keyStored = n;
             }
             break;
         }
         }
     }
+    return unkept;
 }
 
 // The state slots of the image from buffers A (and B, blended at x).
@@ -167,13 +189,10 @@ static void SetStates(RecStream* s, uint8_t* image, int blend, float x)
     }
 }
 
-void RecSeekWorking(RecStream* s, int target)
+// Moves the working cursor and image to clock target, all but the states.
+static void MoveWorking(RecStream* s, int target)
 {
     uint8_t* image = s->workImage;
-    RecClearSparseFlags(s, image);
-    // Without frames the image stays what it is (the key image).
-    if (!RecHasFrames(s))
-        return;
     int r = s->workOffset;
     int k = s->workClock;
     if (target < k) {
@@ -205,11 +224,58 @@ void RecSeekWorking(RecStream* s, int target)
     }
     s->workOffset = r;
     s->workClock = k;
-    ApplyFrame(s, r, APPLY_SKIP, image, 0);
+}
+
+// 1 when the working cursor's states blend towards the next frame's for
+// target; *x the weight of that frame.
+static int BlendsAt(const RecStream* s, int target, float* x)
+{
+    const int k = s->workClock;
     const int blend = k < s->recordClock - REC_FRAME_CLOCK && k < target;
+    *x = blend ? static_cast<float>(target - k) / REC_FRAME_CLOCK : 0.0f;
+    return blend;
+}
+
+// The state slots of image for the frame at r, blended towards the next.
+static void UnpackFrameStates(RecStream* s, uint8_t* image, int r, int blend, float x)
+{
+    ApplyFrame(s, r, APPLY_SKIP, image, 0);
     if (blend)
         ApplyFrame(s, RecNextFrame(s, r), APPLY_SKIP, image, 1);
-    SetStates(s, image, blend, blend ? static_cast<float>(target - k) / REC_FRAME_CLOCK : 0.0f);
+    SetStates(s, image, blend, x);
+}
+
+void RecSeekWorking(RecStream* s, int target)
+{
+    RecClearSparseFlags(s, s->workImage);
+    // Without frames the image stays what it is (the key image).
+    if (!RecHasFrames(s))
+        return;
+    MoveWorking(s, target);
+    float x;
+    const int blend = BlendsAt(s, target, &x);
+    UnpackFrameStates(s, s->workImage, s->workOffset, blend, x);
+}
+
+void RecResolvePlayStates(RecStream* s)
+{
+    if (!s->playStatesPending)
+        return;
+    s->playStatesPending = 0;
+    UnpackFrameStates(s, s->playImage, s->playOffset, s->playBlend, s->playX);
+}
+
+void RecResolveKeyStates(RecStream* s)
+{
+    if (!s->keyStatesPending)
+        return;
+    s->keyStatesPending = 0;
+    for (int i = 0; i < s->channelCount; ++i) {
+        RecChannel* c = &s->channels[i];
+        if (c->kind == REC_CHANNEL_STATE)
+            UnpackStates(c, c->stateA, c->keyPacked, c->keyStored);
+    }
+    SetStates(s, s->keyImage, 0, 0.0f);
 }
 
 int RecSeek(int handle, int clock)
@@ -223,6 +289,7 @@ int RecSeek(int handle, int clock)
     RecSeekWorking(s, clock);
     s->playOffset = s->workOffset;
     s->playClock = s->workClock;
+    s->playStatesPending = 0;
     return 0;
 }
 
@@ -444,14 +511,32 @@ int RecEndFrame(int handle)
                 candidate = next;
                 clock += REC_FRAME_CLOCK;
             }
-            // Playback never rests on a dropped frame.
-            if (s->playClock < clock + REC_FRAME_CLOCK)
-                RecSeek(handle, clock + REC_FRAME_CLOCK);
-            // The dropped frames go into the key image.
+            // Playback never rests on a dropped frame; its states are
+            // unpacked when read.
+            if (s->playClock < clock + REC_FRAME_CLOCK) {
+                s->workOffset = s->playOffset;
+                s->workClock = s->playClock;
+                s->workImage = s->playImage;
+                RecClearSparseFlags(s, s->playImage);
+                MoveWorking(s, clock + REC_FRAME_CLOCK);
+                s->playOffset = s->workOffset;
+                s->playClock = s->workClock;
+                s->playBlend = BlendsAt(s, clock + REC_FRAME_CLOCK, &s->playX);
+                s->playStatesPending = 1;
+            }
+            // The dropped frames go into the key image, the last one's
+            // states kept packed.
             s->workOffset = s->oldestOffset;
             s->workClock = s->oldestClock;
             s->workImage = s->keyImage;
-            RecSeekWorking(s, clock);
+            RecClearSparseFlags(s, s->keyImage);
+            MoveWorking(s, clock);
+            s->keyStatesPending = ApplyFrame(s, s->workOffset, APPLY_KEEP, s->keyImage, 0) == 0;
+            if (!s->keyStatesPending) {
+                float x;
+                const int blend = BlendsAt(s, clock, &x);
+                UnpackFrameStates(s, s->keyImage, s->workOffset, blend, x);
+            }
             s->workImage = s->playImage;
             s->oldestOffset = candidate;
             s->oldestClock = clock;

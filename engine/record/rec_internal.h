@@ -33,7 +33,9 @@ struct RecChannel {
     int maxPacked;
     uint8_t* packedFrame; // (maxPacked + 5) * count
     int packedUsed;
-    uint8_t* stateA; // per slot: u16 present, u8 id, state
+    uint8_t* keyPacked; // the key image's states still packed: (maxPacked + 5) * count
+    int keyStored;      // items in keyPacked
+    uint8_t* stateA;    // per slot: u16 present, u8 id, state
     uint8_t* stateB;
     int32_t* history; // per slot: seen, first clock, latest clock
 };
@@ -63,6 +65,13 @@ struct RecStream {
     uint8_t* keyImage;
     int playOffset, playClock;
     uint8_t* playImage;
+    // Unpacking states is most of a frame's cost, so a drop leaves them
+    // packed until they are read: the playback states are those of the
+    // frame at playOffset (blended at playX towards the next one when
+    // playBlend); the key image's are in each channel's keyPacked.
+    int playStatesPending, playBlend;
+    float playX;
+    int keyStatesPending;
     int workOffset, workClock;
     uint8_t* workImage;
     int writeOffset;
@@ -117,6 +126,9 @@ inline int RecHasFrames(const RecStream* s)
 }
 // Moves the working cursor and image to clock target.
 void RecSeekWorking(RecStream* s, int target);
+// Unpacks the states a drop left packed into the playback or key image.
+void RecResolvePlayStates(RecStream* s);
+void RecResolveKeyStates(RecStream* s);
 // Clears the sparse changed flags of an image.
 void RecClearSparseFlags(RecStream* s, uint8_t* image);
 // A state channel as a file stores it; takes schema and history (malloc'd)

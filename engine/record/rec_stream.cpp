@@ -65,6 +65,7 @@ static void FreeChannel(RecChannel* c)
     std::free(c->compressed);
     std::free(c->schema);
     std::free(c->packedFrame);
+    std::free(c->keyPacked);
     std::free(c->stateA);
     std::free(c->stateB);
     std::free(c->history);
@@ -324,11 +325,12 @@ static int AllocChannel(RecChannel* c, int loading)
         c->zlibReady |= 2;
     } else if (c->kind == REC_CHANNEL_STATE) {
         c->packedFrame = static_cast<uint8_t*>(Zeroed(n * (c->maxPacked + 5)));
+        c->keyPacked = static_cast<uint8_t*>(Zeroed(n * (c->maxPacked + 5)));
         c->stateA = static_cast<uint8_t*>(Zeroed(n * (c->elementSize + 3)));
         c->stateB = static_cast<uint8_t*>(Zeroed(n * (c->elementSize + 3)));
         if (!loading)
             c->history = static_cast<int32_t*>(Zeroed(n * 3 * 4));
-        if (!c->packedFrame || !c->stateA || !c->stateB || !c->history)
+        if (!c->packedFrame || !c->keyPacked || !c->stateA || !c->stateB || !c->history)
             return 1;
     }
     return 0;
@@ -557,6 +559,7 @@ int RecGetState(int handle, int key, int slot, int* present, void* state)
     RecChannel* c = RecFindChannel(s, key, REC_CHANNEL_STATE);
     if (!c || !present || slot < 0 || slot >= c->count)
         return 1;
+    RecResolvePlayStates(s);
     const uint8_t* p = PlayAt(s, c) + static_cast<size_t>(slot) * (c->elementSize + 2);
     *present = RecGetU16(p) != 0;
     if (*present && state)

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "tests/engine/record/rec_fixture.h"
@@ -122,6 +126,47 @@ TEST_F(RecStreamTest, SeeksMatchShadowAcrossWrapsAndDrops)
         }
         RecDestroy(h);
     }
+}
+
+// Right after a drop, with no seek between, playback reads the frame it was
+// moved to and a save of the key image alone (empty range at the oldest
+// clock) loads as the last dropped frame: states included.
+TEST_F(RecStreamTest, ReadsAndSavesRightAfterDropsSeeTheDroppedFrames)
+{
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("morvale_drop_" + std::to_string(getpid()) + ".rpy")).string();
+    const int h = NewStream(1500);
+    Recorder rec(h, 5);
+    int k = 0, arrayClock = INT32_MIN, lastOldest = 0, checked = 0;
+    for (int i = 0; i < 150; ++i) {
+        ASSERT_EQ(rec.Step(), 0);
+        int oldest = 0, newest = 0;
+        RecGetClock(h, &oldest, &newest);
+        if (k < oldest + REC_FRAME_CLOCK && oldest > 0) {
+            k = oldest + REC_FRAME_CLOCK;
+            arrayClock = oldest;
+        }
+        if (k > 0)
+            ExpectPlayback(h, rec, k, arrayClock, k - REC_FRAME_CLOCK, oldest);
+        if (oldest != lastOldest && i % 2 == 0) {
+            ASSERT_EQ(RecSave(h, path.c_str(), -1, oldest, nullptr, 0), 0);
+            int loaded = 0;
+            ASSERT_EQ(RecLoad(&loaded, path.c_str(), "morvale", 19, nullptr, 0), 0);
+            const int last = oldest - REC_FRAME_CLOCK;
+            ExpectPlayback(loaded, rec, oldest, last, last, oldest);
+            RecDestroy(loaded);
+            ++checked;
+        }
+        lastOldest = oldest;
+        // Now and then playback moves ahead, so later drops pass it by.
+        if (i % 17 == 0) {
+            ASSERT_EQ(RecSeek(h, newest), 0);
+            k = newest;
+            arrayClock = newest - REC_FRAME_CLOCK;
+        }
+    }
+    EXPECT_GT(checked, 10);
+    std::remove(path.c_str());
 }
 
 // Frames carry old and new: over the same frames back and forth every slot
