@@ -3,7 +3,7 @@
 #include "engine/render/gl_front.h"
 
 #include "engine/render/dsp_display.h"
-#include "engine/render/gl_aspect.h"
+#include "engine/render/gl_screen_ratio.h"
 #include "engine/render/gl_log.h"
 #include "engine/render/gl_procs.h"
 #include "engine/render/gl_state.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "engine/render/dsp_display.h"
-#include "engine/render/gl_aspect.h"
+#include "engine/render/gl_screen_ratio.h"
 #include "engine/render/gl_front.h"
 #include "engine/render/tex_cache.h"
 #include "engine/render/tex_object.h"

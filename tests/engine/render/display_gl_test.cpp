@@ -2,7 +2,7 @@
 // aspect against an injected monitor and mode list (Xvfb has one mode).
 #include "engine/platform/plat_window.h"
 #include "engine/render/dsp_display.h"
-#include "engine/render/gl_aspect.h"
+#include "engine/render/gl_screen_ratio.h"
 #include "engine/render/gl_front.h"
 #include "engine/render/gl_state.h"
 #include "engine/render/rt_stack.h"

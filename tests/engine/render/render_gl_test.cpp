@@ -2,7 +2,7 @@
 // (Xvfb with Mesa), read back where the picture matters.
 #include "engine/platform/plat_window.h"
 #include "engine/render/dsp_display.h"
-#include "engine/render/gl_aspect.h"
+#include "engine/render/gl_screen_ratio.h"
 #include "engine/render/gl_front.h"
 #include "engine/render/gl_log.h"
 #include "engine/render/gl_procs.h"

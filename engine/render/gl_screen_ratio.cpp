@@ -1,5 +1,5 @@
 // Screen aspect, UI rectangle, scissors and clears.
-#include "engine/render/gl_aspect.h"
+#include "engine/render/gl_screen_ratio.h"
 
 #include "engine/render/gl_front.h"
 #include "engine/render/gl_state.h"
