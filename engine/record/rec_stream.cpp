@@ -151,6 +151,20 @@ int RecAddChannel(int handle, int key, int kind, int elementSize, int count)
     return 0;
 }
 
+// A state channel over a built schema; the channel owns schema and history.
+static void FillStateChannel(RecChannel* c, int key, StateSchema* schema, int maxPacked, int slotCount,
+                             int32_t* history)
+{
+    std::memset(c, 0, sizeof(*c));
+    c->key = key;
+    c->kind = REC_CHANNEL_STATE;
+    c->elementSize = schema->unpackedSize;
+    c->count = slotCount;
+    c->schema = schema;
+    c->maxPacked = maxPacked;
+    c->history = history;
+}
+
 int RecAddStateChannel(int handle, int key, const int* words, const float* params, int fieldCount, int slotCount)
 {
     RecChannel* c = NewChannel(handle);
@@ -167,13 +181,7 @@ int RecAddStateChannel(int handle, int key, const int* words, const float* param
         std::free(schema);
         return 1;
     }
-    std::memset(c, 0, sizeof(*c));
-    c->key = key;
-    c->kind = REC_CHANNEL_STATE;
-    c->elementSize = unpacked;
-    c->count = slotCount;
-    c->schema = schema;
-    c->maxPacked = packed;
+    FillStateChannel(c, key, schema, packed, slotCount, nullptr);
     CommitChannel(handle);
     return 0;
 }
@@ -188,14 +196,7 @@ int RecAddLoadedStateChannel(int handle, int key, StateSchema* schema, int maxPa
         std::free(history);
         return 1;
     }
-    std::memset(c, 0, sizeof(*c));
-    c->key = key;
-    c->kind = REC_CHANNEL_STATE;
-    c->elementSize = unpacked;
-    c->count = slotCount;
-    c->schema = schema;
-    c->maxPacked = maxPacked;
-    c->history = history;
+    FillStateChannel(c, key, schema, maxPacked, slotCount, history);
     CommitChannel(handle);
     return 0;
 }

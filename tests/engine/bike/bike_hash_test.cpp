@@ -8,15 +8,14 @@
 #include "engine/physics/track_load.h"
 #include "engine/physics/world_hash.h"
 
+#include "tests/engine/bike/demo_bike_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
 namespace {
-
-const std::string kData = std::string(MORVALE_SOURCE_DIR) + "/data/";
-const std::string kTrack = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/morvalepark.trp";
 
 // The hash world 1 reaches after kSteps steps of the held bike. A deliberate
 // change of the bike's physics updates it, and says so in its commit.
@@ -27,14 +26,8 @@ uint64_t RunHeldBike(int world)
 {
     EXPECT_EQ(PhyInit(2, nullptr), 0);
     BikeRegisterModel();
-    EXPECT_EQ(
-        PhyWorldLoadTrack(world, kTrack.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 1),
-        0);
     int id = 0;
-    EXPECT_EQ(BikeCreate(&id, world, (kData + "bikes/demo1000/demo1000.cfg").c_str(),
-                         (kData + "tyres/demo_slicks/demo_slicks.cfg").c_str(), "demo1000",
-                         (kData + "rider/racer.cfg").c_str(), 1, 0, 1),
-              0);
+    EXPECT_EQ(DemoBikeCreate(&id, world), 0);
     EXPECT_EQ(BikeRespawnHeld(id, 0.0f, 120.0f, 0.0f, 0.0f, 0), 0);
     PhyWorldStep(world, kSteps * PhyStepMs());
     uint64_t h = 0;

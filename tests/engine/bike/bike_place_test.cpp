@@ -15,6 +15,8 @@
 #include "engine/physics/world_services.h"
 #include "tests/engine/bike/bike_fixture.h"
 
+#include "tests/engine/bike/demo_bike_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,8 +26,6 @@
 
 namespace {
 
-const std::string kData = std::string(MORVALE_SOURCE_DIR) + "/data/";
-const std::string kTrack = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/morvalepark.trp";
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 Vec3 Column(const Mat4& m, int c)
@@ -39,24 +39,8 @@ float Dot(const Vec3& a, const Vec3& b)
 }
 
 // The demo bike in world 1 with the demo circuit loaded.
-class BikePlaceTest : public ::testing::Test {
+class BikePlaceTest : public DemoBikeTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(PhyInit(2, nullptr), 0);
-        BikeRegisterModel();
-        ASSERT_EQ(
-            PhyWorldLoadTrack(1, kTrack.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 1),
-            0);
-        ASSERT_EQ(BikeCreate(&id_, 1, (kData + "bikes/demo1000/demo1000.cfg").c_str(),
-                             (kData + "tyres/demo_slicks/demo_slicks.cfg").c_str(), "demo1000",
-                             (kData + "rider/racer.cfg").c_str(), 1, 0, 1),
-                  0);
-        bike_ = PhyWorldFindBikeLocal(id_);
-        ASSERT_NE(bike_, nullptr);
-    }
-    void TearDown() override { PhyShutdown(); }
-
     Mat4 Chassis() const
     {
         Mat4 m;
@@ -89,9 +73,6 @@ protected:
         const Vec3 axis = Column(s, 1);
         return static_cast<float>(std::atan2(-Dot(axis, Column(c, 2)), Dot(axis, Column(c, 1))) * MTH_RAD_TO_DEG);
     }
-
-    int id_ = 0;
-    LocalBike* bike_ = nullptr;
 };
 
 TEST_F(BikePlaceTest, DemoBikeOnTheStartStraightStandsAsDesigned)

@@ -15,6 +15,8 @@
 #include "engine/physics/phys_world.h"
 #include "engine/physics/track_load.h"
 
+#include "tests/engine/bike/demo_bike_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,27 +26,8 @@
 
 namespace {
 
-const std::string kData = std::string(MORVALE_SOURCE_DIR) + "/data/";
-const std::string kTrack = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/morvalepark.trp";
-
-class BikeStepTest : public ::testing::Test {
+class BikeStepTest : public DemoBikeTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(PhyInit(2, nullptr), 0);
-        BikeRegisterModel();
-        ASSERT_EQ(
-            PhyWorldLoadTrack(1, kTrack.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 1),
-            0);
-        ASSERT_EQ(BikeCreate(&id_, 1, (kData + "bikes/demo1000/demo1000.cfg").c_str(),
-                             (kData + "tyres/demo_slicks/demo_slicks.cfg").c_str(), "demo1000",
-                             (kData + "rider/racer.cfg").c_str(), 1, 0, 1),
-                  0);
-        bike_ = PhyWorldFindBikeLocal(id_);
-        ASSERT_NE(bike_, nullptr);
-    }
-    void TearDown() override { PhyShutdown(); }
-
     void Steps(int n) { PhyWorldStep(1, n * PhyStepMs()); }
 
     std::vector<dBodyID> Bodies() const
@@ -104,9 +87,6 @@ protected:
         }
         return std::isfinite(bike_->derived.speed);
     }
-
-    int id_ = 0;
-    LocalBike* bike_ = nullptr;
 };
 
 // Held on the start straight: both tyres carry the weight of bike, fuel and
