@@ -12,8 +12,7 @@
 #include <string>
 
 inline const std::string kDemoData = std::string(MORVALE_SOURCE_DIR) + "/data/";
-inline const std::string kDemoTrack =
-    std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/morvalepark.trp";
+inline const std::string kDemoTrack = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/morvalepark.trp";
 
 // Loads the demo circuit into a world and creates the demo bike in it.
 inline int DemoBikeCreate(int* id, int world)
