@@ -132,6 +132,9 @@ static bool ParseGuid(std::string_view text, uint8_t g[16])
     for (size_t i = 0; i < text.size(); i += 2) {
         if (text[i] == '-')
             i++;
+        // A dash out of its place would shift the pairs past the text's end.
+        if (i + 1 >= text.size())
+            return false;
         const int hi = HexDigit(text[i]), lo = HexDigit(text[i + 1]);
         if (hi < 0 || lo < 0 || n >= 16)
             return false;

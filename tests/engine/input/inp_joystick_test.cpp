@@ -195,6 +195,7 @@ TEST_F(JoystickTest, ABadCalibrationFileChangesNothing)
         std::string("2\n") + entry + "0\n}\n",
         "one\n",
         "1\n{\nnot-a-guid\nW\n0\n}\n",
+        "1\n{\n00000000-0-00-0000-0000-000000000000", // a dash out of place, at the file's end
     };
     const std::string path = TempPath("calib_bad.txt");
     for (const std::string& text : bad) {
