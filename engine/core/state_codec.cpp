@@ -65,12 +65,60 @@ int GetRangedCode(const StateField& f, BinBuffer* r)
     return FloatCode(f, v);
 }
 
-void Put(uint8_t* packed, int* bitPos, int value, int count)
+// Gathers the codes in a 64-bit word and stores them four bytes at a time;
+// a byte-at-a-time read-modify-write per field costs as much as the field.
+// Bits of the first and last byte outside the run stay as they were.
+struct BitSink {
+    uint8_t* bytes; // null: only counts (a negative start position)
+    int pos;        // stream position in bits
+    uint64_t acc;   // pending bits; bit 0 belongs to byte next
+    int accBits;
+    int next;
+};
+
+void SinkBegin(BitSink* k, uint8_t* bytes, int pos)
+{
+    *k = {pos >= 0 ? bytes : nullptr, pos, 0, 0, 0};
+    if (k->bytes == nullptr)
+        return;
+    k->next = pos >> 3;
+    k->accBits = pos & 7;
+    if (k->accBits > 0)
+        k->acc = bytes[k->next] & ((1u << k->accBits) - 1);
+}
+
+void Put(BitSink* k, int value, int count)
 {
     count = BitCount(count);
-    if (*bitPos >= 0)
-        WriteBits(packed, *bitPos, static_cast<uint32_t>(value), count);
-    *bitPos += count;
+    k->pos += count;
+    if (k->bytes == nullptr)
+        return;
+    k->acc |= (static_cast<uint64_t>(static_cast<uint32_t>(value)) & ((uint64_t{1} << count) - 1)) << k->accBits;
+    k->accBits += count;
+    if (k->accBits >= 32) {
+        uint8_t* d = k->bytes + k->next;
+        d[0] = static_cast<uint8_t>(k->acc);
+        d[1] = static_cast<uint8_t>(k->acc >> 8);
+        d[2] = static_cast<uint8_t>(k->acc >> 16);
+        d[3] = static_cast<uint8_t>(k->acc >> 24);
+        k->acc >>= 32;
+        k->accBits -= 32;
+        k->next += 4;
+    }
+}
+
+void SinkEnd(BitSink* k)
+{
+    if (k->bytes == nullptr)
+        return;
+    uint8_t* d = k->bytes + k->next;
+    for (; k->accBits >= 8; k->accBits -= 8, k->acc >>= 8)
+        *d++ = static_cast<uint8_t>(k->acc);
+    if (k->accBits > 0) {
+        const unsigned mask = (1u << k->accBits) - 1;
+        *d = static_cast<uint8_t>((*d & ~mask) | (k->acc & mask));
+    }
+    k->accBits = 0;
 }
 
 // Reads bits below limit; bits at or beyond it read as 0 but still move the
@@ -92,7 +140,9 @@ int Take(BitSource* s, int count)
     return v;
 }
 
-void EncodeList(const StateSchema* s, int index, int* bitPos, uint8_t* packed, BinBuffer* r, int* skip, int* consumed)
+int EncodeField(const StateSchema* s, int index, BitSink* out, BinBuffer* r, int* skip, int* consumed);
+
+void EncodeList(const StateSchema* s, int index, BitSink* out, BinBuffer* r, int* skip, int* consumed)
 {
     const StateField& f = s->fields[index];
     const ListShape list(s, index);
@@ -115,10 +165,10 @@ void EncodeList(const StateSchema* s, int index, int* bitPos, uint8_t* packed, B
     }
     r->pos = start;
 
-    Put(packed, bitPos, count, f.bits);
+    Put(out, count, f.bits);
     for (int e = 0; e < list.count; e++) {
         if (present[e])
-            Put(packed, bitPos, e, f.bits2);
+            Put(out, e, f.bits2);
     }
     for (int e = 0; e < list.count; e++) {
         list.Element(e, &lo, &hi);
@@ -129,7 +179,7 @@ void EncodeList(const StateSchema* s, int index, int* bitPos, uint8_t* packed, B
             else if (inner > 0)
                 inner--;
             else
-                SchEncodeFields(s, j, bitPos, packed, r, skip, &inner);
+                EncodeField(s, j, out, r, skip, &inner);
         }
     }
     *consumed = list.end - list.first;
@@ -247,8 +297,8 @@ int DecodeField(const StateSchema* s, int index, BinBuffer* w, BitSource* in, in
 }
 } // namespace
 
-int SchEncodeFields(const StateSchema* s, int index, int* bitPos, uint8_t* packed, BinBuffer* r, int* skip,
-                    int* consumed)
+namespace {
+int EncodeField(const StateSchema* s, int index, BitSink* out, BinBuffer* r, int* skip, int* consumed)
 {
     *consumed = 0;
     const StateField& f = s->fields[index];
@@ -258,12 +308,12 @@ int SchEncodeFields(const StateSchema* s, int index, int* bitPos, uint8_t* packe
         const int code = GetRangedCode(f, r);
         if (f.flags & SCHF_MARKER) {
             const bool marked = code == f.markerCode;
-            Put(packed, bitPos, marked, 1);
+            Put(out, marked, 1);
             if (marked)
                 *skip = f.markerSpan + 1;
         }
         if (*skip <= 0)
-            Put(packed, bitPos, code, f.bits);
+            Put(out, code, f.bits);
         if (*skip > 0)
             (*skip)--;
         break;
@@ -271,15 +321,15 @@ int SchEncodeFields(const StateSchema* s, int index, int* bitPos, uint8_t* packe
     case SCH_BIT: {
         int v;
         Get(r, &v);
-        Put(packed, bitPos, v & 1, 1);
+        Put(out, v & 1, 1);
         break;
     }
     case SCH_ANGLE_VALUE: {
         float a, g;
         Get(r, &a);
         Get(r, &g);
-        Put(packed, bitPos, Code(ReduceAngle(a) / f.step), f.bits);
-        Put(packed, bitPos, Code((std::min(g, f.max2) - f.min2) / f.step2), f.bits2);
+        Put(out, Code(ReduceAngle(a) / f.step), f.bits);
+        Put(out, Code((std::min(g, f.max2) - f.min2) / f.step2), f.bits2);
         break;
     }
     case SCH_ANGLES3:
@@ -289,14 +339,14 @@ int SchEncodeFields(const StateSchema* s, int index, int* bitPos, uint8_t* packe
             float v;
             Get(r, &v);
             if (!skipping)
-                Put(packed, bitPos, Code(ReduceAngle(v) / f.step), f.bits / 3);
+                Put(out, Code(ReduceAngle(v) / f.step), f.bits / 3);
         }
         if (f.kind == SCH_ANGLES3_VALUES) {
             for (int a = 0; a < 3; a++) {
                 float v;
                 Get(r, &v);
                 if (!skipping)
-                    Put(packed, bitPos, Code((std::min(v, f.max2) - f.min2) / f.step2), f.bits2 / 3);
+                    Put(out, Code((std::min(v, f.max2) - f.min2) / f.step2), f.bits2 / 3);
             }
         }
         if (skipping)
@@ -307,7 +357,7 @@ int SchEncodeFields(const StateSchema* s, int index, int* bitPos, uint8_t* packe
         for (int a = 0; a < 3; a++) {
             float c;
             Get(r, &c);
-            Put(packed, bitPos, Code((std::min(c, f.axisMax[a]) - f.axisMin[a]) / f.axisStep[a]), f.axisBits[a]);
+            Put(out, Code((std::min(c, f.axisMax[a]) - f.axisMin[a]) / f.axisStep[a]), f.axisBits[a]);
         }
         Vec3 v;
         Get(r, &v.x);
@@ -316,34 +366,46 @@ int SchEncodeFields(const StateSchema* s, int index, int* bitPos, uint8_t* packe
         float length;
         Vec3Length(&length, &v);
         if (static_cast<double>(length) < 0.00001) {
-            Put(packed, bitPos, 0, f.bits);
-            Put(packed, bitPos, 0, f.bits2);
+            Put(out, 0, f.bits);
+            Put(out, 0, f.bits2);
         } else {
             const Vec3 unit = {v.x / length, v.y / length, v.z / length};
             float image[2];
             BinBuffer b;
             BufInit(&b, image, sizeof image);
             BufPutDirection(&b, &unit);
-            Put(packed, bitPos, Code((image[0] + 180.0f) / f.step), f.bits);
-            Put(packed, bitPos, Code((image[1] + 90.0f) / f.step2), f.bits2);
+            Put(out, Code((image[0] + 180.0f) / f.step), f.bits);
+            Put(out, Code((image[1] + 90.0f) / f.step2), f.bits2);
         }
-        Put(packed, bitPos, Code(std::min(length, f.magMax) / f.magStep), f.magBits);
+        Put(out, Code(std::min(length, f.magMax) / f.magStep), f.magBits);
         break;
     }
     case SCH_DIRECTION: {
         float yaw, pitch;
         Get(r, &yaw);
         Get(r, &pitch);
-        Put(packed, bitPos, Code((yaw + 180.0f) / f.step), f.bits);
-        Put(packed, bitPos, Code((pitch + 90.0f) / f.step2), f.bits2);
+        Put(out, Code((yaw + 180.0f) / f.step), f.bits);
+        Put(out, Code((pitch + 90.0f) / f.step2), f.bits2);
         break;
     }
     case SCH_LIST:
-        EncodeList(s, index, bitPos, packed, r, skip, consumed);
+        EncodeList(s, index, out, r, skip, consumed);
         break;
     default:
         break;
     }
+    return 0;
+}
+} // namespace
+
+int SchEncodeFields(const StateSchema* s, int index, int* bitPos, uint8_t* packed, BinBuffer* r, int* skip,
+                    int* consumed)
+{
+    BitSink out;
+    SinkBegin(&out, packed, *bitPos);
+    EncodeField(s, index, &out, r, skip, consumed);
+    SinkEnd(&out);
+    *bitPos = out.pos;
     return 0;
 }
 
@@ -442,16 +504,19 @@ int SchEncode(const StateSchema* schema, int* packedSize, uint8_t* packed, const
 {
     BinBuffer r;
     BufReaderInit(&r, state, schema->unpackedSize);
-    int bitPos = 0, skip = 0, consumed = 0;
+    BitSink out;
+    SinkBegin(&out, packed, 0);
+    int skip = 0, consumed = 0;
     const int n = FieldCount(schema);
     for (int i = 0; i < n; i++) {
         if (consumed > 0) {
             consumed--;
             continue;
         }
-        SchEncodeFields(schema, i, &bitPos, packed, &r, &skip, &consumed);
+        EncodeField(schema, i, &out, &r, &skip, &consumed);
     }
-    *packedSize = (bitPos + 7) / 8;
+    SinkEnd(&out);
+    *packedSize = (out.pos + 7) / 8;
     return 0;
 }
 

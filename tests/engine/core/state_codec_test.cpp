@@ -190,6 +190,16 @@ TEST(StateCodec, PackingExampleBitForBit)
     out[1] &= 0x03;
     EXPECT_EQ(out[1], 0x01);
     EXPECT_EQ(Unpack(*b.schema, out), state);
+
+    // One field at a bit offset: the bits before and after it stay.
+    uint8_t run[2] = {0xFF, 0xFF};
+    BinBuffer r;
+    BufReaderInit(&r, state.data(), 4);
+    int bitPos = 5, skip = 0, consumed = 0;
+    SchEncodeFields(b.schema.get(), 0, &bitPos, run, &r, &skip, &consumed);
+    EXPECT_EQ(bitPos, 8);
+    EXPECT_EQ(run[0], 0x7F);
+    EXPECT_EQ(run[1], 0xFF);
 }
 
 TEST(StateCodec, RangesClampAndQuantise)
