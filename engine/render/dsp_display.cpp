@@ -222,6 +222,8 @@ int DspInit(int monitor, const char* setup)
 
 void DspShutdown()
 {
+    // Records of targets nobody deleted outlived their context.
+    RtFboResetTable();
     PlatVideoShutdown();
 }
 

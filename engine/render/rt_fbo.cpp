@@ -187,8 +187,7 @@ int RtCreateFbo(int* handle, GLuint* texture, int textureGiven, int width, int h
         p.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_CUBE_MAP_POSITIVE_X,
                                     r->texture, 0);
         ok = Complete(r->frameBuffer);
-        p.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_CUBE_MAP_POSITIVE_X, 0,
-                                    0);
+        p.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_CUBE_MAP_POSITIVE_X, 0, 0);
     } else {
         ok = Complete(r->frameBuffer);
     }

@@ -8,15 +8,15 @@
 #include "engine/render/gl_procs.h"
 
 struct FboRecord {
-    int width, height;             // after the power-of-two rule
-    GLuint frameBuffer;            // holds the result
-    GLuint msFrameBuffer;          // drawn into when multisampled, else 0
-    GLuint colourRenderbuffer;     // texture FBOs: multisampled colour; renderbuffer-only: single-sample colour
-    GLuint msColourRenderbuffer;   // renderbuffer-only FBOs when multisampled
-    GLuint depthRenderbuffer;      // 0 without depth
+    int width, height;           // after the power-of-two rule
+    GLuint frameBuffer;          // holds the result
+    GLuint msFrameBuffer;        // drawn into when multisampled, else 0
+    GLuint colourRenderbuffer;   // texture FBOs: multisampled colour; renderbuffer-only: single-sample colour
+    GLuint msColourRenderbuffer; // renderbuffer-only FBOs when multisampled
+    GLuint depthRenderbuffer;    // 0 without depth
     int hasTexture;
     int cube;
-    int textureGiven;              // the caller's texture, never deleted here
+    int textureGiven; // the caller's texture, never deleted here
     GLuint texture;
 };
 

@@ -46,8 +46,7 @@ int RtDeleteTarget(RenderTarget* target)
     return 0;
 }
 
-int RtCreateRenderTexture(TargetSet* set, unsigned int texture, int width, int height, int cube, int samples,
-                          int glow)
+int RtCreateRenderTexture(TargetSet* set, unsigned int texture, int width, int height, int cube, int samples, int glow)
 {
     const int mainSamples = RtGlowUsable() && glow ? 0 : samples;
     if (RtCreateTarget(&set->main, texture, width, height, cube, mainSamples, 0, 1, 0) != 0)
@@ -74,8 +73,8 @@ int RtCreateOffscreenTarget(TargetSet* set, int width, int height, int samples)
     int id = 0;
     if (RtCreateScreenFbo(&id, width, height, RtGlowUsable() ? 0 : samples) != 0)
         return 1;
-    set->main = RenderTarget{RT_FBO, id, 0, &gWindowGlState, width, height,
-                             static_cast<float>(width) / static_cast<float>(height)};
+    set->main = RenderTarget{
+        RT_FBO, id, 0, &gWindowGlState, width, height, static_cast<float>(width) / static_cast<float>(height)};
     set->samples = samples;
     RtCreateTarget(&set->secondary, 0, width, height, 0, samples, 0, 1, 0);
     RtCreateGlowChain(set);
@@ -157,11 +156,9 @@ int RtBlitToWindow(const RenderTarget* target, int x0, int y0, int x1, int y1, i
     GlExtProcs& p = gGlProcs;
     p.glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, r->frameBuffer);
     if (straight)
-        p.glBlitFramebufferEXT(x0, y0, x1, y1, 0, 0, current->width, current->height, GL_COLOR_BUFFER_BIT,
-                               GL_NEAREST);
+        p.glBlitFramebufferEXT(x0, y0, x1, y1, 0, 0, current->width, current->height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     else
-        p.glBlitFramebufferEXT(x0, y1, x1, y0, 0, 0, current->width, current->height, GL_COLOR_BUFFER_BIT,
-                               GL_NEAREST);
+        p.glBlitFramebufferEXT(x0, y1, x1, y0, 0, 0, current->width, current->height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     p.glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, 0);
     return 0;
 }

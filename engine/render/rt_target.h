@@ -46,8 +46,7 @@ int RtCreateTarget(RenderTarget* out, unsigned int texture, int width, int heigh
                    int floatColour, int depth, int mipmapped);
 // Deletes what the target holds and empties it; the window is left alone.
 int RtDeleteTarget(RenderTarget* target);
-int RtCreateRenderTexture(TargetSet* set, unsigned int texture, int width, int height, int cube, int samples,
-                          int glow);
+int RtCreateRenderTexture(TargetSet* set, unsigned int texture, int width, int height, int cube, int samples, int glow);
 int RtDeleteRenderTexture(TargetSet* set);
 // A set whose main target holds renderbuffers only.
 int RtCreateOffscreenTarget(TargetSet* set, int width, int height, int samples);

@@ -80,8 +80,8 @@ TEST_F(MonitorsGl, BlackUntilFilledThenThePixels)
     ASSERT_NE(bits, nullptr);
     for (int i = 0; i < 64 * 48; i++) {
         const bool bottomRow = i < 64;
-        const uint8_t bgra[4] = {static_cast<uint8_t>(bottomRow ? 0 : 200), 0, static_cast<uint8_t>(bottomRow ? 255 : 0),
-                                 255};
+        const uint8_t bgra[4] = {static_cast<uint8_t>(bottomRow ? 0 : 200), 0,
+                                 static_cast<uint8_t>(bottomRow ? 255 : 0), 255};
         std::memcpy(bits + i * 4, bgra, 4);
     }
     DspPresent();

@@ -77,8 +77,8 @@ FAKE_EXPORT int OculusInit(int* rw, int* rh, int* ew, int* eh)
 {
     return Init(rw, rh, ew, eh);
 }
-FAKE_EXPORT int OculusSetup(int ew, int eh, int* count, unsigned int textures[4], int ww, int wh,
-                            unsigned int* mirror, int* mirrorFlag)
+FAKE_EXPORT int OculusSetup(int ew, int eh, int* count, unsigned int textures[4], int ww, int wh, unsigned int* mirror,
+                            int* mirrorFlag)
 {
     FakeVrScript& s = sScript;
     s.setup++;

@@ -125,8 +125,8 @@ TEST_F(RtGl, EveryKindReadsBackItsClearColour)
 
 TEST_F(RtGl, SampleCountsAndSizes)
 {
-    auto getRb = reinterpret_cast<void (*)(GLenum, GLenum, GLint*)>(
-        PlatGlGetProcAddress("glGetRenderbufferParameterivEXT"));
+    auto getRb =
+        reinterpret_cast<void (*)(GLenum, GLenum, GLint*)>(PlatGlGetProcAddress("glGetRenderbufferParameterivEXT"));
     ASSERT_NE(getRb, nullptr);
     ASSERT_GT(gGlCaps.maxSamples, 1);
     struct Case {
