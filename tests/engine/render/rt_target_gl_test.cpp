@@ -340,6 +340,15 @@ TEST_F(RtGl, RefusedFrameBufferGivesOneAndLeavesNothing)
     EXPECT_EQ(gMade, gDeleted);
     EXPECT_EQ(RtFboCount(), before);
     EXPECT_EQ(Bound(), 0);
+    // Made for real, a renderbuffer-only set deleted target by target (as
+    // the extra monitors' are) gives back every object as well.
+    gGlProcs.glCheckFramebufferStatusEXT = gReal.glCheckFramebufferStatusEXT;
+    gMade = gDeleted = 0;
+    ASSERT_EQ(RtCreateOffscreenTarget(&set, 64, 48, 4), 0);
+    RtDeleteTarget(&set.main);
+    RtDeleteTarget(&set.secondary);
+    EXPECT_GT(gMade, 0);
+    EXPECT_EQ(gMade, gDeleted);
     gGlProcs = procs_;
     // A cube beyond the driver's largest makes nothing either.
     EXPECT_EQ(RtCreateRenderTextureObj(&handle, gGlCaps.maxCubeSize * 2), 1);
