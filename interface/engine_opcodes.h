@@ -85,7 +85,7 @@
     X( 57, SYS_SET_DISPLAY_SETTINGS,            SysSetDisplaySettings,         STUB,   (i,i,i,i,i,i,i), SysSetDisplaySettings) \
     X( 58, GL_SET_ASPECT_MODE,                  GlSetAspectMode,               STUB,   (i),             EcGlSetAspectModeRender) \
     X( 59, SYS_GET_VR_RUNTIME,                  SysGetVrRuntime,               STUB,   (),              SysGetVrRuntime) \
-    X( 60, GL_SET_STEREO,                       GlSetStereo,                   STUB,   (i),             NO_SERVICE) \
+    X( 60, GL_SET_STEREO,                       GlSetStereo,                   STUB,   (i),             GlSetStereo) \
     X( 61, SYS_VR_RESET,                        SysVrReset,                    STUB,   (),              SysVrReset) \
     X( 62, SCN_RENDER_FRAME,                    ScnRenderFrame,                STUB,   (i),             NO_SERVICE) \
     X( 63, GL_SET_RENDER_OPTIONS,               GlSetRenderOptions,            STUB,   (p),             GlSetRenderOptions) \
@@ -101,7 +101,7 @@
     X( 73, DSP_LIST_DEPTHS,                     DspListDepths,                 STUB,   (i,i,p,p),       EcDspListDepths) \
     X( 74, DSP_LIST_REFRESH_RATES,              DspListRefreshRates,           STUB,   (i,i,i,p,p),     EcDspListRefreshRates) \
     X( 75, TEX_GET_MAX_ANISOTROPY,              TexGetMaxAnisotropy,           STUB,   (p),             TexGetMaxAnisotropy) \
-    X( 76, GL_SET_HEAD_MATRIX,                  GlSetHeadMatrix,               STUB,   (p,f),           NO_SERVICE) \
+    X( 76, GL_SET_HEAD_MATRIX,                  GlSetHeadMatrix,               STUB,   (p,f),           GlSetHeadMatrix) \
     X( 77, MDL_CREATE_FROM_FILE_SIMPLE,         MdlCreateFromFileSimple,       STUB,   (p,p,p,i),       NO_SERVICE) \
     X( 78, MDL_CREATE_FROM_FILE,                MdlCreateFromFile,             STUB,   (p,p,p,p,i),     NO_SERVICE) \
     X( 79, MDL_CREATE_FROM_NODE_SIMPLE,         MdlCreateFromNodeSimple,       STUB,   (p,p,p,i,p,i),   NO_SERVICE) \
@@ -231,9 +231,9 @@
     X(203, FX_TAG_REMOVE,                       FxTagRemove,                   STUB,   (i,i),           NO_SERVICE) \
     X(204, FX_TAG_SET_SHOW,                     FxTagSetShow,                  STUB,   (i,i),           NO_SERVICE) \
     X(205, FX_TAG_SET_DELETE,                   FxTagSetDelete,                STUB,   (i),             NO_SERVICE) \
-    X(206, RT_CREATE_RENDER_TEXTURE_OBJ,        RtCreateRenderTextureObj,      STUB,   (p,i),           NO_SERVICE) \
-    X(207, RT_SET_RENDER_TEXTURE_FLAG,          RtSetRenderTextureFlag,        STUB,   (i,i),           NO_SERVICE) \
-    X(208, RT_DELETE_RENDER_TEXTURE_OBJ,        RtDeleteRenderTextureObj,      STUB,   (i),             NO_SERVICE) \
+    X(206, RT_CREATE_RENDER_TEXTURE_OBJ,        RtCreateRenderTextureObj,      STUB,   (p,i),           RtCreateRenderTextureObj) \
+    X(207, RT_SET_RENDER_TEXTURE_FLAG,          RtSetRenderTextureFlag,        STUB,   (i,i),           RtSetRenderTextureFlag) \
+    X(208, RT_DELETE_RENDER_TEXTURE_OBJ,        RtDeleteRenderTextureObj,      STUB,   (i),             RtDeleteRenderTextureObj) \
     X(209, MDL_SET_RENDER_TEXTURE,              MdlSetRenderTexture,           STUB,   (i,i),           NO_SERVICE) \
     X(210, ENV_LOAD,                            EnvLoad,                       STUB,   (p,p),           NO_SERVICE) \
     X(211, ENV_DELETE,                          EnvDelete,                     STUB,   (i),             NO_SERVICE) \

@@ -42,8 +42,10 @@ int PlatJoinArguments(int argc, const char* const* argv, char* out, int size)
     return text.size() > INT_MAX ? INT_MAX : static_cast<int>(text.size());
 }
 
-int PlatEnterProgramFolder()
+int PlatGetProgramFolder(char* out, int size)
 {
+    if (size > 0)
+        out[0] = 0;
     char path[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
     if (n <= 0)
@@ -53,6 +55,17 @@ int PlatEnterProgramFolder()
     if (!slash)
         return 1;
     slash[1] = 0;
+    if (static_cast<int>(std::strlen(path)) >= size)
+        return 1;
+    std::memcpy(out, path, std::strlen(path) + 1);
+    return 0;
+}
+
+int PlatEnterProgramFolder()
+{
+    char path[PATH_MAX];
+    if (PlatGetProgramFolder(path, sizeof(path)) != 0)
+        return 1;
     return chdir(path) == 0 ? 0 : 1;
 }
 

@@ -9,6 +9,10 @@
 // size - 1: call with size 0 to learn the buffer needed.
 int PlatJoinArguments(int argc, const char* const* argv, char* out, int size);
 
+// The folder that holds the running executable, with its trailing '/'; 0, or
+// 1 (out "") when it cannot be found or does not fit into size bytes.
+int PlatGetProgramFolder(char* out, int size);
+
 // Makes the folder that holds the running executable (/proc/self/exe) the
 // current folder; 0, or 1 when it cannot be found or entered.
 int PlatEnterProgramFolder();

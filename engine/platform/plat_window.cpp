@@ -9,13 +9,14 @@
 #include <cstdio>
 #include <cstring>
 
-static const int kMaxWindows = 4;
+static const int kMaxWindows = PLAT_MAX_WINDOWS;
 static const int kQueueSize = 64;
 
 struct PlatWindowSlot {
     SDL_Window* window;
     SDL_GLContext context;
     uint32_t id;
+    int noGl;
 };
 
 static struct {
@@ -192,20 +193,20 @@ int PlatWindowCreate(const PlatWindowDesc* desc)
         return 0;
     char title[512];
     PlatTextToUtf8(desc->title ? desc->title : "", title, sizeof(title));
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+    Uint32 flags = desc->noGl ? SDL_WINDOW_HIDDEN : SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     if (desc->borderless)
         flags |= SDL_WINDOW_BORDERLESS;
     if (desc->onTop)
         flags |= SDL_WINDOW_ALWAYS_ON_TOP;
     ApplyGlAttributes(sWin.samples);
     SDL_Window* w = SDL_CreateWindow(title, desc->x, desc->y, desc->width, desc->height, flags);
-    if (!w && sWin.samples > 0) {
+    if (!w && sWin.samples > 0 && !desc->noGl) {
         ApplyGlAttributes(0);
         w = SDL_CreateWindow(title, desc->x, desc->y, desc->width, desc->height, flags);
     }
     if (!w)
         return 0;
-    sWin.windows[index] = PlatWindowSlot{w, nullptr, SDL_GetWindowID(w)};
+    sWin.windows[index] = PlatWindowSlot{w, nullptr, SDL_GetWindowID(w), desc->noGl ? 1 : 0};
     SDL_StartTextInput();
     return index + 1;
 }
@@ -218,6 +219,36 @@ void PlatWindowDestroy(int window)
     PlatGlDeleteContext(window);
     SDL_DestroyWindow(s->window);
     *s = PlatWindowSlot{};
+}
+
+int PlatWindowPaint(int window, const uint8_t* bgraBottomUp, int width, int height)
+{
+    PlatWindowSlot* s = Slot(window);
+    // A GL window's surface would take the window from its context.
+    if (!s || !s->noGl)
+        return 1;
+    SDL_Surface* surface = SDL_GetWindowSurface(s->window);
+    if (!surface)
+        return 1;
+    if (!bgraBottomUp || width <= 0 || height <= 0) {
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    } else {
+        const int w = width < surface->w ? width : surface->w;
+        const int h = height < surface->h ? height : surface->h;
+        if (SDL_MUSTLOCK(surface))
+            SDL_LockSurface(surface);
+        // B, G, R, A bytes are SDL's ARGB8888 on a little-endian machine;
+        // the bottom row of the source is the top row of the window.
+        for (int y = 0; y < h; y++) {
+            const uint8_t* src = bgraBottomUp + static_cast<size_t>(height - 1 - y) * width * 4;
+            uint8_t* dst = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch;
+            SDL_ConvertPixels(w, 1, SDL_PIXELFORMAT_ARGB8888, src, width * 4, surface->format->format, dst,
+                              surface->pitch);
+        }
+        if (SDL_MUSTLOCK(surface))
+            SDL_UnlockSurface(surface);
+    }
+    return SDL_UpdateWindowSurface(s->window) == 0 ? 0 : 1;
 }
 
 void PlatWindowSetTitle(int window, const char* title)

@@ -47,7 +47,11 @@ int PlatDisplayGetMode(int display, int index, PlatDisplayMode* mode);
 // Shows a message to the user (and on stderr).
 void PlatShowMessage(const char* caption, const char* text);
 
-// ---- Windows (handles 1..4, 0 is none) ------------------------------------
+// ---- Windows (handles 1..16, 0 is none) -----------------------------------
+
+// Room for the main window, the display probe's, a console and ten extra
+// monitors.
+constexpr int PLAT_MAX_WINDOWS = 16;
 
 struct PlatWindowDesc {
     const char* title; // single-byte text
@@ -55,12 +59,20 @@ struct PlatWindowDesc {
     int width, height; // client size in pixels
     int borderless;    // 1: no caption or frame
     int onTop;         // 1: stays above other windows
+    int noGl;          // 1: no GL; painted from memory with PlatWindowPaint
 };
 
 // Creates a hidden window able to hold a GL context with the attributes of
-// PlatGlSetAttributes; when the desktop has no pixel format with the asked
-// multisampling, tries again without it. The handle, or 0 on failure.
+// PlatGlSetAttributes (unless noGl); when the desktop has no pixel format
+// with the asked multisampling, tries again without it. The handle, or 0 on
+// failure.
 int PlatWindowCreate(const PlatWindowDesc* desc);
+
+// Paints a window made with noGl from width x height 32-bit pixels stored
+// B, G, R, A with the rows bottom-up (the layout of a desktop bitmap), or
+// black for null pixels; a size that differs from the window's paints the
+// overlap. 0, or 1 for an unknown window or one without a surface.
+int PlatWindowPaint(int window, const uint8_t* bgraBottomUp, int width, int height);
 
 // Destroys the window and its GL context; unknown handles do nothing.
 void PlatWindowDestroy(int window);

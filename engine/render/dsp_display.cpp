@@ -7,7 +7,10 @@
 #include "engine/render/gl_front.h"
 #include "engine/render/gl_log.h"
 #include "engine/render/gl_procs.h"
+#include "engine/render/rt_fbo.h"
 #include "engine/render/rt_stack.h"
+#include "engine/render/rt_target.h"
+#include "engine/render/vr_output.h"
 
 #include <cstring>
 #include <vector>
@@ -119,7 +122,7 @@ static int DspAddExtraMonitor(int* index, int display, int width, int height, in
     *index = 0;
     if (gExtraMonitorCount >= DSP_MAX_MONITORS)
         return 1;
-    gExtraMonitors[gExtraMonitorCount] = ExtraMonitor{display, width, height, bpp, refresh, 0};
+    gExtraMonitors[gExtraMonitorCount] = ExtraMonitor{display, width, height, bpp, refresh, 0, nullptr, 0};
     *index = ++gExtraMonitorCount;
     return 0;
 }
@@ -127,6 +130,7 @@ static int DspAddExtraMonitor(int* index, int display, int width, int height, in
 int DspReadMonitorConfig(const char* setupPath)
 {
     EnumModes();
+    RtFboResetTable();
     RtResetStack();
     gMonitorConfig = MonitorConfig{};
     gExtraMonitorCount = 0;
@@ -218,6 +222,8 @@ int DspInit(int monitor, const char* setup)
 
 void DspShutdown()
 {
+    // Records of targets nobody deleted outlived their context.
+    RtFboResetTable();
     PlatVideoShutdown();
 }
 
@@ -235,8 +241,20 @@ int DspCreateWindow(int width, int height, int colourBits, int windowMode, int r
 {
     if (sDsp.window || !create)
         return 1;
-    // No VR wrapper gives a render size on this platform.
-    const int vr = 0;
+    // Under VR the wrapper decides the size, and the window is borderless
+    // in the desktop's mode.
+    int vr = 0, vrWidth = 0, vrHeight = 0;
+    if (VrOculusGetRenderSize(&vrWidth, &vrHeight) == 0) {
+        vr = 1;
+        multisample = 0;
+    } else if (VrOpenVrGetRenderSize(&vrWidth, &vrHeight) == 0) {
+        vr = 1;
+    }
+    if (vr) {
+        width = vrWidth;
+        height = vrHeight;
+        windowMode = WINDOW_MODE_BORDERLESS;
+    }
     if (width <= 0 || height <= 0) {
         const MonitorInfo* m = nullptr;
         if (ChosenValid()) {
@@ -268,7 +286,7 @@ int DspCreateWindow(int width, int height, int colourBits, int windowMode, int r
     if (fullscreen && DspHasMode(width, height, colourBits, refreshRate) != 0)
         windowMode = WINDOW_MODE_WINDOWED;
     const DspRect* rect = ChosenValid() ? &gMonitors[sDsp.chosenMonitor - 1].rect : nullptr;
-    const int glow = gRenderOptions.words[15].i && gGlCaps.glsl && gGlCaps.colorBufferFloat && gGlCaps.textureFloat;
+    const int glow = RtGlowUsable();
     const int samples = (gGlCaps.multisampleFormat && multisample > 0 && !vr && !glow) ? multisample : 0;
     PlatGlSetAttributes(24, 8, samples);
     int clientWidth = 0, clientHeight = 0;
@@ -294,7 +312,9 @@ int DspCreateWindow(int width, int height, int colourBits, int windowMode, int r
     // The entry points were resolved on the probe's context; the same
     // driver serves this one, but GL 1.1 is looked up again for safety.
     GlResolveCoreProcs();
-    GlInit(clientWidth, clientHeight, windowMode, PlatGlGetSamples(),
+    // Under VR the window has no multisampled format; the samples asked for
+    // go to the OpenVR eye instead.
+    GlInit(clientWidth, clientHeight, windowMode, vr ? multisample : PlatGlGetSamples(),
            (glow ? GL_INIT_GLOW : 0) | (vr ? GL_INIT_VR : 0));
     DspOpenExtraMonitors(window);
     return 0;
@@ -318,7 +338,14 @@ void DspPresent()
 {
     if (!sDsp.haveContext)
         return;
-    gVrFrameState = VR_FRAME_NONE;
+    ScreenTarget& s = gScreenTarget;
+    if (s.exists && s.stereoOverlay && s.pushed) {
+        RtResolveCurrent();
+        RtUnbind();
+        s.pushed = 0;
+        GlRenderVrEyes();
+    }
+    VrFramePresent();
     PlatGlSwap(sDsp.window);
     DspBlitExtraMonitors();
 }
@@ -351,7 +378,7 @@ int DspGetMode(int* width, int* height, int* samples, int* windowMode)
     if (height)
         *height = gWindowTarget.height;
     if (samples)
-        *samples = gWindowTarget.samples;
+        *samples = gWindowTargets.samples;
     if (windowMode)
         *windowMode = gWindowMode;
     return 0;

@@ -4,6 +4,9 @@
 #pragma once
 
 #include "engine/render/render_seams.h"
+#include "engine/render/rt_stack.h"
+
+#include <cstdint>
 
 constexpr int DSP_MAX_MONITORS = 10;
 constexpr int DSP_NAME_SIZE = 32;
@@ -26,6 +29,10 @@ struct MonitorConfigEntry {
     int posX, posY;
     float shiftX, shiftY, shiftZ;
     float angleX, angleY;
+    // Made with the context: the set the monitor's view is drawn into and
+    // the pixel-pack buffer its picture is read through.
+    TargetSet targets;
+    unsigned int packBuffer;
     int extraIndex; // 1-based
 };
 
@@ -37,9 +44,14 @@ struct MonitorConfig {
     MonitorConfigEntry monitors[DSP_MAX_MONITORS];
 };
 
+// A window of its own on another display, without GL: the frame render
+// reads the monitor's view into the pixels (32-bit B, G, R, A, rows
+// bottom-up) and the present paints them.
 struct ExtraMonitor {
     int display, width, height, bpp, refresh;
     int window;
+    uint8_t* pixels;
+    int filled; // pixels hold this frame's picture
 };
 
 extern MonitorInfo gMonitors[DSP_MAX_MONITORS];
@@ -70,6 +82,14 @@ int DspSetSwapInterval(int interval);
 // Makes the main window's context current / no context current.
 int GlMakeWindowCurrent();
 int GlClearCurrent();
+// Extra-monitor windows: opened after the main window, painted after every
+// present (black when no picture was put in this frame), closed with it.
+int DspOpenExtraMonitors(int mainWindow);
+int DspBlitExtraMonitors();
+int DspCloseExtraMonitors();
+// The pixels of extra monitor index (1-based), marked filled for this frame;
+// 1 (null) for an index outside the monitors or one without a window.
+int DspGetExtraMonitorSize(int index, uint8_t** pixels);
 // Closes the display after the renderer stopped.
 void DspShutdown();
 

@@ -8,6 +8,8 @@
 #include "engine/render/gl_procs.h"
 #include "engine/render/gl_state.h"
 #include "engine/render/rt_stack.h"
+#include "engine/render/rt_target.h"
+#include "engine/render/vr_output.h"
 #include "engine/render/tex_cache.h"
 #include "engine/render/tex_object.h"
 
@@ -22,8 +24,6 @@ unsigned int gWhiteTexture;
 
 static struct {
     GlHooks hooks;
-    // Read-back buffers of the extra monitors' off-screen targets.
-    GLuint monitorPackPbo[DSP_MAX_MONITORS];
 } sFront;
 
 void GlSetHooks(const GlHooks* hooks)
@@ -35,6 +35,11 @@ static void Call(GlHookFn fn)
 {
     if (fn)
         fn();
+}
+
+void GlRenderVrEyes()
+{
+    Call(sFront.hooks.scnRenderVrEyes);
 }
 
 void GlRendererInit(const RendererSettings* settings)
@@ -87,8 +92,7 @@ void GlBeginFrame()
 {
     if (!gGlState)
         return;
-    // No VR wrapper exists here, so every frame takes the mono path.
-    gVrFrameState = VR_FRAME_NONE;
+    VrFrameBegin();
     const float* c = gSceneEnvironment.frameClearColor;
     GlSetClearColor(c[0], c[1], c[2]);
     GlClearColorDepth();
@@ -96,33 +100,35 @@ void GlBeginFrame()
 
 int GlInit(int width, int height, int windowMode, int samples, int flags)
 {
-    gWindowTarget = RenderTarget{};
-    gWindowTarget.kind = RT_WINDOW;
-    gWindowTarget.width = width;
-    gWindowTarget.height = height;
-    gWindowTarget.samples = samples;
-    gWindowTarget.state = &gWindowGlState;
+    gWindowTargets = TargetSet{};
+    gWindowTargets.samples = samples;
+    RenderTarget& w = gWindowTargets.main;
+    w.kind = RT_WINDOW;
+    w.width = width;
+    w.height = height;
+    w.state = &gWindowGlState;
     gWindowMode = windowMode;
-    gWindowTarget.aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
+    w.aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
     GlUpdateAspect();
     RtResetStack();
-    RtPush(&gWindowTarget);
+    const RtStackEntry bottom{&w, &gWindowTargets.secondary, &gWindowTargets};
+    RtPush(&bottom);
     GlInitDefaultState(&gWindowGlState, width, height, 0);
     if (gGlCaps.multisampleFormat && samples != 0 && flags == 0)
         gGlProcs.glEnable(GL_MULTISAMPLE_ARB);
     if (!(flags & GL_INIT_VR))
-        RtCreateScreenCopyTarget(width, height, samples);
-    RtCreateGlowChain();
+        RtCreateTarget(&gWindowTargets.secondary, 0, width, height, 0, samples, 0, 1, 0);
+    RtCreateGlowChain(&gWindowTargets);
     ShdBuildBasePrograms();
     for (int i = 0; i < gMonitorConfig.count; i++) {
-        const MonitorConfigEntry& m = gMonitorConfig.monitors[i];
-        RtCreateOffscreenTarget(i, m.resX, m.resY, m.multisample);
-        sFront.monitorPackPbo[i] = 0;
-        TexCreatePackPbo(&sFront.monitorPackPbo[i], m.resX, m.resY);
+        MonitorConfigEntry& m = gMonitorConfig.monitors[i];
+        m.targets = TargetSet{};
+        RtCreateOffscreenTarget(&m.targets, m.resX, m.resY, m.multisample);
+        m.packBuffer = 0;
+        TexCreatePackPbo(&m.packBuffer, m.resX, m.resY);
     }
     gVrFrameState = VR_FRAME_NONE;
-    if (VrSetupEyeTargets() > 0)
-        RtCreateScreenTarget(1);
+    RtCreateScreenTarget(VrSetupEyeTargets(width, height, samples, flags) > 0 ? 1 : 0);
     ShdBuildEnvPrograms();
     const uint8_t white[4] = {255, 255, 255, 255};
     TexCreateRgbaMipmapped(&gWhiteTexture, 1, 1, white, 0, TEX_MIP_CHAIN);
@@ -140,16 +146,18 @@ int GlShutdown()
     }
     ShdDeleteEnvPrograms();
     RtDeleteScreenTarget();
-    gVrFrameState = VR_FRAME_NONE;
     VrDeleteEyeTargets();
     for (int i = 0; i < gMonitorConfig.count; i++) {
-        RtDeleteOffscreenTarget(i);
-        TexDeletePbo(sFront.monitorPackPbo[i]);
-        sFront.monitorPackPbo[i] = 0;
+        MonitorConfigEntry& m = gMonitorConfig.monitors[i];
+        RtDeleteTarget(&m.targets.main);
+        RtDeleteTarget(&m.targets.secondary);
+        RtDeleteGlowChain(&m.targets);
+        TexDeletePbo(m.packBuffer);
+        m.packBuffer = 0;
     }
-    RtDeleteGlowChain();
+    RtDeleteGlowChain(&gWindowTargets);
     ShdDeleteBasePrograms();
-    RtDeleteScreenCopyTarget();
+    RtDeleteTarget(&gWindowTargets.secondary);
     RtPop();
     return 0;
 }

@@ -69,10 +69,14 @@ struct GlHooks {
     int (*mdlDelete)(int handle);
     // Relights and rebuilds the vertex data of every track model.
     int (*mdlRebuildTrackModels)();
+    // Draws the screen target into the VR eyes at the present.
+    void (*scnRenderVrEyes)();
 };
 
 // Copies the table; null empties every slot.
 void GlSetHooks(const GlHooks* hooks);
+// The scene's overlay of the screen target in the eyes; nothing unset.
+void GlRenderVrEyes();
 
 // Called by the display layer with the new context current / before it goes.
 int GlInit(int width, int height, int windowMode, int samples, int flags);

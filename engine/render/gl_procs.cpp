@@ -136,7 +136,7 @@ int GlLoadExtensions()
                 GL_RESOLVE(glFramebufferTexture2DEXT) & GL_RESOLVE(glDeleteFramebuffersEXT) &
                 GL_RESOLVE(glGenRenderbuffersEXT) & GL_RESOLVE(glBindRenderbufferEXT) &
                 GL_RESOLVE(glRenderbufferStorageEXT) & GL_RESOLVE(glFramebufferRenderbufferEXT) &
-                GL_RESOLVE(glDeleteRenderbuffersEXT);
+                GL_RESOLVE(glDeleteRenderbuffersEXT) & GL_RESOLVE(glCheckFramebufferStatusEXT);
         if (GlHasExtension("GL_EXT_framebuffer_multisample", ext) == 0 &&
             GlHasExtension("GL_EXT_framebuffer_blit", ext) == 0) {
             c.fboMultisample = GL_RESOLVE(glRenderbufferStorageMultisampleEXT) & GL_RESOLVE(glBlitFramebufferEXT);

@@ -82,6 +82,7 @@
     X(glRenderbufferStorageEXT, void, (GLenum, GLenum, GLsizei, GLsizei)) \
     X(glFramebufferRenderbufferEXT, void, (GLenum, GLenum, GLenum, GLuint)) \
     X(glDeleteRenderbuffersEXT, void, (GLsizei n, const GLuint* ids)) \
+    X(glCheckFramebufferStatusEXT, GLenum, (GLenum target)) \
     X(glRenderbufferStorageMultisampleEXT, void, (GLenum, GLsizei, GLenum, GLsizei, GLsizei)) \
     X(glBlitFramebufferEXT, void, (GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield, GLenum)) \
     X(glClampColorARB, void, (GLenum target, GLenum clamp)) \

@@ -5,6 +5,8 @@
 #include "engine/render/gl_state.h"
 #include "engine/render/rt_stack.h"
 
+#include <initializer_list>
+
 int gAspectMode;
 static float sUiAspect = 4.0f / 3.0f;
 
@@ -40,7 +42,11 @@ int GlUpdateAspect()
         else if (gAspectMode >= 1 && gAspectMode <= 5)
             w.aspect = kAspects[gAspectMode];
     }
-    RtCopyAspectToGlowChain(w.aspect);
+    if (gWindowTargets.glowPresent) {
+        for (RenderTarget* g : {&gWindowTargets.glowFull, &gWindowTargets.glowHalf, &gWindowTargets.glowQuarterA,
+                                &gWindowTargets.glowQuarterB})
+            g->aspect = w.aspect;
+    }
     return 0;
 }
 

@@ -4,8 +4,10 @@
 #include "engine/render/dsp_display.h"
 #include "engine/render/gl_screen_ratio.h"
 #include "engine/render/gl_front.h"
+#include "engine/render/rt_target.h"
 #include "engine/render/tex_cache.h"
 #include "engine/render/tex_object.h"
+#include "engine/render/vr_output.h"
 
 // 58: the aspect mode; the UI area that results becomes the mouse's area.
 int EcGlSetAspectModeRender(int mode);

@@ -8,7 +8,7 @@
 #include "engine/runtime/sys_main.h"
 #include "engine/input/input.h"
 #include "engine/render/img_file.h"
-#include "engine/render/render_seams.h"
+#include "engine/render/render.h"
 #include "engine/platform/plat_console.h"
 #include "engine/platform/plat_file.h"
 #include "engine/platform/plat_window.h"
@@ -195,6 +195,11 @@ int SysPumpMessages()
             gQuitCode = 1;
             return 1;
         }
+        // The extra monitors' windows are never closed, activated or sized
+        // by the user; their keys and mouse still reach the input.
+        if (event.window != 0 && event.window != gMainWnd && event.kind != PLAT_EV_KEY_DOWN &&
+            event.kind != PLAT_EV_KEY_UP && event.kind != PLAT_EV_CHAR && event.kind != PLAT_EV_MOUSE_WHEEL)
+            continue;
         SysMainWndProc(&event);
     }
     return 0;

@@ -447,6 +447,15 @@ TEST_F(EngineCallServices, TrackBikeAndSceneServicesAreReached)
     EXPECT_NE(EngTlnEval(0, 1, &f), 0);
     // A value without a stub is served like any other.
     EXPECT_NE(gEngineCall(EC_TLN_GET_SEGMENT_COUNT, 0, &i), 0);
+    // Render targets and VR without a context or a wrapper.
+    i = -1;
+    EXPECT_EQ(EngRtCreateRenderTextureObj(&i, 64), 1);
+    EXPECT_EQ(i, 0);
+    EXPECT_EQ(EngRtSetRenderTextureFlag(3, 1), 1);
+    EXPECT_EQ(EngRtDeleteRenderTextureObj(3), 1);
+    EXPECT_EQ(EngGlSetStereo(1), 0);
+    const float matrix[16] = {};
+    EXPECT_EQ(EngGlSetHeadMatrix(matrix, 1.0f), 1);
 }
 
 // ---- Cases that do more than forward, with recording services -------------

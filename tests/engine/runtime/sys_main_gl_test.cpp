@@ -8,7 +8,9 @@
 #include "engine/runtime/sys_window.h"
 #include "engine/platform/plat_time.h"
 #include "engine/platform/plat_window.h"
+#include "engine/render/gl_front.h"
 #include "engine/render/gl_procs.h"
+#include "engine/render/rt_fbo.h"
 #include "engine/render/img_file.h"
 #include "tests/engine/runtime/fake_game_module.h"
 #include "tests/support/temp_folder.h"
@@ -107,12 +109,32 @@ TEST_F(ClientTest, OpensTheRequestedWindowAndClosingItEndsWithCode2)
 
     for (int i = 0; i < 3; i++)
         ASSERT_EQ(Step(), 0);
+    // An extra monitor's window cannot be closed.
+    PlatWindowDesc monitor{};
+    monitor.title = "monitor";
+    monitor.width = monitor.height = 32;
+    monitor.noGl = 1;
+    const int other = PlatWindowCreate(&monitor);
+    ASSERT_NE(other, 0);
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    for (Uint32 id = 1; id < 64; id++) {
+        SDL_Window* w = SDL_GetWindowFromID(id);
+        if (w && std::string(SDL_GetWindowTitle(w)) == "monitor")
+            close.window.windowID = id;
+    }
+    ASSERT_NE(close.window.windowID, 0u);
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    SDL_PushEvent(&close);
+    EXPECT_EQ(Step(), 0);
+    EXPECT_EQ(gQuitCode, 0);
+    PlatWindowDestroy(other);
     Push(SDL_WINDOWEVENT_CLOSE);
     // Closing is a message like any other: the frame still runs, then the
     // loop ends.
     EXPECT_EQ(Step(), 0);
     EXPECT_EQ(gQuitCode, 2);
-    EXPECT_EQ(FrameTimes().size(), 4u);
+    EXPECT_EQ(FrameTimes().size(), 5u);
     EXPECT_NE(gMainWnd, 0); // left for shutdown to destroy
     SysShutdown();
     started_ = false;
@@ -148,6 +170,35 @@ TEST_F(ClientTest, ScreenshotsWriteTheFrameAsTgaAndJpeg)
         EXPECT_EQ(off, 0) << shot.path;
         ImgClose(&img);
     }
+}
+
+TEST_F(ClientTest, HighResolutionScreenshotIsTheOffscreenTargetAsTga)
+{
+    Write("core.ini", "[hrs]\nwidth=300\nheight=200\nmultisample=4\n");
+    ASSERT_EQ(Start(""), 0);
+    ASSERT_EQ(Step(), 0);
+    const int targets = RtFboCount();
+    // The frame begun in the off-screen target is cleared to the frame's
+    // clear colour; nothing else draws here.
+    const float saved[3] = {gSceneEnvironment.frameClearColor[0], gSceneEnvironment.frameClearColor[1],
+                            gSceneEnvironment.frameClearColor[2]};
+    gSceneEnvironment.frameClearColor[0] = 1.0f;
+    gSceneEnvironment.frameClearColor[1] = 0.5f;
+    gSceneEnvironment.frameClearColor[2] = 0.0f;
+    ASSERT_EQ(SysScreenshotHighRes("hrs"), 0);
+    std::copy(saved, saved + 3, gSceneEnvironment.frameClearColor);
+    EXPECT_EQ(RtFboCount(), targets);
+    Image img;
+    ASSERT_EQ(ImgOpen(&img, "hrs/screen000.tga", 0), 0);
+    EXPECT_EQ(img.width, 300);
+    EXPECT_EQ(img.height, 200);
+    int off = 0;
+    for (int i = 0; i < img.width * img.height; i++) {
+        const uint32_t t = img.pixels[i];
+        off += (t >> 16 & 255) != 255 || std::abs(static_cast<int>(t >> 8 & 255) - 128) > 1 || (t & 255) != 0;
+    }
+    EXPECT_EQ(off, 0);
+    ImgClose(&img);
 }
 
 TEST_F(ClientTest, QuitMessageEndsThePumpingWithoutAnotherFrame)
