@@ -100,8 +100,8 @@ void AnswerList(MasterDouble* md, const NetAddress* from, int first, bool second
     BufWriteLine(&w, number);
     BufWriteLine(&w, end < total ? "0" : "1");
     for (int i = first - 1; i < end; ++i) {
-        const MasterDoubleEntry e = i < added ? md->entries[static_cast<size_t>(i)]
-                                              : FromHost(md->hosts[static_cast<size_t>(i - added)]);
+        const MasterDoubleEntry e =
+            i < added ? md->entries[static_cast<size_t>(i)] : FromHost(md->hosts[static_cast<size_t>(i - added)]);
         BufWriteLine(&w, e.name.c_str());
         BufWriteBytes(&w, e.address, sizeof(e.address));
         BufWriteBytes(&w, e.secondAddress, sizeof(e.secondAddress));

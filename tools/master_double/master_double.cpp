@@ -4,12 +4,14 @@
 // punch and result message, and stops on Ctrl+C or after -seconds.
 //
 //   master_double [-port N] [-pagesize N] [-drop PERCENT] [-silent] [-seconds N]
+//                 [-set netkey KEY]
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
+#include "engine/core/set_values.h"
 #include "engine/net/sock.h"
 #include "tests/support/master_double.h"
 
@@ -24,7 +26,8 @@ void OnSignal(int)
 
 int Usage()
 {
-    fprintf(stderr, "usage: master_double [-port N] [-pagesize N] [-drop PERCENT] [-silent] [-seconds N]\n");
+    fprintf(stderr, "usage: master_double [-port N] [-pagesize N] [-drop PERCENT] [-silent] [-seconds N] "
+                    "[-set netkey KEY]\n");
     return 2;
 }
 
@@ -52,6 +55,10 @@ int main(int argc, char** argv)
             pageSize = Number(argv[++i], 1, 4096);
         } else if (strcmp(argv[i], "-drop") == 0 && hasValue) {
             drop = Number(argv[++i], 0, 100);
+        } else if (strcmp(argv[i], "-set") == 0 && i + 2 < argc) {
+            // The same key as the programs it serves.
+            SysAddSetValue(argv[i + 1], argv[i + 2]);
+            i += 2;
         } else if (strcmp(argv[i], "-seconds") == 0 && hasValue) {
             seconds = Number(argv[++i], 0, 1000000);
         } else {

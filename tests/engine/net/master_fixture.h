@@ -19,6 +19,7 @@
 #include "engine/core/str.h"
 #include "engine/net/net.h"
 #include "engine/net/net_lan.h"
+#include "engine/net/net_log.h"
 #include "engine/net/net_master.h"
 #include "engine/net/net_server.h"
 #include "engine/net/sock.h"

@@ -210,8 +210,8 @@ TEST_F(MasterListTest, PagesOfTheOtherKindOrFromStrangersAreIgnored)
     NetAddress master = NetTestLocalAddress(md->port);
     std::vector<uint8_t> page2 = MasterLines({"LIST2", "1", "1", "X"});
     page2.resize(page2.size() + 2 * NET_PACKED_ADDRESS_SIZE + 3, 0); // addresses, counts
-    page2.push_back('\n');                                            // location
-    page2.insert(page2.end(), {0, 0, 0, 0, 0, 0, '\n'});              // option, no description, the end
+    page2.push_back('\n');                                           // location
+    page2.insert(page2.end(), {0, 0, 0, 0, 0, 0, '\n'});             // option, no description, the end
     MstHandleDatagram(page2.data(), static_cast<int>(page2.size()), &master);
     EXPECT_TRUE(Listed().empty());
     std::vector<uint8_t> page = page2;
