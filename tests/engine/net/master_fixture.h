@@ -100,6 +100,19 @@ protected:
                 MasterDoublePoll(md.get());
         }
     }
+    // Polls the doubles until done() holds; false after about two seconds.
+    // Loopback delivery is quick, but a loaded machine may defer it.
+    template <class Done> bool WaitFor(Done done)
+    {
+        for (int i = 0; i < 2000; ++i) {
+            for (auto& md : doubles)
+                MasterDoublePoll(md.get());
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
     // Frames of step ms, each followed by a settle, count times.
     void Frames(int count, int step)
     {

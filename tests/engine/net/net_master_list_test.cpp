@@ -69,13 +69,9 @@ TEST_F(MasterListTest, ListsThreeHostingServersOverPagesAndIgnoresRepeatedPages)
     const int other1 = Raw(), other2 = Raw();
     SendTo(other1, md->port, HostData("Second", NetTestBoundPort(other1)));
     SendTo(other2, md->port, HostData("Third", NetTestBoundPort(other2)));
-    for (int i = 0; i < 334 && md->hosts.size() < 3; ++i) {
+    for (int i = 0; i < 334; ++i)
         NetTick(30);
-        if (i % 20 == 0)
-            Settle();
-    }
-    Settle();
-    ASSERT_EQ(md->hosts.size(), 3u);
+    ASSERT_TRUE(WaitFor([&] { return md->hosts.size() == 3; }));
 
     ASSERT_EQ(MstStartList(), 0);
     EXPECT_EQ(MstStartList(), 1); // open already
@@ -126,20 +122,25 @@ TEST_F(MasterListTest, SilentMasterIsAskedEvery3SecondsUntil30)
     md->silent = true;
     ASSERT_EQ(MstStartList(), 0);
     ASSERT_EQ(MstRequestList(0), 0);
-    std::vector<int> askedAt;
-    int clock = 0;
-    while (clock < 29900) {
+    NetLogEnable(); // its time stamps are the frames' own clock
+    for (int clock = 0; clock < 29900; clock += 100)
         NetTick(100);
-        clock += 100;
-        const size_t before = md->listRequests.size();
-        Settle();
-        if (md->listRequests.size() > before)
-            askedAt.push_back(clock);
-    }
     EXPECT_EQ(MstIsListing(), 1);
     NetTick(100);
     EXPECT_EQ(MstIsListing(), 0);
+    std::vector<int> askedAt;
+    int count = 0;
+    NetLogCount(&count);
+    for (int i = 0; i < count; ++i) {
+        NetLogRecord rec;
+        NetLogGet(i, &rec);
+        if (rec.channel == NET_CHANNEL_MASTER && rec.direction == NET_DIR_SENT)
+            askedAt.push_back(static_cast<int>(rec.time));
+    }
     EXPECT_EQ(askedAt, (std::vector<int>{100, 3100, 6100, 9100, 12100, 15100, 18100, 21100, 24100, 27100}));
+    EXPECT_TRUE(WaitFor([&] { return md->listRequests.size() >= 10; }));
+    Settle();
+    EXPECT_EQ(md->listRequests.size(), 10u);
     for (int first : md->listRequests)
         EXPECT_EQ(first, 1);
 }
@@ -171,9 +172,11 @@ TEST_F(MasterListTest, PingsGiveTheEchoedTimeAndASilentServerGetsThree)
     const int stranger = Raw();
     SendTo(stranger, static_cast<uint16_t>(base), MasterLines({"ECHO", "1000"}));
     SendTo(answering, static_cast<uint16_t>(base), MasterLines({"ECHO", "1000"}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    NetTick(0);
-    NetTick(0);
+    // Frames of no time keep the clock at 1250 while the two arrive.
+    EXPECT_TRUE(WaitFor([&] {
+        NetTick(0);
+        return Listed()[0].ping != -1;
+    }));
     EXPECT_EQ(Listed()[0].ping, 250);
     EXPECT_EQ(Listed()[1].ping, -1);
     while (clock < 8000) {
@@ -183,8 +186,11 @@ TEST_F(MasterListTest, PingsGiveTheEchoedTimeAndASilentServerGetsThree)
         for (const NetTestBytes& d : NetTestTake(silent))
             pingedAt.push_back(atoi(reinterpret_cast<const char*>(d.data()) + 5));
     }
-    for (const NetTestBytes& d : NetTestTake(silent))
-        pingedAt.push_back(atoi(reinterpret_cast<const char*>(d.data()) + 5));
+    for (int i = 0; i < 20 && pingedAt.size() < 3; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (const NetTestBytes& d : NetTestTake(silent))
+            pingedAt.push_back(atoi(reinterpret_cast<const char*>(d.data()) + 5));
+    }
     ASSERT_EQ(pingedAt.size(), 3u);
     EXPECT_EQ(pingedAt[1] - pingedAt[0], 1000);
     EXPECT_EQ(pingedAt[2] - pingedAt[1], 1000);
@@ -242,8 +248,7 @@ TEST_F(MasterListTest, TakenMasterPortFailsTheListButNotTheReports)
     StartServer(true);
     for (int i = 0; i < 334; ++i)
         NetTick(30);
-    Settle();
-    EXPECT_EQ(md->hostReports, 1);
+    EXPECT_TRUE(WaitFor([&] { return md->hostReports == 1; }));
 }
 
 TEST(MasterList, AddServerKeepsTenAndCountsUnresolvedNames)
@@ -328,12 +333,18 @@ TEST_F(MasterListTest, OversizedListsStayWithinTheirBounds)
     md->entries = {Entry(std::string(200, 'x')), negative, Entry("After")};
     ASSERT_EQ(MstStartList(), 0);
     ASSERT_EQ(MstRequestList(0), 0);
-    Frames(5, 10);
+    EXPECT_TRUE(WaitFor([&] {
+        NetTick(10);
+        return !MstIsListing();
+    }));
     ASSERT_EQ(Listed().size(), 1u);
     EXPECT_EQ(strlen(Listed()[0].name), 65u);
     md->entries = {Entry("Before"), huge, Entry("After")};
     ASSERT_EQ(MstRequestList(0), 0);
-    Frames(5, 10);
+    EXPECT_TRUE(WaitFor([&] {
+        NetTick(10);
+        return !MstIsListing();
+    }));
     EXPECT_EQ(Listed().size(), 1u);
 
     // 5000 entries fill the list's 4096 and end the listing.

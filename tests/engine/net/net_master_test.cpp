@@ -40,6 +40,7 @@ TEST_F(MasterHostTest, ReportsGoToEveryMasterOnTimeAndCloseToTheFirstOnly)
     RunServerTo(9990);
     EXPECT_EQ(first->hostReports, 0);
     RunServerTo(10020); // the first step past 10 s
+    EXPECT_TRUE(WaitFor([&] { return first->hostReports >= 1 && second->hostReports >= 1; }));
     EXPECT_EQ(first->hostReports, 1);
     EXPECT_EQ(second->hostReports, 1);
     ASSERT_EQ(first->hosts.size(), 1u);
@@ -65,7 +66,7 @@ TEST_F(MasterHostTest, ReportsGoToEveryMasterOnTimeAndCloseToTheFirstOnly)
     // A change of host data is reported at once, to every master.
     const uint8_t host[] = {1, 2, 3};
     ASSERT_EQ(NetServerSetHostData(host, sizeof(host)), 0);
-    Settle();
+    EXPECT_TRUE(WaitFor([&] { return first->hostReports >= 2 && second->hostReports >= 2; }));
     EXPECT_EQ(first->hostReports, 2);
     EXPECT_EQ(second->hostReports, 2);
     EXPECT_EQ(first->hosts[0].hostData, std::vector<uint8_t>(host, host + 3));
@@ -73,6 +74,7 @@ TEST_F(MasterHostTest, ReportsGoToEveryMasterOnTimeAndCloseToTheFirstOnly)
     RunServerTo(39990);
     EXPECT_EQ(first->hostReports, 2);
     RunServerTo(40020);
+    EXPECT_TRUE(WaitFor([&] { return first->hostReports >= 3 && second->hostReports >= 3; }));
     EXPECT_EQ(first->hostReports, 3);
     EXPECT_EQ(second->hostReports, 3);
 
@@ -80,10 +82,11 @@ TEST_F(MasterHostTest, ReportsGoToEveryMasterOnTimeAndCloseToTheFirstOnly)
     ASSERT_EQ(MstStartList(), 0);
     ASSERT_EQ(MstRequestList(0), 0);
     NetTick(10);
-    Settle();
+    EXPECT_TRUE(WaitFor([&] { return !first->listRequests.empty(); }));
     EXPECT_EQ(first->listRequests.size(), 1u);
     EXPECT_TRUE(second->listRequests.empty());
     NetStopServer();
+    EXPECT_TRUE(WaitFor([&] { return first->closes >= 1; }));
     Settle();
     EXPECT_EQ(first->closes, 1);
     EXPECT_EQ(second->closes, 0);
@@ -137,23 +140,25 @@ TEST_F(MasterHostTest, PunchBringsEndpointAndTheServersNopsToTheClient)
         Settle();
     }
     EXPECT_GE(md->punches, 1);
-    for (int i = 0; i < 5; ++i) {
+    int serverNops = 0, clientNops = 0;
+    auto countNops = [&] {
         NetTick(0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
         NetClientTickOn(&client, 0);
-    }
-    int count = 0, serverNops = 0, clientNops = 0;
-    NetLogCount(&count);
-    for (int i = 0; i < count; ++i) {
-        NetLogRecord rec;
-        NetLogGet(i, &rec);
-        if (rec.kind != NET_MSG_NOP)
-            continue;
-        serverNops += rec.channel == NET_CHANNEL_SERVER && rec.direction == NET_DIR_SENT;
-        clientNops += rec.channel == NET_CHANNEL_CLIENT && rec.direction == NET_DIR_RECEIVED;
-    }
+        int count = 0;
+        NetLogCount(&count);
+        serverNops = clientNops = 0;
+        for (int i = 0; i < count; ++i) {
+            NetLogRecord rec;
+            NetLogGet(i, &rec);
+            if (rec.kind != NET_MSG_NOP)
+                continue;
+            serverNops += rec.channel == NET_CHANNEL_SERVER && rec.direction == NET_DIR_SENT;
+            clientNops += rec.channel == NET_CHANNEL_CLIENT && rec.direction == NET_DIR_RECEIVED;
+        }
+        return serverNops >= 2 * md->punches && clientNops >= 1;
+    };
+    EXPECT_TRUE(WaitFor(countNops));
     EXPECT_EQ(serverNops, 2 * md->punches);
-    EXPECT_GE(clientNops, 1);
     NetClientDisconnectOn(&client);
 }
 
