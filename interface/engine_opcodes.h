@@ -796,7 +796,7 @@
     X(778, NET_SERVER_SET_HOST_DATA,            NetServerSetHostData,          STUB,   (p,i),           NetServerSetHostData) \
     X(779, NET_SERVER_BROADCAST_GAME_MESSAGE,   NetServerBroadcastGameMessage, STUB,   (i,i,p,i),       NO_SERVICE) \
     X(780, NET_SERVER_SEND_GAME_MESSAGE,        NetServerSendGameMessage,      STUB,   (i,i,i,p,i),     NO_SERVICE) \
-    X(781, MST_SEND_TO_MASTERS,                 MstSendToMasters,              STUB,   (p,i),           NO_SERVICE) \
+    X(781, MST_SEND_TO_MASTERS,                 MstSendToMasters,              STUB,   (p,i),           MstSendToMasters) \
     X(782, NET_SERVER_GET_ENTITY,               NetServerGetEntity,            STUB,   (i,p,p,p,p,p,p), NetServerGetEntity) \
     X(783, NET_SERVER_SET_ENTITY_STATE,         NetServerSetEntityState,       STUB,   (i,i,c,p),       NetServerSetEntityState) \
     X(784, NET_SERVER_GET_ENTITY_DATA,          NetServerGetEntityData,        STUB,   (i,p,p),         NetServerGetEntityData) \
@@ -810,7 +810,7 @@
     X(792, NET_SERVER_SET_PEER_VOTE,            NetServerSetPeerVote,          STUB,   (i,i,i),         NO_SERVICE) \
     X(793, NET_SERVER_EJECT_OR_BAN,             NetServerEjectOrBan,           STUB,   (i,i),           NO_SERVICE) \
     X(794, NET_SERVER_GRANT_ADMIN,              NetServerGrantAdmin,           STUB,   (i),             NO_SERVICE) \
-    X(795, MST_ENABLE_HOSTING,                  MstEnableHosting,              STUB,   (),              NO_SERVICE) \
+    X(795, MST_ENABLE_HOSTING,                  MstEnableHosting,              STUB,   (),              MstEnableHosting) \
     X(796, NET_SERVER_GET_NAME,                 NetServerGetName,              STUB,   (p),             NetServerGetName) \
     X(797, LIVE_OPEN,                           LiveOpen,                      STUB,   (i,i,p),         NO_SERVICE) \
     X(798, LIVE_GET_STATE,                      LiveGetState,                  STUB,   (p,p),           NO_SERVICE) \
@@ -868,16 +868,16 @@
     X(850, NET_CLIENT_GET_TICK_REMAINDER,       NetClientGetTickRemainder,     STUB,   (p),             NO_SERVICE) \
     X(851, NET_CLIENT_GET_TICK_CORRECTION,      NetClientGetTickCorrection,    STUB,   (p),             NO_SERVICE) \
     X(852, NET_CLIENT_ABORT_MISMATCH,           NetClientAbortMismatch,        STUB,   (),              NetClientAbortMismatch) \
-    X(853, LAN_OPEN,                            LanOpen,                       STUB,   (),              NO_SERVICE) \
-    X(854, LAN_START_SEARCH,                    LanStartSearch,                STUB,   (),              NO_SERVICE) \
-    X(855, LAN_IS_SEARCHING,                    LanIsSearching,                STUB,   (),              NO_SERVICE) \
-    X(856, LAN_CLOSE,                           LanClose,                      STUB,   (),              NO_SERVICE) \
-    X(857, LAN_GET_SERVERS,                     LanGetServers,                 STUB,   (i,p,i,p),       NO_SERVICE) \
+    X(853, LAN_OPEN,                            LanOpen,                       STUB,   (),              LanOpen) \
+    X(854, LAN_START_SEARCH,                    LanStartSearch,                STUB,   (),              LanStartSearch) \
+    X(855, LAN_IS_SEARCHING,                    LanIsSearching,                STUB,   (),              LanIsSearching) \
+    X(856, LAN_CLOSE,                           LanClose,                      STUB,   (),              LanClose) \
+    X(857, LAN_GET_SERVERS,                     LanGetServers,                 STUB,   (i,p,i,p),       LanGetServers) \
     X(858, MST_ADD_SERVER,                      MstAddServer,                  STUB,   (p),             MstAddServer) \
-    X(859, MST_START_LIST,                      MstStartList,                  NOSTUB, (),              NO_SERVICE) \
-    X(862, MST_REQUEST_LIST,                    MstRequestList,                STUB,   (i),             NO_SERVICE) \
-    X(863, MST_IS_LISTING,                      MstIsListing,                  STUB,   (),              NO_SERVICE) \
-    X(864, MST_GET_SERVERS,                     MstGetServers,                 STUB,   (i,p,i,p),       NO_SERVICE) \
+    X(859, MST_START_LIST,                      MstStartList,                  NOSTUB, (),              MstStartList) \
+    X(862, MST_REQUEST_LIST,                    MstRequestList,                STUB,   (i),             MstRequestList) \
+    X(863, MST_IS_LISTING,                      MstIsListing,                  STUB,   (),              MstIsListing) \
+    X(864, MST_GET_SERVERS,                     MstGetServers,                 STUB,   (i,p,i,p),       MstGetServers) \
     X(868, NET_ADDRESS_EQUALS,                  NetAddressEquals,              STUB,   (p,p),           NetAddressEquals) \
     X(869, TRN_CREATE,                          TrnCreate,                     STUB,   (p,i,p,p,i),     TrnCreate) \
     X(870, TRN_FREE,                            TrnFree,                       STUB,   (i),             TrnFree) \

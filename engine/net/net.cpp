@@ -4,8 +4,9 @@
 
 #include "engine/core/str.h"
 #include "engine/net/net_client.h"
+#include "engine/net/net_lan.h"
 #include "engine/net/net_log.h"
-#include "engine/net/net_seams.h"
+#include "engine/net/net_master.h"
 #include "engine/net/net_server.h"
 #include "engine/net/sock_sim.h"
 

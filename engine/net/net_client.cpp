@@ -11,6 +11,7 @@
 #include "engine/net/net.h"
 #include "engine/net/net_block.h"
 #include "engine/net/net_log.h"
+#include "engine/net/net_master.h"
 #include "engine/net/net_seams.h"
 #include "engine/net/net_server.h"
 #include "engine/net/sock_sim.h"

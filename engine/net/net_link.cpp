@@ -46,6 +46,7 @@ int NetLinkInit(ReliableLink* link, int socket, const NetAddress* peer)
     link->blockLength = 0;
     link->sendCount = 0;
     link->lastReceived = 0;
+    link->dropped = 0;
     return 0;
 }
 
@@ -53,6 +54,15 @@ int NetLinkQueue(ReliableLink* link, const void* bytes, int length)
 {
     if (!link || length < 0 || length > NET_LINK_MAX_MESSAGE || (length > 0 && !bytes))
         return 1;
+    int drop = 0;
+    while (drop < link->queueLength && link->queueLength - drop + 4 + length > NET_LINK_MAX_QUEUE) {
+        drop += 4 + NetLoadS32(link->queue + drop);
+        ++link->dropped;
+    }
+    if (drop > 0) {
+        memmove(link->queue, link->queue + drop, static_cast<size_t>(link->queueLength - drop));
+        link->queueLength -= drop;
+    }
     const int64_t need = static_cast<int64_t>(link->queueLength) + 4 + length;
     if (need > link->queueCapacity) {
         const int64_t capacity = (need + GROW_STEP - 1) / GROW_STEP * GROW_STEP;

@@ -21,6 +21,9 @@ struct BinBuffer;
 constexpr int NET_LINK_MAX_PAYLOAD = 1388;
 constexpr int NET_LINK_MAX_MESSAGE = NET_LINK_MAX_PAYLOAD - 4;
 constexpr int NET_LINK_RESEND_MS = 800;
+// A master that never answers would let the queue grow for as long as the
+// server runs: past this many bytes the oldest whole messages give way.
+constexpr int NET_LINK_MAX_QUEUE = 256 * 1024;
 
 struct ReliableLink {
     int32_t socket;
@@ -35,15 +38,17 @@ struct ReliableLink {
     uint8_t* queue;
     int32_t lastReceived; // highest block number received from the peer
     int32_t sendCount;    // sends of the current block
+    int32_t dropped;      // queued messages dropped to keep the queue capped
 };
 
 // Binds the link to a socket and peer: block number 1, nothing pending.
 // Returns 0.
 int NetLinkInit(ReliableLink* link, int socket, const NetAddress* peer);
 
-// Appends one message to the queue. 0; 1 for a negative length or one above
-// NET_LINK_MAX_MESSAGE (it could never fit a block and would hold the queue
-// back for good), or when memory runs out.
+// Appends one message to the queue, first dropping the oldest waiting ones
+// (counted) while the queue would pass NET_LINK_MAX_QUEUE. 0; 1 for a
+// negative length or one above NET_LINK_MAX_MESSAGE (it could never fit a
+// block and would hold the queue back for good), or when memory runs out.
 int NetLinkQueue(ReliableLink* link, const void* bytes, int length);
 
 // Packs the next block from the queue when none is pending (it then goes out

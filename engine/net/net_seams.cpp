@@ -2,35 +2,6 @@
 // arrive.
 #include "engine/net/net_seams.h"
 
-int LanSetBasePort(int)
-{
-    return 0;
-}
-int LanTick(int)
-{
-    return 1;
-}
-int MstSetBasePort(int)
-{
-    return 0;
-}
-int MstTick(int)
-{
-    return 1;
-}
-int MstSendPunch(const NetAddress*, int)
-{
-    return 0;
-}
-int MstHostTick()
-{
-    return 1;
-}
-int MstSendHostData()
-{
-    return 1;
-}
-
 int NetServerSendServerData(NetPeer*)
 {
     return 0;

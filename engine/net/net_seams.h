@@ -6,21 +6,6 @@
 
 #include "engine/net/sock.h"
 
-// LAN discovery: stores the discovery port and clears the search; per-frame
-// work (1 when not open).
-int LanSetBasePort(int port);
-int LanTick(int elapsedMs);
-
-// Master-server client: stores the port its socket binds; per-frame work
-// (1 when not open).
-int MstSetBasePort(int port);
-int MstTick(int elapsedMs);
-// Asks master 0 to relay a hole punch towards target for our port.
-int MstSendPunch(const NetAddress* target, int port);
-// Host reports: the periodic tick and one report now (1 while not hosting).
-int MstHostTick();
-int MstSendHostData();
-
 // Server's entity updates and world-data upload: one peer's SERVER_DATA,
 // and the upload of one step.
 struct NetPeer;

@@ -33,6 +33,8 @@
 #include "engine/input/inp_joystick.h"
 #include "engine/input/inp_plugins.h"
 #include "engine/input/input.h"
+#include "engine/net/net_lan.h"
+#include "engine/net/net_master.h"
 #include "engine/net/sock.h"
 #include "engine/physics/phys_contact.h"
 #include "engine/physics/phys_layers.h"

@@ -17,6 +17,13 @@ namespace {
 
 using Bytes = NetTestBytes;
 
+// The int32 i little-endian over the message's first four bytes.
+void NetStoreS32Test(Bytes& m, int32_t i)
+{
+    const Bytes v = NetTestInts({i});
+    std::copy(v.begin(), v.end(), m.begin());
+}
+
 Bytes Text(const std::string& s)
 {
     return Bytes(s.begin(), s.end());
@@ -151,6 +158,28 @@ TEST_F(NetLinkTest, RefusesMessagesThatCouldNeverBeSent)
     std::vector<Bytes> sent = UpdateAt(0);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].size(), static_cast<size_t>(NET_MAX_DATAGRAM));
+}
+
+// A master that never answers: the queue stops at its cap, giving up whole
+// messages oldest first, and the block in flight stays as it was.
+TEST_F(NetLinkTest, SilentPeerLeavesTheQueueCapped)
+{
+    Queue(Text("first"));
+    ASSERT_EQ(UpdateAt(0).size(), 1u);
+    const int each = 1000;
+    const int total = NET_LINK_MAX_QUEUE / (each + 4) + 50;
+    for (int i = 0; i < total; ++i) {
+        Bytes m(static_cast<size_t>(each), static_cast<uint8_t>(i));
+        NetStoreS32Test(m, i);
+        Queue(m);
+    }
+    EXPECT_LE(link.queueLength, NET_LINK_MAX_QUEUE);
+    EXPECT_EQ(link.dropped, total - NET_LINK_MAX_QUEUE / (each + 4));
+    // The oldest kept message is the one after the last dropped.
+    EXPECT_EQ(NetTestIntAt(Bytes(link.queue, link.queue + 8), 4), link.dropped);
+    std::vector<Bytes> resent = UpdateAt(NET_LINK_RESEND_MS);
+    ASSERT_EQ(resent.size(), 1u);
+    EXPECT_EQ(Messages(resent[0]), std::vector<Bytes>{Text("first")});
 }
 
 TEST_F(NetLinkTest, ResetDropsTheBlockAndTheQueue)

@@ -1,0 +1,33 @@
+// Records the engine's network layer hands to the game module: one listed
+// server, as the master-server list and the LAN search both fill it and the
+// server browser reads it.
+#pragma once
+
+#include <cstdint>
+
+constexpr int SERVER_LIST_ADDRESS_SIZE = 19; // the packed address form
+constexpr int SERVER_LIST_NAME_SIZE = 66;    // 65 characters and the zero
+constexpr int SERVER_LIST_LOCATION_SIZE = 32;
+constexpr int SERVER_LIST_HOST_DATA_SIZE = 300;
+
+// One listed server. Offsets: address 0, second address 19, name 38, max
+// players 104, players 108, password flag 112, ping 116, location 120, option
+// value 152, host data 156, last ping send time 456, ping tries 460.
+struct ServerListEntry {
+    uint8_t address[SERVER_LIST_ADDRESS_SIZE];
+    // A further address of the same server from the master; zero from a LAN
+    // search.
+    uint8_t secondAddress[SERVER_LIST_ADDRESS_SIZE];
+    char name[SERVER_LIST_NAME_SIZE];
+    int32_t maxPlayers;
+    int32_t players;
+    int32_t passwordFlag;
+    int32_t ping; // ms; -1 until an answer arrived
+    char location[SERVER_LIST_LOCATION_SIZE];
+    int32_t option; // the server's rating class
+    // The game's description of the event; zero past what the server sent.
+    uint8_t hostData[SERVER_LIST_HOST_DATA_SIZE];
+    int32_t lastPingSend; // ms on the master client's clock
+    int32_t pingTries;
+};
+static_assert(sizeof(ServerListEntry) == 464, "ServerListEntry layout");
