@@ -12,6 +12,7 @@
 #include "engine/input/input.h"
 #include "engine/input/input_seams.h"
 #include "engine/render/render_seams.h"
+#include "engine/scene/cameras.h"
 #include "engine/scene/scene_seams.h"
 #include "engine/audio/audio_seams.h"
 #include "engine/audio/sound.h"
