@@ -169,13 +169,20 @@ int TrackSetView(const CameraSlot* s, const TrackCameraSet* set, CameraView* out
     return 0;
 }
 
+// An on-board camera in its part's frame: turned by yaw, then pitch, placed
+// at position.
+void OnboardLocal(const float* rotation, const Vec3* position, Mat4* m)
+{
+    Mat4Identity(m);
+    Mat4RotateY(m, rotation[1]);
+    Mat4RotateX(m, rotation[0]);
+    CamSetTranslation(m, position);
+}
+
 void VehicleView(const CameraSlot* s, const VehicleCamera* c, CameraView* out)
 {
     Mat4 m;
-    Mat4Identity(&m);
-    Mat4RotateY(&m, c->rotation[1]);
-    Mat4RotateX(&m, c->rotation[0]);
-    CamSetTranslation(&m, &c->position);
+    OnboardLocal(c->rotation, &c->position, &m);
     if (c->part == 0)
         Mat4Mul(&m, &s->body, &m);
     else if (c->part == 1)
@@ -199,10 +206,7 @@ void VehicleView(const CameraSlot* s, const VehicleCamera* c, CameraView* out)
 void HelmetView(const CameraSlot* s, const HelmetCamera* c, CameraView* out)
 {
     Mat4 m;
-    Mat4Identity(&m);
-    Mat4RotateY(&m, c->rotation[1]);
-    Mat4RotateX(&m, c->rotation[0]);
-    CamSetTranslation(&m, &c->position);
+    OnboardLocal(c->rotation, &c->position, &m);
     // The helmet node's own axes turned onto the head's: X first, then Y, Z.
     Mat4 ref;
     Mat4Identity(&ref);

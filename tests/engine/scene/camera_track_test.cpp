@@ -29,8 +29,8 @@ struct Cam {
 // The record the file gives for c.
 TrackCamera Record(const Cam& c)
 {
-    return TrackCamera{c.type,       c.pos,   c.pitch, c.yaw,       c.fov,     c.pos2,   c.center,
-                       c.limits,     c.start, c.end,   c.zoom,      c.reference, c.zoomMin, c.zoomMax};
+    return TrackCamera{c.type,   c.pos,   c.pitch, c.yaw,  c.fov,       c.pos2,    c.center,
+                       c.limits, c.start, c.end,   c.zoom, c.reference, c.zoomMin, c.zoomMax};
 }
 
 std::string Num(float v)
@@ -190,8 +190,8 @@ TEST_F(TrackCameraTest, LimitsCountBackFromTheFinish)
         int result;
     };
     const Case cases[] = {
-        {1, 3900, 0}, {1, 50, 0}, {1, 3800, 0}, {1, 100, 0}, {1, 0, 0},   {1, 200, 1}, {1, 3700, 1},
-        {2, 100, 0},  {2, 300, 0}, {2, 200, 0}, {2, 99, 1},  {2, 301, 1}, {2, 3900, 1},
+        {1, 3900, 0}, {1, 50, 0},  {1, 3800, 0}, {1, 100, 0}, {1, 0, 0},   {1, 200, 1},  {1, 3700, 1},
+        {2, 100, 0},  {2, 300, 0}, {2, 200, 0},  {2, 99, 1},  {2, 301, 1}, {2, 3900, 1},
     };
     for (const Case& c : cases) {
         Target({0, 0, 20}, 1, c.distance);
@@ -343,8 +343,7 @@ TEST_F(TrackCameraTest, RailAndArcCamerasFollow)
         Vec3 target, at;
     };
     const TrackCamera railCam = Record(rail);
-    const Case railCases[] = {
-        {{10, 0, 20}, {0, 5, 20}}, {{10, 0, 80}, {0, 5, 50}}, {{-3, 0, -90}, {0, 5, -50}}};
+    const Case railCases[] = {{{10, 0, 20}, {0, 5, 20}}, {{10, 0, 80}, {0, 5, 50}}, {{-3, 0, -90}, {0, 5, -50}}};
     for (const Case& c : railCases) {
         Mat4 m;
         float q = 0;
@@ -431,8 +430,7 @@ TEST_F(TrackCameraTest, LoadingCountsAndFailures)
     Cam one{CAM_FIXED, {0, 0, 0}};
     Load({{"kept", 1, {one, one}}}, Straight(1000));
     auto kept = [] {
-        return CamTrackSetCount() == 1 && std::strcmp(CamTrackSet(0)->name, "kept") == 0 &&
-               CamTrackLength() == 1000;
+        return CamTrackSetCount() == 1 && std::strcmp(CamTrackSet(0)->name, "kept") == 0 && CamTrackLength() == 1000;
     };
     struct Case {
         const char* what;

@@ -17,8 +17,8 @@ std::string VehicleCfg()
                                 Key("rotation", "10, 0") + Key("fov", "60")) +
            Block("camera1", Key("name", "swingarm") + Key("part", "1") + Key("position", "0.2, 0.4, 0.1") +
                                 Key("rotation", "0, 180") + Key("fov", "70")) +
-           Block("camera2", Key("name", "trackside") + Key("part", "2") + Key("position", "5, 1, 5") +
-                                Key("fov", "40")) +
+           Block("camera2",
+                 Key("name", "trackside") + Key("part", "2") + Key("position", "5, 1, 5") + Key("fov", "40")) +
            Block("camera3", Key("name", "tank") + Key("part", "0") + Key("position", "0, 1, 0.9") +
                                 Key("rotation", "5, 0") + Key("fov", "75") + Key("gyro", "1")) +
            // A gap ends the list: camera5 is never read.
@@ -37,9 +37,7 @@ Mat4 Pose(float yaw, float roll, Vec3 at)
     Mat4Identity(&m);
     Mat4RotateY(&m, yaw);
     Mat4RotateZ(&m, roll);
-    m.m[3] = at.x;
-    m.m[7] = at.y;
-    m.m[11] = at.z;
+    CamSetTranslation(&m, &at);
     return m;
 }
 
