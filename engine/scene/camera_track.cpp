@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -34,9 +35,11 @@ void FreeSets(TrackCameraSet* sets, int count)
     MemFree(sets);
 }
 
+// count zero-filled records; null for none or when memory runs out (a count
+// whose bytes exceed an int included).
 template <class T> T* AllocZeroed(int count)
 {
-    if (count == 0)
+    if (count <= 0 || count > INT_MAX / static_cast<int>(sizeof(T)))
         return nullptr;
     auto* p = static_cast<T*>(MemAlloc(count * static_cast<int>(sizeof(T))));
     if (p)
@@ -117,7 +120,8 @@ void BuildSegments(TrackSegment* segs, int count, const float* list, float* outL
     for (int i = 0; i < count; i++) {
         const float* v = list + i * kSegmentFloats;
         TrackSegment& s = segs[i];
-        s.type = static_cast<int>(v[0]);
+        // Only 1 marks a curve; a type no int can hold is a straight.
+        s.type = std::fabs(v[0]) < 1e9f ? static_cast<int>(v[0]) : 0;
         s.length = v[1];
         s.radius = v[2];
         s.heading = v[3];

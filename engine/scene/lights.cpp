@@ -9,6 +9,7 @@
 #include "engine/scene/scene_seams.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -170,7 +171,7 @@ int LgtLoadFile(int* outHandle, const char* path, const char* flarePath)
     int count = 0;
     CfgReadInt(cfg, &count, "num_lights");
     count = std::max(count, 0);
-    if (count == 0 || count > ScnFileLength(path)) {
+    if (count == 0 || count > ScnFileLength(path) || count > INT_MAX / static_cast<int>(sizeof(int))) {
         CfgClose(cfg);
         return count == 0 ? 0 : 1;
     }
