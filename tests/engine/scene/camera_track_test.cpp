@@ -279,6 +279,8 @@ TEST_F(TrackCameraTest, AutozoomFramesTheTarget)
         {"10 m ahead", {0, 0, 0}, 114.5915590112021f * std::atan(1.0f / 10)},
         {"far: the min", {0, 0, 500}, 10},
         {"at the camera: z 0.0001, the max", {0, 0, -10}, 70},
+        {"1 m beside the camera: 90 degrees, the max", {1, 0, -10}, 70},
+        {"4 m beside it", {4, 0, -10}, 114.5915590112021f * std::atan(1.0f / 4)},
     };
     for (const Case& c : cases) {
         Target(c.target, 1, 10);
