@@ -201,12 +201,12 @@
     X(173, LGT_GROUP_SET_MATRIX,                LgtGroupSetMatrix,             STUB,   (i,p),           NO_SERVICE) \
     X(174, LGT_GROUP_CREATE,                    LgtGroupCreate,                STUB,   (p),             NO_SERVICE) \
     X(175, LGT_GROUP_DELETE,                    LgtGroupDelete,                STUB,   (i),             NO_SERVICE) \
-    X(176, LGT_SET_DIRECTION,                   LgtSetDirection,               STUB,   (i,f,f,f),       NO_SERVICE) \
-    X(177, LGT_SET_COLOUR,                      LgtSetColour,                  STUB,   (i,f,f,f),       NO_SERVICE) \
-    X(178, LGT_CREATE,                          LgtCreate,                     STUB,   (p,i),           NO_SERVICE) \
-    X(179, LGT_DELETE,                          LgtDelete,                     STUB,   (i),             NO_SERVICE) \
-    X(180, LGT_LOAD_FILE,                       LgtLoadFile,                   NOSTUB, (p,p,p),         NO_SERVICE) \
-    X(181, LGT_FREE_FILE,                       LgtFreeFile,                   NOSTUB, (i),             NO_SERVICE) \
+    X(176, LGT_SET_DIRECTION,                   LgtSetDirection,               STUB,   (i,f,f,f),       LgtSetDirection) \
+    X(177, LGT_SET_COLOUR,                      LgtSetColour,                  STUB,   (i,f,f,f),       LgtSetColour) \
+    X(178, LGT_CREATE,                          LgtCreate,                     STUB,   (p,i),           LgtCreate) \
+    X(179, LGT_DELETE,                          LgtDelete,                     STUB,   (i),             LgtDelete) \
+    X(180, LGT_LOAD_FILE,                       LgtLoadFile,                   NOSTUB, (p,p,p),         LgtLoadFile) \
+    X(181, LGT_FREE_FILE,                       LgtFreeFile,                   NOSTUB, (i),             LgtFreeFile) \
     X(182, FNT_LOAD,                            FntLoad,                       STUB,   (p,p),           NO_SERVICE) \
     X(183, FNT_DRAW_TEXT_JUSTIFIED,             FntDrawTextJustified,          STUB,   (i,f,f,f,i,p,i), NO_SERVICE) \
     X(184, FNT_RELEASE,                         FntRelease,                    STUB,   (i),             NO_SERVICE) \
@@ -409,18 +409,18 @@
     X(381, RAIN_BUILD_SPRITES,                  RainBuildSprites,              STUB,   (i,p),           NO_SERVICE) \
     X(382, RAIN_CLEAR_SPRITES,                  RainClearSprites,              STUB,   (i),             NO_SERVICE) \
     X(383, RAIN_DESTROY,                        RainDestroy,                   STUB,   (i),             NO_SERVICE) \
-    X(384, CAM_LOAD_TRACK_CAMERAS,              CamLoadTrackCameras,           STUB,   (p,i,p),         NO_SERVICE) \
-    X(385, CAM_UPDATE,                          CamUpdate,                     STUB,   (i,i,p),         NO_SERVICE) \
-    X(386, CAM_LOAD_VEHICLE_CAMERAS,            CamLoadVehicleCameras,         STUB,   (p,p,p),         NO_SERVICE) \
-    X(387, CAM_CLEAR_SLOT,                      CamClearSlot,                  STUB,   (i),             NO_SERVICE) \
-    X(388, CAM_GET_COUNT,                       CamGetCount,                   STUB,   (i,p),           NO_SERVICE) \
-    X(389, CAM_GET_NAME,                        CamGetName,                    STUB,   (i,i,p),         NO_SERVICE) \
-    X(390, CAM_SET_SLOT,                        CamSetSlot,                    STUB,   (i,i,p,i,p,p,p,p,f,f), NO_SERVICE) \
-    X(391, CAM_FREE_TRACK_CAMERAS,              CamFreeTrackCameras,           STUB,   (),              NO_SERVICE) \
-    X(392, CAM_LOAD_VEHICLE_FILE,               CamLoadVehicleFile,            STUB,   (p,p),           NO_SERVICE) \
-    X(393, CAM_LOAD_HELMET_FILE,                CamLoadHelmetFile,             STUB,   (p,p),           NO_SERVICE) \
-    X(394, CAM_APPLY_FILE,                      CamApplyFile,                  STUB,   (p,i,i),         NO_SERVICE) \
-    X(395, CAM_FREE_FILE,                       CamFreeFile,                   STUB,   (i),             NO_SERVICE) \
+    X(384, CAM_LOAD_TRACK_CAMERAS,              CamLoadTrackCameras,           STUB,   (p,i,p),         CamLoadTrackCameras) \
+    X(385, CAM_UPDATE,                          CamUpdate,                     STUB,   (i,i,p),         CamUpdate) \
+    X(386, CAM_LOAD_VEHICLE_CAMERAS,            CamLoadVehicleCameras,         STUB,   (p,p,p),         CamLoadVehicleCameras) \
+    X(387, CAM_CLEAR_SLOT,                      CamClearSlot,                  STUB,   (i),             CamClearSlot) \
+    X(388, CAM_GET_COUNT,                       CamGetCount,                   STUB,   (i,p),           CamGetCount) \
+    X(389, CAM_GET_NAME,                        CamGetName,                    STUB,   (i,i,p),         CamGetName) \
+    X(390, CAM_SET_SLOT,                        CamSetSlot,                    STUB,   (i,i,p,i,p,p,p,p,f,f), CamSetSlot) \
+    X(391, CAM_FREE_TRACK_CAMERAS,              CamFreeTrackCameras,           STUB,   (),              CamFreeTrackCameras) \
+    X(392, CAM_LOAD_VEHICLE_FILE,               CamLoadVehicleFile,            STUB,   (p,p),           CamLoadVehicleFile) \
+    X(393, CAM_LOAD_HELMET_FILE,                CamLoadHelmetFile,             STUB,   (p,p),           CamLoadHelmetFile) \
+    X(394, CAM_APPLY_FILE,                      CamApplyFile,                  STUB,   (p,i,i),         CamApplyFile) \
+    X(395, CAM_FREE_FILE,                       CamFreeFile,                   STUB,   (i),             CamFreeFile) \
     X(396, CAR_REMOTE_CREATE,                   CarRemoteCreate,               NOSTUB, (p,i,p,p,p),     NO_SERVICE) \
     X(397, CAR_REMOTE_SET_STATE,                CarRemoteSetState,             NOSTUB, (i,p),           NO_SERVICE) \
     X(398, CAR_REMOTE_GET_STATE,                CarRemoteGetState,             NOSTUB, (i,p),           NO_SERVICE) \

@@ -43,4 +43,6 @@
 #include "engine/physics/track_load.h"
 #include "engine/physics/world_services.h"
 #include "engine/platform/plat_file.h"
+#include "engine/scene/cameras.h"
+#include "engine/scene/lights.h"
 #include "engine/scene/model_paint.h"

@@ -13,6 +13,7 @@
 #include "engine/input/input_seams.h"
 #include "engine/render/render.h"
 #include "engine/render/vr_output.h"
+#include "engine/scene/cameras.h"
 #include "engine/scene/scene_seams.h"
 #include "engine/audio/audio_seams.h"
 #include "engine/audio/sound.h"

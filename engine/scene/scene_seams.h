@@ -5,8 +5,6 @@
 // replace both.
 #pragma once
 
-void CamInit();
-void CamShutdown();
 int ScnGetMainView(int* timeMs);
 void ScnRenderFrame(int timeMs);
 int ScnEnableStats(int flag);
@@ -15,3 +13,16 @@ int ScnQueryStats(int* triangles, int batches[3], int* heightmapBatches, int* te
 // with each network tick.
 void FxPartUpdateAll(int ms);
 void RainUpdateAll(int ms);
+
+// Flare sets of the effects, created by light files for their spot lights.
+// A point: position, unit facing normal, size (28 bytes, as the effects keep
+// it).
+struct FlarePoint {
+    float position[3];
+    float normal[3];
+    float size;
+};
+static_assert(sizeof(FlarePoint) == 28, "flare point record");
+int FxFlareCreate(int* outSet, int pointCount, const char* texturePath);
+int FxFlareSetPoints(int set, const FlarePoint* points);
+int FxFlareDelete(int set);

@@ -89,6 +89,8 @@ struct Parser {
     }
 
     int Statement(const Line& line);
+    int CameraSet(const Line& line);
+    int Camera(const Line& line);
 };
 
 int Parser::Statement(const Line& line)
@@ -305,7 +307,92 @@ int Parser::Statement(const Line& line)
         t.present = true;
         return 0;
     }
+    if (key == "camset")
+        return CameraSet(line);
+    if (key == "camera")
+        return Camera(line);
     return Fail(line, "unknown statement '" + key + "'");
+}
+
+int Parser::CameraSet(const Line& line)
+{
+    double surface = 0;
+    if (Count(line, 3) || Number(line, 2, &surface))
+        return 1;
+    if (line.words[1].size() > 31)
+        return Fail(line, "camera set names have at most 31 characters");
+    if (desc->cameraSets.size() == 20)
+        return Fail(line, "at most 20 camera sets");
+    desc->cameraSets.push_back(TgnCameraSet{line.words[1], static_cast<int>(surface), {}});
+    return 0;
+}
+
+// camera free D O H FOV START END [zoom REF MIN MAX]
+// camera fixed D O H FOV START END [aim D2]   (else it looks abreast)
+// camera rail|arc D D2 O H FOV START END
+// START and END are "-" for a camera without limits.
+int Parser::Camera(const Line& line)
+{
+    if (desc->cameraSets.empty())
+        return Fail(line, "a camera belongs to a 'camset' above it");
+    const std::string& kind = line.words.size() > 1 ? line.words[1] : "";
+    TgnCamera c{};
+    const bool twoDistances = kind == "rail" || kind == "arc";
+    c.type = kind == "free"    ? TGN_CAM_FREE
+             : kind == "fixed" ? TGN_CAM_FIXED
+             : kind == "rail"  ? TGN_CAM_RAIL
+                               : TGN_CAM_ARC;
+    if (kind != "free" && kind != "fixed" && !twoDistances)
+        return Fail(line, "cameras are free, fixed, rail or arc");
+    const size_t base = twoDistances ? 4 : 3; // the lateral offset's word
+    const size_t tail = base + 5;
+    const size_t n = line.words.size();
+    const bool zoom = c.type == TGN_CAM_FREE && n == tail + 4 && line.words[tail] == "zoom";
+    const bool aim = c.type == TGN_CAM_FIXED && n == tail + 2 && line.words[tail] == "aim";
+    if (n != tail && !zoom && !aim)
+        return Fail(line, "a " + kind + " camera takes other values");
+    double v[4];
+    if (Number(line, 2, &v[0]) || (twoDistances && Number(line, 3, &v[1])) || Number(line, base, &v[2]) ||
+        Number(line, base + 1, &v[3]))
+        return 1;
+    c.distance = static_cast<float>(v[0]);
+    c.distance2 = twoDistances ? static_cast<float>(v[1]) : c.distance;
+    c.lateral = static_cast<float>(v[2]);
+    c.height = static_cast<float>(v[3]);
+    if (Number(line, base + 2, &v[0]))
+        return 1;
+    c.fov = static_cast<float>(v[0]);
+    c.limits = line.words[base + 3] != "-";
+    if (c.limits) {
+        if (Number(line, base + 3, &v[0]) || Number(line, base + 4, &v[1]))
+            return 1;
+        c.start = static_cast<float>(v[0]);
+        c.end = static_cast<float>(v[1]);
+    } else if (line.words[base + 4] != "-") {
+        return Fail(line, "limits are two numbers or '- -'");
+    }
+    if (zoom) {
+        for (int i = 0; i < 3; i++) {
+            if (Number(line, tail + 1 + i, &v[i]))
+                return 1;
+        }
+        c.zoom = true;
+        c.reference = static_cast<float>(v[0]);
+        c.zoomMin = static_cast<float>(v[1]);
+        c.zoomMax = static_cast<float>(v[2]);
+    }
+    if (aim) {
+        if (Number(line, tail + 1, &v[0]))
+            return 1;
+        c.distance2 = static_cast<float>(v[0]);
+    }
+    if (c.fov <= 0 || c.fov >= 180)
+        return Fail(line, "a camera's field of view lies between 0 and 180 degrees");
+    std::vector<TgnCamera>& cams = desc->cameraSets.back().cameras;
+    if (cams.size() == 100)
+        return Fail(line, "at most 100 cameras a set");
+    cams.push_back(c);
+    return 0;
 }
 
 } // namespace

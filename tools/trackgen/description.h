@@ -74,6 +74,28 @@ struct TgnTiming {
     std::vector<TgnCheckpoint> checkpoints;
 };
 
+// A trackside camera placed by centre distance, lateral offset and height
+// above the centre line; the camera file writer turns these into positions
+// and aims.
+enum { TGN_CAM_FREE = 0, TGN_CAM_FIXED = 1, TGN_CAM_RAIL = 2, TGN_CAM_ARC = 3 };
+
+struct TgnCamera {
+    int type;
+    float distance;  // where it stands; rail and arc: where they start
+    float distance2; // rail and arc: where they end; fixed: where it looks
+    float lateral, height, fov;
+    bool limits;
+    float start, end; // centre distances it serves; negative counts back from the finish
+    bool zoom;
+    float reference, zoomMin, zoomMax;
+};
+
+struct TgnCameraSet {
+    std::string name;
+    int surface; // 1 on the track's layer surfaces, 0 off them
+    std::vector<TgnCamera> cameras;
+};
+
 struct TgnDescription {
     std::string id;
     std::string name;
@@ -88,6 +110,7 @@ struct TgnDescription {
     std::vector<TgnSegment> segments;
     TgnPitLane pit;
     TgnTiming timing;
+    std::vector<TgnCameraSet> cameraSets;
 };
 
 // Surface class of a class name ("asphalt", "kerb", "gravel" ...); -1 when

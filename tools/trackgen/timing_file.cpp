@@ -1,40 +1,12 @@
 #include "tools/trackgen/timing_file.h"
 
+#include "tools/trackgen/cfg_writer.h"
+
 #include <cstdio>
 
 namespace {
 
-struct Writer {
-    std::string text;
-    int depth = 0;
-
-    void Indent() { text.append(static_cast<size_t>(depth), '\t'); }
-    void Open(const std::string& name)
-    {
-        Indent();
-        text += name + "\n";
-        Indent();
-        text += "{\n";
-        depth++;
-    }
-    void Close()
-    {
-        depth--;
-        Indent();
-        text += "}\n";
-    }
-    void Real(const char* key, float value)
-    {
-        char number[64];
-        std::snprintf(number, sizeof(number), "%.3f", static_cast<double>(value));
-        Indent();
-        text += std::string(key) + " = " + number + "\n";
-    }
-    void Int(const char* key, int value)
-    {
-        Indent();
-        text += std::string(key) + " = " + std::to_string(value) + "\n";
-    }
+struct Writer : TgnCfgWriter {
     void Line(const std::string& name, const TgnTimingLine& l, int line, bool withLine)
     {
         Open(name);

@@ -1,9 +1,10 @@
 // trackgen: writes a track's generated files from its text description.
 //   trackgen track <description> <tracks folder>
 //       writes <tracks folder>/<id>/<id>.trp, <id>.ini, the track lines and,
-//       when the description has timing, <id>.rdf
+//       when the description has timing, <id>.rdf, and with cameras <id>.tsc
 //   trackgen patch <file.trh>
 //       writes the small height-grid test patch
+#include "tools/trackgen/camera_file.h"
 #include "tools/trackgen/circuit.h"
 #include "tools/trackgen/description.h"
 #include "tools/trackgen/surface_writer.h"
@@ -45,6 +46,11 @@ int main(int argc, char** argv)
             return Fail(error);
         const std::string rdf = TgnTimingText(desc, surface);
         if (!rdf.empty() && TgnWriteFile(folder + desc.id + ".rdf", rdf.data(), rdf.size(), &error))
+            return Fail(error);
+        std::string tsc;
+        if (TgnCameraText(desc, surface, &tsc, &error))
+            return Fail(std::string(argv[2]) + ": " + error);
+        if (!tsc.empty() && TgnWriteFile(folder + desc.id + ".tsc", tsc.data(), tsc.size(), &error))
             return Fail(error);
         std::vector<TgnTrackLine> lines;
         if (TgnBuildTrackLines(desc, surface, &lines, &error))

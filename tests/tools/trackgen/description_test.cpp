@@ -1,3 +1,4 @@
+#include "tools/trackgen/camera_file.h"
 #include "tools/trackgen/circuit.h"
 #include "tools/trackgen/description.h"
 
@@ -91,6 +92,14 @@ TEST(TrackDescription, MistakesAreReportedWithTheirLine)
         {"split 10 -6 6\nsplit 20 -6 6\nsplit 30 -6 6\nsplit 40 -6 6\n", "line 11: a lap has three splits"},
         {"split 10 -6 6\n", "timing needs three split lines"},
         {"split 10 -6 6\nsplit 20 -6 6\nsplit 30 -6 6\nstalls 2 10 8 -20 0\n", "pit stalls need a pit lane"},
+        {"camera free 10 5 3 40 - -\n", "line 8: a camera belongs to a 'camset' above it"},
+        {"camset s 1\ncamera crane 10 5 3 40 - -\n", "line 9: cameras are free, fixed, rail or arc"},
+        {"camset s 1\ncamera free 10 5 3 40 0\n", "line 9: a free camera takes other values"},
+        {"camset s 1\ncamera fixed 10 5 3 40 0 20 aim\n", "line 9: a fixed camera takes other values"},
+        {"camset s 1\ncamera free 10 5 3 40 - 20\n", "line 9: limits are two numbers or '- -'"},
+        {"camset s 1\ncamera free 10 5 3 180 - -\n", "line 9: a camera's field of view lies between"},
+        {"camset s 1\ncamera rail 10 x 5 3 40 - -\n", "line 9: expected a number as word 4"},
+        {"camset s\n", "line 8: 'camset' takes 2 values"},
     };
     for (const Case& c : cases) {
         TgnDescription d;
@@ -113,6 +122,46 @@ TEST(TrackDescription, MistakesAreReportedWithTheirLine)
     std::string error;
     EXPECT_EQ(Parse("name only\nprofile p grass:1 | grass:1\nstraight 10 0 p\n", &d, &error), 1);
     EXPECT_NE(error.find("are all required"), std::string::npos) << error;
+}
+
+TEST(TrackDescription, CamerasAndTheirFile)
+{
+    TgnDescription d;
+    std::string error;
+    const std::string cams = "camset track 1\n"
+                             "camera free 50 8 4 40 -20 120 zoom 0.2 10 50\n"
+                             "camera fixed 90 -9 3 30 60 130 aim 70\n"
+                             "camera rail 10 90 12 2 45 - -\n"
+                             "camera arc 110 140 20 4 60 100 150\n"
+                             "camset off 0\n"
+                             "camera arc 20 40 5 4 60 - -\n";
+    ASSERT_EQ(Parse(std::string(kHead) + kLoop + cams, &d, &error), 0) << error;
+    ASSERT_EQ(d.cameraSets.size(), 2u);
+    const TgnCamera& free = d.cameraSets[0].cameras[0];
+    EXPECT_TRUE(free.limits && free.zoom);
+    EXPECT_EQ(free.start, -20);
+    EXPECT_EQ(free.zoomMax, 50);
+    EXPECT_EQ(d.cameraSets[0].cameras[1].distance2, 70);
+    const TgnCamera& rail = d.cameraSets[0].cameras[2];
+    EXPECT_FALSE(rail.limits);
+    EXPECT_EQ(rail.distance2, 90);
+    EXPECT_EQ(rail.lateral, 12);
+    EXPECT_EQ(rail.height, 2);
+
+    TgnSurface s;
+    ASSERT_EQ(TgnBuildCircuit(d, &s, &error), 0) << error;
+    std::string text;
+    // The second set's arc camera starts on a straight: it has no centre.
+    EXPECT_EQ(TgnCameraText(d, s, &text, &error), 1);
+    EXPECT_NE(error.find("not on an arc"), std::string::npos) << error;
+    d.cameraSets.pop_back();
+    ASSERT_EQ(TgnCameraText(d, s, &text, &error), 0) << error;
+    // The first arc (radius 30, from 100 m) turns about (30, 100), 4 m up.
+    EXPECT_NE(text.find("numcamset = 1"), std::string::npos);
+    EXPECT_NE(text.find("center = 30.000, 4.000, 100.000"), std::string::npos) << text;
+    d.cameraSets.clear();
+    ASSERT_EQ(TgnCameraText(d, s, &text, &error), 0);
+    EXPECT_EQ(text, "");
 }
 
 TEST(TrackDescription, LoopsThatCannotCloseOrHoldTheirPitLane)
