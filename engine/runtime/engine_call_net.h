@@ -8,6 +8,7 @@
 
 #include "engine/core/str.h"
 #include "engine/net/net_client.h"
+#include "engine/net/net_client_services.h"
 #include "engine/net/net_master.h"
 #include "engine/net/net_server.h"
 #include "engine/runtime/mod_events.h"
