@@ -29,8 +29,7 @@ void CopyField(void* out, int size, const uint8_t* bytes, int n)
 // A request on the reliable channel: the ints, then the bytes with their
 // length when n >= 0, or bare when bare is set. 1 while no channel is bound
 // or the message is too long.
-int Request(NetClient* c, std::initializer_list<int32_t> values, const void* bytes = nullptr, int n = -1,
-            int bare = 0)
+int Request(NetClient* c, std::initializer_list<int32_t> values, const void* bytes = nullptr, int n = -1, int bare = 0)
 {
     if (c->channel.blockCounter == 0)
         return 1;
@@ -136,8 +135,8 @@ int NetClientSetOwnEntityOn(NetClient* c, int key, int hasState, int flag, const
     return 0;
 }
 
-int NetClientGetEntityOn(NetClient* c, int key, int* outActive, int* outSampleValid, uint8_t* outFlag,
-                         void* outState, float* outAcceleration, float* outAngularVelocity)
+int NetClientGetEntityOn(NetClient* c, int key, int* outActive, int* outSampleValid, uint8_t* outFlag, void* outState,
+                         float* outAcceleration, float* outAngularVelocity)
 {
     if (outSampleValid)
         *outSampleValid = 0;
@@ -482,8 +481,8 @@ int NetClientSetOwnEntity(int key, int hasState, int flag, const void* state)
 int NetClientGetEntity(int key, int* outActive, int* outSampleValid, uint8_t* outFlag, void* outState,
                        float* outAcceleration, float* outAngularVelocity)
 {
-    return NetClientGetEntityOn(NetClientDefault(), key, outActive, outSampleValid, outFlag, outState,
-                                outAcceleration, outAngularVelocity);
+    return NetClientGetEntityOn(NetClientDefault(), key, outActive, outSampleValid, outFlag, outState, outAcceleration,
+                                outAngularVelocity);
 }
 int NetClientGetEntityData(int key, int* outLength, void* outBytes)
 {

@@ -24,8 +24,8 @@ int NetClientSetViewpointOn(NetClient* c, int key, const float* position, const 
 // else a free one; with all three taken by other keys nothing is stored (0).
 int NetClientSetOwnEntityOn(NetClient* c, int key, int hasState, int flag, const void* state);
 // EC_NET_CLIENT_GET_ENTITY: as the server's.
-int NetClientGetEntityOn(NetClient* c, int key, int* outActive, int* outSampleValid, uint8_t* outFlag,
-                         void* outState, float* outAcceleration, float* outAngularVelocity);
+int NetClientGetEntityOn(NetClient* c, int key, int* outActive, int* outSampleValid, uint8_t* outFlag, void* outState,
+                         float* outAcceleration, float* outAngularVelocity);
 // EC_NET_CLIENT_GET_ENTITY_DATA: NET_ENTITY_DATA_SIZE bytes of room.
 int NetClientGetEntityDataOn(NetClient* c, int key, int* outLength, void* outBytes);
 // Entity data from the server: the known key's data replaced (event 14), or
