@@ -37,6 +37,7 @@ struct Log {
 };
 Log gLog;
 NetClient* gClients[4];
+int gVerdict; // the game's answer to READY
 
 // The entering blob every peer must match: two items, "abc" and "xy".
 const std::vector<uint8_t> kBlob = {2, 3, 'a', 'b', 'c', 2, 'x', 'y'};
@@ -48,6 +49,8 @@ int OnServer(int type, int a, int b, int c)
         NetServerSetPeerInfo(a, kBlob.data(), static_cast<int>(kBlob.size()));
     if (type == NET_SRV_EV_POLL)
         return gLog.pollVerdict;
+    if (type == NET_SRV_EV_CONNECT)
+        return gVerdict;
     return 0;
 }
 
@@ -361,6 +364,370 @@ TEST_F(SessionTest, APingAboveTheLimitWarnsTheClientThenBansIt)
     EXPECT_EQ(CountOf(gLog.client[0], {NET_CLI_EV_MAXPING_WARNING, 0, 0}), 3);
     EXPECT_EQ(CountOf(gLog.client[0], {NET_CLI_EV_EJECTED, 0, 0}), 1);
     EXPECT_EQ(CountOf(gLog.server, {NET_SRV_EV_DROP, c->clientId, NET_DROP_BANNED, 0}), 1);
+}
+
+} // namespace
+
+// ---- The server's side of each message, peers made by hand --------------------
+
+namespace {
+
+class PeerMessageTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        NetInit(NET_BASE_PORT, 0);
+        NetServerClear(0);
+        gLog = Log();
+        ServerSettings s = {};
+        s.maxClients = 6;
+        s.sessionBlobLength = 4;
+        ASSERT_EQ(NetServerStart(&s, OnServer), 0);
+        gLog.server.clear();
+    }
+    void TearDown() override
+    {
+        NetStopServer();
+        NetShutdown();
+    }
+    // A remote peer in slot with that id and state.
+    static NetPeer* Make(int slot, int id, int state)
+    {
+        NetPeer* p = NetServerGetPeer(slot);
+        p->clientId = id;
+        p->state = state;
+        p->socket = NetServerGetUdpSocket();
+        p->address = NetTestLocalAddress(static_cast<uint16_t>(40000 + slot));
+        NetChannelInit(&p->channel, p->socket, &p->address);
+        return p;
+    }
+    static int Handle(NetPeer* p, const NetTestBytes& m)
+    {
+        BinBuffer r;
+        BufReaderInit(&r, m.data(), static_cast<int>(m.size()));
+        return NetServerHandleMessage(p, &r);
+    }
+    static std::vector<std::vector<int>> Sent(const NetPeer* p, int ints = 4)
+    {
+        return NetTestQueued(p->channel, ints);
+    }
+};
+
+NetTestBytes Cat(std::initializer_list<NetTestBytes> parts)
+{
+    NetTestBytes out;
+    for (const NetTestBytes& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+NetTestBytes Bytes(std::initializer_list<uint8_t> b)
+{
+    return NetTestBytes(b);
+}
+
+TEST_F(PeerMessageTest, NewSendsEverythingInOrderWithFinishLast)
+{
+    NetPeer* other = Make(0, 11, NET_PEER_ENTERED);
+    NetPeer* p = Make(1, 12, NET_PEER_CONNECTED);
+    p->privileges = 2;
+    other->clientDataLength = 2;
+    NetServerQueueCheckBuffer("ck", 2);
+    NetServerQueueAdminBuffer("ad", 2);
+    const int words[] = {SCH_FLOAT};
+    const float params[] = {-1, 1, 0.01f};
+    ASSERT_EQ(NetServerSetStateSchema(nullptr, nullptr, words, params, 1), 0);
+    int key = 0;
+    NetServerAllocEntity(&key, 11);
+    Handle(p, NetTestInts({NET_MSG_NEW}));
+    EXPECT_EQ(p->state, NET_PEER_SYNCING);
+    EXPECT_EQ(Sent(p, 3), (std::vector<std::vector<int>>{{NET_MSG_ADDCHECKBUFFER, 2},
+                                                         {NET_MSG_ENTITY_CLIENTSETDATA, key, 0},
+                                                         {NET_MSG_CLIENTS_LIST, 11, 2},
+                                                         {NET_MSG_ADDADMINBUFFER, 2},
+                                                         {NET_MSG_FINISH}}));
+    EXPECT_EQ(CountOf(gLog.server, {NET_SRV_EV_SYNC, 12, 0, 0}), 1);
+}
+
+TEST_F(PeerMessageTest, EnteringComparesItemByItem)
+{
+    struct Case {
+        const char* name;
+        NetTestBytes stored, sent;
+        int entered;
+        std::vector<int> drop; // refusal, detail 1, detail 2
+    };
+    const NetTestBytes blob = Bytes({2, 3, 'a', 'b', 'c', 2, 'x', 'y'});
+    const Case cases[] = {
+        {"match", blob, blob, 1, {}},
+        {"second item differs", blob, Bytes({2, 3, 'a', 'b', 'c', 2, 'x', 'z'}), 0, {NET_REFUSE_MISMATCH, 1, 1}},
+        {"length differs", blob, Bytes({2, 3, 'a', 'b', 'c', 1, 'x'}), 0, {NET_REFUSE_MISMATCH, 0, 0}},
+        {"no items", Bytes({0}), Bytes({0}), 1, {}},
+        {"nothing stored, nothing sent", {}, {}, 1, {}},
+        // An item whose length runs past the blob reads nothing beyond it.
+        {"item past the blob", Bytes({1, 2, 'a', 'b'}), Bytes({1, 200, 'a', 'b'}), 0, {NET_REFUSE_MISMATCH, 1, 0}},
+        {"count past the items", Bytes({3, 1, 'a', 0}), Bytes({3, 1, 'a', 0}), 0, {NET_REFUSE_MISMATCH, 1, 2}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        NetPeer* other = Make(0, 11, NET_PEER_ENTERED);
+        NetPeer* p = Make(1, 12, NET_PEER_SYNCING);
+        NetServerSetPeerInfo(12, k.stored.data(), static_cast<int>(k.stored.size()));
+        Handle(p, Cat({NetTestInts({NET_MSG_ENTERING, static_cast<int>(k.sent.size())}), k.sent}));
+        EXPECT_EQ(p->state, k.entered ? NET_PEER_ENTERED : NET_PEER_CLOSING);
+        if (k.entered) {
+            EXPECT_EQ(Sent(other, 2), (std::vector<std::vector<int>>{{NET_MSG_WRONGDATA_ENDACK, 12}}));
+        } else {
+            std::vector<int> drop = {NET_MSG_DROP};
+            drop.insert(drop.end(), k.drop.begin(), k.drop.end());
+            EXPECT_EQ(Sent(p), (std::vector<std::vector<int>>{drop}));
+            EXPECT_EQ(Sent(other, 3),
+                      (std::vector<std::vector<int>>{{NET_MSG_DISCONNECTION_INFO, 12, NET_DROP_MISMATCH}}));
+        }
+        netsrv::FreePeer(other);
+        netsrv::FreePeer(p);
+    }
+}
+
+TEST_F(PeerMessageTest, ReadyRefusedDropsWithTheVerdict)
+{
+    NetPeer* other = Make(0, 11, NET_PEER_ENTERED);
+    NetPeer* p = Make(1, 12, NET_PEER_CONNECTED);
+    gVerdict = 6;
+    Handle(p, Cat({NetTestInts({NET_MSG_READY, 2}), Bytes({1, 2})}));
+    gVerdict = 0;
+    EXPECT_EQ(Sent(p), (std::vector<std::vector<int>>{{NET_MSG_DROP, NET_REFUSE_GAME, 0, 6}}));
+    EXPECT_EQ(Sent(other, 3), (std::vector<std::vector<int>>{{NET_MSG_DISCONNECTION_INFO, 12, NET_DROP_REFUSED}}));
+}
+
+TEST_F(PeerMessageTest, PollsOpenCloseAndWaitTheirMinute)
+{
+    NetPeer* a = Make(0, 11, NET_PEER_ENTERED);
+    NetPeer* b = Make(1, 12, NET_PEER_ENTERED);
+    NetPeer* c = Make(2, 13, NET_PEER_ENTERED);
+    NetPeer* syncing = Make(3, 14, NET_PEER_SYNCING);
+    auto create = [&](int kind, int value) { Handle(a, NetTestInts({NET_MSG_POLL_CREATE, kind, value, 0, 0})); };
+    // A start-session poll needs half the votes whatever was asked: yes 1,
+    // no 1 fails, yes 2, no 1 passes.
+    create(NET_POLL_COMMAND, 1);
+    ASSERT_TRUE(netsrv::gSrv.poll.running);
+    EXPECT_EQ(netsrv::gSrv.poll.percentage, 50);
+    EXPECT_EQ(a->vote, 2);
+    EXPECT_EQ(syncing->mayVote, 0);
+    EXPECT_EQ(Sent(syncing, 3).back(), (std::vector<int>{NET_MSG_POLL_INFO, 1, 0}));
+    Handle(b, NetTestInts({NET_MSG_VOTE, 1, 1}));
+    Handle(c, NetTestInts({NET_MSG_VOTE, 2, 1})); // another poll's number
+    EXPECT_EQ(c->vote, 0);
+    netsrv::gSrv.time = 14970;
+    EXPECT_EQ(NetServerClosePoll(), 1);
+    netsrv::gSrv.time = 15000;
+    EXPECT_EQ(NetServerClosePoll(), 0);
+    EXPECT_EQ(Sent(syncing, 6).back(), (std::vector<int>{NET_MSG_POLL_INFO, 1, 1, 1, 1, 0}));
+    EXPECT_EQ(CountOf(gLog.server, {NET_SRV_EV_ADMIN, -1, 0, 0}), 0);
+
+    // Too soon, then exactly a minute after the first started.
+    netsrv::gSrv.time = 59999;
+    create(NET_POLL_COMMAND, 3);
+    EXPECT_EQ(Sent(a, 3).back(), (std::vector<int>{NET_MSG_POLL_ANSWER, 2, 0}));
+    netsrv::gSrv.time = 60000;
+    create(NET_POLL_COMMAND, 3);
+    ASSERT_TRUE(netsrv::gSrv.poll.running);
+    create(NET_POLL_COMMAND, 3);
+    EXPECT_EQ(Sent(a, 3).back(), (std::vector<int>{NET_MSG_POLL_ANSWER, 1, 0}));
+    Handle(b, NetTestInts({NET_MSG_VOTE, 2, 2}));
+    Handle(c, NetTestInts({NET_MSG_VOTE, 2, 1}));
+    EXPECT_EQ(Sent(c, 4).back(), (std::vector<int>{NET_MSG_VOTE_INFO, 2, 1, 1}));
+    netsrv::gSrv.time = 75000;
+    NetServerClosePoll();
+    EXPECT_EQ(Sent(syncing, 6).back(), (std::vector<int>{NET_MSG_POLL_INFO, 2, 1, 2, 1, 1}));
+    EXPECT_EQ(CountOf(gLog.server, {NET_SRV_EV_ADMIN, -1, 0, 0}), 1);
+
+    // A kick poll nobody votes on fails: 0 >= 0 + 1 is false.
+    netsrv::gSrv.time = 140000;
+    create(NET_POLL_KICK, 13);
+    EXPECT_EQ(netsrv::gSrv.poll.percentage, 60);
+    a->vote = 0;
+    netsrv::gSrv.time = 160000;
+    NetServerClosePoll();
+    EXPECT_EQ(Sent(syncing, 6).back(), (std::vector<int>{NET_MSG_POLL_INFO, 3, 1, 0, 0, 0}));
+    EXPECT_EQ(c->state, NET_PEER_ENTERED);
+
+    // The game's verdict, and polls switched off.
+    netsrv::gSrv.time = 300000;
+    gLog.pollVerdict = 2;
+    create(NET_POLL_BAN, 13);
+    EXPECT_EQ(Sent(a, 3).back(), (std::vector<int>{NET_MSG_POLL_ANSWER, 4, 2}));
+    EXPECT_FALSE(netsrv::gSrv.poll.running);
+    netsrv::gSrv.pollsDisabled = 1;
+    create(NET_POLL_BAN, 13);
+    EXPECT_EQ(Sent(a, 3).back(), (std::vector<int>{NET_MSG_POLL_ANSWER, 3, 0}));
+}
+
+TEST_F(PeerMessageTest, PingIsTheMeanOfTheLowestFourFifthsOfEchoedTimes)
+{
+    NetPeer* p = Make(0, 11, NET_PEER_ENTERED);
+    // Five SERVERPINGs answered out of order; each answer's round trip is
+    // set by the server time it arrives at.
+    const int sent[] = {1000, 3000, 5000, 7000, 9000};
+    const int trips[] = {40, 10, 30, 20, 50};
+    for (int i = 0; i < 5; ++i) {
+        p->pingSent[i % NET_PING_ECHOES] = sent[i];
+        p->pingSentLive[i % NET_PING_ECHOES] = 1;
+        netsrv::gSrv.time = sent[i] + trips[i];
+        Handle(p, NetTestInts({NET_MSG_SERVERPINGANSWER, sent[i]}));
+    }
+    EXPECT_EQ(p->pingCount, 5);
+    EXPECT_EQ(p->ping, 25); // (10 + 20 + 30 + 40) / 4
+    // A time never sent, or one already answered, does not count.
+    Handle(p, NetTestInts({NET_MSG_SERVERPINGANSWER, 9049}));
+    Handle(p, NetTestInts({NET_MSG_SERVERPINGANSWER, 9000}));
+    EXPECT_EQ(p->pingCount, 5);
+    // The server keeps the last few pings it sent: a slow answer counts.
+    netsrv::gSrv.time = 20000;
+    NetPeer* q = Make(1, 12, NET_PEER_ENTERED);
+    for (int i = 0; i < NET_PING_ECHOES; ++i) {
+        q->pingSent[i] = 12000 + 2000 * i;
+        q->pingSentLive[i] = 1;
+    }
+    Handle(q, NetTestInts({NET_MSG_SERVERPINGANSWER, 12000}));
+    EXPECT_EQ(q->pingCount, 1);
+    EXPECT_EQ(q->pings[0], 8000);
+}
+
+TEST_F(PeerMessageTest, ChatAndDataReachOnlyWhomTheyShould)
+{
+    NetPeer* a = Make(0, 300, NET_PEER_ENTERED);
+    NetPeer* b = Make(1, 301, NET_PEER_ENTERED);
+    NetPeer* connected = Make(2, 302, NET_PEER_CONNECTED);
+    Handle(a, Cat({NetTestInts({NET_MSG_CHAT, 2, 302}), Bytes({'h', 'i', 0})}));
+    EXPECT_TRUE(Sent(connected).empty());
+    EXPECT_TRUE(Sent(b).empty());
+    Handle(a, Cat({NetTestInts({NET_MSG_CHAT, 3}), Bytes({'h', 'i', 0})}));
+    EXPECT_TRUE(Sent(b).empty());
+    // A text without its zero ends with the message.
+    Handle(a, Cat({NetTestInts({NET_MSG_CHAT, 1}), Bytes({'h', '\n', 'i'})}));
+    ASSERT_EQ(Sent(b, 3), (std::vector<std::vector<int>>{{NET_MSG_CHAT_INFO, 300, 0}}));
+    const uint8_t* msg = b->channel.outgoing.data + 12 + 4;
+    EXPECT_EQ(memcmp(msg + 12, "h i", 4), 0);
+    Handle(a, Cat({NetTestInts({NET_MSG_DATA, 301, 5, 2}), Bytes({7, 8})}));
+    EXPECT_EQ(Sent(b, 4).back(), (std::vector<int>{NET_MSG_DATA_INFO, 300, 5, 2}));
+    int kind = 0, length = 0;
+    uint8_t bytes[NET_PEER_DATA_SIZE];
+    EXPECT_EQ(NetServerGetPeerDataMsg(300, &kind, &length, bytes), 1);
+    Handle(a, Cat({NetTestInts({NET_MSG_DATA, 0, 5, 2}), Bytes({7, 8})}));
+    EXPECT_EQ(NetServerGetPeerDataMsg(300, &kind, &length, bytes), 0);
+    EXPECT_EQ(CountOf(gLog.server, {NET_SRV_EV_DATA, 300, 0, 0}), 1);
+}
+
+TEST_F(PeerMessageTest, ServicesFillTheirFieldsAndRefuseOversizedBlobs)
+{
+    NetPeer* p = Make(0, 11, NET_PEER_SYNCING);
+    std::vector<uint8_t> big(NET_CLIENT_DATA_SIZE + 1, 7);
+    EXPECT_EQ(NetServerSetPeerData(11, big.data(), NET_CLIENT_DATA_SIZE + 1), 1);
+    EXPECT_EQ(NetServerSetPeerInfo(11, big.data(), NET_ENTER_CHECK_SIZE + 1), 1);
+    EXPECT_EQ(NetServerSetPeerData(99, big.data(), 4), 1);
+    ASSERT_EQ(NetServerSetPeerData(11, big.data(), 3), 0);
+    std::vector<uint8_t> out(NET_CLIENT_DATA_SIZE, 0xEE);
+    ASSERT_EQ(NetServerGetPeerData(11, out.data()), 0);
+    EXPECT_EQ(out[2], 7);
+    EXPECT_EQ(out[3], 0);
+    EXPECT_EQ(out.back(), 0);
+    EXPECT_EQ(NetServerGetPeerData(99, out.data()), 1);
+    // Check scheduling: id 0 does nothing, mode 0 cancels, -1 bans.
+    EXPECT_EQ(NetServerScheduleCheck(0, 1, 5), 0);
+    EXPECT_EQ(NetServerScheduleCheck(99, 1, 5), 1);
+    ASSERT_EQ(NetServerScheduleCheck(11, 1, 5), 0);
+    EXPECT_EQ(p->checkScheduled, 1);
+    EXPECT_GE(p->checkNext, 0);
+    EXPECT_LT(p->checkNext, 30000);
+    // Votes and game messages reach entered peers only.
+    NetServerSetPeerVote(11, 1, 2);
+    EXPECT_EQ(p->vote, 0);
+    NetPeer* q = Make(1, 12, NET_PEER_CONNECTED);
+    EXPECT_EQ(NetServerSendGameMessage(12, 10, 1, "x", 1), 0);
+    EXPECT_TRUE(Sent(q).empty());
+    EXPECT_EQ(NetServerBroadcastGameMessage(10, 2, big.data(), NET_CHANNEL_MAX_MESSAGE), 1);
+    EXPECT_EQ(NetServerBroadcastGameMessage(10, 2, "ab", 2), 0);
+    EXPECT_EQ(Sent(p, 3), (std::vector<std::vector<int>>{{NET_MSG_GAME_MESSAGE, 10, 2}}));
+    // The admin command: its first int, the rest after it.
+    p->privileges = 1;
+    Handle(p, Cat({NetTestInts({NET_MSG_BOSS_MESSAGE, 3}), Bytes({4, 5})}));
+    int command = 0;
+    std::vector<uint8_t> rest(NET_ADMIN_COMMAND_SIZE - 4, 0xEE);
+    ASSERT_EQ(NetServerGetAdminCommand(11, &command, rest.data()), 0);
+    EXPECT_EQ(command, 3);
+    EXPECT_EQ(rest[1], 5);
+    EXPECT_EQ(rest[2], 0);
+    ASSERT_EQ(NetServerScheduleCheck(11, -1, 0), 0);
+    EXPECT_EQ(p->state, NET_PEER_CLOSING);
+}
+
+// Every length field negative, oversized and past the end, unknown ids and
+// messages cut short: nothing of the peer, the poll or the entities changes
+// and nothing is sent.
+TEST_F(PeerMessageTest, MalformedMessagesChangeNothing)
+{
+    NetPeer* p = Make(0, 11, NET_PEER_ENTERED);
+    NetPeer* other = Make(1, 12, NET_PEER_ENTERED);
+    p->privileges = 2;
+    const int words[] = {SCH_FLOAT};
+    const float params[] = {-1, 1, 0.01f};
+    ASSERT_EQ(NetServerSetStateSchema(nullptr, nullptr, words, params, 1), 0);
+    int key = 0;
+    NetServerAllocEntity(&key, 11);
+    const NetTestBytes pad(2100, 1);
+    auto blockCases = [&](std::vector<NetTestBytes>* out, std::initializer_list<int> head, int max) {
+        for (int n : {-1, INT32_MIN, max + 1, 20, INT32_MAX}) {
+            NetTestBytes m = NetTestInts(head);
+            const NetTestBytes len = NetTestInts({n});
+            m.insert(m.end(), len.begin(), len.end());
+            // Oversized ones carry their bytes; the others fall short.
+            const int carried = n == max + 1 ? max + 1 : 10;
+            m.insert(m.end(), pad.begin(), pad.begin() + carried);
+            out->push_back(m);
+        }
+    };
+    std::vector<NetTestBytes> bad;
+    blockCases(&bad, {NET_MSG_READY}, NET_CLIENT_DATA_SIZE);
+    blockCases(&bad, {NET_MSG_ADDCHECKBUFFER}, NET_CHANNEL_MAX_MESSAGE);
+    blockCases(&bad, {NET_MSG_ENTERING}, NET_CHANNEL_MAX_MESSAGE);
+    blockCases(&bad, {NET_MSG_CHECKENTERING}, NET_CHANNEL_MAX_MESSAGE);
+    blockCases(&bad, {NET_MSG_CHANGEREQUEST}, NET_CLIENT_DATA_SIZE);
+    blockCases(&bad, {NET_MSG_ENTERING_INFO, key}, NET_ENTITY_DATA_SIZE);
+    blockCases(&bad, {NET_MSG_DATA, 0, 1}, NET_PEER_DATA_SIZE);
+    blockCases(&bad, {NET_MSG_DATA, 12, 1}, NET_PEER_DATA_SIZE);
+    blockCases(&bad, {NET_MSG_SERVERRESTART}, NET_SESSION_BLOB_SIZE);
+    blockCases(&bad, {NET_MSG_POLL_CREATE, 1, 12, 60}, NET_POLL_DATA_SIZE);
+    for (int id : {-5, 59, 1000, 0, 10, 41})
+        bad.push_back(NetTestInts({id, 1, 2, 3}));
+    bad.push_back(Bytes({1, 2}));
+    bad.push_back(NetTestInts({NET_MSG_ENTITY_DESTROY}));
+    bad.push_back(NetTestInts({NET_MSG_CHAT}));
+    bad.push_back(NetTestInts({NET_MSG_CHAT, 2}));
+    bad.push_back(NetTestInts({NET_MSG_VOTE, 1}));
+    bad.push_back(NetTestInts({NET_MSG_EJECTREQUEST, 12}));
+    bad.push_back(NetTestInts({NET_MSG_SERVERPINGANSWER}));
+    bad.push_back(NetTestInts({NET_MSG_CLOCK}));
+    bad.push_back(Cat({NetTestInts({NET_MSG_BOSS_MESSAGE}), Bytes({1, 2, 3})}));
+    // CLIENT_DATA: short header, a record without its end, a state past the
+    // datagram.
+    bad.push_back(NetTestInts({NET_MSG_CLIENT_DATA, 5, 0, 0}));
+    bad.push_back(NetTestInts({NET_MSG_CLIENT_DATA, 5, 0, 0, 0, 0, 0, 0, 0, key, 0}));
+    bad.push_back(Cat({NetTestInts({NET_MSG_CLIENT_DATA, 5, 0, 0, 0, 0, 0, 0, 0, key, 1}), Bytes({0, 200, 1, 2})}));
+    const NetPeer before = *p;
+    const NetPeer beforeOther = *other;
+    const NetPoll poll = netsrv::gSrv.poll;
+    const NetEntity entity = netsrv::gSrv.entities[key - 1];
+    for (size_t i = 0; i < bad.size(); ++i) {
+        SCOPED_TRACE(i);
+        Handle(p, bad[i]);
+        EXPECT_EQ(memcmp(p, &before, sizeof(before)), 0);
+        EXPECT_EQ(memcmp(other, &beforeOther, sizeof(beforeOther)), 0);
+        EXPECT_EQ(memcmp(&netsrv::gSrv.poll, &poll, sizeof(poll)), 0);
+        EXPECT_EQ(memcmp(&netsrv::gSrv.entities[key - 1], &entity, sizeof(entity)), 0);
+    }
+    EXPECT_TRUE(gLog.server.empty());
+    EXPECT_GE(netsrv::gSrv.malformed, 50);
 }
 
 } // namespace
