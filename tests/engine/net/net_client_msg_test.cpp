@@ -163,9 +163,8 @@ TEST_F(ClientMessageTest, ChangesPollsDropsAndGameMessages)
     EXPECT_EQ((std::vector<int>{creator, kind, value, bytes[1], bytes[2]}), (std::vector<int>{11, 10, 3, 2, 0}));
     EXPECT_EQ(NetClientGetPollOn(c, 5, &creator, &kind, &value, bytes.data()), 1);
     const std::vector<Raised> polls = {gRaised.end() - 3, gRaised.end()};
-    EXPECT_EQ(polls, (std::vector<Raised>{{NET_CLI_EV_POLL, 4, 1, {}},
-                                          {NET_CLI_EV_POLL, 9, 1, {}},
-                                          {NET_CLI_EV_POLL, 4, 0, {}}}));
+    EXPECT_EQ(polls, (std::vector<Raised>{
+                         {NET_CLI_EV_POLL, 4, 1, {}}, {NET_CLI_EV_POLL, 9, 1, {}}, {NET_CLI_EV_POLL, 4, 0, {}}}));
 
     // The last game message whole; a check request answered with the
     // game's value.

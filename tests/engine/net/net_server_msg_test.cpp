@@ -730,4 +730,71 @@ TEST_F(PeerMessageTest, MalformedMessagesChangeNothing)
     EXPECT_GE(netsrv::gSrv.malformed, 50);
 }
 
+TEST_F(PeerMessageTest, RiderStatesFillTheOwnersEntitiesOnly)
+{
+    NetPeer* p = Make(0, 11, NET_PEER_ENTERED);
+    Make(1, 12, NET_PEER_ENTERED);
+    const int words[] = {SCH_FLOAT, SCH_FLOAT, SCH_FLOAT};
+    const float params[] = {-100, 100, 0.01f, -100, 100, 0.01f, -100, 100, 0.01f};
+    ASSERT_EQ(NetServerSetStateSchema(nullptr, nullptr, words, params, 3), 0);
+    int mine = 0, theirs = 0;
+    NetServerAllocEntity(&mine, 11);
+    NetServerAllocEntity(&theirs, 12);
+    const float state[3] = {1, 2, 3};
+    uint8_t packed[16];
+    int n = 0;
+    SchEncode(&netsrv::gSrv.schema, &n, packed, state);
+    NetTestBytes rec = NetTestInts({mine, 1});
+    rec.push_back(5);
+    rec.push_back(static_cast<uint8_t>(n));
+    rec.insert(rec.end(), packed, packed + n);
+    NetTestBytes other = NetTestInts({theirs, 1});
+    other.push_back(5);
+    other.push_back(static_cast<uint8_t>(n));
+    other.insert(other.end(), packed, packed + n);
+    const int step = 1000;
+    const NetTestBytes head = NetTestInts({NET_MSG_CLIENT_DATA, step, theirs});
+    const NetTestBytes view = NetTestInts({0, 0, 0, 0, 0, 0});
+    ASSERT_EQ(Handle(p, Cat({head, view, rec, other, NetTestInts({-1})})), 0);
+    const NetEntity* e = &netsrv::gSrv.entities[mine - 1];
+    ASSERT_EQ(e->history.rowCount, 1);
+    EXPECT_EQ(e->history.rows[0].time, step * 30);
+    EXPECT_EQ(e->stateFlag, 5);
+    EXPECT_EQ(e->packedLength, n);
+    EXPECT_EQ(netsrv::gSrv.entities[theirs - 1].history.rowCount, 0);
+    EXPECT_EQ(p->followedKey, theirs);
+    EXPECT_EQ(p->stateCount, 1);
+    // A step number whose time does not fit an int is computed wide and
+    // wrapped (the sanitizer sees no overflow); the history takes no time
+    // from before its newest.
+    const NetTestBytes wild = NetTestInts({NET_MSG_CLIENT_DATA, INT32_MAX, 0});
+    ASSERT_EQ(Handle(p, Cat({wild, view, rec, NetTestInts({-1})})), 0);
+    EXPECT_EQ(e->history.rowCount, 1);
+    // A state value of 0 stores the entity as stateless.
+    ASSERT_EQ(Handle(p, Cat({NetTestInts({NET_MSG_CLIENT_DATA, step + 1, 0}), view, NetTestInts({mine, 0, -1})})), 0);
+    EXPECT_EQ(e->history.rowCount, 0);
+    EXPECT_EQ(e->hasState, 0);
+}
+
+TEST_F(PeerMessageTest, CheckBuffersPastTheCapDropThePeer)
+{
+    NetPeer* p = Make(0, 11, NET_PEER_SYNCING);
+    const NetTestBytes chunk = Cat({NetTestInts({NET_MSG_ADDCHECKBUFFER, 1000}), NetTestBytes(1000, 4)});
+    int sent = 0;
+    while (p->state == NET_PEER_SYNCING && sent < 1000) {
+        Handle(p, chunk);
+        ++sent;
+    }
+    EXPECT_EQ(sent, NET_BYTE_LIST_CAP / 1004 + 1);
+    EXPECT_EQ(p->state, NET_PEER_CLOSING);
+    int count = 0;
+    NetServerCountCheckBuffers(11, &count);
+    EXPECT_EQ(count, sent - 1);
+    uint8_t bytes[1000];
+    int length = 0;
+    ASSERT_EQ(NetServerGetCheckBuffer(11, count - 1, bytes, &length), 0);
+    EXPECT_EQ(length, 1000);
+    EXPECT_EQ(NetServerGetCheckBuffer(11, count, bytes, &length), 1);
+}
+
 } // namespace
