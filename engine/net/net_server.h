@@ -271,9 +271,6 @@ int NetServerDropPeer(NetPeer* peer, int reason);
 // PRIVILEGESCHANGE; nothing for an administrator or the local player. 1 for
 // an unknown id.
 int NetServerGrantAdmin(int clientId);
-// EC_NET_SERVER_EJECT_OR_BAN: with the flag a ban (reason admin) and eject,
-// else an eject.
-int NetServerEjectOrBan(int clientId, int banFlag);
 
 // ---- Check and admin buffers -------------------------------------------------
 

@@ -316,7 +316,7 @@ int HandlePingAnswer(NetPeer* p, BinBuffer* r)
 }
 
 // Walks the entity records of a CLIENT_DATA; apply 0 only checks the layout.
-int ClientDataRecords(NetPeer* p, BinBuffer* r, int32_t time, int apply)
+int ClientDataRecords(NetPeer* p, BinBuffer* r, int tick, int32_t time, int apply)
 {
     for (int guard = 0; guard < NET_MAX_DATAGRAM; ++guard) {
         const int key = BufReadS32(r);
@@ -351,7 +351,7 @@ int ClientDataRecords(NetPeer* p, BinBuffer* r, int32_t time, int apply)
         } else {
             NetEntityStoreState(&e->history, &gSrv.schema, 0, 0, nullptr, 0, time);
         }
-        e->stateStep = static_cast<int32_t>(time / NET_STEP_MS);
+        e->stateStep = tick;
         e->hasState = value != 0;
     }
     return 1;
@@ -371,13 +371,13 @@ int HandleClientData(NetPeer* p, BinBuffer* r)
     // every clock of ours.
     const int64_t wide = static_cast<int64_t>(tick) * NET_STEP_MS;
     const int32_t time = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(wide)));
-    if (ClientDataRecords(p, r, time, 0) != 0)
+    if (ClientDataRecords(p, r, tick, time, 0) != 0)
         return Malformed();
     p->followedKey = followed;
     memcpy(p->view, view, sizeof(p->view));
     memcpy(p->view2, view + 3, sizeof(p->view2));
     r->pos = recordsAt;
-    ClientDataRecords(p, r, time, 1);
+    ClientDataRecords(p, r, tick, time, 1);
     ++p->stateCount;
     NetChannelSetHeard(&p->channel, gSrv.time);
     return 0;

@@ -59,11 +59,6 @@ int NetServerGrantAdmin(int clientId)
     return 0;
 }
 
-int NetServerEjectOrBan(int clientId, int banFlag)
-{
-    return banFlag ? NetServerBanAndEject(clientId, NET_BAN_ADMIN) : NetServerEject(clientId, 0);
-}
-
 // ---- Check and admin buffers -------------------------------------------------
 
 int NetServerQueueCheckBuffer(const void* bytes, int length)
