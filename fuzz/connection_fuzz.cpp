@@ -3,9 +3,12 @@
 // that many bytes: an even selector goes to the server as if from a stranger
 // (connectionless requests, master words) or, with bit 1 set, from the
 // admitted local player, who owns an entity; an odd one reaches the client
-// as if from its server, through real UDP on 127.0.0.1.
+// as if from its server, through real UDP on 127.0.0.1, or with bit 1 set
+// the admitted local client's message handler as if from the in-program
+// server.
 #include <cstring>
 
+#include "engine/core/bin_buffer.h"
 #include "engine/core/state_codec.h"
 #include "engine/net/net.h"
 #include "engine/net/net_client.h"
@@ -84,7 +87,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             length = static_cast<int>(size - at);
         const uint8_t* bytes = data + at;
         at += static_cast<size_t>(length);
-        if (selector & 1) {
+        if ((selector & 3) == 3) {
+            BinBuffer r;
+            BufReaderInit(&r, bytes, length);
+            NetClientHandleMessage(&s->local, &r);
+        } else if (selector & 1) {
             NetAddress to = {};
             SockUnpackAddress(&to, s->packed);
             NetAddress client = to;

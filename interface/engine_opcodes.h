@@ -782,20 +782,20 @@
     X(764, NET_SERVER_GET_SERVER_DATA,          NetServerGetServerData,        STUB,   (p),             NetServerGetServerData) \
     X(765, NET_SERVER_GET_SERVER_INFO,          NetServerGetServerInfo,        NOSTUB, (p),             NetServerGetServerInfo) \
     X(766, NET_SERVER_GET_OPTION,               NetServerGetOption,            STUB,   (p),             NetServerGetOption) \
-    X(767, NET_SERVER_GET_PEER_DATA,            NetServerGetPeerData,          STUB,   (i,p),           NO_SERVICE) \
-    X(768, NET_SERVER_SET_PEER_DATA,            NetServerSetPeerData,          STUB,   (i,p,i),         NO_SERVICE) \
-    X(769, NET_SERVER_GET_PEER_INFO,            NetServerGetPeerInfo,          STUB,   (i,p),           NO_SERVICE) \
-    X(770, NET_SERVER_SET_PEER_INFO,            NetServerSetPeerInfo,          STUB,   (i,p,i),         NO_SERVICE) \
-    X(771, NET_SERVER_SCHEDULE_CHECK,           NetServerScheduleCheck,        NOSTUB, (i,i,i),         NO_SERVICE) \
-    X(772, NET_SERVER_COUNT_CHECK_BUFFERS,      NetServerCountCheckBuffers,    STUB,   (i,p),           NO_SERVICE) \
-    X(773, NET_SERVER_GET_CHECK_BUFFER,         NetServerGetCheckBuffer,       STUB,   (i,i,p,p),       NO_SERVICE) \
-    X(774, NET_SERVER_QUEUE_CHECK_BUFFER,       NetServerQueueCheckBuffer,     STUB,   (p,i),           NO_SERVICE) \
-    X(775, NET_SERVER_QUEUE_ADMIN_BUFFER,       NetServerQueueAdminBuffer,     STUB,   (p,i),           NO_SERVICE) \
+    X(767, NET_SERVER_GET_PEER_DATA,            NetServerGetPeerData,          STUB,   (i,p),           NetServerGetPeerData) \
+    X(768, NET_SERVER_SET_PEER_DATA,            NetServerSetPeerData,          STUB,   (i,p,i),         NetServerSetPeerData) \
+    X(769, NET_SERVER_GET_PEER_INFO,            NetServerGetPeerInfo,          STUB,   (i,p),           NetServerGetPeerInfo) \
+    X(770, NET_SERVER_SET_PEER_INFO,            NetServerSetPeerInfo,          STUB,   (i,p,i),         NetServerSetPeerInfo) \
+    X(771, NET_SERVER_SCHEDULE_CHECK,           NetServerScheduleCheck,        NOSTUB, (i,i,i),         NetServerScheduleCheck) \
+    X(772, NET_SERVER_COUNT_CHECK_BUFFERS,      NetServerCountCheckBuffers,    STUB,   (i,p),           NetServerCountCheckBuffers) \
+    X(773, NET_SERVER_GET_CHECK_BUFFER,         NetServerGetCheckBuffer,       STUB,   (i,i,p,p),       NetServerGetCheckBuffer) \
+    X(774, NET_SERVER_QUEUE_CHECK_BUFFER,       NetServerQueueCheckBuffer,     STUB,   (p,i),           NetServerQueueCheckBuffer) \
+    X(775, NET_SERVER_QUEUE_ADMIN_BUFFER,       NetServerQueueAdminBuffer,     STUB,   (p,i),           NetServerQueueAdminBuffer) \
     X(776, NET_SERVER_SET_SERVER_DATA,          NetServerSetServerData,        STUB,   (p,i),           NetServerSetServerData) \
     X(777, NET_SERVER_SET_SERVER_INFO,          NetServerSetServerInfo,        STUB,   (p,i),           NetServerSetServerInfo) \
     X(778, NET_SERVER_SET_HOST_DATA,            NetServerSetHostData,          STUB,   (p,i),           NetServerSetHostData) \
-    X(779, NET_SERVER_BROADCAST_GAME_MESSAGE,   NetServerBroadcastGameMessage, STUB,   (i,i,p,i),       NO_SERVICE) \
-    X(780, NET_SERVER_SEND_GAME_MESSAGE,        NetServerSendGameMessage,      STUB,   (i,i,i,p,i),     NO_SERVICE) \
+    X(779, NET_SERVER_BROADCAST_GAME_MESSAGE,   NetServerBroadcastGameMessage, STUB,   (i,i,p,i),       NetServerBroadcastGameMessage) \
+    X(780, NET_SERVER_SEND_GAME_MESSAGE,        NetServerSendGameMessage,      STUB,   (i,i,i,p,i),     NetServerSendGameMessage) \
     X(781, MST_SEND_TO_MASTERS,                 MstSendToMasters,              STUB,   (p,i),           MstSendToMasters) \
     X(782, NET_SERVER_GET_ENTITY,               NetServerGetEntity,            STUB,   (i,p,p,p,p,p,p), NetServerGetEntity) \
     X(783, NET_SERVER_SET_ENTITY_STATE,         NetServerSetEntityState,       STUB,   (i,i,c,p),       NetServerSetEntityState) \
@@ -803,13 +803,13 @@
     X(785, NET_SERVER_ALLOC_ENTITY,             NetServerAllocEntity,          STUB,   (p,i),           NetServerAllocEntity) \
     X(786, NET_SERVER_DESTROY_ENTITY,           NetServerDestroyEntity,        STUB,   (i),             NetServerDestroyEntity) \
     X(787, NET_SERVER_SET_ENTITY_OPTION,        NetServerSetEntityOption,      NOSTUB, (i),             NetServerSetEntityOption) \
-    X(788, NET_SERVER_GET_ADMIN_COMMAND,        NetServerGetAdminCommand,      STUB,   (i,p,p),         NO_SERVICE) \
-    X(789, NET_SERVER_GET_PEER_DATA_MSG,        NetServerGetPeerDataMsg,       STUB,   (i,p,p,p),       NO_SERVICE) \
-    X(790, NET_SERVER_SEND_CHAT_INFO,           NetServerSendChatInfo,         STUB,   (p,i),           NO_SERVICE) \
-    X(791, NET_SERVER_GET_POLL,                 NetServerGetPoll,              STUB,   (p,p,p,p,p),     NO_SERVICE) \
-    X(792, NET_SERVER_SET_PEER_VOTE,            NetServerSetPeerVote,          STUB,   (i,i,i),         NO_SERVICE) \
-    X(793, NET_SERVER_EJECT_OR_BAN,             NetServerEjectOrBan,           STUB,   (i,i),           NO_SERVICE) \
-    X(794, NET_SERVER_GRANT_ADMIN,              NetServerGrantAdmin,           STUB,   (i),             NO_SERVICE) \
+    X(788, NET_SERVER_GET_ADMIN_COMMAND,        NetServerGetAdminCommand,      STUB,   (i,p,p),         NetServerGetAdminCommand) \
+    X(789, NET_SERVER_GET_PEER_DATA_MSG,        NetServerGetPeerDataMsg,       STUB,   (i,p,p,p),       NetServerGetPeerDataMsg) \
+    X(790, NET_SERVER_SEND_CHAT_INFO,           NetServerSendChatInfo,         STUB,   (p,i),           NetServerSendChatInfo) \
+    X(791, NET_SERVER_GET_POLL,                 NetServerGetPoll,              STUB,   (p,p,p,p,p),     NetServerGetPoll) \
+    X(792, NET_SERVER_SET_PEER_VOTE,            NetServerSetPeerVote,          STUB,   (i,i,i),         NetServerSetPeerVote) \
+    X(793, NET_SERVER_EJECT_OR_BAN,             NetServerEjectOrBan,           STUB,   (i,i),           NetServerEjectOrBan) \
+    X(794, NET_SERVER_GRANT_ADMIN,              NetServerGrantAdmin,           STUB,   (i),             NetServerGrantAdmin) \
     X(795, MST_ENABLE_HOSTING,                  MstEnableHosting,              STUB,   (),              MstEnableHosting) \
     X(796, NET_SERVER_GET_NAME,                 NetServerGetName,              STUB,   (p),             NetServerGetName) \
     X(797, LIVE_OPEN,                           LiveOpen,                      STUB,   (i,i,p),         NO_SERVICE) \
@@ -820,53 +820,53 @@
     X(802, NET_SERVER_START_LOCAL,              NetServerStartLocal,           NOSTUB, (p,i,p,i,p,i,i), EcNetServerStartLocal) \
     X(803, NET_SERVER_GET_GAME_MESSAGE,         NetServerGetGameMessage,       NOSTUB, (p,p,p),         NO_SERVICE) \
     X(804, NET_SERVER_SEND_DATA,                NetServerSendData,             NOSTUB, (i,p,i),         NO_SERVICE) \
-    X(805, NET_CLIENT_SEND_CHAT,                NetClientSendChat,             STUB,   (p,i),           NO_SERVICE) \
+    X(805, NET_CLIENT_SEND_CHAT,                NetClientSendChat,             STUB,   (p,i),           NetClientSendChat) \
     X(806, NET_CLIENT_START,                    NetClientStart,                STUB,   (p,p,p,i,p,i),   EcNetClientStart) \
-    X(807, NET_CLIENT_ENTER,                    NetClientEnter,                STUB,   (),              NO_SERVICE) \
-    X(808, NET_CLIENT_SET_STATE_SCHEMA,         NetClientSetStateSchema,       STUB,   (p,p,p,p,i),     NO_SERVICE) \
+    X(807, NET_CLIENT_ENTER,                    NetClientEnter,                STUB,   (),              NetClientEnter) \
+    X(808, NET_CLIENT_SET_STATE_SCHEMA,         NetClientSetStateSchema,       STUB,   (p,p,p,p,i),     NetClientSetStateSchema) \
     X(809, NET_CLIENT_SET_WORLD_DATA,           NetClientSetWorldData,         STUB,   (i,p,i,i,i,i,i,i,i), NO_SERVICE) \
     X(810, NET_CLIENT_GET_WORLD_TILE,           NetClientGetWorldTile,         STUB,   (i,p),           NO_SERVICE) \
     X(811, NET_CLIENT_GET_STATE,                NetClientGetState,             STUB,   (p,p,p,p),       NetClientGetState) \
-    X(812, NET_CLIENT_GET_SERVER_DATA,          NetClientGetServerData,        STUB,   (p),             NO_SERVICE) \
-    X(813, NET_CLIENT_GET_SLOT,                 NetClientGetSlot,              STUB,   (p),             NO_SERVICE) \
-    X(814, NET_CLIENT_GET_PRIVILEGES,           NetClientGetPrivileges,        STUB,   (p),             NO_SERVICE) \
-    X(815, NET_CLIENT_SEND_SERVER_RESTART,      NetClientSendServerRestart,    STUB,   (p,i),           NO_SERVICE) \
+    X(812, NET_CLIENT_GET_SERVER_DATA,          NetClientGetServerData,        STUB,   (p),             NetClientGetServerData) \
+    X(813, NET_CLIENT_GET_SLOT,                 NetClientGetSlot,              STUB,   (p),             NetClientGetSlot) \
+    X(814, NET_CLIENT_GET_PRIVILEGES,           NetClientGetPrivileges,        STUB,   (p),             NetClientGetPrivileges) \
+    X(815, NET_CLIENT_SEND_SERVER_RESTART,      NetClientSendServerRestart,    STUB,   (p,i),           NetClientSendServerRestart) \
     X(816, NET_CLIENT_SET_DATA,                 NetClientSetData,              STUB,   (p,i),           NetClientSetData) \
     X(817, NET_SET_PAUSED,                      NetSetPaused,                  STUB,   (i),             NetSetPaused) \
     X(818, NET_IS_PAUSED,                       NetIsPaused,                   STUB,   (),              NetIsPaused) \
     X(819, NET_CLIENT_DISCONNECT,               NetClientDisconnect,           STUB,   (),              NetClientDisconnect) \
-    X(820, NET_CLIENT_SET_VIEWPOINT,            NetClientSetViewpoint,         STUB,   (i,p,p),         NO_SERVICE) \
-    X(821, NET_CLIENT_SEND_EJECT_REQUEST,       NetClientSendEjectRequest,     STUB,   (i,i),           NO_SERVICE) \
-    X(822, NET_CLIENT_SEND_BOSS_MESSAGE,        NetClientSendBossMessage,      STUB,   (i,p,i),         NO_SERVICE) \
-    X(823, NET_CLIENT_SEND_DATA,                NetClientSendData,             STUB,   (i,p,i,i),       NO_SERVICE) \
+    X(820, NET_CLIENT_SET_VIEWPOINT,            NetClientSetViewpoint,         STUB,   (i,p,p),         NetClientSetViewpoint) \
+    X(821, NET_CLIENT_SEND_EJECT_REQUEST,       NetClientSendEjectRequest,     STUB,   (i,i),           NetClientSendEjectRequest) \
+    X(822, NET_CLIENT_SEND_BOSS_MESSAGE,        NetClientSendBossMessage,      STUB,   (i,p,i),         NetClientSendBossMessage) \
+    X(823, NET_CLIENT_SEND_DATA,                NetClientSendData,             STUB,   (i,p,i,i),       NetClientSendData) \
     X(824, MOD_GET_CHAT_MESSAGE,                ModGetChatMessage,             STUB,   (i,p,p,p),       ModGetChatMessage) \
     X(825, MOD_GET_DATA_MESSAGE,                ModGetDataMessage,             STUB,   (i,p,p,p,p),     ModGetDataMessage) \
-    X(826, NET_CLIENT_GET_CLIENT_DATA,          NetClientGetClientData,        STUB,   (i,p),           NO_SERVICE) \
-    X(827, NET_CLIENT_GET_OWN_DATA,             NetClientGetOwnData,           STUB,   (p),             NO_SERVICE) \
-    X(828, NET_CLIENT_SET_ENTERING_DATA,        NetClientSetEnteringData,      STUB,   (p,i),           NO_SERVICE) \
-    X(829, NET_CLIENT_SET_CHECK_ANSWER,         NetClientSetCheckAnswer,       NOSTUB, (i),             NO_SERVICE) \
-    X(830, NET_CLIENT_QUEUE_CHECK_BUFFER,       NetClientQueueCheckBuffer,     STUB,   (p,i),           NO_SERVICE) \
-    X(831, NET_CLIENT_COUNT_CHECK_BUFFERS,      NetClientCountCheckBuffers,    STUB,   (p),             NO_SERVICE) \
-    X(832, NET_CLIENT_GET_CHECK_BUFFER,         NetClientGetCheckBuffer,       STUB,   (i,p,p),         NO_SERVICE) \
-    X(833, NET_CLIENT_COUNT_ADMIN_BUFFERS,      NetClientCountAdminBuffers,    STUB,   (p),             NO_SERVICE) \
-    X(834, NET_CLIENT_GET_ADMIN_BUFFER,         NetClientGetAdminBuffer,       STUB,   (i,p,p),         NO_SERVICE) \
-    X(835, NET_CLIENT_SEND_CHANGE_REQUEST,      NetClientSendChangeRequest,    STUB,   (p,i),           NO_SERVICE) \
-    X(836, NET_CLIENT_GET_GAME_MESSAGE,         NetClientGetGameMessage,       STUB,   (p,p,p),         NO_SERVICE) \
-    X(837, NET_CLIENT_GET_SERVER_NAME,          NetClientGetServerName,        STUB,   (p),             NO_SERVICE) \
-    X(838, NET_CLIENT_GET_PING,                 NetClientGetPing,              STUB,   (i,p),           NO_SERVICE) \
-    X(839, NET_CLIENT_GET_ENTITY,               NetClientGetEntity,            STUB,   (i,p,p,p,p,p,p), NO_SERVICE) \
-    X(840, NET_CLIENT_GET_ENTITY_DATA,          NetClientGetEntityData,        STUB,   (i,p,p),         NO_SERVICE) \
-    X(841, NET_CLIENT_SET_OWN_ENTITY,           NetClientSetOwnEntity,         STUB,   (i,i,c,p),       NO_SERVICE) \
-    X(842, NET_CLIENT_SEND_ENTERING_INFO,       NetClientSendEnteringInfo,     STUB,   (i,i,p),         NO_SERVICE) \
-    X(843, NET_CLIENT_GET_SERVER_VALUE,         NetClientGetServerValue,       NOSTUB, (p),             NO_SERVICE) \
-    X(844, NET_CLIENT_SEND_POLL_CREATE,         NetClientSendPollCreate,       STUB,   (i,i,i,p,i),     NO_SERVICE) \
-    X(845, NET_CLIENT_SEND_VOTE,                NetClientSendVote,             STUB,   (i),             NO_SERVICE) \
-    X(846, NET_CLIENT_GET_POLL_VOTES,           NetClientGetPollVotes,         STUB,   (p,p),           NO_SERVICE) \
-    X(847, NET_CLIENT_GET_POLL_STATE,           NetClientGetPollState,         STUB,   (p,p),           NO_SERVICE) \
-    X(848, NET_CLIENT_GET_POLL,                 NetClientGetPoll,              STUB,   (i,p,p,p,p),     NO_SERVICE) \
-    X(849, NET_CLIENT_GET_POLL_RESULT,          NetClientGetPollResult,        STUB,   (i,p,p,p),       NO_SERVICE) \
-    X(850, NET_CLIENT_GET_TICK_REMAINDER,       NetClientGetTickRemainder,     STUB,   (p),             NO_SERVICE) \
-    X(851, NET_CLIENT_GET_TICK_CORRECTION,      NetClientGetTickCorrection,    STUB,   (p),             NO_SERVICE) \
+    X(826, NET_CLIENT_GET_CLIENT_DATA,          NetClientGetClientData,        STUB,   (i,p),           NetClientGetClientData) \
+    X(827, NET_CLIENT_GET_OWN_DATA,             NetClientGetOwnData,           STUB,   (p),             NetClientGetOwnData) \
+    X(828, NET_CLIENT_SET_ENTERING_DATA,        NetClientSetEnteringData,      STUB,   (p,i),           NetClientSetEnteringData) \
+    X(829, NET_CLIENT_SET_CHECK_ANSWER,         NetClientSetCheckAnswer,       NOSTUB, (i),             NetClientSetCheckAnswer) \
+    X(830, NET_CLIENT_QUEUE_CHECK_BUFFER,       NetClientQueueCheckBuffer,     STUB,   (p,i),           NetClientQueueCheckBuffer) \
+    X(831, NET_CLIENT_COUNT_CHECK_BUFFERS,      NetClientCountCheckBuffers,    STUB,   (p),             NetClientCountCheckBuffers) \
+    X(832, NET_CLIENT_GET_CHECK_BUFFER,         NetClientGetCheckBuffer,       STUB,   (i,p,p),         NetClientGetCheckBuffer) \
+    X(833, NET_CLIENT_COUNT_ADMIN_BUFFERS,      NetClientCountAdminBuffers,    STUB,   (p),             NetClientCountAdminBuffers) \
+    X(834, NET_CLIENT_GET_ADMIN_BUFFER,         NetClientGetAdminBuffer,       STUB,   (i,p,p),         NetClientGetAdminBuffer) \
+    X(835, NET_CLIENT_SEND_CHANGE_REQUEST,      NetClientSendChangeRequest,    STUB,   (p,i),           NetClientSendChangeRequest) \
+    X(836, NET_CLIENT_GET_GAME_MESSAGE,         NetClientGetGameMessage,       STUB,   (p,p,p),         NetClientGetGameMessage) \
+    X(837, NET_CLIENT_GET_SERVER_NAME,          NetClientGetServerName,        STUB,   (p),             NetClientGetServerName) \
+    X(838, NET_CLIENT_GET_PING,                 NetClientGetPing,              STUB,   (i,p),           NetClientGetPing) \
+    X(839, NET_CLIENT_GET_ENTITY,               NetClientGetEntity,            STUB,   (i,p,p,p,p,p,p), NetClientGetEntity) \
+    X(840, NET_CLIENT_GET_ENTITY_DATA,          NetClientGetEntityData,        STUB,   (i,p,p),         NetClientGetEntityData) \
+    X(841, NET_CLIENT_SET_OWN_ENTITY,           NetClientSetOwnEntity,         STUB,   (i,i,c,p),       NetClientSetOwnEntity) \
+    X(842, NET_CLIENT_SEND_ENTERING_INFO,       NetClientSendEnteringInfo,     STUB,   (i,i,p),         NetClientSendEnteringInfo) \
+    X(843, NET_CLIENT_GET_SERVER_VALUE,         NetClientGetServerValue,       NOSTUB, (p),             NetClientGetServerValue) \
+    X(844, NET_CLIENT_SEND_POLL_CREATE,         NetClientSendPollCreate,       STUB,   (i,i,i,p,i),     NetClientSendPollCreate) \
+    X(845, NET_CLIENT_SEND_VOTE,                NetClientSendVote,             STUB,   (i),             NetClientSendVote) \
+    X(846, NET_CLIENT_GET_POLL_VOTES,           NetClientGetPollVotes,         STUB,   (p,p),           NetClientGetPollVotes) \
+    X(847, NET_CLIENT_GET_POLL_STATE,           NetClientGetPollState,         STUB,   (p,p),           NetClientGetPollState) \
+    X(848, NET_CLIENT_GET_POLL,                 NetClientGetPoll,              STUB,   (i,p,p,p,p),     NetClientGetPoll) \
+    X(849, NET_CLIENT_GET_POLL_RESULT,          NetClientGetPollResult,        STUB,   (i,p,p,p),       NetClientGetPollResult) \
+    X(850, NET_CLIENT_GET_TICK_REMAINDER,       NetClientGetTickRemainder,     STUB,   (p),             NetClientGetTickRemainder) \
+    X(851, NET_CLIENT_GET_TICK_CORRECTION,      NetClientGetTickCorrection,    STUB,   (p),             NetClientGetTickCorrection) \
     X(852, NET_CLIENT_ABORT_MISMATCH,           NetClientAbortMismatch,        STUB,   (),              NetClientAbortMismatch) \
     X(853, LAN_OPEN,                            LanOpen,                       STUB,   (),              LanOpen) \
     X(854, LAN_START_SEARCH,                    LanStartSearch,                STUB,   (),              LanStartSearch) \

@@ -201,45 +201,19 @@ void ClockSample(NetClient* c, int echoed, int serverStep)
     ++c->offsetCount;
 }
 
-// One message from the server, reliable or not.
+// One message from the server, reliable or not: the clock here, the rest in
+// the message handler.
 void HandleMessage(NetClient* c, BinBuffer* r)
 {
-    switch (BufReadS32(r)) {
-    case NET_MSG_CLOCKSERVER: {
+    if (BufReadS32(r) == NET_MSG_CLOCKSERVER) {
         const int echoed = BufReadS32(r);
         const int serverStep = BufReadS32(r);
         if (r->pos <= r->length)
             ClockSample(c, echoed, serverStep);
-        break;
+        return;
     }
-    case NET_MSG_SERVER_DATA:
-        if (c->state != NET_CLIENT_IN_WORLD) {
-            c->state = NET_CLIENT_IN_WORLD;
-            c->secondStart = c->time;
-            c->serverDataCount = 0;
-        }
-        ++c->serverDataCount;
-        break;
-    case NET_MSG_CHANGE: {
-        // The server changed its world: its new data, then the game chooses
-        // again and sends its new client data as READY.
-        const int n = BufReadS32(r);
-        if (r->pos > r->length || n < 0 || n > NET_CLIENT_SERVER_DATA_SIZE || n > r->length - r->pos)
-            break;
-        BufReadBytes(r, c->serverData, n);
-        c->serverDataLength = n;
-        c->state = NET_CLIENT_WORLD_CHANGED;
-        c->dataChanged = 0;
-        Raise(c, NET_CLI_EV_WORLD_CHANGED, 0, 0);
-        break;
-    }
-    case NET_MSG_SERVERDISCONNECTION:
-        c->state = NET_CLIENT_CLOSED;
-        Raise(c, NET_CLI_EV_DISCONNECT_INFO, -1, 0);
-        break;
-    default:
-        break;
-    }
+    BufRewind(r);
+    NetClientHandleMessage(c, r);
 }
 
 int Receive(NetClient* c)
@@ -329,9 +303,25 @@ void SendClientData(NetClient* c)
     BufWriterInit(&w, out, sizeof(out));
     BufWriteS32(&w, NET_MSG_CLIENT_DATA);
     BufWriteS32(&w, c->step);
-    BufWriteS32(&w, 0); // no followed entity
-    for (int i = 0; i < 6; ++i)
-        BufWriteFloat(&w, 0.0f);
+    BufWriteS32(&w, c->viewKey);
+    for (float v : c->viewPosition)
+        BufWriteFloat(&w, v);
+    for (float v : c->viewDirection)
+        BufWriteFloat(&w, v);
+    for (const NetOwnEntity& e : c->own) {
+        if (!e.inUse)
+            continue;
+        BufWriteS32(&w, e.key);
+        BufWriteS32(&w, e.hasState);
+        if (e.hasState) {
+            uint8_t packed[NET_ENTITY_STATE_ROOM];
+            int n = 0;
+            SchEncode(&c->schema, &n, packed, e.state);
+            BufWriteU8(&w, e.flag);
+            BufWriteU8(&w, n);
+            BufWriteBytes(&w, packed, n);
+        }
+    }
     BufWriteS32(&w, -1);
     Send(c, &c->server, out, w.length);
 }
@@ -407,6 +397,7 @@ int NetClientStartOn(NetClient* c, const uint8_t* packed1, const uint8_t* packed
     if (c->state > NET_CLIENT_CLOSED)
         NetClientCloseOn(c);
     NetChannelFree(&c->channel);
+    NetClientFreeLists(c);
     memset(c, 0, sizeof(*c));
     c->socket = -1;
     static const uint8_t kZero[NET_PACKED_ADDRESS_SIZE] = {};
@@ -553,6 +544,7 @@ int NetClientDisconnectOn(NetClient* c)
     NetClientCloseOn(c);
     if (c->callback)
         c->callback(NET_CLI_EV_LEAVE_WORLD, 0, 0, nullptr);
+    NetClientFreeLists(c);
     memset(c, 0, sizeof(*c));
     c->socket = -1;
     return 0;

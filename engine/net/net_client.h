@@ -17,9 +17,12 @@
 #include <cstdint>
 
 #include "engine/core/state_codec.h"
+#include "engine/net/net_byte_list.h"
 #include "engine/net/net_channel.h"
 #include "engine/net/net_entity.h"
 #include "engine/net/sock.h"
+
+struct BinBuffer;
 
 constexpr int NET_CLIENT_ADDRESSES = 3;
 constexpr int NET_CLIENT_RING = 10;
@@ -28,6 +31,15 @@ constexpr int NET_CLIENT_DATA_MAX = 652;
 constexpr int NET_CLIENT_PASSWORD_SIZE = 32;
 // An accepted remote client that hears nothing for this long gives up.
 constexpr int NET_CLIENT_SILENT_MS = 15000;
+constexpr int NET_LISTED_CLIENTS = 50;
+constexpr int NET_OWN_ENTITIES = 3;
+constexpr int NET_ENTERING_DATA_SIZE = 100;
+// The last GAME_MESSAGE: class, subtype and payload.
+constexpr int NET_GAME_MESSAGE_SIZE = 1400;
+// The server's message of the day with its NUL.
+constexpr int NET_WELCOME_SIZE = 204;
+constexpr int NET_CLIENT_POLL_DATA_SIZE = 1000;
+constexpr int NET_CLIENT_DATA_MSG_SIZE = 1100;
 
 enum NetClientState {
     NET_CLIENT_NONE = 0,
@@ -41,15 +53,64 @@ enum NetClientState {
 
 // Client events (type, a, b, record).
 enum NetClientEvent {
+    NET_CLI_EV_FINISH = 0,
+    NET_CLI_EV_LISTED = 1,
+    NET_CLI_EV_ENTERED = 2,
     NET_CLI_EV_DISCONNECT_INFO = 3,
+    NET_CLI_EV_CHANGE_ANSWER = 4,
+    NET_CLI_EV_CHANGE_COMPLETE = 5,
+    NET_CLI_EV_CHANGE_INFO = 6,
+    NET_CLI_EV_MAXPING_WARNING = 7,
+    NET_CLI_EV_EJECTED = 8,
+    NET_CLI_EV_CHAT = 9,
+    NET_CLI_EV_DATA = 10,
+    NET_CLI_EV_POLL = 11,
+    NET_CLI_EV_POLL_ANSWER = 12,
     NET_CLI_EV_WORLD_CHANGED = 13,
+    NET_CLI_EV_ENTITY_DATA = 14,
+    NET_CLI_EV_CHECK_REQUEST = 16,
+    NET_CLI_EV_GAME_MESSAGE = 17,
     NET_CLI_EV_LEAVE_WORLD = 18,
     NET_CLI_EV_RIDER_AIDS = 19,
     NET_CLI_EV_FRAME = 20,
     NET_CLI_EV_FRAME_REST = 21,
 };
 
+// For events 9 and 10 record is the received record and a its size:
+//   chat: int32 sender (-1 the server), int32 private flag, text and its NUL;
+//   data: int32 sender, int32 kind, int32 length, the bytes.
 using NetClientCallback = int (*)(int type, int a, int b, const void* record);
+
+// The client's copy of one client of the same server.
+struct NetListedClient {
+    int32_t state; // 0 free, 1 connected, 2 entered
+    int32_t clientId;
+    int32_t ping;
+    int32_t dataLength;
+    uint8_t data[NET_CLIENT_DATA_MAX];
+};
+
+// One of the client's own riders, reported in CLIENT_DATA.
+struct NetOwnEntity {
+    int32_t inUse;
+    int32_t key;
+    int32_t hasState;
+    uint8_t flag;
+    alignas(4) uint8_t state[NET_ENTITY_MAX_STATE];
+};
+
+struct NetClientPoll {
+    int32_t open;
+    int32_t creator;
+    int32_t id; // 0: none seen yet
+    int32_t kind;
+    int32_t value;
+    int32_t dataLength;
+    uint8_t data[NET_CLIENT_POLL_DATA_SIZE];
+    int32_t results[3]; // yes, no, passed
+    int32_t mayVote;
+    int32_t ownVote;
+};
 
 struct NetClient {
     int32_t addressCount;
@@ -105,6 +166,23 @@ struct NetClient {
     int32_t unpackedSize;
     StateSchema schema;
     NetEntity entities[NET_MAX_ENTITIES];
+    NetListedClient listed[NET_LISTED_CLIENTS];
+    int32_t viewKey;
+    float viewPosition[3];
+    float viewDirection[3];
+    NetOwnEntity own[NET_OWN_ENTITIES];
+    int32_t serverValue; // from SERVER_DATA
+    int32_t gameMessageLength;
+    uint8_t gameMessage[NET_GAME_MESSAGE_SIZE];
+    int32_t enteringLength;
+    uint8_t entering[NET_ENTERING_DATA_SIZE];
+    int32_t checkAnswer;
+    NetByteList checkQueue;   // the game's, sent on entering
+    NetByteList checkBuffers; // received
+    NetByteList adminBuffers; // received
+    NetClientPoll poll;
+    char welcome[NET_WELCOME_SIZE];
+    int32_t malformed; // messages that broke their layout; ignored
 };
 
 // Default game port (the client's port and a server address's when they
@@ -129,6 +207,11 @@ int NetClientDisconnectOn(NetClient* c);
 // The summary (0 none, 1 connecting, 2 connected, 3 entering, 4 in the
 // world) and the three result fields.
 int NetClientGetStateOn(const NetClient* c, int* outState, int* outReason, int* outDetail1, int* outDetail2);
+
+// One message from the server, reliable or not, reader at its id.
+int NetClientHandleMessage(NetClient* c, BinBuffer* reader);
+// Frees the three byte lists.
+void NetClientFreeLists(NetClient* c);
 
 // Samples every entity in use, in slot order, at the network time + offset.
 // Returns 0.

@@ -10,10 +10,6 @@ int NetServerSendWorldData()
 {
     return 0;
 }
-int NetServerClosePoll()
-{
-    return 1;
-}
 int LiveReceive()
 {
     return 1;
@@ -23,8 +19,19 @@ int NetAdminReceive()
     return 1;
 }
 
-int NetClientGetPing(int id, int* ping)
+int NetServerSendWorldSnapshots(NetPeer*)
 {
-    *ping = 0;
-    return id < 0 ? 0 : 1;
+    return 0;
+}
+int NetServerReadClientWorldData(NetPeer*, BinBuffer*)
+{
+    return 1;
+}
+int NetClientReadWorldData(NetClient*, BinBuffer*)
+{
+    return 1;
+}
+int NetClientClearWorldData(NetClient*)
+{
+    return 0;
 }

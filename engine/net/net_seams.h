@@ -11,13 +11,18 @@
 struct NetPeer;
 int NetServerSendServerData(NetPeer* peer);
 int NetServerSendWorldData();
-// Server polls: closes a running poll once its time is up (1 when none runs).
-int NetServerClosePoll();
 // Live race-data link and remote administration: once per server receive
 // step (1 while closed).
 int LiveReceive();
 int NetAdminReceive();
 
-// Game client query the engine's overlay reads: the ping of a listed client
-// (-1: our own).
-int NetClientGetPing(int id, int* ping);
+// World-data tiles after the handshake: the snapshots a peer gets on NEW, a
+// client's CLIENT_WORLDDATA chunk (reader after the id), the client's
+// SERVER_WORLDDATA chunk (reader after the id) and the rows a world change
+// unregisters.
+struct BinBuffer;
+struct NetClient;
+int NetServerSendWorldSnapshots(NetPeer* peer);
+int NetServerReadClientWorldData(NetPeer* peer, BinBuffer* reader);
+int NetClientReadWorldData(NetClient* client, BinBuffer* reader);
+int NetClientClearWorldData(NetClient* client);

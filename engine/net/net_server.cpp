@@ -55,7 +55,34 @@ void SendAnswer(int socket, const NetAddress* to, const void* data, int length)
 void FreePeer(NetPeer* p)
 {
     NetChannelFree(&p->channel);
+    NetByteListFree(&p->checkBuffers);
     memset(p, 0, sizeof(*p));
+}
+
+void Queue(NetPeer* p, const void* message, int length)
+{
+    NetChannelQueue(&p->channel, message, length);
+}
+
+void QueueList(NetPeer* p, int id, const NetByteList* list)
+{
+    uint8_t out[8 + NET_CHANNEL_MAX_MESSAGE];
+    for (int i = 0; i < list->count; ++i) {
+        const uint8_t* bytes = nullptr;
+        int n = 0;
+        NetByteListGet(list, i, &bytes, &n);
+        if (n > NET_CHANNEL_MAX_MESSAGE - 8)
+            continue; // the game's own entry, too long for any message
+        NetStoreS32(out, id);
+        NetStoreS32(out + 4, n);
+        memcpy(out + 8, bytes, static_cast<size_t>(n));
+        Queue(p, out, 8 + n);
+    }
+}
+
+void ClearPoll()
+{
+    gSrv.poll.running = 0;
 }
 
 } // namespace netsrv
@@ -82,6 +109,10 @@ void CopyClean(char* dst, int size, const char* src)
 
 int NetServerClear(int defaultPort)
 {
+    for (NetPeer& p : gSrv.peers)
+        NetByteListFree(&p.checkBuffers);
+    NetByteListFree(&gSrv.checkQueue);
+    NetByteListFree(&gSrv.adminQueue);
     memset(&gSrv, 0, sizeof(gSrv));
     gSrv.nextClientId = NET_FIRST_CLIENT_ID;
     gSrv.defaultPort = static_cast<uint16_t>(defaultPort);
@@ -125,6 +156,7 @@ int NetServerOpen(const ServerSettings* s, NetServerCallback callback)
     const int blob = s->sessionBlobLength < 0 ? 0 : s->sessionBlobLength;
     gSrv.sessionBlobLength = blob > NET_SESSION_BLOB_SIZE ? NET_SESSION_BLOB_SIZE : blob;
     memcpy(gSrv.sessionBlob, s->sessionBlob, static_cast<size_t>(gSrv.sessionBlobLength));
+    gSrv.startBlobLength = gSrv.sessionBlobLength;
     gSrv.option = s->ratingClass;
     StrCopy(gSrv.motd, sizeof(gSrv.motd), s->motd);
     gSrv.time = gSrv.tickCount = gSrv.remainder = gSrv.correction = 0;
@@ -183,6 +215,7 @@ int NetServerInitLocal(const ServerSettings* s, NetServerCallback callback)
     const int blob = s->sessionBlobLength < 0 ? 0 : s->sessionBlobLength;
     gSrv.sessionBlobLength = blob > NET_SESSION_BLOB_SIZE ? NET_SESSION_BLOB_SIZE : blob;
     memcpy(gSrv.sessionBlob, s->sessionBlob, static_cast<size_t>(gSrv.sessionBlobLength));
+    gSrv.startBlobLength = gSrv.sessionBlobLength;
     gSrv.option = s->ratingClass;
     gSrv.time = gSrv.tickCount = gSrv.remainder = gSrv.correction = 0;
     memset(gSrv.peers, 0, sizeof(gSrv.peers));
@@ -244,7 +277,11 @@ int NetServerChangeWorld(const void* description, int length)
     for (int i = 0; i < gSrv.maxClients; ++i) {
         if (gSrv.peers[i].state > NET_PEER_CONNECTED)
             gSrv.peers[i].state = NET_PEER_CONNECTED;
+        NetByteListEmpty(&gSrv.peers[i].checkBuffers);
     }
+    ClearPoll();
+    NetByteListEmpty(&gSrv.checkQueue);
+    NetByteListEmpty(&gSrv.adminQueue);
     if (length > 0)
         memcpy(gSrv.sessionBlob, description, static_cast<size_t>(length));
     gSrv.sessionBlobLength = length;

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "engine/net/net_byte_list.h"
 #include "engine/net/net_channel.h"
 #include "engine/net/net_entity.h"
 #include "engine/net/sock.h"
@@ -42,6 +43,21 @@ constexpr int NET_SERVER_DATA_SIZE = 400;
 constexpr int NET_SERVER_INFO_SIZE = 300;
 constexpr int NET_HOST_DATA_SIZE = 300;
 constexpr int NET_CLIENT_DATA_SIZE = 652;
+// A BOSS_MESSAGE: its int32 command and the bytes after it.
+constexpr int NET_ADMIN_COMMAND_SIZE = 1400;
+// DATA addressed to the server.
+constexpr int NET_PEER_DATA_SIZE = 1100;
+// The blob an ENTERING must match: u8 count, then u8 length and bytes per item.
+constexpr int NET_ENTER_CHECK_SIZE = 112;
+constexpr int NET_POLL_DATA_SIZE = 1000;
+// SERVERPING times a peer may still echo: a slow answer still counts, an
+// invented one does not.
+constexpr int NET_PING_ECHOES = 4;
+// Chat the server relays: what a client's chat entry holds.
+constexpr int NET_CHAT_TEXT_MAX = 99;
+// Polls: one every minute at most, closed after 15 s.
+constexpr int NET_POLL_SPACING_MS = 60000;
+constexpr int NET_POLL_LENGTH_MS = 15000;
 
 enum NetPeerState {
     NET_PEER_FREE = 0,
@@ -70,6 +86,12 @@ enum NetDropReason {
     NET_DROP_EJECTED = 5,
 };
 
+enum NetPollKind {
+    NET_POLL_BAN = 1,
+    NET_POLL_KICK = 2,
+    NET_POLL_COMMAND = 10,
+};
+
 enum NetBanReason {
     NET_BAN_ADMIN = 0,
     NET_BAN_POLL = 1,
@@ -81,10 +103,19 @@ enum NetBanReason {
 enum NetServerEvent {
     NET_SRV_EV_START = 0,
     NET_SRV_EV_CONNECT = 2,
+    NET_SRV_EV_SYNC = 3,
+    NET_SRV_EV_CHANGE_REQUEST = 4,
+    NET_SRV_EV_CHANGED = 5,
+    NET_SRV_EV_ENTERING = 6,
     NET_SRV_EV_DROP = 7,
     NET_SRV_EV_STOP = 8,
+    NET_SRV_EV_POLL = 9,
+    NET_SRV_EV_ADMIN = 10,
     NET_SRV_EV_STEP = 11,
     NET_SRV_EV_FRAME = 12,
+    NET_SRV_EV_ENTITY_DATA = 13,
+    NET_SRV_EV_CLIENT_TILE = 14,
+    NET_SRV_EV_DATA = 15,
     NET_SRV_EV_HUB_FRAME = 19,
 };
 
@@ -143,7 +174,41 @@ struct NetPeer {
     // otherwise be delivered as this one's.
     int32_t channelFresh;
     int32_t entitySent[NET_MAX_ENTITIES]; // last step each server entity went out; 0 never
+    int32_t stateCount;                   // CLIENT_DATA datagrams taken
+    int32_t adminCommandLength;           // the last BOSS_MESSAGE: command and bytes
+    uint8_t adminCommand[NET_ADMIN_COMMAND_SIZE];
+    int32_t changeDataLength; // the last CHANGEREQUEST
+    uint8_t changeData[NET_CLIENT_DATA_SIZE];
+    int32_t followedKey; // from CLIENT_DATA
+    float view[3];
+    float view2[3];
+    int32_t enterCheckLength; // set by the game; ENTERING must match it
+    uint8_t enterCheck[NET_ENTER_CHECK_SIZE];
+    NetByteList checkBuffers; // received with ADDCHECKBUFFER
+    int32_t dataKind;         // the last DATA addressed to the server
+    int32_t dataLength;
+    uint8_t data[NET_PEER_DATA_SIZE];
+    int32_t mayVote;
+    int32_t vote; // 2 yes, 1 no
+    // Times of the SERVERPINGs not yet answered; a slot with its flag clear
+    // is spent.
+    int32_t pingSent[NET_PING_ECHOES];
+    int32_t pingSentLive[NET_PING_ECHOES];
+    int32_t pingSentCount;
     ReliableChannel channel;
+};
+
+// The one poll of the server: the current or the last.
+struct NetPoll {
+    int32_t running;
+    int32_t number; // polls accepted since the server started
+    int32_t start;
+    int32_t creator;
+    int32_t kind; // NetPollKind
+    int32_t value;
+    int32_t percentage;
+    int32_t dataLength;
+    uint8_t data[NET_POLL_DATA_SIZE];
 };
 
 // ---- Lifecycle -------------------------------------------------------------
@@ -202,6 +267,69 @@ int NetServerBanAndEject(int clientId, int reason);
 // Drops the peer: event 7 (id, reason) and DISCONNECTION_INFO to the others;
 // a time-out or a leaver is freed at once, others linger closing.
 int NetServerDropPeer(NetPeer* peer, int reason);
+// EC_NET_SERVER_GRANT_ADMIN: privileges 2, the admin buffers, then
+// PRIVILEGESCHANGE; nothing for an administrator or the local player. 1 for
+// an unknown id.
+int NetServerGrantAdmin(int clientId);
+
+// ---- Check and admin buffers -------------------------------------------------
+
+// EC_NET_SERVER_QUEUE_CHECK_BUFFER / _ADMIN_BUFFER: one entry for every peer
+// that sends NEW / every administrator. 1 for a bad length or no memory.
+int NetServerQueueCheckBuffer(const void* bytes, int length);
+int NetServerQueueAdminBuffer(const void* bytes, int length);
+// Appends to the peer's received check buffers; past NET_BYTE_LIST_CAP the
+// peer is dropped and 1 returned.
+int NetServerStoreCheckBuffer(NetPeer* peer, const void* bytes, int length);
+// EC_NET_SERVER_COUNT_CHECK_BUFFERS: entries received from the peer.
+int NetServerCountCheckBuffers(int clientId, int* outCount);
+// EC_NET_SERVER_GET_CHECK_BUFFER: entry index (from 0) into outBytes and its
+// length; 1 for an unknown id or index.
+int NetServerGetCheckBuffer(int clientId, int index, void* outBytes, int* outLength);
+
+// ---- Polls -------------------------------------------------------------------
+
+// Closes a running poll 15 s after its start: POLL_INFO with the count to
+// every peer in state 3 or 4, then the outcome. 1 when none was closed.
+int NetServerClosePoll();
+
+// ---- Services for the game ---------------------------------------------------
+
+// EC_NET_SERVER_BROADCAST_GAME_MESSAGE / _SEND_GAME_MESSAGE: GAME_MESSAGE
+// (class, subtype, payload) to every peer in state 3 or 4, or to one. 1 when
+// the payload does not fit a message.
+int NetServerBroadcastGameMessage(int messageClass, int subtype, const void* payload, int length);
+int NetServerSendGameMessage(int clientId, int messageClass, int subtype, const void* payload, int length);
+// EC_NET_SERVER_SEND_CHAT_INFO: CHAT_INFO from the server (-1) to everybody
+// (target -1) or privately to one peer. 1 while no server runs.
+int NetServerSendChatInfo(const char* text, int targetId);
+// EC_NET_SERVER_GET_PEER_DATA / _SET_PEER_DATA: the peer's client data
+// (NET_CLIENT_DATA_SIZE bytes of room, zeros after the stored ones); the
+// setter refuses a longer one with 1.
+int NetServerGetPeerData(int clientId, void* outBytes);
+int NetServerSetPeerData(int clientId, const void* bytes, int length);
+// EC_NET_SERVER_GET_PEER_INFO: the change-request data (652 bytes of room).
+int NetServerGetPeerInfo(int clientId, void* outBytes);
+// EC_NET_SERVER_SET_PEER_INFO: the entering-check blob of the peer (id 0:
+// this server's own entering data); over 112 bytes is refused with 1.
+int NetServerSetPeerInfo(int clientId, const void* bytes, int length);
+// EC_NET_SERVER_SCHEDULE_CHECK: mode -1 bans, 0 cancels, else schedules
+// check requests expecting the value.
+int NetServerScheduleCheck(int clientId, int mode, int expected);
+// EC_NET_SERVER_GET_ADMIN_COMMAND: the peer's last BOSS_MESSAGE (bytes:
+// NET_ADMIN_COMMAND_SIZE of room, zeros after), or with id -1 the poll's
+// value and data (NET_POLL_DATA_SIZE of room).
+int NetServerGetAdminCommand(int clientId, int* outCommand, void* outBytes);
+// EC_NET_SERVER_GET_PEER_DATA_MSG: the last DATA the peer sent the server
+// (NET_PEER_DATA_SIZE bytes of room); 1 when none.
+int NetServerGetPeerDataMsg(int clientId, int* outKind, int* outLength, void* outBytes);
+// EC_NET_SERVER_GET_POLL: the current or last poll (NET_POLL_DATA_SIZE bytes
+// of room).
+int NetServerGetPoll(int* outCreator, int* outKind, int* outValue, int* outLength, void* outBytes);
+// EC_NET_SERVER_SET_PEER_VOTE: may-vote and vote of an entered peer. 0.
+int NetServerSetPeerVote(int clientId, int mayVote, int vote);
+// The server entity in use with that key. 1 when none.
+int NetServerFindEntity(NetEntity** outEntity, int key);
 
 // ---- Bans ------------------------------------------------------------------
 

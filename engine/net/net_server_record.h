@@ -84,6 +84,17 @@ struct ServerRecord {
     int32_t entityOption; // the server value sent with every SERVER_DATA
     StateSchema schema;
     NetEntity entities[NET_MAX_ENTITIES];
+    // SERVERRESTART must bring a session blob of this length: the game copies
+    // it into a fixed record.
+    int32_t startBlobLength;
+    NetByteList checkQueue; // sent to every peer on NEW
+    NetByteList adminQueue; // sent to administrators
+    NetPoll poll;
+    // What this server would present entering a parent server.
+    int32_t ownEnterLength;
+    uint8_t ownEnter[NET_ENTER_CHECK_SIZE];
+    // Messages that broke their layout; ignored.
+    int32_t malformed;
 };
 
 extern ServerRecord gSrv;
@@ -117,6 +128,12 @@ int SameIp(const NetAddress* a, const NetAddress* b);
 // Sends a connectionless answer and logs it on the server channel.
 void SendAnswer(int socket, const NetAddress* to, const void* data, int length);
 void FreePeer(NetPeer* p);
+// Queues a message on one peer's channel, whatever its state.
+void Queue(NetPeer* p, const void* message, int length);
+// Queues ADDCHECKBUFFER / ADDADMINBUFFER (id, length, bytes) per entry.
+void QueueList(NetPeer* p, int id, const NetByteList* list);
+// Forgets the poll (a change of world) and frees the server's lists.
+void ClearPoll();
 // Samples every entity a client owns at the server time (network step).
 void SampleEntities();
 

@@ -1,5 +1,5 @@
-// The datagram router, the connection's own peer messages, the receive
-// step with its time-outs, and the server tick in 30 ms network steps.
+// The datagram router, the receive step with its time-outs, and the server
+// tick in 30 ms network steps.
 #include "engine/net/net_server.h"
 
 #include "engine/core/random.h"
@@ -19,33 +19,6 @@
 #include "engine/net/sock_sim.h"
 
 using namespace netsrv;
-
-// ---- Peer messages -----------------------------------------------------------
-
-int NetServerHandleMessage(NetPeer* p, BinBuffer* r)
-{
-    switch (BufReadS32(r)) {
-    case NET_MSG_KEEPALIVE:
-        NetChannelSetHeard(&p->channel, gSrv.time);
-        return 0;
-    case NET_MSG_CLOCK: {
-        const int clientTime = BufReadS32(r);
-        if (r->pos > r->length)
-            return 1;
-        uint8_t out[12];
-        NetStoreS32(out, NET_MSG_CLOCKSERVER);
-        NetStoreS32(out + 4, clientTime);
-        NetStoreS32(out + 8, gSrv.tickCount + gSrv.stepsThisTick);
-        SendAnswer(p->socket, &p->address, out, sizeof(out));
-        return 0;
-    }
-    case NET_MSG_DISCONNECTION:
-        NetServerDropPeer(p, NET_DROP_LEFT);
-        return 0;
-    default:
-        return 1;
-    }
-}
 
 namespace {
 
@@ -230,6 +203,9 @@ void SendServerPings()
         BufWriteS32(&w, -1);
         SendAnswer(p->socket, &p->address, out, w.length);
         p->lastServerPing = gSrv.time;
+        const int slot = p->pingSentCount++ % NET_PING_ECHOES;
+        p->pingSent[slot] = gSrv.time;
+        p->pingSentLive[slot] = 1;
     }
 }
 

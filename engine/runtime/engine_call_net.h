@@ -8,8 +8,10 @@
 
 #include "engine/core/str.h"
 #include "engine/net/net_client.h"
+#include "engine/net/net_client_services.h"
 #include "engine/net/net_master.h"
 #include "engine/net/net_server.h"
+#include "engine/runtime/engine_call_cases.h"
 #include "engine/runtime/mod_events.h"
 #include "engine/runtime/sys_cmdline.h"
 
@@ -75,4 +77,11 @@ inline int EcNetClientStart(const uint8_t* packed1, const uint8_t* packed2, cons
 {
     NetClientSetClientPort(gClientPort);
     return NetClientStart(packed1, packed2, data, length, password, rate, ModOnClientEvent);
+}
+
+// EC_NET_SERVER_EJECT_OR_BAN: a ban asked for by the game is the
+// administrator's.
+inline int NetServerEjectOrBan(int clientId, int banFlag)
+{
+    return EcNetServerEjectOrBan<NetServerBanAndEject, NetServerEject, NET_BAN_ADMIN>(clientId, banFlag);
 }

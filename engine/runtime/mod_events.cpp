@@ -127,10 +127,11 @@ static int32_t ReadInt32(const uint8_t* bytes)
     return value;
 }
 
-// The ring keeps only the sender's low byte: an id it cannot hold is refused.
+// Client ids start at 11 and grow for as long as a server runs; -1 is the
+// server itself.
 static bool SenderFits(int32_t sender)
 {
-    return sender >= -1 && sender <= 127;
+    return sender >= -1;
 }
 
 static int StoreChat(const uint8_t* record, int size)
@@ -143,7 +144,7 @@ static int StoreChat(const uint8_t* record, int size)
     const int sequence = ++sEv.chatCount;
     ChatRingEntry& entry = sEv.chat[sequence % MOD_RING_SIZE];
     entry.sequence = sequence;
-    entry.sender = static_cast<int8_t>(sender);
+    entry.sender = sender;
     entry.flag = ReadInt32(record + 4);
     // A text longer than the entry is cut; one not ended within the record
     // ends with it.
@@ -167,7 +168,7 @@ static int StoreData(const uint8_t* record, int size)
     const int sequence = ++sEv.dataCount;
     DataRingEntry& entry = sEv.data[sequence % MOD_RING_SIZE];
     entry.sequence = sequence;
-    entry.sender = static_cast<int8_t>(sender);
+    entry.sender = sender;
     entry.value = ReadInt32(record + 4);
     entry.length = length;
     memcpy(entry.data, record + 12, static_cast<size_t>(length));

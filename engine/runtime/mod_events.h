@@ -42,7 +42,7 @@ int ModOnServerEvent(int type, int a, int b, int c);
 //   chat: int32 sender id (-1 the server), int32 flag, text ended by a zero;
 //   data: int32 sender id, int32 value, int32 length, length bytes.
 // The record is stored in its ring and the game module told its sequence; a
-// record whose sender lies outside -1..127, whose payload exceeds the ring's
+// record whose sender is below -1, whose payload exceeds the ring's
 // field or the record, or that is too short for its ints, is refused with
 // 1. Type 20 steps world 1 by a ms, particles and rain by 30 ms and returns
 // the world's remainder, type 21 only steps the world; unknown types return 1.

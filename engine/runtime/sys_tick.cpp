@@ -9,7 +9,7 @@
 #include "engine/core/str.h"
 #include "engine/runtime/sys_cmdline.h"
 #include "engine/runtime/sys_main.h"
-#include "engine/net/net_seams.h"
+#include "engine/net/net_client_services.h"
 #include "engine/input/input.h"
 #include "engine/net/net_client.h"
 #include "engine/render/img_file.h"

@@ -77,7 +77,7 @@ protected:
             else if (NetTestIntAt(d, 0) == -1 && NetTestIntAt(d, 4) == NET_MSG_CONNECTION)
                 Answer(NetTestInts({NET_MSG_CONNECTION_ANSWER, 1, 11, 0, 3000, 0, 0, 0}));
             else if (NetTestIntAt(d, 0) == NET_MSG_KEEPALIVE && c->state == NET_CLIENT_ENTERING && !changed)
-                Answer(NetTestInts({NET_MSG_SERVER_DATA}));
+                Answer(NetTestServerData(0));
         }
         return got;
     }

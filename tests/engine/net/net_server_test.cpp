@@ -149,7 +149,7 @@ TEST_F(ServerTest, AdmitsLocalAndBothFamiliesAndTheyLeave)
     Run([] { return false; }, 200);
     NetPeer* p = nullptr;
     ASSERT_EQ(NetServerFindPeer(&p, v4->clientId), 0);
-    EXPECT_EQ(p->state, NET_PEER_CONNECTED);
+    EXPECT_EQ(p->state, NET_PEER_SYNCING); // NEW arrived
     EXPECT_EQ(p->rate, 128);
     EXPECT_GT(p->channel.lastDelivered, 1); // NEW arrived on the fresh channel
     ASSERT_EQ(NetServerFindPeer(&p, local->clientId), 0);
@@ -689,7 +689,7 @@ TEST_F(ServerTest, ClientKeepsItsClockAgainstAScriptedServer)
                 out = NetTestInts({NET_MSG_CONNECTION_ANSWER, 1, 15, 0, 900 * 30, 0, 0, 0});
             else if (first == NET_MSG_KEEPALIVE) {
                 ++keepAlives;
-                out = NetTestInts({NET_MSG_SERVER_DATA});
+                out = NetTestServerData(0);
             } else if (first == NET_MSG_CLOCK) {
                 ++clocks;
                 out = NetTestInts({NET_MSG_CLOCKSERVER, NetTestIntAt(d, 4), serverStep});
@@ -726,7 +726,7 @@ TEST_F(ServerTest, AcceptedClientQuitsAfterFifteenSilentSecondsInTheWorld)
             else if (NetTestIntAt(d, 0) == -1)
                 out = NetTestInts({NET_MSG_CONNECTION_ANSWER, 1, 11, 0, 0, 0, 0, 0});
             else if (NetTestIntAt(d, 0) == NET_MSG_KEEPALIVE)
-                out = NetTestInts({NET_MSG_SERVER_DATA}); // then silence
+                out = NetTestServerData(0); // then silence
             if (!out.empty()) {
                 SockSetPeer(server.socket, &from);
                 SockSend(server.socket, out.data(), static_cast<int>(out.size()));

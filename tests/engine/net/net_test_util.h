@@ -41,6 +41,18 @@ inline NetTestBytes NetTestInts(std::initializer_list<int32_t> values)
     return out;
 }
 
+// The least whole SERVER_DATA: base step, no server value, no states, no
+// stateless keys.
+inline NetTestBytes NetTestServerData(int32_t baseStep)
+{
+    NetTestBytes out = NetTestInts({41, baseStep});
+    out.push_back(0);
+    out.push_back(0);
+    const NetTestBytes end = NetTestInts({-1});
+    out.insert(out.end(), end.begin(), end.end());
+    return out;
+}
+
 inline int32_t NetTestIntAt(const NetTestBytes& b, size_t offset)
 {
     int32_t v;

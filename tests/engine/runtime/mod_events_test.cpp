@@ -356,9 +356,15 @@ TEST_F(RingTest, ChatRecordsAreBoundedOrRefused)
     seq = Receive(9, ChatRecord(0, 0, "abc", false));
     EXPECT_EQ(ReadChat(seq, &chat), 0);
     EXPECT_EQ(chat.text, "abc");
-    // Senders the ring cannot hold, and records too short for their ints.
-    for (const auto& bad :
-         {ChatRecord(128, 0, "x"), ChatRecord(-2, 0, "x"), ChatRecord(1000, 0, "x"), std::vector<uint8_t>(7, 0)}) {
+    // Client ids grow past one byte while a server runs: kept whole.
+    for (int32_t id : {128, 300, 1000000}) {
+        seq = Receive(9, ChatRecord(id, 1, "hi"));
+        ASSERT_GT(seq, 0);
+        EXPECT_EQ(ReadChat(seq, &chat), 0);
+        EXPECT_EQ(chat.sender, id);
+    }
+    // Senders below the server's -1, and records too short for their ints.
+    for (const auto& bad : {ChatRecord(-2, 0, "x"), ChatRecord(INT32_MIN, 0, "x"), std::vector<uint8_t>(7, 0)}) {
         EXPECT_EQ(Receive(9, bad), 0);
         EXPECT_EQ(result_, 1);
     }
@@ -386,13 +392,16 @@ TEST_F(RingTest, DataRecordsAreKeptWholeOrRefused)
     EXPECT_EQ(length, 0);
 
     for (const auto& bad : {DataRecord(1, 0, MOD_DATA_SIZE + 1, MOD_DATA_SIZE + 1), DataRecord(1, 0, 50, 49),
-                            DataRecord(1, 0, -1, 0), DataRecord(200, 0, 4, 4), std::vector<uint8_t>(11, 0)}) {
+                            DataRecord(1, 0, -1, 0), DataRecord(-2, 0, 4, 4), std::vector<uint8_t>(11, 0)}) {
         EXPECT_EQ(Receive(10, bad), 0);
         EXPECT_EQ(result_, 1);
     }
     sender = 99;
     EXPECT_EQ(EngModGetDataMessage(empty + 1, &sender, &value, &length, data.data()), 1);
     EXPECT_EQ(sender, 99);
+    const int wide = Receive(10, DataRecord(300, 1, 4, 4));
+    EXPECT_EQ(EngModGetDataMessage(wide, &sender, &value, &length, data.data()), 0);
+    EXPECT_EQ(sender, 300);
 }
 
 TEST_F(ModEventsTest, SpareServices)

@@ -1,0 +1,800 @@
+// A whole session after the handshake over real UDP (127.0.0.1 and ::1) and
+// the loopback slot: synchronisation and entering, a refused entering, chat
+// and data, a poll on a driven clock, pings and their limit, eject, ban,
+// administrator grant, a world change and leaving; then the server's side of
+// every message, broken in every length, changing nothing.
+#include "engine/net/net_server.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/bin_buffer.h"
+#include "engine/net/net.h"
+#include "engine/net/net_client.h"
+#include "engine/net/net_client_services.h"
+#include "engine/net/net_log.h"
+#include "engine/net/net_server_record.h"
+#include "engine/net/sock_sim.h"
+#include "tests/engine/net/net_test_util.h"
+
+namespace {
+
+using Event = std::vector<int>;
+
+struct Log {
+    std::vector<Event> server;
+    std::vector<Event> client[4];
+    std::vector<std::string> chat[4];
+    std::vector<std::vector<uint8_t>> data[4];
+    int checksAtFinish[4] = {-1, -1, -1, -1};
+    int pollVerdict = 0;
+};
+Log gLog;
+NetClient* gClients[4];
+int gVerdict; // the game's answer to READY
+
+// The entering blob every peer must match: two items, "abc" and "xy".
+const std::vector<uint8_t> kBlob = {2, 3, 'a', 'b', 'c', 2, 'x', 'y'};
+
+int OnServer(int type, int a, int b, int c)
+{
+    gLog.server.push_back({type, a, b, c});
+    if (type == NET_SRV_EV_SYNC)
+        NetServerSetPeerInfo(a, kBlob.data(), static_cast<int>(kBlob.size()));
+    if (type == NET_SRV_EV_POLL)
+        return gLog.pollVerdict;
+    if (type == NET_SRV_EV_CONNECT)
+        return gVerdict;
+    return 0;
+}
+
+template <int N> int OnClient(int type, int a, int b, const void* record)
+{
+    gLog.client[N].push_back({type, a, b});
+    const uint8_t* r = static_cast<const uint8_t*>(record);
+    if (type == NET_CLI_EV_FINISH)
+        NetClientCountCheckBuffersOn(gClients[N], &gLog.checksAtFinish[N]);
+    if (type == NET_CLI_EV_CHAT) {
+        int32_t sender, flag;
+        memcpy(&sender, r, 4);
+        memcpy(&flag, r + 4, 4);
+        gLog.chat[N].push_back(std::to_string(sender) + "/" + std::to_string(flag) + ":" +
+                               reinterpret_cast<const char*>(r + 8));
+    }
+    if (type == NET_CLI_EV_DATA)
+        gLog.data[N].emplace_back(r, r + a);
+    return 0;
+}
+const NetClientCallback kCallbacks[4] = {OnClient<0>, OnClient<1>, OnClient<2>, OnClient<3>};
+
+int CountOf(const std::vector<Event>& list, const Event& e)
+{
+    int n = 0;
+    for (const Event& x : list)
+        n += x == e;
+    return n;
+}
+
+std::vector<uint8_t> Packed(const char* text)
+{
+    NetAddress a = {};
+    EXPECT_EQ(SockParseAddress(text, &a), 1) << text;
+    std::vector<uint8_t> p(NET_PACKED_ADDRESS_SIZE);
+    SockPackAddress(p.data(), &a);
+    return p;
+}
+
+class SessionTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        NetInit(NET_BASE_PORT, 0);
+        NetSetGameIdentity("morvale-test", 7);
+        NetServerClear(0);
+        NetClientSetPort(0, 0);
+        NetClientSetClientPort(0);
+        gLog = Log();
+        settings = ServerSettings();
+        settings.maxClients = 8;
+        snprintf(settings.motd, sizeof(settings.motd), "Welcome\nride safe");
+        settings.sessionBlobLength = 16;
+    }
+    void TearDown() override
+    {
+        for (NetClient*& c : gClients) {
+            if (c) {
+                NetClientDisconnectOn(c);
+                delete c;
+                c = nullptr;
+            }
+        }
+        NetStopServer();
+        SockSetSimulation(0, 0);
+        NetShutdown();
+    }
+    void Start()
+    {
+        ASSERT_EQ(NetServerStart(&settings, OnServer), 0);
+        port = NetTestBoundPort(NetServerGetUdpSocket());
+    }
+    // Client n joins (null target: the loopback slot) and runs to FINISH.
+    NetClient* Join(int n, const char* host)
+    {
+        if (!gClients[n])
+            gClients[n] = new NetClient();
+        NetClient* c = gClients[n];
+        char text[64];
+        snprintf(text, sizeof(text), host && host[0] == ':' ? "[%s]:%u" : "%s:%u", host ? host : "",
+                 static_cast<unsigned>(port));
+        std::vector<uint8_t> p = host ? Packed(text) : std::vector<uint8_t>(NET_PACKED_ADDRESS_SIZE, 0);
+        gLog.client[n].clear();
+        const uint8_t data[3] = {'r', static_cast<uint8_t>('0' + n), 0};
+        EXPECT_EQ(NetClientStartOn(c, p.data(), nullptr, data, 3, "", 0, kCallbacks[n]), 0);
+        Run([&] { return CountOf(gLog.client[n], {NET_CLI_EV_FINISH, 0, 0}) > 0; });
+        return c;
+    }
+    // 30 ms frames for the server and every client until done() or the bound.
+    void Run(const std::function<bool()>& done, int frames = 400)
+    {
+        for (int i = 0; i < frames && !done(); ++i) {
+            SockFlushDelayed(30);
+            NetServerTick(30);
+            for (NetClient* c : gClients) {
+                if (c)
+                    NetClientTickOn(c, 30);
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+    void Frames(int n)
+    {
+        Run([] { return false; }, n);
+    }
+    static NetPeer* Peer(const NetClient* c)
+    {
+        NetPeer* p = nullptr;
+        NetServerFindPeer(&p, c->clientId);
+        return p;
+    }
+    ServerSettings settings;
+    uint16_t port = 0;
+};
+
+TEST_F(SessionTest, ThreeClientsJoinTalkVoteAndLeave)
+{
+    Start();
+    NetLogEnable();
+    netsrv::gSrv.nextClientId = 300; // ids past one byte
+    ASSERT_EQ(NetServerQueueCheckBuffer("track", 5), 0);
+    ASSERT_EQ(NetServerQueueCheckBuffer("bike", 4), 0);
+    ASSERT_EQ(NetServerQueueAdminBuffer("admin", 5), 0);
+
+    NetClient* a = Join(0, nullptr);
+    NetClient* b = Join(1, "127.0.0.1");
+    NetClient* x = Join(2, "::1");
+    ASSERT_EQ(a->clientId, 300);
+    for (int n = 0; n < 3; ++n) {
+        SCOPED_TRACE(n);
+        // The check buffers come before FINISH; admin buffers to the local
+        // player only; the welcome text whole.
+        EXPECT_EQ(gLog.checksAtFinish[n], 2);
+        int admins = -1;
+        NetClientCountAdminBuffersOn(gClients[n], &admins);
+        EXPECT_EQ(admins, n == 0 ? 1 : 0);
+        char welcome[NET_WELCOME_SIZE];
+        NetClientGetServerNameOn(gClients[n], welcome);
+        EXPECT_STREQ(welcome, "Welcome\nride safe");
+    }
+    uint8_t buffer[16] = {};
+    int length = 0;
+    NetClientGetCheckBufferOn(b, 1, buffer, &length);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), length), "bike");
+    // Earlier joiners were announced, later ones came in the list.
+    EXPECT_EQ(CountOf(gLog.client[0], {NET_CLI_EV_LISTED, 301, 0}), 1);
+    EXPECT_EQ(CountOf(gLog.client[2], {NET_CLI_EV_LISTED, 300, 1}), 1);
+
+    // Two enter; the third's second item differs.
+    std::vector<uint8_t> wrong = kBlob;
+    wrong.back() = 'z';
+    NetClientSetEnteringDataOn(a, kBlob.data(), static_cast<int>(kBlob.size()));
+    NetClientSetEnteringDataOn(b, kBlob.data(), static_cast<int>(kBlob.size()));
+    NetClientSetEnteringDataOn(x, wrong.data(), static_cast<int>(wrong.size()));
+    NetClientQueueCheckBufferOn(b, "mine", 4);
+    for (NetClient* c : {a, b, x})
+        EXPECT_EQ(NetClientEnterOn(c), 0);
+    Run([&] { return x->state == NET_CLIENT_CLOSED && Peer(a)->state == NET_PEER_ENTERED; });
+    EXPECT_EQ(Peer(a)->state, NET_PEER_ENTERED);
+    EXPECT_EQ(Peer(b)->state, NET_PEER_ENTERED);
+    int s = 0, reason = 0, d1 = 0, d2 = 0;
+    NetClientGetStateOn(x, &s, &reason, &d1, &d2);
+    EXPECT_EQ((std::vector<int>{s, reason, d1, d2}), (std::vector<int>{0, NET_REFUSE_MISMATCH, 1, 1}));
+    EXPECT_EQ(CountOf(gLog.client[0], {NET_CLI_EV_DISCONNECT_INFO, 302, NET_DROP_MISMATCH}), 1);
+    EXPECT_EQ(CountOf(gLog.client[1], {NET_CLI_EV_DISCONNECT_INFO, 302, NET_DROP_MISMATCH}), 1);
+    int count = 0;
+    NetServerCountCheckBuffers(b->clientId, &count);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(CountOf(gLog.client[1], {NET_CLI_EV_ENTERED, 300, 0}), 1);
+
+    // A third rider joins and enters properly.
+    NetClientDisconnectOn(x);
+    EXPECT_EQ(NetClientEnterOn(x), 1); // no channel: nothing to send on
+    x = Join(2, "::1");
+    NetClientSetEnteringDataOn(x, kBlob.data(), static_cast<int>(kBlob.size()));
+    EXPECT_EQ(NetClientEnterOn(x), 0);
+    Run([&] { return Peer(x) && Peer(x)->state == NET_PEER_ENTERED; });
+    const int ida = a->clientId, idb = b->clientId, idx = x->clientId;
+    ASSERT_EQ(idx, 303);
+    Frames(5);
+
+    // Chat: public from a (its text cleaned and cut), private from b to x.
+    std::string longText = "go\tgo" + std::string(200, '!');
+    NetClientSendChatOn(a, longText.c_str(), -1);
+    NetClientSendChatOn(b, "psst", idx);
+    Run([&] { return gLog.chat[2].size() >= 2; });
+    ASSERT_EQ(NetServerSendChatInfo("from the server", -1), 0);
+    Run([&] { return gLog.chat[2].size() >= 3; });
+    const std::string cut = "300/0:go go" + std::string(94, '!');
+    EXPECT_EQ(gLog.chat[1], (std::vector<std::string>{cut, "-1/0:from the server"}));
+    EXPECT_EQ(gLog.chat[2], (std::vector<std::string>{cut, "301/1:psst", "-1/0:from the server"}));
+    EXPECT_EQ(gLog.chat[0], (std::vector<std::string>{"-1/0:from the server"}));
+
+    // Data to the server and to a peer.
+    NetClientSendDataOn(b, 7, "setup", 5, 0);
+    NetClientSendDataOn(a, 9, "tyres", 5, idx);
+    Run([&] { return !gLog.data[2].empty(); });
+    int kind = 0;
+    uint8_t bytes[NET_PEER_DATA_SIZE];
+    ASSERT_EQ(NetServerGetPeerDataMsg(idb, &kind, &length, bytes), 0);
+    EXPECT_EQ(kind, 7);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), length), "setup");
+    EXPECT_EQ(NetServerGetPeerDataMsg(idx, &kind, &length, bytes), 1);
+    ASSERT_EQ(gLog.data[2].size(), 1u);
+    const std::vector<uint8_t> record = gLog.data[2][0];
+    EXPECT_EQ(NetTestIntAt(record, 0), ida);
+    EXPECT_EQ(NetTestIntAt(record, 4), 9);
+    EXPECT_EQ(NetTestIntAt(record, 8), 5);
+
+    // A kick poll asking for 0 %: the creator's yes alone against two no.
+    ASSERT_EQ(NetClientSendPollCreateOn(b, NET_POLL_KICK, idx, 0, nullptr, 0), 0);
+    Run([&] { return x->poll.open && a->poll.open; });
+    EXPECT_EQ(CountOf(gLog.client[2], {NET_CLI_EV_POLL, 1, 1}), 1);
+    int may = 0, vote = -1;
+    ASSERT_EQ(NetClientGetPollVotesOn(b, &may, &vote), 0);
+    EXPECT_EQ(vote, 2);
+    NetClientSendVoteOn(a, 1);
+    NetClientSendVoteOn(x, 1);
+    Run([&] { return !x->poll.open; }, 600);
+    int yes = 0, no = 0, passed = -1;
+    ASSERT_EQ(NetClientGetPollResultOn(a, 1, &yes, &no, &passed), 0);
+    EXPECT_EQ((std::vector<int>{yes, no, passed}), (std::vector<int>{1, 2, 0}));
+    EXPECT_EQ(Peer(x)->state, NET_PEER_ENTERED);
+    // Another one so soon is refused.
+    NetClientSendPollCreateOn(a, NET_POLL_COMMAND, 3, 50, nullptr, 0);
+    Run([&] { return CountOf(gLog.client[0], {NET_CLI_EV_POLL_ANSWER, 2, 0}) > 0; });
+    EXPECT_EQ(CountOf(gLog.client[0], {NET_CLI_EV_POLL_ANSWER, 2, 0}), 1);
+
+    // Pings: every listed client learns the others' pings.
+    Run([&] { return Peer(b)->pingCount >= 2 && Peer(x)->pingCount >= 2; }, 300);
+    Frames(70);
+    int ping = -1;
+    EXPECT_EQ(NetClientGetPingOn(a, idb, &ping), 0);
+    EXPECT_EQ(ping, Peer(b)->ping);
+    EXPECT_EQ(NetClientGetPingOn(a, 999, &ping), 1);
+
+    // Administrator grant: the admin buffers, then the privileges.
+    ASSERT_EQ(NetServerGrantAdmin(idb), 0);
+    Run([&] { return b->privileges == 2; });
+    int admins = 0;
+    NetClientCountAdminBuffersOn(b, &admins);
+    EXPECT_EQ(admins, 1);
+    EXPECT_EQ(NetServerGrantAdmin(999), 1);
+
+    // The new administrator ejects x with a ban; a's eject of itself does
+    // nothing (the local player).
+    const NetAddress xAddress = Peer(x)->address;
+    NetClientSendEjectRequestOn(b, idx, 1);
+    NetClientSendEjectRequestOn(a, ida, 0);
+    Run([&] { return x->state == NET_CLIENT_CLOSED; });
+    EXPECT_EQ(CountOf(gLog.client[2], {NET_CLI_EV_EJECTED, 0, 0}), 1);
+    EXPECT_EQ(CountOf(gLog.client[0], {NET_CLI_EV_DISCONNECT_INFO, idx, NET_DROP_BANNED}), 1);
+    EXPECT_EQ(NetServerIsBanned(&xAddress, &reason), 1);
+    EXPECT_EQ(reason, NET_BAN_ADMIN);
+    EXPECT_NE(Peer(a), nullptr);
+
+    // A world change from the local player: CHANGE, READY, the change
+    // request and CHECKENTERING.
+    uint8_t blob[16] = {9};
+    NetClientSendServerRestartOn(a, blob, 15); // not the session's length
+    Frames(5);
+    EXPECT_EQ(a->state, NET_CLIENT_ENTERING);
+    NetClientSendServerRestartOn(a, blob, 16);
+    Run([&] { return a->state == NET_CLIENT_WORLD_CHANGED && b->state == NET_CLIENT_WORLD_CHANGED; });
+    EXPECT_EQ(CountOf(gLog.client[1], {NET_CLI_EV_WORLD_CHANGED, 0, 0}), 1);
+    int starts = 0;
+    for (const Event& e : gLog.server)
+        starts += e[0] == NET_SRV_EV_START && e[2] == 1;
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(CountOf(gLog.server, {NET_SRV_EV_STOP, 1, 0, 0}), 1);
+    NetClientGetCheckBufferOn(b, 0, buffer, &length);
+    NetClientCountCheckBuffersOn(b, &count);
+    EXPECT_EQ(count, 0); // emptied by the change
+    NetClientSetDataOn(b, "new!", 4);
+    Run([&] { return b->state == NET_CLIENT_ENTERING && b->ownDataLength == 4; });
+    EXPECT_EQ(memcmp(b->ownData, "new!", 4), 0);
+    NetClientSendChangeRequestOn(b, "bike2", 5);
+    Run([&] { return CountOf(gLog.client[1], {NET_CLI_EV_CHANGE_COMPLETE, 0, 0}) > 0; });
+    EXPECT_EQ(CountOf(gLog.client[1], {NET_CLI_EV_CHANGE_ANSWER, 0, 0}), 1);
+    EXPECT_EQ(CountOf(gLog.client[1], {NET_CLI_EV_CHANGE_COMPLETE, 0, 0}), 1);
+    EXPECT_EQ(NetServerGetPeerInfo(idb, bytes), 0);
+    EXPECT_EQ(memcmp(bytes, "bike2", 5), 0);
+    EXPECT_EQ(bytes[5], 0);
+
+    // b leaves: the server hears it at once.
+    NetClientCloseOn(b);
+    Run([&] { return Peer(b) == nullptr; });
+    EXPECT_EQ(CountOf(gLog.server, {NET_SRV_EV_DROP, idb, NET_DROP_LEFT, 0}), 1);
+
+    // The traffic log named every datagram.
+    int records = 0;
+    NetLogCount(&records);
+    EXPECT_GT(records, 100);
+    for (int i = 0; i < records; ++i) {
+        NetLogRecord r = {};
+        NetLogGet(i, &r);
+        EXPECT_STRNE(r.name, "UNKNOWN") << i;
+    }
+}
+
+TEST_F(SessionTest, APingAboveTheLimitWarnsTheClientThenBansIt)
+{
+    settings.maxPing = 100;
+    Start();
+    NetClient* c = Join(0, "127.0.0.1");
+    NetClientSetEnteringDataOn(c, kBlob.data(), static_cast<int>(kBlob.size()));
+    NetClientEnterOn(c);
+    Run([&] { return Peer(c) && Peer(c)->state == NET_PEER_ENTERED; });
+    SockSetSimulation(400, 0); // round trips of about 400 ms
+    Run([&] { return c->state == NET_CLIENT_CLOSED; }, 5000);
+    EXPECT_EQ(CountOf(gLog.client[0], {NET_CLI_EV_MAXPING_WARNING, 0, 0}), 3);
+    EXPECT_EQ(CountOf(gLog.client[0], {NET_CLI_EV_EJECTED, 0, 0}), 1);
+    EXPECT_EQ(CountOf(gLog.server, {NET_SRV_EV_DROP, c->clientId, NET_DROP_BANNED, 0}), 1);
+}
+
+} // namespace
+
+// ---- The server's side of each message, peers made by hand --------------------
+
+namespace {
+
+class PeerMessageTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        NetInit(NET_BASE_PORT, 0);
+        NetServerClear(0);
+        gLog = Log();
+        ServerSettings s = {};
+        s.maxClients = 6;
+        s.sessionBlobLength = 4;
+        ASSERT_EQ(NetServerStart(&s, OnServer), 0);
+        gLog.server.clear();
+    }
+    void TearDown() override
+    {
+        NetStopServer();
+        NetShutdown();
+    }
+    // A remote peer in slot with that id and state.
+    static NetPeer* Make(int slot, int id, int state)
+    {
+        NetPeer* p = NetServerGetPeer(slot);
+        p->clientId = id;
+        p->state = state;
+        p->socket = NetServerGetUdpSocket();
+        p->address = NetTestLocalAddress(static_cast<uint16_t>(40000 + slot));
+        NetChannelInit(&p->channel, p->socket, &p->address);
+        return p;
+    }
+    static int Handle(NetPeer* p, const NetTestBytes& m)
+    {
+        BinBuffer r;
+        BufReaderInit(&r, m.data(), static_cast<int>(m.size()));
+        return NetServerHandleMessage(p, &r);
+    }
+    static std::vector<std::vector<int>> Sent(const NetPeer* p, int ints = 4)
+    {
+        return NetTestQueued(p->channel, ints);
+    }
+};
+
+NetTestBytes Cat(std::initializer_list<NetTestBytes> parts)
+{
+    NetTestBytes out;
+    for (const NetTestBytes& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+NetTestBytes Bytes(std::initializer_list<uint8_t> b)
+{
+    return NetTestBytes(b);
+}
+
+TEST_F(PeerMessageTest, NewSendsEverythingInOrderWithFinishLast)
+{
+    NetPeer* other = Make(0, 11, NET_PEER_ENTERED);
+    NetPeer* p = Make(1, 12, NET_PEER_CONNECTED);
+    p->privileges = 2;
+    other->clientDataLength = 2;
+    NetServerQueueCheckBuffer("ck", 2);
+    NetServerQueueAdminBuffer("ad", 2);
+    const int words[] = {SCH_FLOAT};
+    const float params[] = {-1, 1, 0.01f};
+    ASSERT_EQ(NetServerSetStateSchema(nullptr, nullptr, words, params, 1), 0);
+    int key = 0;
+    NetServerAllocEntity(&key, 11);
+    Handle(p, NetTestInts({NET_MSG_NEW}));
+    EXPECT_EQ(p->state, NET_PEER_SYNCING);
+    EXPECT_EQ(Sent(p, 3), (std::vector<std::vector<int>>{{NET_MSG_ADDCHECKBUFFER, 2},
+                                                         {NET_MSG_ENTITY_CLIENTSETDATA, key, 0},
+                                                         {NET_MSG_CLIENTS_LIST, 11, 2},
+                                                         {NET_MSG_ADDADMINBUFFER, 2},
+                                                         {NET_MSG_FINISH}}));
+    EXPECT_EQ(CountOf(gLog.server, {NET_SRV_EV_SYNC, 12, 0, 0}), 1);
+}
+
+TEST_F(PeerMessageTest, EnteringComparesItemByItem)
+{
+    struct Case {
+        const char* name;
+        NetTestBytes stored, sent;
+        int entered;
+        std::vector<int> drop; // refusal, detail 1, detail 2
+    };
+    const NetTestBytes blob = Bytes({2, 3, 'a', 'b', 'c', 2, 'x', 'y'});
+    const Case cases[] = {
+        {"match", blob, blob, 1, {}},
+        {"second item differs", blob, Bytes({2, 3, 'a', 'b', 'c', 2, 'x', 'z'}), 0, {NET_REFUSE_MISMATCH, 1, 1}},
+        {"length differs", blob, Bytes({2, 3, 'a', 'b', 'c', 1, 'x'}), 0, {NET_REFUSE_MISMATCH, 0, 0}},
+        {"no items", Bytes({0}), Bytes({0}), 1, {}},
+        {"nothing stored, nothing sent", {}, {}, 1, {}},
+        // An item whose length runs past the blob reads nothing beyond it.
+        {"item past the blob", Bytes({1, 2, 'a', 'b'}), Bytes({1, 200, 'a', 'b'}), 0, {NET_REFUSE_MISMATCH, 1, 0}},
+        {"count past the items", Bytes({3, 1, 'a', 0}), Bytes({3, 1, 'a', 0}), 0, {NET_REFUSE_MISMATCH, 1, 2}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        NetPeer* other = Make(0, 11, NET_PEER_ENTERED);
+        NetPeer* p = Make(1, 12, NET_PEER_SYNCING);
+        NetServerSetPeerInfo(12, k.stored.data(), static_cast<int>(k.stored.size()));
+        Handle(p, Cat({NetTestInts({NET_MSG_ENTERING, static_cast<int>(k.sent.size())}), k.sent}));
+        EXPECT_EQ(p->state, k.entered ? NET_PEER_ENTERED : NET_PEER_CLOSING);
+        if (k.entered) {
+            EXPECT_EQ(Sent(other, 2), (std::vector<std::vector<int>>{{NET_MSG_WRONGDATA_ENDACK, 12}}));
+        } else {
+            std::vector<int> drop = {NET_MSG_DROP};
+            drop.insert(drop.end(), k.drop.begin(), k.drop.end());
+            EXPECT_EQ(Sent(p), (std::vector<std::vector<int>>{drop}));
+            EXPECT_EQ(Sent(other, 3),
+                      (std::vector<std::vector<int>>{{NET_MSG_DISCONNECTION_INFO, 12, NET_DROP_MISMATCH}}));
+        }
+        netsrv::FreePeer(other);
+        netsrv::FreePeer(p);
+    }
+}
+
+TEST_F(PeerMessageTest, ReadyRefusedDropsWithTheVerdict)
+{
+    NetPeer* other = Make(0, 11, NET_PEER_ENTERED);
+    NetPeer* p = Make(1, 12, NET_PEER_CONNECTED);
+    gVerdict = 6;
+    Handle(p, Cat({NetTestInts({NET_MSG_READY, 2}), Bytes({1, 2})}));
+    gVerdict = 0;
+    EXPECT_EQ(Sent(p), (std::vector<std::vector<int>>{{NET_MSG_DROP, NET_REFUSE_GAME, 0, 6}}));
+    EXPECT_EQ(Sent(other, 3), (std::vector<std::vector<int>>{{NET_MSG_DISCONNECTION_INFO, 12, NET_DROP_REFUSED}}));
+}
+
+TEST_F(PeerMessageTest, PollsOpenCloseAndWaitTheirMinute)
+{
+    NetPeer* a = Make(0, 11, NET_PEER_ENTERED);
+    NetPeer* b = Make(1, 12, NET_PEER_ENTERED);
+    NetPeer* c = Make(2, 13, NET_PEER_ENTERED);
+    NetPeer* syncing = Make(3, 14, NET_PEER_SYNCING);
+    auto create = [&](int kind, int value) { Handle(a, NetTestInts({NET_MSG_POLL_CREATE, kind, value, 0, 0})); };
+    // A start-session poll needs half the votes whatever was asked: yes 1,
+    // no 1 fails, yes 2, no 1 passes.
+    create(NET_POLL_COMMAND, 1);
+    ASSERT_TRUE(netsrv::gSrv.poll.running);
+    EXPECT_EQ(netsrv::gSrv.poll.percentage, 50);
+    EXPECT_EQ(a->vote, 2);
+    EXPECT_EQ(syncing->mayVote, 0);
+    EXPECT_EQ(Sent(syncing, 3).back(), (std::vector<int>{NET_MSG_POLL_INFO, 1, 0}));
+    Handle(b, NetTestInts({NET_MSG_VOTE, 1, 1}));
+    Handle(c, NetTestInts({NET_MSG_VOTE, 2, 1})); // another poll's number
+    EXPECT_EQ(c->vote, 0);
+    netsrv::gSrv.time = 14970;
+    EXPECT_EQ(NetServerClosePoll(), 1);
+    netsrv::gSrv.time = 15000;
+    EXPECT_EQ(NetServerClosePoll(), 0);
+    EXPECT_EQ(Sent(syncing, 6).back(), (std::vector<int>{NET_MSG_POLL_INFO, 1, 1, 1, 1, 0}));
+    EXPECT_EQ(CountOf(gLog.server, {NET_SRV_EV_ADMIN, -1, 0, 0}), 0);
+
+    // Too soon, then exactly a minute after the first started.
+    netsrv::gSrv.time = 59999;
+    create(NET_POLL_COMMAND, 3);
+    EXPECT_EQ(Sent(a, 3).back(), (std::vector<int>{NET_MSG_POLL_ANSWER, 2, 0}));
+    netsrv::gSrv.time = 60000;
+    create(NET_POLL_COMMAND, 3);
+    ASSERT_TRUE(netsrv::gSrv.poll.running);
+    create(NET_POLL_COMMAND, 3);
+    EXPECT_EQ(Sent(a, 3).back(), (std::vector<int>{NET_MSG_POLL_ANSWER, 1, 0}));
+    Handle(b, NetTestInts({NET_MSG_VOTE, 2, 2}));
+    Handle(c, NetTestInts({NET_MSG_VOTE, 2, 1}));
+    EXPECT_EQ(Sent(c, 4).back(), (std::vector<int>{NET_MSG_VOTE_INFO, 2, 1, 1}));
+    netsrv::gSrv.time = 75000;
+    NetServerClosePoll();
+    EXPECT_EQ(Sent(syncing, 6).back(), (std::vector<int>{NET_MSG_POLL_INFO, 2, 1, 2, 1, 1}));
+    EXPECT_EQ(CountOf(gLog.server, {NET_SRV_EV_ADMIN, -1, 0, 0}), 1);
+
+    // A kick poll nobody votes on fails: 0 >= 0 + 1 is false.
+    netsrv::gSrv.time = 140000;
+    create(NET_POLL_KICK, 13);
+    EXPECT_EQ(netsrv::gSrv.poll.percentage, 60);
+    a->vote = 0;
+    netsrv::gSrv.time = 160000;
+    NetServerClosePoll();
+    EXPECT_EQ(Sent(syncing, 6).back(), (std::vector<int>{NET_MSG_POLL_INFO, 3, 1, 0, 0, 0}));
+    EXPECT_EQ(c->state, NET_PEER_ENTERED);
+
+    // The game's verdict, and polls switched off.
+    netsrv::gSrv.time = 300000;
+    gLog.pollVerdict = 2;
+    create(NET_POLL_BAN, 13);
+    EXPECT_EQ(Sent(a, 3).back(), (std::vector<int>{NET_MSG_POLL_ANSWER, 4, 2}));
+    EXPECT_FALSE(netsrv::gSrv.poll.running);
+    netsrv::gSrv.pollsDisabled = 1;
+    create(NET_POLL_BAN, 13);
+    EXPECT_EQ(Sent(a, 3).back(), (std::vector<int>{NET_MSG_POLL_ANSWER, 3, 0}));
+}
+
+TEST_F(PeerMessageTest, PingIsTheMeanOfTheLowestFourFifthsOfEchoedTimes)
+{
+    NetPeer* p = Make(0, 11, NET_PEER_ENTERED);
+    // Five SERVERPINGs answered out of order; each answer's round trip is
+    // set by the server time it arrives at.
+    const int sent[] = {1000, 3000, 5000, 7000, 9000};
+    const int trips[] = {40, 10, 30, 20, 50};
+    for (int i = 0; i < 5; ++i) {
+        p->pingSent[i % NET_PING_ECHOES] = sent[i];
+        p->pingSentLive[i % NET_PING_ECHOES] = 1;
+        netsrv::gSrv.time = sent[i] + trips[i];
+        Handle(p, NetTestInts({NET_MSG_SERVERPINGANSWER, sent[i]}));
+    }
+    EXPECT_EQ(p->pingCount, 5);
+    EXPECT_EQ(p->ping, 25); // (10 + 20 + 30 + 40) / 4
+    // A time never sent, or one already answered, does not count.
+    Handle(p, NetTestInts({NET_MSG_SERVERPINGANSWER, 9049}));
+    Handle(p, NetTestInts({NET_MSG_SERVERPINGANSWER, 9000}));
+    EXPECT_EQ(p->pingCount, 5);
+    // The server keeps the last few pings it sent: a slow answer counts.
+    netsrv::gSrv.time = 20000;
+    NetPeer* q = Make(1, 12, NET_PEER_ENTERED);
+    for (int i = 0; i < NET_PING_ECHOES; ++i) {
+        q->pingSent[i] = 12000 + 2000 * i;
+        q->pingSentLive[i] = 1;
+    }
+    Handle(q, NetTestInts({NET_MSG_SERVERPINGANSWER, 12000}));
+    EXPECT_EQ(q->pingCount, 1);
+    EXPECT_EQ(q->pings[0], 8000);
+}
+
+TEST_F(PeerMessageTest, ChatAndDataReachOnlyWhomTheyShould)
+{
+    NetPeer* a = Make(0, 300, NET_PEER_ENTERED);
+    NetPeer* b = Make(1, 301, NET_PEER_ENTERED);
+    NetPeer* connected = Make(2, 302, NET_PEER_CONNECTED);
+    Handle(a, Cat({NetTestInts({NET_MSG_CHAT, 2, 302}), Bytes({'h', 'i', 0})}));
+    EXPECT_TRUE(Sent(connected).empty());
+    EXPECT_TRUE(Sent(b).empty());
+    Handle(a, Cat({NetTestInts({NET_MSG_CHAT, 3}), Bytes({'h', 'i', 0})}));
+    EXPECT_TRUE(Sent(b).empty());
+    // A text without its zero ends with the message.
+    Handle(a, Cat({NetTestInts({NET_MSG_CHAT, 1}), Bytes({'h', '\n', 'i'})}));
+    ASSERT_EQ(Sent(b, 3), (std::vector<std::vector<int>>{{NET_MSG_CHAT_INFO, 300, 0}}));
+    const uint8_t* msg = b->channel.outgoing.data + 12 + 4;
+    EXPECT_EQ(memcmp(msg + 12, "h i", 4), 0);
+    Handle(a, Cat({NetTestInts({NET_MSG_DATA, 301, 5, 2}), Bytes({7, 8})}));
+    EXPECT_EQ(Sent(b, 4).back(), (std::vector<int>{NET_MSG_DATA_INFO, 300, 5, 2}));
+    int kind = 0, length = 0;
+    uint8_t bytes[NET_PEER_DATA_SIZE];
+    EXPECT_EQ(NetServerGetPeerDataMsg(300, &kind, &length, bytes), 1);
+    Handle(a, Cat({NetTestInts({NET_MSG_DATA, 0, 5, 2}), Bytes({7, 8})}));
+    EXPECT_EQ(NetServerGetPeerDataMsg(300, &kind, &length, bytes), 0);
+    EXPECT_EQ(CountOf(gLog.server, {NET_SRV_EV_DATA, 300, 0, 0}), 1);
+}
+
+TEST_F(PeerMessageTest, ServicesFillTheirFieldsAndRefuseOversizedBlobs)
+{
+    NetPeer* p = Make(0, 11, NET_PEER_SYNCING);
+    std::vector<uint8_t> big(NET_CLIENT_DATA_SIZE + 1, 7);
+    EXPECT_EQ(NetServerSetPeerData(11, big.data(), NET_CLIENT_DATA_SIZE + 1), 1);
+    EXPECT_EQ(NetServerSetPeerInfo(11, big.data(), NET_ENTER_CHECK_SIZE + 1), 1);
+    EXPECT_EQ(NetServerSetPeerData(99, big.data(), 4), 1);
+    ASSERT_EQ(NetServerSetPeerData(11, big.data(), 3), 0);
+    std::vector<uint8_t> out(NET_CLIENT_DATA_SIZE, 0xEE);
+    ASSERT_EQ(NetServerGetPeerData(11, out.data()), 0);
+    EXPECT_EQ(out[2], 7);
+    EXPECT_EQ(out[3], 0);
+    EXPECT_EQ(out.back(), 0);
+    EXPECT_EQ(NetServerGetPeerData(99, out.data()), 1);
+    // Check scheduling: id 0 does nothing, mode 0 cancels, -1 bans.
+    EXPECT_EQ(NetServerScheduleCheck(0, 1, 5), 0);
+    EXPECT_EQ(NetServerScheduleCheck(99, 1, 5), 1);
+    ASSERT_EQ(NetServerScheduleCheck(11, 1, 5), 0);
+    EXPECT_EQ(p->checkScheduled, 1);
+    EXPECT_GE(p->checkNext, 0);
+    EXPECT_LT(p->checkNext, 30000);
+    // Votes and game messages reach entered peers only.
+    NetServerSetPeerVote(11, 1, 2);
+    EXPECT_EQ(p->vote, 0);
+    NetPeer* q = Make(1, 12, NET_PEER_CONNECTED);
+    EXPECT_EQ(NetServerSendGameMessage(12, 10, 1, "x", 1), 0);
+    EXPECT_TRUE(Sent(q).empty());
+    EXPECT_EQ(NetServerBroadcastGameMessage(10, 2, big.data(), NET_CHANNEL_MAX_MESSAGE), 1);
+    EXPECT_EQ(NetServerBroadcastGameMessage(10, 2, "ab", 2), 0);
+    EXPECT_EQ(Sent(p, 3), (std::vector<std::vector<int>>{{NET_MSG_GAME_MESSAGE, 10, 2}}));
+    // The admin command: its first int, the rest after it.
+    p->privileges = 1;
+    Handle(p, Cat({NetTestInts({NET_MSG_BOSS_MESSAGE, 3}), Bytes({4, 5})}));
+    int command = 0;
+    std::vector<uint8_t> rest(NET_ADMIN_COMMAND_SIZE - 4, 0xEE);
+    ASSERT_EQ(NetServerGetAdminCommand(11, &command, rest.data()), 0);
+    EXPECT_EQ(command, 3);
+    EXPECT_EQ(rest[1], 5);
+    EXPECT_EQ(rest[2], 0);
+    ASSERT_EQ(NetServerScheduleCheck(11, -1, 0), 0);
+    EXPECT_EQ(p->state, NET_PEER_CLOSING);
+}
+
+// Every length field negative, oversized and past the end, unknown ids and
+// messages cut short: nothing of the peer, the poll or the entities changes
+// and nothing is sent.
+TEST_F(PeerMessageTest, MalformedMessagesChangeNothing)
+{
+    NetPeer* p = Make(0, 11, NET_PEER_ENTERED);
+    NetPeer* other = Make(1, 12, NET_PEER_ENTERED);
+    p->privileges = 2;
+    const int words[] = {SCH_FLOAT};
+    const float params[] = {-1, 1, 0.01f};
+    ASSERT_EQ(NetServerSetStateSchema(nullptr, nullptr, words, params, 1), 0);
+    int key = 0;
+    NetServerAllocEntity(&key, 11);
+    const NetTestBytes pad(2100, 1);
+    auto blockCases = [&](std::vector<NetTestBytes>* out, std::initializer_list<int> head, int max) {
+        for (int n : {-1, INT32_MIN, max + 1, 20, INT32_MAX}) {
+            NetTestBytes m = NetTestInts(head);
+            const NetTestBytes len = NetTestInts({n});
+            m.insert(m.end(), len.begin(), len.end());
+            // Oversized ones carry their bytes; the others fall short.
+            const int carried = n == max + 1 ? max + 1 : 10;
+            m.insert(m.end(), pad.begin(), pad.begin() + carried);
+            out->push_back(m);
+        }
+    };
+    std::vector<NetTestBytes> bad;
+    blockCases(&bad, {NET_MSG_READY}, NET_CLIENT_DATA_SIZE);
+    blockCases(&bad, {NET_MSG_ADDCHECKBUFFER}, NET_CHANNEL_MAX_MESSAGE);
+    blockCases(&bad, {NET_MSG_ENTERING}, NET_CHANNEL_MAX_MESSAGE);
+    blockCases(&bad, {NET_MSG_CHECKENTERING}, NET_CHANNEL_MAX_MESSAGE);
+    blockCases(&bad, {NET_MSG_CHANGEREQUEST}, NET_CLIENT_DATA_SIZE);
+    blockCases(&bad, {NET_MSG_ENTERING_INFO, key}, NET_ENTITY_DATA_SIZE);
+    blockCases(&bad, {NET_MSG_DATA, 0, 1}, NET_PEER_DATA_SIZE);
+    blockCases(&bad, {NET_MSG_DATA, 12, 1}, NET_PEER_DATA_SIZE);
+    blockCases(&bad, {NET_MSG_SERVERRESTART}, NET_SESSION_BLOB_SIZE);
+    blockCases(&bad, {NET_MSG_POLL_CREATE, 1, 12, 60}, NET_POLL_DATA_SIZE);
+    for (int id : {-5, 59, 1000, 0, 10, 41})
+        bad.push_back(NetTestInts({id, 1, 2, 3}));
+    bad.push_back(Bytes({1, 2}));
+    bad.push_back(NetTestInts({NET_MSG_ENTITY_DESTROY}));
+    bad.push_back(NetTestInts({NET_MSG_CHAT}));
+    bad.push_back(NetTestInts({NET_MSG_CHAT, 2}));
+    bad.push_back(NetTestInts({NET_MSG_VOTE, 1}));
+    bad.push_back(NetTestInts({NET_MSG_EJECTREQUEST, 12}));
+    bad.push_back(NetTestInts({NET_MSG_SERVERPINGANSWER}));
+    bad.push_back(NetTestInts({NET_MSG_CLOCK}));
+    bad.push_back(Cat({NetTestInts({NET_MSG_BOSS_MESSAGE}), Bytes({1, 2, 3})}));
+    // CLIENT_DATA: short header, a record without its end, a state past the
+    // datagram.
+    bad.push_back(NetTestInts({NET_MSG_CLIENT_DATA, 5, 0, 0}));
+    bad.push_back(NetTestInts({NET_MSG_CLIENT_DATA, 5, 0, 0, 0, 0, 0, 0, 0, key, 0}));
+    bad.push_back(Cat({NetTestInts({NET_MSG_CLIENT_DATA, 5, 0, 0, 0, 0, 0, 0, 0, key, 1}), Bytes({0, 200, 1, 2})}));
+    const NetPeer before = *p;
+    const NetPeer beforeOther = *other;
+    const NetPoll poll = netsrv::gSrv.poll;
+    const NetEntity entity = netsrv::gSrv.entities[key - 1];
+    for (size_t i = 0; i < bad.size(); ++i) {
+        SCOPED_TRACE(i);
+        Handle(p, bad[i]);
+        EXPECT_EQ(memcmp(p, &before, sizeof(before)), 0);
+        EXPECT_EQ(memcmp(other, &beforeOther, sizeof(beforeOther)), 0);
+        EXPECT_EQ(memcmp(&netsrv::gSrv.poll, &poll, sizeof(poll)), 0);
+        EXPECT_EQ(memcmp(&netsrv::gSrv.entities[key - 1], &entity, sizeof(entity)), 0);
+    }
+    EXPECT_TRUE(gLog.server.empty());
+    EXPECT_GE(netsrv::gSrv.malformed, 50);
+}
+
+TEST_F(PeerMessageTest, RiderStatesFillTheOwnersEntitiesOnly)
+{
+    NetPeer* p = Make(0, 11, NET_PEER_ENTERED);
+    Make(1, 12, NET_PEER_ENTERED);
+    const int words[] = {SCH_FLOAT, SCH_FLOAT, SCH_FLOAT};
+    const float params[] = {-100, 100, 0.01f, -100, 100, 0.01f, -100, 100, 0.01f};
+    ASSERT_EQ(NetServerSetStateSchema(nullptr, nullptr, words, params, 3), 0);
+    int mine = 0, theirs = 0;
+    NetServerAllocEntity(&mine, 11);
+    NetServerAllocEntity(&theirs, 12);
+    const float state[3] = {1, 2, 3};
+    uint8_t packed[16];
+    int n = 0;
+    SchEncode(&netsrv::gSrv.schema, &n, packed, state);
+    NetTestBytes rec = NetTestInts({mine, 1});
+    rec.push_back(5);
+    rec.push_back(static_cast<uint8_t>(n));
+    rec.insert(rec.end(), packed, packed + n);
+    NetTestBytes other = NetTestInts({theirs, 1});
+    other.push_back(5);
+    other.push_back(static_cast<uint8_t>(n));
+    other.insert(other.end(), packed, packed + n);
+    const int step = 1000;
+    const NetTestBytes head = NetTestInts({NET_MSG_CLIENT_DATA, step, theirs});
+    const NetTestBytes view = NetTestInts({0, 0, 0, 0, 0, 0});
+    ASSERT_EQ(Handle(p, Cat({head, view, rec, other, NetTestInts({-1})})), 0);
+    const NetEntity* e = &netsrv::gSrv.entities[mine - 1];
+    ASSERT_EQ(e->history.rowCount, 1);
+    EXPECT_EQ(e->history.rows[0].time, step * 30);
+    EXPECT_EQ(e->stateFlag, 5);
+    EXPECT_EQ(e->packedLength, n);
+    EXPECT_EQ(netsrv::gSrv.entities[theirs - 1].history.rowCount, 0);
+    EXPECT_EQ(p->followedKey, theirs);
+    EXPECT_EQ(p->stateCount, 1);
+    // A step number whose time does not fit an int is computed wide and
+    // wrapped (the sanitizer sees no overflow); the history takes no time
+    // from before its newest.
+    const NetTestBytes wild = NetTestInts({NET_MSG_CLIENT_DATA, INT32_MAX, 0});
+    ASSERT_EQ(Handle(p, Cat({wild, view, rec, NetTestInts({-1})})), 0);
+    EXPECT_EQ(e->history.rowCount, 1);
+    // A state value of 0 stores the entity as stateless.
+    ASSERT_EQ(Handle(p, Cat({NetTestInts({NET_MSG_CLIENT_DATA, step + 1, 0}), view, NetTestInts({mine, 0, -1})})), 0);
+    EXPECT_EQ(e->history.rowCount, 0);
+    EXPECT_EQ(e->hasState, 0);
+}
+
+TEST_F(PeerMessageTest, CheckBuffersPastTheCapDropThePeer)
+{
+    NetPeer* p = Make(0, 11, NET_PEER_SYNCING);
+    const NetTestBytes chunk = Cat({NetTestInts({NET_MSG_ADDCHECKBUFFER, 1000}), NetTestBytes(1000, 4)});
+    int sent = 0;
+    while (p->state == NET_PEER_SYNCING && sent < 1000) {
+        Handle(p, chunk);
+        ++sent;
+    }
+    EXPECT_EQ(sent, NET_BYTE_LIST_CAP / 1004 + 1);
+    EXPECT_EQ(p->state, NET_PEER_CLOSING);
+    int count = 0;
+    NetServerCountCheckBuffers(11, &count);
+    EXPECT_EQ(count, sent - 1);
+    uint8_t bytes[1000];
+    int length = 0;
+    ASSERT_EQ(NetServerGetCheckBuffer(11, count - 1, bytes, &length), 0);
+    EXPECT_EQ(length, 1000);
+    EXPECT_EQ(NetServerGetCheckBuffer(11, count, bytes, &length), 1);
+}
+
+} // namespace
