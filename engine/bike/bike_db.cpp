@@ -311,8 +311,7 @@ int BikeCreateRecord(int* outHandle, int bikeHandle, int tyreSetHandle)
     return 0;
 }
 
-int BikeCreateRemote(int* outId, int world, int bikeHandle, int tyreSetHandle, int riderHandle,
-                     const char* expectedId)
+int BikeCreateRemote(int* outId, int world, int bikeHandle, int tyreSetHandle, int riderHandle, const char* expectedId)
 {
     if (outId)
         *outId = 0;

@@ -62,8 +62,7 @@ int BikeCreateRecord(int* outHandle, int bikeHandle, int tyreSetHandle);
 // compared ignoring case): 0 with *outId its global id; 1 with *outId 0 and
 // nothing left for an unknown world or bike entry, a wrong id or masses that
 // cannot be simulated. Unknown tyre-set or rider entries are no failure.
-int BikeCreateRemote(int* outId, int world, int bikeHandle, int tyreSetHandle, int riderHandle,
-                     const char* expectedId);
+int BikeCreateRemote(int* outId, int world, int bikeHandle, int tyreSetHandle, int riderHandle, const char* expectedId);
 
 // The standalone list: records loaded for the garage, never in a world.
 LocalBike* BikeStandaloneAdd(int* outHandle);

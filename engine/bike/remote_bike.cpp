@@ -96,7 +96,8 @@ int BikeRemoteSetCollideMode(RemoteBike* remote, int off)
     if (!off) {
         // Event mode bit 0: remote bikes meet each other; bit 1: track objects.
         const int events = remote->world ? remote->world->events.mode : 0;
-        collide = kMeetsLocalBikes | ((events & 1) ? kCatSpace : 0u) | ((events & 2) ? static_cast<unsigned>(COLL_CAT_OBJECTS) : 0u);
+        collide = kMeetsLocalBikes | ((events & 1) ? kCatSpace : 0u) |
+                  ((events & 2) ? static_cast<unsigned>(COLL_CAT_OBJECTS) : 0u);
     }
     SetSpaceBits(bike->space, off ? 0u : kCatSpace, collide);
     for (int part = 0; part < 4; part++) {
@@ -144,8 +145,7 @@ static void CreateGeometry(RemoteBike* remote)
     dGeomSetCategoryBits(reinterpret_cast<dGeomID>(bike->space), kCatSpace);
     // Sub-index of each part: chassis 0, fork 1, swingarm 2, steering 3.
     const int subs[4] = {0, 3, 1, 2};
-    GeomTag* tags[4] = {&bike->chassis.tag, &bike->steering.tag, &bike->frontSuspension.tag,
-                        &bike->rearSuspension.tag};
+    GeomTag* tags[4] = {&bike->chassis.tag, &bike->steering.tag, &bike->frontSuspension.tag, &bike->rearSuspension.tag};
     dSpaceID* spaces[4] = {&bike->chassis.space, &bike->steering.space, &bike->frontSuspension.space,
                            &bike->rearSuspension.space};
     for (int part = 0; part < 4; part++) {

@@ -51,10 +51,10 @@ struct RemoteBike {
 constexpr float kRemoteMaxExtrapolation = 1.0f; // s
 
 // Bounds of a state a peer may send: beyond them it is refused.
-constexpr float kRemoteMaxPosition = 100000.0f;    // m from the origin
-constexpr float kRemoteMaxSpeed = 500.0f;          // m/s
-constexpr float kRemoteMaxAcceleration = 1000.0f;  // m/s2
-constexpr float kRemoteMaxAngularSpeed = 200.0f;   // rad/s
+constexpr float kRemoteMaxPosition = 100000.0f;   // m from the origin
+constexpr float kRemoteMaxSpeed = 500.0f;         // m/s
+constexpr float kRemoteMaxAcceleration = 1000.0f; // m/s2
+constexpr float kRemoteMaxAngularSpeed = 200.0f;  // rad/s
 constexpr float kRemoteRotationTolerance = 0.01f; // of an orthonormal basis
 
 // Puts the remote bike's steps, collide mode and release into the world's

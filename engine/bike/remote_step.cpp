@@ -80,8 +80,8 @@ void AddPart(dMass* total, dMass* part, const Mat4& relative, const Vec3& point)
 
 void VehMassTransform(dMass* mass, const Mat4* pose, const Vec3* point)
 {
-    dMatrix3 r = {pose->m[0], pose->m[1], pose->m[2], 0, pose->m[4], pose->m[5], pose->m[6], 0,
-                  pose->m[8], pose->m[9], pose->m[10], 0};
+    dMatrix3 r = {pose->m[0], pose->m[1], pose->m[2], 0,          pose->m[4],  pose->m[5],
+                  pose->m[6], 0,          pose->m[8], pose->m[9], pose->m[10], 0};
     dMassRotate(mass, r);
     Vec3 at = {0.0f, 0.0f, 0.0f};
     if (point)
@@ -136,8 +136,7 @@ void BikeRemoteSetMass(const RemoteBike* remote, const Mat4* frame, dMass* total
         const TyreData* t = bike.wheels[i].tyre;
         if (!t || !(t->mass > 0.0))
             continue;
-        dMassSetParameters(&m, static_cast<dReal>(t->mass), 0, 0, 0, t->inertia.x, t->inertia.y, t->inertia.z, 0, 0,
-                           0);
+        dMassSetParameters(&m, static_cast<dReal>(t->mass), 0, 0, 0, t->inertia.x, t->inertia.y, t->inertia.z, 0, 0, 0);
         AddPart(total, &m, Mul(inv, s.wheelPose[i]), Vec3{0.0f, 0.0f, 0.0f});
     }
     if (!bike.rider.fallen) {
@@ -200,8 +199,8 @@ void BikeRemoteSetGeomOffsets(RemoteBike* remote)
         // The cylinder's axis is its z; the wheel turns about its x.
         Mat4 local = Mul(toBody, bike->step.wheelPose[i]);
         Mat4RotateY(&local, 90.0f);
-        dMatrix3 r = {local.m[0], local.m[1], local.m[2], 0, local.m[4], local.m[5], local.m[6], 0,
-                      local.m[8], local.m[9], local.m[10], 0};
+        dMatrix3 r = {local.m[0], local.m[1], local.m[2], 0,          local.m[4],  local.m[5],
+                      local.m[6], 0,          local.m[8], local.m[9], local.m[10], 0};
         dGeomSetOffsetPosition(geom, local.m[3], local.m[7], local.m[11]);
         dGeomSetOffsetRotation(geom, r);
     }
@@ -323,8 +322,8 @@ static void Follow(RemoteBike* remote, float dt)
     const float dampH = 2.0f * std::sqrt(k * m);
     const float dampV = 2.0f * std::sqrt(0.1f * k * m);
     const float limit = 1.5f * k;
-    dBodyAddForce(remote->body, Clamp(k * e.x + dampH * eRate.x, limit),
-                  Clamp(0.1f * k * e.y + dampV * eRate.y, limit), Clamp(k * e.z + dampH * eRate.z, limit));
+    dBodyAddForce(remote->body, Clamp(k * e.x + dampH * eRate.x, limit), Clamp(0.1f * k * e.y + dampV * eRate.y, limit),
+                  Clamp(k * e.z + dampH * eRate.z, limit));
 
     dMass mass;
     dBodyGetMass(remote->body, &mass);
@@ -336,7 +335,8 @@ static void Follow(RemoteBike* remote, float dt)
                                2.0 * std::sqrt(572.9577950560105 * i3 * i3) / perDegree};
     float torque[3];
     for (int i = 0; i < 3; i++)
-        torque[i] = Clamp(static_cast<float>(gain[i] * a[i] + damping[i] * aRate[i]), static_cast<float>(50.0 * gain[i]));
+        torque[i] =
+            Clamp(static_cast<float>(gain[i] * a[i] + damping[i] * aRate[i]), static_cast<float>(50.0 * gain[i]));
     // About the Euler axes of the current pose: yaw about the vertical, pitch
     // about x turned by the yaw, roll about z turned by yaw and pitch.
     Mat4 turn;

@@ -52,7 +52,8 @@ TEST_F(BikeDbTest, LoadFailuresLeaveNothing)
         {"not a bike", {"type = car"}, "bike/test.cfg"},
         {"another geometry", {"geom_id = othergeom"}, "bike/test.cfg"},
         {"a default tyre outside the list", {"wheel0/tyresetting = 3"}, "bike/test.cfg"},
-        {"an engine curve file missing", {"engine/mapping0/id = m", "engine/mapping0/curves = none.cfg"},
+        {"an engine curve file missing",
+         {"engine/mapping0/id = m", "engine/mapping0/curves = none.cfg"},
          "bike/test.cfg"},
     };
     for (const Case& c : cases) {
@@ -99,9 +100,9 @@ TEST_F(BikeDbTest, RecordFromEntriesEqualsTheFileReader)
     CfgPrepend(data, {"Wings/Valid = 1", "Wings/AoA/Cd = 0.0002", "Wings/AoA/Cl = 0.0007", "Wings/AoA/Base = 8",
                       "Wings/AoA/Critical = 14", "Steer/Damper/Setting0 = 5, 1.2", "Steer/Damper/Setting1 = 9, 1.5",
                       "Steer/DamperSetting = 1", "engine/mapping0/id = m0", "engine/mapping0/curves = curves.cfg"});
-    Write("bike/curves.cfg", CfgText({"id = m0", "torque/numpoints = 2", "torque/point0 = 0, 10",
-                                      "torque/point1 = 100, 80", "brake/numpoints = 2", "brake/point0 = 0, 1",
-                                      "brake/point1 = 100, 8"}));
+    Write("bike/curves.cfg",
+          CfgText({"id = m0", "torque/numpoints = 2", "torque/point0 = 0, 10", "torque/point1 = 100, 80",
+                   "brake/numpoints = 2", "brake/point0 = 0, 1", "brake/point1 = 100, 8"}));
     BikeRecord files;
     ASSERT_EQ(LoadBike(files), 0);
     const int entry = LoadEntry();

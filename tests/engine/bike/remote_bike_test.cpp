@@ -1,7 +1,8 @@
 // Remote bikes on the demo circuit: following a stream of states on their
 // ground springs, the snap rules, the placement byte, disabling, the fallen
 // rider, a silent peer, refused states and setups, collide modes, checksums
-// against the rider's own bike, and creation and destruction.
+// against the rider's own bike, creation and destruction, and the world's
+// hash with a remote bike in it.
 #include "engine/bike/remote_bike.h"
 
 #include "engine/bike/bike_checksum.h"
@@ -12,6 +13,7 @@
 #include "engine/physics/phys_file.h"
 #include "engine/physics/phys_vehicles.h"
 #include "engine/physics/phys_world.h"
+#include "engine/physics/world_hash.h"
 
 #include "tests/engine/bike/demo_bike_fixture.h"
 
@@ -279,7 +281,8 @@ TEST_F(RemoteBikeTest, RefusesStatesItCannotFollow)
         {"NaN velocity", [](RemoteBikeState* s) { s->velocity[0] = kNaN; }},
         {"NaN steering", [](RemoteBikeState* s) { s->steerRatio = kNaN; }},
         {"scaled rotation", [](RemoteBikeState* s) { s->pose[0] *= 2.0f; }},
-        {"mirrored rotation", [](RemoteBikeState* s) { s->pose[0] = -s->pose[0], s->pose[4] = -s->pose[4], s->pose[8] = -s->pose[8]; }},
+        {"mirrored rotation",
+         [](RemoteBikeState* s) { s->pose[0] = -s->pose[0], s->pose[4] = -s->pose[4], s->pose[8] = -s->pose[8]; }},
         {"zero rotation", [](RemoteBikeState* s) { s->pose[0] = s->pose[5] = s->pose[10] = 0.0f; }},
         {"far away", [](RemoteBikeState* s) { s->pose[11] = 1e7f; }},
         {"too fast", [](RemoteBikeState* s) { s->velocity[2] = 1e4f; }},
@@ -462,6 +465,50 @@ TEST_F(RemoteBikeTest, RepeatedCreateAndDestroyLeavesTheWorldAsItWas)
     }
     EXPECT_EQ(w->wakes, head);
     EXPECT_EQ(HndCount(w->vehicles[VEH_BIKE_REMOTE]), 1);
+}
+
+} // namespace
+
+namespace {
+
+// A remote bike fed a stream beside the held demo bike, hashed after 1,000
+// steps: the same from scratch, again, and in another world.
+uint64_t RunRemoteStream(int world)
+{
+    EXPECT_EQ(PhyInit(2, nullptr), 0);
+    BikeRegisterModel();
+    int local = 0, remote = 0;
+    EXPECT_EQ(DemoBikeCreate(&local, world), 0);
+    EXPECT_EQ(BikeRespawnHeld(local, 0.0f, 120.0f, 0.0f, 0.0f, 0), 0);
+    EXPECT_EQ(CreateDemoRemote(&remote, world), 0);
+    LocalBike* bike = PhyWorldFindBikeLocal(local);
+    Mat4 rest;
+    PhyGetBodyMatrix(bike->chassis.body, &rest, &bike->massState.chassisCentre);
+    for (int step = 0; step < 1000; step++) {
+        if (step % 15 == 0) {
+            RemoteBikeState s;
+            std::memset(&s, 0, sizeof(s));
+            s.active = 1;
+            std::memcpy(s.pose, rest.m, sizeof(s.pose));
+            s.pose[3] += 3.0f;
+            s.pose[11] += 0.02f * static_cast<float>(step);
+            s.velocity[2] = 10.0f;
+            s.steerRatio = 0.05f;
+            EXPECT_EQ(BikeRemoteSetState(remote, &s), 0);
+        }
+        PhyWorldStep(world, PhyStepMs());
+    }
+    uint64_t h = 0;
+    EXPECT_EQ(PhyWorldHashGet(world, &h), 0);
+    PhyShutdown();
+    return h;
+}
+
+TEST(RemoteBikeHashTest, SameStreamSameWorld)
+{
+    const uint64_t first = RunRemoteStream(1);
+    EXPECT_EQ(RunRemoteStream(1), first);
+    EXPECT_EQ(RunRemoteStream(2), first);
 }
 
 } // namespace
