@@ -414,3 +414,49 @@ struct BikeStateInfo {
     float offTrack;
 };
 static_assert(sizeof(BikeStateInfo) == 136, "fields in order");
+
+// ---- Remote bikes ----
+
+// What one wheel of a remote bike last found on the ground.
+struct RemoteBikeWheelState {
+    int32_t contact;
+    int32_t surfaceClass; // of the last ground query
+    float contactPoint[3];
+    float groundNormal[3];
+    float contactVelocity[3];
+    float wetness;
+};
+static_assert(sizeof(RemoteBikeWheelState) == 48, "twelve four-byte fields");
+
+// The state another rider's bike follows (set) and what it reports (get).
+// Velocities are world-frame; the acceleration is in the frame of the pose.
+// On set: active 0 disables the bike whatever the rest holds; a sequence
+// other than the bike's placement byte snaps it to the pose; fallen drops
+// the acceleration and the rider's mass. On get: active, sequence, pose,
+// velocity, angular velocity and the wheels are written, the rest cleared.
+struct RemoteBikeState {
+    int32_t active;
+    uint8_t sequence; // the sender's placement byte
+    float pose[16];
+    float velocity[3];
+    float acceleration[3];
+    float angularVelocity[3];
+    float frontTravelRatio;
+    float rearTravelRatio;
+    float frontWheelAngle; // degrees
+    float rearWheelAngle;  // degrees
+    float spinRates[2];    // not read
+    float steerRatio;      // steering angle / "Steer/Lock"
+    int32_t fallen;
+    RemoteBikeWheelState wheels[2]; // front, rear
+};
+static_assert(offsetof(RemoteBikeState, sequence) == 4, "sequence byte");
+static_assert(offsetof(RemoteBikeState, pose) == 8, "pose after the sequence word");
+static_assert(offsetof(RemoteBikeState, velocity) == 72, "velocities after the pose");
+static_assert(offsetof(RemoteBikeState, acceleration) == 84, "acceleration");
+static_assert(offsetof(RemoteBikeState, angularVelocity) == 96, "angular velocity");
+static_assert(offsetof(RemoteBikeState, frontTravelRatio) == 108, "pose parameters");
+static_assert(offsetof(RemoteBikeState, steerRatio) == 132, "steering ratio after the spin rates");
+static_assert(offsetof(RemoteBikeState, fallen) == 136, "fallen flag");
+static_assert(offsetof(RemoteBikeState, wheels) == 140, "front wheel block");
+static_assert(sizeof(RemoteBikeState) == 236, "the game side's layout");

@@ -607,7 +607,7 @@
     X(587, BIKE_SET_RIDER_ANIMATION,            BikeSetRiderAnimation,         STUB,   (i,i,i,i),       BikeSetRiderAnimation) \
     X(588, BIKE_READ_DATA_IDS,                  BikeReadDataIds,               STUB,   (p,p,p),         BikeReadDataIds) \
     X(589, BIKE_FILES_CHECKSUM,                 BikeFilesChecksum,             STUB,   (p,p,p,p,p,p,p), BikeFilesChecksum) \
-    X(590, BIKE_STATE_CHECKSUM_OP,              BikeStateChecksumOp,           NOSTUB, (i,p),           NO_SERVICE) \
+    X(590, BIKE_STATE_CHECKSUM_OP,              BikeStateChecksumOp,           NOSTUB, (i,p),           BikeStateChecksumOp) \
     X(591, BIKE_SET_STEER_OPTION,               BikeSetSteerOption,            NOSTUB, (i,i),           BikeSetSteerOption) \
     X(592, BIKE_SET_AUTO_SHIFT,                 BikeSetAutoShift,              STUB,   (i,i),           BikeSetAutoShift) \
     X(593, BIKE_SET_BRAKE_HELP,                 BikeSetBrakeHelp,              STUB,   (i,i),           BikeSetBrakeHelp) \
@@ -630,7 +630,7 @@
     X(610, BIKE_STANDALONE_SET_SETUP,           BikeStandaloneSetSetup,        STUB,   (i,p,p,p),       NO_SERVICE) \
     X(611, BIKE_STANDALONE_GEOMETRY,            BikeStandaloneGeometry,        STUB,   (i,p,p,p),       NO_SERVICE) \
     X(612, BIKE_STANDALONE_GET_RANGES,          BikeStandaloneGetRanges,       STUB,   (i,p),           NO_SERVICE) \
-    X(613, BIKE_STANDALONE_FREE,                BikeStandaloneFree,            STUB,   (i),             NO_SERVICE) \
+    X(613, BIKE_STANDALONE_FREE,                BikeStandaloneFree,            STUB,   (i),             BikeStandaloneFree) \
     X(614, BIKE_QUERY_CORNER_SPEED,             BikeQueryCornerSpeed,          STUB,   (i,p,f,f),       NO_SERVICE) \
     X(615, BIKE_QUERY_PEDAL_DEMAND,             BikeQueryPedalDemand,          STUB,   (i,p,f,f),       NO_SERVICE) \
     X(616, BIKE_QUERY_BRAKING_SPEED,            BikeQueryBrakingSpeed,         STUB,   (i,p,f,f),       NO_SERVICE) \
@@ -638,23 +638,23 @@
     X(618, BIKE_QUERY_FRONT_DAMPER,             BikeQueryFrontDamper,          STUB,   (i,f,p),         NO_SERVICE) \
     X(619, BIKE_QUERY_REAR_DAMPER,              BikeQueryRearDamper,           STUB,   (i,f,p),         NO_SERVICE) \
     X(620, BIKE_QUERY_STEER_CURVE,              BikeQuerySteerCurve,           STUB,   (i,f,p),         NO_SERVICE) \
-    X(621, BIKE_REMOTE_CREATE,                  BikeRemoteCreate,              STUB,   (p,i,p,p,p,p),   NO_SERVICE) \
-    X(622, BIKE_REMOTE_SET_STATE,               BikeRemoteSetState,            STUB,   (i,p),           NO_SERVICE) \
-    X(623, BIKE_REMOTE_GET_STATE,               BikeRemoteGetState,            STUB,   (i,p),           NO_SERVICE) \
-    X(624, BIKE_REMOTE_DESTROY,                 BikeRemoteDestroy,             STUB,   (i),             NO_SERVICE) \
-    X(625, BIKE_REMOTE_SET_SETUP,               BikeRemoteSetSetup,            STUB,   (i,p),           NO_SERVICE) \
-    X(626, BIKE_REMOTE_GET_SETUP,               BikeRemoteGetSetup,            STUB,   (i,p),           NO_SERVICE) \
-    X(627, BIKE_REMOTE_QUERY,                   BikeRemoteQuery,               NOSTUB, (i,p),           NO_SERVICE) \
-    X(628, BIKE_REMOTE_SET_MODE,                BikeRemoteSetMode,             NOSTUB, (i,i),           NO_SERVICE) \
-    X(629, BIKE_INFO_LOAD,                      BikeInfoLoad,                  STUB,   (p,p),           NO_SERVICE) \
-    X(630, BIKE_INFO_FREE,                      BikeInfoFree,                  STUB,   (i),             NO_SERVICE) \
-    X(631, BIKE_TYRE_SET_LOAD,                  BikeTyreSetLoad,               STUB,   (p,p),           NO_SERVICE) \
-    X(632, BIKE_TYRE_SET_FREE,                  BikeTyreSetFree,               STUB,   (i),             NO_SERVICE) \
-    X(633, BIKE_RIDER_INFO_LOAD,                BikeRiderInfoLoad,             STUB,   (p,p),           NO_SERVICE) \
-    X(634, BIKE_RIDER_INFO_FREE,                BikeRiderInfoFree,             STUB,   (i),             NO_SERVICE) \
-    X(635, BIKE_GET_NAMES,                      BikeGetNames,                  STUB,   (i,p,p),         NO_SERVICE) \
-    X(636, BIKE_CREATE_RECORD,                  BikeCreateRecord,              STUB,   (p,i,i),         NO_SERVICE) \
-    X(637, BIKE_CREATE_REMOTE,                  BikeCreateRemote,              STUB,   (p,i,i,i,i,p),   NO_SERVICE) \
+    X(621, BIKE_REMOTE_CREATE,                  BikeRemoteCreate,              STUB,   (p,i,p,p,p,p),   BikeRemoteCreate) \
+    X(622, BIKE_REMOTE_SET_STATE,               BikeRemoteSetState,            STUB,   (i,p),           BikeRemoteSetState) \
+    X(623, BIKE_REMOTE_GET_STATE,               BikeRemoteGetState,            STUB,   (i,p),           BikeRemoteGetState) \
+    X(624, BIKE_REMOTE_DESTROY,                 BikeRemoteDestroy,             STUB,   (i),             BikeRemoteDestroy) \
+    X(625, BIKE_REMOTE_SET_SETUP,               BikeRemoteSetSetup,            STUB,   (i,p),           BikeRemoteSetSetup) \
+    X(626, BIKE_REMOTE_GET_SETUP,               BikeRemoteGetSetup,            STUB,   (i,p),           BikeRemoteGetSetup) \
+    X(627, BIKE_REMOTE_QUERY,                   BikeRemoteQuery,               NOSTUB, (i,p),           BikeRemoteQuery) \
+    X(628, BIKE_REMOTE_SET_MODE,                BikeRemoteSetMode,             NOSTUB, (i,i),           BikeRemoteSetMode) \
+    X(629, BIKE_INFO_LOAD,                      BikeInfoLoad,                  STUB,   (p,p),           BikeInfoLoad) \
+    X(630, BIKE_INFO_FREE,                      BikeInfoFree,                  STUB,   (i),             BikeInfoFree) \
+    X(631, BIKE_TYRE_SET_LOAD,                  BikeTyreSetLoad,               STUB,   (p,p),           BikeTyreSetLoad) \
+    X(632, BIKE_TYRE_SET_FREE,                  BikeTyreSetFree,               STUB,   (i),             BikeTyreSetFree) \
+    X(633, BIKE_RIDER_INFO_LOAD,                BikeRiderInfoLoad,             STUB,   (p,p),           BikeRiderInfoLoad) \
+    X(634, BIKE_RIDER_INFO_FREE,                BikeRiderInfoFree,             STUB,   (i),             BikeRiderInfoFree) \
+    X(635, BIKE_GET_NAMES,                      BikeGetNames,                  STUB,   (i,p,p),         BikeGetNames) \
+    X(636, BIKE_CREATE_RECORD,                  BikeCreateRecord,              STUB,   (p,i,i),         BikeCreateRecord) \
+    X(637, BIKE_CREATE_REMOTE,                  BikeCreateRemote,              STUB,   (p,i,i,i,i,p),   BikeCreateRemote) \
     X(638, BIKE_LOGGER_START,                   BikeLoggerStart,               NOSTUB, (i),             NO_SERVICE) \
     X(639, BIKE_LOGGER_GET,                     BikeLoggerGet,                 NOSTUB, (i,p,i),         NO_SERVICE) \
     X(640, BIKE_LOGGER_COUNT,                   BikeLoggerCount,               NOSTUB, (i,p),           NO_SERVICE) \

@@ -4,6 +4,8 @@
 #include "engine/bike/bike_cfg.h"
 #include "engine/core/cfg_file.h"
 #include "engine/core/checksum.h"
+#include "engine/bike/local_bike.h"
+#include "engine/physics/phys_vehicles.h"
 
 #include <cstdarg>
 
@@ -94,5 +96,46 @@ int BikeFilesChecksum(int* all, int* bike, int* tyres, int* rider, const char* b
         *tyres = sumTyres;
     if (rider)
         *rider = sumRider;
+    return 0;
+}
+
+// ---- state sum ------------------------------------------------------------------
+
+int BikeStateChecksum(const LocalBike* bike)
+{
+    constexpr int kDecimals = 5;
+    const BikeGeometry& g = bike->geometry;
+    const BikeSetupValues& sv = bike->setupValues;
+    int sum = 0;
+    SumAddInt(g.frontKind, &sum);
+    if (g.frontKind >= BIKE_FRONT_TELESCOPIC && g.frontKind <= BIKE_FRONT_TRAIL_ARM) {
+        SumAddVec3(g.frontLower, kDecimals, &sum);
+        SumAddVec3(g.frontUpper, kDecimals, &sum);
+        if (g.frontKind != BIKE_FRONT_TELESCOPIC)
+            SumAddFloat(g.frontMinLength, kDecimals, &sum);
+    }
+    SumAddInt(g.rearKind, &sum);
+    if (g.rearKind == BIKE_REAR_CLASSIC) {
+        SumAddVec3(g.shockSwingarm, kDecimals, &sum);
+        SumAddVec3(g.shockChassis, kDecimals, &sum);
+    }
+    SumAddVec3(g.rearWheelMin, kDecimals, &sum);
+    SumAddVec3(g.rearWheelMax, kDecimals, &sum);
+    const float values[] = {sv.front.springRate, sv.front.rideHeight, sv.front.preload, sv.lengthFraction, sv.rakeAngle,
+                            sv.steerOffset,      sv.forkOffset,       sv.steerDamperC,  sv.steerDamperK};
+    for (float v : values)
+        SumAddFloat(v, kDecimals, &sum);
+    return sum;
+}
+
+int BikeStateChecksumOp(int id, int* out)
+{
+    if (out)
+        *out = 0;
+    const LocalBike* bike = PhyWorldFindBikeLocal(id);
+    if (!bike)
+        return 1;
+    if (out)
+        *out = BikeStateChecksum(bike);
     return 0;
 }

@@ -13,3 +13,15 @@
 // bike data file cannot be opened (outputs untouched).
 int BikeFilesChecksum(int* all, int* bike, int* tyres, int* rider, const char* bikePath, const char* tyrePath,
                       const char* riderPath);
+
+struct LocalBike;
+
+// Sum of what a loaded bike's geometry and setup make of it: suspension
+// kinds and their points, the rear wheel range, then the spring rate, front
+// ride height and preload, swingarm length, rake, steer and fork offsets and
+// the steering damper curve of its last setup rebuild (floats to 5
+// decimals). Damping positions do not enter it.
+int BikeStateChecksum(const LocalBike* bike);
+
+// BikeStateChecksum of local bike id into *out: 0; 1 for an unknown id.
+int BikeStateChecksumOp(int id, int* out);

@@ -9,6 +9,7 @@
 #include "engine/bike/bike_rider.h"
 #include "engine/bike/bike_setup.h"
 #include "engine/bike/curve_eval.h"
+#include "engine/bike/remote_bike.h"
 #include "engine/bike/rider_body.h"
 #include "engine/core/mem.h"
 #include "engine/core/str.h"
@@ -59,6 +60,7 @@ void BikeRegisterModel()
     model.setCollideMode = BikeModelSetCollideMode;
     model.release = BikeModelRelease;
     PhyVehicleRegister(VEH_BIKE_LOCAL, &model);
+    BikeRemoteRegisterModel();
 }
 
 // ---- checks ------------------------------------------------------------------

@@ -51,7 +51,7 @@ int BikeReadIndex(int h, int32_t* defaultIndex, int32_t* current, int count, con
 
 // ---- the whole file ---------------------------------------------------------
 
-static int BikeReadData(LocalBike* bike, int h, const char* folder, const char* tyresPath)
+int BikeReadHead(LocalBike* bike, int h, const char* folder)
 {
     char type[32];
     CfgReadString(h, type, sizeof(type), "type");
@@ -65,12 +65,11 @@ static int BikeReadData(LocalBike* bike, int h, const char* folder, const char* 
     BikeCfgReadFile(h, path, folder, "geom");
     if (BikeLoadGeometry(&bike->geometry, bike, path) != 0 || StrICmp1252(bike->geometry.geomId, geomId) != 0)
         return 1;
-    if (BikeReadEngine(bike, h, folder) != 0 || BikeReadGearbox(bike, h) != 0 || BikeReadTyres(bike, h, tyresPath) != 0)
-        return 1;
-    for (int w = 0; w < 2; w++) {
-        if (BikeReadWheelTyres(bike, h, w) != 0)
-            return 1;
-    }
+    return BikeReadEngine(bike, h, folder) != 0 || BikeReadGearbox(bike, h) != 0 ? 1 : 0;
+}
+
+int BikeReadRunningGear(LocalBike* bike, int h)
+{
     for (int w = 0; w < 2; w++) {
         if (BikeReadBrakes(bike, h, w) != 0)
             return 1;
@@ -78,7 +77,21 @@ static int BikeReadData(LocalBike* bike, int h, const char* folder, const char* 
     BikeReadChassis(bike, h);
     BikeReadElectronics(bike, h);
     BikeReadAero(bike, h);
-    if (BikeReadFrontSuspension(bike, h) != 0 || BikeReadRearSuspension(bike, h) != 0 || BikeReadSteering(bike, h) != 0)
+    return BikeReadFrontSuspension(bike, h) != 0 || BikeReadRearSuspension(bike, h) != 0 ||
+                   BikeReadSteering(bike, h) != 0
+               ? 1
+               : 0;
+}
+
+static int BikeReadData(LocalBike* bike, int h, const char* folder, const char* tyresPath)
+{
+    if (BikeReadHead(bike, h, folder) != 0 || BikeReadTyres(bike, h, tyresPath) != 0)
+        return 1;
+    for (int w = 0; w < 2; w++) {
+        if (BikeReadWheelTyres(bike, h, w) != 0)
+            return 1;
+    }
+    if (BikeReadRunningGear(bike, h) != 0)
         return 1;
     CfgReadInt(h, &bike->rider.kind, "Rider/Type");
     BikeReadAids(bike, h);

@@ -10,6 +10,10 @@
 
 #include <cstdint>
 
+// The file's type, ids, geometry, engine and gearbox, in the file's order.
+int BikeReadHead(LocalBike* bike, int h, const char* folder);
+// Brakes, chassis, electronics, aerodynamics, suspensions and steering.
+int BikeReadRunningGear(LocalBike* bike, int h);
 int BikeReadEngine(LocalBike* bike, int h, const char* folder);
 int BikeReadGearbox(LocalBike* bike, int h);
 int BikeReadTyres(LocalBike* bike, int h, const char* tyresPath);

@@ -1,8 +1,9 @@
 // The vehicle table and the stand-ins it starts with, which answer for the
 // car and kart kinds until their models register: a local vehicle that runs
 // advances its clock and asks for the solver, a remote one always asks for
-// it, and the other entries do nothing. The local bike's model registers its
-// own steps (engine/bike); until it has, a local bike does nothing.
+// it, and the other entries do nothing. The bike models, local and remote,
+// register their own steps (engine/bike); until they have, a local bike does
+// nothing.
 #include "engine/physics/vehicle_steps.h"
 
 #include "engine/physics/phys_world.h"

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/bike/local_bike.h"
+#include "engine/bike/remote_bike.h"
 #include "engine/core/maths.h"
 #include "engine/physics/detach_parts.h"
 
@@ -54,15 +55,9 @@ struct RemoteKart {
     float mass;
 };
 
-// The local bike's record is the bike model's (engine/bike/local_bike.h):
-// this layer only allocates it and reads its head.
-
-struct RemoteBike {
-    int32_t globalId;
-    PhysWorld* world;
-    int32_t active;
-    float mass;
-};
+// The local and remote bikes' records are the bike model's
+// (engine/bike/local_bike.h, engine/bike/remote_bike.h): this layer only
+// allocates them and reads their heads and masses.
 
 // ---- Vehicle table ----
 // The world steps its vehicles through one table of functions per vehicle

@@ -20,6 +20,7 @@
 #include "engine/record/record_seams.h"
 #include "engine/physics/phys_world.h"
 #include "engine/bike/bike_create.h"
+#include "engine/bike/bike_db.h"
 #include "engine/runtime/sys_services.h"
 #include "engine/runtime/sys_tick.h"
 #include "engine/runtime/sys_window.h"
@@ -331,6 +332,8 @@ void SysShutdown()
         VrOpenVrUnload();
     }
     PhyShutdown();
+    // The bike entries and standalone records outlive every world.
+    BikeDatabasesFreeAll();
     NetShutdown();
     SysTimerStop();
     // The process ends next; close the switch logs so nothing is left

@@ -1,0 +1,113 @@
+// Other riders' bikes on a client: one rigid body carrying the geometry of
+// every bike part, pulled by springs toward the state last received (its
+// pose extrapolated over the time since), resting on its wheels through
+// simple ground springs evaluated at 50 Hz. The embedded local record holds
+// the bike's data, setup and part poses, without bodies of its own.
+#pragma once
+
+#include "engine/bike/local_bike.h"
+#include "interface/bike_records.h"
+
+// One wheel's ground spring and what its last ground query found.
+struct RemoteWheelGround {
+    float k, c;
+    float penetration; // tread below the ground plane, negative in contact
+    int32_t contact;
+    Vec3 point;         // world
+    Vec3 pointVelocity; // world
+    Vec3 tickPoint;     // the point the last ground query found
+    SurfaceContact ground;
+    Vec3 normal;
+    Vec3 force;
+};
+
+struct RemoteBike {
+    int32_t globalId;
+    PhysWorld* world;
+    int32_t active;
+    // Received state.
+    Mat4 pose;
+    Vec3 velocity;     // world
+    Vec3 acceleration; // frame of the received pose
+    Vec3 angularVelocity;
+    float sinceReceipt; // s
+    // Error histories of the follower.
+    Vec3 prevError;
+    Vec3 prevAngleError; // degrees, Euler x, y, z
+    // Received pose parameters.
+    float steerRatio, frontTravelRatio, rearTravelRatio, frontWheelAngle, rearWheelAngle;
+    dBodyID body;
+    float mass;  // what the contact rules read
+    Vec3 centre; // mass centre in the chassis frame
+    float clock; // s
+    int32_t lastTick;
+    float sinceTick;
+    RemoteWheelGround wheels[2];
+    LocalBike bike;
+};
+
+// Ends a received pose is followed to; past it the bike holds where the last
+// state put it. Well above any state interval a connection keeps.
+constexpr float kRemoteMaxExtrapolation = 1.0f; // s
+
+// Bounds of a state a peer may send: beyond them it is refused.
+constexpr float kRemoteMaxPosition = 100000.0f;   // m from the origin
+constexpr float kRemoteMaxSpeed = 500.0f;         // m/s
+constexpr float kRemoteMaxAcceleration = 1000.0f; // m/s2
+constexpr float kRemoteMaxAngularSpeed = 200.0f;  // rad/s
+constexpr float kRemoteRotationTolerance = 0.01f; // of an orthonormal basis
+
+// Puts the remote bike's steps, collide mode and release into the world's
+// vehicle table; BikeRegisterModel calls it.
+void BikeRemoteRegisterModel();
+
+// Builds a remote bike in world 1..3 from the bike data file, tyre list and
+// rider file (rider may be null: the kind's default rider). expectedId may be
+// null. 0 with *outId its global id; 1 with *outId 0 and nothing left when a
+// file or the id is refused or the bike's masses cannot be simulated.
+int BikeRemoteCreate(int* outId, int world, const char* dataPath, const char* tyresPath, const char* riderPath,
+                     const char* expectedId);
+
+// Finishes a remote bike whose embedded record holds its data and rider:
+// checks the id against expectedId (may be null; case ignored), then builds
+// it (BikeRemoteBuild). 0 with *outId its global id; 1 with the bike freed and
+// removed from its world.
+int BikeRemoteFinish(RemoteBike* remote, const char* expectedId, int* outId);
+
+// The default setup and its values, the body and the geometry, collide mode,
+// wake, disabled and inactive. 0; 1 when its masses cannot be simulated (the
+// caller releases and removes it).
+int BikeRemoteBuild(RemoteBike* remote);
+
+// The engine calls: 0, or 1 for an unknown id (and as each says).
+// A state that is active but not finite, whose pose is no rotation or whose
+// values lie beyond the bounds above is refused (1), the last one kept.
+int BikeRemoteSetState(int id, const RemoteBikeState* state);
+int BikeRemoteGetState(int id, RemoteBikeState* state);
+int BikeRemoteDestroy(int id);
+// 1 when the bike cannot take the setup (nothing changed).
+int BikeRemoteSetSetup(int id, const BikeSetup* setup);
+int BikeRemoteGetSetup(int id, BikeSetup* setup);
+// 1 also while the world's collide mode is nonzero.
+int BikeRemoteSetMode(int id, int off);
+// The state checksum of the bike's data and setup into *out.
+int BikeRemoteQuery(int id, int* out);
+
+// The world step's calls and the parts the state setter shares.
+int BikeRemotePreStep(RemoteBike* remote, float dt);
+int BikeRemotePostStep(RemoteBike* remote);
+void BikeRemoteAeroStep(RemoteBike* remote);
+int BikeRemoteSetCollideMode(RemoteBike* remote, int off);
+void BikeRemoteRelease(RemoteBike* remote);
+// Pose parameters into the embedded record's part poses, from its chassis pose.
+void BikeRemotePoseParts(RemoteBike* remote);
+// Mass and mass centre of the whole bike set on the body; geometry follows.
+void BikeRemoteComputeCentre(RemoteBike* remote);
+void BikeRemoteUpdatePartOffsets(RemoteBike* remote);
+void BikeRemoteSetGeomOffsets(RemoteBike* remote);
+// Sum of the part masses in frame's frame into *mass.
+void BikeRemoteSetMass(const RemoteBike* remote, const Mat4* frame, dMass* mass);
+// Moves mass by pose x translation(point); point may be null.
+void VehMassTransform(dMass* mass, const Mat4* pose, const Vec3* point);
+// Category bits of every geometry of the set.
+void VehCollSetSetCategory(CollisionSet* set, unsigned bits);

@@ -1,0 +1,514 @@
+// Remote bikes on the demo circuit: following a stream of states on their
+// ground springs, the snap rules, the placement byte, disabling, the fallen
+// rider, a silent peer, refused states and setups, collide modes, checksums
+// against the rider's own bike, creation and destruction, and the world's
+// hash with a remote bike in it.
+#include "engine/bike/remote_bike.h"
+
+#include "engine/bike/bike_checksum.h"
+#include "engine/bike/bike_create.h"
+#include "engine/bike/bike_place.h"
+#include "engine/bike/bike_setup.h"
+#include "engine/core/rotation.h"
+#include "engine/physics/phys_file.h"
+#include "engine/physics/phys_vehicles.h"
+#include "engine/physics/phys_world.h"
+#include "engine/physics/world_hash.h"
+
+#include "tests/engine/bike/demo_bike_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+namespace {
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kInf = std::numeric_limits<float>::infinity();
+
+const std::string kDataPath = kDemoData + "bikes/demo1000/demo1000.cfg";
+const std::string kTyresPath = kDemoData + "tyres/demo_slicks/demo_slicks.cfg";
+const std::string kRiderPath = kDemoData + "rider/racer.cfg";
+
+int CreateDemoRemote(int* id, int world = 1, const char* expected = "demo1000")
+{
+    return BikeRemoteCreate(id, world, kDataPath.c_str(), kTyresPath.c_str(), kRiderPath.c_str(), expected);
+}
+
+Vec3 Position(const Mat4& m)
+{
+    return Vec3{m.m[3], m.m[7], m.m[11]};
+}
+
+bool Finite(const Mat4& m)
+{
+    for (float v : m.m) {
+        if (!std::isfinite(v))
+            return false;
+    }
+    return true;
+}
+
+// The demo bike placed on the start straight gives the pose a remote rider
+// would send of his own resting bike; it is then taken out of the way.
+class RemoteBikeTest : public DemoBikeTest {
+protected:
+    void SetUp() override
+    {
+        DemoBikeTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(BikePlace(id_, 0.0f, 120.0f, 0.0f, 0.0f), 0);
+        PhyGetBodyMatrix(bike_->chassis.body, &rest_, &bike_->massState.chassisCentre);
+        ASSERT_EQ(BikeDisable(id_), 0);
+        ASSERT_EQ(CreateDemoRemote(&remote_), 0);
+        rb_ = PhyWorldFindBikeRemote(remote_);
+        ASSERT_NE(rb_, nullptr);
+    }
+
+    // A state at the resting pose moved dz along the straight, at speed.
+    RemoteBikeState State(float dz, float speed = 0.0f, uint8_t sequence = 1) const
+    {
+        RemoteBikeState s;
+        std::memset(&s, 0, sizeof(s));
+        s.active = 1;
+        s.sequence = sequence;
+        std::memcpy(s.pose, rest_.m, sizeof(s.pose));
+        s.pose[11] += dz;
+        s.velocity[2] = speed;
+        s.frontTravelRatio = s.rearTravelRatio = 0.6f;
+        return s;
+    }
+
+    Mat4 Current() const
+    {
+        RemoteBikeState out;
+        EXPECT_EQ(BikeRemoteGetState(remote_, &out), 0);
+        Mat4 m;
+        std::memcpy(m.m, out.pose, sizeof(m.m));
+        return m;
+    }
+
+    static void Steps(int n) { PhyWorldStep(1, n * PhyStepMs()); }
+    static int Send(int id, const RemoteBikeState& s) { return BikeRemoteSetState(id, &s); }
+
+    Mat4 rest_ = {};
+    int remote_ = 0;
+    RemoteBike* rb_ = nullptr;
+};
+
+TEST_F(RemoteBikeTest, FollowsAStreamOfStatesOnItsWheelSprings)
+{
+    // 15 m/s down the straight, a state every 30 ms for 3 s; the wheels hold
+    // it up, the follower never has to snap.
+    const float speed = 15.0f;
+    int tick = 0;
+    for (int step = 0; step < 1500; step++) {
+        if (step % 15 == 0) {
+            const float t = static_cast<float>(tick++) * 0.03f;
+            ASSERT_EQ(Send(remote_, State(speed * t, speed)), 0);
+        }
+        Steps(1);
+        // Kept this close to the target every step, the follower cannot
+        // have met the 1.5 m or 90 degree snap.
+        const Mat4 now = Current();
+        const float expected = rest_.m[11] + speed * (static_cast<float>(step + 1) * 0.002f);
+        ASSERT_NEAR(now.m[11], expected, 0.5f) << "step " << step;
+        ASSERT_NEAR(now.m[3], rest_.m[3], 0.5f) << "step " << step;
+        ASSERT_NEAR(now.m[0], rest_.m[0], 0.05f) << "step " << step;
+    }
+    RemoteBikeState out;
+    ASSERT_EQ(BikeRemoteGetState(remote_, &out), 0);
+    EXPECT_EQ(out.active, 1);
+    EXPECT_EQ(out.sequence, 1);
+    EXPECT_NEAR(out.velocity[2], speed, 0.5f);
+    for (const RemoteBikeWheelState& w : out.wheels) {
+        EXPECT_EQ(w.contact, 1);
+        EXPECT_GT(w.groundNormal[1], 0.9f);
+        EXPECT_NEAR(w.contactVelocity[2], speed, 1.0f);
+    }
+    // Resting on the springs: the tread a centimetre or two into the ground.
+    for (const RemoteWheelGround& w : rb_->wheels) {
+        EXPECT_LT(w.penetration, 0.0f);
+        EXPECT_GT(w.penetration, -0.04f);
+    }
+    // Placed with its tyres 4 cm clear, the rider's bike had not yet sunk
+    // onto its suspension: the remote rests a little below that pose.
+    EXPECT_NEAR(Current().m[7] - rest_.m[7], -0.06f, 0.05f);
+}
+
+TEST_F(RemoteBikeTest, SnapsOnlyOnHorizontalOrAngleErrors)
+{
+    struct Case {
+        const char* what;
+        float dx, dy, yaw;
+        uint8_t sequence;
+        bool snaps;
+    } cases[] = {
+        {"3 m too low: the vertical spring pulls", 0.0f, -3.0f, 0.0f, 1, false},
+        {"3 m too high", 0.0f, 3.0f, 0.0f, 1, false},
+        {"1 m aside: followed", 1.0f, 0.0f, 0.0f, 1, false},
+        {"2 m aside", 2.0f, 0.0f, 0.0f, 1, true},
+        {"89 deg of yaw: turned", 0.0f, 0.0f, 89.0f, 1, false},
+        {"91 deg of yaw", 0.0f, 0.0f, 91.0f, 1, true},
+        {"a new placement byte", 0.5f, 0.0f, 0.0f, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoteBikeState base = State(0.0f);
+        ASSERT_EQ(BikeRemoteSetState(remote_, &base), 0);
+        Steps(50);
+        RemoteBikeState s = State(0.0f, 0.0f, c.sequence);
+        Mat4 turned = rest_;
+        Mat4PreRotateY(&turned, c.yaw);
+        std::memcpy(s.pose, turned.m, sizeof(s.pose));
+        s.pose[3] = rest_.m[3] + c.dx;
+        s.pose[7] = rest_.m[7] + c.dy;
+        s.pose[11] = rest_.m[11];
+        const Vec3 before = Position(Current());
+        ASSERT_EQ(BikeRemoteSetState(remote_, &s), 0);
+        Steps(1);
+        const Mat4 now = Current();
+        if (c.snaps) {
+            EXPECT_NEAR(now.m[3], s.pose[3], 0.05f);
+            EXPECT_NEAR(now.m[0], s.pose[0], 0.02f);
+        } else {
+            EXPECT_NEAR(now.m[3], before.x, 0.05f);
+            EXPECT_NEAR(now.m[7], before.y, 0.05f);
+            EXPECT_NEAR(now.m[0], rest_.m[0], 0.02f);
+        }
+        EXPECT_EQ(rb_->bike.placeSequence, c.sequence);
+        // Back to the first placement byte with a fresh start.
+        RemoteBikeState off = {};
+        ASSERT_EQ(BikeRemoteSetState(remote_, &off), 0);
+    }
+}
+
+TEST_F(RemoteBikeTest, ActiveZeroDisablesWhateverTheRestHolds)
+{
+    ASSERT_EQ(Send(remote_, State(0.0f)), 0);
+    Steps(10);
+    ASSERT_TRUE(dBodyIsEnabled(rb_->body));
+    RemoteBikeState off;
+    std::memset(&off, 0, sizeof(off));
+    ASSERT_EQ(BikeRemoteSetState(remote_, &off), 0);
+    RemoteBikeState out;
+    ASSERT_EQ(BikeRemoteGetState(remote_, &out), 0);
+    EXPECT_EQ(out.active, 0);
+    EXPECT_FALSE(dBodyIsEnabled(rb_->body));
+    EXPECT_FALSE(dGeomIsEnabled(reinterpret_cast<dGeomID>(rb_->bike.space)));
+    EXPECT_EQ(rb_->bike.wake.active, 0);
+    // Garbage in an inactive state is not looked at.
+    off.pose[0] = kNaN;
+    EXPECT_EQ(BikeRemoteSetState(remote_, &off), 0);
+    const Mat4 held = Current();
+    Steps(20);
+    EXPECT_EQ(std::memcmp(Current().m, held.m, sizeof(held.m)), 0);
+    // The next state takes the pose hard, even with the same placement byte.
+    RemoteBikeState on = State(4.0f);
+    ASSERT_EQ(BikeRemoteSetState(remote_, &on), 0);
+    EXPECT_EQ(Current().m[11], on.pose[11]);
+    EXPECT_TRUE(dBodyIsEnabled(rb_->body));
+    EXPECT_EQ(rb_->bike.wake.active, 1);
+}
+
+TEST_F(RemoteBikeTest, FallenRiderDropsTheAccelerationAndHisMass)
+{
+    int other = 0;
+    ASSERT_EQ(CreateDemoRemote(&other), 0);
+    RemoteBike* fallen = PhyWorldFindBikeRemote(other);
+    // The two bikes apart, both told to brake hard at 8 m/s2 from 10 m/s.
+    RemoteBikeState riding = State(0.0f, 10.0f);
+    riding.acceleration[2] = -8.0f;
+    RemoteBikeState off = riding;
+    off.pose[3] += 3.0f;
+    off.fallen = 1;
+    ASSERT_EQ(BikeRemoteSetState(remote_, &riding), 0);
+    ASSERT_EQ(BikeRemoteSetState(other, &off), 0);
+    EXPECT_NEAR(rb_->mass - fallen->mass, static_cast<float>(rb_->bike.rider.bodyMass), 0.01f);
+    Steps(250); // 0.5 s without a state
+    RemoteBikeState a, b;
+    BikeRemoteGetState(remote_, &a);
+    BikeRemoteGetState(other, &b);
+    // 10 m/s for 0.5 s is 5 m; braking takes 1 m of it.
+    EXPECT_NEAR(b.pose[11] - rest_.m[11], 5.0f, 0.3f);
+    EXPECT_NEAR(a.pose[11] - rest_.m[11], 4.0f, 0.3f);
+}
+
+TEST_F(RemoteBikeTest, TurnsWithTheReceivedAngularVelocity)
+{
+    // Yawing at 0.5 rad/s: after 0.5 s the pose has turned 14.3 degrees
+    // the way the angular velocity turns it, and the body follows.
+    RemoteBikeState s = State(0.0f);
+    s.angularVelocity[1] = 0.5f;
+    ASSERT_EQ(Send(remote_, s), 0);
+    Steps(250);
+    Vec3 before, after;
+    Mat4ToEuler(&before, &rest_);
+    const Mat4 now = Current();
+    Mat4ToEuler(&after, &now);
+    EXPECT_NEAR(static_cast<float>(MthAngleDiffDeg(after.y, before.y)), 0.25f * 57.29578f, 1.5f);
+    EXPECT_NEAR(after.z, before.z, 2.0f);
+}
+
+TEST_F(RemoteBikeTest, SilentPeerHoldsItsPose)
+{
+    ASSERT_EQ(Send(remote_, State(0.0f, 20.0f)), 0);
+    Steps(2500); // 5 s of silence
+    RemoteBikeState out;
+    ASSERT_EQ(BikeRemoteGetState(remote_, &out), 0);
+    const float travelled = out.pose[11] - rest_.m[11];
+    EXPECT_NEAR(travelled, 20.0f * kRemoteMaxExtrapolation, 1.5f);
+    EXPECT_LT(std::fabs(out.velocity[2]), 0.5f);
+    EXPECT_EQ(out.active, 1);
+}
+
+TEST_F(RemoteBikeTest, RefusesStatesItCannotFollow)
+{
+    const RemoteBikeState good = State(0.0f, 5.0f);
+    ASSERT_EQ(BikeRemoteSetState(remote_, &good), 0);
+    Steps(5);
+    ASSERT_EQ(BikePlace(id_, 3.0f, 130.0f, 0.0f, 0.0f), 0); // a local bike beside it
+    struct Case {
+        const char* what;
+        void (*spoil)(RemoteBikeState*);
+    } cases[] = {
+        {"NaN in the pose", [](RemoteBikeState* s) { s->pose[5] = kNaN; }},
+        {"infinite position", [](RemoteBikeState* s) { s->pose[3] = kInf; }},
+        {"NaN velocity", [](RemoteBikeState* s) { s->velocity[0] = kNaN; }},
+        {"NaN steering", [](RemoteBikeState* s) { s->steerRatio = kNaN; }},
+        {"scaled rotation", [](RemoteBikeState* s) { s->pose[0] *= 2.0f; }},
+        {"mirrored rotation",
+         [](RemoteBikeState* s) { s->pose[0] = -s->pose[0], s->pose[4] = -s->pose[4], s->pose[8] = -s->pose[8]; }},
+        {"zero rotation", [](RemoteBikeState* s) { s->pose[0] = s->pose[5] = s->pose[10] = 0.0f; }},
+        {"far away", [](RemoteBikeState* s) { s->pose[11] = 1e7f; }},
+        {"too fast", [](RemoteBikeState* s) { s->velocity[2] = 1e4f; }},
+        {"huge acceleration", [](RemoteBikeState* s) { s->acceleration[1] = 1e6f; }},
+        {"spinning", [](RemoteBikeState* s) { s->angularVelocity[0] = 1e5f; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoteBikeState bad = State(1.0f, 5.0f);
+        c.spoil(&bad);
+        EXPECT_EQ(BikeRemoteSetState(remote_, &bad), 1);
+        EXPECT_EQ(rb_->velocity.z, 5.0f); // the last good state still followed
+        EXPECT_EQ(rb_->pose.m[11], good.pose[11]);
+    }
+    // Out-of-range pose parameters are taken, clamped.
+    RemoteBikeState wild = State(0.1f, 5.0f);
+    wild.steerRatio = 1e9f;
+    wild.frontTravelRatio = -40.0f;
+    wild.rearTravelRatio = 1e20f;
+    wild.frontWheelAngle = 3e9f;
+    EXPECT_EQ(BikeRemoteSetState(remote_, &wild), 0);
+    Steps(100);
+    EXPECT_TRUE(Finite(Current()));
+    Mat4 local;
+    PhyGetBodyMatrix(bike_->chassis.body, &local, nullptr);
+    EXPECT_TRUE(Finite(local));
+    for (int i = 0; i < 2; i++)
+        EXPECT_TRUE(Finite(rb_->bike.step.wheelPose[i]));
+}
+
+TEST_F(RemoteBikeTest, SetupIsCheckedWholeBeforeUse)
+{
+    BikeSetup before;
+    ASSERT_EQ(BikeRemoteGetSetup(remote_, &before), 0);
+    struct Case {
+        const char* what;
+        void (*spoil)(BikeSetup*);
+    } cases[] = {
+        {"clutch ramps", [](BikeSetup* s) { s->clutchRampsAngle = 99; }},
+        {"pressure plate", [](BikeSetup* s) { s->clutchPressurePlate = -1; }},
+        {"front leverage", [](BikeSetup* s) { s->frontBrakeLeverage = 7; }},
+        {"front master cylinder", [](BikeSetup* s) { s->frontMasterCylinder = 7; }},
+        {"front disc", [](BikeSetup* s) { s->frontDisc = 9; }},
+        {"rear leverage", [](BikeSetup* s) { s->rearBrakeLeverage = -3; }},
+        {"rear master cylinder", [](BikeSetup* s) { s->rearMasterCylinder = 4; }},
+        {"rear disc", [](BikeSetup* s) { s->rearDisc = 100000; }},
+        {"gear ratio", [](BikeSetup* s) { s->gearRatio[0] = 1000; }},
+        {"compound", [](BikeSetup* s) { s->rearCompound = 11; }},
+        {"rake", [](BikeSetup* s) { s->rakeAngle = -1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BikeSetup bad = before;
+        c.spoil(&bad);
+        EXPECT_EQ(BikeRemoteSetSetup(remote_, &bad), 1);
+        BikeSetup now;
+        ASSERT_EQ(BikeRemoteGetSetup(remote_, &now), 0);
+        EXPECT_EQ(std::memcmp(&now, &before, offsetof(BikeSetup, notes)), 0);
+    }
+    ASSERT_EQ(Send(remote_, State(0.0f)), 0);
+    Steps(50);
+    EXPECT_TRUE(Finite(Current()));
+}
+
+TEST_F(RemoteBikeTest, StateSumsFollowGeometryNotDamping)
+{
+    // The rider's placed bike and its copy agree.
+    int local = 0, copy = 0;
+    ASSERT_EQ(BikeStateChecksumOp(id_, &local), 0);
+    ASSERT_EQ(BikeRemoteQuery(remote_, &copy), 0);
+    EXPECT_EQ(copy, local);
+    EXPECT_NE(local, 0);
+
+    BikeSetup setup;
+    ASSERT_EQ(BikeRemoteGetSetup(remote_, &setup), 0);
+    BikeSetup damped = setup;
+    damped.frontCompression = damped.frontCompression > 0 ? 0 : 1;
+    damped.rearRebound = damped.rearRebound > 0 ? 0 : 1;
+    ASSERT_EQ(BikeRemoteSetSetup(remote_, &damped), 0);
+    int sum = 0;
+    ASSERT_EQ(BikeRemoteQuery(remote_, &sum), 0);
+    EXPECT_EQ(sum, local);
+
+    BikeSetup raked = setup;
+    raked.rakeAngle = raked.rakeAngle > 0 ? 0 : 1;
+    ASSERT_EQ(BikeRemoteSetSetup(remote_, &raked), 0);
+    ASSERT_EQ(BikeRemoteQuery(remote_, &sum), 0);
+    EXPECT_NE(sum, local);
+    // The rider's bike on the same setup sums the same again.
+    ASSERT_EQ(BikeApplySetup(id_, &raked), 0);
+    ASSERT_EQ(BikeStateChecksumOp(id_, &local), 0);
+    EXPECT_EQ(sum, local);
+
+    EXPECT_EQ(BikeStateChecksumOp(999, &sum), 1);
+    EXPECT_EQ(BikeRemoteQuery(999, &sum), 1);
+}
+
+TEST_F(RemoteBikeTest, CollideBitsFollowWorldAndEventMode)
+{
+    PhysWorld* w = PhyWorldGet(1);
+    struct Case {
+        int events;
+        unsigned bits;
+    } cases[] = {{0, 768u}, {1, 3840u}, {2, 770u}, {3, 3842u}};
+    for (const Case& c : cases) {
+        w->events.mode = c.events;
+        ASSERT_EQ(BikeRemoteSetMode(remote_, 0), 0);
+        EXPECT_EQ(dGeomGetCollideBits(reinterpret_cast<dGeomID>(rb_->bike.space)), c.bits);
+        EXPECT_EQ(dGeomGetCollideBits(rb_->bike.wheels[1].geom), c.bits);
+        EXPECT_EQ(dGeomGetCollideBits(rb_->bike.chassis.collision.geoms[0]), c.bits);
+        EXPECT_EQ(dGeomGetCategoryBits(rb_->bike.wheels[1].geom), 0x800u);
+        EXPECT_EQ(dGeomGetCategoryBits(reinterpret_cast<dGeomID>(rb_->bike.steering.space)), 0x400u);
+    }
+    ASSERT_EQ(BikeRemoteSetMode(remote_, 1), 0);
+    EXPECT_EQ(dGeomGetCategoryBits(rb_->bike.chassis.collision.geoms[0]), 0u);
+    EXPECT_EQ(dGeomGetCollideBits(reinterpret_cast<dGeomID>(rb_->bike.space)), 0u);
+
+    // With the world's collide mode on, remote bikes touch nothing and the
+    // call is refused.
+    ASSERT_EQ(BikeRemoteSetMode(remote_, 0), 0);
+    ASSERT_EQ(PhyWorldSetCollideMode(1, 1), 0);
+    EXPECT_EQ(dGeomGetCollideBits(reinterpret_cast<dGeomID>(rb_->bike.space)), 0u);
+    EXPECT_EQ(BikeRemoteSetMode(remote_, 0), 1);
+    EXPECT_EQ(dGeomGetCategoryBits(rb_->bike.wheels[0].geom), 0u);
+    EXPECT_EQ(BikeRemoteSetMode(999, 0), 1);
+}
+
+TEST_F(RemoteBikeTest, RidesIntoALocalBikeAndPushesIt)
+{
+    ASSERT_EQ(BikePlace(id_, 0.0f, 130.0f, 0.0f, 0.0f), 0);
+    Steps(100);
+    Mat4 start;
+    PhyGetBodyMatrix(bike_->chassis.body, &start, nullptr);
+    // The remote comes up from 8 m behind at 6 m/s and does not stop.
+    for (int step = 0; step < 1000; step++) {
+        if (step % 15 == 0) {
+            const float t = static_cast<float>(step) * 0.002f;
+            ASSERT_EQ(Send(remote_, State(2.0f + 6.0f * t, 6.0f)), 0);
+        }
+        Steps(1);
+    }
+    Mat4 now;
+    PhyGetBodyMatrix(bike_->chassis.body, &now, nullptr);
+    EXPECT_GT(Position(now).z - Position(start).z, 0.5f);
+}
+
+TEST_F(RemoteBikeTest, CreationFailsWithoutLeavingAnything)
+{
+    const int before = HndCount(PhyWorldGet(1)->vehicles[VEH_BIKE_REMOTE]);
+    int id = 7;
+    EXPECT_EQ(CreateDemoRemote(&id, 1, "other"), 1);
+    EXPECT_EQ(id, 0);
+    EXPECT_EQ(CreateDemoRemote(&id, 4), 1);
+    EXPECT_EQ(BikeRemoteCreate(&id, 1, "missing.cfg", kTyresPath.c_str(), nullptr, nullptr), 1);
+    EXPECT_EQ(HndCount(PhyWorldGet(1)->vehicles[VEH_BIKE_REMOTE]), before);
+    // The id compares without regard to case; a missing rider file gives the
+    // kind's default rider.
+    ASSERT_EQ(BikeRemoteCreate(&id, 1, kDataPath.c_str(), kTyresPath.c_str(), "nobody.cfg", "DEMO1000"), 0);
+    EXPECT_EQ(PhyWorldFindBikeRemote(id)->bike.rider.bodyMass, 75.0);
+    EXPECT_EQ(BikeRemoteDestroy(id), 0);
+    EXPECT_EQ(BikeRemoteDestroy(id), 1);
+    RemoteBikeState s;
+    EXPECT_EQ(BikeRemoteGetState(id, &s), 1);
+    EXPECT_EQ(BikeRemoteSetState(id, &s), 1);
+}
+
+TEST_F(RemoteBikeTest, RepeatedCreateAndDestroyLeavesTheWorldAsItWas)
+{
+    PhysWorld* w = PhyWorldGet(1);
+    BikeWake* head = w->wakes;
+    for (int round = 0; round < 5; round++) {
+        int ids[3] = {};
+        for (int& id : ids) {
+            ASSERT_EQ(CreateDemoRemote(&id), 0);
+            ASSERT_EQ(Send(id, State(static_cast<float>(id) * 4.0f)), 0);
+        }
+        Steps(20);
+        for (int id : ids)
+            ASSERT_EQ(BikeRemoteDestroy(id), 0);
+    }
+    EXPECT_EQ(w->wakes, head);
+    EXPECT_EQ(HndCount(w->vehicles[VEH_BIKE_REMOTE]), 1);
+}
+
+} // namespace
+
+namespace {
+
+// A remote bike fed a stream beside the held demo bike, hashed after 1,000
+// steps: the same from scratch, again, and in another world.
+uint64_t RunRemoteStream(int world)
+{
+    EXPECT_EQ(PhyInit(2, nullptr), 0);
+    BikeRegisterModel();
+    int local = 0, remote = 0;
+    EXPECT_EQ(DemoBikeCreate(&local, world), 0);
+    EXPECT_EQ(BikeRespawnHeld(local, 0.0f, 120.0f, 0.0f, 0.0f, 0), 0);
+    EXPECT_EQ(CreateDemoRemote(&remote, world), 0);
+    LocalBike* bike = PhyWorldFindBikeLocal(local);
+    Mat4 rest;
+    PhyGetBodyMatrix(bike->chassis.body, &rest, &bike->massState.chassisCentre);
+    for (int step = 0; step < 1000; step++) {
+        if (step % 15 == 0) {
+            RemoteBikeState s;
+            std::memset(&s, 0, sizeof(s));
+            s.active = 1;
+            std::memcpy(s.pose, rest.m, sizeof(s.pose));
+            s.pose[3] += 3.0f;
+            s.pose[11] += 0.02f * static_cast<float>(step);
+            s.velocity[2] = 10.0f;
+            s.steerRatio = 0.05f;
+            EXPECT_EQ(BikeRemoteSetState(remote, &s), 0);
+        }
+        PhyWorldStep(world, PhyStepMs());
+    }
+    uint64_t h = 0;
+    EXPECT_EQ(PhyWorldHashGet(world, &h), 0);
+    PhyShutdown();
+    return h;
+}
+
+TEST(RemoteBikeHashTest, SameStreamSameWorld)
+{
+    const uint64_t first = RunRemoteStream(1);
+    EXPECT_EQ(RunRemoteStream(1), first);
+    EXPECT_EQ(RunRemoteStream(2), first);
+}
+
+} // namespace
