@@ -61,7 +61,8 @@ bool ToFloat(const std::string& w, float* out)
 // Output files stay inside the item's folder.
 bool SafeName(const std::string& name)
 {
-    return !name.empty() && name[0] != '/' && name.find("..") == std::string::npos && name.find('\\') == std::string::npos;
+    return !name.empty() && name[0] != '/' && name.find("..") == std::string::npos &&
+           name.find('\\') == std::string::npos;
 }
 
 bool ToInt(const std::string& w, int* out)
@@ -320,20 +321,24 @@ struct Parser {
         float v[12] = {};
         const size_t n = w.size() - 3;
         auto placeAt = [&](size_t rot) {
-            p.place = MdgPlace(v[0], v[1], v[2], n > rot ? v[rot] : 0, n > rot ? v[rot + 1] : 0,
-                               n > rot ? v[rot + 2] : 0);
+            p.place =
+                MdgPlace(v[0], v[1], v[2], n > rot ? v[rot] : 0, n > rot ? v[rot + 1] : 0, n > rot ? v[rot + 2] : 0);
         };
         if (w[0] == "box") {
-            if ((n != 6 && n != 9) || !Floats(w, 3, n, v))
+            if (n != 6 && n != 9)
                 return Fail("box NODE MATERIAL X Y Z SX SY SZ [RX RY RZ]");
+            if (!Floats(w, 3, n, v))
+                return false;
             p.shape = MDG_BOX;
             p.size[0] = v[3];
             p.size[1] = v[4];
             p.size[2] = v[5];
             placeAt(6);
         } else if (w[0] == "cylinder") {
-            if ((n != 7 && n != 10) || !Floats(w, 3, n, v))
+            if (n != 7 && n != 10)
                 return Fail("cylinder NODE MATERIAL X Y Z R0 R1 LENGTH SEGMENTS [RX RY RZ]");
+            if (!Floats(w, 3, n, v))
+                return false;
             p.shape = MDG_CYLINDER;
             p.radius[0] = v[3];
             p.radius[1] = v[4];
@@ -341,8 +346,10 @@ struct Parser {
             p.segments = static_cast<int>(v[6]);
             placeAt(7);
         } else if (w[0] == "torus") {
-            if ((n != 7 && n != 10) || !Floats(w, 3, n, v))
+            if (n != 7 && n != 10)
                 return Fail("torus NODE MATERIAL X Y Z MAJOR MINOR SEGMENTS SIDES [RX RY RZ]");
+            if (!Floats(w, 3, n, v))
+                return false;
             p.shape = MDG_TORUS;
             p.radius[0] = v[3];
             p.radius[1] = v[4];
@@ -350,8 +357,10 @@ struct Parser {
             p.sides = static_cast<int>(v[6]);
             placeAt(7);
         } else if (w[0] == "ellipsoid") {
-            if ((n != 8 && n != 11) || !Floats(w, 3, n, v))
+            if (n != 8 && n != 11)
                 return Fail("ellipsoid NODE MATERIAL X Y Z RX RY RZ SEGMENTS RINGS [AX AY AZ]");
+            if (!Floats(w, 3, n, v))
+                return false;
             p.shape = MDG_ELLIPSOID;
             p.size[0] = v[3];
             p.size[1] = v[4];
@@ -360,16 +369,20 @@ struct Parser {
             p.sides = static_cast<int>(v[7]);
             placeAt(8);
         } else if (w[0] == "quad") {
-            if ((n != 5 && n != 8) || !Floats(w, 3, n, v))
+            if (n != 5 && n != 8)
                 return Fail("quad NODE MATERIAL X Y Z W H [RX RY RZ]");
+            if (!Floats(w, 3, n, v))
+                return false;
             p.shape = MDG_QUAD;
             p.size[0] = v[3];
             p.size[1] = v[4];
             p.size[2] = 1;
             placeAt(5);
         } else if (w[0] == "dome") {
-            if (n != 8 || !Floats(w, 3, n, v))
+            if (n != 8)
                 return Fail("dome NODE MATERIAL X Y Z RX RY RZ SEGMENTS RINGS");
+            if (!Floats(w, 3, n, v))
+                return false;
             p.shape = MDG_DOME;
             p.size[0] = v[3];
             p.size[1] = v[4];
@@ -378,8 +391,10 @@ struct Parser {
             p.sides = static_cast<int>(v[7]);
             placeAt(8);
         } else {
-            if (n != 9 || !Floats(w, 3, n, v))
+            if (n != 9)
                 return Fail("limb BONE MATERIAL X0 Y0 Z0 X1 Y1 Z1 R0 R1 SEGMENTS");
+            if (!Floats(w, 3, n, v))
+                return false;
             p.shape = MDG_LIMB;
             for (int k = 0; k < 3; k++) {
                 p.from[k] = v[k];
@@ -391,8 +406,7 @@ struct Parser {
         }
         if (p.shape != MDG_BOX && p.shape != MDG_QUAD && (p.segments < 3 || p.segments > 256))
             return Fail("segments must be 3..256");
-        if ((p.shape == MDG_TORUS || p.shape == MDG_ELLIPSOID || p.shape == MDG_DOME) &&
-            (p.sides < 2 || p.sides > 256))
+        if ((p.shape == MDG_TORUS || p.shape == MDG_ELLIPSOID || p.shape == MDG_DOME) && (p.sides < 2 || p.sides > 256))
             return Fail("sides and rings must be 2..256");
         const bool sized = p.shape == MDG_BOX || p.shape == MDG_ELLIPSOID || p.shape == MDG_QUAD || p.shape == MDG_DOME;
         for (float x : {p.size[0], p.size[1], p.size[2]})
@@ -692,8 +706,8 @@ int MdgParseItem(const std::string& text, const std::string& dataRoot, MdgItem* 
     return 0;
 }
 
-int MdgLoadItem(const std::string& path, const std::string& dataRoot, MdgItem* item, std::string* error,
-                MdgSiteFn site, const void* siteContext)
+int MdgLoadItem(const std::string& path, const std::string& dataRoot, MdgItem* item, std::string* error, MdgSiteFn site,
+                const void* siteContext)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) {

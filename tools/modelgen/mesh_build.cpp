@@ -54,8 +54,8 @@ void Box(Shape* s, const float* size)
                 p[va] = (i ? 1.0f : -1.0f) * h[va];
                 nn[n] = sign;
                 t[ua] = 1;
-                return Vertex{V(p[0], p[1], p[2]), V(nn[0], nn[1], nn[2]), V(t[0], t[1], t[2]),
-                              static_cast<float>(j), static_cast<float>(i)};
+                return Vertex{V(p[0], p[1], p[2]), V(nn[0], nn[1], nn[2]), V(t[0], t[1], t[2]), static_cast<float>(j),
+                              static_cast<float>(i)};
             });
         }
     }
@@ -323,8 +323,8 @@ int MdgAddPrimitive(MdgScene* scene, int node, int material, const MdgPrimitive&
     }
     for (int32_t i : s.tri)
         m.triangles.push_back(first + i);
-    scene->nodes[static_cast<size_t>(target)].chunks.push_back(
-        MdgChunk{0, material, firstTri, static_cast<int32_t>(s.tri.size() / 3), first, static_cast<int32_t>(s.v.size())});
+    scene->nodes[static_cast<size_t>(target)].chunks.push_back(MdgChunk{
+        0, material, firstTri, static_cast<int32_t>(s.tri.size() / 3), first, static_cast<int32_t>(s.v.size())});
     return 0;
 }
 

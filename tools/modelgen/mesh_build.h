@@ -16,13 +16,13 @@ enum MdgShape { MDG_BOX, MDG_CYLINDER, MDG_TORUS, MDG_ELLIPSOID, MDG_LIMB, MDG_Q
 
 struct MdgPrimitive {
     MdgShape shape;
-    Mat4 place;     // in the node's frame; limbs ignore it
-    float size[3];  // box: sides x, y, z; ellipsoid and dome: radii; quad: width, height
-    float radius[2]; // cylinder and limb: radius at -x and +x end; torus: major, minor
-    float length;   // cylinder: along x
+    Mat4 place;           // in the node's frame; limbs ignore it
+    float size[3];        // box: sides x, y, z; ellipsoid and dome: radii; quad: width, height
+    float radius[2];      // cylinder and limb: radius at -x and +x end; torus: major, minor
+    float length;         // cylinder: along x
     float from[3], to[3]; // limb: end points in the bone's frame
-    int segments;   // around
-    int sides;      // torus: around the tube; ellipsoid: rings
+    int segments;         // around
+    int sides;            // torus: around the tube; ellipsoid: rings
 };
 
 // Adds a node; 0-based index. Bones (bind set) keep the inverse of their

@@ -87,7 +87,7 @@ struct MdgNode {
 
 struct MdgMesh {
     std::vector<float> positions, uv1, uv2, colours, normals, tangents; // 3, 2, 2, 4, 3, 4 per vertex
-    std::vector<int32_t> triangles;                                    // three vertex indices each
+    std::vector<int32_t> triangles;                                     // three vertex indices each
 
     int32_t VertexCount() const { return static_cast<int32_t>(positions.size() / 3); }
     int32_t TriangleCount() const { return static_cast<int32_t>(triangles.size() / 3); }

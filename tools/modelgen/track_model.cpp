@@ -172,8 +172,8 @@ int MdgMapBytes(const TgnSurface& surface, const MdgItem& item, const MdgEdfFile
     for (int32_t t = 0; t < ribbonTriangles; t++) {
         const int32_t c = surface.classes[static_cast<size_t>(t)];
         int m = surface.zones[static_cast<size_t>(t)] == 1 && pitMaterial >= 0 ? pitMaterial
-                : c >= 0 && c < 15                                              ? classMaterial[c]
-                                                                                : -1;
+                : c >= 0 && c < 15                                             ? classMaterial[c]
+                                                                               : -1;
         if (m < 0) {
             *error = "no material for surface class " + std::to_string(c);
             return 1;
@@ -225,7 +225,8 @@ int MdgMapBytes(const TgnSurface& surface, const MdgItem& item, const MdgEdfFile
         bool any = false;
         for (int32_t t = first; t < last; t++)
             for (int k = 0; k < 3; k++) {
-                Grow(leaf.box, &surface.vertices[static_cast<size_t>(3 * surface.triangles[static_cast<size_t>(3 * t + k)])],
+                Grow(leaf.box,
+                     &surface.vertices[static_cast<size_t>(3 * surface.triangles[static_cast<size_t>(3 * t + k)])],
                      !any);
                 any = true;
             }
@@ -310,8 +311,8 @@ int MdgMapBytes(const TgnSurface& surface, const MdgItem& item, const MdgEdfFile
     for (const MdgMaterial& m : scene.materials)
         MdgPutMaterial(&o, m);
     o.Int(mesh.VertexCount());
-    for (const std::vector<float>* a : {&mesh.positions, &mesh.uv1, &mesh.uv2, &uv3, &mesh.colours, &mesh.normals,
-                                        &mesh.tangents})
+    for (const std::vector<float>* a :
+         {&mesh.positions, &mesh.uv1, &mesh.uv2, &uv3, &mesh.colours, &mesh.normals, &mesh.tangents})
         o.Floats(a->data(), a->size());
     o.Int(mesh.TriangleCount());
     for (int32_t i : mesh.triangles)
