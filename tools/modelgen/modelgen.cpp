@@ -4,7 +4,10 @@
 //       files into <output folder>/<item>/; an item with a trackgen.txt
 //       beside it is a track, whose circuit places the sites and makes the
 //       ribbon of its MAP file
+//   modelgen seeds <fuzz corpus folder>
+//       writes small model files for the model readers' fuzz harnesses
 #include "tools/modelgen/description.h"
+#include "tools/modelgen/seeds.h"
 #include "tools/modelgen/track_model.h"
 #include "tools/trackgen/circuit.h"
 #include "tools/trackgen/description.h"
@@ -21,8 +24,13 @@ static int Fail(const std::string& message)
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "seeds") {
+        std::string error;
+        return MdgWriteSeeds(argv[2], &error) ? Fail(error) : 0;
+    }
     if (argc < 4) {
-        std::fprintf(stderr, "usage: modelgen <data folder> <output folder> <item>...\n");
+        std::fprintf(stderr, "usage: modelgen <data folder> <output folder> <item>...\n"
+                             "       modelgen seeds <fuzz corpus folder>\n");
         return 2;
     }
     const std::string data = argv[1], output = argv[2];

@@ -339,8 +339,18 @@ int MdgMapBytes(const TgnSurface& surface, const MdgItem& item, const MdgEdfFile
     o.Int(ribbonTriangles);
     for (int32_t i : surface.triangles)
         o.Int(i);
-    o.Int(static_cast<int32_t>(surface.nodes.size()));
-    for (const MeshNode& n : surface.nodes) {
+    // Without a node tree (a height-grid patch) one cell holds every triangle.
+    std::vector<MeshNode> cells = surface.nodes;
+    if (cells.empty() && ribbonTriangles > 0) {
+        MeshNode all{};
+        float box[6] = {};
+        for (size_t i = 0; i + 2 < surface.vertices.size(); i += 3)
+            Grow(box, &surface.vertices[i], i == 0);
+        all = MeshNode{box[0], box[1], box[2], box[3], box[4], box[5], 0, ribbonTriangles, 0, 0};
+        cells.push_back(all);
+    }
+    o.Int(static_cast<int32_t>(cells.size()));
+    for (const MeshNode& n : cells) {
         const float box[6] = {n.minX, n.minY, n.minZ, n.maxX, n.maxY, n.maxZ};
         o.Floats(box, 6);
         o.Int(n.child1);

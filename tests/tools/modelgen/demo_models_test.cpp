@@ -177,8 +177,8 @@ std::vector<RdScene> ModelScenes(const std::string& folder, const std::string& f
 
 // The generated files of every kind.
 const char* const kEdfFiles[] = {"bikes/demo1000/demo1000.edf", "tyres/demo_slicks/demo_slicks.edf",
-                                 "rider/riders/demo_racer/demo_racer.edf",
-                                 "rider/helmets/demo_helmet/demo_helmet.edf", "tracks/morvalepark/sky.edf"};
+                                 "rider/riders/demo_racer/demo_racer.edf", "rider/helmets/demo_helmet/demo_helmet.edf",
+                                 "tracks/morvalepark/sky.edf"};
 
 TEST(DemoModels, EveryFileWalksToItsEndWithTexturesItCanInflate)
 {
@@ -452,8 +452,8 @@ TEST(DemoModels, EveryNameTheGfxFilesGiveIsInTheModels)
                         "chassis");
             ExpectTexture(chassis, bike.Text(p + "chassis/brakelight"), 2, "chassis");
             for (const std::string w : {"front", "rear"})
-                ExpectNodes(model(w + "_wheel"), {bike.Text(p + w + "_wheel/rim"), bike.Text(p + w + "_wheel/rim_blur")},
-                            w);
+                ExpectNodes(model(w + "_wheel"),
+                            {bike.Text(p + w + "_wheel/rim"), bike.Text(p + w + "_wheel/rim_blur")}, w);
             ExpectTexture(model("rear_wheel"), bike.Text(p + "chassis/chain/texture"), 3, "rear wheel");
             ExpectNodes(model("steer"),
                         {bike.Text(p + "steer/throttlegrip/name"), bike.Text(p + "steer/brakelever/name"),
@@ -758,8 +758,7 @@ TEST(DemoModels, WritingAgainGivesTheSameBytes)
     EXPECT_EQ(MdgAnmBytes(item.anms[0].animations), ReadBytes(kGen + "rider/animations/demo_road/demo_road.anm"));
 
     const Circuit& c = DemoCircuit();
-    ASSERT_EQ(MdgLoadItem(kData + "tracks/morvalepark/modelgen.txt", kData, &item, &error, MdgTrackSite, &c.surface),
-              0)
+    ASSERT_EQ(MdgLoadItem(kData + "tracks/morvalepark/modelgen.txt", kData, &item, &error, MdgTrackSite, &c.surface), 0)
         << error;
     std::vector<uint8_t> map;
     ASSERT_EQ(MdgMapBytes(c.surface, item, item.edfs[0], &map, &error), 0) << error;

@@ -1,11 +1,15 @@
 // Descriptions: small fixtures written in the test and read back from the
 // bytes of the files they give, and the messages that bad lines get.
 #include "tests/tools/modelgen/model_reader.h"
+#include "tests/support/temp_folder.h"
 #include "tools/modelgen/description.h"
+#include "tools/modelgen/seeds.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -183,6 +187,29 @@ TEST(ModelDescription, BadLinesAreRefusedWithTheirLineNumber)
         EXPECT_EQ(MdgParseItem(c.text, "/nonexistent", &item, &error), 1) << c.text;
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
     }
+}
+
+class ModelSeeds : public TempFolderTest {};
+
+TEST_F(ModelSeeds, AreWholeFilesOfEveryKind)
+{
+    std::string error;
+    ASSERT_EQ(MdgWriteSeeds("seeds", &error), 0) << error;
+    auto bytes = [&](const char* name) {
+        std::ifstream in(std::string("seeds/") + name, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    std::vector<RdScene> scenes;
+    EXPECT_TRUE(RdEdf(bytes("edf/modelgen_scenes"), &scenes));
+    EXPECT_EQ(scenes.size(), 2u);
+    std::vector<RdAnimation> animations;
+    EXPECT_TRUE(RdAnm(bytes("anm/modelgen_swing"), &animations));
+    std::string model;
+    std::vector<RdPaintEntry> entries;
+    EXPECT_TRUE(RdPnt(bytes("paint/modelgen_paint"), &model, &entries));
+    RdMap map;
+    EXPECT_TRUE(RdMapFile(bytes("map/modelgen_patch"), &map));
+    EXPECT_FALSE(map.cells.empty());
 }
 
 } // namespace

@@ -177,7 +177,8 @@ inline void RdTextureBlock(RdBytes* r, RdTexture* t)
     }
     const int32_t f = r->Count(16);
     for (int32_t i = 0; i < f && r->Need(16); i++) {
-        t->frameStamps.emplace_back(r->b->begin() + static_cast<long>(r->at), r->b->begin() + static_cast<long>(r->at) + 16);
+        t->frameStamps.emplace_back(r->b->begin() + static_cast<long>(r->at),
+                                    r->b->begin() + static_cast<long>(r->at) + 16);
         r->at += 16;
     }
     const size_t texels = static_cast<size_t>(t->width) * static_cast<size_t>(t->height);
