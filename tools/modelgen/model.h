@@ -111,7 +111,7 @@ static_assert(sizeof(MdgKey) == 28, "key record of the animation file");
 struct MdgTrack {
     std::string node;
     std::vector<MdgKey> keys; // one per frame
-    int32_t word = 0;
+    float weight = 1;         // the track's share when animations blend
 };
 
 struct MdgAnimation {

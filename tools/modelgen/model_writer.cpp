@@ -15,13 +15,14 @@
 //        sub-texture (name, w, h, stamp, int32 0 frames, packed data); bump
 //        0; emission switch and colour; alternative specular 0.
 //   ANM: "ANM\0"; int32 A; per animation name, int32 F, int32 N; per track
-//        name, F x 28-byte keys, int32 word.
+//        name, F x 28-byte keys, float track weight.
 //   PNT: "PNT\0"; model name; int32 E; per entry name, w, h, stamp, int32
 //        size and packed data.
 #include "tools/modelgen/model_writer.h"
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -143,16 +144,23 @@ void PutNode(MdgOut* o, const MdgNode& n)
 
 void PutScene(MdgOut* o, const MdgScene& s)
 {
-    // The scene's box: the union of its vertices.
+    // The scene's box in model space: every drawn vertex through its node.
     float box[6] = {0, 0, 0, 0, 0, 0};
-    for (size_t i = 0; i + 2 < s.mesh.positions.size(); i += 3) {
-        for (int k = 0; k < 3; k++) {
-            const float v = s.mesh.positions[i + k];
-            if (i == 0 || v < box[k])
-                box[k] = v;
-            if (i == 0 || v > box[3 + k])
-                box[3 + k] = v;
-        }
+    bool any = false;
+    for (size_t n = 0; n < s.nodes.size(); n++) {
+        const Mat4 world = MdgNodeWorld(s, static_cast<int>(n));
+        for (const MdgChunk& c : s.nodes[n].chunks)
+            for (int32_t v = c.firstVertex; v < c.firstVertex + c.vertexCount; v++) {
+                const auto i = static_cast<size_t>(3 * v);
+                Vec3 p = {s.mesh.positions[i], s.mesh.positions[i + 1], s.mesh.positions[i + 2]};
+                Mat4TransformPoint(&p, &world, &p);
+                const float q[3] = {p.x, p.y, p.z};
+                for (int k = 0; k < 3; k++) {
+                    box[k] = any ? std::min(box[k], q[k]) : q[k];
+                    box[3 + k] = any ? std::max(box[3 + k], q[k]) : q[k];
+                }
+                any = true;
+            }
     }
     o->Floats(box, 6);
     o->Int(static_cast<int32_t>(s.materials.size()));
@@ -279,7 +287,7 @@ std::vector<uint8_t> MdgAnmBytes(const std::vector<MdgAnimation>& animations)
                 o.Floats(k.rotation, 4);
                 o.Floats(k.position, 3);
             }
-            o.Int(t.word);
+            o.Float(t.weight);
         }
     }
     return o.bytes;

@@ -55,7 +55,7 @@ int MdgWriteSeeds(const std::string& folder, std::string* error)
     // An animation of the skinned scene's lower bone: rest, then turned.
     const MdgScene& skinned = models.edfs[0].scenes[1];
     const MdgNode& lower = skinned.nodes[static_cast<size_t>(MdgFindNode(skinned, "lower"))];
-    MdgAnimation swing{"swing", 2, {MdgTrack{lower.name, {}, 0}}};
+    MdgAnimation swing{"swing", 2, {MdgTrack{lower.name, {}, 1}}};
     for (float degrees : {0.0f, 30.0f}) {
         Mat4 m;
         const Mat4 turn = MdgPlace(0, 0, 0, degrees, 0, 0);

@@ -408,6 +408,7 @@ TEST(DemoModels, RoadAnimationsHoldTheNamedTracksOfTheRidersBones)
             const int node = FindNode(rider[0], t.node);
             ASSERT_GE(node, 0) << t.node;
             const RdNode& n = rider[0].nodes[static_cast<size_t>(node)];
+            EXPECT_EQ(t.weight, 1.0f) << "a track of weight 0 would never move its bone";
             for (const RdKey& k : t.keys) {
                 EXPECT_NEAR(k.q[0] * k.q[0] + k.q[1] * k.q[1] + k.q[2] * k.q[2] + k.q[3] * k.q[3], 1.0f, 1e-5f);
                 // Tracks turn bones; they keep them where they rest.

@@ -126,6 +126,11 @@ TEST(ModelDescription, PartsCopyAScenesNodesMeshAndTexturesUnderANewNode)
     EXPECT_EQ(bike.materials[static_cast<size_t>(a[1])][11], 2); // texture "t", second in this scene
     EXPECT_EQ(bike.textures[1].name, "t");
     EXPECT_EQ(bike.nodes[0].children, (std::vector<int32_t>{1, 3}));
+    // The scene's box is in model space: the wheels reach 0.32 m past their
+    // axles, 0.7 m ahead and behind (the turned one to its nearest facet).
+    EXPECT_NEAR(bike.box[2], -1.02f, 1e-4f);
+    EXPECT_NEAR(bike.box[5], 1.02f, 1e-3f);
+    EXPECT_NEAR(bike.box[4], 0.62f, 1e-3f);
 }
 
 TEST(ModelDescription, TexturesCarryFramesShadingAndPaintsTheSameSize)

@@ -110,6 +110,7 @@ struct RdMesh {
 
 struct RdScene {
     std::string name;
+    float box[6];
     std::vector<std::array<int32_t, 14>> materials; // words as read (floats as bits)
     RdMesh mesh;
     std::vector<RdNode> nodes;
@@ -276,7 +277,8 @@ inline void RdTriangles(RdBytes* r, std::vector<int32_t>* out, size_t vertices)
 
 inline void RdReadScene(RdBytes* r, RdScene* s)
 {
-    r->Skip(24);
+    for (float& f : s->box)
+        f = r->Float();
     RdMaterials(r, &s->materials);
     RdVertices(r, &s->mesh, 2);
     RdTriangles(r, &s->mesh.triangles, s->mesh.positions.size() / 3);
@@ -374,6 +376,7 @@ struct RdKey {
 struct RdTrack {
     std::string node;
     std::vector<RdKey> keys;
+    float weight;
 };
 struct RdAnimation {
     std::string name;
@@ -406,7 +409,7 @@ inline bool RdAnm(const std::vector<uint8_t>& bytes, std::vector<RdAnimation>* o
                     v = r.Float();
                 tr.keys.push_back(k);
             }
-            r.Int();
+            tr.weight = r.Float();
             an.tracks.push_back(tr);
         }
         out->push_back(an);
