@@ -1,0 +1,769 @@
+// The demo models as the build generated them, read back by the tests' own
+// reader: every file walks to its end, the meshes are closed and face out,
+// the bike matches its geometry data, the rider sits with his hands on the
+// grips, every name the gfx.cfg files give exists, the track's ribbon is the
+// physics surface, and writing again gives the same bytes.
+#include "engine/core/cfg_file.h"
+#include "engine/core/maths.h"
+#include "engine/physics/centre_line.h"
+#include "tests/tools/modelgen/model_reader.h"
+#include "tools/modelgen/description.h"
+#include "tools/modelgen/track_model.h"
+#include "tools/trackgen/circuit.h"
+#include "tools/trackgen/description.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <strings.h>
+
+namespace {
+
+const std::string kGen = std::string(MORVALE_BINARY_DIR) + "/generated/";
+const std::string kData = std::string(MORVALE_SOURCE_DIR) + "/data/";
+
+std::vector<uint8_t> ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Each file is read once; the checks look at it many times.
+std::vector<RdScene> Edf(const std::string& path)
+{
+    static std::map<std::string, std::vector<RdScene>> read;
+    const auto found = read.find(path);
+    if (found != read.end())
+        return found->second;
+    std::vector<RdScene> scenes;
+    EXPECT_TRUE(RdEdf(ReadBytes(path), &scenes)) << path;
+    read[path] = scenes;
+    return scenes;
+}
+
+const RdScene* FindScene(const std::vector<RdScene>& scenes, const std::string& name)
+{
+    if (name.empty())
+        return scenes.empty() ? nullptr : &scenes[0];
+    for (const RdScene& s : scenes)
+        if (strcasecmp(s.name.c_str(), name.c_str()) == 0)
+            return &s;
+    return nullptr;
+}
+
+int FindNode(const RdScene& s, const std::string& name)
+{
+    for (size_t i = 0; i < s.nodes.size(); i++)
+        if (strcasecmp(s.nodes[i].name.c_str(), name.c_str()) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+const RdTexture* FindTexture(const RdScene& s, const std::string& name)
+{
+    for (const RdTexture& t : s.textures)
+        if (strcasecmp(t.name.c_str(), name.c_str()) == 0)
+            return &t;
+    return nullptr;
+}
+
+Mat4 World(const RdScene& s, int node)
+{
+    Mat4 m;
+    Mat4Identity(&m);
+    for (int n = node; n >= 0; n = s.nodes[static_cast<size_t>(n)].parent - 1) {
+        Mat4 local;
+        std::memcpy(local.m, s.nodes[static_cast<size_t>(n)].local, 64);
+        Mat4Mul(&m, &local, &m);
+    }
+    return m;
+}
+
+Vec3 Origin(const Mat4& m)
+{
+    return Vec3{m.m[3], m.m[7], m.m[11]};
+}
+
+Vec3 At(const std::vector<float>& p, int32_t i)
+{
+    return Vec3{p[static_cast<size_t>(3 * i)], p[static_cast<size_t>(3 * i + 1)], p[static_cast<size_t>(3 * i + 2)]};
+}
+
+// Signed volume of triangles [first, first + count), outward by
+// (p2 - p0) x (p1 - p0).
+double Volume(const RdMesh& m, int32_t first, int32_t count)
+{
+    double v = 0;
+    for (int32_t t = first; t < first + count; t++) {
+        const Vec3 a = At(m.positions, m.triangles[static_cast<size_t>(3 * t)]),
+                   b = At(m.positions, m.triangles[static_cast<size_t>(3 * t + 1)]),
+                   c = At(m.positions, m.triangles[static_cast<size_t>(3 * t + 2)]);
+        // a . (c x b) / 6
+        v += (a.x * (static_cast<double>(c.y) * b.z - static_cast<double>(c.z) * b.y) +
+              a.y * (static_cast<double>(c.z) * b.x - static_cast<double>(c.x) * b.z) +
+              a.z * (static_cast<double>(c.x) * b.y - static_cast<double>(c.y) * b.x)) /
+             6;
+    }
+    return v;
+}
+
+// A configuration file of the data tree, closed again by the fixture.
+struct Cfg {
+    int h = 0;
+    explicit Cfg(const std::string& path) { EXPECT_EQ(CfgOpen(&h, path.c_str()), 0) << path; }
+    ~Cfg() { CfgClose(h); }
+    std::string Text(const std::string& key) const
+    {
+        char text[CFG_LINE_SIZE];
+        CfgReadString(h, text, sizeof(text), "%s", key.c_str());
+        return text;
+    }
+    Vec3 Point(const std::string& key) const
+    {
+        float v[3] = {};
+        EXPECT_EQ(CfgReadFloats(h, v, 3, "%s", key.c_str()), 0) << key;
+        return Vec3{v[0], v[1], v[2]};
+    }
+    Vec3 Xyz(const std::string& key) const
+    {
+        float v[3] = {};
+        for (int k = 0; k < 3; k++)
+            EXPECT_EQ(CfgReadFloat(h, &v[k], "%s/%c", key.c_str(), "xyz"[k]), 0) << key;
+        return Vec3{v[0], v[1], v[2]};
+    }
+    float Value(const std::string& key) const
+    {
+        float v = 0;
+        EXPECT_EQ(CfgReadFloat(h, &v, "%s", key.c_str()), 0) << key;
+        return v;
+    }
+};
+
+void ExpectNear(const Vec3& a, const Vec3& b, float tolerance, const std::string& what)
+{
+    EXPECT_NEAR(a.x, b.x, tolerance) << what;
+    EXPECT_NEAR(a.y, b.y, tolerance) << what;
+    EXPECT_NEAR(a.z, b.z, tolerance) << what;
+}
+
+// The scenes a model reference of a gfx.cfg names: one EDF scene, or every
+// level of an HRC list.
+std::vector<RdScene> ModelScenes(const std::string& folder, const std::string& file, const std::string& scene)
+{
+    std::vector<RdScene> out;
+    const std::string ext = file.size() > 4 ? file.substr(file.size() - 4) : "";
+    if (strcasecmp(ext.c_str(), ".hrc") == 0) {
+        Cfg hrc(folder + file);
+        for (int n = 0;; n++) {
+            const std::string f = hrc.Text("level" + std::to_string(n) + "/scene");
+            if (f.empty())
+                break;
+            for (RdScene& s : ModelScenes(folder, f, hrc.Text("level" + std::to_string(n) + "/name")))
+                out.push_back(s);
+        }
+        EXPECT_FALSE(out.empty()) << file;
+        return out;
+    }
+    const std::vector<RdScene> scenes = Edf(folder + file);
+    const RdScene* s = FindScene(scenes, scene);
+    EXPECT_NE(s, nullptr) << file << " has no scene " << scene;
+    if (s)
+        out.push_back(*s);
+    return out;
+}
+
+// The generated files of every kind.
+const char* const kEdfFiles[] = {"bikes/demo1000/demo1000.edf", "tyres/demo_slicks/demo_slicks.edf",
+                                 "rider/riders/demo_racer/demo_racer.edf", "rider/helmets/demo_helmet/demo_helmet.edf",
+                                 "tracks/morvalepark/sky.edf"};
+
+TEST(DemoModels, EveryFileWalksToItsEndWithTexturesItCanInflate)
+{
+    for (const char* f : kEdfFiles) {
+        const std::vector<RdScene> scenes = Edf(kGen + f);
+        ASSERT_FALSE(scenes.empty()) << f;
+        for (const RdScene& s : scenes) {
+            for (const RdTexture& t : s.textures) {
+                EXPECT_LE(std::max(t.width, t.height), 512) << t.name;
+                // Distinct pictures have distinct stamps: the texture cache
+                // keys its compressed copies by them.
+                for (size_t k = 0; k < t.frames.size(); k++) {
+                    if (t.frames[k].pixels != t.base.pixels) {
+                        EXPECT_NE(std::memcmp(t.frameStamps[k].data(), t.stamp, 16), 0) << t.name;
+                    }
+                }
+            }
+            for (const auto& m : s.materials)
+                EXPECT_TRUE(m[11] >= 0 && m[11] <= static_cast<int32_t>(s.textures.size())) << s.name;
+        }
+    }
+    std::vector<RdAnimation> anims;
+    EXPECT_TRUE(RdAnm(ReadBytes(kGen + "rider/animations/demo_road/demo_road.anm"), &anims));
+    for (const char* f : {"bikes/demo1000/paints/blue.pnt", "rider/helmets/demo_helmet/paints/silver.pnt"}) {
+        std::string model;
+        std::vector<RdPaintEntry> entries;
+        EXPECT_TRUE(RdPnt(ReadBytes(kGen + f), &model, &entries)) << f;
+        EXPECT_FALSE(entries.empty()) << f;
+    }
+    RdMap map;
+    EXPECT_TRUE(RdMapFile(ReadBytes(kGen + "tracks/morvalepark/morvalepark.map"), &map));
+}
+
+TEST(DemoModels, ClosedMeshesEncloseAPositiveVolume)
+{
+    for (const char* f : kEdfFiles) {
+        if (std::string(f).find("sky") != std::string::npos)
+            continue; // the sky dome is open and faces in
+        for (const RdScene& s : Edf(kGen + f))
+            for (const RdNode& n : s.nodes)
+                for (const auto& c : n.chunks) {
+                    const double v = Volume(s.mesh, c[2], c[3]);
+                    EXPECT_GT(v, 1e-8) << f << " " << s.name << " " << n.name;
+                }
+    }
+    // The sky is seen from inside: its faces point in.
+    for (const RdScene& s : Edf(kGen + "tracks/morvalepark/sky.edf"))
+        for (const RdNode& n : s.nodes)
+            for (const auto& c : n.chunks)
+                EXPECT_LT(Volume(s.mesh, c[2], c[3]), 0);
+}
+
+// The rest geometry of the demo bike from its data files.
+struct BikeGeometry {
+    Vec3 chassisSteer, steerJoint, pivot, frontWheel, rearWheel;
+    float rake, forkOffset, steerOffset, frontLength;
+};
+
+float Setting(const Cfg& cfg, const std::string& key)
+{
+    float range[3] = {};
+    EXPECT_EQ(CfgReadFloats(cfg.h, range, 3, "%s/Range", key.c_str()), 0) << key;
+    return range[0] + range[1] * cfg.Value(key + "/Setting");
+}
+
+BikeGeometry DemoGeometry()
+{
+    BikeGeometry g{};
+    Cfg geo(kData + "bikes/demo1000/geometry.cfg");
+    Cfg data(kData + "bikes/demo1000/demo1000.cfg");
+    g.chassisSteer = geo.Point("chassis_steer");
+    g.steerJoint = geo.Point("steer_joint");
+    g.pivot = geo.Point("rsusp_joint");
+    g.frontWheel = geo.Point("fwheel");
+    const Vec3 a = geo.Point("rwheel_min"), b = geo.Point("rwheel_max");
+    Vec3Lerp(&g.rearWheel, &a, &b, 0.5f);
+    g.frontLength = geo.Value("front_length");
+    g.rake = geo.Value("rakeangle_offset") + geo.Value("rakeangle_min") +
+             (geo.Value("rakeangle_max") - geo.Value("rakeangle_min")) / geo.Value("rakeangle_steps") *
+                 data.Value("Steer/RakeAngleSetting");
+    g.forkOffset = Setting(data, "Steer/ForkOffset");
+    g.steerOffset = Setting(data, "Steer/Offset");
+    return g;
+}
+
+// A point of the unraked steering frame where the raked steering head puts it.
+Vec3 Raked(const BikeGeometry& g, const Vec3& p)
+{
+    Mat4 head;
+    Mat4Identity(&head);
+    Mat4RotateX(&head, -g.rake);
+    Mat4AddTranslation(&head, g.chassisSteer.x, g.chassisSteer.y, g.chassisSteer.z + g.steerOffset);
+    Vec3 d, out;
+    Vec3Sub(&d, &p, &g.steerJoint);
+    Mat4TransformPoint(&out, &head, &d);
+    return out;
+}
+
+TEST(DemoModels, BikeMatchesItsGeometryAndTyres)
+{
+    const BikeGeometry g = DemoGeometry();
+    const std::vector<RdScene> scenes = Edf(kGen + "bikes/demo1000/demo1000.edf");
+    const RdScene* bike = FindScene(scenes, "bike");
+    ASSERT_NE(bike, nullptr);
+    for (const char* part : {"body", "steer", "fork", "swingarm", "front_wheel", "rear_wheel"})
+        ASSERT_GE(FindNode(*bike, part), 0) << part;
+
+    // Front axle: down the fork topped out, ahead by the fork offset, raked.
+    const Vec3 axleInSteer = {g.frontWheel.x, g.frontWheel.y - g.frontLength, g.frontWheel.z + g.forkOffset};
+    const Vec3 front = Raked(g, axleInSteer);
+    const Vec3 frontGot = Origin(World(*bike, FindNode(*bike, "front_wheel")));
+    const Vec3 rearGot = Origin(World(*bike, FindNode(*bike, "rear_wheel")));
+    ExpectNear(frontGot, front, 0.001f, "front axle");
+    ExpectNear(rearGot, g.rearWheel, 0.001f, "rear axle");
+    ExpectNear(Origin(World(*bike, FindNode(*bike, "swingarm"))), g.pivot, 0.001f, "swing-arm pivot");
+    EXPECT_NEAR(frontGot.z - rearGot.z, front.z - g.rearWheel.z, 0.001f) << "wheelbase";
+
+    // Rake: the steering node's axis against the vertical.
+    const Mat4 steer = World(*bike, FindNode(*bike, "steer"));
+    const Vec3 up = {0, 1, 0};
+    Vec3 axis;
+    Mat4RotateVec(&axis, &steer, &up);
+    EXPECT_NEAR(std::atan2(-axis.z, axis.y) * 180 / 3.14159265f, g.rake, 0.1f);
+
+    // The part models sit where their poses carry them: the offsets of the
+    // gfx.cfg are the geometry's joints.
+    Cfg gfx(kData + "bikes/demo1000/gfx.cfg");
+    ExpectNear(gfx.Xyz("steer/xform"), g.steerJoint, 1e-5f, "steer offset");
+    ExpectNear(gfx.Xyz("front_susp/xform"), g.frontWheel, 1e-5f, "fork offset");
+    ExpectNear(gfx.Xyz("rear_susp/xform"), g.pivot, 1e-5f, "swing-arm offset");
+
+    // Tyres: the outer radius of each tyre model is its unloaded radius.
+    const std::vector<RdScene> tyres = Edf(kGen + "tyres/demo_slicks/demo_slicks.edf");
+    const std::pair<const char*, const char*> wheels[] = {{"front", "front.cfg"}, {"rear", "rear.cfg"}};
+    for (const auto& [scene, cfg] : wheels) {
+        const RdScene* s = FindScene(tyres, scene);
+        ASSERT_NE(s, nullptr) << scene;
+        float radius = 0;
+        for (size_t i = 0; i < s->mesh.positions.size(); i += 3)
+            radius = std::max(radius, std::hypot(s->mesh.positions[i + 1], s->mesh.positions[i + 2]));
+        EXPECT_NEAR(radius, Cfg(kData + "tyres/demo_slicks/" + cfg).Value("R0"), 0.001f) << scene;
+    }
+}
+
+TEST(DemoModels, RiderSitsWithHandsOnTheGripsAndFeetOnThePegs)
+{
+    const BikeGeometry g = DemoGeometry();
+    const std::vector<RdScene> scenes = Edf(kGen + "rider/riders/demo_racer/demo_racer.edf");
+    ASSERT_EQ(scenes.size(), 1u);
+    const RdScene& r = scenes[0];
+    Cfg geo(kData + "bikes/demo1000/geometry.cfg");
+    Cfg bike(kData + "bikes/demo1000/gfx.cfg");
+    Cfg rider(kData + "rider/riders/demo_racer/gfx.cfg");
+    Vec3 seat = geo.Point("rider");
+    const Vec3 xform = bike.Xyz("rider/xform");
+    Vec3Add(&seat, &seat, &xform);
+
+    for (const char* side : {"left", "right"}) {
+        const std::string hand = rider.Text(std::string(side) + "hand/refobj");
+        ASSERT_GE(FindNode(r, hand), 0) << hand;
+        Vec3 at = Origin(World(r, FindNode(r, hand)));
+        Vec3Add(&at, &at, &seat);
+        ExpectNear(at, Raked(g, bike.Xyz(std::string("steer/") + side + "grip/pos")), 0.003f, hand);
+
+        const std::string boot = rider.Text(std::string(side) + "boot/refobj");
+        ASSERT_GE(FindNode(r, boot), 0) << boot;
+        Vec3 foot = Origin(World(r, FindNode(r, boot)));
+        const Vec3 ball = rider.Xyz(std::string(side) + "boot/pos");
+        Vec3Add(&foot, &foot, &ball);
+        Vec3Add(&foot, &foot, &seat);
+        ExpectNear(foot, bike.Xyz(std::string("chassis/") + side + "peg/pos"), 0.01f, boot);
+    }
+
+    // The skin follows at most four bones, weighted to 1, and rests where
+    // the mesh has it; bones keep the inverse of their rest frame.
+    int skins = 0;
+    for (const RdNode& n : r.nodes) {
+        if (n.flags & 0x800) {
+            Mat4 bind, product;
+            std::memcpy(bind.m, n.bind, 64);
+            const Mat4 w = World(r, static_cast<int>(&n - r.nodes.data()));
+            Mat4Mul(&product, &w, &bind);
+            for (int k = 0; k < 16; k++)
+                EXPECT_NEAR(product.m[k], k % 5 == 0 ? 1.0f : 0.0f, 1e-5f) << n.name;
+        }
+        if (!(n.flags & 0x2000))
+            continue;
+        skins++;
+        ASSERT_EQ(static_cast<int32_t>(n.skin.size()), n.deformCount);
+        for (size_t i = 0; i < n.skin.size(); i++) {
+            const RdNode::Skin& s = n.skin[i];
+            ASSERT_GE(s.influences, 1);
+            ASSERT_LE(s.influences, 4);
+            float sum = 0;
+            for (int k = 0; k < s.influences; k++) {
+                ASSERT_GE(s.node[k], 0);
+                ASSERT_LT(s.node[k], static_cast<int32_t>(r.nodes.size()));
+                EXPECT_TRUE(r.nodes[static_cast<size_t>(s.node[k])].flags & 0x800);
+                sum += s.weight[k];
+            }
+            EXPECT_NEAR(sum, 1.0f, 1e-6f);
+            const Vec3 rest = At(r.mesh.positions, n.deformFirst + static_cast<int32_t>(i));
+            ExpectNear(Vec3{s.position[0], s.position[1], s.position[2]}, rest, 1e-6f, "skin vertex");
+        }
+    }
+    EXPECT_EQ(skins, 1);
+    EXPECT_GE(FindNode(r, rider.Text("helmetlinkobj")), 0);
+    EXPECT_STRCASEEQ(rider.Text("helmetlinkobj").c_str(), "helmet");
+}
+
+TEST(DemoModels, RoadAnimationsHoldTheNamedTracksOfTheRidersBones)
+{
+    std::vector<RdAnimation> anims;
+    ASSERT_TRUE(RdAnm(ReadBytes(kGen + "rider/animations/demo_road/demo_road.anm"), &anims));
+    const std::vector<RdScene> rider = Edf(kGen + "rider/riders/demo_racer/demo_racer.edf");
+    ASSERT_EQ(rider.size(), 1u);
+    for (const char* name : {"leaning", "leaning braking", "leaning accelerating", "headlean", "headlean braking",
+                             "headlean accelerating", "Throttle", "Front Brake", "Clutch"}) {
+        bool found = false;
+        for (const RdAnimation& a : anims)
+            found = found || a.name == name;
+        EXPECT_TRUE(found) << name;
+    }
+    for (const RdAnimation& a : anims) {
+        EXPECT_FALSE(a.tracks.empty()) << a.name;
+        for (const RdTrack& t : a.tracks) {
+            const int node = FindNode(rider[0], t.node);
+            ASSERT_GE(node, 0) << t.node;
+            const RdNode& n = rider[0].nodes[static_cast<size_t>(node)];
+            EXPECT_EQ(t.weight, 1.0f) << "a track of weight 0 would never move its bone";
+            for (const RdKey& k : t.keys) {
+                EXPECT_NEAR(k.q[0] * k.q[0] + k.q[1] * k.q[1] + k.q[2] * k.q[2] + k.q[3] * k.q[3], 1.0f, 1e-5f);
+                // Tracks turn bones; they keep them where they rest.
+                ExpectNear(Vec3{k.p[0], k.p[1], k.p[2]}, Vec3{n.local[3], n.local[7], n.local[11]}, 1e-6f, t.node);
+            }
+        }
+    }
+}
+
+// Node and texture names a gfx.cfg gives, with the scenes they must be in.
+void ExpectNodes(const std::vector<RdScene>& scenes, const std::vector<std::string>& names, const std::string& what)
+{
+    for (const RdScene& s : scenes)
+        for (const std::string& n : names)
+            EXPECT_GE(FindNode(s, n), 0) << what << ": no node " << n << " in " << s.name;
+}
+
+void ExpectTexture(const std::vector<RdScene>& scenes, const std::string& name, size_t frames, const std::string& what)
+{
+    for (const RdScene& s : scenes) {
+        const RdTexture* t = FindTexture(s, name);
+        EXPECT_NE(t, nullptr) << what << ": no material " << name << " in " << s.name;
+        if (t) {
+            EXPECT_GE(t->frames.size() + 1, frames) << name;
+        }
+    }
+}
+
+TEST(DemoModels, EveryNameTheGfxFilesGiveIsInTheModels)
+{
+    const std::string bikeDir = kGen + "bikes/demo1000/";
+    Cfg bike(kData + "bikes/demo1000/gfx.cfg");
+    for (const std::string p : {"", "cockpit/"}) {
+        for (const std::string level : {"model", "temporary"}) {
+            auto model = [&](const std::string& key) {
+                const std::string file = bike.Text(p + key + "/" + level + "/file");
+                EXPECT_FALSE(file.empty()) << p << key;
+                return ModelScenes(bikeDir, file, bike.Text(p + key + "/" + level + "/name"));
+            };
+            const auto chassis = model("chassis");
+            ExpectNodes(chassis, {bike.Text(p + "chassis/rearbrakepedal/name"), bike.Text(p + "chassis/shifter/name")},
+                        "chassis");
+            ExpectTexture(chassis, bike.Text(p + "chassis/brakelight"), 2, "chassis");
+            for (const std::string w : {"front", "rear"})
+                ExpectNodes(model(w + "_wheel"),
+                            {bike.Text(p + w + "_wheel/rim"), bike.Text(p + w + "_wheel/rim_blur")}, w);
+            ExpectTexture(model("rear_wheel"), bike.Text(p + "chassis/chain/texture"), 3, "rear wheel");
+            ExpectNodes(model("steer"),
+                        {bike.Text(p + "steer/throttlegrip/name"), bike.Text(p + "steer/brakelever/name"),
+                         bike.Text(p + "steer/clutchlever/name")},
+                        "steer");
+            model("front_susp");
+            model("rear_susp");
+        }
+        for (const char* part : {"chassis/shadow", "chassis/ambientshadow", "front_wheel/shadow", "rear_wheel/shadow",
+                                 "steer/shadow", "front_susp/shadow", "rear_susp/shadow"})
+            ModelScenes(bikeDir, bike.Text(p + part + "/file"), bike.Text(p + part + "/name"));
+    }
+    // The brake light glows through its version 2 shading block.
+    const std::vector<RdScene> bikeScenes = Edf(bikeDir + "demo1000.edf");
+    const RdTexture* light = FindTexture(*FindScene(bikeScenes, "chassis"), "brakelight");
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->shading, 2);
+    EXPECT_TRUE(light->emission && light->specularMap);
+
+    // Tyres: the frames the pose picks must exist (3 a compound on the side,
+    // 12 on the tread).
+    const std::string tyreDir = kGen + "tyres/" + bike.Text("tyres") + "/";
+    Cfg tyre(kData + "tyres/" + bike.Text("tyres") + "/gfx.cfg");
+    for (const std::string w : {"front", "rear"}) {
+        const auto scenes =
+            ModelScenes(tyreDir, tyre.Text(w + "_wheel/model/file"), tyre.Text(w + "_wheel/model/name"));
+        const float side = tyre.Value(w + "_wheel/side_frame/compound0");
+        const float tread = tyre.Value(w + "_wheel/tyre_frame/compound0");
+        ExpectTexture(scenes, tyre.Text(w + "_wheel/side_texture"), static_cast<size_t>(side * 3 + 3), w);
+        ExpectTexture(scenes, tyre.Text(w + "_wheel/tyre_texture"), static_cast<size_t>(tread * 12 + 12), w);
+    }
+
+    // Rider: model, helmet node, link nodes and suit.
+    const std::string riderDir = kGen + "rider/riders/demo_racer/";
+    Cfg rider(kData + "rider/riders/demo_racer/gfx.cfg");
+    const auto body = ModelScenes(riderDir, rider.Text("model/file"), rider.Text("model/name"));
+    ModelScenes(riderDir, rider.Text("temporary/file"), rider.Text("temporary/name"));
+    ModelScenes(riderDir, rider.Text("shadow/file"), "");
+    std::vector<std::string> nodes = {rider.Text("helmetlinkobj")};
+    for (const char* link : {"lefthand", "righthand", "leftknee", "rightknee", "leftboot", "rightboot"})
+        for (const char* key : {"/refobj", "/endeffector", "/root"})
+            nodes.push_back(rider.Text(std::string(link) + key));
+    ExpectNodes(body, nodes, "rider");
+    ExpectTexture(body, rider.Text("suit"), 1, "rider");
+
+    Cfg helmet(kData + "rider/helmets/demo_helmet/gfx.cfg");
+    const auto shell = ModelScenes(kGen + "rider/helmets/demo_helmet/", helmet.Text("model"), "");
+    ExpectTexture(shell, helmet.Text("visor"), 1, "helmet");
+    ModelScenes(kGen + "rider/helmets/demo_helmet/", helmet.Text("shadow"), "");
+
+    Cfg anims(kData + "rider/animations/demo_road/gfx.cfg");
+    std::vector<RdAnimation> set;
+    EXPECT_TRUE(RdAnm(ReadBytes(kGen + "rider/animations/demo_road/" + anims.Text("anim")), &set));
+
+    // The paints are made for these models and replace textures they have.
+    const std::pair<std::string, std::string> paints[] = {
+        {"bikes/demo1000/paints/blue.pnt", "bikes/demo1000/demo1000.edf"},
+        {"rider/helmets/demo_helmet/paints/silver.pnt", "rider/helmets/demo_helmet/demo_helmet.edf"}};
+    for (const auto& [pnt, edf] : paints) {
+        std::string model;
+        std::vector<RdPaintEntry> entries;
+        ASSERT_TRUE(RdPnt(ReadBytes(kGen + pnt), &model, &entries));
+        EXPECT_NE(edf.find(model), std::string::npos) << pnt;
+        const std::vector<RdScene> scenes = Edf(kGen + edf);
+        for (const RdPaintEntry& e : entries) {
+            const RdTexture* t = FindTexture(scenes[0], e.name);
+            ASSERT_NE(t, nullptr) << e.name;
+            EXPECT_EQ(e.width, t->width);
+            EXPECT_EQ(e.height, t->height);
+            EXPECT_NE(e.image.pixels, t->base.pixels) << e.name;
+        }
+    }
+}
+
+// ---- The track ----
+
+struct Circuit {
+    TgnSurface surface;
+    std::vector<CentreSegment> segments;
+    CentreLine line{};
+};
+
+const Circuit& DemoCircuit()
+{
+    static Circuit c = [] {
+        Circuit out;
+        TgnDescription desc;
+        std::string error;
+        EXPECT_EQ(TgnLoadDescription((kData + "tracks/morvalepark/trackgen.txt").c_str(), &desc, &error), 0) << error;
+        EXPECT_EQ(TgnBuildCircuit(desc, &out.surface, &error), 0) << error;
+        return out;
+    }();
+    if (!c.line.segments) {
+        c.segments = c.surface.lines[0].segments;
+        c.line.startX = c.surface.lines[0].startX;
+        c.line.startZ = c.surface.lines[0].startZ;
+        c.line.startHeading = c.surface.lines[0].startHeading;
+        c.line.segments = c.segments.data();
+        c.line.segmentCount = static_cast<int32_t>(c.segments.size());
+        c.line.storedCount = c.line.segmentCount;
+        SrfCentreBuild(&c.line);
+    }
+    return c;
+}
+
+// Height of the vertical through (x, z) on a triangle, or false.
+bool HeightOn(const Vec3& a, const Vec3& b, const Vec3& c, float x, float z, float* y)
+{
+    const float d = (b.z - c.z) * (a.x - c.x) + (c.x - b.x) * (a.z - c.z);
+    if (std::fabs(d) < 1e-12f)
+        return false;
+    const float l1 = ((b.z - c.z) * (x - c.x) + (c.x - b.x) * (z - c.z)) / d;
+    const float l2 = ((c.z - a.z) * (x - c.x) + (a.x - c.x) * (z - c.z)) / d;
+    const float l3 = 1 - l1 - l2;
+    const float e = -1e-5f;
+    if (l1 < e || l2 < e || l3 < e)
+        return false;
+    *y = l1 * a.y + l2 * b.y + l3 * c.y;
+    return true;
+}
+
+// The renderer's ground query: cells from 1, tested on x and z only, every
+// triangle of a cell holding the point, the height nearest to ref wins.
+bool GroundQuery(const RdMap& m, float x, float z, float ref, float* height, Vec3* normal)
+{
+    bool hit = false;
+    float best = 0;
+    std::vector<int32_t> stack = {1};
+    while (!stack.empty()) {
+        const int32_t i = stack.back();
+        stack.pop_back();
+        if (i < 1 || i > static_cast<int32_t>(m.cells.size()))
+            continue;
+        const RdCell& c = m.cells[static_cast<size_t>(i - 1)];
+        if (x < c.box[0] || x > c.box[3] || z < c.box[2] || z > c.box[5])
+            continue;
+        for (int32_t t = c.first; t < c.first + c.count; t++) {
+            const Vec3 a = At(m.groundVertices, m.groundTriangles[static_cast<size_t>(3 * t)]),
+                       b = At(m.groundVertices, m.groundTriangles[static_cast<size_t>(3 * t + 1)]),
+                       cc = At(m.groundVertices, m.groundTriangles[static_cast<size_t>(3 * t + 2)]);
+            float y;
+            if (!HeightOn(a, b, cc, x, z, &y) || (hit && std::fabs(y - ref) > best))
+                continue;
+            hit = true;
+            best = std::fabs(y - ref);
+            *height = y;
+            Vec3 e1, e2;
+            Vec3Sub(&e1, &b, &a);
+            Vec3Sub(&e2, &cc, &a);
+            Vec3Cross(normal, &e1, &e2);
+        }
+        stack.push_back(c.child[1]);
+        stack.push_back(c.child[0]);
+    }
+    return hit;
+}
+
+TEST(DemoTrackModel, RibbonIsThePhysicsSurfaceAndFacesUp)
+{
+    const Circuit& c = DemoCircuit();
+    RdMap m;
+    ASSERT_TRUE(RdMapFile(ReadBytes(kGen + "tracks/morvalepark/morvalepark.map"), &m));
+    const TgnSurface& s = c.surface;
+    const auto ribbon = static_cast<int32_t>(s.classes.size());
+    ASSERT_GE(m.main.triangles.size() / 3, static_cast<size_t>(ribbon));
+
+    int samples = 0;
+    for (float d = 5; d < c.line.length; d += 97) {
+        for (float lateral : {-5.9f, -2.5f, 0.3f, 3.7f, 5.9f, 12.0f}) {
+            float x, z;
+            SrfCentreFindSegment(&c.line, d, lateral, &x, &z);
+            const float ref = TgnCentreHeight(s, d);
+            // Expected: the trackgen surface itself.
+            bool found = false;
+            float expected = 0;
+            for (int32_t t = 0; t < ribbon && !found; t++)
+                found = HeightOn(At(s.vertices, s.triangles[static_cast<size_t>(3 * t)]),
+                                 At(s.vertices, s.triangles[static_cast<size_t>(3 * t + 1)]),
+                                 At(s.vertices, s.triangles[static_cast<size_t>(3 * t + 2)]), x, z, &expected);
+            if (!found)
+                continue; // beyond the ribbon's edge here
+            samples++;
+            float y = 0;
+            Vec3 n{};
+            ASSERT_TRUE(GroundQuery(m, x, z, ref, &y, &n)) << d << " " << lateral;
+            EXPECT_NEAR(y, expected, 0.001f) << d << " " << lateral;
+            EXPECT_GT(n.y, 0) << "ground normal up at " << d;
+            // The drawn ribbon: same height, facing up by (p2 - p0) x (p1 - p0).
+            bool drawn = false;
+            for (int32_t t = 0; t < ribbon && !drawn; t++) {
+                const Vec3 a = At(m.main.positions, m.main.triangles[static_cast<size_t>(3 * t)]),
+                           b = At(m.main.positions, m.main.triangles[static_cast<size_t>(3 * t + 1)]),
+                           cc = At(m.main.positions, m.main.triangles[static_cast<size_t>(3 * t + 2)]);
+                float h;
+                if (!HeightOn(a, b, cc, x, z, &h))
+                    continue;
+                drawn = true;
+                EXPECT_NEAR(h, expected, 0.001f);
+                Vec3 e1, e2, f;
+                Vec3Sub(&e1, &cc, &a);
+                Vec3Sub(&e2, &b, &a);
+                Vec3Cross(&f, &e1, &e2);
+                EXPECT_GT(f.y, 0) << "drawn ribbon faces up at " << d;
+            }
+            EXPECT_TRUE(drawn) << d << " " << lateral;
+        }
+    }
+    EXPECT_GT(samples, 100);
+}
+
+// Walks a group tree from group 1; every group is reached once.
+void WalkGroups(const std::vector<RdGroup>& groups, int32_t i, std::vector<int>* seen)
+{
+    ASSERT_GE(i, 1);
+    ASSERT_LE(i, static_cast<int32_t>(groups.size()));
+    (*seen)[static_cast<size_t>(i - 1)]++;
+    const RdGroup& g = groups[static_cast<size_t>(i - 1)];
+    EXPECT_EQ(g.child[0] == 0, g.child[1] == 0);
+    for (int32_t child : g.child)
+        if (child) {
+            const RdGroup& k = groups[static_cast<size_t>(child - 1)];
+            for (int a = 0; a < 3; a++) {
+                EXPECT_LE(g.box[a], k.box[a]);
+                EXPECT_GE(g.box[3 + a], k.box[3 + a]);
+            }
+            WalkGroups(groups, child, seen);
+        }
+}
+
+TEST(DemoTrackModel, GroupsDrawEveryTriangleOnceAndFlatLeavesKeepTheirRange)
+{
+    RdMap m;
+    ASSERT_TRUE(RdMapFile(ReadBytes(kGen + "tracks/morvalepark/morvalepark.map"), &m));
+    for (const std::vector<RdGroup>* groups : {&m.groups, &m.flatGroups}) {
+        std::vector<int> seen(groups->size(), 0);
+        WalkGroups(*groups, 1, &seen);
+        for (int s : seen)
+            EXPECT_EQ(s, 1);
+    }
+    std::vector<int> drawn(m.main.triangles.size() / 3, 0);
+    for (const RdGroup& g : m.groups) {
+        EXPECT_TRUE(g.items.empty() || g.child[0] == 0);
+        for (const auto& it : g.items) {
+            ASSERT_LT(it[1], static_cast<int32_t>(m.materials.size()));
+            for (int32_t t = it[2]; t < it[2] + it[3]; t++) {
+                drawn[static_cast<size_t>(t)]++;
+                for (int k = 0; k < 3; k++) {
+                    const int32_t v = m.main.triangles[static_cast<size_t>(3 * t + k)];
+                    EXPECT_TRUE(v >= it[4] && v < it[4] + it[5]);
+                }
+            }
+        }
+    }
+    for (int d : drawn)
+        ASSERT_EQ(d, 1);
+    std::vector<int> flat(m.flatTriangles.size() / 3, 0);
+    for (const RdGroup& g : m.flatGroups) {
+        if (g.child[0]) {
+            EXPECT_EQ(g.words[1], 0); // inner groups hold no range
+            continue;
+        }
+        ASSERT_EQ(g.items.size(), 1u);
+        EXPECT_EQ(g.items[0][0], 0); // untextured
+        EXPECT_EQ(g.words[0], g.items[0][1]);
+        EXPECT_EQ(g.words[1], g.items[0][2]);
+        for (int32_t t = g.words[0]; t < g.words[0] + g.words[1]; t++)
+            flat[static_cast<size_t>(t)]++;
+    }
+    for (int f : flat)
+        ASSERT_EQ(f, 1);
+    // One live screen, textures for every surface, nothing in the later blocks.
+    int screens = 0;
+    for (const RdTexture& t : m.textures) {
+        std::string upper = t.name;
+        for (char& ch : upper)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        if (upper.find("SCREEN_LIVE") != std::string::npos) {
+            screens++;
+            EXPECT_TRUE(t.flags & 0x1000);
+        }
+    }
+    EXPECT_EQ(screens, 1);
+    for (const char* name : {"asphalt", "paint", "kerb", "grass", "gravel", "pit_concrete"}) {
+        bool found = false;
+        for (const RdTexture& t : m.textures)
+            found = found || t.name == name;
+        EXPECT_TRUE(found) << name;
+    }
+    EXPECT_EQ(m.flatTextures, 0);
+    EXPECT_EQ(m.secondVertices, 0);
+    EXPECT_EQ(m.secondGroups, 0);
+    EXPECT_EQ(m.lightNodes, 0);
+}
+
+TEST(DemoModels, WritingAgainGivesTheSameBytes)
+{
+    std::string error;
+    MdgItem item;
+    ASSERT_EQ(MdgLoadItem(kData + "bikes/demo1000/modelgen.txt", kData, &item, &error), 0) << error;
+    EXPECT_EQ(MdgEdfBytes(item.edfs[0].scenes), ReadBytes(kGen + "bikes/demo1000/demo1000.edf"));
+    ASSERT_EQ(MdgLoadItem(kData + "rider/animations/demo_road/modelgen.txt", kData, &item, &error), 0) << error;
+    EXPECT_EQ(MdgAnmBytes(item.anms[0].animations), ReadBytes(kGen + "rider/animations/demo_road/demo_road.anm"));
+
+    const Circuit& c = DemoCircuit();
+    ASSERT_EQ(MdgLoadItem(kData + "tracks/morvalepark/modelgen.txt", kData, &item, &error, MdgTrackSite, &c.surface), 0)
+        << error;
+    std::vector<uint8_t> map;
+    ASSERT_EQ(MdgMapBytes(c.surface, item, item.edfs[0], &map, &error), 0) << error;
+    EXPECT_EQ(map, ReadBytes(kGen + "tracks/morvalepark/morvalepark.map"));
+}
+
+} // namespace

@@ -1,0 +1,220 @@
+// Descriptions: small fixtures written in the test and read back from the
+// bytes of the files they give, and the messages that bad lines get.
+#include "tests/tools/modelgen/model_reader.h"
+#include "tests/support/temp_folder.h"
+#include "tools/modelgen/description.h"
+#include "tools/modelgen/seeds.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+MdgItem Parse(const std::string& text)
+{
+    MdgItem item;
+    std::string error;
+    EXPECT_EQ(MdgParseItem(text, "", &item, &error), 0) << error;
+    return item;
+}
+
+double Volume(const RdMesh& m, int32_t first, int32_t count)
+{
+    double v = 0;
+    for (int32_t t = first; t < first + count; t++) {
+        const float* a = &m.positions[static_cast<size_t>(3 * m.triangles[static_cast<size_t>(3 * t)])];
+        const float* b = &m.positions[static_cast<size_t>(3 * m.triangles[static_cast<size_t>(3 * t + 1)])];
+        const float* c = &m.positions[static_cast<size_t>(3 * m.triangles[static_cast<size_t>(3 * t + 2)])];
+        v += (a[0] * (static_cast<double>(c[1]) * b[2] - static_cast<double>(c[2]) * b[1]) +
+              a[1] * (static_cast<double>(c[2]) * b[0] - static_cast<double>(c[0]) * b[2]) +
+              a[2] * (static_cast<double>(c[0]) * b[1] - static_cast<double>(c[1]) * b[0])) /
+             6;
+    }
+    return v;
+}
+
+TEST(ModelDescription, PrimitivesAreClosedAndFaceOutward)
+{
+    // Each primitive alone, placed off the origin and turned, against its
+    // exact volume (the round ones a little under it, by their facets).
+    struct Case {
+        const char* line;
+        double volume, tolerance;
+    };
+    const double pi = 3.14159265358979;
+    const Case cases[] = {
+        {"box n m 1 2 3 0.5 0.4 0.3 10 20 30", 0.06, 1e-6},
+        {"cylinder n m 1 2 3 0.2 0.2 0.5 64 0 90 0", pi * 0.04 * 0.5, 0.003},
+        {"cylinder n m 0 0 0 0.2 0.1 0.5 64", pi * 0.5 / 3 * (0.04 + 0.02 + 0.01), 0.002},
+        {"torus n m 0 1 0 0.3 0.05 64 32", 2 * pi * pi * 0.3 * 0.0025, 0.01},
+        {"ellipsoid n m 0 0 5 0.3 0.2 0.1 64 32", 4.0 / 3 * pi * 0.006, 0.01},
+    };
+    for (const Case& c : cases) {
+        const MdgItem item =
+            Parse(std::string("edf a.edf\ntexture t 4 4 solid 1 2 3\nmaterial m t 1 1 1\nscene s\nnode n - 0 0 0\n") +
+                  c.line + "\n");
+        std::vector<RdScene> scenes;
+        ASSERT_TRUE(RdEdf(MdgEdfBytes(item.edfs[0].scenes), &scenes)) << c.line;
+        ASSERT_EQ(scenes[0].nodes[0].chunks.size(), 1u);
+        const auto& chunk = scenes[0].nodes[0].chunks[0];
+        EXPECT_NEAR(Volume(scenes[0].mesh, chunk[2], chunk[3]), c.volume, c.volume * c.tolerance + 1e-9) << c.line;
+        EXPECT_EQ(chunk[4], 0);
+        EXPECT_EQ(chunk[5], static_cast<int32_t>(scenes[0].mesh.positions.size() / 3));
+    }
+}
+
+TEST(ModelDescription, LimbsFollowTheirParentBoneByHalfAtTheNearEnd)
+{
+    const MdgItem item = Parse("edf a.edf\ntexture t 4 4 solid 1 2 3\nmaterial m t 1 1 1\nscene s\nskin body\n"
+                               "joint upper - 0 1 0\njoint lower upper 0 0.5 0.2\n"
+                               "limb lower m 0 0 0 0 -0.4 0 0.05 0.04 8\n");
+    std::vector<RdScene> scenes;
+    ASSERT_TRUE(RdEdf(MdgEdfBytes(item.edfs[0].scenes), &scenes));
+    const RdScene& s = scenes[0];
+    ASSERT_EQ(s.nodes.size(), 3u);
+    const RdNode& skin = s.nodes[0];
+    ASSERT_TRUE(skin.flags & 0x2000);
+    ASSERT_EQ(skin.skin.size(), s.mesh.positions.size() / 3);
+    int blended = 0;
+    for (size_t i = 0; i < skin.skin.size(); i++) {
+        const RdNode::Skin& v = skin.skin[i];
+        // Built in model space: the limb hangs from the lower joint.
+        EXPECT_LE(v.position[1], 0.5f + 1e-5f);
+        EXPECT_GE(v.position[1], 0.1f - 0.06f);
+        EXPECT_EQ(v.node[0], 2);
+        if (v.influences == 2) {
+            blended++;
+            EXPECT_EQ(v.node[1], 1);
+            EXPECT_FLOAT_EQ(v.weight[0], 0.5f);
+            EXPECT_NEAR(v.position[1], 0.5f, 0.06f); // at the near end only
+        } else {
+            EXPECT_EQ(v.influences, 1);
+        }
+    }
+    EXPECT_GT(blended, 0);
+    // Joints are placed in model space: "lower" sits 0.5 below "upper".
+    EXPECT_FLOAT_EQ(s.nodes[2].local[7], -0.5f);
+    EXPECT_FLOAT_EQ(s.nodes[2].local[11], 0.2f);
+}
+
+TEST(ModelDescription, PartsCopyAScenesNodesMeshAndTexturesUnderANewNode)
+{
+    const MdgItem item = Parse("edf a.edf\ntexture t 4 4 solid 1 2 3\ntexture u 8 8 checker 0 0 0 9 9 9 2\n"
+                               "material m t 1 1 1\nmaterial k u 1 1 1\n"
+                               "scene wheel\nnode rim - 0 0 0\ntorus rim m 0 0 0 0.3 0.02 16 8\n"
+                               "scene bike\nnode body - 0 0 0\nbox body k 0 0.5 0 1 0.2 0.3\n"
+                               "part wheel front body 0 0.3 0.7 -24 0 0\n"
+                               "part wheel rear body 0 0.3 -0.7\n");
+    std::vector<RdScene> scenes;
+    ASSERT_TRUE(RdEdf(MdgEdfBytes(item.edfs[0].scenes), &scenes));
+    const RdScene& bike = scenes[1];
+    ASSERT_EQ(bike.nodes.size(), 5u); // body, front, rim, rear, rim
+    EXPECT_EQ(bike.nodes[2].name, "rim");
+    EXPECT_EQ(bike.nodes[2].parent, 2); // 1-based: "front"
+    EXPECT_EQ(bike.nodes[4].parent, 4);
+    ASSERT_EQ(bike.textures.size(), 2u);
+    ASSERT_EQ(bike.materials.size(), 2u);
+    // The copies draw their own vertices with the shared material.
+    const auto& a = bike.nodes[2].chunks[0];
+    const auto& b = bike.nodes[4].chunks[0];
+    EXPECT_EQ(a[1], b[1]);
+    EXPECT_EQ(a[5], b[5]);
+    EXPECT_EQ(b[4], a[4] + a[5]);
+    EXPECT_EQ(bike.materials[static_cast<size_t>(a[1])][11], 2); // texture "t", second in this scene
+    EXPECT_EQ(bike.textures[1].name, "t");
+    EXPECT_EQ(bike.nodes[0].children, (std::vector<int32_t>{1, 3}));
+    // The scene's box is in model space: the wheels reach 0.32 m past their
+    // axles, 0.7 m ahead and behind (the turned one to its nearest facet).
+    EXPECT_NEAR(bike.box[2], -1.02f, 1e-4f);
+    EXPECT_NEAR(bike.box[5], 1.02f, 1e-3f);
+    EXPECT_NEAR(bike.box[4], 0.62f, 1e-3f);
+}
+
+TEST(ModelDescription, TexturesCarryFramesShadingAndPaintsTheSameSize)
+{
+    const MdgItem item =
+        Parse("edf a.edf\ntexture light 16 8 alpha 200 flags 1 solid 90 10 10\nframe solid 255 40 40\n"
+              "specular 20 8 8 solid 200 200 200\nemission 1 0.5 0.5\nmaterial m light 1 1 1\n"
+              "scene s\nnode n - 0 0 0\nbox n m 0 0 0 1 1 1\npnt p.pnt model\npaint light solid 0 0 255\n");
+    std::vector<RdScene> scenes;
+    ASSERT_TRUE(RdEdf(MdgEdfBytes(item.edfs[0].scenes), &scenes));
+    const RdTexture& t = scenes[0].textures[0];
+    EXPECT_EQ(t.flags, 1);
+    ASSERT_EQ(t.frames.size(), 1u);
+    EXPECT_EQ(t.base.format, 0); // RGBA: it has an alpha
+    EXPECT_EQ(t.base.pixels[3], 200);
+    EXPECT_EQ(t.frames[0].pixels[0], 255);
+    EXPECT_EQ(t.shading, 2);
+    EXPECT_TRUE(t.specular && t.specularMap && t.emission);
+
+    std::string model;
+    std::vector<RdPaintEntry> entries;
+    ASSERT_TRUE(RdPnt(MdgPntBytes(item.pnts[0].model, item.pnts[0].textures), &model, &entries));
+    EXPECT_EQ(model, "model");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "light");
+    EXPECT_EQ(entries[0].width, 16);
+    EXPECT_EQ(entries[0].image.pixels[2], 255);
+}
+
+TEST(ModelDescription, BadLinesAreRefusedWithTheirLineNumber)
+{
+    const std::string head = "edf a.edf\ntexture t 4 4 solid 1 2 3\nmaterial m t 1 1 1\nscene s\nnode n - 0 0 0\n";
+    struct Case {
+        std::string text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {head + "sphere n m 0 0 0 1\n", "line 6: unknown command sphere"},
+        {head + "box n nope 0 0 0 1 1 1\n", "line 6: unknown material nope"},
+        {head + "box x m 0 0 0 1 1 1\n", "line 6: unknown node x"},
+        {head + "box n m 0 0 0 1 0 1\n", "line 6: sizes must be positive"},
+        {head + "box n m 0 0 0 1 1\n", "line 6: box NODE"},
+        {head + "cylinder n m 0 0 0 0.1 0.1 1 2\n", "line 6: segments must be 3..256"},
+        {head + "node n - 0 0 0\n", "line 6: node n defined twice"},
+        {head + "box n m 0 0 x 1 1 1\n", "line 6: expected a number: x"},
+        {"texture big 1024 4 solid 1 2 3\n", "line 1: texture sides must be 1..512"},
+        {"texture t 4 4 plaid 1 2 3\n", "line 1: unknown pattern plaid"},
+        {"edf ../escape.edf\n", "line 1: edf FILE"},
+        {"edf /tmp/x.edf\n", "line 1: edf FILE"},
+        {"scene s\n", "line 1: scene NAME after an edf line"},
+        {head + "part nope p - 0 0 0\n", "line 6: unknown scene nope"},
+        {head + "site here 10 0 0\n", "line 6: site without a track"},
+        {"anm a.anm missing.txt:rider\n", "line 1: skeleton: cannot open"},
+        {"edf a.edf\n", "a.edf has no scene"},
+    };
+    for (const Case& c : cases) {
+        MdgItem item;
+        std::string error;
+        EXPECT_EQ(MdgParseItem(c.text, "/nonexistent", &item, &error), 1) << c.text;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
+
+class ModelSeeds : public TempFolderTest {};
+
+TEST_F(ModelSeeds, AreWholeFilesOfEveryKind)
+{
+    std::string error;
+    ASSERT_EQ(MdgWriteSeeds("seeds", &error), 0) << error;
+    auto bytes = [&](const char* name) {
+        std::ifstream in(std::string("seeds/") + name, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    std::vector<RdScene> scenes;
+    EXPECT_TRUE(RdEdf(bytes("edf/modelgen_scenes"), &scenes));
+    EXPECT_EQ(scenes.size(), 2u);
+    std::vector<RdAnimation> animations;
+    EXPECT_TRUE(RdAnm(bytes("anm/modelgen_swing"), &animations));
+    std::string model;
+    std::vector<RdPaintEntry> entries;
+    EXPECT_TRUE(RdPnt(bytes("paint/modelgen_paint"), &model, &entries));
+    RdMap map;
+    EXPECT_TRUE(RdMapFile(bytes("map/modelgen_patch"), &map));
+    EXPECT_FALSE(map.cells.empty());
+}
+
+} // namespace

@@ -1,0 +1,367 @@
+// Primitive meshes. Each shape is built as a grid of vertices with its own
+// normals, first UV set and tangents (along u); the second UV set repeats the
+// first. Vertex colours are white (word 0 is not used: 1, 1, 1, 1).
+#include "tools/modelgen/mesh_build.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+struct Vertex {
+    Vec3 p, n, t;
+    float u, v;
+};
+
+// Shape vertices and triangles before they are placed.
+struct Shape {
+    std::vector<Vertex> v;
+    std::vector<int32_t> tri;
+    std::vector<float> along; // limbs: 0 at the near end ring, 1 elsewhere
+};
+
+Vec3 V(float x, float y, float z)
+{
+    return Vec3{x, y, z};
+}
+
+// A (rows + 1) x (cols + 1) grid of f(i, j) joined into quads.
+template <class F> void Grid(Shape* s, int rows, int cols, F f)
+{
+    const auto base = static_cast<int32_t>(s->v.size());
+    for (int i = 0; i <= rows; i++)
+        for (int j = 0; j <= cols; j++)
+            s->v.push_back(f(i, j));
+    for (int i = 0; i < rows; i++)
+        for (int j = 0; j < cols; j++) {
+            const int32_t a = base + i * (cols + 1) + j, b = a + 1, c = a + cols + 1, d = c + 1;
+            s->tri.insert(s->tri.end(), {a, b, c, b, d, c});
+        }
+}
+
+void Box(Shape* s, const float* size)
+{
+    const float h[3] = {size[0] / 2, size[1] / 2, size[2] / 2};
+    for (int n = 0; n < 3; n++) {
+        const int ua = (n + 1) % 3, va = (n + 2) % 3;
+        for (float sign : {1.0f, -1.0f}) {
+            Grid(s, 1, 1, [&](int i, int j) {
+                float p[3], nn[3] = {0, 0, 0}, t[3] = {0, 0, 0};
+                p[n] = sign * h[n];
+                p[ua] = (j ? 1.0f : -1.0f) * h[ua];
+                p[va] = (i ? 1.0f : -1.0f) * h[va];
+                nn[n] = sign;
+                t[ua] = 1;
+                return Vertex{V(p[0], p[1], p[2]), V(nn[0], nn[1], nn[2]), V(t[0], t[1], t[2]), static_cast<float>(j),
+                              static_cast<float>(i)};
+            });
+        }
+    }
+}
+
+// A tapered tube along x from -length/2 (radius r0) to +length/2 (r1), closed
+// by two caps.
+void Cylinder(Shape* s, float r0, float r1, float length, int segments)
+{
+    const float slope = (r0 - r1) / length;
+    const float k = 1.0f / std::sqrt(1 + slope * slope);
+    Grid(s, 1, segments, [&](int i, int j) {
+        const float a = 2 * kPi * static_cast<float>(j) / static_cast<float>(segments);
+        const float r = i ? r1 : r0;
+        const float c = std::cos(a), sn = std::sin(a);
+        return Vertex{V((i ? 0.5f : -0.5f) * length, r * sn, r * c), V(slope * k, sn * k, c * k), V(0, c, -sn),
+                      static_cast<float>(j) / static_cast<float>(segments), static_cast<float>(i)};
+    });
+    s->along.assign(s->v.size(), 1.0f);
+    for (int j = 0; j <= segments; j++)
+        s->along[static_cast<size_t>(j)] = 0;
+    for (int end = 0; end < 2; end++) {
+        const float x = (end ? 0.5f : -0.5f) * length, r = end ? r1 : r0, nx = end ? 1.0f : -1.0f;
+        Grid(s, 1, segments, [&](int i, int j) {
+            const float a = 2 * kPi * static_cast<float>(j) / static_cast<float>(segments);
+            const float rr = i ? r : 0.0f;
+            return Vertex{V(x, rr * std::sin(a), rr * std::cos(a)), V(nx, 0, 0), V(0, 0, 1),
+                          0.5f + 0.5f * (i ? std::sin(a) : 0.0f), 0.5f + 0.5f * (i ? std::cos(a) : 0.0f)};
+        });
+        s->along.resize(s->v.size(), end ? 1.0f : 0.0f);
+    }
+}
+
+// A ring about the x axis: major radius to the tube's centre, minor radius
+// of the tube.
+void Torus(Shape* s, float major, float minor, int segments, int sides)
+{
+    Grid(s, sides, segments, [&](int i, int j) {
+        const float a = 2 * kPi * static_cast<float>(j) / static_cast<float>(segments);
+        const float b = 2 * kPi * static_cast<float>(i) / static_cast<float>(sides);
+        const float ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b);
+        const float r = major + minor * cb;
+        return Vertex{V(minor * sb, r * sa, r * ca), V(sb, cb * sa, cb * ca), V(0, ca, -sa),
+                      static_cast<float>(j) / static_cast<float>(segments), static_cast<float>(i) / sides};
+    });
+}
+
+void Ellipsoid(Shape* s, const float* radii, int segments, int rings)
+{
+    Grid(s, rings, segments, [&](int i, int j) {
+        const float a = 2 * kPi * static_cast<float>(j) / static_cast<float>(segments);
+        const float b = kPi * static_cast<float>(i) / static_cast<float>(rings);
+        const float x = std::sin(b) * std::sin(a), y = -std::cos(b), z = std::sin(b) * std::cos(a);
+        Vec3 n = V(x / radii[0], y / radii[1], z / radii[2]);
+        Vec3Normalize(&n, &n);
+        return Vertex{V(radii[0] * x, radii[1] * y, radii[2] * z), n, V(std::cos(a), 0, -std::sin(a)),
+                      static_cast<float>(j) / static_cast<float>(segments), static_cast<float>(i) / rings};
+    });
+}
+
+void Quad(Shape* s, float width, float height)
+{
+    Grid(s, 1, 1, [&](int i, int j) {
+        return Vertex{V((j - 0.5f) * width, (i - 0.5f) * height, 0), V(0, 0, 1), V(1, 0, 0), static_cast<float>(j),
+                      static_cast<float>(1 - i)};
+    });
+}
+
+// The upper half of an ellipsoid seen from inside: normals point inward.
+void Dome(Shape* s, const float* radii, int segments, int rings)
+{
+    Grid(s, rings, segments, [&](int i, int j) {
+        const float a = 2 * kPi * static_cast<float>(j) / static_cast<float>(segments);
+        const float b = 0.5f * kPi * static_cast<float>(i) / static_cast<float>(rings);
+        const float x = std::cos(b) * std::sin(a), y = std::sin(b), z = std::cos(b) * std::cos(a);
+        Vec3 n = V(-x / radii[0], -y / radii[1], -z / radii[2]);
+        Vec3Normalize(&n, &n);
+        return Vertex{V(radii[0] * x, radii[1] * y, radii[2] * z), n, V(std::cos(a), 0, -std::sin(a)),
+                      static_cast<float>(j) / static_cast<float>(segments), 1.0f - static_cast<float>(i) / rings};
+    });
+}
+
+// Place of a limb: x from `from` to `to`, centred between them.
+Mat4 LimbPlace(const float* from, const float* to, float* length)
+{
+    Vec3 x = V(to[0] - from[0], to[1] - from[1], to[2] - from[2]);
+    Vec3Length(length, &x);
+    Vec3Normalize(&x, &x);
+    Vec3 up = std::fabs(x.y) < 0.9f ? V(0, 1, 0) : V(0, 0, 1);
+    Vec3 z, y;
+    Vec3Cross(&z, &x, &up);
+    Vec3Normalize(&z, &z);
+    Vec3Cross(&y, &z, &x);
+    Mat4 m;
+    Mat4FromAxes(&m, &x, &y, &z);
+    Mat4AddTranslation(&m, (from[0] + to[0]) / 2, (from[1] + to[1]) / 2, (from[2] + to[2]) / 2);
+    return m;
+}
+
+// Turns every triangle that does not face along its vertices' normals.
+void FaceOutward(Shape* s)
+{
+    for (size_t i = 0; i + 2 < s->tri.size(); i += 3) {
+        const Vertex &a = s->v[static_cast<size_t>(s->tri[i])], &b = s->v[static_cast<size_t>(s->tri[i + 1])],
+                     &c = s->v[static_cast<size_t>(s->tri[i + 2])];
+        Vec3 e1, e2, n;
+        Vec3Sub(&e1, &c.p, &a.p);
+        Vec3Sub(&e2, &b.p, &a.p);
+        Vec3Cross(&n, &e1, &e2);
+        const float d = n.x * (a.n.x + b.n.x + c.n.x) + n.y * (a.n.y + b.n.y + c.n.y) + n.z * (a.n.z + b.n.z + c.n.z);
+        if (d < 0)
+            std::swap(s->tri[i + 1], s->tri[i + 2]);
+    }
+    // Drop triangles of no area (the poles and cap centres).
+    std::vector<int32_t> kept;
+    for (size_t i = 0; i + 2 < s->tri.size(); i += 3) {
+        Vec3 e1, e2, n;
+        const Vec3 &a = s->v[static_cast<size_t>(s->tri[i])].p, &b = s->v[static_cast<size_t>(s->tri[i + 1])].p,
+                   &c = s->v[static_cast<size_t>(s->tri[i + 2])].p;
+        Vec3Sub(&e1, &c, &a);
+        Vec3Sub(&e2, &b, &a);
+        Vec3Cross(&n, &e1, &e2);
+        float l;
+        Vec3LengthSq(&l, &n);
+        if (l > 1e-16f)
+            kept.insert(kept.end(), {s->tri[i], s->tri[i + 1], s->tri[i + 2]});
+    }
+    s->tri.swap(kept);
+}
+
+} // namespace
+
+Mat4 MdgPlace(float x, float y, float z, float rx, float ry, float rz)
+{
+    Mat4 m;
+    Mat4Identity(&m);
+    Mat4PreRotateX(&m, rx);
+    Mat4PreRotateY(&m, ry);
+    Mat4PreRotateZ(&m, rz);
+    Mat4AddTranslation(&m, x, y, z);
+    return m;
+}
+
+Mat4 MdgNodeWorld(const MdgScene& scene, int node)
+{
+    Mat4 m;
+    Mat4Identity(&m);
+    for (int n = node; n >= 0; n = scene.nodes[static_cast<size_t>(n)].parent)
+        Mat4Mul(&m, &scene.nodes[static_cast<size_t>(n)].local, &m);
+    return m;
+}
+
+int MdgAddNode(MdgScene* scene, const std::string& name, int parent, const Mat4& local, bool bone)
+{
+    MdgNode n;
+    n.name = name;
+    n.parent = parent;
+    n.local = local;
+    Mat4Identity(&n.bind);
+    scene->nodes.push_back(n);
+    const int index = static_cast<int>(scene->nodes.size()) - 1;
+    if (bone) {
+        MdgNode& b = scene->nodes.back();
+        b.flags |= MDG_NODE_BIND;
+        const Mat4 world = MdgNodeWorld(*scene, index);
+        Mat4InverseRigid(&b.bind, &world);
+    }
+    return index;
+}
+
+void MdgSetSkin(MdgScene* scene, int node)
+{
+    MdgNode& n = scene->nodes[static_cast<size_t>(node)];
+    n.flags |= MDG_NODE_SKINNED;
+    n.deformFirst = scene->mesh.VertexCount();
+    n.deformCount = 0;
+}
+
+int MdgAddPrimitive(MdgScene* scene, int node, int material, const MdgPrimitive& p, std::string* error)
+{
+    Shape s;
+    Mat4 place = p.place;
+    switch (p.shape) {
+    case MDG_BOX:
+        Box(&s, p.size);
+        break;
+    case MDG_CYLINDER:
+        Cylinder(&s, p.radius[0], p.radius[1], p.length, p.segments);
+        break;
+    case MDG_TORUS:
+        Torus(&s, p.radius[0], p.radius[1], p.segments, p.sides);
+        break;
+    case MDG_ELLIPSOID:
+        Ellipsoid(&s, p.size, p.segments, p.sides);
+        break;
+    case MDG_QUAD:
+        Quad(&s, p.size[0], p.size[1]);
+        break;
+    case MDG_DOME:
+        Dome(&s, p.size, p.segments, p.sides);
+        break;
+    case MDG_LIMB: {
+        float length = 0;
+        place = LimbPlace(p.from, p.to, &length);
+        Cylinder(&s, p.radius[0], p.radius[1], length, p.segments);
+        break;
+    }
+    }
+    FaceOutward(&s);
+
+    // A primitive on a bone goes into the skin, in model space.
+    int target = node;
+    int skin = -1;
+    const MdgNode& owner = scene->nodes[static_cast<size_t>(node)];
+    if (owner.flags & MDG_NODE_BIND) {
+        for (size_t i = 0; i < scene->nodes.size(); i++)
+            if (scene->nodes[i].flags & MDG_NODE_SKINNED)
+                skin = static_cast<int>(i);
+    }
+    if (skin >= 0) {
+        const MdgNode& sk = scene->nodes[static_cast<size_t>(skin)];
+        if (sk.deformFirst + sk.deformCount != scene->mesh.VertexCount()) {
+            *error = "skinned primitives must follow one another";
+            return 1;
+        }
+        const Mat4 world = MdgNodeWorld(*scene, node);
+        Mat4Mul(&place, &world, &place);
+        target = skin;
+    }
+
+    MdgMesh& m = scene->mesh;
+    const int32_t first = m.VertexCount();
+    const int32_t firstTri = m.TriangleCount();
+    for (size_t i = 0; i < s.v.size(); i++) {
+        Vertex v = s.v[i];
+        Mat4TransformPoint(&v.p, &place, &v.p);
+        Mat4RotateVec(&v.n, &place, &v.n);
+        Mat4RotateVec(&v.t, &place, &v.t);
+        m.positions.insert(m.positions.end(), {v.p.x, v.p.y, v.p.z});
+        m.uv1.insert(m.uv1.end(), {v.u, v.v});
+        m.uv2.insert(m.uv2.end(), {v.u, v.v});
+        m.colours.insert(m.colours.end(), {1, 1, 1, 1});
+        m.normals.insert(m.normals.end(), {v.n.x, v.n.y, v.n.z});
+        m.tangents.insert(m.tangents.end(), {v.t.x, v.t.y, v.t.z, 1});
+        if (skin >= 0) {
+            MdgSkinVertex sv{};
+            std::memcpy(sv.position, &v.p, 12);
+            std::memcpy(sv.normal, &v.n, 12);
+            std::memcpy(sv.tangent, &v.t, 12);
+            sv.tangent[3] = 1;
+            const int parent = owner.parent;
+            const bool blend = p.shape == MDG_LIMB && !s.along.empty() && s.along[i] == 0 && parent >= 0 &&
+                               (scene->nodes[static_cast<size_t>(parent)].flags & MDG_NODE_BIND);
+            sv.influences = blend ? 2 : 1;
+            sv.node[0] = node;
+            sv.weight[0] = blend ? 0.5f : 1.0f;
+            if (blend) {
+                sv.node[1] = parent;
+                sv.weight[1] = 0.5f;
+            }
+            MdgNode& sk = scene->nodes[static_cast<size_t>(skin)];
+            sk.skin.push_back(sv);
+            sk.deformCount++;
+        }
+    }
+    for (int32_t i : s.tri)
+        m.triangles.push_back(first + i);
+    scene->nodes[static_cast<size_t>(target)].chunks.push_back(MdgChunk{
+        0, material, firstTri, static_cast<int32_t>(s.tri.size() / 3), first, static_cast<int32_t>(s.v.size())});
+    return 0;
+}
+
+int MdgFindNode(const MdgScene& scene, const std::string& name)
+{
+    for (size_t i = 0; i < scene.nodes.size(); i++)
+        if (strcasecmp(scene.nodes[i].name.c_str(), name.c_str()) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int MdgFindTexture(const MdgScene& scene, const std::string& name)
+{
+    for (size_t i = 0; i < scene.textures.size(); i++)
+        if (strcasecmp(scene.textures[i].name.c_str(), name.c_str()) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void MdgFinishScene(MdgScene* scene)
+{
+    for (MdgNode& n : scene->nodes)
+        n.children.clear();
+    for (size_t i = 0; i < scene->nodes.size(); i++) {
+        MdgNode& n = scene->nodes[i];
+        if (n.parent >= 0)
+            scene->nodes[static_cast<size_t>(n.parent)].children.push_back(static_cast<int32_t>(i));
+        bool any = false;
+        for (const MdgChunk& c : n.chunks)
+            for (int32_t v = c.firstVertex; v < c.firstVertex + c.vertexCount; v++)
+                for (int k = 0; k < 3; k++) {
+                    const float x = scene->mesh.positions[static_cast<size_t>(3 * v + k)];
+                    if (!any || x < n.box[k])
+                        n.box[k] = x;
+                    if (!any || x > n.box[3 + k])
+                        n.box[3 + k] = x;
+                    any = any || k == 2;
+                }
+    }
+}

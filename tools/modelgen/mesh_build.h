@@ -1,0 +1,39 @@
+// Closed primitives added to a scene's mesh as chunks of a node: boxes,
+// tapered cylinders, tori and ellipsoids, placed by a matrix in the node's
+// frame. Every triangle faces outward by (p2 - p0) x (p1 - p0), the rule the
+// engine's mirrors, live screens and primitives share. Primitives on a bone
+// of a scene with a skin node go into the skin node instead, in model space,
+// bound to the bone (the near end of a limb half to the bone's parent).
+#pragma once
+
+#include "tools/modelgen/model.h"
+
+#include <string>
+
+// Quads (one face towards +z, in the x-y plane) and domes (the upper half of
+// an ellipsoid, facing inward, for skies) are the two open shapes.
+enum MdgShape { MDG_BOX, MDG_CYLINDER, MDG_TORUS, MDG_ELLIPSOID, MDG_LIMB, MDG_QUAD, MDG_DOME };
+
+struct MdgPrimitive {
+    MdgShape shape;
+    Mat4 place;           // in the node's frame; limbs ignore it
+    float size[3];        // box: sides x, y, z; ellipsoid and dome: radii; quad: width, height
+    float radius[2];      // cylinder and limb: radius at -x and +x end; torus: major, minor
+    float length;         // cylinder: along x
+    float from[3], to[3]; // limb: end points in the bone's frame
+    int segments;         // around
+    int sides;            // torus: around the tube; ellipsoid: rings
+};
+
+// Adds a node; 0-based index. Bones (bind set) keep the inverse of their
+// rest world matrix as bind matrix, so that skinning at rest leaves the skin
+// where it was built.
+int MdgAddNode(MdgScene* scene, const std::string& name, int parent, const Mat4& local, bool bone);
+
+// Marks node as the scene's skin: primitives on bones land in it. Must be
+// called before the first skinned primitive.
+void MdgSetSkin(MdgScene* scene, int node);
+
+// Adds the primitive as one chunk with the material (0-based); 0, or 1 with a
+// message (a skinned primitive that would split the skin's vertex range).
+int MdgAddPrimitive(MdgScene* scene, int node, int material, const MdgPrimitive& p, std::string* error);

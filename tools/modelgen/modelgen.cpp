@@ -1,0 +1,67 @@
+// modelgen: writes the demo models from their text descriptions.
+//   modelgen <data folder> <output folder> <item>...
+//       reads <data folder>/<item>/modelgen.txt of each item and writes its
+//       files into <output folder>/<item>/; an item with a trackgen.txt
+//       beside it is a track, whose circuit places the sites and makes the
+//       ribbon of its MAP file
+//   modelgen seeds <fuzz corpus folder>
+//       writes small model files for the model readers' fuzz harnesses
+#include "tools/modelgen/description.h"
+#include "tools/modelgen/seeds.h"
+#include "tools/modelgen/track_model.h"
+#include "tools/trackgen/circuit.h"
+#include "tools/trackgen/description.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+static int Fail(const std::string& message)
+{
+    std::fprintf(stderr, "modelgen: %s\n", message.c_str());
+    return 1;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::string(argv[1]) == "seeds") {
+        std::string error;
+        return MdgWriteSeeds(argv[2], &error) ? Fail(error) : 0;
+    }
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: modelgen <data folder> <output folder> <item>...\n"
+                             "       modelgen seeds <fuzz corpus folder>\n");
+        return 2;
+    }
+    const std::string data = argv[1], output = argv[2];
+    for (int i = 3; i < argc; i++) {
+        const std::string folder = data + "/" + argv[i];
+        const std::string outFolder = output + "/" + argv[i];
+        std::string error;
+        TgnSurface surface;
+        const bool track = std::filesystem::exists(folder + "/trackgen.txt");
+        if (track) {
+            TgnDescription desc;
+            if (TgnLoadDescription((folder + "/trackgen.txt").c_str(), &desc, &error) ||
+                TgnBuildCircuit(desc, &surface, &error))
+                return Fail(folder + "/trackgen.txt: " + error);
+        }
+        MdgItem item;
+        if (MdgLoadItem(folder + "/modelgen.txt", data, &item, &error, track ? MdgTrackSite : nullptr,
+                        track ? &surface : nullptr))
+            return Fail(folder + "/modelgen.txt: " + error);
+        if (MdgWriteItem(item, outFolder, &error))
+            return Fail(error);
+        for (const MdgEdfFile& e : item.edfs) {
+            if (!e.map)
+                continue;
+            std::vector<uint8_t> bytes;
+            if (!track)
+                return Fail(folder + ": a map needs the track's trackgen.txt");
+            if (MdgMapBytes(surface, item, e, &bytes, &error) ||
+                MdgWriteFile(outFolder + "/" + e.file, bytes.data(), bytes.size(), &error))
+                return Fail(error);
+        }
+    }
+    return 0;
+}

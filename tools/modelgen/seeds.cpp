@@ -1,0 +1,95 @@
+// Fuzz seeds: each file small, yet touching every block of its format (scene
+// index, skin, texture frames, a version 2 shading block; the MAP's groups,
+// flat groups and ground tree).
+#include "tools/modelgen/seeds.h"
+
+#include "engine/core/rotation.h"
+#include "tools/modelgen/description.h"
+#include "tools/modelgen/track_model.h"
+#include "tools/trackgen/circuit.h"
+
+namespace {
+
+const char kModels[] = "edf seed.edf\n"
+                       "texture t 4 4 checker 0 0 0 255 255 255 2\n"
+                       "frame solid 9 9 9\n"
+                       "specular 8 2 2 solid 200 200 200\n"
+                       "emission 1 0 0\n"
+                       "texture v 2 2 alpha 100 flags 2 solid 1 2 3\n"
+                       "material m t 1 1 1\n"
+                       "material n v 0.5 0.5 0.5 flags 1\n"
+                       "scene box\n"
+                       "node a - 0 0 0\n"
+                       "node b a 0 1 0 0 90 0\n"
+                       "box b m 0 0 0 1 1 1\n"
+                       "cylinder a n 0 0 0 0.2 0.1 0.5 3\n"
+                       "scene skinned\n"
+                       "skin body\n"
+                       "joint upper - 0 1 0\n"
+                       "joint lower upper 0 0.5 0\n"
+                       "limb lower m 0 0 0 0 -0.3 0 0.05 0.04 3\n"
+                       "pnt seed.pnt box\n"
+                       "paint t solid 1 1 1\n";
+
+const char kTrack[] = "map seed.map\n"
+                      "texture g 2 2 solid 10 200 10\n"
+                      "material g g 1 1 1\n"
+                      "scene objects\n"
+                      "surface asphalt g\nsurface asphalt2 g\nsurface asphalt3 g\nsurface concrete g\n"
+                      "surface grass g\nsurface sand g\nsurface kerb g\nsurface soil g\nsurface paint g\n"
+                      "surface turf g\nsurface softsoil g\nsurface compactsoil g\nsurface gravel g\n"
+                      "surface rock g\nsurface class14 g\nsurface pit g\n"
+                      "site post 5 3 0\n"
+                      "box post g 0 1 0 0.2 2 0.2\n";
+
+} // namespace
+
+int MdgWriteSeeds(const std::string& folder, std::string* error)
+{
+    MdgItem models;
+    if (MdgParseItem(kModels, "", &models, error))
+        return 1;
+    const std::vector<uint8_t> edf = MdgEdfBytes(models.edfs[0].scenes);
+    const std::vector<uint8_t> pnt = MdgPntBytes(models.pnts[0].model, models.pnts[0].textures);
+
+    // An animation of the skinned scene's lower bone: rest, then turned.
+    const MdgScene& skinned = models.edfs[0].scenes[1];
+    const MdgNode& lower = skinned.nodes[static_cast<size_t>(MdgFindNode(skinned, "lower"))];
+    MdgAnimation swing{"swing", 2, {MdgTrack{lower.name, {}, 1}}};
+    for (float degrees : {0.0f, 30.0f}) {
+        Mat4 m;
+        const Mat4 turn = MdgPlace(0, 0, 0, degrees, 0, 0);
+        Mat4Mul(&m, &lower.local, &turn);
+        Quat q;
+        QuatFromMat4(&q, &m);
+        swing.tracks[0].keys.push_back(MdgKey{{q.x, q.y, q.z, q.w}, {m.m[3], m.m[7], m.m[11]}});
+    }
+    const std::vector<MdgAnimation> animations = {swing};
+    const std::vector<uint8_t> anm = MdgAnmBytes(animations);
+
+    // A 10 m square of ground along a 10 m straight, one triangle of it pit
+    // lane; no node tree, so the writer makes one cell of it.
+    TgnSurface patch{};
+    patch.lines[0].present = true;
+    CentreSegment straight{};
+    straight.kind = CENTRE_SEG_STRAIGHT;
+    straight.length = 10;
+    patch.lines[0].segments = {straight};
+    patch.vertices = {-5, 0, 0, 5, 0, 0, -5, 0, 10, 5, 0, 10};
+    patch.triangles = {0, 2, 1, 1, 2, 3};
+    patch.classes = {0, 0};
+    patch.zones = {0, 1};
+    MdgItem track;
+    if (MdgParseItem(kTrack, "", &track, error, MdgTrackSite, &patch))
+        return 1;
+    std::vector<uint8_t> map;
+    if (MdgMapBytes(patch, track, track.edfs[0], &map, error))
+        return 1;
+
+    return MdgWriteFile(folder + "/edf/modelgen_scenes", edf.data(), edf.size(), error) ||
+                   MdgWriteFile(folder + "/paint/modelgen_paint", pnt.data(), pnt.size(), error) ||
+                   MdgWriteFile(folder + "/anm/modelgen_swing", anm.data(), anm.size(), error) ||
+                   MdgWriteFile(folder + "/map/modelgen_patch", map.data(), map.size(), error)
+               ? 1
+               : 0;
+}

@@ -1,0 +1,375 @@
+// MAP writer. The blocks in file order: "MAP\0"; materials; main mesh (three
+// UV sets); main groups; texture slots; vegetation (none); flat-pass mesh
+// vertices, triangles, textures (none) and groups; ground tree vertices,
+// triangles and cells; second mesh and groups (empty); light volume (empty).
+// No "EXT" trailer: the track has no layer source mesh.
+//
+// Groups form a bounding-box tree numbered from 1 (the root): a leaf holds
+// the chunks of one section of the ribbon or of one trackside object; an
+// inner group holds none and names its two children. A flat leaf also keeps
+// its triangle range in the group's two free words, which the shadow pass
+// draws at once.
+#include "tools/modelgen/track_model.h"
+
+#include "engine/physics/centre_line.h"
+#include "tools/modelgen/model_writer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+struct Item {
+    int32_t w[6]; // chunk: flags, material, first triangle, count, first vertex, count; flat: texture, ... (5)
+};
+
+struct Leaf {
+    float box[6];
+    std::vector<Item> items;
+    int32_t words[2];
+};
+
+struct Group {
+    float box[6];
+    int32_t child[2];
+    int32_t words[2];
+    std::vector<Item> items;
+};
+
+void Grow(float* box, const float* p, bool first)
+{
+    for (int k = 0; k < 3; k++) {
+        if (first || p[k] < box[k])
+            box[k] = p[k];
+        if (first || p[k] > box[3 + k])
+            box[3 + k] = p[k];
+    }
+}
+
+// Appends the tree over leaves [begin, end) and returns its 1-based number.
+int32_t BuildTree(std::vector<Leaf>& leaves, size_t begin, size_t end, std::vector<Group>* out)
+{
+    const auto index = static_cast<int32_t>(out->size());
+    out->push_back(Group{});
+    Group g{};
+    for (size_t i = begin; i < end; i++) {
+        Grow(g.box, leaves[i].box, i == begin);
+        Grow(g.box, leaves[i].box + 3, false);
+    }
+    if (end - begin == 1) {
+        g.items = leaves[begin].items;
+        g.words[0] = leaves[begin].words[0];
+        g.words[1] = leaves[begin].words[1];
+    } else {
+        int axis = 0;
+        for (int k = 1; k < 3; k++)
+            if (g.box[3 + k] - g.box[k] > g.box[3 + axis] - g.box[axis])
+                axis = k;
+        std::stable_sort(leaves.begin() + static_cast<long>(begin), leaves.begin() + static_cast<long>(end),
+                         [axis](const Leaf& a, const Leaf& b) {
+                             return a.box[axis] + a.box[3 + axis] < b.box[axis] + b.box[3 + axis];
+                         });
+        const size_t mid = begin + (end - begin) / 2;
+        g.child[0] = BuildTree(leaves, begin, mid, out);
+        g.child[1] = BuildTree(leaves, mid, end, out);
+    }
+    (*out)[static_cast<size_t>(index)] = g;
+    return index + 1;
+}
+
+void PutGroups(MdgOut* o, std::vector<Leaf> leaves, int itemWords)
+{
+    std::vector<Group> groups;
+    if (!leaves.empty())
+        BuildTree(leaves, 0, leaves.size(), &groups);
+    o->Int(static_cast<int32_t>(groups.size()));
+    for (const Group& g : groups) {
+        o->Floats(g.box, 6);
+        o->Int(g.child[0]);
+        o->Int(g.child[1]);
+        o->Int(g.words[0]);
+        o->Int(g.words[1]);
+        o->Int(static_cast<int32_t>(g.items.size()));
+        for (const Item& it : g.items)
+            for (int k = 0; k < itemWords; k++)
+                o->Int(it.w[k]);
+    }
+}
+
+CentreLine MainLine(const TgnSurface& surface, std::vector<CentreSegment>* storage)
+{
+    *storage = surface.lines[0].segments;
+    CentreLine c{};
+    c.startX = surface.lines[0].startX;
+    c.startZ = surface.lines[0].startZ;
+    c.startHeading = surface.lines[0].startHeading;
+    c.segments = storage->data();
+    c.segmentCount = static_cast<int32_t>(storage->size());
+    c.storedCount = c.segmentCount;
+    SrfCentreBuild(&c);
+    return c;
+}
+
+// Vertex range of triangles [first, first + count) of a triangle list.
+void VertexRange(const std::vector<int32_t>& tris, int32_t first, int32_t count, int32_t* lo, int32_t* n)
+{
+    int32_t a = 0x7FFFFFFF, b = -1;
+    for (int32_t i = 3 * first; i < 3 * (first + count); i++) {
+        a = std::min(a, tris[static_cast<size_t>(i)]);
+        b = std::max(b, tris[static_cast<size_t>(i)]);
+    }
+    *lo = b < 0 ? 0 : a;
+    *n = b < 0 ? 0 : b - a + 1;
+}
+
+} // namespace
+
+bool MdgTrackSite(const void* context, float distance, float lateral, float height, Mat4* out)
+{
+    const auto* surface = static_cast<const TgnSurface*>(context);
+    if (!surface || surface->lines[0].segments.empty())
+        return false;
+    std::vector<CentreSegment> storage;
+    const CentreLine line = MainLine(*surface, &storage);
+    float x0, z0, x1, z1;
+    SrfCentreFindSegment(&line, distance, lateral, &x0, &z0);
+    SrfCentreFindSegment(&line, distance, lateral + 1, &x1, &z1);
+    Vec3 x = {x1 - x0, 0, z1 - z0}, y = {0, 1, 0}, z;
+    Vec3Normalize(&x, &x);
+    Vec3Cross(&z, &x, &y);
+    Mat4FromAxes(out, &x, &y, &z);
+    Mat4AddTranslation(out, x0, TgnCentreHeight(*surface, distance) + height, z0);
+    return true;
+}
+
+int MdgMapBytes(const TgnSurface& surface, const MdgItem& item, const MdgEdfFile& map, std::vector<uint8_t>* out,
+                std::string* error)
+{
+    if (map.scenes.size() != 1) {
+        *error = map.file + " needs exactly one scene";
+        return 1;
+    }
+    const MdgScene& scene = map.scenes[0];
+
+    // Material of each ribbon triangle.
+    int classMaterial[15];
+    std::fill(classMaterial, classMaterial + 15, -1);
+    int pitMaterial = -1;
+    for (const MdgSurfaceMaterial& s : item.surfaces) {
+        if (s.cls == "pit") {
+            pitMaterial = s.material;
+            continue;
+        }
+        const int c = TgnClassFromName(s.cls);
+        if (c < 0) {
+            *error = "unknown surface class " + s.cls;
+            return 1;
+        }
+        classMaterial[c] = s.material;
+    }
+    const auto ribbonTriangles = static_cast<int32_t>(surface.classes.size());
+    std::vector<int> triangleMaterial(static_cast<size_t>(ribbonTriangles));
+    for (int32_t t = 0; t < ribbonTriangles; t++) {
+        const int32_t c = surface.classes[static_cast<size_t>(t)];
+        int m = surface.zones[static_cast<size_t>(t)] == 1 && pitMaterial >= 0 ? pitMaterial
+                : c >= 0 && c < 15                                             ? classMaterial[c]
+                                                                               : -1;
+        if (m < 0) {
+            *error = "no material for surface class " + std::to_string(c);
+            return 1;
+        }
+        triangleMaterial[static_cast<size_t>(t)] = m;
+    }
+
+    // Main mesh: the ribbon's vertices, then the objects' in world space.
+    MdgMesh mesh;
+    const auto ribbonVertices = static_cast<int32_t>(surface.vertices.size() / 3);
+    std::vector<float> normals(surface.vertices.size(), 0.0f);
+    for (int32_t t = 0; t < ribbonTriangles; t++) {
+        const int32_t* v = &surface.triangles[static_cast<size_t>(3 * t)];
+        const float* a = &surface.vertices[static_cast<size_t>(3 * v[0])];
+        const float* b = &surface.vertices[static_cast<size_t>(3 * v[1])];
+        const float* c = &surface.vertices[static_cast<size_t>(3 * v[2])];
+        const Vec3 e1 = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, e2 = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        Vec3 n;
+        Vec3Cross(&n, &e1, &e2); // up, as the ground's winding makes it
+        for (int k = 0; k < 3; k++) {
+            normals[static_cast<size_t>(3 * v[k])] += n.x;
+            normals[static_cast<size_t>(3 * v[k] + 1)] += n.y;
+            normals[static_cast<size_t>(3 * v[k] + 2)] += n.z;
+        }
+    }
+    for (int32_t i = 0; i < ribbonVertices; i++) {
+        const float* p = &surface.vertices[static_cast<size_t>(3 * i)];
+        Vec3 n = {normals[static_cast<size_t>(3 * i)], normals[static_cast<size_t>(3 * i + 1)],
+                  normals[static_cast<size_t>(3 * i + 2)]};
+        if (Vec3Normalize(&n, &n) != 0)
+            n = Vec3{0, 1, 0};
+        mesh.positions.insert(mesh.positions.end(), {p[0], p[1], p[2]});
+        // Textures repeat every 4 m; the second set spans 256 m.
+        mesh.uv1.insert(mesh.uv1.end(), {p[0] / 4, p[2] / 4});
+        mesh.uv2.insert(mesh.uv2.end(), {p[0] / 256, p[2] / 256});
+        mesh.colours.insert(mesh.colours.end(), {1, 1, 1, 1});
+        mesh.normals.insert(mesh.normals.end(), {n.x, n.y, n.z});
+        mesh.tangents.insert(mesh.tangents.end(), {1, 0, 0, 1});
+    }
+    std::vector<float> uv3 = mesh.uv1;
+
+    std::vector<Leaf> mainLeaves, flatLeaves;
+    std::vector<int32_t> flatTriangles;
+    const int32_t sections = (ribbonTriangles + MDG_SECTION_TRIANGLES - 1) / MDG_SECTION_TRIANGLES;
+    for (int32_t s = 0; s < sections; s++) {
+        const int32_t first = s * MDG_SECTION_TRIANGLES;
+        const int32_t last = std::min(ribbonTriangles, first + MDG_SECTION_TRIANGLES);
+        Leaf leaf{}, flat{};
+        bool any = false;
+        for (int32_t t = first; t < last; t++)
+            for (int k = 0; k < 3; k++) {
+                Grow(leaf.box,
+                     &surface.vertices[static_cast<size_t>(3 * surface.triangles[static_cast<size_t>(3 * t + k)])],
+                     !any);
+                any = true;
+            }
+        std::copy(leaf.box, leaf.box + 6, flat.box);
+        // Render winding: the ground's (a, b, c) as (a, c, b), so that
+        // (p2 - p0) x (p1 - p0) points up.
+        auto put = [](std::vector<int32_t>* tris, const int32_t* v) { tris->insert(tris->end(), {v[0], v[2], v[1]}); };
+        std::vector<int> used;
+        for (int32_t t = first; t < last; t++)
+            if (std::find(used.begin(), used.end(), triangleMaterial[static_cast<size_t>(t)]) == used.end())
+                used.push_back(triangleMaterial[static_cast<size_t>(t)]);
+        for (int m : used) {
+            const int32_t start = mesh.TriangleCount();
+            for (int32_t t = first; t < last; t++)
+                if (triangleMaterial[static_cast<size_t>(t)] == m)
+                    put(&mesh.triangles, &surface.triangles[static_cast<size_t>(3 * t)]);
+            Item it{{0, m, start, mesh.TriangleCount() - start, 0, 0}};
+            VertexRange(mesh.triangles, it.w[2], it.w[3], &it.w[4], &it.w[5]);
+            leaf.items.push_back(it);
+        }
+        const auto flatStart = static_cast<int32_t>(flatTriangles.size() / 3);
+        for (int32_t t = first; t < last; t++)
+            put(&flatTriangles, &surface.triangles[static_cast<size_t>(3 * t)]);
+        Item f{{0, flatStart, last - first, 0, 0, 0}};
+        VertexRange(flatTriangles, flatStart, last - first, &f.w[3], &f.w[4]);
+        flat.items.push_back(f);
+        flat.words[0] = flatStart;
+        flat.words[1] = last - first;
+        mainLeaves.push_back(leaf);
+        flatLeaves.push_back(flat);
+    }
+
+    // Objects: every root node of the scene becomes one leaf.
+    for (size_t root = 0; root < scene.nodes.size(); root++) {
+        if (scene.nodes[root].parent >= 0)
+            continue;
+        Leaf leaf{};
+        bool any = false;
+        for (size_t n = 0; n < scene.nodes.size(); n++) {
+            int r = static_cast<int>(n);
+            while (scene.nodes[static_cast<size_t>(r)].parent >= 0)
+                r = scene.nodes[static_cast<size_t>(r)].parent;
+            if (r != static_cast<int>(root))
+                continue;
+            const Mat4 world = MdgNodeWorld(scene, static_cast<int>(n));
+            for (const MdgChunk& c : scene.nodes[n].chunks) {
+                const int32_t base = mesh.VertexCount();
+                const MdgMesh& m = scene.mesh;
+                for (int32_t v = c.firstVertex; v < c.firstVertex + c.vertexCount; v++) {
+                    const auto i = static_cast<size_t>(v);
+                    Vec3 p = {m.positions[3 * i], m.positions[3 * i + 1], m.positions[3 * i + 2]};
+                    Vec3 nn = {m.normals[3 * i], m.normals[3 * i + 1], m.normals[3 * i + 2]};
+                    Vec3 t = {m.tangents[4 * i], m.tangents[4 * i + 1], m.tangents[4 * i + 2]};
+                    Mat4TransformPoint(&p, &world, &p);
+                    Mat4RotateVec(&nn, &world, &nn);
+                    Mat4RotateVec(&t, &world, &t);
+                    mesh.positions.insert(mesh.positions.end(), {p.x, p.y, p.z});
+                    mesh.uv1.insert(mesh.uv1.end(), {m.uv1[2 * i], m.uv1[2 * i + 1]});
+                    mesh.uv2.insert(mesh.uv2.end(), {m.uv2[2 * i], m.uv2[2 * i + 1]});
+                    uv3.insert(uv3.end(), {m.uv1[2 * i], m.uv1[2 * i + 1]});
+                    mesh.colours.insert(mesh.colours.end(), {1, 1, 1, 1});
+                    mesh.normals.insert(mesh.normals.end(), {nn.x, nn.y, nn.z});
+                    mesh.tangents.insert(mesh.tangents.end(), {t.x, t.y, t.z, 1});
+                    const float q[3] = {p.x, p.y, p.z};
+                    Grow(leaf.box, q, !any);
+                    any = true;
+                }
+                const int32_t start = mesh.TriangleCount();
+                for (int32_t t = c.firstTriangle; t < c.firstTriangle + c.triangleCount; t++)
+                    for (int k = 0; k < 3; k++)
+                        mesh.triangles.push_back(m.triangles[static_cast<size_t>(3 * t + k)] - c.firstVertex + base);
+                leaf.items.push_back(Item{{0, c.material, start, c.triangleCount, base, c.vertexCount}});
+            }
+        }
+        if (!leaf.items.empty())
+            mainLeaves.push_back(leaf);
+    }
+
+    MdgOut o;
+    o.Raw("MAP", 4);
+    o.Int(static_cast<int32_t>(scene.materials.size()));
+    for (const MdgMaterial& m : scene.materials)
+        MdgPutMaterial(&o, m);
+    o.Int(mesh.VertexCount());
+    for (const std::vector<float>* a :
+         {&mesh.positions, &mesh.uv1, &mesh.uv2, &uv3, &mesh.colours, &mesh.normals, &mesh.tangents})
+        o.Floats(a->data(), a->size());
+    o.Int(mesh.TriangleCount());
+    for (int32_t i : mesh.triangles)
+        o.Int(i);
+    PutGroups(&o, mainLeaves, 6);
+    o.Int(static_cast<int32_t>(scene.textures.size()));
+    for (const MdgTexture& t : scene.textures) {
+        MdgPutTextureBlock(&o, t);
+        o.Int(0); // no layers
+    }
+    o.Int(0); // no vegetation
+    o.Int(ribbonVertices);
+    o.Floats(surface.vertices.data(), surface.vertices.size());
+    for (int32_t i = 0; i < ribbonVertices; i++)
+        o.Floats(&mesh.uv1[static_cast<size_t>(2 * i)], 2);
+    o.Int(static_cast<int32_t>(flatTriangles.size() / 3));
+    for (int32_t i : flatTriangles)
+        o.Int(i);
+    o.Int(0); // no flat textures: the flat pass draws untextured
+    PutGroups(&o, flatLeaves, 5);
+    // The ground tree: the ribbon as the physics has it.
+    o.Int(ribbonVertices);
+    o.Floats(surface.vertices.data(), surface.vertices.size());
+    o.Int(ribbonTriangles);
+    for (int32_t i : surface.triangles)
+        o.Int(i);
+    // Without a node tree (a height-grid patch) one cell holds every triangle.
+    std::vector<MeshNode> cells = surface.nodes;
+    if (cells.empty() && ribbonTriangles > 0) {
+        MeshNode all{};
+        float box[6] = {};
+        for (size_t i = 0; i + 2 < surface.vertices.size(); i += 3)
+            Grow(box, &surface.vertices[i], i == 0);
+        all = MeshNode{box[0], box[1], box[2], box[3], box[4], box[5], 0, ribbonTriangles, 0, 0};
+        cells.push_back(all);
+    }
+    o.Int(static_cast<int32_t>(cells.size()));
+    for (const MeshNode& n : cells) {
+        const float box[6] = {n.minX, n.minY, n.minZ, n.maxX, n.maxY, n.maxZ};
+        o.Floats(box, 6);
+        o.Int(n.child1);
+        o.Int(n.child2);
+        o.Int(n.triangleCount);
+        o.Int(n.firstTriangle);
+    }
+    o.Int(0); // second mesh: no vertices
+    o.Int(0); // and no triangles
+    o.Int(0); // no second groups
+    // Light volume without nodes: full light everywhere.
+    const float zero[6] = {};
+    o.Floats(zero, 6);
+    for (int i = 0; i < 3; i++)
+        o.Int(0);
+    o.Floats(zero, 3);
+    o.Int(0); // nodes
+    o.Int(0); // root
+    o.Int(0); // data
+    *out = std::move(o.bytes);
+    return 0;
+}
