@@ -369,6 +369,10 @@ void BikeDriveReset(LocalBike* bike)
     gb.timer = 0.0f;
     gb.target = gb.gear;
     gb.preload = gb.downshift = gb.semiFlags = 0;
+    // The logger's trackers of the shift checks start empty.
+    gb.driveMin = gb.slipMin = 3.4028235e38f;
+    gb.driveMax = gb.slipMax = -3.4028235e38f;
+    gb.driveChecks = gb.slipChecks = 0;
     std::memset(&d.shafts, 0, sizeof(d.shafts));
     std::memset(&d.shiftHelp, 0, sizeof(d.shiftHelp));
     std::memset(&d.lever, 0, sizeof(d.lever));

@@ -10,6 +10,7 @@
 #include "engine/bike/curve_eval.h"
 #include "engine/physics/phys_file.h"
 #include "engine/physics/surface_query.h"
+#include "engine/physics/track_surface.h"
 #include "engine/physics/world_services.h"
 
 #include "tests/engine/bike/demo_bike_fixture.h"
@@ -573,23 +574,26 @@ TEST_F(AeroTest, StalledWingOnlyDrags)
     }
 }
 
-// k = (3 - 2 value) x 300: 1.5 resists nothing, above it pushes along.
-TEST_F(AeroTest, DragBoxValueSetsTheResistance)
+// A drag box around the rear wheel only, on the world's surface:
+// k = (3 - 2 value) x 300 over the overlap's faces; 1.5 resists nothing,
+// above it the box pushes along the motion.
+TEST_F(AeroTest, DragBoxAroundTheRearWheelResistsByItsValue)
 {
-    const struct {
-        float value;
-        double force;
-    } cases[] = {{1.0f, -150.0 * 100.0}, {1.5f, 0.0}, {2.0f, 150.0 * 100.0}};
-    for (const auto& c : cases) {
-        BoxOverlap o = {};
-        o.user = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(bike_));
-        o.value = c.value;
-        o.frame = Pose();
-        o.size[0] = o.size[1] = o.size[2] = 1.0f;
-        const Vec3 at = Origin(o.frame);
-        const Vec3 f = ForceOf(Vec3{0.0f, 0.0f, 10.0f}, [&] { BikeBoxDragCallback(&o, &o.frame, &at); });
-        EXPECT_NEAR(f.z, c.force, 1e-2) << c.value;
-        EXPECT_NEAR(f.x, 0.0f, 1e-3f);
+    const BikeWheelContact& rear = bike_->contact[BIKE_WHEEL_REAR];
+    const Vec3 centre = Origin(rear.tyre_frame), size = {2.0f, 2.0f, 2.0f};
+    const Vec3 axisA = {1.0f, 0.0f, 0.0f}, axisB = {0.0f, 1.0f, 0.0f};
+    TrackSurface& surface = bike_->world->surface;
+    ASSERT_EQ(SrfAddObject(&surface, 0, 1.0f, &size, &centre, &axisA, &axisB), 0);
+    const TyreData& t = *bike_->wheels[BIKE_WHEEL_REAR].tyre;
+    // The query box lies inside the drag box: the overlap is the whole query.
+    const double faces = (2.0 * t.torusRadius) * (2.0 * t.radius);
+    for (const float value : {1.0f, 1.5f, 2.0f}) {
+        surface.drags[surface.dragCount - 1].value = value;
+        const double k = (3.0 - 2.0 * value) * 300.0;
+        const Vec3 f = ForceOf(Vec3{0.0f, 0.0f, 10.0f}, [&] { BikeWheelBoxDrag(bike_, kDt); });
+        const double want = -faces * 0.5 * k * 100.0;
+        EXPECT_NEAR(f.z, want, 0.01 * std::fabs(want) + 0.5) << value;
+        EXPECT_NEAR(f.x, 0.0f, 0.01 * std::fabs(want) + 0.5) << value;
     }
 }
 
