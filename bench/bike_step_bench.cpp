@@ -12,67 +12,18 @@
 #include "engine/physics/phys_world.h"
 #include "engine/physics/track_load.h"
 
+#include "bench/bike_bench.h"
+
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <new>
 #include <string>
-
-static std::atomic<long> gNews{0};
-static std::atomic<long> gOdeAllocs{0};
-
-// The replaced pair allocates and frees with malloc and free; the compiler
-// cannot see that they belong together.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t n)
-{
-    gNews++;
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
-static void* CountAlloc(dsizeint n)
-{
-    gOdeAllocs++;
-    return std::malloc(n);
-}
-static void* CountRealloc(void* p, dsizeint, dsizeint n)
-{
-    gOdeAllocs++;
-    return std::realloc(p, n);
-}
-static void CountFree(void* p, dsizeint)
-{
-    std::free(p);
-}
-
-static const std::string kSource = MORVALE_SOURCE_DIR;
-static const std::string kBinary = MORVALE_BINARY_DIR;
 
 static LocalBike* HeldBike()
 {
-    PhyInit(2, nullptr);
-    BikeRegisterModel();
-    const std::string track = kBinary + "/generated/tracks/morvalepark/morvalepark.trp";
-    if (PhyWorldLoadTrack(1, track.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 1) != 0)
-        return nullptr;
-    int id = 0;
-    const std::string data = kSource + "/data/";
-    if (BikeCreate(&id, 1, (data + "bikes/demo1000/demo1000.cfg").c_str(),
-                   (data + "tyres/demo_slicks/demo_slicks.cfg").c_str(), "demo1000", (data + "rider/racer.cfg").c_str(),
-                   1, 0, 1) != 0)
+    const int id = BenchDemoBike(true);
+    if (id == 0)
         return nullptr;
     BikeRespawnHeld(id, 0.0f, 120.0f, 0.0f, 0.0f, 0);
     return PhyWorldFindBikeLocal(id);
@@ -95,9 +46,7 @@ BENCHMARK(BM_BikeWorldStep);
 
 static void BM_BikeStepAllocations(benchmark::State& state)
 {
-    dSetAllocHandler(CountAlloc);
-    dSetReallocHandler(CountRealloc);
-    dSetFreeHandler(CountFree);
+    CountOdeAllocations(true);
     LocalBike* bike = HeldBike();
     if (!bike) {
         state.SkipWithError("demo content missing");
@@ -119,8 +68,6 @@ static void BM_BikeStepAllocations(benchmark::State& state)
     state.counters["ode"] = static_cast<double>(ode);
     state.counters["finite"] = std::isfinite(bike->derived.speed) ? 1 : 0;
     PhyShutdown();
-    dSetAllocHandler(nullptr);
-    dSetReallocHandler(nullptr);
-    dSetFreeHandler(nullptr);
+    CountOdeAllocations(false);
 }
 BENCHMARK(BM_BikeStepAllocations)->Iterations(1);

@@ -1,6 +1,8 @@
 // The rebuild from the setup, masses and joints, placement and respawn.
 #include "engine/bike/bike_place.h"
 
+#include "engine/bike/bike_drive.h"
+
 #include "engine/bike/bike_step.h"
 
 #include "engine/bike/bike_pose.h"
@@ -65,6 +67,7 @@ void ResetEngine(LocalBike* bike)
     run->engineSpeed = bike->engine.electric || held ? 0.0 : bike->engine.idleSpeed;
     run->stalled = held ? 1 : 0;
     run->appliedThrottle = bike->engine.idleThrottle;
+    BikeDriveReset(bike);
 }
 
 void SetupAids(LocalBike* bike)

@@ -66,8 +66,14 @@ void ReadWheels(LocalBike* bike)
                          static_cast<float>(w.hingeFeedback.t2[2])};
         s.axleTotal[i] = Dot(fb, axle) + bike->contact[i].axle_torque;
     }
-    // Without a gear engaged the whole rear axle torque is the wheel side's.
+    // The wheel side's share of the rear axle torque: the total less what
+    // the clutch sends through the current gear, engaged or not.
     s.wheelTorqueResidue = s.axleTotal[BIKE_WHEEL_REAR];
+    const int g = bike->drive.gearbox.gear;
+    const double r = g >= 1 && g <= BIKE_PLACE_GEARS ? bike->setupValues.gearRatio[g - 1] : 0.0;
+    const double f = bike->setupValues.finalDrive;
+    if (g != 0 && r != 0.0 && f != 0.0)
+        s.wheelTorqueResidue -= bike->drive.shafts.clutchTorqueCopy / r / f;
 }
 
 void ReadSteering(LocalBike* bike, float dt)

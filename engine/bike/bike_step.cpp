@@ -117,8 +117,8 @@ void AutoClutch(LocalBike* bike)
 void StandstillHold(LocalBike* bike)
 {
     BikeStepState& s = bike->step;
-    // The gearbox's gear is not modelled yet: the bike counts as in gear.
-    const double drive = (1.0 - s.clutch) * s.throttle;
+    const bool neutral = bike->gearbox.gearCount > 0 && bike->drive.gearbox.gear == 0;
+    const double drive = neutral ? 0.0 : (1.0 - s.clutch) * s.throttle;
     const double speed = bike->derived.speed;
     const float g0 = bike->contact[0].min_gap, g1 = bike->contact[1].min_gap;
     if (!s.standstill) {
@@ -381,6 +381,7 @@ int BikePreStep(LocalBike* bike, float dt)
     BikeComputeMassCentre(bike);
     BikeSteerStep(bike, dt);
     BikeRiderStep(bike, dt);
+    bike->drive.aero.wingDrag = bike->drive.aero.wingDownforce = 0.0f;
     BikeAeroStep(bike, dt);
     BikeWingsStep(bike, dt);
     BikeWheelBoxDrag(bike, dt);

@@ -5,6 +5,7 @@
 // of the simulation joins them in the same groups.
 #pragma once
 
+#include "engine/bike/bike_drive_records.h"
 #include "engine/bike/bike_geometry.h"
 #include "engine/bike/bike_place_records.h"
 #include "engine/bike/bike_step_records.h"
@@ -399,9 +400,11 @@ struct BikeRider {
     int32_t customParams;
     float bodyLength;
     BikeRiderParams params;
-    int32_t fallen;    // off the bike after a crash: the bike's contact mass is the chassis alone
-    double lean;       // lateral body position -1..1
-    double standRatio; // 0 seated .. 1 standing
+    int32_t fallen;         // off the bike after a crash: the bike's contact mass is the chassis alone
+    double lean;            // lateral body position -1..1
+    double standRatio;      // 0 seated .. 1 standing
+    double pitch;           // fore-aft body position -1 (back) .. 1 (tucked forward)
+    double seatCompression; // 0..1, how far the seat is pressed
     // Gestures: the main one and the raised arm start on the game's request.
     int32_t gestureKind; // 0 none
     int32_t gestureRelease;
@@ -531,4 +534,5 @@ struct LocalBike {
     BikeRearSuspensionState rearState;
     BikeWheelContact contact[2];
     BikeStepState step;
+    BikeDriveState drive;
 };

@@ -1,5 +1,4 @@
-// Stand-ins for the steps of the engine and driveline, the steering, the
-// brakes, the aerodynamics and the data logger until their models land:
+// Stand-ins for the steering and the data logger until their models land:
 // they apply nothing. The steering stand-in keeps the contact-line frame and
 // the mass-centre lean, which the hold mode reads to keep a held bike
 // upright.
@@ -9,56 +8,6 @@
 #include "engine/physics/phys_file.h"
 
 #include <cmath>
-
-int BikeAutoShift(LocalBike*)
-{
-    return 1;
-}
-
-int BikeShiftHelp(LocalBike*, float)
-{
-    return 1;
-}
-
-int BikeDrivelineStep(LocalBike*, float)
-{
-    return 1;
-}
-
-int BikeEngineStep(LocalBike*, float)
-{
-    return 0;
-}
-
-int BikeChainStep(LocalBike*, float)
-{
-    return 0;
-}
-
-int BikeDrivelineCouple(LocalBike*, float)
-{
-    return 0;
-}
-
-int BikeBrakeStep(LocalBike*, float)
-{
-    return 0;
-}
-
-int BikeAeroStep(LocalBike*, float)
-{
-    return 0;
-}
-
-int BikeWingsStep(LocalBike*, float)
-{
-    return 0;
-}
-
-int BikeWheelBoxDrag(LocalBike*, float)
-{
-    return 0;
-}
 
 int BikeGravityMoment(LocalBike* bike)
 {

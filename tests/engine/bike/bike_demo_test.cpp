@@ -53,12 +53,13 @@ TEST_F(DemoBikeTest, LoadsWithItsValues)
     EXPECT_NEAR(b.engine.limiters[0], 14200.0 / 60.0, 1e-4);
     EXPECT_EQ(b.engine.clutch, 1);
     EXPECT_EQ(b.engine.slipper, 1);
-    EXPECT_NEAR(b.engine.primaries[b.engine.primaryCurrent].ratio, 80.0 / 49.0, 1e-12);
+    // Speed ratios: clutch over crank, output over input shaft.
+    EXPECT_NEAR(b.engine.primaries[b.engine.primaryCurrent].ratio, 49.0 / 80.0, 1e-12);
     EXPECT_FLOAT_EQ(VehRangeValue(&b.fuel.tank, b.fuel.tankCurrent), 17.0f);
     ASSERT_EQ(b.gearbox.gearCount, 6);
-    const double ratios[6] = {2.6, 2.0, 1.65, 1.45, 1.3, 1.2};
+    const double reductions[6] = {2.6, 2.0, 1.65, 1.45, 1.3, 1.2};
     for (int g = 0; g < 6; g++)
-        EXPECT_NEAR(b.gearbox.ratios[b.gearbox.gears[g].ratioCurrent].ratio, ratios[g], 1e-12) << g;
+        EXPECT_NEAR(b.gearbox.ratios[b.gearbox.gears[g].ratioCurrent].ratio, 1.0 / reductions[g], 1e-12) << g;
     EXPECT_EQ(b.gearbox.frontSprockets[b.gearbox.frontSprocketCurrent], 16);
     EXPECT_EQ(b.gearbox.rearSprockets[b.gearbox.rearSprocketCurrent], 41);
     EXPECT_EQ(b.electronics.valid, 1);
@@ -134,6 +135,40 @@ TEST_F(DemoBikeTest, GeometryMatchesItsDerivation)
     for (const BikeWheel& w : b.wheels)
         mass += w.tyre->mass + w.discs[w.discCurrent].mass;
     EXPECT_NEAR(mass, 198.0, 1.0);
+}
+
+// Road speed at the limiter in first and sixth as the gearbox comment derives
+// it from the speed ratios, and the engine speeds of stall, idle, automatic
+// clutch and automatic shifting in the order the step needs them.
+TEST_F(DemoBikeTest, GearingAndAidSpeedsAgreeWithTheirDerivation)
+{
+    const LocalBike& b = *bike_.bike;
+    const BikeGearbox& gb = b.gearbox;
+    const double u = b.engine.primaries[b.engine.primaryCurrent].ratio;
+    const double f =
+        static_cast<double>(gb.frontSprockets[gb.frontSprocketCurrent]) / gb.rearSprockets[gb.rearSprocketCurrent];
+    const double perRev = u * f * 2.0 * 3.141592654 * b.wheels[1].tyre->radius * 3.6;
+    const double limiter = b.engine.limiters[0];
+    EXPECT_NEAR(limiter * perRev * gb.ratios[gb.gears[0].ratioCurrent].ratio, 157.0, 1.0);
+    EXPECT_NEAR(limiter * perRev * gb.ratios[gb.gears[5].ratioCurrent].ratio, 341.0, 1.0);
+
+    const BikeEngine& e = b.engine;
+    const BikeAids& a = b.aids;
+    EXPECT_LT(e.stallSpeed, e.idleMinSpeed);
+    EXPECT_LT(e.idleMaxSpeed, gb.autoShiftUp[0]);
+    EXPECT_LT(gb.autoShiftUp[0], a.autoClutchMinSpeed); // first goes in before the clutch bites
+    EXPECT_LT(a.autoClutchMaxSpeed, gb.autoShiftUp[1]);
+    for (int g = 1; g <= gb.gearCount; g++)
+        EXPECT_LT(gb.autoShiftUp[g], limiter) << g;
+    // A downshift at the down speed lands below the up speed of the lower gear.
+    for (int g = 2; g <= gb.gearCount; g++) {
+        const double ratio =
+            gb.ratios[gb.gears[g - 1].ratioCurrent].ratio / gb.ratios[gb.gears[g - 2].ratioCurrent].ratio;
+        EXPECT_LT(gb.autoShiftDown[g] * ratio, gb.autoShiftUp[g - 1]) << g;
+    }
+    // Pitch rates in degrees per second, well above suspension movements.
+    EXPECT_GE(a.wheelingMinRatio, 10.0f);
+    EXPECT_GT(a.wheelingMaxRatio, a.wheelingMinRatio);
 }
 
 TEST_F(DemoBikeTest, TyreSetsAndRider)

@@ -19,7 +19,7 @@ namespace {
 
 // The hash world 1 reaches after kSteps steps of the held bike. A deliberate
 // change of the bike's physics updates it, and says so in its commit.
-constexpr uint64_t kExpectedHash = 0xec90a086783573efull;
+constexpr uint64_t kExpectedHash = 0x100604358457930cull;
 constexpr int kSteps = 1000;
 
 uint64_t RunHeldBike(int world)

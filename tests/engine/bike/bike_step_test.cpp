@@ -170,7 +170,8 @@ TEST_F(BikeStepTest, FallenRiderLatchesNothing)
 }
 
 // A free bike at a standstill engages the hold and is pulled back to where
-// it engaged; opening the throttle to 0.1 releases it.
+// it engaged; in gear, opening the throttle to 0.1 releases it (in neutral
+// the throttle drives nothing).
 TEST_F(BikeStepTest, StandstillHoldEngagesPullsBackAndReleases)
 {
     ASSERT_EQ(BikeRespawn(id_, 0.0f, 120.0f, 0.0f, 0.0f), 0);
@@ -190,6 +191,9 @@ TEST_F(BikeStepTest, StandstillHoldEngagesPullsBackAndReleases)
     EXPECT_NEAR(s.origin.z, hold.z, 0.02f);
     EXPECT_NEAR(s.origin.x, hold.x, 0.02f);
     bike_->inputs.throttleInput = 0.1;
+    Steps(1);
+    EXPECT_EQ(s.standstill, 1);
+    bike_->drive.gearbox.gear = 1;
     Steps(1);
     EXPECT_EQ(s.standstill, 0);
     EXPECT_EQ(s.holdValid, 0);

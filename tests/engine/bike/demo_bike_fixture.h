@@ -14,15 +14,21 @@
 inline const std::string kDemoData = std::string(MORVALE_SOURCE_DIR) + "/data/";
 inline const std::string kDemoTrack = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/morvalepark.trp";
 
+// Creates the demo bike in a world as it stands (a flat ground plane, say).
+inline int DemoBikeCreateBike(int* id, int world)
+{
+    return BikeCreate(id, world, (kDemoData + "bikes/demo1000/demo1000.cfg").c_str(),
+                      (kDemoData + "tyres/demo_slicks/demo_slicks.cfg").c_str(), "demo1000",
+                      (kDemoData + "rider/racer.cfg").c_str(), 1, 0, 1);
+}
+
 // Loads the demo circuit into a world and creates the demo bike in it.
 inline int DemoBikeCreate(int* id, int world)
 {
     if (PhyWorldLoadTrack(world, kDemoTrack.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0,
                           1) != 0)
         return 1;
-    return BikeCreate(id, world, (kDemoData + "bikes/demo1000/demo1000.cfg").c_str(),
-                      (kDemoData + "tyres/demo_slicks/demo_slicks.cfg").c_str(), "demo1000",
-                      (kDemoData + "rider/racer.cfg").c_str(), 1, 0, 1);
+    return DemoBikeCreateBike(id, world);
 }
 
 // The demo bike in world 1 with the demo circuit loaded.
