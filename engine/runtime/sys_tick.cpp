@@ -1,6 +1,6 @@
 // The frame tick and the engine's overlays. Overlay coordinates are the GUI's
-// normalised 0..1 with y from the top; colours are 0xAARRGGBB as the 2D
-// drawing takes them.
+// normalised 0..1 with y from the top; colours are UiColor values (alpha,
+// blue, green, red from the top byte down) as the 2D drawing takes them.
 #include "engine/runtime/sys_tick.h"
 
 #include "engine/core/mem.h"
@@ -15,6 +15,8 @@
 #include "engine/render/img_file.h"
 #include "engine/render/render_seams.h"
 #include "engine/scene/scene_seams.h"
+#include "engine/gui/drw_prim.h"
+#include "engine/gui/fnt_font.h"
 #include "engine/gui/gui_seams.h"
 #include "engine/audio/audio_seams.h"
 #include "engine/audio/sound.h"
