@@ -53,8 +53,9 @@ static void RawVertex(float x, float y)
     gGlProcs.glVertex3f(2 * x - 1, 1 - 2 * y, 0.5f);
 }
 
-// The rectangle's corners in the order every rectangle primitive sends them.
-static void RawRect(float x1, float y1, float x2, float y2, UiColor colour, GLenum polygonMode)
+// One primitive of n raw points with identity matrices, in the 2D state,
+// rasterised as polygonMode; the depth test on again afterwards.
+static void RawShape(GLenum primitive, const float* xs, const float* ys, int n, UiColor colour, GLenum polygonMode)
 {
     if (!gGlState)
         return;
@@ -63,19 +64,22 @@ static void RawRect(float x1, float y1, float x2, float y2, UiColor colour, GLen
     GlExtProcs& p = gGlProcs;
     if (polygonMode != GL_FILL)
         p.glPolygonMode(GL_FRONT_AND_BACK, polygonMode);
-    p.glBegin(GL_QUADS);
-    DrwSendColor(colour);
-    RawVertex(x1, y1);
-    DrwSendColor(colour);
-    RawVertex(x1, y2);
-    DrwSendColor(colour);
-    RawVertex(x2, y2);
-    DrwSendColor(colour);
-    RawVertex(x2, y1);
+    p.glBegin(primitive);
+    for (int i = 0; i < n; i++) {
+        DrwSendColor(colour);
+        RawVertex(xs[i], ys[i]);
+    }
     p.glEnd();
     if (polygonMode != GL_FILL)
         p.glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     GlSetDepthTestOff(0);
+}
+
+// Every rectangle sends (x1, y1), (x1, y2), (x2, y2), (x2, y1).
+static void RawRect(float x1, float y1, float x2, float y2, UiColor colour, GLenum polygonMode)
+{
+    const float xs[4] = {x1, x1, x2, x2}, ys[4] = {y1, y2, y2, y1};
+    RawShape(GL_QUADS, xs, ys, 4, colour, polygonMode);
 }
 
 int DrwQuadRaw(float x1, float y1, float x2, float y2, UiColor colour)
@@ -106,20 +110,8 @@ int DrwRectOutline(float x1, float y1, float x2, float y2, UiColor colour)
 
 int DrwLineRaw(float x1, float y1, float x2, float y2, UiColor colour)
 {
-    if (!gGlState)
-        return 0;
-    DrwLoadIdentity();
-    DrwSet2DState(0);
-    GlExtProcs& p = gGlProcs;
-    p.glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-    p.glBegin(GL_LINES);
-    DrwSendColor(colour);
-    RawVertex(x1, y1);
-    DrwSendColor(colour);
-    RawVertex(x2, y2);
-    p.glEnd();
-    p.glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    GlSetDepthTestOff(0);
+    const float xs[2] = {x1, x2}, ys[2] = {y1, y2};
+    RawShape(GL_LINES, xs, ys, 2, colour, GL_LINE);
     return 0;
 }
 
@@ -134,17 +126,8 @@ int DrwPolyRaw(const float* quad, UiColor colour)
 {
     if (!quad)
         return 1;
-    if (!gGlState)
-        return 0;
-    DrwLoadIdentity();
-    DrwSet2DState(0);
-    gGlProcs.glBegin(GL_QUADS);
-    for (int i = 0; i < 4; i++) {
-        DrwSendColor(colour);
-        RawVertex(quad[3 * i], quad[3 * i + 1]);
-    }
-    gGlProcs.glEnd();
-    GlSetDepthTestOff(0);
+    const float xs[4] = {quad[0], quad[3], quad[6], quad[9]}, ys[4] = {quad[1], quad[4], quad[7], quad[10]};
+    RawShape(GL_QUADS, xs, ys, 4, colour, GL_FILL);
     return 0;
 }
 

@@ -155,8 +155,8 @@ static void CreateTexture(Sprite* s, SpriteFrame* f)
     if (!gGlState)
         return;
     GLuint name = 0;
-    if (TexCreateRgbaMipmapped(&name, s->texWidth, s->texHeight, f->pixels, TEX_CLAMP_S | TEX_CLAMP_T,
-                               TEX_MIP_CHAIN) == 0)
+    if (TexCreateRgbaMipmapped(&name, s->texWidth, s->texHeight, f->pixels, TEX_CLAMP_S | TEX_CLAMP_T, TEX_MIP_CHAIN) ==
+        0)
         f->texture = static_cast<int>(name);
 }
 

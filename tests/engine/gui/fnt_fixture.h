@@ -46,7 +46,7 @@ struct FntBuilder {
         put(&height, 4);
         const int bytes = kind == TEX_PACKED_RGB ? 3 : kind == TEX_PACKED_ALPHA ? 1 : 4;
         // A damaged size keeps the block of the undamaged 32 x 8 atlas.
-        const size_t texels = blockTexels >= 0                 ? static_cast<size_t>(blockTexels)
+        const size_t texels = blockTexels >= 0          ? static_cast<size_t>(blockTexels)
                               : width > 0 && height > 0 ? static_cast<size_t>(width) * static_cast<size_t>(height)
                                                         : 32 * 8;
         std::vector<uint8_t> px = pixels;

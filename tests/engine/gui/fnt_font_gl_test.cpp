@@ -30,8 +30,8 @@ TEST_F(FntGl, TextKeepsItsProportionsOnAnyTarget)
     // "WW" at size 0.5 on a UI of 4:3: 0.5 of the UI height tall, two cells
     // (0.75 of the UI width) wide.
     const Case cases[] = {
-        {640, 360, {80, 0, 440, 180}},  // pillar-box: size x target height, U/S x the width
-        {640, 512, {0, 16, 480, 256}},  // letter-box: the UI is 0.9375 of the height
+        {640, 360, {80, 0, 440, 180}}, // pillar-box: size x target height, U/S x the width
+        {640, 512, {0, 16, 480, 256}}, // letter-box: the UI is 0.9375 of the height
         {640, 480, {0, 0, 480, 240}},
     };
     for (const Case& c : cases) {
@@ -81,7 +81,11 @@ TEST_F(FntGl, ANewContextDrawsTheSamePixels)
     Open(320, 240);
     Write("s.tga", "");
     const int f = Load(TwoGlyphFont().Bytes());
-    auto draw = [f] { FntDrawText(f, 0.2f, 0.3f, 0.2f, 0xffffffff, "A\xE9" "A"); };
+    auto draw = [f] {
+        FntDrawText(f, 0.2f, 0.3f, 0.2f, 0xffffffff,
+                    "A\xE9"
+                    "A");
+    };
     draw();
     const auto before = Grab();
     ASSERT_NE(Lit(before), GuiBox{});

@@ -93,11 +93,15 @@ TEST_F(FntTest, WidthsAddLeadWidthTrailAndKerning)
         {"A", 7},
         {"\xE9", 4},
         {"A\xE9", 7 + 4 - 1},
-        {"\xE9" "A", 4 + 7},   // no pair that way round
-        {"AB\xE9", 7 + 4},     // B is absent: it takes no room, and A's pair
-                               // looks at the byte that follows, B
+        {"\xE9"
+         "A",
+         4 + 7},           // no pair that way round
+        {"AB\xE9", 7 + 4}, // B is absent: it takes no room, and A's pair
+                           // looks at the byte that follows, B
         {"BBB", 0},
-        {"A\xE9" "A\xE9", 2 * (7 + 4 - 1)},
+        {"A\xE9"
+         "A\xE9",
+         2 * (7 + 4 - 1)},
         {"AA", 14},
     };
     const float size = 0.3f, u = 4.0f / 3.0f;

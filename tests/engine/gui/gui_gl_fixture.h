@@ -97,8 +97,7 @@ protected:
         for (int y = 0; y < h_; y++) {
             for (int x = 0; x < w_; x++) {
                 const uint8_t* p = &raw[(static_cast<size_t>(h_ - 1 - y) * w_ + x) * 4];
-                px[static_cast<size_t>(y) * w_ + x] =
-                    static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+                px[static_cast<size_t>(y) * w_ + x] = static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
             }
         }
         return px;

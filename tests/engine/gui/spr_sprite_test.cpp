@@ -74,8 +74,8 @@ TEST_F(SprTest, ImagesAreSharedAndLaidOutAsTextures)
     EXPECT_EQ(px[3], 255);
     EXPECT_EQ(px[(128 * 1) * 4 + 2], 255); // second row: blue
     EXPECT_EQ(px[99 * 4 + 3], 255);
-    EXPECT_EQ(px[100 * 4 + 3], 0);          // beyond the image: zero
-    EXPECT_EQ(px[(128 * 50) * 4 + 3], 0);   // above it too
+    EXPECT_EQ(px[100 * 4 + 3], 0);        // beyond the image: zero
+    EXPECT_EQ(px[(128 * 50) * 4 + 3], 0); // above it too
     EXPECT_EQ(s->frames[0].checksum, SumFletcher16(px, 128 * 64 * 4));
     EXPECT_NE(s->frames[0].texture, 0);
     EXPECT_EQ(SprRelease(a), 0);
@@ -117,9 +117,8 @@ TEST_F(SprTest, ClocksChooseTheFrame)
     const char* once = "num_frames = 4\nanimate = 1\nanim_length = 2\nanim_loop = 0\n";
     const char* still = "num_frames = 4\nanimate = 0\nanim_length = 2\nanim_loop = 1\n";
     const Case cases[] = {
-        {loop, 0, 0},      {loop, 0.49f, 0}, {loop, 0.5f, 1},  {loop, 1.5f, 3}, {loop, 1.99f, 3},
-        {loop, 2.0f, 0},   {loop, 2.5f, 1},  {once, 0.5f, 1},  {once, 1.99f, 3}, {once, 2.0f, 3},
-        {once, 30.0f, 3},  {still, 1.5f, 0},
+        {loop, 0, 0},    {loop, 0.49f, 0}, {loop, 0.5f, 1},  {loop, 1.5f, 3}, {loop, 1.99f, 3}, {loop, 2.0f, 0},
+        {loop, 2.5f, 1}, {once, 0.5f, 1},  {once, 1.99f, 3}, {once, 2.0f, 3}, {once, 30.0f, 3}, {still, 1.5f, 0},
     };
     for (const Case& c : cases) {
         WriteAnimation(c.keys);
