@@ -88,8 +88,7 @@ int PowerOfTwo(int n)
 
 } // namespace
 
-int FontgenRasterise(const char* fontFile, int pixelHeight, const char* faceName, FontgenFont* out,
-                     std::string* error)
+int FontgenRasterise(const char* fontFile, int pixelHeight, const char* faceName, FontgenFont* out, std::string* error)
 {
     *out = FontgenFont{};
     FtLibrary ft;
@@ -130,8 +129,8 @@ int FontgenRasterise(const char* fontFile, int pixelHeight, const char* faceName
             const int y = ascender - slot->bitmap_top + row;
             if (y < 0 || y >= bm.rows)
                 continue;
-            std::memcpy(&bm.coverage[static_cast<size_t>(y) * bm.width], b.buffer + static_cast<ptrdiff_t>(row) * b.pitch,
-                        static_cast<size_t>(bm.width));
+            std::memcpy(&bm.coverage[static_cast<size_t>(y) * bm.width],
+                        b.buffer + static_cast<ptrdiff_t>(row) * b.pitch, static_cast<size_t>(bm.width));
         }
     }
     // Kerning pairs, grouped by first glyph; the next byte stored signed.

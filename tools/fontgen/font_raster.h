@@ -30,8 +30,7 @@ int FontgenCp1252ToUnicode(int byte);
 
 // Rasterises the font file at pixelHeight pixels per em under faceName. 0, or
 // 1 with a message in error when FreeType cannot open it.
-int FontgenRasterise(const char* fontFile, int pixelHeight, const char* faceName, FontgenFont* out,
-                     std::string* error);
+int FontgenRasterise(const char* fontFile, int pixelHeight, const char* faceName, FontgenFont* out, std::string* error);
 
 // The FNT file of the font; 0, or 1 when the pixels cannot be packed.
 int FontgenWrite(const FontgenFont& font, std::vector<uint8_t>* out);
