@@ -24,6 +24,12 @@ void DrwLetterboxPoint(float* x, float* y)
     }
 }
 
+void DrwLetterboxRect(float* x1, float* y1, float* x2, float* y2)
+{
+    DrwLetterboxPoint(x1, y1);
+    DrwLetterboxPoint(x2, y2);
+}
+
 void DrwSet2DState(int textured)
 {
     GlSetLighting(0);
@@ -90,8 +96,7 @@ int DrwQuadRaw(float x1, float y1, float x2, float y2, UiColor colour)
 
 int DrwRectFilled(float x1, float y1, float x2, float y2, UiColor colour)
 {
-    DrwLetterboxPoint(&x1, &y1);
-    DrwLetterboxPoint(&x2, &y2);
+    DrwLetterboxRect(&x1, &y1, &x2, &y2);
     return DrwQuadRaw(x1, y1, x2, y2, colour);
 }
 
@@ -103,8 +108,7 @@ int DrwRectOutlineRaw(float x1, float y1, float x2, float y2, UiColor colour)
 
 int DrwRectOutline(float x1, float y1, float x2, float y2, UiColor colour)
 {
-    DrwLetterboxPoint(&x1, &y1);
-    DrwLetterboxPoint(&x2, &y2);
+    DrwLetterboxRect(&x1, &y1, &x2, &y2);
     return DrwRectOutlineRaw(x1, y1, x2, y2, colour);
 }
 
@@ -117,8 +121,7 @@ int DrwLineRaw(float x1, float y1, float x2, float y2, UiColor colour)
 
 int DrwLine(float x1, float y1, float x2, float y2, UiColor colour)
 {
-    DrwLetterboxPoint(&x1, &y1);
-    DrwLetterboxPoint(&x2, &y2);
+    DrwLetterboxRect(&x1, &y1, &x2, &y2);
     return DrwLineRaw(x1, y1, x2, y2, colour);
 }
 

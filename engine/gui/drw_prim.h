@@ -20,6 +20,8 @@ constexpr int DRW_QUAD_FLOATS = 12;
 float DrwTargetAspect();
 // Maps a UI point into the current target's UI area.
 void DrwLetterboxPoint(float* x, float* y);
+// Maps both corners of a UI rectangle.
+void DrwLetterboxRect(float* x1, float* y1, float* x2, float* y2);
 
 // The shared 2D render state: lighting, depth and alpha test off, blending
 // on, texturing off except unit 0 when textured is 1.

@@ -371,8 +371,7 @@ int SprDrawRaw(int handle, float x1, float y1, float x2, float y2, UiColor colou
 
 int SprDrawUi(int handle, float x1, float y1, float x2, float y2, UiColor colour)
 {
-    DrwLetterboxPoint(&x1, &y1);
-    DrwLetterboxPoint(&x2, &y2);
+    DrwLetterboxRect(&x1, &y1, &x2, &y2);
     return SprDrawRaw(handle, x1, y1, x2, y2, colour);
 }
 
