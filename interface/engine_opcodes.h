@@ -207,11 +207,11 @@
     X(179, LGT_DELETE,                          LgtDelete,                     STUB,   (i),             LgtDelete) \
     X(180, LGT_LOAD_FILE,                       LgtLoadFile,                   NOSTUB, (p,p,p),         LgtLoadFile) \
     X(181, LGT_FREE_FILE,                       LgtFreeFile,                   NOSTUB, (i),             LgtFreeFile) \
-    X(182, FNT_LOAD,                            FntLoad,                       STUB,   (p,p),           NO_SERVICE) \
-    X(183, FNT_DRAW_TEXT_JUSTIFIED,             FntDrawTextJustified,          STUB,   (i,f,f,f,i,p,i), NO_SERVICE) \
-    X(184, FNT_RELEASE,                         FntRelease,                    STUB,   (i),             NO_SERVICE) \
-    X(185, FNT_DRAW_TEXT_RAW,                   FntDrawTextRaw,                NOSTUB, (i,f,f,f,i,p),   NO_SERVICE) \
-    X(186, FNT_TEXT_WIDTH,                      FntTextWidth,                  STUB,   (p,i,f,p),       NO_SERVICE) \
+    X(182, FNT_LOAD,                            FntLoad,                       STUB,   (p,p),           FntLoad) \
+    X(183, FNT_DRAW_TEXT_JUSTIFIED,             FntDrawTextJustified,          STUB,   (i,f,f,f,i,p,i), (EcFntDrawTextJustified<FntTextWidth, FntDrawText>)) \
+    X(184, FNT_RELEASE,                         FntRelease,                    STUB,   (i),             FntRelease) \
+    X(185, FNT_DRAW_TEXT_RAW,                   FntDrawTextRaw,                NOSTUB, (i,f,f,f,i,p),   FntDrawTextRaw) \
+    X(186, FNT_TEXT_WIDTH,                      FntTextWidth,                  STUB,   (p,i,f,p),       FntTextWidth) \
     X(187, FX_SPRITE_CREATE,                    FxSpriteCreate,                STUB,   (p,i),           NO_SERVICE) \
     X(188, FX_SPRITE_SET_PARTICLES,             FxSpriteSetParticles,          STUB,   (i,p,i),         NO_SERVICE) \
     X(189, FX_SPRITE_SET_TEXTURE,               FxSpriteSetTexture,            STUB,   (i,p,i),         NO_SERVICE) \
@@ -254,19 +254,19 @@
     X(226, FX_FLARE_SET_POINTS,                 FxFlareSetPoints,              NOSTUB, (i,p),           NO_SERVICE) \
     X(227, FX_FLARE_DELETE,                     FxFlareDelete,                 NOSTUB, (i),             NO_SERVICE) \
     X(228, FX_FLARE_SET_HIDDEN,                 FxFlareSetHidden,              NOSTUB, (i,i),           NO_SERVICE) \
-    X(229, SPR_LOAD,                            SprLoad,                       STUB,   (p,p),           NO_SERVICE) \
-    X(230, SPR_LOAD_FROM,                       SprLoadFrom,                   STUB,   (p,p,p),         NO_SERVICE) \
-    X(231, SPR_DRAW,                            SprDraw,                       STUB,   (i,f,f,f,f),     NO_SERVICE) \
-    X(232, SPR_DRAW_FRAME,                      SprDrawFrame,                  STUB,   (i,i,f,f,f,f),   NO_SERVICE) \
-    X(233, SPR_SET_ANIM_POS,                    SprSetAnimPos,                 STUB,   (i,f),           NO_SERVICE) \
-    X(234, SPR_RELEASE,                         SprRelease,                    STUB,   (i),             NO_SERVICE) \
-    X(235, DRW_POLY,                            DrwPoly,                       STUB,   (p,i),           NO_SERVICE) \
-    X(236, DRW_TEX_QUAD,                        DrwTexQuad,                    STUB,   (i,p,i),         NO_SERVICE) \
-    X(237, DRW_RECT_FILLED,                     DrwRectFilled,                 STUB,   (f,f,f,f,i),     NO_SERVICE) \
-    X(238, DRW_RECT_OUTLINE,                    DrwRectOutline,                STUB,   (f,f,f,f,i),     NO_SERVICE) \
-    X(239, DRW_QUAD_RAW,                        DrwQuadRaw,                    NOSTUB, (f,f,f,f,i),     NO_SERVICE) \
-    X(240, DRW_LINE,                            DrwLine,                       STUB,   (f,f,f,f,i),     NO_SERVICE) \
-    X(241, DRW_LINE_RAW,                        DrwLineRaw,                    NOSTUB, (f,f,f,f,i),     NO_SERVICE) \
+    X(229, SPR_LOAD,                            SprLoad,                       STUB,   (p,p),           (EcSprLoad<SprLoad>)) \
+    X(230, SPR_LOAD_FROM,                       SprLoadFrom,                   STUB,   (p,p,p),         (EcSprLoadFrom<SprLoadFrom>)) \
+    X(231, SPR_DRAW,                            SprDraw,                       STUB,   (i,f,f,f,f),     SprDraw) \
+    X(232, SPR_DRAW_FRAME,                      SprDrawFrame,                  STUB,   (i,i,f,f,f,f),   SprDrawFrame) \
+    X(233, SPR_SET_ANIM_POS,                    SprSetAnimPos,                 STUB,   (i,f),           SprSetAnimPos) \
+    X(234, SPR_RELEASE,                         SprRelease,                    STUB,   (i),             SprRelease) \
+    X(235, DRW_POLY,                            DrwPoly,                       STUB,   (p,i),           DrwPoly) \
+    X(236, DRW_TEX_QUAD,                        DrwTexQuad,                    STUB,   (i,p,i),         DrwTexQuad) \
+    X(237, DRW_RECT_FILLED,                     DrwRectFilled,                 STUB,   (f,f,f,f,i),     DrwRectFilled) \
+    X(238, DRW_RECT_OUTLINE,                    DrwRectOutline,                STUB,   (f,f,f,f,i),     DrwRectOutline) \
+    X(239, DRW_QUAD_RAW,                        DrwQuadRaw,                    NOSTUB, (f,f,f,f,i),     DrwQuadRaw) \
+    X(240, DRW_LINE,                            DrwLine,                       STUB,   (f,f,f,f,i),     DrwLine) \
+    X(241, DRW_LINE_RAW,                        DrwLineRaw,                    NOSTUB, (f,f,f,f,i),     DrwLineRaw) \
     X(242, MOD_GET_DIALOG_EVENT,                ModGetDialogEvent,             STUB,   (p,p,p,p),       ModGetDialogEvent) \
     X(243, MOD_SET_UI_QUERY_RESULT,             ModSetUiQueryResult,           STUB,   (i,i,i,i),       ModSetUiQueryResult) \
     X(244, GUI_LOAD_UIDEF,                      GuiLoadUidef,                  STUB,   (p,p),           NO_SERVICE) \

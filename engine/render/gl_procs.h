@@ -55,7 +55,10 @@
     X(glGetTexLevelParameteriv, void, (GLenum target, GLint level, GLenum name, GLint* value)) \
     X(glGetTexImage, void, (GLenum target, GLint level, GLenum format, GLenum type, void* pixels)) \
     X(glGetTexParameteriv, void, (GLenum target, GLenum name, GLint* value)) \
-    X(glGetTexParameterfv, void, (GLenum target, GLenum name, GLfloat* value))
+    X(glGetTexParameterfv, void, (GLenum target, GLenum name, GLfloat* value)) \
+    X(glColor4ub, void, (GLubyte r, GLubyte g, GLubyte b, GLubyte a)) \
+    X(glTexCoord2f, void, (GLfloat s, GLfloat t)) \
+    X(glPolygonMode, void, (GLenum face, GLenum mode))
 
 #define GL_EXT_PROCS(X) \
     X(glBlendEquationEXT, void, (GLenum mode)) \

@@ -4,6 +4,9 @@
 #include "engine/runtime/sys_main.h"
 
 #include "engine/core/ini_file.h"
+#include "engine/gui/fnt_font.h"
+#include "engine/gui/spr_sprite.h"
+#include "engine/render/gl_front.h"
 #include "engine/runtime/mod_adapters.h"
 #include "engine/runtime/mod_load.h"
 #include "engine/core/random.h"
@@ -164,6 +167,23 @@ static int LoadGameModule()
     return 0;
 }
 
+// The GUI's side of the renderer: fonts and sprites start and stop with it,
+// follow its GL contexts and run their clocks on its tick.
+static void BindRendererHooks()
+{
+    GlHooks hooks{};
+    hooks.start[3] = FntInit;
+    hooks.start[4] = SprInit;
+    hooks.stop[3] = FntShutdown;
+    hooks.stop[4] = SprShutdown;
+    hooks.release[3] = FntReleaseAll;
+    hooks.release[4] = SprReleaseAll;
+    hooks.upload[3] = FntUploadAll;
+    hooks.upload[4] = SprUploadAll;
+    hooks.sprAdvanceClocks = SprAdvanceClocks;
+    GlSetHooks(&hooks);
+}
+
 int SysInit()
 {
     SysClearStartState();
@@ -204,6 +224,7 @@ int SysInit()
         ReadCoreInt("display", "monitor", &monitor);
         IniReadString(kCoreIni, "display", "setup", setup, sizeof(setup));
         ChooseVrRuntime();
+        BindRendererHooks();
         GlRendererInit(&rs);
         if (DspInit(monitor, setup) != 0)
             return 1;

@@ -1,6 +1,6 @@
 // The frame tick and the engine's overlays. Overlay coordinates are the GUI's
-// normalised 0..1 with y from the top; colours are 0xAARRGGBB as the 2D
-// drawing takes them.
+// normalised 0..1 with y from the top; colours are UiColor values (alpha,
+// blue, green, red from the top byte down) as the 2D drawing takes them.
 #include "engine/runtime/sys_tick.h"
 
 #include "engine/core/mem.h"
@@ -16,6 +16,8 @@
 #include "engine/render/render.h"
 #include "engine/render/rt_target.h"
 #include "engine/scene/scene_seams.h"
+#include "engine/gui/drw_prim.h"
+#include "engine/gui/fnt_font.h"
 #include "engine/gui/gui_seams.h"
 #include "engine/audio/audio_seams.h"
 #include "engine/audio/sound.h"

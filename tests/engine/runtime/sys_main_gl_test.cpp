@@ -12,6 +12,10 @@
 #include "engine/render/gl_procs.h"
 #include "engine/render/rt_fbo.h"
 #include "engine/render/img_file.h"
+#include "engine/gui/fnt_font.h"
+#include "engine/gui/spr_sprite.h"
+#include "tests/engine/gui/fnt_fixture.h"
+#include "tests/engine/gui/spr_fixture.h"
 #include "tests/engine/runtime/fake_game_module.h"
 #include "tests/support/temp_folder.h"
 
@@ -308,6 +312,34 @@ TEST_F(ClientTest, DisplayChangeWaitsForTheEndOfAFrameThatIsNotSkipped)
     EXPECT_EQ(h, dh);
     EXPECT_FALSE(SDL_GetWindowFlags(Window()) & SDL_WINDOW_BORDERLESS);
     EXPECT_EQ(SysGetWindowMode(), 0);
+}
+
+TEST_F(ClientTest, FontsAndSpritesFollowTheRendererThroughADisplayChange)
+{
+    ASSERT_EQ(Start(""), 0);
+    Write("f.fnt", SquareFont().Bytes());
+    ASSERT_EQ(WriteSolidTga("f0.tga", 2, 2, 0xffffffff), 0);
+    Write("a.frm", "num_frames = 1\nanimate = 1\nanim_length = 100\nframe0 = f0.tga\n");
+    int font = 0, sprite = 0;
+    ASSERT_EQ(FntLoad(&font, "f.fnt"), 0);
+    ASSERT_EQ(SprLoad("a.frm", &sprite), 0);
+    ASSERT_NE(FntFind(font)->texture, 0);
+    // The renderer's tick runs the sprite clocks with the frame time.
+    ASSERT_EQ(Step(), 0);
+    EXPECT_GT(SprFind(sprite)->clock, 0);
+    // A new context gets the textures back from memory.
+    SysSetDisplaySettings(800, 600, 32, 0, 60, 0, 0);
+    ASSERT_EQ(Step(), 0);
+    int w = 0;
+    SDL_GetWindowSize(Window(), &w, nullptr);
+    ASSERT_EQ(w, 800);
+    EXPECT_NE(FntFind(font)->texture, 0);
+    EXPECT_NE(SprFind(sprite)->frames[0].texture, 0);
+    // What the owners left goes with the renderer.
+    SysShutdown();
+    started_ = false;
+    EXPECT_EQ(FntFind(font), nullptr);
+    EXPECT_EQ(SprFind(sprite), nullptr);
 }
 
 TEST_F(ClientTest, F7CyclesTheNetworkOverlay)
