@@ -50,7 +50,16 @@ set(ODE_WITH_DEMOS OFF CACHE BOOL "" FORCE)
 set(ODE_WITH_TESTS OFF CACHE BOOL "" FORCE)
 set(CMAKE_POLICY_DEFAULT_CMP0072 NEW)
 set(CMAKE_POLICY_DEFAULT_CMP0075 NEW)
+# The library's CMake file asks for an old CMake; the deprecation notice that
+# brings is the library's, not a fault of this build.
+if(DEFINED CACHE{CMAKE_WARN_DEPRECATED})
+  set(_ode_warn_deprecated ${CMAKE_WARN_DEPRECATED})
+else()
+  set(_ode_warn_deprecated ON)
+endif()
+set(CMAKE_WARN_DEPRECATED OFF CACHE BOOL "" FORCE)
 add_subdirectory(${_ode_copy} ${CMAKE_BINARY_DIR}/ode-build EXCLUDE_FROM_ALL)
+set(CMAKE_WARN_DEPRECATED ${_ode_warn_deprecated} CACHE BOOL "" FORCE)
 set_target_properties(ODE PROPERTIES POSITION_INDEPENDENT_CODE ON)
 # Our body list walk is compiled inside the library: it needs its private
 # headers.

@@ -1,29 +1,193 @@
-// Slash-key configuration reader. A lookup walks the lines keeping the block
-// depth and how many of the open blocks, from the outermost, match the key's
-// path; a key line counts only at exactly the key's depth inside matching
-// blocks, and the first such line in the file wins.
+// Slash-key configuration reader. The file is read once at open: a walk of
+// its lines keeps the names of the open blocks, and each key line is indexed
+// under its block path and key joined by '/', folded to one case. A lookup
+// then finds what a walk of the file for that key would find: the first key
+// line at exactly the key's depth whose enclosing blocks, from the
+// outermost, carry the key's segments as names (a block takes the latest
+// name line before its "{").
 #include "engine/core/cfg_file.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstdio>
+#include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/core/str.h"
 #include "engine/core/vfs.h"
 
-struct CfgFile {
-    int in_use;
-    char path[STR_PATH_SIZE];
-    int vfs_handle;
+namespace {
+
+// One indexed key line: the FNV-1a hash of its folded path, and where the
+// path and the value (ended by a zero) lie in the file's text block.
+struct CfgEntry {
+    uint32_t hash;
+    uint32_t key;
+    uint32_t keyLength;
+    uint32_t value;
 };
 
-static struct {
-    CfgFile files[CFG_FILE_COUNT];
-} sCfg;
+struct CfgFile {
+    bool inUse = false;
+    char path[STR_PATH_SIZE] = "";
+    std::vector<char> text;     // folded paths and values, one block for the file
+    std::vector<CfgEntry> keys; // in file order
+    std::vector<int32_t> table; // open addressing over keys; -1 is empty
+};
 
-static bool CfgIsBlank(char c)
+CfgFile sFiles[CFG_FILE_COUNT];
+
+bool CfgIsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
+
+CfgFile* CfgGet(int handle)
+{
+    if (handle < 1 || handle > CFG_FILE_COUNT || !sFiles[handle - 1].inUse)
+        return nullptr;
+    return &sFiles[handle - 1];
+}
+
+uint32_t CfgHash(const char* text, size_t length)
+{
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < length; i++)
+        h = (h ^ static_cast<unsigned char>(text[i])) * 16777619u;
+    return h;
+}
+
+// The slot of the entry whose path is key, or of the empty one where it
+// would go.
+size_t CfgProbe(const CfgFile& f, const char* key, size_t length, uint32_t hash)
+{
+    const size_t mask = f.table.size() - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        const int32_t e = f.table[at];
+        if (e < 0)
+            return at;
+        const CfgEntry& k = f.keys[static_cast<size_t>(e)];
+        if (k.hash == hash && k.keyLength == length && std::memcmp(f.text.data() + k.key, key, length) == 0)
+            return at;
+    }
+}
+
+// A name or key a lookup can spell as one segment: no '/', under the
+// segment size.
+bool CfgIsSegment(const char* text)
+{
+    return std::strlen(text) < static_cast<size_t>(CFG_SEGMENT_SIZE) && !std::strchr(text, '/');
+}
+
+void CfgAppendFolded(std::vector<char>* out, const char* text)
+{
+    for (; *text; text++)
+        out->push_back(StrFoldAZ(*text));
+}
+
+void CfgIndex(CfgFile* f, int h)
+{
+    // The open blocks, outermost first: their folded names, and whether a
+    // key inside can be looked up (every name so far spellable as a segment).
+    std::vector<std::string> blocks;
+    std::vector<bool> reachable = {true};
+    std::string pending;
+    // The whole file at once, split into lines in place: a line is cut at
+    // CFG_LINE_SIZE - 1 characters, the rest of it skipped.
+    VfsSeek(h, 0, 2);
+    const int bytes = std::max(VfsTell(h), 0);
+    VfsSeek(h, 0, 0);
+    std::vector<char> file(static_cast<size_t>(bytes) + 1);
+    VfsRead(h, bytes, file.data());
+    file[static_cast<size_t>(bytes)] = 0;
+    // Room for the paths and values at once: growing the block costs more
+    // than the index.
+    f->text.reserve(static_cast<size_t>(bytes) * 2);
+    f->keys.reserve(static_cast<size_t>(bytes) / 16);
+    char* const end = file.data() + bytes;
+    for (char* next = file.data(); next < end;) {
+        char* line = next;
+        char* lf = static_cast<char*>(std::memchr(line, '\n', static_cast<size_t>(end - line)));
+        next = lf ? lf + 1 : end;
+        char* cut = lf ? lf : end;
+        if (cut - line > CFG_LINE_SIZE - 1)
+            cut = line + CFG_LINE_SIZE - 1;
+        *cut = 0;
+        if (line == file.data())
+            line = const_cast<char*>(StrSkipUtf8Bom(line));
+        if (char* semi = std::strchr(line, ';'))
+            *semi = 0;
+        *CfgTrimRight(line) = 0;
+        char* t = CfgTrimLeft(line);
+        if (std::strcmp(t, "{") == 0) {
+            reachable.push_back(reachable.back() && CfgIsSegment(pending.c_str()));
+            blocks.push_back(pending);
+        } else if (std::strcmp(t, "}") == 0) {
+            // A stray close brace at the top level is ignored.
+            if (!blocks.empty()) {
+                blocks.pop_back();
+                reachable.pop_back();
+            }
+        } else if (char* eq = std::strchr(t, '=')) {
+            if (blocks.size() >= static_cast<size_t>(CFG_MAX_SEGMENTS) || !reachable.back())
+                continue;
+            *eq = 0;
+            *CfgTrimRight(t) = 0;
+            if (!CfgIsSegment(t))
+                continue;
+            CfgEntry e;
+            e.key = static_cast<uint32_t>(f->text.size());
+            for (const std::string& b : blocks) {
+                f->text.insert(f->text.end(), b.begin(), b.end());
+                f->text.push_back('/');
+            }
+            CfgAppendFolded(&f->text, t);
+            e.keyLength = static_cast<uint32_t>(f->text.size() - e.key);
+            e.hash = CfgHash(f->text.data() + e.key, e.keyLength);
+            e.value = static_cast<uint32_t>(f->text.size());
+            const char* value = CfgTrimLeft(eq + 1);
+            f->text.insert(f->text.end(), value, value + std::strlen(value) + 1);
+            f->keys.push_back(e);
+        } else {
+            pending.clear();
+            for (const char* c = t; *c; c++)
+                pending.push_back(StrFoldAZ(*c));
+        }
+    }
+    // The table, at most half full; of equal paths the first line wins.
+    size_t size = 16;
+    while (size < f->keys.size() * 2)
+        size *= 2;
+    f->table.assign(size, -1);
+    for (size_t i = 0; i < f->keys.size(); i++) {
+        const CfgEntry& e = f->keys[i];
+        const size_t at = CfgProbe(*f, f->text.data() + e.key, e.keyLength, e.hash);
+        if (f->table[at] < 0)
+            f->table[at] = static_cast<int32_t>(i);
+    }
+}
+
+// Whether key breaks the limits of a formatted key (such a key names
+// nothing a file can hold).
+bool CfgKeyFits(const char* key)
+{
+    if (std::strlen(key) >= CFG_KEY_SIZE)
+        return false;
+    int count = 0;
+    for (const char* p = key;; count++) {
+        const char* slash = std::strchr(p, '/');
+        const size_t n = slash ? static_cast<size_t>(slash - p) : std::strlen(p);
+        if (count == CFG_MAX_SEGMENTS || n >= CFG_SEGMENT_SIZE)
+            return false;
+        if (!slash)
+            return true;
+        p = slash + 1;
+    }
+}
+
+} // namespace
 
 char* CfgTrimLeft(char* text)
 {
@@ -44,30 +208,24 @@ char* CfgTrimRight(char* text)
     return end;
 }
 
-static CfgFile* CfgGet(int handle)
-{
-    if (handle < 1 || handle > CFG_FILE_COUNT || !sCfg.files[handle - 1].in_use)
-        return nullptr;
-    return &sCfg.files[handle - 1];
-}
-
 int CfgOpen(int* outHandle, const char* path)
 {
     *outHandle = 0;
     if (!path || std::strlen(path) >= sizeof(CfgFile::path))
         return 1;
     int slot = 0;
-    while (slot < CFG_FILE_COUNT && sCfg.files[slot].in_use)
+    while (slot < CFG_FILE_COUNT && sFiles[slot].inUse)
         slot++;
     if (slot == CFG_FILE_COUNT)
         return 1;
-    CfgFile* f = &sCfg.files[slot];
-    if (VfsOpen(&f->vfs_handle, path) != 0) {
-        std::memset(f, 0, sizeof(*f));
+    int h = 0;
+    if (VfsOpen(&h, path) != 0)
         return 1;
-    }
+    CfgFile* f = &sFiles[slot];
+    CfgIndex(f, h);
+    VfsClose(h);
     StrCopy(f->path, sizeof(f->path), path);
-    f->in_use = 1;
+    f->inUse = true;
     *outHandle = slot + 1;
     return 0;
 }
@@ -77,86 +235,30 @@ int CfgClose(int handle)
     CfgFile* f = CfgGet(handle);
     if (!f)
         return 1;
-    VfsClose(f->vfs_handle);
-    std::memset(f, 0, sizeof(*f));
+    f->inUse = false;
+    f->path[0] = 0;
+    std::vector<char>().swap(f->text);
+    std::vector<CfgEntry>().swap(f->keys);
+    std::vector<int32_t>().swap(f->table);
     return 0;
-}
-
-// Splits key at '/' into segments; their count, or 0 when the key breaks the
-// limits (such a key names nothing a file can hold).
-static int CfgSplitKey(const char* key, char segments[CFG_MAX_SEGMENTS][CFG_SEGMENT_SIZE])
-{
-    if (std::strlen(key) >= CFG_KEY_SIZE)
-        return 0;
-    int count = 0;
-    const char* p = key;
-    for (;;) {
-        const char* slash = std::strchr(p, '/');
-        const size_t n = slash ? static_cast<size_t>(slash - p) : std::strlen(p);
-        if (count == CFG_MAX_SEGMENTS || n >= CFG_SEGMENT_SIZE)
-            return 0;
-        std::memcpy(segments[count], p, n);
-        segments[count][n] = 0;
-        count++;
-        if (!slash)
-            return count;
-        p = slash + 1;
-    }
 }
 
 int CfgLookup(int slot, char* text, int size, const char* key)
 {
     if (size >= 1)
         text[0] = 0;
-    if (slot < 0 || slot >= CFG_FILE_COUNT || !sCfg.files[slot].in_use || size < 1 || !key)
+    if (slot < 0 || slot >= CFG_FILE_COUNT || !sFiles[slot].inUse || size < 1 || !key || !CfgKeyFits(key))
         return 1;
-    char segments[CFG_MAX_SEGMENTS][CFG_SEGMENT_SIZE];
-    const int count = CfgSplitKey(key, segments);
-    if (count == 0)
+    char folded[CFG_KEY_SIZE];
+    size_t length = 0;
+    for (; key[length]; length++)
+        folded[length] = StrFoldAZ(key[length]);
+    const CfgFile& f = sFiles[slot];
+    const int32_t e = f.table[CfgProbe(f, folded, length, CfgHash(folded, length))];
+    if (e < 0)
         return 1;
-    const int keyDepth = count - 1;
-    const char* wanted = segments[keyDepth];
-
-    const int h = sCfg.files[slot].vfs_handle;
-    VfsSeek(h, 0, 0);
-    int depth = 0;
-    int matched = 0;
-    // The latest name line; one longer than any segment can match nothing.
-    char pending[CFG_KEY_SIZE] = "";
-    bool pendingTooLong = false;
-    char line[CFG_LINE_SIZE];
-    while (!VfsEof(h)) {
-        VfsReadLineCut(h, sizeof(line), line);
-        if (char* semi = std::strchr(line, ';'))
-            *semi = 0;
-        *CfgTrimRight(line) = 0;
-        char* t = CfgTrimLeft(line);
-        if (std::strcmp(t, "{") == 0) {
-            if (matched == depth && depth != keyDepth && !pendingTooLong && StrICmp1252(pending, segments[depth]) == 0)
-                matched++;
-            depth++;
-        } else if (std::strcmp(t, "}") == 0) {
-            // A stray close brace at the top level is ignored.
-            if (depth == 0)
-                continue;
-            if (matched == depth)
-                matched--;
-            depth--;
-        } else if (char* eq = std::strchr(t, '=')) {
-            if (matched != depth || depth != keyDepth)
-                continue;
-            *eq = 0;
-            *CfgTrimRight(t) = 0;
-            if (StrICmp1252(t, wanted) != 0)
-                continue;
-            StrCopy(text, size, CfgTrimLeft(eq + 1));
-            return 0;
-        } else {
-            pendingTooLong = std::strlen(t) >= sizeof(pending);
-            StrCopy(pending, sizeof(pending), pendingTooLong ? "" : t);
-        }
-    }
-    return 1;
+    StrCopy(text, size, f.text.data() + f.keys[static_cast<size_t>(e)].value);
+    return 0;
 }
 
 const char* CfgFormatKey(char* buffer, const char* keyFormat, va_list args)

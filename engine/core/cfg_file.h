@@ -1,8 +1,8 @@
 // Reader of the slash-key configuration format of content files: named blocks
 // in braces holding "key = value" lines, a value addressed by the block names
 // and the key joined by '/' ("Steer/Damper/Setting3"). Up to 10 files are
-// open at once, each held in memory by the virtual file system; every lookup
-// scans its file from the start.
+// open at once, each read once at open into an index of its keys, so a
+// lookup costs one hash of the key, not a walk of the file.
 #pragma once
 
 #include <cstdarg>

@@ -3,6 +3,7 @@
 #include "engine/core/file_replace.h"
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include <sys/stat.h>
@@ -16,15 +17,23 @@ int FileReplaceBegin(FileReplace* replace, const char* path)
     if (path == nullptr || path[0] == 0 || std::strlen(path) >= sizeof(replace->target))
         return 1;
     StrCopy(replace->target, sizeof(replace->target), path);
-    std::snprintf(replace->temp, sizeof(replace->temp), "%s.tmp", path);
+    // A symbolic link (a profile kept elsewhere) stays a link: its target is
+    // what gets replaced, the temporary beside the target.
+    char real[PATH_MAX];
+    char linked[PATH_MAX];
+    struct stat link;
+    if (PlatResolvePath(path, real, sizeof(real)) == 0 && lstat(real, &link) == 0 && S_ISLNK(link.st_mode) &&
+        realpath(real, linked) != nullptr && std::strlen(linked) < sizeof(replace->target))
+        StrCopy(replace->target, sizeof(replace->target), linked);
+    std::snprintf(replace->temp, sizeof(replace->temp), "%s.tmp", replace->target);
     replace->file = PlatFileOpen(replace->temp, "wb");
     if (replace->file == nullptr)
         return 1;
     // A rewritten file keeps the permissions it had.
-    char real[PATH_MAX];
     struct stat st;
     const int fd = fileno(replace->file);
-    if (fd >= 0 && PlatResolvePath(path, real, sizeof(real)) == 0 && stat(real, &st) == 0 && S_ISREG(st.st_mode))
+    if (fd >= 0 && PlatResolvePath(replace->target, real, sizeof(real)) == 0 && stat(real, &st) == 0 &&
+        S_ISREG(st.st_mode))
         fchmod(fd, st.st_mode & 07777);
     return 0;
 }

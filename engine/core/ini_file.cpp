@@ -125,9 +125,9 @@ int IniReadString(const char* path, const char* section, const char* key, char* 
     bool inside = false;
     char line[INI_LINE_SIZE];
     int result = 1;
-    while (!VfsEof(h)) {
+    for (bool first = true; !VfsEof(h); first = false) {
         VfsReadLineCut(h, sizeof(line), line);
-        const IniLine l = IniParseLine(line);
+        const IniLine l = IniParseLine(first ? StrSkipUtf8Bom(line) : line);
         if (l.kind == INI_LINE_HEADER) {
             // Only the first section of the name counts.
             if (inside)
@@ -289,7 +289,10 @@ int IniWriteString(const char* path, const char* section, const char* key, const
         MemFree(old);
         return 1;
     }
-    IniRewrite(out.file, std::string_view(old ? old : "", oldSize), section, key, value);
+    std::string_view content(old ? old : "", oldSize);
+    if (content.substr(0, 3) == "\xEF\xBB\xBF")
+        content.remove_prefix(3);
+    IniRewrite(out.file, content, section, key, value);
     MemFree(old);
     return FileReplaceCommit(&out);
 }

@@ -236,7 +236,7 @@ int ReadMember(FILE* f, const Archive& a, const char* member, VfsStream* out)
     const int64_t compressed = Get32(h + 18);
     const int64_t size = Get32(h + 22);
     const int64_t dataStart = static_cast<int64_t>(e.localOffset) + kLocalSize + Get16(h + 26) + Get16(h + 28);
-    if (size == 0 || size > INT_MAX || dataStart + compressed > a.dirStart)
+    if (size == 0 || size > PKZ_MAX_MEMBER_SIZE || dataStart + compressed > a.dirStart)
         return 1;
     if (method == 0 ? compressed != size : method != 8 || size > compressed * kMaxDeflateRatio + kMaxDeflateRatio)
         return 1;

@@ -47,6 +47,11 @@ char* StrTrimRight(char* text)
     return text;
 }
 
+const char* StrSkipUtf8Bom(const char* text)
+{
+    return std::strncmp(text, "\xEF\xBB\xBF", 3) == 0 ? text + 3 : text;
+}
+
 int StrICmp1252(const char* a, const char* b)
 {
     const unsigned char* pa = reinterpret_cast<const unsigned char*>(a);

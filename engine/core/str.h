@@ -23,6 +23,10 @@ inline char StrFoldAZ(char c)
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
 }
 
+// text past a UTF-8 byte-order mark at its start (editors put one before the
+// first line); text itself when it has none.
+const char* StrSkipUtf8Bom(const char* text);
+
 // Compares with A-Z folded to a-z; every other byte compares by its unsigned
 // value. 0 when equal, else the difference of the first differing bytes.
 int StrICmp1252(const char* a, const char* b);

@@ -89,6 +89,8 @@ int ReadPlainFile(const char* path, VfsStream* out)
     FILE* f = PlatFileOpen(path, "rb");
     if (f == nullptr)
         return 1;
+    // One read of the whole file: a stream buffer would only be a copy.
+    std::setvbuf(f, nullptr, _IONBF, 0);
     int result = 2;
     if (fseeko(f, 0, SEEK_END) == 0) {
         const off_t size = ftello(f);

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -233,6 +235,40 @@ int PlatResolvePath(const char* path, char* out, int size)
         return 1;
     std::memcpy(out, res.c_str(), res.size() + 1);
     return 0;
+}
+
+FILE* PlatFileOpenLog(const char* path)
+{
+    if (path == nullptr) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    TellChange(path);
+    char real[kRealPathSize];
+    if (Resolve(path, real) != 0) {
+        errno = ENAMETOOLONG;
+        return nullptr;
+    }
+    if (Fail(PLAT_FILE_OPEN_WRITE, real)) {
+        errno = EACCES;
+        return nullptr;
+    }
+    const int fd = open(real, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return nullptr;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno == EWOULDBLOCK ? EWOULDBLOCK : errno;
+        close(fd);
+        errno = error;
+        return nullptr;
+    }
+    FILE* f = ftruncate(fd, 0) == 0 ? fdopen(fd, "w") : nullptr;
+    if (f == nullptr) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+    }
+    return f;
 }
 
 FILE* PlatFileOpen(const char* path, const char* mode)

@@ -29,6 +29,12 @@ int PlatNameCompare(const char* a, const char* b);
 // writing, appending or update first tells the change hook.
 FILE* PlatFileOpen(const char* path, const char* mode);
 
+// Opens path for writing as a log: takes an exclusive advisory lock, held
+// while the file stays open, and only then empties the file, so a second
+// instance in the same folder never truncates the first one's log. Null with
+// errno EWOULDBLOCK when another open holds the lock.
+FILE* PlatFileOpenLog(const char* path);
+
 // Last-write time of a plain file in 100-nanosecond units since 1601-01-01
 // UTC; 0, or 1 when the path is no readable plain file.
 int PlatGetFileTime(const char* path, int64_t* outTime);

@@ -7,6 +7,8 @@
 #include "engine/core/str.h"
 #include "engine/platform/plat_file.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 int gDedicated;
@@ -81,8 +83,17 @@ static void CloseLog(FILE** file)
     *file = nullptr;
 }
 
+// What the switches could not take, for a failed start; "" when none.
+static char sCmdError[120];
+
+const char* SysCommandLineError()
+{
+    return sCmdError;
+}
+
 void SysClearStartState()
 {
+    sCmdError[0] = 0;
     gDedicated = 0;
     gDedicatedPort = 0;
     gClientPort = 0;
@@ -97,13 +108,36 @@ void SysClearStartState()
 }
 
 // A log that cannot be created leaves the program running without it.
+// Another instance running in this folder keeps its logs: this one runs
+// without them.
 static void OpenLog(FILE** file, const char* name)
 {
     if (*file)
         return;
-    *file = PlatFileOpen(name, "w");
-    if (!*file)
+    *file = PlatFileOpenLog(name);
+    if (*file)
+        return;
+    if (errno == EWOULDBLOCK)
+        std::fprintf(stderr, "%s is in use by another instance in this folder: running without it\n", name);
+    else
         std::fprintf(stderr, "Cannot create %s: running without it\n", name);
+}
+
+// A port number as the switches take it: decimal digits only, 0..65535.
+static bool ParsePort(const char* text, int* port)
+{
+    if (!text[0])
+        return true; // a missing number asks for the default, 0
+    long value = 0;
+    for (const char* c = text; *c; c++) {
+        if (*c < '0' || *c > '9' || value > 65535)
+            return false;
+        value = value * 10 + (*c - '0');
+    }
+    if (value > 65535)
+        return false;
+    *port = static_cast<int>(value);
+    return true;
 }
 
 // An address or name too long for its buffer is taken as missing rather than
@@ -130,7 +164,13 @@ void SysParseCommandLine()
         const char* next = SysGetArg(i + 1);
         if (Is(arg, "-dedicated")) {
             gDedicated = 1;
-            gDedicatedPort = StrToInt(next);
+            gDedicatedPort = 0;
+            if (!ParsePort(next, &gDedicatedPort)) {
+                char value[24];
+                StrCopy(value, sizeof(value), next);
+                std::snprintf(sCmdError, sizeof(sCmdError),
+                              "\"-dedicated\" needs a port number from 0 to 65535, not \"%s\"", value);
+            }
             i += 2;
         } else if (Is(arg, "-clientport")) {
             gClientPort = StrToInt(next);

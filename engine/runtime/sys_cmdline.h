@@ -37,6 +37,10 @@ const char* SysGetArg(int index);
 // argument table stays.
 void SysClearStartState();
 
+// A switch value the start cannot run with ("-dedicated abc"), as a line
+// saying what is wrong; "" when there is none.
+const char* SysCommandLineError();
+
 // Applies the switches of the argument table to the start-up state.
 void SysParseCommandLine();
 

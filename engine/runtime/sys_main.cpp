@@ -17,6 +17,7 @@
 #include "engine/render/render.h"
 #include "engine/render/vr_output.h"
 #include "engine/scene/cameras.h"
+#include "engine/render/gl_front.h"
 #include "engine/scene/scene_seams.h"
 #include "engine/audio/audio_seams.h"
 #include "engine/audio/sound.h"
@@ -57,6 +58,7 @@ static struct {
     uint32_t timerStart;
     DisplayRequest display;
     int displayPending; // -1 no mode applied yet, 1 a request waits, 0 none
+    int displayAsked;   // the game module asked for a display mode
     int titleNotifications;
     int titleShown;
     char dedicatedTitleSuffix[MOD_TEXT_SIZE];
@@ -184,14 +186,33 @@ static void BindRendererHooks()
     GlSetHooks(&hooks);
 }
 
+static char sStartFailure[SYS_LOG_LINE_SIZE];
+
+// Records what could not start. The game module's start says why it failed
+// in the log; its last line then names the failure better than we can.
+static int StartFailed(const char* what, bool gameStart = false)
+{
+    const char* reason = gameStart && SysLastLogLine()[0] ? SysLastLogLine() : what;
+    StrCopy(sStartFailure, sizeof(sStartFailure), reason);
+    return 1;
+}
+
+const char* SysStartFailure()
+{
+    return sStartFailure;
+}
+
 int SysInit()
 {
+    sStartFailure[0] = 0;
+    SysForgetLastLogLine();
     SysClearStartState();
     sSys.titleNotifications = 0;
     sSys.titleShown = 0;
     sSys.dedicatedTitleSuffix[0] = 0;
     sSys.display = DisplayRequest{};
     sSys.displayPending = -1;
+    sSys.displayAsked = 0;
     sSys.soundOpened = 0;
     gVrRuntime = 0;
     gFrameCapOn = 0;
@@ -199,6 +220,8 @@ int SysInit()
     SysTickReset();
 
     SysParseCommandLine();
+    if (SysCommandLineError()[0])
+        return StartFailed(SysCommandLineError());
     MthRandomSeed(static_cast<int>(PlatGetMilliseconds()));
     SysTimerStart();
     NetInit(54300, 0);
@@ -209,11 +232,11 @@ int SysInit()
 
     if (gDedicated) {
         if (LoadGameModule() != 0)
-            return 1;
+            return StartFailed("the game module could not be loaded");
         if (!SysCreateDedicatedWindow())
-            return 1;
+            return StartFailed("the server console could not be opened");
         if (ModDedicatedInit() != 0)
-            return 1;
+            return StartFailed("the dedicated server could not start", true);
     } else {
         RendererSettings rs;
         ReadRendererSettings(&rs);
@@ -227,7 +250,7 @@ int SysInit()
         BindRendererHooks();
         GlRendererInit(&rs);
         if (DspInit(monitor, setup) != 0)
-            return 1;
+            return StartFailed("no display could be opened");
         int ffPeriod = 10, ledsPeriod = 30, ffSpring = 0;
         ReadCoreInt("input", "ffupdateperiod", &ffPeriod);
         ReadCoreInt("input", "ledsupdateperiod", &ledsPeriod);
@@ -239,9 +262,11 @@ int SysInit()
         sSys.soundOpened = 0;
         CamInit();
         if (LoadGameModule() != 0)
-            return 1;
+            return StartFailed("the game module could not be loaded");
         if (ModClientInit(gConnectMode) != 0)
-            return 1;
+            return StartFailed("the game could not start", true);
+        if (sSys.displayAsked && !gMainWnd)
+            return StartFailed("no window could be made for the display, nor for the default one");
     }
     gQuitCode = 0;
     return 0;
@@ -312,15 +337,26 @@ int SysMain(char* cmdLine)
     SysSplitCommandLine(cmdLine);
     if (PlatEnterProgramFolder() != 0)
         std::fprintf(stderr, "Cannot enter the program's folder; content is looked for in the current one\n");
-    if (SysInit() != 0)
-        return 0;
+    return SysRun();
+}
+
+int SysRun()
+{
+    if (SysInit() != 0) {
+        char line[SYS_TITLE_SIZE + SYS_LOG_LINE_SIZE + 32];
+        std::snprintf(line, sizeof(line), "%s did not start: %s", gProductTitle[0] ? gProductTitle : "Morvale",
+                      sStartFailure[0] ? sStartFailure : "start-up failed");
+        std::fprintf(stderr, "%s\n", line);
+        SysLogWrite(line);
+        return SYS_EXIT_START_FAILED;
+    }
     int lastTick = SysGetTimeMs();
     while (gQuitCode == 0) {
         if (SysLoopStep(&lastTick))
             break;
     }
     SysShutdown();
-    return gQuitCode;
+    return SYS_EXIT_OK;
 }
 
 // ---- Shutdown ---------------------------------------------------------------
@@ -392,7 +428,15 @@ int SysInitAudio(int device, int sources, int effects)
 int SysSetDisplaySettings(int width, int height, int colourBits, int windowMode, int refreshRate, int vsync,
                           int multisample)
 {
+    // A size no display has takes the default mode rather than leaving the
+    // program without a window; 0 or less asks for the monitor's own size.
+    if (width > SYS_DISPLAY_SIZE_MAX || height > SYS_DISPLAY_SIZE_MAX) {
+        width = SYS_DISPLAY_DEFAULT_WIDTH;
+        height = SYS_DISPLAY_DEFAULT_HEIGHT;
+        windowMode = WINDOW_MODE_WINDOWED;
+    }
     sSys.display = DisplayRequest{width, height, colourBits, windowMode, refreshRate, vsync, multisample};
+    sSys.displayAsked = 1;
     if (sSys.displayPending == -1)
         SysApplyDisplaySettings();
     else
@@ -411,8 +455,15 @@ int SysApplyDisplaySettings()
     GlReleaseAll();
     DspDestroyWindow(SysDestroyMainWindow);
     if (DspCreateWindow(d.width, d.height, d.colourBits, d.windowMode, d.refreshRate, d.multisample,
-                        SysCreateMainWindow) != 0)
-        return 1;
+                        SysCreateMainWindow) != 0) {
+        // A mode the display cannot make: the default window before giving up.
+        std::fprintf(stderr, "The display mode %d x %d could not be made; trying %d x %d in a window\n", d.width,
+                     d.height, SYS_DISPLAY_DEFAULT_WIDTH, SYS_DISPLAY_DEFAULT_HEIGHT);
+        DspDestroyWindow(SysDestroyMainWindow);
+        if (DspCreateWindow(SYS_DISPLAY_DEFAULT_WIDTH, SYS_DISPLAY_DEFAULT_HEIGHT, 32, WINDOW_MODE_WINDOWED, 0, 0,
+                            SysCreateMainWindow) != 0)
+            return 1;
+    }
     // The display layer's flag is inverted: 1 turns vertical sync off.
     if (d.vsync == 0)
         DspSetVsync(1);

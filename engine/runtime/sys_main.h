@@ -9,6 +9,10 @@
 #include <cstdint>
 
 constexpr int SYS_TITLE_SIZE = 100;
+// Display sizes beyond this (no monitor has them) take the default window.
+constexpr int SYS_DISPLAY_SIZE_MAX = 16384;
+constexpr int SYS_DISPLAY_DEFAULT_WIDTH = 800;
+constexpr int SYS_DISPLAY_DEFAULT_HEIGHT = 600;
 
 // 0 running; 1 quit requested (the game module, a quit message, the console's
 // quit signal, remote administration); 2 main window closed by the user.
@@ -19,14 +23,27 @@ extern int gFrameCapOn;                    // frame cap active
 extern int gFrameIntervalMs;               // least milliseconds between two ticks
 extern int gVrRuntime;                     // 0 none, 1 Oculus wrapper, 2 OpenVR wrapper
 
+// Exit statuses of the process, as Linux programs give them: gQuitCode is
+// the engine's own and never leaves it.
+constexpr int SYS_EXIT_OK = 0;           // a normal end: quit, window closed, SIGTERM or SIGINT
+constexpr int SYS_EXIT_START_FAILED = 1; // start-up failed; one line on stderr says what
+
 // The process entry: splits cmdLine (cut in place), makes the program's
-// folder current, starts, runs the loop and shuts down. Returns 0 when
-// start-up failed, else the final gQuitCode.
+// folder current and runs (SysRun). Returns the exit status.
 int SysMain(char* cmdLine);
 
+// Starts from the argument table, runs the loop until a quit and shuts down.
+// SYS_EXIT_OK after a normal end; SYS_EXIT_START_FAILED when start-up failed,
+// after a line on stderr (and in "log.txt" when "-log" opened it) naming
+// what failed.
+int SysRun();
+
 // Brings the engine up from the argument table; 0 on success, 1 on failure
-// (what was started so far stays up).
+// (what was started so far stays up; SysStartFailure names what failed).
 int SysInit();
+
+// What the last failed SysInit could not start; "" after a good one.
+const char* SysStartFailure();
 
 // Tears the engine down in its fixed order.
 void SysShutdown();

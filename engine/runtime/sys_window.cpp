@@ -285,8 +285,21 @@ void SysLogClose()
     gTextLog = nullptr;
 }
 
+static char sLastLogLine[SYS_LOG_LINE_SIZE];
+
+const char* SysLastLogLine()
+{
+    return sLastLogLine;
+}
+
+void SysForgetLastLogLine()
+{
+    sLastLogLine[0] = 0;
+}
+
 int SysLogWrite(const char* text)
 {
+    StrCopy(sLastLogLine, sizeof(sLastLogLine), text);
     if (gLogFile) {
         std::fprintf(gLogFile, "%s\n", text);
         std::fflush(gLogFile);

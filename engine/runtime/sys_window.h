@@ -76,5 +76,11 @@ void SysLogClose();
 // EC_SYS_LOG_WRITE: a line into "log.txt" when "-log" opened it. 0.
 int SysLogWrite(const char* text);
 
+// The last line given to SysLogWrite (cut to SYS_LOG_LINE_SIZE - 1), kept
+// with or without "log.txt": a failed start names its reason with it.
+constexpr int SYS_LOG_LINE_SIZE = 300;
+const char* SysLastLogLine();
+void SysForgetLastLogLine();
+
 // A console for standard output; the terminal already is one. 1.
 int SysAllocConsole();

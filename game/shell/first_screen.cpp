@@ -17,10 +17,11 @@ int StartConnectLink()
     EngSysGetConnectAddress(text);
     text[sizeof(text) - 1] = '\0';
     ConnectLink link;
-    if (ParseConnectLink(text, &link) != 0)
+    if (ParseConnectLink(text, &link) != 0 || EngNetAddressEquals(gJoinAddress, link.address) != 0 ||
+        EngNetAddressEquals(gJoinAddress2, link.address2) != 0) {
+        EngSysLogWrite("The \"-connect\" link is not a server link");
         return 1;
-    if (EngNetAddressEquals(gJoinAddress, link.address) != 0 || EngNetAddressEquals(gJoinAddress2, link.address2) != 0)
-        return 1;
+    }
     if (link.passwordFlag[0] == '1') {
         PasswordPageServer& s = gPasswordPageServer;
         StrCopy(s.serverName, sizeof(s.serverName), link.serverName);
@@ -55,8 +56,10 @@ int GamOpenFirstScreen(int startMode)
         char text[1000] = "";
         EngSysGetConnectAddress(text);
         text[sizeof(text) - 1] = '\0';
-        if (EngNetAddressEquals(gJoinAddress, text) != 0)
+        if (EngNetAddressEquals(gJoinAddress, text) != 0) {
+            EngSysLogWrite("The \"-directconnect\" address is not an address");
             return 1;
+        }
         GamScreenPushLayer("race", "connection", 0);
         return 0;
     }

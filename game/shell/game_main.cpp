@@ -86,6 +86,7 @@ int GamInit(int startMode)
     gQuitRequested = 0;
     if (GamBuildCatalogues() != 0) {
         GamFreeCatalogues();
+        EngSysLogWrite("No bike could be loaded from the bikes folder");
         return 1;
     }
     gMusicStream = 0;
@@ -96,6 +97,7 @@ int GamInit(int startMode)
     GamChooseProfile();
     if (GamLoadProfile() != 0) {
         GamFreeCatalogues();
+        EngSysLogWrite("No profile could be read or made: \"profiles\" must be a folder that can be written");
         return 1;
     }
     gShowFps = gProfileSettings.showFps;
@@ -111,6 +113,7 @@ int GamInit(int startMode)
     EngSysVrRecenter();
     if (GamSetUpInterface() != 0) {
         GamFreeCatalogues();
+        EngSysLogWrite("The interface definition \"ui/ui.ui\" could not be loaded");
         return 1;
     }
     GamReadEngineOptions();

@@ -254,6 +254,48 @@ void PrfReadRest(const char* file)
     p.wetMultiplier = PrfClamp(p.wetMultiplier, 0.0f, 20.0f);
 }
 
+bool PrfHolds(const char* file, const char* section, const char* key)
+{
+    char value[4];
+    return EngIniReadString(file, section, key, value, sizeof(value)) == 0;
+}
+
+template <size_t N> bool PrfLacksAny(const char* file, const char* other, const NumberKey (&keys)[N])
+{
+    for (const NumberKey& k : keys) {
+        if (PrfHolds(other, k.section, k.key) && !PrfHolds(file, k.section, k.key))
+            return true;
+    }
+    return false;
+}
+
+// Whether file lacks a key of ours that other holds. Our writer always
+// writes every key, so a profile that lacks one was cut short (a crash or a
+// full disk while it was written) and must not replace the backup.
+bool PrfIsIncomplete(const char* file, const char* other)
+{
+    static const char* const kTextKeys[][2] = {
+        {"info", "bikeid"},  {"input", "controller_profile"},
+        {"gfx", "x"},        {"gfx", "y"},
+        {"gfx", "bpp"},      {"gfx", "fullscreen"},
+        {"view", "tilt"},    {"view", "pitch"},
+        {"view", "tilt_vr"}, {"view", "pitch_vr"},
+    };
+    for (const auto& k : kTextKeys) {
+        if (PrfHolds(other, k[0], k[1]) && !PrfHolds(file, k[0], k[1]))
+            return true;
+    }
+    for (int i = 0; i < PRF_AUTOCHAT_COUNT; i++) {
+        char key[16];
+        std::snprintf(key, sizeof(key), "autochat_%02d", i + 1);
+        if (PrfHolds(other, "autochat", key) && !PrfHolds(file, "autochat", key))
+            return true;
+    }
+    return PrfLacksAny(file, other, kInputKeys) || PrfLacksAny(file, other, kGfxKeys) ||
+           PrfLacksAny(file, other, kSoundMiscKeys) || PrfLacksAny(file, other, kViewKeys) ||
+           PrfLacksAny(file, other, kRestKeys);
+}
+
 } // namespace
 
 int PrfLoadSettings()
@@ -283,10 +325,15 @@ int PrfLoadSettings()
     PrfReadRest(file);
 
     // The backup follows the primary only once the whole profile came from
-    // it and it still reads as a profile: a primary that broke before or
-    // while it was read never replaces a good backup.
-    if (file == path && EngIniReadString(path, "info", "name", name, sizeof(name)) == 0)
-        EngSysCopyFile(path, backup);
+    // it, it still reads as a profile and it holds every key the backup
+    // holds: a primary that broke before or while it was read, or was cut
+    // short, never replaces the only good copy.
+    if (file == path && EngIniReadString(path, "info", "name", name, sizeof(name)) == 0) {
+        if (!PrfIsIncomplete(path, backup))
+            EngSysCopyFile(path, backup);
+        else
+            EngSysLogWrite("The profile was incomplete: missing settings took their defaults and the backup was kept");
+    }
     return 0;
 }
 

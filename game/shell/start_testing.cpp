@@ -1,5 +1,6 @@
 #include "game/shell/game_start.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "engine/core/str.h"
@@ -37,8 +38,12 @@ int GamStartTesting()
     ProfileSettings& p = gProfileSettings;
     ReadTestingChoice(file, "bike_id", p.bikeId);
     int index;
-    if (CatFindBike(&index, p.bikeId) != 0)
+    if (CatFindBike(&index, p.bikeId) != 0) {
+        char line[200];
+        std::snprintf(line, sizeof(line), "\"-testing\": \"%s\" is missing or names no installed bike", file);
+        EngSysLogWrite(line);
         return 1;
+    }
     ReadTestingChoice(file, "paint", p.bikePaint);
     ReadTestingChoice(file, "rider", p.riderModel);
     ReadTestingChoice(file, "helmet", p.helmet);
@@ -61,8 +66,12 @@ int GamStartTesting()
     char layout[32] = "";
     EngIniReadString(file, "track", "track_id", trackId, sizeof(trackId));
     EngIniReadString(file, "track", "track_layout", layout, sizeof(layout));
-    if (CatFindTrack(&index, trackId, layout) != 0)
+    if (CatFindTrack(&index, trackId, layout) != 0) {
+        char line[200];
+        std::snprintf(line, sizeof(line), "\"-testing\": \"%s\" is missing or names no installed track", file);
+        EngSysLogWrite(line);
         return 1;
+    }
 
     int damage = 0, realistic = 1, conditions = 0, temperature = 20, windDirection = 0, windSpeed = 0;
     int surfaceDisabled = 0;

@@ -45,6 +45,7 @@ protected:
         if (pid_ == 0) {
             dup2(in[0], STDIN_FILENO);
             dup2(out[1], STDOUT_FILENO);
+            dup2(out[1], STDERR_FILENO);
             close(in[0]);
             close(in[1]);
             close(out[0]);
@@ -126,12 +127,29 @@ TEST_F(MorvaleProcessTest, DedicatedServerRunsWithoutADisplayAndEndsOnSigterm)
     in_ = -1;
     EXPECT_EQ(WaitForExit(300), -1);
     kill(pid_, SIGTERM);
-    EXPECT_EQ(WaitForExit(10000), 1);
+    EXPECT_EQ(WaitForExit(10000), 0); // a normal end
     EXPECT_EQ(access((dir_ + "/log.txt").c_str(), F_OK), 0);
 }
 
-TEST_F(MorvaleProcessTest, ClientWithoutADisplayFailsStartUpWithCode0)
+TEST_F(MorvaleProcessTest, FailedStartsSayWhatFailedAndExitNonZero)
 {
-    Launch({});
-    EXPECT_EQ(WaitForExit(10000), 0);
+    struct Case {
+        std::vector<std::string> args;
+        const char* line;
+    } cases[] = {
+        {{}, "Morvale did not start: "}, // a client without a display
+        {{"-dedicated", "abc"},
+         "Morvale did not start: \"-dedicated\" needs a port number from 0 to 65535, not \"abc\""},
+        {{"-dedicated", "99999"}, "not \"99999\""},
+    };
+    for (const Case& c : cases) {
+        output_.clear();
+        Launch(c.args);
+        EXPECT_EQ(WaitForExit(10000), 1);
+        WaitForOutput(c.line, 1000);
+        EXPECT_NE(output_.find(c.line), std::string::npos) << output_;
+        close(in_);
+        close(out_);
+        in_ = out_ = -1;
+    }
 }

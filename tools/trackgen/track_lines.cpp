@@ -205,11 +205,13 @@ int TgnBuildTrackLines(const TgnDescription& desc, const TgnSurface& surface, st
 
 std::vector<uint8_t> TgnTrackLineBytes(const TgnTrackLine& line)
 {
-    std::vector<uint8_t> bytes = {'T', 'L', ' ', 0};
+    // Sized once and filled: growing it by inserts draws a false bounds
+    // warning from the optimiser.
     const int32_t n = static_cast<int32_t>(line.points.size() / 2);
-    const auto* count = reinterpret_cast<const uint8_t*>(&n);
-    bytes.insert(bytes.end(), count, count + 4);
-    const auto* p = reinterpret_cast<const uint8_t*>(line.points.data());
-    bytes.insert(bytes.end(), p, p + line.points.size() * 4);
+    std::vector<uint8_t> bytes(8 + line.points.size() * 4);
+    std::memcpy(bytes.data(), "TL \0", 4);
+    std::memcpy(bytes.data() + 4, &n, 4);
+    if (!line.points.empty())
+        std::memcpy(bytes.data() + 8, line.points.data(), line.points.size() * 4);
     return bytes;
 }

@@ -3,9 +3,11 @@
 #include "engine/core/cfg_file.h"
 
 #include "engine/core/vfs.h"
+#include "tests/support/cfg_scan_reference.h"
 #include "tests/support/temp_folder.h"
 
 #include <clocale>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -170,6 +172,70 @@ TEST_F(CfgFileTest, OverlongAndUnbalancedInput)
     EXPECT_EQ(n, 0);
     // A key is used as given, never as a format.
     EXPECT_EQ(CfgReadString(h, text, sizeof(text), "%s", "%s%n"), 1);
+}
+
+TEST_F(CfgFileTest, IndexFindsWhatAWalkOfTheFileFinds)
+{
+    // Files stitched from lines that test the lookup rules: names with and
+    // without blocks, a blank line between a name and its brace, stray and
+    // missing braces, duplicate keys, names a key cannot spell (a '/', 100
+    // characters or more), comments, and a byte-order mark.
+    const std::string lines[] = {"{",
+                                 "}",
+                                 "  {  ",
+                                 "a",
+                                 "A",
+                                 "b",
+                                 "C c",
+                                 "",
+                                 "x/y",
+                                 "; note",
+                                 "k = 1",
+                                 "K=2 ; c",
+                                 "k",
+                                 "x = v",
+                                 "=3",
+                                 "a {",
+                                 "q = a = b",
+                                 "k/z = 4",
+                                 "b = 5",
+                                 "\tk\t= 6 ",
+                                 "x=",
+                                 std::string(99, 'n'),
+                                 std::string(100, 'n'),
+                                 std::string(99, 'n') + " = 7"};
+    const std::string segments[] = {"a", "A", "b", "k", "K", "x", "q", "", "C c", std::string(99, 'n')};
+    std::mt19937 random(7);
+    int found = 0;
+    for (int file = 0; file < 200; file++) {
+        std::string text = file % 10 == 0 ? "\xEF\xBB\xBF" : "";
+        const int count = 5 + static_cast<int>(random() % 40);
+        for (int i = 0; i < count; i++)
+            text += lines[random() % std::size(lines)] + (random() % 8 == 0 ? "\r\n" : "\n");
+        const int h = Open(text);
+        for (int q = 0; q < 60; q++) {
+            std::string key = segments[random() % std::size(segments)];
+            for (int depth = static_cast<int>(random() % 4); depth > 0; depth--)
+                key = segments[random() % std::size(segments)] + "/" + key;
+            std::string expected;
+            const bool has = CfgScanReference(text, key.c_str(), &expected);
+            char value[CFG_LINE_SIZE] = "junk";
+            ASSERT_EQ(CfgReadString(h, value, sizeof(value), "%s", key.c_str()), has ? 0 : 1) << key << "\n" << text;
+            ASSERT_EQ(std::string(value), has ? expected : "") << key << "\n" << text;
+            found += has;
+        }
+        CfgClose(h);
+        handles_.clear();
+    }
+    EXPECT_GT(found, 1000); // the cases reach values, not only misses
+}
+
+TEST_F(CfgFileTest, ByteOrderMarkBeforeTheFirstLineIsSkipped)
+{
+    const int h = Open("\xEF\xBB\xBFSteer\n{\nLock = 30\n}\n");
+    char text[CFG_LINE_SIZE];
+    EXPECT_EQ(CfgReadString(h, text, sizeof(text), "Steer/Lock"), 0);
+    EXPECT_STREQ(text, "30");
 }
 
 TEST_F(CfgFileTest, SlotsAndHandles)

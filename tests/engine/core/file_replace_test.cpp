@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -92,6 +93,24 @@ TEST_F(FileReplaceTest, ARewrittenFileKeepsItsPermissions)
     // A new file gets the usual mode.
     ASSERT_EQ(Replace("fresh.xml", "x", 0), 0);
     EXPECT_EQ(Read("fresh.xml"), "x");
+}
+
+TEST_F(FileReplaceTest, ASymbolicLinkStaysALinkAndItsTargetIsReplaced)
+{
+    // A profile kept on another disk and linked into the user folder.
+    ASSERT_EQ(mkdir("store", 0755), 0);
+    Write("store/profile.ini", "old");
+    ASSERT_EQ(symlink("store/profile.ini", "profile.ini"), 0);
+    ASSERT_EQ(Replace("profile.ini", "new", 0), 0);
+    struct stat st;
+    ASSERT_EQ(lstat("profile.ini", &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(Read("store/profile.ini"), "new");
+    // A failed write leaves the target as it was, and no temporary anywhere.
+    ASSERT_EQ(Replace("profile.ini", "lost", PLAT_FILE_WRITE), 1);
+    EXPECT_EQ(Read("store/profile.ini"), "new");
+    EXPECT_NE(access("store/profile.ini.tmp", F_OK), 0);
+    EXPECT_NE(access("profile.ini.tmp", F_OK), 0);
 }
 
 TEST_F(FileReplaceTest, AbortAndBadPathsLeaveNothing)

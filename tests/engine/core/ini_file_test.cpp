@@ -94,6 +94,18 @@ TEST_F(IniFileTest, Reads)
     }
 }
 
+TEST_F(IniFileTest, ByteOrderMarkBeforeTheFirstSectionIsSkipped)
+{
+    // A profile saved by an editor that puts a byte-order mark first.
+    Write("bom.ini", "\xEF\xBB\xBF[info]\nname=Rider\n[gfx]\nx=1024\n");
+    EXPECT_EQ(Get("bom.ini", "info", "name"), "Rider");
+    EXPECT_EQ(IniWriteInt("bom.ini", "gfx", "y", 768), 0);
+    EXPECT_EQ(Read("bom.ini"), "\n[info]\nname=Rider\n\n[gfx]\nx=1024\ny=768\n");
+    // Only at the start of the file.
+    Write("mid.ini", "[a]\n\xEF\xBB\xBF[b]\nk=1\n");
+    EXPECT_EQ(Get("mid.ini", "b", "k"), "<none>");
+}
+
 TEST_F(IniFileTest, RewriteLeavesTheNormalForm)
 {
     Write("n.ini", "early = 1 ; kept\n"

@@ -239,6 +239,14 @@ TEST_F(PkzTest, ReplacedArchiveIsReadAfresh)
     EXPECT_EQ(List("a.pkz", "a/", "txt"), (std::vector<std::string>{"y.txt", "x.txt"}));
 }
 
+TEST_F(PkzTest, MemberInflatingBeyondTheCapIsRefused)
+{
+    // A small archive whose member inflates to more than the cap: refused
+    // before a byte of it is allocated, like any other bad archive.
+    Write("bomb.pkz", zipfix::Make({zipfix::ZeroMember("a/big", PKZ_MAX_MEMBER_SIZE + 1u)}).bytes);
+    EXPECT_EQ(Member("bomb.pkz", "a/big"), "<refused>");
+}
+
 TEST_F(PkzTest, MemberBufferThatCannotBeHadIsRefused)
 {
     Write("a.pkz", zipfix::Make({{"a/x.txt", "content"}}).bytes);

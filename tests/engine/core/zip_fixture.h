@@ -18,7 +18,46 @@ struct Member {
     uint16_t dosDate = 0x4A21; // 2017-01-01
     uint16_t dosTime = 0x6C2F; // 13:33:30
     bool descriptor = false;   // sizes and CRC in a trailing data descriptor only
+    // Data deflated beforehand (data stays empty): a member too large to
+    // hold in the test, given by its deflated bytes, size and CRC.
+    bool prepacked = false;
+    uint32_t rawSize = 0;
+    uint32_t rawCrc = 0;
+    std::string packed = "";
 };
+
+// size zero bytes, raw-deflated a block at a time, and their CRC.
+inline Member ZeroMember(const std::string& name, uint32_t size)
+{
+    Member m{name, ""};
+    m.prepacked = true;
+    m.rawSize = size;
+    const std::string zeros(1 << 20, '\0');
+    z_stream z{};
+    deflateInit2(&z, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    char out[1 << 16];
+    uLong crc = crc32(0L, Z_NULL, 0);
+    for (uint32_t left = size;;) {
+        const uint32_t n = left < zeros.size() ? left : static_cast<uint32_t>(zeros.size());
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(zeros.data()), n);
+        left -= n;
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+        z.avail_in = n;
+        const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        int ret;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(out);
+            z.avail_out = sizeof(out);
+            ret = deflate(&z, flush);
+            m.packed.append(out, sizeof(out) - z.avail_out);
+        } while (z.avail_out == 0);
+        if (left == 0 || ret == Z_STREAM_END)
+            break;
+    }
+    deflateEnd(&z);
+    m.rawCrc = static_cast<uint32_t>(crc);
+    return m;
+}
 
 struct Zip {
     std::string bytes;
@@ -78,9 +117,10 @@ inline Zip Make(const std::vector<Member>& members)
     std::string& b = zip.bytes;
     std::vector<std::string> packed;
     for (const Member& m : members) {
-        const std::string data = m.method == 8 ? Deflate(m.data) : m.data;
+        const std::string data = m.prepacked ? m.packed : m.method == 8 ? Deflate(m.data) : m.data;
         packed.push_back(data);
-        const uint32_t crc = Crc(m.data);
+        const uint32_t crc = m.prepacked ? m.rawCrc : Crc(m.data);
+        const uint32_t rawSize = m.prepacked ? m.rawSize : static_cast<uint32_t>(m.data.size());
         zip.local.push_back(b.size());
         Append32(b, 0x04034b50);
         Append16(b, 20);
@@ -90,7 +130,7 @@ inline Zip Make(const std::vector<Member>& members)
         Append16(b, m.dosDate);
         Append32(b, m.descriptor ? 0 : crc);
         Append32(b, m.descriptor ? 0 : static_cast<uint32_t>(data.size()));
-        Append32(b, m.descriptor ? 0 : static_cast<uint32_t>(m.data.size()));
+        Append32(b, m.descriptor ? 0 : rawSize);
         Append16(b, static_cast<uint32_t>(m.name.size()));
         Append16(b, 0);
         b += m.name;
@@ -99,7 +139,7 @@ inline Zip Make(const std::vector<Member>& members)
             Append32(b, 0x08074b50);
             Append32(b, crc);
             Append32(b, static_cast<uint32_t>(data.size()));
-            Append32(b, static_cast<uint32_t>(m.data.size()));
+            Append32(b, rawSize);
         }
     }
     const size_t dirStart = b.size();
@@ -113,9 +153,9 @@ inline Zip Make(const std::vector<Member>& members)
         Append16(b, static_cast<uint32_t>(m.method));
         Append16(b, m.dosTime);
         Append16(b, m.dosDate);
-        Append32(b, Crc(m.data));
+        Append32(b, m.prepacked ? m.rawCrc : Crc(m.data));
         Append32(b, static_cast<uint32_t>(packed[i].size()));
-        Append32(b, static_cast<uint32_t>(m.data.size()));
+        Append32(b, m.prepacked ? m.rawSize : static_cast<uint32_t>(m.data.size()));
         Append16(b, static_cast<uint32_t>(m.name.size()));
         Append16(b, 0);
         Append16(b, 0);

@@ -6,6 +6,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -118,20 +120,23 @@ TEST_F(PlatWindowTest, WindowTitleSizeAndSwap)
 
 TEST_F(PlatWindowTest, CloseIsAnEventAndNeverAQuit)
 {
-    // The X server's own focus events for the new window may still be on
-    // their way: take what is queued, and leave out a focus gained later.
+    // The window system adds events of its own when it pleases (focus,
+    // exposure): take what is queued, then look for the two pushed, in
+    // order, rather than counting everything.
     Events(true);
     PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
     PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
-    std::vector<PlatEvent> events;
-    for (const PlatEvent& e : Events(true))
-        if (!(e.kind == PLAT_EV_ACTIVATE && e.a == 1))
-            events.push_back(e);
-    ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[0].kind, PLAT_EV_CLOSE);
-    EXPECT_EQ(events[0].window, window_);
-    EXPECT_EQ(events[1].kind, PLAT_EV_ACTIVATE);
-    EXPECT_EQ(events[1].a, 0);
+    const std::vector<PlatEvent> events = Events(true);
+    const auto isClose = [](const PlatEvent& e) { return e.kind == PLAT_EV_CLOSE; };
+    const auto close = std::find_if(events.begin(), events.end(), isClose);
+    ASSERT_NE(close, events.end());
+    EXPECT_EQ(close->window, window_);
+    EXPECT_EQ(std::count_if(events.begin(), events.end(), isClose), 1);
+    EXPECT_NE(
+        std::find_if(close, events.end(), [](const PlatEvent& e) { return e.kind == PLAT_EV_ACTIVATE && e.a == 0; }),
+        events.end());
+    EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const PlatEvent& e) { return e.kind == PLAT_EV_QUIT; }),
+              0);
 }
 
 TEST(PlatKeys, ScancodesGiveDirectInputKeyCodes)

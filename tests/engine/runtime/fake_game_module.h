@@ -16,6 +16,7 @@ struct FakeGame {
     std::string title = "Morvale";
     std::string serverName;
     int initResult = 0;       // GE_CLIENT_INIT and GE_DED_INIT
+    std::string initLogLine;  // logged by a failing init, as the game says why
     int frameResult = 0;      // GE_CLIENT_FRAME
     int quitAtFrame = 0;      // asks for quit in that frame (1-based), 0 never
     std::vector<int> display; // the display a client asks for at init
@@ -46,6 +47,8 @@ inline int FakeGameEntry(int command, int a, int)
         }
         return gFake.initResult;
     case GE_DED_INIT:
+        if (gFake.initResult != 0 && !gFake.initLogLine.empty())
+            gFake.engine(EC_SYS_LOG_WRITE, gFake.initLogLine.c_str());
         return gFake.initResult;
     case GE_CLIENT_FRAME:
     case GE_DED_FRAME:

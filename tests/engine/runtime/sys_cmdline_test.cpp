@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <string>
 #include <vector>
 
@@ -116,6 +118,7 @@ TEST_F(SysParseTest, Switches)
     EXPECT_EQ(gDedicated, 1);
     EXPECT_EQ(gDedicatedPort, 0);
     EXPECT_EQ(gConnectMode, 0);
+    EXPECT_STREQ(SysCommandLineError(), "\"-dedicated\" needs a port number from 0 to 65535, not \"-testing\"");
     Parse("-mod -testing");
     EXPECT_STREQ(gModName, "-testing");
     EXPECT_EQ(gConnectMode, 0);
@@ -124,8 +127,44 @@ TEST_F(SysParseTest, Switches)
     Parse("-testing -directconnect");
     EXPECT_EQ(gConnectMode, 2);
     EXPECT_STREQ(gConnectAddress, "");
-    Parse("-dedicated 99999999999999");
-    EXPECT_EQ(gDedicatedPort, 2147483647);
+}
+
+TEST_F(SysParseTest, DedicatedPortIsANumberFrom0To65535)
+{
+    const std::pair<const char*, int> good[] = {{"0", 0}, {"65535", 65535}, {"54310", 54310}, {"", 0}};
+    for (const auto& [text, port] : good) {
+        Parse(std::string("-dedicated ") + text);
+        EXPECT_EQ(gDedicatedPort, port) << text;
+        EXPECT_STREQ(SysCommandLineError(), "") << text;
+    }
+    for (const char* text : {"abc", "99999", "-5", "65536", "99999999999999", "12x", "+7"}) {
+        Parse(std::string("-dedicated ") + text);
+        EXPECT_EQ(gDedicatedPort, 0) << text;
+        EXPECT_NE(std::string(SysCommandLineError()).find(text), std::string::npos) << text;
+    }
+    // The next start begins without the error.
+    Parse("-dedicated 5");
+    EXPECT_STREQ(SysCommandLineError(), "");
+}
+
+TEST_F(SysParseTest, SecondInstanceNeverTruncatesTheFirstOnesLogs)
+{
+    Parse("-log -netstats");
+    ASSERT_NE(gLogFile, nullptr);
+    std::fputs("first instance\n", gLogFile);
+    std::fflush(gLogFile);
+    // The second instance, as another open of the same files.
+    FILE* second = PlatFileOpenLog("log.txt");
+    EXPECT_EQ(second, nullptr);
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    EXPECT_EQ(PlatFileOpenLog("netstats.txt"), nullptr);
+    EXPECT_EQ(Read("log.txt"), "first instance\n");
+    // Once the first lets go, a new run empties and takes it.
+    SysClearStartState();
+    second = PlatFileOpenLog("log.txt");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(Read("log.txt"), "");
+    std::fclose(second);
 }
 
 TEST_F(SysParseTest, SetPairs)

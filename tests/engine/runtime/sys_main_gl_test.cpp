@@ -98,6 +98,26 @@ protected:
     int lastTick_ = 0;
 };
 
+TEST_F(ClientTest, DisplaySizeNoMonitorHasTakesTheDefaultWindow)
+{
+    // "[gfx] x=100000": no window could be made at that size, and the
+    // program ran on without one for ever.
+    for (const std::vector<int>& display :
+         {std::vector<int>{100000, 600, 32, 1, 0, 0, 0}, std::vector<int>{800, 70000, 32, 0, 0, 0, 0}}) {
+        gFake.display = display;
+        ASSERT_EQ(Start(""), 0);
+        ASSERT_NE(gMainWnd, 0);
+        int w = 0, h = 0;
+        SDL_GetWindowSize(Window(), &w, &h);
+        EXPECT_EQ(w, SYS_DISPLAY_DEFAULT_WIDTH);
+        EXPECT_EQ(h, SYS_DISPLAY_DEFAULT_HEIGHT);
+        EXPECT_EQ(SysGetWindowMode(), 0);
+        SysShutdown();
+        started_ = false;
+        FakeGameReset();
+    }
+}
+
 TEST_F(ClientTest, OpensTheRequestedWindowAndClosingItEndsWithCode2)
 {
     ASSERT_EQ(Start("-testing"), 0);

@@ -244,6 +244,42 @@ TEST_F(DedicatedTest, StartUpFailures)
     EXPECT_TRUE(gFake.commands.empty());
 }
 
+TEST_F(DedicatedTest, FailedStartSaysWhatFailedAndEndsNonZero)
+{
+    // The game's own reason, from its last log line, or ours without one.
+    struct Case {
+        std::string gameLine;
+        const char* stderrLine;
+    } cases[] = {
+        {"No bike could be loaded from the bikes folder",
+         "Morvale did not start: No bike could be loaded from the bikes folder\n"},
+        {"", "Morvale did not start: the dedicated server could not start\n"},
+    };
+    for (const Case& c : cases) {
+        FakeGameReset();
+        gFake.initResult = 1;
+        gFake.initLogLine = c.gameLine;
+        line_ = "-dedicated 0";
+        SysSplitCommandLine(line_.data());
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(SysRun(), SYS_EXIT_START_FAILED);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.stderrLine);
+        SysShutdown();
+    }
+}
+
+TEST_F(DedicatedTest, NormalEndsExitWithZero)
+{
+    // A quit from the game and the console's quit signal alike; the engine's
+    // own quit codes stay inside it.
+    FakeGameReset();
+    gFake.quitAtFrame = 3;
+    line_ = "-dedicated 0";
+    SysSplitCommandLine(line_.data());
+    EXPECT_EQ(SysRun(), SYS_EXIT_OK);
+    EXPECT_EQ(gQuitCode, 1);
+}
+
 TEST_F(DedicatedTest, RemoteAdministrationActsLikeTheConsole)
 {
     ASSERT_EQ(Start("-dedicated 0"), 0);

@@ -251,6 +251,34 @@ TEST_F(ProfileSettingsTest, ReadableProfileRefreshesTheBackupAfterReadingIt)
                  "user/profiles/rider/profile.ini.bak");
 }
 
+TEST_F(ProfileSettingsTest, CutShortProfileNeverReplacesTheBackup)
+{
+    // A profile cut short by a crash or a full disk: it still holds its name
+    // (or NUL bytes where the rest was) but not the keys the backup holds.
+    const std::string backup = "[info]\nname=Saved\nrace_number=12\n[gfx]\nvsync=1\n[aids]\nleanhelp=0\n";
+    const std::string primaries[] = {"[info]\nname=Rider\nrace_number=5\n",
+                                     "[info]\nname=Rider\nrace_number=5\n" + std::string(64, '\0')};
+    for (const std::string& primary : primaries) {
+        Put(kPrimary, primary);
+        Put(kBackup, backup);
+        const int copies = FakeEngineCountOf(EC_SYS_COPY_FILE);
+        const int logs = FakeEngineCountOf(EC_SYS_LOG_WRITE);
+        ASSERT_EQ(PrfLoadSettings(), 0);
+        EXPECT_EQ(gProfileSettings.raceNumber, 5);
+        EXPECT_EQ(gProfileSettings.vsync, 0);
+        EXPECT_EQ(gProfileSettings.leanhelp, 1);
+        EXPECT_EQ(Read(kBackup), backup);
+        EXPECT_EQ(FakeEngineCountOf(EC_SYS_COPY_FILE), copies);
+        ASSERT_EQ(FakeEngineCountOf(EC_SYS_LOG_WRITE), logs + 1);
+        EXPECT_NE(std::strstr(static_cast<const char*>(FakeEngineLastCall(EC_SYS_LOG_WRITE)->slots[0].p), "incomplete"),
+                  nullptr);
+    }
+    // A whole profile, holding more than the backup, refreshes it.
+    PutProfile("race_number=5\n[gfx]\nvsync=1\n[aids]\nleanhelp=0\n[misc]\nunits=1\n");
+    ASSERT_EQ(PrfLoadSettings(), 0);
+    EXPECT_EQ(Read(kBackup), Read(kPrimary));
+}
+
 TEST_F(ProfileSettingsTest, UnreadablePrimaryIsRestoredFromTheBackup)
 {
     const std::string backup = "[info]\nname=Saved\nrace_number=12\n";
