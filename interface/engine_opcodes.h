@@ -689,12 +689,12 @@
     X(669, SND_SOURCE_SET_STOP,                 SndSourceSetStop,              STUB,   (i),             NO_SERVICE) \
     X(670, SND_LOAD_ENVIRONMENTS,               SndLoadEnvironments,           STUB,   (p),             NO_SERVICE) \
     X(671, SND_FREE_ENVIRONMENTS,               SndFreeEnvironments,           STUB,   (),              NO_SERVICE) \
-    X(672, VID_OPEN,                            VidOpen,                       STUB,   (p,p),           NO_SERVICE) \
-    X(673, VID_PLAY,                            VidPlay,                       STUB,   (i),             NO_SERVICE) \
-    X(674, VID_STOP,                            VidStop,                       STUB,   (i),             NO_SERVICE) \
-    X(675, VID_SET_VOLUME,                      VidSetVolume,                  STUB,   (i,f),           NO_SERVICE) \
-    X(676, VID_IS_PLAYING,                      VidIsPlaying,                  STUB,   (i),             NO_SERVICE) \
-    X(677, VID_CLOSE,                           VidClose,                      STUB,   (i),             NO_SERVICE) \
+    X(672, VID_OPEN,                            VidOpen,                       STUB,   (p,p),           EcVidOpen<VidOpen>) \
+    X(673, VID_PLAY,                            VidPlay,                       STUB,   (i),             VidPlay) \
+    X(674, VID_STOP,                            VidStop,                       STUB,   (i),             VidStop) \
+    X(675, VID_SET_VOLUME,                      VidSetVolume,                  STUB,   (i,f),           VidSetVolume) \
+    X(676, VID_IS_PLAYING,                      VidIsPlaying,                  STUB,   (i),             VidIsPlaying) \
+    X(677, VID_CLOSE,                           VidClose,                      STUB,   (i),             VidClose) \
     X(678, IPL_LOAD_ALL,                        IplLoadAll,                    STUB,   (p),             IplLoadAll) \
     X(679, INP_SET_INACTIVE,                    InpSetInactive,                STUB,   (i),             InpSetInactive) \
     X(680, INP_STORE_AXIS_CALIBRATION,          InpStoreAxisCalibration,       STUB,   (),              InpStoreAxisCalibration) \

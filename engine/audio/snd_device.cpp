@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/audio/audio_seams.h"
+#include "engine/audio/snd_stream.h"
 #include "engine/audio/snd_internal.h"
 #include "engine/audio/sound.h"
 #include "engine/core/handle_table.h"

@@ -14,7 +14,7 @@
 #include "engine/render/render.h"
 #include "engine/render/vr_output.h"
 #include "engine/scene/scene_seams.h"
-#include "engine/audio/audio_seams.h"
+#include "engine/audio/vid_player.h"
 #include "engine/audio/sound.h"
 #include "engine/record/record_seams.h"
 #include "engine/physics/phys_world.h"

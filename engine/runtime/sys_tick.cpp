@@ -17,7 +17,7 @@
 #include "engine/render/rt_target.h"
 #include "engine/scene/scene_seams.h"
 #include "engine/gui/gui_seams.h"
-#include "engine/audio/audio_seams.h"
+#include "engine/audio/vid_player.h"
 #include "engine/audio/sound.h"
 #include "engine/physics/phys_world.h"
 #include "engine/runtime/sys_window.h"
