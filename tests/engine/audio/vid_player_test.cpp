@@ -43,8 +43,8 @@ TEST(VidSample, RoundsAndClamps)
     const struct {
         float in;
         int16_t out;
-    } cases[] = {{0.5f, 16384}, {1.2f, 32767},  {-1.2f, -32768}, {1.0f, 32767},
-                 {-1.0f, -32767}, {0.0f, 0}, {-0.5f, -16383}, {1e30f, 32767}, {-1e30f, -32768}};
+    } cases[] = {{0.5f, 16384}, {1.2f, 32767},   {-1.2f, -32768}, {1.0f, 32767},   {-1.0f, -32767},
+                 {0.0f, 0},     {-0.5f, -16383}, {1e30f, 32767},  {-1e30f, -32768}};
     for (const auto& c : cases)
         EXPECT_EQ(VidSampleToPcm(c.in), c.out) << c.in;
     EXPECT_EQ(VidSampleToPcm(std::nanf("")), 0);
