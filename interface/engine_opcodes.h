@@ -687,8 +687,8 @@
     X(667, SND_FREE_SOURCE_SET,                 SndFreeSourceSet,              STUB,   (i),             NO_SERVICE) \
     X(668, SND_SOURCE_SET_PLAY,                 SndSourceSetPlay,              STUB,   (i),             NO_SERVICE) \
     X(669, SND_SOURCE_SET_STOP,                 SndSourceSetStop,              STUB,   (i),             NO_SERVICE) \
-    X(670, SND_LOAD_ENVIRONMENTS,               SndLoadEnvironments,           STUB,   (p),             NO_SERVICE) \
-    X(671, SND_FREE_ENVIRONMENTS,               SndFreeEnvironments,           STUB,   (),              NO_SERVICE) \
+    X(670, SND_LOAD_ENVIRONMENTS,               SndLoadEnvironments,           STUB,   (p),             SndLoadEnvironments) \
+    X(671, SND_FREE_ENVIRONMENTS,               SndFreeEnvironments,           STUB,   (),              SndFreeEnvironments) \
     X(672, VID_OPEN,                            VidOpen,                       STUB,   (p,p),           EcVidOpen<VidOpen>) \
     X(673, VID_PLAY,                            VidPlay,                       STUB,   (i),             VidPlay) \
     X(674, VID_STOP,                            VidStop,                       STUB,   (i),             VidStop) \

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/audio/audio_seams.h"
+#include "engine/audio/snd_reverb.h"
 #include "engine/audio/snd_stream.h"
 #include "engine/audio/snd_internal.h"
 #include "engine/audio/sound.h"

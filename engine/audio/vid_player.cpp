@@ -123,7 +123,8 @@ int VidParseHeaders(StreamPlayer* p)
                        th_decode_headerin(&p->theoraInfo, &p->theoraComment, &p->theoraSetup, &packet) > 0) {
                 p->theoraStream = trial;
                 p->theoraHeaders = p->theoraAccepted = 1;
-            } else if (!p->vorbisHeaders && vorbis_synthesis_headerin(&p->vorbisInfo, &p->vorbisComment, &packet) == 0) {
+            } else if (!p->vorbisHeaders &&
+                       vorbis_synthesis_headerin(&p->vorbisInfo, &p->vorbisComment, &packet) == 0) {
                 p->vorbisStream = trial;
                 p->vorbisHeaders = p->vorbisAccepted = 1;
             } else {
