@@ -75,13 +75,13 @@ TEST_F(SndReverb, TheFirstSpaceHoldingTheListenerChoosesTheEffect)
         float at[3];
         int environment; // -1: none
     } cases[] = {
-        {{0, 0, 4.9f}, 0},  // the rotated box is 10 long along z...
-        {{9.9f, 0, 0}, 0},  // ...and 20 along x
-        {{0, 0, 6}, 1},     // outside it, inside the large room
-        {{0, 2, 0}, 0},     // on a face
-        {{100, 0, 0}, 1},   // on the large room's face
-        {{101, 0, 0}, -1},  // outside everything
-        {{500, 0, 0}, -1},  // a space naming no environment: no reverb
+        {{0, 0, 4.9f}, 0}, // the rotated box is 10 long along z...
+        {{9.9f, 0, 0}, 0}, // ...and 20 along x
+        {{0, 0, 6}, 1},    // outside it, inside the large room
+        {{0, 2, 0}, 0},    // on a face
+        {{100, 0, 0}, 1},  // on the large room's face
+        {{101, 0, 0}, -1}, // outside everything
+        {{500, 0, 0}, -1}, // a space naming no environment: no reverb
     };
     for (const auto& c : cases) {
         EXPECT_EQ(SndUpdateEnvironment(c.at), 0);
