@@ -683,10 +683,10 @@
     X(663, SND_SET_LISTENER_POS,                SndSetListenerPos,             STUB,   (f,f,f),         SndSetListenerPos) \
     X(664, SND_SET_LISTENER_ORIENT,             SndSetListenerOrient,          STUB,   (f,f,f,f,f,f),   SndSetListenerOrient) \
     X(665, SND_SET_LISTENER_VEL,                SndSetListenerVel,             STUB,   (f,f,f),         SndSetListenerVel) \
-    X(666, SND_LOAD_SOURCE_SET,                 SndLoadSourceSet,              STUB,   (p,p,p),         NO_SERVICE) \
-    X(667, SND_FREE_SOURCE_SET,                 SndFreeSourceSet,              STUB,   (i),             NO_SERVICE) \
-    X(668, SND_SOURCE_SET_PLAY,                 SndSourceSetPlay,              STUB,   (i),             NO_SERVICE) \
-    X(669, SND_SOURCE_SET_STOP,                 SndSourceSetStop,              STUB,   (i),             NO_SERVICE) \
+    X(666, SND_LOAD_SOURCE_SET,                 SndLoadSourceSet,              STUB,   (p,p,p),         SndLoadSourceSet) \
+    X(667, SND_FREE_SOURCE_SET,                 SndFreeSourceSet,              STUB,   (i),             SndFreeSourceSet) \
+    X(668, SND_SOURCE_SET_PLAY,                 SndSourceSetPlay,              STUB,   (i),             SndSourceSetPlay) \
+    X(669, SND_SOURCE_SET_STOP,                 SndSourceSetStop,              STUB,   (i),             SndSourceSetStop) \
     X(670, SND_LOAD_ENVIRONMENTS,               SndLoadEnvironments,           STUB,   (p),             SndLoadEnvironments) \
     X(671, SND_FREE_ENVIRONMENTS,               SndFreeEnvironments,           STUB,   (),              SndFreeEnvironments) \
     X(672, VID_OPEN,                            VidOpen,                       STUB,   (p,p),           EcVidOpen<VidOpen>) \

@@ -161,15 +161,22 @@ int SndLoadEnvironments(const char* path)
         }
         const ALuint fx = e.effect;
         gSndAl.alEffecti(fx, AL_EFFECT_TYPE, AL_EFFECT_REVERB);
-        const float values[] = {e.Density,          e.Diffusion,      e.Gain,           e.GainHF,
-                                e.DecayTime,        e.DecayHFRatio,   e.ReflectionsGain, e.ReflectionsDelay,
-                                e.LateReverbGain,   e.LateReverbDelay, e.AirAbsorptionGainHF, e.RoomRolloffFactor};
-        const ALenum params[] = {AL_REVERB_DENSITY,          AL_REVERB_DIFFUSION,
-                                 AL_REVERB_GAIN,             AL_REVERB_GAINHF,
-                                 AL_REVERB_DECAY_TIME,       AL_REVERB_DECAY_HFRATIO,
-                                 AL_REVERB_REFLECTIONS_GAIN, AL_REVERB_REFLECTIONS_DELAY,
-                                 AL_REVERB_LATE_REVERB_GAIN, AL_REVERB_LATE_REVERB_DELAY,
-                                 AL_REVERB_AIR_ABSORPTION_GAINHF, AL_REVERB_ROOM_ROLLOFF_FACTOR};
+        const float values[] = {e.Density,         e.Diffusion,           e.Gain,
+                                e.GainHF,          e.DecayTime,           e.DecayHFRatio,
+                                e.ReflectionsGain, e.ReflectionsDelay,    e.LateReverbGain,
+                                e.LateReverbDelay, e.AirAbsorptionGainHF, e.RoomRolloffFactor};
+        const ALenum params[] = {AL_REVERB_DENSITY,
+                                 AL_REVERB_DIFFUSION,
+                                 AL_REVERB_GAIN,
+                                 AL_REVERB_GAINHF,
+                                 AL_REVERB_DECAY_TIME,
+                                 AL_REVERB_DECAY_HFRATIO,
+                                 AL_REVERB_REFLECTIONS_GAIN,
+                                 AL_REVERB_REFLECTIONS_DELAY,
+                                 AL_REVERB_LATE_REVERB_GAIN,
+                                 AL_REVERB_LATE_REVERB_DELAY,
+                                 AL_REVERB_AIR_ABSORPTION_GAINHF,
+                                 AL_REVERB_ROOM_ROLLOFF_FACTOR};
         for (int k = 0; k < 12; k++)
             gSndAl.alEffectf(fx, params[k], values[k]);
         gSndAl.alEffecti(fx, AL_REVERB_DECAY_HFLIMIT, e.DecayHFLimit);

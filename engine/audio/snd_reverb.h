@@ -8,8 +8,8 @@ constexpr int kSndReverbMaxCount = 4096;
 struct ReverbEnvironment {
     char ID[32];
     unsigned effect; // 0 without EFX
-    float Density, Diffusion, Gain, GainHF, DecayTime, DecayHFRatio, ReflectionsGain, ReflectionsDelay,
-        LateReverbGain, LateReverbDelay, AirAbsorptionGainHF, RoomRolloffFactor;
+    float Density, Diffusion, Gain, GainHF, DecayTime, DecayHFRatio, ReflectionsGain, ReflectionsDelay, LateReverbGain,
+        LateReverbDelay, AirAbsorptionGainHF, RoomRolloffFactor;
     int DecayHFLimit;
 };
 
