@@ -25,8 +25,8 @@ void AppendPage(std::vector<uint8_t>& out, const ogg_page& page)
 std::vector<int16_t> SgnTune(int rate)
 {
     // Semitones from A4, one per eighth note at 132 beats a minute; 99 rests.
-    static const int melody[] = {0, 3, 7, 10, 7, 3, 5, 7, 99, 7, 8, 10, 12, 10, 7, 5,
-                                 3, 5, 7, 3, 0, 99, -2, 0, 3, 2, 0, -2, 0, 99, 0, 99};
+    static const int melody[] = {0, 3, 7, 10, 7, 3,  5,  7, 99, 7, 8, 10, 12, 10, 7, 5,
+                                 3, 5, 7, 3,  0, 99, -2, 0, 3,  2, 0, -2, 0,  99, 0, 99};
     static const int bass[] = {-24, -24, -19, -19, -21, -21, -17, -17};
     const double eighth = 60.0 / 132.0 / 2.0;
     const int count = static_cast<int>(sizeof(melody) / sizeof(melody[0]));
