@@ -91,8 +91,7 @@ int SndLoadSourceSet(int* id, const char* path, const char* sharedFolder)
     int count = 0;
     CfgReadInt(cfg, &count, "numsources");
     if (count < 0 || count > kSndSourceSetMaxSources) {
-        SndLogf("%s: numsources %d is negative or over %d; no sources loaded\n", path, count,
-                kSndSourceSetMaxSources);
+        SndLogf("%s: numsources %d is negative or over %d; no sources loaded\n", path, count, kSndSourceSetMaxSources);
         CfgClose(cfg);
         return 1;
     }
