@@ -267,6 +267,7 @@ void SndReleaseAll()
     if (!gSndDevice.device)
         return;
     SndStreamStopSource();
+    SndReverbReleaseEffects();
     SndUnlinkAllVoices();
     for (int s = 0; s < gSndDevice.sourceCount; s++) {
         gSndAl.alSourcei(gSndDevice.sources[s].source, AL_BUFFER, 0);
@@ -295,4 +296,5 @@ void SndRecreateAll()
         b->alBuffer = buffer;
     }
     SndStreamStartSource();
+    SndReverbCreateEffects();
 }

@@ -108,12 +108,55 @@ int ReadCount(int cfg, const char* key)
 
 } // namespace
 
-int SndFreeEnvironments()
+int SndReverbCreateEffects()
+{
+    if (!gSndDevice.efx || !gSndAl.alGenEffects)
+        return 1;
+    for (int i = 0; i < sEnvironmentCount; i++) {
+        ReverbEnvironment& e = sEnvironments[i];
+        gSndAl.alGetError();
+        gSndAl.alGenEffects(1, &e.effect);
+        if (gSndAl.alGetError() != AL_NO_ERROR || !gSndAl.alIsEffect(e.effect)) {
+            e.effect = 0;
+            continue;
+        }
+        const ALuint fx = e.effect;
+        gSndAl.alEffecti(fx, AL_EFFECT_TYPE, AL_EFFECT_REVERB);
+        const float values[] = {e.Density,         e.Diffusion,           e.Gain,
+                                e.GainHF,          e.DecayTime,           e.DecayHFRatio,
+                                e.ReflectionsGain, e.ReflectionsDelay,    e.LateReverbGain,
+                                e.LateReverbDelay, e.AirAbsorptionGainHF, e.RoomRolloffFactor};
+        const ALenum params[] = {AL_REVERB_DENSITY,
+                                 AL_REVERB_DIFFUSION,
+                                 AL_REVERB_GAIN,
+                                 AL_REVERB_GAINHF,
+                                 AL_REVERB_DECAY_TIME,
+                                 AL_REVERB_DECAY_HFRATIO,
+                                 AL_REVERB_REFLECTIONS_GAIN,
+                                 AL_REVERB_REFLECTIONS_DELAY,
+                                 AL_REVERB_LATE_REVERB_GAIN,
+                                 AL_REVERB_LATE_REVERB_DELAY,
+                                 AL_REVERB_AIR_ABSORPTION_GAINHF,
+                                 AL_REVERB_ROOM_ROLLOFF_FACTOR};
+        for (int k = 0; k < 12; k++)
+            gSndAl.alEffectf(fx, params[k], values[k]);
+        gSndAl.alEffecti(fx, AL_REVERB_DECAY_HFLIMIT, e.DecayHFLimit);
+    }
+    return 0;
+}
+
+void SndReverbReleaseEffects()
 {
     for (int i = 0; i < sEnvironmentCount; i++) {
         if (sEnvironments[i].effect && gSndDevice.efx && gSndAl.alDeleteEffects)
             gSndAl.alDeleteEffects(1, &sEnvironments[i].effect);
+        sEnvironments[i].effect = 0;
     }
+}
+
+int SndFreeEnvironments()
+{
+    SndReverbReleaseEffects();
     std::free(sEnvironments);
     std::free(sSpaces);
     sEnvironments = nullptr;
@@ -149,39 +192,7 @@ int SndLoadEnvironments(const char* path)
         ReadSpace(cfg, j, &sSpaces[j]);
     sSpaceCount = spaces;
     CfgClose(cfg);
-    if (!gSndDevice.efx || !gSndAl.alGenEffects)
-        return 1;
-    for (int i = 0; i < sEnvironmentCount; i++) {
-        ReverbEnvironment& e = sEnvironments[i];
-        gSndAl.alGetError();
-        gSndAl.alGenEffects(1, &e.effect);
-        if (gSndAl.alGetError() != AL_NO_ERROR || !gSndAl.alIsEffect(e.effect)) {
-            e.effect = 0;
-            continue;
-        }
-        const ALuint fx = e.effect;
-        gSndAl.alEffecti(fx, AL_EFFECT_TYPE, AL_EFFECT_REVERB);
-        const float values[] = {e.Density,         e.Diffusion,           e.Gain,
-                                e.GainHF,          e.DecayTime,           e.DecayHFRatio,
-                                e.ReflectionsGain, e.ReflectionsDelay,    e.LateReverbGain,
-                                e.LateReverbDelay, e.AirAbsorptionGainHF, e.RoomRolloffFactor};
-        const ALenum params[] = {AL_REVERB_DENSITY,
-                                 AL_REVERB_DIFFUSION,
-                                 AL_REVERB_GAIN,
-                                 AL_REVERB_GAINHF,
-                                 AL_REVERB_DECAY_TIME,
-                                 AL_REVERB_DECAY_HFRATIO,
-                                 AL_REVERB_REFLECTIONS_GAIN,
-                                 AL_REVERB_REFLECTIONS_DELAY,
-                                 AL_REVERB_LATE_REVERB_GAIN,
-                                 AL_REVERB_LATE_REVERB_DELAY,
-                                 AL_REVERB_AIR_ABSORPTION_GAINHF,
-                                 AL_REVERB_ROOM_ROLLOFF_FACTOR};
-        for (int k = 0; k < 12; k++)
-            gSndAl.alEffectf(fx, params[k], values[k]);
-        gSndAl.alEffecti(fx, AL_REVERB_DECAY_HFLIMIT, e.DecayHFLimit);
-    }
-    return 0;
+    return SndReverbCreateEffects();
 }
 
 int SndSpaceContains(const float* point, const SoundSpace* space)

@@ -29,6 +29,11 @@ int SndSetEnvironment(int index);
 // 0 when point lies inside space (the boundary included), else 1.
 int SndSpaceContains(const float* point, const SoundSpace* space);
 
+// The effects live in the device's context: released before a device close
+// and built again after the re-open. Create: 1 without EFX.
+void SndReverbReleaseEffects();
+int SndReverbCreateEffects();
+
 int SndEnvironmentCount();
 const ReverbEnvironment* SndEnvironmentAt(int index);
 int SndSpaceCount();

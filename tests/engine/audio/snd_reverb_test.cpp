@@ -94,6 +94,22 @@ TEST_F(SndReverb, TheFirstSpaceHoldingTheListenerChoosesTheEffect)
     EXPECT_EQ(SlotEffect(), 0);
 }
 
+TEST_F(SndReverb, EffectsAreBuiltAgainAfterADeviceReopen)
+{
+    ASSERT_EQ(Load(kTwoRooms), 0);
+    SndReleaseAll();
+    ASSERT_EQ(SndCloseDevice(), 0);
+    ASSERT_EQ(SndOpenDevice(0, 22050, 16, 32, 1), 0);
+    gSndAl.alAuxiliaryEffectSloti = RecordSloti;
+    SndRecreateAll();
+    const ALuint effect = SndEnvironmentAt(0)->effect;
+    ASSERT_NE(effect, 0u);
+    EXPECT_TRUE(gSndAl.alIsEffect(effect));
+    const float inside[3] = {0, 0, 1};
+    EXPECT_EQ(SndUpdateEnvironment(inside), 0);
+    EXPECT_EQ(SlotEffect(), static_cast<ALint>(effect));
+}
+
 TEST_F(SndReverb, BadFilesAreRefusedOrReadSafely)
 {
     EXPECT_EQ(SndLoadEnvironments("missing.env"), 1);

@@ -109,6 +109,28 @@ TEST_F(VidPlayer, SecondAudioFileIsRefusedAndTheFirstPlaysOn)
     EXPECT_EQ(VidOpen(&second, "a.ogg", 0), 0);
 }
 
+TEST_F(VidPlayer, MusicSurvivesADeviceReopen)
+{
+    Write("long.ogg", VorbisTone(2, 44100, 3.0));
+    int player = 0;
+    ASSERT_EQ(VidOpen(&player, "long.ogg", 0), 0);
+    ASSERT_EQ(VidPlay(player), 0);
+    // What a display change does to the sound device.
+    SndReleaseAll();
+    ASSERT_EQ(SndCloseDevice(), 0);
+    ASSERT_EQ(SndOpenDevice(0, 22050, 16, 32, 1), 0);
+    SndRecreateAll();
+    SndUpdate(10);
+    VidUpdateAll(10);
+    EXPECT_EQ(VidIsPlaying(player), 1);
+    const ALuint source = gSndDevice.sources[gSndDevice.sourceCount - 1].source;
+    ALint queued = 0, state = 0;
+    gSndAl.alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
+    gSndAl.alGetSourcei(source, AL_SOURCE_STATE, &state);
+    EXPECT_EQ(queued, kSndStreamBufferCount);
+    EXPECT_EQ(state, AL_PLAYING);
+}
+
 TEST_F(VidPlayer, CutFileFailsOrEndsInBoundedTime)
 {
     const std::string whole = TheoraClip(4, true);
