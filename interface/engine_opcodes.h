@@ -683,18 +683,18 @@
     X(663, SND_SET_LISTENER_POS,                SndSetListenerPos,             STUB,   (f,f,f),         SndSetListenerPos) \
     X(664, SND_SET_LISTENER_ORIENT,             SndSetListenerOrient,          STUB,   (f,f,f,f,f,f),   SndSetListenerOrient) \
     X(665, SND_SET_LISTENER_VEL,                SndSetListenerVel,             STUB,   (f,f,f),         SndSetListenerVel) \
-    X(666, SND_LOAD_SOURCE_SET,                 SndLoadSourceSet,              STUB,   (p,p,p),         NO_SERVICE) \
-    X(667, SND_FREE_SOURCE_SET,                 SndFreeSourceSet,              STUB,   (i),             NO_SERVICE) \
-    X(668, SND_SOURCE_SET_PLAY,                 SndSourceSetPlay,              STUB,   (i),             NO_SERVICE) \
-    X(669, SND_SOURCE_SET_STOP,                 SndSourceSetStop,              STUB,   (i),             NO_SERVICE) \
-    X(670, SND_LOAD_ENVIRONMENTS,               SndLoadEnvironments,           STUB,   (p),             NO_SERVICE) \
-    X(671, SND_FREE_ENVIRONMENTS,               SndFreeEnvironments,           STUB,   (),              NO_SERVICE) \
-    X(672, VID_OPEN,                            VidOpen,                       STUB,   (p,p),           NO_SERVICE) \
-    X(673, VID_PLAY,                            VidPlay,                       STUB,   (i),             NO_SERVICE) \
-    X(674, VID_STOP,                            VidStop,                       STUB,   (i),             NO_SERVICE) \
-    X(675, VID_SET_VOLUME,                      VidSetVolume,                  STUB,   (i,f),           NO_SERVICE) \
-    X(676, VID_IS_PLAYING,                      VidIsPlaying,                  STUB,   (i),             NO_SERVICE) \
-    X(677, VID_CLOSE,                           VidClose,                      STUB,   (i),             NO_SERVICE) \
+    X(666, SND_LOAD_SOURCE_SET,                 SndLoadSourceSet,              STUB,   (p,p,p),         SndLoadSourceSet) \
+    X(667, SND_FREE_SOURCE_SET,                 SndFreeSourceSet,              STUB,   (i),             SndFreeSourceSet) \
+    X(668, SND_SOURCE_SET_PLAY,                 SndSourceSetPlay,              STUB,   (i),             SndSourceSetPlay) \
+    X(669, SND_SOURCE_SET_STOP,                 SndSourceSetStop,              STUB,   (i),             SndSourceSetStop) \
+    X(670, SND_LOAD_ENVIRONMENTS,               SndLoadEnvironments,           STUB,   (p),             SndLoadEnvironments) \
+    X(671, SND_FREE_ENVIRONMENTS,               SndFreeEnvironments,           STUB,   (),              SndFreeEnvironments) \
+    X(672, VID_OPEN,                            VidOpen,                       STUB,   (p,p),           EcVidOpen<VidOpen>) \
+    X(673, VID_PLAY,                            VidPlay,                       STUB,   (i),             VidPlay) \
+    X(674, VID_STOP,                            VidStop,                       STUB,   (i),             VidStop) \
+    X(675, VID_SET_VOLUME,                      VidSetVolume,                  STUB,   (i,f),           VidSetVolume) \
+    X(676, VID_IS_PLAYING,                      VidIsPlaying,                  STUB,   (i),             VidIsPlaying) \
+    X(677, VID_CLOSE,                           VidClose,                      STUB,   (i),             VidClose) \
     X(678, IPL_LOAD_ALL,                        IplLoadAll,                    STUB,   (p),             IplLoadAll) \
     X(679, INP_SET_INACTIVE,                    InpSetInactive,                STUB,   (i),             InpSetInactive) \
     X(680, INP_STORE_AXIS_CALIBRATION,          InpStoreAxisCalibration,       STUB,   (),              InpStoreAxisCalibration) \

@@ -7,7 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/audio/audio_seams.h"
+#include "engine/audio/snd_reverb.h"
+#include "engine/audio/snd_stream.h"
 #include "engine/audio/snd_internal.h"
 #include "engine/audio/sound.h"
 #include "engine/core/handle_table.h"
@@ -266,6 +267,7 @@ void SndReleaseAll()
     if (!gSndDevice.device)
         return;
     SndStreamStopSource();
+    SndReverbReleaseEffects();
     SndUnlinkAllVoices();
     for (int s = 0; s < gSndDevice.sourceCount; s++) {
         gSndAl.alSourcei(gSndDevice.sources[s].source, AL_BUFFER, 0);
@@ -294,4 +296,5 @@ void SndRecreateAll()
         b->alBuffer = buffer;
     }
     SndStreamStartSource();
+    SndReverbCreateEffects();
 }

@@ -6,7 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/audio/audio_seams.h"
+#include "engine/audio/snd_reverb.h"
+#include "engine/audio/snd_stream.h"
 #include "engine/audio/snd_internal.h"
 #include "engine/audio/sound.h"
 #include "engine/core/handle_table.h"

@@ -3,6 +3,9 @@
 #pragma once
 
 #include "engine/audio/sound.h"
+#include "engine/audio/snd_reverb.h"
+#include "engine/audio/snd_source_sets.h"
+#include "engine/audio/vid_player.h"
 #include "engine/bike/bike_checksum.h"
 #include "engine/bike/bike_create.h"
 #include "engine/bike/bike_db.h"

@@ -19,7 +19,7 @@
 #include "engine/scene/cameras.h"
 #include "engine/render/gl_front.h"
 #include "engine/scene/scene_seams.h"
-#include "engine/audio/audio_seams.h"
+#include "engine/audio/vid_player.h"
 #include "engine/audio/sound.h"
 #include "engine/record/record_seams.h"
 #include "engine/physics/phys_world.h"

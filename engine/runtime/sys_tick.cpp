@@ -19,7 +19,7 @@
 #include "engine/gui/drw_prim.h"
 #include "engine/gui/fnt_font.h"
 #include "engine/gui/gui_seams.h"
-#include "engine/audio/audio_seams.h"
+#include "engine/audio/vid_player.h"
 #include "engine/audio/sound.h"
 #include "engine/physics/phys_world.h"
 #include "engine/runtime/sys_window.h"

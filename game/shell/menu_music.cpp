@@ -61,12 +61,16 @@ void GamUpdateMusic()
     if (n < 0 || n >= static_cast<int>(sizeof(path)))
         return;
     int stream = 0;
-    // A track that does not open is tried again next frame.
-    if (EngVidOpen(&stream, path) != 0 || stream == 0)
+    const int opened = EngVidOpen(&stream, path) == 0 && stream != 0;
+    gMusic.position = (gMusic.position + 1) % gMusic.count;
+    if (!opened) {
+        // A track that does not open is skipped after the usual gap, so a
+        // bad file neither stalls the playlist nor is retried every frame.
+        gMusicGapMs = MUSIC_GAP_MS;
         return;
+    }
     gMusicStream = stream;
     EngVidSetVolume(gMusicStream, gProfileSettings.musicVolume);
     EngVidPlay(gMusicStream);
     gMusicPlaying = 1;
-    gMusic.position = (gMusic.position + 1) % gMusic.count;
 }

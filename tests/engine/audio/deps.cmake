@@ -13,3 +13,7 @@ set(MORVALE_TEST_RUN_few_sources_FILTER "SndFewSources*")
 set(MORVALE_TEST_RUN_few_sources_ENV "ALSOFT_DRIVERS=null;ALSOFT_CONF=${_snd_dir}/few_sources.conf")
 set(MORVALE_TEST_RUN_wave_FILTER "SndWave*")
 set(MORVALE_TEST_RUN_wave_ENV "ALSOFT_CONF=${_snd_dir}/wave.conf;MORVALE_SND_WAVE_OUT=${_snd_dir}/wave_out.wav")
+# Ogg fixtures are encoded in the tests.
+find_library(VORBISENC_LIBRARY vorbisenc REQUIRED)
+find_library(THEORAENC_LIBRARY theoraenc REQUIRED)
+set(MORVALE_TEST_DEPS ${VORBISENC_LIBRARY} ${VORBIS_LIBRARY} ${THEORAENC_LIBRARY} ${OGG_LIBRARY})

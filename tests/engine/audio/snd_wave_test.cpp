@@ -1,5 +1,8 @@
 // What the device actually plays, captured by the library's wave backend into
 // the file MORVALE_SND_WAVE_OUT: length, level, pitch and side of a tone.
+#include "engine/audio/snd_reverb.h"
+#include "engine/audio/vid_player.h"
+#include "tests/engine/audio/ogg_fixture.h"
 #include "tests/engine/audio/snd_fixture.h"
 
 #include <chrono>
@@ -176,6 +179,59 @@ TEST_F(SndWave, VoiceToTheRightOfTheListenerIsLouderOnTheRight)
     const auto bursts = Bursts(c);
     ASSERT_FALSE(bursts.empty());
     EXPECT_GT(Peak(c.right, bursts[0]), 2 * Peak(c.left, bursts[0]));
+}
+
+TEST_F(SndWave, BurstInALongDecaySpaceLeavesATailAbsentOutside)
+{
+    Write("hall.env", "numenvironments = 1\nenvironment0\n{\nID = hall\nDecayTime = 8\nGain = 1\n"
+                      "LateReverbGain = 5\n}\nnumspaces = 1\nspace0\n{\nenvironment = hall\nsize = 50, 50, 50\n}\n");
+    ASSERT_EQ(SndLoadEnvironments("hall.env"), 0);
+    const int burst = Tone(0, 0.1);
+    int voice = 0;
+    SndCreateVoices(1, &voice);
+    SndVoiceSetSample(voice, burst);
+    SndVoiceSetPos(voice, 0, 0, 2);
+    // Outside every space, then inside the hall: the same dry burst, but only
+    // the second leaves a tail after it.
+    SndSetListenerPos(100, 0, 0);
+    SndVoiceSetPos(voice, 100, 0, 2);
+    PlayOut(voice);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    SndSetListenerPos(0, 0, 0);
+    SndVoiceSetPos(voice, 0, 0, 2);
+    PlayOut(voice);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    SndFreeEnvironments();
+    const Capture c = Finish();
+    const auto bursts = Bursts(c);
+    ASSERT_EQ(bursts.size(), 2u);
+    const double dry = double(bursts[0].second - bursts[0].first) / c.rate;
+    const double wet = double(bursts[1].second - bursts[1].first) / c.rate;
+    EXPECT_LT(dry, 0.15);
+    EXPECT_GT(wet, dry + 0.2);
+}
+
+TEST_F(SndWave, VorbisToneThroughThePlayerComesOutAtItsLengthAndPitch)
+{
+    Write("tone.ogg", VorbisTone(1, 22050, 1.0));
+    int player = 0;
+    ASSERT_EQ(VidOpen(&player, "tone.ogg", 0), 0);
+    EXPECT_EQ(VidPlay(player), 0);
+    for (int i = 0; i < 300 && VidIsPlaying(player); i++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        SndUpdate(10);
+        VidUpdateAll(10);
+    }
+    EXPECT_EQ(VidIsPlaying(player), 0);
+    EXPECT_EQ(VidClose(player), 0);
+    const Capture c = Finish();
+    ASSERT_GT(c.rate, 0);
+    const auto bursts = Bursts(c);
+    ASSERT_EQ(bursts.size(), 1u);
+    EXPECT_NEAR(double(bursts[0].second - bursts[0].first) / c.rate, 1.0, 0.05);
+    const double at440 = Power(c.left, bursts[0], 440, c.rate);
+    for (double other : {400.0, 480.0, 220.0, 880.0})
+        EXPECT_GT(at440, 20 * Power(c.left, bursts[0], other, c.rate)) << other;
 }
 
 } // namespace

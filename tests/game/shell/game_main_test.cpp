@@ -504,20 +504,22 @@ TEST_F(GameFrameTest, OneTrackPlaysAgainAfterEachGap)
     EXPECT_EQ(gMusicGapMs, 1000);
 }
 
-TEST_F(GameFrameTest, ATrackThatDoesNotOpenIsRetriedInPlace)
+TEST_F(GameFrameTest, ATrackThatDoesNotOpenIsSkippedAfterTheGap)
 {
     UseOneTrack();
     gMusic.count = 2;
     StrCopy(gMusic.entries[1].name, sizeof(gMusic.entries[1].name), "two.ogg");
     sNextStream = 0;
     Frame();
-    Frame();
-    EXPECT_EQ(FakeEngineCountOf(EC_VID_OPEN), 2);
-    EXPECT_EQ(gMusic.position, 0);
-    sNextStream = 9;
-    Frame();
+    Frame({}, {}, 600);
+    EXPECT_EQ(FakeEngineCountOf(EC_VID_OPEN), 1);
     EXPECT_EQ(gMusic.position, 1);
+    sNextStream = 9;
+    Frame({}, {}, 400);
+    EXPECT_EQ(FakeEngineCountOf(EC_VID_OPEN), 2);
+    EXPECT_EQ(sOpenedTrack, "music/two.ogg");
     EXPECT_EQ(gMusicStream, 9);
+    EXPECT_EQ(gMusic.position, 0);
 }
 
 } // namespace
