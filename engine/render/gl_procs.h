@@ -55,7 +55,17 @@
     X(glGetTexLevelParameteriv, void, (GLenum target, GLint level, GLenum name, GLint* value)) \
     X(glGetTexImage, void, (GLenum target, GLint level, GLenum format, GLenum type, void* pixels)) \
     X(glGetTexParameteriv, void, (GLenum target, GLenum name, GLint* value)) \
-    X(glGetTexParameterfv, void, (GLenum target, GLenum name, GLfloat* value))
+    X(glGetTexParameterfv, void, (GLenum target, GLenum name, GLfloat* value)) \
+    X(glTexCoord2f, void, (GLfloat s, GLfloat t)) \
+    X(glLoadMatrixf, void, (const GLfloat* m)) \
+    X(glVertexPointer, void, (GLint size, GLenum type, GLsizei stride, const void* pointer)) \
+    X(glNormalPointer, void, (GLenum type, GLsizei stride, const void* pointer)) \
+    X(glColorPointer, void, (GLint size, GLenum type, GLsizei stride, const void* pointer)) \
+    X(glTexCoordPointer, void, (GLint size, GLenum type, GLsizei stride, const void* pointer)) \
+    X(glDrawElements, void, (GLenum mode, GLsizei count, GLenum type, const void* indices)) \
+    X(glTexGeni, void, (GLenum coord, GLenum name, GLint param)) \
+    X(glFogi, void, (GLenum name, GLint param)) \
+    X(glFogf, void, (GLenum name, GLfloat param))
 
 #define GL_EXT_PROCS(X) \
     X(glBlendEquationEXT, void, (GLenum mode)) \
