@@ -18,8 +18,7 @@
 #include <cstring>
 #include <initializer_list>
 
-namespace
-{
+namespace {
 
 enum Array { A_POS, A_UV1, A_UV2, A_UV3, A_UV4, A_COL, A_NRM, A_TAN, A_CRD, A_END };
 const int kArraySize[] = {12, 8, 8, 8, 8, 4, 12, 16, 12};
@@ -106,7 +105,7 @@ int GlPointArrays(MeshBuffer* mesh, uint8_t* base)
 {
     if (!mesh || !ValidLayout(mesh->layout))
         return 1;
-    uint8_t** slot[A_END] = {&mesh->positions, &mesh->uv[0], &mesh->uv[1], &mesh->uv[2], &mesh->uv[3],
+    uint8_t** slot[A_END] = {&mesh->positions, &mesh->uv[0],   &mesh->uv[1],    &mesh->uv[2], &mesh->uv[3],
                              &mesh->colours,   &mesh->normals, &mesh->tangents, &mesh->coords};
     for (uint8_t** s : slot)
         *s = nullptr;
@@ -191,7 +190,8 @@ void* GlMapVertexBuffer(MeshBuffer* mesh)
     // Orphaning lets the driver hand out fresh memory while the old block is
     // still being drawn.
     gGlProcs.glBufferDataARB(GL_ARRAY_BUFFER_ARB,
-                             static_cast<GLsizeiptrARB>(mesh->vertexCount) * static_cast<GLsizeiptrARB>(mesh->vertexSize),
+                             static_cast<GLsizeiptrARB>(mesh->vertexCount) *
+                                 static_cast<GLsizeiptrARB>(mesh->vertexSize),
                              nullptr, GL_STREAM_DRAW_ARB);
     return gGlProcs.glMapBufferARB(GL_ARRAY_BUFFER_ARB, GL_WRITE_ONLY_ARB);
 }
@@ -210,7 +210,9 @@ int GlUnmapVertexBuffer(MeshBuffer* mesh, int first, int count)
     GlBindArrayBuffer(mesh);
     const long n = mesh->vertexCount, f = first, c = count;
     const uint8_t* block = mesh->clientBlock;
-    auto send = [&](long offset, long bytes) { gl.glBufferSubDataARB(GL_ARRAY_BUFFER_ARB, offset, bytes, block + offset); };
+    auto send = [&](long offset, long bytes) {
+        gl.glBufferSubDataARB(GL_ARRAY_BUFFER_ARB, offset, bytes, block + offset);
+    };
     if (count == mesh->vertexCount) {
         send(0, n * mesh->vertexSize);
         return 0;
@@ -365,8 +367,8 @@ int GlDrawIndexed(const MeshBuffer* mesh, int firstTriangle, int triangleCount, 
         return 1;
     GlExtProcs& gl = gGlProcs;
     const GLenum type = mesh->indices16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
-    const uintptr_t indices =
-        reinterpret_cast<uintptr_t>(mesh->indexData) + static_cast<uintptr_t>(firstTriangle) * (mesh->indices16 ? 6 : 12);
+    const uintptr_t indices = reinterpret_cast<uintptr_t>(mesh->indexData) +
+                              static_cast<uintptr_t>(firstTriangle) * (mesh->indices16 ? 6 : 12);
     const void* at = reinterpret_cast<const void*>(indices);
     const GLsizei count = 3 * triangleCount;
     if (gl.glDrawRangeElementsEXT) {

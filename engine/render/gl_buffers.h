@@ -11,14 +11,14 @@
 
 // Layout numbers are stored in data.
 enum VertexLayout {
-    VERTEX_LAYOUT_MODEL = 0,      // position, UV1, UV2, colour, normal, tangent
-    VERTEX_LAYOUT_CHUNK = 1,      // position, UV1
+    VERTEX_LAYOUT_MODEL = 0,       // position, UV1, UV2, colour, normal, tangent
+    VERTEX_LAYOUT_CHUNK = 1,       // position, UV1
     VERTEX_LAYOUT_TRACK_LAYER = 2, // position, UV1, colour, normal, coordinates
-    VERTEX_LAYOUT_PARTICLE = 3,   // position, UV1, colour
-    VERTEX_LAYOUT_TRAIL = 4,      // position, UV1, colour, normal
-    VERTEX_LAYOUT_MAP = 5,        // position, UV1..UV3, colour, normal, tangent
-    VERTEX_LAYOUT_FOUR_UV = 6,    // position, UV1..UV4, colour, normal, tangent
-    VERTEX_LAYOUT_DYNAMIC_20 = 7, // position, UV1
+    VERTEX_LAYOUT_PARTICLE = 3,    // position, UV1, colour
+    VERTEX_LAYOUT_TRAIL = 4,       // position, UV1, colour, normal
+    VERTEX_LAYOUT_MAP = 5,         // position, UV1..UV3, colour, normal, tangent
+    VERTEX_LAYOUT_FOUR_UV = 6,     // position, UV1..UV4, colour, normal, tangent
+    VERTEX_LAYOUT_DYNAMIC_20 = 7,  // position, UV1
     VERTEX_LAYOUT_COUNT = 8,
 };
 

@@ -8,8 +8,7 @@
 #include "engine/render/rt_target.h"
 #include "engine/render/shd_programs.h"
 
-namespace
-{
+namespace {
 
 void Quad(int textured)
 {

@@ -19,8 +19,7 @@ ShdProgram PrgEnvReflectSpec, PrgEnvReflectSpecAlt, PrgEnvSpec, PrgEnvSpecAlt, P
 ShdProgram PrgShadowMask, PrgPlanarShadowMask;
 ShdProgram PrgBlurH, PrgBlurV, PrgBrightPass, PrgDropMask, PrgDropRefraction;
 
-namespace
-{
+namespace {
 
 // Vertex stage kinds. Every one but VS_NONE and VS_DROP writes the clip-space
 // z as the fog coordinate.
@@ -64,7 +63,8 @@ const char kFragmentPrelude[] =
     "    c *= 1.0 - wf * min(w, 0.5) / 0.5;\n"
     "    return mix(c, r, k * max(w - 0.5, 0.0) / 0.5);\n"
     "}\n"
-    "float Fresnel(float ne, float fmin, float fmax, float e) { return fmin + (fmax - fmin) * pow(1.0 - abs(ne), e); }\n"
+    "float Fresnel(float ne, float fmin, float fmax, float e) { return fmin + (fmax - fmin) * pow(1.0 - abs(ne), e); "
+    "}\n"
     "vec4 Spec(vec3 L, vec3 N, vec3 E, float mask)\n"
     "{\n"
     "    return gl_LightSource[0].specular * gl_FrontMaterial.specular *\n"
@@ -73,7 +73,7 @@ const char kFragmentPrelude[] =
 
 // Per-fragment terms of the environment set.
 #define ENV_TERMS                                                                                                      \
-    "vec3 L = normalize(LightPosition); vec3 N = normalize(Normal); vec3 E = normalize(EyeDir);"                      \
+    "vec3 L = normalize(LightPosition); vec3 N = normalize(Normal); vec3 E = normalize(EyeDir);"                       \
     "float d = max(dot(L, N), 0.0);"
 #define ENV_SPEC "vec4 Sp = Spec(L, N, E, texture2D(specMap, t0).a);"
 #define ENV_REFLECT                                                                                                    \
@@ -140,30 +140,31 @@ const char kDropRefractionVertex[] = "#version 110\n"
 
 // Neighbour heights below the threshold count as flat glass; the surface
 // normal bends the background lookup, and only drop texels are kept.
-const char kDropRefraction[] = "#version 130\n"
-                               "uniform sampler2D drop;\n"
-                               "uniform sampler2D background;\n"
-                               "uniform float threshold;\n"
-                               "uniform float RefFactorMin;\n"
-                               "uniform float RefFactor;\n"
-                               "uniform float FresExp;\n"
-                               "float Above(float s) { return s < threshold ? 0.0 : s; }\n"
-                               "void main()\n"
-                               "{\n"
-                               "    vec2 t = gl_TexCoord[0].st;\n"
-                               "    float h = texture(drop, t).r;\n"
-                               "    float sL = Above(textureOffset(drop, t, ivec2(-1, 0)).r);\n"
-                               "    float sR = Above(textureOffset(drop, t, ivec2(1, 0)).r);\n"
-                               "    float sD = Above(textureOffset(drop, t, ivec2(0, -1)).r);\n"
-                               "    float sU = Above(textureOffset(drop, t, ivec2(0, 1)).r);\n"
-                               "    vec3 va = normalize(vec3(2.0, 0.0, sR - sL));\n"
-                               "    vec3 vb = normalize(vec3(0.0, 2.0, sU - sD));\n"
-                               "    vec3 N = cross(va, vb);\n"
-                               "    vec4 c = texture(background, t - 0.5 * N.xy);\n"
-                               "    float fres = RefFactorMin + (RefFactor - RefFactorMin) * pow(1.0 - abs(N.z), FresExp);\n"
-                               "    c.a = fres * (h >= threshold ? 1.0 : 0.0);\n"
-                               "    gl_FragColor = c;\n"
-                               "}\n";
+const char kDropRefraction[] =
+    "#version 130\n"
+    "uniform sampler2D drop;\n"
+    "uniform sampler2D background;\n"
+    "uniform float threshold;\n"
+    "uniform float RefFactorMin;\n"
+    "uniform float RefFactor;\n"
+    "uniform float FresExp;\n"
+    "float Above(float s) { return s < threshold ? 0.0 : s; }\n"
+    "void main()\n"
+    "{\n"
+    "    vec2 t = gl_TexCoord[0].st;\n"
+    "    float h = texture(drop, t).r;\n"
+    "    float sL = Above(textureOffset(drop, t, ivec2(-1, 0)).r);\n"
+    "    float sR = Above(textureOffset(drop, t, ivec2(1, 0)).r);\n"
+    "    float sD = Above(textureOffset(drop, t, ivec2(0, -1)).r);\n"
+    "    float sU = Above(textureOffset(drop, t, ivec2(0, 1)).r);\n"
+    "    vec3 va = normalize(vec3(2.0, 0.0, sR - sL));\n"
+    "    vec3 vb = normalize(vec3(0.0, 2.0, sU - sD));\n"
+    "    vec3 N = cross(va, vb);\n"
+    "    vec4 c = texture(background, t - 0.5 * N.xy);\n"
+    "    float fres = RefFactorMin + (RefFactor - RefFactorMin) * pow(1.0 - abs(N.z), FresExp);\n"
+    "    c.a = fres * (h >= threshold ? 1.0 : 0.0);\n"
+    "    gl_FragColor = c;\n"
+    "}\n";
 
 // clang-format off
 const ProgramDef kPrograms[] = {
@@ -302,7 +303,7 @@ const char* UniformType(const std::string& name)
         const char* name;
         const char* type;
     } kTypes[] = {
-        {"cubeMap", "samplerCube"}, {"LightPosition", "vec3"},  {"TexCoordProj", "mat4"},    {"CameraRot", "mat3"},
+        {"cubeMap", "samplerCube"}, {"LightPosition", "vec3"},   {"TexCoordProj", "mat4"},    {"CameraRot", "mat3"},
         {"repetitions", "vec2"},    {"baserepetitions", "vec2"}, {"bumpRepetitions", "vec2"}, {"Wet", "float"},
         {"WetFactor", "float"},     {"RefFactor", "float"},      {"RefFactorMin", "float"},   {"FresExp", "float"},
     };

@@ -7,8 +7,7 @@
 #include "engine/render/shd_programs.h"
 #include "tests/engine/render/gl_fixture.h"
 
-class Glow : public GlLayerTest {
-};
+class Glow : public GlLayerTest {};
 
 static void ExpectSizes(const TargetSet& s, int w, int h)
 {

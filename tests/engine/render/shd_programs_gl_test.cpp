@@ -10,8 +10,7 @@
 #include <cstring>
 #include <string>
 
-namespace
-{
+namespace {
 
 struct Missing {
     std::vector<std::string> names;
@@ -54,8 +53,7 @@ const char* BreakOne(const char* name, int stage, const char* source)
 
 } // namespace
 
-class Shd : public GlLayerTest {
-};
+class Shd : public GlLayerTest {};
 
 TEST_F(Shd, EveryProgramBuildsAndFindsItsLocations)
 {
