@@ -16,6 +16,12 @@ ShdProgram PrgShadow, PrgExtraMul, PrgExtraMix, PrgShadowExtraMul, PrgShadowExtr
     PrgTrackShadowLayer2, PrgTrackBase, PrgTrackBaseLayer2, PrgTrackBaseShadow, PrgTrackBaseShadowLayer2;
 ShdProgram PrgEnvReflectSpec, PrgEnvReflectSpecAlt, PrgEnvSpec, PrgEnvSpecAlt, PrgEnvSpecShadow, PrgEnvSpecOnly,
     PrgEnvReflectOnly;
+ShdProgram PrgBump, PrgBumpShadow, PrgBumpExtraMul, PrgBumpExtraMix, PrgBumpShadowExtraMul, PrgBumpShadowExtraMix,
+    PrgBumpShadowMask, PrgBumpShadowExtraMaskMul, PrgBumpShadowExtraMaskMix, PrgBumpReflect, PrgBumpReflectAdd,
+    PrgTrackBumpShadow, PrgTrackBumpShadowLayer1, PrgTrackBumpShadowLayer2, PrgTrackBumpReflShadow,
+    PrgTrackBumpReflShadowLayer1, PrgTrackBumpReflShadowLayer2, PrgPlanarBumpShadow, PrgPlanarBumpShadowExtraMul,
+    PrgPlanarBumpShadowExtraMix, PrgPlanarBumpShadowMask, PrgPlanarBumpShadowExtraMaskMul,
+    PrgPlanarBumpShadowExtraMaskMix;
 ShdProgram PrgShadowMask, PrgPlanarShadowMask;
 ShdProgram PrgBlurH, PrgBlurV, PrgBrightPass, PrgDropMask, PrgDropRefraction;
 
@@ -32,6 +38,9 @@ enum VertexStage {
     VS_VN,   // eye-space normal, vertex colour
     VS_VE,   // eye-space position and normal
     VS_DROP, // the drop refraction's stage: coordinates and colour, no fog
+    VS_VT,   // tangent-space LightDir and EyeDir from the Tangent attribute
+    VS_VTP,  // VT passing the vertex colour
+    VS_VTC,  // VT plus the tangent-to-cube-space vectors
 };
 
 struct ProgramDef {
@@ -79,6 +88,22 @@ const char kFragmentPrelude[] =
 #define ENV_REFLECT                                                                                                    \
     "vec4 R = textureCube(cubeMap, CameraRot * reflect(E, N));"                                                        \
     "float fres = Fresnel(dot(E, N), RefFactorMin, RefFactor, FresExp);"
+// Bump terms: the normal from the bump map at the repeated coordinate, its
+// alpha the specular mask.
+#define BUMP(rep)                                                                                                      \
+    "vec4 bump = texture2D(bumpMap, t0 * " rep ");"                                                                    \
+    "vec3 N = normalize((bump.rgb - 0.5) * 2.0); vec3 L = normalize(LightDir); vec3 E = normalize(EyeDir);"            \
+    "float d = max(dot(L, N), 0.0); vec4 Sp = Spec(L, N, E, bump.a);"
+#define FRES "float fres = Fresnel(dot(E, N), RefFactorMin, RefFactor, FresExp);"
+#define CUBE                                                                                                           \
+    "vec3 r = reflect(E, N);"                                                                                          \
+    "vec4 R = textureCube(cubeMap, vec3(dot(r, normalize(TangentToCubeSpace0)), dot(r, "                               \
+    "normalize(TangentToCubeSpace1)),"                                                                                 \
+    " dot(r, normalize(TangentToCubeSpace2))));" FRES
+#define PLANAR_R "vec4 R = texture2D(reflectionMap, P.st / P.z + 0.1 * N.xy);"
+#define SH "vec4 S = Shade(shadowMap, P);"
+#define LIT_S "clamp(Amb() + S * Dif(d), 0.0, 1.0)"
+#define LIT "clamp(Amb() + Dif(d), 0.0, 1.0)"
 #define T(k) "vec2 t" #k " = gl_TexCoord[" #k "].st;"
 #define P(k) "vec4 P = gl_TexCoord[" #k "];"
 
@@ -269,6 +294,125 @@ const ProgramDef kPrograms[] = {
      T(0) "vec3 N = normalize(Normal); vec3 E = normalize(EyeDir);" ENV_REFLECT
      "vec4 c = R; c.a = fres * texture2D(RefMap, t0).a; gl_FragColor = Fog(c);"},
 
+    // Bump family: every vertex stage takes the Tangent attribute.
+    {"PrgBump", &PrgBump, SHD_FAMILY_BUMP, VS_VT, UV0, "tex bumpMap LightPosition repetitions:float",
+     T(0) BUMP("repetitions") "vec4 b = texture2D(tex, t0); vec4 c = Fog(b * " LIT " + Sp);"
+     "c.a = b.a * gl_FrontMaterial.diffuse.a; gl_FragColor = c;"},
+    {"PrgBumpShadow", &PrgBumpShadow, SHD_FAMILY_BUMP, VS_VT, UV0 PROJ(1),
+     "tex bumpMap shadowMap LightPosition repetitions:float TexCoordProj",
+     T(0) P(1) BUMP("repetitions") SH "gl_FragColor = Fog(texture2D(tex, t0) * " LIT_S " + S * Sp);"},
+    {"PrgBumpExtraMul", &PrgBumpExtraMul, SHD_FAMILY_BUMP, VS_VT, UV0 UV(1, 1),
+     "tex tex2 bumpMap LightPosition repetitions:float",
+     T(0) T(1) BUMP("repetitions") "gl_FragColor = Fog(texture2D(tex, t0) * texture2D(tex2, t1) * " LIT " + Sp);"},
+    {"PrgBumpExtraMix", &PrgBumpExtraMix, SHD_FAMILY_BUMP, VS_VT, UV0 UV(1, 1),
+     "tex tex2 bumpMap LightPosition repetitions:float",
+     T(0) T(1) BUMP("repetitions") "vec4 e = texture2D(tex2, t1);"
+     "gl_FragColor = Fog(mix(texture2D(tex, t0), e, e.a) * " LIT " + Sp);"},
+    {"PrgBumpShadowExtraMul", &PrgBumpShadowExtraMul, SHD_FAMILY_BUMP, VS_VT, UV0 UV(1, 1) PROJ(2),
+     "tex tex2 bumpMap shadowMap LightPosition repetitions:float TexCoordProj",
+     T(0) T(1) P(2) BUMP("repetitions") SH
+     "gl_FragColor = Fog(texture2D(tex, t0) * texture2D(tex2, t1) * " LIT_S " + S * Sp);"},
+    {"PrgBumpShadowExtraMix", &PrgBumpShadowExtraMix, SHD_FAMILY_BUMP, VS_VT, UV0 UV(1, 1) PROJ(2),
+     "tex tex2 bumpMap shadowMap LightPosition repetitions:float TexCoordProj",
+     T(0) T(1) P(2) BUMP("repetitions") SH "vec4 e = texture2D(tex2, t1);"
+     "gl_FragColor = Fog(mix(texture2D(tex, t0), e, e.a) * " LIT_S " + S * Sp);"},
+    {"PrgBumpShadowMask", &PrgBumpShadowMask, SHD_FAMILY_BUMP, VS_VT, UV0 UV(1, 1) PROJ(2),
+     "tex alphaMul bumpMap shadowMap LightPosition repetitions:float TexCoordProj",
+     T(0) T(1) P(2) BUMP("repetitions") SH
+     "gl_FragColor = Fog(texture2D(tex, t0) * (1.0 - 0.2 * texture2D(alphaMul, t1).a) * " LIT_S " + S * Sp);"},
+    {"PrgBumpShadowExtraMaskMul", &PrgBumpShadowExtraMaskMul, SHD_FAMILY_BUMP, VS_VT, UV0 UV(1, 1) PROJ(2) UV(3, 2),
+     "tex tex2 alphaMul bumpMap shadowMap LightPosition repetitions:float TexCoordProj",
+     T(0) T(1) P(2) T(3) BUMP("repetitions") SH
+     "gl_FragColor = Fog(texture2D(tex, t0) * texture2D(tex2, t1) * (1.0 - 0.2 * texture2D(alphaMul, t3).a) * " LIT_S
+     " + S * Sp);"},
+    {"PrgBumpShadowExtraMaskMix", &PrgBumpShadowExtraMaskMix, SHD_FAMILY_BUMP, VS_VT, UV0 UV(1, 1) PROJ(2) UV(3, 2),
+     "tex tex2 alphaMul bumpMap shadowMap LightPosition repetitions:float TexCoordProj",
+     T(0) T(1) P(2) T(3) BUMP("repetitions") SH "vec4 e = texture2D(tex2, t1);"
+     "gl_FragColor = Fog(mix(texture2D(tex, t0), e, e.a) * (1.0 - 0.2 * texture2D(alphaMul, t3).a) * " LIT_S
+     " + S * Sp);"},
+    {"PrgBumpReflect", &PrgBumpReflect, SHD_FAMILY_BUMP, VS_VTC, UV0,
+     "tex bumpMap cubeMap RefMap LightPosition repetitions:float RefFactor RefFactorMin FresExp ObjToCubeSpace",
+     T(0) BUMP("repetitions") CUBE "vec4 c = texture2D(tex, t0) * " LIT ";"
+     "gl_FragColor = Fog(mix(c, R, fres * texture2D(RefMap, t0).a) + Sp);"},
+    {"PrgBumpReflectAdd", &PrgBumpReflectAdd, SHD_FAMILY_BUMP, VS_VTC, UV0,
+     "tex bumpMap cubeMap RefMap LightPosition repetitions:float RefFactor RefFactorMin FresExp ObjToCubeSpace",
+     T(0) BUMP("repetitions") CUBE
+     "gl_FragColor = Fog(texture2D(tex, t0) * " LIT " + R * fres * texture2D(RefMap, t0).a + Sp);"},
+    {"PrgTrackBumpShadow", &PrgTrackBumpShadow, SHD_FAMILY_BUMP, VS_VT, UV0 PROJ(1),
+     "tex bumpMap shadowMap repetitions bumpRepetitions LightPosition TexCoordProj",
+     T(0) P(1) BUMP("bumpRepetitions") SH
+     "gl_FragColor = Fog(texture2D(tex, t0 * repetitions) * " LIT_S " + S * Sp);"},
+    {"PrgTrackBumpShadowLayer1", &PrgTrackBumpShadowLayer1, SHD_FAMILY_BUMP, VS_VT, UV0 PROJ(1),
+     "tex bumpMap shadowMap mask repetitions bumpRepetitions LightPosition TexCoordProj",
+     T(0) P(1) BUMP("bumpRepetitions") SH "vec4 c = texture2D(tex, t0 * repetitions) * " LIT_S " + S * Sp;"
+     "c.a = texture2D(mask, t0).a; gl_FragColor = Fog(c);"},
+    {"PrgTrackBumpShadowLayer2", &PrgTrackBumpShadowLayer2, SHD_FAMILY_BUMP, VS_VT, UV0 PROJ(1),
+     "tex bumpMap shadowMap mask mask2 repetitions bumpRepetitions LightPosition TexCoordProj",
+     T(0) P(1) BUMP("bumpRepetitions") SH "vec4 c = texture2D(tex, t0 * repetitions) * " LIT_S " + S * Sp;"
+     "c.a = texture2D(mask, t0).a * texture2D(mask2, t0).a; gl_FragColor = Fog(c);"},
+    // The specular term of the reflecting track programs is not shadowed.
+    {"PrgTrackBumpReflShadow", &PrgTrackBumpReflShadow, SHD_FAMILY_BUMP, VS_VTC, UV0 PROJ(1),
+     "tex bumpMap cubeMap RefMap shadowMap repetitions bumpRepetitions LightPosition RefFactor RefFactorMin FresExp "
+     "ObjToCubeSpace TexCoordProj",
+     T(0) P(1) BUMP("bumpRepetitions") CUBE SH
+     "gl_FragColor = Fog(texture2D(tex, t0 * repetitions) * " LIT_S
+     " + R * fres * texture2D(RefMap, t0 * repetitions).a + Sp);"},
+    {"PrgTrackBumpReflShadowLayer1", &PrgTrackBumpReflShadowLayer1, SHD_FAMILY_BUMP, VS_VTC, UV0 PROJ(1),
+     "tex bumpMap cubeMap RefMap shadowMap mask repetitions bumpRepetitions LightPosition RefFactor RefFactorMin "
+     "FresExp ObjToCubeSpace TexCoordProj",
+     T(0) P(1) BUMP("bumpRepetitions") CUBE SH
+     "vec4 c = texture2D(tex, t0 * repetitions) * " LIT_S " + R * fres * texture2D(RefMap, t0 * repetitions).a + Sp;"
+     "c.a = texture2D(mask, t0).a; gl_FragColor = Fog(c);"},
+    {"PrgTrackBumpReflShadowLayer2", &PrgTrackBumpReflShadowLayer2, SHD_FAMILY_BUMP, VS_VTC, UV0 PROJ(1),
+     "tex bumpMap cubeMap RefMap shadowMap mask mask2 repetitions bumpRepetitions LightPosition RefFactor "
+     "RefFactorMin FresExp ObjToCubeSpace TexCoordProj",
+     T(0) P(1) BUMP("bumpRepetitions") CUBE SH
+     "vec4 c = texture2D(tex, t0 * repetitions) * " LIT_S " + R * fres * texture2D(RefMap, t0 * repetitions).a + Sp;"
+     "c.a = texture2D(mask, t0).a * texture2D(mask2, t0).a; gl_FragColor = Fog(c);"},
+    {"PrgPlanarBumpShadow", &PrgPlanarBumpShadow, SHD_FAMILY_BUMP, VS_VTP, UV0 UV(1, 2) PROJ(2),
+     "tex bumpMap shadowMap reflectionMap glossMap Wet WetFactor repetitions:float RefFactorMin RefFactor FresExp "
+     "LightPosition TexCoordProj",
+     T(0) T(1) P(2) BUMP("repetitions") SH FRES PLANAR_R "vec4 c = texture2D(tex, t0) * " LIT_S " + S * Sp;"
+     "c = WetBlend(c, R, Wet * gl_Color.a, fres * texture2D(glossMap, t1).a, WetFactor); gl_FragColor = Fog(c);"},
+    {"PrgPlanarBumpShadowExtraMul", &PrgPlanarBumpShadowExtraMul, SHD_FAMILY_BUMP, VS_VTP,
+     UV0 UV(1, 1) UV(2, 3) PROJ(3),
+     "tex tex2 bumpMap shadowMap reflectionMap glossMap Wet WetFactor repetitions:float RefFactorMin RefFactor "
+     "FresExp LightPosition TexCoordProj",
+     T(0) T(1) T(2) P(3) BUMP("repetitions") SH FRES PLANAR_R
+     "vec4 c = texture2D(tex, t0) * texture2D(tex2, t1) * " LIT_S " + S * Sp;"
+     "c = WetBlend(c, R, Wet * gl_Color.a, fres * texture2D(glossMap, t2).a, WetFactor); gl_FragColor = Fog(c);"},
+    {"PrgPlanarBumpShadowExtraMix", &PrgPlanarBumpShadowExtraMix, SHD_FAMILY_BUMP, VS_VTP,
+     UV0 UV(1, 1) UV(2, 3) PROJ(3),
+     "tex tex2 bumpMap shadowMap reflectionMap glossMap Wet WetFactor repetitions:float RefFactorMin RefFactor "
+     "FresExp LightPosition TexCoordProj",
+     T(0) T(1) T(2) P(3) BUMP("repetitions") SH FRES PLANAR_R "vec4 e = texture2D(tex2, t1);"
+     "vec4 c = mix(texture2D(tex, t0), e, e.a) * " LIT_S " + S * Sp;"
+     "c = WetBlend(c, R, Wet * gl_Color.a, fres * texture2D(glossMap, t2).a, WetFactor); gl_FragColor = Fog(c);"},
+    {"PrgPlanarBumpShadowMask", &PrgPlanarBumpShadowMask, SHD_FAMILY_BUMP, VS_VTP, UV0 UV(1, 1) PROJ(2) UV(3, 4),
+     "tex alphaMul bumpMap shadowMap reflectionMap glossMap WetMap WetFactor repetitions:float RefFactorMin "
+     "RefFactor FresExp LightPosition TexCoordProj",
+     T(0) T(1) P(2) T(3) BUMP("repetitions") SH FRES PLANAR_R
+     "vec4 c = texture2D(tex, t0) * (1.0 - 0.2 * texture2D(alphaMul, t1).a) * " LIT_S " + S * Sp;"
+     "c = WetBlend(c, R, texture2D(WetMap, t1).a * gl_Color.a, fres * texture2D(glossMap, t3).a, WetFactor);"
+     "gl_FragColor = Fog(c);"},
+    {"PrgPlanarBumpShadowExtraMaskMul", &PrgPlanarBumpShadowExtraMaskMul, SHD_FAMILY_BUMP, VS_VTP,
+     UV0 UV(1, 1) PROJ(2) UV(3, 2) UV(4, 5),
+     "tex tex2 alphaMul bumpMap shadowMap reflectionMap glossMap WetMap WetFactor repetitions:float RefFactorMin "
+     "RefFactor FresExp LightPosition TexCoordProj",
+     T(0) T(1) P(2) T(3) T(4) BUMP("repetitions") SH FRES PLANAR_R
+     "vec4 c = texture2D(tex, t0) * texture2D(tex2, t1) * (1.0 - 0.2 * texture2D(alphaMul, t3).a) * " LIT_S
+     " + S * Sp;"
+     "c = WetBlend(c, R, texture2D(WetMap, t3).a * gl_Color.a, fres * texture2D(glossMap, t4).a * gl_Color.a,"
+     " WetFactor); gl_FragColor = Fog(c);"},
+    {"PrgPlanarBumpShadowExtraMaskMix", &PrgPlanarBumpShadowExtraMaskMix, SHD_FAMILY_BUMP, VS_VTP,
+     UV0 UV(1, 1) PROJ(2) UV(3, 2) UV(4, 5),
+     "tex tex2 alphaMul bumpMap shadowMap reflectionMap glossMap WetMap WetFactor repetitions:float RefFactorMin "
+     "RefFactor FresExp LightPosition TexCoordProj",
+     T(0) T(1) P(2) T(3) T(4) BUMP("repetitions") SH FRES PLANAR_R "vec4 e = texture2D(tex2, t1);"
+     "vec4 c = mix(texture2D(tex, t0), e, e.a) * (1.0 - 0.2 * texture2D(alphaMul, t3).a) * " LIT_S " + S * Sp;"
+     "c = WetBlend(c, R, texture2D(WetMap, t3).a * gl_Color.a, fres * texture2D(glossMap, t4).a * gl_Color.a,"
+     " WetFactor); gl_FragColor = Fog(c);"},
+
     // Shadow pair.
     {"PrgShadowMask", &PrgShadowMask, SHD_FAMILY_SHADOW, VS_VL, UV0 UV(1, 1) PROJ(2),
      "tex alphaMul shadowMap LightPosition TexCoordProj",
@@ -306,6 +450,7 @@ const char* UniformType(const std::string& name)
         {"cubeMap", "samplerCube"}, {"LightPosition", "vec3"},   {"TexCoordProj", "mat4"},    {"CameraRot", "mat3"},
         {"repetitions", "vec2"},    {"baserepetitions", "vec2"}, {"bumpRepetitions", "vec2"}, {"Wet", "float"},
         {"WetFactor", "float"},     {"RefFactor", "float"},      {"RefFactorMin", "float"},   {"FresExp", "float"},
+        {"ObjToCubeSpace", "mat4"},
     };
     for (const auto& t : kTypes)
         if (name == t.name)
@@ -329,13 +474,21 @@ template <typename Fn> void ForEachName(const char* list, Fn fn)
     }
 }
 
+// A catalogue name may carry its type after a colon where the usual one
+// for that name does not hold ("repetitions:float").
+std::string NameOf(const std::string& token)
+{
+    return token.substr(0, token.find(':'));
+}
+
 std::string Declarations(const ProgramDef& def)
 {
     std::string s;
-    ForEachName(def.uniforms, [&](int, const std::string& name) {
+    ForEachName(def.uniforms, [&](int, const std::string& token) {
+        const size_t colon = token.find(':');
         s += "uniform ";
-        s += UniformType(name);
-        s += " " + name + ";\n";
+        s += colon == std::string::npos ? UniformType(token) : token.substr(colon + 1);
+        s += " " + NameOf(token) + ";\n";
     });
     return s;
 }
@@ -350,6 +503,12 @@ std::string Varyings(int stage)
         return "varying vec3 Normal;\n";
     case VS_VE:
         return "varying vec3 EyeDir;\nvarying vec3 Normal;\n";
+    case VS_VT:
+    case VS_VTP:
+        return "varying vec3 LightDir;\nvarying vec3 EyeDir;\n";
+    case VS_VTC:
+        return "varying vec3 LightDir;\nvarying vec3 EyeDir;\nvarying vec3 TangentToCubeSpace0;\n"
+               "varying vec3 TangentToCubeSpace1;\nvarying vec3 TangentToCubeSpace2;\n";
     default:
         return "";
     }
@@ -357,16 +516,42 @@ std::string Varyings(int stage)
 
 std::string VertexSource(const ProgramDef& def)
 {
-    std::string s = "#version 110\n" + Declarations(def) + Varyings(def.stage) + "void main()\n{\n";
+    const int tangent = def.stage == VS_VT || def.stage == VS_VTP || def.stage == VS_VTC;
+    std::string s = "#version 110\n" + Declarations(def) + Varyings(def.stage);
+    if (tangent)
+        s += "attribute vec4 Tangent;\n";
+    s += "void main()\n{\n";
     s += "    gl_Position = ftransform();\n    gl_FogFragCoord = gl_Position.z;\n";
     if (def.stage == VS_VL || def.stage == VS_VC)
         s += "    d = max(dot(normalize(LightPosition), normalize(gl_NormalMatrix * gl_Normal)), 0.0);\n";
-    if (def.stage == VS_VC || def.stage == VS_VPC || def.stage == VS_VN)
+    if (def.stage == VS_VC || def.stage == VS_VPC || def.stage == VS_VN || def.stage == VS_VTP)
         s += "    gl_FrontColor = gl_Color;\n";
     if (def.stage == VS_VN)
         s += "    Normal = gl_NormalMatrix * gl_Normal;\n";
     if (def.stage == VS_VE)
         s += "    EyeDir = vec3(gl_ModelViewMatrix * gl_Vertex);\n    Normal = gl_NormalMatrix * gl_Normal;\n";
+    if (tangent) {
+        // The eye-space tangent frame; Tangent.w gives the handedness.
+        s += "    vec3 n = normalize(gl_NormalMatrix * gl_Normal);\n"
+             "    vec3 t = normalize(gl_NormalMatrix * Tangent.xyz);\n"
+             "    vec3 b = cross(n, t) * Tangent.w;\n"
+             "    LightDir = vec3(dot(LightPosition, t), dot(LightPosition, b), dot(LightPosition, n));\n"
+             "    vec3 p = vec3(gl_ModelViewMatrix * gl_Vertex);\n"
+             "    EyeDir = vec3(dot(p, t), dot(p, b), dot(p, n));\n";
+    }
+    if (def.stage == VS_VTC) {
+        // The object-space frame carries the rows of the object-to-cube
+        // matrix into tangent space.
+        s += "    vec3 on = normalize(gl_Normal);\n"
+             "    vec3 ot = normalize(Tangent.xyz);\n"
+             "    vec3 ob = cross(on, ot) * Tangent.w;\n"
+             "    vec3 v0 = ObjToCubeSpace[0].xyz;\n"
+             "    vec3 v1 = ObjToCubeSpace[1].xyz;\n"
+             "    vec3 v2 = ObjToCubeSpace[2].xyz;\n"
+             "    TangentToCubeSpace0 = vec3(dot(ot, v0), dot(ob, v0), dot(on, v0));\n"
+             "    TangentToCubeSpace1 = vec3(dot(ot, v1), dot(ob, v1), dot(on, v1));\n"
+             "    TangentToCubeSpace2 = vec3(dot(ot, v2), dot(ob, v2), dot(on, v2));\n";
+    }
     s += "    ";
     s += def.coords ? def.coords : "";
     s += "\n}\n";
@@ -421,7 +606,8 @@ int BuildProgram(const ProgramDef& def)
         GlLog("shader program %s was not built\n", def.name);
         return 1;
     }
-    ForEachName(def.uniforms, [&](int i, const std::string& name) {
+    ForEachName(def.uniforms, [&](int i, const std::string& token) {
+        const std::string name = NameOf(token);
         if (i >= SHD_MAX_LOCATIONS)
             return;
         p->locations[i] = gGlProcs.glGetUniformLocationARB(p->gl.program, name.c_str());
@@ -429,6 +615,11 @@ int BuildProgram(const ProgramDef& def)
         if (p->locations[i] < 0)
             GlLog("shader program %s has no uniform %s\n", def.name, name.c_str());
     });
+    if (def.family == SHD_FAMILY_BUMP) {
+        p->tangent = gGlProcs.glGetAttribLocationARB(p->gl.program, "Tangent");
+        if (p->tangent < 0)
+            GlLog("shader program %s has no attribute Tangent\n", def.name);
+    }
     return 0;
 }
 
@@ -503,6 +694,16 @@ int ShdDeleteEnvPrograms()
     DeleteFamily(SHD_FAMILY_ENV);
     sShd.counts[SHD_FAMILY_ENV] = 0;
     return 0;
+}
+
+int ShdAcquireBumpPrograms()
+{
+    return Acquire(SHD_FAMILY_BUMP);
+}
+
+int ShdReleaseBumpPrograms()
+{
+    return Release(SHD_FAMILY_BUMP);
 }
 
 int ShdAcquireShadowPrograms()
@@ -606,7 +807,7 @@ int ShdLocation(const ShdProgram* program, const char* name)
     for (const ProgramDef& def : kPrograms)
         if (def.program == program)
             ForEachName(def.uniforms, [&](int i, const std::string& n) {
-                if (i < SHD_MAX_LOCATIONS && name && n == name)
+                if (i < SHD_MAX_LOCATIONS && name && NameOf(n) == name)
                     found = program->locations[i];
             });
     return found;

@@ -35,6 +35,13 @@ extern ShdProgram PrgShadow, PrgExtraMul, PrgExtraMix, PrgShadowExtraMul, PrgSha
 // Environment set.
 extern ShdProgram PrgEnvReflectSpec, PrgEnvReflectSpecAlt, PrgEnvSpec, PrgEnvSpecAlt, PrgEnvSpecShadow, PrgEnvSpecOnly,
     PrgEnvReflectOnly;
+// Bump family.
+extern ShdProgram PrgBump, PrgBumpShadow, PrgBumpExtraMul, PrgBumpExtraMix, PrgBumpShadowExtraMul,
+    PrgBumpShadowExtraMix, PrgBumpShadowMask, PrgBumpShadowExtraMaskMul, PrgBumpShadowExtraMaskMix, PrgBumpReflect,
+    PrgBumpReflectAdd, PrgTrackBumpShadow, PrgTrackBumpShadowLayer1, PrgTrackBumpShadowLayer2, PrgTrackBumpReflShadow,
+    PrgTrackBumpReflShadowLayer1, PrgTrackBumpReflShadowLayer2, PrgPlanarBumpShadow, PrgPlanarBumpShadowExtraMul,
+    PrgPlanarBumpShadowExtraMix, PrgPlanarBumpShadowMask, PrgPlanarBumpShadowExtraMaskMul,
+    PrgPlanarBumpShadowExtraMaskMix;
 // Shadow pair.
 extern ShdProgram PrgShadowMask, PrgPlanarShadowMask;
 // Post-processing and rain drops (no locations kept).
@@ -45,6 +52,8 @@ int ShdBuildBasePrograms();
 int ShdDeleteBasePrograms();
 int ShdBuildEnvPrograms();
 int ShdDeleteEnvPrograms();
+int ShdAcquireBumpPrograms();
+int ShdReleaseBumpPrograms();
 int ShdAcquireShadowPrograms();
 int ShdReleaseShadowPrograms();
 int ShdAcquireBlurProgram();

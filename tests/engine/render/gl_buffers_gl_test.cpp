@@ -8,8 +8,7 @@
 
 #include <cstring>
 
-namespace
-{
+namespace {
 
 constexpr int kSize = 32;
 
@@ -142,9 +141,14 @@ TEST_F(Buffers, LayoutTable)
         int size, padded;
         int separate[9]; // offsets in multiples of N
     } kLayouts[] = {
-        {60, 64, {0, 12, 20, 28, 32, 44}}, {20, 32, {0, 12}},        {48, 48, {0, 12, 20, 24, 36}},
-        {24, 24, {0, 12, 20}},             {36, 36, {0, 12, 20, 24}}, {68, 96, {0, 12, 20, 28, 36, 40, 52}},
-        {76, 96, {0, 12, 20, 28, 36, 44, 48, 60}}, {20, 20, {0, 12}},
+        {60, 64, {0, 12, 20, 28, 32, 44}},
+        {20, 32, {0, 12}},
+        {48, 48, {0, 12, 20, 24, 36}},
+        {24, 24, {0, 12, 20}},
+        {36, 36, {0, 12, 20, 24}},
+        {68, 96, {0, 12, 20, 28, 36, 40, 52}},
+        {76, 96, {0, 12, 20, 28, 36, 44, 48, 60}},
+        {20, 20, {0, 12}},
     };
     for (int l = 0; l < VERTEX_LAYOUT_COUNT; l++) {
         EXPECT_EQ(GlLayoutSize(l), kLayouts[l].size) << l;
@@ -156,11 +160,17 @@ TEST_F(Buffers, LayoutTable)
             m.stride = interleaved ? GlLayoutSize(l) : 0;
             ASSERT_EQ(GlPointArrays(&m, nullptr), 0);
             // Arrays in block order.
-            std::vector<uint8_t*> arrays = {m.positions, m.uv[0], m.uv[1], m.uv[2], m.uv[3], m.colours,
-                                            m.normals,   m.tangents, m.coords};
-            const int order[9][9] = {{0, 1, 2, 5, 6, 7}, {0, 1},          {0, 1, 5, 6, 8},
-                                     {0, 1, 5},          {0, 1, 5, 6},    {0, 1, 2, 3, 5, 6, 7},
-                                     {0, 1, 2, 3, 4, 5, 6, 7}, {0, 1}, {}};
+            std::vector<uint8_t*> arrays = {m.positions, m.uv[0],   m.uv[1],    m.uv[2], m.uv[3],
+                                            m.colours,   m.normals, m.tangents, m.coords};
+            const int order[9][9] = {{0, 1, 2, 5, 6, 7},
+                                     {0, 1},
+                                     {0, 1, 5, 6, 8},
+                                     {0, 1, 5},
+                                     {0, 1, 5, 6},
+                                     {0, 1, 2, 3, 5, 6, 7},
+                                     {0, 1, 2, 3, 4, 5, 6, 7},
+                                     {0, 1},
+                                     {}};
             const int count = l == 0 ? 6 : l == 2 ? 5 : l == 3 ? 3 : l == 4 ? 4 : l == 5 ? 7 : l == 6 ? 8 : 2;
             for (int k = 0; k < count; k++)
                 EXPECT_EQ(reinterpret_cast<uintptr_t>(arrays[order[l][k]]),
@@ -250,7 +260,7 @@ TEST_F(Buffers, PartialUpdatesAndMappingShow)
     EXPECT_EQ(GlUnmapVertexBuffer(&m, 3, 2), 1);
     px = Draw(m);
     EXPECT_GT(px[(kSize - 1) * kSize].g, 200); // top left: vertex 3
-    EXPECT_LT(px[0].g, 16); // bottom left: vertex 0
+    EXPECT_LT(px[0].g, 16);                    // bottom left: vertex 0
     // With "mapvb" the buffer is orphaned and written in place.
     gRendererSettings.mapvb = 1;
     uint8_t* mapped = static_cast<uint8_t*>(GlMapVertexBuffer(&m));

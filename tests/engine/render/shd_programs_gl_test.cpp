@@ -25,13 +25,18 @@ void Collect(const char* name, const ShdProgram* p, const char* uniforms, void* 
         m.names.push_back(std::string(name) + " (not built)");
         return;
     }
+    if (std::strncmp(name, "PrgBump", 7) == 0 || std::strstr(name, "BumpShadow") || std::strstr(name, "BumpRefl")) {
+        if (p->tangent < 0)
+            m.names.push_back(std::string(name) + ".Tangent");
+    }
     std::string list = uniforms ? uniforms : "";
     size_t at = 0;
     while (at < list.size()) {
         size_t end = list.find(' ', at);
         if (end == std::string::npos)
             end = list.size();
-        const std::string u = list.substr(at, end - at);
+        const std::string token = list.substr(at, end - at);
+        const std::string u = token.substr(0, token.find(':'));
         if (!u.empty() && ShdLocation(p, u.c_str()) < 0)
             m.names.push_back(std::string(name) + "." + u);
         at = end + 1;
@@ -61,12 +66,13 @@ TEST_F(Shd, EveryProgramBuildsAndFindsItsLocations)
     // The base and environment sets come with the renderer.
     EXPECT_EQ(ShdReferenceCount(SHD_FAMILY_BASE), 1);
     EXPECT_EQ(ShdReferenceCount(SHD_FAMILY_ENV), 1);
+    ASSERT_EQ(ShdAcquireBumpPrograms(), 0);
     ASSERT_EQ(ShdAcquireShadowPrograms(), 0);
     ASSERT_EQ(ShdAcquireBrightPass(), 0);
     ASSERT_EQ(ShdAcquireDropProgram(), 0);
     const struct {
         int family, programs;
-    } kFamilies[] = {{SHD_FAMILY_BASE, 19}, {SHD_FAMILY_ENV, 7},    {SHD_FAMILY_SHADOW, 2},
+    } kFamilies[] = {{SHD_FAMILY_BASE, 19}, {SHD_FAMILY_ENV, 7},    {SHD_FAMILY_SHADOW, 2}, {SHD_FAMILY_BUMP, 23},
                      {SHD_FAMILY_BLUR, 2},  {SHD_FAMILY_BRIGHT, 1}, {SHD_FAMILY_DROP, 2}};
     for (const auto& f : kFamilies) {
         const Missing m = Check(f.family);
@@ -81,11 +87,19 @@ TEST_F(Shd, EveryProgramBuildsAndFindsItsLocations)
     EXPECT_EQ(ShdReleaseDropProgram(), 0);
     EXPECT_EQ(ShdReleaseBrightPass(), 0);
     EXPECT_EQ(ShdReleaseShadowPrograms(), 0);
+    EXPECT_EQ(ShdReleaseBumpPrograms(), 0);
 }
 
 TEST_F(Shd, FamiliesAreCounted)
 {
     Open(64, 64);
+    ASSERT_EQ(ShdAcquireBumpPrograms(), 0);
+    ASSERT_EQ(ShdAcquireBumpPrograms(), 0);
+    EXPECT_EQ(ShdReleaseBumpPrograms(), 0);
+    EXPECT_NE(PrgPlanarBumpShadowExtraMaskMix.gl.program, 0u);
+    EXPECT_EQ(ShdReleaseBumpPrograms(), 0);
+    EXPECT_EQ(PrgBump.gl.program, 0u);
+    EXPECT_EQ(ShdReleaseBumpPrograms(), 1);
     ASSERT_EQ(ShdAcquireShadowPrograms(), 0);
     ASSERT_EQ(ShdAcquireShadowPrograms(), 0);
     const GLuint kept = PrgShadowMask.gl.program;
