@@ -285,3 +285,47 @@ TEST_F(Shd, DropRefractionIsClearBelowTheThreshold)
     gGlProcs.glDeleteTextures(1, &background);
     ShdReleaseDropProgram();
 }
+
+TEST_F(Shd, DenseFogTakesTheFogColourSaveWhereTheCatalogueSaysOtherwise)
+{
+    Open(64, 64);
+    ASSERT_EQ(ShdAcquireBumpPrograms(), 0);
+    const float white[4] = {1, 1, 1, 1};
+    const GLuint tex = FloatTexture(1, 1, white);
+    // Fog colour with alpha 0: programs that fog all four channels end
+    // transparent; PrgBump writes its alpha after fog; PrgEnvSpecOnly fades
+    // towards nothing.
+    const float fogColour[4] = {0.5f, 0.5f, 0.5f, 0};
+    gGlProcs.glFogfv(GL_FOG_COLOR, fogColour);
+    gGlProcs.glFogf(GL_FOG_DENSITY, 100.0f);
+    const struct {
+        const ShdProgram* p;
+        float rgb, alpha;
+    } kCases[] = {{&PrgEnvSpec, 0.5f, 0}, {&PrgTrack, 0.5f, 0}, {&PrgEnvSpecOnly, 0, 0}, {&PrgBump, -1, 1}};
+    for (const auto& c : kCases) {
+        RenderTarget t{};
+        ASSERT_EQ(RtCreateTarget(&t, 0, 4, 4, 0, 0, 1, 0, 0), 0);
+        RtPushTarget(&t);
+        gGlProcs.glViewport(0, 0, 4, 4);
+        GlUseProgram(static_cast<int>(c.p->gl.program));
+        for (const char* s : {"tex", "specMap", "bumpMap"})
+            gGlProcs.glUniform1iARB(ShdLocation(c.p, s), 0);
+        const float one[2] = {1, 1};
+        if (c.p == &PrgTrack)
+            gGlProcs.glUniform2fvARB(ShdLocation(c.p, "repetitions"), 1, one);
+        else
+            gGlProcs.glUniform1fARB(ShdLocation(c.p, "repetitions"), 1);
+        RtDrawTexturedQuad(static_cast<int>(tex));
+        GlUseProgram(0);
+        const std::vector<float> px = ReadFloats(4, 4);
+        // No Tangent attribute is given here, so PrgBump's colour is left
+        // unchecked; its alpha does not depend on it.
+        if (c.rgb >= 0)
+            EXPECT_NEAR(px[0], c.rgb, 0.01f) << (c.p == &PrgBump ? "PrgBump" : "");
+        EXPECT_NEAR(px[3], c.alpha, 0.01f) << (c.p == &PrgBump ? "PrgBump" : "");
+        RtPop();
+        RtDeleteTarget(&t);
+    }
+    gGlProcs.glDeleteTextures(1, &tex);
+    ShdReleaseBumpPrograms();
+}
