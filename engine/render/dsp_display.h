@@ -3,7 +3,7 @@
 // around the engine's window callbacks, vertical sync and the present.
 #pragma once
 
-#include "engine/render/render_seams.h"
+#include "engine/render/render.h"
 #include "engine/render/rt_stack.h"
 
 #include <cstdint>

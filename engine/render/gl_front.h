@@ -4,7 +4,7 @@
 // of hooks that the engine registers at start-up; an empty slot does nothing.
 #pragma once
 
-#include "engine/render/render_seams.h"
+#include "engine/render/render.h"
 
 // The quality words the game module sends; words 3 and 4 are floats.
 union RenderOptionWord {

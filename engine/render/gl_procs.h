@@ -58,7 +58,16 @@
     X(glGetTexParameterfv, void, (GLenum target, GLenum name, GLfloat* value)) \
     X(glColor4ub, void, (GLubyte r, GLubyte g, GLubyte b, GLubyte a)) \
     X(glTexCoord2f, void, (GLfloat s, GLfloat t)) \
-    X(glPolygonMode, void, (GLenum face, GLenum mode))
+    X(glPolygonMode, void, (GLenum face, GLenum mode)) \
+    X(glLoadMatrixf, void, (const GLfloat* m)) \
+    X(glVertexPointer, void, (GLint size, GLenum type, GLsizei stride, const void* pointer)) \
+    X(glNormalPointer, void, (GLenum type, GLsizei stride, const void* pointer)) \
+    X(glColorPointer, void, (GLint size, GLenum type, GLsizei stride, const void* pointer)) \
+    X(glTexCoordPointer, void, (GLint size, GLenum type, GLsizei stride, const void* pointer)) \
+    X(glDrawElements, void, (GLenum mode, GLsizei count, GLenum type, const void* indices)) \
+    X(glTexGeni, void, (GLenum coord, GLenum name, GLint param)) \
+    X(glFogi, void, (GLenum name, GLint param)) \
+    X(glFogf, void, (GLenum name, GLfloat param))
 
 #define GL_EXT_PROCS(X) \
     X(glBlendEquationEXT, void, (GLenum mode)) \

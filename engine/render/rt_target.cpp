@@ -4,6 +4,7 @@
 #include "engine/render/gl_front.h"
 #include "engine/render/gl_screen_ratio.h"
 #include "engine/render/rt_fbo.h"
+#include "engine/render/rt_glow.h"
 
 #include <cmath>
 

@@ -7,6 +7,7 @@
 #include "engine/platform/plat_process.h"
 #include "engine/render/gl_front.h"
 #include "engine/render/gl_log.h"
+#include "engine/render/rt_glow.h"
 #include "engine/render/rt_target.h"
 
 #include <cstdio>
