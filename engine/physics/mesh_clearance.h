@@ -22,9 +22,9 @@ struct MeshClearance {
 };
 
 struct MeshClearanceCache {
-    dGeomID mesh;     // the ground mesh geometry, null when there is none
-    int32_t bounded;  // the node tree bounds every ground triangle
-    int32_t next;     // slot taken by the next geometry without one
+    dGeomID mesh;    // the ground mesh geometry, null when there is none
+    int32_t bounded; // the node tree bounds every ground triangle
+    int32_t next;    // slot taken by the next geometry without one
     MeshClearance slots[PHY_CLEARANCE_SLOTS];
 };
 

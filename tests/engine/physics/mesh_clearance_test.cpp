@@ -12,8 +12,8 @@ namespace {
 struct Mesh {
     float vertices[18] = {-10, 0, -10, 10, 2, -10, -10, 0, 10, 50, 0, 50, 51, 0, 50, 50, 0, 51};
     int32_t triangles[6] = {0, 1, 2, 3, 4, 5};
-    MeshNode nodes[3] = {{-10, 0, -10, 51, 2, 51, 0, 0, 2, 3}, {-10, 0, -10, 10, 2, 10, 0, 1, 0, 0},
-                         {50, 0, 50, 51, 0, 51, 1, 1, 0, 0}};
+    MeshNode nodes[3] = {
+        {-10, 0, -10, 51, 2, 51, 0, 0, 2, 3}, {-10, 0, -10, 10, 2, 10, 0, 1, 0, 0}, {50, 0, 50, 51, 0, 51, 1, 1, 0, 0}};
     TrackSurface s;
     Mesh()
     {
@@ -49,10 +49,10 @@ TEST(MeshClearanceTest, BoxesAgainstTheRamp)
         float box[6];
         int clear;
     } cases[] = {
-        {{-1, 1.5f, -1, 1, 2, 1}, 1},         // above the ramp, inside its bounds
-        {{-1, 0.5f, -1, 1, 1.5f, 1}, 0},      // through the ramp (height 1 at x = 0)
-        {{-1, -1, -1, 1, 0.5f, 1}, 1},        // under it
-        {{20, 0, 20, 30, 5, 30}, 1},          // beside both
+        {{-1, 1.5f, -1, 1, 2, 1}, 1},                   // above the ramp, inside its bounds
+        {{-1, 0.5f, -1, 1, 1.5f, 1}, 0},                // through the ramp (height 1 at x = 0)
+        {{-1, -1, -1, 1, 0.5f, 1}, 1},                  // under it
+        {{20, 0, 20, 30, 5, 30}, 1},                    // beside both
         {{50.2f, -0.1f, 50.2f, 50.3f, 0.1f, 50.3f}, 0}, // on the far one
     };
     for (const Case& c : cases)
