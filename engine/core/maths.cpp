@@ -29,13 +29,6 @@ void Vec3Add(Vec3* dst, const Vec3* a, const Vec3* b)
     dst->z = a->z + b->z;
 }
 
-void Vec3Sub(Vec3* dst, const Vec3* a, const Vec3* b)
-{
-    dst->x = a->x - b->x;
-    dst->y = a->y - b->y;
-    dst->z = a->z - b->z;
-}
-
 void Vec3Scale(Vec3* dst, const Vec3* v, float s)
 {
     dst->x = v->x * s;
@@ -48,20 +41,6 @@ void Vec3MulAdd(Vec3* dst, const Vec3* a, const Vec3* b, float s)
     dst->x = a->x + b->x * s;
     dst->y = a->y + b->y * s;
     dst->z = a->z + b->z * s;
-}
-
-void Vec3Dot(float* out, const Vec3* a, const Vec3* b)
-{
-    *out = a->x * b->x + a->y * b->y + a->z * b->z;
-}
-
-void Vec3Cross(Vec3* dst, const Vec3* a, const Vec3* b)
-{
-    const float ax = a->x, ay = a->y, az = a->z;
-    const float bx = b->x, by = b->y, bz = b->z;
-    dst->x = ay * bz - az * by;
-    dst->y = az * bx - ax * bz;
-    dst->z = ax * by - ay * bx;
 }
 
 void Vec3LengthSq(float* out, const Vec3* v)

@@ -43,16 +43,32 @@ constexpr double MTH_RAD_TO_DEG = 57.29577950560105;    // 180 / MTH_PI
 void Vec3Set(Vec3* v, float x, float y, float z);
 // dst = a + b; dst may be a or b.
 void Vec3Add(Vec3* dst, const Vec3* a, const Vec3* b);
-// dst = a - b; dst may be a or b.
-void Vec3Sub(Vec3* dst, const Vec3* a, const Vec3* b);
+// dst = a - b; dst may be a or b. Inline, with the two below: the ground
+// probes' ray tests call them per triangle.
+inline void Vec3Sub(Vec3* dst, const Vec3* a, const Vec3* b)
+{
+    dst->x = a->x - b->x;
+    dst->y = a->y - b->y;
+    dst->z = a->z - b->z;
+}
 // dst = s * v; dst may be v.
 void Vec3Scale(Vec3* dst, const Vec3* v, float s);
 // dst = a + s * b (b is the scaled one); dst may be a or b.
 void Vec3MulAdd(Vec3* dst, const Vec3* a, const Vec3* b, float s);
 // *out = a . b
-void Vec3Dot(float* out, const Vec3* a, const Vec3* b);
+inline void Vec3Dot(float* out, const Vec3* a, const Vec3* b)
+{
+    *out = a->x * b->x + a->y * b->y + a->z * b->z;
+}
 // dst = a x b; dst may be a or b.
-void Vec3Cross(Vec3* dst, const Vec3* a, const Vec3* b);
+inline void Vec3Cross(Vec3* dst, const Vec3* a, const Vec3* b)
+{
+    const float ax = a->x, ay = a->y, az = a->z;
+    const float bx = b->x, by = b->y, bz = b->z;
+    dst->x = ay * bz - az * by;
+    dst->y = az * bx - ax * bz;
+    dst->z = ax * by - ay * bx;
+}
 // *out = |v|
 void Vec3Length(float* out, const Vec3* v);
 // *out = |v|^2

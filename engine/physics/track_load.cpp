@@ -216,11 +216,14 @@ static void PhyTrackGeomBits(dGeomID g, unsigned category)
 // A triangle mesh over the surface's arrays (not copied: they live as long as
 // the surface).
 static dTriMeshDataID PhyTrackMesh(dSpaceID space, const float* vertices, int vertexCount, const int32_t* triangles,
-                                   int triangleCount, unsigned category)
+                                   int triangleCount, unsigned category, dGeomID* geom = nullptr)
 {
     dTriMeshDataID data = dGeomTriMeshDataCreate();
     dGeomTriMeshDataBuildSingle(data, vertices, 12, vertexCount, triangles, 3 * triangleCount, 12);
-    PhyTrackGeomBits(dCreateTriMesh(space, data, nullptr, nullptr, nullptr), category);
+    dGeomID mesh = dCreateTriMesh(space, data, nullptr, nullptr, nullptr);
+    PhyTrackGeomBits(mesh, category);
+    if (geom)
+        *geom = mesh;
     return data;
 }
 
@@ -350,7 +353,9 @@ int PhyWorldLoadTrack(int worldIndex, const char* surfacePath, const char* groov
     if (s.triangleCount > 0) {
         t.meshTag = GeomTag{GEOM_TRACK_MESH, &s, 0};
         t.meshSpace = PhyTrackSpace(t.trackSpace, COLL_CAT_TRACK, &t.meshTag);
-        t.meshData = PhyTrackMesh(t.meshSpace, s.vertices, s.vertexCount, s.triangles, s.triangleCount, COLL_CAT_TRACK);
+        t.meshData = PhyTrackMesh(t.meshSpace, s.vertices, s.vertexCount, s.triangles, s.triangleCount, COLL_CAT_TRACK,
+                                  &t.clearance.mesh);
+        t.clearance.bounded = PhyMeshTreeBounds(&s);
     }
     if (s.columns > 1 && s.rows > 1)
         PhyTrackHeightField(w);

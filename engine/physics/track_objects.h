@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/core/maths.h"
+#include "engine/physics/mesh_clearance.h"
 #include "engine/physics/phys_contact.h"
 
 #include <ode/ode.h>
@@ -58,4 +59,5 @@ struct TrackPhysics {
     GeomTag objectMeshTag;
     dTriMeshDataID objectMeshData;
     dSpaceID objectSpace; // the placements' sub-spaces
+    MeshClearanceCache clearance;
 };

@@ -1,0 +1,210 @@
+// Clearance boxes of small geometries from the ground mesh: see the header.
+// The walk reads the surface's own node tree, so it only stands in for the
+// mesh collider once the tree is known to bound every triangle.
+#include "engine/physics/mesh_clearance.h"
+
+#include "engine/physics/track_surface.h"
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// Distance kept between a geometry's bounds and any triangle's: well above
+// the colliders' own tolerances, so a skipped pair could not have touched.
+constexpr float kClearGap = 0.01f;
+// Growth of a new clearance box beyond the geometry's bounds, so that a
+// geometry moving a little keeps its box for several steps.
+constexpr float kClearMargin = 0.25f;
+
+bool BoxesMeet(const float a[6], const float b[6])
+{
+    return a[0] <= b[3] && b[0] <= a[3] && a[1] <= b[4] && b[1] <= a[4] && a[2] <= b[5] && b[2] <= a[5];
+}
+
+bool NodeHolds(const MeshNode& n, const float* p)
+{
+    return p[0] >= n.minX && p[0] <= n.maxX && p[1] >= n.minY && p[1] <= n.maxY && p[2] >= n.minZ && p[2] <= n.maxZ;
+}
+
+void TriangleBounds(const TrackSurface* s, int t, float out[6])
+{
+    const int32_t* tri = &s->triangles[3 * t];
+    const float* v = &s->vertices[3 * tri[0]];
+    for (int k = 0; k < 3; k++)
+        out[k] = out[k + 3] = v[k];
+    for (int j = 1; j < 3; j++) {
+        v = &s->vertices[3 * tri[j]];
+        for (int k = 0; k < 3; k++) {
+            out[k] = std::fmin(out[k], v[k]);
+            out[k + 3] = std::fmax(out[k + 3], v[k]);
+        }
+    }
+}
+
+// Separating-axis test of a triangle against a box: the box's axes (by the
+// triangle's bounds), the triangle's normal and the nine edge crossings. True
+// unless one of them separates the two; in double, so a borderline case
+// counts as meeting.
+bool TriangleMeetsBox(const TrackSurface* s, int t, const float box[6])
+{
+    float tb[6];
+    TriangleBounds(s, t, tb);
+    if (!BoxesMeet(tb, box))
+        return false;
+    const double c[3] = {0.5 * (static_cast<double>(box[0]) + box[3]), 0.5 * (static_cast<double>(box[1]) + box[4]),
+                         0.5 * (static_cast<double>(box[2]) + box[5])};
+    const double h[3] = {0.5 * (static_cast<double>(box[3]) - box[0]), 0.5 * (static_cast<double>(box[4]) - box[1]),
+                         0.5 * (static_cast<double>(box[5]) - box[2])};
+    double v[3][3];
+    for (int j = 0; j < 3; j++) {
+        const float* p = &s->vertices[3 * s->triangles[3 * t + j]];
+        for (int k = 0; k < 3; k++)
+            v[j][k] = p[k] - c[k];
+    }
+    double e[3][3];
+    for (int j = 0; j < 3; j++)
+        for (int k = 0; k < 3; k++)
+            e[j][k] = v[(j + 1) % 3][k] - v[j][k];
+    // Does the axis a separate the triangle from the box?
+    auto separates = [&](const double a[3]) {
+        double lo = 0.0, hi = 0.0;
+        for (int j = 0; j < 3; j++) {
+            const double d = v[j][0] * a[0] + v[j][1] * a[1] + v[j][2] * a[2];
+            lo = j == 0 ? d : std::fmin(lo, d);
+            hi = j == 0 ? d : std::fmax(hi, d);
+        }
+        const double r = h[0] * std::fabs(a[0]) + h[1] * std::fabs(a[1]) + h[2] * std::fabs(a[2]);
+        return lo > r || hi < -r;
+    };
+    for (int i = 0; i < 3; i++) {
+        for (int j = 0; j < 3; j++) {
+            // The box axis i crossed with edge j.
+            double a[3] = {0.0, 0.0, 0.0};
+            a[(i + 1) % 3] = -e[j][(i + 2) % 3];
+            a[(i + 2) % 3] = e[j][(i + 1) % 3];
+            if (separates(a))
+                return false;
+        }
+    }
+    const double n[3] = {e[0][1] * e[1][2] - e[0][2] * e[1][1], e[0][2] * e[1][0] - e[0][0] * e[1][2],
+                         e[0][0] * e[1][1] - e[0][1] * e[1][0]};
+    return !separates(n);
+}
+
+// The geometry's bounds grown by grow; false when they are not finite.
+bool GeomBox(dGeomID g, float grow, float out[6])
+{
+    dReal aabb[6]; // min x, max x, min y, max y, min z, max z
+    dGeomGetAABB(g, aabb);
+    for (int k = 0; k < 3; k++) {
+        out[k] = static_cast<float>(aabb[2 * k]) - grow;
+        out[k + 3] = static_cast<float>(aabb[2 * k + 1]) + grow;
+        if (!(std::isfinite(out[k]) && std::isfinite(out[k + 3])))
+            return false;
+    }
+    return true;
+}
+
+bool Inside(const float inner[6], const float outer[6])
+{
+    return inner[0] >= outer[0] && inner[1] >= outer[1] && inner[2] >= outer[2] && inner[3] <= outer[3] &&
+           inner[4] <= outer[4] && inner[5] <= outer[5];
+}
+
+} // namespace
+
+int PhyMeshTreeBounds(const TrackSurface* s)
+{
+    if (s->nodeCount < 1 || s->triangleCount < 1 || !s->nodes || !s->triangles || !s->vertices)
+        return 0;
+    std::vector<uint8_t> reached(static_cast<size_t>(s->triangleCount), 0);
+    int32_t stack[SRF_MAX_NODE_DEPTH + 2];
+    int top = 0;
+    stack[top++] = 1;
+    while (top > 0) {
+        const MeshNode& n = s->nodes[stack[--top] - 1];
+        if (!(n.minX <= n.maxX && n.minY <= n.maxY && n.minZ <= n.maxZ))
+            return 0;
+        for (int t = n.firstTriangle; t < n.firstTriangle + n.triangleCount; t++) {
+            reached[static_cast<size_t>(t)] = 1;
+            for (int j = 0; j < 3; j++)
+                if (!NodeHolds(n, &s->vertices[3 * s->triangles[3 * t + j]]))
+                    return 0;
+        }
+        for (int32_t child : {n.child2, n.child1}) {
+            if (!child)
+                continue;
+            const MeshNode& c = s->nodes[child - 1];
+            const float lo[3] = {c.minX, c.minY, c.minZ}, hi[3] = {c.maxX, c.maxY, c.maxZ};
+            if (!NodeHolds(n, lo) || !NodeHolds(n, hi))
+                return 0;
+            stack[top++] = child;
+        }
+    }
+    for (uint8_t r : reached)
+        if (!r)
+            return 0;
+    return 1;
+}
+
+int PhyMeshBoxClear(const TrackSurface* s, const float box[6])
+{
+    // The reader refuses deeper trees, so one pending child per level fits.
+    int32_t stack[SRF_MAX_NODE_DEPTH + 2];
+    int top = 0;
+    stack[top++] = 1;
+    while (top > 0) {
+        const MeshNode& n = s->nodes[stack[--top] - 1];
+        const float nb[6] = {n.minX, n.minY, n.minZ, n.maxX, n.maxY, n.maxZ};
+        if (!BoxesMeet(nb, box))
+            continue;
+        for (int t = n.firstTriangle; t < n.firstTriangle + n.triangleCount; t++)
+            if (TriangleMeetsBox(s, t, box))
+                return 0;
+        if (n.child2)
+            stack[top++] = n.child2;
+        if (n.child1)
+            stack[top++] = n.child1;
+    }
+    return 1;
+}
+
+int PhyMeshPairClear(MeshClearanceCache* cache, const TrackSurface* s, dGeomID g1, dGeomID g2)
+{
+    if (!cache->bounded || !cache->mesh)
+        return 0;
+    dGeomID g = g1 == cache->mesh ? g2 : g2 == cache->mesh ? g1 : nullptr;
+    if (!g)
+        return 0;
+    const int cls = dGeomGetClass(g);
+    if (cls != dSphereClass && cls != dBoxClass)
+        return 0;
+    float need[6];
+    if (!GeomBox(g, kClearGap, need))
+        return 0;
+    MeshClearance* own = nullptr;
+    for (MeshClearance& c : cache->slots) {
+        if (c.geom == g) {
+            own = &c;
+            break;
+        }
+    }
+    if (!own) {
+        own = &cache->slots[cache->next];
+        cache->next = (cache->next + 1) % PHY_CLEARANCE_SLOTS;
+        own->geom = nullptr;
+    }
+    MeshClearance& slot = *own;
+    if (slot.geom && Inside(need, slot.box))
+        return 1;
+    float fat[6];
+    GeomBox(g, kClearMargin, fat);
+    if (PhyMeshBoxClear(s, fat)) {
+        slot.geom = g;
+        for (int k = 0; k < 6; k++)
+            slot.box[k] = fat[k];
+        return 1;
+    }
+    return PhyMeshBoxClear(s, need);
+}
