@@ -722,9 +722,9 @@
     X(702, INP_RECENTER_MOUSE_LOOK,             InpRecenterMouseLook,          STUB,   (),              InpRecenterMouseLook) \
     X(703, INP_GET_MOUSE_DELTA,                 InpGetMouseDelta,              STUB,   (p,p),           InpGetMouseDelta) \
     X(704, INP_IS_CURSOR_STILL,                 InpIsCursorStill,              STUB,   (p),             InpIsCursorStill) \
-    X(705, HTR_GET_FREE_TRACK_POSE,             HtrGetFreeTrackPose,           STUB,   (p,p),           NO_SERVICE) \
-    X(706, HTR_GET_KINECT_POSE,                 HtrGetKinectPose,              STUB,   (p,p),           NO_SERVICE) \
-    X(707, HTR_GET_TRACK_IR_POSE,               HtrGetTrackIRPose,             STUB,   (p,p),           NO_SERVICE) \
+    X(705, HTR_GET_FREE_TRACK_POSE,             HtrGetFreeTrackPose,           STUB,   (p,p),           HtrGetFreeTrackPose) \
+    X(706, HTR_GET_KINECT_POSE,                 HtrGetKinectPose,              STUB,   (p,p),           HtrGetKinectPose) \
+    X(707, HTR_GET_TRACK_IR_POSE,               HtrGetTrackIRPose,             STUB,   (p,p),           HtrGetTrackIRPose) \
     X(708, SYS_VR_GET_HEAD_POSE,                SysVrGetHeadPose,              STUB,   (p,p),           SysVrGetHeadPose) \
     X(709, SYS_VR_RECENTER,                     SysVrRecenter,                 STUB,   (),              SysVrRecenter) \
     X(710, SYS_VR_FREEZE_POSE,                  SysVrFreezePose,               STUB,   (i),             SysVrFreezePose) \
@@ -733,12 +733,12 @@
     X(713, INP_DELETE_CONTROL,                  InpDeleteControl,              STUB,   (i),             InpDeleteControl) \
     X(714, INP_GET_CONTROL_VALUE,               InpGetControlValue,            STUB,   (i,p),           InpGetControlValue) \
     X(715, INP_GET_CONTROL_INPUT_VALUE,         InpGetControlInputValue,       STUB,   (i,p),           InpGetControlInputValue) \
-    X(716, FFB_PREPARE_CONSTANT,                FfbPrepareConstant,            STUB,   (i,i),           NO_SERVICE) \
-    X(717, FFB_CLEAR,                           FfbClear,                      STUB,   (i),             NO_SERVICE) \
-    X(718, FFB_PLAY,                            FfbPlay,                       STUB,   (i),             NO_SERVICE) \
-    X(719, FFB_PAUSE,                           FfbPause,                      STUB,   (i),             NO_SERVICE) \
-    X(720, FFB_SET_FORCE,                       FfbSetForce,                   STUB,   (i,p),           NO_SERVICE) \
-    X(721, FFB_IS_SUPPORTED,                    FfbIsSupported,                STUB,   (i,i,p),         NO_SERVICE) \
+    X(716, FFB_PREPARE_CONSTANT,                FfbPrepareConstant,            STUB,   (i,i),           FfbPrepareConstant) \
+    X(717, FFB_CLEAR,                           FfbClear,                      STUB,   (i),             FfbClear) \
+    X(718, FFB_PLAY,                            FfbPlay,                       STUB,   (i),             FfbPlay) \
+    X(719, FFB_PAUSE,                           FfbPause,                      STUB,   (i),             FfbPause) \
+    X(720, FFB_SET_FORCE,                       FfbSetForce,                   STUB,   (i,p),           FfbSetForce) \
+    X(721, FFB_IS_SUPPORTED,                    FfbIsSupported,                STUB,   (i,i,p),         FfbIsSupported) \
     X(722, INP_START_CAPTURE,                   InpStartCapture,               STUB,   (i),             InpStartCapture) \
     X(723, INP_POLL_CAPTURE,                    InpPollCapture,                STUB,   (i,p),           InpPollCapture) \
     X(724, INP_GET_CONTROL_DESC,                InpGetControlDesc,             STUB,   (i,p),           InpGetControlDesc) \
@@ -750,8 +750,8 @@
     X(730, INP_RESET_CONTROL,                   InpResetControl,               STUB,   (i),             InpResetControl) \
     X(731, INP_SET_CONTROL_FORCE_FEEDBACK,      InpSetControlForceFeedback,    STUB,   (i,i,f,f,f),     InpSetControlForceFeedback) \
     X(732, INP_GET_CONTROL_FORCE_FEEDBACK,      InpGetControlForceFeedback,    STUB,   (i,p,p,p,p),     InpGetControlForceFeedback) \
-    X(733, FFB_SET_RUMBLE_MODE,                 FfbSetRumbleMode,              NOSTUB, (i,i),           NO_SERVICE) \
-    X(734, FFB_ADD_RUMBLE,                      FfbAddRumble,                  NOSTUB, (i,f,f,f,f),     NO_SERVICE) \
+    X(733, FFB_SET_RUMBLE_MODE,                 FfbSetRumbleMode,              NOSTUB, (i,i),           FfbSetRumbleMode) \
+    X(734, FFB_ADD_RUMBLE,                      FfbAddRumble,                  NOSTUB, (i,f,f,f,f),     FfbAddRumble) \
     X(735, INP_SET_CONTROL_LINEARITY,           InpSetControlLinearity,        STUB,   (i,f),           InpSetControlLinearity) \
     X(736, INP_GET_CONTROL_LINEARITY,           InpGetControlLinearity,        STUB,   (i,p),           InpGetControlLinearity) \
     X(737, INP_SET_CONTROL_DEADZONE,            InpSetControlDeadzone,         STUB,   (i,f),           InpSetControlDeadzone) \
@@ -761,14 +761,14 @@
     X(741, INP_SET_CONTROL_SMOOTHING,           InpSetControlSmoothing,        STUB,   (i,i,f,f),       InpSetControlSmoothing) \
     X(742, INP_GET_CONTROL_SMOOTHING,           InpGetControlSmoothing,        STUB,   (i,p,p,p),       InpGetControlSmoothing) \
     X(743, INP_GET_CONTROL_AXIS,                InpGetControlAxis,             STUB,   (i,p),           InpGetControlAxis) \
-    X(744, FFB_QUEUE_LEDS,                      FfbQueueLeds,                  NOSTUB, (i,f,f,f),       NO_SERVICE) \
-    X(745, INP_LOAD_PROFILES,                   InpLoadProfiles,               STUB,   (p,f),           NO_SERVICE) \
-    X(746, INP_GET_PROFILE_COUNT,               InpGetProfileCount,            STUB,   (p),             NO_SERVICE) \
-    X(747, INP_GET_PROFILE_NAME,                InpGetProfileName,             STUB,   (i,p),           NO_SERVICE) \
-    X(748, INP_APPLY_PROFILE,                   InpApplyProfile,               STUB,   (i,p,i,p,p),     NO_SERVICE) \
-    X(749, INP_PROFILE_DIFFERS,                 InpProfileDiffers,             STUB,   (i,p,i,p),       NO_SERVICE) \
-    X(750, INP_ADD_PROFILE_CUSTOM_KEY,          InpAddProfileCustomKey,        STUB,   (p,i),           NO_SERVICE) \
-    X(751, INP_GET_PROFILE_CUSTOM_VALUES,       InpGetProfileCustomValues,     STUB,   (i,p),           NO_SERVICE) \
+    X(744, FFB_QUEUE_LEDS,                      FfbQueueLeds,                  NOSTUB, (i,f,f,f),       FfbQueueLeds) \
+    X(745, INP_LOAD_PROFILES,                   InpLoadProfiles,               STUB,   (p,f),           InpLoadProfiles) \
+    X(746, INP_GET_PROFILE_COUNT,               InpGetProfileCount,            STUB,   (p),             InpGetProfileCount) \
+    X(747, INP_GET_PROFILE_NAME,                InpGetProfileName,             STUB,   (i,p),           InpGetProfileName) \
+    X(748, INP_APPLY_PROFILE,                   InpApplyProfile,               STUB,   (i,p,i,p,p),     InpApplyProfile) \
+    X(749, INP_PROFILE_DIFFERS,                 InpProfileDiffers,             STUB,   (i,p,i,p),       InpProfileDiffers) \
+    X(750, INP_ADD_PROFILE_CUSTOM_KEY,          InpAddProfileCustomKey,        STUB,   (p,i),           InpAddProfileCustomKey) \
+    X(751, INP_GET_PROFILE_CUSTOM_VALUES,       InpGetProfileCustomValues,     STUB,   (i,p),           InpGetProfileCustomValues) \
     X(753, VFS_LIST_OPEN,                       VfsListOpen,                   STUB,   (p,p,p,p),       VfsListOpen) \
     X(754, VFS_LIST_NEXT,                       VfsListNext,                   STUB,   (i,p),           VfsListNext) \
     X(755, VFS_LIST_CLOSE,                      VfsListClose,                  STUB,   (i),             VfsListClose) \

@@ -6,7 +6,7 @@
 #include "engine/input/inp_joystick_table.h"
 #include "engine/input/inp_plugins.h"
 #include "engine/input/input.h"
-#include "engine/input/input_seams.h"
+#include "engine/input/inp_ffb.h"
 
 #include <algorithm>
 #include <cmath>

@@ -44,7 +44,9 @@ struct ControlBinding {
 
 struct RumbleSlot {
     int active;
-    float elapsed, strength, duration;
+    float duration; // seconds; 0 lasts until replaced
+    float elapsed;
+    float strength;
 };
 
 struct InputControl {
@@ -73,7 +75,7 @@ struct InputControl {
         float accX, accY;
     } ffb;
     struct {
-        int on;
+        int off; // switched off by FfbSetRumbleMode; on from creation
         RumbleSlot slots[2][3];
         float time;
         float strength[2];

@@ -106,7 +106,7 @@ static void AddJoystick(const PlatJoyInfo& info)
     for (int s = 0; s < info.axes && s < INP_JOY_SLOTS; s++) {
         j.slots[s].present = 1;
         j.slots[s].axisIndex = j.axisCount;
-        j.slots[s].ffActuator = info.forceFeedback;
+        j.slots[s].ffActuator = s < info.forceAxes;
         j.axisList[j.axisCount++] = s;
     }
     j.sliderCount = j.axisCount > 6 ? j.axisCount - 6 : 0;
@@ -177,6 +177,8 @@ void InpStopJoysticks()
     for (int i = 0; i < sJoy.count; i++) {
         PlatJoyClose(sJoy.joysticks[i].handle);
         sJoy.joysticks[i].handle = 0;
+        for (AxisSlot& slot : sJoy.joysticks[i].slots)
+            slot.effect = 0;
     }
     if (sJoy.started)
         PlatJoyShutdown();
@@ -209,8 +211,11 @@ void InpPollJoysticks()
     for (int i = 0; i < sJoy.count; i++) {
         Joystick& j = sJoy.joysticks[i];
         if (j.handle && !PlatJoyIsAttached(j.handle)) {
+            // Its force effects went with the handle.
             PlatJoyClose(j.handle);
             j.handle = 0;
+            for (AxisSlot& slot : j.slots)
+                slot.effect = 0;
         }
         if (j.handle == 0 && tryReopen)
             j.handle = PlatJoyOpen(j.guid);

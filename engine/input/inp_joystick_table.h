@@ -1,6 +1,7 @@
 // The joystick table shared by the files of the joystick module: the devices
 // found at start, their saved calibrations and the quirk list. Only the
-// joystick, calibration and capture code of engine/input include it.
+// joystick, calibration, capture, control and force-feedback code of
+// engine/input include it.
 #pragma once
 
 #include "engine/input/inp_joystick.h"
@@ -15,6 +16,7 @@ struct AxisSlot {
     AxisCalibration working;
     int measuredMin, measuredMax;
     int ffActuator;
+    int effect; // the force effect on this axis (platform effect 1..), 0 for none
     char caption[24];
 };
 
@@ -30,7 +32,8 @@ struct Joystick {
     int axisCount;
     int axisList[INP_JOY_SLOTS];
     int forceFeedback;
-    int handle; // platform handle, 0 while not open
+    int handle;    // platform handle, 0 while not open
+    int ledLogged; // "no LED" is logged once per device
     PlatJoyState current, reference;
     char hatCaptions[4][20];
     uint8_t hatUdlr[4];

@@ -7,7 +7,8 @@
 #include "engine/input/inp_controls.h"
 #include "engine/input/inp_joystick.h"
 #include "engine/input/inp_plugins.h"
-#include "engine/input/input_seams.h"
+#include "engine/input/inp_profiles.h"
+#include "engine/input/inp_trackers.h"
 #include "engine/platform/plat_clipboard.h"
 #include "engine/platform/plat_keyboard.h"
 #include "engine/platform/plat_window.h"
@@ -31,8 +32,7 @@ struct MouseLook {
 static struct {
     int started;
     int window;
-    float ffPeriod, ledsPeriod, rumblePeriod;
-    int ffSpring;
+    InpOutputTiming timing;
     int keyboardOpen, mouseOpen;
     uint8_t raw[256];
     uint8_t down[256], previous[256], pressed[256];
@@ -69,14 +69,15 @@ static void InpResetState()
     std::memset(sInp.previousButtons, 0, sizeof(sInp.previousButtons));
     std::memset(sInp.clicks, 0, sizeof(sInp.clicks));
     sInp.inactive = 0;
+    HtrResetPoses();
 }
 
 int InpInit(int ffUpdatePeriod, int ledsUpdatePeriod, int ffSpring, const char* quirkFile)
 {
-    sInp.ffPeriod = ffUpdatePeriod / 1000.0f;
-    sInp.ledsPeriod = ledsUpdatePeriod / 1000.0f;
-    sInp.rumblePeriod = 0.033333f;
-    sInp.ffSpring = ffSpring;
+    sInp.timing.ffPeriod = ffUpdatePeriod / 1000.0f;
+    sInp.timing.ledsPeriod = ledsUpdatePeriod / 1000.0f;
+    sInp.timing.rumblePeriod = 0.033333f;
+    sInp.timing.ffSpring = ffSpring;
     const int failed = InpStartJoysticks(quirkFile);
     HtrLoadFreeTrack();
     HtrLoadTrackIR();
@@ -102,7 +103,7 @@ int InpAttachWindow(int window)
         sInp.keyChars[code] = IsCharacterKey(code) ? static_cast<char>(PlatKeyCharOfCode(code)) : 0;
     sInp.mouseOpen = 1;
     InpOpenJoysticks();
-    HtrAttachTrackIR();
+    HtrAttachTrackIR(window);
     return 0;
 }
 
@@ -126,6 +127,11 @@ int InpShutdown()
     sInp.keyboardOpen = sInp.mouseOpen = 0;
     sInp.started = 0;
     return 0;
+}
+
+const InpOutputTiming* InpGetOutputTiming()
+{
+    return &sInp.timing;
 }
 
 static void ReadKeyboard()
@@ -238,7 +244,7 @@ int InpUpdate(int elapsedMs)
         HtrReadTrackIRPose();
     }
     InpUpdateControls(dt, sInp.inactive);
-    InpMatchProfiles();
+    InpMatchPluginProfiles();
     return 0;
 }
 

@@ -33,6 +33,13 @@ struct UiMouse {
     int wheelSteps;                             // wheel notches of this frame, away from the user positive
 };
 
+// Periods of the output to controllers, in seconds, and the "ffspring" flag
+// (non-zero keeps the wheel's own centring spring while a force plays).
+struct InpOutputTiming {
+    float ffPeriod, ledsPeriod, rumblePeriod;
+    int ffSpring;
+};
+
 // ---- Life cycle -------------------------------------------------------------
 
 // Periods in ms; the quirk file is "joysticks.cfg". 0, or 1 when the
@@ -44,6 +51,7 @@ int InpDetachWindow();
 // Client only, first step of the frame tick.
 int InpUpdate(int elapsedMs);
 int InpShutdown();
+const InpOutputTiming* InpGetOutputTiming();
 
 // Every key and mouse event of the main window.
 void InpOnKeyMessage(const PlatEvent* event);

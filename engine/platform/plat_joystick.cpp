@@ -1,6 +1,7 @@
 // SDL joysticks behind the platform's game-controller calls.
 #include "engine/platform/plat_joystick.h"
 
+#include "engine/platform/plat_joystick_haptic.h"
 #include "engine/platform/plat_text.h"
 
 #include <SDL.h>
@@ -9,11 +10,57 @@
 #include <cstring>
 
 static const int kMaxOpen = 16;
+static const int kMaxEffects = 8;
+
+struct ForceEffect {
+    int inUse;
+    int id; // SDL's
+    int slot;
+    int twoAxis;
+    SDL_HapticEffect data;
+};
+
+struct HapticDevice {
+    int tried; // opening was tried: a device without haptics is asked once
+    SDL_Haptic* haptic;
+    int axes;
+    unsigned int features;
+    ForceEffect effects[kMaxEffects];
+};
+
+static SDL_Haptic* SdlHapticOpen(SDL_Joystick* joystick)
+{
+    if (!SDL_WasInit(SDL_INIT_HAPTIC) || SDL_JoystickIsHaptic(joystick) != SDL_TRUE)
+        return nullptr;
+    return SDL_HapticOpenFromJoystick(joystick);
+}
+
+static const PlatHapticApi kSdlHaptic = {
+    SdlHapticOpen,          SDL_HapticClose,     SDL_HapticQuery,      SDL_HapticNumAxes,       SDL_HapticNewEffect,
+    SDL_HapticUpdateEffect, SDL_HapticRunEffect, SDL_HapticStopEffect, SDL_HapticDestroyEffect, SDL_HapticSetAutocenter,
+};
 
 static struct {
     int started;
     SDL_Joystick* open[kMaxOpen];
+    HapticDevice haptics[kMaxOpen];
+    const PlatHapticApi* api = &kSdlHaptic;
 } sJoy;
+
+void PlatJoySetHapticApi(const PlatHapticApi* api)
+{
+    sJoy.api = api ? api : &kSdlHaptic;
+}
+
+// Actuators of a haptic device: none unless it plays a constant force. SDL's
+// direction has three components, so later axes cannot be addressed.
+static int ForceAxesOf(SDL_Haptic* haptic)
+{
+    if (!haptic || !(sJoy.api->query(haptic) & SDL_HAPTIC_CONSTANT))
+        return 0;
+    const int n = sJoy.api->numAxes(haptic);
+    return n < 0 ? 0 : (n > 3 ? 3 : n);
+}
 
 int PlatJoyInit()
 {
@@ -102,11 +149,10 @@ int PlatJoyDescribe(int index, PlatJoyInfo* info)
     info->axes = Clamp(SDL_JoystickNumAxes(joystick), PLAT_JOY_AXES);
     info->buttons = Clamp(SDL_JoystickNumButtons(joystick), PLAT_JOY_BUTTONS);
     info->hats = Clamp(SDL_JoystickNumHats(joystick), PLAT_JOY_HATS);
-    if (SDL_WasInit(SDL_INIT_HAPTIC) && SDL_JoystickIsHaptic(joystick) == SDL_TRUE) {
-        if (SDL_Haptic* haptic = SDL_HapticOpenFromJoystick(joystick)) {
-            info->forceFeedback = (SDL_HapticQuery(haptic) & SDL_HAPTIC_CONSTANT) ? 1 : 0;
-            SDL_HapticClose(haptic);
-        }
+    if (SDL_Haptic* haptic = sJoy.api->open(joystick)) {
+        info->forceAxes = ForceAxesOf(haptic);
+        info->forceFeedback = info->forceAxes > 0;
+        sJoy.api->close(haptic);
     }
     // SDL counts opens: a handle of ours to the same device stays open.
     SDL_JoystickClose(joystick);
@@ -205,7 +251,141 @@ int PlatJoyIsAttached(int handle)
 void PlatJoyClose(int handle)
 {
     if (SDL_Joystick* joystick = Handle(handle)) {
+        HapticDevice& h = sJoy.haptics[handle - 1];
+        if (h.haptic) {
+            for (ForceEffect& e : h.effects) {
+                if (e.inUse)
+                    sJoy.api->destroyEffect(h.haptic, e.id);
+            }
+            sJoy.api->close(h.haptic);
+        }
+        h = HapticDevice{};
         SDL_JoystickClose(joystick);
         sJoy.open[handle - 1] = nullptr;
     }
+}
+
+// ---- Force feedback ---------------------------------------------------------
+
+static HapticDevice* Haptic(int handle)
+{
+    SDL_Joystick* joystick = Handle(handle);
+    if (!joystick)
+        return nullptr;
+    HapticDevice& h = sJoy.haptics[handle - 1];
+    if (!h.tried) {
+        h.tried = 1;
+        h.haptic = sJoy.api->open(joystick);
+        h.axes = ForceAxesOf(h.haptic);
+        h.features = h.haptic ? sJoy.api->query(h.haptic) : 0;
+    }
+    return (h.haptic && h.axes > 0) ? &h : nullptr;
+}
+
+static ForceEffect* Effect(HapticDevice* h, int effect)
+{
+    if (!h || effect < 1 || effect > kMaxEffects || !h->effects[effect - 1].inUse)
+        return nullptr;
+    return &h->effects[effect - 1];
+}
+
+int PlatJoyForceAxes(int handle)
+{
+    const HapticDevice* h = Haptic(handle);
+    return h ? h->axes : 0;
+}
+
+int PlatJoyForceCreate(int handle, int slot, int twoAxis)
+{
+    HapticDevice* h = Haptic(handle);
+    const int last = twoAxis ? slot + 1 : slot;
+    if (!h || slot < 0 || last >= h->axes)
+        return 0;
+    int free = -1;
+    for (int i = 0; i < kMaxEffects && free < 0; i++) {
+        if (!h->effects[i].inUse)
+            free = i;
+    }
+    if (free < 0)
+        return 0;
+    ForceEffect e{};
+    e.slot = slot;
+    e.twoAxis = twoAxis;
+    e.data.type = SDL_HAPTIC_CONSTANT;
+    SDL_HapticConstant& c = e.data.constant;
+    c.type = SDL_HAPTIC_CONSTANT;
+    c.direction.type = SDL_HAPTIC_CARTESIAN;
+    c.direction.dir[slot] = 1;
+    c.length = SDL_HAPTIC_INFINITY;
+    c.level = 0;
+    e.id = sJoy.api->newEffect(h->haptic, &e.data);
+    if (e.id < 0)
+        return 0;
+    e.inUse = 1;
+    h->effects[free] = e;
+    return free + 1;
+}
+
+int PlatJoyForceSet(int handle, int effect, int magnitude, const int* direction)
+{
+    HapticDevice* h = Haptic(handle);
+    ForceEffect* e = Effect(h, effect);
+    if (!e)
+        return 1;
+    const int m = magnitude < -10000 ? -10000 : (magnitude > 10000 ? 10000 : magnitude);
+    SDL_HapticConstant& c = e->data.constant;
+    c.level = static_cast<Sint16>(m * 32767 / 10000);
+    if (direction && e->twoAxis) {
+        c.direction.dir[e->slot] = direction[0];
+        c.direction.dir[e->slot + 1] = direction[1];
+    }
+    if (sJoy.api->updateEffect(h->haptic, e->id, &e->data) != 0)
+        return 1;
+    return sJoy.api->runEffect(h->haptic, e->id, 1) != 0 ? 1 : 0;
+}
+
+int PlatJoyForceStart(int handle, int effect)
+{
+    HapticDevice* h = Haptic(handle);
+    const ForceEffect* e = Effect(h, effect);
+    return (e && sJoy.api->runEffect(h->haptic, e->id, 1) == 0) ? 0 : 1;
+}
+
+int PlatJoyForceStop(int handle, int effect)
+{
+    HapticDevice* h = Haptic(handle);
+    const ForceEffect* e = Effect(h, effect);
+    return (e && sJoy.api->stopEffect(h->haptic, e->id) == 0) ? 0 : 1;
+}
+
+void PlatJoyForceRelease(int handle, int effect)
+{
+    HapticDevice* h = Haptic(handle);
+    if (ForceEffect* e = Effect(h, effect)) {
+        sJoy.api->stopEffect(h->haptic, e->id);
+        sJoy.api->destroyEffect(h->haptic, e->id);
+        *e = ForceEffect{};
+    }
+}
+
+int PlatJoySetAutocentre(int handle, int on)
+{
+    HapticDevice* h = Haptic(handle);
+    if (!h || !(h->features & SDL_HAPTIC_AUTOCENTER))
+        return 1;
+    return sJoy.api->setAutocenter(h->haptic, on ? 100 : 0) == 0 ? 0 : 1;
+}
+
+// ---- LEDs -------------------------------------------------------------------
+
+int PlatJoyHasLed(int handle)
+{
+    SDL_Joystick* joystick = Handle(handle);
+    return (joystick && SDL_JoystickHasLED(joystick) == SDL_TRUE) ? 1 : 0;
+}
+
+int PlatJoySetLed(int handle, uint8_t red, uint8_t green, uint8_t blue)
+{
+    SDL_Joystick* joystick = Handle(handle);
+    return (joystick && SDL_JoystickSetLED(joystick, red, green, blue) == 0) ? 0 : 1;
 }

@@ -18,6 +18,7 @@ struct PlatJoyInfo {
     int buttons;       // 0..32
     int hats;          // 0..4
     int forceFeedback; // 1 when the device can play a constant force
+    int forceAxes;     // actuators: the first forceAxes slots (0 without force feedback)
 };
 
 // Raw state: axes in SDL's int16 units, hats in hundredths of a degree
@@ -58,3 +59,35 @@ int PlatJoyRead(int handle, PlatJoyState* state);
 int PlatJoyIsAttached(int handle);
 
 void PlatJoyClose(int handle);
+
+// ---- Force feedback and LEDs --------------------------------------------------
+// Force feedback goes through SDL_Haptic: a device has it when SDL opens a
+// haptic device for it that plays a constant force, and its first
+// SDL_HapticNumAxes slots are the actuators. Effects are numbered 1.. per
+// open device; they live as long as the device's handle.
+
+// Actuator slots of an open device, 0 without force feedback.
+int PlatJoyForceAxes(int handle);
+
+// A constant force on slot, or on slot and slot + 1 (twoAxis): level 0,
+// cartesian direction along the slot, infinite length. The effect 1.., or 0
+// when the slots are no actuators or SDL refuses.
+int PlatJoyForceCreate(int handle, int slot, int twoAxis);
+
+// Magnitude in -10000..10000 (clamped; level = magnitude x 32767 / 10000) and,
+// for a two-axis effect given a direction, the cartesian direction (x, y):
+// updates the effect, then runs it once. 0, or 1 when SDL refuses.
+int PlatJoyForceSet(int handle, int effect, int magnitude, const int* direction);
+
+// Runs the effect once; 0, or 1 when SDL refuses.
+int PlatJoyForceStart(int handle, int effect);
+int PlatJoyForceStop(int handle, int effect);
+void PlatJoyForceRelease(int handle, int effect);
+
+// The device's own centring spring on or off (SDL autocentre 100 or 0) where
+// SDL offers it; 0, or 1 when the device has none.
+int PlatJoySetAutocentre(int handle, int on);
+
+// 1 when the open device has an LED SDL can set.
+int PlatJoyHasLed(int handle);
+int PlatJoySetLed(int handle, uint8_t red, uint8_t green, uint8_t blue);

@@ -13,7 +13,7 @@
 #include "engine/core/str.h"
 #include "engine/runtime/sys_cmdline.h"
 #include "engine/input/input.h"
-#include "engine/input/input_seams.h"
+#include "engine/input/inp_profiles.h"
 #include "engine/render/render.h"
 #include "engine/render/vr_output.h"
 #include "engine/scene/cameras.h"

@@ -27,9 +27,9 @@ protected:
         setenv("MORVALE_TEST_IPL_COUNT", "1", 1);
         ASSERT_EQ(PlatVideoInit(), 0);
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0);
-        Attach("Wheel", 3, 4, 1);
-        Attach("Pedals", 3, 0, 0);
-        InpInit(10, 30, 0, nullptr);
+        BeforeDevices();
+        AttachDevices();
+        InpInit(10, 30, spring_, nullptr);
         InpAttachWindow(0);
         Frame();
         Calibrate();
@@ -53,9 +53,34 @@ protected:
         PlatVideoShutdown();
         std::filesystem::remove_all(folder_);
     }
-    void Attach(const char* name, int axes, int buttons, int hats)
+    // Set before the devices are described (a fake force-feedback layer).
+    virtual void BeforeDevices() {}
+    virtual void AttachDevices()
+    {
+        Attach("Wheel", 3, 4, 1, true);
+        Attach("Pedals", 3, 0, 0);
+    }
+    // The last colour a device's LED was set to, and how often it was set.
+    struct Led {
+        int calls;
+        Uint8 rgb[3];
+    };
+    static int SDLCALL SetLed(void* userdata, Uint8 r, Uint8 g, Uint8 b)
+    {
+        Led* led = static_cast<Led*>(userdata);
+        led->calls++;
+        led->rgb[0] = r;
+        led->rgb[1] = g;
+        led->rgb[2] = b;
+        return 0;
+    }
+    void Attach(const char* name, int axes, int buttons, int hats, bool led = false)
     {
         SDL_VirtualJoystickDesc d{};
+        if (led) {
+            d.SetLED = SetLed;
+            d.userdata = &leds_[count_];
+        }
         d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
         d.type = SDL_JOYSTICK_TYPE_WHEEL;
         d.naxes = static_cast<Uint16>(axes);
@@ -148,6 +173,8 @@ protected:
     }
     std::string Path(const char* name) const { return (folder_ / name).string(); }
     SDL_Joystick* devices_[4] = {};
+    Led leds_[4] = {};
     int count_ = 0;
+    int spring_ = 0; // "ffspring" given to InpInit
     std::filesystem::path folder_;
 };

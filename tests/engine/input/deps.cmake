@@ -14,3 +14,24 @@ foreach(v ${_ipl_variants})
   list(APPEND _ipl_targets ipl_${v})
 endforeach()
 cmake_language(DEFER CALL add_dependencies engine_input_tests ${_ipl_targets})
+
+# Fake head-tracker libraries under the names the program looks for, one
+# folder of good ones and one of faulty ones (a wrong signature, a missing
+# entry).
+set(_htr_libs
+  "good FREETRACK FreeTrackClient64" "good KINECT kinect" "good TRACKIR NPClient64"
+  "bad FREETRACK_MISSING FreeTrackClient64" "bad KINECT_MISSING kinect" "bad TRACKIR_BADSIG NPClient64")
+foreach(entry ${_htr_libs})
+  separate_arguments(parts UNIX_COMMAND "${entry}")
+  list(GET parts 0 folder)
+  list(GET parts 1 variant)
+  list(GET parts 2 file)
+  set(t htr_${folder}_${file})
+  add_library(${t} MODULE ${CMAKE_CURRENT_LIST_DIR}/fake_tracker.cpp)
+  target_compile_definitions(${t} PRIVATE HTR_FAKE_${variant})
+  target_include_directories(${t} PRIVATE ${CMAKE_SOURCE_DIR})
+  set_target_properties(${t} PROPERTIES PREFIX "" SUFFIX ".so" OUTPUT_NAME ${file}
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test_trackers/${folder})
+  list(APPEND _htr_targets ${t})
+endforeach()
+cmake_language(DEFER CALL add_dependencies engine_input_tests ${_htr_targets})

@@ -108,15 +108,26 @@ __attribute__((visibility("default"))) int GetControllerData(int id, IplControll
 #endif
 
 #if defined(IPL_TEST_GOOD4)
-static float sRumble;
+static float sRumble, sRumble0, sRumble1;
+static int sRumbleCalls;
 __attribute__((visibility("default"))) int SetControllerRumble(int id, float a, float b)
 {
     sRumble = static_cast<float>(id) + a + b;
+    sRumble0 = a;
+    sRumble1 = b;
+    sRumbleCalls++;
     return 0;
 }
 __attribute__((visibility("default"))) float TestLastRumble()
 {
     return sRumble;
+}
+// The two strengths of the last call, and how many calls came.
+__attribute__((visibility("default"))) int TestRumbleLevels(float* a, float* b)
+{
+    *a = sRumble0;
+    *b = sRumble1;
+    return sRumbleCalls;
 }
 #endif
 }
