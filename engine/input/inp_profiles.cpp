@@ -550,6 +550,8 @@ int InpAddProfileCustomKey(const char* name, int kind)
 
 int InpGetProfileCustomValues(int index, float* values)
 {
+    if (!values)
+        return 1;
     const ControllerProfile* p = Profile(index);
     for (int k = 0; k < sPro.keyCount; k++)
         values[k] = !p ? 0.0f : (sPro.keys[k].kind == 0 ? Rounded(p->custom[k]) : p->custom[k]);
