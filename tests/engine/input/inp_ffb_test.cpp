@@ -361,6 +361,24 @@ TEST_F(FfbSpringTest, SpringStaysOnWhileTheForcePlays)
     EXPECT_EQ(gFake.Of("destroy").size(), 1u);
 }
 
+// SDL's own haptics under the dummy driver: a virtual wheel has none, so
+// force feedback is reported missing and every call comes to nothing.
+TEST_F(ControlsTest, WithoutHapticsForcesGoNowhere)
+{
+    const int id = Bound("CTRL_LEAN", CONTROL_KIND_TWO_WAY, INPUT_SOURCE_JOYSTICK, 0, INP_JOY_AXIS, 1, 0);
+    InpSetControlForceFeedback(id, 1, 1, 0, 0);
+    int out = -1;
+    EXPECT_EQ(FfbIsSupported(id, 0, &out), 0);
+    EXPECT_EQ(out, 0);
+    EXPECT_EQ(FfbPrepareConstant(id, 0), 0);
+    EXPECT_EQ(FfbPlay(id), 0);
+    const float f[2] = {0.5f, 0};
+    EXPECT_EQ(FfbSetForce(id, f), 0);
+    Frame();
+    EXPECT_EQ(FfbPause(id), 0);
+    EXPECT_EQ(FfbClear(id), 0);
+}
+
 // ---- Rumble -----------------------------------------------------------------
 
 class RumbleTest : public FfbTest {
