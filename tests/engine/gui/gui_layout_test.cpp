@@ -374,7 +374,7 @@ TEST_F(GuiLayoutTest, OverlongTokensAndValuesAreCutOrLeftOut)
     // A 111-character token whose tail reads "dialog": cut, the tail is not
     // read as a token of its own.
     const std::string longToken = std::string(111, 'a') + "dialog";
-    const std::string name55(55, 'n'), name56(56, 'n'), item51(51, 'i'), item52(52, 'i');
+    const std::string name55(55, 'n'), name56(56, 'm'), item51(51, 'i'), item52(52, 'i');
     ASSERT_EQ(LoadMenu(longToken + " { name ghost }\n" + "dialog { name " + name55 + " item_darkbox { name " + item51 +
                        " rect 0 0 1 1 } item_darkbox { name " + item52 +
                        " rect 0 0 1 1 } item_bitmap { name sprites rect 0 0 1 1 sprite " + std::string(32, 's') +
