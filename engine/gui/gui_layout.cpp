@@ -56,15 +56,14 @@ int GuiParseDialog(GuiReader* r, Dialog* d, int handle)
                 return 1;
             continue;
         }
-        bool endsDialog = false;
-        const GuiItemParser parse = GuiFindItemParser(tok, &endsDialog);
-        if (parse == nullptr)
+        if (!GuiIsItemKey(tok))
             continue;
         bool kept = false;
         Control* c = NewControl(handle, &kept);
         if (c == nullptr)
             return 1;
-        const int result = parse(r, c);
+        bool endsDialog = false;
+        const int result = GuiParseItem(r, c, tok, &endsDialog);
         // An item beyond the 100th is read so the file goes on in step.
         if (!kept) {
             if (!warned)

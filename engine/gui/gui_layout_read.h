@@ -41,12 +41,12 @@ int GuiParseRect(GuiReader* r, Rect* rect);
 // "{"; 1 when the first token is anything else (it is used up) or the file
 // ends after it.
 int GuiOpenBlock(GuiReader* r);
-// Reads one item block into a new item: "{", then the kind, its record and
-// its keys up to "}"; 1 when the block failed.
-typedef int (*GuiItemParser)(GuiReader* r, Control* c);
-// The reader of an item key ("item_button" ...), or null; *endsDialog tells
-// whether a failed read of that kind ends its dialog block.
-GuiItemParser GuiFindItemParser(const char* key, bool* endsDialog);
+// Whether key opens an item block ("item_button" ...).
+bool GuiIsItemKey(const char* key);
+// Reads the item block that key opens into c: "{", then the kind, its
+// zero-filled record and its keys up to "}"; 1 when the block failed, with
+// *endsDialog telling whether that failure ends the dialog block.
+int GuiParseItem(GuiReader* r, Control* c, const char* key, bool* endsDialog);
 
 // "columnsize%d" and its like, %d from 0 to 19: the index, else -1.
 int GuiIndexedKey(const char* tok, const char* stem);
