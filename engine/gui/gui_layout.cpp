@@ -16,6 +16,8 @@
 #include "engine/gui/gui.h"
 #include "engine/gui/gui_layout_read.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -42,22 +44,12 @@ void FreeDialog(Dialog* d)
 
 int GuiParseDialog(GuiReader* r, Dialog* d, int handle)
 {
-    if (GuiOpenBlock(r))
-        return 1;
     bool warned = false;
-    char tok[GUI_TOKEN_SIZE];
-    for (;;) {
-        if (GuiReadToken(r, tok))
-            return 1;
-        if (GuiIsKey(tok, "}"))
-            return 0;
-        if (GuiIsKey(tok, "name")) {
-            if (GuiReadName(r, d->name, sizeof(d->name)))
-                return 1;
-            continue;
-        }
+    return GuiReadBlock(r, [&](const char* tok) {
+        if (GuiIsKey(tok, "name"))
+            return GuiReadName(r, d->name, sizeof(d->name));
         if (!GuiIsItemKey(tok))
-            continue;
+            return 0;
         bool kept = false;
         Control* c = NewControl(handle, &kept);
         if (c == nullptr)
@@ -72,9 +64,8 @@ int GuiParseDialog(GuiReader* r, Dialog* d, int handle)
             warned = true;
             GuiFreeControl(c);
         }
-        if (result != 0 && endsDialog)
-            return 1;
-    }
+        return result != 0 && endsDialog ? 1 : 0;
+    });
 }
 
 void FreeMenu(Menu* m)
@@ -134,17 +125,10 @@ int LoadMenuFile(Menu* menu, int handle, const char* name)
 
 int GuiParseUidefMenus(GuiReader* r)
 {
-    if (GuiOpenBlock(r))
-        return 1;
     bool warned = false;
-    char tok[GUI_TOKEN_SIZE];
-    for (;;) {
-        if (GuiReadToken(r, tok))
-            return 1;
-        if (GuiIsKey(tok, "}"))
-            return 0;
+    return GuiReadBlock(r, [&](const char* tok) {
         if (!GuiIsKey(tok, "addmenu"))
-            continue;
+            return 0;
         char name[GUI_MENU_FILE_SIZE];
         name[0] = '\0';
         if (GuiReadName(r, name, sizeof(name)))
@@ -168,7 +152,8 @@ int GuiParseUidefMenus(GuiReader* r)
             GuiLog("%s%s: the menu file cannot be opened; its dialogs are missing", gUi.folder, name);
         if (!kept)
             FreeMenu(menu);
-    }
+        return 0;
+    });
 }
 
 int GuiParsePointerSprite(GuiReader* r)
@@ -318,6 +303,7 @@ int GuiLoadUidef(const char* file, const char* language, GuiUiQuery query)
     LoadSamples();
     gUi.pixelHeight = 900;
     gUi.soundVolume = 1.0f;
-    gUi.pixelWidth = static_cast<int>(gUi.defAspect * 900.0f + 0.5f);
+    // A ratio such as 2000000000:1 must not overflow the grid's width.
+    gUi.pixelWidth = static_cast<int>(std::min(std::floor(gUi.defAspect * 900.0 + 0.5), 1e9));
     return 0;
 }

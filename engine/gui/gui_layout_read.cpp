@@ -13,9 +13,6 @@ bool GuiIsKey(const char* token, const char* key)
     return StrICmp1252(token, key) == 0;
 }
 
-// Next token into tok (GUI_TOKEN_SIZE bytes): a longer one is cut to 111
-// characters and its rest skipped. 1 when the file has ended: nothing is
-// left after the token (or there was no token).
 int GuiReadToken(GuiReader* r, char* tok)
 {
     char buf[GUI_TOKEN_SIZE + 1];
@@ -29,16 +26,12 @@ int GuiReadToken(GuiReader* r, char* tok)
     return VfsEof(r->file) ? 1 : 0;
 }
 
-// A value token: 1 when no token was left, else 0 with tok; *ended tells
-// whether the file ended after it.
 int GuiReadValue(GuiReader* r, char* tok, int* ended)
 {
     *ended = GuiReadToken(r, tok);
     return tok[0] == '\0' ? 1 : 0;
 }
 
-// Sign and decimal digits up to the first other byte, clamped to the int
-// range; a token that does not begin with a number gives 0.
 int GuiParseInt(const char* tok)
 {
     const char* p = tok;
@@ -54,8 +47,6 @@ int GuiParseInt(const char* tok)
     return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int>(v);
 }
 
-// n value tokens into toks; 0 when all were read, else 1 (the file ended
-// before or just after the last of them).
 int GuiReadValues(GuiReader* r, char (*toks)[GUI_TOKEN_SIZE], int n, int* count)
 {
     *count = 0;
@@ -90,8 +81,6 @@ int GuiReadFloat(GuiReader* r, float* out)
     return result;
 }
 
-// A name into a field of size bytes; one that does not fit leaves the field
-// empty, so that it never names another file or item.
 int GuiReadName(GuiReader* r, char* field, int size)
 {
     char tok[GUI_TOKEN_SIZE];
@@ -123,8 +112,6 @@ uint32_t GuiClampByte(int v)
 
 } // namespace
 
-// c1 c2 c3 c4 into c1 << 24 | c2 << 16 | c3 << 8 | c4; kept as it was when
-// the file ends among the numbers.
 int GuiParseColor(GuiReader* r, UiColor* color)
 {
     char toks[4][GUI_TOKEN_SIZE];
@@ -136,7 +123,6 @@ int GuiParseColor(GuiReader* r, UiColor* color)
     return result;
 }
 
-// Written x1 y1 x2 y2, stored x1 x2 y1 y2; only when all four were read.
 int GuiParseRect(GuiReader* r, Rect* rect)
 {
     char toks[4][GUI_TOKEN_SIZE];
@@ -147,8 +133,6 @@ int GuiParseRect(GuiReader* r, Rect* rect)
     return result;
 }
 
-// "{"; 1 when the first token is anything else (it is used up) or the file
-// ends after it.
 int GuiOpenBlock(GuiReader* r)
 {
     char tok[GUI_TOKEN_SIZE];
@@ -157,7 +141,6 @@ int GuiOpenBlock(GuiReader* r)
     return GuiIsKey(tok, "{") ? 0 : 1;
 }
 
-// "columnsize%d" and its like, %d from 0 to 19: the index, else -1.
 int GuiIndexedKey(const char* tok, const char* stem)
 {
     const int n = static_cast<int>(std::strlen(stem));

@@ -83,30 +83,56 @@ void Release(int* handle)
     *handle = 0;
 }
 
-void AcquireFace(ButtonFace* face)
+// Calls visit(handle, name) for every UI sample an item of its kind uses:
+// faces' entering and click sounds, tabs', checkboxes' and radios' own,
+// sliders' buttons and drag sound, a pull-down's opening sound and its scroll
+// bar's. Edit boxes, lists, texts, bitmaps and darkboxes have none, and
+// neither do the scroll bars of edit boxes and lists or a pull-down's spin.
+template <class F> void ForEachSample(Control* c, F&& visit)
 {
-    Acquire(&face->sample1Handle, face->sample1);
-    Acquire(&face->sample2Handle, face->sample2);
-}
-
-void ReleaseFace(ButtonFace* face)
-{
-    Release(&face->sample1Handle);
-    Release(&face->sample2Handle);
-}
-
-void AcquireSlider(SliderState* slider)
-{
-    AcquireFace(&slider->button0);
-    AcquireFace(&slider->button1);
-    Acquire(&slider->sampleHandle, slider->sample);
-}
-
-void ReleaseSlider(SliderState* slider)
-{
-    ReleaseFace(&slider->button0);
-    ReleaseFace(&slider->button1);
-    Release(&slider->sampleHandle);
+    auto face = [&](ButtonFace* f) {
+        visit(&f->sample1Handle, f->sample1);
+        visit(&f->sample2Handle, f->sample2);
+    };
+    auto slider = [&](SliderState* s) {
+        face(&s->button0);
+        face(&s->button1);
+        visit(&s->sampleHandle, s->sample);
+    };
+    switch (c->kind) {
+    case WIDGET_BUTTON:
+        face(&static_cast<ButtonItem*>(c->state)->face);
+        break;
+    case WIDGET_TAB: {
+        TabItem* t = static_cast<TabItem*>(c->state);
+        visit(&t->sample1Handle, t->sample1);
+        visit(&t->sample2Handle, t->sample2);
+        break;
+    }
+    case WIDGET_CHECKBOX:
+    case WIDGET_RADIO: {
+        CheckItem* t = static_cast<CheckItem*>(c->state);
+        visit(&t->sample1Handle, t->sample1);
+        visit(&t->sample2Handle, t->sample2);
+        break;
+    }
+    case WIDGET_SPIN:
+        face(&static_cast<SpinItem*>(c->state)->spin.button1);
+        face(&static_cast<SpinItem*>(c->state)->spin.button2);
+        break;
+    case WIDGET_SLIDER:
+        slider(&static_cast<SliderItem*>(c->state)->slider);
+        break;
+    case WIDGET_PULL: {
+        PullItem* t = static_cast<PullItem*>(c->state);
+        visit(&t->sampleHandle, t->sample);
+        if (t->hasSlider)
+            slider(&t->slider);
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 } // namespace
@@ -225,84 +251,12 @@ int GuiSetSoundVolume(float volume)
 
 void GuiLoadControlSamples(Control* c)
 {
-    if (c->state == nullptr)
-        return;
-    switch (c->kind) {
-    case WIDGET_BUTTON:
-        AcquireFace(&static_cast<ButtonItem*>(c->state)->face);
-        break;
-    case WIDGET_TAB: {
-        TabItem* t = static_cast<TabItem*>(c->state);
-        Acquire(&t->sample1Handle, t->sample1);
-        Acquire(&t->sample2Handle, t->sample2);
-        break;
-    }
-    case WIDGET_CHECKBOX:
-    case WIDGET_RADIO: {
-        CheckItem* t = static_cast<CheckItem*>(c->state);
-        Acquire(&t->sample1Handle, t->sample1);
-        Acquire(&t->sample2Handle, t->sample2);
-        break;
-    }
-    case WIDGET_SPIN: {
-        SpinItem* t = static_cast<SpinItem*>(c->state);
-        AcquireFace(&t->spin.button1);
-        AcquireFace(&t->spin.button2);
-        break;
-    }
-    case WIDGET_SLIDER:
-        AcquireSlider(&static_cast<SliderItem*>(c->state)->slider);
-        break;
-    case WIDGET_PULL: {
-        PullItem* t = static_cast<PullItem*>(c->state);
-        Acquire(&t->sampleHandle, t->sample);
-        if (t->hasSlider)
-            AcquireSlider(&t->slider);
-        break;
-    }
-    default:
-        break;
-    }
+    if (c->state != nullptr)
+        ForEachSample(c, [](int* handle, const char* name) { Acquire(handle, name); });
 }
 
 void GuiReleaseControlSamples(Control* c)
 {
-    if (c->state == nullptr)
-        return;
-    switch (c->kind) {
-    case WIDGET_BUTTON:
-        ReleaseFace(&static_cast<ButtonItem*>(c->state)->face);
-        break;
-    case WIDGET_TAB: {
-        TabItem* t = static_cast<TabItem*>(c->state);
-        Release(&t->sample1Handle);
-        Release(&t->sample2Handle);
-        break;
-    }
-    case WIDGET_CHECKBOX:
-    case WIDGET_RADIO: {
-        CheckItem* t = static_cast<CheckItem*>(c->state);
-        Release(&t->sample1Handle);
-        Release(&t->sample2Handle);
-        break;
-    }
-    case WIDGET_SPIN: {
-        SpinItem* t = static_cast<SpinItem*>(c->state);
-        ReleaseFace(&t->spin.button1);
-        ReleaseFace(&t->spin.button2);
-        break;
-    }
-    case WIDGET_SLIDER:
-        ReleaseSlider(&static_cast<SliderItem*>(c->state)->slider);
-        break;
-    case WIDGET_PULL: {
-        PullItem* t = static_cast<PullItem*>(c->state);
-        Release(&t->sampleHandle);
-        if (t->hasSlider)
-            ReleaseSlider(&t->slider);
-        break;
-    }
-    default:
-        break;
-    }
+    if (c->state != nullptr)
+        ForEachSample(c, [](int* handle, const char*) { Release(handle); });
 }

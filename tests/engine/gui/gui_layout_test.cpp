@@ -25,7 +25,7 @@ TEST_F(GuiLayoutTest, RatioSetsTheAspectAndThePixelGrid)
         {"ratio 16:9", 1600, 16.0f / 9.0f, false}, {"", 1200, 4.0f / 3.0f, false},
         {"RATIO 5:4", 1125, 1.25f, false},         {"ratio 16:0", 1200, 4.0f / 3.0f, true},
         {"ratio 16", 1200, 4.0f / 3.0f, true},     {"ratio -16:9", 1200, 4.0f / 3.0f, true},
-        {"ratio wide", 1200, 4.0f / 3.0f, true},
+        {"ratio wide", 1200, 4.0f / 3.0f, true},   {"ratio 2000000000:1", 1000000000, 2e9f, false},
     };
     for (const Case& c : cases) {
         gui_fixture::gLog.clear();
