@@ -19,9 +19,14 @@ void MakeUi()
     static bool made = false;
     if (made)
         return;
-    char folder[] = "/tmp/morvale_bench_XXXXXX";
+    static char folder[] = "/tmp/morvale_bench_XXXXXX";
     if (mkdtemp(folder) == nullptr || chdir(folder) != 0)
         std::abort();
+    std::atexit([] {
+        const std::string cmd = std::string("rm -rf '") + folder + "'";
+        if (std::system(cmd.c_str()) != 0)
+            std::fprintf(stderr, "could not remove %s\n", folder);
+    });
     mkdir("ui", 0755);
     std::string table;
     for (int i = 0; i < 1000; i++)
