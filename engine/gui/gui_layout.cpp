@@ -260,8 +260,8 @@ int GuiLoadUidef(const char* file, const char* language, GuiUiQuery query)
     // A second load without a shutdown would lose what the first one holds.
     if (gUi.loaded)
         GuiShutdown();
-    // Dialogs shown from the last definition keep their handles in the stack;
-    // all of it goes.
+    // Every load starts from an empty GUI: no menus, stack, styles,
+    // languages or samples.
     std::memset(&gUi, 0, sizeof(gUi));
     int handle = 0;
     if (file == nullptr || VfsOpen(&handle, file) != 0)
