@@ -3,6 +3,7 @@
 // visible stack and the packed UiHandle that names a dialog or an item to the
 // game module. The records live in memory from the UI definition's load until
 // the GUI shuts down; the game module reaches them only through handles.
+// Blocks marked owned come from MemAlloc and are freed with their item.
 #pragma once
 
 #include <cstdint>
