@@ -249,13 +249,19 @@ TEST_F(GuiLayoutTest, TokensThatAreNoKeyAreSkippedOneByOne)
     // read; the value after a second "guide" is no key and is skipped too.
     ASSERT_EQ(LoadMenu("dialog { name d comment words\n"
                        "item_spin { name s guide rect 0.1 0.2 0.3 0.4 guide gd_s }\n"
-                       "item_button { name b guide gd_b } }\n"),
+                       "item_button { name b guide gd_b }\n"
+                       // The spin block needs no "{": its keys run to "}".
+                       "item_spin { name s2 spin type 1 } rect 0 0 .5 .5 } }\n"),
               0);
     const SpinItem* spin = State<SpinItem>("d", "s");
     ASSERT_NE(spin, nullptr);
     EXPECT_FLOAT_EQ(spin->rect.x2, 0.3f);
     EXPECT_STREQ(Item("d", "s")->guide, "");
     EXPECT_STREQ(Item("d", "b")->guide, "gd_b");
+    const SpinItem* spin2 = State<SpinItem>("d", "s2");
+    ASSERT_NE(spin2, nullptr);
+    EXPECT_EQ(spin2->spin.type, 1);
+    EXPECT_FLOAT_EQ(spin2->rect.x2, 0.5f);
 }
 
 TEST_F(GuiLayoutTest, FailedBlockReadsEndAnItemADialogOrTheFile)
