@@ -269,25 +269,25 @@
     X(241, DRW_LINE_RAW,                        DrwLineRaw,                    NOSTUB, (f,f,f,f,i),     DrwLineRaw) \
     X(242, MOD_GET_DIALOG_EVENT,                ModGetDialogEvent,             STUB,   (p,p,p,p),       ModGetDialogEvent) \
     X(243, MOD_SET_UI_QUERY_RESULT,             ModSetUiQueryResult,           STUB,   (i,i,i,i),       ModSetUiQueryResult) \
-    X(244, GUI_LOAD_UIDEF,                      GuiLoadUidef,                  STUB,   (p,p),           NO_SERVICE) \
-    X(245, GUI_SHUTDOWN,                        GuiShutdown,                   STUB,   (),              NO_SERVICE) \
-    X(246, GUI_GET_UI_ASPECT,                   GuiGetUiAspect,                STUB,   (p),             NO_SERVICE) \
+    X(244, GUI_LOAD_UIDEF,                      GuiLoadUidef,                  STUB,   (p,p),           (EcGuiLoadUidef<GuiLoadUidef, GuiGetUiAspect, GlSetUiAspect, GlGetUiRect, InpSetMouseRect>)) \
+    X(245, GUI_SHUTDOWN,                        GuiShutdown,                   STUB,   (),              GuiShutdown) \
+    X(246, GUI_GET_UI_ASPECT,                   GuiGetUiAspect,                STUB,   (p),             GuiGetUiAspect) \
     X(247, GUI_SHOW_POINTER,                    GuiShowPointer,                STUB,   (i),             NO_SERVICE) \
-    X(248, GUI_SET_SOUND_VOLUME,                GuiSetSoundVolume,             STUB,   (f),             NO_SERVICE) \
-    X(249, GUI_LANGUAGE_COUNT,                  GuiLanguageCount,              STUB,   (p),             NO_SERVICE) \
-    X(250, GUI_LANGUAGE_NAME,                   GuiLanguageName,               STUB,   (i,p),           NO_SERVICE) \
-    X(251, GUI_LANGUAGE_CURRENT,                GuiLanguageCurrent,            STUB,   (p),             NO_SERVICE) \
-    X(252, GUI_SET_LANGUAGE,                    GuiSetLanguage,                STUB,   (p),             NO_SERVICE) \
-    X(253, GUI_TEXT_LOOKUP,                     GuiTextLookup,                 STUB,   (p,p),           NO_SERVICE) \
-    X(254, GUI_COLLECT_STRINGS,                 GuiCollectStrings,             STUB,   (p,p),           NO_SERVICE) \
-    X(255, GUI_COLLECTED_STRING,                GuiCollectedString,            STUB,   (i,p),           NO_SERVICE) \
+    X(248, GUI_SET_SOUND_VOLUME,                GuiSetSoundVolume,             STUB,   (f),             GuiSetSoundVolume) \
+    X(249, GUI_LANGUAGE_COUNT,                  GuiLanguageCount,              STUB,   (p),             GuiLanguageCount) \
+    X(250, GUI_LANGUAGE_NAME,                   GuiLanguageName,               STUB,   (i,p),           GuiLanguageName) \
+    X(251, GUI_LANGUAGE_CURRENT,                GuiLanguageCurrent,            STUB,   (p),             GuiLanguageCurrent) \
+    X(252, GUI_SET_LANGUAGE,                    GuiSetLanguage,                STUB,   (p),             GuiSetLanguage) \
+    X(253, GUI_TEXT_LOOKUP,                     GuiTextLookup,                 STUB,   (p,p),           (EcGuiTextLookup<GuiTextLookup>)) \
+    X(254, GUI_COLLECT_STRINGS,                 GuiCollectStrings,             STUB,   (p,p),           GuiCollectStrings) \
+    X(255, GUI_COLLECTED_STRING,                GuiCollectedString,            STUB,   (i,p),           GuiCollectedString) \
     X(256, GUI_DIALOG_OPEN,                     GuiDialogOpen,                 STUB,   (p,p),           NO_SERVICE) \
     X(257, GUI_DIALOG_CLOSE,                    GuiDialogClose,                STUB,   (i),             NO_SERVICE) \
     X(258, GUI_DIALOG_SHOW,                     GuiDialogShow,                 STUB,   (i,i,i),         NO_SERVICE) \
     X(259, GUI_DIALOG_HIDE,                     GuiDialogHide,                 STUB,   (i),             NO_SERVICE) \
     X(260, GUI_SET_ITEM_DRAW_EVENT,             GuiSetItemDrawEvent,           STUB,   (i),             NO_SERVICE) \
     X(261, GUI_GET_ITEM_RECT,                   GuiGetItemRect,                STUB,   (i,p,p,p,p),     NO_SERVICE) \
-    X(262, GUI_FIND_ITEM,                       GuiFindItem,                   STUB,   (i,p,p),         NO_SERVICE) \
+    X(262, GUI_FIND_ITEM,                       GuiFindItem,                   STUB,   (i,p,p),         (EcGuiFindItem<GuiFindItem>)) \
     X(263, GUI_SHOW_ITEM,                       GuiShowItem,                   STUB,   (i),             NO_SERVICE) \
     X(264, GUI_HIDE_ITEM,                       GuiHideItem,                   STUB,   (i),             NO_SERVICE) \
     X(265, GUI_ENABLE_ITEM,                     GuiEnableItem,                 STUB,   (i,i),           NO_SERVICE) \

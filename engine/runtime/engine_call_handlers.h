@@ -19,6 +19,7 @@
 #include "engine/core/cfg_file.h"
 #include "engine/gui/drw_prim.h"
 #include "engine/gui/fnt_font.h"
+#include "engine/gui/gui.h"
 #include "engine/gui/spr_sprite.h"
 #include "engine/runtime/engine_call_cases.h"
 #include "engine/runtime/engine_call_render.h"

@@ -1,7 +1,7 @@
 // The client as a user starts it for the first time: the program in a fresh
 // folder beside the demo content, a home folder of its own, no profile yet.
 // It must build its catalogues, create the first profile, open its window and
-// save the profile it ran with when it is told to stop.
+// load its UI, and save the profile it ran with when it is told to stop.
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +22,8 @@ protected:
         std::filesystem::copy_file(MORVALE_EXE, dir_ + "/morvale");
         for (const char* entry : {"bikes", "rider", "tyres"})
             std::filesystem::create_directory_symlink(std::string(MORVALE_SOURCE_DIR "/data/") + entry, entry);
-        std::filesystem::create_directory_symlink(MORVALE_BINARY_DIR "/generated/tracks", "tracks");
+        for (const char* entry : {"tracks", "ui", "misc"})
+            std::filesystem::create_directory_symlink(std::string(MORVALE_BINARY_DIR "/generated/") + entry, entry);
         std::filesystem::copy_file(MORVALE_SOURCE_DIR "/data/morvale.ini", "morvale.ini");
         std::filesystem::create_directories("home");
     }
