@@ -23,6 +23,7 @@ RenderOptions gRenderOptions;
 SceneEnvironment gSceneEnvironment;
 int gWindowMode;
 unsigned int gWhiteTexture;
+unsigned int gBlackTexture;
 
 static struct {
     GlHooks hooks;
@@ -134,6 +135,8 @@ int GlInit(int width, int height, int windowMode, int samples, int flags)
     ShdBuildEnvPrograms();
     const uint8_t white[4] = {255, 255, 255, 255};
     TexCreateRgbaMipmapped(&gWhiteTexture, 1, 1, white, 0, TEX_MIP_CHAIN);
+    const uint8_t black[4] = {0, 0, 0, 255};
+    TexCreateRgbaMipmapped(&gBlackTexture, 1, 1, black, 0, TEX_MIP_CHAIN);
     return 0;
 }
 
@@ -145,6 +148,10 @@ int GlShutdown()
         // Deleting also clears the name from every unit record.
         TexDelete(gWhiteTexture);
         gWhiteTexture = 0;
+    }
+    if (gBlackTexture) {
+        TexDelete(gBlackTexture);
+        gBlackTexture = 0;
     }
     ShdDeleteEnvPrograms();
     RtDeleteScreenTarget();
