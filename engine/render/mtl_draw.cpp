@@ -421,11 +421,13 @@ void MtlDrawChunk(const MtlChunk* chunk, const DrawMaterial* material, const Mtl
     }
     if (gRenderStats.enabled)
         Count(c, T);
-    Switches w{};
+    Switches w;
+    MtlZero(&w);
     Decide(c, m, def, *view, noShadowMask, simpleMaterials, w);
     const MaterialShading* sh = m.shading && !Word(9) && !simpleMaterials ? m.shading : nullptr;
 
-    MtlPassArgs a{};
+    MtlPassArgs a;
+    MtlZero(&a);
     a.buffer = c.buffer;
     a.range = c.range;
     const int pass = Choose(c, m, sh, w, T, a);
@@ -454,12 +456,17 @@ void MtlDrawChunk(const MtlChunk* chunk, const DrawMaterial* material, const Mtl
     float L[3];
     for (int i = 0; i < 3; i++)
         L[i] = V[i * 4] * inst.lightDir[0] + V[i * 4 + 1] * inst.lightDir[1] + V[i * 4 + 2] * inst.lightDir[2];
-    float P1[16];
-    MulMat(view->worldToScreen, inst.world, P1);
     a.light = L;
     a.viewMatrix = V;
-    const bool worldSpace = w.terrain || w.wet;
-    a.texCoordProj = worldSpace ? view->worldToScreen : P1;
+    // Terrain and wet track chunks project from world space, the rest from
+    // the instance's object space; only shadowed passes read it.
+    float P1[16];
+    if (w.terrain || w.wet) {
+        a.texCoordProj = view->worldToScreen;
+    } else if (a.shadow) {
+        MulMat(view->worldToScreen, inst.world, P1);
+        a.texCoordProj = P1;
+    }
     if (pass >= 0)
         gMtlPassTable[pass](pass, &a);
     Normals(c, 0);

@@ -410,7 +410,8 @@ void RunDef(int index, const MtlPassArgs& a)
     if (!p->gl.program)
         return;
     GlSetupVertexArrays(a.buffer, d.arrays);
-    TexUnitSetup s{};
+    TexUnitSetup s;
+    MtlZero(&s);
     s.program = static_cast<int>(p->gl.program);
     for (int i = 0; i < GL_STATE_UNITS; i++) {
         const PassUnit& u = d.units[i];
@@ -428,7 +429,8 @@ void RunDef(int index, const MtlPassArgs& a)
 // Fixed function with the base texture on unit 0 (UV1), or nothing.
 void SetupFixed(const MeshBuffer* b, GLuint texture, int withTexture, int program = 0, int source = 1)
 {
-    TexUnitSetup s{};
+    TexUnitSetup s;
+    MtlZero(&s);
     s.program = program;
     if (withTexture)
         s.units[0] = TexUnitDesc{1, texture, 0, source};
@@ -457,7 +459,8 @@ void SpecOnly(const MtlPassArgs& a, int specUnit)
     const ShdProgram* p = &PrgEnvSpecOnly;
     if (!p->gl.program)
         return;
-    TexUnitSetup s{};
+    TexUnitSetup s;
+    MtlZero(&s);
     s.program = static_cast<int>(p->gl.program);
     if (specUnit == 1)
         s.units[0] = TexUnitDesc{1, a.base, 0, 1};
@@ -486,7 +489,8 @@ void RunReflectSpecularBlend(const MtlPassArgs& a)
     Draw(a.buffer, a.range);
     const ShdProgram* p = &PrgEnvReflectOnly;
     if (p->gl.program) {
-        TexUnitSetup s{};
+        TexUnitSetup s;
+        MtlZero(&s);
         s.program = static_cast<int>(p->gl.program);
         s.units[0] = TexUnitDesc{1, a.cube, 1, 1};
         s.units[1] = TexUnitDesc{1, a.refmask, 0, 0};
@@ -516,7 +520,8 @@ void RunUvOffset(const MtlPassArgs& a)
 
 MtlPassArgs Args(const MeshBuffer* b, const MtlRange& r)
 {
-    MtlPassArgs a{};
+    MtlPassArgs a;
+    MtlZero(&a);
     a.buffer = b;
     a.range = r;
     return a;
@@ -525,7 +530,8 @@ MtlPassArgs Args(const MeshBuffer* b, const MtlRange& r)
 void ShadowTexture(const MeshBuffer* b, GLuint texture, const float* planes)
 {
     GlSetupVertexArrays(b, 3);
-    TexUnitSetup s{};
+    TexUnitSetup s;
+    MtlZero(&s);
     s.program = 0;
     s.units[0] = TexUnitDesc{1, texture, 0, 8};
     GlSetupTexUnits(b, &s);
@@ -1253,13 +1259,15 @@ static int BeginTexShadow(const ShdProgram* p, const Slots& slots, const MeshBuf
     if (!b || !gGlState || !p->gl.program)
         return 1;
     GlSetupVertexArrays(b, 0);
-    TexUnitSetup s{};
+    TexUnitSetup s;
+    MtlZero(&s);
     s.program = static_cast<int>(p->gl.program);
     s.units[0] = TexUnitDesc{1, texture, 0, 1};
     s.units[1] = TexUnitDesc{1, shadow, 0, shadowSource};
     GlSetupTexUnits(b, &s);
     SetSamplers(p, slots);
-    MtlPassArgs a{};
+    MtlPassArgs a;
+    MtlZero(&a);
     a.light = light;
     a.texCoordProj = proj;
     SetUniforms(p, slots, LP, 0, a);

@@ -9,6 +9,22 @@
 
 #include "engine/render/gl_buffers.h"
 
+#include <cstring>
+#include <type_traits>
+
+// Clears a record in pieces of at most 64 bytes: the compiler turns one
+// larger clear into string stores whose start-up cost was a sixth of the
+// whole dispatch, which runs once per chunk and view.
+template <class T> inline void MtlZero(T* record)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    unsigned char* p = reinterpret_cast<unsigned char*>(record);
+    size_t done = 0;
+    for (; done + 64 <= sizeof(T); done += 64)
+        std::memset(p + done, 0, 64);
+    std::memset(p + done, 0, sizeof(T) - done);
+}
+
 // One draw range of a mesh buffer.
 struct MtlRange {
     int firstTriangle;

@@ -5,6 +5,7 @@
 // shading records' release.
 #include "engine/render/mtl_draw.h"
 #include "engine/render/rt_stack.h"
+#include "engine/render/rt_target.h"
 #include "tests/engine/render/mtl_fixture.h"
 
 #include <functional>
@@ -432,6 +433,15 @@ TEST_F(Dispatch, ArgumentsComeFromTheirOwners)
         s.inst.envMap = 0;
         s.inst.renderTexture = 5; // no such render texture
         EXPECT_EQ(Run(s), MTL_PASS_BUMP);
+        int handle = 0;
+        ASSERT_EQ(RtCreateRenderTextureObj(&handle, 16), 0);
+        s.inst.renderTexture = handle;
+        EXPECT_EQ(Run(s), MTL_PASS_BUMP); // not kept this frame
+        RtFindRenderTexture(handle)->keep = 1;
+        ASSERT_EQ(Run(s), MTL_PASS_BUMP_REFLECT);
+        EXPECT_EQ(call_.args.cube, RtFindRenderTexture(handle)->set.main.texture);
+        EXPECT_NE(call_.args.cube, 0u);
+        RtDeleteRenderTextureObj(handle);
     }
     {
         SCOPED_TRACE("specular maps: own, white, and the mended reflection without one");
@@ -790,5 +800,104 @@ TEST_F(Dispatch, FreeingShadingRecords)
     EXPECT_EQ(gReleased, (std::vector<MtlTexture*>{&s.cube, &s.specMap}));
     EXPECT_EQ(ShdReferenceCount(SHD_FAMILY_BUMP), held);
     EXPECT_EQ(MtlFreeShading(nullptr), 0);
+    ShdReleaseBumpPrograms();
+}
+
+namespace {
+int gStateCalls;
+GlExtProcs gReal;
+void CountEnable(GLenum c)
+{
+    gStateCalls++;
+    gReal.glEnable(c);
+}
+void CountDisable(GLenum c)
+{
+    gStateCalls++;
+    gReal.glDisable(c);
+}
+void CountBlendFunc(GLenum s, GLenum d)
+{
+    gStateCalls++;
+    gReal.glBlendFunc(s, d);
+}
+void CountAlphaFunc(GLenum f, GLfloat r)
+{
+    gStateCalls++;
+    gReal.glAlphaFunc(f, r);
+}
+void CountDepthMask(GLboolean m)
+{
+    gStateCalls++;
+    gReal.glDepthMask(m);
+}
+void CountUseProgram(GLhandleARB p)
+{
+    gStateCalls++;
+    gReal.glUseProgramObjectARB(p);
+}
+// Cube bindings are re-issued by design; 2D ones are cached.
+void CountBind(GLenum target, GLuint t)
+{
+    if (target == GL_TEXTURE_2D)
+        gStateCalls++;
+    gReal.glBindTexture(target, t);
+}
+} // namespace
+
+TEST_F(Dispatch, ConsecutiveChunksOfOneMaterialMakeNoRepeatedStateCall)
+{
+    ASSERT_EQ(ShdAcquireBumpPrograms(), 0);
+    ASSERT_EQ(ShdAcquireShadowPrograms(), 0);
+    const struct {
+        const char* name;
+        Prep prep;
+    } materials[] = {
+        {"plain", [](Scene&) {}},
+        {"no texture", [](Scene& s) { s.mat.texture = nullptr; }},
+        {"shadowed", Static},
+        {"alpha-tested", [](Scene& s) { s.entry.flags = MTL_TEX_ALPHA_TEST; }},
+        {"bump with shadow", All({Static, Bump})},
+        {"specular", Spec},
+        {"reflection", All({ReflMix, Spec})},
+        {"wet grooved track", All({Wet, Shadow, Groove})},
+        {"wet bump extra track", All({Wet, Shadow, Groove, Bump, Extra})},
+        {"lit extra texture", All({Track, Extra})},
+        {"unlit track", All({Track, Unlit})},
+        {"terrain layers", All({Terrain, Layers(2)})},
+        {"terrain bump reflection", All({Terrain, Shadow, Layers(1), Bump, ReflAdd})},
+        {"transparent", [](Scene& s) { s.inst.flags |= MTL_INST_TRANSPARENT; }},
+    };
+    auto count = [] {
+        gReal = gGlProcs;
+        gGlProcs.glEnable = CountEnable;
+        gGlProcs.glDisable = CountDisable;
+        gGlProcs.glBlendFunc = CountBlendFunc;
+        gGlProcs.glAlphaFunc = CountAlphaFunc;
+        gGlProcs.glDepthMask = CountDepthMask;
+        gGlProcs.glUseProgramObjectARB = CountUseProgram;
+        gGlProcs.glBindTexture = CountBind;
+        gStateCalls = 0;
+    };
+    // The counters see a change of material.
+    Scene plain, shadowed;
+    Static(shadowed);
+    plain.Draw();
+    count();
+    shadowed.Draw();
+    gGlProcs = gReal;
+    EXPECT_GT(gStateCalls, 0);
+    for (const auto& m : materials) {
+        SCOPED_TRACE(m.name);
+        Scene s;
+        m.prep(s);
+        s.Draw();
+        count();
+        s.Draw();
+        gGlProcs = gReal;
+        EXPECT_EQ(gStateCalls, 0);
+        GlSetDepthTestOff(0);
+    }
+    ShdReleaseShadowPrograms();
     ShdReleaseBumpPrograms();
 }
