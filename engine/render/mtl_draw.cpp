@@ -13,7 +13,7 @@ namespace {
 
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-// Everything step 3 decides.
+// What the chunk's inputs decide before the lighting and the pass.
 struct Switches {
     int mirror, shadow, unlit, terrain, layers, wet, bump, specular, reflect, alt, grooved;
     GLuint S, base, extra, gloss, bumpTex, spec, envSpec, cube, refmask, groove, wetness, mask1, mask2;
@@ -204,8 +204,7 @@ void Material4(const float* v, GLenum name)
     gGlProcs.glMaterialfv(GL_FRONT_AND_BACK, name, v);
 }
 
-// Step 4.3: the lit material from the definition, the tint and the light
-// sample.
+// The lit material from the definition, the tint and the light sample.
 void LitMaterial(const MtlChunk& c, const DrawMaterial& m, const MtlMaterialDef& def, const Switches& w)
 {
     const MtlInstance& inst = *c.instance;
@@ -255,7 +254,7 @@ void Blend(const MtlChunk& c, const MtlTexture* entry, const Switches& w)
 }
 
 // Normals of sky layers are rescaled where the GL can, skinned and morphed
-// ones renormalised; step 8 undoes both.
+// ones renormalised, around the draw only.
 void Normals(const MtlChunk& c, int on)
 {
     GlExtProcs& gl = gGlProcs;
@@ -282,7 +281,7 @@ int ByLayers(int n, int two, int one, int none)
     return n == 2 ? two : n == 1 ? one : none;
 }
 
-// Step 7: the pass and its arguments; -1 draws nothing.
+// The pass and its arguments, first match winning.
 int Choose(const MtlChunk& c, const DrawMaterial& m, const MaterialShading* sh, const Switches& w, GLuint T,
            MtlPassArgs& a)
 {
