@@ -137,6 +137,8 @@ int GlInit(int width, int height, int windowMode, int samples, int flags)
     TexCreateRgbaMipmapped(&gWhiteTexture, 1, 1, white, 0, TEX_MIP_CHAIN);
     const uint8_t black[4] = {0, 0, 0, 255};
     TexCreateRgbaMipmapped(&gBlackTexture, 1, 1, black, 0, TEX_MIP_CHAIN);
+    // Unit 0 is left holding the white texture, as before the black one.
+    GlBindTexture(static_cast<int>(gWhiteTexture));
     return 0;
 }
 
