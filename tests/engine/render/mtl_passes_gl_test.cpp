@@ -452,3 +452,36 @@ TEST_F(Passes, ShadowedTrailsAndLayers)
     EXPECT_NEAR(got.r, Byte(want.r), 1);
     EXPECT_NEAR(got.b, Byte(want.b), 1);
 }
+
+TEST_F(Passes, BadInputsDrawNothing)
+{
+    Clear(0);
+    // A program family nobody holds: no draw under whatever program is
+    // current.
+    ShdReleaseBumpPrograms();
+    MtlRunPass(MTL_PASS_BUMP, &a_);
+    EXPECT_EQ(Centre().r, 0);
+    ASSERT_EQ(ShdAcquireBumpPrograms(), 0);
+    MtlRunPass(-1, &a_);
+    MtlRunPass(MTL_PASS_COUNT, &a_);
+    MtlRunPass(MTL_PASS_PLAIN, nullptr);
+    MtlPassArgs none = a_;
+    none.buffer = nullptr;
+    MtlRunPass(MTL_PASS_PLAIN, &none);
+    // Missing matrices and repetitions leave those uniforms alone.
+    none = a_;
+    none.light = none.texCoordProj = none.repetitions = none.bumpRepetitions = nullptr;
+    MtlRunPass(MTL_PASS_TRACK_BUMP_SHADOW, &none);
+    MtlDrawChunk(nullptr, nullptr, nullptr, 0, 0);
+    MtlChunk chunk{};
+    DrawMaterial mat{};
+    MtlView view{};
+    MtlDrawChunk(&chunk, &mat, &view, 0, 0); // no instance, no buffer
+    MtlDrawRange(nullptr, quad_.Range());
+    MtlBeginShadowMultiply(nullptr, 0, nullptr, 1);
+    MtlSetShadowMultiplyBlend();
+    MtlEndShadowBlend();
+    Clear(0);
+    MtlRunPass(MTL_PASS_PLAIN, &a_);
+    EXPECT_NE(Centre().r, 0);
+}
