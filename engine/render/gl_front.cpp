@@ -7,6 +7,7 @@
 #include "engine/render/gl_log.h"
 #include "engine/render/gl_procs.h"
 #include "engine/render/gl_state.h"
+#include "engine/render/mtl_draw.h"
 #include "engine/render/rt_glow.h"
 #include "engine/render/rt_stack.h"
 #include "engine/render/rt_target.h"
@@ -66,6 +67,8 @@ int GlRendererShutdown()
     for (GlHookFn fn : sFront.hooks.stop)
         Call(fn);
     TexCacheWriteIndex();
+    // The statistics' texture list lives from frame to frame until here.
+    MtlFreeStats();
     const int status = GlLogClose();
     DspShutdown();
     return status;
