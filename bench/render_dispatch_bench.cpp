@@ -6,30 +6,17 @@
 #include "engine/render/mtl_draw.h"
 #include "engine/render/rt_stack.h"
 #include "engine/render/shd_programs.h"
+#include "tests/support/gl_noop.h"
 
 #include <benchmark/benchmark.h>
 
-#include <type_traits>
 #include <vector>
 
 namespace {
 
-// A do-nothing function of any entry point's type.
-template <class F> struct Noop;
-template <class R, class... A> struct Noop<R(A...)> {
-    static R Fn(A...)
-    {
-        if constexpr (!std::is_void_v<R>)
-            return R{};
-    }
-};
-
 void PointGlAtNothing()
 {
-#define NOOP_PROC(name, ret, params) gGlProcs.name = &Noop<ret params>::Fn;
-    GL_CORE_PROCS(NOOP_PROC)
-    GL_EXT_PROCS(NOOP_PROC)
-#undef NOOP_PROC
+    GlUseNoopProcs();
     gGlCaps = GlCaps{};
     gGlCaps.multitexture = 1;
     gGlCaps.textureUnits = 8;
