@@ -183,12 +183,11 @@ struct LocationCache {
 
 struct PassModule {
     const PassDef* byId[MTL_PASS_COUNT];
+    const char* names[MTL_PASS_COUNT];
     LocationCache cache;
     int init;
 };
 PassModule sPass;
-
-const char* sNames[MTL_PASS_COUNT];
 
 struct Lookup {
     const ShdProgram* program;
@@ -244,14 +243,14 @@ void InitModule()
         return;
     for (const PassDef& d : kPasses) {
         sPass.byId[d.id] = &d;
-        sNames[d.id] = d.name;
+        sPass.names[d.id] = d.name;
     }
-    sNames[MTL_PASS_PLAIN] = "MtlPassPlain";
-    sNames[MTL_PASS_UV_OFFSET] = "MtlPassUvOffset";
-    sNames[MTL_PASS_SPECULAR_BLEND] = "MtlPassSpecularBlend";
-    sNames[MTL_PASS_REFLECT_SPECULAR_BLEND] = "MtlPassReflectSpecularBlend";
-    sNames[MTL_PASS_NORMALS_ONLY] = "MtlDrawNormalsOnly";
-    sNames[MTL_PASS_COLORED_TEXTURED] = "MtlDrawColoredTextured";
+    sPass.names[MTL_PASS_PLAIN] = "MtlPassPlain";
+    sPass.names[MTL_PASS_UV_OFFSET] = "MtlPassUvOffset";
+    sPass.names[MTL_PASS_SPECULAR_BLEND] = "MtlPassSpecularBlend";
+    sPass.names[MTL_PASS_REFLECT_SPECULAR_BLEND] = "MtlPassReflectSpecularBlend";
+    sPass.names[MTL_PASS_NORMALS_ONLY] = "MtlDrawNormalsOnly";
+    sPass.names[MTL_PASS_COLORED_TEXTURED] = "MtlDrawColoredTextured";
     LocationCache& c = sPass.cache;
     for (int i = 0; i < kPassDefCount; i++) {
         const PassDef& d = kPasses[i];
@@ -588,7 +587,7 @@ void MtlRunPass(int pass, const MtlPassArgs* args)
 const char* MtlPassName(int pass)
 {
     InitModule();
-    return pass >= 0 && pass < MTL_PASS_COUNT && sNames[pass] ? sNames[pass] : "";
+    return pass >= 0 && pass < MTL_PASS_COUNT && sPass.names[pass] ? sPass.names[pass] : "";
 }
 
 // The family by name: each fills the arguments its signature names.
