@@ -485,3 +485,75 @@ TEST_F(Passes, BadInputsDrawNothing)
     MtlRunPass(MTL_PASS_PLAIN, &a_);
     EXPECT_NE(Centre().r, 0);
 }
+
+namespace {
+GLuint gExtraTexture;
+int ExtraSlot(const MtlInstance*, int slot, GLuint* texture, int* flags)
+{
+    *texture = slot == 1 ? gExtraTexture : 0;
+    *flags = 0;
+    return slot == 1 ? 0 : 1;
+}
+} // namespace
+
+TEST_F(Passes, MendedRowsDrawThroughTheDispatcher)
+{
+    // The dispatcher's own material (tint 1, ambient and diffuse 1, light
+    // sample 0) matches the one set up above.
+    gExtraTexture = a_.extra;
+    MtlSceneHooks hooks{};
+    hooks.slotTexture = ExtraSlot;
+    MtlSetSceneHooks(&hooks);
+    MtlTexture base{0, a_.base, 0, nullptr, 0}, refMap{0, a_.refmask, 0, nullptr, 0}, cube{0, a_.cube, 0, nullptr, 0};
+    MtlMaterialDef def{0, {1, 1, 1}, {1, 1, 1}, 0, 0};
+    MtlInstance inst{};
+    std::memcpy(inst.world, kIdentity, sizeof kIdentity);
+    inst.lightDir[2] = 1;
+    inst.alpha = 1;
+    MtlChunk chunk{};
+    chunk.instance = &inst;
+    chunk.buffer = &quad_.mesh;
+    chunk.range = quad_.Range();
+    DrawMaterial mat{};
+    mat.def = &def;
+    mat.texture = &base;
+    mat.tint[0] = mat.tint[1] = mat.tint[2] = 1;
+    mat.emission[0] = 0.5f; // lit, not pre-lit
+    MtlView view{};
+    std::memcpy(view.viewMatrix, kIdentity, sizeof kIdentity);
+    std::memcpy(view.worldToScreen, kProj, sizeof kProj);
+    const Terms t(0);
+    {
+        SCOPED_TRACE("a lit, unshadowed extra texture is drawn, not shaded");
+        inst.kind = 1;
+        def.extraSlot = 1;
+        Clear(0);
+        MtlDrawChunk(&chunk, &mat, &view, 0, 0);
+        const Rgba got = Centre();
+        const Rgb want = t.Pair(0) * t.lit;
+        EXPECT_NEAR(got.r, Byte(want.r), 1);
+        EXPECT_NEAR(got.g, Byte(want.g), 1);
+        EXPECT_NEAR(got.b, Byte(want.b), 1);
+    }
+    {
+        SCOPED_TRACE("a reflection without specular shows the reflection over the lit colour");
+        inst.kind = 0;
+        def.extraSlot = 0;
+        mat.emission[0] = 0;
+        MaterialShading sh{};
+        sh.flags = SHD_REFLECT | SHD_REFLECT_MIX | SHD_REFMAP;
+        sh.reflection = &cube;
+        sh.refMap = &refMap;
+        sh.refFactor = sh.refFactorMin = 0.5f;
+        sh.fresExp = 1;
+        mat.shading = &sh;
+        Clear(0);
+        MtlDrawChunk(&chunk, &mat, &view, 0, 0);
+        const Rgba got = Centre();
+        const Rgb want = Mix(t.c.base * t.lit, t.c.cube, 0.5 * t.c.refmask);
+        EXPECT_NEAR(got.r, Byte(want.r), 1);
+        EXPECT_NEAR(got.g, Byte(want.g), 1);
+        EXPECT_NEAR(got.b, Byte(want.b), 1);
+    }
+    MtlSetSceneHooks(nullptr);
+}
