@@ -7,6 +7,7 @@
 #include "engine/render/gl_log.h"
 #include "engine/render/gl_procs.h"
 #include "engine/render/gl_state.h"
+#include "engine/render/mtl_draw.h"
 #include "engine/render/rt_glow.h"
 #include "engine/render/rt_stack.h"
 #include "engine/render/rt_target.h"
@@ -23,6 +24,7 @@ RenderOptions gRenderOptions;
 SceneEnvironment gSceneEnvironment;
 int gWindowMode;
 unsigned int gWhiteTexture;
+unsigned int gBlackTexture;
 
 static struct {
     GlHooks hooks;
@@ -65,6 +67,8 @@ int GlRendererShutdown()
     for (GlHookFn fn : sFront.hooks.stop)
         Call(fn);
     TexCacheWriteIndex();
+    // The statistics' texture list lives from frame to frame until here.
+    MtlFreeStats();
     const int status = GlLogClose();
     DspShutdown();
     return status;
@@ -134,6 +138,10 @@ int GlInit(int width, int height, int windowMode, int samples, int flags)
     ShdBuildEnvPrograms();
     const uint8_t white[4] = {255, 255, 255, 255};
     TexCreateRgbaMipmapped(&gWhiteTexture, 1, 1, white, 0, TEX_MIP_CHAIN);
+    const uint8_t black[4] = {0, 0, 0, 255};
+    TexCreateRgbaMipmapped(&gBlackTexture, 1, 1, black, 0, TEX_MIP_CHAIN);
+    // Unit 0 is left holding the white texture, as before the black one.
+    GlBindTexture(static_cast<int>(gWhiteTexture));
     return 0;
 }
 
@@ -145,6 +153,10 @@ int GlShutdown()
         // Deleting also clears the name from every unit record.
         TexDelete(gWhiteTexture);
         gWhiteTexture = 0;
+    }
+    if (gBlackTexture) {
+        TexDelete(gBlackTexture);
+        gBlackTexture = 0;
     }
     ShdDeleteEnvPrograms();
     RtDeleteScreenTarget();

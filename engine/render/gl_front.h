@@ -45,6 +45,8 @@ extern SceneEnvironment gSceneEnvironment;
 extern int gWindowMode;
 // The 1x1 opaque white texture of the current context; 0 without one.
 extern unsigned int gWhiteTexture;
+// Its 1x1 opaque black twin: a shadow texture that shades nothing.
+extern unsigned int gBlackTexture;
 
 // The scene's and GUI's side of the renderer, in the order the renderer
 // calls them.

@@ -67,7 +67,13 @@
     X(glDrawElements, void, (GLenum mode, GLsizei count, GLenum type, const void* indices)) \
     X(glTexGeni, void, (GLenum coord, GLenum name, GLint param)) \
     X(glFogi, void, (GLenum name, GLint param)) \
-    X(glFogf, void, (GLenum name, GLfloat param))
+    X(glFogf, void, (GLenum name, GLfloat param)) \
+    X(glMaterialfv, void, (GLenum face, GLenum name, const GLfloat* values)) \
+    X(glMaterialf, void, (GLenum face, GLenum name, GLfloat value)) \
+    X(glLightfv, void, (GLenum light, GLenum name, const GLfloat* values)) \
+    X(glLightModelfv, void, (GLenum name, const GLfloat* values)) \
+    X(glTexGenfv, void, (GLenum coord, GLenum name, const GLfloat* values)) \
+    X(glColor4f, void, (GLfloat r, GLfloat g, GLfloat b, GLfloat a))
 
 #define GL_EXT_PROCS(X) \
     X(glBlendEquationEXT, void, (GLenum mode)) \
