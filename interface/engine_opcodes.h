@@ -812,10 +812,10 @@
     X(794, NET_SERVER_GRANT_ADMIN,              NetServerGrantAdmin,           STUB,   (i),             NetServerGrantAdmin) \
     X(795, MST_ENABLE_HOSTING,                  MstEnableHosting,              STUB,   (),              MstEnableHosting) \
     X(796, NET_SERVER_GET_NAME,                 NetServerGetName,              STUB,   (p),             NetServerGetName) \
-    X(797, LIVE_OPEN,                           LiveOpen,                      STUB,   (i,i,p),         NO_SERVICE) \
-    X(798, LIVE_GET_STATE,                      LiveGetState,                  STUB,   (p,p),           NO_SERVICE) \
-    X(799, LIVE_SEND,                           LiveSend,                      STUB,   (p,i),           NO_SERVICE) \
-    X(800, LIVE_SEND_PERIODIC,                  LiveSendPeriodic,              STUB,   (p,i),           NO_SERVICE) \
+    X(797, LIVE_OPEN,                           LiveOpen,                      STUB,   (i,i,p),         LiveOpen) \
+    X(798, LIVE_GET_STATE,                      LiveGetState,                  STUB,   (p,p),           LiveGetState) \
+    X(799, LIVE_SEND,                           LiveSend,                      STUB,   (p,i),           LiveSend) \
+    X(800, LIVE_SEND_PERIODIC,                  LiveSendPeriodic,              STUB,   (p,i),           LiveSendPeriodic) \
     X(801, NET_ADMIN_OPEN,                      NetAdminOpen,                  STUB,   (i,p),           NO_SERVICE) \
     X(802, NET_SERVER_START_LOCAL,              NetServerStartLocal,           NOSTUB, (p,i,p,i,p,i,i), EcNetServerStartLocal) \
     X(803, NET_SERVER_GET_GAME_MESSAGE,         NetServerGetGameMessage,       NOSTUB, (p,p,p),         NO_SERVICE) \

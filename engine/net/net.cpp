@@ -5,6 +5,7 @@
 #include "engine/core/str.h"
 #include "engine/net/net_client.h"
 #include "engine/net/net_lan.h"
+#include "engine/net/net_live.h"
 #include "engine/net/net_log.h"
 #include "engine/net/net_master.h"
 #include "engine/net/net_server.h"
@@ -43,6 +44,8 @@ int NetInit(int basePort, int clientOption)
 
 int NetShutdown()
 {
+    // A link opened without a server (or left by one never stopped) closes here.
+    LiveClose();
     SockShutdown();
     NetLogRelease();
     return 0;

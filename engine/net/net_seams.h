@@ -11,9 +11,8 @@
 struct NetPeer;
 int NetServerSendServerData(NetPeer* peer);
 int NetServerSendWorldData();
-// Live race-data link and remote administration: once per server receive
-// step (1 while closed).
-int LiveReceive();
+// Remote administration: first in every server receive step (1 while
+// closed).
 int NetAdminReceive();
 
 // World-data tiles after the handshake: the snapshots a peer gets on NEW, a

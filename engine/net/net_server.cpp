@@ -10,6 +10,7 @@
 #include "engine/core/str.h"
 #include "engine/net/net.h"
 #include "engine/net/net_block.h"
+#include "engine/net/net_live.h"
 #include "engine/net/net_log.h"
 #include "engine/net/net_master.h"
 #include "engine/net/net_seams.h"
@@ -257,6 +258,7 @@ int NetStopServer()
         return 1;
     MstSendClose();
     Raise(NET_SRV_EV_STOP, 0, 0, 0);
+    LiveClose();
     for (NetPeer& p : gSrv.peers) {
         if (p.state != NET_PEER_FREE)
             FreePeer(&p);

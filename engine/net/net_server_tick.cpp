@@ -12,6 +12,7 @@
 #include "engine/core/str.h"
 #include "engine/net/net.h"
 #include "engine/net/net_block.h"
+#include "engine/net/net_live.h"
 #include "engine/net/net_log.h"
 #include "engine/net/net_master.h"
 #include "engine/net/net_seams.h"

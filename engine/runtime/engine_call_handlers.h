@@ -42,6 +42,7 @@
 #include "engine/input/inp_plugins.h"
 #include "engine/input/input.h"
 #include "engine/net/net_lan.h"
+#include "engine/net/net_live.h"
 #include "engine/net/net_master.h"
 #include "engine/net/sock.h"
 #include "engine/physics/phys_contact.h"
