@@ -816,7 +816,7 @@
     X(798, LIVE_GET_STATE,                      LiveGetState,                  STUB,   (p,p),           LiveGetState) \
     X(799, LIVE_SEND,                           LiveSend,                      STUB,   (p,i),           LiveSend) \
     X(800, LIVE_SEND_PERIODIC,                  LiveSendPeriodic,              STUB,   (p,i),           LiveSendPeriodic) \
-    X(801, NET_ADMIN_OPEN,                      NetAdminOpen,                  STUB,   (i,p),           NO_SERVICE) \
+    X(801, NET_ADMIN_OPEN,                      NetAdminOpen,                  STUB,   (i,p),           (EcNetAdminOpen<NetAdminOpen, SysConsoleCallback>)) \
     X(802, NET_SERVER_START_LOCAL,              NetServerStartLocal,           NOSTUB, (p,i,p,i,p,i,i), EcNetServerStartLocal) \
     X(803, NET_SERVER_GET_GAME_MESSAGE,         NetServerGetGameMessage,       NOSTUB, (p,p,p),         NO_SERVICE) \
     X(804, NET_SERVER_SEND_DATA,                NetServerSendData,             NOSTUB, (i,p,i),         NO_SERVICE) \

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/core/str.h"
+#include "engine/net/net_admin.h"
 #include "engine/net/net_client.h"
 #include "engine/net/net_lan.h"
 #include "engine/net/net_live.h"
@@ -44,8 +45,9 @@ int NetInit(int basePort, int clientOption)
 
 int NetShutdown()
 {
-    // A link opened without a server (or left by one never stopped) closes here.
+    // Links opened without a server (or left by one never stopped) close here.
     LiveClose();
+    NetAdminClose();
     SockShutdown();
     NetLogRelease();
     return 0;

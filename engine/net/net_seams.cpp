@@ -10,10 +10,6 @@ int NetServerSendWorldData()
 {
     return 0;
 }
-int NetAdminReceive()
-{
-    return 1;
-}
 
 int NetServerSendWorldSnapshots(NetPeer*)
 {

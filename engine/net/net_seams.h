@@ -11,9 +11,6 @@
 struct NetPeer;
 int NetServerSendServerData(NetPeer* peer);
 int NetServerSendWorldData();
-// Remote administration: first in every server receive step (1 while
-// closed).
-int NetAdminReceive();
 
 // World-data tiles after the handshake: the snapshots a peer gets on NEW, a
 // client's CLIENT_WORLDDATA chunk (reader after the id), the client's

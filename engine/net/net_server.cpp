@@ -9,6 +9,7 @@
 #include "engine/core/bin_buffer.h"
 #include "engine/core/str.h"
 #include "engine/net/net.h"
+#include "engine/net/net_admin.h"
 #include "engine/net/net_block.h"
 #include "engine/net/net_live.h"
 #include "engine/net/net_log.h"
@@ -259,6 +260,7 @@ int NetStopServer()
     MstSendClose();
     Raise(NET_SRV_EV_STOP, 0, 0, 0);
     LiveClose();
+    NetAdminClose();
     for (NetPeer& p : gSrv.peers) {
         if (p.state != NET_PEER_FREE)
             FreePeer(&p);

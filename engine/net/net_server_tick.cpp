@@ -11,6 +11,7 @@
 #include "engine/core/bin_buffer.h"
 #include "engine/core/str.h"
 #include "engine/net/net.h"
+#include "engine/net/net_admin.h"
 #include "engine/net/net_block.h"
 #include "engine/net/net_live.h"
 #include "engine/net/net_log.h"
@@ -229,6 +230,8 @@ int Receive()
     if (gSrv.state < 2)
         return 1;
     NetAdminReceive();
+    if (gSrv.state < 2)
+        return 1; // a console command stopped the server
     if (gSrv.loopSocket >= 0)
         DrainSocket(gSrv.loopSocket);
     DrainSocket(gSrv.udpSocket);

@@ -41,6 +41,7 @@
 #include "engine/input/inp_joystick.h"
 #include "engine/input/inp_plugins.h"
 #include "engine/input/input.h"
+#include "engine/net/net_admin.h"
 #include "engine/net/net_lan.h"
 #include "engine/net/net_live.h"
 #include "engine/net/net_master.h"

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/net/net.h"
+#include "engine/net/net_admin.h"
 #include "engine/net/net_log.h"
 #include "engine/net/net_server.h"
 #include "tests/engine/net/text_link_fixture.h"
@@ -320,7 +321,9 @@ TEST_F(LiveTest, LinksListenAtTheServersOwnPortPlusTenAndTwenty)
     s.maxClients = 4;
     ASSERT_EQ(NetServerStart(&s, OnServer), 0);
     ASSERT_EQ(LiveOpen(0, 0, "pw"), 0);
+    ASSERT_EQ(NetAdminOpen(0, "pw", nullptr), 0);
     EXPECT_EQ(LiveGetPort(), port + 10);
+    EXPECT_EQ(NetAdminGetPort(), port + 20);
 
     // A busy port fails loudly.
     NetStopServer();
