@@ -778,7 +778,7 @@
     X(760, NET_SERVER_GET_WORLD_TILE,           NetServerGetWorldTile,         STUB,   (i,p),           NO_SERVICE) \
     X(761, NET_STOP_SERVER,                     NetStopServer,                 STUB,   (),              NetStopServer) \
     X(762, NET_SERVER_CHANGE_WORLD,             NetServerChangeWorld,          STUB,   (p,i),           NetServerChangeWorld) \
-    X(763, NET_GET_STATE,                       NetGetState,                   NOSTUB, (p,p,p,p),       NO_SERVICE) \
+    X(763, NET_GET_STATE,                       NetGetState,                   NOSTUB, (p,p,p,p),       NetGetState) \
     X(764, NET_SERVER_GET_SERVER_DATA,          NetServerGetServerData,        STUB,   (p),             NetServerGetServerData) \
     X(765, NET_SERVER_GET_SERVER_INFO,          NetServerGetServerInfo,        NOSTUB, (p),             NetServerGetServerInfo) \
     X(766, NET_SERVER_GET_OPTION,               NetServerGetOption,            STUB,   (p),             NetServerGetOption) \
@@ -818,8 +818,8 @@
     X(800, LIVE_SEND_PERIODIC,                  LiveSendPeriodic,              STUB,   (p,i),           LiveSendPeriodic) \
     X(801, NET_ADMIN_OPEN,                      NetAdminOpen,                  STUB,   (i,p),           (EcNetAdminOpen<NetAdminOpen, SysConsoleCallback>)) \
     X(802, NET_SERVER_START_LOCAL,              NetServerStartLocal,           NOSTUB, (p,i,p,i,p,i,i), EcNetServerStartLocal) \
-    X(803, NET_SERVER_GET_GAME_MESSAGE,         NetServerGetGameMessage,       NOSTUB, (p,p,p),         NO_SERVICE) \
-    X(804, NET_SERVER_SEND_DATA,                NetServerSendData,             NOSTUB, (i,p,i),         NO_SERVICE) \
+    X(803, NET_SERVER_GET_GAME_MESSAGE,         NetServerGetGameMessage,       NOSTUB, (p,p,p),         NetServerGetGameMessage) \
+    X(804, NET_SERVER_SEND_DATA,                NetServerSendData,             NOSTUB, (i,p,i),         NetServerSendData) \
     X(805, NET_CLIENT_SEND_CHAT,                NetClientSendChat,             STUB,   (p,i),           NetClientSendChat) \
     X(806, NET_CLIENT_START,                    NetClientStart,                STUB,   (p,p,p,i,p,i),   EcNetClientStart) \
     X(807, NET_CLIENT_ENTER,                    NetClientEnter,                STUB,   (),              NetClientEnter) \

@@ -27,3 +27,7 @@ int NetClientClearWorldData(NetClient*)
 {
     return 0;
 }
+int NetServerReadHubWorldData(BinBuffer*)
+{
+    return 1;
+}

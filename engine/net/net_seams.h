@@ -22,3 +22,6 @@ int NetServerSendWorldSnapshots(NetPeer* peer);
 int NetServerReadClientWorldData(NetPeer* peer, BinBuffer* reader);
 int NetClientReadWorldData(NetClient* client, BinBuffer* reader);
 int NetClientClearWorldData(NetClient* client);
+// A SERVER_WORLDDATA chunk from this server's hub onto the server's own
+// registered rows (reader after the id).
+int NetServerReadHubWorldData(BinBuffer* reader);
