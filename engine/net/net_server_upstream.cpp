@@ -162,8 +162,8 @@ void HandleHubMessage(BinBuffer* r)
     }
     case NET_MSG_GAME_MESSAGE: {
         const int n = r->length - r->pos;
-        if (n < 8)
-            return; // no class and subtype
+        if (n < 8 || n > static_cast<int>(sizeof(sUp.message)))
+            return; // no class and subtype, or longer than any channel message
         memcpy(sUp.message, r->data + r->pos, static_cast<size_t>(n));
         sUp.messageLength = n;
         Raise(NET_SRV_EV_HUB_MESSAGE, 0, 0, 0);

@@ -260,6 +260,18 @@ TEST_F(UpstreamTest, IsAdmittedSynchronisedAndEntersThroughTheHub)
     EXPECT_EQ(subtype, 3);
     EXPECT_STREQ(payload, "abc");
     EXPECT_EQ(other.Message(NET_MSG_ENTERING), Cat(NetTestInts({NET_MSG_ENTERING, 3}), Raw("ENT", 3)));
+    // An unreliable game message gets a channel message's bound: one that
+    // fills a whole datagram is dropped, not copied.
+    NetTestBytes big = NetTestInts({NET_MSG_GAME_MESSAGE, 10, 4});
+    big.resize(NET_MAX_DATAGRAM, 'z');
+    other.SendTo(server, big);
+    Run(1);
+    EXPECT_EQ(Count(NET_SRV_EV_HUB_MESSAGE), 1);
+    other.SendTo(server, Cat(NetTestInts({NET_MSG_GAME_MESSAGE, 11, 5}), Raw("de", 2)));
+    Run(1);
+    EXPECT_EQ(Count(NET_SRV_EV_HUB_MESSAGE), 2);
+    NetServerGetGameMessage(&cls, &subtype, payload);
+    EXPECT_EQ(cls, 11);
     EXPECT_GT(Count(NET_SRV_EV_FRAME), 0);
     Run(20); // keep-alives every 500 ms
     EXPECT_GT(other.CountUnreliable({NET_MSG_KEEPALIVE}), 0);
