@@ -171,12 +171,18 @@ TEST_F(AdminTest, ThePasswordIsInNoLog)
     NetLogEnable();
     int before = 0;
     NetLogCount(&before);
+    testing::internal::CaptureStderr();
     tool.Send({"CONNECT", "wrong"});
+    tool.Answer();
+    tool.Send({"CONNECT", "s3cret"}); // ignored: too soon after a wrong one
     tool.Answer();
     tool.Tick(1020); // whole 30 ms steps past the second
     Connect();
     tool.Send({"CMD", "1", "MSG", "say hello"});
     tool.Answer();
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(printed.find("s3cret"), std::string::npos);
+    EXPECT_EQ(printed.find("wrong"), std::string::npos);
     int after = 0;
     NetLogCount(&after);
     EXPECT_EQ(after, before); // nothing of this link in the traffic log
