@@ -93,15 +93,18 @@ int Enqueue(LiveQueue* q, const void* bytes, int length)
 }
 
 // Appends whole records from the head while the datagram stays within 1399
-// bytes; the closing empty line makes at most 1400.
-void TakeRecords(LiveQueue* q, BinBuffer* w)
+// bytes; the closing empty line makes at most 1400. The number taken (every
+// queued record fits an empty datagram, so never 0 on a non-empty queue).
+int TakeRecords(LiveQueue* q, BinBuffer* w)
 {
+    int taken = 0;
     while (q->head < q->bytes.size()) {
         const int n = NetLoadS32(q->bytes.data() + q->head);
         if (w->length + n > NET_MAX_DATAGRAM - 1)
             break;
         BufWriteBytes(w, q->bytes.data() + q->head + 4, n);
         q->head += 4 + static_cast<size_t>(n);
+        ++taken;
     }
     if (q->head == q->bytes.size()) {
         q->bytes.clear();
@@ -111,6 +114,7 @@ void TakeRecords(LiveQueue* q, BinBuffer* w)
         q->head = 0;
     }
     BufWriteLine(w, "");
+    return taken;
 }
 
 int QueueEmpty(const LiveQueue* q)
@@ -225,7 +229,8 @@ void SendQueued()
         BinBuffer w;
         BufWriterInit(&w, out, sizeof(out));
         BufWriteLine(&w, "DATA");
-        TakeRecords(&sLive.periodic, &w);
+        if (TakeRecords(&sLive.periodic, &w) == 0)
+            break;
         Send(&sLive.peer, out, w.length, 0);
     }
 }
