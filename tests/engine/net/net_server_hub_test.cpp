@@ -228,6 +228,16 @@ TEST_F(UpstreamTest, IsAdmittedSynchronisedAndEntersThroughTheHub)
     stranger.SendTo(server, accepted);
     Run(1);
     EXPECT_EQ(NetUpstreamState(), NET_UPSTREAM_CONNECTING);
+    // Nor is one whose blobs break their bounds.
+    for (const NetTestBytes& bad :
+         {NetTestInts({-1, NET_MSG_CONNECTION_ANSWER, 1, NET_SESSION_BLOB_SIZE + 1}),
+          Cat(NetTestInts({-1, NET_MSG_CONNECTION_ANSWER, 1, 2}), Cat(Raw("SB", 2), NetTestInts({-7}))),
+          Cat(NetTestInts({-1, NET_MSG_CONNECTION_ANSWER, 1, 2}),
+              Cat(Raw("SB", 2), NetTestInts({NET_CLIENT_DATA_SIZE + 1})))}) {
+        other.SendTo(server, bad);
+        Run(1);
+        EXPECT_EQ(NetUpstreamState(), NET_UPSTREAM_CONNECTING);
+    }
 
     other.SendTo(server, accepted);
     other.Bind(server);
