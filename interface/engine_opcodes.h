@@ -778,7 +778,7 @@
     X(760, NET_SERVER_GET_WORLD_TILE,           NetServerGetWorldTile,         STUB,   (i,p),           NO_SERVICE) \
     X(761, NET_STOP_SERVER,                     NetStopServer,                 STUB,   (),              NetStopServer) \
     X(762, NET_SERVER_CHANGE_WORLD,             NetServerChangeWorld,          STUB,   (p,i),           NetServerChangeWorld) \
-    X(763, NET_GET_STATE,                       NetGetState,                   NOSTUB, (p,p,p,p),       NO_SERVICE) \
+    X(763, NET_GET_STATE,                       NetGetState,                   NOSTUB, (p,p,p,p),       NetGetState) \
     X(764, NET_SERVER_GET_SERVER_DATA,          NetServerGetServerData,        STUB,   (p),             NetServerGetServerData) \
     X(765, NET_SERVER_GET_SERVER_INFO,          NetServerGetServerInfo,        NOSTUB, (p),             NetServerGetServerInfo) \
     X(766, NET_SERVER_GET_OPTION,               NetServerGetOption,            STUB,   (p),             NetServerGetOption) \
@@ -812,14 +812,14 @@
     X(794, NET_SERVER_GRANT_ADMIN,              NetServerGrantAdmin,           STUB,   (i),             NetServerGrantAdmin) \
     X(795, MST_ENABLE_HOSTING,                  MstEnableHosting,              STUB,   (),              MstEnableHosting) \
     X(796, NET_SERVER_GET_NAME,                 NetServerGetName,              STUB,   (p),             NetServerGetName) \
-    X(797, LIVE_OPEN,                           LiveOpen,                      STUB,   (i,i,p),         NO_SERVICE) \
-    X(798, LIVE_GET_STATE,                      LiveGetState,                  STUB,   (p,p),           NO_SERVICE) \
-    X(799, LIVE_SEND,                           LiveSend,                      STUB,   (p,i),           NO_SERVICE) \
-    X(800, LIVE_SEND_PERIODIC,                  LiveSendPeriodic,              STUB,   (p,i),           NO_SERVICE) \
-    X(801, NET_ADMIN_OPEN,                      NetAdminOpen,                  STUB,   (i,p),           NO_SERVICE) \
+    X(797, LIVE_OPEN,                           LiveOpen,                      STUB,   (i,i,p),         LiveOpen) \
+    X(798, LIVE_GET_STATE,                      LiveGetState,                  STUB,   (p,p),           LiveGetState) \
+    X(799, LIVE_SEND,                           LiveSend,                      STUB,   (p,i),           LiveSend) \
+    X(800, LIVE_SEND_PERIODIC,                  LiveSendPeriodic,              STUB,   (p,i),           LiveSendPeriodic) \
+    X(801, NET_ADMIN_OPEN,                      NetAdminOpen,                  STUB,   (i,p),           (EcNetAdminOpen<NetAdminOpen, SysConsoleCallback>)) \
     X(802, NET_SERVER_START_LOCAL,              NetServerStartLocal,           NOSTUB, (p,i,p,i,p,i,i), EcNetServerStartLocal) \
-    X(803, NET_SERVER_GET_GAME_MESSAGE,         NetServerGetGameMessage,       NOSTUB, (p,p,p),         NO_SERVICE) \
-    X(804, NET_SERVER_SEND_DATA,                NetServerSendData,             NOSTUB, (i,p,i),         NO_SERVICE) \
+    X(803, NET_SERVER_GET_GAME_MESSAGE,         NetServerGetGameMessage,       NOSTUB, (p,p,p),         NetServerGetGameMessage) \
+    X(804, NET_SERVER_SEND_DATA,                NetServerSendData,             NOSTUB, (i,p,i),         NetServerSendData) \
     X(805, NET_CLIENT_SEND_CHAT,                NetClientSendChat,             STUB,   (p,i),           NetClientSendChat) \
     X(806, NET_CLIENT_START,                    NetClientStart,                STUB,   (p,p,p,i,p,i),   EcNetClientStart) \
     X(807, NET_CLIENT_ENTER,                    NetClientEnter,                STUB,   (),              NetClientEnter) \

@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "engine/core/str.h"
+#include "engine/net/net_admin.h"
 #include "engine/net/net_client.h"
 #include "engine/net/net_lan.h"
+#include "engine/net/net_live.h"
 #include "engine/net/net_log.h"
 #include "engine/net/net_master.h"
 #include "engine/net/net_server.h"
@@ -43,6 +45,9 @@ int NetInit(int basePort, int clientOption)
 
 int NetShutdown()
 {
+    // Links opened without a server (or left by one never stopped) close here.
+    LiveClose();
+    NetAdminClose();
     SockShutdown();
     NetLogRelease();
     return 0;

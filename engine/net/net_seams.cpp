@@ -10,14 +10,6 @@ int NetServerSendWorldData()
 {
     return 0;
 }
-int LiveReceive()
-{
-    return 1;
-}
-int NetAdminReceive()
-{
-    return 1;
-}
 
 int NetServerSendWorldSnapshots(NetPeer*)
 {
@@ -34,4 +26,8 @@ int NetClientReadWorldData(NetClient*, BinBuffer*)
 int NetClientClearWorldData(NetClient*)
 {
     return 0;
+}
+int NetServerReadHubWorldData(BinBuffer*)
+{
+    return 1;
 }

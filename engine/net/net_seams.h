@@ -11,10 +11,6 @@
 struct NetPeer;
 int NetServerSendServerData(NetPeer* peer);
 int NetServerSendWorldData();
-// Live race-data link and remote administration: once per server receive
-// step (1 while closed).
-int LiveReceive();
-int NetAdminReceive();
 
 // World-data tiles after the handshake: the snapshots a peer gets on NEW, a
 // client's CLIENT_WORLDDATA chunk (reader after the id), the client's
@@ -26,3 +22,6 @@ int NetServerSendWorldSnapshots(NetPeer* peer);
 int NetServerReadClientWorldData(NetPeer* peer, BinBuffer* reader);
 int NetClientReadWorldData(NetClient* client, BinBuffer* reader);
 int NetClientClearWorldData(NetClient* client);
+// A SERVER_WORLDDATA chunk from this server's hub onto the server's own
+// registered rows (reader after the id).
+int NetServerReadHubWorldData(BinBuffer* reader);

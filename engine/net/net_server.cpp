@@ -9,7 +9,9 @@
 #include "engine/core/bin_buffer.h"
 #include "engine/core/str.h"
 #include "engine/net/net.h"
+#include "engine/net/net_admin.h"
 #include "engine/net/net_block.h"
+#include "engine/net/net_live.h"
 #include "engine/net/net_log.h"
 #include "engine/net/net_master.h"
 #include "engine/net/net_seams.h"
@@ -170,12 +172,26 @@ int NetServerOpen(const ServerSettings* s, NetServerCallback callback)
 
 int NetServerStart(const ServerSettings* s, NetServerCallback callback)
 {
+    return NetServerStart(s, nullptr, callback);
+}
+
+int NetServerStart(const ServerSettings* s, const NetServerHostSettings* host, NetServerCallback callback)
+{
     if (gSrv.state >= 2)
         NetStopServer();
-    if (NetServerOpen(s, callback) != 0)
+    if (UpstreamBegin(host) != 0) {
+        fprintf(stderr, "server: the host record names no hub or does not fit a request\n");
+        UpstreamBegin(nullptr);
         return 1;
+    }
+    if (NetServerOpen(s, callback) != 0) {
+        UpstreamBegin(nullptr);
+        return 1;
+    }
     MstSetHosting(0);
-    Raise(NET_SRV_EV_START, gSrv.time, 0, 0);
+    // A server admitted by a hub starts its event when the hub admits it.
+    if (!host)
+        Raise(NET_SRV_EV_START, gSrv.time, 0, 0);
     gSrv.state = NET_SERVER_RUNNING;
     MstResetReportTime();
     return 0;
@@ -228,6 +244,7 @@ int NetServerStartLocal(const ServerSettings* s, NetServerCallback callback)
 {
     if (gSrv.state >= 2)
         NetStopServer();
+    UpstreamBegin(nullptr);
     if (NetServerInitLocal(s, callback) != 0)
         return 1;
     MstSetHosting(0);
@@ -256,7 +273,10 @@ int NetStopServer()
     if (gSrv.state == NET_SERVER_STOPPED)
         return 1;
     MstSendClose();
+    UpstreamStop();
     Raise(NET_SRV_EV_STOP, 0, 0, 0);
+    LiveClose();
+    NetAdminClose();
     for (NetPeer& p : gSrv.peers) {
         if (p.state != NET_PEER_FREE)
             FreePeer(&p);

@@ -116,6 +116,9 @@ enum NetServerEvent {
     NET_SRV_EV_ENTITY_DATA = 13,
     NET_SRV_EV_CLIENT_TILE = 14,
     NET_SRV_EV_DATA = 15,
+    NET_SRV_EV_STATUS = 16,
+    NET_SRV_EV_HUB_TILE = 17,
+    NET_SRV_EV_HUB_MESSAGE = 18,
     NET_SRV_EV_HUB_FRAME = 19,
 };
 
@@ -125,6 +128,32 @@ enum NetServerState {
 };
 
 using NetServerCallback = int (*)(int type, int a, int b, int c);
+
+// The state of this server's admission by a hub (a server with a host
+// record); a server without one is ready.
+enum NetUpstreamState {
+    NET_UPSTREAM_FAILED = 0,
+    NET_UPSTREAM_CHALLENGE = 1,
+    NET_UPSTREAM_CONNECTING = 2,
+    NET_UPSTREAM_SYNCING = 3,
+    NET_UPSTREAM_READY = 4,
+};
+// The upstream handshake gives up at this server time.
+constexpr int NET_UPSTREAM_GIVE_UP_MS = 5000;
+constexpr int NET_UPSTREAM_REPEAT_MS = 1000;
+constexpr int NET_UPSTREAM_KEEPALIVE_MS = 500;
+
+// The optional second record of a server start: a server that also has
+// itself admitted by a hub. Addresses are texts ("host" or "host:port"; no
+// port means the default game port); the text and the data go with the
+// connection request as its password and client data.
+struct NetServerHostSettings {
+    const char* address1;
+    const char* address2;
+    const char* text;
+    const void* data;
+    int32_t dataLength;
+};
 
 // What starts a server.
 struct ServerSettings {
@@ -222,6 +251,10 @@ int NetServerOpen(const ServerSettings* settings, NetServerCallback callback);
 // EC_NET_SERVER_START: NetServerOpen, hosting off, server event 0, running.
 // 1 when the sockets could not open.
 int NetServerStart(const ServerSettings* settings, NetServerCallback callback);
+// The same with a host record (or none): such a server first has itself
+// admitted by the hub and raises event 0 only then; 1 also when neither hub
+// address reads as an address or the data does not fit a request.
+int NetServerStart(const ServerSettings* settings, const NetServerHostSettings* host, NetServerCallback callback);
 // Server-link mode: the UDP socket alone, the name, password, max clients,
 // session blob and rating class of the settings. 1 (the port logged) when
 // the socket does not open.
@@ -331,6 +364,21 @@ int NetServerSetPeerVote(int clientId, int mayVote, int vote);
 // The server entity in use with that key. 1 when none.
 int NetServerFindEntity(NetEntity** outEntity, int key);
 
+// EC_NET_SERVER_SEND_DATA: DATA (to the hub itself, kind, bytes) on the
+// upstream channel. 1 without an admitted upstream or for bytes that do not
+// fit a message.
+int NetServerSendData(int kind, const void* bytes, int length);
+// EC_NET_SERVER_GET_GAME_MESSAGE: the last GAME_MESSAGE from the hub (the
+// payload: NET_CHANNEL_MAX_MESSAGE bytes of room); zeros and nothing copied
+// while none came. 0.
+int NetServerGetGameMessage(int* outClass, int* outSubtype, void* outPayload);
+// EC_NET_GET_STATE: 0 failed, 1 connecting, 2 admitted, 3 ready (also
+// without an upstream), then the kept outcome: reason (5 a handshake
+// time-out, or the hub's refusal or DROP), value and detail. 0.
+int NetGetState(int* outState, int* outReason, int* outValue, int* outDetail);
+// The upstream state (NetUpstreamState).
+int NetUpstreamState();
+
 // ---- Bans ------------------------------------------------------------------
 
 // Writes row (count mod 1024). Returns 0.
@@ -390,6 +438,9 @@ NetEntity* NetServerGetEntityByKey(int key);
 
 // The connectionless dispatcher; the reader stands after the -1.
 int NetServerHandleConnectionless(int socket, BinBuffer* reader);
+// A hub admitting a server: SERVERCONNECTION, reader after the id. 0 when a
+// record was created or refreshed, else 1.
+int NetServerHandleServerConnection(BinBuffer* reader, int socket);
 // The challenge for an address, creating a row when needed.
 int NetServerGetChallenge(const NetAddress* address);
 // A peer's unreliable datagram or reliable message, reader at the id.

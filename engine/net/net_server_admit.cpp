@@ -109,6 +109,74 @@ int HandleGetChallenge(int socket, BinBuffer* r, const NetAddress* from)
     return 0;
 }
 
+// A server asking this hub: the same challenge, with the leading -1 the
+// asking server's connectionless dispatch expects.
+int HandleServerGetChallenge(int socket, BinBuffer* r, const NetAddress* from)
+{
+    if (BufReadS32(r) != NET_PROTOCOL)
+        return 1;
+    uint8_t out[12];
+    NetStoreS32(out, NET_PACKET_CONNECTIONLESS);
+    NetStoreS32(out + 4, NET_MSG_CHALLENGE);
+    NetStoreS32(out + 8, NetServerGetChallenge(from));
+    SendAnswer(socket, from, out, sizeof(out));
+    return 0;
+}
+
+void SendServerRefusal(int socket, const NetAddress* to, int reason, int detail)
+{
+    uint8_t out[20];
+    NetStoreS32(out, NET_PACKET_CONNECTIONLESS);
+    NetStoreS32(out + 4, NET_MSG_CONNECTION_ANSWER);
+    NetStoreS32(out + 8, 2);
+    NetStoreS32(out + 12, reason);
+    NetStoreS32(out + 16, detail);
+    SendAnswer(socket, to, out, sizeof(out));
+}
+
+void SendServerAccepted(NetPeer* p)
+{
+    if (20 + gSrv.sessionBlobLength + p->clientDataLength > NET_MAX_DATAGRAM) {
+        fprintf(stderr, "server: the session blob and a server's data do not fit its answer\n");
+        return;
+    }
+    uint8_t out[NET_MAX_DATAGRAM];
+    BinBuffer w;
+    BufWriterInit(&w, out, sizeof(out));
+    BufWriteS32(&w, NET_PACKET_CONNECTIONLESS);
+    BufWriteS32(&w, NET_MSG_CONNECTION_ANSWER);
+    BufWriteS32(&w, 1);
+    BufWriteS32(&w, gSrv.sessionBlobLength);
+    BufWriteBytes(&w, gSrv.sessionBlob, gSrv.sessionBlobLength);
+    BufWriteS32(&w, p->clientDataLength);
+    BufWriteBytes(&w, p->clientData, p->clientDataLength);
+    SendAnswer(p->socket, &p->address, out, w.length);
+}
+
+// Protocol, game id and data version of a request: 1 (no answer) unless
+// they are this program's.
+int ReadIdentity(BinBuffer* r)
+{
+    if (BufReadS32(r) != NET_PROTOCOL)
+        return 1;
+    char gameId[NET_GAME_ID_SIZE];
+    char ownId[NET_GAME_ID_SIZE];
+    int ownVersion = 0;
+    const int idTooLong = ReadText(r, gameId, sizeof(gameId));
+    const int version = BufReadS32(r);
+    NetGetGameIdentity(ownId, &ownVersion);
+    return idTooLong || strcmp(gameId, ownId) != 0 || version != ownVersion || r->pos > r->length;
+}
+
+NetPeer* FreeSlot()
+{
+    for (int i = 0; i < gSrv.maxClients; ++i) {
+        if (gSrv.peers[i].state == NET_PEER_FREE)
+            return &gSrv.peers[i];
+    }
+    return nullptr;
+}
+
 // The live challenge row of an address, or null.
 NetChallenge* FindChallenge(const NetAddress* address)
 {
@@ -131,48 +199,60 @@ void AnnounceNewPeer(const NetPeer* p)
 
 } // namespace
 
-int NetServerHandleConnection(BinBuffer* r, int socket)
-{
-    NetAddress from = {};
-    SockGetSender(socket, &from);
-    if (BufReadS32(r) != NET_PROTOCOL)
-        return 1;
-    char gameId[NET_GAME_ID_SIZE];
-    char ownId[NET_GAME_ID_SIZE];
-    int ownVersion = 0;
-    const int idTooLong = ReadText(r, gameId, sizeof(gameId));
-    const int version = BufReadS32(r);
-    NetGetGameIdentity(ownId, &ownVersion);
-    if (idTooLong || strcmp(gameId, ownId) != 0 || version != ownVersion || r->pos > r->length)
-        return 1;
-    const int challenge = BufReadS32(r);
-    char password[NET_PASSWORD_SIZE];
-    const int passwordTooLong = ReadText(r, password, sizeof(password));
-    const int requestedRate = BufReadS32(r);
-    const int dataLength = BufReadS32(r);
-    if (r->pos > r->length || dataLength < 0 || dataLength > NET_CLIENT_DATA_SIZE || dataLength > r->length - r->pos)
-        return 1; // malformed: no answer
-    uint8_t data[NET_CLIENT_DATA_SIZE];
-    BufReadBytes(r, data, dataLength);
+namespace {
 
-    const NetChallenge* row = FindChallenge(&from);
-    if (!row || row->challenge != challenge) {
-        SendRefusalDetail(socket, &from, NET_REFUSE_CHALLENGE, 0);
+// What a CONNECTION or SERVERCONNECTION asks for, its fields read.
+struct Request {
+    int challenge;
+    const char* password;
+    int passwordTooLong;
+    int rate; // a server asks for none
+    int dataLength;
+    const uint8_t* data;
+};
+
+// Answers to a server carry the leading -1 its connectionless dispatch
+// expects; a client's do not.
+void Refuse(int server, int socket, const NetAddress* to, int reason, int detail)
+{
+    if (server)
+        SendServerRefusal(socket, to, reason, detail);
+    else
+        SendRefusalDetail(socket, to, reason, detail);
+}
+
+void Accept(int server, NetPeer* p)
+{
+    if (server)
+        SendServerAccepted(p);
+    else
+        SendAccepted(p);
+}
+
+// The checks and the new record both requests share: challenge, ban, the
+// record the address owns, password, a free slot, the game's verdict. A
+// server has no admin password, rate or announcement to the others.
+int Admit(int server, int socket, const NetAddress* from, const Request* q)
+{
+    const NetChallenge* row = FindChallenge(from);
+    if (!row || row->challenge != q->challenge) {
+        Refuse(server, socket, from, NET_REFUSE_CHALLENGE, 0);
         return 1;
     }
     int banReason = 0;
-    if (NetServerIsBanned(&from, &banReason)) {
-        SendRefusalDetail(socket, &from, NET_REFUSE_BANNED, banReason);
+    if (NetServerIsBanned(from, &banReason)) {
+        Refuse(server, socket, from, NET_REFUSE_BANNED, banReason);
         return 1;
     }
 
     // An address owning a record: the same request again (its answer was
     // lost) gets the same answer; anything else is a new connection from a
-    // restarted client, which must not inherit the old channel's numbering.
+    // restarted client or server, which must not inherit the old channel's
+    // numbering.
     NetPeer* old = nullptr;
-    if (NetServerFindPeerByAddress(&old, &from) == 0) {
-        if (old->state == NET_PEER_CONNECTED && old->challenge == challenge) {
-            SendAccepted(old);
+    if (NetServerFindPeerByAddress(&old, from) == 0) {
+        if (old->state == NET_PEER_CONNECTED && old->challenge == q->challenge) {
+            Accept(server, old);
             return 0;
         }
         if (old->state == NET_PEER_CLOSING)
@@ -182,48 +262,88 @@ int NetServerHandleConnection(BinBuffer* r, int socket)
     }
 
     int privileges = 0;
-    if (!IsLocal(&from)) {
-        const int adminMatch = gSrv.adminPasswordFlag && !passwordTooLong && gSrv.adminPassword[0] &&
-                               strcmp(password, gSrv.adminPassword) == 0;
+    if (!IsLocal(from)) {
+        const int adminMatch = !server && gSrv.adminPasswordFlag && !q->passwordTooLong && gSrv.adminPassword[0] &&
+                               strcmp(q->password, gSrv.adminPassword) == 0;
         if (adminMatch)
             privileges = 2;
-        else if (gSrv.passwordFlag && (passwordTooLong || strcmp(password, gSrv.password) != 0)) {
-            SendRefusalDetail(socket, &from, NET_REFUSE_PASSWORD, 0);
+        else if (gSrv.passwordFlag && (q->passwordTooLong || strcmp(q->password, gSrv.password) != 0)) {
+            Refuse(server, socket, from, NET_REFUSE_PASSWORD, 0);
             return 1;
         }
     }
-    NetPeer* p = nullptr;
-    for (int i = 0; i < gSrv.maxClients && !p; ++i) {
-        if (gSrv.peers[i].state == NET_PEER_FREE)
-            p = &gSrv.peers[i];
-    }
+    NetPeer* p = FreeSlot();
     if (!p) {
-        SendRefusalDetail(socket, &from, NET_REFUSE_FULL, 0);
+        Refuse(server, socket, from, NET_REFUSE_FULL, 0);
         return 1;
     }
     memset(p, 0, sizeof(*p));
     p->clientId = gSrv.nextClientId++;
-    p->clientDataLength = dataLength;
-    memcpy(p->clientData, data, static_cast<size_t>(dataLength));
+    p->clientDataLength = q->dataLength;
+    memcpy(p->clientData, q->data, static_cast<size_t>(q->dataLength));
     p->state = NET_PEER_CONNECTED;
     p->privileges = privileges;
     const int verdict = Raise(NET_SRV_EV_CONNECT, p->clientId, 0, 0);
     if (verdict != 0) {
-        SendRefusalDetail(socket, &from, NET_REFUSE_GAME, verdict);
+        Refuse(server, socket, from, NET_REFUSE_GAME, verdict);
         memset(p, 0, sizeof(*p));
         return 1;
     }
     p->socket = socket;
-    p->address = from;
-    p->rate = RateFor(&from, requestedRate);
-    p->challenge = challenge;
-    SendAccepted(p);
-    NetChannelInit(&p->channel, socket, &from);
+    p->address = *from;
+    p->rate = server ? 0 : RateFor(from, q->rate);
+    p->challenge = q->challenge;
+    Accept(server, p);
+    NetChannelInit(&p->channel, socket, from);
     NetChannelSetHeard(&p->channel, gSrv.time);
     p->channelFresh = 1;
     p->lastReceive = p->connectTime = p->lastServerPing = p->lastPingCheck = gSrv.time;
-    AnnounceNewPeer(p);
+    if (!server)
+        AnnounceNewPeer(p);
     return 0;
+}
+
+// Reads a request's fields after the id; 1 (no answer) when it is malformed
+// or not for this program. data holds NET_CLIENT_DATA_SIZE bytes.
+int ReadRequest(BinBuffer* r, int server, Request* q, char* password, uint8_t* data)
+{
+    if (ReadIdentity(r) != 0)
+        return 1;
+    q->challenge = BufReadS32(r);
+    q->passwordTooLong = ReadText(r, password, NET_PASSWORD_SIZE);
+    q->password = password;
+    q->rate = server ? 0 : BufReadS32(r);
+    q->dataLength = BufReadS32(r);
+    if (r->pos > r->length || q->dataLength < 0 || q->dataLength > NET_CLIENT_DATA_SIZE ||
+        q->dataLength > r->length - r->pos)
+        return 1;
+    BufReadBytes(r, data, q->dataLength);
+    q->data = data;
+    return 0;
+}
+
+int HandleRequest(BinBuffer* r, int socket, int server)
+{
+    NetAddress from = {};
+    SockGetSender(socket, &from);
+    Request q = {};
+    char password[NET_PASSWORD_SIZE];
+    uint8_t data[NET_CLIENT_DATA_SIZE];
+    if (ReadRequest(r, server, &q, password, data) != 0)
+        return 1;
+    return Admit(server, socket, &from, &q);
+}
+
+} // namespace
+
+int NetServerHandleConnection(BinBuffer* r, int socket)
+{
+    return HandleRequest(r, socket, 0);
+}
+
+int NetServerHandleServerConnection(BinBuffer* r, int socket)
+{
+    return HandleRequest(r, socket, 1);
 }
 
 // ---- Connectionless ----------------------------------------------------------
@@ -309,7 +429,19 @@ int NetServerHandleConnectionless(int socket, BinBuffer* r)
         if (!gSrv.linkMode)
             NetServerHandleConnection(r, socket);
         return 0;
+    case NET_MSG_CHALLENGE:
+        return UpstreamHandleChallenge(&from, r);
+    case NET_MSG_CONNECTION_ANSWER:
+        return UpstreamHandleAnswer(&from, r);
+    case NET_MSG_SERVERGETCHALLENGE:
+        if (!gSrv.linkMode)
+            return 0;
+        return HandleServerGetChallenge(socket, r, &from);
+    case NET_MSG_SERVERCONNECTION:
+        if (gSrv.linkMode)
+            NetServerHandleServerConnection(r, socket);
+        return 0;
     default:
-        return 0; // the hub's messages: this server is never a hub
+        return 0;
     }
 }

@@ -137,4 +137,25 @@ void ClearPoll();
 // Samples every entity a client owns at the server time (network step).
 void SampleEntities();
 
+// The upstream link to a hub (net_server_upstream.cpp).
+// A start's host record (or none: no upstream, ready). 1 when it is unusable.
+int UpstreamBegin(const NetServerHostSettings* host);
+int UpstreamActive();
+// CHALLENGE and CONNECTION_ANSWER addressed to this server as a hub's
+// answers (reader after the id); the answer gives 1 for a refusal.
+int UpstreamHandleChallenge(const NetAddress* from, BinBuffer* reader);
+int UpstreamHandleAnswer(const NetAddress* from, BinBuffer* reader);
+// A datagram from the hub's address onto the upstream channel or to the
+// hub-message handler: 0, or 1 when it is not the hub's.
+int UpstreamRoute(const NetAddress* from, const uint8_t* data, int length);
+// The receive step's part: acknowledgements and delivered hub messages.
+void UpstreamReceive();
+// The tick's part before the game steps: 2 when the game steps run, else the
+// tick's result.
+int UpstreamTick(int steps);
+// The network step's part: the upstream channel's sends.
+void UpstreamStepChannel();
+// The stop: DISCONNECTION to the hub, the channel freed.
+void UpstreamStop();
+
 } // namespace netsrv

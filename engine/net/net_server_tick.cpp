@@ -11,7 +11,9 @@
 #include "engine/core/bin_buffer.h"
 #include "engine/core/str.h"
 #include "engine/net/net.h"
+#include "engine/net/net_admin.h"
 #include "engine/net/net_block.h"
+#include "engine/net/net_live.h"
 #include "engine/net/net_log.h"
 #include "engine/net/net_master.h"
 #include "engine/net/net_seams.h"
@@ -107,6 +109,8 @@ int NetServerHandleMaster(int socket, const void* data, int length)
         NetServerHandleConnectionless(socket, &r);
         return 0;
     }
+    if (UpstreamRoute(&from, d, length) == 0)
+        return 0;
     const int master = MstFindAddress(&from);
     if (master >= 0) {
         BufRewind(&r);
@@ -228,9 +232,14 @@ int Receive()
     if (gSrv.state < 2)
         return 1;
     NetAdminReceive();
+    if (gSrv.state < 2)
+        return 1; // a console command stopped the server
     if (gSrv.loopSocket >= 0)
         DrainSocket(gSrv.loopSocket);
     DrainSocket(gSrv.udpSocket);
+    UpstreamReceive();
+    if (gSrv.state < 2)
+        return 1; // the hub's refusal stopped the server
     uint8_t msg[NET_CHANNEL_MAX_MESSAGE];
     for (int i = 0; i < gSrv.maxClients; ++i) {
         NetPeer* p = &gSrv.peers[i];
@@ -272,6 +281,7 @@ int NetworkStep()
         if (gSrv.peers[i].state == NET_PEER_ENTERED)
             NetServerSendServerData(&gSrv.peers[i]);
     }
+    UpstreamStepChannel();
     for (int i = 0; i < gSrv.maxClients; ++i) {
         NetPeer* p = &gSrv.peers[i];
         if (p->state != NET_PEER_FREE)
@@ -297,6 +307,15 @@ int NetServerTick(int elapsedMs)
     gSrv.remainder = total % NET_STEP_MS;
     gSrv.stepsThisTick = steps;
     Receive();
+    if (gSrv.state < 2)
+        return 1;
+    if (UpstreamActive()) {
+        const int r = UpstreamTick(steps);
+        if (r != 2) {
+            gSrv.stepsThisTick = 0;
+            return r;
+        }
+    }
     for (int i = 0; i < steps && gSrv.state >= 2; ++i) {
         --gSrv.stepsThisTick;
         if (gSrv.linkMode) {

@@ -17,12 +17,14 @@
 
 // EC_NET_SERVER_START: name, password flag, password, admin flag, admin
 // password, max clients, rate, max ping, polls disabled, location, session
-// blob, its length, rating class, message of the day, then six reserved
-// slots callers pass as 0.
+// blob, its length, rating class, message of the day, then the host flag and
+// the host record: two hub addresses, the text and the data (and its length)
+// that go with the request to the hub. A host flag of 0 passes no record.
 inline int EcNetServerStart(const char* name, int passwordFlag, const char* password, int adminFlag,
                             const char* adminPassword, int maxClients, int rate, int maxPing, int pollsDisabled,
                             const char* location, const void* blob, int blobLength, int ratingClass, const char* motd,
-                            int, void*, void*, void*, void*, int)
+                            int hostFlag, const char* host1, const char* host2, const char* hostText,
+                            const void* hostData, int hostDataLength)
 {
     // A session blob longer than its field is refused whole: the game copies
     // it into a fixed record on every client.
@@ -46,7 +48,10 @@ inline int EcNetServerStart(const char* name, int passwordFlag, const char* pass
         memcpy(s.sessionBlob, blob, static_cast<size_t>(blobLength));
     s.ratingClass = ratingClass;
     StrCopy(s.motd, sizeof(s.motd), motd ? motd : "");
-    return NetServerStart(&s, ModOnServerEvent);
+    if (hostFlag == 0)
+        return NetServerStart(&s, nullptr, ModOnServerEvent);
+    const NetServerHostSettings host = {host1, host2, hostText, hostData, hostDataLength};
+    return NetServerStart(&s, &host, ModOnServerEvent);
 }
 
 // EC_NET_SERVER_START_LOCAL: name, password flag, password, max clients,

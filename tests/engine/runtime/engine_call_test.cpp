@@ -16,6 +16,7 @@
 #include "engine/runtime/engine_call_handlers.h"
 #include "engine/core/random.h"
 #include "engine/core/vfs.h"
+#include "engine/net/net.h"
 #include "interface/engine_call.h"
 #include "tests/support/temp_folder.h"
 
@@ -289,6 +290,28 @@ protected:
         TempFolderTest::TearDown();
     }
 };
+
+// 757 hands the network a host record only with its flag; 763 and 804 reach
+// the upstream services without game-side stubs.
+TEST_F(EngineCallServices, ServerStartPassesAHostRecordOnlyWithItsFlag)
+{
+    NetInit(NET_BASE_PORT, 0);
+    NetServerClear(0);
+    const char* junk = "not an address";
+    EXPECT_EQ(EngNetServerStart("s", 0, "", 0, "", 4, 0, 0, 0, "", nullptr, 0, 0, "", 0, junk, junk, junk, junk, -5),
+              0);
+    int state = -1, reason = -1, value = -1, detail = -1;
+    EngineCall(EC_NET_GET_STATE, &state, &reason, &value, &detail);
+    EXPECT_EQ(state, 3); // no upstream: ready
+    EXPECT_EQ(EngineCall(EC_NET_SERVER_SEND_DATA, 1, "x", 1), 1);
+    NetStopServer();
+    EXPECT_EQ(
+        EngNetServerStart("s", 0, "", 0, "", 4, 0, 0, 0, "", nullptr, 0, 0, "", 1, "127.0.0.1:9", "", "pw", "d", 1), 0);
+    EngineCall(EC_NET_GET_STATE, &state, &reason, &value, &detail);
+    EXPECT_EQ(state, 1); // asking the hub
+    NetStopServer();
+    NetShutdown();
+}
 
 TEST_F(EngineCallServices, RandomNumbersGoToTheCallersVariables)
 {

@@ -1,0 +1,198 @@
+// Remote administration: the one administrator, the numbered command stream
+// and its acknowledgements.
+#include "engine/net/net_admin.h"
+
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "engine/core/bin_buffer.h"
+#include "engine/core/str.h"
+#include "engine/net/net.h"
+#include "engine/net/net_block.h"
+#include "engine/net/net_server_record.h"
+#include "engine/net/net_text_link.h"
+#include "engine/net/sock_sim.h"
+
+namespace {
+
+struct AdminState {
+    int open;
+    int socket;
+    int port;
+    char password[NET_TEXT_PASSWORD_SIZE];
+    int connected;
+    NetAddress admin;
+    int lastExecuted;
+    int32_t lastActivity;
+    NetAdminCallback callback;
+    NetGuessBrake brake;
+};
+
+AdminState sAdmin = {0, -1, 0, {}, 0, {}, 0, 0, nullptr, {}};
+
+int32_t Now()
+{
+    return NetServerGetTime();
+}
+
+void Answer(const NetAddress* to, std::initializer_list<const char*> lines)
+{
+    uint8_t out[NET_MAX_DATAGRAM];
+    const int n = NetTextBuild(out, lines.begin(), static_cast<int>(lines.size()));
+    if (n > 0)
+        NetSendToPeer(sAdmin.socket, to, out, n);
+}
+
+void AnswerOk(const NetAddress* to)
+{
+    char id[NET_GAME_ID_SIZE];
+    int version = 0;
+    NetGetGameIdentity(id, &version);
+    char versionText[16];
+    snprintf(versionText, sizeof(versionText), "%d", version);
+    Answer(to, {"OK", id, versionText});
+}
+
+void Call(int code, const char* text)
+{
+    if (sAdmin.callback)
+        sAdmin.callback(code, text);
+}
+
+void HandleConnect(BinBuffer* r, const NetAddress* from)
+{
+    if (sAdmin.connected) {
+        if (SockAddressEquals(&sAdmin.admin, from)) {
+            sAdmin.lastActivity = Now();
+            AnswerOk(from);
+        } else if (!NetGuessBlocked(&sAdmin.brake, from, Now())) {
+            Answer(from, {"FULL"});
+        }
+        return;
+    }
+    if (NetGuessBlocked(&sAdmin.brake, from, Now()))
+        return;
+    char password[NET_TEXT_LINE_SIZE];
+    NetTextReadLine(r, password);
+    if (strcmp(password, sAdmin.password) != 0) {
+        NetGuessNoteWrong(&sAdmin.brake, from, Now());
+        Answer(from, {"WRONGPASSWORD"});
+        return;
+    }
+    sAdmin.connected = 1;
+    sAdmin.lastExecuted = 0;
+    sAdmin.admin = *from;
+    sAdmin.lastActivity = Now();
+    AnswerOk(from);
+}
+
+void HandleCommands(BinBuffer* r, const NetAddress* from)
+{
+    char number[NET_TEXT_LINE_SIZE];
+    NetTextReadLine(r, number);
+    int n = 0;
+    if (NetTextParseInt(number, &n) != 0)
+        return; // no number to acknowledge
+    if (n > sAdmin.lastExecuted) {
+        sAdmin.lastExecuted = n;
+        char line[NET_TEXT_LINE_SIZE];
+        while (NetTextReadLine(r, line) == 0) {
+            if (NetTextIsWord(line, "QUIT")) {
+                Call(0, "");
+            } else if (NetTextIsWord(line, "DISCONNECT")) {
+                NetAdminDisconnect();
+            } else if (NetTextIsWord(line, "MSG")) {
+                char text[NET_TEXT_LINE_SIZE];
+                NetTextReadLine(r, text);
+                Call(1, text);
+            }
+            if (!sAdmin.open)
+                return; // the console stopped the server
+        }
+    }
+    Answer(from, {"ACK", number});
+}
+
+} // namespace
+
+int NetAdminOpen(int port, const char* password, NetAdminCallback callback)
+{
+    if (sAdmin.open)
+        return 1;
+    if (!password || !password[0]) {
+        fprintf(stderr, "remote administration: not opened, it needs a password\n");
+        return 2;
+    }
+    if (NetTextCheckPassword(password, "remote administration") != 0)
+        return 1;
+    int bound = 0;
+    const int socket = NetTextOpenSocket(port != 0 ? port : netsrv::gSrv.port + 20, "remote administration", &bound);
+    if (socket < 0)
+        return 1;
+    NetAdminClose();
+    sAdmin.open = 1;
+    sAdmin.socket = socket;
+    sAdmin.port = bound;
+    StrCopy(sAdmin.password, sizeof(sAdmin.password), password);
+    sAdmin.callback = callback;
+    return 0;
+}
+
+int NetAdminDisconnect()
+{
+    sAdmin.connected = 0;
+    return 0;
+}
+
+int NetAdminHandle(int socket, const void* data, int length)
+{
+    NetAddress from = {};
+    SockGetSender(socket, &from);
+    BinBuffer r;
+    BufReaderInit(&r, data, length);
+    char word[NET_TEXT_LINE_SIZE];
+    if (NetTextReadLine(&r, word) != 0)
+        return 0;
+    if (NetTextIsWord(word, "CONNECT")) {
+        HandleConnect(&r, &from);
+        return 0;
+    }
+    if (!sAdmin.connected || !SockAddressEquals(&sAdmin.admin, &from))
+        return 0;
+    if (NetTextIsWord(word, "CMD")) {
+        HandleCommands(&r, &from);
+    } else if (NetTextIsWord(word, "KEEPALIVE")) {
+        Answer(&from, {"ALIVE"});
+        sAdmin.lastActivity = Now();
+    }
+    return 0;
+}
+
+int NetAdminReceive()
+{
+    if (!sAdmin.open)
+        return 1;
+    uint8_t buf[NET_MAX_DATAGRAM];
+    for (int guard = 0; guard < 1024 && sAdmin.open; ++guard) {
+        const int n = SockRecvDelayed(sAdmin.socket, buf, sizeof(buf));
+        if (n <= 0)
+            break;
+        NetAdminHandle(sAdmin.socket, buf, n);
+    }
+    if (sAdmin.open && sAdmin.connected && netsrv::Since(Now(), sAdmin.lastActivity) > NET_ADMIN_SILENCE_MS)
+        NetAdminDisconnect();
+    return 0;
+}
+
+void NetAdminClose()
+{
+    if (sAdmin.open && sAdmin.socket >= 0)
+        SockClose(sAdmin.socket);
+    sAdmin = AdminState{0, -1, 0, {}, 0, {}, 0, 0, nullptr, {}};
+}
+
+int NetAdminGetPort()
+{
+    return sAdmin.open ? sAdmin.port : 0;
+}

@@ -1,0 +1,139 @@
+// Line reading, numbers, datagram building and the password-guess brake of
+// the live race-data link and remote administration.
+#include "engine/net/net_text_link.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/core/str.h"
+#include "engine/net/net_server_record.h"
+
+int NetTextReadLine(BinBuffer* reader, char* line)
+{
+    line[0] = 0;
+    if (!NetTextHasMore(reader))
+        return 1;
+    BufReadLine(reader, line, NET_TEXT_LINE_SIZE);
+    return 0;
+}
+
+int NetTextHasMore(const BinBuffer* reader)
+{
+    return reader->pos < reader->length;
+}
+
+int NetTextParseInt(const char* line, int* outValue)
+{
+    *outValue = 0;
+    const char* p = line;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    if (!*p)
+        return 1;
+    int64_t v = 0;
+    for (; *p; ++p) {
+        if (*p < '0' || *p > '9')
+            return 1;
+        v = v * 10 + (*p - '0');
+        if (v > static_cast<int64_t>(INT_MAX) + 1)
+            return 1;
+    }
+    if (negative)
+        v = -v;
+    if (v > INT_MAX || v < INT_MIN)
+        return 1;
+    *outValue = static_cast<int>(v);
+    return 0;
+}
+
+int NetTextIsWord(const char* word, const char* keyword)
+{
+    return StrICmp1252(word, keyword) == 0;
+}
+
+int NetTextOpenSocket(int port, const char* link, int* outPort)
+{
+    *outPort = 0;
+    const int socket = port > 0 && port <= 65535 ? SockOpen(static_cast<uint16_t>(port), SOCK_KIND_UDP6) : -1;
+    if (socket < 0) {
+        fprintf(stderr, "%s: cannot open port %d\n", link, port);
+        return -1;
+    }
+    NetAddress bound = {};
+    SockGetSender(socket, &bound);
+    *outPort = SockGetAddressPort(&bound);
+    return socket;
+}
+
+int NetTextCheckPassword(const char* password, const char* link)
+{
+    if (password && strlen(password) >= NET_TEXT_PASSWORD_SIZE) {
+        fprintf(stderr, "%s: the password is longer than %d characters\n", link, NET_TEXT_PASSWORD_SIZE - 1);
+        return 1;
+    }
+    return 0;
+}
+
+int NetTextBuild(uint8_t* out, const char* const* lines, int count)
+{
+    BinBuffer w;
+    BufWriterInit(&w, out, NET_MAX_DATAGRAM);
+    for (int i = 0; i < count; ++i) {
+        if (BufWriteLine(&w, lines[i]) != 0)
+            return 0;
+    }
+    return w.length;
+}
+
+// ---- Password-guess brake ----------------------------------------------------
+
+namespace {
+
+int32_t Age(int32_t now, int32_t then)
+{
+    return netsrv::Since(now, then);
+}
+
+} // namespace
+
+int NetGuessBlocked(const NetGuessBrake* b, const NetAddress* from, int32_t now)
+{
+    // The oldest of the last ten wrong passwords decides the burst.
+    if (b->recentFilled == NET_GUESS_BURST && Age(now, b->recent[b->recentNext]) < NET_GUESS_PAUSE_MS)
+        return 1;
+    uint8_t ip[16];
+    netsrv::CanonicalIp(from, ip);
+    for (int i = 0; i < NET_GUESS_ROWS; ++i) {
+        if (b->used[i] && memcmp(b->ip[i], ip, 16) == 0)
+            return Age(now, b->lastWrong[i]) < NET_GUESS_PAUSE_MS;
+    }
+    return 0;
+}
+
+void NetGuessNoteWrong(NetGuessBrake* b, const NetAddress* from, int32_t now)
+{
+    b->recent[b->recentNext] = now;
+    b->recentNext = (b->recentNext + 1) % NET_GUESS_BURST;
+    if (b->recentFilled < NET_GUESS_BURST)
+        ++b->recentFilled;
+    uint8_t ip[16];
+    netsrv::CanonicalIp(from, ip);
+    int row = -1;
+    int32_t oldestAge = -1;
+    for (int i = 0; i < NET_GUESS_ROWS; ++i) {
+        if (b->used[i] && memcmp(b->ip[i], ip, 16) == 0) {
+            row = i;
+            break;
+        }
+        const int32_t age = b->used[i] ? Age(now, b->lastWrong[i]) : INT32_MAX;
+        if (age > oldestAge) {
+            oldestAge = age;
+            row = i;
+        }
+    }
+    b->used[row] = 1;
+    memcpy(b->ip[row], ip, 16);
+    b->lastWrong[row] = now;
+}

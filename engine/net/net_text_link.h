@@ -1,0 +1,54 @@
+// What the two text links of a server share (the live race-data link and
+// remote administration): reading a datagram line by line, decimal numbers
+// that cannot overflow, sending a datagram of lines, and the brake on
+// password guessing. Both speak plain UDP and end every line with a byte 10.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/bin_buffer.h"
+#include "engine/net/sock.h"
+
+// Room for any line of a datagram and its terminator.
+constexpr int NET_TEXT_LINE_SIZE = NET_MAX_DATAGRAM + 1;
+// A link's password is kept whole or refused: a cut one would let a prefix in.
+constexpr int NET_TEXT_PASSWORD_SIZE = 100;
+
+// The next line of the datagram into line (NET_TEXT_LINE_SIZE bytes); an
+// empty text past the end. 1 when the datagram had ended before this line.
+int NetTextReadLine(BinBuffer* reader, char* line);
+// 1 while the reader has bytes left.
+int NetTextHasMore(const BinBuffer* reader);
+// A decimal line: optional sign, then digits only; 0 with the value, or 1
+// (value 0) for anything else or a value outside int32.
+int NetTextParseInt(const char* line, int* outValue);
+// 1 when the word equals the keyword, A-Z folded.
+int NetTextIsWord(const char* word, const char* keyword);
+// Opens a link's plain UDP socket on port (1..65535): the handle, with the
+// bound port in outPort, or -1 after a line naming the link and the port.
+int NetTextOpenSocket(int port, const char* link, int* outPort);
+// 0 when the password fits NET_TEXT_PASSWORD_SIZE, else 1 after a line
+// naming the link (never the password).
+int NetTextCheckPassword(const char* password, const char* link);
+// Writes the lines, each followed by a byte 10, into out (NET_MAX_DATAGRAM
+// bytes): the datagram's length, or 0 when they do not fit.
+int NetTextBuild(uint8_t* out, const char* const* lines, int count);
+
+// Password guessing is slowed: a CONNECT from an IP whose last wrong password
+// is under a second old, or any CONNECT once ten wrong ones fell within the
+// last second, goes unanswered.
+constexpr int NET_GUESS_ROWS = 32;
+constexpr int NET_GUESS_BURST = 10;
+constexpr int NET_GUESS_PAUSE_MS = 1000;
+struct NetGuessBrake {
+    uint8_t ip[NET_GUESS_ROWS][16];
+    int32_t lastWrong[NET_GUESS_ROWS];
+    int32_t used[NET_GUESS_ROWS];
+    int32_t recent[NET_GUESS_BURST]; // times of the last wrong passwords, a ring
+    int32_t recentNext;              // the slot written next: the oldest once full
+    int32_t recentFilled;
+};
+// 1 when a CONNECT from that address is to be ignored at now (ms).
+int NetGuessBlocked(const NetGuessBrake* brake, const NetAddress* from, int32_t now);
+// Notes a wrong password from that address at now.
+void NetGuessNoteWrong(NetGuessBrake* brake, const NetAddress* from, int32_t now);

@@ -1,0 +1,245 @@
+// Remote administration against an administration tool of ours on
+// 127.0.0.1: the password, one administrator, numbered commands run once and
+// acknowledged every time, the silence limit, and the password kept out of
+// every log.
+#include "engine/net/net_admin.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/net/net.h"
+#include "engine/net/net_log.h"
+#include "engine/net/net_server.h"
+#include "engine/net/net_text_link.h"
+#include "tests/engine/net/text_link_fixture.h"
+
+namespace {
+
+std::vector<std::pair<int, std::string>> gCalls;
+
+int OnConsole(int code, const char* text)
+{
+    gCalls.emplace_back(code, text ? text : "(null)");
+    return 0;
+}
+
+int OnServer(int, int, int, int)
+{
+    return 0;
+}
+
+class AdminTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        NetInit(NET_BASE_PORT, 0);
+        NetSetGameIdentity("morvale-test", 7);
+        NetServerClear(0);
+        gCalls.clear();
+        ServerSettings s = {};
+        s.maxClients = 4;
+        ASSERT_EQ(NetServerStart(&s, OnServer), 0);
+        const int probe = SockOpen(0, SOCK_KIND_UDP6);
+        const int port = NetTestBoundPort(probe);
+        SockClose(probe);
+        ASSERT_EQ(NetAdminOpen(port, "s3cret", OnConsole), 0);
+        tool.Open(NetAdminGetPort());
+        other.Open(NetAdminGetPort());
+    }
+    void TearDown() override
+    {
+        tool.Close();
+        other.Close();
+        NetStopServer();
+        NetShutdown();
+    }
+    void Connect()
+    {
+        tool.Send({"CONNECT", "s3cret"});
+        ASSERT_EQ(tool.Answer(), TextOk());
+    }
+    TextPeer tool;
+    TextPeer other;
+};
+
+TEST(AdminOpen, EmptyPasswordRefusesAndABusyPortFails)
+{
+    NetInit(NET_BASE_PORT, 0);
+    NetServerClear(0);
+    EXPECT_EQ(NetAdminOpen(0, "", OnConsole), 2);
+    EXPECT_EQ(NetAdminOpen(0, nullptr, OnConsole), 2);
+    EXPECT_EQ(NetAdminGetPort(), 0);
+    EXPECT_EQ(NetAdminReceive(), 1); // nothing opened
+    const int busy = SockOpen(0, SOCK_KIND_UDP6);
+    EXPECT_EQ(NetAdminOpen(NetTestBoundPort(busy), "pw", OnConsole), 1);
+    EXPECT_EQ(NetAdminGetPort(), 0);
+    SockClose(busy);
+    NetShutdown();
+}
+
+TEST_F(AdminTest, OneAdministratorWithThePassword)
+{
+    EXPECT_EQ(NetAdminOpen(0, "x", OnConsole), 1); // open already
+    tool.Send({"CMD", "1", "MSG", "status"});      // a stranger's command
+    EXPECT_EQ(tool.Answer(), "(none)");
+    tool.Send({"CONNECT", "S3CRET"}); // the password is exact
+    EXPECT_EQ(tool.Answer(), "WRONGPASSWORD\n");
+    tool.Send({"CONNECT", "s3cret"}); // a guess at once goes unanswered
+    EXPECT_EQ(tool.Answer(), "(none)");
+    tool.Tick(1020); // whole 30 ms steps past the second
+    tool.Send({"connect", "s3cret"});
+    EXPECT_EQ(tool.Answer(), TextOk());
+    other.Send({"CONNECT", "s3cret"});
+    EXPECT_EQ(other.Answer(), "FULL\n");
+    other.Send({"CMD", "1", "QUIT"});
+    EXPECT_EQ(other.Answer(), "(none)");
+    tool.Send({"KEEPALIVE"});
+    EXPECT_EQ(tool.Answer(), "ALIVE\n");
+    EXPECT_TRUE(gCalls.empty());
+    tool.Send({"CMD", "1", "QUIT"});
+    EXPECT_EQ(tool.Answer(), "ACK\n1\n");
+    ASSERT_EQ(gCalls.size(), 1u);
+    EXPECT_EQ(gCalls[0], std::make_pair(0, std::string()));
+}
+
+TEST_F(AdminTest, CommandsRunOnceAndAreAcknowledgedEveryTime)
+{
+    Connect();
+    for (const char* n : {"1", "2", "2", "3"}) {
+        tool.Send({"CMD", n, "MSG", n});
+        EXPECT_EQ(tool.Answer(), std::string("ACK\n") + n + "\n");
+    }
+    ASSERT_EQ(gCalls.size(), 3u);
+    EXPECT_EQ(gCalls[2].second, "3");
+
+    // DISCONNECT then MSG in one datagram: both act and the ACK still goes.
+    tool.Send({"CMD", "5", "DISCONNECT", "MSG", "after", "bogus"});
+    EXPECT_EQ(tool.Answer(), "ACK\n5\n");
+    ASSERT_EQ(gCalls.size(), 4u);
+    EXPECT_EQ(gCalls[3], std::make_pair(1, std::string("after")));
+    tool.Send({"CMD", "6", "MSG", "gone"});
+    EXPECT_EQ(tool.Answer(), "(none)");
+
+    // A new connection counts from 0 again; a CONNECT while connected does not.
+    Connect();
+    tool.Send({"CMD", "1", "MSG"}); // MSG as the last line: an empty text
+    EXPECT_EQ(tool.Answer(), "ACK\n1\n");
+    ASSERT_EQ(gCalls.size(), 5u);
+    EXPECT_EQ(gCalls[4], std::make_pair(1, std::string()));
+    Connect();
+    tool.Send({"CMD", "1", "MSG", "again"});
+    EXPECT_EQ(tool.Answer(), "ACK\n1\n");
+    EXPECT_EQ(gCalls.size(), 5u);
+
+    // Numbers that are no int32 are not acknowledged; the number goes back as
+    // it came.
+    tool.Send({"CMD", "99999999999", "MSG", "x"});
+    EXPECT_EQ(tool.Answer(), "(none)");
+    tool.Send({"CMD", "+0002", "MSG", "y"});
+    EXPECT_EQ(tool.Answer(), "ACK\n+0002\n");
+    EXPECT_EQ(gCalls.back().second, "y");
+}
+
+TEST_F(AdminTest, OnlyConnectAndKeepAliveCountAsActivity)
+{
+    Connect();
+    for (int i = 1; i <= 2; ++i) {
+        tool.Tick(30000);
+        const std::string n = std::to_string(i);
+        tool.Send({"CMD", n.c_str()});
+        EXPECT_EQ(tool.Answer(), "ACK\n" + n + "\n");
+    }
+    tool.Tick(1020); // 61 s of commands alone
+    tool.Send({"CMD", "3", "MSG", "late"});
+    EXPECT_EQ(tool.Answer(), "(none)");
+    EXPECT_TRUE(gCalls.empty());
+
+    Connect();
+    for (int i = 0; i < 3; ++i) {
+        tool.Tick(30000);
+        tool.Send({"KEEPALIVE"});
+        EXPECT_EQ(tool.Answer(), "ALIVE\n");
+    }
+    tool.Send({"CMD", "1", "MSG", "still here"});
+    EXPECT_EQ(tool.Answer(), "ACK\n1\n");
+}
+
+TEST_F(AdminTest, ThePasswordIsInNoLog)
+{
+    NetLogEnable();
+    int before = 0;
+    NetLogCount(&before);
+    testing::internal::CaptureStderr();
+    tool.Send({"CONNECT", "wrong"});
+    tool.Answer();
+    tool.Send({"CONNECT", "s3cret"}); // ignored: too soon after a wrong one
+    tool.Answer();
+    tool.Tick(1020); // whole 30 ms steps past the second
+    Connect();
+    tool.Send({"CMD", "1", "MSG", "say hello"});
+    tool.Answer();
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(printed.find("s3cret"), std::string::npos);
+    EXPECT_EQ(printed.find("wrong"), std::string::npos);
+    int after = 0;
+    NetLogCount(&after);
+    EXPECT_EQ(after, before); // nothing of this link in the traffic log
+    // The console sees the commands and nothing else.
+    ASSERT_EQ(gCalls.size(), 1u);
+    EXPECT_EQ(gCalls[0].second, "say hello");
+}
+
+TEST(TextLink, NumbersParseWithoutOverflow)
+{
+    struct Case {
+        const char* text;
+        int result;
+        int value;
+    } cases[] = {
+        {"0", 0, 0},
+        {"42", 0, 42},
+        {"-7", 0, -7},
+        {"2147483647", 0, 2147483647},
+        {"-2147483648", 0, INT32_MIN},
+        {"2147483648", 1, 0},
+        {"-2147483649", 1, 0},
+        {"99999999999999999999", 1, 0},
+        {"", 1, 0},
+        {"-", 1, 0},
+        {"12a", 1, 0},
+        {" 1", 1, 0},
+    };
+    for (const Case& c : cases) {
+        int v = -1;
+        EXPECT_EQ(NetTextParseInt(c.text, &v), c.result) << c.text;
+        EXPECT_EQ(v, c.value) << c.text;
+    }
+}
+
+TEST(TextLink, GuessBrakeByAddressAndBurst)
+{
+    NetGuessBrake b = {};
+    NetAddress a[12];
+    for (int i = 0; i < 12; ++i) {
+        char text[32];
+        snprintf(text, sizeof(text), "10.0.0.%d:5000", i + 1);
+        SockParseAddress(text, &a[i]);
+    }
+    NetAddress samePortLater = a[0];
+    SockSetAddressPort(&samePortLater, 6000);
+    NetGuessNoteWrong(&b, &a[0], 100);
+    EXPECT_EQ(NetGuessBlocked(&b, &a[0], 100), 1);
+    EXPECT_EQ(NetGuessBlocked(&b, &samePortLater, 1099), 1); // another port of the same IP
+    EXPECT_EQ(NetGuessBlocked(&b, &a[0], 1100), 0);
+    EXPECT_EQ(NetGuessBlocked(&b, &a[1], 100), 0);
+    // Ten wrong passwords within a second hold everybody back.
+    for (int i = 1; i < 10; ++i)
+        NetGuessNoteWrong(&b, &a[i], 200 + i);
+    EXPECT_EQ(NetGuessBlocked(&b, &a[11], 1099), 1);
+    EXPECT_EQ(NetGuessBlocked(&b, &a[11], 1100), 0); // the oldest of the ten aged out
+    EXPECT_EQ(NetGuessBlocked(&b, &a[11], 1209), 0);
+}
+
+} // namespace
