@@ -23,6 +23,7 @@
 #include "engine/runtime/engine_call_cases.h"
 #include "engine/runtime/engine_call_render.h"
 #include "engine/runtime/engine_call_net.h"
+#include "engine/record/plg_host.h"
 #include "engine/record/rec_stream.h"
 #include "engine/record/trn_recording.h"
 #include "engine/core/html_writer.h"
