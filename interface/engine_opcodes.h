@@ -603,7 +603,7 @@
     X(583, BIKE_PLACE,                          BikePlace,                     STUB,   (i,f,f,f,f),     BikePlace) \
     X(584, BIKE_RESPAWN,                        BikeRespawn,                   STUB,   (i,f,f,f,f),     BikeRespawn) \
     X(585, BIKE_RESPAWN_HELD,                   BikeRespawnHeld,               STUB,   (i,f,f,f,f,i),   BikeRespawnHeld) \
-    X(586, BIKE_GET_TELEMETRY,                  BikeGetTelemetry,              STUB,   (i,p,i),         NO_SERVICE) \
+    X(586, BIKE_GET_TELEMETRY,                  BikeGetTelemetry,              STUB,   (i,p,i),         BikeGetTelemetry) \
     X(587, BIKE_SET_RIDER_ANIMATION,            BikeSetRiderAnimation,         STUB,   (i,i,i,i),       BikeSetRiderAnimation) \
     X(588, BIKE_READ_DATA_IDS,                  BikeReadDataIds,               STUB,   (p,p,p),         BikeReadDataIds) \
     X(589, BIKE_FILES_CHECKSUM,                 BikeFilesChecksum,             STUB,   (p,p,p,p,p,p,p), BikeFilesChecksum) \

@@ -16,6 +16,7 @@
 #include "engine/bike/bike_standalone.h"
 #include "engine/bike/bike_state.h"
 #include "engine/bike/remote_bike.h"
+#include "engine/bike/telemetry_seams.h"
 #include "engine/core/cfg_file.h"
 #include "engine/gui/drw_prim.h"
 #include "engine/gui/fnt_font.h"

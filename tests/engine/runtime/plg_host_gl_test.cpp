@@ -39,7 +39,9 @@ TEST_F(PlgHostGl, AQuadAndACentredTextReachTheScreen)
     Fn<void (*)()>("TestReset")();
     static char fonts[] = "square.fnt";
     Fn<void (*)(int, int, char*, int, char*)>("TestSetDrawInit")(0, 0, nullptr, 1, fonts);
-    static PluginDrawQuad quad = {{{0.25f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.75f}, {0.25f, 0.75f}}, 0, 0xff0000ffu};
+    // Corners in the GUI's own order: top left, bottom left, bottom right,
+    // top right.
+    static PluginDrawQuad quad = {{{0.25f, 0.5f}, {0.25f, 0.75f}, {0.5f, 0.75f}, {0.5f, 0.5f}}, 0, 0xff0000ffu};
     static PluginDrawText text = {"WW", 0.5f, 0.25f, 1, 0.1f, 1, 0xffffffffu};
     SysBindPluginGui();
     PlgLoadAll((dir_ + "/plugins").c_str(), PLUGIN_MOD_ID, PLUGIN_DATA_VERSION, dir_.c_str());
