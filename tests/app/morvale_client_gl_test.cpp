@@ -96,10 +96,11 @@ TEST_F(MorvaleClientTest, FirstStartCreatesAProfileAndSavesItOnQuit)
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_NE(Read(user + "global.ini").find("lastprofile=unnamedProfile"), std::string::npos);
     EXPECT_NE(Read(user + "profiles/unnamedProfile/profile.ini").find("showfps=0"), std::string::npos);
-    // The plug-in was started with the user-data folder and shut down.
+    // The plug-in was started with the user-data folder (the program folder,
+    // which is the current one: "") and shut down.
     const std::string plugins = Read(user + "plugins.log");
-    EXPECT_NE(plugins.find(" " + user + "\n"), std::string::npos) << plugins;
     EXPECT_EQ(plugins.find("log.dlo Startup 0 1 "), 0u) << plugins;
+    EXPECT_NE(plugins.find(" \nlog.dlo DrawInit"), std::string::npos) << plugins;
     EXPECT_NE(plugins.find("log.dlo Shutdown 0 "), std::string::npos) << plugins;
     // The sound log: the devices, the library's version lines and the sources
     // the game asked for.

@@ -1,7 +1,8 @@
 /* A plug-in for the host's tests, written in C against the plug-in header
  * alone. Every call is logged as one line "<file> <Entry> <size> <n> <ptr>"
- * to "plugins.log" in the folder Startup got (n counts the plug-in's calls);
- * loading and unloading of the library are logged to the file named by
+ * (n counts the plug-in's calls) to "plugins.log" in the folder Startup got
+ * (with or without its separator; "" is the current folder); loading and
+ * unloading of the library are logged to the file named by
  * MORVALE_TEST_PLUGIN_LOG. The variants leave out one required export each
  * (PLG_TEST_NO_<name>) or keep only the required ones (PLG_TEST_MINIMAL);
  * the Test* exports let a test script the answers before the host loads it. */
@@ -150,7 +151,10 @@ PLUGIN_EXPORT int GetModDataVersion(void)
 #ifndef PLG_TEST_NO_STARTUP
 PLUGIN_EXPORT int Startup(const char* userDataFolder)
 {
-    snprintf(sLogPath, sizeof sLogPath, "%s/plugins.log", userDataFolder ? userDataFolder : ".");
+    /* The folder comes with its separator, or empty for the current one. */
+    const char* folder = userDataFolder ? userDataFolder : "";
+    const size_t n = strlen(folder);
+    snprintf(sLogPath, sizeof sLogPath, "%s%splugins.log", folder, n > 0 && folder[n - 1] != '/' ? "/" : "");
     Log("Startup", 0, userDataFolder, userDataFolder);
     return sStartupAnswer;
 }
