@@ -1,9 +1,10 @@
-// A plug-in's quad and text through the GUI the runtime gives the host, read
-// back as pixels on a real context.
+// A plug-in's quads and text through the GUI the runtime gives the host,
+// read back as pixels on a real context.
 #include "engine/record/plg_host.h"
 #include "engine/runtime/sys_main.h"
 #include "tests/engine/gui/fnt_fixture.h"
 #include "tests/engine/gui/gui_gl_fixture.h"
+#include "tests/engine/gui/spr_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ protected:
     void* lib_ = nullptr;
 };
 
-TEST_F(PlgHostGl, AQuadAndACentredTextReachTheScreen)
+TEST_F(PlgHostGl, QuadsSpritesAndACentredTextReachTheScreen)
 {
     Open(640, 480);
     std::filesystem::create_directories(dir_ + "/plugins");
@@ -37,8 +38,10 @@ TEST_F(PlgHostGl, AQuadAndACentredTextReachTheScreen)
     lib_ = dlopen(plugin.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib_, nullptr) << dlerror();
     Fn<void (*)()>("TestReset")();
+    ASSERT_EQ(WriteSolidTga(dir_ + "/plugins/green.tga", 8, 8, 0x00ff00ffu), 0);
+    static char sprites[] = "green.tga";
     static char fonts[] = "square.fnt";
-    Fn<void (*)(int, int, char*, int, char*)>("TestSetDrawInit")(0, 0, nullptr, 1, fonts);
+    Fn<void (*)(int, int, char*, int, char*)>("TestSetDrawInit")(0, 1, sprites, 1, fonts);
     // Corners in the GUI's own order: top left, bottom left, bottom right,
     // top right.
     static PluginDrawQuad quad = {{{0.25f, 0.5f}, {0.25f, 0.75f}, {0.5f, 0.75f}, {0.5f, 0.5f}}, 0, 0xff0000ffu};
@@ -60,6 +63,17 @@ TEST_F(PlgHostGl, AQuadAndACentredTextReachTheScreen)
     PlgDraw(0);
     px = Grab();
     EXPECT_EQ(Lit(px), (GuiBox{272, 120, 368, 168}));
+
+    // The plug-in's first sprite on the same quad, in white.
+    static PluginDrawQuad textured = quad;
+    textured.sprite = 1;
+    textured.colour = 0xffffffffu;
+    Fn<void (*)(int, void*, int, void*, int)>("TestSetDraw")(1, &textured, 0, nullptr, 0);
+    Clear();
+    PlgDraw(2);
+    px = Grab();
+    EXPECT_EQ(Lit(px), (GuiBox{160, 240, 320, 360}));
+    EXPECT_EQ(At(px, 200, 300), 0x00ff00u);
 }
 
 } // namespace
