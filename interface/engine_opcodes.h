@@ -603,7 +603,7 @@
     X(583, BIKE_PLACE,                          BikePlace,                     STUB,   (i,f,f,f,f),     BikePlace) \
     X(584, BIKE_RESPAWN,                        BikeRespawn,                   STUB,   (i,f,f,f,f),     BikeRespawn) \
     X(585, BIKE_RESPAWN_HELD,                   BikeRespawnHeld,               STUB,   (i,f,f,f,f,i),   BikeRespawnHeld) \
-    X(586, BIKE_GET_TELEMETRY,                  BikeGetTelemetry,              STUB,   (i,p,i),         NO_SERVICE) \
+    X(586, BIKE_GET_TELEMETRY,                  BikeGetTelemetry,              STUB,   (i,p,i),         BikeGetTelemetry) \
     X(587, BIKE_SET_RIDER_ANIMATION,            BikeSetRiderAnimation,         STUB,   (i,i,i,i),       BikeSetRiderAnimation) \
     X(588, BIKE_READ_DATA_IDS,                  BikeReadDataIds,               STUB,   (p,p,p),         BikeReadDataIds) \
     X(589, BIKE_FILES_CHECKSUM,                 BikeFilesChecksum,             STUB,   (p,p,p,p,p,p,p), BikeFilesChecksum) \
@@ -915,33 +915,33 @@
     X(902, REC_LOAD,                            RecLoad,                       STUB,   (p,p,p,i,p,i),   RecLoad) \
     X(903, REC_SAVE,                            RecSave,                       STUB,   (i,p,i,i,p,i),   RecSave) \
     X(904, REC_READ_HEADER,                     RecReadHeader,                 STUB,   (p,p,i,p,i,p,p), RecReadHeader) \
-    X(905, PLG_LOAD_ALL,                        PlgLoadAll,                    STUB,   (p,p,i,p),       NO_SERVICE) \
-    X(906, PLG_SEND_EVENT_INIT,                 PlgSendEventInit,              STUB,   (p,i),           NO_SERVICE) \
-    X(907, PLG_SEND_EVENT_DEINIT,               PlgSendEventDeinit,            STUB,   (),              NO_SERVICE) \
-    X(908, PLG_SEND_RUN_INIT,                   PlgSendRunInit,                STUB,   (p,i),           NO_SERVICE) \
-    X(909, PLG_SEND_RUN_DEINIT,                 PlgSendRunDeinit,              STUB,   (),              NO_SERVICE) \
-    X(910, PLG_SEND_RUN_START,                  PlgSendRunStart,               STUB,   (),              NO_SERVICE) \
-    X(911, PLG_SEND_RUN_STOP,                   PlgSendRunStop,                STUB,   (),              NO_SERVICE) \
-    X(912, PLG_SEND_RUN_LAP,                    PlgSendRunLap,                 STUB,   (p,i),           NO_SERVICE) \
-    X(913, PLG_SEND_RUN_SPLIT,                  PlgSendRunSplit,               STUB,   (p,i),           NO_SERVICE) \
-    X(914, PLG_SEND_RUN_TELEMETRY,              PlgSendRunTelemetry,           STUB,   (i,p,i,f,f),     NO_SERVICE) \
-    X(915, PLG_SEND_RACE_EVENT,                 PlgSendRaceEvent,              STUB,   (p,i),           NO_SERVICE) \
-    X(916, PLG_SEND_RACE_DEINIT,                PlgSendRaceDeinit,             STUB,   (),              NO_SERVICE) \
-    X(917, PLG_SEND_RACE_ADD_ENTRY,             PlgSendRaceAddEntry,           STUB,   (p,i),           NO_SERVICE) \
-    X(918, PLG_SEND_RACE_REMOVE_ENTRY,          PlgSendRaceRemoveEntry,        STUB,   (p,i),           NO_SERVICE) \
-    X(919, PLG_SEND_RACE_SESSION,               PlgSendRaceSession,            STUB,   (p,i),           NO_SERVICE) \
-    X(920, PLG_SEND_RACE_SESSION_STATE,         PlgSendRaceSessionState,       STUB,   (p,i),           NO_SERVICE) \
-    X(921, PLG_SEND_RACE_LAP,                   PlgSendRaceLap,                STUB,   (p,i),           NO_SERVICE) \
-    X(922, PLG_SEND_RACE_SPLIT,                 PlgSendRaceSplit,              STUB,   (p,i),           NO_SERVICE) \
-    X(923, PLG_SEND_RACE_SPEED,                 PlgSendRaceSpeed,              STUB,   (p,i),           NO_SERVICE) \
-    X(925, PLG_SEND_RACE_COMMUNICATION,         PlgSendRaceCommunication,      STUB,   (p,i),           NO_SERVICE) \
-    X(926, PLG_SEND_RACE_CLASSIFICATION,        PlgSendRaceClassification,     STUB,   (p,i,p,i),       NO_SERVICE) \
-    X(927, PLG_SEND_RACE_TRACK_POSITION,        PlgSendRaceTrackPosition,      STUB,   (i,p,i),         NO_SERVICE) \
-    X(928, PLG_SEND_RACE_VEHICLE_DATA,          PlgSendRaceVehicleData,        STUB,   (p,i),           NO_SERVICE) \
-    X(929, PLG_DRAW,                            PlgDraw,                       STUB,   (i),             NO_SERVICE) \
-    X(930, PLG_SEND_TRACK_CENTERLINE,           PlgSendTrackCenterline,        STUB,   (i,p,p),         NO_SERVICE) \
-    X(931, PLG_ASK_SPECTATE_VEHICLES,           PlgAskSpectateVehicles,        STUB,   (i,p,i,p),       NO_SERVICE) \
-    X(932, PLG_ASK_SPECTATE_CAMERAS,            PlgAskSpectateCameras,         STUB,   (i,p,i,p),       NO_SERVICE) \
+    X(905, PLG_LOAD_ALL,                        PlgLoadAll,                    STUB,   (p,p,i,p),       PlgLoadAll) \
+    X(906, PLG_SEND_EVENT_INIT,                 PlgSendEventInit,              STUB,   (p,i),           PlgSendEventInit) \
+    X(907, PLG_SEND_EVENT_DEINIT,               PlgSendEventDeinit,            STUB,   (),              PlgSendEventDeinit) \
+    X(908, PLG_SEND_RUN_INIT,                   PlgSendRunInit,                STUB,   (p,i),           PlgSendRunInit) \
+    X(909, PLG_SEND_RUN_DEINIT,                 PlgSendRunDeinit,              STUB,   (),              PlgSendRunDeinit) \
+    X(910, PLG_SEND_RUN_START,                  PlgSendRunStart,               STUB,   (),              PlgSendRunStart) \
+    X(911, PLG_SEND_RUN_STOP,                   PlgSendRunStop,                STUB,   (),              PlgSendRunStop) \
+    X(912, PLG_SEND_RUN_LAP,                    PlgSendRunLap,                 STUB,   (p,i),           PlgSendRunLap) \
+    X(913, PLG_SEND_RUN_SPLIT,                  PlgSendRunSplit,               STUB,   (p,i),           PlgSendRunSplit) \
+    X(914, PLG_SEND_RUN_TELEMETRY,              PlgSendRunTelemetry,           STUB,   (i,p,i,f,f),     PlgSendRunTelemetry) \
+    X(915, PLG_SEND_RACE_EVENT,                 PlgSendRaceEvent,              STUB,   (p,i),           PlgSendRaceEvent) \
+    X(916, PLG_SEND_RACE_DEINIT,                PlgSendRaceDeinit,             STUB,   (),              PlgSendRaceDeinit) \
+    X(917, PLG_SEND_RACE_ADD_ENTRY,             PlgSendRaceAddEntry,           STUB,   (p,i),           PlgSendRaceAddEntry) \
+    X(918, PLG_SEND_RACE_REMOVE_ENTRY,          PlgSendRaceRemoveEntry,        STUB,   (p,i),           PlgSendRaceRemoveEntry) \
+    X(919, PLG_SEND_RACE_SESSION,               PlgSendRaceSession,            STUB,   (p,i),           PlgSendRaceSession) \
+    X(920, PLG_SEND_RACE_SESSION_STATE,         PlgSendRaceSessionState,       STUB,   (p,i),           PlgSendRaceSessionState) \
+    X(921, PLG_SEND_RACE_LAP,                   PlgSendRaceLap,                STUB,   (p,i),           PlgSendRaceLap) \
+    X(922, PLG_SEND_RACE_SPLIT,                 PlgSendRaceSplit,              STUB,   (p,i),           PlgSendRaceSplit) \
+    X(923, PLG_SEND_RACE_SPEED,                 PlgSendRaceSpeed,              STUB,   (p,i),           PlgSendRaceSpeed) \
+    X(925, PLG_SEND_RACE_COMMUNICATION,         PlgSendRaceCommunication,      STUB,   (p,i),           PlgSendRaceCommunication) \
+    X(926, PLG_SEND_RACE_CLASSIFICATION,        PlgSendRaceClassification,     STUB,   (p,i,p,i),       PlgSendRaceClassification) \
+    X(927, PLG_SEND_RACE_TRACK_POSITION,        PlgSendRaceTrackPosition,      STUB,   (i,p,i),         PlgSendRaceTrackPosition) \
+    X(928, PLG_SEND_RACE_VEHICLE_DATA,          PlgSendRaceVehicleData,        STUB,   (p,i),           PlgSendRaceVehicleData) \
+    X(929, PLG_DRAW,                            PlgDraw,                       STUB,   (i),             PlgDraw) \
+    X(930, PLG_SEND_TRACK_CENTERLINE,           PlgSendTrackCenterline,        STUB,   (i,p,p),         PlgSendTrackCenterline) \
+    X(931, PLG_ASK_SPECTATE_VEHICLES,           PlgAskSpectateVehicles,        STUB,   (i,p,i,p),       PlgAskSpectateVehicles) \
+    X(932, PLG_ASK_SPECTATE_CAMERAS,            PlgAskSpectateCameras,         STUB,   (i,p,i,p),       PlgAskSpectateCameras) \
     X(933, MOD_GET_VEHICLE_TICK,                ModGetVehicleTick,             STUB,   (p,p,p,p),       ModGetVehicleTick)
 // clang-format on
 

@@ -4,6 +4,7 @@
 #include "engine/runtime/sys_main.h"
 
 #include "engine/core/ini_file.h"
+#include "engine/gui/drw_prim.h"
 #include "engine/gui/fnt_font.h"
 #include "engine/gui/spr_sprite.h"
 #include "engine/render/gl_front.h"
@@ -21,7 +22,7 @@
 #include "engine/scene/scene_seams.h"
 #include "engine/audio/vid_player.h"
 #include "engine/audio/sound.h"
-#include "engine/record/record_seams.h"
+#include "engine/record/plg_host.h"
 #include "engine/physics/phys_world.h"
 #include "engine/bike/bike_create.h"
 #include "engine/bike/bike_db.h"
@@ -186,6 +187,13 @@ static void BindRendererHooks()
     GlSetHooks(&hooks);
 }
 
+void SysBindPluginGui()
+{
+    static const PlgGuiTable kPluginGui = {SprLoad, SprRelease, FntLoad,     FntRelease,
+                                           DrwPoly, DrwTexQuad, FntDrawText, FntTextWidth};
+    PlgBindGui(&kPluginGui);
+}
+
 static char sStartFailure[SYS_LOG_LINE_SIZE];
 
 // Records what could not start. The game module's start says why it failed
@@ -231,6 +239,7 @@ int SysInit()
     BikeRegisterModel();
 
     if (gDedicated) {
+        PlgBindGui(nullptr);
         if (LoadGameModule() != 0)
             return StartFailed("the game module could not be loaded");
         if (!SysCreateDedicatedWindow())
@@ -248,6 +257,7 @@ int SysInit()
         IniReadString(kCoreIni, "display", "setup", setup, sizeof(setup));
         ChooseVrRuntime();
         BindRendererHooks();
+        SysBindPluginGui();
         GlRendererInit(&rs);
         if (DspInit(monitor, setup) != 0)
             return StartFailed("no display could be opened");

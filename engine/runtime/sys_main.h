@@ -83,6 +83,10 @@ int SysAddTitleNotification();
 // display change can open it again. 0.
 int SysInitAudio(int device, int sources, int effects);
 
+// Gives the plug-in host the GUI's sprite, font and drawing services (the
+// client's start-up does; a dedicated server draws no plug-in).
+void SysBindPluginGui();
+
 // Unloads the plug-ins and releases the statistics overlay font.
 void SysReleaseGameResources();
 

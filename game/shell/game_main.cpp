@@ -38,9 +38,6 @@ int& gQuitRequested = gGameRun.quitRequested;
 
 namespace {
 
-// Data version the plug-ins of this game answer.
-constexpr int PLUGIN_DATA_VERSION = 12;
-
 int EntryInit(int a, int)
 {
     return GamInit(a);

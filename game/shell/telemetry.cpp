@@ -117,9 +117,9 @@ void FillFromTelemetry(PluginRunTelemetry* r, const unsigned char* tel)
     Mat4 pose;
     ReadFloats(pose.m, tel, kTelChassisPose, 16);
 
-    r->rpm = RpmOf(ReadFloat(tel, kTelEngineSpeed));
+    r->engineSpeed = RpmOf(ReadFloat(tel, kTelEngineSpeed));
     r->engineTemperature = ReadFloat(tel, kTelEngineTemperature);
-    r->waterTemperature = ReadFloat(tel, kTelWaterTemperature);
+    r->coolantTemperature = ReadFloat(tel, kTelWaterTemperature);
     r->gear = ReadInt(tel, kTelGear);
     r->fuel = ReadFloat(tel, kTelFuel);
     r->speed = ReadFloat(tel, kTelSpeed);
@@ -130,28 +130,28 @@ void FillFromTelemetry(PluginRunTelemetry* r, const unsigned char* tel)
     ReadFloats(r->acceleration, tel, kTelSampledVector4, 3);
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 3; ++col)
-            r->rotation[row * 3 + col] = pose.m[row * 4 + col];
+            r->orientation[row * 3 + col] = pose.m[row * 4 + col];
 
     // Plug-ins take heading first: yaw, pitch, roll.
     Vec3 euler;
     Mat4ToEuler(&euler, &pose);
-    r->euler[0] = euler.y;
-    r->euler[1] = euler.x;
-    r->euler[2] = euler.z;
+    r->yaw = euler.y;
+    r->pitch = euler.x;
+    r->roll = euler.z;
     float spin[3];
     ReadFloats(spin, tel, kTelAngularVelocity, 3);
     r->angularVelocity[0] = RadToDeg(spin[1]);
     r->angularVelocity[1] = RadToDeg(spin[0]);
     r->angularVelocity[2] = RadToDeg(spin[2]);
 
-    r->chassisAngles[0] = ReadFloat(tel, kTelPitchAngle);
-    r->chassisAngles[1] = ReadFloat(tel, kTelLeanAngle);
+    r->chassisAngle1 = ReadFloat(tel, kTelPitchAngle);
+    r->chassisAngle2 = ReadFloat(tel, kTelLeanAngle);
     r->frontSuspension = ReadFloat(tel, kTelFrontTravel);
     r->rearSuspension = ReadFloat(tel, kTelRearTravel);
     r->frontSuspensionSpeed = ReadFloat(tel, kTelFrontTravelSpeed);
     r->rearSuspensionSpeed = ReadFloat(tel, kTelRearTravelSpeed);
-    r->fallen = ReadInt(tel, kTelFallen);
-    r->steerAngle = ReadFloat(tel, kTelSteerAngle);
+    r->crashed = ReadInt(tel, kTelFallen);
+    r->steer = ReadFloat(tel, kTelSteerAngle);
     r->throttle = ReadFloat(tel, kTelThrottle);
     r->engineThrottle = ReadFloat(tel, kTelEngineThrottle);
     r->frontBrake = ReadFloat(tel, kTelFrontBrake);
@@ -161,7 +161,7 @@ void FillFromTelemetry(PluginRunTelemetry* r, const unsigned char* tel)
     for (int w = 0; w < 2; ++w) {
         const unsigned char* wheel = tel + kTelWheels + w * kTelWheelSize;
         r->wheelSpeed[w] = ReadFloat(wheel, kWheelSpin) * ReadFloat(wheel, kWheelLoadedRadius);
-        r->wheelSurface[w] = ReadInt(wheel, kWheelContact) == 0 ? 0 : ReadInt(wheel, kWheelSurface) + 1;
+        r->wheelContact[w] = ReadInt(wheel, kWheelContact) == 0 ? 0 : ReadInt(wheel, kWheelSurface) + 1;
         ReadFloats(r->tyreTemperature + 3 * w, wheel, kWheelTyreTemperatures, 3);
         r->brakePressure[w] = ReadFloat(wheel, kWheelBrakePressure);
     }
@@ -171,13 +171,13 @@ void FillFromTelemetry(PluginRunTelemetry* r, const unsigned char* tel)
 
 void FillFromState(PluginRunTelemetry* r, const unsigned char* state)
 {
-    r->pitLimiter = ReadInt(state, kStatePitLimiter);
-    r->ecuPage = ReadInt(state, kStateEcuPage);
+    r->ecu[0] = ReadInt(state, kStatePitLimiter);
+    r->ecu[1] = ReadInt(state, kStateEcuPage);
     std::memcpy(r->engineMap, state + kStateEngineMap, sizeof r->engineMap);
     r->engineMap[sizeof r->engineMap - 1] = '\0';
     for (int i = 0; i < 3; ++i)
-        r->ecuLevels[i] = ReadInt(state, kStateEcuLevels + 4 * i);
-    r->ecuCutBits = ReadInt(state, kStateEcuCutBits);
+        r->ecuMore[i] = ReadInt(state, kStateEcuLevels + 4 * i);
+    r->ecuMore[3] = ReadInt(state, kStateEcuCutBits);
 }
 
 } // namespace

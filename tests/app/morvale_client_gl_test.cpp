@@ -1,7 +1,9 @@
 // The client as a user starts it for the first time: the program in a fresh
 // folder beside the demo content, a home folder of its own, no profile yet.
-// It must build its catalogues, create the first profile, open its window and
-// load its UI, and save the profile it ran with when it is told to stop.
+// It must build its catalogues, create the first profile, open its window,
+// load its UI, start the plug-ins of its plugins folder with its user-data
+// folder, and save the profile it ran with and shut the plug-ins down when it
+// is told to stop.
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +28,9 @@ protected:
             std::filesystem::create_directory_symlink(std::string(MORVALE_BINARY_DIR "/generated/") + entry, entry);
         std::filesystem::copy_file(MORVALE_SOURCE_DIR "/data/morvale.ini", "morvale.ini");
         std::filesystem::create_directories("home");
+        // A plug-in that logs its calls into the folder its Startup names.
+        std::filesystem::create_directories("plugins");
+        std::filesystem::copy_file(MORVALE_BINARY_DIR "/test_dlo/full.dlo", "plugins/log.dlo");
     }
     void TearDown() override
     {
@@ -92,6 +97,12 @@ TEST_F(MorvaleClientTest, FirstStartCreatesAProfileAndSavesItOnQuit)
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_NE(Read(user + "global.ini").find("lastprofile=unnamedProfile"), std::string::npos);
     EXPECT_NE(Read(user + "profiles/unnamedProfile/profile.ini").find("showfps=0"), std::string::npos);
+    // The plug-in was started with the user-data folder (the program folder,
+    // which is the current one: "") and shut down.
+    const std::string plugins = Read(user + "plugins.log");
+    EXPECT_EQ(plugins.find("log.dlo Startup 0 1 "), 0u) << plugins;
+    EXPECT_NE(plugins.find(" \nlog.dlo DrawInit"), std::string::npos) << plugins;
+    EXPECT_NE(plugins.find("log.dlo Shutdown 0 "), std::string::npos) << plugins;
     // The sound log: the devices, the library's version lines and the sources
     // the game asked for.
     const std::string log = Read(dir_ + "/sllog.txt");
