@@ -2,14 +2,6 @@
 // arrive.
 #include "engine/net/net_seams.h"
 
-int NetServerSendServerData(NetPeer*)
-{
-    return 0;
-}
-int NetServerSendWorldData()
-{
-    return 0;
-}
 int LiveReceive()
 {
     return 1;
@@ -17,21 +9,4 @@ int LiveReceive()
 int NetAdminReceive()
 {
     return 1;
-}
-
-int NetServerSendWorldSnapshots(NetPeer*)
-{
-    return 0;
-}
-int NetServerReadClientWorldData(NetPeer*, BinBuffer*)
-{
-    return 1;
-}
-int NetClientReadWorldData(NetClient*, BinBuffer*)
-{
-    return 1;
-}
-int NetClientClearWorldData(NetClient*)
-{
-    return 0;
 }

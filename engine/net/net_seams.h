@@ -6,23 +6,7 @@
 
 #include "engine/net/sock.h"
 
-// Server's entity updates and world-data upload: one peer's SERVER_DATA,
-// and the upload of one step.
-struct NetPeer;
-int NetServerSendServerData(NetPeer* peer);
-int NetServerSendWorldData();
 // Live race-data link and remote administration: once per server receive
 // step (1 while closed).
 int LiveReceive();
 int NetAdminReceive();
-
-// World-data tiles after the handshake: the snapshots a peer gets on NEW, a
-// client's CLIENT_WORLDDATA chunk (reader after the id), the client's
-// SERVER_WORLDDATA chunk (reader after the id) and the rows a world change
-// unregisters.
-struct BinBuffer;
-struct NetClient;
-int NetServerSendWorldSnapshots(NetPeer* peer);
-int NetServerReadClientWorldData(NetPeer* peer, BinBuffer* reader);
-int NetClientReadWorldData(NetClient* client, BinBuffer* reader);
-int NetClientClearWorldData(NetClient* client);

@@ -14,6 +14,7 @@
 #include "engine/net/net_seams.h"
 #include "engine/net/net_server.h"
 #include "engine/net/net_server_record.h"
+#include "engine/net/net_world.h"
 
 using namespace netsrv;
 
