@@ -43,6 +43,12 @@ struct Run {
     Bot* current; // the bot whose client is ticking: callbacks carry no context
     uint8_t packed[NET_PACKED_ADDRESS_SIZE];
     int64_t retiredIn, retiredOut; // traffic of the sockets bots closed
+    int inProcess;
+    int frames;
+    int measureFrom;
+    int64_t inStart, outStart;
+    int quiet;                 // the closing frames: no step times
+    std::vector<double> steps; // server step times, ms
 };
 Run* sRun;
 
@@ -169,94 +175,112 @@ void NetloadDefaults(NetloadOptions* o)
     o->game = NetloadSyntheticGame();
 }
 
-int NetloadRun(const NetloadOptions* o, NetloadReport* r)
+int NetloadBegin(const NetloadOptions* o, NetloadReport* r)
 {
     memset(r, 0, sizeof(*r));
     r->residentStartKb = ResidentKb();
-    Run run = {};
+    sRun = new Run();
+    Run& run = *sRun;
     run.options = o;
     run.report = r;
-    sRun = &run;
+    run.inProcess = o->server[0] == 0;
     NetInit(NET_BASE_PORT, 0);
     NetSetGameIdentity("morvale", 1);
     NetClientSetPort(0, 0);
     NetClientSetClientPort(0);
-    const int inProcess = o->server[0] == 0;
     uint16_t port = 0;
-    if (inProcess && NetloadServerStart(o->maxClients, o->rate, &port) != 0) {
+    if (run.inProcess && NetloadServerStart(o->maxClients, o->rate, &port) != 0) {
         fprintf(stderr, "netload: the server did not start\n");
         NetShutdown();
+        delete sRun;
+        sRun = nullptr;
         return 1;
     }
     char text[96];
-    if (inProcess)
+    if (run.inProcess)
         snprintf(text, sizeof(text), o->ipv6 ? "[::1]:%u" : "127.0.0.1:%u", static_cast<unsigned>(port));
     else
         snprintf(text, sizeof(text), "%s", o->server);
     NetAddress address = {};
     if (!SockParseAddress(text, &address)) {
         fprintf(stderr, "netload: cannot read the address \"%s\"\n", text);
+        if (run.inProcess)
+            NetloadServerStop();
         NetShutdown();
+        delete sRun;
+        sRun = nullptr;
         return 1;
     }
     SockPackAddress(run.packed, &address);
     SockSetSimulation(o->lagMs, o->lossPercent);
-
     run.bots.resize(static_cast<size_t>(std::max(0, o->bots)));
     for (int i = 0; i < o->bots; ++i) {
         run.bots[i].index = i;
         StartBot(&run.bots[i], 0);
     }
-    const int frames = static_cast<int>(o->seconds * 1000.0 / NET_STEP_MS);
-    std::vector<double> steps;
-    int64_t inStart = 0, outStart = 0;
-    int measureFrom = -1;
-    int cyclesDone = 0;
-    for (int f = 0; f < frames; ++f) {
-        SockFlushDelayed(NET_STEP_MS);
-        if (inProcess) {
-            const auto t0 = std::chrono::steady_clock::now();
-            NetServerTick(NET_STEP_MS);
-            const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - t0;
-            steps.push_back(took.count());
-        }
-        for (Bot& b : run.bots)
-            TickBot(&b);
-        // Traffic is measured once everyone who gets in is in: from a third
-        // of the run.
-        if (f == frames / 3) {
-            measureFrom = f;
-            for (Bot& b : run.bots) {
-                int64_t in = 0, out = 0;
-                int largest = 0;
-                SockGetSocketTraffic(b.client->socket, &in, &out, &largest);
-                inStart += in;
-                outStart += out;
-            }
-        }
-        // Cycles in the middle third: a bot leaves and comes back.
-        if (o->cycles > cyclesDone && f > frames / 3 && f < 2 * frames / 3 && f % 20 == 0 && !run.bots.empty()) {
-            Bot& b = run.bots[static_cast<size_t>(cyclesDone) % run.bots.size()];
-            const uint16_t again = o->samePort ? b.port : 0;
-            StopBot(&b);
-            StartBot(&b, again);
-            ++cyclesDone;
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(150));
+    return 0;
+}
+
+double NetloadFrame()
+{
+    Run& run = *sRun;
+    SockFlushDelayed(NET_STEP_MS);
+    double took = 0;
+    if (run.inProcess) {
+        const auto t0 = std::chrono::steady_clock::now();
+        NetServerTick(NET_STEP_MS);
+        took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        if (!run.quiet)
+            run.steps.push_back(took);
     }
+    for (Bot& b : run.bots)
+        TickBot(&b);
+    std::this_thread::sleep_for(std::chrono::microseconds(150));
+    return took;
+}
+
+void NetloadMeasureFromHere()
+{
+    Run& run = *sRun;
+    run.measureFrom = run.frames;
+    run.inStart = run.retiredIn;
+    run.outStart = run.retiredOut;
+    for (Bot& b : run.bots) {
+        int64_t in = 0, out = 0;
+        int largest = 0;
+        SockGetSocketTraffic(b.client->socket, &in, &out, &largest);
+        run.inStart += in;
+        run.outStart += out;
+    }
+}
+
+void NetloadCycleBot(int index)
+{
+    Bot& b = sRun->bots[static_cast<size_t>(index) % sRun->bots.size()];
+    const uint16_t again = sRun->options->samePort ? b.port : 0;
+    StopBot(&b);
+    StartBot(&b, again);
+}
+
+NetClient* NetloadBotClient(int index)
+{
+    return sRun && index >= 0 && index < static_cast<int>(sRun->bots.size()) ? sRun->bots[index].client : nullptr;
+}
+
+int NetloadEnd()
+{
+    Run& run = *sRun;
+    const NetloadOptions* o = run.options;
+    NetloadReport* r = run.report;
     // Quiet frames so that every reliable message in flight lands.
-    if (inProcess)
+    if (run.inProcess)
         NetloadServerSetStream(0);
     SockSetSimulation(0, 0);
+    run.quiet = 1;
     for (int f = 0; f < 100; ++f) {
-        SockFlushDelayed(NET_STEP_MS);
-        if (inProcess)
-            NetServerTick(NET_STEP_MS);
-        for (Bot& b : run.bots)
-            TickBot(&b);
-        std::this_thread::sleep_for(std::chrono::microseconds(150));
+        NetloadFrame();
+        ++run.frames;
     }
-
     int64_t in = run.retiredIn, out = run.retiredOut, ratioSteps = 0, ratioData = 0;
     for (Bot& b : run.bots) {
         NetClient* c = b.client;
@@ -275,7 +299,7 @@ int NetloadRun(const NetloadOptions* o, NetloadReport* r)
         ratioSteps += b.stepsInWorld;
         ratioData += b.serverData;
     }
-    if (inProcess) {
+    if (run.inProcess) {
         int64_t si = 0, so = 0;
         int largest = 0;
         SockGetSocketTraffic(NetServerGetUdpSocket(), &si, &so, &largest);
@@ -285,33 +309,52 @@ int NetloadRun(const NetloadOptions* o, NetloadReport* r)
         r->lost += lost;
         r->doubled += doubled;
     }
-    const double seconds = (frames + 100 - std::max(0, measureFrom)) * NET_STEP_MS / 1000.0;
+    const double seconds = std::max(1, run.frames - std::max(0, run.measureFrom)) * NET_STEP_MS / 1000.0;
     const int counted = std::max(1, o->bots);
-    r->inPerClient = static_cast<double>(in - inStart) / counted / seconds;
-    r->outPerClient = static_cast<double>(out - outStart) / counted / seconds;
+    r->inPerClient = static_cast<double>(in - run.inStart) / counted / seconds;
+    r->outPerClient = static_cast<double>(out - run.outStart) / counted / seconds;
     r->updateRatio = ratioSteps > 0 ? static_cast<double>(ratioData) / static_cast<double>(ratioSteps) : 0;
-    if (!steps.empty()) {
+    if (!run.steps.empty()) {
         double sum = 0;
-        for (double s : steps)
-            sum += s;
-        r->stepMeanMs = sum / static_cast<double>(steps.size());
-        r->stepP99Ms = Percentile(steps, 0.99);
-        r->stepMaxMs = *std::max_element(steps.begin(), steps.end());
+        for (double v : run.steps)
+            sum += v;
+        r->stepMeanMs = sum / static_cast<double>(run.steps.size());
+        r->stepP99Ms = Percentile(run.steps, 0.99);
+        r->stepMaxMs = *std::max_element(run.steps.begin(), run.steps.end());
     }
     r->droppedDatagrams = SockGetDroppedCount();
-
     for (Bot& b : run.bots) {
         StopBot(&b);
         delete b.client;
     }
-    if (inProcess)
+    if (run.inProcess)
         NetloadServerStop();
     NetShutdown();
     r->residentEndKb = ResidentKb();
+    delete sRun;
     sRun = nullptr;
     const int faulty =
         r->lost || r->doubled || r->reordered || r->droppedDatagrams || r->largestDatagram > NET_MAX_DATAGRAM;
     return faulty ? 1 : 0;
+}
+
+int NetloadRun(const NetloadOptions* o, NetloadReport* r)
+{
+    if (NetloadBegin(o, r) != 0)
+        return 1;
+    const int frames = static_cast<int>(o->seconds * 1000.0 / NET_STEP_MS);
+    int cycles = 0;
+    for (int f = 0; f < frames; ++f) {
+        NetloadFrame();
+        ++sRun->frames;
+        // Traffic counts once everyone who gets in is in: from a third of
+        // the run. Cycles in the middle third: a bot leaves and comes back.
+        if (f == frames / 3)
+            NetloadMeasureFromHere();
+        if (o->cycles > cycles && f > frames / 3 && f < 2 * frames / 3 && f % 20 == 0 && o->bots > 0)
+            NetloadCycleBot(cycles++);
+    }
+    return NetloadEnd();
 }
 
 void NetloadPrint(const NetloadOptions* o, const NetloadReport* r)

@@ -88,4 +88,17 @@ struct NetloadReport {
 // Runs the load; 0 when every stream arrived whole and in order and no
 // datagram was oversize, else 1.
 int NetloadRun(const NetloadOptions* options, NetloadReport* report);
+
+// The run in pieces, for benchmarks and tests that drive it themselves:
+// begin (server and bots started; 1 when the server or address fails),
+// frames of 30 ms (the server step's time in ms when in-process), the start
+// of the traffic measure, a bot leaving and coming back, and the end (the
+// report filled, everything stopped; as NetloadRun's result). The options
+// and report must outlive the run.
+int NetloadBegin(const NetloadOptions* options, NetloadReport* report);
+double NetloadFrame();
+void NetloadMeasureFromHere();
+void NetloadCycleBot(int index);
+NetClient* NetloadBotClient(int index);
+int NetloadEnd();
 void NetloadPrint(const NetloadOptions* options, const NetloadReport* report);
