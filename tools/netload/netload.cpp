@@ -235,6 +235,7 @@ double NetloadFrame()
     }
     for (Bot& b : run.bots)
         TickBot(&b);
+    ++run.frames;
     std::this_thread::sleep_for(std::chrono::microseconds(150));
     return took;
 }
@@ -277,10 +278,8 @@ int NetloadEnd()
         NetloadServerSetStream(0);
     SockSetSimulation(0, 0);
     run.quiet = 1;
-    for (int f = 0; f < 100; ++f) {
+    for (int f = 0; f < 100; ++f)
         NetloadFrame();
-        ++run.frames;
-    }
     int64_t in = run.retiredIn, out = run.retiredOut, ratioSteps = 0, ratioData = 0;
     for (Bot& b : run.bots) {
         NetClient* c = b.client;
@@ -346,7 +345,6 @@ int NetloadRun(const NetloadOptions* o, NetloadReport* r)
     int cycles = 0;
     for (int f = 0; f < frames; ++f) {
         NetloadFrame();
-        ++sRun->frames;
         // Traffic counts once everyone who gets in is in: from a third of
         // the run. Cycles in the middle third: a bot leaves and comes back.
         if (f == frames / 3)
