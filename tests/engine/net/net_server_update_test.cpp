@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -176,24 +177,39 @@ TEST_F(ServerUpdateTest, UnlimitedRateSendsEveryCandidateNearestFirstOncePerTick
     EXPECT_EQ(d.keys, keys);
 }
 
-TEST_F(ServerUpdateTest, RateFiftySixSendsTheNearestEveryOtherStepAndNothingPastTheFifth)
+// Twenty riders over twelve steps (every tier's period divides 12): tier k
+// goes out 12 / (k + 1) times, riders past the tiers never.
+TEST_F(ServerUpdateTest, EachRateSendsItsTiersAtTheirCadence)
 {
-    peer->rate = 56;
     std::vector<int> keys;
-    for (int i = 0; i < 7; ++i)
-        keys.push_back(Entity(1.0f + i));
-    std::map<int, int> sent;
-    for (int i = 0; i < 12; ++i) {
-        for (int key : Step().keys)
-            ++sent[key];
+    for (int i = 0; i < 20; ++i)
+        keys.push_back(Entity(1.0f + 3.0f * i));
+    const struct {
+        int rate;
+        int c[4];
+    } kCases[] = {
+        {56, {0, 1, 2, 2}},  {64, {0, 1, 2, 3}},   {128, {1, 1, 3, 5}},
+        {192, {1, 3, 4, 7}}, {384, {3, 5, 8, 13}}, {0, {20, 0, 0, 0}},
+    };
+    for (const auto& k : kCases) {
+        peer->rate = k.rate;
+        // Never sent: every tier goes out in the first step.
+        memset(peer->entitySent, 0, sizeof(peer->entitySent));
+        std::map<int, int> sent;
+        for (int i = 0; i < 12; ++i) {
+            for (int key : Step().keys)
+                ++sent[key];
+        }
+        std::vector<int> want, got;
+        for (int tier = 0; tier < 4; ++tier) {
+            for (int n = 0; n < k.c[tier]; ++n)
+                want.push_back(12 / (tier + 1));
+        }
+        want.resize(keys.size(), 0);
+        for (int key : keys)
+            got.push_back(sent[key]);
+        EXPECT_EQ(got, want) << "rate " << k.rate;
     }
-    EXPECT_EQ(sent[keys[0]], 6); // tier 1: every 2nd step
-    EXPECT_EQ(sent[keys[1]], 4); // tier 2: every 3rd
-    EXPECT_EQ(sent[keys[2]], 4);
-    EXPECT_EQ(sent[keys[3]], 3); // tier 3: every 4th
-    EXPECT_EQ(sent[keys[4]], 3);
-    EXPECT_EQ(sent.count(keys[5]), 0u);
-    EXPECT_EQ(sent.count(keys[6]), 0u);
 }
 
 TEST_F(ServerUpdateTest, AStateThatOverflowsTheDatagramEndsTheTaking)
