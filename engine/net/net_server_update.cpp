@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "engine/core/bin_buffer.h"
 #include "engine/net/net_log.h"
@@ -70,7 +71,9 @@ int NetServerSendServerData(NetPeer* p)
             }
         }
     }
-    Candidate list[NET_MAX_ENTITIES];
+    Candidate found[NET_MAX_ENTITIES];
+    float distance[NET_MAX_ENTITIES];
+    uint8_t order[NET_MAX_ENTITIES];
     int n = 0;
     for (int i = 0; i < NET_MAX_ENTITIES; ++i) {
         NetEntity& e = gSrv.entities[i];
@@ -79,21 +82,26 @@ int NetServerSendServerData(NetPeer* p)
         const double dx = e.history.sampledPosition.x - view[0];
         const double dy = e.history.sampledPosition.y - view[1];
         const double dz = e.history.sampledPosition.z - view[2];
-        list[n++] = {i, &e,
-                     static_cast<int32_t>(static_cast<uint32_t>(e.stateStep) - static_cast<uint32_t>(gSrv.tickCount)),
-                     static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz)), 0};
+        distance[n] = static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
+        order[n] = static_cast<uint8_t>(n);
+        found[n] = {i, &e,
+                    static_cast<int32_t>(static_cast<uint32_t>(e.stateStep) - static_cast<uint32_t>(gSrv.tickCount)),
+                    distance[n], 0};
+        ++n;
     }
     // The exchange order decides ties; peers of other builds see the same
-    // choice.
+    // choice. It runs on the distances and an index, for every peer and step.
     for (int i = 0; i + 1 < n; ++i) {
         for (int j = i + 1; j < n; ++j) {
-            if (list[i].distance > list[j].distance) {
-                const Candidate t = list[i];
-                list[i] = list[j];
-                list[j] = t;
+            if (distance[i] > distance[j]) {
+                std::swap(distance[i], distance[j]);
+                std::swap(order[i], order[j]);
             }
         }
     }
+    Candidate list[NET_MAX_ENTITIES];
+    for (int i = 0; i < n; ++i)
+        list[i] = found[order[i]];
     if (p->rate != 0) {
         int c[4];
         NetServerTierCounts(p->rate, c);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -47,7 +48,8 @@ struct Run {
     int frames;
     int measureFrom;
     int64_t inStart, outStart;
-    int quiet;                 // the closing frames: no step times
+    int quiet; // the closing frames: no step times
+    double lastStepCpuMs;
     std::vector<double> steps; // server step times, ms
 };
 Run* sRun;
@@ -155,6 +157,15 @@ void TickBot(Bot* b)
     sRun->current = nullptr;
 }
 
+// CPU time of this thread: a step's cost without the time other programs
+// took the core away.
+double ThreadCpuMs()
+{
+    timespec t = {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 double Percentile(std::vector<double> v, double q)
 {
     if (v.empty())
@@ -228,7 +239,9 @@ double NetloadFrame()
     double took = 0;
     if (run.inProcess) {
         const auto t0 = std::chrono::steady_clock::now();
+        const double cpu0 = ThreadCpuMs();
         NetServerTick(NET_STEP_MS);
+        run.lastStepCpuMs = ThreadCpuMs() - cpu0;
         took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         if (!run.quiet)
             run.steps.push_back(took);
@@ -261,6 +274,11 @@ void NetloadCycleBot(int index)
     const uint16_t again = sRun->options->samePort ? b.port : 0;
     StopBot(&b);
     StartBot(&b, again);
+}
+
+double NetloadLastStepCpuMs()
+{
+    return sRun ? sRun->lastStepCpuMs : 0;
 }
 
 NetClient* NetloadBotClient(int index)

@@ -97,6 +97,8 @@ int NetloadRun(const NetloadOptions* options, NetloadReport* report);
 // and report must outlive the run.
 int NetloadBegin(const NetloadOptions* options, NetloadReport* report);
 double NetloadFrame();
+// The thread CPU time of the last frame's server step, ms.
+double NetloadLastStepCpuMs();
 void NetloadMeasureFromHere();
 void NetloadCycleBot(int index);
 NetClient* NetloadBotClient(int index);

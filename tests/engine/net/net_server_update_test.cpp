@@ -234,6 +234,11 @@ TEST_F(ServerUpdateTest, AStateThatOverflowsTheDatagramEndsTheTaking)
     }
     for (int i = 0; i < 6; ++i)
         EXPECT_LE(Step().length, NET_MAX_DATAGRAM);
+
+    // A state longer than its length byte can say never goes out garbled:
+    // it does not fit, like one too large for the datagram.
+    NetServerGetEntityByKey(keys[0])->packedLength = 256;
+    EXPECT_TRUE(Step().keys.empty());
 }
 
 } // namespace
