@@ -358,7 +358,7 @@ int NetloadEnd()
 int NetloadRun(const NetloadOptions* o, NetloadReport* r)
 {
     if (NetloadBegin(o, r) != 0)
-        return 1;
+        return -1;
     const int frames = static_cast<int>(o->seconds * 1000.0 / NET_STEP_MS);
     int cycles = 0;
     for (int f = 0; f < frames; ++f) {

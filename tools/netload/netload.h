@@ -86,7 +86,8 @@ struct NetloadReport {
 };
 
 // Runs the load; 0 when every stream arrived whole and in order and no
-// datagram was oversize, else 1.
+// datagram was oversize, 1 when not, -1 when the server or the address
+// failed (said on stderr; the report is empty).
 int NetloadRun(const NetloadOptions* options, NetloadReport* report);
 
 // The run in pieces, for benchmarks and tests that drive it themselves:

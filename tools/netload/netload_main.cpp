@@ -74,6 +74,8 @@ int main(int argc, char** argv)
     }
     NetloadReport r;
     const int result = NetloadRun(&o, &r);
+    if (result < 0)
+        return 1;
     NetloadPrint(&o, &r);
     return result;
 }
