@@ -26,8 +26,13 @@ void FreeBuffers(NetClientWorldRow* w)
 // doubles from the first need.
 int KeepPending(NetClient* c, NetClientWorldRow* w, const uint8_t* message, int n)
 {
+    // The cap holds for all rows together: a server could spread its
+    // chunks over the five.
+    int64_t held = 0;
+    for (const NetClientWorldRow& other : c->worldRows)
+        held += other.pendingLength;
     const int64_t need = static_cast<int64_t>(w->pendingLength) + 4 + n;
-    if (need > NET_WORLD_PENDING_CAP) {
+    if (held + 4 + n > NET_WORLD_PENDING_CAP) {
         ++c->worldDropped;
         return 1;
     }

@@ -20,8 +20,8 @@ constexpr int NET_WORLD_ROWS = 5;
 // bytes then fits one reliable block with the block's length prefix.
 constexpr int NET_WORLD_CHUNK = 1363;
 constexpr int NET_WORLD_CHUNK_HEADER = 20;
-// Chunks that arrive for a client row not registered yet wait for it; past
-// this they are dropped (and counted).
+// Chunks that arrive for client rows not registered yet wait for them; past
+// this many bytes for all rows together they are dropped (and counted).
 constexpr int NET_WORLD_PENDING_CAP = 64 * 1024 * 1024;
 // Whole grid and single tile ceilings: a registration beyond them is refused.
 constexpr int64_t NET_WORLD_GRID_MAX = 256ll * 1024 * 1024;

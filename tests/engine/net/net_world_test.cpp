@@ -255,6 +255,10 @@ TEST_F(ClientWorldTest, PendingChunksAreCappedAndFreedWithTheClient)
     EXPECT_EQ(c->worldDropped, 0);
     EXPECT_EQ(Feed(big), 1);
     EXPECT_EQ(c->worldDropped, 1);
+    // The cap is for all rows together.
+    const Bytes other = Chunk(NET_MSG_SERVER_WORLDDATA, 4, 0, 0, Bytes(1363, 1), 0);
+    EXPECT_EQ(Feed(other), 1);
+    EXPECT_EQ(c->worldDropped, 2);
     EXPECT_LE(c->worldRows[3].pendingCapacity, NET_WORLD_PENDING_CAP);
 }
 
