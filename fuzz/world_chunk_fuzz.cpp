@@ -3,7 +3,8 @@
 // chunk after its id). An even selector reaches the client (rows 0 and 2
 // registered, 1 and 3 not: their chunks wait), an odd one the server as
 // CLIENT_WORLDDATA from an entered peer; selector 4 registers client row 1
-// again, replaying what waited for it.
+// again, replaying what waited for it, and selector 6 reaches the server as
+// SERVER_WORLDDATA from its hub.
 #include <cstring>
 
 #include "engine/core/bin_buffer.h"
@@ -58,6 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         BufReadS32(&r);
         if (selector == 4)
             NetClientSetWorldDataOn(c, 1, nullptr, 40, 40, 1, 8, 8, nullptr, 0, 0);
+        else if (selector == 6)
+            NetServerReadHubWorldData(&r);
         else if (selector % 2 == 0)
             NetClientReadWorldData(c, &r);
         else

@@ -23,7 +23,11 @@ struct ServerRow {
     uint8_t* delta;                   // tile bytes
     uint8_t* output;                  // compressed delta when sending; a client's inflated tile
     uint8_t* assembly[NET_MAX_PEERS]; // per peer slot, allocated with its first chunk
+    uint8_t* hubAssembly;             // chunks from this server's hub
 };
+
+// The server event of a tile from the hub (row, tile).
+constexpr int kHubTileEvent = 17;
 
 struct ServerWorld {
     ServerRow rows[NET_WORLD_ROWS];
@@ -39,6 +43,7 @@ void FreeRow(ServerRow* r)
     free(r->output);
     for (uint8_t*& a : r->assembly)
         free(a);
+    free(r->hubAssembly);
     memset(r, 0, sizeof(*r));
 }
 
@@ -158,35 +163,70 @@ int NetServerSendWorldSnapshots(NetPeer* p)
     return 0;
 }
 
-int NetServerReadClientWorldData(NetPeer* p, BinBuffer* reader)
+namespace {
+
+// One chunk into an assembly buffer of the row (allocated with its first
+// chunk); on the last piece the tile inflated into the output buffer. 0 when
+// a whole tile of exactly its own size is there, 2 while pieces are still to
+// come, 1 when the chunk is ignored.
+int Assemble(ServerRow* r, uint8_t** assembly, BinBuffer* reader, int* outTile)
 {
-    const int row = BufReadS32(reader);
-    const int peer = static_cast<int>(p - gSrv.peers);
-    ServerRow* r = row >= 0 && row < NET_WORLD_ROWS ? &sWorld.rows[row] : nullptr;
     NetWorldPiece piece;
-    if (reader->pos > reader->length || !r || !r->layer.data || peer < 0 || peer >= NET_MAX_PEERS ||
-        NetWorldReadPiece(reader, &r->layer, &piece) != 0) {
-        ++sWorld.ignored;
+    if (NetWorldReadPiece(reader, &r->layer, &piece) != 0)
         return 1;
-    }
-    uint8_t*& assembly = r->assembly[peer];
-    if (!assembly) {
-        assembly = static_cast<uint8_t*>(malloc(static_cast<size_t>(r->layer.limit)));
-        if (!assembly)
+    if (!*assembly) {
+        *assembly = static_cast<uint8_t*>(malloc(static_cast<size_t>(r->layer.limit)));
+        if (!*assembly)
             return 1;
     }
-    memcpy(assembly + piece.position, piece.bytes, static_cast<size_t>(piece.length));
+    memcpy(*assembly + piece.position, piece.bytes, static_cast<size_t>(piece.length));
     if (!piece.last)
-        return 0;
-    // Only a whole tile of exactly its own size is handed to the game: it
-    // adds the bytes into its grid.
-    const int expected = NetWorldTileSize(&r->layer, piece.tile);
-    const int n = NetWorldInflate(assembly, piece.position + piece.length, r->output, r->layer.tileBytes + 2);
-    if (n != expected) {
-        ++sWorld.ignored;
+        return 2;
+    // Only a whole tile of exactly its own size goes on: anything else would
+    // shift every later byte of the grid against the sender's.
+    const int n = NetWorldInflate(*assembly, piece.position + piece.length, r->output, r->layer.tileBytes + 2);
+    if (n != NetWorldTileSize(&r->layer, piece.tile))
         return 1;
-    }
-    Raise(NET_SRV_EV_CLIENT_TILE, row, piece.tile, 0);
+    *outTile = piece.tile;
+    return 0;
+}
+
+ServerRow* RegisteredRow(BinBuffer* reader, int* outRow)
+{
+    *outRow = BufReadS32(reader);
+    if (reader->pos > reader->length || *outRow < 0 || *outRow >= NET_WORLD_ROWS || !sWorld.rows[*outRow].layer.data)
+        return nullptr;
+    return &sWorld.rows[*outRow];
+}
+
+} // namespace
+
+int NetServerReadClientWorldData(NetPeer* p, BinBuffer* reader)
+{
+    int row = 0, tile = 0;
+    ServerRow* r = RegisteredRow(reader, &row);
+    const int peer = static_cast<int>(p - gSrv.peers);
+    const int got = r && peer >= 0 && peer < NET_MAX_PEERS ? Assemble(r, &r->assembly[peer], reader, &tile) : 1;
+    if (got == 1)
+        ++sWorld.ignored;
+    if (got != 0)
+        return got == 2 ? 0 : 1;
+    // The game adds the increments into its grid.
+    Raise(NET_SRV_EV_CLIENT_TILE, row, tile, 0);
+    return 0;
+}
+
+int NetServerReadHubWorldData(BinBuffer* reader)
+{
+    int row = 0, tile = 0;
+    ServerRow* r = RegisteredRow(reader, &row);
+    const int got = r ? Assemble(r, &r->hubAssembly, reader, &tile) : 1;
+    if (got == 1)
+        ++sWorld.ignored;
+    if (got != 0)
+        return got == 2 ? 0 : 1;
+    NetWorldAddTile(&r->layer, r->layer.data, tile, r->output);
+    Raise(kHubTileEvent, row, tile, 0);
     return 0;
 }
 

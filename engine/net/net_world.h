@@ -121,6 +121,9 @@ int NetServerSendWorldData();
 int NetServerSendWorldSnapshots(NetPeer* peer);
 // CLIENT_WORLDDATA from a peer, reader after the id.
 int NetServerReadClientWorldData(NetPeer* peer, BinBuffer* reader);
+// SERVER_WORLDDATA from this server's hub, reader after the id: a whole
+// tile is added onto the row's grid, then server event 17 (row, tile).
+int NetServerReadHubWorldData(BinBuffer* reader);
 // Frees every row (a change of world, a stop).
 void NetServerFreeWorldData();
 // Chunks ignored as broken or out of range since the rows were last freed.

@@ -266,10 +266,12 @@ TEST_F(ClientWorldTest, PendingChunksAreCappedAndFreedWithTheClient)
 
 std::vector<std::vector<int>> gServerEvents;
 
+constexpr int kHubTile = 17; // the server event of a tile from the hub
+
 int OnServerTile(int type, int a, int b, int)
 {
-    if (type == NET_SRV_EV_CLIENT_TILE)
-        gServerEvents.push_back({a, b});
+    if (type == NET_SRV_EV_CLIENT_TILE || type == kHubTile)
+        gServerEvents.push_back({type, a, b});
     return 0;
 }
 
@@ -300,7 +302,7 @@ TEST(ServerWorld, ClientChunksAreCheckedBeforeTheyReachTheGame)
         tile[i] = static_cast<uint8_t>(i);
     for (const Bytes& m : Chunks(id, 2, 3, Deflate(tile, 4200)))
         EXPECT_EQ(feed(m), 0);
-    ASSERT_EQ(gServerEvents, (std::vector<std::vector<int>>{{2, 3}}));
+    ASSERT_EQ(gServerEvents, (std::vector<std::vector<int>>{{NET_SRV_EV_CLIENT_TILE, 2, 3}}));
     uint8_t* out = nullptr;
     ASSERT_EQ(NetServerGetWorldTile(2, &out), 0);
     EXPECT_EQ(memcmp(out, tile.data(), tile.size()), 0);
@@ -313,6 +315,25 @@ TEST(ServerWorld, ClientChunksAreCheckedBeforeTheyReachTheGame)
     EXPECT_EQ(feed(Chunk(id, 2, 3, 0, Bytes(1364, 1), 1)), 1);  // too long
     EXPECT_EQ(NetServerGetWorldDataIgnored(), 5);
     EXPECT_EQ(gServerEvents.size(), 1u);
+
+    // A tile from this server's hub is added onto the grid itself.
+    gServerEvents.clear();
+    auto hub = [&](const Bytes& m) {
+        BinBuffer r;
+        BufReaderInit(&r, m.data(), static_cast<int>(m.size()));
+        BufReadS32(&r);
+        return NetServerReadHubWorldData(&r);
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Bytes& m : Chunks(NET_MSG_SERVER_WORLDDATA, 2, 3, Deflate(tile, 4200)))
+            EXPECT_EQ(hub(m), 0);
+    }
+    EXPECT_EQ(gServerEvents, (std::vector<std::vector<int>>{{kHubTile, 2, 3}, {kHubTile, 2, 3}}));
+    EXPECT_EQ(grid[64 * 100 + 64 + 5], 10);                                  // 5 + 5
+    EXPECT_EQ(grid[69 * 100 + 99], static_cast<uint8_t>((5 * 36 + 35) * 2)); // the last byte twice, wrapped
+    EXPECT_EQ(grid[63 * 100 + 64], 0);
+    EXPECT_EQ(hub(Chunk(NET_MSG_SERVER_WORLDDATA, 3, 0, 0, packed, 1)), 1); // unregistered row
+    EXPECT_EQ(hub(Chunk(NET_MSG_SERVER_WORLDDATA, 2, 0, 0, packed, 1)), 1); // not the tile's size
 
     // A change of world unregisters every row.
     ASSERT_EQ(NetServerChangeWorld("w", 1), 0);
