@@ -774,8 +774,8 @@
     X(755, VFS_LIST_CLOSE,                      VfsListClose,                  STUB,   (i),             VfsListClose) \
     X(757, NET_SERVER_START,                    NetServerStart,                STUB,   (p,i,p,i,p,i,i,i,i,p,p,i,i,p,i,p,p,p,p,i), EcNetServerStart) \
     X(758, NET_SERVER_SET_STATE_SCHEMA,         NetServerSetStateSchema,       STUB,   (p,p,p,p,i),     NetServerSetStateSchema) \
-    X(759, NET_SERVER_SET_WORLD_DATA,           NetServerSetWorldData,         STUB,   (i,p,i,i,i,i,i,i,i), NO_SERVICE) \
-    X(760, NET_SERVER_GET_WORLD_TILE,           NetServerGetWorldTile,         STUB,   (i,p),           NO_SERVICE) \
+    X(759, NET_SERVER_SET_WORLD_DATA,           NetServerSetWorldData,         STUB,   (i,p,i,i,i,i,i,i,i), (EcNetSetWorldData<NetServerSetWorldData, PhyTrackGetGridPointer>)) \
+    X(760, NET_SERVER_GET_WORLD_TILE,           NetServerGetWorldTile,         STUB,   (i,p),           NetServerGetWorldTile) \
     X(761, NET_STOP_SERVER,                     NetStopServer,                 STUB,   (),              NetStopServer) \
     X(762, NET_SERVER_CHANGE_WORLD,             NetServerChangeWorld,          STUB,   (p,i),           NetServerChangeWorld) \
     X(763, NET_GET_STATE,                       NetGetState,                   NOSTUB, (p,p,p,p),       NetGetState) \
@@ -824,8 +824,8 @@
     X(806, NET_CLIENT_START,                    NetClientStart,                STUB,   (p,p,p,i,p,i),   EcNetClientStart) \
     X(807, NET_CLIENT_ENTER,                    NetClientEnter,                STUB,   (),              NetClientEnter) \
     X(808, NET_CLIENT_SET_STATE_SCHEMA,         NetClientSetStateSchema,       STUB,   (p,p,p,p,i),     NetClientSetStateSchema) \
-    X(809, NET_CLIENT_SET_WORLD_DATA,           NetClientSetWorldData,         STUB,   (i,p,i,i,i,i,i,i,i), NO_SERVICE) \
-    X(810, NET_CLIENT_GET_WORLD_TILE,           NetClientGetWorldTile,         STUB,   (i,p),           NO_SERVICE) \
+    X(809, NET_CLIENT_SET_WORLD_DATA,           NetClientSetWorldData,         STUB,   (i,p,i,i,i,i,i,i,i), (EcNetSetWorldData<NetClientSetWorldData, PhyTrackGetGridPointer>)) \
+    X(810, NET_CLIENT_GET_WORLD_TILE,           NetClientGetWorldTile,         STUB,   (i,p),           NetClientGetWorldTile) \
     X(811, NET_CLIENT_GET_STATE,                NetClientGetState,             STUB,   (p,p,p,p),       NetClientGetState) \
     X(812, NET_CLIENT_GET_SERVER_DATA,          NetClientGetServerData,        STUB,   (p),             NetClientGetServerData) \
     X(813, NET_CLIENT_GET_SLOT,                 NetClientGetSlot,              STUB,   (p),             NetClientGetSlot) \

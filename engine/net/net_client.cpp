@@ -12,7 +12,7 @@
 #include "engine/net/net_block.h"
 #include "engine/net/net_log.h"
 #include "engine/net/net_master.h"
-#include "engine/net/net_seams.h"
+#include "engine/net/sock.h"
 #include "engine/net/net_server.h"
 #include "engine/net/sock_sim.h"
 
@@ -369,8 +369,10 @@ int Handshake(NetClient* c)
         Send(c, &c->server, out, w.length);
         return 0;
     }
-    if (c->state == NET_CLIENT_IN_WORLD)
+    if (c->state == NET_CLIENT_IN_WORLD) {
         SendClientData(c);
+        NetClientSendWorldData(c);
+    }
     NetChannelSetHeard(&c->channel, c->time);
     NetChannelUpdate(&c->channel, c->time, NET_STEP_MS);
     return 0;
@@ -398,6 +400,7 @@ int NetClientStartOn(NetClient* c, const uint8_t* packed1, const uint8_t* packed
         NetClientCloseOn(c);
     NetChannelFree(&c->channel);
     NetClientFreeLists(c);
+    NetClientFreeWorldData(c);
     memset(c, 0, sizeof(*c));
     c->socket = -1;
     static const uint8_t kZero[NET_PACKED_ADDRESS_SIZE] = {};
@@ -545,6 +548,7 @@ int NetClientDisconnectOn(NetClient* c)
     if (c->callback)
         c->callback(NET_CLI_EV_LEAVE_WORLD, 0, 0, nullptr);
     NetClientFreeLists(c);
+    NetClientFreeWorldData(c);
     memset(c, 0, sizeof(*c));
     c->socket = -1;
     return 0;

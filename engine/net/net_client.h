@@ -20,6 +20,7 @@
 #include "engine/net/net_byte_list.h"
 #include "engine/net/net_channel.h"
 #include "engine/net/net_entity.h"
+#include "engine/net/net_world.h"
 #include "engine/net/sock.h"
 
 struct BinBuffer;
@@ -68,6 +69,7 @@ enum NetClientEvent {
     NET_CLI_EV_POLL_ANSWER = 12,
     NET_CLI_EV_WORLD_CHANGED = 13,
     NET_CLI_EV_ENTITY_DATA = 14,
+    NET_CLI_EV_WORLD_TILE = 15,
     NET_CLI_EV_CHECK_REQUEST = 16,
     NET_CLI_EV_GAME_MESSAGE = 17,
     NET_CLI_EV_LEAVE_WORLD = 18,
@@ -183,6 +185,9 @@ struct NetClient {
     NetClientPoll poll;
     char welcome[NET_WELCOME_SIZE];
     int32_t malformed; // messages that broke their layout; ignored
+    NetClientWorldRow worldRows[NET_WORLD_ROWS];
+    int32_t worldIgnored; // world-data chunks broken or out of range
+    int32_t worldDropped; // pending chunks past NET_WORLD_PENDING_CAP
 };
 
 // Default game port (the client's port and a server address's when they

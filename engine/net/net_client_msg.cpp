@@ -13,7 +13,7 @@
 #include "engine/net/net_client.h"
 #include "engine/net/net_client_services.h"
 #include "engine/net/net_log.h"
-#include "engine/net/net_seams.h"
+#include "engine/net/net_world.h"
 #include "engine/net/net_server.h"
 
 namespace {

@@ -14,8 +14,9 @@
 #include "engine/net/net_live.h"
 #include "engine/net/net_log.h"
 #include "engine/net/net_master.h"
-#include "engine/net/net_seams.h"
+#include "engine/net/sock.h"
 #include "engine/net/net_server_record.h"
+#include "engine/net/net_world.h"
 #include "engine/net/sock_sim.h"
 
 namespace netsrv {
@@ -115,6 +116,7 @@ int NetServerClear(int defaultPort)
         NetByteListFree(&p.checkBuffers);
     NetByteListFree(&gSrv.checkQueue);
     NetByteListFree(&gSrv.adminQueue);
+    NetServerFreeWorldData();
     memset(&gSrv, 0, sizeof(gSrv));
     gSrv.nextClientId = NET_FIRST_CLIENT_ID;
     gSrv.defaultPort = static_cast<uint16_t>(defaultPort);
@@ -300,6 +302,7 @@ int NetServerChangeWorld(const void* description, int length)
         NetByteListEmpty(&gSrv.peers[i].checkBuffers);
     }
     ClearPoll();
+    NetServerFreeWorldData();
     NetByteListEmpty(&gSrv.checkQueue);
     NetByteListEmpty(&gSrv.adminQueue);
     if (length > 0)

@@ -12,7 +12,7 @@
 #include "engine/net/net_block.h"
 #include "engine/net/net_log.h"
 #include "engine/net/net_master.h"
-#include "engine/net/net_seams.h"
+#include "engine/net/sock.h"
 #include "engine/net/net_server_record.h"
 #include "engine/net/sock_sim.h"
 

@@ -11,9 +11,9 @@
 #include "engine/core/bin_buffer.h"
 #include "engine/net/net_block.h"
 #include "engine/net/net_log.h"
-#include "engine/net/net_seams.h"
 #include "engine/net/net_server.h"
 #include "engine/net/net_server_record.h"
+#include "engine/net/net_world.h"
 
 using namespace netsrv;
 

@@ -16,8 +16,10 @@
 #include "engine/net/net_live.h"
 #include "engine/net/net_log.h"
 #include "engine/net/net_master.h"
-#include "engine/net/net_seams.h"
+#include "engine/net/sock.h"
 #include "engine/net/net_server_record.h"
+#include "engine/net/net_server_update.h"
+#include "engine/net/net_world.h"
 #include "engine/net/sock_sim.h"
 
 using namespace netsrv;

@@ -15,6 +15,10 @@ struct SockEntry {
     int32_t system;         // OS descriptor, or the loopback slot
     NetAddress sender;      // last received from (bound address after open)
     NetAddress destination; // where the next send goes
+    // This socket's share of the totals, and its longest send.
+    int64_t received;
+    int64_t sent;
+    int32_t largestSent;
 };
 
 struct LoopDatagram {
@@ -68,6 +72,13 @@ SockEntry* Lookup(int handle)
         return nullptr;
     }
     return &sSock.entries[handle - 1];
+}
+
+void CountSent(SockEntry* e, int padded)
+{
+    e->sent += padded;
+    if (padded > e->largestSent)
+        e->largestSent = padded;
 }
 
 int FreeEntry()
@@ -188,6 +199,7 @@ int UdpRecv(SockEntry* e)
         if (length < 0)
             return -1;
         sSock.received += length;
+        e->received += length;
         if (length > NET_MAX_DATAGRAM || (IsCipherKind(e->kind) && length % 8 != 0)) {
             ++sSock.dropped;
             continue;
@@ -323,6 +335,7 @@ int SockSend(int handle, const void* data, int length)
         if (LoopSend(e, padded) < 0)
             return -1;
         sSock.sent += padded;
+        CountSent(e, padded);
         return length;
     }
     NetAddress to = e->destination;
@@ -334,6 +347,7 @@ int SockSend(int handle, const void* data, int length)
     if (PlatSockSendTo(e->system, sSock.sendBuffer, padded, &plat) != padded)
         return -1;
     sSock.sent += padded;
+    CountSent(e, padded);
     return length;
 }
 
@@ -351,8 +365,10 @@ int SockRecv(int handle, void* buffer, int capacity)
     int length;
     if (e->kind == SOCK_KIND_LOOPBACK) {
         length = LoopRecv(e);
-        if (length >= 0)
+        if (length >= 0) {
             sSock.received += length;
+            e->received += length;
+        }
     } else {
         length = UdpRecv(e);
     }
@@ -396,6 +412,15 @@ int SockGetSender(int handle, NetAddress* outAddress)
 int SockSetSender(int handle, const NetAddress* address)
 {
     return PutAddress(handle, address, &SockEntry::sender);
+}
+
+int SockGetSocketTraffic(int handle, int64_t* outReceived, int64_t* outSent, int* outLargestSent)
+{
+    const SockEntry* e = Lookup(handle);
+    *outReceived = e ? e->received : 0;
+    *outSent = e ? e->sent : 0;
+    *outLargestSent = e ? e->largestSent : 0;
+    return e ? 1 : 0;
 }
 
 void SockGetTraffic(int64_t* outReceived, int64_t* outSent)

@@ -96,6 +96,9 @@ int SockSetSender(int handle, const NetAddress* address);
 // (padded on cipher kinds), sent lengths as handed over (padded). 64-bit so
 // that a long-running server's totals never wrap.
 void SockGetTraffic(int64_t* outReceived, int64_t* outSent);
+// One socket's part of those totals and the longest datagram it sent
+// (padded). 1, or 0 (all zero) for a bad handle.
+int SockGetSocketTraffic(int handle, int64_t* outReceived, int64_t* outSent, int* outLargestSent);
 // Number of received datagrams dropped as malformed since SockInit.
 int64_t SockGetDroppedCount();
 

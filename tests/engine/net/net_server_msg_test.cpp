@@ -312,7 +312,7 @@ TEST_F(SessionTest, ThreeClientsJoinTalkVoteAndLeave)
     uint8_t blob[16] = {9};
     NetClientSendServerRestartOn(a, blob, 15); // not the session's length
     Frames(5);
-    EXPECT_EQ(a->state, NET_CLIENT_ENTERING);
+    EXPECT_EQ(a->state, NET_CLIENT_IN_WORLD); // put there by SERVER_DATA, and nothing changed
     NetClientSendServerRestartOn(a, blob, 16);
     Run([&] { return a->state == NET_CLIENT_WORLD_CHANGED && b->state == NET_CLIENT_WORLD_CHANGED; });
     EXPECT_EQ(CountOf(gLog.client[1], {NET_CLI_EV_WORLD_CHANGED, 0, 0}), 1);

@@ -2,6 +2,8 @@
 // scheduled check requests, and ping warnings that end in a ban.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "engine/net/net.h"
@@ -67,15 +69,22 @@ TEST_F(ServerTickTest, EnteredPeersHearTheOthersPingsEveryTwoSeconds)
     Peer(2, 13, NET_PEER_CONNECTED, 1);
     b->ping = 80;
     a->ping = 40;
+    // Entered peers also get SERVER_DATA every step: passed over here.
+    auto pings = [&] {
+        std::vector<NetTestBytes> out;
+        for (const NetTestBytes& d : NetTestTake(raw[0])) {
+            if (NetTestIntAt(d, 0) != NET_MSG_SERVER_DATA)
+                out.push_back(d);
+        }
+        return out;
+    };
     RunTo(1980);
-    EXPECT_TRUE(NetTestTake(raw[0]).empty());
+    EXPECT_TRUE(pings().empty());
     RunTo(2010);
     std::vector<NetTestBytes> got;
     for (int i = 0; i < 200 && got.empty(); ++i) {
-        std::vector<uint8_t> d(NET_MAX_DATAGRAM);
-        const int n = RecvWait(raw[0], d.data(), static_cast<int>(d.size()));
-        if (n > 0)
-            got.emplace_back(d.begin(), d.begin() + n);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        got = pings();
     }
     ASSERT_EQ(got.size(), 1u);
     const NetTestBytes want = NetTestInts({NET_MSG_SERVERPING, 2010, 12, 80, -1});

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/net/net_seams.h"
 #include "engine/net/sock.h"
 
 namespace {

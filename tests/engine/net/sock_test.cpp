@@ -372,6 +372,20 @@ TEST_F(SockTest, PadsEncipheredDatagramsWithLineFeeds)
     ASSERT_EQ(SockSend(sender, "thirteen byte", 13), 13);
     ASSERT_EQ(RecvWait(cipher, buf, sizeof(buf)), 16);
     EXPECT_EQ(memcmp(buf, "thirteen byte\n\n\n", 16), 0);
+    // Each socket's share of the totals, padded as on the wire.
+    int64_t in = -1, out = -1;
+    int largest = -1;
+    EXPECT_EQ(SockGetSocketTraffic(sender, &in, &out, &largest), 1);
+    EXPECT_EQ(in, 0);
+    EXPECT_EQ(out, 48);
+    EXPECT_EQ(largest, 16);
+    EXPECT_EQ(SockGetSocketTraffic(plain, &in, &out, &largest), 1);
+    EXPECT_EQ(in, 32);
+    EXPECT_EQ(out, 0);
+    EXPECT_EQ(SockGetSocketTraffic(cipher, &in, &out, &largest), 1);
+    EXPECT_EQ(in, 16);
+    EXPECT_EQ(SockGetSocketTraffic(99, &in, &out, &largest), 0);
+    EXPECT_EQ(in + out + largest, 0);
 }
 
 TEST_F(SockTest, DropsAndCountsMalformedDatagrams)

@@ -1,0 +1,165 @@
+// SERVER_DATA: the entity updates of one peer in one network step.
+#include "engine/net/net_server_update.h"
+
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "engine/core/bin_buffer.h"
+#include "engine/net/net_log.h"
+#include "engine/net/net_server.h"
+#include "engine/net/net_server_record.h"
+
+using namespace netsrv;
+
+namespace {
+
+struct Candidate {
+    int32_t slot;
+    NetEntity* entity;
+    int32_t tickDelta;
+    float distance;
+    int32_t tier;
+};
+
+// An entity a peer is told about at all: in use and not its own.
+int Others(const NetEntity& e, const NetPeer* p)
+{
+    return e.inUse && e.owner != p->clientId;
+}
+
+} // namespace
+
+void NetServerTierCounts(int rate, int c[4])
+{
+    // The float and double steps below are the wire's: peers of other
+    // builds must give a rate the same tier counts.
+    const double phi = static_cast<double>(1.618f);
+    float w[4];
+    double power = 1.0;
+    for (int k = 0; k < 4; ++k) {
+        w[k] = static_cast<float>(power * 1000.0 / (30.0 * (k + 1)));
+        power *= phi;
+    }
+    float sum = w[0];
+    sum += w[1];
+    sum += w[2];
+    sum += w[3];
+    const float f = static_cast<float>(rate) / sum;
+    float carry = 0.0f;
+    for (int k = 0; k < 3; ++k) {
+        const double period = 1000.0 / (30.0 * (k + 1));
+        const float x = w[k] * f + carry;
+        c[k] = static_cast<int>(static_cast<double>(x) / period);
+        carry = static_cast<float>(static_cast<double>(x) - c[k] * period);
+    }
+    const float x = carry + w[3] * f;
+    c[3] = static_cast<int>(static_cast<double>(x) / (1000.0 / 120.0));
+}
+
+int NetServerSendServerData(NetPeer* p)
+{
+    // Viewpoint: the followed entity when it has a sampled position.
+    double view[3] = {p->view[0], p->view[1], p->view[2]};
+    if (p->followedKey != 0) {
+        for (const NetEntity& e : gSrv.entities) {
+            if (e.inUse && e.key == p->followedKey && e.sampleValid) {
+                view[0] = e.history.sampledPosition.x;
+                view[1] = e.history.sampledPosition.y;
+                view[2] = e.history.sampledPosition.z;
+                break;
+            }
+        }
+    }
+    Candidate found[NET_MAX_ENTITIES];
+    float distance[NET_MAX_ENTITIES];
+    uint8_t order[NET_MAX_ENTITIES];
+    int n = 0;
+    for (int i = 0; i < NET_MAX_ENTITIES; ++i) {
+        NetEntity& e = gSrv.entities[i];
+        if (!Others(e, p) || !e.sampleValid)
+            continue;
+        const double dx = e.history.sampledPosition.x - view[0];
+        const double dy = e.history.sampledPosition.y - view[1];
+        const double dz = e.history.sampledPosition.z - view[2];
+        distance[n] = static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
+        order[n] = static_cast<uint8_t>(n);
+        found[n] = {i, &e,
+                    static_cast<int32_t>(static_cast<uint32_t>(e.stateStep) - static_cast<uint32_t>(gSrv.tickCount)),
+                    distance[n], 0};
+        ++n;
+    }
+    // The exchange order decides ties; peers of other builds see the same
+    // choice. It runs on the distances and an index, for every peer and step.
+    for (int i = 0; i + 1 < n; ++i) {
+        for (int j = i + 1; j < n; ++j) {
+            if (distance[i] > distance[j]) {
+                std::swap(distance[i], distance[j]);
+                std::swap(order[i], order[j]);
+            }
+        }
+    }
+    Candidate list[NET_MAX_ENTITIES];
+    for (int i = 0; i < n; ++i)
+        list[i] = found[order[i]];
+    if (p->rate != 0) {
+        int c[4];
+        NetServerTierCounts(p->rate, c);
+        const int total = c[0] + c[1] + c[2] + c[3];
+        if (n > total)
+            n = total;
+        for (int i = 0; i < n; ++i) {
+            int k = 0;
+            for (int below = c[0]; k < 3 && i >= below; below += c[++k]) {
+            }
+            list[i].tier = k;
+        }
+    }
+    // Recently sent entities wait for their tier's turn.
+    int kept = 0;
+    for (int i = 0; i < n; ++i) {
+        const int32_t since = Since(gSrv.tickCount, p->entitySent[list[i].slot]);
+        if (since >= 0 && since < list[i].tier + 1)
+            continue;
+        list[kept++] = list[i];
+    }
+    n = kept;
+
+    uint8_t out[NET_MAX_DATAGRAM];
+    BinBuffer w;
+    BufWriterInit(&w, out, sizeof(out));
+    BufWriteS32(&w, NET_MSG_SERVER_DATA);
+    BufWriteS32(&w, gSrv.tickCount);
+    BufWriteU8(&w, gSrv.entityOption != 0);
+    if (gSrv.entityOption != 0)
+        BufWriteS32(&w, gSrv.entityOption);
+    int room = NET_MAX_DATAGRAM - w.length - 5;
+    for (const NetEntity& e : gSrv.entities) {
+        if (Others(e, p) && !e.hasState)
+            room -= 4;
+    }
+    int taken = 0;
+    // A length byte carries at most 255: a longer state never fits.
+    while (taken < n && list[taken].entity->packedLength <= 255 && list[taken].entity->packedLength <= room - 10) {
+        room -= 10 + list[taken].entity->packedLength;
+        ++taken;
+    }
+    n = taken;
+    BufWriteU8(&w, n);
+    for (int i = 0; i < n; ++i) {
+        const NetEntity* e = list[i].entity;
+        BufWriteS32(&w, e->key);
+        BufWriteS32(&w, list[i].tickDelta);
+        BufWriteU8(&w, e->stateFlag);
+        BufWriteU8(&w, e->packedLength);
+        BufWriteBytes(&w, e->packed, e->packedLength);
+        p->entitySent[list[i].slot] = gSrv.tickCount;
+    }
+    for (const NetEntity& e : gSrv.entities) {
+        if (Others(e, p) && !e.hasState)
+            BufWriteS32(&w, e.key);
+    }
+    BufWriteS32(&w, -1);
+    SendAnswer(p->socket, &p->address, out, w.length);
+    return 0;
+}

@@ -1,0 +1,52 @@
+// The load harness end to end: a full server refuses the one bot too many,
+// and streams survive loss, lag and riders who leave and come back.
+#include "tools/netload/netload.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/net/net_server.h"
+#include "engine/net/sock.h"
+
+namespace {
+
+TEST(Netload, FiftyBotsAreAdmittedAndTheFiftyFirstIsRefusedAsFull)
+{
+    NetloadOptions o;
+    NetloadDefaults(&o);
+    o.bots = 51;
+    o.maxClients = 50;
+    o.seconds = 2;
+    NetloadReport r;
+    EXPECT_EQ(NetloadRun(&o, &r), 0);
+    EXPECT_EQ(r.admitted, 50);
+    EXPECT_EQ(r.refused[NET_REFUSE_FULL], 1);
+    EXPECT_EQ(r.notAnswered, 0);
+    EXPECT_LE(r.largestDatagram, NET_MAX_DATAGRAM);
+    EXPECT_GT(r.updateRatio, 0.5);
+    EXPECT_GT(r.inPerClient, 0);
+}
+
+TEST(Netload, StreamsStayWholeUnderLossLagAndReconnections)
+{
+    const struct {
+        int ipv6, samePort, rate;
+    } kCases[] = {{0, 0, 56}, {1, 1, 0}};
+    for (const auto& k : kCases) {
+        NetloadOptions o;
+        NetloadDefaults(&o);
+        o.bots = 6;
+        o.seconds = 3;
+        o.rate = k.rate;
+        o.lagMs = 60;
+        o.lossPercent = 10;
+        o.cycles = 4;
+        o.ipv6 = k.ipv6;
+        o.samePort = k.samePort;
+        NetloadReport r;
+        EXPECT_EQ(NetloadRun(&o, &r), 0) << k.ipv6;
+        EXPECT_EQ(r.admitted, 6) << k.ipv6;
+        EXPECT_EQ(r.lost + r.doubled + r.reordered, 0) << k.ipv6;
+    }
+}
+
+} // namespace

@@ -1,0 +1,107 @@
+// netload: a load harness for the game server. N headless bots in one
+// process, each with its own client record and UDP socket, ride against an
+// in-process server (with a transport-level stand-in for the race game) or a
+// server at an address, and the harness reports what the network did.
+//
+// The bots' game answers sit behind NetloadBotGame; the synthetic one rides
+// each bot round a loop with the rider-state schema's 52 fields. The
+// multiplayer issues fill the same table with the race game's own answers.
+#pragma once
+
+#include <cstdint>
+
+struct NetClient;
+
+// ---- The bots' game --------------------------------------------------------
+
+// The rider-state schema's 52 field words and 177 parameters for a track box.
+constexpr int NETLOAD_SCHEMA_FIELDS = 52;
+constexpr int NETLOAD_SCHEMA_PARAMS = 177;
+// Unpacked bytes of one rider state under that schema.
+constexpr int NETLOAD_STATE_BYTES = 264;
+void NetloadRiderSchema(const float boundsMin[3], const float boundsMax[3], int words[NETLOAD_SCHEMA_FIELDS],
+                        float params[NETLOAD_SCHEMA_PARAMS]);
+
+struct NetloadBotGame {
+    // CONNECTION's client data of bot i into out (NET_CLIENT_DATA_MAX bytes
+    // of room): its length.
+    int (*joinData)(int bot, uint8_t* out);
+    // At FINISH: the schema, the world rows, the check buffers and the
+    // entering data the game gives the client before it enters.
+    void (*buildWorld)(int bot, NetClient* c);
+    // The bot's own rider at a network step: 1 with its entity key, flag and
+    // unpacked state (NETLOAD_STATE_BYTES), 0 while it has none.
+    int (*ownState)(int bot, NetClient* c, int step, int* outKey, uint8_t* outFlag, void* outState);
+};
+
+// The synthetic game: one rider per bot on a loop of 400 m, the entering
+// blob the stand-in server asks for.
+const NetloadBotGame* NetloadSyntheticGame();
+
+// ---- The in-process server's stand-in for the race game ----------------------
+
+// Starts the server on port 0 (the system picks) with the stand-in's
+// callback: it admits everyone the transport admits, asks each peer for the
+// synthetic entering blob, gives each entered peer one entity, owns a
+// 256 x 256 world-data grid of which it changes a few tiles every step, and
+// streams numbered game messages to each entered peer. 1 when the server
+// does not start.
+int NetloadServerStart(int maxClients, int rate, uint16_t* outPort);
+void NetloadServerStop();
+// The key of the entity the stand-in gave that client; 0 when none.
+int NetloadServerEntityKey(int clientId);
+// Numbered messages the server sent per step (0 stops the stream).
+void NetloadServerSetStream(int on);
+// Anomalies in the bots' numbered DATA stream as the server saw it.
+void NetloadServerStreamFaults(int64_t* outLost, int64_t* outDoubled);
+
+// ---- The run -----------------------------------------------------------------
+
+struct NetloadOptions {
+    int bots;
+    double seconds;
+    int rate;        // bytes per second asked for; 0 = LAN (unlimited)
+    int lagMs;       // lag simulation
+    int lossPercent; // lag simulation
+    int ipv6;        // connect to [::1] instead of 127.0.0.1
+    int cycles;      // connect/disconnect cycles during the run
+    int samePort;    // cycles reconnect from the same port
+    int maxClients;  // the in-process server's
+    char server[64]; // "host:port" of a server elsewhere; empty: in-process
+    const NetloadBotGame* game;
+};
+void NetloadDefaults(NetloadOptions* options);
+
+struct NetloadReport {
+    int admitted;
+    int refused[8]; // by NetRefusal
+    int notAnswered;
+    double stepMeanMs, stepP99Ms, stepMaxMs; // in-process only
+    double inPerClient, outPerClient;        // bytes per second, as the sockets count
+    double updateRatio;                      // SERVER_DATA per network step in the world
+    int largestDatagram;
+    int64_t lost, doubled, reordered; // numbered reliable streams, both ways
+    int64_t droppedDatagrams;         // malformed or oversize at the socket layer
+    int64_t residentStartKb, residentEndKb;
+};
+
+// Runs the load; 0 when every stream arrived whole and in order and no
+// datagram was oversize, 1 when not, -1 when the server or the address
+// failed (said on stderr; the report is empty).
+int NetloadRun(const NetloadOptions* options, NetloadReport* report);
+
+// The run in pieces, for benchmarks and tests that drive it themselves:
+// begin (server and bots started; 1 when the server or address fails),
+// frames of 30 ms (the server step's time in ms when in-process), the start
+// of the traffic measure, a bot leaving and coming back, and the end (the
+// report filled, everything stopped; as NetloadRun's result). The options
+// and report must outlive the run.
+int NetloadBegin(const NetloadOptions* options, NetloadReport* report);
+double NetloadFrame();
+// The thread CPU time of the last frame's server step, ms.
+double NetloadLastStepCpuMs();
+void NetloadMeasureFromHere();
+void NetloadCycleBot(int index);
+NetClient* NetloadBotClient(int index);
+int NetloadEnd();
+void NetloadPrint(const NetloadOptions* options, const NetloadReport* report);

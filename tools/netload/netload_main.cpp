@@ -1,0 +1,81 @@
+// netload: the command line of the load harness.
+//   netload [-bots N] [-seconds S] [-rate lan|56|64|128|192|384|N] [-lag MS]
+//           [-loss PERCENT] [-ipv6] [-cycles N] [-sameport] [-maxclients N]
+//           [-server HOST:PORT]
+// Exits 1 when a numbered message was lost, doubled or reordered, or a
+// datagram was oversize; 2 on a bad command line.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "tools/netload/netload.h"
+
+namespace {
+
+int Usage(const char* why)
+{
+    fprintf(stderr, "netload: %s\n", why);
+    fprintf(stderr, "usage: netload [-bots N] [-seconds S] [-rate lan|56|64|128|192|384|N] [-lag MS] "
+                    "[-loss PERCENT] [-ipv6] [-cycles N] [-sameport] [-maxclients N] [-server HOST:PORT]\n");
+    return 2;
+}
+
+// A whole number within [lo, hi], or 0 (with out untouched) when it is not.
+int ReadInt(const char* text, int lo, int hi, int* out)
+{
+    char* end = nullptr;
+    const long v = strtol(text, &end, 10);
+    if (!text[0] || *end || v < lo || v > hi)
+        return 0;
+    *out = static_cast<int>(v);
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    NetloadOptions o;
+    NetloadDefaults(&o);
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
+        const int takes = strcmp(a, "-ipv6") != 0 && strcmp(a, "-sameport") != 0;
+        if (takes && !v)
+            return Usage("a switch without its value");
+        int ok = 1;
+        if (strcmp(a, "-bots") == 0)
+            ok = ReadInt(v, 0, 1000, &o.bots);
+        else if (strcmp(a, "-seconds") == 0) {
+            char* end = nullptr;
+            o.seconds = strtod(v, &end);
+            ok = *end == 0 && o.seconds > 0 && o.seconds <= 86400;
+        } else if (strcmp(a, "-rate") == 0)
+            ok = strcmp(v, "lan") == 0 ? (o.rate = 0, 1) : ReadInt(v, 1, 1000000, &o.rate);
+        else if (strcmp(a, "-lag") == 0)
+            ok = ReadInt(v, 0, 10000, &o.lagMs);
+        else if (strcmp(a, "-loss") == 0)
+            ok = ReadInt(v, 0, 100, &o.lossPercent);
+        else if (strcmp(a, "-cycles") == 0)
+            ok = ReadInt(v, 0, 100000, &o.cycles);
+        else if (strcmp(a, "-maxclients") == 0)
+            ok = ReadInt(v, 1, 50, &o.maxClients);
+        else if (strcmp(a, "-server") == 0)
+            ok = snprintf(o.server, sizeof(o.server), "%s", v) < static_cast<int>(sizeof(o.server));
+        else if (strcmp(a, "-ipv6") == 0)
+            o.ipv6 = 1;
+        else if (strcmp(a, "-sameport") == 0)
+            o.samePort = 1;
+        else
+            return Usage("an unknown switch");
+        if (!ok)
+            return Usage("a value out of range");
+        i += takes;
+    }
+    NetloadReport r;
+    const int result = NetloadRun(&o, &r);
+    if (result < 0)
+        return 1;
+    NetloadPrint(&o, &r);
+    return result;
+}
