@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -76,6 +78,22 @@ bool Plan(Pilot* p, const TrackLine* tl)
         p->line[static_cast<size_t>(i)].z = a.z + (b.z - a.z) * t;
     }
     const float ds = p->length / n;
+    // A rider rides through the small kinks where the line's pieces join:
+    // the points are smoothed over about 10 m either side.
+    std::vector<PilotLinePoint> copy;
+    const int w = std::max(1, static_cast<int>(5.0f / ds));
+    for (int pass = 0; pass < 3; pass++) {
+        copy = p->line;
+        for (int i = 0; i < n; i++) {
+            float sx = 0.0f, sz = 0.0f;
+            for (int k = -w; k <= w; k++) {
+                const PilotLinePoint& q = copy[static_cast<size_t>(((i + k) % n + n) % n)];
+                sx += q.x, sz += q.z;
+            }
+            p->line[static_cast<size_t>(i)].x = sx / (2 * w + 1);
+            p->line[static_cast<size_t>(i)].z = sz / (2 * w + 1);
+        }
+    }
     for (int i = 0; i < n; i++) {
         const PilotLinePoint& a = p->line[static_cast<size_t>((i + n - 1) % n)];
         const PilotLinePoint& b = p->line[static_cast<size_t>((i + 1) % n)];
@@ -96,12 +114,16 @@ bool Plan(Pilot* p, const TrackLine* tl)
     }
     // Braking points: twice round, so the corners after the line's end
     // reach back over its start.
+    // The tyres share their grip between cornering and braking: braking in
+    // a bend leaves what the lean has not taken (a friction ellipse).
     const float a = p->limits.brakeG * kG;
     for (int pass = 0; pass < 2; pass++) {
         for (int i = n - 1; i >= 0; i--) {
             const float next = p->line[static_cast<size_t>((i + 1) % n)].speed;
             float& v = p->line[static_cast<size_t>(i)].speed;
-            v = std::min(v, std::sqrt(next * next + 2.0f * a * ds));
+            const float lat = next * next * std::fabs(p->line[static_cast<size_t>(i)].curvature) / (kG * tanLean);
+            const float share = std::sqrt(std::max(0.05f, 1.0f - lat * lat));
+            v = std::min(v, std::sqrt(next * next + 2.0f * a * share * ds));
         }
     }
     return true;
@@ -172,9 +194,19 @@ int PilotStart(Pilot* pilot, int world, int bikeId, const char* linePath, const 
     }
     pilot->bikeId = bikeId;
     pilot->lineHandle = handle;
+    if (std::getenv("PILOT_LINE"))
+        for (size_t i = 0; i < pilot->line.size(); i += 5)
+            std::fprintf(stderr, "%6.1f x %7.1f z %7.1f h %6.1f k %.4f v %.1f\n",
+                         i * pilot->length / pilot->line.size(), pilot->line[i].x, pilot->line[i].z,
+                         pilot->line[i].heading * 57.3, pilot->line[i].curvature, pilot->line[i].speed);
     BikeSetAutoShift(bikeId, 1);
     BikeSetShiftHelp(bikeId, 1);
     BikeSetAutoClutch(bikeId, 1);
+    BikeSetBrakeHelp(bikeId, 0);
+    BikeSetThrottleHelp(bikeId, 1);
+    BikeSetWheelingHelp(bikeId, 1);
+    // The pilot shapes its own lean: the target follows its input directly.
+    BikeSetSteerAssist(bikeId, 0, 0.0f);
     return 0;
 }
 
@@ -221,29 +253,57 @@ void PilotTick(Pilot* p)
     for (float s = from; s <= to; s += 2.0f, samples++)
         k += At(p, p->along + s).curvature;
     k = samples > 0 ? k / samples : here.curvature;
-    const float L = std::max(12.0f, speed * 1.2f);
+    const float L = 8.0f + 0.8f * speed;
     const float want = k - p->lateral / (L * L) - 2.0f * std::sin(p->headingErr) / L;
     p->leanWant = std::atan(speed * speed * want / kG) * 180.0f / kPi;
+    // The bike's own limit rides on the grip under its tyres, which the
+    // pilot can only guess: what it asks for follows what the bike gives.
+    // It compares the curvature it rode since the last tick with the one it
+    // asked for then.
+    const float moved = std::hypot(x - p->lastX, z - p->lastZ);
+    if (speed > 5.0f && p->located > 1 && moved > 0.05f) {
+        const float rode = Wrap(heading - p->lastHeading) / moved;
+        const float had = std::atan(speed * speed * rode / kG) * 180.0f / kPi;
+        p->leanTrim = std::clamp(p->leanTrim + (p->lastWant - had) * 0.015f, -8.0f, 8.0f);
+    } else if (speed <= 5.0f) {
+        p->leanTrim = 0.0f;
+    }
+    p->located = 2;
+    p->lastX = x, p->lastZ = z, p->lastHeading = heading, p->lastWant = p->leanWant;
     const float limit = static_cast<float>(BikeGripLean(0.0, 0.8666 * p->limits.gripMu, speed));
-    p->lean = limit > 1.0f ? std::clamp(p->leanWant / limit, -1.0f, 1.0f) : 0.0f;
+    p->lean = limit > 1.0f ? std::clamp((p->leanWant + p->leanTrim) / limit, -1.0f, 1.0f) : 0.0f;
 
     // Speed: the plan a little ahead, followed with throttle and brakes.
-    p->targetSpeed = std::min(At(p, p->along + speed * 0.3f).speed, At(p, p->along).speed + 2.0f);
+    p->targetSpeed = std::min(At(p, p->along + speed * 0.5f).speed, At(p, p->along).speed + 2.0f);
     const float err = p->targetSpeed - speed;
     p->throttle = p->frontBrake = p->rearBrake = 0.0f;
     if (err > 0.0f) {
-        p->throttle = std::clamp(0.2f + 0.4f * err, 0.0f, 1.0f);
-    } else if (err < -1.0f) {
+        // Drive grows as the bike stands up out of a bend.
+        const float ceiling = std::clamp(1.2f - std::fabs(p->leanWant) / 45.0f, 0.4f, 1.0f);
+        p->throttle = std::clamp(0.2f + 0.4f * err, 0.0f, ceiling);
+    } else if (err < -0.5f) {
         // Leaned over, the tyres have less to give to the brakes.
         const float c = std::cos(std::min(std::fabs(p->leanWant), 60.0f) * kPi / 180.0f);
-        p->frontBrake = std::clamp(0.3f * (-err - 1.0f), 0.0f, 1.0f) * c * c;
-        p->rearBrake = 0.4f * p->frontBrake;
+        p->frontBrake = std::clamp(0.35f + 0.1f * (-err), 0.0f, 0.6f) * c * c;
+        p->rearBrake = 0.0f * p->frontBrake;
     }
     // The front eases when the chassis pitches forward over the rear wheel.
     const float pitch = std::asin(std::clamp(m[6], -1.0f, 1.0f)) * 180.0f / kPi;
     if (pitch < -6.0f)
         p->frontBrake *= std::max(0.0f, 1.0f - (-6.0f - pitch) / 3.0f);
 
+    if (std::getenv("PILOT_DEBUG") && v.clock > std::atof(std::getenv("PILOT_DEBUG")))
+        std::fprintf(stderr, "%.3f k %.5f want %.2f lim %.1f in %.3f lat %.2f hd %.4f tgtv %.1f phi %.2f tgt %.2f\n",
+                     v.clock, k, p->leanWant, limit, p->lean, p->lateral, p->headingErr, p->targetSpeed,
+                     PhyWorldFindBikeLocal(p->bikeId)->step.massCentreLean,
+                     PhyWorldFindBikeLocal(p->bikeId)->step.steer.leanTarget);
+    if (std::getenv("PILOT_DEBUG") && v.clock > std::atof(std::getenv("PILOT_DEBUG"))) {
+        const LocalBike* b = PhyWorldFindBikeLocal(p->bikeId);
+        std::fprintf(stderr, "   loads %.0f %.0f mu %.2f %.2f hit %d %d gap %.3f %.3f brake %.2f pitch %.2f\n",
+                     b->contact[0].radial_force, b->contact[1].radial_force, b->contact[0].mu_y, b->contact[1].mu_y,
+                     b->contact[0].probe_hit, b->contact[1].probe_hit, b->contact[0].min_gap, b->contact[1].min_gap,
+                     p->frontBrake, b->step.pitch);
+    }
     BikeSetLean(p->bikeId, p->lean);
     BikeSetThrottle(p->bikeId, p->throttle);
     BikeSetFrontBrake(p->bikeId, p->frontBrake);

@@ -27,10 +27,10 @@ int PilotRead(int bikeId, PilotView* view);
 
 // Limits the plan rides to.
 struct PilotLimits {
-    float leanDeg = 42.0f;    // the lean the speed plan allows in a corner
-    float brakeG = 0.95f;     // planned deceleration
+    float leanDeg = 35.0f;    // the lean the speed plan allows in a corner
+    float brakeG = 0.75f;     // planned deceleration
     float gripMu = 1.3f;      // rear grip coefficient assumed for the lean input
-    float previewTime = 0.4f; // s of curvature preview ahead of the bike
+    float previewTime = 0.6f; // s of curvature preview ahead of the bike
 };
 
 // One sample of the line every PILOT_STEP metres of its length.
@@ -55,6 +55,8 @@ struct Pilot {
     float headingErr;  // rad
     float targetSpeed; // m/s
     float leanWant;    // deg
+    float leanTrim;    // deg added to close the gap between the lean asked and had
+    float lastX, lastZ, lastHeading, lastWant;
     float lean, throttle, frontBrake, rearBrake;
 };
 
