@@ -224,7 +224,10 @@ void LeanTarget(LocalBike* bike, double v, double W, float dt)
     const double strength = std::max(static_cast<double>(bike->aids.steerAssistStrength), 0.0);
     const double r0 = strength * q * 180.0;
     const double t = st.leanTarget;
-    const bool away = (t >= 0.0 && goal > t) || (t <= 0.0 && goal < t);
+    // Back towards 0 only while the goal lies between the target and 0; a
+    // goal across 0 is a move away from it on the other side.
+    const bool back = (t > 0.0 && goal < t && goal >= 0.0) || (t < 0.0 && goal > t && goal <= 0.0);
+    const bool away = !back;
     double rate = r0;
     if (away)
         rate = (180.0 * q - r0) * (goal >= 0.0 ? i : std::fabs(i)) + r0;

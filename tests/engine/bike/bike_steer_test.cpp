@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -34,7 +35,10 @@ protected:
         BikeRegisterModel();
         const Vec3 origin = {0, 0, 0}, up = {0, 1, 0};
         ASSERT_EQ(PhyWorldSetGroundPlane(1, &origin, &up), 0);
-        ASSERT_EQ(DemoBikeCreateBike(&id_, 1), 0);
+        ASSERT_EQ(BikeCreate(&id_, 1, (kDemoData + "bikes/demo1000/demo1000.cfg").c_str(),
+                             (kDemoData + "tyres/demo_slicks/demo_slicks.cfg").c_str(), "demo1000",
+                             (kDemoData + "rider/racer.cfg").c_str(), 1, variant_, 1),
+                  0);
         bike_ = PhyWorldFindBikeLocal(id_);
         ASSERT_NE(bike_, nullptr);
         ASSERT_EQ(BikeRespawn(id_, 0.0f, 0.0f, 0.0f, 0.0f), 0);
@@ -59,6 +63,8 @@ protected:
             const Vec3 axle = Col(m, 0) * (speed / r);
             dBodySetAngularVel(w, axle.x, axle.y, axle.z);
         }
+        // The standstill hold judges by the speed of the last post-step.
+        bike_->derived.speed = speed;
         Steps(1);
     }
 
@@ -75,138 +81,235 @@ protected:
         return std::isfinite(st.leanTarget) && std::isfinite(st.leanIntegral) && std::isfinite(bike_->step.steerTorque);
     }
 
+    // Mass-centre lean each 10 ms over seconds after a lean input at speed.
+    std::vector<double> LeanStep(float speed, float input, float seconds)
+    {
+        BikeSetSteerAssist(id_, 0, 0.15f);
+        Launch(speed);
+        BikeSetLean(id_, input);
+        std::vector<double> out;
+        for (int t = 0; t < static_cast<int>(seconds * 100.0f); t++) {
+            Steps(5);
+            out.push_back(bike_->step.massCentreLean);
+        }
+        return out;
+    }
+
+    int variant_ = 0;
     int id_ = 0;
     LocalBike* bike_ = nullptr;
 };
 
-// A lean step at speed: the mass-centre lean after the input, sampled each
-// 10 ms. Returns the lean it settled near.
-struct LeanStep {
-    float target, peak, settle; // deg, deg, s (within 5 % of the final lean for good)
-    bool weave;                 // the swing still grows in the last second
+class BikeSteerVariantTest : public BikeSteerTest {
+protected:
+    void SetUp() override
+    {
+        variant_ = 1;
+        BikeSteerTest::SetUp();
+    }
 };
 
-TEST_F(BikeSteerTest, PrintLeanStep)
+// The rear tyre's ground frame takes the chassis turned about its forward
+// axis: lean = -angle.
+void RollChassis(LocalBike* bike, double angleDeg)
 {
-    for (float speed : {20.0f, 50.0f, 65.0f}) {
-        SetUp();
-        Launch(speed);
-        BikeSetThrottle(id_, 0.0f);
-        for (int t = 0; t < 400; t++) {
-            if (t == 50)
-                BikeSetLean(id_, 0.5f);
-            Steps(5);
-            const BikeStepState& s = bike_->step;
-            if (t % 10 == 0)
-                std::printf("%5.2f v %.1f phi %.2f tgt %.2f steer %.2f tau %.1f\n", t * 0.01, bike_->derived.speed,
-                            s.massCentreLean, s.steer.leanTarget, s.steerAngle, s.steerTorque);
-        }
-        TearDown();
-    }
-    SetUp();
+    dMatrix3 r;
+    dRFromAxisAndAngle(r, 0, 0, 1, static_cast<dReal>(angleDeg * MTH_DEG_TO_RAD));
+    dBodySetRotation(bike->chassis.body, r);
 }
 
-} // namespace
-namespace {
-TEST_F(BikeSteerTest, PrintMotorSense)
+TEST(BikeGripLeanTest, FlatRoadGivesTheGripAngleAndScalesBelow6Ms)
 {
-    BikeSetSteerMode(id_, 1);
-    BikeRespawnHeld(id_, 0.0f, 0.0f, 0.0f, 0.0f, 0);
-    for (int i = 0; i < 20; i++) {
-        dJointAddAMotorTorques(bike_->steering.headMotor, 5.0f, 0.0f, 0.0f);
-        Steps(1);
-    }
-    Mat4 m;
-    PhyGetBodyMatrix(bike_->steering.body, &m, nullptr);
-    std::printf("angle %.3f steer z %.3f %.3f %.3f axis0 y-ish: ", bike_->step.steerAngle, m.m[2], m.m[6], m.m[10]);
-    dVector3 a;
-    dJointGetAMotorAxis(bike_->steering.headMotor, 0, a);
-    std::printf("%.3f %.3f %.3f\n", a[0], a[1], a[2]);
+    EXPECT_NEAR(BikeGripLean(0.0, 1.0, 20.0), 45.0, 1e-6);
+    EXPECT_NEAR(BikeGripLean(0.0, 0.8666 * 1.4, 30.0), std::atan(0.8666 * 1.4) * 180.0 / MTH_PI, 1e-6);
+    // Under 1 m of radius the limit is 90, then the walking-pace scale.
+    EXPECT_NEAR(BikeGripLean(0.0, 1.0, 3.0), 45.0, 1e-6);
+    EXPECT_EQ(BikeGripLean(0.0, 1.0, 0.0), 0.0);
+    EXPECT_EQ(BikeGripLean(0.0, 0.0, 20.0), 0.0); // no grip, no lean
+    // Banked towards the turn the road allows more.
+    EXPECT_GT(BikeGripLean(0.1, 1.0, 20.0), BikeGripLean(-0.1, 1.0, 20.0));
 }
-} // namespace
-namespace {
-TEST_F(BikeSteerTest, PrintBraking)
+
+TEST_F(BikeSteerVariantTest, InputTableGivesItsTargetsAndHalfThemAt3Ms)
 {
-    for (float lever : {0.3f, 0.4f, 0.5f, 0.6f, 0.8f}) {
-        SetUp();
-        Launch(40.0f);
-        Steps(100);
-        const double v0 = bike_->derived.speed;
-        std::printf("loads %.0f %.0f share %.3f h %.3f z %.3f wb %.3f mass %.1f\n", bike_->contact[0].radial_force,
-                    bike_->contact[1].radial_force, bike_->step.frontShare, bike_->step.massCentreGround.y,
-                    bike_->step.massCentreGround.z, bike_->step.wheelbase, bike_->step.bikeMass);
-        float minRear = 1e9f, maxPitch = 0;
-        for (int i = 0; i < 500; i++) {
-            BikeSetFrontBrake(id_, lever * std::min(1.0f, i / 200.0f));
+    struct Case {
+        float input;
+        double target;
+    };
+    const Case cases[] = {{0.4f, 24.0}, {0.7f, 45.0}, {1.0f, 80.0}, {-0.7f, -45.0}};
+    for (const Case& c : cases) {
+        for (float speed : {20.0f, 3.0f}) {
+            SCOPED_TRACE(testing::Message() << "input " << c.input << " at " << speed);
+            ASSERT_EQ(BikeRespawn(id_, 0.0f, 0.0f, 0.0f, 0.0f), 0);
+            BikeSetSteerAssist(id_, 0, 0.15f);
+            Launch(speed);
+            BikeSetLean(id_, c.input);
+            const double v = bike_->derived.speed;
             Steps(1);
-            minRear = std::min(minRear, bike_->contact[1].radial_force);
-            maxPitch = std::min(maxPitch, static_cast<float>(bike_->step.pitch));
-        }
-        std::printf("lever %.1f decel %.2f g minRear %.0f front %.0f pitch %.1f lean %.1f kappa %.3f\n", lever,
-                    (v0 - bike_->derived.speed) / 9.81, minRear, bike_->contact[0].radial_force, maxPitch,
-                    bike_->step.leanVertical, bike_->contact[0].kappa);
-        TearDown();
-    }
-    SetUp();
-}
-} // namespace
-namespace {
-TEST_F(BikeSteerTest, PrintSweep)
-{
-    struct G {
-        double p0, p1, d0, d1, i0, yaw, k0, k1;
-    };
-    const G gs[] = {
-        {300, -2, 50, -0.5, 80, 0, 8, 0.0}, {400, -4, 60, -0.6, 80, 0, 8, 0.0},  {300, 0, 60, -0.7, 80, 0, 8, 0.0},
-        {300, 0, 50, -0.5, 80, 0, 4, 0.0},  {300, 0, 50, -0.5, 80, 0, 16, -0.2}, {350, -2, 70, -0.8, 80, 0, 8, 0.0},
-    };
-    struct C {
-        float speed, lean, brake, throttle;
-    };
-    const C cs[] = {{20, 0.5f, 0, 0},    {50, 0.5f, 0, 0}, {65, 0.5f, 0, 0}, {45, 0.1f, 0.4f, 0},
-                    {65, 0.1f, 0.4f, 0}, {62, 0.0f, 0, 1}, {62, 0.0f, 0, 0}};
-    for (const G& g : gs) {
-        std::printf("p %.0f %.1f d %.0f %.1f i %.0f k %.0f %.2f :", g.p0, g.p1, g.d0, g.d1, g.i0, g.k0, g.k1);
-        for (const C& c : cs) {
-            SetUp();
-            BikeSteering& k = bike_->steering;
-            k.spg0 = g.p0, k.spg1 = g.p1, k.sdg0 = g.d0, k.sdg1 = g.d1, k.sig0 = g.i0, k.kYaw = g.yaw;
-            k.kDamping0 = g.k0, k.kDamping1 = g.k1;
-            BikeSetAutoShift(id_, 1);
-            BikeSetAutoClutch(id_, 1);
-            Launch(c.speed);
-            BikeSetLean(id_, c.lean);
-            BikeSetThrottle(id_, c.throttle);
-            double lo = 1e9, hi = -1e9, lo1 = 1e9, hi1 = -1e9, mean = 0, trace[400] = {};
-            int settle = 0;
-            bool fell = false;
-            for (int t = 0; t < 400; t++) {
-                BikeSetFrontBrake(id_, std::min(c.brake, t * 0.004f));
-                if (t == 20 && c.lean == 0.0f)
-                    dBodyAddTorque(bike_->chassis.body, 0, 0, 3000);
-                Steps(5);
-                const double phi = bike_->step.massCentreLean;
-                if (std::fabs(phi) > 70 || !Finite()) {
-                    fell = true;
-                    break;
-                }
-                if (t >= 200 && t < 300)
-                    lo1 = std::min(lo1, phi), hi1 = std::max(hi1, phi);
-                if (t >= 300)
-                    lo = std::min(lo, phi), hi = std::max(hi, phi), mean += phi / 100.0;
-                trace[t] = phi;
+            const double expected = speed > 6.0f ? c.target : c.target * v / 6.0;
+            EXPECT_NEAR(bike_->step.steer.leanTarget, expected, 1e-6);
+            if (speed < 6.0f) {
+                EXPECT_NEAR(bike_->step.steer.leanTarget, c.target / 2.0, std::fabs(c.target) * 0.03);
             }
-            for (int t = 0; t < 400; t++)
-                if (std::fabs(trace[t] - mean) > std::max(0.05 * std::fabs(mean), 0.3))
-                    settle = t;
-            if (fell)
-                std::printf(" [FELL]");
-            else
-                std::printf(" [%.2f>%.2f %.1f]", hi1 - lo1, hi - lo, settle * 0.01);
-            TearDown();
         }
-        std::printf("\n");
     }
-    SetUp();
 }
+
+TEST_F(BikeSteerTest, FallenRiderTorqueFollowsTheLean)
+{
+    struct Case {
+        double lean, torque;
+    };
+    const Case cases[] = {{59.0, 100.0 / 60.0}, {61.0, 100.0}, {-59.0, -100.0 / 60.0}, {-61.0, -100.0}, {0.0, 100.0}};
+    bike_->rider.fallen = 1;
+    bike_->derived.speed = 25.0; // past 20 m/s the speed factor is 1
+    for (const Case& c : cases) {
+        RollChassis(bike_, -c.lean);
+        BikeSteerStep(bike_, 0.002f);
+        EXPECT_NEAR(bike_->step.steer.lean, c.lean, 1e-3);
+        EXPECT_NEAR(bike_->step.steerTorque, c.torque, 0.01) << c.lean;
+    }
+    // Slower than 4 m/s the fallen bike's bars get nothing.
+    bike_->derived.speed = 3.0;
+    BikeSteerStep(bike_, 0.002f);
+    EXPECT_EQ(bike_->step.steerTorque, 0.0);
+}
+
+TEST_F(BikeSteerTest, ModeThreePinsTheBarsWithinTheLock)
+{
+    ASSERT_EQ(BikeRespawnHeld(id_, 0.0f, 0.0f, 0.0f, 0.0f, 0), 0);
+    BikeSetSteerMode(id_, 3);
+    const double lock = bike_->steering.lock;
+    const struct {
+        float input;
+        double angle;
+    } cases[] = {{10.0f, -10.0}, {-15.0f, 15.0}, {40.0f, -lock}, {-90.0f, lock}};
+    for (const auto& c : cases) {
+        BikeSetParam607(id_, c.input);
+        Steps(200);
+        EXPECT_NEAR(bike_->step.steerAngle, c.angle, 0.3) << c.input;
+    }
+    // Back in mode 0 the bars turn freely to the lock again.
+    BikeSetSteerMode(id_, 0);
+    Steps(1);
+    EXPECT_EQ(bike_->step.steer.pinned, 0);
+}
+
+TEST_F(BikeSteerTest, WalkingPaceOnlyCentresTheBars)
+{
+    Launch(0.9f);
+    BikeSetLean(id_, 1.0f);
+    for (int i = 0; i < 3; i++) {
+        const float angle = bike_->step.steerAngle;
+        ASSERT_GT(bike_->derived.speed, 0.5); // above the standstill hold
+        ASSERT_LT(bike_->derived.speed, 1.0);
+        Steps(1);
+        const BikeSteerState& st = bike_->step.steer;
+        EXPECT_EQ(bike_->step.standstill, 0);
+        EXPECT_EQ(st.targetAngle, 0.0f);
+        EXPECT_EQ(st.termP, 0.0f);
+        EXPECT_EQ(st.termD, 0.0f);
+        EXPECT_FLOAT_EQ(st.pdError, angle);
+    }
+}
+
+TEST_F(BikeSteerTest, StandstillWithEveryAssistStaysFinite)
+{
+    for (int slide : {1, 2}) {
+        ASSERT_EQ(BikeRespawn(id_, 0.0f, 0.0f, 0.0f, 0.0f), 0);
+        BikeSetSteerAssist(id_, 3, 1.0f);
+        BikeSetSlideAssist(id_, slide, 1.0f);
+        BikeSetLean(id_, 1.0f);
+        for (int i = 0; i < 50; i++) {
+            Steps(10);
+            ASSERT_TRUE(Finite()) << "slide " << slide << " step " << i * 10;
+        }
+        EXPECT_TRUE(std::isfinite(bike_->step.steer.leanErrorRate));
+    }
+}
+
+TEST_F(BikeSteerTest, NegativeAssistStrengthSteersAsNone)
+{
+    std::vector<double> runs[2];
+    const float strengths[2] = {-1.0f, 0.0f};
+    for (int k = 0; k < 2; k++) {
+        // Each from a world of its own, so only the strength differs.
+        TearDown();
+        SetUp();
+        BikeSetSteerAssist(id_, 1, strengths[k]);
+        Launch(15.0f);
+        BikeSetLean(id_, 0.3f);
+        for (int i = 0; i < 300; i++) {
+            Steps(1);
+            runs[k].push_back(bike_->step.steer.leanTarget);
+        }
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+    EXPECT_GT(std::fabs(runs[1].back()), 1.0); // the target did move
+}
+
+TEST_F(BikeSteerTest, LeanStepsSettleWithoutGrowingWeave)
+{
+    for (float speed : {20.0f, 50.0f}) {
+        SCOPED_TRACE(testing::Message() << speed << " m/s");
+        TearDown();
+        SetUp();
+        const std::vector<double> lean = LeanStep(speed, 0.5f, 4.0f);
+        ASSERT_EQ(lean.size(), 400u);
+        double final = 0.0;
+        for (int t = 300; t < 400; t++)
+            final += lean[static_cast<size_t>(t)] / 100.0;
+        double peak = 0.0;
+        int settled = 0;
+        for (int t = 0; t < 400; t++) {
+            peak = std::max(peak, lean[static_cast<size_t>(t)]);
+            if (std::fabs(lean[static_cast<size_t>(t)] - final) > 0.1 * final)
+                settled = t + 1;
+        }
+        const auto swing = [&](int from) {
+            const auto a = lean.begin() + from, b = a + 100;
+            return *std::max_element(a, b) - *std::min_element(a, b);
+        };
+        std::printf("%.0f m/s: lean %.1f (target %.1f), peak %.1f, settled in %.2f s, swing %.2f then %.2f\n", speed,
+                    final, bike_->step.steer.leanTarget, peak, settled * 0.01, swing(200), swing(300));
+        EXPECT_GT(final, 15.0);
+        EXPECT_LT(peak, 1.2 * final);
+        EXPECT_LE(settled * 0.01, 1.5);
+        EXPECT_LE(swing(300), std::max(1.0, 1.1 * swing(200))); // not growing
+        EXPECT_LT(swing(300), 0.1 * final);
+    }
+}
+
+TEST_F(BikeSteerTest, WheelAveragesHandOutTheChannelMeansOnce)
+{
+    Launch(10.0f);
+    BikeSetLean(id_, 0.2f);
+    float g[3], t[3], r[3];
+    for (int c = 0; c < 3; c++)
+        ASSERT_EQ(BikeTakeWheelAverages(id_, c, &g[c], &t[c], &r[c]), 0); // emptied
+    double sums[3] = {0, 0, 0};
+    for (int i = 0; i < 20; i++) {
+        Steps(1);
+        sums[0] += bike_->step.gravityMoment;
+        sums[1] += static_cast<float>(bike_->step.steerTorque);
+        sums[2] += bike_->step.steerRate;
+    }
+    for (int c = 0; c < 3; c++) {
+        ASSERT_EQ(BikeTakeWheelAverages(id_, c, &g[c], &t[c], &r[c]), 0);
+        EXPECT_NEAR(g[c], sums[0] / 20.0, 1e-3 * (1.0 + std::fabs(sums[0])));
+        EXPECT_NEAR(t[c], sums[1] / 20.0, 1e-3 * (1.0 + std::fabs(sums[1])));
+        EXPECT_NEAR(r[c], sums[2] / 20.0, 1e-3 * (1.0 + std::fabs(sums[2])));
+        EXPECT_TRUE(std::isfinite(g[c]));
+    }
+    // Taken: nothing left until the next step.
+    ASSERT_EQ(BikeTakeWheelAverages(id_, 1, &g[0], &t[0], &r[0]), 0);
+    EXPECT_EQ(g[0], 0.0f);
+    EXPECT_EQ(t[0], 0.0f);
+    EXPECT_EQ(r[0], 0.0f);
+    g[0] = t[0] = r[0] = 5.0f;
+    EXPECT_EQ(BikeTakeWheelAverages(id_ + 100, 0, &g[0], &t[0], &r[0]), 1);
+    EXPECT_EQ(g[0] + t[0] + r[0], 0.0f);
+    EXPECT_EQ(BikeTakeWheelAverages(id_, 3, &g[0], &t[0], &r[0]), 1);
+}
+
 } // namespace
