@@ -18,8 +18,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -194,11 +192,6 @@ int PilotStart(Pilot* pilot, int world, int bikeId, const char* linePath, const 
     }
     pilot->bikeId = bikeId;
     pilot->lineHandle = handle;
-    if (std::getenv("PILOT_LINE"))
-        for (size_t i = 0; i < pilot->line.size(); i += 5)
-            std::fprintf(stderr, "%6.1f x %7.1f z %7.1f h %6.1f k %.4f v %.1f\n",
-                         i * pilot->length / pilot->line.size(), pilot->line[i].x, pilot->line[i].z,
-                         pilot->line[i].heading * 57.3, pilot->line[i].curvature, pilot->line[i].speed);
     BikeSetAutoShift(bikeId, 1);
     BikeSetShiftHelp(bikeId, 1);
     BikeSetAutoClutch(bikeId, 1);
@@ -292,18 +285,6 @@ void PilotTick(Pilot* p)
     if (pitch < -6.0f)
         p->frontBrake *= std::max(0.0f, 1.0f - (-6.0f - pitch) / 3.0f);
 
-    if (std::getenv("PILOT_DEBUG") && v.clock > std::atof(std::getenv("PILOT_DEBUG")))
-        std::fprintf(stderr, "%.3f k %.5f want %.2f lim %.1f in %.3f lat %.2f hd %.4f tgtv %.1f phi %.2f tgt %.2f\n",
-                     v.clock, k, p->leanWant, limit, p->lean, p->lateral, p->headingErr, p->targetSpeed,
-                     PhyWorldFindBikeLocal(p->bikeId)->step.massCentreLean,
-                     PhyWorldFindBikeLocal(p->bikeId)->step.steer.leanTarget);
-    if (std::getenv("PILOT_DEBUG") && v.clock > std::atof(std::getenv("PILOT_DEBUG"))) {
-        const LocalBike* b = PhyWorldFindBikeLocal(p->bikeId);
-        std::fprintf(stderr, "   loads %.0f %.0f mu %.2f %.2f hit %d %d gap %.3f %.3f brake %.2f pitch %.2f\n",
-                     b->contact[0].radial_force, b->contact[1].radial_force, b->contact[0].mu_y, b->contact[1].mu_y,
-                     b->contact[0].probe_hit, b->contact[1].probe_hit, b->contact[0].min_gap, b->contact[1].min_gap,
-                     p->frontBrake, b->step.pitch);
-    }
     BikeSetLean(p->bikeId, p->lean);
     BikeSetThrottle(p->bikeId, p->throttle);
     BikeSetFrontBrake(p->bikeId, p->frontBrake);
