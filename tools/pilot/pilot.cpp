@@ -251,6 +251,7 @@ void PilotTick(Pilot* p)
     p->leanWant = std::atan(speed * speed * want / kG) * 180.0f / kPi;
     // The bike's own limit rides on the grip under its tyres, which the
     // pilot can only guess: what it asks for follows what the bike gives.
+    const float leanNow = -std::asin(std::clamp(m[4], -1.0f, 1.0f)) * 180.0f / kPi;
     // It compares the curvature it rode since the last tick with the one it
     // asked for then.
     const float moved = std::hypot(x - p->lastX, z - p->lastZ);
@@ -276,7 +277,8 @@ void PilotTick(Pilot* p)
         p->throttle = std::clamp(0.2f + 0.4f * err, 0.0f, ceiling);
     } else if (err < -0.5f) {
         // Leaned over, the tyres have less to give to the brakes.
-        const float c = std::cos(std::min(std::fabs(p->leanWant), 60.0f) * kPi / 180.0f);
+        const float leaned = std::max(std::fabs(p->leanWant), std::fabs(leanNow));
+        const float c = std::cos(std::min(leaned, 60.0f) * kPi / 180.0f);
         p->frontBrake = std::clamp(0.35f + 0.1f * (-err), 0.0f, 0.6f) * c * c;
         p->rearBrake = 0.0f * p->frontBrake;
     }
