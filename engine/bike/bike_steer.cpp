@@ -170,6 +170,19 @@ double VelocityAngle(const LocalBike* bike, const Mat4& chassis)
     return -std::atan2(local.x, local.z) * kDeg;
 }
 
+// The largest lean the rear tyre's grip allows on the side the lean input
+// asks for; the stability assist reads it in every steer mode.
+void GripLimits(LocalBike* bike, double v)
+{
+    BikeSteerState& st = bike->step.steer;
+    const double kr = bike->contact[BIKE_WHEEL_REAR].mu_y;
+    const double b = st.roadBank;
+    const double limPos = BikeGripLean(b, kr, v), limNeg = BikeGripLean(-b, kr, v);
+    const bool positive = bike->step.lean >= 0.0;
+    st.leanLimit = positive ? limPos : limNeg;
+    st.leanSide = positive ? limPos : -limNeg;
+}
+
 // The lean target of the lean controller (step 8.1).
 void LeanTarget(LocalBike* bike, double v, double W, float dt)
 {
@@ -180,9 +193,6 @@ void LeanTarget(LocalBike* bike, double v, double W, float dt)
     const BikeWheelContact& rear = bike->contact[BIKE_WHEEL_REAR];
     const double kr = rear.mu_y;
     const double b = st.roadBank;
-    const double limPos = BikeGripLean(b, kr, v), limNeg = BikeGripLean(-b, kr, v);
-    st.leanLimit = i >= 0.0 ? limPos : limNeg;
-    st.leanSide = i >= 0.0 ? limPos : -limNeg;
 
     double theta = 0.0;
     if (!s.standstill) {
@@ -330,7 +340,8 @@ void AxleLines(LocalBike* bike)
 }
 
 // Step 14: the stability assist's roll torque about the contact line.
-void StabilityAssist(LocalBike* bike, double W2)
+// cap: half the weight of bike and rider, the most the assist may use.
+void StabilityAssist(LocalBike* bike, double cap)
 {
     BikeStepState& s = bike->step;
     BikeSteerState& st = s.steer;
@@ -360,7 +371,7 @@ void StabilityAssist(LocalBike* bike, double W2)
     const float kg = f.soft_contact && bike->modelVariant ? 0.0f : f.gamma_deg / 50.0f;
     st.frontGripUsage = std::sqrt(kx * kx + ka * ka + kg * kg);
     st.gripFactor = 1.0f - std::atan(1.5f * st.frontGripUsage) / static_cast<float>(kPi / 2.0);
-    double limit = std::min(static_cast<double>(load) * f.mu_y * st.gripFactor, W2);
+    double limit = std::min(static_cast<double>(load) * f.mu_y * st.gripFactor, cap);
     if (f.in_contact || r.in_contact)
         limit += 100.0;
     T = Clamp(T, -limit, limit);
@@ -412,7 +423,9 @@ int BikeSteerStep(LocalBike* bike, float dt)
 
     const double v = bike->derived.speed;
     const double M = TotalMass(bike);
-    const double W = 4.905 * M;
+    // A bike without mass has no weight to share: count one kilogram.
+    const double W = 4.905 * (M > 1.0 ? M : 1.0);
+    GripLimits(bike, v);
     const double lock = k.lock;
     const int mode = bike->aids.steerMode;
     const bool fallen = bike->rider.fallen != 0;
@@ -474,7 +487,7 @@ int BikeSteerStep(LocalBike* bike, float dt)
     st.totalTorque = tau + st.damperTorque;
 
     if (bike->aids.slideAssistMode != 0 && !fallen)
-        StabilityAssist(bike, M * 9.81 * 0.5);
+        StabilityAssist(bike, W);
     return 0;
 }
 
