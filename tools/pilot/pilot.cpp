@@ -265,7 +265,9 @@ void PilotTick(Pilot* p)
     p->located = 2;
     p->lastX = x, p->lastZ = z, p->lastHeading = heading, p->lastWant = p->leanWant;
     const float limit = static_cast<float>(BikeGripLean(0.0, 0.8666 * p->limits.gripMu, speed));
-    p->lean = limit > 1.0f ? std::clamp((p->leanWant + p->leanTrim) / limit, -1.0f, 1.0f) : 0.0f;
+    // Never all the grip: a bike asked for its last degrees falls past them.
+    const float most = std::min(1.0f, p->limits.maxLeanDeg / std::max(limit, 1.0f));
+    p->lean = limit > 1.0f ? std::clamp((p->leanWant + p->leanTrim) / limit, -most, most) : 0.0f;
 
     // Speed: the plan a little ahead, followed with throttle and brakes.
     p->targetSpeed = std::min(At(p, p->along + speed * 0.5f).speed, At(p, p->along).speed + 2.0f);
