@@ -51,6 +51,53 @@ struct BikeWheelContact {
     float tyre_rate, soft_rate, base_rate;
 };
 
+enum {
+    BIKE_STEER_LEAN_RING = 5,
+    BIKE_STEER_ERROR_RING = 20,
+    BIKE_STEER_YAW_RING = 40,
+    BIKE_STEER_LOAD_RING = 5,
+};
+
+// A ring of per-step samples and its mean over the samples it holds.
+template <int N> struct BikeRing {
+    double value[N];
+    int32_t count, next;
+    double mean;
+};
+
+// The steering step's measures, controller and assist state.
+struct BikeSteerState {
+    int32_t measured; // the rates have a previous sample
+    Mat4 ground;      // the rear wheel's ground frame
+    double lean;      // deg, chassis lean in the ground frame
+    double massLeanRate;
+    BikeRing<BIKE_STEER_LEAN_RING> massLeanRates;
+    double roadBank; // rad
+    double heading;  // deg
+    double yawRate;  // deg/s
+    BikeRing<BIKE_STEER_YAW_RING> yawRates;
+    double leanTarget, leanError, leanErrorRate;
+    int32_t errorValid; // leanError holds a previous sample
+    BikeRing<BIKE_STEER_ERROR_RING> leanErrorRates;
+    double leanIntegral;    // deg s, never reset by the step
+    double expectedYawRate; // deg/s
+    double leanLimit;       // deg, the grip's largest lean on the input's side
+    double leanSide;        // signed grip limit of the input's side
+    // Terms for the telemetry.
+    float termP, termD, termI, termYaw, termDamping;
+    float pdError, pdErrorRate; // the steering-angle PD
+    int32_t pdValid;            // pdError holds a previous sample
+    float targetAngle;          // deg
+    double damperTorque, totalTorque;
+    int32_t pinned;       // steer mode 3 holds the motor's stops on the target
+    float axleLine[2][2]; // per wheel: line parameter, horizontal axle length
+    // Stability assist.
+    float prevExcess;
+    float frontLoads[BIKE_STEER_LOAD_RING];
+    int32_t frontLoadCount, frontLoadNext;
+    float frontGripUsage, gripFactor, rollTorque;
+};
+
 // Pre-step, post-step and mass-centre state.
 struct BikeStepState {
     uint8_t placeSeen; // the placement the state was reset for
@@ -102,4 +149,5 @@ struct BikeStepState {
     double steerTorque;    // the controller's torque
     float gravityMoment;
     int32_t riderDetached;
+    BikeSteerState steer;
 };

@@ -34,9 +34,12 @@ void BikeEnableRiderBody(LocalBike* bike)
     BikeRider* r = &bike->rider;
     if (!r->body || !bike->chassis.body)
         return;
+    // The geometry's points are in the bike's frame, whose origin lies the
+    // chassis centre behind the chassis body's own.
     const Vec3& p = bike->geometry.riderMass;
+    const Vec3 c = bike->massState.set ? bike->massState.chassisCentre : bike->geometry.chassisMass;
     dVector3 seat;
-    dBodyGetRelPointPos(bike->chassis.body, p.x, p.y, p.z, seat);
+    dBodyGetRelPointPos(bike->chassis.body, p.x - c.x, p.y - c.y, p.z - c.z, seat);
     dBodySetPosition(r->body, seat[0], seat[1], seat[2]);
     dBodySetRotation(r->body, dBodyGetRotation(bike->chassis.body));
     const dReal* v = dBodyGetLinearVel(bike->chassis.body);

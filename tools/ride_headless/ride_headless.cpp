@@ -2,7 +2,9 @@
 // the demo circuit's start straight unless told otherwise), steps it with
 // constant inputs and prints a CSV trace every 10 ms: time, position, speed,
 // chassis lean and pitch, and per wheel radial load, travel, contact and
-// slips. Bad switches or content: a message and exit status 1.
+// slips. With --laps the headless pilot rides the bike from rest round the
+// racing line instead, printing each lap's time, and --trace writes its
+// trace. Bad switches or content: a message and exit status 1.
 #include "engine/bike/bike_create.h"
 #include "engine/bike/bike_place.h"
 #include "engine/bike/bike_step.h"
@@ -10,6 +12,7 @@
 #include "engine/physics/phys_vehicles.h"
 #include "engine/physics/phys_world.h"
 #include "engine/physics/track_load.h"
+#include "tools/pilot/pilot.h"
 
 #include <cmath>
 #include <cstdio>
@@ -26,13 +29,17 @@ struct Options {
     int hold = 1;
     float seconds = 30.0f;
     double throttle = 0.0, frontBrake = 0.0, rearBrake = 0.0, lean = 0.0, clutch = 0.0;
+    int laps = 0;      // the pilot rides this many laps
+    std::string trace; // the pilot's trace file
 };
 
 void Usage()
 {
     std::fprintf(stderr, "usage: ride_headless [--root DIR] [--track FILE] [--at X Z HEADING Y] [--hold 0|1|2]\n"
                          "                     [--seconds S] [--throttle T] [--front-brake B] [--rear-brake B]\n"
-                         "                     [--lean L] [--clutch C]\n");
+                         "                     [--lean L] [--clutch C]\n"
+                         "       ride_headless [--root DIR] [--track FILE] [--at X Z HEADING Y] --laps N\n"
+                         "                     [--trace FILE]\n");
 }
 
 bool ParseFloat(const char* s, double lo, double hi, double* out)
@@ -78,6 +85,10 @@ int ParseArgs(int argc, char** argv, Options* o)
             o->lean = v;
         } else if (a == "--clutch" && need(1) && ParseFloat(argv[++i], 0.0, 1.0, &v)) {
             o->clutch = v;
+        } else if (a == "--laps" && need(1) && ParseFloat(argv[++i], 1, 1000, &v) && v == std::floor(v)) {
+            o->laps = static_cast<int>(v);
+        } else if (a == "--trace" && need(1)) {
+            o->trace = argv[++i];
         } else {
             std::fprintf(stderr, "ride_headless: bad switch or value near '%s'\n", a.c_str());
             return 1;
@@ -101,6 +112,74 @@ void PrintRow(const LocalBike* bike)
         std::printf(",%.2f,%.4f,%d,%.5f,%.4f", w.radial_force, travel[i], w.in_contact, w.kappa, w.alpha_deg);
     }
     std::printf("\n");
+}
+
+// The pilot rides laps from rest: one row of the trace per 30 ms client
+// tick, a line per lap on stdout. 1 when the bike falls or goes astray.
+int RidePilot(int id, const Options& o, const std::string& line)
+{
+    Pilot pilot;
+    if (PilotStart(&pilot, 1, id, line.c_str(), PilotLimits{}) != 0) {
+        std::fprintf(stderr, "ride_headless: cannot load the racing line '%s'\n", line.c_str());
+        return 1;
+    }
+    FILE* trace = nullptr;
+    if (!o.trace.empty()) {
+        trace = std::fopen(o.trace.c_str(), "w");
+        if (!trace) {
+            std::fprintf(stderr, "ride_headless: cannot write the trace '%s'\n", o.trace.c_str());
+            PilotStop(&pilot);
+            return 1;
+        }
+        std::fprintf(trace, "time,distance,lateral_error,speed,gear,rpm,throttle,front_brake,rear_brake,lean,"
+                            "steer_torque\n");
+    }
+    LocalBike* bike = PhyWorldFindBikeLocal(id);
+    int status = 0;
+    int lap = 0;
+    float distance = 0.0f, lastAlong = -1.0f, lapStart = 0.0f, top = 0.0f, peakLean = 0.0f;
+    // A lap ends where the ride began; the first one starts from rest.
+    for (int tick = 0; lap < o.laps; tick++) {
+        PilotTick(&pilot);
+        for (int k = 0; k < 15; k++)
+            PhyWorldStep(1, PhyStepMs());
+        const float along = pilot.along;
+        if (lastAlong >= 0.0f) {
+            const float d = PilotLineAhead(&pilot, lastAlong, along);
+            if (d < 100.0f)
+                distance += d;
+        }
+        lastAlong = along;
+        const float speed = static_cast<float>(bike->derived.speed);
+        const float lean = static_cast<float>(bike->step.leanVertical);
+        top = std::fmax(top, speed);
+        peakLean = std::fmax(peakLean, std::fabs(lean));
+        if (trace)
+            std::fprintf(trace, "%.3f,%.2f,%.3f,%.3f,%d,%.0f,%.3f,%.3f,%.3f,%.2f,%.2f\n", bike->clock, distance,
+                         pilot.lateral, speed, bike->drive.gearbox.gear, bike->run.engineSpeed * 60.0,
+                         bike->step.throttle, bike->step.frontBrake, bike->step.rearBrake, lean,
+                         bike->step.steerTorque);
+        if (distance >= (lap + 1) * pilot.length) {
+            lap++;
+            std::printf("lap %d %.3f s top %.1f km/h peak lean %.1f deg\n", lap, bike->clock - lapStart, top * 3.6,
+                        peakLean);
+            lapStart = bike->clock;
+            top = peakLean = 0.0f;
+        }
+        if (!std::isfinite(speed) || std::fabs(lean) > 65.0f || std::fabs(pilot.lateral) > 30.0f ||
+            bike->clock > 600.0f * o.laps) {
+            std::fprintf(stderr, "ride_headless: the pilot lost the bike at %.3f s, %.0f m (lean %.1f, off %.1f m)\n",
+                         bike->clock, distance, lean, pilot.lateral);
+            status = 1;
+            break;
+        }
+    }
+    if (trace && std::fclose(trace) != 0) {
+        std::fprintf(stderr, "ride_headless: cannot write the trace '%s'\n", o.trace.c_str());
+        status = 1;
+    }
+    PilotStop(&pilot);
+    return status;
 }
 
 } // namespace
@@ -135,6 +214,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "ride_headless: cannot create the demo bike from '%s'\n", data.c_str());
         PhyShutdown();
         return 1;
+    }
+    if (o.laps > 0) {
+        int status = BikeRespawn(id, o.x, o.z, o.heading, o.y);
+        if (status != 0)
+            std::fprintf(stderr, "ride_headless: cannot place the bike\n");
+        else
+            status = RidePilot(id, o, o.track.substr(0, o.track.find_last_of('/') + 1) + "bestline.tl");
+        PhyShutdown();
+        return status;
     }
     const int placed = o.hold == 0 ? BikeRespawn(id, o.x, o.z, o.heading, o.y)
                                    : BikeRespawnHeld(id, o.x, o.z, o.heading, o.y, o.hold - 1);

@@ -175,10 +175,10 @@ TEST_F(BikeDriveTest, StopFrom200KmhWithTheDecelerationItsForcesGive)
     BikeSetThrottle(id_, 0.0f);
 
     const double mass = bike_->step.bikeMass + bike_->rider.bodyMass, g = 9.81;
-    // 0.4 g at the front, 0.05 g at the rear with the discs at their
-    // optimum: with the rider pinned to the seat the demo bike's rear wheel
-    // leaves the ground near 0.55 g in all (drag and engine braking too).
-    const double share[2] = {0.4, 0.05};
+    // 0.6 g at the front, 0.05 g at the rear with the discs at their
+    // optimum: with the rider pinned to his seat the demo bike's rear wheel
+    // leaves the ground near 0.9 g in all (drag and engine braking too).
+    const double share[2] = {0.6, 0.05};
     double lever[2], radius[2], spin[2];
     for (int i = 0; i < 2; i++) {
         const BikeWheel& w = bike_->wheels[i];

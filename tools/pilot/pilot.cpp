@@ -1,0 +1,296 @@
+// The headless pilot. Steering: the lean a bike needs for the curvature it
+// must ride is atan(v^2 k / g); the pilot asks for that lean, through the
+// bike's grip-limited lean, for the line's curvature a little ahead (the lean
+// takes a few tenths of a second to build) plus the curvature that brings it
+// back onto the line: a critically damped return over a distance that grows
+// with speed. Speed: each point of the line allows what the planned lean
+// gives in its curvature, and a backward pass over the line brings the
+// braking points in at the planned deceleration.
+#include "tools/pilot/pilot.h"
+
+#include "engine/bike/bike_inputs.h"
+#include "engine/bike/bike_steer.h"
+#include "engine/bike/local_bike.h"
+#include "engine/physics/phys_vehicles.h"
+#include "engine/physics/track_line.h"
+#include "engine/physics/world_services.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr float kStep = 2.0f; // m of centre line between the line's samples
+constexpr float kG = 9.81f;
+constexpr float kPi = 3.14159265f;
+
+float Wrap(float a)
+{
+    while (a > kPi)
+        a -= 2.0f * kPi;
+    while (a < -kPi)
+        a += 2.0f * kPi;
+    return a;
+}
+
+// The line's point at a distance along it, between its samples.
+const PilotLinePoint& At(const Pilot* p, float s)
+{
+    const int n = static_cast<int>(p->line.size());
+    float w = std::fmod(s, p->length);
+    if (w < 0.0f)
+        w += p->length;
+    int i = static_cast<int>(w / (p->length / n));
+    return p->line[std::clamp(i, 0, n - 1)];
+}
+
+// Samples the line evenly along its own length and plans its speeds.
+bool Plan(Pilot* p, const TrackLine* tl)
+{
+    const int raw = std::max(2, static_cast<int>(tl->centreLength / kStep));
+    std::vector<Vec3> pts(static_cast<size_t>(raw));
+    for (int i = 0; i < raw; i++)
+        TlnPointAt(tl, static_cast<float>(i) * tl->centreLength / raw, &pts[static_cast<size_t>(i)]);
+    std::vector<float> arc(static_cast<size_t>(raw) + 1, 0.0f);
+    for (int i = 0; i < raw; i++) {
+        const Vec3& a = pts[static_cast<size_t>(i)];
+        const Vec3& b = pts[static_cast<size_t>((i + 1) % raw)];
+        arc[static_cast<size_t>(i) + 1] = arc[static_cast<size_t>(i)] + std::hypot(b.x - a.x, b.z - a.z);
+    }
+    p->length = arc[static_cast<size_t>(raw)];
+    if (!(p->length > 10.0f))
+        return false;
+    const int n = std::max(8, static_cast<int>(p->length / kStep));
+    p->line.assign(static_cast<size_t>(n), PilotLinePoint{});
+    int j = 0;
+    for (int i = 0; i < n; i++) {
+        const float s = static_cast<float>(i) * p->length / n;
+        while (j + 1 < raw && arc[static_cast<size_t>(j) + 1] < s)
+            j++;
+        const Vec3& a = pts[static_cast<size_t>(j)];
+        const Vec3& b = pts[static_cast<size_t>((j + 1) % raw)];
+        const float seg = arc[static_cast<size_t>(j) + 1] - arc[static_cast<size_t>(j)];
+        const float t = seg > 0.0f ? (s - arc[static_cast<size_t>(j)]) / seg : 0.0f;
+        p->line[static_cast<size_t>(i)].x = a.x + (b.x - a.x) * t;
+        p->line[static_cast<size_t>(i)].z = a.z + (b.z - a.z) * t;
+    }
+    const float ds = p->length / n;
+    // A rider rides through the small kinks where the line's pieces join:
+    // the points are smoothed over about 10 m either side.
+    std::vector<PilotLinePoint> copy;
+    const int w = std::max(1, static_cast<int>(5.0f / ds));
+    for (int pass = 0; pass < 3; pass++) {
+        copy = p->line;
+        for (int i = 0; i < n; i++) {
+            float sx = 0.0f, sz = 0.0f;
+            for (int k = -w; k <= w; k++) {
+                const PilotLinePoint& q = copy[static_cast<size_t>(((i + k) % n + n) % n)];
+                sx += q.x, sz += q.z;
+            }
+            p->line[static_cast<size_t>(i)].x = sx / (2 * w + 1);
+            p->line[static_cast<size_t>(i)].z = sz / (2 * w + 1);
+        }
+    }
+    for (int i = 0; i < n; i++) {
+        const PilotLinePoint& a = p->line[static_cast<size_t>((i + n - 1) % n)];
+        const PilotLinePoint& b = p->line[static_cast<size_t>((i + 1) % n)];
+        p->line[static_cast<size_t>(i)].heading = std::atan2(b.x - a.x, b.z - a.z);
+    }
+    // Curvature over 12 m: the line's samples are too close for a cleaner
+    // derivative of the heading.
+    const int h = std::max(1, static_cast<int>(6.0f / ds));
+    for (int i = 0; i < n; i++) {
+        const float d = Wrap(p->line[static_cast<size_t>((i + h) % n)].heading -
+                             p->line[static_cast<size_t>((i + n - h) % n)].heading);
+        p->line[static_cast<size_t>(i)].curvature = d / (2.0f * h * ds);
+    }
+    const float tanLean = std::tan(p->limits.leanDeg * kPi / 180.0f);
+    for (PilotLinePoint& q : p->line) {
+        const float k = std::fabs(q.curvature);
+        q.speed = k > 1e-5f ? std::min(100.0f, std::sqrt(kG * tanLean / k)) : 100.0f;
+    }
+    // Braking points: twice round, so the corners after the line's end
+    // reach back over its start.
+    // The tyres share their grip between cornering and braking: braking in
+    // a bend leaves what the lean has not taken (a friction ellipse).
+    const float a = p->limits.brakeG * kG;
+    for (int pass = 0; pass < 2; pass++) {
+        for (int i = n - 1; i >= 0; i--) {
+            const float next = p->line[static_cast<size_t>((i + 1) % n)].speed;
+            float& v = p->line[static_cast<size_t>(i)].speed;
+            const float lat = next * next * std::fabs(p->line[static_cast<size_t>(i)].curvature) / (kG * tanLean);
+            const float share = std::sqrt(std::max(0.05f, 1.0f - lat * lat));
+            v = std::min(v, std::sqrt(next * next + 2.0f * a * share * ds));
+        }
+    }
+    return true;
+}
+
+// Where the bike projects onto the line: a search of the whole line the
+// first time, then a walk from the last place.
+void Locate(Pilot* p, float x, float z)
+{
+    const int n = static_cast<int>(p->line.size());
+    const float ds = p->length / n;
+    const auto dist2 = [&](int i) {
+        const PilotLinePoint& q = p->line[static_cast<size_t>(((i % n) + n) % n)];
+        return (q.x - x) * (q.x - x) + (q.z - z) * (q.z - z);
+    };
+    int best = 0;
+    if (!p->located) {
+        for (int i = 1; i < n; i++)
+            if (dist2(i) < dist2(best))
+                best = i;
+        p->located = 1;
+    } else {
+        const int from = static_cast<int>(p->along / ds);
+        best = from;
+        for (int i = from - 10; i <= from + 40; i++)
+            if (dist2(i) < dist2(best))
+                best = i;
+        best = ((best % n) + n) % n;
+    }
+    const PilotLinePoint& q = p->line[static_cast<size_t>(best)];
+    const float dx = std::sin(q.heading), dz = std::cos(q.heading);
+    const float along = (x - q.x) * dx + (z - q.z) * dz;
+    p->along = std::fmod(best * ds + along + p->length, p->length);
+}
+
+} // namespace
+
+int PilotRead(int bikeId, PilotView* view)
+{
+    std::memset(view, 0, sizeof(*view));
+    const LocalBike* bike = PhyWorldFindBikeLocal(bikeId);
+    if (!bike)
+        return 1;
+    const BikeStepState& s = bike->step;
+    std::memcpy(view->chassisPose, s.chassisPose.m, sizeof(view->chassisPose));
+    view->velocity[0] = s.velocity.x, view->velocity[1] = s.velocity.y, view->velocity[2] = s.velocity.z;
+    view->speed = static_cast<float>(bike->derived.speed);
+    view->gear = bike->drive.gearbox.gear;
+    view->engineSpeed = static_cast<float>(bike->run.engineSpeed);
+    view->clock = bike->clock;
+    return 0;
+}
+
+int PilotStart(Pilot* pilot, int world, int bikeId, const char* linePath, const PilotLimits& limits)
+{
+    *pilot = Pilot{};
+    pilot->limits = limits;
+    if (!PhyWorldFindBikeLocal(bikeId))
+        return 1;
+    int handle = 0;
+    if (PhyTrackLoadLine(world, &handle, linePath, 0, 1) != 0)
+        return 1;
+    const TrackLine* tl = TlnGet(handle);
+    if (!tl || !Plan(pilot, tl) || BikeSetTrackLine(bikeId, handle) != 0) {
+        TlnFree(handle);
+        *pilot = Pilot{};
+        return 1;
+    }
+    pilot->bikeId = bikeId;
+    pilot->lineHandle = handle;
+    BikeSetAutoShift(bikeId, 1);
+    BikeSetShiftHelp(bikeId, 1);
+    BikeSetAutoClutch(bikeId, 1);
+    BikeSetBrakeHelp(bikeId, 0);
+    BikeSetThrottleHelp(bikeId, 1);
+    BikeSetWheelingHelp(bikeId, 1);
+    // The pilot shapes its own lean: the target follows its input directly.
+    BikeSetSteerAssist(bikeId, 0, 0.0f);
+    return 0;
+}
+
+void PilotStop(Pilot* pilot)
+{
+    if (pilot->lineHandle)
+        TlnFree(pilot->lineHandle);
+    pilot->lineHandle = 0;
+    pilot->line.clear();
+}
+
+float PilotLineAhead(const Pilot* pilot, float a, float b)
+{
+    float d = std::fmod(b - a, pilot->length);
+    return d < 0.0f ? d + pilot->length : d;
+}
+
+void PilotTick(Pilot* p)
+{
+    if (p->line.empty() || PilotRead(p->bikeId, &p->view) != 0)
+        return;
+    const PilotView& v = p->view;
+    const float* m = v.chassisPose;
+    const float x = m[3], z = m[11];
+    Locate(p, x, z);
+    const float speed = v.speed;
+    const PilotLinePoint& here = At(p, p->along);
+
+    // Lateral place and heading against the line; the heading of travel
+    // once the bike moves, of the chassis before.
+    const float dx = std::sin(here.heading), dz = std::cos(here.heading);
+    const PilotLinePoint& next = At(p, p->along + p->length / p->line.size());
+    const float frac = std::fmod(p->along, p->length / p->line.size()) / (p->length / p->line.size());
+    const float lx = here.x + (next.x - here.x) * frac, lz = here.z + (next.z - here.z) * frac;
+    p->lateral = (x - lx) * dz - (z - lz) * dx;
+    const float heading = speed > 2.0f ? std::atan2(v.velocity[0], v.velocity[2]) : std::atan2(m[2], m[10]);
+    p->headingErr = Wrap(heading - here.heading);
+
+    // Curvature ahead, over the stretch the lean takes to build.
+    const float t = p->limits.previewTime;
+    const float from = speed * t * 0.5f, to = speed * t * 1.5f + 2.0f;
+    float k = 0.0f;
+    int samples = 0;
+    for (float s = from; s <= to; s += 2.0f, samples++)
+        k += At(p, p->along + s).curvature;
+    k = samples > 0 ? k / samples : here.curvature;
+    const float L = 8.0f + 0.8f * speed;
+    const float want = k - p->lateral / (L * L) - 2.0f * std::sin(p->headingErr) / L;
+    p->leanWant = std::atan(speed * speed * want / kG) * 180.0f / kPi;
+    // The bike's own limit rides on the grip under its tyres, which the
+    // pilot can only guess: what it asks for follows what the bike gives.
+    const float leanNow = -std::asin(std::clamp(m[4], -1.0f, 1.0f)) * 180.0f / kPi;
+    // It compares the curvature it rode since the last tick with the one it
+    // asked for then.
+    const float moved = std::hypot(x - p->lastX, z - p->lastZ);
+    if (speed > 5.0f && p->located > 1 && moved > 0.05f) {
+        const float rode = Wrap(heading - p->lastHeading) / moved;
+        const float had = std::atan(speed * speed * rode / kG) * 180.0f / kPi;
+        p->leanTrim = std::clamp(p->leanTrim + (p->lastWant - had) * 0.015f, -8.0f, 8.0f);
+    } else if (speed <= 5.0f) {
+        p->leanTrim = 0.0f;
+    }
+    p->located = 2;
+    p->lastX = x, p->lastZ = z, p->lastHeading = heading, p->lastWant = p->leanWant;
+    const float limit = static_cast<float>(BikeGripLean(0.0, 0.8666 * p->limits.gripMu, speed));
+    // Never all the grip: a bike asked for its last degrees falls past them.
+    const float most = std::min(1.0f, p->limits.maxLeanDeg / std::max(limit, 1.0f));
+    p->lean = limit > 1.0f ? std::clamp((p->leanWant + p->leanTrim) / limit, -most, most) : 0.0f;
+
+    // Speed: the plan a little ahead, followed with throttle and brakes.
+    p->targetSpeed = std::min(At(p, p->along + speed * 0.5f).speed, At(p, p->along).speed + 2.0f);
+    const float err = p->targetSpeed - speed;
+    p->throttle = p->frontBrake = p->rearBrake = 0.0f;
+    if (err > 0.0f) {
+        // Drive grows as the bike stands up out of a bend.
+        const float ceiling = std::clamp(1.2f - std::fabs(p->leanWant) / 45.0f, 0.4f, 1.0f);
+        p->throttle = std::clamp(0.2f + 0.4f * err, 0.0f, ceiling);
+    } else if (err < -0.5f) {
+        // Leaned over, the tyres have less to give to the brakes.
+        const float leaned = std::max(std::fabs(p->leanWant), std::fabs(leanNow));
+        const float c = std::cos(std::min(leaned, 60.0f) * kPi / 180.0f);
+        p->frontBrake = std::clamp(0.35f + 0.1f * (-err), 0.0f, 0.6f) * c * c;
+        p->rearBrake = 0.0f * p->frontBrake;
+    }
+    // The front eases when the chassis pitches forward over the rear wheel.
+    const float pitch = std::asin(std::clamp(m[6], -1.0f, 1.0f)) * 180.0f / kPi;
+    if (pitch < -6.0f)
+        p->frontBrake *= std::max(0.0f, 1.0f - (-6.0f - pitch) / 3.0f);
+
+    BikeSetLean(p->bikeId, p->lean);
+    BikeSetThrottle(p->bikeId, p->throttle);
+    BikeSetFrontBrake(p->bikeId, p->frontBrake);
+    BikeSetRearBrake(p->bikeId, p->rearBrake);
+}

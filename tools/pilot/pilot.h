@@ -1,0 +1,75 @@
+// The headless pilot: rides a local bike round a track line the way a
+// player would, through the bike's input operations only, once per 30 ms
+// client tick. It previews the line's curvature for the lean it needs, plans
+// its speed from the curvature with a grip margin and braking limit, and
+// leaves the gears to automatic shifting with shift help. ride_headless, the
+// bike tests and the load tool's bot riders link it.
+#pragma once
+
+#include "engine/core/maths.h"
+
+#include <cstdint>
+#include <vector>
+
+// What the pilot reads of its bike each tick: pose, speed, gear and engine
+// speed, laid out as the telemetry record gives them.
+struct PilotView {
+    float chassisPose[16]; // row-major, translation in 3, 7 and 11
+    float velocity[3];
+    float speed;       // m/s
+    int32_t gear;      // 0 neutral
+    float engineSpeed; // rev/s
+    float clock;       // s of simulated time
+};
+
+// The one reader of the bike's state: 0, or 1 for an unknown bike.
+int PilotRead(int bikeId, PilotView* view);
+
+// Limits the plan rides to.
+struct PilotLimits {
+    float leanDeg = 35.0f;    // the lean the speed plan allows in a corner
+    float maxLeanDeg = 42.0f; // the most it ever asks for
+    float brakeG = 0.75f;     // planned deceleration
+    float gripMu = 1.3f;      // rear grip coefficient assumed for the lean input
+    float previewTime = 0.6f; // s of curvature preview ahead of the bike
+};
+
+// One sample of the line every PILOT_STEP metres of its length.
+struct PilotLinePoint {
+    float x, z;
+    float heading;   // rad, 0 along +z, positive towards +x
+    float curvature; // 1/m, positive turning towards +x
+    float speed;     // m/s the plan allows here
+};
+
+struct Pilot {
+    int bikeId;
+    int lineHandle;
+    PilotLimits limits;
+    std::vector<PilotLinePoint> line; // closed: the last point leads to the first
+    float length;                     // m along the line
+    float along;                      // where the bike projects onto the line
+    int located;
+    // What the last tick read and asked for.
+    PilotView view;
+    float lateral;     // m, positive towards +x of the line's direction
+    float headingErr;  // rad
+    float targetSpeed; // m/s
+    float leanWant;    // deg
+    float leanTrim;    // deg added to close the gap between the lean asked and had
+    float lastX, lastZ, lastHeading, lastWant;
+    float lean, throttle, frontBrake, rearBrake;
+};
+
+// Loads the line file into the bike's world (the track's line operation),
+// hands it to the bike, switches on automatic shifting, shift help and the
+// automatic clutch, and plans the line's speeds. 0, or 1 with the pilot
+// empty when the bike or the line cannot be had.
+int PilotStart(Pilot* pilot, int world, int bikeId, const char* linePath, const PilotLimits& limits);
+// Reads the bike and sets its inputs for the next client tick.
+void PilotTick(Pilot* pilot);
+// Frees the line.
+void PilotStop(Pilot* pilot);
+
+// Distance along the line from a to b, forward, in [0, length).
+float PilotLineAhead(const Pilot* pilot, float a, float b);
