@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const uint8_t mode = FuzzTakeByte(&data, &size);
-    LocalBike* bike = FuzzNewBike();
+    LocalBike* bike = FuzzBikeForInput();
     char tyreId[BIKE_DATA_ID_SIZE] = "", riderId[BIKE_DATA_ID_SIZE] = "";
     int sums[4] = {};
     switch (mode % 3) {
@@ -54,6 +54,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     BikeFreeData(bike);
-    std::free(bike);
     return 0;
 }

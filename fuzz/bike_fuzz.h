@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 inline void FuzzCopyDemoFile(const char* from, const char* to)
@@ -49,8 +50,12 @@ inline void FuzzDemoBikeFolder()
     FuzzCopyDemoFile("rider/params/racer.cfg", "rider/params/racer.cfg");
 }
 
-// A zero-filled bike on the heap (the record is large).
-inline LocalBike* FuzzNewBike()
+// A zero-filled bike for one input, the same record every time: the record
+// is large, and allocating and freeing it per input cost more than reading
+// small files.
+inline LocalBike* FuzzBikeForInput()
 {
-    return static_cast<LocalBike*>(std::calloc(1, sizeof(LocalBike)));
+    static LocalBike* bike = static_cast<LocalBike*>(std::calloc(1, sizeof(LocalBike)));
+    std::memset(static_cast<void*>(bike), 0, sizeof(LocalBike));
+    return bike;
 }

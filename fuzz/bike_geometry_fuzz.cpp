@@ -6,9 +6,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzWorkFolder();
     FuzzWriteFile("geometry.cfg", data, size);
-    LocalBike* bike = FuzzNewBike();
+    LocalBike* bike = FuzzBikeForInput();
     BikeGeometry geometry{};
     BikeLoadGeometry(&geometry, bike, "geometry.cfg");
-    std::free(bike);
     return 0;
 }

@@ -13,9 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const uint8_t mode = FuzzTakeByte(&data, &size);
     FuzzWriteFile("rider/fuzz.cfg", data, size);
-    LocalBike* bike = FuzzNewBike();
+    LocalBike* bike = FuzzBikeForInput();
     bike->rider.kind = mode / 2 % 4;
     BikeLoadRider(bike, "rider/fuzz.cfg", mode & 1);
-    std::free(bike);
     return 0;
 }

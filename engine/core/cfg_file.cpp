@@ -35,7 +35,13 @@ struct CfgFile {
     std::vector<char> text;     // folded paths and values, one block for the file
     std::vector<CfgEntry> keys; // in file order
     std::vector<int32_t> table; // open addressing over keys; -1 is empty
+    std::vector<char> file;     // the file's bytes while it is indexed
 };
+
+// A closed slot keeps its buffers up to this many bytes: loading a bike opens
+// and closes the same few slots hundreds of times, and allocating them anew
+// each time cost more than the index. Larger ones are given back.
+constexpr size_t kCfgKeepBytes = 1 << 20;
 
 CfgFile sFiles[CFG_FILE_COUNT];
 
@@ -99,9 +105,11 @@ void CfgIndex(CfgFile* f, int h)
     VfsSeek(h, 0, 2);
     const int bytes = std::max(VfsTell(h), 0);
     VfsSeek(h, 0, 0);
-    std::vector<char> file(static_cast<size_t>(bytes) + 1);
+    std::vector<char>& file = f->file;
+    file.assign(static_cast<size_t>(bytes) + 1, 0);
     VfsRead(h, bytes, file.data());
-    file[static_cast<size_t>(bytes)] = 0;
+    f->text.clear();
+    f->keys.clear();
     // Room for the paths and values at once: growing the block costs more
     // than the index.
     f->text.reserve(static_cast<size_t>(bytes) * 2);
@@ -237,9 +245,14 @@ int CfgClose(int handle)
         return 1;
     f->inUse = false;
     f->path[0] = 0;
-    std::vector<char>().swap(f->text);
-    std::vector<CfgEntry>().swap(f->keys);
-    std::vector<int32_t>().swap(f->table);
+    const size_t held = f->text.capacity() + f->file.capacity() + f->keys.capacity() * sizeof(CfgEntry) +
+                        f->table.capacity() * sizeof(int32_t);
+    if (held > kCfgKeepBytes) {
+        std::vector<char>().swap(f->text);
+        std::vector<CfgEntry>().swap(f->keys);
+        std::vector<int32_t>().swap(f->table);
+        std::vector<char>().swap(f->file);
+    }
     return 0;
 }
 

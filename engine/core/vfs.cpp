@@ -46,6 +46,7 @@ struct {
     HandleTable* lists = nullptr;
     VfsCacheSlot* cache = nullptr;
     int cacheSize = 0;
+    VfsBetweenFilesHook betweenFiles = nullptr;
 } sVfs;
 
 constexpr int kNumberTokenSize = 64;
@@ -384,8 +385,15 @@ void VfsStreamFree(VfsStream* stream)
 
 // ---- Open files -----------------------------------------------------------
 
+void VfsSetBetweenFilesHook(VfsBetweenFilesHook hook)
+{
+    sVfs.betweenFiles = hook;
+}
+
 int VfsOpen(int* outHandle, const char* path)
 {
+    if (sVfs.betweenFiles != nullptr)
+        sVfs.betweenFiles();
     if (outHandle == nullptr)
         return 1;
     *outHandle = 0;

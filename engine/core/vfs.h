@@ -71,6 +71,12 @@ int VfsRead(int handle, int length, void* dst);
 // The read position. Invalid handle: -1.
 int VfsTell(int handle);
 
+// Called at the start of every VfsOpen while set: a long start-up reads
+// hundreds of files, and the runtime uses the gap between two of them to
+// notice a quit request. nullptr removes it.
+typedef void (*VfsBetweenFilesHook)();
+void VfsSetBetweenFilesHook(VfsBetweenFilesHook hook);
+
 // ---- Folder listings ------------------------------------------------------
 
 // Lists folder: files whose names end in "." + extension (ignoring case; "*"

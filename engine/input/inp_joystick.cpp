@@ -96,7 +96,10 @@ static void AddJoystick(const PlatJoyInfo& info)
     for (int k = 0; k < sJoy.count; k++) {
         if (StrICmp1252(sJoy.joysticks[k].display, j.display) == 0) {
             counter++;
-            std::snprintf(j.display, sizeof(j.display), "%.56s (%d)", info.name, counter);
+            // Formatted wide, then cut to the field.
+            char numbered[80];
+            std::snprintf(numbered, sizeof(numbered), "%.56s (%d)", info.name, counter);
+            StrCopy(j.display, sizeof(j.display), numbered);
         }
     }
     std::memcpy(j.guid, info.guid, 16);

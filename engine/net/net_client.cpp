@@ -95,7 +95,15 @@ int LowMean(const int32_t* ring, int count)
     int32_t sorted[NET_CLIENT_RING];
     for (int i = 0; i < n; ++i)
         sorted[i] = ring[(count - 1 - i) % NET_CLIENT_RING];
-    std::sort(sorted, sorted + n);
+    // Insertion sort: ten samples, and GCC 12 warns falsely about the
+    // bounds of std::sort's own insertion step over a fixed array.
+    for (int i = 1; i < n; ++i) {
+        const int32_t v = sorted[i];
+        int at = i;
+        for (; at > 0 && sorted[at - 1] > v; --at)
+            sorted[at] = sorted[at - 1];
+        sorted[at] = v;
+    }
     const int keep = n * 80 / 100;
     if (keep == 0)
         return 0;

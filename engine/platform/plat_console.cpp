@@ -73,6 +73,11 @@ int PlatConsoleTakeQuit()
     return 1;
 }
 
+int PlatConsoleQuitPending()
+{
+    return sQuitSignals != 0 ? 1 : 0;
+}
+
 // Hands out the first complete line of pending, if any.
 static int TakePendingLine(char* out, int size)
 {

@@ -13,6 +13,9 @@ void PlatConsoleClose();
 // 1 once for every time SIGINT or SIGTERM arrived since the last call.
 int PlatConsoleTakeQuit();
 
+// 1 while a SIGINT or SIGTERM waits to be taken, without taking it.
+int PlatConsoleQuitPending();
+
 // 1 with the next complete typed line in out (size bytes, cut to fit, turned
 // from UTF-8 into single-byte codes, without its line end); 0 when no whole
 // line is waiting. Never blocks. End of input (or no input at all) only stops

@@ -82,6 +82,14 @@ int PlatVideoIsOpen()
     return sWin.open;
 }
 
+int PlatQuitPending()
+{
+    if (!sWin.open)
+        return 0;
+    SDL_PumpEvents();
+    return SDL_HasEvent(SDL_QUIT) ? 1 : 0;
+}
+
 int PlatGetDesktopSize(int* width, int* height)
 {
     *width = *height = 0;

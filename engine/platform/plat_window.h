@@ -21,6 +21,11 @@ void PlatVideoShutdown();
 // 1 while the video is started.
 int PlatVideoIsOpen();
 
+// 1 when the window system has a quit waiting (SIGINT, SIGTERM, the last
+// window closed), left in the queue for the message pump; 0 when none is or
+// the video is not started. Lets a long start-up notice it between files.
+int PlatQuitPending();
+
 // Pixel size of the desktop of the first display; 0, or 1 (zeros) when
 // unknown.
 int PlatGetDesktopSize(int* width, int* height);

@@ -488,7 +488,9 @@ std::string Declarations(const ProgramDef& def)
         const size_t colon = token.find(':');
         s += "uniform ";
         s += colon == std::string::npos ? UniformType(token) : token.substr(colon + 1);
-        s += " " + NameOf(token) + ";\n";
+        s += ' ';
+        s += NameOf(token);
+        s += ";\n";
     });
     return s;
 }

@@ -38,10 +38,18 @@ static int32_t Get32(const uint8_t* p)
     return v;
 }
 
+// Grown by resize and copied into: GCC 12 warns falsely about vector's
+// range insert of a few bytes.
+static void PutBytes(std::vector<uint8_t>* out, const void* p, size_t n)
+{
+    const size_t at = out->size();
+    out->resize(at + n);
+    std::memcpy(out->data() + at, p, n);
+}
+
 static void Put32(std::vector<uint8_t>* out, int32_t v)
 {
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(&v);
-    out->insert(out->end(), p, p + 4);
+    PutBytes(out, &v, 4);
 }
 
 static bool ReadWhole(const char* path, std::vector<uint8_t>* out)
@@ -268,11 +276,11 @@ int TexCacheWriteFile(TexCacheEntry* entry)
     if (withData == 0)
         return 1;
     std::vector<uint8_t> out;
-    out.insert(out.end(), {'C', 'F', 'L', 0});
+    PutBytes(&out, "CFL", 4);
     Put32(&out, TEX_CACHE_VERSION);
     char name[9] = {};
     std::memcpy(name, entry->cacheName, 8);
-    out.insert(out.end(), name, name + 9);
+    PutBytes(&out, name, 9);
     Put32(&out, withData);
     for (int i = 0; i < entry->itemCount; i++) {
         const TexCacheItem& item = entry->items[i];
@@ -280,14 +288,14 @@ int TexCacheWriteFile(TexCacheEntry* entry)
             continue;
         char itemName[100] = {};
         std::memcpy(itemName, item.name, strnlen(item.name, 99));
-        out.insert(out.end(), itemName, itemName + 100);
+        PutBytes(&out, itemName, 100);
         Put32(&out, item.width);
         Put32(&out, item.height);
-        out.insert(out.end(), item.stamp, item.stamp + 16);
+        PutBytes(&out, item.stamp, 16);
         Put32(&out, item.kind);
         Put32(&out, 1);
         Put32(&out, item.length);
-        out.insert(out.end(), item.data, item.data + item.length);
+        PutBytes(&out, item.data, static_cast<size_t>(item.length));
     }
     char path[PLAT_PATH_SIZE + 16];
     TexCachePath(path, sizeof(path), entry->cacheName);

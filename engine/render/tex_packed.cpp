@@ -2,6 +2,8 @@
 // that compresses a texture's mip chain once per name and stamp.
 #include "engine/render/tex_packed.h"
 
+#include "engine/core/str.h"
+
 #include "engine/core/vfs.h"
 #include "engine/render/gl_front.h"
 #include "engine/render/tex_cache.h"
@@ -285,10 +287,14 @@ int TexLoadEmbedded(int file, int cacheIndex, int* outLength, uint8_t** outData,
     bool unreadable = false;
     char itemName[100] = {};
     if (kind != TEX_KIND_PACKED) {
-        if (frame == 0)
+        if (frame == 0) {
             std::snprintf(itemName, sizeof(itemName), "%s", record->name);
-        else
-            std::snprintf(itemName, sizeof(itemName), "%.90s#%d", record->name, frame + 1);
+        } else {
+            // Formatted wide, then cut to the field.
+            char numbered[112];
+            std::snprintf(numbered, sizeof(numbered), "%.90s#%d", record->name, frame + 1);
+            StrCopy(itemName, sizeof(itemName), numbered);
+        }
         for (int i = 0; i < entry->itemCount; i++) {
             TexCacheItem& item = entry->items[i];
             if (strcasecmp(item.name, itemName) != 0 || std::memcmp(item.stamp, record->stamp, 16) != 0)

@@ -32,10 +32,14 @@
 #include "engine/core/vfs.h"
 #include "engine/net/net.h"
 #include "engine/net/net_log.h"
+#include "engine/platform/plat_console.h"
 #include "engine/platform/plat_process.h"
+#include "engine/platform/plat_window.h"
 #include "engine/platform/plat_time.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 int gQuitCode;
 char gProductTitle[SYS_TITLE_SIZE];
@@ -210,6 +214,39 @@ const char* SysStartFailure()
     return sStartFailure;
 }
 
+// A start reading a large content tree can take minutes; the user's quit
+// (the window closed, SIGTERM, Ctrl+C) must not wait for it. Between two
+// files the starting thread looks for a waiting quit, at most every 50 ms,
+// and ends the process as a normal end: nothing is running yet that could
+// lose data. _Exit, because destructors of a half-made start have nothing
+// to save and could trip over what the start left half built.
+static std::thread::id sStartThread;
+static uint32_t sStartLastCheckMs;
+
+static void QuitDuringStart()
+{
+    if (std::this_thread::get_id() != sStartThread)
+        return;
+    const uint32_t now = PlatGetMilliseconds();
+    if (now - sStartLastCheckMs < 50)
+        return;
+    sStartLastCheckMs = now;
+    const int pending = gDedicated ? PlatConsoleQuitPending() : PlatQuitPending();
+    if (!pending)
+        return;
+    SysLogWrite("Start-up stopped: a quit was asked");
+    SysLogClose();
+    std::fflush(nullptr);
+    std::_Exit(SYS_EXIT_OK);
+}
+
+static void WatchQuitDuringStart(bool on)
+{
+    sStartThread = std::this_thread::get_id();
+    sStartLastCheckMs = PlatGetMilliseconds();
+    VfsSetBetweenFilesHook(on ? QuitDuringStart : nullptr);
+}
+
 int SysInit()
 {
     sStartFailure[0] = 0;
@@ -244,7 +281,10 @@ int SysInit()
             return StartFailed("the game module could not be loaded");
         if (!SysCreateDedicatedWindow())
             return StartFailed("the server console could not be opened");
-        if (ModDedicatedInit() != 0)
+        WatchQuitDuringStart(true);
+        const int started = ModDedicatedInit();
+        WatchQuitDuringStart(false);
+        if (started != 0)
             return StartFailed("the dedicated server could not start", true);
     } else {
         RendererSettings rs;
@@ -273,7 +313,10 @@ int SysInit()
         CamInit();
         if (LoadGameModule() != 0)
             return StartFailed("the game module could not be loaded");
-        if (ModClientInit(gConnectMode) != 0)
+        WatchQuitDuringStart(true);
+        const int started = ModClientInit(gConnectMode);
+        WatchQuitDuringStart(false);
+        if (started != 0)
             return StartFailed("the game could not start", true);
         if (sSys.displayAsked && !gMainWnd)
             return StartFailed("no window could be made for the display, nor for the default one");

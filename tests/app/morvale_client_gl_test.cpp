@@ -50,7 +50,7 @@ protected:
             // Sound on the library's silent output, as on a machine with no card.
             setenv("ALSOFT_DRIVERS", "null", 1);
             const std::string exe = dir_ + "/morvale";
-            execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+            execl(exe.c_str(), exe.c_str(), "-log", static_cast<char*>(nullptr));
             _exit(121);
         }
     }
@@ -82,19 +82,32 @@ protected:
 
 TEST_F(MorvaleClientTest, FirstStartCreatesAProfileAndSavesItOnQuit)
 {
-    Launch();
     // Without core.ini asking for the documents folder, user data stays in
     // the program folder.
     const std::string user = dir_ + "/";
-    ASSERT_TRUE(WaitForFile(user + "profiles/unnamedProfile/profile.ini", 60000));
-    // Still running: the start did not fail.
-    usleep(500 * 1000);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid_, &status, WNOHANG), 0);
-    kill(pid_, SIGTERM);
-    status = WaitForExit(30000);
-    ASSERT_NE(status, -1);
-    EXPECT_TRUE(WIFEXITED(status));
+    // A quit that arrives while the start still reads content ends the start
+    // at once, with nothing saved; the profile is written early in the
+    // start, so how long the rest takes depends on the machine's load. Quit
+    // later each time until the program was running when told to stop.
+    bool ranToQuit = false;
+    for (int waitMs : {500, 2000, 5000, 10000, 20000}) {
+        Launch();
+        ASSERT_TRUE(WaitForFile(user + "profiles/unnamedProfile/profile.ini", 60000));
+        usleep(static_cast<useconds_t>(waitMs) * 1000);
+        int status = 0;
+        // Still running: the start did not fail.
+        ASSERT_EQ(waitpid(pid_, &status, WNOHANG), 0);
+        kill(pid_, SIGTERM);
+        status = WaitForExit(30000);
+        ASSERT_NE(status, -1);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        if (Read(user + "log.txt").find("Start-up stopped: a quit was asked") == std::string::npos) {
+            ranToQuit = true;
+            break;
+        }
+    }
+    ASSERT_TRUE(ranToQuit);
     EXPECT_NE(Read(user + "global.ini").find("lastprofile=unnamedProfile"), std::string::npos);
     EXPECT_NE(Read(user + "profiles/unnamedProfile/profile.ini").find("showfps=0"), std::string::npos);
     // The plug-in was started with the user-data folder (the program folder,

@@ -179,8 +179,10 @@ int FontgenRasterise(const char* fontFile, int pixelHeight, const char* faceName
 
 template <class T> static void Put(std::vector<uint8_t>* out, const T& value)
 {
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(&value);
-    out->insert(out->end(), p, p + sizeof(T));
+    // resize and copy: GCC 12 warns falsely about a range insert here.
+    const size_t at = out->size();
+    out->resize(at + sizeof(T));
+    std::memcpy(out->data() + at, &value, sizeof(T));
 }
 
 int FontgenWrite(const FontgenFont& font, std::vector<uint8_t>* out)

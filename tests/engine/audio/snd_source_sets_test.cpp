@@ -78,8 +78,9 @@ TEST_F(SndSourceSet, StarNamesComeFromTheSharedFolderOrAreSkipped)
         SndSourceSetInfo(id, &samples, &capacity, &sources, &voices);
         EXPECT_EQ(samples, shared ? 2 : 1);
         EXPECT_EQ(Voice(voices[0])->sample != 0, shared != nullptr);
-        if (shared)
+        if (shared) {
             EXPECT_NE(BufferOfSample(Voice(voices[0])->sample), nullptr);
+        }
         EXPECT_NE(Voice(voices[1])->sample, 0);
     }
 }

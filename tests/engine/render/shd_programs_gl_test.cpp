@@ -320,8 +320,9 @@ TEST_F(Shd, DenseFogTakesTheFogColourSaveWhereTheCatalogueSaysOtherwise)
         const std::vector<float> px = ReadFloats(4, 4);
         // No Tangent attribute is given here, so PrgBump's colour is left
         // unchecked; its alpha does not depend on it.
-        if (c.rgb >= 0)
+        if (c.rgb >= 0) {
             EXPECT_NEAR(px[0], c.rgb, 0.01f) << (c.p == &PrgBump ? "PrgBump" : "");
+        }
         EXPECT_NEAR(px[3], c.alpha, 0.01f) << (c.p == &PrgBump ? "PrgBump" : "");
         RtPop();
         RtDeleteTarget(&t);

@@ -3,10 +3,15 @@
 #pragma once
 
 #include "engine/runtime/mod_load.h"
+#include "engine/runtime/sys_cmdline.h"
+#include "engine/runtime/sys_main.h"
 #include "interface/engine_call.h"
 #include "interface/game_entry.h"
 #include "interface/game_module.h"
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,6 +25,9 @@ struct FakeGame {
     int frameResult = 0;      // GE_CLIENT_FRAME
     int quitAtFrame = 0;      // asks for quit in that frame (1-based), 0 never
     std::vector<int> display; // the display a client asks for at init
+    int initFiles = 0;        // files the init opens, as a content scan does
+    int quitAtInitFile = 0;   // SIGTERM before that file (1-based), 0 never
+    int initFilesOpened = 0;
     EngineCallFn engine = nullptr;
     std::vector<int> commands;
     std::vector<int> args;
@@ -35,18 +43,22 @@ inline const char* FakeText(const char* text)
     return text;
 }
 
+inline void FakeContentScan();
+
 inline int FakeGameEntry(int command, int a, int)
 {
     gFake.commands.push_back(command);
     gFake.args.push_back(a);
     switch (command) {
     case GE_CLIENT_INIT:
+        FakeContentScan();
         if (gFake.display.size() == 7) {
             const std::vector<int>& d = gFake.display;
             gFake.engine(EC_SYS_SET_DISPLAY_SETTINGS, d[0], d[1], d[2], d[3], d[4], d[5], d[6]);
         }
         return gFake.initResult;
     case GE_DED_INIT:
+        FakeContentScan();
         if (gFake.initResult != 0 && !gFake.initLogLine.empty())
             gFake.engine(EC_SYS_LOG_WRITE, gFake.initLogLine.c_str());
         return gFake.initResult;
@@ -99,6 +111,7 @@ inline void FakeGameReset()
 // Milliseconds of a clock that moves only when the engine sleeps or the test
 // moves it.
 inline uint32_t gFakeNow = 1000;
+
 inline int gFakeSleeps = 0;
 inline uint32_t gFakeStepPerRead = 0; // time that passes with every reading
 
@@ -112,4 +125,31 @@ inline void FakeSleep(int ms)
 {
     gFakeSleeps++;
     gFakeNow += static_cast<uint32_t>(ms);
+}
+
+// A long start: files opened one after another, 20 ms apart.
+inline void FakeContentScan()
+{
+    for (int i = 1; i <= gFake.initFiles; i++) {
+        if (i == gFake.quitAtInitFile)
+            raise(SIGTERM);
+        gFakeNow += 20;
+        int h = 0;
+        gFake.engine(EC_CFG_OPEN, &h, "bikes/none/none.cfg");
+        gFake.initFilesOpened++;
+    }
+}
+
+// A start that reads 100,000 files and gets SIGTERM before the tenth, run
+// with the switches given; the game quits in its first frame. Ends the
+// process: 0 when the start stopped between files, 3 when it read them all.
+inline void FakeRunLongStartWithQuit(std::string* switches)
+{
+    gFake.initFiles = 100000;
+    gFake.quitAtInitFile = 10;
+    gFake.quitAtFrame = 1;
+    SysSplitCommandLine(switches->data());
+    SysRun();
+    std::fprintf(stderr, "read all %d files\n", gFake.initFilesOpened);
+    std::exit(3);
 }

@@ -23,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 // Xvfb refuses connections when clients come and go faster than it tidies up
 // after them; one video reference for the whole program keeps SDL's own
@@ -387,4 +389,14 @@ TEST_F(ClientTest, GameModuleRefusingToStartEndsStartUp)
     EXPECT_EQ(Start(""), 1);
     EXPECT_EQ(gFake.commands, std::vector<int>{GE_CLIENT_INIT});
     SysShutdown();
+}
+
+TEST_F(ClientTest, AQuitDuringALongStartEndsItBetweenFilesWithZero)
+{
+    // SIGTERM (the window system turns it into a quit message) while the
+    // game reads its content: the start stops at the next file and the
+    // process ends as after a normal quit.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    line_ = "";
+    EXPECT_EXIT(FakeRunLongStartWithQuit(&line_), testing::ExitedWithCode(0), "");
 }

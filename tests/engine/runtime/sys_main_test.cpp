@@ -13,6 +13,10 @@
 #include "tests/engine/net/net_test_util.h"
 #include "tests/support/temp_folder.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -242,6 +246,8 @@ TEST_F(DedicatedTest, StartUpFailures)
     gFake.version = 255;
     EXPECT_EQ(Start("-dedicated 0"), 1);
     EXPECT_TRUE(gFake.commands.empty());
+    // What the start made before the module was refused is freed.
+    SysShutdown();
 }
 
 TEST_F(DedicatedTest, FailedStartSaysWhatFailedAndEndsNonZero)
@@ -278,6 +284,18 @@ TEST_F(DedicatedTest, NormalEndsExitWithZero)
     SysSplitCommandLine(line_.data());
     EXPECT_EQ(SysRun(), SYS_EXIT_OK);
     EXPECT_EQ(gQuitCode, 1);
+}
+
+TEST_F(DedicatedTest, AQuitDuringALongStartEndsItBetweenFilesWithZero)
+{
+    // SIGTERM while the game reads its content: the start stops at the next
+    // file instead of reading the rest, and ends as a normal end.
+    FakeGameReset();
+    line_ = "-dedicated 0 -log";
+    EXPECT_EXIT(FakeRunLongStartWithQuit(&line_), testing::ExitedWithCode(0), "");
+    std::ifstream log("log.txt");
+    std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Start-up stopped: a quit was asked"), std::string::npos) << text;
 }
 
 TEST_F(DedicatedTest, RemoteAdministrationActsLikeTheConsole)
