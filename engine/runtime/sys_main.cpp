@@ -234,6 +234,8 @@ static void QuitDuringStart()
     const int pending = gDedicated ? PlatConsoleQuitPending() : PlatQuitPending();
     if (!pending)
         return;
+    // Plug-ins started so far get their Shutdown: they may hold files open.
+    PlgUnloadAll();
     SysLogWrite("Start-up stopped: a quit was asked");
     SysLogClose();
     std::fflush(nullptr);
