@@ -478,3 +478,29 @@ TEST_F(SrvClientsTest, BannedDepartureDisqualifiesFirst)
 }
 
 } // namespace
+
+namespace {
+
+// The race event takes no new entry once the race is on: the rider comes in
+// as a spectator, without an entity, and counts among the spectators.
+TEST_F(SrvClientsTest, ClosedRaceMakesASpectator)
+{
+    gRaceSrv.header.kind = RACE_KIND_RACE_WEEKEND;
+    gRaceSrv.currentSession = RACE_SESSION_RACE;
+    ASSERT_EQ(Connect(11, {1, "Ann", "demo1000"}), 0);
+    const ServerClient* row = Row(11);
+    EXPECT_EQ(row->spectator, 1);
+    EXPECT_EQ(row->entityKey, 0);
+    EXPECT_EQ(row->remoteBike, 0);
+    EXPECT_EQ(gNet.published[292], 1);
+    EXPECT_EQ(gNet.checks[0], 1);
+    EXPECT_EQ(gNet.console.back(), "Clients: 0 (1)");
+    EXPECT_EQ(FakeEngineCountOf(EC_NET_SERVER_ALLOC_ENTITY), 0);
+
+    // Asking to ride now is refused 7 and leaves the spectator as he was.
+    Request(gNet.change, {1, "Ann", "demo1000"});
+    EXPECT_EQ(SrvOnSpectatorJoin(11, 0), SRV_REFUSE_RACE_STARTED);
+    EXPECT_EQ(Row(11)->spectator, 1);
+}
+
+} // namespace
