@@ -28,6 +28,7 @@ ServerClient gSrvClients[SRV_CLIENTS_MAX];
 EventSettings gSrvEvent;
 ResumeData gSrvResume;
 int gSrvDedicated;
+int gSrvRecordReplay;
 
 namespace {
 
@@ -259,6 +260,23 @@ void CreateBike(ServerClient* row, const BikeInfo& bike, bool resetTyres)
     row->bikeChecksum = bike.checksumAll;
 }
 
+// A dedicated server recording a replay follows the rider's particles and
+// gives him a replay row.
+void AddToReplay(ServerClient* row, const BikeInfo& bike, int bikeIndex, bool loadExhaustOnly)
+{
+    if (!gSrvRecordReplay)
+        return;
+    char folder[CAT_PATH_SIZE + CAT_NAME_SIZE + 8];
+    std::snprintf(folder, sizeof folder, "%sbikes\\%s", bike.root, bike.folder);
+    if (loadExhaustOnly || RdrInitEmitters(&row->emitters, bikeIndex) != 0)
+        RdrLoadExhaust(&row->emitters, folder);
+    RplAddRider(&row->replayRider, row->name, row->bikeId, row->bikePaint, row->riderModel, row->helmet,
+                row->helmetPaint, row->suitPaint, row->ridingStyle, row->raceNumber);
+    int stall = 0;
+    RaceSrvGetEntryPitStall(row->raceNumber, &stall);
+    RplPutRiderStatus(row->replayRider, stall);
+}
+
 // Entry codes of the race event to refusals; 2 is the caller's.
 int EntryRefusal(int code, bool newEntry)
 {
@@ -441,8 +459,10 @@ int SrvOnClientConnect(int clientId, int)
     if (!row->spectator)
         EngNetServerAllocEntity(&row->entityKey, clientId);
     PublishClient(*row, clientId, r);
-    if (!row->spectator)
+    if (!row->spectator) {
         CreateBike(row, gBikes.items[bikeIndex], kind != RETURN_SAME);
+        AddToReplay(row, gBikes.items[bikeIndex], bikeIndex, false);
+    }
     SetCheckValues(*row, clientId);
     row->inUse = 1;
     row->state = SRV_CLIENT_CONNECTED;
@@ -575,6 +595,7 @@ int SrvOnSpectatorJoin(int clientId, int)
     EngNetServerAllocEntity(&row->entityKey, clientId);
     PublishClient(*row, clientId, r);
     CreateBike(row, bike, true);
+    AddToReplay(row, bike, bikeIndex, true);
     SetCheckValues(*row, clientId);
     SrvPublishServerInfo();
     char guid[24], line[160];
@@ -612,6 +633,8 @@ int SrvOnClientDisconnect(int clientId, int reason)
         if (!RaceIsNumberTaken(&gRaceSrv, row->raceNumber))
             row->raceNumber = 0;
     }
+    if (gSrvRecordReplay)
+        RdrRemoveEmitters(&row->emitters);
     if (row->remoteBike)
         EngBikeRemoteDestroy(row->remoteBike);
     if (row->bikeRecord)

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "game/multiplayer/mp_records.h"
+#include "game/multiplayer/srv_seams.h"
 #include "game/shell/start_seams.h"
 #include "interface/bike_records.h"
 
@@ -52,6 +53,7 @@ struct ServerClient {
     SrvTyreSet rearTyreSets[SRV_TYRE_SETS];
     int32_t replayRider;
     int32_t onTrack;
+    RiderEmitters emitters; // while a dedicated server records a replay
     int32_t bikeRecord;
     uint32_t colour;     // 0xAABBGGRR
     int32_t departureNo; // order of departures, to reuse the row gone longest
@@ -81,6 +83,8 @@ extern EventSettings gSrvEvent;
 // Set on a dedicated server resuming an interrupted event.
 extern ResumeData gSrvResume;
 extern int gSrvDedicated;
+// Set on a dedicated server that records replays.
+extern int gSrvRecordReplay;
 
 // GE_SRV_CLIENT_CONNECT: 0 admitted, else a SrvRefusal code.
 int SrvOnClientConnect(int clientId, int unused);
