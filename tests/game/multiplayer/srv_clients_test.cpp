@@ -504,3 +504,33 @@ TEST_F(SrvClientsTest, ClosedRaceMakesASpectator)
 }
 
 } // namespace
+
+namespace {
+
+// A rider whose entry the race model keeps (here a reserved number) holds
+// results: his row is never handed to a newcomer.
+TEST_F(SrvClientsTest, RowsWithResultsAreNotReused)
+{
+    gSrvDedicated = 1;
+    gSrvResume.count = 1;
+    gSrvResume.entries[0].userId[0] = 250;
+    gSrvResume.entries[0].userId[8] = 0xA0;
+    gSrvResume.entries[0].raceNumber = 42;
+    std::strcpy(gSrvResume.entries[0].bikeId, "demo1000");
+    gRaceSrv.resume.reservedCount = 1;
+    gRaceSrv.resume.reservedNumbers[0] = 42;
+    ASSERT_EQ(Connect(99, {250, "Kept", "demo1000"}), 0);
+    for (int i = 1; i < SRV_CLIENTS_MAX; ++i)
+        ASSERT_EQ(Connect(100 + i, {static_cast<uint8_t>(i), "S", nullptr}), 0) << i;
+    SrvOnClientDisconnect(99, 0);
+    EXPECT_EQ(gSrvClients[0].raceNumber, 42);
+    EXPECT_EQ(Connect(300, {251, "Late", nullptr}), SRV_REFUSE_NO_ROW);
+    SrvOnClientDisconnect(100 + 60, 0);
+    ASSERT_EQ(Connect(301, {252, "New", nullptr}), 0);
+    EXPECT_EQ(RowIndex(Row(301)), 60);
+    EXPECT_EQ(gSrvClients[0].inUse, 1);
+    EXPECT_EQ(gSrvClients[0].userId[0], 250);
+    EXPECT_EQ(gSrvClients[0].state, SRV_CLIENT_LEFT);
+}
+
+} // namespace
