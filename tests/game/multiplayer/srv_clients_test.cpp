@@ -15,6 +15,7 @@
 #include "game/race/rider_lists.h"
 #include "game/shell/cat_bikes.h"
 #include "interface/engine_call.h"
+#include "interface/game_entry.h"
 #include "tests/fake_engine/fake_engine.h"
 #include "tests/game/race/race_driver.h"
 
@@ -531,6 +532,26 @@ TEST_F(SrvClientsTest, RowsWithResultsAreNotReused)
     EXPECT_EQ(gSrvClients[0].inUse, 1);
     EXPECT_EQ(gSrvClients[0].userId[0], 250);
     EXPECT_EQ(gSrvClients[0].state, SRV_CLIENT_LEFT);
+}
+
+} // namespace
+
+namespace {
+
+// The network layer's commands reach the handlers through GameEntry.
+TEST_F(SrvClientsTest, CommandsReachTheHandlers)
+{
+    SrvBindEntries();
+    Request(gNet.data, {1, "Ann", "nobike"});
+    EXPECT_EQ(GameEntry(GE_SRV_CLIENT_CONNECT, 11, 0), SRV_REFUSE_BIKE_UNKNOWN);
+    Request(gNet.data, {1, "Ann", "demo1000"});
+    EXPECT_EQ(GameEntry(GE_SRV_CLIENT_CONNECT, 11, 0), 0);
+    EXPECT_EQ(GameEntry(GE_SRV_CLIENT_BIKES, 11, 0), 1); // reported no bikes
+    EXPECT_EQ(GameEntry(GE_SRV_SPECTATOR_JOIN, 11, 0), SRV_REFUSE_ERROR);
+    EXPECT_EQ(GameEntry(GE_SRV_CLIENT_DISCONNECT, 11, NET_DROP_BANNED), 0);
+    EXPECT_EQ(Row(11)->state, SRV_CLIENT_BANNED);
+    for (int command : {GE_SRV_CLIENT_CONNECT, GE_SRV_CLIENT_BIKES, GE_SRV_CLIENT_DISCONNECT, GE_SRV_SPECTATOR_JOIN})
+        GameEntryBind(command, nullptr);
 }
 
 } // namespace
