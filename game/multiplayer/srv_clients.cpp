@@ -293,9 +293,11 @@ void GuidText(char* text, const uint8_t* id)
 }
 
 // Row for a newcomer: a free one, else the one gone longest that holds
-// nothing results need (a spectator, or a rider whose entry was dropped).
-int TakeFreeRow()
+// nothing results need (a spectator, or a rider whose entry was dropped). A
+// reused row is kept in *previous, to be put back should admission refuse.
+int TakeFreeRow(ServerClient* previous, int* reused)
 {
+    *reused = 0;
     for (int i = 0; i < SRV_CLIENTS_MAX; ++i)
         if (gSrvClients[i].inUse != 1)
             return i;
@@ -307,8 +309,11 @@ int TakeFreeRow()
         if (best < 0 || c.departureNo < gSrvClients[best].departureNo)
             best = i;
     }
-    if (best >= 0)
+    if (best >= 0) {
+        *previous = gSrvClients[best];
+        *reused = 1;
         std::memset(&gSrvClients[best], 0, sizeof gSrvClients[best]);
+    }
     return best;
 }
 
@@ -328,7 +333,9 @@ void SrvClearClients()
     sClients = {};
 }
 
-int SrvOnClientConnect(int clientId, int)
+namespace {
+
+int Admit(int clientId, ServerClient* previous, int* reusedRow)
 {
     static uint8_t data[JOIN_DATA_ROOM];
     std::memset(data, 0, sizeof data);
@@ -381,9 +388,12 @@ int SrvOnClientConnect(int clientId, int)
         }
     }
     if (rowIndex < 0) {
-        rowIndex = TakeFreeRow();
+        int reused = 0;
+        rowIndex = TakeFreeRow(previous, &reused);
         if (rowIndex < 0)
             return SRV_REFUSE_NO_ROW;
+        if (reused)
+            *reusedRow = rowIndex;
     }
     ServerClient* row = &gSrvClients[rowIndex];
 
@@ -478,6 +488,19 @@ int SrvOnClientConnect(int clientId, int)
     Print(line);
     PrintCountLine();
     return SRV_ADMITTED;
+}
+
+} // namespace
+
+int SrvOnClientConnect(int clientId, int)
+{
+    static ServerClient previous;
+    int reusedRow = -1;
+    const int verdict = Admit(clientId, &previous, &reusedRow);
+    // A refused newcomer leaves the departed user's row as it was.
+    if (verdict != SRV_ADMITTED && reusedRow >= 0)
+        gSrvClients[reusedRow] = previous;
+    return verdict;
 }
 
 int SrvOnClientBikeList(int clientId, int)

@@ -382,6 +382,11 @@ TEST_F(SrvClientsTest, FullTableReusesTheRowGoneLongest)
     EXPECT_EQ(Row(300), nullptr);
     SrvOnClientDisconnect(100 + 40, 0);
     SrvOnClientDisconnect(100 + 7, 0);
+    // A newcomer refused on his bike leaves the row he was given as it was.
+    EXPECT_EQ(Connect(299, {199, "Bad", "nobike"}), SRV_REFUSE_BIKE_UNKNOWN);
+    EXPECT_EQ(gSrvClients[40].inUse, 1);
+    EXPECT_EQ(gSrvClients[40].clientId, 140);
+    EXPECT_EQ(gSrvClients[40].userId[0], 41);
     ASSERT_EQ(Connect(301, {201, "New", nullptr}), 0);
     EXPECT_EQ(RowIndex(Row(301)), 40);
     EXPECT_STREQ(Row(301)->name, "New");
