@@ -83,7 +83,7 @@ int FindWhitelisted(const uint8_t* userId)
 
 bool Blacklisted(const uint8_t* userId)
 {
-    for (int i = 0; i < gBlacklist.count; ++i)
+    for (int i = 0; gBlacklist.ids && i < gBlacklist.count; ++i)
         if (std::memcmp(gBlacklist.ids[i], userId, RIDER_ID_SIZE) == 0)
             return true;
     return false;
