@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@
 #include "game/race/race_event.h"
 #include "game/race/rider_lists.h"
 #include "game/shell/cat_bikes.h"
+#include "game/shell/cat_rider.h"
+#include "game/shell/cat_tyres.h"
+#include "game/shell/game_globals.h"
 #include "interface/engine_call.h"
 #include "interface/game_entry.h"
 #include "tests/fake_engine/fake_engine.h"
@@ -557,6 +561,61 @@ TEST_F(SrvClientsTest, CommandsReachTheHandlers)
     EXPECT_EQ(Row(11)->state, SRV_CLIENT_BANNED);
     for (int command : {GE_SRV_CLIENT_CONNECT, GE_SRV_CLIENT_BIKES, GE_SRV_CLIENT_DISCONNECT, GE_SRV_SPECTATOR_JOIN})
         GameEntryBind(command, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The demo content's own catalogue: the demo bike is admitted and its
+// checksum is what the client must report; a client reporting it enters.
+TEST_F(SrvClientsTest, DemoCatalogueAdmitsTheDemoBike)
+{
+    CatArrayFree(&gBikes);
+    char tmpl[] = "/tmp/morvale_srv_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::filesystem::path dir = tmpl;
+    for (const char* part : {"bikes", "tyres", "rider"})
+        std::filesystem::copy(std::filesystem::path(MORVALE_SOURCE_DIR) / "data" / part, dir / part,
+                              std::filesystem::copy_options::recursive);
+    const std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    gGameModsDir[0] = '\0';
+    gGameCacheDir[0] = '\0';
+    FakeEnginePassThroughFiles();
+    FakeEnginePassThrough(EC_BIKE_FILES_CHECKSUM);
+    FakeEngineSetHandler(EC_BIKE_READ_DATA_IDS, nullptr);
+    FakeEnginePassThrough(EC_BIKE_READ_DATA_IDS);
+    CatBuildTyres();
+    CatBuildRiderSets();
+    ASSERT_EQ(CatBuildBikes(), 0);
+    int demo = -1;
+    ASSERT_EQ(CatFindBike(&demo, "demo1000"), 0);
+    std::strcpy(gSrvEvent.categoryList, "");
+
+    ASSERT_EQ(Connect(11, {1, "Ann", "Demo1000"}), 0);
+    const ServerClient* row = Row(11);
+    EXPECT_STREQ(row->bikeId, "demo1000");
+    EXPECT_EQ(row->bikeChecksum, gBikes.items[demo].checksumAll);
+    EXPECT_NE(row->bikeChecksum, 0);
+    const FakeCall* load = FakeEngineLastCall(EC_BIKE_STANDALONE_LOAD);
+    ASSERT_NE(load, nullptr);
+    EXPECT_STREQ(static_cast<const char*>(load->slots[1].p), "bikes\\demo1000\\demo1000.cfg");
+
+    std::vector<uint8_t> report = {'d', 'e', 'm', 'o', '1', '0', '0', '0', '\n'};
+    for (int i = 0; i < 4; ++i)
+        report.push_back(static_cast<uint8_t>(static_cast<uint32_t>(row->bikeChecksum) >> (8 * i)));
+    report.push_back(0);
+    report.push_back(0);
+    gNet.bikeBuffers = {report};
+    EXPECT_EQ(SrvOnClientBikeList(11, 0), 0);
+    EXPECT_TRUE(gNet.sent.empty());
+
+    CatFreeBikes();
+    CatFreeTyres();
+    CatFreeRiderSets();
+    std::filesystem::current_path(old);
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace
