@@ -4,6 +4,7 @@
 #include "engine/runtime/mod_load.h"
 #include "engine/runtime/sys_main.h"
 #include "engine/platform/plat_process.h"
+#include "game/multiplayer/srv_clients.h"
 #include "game/race/race_queries.h"
 #include "game/shell/game_main.h"
 #include "game/shell/telemetry.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
     std::vector<char> cmdLine(static_cast<size_t>(length) + 1);
     PlatJoinArguments(argc, argv, cmdLine.data(), length + 1);
     GamBindEntries();
+    SrvBindEntries();
     // The shell reads the race model through this; linking it would loop.
     GamBindFinishLineQuery(RaceCliGetFinishLinePos);
     ModSetLinkedModule(ModGetLinkedExports());

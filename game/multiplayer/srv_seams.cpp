@@ -1,0 +1,37 @@
+#include "game/multiplayer/srv_seams.h"
+
+#include <cstring>
+
+// The race-data stream is written by the running server; nothing to send yet.
+void SrvLiveEmitEntry(int) {}
+
+// No particle systems yet: a rider has no emitters to set up or remove.
+int RdrInitEmitters(RiderEmitters* emitters, int)
+{
+    std::memset(emitters, 0, sizeof *emitters);
+    return 1;
+}
+
+int RdrLoadExhaust(RiderEmitters*, const char*)
+{
+    return 0;
+}
+
+int RdrRemoveEmitters(RiderEmitters* emitters)
+{
+    std::memset(emitters, 0, sizeof *emitters);
+    return 0;
+}
+
+// No replay recorder yet: no row.
+int RplAddRider(int* row, const char*, const char*, const char*, const char*, const char*, const char*, const char*,
+                const char*, int)
+{
+    *row = -1;
+    return 1;
+}
+
+int RplPutRiderStatus(int, int)
+{
+    return 0;
+}

@@ -1,0 +1,34 @@
+// The rider state that every rider's network entity carries: the 52-field
+// state schema both ends build from the track bounds, and the mapping between
+// a BikeTelemetry record and the schema's unpacked image.
+#pragma once
+
+#include <cstdint>
+
+struct BikeTelemetry;
+struct RemoteBikeState;
+struct Mat4;
+
+constexpr int SYNC_RIDER_FIELDS = 52;
+constexpr int SYNC_RIDER_PARAMS = 177;
+// Bytes of the unpacked image: 66 four-byte values.
+constexpr int SYNC_RIDER_IMAGE_SIZE = 264;
+
+// Fills the field words (kind | flags << 16) and the flat parameter list of
+// the rider schema for a track whose surface spans trackMin..trackMax (three
+// floats each). Returns 0.
+int SyncInitRiderSchema(int* fieldCount, int* words, float* params, const float* trackMin, const float* trackMax);
+
+// Writes the 264-byte unpacked image of t. Returns 0.
+int SyncPackRiderState(uint8_t* image, const BikeTelemetry* t);
+
+// Rebuilds t from an image: the bike geometry comes from the standalone bike
+// and its 716-byte setup; a remote model's state, when given, replaces the
+// decoded pose, velocity, wheel contacts and entity flag byte. Returns 0.
+int SyncUnpackRiderState(BikeTelemetry* t, const uint8_t* image, int standaloneBike, const void* setup,
+                         const RemoteBikeState* model);
+
+// The angle (degrees) by which part is turned about its x axis against the
+// pose it is mounted on: the first alternative-order Euler angle of
+// inverse(mount) x part.
+float SyncOrientationDelta(const Mat4* mount, const Mat4* part);
