@@ -1,7 +1,6 @@
-// Stand-ins for the steering and the data logger until their models land:
-// they apply nothing. The steering stand-in keeps the contact-line frame and
-// the mass-centre lean, which the hold mode reads to keep a held bike
-// upright.
+// Stand-ins for the steering until its model lands: they apply nothing.
+// The steering stand-in keeps the contact-line frame and the mass-centre
+// lean, which the hold mode reads to keep a held bike upright.
 #include "engine/bike/bike_step.h"
 #include "engine/bike/bike_step_math.h"
 #include "engine/bike/local_bike.h"
@@ -12,11 +11,6 @@
 int BikeGravityMoment(LocalBike* bike)
 {
     bike->step.gravityMoment = 0.0f;
-    return 0;
-}
-
-int BikeLoggerStep(LocalBike*)
-{
     return 0;
 }
 
