@@ -238,7 +238,8 @@ void FillRider(const LocalBike* bike, BikeTelemetry* t, const Mat4& chassis)
         if (r.gestureKind == 9 || r.gestureKind == 10) {
             // The fall animation carries the body from where it left the
             // seat to where it lies.
-            const float b = r.gestureTime >= r.detachBlend ? 1.0f : r.gestureTime / r.detachBlend;
+            const float b =
+                r.detachBlend <= 0.0f || r.gestureTime >= r.detachBlend ? 1.0f : r.gestureTime / r.detachBlend;
             const Vec3 detach = bike->geometry.rider;
             p = (r.fallRef - detach) * b + detach;
         }

@@ -262,7 +262,11 @@ TEST_F(BikeTelemetryTest, HoldModesAndTheFallenRider)
     struct Case {
         int kind;
         float time, blend, share; // share of the way to the fallen point
-    } cases[] = {{9, 0.0f, 0.0f, 1.0f}, {10, 0.25f, 0.5f, 0.5f}, {9, 0.6f, 0.5f, 1.0f}, {3, 0.1f, 0.5f, 1.0f}};
+    } cases[] = {{9, 0.0f, 0.0f, 1.0f},
+                 {9, -0.1f, 0.0f, 1.0f},
+                 {10, 0.25f, 0.5f, 0.5f},
+                 {9, 0.6f, 0.5f, 1.0f},
+                 {3, 0.1f, 0.5f, 1.0f}};
     bike_->rider.fallRef = Vec3{0.2f, -0.5f, 0.3f};
     Mat4 body;
     PhyGetBodyMatrix(bike_->rider.body, &body, nullptr);
