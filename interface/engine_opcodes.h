@@ -625,19 +625,19 @@
     X(605, BIKE_SET_STEER_MODE,                 BikeSetSteerMode,              STUB,   (i,i),           BikeSetSteerMode) \
     X(606, BIKE_SET_PARAM606,                   BikeSetParam606,               STUB,   (i,f),           BikeSetParam606) \
     X(607, BIKE_SET_PARAM607,                   BikeSetParam607,               STUB,   (i,f),           BikeSetParam607) \
-    X(608, BIKE_STANDALONE_LOAD,                BikeStandaloneLoad,            STUB,   (p,p,p),         NO_SERVICE) \
-    X(609, BIKE_STANDALONE_GET_SETUP,           BikeStandaloneGetSetup,        STUB,   (i,p),           NO_SERVICE) \
-    X(610, BIKE_STANDALONE_SET_SETUP,           BikeStandaloneSetSetup,        STUB,   (i,p,p,p),       NO_SERVICE) \
-    X(611, BIKE_STANDALONE_GEOMETRY,            BikeStandaloneGeometry,        STUB,   (i,p,p,p),       NO_SERVICE) \
-    X(612, BIKE_STANDALONE_GET_RANGES,          BikeStandaloneGetRanges,       STUB,   (i,p),           NO_SERVICE) \
+    X(608, BIKE_STANDALONE_LOAD,                BikeStandaloneLoad,            STUB,   (p,p,p),         BikeStandaloneLoad) \
+    X(609, BIKE_STANDALONE_GET_SETUP,           BikeStandaloneGetSetup,        STUB,   (i,p),           BikeStandaloneGetSetup) \
+    X(610, BIKE_STANDALONE_SET_SETUP,           BikeStandaloneSetSetup,        STUB,   (i,p,p,p),       BikeStandaloneSetSetup) \
+    X(611, BIKE_STANDALONE_GEOMETRY,            BikeStandaloneGeometry,        STUB,   (i,p,p,p),       BikeStandaloneGeometry) \
+    X(612, BIKE_STANDALONE_GET_RANGES,          BikeStandaloneGetRanges,       STUB,   (i,p),           BikeStandaloneGetRanges) \
     X(613, BIKE_STANDALONE_FREE,                BikeStandaloneFree,            STUB,   (i),             BikeStandaloneFree) \
-    X(614, BIKE_QUERY_CORNER_SPEED,             BikeQueryCornerSpeed,          STUB,   (i,p,f,f),       NO_SERVICE) \
-    X(615, BIKE_QUERY_PEDAL_DEMAND,             BikeQueryPedalDemand,          STUB,   (i,p,f,f),       NO_SERVICE) \
-    X(616, BIKE_QUERY_BRAKING_SPEED,            BikeQueryBrakingSpeed,         STUB,   (i,p,f,f),       NO_SERVICE) \
-    X(617, BIKE_QUERY_FORK_FORCE,               BikeQueryForkForce,            STUB,   (i,f,p,p),       NO_SERVICE) \
-    X(618, BIKE_QUERY_FRONT_DAMPER,             BikeQueryFrontDamper,          STUB,   (i,f,p),         NO_SERVICE) \
-    X(619, BIKE_QUERY_REAR_DAMPER,              BikeQueryRearDamper,           STUB,   (i,f,p),         NO_SERVICE) \
-    X(620, BIKE_QUERY_STEER_CURVE,              BikeQuerySteerCurve,           STUB,   (i,f,p),         NO_SERVICE) \
+    X(614, BIKE_QUERY_CORNER_SPEED,             BikeQueryCornerSpeed,          STUB,   (i,p,f,f),       BikeQueryCornerSpeed) \
+    X(615, BIKE_QUERY_PEDAL_DEMAND,             BikeQueryPedalDemand,          STUB,   (i,p,f,f),       BikeQueryPedalDemand) \
+    X(616, BIKE_QUERY_BRAKING_SPEED,            BikeQueryBrakingSpeed,         STUB,   (i,p,f,f),       BikeQueryBrakingSpeed) \
+    X(617, BIKE_QUERY_FORK_FORCE,               BikeQueryForkForce,            STUB,   (i,f,p,p),       BikeQueryForkForce) \
+    X(618, BIKE_QUERY_FRONT_DAMPER,             BikeQueryFrontDamper,          STUB,   (i,f,p),         BikeQueryFrontDamper) \
+    X(619, BIKE_QUERY_REAR_DAMPER,              BikeQueryRearDamper,           STUB,   (i,f,p),         BikeQueryRearDamper) \
+    X(620, BIKE_QUERY_STEER_CURVE,              BikeQuerySteerCurve,           STUB,   (i,f,p),         BikeQuerySteerCurve) \
     X(621, BIKE_REMOTE_CREATE,                  BikeRemoteCreate,              STUB,   (p,i,p,p,p,p),   BikeRemoteCreate) \
     X(622, BIKE_REMOTE_SET_STATE,               BikeRemoteSetState,            STUB,   (i,p),           BikeRemoteSetState) \
     X(623, BIKE_REMOTE_GET_STATE,               BikeRemoteGetState,            STUB,   (i,p),           BikeRemoteGetState) \
@@ -655,10 +655,10 @@
     X(635, BIKE_GET_NAMES,                      BikeGetNames,                  STUB,   (i,p,p),         BikeGetNames) \
     X(636, BIKE_CREATE_RECORD,                  BikeCreateRecord,              STUB,   (p,i,i),         BikeCreateRecord) \
     X(637, BIKE_CREATE_REMOTE,                  BikeCreateRemote,              STUB,   (p,i,i,i,i,p),   BikeCreateRemote) \
-    X(638, BIKE_LOGGER_START,                   BikeLoggerStart,               NOSTUB, (i),             NO_SERVICE) \
-    X(639, BIKE_LOGGER_GET,                     BikeLoggerGet,                 NOSTUB, (i,p,i),         NO_SERVICE) \
-    X(640, BIKE_LOGGER_COUNT,                   BikeLoggerCount,               NOSTUB, (i,p),           NO_SERVICE) \
-    X(641, BIKE_LOGGER_SAVE,                    BikeLoggerSave,                NOSTUB, (i,p),           NO_SERVICE) \
+    X(638, BIKE_LOGGER_START,                   BikeLoggerStart,               NOSTUB, (i),             BikeLoggerStart) \
+    X(639, BIKE_LOGGER_GET,                     BikeLoggerGet,                 NOSTUB, (i,p,i),         BikeLoggerGet) \
+    X(640, BIKE_LOGGER_COUNT,                   BikeLoggerCount,               NOSTUB, (i,p),           BikeLoggerCount) \
+    X(641, BIKE_LOGGER_SAVE,                    BikeLoggerSave,                NOSTUB, (i,p),           BikeLoggerSave) \
     X(642, SND_SET_MASTER_VOLUME,               SndSetMasterVolume,            STUB,   (f),             SndSetMasterVolume) \
     X(643, SYS_INIT_AUDIO,                      SysInitAudio,                  STUB,   (i,i,i),         SysInitAudio) \
     X(644, SND_VOICE_PLAY,                      SndVoicePlay,                  STUB,   (i),             SndVoicePlay) \

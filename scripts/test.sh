@@ -13,7 +13,8 @@ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DMORVALE_SANITIZE=ON -DMORVALE_TESTS=ON -DMORVALE_BENCH=ON
 cmake --build "$build"
 jobs=$(nproc)
-(cd "$build" && ctest --output-on-failure -j"$jobs" "$@")
+# Tests labelled "manual" (the logger's full-size ring) are run by hand.
+(cd "$build" && ctest --output-on-failure -j"$jobs" -LE manual "$@")
 # Replays, trainers and the network compare world states between builds: the
 # optimised build must reach the same stored world hash as the sanitized one.
 # Only the physics and bike tests and the demo circuit they step on are built

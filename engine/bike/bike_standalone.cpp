@@ -1,8 +1,18 @@
-// Bike data read without loading a bike.
+// Bike data read without loading a bike, and the garage's standalone
+// records.
 #include "engine/bike/bike_standalone.h"
 
 #include "engine/bike/bike_cfg.h"
+#include "engine/bike/bike_data.h"
+#include "engine/bike/bike_db.h"
+#include "engine/bike/bike_place.h"
+#include "engine/bike/bike_pose.h"
+#include "engine/bike/bike_setup.h"
+#include "engine/bike/setting_range.h"
 #include "engine/core/cfg_file.h"
+
+#include <cstddef>
+#include <cstring>
 
 int BikeReadDataIds(const char* dataPath, char* tyreId, char* riderId)
 {
@@ -19,5 +29,116 @@ int BikeReadDataIds(const char* dataPath, char* tyreId, char* riderId)
         StrCopy(riderId, BIKE_DATA_ID_SIZE, id);
     }
     CfgClose(h);
+    return 0;
+}
+
+// ---- standalone records ------------------------------------------------------
+
+namespace {
+
+int Clamp(int v, int lo, int hi)
+{
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+} // namespace
+
+int BikeStandaloneLoad(int* outHandle, const char* dataPath, const char* tyresPath)
+{
+    if (outHandle)
+        *outHandle = 0;
+    int handle = 0;
+    LocalBike* bike = BikeStandaloneAdd(&handle);
+    if (!bike)
+        return 1;
+    // The data reader frees its own arrays when it fails.
+    if (!dataPath || !tyresPath || BikeLoadData(bike, dataPath, tyresPath) != 0) {
+        BikeStandaloneFree(handle);
+        return 1;
+    }
+    BikeBuildTyreSetNames(bike);
+    BikeSetup setup;
+    BikeDefaultSetup(bike, &setup);
+    BikeApplySetupToRecord(bike, &setup);
+    BikeComputeSuspension(bike, 0);
+    bike->poseValues.frontTravel = bike->setupValues.frontStaticTravel;
+    bike->poseValues.rearTravel = bike->setupValues.rearStaticTravel;
+    if (outHandle)
+        *outHandle = handle;
+    return 0;
+}
+
+int BikeStandaloneGetSetup(int handle, BikeSetup* setup)
+{
+    const LocalBike* bike = BikeStandaloneFind(handle);
+    if (!bike || !setup)
+        return 1;
+    BikeSetup defaults;
+    BikeDefaultSetup(bike, &defaults);
+    // Up to the rear compound, then the brakes, steering damper and map.
+    std::memcpy(setup, &defaults, offsetof(BikeSetup, frontTyreSet));
+    const size_t from = offsetof(BikeSetup, frontBrakeLeverage), to = offsetof(BikeSetup, tcs);
+    std::memcpy(reinterpret_cast<char*>(setup) + from, reinterpret_cast<const char*>(&defaults) + from, to - from);
+    return 0;
+}
+
+int BikeStandaloneSetSetup(int handle, const BikeSetup* setup, float* frontRatio, float* rearRatio)
+{
+    if (frontRatio)
+        *frontRatio = 0.0f;
+    if (rearRatio)
+        *rearRatio = 0.0f;
+    LocalBike* bike = BikeStandaloneFind(handle);
+    if (!bike || !setup)
+        return 1;
+    const BikeGeometry& g = bike->geometry;
+    const float front = g.frontLength - VehRangeValue(&bike->frontSuspension.preload, setup->frontPreload);
+    const float rear = g.rearLength - VehRangeValue(&bike->rearSuspension.preload, setup->rearPreload);
+    bike->poseValues.frontTravel = front;
+    bike->poseValues.rearTravel = rear;
+    if (frontRatio && g.frontLength != 0.0f)
+        *frontRatio = front / g.frontLength;
+    if (rearRatio && g.rearLength != 0.0f)
+        *rearRatio = rear / g.rearLength;
+    return 0;
+}
+
+int BikeStandaloneGeometry(int handle, BikeTelemetry* out, const BikePoseInput* in, const BikeSetup* setup)
+{
+    LocalBike* bike = BikeStandaloneFind(handle);
+    if (!bike || !out || !in || !setup)
+        return 1;
+    const BikeGeometry& g = bike->geometry;
+    // Positions out of reach are clamped, as a placed bike's ranges clamp.
+    bike->steering.rakeCurrent = Clamp(setup->rakeAngle, 0, g.rakeSteps);
+    bike->steering.offsetCurrent = setup->steerOffset;
+    bike->steering.forkOffsetCurrent = setup->forkOffset;
+    bike->frontSuspension.preloadCurrent = setup->frontPreload;
+    bike->frontSuspension.rideHeightCurrent = setup->frontRideHeight;
+    bike->rearSuspension.preloadCurrent = setup->rearPreload;
+    bike->rearSuspension.rideHeightCurrent = setup->rearRideHeight;
+    bike->rearSuspension.rodLengthCurrent = setup->rodLength;
+    bike->rearSuspension.pivotCurrent = Clamp(setup->swingarmPivot, 0, g.pivotSteps);
+    bike->rearSuspension.lengthCurrent = Clamp(setup->swingarmLength, 0, g.swingarmSteps);
+    const int compounds[2] = {setup->frontCompound, setup->rearCompound};
+    for (int w = 0; w < 2; w++) {
+        BikeWheel* wheel = &bike->wheels[w];
+        wheel->currentTyre = Clamp(compounds[w], 0, (wheel->tyreCount > 0 ? wheel->tyreCount : 1) - 1);
+        BikeWheelSelectTyre(wheel);
+    }
+    BikeComputeSuspension(bike, 0);
+    bike->poseValues.steerRatio = in->steerRatio;
+    bike->poseValues.frontTravel = in->frontTravelRatio * g.frontLength;
+    bike->poseValues.rearTravel = in->rearTravelRatio * g.rearLength;
+    BikeComputeGeometry(bike, out, in);
+    return 0;
+}
+
+int BikeStandaloneGetRanges(int handle, BikeSetupRanges* ranges)
+{
+    const LocalBike* bike = BikeStandaloneFind(handle);
+    if (!bike || !ranges)
+        return 1;
+    BikeFillSetupRanges(bike, nullptr, ranges);
     return 0;
 }

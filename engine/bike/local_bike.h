@@ -455,7 +455,11 @@ struct MotionHistory {
 
 struct BikeLogger {
     int32_t active;
-    void* buffer; // heap block while logging is set up
+    int32_t capacity;     // samples the ring holds
+    int32_t count;        // samples held, at most the capacity
+    int32_t writeIndex;   // where the next sample goes; the oldest once full
+    void* buffer;         // heap block of capacity samples once started
+    float frontLoadShare; // percent, kept while the wheels carry nothing
 };
 
 struct BikeAero {

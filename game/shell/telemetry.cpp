@@ -1,10 +1,12 @@
 #include "game/shell/telemetry.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "engine/core/maths.h"
 #include "engine/core/rotation.h"
+#include "interface/bike_records.h"
 #include "interface/engine_call.h"
 
 namespace {
@@ -12,42 +14,42 @@ namespace {
 GamFinishLineQuery sFinishLineQuery = nullptr;
 
 // The bike's telemetry record belongs to the bike model; the game reads the
-// few fields it forwards at their byte offsets.
-constexpr int kTelSize = 1888;
-constexpr int kTelChassisPose = 4; // Mat4
-constexpr int kTelVelocity = 68;   // Vec3
-constexpr int kTelSpeed = 80;
-constexpr int kTelAngularVelocity = 84; // Vec3, rad/s
-constexpr int kTelSteerAngle = 176;
-constexpr int kTelSteerTorqueMean = 184;
-constexpr int kTelWheels = 252; // two blocks, front first
-constexpr int kTelWheelSize = 200;
-constexpr int kWheelSpin = 64;
-constexpr int kWheelLoadedRadius = 68;
-constexpr int kWheelContact = 76;           // int, 0 no contact
-constexpr int kWheelSurface = 116;          // int
-constexpr int kWheelTyreTemperatures = 168; // float[3]
-constexpr int kWheelBrakePressure = 192;
-constexpr int kTelFrontTravel = 716;
-constexpr int kTelFrontTravelSpeed = 720;
-constexpr int kTelRearTravel = 796;
-constexpr int kTelRearTravelSpeed = 800;
-constexpr int kTelEngineThrottle = 944;
-constexpr int kTelEngineSpeed = 948; // revolutions per second
-constexpr int kTelFuel = 960;
-constexpr int kTelEngineTemperature = 964;
-constexpr int kTelWaterTemperature = 972;
-constexpr int kTelThrottle = 1040;
-constexpr int kTelFrontBrake = 1044;
-constexpr int kTelRearBrake = 1048;
-constexpr int kTelClutch = 1052;
-constexpr int kTelGear = 1060;
-constexpr int kTelFallen = 1072;
-constexpr int kTelRiderLean = 1152;
-constexpr int kTelClockMs = 1480;
-constexpr int kTelSampledVector4 = 1520; // Vec3, the fourth of five
-constexpr int kTelPitchAngle = 1816;
-constexpr int kTelLeanAngle = 1820;
+// few fields it forwards at their places in the shared record.
+constexpr int kTelSize = sizeof(BikeTelemetry);
+constexpr int kTelChassisPose = offsetof(BikeTelemetry, chassisPose);
+constexpr int kTelVelocity = offsetof(BikeTelemetry, velocity);
+constexpr int kTelSpeed = offsetof(BikeTelemetry, speed);
+constexpr int kTelAngularVelocity = offsetof(BikeTelemetry, angularVelocity); // rad/s
+constexpr int kTelSteerAngle = offsetof(BikeTelemetry, steerAngle);
+constexpr int kTelSteerTorqueMean = offsetof(BikeTelemetry, steerTorqueMean);
+constexpr int kTelWheels = offsetof(BikeTelemetry, wheels); // front first
+constexpr int kTelWheelSize = sizeof(BikeTelemetryWheel);
+constexpr int kWheelSpin = offsetof(BikeTelemetryWheel, spin);
+constexpr int kWheelLoadedRadius = offsetof(BikeTelemetryWheel, loadedRadius);
+constexpr int kWheelContact = offsetof(BikeTelemetryWheel, inContact); // 0 no contact
+constexpr int kWheelSurface = offsetof(BikeTelemetryWheel, surfaceMaterial);
+constexpr int kWheelTyreTemperatures = offsetof(BikeTelemetryWheel, tyreTemperatures);
+constexpr int kWheelBrakePressure = offsetof(BikeTelemetryWheel, brakePressure);
+constexpr int kTelFrontTravel = offsetof(BikeTelemetry, frontTravel);
+constexpr int kTelFrontTravelSpeed = offsetof(BikeTelemetry, frontTravelVelocity);
+constexpr int kTelRearTravel = offsetof(BikeTelemetry, rearTravel);
+constexpr int kTelRearTravelSpeed = offsetof(BikeTelemetry, rearTravelVelocity);
+constexpr int kTelEngineThrottle = offsetof(BikeTelemetry, engineThrottle);
+constexpr int kTelEngineSpeed = offsetof(BikeTelemetry, engineSpeed); // revolutions per second
+constexpr int kTelFuel = offsetof(BikeTelemetry, fuel);
+constexpr int kTelEngineTemperature = offsetof(BikeTelemetry, engineTemperature);
+constexpr int kTelWaterTemperature = offsetof(BikeTelemetry, waterTemperature);
+constexpr int kTelThrottle = offsetof(BikeTelemetry, throttleInput);
+constexpr int kTelFrontBrake = offsetof(BikeTelemetry, frontBrakeInput);
+constexpr int kTelRearBrake = offsetof(BikeTelemetry, rearBrakeInput);
+constexpr int kTelClutch = offsetof(BikeTelemetry, clutchInput);
+constexpr int kTelGear = offsetof(BikeTelemetry, gear);
+constexpr int kTelFallen = offsetof(BikeTelemetry, riderFallen);
+constexpr int kTelRiderLean = offsetof(BikeTelemetry, riderLean);
+constexpr int kTelClockMs = offsetof(BikeTelemetry, clockMs);
+constexpr int kTelSampledVector4 = offsetof(BikeTelemetry, motionHistory[3]); // the fourth of five
+constexpr int kTelPitchAngle = offsetof(BikeTelemetry, pitchAngle);
+constexpr int kTelLeanAngle = offsetof(BikeTelemetry, leanAngle);
 
 // The bike's state record is 136 bytes; the engine copies it whole, so the
 // buffer leaves room for it to grow.

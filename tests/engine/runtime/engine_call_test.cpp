@@ -793,3 +793,34 @@ TEST_F(EngineCallCases, NetworkCases)
 }
 
 } // namespace
+
+// The bike read-back, logger, standalone and query services answer through
+// the dispatcher: an unknown bike or handle is their failure, not the 0 of a
+// value without service.
+TEST_F(EngineCallServices, BikeReadBackAndGarageServicesAreBound)
+{
+    BikeTelemetry t;
+    BikeSetup s = {};
+    BikeSetupRanges r;
+    BikePoseInput in = {};
+    float a = 0, b = 0;
+    int n = 0;
+    EXPECT_EQ(EngineCall(EC_BIKE_GET_TELEMETRY, 4242, &t, 0), 1);
+    EXPECT_EQ(EngineCall(EC_BIKE_STANDALONE_LOAD, &n, "none.cfg", "none.cfg"), 1);
+    EXPECT_EQ(EngineCall(EC_BIKE_STANDALONE_GET_SETUP, 4242, &s), 1);
+    EXPECT_EQ(EngineCall(EC_BIKE_STANDALONE_SET_SETUP, 4242, &s, &a, &b), 1);
+    EXPECT_EQ(EngineCall(EC_BIKE_STANDALONE_GEOMETRY, 4242, &t, &in, &s), 1);
+    EXPECT_EQ(EngineCall(EC_BIKE_STANDALONE_GET_RANGES, 4242, &r), 1);
+    EXPECT_EQ(EngineCall(EC_BIKE_QUERY_CORNER_SPEED, 4242, &a, 10.0, 0.0), 1);
+    EXPECT_EQ(EngineCall(EC_BIKE_QUERY_PEDAL_DEMAND, 4242, &a, 10.0, 0.0), 1);
+    EXPECT_EQ(EngineCall(EC_BIKE_QUERY_BRAKING_SPEED, 4242, &a, 10.0, 0.0), 1);
+    EXPECT_EQ(EngineCall(EC_BIKE_QUERY_FORK_FORCE, 4242, 0.1, &a, &b), 1);
+    EXPECT_EQ(EngineCall(EC_BIKE_QUERY_FRONT_DAMPER, 4242, 0.1, &a), 1);
+    EXPECT_EQ(EngineCall(EC_BIKE_QUERY_REAR_DAMPER, 4242, 0.1, &a), 1);
+    EXPECT_EQ(EngineCall(EC_BIKE_QUERY_STEER_CURVE, 4242, 1.0, &a), 1);
+    EXPECT_EQ(EngineCall(EC_BIKE_LOGGER_START, 4242), 1);
+    EXPECT_EQ(EngineCall(EC_BIKE_LOGGER_COUNT, 4242, &n), 1);
+    BikeLogSample sample;
+    EXPECT_EQ(EngineCall(EC_BIKE_LOGGER_GET, 4242, &sample, 0), 1);
+    EXPECT_EQ(EngineCall(EC_BIKE_LOGGER_SAVE, 4242, "log.bin"), 1);
+}

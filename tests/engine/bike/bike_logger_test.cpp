@@ -1,0 +1,240 @@
+// The data logger on the demo bike: a small ring wraps with the newest
+// samples oldest first, the file holds the count and the samples, failures
+// give 1 and keep an older file, and the sample's slots sit where readers
+// look for them. The full 50,000-sample ring (233 MB) runs by hand only.
+#include "engine/bike/bike_logger.h"
+
+#include "engine/bike/bike_place.h"
+#include "engine/core/mem.h"
+#include "engine/platform/plat_file.h"
+
+#include "tests/engine/bike/demo_bike_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+class BikeLoggerTest : public DemoBikeTest {
+protected:
+    void SetUp() override
+    {
+        DemoBikeTest::SetUp();
+        // Free, so that the latched inputs reach the samples.
+        ASSERT_EQ(BikeRespawn(id_, 0.0f, 120.0f, 0.0f, 0.0f), 0);
+        path_ = ::testing::TempDir() + "morvale_logger_" + std::to_string(getpid()) + ".log";
+    }
+    void TearDown() override
+    {
+        PlatFileSetFailHook(nullptr);
+        MemFailAfter(-1);
+        std::remove(path_.c_str());
+        DemoBikeTest::TearDown();
+    }
+
+    // One step whose sample carries k in the rider's lateral input (slot 31).
+    void Step(int k)
+    {
+        bike_->inputs.riderLateralInput = 0.01 * k;
+        PhyWorldStep(1, PhyStepMs());
+    }
+
+    static float Slot(const BikeLogSample& s, int slot)
+    {
+        float v;
+        std::memcpy(&v, reinterpret_cast<const char*>(&s) + 4 * slot, 4);
+        return v;
+    }
+    static int IntSlot(const BikeLogSample& s, int slot)
+    {
+        int32_t v;
+        std::memcpy(&v, reinterpret_cast<const char*>(&s) + 4 * slot, 4);
+        return v;
+    }
+
+    std::vector<char> ReadFile() const
+    {
+        std::vector<char> data;
+        if (FILE* f = std::fopen(path_.c_str(), "rb")) {
+            char buf[65536];
+            size_t n;
+            while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0)
+                data.insert(data.end(), buf, buf + n);
+            std::fclose(f);
+        }
+        return data;
+    }
+
+    std::string path_;
+};
+
+TEST_F(BikeLoggerTest, NothingBeforeStart)
+{
+    BikeLogSample s;
+    std::memset(&s, 0x5a, sizeof(s));
+    EXPECT_EQ(BikeLoggerGet(id_, &s, 0), 1);
+    static const BikeLogSample zero = {};
+    EXPECT_EQ(std::memcmp(&s, &zero, sizeof(s)), 0);
+    int n = 7;
+    EXPECT_EQ(BikeLoggerCount(id_, &n), 1);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(BikeLoggerSave(id_, path_.c_str()), 1);
+    EXPECT_TRUE(ReadFile().empty());
+    for (int i = 0; i < 3; i++)
+        Step(i);
+    EXPECT_EQ(bike_->logger.count, 0);
+    // Unknown bikes.
+    EXPECT_EQ(BikeLoggerStart(id_ + 100), 1);
+    EXPECT_EQ(BikeLoggerCount(id_ + 100, &n), 1);
+    EXPECT_EQ(BikeLoggerSave(id_ + 100, path_.c_str()), 1);
+}
+
+TEST_F(BikeLoggerTest, SmallRingWrapsKeepingTheNewestOldestFirst)
+{
+    ASSERT_EQ(BikeLoggerStartRing(bike_, 3), 0);
+    int n = -1;
+    EXPECT_EQ(BikeLoggerCount(id_, &n), 0);
+    EXPECT_EQ(n, 0);
+    BikeLogSample s;
+    EXPECT_EQ(BikeLoggerGet(id_, &s, 0), 1); // an empty ring
+    struct Case {
+        int steps, count;
+        std::vector<int> order;
+    } cases[] = {{2, 2, {1, 2}}, {1, 3, {1, 2, 3}}, {1, 3, {2, 3, 4}}, {3, 3, {5, 6, 7}}, {2, 3, {7, 8, 9}}};
+    int k = 1;
+    for (const Case& c : cases) {
+        for (int i = 0; i < c.steps; i++)
+            Step(k++);
+        ASSERT_EQ(BikeLoggerCount(id_, &n), 0);
+        ASSERT_EQ(n, c.count);
+        for (int i = 0; i < c.count; i++) {
+            ASSERT_EQ(BikeLoggerGet(id_, &s, i), 0);
+            EXPECT_FLOAT_EQ(Slot(s, 31), 0.01f * c.order[i]) << "after step " << k - 1 << " sample " << i;
+        }
+        EXPECT_EQ(BikeLoggerGet(id_, &s, c.count), 1);
+        EXPECT_EQ(BikeLoggerGet(id_, &s, -1), 1);
+    }
+    // Starting again starts an empty ring.
+    ASSERT_EQ(BikeLoggerStartRing(bike_, 3), 0);
+    EXPECT_EQ(BikeLoggerCount(id_, &n), 0);
+    EXPECT_EQ(n, 0);
+}
+
+TEST_F(BikeLoggerTest, FileHoldsTheCountAndTheSamplesOldestFirst)
+{
+    ASSERT_EQ(BikeLoggerStartRing(bike_, 3), 0);
+    for (int k = 1; k <= 5; k++)
+        Step(k);
+    ASSERT_EQ(BikeLoggerSave(id_, path_.c_str()), 0);
+    const std::vector<char> data = ReadFile();
+    ASSERT_EQ(data.size(), 4u + 3u * 4660u);
+    int32_t count;
+    std::memcpy(&count, data.data(), 4);
+    EXPECT_EQ(count, 3);
+    for (int i = 0; i < 3; i++) {
+        BikeLogSample s;
+        ASSERT_EQ(BikeLoggerGet(id_, &s, i), 0);
+        EXPECT_EQ(std::memcmp(data.data() + 4 + i * 4660, &s, sizeof(s)), 0) << i;
+    }
+
+    // A failed write leaves the older file whole.
+    PlatFileSetFailHook([](int op, const char*) { return op == PLAT_FILE_WRITE ? 1 : 0; });
+    Step(6);
+    EXPECT_EQ(BikeLoggerSave(id_, path_.c_str()), 1);
+    PlatFileSetFailHook(nullptr);
+    EXPECT_EQ(ReadFile(), data);
+}
+
+TEST_F(BikeLoggerTest, RingThatCannotBeHadLeavesLoggingOff)
+{
+    ASSERT_EQ(BikeLoggerStartRing(bike_, 3), 0);
+    Step(1);
+    MemFailAfter(0);
+    EXPECT_EQ(BikeLoggerStart(id_), 1);
+    MemFailAfter(-1);
+    int n = 7;
+    EXPECT_EQ(BikeLoggerCount(id_, &n), 1);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(bike_->logger.buffer, nullptr);
+    Step(2);
+    BikeLogSample s;
+    EXPECT_EQ(BikeLoggerGet(id_, &s, 0), 1);
+    EXPECT_EQ(BikeLoggerStartRing(bike_, 0), 1);
+    EXPECT_EQ(BikeLoggerStartRing(bike_, -5), 1);
+}
+
+TEST_F(BikeLoggerTest, CountNeedsARunningBike)
+{
+    ASSERT_EQ(BikeLoggerStartRing(bike_, 3), 0);
+    Step(1);
+    bike_->running = 0;
+    int n = 7;
+    EXPECT_EQ(BikeLoggerCount(id_, &n), 1);
+    EXPECT_EQ(n, 0);
+    Step(2); // a bike that is not running logs nothing
+    bike_->running = 1;
+    EXPECT_EQ(BikeLoggerCount(id_, &n), 0);
+    EXPECT_EQ(n, 1);
+}
+
+// Slots the analysis screens read, against the state they copy.
+TEST_F(BikeLoggerTest, SlotsSitWhereTheReadersLook)
+{
+    for (int k = 0; k < 20; k++)
+        Step(k);
+    bike_->rider.fallen = 1;
+    BikeLogSample s;
+    BikeLoggerFill(bike_, &s);
+    const BikeStepState& st = bike_->step;
+    EXPECT_EQ(IntSlot(s, 18), bike_->drive.gearbox.gear);
+    EXPECT_EQ(IntSlot(s, 992), 1);
+    EXPECT_FLOAT_EQ(Slot(s, 12), static_cast<float>(bike_->run.engineSpeed));
+    EXPECT_FLOAT_EQ(Slot(s, 33 + 21), static_cast<float>(st.wheelSpin[0]));
+    EXPECT_FLOAT_EQ(Slot(s, 402 + 21), static_cast<float>(st.wheelSpin[1]));
+    EXPECT_FLOAT_EQ(Slot(s, 33 + 3), st.wheelPose[0].m[3]);
+    EXPECT_FLOAT_EQ(Slot(s, 402 + 262), bike_->contact[1].min_gap);
+    EXPECT_FLOAT_EQ(Slot(s, 771 + 3), st.steerPose.m[3]);
+    EXPECT_FLOAT_EQ(Slot(s, 789), st.steerAngle);
+    EXPECT_FLOAT_EQ(Slot(s, 812), st.gravityMoment);
+    EXPECT_FLOAT_EQ(Slot(s, 885), bike_->frontState.travel);
+    EXPECT_FLOAT_EQ(Slot(s, 933), bike_->rearState.wheelTravel);
+    EXPECT_FLOAT_EQ(Slot(s, 1060 + 7), st.chassisPose.m[7]);
+    EXPECT_FLOAT_EQ(Slot(s, 1102), st.wheelbase);
+    EXPECT_FLOAT_EQ(Slot(s, 1106), static_cast<float>(bike_->derived.speed));
+    EXPECT_FLOAT_EQ(Slot(s, 1115), static_cast<float>(st.pitch));
+    for (int slot : {0, 8, 19 + 33, 830, 861, 1101, 1113, 1114})
+        EXPECT_EQ(Slot(s, slot), 0.0f) << slot;
+}
+
+// The full ring: 50,001 steps keep 50,000, the first of them the second step
+// logged, and the file is 233,000,004 bytes. Run by hand (label "manual").
+TEST_F(BikeLoggerTest, DISABLED_FullRing)
+{
+    ASSERT_EQ(BikeLoggerStart(id_), 0);
+    for (int k = 0; k <= 50000; k++)
+        Step(k % 100);
+    int n = 0;
+    ASSERT_EQ(BikeLoggerCount(id_, &n), 0);
+    EXPECT_EQ(n, 50000);
+    BikeLogSample s;
+    ASSERT_EQ(BikeLoggerGet(id_, &s, 0), 0);
+    EXPECT_FLOAT_EQ(Slot(s, 31), 0.01f);
+    ASSERT_EQ(BikeLoggerSave(id_, path_.c_str()), 0);
+    FILE* f = std::fopen(path_.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::fseek(f, 0, SEEK_END);
+    EXPECT_EQ(std::ftell(f), 233000004L);
+    std::rewind(f);
+    int32_t count = 0;
+    EXPECT_EQ(std::fread(&count, 4, 1, f), 1u);
+    EXPECT_EQ(count, 50000);
+    std::fclose(f);
+}
+
+} // namespace

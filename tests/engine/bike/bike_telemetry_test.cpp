@@ -1,0 +1,308 @@
+// Telemetry read-back of the demo bike on Morvale Park: poses right after
+// placement against the geometry computation, loads at rest against the
+// weight, speed and gear events while riding, the three channels, hold
+// modes, and the read-outs that must stay finite where their formulas break.
+#include "engine/bike/bike_telemetry.h"
+
+#include "engine/bike/bike_inputs.h"
+#include "engine/bike/bike_place.h"
+#include "engine/bike/bike_pose.h"
+#include "engine/bike/bike_step.h"
+#include "engine/bike/bike_step_math.h"
+#include "engine/physics/phys_file.h"
+
+#include "tests/engine/bike/demo_bike_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+class BikeTelemetryTest : public DemoBikeTest {
+protected:
+    BikeTelemetry Read(int channel = 0)
+    {
+        BikeTelemetry t;
+        EXPECT_EQ(BikeGetTelemetry(id_, &t, channel), 0);
+        return t;
+    }
+
+    // One world step with the chassis held upright and the bars straight:
+    // the steering is not the bike's own yet.
+    void Step()
+    {
+        Mat4 m;
+        PhyGetBodyMatrix(bike_->chassis.body, &m, &bike_->massState.chassisCentre);
+        const Vec3 fwd = Col(m, 2);
+        const float roll = std::asin(Clampf(Col(m, 0).y, -1.0f, 1.0f));
+        const float rate = Dot(V3(dBodyGetAngularVel(bike_->chassis.body)), fwd);
+        const Vec3 t = fwd * -(20000.0f * roll + 2000.0f * rate);
+        dBodyAddTorque(bike_->chassis.body, t.x, t.y, t.z);
+        const float a = static_cast<float>(bike_->step.steerAngle * MTH_DEG_TO_RAD);
+        const float r = static_cast<float>(bike_->step.steerRate * MTH_DEG_TO_RAD);
+        dJointAddAMotorTorques(bike_->steering.headMotor, -(400.0f * a + 20.0f * r), 0.0f, 0.0f);
+        PhyWorldStep(1, PhyStepMs());
+    }
+};
+
+void ExpectPose(const float* a, const float* b, const char* what)
+{
+    for (int k = 0; k < 16; k++)
+        EXPECT_NEAR(a[k], b[k], 2e-4f) << what << " element " << k;
+}
+
+bool AllZero(const BikeTelemetry& t)
+{
+    static const BikeTelemetry zero = {};
+    return std::memcmp(&t, &zero, sizeof(t)) == 0;
+}
+
+bool AllFinite(const BikeTelemetry& t)
+{
+    float f[sizeof(t) / 4];
+    std::memcpy(f, &t, sizeof(t));
+    for (float v : f)
+        if (!std::isfinite(v))
+            return false;
+    return true;
+}
+
+TEST_F(BikeTelemetryTest, UnknownOrNotRunningBikeReadsAllZero)
+{
+    BikeTelemetry t;
+    std::memset(&t, 0x5a, sizeof(t));
+    EXPECT_EQ(BikeGetTelemetry(id_, &t, 0), 1); // created, not placed
+    EXPECT_TRUE(AllZero(t));
+    std::memset(&t, 0x5a, sizeof(t));
+    EXPECT_EQ(BikeGetTelemetry(id_ + 100, &t, 0), 1);
+    EXPECT_TRUE(AllZero(t));
+}
+
+TEST_F(BikeTelemetryTest, PosesRightAfterPlacementAreTheGeometrys)
+{
+    ASSERT_EQ(BikePlace(id_, 0.0f, 120.0f, 30.0f, 0.0f), 0);
+    const BikeTelemetry t = Read();
+    BikeTelemetry g = {};
+    BikePoseInput in = {};
+    std::memcpy(in.pose, t.chassisPose, sizeof(in.pose));
+    BikeComputeGeometry(bike_, &g, &in);
+    ExpectPose(t.steerPose, g.steerPose, "steer");
+    ExpectPose(t.forkPose, g.forkPose, "fork");
+    ExpectPose(t.frontSuspensionPose, g.frontSuspensionPose, "fork slider");
+    ExpectPose(t.swingarmPose, g.swingarmPose, "swingarm");
+    ExpectPose(t.wheels[0].pose, g.wheels[0].pose, "front wheel");
+    ExpectPose(t.wheels[1].pose, g.wheels[1].pose, "rear wheel");
+    ExpectPose(t.riderPose, g.riderPose, "rider");
+    ExpectPose(t.standPose, g.standPose, "stand");
+    EXPECT_NEAR(t.frontTravelRatio, g.frontTravelRatio, 1e-4f);
+    EXPECT_EQ(t.free, 1);
+    EXPECT_EQ(t.placeSequence, 1);
+    EXPECT_EQ(t.rearSuspensionType, bike_->geometry.rearKind);
+    // The front stand link is drawn by the garage only.
+    for (float v : t.standFrontPose)
+        EXPECT_EQ(v, 0.0f);
+    EXPECT_TRUE(AllFinite(t));
+}
+
+TEST_F(BikeTelemetryTest, AtRestTheWheelLoadsCarryTheWeight)
+{
+    ASSERT_EQ(BikeRespawn(id_, 0.0f, 120.0f, 0.0f, 0.0f), 0);
+    for (int i = 0; i < 1500; i++)
+        Step();
+    const BikeTelemetry t = Read();
+    ASSERT_EQ(t.wheels[0].inContact, 1);
+    ASSERT_EQ(t.wheels[1].inContact, 1);
+    // The load ratios leave the fuel out of the weight; the wheels carry it.
+    const float fuel = 0.74f * static_cast<float>(bike_->run.fuel);
+    const float weight = (BikeTotalMass(bike_) + fuel) * 9.81f;
+    EXPECT_NEAR(t.wheels[0].load + t.wheels[1].load, weight, 0.02f * weight);
+    EXPECT_NEAR(t.wheels[0].loadRatio + t.wheels[1].loadRatio, 4.0f * weight / (BikeTotalMass(bike_) * 9.81f), 0.08f);
+    EXPECT_NEAR(t.frontLoadPercent, 100.0f * t.wheels[0].load / (t.wheels[0].load + t.wheels[1].load), 1e-3f);
+    EXPECT_LT(t.speed, 0.05f);
+    // A road bike's suspension: frequencies of a few hertz, damping ratios
+    // well under critical.
+    for (float f : {t.frontNaturalFrequency, t.rearNaturalFrequency}) {
+        EXPECT_GT(f, 0.5f);
+        EXPECT_LT(f, 6.0f);
+    }
+    EXPECT_GT(t.frontBumpDamping, 0.0f);
+    EXPECT_LT(t.frontBumpDamping, 2.0f);
+    EXPECT_GT(t.rearReboundDamping, 0.0f);
+    EXPECT_GT(t.wheelbase, 1.2f);
+    EXPECT_LT(t.wheelbase, 1.6f);
+    EXPECT_GT(t.seatHeight, t.groundClearance);
+    EXPECT_TRUE(AllFinite(t));
+
+    // With the rear wheel lifted off the ground no read-out is given.
+    bike_->contact[1].in_contact = 0;
+    const BikeTelemetry lifted = Read();
+    for (float v : {lifted.frontNaturalFrequency, lifted.rearNaturalFrequency, lifted.frontBumpDamping,
+                    lifted.rearBumpDamping, lifted.frontReboundFastDamping, lifted.rearReboundFastDamping})
+        EXPECT_EQ(v, 0.0f);
+}
+
+// A rigid front, a hardtail and a shock without travel have no spring to
+// read: their read-outs are 0, never NaN or infinite.
+TEST_F(BikeTelemetryTest, ReadOutsWithoutASpringAreZero)
+{
+    ASSERT_EQ(BikeRespawn(id_, 0.0f, 120.0f, 0.0f, 0.0f), 0);
+    for (int i = 0; i < 500; i++)
+        Step();
+    struct Case {
+        int front, rear;
+        float rearLength;
+    } cases[] = {
+        {BIKE_FRONT_RIGID, BIKE_REAR_HARDTAIL, bike_->geometry.rearLength},
+        {BIKE_FRONT_RIGID, bike_->geometry.rearKind, 0.0f},
+    };
+    for (const Case& c : cases) {
+        bike_->geometry.frontKind = c.front;
+        bike_->geometry.rearKind = c.rear;
+        bike_->geometry.rearLength = c.rearLength;
+        const BikeTelemetry t = Read();
+        EXPECT_TRUE(AllFinite(t));
+        EXPECT_EQ(t.frontNaturalFrequency, 0.0f);
+        EXPECT_EQ(t.frontBumpDamping, 0.0f);
+        EXPECT_EQ(t.rearNaturalFrequency, 0.0f);
+        EXPECT_EQ(t.rearReboundDamping, 0.0f);
+    }
+}
+
+TEST_F(BikeTelemetryTest, RidingSpeedGearEventsAndChannels)
+{
+    ASSERT_EQ(BikeRespawn(id_, 0.0f, 120.0f, 0.0f, 0.0f), 0);
+    BikeSetAutoShift(id_, 0);
+    BikeSetAutoClutch(id_, 1);
+    BikeSetShiftHelp(id_, 1);
+    for (int i = 0; i < 250; i++)
+        Step();
+    // Channel 1 is read here, channel 0 not: each keeps its own mean.
+    Read(1);
+    BikeShiftUp(id_);
+    BikeSetThrottle(id_, 0.6f);
+    int steps = 0;
+    while (bike_->drive.gearbox.result[0] == 0 && steps < 2000) {
+        Step();
+        steps++;
+    }
+    ASSERT_NE(bike_->drive.gearbox.result[0], 0);
+    const int code = bike_->drive.gearbox.result[0];
+    for (int i = 0; i < 400; i++)
+        Step();
+
+    const Vec3 before = Origin(bike_->step.chassisPose);
+    Step();
+    const BikeTelemetry t0 = Read(0);
+    const Vec3 moved = Origin(bike_->step.chassisPose) - before;
+    EXPECT_NEAR(t0.speed, Length(moved) / 0.002f, 1e-3f * (1.0f + t0.speed));
+    EXPECT_GT(t0.speed, 1.0f);
+    EXPECT_EQ(t0.gear, bike_->drive.gearbox.gear);
+    EXPECT_GE(t0.gear, 1);
+    EXPECT_EQ(t0.gearEngageEvent, code);
+    EXPECT_GT(t0.engineSpeed, 0.0f);
+    EXPECT_NEAR(t0.throttleInput, 0.6f, 1e-6f);
+
+    // Each channel reports the event once; a second read has none and no
+    // steps to average.
+    const BikeTelemetry t1 = Read(1), t2 = Read(2);
+    EXPECT_EQ(t1.gearEngageEvent, code);
+    EXPECT_EQ(t2.gearEngageEvent, code);
+    const BikeTelemetry again = Read(0);
+    EXPECT_EQ(again.gearEngageEvent, 0);
+    EXPECT_EQ(again.steerGravityMomentMean, 0.0f);
+    EXPECT_EQ(again.steerTorqueMean, 0.0f);
+    EXPECT_EQ(bike_->step.feedbackCount[0], 0);
+
+    // Means over one reader's own steps: three steps, then the mean of the
+    // three sums.
+    for (int i = 0; i < 3; i++)
+        Step();
+    const float sum = bike_->step.feedback[1][1];
+    ASSERT_EQ(bike_->step.feedbackCount[1], 3);
+    EXPECT_FLOAT_EQ(Read(1).steerTorqueMean, sum / 3.0f);
+    EXPECT_EQ(bike_->step.feedbackCount[0], 3);
+
+    // A channel outside 0..2 reads nothing and clears nothing.
+    bike_->drive.gearbox.result[0] = 2;
+    const BikeTelemetry none = Read(7);
+    EXPECT_EQ(none.gearEngageEvent, 0);
+    EXPECT_EQ(none.steerTorqueMean, 0.0f);
+    EXPECT_EQ(bike_->drive.gearbox.result[0], 2);
+    EXPECT_EQ(bike_->step.feedbackCount[0], 3);
+}
+
+TEST_F(BikeTelemetryTest, HoldModesAndTheFallenRider)
+{
+    ASSERT_EQ(BikeRespawnHeld(id_, 0.0f, 120.0f, 0.0f, 0.0f, 0), 0);
+    BikeTelemetry t = Read();
+    EXPECT_EQ(t.free, 0);
+    EXPECT_EQ(t.holdMode, 1);
+    EXPECT_EQ(t.riderFallen, 0);
+
+    ASSERT_EQ(BikeRespawnHeld(id_, 0.0f, 120.0f, 0.0f, 0.0f, 1), 0);
+    for (int i = 0; i < 50; i++)
+        PhyWorldStep(1, PhyStepMs());
+    t = Read();
+    EXPECT_EQ(t.free, 0);
+    EXPECT_EQ(t.holdMode, 2);
+    EXPECT_EQ(t.riderFallen, 1);
+    EXPECT_EQ(t.contactLineLean, 0.0f);
+    EXPECT_EQ(t.standRatio, 0.0f);
+    // The rider off the bike lies still while the bike is held.
+    for (int i = 0; i < 200; i++)
+        PhyWorldStep(1, PhyStepMs());
+    const BikeTelemetry later = Read();
+    ExpectPose(later.riderPose, t.riderPose, "fallen rider");
+    EXPECT_EQ(later.engineSpeed, 0.0f);
+
+    // The fall animations carry the body from the seat to where it lies; a
+    // blend time of 0 lands it there at once.
+    struct Case {
+        int kind;
+        float time, blend, share; // share of the way to the fallen point
+    } cases[] = {{9, 0.0f, 0.0f, 1.0f},
+                 {9, -0.1f, 0.0f, 1.0f},
+                 {10, 0.25f, 0.5f, 0.5f},
+                 {9, 0.6f, 0.5f, 1.0f},
+                 {3, 0.1f, 0.5f, 1.0f}};
+    bike_->rider.fallRef = Vec3{0.2f, -0.5f, 0.3f};
+    Mat4 body;
+    PhyGetBodyMatrix(bike_->rider.body, &body, nullptr);
+    for (const Case& c : cases) {
+        bike_->rider.gestureKind = c.kind;
+        bike_->rider.gestureTime = c.time;
+        bike_->rider.detachBlend = c.blend;
+        const Vec3 p = (bike_->rider.fallRef - bike_->geometry.rider) * c.share + bike_->geometry.rider;
+        const Vec3 expect = PointFromFrame(body, p);
+        t = Read();
+        EXPECT_NEAR(t.riderPose[3], expect.x, 1e-4f) << c.kind << " " << c.time;
+        EXPECT_NEAR(t.riderPose[7], expect.y, 1e-4f) << c.kind << " " << c.time;
+        EXPECT_NEAR(t.riderPose[11], expect.z, 1e-4f) << c.kind << " " << c.time;
+    }
+}
+
+TEST_F(BikeTelemetryTest, GesturePhaseByKind)
+{
+    ASSERT_EQ(BikePlace(id_, 0.0f, 120.0f, 0.0f, 0.0f), 0);
+    struct Case {
+        int kind;
+        float time, phase, blend;
+    } cases[] = {
+        {5, 0.45f, 0.5f, 0.1f / 0.2f}, {6, 0.6f, 0.5f, 0.5f},   {28, 0.6f, 0.5f, 0.5f}, {7, 0.8f, 0.5f, 0.5f},
+        {8, 1.3f, 1.0f, 0.5f},         {16, 0.75f, 0.5f, 0.5f}, {25, 1.5f, 1.0f, 0.5f}, {29, 0.8f, 0.5f, 0.25f},
+        {26, 0.7f, 0.7f, 0.25f},       {1, 0.3f, 0.3f, 0.5f},
+    };
+    for (const Case& c : cases) {
+        bike_->rider.gestureKind = c.kind;
+        bike_->rider.gestureTime = c.time;
+        bike_->rider.gestureBlend = 0.1f;
+        const BikeTelemetry t = Read();
+        EXPECT_EQ(t.gestureKind, c.kind);
+        EXPECT_NEAR(t.gesturePhase, c.phase, 1e-6f) << c.kind;
+        EXPECT_NEAR(t.gestureBlend, c.blend, 1e-6f) << c.kind;
+    }
+}
+
+} // namespace
