@@ -126,8 +126,10 @@ void SrfNoiseOctaves(float* out, const SurfaceMaterial* material, float x, float
     float sum = 0.0f;
     for (int k = 0; k < 4; k++) {
         const float w = material->wavelength[k];
-        // A zero or broken wavelength has no octave to sum.
-        if (w == 0.0f || !std::isfinite(w))
+        // A zero or broken wavelength has no octave to sum. Nor has a zero
+        // amplitude: the noise is finite, and a sum that starts at +0 is
+        // left as it was by adding a signed zero.
+        if (w == 0.0f || !std::isfinite(w) || material->amplitude[k] == 0.0f)
             continue;
         sum += material->amplitude[k] * SrfNoiseAt(x / w, z / w);
     }

@@ -11,6 +11,7 @@
 #include "engine/physics/surface_bumps.h"
 #include "engine/physics/surface_layers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -183,37 +184,124 @@ void TestTriangle(TrackSurface* s, int t, float x, float z)
     AddHit(s, height, &normal.x, s->triangleClasses[t], value);
 }
 
-// Whether triangle t passes the plan-view test for no point of the box: the
-// test's own comparisons at the box's far edge, so the cache drops exactly
-// triangles the walk would pass over (a vertex that is not a number keeps
-// its triangle).
-bool OutsideBox(const TrackSurface* s, int t, const SurfaceCacheSlot& b)
+// The candidate record of triangle t under nodes whose bounds meet in
+// above: the points TestTriangle's plan-view test passes within those bounds,
+// and MthRayTriangle's arithmetic for the ray straight up through (x, 0, z),
+// cut where the point comes in. What depends on the triangle alone is worked
+// out here once, in the same operations and order, so a cached test gives the
+// walk's hit to the bit. False for a triangle that can never hit (the ray
+// test's degenerate band, or no point passing both tests).
+bool PrepareCandidate(const TrackSurface* s, int t, const SurfaceCacheScan& above, SurfaceCacheTriangle* out)
 {
     const Vec3* v = reinterpret_cast<const Vec3*>(s->vertices);
     const int32_t* tri = s->triangles + 3 * t;
-    const Vec3* p = &v[tri[0]];
-    const Vec3* q = &v[tri[1]];
-    const Vec3* r = &v[tri[2]];
-    return (b.maxX < p->x - kPlanMargin && b.maxX < q->x - kPlanMargin && b.maxX < r->x - kPlanMargin) ||
-           (b.minX > p->x + kPlanMargin && b.minX > q->x + kPlanMargin && b.minX > r->x + kPlanMargin) ||
-           (b.maxZ < p->z - kPlanMargin && b.maxZ < q->z - kPlanMargin && b.maxZ < r->z - kPlanMargin) ||
-           (b.minZ > p->z + kPlanMargin && b.minZ > q->z + kPlanMargin && b.minZ > r->z + kPlanMargin);
+    const Vec3* a = &v[tri[0]];
+    const Vec3* b = &v[tri[1]];
+    const Vec3* c = &v[tri[2]];
+    const Vec3 up = {0.0f, 1.0f, 0.0f};
+    Vec3 e1, e2, pv;
+    Vec3Sub(&e1, b, a);
+    Vec3Sub(&e2, c, a);
+    Vec3Cross(&pv, &up, &e2);
+    float det;
+    Vec3Dot(&det, &e1, &pv);
+    if (static_cast<double>(det) > -0.0001 && static_cast<double>(det) < 0.0001)
+        return false;
+    // x < each of three rounded differences is x below their least (rounding
+    // keeps order); a difference that is not a number fails every comparison.
+    const float lx[3] = {a->x - kPlanMargin, b->x - kPlanMargin, c->x - kPlanMargin};
+    const float hx[3] = {a->x + kPlanMargin, b->x + kPlanMargin, c->x + kPlanMargin};
+    const float lz[3] = {a->z - kPlanMargin, b->z - kPlanMargin, c->z - kPlanMargin};
+    const float hz[3] = {a->z + kPlanMargin, b->z + kPlanMargin, c->z + kPlanMargin};
+    auto least = [](const float* f) {
+        if (std::isnan(f[0]) || std::isnan(f[1]) || std::isnan(f[2]))
+            return -INFINITY;
+        return std::fmin(std::fmin(f[0], f[1]), f[2]);
+    };
+    auto most = [](const float* f) {
+        if (std::isnan(f[0]) || std::isnan(f[1]) || std::isnan(f[2]))
+            return INFINITY;
+        return std::fmax(std::fmax(f[0], f[1]), f[2]);
+    };
+    // Comparisons bound to an interval each way: the walk's node tests hold x
+    // from below and above as the plan-view test does, so the intervals meet.
+    out->loX = std::max(least(lx), above.minX);
+    out->hiX = std::min(most(hx), above.maxX);
+    out->loZ = std::max(least(lz), above.minZ);
+    out->hiZ = std::min(most(hz), above.maxZ);
+    if (!(out->loX <= out->hiX && out->loZ <= out->hiZ))
+        return false;
+    out->p0 = *a;
+    out->e1 = e1;
+    out->e2 = e2;
+    out->pv = pv;
+    out->inv = 1.0f / det;
+    Vec3 ab, ac, normal = {0, 0, 0}, cross;
+    Vec3Sub(&ab, b, a);
+    Vec3Sub(&ac, c, a);
+    Vec3Cross(&cross, &ab, &ac);
+    Vec3Normalize(&normal, &cross);
+    out->normal[0] = normal.x;
+    out->normal[1] = normal.y;
+    out->normal[2] = normal.z;
+    out->cls = s->triangleClasses[t];
+    out->zone = s->triangleZones[t];
+    return true;
 }
 
-// Fills a slot with the box around (x, z): the nodes whose bounds meet the
-// box in the walk's order, and their triangles not outside it; then drops
-// the nodes the walk enters for every point of the box without finding a
-// candidate there, and those with no candidate below them.
+// TestTriangle on a candidate record.
+void TestCandidate(TrackSurface* s, const SurfaceCacheTriangle& r, float x, float z)
+{
+    if (x < r.loX || x > r.hiX || z < r.loZ || z > r.hiZ)
+        return;
+    const Vec3 origin = {x, 0.0f, z};
+    const Vec3 up = {0.0f, 1.0f, 0.0f};
+    Vec3 tv, qv;
+    Vec3Sub(&tv, &origin, &r.p0);
+    float u;
+    Vec3Dot(&u, &tv, &r.pv);
+    u *= r.inv;
+    if (u < 0.0f || u > 1.0f)
+        return;
+    Vec3Cross(&qv, &tv, &r.e1);
+    float v;
+    Vec3Dot(&v, &up, &qv);
+    v *= r.inv;
+    if (v < 0.0f || u + v > 1.0f)
+        return;
+    float hit;
+    Vec3Dot(&hit, &r.e2, &qv);
+    SurfaceValue value;
+    value.zone = r.zone;
+    AddHit(s, hit * r.inv, r.normal, r.cls, value);
+}
+
+// The cell along one side of a slot for coordinate v, clamped into the
+// slot: rounding keeps order, so a point inside a candidate's box falls in a
+// cell between those of the box's ends.
+int CellAlong(float v, float origin, float scale)
+{
+    const float f = (v - origin) * scale;
+    if (!(f > 0.0f))
+        return 0;
+    if (f >= static_cast<float>(SRF_CACHE_CELLS))
+        return SRF_CACHE_CELLS - 1;
+    return static_cast<int>(f);
+}
+
+// Fills a slot with the box around (x, z): the triangles of the nodes whose
+// bounds meet the box, in the walk's order, with the points each is tested
+// for; then the cells' lists.
 void FillSlot(TrackSurface* s, SurfaceCacheSlot* b, float x, float z)
 {
     b->minX = x - kCacheHalfSize;
     b->maxX = x + kCacheHalfSize;
     b->minZ = z - kCacheHalfSize;
     b->maxZ = z + kCacheHalfSize;
-    b->nodeCount = 0;
+    b->cellScale = static_cast<float>(SRF_CACHE_CELLS) / (2.0f * kCacheHalfSize);
     b->triangleCount = 0;
     b->state = 2;
-    SurfaceCacheScan* scan = s->walkCache.scan;
+    SurfaceCacheScan* scan = s->walkCache->scan;
     int scanned = 0;
     int32_t stack[SRF_MAX_NODE_DEPTH + 2];
     int32_t parents[SRF_MAX_NODE_DEPTH + 2];
@@ -222,28 +310,29 @@ void FillSlot(TrackSurface* s, SurfaceCacheSlot* b, float x, float z)
     parents[top++] = -1;
     while (top > 0) {
         top--;
-        const int index = stack[top] - 1;
+        const MeshNode& n = s->nodes[stack[top] - 1];
         const int parent = parents[top];
-        const MeshNode& n = s->nodes[index];
         if (!(b->maxX >= n.minX && b->minX <= n.maxX && b->maxZ >= n.minZ && b->minZ <= n.maxZ))
             continue;
         if (scanned >= SRF_CACHE_SCAN_NODES)
             return;
         SurfaceCacheScan& c = scan[scanned];
-        c.node = index;
-        c.parent = static_cast<int16_t>(parent);
-        c.first = static_cast<int16_t>(b->triangleCount);
-        c.whole = n.minX <= b->minX && n.maxX >= b->maxX && n.minZ <= b->minZ && n.maxZ >= b->maxZ;
+        c = SurfaceCacheScan{n.minX, n.maxX, n.minZ, n.maxZ};
+        if (parent >= 0) {
+            c.minX = std::max(c.minX, scan[parent].minX);
+            c.maxX = std::min(c.maxX, scan[parent].maxX);
+            c.minZ = std::max(c.minZ, scan[parent].minZ);
+            c.maxZ = std::min(c.maxZ, scan[parent].maxZ);
+        }
         const int end = n.firstTriangle + n.triangleCount;
         for (int t = n.firstTriangle; t < end; t++) {
-            if (OutsideBox(s, t, *b))
-                continue;
             if (b->triangleCount >= SRF_CACHE_TRIANGLES)
                 return;
-            b->triangles[b->triangleCount++] = t;
+            SurfaceCacheTriangle& r = b->triangles[b->triangleCount];
+            if (PrepareCandidate(s, t, c, &r) && r.loX <= b->maxX && r.hiX >= b->minX && r.loZ <= b->maxZ &&
+                r.hiZ >= b->minZ)
+                b->triangleCount++;
         }
-        c.count = static_cast<int16_t>(b->triangleCount - c.first);
-        c.needed = c.count > 0;
         const int self = scanned++;
         if (n.child2) {
             stack[top] = n.child2;
@@ -254,26 +343,40 @@ void FillSlot(TrackSurface* s, SurfaceCacheSlot* b, float x, float z)
             parents[top++] = self;
         }
     }
-    // Parents come before their children.
-    for (int i = scanned - 1; i > 0; i--) {
-        if (scan[i].needed && scan[i].parent >= 0)
-            scan[scan[i].parent].needed = 1;
+    // Each cell's list in the candidates' order: count, place the ranges,
+    // then fill. Wide candidates go on the list of every cell.
+    constexpr int kCells = SRF_CACHE_CELLS * SRF_CACHE_CELLS;
+    int32_t* first = b->cellFirst;
+    std::memset(first, 0, sizeof(b->cellFirst));
+    auto cells = [b](const SurfaceCacheTriangle& r, int* x0, int* x1, int* z0, int* z1) {
+        *x0 = CellAlong(r.loX, b->minX, b->cellScale);
+        *x1 = CellAlong(r.hiX, b->minX, b->cellScale);
+        *z0 = CellAlong(r.loZ, b->minZ, b->cellScale);
+        *z1 = CellAlong(r.hiZ, b->minZ, b->cellScale);
+        return (*x1 - *x0 + 1) * (*z1 - *z0 + 1) <= SRF_CACHE_WIDE;
+    };
+    for (int k = 0; k < b->triangleCount; k++) {
+        int x0, x1, z0, z1;
+        if (!cells(b->triangles[k], &x0, &x1, &z0, &z1))
+            continue;
+        for (int cz = z0; cz <= z1; cz++)
+            for (int cx = x0; cx <= x1; cx++)
+                first[cz * SRF_CACHE_CELLS + cx + 1]++;
     }
-    for (int i = 0; i < scanned; i++) {
-        SurfaceCacheScan& c = scan[i];
-        const int16_t above = c.parent < 0 ? static_cast<int16_t>(-1) : scan[c.parent].kept;
-        if (!c.needed || (c.whole && c.count == 0)) {
-            c.kept = above;
+    for (int i = 0; i < kCells; i++)
+        first[i + 1] += first[i];
+    int32_t next[kCells];
+    std::memcpy(next, first, sizeof(next));
+    b->wideCount = 0;
+    for (int k = 0; k < b->triangleCount; k++) {
+        int x0, x1, z0, z1;
+        if (!cells(b->triangles[k], &x0, &x1, &z0, &z1)) {
+            b->wide[b->wideCount++] = static_cast<int16_t>(k);
             continue;
         }
-        if (b->nodeCount >= SRF_CACHE_NODES)
-            return;
-        SurfaceCacheNode& k = b->nodes[b->nodeCount];
-        k.node = c.node;
-        k.parent = above;
-        k.first = c.first;
-        k.count = c.count;
-        c.kept = static_cast<int16_t>(b->nodeCount++);
+        for (int cz = z0; cz <= z1; cz++)
+            for (int cx = x0; cx <= x1; cx++)
+                b->entries[next[cz * SRF_CACHE_CELLS + cx]++] = static_cast<int16_t>(k);
     }
     b->state = 1;
 }
@@ -304,11 +407,11 @@ void SrfMeshWalkHits(TrackSurface* s, int node, float x, float z)
 
 void SrfMeshCollectHits(TrackSurface* s, int node, float x, float z)
 {
-    if (node != 1 || !(std::fabs(x) < 1e7f && std::fabs(z) < 1e7f)) {
+    if (node != 1 || !s->walkCache || !(std::fabs(x) < 1e7f && std::fabs(z) < 1e7f)) {
         SrfMeshWalkHits(s, node, x, z);
         return;
     }
-    SurfaceWalkCache& cache = s->walkCache;
+    SurfaceWalkCache& cache = *s->walkCache;
     SurfaceCacheSlot* b = nullptr;
     for (SurfaceCacheSlot& slot : cache.slots) {
         if (slot.state != 0 && x >= slot.minX && x <= slot.maxX && z >= slot.minZ && z <= slot.maxZ) {
@@ -325,18 +428,20 @@ void SrfMeshCollectHits(TrackSurface* s, int node, float x, float z)
         SrfMeshWalkHits(s, node, x, z);
         return;
     }
-    // The walk's nodes in its order: a node is entered when its bounds hold
-    // the point and its nearest kept ancestor was entered (the ones left out
-    // between hold the whole box).
-    bool entered[SRF_CACHE_NODES];
-    for (int i = 0; i < b->nodeCount; i++) {
-        const SurfaceCacheNode& c = b->nodes[i];
-        const MeshNode& n = s->nodes[c.node];
-        entered[i] = (c.parent < 0 || entered[c.parent]) && x >= n.minX && x <= n.maxX && z >= n.minZ && z <= n.maxZ;
-        if (!entered[i])
-            continue;
-        for (int k = c.first; k < c.first + c.count && s->hitCount < SRF_MAX_HITS; k++)
-            TestTriangle(s, b->triangles[k], x, z);
+    // The cell's candidates in the walk's order, each tested where the walk
+    // would test it.
+    const int cell = CellAlong(z, b->minZ, b->cellScale) * SRF_CACHE_CELLS + CellAlong(x, b->minX, b->cellScale);
+    int i = b->cellFirst[cell], j = 0;
+    const int end = b->cellFirst[cell + 1];
+    while (s->hitCount < SRF_MAX_HITS) {
+        int k;
+        if (i < end && (j >= b->wideCount || b->entries[i] < b->wide[j]))
+            k = b->entries[i++];
+        else if (j < b->wideCount)
+            k = b->wide[j++];
+        else
+            break;
+        TestCandidate(s, b->triangles[k], x, z);
     }
 }
 

@@ -754,7 +754,7 @@ TEST(SurfaceMeshCache, SameHitsAsTheWalkAllOverTheDemoCircuit)
     EXPECT_GT(withHits, static_cast<int>(points.size()) / 2);
     // The cache served these points rather than the walk behind it.
     int filled = 0;
-    for (const SurfaceCacheSlot& slot : s.walkCache.slots)
+    for (const SurfaceCacheSlot& slot : s.walkCache->slots)
         filled += slot.state == 1;
     EXPECT_GT(filled, 0);
     SrfClose(&s);
@@ -773,7 +773,7 @@ TEST(SurfaceMeshCache, CrowdedGroundFallsBackToTheWalk)
     SrfMeshWalkHits(&s, 1, x, z);
     const std::vector<uint8_t> walked = HitBytes(s);
     // Stand-in for a crowded box: the slot that covers the point overflowed.
-    for (SurfaceCacheSlot& slot : s.walkCache.slots) {
+    for (SurfaceCacheSlot& slot : s.walkCache->slots) {
         slot.state = 2;
         slot.minX = x - 1;
         slot.maxX = x + 1;
