@@ -348,12 +348,20 @@ void FillSlot(TrackSurface* s, SurfaceCacheSlot* b, float x, float z)
     constexpr int kCells = SRF_CACHE_CELLS * SRF_CACHE_CELLS;
     int32_t* first = b->cellFirst;
     std::memset(first, 0, sizeof(b->cellFirst));
-    auto cells = [b](const SurfaceCacheTriangle& r, int* x0, int* x1, int* z0, int* z1) {
+    // Wide candidates only when listing all in their cells would overflow.
+    int all = 0;
+    for (int k = 0; k < b->triangleCount; k++) {
+        const SurfaceCacheTriangle& r = b->triangles[k];
+        all += (CellAlong(r.hiX, b->minX, b->cellScale) - CellAlong(r.loX, b->minX, b->cellScale) + 1) *
+               (CellAlong(r.hiZ, b->minZ, b->cellScale) - CellAlong(r.loZ, b->minZ, b->cellScale) + 1);
+    }
+    const int wide = all <= SRF_CACHE_ENTRIES ? kCells : SRF_CACHE_WIDE;
+    auto cells = [b, wide](const SurfaceCacheTriangle& r, int* x0, int* x1, int* z0, int* z1) {
         *x0 = CellAlong(r.loX, b->minX, b->cellScale);
         *x1 = CellAlong(r.hiX, b->minX, b->cellScale);
         *z0 = CellAlong(r.loZ, b->minZ, b->cellScale);
         *z1 = CellAlong(r.hiZ, b->minZ, b->cellScale);
-        return (*x1 - *x0 + 1) * (*z1 - *z0 + 1) <= SRF_CACHE_WIDE;
+        return (*x1 - *x0 + 1) * (*z1 - *z0 + 1) <= wide;
     };
     for (int k = 0; k < b->triangleCount; k++) {
         int x0, x1, z0, z1;
@@ -433,6 +441,11 @@ void SrfMeshCollectHits(TrackSurface* s, int node, float x, float z)
     const int cell = CellAlong(z, b->minZ, b->cellScale) * SRF_CACHE_CELLS + CellAlong(x, b->minX, b->cellScale);
     int i = b->cellFirst[cell], j = 0;
     const int end = b->cellFirst[cell + 1];
+    if (b->wideCount == 0) {
+        for (; i < end && s->hitCount < SRF_MAX_HITS; i++)
+            TestCandidate(s, b->triangles[b->entries[i]], x, z);
+        return;
+    }
     while (s->hitCount < SRF_MAX_HITS) {
         int k;
         if (i < end && (j >= b->wideCount || b->entries[i] < b->wide[j]))

@@ -186,9 +186,9 @@ struct SurfaceDeform {
 // test for some point of the box, in the walk's order, each with the box of
 // points for which the walk tests it (the bounds of the nodes above it and
 // its own plan-view test). A grid of cells over the box lists, per cell and
-// in the same order, the candidates whose box meets the cell; candidates
-// meeting more than SRF_CACHE_WIDE cells are listed once, apart, for every
-// cell (so the cell lists cannot overflow). A box that
+// in the same order, the candidates whose box meets the cell. Where that
+// would overflow the lists, candidates meeting more than SRF_CACHE_WIDE cells
+// are listed once, apart, for every cell. A box that
 // overflows the arrays is remembered as such and answered by the full walk.
 // The cache lives on the heap with the mesh; a surface without one walks the
 // tree every time.
