@@ -606,6 +606,39 @@ int SrfGridQuery(const TrackSurface* s, int32_t* cls, float* value, float x, flo
     return 0;
 }
 
+namespace {
+
+// Whether the direction (v, p) from an arc's centre lies more than half a
+// degree outside the turn the arc covers, as SrfSegmentProject measures it
+// (degrees from its start, bending either way). A short polynomial stands in
+// for the library's arctangent: it is within a thousandth of a degree, so
+// what it passes over the exact angle would refuse too. False whenever that
+// cannot be told so (a turn of nearly a whole circle or more, no direction).
+bool FarOutsideArc(float p, float v, float radius, float arcAngle)
+{
+    constexpr double kMargin = 0.5;
+    if (!(arcAngle >= 0.0f && arcAngle < 360.0 - 2.0 * kMargin))
+        return false;
+    const double ay = std::fabs(static_cast<double>(p)), ax = std::fabs(static_cast<double>(v));
+    const double most = std::max(ax, ay);
+    if (!(most > 0.0 && most < 1e30))
+        return false;
+    const double q = std::min(ax, ay) / most, q2 = q * q;
+    double a = ((-0.0464964749 * q2 + 0.15931422) * q2 - 0.327622764) * q2 * q + q;
+    if (ay > ax)
+        a = kHalfPi - a;
+    if (v < 0.0f)
+        a = 2.0 * kHalfPi - a;
+    if (p < 0.0f)
+        a = -a;
+    double t = (radius > 0 ? a + kHalfPi : kHalfPi - a) * kRadToDeg;
+    if (t < 0.0)
+        t += 360.0;
+    return t > arcAngle + kMargin && t < 360.0 - kMargin;
+}
+
+} // namespace
+
 int SrfSegmentProject(const CentreLine* line, int segment, float x, float z, float* distance, float* lateral,
                       float* fraction)
 {
@@ -621,6 +654,10 @@ int SrfSegmentProject(const CentreLine* line, int segment, float x, float z, flo
     if (seg.kind == CENTRE_SEG_ARC) {
         const float radius = seg.radius;
         const float p = u - radius;
+        // Only the ends of an open line take points outside their turn.
+        if (!(line->open && (segment == 0 || segment == line->segmentCount - 1)) &&
+            FarOutsideArc(p, v, radius, seg.arcAngle))
+            return 1;
         const float r = std::sqrt(p * p + v * v);
         float t;
         if (radius > 0) {

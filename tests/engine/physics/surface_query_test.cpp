@@ -346,6 +346,80 @@ TEST(SurfaceLocate, ArcsTurnTowardsTheSignOfTheirRadius)
     }
 }
 
+// The arc projection as first written, with the library's arctangent for
+// every arc: the reference for the quick refusal of far-off points.
+int ReferenceArcProject(const CentreLine* line, int segment, float x, float z, float* distance, float* lateral)
+{
+    const CentreSegment& seg = line->segments[segment];
+    const float world[2] = {x, z};
+    float local[2];
+    Mth2DInvTransformPoint(local, &seg.startFrame, world);
+    const float p = local[0] - seg.radius, v = local[1];
+    const float r = std::sqrt(p * p + v * v);
+    float t, side;
+    if (seg.radius > 0) {
+        t = static_cast<float>((std::atan2(static_cast<double>(p), static_cast<double>(v)) + 1.570796327) *
+                               57.295780181884766);
+        if (t > 180.0f)
+            t -= 360.0f;
+        side = seg.radius - r;
+    } else {
+        t = static_cast<float>((1.570796327 - std::atan2(static_cast<double>(p), static_cast<double>(v))) *
+                               57.295780181884766);
+        if (t < -180.0f)
+            t += 360.0f;
+        side = r + seg.radius;
+    }
+    if (t < 0 && t + 360.0f <= seg.arcAngle)
+        t += 360.0f;
+    const float f = seg.arcAngle != 0 ? t / seg.arcAngle : 0;
+    if (t < 0 || t > seg.arcAngle)
+        return 1;
+    *distance = seg.startDistance + f * seg.length;
+    *lateral = side;
+    return 0;
+}
+
+// Points all round arcs of many turns, both ways, closest at the turn's ends:
+// the projection answers exactly as the reference, refusals included.
+TEST(SurfaceLocate, ArcProjectionMatchesTheArctangentAllRound)
+{
+    for (float radius : {30.0f, -30.0f}) {
+        for (float turn : {10.0f, 90.0f, 179.0f, 181.0f, 270.0f, 358.9f, 359.5f}) {
+            ScopedSurface s;
+            SurfaceBuilder b;
+            b.Straight(0, 20);
+            b.Arc(0, std::fabs(radius) * turn * kPi / 180.0f, radius);
+            b.Straight(0, 20);
+            b.BuildLines(&s.s);
+            ASSERT_EQ(s.s.main.open, 1);
+            const CentreSegment& seg = s.s.main.segments[1];
+            std::vector<float> angles;
+            for (float a = 0.0f; a < 360.0f; a += 0.37f)
+                angles.push_back(a);
+            for (float edge : {0.0f, seg.arcAngle, 360.0f})
+                for (float d : {-0.6f, -0.5f, -0.4f, -1e-3f, 0.0f, 1e-3f, 0.4f, 0.5f, 0.6f})
+                    angles.push_back(edge + d);
+            for (float distance : {0.0f, 0.01f, 5.0f, 29.0f, 31.0f, 400.0f}) {
+                for (float a : angles) {
+                    // Local (lateral, along) around the centre at (radius, 0).
+                    const float rad = a * kPi / 180.0f;
+                    const float sign = radius > 0 ? 1.0f : -1.0f;
+                    const float local[2] = {radius - sign * distance * std::cos(rad), distance * std::sin(rad)};
+                    float world[2];
+                    Mth2DTransformPoint(world, &seg.startFrame, local);
+                    float d0 = -1, l0 = -1, d1 = -1, l1 = -1;
+                    const int want = ReferenceArcProject(&s.s.main, 1, world[0], world[1], &d0, &l0);
+                    ASSERT_EQ(SrfSegmentProject(&s.s.main, 1, world[0], world[1], &d1, &l1, nullptr), want)
+                        << radius << " " << turn << " " << distance << " " << a;
+                    EXPECT_EQ(d1, d0);
+                    EXPECT_EQ(l1, l0);
+                }
+            }
+        }
+    }
+}
+
 TEST(SurfaceLocate, ArcsOverHalfATurnKeepTheirWholeAngle)
 {
     // A closed circle in one arc, either way round, and a 270-degree hairpin:
