@@ -860,4 +860,53 @@ TEST(SurfaceMeshCache, CrowdedGroundFallsBackToTheWalk)
     SrfClose(&s);
 }
 
+// Ground that strains the cache: long slivers stacked across the box (so
+// many that they overflow the cells' lists and go on the list of every cell),
+// small quads in the cells, stacked hits beyond the hit limit, a triangle
+// standing on edge, and vertices that are not numbers or are infinite. At
+// points on a fine raster, cell edges and vertices included, the cache gives
+// the walk's hits in the walk's order.
+TEST(SurfaceMeshCache, StrainedBoxesGiveTheWalksHits)
+{
+    ScopedSurface s;
+    SurfaceBuilder b;
+    for (int k = 0; k < 300; k++) {
+        const float z0 = -4.5f + 0.02f * static_cast<float>(k), y = 0.001f * static_cast<float>(k);
+        b.Triangle(-20, y, z0, -20, y, z0 + 3.0f, 20, y, z0 + 1.5f, 1, k % 7);
+    }
+    for (int i = -8; i < 8; i++)
+        for (int j = -8; j < 8; j++)
+            b.Quad(0.2f * static_cast<float>(i), 0.2f * static_cast<float>(j), 0.2f * static_cast<float>(i + 1),
+                   0.2f * static_cast<float>(j + 1), 2.0f, 2, 3);
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    b.Triangle(0, 3, 0, 0, 4, 1, 0, 3, 1, 4, 0);      // on edge: the ray runs along it
+    b.Triangle(nan, 3, 0, 1, 3, 1, 1, 3, -1, 5, 0);   // a vertex not a number
+    b.Triangle(-1, 3, 0, inf, 3, 1, -1, 3, -1, 6, 0); // an infinite vertex
+    b.Triangle(-0.7f, 3, -0.7f, -0.7f, 3, 0.7f, 0.7f, 3, -0.7f, 7, 0);
+    b.BuildMesh(&s.s);
+    s.s.walkCache = static_cast<SurfaceWalkCache*>(MemAlloc(static_cast<int>(sizeof(SurfaceWalkCache))));
+    ASSERT_NE(s.s.walkCache, nullptr);
+    std::memset(s.s.walkCache, 0, sizeof(SurfaceWalkCache));
+    int wide = 0, tested = 0;
+    // The first point's box runs from -1.5 to 1.5 both ways in cells of 0.25.
+    for (float x = 0.0f; x <= 4.0f; x += 4.0f) {
+        for (int i = -56; i <= 56; i++) {
+            for (int j = -56; j <= 56; j++) {
+                const float px = x + 0.03125f * static_cast<float>(i), pz = 0.03125f * static_cast<float>(j);
+                s.s.hitCount = 0;
+                SrfMeshWalkHits(&s.s, 1, px, pz);
+                const std::vector<uint8_t> walked = HitBytes(s.s);
+                s.s.hitCount = 0;
+                SrfMeshCollectHits(&s.s, 1, px, pz);
+                ASSERT_EQ(HitBytes(s.s), walked) << "at " << px << ", " << pz;
+                tested += s.s.hitCount == SRF_MAX_HITS;
+            }
+        }
+    }
+    for (const SurfaceCacheSlot& slot : s.s.walkCache->slots)
+        wide += slot.state == 1 && slot.wideCount > 0;
+    EXPECT_GT(wide, 0);   // the slivers overflowed the cells
+    EXPECT_GT(tested, 0); // and stacked past the hit limit
+}
+
 } // namespace
