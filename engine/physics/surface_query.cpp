@@ -637,10 +637,10 @@ bool FarOutsideArc(float p, float v, float radius, float arcAngle)
     return t > arcAngle + kMargin && t < 360.0 - kMargin;
 }
 
-} // namespace
-
-int SrfSegmentProject(const CentreLine* line, int segment, float x, float z, float* distance, float* lateral,
-                      float* fraction)
+// SrfSegmentProject, also refusing a point whose lateral offset is more than
+// bound (of any size: SrfLocate's cost is never below it).
+int ProjectWithin(const CentreLine* line, int segment, float x, float z, float bound, float* distance, float* lateral,
+                  float* fraction)
 {
     const CentreSegment& seg = line->segments[segment];
     const float world[2] = {x, z};
@@ -659,17 +659,18 @@ int SrfSegmentProject(const CentreLine* line, int segment, float x, float z, flo
             FarOutsideArc(p, v, radius, seg.arcAngle))
             return 1;
         const float r = std::sqrt(p * p + v * v);
+        side = radius > 0 ? radius - r : r + radius;
+        if (std::fabs(side) > bound)
+            return 1;
         float t;
         if (radius > 0) {
             t = static_cast<float>((std::atan2(static_cast<double>(p), static_cast<double>(v)) + kHalfPi) * kRadToDeg);
             if (t > 180.0f)
                 t -= 360.0f;
-            side = radius - r;
         } else {
             t = static_cast<float>((kHalfPi - std::atan2(static_cast<double>(p), static_cast<double>(v))) * kRadToDeg);
             if (t < -180.0f)
                 t += 360.0f;
-            side = r + radius;
         }
         // The angle comes out within one turn starting half a turn behind
         // (or a quarter, bending the other way); on an arc longer than that
@@ -682,6 +683,8 @@ int SrfSegmentProject(const CentreLine* line, int segment, float x, float z, flo
     } else {
         f = length != 0 ? v / length : 0;
         side = u;
+        if (std::fabs(side) > bound)
+            return 1;
         before = v < 0;
         beyond = v > length;
     }
@@ -694,6 +697,14 @@ int SrfSegmentProject(const CentreLine* line, int segment, float x, float z, flo
     if (fraction)
         *fraction = f;
     return 0;
+}
+
+} // namespace
+
+int SrfSegmentProject(const CentreLine* line, int segment, float x, float z, float* distance, float* lateral,
+                      float* fraction)
+{
+    return ProjectWithin(line, segment, x, z, INFINITY, distance, lateral, fraction);
 }
 
 int SrfLocate(TrackSurface* s, float x, float z, int useHeight, float y, int flags, int* section, float* distance,
@@ -716,8 +727,10 @@ int SrfLocate(TrackSurface* s, float x, float z, int useHeight, float y, int fla
     for (int i = 0; i < SRF_LINE_COUNT && (i == 0 || !mainOnly); i++) {
         const CentreLine* line = LineOf(s, i);
         for (int k = 0; k < line->segmentCount; k++) {
+            // A segment whose lateral offset alone costs more than the best
+            // so far cannot win: the costs add up from non-negative terms.
             float d, side, f;
-            if (SrfSegmentProject(line, k, x, z, &d, &side, &f))
+            if (ProjectWithin(line, k, x, z, found ? bestCost : INFINITY, &d, &side, &f))
                 continue;
             const float hc = CentreHeight(line, k, f < 0 ? 0 : (f > 1 ? 1 : f));
             int nearest = 0;
