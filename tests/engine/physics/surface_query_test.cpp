@@ -834,6 +834,67 @@ TEST(SurfaceMeshCache, SameHitsAsTheWalkAllOverTheDemoCircuit)
     SrfClose(&s);
 }
 
+// SrfLocate on the main line as first written: every segment projected,
+// the cost of each fit worked out, the last of the cheapest kept.
+Position ReferenceLocateMain(TrackSurface* s, float x, float z, float y)
+{
+    s->hitCount = 0;
+    SrfMeshWalkHits(s, 1, x, z);
+    Position best{1, 0, 0, 0};
+    float bestCost = 0;
+    const CentreLine& line = s->main;
+    for (int k = 0; k < line.segmentCount && s->hitCount > 0; k++) {
+        float d, side, f;
+        if (SrfSegmentProject(&line, k, x, z, &d, &side, &f))
+            continue;
+        const float hk = line.segments[k].endHeight;
+        const float hp = line.segments[k == 0 ? line.segmentCount - 1 : k - 1].endHeight;
+        const float hc = hp + (hk - hp) * (f < 0 ? 0 : (f > 1 ? 1 : f));
+        int nearest = 0;
+        for (int h = 1; h < s->hitCount; h++)
+            if (std::fabs(s->hits[h].height - hc) < std::fabs(s->hits[nearest].height - hc))
+                nearest = h;
+        const float overrun = d < 0 ? d : (d > line.length ? d - line.length : 0);
+        float cost = std::fabs(overrun) + std::fabs(side);
+        cost += 10 * std::fabs(y - s->hits[nearest].height);
+        if (best.status != 0 || cost <= bestCost) {
+            best = Position{0, 0, d, side};
+            bestCost = cost;
+        }
+    }
+    return best;
+}
+
+// All round the demo circuit, on the track and far to either side: the
+// track position is the one the full search over the segments finds.
+TEST(SurfaceMeshCache, DemoCircuitPositionsMatchTheFullSearch)
+{
+    ScopedSurface s;
+    const std::string path = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/morvalepark.trp";
+    ASSERT_EQ(SrfReadTrp(&s.s, path.c_str()), 0);
+    int located = 0;
+    for (float d = 0.0f; d < s.s.main.length; d += 7.0f) {
+        for (float lateral : {-45.0f, -12.0f, -3.0f, 0.0f, 2.5f, 9.0f, 30.0f}) {
+            SurfaceContact c;
+            std::memset(&c, 0, sizeof(c));
+            if (SrfTrackPoint(&s.s, 0, d, lateral, &c))
+                continue;
+            for (float lift : {0.0f, 0.4f}) {
+                const Position want = ReferenceLocateMain(&s.s, c.x, c.z, c.height + lift);
+                const Position got = Locate(&s.s, c.x, c.z, c.height + lift, 1);
+                ASSERT_EQ(got.status, want.status) << d << " " << lateral;
+                if (want.status != 0)
+                    continue;
+                located++;
+                EXPECT_EQ(got.section, 0);
+                EXPECT_EQ(got.distance, want.distance) << d << " " << lateral;
+                EXPECT_EQ(got.lateral, want.lateral) << d << " " << lateral;
+            }
+        }
+    }
+    EXPECT_GT(located, 100);
+}
+
 // A box holding more triangles than a slot keeps is answered by the walk,
 // with the same hits.
 TEST(SurfaceMeshCache, CrowdedGroundFallsBackToTheWalk)
