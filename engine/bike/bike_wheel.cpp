@@ -75,13 +75,19 @@ Probe RunProbes(LocalBike* bike, int i, const Mat4& G, float rc, float rt)
     float weights = 0.0f;
     Vec3 n = {0, 0, 0}, p = {0, 0, 0};
     int best = -1;
+    // The three lean angles' terms, worked out once for the five pitches.
+    float ring[3], across[3];
+    for (int b = 0; b < 3; b++) {
+        const float ph = (c->contact_lean_deg + kLeanOffsets[b]) * kDegToRad;
+        ring[b] = rc + rt * std::cos(ph);
+        across[b] = rt * std::sin(ph);
+    }
     for (int a = 0; a < 5; a++) {
         const float th = (c->contact_pitch_deg + kPitchOffsets[a]) * kDegToRad;
+        const float cth = std::cos(th), sth = std::sin(th);
         for (int b = 0; b < 3; b++) {
             ContactSample* s = &w->samples[3 * a + b];
-            const float ph = (c->contact_lean_deg + kLeanOffsets[b]) * kDegToRad;
-            const float ring = rc + rt * std::cos(ph);
-            const Vec3 local = {rt * std::sin(ph), -ring * std::cos(th), ring * std::sin(th)};
+            const Vec3 local = {across[b], -ring[b] * cth, ring[b] * sth};
             s->point = PointFromFrame(G, local);
             s->hit = PhyGroundContact(bike->world, s->point.x, s->point.z, s->point.y, 1, &s->ground) == 0 &&
                      std::isfinite(s->ground.height);

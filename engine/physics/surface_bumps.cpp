@@ -52,6 +52,32 @@ float SCurve(float t)
     return t * t * (3.0f - 2.0f * t);
 }
 
+// The noise in lattice cell (bx0, bz0) at offsets (rx0, rz0) in it.
+inline float LatticeNoise(int bx0, int bz0, float rx0, float rz0)
+{
+    const int bx1 = (bx0 + 1) & (kSize - 1);
+    const int bz1 = (bz0 + 1) & (kSize - 1);
+    const float rx1 = rx0 - 1.0f;
+    const float rz1 = rz0 - 1.0f;
+
+    const int i = gNoise.permutation[bx0];
+    const int j = gNoise.permutation[bx1];
+    const int b00 = gNoise.permutation[i + bz0];
+    const int b10 = gNoise.permutation[j + bz0];
+    const int b01 = gNoise.permutation[i + bz1];
+    const int b11 = gNoise.permutation[j + bz1];
+
+    const float sx = SCurve(rx0);
+    const float sz = SCurve(rz0);
+    float u = Dot(b00, rx0, rz0);
+    float v = Dot(b10, rx1, rz0);
+    const float a0 = u + sx * (v - u);
+    u = Dot(b01, rx0, rz1);
+    v = Dot(b11, rx1, rz1);
+    const float a1 = u + sx * (v - u);
+    return a0 + sz * (a1 - a0);
+}
+
 } // namespace
 
 void SrfNoiseInit()
@@ -90,27 +116,7 @@ float SrfNoise2D(const float* p)
     float rx0, rz0;
     Lattice(tx, &bx0, &rx0);
     Lattice(tz, &bz0, &rz0);
-    const int bx1 = (bx0 + 1) & (kSize - 1);
-    const int bz1 = (bz0 + 1) & (kSize - 1);
-    const float rx1 = rx0 - 1.0f;
-    const float rz1 = rz0 - 1.0f;
-
-    const int i = gNoise.permutation[bx0];
-    const int j = gNoise.permutation[bx1];
-    const int b00 = gNoise.permutation[i + bz0];
-    const int b10 = gNoise.permutation[j + bz0];
-    const int b01 = gNoise.permutation[i + bz1];
-    const int b11 = gNoise.permutation[j + bz1];
-
-    const float sx = SCurve(rx0);
-    const float sz = SCurve(rz0);
-    float u = Dot(b00, rx0, rz0);
-    float v = Dot(b10, rx1, rz0);
-    const float a0 = u + sx * (v - u);
-    u = Dot(b01, rx0, rz1);
-    v = Dot(b11, rx1, rz1);
-    const float a1 = u + sx * (v - u);
-    return a0 + sz * (a1 - a0);
+    return LatticeNoise(bx0, bz0, rx0, rz0);
 }
 
 float SrfNoiseAt(float x, float z)
@@ -121,15 +127,38 @@ float SrfNoiseAt(float x, float z)
     return SrfNoise2D(p);
 }
 
+namespace {
+
+// SrfNoise2D for lattice coordinates below 2^23, where an int conversion
+// truncates exactly (the cell's low bits and the offset come out the same);
+// SrfNoise2D itself for the others.
+inline float NearNoise(const float* p)
+{
+    constexpr float kExact = 8388608.0f;
+    const float tx = p[0] + 4096.0f;
+    const float tz = p[1] + 4096.0f;
+    if (!(std::fabs(tx) < kExact && std::fabs(tz) < kExact))
+        return SrfNoise2D(p);
+    const int ix = static_cast<int>(tx), iz = static_cast<int>(tz);
+    return LatticeNoise(ix & (kSize - 1), iz & (kSize - 1), tx - static_cast<float>(ix), tz - static_cast<float>(iz));
+}
+
+} // namespace
+
 void SrfNoiseOctaves(float* out, const SurfaceMaterial* material, float x, float z)
 {
+    if (gNoise.pending)
+        SrfNoiseInit();
     float sum = 0.0f;
     for (int k = 0; k < 4; k++) {
         const float w = material->wavelength[k];
-        // A zero or broken wavelength has no octave to sum.
-        if (w == 0.0f || !std::isfinite(w))
+        // A zero or broken wavelength has no octave to sum. Nor has a zero
+        // amplitude: the noise is finite, and a sum that starts at +0 is
+        // left as it was by adding a signed zero.
+        if (w == 0.0f || !std::isfinite(w) || material->amplitude[k] == 0.0f)
             continue;
-        sum += material->amplitude[k] * SrfNoiseAt(x / w, z / w);
+        const float p[2] = {x / w, z / w};
+        sum += material->amplitude[k] * NearNoise(p);
     }
     *out = sum;
 }

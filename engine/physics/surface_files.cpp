@@ -426,6 +426,12 @@ int SrfReadSurface(TrackSurface* s, const char* path, SurfaceKind kind)
             status = SrfReadEx3(s, &drags) || SrfReaderLeft(&drags) != 0;
         if (!status)
             BindClasses(s);
+        // Without room for the cache the queries walk the tree each time.
+        if (!status && s->nodeCount > 0) {
+            s->walkCache = static_cast<SurfaceWalkCache*>(MemAlloc(static_cast<int>(sizeof(SurfaceWalkCache))));
+            if (s->walkCache)
+                std::memset(s->walkCache, 0, sizeof(SurfaceWalkCache));
+        }
     }
     MemFree(file.data);
     if (status)

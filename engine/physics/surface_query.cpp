@@ -11,6 +11,7 @@
 #include "engine/physics/surface_bumps.h"
 #include "engine/physics/surface_layers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -183,37 +184,124 @@ void TestTriangle(TrackSurface* s, int t, float x, float z)
     AddHit(s, height, &normal.x, s->triangleClasses[t], value);
 }
 
-// Whether triangle t passes the plan-view test for no point of the box: the
-// test's own comparisons at the box's far edge, so the cache drops exactly
-// triangles the walk would pass over (a vertex that is not a number keeps
-// its triangle).
-bool OutsideBox(const TrackSurface* s, int t, const SurfaceCacheSlot& b)
+// The candidate record of triangle t under nodes whose bounds meet in
+// above: the points TestTriangle's plan-view test passes within those bounds,
+// and MthRayTriangle's arithmetic for the ray straight up through (x, 0, z),
+// cut where the point comes in. What depends on the triangle alone is worked
+// out here once, in the same operations and order, so a cached test gives the
+// walk's hit to the bit. False for a triangle that can never hit (the ray
+// test's degenerate band, or no point passing both tests).
+bool PrepareCandidate(const TrackSurface* s, int t, const SurfaceCacheScan& above, SurfaceCacheTriangle* out)
 {
     const Vec3* v = reinterpret_cast<const Vec3*>(s->vertices);
     const int32_t* tri = s->triangles + 3 * t;
-    const Vec3* p = &v[tri[0]];
-    const Vec3* q = &v[tri[1]];
-    const Vec3* r = &v[tri[2]];
-    return (b.maxX < p->x - kPlanMargin && b.maxX < q->x - kPlanMargin && b.maxX < r->x - kPlanMargin) ||
-           (b.minX > p->x + kPlanMargin && b.minX > q->x + kPlanMargin && b.minX > r->x + kPlanMargin) ||
-           (b.maxZ < p->z - kPlanMargin && b.maxZ < q->z - kPlanMargin && b.maxZ < r->z - kPlanMargin) ||
-           (b.minZ > p->z + kPlanMargin && b.minZ > q->z + kPlanMargin && b.minZ > r->z + kPlanMargin);
+    const Vec3* a = &v[tri[0]];
+    const Vec3* b = &v[tri[1]];
+    const Vec3* c = &v[tri[2]];
+    const Vec3 up = {0.0f, 1.0f, 0.0f};
+    Vec3 e1, e2, pv;
+    Vec3Sub(&e1, b, a);
+    Vec3Sub(&e2, c, a);
+    Vec3Cross(&pv, &up, &e2);
+    float det;
+    Vec3Dot(&det, &e1, &pv);
+    if (static_cast<double>(det) > -0.0001 && static_cast<double>(det) < 0.0001)
+        return false;
+    // x < each of three rounded differences is x below their least (rounding
+    // keeps order); a difference that is not a number fails every comparison.
+    const float lx[3] = {a->x - kPlanMargin, b->x - kPlanMargin, c->x - kPlanMargin};
+    const float hx[3] = {a->x + kPlanMargin, b->x + kPlanMargin, c->x + kPlanMargin};
+    const float lz[3] = {a->z - kPlanMargin, b->z - kPlanMargin, c->z - kPlanMargin};
+    const float hz[3] = {a->z + kPlanMargin, b->z + kPlanMargin, c->z + kPlanMargin};
+    auto least = [](const float* f) {
+        if (std::isnan(f[0]) || std::isnan(f[1]) || std::isnan(f[2]))
+            return -INFINITY;
+        return std::fmin(std::fmin(f[0], f[1]), f[2]);
+    };
+    auto most = [](const float* f) {
+        if (std::isnan(f[0]) || std::isnan(f[1]) || std::isnan(f[2]))
+            return INFINITY;
+        return std::fmax(std::fmax(f[0], f[1]), f[2]);
+    };
+    // Comparisons bound to an interval each way: the walk's node tests hold x
+    // from below and above as the plan-view test does, so the intervals meet.
+    out->loX = std::max(least(lx), above.minX);
+    out->hiX = std::min(most(hx), above.maxX);
+    out->loZ = std::max(least(lz), above.minZ);
+    out->hiZ = std::min(most(hz), above.maxZ);
+    if (!(out->loX <= out->hiX && out->loZ <= out->hiZ))
+        return false;
+    out->p0 = *a;
+    out->e1 = e1;
+    out->e2 = e2;
+    out->pv = pv;
+    out->inv = 1.0f / det;
+    Vec3 ab, ac, normal = {0, 0, 0}, cross;
+    Vec3Sub(&ab, b, a);
+    Vec3Sub(&ac, c, a);
+    Vec3Cross(&cross, &ab, &ac);
+    Vec3Normalize(&normal, &cross);
+    out->normal[0] = normal.x;
+    out->normal[1] = normal.y;
+    out->normal[2] = normal.z;
+    out->cls = s->triangleClasses[t];
+    out->zone = s->triangleZones[t];
+    return true;
 }
 
-// Fills a slot with the box around (x, z): the nodes whose bounds meet the
-// box in the walk's order, and their triangles not outside it; then drops
-// the nodes the walk enters for every point of the box without finding a
-// candidate there, and those with no candidate below them.
+// TestTriangle on a candidate record.
+void TestCandidate(TrackSurface* s, const SurfaceCacheTriangle& r, float x, float z)
+{
+    if (x < r.loX || x > r.hiX || z < r.loZ || z > r.hiZ)
+        return;
+    const Vec3 origin = {x, 0.0f, z};
+    const Vec3 up = {0.0f, 1.0f, 0.0f};
+    Vec3 tv, qv;
+    Vec3Sub(&tv, &origin, &r.p0);
+    float u;
+    Vec3Dot(&u, &tv, &r.pv);
+    u *= r.inv;
+    if (u < 0.0f || u > 1.0f)
+        return;
+    Vec3Cross(&qv, &tv, &r.e1);
+    float v;
+    Vec3Dot(&v, &up, &qv);
+    v *= r.inv;
+    if (v < 0.0f || u + v > 1.0f)
+        return;
+    float hit;
+    Vec3Dot(&hit, &r.e2, &qv);
+    SurfaceValue value;
+    value.zone = r.zone;
+    AddHit(s, hit * r.inv, r.normal, r.cls, value);
+}
+
+// The cell along one side of a slot for coordinate v, clamped into the
+// slot: rounding keeps order, so a point inside a candidate's box falls in a
+// cell between those of the box's ends.
+int CellAlong(float v, float origin, float scale)
+{
+    const float f = (v - origin) * scale;
+    if (!(f > 0.0f))
+        return 0;
+    if (f >= static_cast<float>(SRF_CACHE_CELLS))
+        return SRF_CACHE_CELLS - 1;
+    return static_cast<int>(f);
+}
+
+// Fills a slot with the box around (x, z): the triangles of the nodes whose
+// bounds meet the box, in the walk's order, with the points each is tested
+// for; then the cells' lists.
 void FillSlot(TrackSurface* s, SurfaceCacheSlot* b, float x, float z)
 {
     b->minX = x - kCacheHalfSize;
     b->maxX = x + kCacheHalfSize;
     b->minZ = z - kCacheHalfSize;
     b->maxZ = z + kCacheHalfSize;
-    b->nodeCount = 0;
+    b->cellScale = static_cast<float>(SRF_CACHE_CELLS) / (2.0f * kCacheHalfSize);
     b->triangleCount = 0;
     b->state = 2;
-    SurfaceCacheScan* scan = s->walkCache.scan;
+    SurfaceCacheScan* scan = s->walkCache->scan;
     int scanned = 0;
     int32_t stack[SRF_MAX_NODE_DEPTH + 2];
     int32_t parents[SRF_MAX_NODE_DEPTH + 2];
@@ -222,28 +310,29 @@ void FillSlot(TrackSurface* s, SurfaceCacheSlot* b, float x, float z)
     parents[top++] = -1;
     while (top > 0) {
         top--;
-        const int index = stack[top] - 1;
+        const MeshNode& n = s->nodes[stack[top] - 1];
         const int parent = parents[top];
-        const MeshNode& n = s->nodes[index];
         if (!(b->maxX >= n.minX && b->minX <= n.maxX && b->maxZ >= n.minZ && b->minZ <= n.maxZ))
             continue;
         if (scanned >= SRF_CACHE_SCAN_NODES)
             return;
         SurfaceCacheScan& c = scan[scanned];
-        c.node = index;
-        c.parent = static_cast<int16_t>(parent);
-        c.first = static_cast<int16_t>(b->triangleCount);
-        c.whole = n.minX <= b->minX && n.maxX >= b->maxX && n.minZ <= b->minZ && n.maxZ >= b->maxZ;
+        c = SurfaceCacheScan{n.minX, n.maxX, n.minZ, n.maxZ};
+        if (parent >= 0) {
+            c.minX = std::max(c.minX, scan[parent].minX);
+            c.maxX = std::min(c.maxX, scan[parent].maxX);
+            c.minZ = std::max(c.minZ, scan[parent].minZ);
+            c.maxZ = std::min(c.maxZ, scan[parent].maxZ);
+        }
         const int end = n.firstTriangle + n.triangleCount;
         for (int t = n.firstTriangle; t < end; t++) {
-            if (OutsideBox(s, t, *b))
-                continue;
             if (b->triangleCount >= SRF_CACHE_TRIANGLES)
                 return;
-            b->triangles[b->triangleCount++] = t;
+            SurfaceCacheTriangle& r = b->triangles[b->triangleCount];
+            if (PrepareCandidate(s, t, c, &r) && r.loX <= b->maxX && r.hiX >= b->minX && r.loZ <= b->maxZ &&
+                r.hiZ >= b->minZ)
+                b->triangleCount++;
         }
-        c.count = static_cast<int16_t>(b->triangleCount - c.first);
-        c.needed = c.count > 0;
         const int self = scanned++;
         if (n.child2) {
             stack[top] = n.child2;
@@ -254,26 +343,48 @@ void FillSlot(TrackSurface* s, SurfaceCacheSlot* b, float x, float z)
             parents[top++] = self;
         }
     }
-    // Parents come before their children.
-    for (int i = scanned - 1; i > 0; i--) {
-        if (scan[i].needed && scan[i].parent >= 0)
-            scan[scan[i].parent].needed = 1;
+    // Each cell's list in the candidates' order: count, place the ranges,
+    // then fill. Wide candidates go on the list of every cell.
+    constexpr int kCells = SRF_CACHE_CELLS * SRF_CACHE_CELLS;
+    int32_t* first = b->cellFirst;
+    std::memset(first, 0, sizeof(b->cellFirst));
+    // Wide candidates only when listing all in their cells would overflow.
+    int all = 0;
+    for (int k = 0; k < b->triangleCount; k++) {
+        const SurfaceCacheTriangle& r = b->triangles[k];
+        all += (CellAlong(r.hiX, b->minX, b->cellScale) - CellAlong(r.loX, b->minX, b->cellScale) + 1) *
+               (CellAlong(r.hiZ, b->minZ, b->cellScale) - CellAlong(r.loZ, b->minZ, b->cellScale) + 1);
     }
-    for (int i = 0; i < scanned; i++) {
-        SurfaceCacheScan& c = scan[i];
-        const int16_t above = c.parent < 0 ? static_cast<int16_t>(-1) : scan[c.parent].kept;
-        if (!c.needed || (c.whole && c.count == 0)) {
-            c.kept = above;
+    const int wide = all <= SRF_CACHE_ENTRIES ? kCells : SRF_CACHE_WIDE;
+    auto cells = [b, wide](const SurfaceCacheTriangle& r, int* x0, int* x1, int* z0, int* z1) {
+        *x0 = CellAlong(r.loX, b->minX, b->cellScale);
+        *x1 = CellAlong(r.hiX, b->minX, b->cellScale);
+        *z0 = CellAlong(r.loZ, b->minZ, b->cellScale);
+        *z1 = CellAlong(r.hiZ, b->minZ, b->cellScale);
+        return (*x1 - *x0 + 1) * (*z1 - *z0 + 1) <= wide;
+    };
+    for (int k = 0; k < b->triangleCount; k++) {
+        int x0, x1, z0, z1;
+        if (!cells(b->triangles[k], &x0, &x1, &z0, &z1))
+            continue;
+        for (int cz = z0; cz <= z1; cz++)
+            for (int cx = x0; cx <= x1; cx++)
+                first[cz * SRF_CACHE_CELLS + cx + 1]++;
+    }
+    for (int i = 0; i < kCells; i++)
+        first[i + 1] += first[i];
+    int32_t next[kCells];
+    std::memcpy(next, first, sizeof(next));
+    b->wideCount = 0;
+    for (int k = 0; k < b->triangleCount; k++) {
+        int x0, x1, z0, z1;
+        if (!cells(b->triangles[k], &x0, &x1, &z0, &z1)) {
+            b->wide[b->wideCount++] = static_cast<int16_t>(k);
             continue;
         }
-        if (b->nodeCount >= SRF_CACHE_NODES)
-            return;
-        SurfaceCacheNode& k = b->nodes[b->nodeCount];
-        k.node = c.node;
-        k.parent = above;
-        k.first = c.first;
-        k.count = c.count;
-        c.kept = static_cast<int16_t>(b->nodeCount++);
+        for (int cz = z0; cz <= z1; cz++)
+            for (int cx = x0; cx <= x1; cx++)
+                b->entries[next[cz * SRF_CACHE_CELLS + cx]++] = static_cast<int16_t>(k);
     }
     b->state = 1;
 }
@@ -304,11 +415,11 @@ void SrfMeshWalkHits(TrackSurface* s, int node, float x, float z)
 
 void SrfMeshCollectHits(TrackSurface* s, int node, float x, float z)
 {
-    if (node != 1 || !(std::fabs(x) < 1e7f && std::fabs(z) < 1e7f)) {
+    if (node != 1 || !s->walkCache || !(std::fabs(x) < 1e7f && std::fabs(z) < 1e7f)) {
         SrfMeshWalkHits(s, node, x, z);
         return;
     }
-    SurfaceWalkCache& cache = s->walkCache;
+    SurfaceWalkCache& cache = *s->walkCache;
     SurfaceCacheSlot* b = nullptr;
     for (SurfaceCacheSlot& slot : cache.slots) {
         if (slot.state != 0 && x >= slot.minX && x <= slot.maxX && z >= slot.minZ && z <= slot.maxZ) {
@@ -325,18 +436,25 @@ void SrfMeshCollectHits(TrackSurface* s, int node, float x, float z)
         SrfMeshWalkHits(s, node, x, z);
         return;
     }
-    // The walk's nodes in its order: a node is entered when its bounds hold
-    // the point and its nearest kept ancestor was entered (the ones left out
-    // between hold the whole box).
-    bool entered[SRF_CACHE_NODES];
-    for (int i = 0; i < b->nodeCount; i++) {
-        const SurfaceCacheNode& c = b->nodes[i];
-        const MeshNode& n = s->nodes[c.node];
-        entered[i] = (c.parent < 0 || entered[c.parent]) && x >= n.minX && x <= n.maxX && z >= n.minZ && z <= n.maxZ;
-        if (!entered[i])
-            continue;
-        for (int k = c.first; k < c.first + c.count && s->hitCount < SRF_MAX_HITS; k++)
-            TestTriangle(s, b->triangles[k], x, z);
+    // The cell's candidates in the walk's order, each tested where the walk
+    // would test it.
+    const int cell = CellAlong(z, b->minZ, b->cellScale) * SRF_CACHE_CELLS + CellAlong(x, b->minX, b->cellScale);
+    int i = b->cellFirst[cell], j = 0;
+    const int end = b->cellFirst[cell + 1];
+    if (b->wideCount == 0) {
+        for (; i < end && s->hitCount < SRF_MAX_HITS; i++)
+            TestCandidate(s, b->triangles[b->entries[i]], x, z);
+        return;
+    }
+    while (s->hitCount < SRF_MAX_HITS) {
+        int k;
+        if (i < end && (j >= b->wideCount || b->entries[i] < b->wide[j]))
+            k = b->entries[i++];
+        else if (j < b->wideCount)
+            k = b->wide[j++];
+        else
+            break;
+        TestCandidate(s, b->triangles[k], x, z);
     }
 }
 
@@ -488,8 +606,41 @@ int SrfGridQuery(const TrackSurface* s, int32_t* cls, float* value, float x, flo
     return 0;
 }
 
-int SrfSegmentProject(const CentreLine* line, int segment, float x, float z, float* distance, float* lateral,
-                      float* fraction)
+namespace {
+
+// Whether the direction (v, p) from an arc's centre lies more than half a
+// degree outside the turn the arc covers, as SrfSegmentProject measures it
+// (degrees from its start, bending either way). A short polynomial stands in
+// for the library's arctangent: it is within a thousandth of a degree, so
+// what it passes over the exact angle would refuse too. False whenever that
+// cannot be told so (a turn of nearly a whole circle or more, no direction).
+bool FarOutsideArc(float p, float v, float radius, float arcAngle)
+{
+    constexpr double kMargin = 0.5;
+    if (!(arcAngle >= 0.0f && arcAngle < 360.0 - 2.0 * kMargin))
+        return false;
+    const double ay = std::fabs(static_cast<double>(p)), ax = std::fabs(static_cast<double>(v));
+    const double most = std::max(ax, ay);
+    if (!(most > 0.0 && most < 1e30))
+        return false;
+    const double q = std::min(ax, ay) / most, q2 = q * q;
+    double a = ((-0.0464964749 * q2 + 0.15931422) * q2 - 0.327622764) * q2 * q + q;
+    if (ay > ax)
+        a = kHalfPi - a;
+    if (v < 0.0f)
+        a = 2.0 * kHalfPi - a;
+    if (p < 0.0f)
+        a = -a;
+    double t = (radius > 0 ? a + kHalfPi : kHalfPi - a) * kRadToDeg;
+    if (t < 0.0)
+        t += 360.0;
+    return t > arcAngle + kMargin && t < 360.0 - kMargin;
+}
+
+// SrfSegmentProject, also refusing a point whose lateral offset is more than
+// bound (of any size: SrfLocate's cost is never below it).
+int ProjectWithin(const CentreLine* line, int segment, float x, float z, float bound, float* distance, float* lateral,
+                  float* fraction)
 {
     const CentreSegment& seg = line->segments[segment];
     const float world[2] = {x, z};
@@ -503,18 +654,23 @@ int SrfSegmentProject(const CentreLine* line, int segment, float x, float z, flo
     if (seg.kind == CENTRE_SEG_ARC) {
         const float radius = seg.radius;
         const float p = u - radius;
+        // Only the ends of an open line take points outside their turn.
+        if (!(line->open && (segment == 0 || segment == line->segmentCount - 1)) &&
+            FarOutsideArc(p, v, radius, seg.arcAngle))
+            return 1;
         const float r = std::sqrt(p * p + v * v);
+        side = radius > 0 ? radius - r : r + radius;
+        if (std::fabs(side) > bound)
+            return 1;
         float t;
         if (radius > 0) {
             t = static_cast<float>((std::atan2(static_cast<double>(p), static_cast<double>(v)) + kHalfPi) * kRadToDeg);
             if (t > 180.0f)
                 t -= 360.0f;
-            side = radius - r;
         } else {
             t = static_cast<float>((kHalfPi - std::atan2(static_cast<double>(p), static_cast<double>(v))) * kRadToDeg);
             if (t < -180.0f)
                 t += 360.0f;
-            side = r + radius;
         }
         // The angle comes out within one turn starting half a turn behind
         // (or a quarter, bending the other way); on an arc longer than that
@@ -527,6 +683,8 @@ int SrfSegmentProject(const CentreLine* line, int segment, float x, float z, flo
     } else {
         f = length != 0 ? v / length : 0;
         side = u;
+        if (std::fabs(side) > bound)
+            return 1;
         before = v < 0;
         beyond = v > length;
     }
@@ -539,6 +697,14 @@ int SrfSegmentProject(const CentreLine* line, int segment, float x, float z, flo
     if (fraction)
         *fraction = f;
     return 0;
+}
+
+} // namespace
+
+int SrfSegmentProject(const CentreLine* line, int segment, float x, float z, float* distance, float* lateral,
+                      float* fraction)
+{
+    return ProjectWithin(line, segment, x, z, INFINITY, distance, lateral, fraction);
 }
 
 int SrfLocate(TrackSurface* s, float x, float z, int useHeight, float y, int flags, int* section, float* distance,
@@ -561,8 +727,10 @@ int SrfLocate(TrackSurface* s, float x, float z, int useHeight, float y, int fla
     for (int i = 0; i < SRF_LINE_COUNT && (i == 0 || !mainOnly); i++) {
         const CentreLine* line = LineOf(s, i);
         for (int k = 0; k < line->segmentCount; k++) {
+            // A segment whose lateral offset alone costs more than the best
+            // so far cannot win: the costs add up from non-negative terms.
             float d, side, f;
-            if (SrfSegmentProject(line, k, x, z, &d, &side, &f))
+            if (ProjectWithin(line, k, x, z, found ? bestCost : INFINITY, &d, &side, &f))
                 continue;
             const float hc = CentreHeight(line, k, f < 0 ? 0 : (f > 1 ? 1 : f));
             int nearest = 0;

@@ -256,7 +256,8 @@ void SrfFreeGeometry(TrackSurface* surface)
     surface->objectVertexCount = 0;
     surface->objectTriangleCount = 0;
     surface->nodeCount = 0;
-    std::memset(&surface->walkCache, 0, sizeof(surface->walkCache));
+    MemFree(surface->walkCache);
+    surface->walkCache = nullptr;
 }
 
 void SrfClose(TrackSurface* surface)

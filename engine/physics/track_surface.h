@@ -182,36 +182,48 @@ struct SurfaceDeform {
 
 // Candidate ground triangles of one plan-view box, kept so that repeated
 // ground queries near one spot (a wheel's probes, step after step) need not
-// walk the whole node tree. Nodes in walk order, each with the slot of its
-// nearest kept ancestor and its triangles that can hit some point of the box;
-// nodes that hold the whole box and no candidate, and nodes with no candidate
-// below them, are left out. A box that overflows the arrays is remembered as
-// such and answered by the full walk.
+// walk the whole node tree. The candidates are the triangles the walk can
+// test for some point of the box, in the walk's order, each with the box of
+// points for which the walk tests it (the bounds of the nodes above it and
+// its own plan-view test). A grid of cells over the box lists, per cell and
+// in the same order, the candidates whose box meets the cell. Where that
+// would overflow the lists, candidates meeting more than SRF_CACHE_WIDE cells
+// are listed once, apart, for every cell. A box that
+// overflows the arrays is remembered as such and answered by the full walk.
+// The cache lives on the heap with the mesh; a surface without one walks the
+// tree every time.
 constexpr int SRF_CACHE_SLOTS = 4;
-constexpr int SRF_CACHE_NODES = 256;
 constexpr int SRF_CACHE_TRIANGLES = 1024;
 constexpr int SRF_CACHE_SCAN_NODES = 1024;
-struct SurfaceCacheNode {
-    int32_t node;   // 0-based index into the node tree
-    int32_t parent; // slot of the nearest kept ancestor, -1 for none
-    int32_t first;  // range in the cache's triangle list
-    int32_t count;
+constexpr int SRF_CACHE_CELLS = 12; // cells along each side of a box
+constexpr int SRF_CACHE_WIDE = 16;
+constexpr int SRF_CACHE_ENTRIES = SRF_CACHE_TRIANGLES * SRF_CACHE_WIDE; // candidate numbers over all cells
+// A candidate triangle with what its ground test needs that does not depend
+// on the point: the box of points it is tested for, the ray test's terms,
+// and the hit it gives.
+struct SurfaceCacheTriangle {
+    float loX, hiX, loZ, hiZ;
+    Vec3 p0, e1, e2, pv; // first vertex, the edges from it, up x e2
+    float inv;           // 1 / (e1 . pv)
+    float normal[3];
+    int32_t cls;
+    int32_t zone;
 };
 struct SurfaceCacheSlot {
     int32_t state; // 0 empty, 1 filled, 2 overflowed (walk the tree)
     float minX, maxX, minZ, maxZ;
-    int32_t nodeCount;
+    float cellScale; // cells per metre
     int32_t triangleCount;
-    SurfaceCacheNode nodes[SRF_CACHE_NODES];
-    int32_t triangles[SRF_CACHE_TRIANGLES];
+    int32_t wideCount;
+    SurfaceCacheTriangle triangles[SRF_CACHE_TRIANGLES];
+    int16_t wide[SRF_CACHE_TRIANGLES];                        // candidates of every cell, in order
+    int32_t cellFirst[SRF_CACHE_CELLS * SRF_CACHE_CELLS + 1]; // row-major (z, x) ranges in entries
+    int16_t entries[SRF_CACHE_ENTRIES];
 };
-// One node met while filling a slot (indices below the capacities above).
+// Points for which the walk enters a node met while filling a slot: the
+// bounds of the node and of every node above it.
 struct SurfaceCacheScan {
-    int32_t node;
-    int16_t parent, first, count;
-    int16_t kept;   // slot of the node, or of its nearest kept ancestor (-1: none)
-    uint8_t whole;  // the node's bounds hold the whole box
-    uint8_t needed; // candidates in the node or below it
+    float minX, maxX, minZ, maxZ;
 };
 struct SurfaceWalkCache {
     int32_t next; // slot refilled next
@@ -261,7 +273,7 @@ struct TrackSurface {
 
     int32_t hitCount;
     SurfaceHit hits[SRF_MAX_HITS];
-    SurfaceWalkCache walkCache; // emptied whenever the geometry goes
+    SurfaceWalkCache* walkCache; // freed with the mesh; null: no cache
 
     // Height grid: a sample h stands for originY + (h + 32768) * heightRange / 65535.
     int32_t columns;

@@ -346,6 +346,80 @@ TEST(SurfaceLocate, ArcsTurnTowardsTheSignOfTheirRadius)
     }
 }
 
+// The arc projection as first written, with the library's arctangent for
+// every arc: the reference for the quick refusal of far-off points.
+int ReferenceArcProject(const CentreLine* line, int segment, float x, float z, float* distance, float* lateral)
+{
+    const CentreSegment& seg = line->segments[segment];
+    const float world[2] = {x, z};
+    float local[2];
+    Mth2DInvTransformPoint(local, &seg.startFrame, world);
+    const float p = local[0] - seg.radius, v = local[1];
+    const float r = std::sqrt(p * p + v * v);
+    float t, side;
+    if (seg.radius > 0) {
+        t = static_cast<float>((std::atan2(static_cast<double>(p), static_cast<double>(v)) + 1.570796327) *
+                               57.295780181884766);
+        if (t > 180.0f)
+            t -= 360.0f;
+        side = seg.radius - r;
+    } else {
+        t = static_cast<float>((1.570796327 - std::atan2(static_cast<double>(p), static_cast<double>(v))) *
+                               57.295780181884766);
+        if (t < -180.0f)
+            t += 360.0f;
+        side = r + seg.radius;
+    }
+    if (t < 0 && t + 360.0f <= seg.arcAngle)
+        t += 360.0f;
+    const float f = seg.arcAngle != 0 ? t / seg.arcAngle : 0;
+    if (t < 0 || t > seg.arcAngle)
+        return 1;
+    *distance = seg.startDistance + f * seg.length;
+    *lateral = side;
+    return 0;
+}
+
+// Points all round arcs of many turns, both ways, closest at the turn's ends:
+// the projection answers exactly as the reference, refusals included.
+TEST(SurfaceLocate, ArcProjectionMatchesTheArctangentAllRound)
+{
+    for (float radius : {30.0f, -30.0f}) {
+        for (float turn : {10.0f, 90.0f, 179.0f, 181.0f, 270.0f, 358.9f, 359.5f}) {
+            ScopedSurface s;
+            SurfaceBuilder b;
+            b.Straight(0, 20);
+            b.Arc(0, std::fabs(radius) * turn * kPi / 180.0f, radius);
+            b.Straight(0, 20);
+            b.BuildLines(&s.s);
+            ASSERT_EQ(s.s.main.open, 1);
+            const CentreSegment& seg = s.s.main.segments[1];
+            std::vector<float> angles;
+            for (float a = 0.0f; a < 360.0f; a += 0.37f)
+                angles.push_back(a);
+            for (float edge : {0.0f, seg.arcAngle, 360.0f})
+                for (float d : {-0.6f, -0.5f, -0.4f, -1e-3f, 0.0f, 1e-3f, 0.4f, 0.5f, 0.6f})
+                    angles.push_back(edge + d);
+            for (float distance : {0.0f, 0.01f, 5.0f, 29.0f, 31.0f, 400.0f}) {
+                for (float a : angles) {
+                    // Local (lateral, along) around the centre at (radius, 0).
+                    const float rad = a * kPi / 180.0f;
+                    const float sign = radius > 0 ? 1.0f : -1.0f;
+                    const float local[2] = {radius - sign * distance * std::cos(rad), distance * std::sin(rad)};
+                    float world[2];
+                    Mth2DTransformPoint(world, &seg.startFrame, local);
+                    float d0 = -1, l0 = -1, d1 = -1, l1 = -1;
+                    const int want = ReferenceArcProject(&s.s.main, 1, world[0], world[1], &d0, &l0);
+                    ASSERT_EQ(SrfSegmentProject(&s.s.main, 1, world[0], world[1], &d1, &l1, nullptr), want)
+                        << radius << " " << turn << " " << distance << " " << a;
+                    EXPECT_EQ(d1, d0);
+                    EXPECT_EQ(l1, l0);
+                }
+            }
+        }
+    }
+}
+
 TEST(SurfaceLocate, ArcsOverHalfATurnKeepTheirWholeAngle)
 {
     // A closed circle in one arc, either way round, and a 270-degree hairpin:
@@ -754,10 +828,71 @@ TEST(SurfaceMeshCache, SameHitsAsTheWalkAllOverTheDemoCircuit)
     EXPECT_GT(withHits, static_cast<int>(points.size()) / 2);
     // The cache served these points rather than the walk behind it.
     int filled = 0;
-    for (const SurfaceCacheSlot& slot : s.walkCache.slots)
+    for (const SurfaceCacheSlot& slot : s.walkCache->slots)
         filled += slot.state == 1;
     EXPECT_GT(filled, 0);
     SrfClose(&s);
+}
+
+// SrfLocate on the main line as first written: every segment projected,
+// the cost of each fit worked out, the last of the cheapest kept.
+Position ReferenceLocateMain(TrackSurface* s, float x, float z, float y)
+{
+    s->hitCount = 0;
+    SrfMeshWalkHits(s, 1, x, z);
+    Position best{1, 0, 0, 0};
+    float bestCost = 0;
+    const CentreLine& line = s->main;
+    for (int k = 0; k < line.segmentCount && s->hitCount > 0; k++) {
+        float d, side, f;
+        if (SrfSegmentProject(&line, k, x, z, &d, &side, &f))
+            continue;
+        const float hk = line.segments[k].endHeight;
+        const float hp = line.segments[k == 0 ? line.segmentCount - 1 : k - 1].endHeight;
+        const float hc = hp + (hk - hp) * (f < 0 ? 0 : (f > 1 ? 1 : f));
+        int nearest = 0;
+        for (int h = 1; h < s->hitCount; h++)
+            if (std::fabs(s->hits[h].height - hc) < std::fabs(s->hits[nearest].height - hc))
+                nearest = h;
+        const float overrun = d < 0 ? d : (d > line.length ? d - line.length : 0);
+        float cost = std::fabs(overrun) + std::fabs(side);
+        cost += 10 * std::fabs(y - s->hits[nearest].height);
+        if (best.status != 0 || cost <= bestCost) {
+            best = Position{0, 0, d, side};
+            bestCost = cost;
+        }
+    }
+    return best;
+}
+
+// All round the demo circuit, on the track and far to either side: the
+// track position is the one the full search over the segments finds.
+TEST(SurfaceMeshCache, DemoCircuitPositionsMatchTheFullSearch)
+{
+    ScopedSurface s;
+    const std::string path = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/morvalepark.trp";
+    ASSERT_EQ(SrfReadTrp(&s.s, path.c_str()), 0);
+    int located = 0;
+    for (float d = 0.0f; d < s.s.main.length; d += 7.0f) {
+        for (float lateral : {-45.0f, -12.0f, -3.0f, 0.0f, 2.5f, 9.0f, 30.0f}) {
+            SurfaceContact c;
+            std::memset(&c, 0, sizeof(c));
+            if (SrfTrackPoint(&s.s, 0, d, lateral, &c))
+                continue;
+            for (float lift : {0.0f, 0.4f}) {
+                const Position want = ReferenceLocateMain(&s.s, c.x, c.z, c.height + lift);
+                const Position got = Locate(&s.s, c.x, c.z, c.height + lift, 1);
+                ASSERT_EQ(got.status, want.status) << d << " " << lateral;
+                if (want.status != 0)
+                    continue;
+                located++;
+                EXPECT_EQ(got.section, 0);
+                EXPECT_EQ(got.distance, want.distance) << d << " " << lateral;
+                EXPECT_EQ(got.lateral, want.lateral) << d << " " << lateral;
+            }
+        }
+    }
+    EXPECT_GT(located, 100);
 }
 
 // A box holding more triangles than a slot keeps is answered by the walk,
@@ -773,7 +908,7 @@ TEST(SurfaceMeshCache, CrowdedGroundFallsBackToTheWalk)
     SrfMeshWalkHits(&s, 1, x, z);
     const std::vector<uint8_t> walked = HitBytes(s);
     // Stand-in for a crowded box: the slot that covers the point overflowed.
-    for (SurfaceCacheSlot& slot : s.walkCache.slots) {
+    for (SurfaceCacheSlot& slot : s.walkCache->slots) {
         slot.state = 2;
         slot.minX = x - 1;
         slot.maxX = x + 1;
@@ -784,6 +919,55 @@ TEST(SurfaceMeshCache, CrowdedGroundFallsBackToTheWalk)
     SrfMeshCollectHits(&s, 1, x, z);
     EXPECT_EQ(HitBytes(s), walked);
     SrfClose(&s);
+}
+
+// Ground that strains the cache: long slivers stacked across the box (so
+// many that they overflow the cells' lists and go on the list of every cell),
+// small quads in the cells, stacked hits beyond the hit limit, a triangle
+// standing on edge, and vertices that are not numbers or are infinite. At
+// points on a fine raster, cell edges and vertices included, the cache gives
+// the walk's hits in the walk's order.
+TEST(SurfaceMeshCache, StrainedBoxesGiveTheWalksHits)
+{
+    ScopedSurface s;
+    SurfaceBuilder b;
+    for (int k = 0; k < 300; k++) {
+        const float z0 = -4.5f + 0.02f * static_cast<float>(k), y = 0.001f * static_cast<float>(k);
+        b.Triangle(-20, y, z0, -20, y, z0 + 3.0f, 20, y, z0 + 1.5f, 1, k % 7);
+    }
+    for (int i = -8; i < 8; i++)
+        for (int j = -8; j < 8; j++)
+            b.Quad(0.2f * static_cast<float>(i), 0.2f * static_cast<float>(j), 0.2f * static_cast<float>(i + 1),
+                   0.2f * static_cast<float>(j + 1), 2.0f, 2, 3);
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    b.Triangle(0, 3, 0, 0, 4, 1, 0, 3, 1, 4, 0);      // on edge: the ray runs along it
+    b.Triangle(nan, 3, 0, 1, 3, 1, 1, 3, -1, 5, 0);   // a vertex not a number
+    b.Triangle(-1, 3, 0, inf, 3, 1, -1, 3, -1, 6, 0); // an infinite vertex
+    b.Triangle(-0.7f, 3, -0.7f, -0.7f, 3, 0.7f, 0.7f, 3, -0.7f, 7, 0);
+    b.BuildMesh(&s.s);
+    s.s.walkCache = static_cast<SurfaceWalkCache*>(MemAlloc(static_cast<int>(sizeof(SurfaceWalkCache))));
+    ASSERT_NE(s.s.walkCache, nullptr);
+    std::memset(s.s.walkCache, 0, sizeof(SurfaceWalkCache));
+    int wide = 0, tested = 0;
+    // The first point's box runs from -1.5 to 1.5 both ways in cells of 0.25.
+    for (float x = 0.0f; x <= 4.0f; x += 4.0f) {
+        for (int i = -56; i <= 56; i++) {
+            for (int j = -56; j <= 56; j++) {
+                const float px = x + 0.03125f * static_cast<float>(i), pz = 0.03125f * static_cast<float>(j);
+                s.s.hitCount = 0;
+                SrfMeshWalkHits(&s.s, 1, px, pz);
+                const std::vector<uint8_t> walked = HitBytes(s.s);
+                s.s.hitCount = 0;
+                SrfMeshCollectHits(&s.s, 1, px, pz);
+                ASSERT_EQ(HitBytes(s.s), walked) << "at " << px << ", " << pz;
+                tested += s.s.hitCount == SRF_MAX_HITS;
+            }
+        }
+    }
+    for (const SurfaceCacheSlot& slot : s.s.walkCache->slots)
+        wide += slot.state == 1 && slot.wideCount > 0;
+    EXPECT_GT(wide, 0);   // the slivers overflowed the cells
+    EXPECT_GT(tested, 0); // and stacked past the hit limit
 }
 
 } // namespace
