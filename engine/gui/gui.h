@@ -82,12 +82,12 @@ int GuiSetDialogInput(int dialog, int takeInput);
 
 // Item services: 1 when the handle names no item (or, below the runtime's
 // own, an item of a kind that does not take the service).
-int GuiSetItemDrawEvent(int item); // op 260
-int GuiShowItem(int item);         // op 263
-int GuiHideItem(int item);         // op 264
+int GuiSetItemDrawEvent(int item);       // op 260
+int GuiShowItem(int item);               // op 263
+int GuiHideItem(int item);               // op 264
 int GuiEnableItem(int item, int enable); // op 265
-int GuiSetFocusItem(int item);     // op 303
-int GuiClearFocusItem(int item);   // op 304
+int GuiSetFocusItem(int item);           // op 303
+int GuiClearFocusItem(int item);         // op 304
 // Pointer and mouse input on (1) or off (0). Op 247.
 int GuiShowPointer(int on);
 // The item's rectangle in UI pixels, each corner floor(v + 0.5).

@@ -213,8 +213,8 @@ bool LayGuide(GuideBox* g)
     const float aspect = gUi.defAspect;
     const int n = g->text.lines;
     const float width = g->text.widest + 0.018f;
-    const float height = static_cast<float>(n - 1) * 0.01f + static_cast<float>(n) * gUi.guide.fontSize +
-                         2.0f * 0.009f * aspect;
+    const float height =
+        static_cast<float>(n - 1) * 0.01f + static_cast<float>(n) * gUi.guide.fontSize + 2.0f * 0.009f * aspect;
     g->anchor = *anchor;
     const float cx = (anchor->x1 + anchor->x2) / 2.0f;
     const float cy = (anchor->y1 + anchor->y2) / 2.0f;

@@ -14,10 +14,10 @@ struct GuiFrameState {
     float mouseX, mouseY;
     int mouseDown, mouseClick, mouseRightClick, mouseWheel;
     int actionBack, actionBackPass, actionAccept, actionAlternate;
-    const void* hoverClaim;  // the record that took the pointer this frame
-    Control* tooltipItem;    // hovered item of this frame
-    Control* focusItem;      // shows its guide
-    Control* openPull;       // pull-down whose list is open
+    const void* hoverClaim; // the record that took the pointer this frame
+    Control* tooltipItem;   // hovered item of this frame
+    Control* focusItem;     // shows its guide
+    Control* openPull;      // pull-down whose list is open
     int pointerOff;
     Control* tooltipLastItem;
     int tooltipTimer;
@@ -33,6 +33,15 @@ extern GuiFrameState gGuiFrame;
 // 1 when the pointer lies strictly inside r and nothing claimed it earlier in
 // the frame; record then holds the claim.
 int GuiClaimHover(const void* record, const Rect& r);
+
+// ---- The push face (buttons; the buttons of spins and sliders) ---------------------
+
+// One frame of the face: hover, press, a click on release and, with repeat,
+// the steps of a held press. The steps to report this frame.
+int GuiFaceUpdate(ButtonFace* f, bool repeat);
+void GuiFaceDraw(const ButtonFace* f, bool disabled);
+void GuiFaceReset(ButtonFace* f);
+void GuiFaceRelease(ButtonFace* f);
 
 // ---- Widget kinds ---------------------------------------------------------------
 

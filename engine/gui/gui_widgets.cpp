@@ -77,66 +77,6 @@ UiColor TextColor(const Control* c, UiColor colour)
     return c->disabled ? GUI_GREY : colour;
 }
 
-// ---- The push face ----------------------------------------------------------------
-
-// One frame of a face: hover, press, the click on release and, with repeat,
-// the auto-repeat steps of a held press. The steps to report.
-int FaceUpdate(ButtonFace* f, bool repeat)
-{
-    const GuiFrameState& g = gGuiFrame;
-    int steps = 0;
-    const int claimed = GuiClaimHover(f, f->rect);
-    if (claimed && !f->hovered) {
-        GuiSamplePlay(f->sample1Handle);
-        SprResetAnim(f->sprites[1]);
-    }
-    f->hovered = claimed;
-    if (f->hovered) {
-        if (g.mouseClick) {
-            f->pressed = 1;
-            f->pressTime = g.time;
-            f->repeatCount = 0;
-        } else if (!g.mouseDown && f->pressed) {
-            f->pressed = 0;
-            if (f->repeatCount == 0) {
-                steps = 1;
-                GuiSamplePlay(f->sample2Handle);
-                SprResetAnim(f->sprites[2]);
-            }
-        }
-    } else if (!g.mouseDown) {
-        f->pressed = 0; // dragged off and released: no click
-    }
-    if (repeat && f->pressed && g.time - f->pressTime > REPEAT_DELAY_MS) {
-        const int owed = RepeatSteps((g.time - f->pressTime - REPEAT_DELAY_MS) / 1000.0);
-        steps += owed - f->repeatCount;
-        f->repeatCount = owed;
-    }
-    return steps;
-}
-
-void FaceDraw(const ButtonFace* f, bool disabled)
-{
-    const int sprite = f->down || (f->pressed && f->hovered) ? f->sprites[2]
-                       : f->hovered || f->pressed            ? f->sprites[1]
-                                                             : f->sprites[0];
-    SprDrawUi(sprite, f->rect.x1, f->rect.y1, f->rect.x2, f->rect.y2, disabled ? GUI_GREY : GUI_WHITE);
-}
-
-void FaceReset(ButtonFace* f)
-{
-    LoadSprite(&f->sprites[0], f->sprite1);
-    LoadSprite(&f->sprites[1], f->sprite2);
-    LoadSprite(&f->sprites[2], f->sprite3);
-    f->down = f->hovered = f->pressed = 0;
-}
-
-void FaceRelease(ButtonFace* f)
-{
-    for (int& sprite : f->sprites)
-        FreeSprite(&sprite);
-}
-
 // ---- Tabs and radios: groups within one dialog ----------------------------------------
 
 template <class F> void ForEachInGroup(Control* c, int group, F&& visit)
@@ -260,6 +200,66 @@ Control* Item(int handle)
 
 } // namespace
 
+// ---- The push face ----------------------------------------------------------------
+
+// One frame of a face: hover, press, the click on release and, with repeat,
+// the auto-repeat steps of a held press. The steps to report.
+int GuiFaceUpdate(ButtonFace* f, bool repeat)
+{
+    const GuiFrameState& g = gGuiFrame;
+    int steps = 0;
+    const int claimed = GuiClaimHover(f, f->rect);
+    if (claimed && !f->hovered) {
+        GuiSamplePlay(f->sample1Handle);
+        SprResetAnim(f->sprites[1]);
+    }
+    f->hovered = claimed;
+    if (f->hovered) {
+        if (g.mouseClick) {
+            f->pressed = 1;
+            f->pressTime = g.time;
+            f->repeatCount = 0;
+        } else if (!g.mouseDown && f->pressed) {
+            f->pressed = 0;
+            if (f->repeatCount == 0) {
+                steps = 1;
+                GuiSamplePlay(f->sample2Handle);
+                SprResetAnim(f->sprites[2]);
+            }
+        }
+    } else if (!g.mouseDown) {
+        f->pressed = 0; // dragged off and released: no click
+    }
+    if (repeat && f->pressed && g.time - f->pressTime > REPEAT_DELAY_MS) {
+        const int owed = RepeatSteps((g.time - f->pressTime - REPEAT_DELAY_MS) / 1000.0);
+        steps += owed - f->repeatCount;
+        f->repeatCount = owed;
+    }
+    return steps;
+}
+
+void GuiFaceDraw(const ButtonFace* f, bool disabled)
+{
+    const int sprite = f->down || (f->pressed && f->hovered) ? f->sprites[2]
+                       : f->hovered || f->pressed            ? f->sprites[1]
+                                                             : f->sprites[0];
+    SprDrawUi(sprite, f->rect.x1, f->rect.y1, f->rect.x2, f->rect.y2, disabled ? GUI_GREY : GUI_WHITE);
+}
+
+void GuiFaceReset(ButtonFace* f)
+{
+    LoadSprite(&f->sprites[0], f->sprite1);
+    LoadSprite(&f->sprites[1], f->sprite2);
+    LoadSprite(&f->sprites[2], f->sprite3);
+    f->down = f->hovered = f->pressed = 0;
+}
+
+void GuiFaceRelease(ButtonFace* f)
+{
+    for (int& sprite : f->sprites)
+        FreeSprite(&sprite);
+}
+
 float GuiMeasureWidgetText(int font, float size, const char* text)
 {
     float width = 0;
@@ -337,7 +337,7 @@ void GuiWidgetUpdate(Control* c)
     switch (c->kind) {
     case WIDGET_BUTTON: {
         ButtonItem* b = StateOf<ButtonItem>(c);
-        const int steps = FaceUpdate(&b->face, false);
+        const int steps = GuiFaceUpdate(&b->face, false);
         c->hovered = b->face.hovered;
         if (steps > 0)
             Post(c, GUI_MSG_CLICK, 0);
@@ -368,8 +368,10 @@ void GuiWidgetDraw(Control* c)
     case WIDGET_BUTTON: {
         const ButtonItem* b = StateOf<ButtonItem>(c);
         const ButtonFace& f = b->face;
-        FaceDraw(&f, c->disabled);
-        const UiColor colour = f.down || (f.pressed && f.hovered) ? b->color3 : f.hovered || f.pressed ? b->color2 : b->color1;
+        GuiFaceDraw(&f, c->disabled);
+        const UiColor colour = f.down || (f.pressed && f.hovered) ? b->color3
+                               : f.hovered || f.pressed           ? b->color2
+                                                                  : b->color1;
         GuiDrawWidgetText(0, b->text.text, TextColor(c, colour), &f.rect, &b->text);
         break;
     }
@@ -413,7 +415,7 @@ void GuiWidgetReset(Control* c)
     switch (c->kind) {
     case WIDGET_BUTTON: {
         ButtonItem* b = StateOf<ButtonItem>(c);
-        FaceReset(&b->face);
+        GuiFaceReset(&b->face);
         LoadFont(&b->text);
         LookUpText(&b->text, b->textId);
         break;
@@ -461,7 +463,7 @@ void GuiWidgetRelease(Control* c)
         return;
     switch (c->kind) {
     case WIDGET_BUTTON:
-        FaceRelease(&StateOf<ButtonItem>(c)->face);
+        GuiFaceRelease(&StateOf<ButtonItem>(c)->face);
         FreeFont(&StateOf<ButtonItem>(c)->text);
         break;
     case WIDGET_TAB:
