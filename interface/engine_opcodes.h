@@ -272,7 +272,7 @@
     X(244, GUI_LOAD_UIDEF,                      GuiLoadUidef,                  STUB,   (p,p),           (EcGuiLoadUidef<GuiLoadUidef, GuiGetUiAspect, GlSetUiAspect, GlGetUiRect, InpSetMouseRect>)) \
     X(245, GUI_SHUTDOWN,                        GuiShutdown,                   STUB,   (),              GuiShutdown) \
     X(246, GUI_GET_UI_ASPECT,                   GuiGetUiAspect,                STUB,   (p),             GuiGetUiAspect) \
-    X(247, GUI_SHOW_POINTER,                    GuiShowPointer,                STUB,   (i),             NO_SERVICE) \
+    X(247, GUI_SHOW_POINTER,                    GuiShowPointer,                STUB,   (i),             GuiShowPointer) \
     X(248, GUI_SET_SOUND_VOLUME,                GuiSetSoundVolume,             STUB,   (f),             GuiSetSoundVolume) \
     X(249, GUI_LANGUAGE_COUNT,                  GuiLanguageCount,              STUB,   (p),             GuiLanguageCount) \
     X(250, GUI_LANGUAGE_NAME,                   GuiLanguageName,               STUB,   (i,p),           GuiLanguageName) \
@@ -281,24 +281,24 @@
     X(253, GUI_TEXT_LOOKUP,                     GuiTextLookup,                 STUB,   (p,p),           (EcGuiTextLookup<GuiTextLookup>)) \
     X(254, GUI_COLLECT_STRINGS,                 GuiCollectStrings,             STUB,   (p,p),           GuiCollectStrings) \
     X(255, GUI_COLLECTED_STRING,                GuiCollectedString,            STUB,   (i,p),           GuiCollectedString) \
-    X(256, GUI_DIALOG_OPEN,                     GuiDialogOpen,                 STUB,   (p,p),           NO_SERVICE) \
-    X(257, GUI_DIALOG_CLOSE,                    GuiDialogClose,                STUB,   (i),             NO_SERVICE) \
-    X(258, GUI_DIALOG_SHOW,                     GuiDialogShow,                 STUB,   (i,i,i),         NO_SERVICE) \
-    X(259, GUI_DIALOG_HIDE,                     GuiDialogHide,                 STUB,   (i),             NO_SERVICE) \
-    X(260, GUI_SET_ITEM_DRAW_EVENT,             GuiSetItemDrawEvent,           STUB,   (i),             NO_SERVICE) \
-    X(261, GUI_GET_ITEM_RECT,                   GuiGetItemRect,                STUB,   (i,p,p,p,p),     NO_SERVICE) \
+    X(256, GUI_DIALOG_OPEN,                     GuiDialogOpen,                 STUB,   (p,p),           (EcGuiDialogOpen<GuiDialogOpen>)) \
+    X(257, GUI_DIALOG_CLOSE,                    GuiDialogClose,                STUB,   (i),             GuiDialogClose) \
+    X(258, GUI_DIALOG_SHOW,                     GuiDialogShow,                 STUB,   (i,i,i),         GuiDialogShow) \
+    X(259, GUI_DIALOG_HIDE,                     GuiDialogHide,                 STUB,   (i),             GuiDialogHide) \
+    X(260, GUI_SET_ITEM_DRAW_EVENT,             GuiSetItemDrawEvent,           STUB,   (i),             GuiSetItemDrawEvent) \
+    X(261, GUI_GET_ITEM_RECT,                   GuiGetItemRect,                STUB,   (i,p,p,p,p),     (EcGuiGetItemRect<GuiGetItemRect>)) \
     X(262, GUI_FIND_ITEM,                       GuiFindItem,                   STUB,   (i,p,p),         (EcGuiFindItem<GuiFindItem>)) \
-    X(263, GUI_SHOW_ITEM,                       GuiShowItem,                   STUB,   (i),             NO_SERVICE) \
-    X(264, GUI_HIDE_ITEM,                       GuiHideItem,                   STUB,   (i),             NO_SERVICE) \
-    X(265, GUI_ENABLE_ITEM,                     GuiEnableItem,                 STUB,   (i,i),           NO_SERVICE) \
-    X(266, GUI_BITMAP_SET_IMAGE,                GuiBitmapSetImage,             STUB,   (i,p,p),         NO_SERVICE) \
-    X(267, GUI_SET_ITEM_STATE,                  GuiSetItemState,               STUB,   (i,i),           NO_SERVICE) \
-    X(268, GUI_CHECKBOX_GET_STATE,              GuiCheckboxGetState,           STUB,   (i,p),           NO_SERVICE) \
-    X(269, GUI_ITEM_IS_HOVERED,                 GuiItemIsHovered,              STUB,   (i,p),           NO_SERVICE) \
-    X(270, GUI_SET_ITEM_TEXT,                   GuiSetItemText,                STUB,   (i,p),           NO_SERVICE) \
-    X(271, GUI_SET_ITEM_INT,                    GuiSetItemInt,                 STUB,   (i,i),           NO_SERVICE) \
-    X(272, GUI_SET_ITEM_TEXT_ID,                GuiSetItemTextId,              STUB,   (i,p),           NO_SERVICE) \
-    X(273, GUI_TEXT_SET_COLOR,                  GuiTextSetColor,               STUB,   (i,i),           NO_SERVICE) \
+    X(263, GUI_SHOW_ITEM,                       GuiShowItem,                   STUB,   (i),             GuiShowItem) \
+    X(264, GUI_HIDE_ITEM,                       GuiHideItem,                   STUB,   (i),             GuiHideItem) \
+    X(265, GUI_ENABLE_ITEM,                     GuiEnableItem,                 STUB,   (i,i),           GuiEnableItem) \
+    X(266, GUI_BITMAP_SET_IMAGE,                GuiBitmapSetImage,             STUB,   (i,p,p),         GuiBitmapSetImage) \
+    X(267, GUI_SET_ITEM_STATE,                  GuiSetItemState,               STUB,   (i,i),           GuiSetItemState) \
+    X(268, GUI_CHECKBOX_GET_STATE,              GuiCheckboxGetState,           STUB,   (i,p),           GuiCheckboxGetState) \
+    X(269, GUI_ITEM_IS_HOVERED,                 GuiItemIsHovered,              STUB,   (i,p),           GuiItemIsHovered) \
+    X(270, GUI_SET_ITEM_TEXT,                   GuiSetItemText,                STUB,   (i,p),           GuiSetItemText) \
+    X(271, GUI_SET_ITEM_INT,                    GuiSetItemInt,                 STUB,   (i,i),           GuiSetItemInt) \
+    X(272, GUI_SET_ITEM_TEXT_ID,                GuiSetItemTextId,              STUB,   (i,p),           GuiSetItemTextId) \
+    X(273, GUI_TEXT_SET_COLOR,                  GuiTextSetColor,               STUB,   (i,i),           GuiTextSetColor) \
     X(274, GUI_EDIT_GET_TEXT,                   GuiEditGetText,                STUB,   (i,i,p),         NO_SERVICE) \
     X(275, GUI_EDIT_SET_OPTION,                 GuiEditSetOption,              STUB,   (i,i),           NO_SERVICE) \
     X(276, GUI_EDIT_ADD_PARAGRAPH,              GuiEditAddParagraph,           STUB,   (i,p,i),         NO_SERVICE) \
@@ -328,8 +328,8 @@
     X(300, GUI_SLIDER_GET_VALUE,                GuiSliderGetValue,             STUB,   (i,p),           NO_SERVICE) \
     X(301, GUI_SLIDER_SET_STEPS,                GuiSliderSetSteps,             STUB,   (i,i),           NO_SERVICE) \
     X(302, GUI_SLIDER_SET_RANGE,                GuiSliderSetRange,             STUB,   (i,p),           NO_SERVICE) \
-    X(303, GUI_SET_FOCUS_ITEM,                  GuiSetFocusItem,               STUB,   (i),             NO_SERVICE) \
-    X(304, GUI_CLEAR_FOCUS_ITEM,                GuiClearFocusItem,             STUB,   (i),             NO_SERVICE) \
+    X(303, GUI_SET_FOCUS_ITEM,                  GuiSetFocusItem,               STUB,   (i),             GuiSetFocusItem) \
+    X(304, GUI_CLEAR_FOCUS_ITEM,                GuiClearFocusItem,             STUB,   (i),             GuiClearFocusItem) \
     X(305, PHY_WORLD_LOAD_TRACK,                PhyWorldLoadTrack,             STUB,   (i,p,p,p,p,p,p,p,p,i,i), PhyWorldLoadTrack) \
     X(306, PHY_WORLD_SET_GROUND_PLANE,          PhyWorldSetGroundPlane,        STUB,   (i,p,p),         PhyWorldSetGroundPlane) \
     X(307, PHY_WORLD_UNLOAD_TRACK,              PhyWorldUnloadTrack,           STUB,   (i),             PhyWorldUnloadTrack) \

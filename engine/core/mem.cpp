@@ -5,10 +5,12 @@
 
 static struct {
     int failAfter = -1; // allocations left before injected failures; -1 never
+    long allocations;
 } sMem;
 
 static bool InjectFailure()
 {
+    sMem.allocations++;
     if (sMem.failAfter < 0)
         return false;
     if (sMem.failAfter == 0)
@@ -36,6 +38,11 @@ void* MemRealloc(void* block, int size)
     if (size < 0 || InjectFailure())
         return nullptr;
     return std::realloc(block, size == 0 ? 1 : static_cast<size_t>(size));
+}
+
+long MemAllocCount()
+{
+    return sMem.allocations;
 }
 
 void MemFree(void* block)

@@ -18,3 +18,6 @@ void MemFree(void* block);
 // Fault injection for tests: the next `count` allocations succeed, then every
 // one fails until called again with -1 (the default, never fail).
 void MemFailAfter(int count);
+// Allocations and reallocations made so far (successful or not): a
+// benchmark's check that a steady frame allocates nothing.
+long MemAllocCount();

@@ -55,3 +55,54 @@ int GuiSetSoundVolume(float volume);
 void GuiLoadControlSamples(Control* control);
 // Releases them again.
 void GuiReleaseControlSamples(Control* control);
+
+// ---- Dialog runtime ------------------------------------------------------------
+
+// The frame update: pointer, the game's back, accept and alternate actions,
+// item input and dialog messages; then the tooltip's timing. Returns 0.
+int GuiUpdate(int elapsedMs);
+// The frame draw: draw messages, every visible dialog's items, the guide,
+// the tooltip and the pointer. Returns 0.
+int GuiDraw();
+
+// Out handle, dialog name, callback; 1 when no dialog has the name or it is
+// open already. The callback receives the opening message before the open
+// returns, with the handle already written. Op 256.
+int GuiDialogOpen(int* handle, const char* name, GuiDialogCallback callback);
+// Hides the dialog if shown, sends the closing message, releases what the
+// open loaded; 1 when the dialog is not open. Op 257.
+int GuiDialogClose(int dialog);
+// Flags bit 0 modal, bit 1 covering; topmost keeps it above later non-modal
+// dialogs. 1 when not open, already shown, or 20 are shown. Op 258.
+int GuiDialogShow(int dialog, int flags, int topmost);
+// 1 when the dialog is not shown. Op 259.
+int GuiDialogHide(int dialog);
+// Input 1 lets the dialog's items take input, 0 suspends them.
+int GuiSetDialogInput(int dialog, int takeInput);
+
+// Item services: 1 when the handle names no item (or, below the runtime's
+// own, an item of a kind that does not take the service).
+int GuiSetItemDrawEvent(int item);       // op 260
+int GuiShowItem(int item);               // op 263
+int GuiHideItem(int item);               // op 264
+int GuiEnableItem(int item, int enable); // op 265
+int GuiSetFocusItem(int item);           // op 303
+int GuiClearFocusItem(int item);         // op 304
+// Pointer and mouse input on (1) or off (0). Op 247.
+int GuiShowPointer(int on);
+// The item's rectangle in UI pixels, each corner floor(v + 0.5).
+int GuiItemPixelRect(int item, int* x1, int* x2, int* y1, int* y2);
+// The rectangle snapped to the UI pixel grid, in the order x1, x2, y1, y2
+// (op 261's case hands the game x1, y1, x2, y2).
+int GuiGetItemRect(int item, float* x1, float* x2, float* y1, float* y2);
+// Buttons and bitmaps: hovered this frame. Op 269.
+int GuiItemIsHovered(int item, int* hovered);
+
+// Widget services (texts are cut at 99 bytes).
+int GuiBitmapSetImage(int item, const char* image, const char* packFile); // op 266
+int GuiSetItemState(int item, int state);                                 // op 267
+int GuiCheckboxGetState(int item, int* state);                            // op 268
+int GuiSetItemText(int item, const char* text);                           // op 270
+int GuiSetItemInt(int item, int value);                                   // op 271
+int GuiSetItemTextId(int item, const char* key);                          // op 272
+int GuiTextSetColor(int item, UiColor colour);                            // op 273

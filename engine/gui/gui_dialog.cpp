@@ -4,6 +4,7 @@
 #include "engine/core/mem.h"
 #include "engine/core/str.h"
 #include "engine/gui/gui.h"
+#include "engine/gui/gui_runtime.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -209,12 +210,16 @@ int GuiGetUiAspect(float* aspect)
 
 int GuiShutdown()
 {
+    GuiRuntimeReset();
     for (Menu*& menu : gUi.menus) {
         if (menu == nullptr)
             continue;
         for (Dialog*& dialog : menu->dialogs) {
             if (dialog == nullptr)
                 continue;
+            // What the open of a dialog still open loaded goes back first.
+            if (dialog->open)
+                GuiReleaseDialog(dialog);
             for (Control*& c : dialog->controls) {
                 GuiFreeControl(c);
                 c = nullptr;

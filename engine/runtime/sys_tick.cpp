@@ -18,7 +18,7 @@
 #include "engine/scene/scene_seams.h"
 #include "engine/gui/drw_prim.h"
 #include "engine/gui/fnt_font.h"
-#include "engine/gui/gui_seams.h"
+#include "engine/gui/gui.h"
 #include "engine/audio/vid_player.h"
 #include "engine/audio/sound.h"
 #include "engine/physics/phys_world.h"

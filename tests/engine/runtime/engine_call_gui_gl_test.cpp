@@ -6,16 +6,58 @@
 #include "engine/input/input.h"
 #include "engine/render/render.h"
 #include "engine/runtime/engine_call.h"
+#include "engine/runtime/mod_load.h"
 #include "engine/runtime/sys_tick.h"
+#include "game/shell/dialogs.h"
+#include "game/shell/game_main.h"
+#include "game/shell/profiles.h"
 #include "interface/engine_call.h"
+#include "interface/game_entry.h"
+#include "interface/game_module.h"
 #include "tests/engine/gui/fnt_fixture.h"
 #include "tests/engine/gui/gui_gl_fixture.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 class GuiCallGl : public GuiGlTest {};
+
+std::vector<std::string> gDeleteMessages;
+
+// The game's own handler of the delete confirmation, watched.
+int WatchedDeleteProc(int dialog, int message, int arg, const char* text)
+{
+    gDeleteMessages.push_back(std::to_string(message) + " " + text);
+    return PrfDeleteDialogProc(dialog, message, arg, text);
+}
+
+void PumpMouse(int x, int y, Uint32 type)
+{
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+        e.motion.x = x;
+        e.motion.y = y;
+    } else {
+        e.button.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;
+    }
+    SDL_PushEvent(&e);
+    PlatEvent event;
+    while (PlatPollEvent(&event)) {
+        if (event.kind >= PLAT_EV_MOUSE_MOVE)
+            InpOnMouseMessage(&event);
+    }
+    InpUpdate(16);
+    GuiUpdate(16);
+}
 } // namespace
 
 TEST_F(GuiCallGl, Op183JustifiesOnX)
@@ -108,5 +150,50 @@ TEST_F(GuiCallGl, TheStarterUiSetsTheUiAreaAndTheMouseArea)
     EXPECT_EQ(EngineCall(EC_GUI_TEXT_LOOKUP, "BTN_DONE", text), 0);
     EXPECT_STREQ(text, "Done");
     EXPECT_EQ(EngineCall(EC_GUI_SHUTDOWN), 0);
+    InpShutdown();
+}
+
+TEST_F(GuiCallGl, TheGameRegistryGetsItsDialogsMessagesAndAClickOnNoHidesTheConfirmation)
+{
+    // A window wider than 16:9: the UI area stands pillar-boxed in its middle.
+    Open(800, 300);
+    InpInit(10, 30, 0, nullptr);
+    InpAttachWindow(gui_gl::gWindow);
+    ModSetLinkedModule(ModGetLinkedExports());
+    char text[4][MOD_TEXT_SIZE];
+    int version = 0;
+    ASSERT_EQ(ModLoad("", text[0], &version, text[1], text[2], text[3]), 0);
+    GamBindEntries();
+    ASSERT_EQ(EngineCall(EC_GUI_LOAD_UIDEF, MORVALE_BINARY_DIR "/generated/ui/ui.ui", "english"), 0);
+    gDeleteMessages.clear();
+    int dialog = 0;
+    ASSERT_EQ(GamOpenDialog(&dialog, "idd_profiledeleteconfirm", WatchedDeleteProc), 0);
+    ASSERT_NE(dialog, 0);
+    ASSERT_EQ(EngGuiDialogShow(dialog, 1, 0), 0);
+    EXPECT_EQ(gDeleteMessages, (std::vector<std::string>{"1 ", "3 "}));
+
+    // Op 261 hands the corners as x1, y1, x2, y2.
+    int no = 0;
+    ASSERT_EQ(EngGuiFindItem(dialog, "ID_NO", &no), 0);
+    float r[4] = {};
+    ASSERT_EQ(EngGuiGetItemRect(no, &r[0], &r[1], &r[2], &r[3]), 0);
+    EXPECT_NEAR(r[0], 0.51f, 1e-6);
+    EXPECT_NEAR(r[1], 0.52f, 1e-6);
+    EXPECT_NEAR(r[2], 0.62f, 1e-6);
+    EXPECT_NEAR(r[3], 0.58f, 1e-6);
+
+    // ID_NO's centre (0.565, 0.55) in the UI area from x 1/6 to 5/6.
+    const int x = static_cast<int>((1.0f / 6.0f + 0.565f * 2.0f / 3.0f) * 800.0f);
+    const int y = static_cast<int>(0.55f * 300.0f);
+    PumpMouse(x, y, SDL_MOUSEMOTION);
+    PumpMouse(x, y, SDL_MOUSEBUTTONDOWN);
+    EXPECT_EQ(gUi.visibleCount, 1);
+    PumpMouse(x, y, SDL_MOUSEBUTTONUP);
+    EXPECT_EQ(gDeleteMessages, (std::vector<std::string>{"1 ", "3 ", "9 ID_NO", "4 "}));
+    EXPECT_EQ(gUi.visibleCount, 0);
+
+    EXPECT_EQ(GamCloseDialog(dialog), 0);
+    EXPECT_EQ(EngineCall(EC_GUI_SHUTDOWN), 0);
+    ModSetLinkedModule(nullptr);
     InpShutdown();
 }

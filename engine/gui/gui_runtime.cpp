@@ -1,0 +1,643 @@
+// The dialog runtime: opening, showing, hiding and closing dialogs, the
+// frame update that turns the pointer and the game's key actions into dialog
+// messages, and the frame draw of the visible stack. Callbacks may change the
+// stack inside any message: the draw walks re-read the count, the update walk
+// goes on at the next lower position.
+#include "engine/gui/gui_runtime.h"
+
+#include "engine/gui/fnt_font.h"
+#include "engine/gui/gui.h"
+#include "engine/gui/spr_sprite.h"
+#include "engine/input/input.h"
+
+#include <cmath>
+
+GuiFrameState gGuiFrame;
+
+namespace {
+
+int StackIndex(int handle)
+{
+    for (int i = 0; i < gUi.visibleCount; i++)
+        if (gUi.visible[i].handle == handle)
+            return i;
+    return -1;
+}
+
+void Notify(Dialog* d, int handle, int code, int arg, const char* item = nullptr)
+{
+    if (d->callback != nullptr)
+        d->callback(handle, code, arg, item);
+}
+
+// Notifies the dialog of a stack entry; false when the GUI was shut down
+// inside the callback.
+bool NotifyEntry(int handle, int code, int arg)
+{
+    Dialog* d = GuiDialogFromHandle(handle);
+    if (d == nullptr)
+        return true;
+    const int generation = gGuiFrame.generation;
+    Notify(d, handle, code, arg);
+    return generation == gGuiFrame.generation;
+}
+
+void ReadMouse()
+{
+    GuiFrameState& f = gGuiFrame;
+    f.mouseDown = f.mouseClick = f.mouseRightClick = f.mouseWheel = 0;
+    if (f.pointerOff) {
+        f.mouseX = f.mouseY = -1.0f;
+    } else {
+        UiMouse m;
+        InpGetUiMouse(&m);
+        f.mouseX = m.x;
+        f.mouseY = m.y;
+        f.mouseDown = m.downLeft;
+        f.mouseClick = m.clickLeft;
+        f.mouseRightClick = m.clickRight;
+        f.mouseWheel = m.wheelSteps;
+    }
+    f.actionBack = f.actionBackPass = f.actionAccept = f.actionAlternate = 0;
+    if (gUi.queryCallback != nullptr)
+        gUi.queryCallback(&f.actionBack, &f.actionBackPass, &f.actionAccept, &f.actionAlternate);
+}
+
+void UpdateControl(Control* c)
+{
+    if (c == nullptr || c->hidden || c->disabled)
+        return;
+    GuiWidgetUpdate(c);
+    if (c->hovered)
+        gGuiFrame.tooltipItem = c;
+}
+
+// One dialog's items, its action messages and the drain of its queue; false
+// when the GUI was shut down meanwhile.
+bool UpdateDialog(Dialog* d, int handle)
+{
+    GuiFrameState& f = gGuiFrame;
+    const int generation = f.generation;
+    d->busy = 1;
+    d->queuedCount = 0;
+    for (int i = GUI_MAX_ITEMS - 1; i >= 0; i--) {
+        UpdateControl(d->controls[i]);
+        if (generation != f.generation)
+            return false;
+    }
+    if (f.actionAlternate)
+        GuiPostMessage(handle, GUI_MSG_SPACE, 0, nullptr);
+    if (f.actionAccept)
+        GuiPostMessage(handle, GUI_MSG_ENTER, 0, nullptr);
+    if (f.actionBack)
+        GuiPostMessage(handle, GUI_MSG_ESCAPE, 0, nullptr);
+    // Entries that callbacks add are delivered in this same drain.
+    for (int k = 0; k < d->queuedCount; k++) {
+        const GuiQueuedMessage m = d->queue[k];
+        if (d->callback == nullptr || !d->open)
+            continue;
+        const int result = d->callback(handle, m.code, m.arg, m.control != nullptr ? m.control->name : nullptr);
+        if (generation != f.generation)
+            return false;
+        if (m.code >= GUI_MSG_ESCAPE && m.code <= GUI_MSG_SPACE && result == 1)
+            f.actionBack = f.actionAccept = f.actionAlternate = 0;
+    }
+    d->busy = 0;
+    return true;
+}
+
+void AdvanceTooltip(int elapsed)
+{
+    GuiFrameState& f = gGuiFrame;
+    Control* candidate = f.tooltipItem;
+    const bool same = candidate != nullptr && candidate == f.tooltipLastItem;
+    if (f.tooltipShown) {
+        if (same) {
+            f.tooltipVisible = 1;
+            f.tooltipTimer = 0;
+        } else {
+            f.tooltipVisible = 0;
+            f.tooltipTimer += elapsed;
+            if (f.tooltipTimer > 0)
+                f.tooltipShown = f.tooltipTimer = 0;
+        }
+    } else if (same) {
+        f.tooltipTimer += elapsed;
+        if (f.tooltipTimer > 1000) {
+            f.tooltipShown = f.tooltipVisible = 1;
+            f.tooltipX = f.mouseX;
+            f.tooltipY = f.mouseY;
+            f.tooltipTimer = 0;
+        }
+    } else {
+        f.tooltipTimer = 0;
+    }
+    if (candidate != nullptr && f.mouseRightClick) {
+        f.tooltipShown = f.tooltipVisible = 1;
+        f.tooltipX = f.mouseX;
+        f.tooltipY = f.mouseY;
+    }
+    f.tooltipLastItem = candidate;
+    if (f.mouseDown)
+        f.tooltipShown = f.tooltipVisible = f.tooltipTimer = 0;
+}
+
+// ---- Boxes of text: the tooltip and the guide --------------------------------------
+
+struct TextBox {
+    char text[GUI_LOOKUP_TEXT_SIZE];
+    int lines;
+    float widest;
+};
+
+// Calls line(k, text) for each line of text ("/r" ends a line; an empty
+// last piece is no line); the count.
+template <class F> int ForEachLine(const char* text, F&& line)
+{
+    char piece[GUI_LOOKUP_TEXT_SIZE];
+    int k = 0, n = 0;
+    for (const char* p = text;; p++) {
+        const bool end = *p == '\0';
+        if (end || (p[0] == '/' && p[1] == 'r')) {
+            piece[n] = '\0';
+            if (!(end && n == 0))
+                line(k++, piece);
+            if (end)
+                return k;
+            p++;
+            n = 0;
+            continue;
+        }
+        if (n < GUI_LOOKUP_TEXT_SIZE - 1)
+            piece[n++] = *p;
+    }
+}
+
+// The key's text measured in the style; false when the key is missing.
+bool MeasureBox(TextBox* box, const char* key, const GuiTextStyle& style)
+{
+    box->lines = 0;
+    box->widest = 0;
+    if (key[0] == '\0' || GuiTextLookup(box->text, key) != 0)
+        return false;
+    box->lines = ForEachLine(box->text, [&](int, const char* line) {
+        const float w = GuiMeasureWidgetText(style.fontHandle, style.fontSize, line);
+        if (w > box->widest)
+            box->widest = w;
+    });
+    return box->lines > 0;
+}
+
+void DrawBoxText(const TextBox& box, const GuiTextStyle& style, float x, float y)
+{
+    ForEachLine(box.text, [&](int k, const char* line) {
+        FntDrawText(style.fontHandle, x, y + static_cast<float>(k) * (style.fontSize + 0.01f), style.fontSize,
+                    style.fontColor, line);
+    });
+}
+
+struct GuideBox {
+    TextBox text;
+    Rect anchor;
+    Rect box;
+    bool below;
+};
+
+// The guide box of the focus item; false when it has none.
+bool LayGuide(GuideBox* g)
+{
+    const Control* c = gGuiFrame.focusItem;
+    const Rect* anchor = c != nullptr ? GuiWidgetGuideAnchor(c) : nullptr;
+    if (anchor == nullptr || !MeasureBox(&g->text, c->guide, gUi.guide))
+        return false;
+    const float aspect = gUi.defAspect;
+    const int n = g->text.lines;
+    const float width = g->text.widest + 0.018f;
+    const float height =
+        static_cast<float>(n - 1) * 0.01f + static_cast<float>(n) * gUi.guide.fontSize + 2.0f * 0.009f * aspect;
+    g->anchor = *anchor;
+    const float cx = (anchor->x1 + anchor->x2) / 2.0f;
+    const float cy = (anchor->y1 + anchor->y2) / 2.0f;
+    g->box.x1 = cx < 0.5f ? cx : cx - width;
+    g->box.x2 = g->box.x1 + width;
+    g->below = cy < 0.5f;
+    g->box.y1 = g->below ? anchor->y2 + 0.02f + 0.005f : anchor->y1 - 0.005f - 0.02f - height;
+    g->box.y2 = g->box.y1 + height;
+    return true;
+}
+
+bool FocusTakesInput()
+{
+    const Control* c = gGuiFrame.focusItem;
+    const Dialog* d = c != nullptr ? GuiDialogFromHandle(c->dialogHandle) : nullptr;
+    return d != nullptr && !d->inputSuspended;
+}
+
+void GuideClickTest()
+{
+    GuideBox g;
+    if (!FocusTakesInput() || !LayGuide(&g))
+        return;
+    if (GuiClaimHover(&gGuiFrame.focusItem, g.box) && gGuiFrame.mouseClick) {
+        Control* c = gGuiFrame.focusItem;
+        Dialog* d = GuiDialogFromHandle(c->dialogHandle);
+        Notify(d, c->dialogHandle, GUI_MSG_GUIDE_CLICK, 0, c->name);
+    }
+}
+
+void DrawGuide()
+{
+    GuideBox g;
+    if (!FocusTakesInput() || !LayGuide(&g))
+        return;
+    const float cx = (g.anchor.x1 + g.anchor.x2) / 2.0f;
+    const float cy = (g.anchor.y1 + g.anchor.y2) / 2.0f;
+    const int arrow = (cy < 0.5f ? 0 : 2) + (cx < 0.5f ? 0 : 1);
+    const float ax1 = cx < 0.5f ? cx : cx - 0.02f;
+    const float ay1 = g.below ? g.anchor.y2 + 0.005f : g.anchor.y1 - 0.025f;
+    SprDrawUi(gUi.guide.arrowSprites[arrow], ax1, ay1, ax1 + 0.02f, ay1 + 0.02f, GUI_WHITE);
+    DrwRectFilled(g.box.x1, g.box.y1, g.box.x2, g.box.y2, gUi.guide.backColor);
+    DrwRectOutline(g.box.x1, g.box.y1, g.box.x2, g.box.y2, gUi.guide.borderColor);
+    DrawBoxText(g.text, gUi.guide, g.box.x1 + 0.009f, g.box.y1 + 0.009f * gUi.defAspect);
+}
+
+void DrawTooltip()
+{
+    const GuiFrameState& f = gGuiFrame;
+    TextBox box;
+    if (!f.tooltipVisible || f.tooltipLastItem == nullptr || !MeasureBox(&box, f.tooltipLastItem->tooltip, gUi.tooltip))
+        return;
+    const float aspect = gUi.defAspect;
+    const int n = box.lines;
+    const float width = box.widest + 0.01f;
+    const float height =
+        static_cast<float>(n - 1) * 0.01f + static_cast<float>(n) * gUi.tooltip.fontSize + 2.0f * 0.005f * aspect;
+    float left = f.tooltipX;
+    if (left + width > 0.994f)
+        left = 0.994f - width;
+    float top = f.tooltipY + 0.04f + 0.005f;
+    if (top + height > 1.0f - 0.006f * aspect)
+        top = f.tooltipY - 0.005f - height;
+    DrwRectFilled(left, top, left + width, top + height, gUi.tooltip.backColor);
+    DrwRectOutline(left, top, left + width, top + height, gUi.tooltip.borderColor);
+    DrawBoxText(box, gUi.tooltip, left + 0.005f, top + 0.005f * aspect);
+}
+
+void DrawPointer()
+{
+    const GuiFrameState& f = gGuiFrame;
+    if (f.pointerOff)
+        return;
+    const UiPointer& p = gUi.pointer;
+    const float x = f.mouseX, y = f.mouseY;
+    const float dy = gUi.defAspect > 0 ? 0.003f / gUi.defAspect : 0.0f;
+    SprDrawUi(p.shadowHandle, x + 0.003f, y + dy, x + p.sizeX + 0.003f, y + p.sizeY + dy, GUI_WHITE);
+    SprDrawUi(p.spriteHandle, x, y, x + p.sizeX, y + p.sizeY, GUI_WHITE);
+}
+
+void DrawDialog(Dialog* d, int handle)
+{
+    const int generation = gGuiFrame.generation;
+    for (Control* c : d->controls) {
+        if (c == nullptr || c->hidden)
+            continue;
+        GuiWidgetDraw(c);
+        if (c->drawEvent) {
+            Notify(d, handle, GUI_MSG_ITEM_DRAWN, 0, c->name);
+            if (generation != gGuiFrame.generation)
+                return;
+        }
+    }
+}
+
+void ResetControl(Control* c)
+{
+    c->hidden = c->disabled = c->drawEvent = c->hovered = 0;
+    GuiWidgetReset(c);
+}
+
+} // namespace
+
+int GuiClaimHover(const void* record, const Rect& r)
+{
+    GuiFrameState& f = gGuiFrame;
+    if (!(r.x1 < f.mouseX && f.mouseX < r.x2 && r.y1 < f.mouseY && f.mouseY < r.y2) || f.hoverClaim != nullptr)
+        return 0;
+    f.hoverClaim = record;
+    return 1;
+}
+
+void GuiRuntimeReset()
+{
+    GuiFrameState& f = gGuiFrame;
+    f.hoverClaim = nullptr;
+    f.tooltipItem = f.tooltipLastItem = f.focusItem = f.openPull = nullptr;
+    f.tooltipShown = f.tooltipVisible = f.tooltipTimer = 0;
+    f.generation++;
+}
+
+void GuiReleaseDialog(Dialog* d)
+{
+    for (Control* c : d->controls)
+        if (c != nullptr)
+            GuiWidgetRelease(c);
+}
+
+int GuiUpdate(int elapsedMs)
+{
+    GuiFrameState& f = gGuiFrame;
+    f.time += elapsedMs;
+    ReadMouse();
+    f.hoverClaim = nullptr;
+    f.tooltipItem = nullptr;
+    if (f.focusItem != nullptr)
+        GuideClickTest();
+    const int generation = f.generation;
+    for (int i = gUi.visibleCount - 1; i >= 0 && generation == f.generation; i--) {
+        if (i >= gUi.visibleCount)
+            continue;
+        const VisibleDialog e = gUi.visible[i];
+        if (!e.active)
+            continue;
+        Dialog* d = GuiDialogFromHandle(e.handle);
+        if (d == nullptr)
+            break;
+        if (!d->inputSuspended && !UpdateDialog(d, e.handle))
+            break;
+    }
+    AdvanceTooltip(elapsedMs);
+    return 0;
+}
+
+int GuiDraw()
+{
+    GuiFrameState& f = gGuiFrame;
+    const int generation = f.generation;
+    for (int i = 0; i < gUi.visibleCount && generation == f.generation; i++) {
+        const VisibleDialog e = gUi.visible[i];
+        Dialog* d = GuiDialogFromHandle(e.handle);
+        if (e.active && d != nullptr)
+            Notify(d, e.handle, GUI_MSG_DRAW, d->inputSuspended);
+    }
+    for (int i = 0; i < gUi.visibleCount && generation == f.generation; i++) {
+        const VisibleDialog e = gUi.visible[i];
+        Dialog* d = GuiDialogFromHandle(e.handle);
+        if (e.active && d != nullptr)
+            DrawDialog(d, e.handle);
+    }
+    if (generation != f.generation)
+        return 0;
+    DrawGuide();
+    DrawTooltip();
+    DrawPointer();
+    return 0;
+}
+
+int GuiDialogOpen(int* handle, const char* name, GuiDialogCallback callback)
+{
+    if (handle == nullptr)
+        return 1;
+    *handle = 0;
+    Dialog* d = nullptr;
+    int h = 0;
+    if (GuiFindDialog(name, &d, &h) != 0 || d->open)
+        return 1;
+    for (Control* c : d->controls)
+        if (c != nullptr)
+            ResetControl(c);
+    d->inputSuspended = d->queuedCount = d->busy = 0;
+    d->open = 1;
+    d->callback = callback;
+    *handle = h;
+    Notify(d, h, GUI_MSG_OPEN, 0);
+    return 0;
+}
+
+int GuiDialogShow(int dialog, int flags, int topmost)
+{
+    Dialog* d = GuiDialogFromHandle(dialog);
+    const int handle = dialog & ~0xfff;
+    if (d == nullptr || !d->open || gUi.visibleCount >= GUI_MAX_VISIBLE || StackIndex(handle) >= 0)
+        return 1;
+    d->inputSuspended = d->queuedCount = d->busy = 0;
+    const int modal = flags & 1;
+    const int covering = (flags >> 1) & 1;
+    int at = gUi.visibleCount;
+    if (!modal && topmost == 0) {
+        for (int i = 0; i < gUi.visibleCount; i++) {
+            if (gUi.visible[i].topmost) {
+                at = i;
+                break;
+            }
+        }
+    }
+    for (int i = gUi.visibleCount; i > at; i--)
+        gUi.visible[i] = gUi.visible[i - 1];
+    gUi.visible[at] = {handle, 1, modal, covering, topmost};
+    gUi.visibleCount++;
+    // The dialogs below, as they stand now: callbacks may move them.
+    int below[GUI_MAX_VISIBLE];
+    const int belowCount = at;
+    for (int i = 0; i < at; i++)
+        below[i] = gUi.visible[i].handle;
+    if (modal || covering) {
+        for (int i = 0; i < belowCount; i++)
+            if (Dialog* b = GuiDialogFromHandle(below[i]))
+                b->inputSuspended = 1;
+    }
+    if (covering) {
+        for (int i = 0; i < belowCount; i++) {
+            const int k = StackIndex(below[i]);
+            if (k < 0)
+                continue;
+            gUi.visible[k].active = 0;
+            if (!NotifyEntry(below[i], GUI_MSG_DEACTIVATE, 1))
+                return 0;
+        }
+    }
+    Notify(d, handle, GUI_MSG_ACTIVATE, 0);
+    return 0;
+}
+
+int GuiDialogHide(int dialog)
+{
+    Dialog* d = GuiDialogFromHandle(dialog);
+    const int handle = dialog & ~0xfff;
+    if (d == nullptr || StackIndex(handle) < 0)
+        return 1;
+    bool resume = false;
+    for (Control* c : d->controls) {
+        if (c != nullptr && c->kind == WIDGET_EDITBOX && static_cast<EditboxItem*>(c->state)->edit.active) {
+            static_cast<EditboxItem*>(c->state)->edit.active = 0;
+            resume = true;
+        }
+    }
+    if (resume)
+        InpSuspendKeyboard(0);
+    if (gGuiFrame.focusItem != nullptr && (gGuiFrame.focusItem->dialogHandle & ~0xfff) == handle)
+        gGuiFrame.focusItem = nullptr;
+    if (!NotifyEntry(handle, GUI_MSG_DEACTIVATE, 0))
+        return 0;
+    // The deactivation may have hidden it already.
+    int at = StackIndex(handle);
+    if (at < 0)
+        return 0;
+    const VisibleDialog entry = gUi.visible[at];
+    if (entry.covering && entry.active) {
+        for (int i = at - 1; i >= 0; i--) {
+            if (i >= gUi.visibleCount)
+                continue;
+            const VisibleDialog below = gUi.visible[i];
+            gUi.visible[i].active = 1;
+            if (!NotifyEntry(below.handle, GUI_MSG_ACTIVATE, 1))
+                return 0;
+            if (below.covering)
+                break;
+        }
+        at = StackIndex(handle);
+        if (at < 0)
+            return 0;
+    }
+    if ((entry.modal || entry.covering) && !d->inputSuspended) {
+        for (int i = at - 1; i >= 0; i--) {
+            if (Dialog* b = GuiDialogFromHandle(gUi.visible[i].handle))
+                b->inputSuspended = 0;
+            if (gUi.visible[i].modal || gUi.visible[i].covering)
+                break;
+        }
+    }
+    for (int i = at; i + 1 < gUi.visibleCount; i++)
+        gUi.visible[i] = gUi.visible[i + 1];
+    gUi.visibleCount--;
+    return 0;
+}
+
+int GuiDialogClose(int dialog)
+{
+    Dialog* d = GuiDialogFromHandle(dialog);
+    const int handle = dialog & ~0xfff;
+    // Closing what is not open would release what was never loaded.
+    if (d == nullptr || !d->open)
+        return 1;
+    const int generation = gGuiFrame.generation;
+    if (StackIndex(handle) >= 0)
+        GuiDialogHide(handle);
+    if (generation != gGuiFrame.generation || !d->open)
+        return 0;
+    Notify(d, handle, GUI_MSG_CLOSE, 0);
+    if (generation != gGuiFrame.generation || !d->open)
+        return 0;
+    if (gGuiFrame.focusItem != nullptr && (gGuiFrame.focusItem->dialogHandle & ~0xfff) == handle)
+        gGuiFrame.focusItem = nullptr;
+    GuiReleaseDialog(d);
+    d->open = 0;
+    return 0;
+}
+
+int GuiSetDialogInput(int dialog, int takeInput)
+{
+    Dialog* d = GuiDialogFromHandle(dialog);
+    if (d == nullptr)
+        return 1;
+    d->inputSuspended = takeInput == 1 ? 0 : 1;
+    return 0;
+}
+
+int GuiSetItemDrawEvent(int item)
+{
+    Control* c = GuiItemFromHandle(item);
+    if (c == nullptr)
+        return 1;
+    c->drawEvent = 1;
+    return 0;
+}
+
+int GuiShowItem(int item)
+{
+    Control* c = GuiItemFromHandle(item);
+    if (c == nullptr)
+        return 1;
+    c->hidden = 0;
+    return 0;
+}
+
+int GuiHideItem(int item)
+{
+    Control* c = GuiItemFromHandle(item);
+    if (c == nullptr)
+        return 1;
+    c->hidden = 1;
+    return 0;
+}
+
+int GuiEnableItem(int item, int enable)
+{
+    Control* c = GuiItemFromHandle(item);
+    if (c == nullptr)
+        return 1;
+    c->disabled = enable == 0 ? 1 : 0;
+    return 0;
+}
+
+int GuiSetFocusItem(int item)
+{
+    Control* c = GuiItemFromHandle(item);
+    if (c == nullptr)
+        return 1;
+    gGuiFrame.focusItem = c;
+    return 0;
+}
+
+int GuiClearFocusItem(int item)
+{
+    Control* c = GuiItemFromHandle(item);
+    if (c == nullptr)
+        return 1;
+    if (gGuiFrame.focusItem == c)
+        gGuiFrame.focusItem = nullptr;
+    return 0;
+}
+
+int GuiShowPointer(int on)
+{
+    gGuiFrame.pointerOff = on == 0 ? 1 : 0;
+    return 0;
+}
+
+int GuiItemPixelRect(int item, int* x1, int* x2, int* y1, int* y2)
+{
+    *x1 = *x2 = *y1 = *y2 = 0;
+    const Control* c = GuiItemFromHandle(item);
+    const Rect* r = c != nullptr ? GuiWidgetRect(c) : nullptr;
+    if (r == nullptr)
+        return 1;
+    auto snap = [](float v, int pixels) { return static_cast<int>(std::floor(v * static_cast<float>(pixels) + 0.5f)); };
+    *x1 = snap(r->x1, gUi.pixelWidth);
+    *x2 = snap(r->x2, gUi.pixelWidth);
+    *y1 = snap(r->y1, gUi.pixelHeight);
+    *y2 = snap(r->y2, gUi.pixelHeight);
+    return 0;
+}
+
+int GuiGetItemRect(int item, float* x1, float* x2, float* y1, float* y2)
+{
+    *x1 = *x2 = *y1 = *y2 = 0;
+    int px[4];
+    if (GuiItemPixelRect(item, &px[0], &px[1], &px[2], &px[3]) != 0 || gUi.pixelWidth <= 0 || gUi.pixelHeight <= 0)
+        return 1;
+    *x1 = static_cast<float>(px[0]) / static_cast<float>(gUi.pixelWidth);
+    *x2 = static_cast<float>(px[1]) / static_cast<float>(gUi.pixelWidth);
+    *y1 = static_cast<float>(px[2]) / static_cast<float>(gUi.pixelHeight);
+    *y2 = static_cast<float>(px[3]) / static_cast<float>(gUi.pixelHeight);
+    return 0;
+}
+
+int GuiItemIsHovered(int item, int* hovered)
+{
+    *hovered = 0;
+    const Control* c = GuiItemFromHandle(item);
+    if (c == nullptr || (c->kind != WIDGET_BUTTON && c->kind != WIDGET_BITMAP))
+        return 1;
+    *hovered = c->hovered;
+    return 0;
+}

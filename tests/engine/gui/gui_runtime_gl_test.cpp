@@ -1,0 +1,612 @@
+// The dialog runtime on a real window (Xvfb): SDL mouse events through the
+// platform pump and the input module, a recording dialog callback and a
+// scripted action query; pictures read back from the frame.
+#include "engine/gui/gui.h"
+#include "engine/gui/gui_runtime.h"
+#include "engine/input/input.h"
+#include "tests/engine/gui/fnt_fixture.h"
+#include "tests/engine/gui/gui_gl_fixture.h"
+#include "tests/engine/gui/spr_fixture.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> gMessages;
+int gActions[4]; // back, back passes, accept, alternate
+// What a dialog's callback answers for the back, accept and alternate
+// actions, by dialog name; and an action run inside the callback.
+std::string gConsumes;
+void (*gOnMessage)(int dialog, int code, int arg, const char* item);
+
+std::string DialogName(int handle)
+{
+    const Dialog* d = GuiDialogFromHandle(handle);
+    return d != nullptr ? d->name : "?";
+}
+
+int Record(int dialog, int code, int arg, const char* item)
+{
+    if (code != GUI_MSG_DRAW || gConsumes == "draws")
+        gMessages.push_back(DialogName(dialog) + " " + std::to_string(code) + " " + std::to_string(arg) +
+                            (item != nullptr ? std::string(" ") + item : ""));
+    if (gOnMessage != nullptr)
+        gOnMessage(dialog, code, arg, item);
+    return code >= GUI_MSG_ESCAPE && code <= GUI_MSG_SPACE && gConsumes == DialogName(dialog) ? 1 : 0;
+}
+
+int Query(int* back, int* backPass, int* accept, int* alternate)
+{
+    *back = gActions[0];
+    *backPass = gActions[1];
+    *accept = gActions[2];
+    *alternate = gActions[3];
+    return 0;
+}
+
+const char* kUi = R"(ratio 4:3
+tooltip { font f.fnt fontsize 0.05 fontcolor 255 255 255 255 backcolor 255 0 0 200 bordercolor 255 0 0 200 }
+guide { font f.fnt fontsize 0.05 fontcolor 255 255 255 255 backcolor 255 0 200 0 bordercolor 255 0 200 0
+  arrow_tl tl.tga arrow_tr tr.tga arrow_bl bl.tga arrow_br br.tga }
+uidef { addmenu m.mnu }
+)";
+
+const char* kMenu = R"(dialog { name d1
+  item_button { name ID_A tooltip tip guide guide button { rect 0.1 0.1 0.3 0.2 }
+    text { font f.fnt fontsize 0.05 pos 0 0 align left } color1 255 255 255 255 color2 255 255 255 255 color3 255 255 255 255 }
+  item_button { name ID_B button { rect 0.2 0.1 0.4 0.2 }
+    text { font f.fnt fontsize 0.05 pos 0 0 align left } color1 255 255 255 255 color2 255 255 255 255 color3 255 255 255 255 }
+  item_tab { name ID_T1 group 1 rect 0.1 0.3 0.2 0.4 }
+  item_tab { name ID_T2 group 1 rect 0.2 0.3 0.3 0.4 }
+  item_tab { name ID_T3 group 1 rect 0.3 0.3 0.4 0.4 }
+  item_checkbox { name ID_C rect 0.1 0.5 0.4 0.6 sprite1 box.tga sprite2 box.tga spriteposx 0 spriteposy 0
+    spritesizex 0.05 spritesizey 0.1 text { font f.fnt fontsize 0.05 pos 0.1 0 align left } color 255 255 255 255 }
+  item_radio { name ID_R1 group 2 rect 0.5 0.5 0.6 0.6 }
+  item_radio { name ID_R2 group 2 rect 0.6 0.5 0.7 0.6 }
+  item_text { name ID_TXT rect 0.5 0.1 0.6 0.2 color 255 255 255 255 backcolor 0 0 0 0 text { font f.fnt fontsize 0.05 pos 0 0 } tooltip tip }
+  item_bitmap { name ID_BMP rect 0.7 0.1 0.8 0.2 }
+  item_darkbox { name ID_DARK rect 0.7 0.3 0.8 0.4 color 255 0 0 0 }
+}
+dialog { name d2 item_button { name ID_X button { rect 0.0 0.0 0.01 0.01 } } }
+dialog { name d3 item_button { name ID_X button { rect 0.0 0.0 0.01 0.01 } } }
+dialog { name d4 item_button { name ID_X button { rect 0.0 0.0 0.01 0.01 } } }
+dialog { name tips
+  item_text { name ID_TIP rect 0 0 1 1 color 0 0 0 0 backcolor 0 0 0 0 text { font f.fnt fontsize 0.05 pos 0 0 } tooltip tip } }
+dialog { name guides
+  item_button { name ID_G guide guide button { rect 0.1 0.1 0.3 0.2 } } }
+)";
+
+class GuiRuntimeGl : public GuiGlTest {
+protected:
+    void SetUp() override
+    {
+        GuiGlTest::SetUp();
+        gMessages.clear();
+        gConsumes.clear();
+        gOnMessage = nullptr;
+        for (int& a : gActions)
+            a = 0;
+        Open(640, 480);
+        InpInit(10, 30, 0, nullptr);
+        InpAttachWindow(gui_gl::gWindow);
+        InpSetMouseRect(0, 0, 1, 1);
+        GuiShowPointer(1);
+        mkdir("ui", 0755);
+        Write("ui/f.fnt", SquareFont().Bytes());
+        WriteSolidTga("ui/box.tga", 8, 8, 0xffffffff);
+        const uint32_t arrows[4] = {0xff0000ff, 0x00ff00ff, 0x0000ffff, 0xffff00ff};
+        const char* names[4] = {"ui/tl.tga", "ui/tr.tga", "ui/bl.tga", "ui/br.tga"};
+        for (int i = 0; i < 4; i++)
+            WriteSolidTga(names[i], 8, 8, arrows[i]);
+        Write("ui/english.str", "tip\nW\ntip2\nW/rW/r\nguide\nWW\n");
+        Write("ui/m.mnu", kMenu);
+        Write("ui/ui.ui", kUi);
+        ASSERT_EQ(GuiLoadUidef("ui/ui.ui", "english", Query), 0);
+        Frame(0);
+    }
+    void TearDown() override
+    {
+        GuiShutdown();
+        InpShutdown();
+        GuiGlTest::TearDown();
+    }
+    int OpenShow(const char* name, int flags = 0, int topmost = 0)
+    {
+        int h = 0;
+        EXPECT_EQ(GuiDialogOpen(&h, name, Record), 0) << name;
+        EXPECT_EQ(GuiDialogShow(h, flags, topmost), 0) << name;
+        return h;
+    }
+    static int ItemHandle(const char* dialog, const char* item)
+    {
+        int d = 0, i = 0;
+        GuiFindDialog(dialog, nullptr, &d);
+        GuiFindItem(d, &i, item);
+        return i;
+    }
+    void Push(Uint32 type, Uint8 button = SDL_BUTTON_LEFT)
+    {
+        SDL_Event e{};
+        e.type = type;
+        SDL_Window* w = SDL_GL_GetCurrentWindow();
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.windowID = SDL_GetWindowID(w);
+            e.motion.x = px_;
+            e.motion.y = py_;
+        } else {
+            e.button.windowID = SDL_GetWindowID(w);
+            e.button.button = button;
+            e.button.x = px_;
+            e.button.y = py_;
+        }
+        SDL_PushEvent(&e);
+    }
+    // One frame tick's input part: the pump, the input module, the GUI.
+    void Frame(int ms = 16)
+    {
+        PlatEvent e;
+        while (PlatPollEvent(&e)) {
+            if (e.kind >= PLAT_EV_MOUSE_MOVE)
+                InpOnMouseMessage(&e);
+        }
+        InpUpdate(ms);
+        GuiUpdate(ms);
+    }
+    void Move(float x, float y)
+    {
+        px_ = static_cast<int>(x * 640.0f);
+        py_ = static_cast<int>(y * 480.0f);
+        Push(SDL_MOUSEMOTION);
+        Frame();
+    }
+    void Press(Uint8 button = SDL_BUTTON_LEFT)
+    {
+        Push(SDL_MOUSEBUTTONDOWN, button);
+        Frame();
+    }
+    void Release(Uint8 button = SDL_BUTTON_LEFT)
+    {
+        Push(SDL_MOUSEBUTTONUP, button);
+        Frame();
+    }
+    void Click(float x, float y)
+    {
+        Move(x, y);
+        Press();
+        Release();
+    }
+    std::vector<uint32_t> Drawn()
+    {
+        Clear();
+        GuiDraw();
+        return Grab();
+    }
+    int px_ = 0, py_ = 0;
+};
+
+using Log = std::vector<std::string>;
+
+TEST_F(GuiRuntimeGl, AButtonClicksOnReleaseAndADragOffCancels)
+{
+    OpenShow("d1");
+    gMessages.clear();
+    Move(0.15f, 0.15f);
+    Press();
+    EXPECT_EQ(gMessages, Log{}); // not on the press
+    Release();
+    EXPECT_EQ(gMessages, Log{"d1 9 0 ID_A"});
+
+    gMessages.clear();
+    Press();
+    Move(0.15f, 0.5f);
+    Release();
+    EXPECT_EQ(gMessages, Log{}); // dragged off: cancelled
+    Move(0.15f, 0.15f);
+    Press();
+    Move(0.15f, 0.5f);
+    Move(0.15f, 0.15f);
+    Release();
+    EXPECT_EQ(gMessages, Log{"d1 9 0 ID_A"}); // back on before the release
+}
+
+TEST_F(GuiRuntimeGl, OfTwoOverlappingButtonsTheHigherSlotTakesThePointer)
+{
+    OpenShow("d1");
+    gMessages.clear();
+    Click(0.25f, 0.15f);
+    EXPECT_EQ(gMessages, Log{"d1 9 0 ID_B"});
+    int hovered = 0;
+    EXPECT_EQ(GuiItemIsHovered(ItemHandle("d1", "ID_B"), &hovered), 0);
+    EXPECT_EQ(hovered, 1);
+    EXPECT_EQ(GuiItemIsHovered(ItemHandle("d1", "ID_A"), &hovered), 0);
+    EXPECT_EQ(hovered, 0);
+    // Op 269 takes buttons and bitmaps only.
+    Move(0.55f, 0.15f);
+    hovered = 7;
+    EXPECT_EQ(GuiItemIsHovered(ItemHandle("d1", "ID_TXT"), &hovered), 1);
+    EXPECT_EQ(hovered, 0);
+}
+
+TEST_F(GuiRuntimeGl, TabsCheckboxesAndRadiosFollowTheirGroupRules)
+{
+    OpenShow("d1");
+    gMessages.clear();
+    gActions[2] = 1; // Enter pending: its message comes after the items'
+    Click(0.15f, 0.35f);
+    gActions[2] = 0;
+    Click(0.25f, 0.35f);
+    Click(0.25f, 0.35f); // a selected tab: nothing
+    EXPECT_EQ(gMessages, (Log{"d1 7 0", "d1 10 0 ID_T1", "d1 7 0", "d1 7 0", "d1 10 1 ID_T1", "d1 10 0 ID_T2"}));
+
+    gMessages.clear();
+    Click(0.2f, 0.55f);
+    Click(0.2f, 0.55f);
+    EXPECT_EQ(gMessages, (Log{"d1 13 1 ID_C", "d1 13 0 ID_C"}));
+    int state = 7;
+    EXPECT_EQ(GuiCheckboxGetState(ItemHandle("d1", "ID_C"), &state), 0);
+    EXPECT_EQ(state, 0);
+
+    gMessages.clear();
+    Click(0.55f, 0.55f);
+    Click(0.55f, 0.55f); // checked already: nothing
+    Click(0.65f, 0.55f);
+    EXPECT_EQ(gMessages, (Log{"d1 14 0 ID_R1", "d1 14 0 ID_R2"}));
+    const CheckItem* r1 = static_cast<CheckItem*>(GuiItemFromHandle(ItemHandle("d1", "ID_R1"))->state);
+    EXPECT_EQ(r1->checked, 0);
+    EXPECT_EQ(r1->active, 0);
+}
+
+TEST_F(GuiRuntimeGl, SetItemStateByKind)
+{
+    OpenShow("d1");
+    struct Case {
+        const char* item;
+        int state, result;
+        Log messages;
+    };
+    const Case cases[] = {
+        {"ID_A", 1, 0, {}},
+        {"ID_A", 0, 0, {}},
+        {"ID_T1", 0, 1, {}},
+        {"ID_T1", 1, 0, {"d1 10 0 ID_T1"}},
+        {"ID_T1", 1, 0, {"d1 10 1 ID_T1", "d1 10 0 ID_T1"}}, // selected already
+        {"ID_T3", 1, 0, {"d1 10 1 ID_T1", "d1 10 0 ID_T3"}},
+        {"ID_C", 1, 0, {}},
+        {"ID_R1", 1, 0, {}},
+        {"ID_R2", 1, 0, {}},
+        {"ID_R2", 0, 1, {}},
+        {"ID_TXT", 1, 1, {}},
+        {"ID_BMP", 1, 1, {}},
+        {"ID_DARK", 1, 1, {}},
+    };
+    for (const Case& c : cases) {
+        gMessages.clear();
+        EXPECT_EQ(GuiSetItemState(ItemHandle("d1", c.item), c.state), c.result) << c.item << " " << c.state;
+        EXPECT_EQ(gMessages, c.messages) << c.item << " " << c.state;
+    }
+    EXPECT_EQ(static_cast<ButtonItem*>(GuiItemFromHandle(ItemHandle("d1", "ID_A"))->state)->face.down, 0);
+    int state = 0;
+    GuiCheckboxGetState(ItemHandle("d1", "ID_C"), &state);
+    EXPECT_EQ(state, 1);
+    const CheckItem* r1 = static_cast<CheckItem*>(GuiItemFromHandle(ItemHandle("d1", "ID_R1"))->state);
+    const CheckItem* r2 = static_cast<CheckItem*>(GuiItemFromHandle(ItemHandle("d1", "ID_R2"))->state);
+    EXPECT_EQ(r1->checked + r1->active, 0);
+    EXPECT_EQ(r2->checked + r2->active, 2);
+    EXPECT_EQ(GuiSetItemState(0x101000 | 0xfff, 1), 1);
+}
+
+TEST_F(GuiRuntimeGl, ShowAndHideWithTopmostModalAndCoveringEntries)
+{
+    const int d1 = OpenShow("d1");
+    const int d2 = OpenShow("d2", 0, 1); // topmost
+    gMessages.clear();
+    const int d3 = OpenShow("d3"); // goes below the topmost one
+    EXPECT_EQ(gMessages, (Log{"d3 1 0", "d3 3 0"}));
+    gConsumes = "draws";
+    gMessages.clear();
+    GuiDraw();
+    EXPECT_EQ(gMessages, (Log{"d1 5 0", "d3 5 0", "d2 5 0"}));
+    gConsumes.clear();
+    gMessages.clear();
+    gActions[2] = 1;
+    Frame();
+    EXPECT_EQ(gMessages, (Log{"d2 7 0", "d3 7 0", "d1 7 0"})); // updated top down
+    gActions[2] = 0;
+
+    // A modal dialog suspends the input of all below; hiding it gives it back.
+    EXPECT_EQ(GuiDialogHide(d2), 0);
+    gMessages.clear();
+    const int d4 = OpenShow("d4", 1);
+    gActions[2] = 1;
+    Frame();
+    EXPECT_EQ(gMessages, (Log{"d4 1 0", "d4 3 0", "d4 7 0"}));
+    gMessages.clear();
+    EXPECT_EQ(GuiDialogHide(d4), 0);
+    Frame();
+    EXPECT_EQ(gMessages, (Log{"d4 4 0", "d3 7 0", "d1 7 0"}));
+    gActions[2] = 0;
+
+    // Covering over two: both deactivated and not drawn; a second covering
+    // one above it, hidden, wakes only the first covering one.
+    gMessages.clear();
+    EXPECT_EQ(GuiDialogShow(d2, 2, 0), 0);
+    EXPECT_EQ(gMessages, (Log{"d1 4 1", "d3 4 1", "d2 3 0"}));
+    gMessages.clear();
+    EXPECT_EQ(GuiDialogShow(d4, 2, 0), 0);
+    EXPECT_EQ(gMessages, (Log{"d1 4 1", "d3 4 1", "d2 4 1", "d4 3 0"}));
+    gConsumes = "draws";
+    gMessages.clear();
+    GuiDraw();
+    EXPECT_EQ(gMessages, Log{"d4 5 0"});
+    gConsumes.clear();
+    gMessages.clear();
+    EXPECT_EQ(GuiDialogHide(d4), 0);
+    EXPECT_EQ(gMessages, (Log{"d4 4 0", "d2 3 1"}));
+    gMessages.clear();
+    EXPECT_EQ(GuiDialogHide(d2), 0);
+    EXPECT_EQ(gMessages, (Log{"d2 4 0", "d3 3 1", "d1 3 1"}));
+    gMessages.clear();
+    EXPECT_EQ(GuiDialogHide(d2), 1);       // not shown
+    EXPECT_EQ(GuiDialogShow(d3, 0, 0), 1); // shown already
+    EXPECT_EQ(gMessages, Log{});
+
+    // Closing: a dialog open but not shown gets only its closing message; one
+    // not open is refused and releases nothing.
+    gMessages.clear();
+    EXPECT_EQ(GuiDialogClose(d2), 0);
+    EXPECT_EQ(GuiDialogClose(d2), 1);
+    EXPECT_EQ(GuiDialogShow(d2, 0, 0), 1);
+    int again = 0;
+    EXPECT_EQ(GuiDialogOpen(&again, "d1", Record), 1); // open already
+    EXPECT_EQ(again, 0);
+    EXPECT_EQ(gMessages, Log{"d2 2 0"});
+    gMessages.clear();
+    EXPECT_EQ(GuiDialogClose(d3), 0);
+    EXPECT_EQ(gMessages, (Log{"d3 4 0", "d3 2 0"}));
+    (void)d1;
+}
+
+TEST_F(GuiRuntimeGl, SpaceEnterEscapeComeLastAndAConsumedOneStaysHigh)
+{
+    OpenShow("d2");
+    OpenShow("d3");
+    for (int consumed : {0, 1}) {
+        gConsumes = consumed ? "d3" : "";
+        gMessages.clear();
+        gActions[0] = gActions[2] = gActions[3] = 1;
+        Frame();
+        gActions[0] = gActions[2] = gActions[3] = 0;
+        const Log top = {"d3 8 0", "d3 7 0", "d3 6 0"};
+        Log all = top;
+        for (const char* m : {"d2 8 0", "d2 7 0", "d2 6 0"})
+            all.push_back(m);
+        EXPECT_EQ(gMessages, consumed ? top : all);
+    }
+}
+
+TEST_F(GuiRuntimeGl, TheSixthMessageOfAnUpdateIsLost)
+{
+    OpenShow("d1");
+    static int t1, t2, t3;
+    t1 = ItemHandle("d1", "ID_T1");
+    t2 = ItemHandle("d1", "ID_T2");
+    t3 = ItemHandle("d1", "ID_T3");
+    GuiSetItemState(t1, 1);
+    gMessages.clear();
+    // Each selection inside the drain queues two more messages.
+    gOnMessage = [](int, int code, int arg, const char* item) {
+        if (code == GUI_MSG_TAB && arg == 0 && std::string(item) == "ID_T2") {
+            EXPECT_EQ(GuiSetItemState(t3, 1), 0);
+        }
+        if (code == GUI_MSG_TAB && arg == 0 && std::string(item) == "ID_T3")
+            GuiSetItemState(t1, 1);
+    };
+    gActions[2] = 1;
+    Click(0.25f, 0.35f); // the press frame has Enter too
+    gOnMessage = nullptr;
+    gActions[2] = 0;
+    EXPECT_EQ(gMessages,
+              (Log{"d1 7 0", "d1 10 1 ID_T1", "d1 10 0 ID_T2", "d1 7 0", "d1 10 1 ID_T2", "d1 10 0 ID_T3", "d1 7 0"}));
+    (void)t2;
+}
+
+TEST_F(GuiRuntimeGl, TooltipTiming)
+{
+    OpenShow("d1");
+    const GuiFrameState& f = gGuiFrame;
+    Move(0.55f, 0.15f); // the text item, which has a tooltip
+    int rested = 0;
+    while (!f.tooltipVisible && rested < 3000) {
+        Frame(100);
+        rested += 100;
+    }
+    EXPECT_EQ(rested, 1100); // the frame in which the rest passes 1000 ms
+    Press();
+    EXPECT_EQ(f.tooltipVisible, 0); // left held
+    Release();
+    Move(0.15f, 0.15f); // another item: gone at once
+    EXPECT_EQ(f.tooltipVisible, 0);
+    Frame(100);
+    EXPECT_EQ(f.tooltipVisible, 0);
+    Press(SDL_BUTTON_RIGHT); // at once on a right click
+    EXPECT_EQ(f.tooltipVisible, 1);
+    EXPECT_EQ(f.tooltipLastItem, GuiItemFromHandle(ItemHandle("d1", "ID_A")));
+    Release(SDL_BUTTON_RIGHT);
+    Move(0.5f, 0.9f); // nothing there
+    EXPECT_EQ(f.tooltipVisible, 0);
+}
+
+TEST_F(GuiRuntimeGl, TooltipBoxShiftsAtTheEdges)
+{
+    OpenShow("tips");
+    // "W" at 0.05 is 0.0375 wide: the box 0.0475 x (0.05 + 0.01 x 4/3), its
+    // outline one pixel out to the left.
+    struct Case {
+        float x, y;
+        GuiBox box;
+    };
+    const Case cases[] = {
+        {0.5f, 0.5f, {319, 261, 351, 293}},  // below and right of the pointer
+        {0.99f, 0.5f, {605, 261, 637, 293}}, // right edge at 0.994
+        {0.5f, 0.95f, {319, 423, 351, 454}}, // above the pointer
+    };
+    for (const Case& c : cases) {
+        Move(c.x, c.y);
+        Press(SDL_BUTTON_RIGHT);
+        Release(SDL_BUTTON_RIGHT);
+        EXPECT_EQ(Lit(Drawn()), c.box) << c.x << "," << c.y;
+    }
+    // "/r" splits lines; an empty last piece is none.
+    Control* tip = GuiItemFromHandle(ItemHandle("tips", "ID_TIP"));
+    std::snprintf(tip->tooltip, sizeof(tip->tooltip), "tip2");
+    Move(0.5f, 0.5f);
+    Press(SDL_BUTTON_RIGHT);
+    Release(SDL_BUTTON_RIGHT);
+    const GuiBox two = Lit(Drawn());
+    EXPECT_EQ(two.y2 - two.y1, 32 + 28); // one more line of 0.05 + 0.01
+}
+
+TEST_F(GuiRuntimeGl, GuideBoxSideAndArrowPerQuadrant)
+{
+    const int d = OpenShow("guides");
+    const int g = ItemHandle("guides", "ID_G");
+    ButtonFace* face = &static_cast<ButtonItem*>(GuiItemFromHandle(g)->state)->face;
+    ASSERT_EQ(GuiSetFocusItem(g), 0);
+    struct Case {
+        Rect rect;
+        uint32_t arrow;     // colour at the arrow
+        int arrowX, arrowY; // pixel inside the arrow
+        bool right, below;  // side of the box from the centre
+    };
+    // Button 0.2 x 0.1 centred at (0.2, 0.15) or mirrored.
+    const Case cases[] = {
+        {{0.1f, 0.3f, 0.1f, 0.2f}, 0xff0000, 134, 102, true, true},
+        {{0.7f, 0.9f, 0.1f, 0.2f}, 0x00ff00, 506, 102, false, true},
+        {{0.1f, 0.3f, 0.8f, 0.9f}, 0x0000ff, 134, 377, true, false},
+        {{0.7f, 0.9f, 0.8f, 0.9f}, 0xffff00, 506, 377, false, false},
+    };
+    for (const Case& c : cases) {
+        face->rect = c.rect;
+        const auto px = Drawn();
+        EXPECT_EQ(At(px, c.arrowX, c.arrowY), c.arrow) << c.rect.x1 << "," << c.rect.y1;
+        const GuiBox box = Lit(px);
+        const float cx = (c.rect.x1 + c.rect.x2) / 2 * 640;
+        EXPECT_NEAR(c.right ? box.x1 : box.x2, cx, 1) << c.rect.x1 << "," << c.rect.y1;
+        // The arrow spans 0.005 to 0.025 from the item's edge.
+        EXPECT_NEAR(c.below ? box.y1 : box.y2, c.below ? c.rect.y2 * 480 + 2.4 : c.rect.y1 * 480 - 2.4, 1)
+            << c.rect.x1 << "," << c.rect.y1;
+    }
+    // A click in the box is the guide's, not the button's under it.
+    face->rect = {0.1f, 0.3f, 0.1f, 0.2f};
+    gMessages.clear();
+    Click(0.25f, 0.26f);
+    EXPECT_EQ(gMessages, Log{"guides 20 0 ID_G"});
+    // Hiding the dialog forgets the focus.
+    GuiDialogHide(d);
+    EXPECT_EQ(gGuiFrame.focusItem, nullptr);
+}
+
+TEST_F(GuiRuntimeGl, WithThePointerOffNothingIsHoveredOrClicked)
+{
+    OpenShow("d1");
+    GuiShowPointer(0);
+    gMessages.clear();
+    Click(0.15f, 0.15f);
+    Press(SDL_BUTTON_RIGHT);
+    Release(SDL_BUTTON_RIGHT);
+    EXPECT_EQ(gMessages, Log{});
+    EXPECT_EQ(gGuiFrame.tooltipVisible, 0);
+    int hovered = 1;
+    GuiItemIsHovered(ItemHandle("d1", "ID_A"), &hovered);
+    EXPECT_EQ(hovered, 0);
+}
+
+TEST_F(GuiRuntimeGl, DisabledItemsGreyTheirTextButNotTheBox)
+{
+    OpenShow("d1");
+    for (const char* item : {"ID_A", "ID_B"})
+        GuiSetItemText(ItemHandle("d1", item), "W");
+    ASSERT_EQ(GuiSetItemText(ItemHandle("d1", "ID_C"), "W"), 1); // checkboxes take no text
+    CheckItem* box = static_cast<CheckItem*>(GuiItemFromHandle(ItemHandle("d1", "ID_C"))->state);
+    std::snprintf(box->text.text, sizeof(box->text.text), "W");
+    Move(0.5f, 0.9f);
+    auto px = Drawn();
+    EXPECT_EQ(At(px, 70, 52), 0xffffffu); // button text
+    GuiEnableItem(ItemHandle("d1", "ID_A"), 0);
+    GuiEnableItem(ItemHandle("d1", "ID_C"), 0);
+    Frame();
+    px = Drawn();
+    EXPECT_EQ(At(px, 70, 52), 0x7f7f7fu);
+    EXPECT_EQ(At(px, 80, 260), 0xffffffu);  // the box sprite
+    EXPECT_EQ(At(px, 140, 252), 0x7f7f7fu); // the checkbox's text
+    // A disabled item is drawn but takes no input.
+    gMessages.clear();
+    Click(0.15f, 0.15f);
+    EXPECT_EQ(gMessages, Log{});
+}
+
+TEST_F(GuiRuntimeGl, TextServicesCutAtNinetyNineBytesAndRectsSnapToThePixelGrid)
+{
+    OpenShow("d1");
+    const int text = ItemHandle("d1", "ID_TXT");
+    const TextItem* t = static_cast<TextItem*>(GuiItemFromHandle(text)->state);
+    EXPECT_STREQ(t->text.text, "?????"); // no key
+    const std::string longText(150, 'x');
+    EXPECT_EQ(GuiSetItemText(text, longText.c_str()), 0);
+    EXPECT_EQ(std::string(t->text.text), longText.substr(0, 99));
+    EXPECT_EQ(GuiSetItemInt(text, -12), 0);
+    EXPECT_STREQ(t->text.text, "-12");
+    EXPECT_EQ(GuiSetItemTextId(text, "missing"), 1);
+    EXPECT_STREQ(t->text.text, "-12");
+    EXPECT_EQ(GuiSetItemTextId(text, "guide"), 0);
+    EXPECT_STREQ(t->text.text, "WW");
+    EXPECT_EQ(GuiTextSetColor(text, 0xff00ff00), 0);
+    EXPECT_EQ(GuiTextSetColor(ItemHandle("d1", "ID_A"), 0xff00ff00), 1);
+    // Op 266: a missing image says so and leaves the bitmap empty.
+    EXPECT_EQ(GuiBitmapSetImage(ItemHandle("d1", "ID_BMP"), "nothing.tga", ""), 1);
+    EXPECT_EQ(GuiBitmapSetImage(ItemHandle("d1", "ID_BMP"), "ui/box.tga", ""), 0);
+
+    // 4:3 is 1200 x 900 UI pixels: 0.10003 snaps to 120 / 1200.
+    ButtonFace* face = &static_cast<ButtonItem*>(GuiItemFromHandle(ItemHandle("d1", "ID_A"))->state)->face;
+    face->rect = {0.10003f, 0.29996f, 0.1f, 0.2f};
+    float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    EXPECT_EQ(GuiGetItemRect(ItemHandle("d1", "ID_A"), &x1, &x2, &y1, &y2), 0);
+    EXPECT_FLOAT_EQ(x1, 0.1f);
+    EXPECT_FLOAT_EQ(x2, 0.3f);
+    EXPECT_EQ(GuiGetItemRect(0x101000, &x1, &x2, &y1, &y2), 1); // a dialog handle
+}
+
+TEST_F(GuiRuntimeGl, AHeldFaceRepeatsAlongTheCurveWithoutAClick)
+{
+    ButtonFace f{};
+    f.rect = {0.1f, 0.3f, 0.1f, 0.2f};
+    Move(0.15f, 0.15f);
+    Push(SDL_MOUSEBUTTONDOWN);
+    Frame(0);
+    gGuiFrame.hoverClaim = nullptr;
+    int total = GuiFaceUpdate(&f, true);
+    EXPECT_EQ(total, 0);
+    int held = 0;
+    for (int at : {250, 1000, 2000}) {
+        while (held < at) {
+            Frame(10);
+            held += 10;
+            gGuiFrame.hoverClaim = nullptr;
+            total += GuiFaceUpdate(&f, true);
+        }
+        EXPECT_EQ(total, at == 250 ? 2 : at == 1000 ? 11 : 28) << at;
+    }
+    Push(SDL_MOUSEBUTTONUP);
+    Frame(10);
+    gGuiFrame.hoverClaim = nullptr;
+    EXPECT_EQ(GuiFaceUpdate(&f, true), 0); // no click on release
+}
+
+} // namespace
