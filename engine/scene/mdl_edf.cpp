@@ -439,8 +439,7 @@ static bool MdlReadNode(MdlFile* f, ModelNode* n, int32_t nodeCount, int32_t ver
         n->parent < 0 || n->parent > nodeCount)
         return false;
     int32_t count = 0;
-    if (!MdlFileCount(f, &count, 4) || count > nodeCount ||
-        !MdlFileArrayOf(f, &n->children, count, 1))
+    if (!MdlFileCount(f, &count, 4) || count > nodeCount || !MdlFileArrayOf(f, &n->children, count, 1))
         return false;
     n->childCount = count;
     for (int i = 0; i < count; i++)
@@ -773,8 +772,8 @@ int MdlReadEdf(ModelInstance* inst, int level, const char* path, const char* sce
         MdlFileClose(&f);
         return 1;
     }
-    const bool ok = MdlReadScene(inst, inst->lods[level], &f, path, scene ? scene : "", texturesOffset, paints,
-                                 noLayers);
+    const bool ok =
+        MdlReadScene(inst, inst->lods[level], &f, path, scene ? scene : "", texturesOffset, paints, noLayers);
     MdlFileClose(&f);
     return ok ? 0 : 1;
 }

@@ -125,7 +125,8 @@ static bool MdlReadGroups(MdlFile* f, TrackGroup** out, int32_t* outCount, bool 
             g.itemCount = items;
             for (int k = 0; k < items; k++) {
                 const FlatItem& it = g.flats[k];
-                if (it.texture < 0 || it.texture > textures || !MdlInRange(it.firstTriangle, it.triangleCount, triangles) ||
+                if (it.texture < 0 || it.texture > textures ||
+                    !MdlInRange(it.firstTriangle, it.triangleCount, triangles) ||
                     !MdlInRange(it.firstVertex, it.vertexCount, vertices))
                     return false;
             }
@@ -147,7 +148,8 @@ static bool MdlReadGroups(MdlFile* f, TrackGroup** out, int32_t* outCount, bool 
             c.draw.range = {w[2], w[3], w[4], w[5]};
             c.firstTriangle = w[2];
             c.firstVertex = w[4];
-            if (w[1] < 0 || w[1] >= materials || !MdlInRange(w[2], w[3], triangles) || !MdlInRange(w[4], w[5], vertices))
+            if (w[1] < 0 || w[1] >= materials || !MdlInRange(w[2], w[3], triangles) ||
+                !MdlInRange(w[4], w[5], vertices))
                 return false;
         }
     }

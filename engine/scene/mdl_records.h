@@ -101,12 +101,12 @@ struct MeshData {
     int32_t refCount;
     int32_t layout;
     int32_t vertexCount;
-    float* positions;  // 3 per vertex
-    float* colours;    // 4
-    uint32_t* lit;     // 1
-    float* uv[4];      // 2 each; sets 3 and 4 for the track layouts only
-    float* normals;    // 3
-    float* tangents;   // 4
+    float* positions;   // 3 per vertex
+    float* colours;     // 4
+    uint32_t* lit;      // 1
+    float* uv[4];       // 2 each; sets 3 and 4 for the track layouts only
+    float* normals;     // 3
+    float* tangents;    // 4
     uint8_t* skinBlock; // deformed positions, normals, tangents, node starts
     float* skinPositions;
     float* skinNormals;
@@ -135,8 +135,8 @@ struct MaterialDef {
 constexpr int MDL_MATERIAL_FILE_SIZE = 56;
 
 struct MeshChunk {
-    MtlChunk draw;    // flags (as read), range and the run-time fields
-    int32_t material; // 0-based into the level's or track's materials
+    MtlChunk draw;                      // flags (as read), range and the run-time fields
+    int32_t material;                   // 0-based into the level's or track's materials
     int32_t firstTriangle, firstVertex; // working copies
     float centre[3];
     float facing[3];
@@ -227,7 +227,7 @@ struct TrackGroup {
     int32_t child[2]; // 1-based in the same list, 0 none
     int32_t words[2];
     int32_t itemCount;
-    MeshChunk* chunks; // chunk groups
+    MeshChunk* chunks;      // chunk groups
     struct FlatItem* flats; // flat groups
 };
 constexpr int MDL_GROUP_FILE_SIZE = 44;
@@ -408,12 +408,12 @@ struct AnimationSet {
 struct ResourceTexture {
     MaterialDef layerDef;
     int32_t isPrivate;
-    TextureDesc desc;          // private copies
+    TextureDesc desc; // private copies
     int32_t dataSize;
     uint8_t* data;
     int32_t* frameSizes;
     uint8_t** frameData;
-    TextureEntry* entry;       // registered
+    TextureEntry* entry; // registered
     MaterialShading* shading;
     int32_t layerCount;
     ResourceTexture* layers;

@@ -98,7 +98,8 @@ int MdlTexRegister(TextureEntry** out, TextureDesc* desc)
     e->height = desc->height;
     std::memcpy(e->stamp, desc->stamp, 16);
     if (desc->frameCount > 0) {
-        e->frames = static_cast<TextureFrame*>(std::calloc(static_cast<size_t>(desc->frameCount), sizeof(TextureFrame)));
+        e->frames =
+            static_cast<TextureFrame*>(std::calloc(static_cast<size_t>(desc->frameCount), sizeof(TextureFrame)));
         if (!e->frames)
             std::abort();
         e->gl.frameCount = desc->frameCount;

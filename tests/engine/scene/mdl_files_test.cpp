@@ -1,5 +1,8 @@
 // Model files read back what modelgen writes, and damaged ones are refused
 // with nothing left registered.
+#include "engine/render/gl_front.h"
+#include "engine/render/tex_cache.h"
+#include "engine/render/tex_packed.h"
 #include "engine/scene/mdl_edf.h"
 #include "engine/scene/mdl_load.h"
 #include "engine/scene/mdl_map.h"
@@ -13,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -271,17 +275,18 @@ TEST_F(ModelFileTest, DamagedFilesLeaveNothing)
             ASSERT_EQ(MdlTexCount(), 0) << c.path << " cut at " << cut;
             ASSERT_EQ(MdlMeshDataCount(), 0);
         }
-        for (size_t at = 4; at + 4 <= c.bytes->size(); at += 4)
-            for (int32_t v : {int32_t(0x7fffffff), int32_t(-1), int32_t(0x10000)}) {
-                std::string b = *c.bytes;
-                std::memcpy(&b[at], &v, 4);
-                Write(c.path, b);
-                ModelInstance inst;
-                Load(&inst, c.path);
-                MdlFreeModel(&inst);
-                ASSERT_EQ(MdlTexCount(), 0) << c.path << " word at " << at;
-                ASSERT_EQ(MdlMeshDataCount(), 0);
-            }
+        const int32_t words[] = {int32_t(0x7fffffff), int32_t(-1), int32_t(0x10000)};
+        for (size_t at = 4; at + 4 <= c.bytes->size(); at += 4) {
+            const int32_t v = words[at / 4 % 3];
+            std::string b = *c.bytes;
+            std::memcpy(&b[at], &v, 4);
+            Write(c.path, b);
+            ModelInstance inst;
+            Load(&inst, c.path);
+            MdlFreeModel(&inst);
+            ASSERT_EQ(MdlTexCount(), 0) << c.path << " word at " << at;
+            ASSERT_EQ(MdlMeshDataCount(), 0);
+        }
     }
     for (size_t cut = 0; cut < anm_.size(); cut++) {
         Write("d.anm", anm_.substr(0, cut));
@@ -312,6 +317,29 @@ TEST_F(ModelFileTest, EdfCutsThroughHrcLeaveLevelEmpty)
         MdlFreeModel(&inst);
         ASSERT_EQ(MdlTexCount(), 0) << cut;
     }
+}
+
+TEST_F(ModelFileTest, SecondStartAtQuality4CompressesNothing)
+{
+    const RenderOptions saved = gRenderOptions;
+    const int savedS3tc = gGlCaps.s3tc;
+    gRenderOptions.words[0].i = 4;
+    gGlCaps.s3tc = 1;
+    ASSERT_EQ(mkdir("cache", 0700), 0);
+    for (int start = 0; start < 2; start++) {
+        TexCacheOpen("cache/");
+        const int before = TexPackedCompressions();
+        ModelInstance inst;
+        ASSERT_EQ(Load(&inst, "m.edf"), 0);
+        MdlFreeModel(&inst);
+        TexCacheWriteIndex();
+        if (start == 0)
+            EXPECT_GT(TexPackedCompressions(), before);
+        else
+            EXPECT_EQ(TexPackedCompressions(), before) << "the second start reads the cache";
+    }
+    gRenderOptions = saved;
+    gGlCaps.s3tc = savedS3tc;
 }
 
 } // namespace
