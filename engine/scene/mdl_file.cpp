@@ -84,15 +84,16 @@ bool MdlFileCount(MdlFile* file, int32_t* out, int64_t itemBytes)
 {
     if (!MdlFileInt(file, out))
         return false;
-    return *out >= 0 && static_cast<int64_t>(*out) * itemBytes <= MdlFileLeft(file);
+    // Divided, not multiplied: a claimed item size may itself be huge.
+    return *out >= 0 && (itemBytes <= 0 || *out <= MdlFileLeft(file) / itemBytes);
 }
 
 bool MdlFileArray(MdlFile* file, void** out, int32_t count, int64_t itemBytes)
 {
     *out = nullptr;
-    const int64_t n = static_cast<int64_t>(count) * itemBytes;
-    if (count < 0 || n > MdlFileLeft(file))
+    if (count < 0 || itemBytes < 0 || (itemBytes > 0 && count > MdlFileLeft(file) / itemBytes))
         return false;
+    const int64_t n = static_cast<int64_t>(count) * itemBytes;
     if (n == 0)
         return true;
     void* p = std::calloc(1, static_cast<size_t>(n));

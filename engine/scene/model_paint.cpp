@@ -20,7 +20,7 @@ constexpr int MDL_PAINT_ENTRY_HEAD = MDL_PAINT_NAME_SIZE + 4 + 4 + 16;
 
 bool MdlTexSizeFits(int width, int height)
 {
-    return width > 0 && height > 0 && static_cast<int64_t>(width) * height * 4 <= INT_MAX;
+    return width > 0 && height > 0 && static_cast<int64_t>(width) * height <= INT_MAX / 4;
 }
 
 // Walks the whole entry table so that a paint cut short is told from a good

@@ -229,9 +229,15 @@ TEST_F(ModelFileTest, AnimationsReadBack)
     EXPECT_STREQ(set->animations[0].tracks[0].node, "lower");
     EXPECT_EQ(MdlFreeAnimations(h), 0);
     EXPECT_EQ(MdlFreeAnimations(h), 1);
-    Write("b.anm", std::string("ANM\0\1\0\0\0", 8));
-    EXPECT_EQ(MdlLoadAnimations(&h, "b.anm"), 1);
-    EXPECT_EQ(h, 0);
+    // Counts past the file, and frame and track counts whose product
+    // overflows.
+    std::string huge("ANM\0\1\0\0\0", 8);
+    huge += std::string(100, 'a') + std::string("\xff\xff\xff\x7f\xff\xff\xff\x7f", 8) + std::string(200, '\0');
+    for (const std::string& bytes : {std::string("ANM\0\1\0\0\0", 8), huge}) {
+        Write("b.anm", bytes);
+        EXPECT_EQ(MdlLoadAnimations(&h, "b.anm"), 1);
+        EXPECT_EQ(h, 0);
+    }
 }
 
 TEST_F(ModelFileTest, Resources)

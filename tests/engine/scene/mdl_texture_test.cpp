@@ -1,6 +1,7 @@
 // The texture registry's name rules and sharing, the texture budget, and
 // paint lists.
 #include "engine/scene/mdl_texture.h"
+#include "engine/scene/model_paint.h"
 #include "tests/engine/scene/paint_fixture.h"
 #include "tests/support/temp_folder.h"
 
@@ -38,6 +39,17 @@ TEST(MdlTextureTest, NameRules)
     };
     for (const Case& c : cases)
         EXPECT_EQ(MdlTexNameFlags(c.name, 0x1), 0x1 | c.flags) << c.name;
+}
+
+TEST(MdlTextureTest, SizesWhosePixelsFit)
+{
+    struct Case {
+        int w, h;
+        bool fits;
+    } cases[] = {{1, 1, true},   {8192, 8192, true},     {16384, 16384, false},          {0, 4, false},
+                 {4, -1, false}, {0x7fffffff, 2, false}, {0x7fffffff, 0x7fffffff, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(MdlTexSizeFits(c.w, c.h), c.fits) << c.w << " x " << c.h;
 }
 
 TEST(MdlTextureTest, SharingByNameSizeAndStamps)
