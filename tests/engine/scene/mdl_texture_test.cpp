@@ -46,8 +46,8 @@ TEST(MdlTextureTest, SizesWhosePixelsFit)
     struct Case {
         int w, h;
         bool fits;
-    } cases[] = {{1, 1, true},   {8192, 8192, true},     {16384, 16384, false},          {0, 4, false},
-                 {4, -1, false}, {0x7fffffff, 2, false}, {0x7fffffff, 0x7fffffff, false}};
+    } cases[] = {{1, 1, true},  {8192, 8192, true}, {16384, 16384, true},   {32768, 32768, false},
+                 {0, 4, false}, {4, -1, false},     {0x7fffffff, 2, false}, {0x7fffffff, 0x7fffffff, false}};
     for (const Case& c : cases)
         EXPECT_EQ(MdlTexSizeFits(c.w, c.h), c.fits) << c.w << " x " << c.h;
 }
