@@ -11,6 +11,8 @@
 #include "engine/scene/mdl_texture.h"
 #include "engine/scene/model_paint.h"
 #include "tests/support/temp_folder.h"
+#include "tools/modelgen/description.h"
+#include "tools/modelgen/model_writer.h"
 #include "tools/modelgen/seeds.h"
 
 #include <gtest/gtest.h>
@@ -322,6 +324,75 @@ TEST_F(ModelFileTest, EdfCutsThroughHrcLeaveLevelEmpty)
         EXPECT_EQ(inst.lods[0]->nodeCount, 0) << cut;
         MdlFreeModel(&inst);
         ASSERT_EQ(MdlTexCount(), 0) << cut;
+    }
+}
+
+// Records that index outside their tables: the reader refuses each.
+TEST_F(ModelFileTest, IndicesOutsideTheirTablesAreRefused)
+{
+    const char text[] = "edf bad.edf\n"
+                        "texture t 4 4 solid 1 2 3\n"
+                        "material m t 1 1 1\n"
+                        "scene s\n"
+                        "skin body\n"
+                        "joint upper - 0 1 0\n"
+                        "joint lower upper 0 0.5 0\n"
+                        "limb lower m 0 0 0 0 -0.3 0 0.05 0.04 3\n";
+    MdgItem item;
+    std::string error;
+    ASSERT_EQ(MdgParseItem(text, "", &item, &error), 0) << error;
+    const MdgScene good = item.edfs[0].scenes[0];
+    int skinned = -1;
+    for (size_t i = 0; i < good.nodes.size(); i++)
+        if (!good.nodes[i].skin.empty())
+            skinned = static_cast<int>(i);
+    ASSERT_GE(skinned, 0);
+    struct Case {
+        const char* what;
+        void (*spoil)(MdgScene&, int skinned);
+    } cases[] = {
+        {"nothing spoilt", [](MdgScene&, int) {}},
+        {"a child listed twice",
+         [](MdgScene& s, int) {
+             s.nodes[0].children = {1, 1};
+         }},
+        {"a cycle",
+         [](MdgScene& s, int) {
+             // The last node takes its own root as a child.
+             int root = static_cast<int>(s.nodes.size()) - 1;
+             while (s.nodes[size_t(root)].parent >= 0)
+                 root = s.nodes[size_t(root)].parent;
+             s.nodes.back().children.push_back(root);
+         }},
+        {"a child past the nodes", [](MdgScene& s, int) { s.nodes[0].children.push_back(99); }},
+        {"an influence naming no node", [](MdgScene& s, int k) { s.nodes[size_t(k)].skin[0].node[0] = 99; }},
+        {"no influences", [](MdgScene& s, int k) { s.nodes[size_t(k)].skin[0].influences = 0; }},
+        {"eleven influences", [](MdgScene& s, int k) { s.nodes[size_t(k)].skin[0].influences = 11; }},
+        {"a chunk's material past the list",
+         [](MdgScene& s, int) {
+             for (MdgNode& n : s.nodes)
+                 for (MdgChunk& c : n.chunks)
+                     c.material = 5;
+         }},
+        {"a chunk past the triangles",
+         [](MdgScene& s, int) {
+             for (MdgNode& n : s.nodes)
+                 for (MdgChunk& c : n.chunks)
+                     c.triangleCount += 1000;
+         }},
+        {"a triangle past the vertices", [](MdgScene& s, int) { s.mesh.triangles[0] = 100000; }},
+        {"a texture reference past the list", [](MdgScene& s, int) { s.materials[0].texture = 2; }},
+        {"deformed vertices past the mesh", [](MdgScene& s, int k) { s.nodes[size_t(k)].deformFirst = 100000; }},
+    };
+    for (const Case& c : cases) {
+        MdgScene scene = good;
+        c.spoil(scene, skinned);
+        const std::vector<uint8_t> bytes = MdgEdfBytes({scene});
+        Write("bad.edf", std::string(bytes.begin(), bytes.end()));
+        ModelInstance inst;
+        EXPECT_EQ(Load(&inst, "bad.edf"), std::strcmp(c.what, "nothing spoilt") == 0 ? 0 : 1) << c.what;
+        MdlFreeModel(&inst);
+        EXPECT_EQ(MdlTexCount(), 0) << c.what;
     }
 }
 
