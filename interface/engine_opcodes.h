@@ -174,14 +174,14 @@
     X(146, MDL_MARK_VERTICES,                   MdlMarkVertices,               STUB,   (i,i,p),         NO_SERVICE) \
     X(147, MDL_SET_LIVE_SCREENS,                MdlSetLiveScreens,             STUB,   (i,f,p,f,f,f,f,f,f), NO_SERVICE) \
     X(148, MDL_GET_PAINT_MODEL,                 MdlGetPaintModel,              STUB,   (p,p),           MdlGetPaintModel) \
-    X(149, MDL_LOAD_RESOURCE_SIMPLE,            MdlLoadResourceSimple,         STUB,   (p,p,p),         NO_SERVICE) \
-    X(150, MDL_LOAD_RESOURCE,                   MdlLoadResource,               STUB,   (p,p,p,p),       NO_SERVICE) \
-    X(151, MDL_FREE_RESOURCE,                   MdlFreeResource,               STUB,   (i),             NO_SERVICE) \
+    X(149, MDL_LOAD_RESOURCE_SIMPLE,            MdlLoadResourceSimple,         STUB,   (p,p,p),         MdlLoadResourceSimple) \
+    X(150, MDL_LOAD_RESOURCE,                   MdlLoadResource,               STUB,   (p,p,p,p),       MdlLoadResource) \
+    X(151, MDL_FREE_RESOURCE,                   MdlFreeResource,               STUB,   (i),             MdlFreeResource) \
     X(152, MDL_CREATE_FROM_RESOURCE,            MdlCreateFromResource,         STUB,   (p,i,i),         NO_SERVICE) \
     X(153, MDL_CREATE_FROM_RESOURCE_NODE,       MdlCreateFromResourceNode,     STUB,   (p,i,i,p,i),     NO_SERVICE) \
     X(154, MDL_APPLY_PAINT,                     MdlApplyPaint,                 STUB,   (i,p),           NO_SERVICE) \
-    X(155, MDL_LOAD_ANIMATIONS,                 MdlLoadAnimations,             STUB,   (p,p),           NO_SERVICE) \
-    X(156, MDL_FREE_ANIMATIONS,                 MdlFreeAnimations,             STUB,   (i),             NO_SERVICE) \
+    X(155, MDL_LOAD_ANIMATIONS,                 MdlLoadAnimations,             STUB,   (p,p),           MdlLoadAnimations) \
+    X(156, MDL_FREE_ANIMATIONS,                 MdlFreeAnimations,             STUB,   (i),             MdlFreeAnimations) \
     X(157, MDL_ATTACH_ANIMATIONS,               MdlAttachAnimations,           STUB,   (i,i),           NO_SERVICE) \
     X(158, SCN_VIEW_CREATE,                     ScnViewCreate,                 STUB,   (p),             NO_SERVICE) \
     X(159, SCN_VIEW_SET_LIGHT_GROUP,            ScnViewSetLightGroup,          STUB,   (i,i),           NO_SERVICE) \

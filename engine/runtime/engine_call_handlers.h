@@ -63,4 +63,5 @@
 #include "engine/platform/plat_file.h"
 #include "engine/scene/cameras.h"
 #include "engine/scene/lights.h"
+#include "engine/scene/mdl_resource.h"
 #include "engine/scene/model_paint.h"

@@ -19,6 +19,7 @@
 #include "engine/render/vr_output.h"
 #include "engine/scene/cameras.h"
 #include "engine/render/gl_front.h"
+#include "engine/scene/mdl_texture.h"
 #include "engine/scene/scene_seams.h"
 #include "engine/audio/vid_player.h"
 #include "engine/audio/sound.h"
@@ -174,11 +175,52 @@ static int LoadGameModule()
     return 0;
 }
 
+// Sprites read frames from paint files through the model layer's paint
+// lists, which it knows by the folder-list names.
+static void* SprPackListInit()
+{
+    auto* list = static_cast<PaintList*>(std::calloc(1, sizeof(PaintList)));
+    if (list)
+        MdlFolderListInit(list);
+    return list;
+}
+
+static int SprPackListAdd(void* list, const char* file)
+{
+    return MdlFolderListAdd(static_cast<PaintList*>(list), file);
+}
+
+static void SprPackListFree(void* list)
+{
+    MdlFolderListFree(static_cast<PaintList*>(list));
+    std::free(list);
+}
+
+static int SprPackFind(void* list, const char* name, int* width, int* height)
+{
+    TextureDesc desc{};
+    StrCopy(desc.name, sizeof(desc.name), name);
+    const int found = MdlFindTextureSource(static_cast<PaintList*>(list), &desc);
+    *width = found ? desc.width : 0;
+    *height = found ? desc.height : 0;
+    return found;
+}
+
+static int SprPackRead(void* list, int index, int* size, uint8_t** data)
+{
+    return MdlReadEmbeddedTexture(static_cast<PaintList*>(list), index, size, data);
+}
+
 // The GUI's side of the renderer: fonts and sprites start and stop with it,
-// follow its GL contexts and run their clocks on its tick.
+// follow its GL contexts and run their clocks on its tick. The model layer
+// starts with it.
 static void BindRendererHooks()
 {
+    static const SprTexturePackHooks packs = {SprPackListInit, SprPackListAdd, SprPackListFree, SprPackFind,
+                                              SprPackRead};
+    SprSetTexturePackHooks(&packs);
     GlHooks hooks{};
+    hooks.start[2] = MdlInit;
     hooks.start[3] = FntInit;
     hooks.start[4] = SprInit;
     hooks.stop[3] = FntShutdown;

@@ -13,3 +13,6 @@ constexpr int MDL_PAINT_NAME_SIZE = 100;
 // terminated) when the file is complete; 1 with name untouched when it is
 // missing, its magic differs, a count or size is negative or it ends early.
 int MdlGetPaintModel(char* name, const char* path);
+
+// A texture of width x height whose 32-bit pixels fit an int.
+bool MdlTexSizeFits(int width, int height);

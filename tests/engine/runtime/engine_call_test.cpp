@@ -467,6 +467,18 @@ TEST_F(EngineCallServices, TrackBikeAndSceneServicesAreReached)
     char ids[2][100] = {};
     EXPECT_EQ(EngBikeReadDataIds("missing.cfg", ids[0], ids[1]), 1);
     EXPECT_EQ(EngMdlGetPaintModel(ids[0], "missing.pnt"), 1);
+    // Model resources and animation sets: a missing file leaves no handle.
+    i = -1;
+    EXPECT_EQ(EngMdlLoadResourceSimple(&i, "missing.edf", nullptr), 1);
+    EXPECT_EQ(i, 0);
+    i = -1;
+    EXPECT_EQ(EngMdlLoadResource(&i, "missing.hrc", "chassis", nullptr), 1);
+    EXPECT_EQ(i, 0);
+    EXPECT_EQ(EngMdlFreeResource(3), 1);
+    i = -1;
+    EXPECT_EQ(EngMdlLoadAnimations(&i, "missing.anm"), 1);
+    EXPECT_EQ(i, 0);
+    EXPECT_EQ(EngMdlFreeAnimations(3), 1);
     EXPECT_NE(EngTlnEval(0, 1, &f), 0);
     // A value without a stub is served like any other.
     EXPECT_NE(gEngineCall(EC_TLN_GET_SEGMENT_COUNT, 0, &i), 0);

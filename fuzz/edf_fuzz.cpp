@@ -1,0 +1,13 @@
+// EDF model files, read as the first scene and through the scene index as
+// each of the seed's two scenes.
+#include "fuzz/fuzz_util.h"
+#include "fuzz/mdl_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzWorkFolder();
+    FuzzWriteFile("fuzz.edf", data, size);
+    for (const char* scene : {"", "box", "skinned"})
+        FuzzLoadModel("fuzz.edf", scene);
+    return 0;
+}

@@ -1,0 +1,102 @@
+// The demo models modelgen writes in the build load back whole: the bike's
+// level list, the rider's skin, the paints and the circuit's track.
+#include "engine/scene/mdl_load.h"
+#include "engine/scene/mdl_mesh_data.h"
+#include "engine/scene/mdl_texture.h"
+#include "engine/scene/model_paint.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+const std::string kGen = std::string(MORVALE_BINARY_DIR) + "/generated/";
+
+class DemoModelTest : public ::testing::Test {
+protected:
+    void SetUp() override { MdlInit(); }
+    void TearDown() override
+    {
+        EXPECT_EQ(MdlTexCount(), 0);
+        EXPECT_EQ(MdlMeshDataCount(), 0);
+    }
+    int Load(ModelInstance* inst, const std::string& file, const char* scene = "", const char* paints = nullptr)
+    {
+        std::memset(inst, 0, sizeof(*inst));
+        return MdlLoadFile(inst, (kGen + file).c_str(), scene, paints, 0);
+    }
+};
+
+TEST_F(DemoModelTest, BikeLevelsShareSlotsAndMesh)
+{
+    ModelInstance a, b;
+    ASSERT_EQ(Load(&a, "bikes/demo1000/chassis.hrc"), 0) << "run the modelgen_content target";
+    ASSERT_EQ(a.lodCount, 2);
+    EXPECT_FLOAT_EQ(a.lods[1]->switchDistance, 60);
+    ASSERT_GT(a.lods[0]->nodeCount, 0);
+    ASSERT_GT(a.lods[1]->nodeCount, 0);
+    // Every material of both levels points at a slot of the one list.
+    for (int n = 0; n < 2; n++)
+        for (int i = 0; i < a.lods[n]->materialCount; i++) {
+            EXPECT_GE(a.lods[n]->materials[i].texture, 0);
+            EXPECT_LE(a.lods[n]->materials[i].texture, a.slotCount);
+        }
+    // The forest holds every node once.
+    int listed = 0, roots = 0;
+    for (int i = 0; i < a.lods[0]->nodeCount; i++) {
+        listed += a.lods[0]->nodes[i].childCount;
+        roots += a.lods[0]->nodes[i].parent == 0;
+    }
+    EXPECT_EQ(listed + roots, a.lods[0]->nodeCount);
+    ASSERT_EQ(Load(&b, "bikes/demo1000/demo1000.edf", "chassis"), 0);
+    EXPECT_EQ(b.lods[0]->mesh, a.lods[0]->mesh);
+    EXPECT_EQ(a.lods[0]->mesh->refCount, 2);
+    MdlFreeModel(&a);
+    MdlFreeModel(&b);
+}
+
+TEST_F(DemoModelTest, PaintsReplaceTextures)
+{
+    char model[MDL_PAINT_NAME_SIZE];
+    ASSERT_EQ(MdlGetPaintModel(model, (kGen + "rider/helmets/demo_helmet/paints/silver.pnt").c_str()), 0);
+    ModelInstance plain, painted;
+    ASSERT_EQ(Load(&plain, "rider/helmets/demo_helmet/demo_helmet.edf"), 0);
+    const std::string paint = kGen + "rider/helmets/demo_helmet/paints/silver.pnt";
+    ASSERT_EQ(Load(&painted, "rider/helmets/demo_helmet/demo_helmet.edf", "", paint.c_str()), 0);
+    ASSERT_EQ(plain.slotCount, painted.slotCount);
+    int replaced = 0;
+    for (int i = 0; i < plain.slotCount; i++)
+        replaced += plain.slots[i].texture != painted.slots[i].texture;
+    EXPECT_GT(replaced, 0);
+    MdlFreeModel(&plain);
+    MdlFreeModel(&painted);
+}
+
+TEST_F(DemoModelTest, RiderIsSkinned)
+{
+    ModelInstance rider;
+    ASSERT_EQ(Load(&rider, "rider/riders/demo_racer/demo_racer.edf"), 0);
+    int skinned = 0;
+    for (int i = 0; i < rider.lods[0]->nodeCount; i++)
+        skinned += (rider.lods[0]->nodes[i].draw.flags & MTL_NODE_SKINNED) != 0;
+    EXPECT_GT(skinned, 0);
+    EXPECT_NE(rider.lods[0]->mesh->skinBlock, nullptr);
+    MdlFreeModel(&rider);
+}
+
+TEST_F(DemoModelTest, CircuitTrack)
+{
+    ModelInstance track;
+    ASSERT_EQ(Load(&track, "tracks/morvalepark/morvalepark.map"), 0);
+    ASSERT_NE(track.track, nullptr);
+    EXPECT_GT(track.track->main.triangleCount, 0);
+    EXPECT_GT(track.track->groupCount, 0);
+    EXPECT_GT(track.track->flatGroupCount, 0);
+    EXPECT_GT(track.track->cellCount, 0);
+    EXPECT_GT(track.slotCount, 0);
+    MdlFreeModel(&track);
+}
+
+} // namespace

@@ -1,0 +1,422 @@
+// Model files read back what modelgen writes, and damaged ones are refused
+// with nothing left registered.
+#include "engine/render/gl_front.h"
+#include "engine/render/tex_cache.h"
+#include "engine/render/tex_packed.h"
+#include "engine/scene/mdl_edf.h"
+#include "engine/scene/mdl_load.h"
+#include "engine/scene/mdl_map.h"
+#include "engine/scene/mdl_mesh_data.h"
+#include "engine/scene/mdl_resource.h"
+#include "engine/scene/mdl_texture.h"
+#include "engine/scene/model_paint.h"
+#include "tests/support/temp_folder.h"
+#include "tools/modelgen/description.h"
+#include "tools/modelgen/model_writer.h"
+#include "tools/modelgen/seeds.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sys/stat.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+class ModelFileTest : public TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        MdlInit();
+        std::string error;
+        ASSERT_EQ(MdgWriteSeeds("seeds", &error), 0) << error;
+        edf_ = Read("seeds/edf/modelgen_scenes");
+        map_ = Read("seeds/map/modelgen_patch");
+        anm_ = Read("seeds/anm/modelgen_swing");
+        pnt_ = Read("seeds/paint/modelgen_paint");
+        Write("m.edf", edf_);
+        Write("t.map", map_);
+        Write("a.anm", anm_);
+        Write("p.pnt", pnt_);
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(MdlTexCount(), 0) << "textures left registered";
+        EXPECT_EQ(MdlMeshDataCount(), 0) << "mesh data left";
+        TempFolderTest::TearDown();
+    }
+    // Loads into a fresh instance; the instance is freed by Free.
+    int Load(ModelInstance* inst, const char* path, const char* scene = "", const char* paints = nullptr)
+    {
+        std::memset(inst, 0, sizeof(*inst));
+        return MdlLoadFile(inst, path, scene, paints, 0);
+    }
+    // Where the second scene starts: the first scene, read without a scene
+    // name, ends there.
+    size_t FirstSceneEnd() const
+    {
+        int32_t size = 0, offset = 0;
+        std::memcpy(&size, &edf_[edf_.size() - 4], 4);
+        std::memcpy(&offset, &edf_[edf_.size() - size + 8 + 104 + 100], 4);
+        return static_cast<size_t>(offset);
+    }
+    std::string edf_, map_, anm_, pnt_;
+};
+
+TEST_F(ModelFileTest, EdfScenesReadBack)
+{
+    ModelInstance a, b, c;
+    ASSERT_EQ(Load(&a, "m.edf"), 0);
+    ASSERT_EQ(a.lodCount, 1);
+    const ModelLod* box = a.lods[0];
+    ASSERT_EQ(box->nodeCount, 2);
+    EXPECT_STREQ(box->nodes[0].name, "a");
+    EXPECT_STREQ(box->nodes[1].name, "b");
+    EXPECT_EQ(box->nodes[1].parent, 1);
+    ASSERT_EQ(box->nodes[0].childCount, 1);
+    EXPECT_EQ(box->nodes[0].children[0], 1);
+    ASSERT_GT(box->mesh->vertexCount, 0);
+    EXPECT_EQ(box->mesh->lit[0], 0xFFFFFFFFu);
+    // Two materials on two textures: two slots, references rewritten.
+    ASSERT_EQ(a.slotCount, 2);
+    EXPECT_STREQ(a.slots[0].texture->name, "t");
+    EXPECT_EQ(a.slots[0].texture->gl.frameCount, 1);
+    ASSERT_NE(a.slots[0].shading, nullptr);
+    EXPECT_TRUE(a.slots[0].shading->flags & SHD_SPECMAP);
+    EXPECT_TRUE(a.slots[0].shading->flags & SHD_EMISSION);
+    for (int i = 0; i < box->materialCount; i++)
+        EXPECT_EQ(box->materials[i].texture, i + 1);
+
+    // The same pair again shares its mesh data and textures; a scene by
+    // name (any case) gets its own, with its skin.
+    ASSERT_EQ(Load(&b, "M.EDF"), 0);
+    EXPECT_EQ(b.lods[0]->mesh, box->mesh);
+    EXPECT_EQ(box->mesh->refCount, 2);
+    EXPECT_EQ(b.slots[0].texture, a.slots[0].texture);
+    ASSERT_EQ(Load(&c, "m.edf", "SKINNED"), 0);
+    EXPECT_NE(c.lods[0]->mesh, box->mesh);
+    bool skinned = false;
+    for (int i = 0; i < c.lods[0]->nodeCount; i++)
+        skinned = skinned || (c.lods[0]->nodes[i].draw.flags & MTL_NODE_SKINNED);
+    EXPECT_TRUE(skinned);
+    EXPECT_NE(c.lods[0]->mesh->skinBlock, nullptr);
+    EXPECT_EQ(MdlMeshDataCount(), 2);
+    MdlFreeModel(&a);
+    EXPECT_EQ(b.lods[0]->mesh->refCount, 1);
+    MdlFreeModel(&b);
+    MdlFreeModel(&c);
+}
+
+TEST_F(ModelFileTest, SceneLookupFailures)
+{
+    // The scene index is 8 + 104 per scene long behind the scenes.
+    std::string noTrailer = edf_.substr(0, edf_.size() - 8);
+    Write("n.edf", noTrailer);
+    struct Case {
+        const char* what;
+        const char* path;
+        const char* scene;
+        int result;
+    } cases[] = {
+        {"unknown scene", "m.edf", "nothing", 1},
+        {"scene name without trailer", "n.edf", "box", 1},
+        {"no name without trailer reads the first", "n.edf", "", 0},
+        {"missing file", "x.edf", "", 1},
+        {"unknown extension", "m.xyz", "", 1},
+        {"extension in mixed case", "m.Edf", "", 0},
+    };
+    Write("m.xyz", edf_);
+    Write("m.Edf", edf_);
+    for (const Case& c : cases) {
+        ModelInstance inst;
+        EXPECT_EQ(Load(&inst, c.path, c.scene), c.result) << c.what;
+        MdlFreeModel(&inst);
+    }
+}
+
+TEST_F(ModelFileTest, HrcLevelsShareSlots)
+{
+    Write("two.hrc", "level0\n{\nscene = m.edf\nname = box\nswitch = 0\n}\n"
+                     "level1\n{\nscene = m.edf\nname = skinned\nswitch = 40\n}\n");
+    Write("none.hrc", "level1\n{\nscene = m.edf\n}\n");
+    std::string six;
+    for (int n = 0; n < 6; n++)
+        six += "level" + std::to_string(n) + "\n{\nscene = m.edf\n}\n";
+    Write("six.hrc", six);
+    Write("bad.hrc", "level0\n{\nscene = m.edf\n}\nlevel1\n{\nscene = cut.edf\n}\n");
+    Write("cut.edf", edf_.substr(0, 200));
+
+    ModelInstance inst;
+    ASSERT_EQ(Load(&inst, "two.hrc"), 0);
+    ASSERT_EQ(inst.lodCount, 2);
+    EXPECT_FLOAT_EQ(inst.lods[1]->switchDistance, 40);
+    // The skinned scene uses texture t too: one slot for both levels.
+    EXPECT_EQ(inst.slotCount, 2);
+    ASSERT_NE(inst.lods[1]->nodeMap, nullptr);
+    EXPECT_EQ(inst.lods[1]->nodeMap[0], -1);
+    MdlFreeModel(&inst);
+
+    ASSERT_EQ(Load(&inst, "none.hrc"), 0) << "no level 0 makes no levels";
+    EXPECT_EQ(inst.lodCount, 0);
+    MdlFreeModel(&inst);
+    ASSERT_EQ(Load(&inst, "six.hrc"), 0);
+    EXPECT_EQ(inst.lodCount, 5);
+    EXPECT_EQ(MdlMeshDataCount(), 1);
+    EXPECT_EQ(inst.lods[4]->mesh->refCount, 5);
+    MdlFreeModel(&inst);
+    ASSERT_EQ(Load(&inst, "bad.hrc"), 0) << "a level that fails stays empty";
+    EXPECT_EQ(inst.lodCount, 2);
+    EXPECT_EQ(inst.lods[1]->nodeCount, 0);
+    EXPECT_EQ(inst.lods[1]->mesh, nullptr);
+    MdlFreeModel(&inst);
+}
+
+TEST_F(ModelFileTest, TrackReadsBack)
+{
+    ModelInstance inst;
+    ASSERT_EQ(Load(&inst, "t.map"), 0);
+    ASSERT_NE(inst.track, nullptr);
+    EXPECT_EQ(inst.draw.kind, 1);
+    const MapTrack* t = inst.track;
+    EXPECT_GT(t->main.vertexCount, 0);
+    EXPECT_EQ(t->main.layout, VERTEX_LAYOUT_MAP);
+    EXPECT_GT(t->groupCount, 0);
+    EXPECT_EQ(inst.slotCount, 1);
+    EXPECT_EQ(t->cellCount, 1);
+    EXPECT_EQ(t->groundTriangleCount, 2);
+    EXPECT_GT(t->flatTriangleCount, 0);
+    EXPECT_EQ(t->layerSource.vertexCount, 0) << "no trailer: empty layer source";
+    MdlFreeModel(&inst);
+}
+
+// An "MP2" file from the MAP's body: magic, version, the body, an empty
+// layer source mesh.
+static std::string Mp2(const std::string& map, int32_t version)
+{
+    std::string b("MP2\0", 4);
+    b.append(reinterpret_cast<const char*>(&version), 4);
+    b += map.substr(4);
+    b.append(8, '\0');
+    return b;
+}
+
+TEST_F(ModelFileTest, Mp2Versions)
+{
+    Write("old.map", Mp2(map_, 287));
+    Write("new.map", Mp2(map_, 288));
+    ModelInstance inst;
+    EXPECT_EQ(Load(&inst, "old.map"), 1);
+    EXPECT_EQ(inst.track, nullptr) << "refused before anything is made";
+    MdlFreeModel(&inst);
+    // 288 reads the body and hands the terrain to its reader, which until it
+    // is built takes no terrain: the load fails.
+    EXPECT_EQ(Load(&inst, "new.map"), 1);
+    ASSERT_NE(inst.track, nullptr);
+    EXPECT_EQ(inst.track->cellCount, 1);
+    MdlFreeModel(&inst);
+}
+
+TEST_F(ModelFileTest, AnimationsReadBack)
+{
+    int h = 0;
+    ASSERT_EQ(MdlLoadAnimations(&h, "a.anm"), 0);
+    const AnimationSet* set = MdlFindAnimations(h);
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(set->count, 1);
+    EXPECT_STREQ(set->animations[0].name, "swing");
+    EXPECT_EQ(set->animations[0].frameCount, 2);
+    ASSERT_EQ(set->animations[0].trackCount, 1);
+    EXPECT_STREQ(set->animations[0].tracks[0].node, "lower");
+    EXPECT_EQ(MdlFreeAnimations(h), 0);
+    EXPECT_EQ(MdlFreeAnimations(h), 1);
+    // Counts past the file, and frame and track counts whose product
+    // overflows.
+    std::string huge("ANM\0\1\0\0\0", 8);
+    huge += std::string(100, 'a') + std::string("\xff\xff\xff\x7f\xff\xff\xff\x7f", 8) + std::string(200, '\0');
+    for (const std::string& bytes : {std::string("ANM\0\1\0\0\0", 8), huge}) {
+        Write("b.anm", bytes);
+        EXPECT_EQ(MdlLoadAnimations(&h, "b.anm"), 1);
+        EXPECT_EQ(h, 0);
+    }
+}
+
+TEST_F(ModelFileTest, Resources)
+{
+    int r1 = 0, r2 = 0, r3 = 0;
+    ASSERT_EQ(MdlLoadResourceSimple(&r1, "m.edf", nullptr), 0);
+    const int textures = MdlTexCount();
+    ASSERT_EQ(MdlLoadResource(&r2, "m.edf", "box", nullptr), 0);
+    EXPECT_EQ(MdlTexCount(), textures) << "two resources of one file register once";
+    const ModelResource* res = MdlFindResource(r2);
+    ASSERT_NE(res, nullptr);
+    EXPECT_EQ(res->levelCount, 1);
+    EXPECT_EQ(res->textureCount, 2);
+    EXPECT_EQ(res->textures[0].entry->refCount, 2);
+    EXPECT_GT(res->levels[0]->mesh.vertexCount, 0);
+    EXPECT_EQ(MdlMeshDataCount(), 0) << "resource levels keep their own arrays";
+    EXPECT_EQ(MdlLoadResourceSimple(&r3, "t.map", nullptr), 1);
+    EXPECT_EQ(r3, 0);
+    EXPECT_EQ(MdlFreeResource(r1), 0);
+    EXPECT_EQ(MdlFreeResource(r2), 0);
+    EXPECT_EQ(MdlFreeResource(r2), 1);
+}
+
+// Every cut of a file, and every int overwritten with a huge or negative
+// count, is refused or read whole; either way freeing leaves nothing.
+TEST_F(ModelFileTest, DamagedFilesLeaveNothing)
+{
+    struct Case {
+        const char* path;
+        const std::string* bytes;
+    } cases[] = {{"d.edf", &edf_}, {"d.map", &map_}};
+    for (const Case& c : cases) {
+        const size_t end = c.bytes == &edf_ ? FirstSceneEnd() : c.bytes->size();
+        for (size_t cut = 0; cut < end; cut += 1) {
+            // A MAP without its tail ends on the light volume: every cut
+            // shorter than the file loses a block.
+            Write(c.path, c.bytes->substr(0, cut));
+            ModelInstance inst;
+            ASSERT_EQ(Load(&inst, c.path), 1) << c.path << " cut at " << cut;
+            MdlFreeModel(&inst);
+            ASSERT_EQ(MdlTexCount(), 0) << c.path << " cut at " << cut;
+            ASSERT_EQ(MdlMeshDataCount(), 0);
+        }
+        const int32_t words[] = {int32_t(0x7fffffff), int32_t(-1), int32_t(0x10000)};
+        for (size_t at = 4; at + 4 <= c.bytes->size(); at += 4) {
+            const int32_t v = words[at / 4 % 3];
+            std::string b = *c.bytes;
+            std::memcpy(&b[at], &v, 4);
+            Write(c.path, b);
+            ModelInstance inst;
+            Load(&inst, c.path);
+            MdlFreeModel(&inst);
+            ASSERT_EQ(MdlTexCount(), 0) << c.path << " word at " << at;
+            ASSERT_EQ(MdlMeshDataCount(), 0);
+        }
+    }
+    for (size_t cut = 0; cut < anm_.size(); cut++) {
+        Write("d.anm", anm_.substr(0, cut));
+        int h = 0;
+        ASSERT_EQ(MdlLoadAnimations(&h, "d.anm"), 1) << cut;
+    }
+    for (size_t cut = 0; cut < pnt_.size(); cut++) {
+        Write("d.pnt", pnt_.substr(0, cut));
+        char name[100];
+        ASSERT_EQ(MdlGetPaintModel(name, "d.pnt"), 1) << cut;
+        PaintList list;
+        MdlPaintListInit(&list);
+        EXPECT_EQ(MdlPaintListAdd(&list, "d.pnt"), 1);
+        EXPECT_EQ(list.entryCount, 0);
+        MdlPaintListFree(&list);
+    }
+}
+
+TEST_F(ModelFileTest, EdfCutsThroughHrcLeaveLevelEmpty)
+{
+    Write("h.hrc", "level0\n{\nscene = d.edf\n}\n");
+    for (size_t cut = 0; cut < FirstSceneEnd(); cut += 7) {
+        Write("d.edf", edf_.substr(0, cut));
+        ModelInstance inst;
+        ASSERT_EQ(Load(&inst, "h.hrc"), 0);
+        ASSERT_EQ(inst.lodCount, 1);
+        EXPECT_EQ(inst.lods[0]->nodeCount, 0) << cut;
+        MdlFreeModel(&inst);
+        ASSERT_EQ(MdlTexCount(), 0) << cut;
+    }
+}
+
+// Records that index outside their tables: the reader refuses each.
+TEST_F(ModelFileTest, IndicesOutsideTheirTablesAreRefused)
+{
+    const char text[] = "edf bad.edf\n"
+                        "texture t 4 4 solid 1 2 3\n"
+                        "material m t 1 1 1\n"
+                        "scene s\n"
+                        "skin body\n"
+                        "joint upper - 0 1 0\n"
+                        "joint lower upper 0 0.5 0\n"
+                        "limb lower m 0 0 0 0 -0.3 0 0.05 0.04 3\n";
+    MdgItem item;
+    std::string error;
+    ASSERT_EQ(MdgParseItem(text, "", &item, &error), 0) << error;
+    const MdgScene good = item.edfs[0].scenes[0];
+    int skinned = -1;
+    for (size_t i = 0; i < good.nodes.size(); i++)
+        if (!good.nodes[i].skin.empty())
+            skinned = static_cast<int>(i);
+    ASSERT_GE(skinned, 0);
+    struct Case {
+        const char* what;
+        void (*spoil)(MdgScene&, int skinned);
+    } cases[] = {
+        {"nothing spoilt", [](MdgScene&, int) {}},
+        {"a child listed twice",
+         [](MdgScene& s, int) {
+             s.nodes[0].children = {1, 1};
+         }},
+        {"a cycle",
+         [](MdgScene& s, int) {
+             // The last node takes its own root as a child.
+             int root = static_cast<int>(s.nodes.size()) - 1;
+             while (s.nodes[size_t(root)].parent >= 0)
+                 root = s.nodes[size_t(root)].parent;
+             s.nodes.back().children.push_back(root);
+         }},
+        {"a child past the nodes", [](MdgScene& s, int) { s.nodes[0].children.push_back(99); }},
+        {"an influence naming no node", [](MdgScene& s, int k) { s.nodes[size_t(k)].skin[0].node[0] = 99; }},
+        {"no influences", [](MdgScene& s, int k) { s.nodes[size_t(k)].skin[0].influences = 0; }},
+        {"eleven influences", [](MdgScene& s, int k) { s.nodes[size_t(k)].skin[0].influences = 11; }},
+        {"a chunk's material past the list",
+         [](MdgScene& s, int) {
+             for (MdgNode& n : s.nodes)
+                 for (MdgChunk& c : n.chunks)
+                     c.material = 5;
+         }},
+        {"a chunk past the triangles",
+         [](MdgScene& s, int) {
+             for (MdgNode& n : s.nodes)
+                 for (MdgChunk& c : n.chunks)
+                     c.triangleCount += 1000;
+         }},
+        {"a triangle past the vertices", [](MdgScene& s, int) { s.mesh.triangles[0] = 100000; }},
+        {"a texture reference past the list", [](MdgScene& s, int) { s.materials[0].texture = 2; }},
+        {"deformed vertices past the mesh", [](MdgScene& s, int k) { s.nodes[size_t(k)].deformFirst = 100000; }},
+    };
+    for (const Case& c : cases) {
+        MdgScene scene = good;
+        c.spoil(scene, skinned);
+        const std::vector<uint8_t> bytes = MdgEdfBytes({scene});
+        Write("bad.edf", std::string(bytes.begin(), bytes.end()));
+        ModelInstance inst;
+        EXPECT_EQ(Load(&inst, "bad.edf"), std::strcmp(c.what, "nothing spoilt") == 0 ? 0 : 1) << c.what;
+        MdlFreeModel(&inst);
+        EXPECT_EQ(MdlTexCount(), 0) << c.what;
+    }
+}
+
+TEST_F(ModelFileTest, SecondStartAtQuality4CompressesNothing)
+{
+    const RenderOptions saved = gRenderOptions;
+    const int savedS3tc = gGlCaps.s3tc;
+    gRenderOptions.words[0].i = 4;
+    gGlCaps.s3tc = 1;
+    ASSERT_EQ(mkdir("cache", 0700), 0);
+    for (int start = 0; start < 2; start++) {
+        TexCacheOpen("cache/");
+        const int before = TexPackedCompressions();
+        ModelInstance inst;
+        ASSERT_EQ(Load(&inst, "m.edf"), 0);
+        MdlFreeModel(&inst);
+        TexCacheWriteIndex();
+        if (start == 0)
+            EXPECT_GT(TexPackedCompressions(), before);
+        else
+            EXPECT_EQ(TexPackedCompressions(), before) << "the second start reads the cache";
+    }
+    gRenderOptions = saved;
+    gGlCaps.s3tc = savedS3tc;
+}
+
+} // namespace
