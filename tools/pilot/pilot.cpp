@@ -303,6 +303,12 @@ void PilotTick(Pilot* p)
     if (pitch < -6.0f)
         p->frontBrake *= std::max(0.0f, 1.0f - (-6.0f - pitch) / 3.0f);
 
+    // In first gear the slipping automatic clutch already drags the rear
+    // tyre, which braking has all but unloaded: a harder front brake lifts
+    // it off the road and the bike steps out into a bend.
+    if (v.gear == 1)
+        p->frontBrake = std::min(p->frontBrake, 0.3f);
+
     BikeSetLean(p->bikeId, p->lean);
     BikeSetThrottle(p->bikeId, p->throttle);
     BikeSetFrontBrake(p->bikeId, p->frontBrake);
