@@ -120,7 +120,9 @@ bool Plan(Pilot* p, const TrackLine* tl)
             const float next = p->line[static_cast<size_t>((i + 1) % n)].speed;
             float& v = p->line[static_cast<size_t>(i)].speed;
             const float lat = next * next * std::fabs(p->line[static_cast<size_t>(i)].curvature) / (kG * tanLean);
-            const float share = std::sqrt(std::max(0.05f, 1.0f - lat * lat));
+            // Cubed: the bike washes its front out braking hard into a
+            // tightening bend, so the plan brakes mostly upright before it.
+            const float share = std::pow(std::sqrt(std::max(0.05f, 1.0f - lat * lat)), 3.0f);
             v = std::min(v, std::sqrt(next * next + 2.0f * a * share * ds));
         }
     }
@@ -246,7 +248,10 @@ void PilotTick(Pilot* p)
     for (float s = from; s <= to; s += 2.0f, samples++)
         k += At(p, p->along + s).curvature;
     k = samples > 0 ? k / samples : here.curvature;
-    const float L = 8.0f + 0.8f * speed;
+    // Faster than 35 m/s the return lengthens further: the lean lags the
+    // ask by a few tenths of a second, which at top speed made the return
+    // weave across the straight with a growing swing.
+    const float L = 8.0f + 0.8f * speed + 0.8f * std::max(0.0f, speed - 35.0f);
     const float want = k - p->lateral / (L * L) - 2.0f * std::sin(p->headingErr) / L;
     p->leanWant = std::atan(speed * speed * want / kG) * 180.0f / kPi;
     // The bike's own limit rides on the grip under its tyres, which the
@@ -258,7 +263,9 @@ void PilotTick(Pilot* p)
     if (speed > 5.0f && p->located > 1 && moved > 0.05f) {
         const float rode = Wrap(heading - p->lastHeading) / moved;
         const float had = std::atan(speed * speed * rode / kG) * 180.0f / kPi;
-        p->leanTrim = std::clamp(p->leanTrim + (p->lastWant - had) * 0.015f, -8.0f, 8.0f);
+        // A few degrees at most: a larger trim wound up on the corrections
+        // and led the bike past its grip.
+        p->leanTrim = std::clamp(p->leanTrim + (p->lastWant - had) * 0.015f, -3.0f, 3.0f);
     } else if (speed <= 5.0f) {
         p->leanTrim = 0.0f;
     }
@@ -267,27 +274,40 @@ void PilotTick(Pilot* p)
     const float limit = static_cast<float>(BikeGripLean(0.0, 0.8666 * p->limits.gripMu, speed));
     // Never all the grip: a bike asked for its last degrees falls past them.
     const float most = std::min(1.0f, p->limits.maxLeanDeg / std::max(limit, 1.0f));
-    p->lean = limit > 1.0f ? std::clamp((p->leanWant + p->leanTrim) / limit, -most, most) : 0.0f;
+    // The lean asked for changes at a bounded rate: a target flipped
+    // quickly near the grip limit overshoots by ten degrees and more.
+    const float step = p->limits.leanRateDeg * 0.03f;
+    const float goal = std::clamp(p->leanWant + p->leanTrim, -p->limits.maxLeanDeg, p->limits.maxLeanDeg);
+    p->leanAsked = std::clamp(goal, p->leanAsked - step, p->leanAsked + step);
+    p->lean = limit > 1.0f ? std::clamp(p->leanAsked / limit, -most, most) : 0.0f;
 
     // Speed: the plan a little ahead, followed with throttle and brakes.
     p->targetSpeed = std::min(At(p, p->along + speed * 0.5f).speed, At(p, p->along).speed + 2.0f);
     const float err = p->targetSpeed - speed;
     p->throttle = p->frontBrake = p->rearBrake = 0.0f;
     if (err > 0.0f) {
-        // Drive grows as the bike stands up out of a bend.
-        const float ceiling = std::clamp(1.2f - std::fabs(p->leanWant) / 45.0f, 0.4f, 1.0f);
+        // Drive grows as the bike stands up out of a bend, the lean it has
+        // as well as the one it asks for.
+        const float leaned = std::max(std::fabs(p->leanWant), std::fabs(leanNow));
+        const float ceiling = std::clamp(1.2f - leaned / 45.0f, 0.4f, 1.0f);
         p->throttle = std::clamp(0.2f + 0.4f * err, 0.0f, ceiling);
     } else if (err < -0.5f) {
         // Leaned over, the tyres have less to give to the brakes.
         const float leaned = std::max(std::fabs(p->leanWant), std::fabs(leanNow));
         const float c = std::cos(std::min(leaned, 60.0f) * kPi / 180.0f);
-        p->frontBrake = std::clamp(0.35f + 0.1f * (-err), 0.0f, 0.6f) * c * c;
+        p->frontBrake = std::clamp(0.35f + 0.1f * (-err), 0.0f, 0.6f) * std::pow(c, 4.0f);
         p->rearBrake = 0.0f * p->frontBrake;
     }
     // The front eases when the chassis pitches forward over the rear wheel.
     const float pitch = std::asin(std::clamp(m[6], -1.0f, 1.0f)) * 180.0f / kPi;
     if (pitch < -6.0f)
         p->frontBrake *= std::max(0.0f, 1.0f - (-6.0f - pitch) / 3.0f);
+
+    // In first gear the slipping automatic clutch already drags the rear
+    // tyre, which braking has all but unloaded: a harder front brake lifts
+    // it off the road and the bike steps out into a bend.
+    if (v.gear == 1)
+        p->frontBrake = std::min(p->frontBrake, 0.3f);
 
     BikeSetLean(p->bikeId, p->lean);
     BikeSetThrottle(p->bikeId, p->throttle);

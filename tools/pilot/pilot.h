@@ -27,11 +27,12 @@ int PilotRead(int bikeId, PilotView* view);
 
 // Limits the plan rides to.
 struct PilotLimits {
-    float leanDeg = 35.0f;    // the lean the speed plan allows in a corner
-    float maxLeanDeg = 42.0f; // the most it ever asks for
-    float brakeG = 0.75f;     // planned deceleration
-    float gripMu = 1.3f;      // rear grip coefficient assumed for the lean input
-    float previewTime = 0.6f; // s of curvature preview ahead of the bike
+    float leanDeg = 32.0f;     // the lean the speed plan allows in a corner
+    float maxLeanDeg = 35.0f;  // the most it ever asks for
+    float brakeG = 0.75f;      // planned deceleration
+    float gripMu = 1.3f;       // rear grip coefficient assumed for the lean input
+    float previewTime = 0.6f;  // s of curvature preview ahead of the bike
+    float leanRateDeg = 80.0f; // deg/s the lean asked for may change by
 };
 
 // One sample of the line every PILOT_STEP metres of its length.
@@ -57,6 +58,7 @@ struct Pilot {
     float targetSpeed; // m/s
     float leanWant;    // deg
     float leanTrim;    // deg added to close the gap between the lean asked and had
+    float leanAsked;   // deg, the rate-limited lean handed to the bike
     float lastX, lastZ, lastHeading, lastWant;
     float lean, throttle, frontBrake, rearBrake;
 };
