@@ -2,14 +2,13 @@
 // loop, and the entering blob the stand-in server expects.
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <cstring>
 
 #include "engine/core/state_codec.h"
 #include "engine/net/net_client.h"
 #include "engine/net/net_client_services.h"
 #include "tools/netload/netload.h"
-
-#include "game/multiplayer/sync_rider.h"
 
 namespace {
 
@@ -75,7 +74,52 @@ const NetloadBotGame* NetloadSyntheticGame()
 void NetloadRiderSchema(const float lo[3], const float hi[3], int words[NETLOAD_SCHEMA_FIELDS],
                         float params[NETLOAD_SCHEMA_PARAMS])
 {
-    // The race game's own schema: the load is measured on what riders send.
-    int fields = 0;
-    SyncInitRiderSchema(&fields, words, params, lo, hi);
+    int w = 0, p = 0;
+    auto field = [&](int kind, int flags, std::initializer_list<float> values) {
+        words[w++] = kind | flags << 16;
+        for (float v : values)
+            params[p++] = v;
+    };
+    const int F = SCH_FLOAT, I = SCH_INT, M = SCHF_MARKER;
+    field(SCH_POS_VEL, 0, {0.001f, lo[0], hi[0], lo[1], hi[1], lo[2], hi[2], 0.05f, 104, 0.0016f});
+    field(SCH_ANGLES3_VALUES, 0, {0.05f, -10, 10, 0.001f});
+    field(F, 0, {-1, 1, 0.01f});
+    field(F, 0, {0, 1, 0.004f});
+    field(F, 0, {0, 1, 0.004f});
+    field(SCH_ANGLE_VALUE, 0, {0.1f, -100, 360, 1});
+    field(SCH_ANGLE_VALUE, 0, {0.1f, -100, 360, 1});
+    field(F, 0, {0, 380, 0.75f});
+    field(SCH_BIT, 0, {});
+    field(F, M, {0, 1, 0.01f, 0, 0});
+    field(F, M, {0, 1, 0.01f, 1, 0});
+    field(F, M, {0, 1, 0.01f, 1, 0});
+    field(F, M, {0, 1, 0.01f, 0, 0});
+    field(F, M, {0, 1, 0.01f, 0, 0});
+    field(I, 0, {-1, 1});
+    field(I, 0, {0, 6});
+    field(F, M, {0, 1, 0.01f, 0, 0});
+    field(F, M, {0, 1, 0.01f, 0, 0});
+    for (int wheel = 0; wheel < 2; ++wheel) {
+        field(F, SCHF_SNAP, {-10, 10, 0.1f});
+        field(F, SCHF_SNAP, {-10, 10, 0.1f});
+        field(F, SCHF_SNAP, {0, 2, 0.01f});
+    }
+    field(F, 0, {-90, 90, 1});
+    field(F, 0, {-1, 1, 0.01f});
+    field(F, 0, {-1, 2, 0.01f});
+    field(F, M, {0, 1, 0.01f, 0, 0});
+    field(F, SCHF_PERIODIC | M, {-1, 1, 0.01f, -1, 0});
+    field(F, M, {-1, 1, 0.01f, 0, 0});
+    const float animation[4][2] = {{0, 15}, {0, 1}, {0, 2}, {-1, 1}};
+    for (int a = 0; a < 4; ++a) {
+        field(I, M, {animation[a][0], animation[a][1], 0, 3});
+        field(F, 0, {0, a == 3 ? 2.0f : 1.0f, 0.01f});
+        field(I, 0, {0, 2});
+        field(F, 0, {0, 1, 0.01f});
+    }
+    field(SCH_BIT, 0, {});
+    field(I, M, {0, 1, 0, 4});
+    for (int axis = 0; axis < 3; ++axis)
+        field(F, 0, {lo[axis], hi[axis], 0.001f});
+    field(SCH_ANGLES3, 0, {0.1f});
 }
