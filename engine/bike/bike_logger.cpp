@@ -117,10 +117,11 @@ void FillWheel(const LocalBike* bike, int i, BikeLogWheel* out)
     }
     o.V(c.contact_point), o.V(c.contact_normal);
     o.V(c.tread_bottom);
-    // The steering step's axle-line intersection is not kept: its parameter
-    // reads 0 and the display frame goes unscaled.
-    o.Skip(1);
-    o.V(Col(c.display_slip_frame, 0));
+    // The steering step's axle-line intersection: the display frame's
+    // lateral axis reaches from the contact to it.
+    const float* axle = s.steer.axleLine[i];
+    o.F(axle[0]);
+    o.V(Col(c.display_slip_frame, 0) * (axle[1] != 0.0f ? axle[0] / axle[1] : 1.0f));
     o.V(Col(c.display_slip_frame, 1));
     assert(o.at == out->slot + BIKE_LOG_WHEEL_SLOTS);
 }
@@ -162,7 +163,9 @@ void BikeLoggerFill(const LocalBike* bike, BikeLogSample* out)
     b.F(s.steerAngle), b.F(s.steerRate);
     b.Skip(1);
     b.F(s.massCentreLean); // 792
-    b.Skip(7);
+    b.F(s.steer.massLeanRate), b.F(s.steer.massLeanRates.mean);
+    b.F(s.steer.leanTarget); // 795
+    b.Skip(4);
     b.F(bike->contact[1].contact_lean_deg); // 800
     b.F(s.leanVertical);
     b.Skip(10);

@@ -3,6 +3,7 @@
 // give 1 and keep an older file, and the sample's slots sit where readers
 // look for them. The full 50,000-sample ring (233 MB) runs by hand only.
 #include "engine/bike/bike_logger.h"
+#include "engine/bike/bike_step_math.h"
 
 #include "engine/bike/bike_place.h"
 #include "engine/core/mem.h"
@@ -189,6 +190,13 @@ TEST_F(BikeLoggerTest, SlotsSitWhereTheReadersLook)
     for (int k = 0; k < 20; k++)
         Step(k);
     bike_->rider.fallen = 1;
+    // Steering values of a bike in a bend (held here, the step leaves them 0).
+    BikeSteerState& steer = bike_->step.steer;
+    steer.massLeanRate = 12.5;
+    steer.massLeanRates.mean = 11.0;
+    steer.leanTarget = -30.0;
+    steer.axleLine[0][0] = 4.0f, steer.axleLine[0][1] = 0.8f;
+    steer.axleLine[1][0] = 5.0f, steer.axleLine[1][1] = 0.0f;
     BikeLogSample s;
     BikeLoggerFill(bike_, &s);
     const BikeStepState& st = bike_->step;
@@ -202,6 +210,17 @@ TEST_F(BikeLoggerTest, SlotsSitWhereTheReadersLook)
     EXPECT_FLOAT_EQ(Slot(s, 771 + 3), st.steerPose.m[3]);
     EXPECT_FLOAT_EQ(Slot(s, 789), st.steerAngle);
     EXPECT_FLOAT_EQ(Slot(s, 812), st.gravityMoment);
+    EXPECT_FLOAT_EQ(Slot(s, 793), static_cast<float>(st.steer.massLeanRate));
+    EXPECT_FLOAT_EQ(Slot(s, 794), static_cast<float>(st.steer.massLeanRates.mean));
+    EXPECT_FLOAT_EQ(Slot(s, 795), static_cast<float>(st.steer.leanTarget));
+    EXPECT_FLOAT_EQ(Slot(s, 33 + 362), st.steer.axleLine[0][0]);
+    EXPECT_FLOAT_EQ(Slot(s, 402 + 362), st.steer.axleLine[1][0]);
+    // The display frame's lateral axis reaches the intersection: scaled by
+    // parameter / horizontal axle length, unscaled without a length.
+    const Vec3 lateral0 = Col(bike_->contact[0].display_slip_frame, 0) * 5.0f;
+    EXPECT_FLOAT_EQ(Slot(s, 33 + 363), lateral0.x);
+    EXPECT_FLOAT_EQ(Slot(s, 33 + 365), lateral0.z);
+    EXPECT_FLOAT_EQ(Slot(s, 402 + 363), Col(bike_->contact[1].display_slip_frame, 0).x);
     EXPECT_FLOAT_EQ(Slot(s, 885), bike_->frontState.travel);
     EXPECT_FLOAT_EQ(Slot(s, 933), bike_->rearState.wheelTravel);
     EXPECT_FLOAT_EQ(Slot(s, 1060 + 7), st.chassisPose.m[7]);
