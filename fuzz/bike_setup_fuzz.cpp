@@ -9,7 +9,7 @@ static LocalBike* sBike = nullptr;
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     FuzzDemoBikeFolder();
-    sBike = FuzzNewBike();
+    sBike = FuzzBikeForInput();
     if (BikeLoadData(sBike, "bike/demo1000.cfg", "tyres/demo_slicks.cfg") != 0)
         std::abort();
     BikeBuildTyreSetNames(sBike);
