@@ -27,7 +27,11 @@ struct Input {
     void Bytes(void* out, size_t n)
     {
         const size_t k = n < size ? n : size;
-        std::memcpy(out, data, k);
+        // An empty vector's data() may be null, which memcpy may not take.
+        if (n == 0)
+            return;
+        if (k > 0)
+            std::memcpy(out, data, k);
         std::memset(static_cast<uint8_t*>(out) + k, 0, n - k);
         data += k;
         size -= k;
