@@ -87,10 +87,14 @@ static const ControllerProfile* Profile(int index)
 // The second and later devices of a model: "%s #%d" with the instance + 1.
 static void NumberedName(char* out, int size, const char* name, int instance)
 {
-    if (instance == 0)
+    if (instance == 0) {
         StrCopy(out, size, name);
-    else
-        std::snprintf(out, size, "%.90s #%d", name, instance + 1);
+    } else {
+        // Formatted wide, then cut to the field.
+        char numbered[112];
+        std::snprintf(numbered, sizeof(numbered), "%.90s #%d", name, instance + 1);
+        StrCopy(out, size, numbered);
+    }
 }
 
 // ---- Reading ----------------------------------------------------------------

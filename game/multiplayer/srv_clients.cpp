@@ -44,7 +44,7 @@ enum Return { RETURN_NONE, RETURN_SAME, RETURN_SPECTATOR };
 
 void Copy(char* dst, int size, const char* src)
 {
-    std::snprintf(dst, static_cast<size_t>(size), "%s", src);
+    StrCopy(dst, size, src);
 }
 
 // Client texts reach console lines, race-data records and the resume INI,
@@ -355,7 +355,8 @@ int Admit(int clientId, ServerClient* previous, int* reusedRow)
         if (entry->name[0])
             Copy(r.name, sizeof r.name, entry->name);
         if (entry->namePrefix[0] && std::strlen(entry->namePrefix) + std::strlen(r.name) + 1 < 32) {
-            char named[32];
+            // Wider than the fits check needs: GCC cannot see that check.
+            char named[64];
             std::snprintf(named, sizeof named, "%s %s", entry->namePrefix, r.name);
             Copy(r.name, sizeof r.name, named);
         }
