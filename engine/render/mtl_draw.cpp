@@ -16,7 +16,7 @@ const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 // What the chunk's inputs decide before the lighting and the pass.
 struct Switches {
     int mirror, shadow, unlit, terrain, layers, wet, bump, specular, reflect, alt, grooved;
-    GLuint S, base, extra, gloss, bumpTex, spec, envSpec, cube, refmask, groove, wetness, mask1, mask2;
+    GLuint S, base, extra, gloss, bumpTex, specularMap, envSpec, cube, refmask, groove, wetness, mask1, mask2;
     int decal, extraBlended;
     float bumpRep;
     float bumpReps[2];
@@ -99,7 +99,7 @@ void Shading(const MtlChunk& c, const DrawMaterial& m, const MaterialShading& sh
     }
     if (f & SHD_SPECULAR) {
         w.specular = 1;
-        w.spec = (f & SHD_SPECMAP) && sh.specMap ? sh.specMap->texture : gWhiteTexture;
+        w.specularMap = (f & SHD_SPECMAP) && sh.specMap ? sh.specMap->texture : gWhiteTexture;
         int kind;
         GLuint tex;
         if (EnvMap(inst.envMap, &kind, &tex) == 0 && kind == 1)
@@ -304,7 +304,7 @@ int Choose(const MtlChunk& c, const DrawMaterial& m, const MaterialShading* sh, 
     a.groove = w.groove;
     a.wetness = w.wetness;
     a.gloss = w.gloss;
-    a.spec = w.spec;
+    a.specularMap = w.specularMap;
     a.cube = w.cube;
     a.refmask = w.refmask;
     if (sh) {
@@ -368,7 +368,7 @@ int Choose(const MtlChunk& c, const DrawMaterial& m, const MaterialShading* sh, 
         // white one; the material's specular is black then, so only the
         // reflection shows.
         if (!w.specular)
-            a.spec = gWhiteTexture;
+            a.specularMap = gWhiteTexture;
         else if (w.alt)
             return MTL_PASS_REFLECT_SPECULAR_ALT;
         return blended ? MTL_PASS_REFLECT_SPECULAR_BLEND : MTL_PASS_REFLECT_SPECULAR;

@@ -300,7 +300,7 @@ GLuint RoleTexture(int role, const MtlPassArgs& a)
     case R_REFMASK:
         return a.refmask;
     case R_SPEC:
-        return a.spec;
+        return a.specularMap;
     case R_GROOVE:
         return a.groove;
     case R_WETNESS:
@@ -463,7 +463,7 @@ void SpecOnly(const MtlPassArgs& a, int specUnit)
     s.program = static_cast<int>(p->gl.program);
     if (specUnit == 1)
         s.units[0] = TexUnitDesc{1, a.base, 0, 1};
-    s.units[specUnit] = TexUnitDesc{1, a.spec, 0, specUnit == 0 ? 1 : 0};
+    s.units[specUnit] = TexUnitDesc{1, a.specularMap, 0, specUnit == 0 ? 1 : 0};
     GlSetupTexUnits(a.buffer, &s);
     const Slots& slots = sPass.cache.envSpecOnly;
     const int l = Loc(p, slots.sampler[1]);
@@ -873,72 +873,73 @@ void MtlPassBumpReflect2(const MeshBuffer* b, MtlRange r, GLuint base, GLuint bu
                 refFactorMin, fresExp, refmask);
 }
 
-static void Specular(int id, const MeshBuffer* b, MtlRange r, GLuint base, GLuint spec, const float* light,
+static void Specular(int id, const MeshBuffer* b, MtlRange r, GLuint base, GLuint specularMap, const float* light,
                      GLuint shadow, const float* proj)
 {
     MtlPassArgs a = Args(b, r);
     a.base = base;
-    a.spec = spec;
+    a.specularMap = specularMap;
     a.light = light;
     a.shadow = shadow;
     a.texCoordProj = proj;
     MtlRunPass(id, &a);
 }
 
-void MtlPassSpecular(const MeshBuffer* b, MtlRange r, GLuint base, GLuint spec, const float* light)
+void MtlPassSpecular(const MeshBuffer* b, MtlRange r, GLuint base, GLuint specularMap, const float* light)
 {
-    Specular(MTL_PASS_SPECULAR, b, r, base, spec, light, 0, nullptr);
+    Specular(MTL_PASS_SPECULAR, b, r, base, specularMap, light, 0, nullptr);
 }
 
-void MtlPassSpecularAlt(const MeshBuffer* b, MtlRange r, GLuint base, GLuint spec, const float* light)
+void MtlPassSpecularAlt(const MeshBuffer* b, MtlRange r, GLuint base, GLuint specularMap, const float* light)
 {
-    Specular(MTL_PASS_SPECULAR_ALT, b, r, base, spec, light, 0, nullptr);
+    Specular(MTL_PASS_SPECULAR_ALT, b, r, base, specularMap, light, 0, nullptr);
 }
 
-void MtlPassSpecularShadow(const MeshBuffer* b, MtlRange r, GLuint base, GLuint spec, const float* light, GLuint shadow,
-                           const float* proj)
+void MtlPassSpecularShadow(const MeshBuffer* b, MtlRange r, GLuint base, GLuint specularMap, const float* light,
+                           GLuint shadow, const float* proj)
 {
-    Specular(MTL_PASS_SPECULAR_SHADOW, b, r, base, spec, light, shadow, proj);
+    Specular(MTL_PASS_SPECULAR_SHADOW, b, r, base, specularMap, light, shadow, proj);
 }
 
-void MtlPassSpecularBlend(const MeshBuffer* b, MtlRange r, GLuint base, GLuint spec, const float* light)
+void MtlPassSpecularBlend(const MeshBuffer* b, MtlRange r, GLuint base, GLuint specularMap, const float* light)
 {
-    Specular(MTL_PASS_SPECULAR_BLEND, b, r, base, spec, light, 0, nullptr);
+    Specular(MTL_PASS_SPECULAR_BLEND, b, r, base, specularMap, light, 0, nullptr);
 }
 
-static void ReflectSpecular(int id, const MeshBuffer* b, MtlRange r, GLuint base, GLuint spec, const float* light,
-                            GLuint cube, float refFactor, float refFactorMin, float fresExp, GLuint refmask,
-                            const float* viewMatrix)
+static void ReflectSpecular(int id, const MeshBuffer* b, MtlRange r, GLuint base, GLuint specularMap,
+                            const float* light, GLuint cube, float refFactor, float refFactorMin, float fresExp,
+                            GLuint refmask, const float* viewMatrix)
 {
     MtlPassArgs a = Reflect(b, r, cube, refFactor, refFactorMin, fresExp, refmask);
     a.base = base;
-    a.spec = spec;
+    a.specularMap = specularMap;
     a.light = light;
     a.viewMatrix = viewMatrix;
     MtlRunPass(id, &a);
 }
 
-void MtlPassReflectSpecular(const MeshBuffer* b, MtlRange r, GLuint base, GLuint spec, const float* light, GLuint cube,
-                            float refFactor, float refFactorMin, float fresExp, GLuint refmask, const float* viewMatrix)
+void MtlPassReflectSpecular(const MeshBuffer* b, MtlRange r, GLuint base, GLuint specularMap, const float* light,
+                            GLuint cube, float refFactor, float refFactorMin, float fresExp, GLuint refmask,
+                            const float* viewMatrix)
 {
-    ReflectSpecular(MTL_PASS_REFLECT_SPECULAR, b, r, base, spec, light, cube, refFactor, refFactorMin, fresExp, refmask,
-                    viewMatrix);
+    ReflectSpecular(MTL_PASS_REFLECT_SPECULAR, b, r, base, specularMap, light, cube, refFactor, refFactorMin, fresExp,
+                    refmask, viewMatrix);
 }
 
-void MtlPassReflectSpecularAlt(const MeshBuffer* b, MtlRange r, GLuint base, GLuint spec, const float* light,
+void MtlPassReflectSpecularAlt(const MeshBuffer* b, MtlRange r, GLuint base, GLuint specularMap, const float* light,
                                GLuint cube, float refFactor, float refFactorMin, float fresExp, GLuint refmask,
                                const float* viewMatrix)
 {
-    ReflectSpecular(MTL_PASS_REFLECT_SPECULAR_ALT, b, r, base, spec, light, cube, refFactor, refFactorMin, fresExp,
-                    refmask, viewMatrix);
+    ReflectSpecular(MTL_PASS_REFLECT_SPECULAR_ALT, b, r, base, specularMap, light, cube, refFactor, refFactorMin,
+                    fresExp, refmask, viewMatrix);
 }
 
-void MtlPassReflectSpecularBlend(const MeshBuffer* b, MtlRange r, GLuint base, GLuint spec, const float* light,
+void MtlPassReflectSpecularBlend(const MeshBuffer* b, MtlRange r, GLuint base, GLuint specularMap, const float* light,
                                  GLuint cube, float refFactor, float refFactorMin, float fresExp, GLuint refmask,
                                  const float* viewMatrix)
 {
-    ReflectSpecular(MTL_PASS_REFLECT_SPECULAR_BLEND, b, r, base, spec, light, cube, refFactor, refFactorMin, fresExp,
-                    refmask, viewMatrix);
+    ReflectSpecular(MTL_PASS_REFLECT_SPECULAR_BLEND, b, r, base, specularMap, light, cube, refFactor, refFactorMin,
+                    fresExp, refmask, viewMatrix);
 }
 
 static MtlPassArgs Track(const MeshBuffer* b, MtlRange r, GLuint layer, const float* rep, GLuint mask1, GLuint mask2,

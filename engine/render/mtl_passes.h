@@ -88,7 +88,8 @@ enum MtlPassId {
 struct MtlPassArgs {
     const MeshBuffer* buffer;
     MtlRange range;
-    GLuint base, extra, shadow, gloss, planar, bump, cube, refmask, spec, groove, wetness, mask1, mask2, terrainBase;
+    GLuint base, extra, shadow, gloss, planar, bump, cube, refmask, specularMap, groove, wetness, mask1, mask2,
+        terrainBase;
     int decal;
     const float* light;
     const float* texCoordProj;
@@ -158,18 +159,18 @@ void MtlPassBumpReflect(const MeshBuffer* b, MtlRange r, GLuint base, GLuint bum
 void MtlPassBumpReflect2(const MeshBuffer* b, MtlRange r, GLuint base, GLuint bump, const float* light,
                          float bumpRepetition, GLuint cube, const float* objToCube, float refFactor, float refFactorMin,
                          float fresExp, GLuint refmask);
-void MtlPassSpecular(const MeshBuffer* b, MtlRange r, GLuint base, GLuint spec, const float* light);
-void MtlPassSpecularAlt(const MeshBuffer* b, MtlRange r, GLuint base, GLuint spec, const float* light);
-void MtlPassSpecularShadow(const MeshBuffer* b, MtlRange r, GLuint base, GLuint spec, const float* light, GLuint shadow,
-                           const float* proj);
-void MtlPassSpecularBlend(const MeshBuffer* b, MtlRange r, GLuint base, GLuint spec, const float* light);
-void MtlPassReflectSpecular(const MeshBuffer* b, MtlRange r, GLuint base, GLuint spec, const float* light, GLuint cube,
-                            float refFactor, float refFactorMin, float fresExp, GLuint refmask,
+void MtlPassSpecular(const MeshBuffer* b, MtlRange r, GLuint base, GLuint specularMap, const float* light);
+void MtlPassSpecularAlt(const MeshBuffer* b, MtlRange r, GLuint base, GLuint specularMap, const float* light);
+void MtlPassSpecularShadow(const MeshBuffer* b, MtlRange r, GLuint base, GLuint specularMap, const float* light,
+                           GLuint shadow, const float* proj);
+void MtlPassSpecularBlend(const MeshBuffer* b, MtlRange r, GLuint base, GLuint specularMap, const float* light);
+void MtlPassReflectSpecular(const MeshBuffer* b, MtlRange r, GLuint base, GLuint specularMap, const float* light,
+                            GLuint cube, float refFactor, float refFactorMin, float fresExp, GLuint refmask,
                             const float* viewMatrix);
-void MtlPassReflectSpecularAlt(const MeshBuffer* b, MtlRange r, GLuint base, GLuint spec, const float* light,
+void MtlPassReflectSpecularAlt(const MeshBuffer* b, MtlRange r, GLuint base, GLuint specularMap, const float* light,
                                GLuint cube, float refFactor, float refFactorMin, float fresExp, GLuint refmask,
                                const float* viewMatrix);
-void MtlPassReflectSpecularBlend(const MeshBuffer* b, MtlRange r, GLuint base, GLuint spec, const float* light,
+void MtlPassReflectSpecularBlend(const MeshBuffer* b, MtlRange r, GLuint base, GLuint specularMap, const float* light,
                                  GLuint cube, float refFactor, float refFactorMin, float fresExp, GLuint refmask,
                                  const float* viewMatrix);
 // Terrain passes: repetitions, base and bump repetitions are two floats.

@@ -448,14 +448,14 @@ TEST_F(Dispatch, ArgumentsComeFromTheirOwners)
         Scene s;
         Spec(s);
         ASSERT_EQ(Run(s), MTL_PASS_SPECULAR);
-        EXPECT_EQ(call_.args.spec, 14u);
+        EXPECT_EQ(call_.args.specularMap, 14u);
         s.shading.flags &= ~SHD_SPECMAP;
         ASSERT_EQ(Run(s), MTL_PASS_SPECULAR);
-        EXPECT_EQ(call_.args.spec, gWhiteTexture);
+        EXPECT_EQ(call_.args.specularMap, gWhiteTexture);
         Scene r;
         ReflMix(r);
         ASSERT_EQ(Run(r), MTL_PASS_REFLECT_SPECULAR);
-        EXPECT_EQ(call_.args.spec, gWhiteTexture);
+        EXPECT_EQ(call_.args.specularMap, gWhiteTexture);
         EXPECT_EQ(call_.args.cube, 15u);
     }
     {

@@ -213,7 +213,7 @@ protected:
         a_.bump = MtlTexel(128, 128, 255, 255);
         a_.cube = MtlTexel(0, 0, 255, 255, true);
         a_.refmask = MtlTexel(255, 255, 255, 191);
-        a_.spec = MtlTexel(255, 255, 255, 255);
+        a_.specularMap = MtlTexel(255, 255, 255, 255);
         a_.groove = MtlTexel(255, 255, 255, 128);
         a_.wetness = MtlTexel(255, 255, 255, 191);
         a_.mask1 = MtlTexel(255, 255, 255, 128);
@@ -362,7 +362,7 @@ TEST_F(Passes, SpecularBlendLeavesTheStandardBlend)
             MtlSetShadowMultiplyBlend();
         else
             GlSetBlend(0);
-        MtlPassSpecularBlend(&quad_.mesh, quad_.Range(), a_.base, a_.spec, light_);
+        MtlPassSpecularBlend(&quad_.mesh, quad_.Range(), a_.base, a_.specularMap, light_);
         GLint src = 0, dst = 0;
         gGlProcs.glGetIntegerv(GL_BLEND_SRC, &src);
         gGlProcs.glGetIntegerv(GL_BLEND_DST, &dst);
