@@ -378,6 +378,20 @@ struct Parser {
             p.size[1] = v[4];
             p.size[2] = 1;
             placeAt(5);
+        } else if (w[0] == "cloth") {
+            if (n != 7 && n != 10)
+                return Fail("cloth NODE MATERIAL X Y Z W H COLUMNS ROWS [RX RY RZ]");
+            if (!Floats(w, 3, n, v))
+                return false;
+            p.shape = MDG_CLOTH;
+            p.size[0] = v[3];
+            p.size[1] = v[4];
+            p.size[2] = 1;
+            p.segments = static_cast<int>(v[5]);
+            p.sides = static_cast<int>(v[6]);
+            if (p.segments < 1 || p.segments > 256 || p.sides < 1 || p.sides > 256)
+                return Fail("columns and rows must be 1..256");
+            placeAt(7);
         } else if (w[0] == "dome") {
             if (n != 8)
                 return Fail("dome NODE MATERIAL X Y Z RX RY RZ SEGMENTS RINGS");
@@ -404,11 +418,12 @@ struct Parser {
             p.radius[1] = v[7];
             p.segments = static_cast<int>(v[8]);
         }
-        if (p.shape != MDG_BOX && p.shape != MDG_QUAD && (p.segments < 3 || p.segments > 256))
+        if (p.shape != MDG_BOX && p.shape != MDG_QUAD && p.shape != MDG_CLOTH && (p.segments < 3 || p.segments > 256))
             return Fail("segments must be 3..256");
         if ((p.shape == MDG_TORUS || p.shape == MDG_ELLIPSOID || p.shape == MDG_DOME) && (p.sides < 2 || p.sides > 256))
             return Fail("sides and rings must be 2..256");
-        const bool sized = p.shape == MDG_BOX || p.shape == MDG_ELLIPSOID || p.shape == MDG_QUAD || p.shape == MDG_DOME;
+        const bool sized = p.shape == MDG_BOX || p.shape == MDG_ELLIPSOID || p.shape == MDG_QUAD ||
+                           p.shape == MDG_DOME || p.shape == MDG_CLOTH;
         for (float x : {p.size[0], p.size[1], p.size[2]})
             if (sized && !(x > 0))
                 return Fail("sizes must be positive");
@@ -418,6 +433,21 @@ struct Parser {
         if (MdgAddPrimitive(s, node, material, p, &error))
             return false;
         return true;
+    }
+
+    bool Wave(const std::vector<std::string>& w)
+    {
+        MdgScene* s = Scene();
+        int keys = 0;
+        float amplitude = 0, waves = 0;
+        if (!s || w.size() != 5 || !ToInt(w[2], &keys) || !ToFloat(w[3], &amplitude) || !ToFloat(w[4], &waves))
+            return Fail("wave NODE KEYS AMPLITUDE WAVES inside a scene");
+        const int node = Node(w[1]);
+        if (node < 0)
+            return Fail("unknown node " + w[1]);
+        if (keys < 1 || keys > 64)
+            return Fail("keys must be 1..64");
+        return MdgAddWave(s, node, keys, amplitude, waves, &error) == 0;
     }
 
     bool Site(const std::vector<std::string>& w)
@@ -483,6 +513,8 @@ struct Parser {
                 c.firstTriangle += triangleBase;
                 c.firstVertex += vertexBase;
             }
+            if (copy.flags & MDG_NODE_MORPH)
+                copy.deformFirst += vertexBase;
             s->nodes.push_back(copy);
         }
         const MdgMesh& m = from->mesh;
@@ -618,8 +650,10 @@ struct Parser {
         if (c == "skin")
             return Skin(w);
         if (c == "box" || c == "cylinder" || c == "torus" || c == "ellipsoid" || c == "limb" || c == "quad" ||
-            c == "dome")
+            c == "dome" || c == "cloth")
             return Primitive(w);
+        if (c == "wave")
+            return Wave(w);
         if (c == "part")
             return Part(w);
         if (c == "hrc") {

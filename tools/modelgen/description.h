@@ -24,6 +24,11 @@
 //   limb BONE MATERIAL X0 Y0 Z0 X1 Y1 Z1 R0 R1 SEGMENTS
 //   quad NODE MATERIAL X Y Z W H [RX RY RZ]   one face towards +z
 //   dome NODE MATERIAL X Y Z RX RY RZ SEGMENTS RINGS  a sky, facing inward
+//   cloth NODE MATERIAL X Y Z W H COLUMNS ROWS [RX RY RZ]  a sheet seen from
+//                                 both sides, towards +z and -z
+//   wave NODE KEYS AMPLITUDE WAVES  a morph target of NODE: a wave running
+//                                 along x from its hoist, KEYS shapes over one
+//                                 cycle, AMPLITUDE metres at the far end
 //   part SCENE NODE PARENT|- X Y Z [RX RY RZ]  a copy of an earlier scene
 //                                 of this EDF under a new node
 //   hrc FILE                      a level list; "level EDF SCENE SWITCH" lines

@@ -3,6 +3,7 @@
 // first. Vertex colours are white (word 0 is not used: 1, 1, 1, 1).
 #include "tools/modelgen/mesh_build.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -122,6 +123,18 @@ void Quad(Shape* s, float width, float height)
         return Vertex{V((j - 0.5f) * width, (i - 0.5f) * height, 0), V(0, 0, 1), V(1, 0, 0), static_cast<float>(j),
                       static_cast<float>(1 - i)};
     });
+}
+
+// Front (+z) and back (-z) of a sheet of columns x rows quads; the back shows
+// the picture mirrored, as a flag does.
+void Cloth(Shape* s, float width, float height, int columns, int rows)
+{
+    for (float side : {1.0f, -1.0f})
+        Grid(s, rows, columns, [&](int i, int j) {
+            const float u = static_cast<float>(j) / static_cast<float>(columns);
+            const float v = static_cast<float>(i) / static_cast<float>(rows);
+            return Vertex{V((u - 0.5f) * width, (v - 0.5f) * height, 0), V(0, 0, side), V(1, 0, 0), u, 1.0f - v};
+        });
 }
 
 // The upper half of an ellipsoid seen from inside: normals point inward.
@@ -257,6 +270,9 @@ int MdgAddPrimitive(MdgScene* scene, int node, int material, const MdgPrimitive&
     case MDG_DOME:
         Dome(&s, p.size, p.segments, p.sides);
         break;
+    case MDG_CLOTH:
+        Cloth(&s, p.size[0], p.size[1], p.segments, p.sides);
+        break;
     case MDG_LIMB: {
         float length = 0;
         place = LimbPlace(p.from, p.to, &length);
@@ -266,6 +282,10 @@ int MdgAddPrimitive(MdgScene* scene, int node, int material, const MdgPrimitive&
     }
     FaceOutward(&s);
 
+    if (scene->nodes[static_cast<size_t>(node)].flags & MDG_NODE_MORPH) {
+        *error = "a waving node's primitives come before its waves";
+        return 1;
+    }
     // A primitive on a bone goes into the skin, in model space.
     int target = node;
     int skin = -1;
@@ -328,6 +348,71 @@ int MdgAddPrimitive(MdgScene* scene, int node, int material, const MdgPrimitive&
     return 0;
 }
 
+int MdgAddWave(MdgScene* scene, int node, int keys, float amplitude, float waves, std::string* error)
+{
+    MdgNode& n = scene->nodes[static_cast<size_t>(node)];
+    const char* refusal = nullptr;
+    if (n.flags & (MDG_NODE_SKINNED | MDG_NODE_BIND))
+        refusal = "bones and skins do not wave";
+    else if (n.chunks.empty())
+        refusal = "a waving node needs its primitives first";
+    else if (n.morphs.size() >= MDG_MAX_MORPHS)
+        refusal = "a node holds at most 5 waves";
+    else if (keys < 1)
+        refusal = "a wave needs a key";
+    const int32_t first = n.chunks.empty() ? 0 : n.chunks[0].firstVertex;
+    int32_t end = first;
+    for (const MdgChunk& c : n.chunks) {
+        if (c.firstVertex != end)
+            refusal = "a waving node's primitives must follow one another";
+        end += c.vertexCount;
+    }
+    if (refusal) {
+        *error = refusal;
+        return 1;
+    }
+    if (n.morphs.empty()) {
+        n.flags |= MDG_NODE_MORPH;
+        n.deformFirst = first;
+        n.deformCount = end - first;
+    } else if (n.deformFirst != first || n.deformCount != end - first) {
+        *error = "a waving node's primitives come before its waves";
+        return 1;
+    }
+    const MdgMesh& m = scene->mesh;
+    float x0 = m.positions[static_cast<size_t>(3 * first)], x1 = x0;
+    for (int32_t v = first; v < end; v++) {
+        x0 = std::min(x0, m.positions[static_cast<size_t>(3 * v)]);
+        x1 = std::max(x1, m.positions[static_cast<size_t>(3 * v)]);
+    }
+    const float span = x1 > x0 ? x1 - x0 : 1.0f;
+    MdgMorphTarget t;
+    for (int k = 0; k < keys; k++) {
+        const float phase = static_cast<float>(k) / static_cast<float>(keys);
+        t.times.push_back(phase);
+        for (int32_t v = first; v < end; v++) {
+            const auto i = static_cast<size_t>(v);
+            const float* p = &m.positions[3 * i];
+            const float* nn = &m.normals[3 * i];
+            const float* tt = &m.tangents[4 * i];
+            const float s = (p[0] - x0) / span;
+            const float a = 2 * kPi * (waves * s - phase);
+            // z = amplitude s sin(a); slope is dz / dx. The surface is
+            // sheared along z by x: normals take the inverse transpose.
+            const float slope = amplitude / span * (std::sin(a) + s * 2 * kPi * waves * std::cos(a));
+            Vec3 normal = V(nn[0] - slope * nn[2], nn[1], nn[2]);
+            Vec3 tangent = V(tt[0], tt[1], tt[2] + slope * tt[0]);
+            Vec3Normalize(&normal, &normal);
+            Vec3Normalize(&tangent, &tangent);
+            t.positions.insert(t.positions.end(), {p[0], p[1], p[2] + amplitude * s * std::sin(a)});
+            t.normals.insert(t.normals.end(), {normal.x, normal.y, normal.z});
+            t.tangents.insert(t.tangents.end(), {tangent.x, tangent.y, tangent.z, tt[3]});
+        }
+    }
+    n.morphs.push_back(t);
+    return 0;
+}
+
 int MdgFindNode(const MdgScene& scene, const std::string& name)
 {
     for (size_t i = 0; i < scene.nodes.size(); i++)
@@ -363,5 +448,12 @@ void MdgFinishScene(MdgScene* scene)
                         n.box[3 + k] = x;
                     any = any || k == 2;
                 }
+        // A waving node reaches wherever its shapes go.
+        for (const MdgMorphTarget& t : n.morphs)
+            for (size_t i = 0; i < t.positions.size(); i++) {
+                const size_t k = i % 3;
+                n.box[k] = std::min(n.box[k], t.positions[i]);
+                n.box[3 + k] = std::max(n.box[3 + k], t.positions[i]);
+            }
     }
 }

@@ -10,19 +10,21 @@
 
 #include <string>
 
-// Quads (one face towards +z, in the x-y plane) and domes (the upper half of
-// an ellipsoid, facing inward, for skies) are the two open shapes.
-enum MdgShape { MDG_BOX, MDG_CYLINDER, MDG_TORUS, MDG_ELLIPSOID, MDG_LIMB, MDG_QUAD, MDG_DOME };
+// Quads (one face towards +z, in the x-y plane), domes (the upper half of
+// an ellipsoid, facing inward, for skies) and cloths (a sheet in the x-y
+// plane seen from both sides, a grid fine enough to wave) are the open
+// shapes.
+enum MdgShape { MDG_BOX, MDG_CYLINDER, MDG_TORUS, MDG_ELLIPSOID, MDG_LIMB, MDG_QUAD, MDG_DOME, MDG_CLOTH };
 
 struct MdgPrimitive {
     MdgShape shape;
     Mat4 place;           // in the node's frame; limbs ignore it
-    float size[3];        // box: sides x, y, z; ellipsoid and dome: radii; quad: width, height
+    float size[3];        // box: sides x, y, z; ellipsoid and dome: radii; quad and cloth: width, height
     float radius[2];      // cylinder and limb: radius at -x and +x end; torus: major, minor
     float length;         // cylinder: along x
     float from[3], to[3]; // limb: end points in the bone's frame
-    int segments;         // around
-    int sides;            // torus: around the tube; ellipsoid: rings
+    int segments;         // around; cloth: columns
+    int sides;            // torus: around the tube; ellipsoid: rings; cloth: rows
 };
 
 // Adds a node; 0-based index. Bones (bind set) keep the inverse of their
@@ -37,3 +39,11 @@ void MdgSetSkin(MdgScene* scene, int node);
 // Adds the primitive as one chunk with the material (0-based); 0, or 1 with a
 // message (a skinned primitive that would split the skin's vertex range).
 int MdgAddPrimitive(MdgScene* scene, int node, int material, const MdgPrimitive& p, std::string* error);
+
+// Adds a morph target to node: keys shapes of a wave running along x through
+// one cycle (key k at time k / keys, so that a cyclic morph wraps smoothly),
+// rising from nothing at the node's smallest x (the hoist) to amplitude
+// metres along z at its largest, with waves crests across. The node's
+// primitives come first and hold one run of vertices; bones and skins do not
+// wave. 0, or 1 with a message.
+int MdgAddWave(MdgScene* scene, int node, int keys, float amplitude, float waves, std::string* error);

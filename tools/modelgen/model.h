@@ -15,6 +15,10 @@
 // Node flags the files carry.
 constexpr int32_t MDG_NODE_BIND = 0x800;
 constexpr int32_t MDG_NODE_SKINNED = 0x2000;
+constexpr int32_t MDG_NODE_MORPH = 0x10000;
+
+// Most morph targets a node holds.
+constexpr int MDG_MAX_MORPHS = 5;
 
 // Pixel formats of packed texture data.
 constexpr int32_t MDG_PIXELS_RGBA = 0;
@@ -72,6 +76,15 @@ struct MdgSkinVertex {
 };
 static_assert(sizeof(MdgSkinVertex) == 124, "skin vertex record of the model file");
 
+// A morph target: shapes of the node's deformed vertices, key after key,
+// each key holding every deformed vertex, and one time (0..1) per key.
+struct MdgMorphTarget {
+    std::vector<float> positions, normals, tangents; // 3, 3, 4 floats per vertex and key
+    std::vector<float> times;
+
+    int32_t KeyCount() const { return static_cast<int32_t>(times.size()); }
+};
+
 struct MdgNode {
     std::string name;
     int32_t flags = 0;
@@ -82,6 +95,7 @@ struct MdgNode {
     std::vector<MdgChunk> chunks;
     int32_t deformCount = 0, deformFirst = 0;
     std::vector<MdgSkinVertex> skin;
+    std::vector<MdgMorphTarget> morphs; // with MDG_NODE_MORPH
     float box[6] = {};
 };
 

@@ -8,7 +8,9 @@
 //        trailer.
 //   Node: name; flags; local[16]; bind[16]; int32 parent (1-based, 0 root);
 //        int32 H + H children (0-based); int32 K + K x 6 int32 chunks;
-//        int32 D; int32 first; D x 124-byte skin vertices when skinned; box.
+//        int32 D; int32 first; D x 124-byte skin vertices when skinned;
+//        with morph targets int32 P and per target int32 Q keys, D x Q
+//        positions, normals (3) and tangents (4), Q key times; box.
 //   Texture block: name; flags; width; height; stamp[16]; int32 F; F stamps;
 //        packed base; F packed frames; int32 shading version (0 or 2) and,
 //        for 2: reflection 0; specular 1, shininess, map switch and map as a
@@ -139,28 +141,41 @@ void PutNode(MdgOut* o, const MdgNode& n)
             o->Floats(s.weight, 10);
         }
     }
+    if (n.flags & MDG_NODE_MORPH) {
+        o->Int(static_cast<int32_t>(n.morphs.size()));
+        for (const MdgMorphTarget& t : n.morphs) {
+            o->Int(t.KeyCount());
+            for (const std::vector<float>* a : {&t.positions, &t.normals, &t.tangents, &t.times})
+                o->Floats(a->data(), a->size());
+        }
+    }
     o->Floats(n.box, 6);
 }
 
 void PutScene(MdgOut* o, const MdgScene& s)
 {
-    // The scene's box in model space: every drawn vertex through its node.
+    // The scene's box in model space: every drawn vertex and every morph
+    // shape through its node.
     float box[6] = {0, 0, 0, 0, 0, 0};
     bool any = false;
     for (size_t n = 0; n < s.nodes.size(); n++) {
         const Mat4 world = MdgNodeWorld(s, static_cast<int>(n));
-        for (const MdgChunk& c : s.nodes[n].chunks)
-            for (int32_t v = c.firstVertex; v < c.firstVertex + c.vertexCount; v++) {
-                const auto i = static_cast<size_t>(3 * v);
-                Vec3 p = {s.mesh.positions[i], s.mesh.positions[i + 1], s.mesh.positions[i + 2]};
-                Mat4TransformPoint(&p, &world, &p);
-                const float q[3] = {p.x, p.y, p.z};
-                for (int k = 0; k < 3; k++) {
-                    box[k] = any ? std::min(box[k], q[k]) : q[k];
-                    box[3 + k] = any ? std::max(box[3 + k], q[k]) : q[k];
-                }
-                any = true;
+        auto grow = [&](const float* point) {
+            Vec3 p = {point[0], point[1], point[2]};
+            Mat4TransformPoint(&p, &world, &p);
+            const float q[3] = {p.x, p.y, p.z};
+            for (int k = 0; k < 3; k++) {
+                box[k] = any ? std::min(box[k], q[k]) : q[k];
+                box[3 + k] = any ? std::max(box[3 + k], q[k]) : q[k];
             }
+            any = true;
+        };
+        for (const MdgChunk& c : s.nodes[n].chunks)
+            for (int32_t v = c.firstVertex; v < c.firstVertex + c.vertexCount; v++)
+                grow(&s.mesh.positions[static_cast<size_t>(3 * v)]);
+        for (const MdgMorphTarget& t : s.nodes[n].morphs)
+            for (size_t i = 0; i + 2 < t.positions.size(); i += 3)
+                grow(&t.positions[i]);
     }
     o->Floats(box, 6);
     o->Int(static_cast<int32_t>(s.materials.size()));

@@ -1,6 +1,6 @@
 // Fuzz seeds: each file small, yet touching every block of its format (scene
-// index, skin, texture frames, a version 2 shading block; the MAP's groups,
-// flat groups and ground tree).
+// index, skin, morph targets, texture frames, a version 2 shading block; the
+// MAP's groups, flat groups and ground tree).
 #include "tools/modelgen/seeds.h"
 
 #include "engine/core/rotation.h"
@@ -28,6 +28,12 @@ const char kModels[] = "edf seed.edf\n"
                        "joint upper - 0 1 0\n"
                        "joint lower upper 0 0.5 0\n"
                        "limb lower m 0 0 0 0 -0.3 0 0.05 0.04 3\n"
+                       "scene waving\n"
+                       "node pole - 0 0 0\n"
+                       "node cloth pole 0 1 0\n"
+                       "cloth cloth n 0.5 0 0 1 0.5 2 1\n"
+                       "wave cloth 2 0.1 1\n"
+                       "wave cloth 1 0.2 1.5\n"
                        "pnt seed.pnt box\n"
                        "paint t solid 1 1 1\n";
 

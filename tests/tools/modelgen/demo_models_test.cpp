@@ -176,9 +176,12 @@ std::vector<RdScene> ModelScenes(const std::string& folder, const std::string& f
 }
 
 // The generated files of every kind.
-const char* const kEdfFiles[] = {"bikes/demo1000/demo1000.edf", "tyres/demo_slicks/demo_slicks.edf",
-                                 "rider/riders/demo_racer/demo_racer.edf", "rider/helmets/demo_helmet/demo_helmet.edf",
-                                 "tracks/morvalepark/sky.edf"};
+const char* const kEdfFiles[] = {"bikes/demo1000/demo1000.edf",
+                                 "tyres/demo_slicks/demo_slicks.edf",
+                                 "rider/riders/demo_racer/demo_racer.edf",
+                                 "rider/helmets/demo_helmet/demo_helmet.edf",
+                                 "tracks/morvalepark/sky.edf",
+                                 "misc/flags/flag.edf"};
 
 TEST(DemoModels, EveryFileWalksToItsEndWithTexturesItCanInflate)
 {
@@ -220,6 +223,8 @@ TEST(DemoModels, ClosedMeshesEncloseAPositiveVolume)
         for (const RdScene& s : Edf(kGen + f))
             for (const RdNode& n : s.nodes)
                 for (const auto& c : n.chunks) {
+                    if (n.flags & 0x10000)
+                        continue; // a waving cloth is a sheet seen from both sides
                     const double v = Volume(s.mesh, c[2], c[3]);
                     EXPECT_GT(v, 1e-8) << f << " " << s.name << " " << n.name;
                 }
@@ -229,6 +234,76 @@ TEST(DemoModels, ClosedMeshesEncloseAPositiveVolume)
         for (const RdNode& n : s.nodes)
             for (const auto& c : n.chunks)
                 EXPECT_LT(Volume(s.mesh, c[2], c[3]), 0);
+}
+
+// The demo flag's morph targets: each one cycle of evenly timed keys, the
+// cloth moving only across its plane and not at all at the hoist, unit
+// normals across unit tangents, every shape within the node's box and every
+// triangle facing along its vertices' normals (the winding rule the engine
+// lights and culls by); each wind channel waves harder than the one before.
+TEST(DemoModels, FlagWavesFromItsHoist)
+{
+    const std::vector<RdScene> scenes = Edf(kGen + "misc/flags/flag.edf");
+    ASSERT_EQ(scenes.size(), 1u);
+    const RdScene& s = scenes[0];
+    const int index = FindNode(s, "cloth");
+    ASSERT_GE(index, 0);
+    const RdNode& n = s.nodes[static_cast<size_t>(index)];
+    ASSERT_EQ(n.morphs.size(), 3u) << "one target per wind channel";
+    ASSERT_EQ(n.chunks.size(), 1u);
+    const auto& chunk = n.chunks[0];
+    ASSERT_EQ(n.deformFirst, chunk[4]);
+    ASSERT_EQ(n.deformCount, chunk[5]);
+    const auto first = static_cast<size_t>(n.deformFirst), d = static_cast<size_t>(n.deformCount);
+    float hoist = s.mesh.positions[3 * first];
+    for (size_t v = 0; v < d; v++)
+        hoist = std::min(hoist, s.mesh.positions[3 * (first + v)]);
+    float reachBefore = 0;
+    for (const RdNode::Morph& m : n.morphs) {
+        const size_t q = m.times.size();
+        ASSERT_GT(q, 1u);
+        float reach = 0;
+        for (size_t k = 0; k < q; k++) {
+            EXPECT_FLOAT_EQ(m.times[k], static_cast<float>(k) / static_cast<float>(q));
+            for (size_t v = 0; v < d; v++) {
+                const float* p = &m.positions[3 * (k * d + v)];
+                const float* rest = &s.mesh.positions[3 * (first + v)];
+                const float* nn = &m.normals[3 * (k * d + v)];
+                const float* t = &m.tangents[4 * (k * d + v)];
+                EXPECT_EQ(p[0], rest[0]);
+                EXPECT_EQ(p[1], rest[1]);
+                if (rest[0] == hoist) {
+                    EXPECT_EQ(p[2], rest[2]) << "the hoist stays at the pole";
+                }
+                reach = std::max(reach, std::fabs(p[2] - rest[2]));
+                for (int a = 0; a < 3; a++) {
+                    EXPECT_GE(p[a], n.box[a]);
+                    EXPECT_LE(p[a], n.box[3 + a]);
+                }
+                EXPECT_NEAR(nn[0] * nn[0] + nn[1] * nn[1] + nn[2] * nn[2], 1, 1e-5);
+                EXPECT_NEAR(t[0] * t[0] + t[1] * t[1] + t[2] * t[2], 1, 1e-5);
+                EXPECT_NEAR(nn[0] * t[0] + nn[1] * t[1] + nn[2] * t[2], 0, 1e-5);
+            }
+            for (int32_t i = chunk[2]; i < chunk[2] + chunk[3]; i++) {
+                Vec3 p[3], sum = {0, 0, 0};
+                for (int c = 0; c < 3; c++) {
+                    const size_t v = static_cast<size_t>(s.mesh.triangles[static_cast<size_t>(3 * i + c)]) - first;
+                    p[c] = {m.positions[3 * (k * d + v)], m.positions[3 * (k * d + v) + 1],
+                            m.positions[3 * (k * d + v) + 2]};
+                    sum.x += m.normals[3 * (k * d + v)];
+                    sum.y += m.normals[3 * (k * d + v) + 1];
+                    sum.z += m.normals[3 * (k * d + v) + 2];
+                }
+                Vec3 e1, e2, face;
+                Vec3Sub(&e1, &p[2], &p[0]);
+                Vec3Sub(&e2, &p[1], &p[0]);
+                Vec3Cross(&face, &e1, &e2);
+                EXPECT_GT(face.x * sum.x + face.y * sum.y + face.z * sum.z, 0) << "triangle " << i << " key " << k;
+            }
+        }
+        EXPECT_GT(reach, reachBefore);
+        reachBefore = reach;
+    }
 }
 
 // The rest geometry of the demo bike from its data files.

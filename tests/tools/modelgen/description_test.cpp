@@ -160,6 +160,14 @@ TEST(ModelDescription, TexturesCarryFramesShadingAndPaintsTheSameSize)
     EXPECT_EQ(entries[0].image.pixels[2], 255);
 }
 
+std::string Repeat(const std::string& line, int n)
+{
+    std::string out;
+    for (int i = 0; i < n; i++)
+        out += line;
+    return out;
+}
+
 TEST(ModelDescription, BadLinesAreRefusedWithTheirLineNumber)
 {
     const std::string head = "edf a.edf\ntexture t 4 4 solid 1 2 3\nmaterial m t 1 1 1\nscene s\nnode n - 0 0 0\n";
@@ -185,6 +193,12 @@ TEST(ModelDescription, BadLinesAreRefusedWithTheirLineNumber)
         {head + "site here 10 0 0\n", "line 6: site without a track"},
         {"anm a.anm missing.txt:rider\n", "line 1: skeleton: cannot open"},
         {"edf a.edf\n", "a.edf has no scene"},
+        {head + "wave n 2 0.1 1\n", "line 6: a waving node needs its primitives first"},
+        {head + "cloth n m 0 0 0 1 1 2 2\nwave n 2 0.1 1\nbox n m 0 0 0 1 1 1\n",
+         "line 8: a waving node's primitives come before its waves"},
+        {head + "cloth n m 0 0 0 1 1 2 2\n" + Repeat("wave n 2 0.1 1\n", 6), "line 12: a node holds at most 5 waves"},
+        {head + "cloth n m 0 0 0 1 1 0 2\n", "line 6: columns and rows must be 1..256"},
+        {head + "cloth n m 0 0 0 1 1 2 2\nwave n 0 0.1 1\n", "line 7: keys must be 1..64"},
     };
     for (const Case& c : cases) {
         MdgItem item;
@@ -206,7 +220,8 @@ TEST_F(ModelSeeds, AreWholeFilesOfEveryKind)
     };
     std::vector<RdScene> scenes;
     EXPECT_TRUE(RdEdf(bytes("edf/modelgen_scenes"), &scenes));
-    EXPECT_EQ(scenes.size(), 2u);
+    ASSERT_EQ(scenes.size(), 3u);
+    EXPECT_EQ(scenes[2].nodes[1].morphs.size(), 2u);
     std::vector<RdAnimation> animations;
     EXPECT_TRUE(RdAnm(bytes("anm/modelgen_swing"), &animations));
     std::string model;

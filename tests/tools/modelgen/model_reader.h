@@ -101,6 +101,11 @@ struct RdNode {
         float weight[10];
     };
     std::vector<Skin> skin;
+    struct Morph {
+        std::vector<float> positions, normals, tangents, times;
+    };
+    std::vector<Morph> morphs;
+    float box[6];
 };
 
 struct RdMesh {
@@ -322,9 +327,26 @@ inline void RdReadScene(RdBytes* r, RdScene* s)
                 node.skin.push_back(sv);
             }
         }
-        if (node.flags & 0x10000)
-            r->bad = true; // we write no morph targets
-        r->Skip(24);
+        if (node.flags & 0x10000) {
+            const int32_t targets = r->Int();
+            const auto d = static_cast<size_t>(node.deformCount);
+            if (targets < 0 || targets > 5 || node.deformCount < 0)
+                r->bad = true;
+            for (int32_t t = 0; t < targets && !r->bad; t++) {
+                RdNode::Morph m;
+                const int32_t keys = r->Count(4 + 40 * d);
+                if (keys < 1)
+                    r->bad = true;
+                const auto q = static_cast<size_t>(keys);
+                r->Floats(&m.positions, 3 * d * q);
+                r->Floats(&m.normals, 3 * d * q);
+                r->Floats(&m.tangents, 4 * d * q);
+                r->Floats(&m.times, q);
+                node.morphs.push_back(m);
+            }
+        }
+        for (float& f : node.box)
+            f = r->Float();
         s->nodes.push_back(node);
     }
     RdTextureList(r, &s->textures);
