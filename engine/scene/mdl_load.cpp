@@ -91,7 +91,10 @@ static ModelLod* MdlNewLevel()
     return lod;
 }
 
-// Reads the HRC list's levels; a level that fails is freed and left empty.
+static void MdlFreeSlot(MaterialSlot* s);
+
+// Reads the HRC list's levels; a level that fails is freed and left empty,
+// the material slots it added with it (no other level points at them yet).
 static int MdlLoadHrc(ModelInstance* inst, const char* path, const PaintList* paints, int noLayers)
 {
     MdlHrcLevel levels[MDL_MAX_LODS];
@@ -102,11 +105,14 @@ static int MdlLoadHrc(ModelInstance* inst, const char* path, const PaintList* pa
         inst->lods[n] = MdlNewLevel();
         inst->lodCount = n + 1;
         inst->lods[n]->switchDistance = levels[n].switchDistance;
+        const int slotsBefore = inst->slotCount;
         if (MdlReadEdf(inst, n, levels[n].path, levels[n].scene, paints, noLayers) != 0) {
             GlLog("%s: level %d (%s) could not be read\n", path, n, levels[n].path);
             const float distance = inst->lods[n]->switchDistance;
             MdlFreeLevel(inst->lods[n]);
             inst->lods[n]->switchDistance = distance;
+            while (inst->slotCount > slotsBefore)
+                MdlFreeSlot(&inst->slots[--inst->slotCount]);
         }
     }
     for (int n = 1; n < inst->lodCount; n++)

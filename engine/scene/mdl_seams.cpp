@@ -1,6 +1,8 @@
 // Track vegetation and terrain until their readers are built: an empty
 // vegetation block is taken, any vegetation group or terrain block is
-// refused.
+// refused (and the terrain's version logged, so a track that needs it says
+// why it did not load).
+#include "engine/render/gl_log.h"
 #include "engine/scene/mdl_map.h"
 
 int MdlTrackReadVegetation(TrackVegetation** out, MdlFile* file)
@@ -14,8 +16,9 @@ int MdlTrackReadVegetation(TrackVegetation** out, MdlFile* file)
 
 void MdlTrackFreeVegetation(MapTrack*) {}
 
-int MdlTerrainRead(ModelInstance*, MdlFile*, int)
+int MdlTerrainRead(ModelInstance*, MdlFile*, int version)
 {
+    GlLog("terrain block of version %d: terrains are not read yet\n", version);
     return 1;
 }
 

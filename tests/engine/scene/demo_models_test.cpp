@@ -1,9 +1,11 @@
 // The demo models modelgen writes in the build load back whole: the bike's
-// level list, the rider's skin, the paints and the circuit's track.
+// level list, the rider's skin, the flag's morph targets, the paints and the
+// circuit's track.
 #include "engine/scene/mdl_load.h"
 #include "engine/scene/mdl_mesh_data.h"
 #include "engine/scene/mdl_texture.h"
 #include "engine/scene/model_paint.h"
+#include "tools/modelgen/description.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 namespace {
 
 const std::string kGen = std::string(MORVALE_BINARY_DIR) + "/generated/";
+const std::string kData = std::string(MORVALE_SOURCE_DIR) + "/data/";
 
 class DemoModelTest : public ::testing::Test {
 protected:
@@ -84,6 +87,49 @@ TEST_F(DemoModelTest, RiderIsSkinned)
     EXPECT_GT(skinned, 0);
     EXPECT_NE(rider.lods[0]->mesh->skinBlock, nullptr);
     MdlFreeModel(&rider);
+}
+
+// Every morph target of the flag reads back as modelgen made it, key for key;
+// the new mesh data gets the morph block of the waving node.
+TEST_F(DemoModelTest, FlagMorphTargetsReadBack)
+{
+    MdgItem item;
+    std::string error;
+    ASSERT_EQ(MdgLoadItem(kData + "misc/flags/modelgen.txt", kData, &item, &error), 0) << error;
+    const MdgScene& want = item.edfs[0].scenes[0];
+    ModelInstance flag;
+    ASSERT_EQ(Load(&flag, "misc/flags/flag.edf"), 0) << "run the modelgen_content target";
+    const ModelLod* lod = flag.lods[0];
+    ASSERT_EQ(lod->nodeCount, static_cast<int>(want.nodes.size()));
+    int waving = -1;
+    for (int i = 0; i < lod->nodeCount; i++) {
+        const ModelNode& n = lod->nodes[i];
+        const MdgNode& w = want.nodes[static_cast<size_t>(i)];
+        EXPECT_EQ((n.draw.flags & MTL_NODE_MORPHED) != 0, !w.morphs.empty()) << w.name;
+        ASSERT_EQ(n.morphCount, static_cast<int>(w.morphs.size())) << w.name;
+        if (w.morphs.empty())
+            continue;
+        waving = i;
+        EXPECT_EQ(n.deformFirst, w.deformFirst);
+        ASSERT_EQ(n.deformCount, w.deformCount);
+        for (int t = 0; t < n.morphCount; t++) {
+            const MorphTarget& m = n.morphs[t];
+            const MdgMorphTarget& mw = w.morphs[static_cast<size_t>(t)];
+            ASSERT_EQ(m.keyCount, mw.KeyCount());
+            const size_t dq = static_cast<size_t>(m.keyCount) * static_cast<size_t>(n.deformCount);
+            EXPECT_EQ(std::memcmp(m.positions, mw.positions.data(), dq * 12), 0) << "target " << t;
+            EXPECT_EQ(std::memcmp(m.normals, mw.normals.data(), dq * 12), 0) << "target " << t;
+            EXPECT_EQ(std::memcmp(m.tangents, mw.tangents.data(), dq * 16), 0) << "target " << t;
+            EXPECT_EQ(std::memcmp(m.times, mw.times.data(), size_t(m.keyCount) * 4), 0) << "target " << t;
+        }
+    }
+    ASSERT_GE(waving, 0);
+    const MeshData* mesh = lod->mesh;
+    ASSERT_NE(mesh->morphBlock, nullptr);
+    EXPECT_EQ(mesh->skinBlock, nullptr);
+    EXPECT_EQ(mesh->morphNormals - mesh->morphPositions, 3 * lod->nodes[waving].deformCount);
+    EXPECT_EQ(mesh->morphStarts[waving], 0);
+    MdlFreeModel(&flag);
 }
 
 TEST_F(DemoModelTest, CircuitTrack)

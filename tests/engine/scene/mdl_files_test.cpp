@@ -1,6 +1,7 @@
 // Model files read back what modelgen writes, and damaged ones are refused
 // with nothing left registered.
 #include "engine/render/gl_front.h"
+#include "engine/render/gl_log.h"
 #include "engine/render/tex_cache.h"
 #include "engine/render/tex_packed.h"
 #include "engine/scene/mdl_edf.h"
@@ -18,7 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -40,27 +43,57 @@ protected:
         Write("t.map", map_);
         Write("a.anm", anm_);
         Write("p.pnt", pnt_);
+        // Damaged copies are thousands of small writes: folder "x" keeps
+        // them in memory where it can.
+        char shm[] = "/dev/shm/morvale_mdl_XXXXXX";
+        if (mkdtemp(shm) && symlink(shm, "x") == 0)
+            shm_ = shm;
+        else
+            ASSERT_EQ(mkdir("x", 0700), 0);
     }
     void TearDown() override
     {
         EXPECT_EQ(MdlTexCount(), 0) << "textures left registered";
         EXPECT_EQ(MdlMeshDataCount(), 0) << "mesh data left";
+        if (!shm_.empty())
+            std::filesystem::remove_all(shm_);
         TempFolderTest::TearDown();
     }
+    std::string shm_;
     // Loads into a fresh instance; the instance is freed by Free.
     int Load(ModelInstance* inst, const char* path, const char* scene = "", const char* paints = nullptr)
     {
         std::memset(inst, 0, sizeof(*inst));
         return MdlLoadFile(inst, path, scene, paints, 0);
     }
-    // Where the second scene starts: the first scene, read without a scene
-    // name, ends there.
-    size_t FirstSceneEnd() const
+    // Where each scene of the seed EDF starts and ends (the next scene or
+    // the index behind them), by its index.
+    struct Span {
+        std::string name;
+        size_t start, end;
+    };
+    std::vector<Span> Scenes() const
     {
-        int32_t size = 0, offset = 0;
+        int32_t size = 0, count = 0;
         std::memcpy(&size, &edf_[edf_.size() - 4], 4);
-        std::memcpy(&offset, &edf_[edf_.size() - size + 8 + 104 + 100], 4);
-        return static_cast<size_t>(offset);
+        const size_t index = edf_.size() - static_cast<size_t>(size);
+        std::memcpy(&count, &edf_[index + 4], 4);
+        std::vector<Span> spans;
+        for (int32_t i = 0; i < count; i++) {
+            const char* entry = &edf_[index + 8 + 104 * static_cast<size_t>(i)];
+            int32_t offset = 0;
+            std::memcpy(&offset, entry + 100, 4);
+            if (!spans.empty())
+                spans.back().end = static_cast<size_t>(offset);
+            spans.push_back(Span{entry, static_cast<size_t>(offset), index});
+        }
+        return spans;
+    }
+    // Scene k alone, as the first scene of a file without an index.
+    std::string SceneFile(size_t k) const
+    {
+        const Span s = Scenes()[k];
+        return std::string("EDF\0", 4) + edf_.substr(s.start, s.end - s.start);
     }
     std::string edf_, map_, anm_, pnt_;
 };
@@ -107,6 +140,52 @@ TEST_F(ModelFileTest, EdfScenesReadBack)
     EXPECT_EQ(b.lods[0]->mesh->refCount, 1);
     MdlFreeModel(&b);
     MdlFreeModel(&c);
+}
+
+// The waving scene's cloth holds two morph targets (two keys, then one); the
+// new mesh data gets a morph block of the cloth's vertices and no skin
+// block, and a resource keeps the targets as well.
+TEST_F(ModelFileTest, MorphTargetsReadBack)
+{
+    auto check = [](const ModelNode* nodes, int count, const char* what) {
+        ASSERT_EQ(count, 2) << what;
+        const ModelNode& cloth = nodes[1];
+        EXPECT_STREQ(cloth.name, "cloth");
+        EXPECT_TRUE(cloth.draw.flags & MTL_NODE_MORPHED) << what;
+        EXPECT_FALSE(nodes[0].draw.flags & MTL_NODE_MORPHED) << what;
+        ASSERT_EQ(cloth.chunkCount, 1);
+        EXPECT_EQ(cloth.deformFirst, cloth.chunks[0].draw.range.firstVertex);
+        EXPECT_EQ(cloth.deformCount, cloth.chunks[0].draw.range.vertexCount);
+        ASSERT_EQ(cloth.morphCount, 2) << what;
+        ASSERT_EQ(cloth.morphs[0].keyCount, 2);
+        ASSERT_EQ(cloth.morphs[1].keyCount, 1);
+        EXPECT_EQ(cloth.morphs[0].times[0], 0.0f);
+        EXPECT_EQ(cloth.morphs[0].times[1], 0.5f);
+        // Key 0 of the first wave leaves the hoist (vertex 0, at the
+        // smallest x) where it rests, and the second key differs.
+        const int d = cloth.deformCount;
+        EXPECT_NE(std::memcmp(cloth.morphs[0].positions, cloth.morphs[0].positions + 3 * d, 12 * size_t(d)), 0);
+        EXPECT_FLOAT_EQ(cloth.morphs[1].tangents[3], 1.0f);
+    };
+    ModelInstance inst;
+    ASSERT_EQ(Load(&inst, "m.edf", "Waving"), 0);
+    const ModelLod* lod = inst.lods[0];
+    check(lod->nodes, lod->nodeCount, "model");
+    const MeshData* mesh = lod->mesh;
+    EXPECT_EQ(mesh->skinBlock, nullptr);
+    ASSERT_NE(mesh->morphBlock, nullptr);
+    const int d = lod->nodes[1].deformCount;
+    EXPECT_EQ(mesh->morphNormals - mesh->morphPositions, 3 * d);
+    EXPECT_EQ(mesh->morphTangents - mesh->morphNormals, 3 * d);
+    EXPECT_EQ(reinterpret_cast<float*>(mesh->morphStarts) - mesh->morphTangents, 4 * d);
+    EXPECT_EQ(mesh->morphStarts[1], 0);
+    MdlFreeModel(&inst);
+
+    int handle = 0;
+    ASSERT_EQ(MdlLoadResource(&handle, "m.edf", "waving", nullptr), 0);
+    const ResourceLevel* level = MdlFindResource(handle)->levels[0];
+    check(level->nodes, level->nodeCount, "resource");
+    EXPECT_EQ(MdlFreeResource(handle), 0);
 }
 
 TEST_F(ModelFileTest, SceneLookupFailures)
@@ -192,7 +271,7 @@ TEST_F(ModelFileTest, TrackReadsBack)
 }
 
 // An "MP2" file from the MAP's body: magic, version, the body, an empty
-// layer source mesh.
+// layer source mesh (the MAPs here have no trailer) and no terrain.
 static std::string Mp2(const std::string& map, int32_t version)
 {
     std::string b("MP2\0", 4);
@@ -202,20 +281,41 @@ static std::string Mp2(const std::string& map, int32_t version)
     return b;
 }
 
+// The seed and the demo circuit as "MP2": below 288 refused before anything
+// is made; from 288 the body and layer source are read and the terrain block
+// reaches the terrain reader with its version (which, until terrains are
+// built, refuses it and fails the load).
 TEST_F(ModelFileTest, Mp2Versions)
 {
-    Write("old.map", Mp2(map_, 287));
-    Write("new.map", Mp2(map_, 288));
-    ModelInstance inst;
-    EXPECT_EQ(Load(&inst, "old.map"), 1);
-    EXPECT_EQ(inst.track, nullptr) << "refused before anything is made";
-    MdlFreeModel(&inst);
-    // 288 reads the body and hands the terrain to its reader, which until it
-    // is built takes no terrain: the load fails.
-    EXPECT_EQ(Load(&inst, "new.map"), 1);
-    ASSERT_NE(inst.track, nullptr);
-    EXPECT_EQ(inst.track->cellCount, 1);
-    MdlFreeModel(&inst);
+    const std::string circuit = Read(std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/morvalepark.map");
+    ASSERT_EQ(circuit.compare(0, 4, std::string("MAP\0", 4)), 0) << "run the modelgen_content target";
+    const std::string* maps[] = {&map_, &circuit};
+    for (const std::string* map : maps) {
+        Write("plain.map", *map);
+        ModelInstance plain;
+        ASSERT_EQ(Load(&plain, "plain.map"), 0);
+        for (int32_t version : {287, 288, 289}) {
+            Write("two.map", Mp2(*map, version));
+            GlLogOpen();
+            ModelInstance inst;
+            EXPECT_EQ(Load(&inst, "two.map"), 1) << version;
+            GlLogClose();
+            const std::string log = Read("e3dlog.txt");
+            const bool reached = log.find("terrain block of version " + std::to_string(version)) != std::string::npos;
+            if (version < 288) {
+                EXPECT_FALSE(reached);
+                EXPECT_EQ(inst.track, nullptr) << "refused before anything is made";
+            } else {
+                EXPECT_TRUE(reached) << version << ": " << log;
+                ASSERT_NE(inst.track, nullptr);
+                EXPECT_EQ(inst.track->cellCount, plain.track->cellCount);
+                EXPECT_EQ(inst.track->main.vertexCount, plain.track->main.vertexCount);
+                EXPECT_EQ(inst.slotCount, plain.slotCount);
+            }
+            MdlFreeModel(&inst);
+        }
+        MdlFreeModel(&plain);
+    }
 }
 
 TEST_F(ModelFileTest, AnimationsReadBack)
@@ -263,68 +363,162 @@ TEST_F(ModelFileTest, Resources)
     EXPECT_EQ(MdlFreeResource(r2), 1);
 }
 
-// Every cut of a file, and every int overwritten with a huge or negative
-// count, is refused or read whole; either way freeing leaves nothing.
-TEST_F(ModelFileTest, DamagedFilesLeaveNothing)
+// Words a damaged file may hold in place of a count, size, offset or index:
+// past anything, negative, and large yet plausible. Each word of a file
+// takes one of them in turn.
+constexpr int32_t kFlips[] = {int32_t(0x7fffffff), int32_t(-1), int32_t(0x10000)};
+
+std::string Flipped(const std::string& bytes, size_t at)
 {
-    struct Case {
-        const char* path;
-        const std::string* bytes;
-    } cases[] = {{"d.edf", &edf_}, {"d.map", &map_}};
-    for (const Case& c : cases) {
-        const size_t end = c.bytes == &edf_ ? FirstSceneEnd() : c.bytes->size();
-        for (size_t cut = 0; cut < end; cut += 1) {
-            // A MAP without its tail ends on the light volume: every cut
-            // shorter than the file loses a block.
-            Write(c.path, c.bytes->substr(0, cut));
+    std::string b = bytes;
+    std::memcpy(&b[at], &kFlips[at / 4 % 3], 4);
+    return b;
+}
+
+// Every scene of the EDF on its own cut at every offset is refused; with any
+// word flipped it is refused or read whole. Flipped words of the scene index
+// are refused or find a scene whole. Either way freeing leaves nothing.
+TEST_F(ModelFileTest, DamagedScenesLeaveNothing)
+{
+    const std::vector<Span> scenes = Scenes();
+    ASSERT_EQ(scenes.size(), 3u);
+    for (size_t k = 0; k < scenes.size(); k++) {
+        const std::string file = SceneFile(k);
+        for (size_t cut = 0; cut < file.size(); cut++) {
+            Write("x/d.edf", file.substr(0, cut));
             ModelInstance inst;
-            ASSERT_EQ(Load(&inst, c.path), 1) << c.path << " cut at " << cut;
+            ASSERT_EQ(Load(&inst, "x/d.edf"), 1) << scenes[k].name << " cut at " << cut;
             MdlFreeModel(&inst);
-            ASSERT_EQ(MdlTexCount(), 0) << c.path << " cut at " << cut;
+            ASSERT_EQ(MdlTexCount(), 0) << scenes[k].name << " cut at " << cut;
             ASSERT_EQ(MdlMeshDataCount(), 0);
         }
-        const int32_t words[] = {int32_t(0x7fffffff), int32_t(-1), int32_t(0x10000)};
-        for (size_t at = 4; at + 4 <= c.bytes->size(); at += 4) {
-            const int32_t v = words[at / 4 % 3];
-            std::string b = *c.bytes;
-            std::memcpy(&b[at], &v, 4);
-            Write(c.path, b);
+        for (size_t at = 4; at + 4 <= file.size(); at += 4) {
+            Write("x/d.edf", Flipped(file, at));
             ModelInstance inst;
-            Load(&inst, c.path);
+            Load(&inst, "x/d.edf");
             MdlFreeModel(&inst);
-            ASSERT_EQ(MdlTexCount(), 0) << c.path << " word at " << at;
+            ASSERT_EQ(MdlTexCount(), 0) << scenes[k].name << " word at " << at;
             ASSERT_EQ(MdlMeshDataCount(), 0);
         }
     }
-    for (size_t cut = 0; cut < anm_.size(); cut++) {
-        Write("d.anm", anm_.substr(0, cut));
-        int h = 0;
-        ASSERT_EQ(MdlLoadAnimations(&h, "d.anm"), 1) << cut;
-    }
-    for (size_t cut = 0; cut < pnt_.size(); cut++) {
-        Write("d.pnt", pnt_.substr(0, cut));
-        char name[100];
-        ASSERT_EQ(MdlGetPaintModel(name, "d.pnt"), 1) << cut;
-        PaintList list;
-        MdlPaintListInit(&list);
-        EXPECT_EQ(MdlPaintListAdd(&list, "d.pnt"), 1);
-        EXPECT_EQ(list.entryCount, 0);
-        MdlPaintListFree(&list);
+    for (size_t at = scenes.back().end; at + 4 <= edf_.size(); at += 4) {
+        Write("x/d.edf", Flipped(edf_, at));
+        for (const Span& scene : scenes) {
+            ModelInstance inst;
+            Load(&inst, "x/d.edf", scene.name.c_str());
+            MdlFreeModel(&inst);
+            ASSERT_EQ(MdlTexCount(), 0) << scene.name << " index word at " << at;
+            ASSERT_EQ(MdlMeshDataCount(), 0);
+        }
     }
 }
 
-TEST_F(ModelFileTest, EdfCutsThroughHrcLeaveLevelEmpty)
+TEST_F(ModelFileTest, DamagedTrackLeavesNothing)
 {
-    Write("h.hrc", "level0\n{\nscene = d.edf\n}\n");
-    for (size_t cut = 0; cut < FirstSceneEnd(); cut += 7) {
-        Write("d.edf", edf_.substr(0, cut));
+    // A MAP without its tail ends on the light volume: every cut shorter than
+    // the file loses a block.
+    for (size_t cut = 0; cut < map_.size(); cut++) {
+        Write("x/d.map", map_.substr(0, cut));
         ModelInstance inst;
-        ASSERT_EQ(Load(&inst, "h.hrc"), 0);
-        ASSERT_EQ(inst.lodCount, 1);
-        EXPECT_EQ(inst.lods[0]->nodeCount, 0) << cut;
+        ASSERT_EQ(Load(&inst, "x/d.map"), 1) << "cut at " << cut;
+        MdlFreeModel(&inst);
+        ASSERT_EQ(MdlTexCount(), 0) << "cut at " << cut;
+    }
+    for (size_t at = 4; at + 4 <= map_.size(); at += 4) {
+        Write("x/d.map", Flipped(map_, at));
+        ModelInstance inst;
+        Load(&inst, "x/d.map");
+        MdlFreeModel(&inst);
+        ASSERT_EQ(MdlTexCount(), 0) << "word at " << at;
+    }
+}
+
+TEST_F(ModelFileTest, DamagedAnimationsAndPaintsLeaveNothing)
+{
+    for (size_t cut = 0; cut < anm_.size(); cut++) {
+        Write("x/d.anm", anm_.substr(0, cut));
+        int h = 0;
+        ASSERT_EQ(MdlLoadAnimations(&h, "x/d.anm"), 1) << cut;
+        EXPECT_EQ(h, 0);
+    }
+    // A flipped word is refused or read whole; the set frees (LSan checks).
+    for (size_t at = 4; at + 4 <= anm_.size(); at += 4) {
+        Write("x/d.anm", Flipped(anm_, at));
+        int h = 0;
+        if (MdlLoadAnimations(&h, "x/d.anm") == 0)
+            EXPECT_EQ(MdlFreeAnimations(h), 0);
+        else
+            EXPECT_EQ(h, 0) << at;
+    }
+    // A paint list keeps a file whole or not at all.
+    auto addPaint = [](size_t where) {
+        PaintList list;
+        MdlPaintListInit(&list);
+        const int result = MdlPaintListAdd(&list, "x/d.pnt");
+        EXPECT_EQ(list.fileCount, result == 0 ? 1 : 0) << where;
+        if (result != 0) {
+            EXPECT_EQ(list.entryCount, 0) << where;
+        }
+        MdlPaintListFree(&list);
+        return result;
+    };
+    for (size_t cut = 0; cut < pnt_.size(); cut++) {
+        Write("x/d.pnt", pnt_.substr(0, cut));
+        char name[100];
+        ASSERT_EQ(MdlGetPaintModel(name, "x/d.pnt"), 1) << cut;
+        EXPECT_EQ(addPaint(cut), 1) << cut;
+    }
+    for (size_t at = 104; at + 4 <= pnt_.size(); at += 4) {
+        Write("x/d.pnt", Flipped(pnt_, at));
+        char name[100];
+        MdlGetPaintModel(name, "x/d.pnt");
+        addPaint(at);
+    }
+}
+
+// A level list whose second level is the box scene cut at every offset: the
+// load goes on with that level empty, and neither the level nor a material
+// slot it made holds a texture. The list itself cut anywhere loads what it
+// still names.
+TEST_F(ModelFileTest, CutsThroughHrcLeaveTheLevelEmpty)
+{
+    Write("x/m.edf", edf_);
+    Write("x/one.hrc", "level0\n{\nscene = m.edf\nname = skinned\n}\n");
+    ModelInstance inst;
+    ASSERT_EQ(Load(&inst, "x/one.hrc"), 0);
+    const int slots = inst.slotCount, textures = MdlTexCount(), nodes = inst.lods[0]->nodeCount;
+    MdlFreeModel(&inst);
+    ASSERT_EQ(slots, 1);
+
+    const std::string list = "level0\n{\nscene = m.edf\nname = skinned\n}\nlevel1\n{\nscene = d.edf\n}\n";
+    Write("x/h.hrc", list);
+    const std::string box = SceneFile(0);
+    for (size_t cut = 0; cut < box.size(); cut++) {
+        Write("x/d.edf", box.substr(0, cut));
+        ASSERT_EQ(Load(&inst, "x/h.hrc"), 0) << cut;
+        ASSERT_EQ(inst.lodCount, 2);
+        EXPECT_EQ(inst.lods[0]->nodeCount, nodes) << cut;
+        EXPECT_EQ(inst.lods[1]->nodeCount, 0) << cut;
+        EXPECT_EQ(inst.lods[1]->mesh, nullptr) << cut;
+        EXPECT_EQ(inst.slotCount, slots) << cut;
+        EXPECT_EQ(MdlTexCount(), textures) << cut;
+        MdlFreeModel(&inst);
+        ASSERT_EQ(MdlTexCount(), 0) << cut;
+        ASSERT_EQ(MdlMeshDataCount(), 0);
+    }
+    Write("x/d.edf", box);
+    for (size_t cut = 0; cut < list.size(); cut++) {
+        Write("x/h.hrc", list.substr(0, cut));
+        ASSERT_EQ(Load(&inst, "x/h.hrc"), 0) << cut;
+        EXPECT_LE(inst.lodCount, 2);
         MdlFreeModel(&inst);
         ASSERT_EQ(MdlTexCount(), 0) << cut;
     }
+}
+
+MdgNode& Flag(MdgScene& s)
+{
+    return s.nodes[static_cast<size_t>(MdgFindNode(s, "flag"))];
 }
 
 // Records that index outside their tables: the reader refuses each.
@@ -337,7 +531,10 @@ TEST_F(ModelFileTest, IndicesOutsideTheirTablesAreRefused)
                         "skin body\n"
                         "joint upper - 0 1 0\n"
                         "joint lower upper 0 0.5 0\n"
-                        "limb lower m 0 0 0 0 -0.3 0 0.05 0.04 3\n";
+                        "limb lower m 0 0 0 0 -0.3 0 0.05 0.04 3\n"
+                        "node flag - 0 0 0\n"
+                        "cloth flag m 0 0 0 1 1 2 1\n"
+                        "wave flag 2 0.1 1\n";
     MdgItem item;
     std::string error;
     ASSERT_EQ(MdgParseItem(text, "", &item, &error), 0) << error;
@@ -383,6 +580,18 @@ TEST_F(ModelFileTest, IndicesOutsideTheirTablesAreRefused)
         {"a triangle past the vertices", [](MdgScene& s, int) { s.mesh.triangles[0] = 100000; }},
         {"a texture reference past the list", [](MdgScene& s, int) { s.materials[0].texture = 2; }},
         {"deformed vertices past the mesh", [](MdgScene& s, int k) { s.nodes[size_t(k)].deformFirst = 100000; }},
+        {"morphed vertices past the mesh", [](MdgScene& s, int) { Flag(s).deformFirst += 3; }},
+        {"six morph targets",
+         [](MdgScene& s, int) {
+             MdgNode& f = Flag(s);
+             while (f.morphs.size() < 6)
+                 f.morphs.push_back(f.morphs[0]);
+         }},
+        {"a morph target without keys",
+         [](MdgScene& s, int) {
+             MdgNode& f = Flag(s);
+             f.morphs.push_back(MdgMorphTarget{});
+         }},
     };
     for (const Case& c : cases) {
         MdgScene scene = good;
