@@ -5,12 +5,16 @@
 #include "engine/scene/mdl_mesh_data.h"
 #include "engine/scene/mdl_texture.h"
 #include "engine/scene/model_paint.h"
+#include "tests/tools/modelgen/model_reader.h"
 #include "tools/modelgen/description.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -132,16 +136,69 @@ TEST_F(DemoModelTest, FlagMorphTargetsReadBack)
     MdlFreeModel(&flag);
 }
 
-TEST_F(DemoModelTest, CircuitTrack)
+// The circuit's trees read back as the tests' own reader finds them in the
+// file: main and flat groups with their children and items, and the ground
+// cells; one material slot per texture block, in order.
+TEST_F(DemoModelTest, CircuitTrackTrees)
 {
+    const std::string path = kGen + "tracks/morvalepark/morvalepark.map";
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    RdMap want;
+    ASSERT_TRUE(RdMapFile(bytes, &want)) << "run the modelgen_content target";
     ModelInstance track;
     ASSERT_EQ(Load(&track, "tracks/morvalepark/morvalepark.map"), 0);
-    ASSERT_NE(track.track, nullptr);
-    EXPECT_GT(track.track->main.triangleCount, 0);
-    EXPECT_GT(track.track->groupCount, 0);
-    EXPECT_GT(track.track->flatGroupCount, 0);
-    EXPECT_GT(track.track->cellCount, 0);
+    const MapTrack* t = track.track;
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->main.triangleCount * 3, static_cast<int>(want.main.triangles.size()));
+    auto sameGroups = [](const TrackGroup* groups, int count, const std::vector<RdGroup>& w, bool flat) {
+        ASSERT_EQ(count, static_cast<int>(w.size()));
+        ASSERT_GT(count, 0);
+        for (int i = 0; i < count; i++) {
+            const TrackGroup& g = groups[i];
+            const RdGroup& r = w[static_cast<size_t>(i)];
+            EXPECT_EQ(std::memcmp(g.boxMin, r.box, 12), 0) << i;
+            EXPECT_EQ(std::memcmp(g.boxMax, r.box + 3, 12), 0) << i;
+            EXPECT_EQ(g.child[0], r.child[0]) << i;
+            EXPECT_EQ(g.child[1], r.child[1]) << i;
+            EXPECT_EQ(g.words[0], r.words[0]) << i;
+            EXPECT_EQ(g.words[1], r.words[1]) << i;
+            ASSERT_EQ(g.itemCount, static_cast<int>(r.items.size())) << i;
+            for (int k = 0; k < g.itemCount; k++) {
+                const std::vector<int32_t>& item = r.items[static_cast<size_t>(k)];
+                if (flat) {
+                    const FlatItem& f = g.flats[k];
+                    EXPECT_EQ((std::vector<int32_t>{f.texture, f.firstTriangle, f.triangleCount, f.firstVertex,
+                                                    f.vertexCount}),
+                              item);
+                } else {
+                    const MeshChunk& c = g.chunks[k];
+                    EXPECT_EQ((std::vector<int32_t>{c.draw.flags, c.material, c.draw.range.firstTriangle,
+                                                    c.draw.range.triangleCount, c.draw.range.firstVertex,
+                                                    c.draw.range.vertexCount}),
+                              item);
+                }
+            }
+        }
+    };
+    sameGroups(t->groups, t->groupCount, want.groups, false);
+    sameGroups(t->flatGroups, t->flatGroupCount, want.flatGroups, true);
+    ASSERT_EQ(t->cellCount, static_cast<int>(want.cells.size()));
+    ASSERT_GT(t->cellCount, 0);
+    for (int i = 0; i < t->cellCount; i++) {
+        const GroundCell& c = t->cells[i];
+        const RdCell& r = want.cells[static_cast<size_t>(i)];
+        EXPECT_EQ(std::memcmp(c.boxMin, r.box, 24), 0) << i;
+        EXPECT_EQ(c.child[0], r.child[0]) << i;
+        EXPECT_EQ(c.child[1], r.child[1]) << i;
+        EXPECT_EQ(c.triangleCount, r.count) << i;
+        EXPECT_EQ(c.firstTriangle, r.first) << i;
+    }
+    EXPECT_EQ(t->groundTriangleCount * 3, static_cast<int>(want.groundTriangles.size()));
+    ASSERT_EQ(track.slotCount, static_cast<int>(want.textures.size()));
     EXPECT_GT(track.slotCount, 0);
+    for (int i = 0; i < track.slotCount; i++)
+        EXPECT_EQ(want.textures[static_cast<size_t>(i)].name, track.slots[i].texture->name);
     MdlFreeModel(&track);
 }
 
