@@ -2,6 +2,7 @@
 // with nothing left registered.
 #include "engine/render/gl_front.h"
 #include "engine/render/gl_log.h"
+#include "engine/render/mtl_shading.h"
 #include "engine/render/tex_cache.h"
 #include "engine/render/tex_packed.h"
 #include "engine/scene/mdl_edf.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
@@ -513,6 +515,101 @@ TEST_F(ModelFileTest, CutsThroughHrcLeaveTheLevelEmpty)
         EXPECT_LE(inst.lodCount, 2);
         MdlFreeModel(&inst);
         ASSERT_EQ(MdlTexCount(), 0) << cut;
+    }
+}
+
+// A 4 x 4 sub-texture of a shading block; with frames, one extra frame.
+void PutSubTexture(MdgOut* o, const char* name, bool frames)
+{
+    MdgImage image, frame;
+    image.pixels.assign(48, 99);
+    frame.pixels.assign(48, 7);
+    o->Name(name);
+    o->Int(4);
+    o->Int(4);
+    const MdgStamp stamp = MdgImageStamp(image, 4, 4), frameStamp = MdgImageStamp(frame, 4, 4);
+    o->Raw(stamp.data(), 16);
+    if (frames) {
+        o->Int(1);
+        o->Raw(frameStamp.data(), 16);
+    }
+    MdgPutPackedBlock(o, image);
+    if (frames)
+        MdgPutPackedBlock(o, frame);
+}
+
+// A texture's shading block of each version, everything switched on: only
+// version 2 gives the mask and specular map frame parts, the bump map has
+// them in both; version 3 is no version. Every cut inside the block fails.
+TEST_F(ModelFileTest, ShadingBlocksOfEachVersion)
+{
+    MdgItem item;
+    std::string error;
+    ASSERT_EQ(MdgParseItem("edf s.edf\ntexture t 4 4 solid 1 2 3\nmaterial m t 1 1 1\nscene s\nnode n - 0 0 0\n"
+                           "quad n m 0 0 0 1 1\n",
+                           "", &item, &error),
+              0)
+        << error;
+    const std::vector<uint8_t> plain = MdgEdfBytes(item.edfs[0].scenes);
+    int32_t indexSize = 0;
+    std::memcpy(&indexSize, &plain[plain.size() - 4], 4);
+    // The scene ends on its texture's shading version 0 and layer count 0.
+    const size_t head = plain.size() - static_cast<size_t>(indexSize) - 8;
+    ASSERT_EQ(std::vector<uint8_t>(plain.begin() + long(head), plain.begin() + long(head) + 8),
+              std::vector<uint8_t>(8, 0));
+    for (int32_t version : {1, 2, 3}) {
+        MdgOut o;
+        o.Raw(plain.data(), head);
+        o.Int(version);
+        o.Int(1); // reflection
+        o.Floats(std::array<float, 3>{0.1f, 0.9f, 5}.data(), 3);
+        o.Int(1);
+        PutSubTexture(&o, "gloss", version == 2);
+        o.Int(2); // the cube map adds
+        PutSubTexture(&o, "cube", false);
+        o.Int(1); // specular
+        o.Float(20);
+        o.Int(1);
+        PutSubTexture(&o, "spec", version == 2);
+        o.Int(1); // bump
+        o.Float(2);
+        PutSubTexture(&o, "bump", true);
+        if (version == 2) {
+            o.Int(1);
+            o.Floats(std::array<float, 3>{1, 0.5f, 0}.data(), 3);
+            o.Int(1);
+        }
+        o.Int(0); // no layers
+        const std::string file(o.bytes.begin(), o.bytes.end());
+        Write("x/s.edf", file);
+        ModelInstance inst;
+        ASSERT_EQ(Load(&inst, "x/s.edf"), version == 3 ? 1 : 0) << version;
+        if (version != 3) {
+            ASSERT_EQ(inst.slotCount, 1);
+            const MaterialShading* sh = inst.slots[0].shading;
+            ASSERT_NE(sh, nullptr);
+            int want = SHD_REFLECT | SHD_REFMAP | SHD_REFLECT_ADD | SHD_SPECULAR | SHD_SPECMAP | SHD_BUMP;
+            if (version == 2)
+                want |= SHD_EMISSION | SHD_ALT_SPECULAR;
+            EXPECT_EQ(sh->flags, want) << version;
+            EXPECT_FLOAT_EQ(sh->fresExp, 5);
+            EXPECT_FLOAT_EQ(sh->shininess, 20);
+            EXPECT_FLOAT_EQ(sh->bumpRepetition, 2);
+            EXPECT_EQ(sh->refMap->flags, 0x82);
+            EXPECT_EQ(sh->reflection->flags, 0x880);
+            EXPECT_EQ(sh->refMap->frameCount, version == 2 ? 1 : 0);
+            EXPECT_EQ(sh->specMap->frameCount, version == 2 ? 1 : 0);
+            EXPECT_EQ(sh->bumpMap->frameCount, 1) << "the bump map always has its frame parts";
+            EXPECT_EQ(MdlTexCount(), 5);
+        }
+        MdlFreeModel(&inst);
+        ASSERT_EQ(MdlTexCount(), 0);
+        for (size_t cut = head; cut < file.size(); cut++) {
+            Write("x/s.edf", file.substr(0, cut));
+            ASSERT_EQ(Load(&inst, "x/s.edf"), 1) << version << " cut at " << cut;
+            MdlFreeModel(&inst);
+            ASSERT_EQ(MdlTexCount(), 0) << version << " cut at " << cut;
+        }
     }
 }
 
