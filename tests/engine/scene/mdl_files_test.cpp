@@ -254,6 +254,55 @@ TEST_F(ModelFileTest, HrcLevelsShareSlots)
     MdlFreeModel(&inst);
 }
 
+// Level two's first texture takes level one's second slot and its second
+// texture a new third one: the material rewritten to slot 2 is not matched
+// again as texture 2.
+TEST_F(ModelFileTest, RewrittenReferencesAreNotMatchedAgain)
+{
+    const char text[] = "edf r.edf\n"
+                        "texture x 2 2 solid 1 1 1\ntexture y 2 2 solid 2 2 2\ntexture z 2 2 solid 3 3 3\n"
+                        "material mx x 1 1 1\nmaterial my y 1 1 1\nmaterial mz z 1 1 1\n"
+                        "scene one\nnode a - 0 0 0\nbox a mx 0 0 0 1 1 1\nbox a my 0 0 0 1 1 1\n"
+                        "scene two\nnode a - 0 0 0\nbox a my 0 0 0 1 1 1\nbox a mz 0 0 0 1 1 1\n";
+    MdgItem item;
+    std::string error;
+    ASSERT_EQ(MdgParseItem(text, "", &item, &error), 0) << error;
+    const std::vector<uint8_t> bytes = MdgEdfBytes(item.edfs[0].scenes);
+    Write("r.edf", std::string(bytes.begin(), bytes.end()));
+    Write("r.hrc", "level0\n{\nscene = r.edf\nname = one\n}\nlevel1\n{\nscene = r.edf\nname = two\n}\n");
+    ModelInstance inst;
+    ASSERT_EQ(Load(&inst, "r.hrc"), 0);
+    ASSERT_EQ(inst.slotCount, 3);
+    EXPECT_STREQ(inst.slots[2].texture->name, "z");
+    ASSERT_EQ(inst.lods[1]->materialCount, 2);
+    EXPECT_EQ(inst.lods[1]->materials[0].texture, 2);
+    EXPECT_EQ(inst.lods[1]->materials[1].texture, 3);
+    MdlFreeModel(&inst);
+}
+
+// A pair loaded again steps over the file's arrays and keeps the shared
+// mesh: a file that changed its counts since is refused, not read against
+// arrays it does not match.
+TEST_F(ModelFileTest, ASharedMeshHoldsTheFileToItsCounts)
+{
+    const char head[] = "edf s.edf\ntexture t 2 2 solid 1 1 1\nmaterial m t 1 1 1\nscene s\nnode a - 0 0 0\n";
+    MdgItem one, two;
+    std::string error;
+    ASSERT_EQ(MdgParseItem(std::string(head) + "box a m 0 0 0 1 1 1\n", "", &one, &error), 0) << error;
+    ASSERT_EQ(MdgParseItem(std::string(head) + "box a m 0 0 0 1 1 1\nbox a m 2 0 0 1 1 1\n", "", &two, &error), 0)
+        << error;
+    const std::vector<uint8_t> small = MdgEdfBytes(one.edfs[0].scenes), grown = MdgEdfBytes(two.edfs[0].scenes);
+    Write("s.edf", std::string(small.begin(), small.end()));
+    ModelInstance first, second;
+    ASSERT_EQ(Load(&first, "s.edf"), 0);
+    Write("s.edf", std::string(grown.begin(), grown.end()));
+    EXPECT_EQ(Load(&second, "s.edf"), 1);
+    MdlFreeModel(&second);
+    EXPECT_EQ(first.lods[0]->mesh->refCount, 1);
+    EXPECT_EQ(MdlMeshDataCount(), 1);
+    MdlFreeModel(&first);
+}
+
 TEST_F(ModelFileTest, TrackReadsBack)
 {
     ModelInstance inst;
