@@ -93,6 +93,77 @@ TEST_F(DemoModelTest, RiderIsSkinned)
     MdlFreeModel(&rider);
 }
 
+// Every scene of every demo EDF reads back as modelgen built it: the node
+// trees with their matrices, chunks, skins, morph targets and boxes, the
+// mesh arrays, and each material pointing at the slot of its texture.
+TEST_F(DemoModelTest, EveryDemoSceneReadsBackAsWritten)
+{
+    const char* const items[] = {"bikes/demo1000", "tyres/demo_slicks", "rider/riders/demo_racer",
+                                 "rider/helmets/demo_helmet", "misc/flags"};
+    int scenes = 0;
+    for (const char* name : items) {
+        MdgItem item;
+        std::string error;
+        ASSERT_EQ(MdgLoadItem(kData + name + "/modelgen.txt", kData, &item, &error), 0) << error;
+        for (const MdgEdfFile& edf : item.edfs)
+            for (const MdgScene& want : edf.scenes) {
+                const std::string where = std::string(name) + "/" + edf.file + ":" + want.name;
+                ModelInstance inst;
+                ASSERT_EQ(Load(&inst, std::string(name) + "/" + edf.file, want.name.c_str()), 0) << where;
+                scenes++;
+                const ModelLod* lod = inst.lods[0];
+                const MeshData* mesh = lod->mesh;
+                ASSERT_EQ(mesh->vertexCount, want.mesh.VertexCount()) << where;
+                ASSERT_EQ(mesh->triangleCount, want.mesh.TriangleCount()) << where;
+                EXPECT_EQ(std::memcmp(mesh->positions, want.mesh.positions.data(), want.mesh.positions.size() * 4), 0);
+                EXPECT_EQ(std::memcmp(mesh->tangents, want.mesh.tangents.data(), want.mesh.tangents.size() * 4), 0);
+                EXPECT_EQ(std::memcmp(mesh->triangles, want.mesh.triangles.data(), want.mesh.triangles.size() * 4), 0);
+                ASSERT_EQ(lod->materialCount, static_cast<int>(want.materials.size())) << where;
+                for (int i = 0; i < lod->materialCount; i++) {
+                    const int file = want.materials[static_cast<size_t>(i)].texture, slot = lod->materials[i].texture;
+                    ASSERT_EQ(slot > 0, file > 0) << where;
+                    if (file > 0) {
+                        ASSERT_LE(slot, inst.slotCount);
+                        EXPECT_STREQ(inst.slots[slot - 1].texture->name,
+                                     want.textures[static_cast<size_t>(file - 1)].name.c_str())
+                            << where;
+                    }
+                }
+                ASSERT_EQ(lod->nodeCount, static_cast<int>(want.nodes.size())) << where;
+                for (int i = 0; i < lod->nodeCount; i++) {
+                    const ModelNode& n = lod->nodes[i];
+                    const MdgNode& w = want.nodes[static_cast<size_t>(i)];
+                    EXPECT_EQ(n.name, w.name) << where;
+                    EXPECT_EQ(static_cast<int32_t>(n.draw.flags), w.flags) << where << " " << w.name;
+                    EXPECT_EQ(n.parent, w.parent + 1) << where << " " << w.name;
+                    EXPECT_EQ(std::vector<int32_t>(n.children, n.children + n.childCount), w.children) << w.name;
+                    EXPECT_EQ(std::memcmp(n.local.m, w.local.m, 64), 0) << where << " " << w.name;
+                    EXPECT_EQ(std::memcmp(n.bind.m, w.bind.m, 64), 0) << where << " " << w.name;
+                    EXPECT_EQ(std::memcmp(n.box, w.box, 24), 0) << where << " " << w.name;
+                    ASSERT_EQ(n.chunkCount, static_cast<int>(w.chunks.size())) << where << " " << w.name;
+                    for (int c = 0; c < n.chunkCount; c++) {
+                        const MdgChunk& wc = w.chunks[static_cast<size_t>(c)];
+                        const MtlRange& r = n.chunks[c].draw.range;
+                        EXPECT_EQ(n.chunks[c].material, wc.material);
+                        EXPECT_EQ(r.firstTriangle, wc.firstTriangle);
+                        EXPECT_EQ(r.triangleCount, wc.triangleCount);
+                        EXPECT_EQ(r.firstVertex, wc.firstVertex);
+                        EXPECT_EQ(r.vertexCount, wc.vertexCount);
+                    }
+                    EXPECT_EQ(n.deformFirst, w.deformFirst) << where << " " << w.name;
+                    ASSERT_EQ(n.deformCount, w.deformCount) << where << " " << w.name;
+                    if (!w.skin.empty()) {
+                        EXPECT_EQ(std::memcmp(n.skin, w.skin.data(), w.skin.size() * sizeof(SkinVertex)), 0)
+                            << where << " " << w.name;
+                    }
+                    EXPECT_EQ(n.morphCount, static_cast<int>(w.morphs.size())) << where << " " << w.name;
+                }
+                MdlFreeModel(&inst);
+            }
+    }
+    EXPECT_GT(scenes, 10);
+}
+
 // Every morph target of the flag reads back as modelgen made it, key for key;
 // the new mesh data gets the morph block of the waving node.
 TEST_F(DemoModelTest, FlagMorphTargetsReadBack)
