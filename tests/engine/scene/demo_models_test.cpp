@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -271,6 +273,56 @@ TEST_F(DemoModelTest, CircuitTrackTrees)
     for (int i = 0; i < track.slotCount; i++)
         EXPECT_EQ(want.textures[static_cast<size_t>(i)].name, track.slots[i].texture->name);
     MdlFreeModel(&track);
+}
+
+// The circuit's group, flat-group and cell trees spoilt one child number at
+// a time: a leaf pointing back at the root, a child listed twice, a child
+// past the list. Each is refused with nothing left.
+TEST_F(DemoModelTest, CircuitTreesThatAreNotTreesAreRefused)
+{
+    std::ifstream in(kGen + "tracks/morvalepark/morvalepark.map", std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    RdMap map;
+    ASSERT_TRUE(RdMapFile(bytes, &map)) << "run the modelgen_content target";
+    struct Tree {
+        const char* what;
+        std::vector<size_t> at;
+        std::vector<std::array<int32_t, 2>> children;
+    } trees[3] = {{"groups", {}, {}}, {"flat groups", {}, {}}, {"cells", {}, {}}};
+    for (const RdGroup& g : map.groups) {
+        trees[0].at.push_back(g.at);
+        trees[0].children.push_back({g.child[0], g.child[1]});
+    }
+    for (const RdGroup& g : map.flatGroups) {
+        trees[1].at.push_back(g.at);
+        trees[1].children.push_back({g.child[0], g.child[1]});
+    }
+    for (const RdCell& c : map.cells) {
+        trees[2].at.push_back(c.at);
+        trees[2].children.push_back({c.child[0], c.child[1]});
+    }
+    const std::string path = testing::TempDir() + "morvale_spoilt.map";
+    for (const Tree& t : trees) {
+        ASSERT_GT(t.children.size(), 1u) << t.what;
+        ASSERT_NE(t.children[0][0], 0) << t.what << ": the first is the root";
+        size_t leaf = 0;
+        while (leaf < t.children.size() && (t.children[leaf][0] != 0 || t.children[leaf][1] != 0))
+            leaf++;
+        ASSERT_LT(leaf, t.children.size()) << t.what;
+        const int32_t count = static_cast<int32_t>(t.children.size());
+        const int32_t spoilt[] = {1, t.children[0][0], count + 1};
+        for (int32_t child : spoilt) {
+            std::vector<uint8_t> b = bytes;
+            std::memcpy(&b[t.at[leaf] + 24], &child, 4); // both records hold their children after the box
+            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), long(b.size()));
+            ModelInstance track;
+            std::memset(&track, 0, sizeof(track));
+            EXPECT_EQ(MdlLoadFile(&track, path.c_str(), "", nullptr, 0), 1) << t.what << " child " << child;
+            MdlFreeModel(&track);
+            EXPECT_EQ(MdlTexCount(), 0);
+        }
+    }
+    std::remove(path.c_str());
 }
 
 } // namespace

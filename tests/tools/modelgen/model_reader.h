@@ -466,12 +466,14 @@ inline bool RdPnt(const std::vector<uint8_t>& bytes, std::string* model, std::ve
 }
 
 struct RdGroup {
+    size_t at; // where its record starts in the file
     float box[6];
     int32_t child[2], words[2];
     std::vector<std::vector<int32_t>> items;
 };
 
 struct RdCell {
+    size_t at;
     float box[6];
     int32_t child[2], count, first;
 };
@@ -496,6 +498,7 @@ inline void RdGroups(RdBytes* r, std::vector<RdGroup>* out, int itemWords)
     const int32_t n = r->Count(44);
     for (int32_t i = 0; i < n && !r->bad; i++) {
         RdGroup g;
+        g.at = r->at;
         for (float& f : g.box)
             f = r->Float();
         g.child[0] = r->Int();
@@ -545,6 +548,7 @@ inline bool RdMapFile(const std::vector<uint8_t>& bytes, RdMap* m)
     const int32_t cells = r.Count(40);
     for (int32_t i = 0; i < cells; i++) {
         RdCell c;
+        c.at = r.at;
         for (float& f : c.box)
             f = r.Float();
         c.child[0] = r.Int();
