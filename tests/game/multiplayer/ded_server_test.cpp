@@ -21,6 +21,7 @@
 #include "game/shell/cat_bikes.h"
 #include "game/shell/cat_tracks.h"
 #include "game/shell/game_globals.h"
+#include "interface/game_entry.h"
 #include "interface/engine_call.h"
 #include "tests/fake_engine/fake_engine.h"
 #include "tests/support/temp_folder.h"
@@ -486,6 +487,54 @@ TEST_F(DedServerTest, ConsoleCommandsOfTheServer)
     }
     // The restart changed the world to the same settings.
     EXPECT_STREQ(gNet.blob.trackId, "alpha");
+}
+
+// A row whose track does not load is passed over at once; when none loads
+// the server stays as it is rather than cycling.
+TEST_F(DedServerTest, RotationSkipsTracksThatDoNotLoad)
+{
+    Put("server.ini", "[event]\ntrack=alpha\ntrack2=bravo\ntrack3=morvalepark\n[race]\nrestart_delay=100\n");
+    ASSERT_EQ(DedStart(), 0);
+    gSrvEventState.trackFailed = 1;
+    for (int i = 0; i < 10; ++i)
+        DedTick(30);
+    EXPECT_EQ(gNet.changedTracks, (std::vector<std::string>{"bravo//bravo_race", "morvalepark//"}));
+    gSrvEventState.trackFailed = 0;
+    EndEvent(true);
+    DedTick(100001);
+    EXPECT_EQ(gNet.changedTracks.back(), "alpha//alpha_race");
+}
+
+// A first track that does not load leaves nothing to host: the start fails.
+TEST_F(DedServerTest, AFirstTrackThatDoesNotLoadFailsTheStart)
+{
+    FakeEngineSetHandler(EC_NET_SERVER_START, [](const FakeCall*) {
+        gSrvEventState.trackFailed = 1; // as the event start finds it
+        return 0;
+    });
+    EXPECT_EQ(DedStart(), 1);
+    EXPECT_TRUE(Printed("Server not started: the event's track could not be loaded"));
+    EXPECT_EQ(FakeEngineCountOf(EC_MST_ENABLE_HOSTING), 0);
+}
+
+// The engine's commands reach the dedicated server through GameEntry.
+TEST_F(DedServerTest, CommandsReachTheHandlers)
+{
+    SrvBindEntries();
+    EXPECT_EQ(GameEntry(GE_DED_INIT, 0, 0), 0);
+    EXPECT_EQ(gNet.starts, 1);
+    gNet.consoleInput = "!restart";
+    GameEntry(GE_DED_CONSOLE, 0, 0);
+    EXPECT_EQ(gNet.changes, 1);
+    gNet.consoleInput = "!";
+    EXPECT_EQ(GameEntry(GE_DED_CONSOLE, 0, 0), 1);
+    EndEvent(true);
+    GameEntry(GE_DED_FRAME, 300001, 0);
+    EXPECT_EQ(gNet.changes, 2);
+    EXPECT_EQ(GameEntry(GE_DED_SHUTDOWN, 0, 0), 0);
+    EXPECT_EQ(FakeEngineCountOf(EC_NET_STOP_SERVER), 1);
+    for (int command = 0; command < GAME_ENTRY_COMMAND_COUNT; ++command)
+        GameEntryBind(command, nullptr);
 }
 
 } // namespace
