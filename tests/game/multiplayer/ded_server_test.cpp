@@ -215,7 +215,7 @@ TEST_F(DedServerTest, SummaryNamesEverySettingButNeverAPassword)
                                            "Max Ping: 250",
                                            "Location: Lyon",
                                            "Rating class: B",
-                                           "Results exported to out/",
+                                           "Results not exported: this build has no results export (asked for out/)",
                                            "Replays not recorded: this build has no replay recorder (asked for " +
                                                gNet.userDir + "replays/)"};
     EXPECT_EQ(gNet.console, want);
@@ -230,6 +230,15 @@ TEST_F(DedServerTest, SummaryNamesEverySettingButNeverAPassword)
     EXPECT_EQ(s->slots[6].i, 0); // LAN
     EXPECT_EQ(s->slots[12].i, 3);
     EXPECT_EQ(gDedSettings.exportMode, DED_EXPORT_BOTH);
+}
+
+TEST_F(DedServerTest, SetParamsNamesAnotherSettingsFile)
+{
+    Put("server.ini", "[connection]\nname=Plain\n");
+    Put("weekend.ini", "[connection]\nname=Weekend\n");
+    gNet.params = "weekend.ini";
+    ASSERT_EQ(DedStart(), 0);
+    EXPECT_EQ(Text(Start(), 0), "Weekend");
 }
 
 TEST_F(DedServerTest, BandwidthPresets)
