@@ -602,6 +602,7 @@ int DedStart()
     const DedSettings& d = gDedSettings;
     int rate = 0;
     MpdBandwidthFromPreset(d.bandwidthPreset, &rate);
+    gSrvEventState.trackFailed = 0;
     if (EngNetServerStart(d.sessionName, d.password[0] ? 1 : 0, d.password, d.adminPassword[0] ? 1 : 0, d.adminPassword,
                           d.maxClients, rate, d.maxPing, d.pollsDisabled, d.location, &e, static_cast<int>(sizeof e),
                           d.ratingClass, d.motd, 0, nullptr, nullptr, nullptr, nullptr, 0) != 0) {
