@@ -336,3 +336,36 @@ TEST_F(MorvaleProcessTest, ServersShareAMachineByTheirOwnPorts)
         EXPECT_EQ(c->Exit(20000), 0) << c->output;
     }
 }
+
+// The links' ports: remote administration without a password stays closed
+// and the server runs; a live-data port that is taken fails the start.
+TEST_F(MorvaleProcessTest, DedicatedLinksOpenOrFailLoudly)
+{
+    Write("server.ini", "[remote_admin]\nenable=1\n");
+    Child open;
+    open.Start(dir_ + "/morvale", {"-dedicated", std::to_string(FreePort())});
+    ASSERT_TRUE(open.WaitFor("Remote administration not opened: it needs a password", 30000)) << open.output;
+    EXPECT_EQ(open.Exit(500), -1);
+    kill(open.pid, SIGTERM);
+    EXPECT_EQ(open.Exit(20000), 0) << open.output;
+
+    // Held by the test on every address, as another program would hold it.
+    const int held = socket(AF_INET6, SOCK_DGRAM, 0);
+    int off = 0;
+    setsockopt(held, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+    sockaddr_in6 a{};
+    a.sin6_family = AF_INET6;
+    a.sin6_addr = in6addr_any;
+    ASSERT_EQ(bind(held, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t n = sizeof a;
+    getsockname(held, reinterpret_cast<sockaddr*>(&a), &n);
+    const std::string port = std::to_string(ntohs(a.sin6_port));
+    Write("server.ini", "[live]\nenable=1\nport=" + port + "\npassword=x\n");
+    Child taken;
+    taken.Start(dir_ + "/morvale", {"-dedicated", std::to_string(FreePort())});
+    EXPECT_EQ(taken.Exit(30000), 1) << taken.output;
+    EXPECT_NE(taken.output.find("did not start: Server not started: the live link cannot open port " + port),
+              std::string::npos)
+        << taken.output;
+    close(held);
+}
