@@ -11,6 +11,7 @@
 
 #include "engine/core/bin_buffer.h"
 #include "engine/core/str.h"
+#include "game/multiplayer/ded_server.h"
 #include "game/multiplayer/srv_seams.h"
 #include "game/race/race_entries.h"
 #include "game/race/race_event.h"
@@ -711,4 +712,5 @@ void SrvBindEntries()
     GameEntryBind(GE_SRV_CLIENT_BIKES, SrvOnClientBikeList);
     GameEntryBind(GE_SRV_CLIENT_DISCONNECT, SrvOnClientDisconnect);
     GameEntryBind(GE_SRV_SPECTATOR_JOIN, SrvOnSpectatorJoin);
+    DedBindEntries();
 }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "game/race/race_session.h"
+
 // The race-data stream is written by the running server; nothing to send yet.
 void SrvLiveEmitEntry(int) {}
 
@@ -34,4 +36,17 @@ int RplAddRider(int* row, const char*, const char*, const char*, const char*, co
 int RplPutRiderStatus(int, int)
 {
     return 0;
+}
+
+// No race notifications reach clients or the stream yet.
+int SrvOnEventNotification(int, const void*)
+{
+    return 0;
+}
+
+void SrvLiveEmitEvent(const char*) {}
+
+int SrvIsEventOver()
+{
+    return RaceSrvIsEventOver();
 }

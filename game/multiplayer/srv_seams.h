@@ -23,3 +23,11 @@ int RplAddRider(int* row, const char* name, const char* bikeId, const char* bike
                 const char* helmet, const char* helmetPaint, const char* suitPaint, const char* ridingStyle,
                 int raceNumber);
 int RplPutRiderStatus(int row, int value);
+
+// The race event's notification hook (race notifications and the race-data
+// stream).
+int SrvOnEventNotification(int code, const void* record);
+// The race-data stream's EVENT record; category is the event's category text.
+void SrvLiveEmitEvent(const char* category);
+// 1 when the race event reports that the event is over (server frame).
+int SrvIsEventOver();

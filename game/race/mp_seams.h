@@ -1,17 +1,12 @@
-// What the race model reads of the multiplayer server and client before they
-// are built, by the names they give it: the list files named in server.ini
-// and the client's copy of the server data (the current track and layout).
+// What the race model reads of the multiplayer client before it is built, by
+// the name it gives it: the client's copy of the server data (the current
+// track and layout).
 // The bodies in mp_seams.cpp are the least that lets the race model run; the
 // multiplayer code replaces them and takes the declarations into its own
 // header.
 #pragma once
 
 #include <cstdint>
-
-// server.ini [connection] "whitelist" and "blacklist": paths of up to 259
-// characters, empty for no list.
-extern char gServerWhitelistFile[260];
-extern char gServerBlacklistFile[260];
 
 // The 324-byte server data a client receives with its connection answer.
 struct ServerData {

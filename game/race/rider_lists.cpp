@@ -3,13 +3,14 @@
 #include "game/race/rider_lists.h"
 
 #include "engine/core/mem.h"
-#include "game/race/mp_seams.h"
 #include "interface/engine_call.h"
 
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 
+char gServerWhitelistFile[260];
+char gServerBlacklistFile[260];
 Whitelist gWhitelist;
 Blacklist gBlacklist;
 

@@ -31,6 +31,11 @@ struct Blacklist {
     uint8_t (*ids)[RIDER_ID_SIZE];
 };
 
+// server.ini [connection] "whitelist" and "blacklist", set by the dedicated
+// server's start: paths of up to 259 characters, empty for no list.
+extern char gServerWhitelistFile[260];
+extern char gServerBlacklistFile[260];
+
 extern Whitelist gWhitelist;
 extern Blacklist gBlacklist;
 

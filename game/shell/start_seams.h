@@ -6,39 +6,7 @@
 
 #include <cstdint>
 
-// ---- Hosted event settings (race server): the record a server starts with,
-// handed whole to the network layer.
-struct EventSettings {
-    char eventName[100];
-    char trackId[32];
-    char layoutId[32];
-    char trackPaint[32];
-    char categoryList[100];
-    char allowedBikes[100];
-    int32_t damage;
-    int32_t dynamicSurfaceDisabled;
-    int32_t persistentSurface;
-    int32_t realisticWeather;
-    int32_t fixedCondition;
-    float fixedTrackConditions;
-    int32_t fixedTemperature;
-    int32_t fixedWindDirection;
-    int32_t fixedWindSpeed;
-    int32_t forceCockpit;
-    int32_t noAids;
-    int32_t limitedTyreSets;
-    int32_t noPollsDuringRaces;
-    int32_t eventKind;
-    int32_t quickRace;
-    int32_t practiceMinutes;
-    int32_t qualifyMinutes;
-    int32_t warmupMinutes;
-    int32_t sightingLap;
-    int32_t warmupLap;
-    int32_t raceLength;
-    int32_t raceLengthInLaps;
-};
-static_assert(sizeof(EventSettings) == 484);
+#include "game/multiplayer/event_settings.h"
 
 // ---- Menus (game/menus): the session set-up handed to the in-program
 // server, and the filter the bike choice page shows.

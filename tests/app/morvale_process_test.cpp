@@ -1,6 +1,7 @@
 // The program as a user starts it: a dedicated server without a display,
-// run from a copy of the executable in a fresh folder (the program works in
-// its own folder), fed on standard input and stopped with SIGTERM.
+// run from a laid-out copy of the program in a fresh folder (the executable
+// beside the shipped and generated content; the program works in its own
+// folder), fed on standard input and stopped with SIGTERM.
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +10,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,7 +24,8 @@ protected:
     void SetUp() override
     {
         TempFolderTest::SetUp();
-        const std::string copy = "cp '" MORVALE_EXE "' '" + dir_ + "/morvale'";
+        const std::string copy = "cp -r '" MORVALE_SOURCE_DIR "/data/.' '" MORVALE_BINARY_DIR "/generated/.' '" + dir_ +
+                                 "/' && cp '" MORVALE_EXE "' '" + dir_ + "/morvale'";
         ASSERT_EQ(std::system(copy.c_str()), 0);
     }
     void TearDown() override
@@ -152,4 +157,215 @@ TEST_F(MorvaleProcessTest, FailedStartsSayWhatFailedAndExitNonZero)
         close(out_);
         in_ = out_ = -1;
     }
+}
+
+namespace {
+
+// A free UDP port of the loopback: bound, read and released.
+int FreePort()
+{
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+// One more program of a test, its output gathered.
+struct Child {
+    pid_t pid = -1;
+    int in = -1;
+    int out = -1;
+    std::string output;
+
+    void Start(const std::string& exe, const std::vector<std::string>& args)
+    {
+        int i[2], o[2];
+        ASSERT_EQ(pipe(i), 0);
+        ASSERT_EQ(pipe(o), 0);
+        pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            dup2(i[0], STDIN_FILENO);
+            dup2(o[1], STDOUT_FILENO);
+            dup2(o[1], STDERR_FILENO);
+            close(i[1]);
+            close(o[0]);
+            unsetenv("DISPLAY");
+            std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            if (chdir("/") != 0)
+                _exit(120);
+            execv(exe.c_str(), argv.data());
+            _exit(121);
+        }
+        close(i[0]);
+        close(o[1]);
+        in = i[1];
+        out = o[0];
+        fcntl(out, F_SETFL, O_NONBLOCK);
+    }
+    void Drain()
+    {
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(out, buf, sizeof buf)) > 0)
+            output.append(buf, static_cast<size_t>(n));
+    }
+    // Waits up to ms for want to appear count times in the output.
+    bool WaitFor(const std::string& want, int ms, int count = 1)
+    {
+        for (int waited = 0; waited <= ms; waited += 20) {
+            Drain();
+            int seen = 0;
+            for (size_t at = output.find(want); at != std::string::npos; at = output.find(want, at + 1))
+                ++seen;
+            if (seen >= count)
+                return true;
+            usleep(20000);
+        }
+        return false;
+    }
+    void Type(const std::string& line) { ASSERT_EQ(write(in, line.data(), line.size()), (ssize_t)line.size()); }
+    int Exit(int ms)
+    {
+        for (int waited = 0; waited <= ms; waited += 20) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                Drain();
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            usleep(20000);
+        }
+        return -1;
+    }
+    ~Child()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (in >= 0)
+            close(in);
+        if (out >= 0)
+            close(out);
+    }
+};
+
+} // namespace
+
+// The shipped server.ini: a race weekend on the demo circuit, the summary
+// without passwords, "!restart" starting the event again, SIGTERM a clean end.
+TEST_F(MorvaleProcessTest, DedicatedServerHostsTheShippedWeekendAndRestartsOnCommand)
+{
+    std::string ini = Read("server.ini");
+    ini.replace(ini.find("\npassword=\n"), 11, "\npassword=hunter2\n");
+    ini.replace(ini.find("\nadmin_password=\n"), 17, "\nadmin_password=letmein\n");
+    Write("server.ini", ini);
+    Child server;
+    server.Start(dir_ + "/morvale", {"-dedicated", std::to_string(FreePort())});
+    ASSERT_TRUE(server.WaitFor("Track: Morvale Park", 30000)) << server.output;
+    for (const char* line : {"Session name: Morvale Park Weekend", "Password: set", "Admin password: set",
+                             "Bandwidth: medium", "Race: 6 laps", "Realistic weather"})
+        EXPECT_NE(server.output.find(line), std::string::npos) << line << "\n" << server.output;
+    EXPECT_EQ(server.output.find("hunter2"), std::string::npos);
+    EXPECT_EQ(server.output.find("letmein"), std::string::npos);
+    server.Type("!restart\n");
+    EXPECT_TRUE(server.WaitFor("Track: Morvale Park", 30000, 2)) << server.output;
+    kill(server.pid, SIGTERM);
+    EXPECT_EQ(server.Exit(20000), 0) << server.output;
+}
+
+// Without server.ini the defaults hold: a race weekend named
+// "dedicatedSession" on the first installed track.
+TEST_F(MorvaleProcessTest, DedicatedServerWithoutServerIniRunsTheDefaults)
+{
+    ASSERT_EQ(unlink((dir_ + "/server.ini").c_str()), 0);
+    Child server;
+    server.Start(dir_ + "/morvale", {"-dedicated", std::to_string(FreePort())});
+    ASSERT_TRUE(server.WaitFor("Track: Morvale Park", 30000)) << server.output;
+    for (const char* line :
+         {"Session name: dedicatedSession", "Max clients: 20", "Practice: 20 min", "Qualify: 20 min", "Warmup: 20 min"})
+        EXPECT_NE(server.output.find(line), std::string::npos) << line << "\n" << server.output;
+    kill(server.pid, SIGTERM);
+    EXPECT_EQ(server.Exit(20000), 0) << server.output;
+}
+
+// Two servers on one machine need only their own game ports: a second one
+// on a taken port fails loudly while the first runs on; one on another port
+// runs beside it, and both report to the master server.
+TEST_F(MorvaleProcessTest, ServersShareAMachineByTheirOwnPorts)
+{
+    Child master;
+    master.Start(MASTER_DOUBLE_EXE, {"-port", "0", "-seconds", "120"});
+    ASSERT_TRUE(master.WaitFor("listening on port ", 10000)) << master.output;
+    const int masterPort = std::atoi(master.output.c_str() + master.output.find("port ") + 5);
+    ASSERT_GT(masterPort, 0);
+    Write("morvale.ini", Read("morvale.ini") + "\n[master]\nserver=127.0.0.1:" + std::to_string(masterPort) + "\n");
+
+    const int port1 = FreePort();
+    Child first;
+    first.Start(dir_ + "/morvale", {"-dedicated", std::to_string(port1)});
+    ASSERT_TRUE(first.WaitFor("Track: Morvale Park", 30000)) << first.output;
+
+    Child same;
+    same.Start(dir_ + "/morvale", {"-dedicated", std::to_string(port1)});
+    EXPECT_EQ(same.Exit(30000), 1) << same.output;
+    EXPECT_NE(same.output.find("cannot open port " + std::to_string(port1)), std::string::npos) << same.output;
+    EXPECT_NE(same.output.find("did not start: Server not started: its game port"), std::string::npos) << same.output;
+    EXPECT_EQ(first.Exit(0), -1); // still running
+
+    int port2 = FreePort();
+    while (port2 == port1)
+        port2 = FreePort();
+    Child second;
+    second.Start(dir_ + "/morvale", {"-dedicated", std::to_string(port2)});
+    ASSERT_TRUE(second.WaitFor("Track: Morvale Park", 30000)) << second.output;
+    // The first report leaves once a server has run for ten seconds.
+    EXPECT_TRUE(master.WaitFor(":" + std::to_string(port1) + " \"Morvale Park Weekend\"", 40000)) << master.output;
+    EXPECT_TRUE(master.WaitFor(":" + std::to_string(port2) + " \"Morvale Park Weekend\"", 40000)) << master.output;
+    for (Child* c : {&first, &second}) {
+        kill(c->pid, SIGTERM);
+        EXPECT_EQ(c->Exit(20000), 0) << c->output;
+    }
+}
+
+// The links' ports: remote administration without a password stays closed
+// and the server runs; a live-data port that is taken fails the start.
+TEST_F(MorvaleProcessTest, DedicatedLinksOpenOrFailLoudly)
+{
+    Write("server.ini", "[remote_admin]\nenable=1\n");
+    Child open;
+    open.Start(dir_ + "/morvale", {"-dedicated", std::to_string(FreePort())});
+    ASSERT_TRUE(open.WaitFor("Remote administration not opened: it needs a password", 30000)) << open.output;
+    EXPECT_EQ(open.Exit(500), -1);
+    kill(open.pid, SIGTERM);
+    EXPECT_EQ(open.Exit(20000), 0) << open.output;
+
+    // Held by the test on every address, as another program would hold it.
+    const int held = socket(AF_INET6, SOCK_DGRAM, 0);
+    int off = 0;
+    setsockopt(held, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+    sockaddr_in6 a{};
+    a.sin6_family = AF_INET6;
+    a.sin6_addr = in6addr_any;
+    ASSERT_EQ(bind(held, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t n = sizeof a;
+    getsockname(held, reinterpret_cast<sockaddr*>(&a), &n);
+    const std::string port = std::to_string(ntohs(a.sin6_port));
+    Write("server.ini", "[live]\nenable=1\nport=" + port + "\npassword=x\n");
+    Child taken;
+    taken.Start(dir_ + "/morvale", {"-dedicated", std::to_string(FreePort())});
+    EXPECT_EQ(taken.Exit(30000), 1) << taken.output;
+    EXPECT_NE(taken.output.find("did not start: Server not started: the live link cannot open port " + port),
+              std::string::npos)
+        << taken.output;
+    close(held);
 }

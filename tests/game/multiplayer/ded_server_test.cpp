@@ -1,0 +1,549 @@
+// The dedicated server against the recording fake engine, in a program
+// folder holding the demo content and two small catalogue tracks: what
+// server.ini and a resume file turn into (the server start's arguments and
+// session blob, the console summary, the rotation, the resume data), the
+// restart and rotation of an ended event, and the console's own commands.
+#include "game/multiplayer/ded_server.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/core/str.h"
+#include "game/multiplayer/mpd_host_setup.h"
+#include "game/multiplayer/srv_clients.h"
+#include "game/multiplayer/srv_event.h"
+#include "game/race/race_event.h"
+#include "game/race/rider_lists.h"
+#include "game/shell/cat_bikes.h"
+#include "game/shell/cat_tracks.h"
+#include "game/shell/game_globals.h"
+#include "interface/game_entry.h"
+#include "interface/engine_call.h"
+#include "tests/fake_engine/fake_engine.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+// What the fake network layer was given and holds.
+struct Net {
+    std::string userDir;
+    std::string params;
+    std::string consoleInput;
+    std::vector<std::string> console;
+    EventSettings blob{}; // the session blob, as the server keeps it
+    int starts = 0;
+    int changes = 0;
+    int startResult = 0;
+    int liveResult = 0;
+    int adminResult = 0;
+    std::vector<std::string> changedTracks; // "track/layout/paint" per change
+};
+Net gNet;
+
+void* Out(const FakeCall* c, int slot)
+{
+    return const_cast<void*>(c->slots[slot].p);
+}
+
+void InstallNet()
+{
+    FakeEngineSetHandler(EC_SYS_GET_USER_DIR, [](const FakeCall* c) {
+        StrCopy(static_cast<char*>(Out(c, 0)), 260, gNet.userDir.c_str());
+        return 0;
+    });
+    FakeEngineSetHandler(EC_SYS_GET_SET_VALUE, [](const FakeCall* c) {
+        if (gNet.params.empty() || StrICmp1252(static_cast<const char*>(c->slots[0].p), "params") != 0)
+            return 1;
+        StrCopy(static_cast<char*>(Out(c, 1)), 100, gNet.params.c_str());
+        return 0;
+    });
+    FakeEngineSetHandler(EC_SYS_CONSOLE_PRINT, [](const FakeCall* c) {
+        gNet.console.emplace_back(static_cast<const char*>(c->slots[0].p));
+        return 0;
+    });
+    FakeEngineSetHandler(EC_SYS_CONSOLE_GET_INPUT, [](const FakeCall* c) {
+        StrCopy(static_cast<char*>(Out(c, 0)), 100, gNet.consoleInput.c_str());
+        return 0;
+    });
+    FakeEngineSetHandler(EC_NET_SERVER_START, [](const FakeCall* c) {
+        ++gNet.starts;
+        EXPECT_EQ(c->slots[11].i, 484);
+        std::memcpy(&gNet.blob, c->slots[10].p, sizeof gNet.blob);
+        return gNet.startResult;
+    });
+    FakeEngineSetHandler(EC_NET_SERVER_GET_SERVER_DATA, [](const FakeCall* c) {
+        // The network layer's room is 1000 bytes; the settings are its start.
+        std::memset(Out(c, 0), 0x5A, 1000);
+        std::memcpy(Out(c, 0), &gNet.blob, sizeof gNet.blob);
+        return 0;
+    });
+    FakeEngineSetHandler(EC_NET_SERVER_CHANGE_WORLD, [](const FakeCall* c) {
+        ++gNet.changes;
+        EXPECT_EQ(c->slots[1].i, 484);
+        std::memcpy(&gNet.blob, c->slots[0].p, sizeof gNet.blob);
+        gNet.changedTracks.push_back(std::string(gNet.blob.trackId) + "/" + gNet.blob.layoutId + "/" +
+                                     gNet.blob.trackPaint);
+        return 0;
+    });
+    FakeEngineSetHandler(EC_LIVE_OPEN, [](const FakeCall*) { return gNet.liveResult; });
+    FakeEngineSetHandler(EC_NET_ADMIN_OPEN, [](const FakeCall*) { return gNet.adminResult; });
+}
+
+const char* kTrackIni = "[info]\nname=%s\nshort_name=x\nlength=1000\n[ui]\npic=a.jpg\npic_info=b.jpg\n"
+                        "[paint]\ntesting=%s_test\nrace=%s_race\n";
+
+class DedServerTest : public TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        namespace fs = std::filesystem;
+        for (const char* entry : {"bikes", "rider", "tyres"})
+            fs::create_directory_symlink(std::string(MORVALE_SOURCE_DIR "/data/") + entry, entry);
+        fs::create_directories("tracks");
+        fs::create_directory_symlink(MORVALE_BINARY_DIR "/generated/tracks/morvalepark", "tracks/morvalepark");
+        // Sorted by display name: Alpha Ring, Bravo Hills, Morvale Park.
+        PutTrack("alpha", "Alpha Ring");
+        PutTrack("bravo", "Bravo Hills");
+        fs::create_directories("user");
+        gNet = Net{};
+        gNet.userDir = dir_ + "/user/";
+        FakeEngineStart();
+        FakeEnginePassThroughFiles();
+        FakeEnginePassThrough(EC_BIKE_READ_DATA_IDS);
+        FakeEnginePassThrough(EC_BIKE_FILES_CHECKSUM);
+        FakeEnginePassThrough(EC_MTH_RANDOM_UNIT);
+        InstallNet();
+        gSrvEventState = SrvEventState{};
+        gSrvEventState.trackIndex = -1;
+        std::memset(&gRaceSrv, 0, sizeof gRaceSrv);
+    }
+    void TearDown() override
+    {
+        DedShutdown();
+        gServerWhitelistFile[0] = gServerBlacklistFile[0] = '\0';
+        gGameDedicated = 0;
+        gSrvDedicated = 0;
+        FakeEngineStop();
+        TempFolderTest::TearDown();
+    }
+    // A fresh network layer for the next start, in the same folder.
+    static void Reset()
+    {
+        const std::string userDir = gNet.userDir;
+        gNet = Net{};
+        gNet.userDir = userDir;
+    }
+    static void Put(const std::string& path, const std::string& text)
+    {
+        const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+        if (!folder.empty())
+            std::filesystem::create_directories(folder);
+        Write(path, text);
+    }
+    static void PutTrack(const char* id, const char* name)
+    {
+        char text[400];
+        std::snprintf(text, sizeof text, kTrackIni, name, id, id);
+        Put(std::string("tracks/") + id + "/" + id + ".ini", text);
+    }
+    bool Printed(const std::string& line) const
+    {
+        for (const std::string& l : gNet.console)
+            if (l == line)
+                return true;
+        return false;
+    }
+    static const FakeCall* Start() { return FakeEngineLastCall(EC_NET_SERVER_START); }
+    static std::string Text(const FakeCall* c, int slot) { return static_cast<const char*>(c->slots[slot].p); }
+    // The race event is over: a race weekend whose race has ended.
+    static void EndEvent(bool over)
+    {
+        gRaceSrv.header.kind = RACE_KIND_RACE_WEEKEND;
+        gRaceSrv.currentSession = RACE_SESSION_RACE;
+        gRaceSrv.sessions[RACE_SESSION_RACE].state = over ? RACE_PHASE_RACE_OVER : RACE_PHASE_RUNNING;
+    }
+};
+
+TEST_F(DedServerTest, WithoutServerIniTheDefaultsHold)
+{
+    ASSERT_EQ(DedStart(), 0);
+    const FakeCall* s = Start();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(Text(s, 0), "dedicatedSession");
+    EXPECT_EQ(s->slots[1].i, 0); // no password
+    EXPECT_EQ(s->slots[3].i, 0); // no admin password
+    EXPECT_EQ(s->slots[5].i, 20);
+    EXPECT_EQ(s->slots[6].i, 128); // medium
+    EXPECT_EQ(s->slots[7].i, 0);
+    for (int slot = 14; slot < 20; ++slot)
+        EXPECT_TRUE(s->slots[slot].kind == 'p' ? s->slots[slot].p == nullptr : s->slots[slot].i == 0) << slot;
+    const EventSettings& e = gNet.blob;
+    EXPECT_STREQ(e.trackId, "alpha"); // the first of the catalogue
+    EXPECT_STREQ(e.trackPaint, "");
+    EXPECT_EQ(e.eventKind, EVENT_RACE_WEEKEND);
+    const int fields[][2] = {{e.practiceMinutes, 20},  {e.qualifyMinutes, 20},  {e.warmupMinutes, 20},
+                             {e.raceLength, 10},       {e.raceLengthInLaps, 0}, {e.realisticWeather, 1},
+                             {e.fixedTemperature, 20}, {e.quickRace, 0},        {e.damage, 0}};
+    for (const auto& f : fields)
+        EXPECT_EQ(f[0], f[1]);
+    EXPECT_EQ(gDedRotation.restartDelaySec, 300);
+    EXPECT_EQ(gDedRotation.count, 0);
+    EXPECT_EQ(gNet.console,
+              (std::vector<std::string>{"Session name: dedicatedSession", "Max clients: 20", "Bandwidth: medium"}));
+    EXPECT_EQ(FakeEngineCountOf(EC_MST_ENABLE_HOSTING), 1);
+    EXPECT_EQ(FakeEngineCountOf(EC_LIVE_OPEN), 0);
+    EXPECT_EQ(FakeEngineCountOf(EC_NET_ADMIN_OPEN), 0);
+    EXPECT_EQ(gGameDedicated, 1);
+}
+
+TEST_F(DedServerTest, SummaryNamesEverySettingButNeverAPassword)
+{
+    Put("server.ini", "[connection]\nname=Sunday Cup\npassword=hunter2\nadmin_password=topsecret\nmaxclient=8\n"
+                      "bandwidth=-1\nmax_ping=250\nlocation=Lyon\n[rating]\nclass=b\n[export]\nresults=Both\n"
+                      "directory=out\n[replay]\nsave=1\n");
+    ASSERT_EQ(DedStart(), 0);
+    const std::vector<std::string> want = {"Session name: Sunday Cup",
+                                           "Password: set",
+                                           "Admin password: set",
+                                           "Max clients: 8",
+                                           "Bandwidth: LAN",
+                                           "Max Ping: 250",
+                                           "Location: Lyon",
+                                           "Rating class: B",
+                                           "Results not exported: this build has no results export (asked for out/)",
+                                           "Replays not recorded: this build has no replay recorder (asked for " +
+                                               gNet.userDir + "replays/)"};
+    EXPECT_EQ(gNet.console, want);
+    for (const std::string& line : gNet.console) {
+        EXPECT_EQ(line.find("hunter2"), std::string::npos);
+        EXPECT_EQ(line.find("topsecret"), std::string::npos);
+    }
+    const FakeCall* s = Start();
+    EXPECT_EQ(s->slots[1].i, 1);
+    EXPECT_EQ(Text(s, 2), "hunter2");
+    EXPECT_EQ(Text(s, 4), "topsecret");
+    EXPECT_EQ(s->slots[6].i, 0); // LAN
+    EXPECT_EQ(s->slots[12].i, 3);
+    EXPECT_EQ(gDedSettings.exportMode, DED_EXPORT_BOTH);
+}
+
+TEST_F(DedServerTest, SetParamsNamesAnotherSettingsFile)
+{
+    Put("server.ini", "[connection]\nname=Plain\n");
+    Put("weekend.ini", "[connection]\nname=Weekend\n");
+    gNet.params = "weekend.ini";
+    ASSERT_EQ(DedStart(), 0);
+    EXPECT_EQ(Text(Start(), 0), "Weekend");
+}
+
+TEST_F(DedServerTest, BandwidthPresets)
+{
+    const int table[][2] = {{-1, 0}, {0, 56}, {1, 64}, {2, 128}, {3, 192}, {4, 384}, {5, 56}, {-7, 56}};
+    for (const auto& row : table) {
+        int value = -99;
+        EXPECT_EQ(MpdBandwidthFromPreset(row[0], &value), 0);
+        EXPECT_EQ(value, row[1]) << row[0];
+    }
+}
+
+TEST_F(DedServerTest, EventNameListsAndMessageOfTheDay)
+{
+    Put("server.ini", "[event]\nname=Cup\tof \xE9t\xE9\nallowed_bikes=nobike/demo1000/other\n"
+                      "category=superbike/Nope/SUPERBIKE\n[connection]\nmotd=Welcome/rBe fair/\n");
+    ASSERT_EQ(DedStart(), 0);
+    EXPECT_STREQ(gNet.blob.eventName, "Cup of  t ");
+    EXPECT_STREQ(gNet.blob.categoryList, "superbike/SUPERBIKE");
+    EXPECT_STREQ(gNet.blob.allowedBikes, "demo1000");
+    EXPECT_EQ(Text(Start(), 13), "Welcome\nBe fair/");
+}
+
+TEST_F(DedServerTest, ACategoryListEndsAtTheFirstNameThatWouldOverflow)
+{
+    std::string many;
+    for (int i = 0; i < 12; ++i)
+        many += "Superbike/";
+    Put("server.ini", "[event]\ncategory=" + many + "\n");
+    ASSERT_EQ(DedStart(), 0);
+    // Ten names and nine slashes: 99 characters; an eleventh would pass.
+    std::string want = "Superbike";
+    for (int i = 1; i < 10; ++i)
+        want += "/Superbike";
+    EXPECT_STREQ(gNet.blob.categoryList, want.c_str());
+}
+
+TEST_F(DedServerTest, RotationRows)
+{
+    const struct {
+        const char* what;
+        const char* ini;
+        std::vector<std::string> rows; // id/layout/paint
+        const char* eventPaint;
+    } cases[] = {
+        {"a gap ends the rows", "[event]\ntrack=bravo\ntrack3=alpha\n", {"bravo//*"}, "bravo_race"},
+        {"unknown and empty rows skipped, loose match by name",
+         "[event]\ntrack=nowhere\ntrack2=\ntrack3=morvale\ntrack3_paint=gold\ntrack4=BRAVO hills\n",
+         {"morvalepark//gold", "bravo//*"},
+         "gold"},
+        {"testing day takes the testing paint",
+         "[event]\ntrack=alpha\n[race]\ntesting_day=1\n",
+         {"alpha//*"},
+         "alpha_test"},
+        {"no row survives: the first track", "[event]\ntrack=nowhere\n", {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Put("server.ini", c.ini);
+        gNet.console.clear();
+        ASSERT_EQ(DedStart(), 0);
+        std::vector<std::string> rows;
+        for (int i = 0; i < gDedRotation.count; ++i) {
+            const DedRotationRow& r = gDedRotation.rows[i];
+            rows.push_back(std::string(r.trackId) + "/" + r.layoutId + "/" + r.paint);
+        }
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_STREQ(gNet.blob.trackId, c.rows.empty() ? "alpha" : gDedRotation.rows[0].trackId);
+        EXPECT_STREQ(gNet.blob.trackPaint, c.eventPaint);
+        DedShutdown();
+    }
+    EXPECT_EQ(gDedRotation.restartDelaySec, 300);
+    EXPECT_EQ(gNet.blob.eventKind, EVENT_RACE_WEEKEND);
+}
+
+TEST_F(DedServerTest, ResumeFileGivesTrackEntriesAndQualifyOrder)
+{
+    std::string resume = "[event]\ntrack_id=bravo\ntrack_layout=\ntrack_groove=saved.grv\nlatest_session=QUALIFY\n"
+                         "[entry0]\nguid=A0000000000000000B\nrace_number=7\nname=Ann\nbike_id=demo1000\n"
+                         "[entry1]\nguid=XYZ\nrace_number=8\n"
+                         "[entry2]\nguid=C1\nrace_number=9\nname=Cy\n"
+                         "[entry4]\nguid=D1\nrace_number=4\n"
+                         "[tyresets]\nfile=tyres.ini\n"
+                         "[qualify_classification]\nvalid=1\nnum_classified=80\n";
+    for (int i = 0; i < 60; ++i)
+        resume += "entry" + std::to_string(i) + "=" + std::to_string(100 + i) + "\n";
+    Put("resume.ini", resume);
+    Put("tyres.ini", "[A0000000000000000B]\nfrontset0_name=Soft\nfrontset0_data= 1 2 3\nfrontset1_name=Hard\n"
+                     "frontset1_data=4 5\nfrontset2_name=Wet\nfrontset2_data=7 8 9\nrearset0_name=Medium\n"
+                     "rearset0_data=9 9 9\n");
+    Put("server.ini", "[event]\ntrack=alpha\n[race]\nresume=resume.ini\n");
+    ASSERT_EQ(DedStart(), 0);
+    EXPECT_STREQ(gNet.blob.trackId, "bravo");
+    EXPECT_EQ(gDedResume.active, 1);
+    EXPECT_STREQ(gDedResume.groovePath, "saved.grv");
+    EXPECT_EQ(gDedResume.latestSession, 2);
+    // The bad id is skipped; the gap at entry3 ends the list.
+    ASSERT_EQ(gSrvResume.count, 2);
+    EXPECT_EQ(gSrvResume.entries[0].raceNumber, 7);
+    EXPECT_STREQ(gSrvResume.entries[0].name, "Ann");
+    EXPECT_EQ(gSrvResume.entries[0].userId[0], 0x0B);
+    EXPECT_EQ(gSrvResume.entries[0].userId[8], 0xA0);
+    EXPECT_EQ(gSrvResume.entries[1].raceNumber, 9);
+    // Data that does not hold three numbers ends the front list.
+    ASSERT_EQ(gSrvResume.entries[0].frontSetCount, 1);
+    EXPECT_STREQ(gSrvResume.entries[0].frontSets[0].name, "Soft");
+    EXPECT_EQ(gSrvResume.entries[0].frontSets[0].wear[2], 3);
+    EXPECT_EQ(gSrvResume.entries[0].rearSetCount, 1);
+    EXPECT_EQ(gDedResume.qualifyCount, 50);
+    EXPECT_EQ(gDedResume.qualifyOrder[49], 149);
+}
+
+TEST_F(DedServerTest, PauseAndSaveSessions)
+{
+    Put("server.ini", "[race]\npause=1\npause_session=Qualify\nsave_session=race\n");
+    ASSERT_EQ(DedStart(), 0);
+    EXPECT_EQ(gDedSettings.pause, 1);
+    EXPECT_EQ(gDedSettings.pauseSession, 2);
+    EXPECT_EQ(gDedSettings.save, 1);
+    EXPECT_EQ(gDedSettings.saveSession, 2); // the pause session
+    EXPECT_EQ(std::string(gDedSettings.saveDir), gNet.userDir + "resume/");
+    // An ended event is kept: the server never rotates.
+    EndEvent(true);
+    for (int i = 0; i < 20; ++i)
+        DedTick(100000);
+    EXPECT_EQ(gNet.changes, 0);
+}
+
+TEST_F(DedServerTest, PortsThatCannotBeHadFailTheStart)
+{
+    Put("server.ini", "[live]\nenable=1\nport=7001\npassword=p\n[remote_admin]\nenable=1\npassword=q\n");
+    gNet.startResult = 1;
+    EXPECT_EQ(DedStart(), 1);
+    EXPECT_EQ(FakeEngineCountOf(EC_LIVE_OPEN), 0);
+    DedShutdown();
+
+    Reset();
+    gNet.liveResult = 1;
+    EXPECT_EQ(DedStart(), 1);
+    EXPECT_TRUE(Printed("Server not started: the live link cannot open port 7001"));
+    DedShutdown();
+
+    Put("server.ini", "[remote_admin]\nenable=1\n");
+    Reset();
+    gNet.adminResult = 1;
+    EXPECT_EQ(DedStart(), 1);
+    EXPECT_TRUE(Printed("Server not started: the remote administration cannot open its port (the game port + 20)"));
+    DedShutdown();
+
+    // Without a password the link stays closed and the server runs.
+    Reset();
+    gNet.adminResult = 2;
+    EXPECT_EQ(DedStart(), 0);
+    EXPECT_TRUE(Printed("Remote administration not opened: it needs a password"));
+}
+
+TEST_F(DedServerTest, LiveLinkIntoAFileWithItsOptions)
+{
+    Put("server.ini", "[live]\nenable=2\nfile=live.txt\ntrack_position=5\ncontacts=2\n");
+    ASSERT_EQ(DedStart(), 0);
+    const FakeCall* live = FakeEngineLastCall(EC_LIVE_OPEN);
+    ASSERT_NE(live, nullptr);
+    EXPECT_EQ(live->slots[0].i, 1);
+    EXPECT_EQ(live->slots[1].i, 1 | 2 << 1);
+    EXPECT_STREQ(static_cast<const char*>(live->slots[2].p), "live.txt");
+}
+
+// The delay counts only once the event is over, and strictly past it.
+TEST_F(DedServerTest, RestartAfterTheDelayOnTheNextRotationRow)
+{
+    Put("server.ini", "[event]\ntrack=alpha\ntrack2=bravo\ntrack2_paint=blue\n[race]\nrestart_delay=2\n");
+    ASSERT_EQ(DedStart(), 0);
+    EndEvent(false);
+    DedTick(5000);
+    EXPECT_EQ(gNet.changes, 0);
+    EndEvent(true);
+    DedTick(1000);
+    DedTick(1000);
+    EXPECT_EQ(gNet.changes, 0);
+    DedTick(1);
+    ASSERT_EQ(gNet.changes, 1);
+    DedTick(1000);
+    DedTick(1001);
+    ASSERT_EQ(gNet.changes, 2);
+    EXPECT_EQ(gNet.changedTracks, (std::vector<std::string>{"bravo//blue", "alpha//alpha_race"}));
+}
+
+TEST_F(DedServerTest, ShuffleTwoReordersAtEveryWrap)
+{
+    Put("server.ini", "[event]\ntrack=alpha\ntrack2=bravo\ntrack3=morvalepark\ntracks_shuffle=2\n"
+                      "[race]\nrestart_delay=1\n");
+    ASSERT_EQ(DedStart(), 0);
+    EndEvent(true);
+    std::vector<std::string> firstRows;
+    for (int i = 0; i < gDedRotation.count; ++i)
+        firstRows.push_back(gDedRotation.rows[i].trackId);
+    EXPECT_EQ(firstRows.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_LE(gDedRotation.rows[i > 0 ? i - 1 : 0].shuffleKey, gDedRotation.rows[i].shuffleKey);
+    int shuffles = 0;
+    float lastKey = gDedRotation.rows[0].shuffleKey;
+    for (int restart = 1; restart <= 6; ++restart) {
+        DedTick(1001);
+        ASSERT_EQ(gNet.changes, restart);
+        EXPECT_EQ(gDedRotation.current, restart % 3);
+        if (gDedRotation.rows[0].shuffleKey != lastKey) {
+            ++shuffles;
+            EXPECT_EQ(restart % 3, 0) << "reordered away from a wrap";
+            lastKey = gDedRotation.rows[0].shuffleKey;
+        }
+        EXPECT_EQ(gNet.changedTracks.back().substr(0, gNet.changedTracks.back().find('/')),
+                  gDedRotation.rows[gDedRotation.current].trackId);
+    }
+    EXPECT_EQ(shuffles, 2);
+}
+
+TEST_F(DedServerTest, TestingDayNeverRotates)
+{
+    Put("server.ini", "[event]\ntrack=alpha\ntrack2=bravo\n[race]\ntesting_day=1\nrestart_delay=5\n");
+    ASSERT_EQ(DedStart(), 0);
+    EXPECT_EQ(gDedRotation.restartDelaySec, 0);
+    gRaceSrv.header.kind = RACE_KIND_TESTING_DAY;
+    for (int i = 0; i < 10; ++i)
+        DedTick(100000);
+    EXPECT_EQ(gNet.changes, 0);
+}
+
+TEST_F(DedServerTest, ConsoleCommandsOfTheServer)
+{
+    Put("wl.ini", "[entry0]\nguid=0A\n");
+    Put("server.ini", "[connection]\nwhitelist=wl.ini\n");
+    ASSERT_EQ(DedStart(), 0);
+    EXPECT_EQ(gWhitelist.count, 1);
+    Put("wl.ini", "[entry0]\nguid=0A\n[entry1]\nguid=0B\n");
+    const struct {
+        const char* line;
+        int result;
+        int changes;
+        int whitelist;
+        int chats;
+    } cases[] = {
+        {"  !RESTART", 0, 1, 1, 0},        {"!", 1, 1, 1, 0},
+        {"!whitelist", 1, 1, 1, 0},        {"!whitelist nonsense", 0, 1, 1, 0},
+        {"!whitelist Update", 0, 1, 2, 0}, {"!blacklist update", 0, 1, 2, 0},
+        {"!kick #12", 0, 1, 2, 0}, // to the race console: nobody has 12
+        {"hello all", 0, 1, 2, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        gNet.consoleInput = c.line;
+        EXPECT_EQ(DedCommand(), c.result);
+        EXPECT_EQ(gNet.changes, c.changes);
+        EXPECT_EQ(gWhitelist.count, c.whitelist);
+        EXPECT_EQ(FakeEngineCountOf(EC_NET_SERVER_SEND_CHAT_INFO), c.chats);
+    }
+    // The restart changed the world to the same settings.
+    EXPECT_STREQ(gNet.blob.trackId, "alpha");
+}
+
+// A row whose track does not load is passed over at once; when none loads
+// the server stays as it is rather than cycling.
+TEST_F(DedServerTest, RotationSkipsTracksThatDoNotLoad)
+{
+    Put("server.ini", "[event]\ntrack=alpha\ntrack2=bravo\ntrack3=morvalepark\n[race]\nrestart_delay=100\n");
+    ASSERT_EQ(DedStart(), 0);
+    gSrvEventState.trackFailed = 1;
+    for (int i = 0; i < 10; ++i)
+        DedTick(30);
+    EXPECT_EQ(gNet.changedTracks, (std::vector<std::string>{"bravo//bravo_race", "morvalepark//"}));
+    gSrvEventState.trackFailed = 0;
+    EndEvent(true);
+    DedTick(100001);
+    EXPECT_EQ(gNet.changedTracks.back(), "alpha//alpha_race");
+}
+
+// A first track that does not load leaves nothing to host: the start fails.
+TEST_F(DedServerTest, AFirstTrackThatDoesNotLoadFailsTheStart)
+{
+    FakeEngineSetHandler(EC_NET_SERVER_START, [](const FakeCall*) {
+        gSrvEventState.trackFailed = 1; // as the event start finds it
+        return 0;
+    });
+    EXPECT_EQ(DedStart(), 1);
+    EXPECT_TRUE(Printed("Server not started: the event's track could not be loaded"));
+    EXPECT_EQ(FakeEngineCountOf(EC_MST_ENABLE_HOSTING), 0);
+}
+
+// The engine's commands reach the dedicated server through GameEntry.
+TEST_F(DedServerTest, CommandsReachTheHandlers)
+{
+    SrvBindEntries();
+    EXPECT_EQ(GameEntry(GE_DED_INIT, 0, 0), 0);
+    EXPECT_EQ(gNet.starts, 1);
+    gNet.consoleInput = "!restart";
+    GameEntry(GE_DED_CONSOLE, 0, 0);
+    EXPECT_EQ(gNet.changes, 1);
+    gNet.consoleInput = "!";
+    EXPECT_EQ(GameEntry(GE_DED_CONSOLE, 0, 0), 1);
+    EndEvent(true);
+    GameEntry(GE_DED_FRAME, 300001, 0);
+    EXPECT_EQ(gNet.changes, 2);
+    EXPECT_EQ(GameEntry(GE_DED_SHUTDOWN, 0, 0), 0);
+    EXPECT_EQ(FakeEngineCountOf(EC_NET_STOP_SERVER), 1);
+    for (int command = 0; command < GAME_ENTRY_COMMAND_COUNT; ++command)
+        GameEntryBind(command, nullptr);
+}
+
+} // namespace
