@@ -98,7 +98,8 @@ int GuiGetItemRect(int item, float* x1, float* x2, float* y1, float* y2);
 // Buttons and bitmaps: hovered this frame. Op 269.
 int GuiItemIsHovered(int item, int* hovered);
 
-// Widget services (texts are cut at 99 bytes).
+// Widget services (texts are cut at 99 bytes; an edit box takes the whole
+// text).
 int GuiBitmapSetImage(int item, const char* image, const char* packFile); // op 266
 int GuiSetItemState(int item, int state);                                 // op 267
 int GuiCheckboxGetState(int item, int* state);                            // op 268

@@ -356,11 +356,7 @@ void ApplyTyped(EditState* e, EditReport* report)
     }
 }
 
-} // namespace
-
-// ---- The field ---------------------------------------------------------------------
-
-void GuiEditReset(EditState* e)
+void FreeBuffers(EditState* e)
 {
     MemFree(e->textBytes);
     MemFree(e->rows);
@@ -371,7 +367,16 @@ void GuiEditReset(EditState* e)
     e->rows = e->savedRows = nullptr;
     e->runColors = nullptr;
     e->textCapacity = e->rowCapacity = e->runCapacity = e->savedTextCapacity = e->savedRowCapacity = 0;
-    e->savedTextLength = e->savedRowCount = 0;
+    e->textLength = e->rowCount = e->runCount = e->savedTextLength = e->savedRowCount = 0;
+}
+
+} // namespace
+
+// ---- The field ---------------------------------------------------------------------
+
+void GuiEditReset(EditState* e)
+{
+    FreeBuffers(e);
     e->maxLength = 99;
     e->active = e->hovered = 0;
     e->firstRow = 0;
@@ -383,16 +388,7 @@ void GuiEditReset(EditState* e)
 void GuiEditRelease(EditState* e)
 {
     GuiEditStopTyping(e);
-    MemFree(e->textBytes);
-    MemFree(e->rows);
-    MemFree(e->runColors);
-    MemFree(e->savedTextBytes);
-    MemFree(e->savedRows);
-    e->textBytes = e->savedTextBytes = nullptr;
-    e->rows = e->savedRows = nullptr;
-    e->runColors = nullptr;
-    e->textCapacity = e->rowCapacity = e->runCapacity = e->savedTextCapacity = e->savedRowCapacity = 0;
-    e->textLength = e->rowCount = e->runCount = e->savedTextLength = e->savedRowCount = 0;
+    FreeBuffers(e);
     GuiFreeItemFont(&e->style);
 }
 
@@ -482,7 +478,8 @@ void GuiEditDraw(const EditState* e)
             const int r = e->firstRow + i;
             const int start = e->rows[r].start;
             const int end = r + 1 < e->rowCount ? e->rows[r + 1].start : e->textLength;
-            const std::string row(e->textBytes + start, strnlen(e->textBytes + start, static_cast<size_t>(end - start)));
+            const std::string row(e->textBytes + start,
+                                  strnlen(e->textBytes + start, static_cast<size_t>(end - start)));
             const Rect band{a.x1, a.x2, a.y1 + static_cast<float>(i) * spacing,
                             a.y1 + static_cast<float>(i + 1) * spacing};
             GuiDrawWidgetText(0, row.c_str(), e->readonly ? static_cast<UiColor>(e->rows[r].color) : colour, &band,
@@ -563,7 +560,7 @@ EditState* EditOf(int item, int* kindOk = nullptr)
     if (kindOk != nullptr)
         *kindOk = c != nullptr;
     return c != nullptr && c->kind == WIDGET_EDITBOX && c->state != nullptr ? &static_cast<EditboxItem*>(c->state)->edit
-                                                                             : nullptr;
+                                                                            : nullptr;
 }
 
 } // namespace

@@ -97,6 +97,18 @@ bool EnsureStorage(ListState* l)
     return GrowIndex(l, 1);
 }
 
+void FreeStorage(ListState* l)
+{
+    MemFree(l->rowBytes);
+    MemFree(l->rowOffset);
+    MemFree(l->order);
+    MemFree(l->sortKeyOffset);
+    l->rowBytes = nullptr;
+    l->rowOffset = l->order = l->sortKeyOffset = nullptr;
+    l->indexCapacity = l->bytesCapacity = l->bytesUsed = l->rowCount = 0;
+    l->hasSelection = 0;
+}
+
 bool GrowBytes(ListState* l, int extra)
 {
     return GuiGrowDoubling(reinterpret_cast<void**>(&l->rowBytes), &l->bytesCapacity, l->bytesUsed + extra, 1,
@@ -112,7 +124,8 @@ int CellOffset(const ListState* l, int id, int column)
 {
     int at = l->rowOffset[id] + ROW_HEADER;
     for (int i = 0; i < column; i++)
-        at += CELL_HEADER + static_cast<int>(std::strlen(reinterpret_cast<const char*>(l->rowBytes + at + CELL_HEADER))) + 1;
+        at += CELL_HEADER +
+              static_cast<int>(std::strlen(reinterpret_cast<const char*>(l->rowBytes + at + CELL_HEADER))) + 1;
     return at;
 }
 
@@ -343,8 +356,7 @@ void DrawRows(const ListState* l, bool hoveredList)
             if (IsImageColumn(l, k))
                 SprDrawUi(head, cell.x1, cell.y1, cell.x2, cell.y2, GUI_WHITE);
             else
-                GuiDrawWidgetText(0, text, l->selectable ? rowColour : static_cast<UiColor>(head), &cell,
-                                  &l->cellText);
+                GuiDrawWidgetText(0, text, l->selectable ? rowColour : static_cast<UiColor>(head), &cell, &l->cellText);
             at += CELL_HEADER + static_cast<int>(std::strlen(text)) + 1;
             x += l->columnSize[k];
         }
@@ -408,13 +420,7 @@ void GuiListItemReset(Control* c)
 {
     ListItem* item = static_cast<ListItem*>(c->state);
     ListState* l = &item->list;
-    MemFree(l->rowBytes);
-    MemFree(l->rowOffset);
-    MemFree(l->order);
-    MemFree(l->sortKeyOffset);
-    l->rowBytes = nullptr;
-    l->rowOffset = l->order = l->sortKeyOffset = nullptr;
-    l->indexCapacity = 0;
+    FreeStorage(l);
     EnsureStorage(l);
     l->hasSelection = l->lastClickTime = l->hoveredRow = 0;
     l->hoveredSortColumn = l->pressedSortColumn = 0;
@@ -443,14 +449,7 @@ void GuiListItemRelease(Control* c)
 {
     ListItem* item = static_cast<ListItem*>(c->state);
     ListState* l = &item->list;
-    MemFree(l->rowBytes);
-    MemFree(l->rowOffset);
-    MemFree(l->order);
-    MemFree(l->sortKeyOffset);
-    l->rowBytes = nullptr;
-    l->rowOffset = l->order = l->sortKeyOffset = nullptr;
-    l->indexCapacity = l->bytesCapacity = l->bytesUsed = l->rowCount = 0;
-    l->hasSelection = 0;
+    FreeStorage(l);
     GuiFreeItemFont(&l->cellText);
     GuiFreeItemFont(&l->sortBarText);
     if (l->sort) {
@@ -672,7 +671,8 @@ int GuiListTruncate(int item, int count)
 int GuiListSetSort(int item, int column, int descending, int byValue)
 {
     LIST_OR_RETURN(l, item);
-    l->sortColumn = column + 1;
+    // A column the list does not have switches sorting off.
+    l->sortColumn = column >= 0 && column < l->numColumns ? column + 1 : 0;
     l->descending = descending;
     l->byValue = byValue;
     GuiListSort(l);

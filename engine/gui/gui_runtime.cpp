@@ -69,7 +69,8 @@ void UpdateControl(Control* c)
         return;
     GuiWidgetUpdate(c);
     // A list shows its tooltip over its titles only.
-    const bool tip = c->kind != WIDGET_LIST || static_cast<ListItem*>(c->state)->list.hoveredSortColumn != 0;
+    const bool tip =
+        c->kind != WIDGET_LIST || c->state == nullptr || static_cast<ListItem*>(c->state)->list.hoveredSortColumn != 0;
     if (c->hovered && tip)
         gGuiFrame.tooltipItem = c;
 }

@@ -8,6 +8,7 @@
 #include "engine/gui/spr_sprite.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -16,12 +17,20 @@ SliderItem* SliderOf(int item)
 {
     Control* c = GuiItemFromHandle(item);
     return c != nullptr && c->kind == WIDGET_SLIDER && c->state != nullptr ? static_cast<SliderItem*>(c->state)
-                                                                             : nullptr;
+                                                                           : nullptr;
+}
+
+// Huge step counts from the game must not overflow the conversion.
+int ToInt(double v)
+{
+    return v >= static_cast<double>(INT_MAX)   ? INT_MAX
+           : v <= static_cast<double>(INT_MIN) ? INT_MIN
+                                               : static_cast<int>(v);
 }
 
 int ValueAt(const SliderState* s)
 {
-    return s->steps < 1 ? 0 : static_cast<int>(std::floor(s->position * static_cast<float>(s->steps) + 0.5f));
+    return s->steps < 1 ? 0 : ToInt(std::floor(static_cast<double>(s->position) * s->steps + 0.5));
 }
 
 // Steps of a held end button: one value each, not beyond the ends.
@@ -164,12 +173,12 @@ void GuiSliderApplyValue(SliderState* s, int v)
 {
     if (s->dragging)
         return;
-    const float steps = static_cast<float>(s->steps);
-    v = std::max(v, static_cast<int>(steps * s->rangeLow));
-    v = std::min(v, static_cast<int>(steps * s->rangeHigh));
+    const double steps = s->steps;
+    v = std::max(v, ToInt(steps * s->rangeLow));
+    v = std::min(v, ToInt(steps * s->rangeHigh));
     s->value = v;
     if (s->steps > 0)
-        s->position = static_cast<float>(v) / steps;
+        s->position = static_cast<float>(v / steps);
 }
 
 void GuiSliderDraw(const SliderState* s, bool disabled)

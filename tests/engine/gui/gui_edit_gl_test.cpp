@@ -181,8 +181,8 @@ TEST_F(EditGl, WordWrapKeepsAWideWordWholeAndTheCaretMovesByRows)
     };
     // From the end: Home, Up (to the same x), Up, End, Right (to the next
     // row), Down, Left, Delete.
-    const Case cases[] = {{SDL_SCANCODE_HOME, 16}, {SDL_SCANCODE_UP, 3},   {SDL_SCANCODE_UP, 0},
-                          {SDL_SCANCODE_END, 2},   {SDL_SCANCODE_RIGHT, 3}, {SDL_SCANCODE_DOWN, 16},
+    const Case cases[] = {{SDL_SCANCODE_HOME, 16}, {SDL_SCANCODE_UP, 3},     {SDL_SCANCODE_UP, 0},
+                          {SDL_SCANCODE_END, 2},   {SDL_SCANCODE_RIGHT, 3},  {SDL_SCANCODE_DOWN, 16},
                           {SDL_SCANCODE_LEFT, 15}, {SDL_SCANCODE_DELETE, 15}};
     for (const Case& c : cases) {
         Key(c.key);

@@ -129,11 +129,9 @@ TEST_F(ListGl, SortsByTextIgnoringCaseAndByValueBothWaysKeepingTheSelection)
         const char* shown;
     };
     const Case cases[] = {
-        {0, 0, 0, "abc,ABD,b"},
-        {0, 1, 0, "b,ABD,abc"},
-        {0, 0, 1, "ABD,abc,b"},
-        {0, 1, 1, "b,abc,ABD"},
-        {-1, 0, 0, "b,abc,ABD"}, // off: the order stays as it is
+        {0, 0, 0, "abc,ABD,b"}, {0, 1, 0, "b,ABD,abc"},  {0, 0, 1, "ABD,abc,b"},
+        {0, 1, 1, "b,abc,ABD"}, {-1, 0, 0, "b,abc,ABD"}, // off: the order stays as it is
+        {0, 0, 0, "abc,ABD,b"}, {2, 0, 0, "abc,ABD,b"},  // a column the list lacks: off
     };
     for (const Case& c : cases) {
         ASSERT_EQ(GuiListSetSort(list_, c.column, c.descending, c.byValue), 0);

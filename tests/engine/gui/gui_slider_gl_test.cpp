@@ -2,6 +2,8 @@
 // drags and the thumb's step, ranges and the order of the slider services.
 #include "tests/engine/gui/gui_input_fixture.h"
 
+#include <climits>
+
 namespace {
 
 using gui_input::gMessages;
@@ -127,6 +129,15 @@ TEST_F(SliderGl, TheRangeLimitsDragsAndValuesInTheGamesOrderOfCalls)
     EXPECT_EQ(GuiSliderSetRange(sl, other), 0);
     EXPECT_FLOAT_EQ(State<SliderItem>("d", "ID_SL")->slider.rangeLow, 0.2f);
     EXPECT_EQ(GuiSliderSetRange(sl, nullptr), 1);
+
+    // Step counts and values at the ends of int stay in range.
+    ASSERT_EQ(GuiSliderSetSteps(sl, INT_MAX), 0);
+    const int whole[2] = {0, INT_MAX};
+    ASSERT_EQ(GuiSliderSetRange(sl, whole), 0);
+    ASSERT_EQ(GuiSliderSetValue(sl, INT_MAX), 0);
+    EXPECT_EQ(Value("ID_SL"), INT_MAX);
+    ASSERT_EQ(GuiSliderSetValue(sl, INT_MIN), 0);
+    EXPECT_EQ(Value("ID_SL"), 0);
 
     // Only sliders take the services.
     int v = 7;
