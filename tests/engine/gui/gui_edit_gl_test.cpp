@@ -86,7 +86,13 @@ TEST_F(EditGl, EnterAndEscapeEndTypingInsteadOfReachingTheDialog)
     const int e = ItemHandle("d", "ID_E");
     ASSERT_EQ(GuiSetItemText(e, "xy"), 0);
     Click(0.5f, 0.12f);
-    Type("ab");
+    Type("a");
+    gActions[3] = 1; // Space typed is not also the alternate action
+    GuiInputTest::Text(" ");
+    Frame();
+    gActions[3] = 0;
+    Key(SDL_SCANCODE_BACKSPACE);
+    Type("b");
     gActions[2] = 1; // the game's accept action is pending as well
     Key(SDL_SCANCODE_RETURN);
     Frame();

@@ -55,6 +55,11 @@ TEST_F(SliderGl, SpinButtonsLieSideBySideAndAHeldButtonRepeatsWithoutAClickOnRel
     EXPECT_FLOAT_EQ(s->spin.button2.rect.x1, 0.23f);
     EXPECT_FLOAT_EQ(s->spin.button2.rect.x2, 0.26f);
     EXPECT_STREQ(s->text.text, "?????");
+    // The game writes the value; a spin has no state to set.
+    const int spin = ItemHandle("d", "ID_SPIN");
+    EXPECT_EQ(GuiSetItemInt(spin, -3), 0);
+    EXPECT_STREQ(s->text.text, "-3");
+    EXPECT_EQ(GuiSetItemState(spin, 1), 1);
 
     Click(0.21f, 0.07f);
     EXPECT_EQ(gMessages, (Log{"11 0 ID_SPIN"}));
