@@ -110,7 +110,7 @@ protected:
         return static_cast<T*>(GuiItemFromHandle(ItemHandle(dialog, item))->state);
     }
     static Uint32 WindowId() { return SDL_GetWindowID(SDL_GL_GetCurrentWindow()); }
-    void PushMouse(Uint32 type)
+    void PushMouse(Uint32 type, Uint8 button = SDL_BUTTON_LEFT)
     {
         SDL_Event e{};
         e.type = type;
@@ -120,7 +120,7 @@ protected:
             e.motion.y = py_;
         } else {
             e.button.windowID = WindowId();
-            e.button.button = SDL_BUTTON_LEFT;
+            e.button.button = button;
             e.button.x = px_;
             e.button.y = py_;
         }
@@ -146,15 +146,15 @@ protected:
         PushMouse(SDL_MOUSEMOTION);
         Frame();
     }
-    void Press(int ms = 16)
+    void Press(Uint8 button = SDL_BUTTON_LEFT)
     {
-        PushMouse(SDL_MOUSEBUTTONDOWN);
-        Frame(ms);
+        PushMouse(SDL_MOUSEBUTTONDOWN, button);
+        Frame();
     }
-    void Release(int ms = 16)
+    void Release(Uint8 button = SDL_BUTTON_LEFT)
     {
-        PushMouse(SDL_MOUSEBUTTONUP);
-        Frame(ms);
+        PushMouse(SDL_MOUSEBUTTONUP, button);
+        Frame();
     }
     void Click(float x, float y)
     {
