@@ -299,35 +299,35 @@
     X(271, GUI_SET_ITEM_INT,                    GuiSetItemInt,                 STUB,   (i,i),           GuiSetItemInt) \
     X(272, GUI_SET_ITEM_TEXT_ID,                GuiSetItemTextId,              STUB,   (i,p),           GuiSetItemTextId) \
     X(273, GUI_TEXT_SET_COLOR,                  GuiTextSetColor,               STUB,   (i,i),           GuiTextSetColor) \
-    X(274, GUI_EDIT_GET_TEXT,                   GuiEditGetText,                STUB,   (i,i,p),         NO_SERVICE) \
-    X(275, GUI_EDIT_SET_OPTION,                 GuiEditSetOption,              STUB,   (i,i),           NO_SERVICE) \
-    X(276, GUI_EDIT_ADD_PARAGRAPH,              GuiEditAddParagraph,           STUB,   (i,p,i),         NO_SERVICE) \
-    X(277, GUI_EDIT_SET_FLAG,                   GuiEditSetFlag,                STUB,   (i),             NO_SERVICE) \
-    X(278, GUI_LIST_ADD_ROW,                    GuiListAddRow,                 STUB,   (i,p,p),         NO_SERVICE) \
-    X(279, GUI_LIST_SET_CELL_TEXT,              GuiListSetCellText,            STUB,   (i,i,i,p),       NO_SERVICE) \
-    X(280, GUI_LIST_GET_CELL_TEXT,              GuiListGetCellText,            STUB,   (i,i,i,i,p),     NO_SERVICE) \
-    X(281, GUI_LIST_SET_ROW_DATA,               GuiListSetRowData,             STUB,   (i,i,i),         NO_SERVICE) \
-    X(282, GUI_LIST_GET_ROW_DATA,               GuiListGetRowData,             STUB,   (i,i,p),         NO_SERVICE) \
-    X(283, GUI_LIST_SET_CELL_DATA,              GuiListSetCellData,            STUB,   (i,i,i,i),       NO_SERVICE) \
-    X(284, GUI_LIST_GET_CELL_DATA,              GuiListGetCellData,            STUB,   (i,i,i,p),       NO_SERVICE) \
-    X(285, GUI_LIST_SET_CELL_COLOR,             GuiListSetCellColor,           STUB,   (i,i,i,i),       NO_SERVICE) \
-    X(286, GUI_LIST_SET_CELL_COLOR_INDEX,       GuiListSetCellColorIndex,      STUB,   (i,i,i,i),       NO_SERVICE) \
-    X(287, GUI_LIST_SET_CELL_IMAGE,             GuiListSetCellImage,           STUB,   (i,i,i,i),       NO_SERVICE) \
-    X(288, GUI_LIST_SET_SELECTION,              GuiListSetSelection,           STUB,   (i,i),           NO_SERVICE) \
-    X(289, GUI_LIST_GET_SELECTION,              GuiListGetSelection,           STUB,   (i,p),           NO_SERVICE) \
-    X(290, GUI_LIST_DELETE_ROW,                 GuiListDeleteRow,              STUB,   (i,i),           NO_SERVICE) \
-    X(291, GUI_LIST_TRUNCATE,                   GuiListTruncate,               STUB,   (i,i),           NO_SERVICE) \
-    X(292, GUI_LIST_SET_SORT,                   GuiListSetSort,                STUB,   (i,i,i,i),       NO_SERVICE) \
-    X(293, GUI_LIST_SET_FLAG,                   GuiListSetFlag,                STUB,   (i),             NO_SERVICE) \
-    X(294, GUI_PULL_ADD_ITEM,                   GuiPullAddItem,                STUB,   (i,p),           NO_SERVICE) \
-    X(295, GUI_PULL_SELECT_TEXT,                GuiPullSelectText,             STUB,   (i,p),           NO_SERVICE) \
-    X(296, GUI_PULL_GET_TEXT,                   GuiPullGetText,                STUB,   (i,p),           NO_SERVICE) \
-    X(297, GUI_PULL_CLEAR,                      GuiPullClear,                  STUB,   (i),             NO_SERVICE) \
-    X(298, GUI_PULL_SET_SORTED,                 GuiPullSetSorted,              STUB,   (i,i),           NO_SERVICE) \
-    X(299, GUI_SLIDER_SET_VALUE,                GuiSliderSetValue,             STUB,   (i,i),           NO_SERVICE) \
-    X(300, GUI_SLIDER_GET_VALUE,                GuiSliderGetValue,             STUB,   (i,p),           NO_SERVICE) \
-    X(301, GUI_SLIDER_SET_STEPS,                GuiSliderSetSteps,             STUB,   (i,i),           NO_SERVICE) \
-    X(302, GUI_SLIDER_SET_RANGE,                GuiSliderSetRange,             STUB,   (i,p),           NO_SERVICE) \
+    X(274, GUI_EDIT_GET_TEXT,                   GuiEditGetText,                STUB,   (i,i,p),         GuiEditGetText) \
+    X(275, GUI_EDIT_SET_OPTION,                 GuiEditSetOption,              STUB,   (i,i),           GuiEditSetOption) \
+    X(276, GUI_EDIT_ADD_PARAGRAPH,              GuiEditAddParagraph,           STUB,   (i,p,i),         GuiEditAddParagraph) \
+    X(277, GUI_EDIT_SET_FLAG,                   GuiEditSetFlag,                STUB,   (i),             GuiEditSetFlag) \
+    X(278, GUI_LIST_ADD_ROW,                    GuiListAddRow,                 STUB,   (i,p,p),         GuiListAddRow) \
+    X(279, GUI_LIST_SET_CELL_TEXT,              GuiListSetCellText,            STUB,   (i,i,i,p),       GuiListSetCellText) \
+    X(280, GUI_LIST_GET_CELL_TEXT,              GuiListGetCellText,            STUB,   (i,i,i,i,p),     GuiListGetCellText) \
+    X(281, GUI_LIST_SET_ROW_DATA,               GuiListSetRowData,             STUB,   (i,i,i),         GuiListSetRowData) \
+    X(282, GUI_LIST_GET_ROW_DATA,               GuiListGetRowData,             STUB,   (i,i,p),         GuiListGetRowData) \
+    X(283, GUI_LIST_SET_CELL_DATA,              GuiListSetCellData,            STUB,   (i,i,i,i),       GuiListSetCellData) \
+    X(284, GUI_LIST_GET_CELL_DATA,              GuiListGetCellData,            STUB,   (i,i,i,p),       GuiListGetCellData) \
+    X(285, GUI_LIST_SET_CELL_COLOR,             GuiListSetCellColor,           STUB,   (i,i,i,i),       GuiListSetCellColor) \
+    X(286, GUI_LIST_SET_CELL_COLOR_INDEX,       GuiListSetCellColorIndex,      STUB,   (i,i,i,i),       GuiListSetCellColorIndex) \
+    X(287, GUI_LIST_SET_CELL_IMAGE,             GuiListSetCellImage,           STUB,   (i,i,i,i),       GuiListSetCellImage) \
+    X(288, GUI_LIST_SET_SELECTION,              GuiListSetSelection,           STUB,   (i,i),           GuiListSetSelection) \
+    X(289, GUI_LIST_GET_SELECTION,              GuiListGetSelection,           STUB,   (i,p),           GuiListGetSelection) \
+    X(290, GUI_LIST_DELETE_ROW,                 GuiListDeleteRow,              STUB,   (i,i),           GuiListDeleteRow) \
+    X(291, GUI_LIST_TRUNCATE,                   GuiListTruncate,               STUB,   (i,i),           GuiListTruncate) \
+    X(292, GUI_LIST_SET_SORT,                   GuiListSetSort,                STUB,   (i,i,i,i),       GuiListSetSort) \
+    X(293, GUI_LIST_SET_FLAG,                   GuiListSetFlag,                STUB,   (i),             (EcGuiListSetFlag<GuiListSetFlag>)) \
+    X(294, GUI_PULL_ADD_ITEM,                   GuiPullAddItem,                STUB,   (i,p),           GuiPullAddItem) \
+    X(295, GUI_PULL_SELECT_TEXT,                GuiPullSelectText,             STUB,   (i,p),           GuiPullSelectText) \
+    X(296, GUI_PULL_GET_TEXT,                   GuiPullGetText,                STUB,   (i,p),           GuiPullGetText) \
+    X(297, GUI_PULL_CLEAR,                      GuiPullClear,                  STUB,   (i),             GuiPullClear) \
+    X(298, GUI_PULL_SET_SORTED,                 GuiPullSetSorted,              STUB,   (i,i),           GuiPullSetSorted) \
+    X(299, GUI_SLIDER_SET_VALUE,                GuiSliderSetValue,             STUB,   (i,i),           GuiSliderSetValue) \
+    X(300, GUI_SLIDER_GET_VALUE,                GuiSliderGetValue,             STUB,   (i,p),           GuiSliderGetValue) \
+    X(301, GUI_SLIDER_SET_STEPS,                GuiSliderSetSteps,             STUB,   (i,i),           GuiSliderSetSteps) \
+    X(302, GUI_SLIDER_SET_RANGE,                GuiSliderSetRange,             STUB,   (i,p),           GuiSliderSetRange) \
     X(303, GUI_SET_FOCUS_ITEM,                  GuiSetFocusItem,               STUB,   (i),             GuiSetFocusItem) \
     X(304, GUI_CLEAR_FOCUS_ITEM,                GuiClearFocusItem,             STUB,   (i),             GuiClearFocusItem) \
     X(305, PHY_WORLD_LOAD_TRACK,                PhyWorldLoadTrack,             STUB,   (i,p,p,p,p,p,p,p,p,i,i), PhyWorldLoadTrack) \

@@ -98,7 +98,8 @@ int GuiGetItemRect(int item, float* x1, float* x2, float* y1, float* y2);
 // Buttons and bitmaps: hovered this frame. Op 269.
 int GuiItemIsHovered(int item, int* hovered);
 
-// Widget services (texts are cut at 99 bytes).
+// Widget services (texts are cut at 99 bytes; an edit box takes the whole
+// text).
 int GuiBitmapSetImage(int item, const char* image, const char* packFile); // op 266
 int GuiSetItemState(int item, int state);                                 // op 267
 int GuiCheckboxGetState(int item, int* state);                            // op 268
@@ -106,3 +107,44 @@ int GuiSetItemText(int item, const char* text);                           // op 
 int GuiSetItemInt(int item, int value);                                   // op 271
 int GuiSetItemTextId(int item, const char* key);                          // op 272
 int GuiTextSetColor(int item, UiColor colour);                            // op 273
+
+// Edit boxes: op 274 copies at most maxLength - 1 bytes of the first
+// paragraph (nothing below 1); 275 sets the typing limit, 277 keep-active;
+// 276 appends a coloured paragraph to a multi-line box that is not typing.
+int GuiEditGetText(int item, int maxLength, char* text);             // op 274
+int GuiEditSetOption(int item, int maxLength);                       // op 275
+int GuiEditAddParagraph(int item, const char* text, UiColor colour); // op 276
+int GuiEditSetFlag(int item);                                        // op 277
+
+// Lists: rows named by the id each got when added (ids above a deleted row
+// drop by one). Ops 278 to 293.
+int GuiListAddRow(int item, int* row, const char* text);
+int GuiListSetCellText(int item, int row, int column, const char* text);
+int GuiListGetCellText(int item, int row, int column, int maxLength, char* text);
+int GuiListSetRowData(int item, int row, int value);
+int GuiListGetRowData(int item, int row, int* value);
+int GuiListSetCellData(int item, int row, int column, int value);
+int GuiListGetCellData(int item, int row, int column, int* value);
+int GuiListSetCellColor(int item, int row, int column, UiColor colour);
+int GuiListSetCellColorIndex(int item, int row, int column, int index);
+int GuiListSetCellImage(int item, int row, int column, int sprite);
+int GuiListSetSelection(int item, int row);
+int GuiListGetSelection(int item, int* row);
+int GuiListDeleteRow(int item, int row);
+int GuiListTruncate(int item, int count);
+// Column from 0 (-1: unsorted), descending, by the cells' values.
+int GuiListSetSort(int item, int column, int descending, int byValue);
+int GuiListSetFlag(int item, int follow);
+
+// Pull-downs. Ops 294 to 298; text out of 296 is the whole entry.
+int GuiPullAddItem(int item, const char* text);
+int GuiPullSelectText(int item, const char* text);
+int GuiPullGetText(int item, char* text);
+int GuiPullClear(int item);
+int GuiPullSetSorted(int item, int flags);
+
+// Sliders. Ops 299 to 302; range is {low, high} in steps.
+int GuiSliderSetValue(int item, int value);
+int GuiSliderGetValue(int item, int* value);
+int GuiSliderSetSteps(int item, int steps);
+int GuiSliderSetRange(int item, const int* range);

@@ -68,7 +68,10 @@ void UpdateControl(Control* c)
     if (c == nullptr || c->hidden || c->disabled)
         return;
     GuiWidgetUpdate(c);
-    if (c->hovered)
+    // A list shows its tooltip over its titles only.
+    const bool tip =
+        c->kind != WIDGET_LIST || c->state == nullptr || static_cast<ListItem*>(c->state)->list.hoveredSortColumn != 0;
+    if (c->hovered && tip)
         gGuiFrame.tooltipItem = c;
 }
 
@@ -353,6 +356,8 @@ int GuiUpdate(int elapsedMs)
     if (f.focusItem != nullptr)
         GuideClickTest();
     const int generation = f.generation;
+    if (f.openPull != nullptr)
+        GuiPullUpdateOpen();
     for (int i = gUi.visibleCount - 1; i >= 0 && generation == f.generation; i--) {
         if (i >= gUi.visibleCount)
             continue;
@@ -382,11 +387,22 @@ int GuiDraw()
     for (int i = 0; i < gUi.visibleCount && generation == f.generation; i++) {
         const VisibleDialog e = gUi.visible[i];
         Dialog* d = GuiDialogFromHandle(e.handle);
+        if (!e.active || d == nullptr)
+            continue;
+        for (Control* c : d->controls)
+            if (c != nullptr && c->kind == WIDGET_LIST && c->state != nullptr)
+                GuiListSort(&static_cast<ListItem*>(c->state)->list);
+    }
+    for (int i = 0; i < gUi.visibleCount && generation == f.generation; i++) {
+        const VisibleDialog e = gUi.visible[i];
+        Dialog* d = GuiDialogFromHandle(e.handle);
         if (e.active && d != nullptr)
             DrawDialog(d, e.handle);
     }
     if (generation != f.generation)
         return 0;
+    if (f.openPull != nullptr)
+        GuiPullDrawOpen();
     DrawGuide();
     DrawTooltip();
     DrawPointer();
@@ -465,15 +481,18 @@ int GuiDialogHide(int dialog)
     const int handle = dialog & ~0xfff;
     if (d == nullptr || StackIndex(handle) < 0)
         return 1;
-    bool resume = false;
+    // Typing ends, and an open pull-down list closes: it must not outlive
+    // its dialog's frame walk.
     for (Control* c : d->controls) {
-        if (c != nullptr && c->kind == WIDGET_EDITBOX && static_cast<EditboxItem*>(c->state)->edit.active) {
-            static_cast<EditboxItem*>(c->state)->edit.active = 0;
-            resume = true;
-        }
+        if (c == nullptr || c->state == nullptr)
+            continue;
+        if (c->kind == WIDGET_EDITBOX)
+            GuiEditStopTyping(&static_cast<EditboxItem*>(c->state)->edit);
+        else if (c->kind == WIDGET_PULL && static_cast<PullItem*>(c->state)->open)
+            GuiPullClose(c);
+        else if (c->kind == WIDGET_PULL)
+            GuiEditStopTyping(&static_cast<PullItem*>(c->state)->edit);
     }
-    if (resume)
-        InpSuspendKeyboard(0);
     if (gGuiFrame.focusItem != nullptr && (gGuiFrame.focusItem->dialogHandle & ~0xfff) == handle)
         gGuiFrame.focusItem = nullptr;
     if (!NotifyEntry(handle, GUI_MSG_DEACTIVATE, 0))

@@ -43,6 +43,88 @@ void GuiFaceDraw(const ButtonFace* f, bool disabled);
 void GuiFaceReset(ButtonFace* f);
 void GuiFaceRelease(ButtonFace* f);
 
+// Sprites and fonts an item loads at open (an empty name loads nothing) and
+// frees at close; handles are 0 after a free.
+void GuiLoadItemSprite(int* handle, const char* name);
+void GuiFreeItemSprite(int* handle);
+void GuiLoadItemFont(TextBlock* t);
+void GuiFreeItemFont(TextBlock* t);
+
+// ---- Spins and sliders (also the scroll bars of edit boxes, lists, pull-downs) ----
+
+// Lays out the two buttons in area and resets their faces.
+void GuiSpinReset(SpinBlock* s, const Rect& area);
+// Both buttons with auto-repeat; their steps this frame. 1 while either is
+// hovered.
+int GuiSpinUpdate(SpinBlock* s, int* downSteps, int* upSteps);
+void GuiSpinDraw(const SpinBlock* s, bool disabled);
+void GuiSpinRelease(SpinBlock* s);
+
+struct SliderReport {
+    int hovered, moved, released;
+    int button; // 1 the down end button stepped, 2 the up one
+};
+void GuiSliderReset(SliderState* s);
+SliderReport GuiSliderUpdate(SliderState* s, bool readonly);
+// Refused while dragging; otherwise v is kept within the range.
+void GuiSliderApplyValue(SliderState* s, int v);
+void GuiSliderDraw(const SliderState* s, bool disabled);
+void GuiSliderRelease(SliderState* s);
+// The scroll bar of a box of rows: enabled while count rows exceed the fit,
+// it runs and moves the first row; otherwise it is disabled and the view is
+// at the top. The first row to show.
+int GuiScrollBarUpdate(SliderState* s, int count, int fit, int firstRow);
+
+// ---- Edit fields (edit boxes and the search field of pull-downs) -----------------
+
+struct EditReport {
+    int hovered, enter, clickedOff, escape;
+};
+// To the empty text at open, in the area e->rect.
+void GuiEditReset(EditState* e);
+EditReport GuiEditUpdate(EditState* e);
+void GuiEditDraw(const EditState* e);
+// Ends typing, frees the buffers and the font.
+void GuiEditRelease(EditState* e);
+// The whole text as one paragraph.
+void GuiEditSetText(EditState* e, const char* text);
+void GuiEditStartTyping(EditState* e);
+void GuiEditStopTyping(EditState* e);
+// The first paragraph ("" before the first open).
+const char* GuiEditText(const EditState* e);
+
+// ---- Lists and pull-downs ------------------------------------------------------
+
+// Grows an owned block of elementSize-byte elements by doubling (from first
+// when it has none) until need fit; the new part is zeroed. False when out of
+// memory, the block unchanged.
+bool GuiGrowDoubling(void** data, int* capacity, int need, int elementSize, int first);
+
+// Re-applies the list's sort, keeping the selected row selected.
+void GuiListSort(ListState* l);
+// The open pull-down list: its update before the dialogs, its draw over
+// them, and its close (typing ended, the selection shown again).
+void GuiPullUpdateOpen();
+void GuiPullDrawOpen();
+void GuiPullClose(Control* c);
+
+// Per kind: update, draw, reset at open, release at close.
+void GuiSpinItemUpdate(Control* c);
+void GuiSpinItemDraw(Control* c);
+void GuiSliderItemUpdate(Control* c);
+void GuiEditItemUpdate(Control* c);
+void GuiEditItemDraw(Control* c);
+void GuiEditItemReset(Control* c);
+void GuiEditItemRelease(Control* c);
+void GuiListItemUpdate(Control* c);
+void GuiListItemDraw(Control* c);
+void GuiListItemReset(Control* c);
+void GuiListItemRelease(Control* c);
+void GuiPullItemUpdate(Control* c);
+void GuiPullItemDraw(Control* c);
+void GuiPullItemReset(Control* c);
+void GuiPullItemRelease(Control* c);
+
 // ---- Widget kinds ---------------------------------------------------------------
 
 // The kind's update: hover, pointer input, messages. Clears and sets

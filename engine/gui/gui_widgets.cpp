@@ -38,30 +38,22 @@ void Post(Control* c, int code, int arg)
 
 void LoadSprite(int* handle, const char* name)
 {
-    *handle = 0;
-    if (name[0] != '\0')
-        GuiLoadSprite(name, handle);
+    GuiLoadItemSprite(handle, name);
 }
 
 void FreeSprite(int* handle)
 {
-    if (*handle != 0)
-        GuiFreeSprite(*handle);
-    *handle = 0;
+    GuiFreeItemSprite(handle);
 }
 
 void LoadFont(TextBlock* t)
 {
-    t->fontHandle = 0;
-    if (t->font[0] != '\0')
-        GuiLoadFont(&t->fontHandle, t->font);
+    GuiLoadItemFont(t);
 }
 
 void FreeFont(TextBlock* t)
 {
-    if (t->fontHandle != 0)
-        GuiFreeFont(t->fontHandle);
-    t->fontHandle = 0;
+    GuiFreeItemFont(t);
 }
 
 // "?????" until the key's text is found.
@@ -199,6 +191,34 @@ Control* Item(int handle)
 }
 
 } // namespace
+
+void GuiLoadItemSprite(int* handle, const char* name)
+{
+    *handle = 0;
+    if (name[0] != '\0')
+        GuiLoadSprite(name, handle);
+}
+
+void GuiFreeItemSprite(int* handle)
+{
+    if (*handle != 0)
+        GuiFreeSprite(*handle);
+    *handle = 0;
+}
+
+void GuiLoadItemFont(TextBlock* t)
+{
+    t->fontHandle = 0;
+    if (t->font[0] != '\0')
+        GuiLoadFont(&t->fontHandle, t->font);
+}
+
+void GuiFreeItemFont(TextBlock* t)
+{
+    if (t->fontHandle != 0)
+        GuiFreeFont(t->fontHandle);
+    t->fontHandle = 0;
+}
 
 // ---- The push face ----------------------------------------------------------------
 
@@ -355,6 +375,21 @@ void GuiWidgetUpdate(Control* c)
     case WIDGET_DARKBOX:
         c->hovered = GuiClaimHover(c->state, *GuiWidgetRect(c));
         break;
+    case WIDGET_SPIN:
+        GuiSpinItemUpdate(c);
+        break;
+    case WIDGET_SLIDER:
+        GuiSliderItemUpdate(c);
+        break;
+    case WIDGET_EDITBOX:
+        GuiEditItemUpdate(c);
+        break;
+    case WIDGET_LIST:
+        GuiListItemUpdate(c);
+        break;
+    case WIDGET_PULL:
+        GuiPullItemUpdate(c);
+        break;
     default:
         break;
     }
@@ -403,6 +438,21 @@ void GuiWidgetDraw(Control* c)
         DrwRectFilled(b->rect.x1, b->rect.y1, b->rect.x2, b->rect.y2, b->color);
         break;
     }
+    case WIDGET_SPIN:
+        GuiSpinItemDraw(c);
+        break;
+    case WIDGET_SLIDER:
+        GuiSliderDraw(&StateOf<SliderItem>(c)->slider, c->disabled);
+        break;
+    case WIDGET_EDITBOX:
+        GuiEditItemDraw(c);
+        break;
+    case WIDGET_LIST:
+        GuiListItemDraw(c);
+        break;
+    case WIDGET_PULL:
+        GuiPullItemDraw(c);
+        break;
     default:
         break;
     }
@@ -452,6 +502,26 @@ void GuiWidgetReset(Control* c)
         LoadSprite(&b->spriteHandle, b->sprite);
         break;
     }
+    case WIDGET_SPIN: {
+        // A spin has no text key: the game writes its value.
+        SpinItem* s = StateOf<SpinItem>(c);
+        GuiSpinReset(&s->spin, s->rect);
+        StrCopy(s->text.text, sizeof(s->text.text), "?????");
+        LoadFont(&s->text);
+        break;
+    }
+    case WIDGET_SLIDER:
+        GuiSliderReset(&StateOf<SliderItem>(c)->slider);
+        break;
+    case WIDGET_EDITBOX:
+        GuiEditItemReset(c);
+        break;
+    case WIDGET_LIST:
+        GuiListItemReset(c);
+        break;
+    case WIDGET_PULL:
+        GuiPullItemReset(c);
+        break;
     default:
         break;
     }
@@ -483,6 +553,22 @@ void GuiWidgetRelease(Control* c)
     case WIDGET_BITMAP:
         FreeSprite(&StateOf<BitmapItem>(c)->spriteHandle);
         break;
+    case WIDGET_SPIN:
+        GuiSpinRelease(&StateOf<SpinItem>(c)->spin);
+        FreeFont(&StateOf<SpinItem>(c)->text);
+        break;
+    case WIDGET_SLIDER:
+        GuiSliderRelease(&StateOf<SliderItem>(c)->slider);
+        break;
+    case WIDGET_EDITBOX:
+        GuiEditItemRelease(c);
+        break;
+    case WIDGET_LIST:
+        GuiListItemRelease(c);
+        break;
+    case WIDGET_PULL:
+        GuiPullItemRelease(c);
+        break;
     default:
         break;
     }
@@ -493,6 +579,11 @@ void GuiWidgetRelease(Control* c)
 int GuiSetItemText(int item, const char* text)
 {
     Control* c = Item(item);
+    // An edit box takes the whole text.
+    if (c != nullptr && c->kind == WIDGET_EDITBOX && text != nullptr) {
+        GuiEditSetText(&StateOf<EditboxItem>(c)->edit, text);
+        return 0;
+    }
     TextBlock* t = c != nullptr ? ShownText(c) : nullptr;
     if (t == nullptr || text == nullptr)
         return 1;
@@ -511,7 +602,8 @@ int GuiSetItemTextId(int item, const char* key)
 {
     Control* c = Item(item);
     char text[GUI_LOOKUP_TEXT_SIZE];
-    if (c == nullptr || ShownText(c) == nullptr || key == nullptr || GuiTextLookup(text, key) != 0)
+    if (c == nullptr || (ShownText(c) == nullptr && c->kind != WIDGET_EDITBOX) || key == nullptr ||
+        GuiTextLookup(text, key) != 0)
         return 1;
     return GuiSetItemText(item, text);
 }
@@ -551,6 +643,11 @@ int GuiSetItemState(int item, int state)
         k->active = 1;
         return 0;
     }
+    case WIDGET_EDITBOX:
+        if (state == 0)
+            return 1;
+        GuiEditStartTyping(&StateOf<EditboxItem>(c)->edit);
+        return 0;
     default:
         return 1;
     }

@@ -1,12 +1,7 @@
 // The dialog runtime on a real window (Xvfb): SDL mouse events through the
 // platform pump and the input module, a recording dialog callback and a
 // scripted action query; pictures read back from the frame.
-#include "engine/gui/gui.h"
-#include "engine/gui/gui_runtime.h"
-#include "engine/input/input.h"
-#include "tests/engine/gui/fnt_fixture.h"
-#include "tests/engine/gui/gui_gl_fixture.h"
-#include "tests/engine/gui/spr_fixture.h"
+#include "tests/engine/gui/gui_input_fixture.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -83,21 +78,16 @@ dialog { name guides
   item_button { name ID_G guide guide button { rect 0.1 0.1 0.3 0.2 } } }
 )";
 
-class GuiRuntimeGl : public GuiGlTest {
+class GuiRuntimeGl : public GuiInputTest {
 protected:
     void SetUp() override
     {
-        GuiGlTest::SetUp();
+        GuiInputTest::SetUp();
         gMessages.clear();
         gConsumes.clear();
         gOnMessage = nullptr;
         for (int& a : gActions)
             a = 0;
-        Open(640, 480);
-        InpInit(10, 30, 0, nullptr);
-        InpAttachWindow(gui_gl::gWindow);
-        InpSetMouseRect(0, 0, 1, 1);
-        GuiShowPointer(1);
         mkdir("ui", 0755);
         Write("ui/f.fnt", SquareFont().Bytes());
         WriteSolidTga("ui/box.tga", 8, 8, 0xffffffff);
@@ -111,12 +101,6 @@ protected:
         ASSERT_EQ(GuiLoadUidef("ui/ui.ui", "english", Query), 0);
         Frame(0);
     }
-    void TearDown() override
-    {
-        GuiShutdown();
-        InpShutdown();
-        GuiGlTest::TearDown();
-    }
     int OpenShow(const char* name, int flags = 0, int topmost = 0)
     {
         int h = 0;
@@ -124,74 +108,7 @@ protected:
         EXPECT_EQ(GuiDialogShow(h, flags, topmost), 0) << name;
         return h;
     }
-    static int ItemHandle(const char* dialog, const char* item)
-    {
-        int d = 0, i = 0;
-        GuiFindDialog(dialog, nullptr, &d);
-        GuiFindItem(d, &i, item);
-        return i;
-    }
-    void Push(Uint32 type, Uint8 button = SDL_BUTTON_LEFT)
-    {
-        SDL_Event e{};
-        e.type = type;
-        SDL_Window* w = SDL_GL_GetCurrentWindow();
-        if (type == SDL_MOUSEMOTION) {
-            e.motion.windowID = SDL_GetWindowID(w);
-            e.motion.x = px_;
-            e.motion.y = py_;
-        } else {
-            e.button.windowID = SDL_GetWindowID(w);
-            e.button.button = button;
-            e.button.x = px_;
-            e.button.y = py_;
-        }
-        SDL_PushEvent(&e);
-    }
-    // One frame tick's input part: the pump, the input module, the GUI.
-    void Frame(int ms = 16)
-    {
-        PlatEvent e;
-        while (PlatPollEvent(&e)) {
-            if (e.kind >= PLAT_EV_MOUSE_MOVE)
-                InpOnMouseMessage(&e);
-        }
-        InpUpdate(ms);
-        GuiUpdate(ms);
-    }
-    void Move(float x, float y)
-    {
-        px_ = static_cast<int>(x * 640.0f);
-        py_ = static_cast<int>(y * 480.0f);
-        Push(SDL_MOUSEMOTION);
-        Frame();
-    }
-    void Press(Uint8 button = SDL_BUTTON_LEFT)
-    {
-        Push(SDL_MOUSEBUTTONDOWN, button);
-        Frame();
-    }
-    void Release(Uint8 button = SDL_BUTTON_LEFT)
-    {
-        Push(SDL_MOUSEBUTTONUP, button);
-        Frame();
-    }
-    void Click(float x, float y)
-    {
-        Move(x, y);
-        Press();
-        Release();
-    }
-    std::vector<uint32_t> Drawn()
-    {
-        Clear();
-        GuiDraw();
-        return Grab();
-    }
-    int px_ = 0, py_ = 0;
 };
-
-using Log = std::vector<std::string>;
 
 TEST_F(GuiRuntimeGl, AButtonClicksOnReleaseAndADragOffCancels)
 {
@@ -588,7 +505,7 @@ TEST_F(GuiRuntimeGl, AHeldFaceRepeatsAlongTheCurveWithoutAClick)
     ButtonFace f{};
     f.rect = {0.1f, 0.3f, 0.1f, 0.2f};
     Move(0.15f, 0.15f);
-    Push(SDL_MOUSEBUTTONDOWN);
+    PushMouse(SDL_MOUSEBUTTONDOWN);
     Frame(0);
     gGuiFrame.hoverClaim = nullptr;
     int total = GuiFaceUpdate(&f, true);
@@ -603,7 +520,7 @@ TEST_F(GuiRuntimeGl, AHeldFaceRepeatsAlongTheCurveWithoutAClick)
         }
         EXPECT_EQ(total, at == 250 ? 2 : at == 1000 ? 11 : 28) << at;
     }
-    Push(SDL_MOUSEBUTTONUP);
+    PushMouse(SDL_MOUSEBUTTONUP);
     Frame(10);
     gGuiFrame.hoverClaim = nullptr;
     EXPECT_EQ(GuiFaceUpdate(&f, true), 0); // no click on release

@@ -20,6 +20,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -196,4 +197,121 @@ TEST_F(GuiCallGl, TheGameRegistryGetsItsDialogsMessagesAndAClickOnNoHidesTheConf
     EXPECT_EQ(EngineCall(EC_GUI_SHUTDOWN), 0);
     ModSetLinkedModule(nullptr);
     InpShutdown();
+}
+
+namespace {
+// The profiles screen as a new user meets it: the real GUI, the starter UI
+// and the game's own handlers, driven by SDL mouse and key events on a 16:9
+// window (the UI area is the whole window).
+class ProfilesScreenGl : public GuiGlTest {
+protected:
+    void SetUp() override
+    {
+        GuiGlTest::SetUp();
+        Open(640, 360);
+        InpInit(10, 30, 0, nullptr);
+        InpAttachWindow(gui_gl::gWindow);
+        ModSetLinkedModule(ModGetLinkedExports());
+        char text[4][MOD_TEXT_SIZE];
+        int version = 0;
+        ASSERT_EQ(ModLoad("", text[0], &version, text[1], text[2], text[3]), 0);
+        GamBindEntries();
+        ASSERT_EQ(EngineCall(EC_GUI_LOAD_UIDEF, MORVALE_BINARY_DIR "/generated/ui/ui.ui", "english"), 0);
+    }
+    void TearDown() override
+    {
+        GamCloseDialog(gProfilesDialog);
+        GamCloseDialog(gProfileModifyDialog);
+        GamCloseDialog(gProfileDeleteDialog);
+        EngineCall(EC_GUI_SHUTDOWN);
+        ModSetLinkedModule(nullptr);
+        InpShutdown();
+        GuiGlTest::TearDown();
+    }
+    // One frame tick's GUI part: events, input, the GUI's update and draw.
+    void Frame()
+    {
+        PlatEvent e;
+        while (PlatPollEvent(&e)) {
+            if (e.kind >= PLAT_EV_MOUSE_MOVE)
+                InpOnMouseMessage(&e);
+            else if (e.kind == PLAT_EV_KEY_DOWN || e.kind == PLAT_EV_CHAR)
+                InpOnKeyMessage(&e);
+        }
+        InpUpdate(16);
+        GuiUpdate(16);
+        Clear();
+        GuiDraw();
+    }
+    void Push(SDL_Event e)
+    {
+        SDL_PushEvent(&e);
+        Frame();
+    }
+    void Click(float x, float y)
+    {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+        e.motion.x = static_cast<int>(x * 640.0f);
+        e.motion.y = static_cast<int>(y * 360.0f);
+        Push(e);
+        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event b{};
+            b.type = type;
+            b.button.windowID = e.motion.windowID;
+            b.button.button = SDL_BUTTON_LEFT;
+            b.button.x = e.motion.x;
+            b.button.y = e.motion.y;
+            Push(b);
+        }
+    }
+    void Type(const char* text)
+    {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        e.text.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+        SDL_strlcpy(e.text.text, text, sizeof(e.text.text));
+        Push(e);
+    }
+    void Enter()
+    {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+        e.key.keysym.scancode = SDL_SCANCODE_RETURN;
+        SDL_PushEvent(&e);
+        e.type = SDL_KEYUP;
+        Push(e);
+    }
+};
+} // namespace
+
+TEST_F(ProfilesScreenGl, ANewProfileTypedAndGivenARaceNumberGetsItsFolder)
+{
+    ASSERT_EQ(PrfScreenEnter(0), 0);
+    Frame();
+    Click(0.325f, 0.65f); // ID_NEW
+    ASSERT_EQ(gUi.visibleCount, 2);
+    Click(0.57f, 0.435f); // ID_NAME
+    Type("Rider One");
+    Enter();
+    EXPECT_STREQ(gProfileEditName, "Rider One");
+    // ID_RACENUM shows 2; its list opens with 2 in its first row, and the
+    // third row down is 4.
+    Click(0.52f, 0.505f);
+    Click(0.52f, 0.53f + 0.036f * 2.5f);
+    EXPECT_EQ(gProfileEditRaceNumber, 4);
+    Click(0.505f, 0.61f); // ID_OK
+    EXPECT_EQ(gUi.visibleCount, 1);
+    ASSERT_TRUE(std::filesystem::exists("profiles/Rider_One/profile.ini"));
+    const std::string ini = Read("profiles/Rider_One/profile.ini");
+    EXPECT_NE(ini.find("name=Rider One"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("race_number=4"), std::string::npos) << ini;
+    // The profiles dialog lists it.
+    int pull = 0;
+    ASSERT_EQ(EngGuiFindItem(gProfilesDialog, "ID_CURPROFILE", &pull), 0);
+    char chosen[256] = {};
+    ASSERT_EQ(EngGuiPullGetText(pull, chosen), 0);
+    EXPECT_STREQ(chosen, "Rider One");
 }

@@ -1,0 +1,259 @@
+// Pull-downs on a real window: choosing from the open list, the menu-button
+// mode, the search field's filter, a click outside, sorting, the spin
+// buttons, where a long list opens, and what hiding the dialog does.
+#include "engine/core/str.h"
+#include "tests/engine/gui/gui_input_fixture.h"
+
+#include <cstring>
+
+namespace {
+
+using gui_input::gActions;
+using gui_input::gMessages;
+
+// ID_P: text area 0.15..0.5, its list below from y 0.15 in rows of 0.05.
+const char* kMenu = R"(dialog { name d
+  item_pull { name ID_P rect 0.1 0.1 0.5 0.15 switchsize 0.05 visiblerows 4 spacing 0.05
+    text { font f.fnt fontsize 0.04 } textcolor 255 255 255 255 pullbackcolor 255 40 40 40
+    pulltextcolor1 255 200 200 200 pulltextcolor2 255 255 255 255 }
+  item_pull { name ID_S rect 0.55 0.1 0.95 0.15 search 1 switchsize 0.05 visiblerows 4 spacing 0.05
+    editbox { text { font f.fnt fontsize 0.04 } color1 255 200 200 200 color2 255 255 255 255 backcolor 0 0 0 0 } }
+  item_pull { name ID_M rect 0.1 0.5 0.2 0.55 noselection 1 pullwidth 0.3 visiblerows 4 spacing 0.05
+    text { font f.fnt fontsize 0.04 } }
+  item_pull { name ID_SPIN rect 0.55 0.5 0.95 0.55 search 1 switchsize 0.05 visiblerows 4 spacing 0.05
+    editbox { text { font f.fnt fontsize 0.04 } color1 255 200 200 200 color2 255 255 255 255 backcolor 0 0 0 0 }
+    spin buttonssize 0.03 type 1 button1 { rect 0 0 0 0 } button2 { rect 0 0 0 0 } } }
+  item_button { name ID_OUT button { rect 0.6 0.3 0.9 0.35 } }
+  item_pull { name ID_LONG rect 0.1 0.7 0.5 0.75 switchsize 0.05 visiblerows 10 spacing 0.02
+    slider { rect 0 0 0 0 size 0.02 } sliderwidth 0.02 }
+}
+dialog { name closed item_pull { name ID_C rect 0 0 1 1 } }
+)";
+
+class PullGl : public GuiInputTest {
+protected:
+    void SetUp() override
+    {
+        GuiInputTest::SetUp();
+        Load(kMenu);
+        dialog_ = OpenShow("d");
+        gMessages.clear();
+    }
+    static PullItem* Pull(const char* item) { return State<PullItem>("d", item); }
+    static void Add(const char* item, const std::vector<std::string>& texts)
+    {
+        for (const std::string& t : texts)
+            ASSERT_EQ(GuiPullAddItem(ItemHandle("d", item), t.c_str()), 0);
+    }
+    static std::string Chosen(int item)
+    {
+        char text[8000] = "untouched";
+        EXPECT_EQ(GuiPullGetText(item, text), 0);
+        return text;
+    }
+    // The open list's entries in order.
+    static std::string Visible(const char* item)
+    {
+        const PullItem* p = Pull(item);
+        std::string s;
+        for (int i = 0; i < p->visibleCount; i++)
+            s += (i ? "," : "") +
+                 std::string(reinterpret_cast<const char*>(p->entryBytes + p->entryOffset[p->visible[i]] + 4));
+        return s;
+    }
+    static float RowY(int row) { return 0.15f + 0.05f * static_cast<float>(row) + 0.025f; }
+    int dialog_ = 0;
+};
+
+TEST_F(PullGl, ChoosingAnotherEntrySendsItsIndexAndTheSelectedOneNothing)
+{
+    const int p = ItemHandle("d", "ID_P");
+    Add("ID_P", {"A", "B", "C"});
+    EXPECT_STREQ(Pull("ID_P")->text.text, "?????");
+    ASSERT_EQ(GuiPullSelectText(p, "b"), 0);
+    EXPECT_STREQ(Pull("ID_P")->text.text, "B");
+    Click(0.3f, 0.12f);
+    ASSERT_EQ(gGuiFrame.openPull, GuiItemFromHandle(p));
+    Click(0.3f, RowY(1));
+    EXPECT_EQ(gGuiFrame.openPull, nullptr);
+    EXPECT_EQ(gMessages, Log{});
+    Click(0.12f, 0.12f); // the opening button
+    Click(0.3f, RowY(2));
+    EXPECT_EQ(gMessages, Log{"18 2 ID_P"});
+    EXPECT_EQ(Chosen(p), "C");
+    EXPECT_STREQ(Pull("ID_P")->text.text, "C");
+}
+
+TEST_F(PullGl, AClickOutsideClosesTheListAndReachesNothingElse)
+{
+    Add("ID_P", {"A", "B"});
+    Click(0.3f, 0.12f);
+    Click(0.7f, 0.32f); // on ID_OUT
+    EXPECT_EQ(gGuiFrame.openPull, nullptr);
+    EXPECT_EQ(gMessages, Log{});
+    Click(0.7f, 0.32f);
+    EXPECT_EQ(gMessages, Log{"9 0 ID_OUT"});
+    // The back action closes it too, and is taken.
+    gMessages.clear();
+    Click(0.3f, 0.12f);
+    gActions[0] = 1;
+    Frame();
+    gActions[0] = 0;
+    EXPECT_EQ(gGuiFrame.openPull, nullptr);
+    EXPECT_EQ(gMessages, Log{});
+}
+
+TEST_F(PullGl, AMenuButtonSendsTheChosenIndexAndKeepsItsText)
+{
+    const int m = ItemHandle("d", "ID_M");
+    Add("ID_M", {"x", "y"});
+    StrCopy(Pull("ID_M")->text.text, GUI_TEXT_SIZE, "Menu");
+    for (int i = 0; i < 2; i++) {
+        Click(0.15f, 0.52f);
+        Click(0.3f, 0.55f + 0.05f + 0.025f); // the second row
+    }
+    EXPECT_EQ(gMessages, (Log{"18 1 ID_M", "18 1 ID_M"}));
+    EXPECT_EQ(Chosen(m), "");
+    EXPECT_STREQ(Pull("ID_M")->text.text, "Menu");
+    EXPECT_EQ(GuiPullClear(m), 0);
+    EXPECT_STREQ(Pull("ID_M")->text.text, "Menu");
+}
+
+TEST_F(PullGl, TheSearchFieldFiltersAnywhereIgnoringCaseAndEnterKeepsTheSelection)
+{
+    const int s = ItemHandle("d", "ID_S");
+    Add("ID_S", {"Alpine", "Harbour", "Marsh"});
+    ASSERT_EQ(GuiPullSelectText(s, "alpine"), 0);
+    EXPECT_STREQ(GuiEditText(&Pull("ID_S")->edit), "Alpine");
+    Click(0.8f, 0.12f);
+    ASSERT_EQ(gGuiFrame.openPull, GuiItemFromHandle(s));
+    EXPECT_STREQ(GuiEditText(&Pull("ID_S")->edit), "");
+    Text("ar");
+    Frame();
+    EXPECT_EQ(Visible("ID_S"), "Harbour,Marsh");
+    Key(SDL_SCANCODE_RETURN);
+    Frame();
+    EXPECT_EQ(gGuiFrame.openPull, nullptr);
+    EXPECT_EQ(gMessages, Log{});
+    EXPECT_STREQ(GuiEditText(&Pull("ID_S")->edit), "Alpine");
+
+    // Escape discards the filter; a click in the filtered list chooses.
+    Click(0.8f, 0.12f);
+    Text("MA");
+    Frame();
+    EXPECT_EQ(Visible("ID_S"), "Marsh");
+    Key(SDL_SCANCODE_ESCAPE);
+    Frame();
+    EXPECT_EQ(gGuiFrame.openPull, nullptr);
+    EXPECT_STREQ(GuiEditText(&Pull("ID_S")->edit), "Alpine");
+    Click(0.8f, 0.12f);
+    Text("ar");
+    Frame();
+    Click(0.8f, RowY(1));
+    EXPECT_EQ(gMessages, Log{"18 2 ID_S"});
+    EXPECT_EQ(Chosen(s), "Marsh");
+}
+
+TEST_F(PullGl, SortingSkipsALeadingStarOnlyWithFlagOne)
+{
+    const int p = ItemHandle("d", "ID_P");
+    Add("ID_P", {"*Zeta", "Beta", "alpha"});
+    ASSERT_EQ(GuiPullSetSorted(p, 1), 0);
+    EXPECT_EQ(Visible("ID_P"), "alpha,Beta,*Zeta");
+    ASSERT_EQ(GuiPullSetSorted(p, 0), 0);
+    EXPECT_EQ(Visible("ID_P"), "*Zeta,alpha,Beta");
+    // The list is sorted again when it opens.
+    Add("ID_P", {"Aa"});
+    Click(0.3f, 0.12f);
+    EXPECT_EQ(Visible("ID_P"), "*Zeta,Aa,alpha,Beta");
+}
+
+TEST_F(PullGl, SpinButtonsStepThroughTheVisibleEntriesOnly)
+{
+    const int s = ItemHandle("d", "ID_SPIN");
+    Add("ID_SPIN", {"a", "b", "c"});
+    ASSERT_EQ(GuiPullSelectText(s, "c"), 0);
+    Click(0.94f, 0.52f); // right: c is the last
+    EXPECT_EQ(gMessages, Log{});
+    Click(0.56f, 0.52f); // left
+    EXPECT_EQ(gMessages, Log{"18 1 ID_SPIN"});
+    EXPECT_EQ(Chosen(s), "b");
+
+    // A search that left only "a" in view: "c" is not in it.
+    gMessages.clear();
+    Click(0.7f, 0.52f);
+    Text("a");
+    Frame();
+    EXPECT_EQ(Visible("ID_SPIN"), "a");
+    Key(SDL_SCANCODE_ESCAPE);
+    Frame();
+    ASSERT_EQ(GuiPullSelectText(s, "c"), 0);
+    Click(0.56f, 0.52f);
+    Click(0.94f, 0.52f);
+    EXPECT_EQ(gMessages, Log{});
+}
+
+TEST_F(PullGl, ALongListOpensWithTheSelectionAtTheTopOrItsEndInView)
+{
+    const int l = ItemHandle("d", "ID_LONG");
+    for (int i = 1; i <= 40; i++)
+        ASSERT_EQ(GuiPullAddItem(l, ("e" + std::to_string(i)).c_str()), 0);
+    struct Case {
+        const char* selected;
+        int firstRow;
+    };
+    for (const Case& c : {Case{"e30", 29}, Case{"e38", 30}, Case{"e2", 1}}) {
+        ASSERT_EQ(GuiPullSelectText(l, c.selected), 0);
+        Click(0.3f, 0.72f);
+        ASSERT_EQ(gGuiFrame.openPull, GuiItemFromHandle(l));
+        EXPECT_EQ(Pull("ID_LONG")->firstRow, c.firstRow) << c.selected;
+        EXPECT_EQ(Pull("ID_LONG")->slider.disabled, 0);
+        EXPECT_EQ(Pull("ID_LONG")->slider.value, c.firstRow);
+        Drawn();
+        gActions[0] = 1;
+        Frame();
+        gActions[0] = 0;
+    }
+}
+
+TEST_F(PullGl, HidingOrClosingTheDialogClosesItsOpenList)
+{
+    Add("ID_P", {"A"});
+    Click(0.3f, 0.12f);
+    ASSERT_NE(gGuiFrame.openPull, nullptr);
+    ASSERT_EQ(GuiDialogHide(dialog_), 0);
+    EXPECT_EQ(gGuiFrame.openPull, nullptr);
+    EXPECT_EQ(Pull("ID_P")->open, 0);
+    ASSERT_EQ(GuiDialogShow(dialog_, 0, 0), 0);
+    Click(0.8f, 0.12f); // the search field types while open
+    ASSERT_NE(gGuiFrame.openPull, nullptr);
+    ASSERT_EQ(GuiDialogClose(dialog_), 0);
+    EXPECT_EQ(gGuiFrame.openPull, nullptr);
+    Frame();
+    Drawn();
+}
+
+TEST_F(PullGl, ServicesRefuseUnknownTextsAndWorkBeforeTheFirstOpen)
+{
+    const int p = ItemHandle("d", "ID_P");
+    Add("ID_P", {"A", std::string(5000, 'L')});
+    EXPECT_EQ(GuiPullSelectText(p, "nope"), 1);
+    EXPECT_EQ(Chosen(p), "");
+    ASSERT_EQ(GuiPullSelectText(p, std::string(5000, 'l').c_str()), 0);
+    EXPECT_EQ(Chosen(p), std::string(5000, 'L'));
+    ASSERT_EQ(GuiPullClear(p), 0);
+    EXPECT_EQ(Chosen(p), "");
+    EXPECT_STREQ(Pull("ID_P")->text.text, "?????");
+    EXPECT_EQ(GuiPullAddItem(ItemHandle("d", "ID_OUT"), "x"), 0); // another kind
+    EXPECT_EQ(GuiPullAddItem(0x101000 | 0xfff, "x"), 1);
+
+    int d = 0, item = 0;
+    ASSERT_EQ(GuiFindDialog("closed", nullptr, &d), 0);
+    ASSERT_EQ(GuiFindItem(d, &item, "ID_C"), 0);
+    EXPECT_EQ(Chosen(item), "");
+    ASSERT_EQ(GuiPullAddItem(item, "c"), 0);
+    ASSERT_EQ(GuiPullSelectText(item, "c"), 0);
+    EXPECT_EQ(Chosen(item), "c");
+}
+
+} // namespace
