@@ -1,0 +1,302 @@
+// The rider on the demo bike: he settles on the seat carrying his weight,
+// the three crash tests fire where they should and nowhere else, a crash at
+// speed ends with him lying still beside the track, and placements seat him
+// again or keep him off the bike.
+#include "engine/bike/bike_inputs.h"
+#include "engine/bike/bike_place.h"
+#include "engine/bike/local_bike.h"
+#include "engine/bike/rider_body.h"
+#include "engine/bike/rider_frames.h"
+#include "engine/physics/phys_contact.h"
+#include "engine/physics/world_services.h"
+
+#include "tests/engine/bike/demo_bike_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr float kDt = 0.002f;
+
+class RiderStepTest : public DemoBikeTest {
+protected:
+    void Steps(int n)
+    {
+        for (int i = 0; i < n; i++)
+            PhyWorldStep(1, PhyStepMs());
+    }
+    Vec3 BodyPos() const { return V3(dBodyGetPosition(bike_->rider.body)); }
+    Vec3 SeatPos() const { return PointFromFrame(RiderChassisPose(bike_), bike_->geometry.riderMass); }
+    // Moves the chassis (alone) to a pose; the rider step reads only it.
+    void PoseChassis(const Mat4& bikeFrame)
+    {
+        const Vec3 c = bike_->massState.chassisCentre;
+        const Vec3 p = PointFromFrame(bikeFrame, c);
+        dMatrix3 R;
+        for (int row = 0; row < 3; row++) {
+            for (int k = 0; k < 3; k++)
+                R[4 * row + k] = bikeFrame.m[4 * row + k];
+            R[4 * row + 3] = 0;
+        }
+        dBodySetRotation(bike_->chassis.body, R);
+        dBodySetPosition(bike_->chassis.body, p.x, p.y, p.z);
+    }
+    bool BodyFinite() const
+    {
+        const Vec3 p = BodyPos();
+        const Vec3 v = V3(dBodyGetLinearVel(bike_->rider.body));
+        return std::isfinite(p.x + p.y + p.z + v.x + v.y + v.z);
+    }
+};
+
+TEST_F(RiderStepTest, AtRestHeSettlesOnTheSeatCarryingHisWeight)
+{
+    ASSERT_EQ(BikeRespawnHeld(id_, 0.0f, 120.0f, 0.0f, 0.0f, 0), 0);
+    EXPECT_EQ(bike_->rider.fallen, 0);
+    EXPECT_LT(Length(BodyPos() - SeatPos()), 1e-4f);
+    Steps(1000);
+    const BikeRider& r = bike_->rider;
+    const float weight = static_cast<float>(r.bodyMass * 9.81);
+    EXPECT_EQ(r.fallen, 0);
+    EXPECT_NEAR(r.couplingForce.x, 0.0f, 0.01f * weight);
+    EXPECT_NEAR(r.couplingForce.z, 0.0f, 0.01f * weight);
+    EXPECT_NEAR(r.couplingForce.y, weight, 0.02f * weight);
+    // The seat spring takes him about 8 mm in.
+    EXPECT_NEAR(r.seatDepth, weight / 100000.0, 1e-3);
+    EXPECT_EQ(r.lean, 0.0);
+    EXPECT_EQ(r.pitch, 0.0);
+    EXPECT_LT(Length(BodyPos() - SeatPos()), 0.02f);
+}
+
+// Pitched past 75 degrees a seated rider lets go; a standing one does not.
+// The chassis is lifted well clear so that only the pitch test can fire.
+TEST_F(RiderStepTest, PitchedTo76DegreesOnlyTheSeatedRiderCrashes)
+{
+    const struct {
+        int kind;
+        float pitch;
+        bool crashes;
+    } cases[] = {{0, 76.0f, true}, {0, -76.0f, true}, {0, 74.0f, false}, {1, 76.0f, false}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(BikeRespawnHeld(id_, 0.0f, 120.0f, 0.0f, 0.0f, 0), 0);
+        bike_->rider.kind = c.kind;
+        Mat4 pose;
+        Mat4FromEuler(&pose, -c.pitch, 0.0f, 0.0f);
+        pose.m[3] = 0.0f, pose.m[7] = 10.0f, pose.m[11] = 120.0f;
+        PoseChassis(pose);
+        EXPECT_NEAR(RiderChassisPitch(RiderChassisPose(bike_)), c.pitch, 0.01f);
+        EXPECT_EQ(BikeRiderStep(bike_, kDt), c.crashes ? 1 : 0) << c.kind << " " << c.pitch;
+        EXPECT_EQ(bike_->rider.fallen, c.crashes ? 1 : 0) << c.kind << " " << c.pitch;
+    }
+}
+
+// With the head below the ground level the head test fires only where it
+// finds ground under the head.
+TEST_F(RiderStepTest, HeadTestNeedsGroundUnderTheHead)
+{
+    SurfaceContact ground;
+    ASSERT_EQ(PhyGroundContact(bike_->world, 0.0f, 120.0f, 0.0f, 1, &ground), 0);
+    for (const float x : {0.0f, 5000.0f}) {
+        ASSERT_EQ(BikeRespawnHeld(id_, 0.0f, 120.0f, 0.0f, 0.0f, 0), 0);
+        Mat4 pose;
+        Mat4Identity(&pose);
+        pose.m[3] = x, pose.m[7] = ground.height - 1.0f, pose.m[11] = 120.0f;
+        PoseChassis(pose);
+        const bool crashes = x == 0.0f;
+        EXPECT_EQ(BikeRiderStep(bike_, kDt), crashes ? 1 : 0) << x;
+        EXPECT_EQ(bike_->rider.fallen, crashes ? 1 : 0) << x;
+    }
+}
+
+// Teleporting the body sideways with no velocity: one step of 10 kN is a
+// spike the 25-step mean forgives; 6 kN held crashes him once the mean
+// passes 5 kN, at the 21st step, with no force applied in that step.
+TEST_F(RiderStepTest, OneForceSpikeIsHarmlessAHeldOneCrashes)
+{
+    ASSERT_EQ(BikeRespawnHeld(id_, 0.0f, 120.0f, 0.0f, 0.0f, 0), 0);
+    Steps(200);
+    BikeRider& r = bike_->rider;
+    auto pushed = [&](float offset) {
+        const Mat4 chassis = RiderChassisPose(bike_);
+        const Vec3 p = PointFromFrame(chassis, bike_->geometry.riderMass + Vec3{offset, 0.0f, 0.0f});
+        dBodySetPosition(r.body, p.x, p.y, p.z);
+        dBodySetRotation(r.body, dBodyGetRotation(bike_->chassis.body));
+        r.prevPosition = Vec3{offset, 0.0f, 0.0f};
+        dBodySetForce(r.body, 0, 0, 0);
+        return BikeRiderStep(bike_, kDt);
+    };
+    EXPECT_EQ(pushed(0.5f), 0);
+    EXPECT_NEAR(r.couplingForce.x, -10000.0f, 1.0f);
+    for (int i = 0; i < 30; i++)
+        ASSERT_EQ(pushed(0.0f), 0) << i;
+    int crashedAt = 0;
+    for (int i = 1; i <= 30 && !crashedAt; i++) {
+        if (pushed(0.3f) == 1)
+            crashedAt = i;
+    }
+    EXPECT_EQ(crashedAt, 21);
+    EXPECT_EQ(r.fallen, 1);
+    const Vec3 f = V3(dBodyGetForce(r.body));
+    EXPECT_EQ(f.x, 0.0f);
+    EXPECT_EQ(BikeRiderCrash(bike_), 1);
+}
+
+TEST_F(RiderStepTest, FallAnimationFollowsTheLeanSide)
+{
+    for (const auto& c : {std::pair<double, int>{0.0, 10}, {12.0, 10}, {-0.01, 9}}) {
+        ASSERT_EQ(BikeRespawnHeld(id_, 0.0f, 120.0f, 0.0f, 0.0f, 0), 0);
+        bike_->step.steer.lean = c.first;
+        EXPECT_EQ(BikeRiderCrash(bike_), 0);
+        EXPECT_EQ(bike_->rider.gestureKind, c.second) << c.first;
+        EXPECT_EQ(bike_->rider.gestureTime, 0.0f);
+    }
+}
+
+// The demo bike thrown over at 30 m/s on the main straight: the rider comes
+// off, the bike's contact mass becomes the chassis, and he tumbles to rest
+// on the ground within 10 s. A respawn seats him; one held in mode 2 keeps
+// the body still; the next free one has him riding.
+TEST_F(RiderStepTest, CrashAtSpeedEndsWithHimLyingStillThenRespawnSeatsHim)
+{
+    ASSERT_EQ(BikeRespawn(id_, 0.0f, 120.0f, 0.0f, 0.0f), 0);
+    BikeSetRiderOption597(id_, 3);
+    Steps(50);
+    const dBodyID bodies[] = {bike_->chassis.body,        bike_->steering.body,  bike_->frontSuspension.body,
+                              bike_->rearSuspension.body, bike_->wheels[0].body, bike_->wheels[1].body,
+                              bike_->rider.body};
+    for (dBodyID b : bodies) {
+        dBodySetLinearVel(b, 0, 0, 30);
+        if (b == bike_->wheels[0].body || b == bike_->wheels[1].body)
+            dBodySetAngularVel(b, 100, 0, 6);
+        else
+            dBodySetAngularVel(b, 0, 0, 6); // rolled hard over
+    }
+    BikeRider& r = bike_->rider;
+    int crashStep = -1, firstFall = 0;
+    bool sawTumble = false, sawLying = false;
+    for (int i = 0; i < 5000; i++) {
+        PhyWorldStep(1, PhyStepMs());
+        if (r.fallen && crashStep < 0) {
+            crashStep = i;
+            firstFall = r.gestureKind;
+            EXPECT_TRUE(dGeomIsEnabled(reinterpret_cast<dGeomID>(r.space)));
+            float mass = 0.0f;
+            ASSERT_EQ(PhyTagMass(&bike_->chassis.tag, &mass), 0);
+            EXPECT_EQ(mass, static_cast<float>(bike_->chassis.mass));
+        }
+        sawTumble |= r.gestureKind == 11;
+        if (r.gestureKind == 12) {
+            EXPECT_TRUE(sawTumble);
+            sawLying = true;
+        }
+        ASSERT_TRUE(BodyFinite()) << i;
+    }
+    ASSERT_GE(crashStep, 0);
+    EXPECT_LT(crashStep, 500);
+    EXPECT_TRUE(firstFall == 9 || firstFall == 10) << firstFall;
+    EXPECT_TRUE(sawLying);
+    const Vec3 p = BodyPos();
+    EXPECT_LT(Length(V3(dBodyGetLinearVel(r.body))), 0.5f);
+    SurfaceContact ground;
+    ASSERT_EQ(PhyGroundContact(bike_->world, p.x, p.z, p.y, 1, &ground), 0);
+    EXPECT_GT(p.y - ground.height, 0.1f) << "sunk in";
+    EXPECT_LT(p.y - ground.height, 0.6f) << "not lying";
+    std::printf("crash after %d steps, lying %.2f m above the ground, %.1f m from the crash, fallen %.1f s\n",
+                crashStep, p.y - ground.height, Length(p - Origin(r.crashPose)), r.fallenTime);
+
+    ASSERT_EQ(BikeRespawn(id_, 0.0f, 120.0f, 0.0f, 0.0f), 0);
+    EXPECT_EQ(r.fallen, 0);
+    EXPECT_EQ(r.fallenTime, 0.0f);
+    EXPECT_EQ(r.gestureKind, 0);
+    EXPECT_LT(Length(BodyPos() - SeatPos()), 1e-4f);
+    EXPECT_FALSE(dGeomIsEnabled(reinterpret_cast<dGeomID>(r.space)));
+    EXPECT_TRUE(dBodyIsEnabled(r.body));
+
+    ASSERT_EQ(BikeRespawnHeld(id_, 0.0f, 120.0f, 0.0f, 0.0f, 1), 0);
+    EXPECT_EQ(r.fallen, 1);
+    const Vec3 held = BodyPos();
+    Steps(5000);
+    EXPECT_FALSE(dBodyIsEnabled(r.body));
+    EXPECT_TRUE(BodyFinite());
+    EXPECT_EQ(Length(BodyPos() - held), 0.0f);
+    EXPECT_EQ(r.gestureKind, 0);
+
+    ASSERT_EQ(BikeRespawnHeld(id_, 0.0f, 120.0f, 0.0f, 0.0f, 0), 0);
+    EXPECT_EQ(r.fallen, 0);
+    EXPECT_TRUE(dBodyIsEnabled(r.body));
+    Steps(500);
+    EXPECT_EQ(r.fallen, 0);
+    EXPECT_LT(Length(BodyPos() - SeatPos()), 0.02f);
+}
+
+// The fallen body's own ground model: sliding at 10 m/s on asphalt the slide
+// flag comes at 5 m, on grass the slide goes into the off-track tally; with
+// no ground under him (beyond the circuit) only drag acts; at rest nothing.
+TEST_F(RiderStepTest, FallenBodySlidesByTheGroundsClassAndOnlyDragsInTheVoid)
+{
+    auto findClass = [&](int cls, Vec3* at) {
+        for (float x = 0.0f; x < 200.0f; x += 0.5f) {
+            SurfaceContact g;
+            if (PhyGroundContact(bike_->world, x, 120.0f, 0.0f, 1, &g) == 0 && g.cls == cls) {
+                *at = Vec3{x, g.height, 120.0f};
+                return true;
+            }
+        }
+        return false;
+    };
+    BikeRider& r = bike_->rider;
+    // Holds the body just on the ground, moving along +z at 10 m/s.
+    auto slide = [&](Vec3 at, int steps) {
+        for (int i = 0; i < steps; i++) {
+            const Vec3 p = at + Vec3{0.0f, 0.15f, 10.0f * kDt * static_cast<float>(i)};
+            dBodySetPosition(r.body, p.x, p.y, p.z);
+            r.fallenPosition = p - Vec3{0.0f, 0.0f, 10.0f * kDt};
+            dBodySetForce(r.body, 0, 0, 0);
+            dBodySetTorque(r.body, 0, 0, 0);
+            BikeFallenRiderStep(bike_, kDt);
+        }
+    };
+    Vec3 asphalt, grass;
+    ASSERT_TRUE(findClass(0, &asphalt));
+    ASSERT_TRUE(findClass(4, &grass));
+
+    ASSERT_EQ(BikeRespawn(id_, 0.0f, 120.0f, 0.0f, 0.0f), 0);
+    ASSERT_EQ(BikeRiderCrash(bike_), 0);
+    slide(asphalt, 240);
+    EXPECT_EQ(r.groundTouch, 1);
+    EXPECT_EQ(r.slideFlag, 0);
+    slide(asphalt + Vec3{0.0f, 0.0f, 4.8f}, 12);
+    EXPECT_EQ(r.slideFlag, 1);
+    EXPECT_EQ(r.offTrackDistance, 0.0);
+
+    ASSERT_EQ(BikeRespawn(id_, 0.0f, 120.0f, 0.0f, 0.0f), 0);
+    ASSERT_EQ(BikeRiderCrash(bike_), 0);
+    slide(grass, 250);
+    EXPECT_EQ(r.slideFlag, 0);
+    EXPECT_NEAR(r.offTrackDistance, 0.05 * 10.0 * 0.5, 1e-3);
+
+    // Beyond the ground: drag alone, against the motion.
+    slide(Vec3{5000.0f, 0.0f, 120.0f}, 1);
+    const Vec3 f = V3(dBodyGetForce(r.body));
+    EXPECT_NEAR(f.z, -0.5f * 100.0f, 0.5f);
+    EXPECT_NEAR(f.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(f.y, 0.0f, 1e-3f);
+    EXPECT_EQ(Length(V3(dBodyGetTorque(r.body))), 0.0f);
+
+    // At rest on the ground: the normal force alone, no friction or drag.
+    const Vec3 still = grass + Vec3{0.0f, 0.15f, 0.0f};
+    dBodySetPosition(r.body, still.x, still.y, still.z);
+    r.fallenPosition = still;
+    r.groundDepth = -0.05f;
+    dBodySetForce(r.body, 0, 0, 0);
+    BikeFallenRiderStep(bike_, kDt);
+    const Vec3 n = V3(dBodyGetForce(r.body));
+    const Vec3 up = {r.groundRecord.normal[0], r.groundRecord.normal[1], r.groundRecord.normal[2]};
+    EXPECT_TRUE(std::isfinite(n.x + n.y + n.z));
+    EXPECT_GT(Dot(n, up), 3000.0f);
+    EXPECT_LT(Length(Cross(n, up)), 1e-3f * Length(n));
+}
+
+} // namespace
