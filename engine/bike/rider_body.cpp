@@ -183,6 +183,7 @@ int BikeRiderCrash(LocalBike* bike)
     r->gestureState = 0;
     r->gestureBlend = 0.0f;
     r->slideDistance = 0.0f;
+    bike->step.riderDetached = 1;
     return 0;
 }
 

@@ -268,13 +268,15 @@ TEST_F(BikeTelemetryTest, HoldModesAndTheFallenRider)
                  {9, 0.6f, 0.5f, 1.0f},
                  {3, 0.1f, 0.5f, 1.0f}};
     bike_->rider.fallRef = Vec3{0.2f, -0.5f, 0.3f};
+    bike_->rider.detachPoint = Vec3{0.1f, 0.4f, -0.2f};
     Mat4 body;
     PhyGetBodyMatrix(bike_->rider.body, &body, nullptr);
     for (const Case& c : cases) {
         bike_->rider.gestureKind = c.kind;
         bike_->rider.gestureTime = c.time;
         bike_->rider.detachBlend = c.blend;
-        const Vec3 p = (bike_->rider.fallRef - bike_->geometry.rider) * c.share + bike_->geometry.rider;
+        const Vec3 d = bike_->rider.detachPoint;
+        const Vec3 p = (bike_->rider.fallRef - d) * c.share + d;
         const Vec3 expect = PointFromFrame(body, p);
         t = Read();
         EXPECT_NEAR(t.riderPose[3], expect.x, 1e-4f) << c.kind << " " << c.time;

@@ -25,6 +25,7 @@ protected:
     {
         DemoBikeTest::SetUp();
         ASSERT_EQ(BikeRespawn(id_, 0.0f, 120.0f, 0.0f, 0.0f), 0);
+        PhyWorldStep(1, 20); // the mass centre block is filled
         Mat4Identity(&bike_->step.groundFrame);
         for (BikeWheelContact& c : bike_->contact) {
             c.probe_hit = 1;

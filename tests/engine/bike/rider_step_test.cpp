@@ -19,6 +19,7 @@
 namespace {
 
 constexpr float kDt = 0.002f;
+constexpr float kThrowPitch = -8.0f; // rad/s about the world x axis
 
 class RiderStepTest : public DemoBikeTest {
 protected:
@@ -42,6 +43,10 @@ protected:
         }
         dBodySetRotation(bike_->chassis.body, R);
         dBodySetPosition(bike_->chassis.body, p.x, p.y, p.z);
+        // The rider goes along, seated: no coupling force to speak of.
+        const Vec3 seat = PointFromFrame(bikeFrame, bike_->geometry.riderMass);
+        dBodySetRotation(bike_->rider.body, R);
+        dBodySetPosition(bike_->rider.body, seat.x, seat.y, seat.z);
     }
     bool BodyFinite() const
     {
@@ -166,12 +171,13 @@ TEST_F(RiderStepTest, CrashAtSpeedEndsWithHimLyingStillThenRespawnSeatsHim)
     const dBodyID bodies[] = {bike_->chassis.body,        bike_->steering.body,  bike_->frontSuspension.body,
                               bike_->rearSuspension.body, bike_->wheels[0].body, bike_->wheels[1].body,
                               bike_->rider.body};
+    // Thrown up and over: pitched and rolled hard.
     for (dBodyID b : bodies) {
-        dBodySetLinearVel(b, 0, 0, 30);
+        dBodySetLinearVel(b, 0, 2, 30);
         if (b == bike_->wheels[0].body || b == bike_->wheels[1].body)
-            dBodySetAngularVel(b, 100, 0, 6);
+            dBodySetAngularVel(b, 100, 0, 4);
         else
-            dBodySetAngularVel(b, 0, 0, 6); // rolled hard over
+            dBodySetAngularVel(b, kThrowPitch, 0, 4);
     }
     BikeRider& r = bike_->rider;
     int crashStep = -1, firstFall = 0;
