@@ -110,6 +110,38 @@ TEST_F(RiderAidsTest, DabGoesDownPushesAndLiftsWhenTheLeanCrosses)
     EXPECT_EQ(r.dabState, 0);
 }
 
+// In the air a standing rider lifts a dropping nose, never a rising one;
+// on the ground, or with the assist off, the aid rests at zero.
+TEST_F(RiderAidsTest, AirStabilityLiftsOnlyADroppingNose)
+{
+    BikeRider& r = bike_->rider;
+    r.kind = 1;
+    BikeSetSlideAssist(id_, 1, 1.0f);
+    const struct {
+        float pitch; // nose up positive
+        int airborne;
+        float torque;
+    } cases[] = {{-20.0f, 1, -20.0f * 10.0f}, {20.0f, 1, 0.0f}, {-20.0f, 0, 0.0f}};
+    for (const auto& c : cases) {
+        Mat4 pose;
+        Mat4FromEuler(&pose, -c.pitch, 0.0f, 0.0f);
+        dMatrix3 R;
+        for (int row = 0; row < 3; row++) {
+            for (int k = 0; k < 3; k++)
+                R[4 * row + k] = pose.m[4 * row + k];
+            R[4 * row + 3] = 0;
+        }
+        dBodySetRotation(bike_->chassis.body, R);
+        bike_->step.contactLine = RiderChassisPose(bike_);
+        r.airborne = c.airborne;
+        r.wasAirborne = 0;
+        Ride(0.0f, 0.0, 0.0);
+        RollTorque();
+        EXPECT_NEAR(r.airStability[5], c.airborne ? c.pitch : 0.0f, 0.01f) << c.pitch;
+        EXPECT_NEAR(r.airStability[7], c.torque, 0.5f) << c.pitch;
+    }
+}
+
 // Braking hard at 50 m/s toward the hairpin: the rider looks into it once it
 // lies within the braking reach; halfway down the straight he does not, and
 // without a track line he never does.

@@ -148,6 +148,41 @@ TEST_F(RiderStepTest, OneForceSpikeIsHarmlessAHeldOneCrashes)
     EXPECT_EQ(BikeRiderCrash(bike_), 1);
 }
 
+// Lifted 0.1 m off the seat and turned 30 degrees, with springs far stiffer
+// than any file should give: each torque stops at 2000, the legs do not
+// pull him down, only the stop spring above the standing height does.
+TEST_F(RiderStepTest, TorquesAreLimitedAndOnlyTheStopPullsHimDown)
+{
+    ASSERT_EQ(BikeRespawnHeld(id_, 0.0f, 120.0f, 0.0f, 0.0f, 0), 0);
+    BikeRider& r = bike_->rider;
+    r.params.rotationSpring = 1e6f;
+    const Mat4 chassis = RiderChassisPose(bike_);
+    Mat4 turn;
+    Mat4FromEuler(&turn, 30.0f, -30.0f, 30.0f);
+    Mat4 body;
+    Mat4Mul(&body, &chassis, &turn);
+    dMatrix3 R;
+    for (int row = 0; row < 3; row++) {
+        for (int k = 0; k < 3; k++)
+            R[4 * row + k] = body.m[4 * row + k];
+        R[4 * row + 3] = 0;
+    }
+    const Vec3 p = PointFromFrame(chassis, bike_->geometry.riderMass + Vec3{0.0f, 0.1f, 0.0f});
+    dBodySetRotation(r.body, R);
+    dBodySetPosition(r.body, p.x, p.y, p.z);
+    r.prevPosition = Vec3{0.0f, 0.1f, 0.0f};
+    r.legExtension = 0.1;
+    dBodySetTorque(r.body, 0, 0, 0);
+    ASSERT_EQ(BikeRiderStep(bike_, kDt), 0);
+    EXPECT_NEAR(r.couplingForce.y, -1000.0f, 1.0f);
+    EXPECT_NEAR(r.standRatio, 0.1 / 0.18, 1e-4);
+    Vec3 tau = V3(dBodyGetTorque(r.body));
+    Vec3 local = ToFrame(body, tau);
+    EXPECT_NEAR(std::fabs(local.x), 2000.0f, 1.0f);
+    EXPECT_NEAR(std::fabs(local.y), 2000.0f, 1.0f);
+    EXPECT_NEAR(std::fabs(local.z), 2000.0f, 1.0f);
+}
+
 TEST_F(RiderStepTest, FallAnimationFollowsTheLeanSide)
 {
     for (const auto& c : {std::pair<double, int>{0.0, 10}, {12.0, 10}, {-0.01, 9}}) {
