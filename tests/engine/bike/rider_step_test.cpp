@@ -83,7 +83,7 @@ TEST_F(RiderStepTest, PitchedTo76DegreesOnlyTheSeatedRiderCrashes)
         int kind;
         float pitch;
         bool crashes;
-    } cases[] = {{0, 76.0f, true}, {0, -76.0f, true}, {0, 74.0f, false}, {1, 76.0f, false}};
+    } cases[] = {{0, 76.0f, true}, {0, -76.0f, true}, {0, 74.0f, false}, {1, 76.0f, false}, {7, 76.0f, true}};
     for (const auto& c : cases) {
         ASSERT_EQ(BikeRespawnHeld(id_, 0.0f, 120.0f, 0.0f, 0.0f, 0), 0);
         bike_->rider.kind = c.kind;
@@ -94,6 +94,26 @@ TEST_F(RiderStepTest, PitchedTo76DegreesOnlyTheSeatedRiderCrashes)
         EXPECT_NEAR(RiderChassisPitch(RiderChassisPose(bike_)), c.pitch, 0.01f);
         EXPECT_EQ(BikeRiderStep(bike_, kDt), c.crashes ? 1 : 0) << c.kind << " " << c.pitch;
         EXPECT_EQ(bike_->rider.fallen, c.crashes ? 1 : 0) << c.kind << " " << c.pitch;
+    }
+}
+
+// The automatic lateral lean comes back from a held target at the steering
+// assist's share of its rate: none for a negative strength.
+TEST_F(RiderStepTest, LeanTargetReturnsAtTheAssistsShareOfItsRate)
+{
+    const struct {
+        int mode;
+        float strength;
+        double after;
+    } cases[] = {{0, 1.0f, 0.5 - 2.0 * kDt}, {1, 0.5f, 0.5 - 1.0 * kDt}, {1, -1.0f, 0.5}, {1, 1.0f, 0.5 - 2.0 * kDt}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(BikeRespawnHeld(id_, 0.0f, 120.0f, 0.0f, 0.0f, 0), 0);
+        BikeSetRiderOption597(id_, 1);
+        BikeSetSteerAssist(id_, c.mode, c.strength);
+        bike_->rider.leanTarget = 0.5;
+        ASSERT_EQ(BikeRiderStep(bike_, kDt), 0);
+        EXPECT_NEAR(bike_->rider.leanTarget, c.after, 1e-9) << c.mode << " " << c.strength;
+        EXPECT_EQ(bike_->rider.lean, 0.0); // held: the follower stays at 0
     }
 }
 
