@@ -117,6 +117,54 @@ TEST_F(RiderStepTest, LeanTargetReturnsAtTheAssistsShareOfItsRate)
     }
 }
 
+// A standing rider's automatic pitch: in the air against the bike's pitch,
+// on the ground with a wheelie; and standing fully, where the backward range
+// is 0, his read-back pitch is all the way back behind the seat.
+TEST_F(RiderStepTest, StandingRiderPitchesAgainstJumpsAndWheelies)
+{
+    const struct {
+        float gap;   // of both wheels
+        float pitch; // of the bike, nose up, deg
+        double sign; // of the pitch target, in units of pitch / 45
+    } cases[] = {{1.0f, 9.0f, -1.0}, {0.0f, 9.0f, 1.0}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(BikeRespawnHeld(id_, 0.0f, 120.0f, 0.0f, 0.0f, 0), 0);
+        BikeRider& r = bike_->rider;
+        r.kind = 1;
+        BikeSetRiderOption597(id_, 2);
+        Mat4 pose = RiderChassisPose(bike_);
+        Mat4 turn;
+        Mat4FromEuler(&turn, -c.pitch, 0.0f, 0.0f);
+        Mat4 pitched;
+        Mat4Mul(&pitched, &pose, &turn);
+        PoseChassis(pitched);
+        const float theta = RiderChassisPitch(RiderChassisPose(bike_));
+        r.prevBikePitch = theta; // no pitch rate
+        bike_->step.pitch = theta;
+        bike_->step.pitchRate = 0.0;
+        for (BikeWheelContact& w : bike_->contact) {
+            w.probe_hit = 1;
+            w.min_gap = c.gap;
+        }
+        ASSERT_EQ(BikeRiderStep(bike_, kDt), 0);
+        EXPECT_EQ(r.airborne, c.gap > 0.5f ? 1 : 0);
+        EXPECT_NEAR(r.pitchTarget, c.sign * theta / 45.0, 1e-4) << c.gap;
+    }
+    BikeRider& r = bike_->rider;
+    for (const float z : {-0.1f, 0.1f}) {
+        const Mat4 chassis = RiderChassisPose(bike_);
+        const Vec3 p = PointFromFrame(chassis, bike_->geometry.riderMass + Vec3{0.0f, 0.2f, z});
+        dBodySetPosition(r.body, p.x, p.y, p.z);
+        dBodySetRotation(r.body, dBodyGetRotation(bike_->chassis.body));
+        r.prevPosition = Vec3{0.0f, 0.2f, z};
+        r.legExtension = 0.2;
+        ASSERT_EQ(BikeRiderStep(bike_, kDt), 0);
+        EXPECT_EQ(r.standRatio, 1.0);
+        const double forward = std::atan(0.1 / 0.62) * 57.29578 / 35.0;
+        EXPECT_NEAR(r.pitchOut, z < 0.0f ? -1.0 : forward, 1e-4) << z;
+    }
+}
+
 // With the head below the ground level the head test fires only where it
 // finds ground under the head.
 TEST_F(RiderStepTest, HeadTestNeedsGroundUnderTheHead)
