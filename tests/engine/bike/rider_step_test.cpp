@@ -262,6 +262,29 @@ TEST_F(RiderStepTest, FallAnimationFollowsTheLeanSide)
     }
 }
 
+// The first fall animation lasts 0.5 s for the seated rider, 1.3 s for the
+// standing kinds; a body at rest then goes straight from tumbling to lying.
+TEST_F(RiderStepTest, FallAnimationTimingByRiderKind)
+{
+    for (const auto& c : {std::pair<int, float>{0, 0.5f}, {2, 1.3f}, {5, 0.5f}}) {
+        ASSERT_EQ(BikeRespawn(id_, 0.0f, 120.0f, 0.0f, 0.0f), 0);
+        BikeRider& r = bike_->rider;
+        r.kind = c.first;
+        ASSERT_EQ(BikeRiderCrash(bike_), 0);
+        int steps = 0;
+        while (r.gestureKind != 11 && steps < 2000) {
+            // Held still where no ground is: nothing but the clock moves.
+            dBodySetPosition(r.body, 5000.0f, 0.0f, 120.0f);
+            r.fallenPosition = Vec3{5000.0f, 0.0f, 120.0f};
+            BikeFallenRiderStep(bike_, kDt);
+            steps++;
+        }
+        EXPECT_NEAR(steps * kDt, c.second, 2.5f * kDt) << c.first;
+        BikeFallenRiderStep(bike_, kDt);
+        EXPECT_EQ(r.gestureKind, 12);
+    }
+}
+
 // The demo bike thrown over at 30 m/s on the main straight: the rider comes
 // off, the bike's contact mass becomes the chassis, and he tumbles to rest
 // on the ground within 10 s. A respawn seats him; one held in mode 2 keeps
