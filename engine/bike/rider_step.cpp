@@ -24,6 +24,13 @@ double Mix(double seated, double standing, double blend)
     return seated * (1.0 - blend) + standing * blend;
 }
 
+// Square root of a spring-mass product; a negative spring from a file damps
+// nothing rather than turning the step into NaN.
+double Root(double x)
+{
+    return x > 0.0 ? std::sqrt(x) : 0.0;
+}
+
 // Moves the target by the rider input g toward its end: +1 for g > 0, -1
 // otherwise.
 double Bend(double t, double g)
@@ -159,7 +166,7 @@ bool Couple(LocalBike* bike, bool standing, const Vec3& rel, double sH, float dt
     BikeRider& r = bike->rider;
     const BikeRiderParams& p = r.params;
     const double m = r.bodyMass;
-    const double c = 1.6 * std::sqrt(kSeatSpring * m);
+    const double c = 1.6 * Root(kSeatSpring * m);
     const Vec3 O = r.offsetTarget;
     const Vec3 u = (rel - r.prevPosition) * (1.0f / dt);
     r.relVelocity = u;
@@ -181,7 +188,7 @@ bool Couple(LocalBike* bike, bool standing, const Vec3& rel, double sH, float dt
     const double K = m * (p.legsSeatSpring + (p.legsStandSpring - p.legsSeatSpring) * r.standRatio);
     const double eRate = (e - r.legExtension) / dt;
     const double D = eRate < 0.0 ? p.legsCompDamping : p.legsExtDamping;
-    double legs = K * (sH - e) - 2.0 * D * std::sqrt(K * m) * eRate;
+    double legs = K * (sH - e) - 2.0 * D * Root(K * m) * eRate;
     legs = legs > 0.0 ? legs : 0.0; // legs push, never pull
     const double top = sH > 0.0 ? sH : 0.0;
     const double stop = e > top ? 10000.0 * (top - e) : 0.0;
@@ -190,7 +197,7 @@ bool Couple(LocalBike* bike, bool standing, const Vec3& rel, double sH, float dt
     r.legExtension = e;
 
     const double kz = standing ? p.longSpring : kSeatSpring;
-    const double fz = kz * (O.z - rel.z) - 2.0 * p.longDamping * std::sqrt(kz * m) * u.z;
+    const double fz = kz * (O.z - rel.z) - 2.0 * p.longDamping * Root(kz * m) * u.z;
 
     const Vec3 F = {static_cast<float>(fx), static_cast<float>(fy), static_cast<float>(fz)};
     r.couplingForce = F;
@@ -318,8 +325,8 @@ int BikeRiderStep(LocalBike* bike, float dt)
     }
     k[1] = p.rotationSpring * kDegPerRad * I[1];
     k[2] = p.rotationSpring * kDegPerRad * I[2];
-    const double c[3] = {2.0 * p.pitchSpringDamping * std::sqrt(k[0] * I[0]), 1.6 * std::sqrt(k[1] * I[1]),
-                         1.6 * std::sqrt(k[2] * I[2])};
+    const double c[3] = {2.0 * p.pitchSpringDamping * Root(k[0] * I[0]), 1.6 * Root(k[1] * I[1]),
+                         1.6 * Root(k[2] * I[2])};
     float tau[3];
     for (int i = 0; i < 3; i++)
         tau[i] = static_cast<float>(ClampTorque(k[i] / kDegPerRad * err[i] - c[i] / kDegPerRad * rate[i]));

@@ -251,6 +251,18 @@ TEST_F(RiderStepTest, TorquesAreLimitedAndOnlyTheStopPullsHimDown)
     EXPECT_NEAR(std::fabs(local.z), 2000.0f, 1.0f);
 }
 
+// Negative springs from a rider file: the step stays finite.
+TEST_F(RiderStepTest, NegativeSpringsKeepTheStepFinite)
+{
+    ASSERT_EQ(BikeRespawnHeld(id_, 0.0f, 120.0f, 0.0f, 0.0f, 0), 0);
+    BikeRiderParams& p = bike_->rider.params;
+    p.legsSeatSpring = p.legsStandSpring = -720.0f;
+    p.rotationSpring = -5.0f;
+    Steps(100);
+    EXPECT_TRUE(BodyFinite());
+    EXPECT_TRUE(std::isfinite(bike_->rider.couplingForce.y));
+}
+
 TEST_F(RiderStepTest, FallAnimationFollowsTheLeanSide)
 {
     for (const auto& c : {std::pair<double, int>{0.0, 10}, {12.0, 10}, {-0.01, 9}}) {
