@@ -1,4 +1,4 @@
-// One 2 ms world step with one local bike and its pinned rider held on the
+// One 2 ms world step with one local bike and its rider held on the
 // demo circuit's start straight: the bike's pre-step (30 ground probes),
 // collision, the solver and the post-step. Also counts the allocations of
 // 1,000 steps after a warm-up: operator new, the dynamics library's

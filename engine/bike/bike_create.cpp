@@ -445,8 +445,6 @@ void BikeRelease(LocalBike* bike)
     BikeDestroyJoint(&bike->rearSuspension.pivotMotor);
     BikeDestroyJoint(&bike->wheels[0].hinge);
     BikeDestroyJoint(&bike->wheels[1].hinge);
-    // The rider's joint holds the chassis: it goes with the rider's body,
-    // before the chassis it is attached to.
     BikeDestroyRiderBody(bike);
     BikeDestroyBody(&bike->chassis.body);
     BikeDestroyBody(&bike->steering.body);

@@ -524,13 +524,7 @@ void BikePlaceRecord(LocalBike* bike, float x, float z, float heading, float y)
     ClearDynamicWords(bike);
     EnableBodies(bike);
 
-    if (bike->run.holdMode == 2) {
-        bike->rider.fallen = 1;
-        BikeDisableRiderBody(bike);
-    } else {
-        bike->rider.fallen = 0;
-        BikeEnableRiderBody(bike);
-    }
+    BikeRiderPlace(bike);
 
     const Mat4& B = *AsMat(tel.chassisPose);
     bike->run.initialYaw = static_cast<float>(std::atan2(B.m[2], B.m[10]) * MTH_RAD_TO_DEG);
@@ -568,6 +562,7 @@ void BikeRespawnRecord(LocalBike* bike, float x, float z, float heading, float y
     BikeRunState* run = &bike->run;
     BikeEngine* e = &bike->engine;
     run->holdMode = holdMode;
+    bike->rider.offTrackDistance = 0.0;
     ResetEngine(bike);
     run->engineTemperature = e->optTemperature;
     run->coolantTemperature = e->optTemperature;

@@ -1,7 +1,7 @@
 // Rider defaults and files. Kind 0 is the seated road rider; kinds 1 and 2
 // ride in a standing posture and use the fore/aft spring keys of their own.
-// A kind outside 0..2 takes the seated rider's mass and box, since the body
-// could not be built without them.
+// A kind outside 0..2 rides as the seated rider: his mass, box and
+// parameter defaults, so that the body is built and stays damped.
 #include "engine/bike/bike_rider.h"
 
 #include "engine/bike/bike_cfg.h"
@@ -15,9 +15,9 @@
 enum {
     RIDER_KIND0 = 1,         // a default for kind 0
     RIDER_KIND12 = 2,        // a default for kinds 1 and 2
-    RIDER_OTHER = 4,         // a default for the other kinds
     RIDER_STANDING_ONLY = 8, // read only for kinds 1 and 2
-    RIDER_ALL = RIDER_KIND0 | RIDER_KIND12 | RIDER_OTHER,
+    RIDER_DIVISOR = 16,      // the model divides by it: 0 or less keeps the default
+    RIDER_ALL = RIDER_KIND0 | RIDER_KIND12,
 };
 
 #define RP(field) offsetof(BikeRiderParams, field)
@@ -26,47 +26,46 @@ static const struct {
     size_t offset;
     float kind0;
     float kind12;
-    float other;
     int flags;
 } kRiderParams[] = {
-    {"LeanSpeed", RP(leanSpeed), 10, 10, 10, RIDER_ALL},
-    {"PitchSpeed", RP(pitchSpeed), 4, 8, 4, RIDER_ALL},
-    {"PitchSpring/Forward", RP(pitchSpringForward), 5, 1.5f, 0, RIDER_KIND0 | RIDER_KIND12},
-    {"PitchSpring/Backward", RP(pitchSpringBackward), 5, 1.0f, 0, RIDER_KIND0 | RIDER_KIND12},
-    {"PitchSpring/Damping", RP(pitchSpringDamping), 0.8f, 0.5f, 0, RIDER_KIND0 | RIDER_KIND12},
-    {"RotationSpring", RP(rotationSpring), 5, 5, 5, RIDER_ALL},
-    {"LongSpring", RP(longSpring), 0, 30000, 0, RIDER_KIND12 | RIDER_STANDING_ONLY},
-    {"SpringsFactor", RP(springsFactor), 0, 3, 0, RIDER_KIND12 | RIDER_STANDING_ONLY},
-    {"LongDamping", RP(longDamping), 0.8f, 0.8f, 0.8f, RIDER_ALL},
-    {"Legs/SeatSpring", RP(legsSeatSpring), 720, 720, 720, RIDER_ALL},
-    {"Legs/StandSpring", RP(legsStandSpring), 360, 360, 360, RIDER_ALL},
-    {"Legs/CompDamping", RP(legsCompDamping), 0.8f, 0.8f, 0.8f, RIDER_ALL},
-    {"Legs/ExtDamping", RP(legsExtDamping), 2.4f, 2.4f, 2.4f, RIDER_ALL},
-    {"Lean", RP(lean), 45, 45, 45, RIDER_ALL},
-    {"Sitting/Lean", RP(sittingLean), 20, 20, 20, RIDER_ALL},
-    {"Standing/Pos", RP(standingPos), -0.05f, -0.05f, -0.05f, RIDER_ALL},
-    {"Sitting/Pitch/Forward", RP(sittingPitchForward), 40, 40, 40, RIDER_ALL},
-    {"Sitting/Pitch/Backward", RP(sittingPitchBackward), 20, 20, 20, RIDER_ALL},
-    {"Standing/Pitch/Forward", RP(standingPitchForward), 35, 35, 35, RIDER_ALL},
-    {"Standing/Pitch/Backward", RP(standingPitchBackward), 0, 0, 0, RIDER_ALL},
-    {"sitting/pitch/MaxAngleForward", RP(sittingMaxAngleForward), 30, 30, 30, RIDER_ALL},
-    {"sitting/pitch/MaxAngleBackward", RP(sittingMaxAngleBackward), 30, 30, 30, RIDER_ALL},
-    {"sitting/pitch/Rate", RP(sittingPitchRate), 300, 300, 300, RIDER_ALL},
-    {"standing/pitch/MaxAngleForward", RP(standingMaxAngleForward), 45, 45, 45, RIDER_ALL},
-    {"standing/pitch/MaxAngleBackward", RP(standingMaxAngleBackward), 45, 45, 45, RIDER_ALL},
-    {"standing/pitch/Rate", RP(standingPitchRate), 450, 450, 450, RIDER_ALL},
-    {"wheelie/pitch/MaxAngle", RP(wheelieMaxAngle), 45, 45, 45, RIDER_ALL},
-    {"wheelie/pitch/Rate", RP(wheelieRate), 450, 450, 450, RIDER_ALL},
-    {"stoppie/pitch/MaxAngle", RP(stoppieMaxAngle), 45, 45, 45, RIDER_ALL},
-    {"stoppie/pitch/Rate", RP(stoppieRate), 450, 450, 450, RIDER_ALL},
-    {"jump/pitch/MaxAngle", RP(jumpMaxAngle), 45, 45, 45, RIDER_ALL},
-    {"jump/pitch/Rate", RP(jumpRate), 450, 450, 450, RIDER_ALL},
-    {"stability/pitch/factor", RP(stabilityPitchFactor), 10, 10, 10, RIDER_ALL},
-    {"stability/pitch/rate", RP(stabilityPitchRate), 1, 1, 1, RIDER_ALL},
-    {"stability/yaw/factor", RP(stabilityYawFactor), 2, 2, 2, RIDER_ALL},
-    {"stability/yaw/rate", RP(stabilityYawRate), 0.5f, 0.5f, 0.5f, RIDER_ALL},
-    {"stability/roll/factor", RP(stabilityRollFactor), 2, 2, 2, RIDER_ALL},
-    {"stability/roll/rate", RP(stabilityRollRate), 0, 0, 0, RIDER_ALL},
+    {"LeanSpeed", RP(leanSpeed), 10, 10, RIDER_ALL},
+    {"PitchSpeed", RP(pitchSpeed), 4, 8, RIDER_ALL},
+    {"PitchSpring/Forward", RP(pitchSpringForward), 5, 1.5f, RIDER_ALL},
+    {"PitchSpring/Backward", RP(pitchSpringBackward), 5, 1.0f, RIDER_ALL},
+    {"PitchSpring/Damping", RP(pitchSpringDamping), 0.8f, 0.5f, RIDER_ALL},
+    {"RotationSpring", RP(rotationSpring), 5, 5, RIDER_ALL},
+    {"LongSpring", RP(longSpring), 0, 30000, RIDER_KIND12 | RIDER_STANDING_ONLY},
+    {"SpringsFactor", RP(springsFactor), 0, 3, RIDER_KIND12 | RIDER_STANDING_ONLY},
+    {"LongDamping", RP(longDamping), 0.8f, 0.8f, RIDER_ALL},
+    {"Legs/SeatSpring", RP(legsSeatSpring), 720, 720, RIDER_ALL},
+    {"Legs/StandSpring", RP(legsStandSpring), 360, 360, RIDER_ALL},
+    {"Legs/CompDamping", RP(legsCompDamping), 0.8f, 0.8f, RIDER_ALL},
+    {"Legs/ExtDamping", RP(legsExtDamping), 2.4f, 2.4f, RIDER_ALL},
+    {"Lean", RP(lean), 45, 45, RIDER_ALL},
+    {"Sitting/Lean", RP(sittingLean), 20, 20, RIDER_ALL},
+    {"Standing/Pos", RP(standingPos), -0.05f, -0.05f, RIDER_ALL},
+    {"Sitting/Pitch/Forward", RP(sittingPitchForward), 40, 40, RIDER_ALL},
+    {"Sitting/Pitch/Backward", RP(sittingPitchBackward), 20, 20, RIDER_ALL},
+    {"Standing/Pitch/Forward", RP(standingPitchForward), 35, 35, RIDER_ALL},
+    {"Standing/Pitch/Backward", RP(standingPitchBackward), 0, 0, RIDER_ALL},
+    {"sitting/pitch/MaxAngleForward", RP(sittingMaxAngleForward), 30, 30, RIDER_ALL | RIDER_DIVISOR},
+    {"sitting/pitch/MaxAngleBackward", RP(sittingMaxAngleBackward), 30, 30, RIDER_ALL | RIDER_DIVISOR},
+    {"sitting/pitch/Rate", RP(sittingPitchRate), 300, 300, RIDER_ALL | RIDER_DIVISOR},
+    {"standing/pitch/MaxAngleForward", RP(standingMaxAngleForward), 45, 45, RIDER_ALL | RIDER_DIVISOR},
+    {"standing/pitch/MaxAngleBackward", RP(standingMaxAngleBackward), 45, 45, RIDER_ALL | RIDER_DIVISOR},
+    {"standing/pitch/Rate", RP(standingPitchRate), 450, 450, RIDER_ALL | RIDER_DIVISOR},
+    {"wheelie/pitch/MaxAngle", RP(wheelieMaxAngle), 45, 45, RIDER_ALL | RIDER_DIVISOR},
+    {"wheelie/pitch/Rate", RP(wheelieRate), 450, 450, RIDER_ALL | RIDER_DIVISOR},
+    {"stoppie/pitch/MaxAngle", RP(stoppieMaxAngle), 45, 45, RIDER_ALL | RIDER_DIVISOR},
+    {"stoppie/pitch/Rate", RP(stoppieRate), 450, 450, RIDER_ALL | RIDER_DIVISOR},
+    {"jump/pitch/MaxAngle", RP(jumpMaxAngle), 45, 45, RIDER_ALL | RIDER_DIVISOR},
+    {"jump/pitch/Rate", RP(jumpRate), 450, 450, RIDER_ALL | RIDER_DIVISOR},
+    {"stability/pitch/factor", RP(stabilityPitchFactor), 10, 10, RIDER_ALL},
+    {"stability/pitch/rate", RP(stabilityPitchRate), 1, 1, RIDER_ALL},
+    {"stability/yaw/factor", RP(stabilityYawFactor), 2, 2, RIDER_ALL},
+    {"stability/yaw/rate", RP(stabilityYawRate), 0.5f, 0.5f, RIDER_ALL},
+    {"stability/roll/factor", RP(stabilityRollFactor), 2, 2, RIDER_ALL},
+    {"stability/roll/rate", RP(stabilityRollRate), 0, 0, RIDER_ALL},
 };
 #undef RP
 
@@ -99,13 +98,11 @@ int BikeSetRiderDefaults(LocalBike* bike, int part)
 
 int BikeSetRiderLimits(LocalBike* bike)
 {
-    const int kind = bike->rider.kind;
-    const int flag = kind == 0 ? RIDER_KIND0 : (BikeRiderStanding(kind) ? RIDER_KIND12 : RIDER_OTHER);
+    const int flag = BikeRiderStanding(bike->rider.kind) ? RIDER_KIND12 : RIDER_KIND0;
     for (const auto& p : kRiderParams) {
         if (!(p.flags & flag))
             continue;
-        *BikeRiderParam(&bike->rider.params, p.offset) =
-            flag == RIDER_KIND0 ? p.kind0 : (flag == RIDER_KIND12 ? p.kind12 : p.other);
+        *BikeRiderParam(&bike->rider.params, p.offset) = flag == RIDER_KIND0 ? p.kind0 : p.kind12;
     }
     bike->rider.params.steerRot = 1;
     return 0;
@@ -118,8 +115,9 @@ static void BikeReadRiderParams(LocalBike* bike, int h)
         if ((p.flags & RIDER_STANDING_ONLY) && !standing)
             continue;
         float value = 0.0f;
-        if (CfgReadFloat(h, &value, "%s", p.key) == 0)
-            *BikeRiderParam(&bike->rider.params, p.offset) = value;
+        if (CfgReadFloat(h, &value, "%s", p.key) != 0 || ((p.flags & RIDER_DIVISOR) && !(value > 0.0f)))
+            continue;
+        *BikeRiderParam(&bike->rider.params, p.offset) = value;
     }
     int steerRot = 0;
     if (CfgReadInt(h, &steerRot, "steer_rot") == 0)

@@ -15,7 +15,8 @@ enum BikeRiderDefaultsPart {
 // and 2 an 80 kg rider in a 0.5 x 1.4 x 0.4 m box. 0.
 int BikeSetRiderDefaults(LocalBike* bike, int part);
 
-// Writes every rider-model parameter default of the bike's rider kind. 0.
+// Writes every rider-model parameter default of the bike's rider kind (a kind
+// outside 0..2 takes the seated rider's). 0.
 int BikeSetRiderLimits(LocalBike* bike);
 
 // Reads the rider file: mass (the kind's default when missing or not

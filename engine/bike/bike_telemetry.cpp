@@ -220,6 +220,35 @@ void FillWheels(const LocalBike* bike, BikeTelemetry* t, const Mat4 wheelPose[2]
     }
 }
 
+// A limb slot as the read-back shows it: active, its control, phase and fade.
+void PutLimb(const BikeRiderLimb& l, int32_t* active, float* input, int32_t* state, float* phase)
+{
+    if (!l.active)
+        return;
+    *active = 1;
+    *input = l.value;
+    *state = l.phase;
+    *phase = l.timer / 0.1f;
+}
+
+void FillDab(const LocalBike* bike, BikeTelemetry* t)
+{
+    const BikeRider& r = bike->rider;
+    const int m = r.dabState;
+    if (m < 1 || m > 3)
+        return;
+    const double a = bike->step.massCentreLean;
+    if (r.dabSide == 0) {
+        t->dabSide = -1;
+        t->dabAmount = a > -20.0 ? 0.0f : (a < -60.0 ? 1.0f : static_cast<float>((-a - 20.0) / 40.0));
+    } else {
+        t->dabSide = 1;
+        t->dabAmount = a < 20.0 ? 0.0f : (a > 60.0 ? 1.0f : static_cast<float>((a - 20.0) / 40.0));
+    }
+    t->dabFading = m == 1 ? 0 : 1;
+    t->dabBlend = m == 1 ? 1.0f : (m == 2 ? r.dabTimer / 0.15f : 1.0f - r.dabTimer / 0.15f);
+}
+
 void FillRider(const LocalBike* bike, BikeTelemetry* t, const Mat4& chassis)
 {
     const BikeRider& r = bike->rider;
@@ -227,24 +256,27 @@ void FillRider(const LocalBike* bike, BikeTelemetry* t, const Mat4& chassis)
     if (!r.fallen) {
         Put(t->riderPose, Translated(chassis, bike->geometry.rider));
         t->standRatio = static_cast<float>(r.standRatio);
-        t->riderPitch = static_cast<float>(r.pitch);
+        t->riderPitch = static_cast<float>(r.pitchOut);
         t->riderLean = static_cast<float>(r.lean);
-        const float a = static_cast<float>(bike->step.pitch);
+        const float a = r.prevBikePitch;
         t->pitchBlend = a < 15.0f ? 0.0f : (a > 30.0f ? 1.0f : (a - 15.0f) / 15.0f);
-        t->riderBikePitch = a;
+        t->riderBikePitch = r.bikePitchCopy;
+        t->travelHeading = r.travelHeading;
     } else {
         t->contactLineLean = 0.0f;
+        t->fallenTime = static_cast<int32_t>(r.fallenTime * 1000.0f);
         Vec3 p = r.fallRef;
         if (r.gestureKind == 9 || r.gestureKind == 10) {
             // The fall animation carries the body from where it left the
             // seat to where it lies.
             const float b =
                 r.detachBlend <= 0.0f || r.gestureTime >= r.detachBlend ? 1.0f : r.gestureTime / r.detachBlend;
-            const Vec3 detach = bike->geometry.rider;
-            p = (r.fallRef - detach) * b + detach;
+            p = (r.fallRef - r.detachPoint) * b + r.detachPoint;
         }
         Put(t->riderPose, Translated(PoseOf(r.body, nullptr), p));
     }
+    t->stopRatio = r.stopRatio;
+    t->footSide = r.footSide;
     t->gestureKind = r.gestureKind;
     t->gesturePhase = r.gestureTime / GestureDuration(r.gestureKind);
     t->gestureState = r.gestureState;
@@ -256,13 +288,32 @@ void FillRider(const LocalBike* bike, BikeTelemetry* t, const Mat4& chassis)
         t->armRaiseState = r.raiseArm.phase;
         t->armRaisePhase = r.raiseArm.timer / 0.45f;
     }
+    PutLimb(r.clutchHand, &t->clutchHand, &t->clutchHandInput, &t->clutchHandState, &t->clutchHandPhase);
+    PutLimb(r.frontBrakeHand, &t->brakeHand, &t->brakeHandInput, &t->brakeHandState, &t->brakeHandPhase);
+    PutLimb(r.rearBrakeFoot, &t->rearBrakeFoot, &t->rearBrakeFootInput, &t->rearBrakeFootState, &t->rearBrakeFootPhase);
+    t->shiftFoot = r.shiftFoot.kind;
+    if (r.shiftFoot.kind == 1 || r.shiftFoot.kind == 2) {
+        t->shiftFootValue = r.shiftFoot.value;
+        t->shiftFootWords[0] = r.shiftFoot.words[0];
+        t->shiftFootWords[1] = r.shiftFoot.words[1];
+    }
     t->headTurnSide = r.headTurn.side;
     t->headTurnState = r.headTurn.phase;
     t->headTurnValue = r.headTurn.value;
     t->distanceRidden = bike->run.distanceRidden;
+    t->slideFlag = r.slideFlag;
+    t->offTrackDistance = static_cast<float>(r.offTrackDistance);
     t->ridingStyle = bike->inputs.ridingStyle;
-    // The target of a rider held to the seat is the seat itself.
-    Put(t->riderTargetPose, Translated(chassis, bike->geometry.rider));
+    t->airborne = r.airborne;
+    t->airborneBlend = r.airborneBlend;
+    t->lookSide = r.cornerLookSide;
+    t->lookBlend = r.cornerLookBlend;
+    t->lookState = r.cornerLookState;
+    t->lookBlendScaled = r.cornerLookBlend * 5.0f < 1.0f ? r.cornerLookBlend * 5.0f : 1.0f;
+    FillDab(bike, t);
+    Mat4 target;
+    Mat4Mul(&target, &chassis, &r.poseTarget);
+    Put(t->riderTargetPose, target);
 }
 
 void FillEngine(const LocalBike* bike, BikeTelemetry* t)

@@ -384,11 +384,30 @@ struct BikeRiderSlot {
     float timer;
 };
 
+// A hand or foot working a control: value is the control's position.
+struct BikeRiderLimb {
+    int32_t active;
+    float value;
+    int32_t phase; // 1 fading in, 0 playing, 2 fading out
+    float timer;
+};
+
+struct BikeRiderShiftFoot {
+    int32_t kind; // 0 idle, 1 up, 2 down
+    float value;
+    int32_t words[2]; // the gear lever's phase and returning flag
+};
+
 struct BikeRiderHeadTurn {
     int32_t side; // 0 none, 1, 2
     float amount;
     int32_t phase; // 1 turning, 2 turning back
     float value;
+};
+
+enum {
+    BIKE_RIDER_RING = 25,
+    BIKE_AIR_STABILITY_VALUES = 11,
 };
 
 struct BikeRider {
@@ -400,21 +419,76 @@ struct BikeRider {
     int32_t customParams;
     float bodyLength;
     BikeRiderParams params;
-    int32_t fallen;         // off the bike after a crash: the bike's contact mass is the chassis alone
-    double lean;            // lateral body position -1..1
-    double standRatio;      // 0 seated .. 1 standing
-    double pitch;           // fore-aft body position -1 (back) .. 1 (tucked forward)
+
+    // Riding: the posture he wants and how he is coupled to the seat.
+    int32_t fallen;            // off the bike after a crash: the bike's contact mass is the chassis alone
+    double leanTarget, lean;   // lateral body position -1..1
+    double pitchTarget, pitch; // fore-aft body position: kind 0 -1..2 (2 tucked), others -1..1
+    double pitchOut;           // pitch normalised for the read-back
+    double standBlend;         // 0 seated .. 1 standing, follows the riding style
+    double standRatio;         // measured height above the seat over 0.18 m, 0..1
+    double seatDepth, legExtension;
     double seatCompression; // 0..1, how far the seat is pressed
+    Vec3 offsetTarget;      // seat frame, m
+    Vec3 angleTarget;       // Euler angles relative to the seat frame, deg
+    Vec3 prevPosition, prevAngles;
+    Vec3 relVelocity;
+    Vec3 couplingForce; // seat frame
+    Vec3 forceRing[BIKE_RIDER_RING];
+    int32_t forceCount;
+    Mat4 poseTarget; // chassis frame
+    Vec3 headPoint;
+    float headClearance;
+    SurfaceContact groundRecord;
+    int32_t airborne, wasAirborne;
+    float airborneBlend;
+    Mat4 bodyPose; // world
+    float prevBikePitch;
+
+    // After a crash.
+    Vec3 detachPoint; // the chassis' rider point in the body's frame at the crash
+    Mat4 crashPose;
+    Vec3 fallenPosition, fallenAngles;
+    int32_t groundTouch;
+    float groundDepth;
+    float slideDistance;
+    int32_t slideFlag;
+    double offTrackDistance; // units of 10 km on grass and soil
+    float fallenTime;
+
+    // Balance aids and look-ahead.
+    int32_t dabState; // 0 idle, 2 going down, 1 down, 3 coming up
+    int32_t dabSide;  // 0 the negative-lean side, 1 the positive
+    float dabTimer;
+    float airStability[BIKE_AIR_STABILITY_VALUES];
+    Mat4 levelFrame, pitchedLevelFrame;
+    float travelHeading; // deg, relative to the chassis
+    float accelRing[BIKE_RIDER_RING];
+    int32_t accelCount;
+    float accelMean;
+    int32_t cornerLookSide;  // -1, 0, +1
+    int32_t cornerLookState; // 0 steady, 1 turning in, 2 turning back
+    float cornerLookBlend;
+    float bikePitchCopy;
+
     // Gestures: the main one and the raised arm start on the game's request.
     int32_t gestureKind; // 0 none
     int32_t gestureRelease;
     float gestureTime;
     int32_t gestureState; // 1 fading in, 0 playing, 2 fading out
     float gestureBlend;
+    float stopRatio;
+    float footSide; // -1..1
+    int32_t softStopSurface;
     BikeRiderSlot raiseArm;
+    BikeRiderLimb clutchHand, frontBrakeHand, rearBrakeFoot;
+    BikeRiderShiftFoot shiftFoot;
     BikeRiderHeadTurn headTurn;
+
     dBodyID body;
-    dJointID joint; // holds the body on the seat
+    dSpaceID space; // the fallen rider's collision: one sphere, objects only
+    dGeomID sphere;
+    GeomTag tag;
 };
 
 // What the rider's engine calls store; the pre-step latches them.

@@ -6,6 +6,7 @@
 // racing line instead, printing each lap's time, and --trace writes its
 // trace. Bad switches or content: a message and exit status 1.
 #include "engine/bike/bike_create.h"
+#include "engine/bike/bike_inputs.h"
 #include "engine/bike/bike_place.h"
 #include "engine/bike/bike_step.h"
 #include "engine/bike/local_bike.h"
@@ -123,6 +124,9 @@ int RidePilot(int id, const Options& o, const std::string& line)
         std::fprintf(stderr, "ride_headless: cannot load the racing line '%s'\n", line.c_str());
         return 1;
     }
+    // The rider leans and tucks by himself, as a player's automatic rider
+    // options have him.
+    BikeSetRiderOption597(id, 3);
     FILE* trace = nullptr;
     if (!o.trace.empty()) {
         trace = std::fopen(o.trace.c_str(), "w");
@@ -165,6 +169,11 @@ int RidePilot(int id, const Options& o, const std::string& line)
                         peakLean);
             lapStart = bike->clock;
             top = peakLean = 0.0f;
+        }
+        if (bike->rider.fallen) {
+            std::fprintf(stderr, "ride_headless: the rider fell at %.3f s, %.0f m\n", bike->clock, distance);
+            status = 1;
+            break;
         }
         if (!std::isfinite(speed) || std::fabs(lean) > 65.0f || std::fabs(pilot.lateral) > 30.0f ||
             bike->clock > 600.0f * o.laps) {

@@ -159,6 +159,36 @@ TEST_F(BikeDriveTest, StandingStartThroughTheGearsToTopSpeed)
     EXPECT_LE(top, 1.0 * balance);
 }
 
+// Tucked in by the automatic fore/aft lean the rider cuts the drag area to
+// its smallest: the top speed rises with it, to the same share of the speed
+// where power and drag balance.
+TEST_F(BikeDriveTest, TuckRaisesTheTopSpeedWithTheSmallerDragArea)
+{
+    Aids();
+    const double upright = BalanceSpeed();
+    BikeSetRiderOption597(id_, 2);
+    BikeSetThrottle(id_, 1.0f);
+    double prevSpeed = 0.0;
+    for (int steps = 0; steps < 60000; steps++) {
+        Step();
+        if (steps % 1000 == 999) {
+            if (steps > 10000 && bike_->derived.speed - prevSpeed < 0.05)
+                break;
+            prevSpeed = bike_->derived.speed;
+        }
+    }
+    ASSERT_TRUE(Finite());
+    EXPECT_EQ(bike_->rider.fallen, 0);
+    EXPECT_EQ(bike_->rider.pitch, 2.0);
+    const BikeAero& a = bike_->aero;
+    const double top = bike_->derived.speed, balance = BalanceSpeed();
+    EXPECT_NEAR(balance / upright, std::cbrt((a.maxCdA - (a.maxCdA - a.minCdA) / 3.0) / a.minCdA), 1e-6);
+    std::printf("tucked top %.1f km/h of %.1f (upright balance %.1f)\n", top * 3.6, balance * 3.6, upright * 3.6);
+    EXPECT_GE(top, 0.85 * balance);
+    EXPECT_LE(top, 1.0 * balance);
+    EXPECT_GT(top, upright);
+}
+
 // From 200 km/h with the levers set from the brake figures: the deceleration
 // is what the brake torques, drag and engine braking give, the gearbox steps
 // down without stalling, and the discs heat, then cool to the air and no

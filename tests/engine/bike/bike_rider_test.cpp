@@ -73,7 +73,9 @@ TEST_F(BikeRiderTest, ParameterFileOverridesOnlyWhatItHolds)
     EXPECT_TRUE(AllCfgSlotsFree());
 }
 
-TEST_F(BikeRiderTest, OtherKindsTakeThePartsDefaults)
+// Other kinds ride as the seated rider, with every one of his defaults, so
+// that the body stays damped.
+TEST_F(BikeRiderTest, OtherKindsTakeTheSeatedRidersDefaults)
 {
     BikeRecord bike;
     bike->rider.kind = 7;
@@ -81,12 +83,29 @@ TEST_F(BikeRiderTest, OtherKindsTakeThePartsDefaults)
     BikeSetRiderLimits(bike.bike);
     EXPECT_EQ(bike->rider.params.leanSpeed, 10.0f);
     EXPECT_EQ(bike->rider.params.pitchSpeed, 4.0f);
-    EXPECT_EQ(bike->rider.params.pitchSpringForward, 3.0f); // no default written
+    EXPECT_EQ(bike->rider.params.pitchSpringForward, 5.0f);
+    EXPECT_EQ(bike->rider.params.pitchSpringDamping, 0.8f);
     EXPECT_EQ(bike->rider.params.rotationSpring, 5.0f);
     BikeSetRiderDefaults(bike.bike, BIKE_RIDER_MASS);
     BikeSetRiderDefaults(bike.bike, BIKE_RIDER_BOX);
     EXPECT_EQ(bike->rider.bodyMass, 75.0);
     EXPECT_EQ(bike->rider.bodyBox.z, 0.7f);
+}
+
+// The model divides by the angle and rate scales: one written as 0 or less
+// keeps the kind's default.
+TEST_F(BikeRiderTest, NonPositiveScalesKeepTheirDefaults)
+{
+    BikeRecord bike;
+    ASSERT_EQ(LoadRider(bike, 1, {"mass = 80", "params = params/p.cfg"},
+                        {"jump/pitch/Rate = 0", "stoppie/pitch/MaxAngle = -3", "wheelie/pitch/Rate = 200",
+                         "Standing/Pitch/Backward = 0", "LeanSpeed = 0"}),
+              0);
+    const BikeRiderParams& p = bike->rider.params;
+    EXPECT_EQ(p.jumpRate, 450.0f);
+    EXPECT_EQ(p.stoppieMaxAngle, 45.0f);
+    EXPECT_EQ(p.wheelieRate, 200.0f);
+    EXPECT_EQ(p.leanSpeed, 0.0f); // a rate, not a divisor
 }
 
 // The rider's body cannot take a mass of zero: a file without a usable one

@@ -268,13 +268,15 @@ TEST_F(BikeTelemetryTest, HoldModesAndTheFallenRider)
                  {9, 0.6f, 0.5f, 1.0f},
                  {3, 0.1f, 0.5f, 1.0f}};
     bike_->rider.fallRef = Vec3{0.2f, -0.5f, 0.3f};
+    bike_->rider.detachPoint = Vec3{0.1f, 0.4f, -0.2f};
     Mat4 body;
     PhyGetBodyMatrix(bike_->rider.body, &body, nullptr);
     for (const Case& c : cases) {
         bike_->rider.gestureKind = c.kind;
         bike_->rider.gestureTime = c.time;
         bike_->rider.detachBlend = c.blend;
-        const Vec3 p = (bike_->rider.fallRef - bike_->geometry.rider) * c.share + bike_->geometry.rider;
+        const Vec3 d = bike_->rider.detachPoint;
+        const Vec3 p = (bike_->rider.fallRef - d) * c.share + d;
         const Vec3 expect = PointFromFrame(body, p);
         t = Read();
         EXPECT_NEAR(t.riderPose[3], expect.x, 1e-4f) << c.kind << " " << c.time;
@@ -303,6 +305,53 @@ TEST_F(BikeTelemetryTest, GesturePhaseByKind)
         EXPECT_NEAR(t.gesturePhase, c.phase, 1e-6f) << c.kind;
         EXPECT_NEAR(t.gestureBlend, c.blend, 1e-6f) << c.kind;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The rider model's slots as the read-back shows them: the dab amount from
+// the mass-centre lean and its fade, a hand on a lever, the look blend.
+TEST_F(BikeTelemetryTest, RiderDabLimbAndLookReadBack)
+{
+    ASSERT_EQ(BikeRespawn(id_, 0.0f, 120.0f, 0.0f, 0.0f), 0);
+    BikeRider& r = bike_->rider;
+    const struct {
+        int state, side;
+        float timer;
+        double lean;
+        int outSide;
+        float amount, blend;
+        int fading;
+    } cases[] = {
+        {2, 0, 0.075f, -40.0, -1, 0.5f, 0.5f, 1},
+        {1, 1, 0.3f, 70.0, 1, 1.0f, 1.0f, 0},
+        {3, 1, 0.03f, 10.0, 1, 0.0f, 0.8f, 1},
+        {0, 1, 0.0f, 40.0, 0, 0.0f, 0.0f, 0},
+    };
+    for (const auto& c : cases) {
+        r.dabState = c.state;
+        r.dabSide = c.side;
+        r.dabTimer = c.timer;
+        bike_->step.massCentreLean = c.lean;
+        const BikeTelemetry t = Read();
+        EXPECT_EQ(t.dabSide, c.outSide) << c.state;
+        EXPECT_NEAR(t.dabAmount, c.amount, 1e-6f) << c.state;
+        EXPECT_NEAR(t.dabBlend, c.blend, 1e-6f) << c.state;
+        EXPECT_EQ(t.dabFading, c.fading) << c.state;
+    }
+    r.clutchHand = BikeRiderLimb{1, 0.6f, 1, 0.05f};
+    r.cornerLookSide = -1;
+    r.cornerLookBlend = 0.1f;
+    const BikeTelemetry t = Read();
+    EXPECT_EQ(t.clutchHand, 1);
+    EXPECT_EQ(t.clutchHandInput, 0.6f);
+    EXPECT_EQ(t.clutchHandState, 1);
+    EXPECT_NEAR(t.clutchHandPhase, 0.5f, 1e-6f);
+    EXPECT_EQ(t.brakeHand, 0);
+    EXPECT_EQ(t.lookSide, -1);
+    EXPECT_NEAR(t.lookBlendScaled, 0.5f, 1e-6f);
 }
 
 } // namespace

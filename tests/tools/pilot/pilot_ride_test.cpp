@@ -5,6 +5,7 @@
 #include "tools/pilot/pilot.h"
 
 #include "engine/bike/bike_create.h"
+#include "engine/bike/bike_inputs.h"
 #include "engine/bike/bike_place.h"
 #include "engine/bike/bike_wheel.h"
 #include "engine/bike/local_bike.h"
@@ -59,6 +60,8 @@ Ride RideFromRest(float seconds)
     PhysWorld* world = PhyWorldGet(1);
     Pilot pilot;
     EXPECT_EQ(PilotStart(&pilot, 1, id, (kTrack + "bestline.tl").c_str(), PilotLimits{}), 0);
+    // The rider rides with his automatic lateral lean and tuck.
+    EXPECT_EQ(BikeSetRiderOption597(id, 3), 0);
     if (!bike || !world || pilot.line.empty()) {
         PhyShutdown();
         r.fell = true;
@@ -76,7 +79,7 @@ Ride RideFromRest(float seconds)
             const BikeStepState& s = bike->step;
             const float lean = static_cast<float>(std::fabs(s.leanVertical));
             r.worstLean = std::max(r.worstLean, lean);
-            if (!(lean < 65.0f) || !std::isfinite(bike->derived.speed))
+            if (!(lean < 65.0f) || !std::isfinite(bike->derived.speed) || bike->rider.fallen)
                 r.fell = true;
             for (const ContactSummary& c : world->contacts)
                 if (c.age > 0 && (OnBike(c.tag1, bike) || OnBike(c.tag2, bike)))

@@ -1,0 +1,288 @@
+// The rider's animation states as the physics keeps them: the main gesture
+// with its fades, the foot he puts down when stopping, the raised arm, the
+// hands and feet on the controls and the head turn. Only timing and state
+// live here; the presentation plays the clips.
+#include "engine/bike/rider_body.h"
+
+#include "engine/bike/rider_frames.h"
+#include "engine/physics/world_services.h"
+
+#include <cmath>
+
+namespace {
+
+// Seconds of play of a one-shot gesture; 0 for the other kinds.
+float OneShotLength(int kind)
+{
+    switch (kind) {
+    case 5:
+        return 0.9f;
+    case 6:
+    case 28:
+        return 1.2f;
+    case 7:
+    case 29:
+        return 1.6f;
+    case 8:
+        return 1.3f;
+    default:
+        return kind >= 16 && kind <= 25 ? 1.5f : 0.0f;
+    }
+}
+
+bool Held(int kind)
+{
+    return kind == 3 || kind == 4 || kind == 26 || kind == 27 || kind == 30 || kind == 31;
+}
+
+// Fade in over a: state 1 becomes 0 once the blend exceeds it; fading out,
+// the gesture ends when the blend drops below 0.
+void Fade(BikeRider& r, float a, float dt)
+{
+    if (r.gestureState == 1) {
+        r.gestureBlend += dt;
+        if (r.gestureBlend > a)
+            r.gestureState = 0;
+    } else if (r.gestureState == 2) {
+        r.gestureBlend -= dt;
+        if (r.gestureBlend < 0.0f)
+            r.gestureKind = 0;
+    }
+}
+
+void Start(BikeRider& r, int kind)
+{
+    r.gestureKind = kind;
+    r.gestureTime = 0.0f;
+    r.gestureState = 1;
+    r.gestureBlend = 0.0f;
+}
+
+void MainGesture(LocalBike* bike, float dt)
+{
+    BikeRider& r = bike->rider;
+    const BikeStepState& s = bike->step;
+    const int k = r.gestureKind;
+    float& t = r.gestureTime;
+    if (k == 0) {
+        if (s.standstill && s.pushState == 1)
+            Start(r, 1);
+        else if (s.standstill && s.pushState == -1)
+            Start(r, 2);
+        return;
+    }
+    if (k == 1 || k == 2) {
+        Fade(r, 0.2f, dt);
+        if (r.gestureKind == 0)
+            return;
+        if (r.gestureState == 0)
+            t = std::fmod(t + dt / 1.5f, 1.0f);
+        const bool pushing = s.standstill && s.pushState == (k == 1 ? 1 : -1);
+        if (r.gestureState != 2 && !pushing)
+            r.gestureState = 2;
+        else if (r.gestureState == 2 && pushing)
+            r.gestureState = 1;
+        return;
+    }
+    if (Held(k)) {
+        const float fade = k == 26 || k == 27 ? 0.4f : 0.2f;
+        Fade(r, fade, dt);
+        if (r.gestureKind == 0)
+            return;
+        const bool releasable = k != 30 && k != 31;
+        const bool pushing = s.standstill && s.pushState != 0;
+        if (r.gestureState == 0) {
+            const float step = releasable ? 2.0f * dt : dt / 0.75f;
+            if (releasable && pushing)
+                r.gestureRelease = 1;
+            if (!r.gestureRelease) {
+                t = t + step < 1.0f ? t + step : 1.0f;
+            } else {
+                t -= step;
+                if (t < 0.0f) {
+                    t = 0.0f;
+                    r.gestureState = 2;
+                    r.gestureBlend = fade;
+                }
+            }
+        } else if (r.gestureState == 1 && releasable && pushing) {
+            r.gestureState = 2;
+        }
+        return;
+    }
+    const float length = OneShotLength(k);
+    if (length > 0.0f) {
+        const float fade = k == 29 ? 0.4f : 0.2f;
+        Fade(r, fade, dt);
+        if (r.gestureKind != 0 && r.gestureState == 0) {
+            t += dt;
+            if (t >= length) {
+                r.gestureState = 2;
+                r.gestureBlend = fade;
+            }
+        }
+    }
+}
+
+// The foot a rider puts down when slowing to a stop.
+void StopFoot(LocalBike* bike, float dt)
+{
+    BikeRider& r = bike->rider;
+    const bool standing = BikeRiderStandingKind(r.kind);
+    const double v = bike->derived.speed;
+    // Sand takes a standing rider's feet off the pegs sooner.
+    bool sand = false;
+    if (standing && bike->world) {
+        const Vec3 o = Origin(RiderChassisPose(bike));
+        SurfaceContact ground;
+        sand = PhyGroundContact(bike->world, o.x, o.z, o.y, 0, &ground) == 0 && ground.cls == 5;
+    }
+    float side = static_cast<float>(RiderClamp(0.25 * bike->step.steer.lean, -1.0, 1.0));
+    if (standing && sand)
+        side = 0.0f;
+    float target = 0.0f;
+    if (r.stopRatio >= -0.1f) {
+        const double V = !standing ? 12.0 : (r.softStopSurface ? 8.0 : 4.0);
+        if (v < V) {
+            r.stopRatio = static_cast<float>(v / V);
+            target = side;
+        } else {
+            if (standing)
+                r.softStopSurface = sand ? 1 : 0;
+            r.stopRatio = -1.0f;
+        }
+    } else {
+        r.stopRatio = v < 4.0 ? static_cast<float>(-0.25 * v) : -1.0f;
+        if (standing)
+            r.softStopSurface = sand ? 1 : 0;
+        target = v < 4.0 ? side : 0.0f;
+    }
+    r.footSide = static_cast<float>(MoveToward(r.footSide, target, 4.0 * dt));
+}
+
+bool ArmConflict(int rider, int g)
+{
+    if (g == 1 || g == 2 || (g >= 5 && g <= 8) || (g >= 16 && g <= 25))
+        return true;
+    return BikeRiderStandingKind(rider) ? g == 28 || g == 29 : g == 4;
+}
+
+void RaiseArm(BikeRider& r, float dt)
+{
+    BikeRiderSlot& a = r.raiseArm;
+    if (!a.active)
+        return;
+    if (a.phase == 1) {
+        a.timer += dt;
+        if (a.timer > 0.45f)
+            a.phase = 0;
+    } else if (a.phase == 2) {
+        a.timer -= dt;
+        if (a.timer < 0.0f)
+            a.active = 0;
+    } else {
+        a.time = std::fmod(a.time + dt, 1.0f);
+    }
+    if (a.active && a.phase != 2 && r.gestureKind != 0 && ArmConflict(r.kind, r.gestureKind))
+        a.phase = 2;
+}
+
+// A hand or foot on a control: it comes in above 0.1 of travel unless
+// something else occupies it.
+void Limb(BikeRiderLimb& l, double input, bool blocked, float dt)
+{
+    const bool working = input >= 0.1 && !blocked;
+    if (!l.active) {
+        l.value = 0.0f;
+        if (working) {
+            l.active = 1;
+            l.phase = 1;
+            l.timer = 0.0f;
+            l.value = static_cast<float>(input);
+        }
+        return;
+    }
+    if (l.phase == 1) {
+        l.timer += dt;
+        if (l.timer > 0.1f)
+            l.phase = 0;
+    } else if (l.phase == 2) {
+        l.timer -= dt;
+        if (l.timer < 0.0f) {
+            l.active = 0;
+            l.phase = 0;
+            l.value = 0.0f;
+            return;
+        }
+    }
+    if (l.phase != 2 && !working)
+        l.phase = 2;
+    else if (l.phase == 2 && working)
+        l.phase = 1;
+    l.value = static_cast<float>(input);
+}
+
+void ShiftFoot(LocalBike* bike)
+{
+    BikeRiderShiftFoot& f = bike->rider.shiftFoot;
+    const BikeShiftLever& lever = bike->drive.lever;
+    if (f.kind == 0) {
+        f.value = 0.0f;
+        if (lever.direction != 0) {
+            f.kind = lever.direction < 0 ? 2 : 1;
+            f.words[0] = 1;
+            f.words[1] = 0;
+        }
+        return;
+    }
+    if (lever.direction == 0) {
+        f.kind = 0;
+        f.value = 0.0f;
+        return;
+    }
+    const float p = Clampf(lever.travel, 0.0f, 1.0f);
+    const bool first = lever.phase == 1;
+    if (f.kind == 2)
+        f.value = first ? -0.5f * p : 0.5f * p + 1.0f;
+    else
+        f.value = first ? 0.5f * p : 1.0f - 0.5f * p;
+    f.words[0] = lever.phase;
+    f.words[1] = lever.returning;
+}
+
+void HeadTurn(BikeRiderHeadTurn& h, float dt)
+{
+    if (h.side != 1 && h.side != 2)
+        return;
+    if (h.phase == 1) {
+        h.value = static_cast<float>(MoveToward(h.value, h.amount, 3.5 * dt));
+    } else if (h.phase == 2) {
+        h.value -= 3.5f * dt;
+        if (h.value < 0.0f) {
+            h.value = 0.0f;
+            h.side = 0;
+        }
+    }
+}
+
+} // namespace
+
+void BikeRiderGestures(LocalBike* bike, float dt)
+{
+    BikeRider& r = bike->rider;
+    const BikeStepState& s = bike->step;
+    if (bike->run.holdMode == 0) {
+        MainGesture(bike, dt);
+        StopFoot(bike, dt);
+        RaiseArm(r, dt);
+    }
+    const bool standing = BikeRiderStandingKind(r.kind);
+    const int g = r.gestureKind;
+    const bool clutchBlocked = r.raiseArm.active || (standing ? g == 5 || g == 6 || g == 7 || g == 28 || g == 29
+                                                              : g == 3 || g == 5 || g == 6 || g == 7);
+    Limb(r.clutchHand, s.clutch, clutchBlocked, dt);
+    Limb(r.frontBrakeHand, s.frontBrake, r.gestureKind == 2, dt);
+    ShiftFoot(bike);
+    Limb(r.rearBrakeFoot, s.rearBrake, r.gestureKind != 0, dt);
+    HeadTurn(r.headTurn, dt);
+}
