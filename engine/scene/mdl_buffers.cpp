@@ -443,3 +443,44 @@ void MdlRecreateAll()
         MdlTrackCreateBuffers(inst);
     }
 }
+
+static void MdlForgetBuffer(MeshBuffer* b)
+{
+    b->vertexBuffer = 0;
+    b->indexBuffer = 0;
+}
+
+void MdlForgetGl()
+{
+    for (TextureEntry* e = MdlTexFirst(); e; e = e->next) {
+        e->gl.texture = 0;
+        e->pixelBuffer = 0;
+        for (int i = 0; i < e->gl.frameCount; i++)
+            e->frames[i].texture = 0;
+        e->uploaded = 0;
+    }
+    for (MeshData* m = MdlMeshDataFirst(); m; m = m->next) {
+        MdlForgetBuffer(&m->buffer);
+        m->created = 0;
+    }
+    for (int i = 0; i < MdlInstanceCount(); i++) {
+        ModelInstance* inst = MdlInstanceAt(i, nullptr);
+        inst->bumpHeld = 0;
+        for (InstanceMirror& m : inst->mirrors)
+            std::memset(&m.target, 0, sizeof(m.target));
+        for (LiveScreen& s : inst->screens)
+            std::memset(&s.target, 0, sizeof(s.target));
+        for (int n = 0; n < inst->lodCount; n++)
+            if (inst->lods[n])
+                MdlForgetBuffer(&inst->lods[n]->ownBuffer);
+        if (MapTrack* t = inst->track) {
+            MdlForgetBuffer(&t->main.buffer);
+            MdlForgetBuffer(&t->second.buffer);
+            MdlForgetBuffer(&t->flatBuffer);
+            for (int k = 0; k < t->flatTextureCount; k++)
+                t->flatTextures[k].texture = 0;
+            std::memset(t->wetReflection, 0, sizeof(t->wetReflection));
+            t->wet.wetTargets = 0;
+        }
+    }
+}

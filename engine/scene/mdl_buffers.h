@@ -41,3 +41,6 @@ void MdlDeleteRenderTextures(ModelInstance* instance);
 // Takes or drops the bump programs of every slot and layer shading record.
 void MdlAcquireBumpPrograms(ModelInstance* instance);
 void MdlReleaseBumpPrograms(ModelInstance* instance);
+// After the context went without a release: forgets every GL name, so
+// that freeing makes no GL call.
+void MdlForgetGl();

@@ -4,7 +4,9 @@
 
 #include "engine/core/handle_table.h"
 #include "engine/core/str.h"
+#include "engine/render/gl_state.h"
 #include "engine/render/tex_packed.h"
+#include "engine/scene/mdl_buffers.h"
 #include "engine/scene/mdl_edf.h"
 #include "engine/scene/mdl_load.h"
 #include "engine/scene/mdl_mesh_data.h"
@@ -487,7 +489,10 @@ void MdlShutdown()
 {
     // Freed here rather than left to the process's end, so that a renderer
     // restart and the leak checks find nothing behind. Children go with
-    // their parents' deletion detached, in handle order.
+    // their parents' deletion detached, in handle order. The window (and
+    // every GL object with it) may already be gone.
+    if (!gGlState)
+        MdlForgetGl();
     while (MdlInstanceCount() > 0) {
         int handle = 0;
         MdlInstanceAt(0, &handle);
