@@ -160,6 +160,15 @@ TEST_F(InstanceTest, SimpleSettings)
     EXPECT_EQ(inst->draw.world[7], 2);
     EXPECT_EQ(inst->draw.world[11], 3);
     EXPECT_EQ(inst->draw.world[0], 1);
+    ASSERT_EQ(MdlSetSkyLayer(h, 15, 2), 0);
+    EXPECT_TRUE(inst->draw.flags & MDL_INST_SKY);
+    EXPECT_EQ(inst->skyYaw, 15);
+    for (int i = 0; i < inst->slotCount; i++)
+        EXPECT_TRUE(inst->slots[i].texture->gl.flags & MTL_TEX_NO_DEPTH_TEST);
+    ASSERT_EQ(MdlSetSkyRotation(h, 5, 1, 3), 0);
+    EXPECT_TRUE(inst->draw.flags & MDL_INST_SKY_PARALLAX);
+    EXPECT_EQ(inst->skyParallax, 3);
+    EXPECT_EQ(MdlSetSkyLayer(0, 1, 1), 1);
     ASSERT_EQ(MdlSetStatic(h), 0);
     EXPECT_TRUE(inst->draw.flags & MDL_INST_STATIC);
     for (int i = 0; i < inst->lods[0]->nodeCount; i++)
@@ -525,6 +534,34 @@ TEST_F(InstanceTest, MirrorsFoundFromTextures)
             EXPECT_EQ(inst->mirrors[i].slot, mirrorSlots[static_cast<size_t>(i)]);
         // World matrix untouched by the search.
         EXPECT_EQ(inst->draw.world[3], 0);
+        // Placed and turned, the mirror follows its node: its world centre
+        // is the centre of its quad's vertices as the node carries them.
+        const float place[16] = {0, 0, 1, 10, 0, 1, 0, -2, -1, 0, 0, 7, 0, 0, 0, 1};
+        ASSERT_EQ(MdlSetMatrix(h, place), 0);
+        ASSERT_EQ(MdlSetNodeRotation(h, node, 0, 0, 25), 0);
+        MdlUpdateAllInstances();
+        const ModelLod* lod = inst->lods[0];
+        const Mat4* nodeWorld = reinterpret_cast<const Mat4*>(lod->nodes[node - 1].draw.world);
+        Mat4 mirrorWorld;
+        Mat4Mul(&mirrorWorld, nodeWorld, &inst->mirrors[2].matrix);
+        Vec3 sum = {0, 0, 0};
+        int count = 0;
+        for (int k = 0; k < lod->nodes[node - 1].chunkCount; k++) {
+            const MeshChunk& ch = lod->nodes[node - 1].chunks[k];
+            if (lod->materials[ch.material].texture != inst->mirrors[2].slot)
+                continue;
+            for (int v = ch.draw.range.firstVertex; v < ch.draw.range.firstVertex + ch.draw.range.vertexCount; v++) {
+                Vec3 p = {lod->mesh->positions[v * 3], lod->mesh->positions[v * 3 + 1],
+                          lod->mesh->positions[v * 3 + 2]};
+                Mat4TransformPoint(&p, nodeWorld, &p);
+                Vec3Add(&sum, &sum, &p);
+                count++;
+            }
+        }
+        ASSERT_GT(count, 0);
+        EXPECT_NEAR(mirrorWorld.m[3], sum.x / count, 1e-4);
+        EXPECT_NEAR(mirrorWorld.m[7], sum.y / count, 1e-4);
+        EXPECT_NEAR(mirrorWorld.m[11], sum.z / count, 1e-4);
         MdlDelete(h);
     }
 }
