@@ -6,7 +6,9 @@
 #include "engine/scene/mdl_buffers.h"
 #include "engine/scene/mdl_instance.h"
 #include "engine/scene/mdl_mesh_data.h"
+#include "engine/scene/mdl_load.h"
 #include "engine/scene/mdl_nodes.h"
+#include "engine/scene/mdl_postload.h"
 #include "engine/scene/mdl_primitives.h"
 #include "engine/scene/mdl_resource.h"
 #include "engine/scene/mdl_texture.h"
@@ -90,6 +92,22 @@ TEST_F(InstanceTest, FailedLoadsLeaveNothing)
     EXPECT_EQ(MdlFindNode(&index, h, "a"), 1);
     MdlUpdateAllInstances();
     EXPECT_EQ(MdlInstanceCount(), 1);
+    EXPECT_EQ(MdlBuildLiveScreens(MdlFindInstance(h)), 1) << "live screens are for tracks";
+
+    // A track without main groups has nothing to bound.
+    int t = 0;
+    ModelInstance* track = MdlAddInstance(&t, "t.map");
+    ASSERT_NE(track, nullptr);
+    track->draw.kind = 1;
+    track->track = static_cast<MapTrack*>(std::calloc(1, sizeof(MapTrack)));
+    track->draw.track = &track->track->wet;
+    track->boxMin = {-1, -1, -1};
+    track->boxMax = {1, 1, 1};
+    MdlPostLoad(track);
+    EXPECT_EQ(track->boxMin.x, 0);
+    EXPECT_EQ(track->boxMax.x, 0);
+    EXPECT_EQ(track->screenCount, 0);
+    EXPECT_EQ(MdlDelete(t), 0);
 }
 
 TEST_F(InstanceTest, BadHandlesAndNodesChangeNothing)
