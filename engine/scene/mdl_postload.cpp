@@ -72,13 +72,16 @@ static bool MdlPlaneFrame(const Vec3& p0, const Vec3& p1, const Vec3& p2, Mat4* 
     return true;
 }
 
+// A render-target side scaled by a power of two; no side beyond what any
+// driver makes (the target's creation then refuses it, not the shift).
 static int MdlScaled(int size, int shift)
 {
+    int64_t s = size;
     if (shift > 0)
-        return size << std::min(shift, 16);
-    if (shift < 0)
-        return size >> std::min(-shift, 30);
-    return size;
+        s <<= std::min(shift, 16);
+    else if (shift < 0)
+        s >>= std::min(-shift, 31);
+    return static_cast<int>(std::min<int64_t>(s, 1 << 16));
 }
 
 void MdlBuildMirrors(ModelInstance* inst)
