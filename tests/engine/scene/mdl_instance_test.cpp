@@ -14,6 +14,7 @@
 #include "engine/scene/mdl_texture.h"
 #include "tests/engine/scene/mdl_fixture.h"
 #include "tests/support/temp_folder.h"
+#include "tools/modelgen/model_writer.h"
 #include "tools/modelgen/seeds.h"
 
 #include <gtest/gtest.h>
@@ -321,6 +322,28 @@ TEST_F(InstanceTest, AllSkinnedKeepsLoadBox)
         inst->lods[0]->nodes[i].draw.flags &= ~MDL_NODE_SKINNED;
 }
 
+TEST_F(InstanceTest, SkinnedLevelAloneIsDynamic)
+{
+    Write("m.hrc", MdgHrcText({{"m.edf", "box", 0}, {"m.edf", "skinned", 10}}));
+    const int h = Make("m.hrc");
+    const ModelInstance* inst = MdlFindInstance(h);
+    ASSERT_EQ(inst->lodCount, 2);
+    EXPECT_TRUE(inst->draw.flags & MDL_INST_SKINNED);
+    EXPECT_FALSE(inst->lods[0]->mesh->dynamic);
+    EXPECT_EQ(inst->lods[0]->deformBuffer, nullptr);
+    EXPECT_TRUE(inst->lods[1]->mesh->dynamic);
+    EXPECT_EQ(inst->lods[1]->deformBuffer, &inst->lods[1]->ownBuffer);
+    // Chunks draw from the buffer their level uses.
+    for (int n = 0; n < 2; n++)
+        for (int i = 0; i < inst->lods[n]->nodeCount; i++)
+            for (int c = 0; c < inst->lods[n]->nodes[i].chunkCount; c++) {
+                const MtlChunk& d = inst->lods[n]->nodes[i].chunks[c].draw;
+                EXPECT_EQ(d.buffer, n ? &inst->lods[1]->ownBuffer : &inst->lods[0]->mesh->buffer);
+                EXPECT_EQ(d.node, &inst->lods[n]->nodes[i].draw);
+                EXPECT_EQ(d.instance, &inst->draw);
+            }
+}
+
 TEST_F(InstanceTest, ResourceInstancesShareMeshAndOutliveTheResource)
 {
     int r = 0;
@@ -602,6 +625,7 @@ TEST_F(InstanceTest, LiveScreensOfTracks)
     // Screen 0 gets a second, separate quad.
     objects += "quad wall s0 0 3 0 1 0.5\n";
     Write("screens.map", MdlFixtureMap(ScreensHead(12), objects));
+
     const int h = Make("screens.map");
     ASSERT_NE(h, 0);
     ModelInstance* inst = MdlFindInstance(h);
@@ -626,6 +650,22 @@ TEST_F(InstanceTest, LiveScreensOfTracks)
     EXPECT_LT(inst->boxMin.x, inst->boxMax.x);
     int index = 0;
     EXPECT_EQ(MdlFindNode(&index, h, "wall"), 1) << "tracks have no nodes";
+    // Screen 0's material drawn by no chunk: a screen without rectangles.
+    MapTrack* t = inst->track;
+    int s0 = -1;
+    for (int i = 0; i < t->materialCount; i++)
+        if (t->materials[i].texture == inst->screens[0].slot)
+            s0 = i;
+    ASSERT_GE(s0, 0);
+    for (int g = 0; g < t->groupCount; g++)
+        for (int c = 0; c < t->groups[g].itemCount; c++)
+            if (t->groups[g].chunks[c].material == s0)
+                t->groups[g].chunks[c].material = s0 == 0 ? 1 : 0;
+    MdlFreeRuntime(inst);
+    ASSERT_EQ(MdlBuildLiveScreens(inst), 0);
+    ASSERT_EQ(inst->screenCount, 10);
+    EXPECT_EQ(inst->screens[0].rectCount, 0);
+    EXPECT_EQ(inst->screens[1].rectCount, 1);
     MdlDelete(h);
 }
 
