@@ -7,6 +7,7 @@
 #include "engine/render/tex_object.h"
 #include "engine/scene/lights.h"
 #include "engine/scene/mdl_instance.h"
+#include "engine/scene/mdl_map.h"
 #include "engine/scene/mdl_mesh_data.h"
 #include "engine/scene/mdl_texture.h"
 
@@ -427,6 +428,9 @@ void MdlReleaseAll()
         MdlReleaseBumpPrograms(inst);
         MdlDeleteRenderTextures(inst);
         MdlReleaseChunkBuffers(inst);
+        MdlTerrainReleaseBuffers(inst->terrain);
+        if (inst->track)
+            MdlTrackReleaseVegetationBuffers(inst->track);
         MdlTrackReleaseBuffers(inst);
     }
 }
@@ -440,6 +444,9 @@ void MdlRecreateAll()
         MdlAcquireBumpPrograms(inst);
         MdlCreateRenderTextures(inst);
         MdlCreateChunkBuffers(inst);
+        MdlTerrainCreateBuffers(inst->terrain);
+        if (inst->track)
+            MdlTrackCreateVegetationBuffers(inst->track);
         MdlTrackCreateBuffers(inst);
     }
 }

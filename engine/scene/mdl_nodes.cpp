@@ -8,12 +8,6 @@
 #include <cstring>
 #include <strings.h>
 
-// Skeletal animation is applied by the animation module when it lands; until
-// then no node is animated.
-static void MdlAnimApply(ModelInstance*) {}
-// Inverse kinematics likewise.
-static void MdlAnimateNodes(ModelInstance*) {}
-
 void MdlNodeApplyMotion(ModelNode* n)
 {
     Mat4RotateX(&n->work, n->angles[0]);

@@ -12,6 +12,11 @@ constexpr unsigned MDL_NODE_LOCKED = 0x4000;
 constexpr unsigned MDL_NODE_ANIMATED = 0x8000;
 constexpr unsigned MDL_NODE_MORPH = 0x10000;
 
+// The animation step (local matrices of animated nodes) and the inverse-
+// kinematics step of the per-frame update.
+void MdlAnimApply(ModelInstance* instance);
+void MdlAnimateNodes(ModelInstance* instance);
+
 void MdlNodeApplyMotion(ModelNode* node);
 // Full pass: work = local (+ motion), world = parent x work, locks, bones;
 // then the children.

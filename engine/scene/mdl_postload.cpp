@@ -3,9 +3,11 @@
 #include "engine/scene/mdl_postload.h"
 
 #include "engine/render/gl_front.h"
+#include "engine/render/gl_state.h"
 #include "engine/scene/mdl_buffers.h"
 #include "engine/scene/mdl_instance.h"
 #include "engine/scene/mdl_load.h"
+#include "engine/scene/mdl_map.h"
 #include "engine/scene/mdl_mesh_data.h"
 #include "engine/scene/mdl_nodes.h"
 #include "engine/scene/mdl_texture.h"
@@ -386,7 +388,11 @@ void MdlPostLoad(ModelInstance* inst)
     MdlMeshDataCreateAllBuffers();
     MdlCreateChunkBuffers(inst);
     MdlSetChunkFields(inst);
+    if (gGlState)
+        MdlTerrainCreateBuffers(inst->terrain);
     if (MapTrack* t = inst->track) {
+        if (gGlState)
+            MdlTrackCreateVegetationBuffers(t);
         MdlTrackCreateBuffers(inst);
         t->wet.wet = 0;
         t->wet.wetPass = 0;
@@ -417,5 +423,8 @@ void MdlFreeRuntime(ModelInstance* inst)
     inst->screenCount = 0;
     inst->mirrorCount = 0;
     MdlReleaseChunkBuffers(inst);
+    MdlTerrainReleaseBuffers(inst->terrain);
+    if (inst->track)
+        MdlTrackReleaseVegetationBuffers(inst->track);
     MdlTrackReleaseBuffers(inst);
 }
