@@ -1,9 +1,7 @@
 // Track vegetation and terrain until their readers are built: an empty
 // vegetation block is taken, any vegetation group or terrain block is
-// refused, so neither has GL objects. Animation and inverse kinematics
-// until they are built: no instance has animations or attachments.
+// refused.
 #include "engine/scene/mdl_map.h"
-#include "engine/scene/mdl_nodes.h"
 
 int MdlTrackReadVegetation(TrackVegetation** out, MdlFile* file)
 {
@@ -22,21 +20,3 @@ int MdlTerrainRead(ModelInstance*, MdlFile*, int)
 }
 
 void MdlTerrainFree(ModelInstance*) {}
-
-int MdlTerrainCreateBuffers(TrackTerrain* terrain)
-{
-    return terrain ? 0 : 1;
-}
-
-int MdlTerrainReleaseBuffers(TrackTerrain*)
-{
-    return 0;
-}
-
-void MdlTrackCreateVegetationBuffers(MapTrack*) {}
-
-void MdlTrackReleaseVegetationBuffers(MapTrack*) {}
-
-void MdlAnimApply(ModelInstance*) {}
-
-void MdlAnimateNodes(ModelInstance*) {}
