@@ -102,23 +102,23 @@
     X( 74, DSP_LIST_REFRESH_RATES,              DspListRefreshRates,           STUB,   (i,i,i,p,p),     EcDspListRefreshRates) \
     X( 75, TEX_GET_MAX_ANISOTROPY,              TexGetMaxAnisotropy,           STUB,   (p),             TexGetMaxAnisotropy) \
     X( 76, GL_SET_HEAD_MATRIX,                  GlSetHeadMatrix,               STUB,   (p,f),           GlSetHeadMatrix) \
-    X( 77, MDL_CREATE_FROM_FILE_SIMPLE,         MdlCreateFromFileSimple,       STUB,   (p,p,p,i),       NO_SERVICE) \
-    X( 78, MDL_CREATE_FROM_FILE,                MdlCreateFromFile,             STUB,   (p,p,p,p,i),     NO_SERVICE) \
-    X( 79, MDL_CREATE_FROM_NODE_SIMPLE,         MdlCreateFromNodeSimple,       STUB,   (p,p,p,i,p,i),   NO_SERVICE) \
-    X( 80, MDL_CREATE_FROM_NODE,                MdlCreateFromNode,             NOSTUB, (p,p,p,p,i,p,i), NO_SERVICE) \
-    X( 81, MDL_CREATE_HELPER,                   MdlCreateHelper,               STUB,   (p),             NO_SERVICE) \
-    X( 82, MDL_CREATE_SPHERE,                   MdlCreateSphere,               STUB,   (p,f,i,i),       NO_SERVICE) \
-    X( 83, MDL_CREATE_CYLINDER,                 MdlCreateCylinder,             STUB,   (p,f,f,i,i,p),   NO_SERVICE) \
-    X( 84, MDL_EDIT_PRIMITIVE,                  MdlEditPrimitive,              STUB,   (i,f,f),         NO_SERVICE) \
-    X( 85, MDL_CREATE_BOX,                      MdlCreateBox,                  STUB,   (p,f,f,f,i,p),   NO_SERVICE) \
-    X( 86, MDL_SET_MATRIX,                      MdlSetMatrix,                  STUB,   (i,p),           NO_SERVICE) \
-    X( 87, MDL_SET_POSITION,                    MdlSetPosition,                STUB,   (i,f,f,f),       NO_SERVICE) \
-    X( 88, MDL_DELETE,                          MdlDelete,                     STUB,   (i),             NO_SERVICE) \
-    X( 89, MDL_SET_HIDDEN,                      MdlSetHidden,                  STUB,   (i,i),           NO_SERVICE) \
-    X( 90, MDL_SET_HIDDEN_IN_VIEW,              MdlSetHiddenInView,            STUB,   (i,i),           NO_SERVICE) \
-    X( 91, MDL_SET_ONLY_IN_VIEW,                MdlSetOnlyInView,              STUB,   (i,i),           NO_SERVICE) \
-    X( 92, MDL_SET_ALPHA,                       MdlSetAlpha,                   STUB,   (i,f),           NO_SERVICE) \
-    X( 93, MDL_SET_STATIC,                      MdlSetStatic,                  STUB,   (i),             NO_SERVICE) \
+    X( 77, MDL_CREATE_FROM_FILE_SIMPLE,         MdlCreateFromFileSimple,       STUB,   (p,p,p,i),       MdlCreateFromFileSimple) \
+    X( 78, MDL_CREATE_FROM_FILE,                MdlCreateFromFile,             STUB,   (p,p,p,p,i),     MdlCreateFromFile) \
+    X( 79, MDL_CREATE_FROM_NODE_SIMPLE,         MdlCreateFromNodeSimple,       STUB,   (p,p,p,i,p,i),   MdlCreateFromNodeSimple) \
+    X( 80, MDL_CREATE_FROM_NODE,                MdlCreateFromNode,             NOSTUB, (p,p,p,p,i,p,i), MdlCreateFromNode) \
+    X( 81, MDL_CREATE_HELPER,                   MdlCreateHelper,               STUB,   (p),             MdlCreateHelper) \
+    X( 82, MDL_CREATE_SPHERE,                   MdlCreateSphere,               STUB,   (p,f,i,i),       MdlCreateSphere) \
+    X( 83, MDL_CREATE_CYLINDER,                 MdlCreateCylinder,             STUB,   (p,f,f,i,i,p),   MdlCreateCylinder) \
+    X( 84, MDL_EDIT_PRIMITIVE,                  MdlEditPrimitive,              STUB,   (i,f,f),         MdlEditPrimitive) \
+    X( 85, MDL_CREATE_BOX,                      MdlCreateBox,                  STUB,   (p,f,f,f,i,p),   MdlCreateBox) \
+    X( 86, MDL_SET_MATRIX,                      MdlSetMatrix,                  STUB,   (i,p),           MdlSetMatrix) \
+    X( 87, MDL_SET_POSITION,                    MdlSetPosition,                STUB,   (i,f,f,f),       MdlSetPosition) \
+    X( 88, MDL_DELETE,                          MdlDelete,                     STUB,   (i),             MdlDelete) \
+    X( 89, MDL_SET_HIDDEN,                      MdlSetHidden,                  STUB,   (i,i),           MdlSetHidden) \
+    X( 90, MDL_SET_HIDDEN_IN_VIEW,              MdlSetHiddenInView,            STUB,   (i,i),           MdlSetHiddenInView) \
+    X( 91, MDL_SET_ONLY_IN_VIEW,                MdlSetOnlyInView,              STUB,   (i,i),           MdlSetOnlyInView) \
+    X( 92, MDL_SET_ALPHA,                       MdlSetAlpha,                   STUB,   (i,f),           EcMdlSetAlpha<MdlSetAlpha>) \
+    X( 93, MDL_SET_STATIC,                      MdlSetStatic,                  STUB,   (i),             MdlSetStatic) \
     X( 94, MDL_SET_FRAME_ALL,                   MdlSetFrameAll,                STUB,   (i,i),           NO_SERVICE) \
     X( 95, MDL_FIND_MATERIAL,                   MdlFindMaterial,               STUB,   (p,i,p),         NO_SERVICE) \
     X( 96, MDL_MAT_SET_TEXTURE,                 MdlMatSetTexture,              STUB,   (i,i,p,i,p),     NO_SERVICE) \
@@ -141,14 +141,14 @@
     X(113, MDL_MAT_ALL_SET_FRAME,               MdlMatAllSetFrame,             NOSTUB, (i,i,i),         NO_SERVICE) \
     X(114, MDL_MAT_ALL_SET_COLOUR,              MdlMatAllSetColour,            NOSTUB, (i,i,f,f,f),     NO_SERVICE) \
     X(115, MDL_SET_MORPH_WEIGHT,                MdlSetMorphWeight,             STUB,   (i,i,f),         NO_SERVICE) \
-    X(116, MDL_FIND_NODE,                       MdlFindNode,                   STUB,   (p,i,p),         NO_SERVICE) \
-    X(117, MDL_SET_NODE_MATRIX,                 MdlSetNodeMatrix,              STUB,   (i,i,i),         NO_SERVICE) \
-    X(118, MDL_SET_NODE_ROTATION,               MdlSetNodeRotation,            STUB,   (i,i,f,f,f),     NO_SERVICE) \
-    X(119, MDL_SET_NODE_OFFSET,                 MdlSetNodeOffset,              STUB,   (i,i,f,f,f),     NO_SERVICE) \
-    X(120, MDL_GET_NODE_WORLD_MATRIX,           MdlGetNodeWorldMatrix,         STUB,   (i,i,p),         NO_SERVICE) \
-    X(121, MDL_LOCK_NODE,                       MdlLockNode,                   NOSTUB, (i,i,p,p),       NO_SERVICE) \
-    X(122, MDL_UNLOCK_NODE,                     MdlUnlockNode,                 NOSTUB, (i,i),           NO_SERVICE) \
-    X(123, MDL_SET_NODE_VALUE,                  MdlSetNodeValue,               STUB,   (i,i,i,i),       NO_SERVICE) \
+    X(116, MDL_FIND_NODE,                       MdlFindNode,                   STUB,   (p,i,p),         MdlFindNode) \
+    X(117, MDL_SET_NODE_MATRIX,                 MdlSetNodeMatrix,              STUB,   (i,i,i),         MdlSetNodeHidden) \
+    X(118, MDL_SET_NODE_ROTATION,               MdlSetNodeRotation,            STUB,   (i,i,f,f,f),     MdlSetNodeRotation) \
+    X(119, MDL_SET_NODE_OFFSET,                 MdlSetNodeOffset,              STUB,   (i,i,f,f,f),     MdlSetNodeOffset) \
+    X(120, MDL_GET_NODE_WORLD_MATRIX,           MdlGetNodeWorldMatrix,         STUB,   (i,i,p),         MdlGetNodeWorldMatrix) \
+    X(121, MDL_LOCK_NODE,                       MdlLockNode,                   NOSTUB, (i,i,p,p),       MdlLockNode) \
+    X(122, MDL_UNLOCK_NODE,                     MdlUnlockNode,                 NOSTUB, (i,i),           MdlUnlockNode) \
+    X(123, MDL_SET_NODE_VALUE,                  MdlSetNodeValue,               STUB,   (i,i,i,i),       MdlSetNodeValue) \
     X(124, MDL_SET_NODE_MORPH,                  MdlSetNodeMorph,               NOSTUB, (i,i,i,f),       NO_SERVICE) \
     X(125, MDL_LOAD_INSTANCE_ANIMATIONS,        MdlLoadInstanceAnimations,     STUB,   (i,p),           NO_SERVICE) \
     X(126, MDL_FIND_ANIMATION,                  MdlFindAnimation,              STUB,   (i,p,p),         NO_SERVICE) \
@@ -171,14 +171,14 @@
     X(143, MDL_TRACK_UPDATE_OVERLAY,            MdlTrackUpdateOverlay,         NOSTUB, (i,p,p),         NO_SERVICE) \
     X(144, MDL_TRACK_LOAD_OBJECTS,              MdlTrackLoadObjects,           STUB,   (i,p,p),         NO_SERVICE) \
     X(145, MDL_TRACK_SET_WIND,                  MdlTrackSetWind,               STUB,   (i,f,f),         NO_SERVICE) \
-    X(146, MDL_MARK_VERTICES,                   MdlMarkVertices,               STUB,   (i,i,p),         NO_SERVICE) \
+    X(146, MDL_MARK_VERTICES,                   MdlMarkVertices,               STUB,   (i,i,p),         MdlMarkVertices) \
     X(147, MDL_SET_LIVE_SCREENS,                MdlSetLiveScreens,             STUB,   (i,f,p,f,f,f,f,f,f), NO_SERVICE) \
     X(148, MDL_GET_PAINT_MODEL,                 MdlGetPaintModel,              STUB,   (p,p),           MdlGetPaintModel) \
     X(149, MDL_LOAD_RESOURCE_SIMPLE,            MdlLoadResourceSimple,         STUB,   (p,p,p),         MdlLoadResourceSimple) \
     X(150, MDL_LOAD_RESOURCE,                   MdlLoadResource,               STUB,   (p,p,p,p),       MdlLoadResource) \
     X(151, MDL_FREE_RESOURCE,                   MdlFreeResource,               STUB,   (i),             MdlFreeResource) \
-    X(152, MDL_CREATE_FROM_RESOURCE,            MdlCreateFromResource,         STUB,   (p,i,i),         NO_SERVICE) \
-    X(153, MDL_CREATE_FROM_RESOURCE_NODE,       MdlCreateFromResourceNode,     STUB,   (p,i,i,p,i),     NO_SERVICE) \
+    X(152, MDL_CREATE_FROM_RESOURCE,            MdlCreateFromResource,         STUB,   (p,i,i),         EcMdlCreateFromResource<MdlCreateFromResource>) \
+    X(153, MDL_CREATE_FROM_RESOURCE_NODE,       MdlCreateFromResourceNode,     STUB,   (p,i,i,p,i),     EcMdlCreateFromResourceNode<MdlCreateFromResourceNode>) \
     X(154, MDL_APPLY_PAINT,                     MdlApplyPaint,                 STUB,   (i,p),           NO_SERVICE) \
     X(155, MDL_LOAD_ANIMATIONS,                 MdlLoadAnimations,             STUB,   (p,p),           MdlLoadAnimations) \
     X(156, MDL_FREE_ANIMATIONS,                 MdlFreeAnimations,             STUB,   (i),             MdlFreeAnimations) \
@@ -234,10 +234,10 @@
     X(206, RT_CREATE_RENDER_TEXTURE_OBJ,        RtCreateRenderTextureObj,      STUB,   (p,i),           RtCreateRenderTextureObj) \
     X(207, RT_SET_RENDER_TEXTURE_FLAG,          RtSetRenderTextureFlag,        STUB,   (i,i),           RtSetRenderTextureFlag) \
     X(208, RT_DELETE_RENDER_TEXTURE_OBJ,        RtDeleteRenderTextureObj,      STUB,   (i),             RtDeleteRenderTextureObj) \
-    X(209, MDL_SET_RENDER_TEXTURE,              MdlSetRenderTexture,           STUB,   (i,i),           NO_SERVICE) \
+    X(209, MDL_SET_RENDER_TEXTURE,              MdlSetRenderTexture,           STUB,   (i,i),           MdlSetRenderTexture) \
     X(210, ENV_LOAD,                            EnvLoad,                       STUB,   (p,p),           NO_SERVICE) \
     X(211, ENV_DELETE,                          EnvDelete,                     STUB,   (i),             NO_SERVICE) \
-    X(212, MDL_SET_ENV_MAP,                     MdlSetEnvMap,                  STUB,   (i,i),           NO_SERVICE) \
+    X(212, MDL_SET_ENV_MAP,                     MdlSetEnvMap,                  STUB,   (i,i),           MdlSetEnvMap) \
     X(213, MDL_TRACK_SET_WET,                   MdlTrackSetWet,                STUB,   (i,i,f,f,f),     NO_SERVICE) \
     X(214, SHW_CREATE,                          ShwCreate,                     STUB,   (p,i),           NO_SERVICE) \
     X(215, SHW_ADD_CASTER,                      ShwAddCaster,                  STUB,   (i,i,p),         NO_SERVICE) \

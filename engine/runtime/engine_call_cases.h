@@ -142,6 +142,18 @@ template <auto MdlSetAlpha> int EcMdlSetAlpha(int instance, float alpha)
     return EcInvoke(MdlSetAlpha, instance, alpha, 1);
 }
 
+// 152, 153: the game passes one word more than the service takes.
+template <auto MdlCreateFromResource> int EcMdlCreateFromResource(EcPointer handle, int resource, int)
+{
+    return EcInvoke(MdlCreateFromResource, handle, resource);
+}
+
+template <auto MdlCreateFromResourceNode>
+int EcMdlCreateFromResourceNode(EcPointer handle, int resource, int parent, EcPointer node, int)
+{
+    return EcInvoke(MdlCreateFromResourceNode, handle, resource, parent, node);
+}
+
 // 183: text drawn centred (1) or right-aligned (2) on x; any other
 // justification draws at x. A font that does not exist draws nothing and
 // its failure is the result, whatever the width said.

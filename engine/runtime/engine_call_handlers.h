@@ -63,5 +63,8 @@
 #include "engine/platform/plat_file.h"
 #include "engine/scene/cameras.h"
 #include "engine/scene/lights.h"
+#include "engine/scene/mdl_instance.h"
+#include "engine/scene/mdl_nodes.h"
+#include "engine/scene/mdl_primitives.h"
 #include "engine/scene/mdl_resource.h"
 #include "engine/scene/model_paint.h"

@@ -19,6 +19,8 @@
 #include "engine/render/vr_output.h"
 #include "engine/scene/cameras.h"
 #include "engine/render/gl_front.h"
+#include "engine/scene/mdl_buffers.h"
+#include "engine/scene/mdl_instance.h"
 #include "engine/scene/mdl_texture.h"
 #include "engine/scene/scene_seams.h"
 #include "engine/audio/vid_player.h"
@@ -211,6 +213,12 @@ static int SprPackRead(void* list, int index, int* size, uint8_t** data)
     return MdlReadEmbeddedTexture(static_cast<PaintList*>(list), index, size, data);
 }
 
+// A background layer: a model without paints, with its texture layers.
+static int MdlCreateBackground(int* handle, const char* file)
+{
+    return MdlCreateFromFileSimple(handle, file, nullptr, 0);
+}
+
 // The GUI's side of the renderer: fonts and sprites start and stop with it,
 // follow its GL contexts and run their clocks on its tick. The model layer
 // starts with it.
@@ -221,6 +229,15 @@ static void BindRendererHooks()
     SprSetTexturePackHooks(&packs);
     GlHooks hooks{};
     hooks.start[2] = MdlInit;
+    hooks.stop[2] = MdlShutdown;
+    hooks.release[1] = MdlReleaseAll;
+    hooks.upload[1] = MdlRecreateAll;
+    hooks.mdlCreateFromFileSimple = MdlCreateBackground;
+    hooks.mdlSetMatrix = MdlSetMatrix;
+    hooks.mdlSetSkyLayer = MdlSetSkyLayer;
+    hooks.mdlSetSkyRotation = MdlSetSkyRotation;
+    hooks.mdlDelete = MdlDelete;
+    hooks.mdlRebuildTrackModels = MdlRebuildTrackModels;
     hooks.start[3] = FntInit;
     hooks.start[4] = SprInit;
     hooks.stop[3] = FntShutdown;

@@ -37,7 +37,7 @@ static bool MdlSkipData(MdlFile* f)
 }
 
 // Decodes an editable texture's packed data into its two pixel copies.
-static bool MdlDecodeEditable(TextureEntry* e)
+bool MdlDecodeEditable(TextureEntry* e)
 {
     if (!e->data)
         return true;

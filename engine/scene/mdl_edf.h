@@ -46,3 +46,5 @@ bool MdlReadNodes(MdlFile* file, int32_t count, int32_t vertexCount, int32_t tri
                   ModelNode** outNodes, int32_t* outCount);
 // Builds the skin and morph deformation blocks of a new mesh.
 bool MdlBuildDeformBuffers(MeshData* mesh, const ModelNode* nodes, int32_t count);
+// Decodes an editable texture's packed data into its two pixel copies.
+bool MdlDecodeEditable(TextureEntry* entry);

@@ -8,6 +8,7 @@
 #include "engine/scene/mdl_edf.h"
 #include "engine/scene/mdl_map.h"
 #include "engine/scene/mdl_mesh_data.h"
+#include "engine/scene/mdl_postload.h"
 #include "engine/scene/mdl_texture.h"
 
 #include <cstdio>
@@ -19,12 +20,6 @@ const char* MdlExtension(const char* path)
 {
     const char* dot = path ? std::strrchr(path, '.') : nullptr;
     return dot ? dot + 1 : "";
-}
-
-void MdlPostLoad(ModelInstance*)
-{
-    // Bounds, mirrors, live screens, upload and buffers come with the
-    // instances.
 }
 
 int MdlReadHrc(const char* path, MdlHrcLevel* levels, int* count)
@@ -232,6 +227,7 @@ void MdlFreeModel(ModelInstance* inst)
 {
     if (!inst)
         return;
+    MdlFreeRuntime(inst);
     MdlTerrainFree(inst);
     if (inst->track)
         MdlFreeTrack(inst->track);

@@ -24,3 +24,10 @@ void MdlTrackFreeVegetation(MapTrack* track);
 // The terrain block of an "MP2" file of version: 0 read, 1 refused.
 int MdlTerrainRead(ModelInstance* instance, MdlFile* file, int version);
 void MdlTerrainFree(ModelInstance* instance);
+// GL objects of the terrain (1 without terrain) and of the file
+// vegetation: made after loading and at context re-creation, deleted at
+// context loss.
+int MdlTerrainCreateBuffers(TrackTerrain* terrain);
+int MdlTerrainReleaseBuffers(TrackTerrain* terrain);
+void MdlTrackCreateVegetationBuffers(MapTrack* track);
+void MdlTrackReleaseVegetationBuffers(MapTrack* track);

@@ -39,8 +39,7 @@ int MdlMeshDataGet(MeshData** out, const char* file, const char* scene)
     return 0;
 }
 
-// Deletes a buffer's GL objects and client arrays.
-static void MdlMeshBufferFree(MeshBuffer* b)
+void MdlMeshBufferFree(MeshBuffer* b)
 {
     if (b->vertexBuffer)
         GlDeleteVertexBuffer(b->vertexBuffer);
@@ -104,6 +103,11 @@ int MdlMeshDataCount()
     for (MeshData* m = sMesh.head; m; m = m->next)
         n++;
     return n;
+}
+
+MeshData* MdlMeshDataFirst()
+{
+    return sMesh.head;
 }
 
 void MdlMeshDataForgetAll()

@@ -15,3 +15,7 @@ void MdlMeshDataFreeArrays(MeshData* mesh);
 int MdlMeshDataCount();
 // Forgets the list without freeing (renderer start).
 void MdlMeshDataForgetAll();
+// Head of the list (the buffer passes walk it).
+MeshData* MdlMeshDataFirst();
+// Deletes a buffer's GL objects and client arrays and zeroes it.
+void MdlMeshBufferFree(MeshBuffer* buffer);

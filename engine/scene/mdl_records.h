@@ -8,6 +8,7 @@
 #include "engine/core/maths.h"
 #include "engine/render/gl_buffers.h"
 #include "engine/render/mtl_draw.h"
+#include "engine/render/rt_stack.h"
 
 #include <cstdint>
 
@@ -182,8 +183,17 @@ struct ModelNode {
     int32_t morphCurrent;
     float box[6];
     // Run-time node state of the per-frame update.
-    Mat4 userMatrix;
-    int32_t userFlags;
+    float angles[3]; // degrees about X, Y, Z with MDL_NODE_MOTION
+    float offset[3]; // added to the translation with MDL_NODE_MOTION
+    Mat4 work;       // working local matrix the world matrix is built from
+    Mat4 drawMatrix;
+    Mat4 bone; // world x bind with MDL_NODE_BIND
+    Mat4 lockMatrix;
+    Mat4 lockReference;
+    int32_t values[3];
+    int32_t morphCyclic;
+    int32_t limitsOn;
+    float limits[6];
 };
 
 struct ModelLod {
@@ -198,6 +208,8 @@ struct ModelLod {
     int32_t* roots;
     int32_t* nodeMap; // later levels: 0-based level-0 node, -1 none
     MeshBuffer ownBuffer;
+    MeshBuffer* deformBuffer;                       // &ownBuffer when the level deforms, else null
+    int32_t matricesDone, skinnedDone, morphedDone; // per-frame marks
 };
 
 struct MaterialLayer {
@@ -305,10 +317,11 @@ struct MapTrack {
     TrackGroup* secondGroups;
     LightVolume light;
     LayerSourceMesh layerSource;
+    RenderTarget wetReflection[2]; // 512 x 256 with depth, 256 x 128 without
 };
 
 struct InstanceMirror {
-    int renderTexture;
+    TargetSet target; // the render texture
     int32_t width, height;
     float extent;
     Mat4 matrix;
@@ -324,7 +337,7 @@ struct DisplayRect {
 };
 
 struct LiveScreen {
-    int renderTexture;
+    TargetSet target; // the render texture
     int32_t width, height;
     int32_t rectCount;
     DisplayRect* rects;
@@ -377,6 +390,8 @@ struct ModelInstance {
     int32_t hiddenInView;
     int32_t onlyInView;
     int trackCacheIndex;
+    int32_t primitive; // 1: a cylinder of MdlCreateCylinder (reshapable)
+    int32_t bumpHeld;  // the slots' bump programs are taken in this context
 };
 
 // Animation sets (ANM).

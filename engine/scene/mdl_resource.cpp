@@ -256,3 +256,12 @@ int MdlFreeResource(int handle)
     HndRemove(sRes.resources, handle);
     return 0;
 }
+
+void MdlFreeAllResources()
+{
+    while (HndCount(sRes.resources) > 0) {
+        int handle = 0;
+        HndGetAt(sRes.resources, 0, &handle);
+        MdlFreeResource(handle);
+    }
+}

@@ -12,6 +12,8 @@ int MdlLoadResourceSimple(int* outHandle, const char* path, const void* unused);
 int MdlFreeResource(int handle);
 // The loaded resource of handle, or null.
 ModelResource* MdlFindResource(int handle);
+// Frees every resource still loaded (renderer stop).
+void MdlFreeAllResources();
 
 int MdlLoadAnimations(int* outHandle, const char* path);
 int MdlFreeAnimations(int handle);

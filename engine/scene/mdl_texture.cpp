@@ -5,6 +5,7 @@
 #include "engine/render/gl_front.h"
 #include "engine/render/gl_state.h"
 #include "engine/render/tex_object.h"
+#include "engine/scene/mdl_instance.h"
 #include "engine/scene/mdl_mesh_data.h"
 
 #include <cctype>
@@ -32,6 +33,7 @@ void MdlInit()
     // their owners free them, the table only forgets them.
     sTex.head = sTex.tail = nullptr;
     MdlMeshDataForgetAll();
+    MdlInstancesForget();
     MtlSceneHooks hooks = MtlGetSceneHooks();
     hooks.texRelease = MdlTexReleaseHook;
     MtlSetSceneHooks(&hooks);

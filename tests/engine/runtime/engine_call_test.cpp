@@ -632,6 +632,32 @@ int RecBikeRespawn(int bike, float x, float z, float heading, float height, int 
     return 0;
 }
 
+int RecMdlCreateFromResource(int* handle, int resource)
+{
+    Log("MdlCreateFromResource %d", resource);
+    *handle = 6;
+    return 0;
+}
+int RecMdlCreateFromResourceNode(int* handle, int resource, int parent, const char* node)
+{
+    Log("MdlCreateFromResourceNode %d %d %s", resource, parent, node);
+    *handle = 7;
+    return 0;
+}
+
+TEST_F(EngineCallCases, ResourceInstancesDropTheExtraWord)
+{
+    int handle = 0;
+    ModStoreEngineCall(Via<EC_MDL_CREATE_FROM_RESOURCE, EcMdlCreateFromResource<RecMdlCreateFromResource>>);
+    EXPECT_EQ(EngMdlCreateFromResource(&handle, 3, 99), 0);
+    EXPECT_EQ(handle, 6);
+    ModStoreEngineCall(
+        Via<EC_MDL_CREATE_FROM_RESOURCE_NODE, EcMdlCreateFromResourceNode<RecMdlCreateFromResourceNode>>);
+    EXPECT_EQ(EngMdlCreateFromResourceNode(&handle, 3, 4, "hand", 99), 0);
+    EXPECT_EQ(handle, 7);
+    EXPECT_EQ(gLog, "MdlCreateFromResource 3;MdlCreateFromResourceNode 3 4 hand;");
+}
+
 TEST_F(EngineCallCases, FixedArguments)
 {
     int handle = 0;
