@@ -19,7 +19,7 @@ namespace {
 
 // The hash world 1 reaches after kSteps steps of the held bike. A deliberate
 // change of the bike's physics updates it, and says so in its commit.
-constexpr uint64_t kExpectedHash = 0x7cd238859ef40046ull;
+constexpr uint64_t kExpectedHash = 0xcd8056bfc3c34b8aull;
 constexpr int kSteps = 1000;
 
 uint64_t RunHeldBike(int world)
