@@ -308,6 +308,13 @@ void PilotTick(Pilot* p)
     // it off the road and the bike steps out into a bend.
     if (v.gear == 1)
         p->frontBrake = std::min(p->frontBrake, 0.3f);
+    // A rider squeezes the lever over a few tenths of a second and lets it
+    // off a little quicker: a lever snapped on and off each tick pitched the
+    // bike on its fork until the rear wheel left the road.
+    p->frontBrake = std::clamp(p->frontBrake, p->lastBrake - 0.12f, p->lastBrake + 0.08f);
+    if (p->frontBrake > 0.0f)
+        p->throttle = 0.0f;
+    p->lastBrake = p->frontBrake;
 
     BikeSetLean(p->bikeId, p->lean);
     BikeSetThrottle(p->bikeId, p->throttle);
