@@ -302,6 +302,11 @@ void PilotTick(Pilot* p)
     const float pitch = std::asin(std::clamp(m[6], -1.0f, 1.0f)) * 180.0f / kPi;
     if (pitch < -6.0f)
         p->frontBrake *= std::max(0.0f, 1.0f - (-6.0f - pitch) / 3.0f);
+    // And the throttle eases as the front lifts past the squat of full
+    // drive: with a light tank the front rose on the main straight and a
+    // wheel landing on turned bars at 45 m/s threw the bike down.
+    if (pitch > 2.5f)
+        p->throttle *= std::max(0.3f, 1.0f - (pitch - 2.5f) / 2.0f);
 
     // In first gear the slipping automatic clutch already drags the rear
     // tyre, which braking has all but unloaded: a harder front brake lifts
