@@ -26,7 +26,9 @@ void ClearSlip(BikeWheelContact* c)
     c->relax_long = c->relax_lat = 0.0f;
     c->kappa = c->alpha_deg = 0.0f;
     c->Fx = c->Fy = c->Mx = c->My = c->Mz = 0.0f;
-    c->mu_x = c->mu_y = 0.0f;
+    // The grip coefficients are the tread's on its last ground, kept through
+    // a hop: the lean controller's target rides on the rear's, and a rear
+    // wheel that skipped for a step would snap the target to upright.
     c->long_moment = 0.0f;
     c->slip_to_peak = 0.0f;
     c->force_vector = Vec3{0, 0, 0};

@@ -302,12 +302,24 @@ void PilotTick(Pilot* p)
     const float pitch = std::asin(std::clamp(m[6], -1.0f, 1.0f)) * 180.0f / kPi;
     if (pitch < -6.0f)
         p->frontBrake *= std::max(0.0f, 1.0f - (-6.0f - pitch) / 3.0f);
+    // And the throttle eases as the front lifts past the squat of full
+    // drive: with a light tank the front rose on the main straight and a
+    // wheel landing on turned bars at 45 m/s threw the bike down.
+    if (pitch > 2.5f)
+        p->throttle *= std::max(0.3f, 1.0f - (pitch - 2.5f) / 2.0f);
 
     // In first gear the slipping automatic clutch already drags the rear
     // tyre, which braking has all but unloaded: a harder front brake lifts
     // it off the road and the bike steps out into a bend.
     if (v.gear == 1)
         p->frontBrake = std::min(p->frontBrake, 0.3f);
+    // A rider squeezes the lever over a few tenths of a second and lets it
+    // off a little quicker: a lever snapped on and off each tick pitched the
+    // bike on its fork until the rear wheel left the road.
+    p->frontBrake = std::clamp(p->frontBrake, p->lastBrake - 0.12f, p->lastBrake + 0.08f);
+    if (p->frontBrake > 0.0f)
+        p->throttle = 0.0f;
+    p->lastBrake = p->frontBrake;
 
     BikeSetLean(p->bikeId, p->lean);
     BikeSetThrottle(p->bikeId, p->throttle);

@@ -29,7 +29,7 @@ int PilotRead(int bikeId, PilotView* view);
 struct PilotLimits {
     float leanDeg = 32.0f;     // the lean the speed plan allows in a corner
     float maxLeanDeg = 35.0f;  // the most it ever asks for
-    float brakeG = 0.75f;      // planned deceleration
+    float brakeG = 0.9f;       // planned deceleration (g); a warm front slick grips 1.4
     float gripMu = 1.3f;       // rear grip coefficient assumed for the lean input
     float previewTime = 0.6f;  // s of curvature preview ahead of the bike
     float leanRateDeg = 80.0f; // deg/s the lean asked for may change by
@@ -61,6 +61,7 @@ struct Pilot {
     float leanAsked;   // deg, the rate-limited lean handed to the bike
     float lastX, lastZ, lastHeading, lastWant;
     float lean, throttle, frontBrake, rearBrake;
+    float lastBrake; // the lever as the last tick left it
 };
 
 // Loads the line file into the bike's world (the track's line operation),

@@ -248,13 +248,19 @@ TEST_F(BikeSteerTest, NegativeAssistStrengthSteersAsNone)
     EXPECT_GT(std::fabs(runs[1].back()), 1.0); // the target did move
 }
 
+// Besides the steps at speed, a slow bend's deep step: there a roll-in too
+// quick for the bars to catch took the bike past its target to the ground.
 TEST_F(BikeSteerTest, LeanStepsSettleWithoutGrowingWeave)
 {
-    for (float speed : {20.0f, 50.0f}) {
-        SCOPED_TRACE(testing::Message() << speed << " m/s");
+    const struct {
+        float speed, input;
+    } steps[] = {{20.0f, 0.5f}, {50.0f, 0.5f}, {12.0f, 0.75f}, {16.0f, 0.75f}};
+    for (const auto& step : steps) {
+        const float speed = step.speed;
+        SCOPED_TRACE(testing::Message() << speed << " m/s, input " << step.input);
         TearDown();
         SetUp();
-        const std::vector<double> lean = LeanStep(speed, 0.5f, 4.0f);
+        const std::vector<double> lean = LeanStep(speed, step.input, 4.0f);
         ASSERT_EQ(lean.size(), 400u);
         double final = 0.0;
         for (int t = 300; t < 400; t++)

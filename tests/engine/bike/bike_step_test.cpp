@@ -241,15 +241,25 @@ TEST(BikeOffTrack, CountsLooseGroundByClass)
     std::free(bike);
 }
 
-// In the air: no load, no slip; the touchdown step loads the tyre but its
-// forces start only on the step after.
+// In the air: no load, no slip, but the grip coefficients of the last
+// ground stay (the lean target rides on the rear's: a wheel that skipped
+// would snap it upright); the touchdown step loads the tyre but its forces
+// start only on the step after.
 TEST_F(BikeStepTest, WheelInTheAirAndTouchdown)
 {
     ASSERT_EQ(BikeRespawnHeld(id_, 0.0f, 120.0f, 0.0f, 0.0f, 0), 0);
     Steps(500);
+    float grip[2][2];
+    for (int i = 0; i < 2; i++) {
+        grip[i][0] = bike_->contact[i].mu_x, grip[i][1] = bike_->contact[i].mu_y;
+        EXPECT_GT(grip[i][1], 0.5f);
+    }
     TurnBike(0.0f, 0.3f);
     Steps(1);
-    for (const BikeWheelContact& c : bike_->contact) {
+    for (int i = 0; i < 2; i++) {
+        const BikeWheelContact& c = bike_->contact[i];
+        EXPECT_EQ(c.mu_x, grip[i][0]);
+        EXPECT_EQ(c.mu_y, grip[i][1]);
         EXPECT_EQ(c.in_contact, 0);
         EXPECT_EQ(c.radial_force, 0.0f);
         EXPECT_EQ(c.relax_long, 0.0f);
