@@ -4,7 +4,9 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build/release"
-export CCACHE_BASEDIR="$top"
+# Paths relative to the tree and no working folder in the hash: a clone or
+# worktree elsewhere reuses what another one compiled.
+export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=1
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVALE_TESTS=OFF
 cmake --build "$build"
 game="$top/build/game"

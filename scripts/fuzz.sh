@@ -12,7 +12,9 @@ parallel=${2:-2}
 shift $(( $# < 2 ? $# : 2 ))
 build="$top/build/fuzz"
 
-export CCACHE_BASEDIR="$top"
+# Paths relative to the tree and no working folder in the hash: a clone or
+# worktree elsewhere reuses what another one compiled.
+export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=1
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DMORVALE_FUZZ=ON -DMORVALE_TESTS=OFF -DMORVALE_BENCH=OFF >/dev/null
 names=("$@")

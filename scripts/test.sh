@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# The test command: setup, the style check, a sanitized build, every test program, the
-# determinism test in an optimised build, then each
-# fuzz harness briefly (MORVALE_FUZZ_SECONDS each, default 15), which catches
-# a harness that no longer builds or a parser that fails at once.
+# The test command: setup, the style check, a sanitized build, every test
+# program (with each fuzz harness replaying its seeds), the determinism test in
+# an optimised build, then, when MORVALE_FUZZ_SECONDS is set above 0, each fuzz
+# harness fuzzing that long in the clang build. That build compiles the engine
+# a third time, so it is left to runs by hand.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh"
 "$top/scripts/format.sh"
 build="$top/build/test"
-export CCACHE_BASEDIR="$top"
+# Paths relative to the tree and no working folder in the hash: a clone or
+# worktree elsewhere reuses what another one compiled.
+export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=1
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DMORVALE_SANITIZE=ON -DMORVALE_TESTS=ON -DMORVALE_BENCH=ON
 cmake --build "$build"
@@ -25,5 +28,8 @@ cmake -S "$top" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$release" --target engine_physics_tests engine_bike_tests trackgen_content
 "$release/tests/engine_physics_tests" --gtest_filter='WorldHashTest.*'
 "$release/tests/engine_bike_tests" --gtest_filter='WorldHashTest.*'
-fuzz_jobs=$(( jobs < 4 ? jobs : 4 ))
-"$top/scripts/fuzz.sh" "${MORVALE_FUZZ_SECONDS:-15}" "$fuzz_jobs"
+fuzz_seconds=${MORVALE_FUZZ_SECONDS:-0}
+if [ "$fuzz_seconds" -gt 0 ]; then
+  fuzz_jobs=$(( jobs < 4 ? jobs : 4 ))
+  "$top/scripts/fuzz.sh" "$fuzz_seconds" "$fuzz_jobs"
+fi

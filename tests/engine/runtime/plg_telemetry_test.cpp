@@ -124,8 +124,9 @@ TEST(PlgTelemetry, TheDemoBikeFeedsEachPluginAtItsRateOnItsOwnClock)
     ASSERT_LE(thinned.size(), 11u);
     for (size_t i = 0; i < thinned.size(); ++i) {
         EXPECT_NE(std::find(every.begin(), every.end(), thinned[i]), every.end()) << thinned[i];
-        if (i > 0)
+        if (i > 0) {
             EXPECT_NEAR(thinned[i] - thinned[i - 1], 0.050, 0.0021) << i;
+        }
     }
     fs::remove_all(folder);
 }
