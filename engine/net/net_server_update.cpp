@@ -28,6 +28,26 @@ int Others(const NetEntity& e, const NetPeer* p)
     return e.inUse && e.owner != p->clientId;
 }
 
+// Sorts the distances ascending, carrying the indices along; false (the
+// arrays part sorted) when two are equal or one is not a number.
+bool SortDistinct(float* distance, uint8_t* order, int n)
+{
+    for (int i = 1; i < n; ++i) {
+        const float d = distance[i];
+        const uint8_t o = order[i];
+        int j = i - 1;
+        for (; j >= 0 && distance[j] > d; --j) {
+            distance[j + 1] = distance[j];
+            order[j + 1] = order[j];
+        }
+        distance[j + 1] = d;
+        order[j + 1] = o;
+        if (!(d == d) || (j >= 0 && !(distance[j] < d)))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void NetServerTierCounts(int rate, int c[4])
@@ -90,12 +110,20 @@ int NetServerSendServerData(NetPeer* p)
         ++n;
     }
     // The exchange order decides ties; peers of other builds see the same
-    // choice. It runs on the distances and an index, for every peer and step.
-    for (int i = 0; i + 1 < n; ++i) {
-        for (int j = i + 1; j < n; ++j) {
-            if (distance[i] > distance[j]) {
-                std::swap(distance[i], distance[j]);
-                std::swap(order[i], order[j]);
+    // choice. With all distances distinct (the usual case) any sort gives its
+    // order, so an insertion sort runs first and the exchange only on a tie
+    // or a distance that is not a number.
+    if (!SortDistinct(distance, order, n)) {
+        for (int i = 0; i < n; ++i)
+            order[i] = static_cast<uint8_t>(i);
+        for (int i = 0; i < n; ++i)
+            distance[i] = found[i].distance;
+        for (int i = 0; i + 1 < n; ++i) {
+            for (int j = i + 1; j < n; ++j) {
+                if (distance[i] > distance[j]) {
+                    std::swap(distance[i], distance[j]);
+                    std::swap(order[i], order[j]);
+                }
             }
         }
     }
