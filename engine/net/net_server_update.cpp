@@ -94,10 +94,18 @@ int NetServerSendServerData(NetPeer* p)
     Candidate found[NET_MAX_ENTITIES];
     float distance[NET_MAX_ENTITIES];
     uint8_t order[NET_MAX_ENTITIES];
+    // Others' entities without a state, in table order: only their keys go
+    // out. Gathered in the same pass, as each entity record is large.
+    int32_t stateless[NET_MAX_ENTITIES];
+    int statelessCount = 0;
     int n = 0;
     for (int i = 0; i < NET_MAX_ENTITIES; ++i) {
         NetEntity& e = gSrv.entities[i];
-        if (!Others(e, p) || !e.sampleValid)
+        if (!Others(e, p))
+            continue;
+        if (!e.hasState)
+            stateless[statelessCount++] = e.key;
+        if (!e.sampleValid)
             continue;
         const double dx = e.history.sampledPosition.x - view[0];
         const double dy = e.history.sampledPosition.y - view[1];
@@ -161,11 +169,7 @@ int NetServerSendServerData(NetPeer* p)
     BufWriteU8(&w, gSrv.entityOption != 0);
     if (gSrv.entityOption != 0)
         BufWriteS32(&w, gSrv.entityOption);
-    int room = NET_MAX_DATAGRAM - w.length - 5;
-    for (const NetEntity& e : gSrv.entities) {
-        if (Others(e, p) && !e.hasState)
-            room -= 4;
-    }
+    int room = NET_MAX_DATAGRAM - w.length - 5 - 4 * statelessCount;
     int taken = 0;
     // A length byte carries at most 255: a longer state never fits.
     while (taken < n && list[taken].entity->packedLength <= 255 && list[taken].entity->packedLength <= room - 10) {
@@ -183,10 +187,8 @@ int NetServerSendServerData(NetPeer* p)
         BufWriteBytes(&w, e->packed, e->packedLength);
         p->entitySent[list[i].slot] = gSrv.tickCount;
     }
-    for (const NetEntity& e : gSrv.entities) {
-        if (Others(e, p) && !e.hasState)
-            BufWriteS32(&w, e.key);
-    }
+    for (int i = 0; i < statelessCount; ++i)
+        BufWriteS32(&w, stateless[i]);
     BufWriteS32(&w, -1);
     SendAnswer(p->socket, &p->address, out, w.length);
     return 0;
