@@ -50,6 +50,8 @@ set(ODE_WITH_DEMOS OFF CACHE BOOL "" FORCE)
 set(ODE_WITH_TESTS OFF CACHE BOOL "" FORCE)
 set(CMAKE_POLICY_DEFAULT_CMP0072 NEW)
 set(CMAKE_POLICY_DEFAULT_CMP0075 NEW)
+# Lets the top level turn on link-time optimisation for the library.
+set(CMAKE_POLICY_DEFAULT_CMP0069 NEW)
 # The library's CMake file asks for an old CMake; the deprecation notice that
 # brings is the library's, not a fault of this build.
 if(DEFINED CACHE{CMAKE_WARN_DEPRECATED})
@@ -60,7 +62,9 @@ endif()
 set(CMAKE_WARN_DEPRECATED OFF CACHE BOOL "" FORCE)
 add_subdirectory(${_ode_copy} ${CMAKE_BINARY_DIR}/ode-build EXCLUDE_FROM_ALL)
 set(CMAKE_WARN_DEPRECATED ${_ode_warn_deprecated} CACHE BOOL "" FORCE)
-set_target_properties(ODE PROPERTIES POSITION_INDEPENDENT_CODE ON)
+# Linked into executables only: position-dependent code spares the stepper's
+# inner loops the indirections.
+set_target_properties(ODE PROPERTIES POSITION_INDEPENDENT_CODE OFF)
 # Our body list walk is compiled inside the library: it needs its private
 # headers.
 target_sources(ODE PRIVATE ${_ode_copy}/ode/src/body_list.cpp)

@@ -233,6 +233,22 @@ int SchScaleRates(const StateSchema* s, void* rates, float factor)
     return 0;
 }
 
+int SchMeanRates(const StateSchema* s, void* out, const void* const* vectors, int count)
+{
+    SchClearRates(s, out);
+    if (count <= 0)
+        return 0;
+    const int n = RateEntryCount(s);
+    for (int k = 0; k < count; k++) {
+        for (int i = 0; i < n; i++)
+            SetEntry(out, i, Entry(out, i) + Entry(vectors[k], i));
+    }
+    const float factor = 1.0f / static_cast<float>(count);
+    for (int i = 0; i < n; i++)
+        SetEntry(out, i, Entry(out, i) * factor);
+    return 0;
+}
+
 // One interpolation between states a and b: the readers of both, of the
 // rates and their changes, the writer of the result, and the snap count.
 struct Blend {

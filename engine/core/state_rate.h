@@ -35,6 +35,12 @@ int SchScaleRates(const StateSchema* schema, void* rates, float factor);
 // All unpackedSize bytes of rates set to zero. Returns 0.
 int SchClearRates(const StateSchema* schema, void* rates);
 
+// The mean of count rate vectors into out: cleared, each vector added in the
+// order given, then scaled by 1 / count (just cleared for count 0). The same
+// values as SchClearRates, SchAddRates and SchScaleRates in turn, with the
+// schema walked once. Returns 0.
+int SchMeanRates(const StateSchema* schema, void* out, const void* const* vectors, int count);
+
 // The state at fraction t of the dt seconds from a to b: blended for t in
 // 0..1, extrapolated from b for t > 1 when both rates and changes are given
 // (else the blend runs on past 1), positions taken back before a for t < 0.

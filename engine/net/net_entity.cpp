@@ -24,12 +24,12 @@ float Seconds(int64_t ms)
 // The rates of row k from row k - 1, or none when their flags differ.
 void DeriveRow(EntityHistory* h, const StateSchema* schema, int k)
 {
-    EntityRow* row = &h->rows[k];
+    EntityRow* row = NetEntityRow(h, k);
     row->hasRate = 0;
     row->hasRateChange = 0;
     if (k == 0)
         return;
-    const EntityRow* prev = &h->rows[k - 1];
+    const EntityRow* prev = NetEntityRow(h, k - 1);
     if (prev->flag != row->flag)
         return;
     const float dt = Seconds(TimeDiff(row->time, prev->time));
@@ -45,18 +45,16 @@ void DeriveRow(EntityHistory* h, const StateSchema* schema, int k)
 // one too, at most 5.
 void MeanOf(EntityHistory* h, const StateSchema* schema, int k, bool changes)
 {
-    uint8_t* out = changes ? h->rows[k].meanRateChange : h->rows[k].meanRate;
-    SchClearRates(schema, out);
+    EntityRow* at = NetEntityRow(h, k);
+    const void* vectors[MEAN_SPAN];
     int count = 0;
     for (int j = k; j >= 0 && count < MEAN_SPAN; --j) {
-        const EntityRow* row = &h->rows[j];
+        const EntityRow* row = NetEntityRow(h, j);
         if (!(changes ? row->hasRateChange : row->hasRate))
             break;
-        SchAddRates(schema, out, changes ? row->rateChange : row->rate);
-        ++count;
+        vectors[count++] = changes ? row->rateChange : row->rate;
     }
-    if (count > 0)
-        SchScaleRates(schema, out, 1.0f / static_cast<float>(count));
+    SchMeanRates(schema, changes ? at->meanRateChange : at->meanRate, vectors, count);
 }
 
 void ReadVec3(BinBuffer* b, Vec3* v)
@@ -76,27 +74,45 @@ void ReadMotion(const uint8_t* state, Vec3* position, Vec3* velocity, Mat4* orie
     BufGetRotation(&b, orientation);
 }
 
+// A row's storage that no kept row uses.
+uint8_t FreeSlot(const EntityHistory* h)
+{
+    bool used[NET_ENTITY_ROWS] = {};
+    for (int k = 0; k < h->rowCount; ++k)
+        used[h->order[k]] = true;
+    uint8_t slot = 0;
+    while (used[slot])
+        ++slot;
+    return slot;
+}
+
 void Store(EntityHistory* h, const StateSchema* schema, uint8_t flag, const void* state, int length, int32_t time)
 {
     if (time <= h->lastConsumed)
         return;
     int i = 0;
     for (int k = 0; k < h->rowCount; ++k) {
-        if (h->rows[k].time == time)
+        const int32_t at = NetEntityRow(h, k)->time;
+        if (at == time)
             return;
-        if (h->rows[k].time < time)
+        if (at < time)
             i = k + 1;
     }
+    uint8_t slot;
     if (h->rowCount < NET_ENTITY_ROWS) {
-        memmove(&h->rows[i + 1], &h->rows[i], static_cast<size_t>(h->rowCount - i) * sizeof(EntityRow));
+        slot = FreeSlot(h);
+        memmove(&h->order[i + 1], &h->order[i], static_cast<size_t>(h->rowCount - i));
         h->rowCount += 1;
     } else {
         if (i == 0)
             return; // older than everything kept
-        memmove(&h->rows[0], &h->rows[1], static_cast<size_t>(i - 1) * sizeof(EntityRow));
+        // The oldest row goes; its storage takes the new state.
+        slot = h->order[0];
+        memmove(&h->order[0], &h->order[1], static_cast<size_t>(i - 1));
         i -= 1;
     }
-    EntityRow* row = &h->rows[i];
+    h->order[i] = slot;
+    EntityRow* row = &h->rows[slot];
     row->flag = flag;
     row->time = time;
     memcpy(row->state, state, static_cast<size_t>(length));
@@ -110,9 +126,9 @@ void Drop(EntityHistory* h, int32_t time)
         return;
     h->lastConsumed = time;
     int kept = 0;
-    while (kept < h->rowCount && h->rows[kept].time <= time)
+    while (kept < h->rowCount && NetEntityRow(h, kept)->time <= time)
         ++kept;
-    memmove(&h->rows[0], &h->rows[kept], static_cast<size_t>(h->rowCount - kept) * sizeof(EntityRow));
+    memmove(&h->order[0], &h->order[kept], static_cast<size_t>(h->rowCount - kept));
     h->rowCount -= kept;
 }
 
@@ -146,9 +162,9 @@ int NetEntityDeriveRates(EntityHistory* history, const StateSchema* schema, int 
     for (int k = row; k <= last; ++k)
         DeriveRow(h, schema, k);
     for (int k = row; k < h->rowCount; ++k) {
-        if (h->rows[k].hasRate)
+        if (NetEntityRow(h, k)->hasRate)
             MeanOf(h, schema, k, false);
-        if (h->rows[k].hasRateChange)
+        if (NetEntityRow(h, k)->hasRateChange)
             MeanOf(h, schema, k, true);
     }
     return 0;
@@ -164,15 +180,15 @@ int NetEntitySample(EntityHistory* history, const StateSchema* schema, int timeM
         return 1;
     int c = h->rowCount - 1;
     for (int k = 0; k < h->rowCount; ++k) {
-        if (h->rows[k].time > timeMs) {
+        if (NetEntityRow(h, k)->time > timeMs) {
             c = k;
             break;
         }
     }
     if (c == 0)
         c = 1;
-    const EntityRow* older = &h->rows[c - 1];
-    const EntityRow* newer = &h->rows[c];
+    const EntityRow* older = NetEntityRow(h, c - 1);
+    const EntityRow* newer = NetEntityRow(h, c);
     const int64_t gap = TimeDiff(newer->time, older->time);
     const float dt = Seconds(gap);
     // 0.3 in single precision lies slightly above 0.3: a gap of exactly
@@ -232,11 +248,11 @@ int NetEntityExtrapolate(EntityHistory* history, float seconds)
     Vec3 sum, prevVelocity, position, velocity;
     Vec3Set(&sum, 0, 0, 0);
     Mat4 orientation;
-    ReadMotion(h->rows[0].state, &position, &prevVelocity, &orientation);
+    ReadMotion(NetEntityRow(h, 0)->state, &position, &prevVelocity, &orientation);
     float span = 0;
     for (int i = 1; i < h->rowCount; ++i) {
-        ReadMotion(h->rows[i].state, &position, &velocity, &orientation);
-        const float dt = Seconds(TimeDiff(h->rows[i].time, h->rows[i - 1].time));
+        ReadMotion(NetEntityRow(h, i)->state, &position, &velocity, &orientation);
+        const float dt = Seconds(TimeDiff(NetEntityRow(h, i)->time, NetEntityRow(h, i - 1)->time));
         // Body-frame acceleration a(i) = (R^T v(i) - R^T v(i-1)) / dt,
         // weighted by dt in the mean.
         Vec3 now, before, accel;

@@ -44,7 +44,10 @@ struct EntityRow {
 struct EntityHistory {
     int32_t lastConsumed; // states at or before this time are ignored
     int32_t rowCount;
-    EntityRow rows[NET_ENTITY_ROWS]; // oldest first
+    // Row k, oldest first, is rows[order[k]]: a state stored or dropped moves
+    // these numbers, not the 10 KB rows. Only the first rowCount count.
+    uint8_t order[NET_ENTITY_ROWS];
+    EntityRow rows[NET_ENTITY_ROWS];
     // Written by NetEntitySample.
     Vec3 sampledPosition;
     Vec3 sampledVelocity;
@@ -54,6 +57,16 @@ struct EntityHistory {
     uint8_t sampledFlag;
     alignas(4) uint8_t sampledState[NET_ENTITY_STATE_ROOM];
 };
+
+// Row k of a history, oldest first; k below rowCount.
+inline EntityRow* NetEntityRow(EntityHistory* h, int k)
+{
+    return &h->rows[h->order[k]];
+}
+inline const EntityRow* NetEntityRow(const EntityHistory* h, int k)
+{
+    return &h->rows[h->order[k]];
+}
 
 constexpr int NET_MAX_ENTITIES = 50;
 constexpr int NET_ENTITY_DATA_SIZE = 2000;

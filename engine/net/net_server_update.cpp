@@ -28,6 +28,26 @@ int Others(const NetEntity& e, const NetPeer* p)
     return e.inUse && e.owner != p->clientId;
 }
 
+// Sorts the distances ascending, carrying the indices along; false (the
+// arrays part sorted) when two are equal or one is not a number.
+bool SortDistinct(float* distance, uint8_t* order, int n)
+{
+    for (int i = 1; i < n; ++i) {
+        const float d = distance[i];
+        const uint8_t o = order[i];
+        int j = i - 1;
+        for (; j >= 0 && distance[j] > d; --j) {
+            distance[j + 1] = distance[j];
+            order[j + 1] = order[j];
+        }
+        distance[j + 1] = d;
+        order[j + 1] = o;
+        if (!(d == d) || (j >= 0 && !(distance[j] < d)))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void NetServerTierCounts(int rate, int c[4])
@@ -74,10 +94,18 @@ int NetServerSendServerData(NetPeer* p)
     Candidate found[NET_MAX_ENTITIES];
     float distance[NET_MAX_ENTITIES];
     uint8_t order[NET_MAX_ENTITIES];
+    // Others' entities without a state, in table order: only their keys go
+    // out. Gathered in the same pass, as each entity record is large.
+    int32_t stateless[NET_MAX_ENTITIES];
+    int statelessCount = 0;
     int n = 0;
     for (int i = 0; i < NET_MAX_ENTITIES; ++i) {
         NetEntity& e = gSrv.entities[i];
-        if (!Others(e, p) || !e.sampleValid)
+        if (!Others(e, p))
+            continue;
+        if (!e.hasState)
+            stateless[statelessCount++] = e.key;
+        if (!e.sampleValid)
             continue;
         const double dx = e.history.sampledPosition.x - view[0];
         const double dy = e.history.sampledPosition.y - view[1];
@@ -90,12 +118,20 @@ int NetServerSendServerData(NetPeer* p)
         ++n;
     }
     // The exchange order decides ties; peers of other builds see the same
-    // choice. It runs on the distances and an index, for every peer and step.
-    for (int i = 0; i + 1 < n; ++i) {
-        for (int j = i + 1; j < n; ++j) {
-            if (distance[i] > distance[j]) {
-                std::swap(distance[i], distance[j]);
-                std::swap(order[i], order[j]);
+    // choice. With all distances distinct (the usual case) any sort gives its
+    // order, so an insertion sort runs first and the exchange only on a tie
+    // or a distance that is not a number.
+    if (!SortDistinct(distance, order, n)) {
+        for (int i = 0; i < n; ++i)
+            order[i] = static_cast<uint8_t>(i);
+        for (int i = 0; i < n; ++i)
+            distance[i] = found[i].distance;
+        for (int i = 0; i + 1 < n; ++i) {
+            for (int j = i + 1; j < n; ++j) {
+                if (distance[i] > distance[j]) {
+                    std::swap(distance[i], distance[j]);
+                    std::swap(order[i], order[j]);
+                }
             }
         }
     }
@@ -133,11 +169,7 @@ int NetServerSendServerData(NetPeer* p)
     BufWriteU8(&w, gSrv.entityOption != 0);
     if (gSrv.entityOption != 0)
         BufWriteS32(&w, gSrv.entityOption);
-    int room = NET_MAX_DATAGRAM - w.length - 5;
-    for (const NetEntity& e : gSrv.entities) {
-        if (Others(e, p) && !e.hasState)
-            room -= 4;
-    }
+    int room = NET_MAX_DATAGRAM - w.length - 5 - 4 * statelessCount;
     int taken = 0;
     // A length byte carries at most 255: a longer state never fits.
     while (taken < n && list[taken].entity->packedLength <= 255 && list[taken].entity->packedLength <= room - 10) {
@@ -155,10 +187,8 @@ int NetServerSendServerData(NetPeer* p)
         BufWriteBytes(&w, e->packed, e->packedLength);
         p->entitySent[list[i].slot] = gSrv.tickCount;
     }
-    for (const NetEntity& e : gSrv.entities) {
-        if (Others(e, p) && !e.hasState)
-            BufWriteS32(&w, e.key);
-    }
+    for (int i = 0; i < statelessCount; ++i)
+        BufWriteS32(&w, stateless[i]);
     BufWriteS32(&w, -1);
     SendAnswer(p->socket, &p->address, out, w.length);
     return 0;

@@ -121,8 +121,9 @@ void SockCipherInit()
 
 namespace {
 
-void ApplyBlocks(const BlowfishContext* ctx, uint8_t* data, int length,
-                 void (*step)(const BlowfishContext*, uint32_t*, uint32_t*))
+// The step is a template argument so that it inlines into the block loop.
+template <void (*step)(const BlowfishContext*, uint32_t*, uint32_t*)>
+void ApplyBlocks(const BlowfishContext* ctx, uint8_t* data, int length)
 {
     for (int i = 0; i + 8 <= length; i += 8) {
         uint32_t l = ReadBe32(data + i), r = ReadBe32(data + i + 4);
@@ -136,12 +137,12 @@ void ApplyBlocks(const BlowfishContext* ctx, uint8_t* data, int length,
 
 void BfEncipherBlocks(const BlowfishContext* ctx, uint8_t* data, int length)
 {
-    ApplyBlocks(ctx, data, length, BfEncipher);
+    ApplyBlocks<BfEncipher>(ctx, data, length);
 }
 
 void BfDecipherBlocks(const BlowfishContext* ctx, uint8_t* data, int length)
 {
-    ApplyBlocks(ctx, data, length, BfDecipher);
+    ApplyBlocks<BfDecipher>(ctx, data, length);
 }
 
 void SockEncipher(uint8_t* data, int length)

@@ -82,10 +82,18 @@ void PhyGetBodyMatrix(dBodyID body, Mat4* out, const Vec3* offset)
         out->m[4 * row + 3] = p[row];
     }
     if (offset) {
-        Mat4 shift;
-        Mat4Identity(&shift);
-        Mat4AddTranslation(&shift, -offset->x, -offset->y, -offset->z);
-        Mat4Mul(out, out, &shift);
+        // The pose times the shift by -offset, each entry summed term by term
+        // as Mat4Mul sums it, with the shift's ones and zeros written in:
+        // the same bits (signed zeros and all) without the general product.
+        const float t[3] = {0.0f + -offset->x, 0.0f + -offset->y, 0.0f + -offset->z};
+        const Mat4 m = *out;
+        for (int row = 0; row < 4; row++) {
+            const float* x = &m.m[4 * row];
+            out->m[4 * row] = x[0] * 1.0f + x[1] * 0.0f + x[2] * 0.0f + x[3] * 0.0f;
+            out->m[4 * row + 1] = x[0] * 0.0f + x[1] * 1.0f + x[2] * 0.0f + x[3] * 0.0f;
+            out->m[4 * row + 2] = x[0] * 0.0f + x[1] * 0.0f + x[2] * 1.0f + x[3] * 0.0f;
+            out->m[4 * row + 3] = x[0] * t[0] + x[1] * t[1] + x[2] * t[2] + x[3] * 1.0f;
+        }
     }
 }
 

@@ -840,7 +840,14 @@ int SrfQueryRadius(TrackSurface* s, float x, float z, float y, int flags, Surfac
     if (!hit)
         return 1;
 
-    SurfaceContact c = *contact;
+    // A located query can still fail and must then leave the record as it
+    // was: it works on a copy. Without locating nothing below fails, and the
+    // record is filled in place (the copy back would wait on the field stores).
+    const bool locate = !(flags & 1);
+    SurfaceContact copy;
+    if (locate)
+        copy = *contact;
+    SurfaceContact& c = locate ? copy : *contact;
     c.x = x;
     c.height = hit->height;
     c.z = z;
@@ -850,7 +857,7 @@ int SrfQueryRadius(TrackSurface* s, float x, float z, float y, int flags, Surfac
     c.fromGrid = hit == &grid ? 1 : 0;
     c.groove = c.marbles = c.wetness = 0;
     c.direction[0] = c.direction[1] = c.direction[2] = 0;
-    if (!(flags & 1)) {
+    if (locate) {
         if (SrfLocate(s, x, z, 1, c.height, 0, &c.section, &c.distance, &c.lateral))
             return 1;
         c.groove = static_cast<float>(SrfGrooveRead(s, c.section, c.distance, c.lateral));
@@ -863,6 +870,7 @@ int SrfQueryRadius(TrackSurface* s, float x, float z, float y, int flags, Surfac
         SrfNoiseOctaves(&bump, &s->materials[s->classBinding[c.cls] - 1], x, z);
         c.height += bump;
     }
-    *contact = c;
+    if (locate)
+        *contact = c;
     return 0;
 }

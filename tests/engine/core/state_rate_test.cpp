@@ -213,6 +213,20 @@ TEST(StateRate, RatesFollowTheKinds)
     SchClearRates(sc.s.get(), rates.data());
     for (int i = 0; i < sc.Size() / 4; i++)
         EXPECT_EQ(rates.w[i], 0u);
+
+    // The mean of three vectors is the clear, adds and scale above, bit for
+    // bit; of none, all zeros.
+    SchComputeRates(sc.s.get(), rates.data(), a.data(), b.data(), 0.3f);
+    const void* three[] = {rates.data(), more.data(), change.data()};
+    Image steps(sc.Size()), mean(sc.Size());
+    SchClearRates(sc.s.get(), steps.data());
+    for (const void* v : three)
+        SchAddRates(sc.s.get(), steps.data(), v);
+    SchScaleRates(sc.s.get(), steps.data(), 1.0f / 3.0f);
+    SchMeanRates(sc.s.get(), mean.data(), three, 3);
+    EXPECT_EQ(mean.w, steps.w);
+    SchMeanRates(sc.s.get(), mean.data(), three, 0);
+    EXPECT_EQ(mean.w, std::vector<uint32_t>(mean.w.size(), 0u));
 }
 
 TEST(StateRate, ExtrapolationUsesRatesAndChanges)

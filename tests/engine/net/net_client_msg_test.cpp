@@ -223,8 +223,8 @@ TEST_F(ClientMessageTest, ServerDataStoresStatesAndMarksStatelessEntities)
     const NetEntity* e4 = &c->entities[0];
     EXPECT_EQ(e4->active, 1);
     ASSERT_EQ(e4->history.rowCount, 1);
-    EXPECT_EQ(e4->history.rows[0].time, 102 * 30);
-    EXPECT_EQ(e4->history.rows[0].flag, 3);
+    EXPECT_EQ(NetEntityRow(&e4->history, 0)->time, 102 * 30);
+    EXPECT_EQ(NetEntityRow(&e4->history, 0)->flag, 3);
     const NetEntity* e5 = &c->entities[1];
     EXPECT_EQ(e5->inUse, 1); // stateless, still in use
     EXPECT_EQ(e5->active, 0);

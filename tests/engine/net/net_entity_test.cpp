@@ -71,7 +71,7 @@ protected:
     {
         std::vector<int32_t> out;
         for (int i = 0; i < h->rowCount; ++i)
-            out.push_back(h->rows[i].time);
+            out.push_back(NetEntityRow(h.get(), i)->time);
         return out;
     }
     // The rotation a state with that yaw (degrees) stands for.
@@ -101,7 +101,7 @@ TEST_F(NetEntityTest, BlendsTwoStatesThroughTheSchema)
     ASSERT_EQ(NetEntitySample(h.get(), &schema, 45), 0);
     EXPECT_EQ(h->sampleValid, 1);
     TestState expect = {};
-    SchInterpolate(&schema, &expect, &a, &b, 0.03f, 0.5f, h->rows[1].meanRate, nullptr);
+    SchInterpolate(&schema, &expect, &a, &b, 0.03f, 0.5f, NetEntityRow(h.get(), 1)->meanRate, nullptr);
     EXPECT_EQ(memcmp(&Sampled(), &expect, sizeof(expect)), 0);
     EXPECT_FLOAT_EQ(h->sampledPosition.x, expect.position[0]);
     EXPECT_FLOAT_EQ(h->sampledVelocity.x, 100);
@@ -176,8 +176,27 @@ TEST_F(NetEntityTest, KeepsTheEightNewestStatesInTimeOrder)
     Store(AtX(3.5f), 105); // in between: the oldest goes, the rest make room
     EXPECT_EQ(Times(), (std::vector<int32_t>{90, 105, 120, 150, 180, 210, 240, 270}));
     float x;
-    memcpy(&x, h->rows[1].state, 4);
+    memcpy(&x, NetEntityRow(h.get(), 1)->state, 4);
     EXPECT_EQ(x, 3.5f);
+}
+
+TEST_F(NetEntityTest, EachRowKeepsItsOwnStateThroughInsertsAndDrops)
+{
+    // Every state carries its own time; whatever order they come in and
+    // whatever is dropped, each row must still hold the state of its time.
+    const int times[] = {30, 90, 60, 150, 120, 240, 210, 180, 300, 270, 45, 330, 75, 360, 105, 390, 375};
+    int n = 0;
+    for (int t : times) {
+        Store(AtX(static_cast<float>(t)), t);
+        if (++n == 9)
+            NetEntityStoreState(h.get(), &schema, 0, 0, nullptr, 0, 150);
+    }
+    EXPECT_EQ(Times(), (std::vector<int32_t>{210, 240, 270, 300, 330, 360, 375, 390}));
+    for (int i = 0; i < h->rowCount; ++i) {
+        float x;
+        memcpy(&x, NetEntityRow(h.get(), i)->state, 4);
+        EXPECT_EQ(x, static_cast<float>(NetEntityRow(h.get(), i)->time)) << i;
+    }
 }
 
 TEST_F(NetEntityTest, ADropConsumesEverythingUpToItsTime)
@@ -296,24 +315,24 @@ TEST_F(NetEntityTest, RatesFollowTheRowsAroundAnInsertedState)
     ASSERT_EQ(Times(), (std::vector<int32_t>{30, 60, 90, 120}));
     float rate[4], change[4];
     for (int k = 1; k < 4; ++k) {
-        memcpy(&rate[k], h->rows[k].rate, 4);
-        EXPECT_EQ(h->rows[k].hasRate, 1);
+        memcpy(&rate[k], NetEntityRow(h.get(), k)->rate, 4);
+        EXPECT_EQ(NetEntityRow(h.get(), k)->hasRate, 1);
     }
     EXPECT_NEAR(rate[1], 1 / 0.03f, 1e-2);
     EXPECT_NEAR(rate[2], 3 / 0.03f, 1e-2);
     EXPECT_NEAR(rate[3], 5 / 0.03f, 1e-2); // from the late row, not from row 1
-    memcpy(&change[3], h->rows[3].rateChange, 4);
+    memcpy(&change[3], NetEntityRow(h.get(), 3)->rateChange, 4);
     EXPECT_NEAR(change[3], (5 - 3) / 0.03f / 0.03f, 1);
     float mean;
-    memcpy(&mean, h->rows[3].meanRate, 4);
+    memcpy(&mean, NetEntityRow(h.get(), 3)->meanRate, 4);
     EXPECT_NEAR(mean, 3.0f / 0.03f, 1e-2);
 
     // A state of another continuity in between leaves the next row without
     // a rate.
     Store(AtX(50), 105, 7);
-    EXPECT_EQ(h->rows[3].hasRate, 0);
-    EXPECT_EQ(h->rows[4].hasRate, 0);
-    EXPECT_EQ(h->rows[4].hasRateChange, 0);
+    EXPECT_EQ(NetEntityRow(h.get(), 3)->hasRate, 0);
+    EXPECT_EQ(NetEntityRow(h.get(), 4)->hasRate, 0);
+    EXPECT_EQ(NetEntityRow(h.get(), 4)->hasRateChange, 0);
 }
 
 } // namespace

@@ -758,7 +758,7 @@ TEST_F(PeerMessageTest, RiderStatesFillTheOwnersEntitiesOnly)
     ASSERT_EQ(Handle(p, Cat({head, view, rec, other, NetTestInts({-1})})), 0);
     const NetEntity* e = &netsrv::gSrv.entities[mine - 1];
     ASSERT_EQ(e->history.rowCount, 1);
-    EXPECT_EQ(e->history.rows[0].time, step * 30);
+    EXPECT_EQ(NetEntityRow(&e->history, 0)->time, step * 30);
     EXPECT_EQ(e->stateFlag, 5);
     EXPECT_EQ(e->packedLength, n);
     EXPECT_EQ(netsrv::gSrv.entities[theirs - 1].history.rowCount, 0);

@@ -177,6 +177,20 @@ TEST_F(ServerUpdateTest, UnlimitedRateSendsEveryCandidateNearestFirstOncePerTick
     EXPECT_EQ(d.keys, keys);
 }
 
+TEST_F(ServerUpdateTest, EqualDistancesKeepTheExchangeOrder)
+{
+    // Ties at 5, 7 and 10 m: the exchange sort leaves them in an order of
+    // its own, which every peer and build must reproduce.
+    peer->rate = 0;
+    std::vector<int> keys;
+    for (float x : {10.0f, -10.0f, 5.0f, 10.0f, -5.0f, 0.0f, 7.0f, -7.0f, 5.0f})
+        keys.push_back(Entity(x));
+    std::vector<int> expect;
+    for (int i : {5, 4, 2, 8, 7, 6, 3, 1, 0})
+        expect.push_back(keys[static_cast<size_t>(i)]);
+    EXPECT_EQ(Step().keys, expect);
+}
+
 // Twenty riders over twelve steps (every tier's period divides 12): tier k
 // goes out 12 / (k + 1) times, riders past the tiers never.
 TEST_F(ServerUpdateTest, EachRateSendsItsTiersAtTheirCadence)

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+
 namespace {
 
 class PhysFileTest : public CfgFolderTest {
@@ -60,6 +63,26 @@ TEST_F(PhysFileTest, BodyPoseWithOffsetRoundTrips)
     PhyGetBodyMatrix(b, &back, nullptr);
     EXPECT_NEAR(back.m[3], want.x, 1e-5f);
     EXPECT_EQ(back.m[15], 1.0f);
+}
+
+TEST_F(PhysFileTest, BodyPoseWithOffsetIsTheGeneralProductToTheBit)
+{
+    // Signed zeros in the rotation and the offset, and a far position: the
+    // shortcut must give what the full product with the shift gives.
+    dBodyID b = Body(1e6f, -0.0f, 3.25f);
+    const dReal q[4] = {0.0f, -0.0f, 1.0f, -0.0f}; // half a turn about y
+    dBodySetQuaternion(b, q);
+    for (const Vec3& offset : {Vec3{0.0f, -0.0f, 0.0f}, Vec3{-0.0f, 0.5f, -1e-7f}, Vec3{1e30f, -3.0f, 7.5f}}) {
+        Mat4 plain, shift, want, got;
+        PhyGetBodyMatrix(b, &plain, nullptr);
+        Mat4Identity(&shift);
+        Mat4AddTranslation(&shift, -offset.x, -offset.y, -offset.z);
+        Mat4Mul(&want, &plain, &shift);
+        PhyGetBodyMatrix(b, &got, &offset);
+        for (int i = 0; i < 16; i++)
+            EXPECT_EQ(std::signbit(got.m[i]), std::signbit(want.m[i])) << i;
+        EXPECT_EQ(memcmp(&got, &want, sizeof(Mat4)), 0);
+    }
 }
 
 TEST_F(PhysFileTest, CompactPoseKeepsForeignFloats)
