@@ -12,6 +12,7 @@
 #include "engine/core/str.h"
 #include "game/multiplayer/ded_server.h"
 #include "game/multiplayer/srv_clients.h"
+#include "game/multiplayer/srv_frame.h"
 #include "game/multiplayer/srv_seams.h"
 #include "game/multiplayer/srv_weather.h"
 #include "game/multiplayer/sync_rider.h"
