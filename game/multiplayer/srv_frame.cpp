@@ -312,13 +312,7 @@ int SrvDumpStatus()
     if (!SrvLiveStreaming(&options))
         return 0;
     char category[210];
-    const EventSettings& e = gSrvEvent;
-    if (e.categoryList[0] && e.allowedBikes[0])
-        std::snprintf(category, sizeof category, "%.99s + %.99s", e.categoryList, e.allowedBikes);
-    else if (e.categoryList[0] || e.allowedBikes[0])
-        std::snprintf(category, sizeof category, "%.99s", e.categoryList[0] ? e.categoryList : e.allowedBikes);
-    else
-        std::snprintf(category, sizeof category, "OPEN");
+    SrvCategoryText(category, sizeof category, "OPEN");
     SrvLiveEmitEvent(category);
     int count = 0;
     RaceSrvGetEntryCount(&count);
