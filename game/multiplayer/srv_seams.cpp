@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "game/race/race_session.h"
-
 // No particle systems yet: a rider has no emitters to set up or remove.
 int RdrInitEmitters(RiderEmitters* emitters, int)
 {

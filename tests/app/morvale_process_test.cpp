@@ -369,3 +369,22 @@ TEST_F(MorvaleProcessTest, DedicatedLinksOpenOrFailLoudly)
         << taken.output;
     close(held);
 }
+
+// A live link into a file carries the race data from the event's start:
+// the event, the waiting session with its weather, the classification.
+TEST_F(MorvaleProcessTest, DedicatedLiveFileCarriesTheRaceData)
+{
+    const std::string file = dir_ + "/live.txt";
+    Write("server.ini", "[live]\nenable=2\nfile=" + file + "\n");
+    Child server;
+    server.Start(dir_ + "/morvale", {"-dedicated", std::to_string(FreePort())});
+    ASSERT_TRUE(server.WaitFor("Waiting - ", 30000)) << server.output;
+    WaitForFile(file, "CLASSIFICATION\n", 10000);
+    kill(server.pid, SIGTERM);
+    EXPECT_EQ(server.Exit(20000), 0) << server.output;
+    const std::string live = Read(file);
+    EXPECT_EQ(live.rfind("EVENT\nRACE\ndedicatedSession\n", 0), 0u) << live;
+    for (const char* record : {"\n\nSESSION\nWAITING\n--\n0\n\n", "\n\nWEATHER\n", "\n\nCLASSIFICATION\nWAITING\n--\n"})
+        EXPECT_NE(live.find(record), std::string::npos) << record << "\n" << live;
+    EXPECT_LT(live.find("SESSION\n"), live.find("CLASSIFICATION\n"));
+}

@@ -614,3 +614,32 @@ TEST(SrvRecordTest, FieldsAndWords)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SrvSessionLineTest, NamesAndStates)
+{
+    const char* clock = "[9:05 1/2]";
+    const struct {
+        int kind, session, phase;
+        const char* want;
+    } cases[] = {
+        {RACE_KIND_TESTING_DAY, 0, 0, "Waiting - [9:05 1/2]"},
+        {RACE_KIND_TESTING_DAY, 1, 16, "Testing Day - [9:05 1/2]"},
+        {RACE_KIND_RACE_WEEKEND, 1, 16, "Practice: In Progress - [9:05 1/2]"},
+        {RACE_KIND_RACE_WEEKEND, 3, 32, "Warmup: Complete"},
+        {RACE_KIND_RACE_WEEKEND, 4, 64, "Race: Sighting Lap - [9:05 1/2]"},
+        {RACE_KIND_RACE_WEEKEND, 4, 128, "Race: Warmup Lap"},
+        {RACE_KIND_RACE_WEEKEND, 4, 256, "Race: Pre-Start - [9:05 1/2]"},
+        {RACE_KIND_RACE_WEEKEND, 4, 16, "Race: In Progress"},
+        {RACE_KIND_RACE_WEEKEND, 4, 1024, "Race: Complete"},
+        {RACE_KIND_RACE_WEEKEND, 2, 512, "Qualify: "},
+    };
+    for (const auto& c : cases) {
+        char line[120];
+        SrvFormatSessionLine(line, sizeof line, c.kind, c.session, c.phase, clock);
+        EXPECT_STREQ(line, c.want);
+    }
+}
+
+} // namespace
