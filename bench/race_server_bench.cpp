@@ -148,6 +148,7 @@ struct Server {
 void BM_RaceServerStep(benchmark::State& state)
 {
     Server server;
+    gTable.liveBytes = 0;
     const long before = gAllocations.load();
     long steps = 0;
     for (auto _ : state) {

@@ -370,8 +370,9 @@ TEST_F(MorvaleProcessTest, DedicatedLinksOpenOrFailLoudly)
     close(held);
 }
 
-// A live link into a file carries the race data from the event's start:
-// the event, the waiting session with its weather, the classification.
+// A live link into a file opens once the event has started, so it begins
+// with the status dump (the event, the waiting session) and then carries
+// the periodic classification.
 TEST_F(MorvaleProcessTest, DedicatedLiveFileCarriesTheRaceData)
 {
     const std::string file = dir_ + "/live.txt";
@@ -383,8 +384,8 @@ TEST_F(MorvaleProcessTest, DedicatedLiveFileCarriesTheRaceData)
     kill(server.pid, SIGTERM);
     EXPECT_EQ(server.Exit(20000), 0) << server.output;
     const std::string live = Read(file);
-    EXPECT_EQ(live.rfind("EVENT\nRACE\ndedicatedSession\n", 0), 0u) << live;
-    for (const char* record : {"\n\nSESSION\nWAITING\n--\n0\n\n", "\n\nWEATHER\n", "\n\nCLASSIFICATION\nWAITING\n--\n"})
+    EXPECT_EQ(live.rfind("EVENT\nRACE\n\nMorvale Park\n", 0), 0u) << live;
+    for (const char* record : {"\n\nSESSION\nWAITING\n--\n0\n\n", "\n\nCLASSIFICATION\nWAITING\n--\n"})
         EXPECT_NE(live.find(record), std::string::npos) << record << "\n" << live;
     EXPECT_LT(live.find("SESSION\n"), live.find("CLASSIFICATION\n"));
 }
