@@ -389,3 +389,47 @@ TEST_F(MorvaleProcessTest, DedicatedLiveFileCarriesTheRaceData)
         EXPECT_NE(live.find(record), std::string::npos) << record << "\n" << live;
     EXPECT_LT(live.find("SESSION\n"), live.find("CLASSIFICATION\n"));
 }
+
+// A live-data peer that starts the stream receives the status dump first:
+// the event, then the current session.
+TEST_F(MorvaleProcessTest, LivePeerStartingTheStreamGetsTheStatus)
+{
+    const int livePort = FreePort();
+    Write("server.ini", "[live]\nenable=1\nport=" + std::to_string(livePort) + "\npassword=x\n");
+    Child server;
+    server.Start(dir_ + "/morvale", {"-dedicated", std::to_string(FreePort())});
+    ASSERT_TRUE(server.WaitFor("Waiting - ", 30000)) << server.output;
+
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(livePort));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    auto send = [&](const std::string& d) {
+        sendto(s, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    };
+    // Answers until one starts with word; bounded by tries of 200 ms.
+    auto receive = [&](const std::string& word, int tries) {
+        for (int i = 0; i < tries; ++i) {
+            pollfd p{s, POLLIN, 0};
+            if (poll(&p, 1, 200) <= 0)
+                continue;
+            char buf[1500];
+            const ssize_t n = recv(s, buf, sizeof buf, 0);
+            if (n > 0 && std::string(buf, static_cast<size_t>(n)).rfind(word, 0) == 0)
+                return std::string(buf, static_cast<size_t>(n));
+        }
+        return std::string();
+    };
+    send("CONNECT\nx\n");
+    EXPECT_NE(receive("OK\n", 50), "");
+    send("START\n0\n0\n");
+    const std::string msg = receive("MSG\n", 50);
+    close(s);
+    kill(server.pid, SIGTERM);
+    EXPECT_EQ(server.Exit(20000), 0) << server.output;
+    ASSERT_EQ(msg.rfind("MSG\n0\nEVENT\nRACE\n", 0), 0u) << msg;
+    EXPECT_NE(msg.find("\n\nSESSION\nWAITING\n--\n0\n\n"), std::string::npos) << msg;
+    EXPECT_LT(msg.find("EVENT"), msg.find("SESSION"));
+}
