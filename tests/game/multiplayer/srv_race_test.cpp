@@ -16,12 +16,14 @@
 #include "game/multiplayer/srv_records.h"
 #include "game/multiplayer/srv_weather.h"
 #include "game/race/race_event.h"
+#include "game/race/race_classify.h"
 #include "game/race/race_entries.h"
 #include "game/race/race_notices.h"
 #include "game/race/race_queries.h"
 #include "game/race/race_penalties.h"
 #include "game/race/race_session.h"
 #include "game/race/race_timing.h"
+#include "game/shell/cat_bikes.h"
 #include "interface/engine_call.h"
 #include "tests/fake_engine/fake_engine.h"
 #include "tests/game/race/race_driver.h"
@@ -283,6 +285,118 @@ TEST_F(SrvRaceTest, TimingAndDirectorNoticesByteForByte)
     EXPECT_EQ(std::string(m.begin() + 17, m.begin() + 26), "demo1000\n");
     EXPECT_EQ(m[34], 3);    // split count
     EXPECT_EQ(m.back(), 3); // aids and free view allowed
+}
+
+// Little-endian pieces of an expected master-server message.
+struct Expect {
+    std::vector<uint8_t> b;
+    Expect& Line(const std::string& t)
+    {
+        b.insert(b.end(), t.begin(), t.end());
+        b.push_back('\n');
+        return *this;
+    }
+    Expect& U8(int v)
+    {
+        b.push_back(static_cast<uint8_t>(v));
+        return *this;
+    }
+    Expect& S32(int32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            b.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+        return *this;
+    }
+    Expect& F(float v)
+    {
+        int32_t i;
+        std::memcpy(&i, &v, 4);
+        return S32(i);
+    }
+    Expect& Id(uint8_t first)
+    {
+        b.push_back(first);
+        b.insert(b.end(), 8, 0);
+        return *this;
+    }
+};
+
+TEST_F(SrvRaceTest, MasterMessagesByteForByte)
+{
+    Weekend(2, RACE_SESSION_RACE, RACE_PHASE_RUNNING);
+    ServerClient& c = Row(0, 11, 2);
+    c.secondId[0] = 0x42;
+    c.bikeChecksum = 0x01020304;
+    gSrvEvent.noAids = 1;
+    ASSERT_EQ(RaceAddLap(&gRaceSrv, 2, RACE_SESSION_RACE, 90.5f, 90.5f, 0), 0);
+    // The message takes the lap from the race event, not from the notice.
+    const RaceLapNotice lap{2, RACE_SESSION_RACE, 0, 1.0f, 1.0f, {1.0f, 1.0f, 1.0f}, 1.0f, 1};
+    SrvOnEventNotification(RACE_NOTIFY_LAP, &lap);
+    ASSERT_EQ(gW.masters.size(), 1u);
+    EXPECT_EQ(gW.masters[0], Expect()
+                                 .Line("LAPDATA")
+                                 .Id(0x42)
+                                 .Line("demo1000")
+                                 .S32(0x01020304)
+                                 .F(90.5f)
+                                 .U8(3)
+                                 .F(0)
+                                 .F(0)
+                                 .F(0)
+                                 .F(0)
+                                 .U8(2) // free view, no aids
+                                 .b);
+
+    gSrvEvent.eventKind = EVENT_RACE_WEEKEND;
+    gSrvEvent.fixedCondition = 1;
+    SrvBuildEventWeather(-1, 0);
+    gW.masters.clear();
+    RaceSessionInfo over{};
+    over.session = RACE_SESSION_RACE;
+    over.state = RACE_PHASE_RACE_OVER;
+    SrvOnEventNotification(RACE_NOTIFY_SESSION_STATE, &over);
+    ASSERT_EQ(gW.masters.size(), 1u);
+    int first = 0, second = 0, grid1 = -1, grid2 = -1, fast = -1;
+    RaceSrvGetClassifiedEntry(RACE_SESSION_RACE, 0, &first);
+    RaceSrvGetClassifiedEntry(RACE_SESSION_RACE, 1, &second);
+    RaceSrvFindGridPosition(first, &grid1);
+    RaceSrvFindGridPosition(second, &grid2);
+    Expect want;
+    want.Line("RACEDATA").U8(7).U8(1).U8(2);
+    for (int n : {first, second}) {
+        float time = 0;
+        int laps = 0;
+        RaceSrvGetRaceTime(n, RACE_SESSION_RACE, &time, &laps);
+        RaceSrvFindFastestLapPosition(n, RACE_SESSION_RACE, &fast);
+        if (n == 2)
+            want.Id(0x42).Line("demo1000").S32(0x01020304);
+        else
+            want.Id(0).Line("").S32(0); // no connected rider
+        want.U8(n == first ? grid1 : grid2).U8(laps).F(time);
+        want.F(n == 2 ? 90.5f : 0.0f).U8(n == 2 ? 1 : 0).U8(fast).U8(0).U8(0);
+    }
+    EXPECT_EQ(gW.masters[0], want.b);
+}
+
+TEST_F(SrvRaceTest, AdmissionEntryRecord)
+{
+    BikeInfo b{};
+    StrCopy(b.folder, sizeof b.folder, "demo1000");
+    StrCopy(b.name, sizeof b.name, "Demo 1000");
+    StrCopy(b.shortName, sizeof b.shortName, "D1K");
+    b.categoryCount = 2;
+    StrCopy(b.categories[0], sizeof b.categories[0], "Superbike");
+    StrCopy(b.categories[1], sizeof b.categories[1], "Open");
+    CatArrayAppend(&gBikes, b);
+    ServerClient& c = Row(3, 11, 7);
+    c.userId[0] = 0x0A;
+    c.userId[1] = 0xB0;
+    StrCopy(c.extraText, sizeof c.extraText, "team");
+    SrvLiveEmitEntry(3);
+    gW.liveState = 1;
+    SrvLiveEmitEntry(3);
+    CatArrayFree(&gBikes);
+    EXPECT_EQ(gW.live, (std::vector<std::string>{"ENTRY\n7\nAnn\nDemo 1000\nD1K\nSuperbike/Open\nB00A\nteam\n\n"}));
 }
 
 TEST_F(SrvRaceTest, ClassificationOfFiftySplitsAcrossRecords)
