@@ -459,6 +459,48 @@ TEST_F(SrvRaceTest, FrameSendsClassificationEvery66Or67Frames)
     EXPECT_TRUE(gW.periodic.empty());
 }
 
+TEST_F(SrvRaceTest, RiderStatesDecideTheSampleKind)
+{
+    Weekend(1, RACE_SESSION_PRACTICE, RACE_PHASE_RUNNING);
+    ServerClient& c = Row(0, 11, 1);
+    static int active, hasState, model;
+    FakeEngineSetHandler(EC_NET_SERVER_GET_ENTITY, [](const FakeCall* call) {
+        *static_cast<int*>(Out(call, 1)) = active;
+        *static_cast<int*>(Out(call, 2)) = hasState;
+        return 0;
+    });
+    FakeEngineSetHandler(EC_BIKE_REMOTE_GET_STATE, [](const FakeCall* call) {
+        auto* s = static_cast<RemoteBikeState*>(Out(call, 1));
+        s->active = model;
+        s->pose[0] = s->pose[5] = s->pose[10] = s->pose[15] = 1.0f;
+        return 0;
+    });
+    const struct {
+        const char* what;
+        int active, hasState, model;
+        int valid, onTrack, held, offTrack;
+    } cases[] = {
+        {"a state and a model state: a position", 1, 1, 1, 1, 1, 0, 0},
+        {"no model state: held on track", 1, 1, 0, 0, 1, 1, 0},
+        {"no state: held on track", 1, 0, 1, 0, 1, 1, 0},
+        {"inactive entity: off the track", 0, 1, 1, 1, 0, 0, 1},
+    };
+    const RacePositionState& pos = gRaceSrv.entries[0].pos;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        active = k.active;
+        hasState = k.hasState;
+        model = k.model;
+        gRaceSrv.entries[0].pos.held = 0;
+        gRaceSrv.entries[0].pos.offTrack = 0;
+        SrvUpdateFrame(30, 0);
+        EXPECT_EQ(c.riderState.free, k.valid);
+        EXPECT_EQ(c.onTrack, k.onTrack);
+        EXPECT_EQ(pos.held, k.held);
+        EXPECT_EQ(pos.offTrack, k.offTrack);
+    }
+}
+
 TEST_F(SrvRaceTest, ContactsByMode)
 {
     Weekend(2, RACE_SESSION_RACE, RACE_PHASE_RUNNING);
