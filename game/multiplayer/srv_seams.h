@@ -1,7 +1,7 @@
-// Calls of the race server's later parts and of the replay and rider
-// presentation modules that admission makes, by the names their owners give
-// them. The bodies in srv_seams.cpp are the least that lets admission run;
-// the owning modules replace them.
+// Calls the race server makes into modules not built yet (replay recording,
+// rider presentation's particles, results and the session track's layers),
+// by the names their owners give them. The bodies in srv_seams.cpp do
+// nothing; the owning modules replace them.
 #pragma once
 
 #include <cstdint>
