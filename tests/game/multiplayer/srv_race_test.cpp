@@ -224,6 +224,7 @@ TEST_F(SrvRaceTest, SessionNoticesGiveRecordsAndConsoleLines)
         gW.live.clear();
         gW.console.clear();
         gW.msgs.clear();
+        const int hostData = FakeEngineCountOf(EC_NET_SERVER_SET_HOST_DATA);
         RaceSessionInfo info{};
         info.session = c.session;
         info.state = c.phase;
@@ -235,6 +236,8 @@ TEST_F(SrvRaceTest, SessionNoticesGiveRecordsAndConsoleLines)
         if (want.size() > 2 && want.compare(want.size() - 2, 2, "- ") == 0)
             want += CliFormatClock();
         EXPECT_EQ(gW.console[0], want);
+        // The master servers hear of every session that begins.
+        EXPECT_EQ(FakeEngineCountOf(EC_NET_SERVER_SET_HOST_DATA) - hostData, c.code == 5 ? 1 : 0);
         ASSERT_FALSE(gW.msgs.empty());
         EXPECT_EQ(gW.msgs[0].cls, 10);
         EXPECT_EQ(gW.msgs[0].subtype, c.code);
