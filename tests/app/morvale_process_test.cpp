@@ -409,9 +409,11 @@ TEST_F(MorvaleProcessTest, LivePeerStartingTheStreamGetsTheStatus)
     auto send = [&](const std::string& d) {
         sendto(s, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
     };
-    // Answers until one starts with word; bounded by tries of 200 ms.
-    auto receive = [&](const std::string& word, int tries) {
-        for (int i = 0; i < tries; ++i) {
+    // Sends the datagram every 200 ms until an answer starts with word: the
+    // link opens a moment after the event has started. Bounded.
+    auto ask = [&](const std::string& d, const std::string& word) {
+        for (int i = 0; i < 100; ++i) {
+            send(d);
             pollfd p{s, POLLIN, 0};
             if (poll(&p, 1, 200) <= 0)
                 continue;
@@ -422,10 +424,8 @@ TEST_F(MorvaleProcessTest, LivePeerStartingTheStreamGetsTheStatus)
         }
         return std::string();
     };
-    send("CONNECT\nx\n");
-    EXPECT_NE(receive("OK\n", 50), "");
-    send("START\n0\n0\n");
-    const std::string msg = receive("MSG\n", 50);
+    EXPECT_NE(ask("CONNECT\nx\n", "OK\n"), "");
+    const std::string msg = ask("START\n0\n0\n", "MSG\n");
     close(s);
     kill(server.pid, SIGTERM);
     EXPECT_EQ(server.Exit(20000), 0) << server.output;
