@@ -9,6 +9,7 @@
 #include "game/multiplayer/srv_clients.h"
 #include "game/multiplayer/srv_control.h"
 #include "game/multiplayer/srv_event.h"
+#include "game/multiplayer/srv_frame.h"
 #include "game/multiplayer/srv_seams.h"
 #include "game/race/race_event.h"
 #include "game/race/rider_lists.h"

@@ -3,6 +3,7 @@
 // nothing behind; the network layer then drops it and raises a departure
 // that finds no row.
 #include "game/multiplayer/srv_clients.h"
+#include "game/multiplayer/srv_frame.h"
 
 #include <cstdio>
 #include <cstring>
@@ -713,4 +714,5 @@ void SrvBindEntries()
     GameEntryBind(GE_SRV_CLIENT_DISCONNECT, SrvOnClientDisconnect);
     GameEntryBind(GE_SRV_SPECTATOR_JOIN, SrvOnSpectatorJoin);
     DedBindEntries();
+    SrvBindRaceEntries();
 }

@@ -12,6 +12,7 @@
 #include "engine/core/str.h"
 #include "game/multiplayer/ded_server.h"
 #include "game/multiplayer/srv_clients.h"
+#include "game/multiplayer/srv_frame.h"
 #include "game/multiplayer/srv_seams.h"
 #include "game/multiplayer/srv_weather.h"
 #include "game/multiplayer/sync_rider.h"
@@ -201,19 +202,6 @@ void FillResume(RaceResumeInfo* info)
 }
 
 // "Open", the category list, the bike list, or both joined by " + ".
-void CategoryText(char* out, int size, const char* open)
-{
-    const EventSettings& e = gSrvEvent;
-    if (e.categoryList[0] && e.allowedBikes[0])
-        std::snprintf(out, static_cast<size_t>(size), "%.99s + %.99s", e.categoryList, e.allowedBikes);
-    else if (e.categoryList[0])
-        std::snprintf(out, static_cast<size_t>(size), "%.99s", e.categoryList);
-    else if (e.allowedBikes[0])
-        std::snprintf(out, static_cast<size_t>(size), "%.99s", e.allowedBikes);
-    else
-        std::snprintf(out, static_cast<size_t>(size), "%s", open);
-}
-
 void PrintEventSummary()
 {
     RaceEventHeader h{};
@@ -228,7 +216,7 @@ void PrintEventSummary()
     std::snprintf(line, sizeof line, "Track: %s", gRaceSrv.trackName);
     Print(line);
     char category[210];
-    CategoryText(category, sizeof category, "Open");
+    SrvCategoryText(category, sizeof category, "Open");
     std::snprintf(line, sizeof line, "Category: %s", category);
     Print(line);
     if (e.eventKind == EVENT_RACE_WEEKEND) {
@@ -315,6 +303,19 @@ int SrvRaceLaps(int trackLengthM, int fallbackLaps)
     }
     const double laps = std::floor(static_cast<double>(km) * (e.raceLength / 100.0) * 1000.0 / trackLengthM) + 1.0;
     return laps > 1e6 ? 1000000 : static_cast<int>(laps);
+}
+
+void SrvCategoryText(char* out, int size, const char* open)
+{
+    const EventSettings& e = gSrvEvent;
+    if (e.categoryList[0] && e.allowedBikes[0])
+        std::snprintf(out, static_cast<size_t>(size), "%.99s + %.99s", e.categoryList, e.allowedBikes);
+    else if (e.categoryList[0])
+        std::snprintf(out, static_cast<size_t>(size), "%.99s", e.categoryList);
+    else if (e.allowedBikes[0])
+        std::snprintf(out, static_cast<size_t>(size), "%.99s", e.allowedBikes);
+    else
+        std::snprintf(out, static_cast<size_t>(size), "%s", open);
 }
 
 void SrvStartEvent(int serverTimeMs)
@@ -405,7 +406,7 @@ void SrvStartEvent(int serverTimeMs)
     EngLiveGetState(&state, &options);
     if (state == 2) {
         char category[210];
-        CategoryText(category, sizeof category, "OPEN");
+        SrvCategoryText(category, sizeof category, "OPEN");
         SrvLiveEmitEvent(category);
     }
     SrvPublishServerInfo();

@@ -19,6 +19,10 @@ struct SrvEventState {
 };
 extern SrvEventState gSrvEventState;
 
+// The event's category list and allowed bikes joined by " + ", either alone,
+// or `open` when both are empty.
+void SrvCategoryText(char* out, int size, const char* open);
+
 // GE_SRV_EVENT_START with the server's network time.
 void SrvStartEvent(int serverTimeMs);
 // GE_SRV_ENTRIES_TICK. 0.

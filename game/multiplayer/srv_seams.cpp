@@ -2,11 +2,6 @@
 
 #include <cstring>
 
-#include "game/race/race_session.h"
-
-// The race-data stream is written by the running server; nothing to send yet.
-void SrvLiveEmitEntry(int) {}
-
 // No particle systems yet: a rider has no emitters to set up or remove.
 int RdrInitEmitters(RiderEmitters* emitters, int)
 {
@@ -38,15 +33,113 @@ int RplPutRiderStatus(int, int)
     return 0;
 }
 
-// No race notifications reach clients or the stream yet.
-int SrvOnEventNotification(int, const void*)
+// No replay recording yet: marks, frames and particles go nowhere.
+int RplOpenLapMark(int* mark, int, int)
+{
+    *mark = -1;
+    return 0;
+}
+int RplCloseMark(int, int, int)
+{
+    return 0;
+}
+int RplMarkSession(int)
+{
+    return 0;
+}
+int RplGetClock(int* first, int* current)
+{
+    *first = *current = 0;
+    return 0;
+}
+int RplRiderTimingEnded(int)
+{
+    return 0;
+}
+int RplClearRider(int)
+{
+    return 0;
+}
+int RplPutGroove(const uint8_t*, const uint8_t*)
+{
+    return 0;
+}
+int RplPutMarbles(const uint8_t*, const uint8_t*)
+{
+    return 0;
+}
+int RplPutWetness(float, const uint8_t*, const uint8_t*)
+{
+    return 0;
+}
+int RplPutSession(int, int, int, int, int, int)
+{
+    return 0;
+}
+int RplPutSessionData(int, int, const int32_t*)
+{
+    return 0;
+}
+int RplPutValue7(int)
+{
+    return 0;
+}
+int RplPutWeather(int, float, float)
+{
+    return 0;
+}
+int RplPutRiderTiming(int, float, int, float, int, int, float, float, int, int, int, int)
+{
+    return 0;
+}
+int RplPutRiderValue(int, int)
+{
+    return 0;
+}
+int RplEncodeRider(int, int, const void*)
+{
+    return 0;
+}
+int RplPutRiderExtra(int, const void*)
+{
+    return 0;
+}
+int RplPutArray21(const void*, int)
+{
+    return 0;
+}
+int RplMarkSpan(int, int, int, int)
+{
+    return 0;
+}
+int RplFlushRiders()
 {
     return 0;
 }
 
-void SrvLiveEmitEvent(const char*) {}
-
-int SrvIsEventOver()
+int PfxUpdateSlot(RiderEmitters*, const void*, float)
 {
-    return RaceSrvIsEventOver();
+    return 0;
+}
+int PfxUpdateContacts(int, const void*)
+{
+    return 0;
+}
+int PfxUpdateAll(float)
+{
+    return 0;
+}
+
+// Results, resume files and the session track's layers are not written yet.
+int SrvPrepareSessionTrack(int)
+{
+    return 0;
+}
+int SrvRestartSessionTrack(int)
+{
+    return 0;
+}
+int SrvSaveResults(int)
+{
+    return 0;
 }

@@ -1,13 +1,12 @@
-// Calls of the race server's later parts and of the replay and rider
-// presentation modules that admission makes, by the names their owners give
-// them. The bodies in srv_seams.cpp are the least that lets admission run;
-// the owning modules replace them.
+// Calls the race server makes into modules not built yet (replay recording,
+// rider presentation's particles, results and the session track's layers),
+// by the names their owners give them. The bodies in srv_seams.cpp do
+// nothing; the owning modules replace them.
 #pragma once
 
 #include <cstdint>
 
-// The race-data stream's ENTRY record for the rider of client row `row`.
-void SrvLiveEmitEntry(int row);
+#include "game/multiplayer/srv_records.h"
 
 // A rider's wheel and exhaust particle emitters (rider presentation).
 struct RiderEmitters {
@@ -23,11 +22,37 @@ int RplAddRider(int* row, const char* name, const char* bikeId, const char* bike
                 const char* helmet, const char* helmetPaint, const char* suitPaint, const char* ridingStyle,
                 int raceNumber);
 int RplPutRiderStatus(int row, int value);
+// Replay marks and the replay frame of a dedicated server's recording.
+int RplOpenLapMark(int* mark, int session, int row);
+int RplCloseMark(int mark, int lapCount, int lapTimeMs);
+int RplMarkSession(int session);
+int RplGetClock(int* first, int* current);
+int RplRiderTimingEnded(int row);
+int RplClearRider(int row);
+int RplPutGroove(const uint8_t* bytes, const uint8_t* rowFlags);
+int RplPutMarbles(const uint8_t* bytes, const uint8_t* rowFlags);
+int RplPutWetness(float level, const uint8_t* bytes, const uint8_t* rowFlags);
+int RplPutSession(int session, int state, int clock, int value, int leaderLaps, int raceLaps);
+int RplPutSessionData(int pitExitLight, int startLights, const int32_t* raceNumbers);
+int RplPutValue7(int flagLevel);
+int RplPutWeather(int condition, float windSpeed, float windDirection);
+int RplPutRiderTiming(int row, float lastLap, int laps, float bestLap, int bestLapNumber, int position, float raceTime,
+                      float gap, int lapsBehind, int status, int offTrack, int finished);
+int RplPutRiderValue(int row, int value);
+int RplEncodeRider(int row, int invalid, const void* riderState);
+int RplPutRiderExtra(int row, const void* setup);
+int RplPutArray21(const void* records, int count);
+int RplMarkSpan(int session, int ageMs, int raceNumberA, int raceNumberB);
+int RplFlushRiders();
 
-// The race event's notification hook (race notifications and the race-data
-// stream).
-int SrvOnEventNotification(int code, const void* record);
-// The race-data stream's EVENT record; category is the event's category text.
-void SrvLiveEmitEvent(const char* category);
-// 1 when the race event reports that the event is over (server frame).
-int SrvIsEventOver();
+// Particles of a dedicated server's recording (rider presentation).
+int PfxUpdateSlot(RiderEmitters* emitters, const void* riderState, float seconds);
+int PfxUpdateContacts(int count, const void* summaries);
+int PfxUpdateAll(float seconds);
+
+// The server world's track and results around sessions (results and event
+// state): the first session's track preparation, the track of a return to
+// waiting, and the saving of results.
+int SrvPrepareSessionTrack(int keep);
+int SrvRestartSessionTrack(int keep);
+int SrvSaveResults(int eventEnd);

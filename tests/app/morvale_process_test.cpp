@@ -369,3 +369,67 @@ TEST_F(MorvaleProcessTest, DedicatedLinksOpenOrFailLoudly)
         << taken.output;
     close(held);
 }
+
+// A live link into a file opens once the event has started, so it begins
+// with the status dump (the event, the waiting session) and then carries
+// the periodic classification.
+TEST_F(MorvaleProcessTest, DedicatedLiveFileCarriesTheRaceData)
+{
+    const std::string file = dir_ + "/live.txt";
+    Write("server.ini", "[live]\nenable=2\nfile=" + file + "\n");
+    Child server;
+    server.Start(dir_ + "/morvale", {"-dedicated", std::to_string(FreePort())});
+    ASSERT_TRUE(server.WaitFor("Waiting - ", 30000)) << server.output;
+    WaitForFile(file, "CLASSIFICATION\n", 10000);
+    kill(server.pid, SIGTERM);
+    EXPECT_EQ(server.Exit(20000), 0) << server.output;
+    const std::string live = Read(file);
+    EXPECT_EQ(live.rfind("EVENT\nRACE\n\nMorvale Park\n", 0), 0u) << live;
+    for (const char* record : {"\n\nSESSION\nWAITING\n--\n0\n\n", "\n\nCLASSIFICATION\nWAITING\n--\n"})
+        EXPECT_NE(live.find(record), std::string::npos) << record << "\n" << live;
+    EXPECT_LT(live.find("SESSION\n"), live.find("CLASSIFICATION\n"));
+}
+
+// A live-data peer that starts the stream receives the status dump first:
+// the event, then the current session.
+TEST_F(MorvaleProcessTest, LivePeerStartingTheStreamGetsTheStatus)
+{
+    const int livePort = FreePort();
+    Write("server.ini", "[live]\nenable=1\nport=" + std::to_string(livePort) + "\npassword=x\n");
+    Child server;
+    server.Start(dir_ + "/morvale", {"-dedicated", std::to_string(FreePort())});
+    ASSERT_TRUE(server.WaitFor("Waiting - ", 30000)) << server.output;
+
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(livePort));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    auto send = [&](const std::string& d) {
+        sendto(s, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    };
+    // Sends the datagram every 200 ms until an answer starts with word: the
+    // link opens a moment after the event has started. Bounded.
+    auto ask = [&](const std::string& d, const std::string& word) {
+        for (int i = 0; i < 100; ++i) {
+            send(d);
+            pollfd p{s, POLLIN, 0};
+            if (poll(&p, 1, 200) <= 0)
+                continue;
+            char buf[1500];
+            const ssize_t n = recv(s, buf, sizeof buf, 0);
+            if (n > 0 && std::string(buf, static_cast<size_t>(n)).rfind(word, 0) == 0)
+                return std::string(buf, static_cast<size_t>(n));
+        }
+        return std::string();
+    };
+    EXPECT_NE(ask("CONNECT\nx\n", "OK\n"), "");
+    const std::string msg = ask("START\n0\n0\n", "MSG\n");
+    close(s);
+    kill(server.pid, SIGTERM);
+    EXPECT_EQ(server.Exit(20000), 0) << server.output;
+    ASSERT_EQ(msg.rfind("MSG\n0\nEVENT\nRACE\n", 0), 0u) << msg;
+    EXPECT_NE(msg.find("\n\nSESSION\nWAITING\n--\n0\n\n"), std::string::npos) << msg;
+    EXPECT_LT(msg.find("EVENT"), msg.find("SESSION"));
+}

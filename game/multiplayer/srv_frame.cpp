@@ -1,0 +1,362 @@
+// The heartbeat of the authoritative race: every network step the riders'
+// newest states feed the race event, contacts go to the results and the
+// stream, the periodic records leave, and a recording dedicated server
+// writes its replay frame. Also the status dump a new live-link peer starts
+// from.
+#include "game/multiplayer/srv_frame.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/core/maths.h"
+
+#include "game/multiplayer/ded_server.h"
+#include "game/multiplayer/srv_clients.h"
+#include "game/multiplayer/srv_event.h"
+#include "game/multiplayer/srv_records.h"
+#include "game/multiplayer/srv_seams.h"
+#include "game/multiplayer/srv_weather.h"
+#include "game/multiplayer/sync_rider.h"
+#include "game/race/race_classify.h"
+#include "game/race/race_flags.h"
+#include "game/race/race_penalties.h"
+#include "game/race/race_queries.h"
+#include "game/race/race_session.h"
+#include "game/race/race_timing.h"
+#include "interface/engine_call.h"
+
+namespace {
+
+constexpr int SERVER_WORLD = 2;
+constexpr int CLASSIFICATION_PERIOD_MS = 2000;
+constexpr int TRACK_POSITION_PERIOD_MS = 1000;
+constexpr int COLLISIONS_MAX = 20;
+
+bool ActiveRider(const ServerClient& c)
+{
+    return c.inUse == 1 && c.state == SRV_CLIENT_CONNECTED && !c.spectator;
+}
+
+void ReadStates()
+{
+    static uint8_t packed[SYNC_RIDER_IMAGE_SIZE * 4];
+    static RemoteBikeState model;
+    for (ServerClient& c : gSrvClients) {
+        if (!ActiveRider(c))
+            continue;
+        int active = 0, hasState = 0;
+        uint8_t change = 0;
+        Vec3 accel{}, spin{};
+        EngNetServerGetEntity(c.entityKey, &active, &hasState, &change, packed, &accel, &spin);
+        std::memset(&model, 0, sizeof model);
+        EngBikeRemoteGetState(c.remoteBike, &model);
+        if (hasState && model.active) {
+            SyncUnpackRiderState(&c.riderState, packed, c.bikeRecord, c.setup, &model);
+            c.riderState.free = 1;
+        } else {
+            c.riderState.free = 0;
+        }
+        c.onTrack = active ? 1 : 0;
+    }
+}
+
+void FeedPositions()
+{
+    for (const ServerClient& c : gSrvClients) {
+        if (!ActiveRider(c))
+            continue;
+        if (!c.onTrack) {
+            RaceSrvSetEntryPosition(c.raceNumber, 1, nullptr, nullptr, 0.0f, 0);
+            continue;
+        }
+        if (!c.riderState.free) {
+            RaceSrvSetEntryPosition(c.raceNumber, 2, nullptr, nullptr, 0.0f, 0);
+            continue;
+        }
+        const BikeTelemetry& t = c.riderState;
+        const float wheels[6] = {t.wheels[0].pose[3], t.wheels[0].pose[7], t.wheels[0].pose[11],
+                                 t.wheels[1].pose[3], t.wheels[1].pose[7], t.wheels[1].pose[11]};
+        const float heading[3] = {t.chassisPose[2], t.chassisPose[6], t.chassisPose[10]};
+        const float speed = std::sqrt(t.velocity[0] * t.velocity[0] + t.velocity[2] * t.velocity[2]);
+        RaceSrvSetEntryPosition(c.raceNumber, 0, wheels, heading, speed, t.riderFallen);
+    }
+}
+
+// Walks the server world's collision events; need 1 both riders known, 2 at
+// least one, else none is taken.
+template <typename F> void ForEachContact(int need, F take)
+{
+    if (need != 1 && need != 2)
+        return;
+    int position = 0;
+    SrvCollisionEvent e{};
+    for (int guard = 0; guard < 100000 && EngPhyEventBufferNext(SERVER_WORLD, &position, &e) == 0; ++guard) {
+        int a = -1, b = -1;
+        SrvContactRaceNumbers(&e, &a, &b);
+        if (need == 1 ? (a >= 0 && b >= 0) : (a >= 0 || b >= 0))
+            take(e, a, b);
+    }
+}
+
+void ExportContacts()
+{
+    if (!gSrvDedicated)
+        return;
+    int session = 0, state = 0;
+    if (RaceSrvGetCurrentSession(&session, &state) != 0)
+        return;
+    ForEachContact(gDedSettings.exportContacts, [session](const SrvCollisionEvent& e, int a, int b) {
+        RaceSrvAddContact(session, e.timeMs, a, b, e.relativeSpeed);
+    });
+}
+
+void StreamPeriodic(int elapsedMs, int options)
+{
+    SrvEventState& st = gSrvEventState;
+    st.classTimerMs += elapsedMs;
+    if (st.classTimerMs >= CLASSIFICATION_PERIOD_MS) {
+        SrvLiveEmitClassification();
+        st.classTimerMs %= CLASSIFICATION_PERIOD_MS;
+    }
+    if (options & 1) {
+        st.trackPosTimerMs += elapsedMs;
+        if (st.trackPosTimerMs >= TRACK_POSITION_PERIOD_MS) {
+            SrvLiveEmitTrackPositions();
+            st.trackPosTimerMs %= TRACK_POSITION_PERIOD_MS;
+        }
+    }
+    ForEachContact((options >> 1) & 3, [](const SrvCollisionEvent& e, int a, int b) {
+        SrvLiveEmitContact(e.timeMs, a, b, e.relativeSpeed);
+    });
+}
+
+int CurrentWeatherIndex(int session)
+{
+    if (gRaceSrv.header.kind == RACE_KIND_TESTING_DAY)
+        return 0;
+    return session >= 1 && session <= 4 ? session - 1 : -1;
+}
+
+bool TimedSession(int session)
+{
+    return gRaceSrv.header.kind == RACE_KIND_TESTING_DAY ? session == 1 : (session >= 1 && session <= 3);
+}
+
+void ReplayRider(ServerClient& c, int elapsedMs, int session)
+{
+    const int n = c.raceNumber;
+    if (n == 0) {
+        RplPutRiderTiming(c.replayRider, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    } else {
+        LapRecord last{}, best{};
+        int laps = 0, bestNumber = 0, place = -1, status = 0, reason = 0, offTrack = 0, finished = 0;
+        RaceSrvGetLastLap(n, session, &last);
+        RaceSrvGetLapCount(n, session, &laps);
+        RaceSrvGetBestLap(n, session, &best, &bestNumber);
+        RaceSrvFindClassPosition(n, session, &place);
+        RaceSrvGetEntryStatus(n, session, &status, &reason);
+        RaceSrvIsEntryOffTrack(n, &offTrack);
+        RaceSrvIsEntryFinished(n, session, &finished);
+        float raceTime = 0.0f, gap = 0.0f;
+        int behind = 0;
+        if (TimedSession(session)) {
+            RaceSrvGetBestLapGap(n, session, 0, &gap);
+        } else if (session == RACE_SESSION_RACE) {
+            int done = 0;
+            RaceSrvGetRaceTime(n, session, &raceTime, &done);
+            RaceSrvGetRaceGap(n, session, 0, &gap, &behind);
+        }
+        RplPutRiderTiming(c.replayRider, last.lapTime, laps, best.lapTime, bestNumber, place + 1, raceTime, gap, behind,
+                          status, offTrack, finished);
+    }
+    RplPutRiderValue(c.replayRider, c.onTrack);
+    if (c.riderState.free)
+        PfxUpdateSlot(&c.emitters, &c.riderState, static_cast<float>(elapsedMs) / 1000.0f);
+    RplEncodeRider(c.replayRider, c.riderState.free ? 0 : 1, &c.riderState);
+    RplPutRiderExtra(c.replayRider, c.setup);
+}
+
+void ReplayFrame(int elapsedMs)
+{
+    for (ServerClient& c : gSrvClients)
+        if (c.inUse == 1 && !c.spectator && RplRiderTimingEnded(c.replayRider))
+            RplClearRider(c.replayRider);
+
+    uint8_t* bytes = nullptr;
+    uint8_t* flags = nullptr;
+    EngPhyTrackGrooveExport(SERVER_WORLD, 0, &bytes, &flags);
+    RplPutGroove(bytes, flags);
+    EngPhyTrackMarblesExport(SERVER_WORLD, 0, &bytes, &flags);
+    RplPutMarbles(bytes, flags);
+    float* level = nullptr;
+    EngPhyTrackWetExport(SERVER_WORLD, 0, &level, &bytes, &flags);
+    RplPutWetness(level ? *level : 0.0f, bytes, flags);
+
+    int session = 0, state = 0, clock = 0, elapsed = 0, value = 0, leaderLaps = 0, raceLaps = 0, leader = 0;
+    RaceSrvGetCurrentSession(&session, &state);
+    RaceSrvGetSessionClock(&clock);
+    RaceSrvGetSessionElapsed(session, &elapsed);
+    if (gRaceSrv.header.kind == RACE_KIND_TESTING_DAY) {
+        value = elapsed;
+    } else if (session >= 1 && session <= 3) {
+        int minutes = 0;
+        RaceSrvGetSessionLength(session, &minutes);
+        value = minutes * 60000 - elapsed;
+    } else if (session == RACE_SESSION_RACE) {
+        RaceSrvGetRaceLaps(session, &raceLaps);
+        if (RaceSrvGetClassifiedEntry(session, 0, &leader) == 0)
+            RaceSrvGetLapCount(leader, session, &leaderLaps);
+        value = raceLaps - leaderLaps;
+    }
+    RplPutSession(session, state, clock, value, leaderLaps, raceLaps);
+
+    int pitLight = 0, lights = 0;
+    int32_t top[10] = {};
+    RaceSrvGetPitExitLight(&pitLight);
+    RaceSrvGetStartLights(&lights);
+    for (int i = 0; i < 10; ++i) {
+        int n = 0;
+        RaceSrvGetClassifiedEntry(session, i, &n);
+        top[i] = n;
+    }
+    RplPutSessionData(pitLight, lights, top);
+
+    int flagLevel = 0;
+    for (const ServerClient& c : gSrvClients) {
+        if (c.inUse != 1 || c.spectator)
+            continue;
+        int positionFlag = 0, lineFlag = 0;
+        RaceSrvGetRiderFlags(c.raceNumber, &positionFlag, &lineFlag);
+        const int level = lineFlag == 16 ? 1 : lineFlag == 32 ? 2 : lineFlag == 64 ? 3 : lineFlag == 2 ? 4 : 0;
+        if (level > flagLevel)
+            flagLevel = level;
+    }
+    RplPutValue7(flagLevel);
+
+    if (const SessionWeather* w = CurrentWeatherIndex(session) >= 0 ? SrvGetSessionWeather(session) : nullptr)
+        RplPutWeather(w->condition, w->windSpeed, w->windDirection);
+
+    for (ServerClient& c : gSrvClients)
+        if (c.inUse == 1 && !c.spectator)
+            ReplayRider(c, elapsedMs, session);
+
+    SrvCollisionSummary summaries[COLLISIONS_MAX];
+    int count = 0;
+    EngPhyWorldGetCollisions(SERVER_WORLD, summaries, &count, COLLISIONS_MAX, 0);
+    if (count < 0 || count > COLLISIONS_MAX)
+        count = 0;
+    PfxUpdateContacts(count, summaries);
+    PfxUpdateAll(static_cast<float>(elapsedMs) / 1000.0f);
+    SrvReplayContact contacts[COLLISIONS_MAX] = {};
+    for (int i = 0; i < count; ++i) {
+        const SrvCollisionSummary& s = summaries[i];
+        SrvReplayContact& r = contacts[i];
+        r.identifier = s.identifier;
+        for (int k = 0; k < 3; ++k) {
+            r.codes[k] = static_cast<uint8_t>(s.codes[k]);
+            r.position[k] = s.position[k];
+            r.velocity[k] = s.velocity[k];
+        }
+        r.value = s.value;
+    }
+    RplPutArray21(contacts, count);
+
+    ForEachContact(1, [session](const SrvCollisionEvent& e, int a, int b) { RplMarkSpan(session, e.ageMs, a, b); });
+    RplFlushRiders();
+}
+
+} // namespace
+
+int SrvContactRaceNumbers(const SrvCollisionEvent* event, int* raceNumberA, int* raceNumberB)
+{
+    *raceNumberA = *raceNumberB = -1;
+    const int kinds[2] = {event->kindA, event->kindB};
+    const int handles[2] = {event->handleA, event->handleB};
+    int* out[2] = {raceNumberA, raceNumberB};
+    for (int p = 0; p < 2; ++p) {
+        if (kinds[p] != SRV_BIKE_KIND)
+            continue;
+        for (const ServerClient& c : gSrvClients) {
+            if (ActiveRider(c) && c.remoteBike == handles[p]) {
+                *out[p] = c.raceNumber;
+                break;
+            }
+        }
+    }
+    return 0;
+}
+
+int SrvUpdateFrame(int elapsedMs, int serverTimeMs)
+{
+    SrvEventState& st = gSrvEventState;
+    st.serverTime = serverTimeMs;
+    ReadStates();
+    FeedPositions();
+    RaceSrvUpdate(elapsedMs, serverTimeMs);
+    if (gSrvDedicated && (gDedSettings.exportContacts == 1 || gDedSettings.exportContacts == 2))
+        ExportContacts();
+    int options = 0;
+    if (SrvLiveStreaming(&options))
+        StreamPeriodic(elapsedMs, options);
+    if (gSrvDedicated && gSrvRecordReplay)
+        ReplayFrame(elapsedMs);
+    if (st.collisionMode)
+        EngPhyEventBufferClear(SERVER_WORLD);
+    return 0;
+}
+
+int SrvDumpStatus()
+{
+    int options = 0;
+    if (!SrvLiveStreaming(&options))
+        return 0;
+    char category[210];
+    SrvCategoryText(category, sizeof category, "OPEN");
+    SrvLiveEmitEvent(category);
+    int count = 0;
+    RaceSrvGetEntryCount(&count);
+    for (int i = 0; i < count; ++i) {
+        int n = 0;
+        if (RaceSrvGetEntryNumber(i, &n) == 0)
+            SrvLiveEmitDumpEntry(n);
+    }
+    int session = 0, state = 0;
+    RaceSrvGetCurrentSession(&session, &state);
+    RaceSessionInfo info{};
+    info.session = session;
+    info.state = state;
+    SrvLiveEmitSession(&info);
+    const int kind = gRaceSrv.header.kind;
+    const bool running = kind == RACE_KIND_TESTING_DAY ? session == 1 : (session >= 1 && session <= 4);
+    if (running) {
+        SrvLiveEmitWeather(session);
+        for (int place = 0; place < count; ++place) {
+            int n = 0;
+            if (RaceSrvGetClassifiedEntry(session, place, &n) != 0)
+                break;
+            SrvLiveEmitBestAndLast(n, session);
+            if (kind != RACE_KIND_RACE_WEEKEND || session != RACE_SESSION_RACE)
+                continue;
+            int status = 0, reason = 0;
+            RaceSrvGetEntryStatus(n, session, &status, &reason);
+            if (status != 0)
+                SrvLiveEmitDriverStatus(n, status, reason);
+            int penalties = 0;
+            RaceSrvGetPenaltyCount(n, session, &penalties);
+            for (int k = 0; k < penalties; ++k) {
+                int preason = 0, lap = 0, type = 0, seconds = 0;
+                if (RaceSrvGetPenalty(n, session, k, &preason, &lap, &type, &seconds) == 0)
+                    SrvLiveEmitPenalty(n, k, type, seconds, preason);
+            }
+        }
+    }
+    if (options != 0)
+        SrvLiveEmitTrack();
+    return 0;
+}
+
+int SrvIsEventOver()
+{
+    return RaceSrvIsEventOver() ? 1 : 0;
+}

@@ -1,0 +1,87 @@
+// The running race server: the frame of every network step, the race
+// event's notifications, the status dump for a new live-link peer, and the
+// synchronisation of newly admitted clients with what they send back.
+#pragma once
+
+#include <cstdint>
+
+// A collision event of the server world as the engine copies it out.
+struct SrvCollisionEvent {
+    int32_t kindA; // 5 a remote bike
+    int32_t handleA;
+    int32_t kindB;
+    int32_t handleB;
+    float relativeSpeed;
+    int32_t timeMs;
+    int32_t ageMs;
+};
+static_assert(sizeof(SrvCollisionEvent) == 28, "seven four-byte fields");
+
+// One collision summary of the server world's last step.
+struct SrvCollisionSummary {
+    int32_t identifier;
+    int32_t codes[3];
+    float position[3];
+    float second[3];
+    float velocity[3];
+    float other;
+    float value; // the last one
+};
+static_assert(sizeof(SrvCollisionSummary) == 60, "fifteen four-byte fields");
+
+// The replay's contact record, built from a summary.
+//   0 identifier, 4 codes[3], 7 zero, 8 position, 20 velocity, 32 value
+struct SrvReplayContact {
+    int32_t identifier;
+    uint8_t codes[3];
+    uint8_t zero;
+    float position[3];
+    float velocity[3];
+    float value;
+};
+static_assert(sizeof(SrvReplayContact) == 36, "replay contact record");
+
+// A centre-line segment of the track's grid section: kind, then six values.
+struct SrvCentreSegment {
+    float kind;
+    float values[6];
+};
+static_assert(sizeof(SrvCentreSegment) == 28, "seven floats per segment");
+
+constexpr int SRV_BIKE_KIND = 5;
+constexpr int SRV_SETUP_SIZE = 716;
+
+// The first row in use, not a spectator, with the race number; -1 none.
+int SrvFindConnectedRider(int raceNumber);
+
+// GE_SRV_FRAME. 0.
+int SrvUpdateFrame(int elapsedMs, int serverTimeMs);
+// The race numbers of an event's two parties, -1 for a party that is not an
+// active rider's bike. 0.
+int SrvContactRaceNumbers(const SrvCollisionEvent* event, int* raceNumberA, int* raceNumberB);
+// GE_SRV_DUMP_STATUS. 0.
+int SrvDumpStatus();
+// 1 when the race event reports the event over.
+int SrvIsEventOver();
+
+// The race event's hook. 0.
+int SrvOnEventNotification(int code, const void* record);
+// "Name: state" of a session, as the console prints it.
+void SrvFormatSessionLine(char* out, int size, int kind, int session, int phase, const char* clock);
+
+// GE_SRV_CLIENT_SYNC: 0, or 1 for an unknown client.
+int SrvSendRaceDataToClient(int clientId);
+int SrvSendEntriesToClient(int clientId);
+// 0, or 1 when the session record is not in use.
+int SrvSendSessionTimingToClient(int clientId, int session);
+// GE_SRV_SEND_TYRE_SETS: 0, or 1 for an unknown client.
+int SrvSendTyreSets(int clientId);
+// GE_SRV_SEND_ENTRY. 0.
+int SrvOnEntityData(int entityKey);
+// GE_SRV_FORWARD_REQUEST. 0.
+int SrvOnWorldDataTile(int row, int tile);
+// GE_SRV_STORE_TYRE_SET: 0, or 1 for an unknown client.
+int SrvStoreTyreSet(int clientId);
+
+// Binds the running server's GameEntry handlers (SrvBindEntries calls it).
+void SrvBindRaceEntries();
