@@ -188,7 +188,8 @@ int ParseItem(const std::vector<Token>& t, const Grid& grid, UigDialog* dialog, 
         double cell[4] = {0, 0, 1, 1};
         if (numbers(2, cell))
             return 1;
-        if (i + 1 < t.size() && !ParseNumber(t[i].text, &cell[2]) && numbers(2, cell + 2))
+        double probe = 0;
+        if (i + 1 < t.size() && !ParseNumber(t[i].text, &probe) && numbers(2, cell + 2))
             return 1;
         item.rect[0] = grid.x0 + cell[0] * (grid.w + grid.gx);
         item.rect[1] = grid.y0 + cell[1] * (grid.h + grid.gy);
