@@ -112,6 +112,17 @@ UigImage Corner(const char* name, bool right, bool bottom)
     return c.img;
 }
 
+// An arrow with its tip at the top-left texel, as the pointer's hot spot.
+UigImage Pointer(const char* name, Rgba colour)
+{
+    Canvas c(name, 32, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            if (x <= y && 2 * x + y <= 56)
+                c.Set(x, y, colour);
+    return c.img;
+}
+
 std::vector<int16_t> Tone(int hz, int ms, int rate)
 {
     const int n = rate * ms / 1000;
@@ -147,8 +158,8 @@ std::vector<UigImage> UigMakeSprites()
     out.push_back(Arrow("pull_open.tga", 32, 32, 0, 8, {90, 200, 255, 255}, {56, 64, 78, 255}));
     out.push_back(Arrow("sort_up.tga", 16, 16, 0, 3, {220, 224, 232, 255}, kClear));
     out.push_back(Arrow("sort_down.tga", 16, 16, 1, 3, {220, 224, 232, 255}, kClear));
-    out.push_back(Arrow("pointer.tga", 32, 32, 2, 2, {240, 240, 240, 255}, kClear));
-    out.push_back(Arrow("pointer_shadow.tga", 32, 32, 2, 2, {0, 0, 0, 110}, kClear));
+    out.push_back(Pointer("pointer.tga", {240, 240, 240, 255}));
+    out.push_back(Pointer("pointer_shadow.tga", {0, 0, 0, 110}));
     out.push_back(Corner("guide_tl.tga", false, false));
     out.push_back(Corner("guide_tr.tga", true, false));
     out.push_back(Corner("guide_bl.tga", false, true));

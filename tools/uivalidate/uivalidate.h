@@ -4,6 +4,7 @@
 // the dialog and the item it was found in.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -38,3 +39,10 @@ int UivScanFolder(const std::string& folder, std::vector<UivUse>* uses);
 int UivReadRecording(const std::string& path, std::vector<UivUse>* uses);
 
 std::string UivFormat(const UivProblem& p);
+
+// A PNG of 8-bit RGBA texels; rows bottom first when bottomUp.
+int UivWritePng(const std::string& path, const uint8_t* rgba, int width, int height, bool bottomUp);
+// Opens a window, shows each dialog of the kit alone and writes
+// <folder>/<dialog>.png of it; the paths written go to *written.
+int UivRender(const std::string& uidef, const std::string& folder, std::vector<std::string>* written,
+              std::string* error);

@@ -4,3 +4,6 @@ cmake_language(DEFER CALL add_dependencies tools_uivalidate_tests uigen_content)
 # dialog, item and message key the code names is in the description.
 add_test(NAME ui_kit_valid COMMAND uivalidate ${CMAKE_BINARY_DIR}/generated/ui/ui.ui --scan ${CMAKE_SOURCE_DIR}/game)
 set_tests_properties(ui_kit_valid PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1")
+find_package(ZLIB REQUIRED)
+set(MORVALE_TEST_DEPS ZLIB::ZLIB)
+cmake_language(DEFER CALL add_dependencies tools_uivalidate_gl_tests uigen_content)
