@@ -202,6 +202,21 @@ const std::map<std::string, std::vector<Key>>& Blocks()
     return blocks;
 }
 
+// What each kind cannot do without: its rectangle (inside the face, slider
+// or list block for the kinds that keep it there) and the blocks it draws
+// with.
+std::vector<std::string> Needs(const std::string& type)
+{
+    static const std::map<std::string, std::vector<std::string>> needs = {
+        {"button", {"button", "text"}},   {"tab", {"rect", "text"}},      {"spin", {"rect", "spin", "text"}},
+        {"slider-item", {"slider"}},      {"checkbox", {"rect", "text"}}, {"radio", {"rect", "text"}},
+        {"editbox", {"rect", "editbox"}}, {"list-item", {"list"}},        {"pull", {"rect", "text"}},
+        {"text-item", {"rect", "text"}},  {"bitmap", {"rect"}},           {"darkbox", {"rect"}},
+    };
+    const auto it = needs.find(type);
+    return it != needs.end() ? it->second : std::vector<std::string>{};
+}
+
 std::string Lower(std::string s)
 {
     for (char& c : s)
@@ -387,11 +402,16 @@ bool Lint::ReadBlock(const std::string& type)
         if (++itemCount > 100)
             Report("more than 100 items in the dialog");
     }
+    std::set<std::string> seen;
     while (at < toks.size()) {
         const std::string tok = toks[at++];
         if (tok == "}") {
-            if (isItem)
+            if (isItem) {
+                for (const std::string& need : Needs(type))
+                    if (!seen.count(need))
+                        Report("a " + type + " item needs \"" + need + "\"");
                 item.clear();
+            }
             if (isDialog)
                 dialog.clear();
             return true;
@@ -403,6 +423,7 @@ bool Lint::ReadBlock(const std::string& type)
             Report("\"" + tok + "\" is no key of a " + type + " block and is skipped");
             continue;
         }
+        seen.insert(k->name);
         if (k->shape == BLOCK) {
             if (!ReadBlock(k->block))
                 return false;

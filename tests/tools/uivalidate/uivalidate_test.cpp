@@ -125,6 +125,13 @@ TEST_F(UivalidateTest, EachSeededFaultIsNamedWhereItIs)
          },
          {},
          {"gallery.mnu", "idd_gallery", "", "not closed"}},
+        {"a button without its face",
+         [] {
+             Replace("ui/profiles.mnu", "name ID_YES\n    textid btn_yes\n    button\n",
+                     "name ID_YES\n    textid btn_yes\n    nobutton\n");
+         },
+         {},
+         {"profiles.mnu", "idd_profiledeleteconfirm", "ID_YES", "needs \"button\""}},
         {"a dialog named twice",
          [] { Replace("ui/gallery.mnu", "name idd_gallery", "name IDD_PROFILES"); },
          {},
