@@ -132,6 +132,24 @@ TEST_F(UivalidateTest, EachSeededFaultIsNamedWhereItIs)
          },
          {},
          {"profiles.mnu", "idd_profiledeleteconfirm", "ID_YES", "needs \"button\""}},
+        {"a 101st item",
+         [] {
+             std::string items;
+             for (int i = 0; i < 101; ++i)
+                 items += "item_darkbox { name ID_D" + std::to_string(i) + " rect 0 0 1 1 color 1 1 1 1 }\n";
+             Replace("ui/gallery.mnu", "name idd_gallery\n", "name idd_gallery\n" + items);
+         },
+         {},
+         {"gallery.mnu", "idd_gallery", "", "more than 100 items"}},
+        {"a 26th dialog",
+         [] {
+             std::string dialogs;
+             for (int i = 0; i < 25; ++i)
+                 dialogs += "dialog { name idd_more" + std::to_string(i) + " }\n";
+             Write("ui/gallery.mnu", Read("ui/gallery.mnu") + dialogs);
+         },
+         {},
+         {"gallery.mnu", "", "", "more than 25 dialogs"}},
         {"a dialog named twice",
          [] { Replace("ui/gallery.mnu", "name idd_gallery", "name IDD_PROFILES"); },
          {},
