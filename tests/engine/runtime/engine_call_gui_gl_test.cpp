@@ -1,6 +1,6 @@
 // The 2D services as the game module and the engine's overlays reach them,
 // on a real context: op 183's justifications, the frames-per-second overlay
-// drawn with the font the build generates, and the starter UI loaded by op
+// drawn with the font the build generates, and the generated UI kit loaded by op
 // 244 into the renderer and the mouse.
 #include "engine/gui/gui.h"
 #include "engine/input/input.h"
