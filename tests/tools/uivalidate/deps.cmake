@@ -7,3 +7,4 @@ set_tests_properties(ui_kit_valid PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_le
 find_package(ZLIB REQUIRED)
 set(MORVALE_TEST_DEPS ZLIB::ZLIB)
 cmake_language(DEFER CALL add_dependencies tools_uivalidate_gl_tests uigen_content)
+list(APPEND MORVALE_TEST_DEPS engine_gui)

@@ -2,9 +2,12 @@
 // named by its file, dialog and item.
 #include "tools/uivalidate/uivalidate.h"
 
+#include "engine/gui/gui.h"
 #include "tests/support/temp_folder.h"
 
 #include <filesystem>
+#include <functional>
+#include <set>
 
 namespace {
 class UivalidateTest : public TempFolderTest {
@@ -53,6 +56,20 @@ TEST_F(UivalidateTest, TheKitAsBuiltPassesWithEverythingTheGameUses)
     EXPECT_TRUE(dialog && item);
     const auto problems = Check(uses);
     EXPECT_TRUE(problems.empty()) << All(problems);
+    // The gallery shows all twelve kinds, as the GUI itself reads them.
+    GuiSetResourceHooks(GuiNoResources());
+    ASSERT_EQ(GuiLoadUidef("ui/ui.ui", "english", nullptr), 0);
+    Dialog* gallery = nullptr;
+    int handle = 0;
+    ASSERT_EQ(GuiFindDialog("idd_gallery", &gallery, &handle), 0);
+    std::set<int> kinds;
+    for (const Control* c : gallery->controls)
+        if (c != nullptr)
+            kinds.insert(c->kind);
+    EXPECT_EQ(kinds.size(), 12u);
+    EXPECT_EQ(kinds.count(WIDGET_NONE), 0u);
+    GuiShutdown();
+    GuiSetResourceHooks(nullptr);
 }
 
 TEST_F(UivalidateTest, EachSeededFaultIsNamedWhereItIs)
