@@ -2,6 +2,11 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <set>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "engine/runtime/engine_call.h"
@@ -36,6 +41,9 @@ struct Script {
 struct State {
     std::vector<FakeCall> calls;
     Script scripts[ENGINE_OPCODE_COUNT];
+    // The UI the game code reached: dialog and item handles to names.
+    std::map<int, std::string> dialogs;
+    std::map<int, std::pair<std::string, std::string>> items;
 };
 
 State& Fake()
@@ -70,14 +78,92 @@ Script* ScriptOf(int opcode)
     return &Fake().scripts[opcode];
 }
 
+// The recording's file; empty when recording is off.
+std::string& UsesPath()
+{
+#ifdef FAKE_ENGINE_UI_USES
+    static std::string path = FAKE_ENGINE_UI_USES;
+#else
+    static std::string path;
+#endif
+    return path;
+}
+
+// Records one use of the UI kit for the kit's validator, each line once per
+// process; lines are appended whole, so the test processes that run side by
+// side do not mix them.
+void RecordUse(const std::string& line)
+{
+    static std::set<std::string> written;
+    if (UsesPath().empty() || !written.insert(UsesPath() + "\n" + line).second)
+        return;
+    const int fd = open(UsesPath().c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (fd < 0)
+        return;
+    const std::string text = line + "\n";
+    [[maybe_unused]] const ssize_t n = write(fd, text.data(), text.size());
+    close(fd);
+}
+
+const char* Text(const FakeSlot& slot)
+{
+    return slot.kind == 'p' && slot.p != nullptr ? static_cast<const char*>(slot.p) : nullptr;
+}
+
+// Opens and item look-ups that no script answers get handles of their own,
+// made from the names, so the game code goes on to use its items; every
+// dialog opened, item found and item service called is recorded.
+void WatchUi(const FakeCall& call, bool scripted)
+{
+    State& f = Fake();
+    const int op = call.opcode;
+    if (op == EC_GUI_DIALOG_OPEN && Text(call.slots[1]) && call.slots[0].p) {
+        int* out = static_cast<int*>(const_cast<void*>(call.slots[0].p));
+        const std::string name = Text(call.slots[1]);
+        if (!scripted) {
+            int handle = 0;
+            for (const auto& [h, n] : f.dialogs)
+                handle = n == name ? h : handle;
+            *out = handle ? handle : 0x10000000 + (static_cast<int>(f.dialogs.size()) + 1) * 0x1000;
+        }
+        f.dialogs[*out] = name;
+        RecordUse(std::to_string(op) + " " + name);
+    } else if (op == EC_GUI_FIND_ITEM && Text(call.slots[1]) && call.slots[2].p) {
+        int* out = static_cast<int*>(const_cast<void*>(call.slots[2].p));
+        const auto dialog = f.dialogs.find(call.slots[0].i);
+        const std::string name = Text(call.slots[1]);
+        if (!scripted)
+            *out = 0x20000000 + static_cast<int>(f.items.size()) + 1;
+        if (dialog != f.dialogs.end()) {
+            f.items[*out] = {dialog->second, name};
+            RecordUse(std::to_string(op) + " " + dialog->second + " " + name);
+        }
+    } else if ((op == EC_GUI_TEXT_LOOKUP || op == EC_GUI_COLLECT_STRINGS) && Text(call.slots[0])) {
+        RecordUse(std::to_string(op) + " " + Text(call.slots[0]));
+    } else if (op > EC_GUI_FIND_ITEM && op <= EC_GUI_CLEAR_FOCUS_ITEM && call.slotCount > 0 &&
+               call.slots[0].kind == 'i') {
+        const auto item = f.items.find(call.slots[0].i);
+        if (item != f.items.end())
+            RecordUse(std::to_string(op) + " " + item->second.first + " " + item->second.second);
+    }
+}
+
 } // namespace
 
 void FakeEngineStart()
 {
     Fake().calls.clear();
+    Fake().dialogs.clear();
+    Fake().items.clear();
     for (Script& script : Fake().scripts)
         script = {};
     ModStoreEngineCall(FakeEngineCall);
+}
+
+void FakeEngineRecordUiUses(const char* path)
+{
+    static const std::string built = UsesPath();
+    UsesPath() = path != nullptr ? path : built;
 }
 
 void FakeEngineStop()
@@ -141,6 +227,7 @@ int FakeEngineCall(int opcode, ...)
         default:
             break;
         }
+        WatchUi(call, script->kind != SCRIPT_NONE);
     }
     va_end(args);
     return result;

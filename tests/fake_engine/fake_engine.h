@@ -29,6 +29,10 @@ typedef int (*FakeEngineHandler)(const FakeCall* call);
 
 // Forgets every call and script and makes the fake the game module's engine.
 void FakeEngineStart();
+// Where the dialogs opened, items found, item services and language keys
+// the game code uses are appended, one "<op> <dialog> [<item>]" or
+// "<op> <key>" a line; null: the build tree's ui_uses.txt.
+void FakeEngineRecordUiUses(const char* path);
 // Leaves the game module without an engine.
 void FakeEngineStop();
 

@@ -98,3 +98,29 @@ TEST_F(FakeEngineTest, HandsFileServicesToTheEngine)
 }
 
 } // namespace
+
+TEST_F(FakeEngineTest, RecordsTheUiTheGameCodeReachesForTheKitsValidator)
+{
+    FakeEngineRecordUiUses("uses.txt");
+    // Unscripted opens and look-ups get handles made from the names.
+    int dialog = 0, again = 0, other = 0, item = 0, unknown = 0;
+    ASSERT_EQ(FakeEngineCall(EC_GUI_DIALOG_OPEN, &dialog, "idd_race"), 0);
+    FakeEngineCall(EC_GUI_DIALOG_OPEN, &again, "idd_race");
+    FakeEngineCall(EC_GUI_DIALOG_OPEN, &other, "idd_pit");
+    EXPECT_NE(dialog, 0);
+    EXPECT_EQ(again, dialog);
+    EXPECT_NE(other, dialog);
+    FakeEngineCall(EC_GUI_FIND_ITEM, dialog, "ID_LAPS", &item);
+    ASSERT_NE(item, 0);
+    FakeEngineCall(EC_GUI_TEXT_SET_COLOR, item, 0xff0000ff);
+    FakeEngineCall(EC_GUI_TEXT_SET_COLOR, item, 0xff00ff00);
+    FakeEngineCall(EC_GUI_SET_ITEM_INT, 12345, 3); // no item of ours: not recorded
+    FakeEngineCall(EC_GUI_FIND_ITEM, 777, "ID_STRAY", &unknown);
+    char text[2047];
+    FakeEngineCall(EC_GUI_TEXT_LOOKUP, "cc_pitlaneopen", text);
+    int count = 0;
+    FakeEngineCall(EC_GUI_COLLECT_STRINGS, "track_", &count);
+    FakeEngineRecordUiUses(nullptr);
+    EXPECT_EQ(Read("uses.txt"), "256 idd_race\n256 idd_pit\n262 idd_race ID_LAPS\n273 idd_race ID_LAPS\n"
+                                "253 cc_pitlaneopen\n254 track_\n");
+}

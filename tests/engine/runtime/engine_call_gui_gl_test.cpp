@@ -1,6 +1,6 @@
 // The 2D services as the game module and the engine's overlays reach them,
 // on a real context: op 183's justifications, the frames-per-second overlay
-// drawn with the font the build generates, and the starter UI loaded by op
+// drawn with the font the build generates, and the generated UI kit loaded by op
 // 244 into the renderer and the mouse.
 #include "engine/gui/gui.h"
 #include "engine/input/input.h"
@@ -20,6 +20,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -314,4 +316,31 @@ TEST_F(ProfilesScreenGl, ANewProfileTypedAndGivenARaceNumberGetsItsFolder)
     char chosen[256] = {};
     ASSERT_EQ(EngGuiPullGetText(pull, chosen), 0);
     EXPECT_STREQ(chosen, "Rider One");
+}
+
+TEST_F(ProfilesScreenGl, TheKitDrawsButtonFacesWithTheirLabels)
+{
+    ASSERT_EQ(PrfScreenEnter(0), 0);
+    Frame();
+    const auto px = Grab();
+    // Inside ID_NEW (0.27..0.38 x 0.62..0.68 of 640 x 360): the face sprite's
+    // slate blue fills most of it, and the label's light grey glyphs stand
+    // in its middle.
+    int face = 0, label = 0, area = 0, labelX1 = 640, labelX2 = 0;
+    for (int y = 226; y < 243; ++y) {
+        for (int x = 175; x < 241; ++x) {
+            const uint32_t c = At(px, x, y);
+            const int r = c >> 16, g = (c >> 8) & 0xff, b = c & 0xff;
+            ++area;
+            face += std::abs(r - 56) < 10 && std::abs(g - 64) < 10 && std::abs(b - 78) < 10;
+            if (r > 150 && g > 150 && b > 150) {
+                ++label;
+                labelX1 = std::min(labelX1, x);
+                labelX2 = std::max(labelX2, x);
+            }
+        }
+    }
+    EXPECT_GT(face, area / 3);
+    EXPECT_GT(label, 12);
+    EXPECT_LT(std::abs((labelX1 + labelX2) / 2 - 208), 8) << labelX1 << " " << labelX2;
 }

@@ -91,6 +91,8 @@ protected:
     void SetUp() override
     {
         FakeEngineStart();
+        // The registry is tried on made-up dialogs that no kit holds.
+        FakeEngineRecordUiUses("");
         FakeEngineSetHandler(EC_MOD_GET_DIALOG_EVENT, GetDialogEvent);
         FakeEngineSetHandler(EC_GUI_DIALOG_OPEN, OpenDialog);
         FakeEngineSetHandler(EC_GUI_DIALOG_CLOSE, CloseDialog);
@@ -104,6 +106,7 @@ protected:
         // The registry lives as long as the module: close what a test left open.
         for (int id : opened)
             GamCloseDialog(id);
+        FakeEngineRecordUiUses(nullptr);
         FakeEngineStop();
     }
     int Open(const char* name, DialogHandler handler)

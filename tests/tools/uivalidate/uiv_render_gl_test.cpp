@@ -1,0 +1,51 @@
+// --render on the generated kit: a PNG of each dialog, each a whole picture
+// with something drawn in it.
+#include "tools/uivalidate/uivalidate.h"
+
+#include "tests/support/temp_folder.h"
+
+#include <zlib.h>
+
+#include <set>
+
+namespace {
+class UivRenderGl : public TempFolderTest {};
+
+uint32_t Be32(const std::string& s, size_t at)
+{
+    return static_cast<uint8_t>(s[at]) << 24 | static_cast<uint8_t>(s[at + 1]) << 16 |
+           static_cast<uint8_t>(s[at + 2]) << 8 | static_cast<uint8_t>(s[at + 3]);
+}
+} // namespace
+
+TEST_F(UivRenderGl, EachDialogBecomesAPictureWithItsItemsDrawn)
+{
+    std::vector<std::string> written;
+    std::string error;
+    ASSERT_EQ(UivRender(MORVALE_BINARY_DIR "/generated/ui/ui.ui", ".", &written, &error), 0) << error;
+    EXPECT_EQ(std::set<std::string>(written.begin(), written.end()),
+              (std::set<std::string>{"./idd_profiles.png", "./idd_profilemodify.png", "./idd_profiledeleteconfirm.png",
+                                     "./idd_gallery.png"}));
+    const std::string png = Read("idd_profiles.png");
+    ASSERT_GT(png.size(), 57u);
+    EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_EQ(png.substr(12, 4), "IHDR");
+    const uint32_t w = Be32(png, 16), h = Be32(png, 20);
+    EXPECT_EQ(w * 9, h * 16);
+    // One IDAT, its CRC right, inflating to h rows of a filter byte and w
+    // RGBA texels; the dialog's panel makes more than one colour.
+    ASSERT_EQ(png.substr(37, 4), "IDAT");
+    const uint32_t n = Be32(png, 33);
+    EXPECT_EQ(Be32(png, 41 + n), crc32(0, reinterpret_cast<const Bytef*>(png.data() + 37), n + 4));
+    std::string raw(static_cast<size_t>(w * 4 + 1) * h, '\0');
+    uLongf rawSize = raw.size();
+    ASSERT_EQ(
+        uncompress(reinterpret_cast<Bytef*>(raw.data()), &rawSize, reinterpret_cast<const Bytef*>(png.data() + 41), n),
+        Z_OK);
+    EXPECT_EQ(rawSize, raw.size());
+    std::set<uint32_t> colours;
+    for (size_t i = 1; i + 4 <= raw.size(); i += 4)
+        colours.insert(Be32(raw, i));
+    EXPECT_GT(colours.size(), 10u);
+    EXPECT_EQ(png.substr(png.size() - 8, 4), "IEND");
+}
