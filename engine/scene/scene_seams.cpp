@@ -9,15 +9,15 @@ int ScnGetMainView(int* timeMs)
 
 void ScnRenderFrame(int) {}
 
-int ScnEnableStats(int)
-{
-    return 0;
-}
-
-int ScnQueryStats(int*, int[3], int*, int*, int[3])
+// No ground query yet: nothing lies under any point.
+int MdlGroundQuery(const MapTrack*, const Vec3*, Vec3*, Vec3*)
 {
     return 1;
 }
+
+void MdlUpdateTrackObjects(ModelInstance*, int) {}
+
+void ScnRenderCubeTexture(int) {}
 
 void FxPartUpdateAll(int) {}
 
