@@ -87,7 +87,7 @@
     X( 59, SYS_GET_VR_RUNTIME,                  SysGetVrRuntime,               STUB,   (),              SysGetVrRuntime) \
     X( 60, GL_SET_STEREO,                       GlSetStereo,                   STUB,   (i),             GlSetStereo) \
     X( 61, SYS_VR_RESET,                        SysVrReset,                    STUB,   (),              SysVrReset) \
-    X( 62, SCN_RENDER_FRAME,                    ScnRenderFrame,                STUB,   (i),             NO_SERVICE) \
+    X( 62, SCN_RENDER_FRAME,                    ScnRenderFrame,                STUB,   (i),             ScnRenderFrame) \
     X( 63, GL_SET_RENDER_OPTIONS,               GlSetRenderOptions,            STUB,   (p),             GlSetRenderOptions) \
     X( 64, TEX_CACHE_OPEN,                      TexCacheOpen,                  STUB,   (p),             TexCacheOpen) \
     X( 65, GL_SET_BACKGROUND,                   GlSetBackground,               STUB,   (p,f,f,p,f,f,f,p), GlSetBackground) \

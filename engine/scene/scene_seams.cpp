@@ -1,13 +1,6 @@
-// 3D scene until it is built: nothing to render, no statistics.
+// Parts of the 3D scene not built yet: the ground query, track objects, cube
+// render textures, particles, rain and flares.
 #include "engine/scene/scene_seams.h"
-
-int ScnGetMainView(int* timeMs)
-{
-    *timeMs = 0;
-    return 0;
-}
-
-void ScnRenderFrame(int) {}
 
 // No ground query yet: nothing lies under any point.
 int MdlGroundQuery(const MapTrack*, const Vec3*, Vec3*, Vec3*)

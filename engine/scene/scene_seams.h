@@ -7,8 +7,6 @@
 
 #include "engine/scene/scn_cull.h"
 
-int ScnGetMainView(int* timeMs);
-void ScnRenderFrame(int timeMs);
 // The network adapters advance every particle system and rain surface by ms
 // with each network tick.
 void FxPartUpdateAll(int ms);

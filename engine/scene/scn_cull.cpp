@@ -217,6 +217,19 @@ void ScnChunkSortKey(const MeshChunk* chunk, int* key, int* drawClass)
     *drawClass = (flags & MTL_TEX_BLENDED) ? 2 : (flags & MTL_TEX_ALPHA_TEST) ? 1 : 0;
 }
 
+int ScnSlotTexture(const MtlInstance* mtlInstance, int slot, GLuint* texture, int* flags)
+{
+    *texture = 0;
+    *flags = 0;
+    const auto* instance = reinterpret_cast<const ModelInstance*>(mtlInstance);
+    if (!instance || slot < 1 || slot > instance->slotCount || !instance->slots[slot - 1].texture)
+        return 1;
+    const TextureEntry* entry = instance->slots[slot - 1].texture;
+    *texture = entry->gl.texture;
+    *flags = entry->gl.flags;
+    return 0;
+}
+
 static void PrepareChunk(MeshChunk* chunk, const Mat4* modelview, int groupNumber)
 {
     int key, drawClass;

@@ -37,6 +37,9 @@ int ScnAppendChunk(MeshChunk* chunk);
 
 // The chunk's texture key and class (0 opaque, 1 alpha-tested, 2 blended).
 void ScnChunkSortKey(const MeshChunk* chunk, int* key, int* drawClass);
+// The dispatcher's hook: the texture and flags of an instance's 1-based
+// material slot; 1 when it has none.
+int ScnSlotTexture(const MtlInstance* instance, int slot, GLuint* texture, int* flags);
 // Appends the chunks of visible groups of a track group tree, from 1-based
 // group; 1 when that group is outside.
 int ScnCollectNode(TrackGroup* groups, int groupCount, int group, const SceneView* view);

@@ -10,6 +10,7 @@
 #include "engine/render/tex_object.h"
 #include "engine/scene/mdl_instance.h"
 #include "engine/scene/mdl_nodes.h"
+#include "engine/scene/scene_seams.h"
 #include "engine/scene/scn_cull.h"
 #include "engine/scene/scn_render.h"
 
@@ -208,4 +209,215 @@ int ScnGetLastFrameTime(int* out)
 const FrameSlots* ScnLastFrameSlots()
 {
     return &sFrame.frame;
+}
+
+int ScnLiveScreenImageIndex(int timeMs, float rate)
+{
+    const double i = timeMs * static_cast<double>(rate) / 1000.0;
+    if (!(i == i))
+        return 0;
+    if (i >= 2147483647.0)
+        return 2147483647;
+    if (i <= -2147483648.0)
+        return -2147483647 - 1;
+    return static_cast<int>(i);
+}
+
+float ScnNearRadius(const ViewSlot* slot, float k)
+{
+    const double t = std::tan(slot->camera.fov / 2 * MTH_DEG_TO_RAD) * slot->view.width;
+    return static_cast<float>(std::tan(30 * MTH_DEG_TO_RAD) * k / t);
+}
+
+// Distance from the slot's camera to the instance's world centre.
+static float SlotDistance(const ViewSlot* slot, const ModelInstance* inst)
+{
+    Vec3 centre, eye;
+    const Vec3 origin = {0, 0, 0};
+    Mat4TransformPoint(&centre, reinterpret_cast<const Mat4*>(inst->draw.world), &inst->centre);
+    Mat4TransformPoint(&eye, reinterpret_cast<const Mat4*>(slot->camera.cameraMatrix), &origin);
+    return Vec3DistanceF(&eye, &centre);
+}
+
+static int Hidden(const ModelInstance* inst)
+{
+    return (inst->draw.flags & MDL_INST_HIDDEN) != 0;
+}
+
+static int ShownIn(const ModelInstance* inst, const SceneView* view)
+{
+    if (inst->hiddenInView != 0 && inst->hiddenInView == view->id)
+        return 0;
+    return inst->onlyInView == 0 || inst->onlyInView == view->id;
+}
+
+void ScnDecideCubeTextures(FrameSlots* frame)
+{
+    const int textures = RtRenderTextureCount();
+    const int instances = MdlInstanceCount();
+    for (int k = 0; k < textures; k++) {
+        RenderTexture* rt = RtFindRenderTexture(k + 1);
+        if (!rt)
+            continue;
+        rt->refresh = rt->keep = rt->farFromAllViews = 0;
+        rt->nearness = 0;
+        const ModelInstance* owner = rt->owner ? MdlFindInstance(rt->owner) : nullptr;
+        if (!owner || Hidden(owner))
+            continue;
+        int far = 1;
+        float h = 1.0f;
+        for (int s = 0; s < frame->count; s++) {
+            ViewSlot* slot = &frame->slots[s];
+            if (slot->skip)
+                continue;
+            ScnBuildFrustum(&slot->view);
+            int counts = 0;
+            for (int i = 0; i < instances && !counts; i++) {
+                const ModelInstance* inst = MdlInstanceAt(i, nullptr);
+                counts = inst && inst->draw.renderTexture == k + 1 && inst->draw.envMap == 0 && !Hidden(inst) &&
+                         ShownIn(inst, &slot->view) &&
+                         !ScnBoxOutsideFrustum(inst->draw.world, &inst->boxMin, &inst->boxMax, &slot->view);
+            }
+            if (!counts)
+                continue;
+            const float r = ScnNearRadius(slot, 125), d = SlotDistance(slot, owner);
+            if (d < 0.04f * r) {
+                far = 0;
+                h = 0;
+                break;
+            }
+            if (d < r) {
+                far = 0;
+                h = std::min(h, (d - 0.04f * r) / (r - 0.04f * r));
+            }
+        }
+        rt->nearness = h;
+        rt->farFromAllViews = far;
+        if (far)
+            continue;
+        Vec3 pos;
+        Mat4TransformPoint(&pos, reinterpret_cast<const Mat4*>(owner->draw.world), &owner->centre);
+        rt->position[0] = pos.x;
+        rt->position[1] = pos.y;
+        rt->position[2] = pos.z;
+        const Vec3 last = {rt->lastPosition[0], rt->lastPosition[1], rt->lastPosition[2]};
+        if (!rt->rendered || Vec3DistanceF(&pos, &last) >= h * 100 + 1)
+            rt->refresh = 1;
+        else
+            rt->keep = 1;
+    }
+}
+
+static void ForEachShown(void (*fn)(ModelInstance*, int), int arg)
+{
+    const int count = MdlInstanceCount();
+    for (int i = 0; i < count; i++) {
+        ModelInstance* inst = MdlInstanceAt(i, nullptr);
+        if (inst && !Hidden(inst))
+            fn(inst, arg);
+    }
+}
+
+static void ClearMarks(ModelInstance* inst, int)
+{
+    for (int l = 0; l < inst->lodCount; l++)
+        if (ModelLod* lod = inst->lods[l])
+            lod->matricesDone = lod->skinnedDone = lod->morphedDone = 0;
+}
+
+static void ClearLightSample(ModelInstance* inst, int)
+{
+    inst->draw.lightSample = 0;
+    inst->lightSampleTaken = 0;
+}
+
+int ScnRenderFrame(int timeMs)
+{
+    FrameSlots* frame = &sFrame.frame;
+    sFrame.frameTime = timeMs;
+    if (gScreenTarget.exists && gScreenTarget.stereoOverlay && gScreenTarget.pushed) {
+        RtResolveCurrent();
+        RtUnbind();
+        gScreenTarget.pushed = 0;
+    }
+    ScnResetStats();
+    ForEachShown(ClearMarks, 0);
+    ForEachShown(MdlUpdateTrackObjects, timeMs);
+
+    const int vrActive = gVrFrameState != VR_FRAME_NONE;
+    ScnBuildMainSlots(frame, gVrFrameState, &gVrFrameInfo, &gMonitorConfig, ScnTargetAspect());
+    if (vrActive) {
+        for (int m = 0; m < DSP_MAX_MONITORS; m++)
+            frame->monitorSlot[m] = -1;
+    } else {
+        ScnBuildMonitorSlots(frame, &gMonitorConfig);
+    }
+    for (int s = 0; s < frame->count; s++)
+        frame->slots[s].view.frustumBuilt = 0;
+    // Mirrors and live screens add their slots here with their modules; the
+    // instances' inverse-kinematics detail follows the views that see them.
+    const int instances = MdlInstanceCount();
+    for (int i = 0; i < instances; i++) {
+        ModelInstance* inst = MdlInstanceAt(i, nullptr);
+        if (!inst || Hidden(inst) || inst->attachCount == 0)
+            continue;
+        inst->ikFar = 1;
+        for (int s = 0; s < frame->count && inst->ikFar; s++)
+            if (!frame->slots[s].skip && SlotDistance(&frame->slots[s], inst) < ScnNearRadius(&frame->slots[s], 20))
+                inst->ikFar = 0;
+    }
+    MdlUpdateAllInstances();
+    const int noCubes = gRenderOptions.words[8].i || gRenderOptions.words[9].i;
+    if (!noCubes) {
+        ScnDecideCubeTextures(frame);
+        const int textures = RtRenderTextureCount();
+        for (int k = 0; k < textures; k++)
+            ScnRenderCubeTexture(k);
+    }
+    ForEachShown(ClearLightSample, 0);
+
+    TargetSet* glow = RtBeginGlow(0, 0, 0);
+    for (int k = 0; k < frame->mainCount; k++) {
+        ViewSlot* slot = &frame->slots[k];
+        if (slot->skip)
+            continue;
+        if (slot->clearOwnViewport) {
+            GlSetClearColor(0, 0, 0);
+            GlSetViewportFill(slot->view.x0, slot->view.bottom, slot->view.width, slot->view.height);
+        }
+        ScnRenderView(&slot->view, 0, 0, 0.0f);
+    }
+    RtApplyGlow(glow);
+
+    if (!vrActive && frame->eyeView >= 0) {
+        const int count = gMonitorConfig.count < DSP_MAX_MONITORS ? gMonitorConfig.count : DSP_MAX_MONITORS;
+        for (int m = 0; m < count; m++) {
+            MonitorConfigEntry* e = &gMonitorConfig.monitors[m];
+            if (RtPushRenderTexture(&e->targets) != 0)
+                continue;
+            RtSelectFace(-1);
+            GlSetClearColor(0, 0, 0);
+            GlClearColorDepth();
+            // A monitor whose screen lies behind its eye got no slot: it
+            // shows black, and the others keep their own views.
+            if (frame->monitorSlot[m] >= 0)
+                ScnRenderView(&frame->slots[frame->monitorSlot[m]].view, 0, 0, 0.0f);
+            RtResolveCurrent();
+            uint8_t* pixels = nullptr;
+            if (DspGetExtraMonitorSize(e->extraIndex, &pixels) == 0 && pixels)
+                TexReadPixelsPbo(e->packBuffer, e->targets.main.width, e->targets.main.height, pixels);
+            RtUnbind();
+        }
+    }
+    if (gScreenTarget.exists && gScreenTarget.stereoOverlay) {
+        RtPushTarget(&gScreenTarget.target);
+        RtSelectFace(-1);
+        gScreenTarget.pushed = 1;
+        GlSetClearColorA(0, 0, 0, 0);
+        GlClearColorOnly();
+    }
+    GlSetLighting(0);
+    GlUseProgram(0);
+    GlSetViewportFill(0, 0, 1, 1);
+    return 0;
 }

@@ -47,6 +47,14 @@ void ScnBuildMainSlots(FrameSlots* frame, int vrState, const VrFrameInfo* vr, co
 // One slot per extra monitor whose screen lies in front of its eye.
 void ScnBuildMonitorSlots(FrameSlots* frame, const MonitorConfig* monitors);
 
+// The image a live screen shows at frame time t: t x rate / 1000, saturated
+// to the int range (NaN gives 0).
+int ScnLiveScreenImageIndex(int timeMs, float rate);
+// R(k) of a slot: within this distance a thing counts as within k of it.
+float ScnNearRadius(const ViewSlot* slot, float k);
+// Refresh, keep, nearness and far flags of every cube render texture.
+void ScnDecideCubeTextures(FrameSlots* frame);
+
 // Renders one frame; timeMs is the absolute millisecond clock of the frame.
 int ScnRenderFrame(int timeMs);
 // The time of the last frame render.

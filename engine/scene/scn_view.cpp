@@ -1,6 +1,9 @@
 // Scene views and view cameras.
 #include "engine/scene/scn_view.h"
 
+#include "engine/render/mtl_shading.h"
+#include "engine/scene/scn_cull.h"
+
 #include <cstring>
 
 SceneView gViews[SCN_VIEW_COUNT];
@@ -25,6 +28,9 @@ static void Identity(float* m)
 void ScnViewsInit()
 {
     std::memset(gViews, 0, sizeof(gViews));
+    MtlSceneHooks hooks = MtlGetSceneHooks();
+    hooks.slotTexture = ScnSlotTexture;
+    MtlSetSceneHooks(&hooks);
 }
 
 void ScnCamerasInit()
