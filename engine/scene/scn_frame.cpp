@@ -2,6 +2,7 @@
 #include "engine/scene/scn_frame.h"
 
 #include "engine/render/gl_front.h"
+#include "engine/render/gl_procs.h"
 #include "engine/render/gl_screen_ratio.h"
 #include "engine/render/gl_state.h"
 #include "engine/render/rt_glow.h"
@@ -418,6 +419,7 @@ int ScnRenderFrame(int timeMs)
     }
     GlSetLighting(0);
     GlUseProgram(0);
-    GlSetViewportFill(0, 0, 1, 1);
+    if (const RenderTarget* t = RtCurrent())
+        gGlProcs.glViewport(0, 0, t->width, t->height);
     return 0;
 }
