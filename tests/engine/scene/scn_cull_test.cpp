@@ -5,6 +5,7 @@
 #include "engine/render/mtl_draw.h"
 #include "engine/scene/mdl_instance.h"
 #include "engine/scene/scn_cull.h"
+#include "engine/scene/scn_render.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,28 @@ TEST_F(CullTest, RotatedBoxesUseTheirLocalFrame)
     EXPECT_EQ(ScnBoxOutsideFrustum(turned, &lo, &hi, &view), 0);
     const float flat[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, -60, 0, 0, 0, 1};
     EXPECT_EQ(ScnBoxOutsideFrustum(flat, &lo, &hi, &view), 1);
+}
+
+TEST_F(CullTest, ProjectionMapsTheFrustumOntoClipSpaceLookingAlongPlusZ)
+{
+    Build(16.0f / 9.0f);
+    float p[16];
+    ScnProjectionMatrix(&view, p); // column-major, as GL loads it
+    auto ndc = [&](float x, float y, float z, float* out) {
+        const float w = p[3] * x + p[7] * y + p[11] * z + p[15];
+        for (int r = 0; r < 3; r++)
+            out[r] = (p[r] * x + p[4 + r] * y + p[8 + r] * z + p[12 + r]) / w;
+    };
+    float o[3];
+    const float n = view.nearUsed, f = view.farDistance;
+    ndc(view.nearRight, view.nearTop, n, o); // near top-right corner
+    EXPECT_NEAR(o[0], 1, 1e-4);
+    EXPECT_NEAR(o[1], 1, 1e-4);
+    EXPECT_NEAR(o[2], -1, 1e-4);
+    ndc(view.farLeft, view.farBottom, f, o); // far bottom-left corner
+    EXPECT_NEAR(o[0], -1, 1e-3);
+    EXPECT_NEAR(o[1], -1, 1e-3);
+    EXPECT_NEAR(o[2], 1, 1e-3);
 }
 
 TEST(ProjectedSize, MeasureAndLevelChoice)
