@@ -448,7 +448,8 @@ static void Swap(char* a, char* b, size_t size)
 }
 
 // Quicksort with a median-of-three pivot, recursing into the smaller part so
-// that grouped lists neither go quadratic nor run the stack deep.
+// that the stack stays shallow. Both scans stop on elements equal to the
+// pivot, so runs of equal keys split evenly instead of going quadratic.
 void ScnSortRange(void* firstP, void* endP, size_t size, ScnComparator cmp)
 {
     char* first = static_cast<char*>(firstP);
@@ -466,26 +467,28 @@ void ScnSortRange(void* firstP, void* endP, size_t size, ScnComparator cmp)
         }
         Swap(first, mid, size); // the median becomes the pivot at first
         char* i = first + size;
-        char* j = end;
-        while (i < j) {
-            if (cmp(i, first) > 0) {
-                j -= size;
-                if (i != j)
-                    Swap(i, j, size);
-            } else {
+        char* j = last;
+        for (;;) {
+            while (i <= j && cmp(i, first) < 0)
                 i += size;
-            }
+            while (i <= j && cmp(first, j) < 0)
+                j -= size;
+            if (i >= j)
+                break;
+            Swap(i, j, size);
+            i += size;
+            j -= size;
         }
-        i -= size;
-        if (i != first)
-            Swap(first, i, size);
-        // [first, i) before the pivot, [j, end) after it.
-        if (i - first < end - j) {
-            ScnSortRange(first, i, size, cmp);
-            first = j;
+        if (j != first)
+            Swap(first, j, size);
+        // [first, j) before the pivot, [j + size, end) after it.
+        char* right = j + size;
+        if (j - first < end - right) {
+            ScnSortRange(first, j, size, cmp);
+            first = right;
         } else {
-            ScnSortRange(j, end, size, cmp);
-            end = i;
+            ScnSortRange(right, end, size, cmp);
+            end = j;
         }
     }
 }
