@@ -6,6 +6,7 @@
 #include "engine/bike/bike_place.h"
 #include "engine/bike/local_bike.h"
 #include "engine/bike/rider_body.h"
+#include "engine/physics/track_line.h"
 #include "engine/physics/world_services.h"
 
 #include "bench/bike_bench.h"
@@ -64,6 +65,9 @@ static void BM_RiderStepCornerSearch(benchmark::State& state)
     }
     state.counters["new"] = static_cast<double>(gNews - n0);
     state.counters["looks"] = bike->rider.cornerLookSide != 0 ? 1 : 0;
+    int segments = 0;
+    TlnGetSegmentCount(line, &segments);
+    state.counters["segments"] = segments;
     PhyShutdown();
 }
 BENCHMARK(BM_RiderStepCornerSearch);

@@ -87,7 +87,7 @@
     X( 59, SYS_GET_VR_RUNTIME,                  SysGetVrRuntime,               STUB,   (),              SysGetVrRuntime) \
     X( 60, GL_SET_STEREO,                       GlSetStereo,                   STUB,   (i),             GlSetStereo) \
     X( 61, SYS_VR_RESET,                        SysVrReset,                    STUB,   (),              SysVrReset) \
-    X( 62, SCN_RENDER_FRAME,                    ScnRenderFrame,                STUB,   (i),             NO_SERVICE) \
+    X( 62, SCN_RENDER_FRAME,                    ScnRenderFrame,                STUB,   (i),             ScnRenderFrame) \
     X( 63, GL_SET_RENDER_OPTIONS,               GlSetRenderOptions,            STUB,   (p),             GlSetRenderOptions) \
     X( 64, TEX_CACHE_OPEN,                      TexCacheOpen,                  STUB,   (p),             TexCacheOpen) \
     X( 65, GL_SET_BACKGROUND,                   GlSetBackground,               STUB,   (p,f,f,p,f,f,f,p), GlSetBackground) \
@@ -183,24 +183,24 @@
     X(155, MDL_LOAD_ANIMATIONS,                 MdlLoadAnimations,             STUB,   (p,p),           MdlLoadAnimations) \
     X(156, MDL_FREE_ANIMATIONS,                 MdlFreeAnimations,             STUB,   (i),             MdlFreeAnimations) \
     X(157, MDL_ATTACH_ANIMATIONS,               MdlAttachAnimations,           STUB,   (i,i),           NO_SERVICE) \
-    X(158, SCN_VIEW_CREATE,                     ScnViewCreate,                 STUB,   (p),             NO_SERVICE) \
-    X(159, SCN_VIEW_SET_LIGHT_GROUP,            ScnViewSetLightGroup,          STUB,   (i,i),           NO_SERVICE) \
-    X(160, SCN_VIEW_SET_VIEWPORT,               ScnViewSetViewport,            STUB,   (i,f,f,f,f,f,f), NO_SERVICE) \
-    X(161, SCN_VIEW_SET_MONITOR_FRUSTUM,        ScnViewSetMonitorFrustum,      STUB,   (i,i),           NO_SERVICE) \
-    X(162, SCN_VIEW_SET_MIRRORED,               ScnViewSetMirrored,            STUB,   (i,i),           NO_SERVICE) \
-    X(163, SCN_VIEW_SET_KEEP_ASPECT,            ScnViewSetKeepAspect,          NOSTUB, (i,i),           NO_SERVICE) \
-    X(164, SCN_VIEW_SET_VECTOR,                 ScnViewSetVector,              NOSTUB, (i,i,i,i),       NO_SERVICE) \
-    X(165, SCN_VIEW_SET_DISABLED,               ScnViewSetDisabled,            STUB,   (i,i),           NO_SERVICE) \
-    X(166, SCN_VIEW_DELETE,                     ScnViewDelete,                 STUB,   (i),             NO_SERVICE) \
+    X(158, SCN_VIEW_CREATE,                     ScnViewCreate,                 STUB,   (p),             ScnViewCreate) \
+    X(159, SCN_VIEW_SET_LIGHT_GROUP,            ScnViewSetLightGroup,          STUB,   (i,i),           ScnViewSetCamera) \
+    X(160, SCN_VIEW_SET_VIEWPORT,               ScnViewSetViewport,            STUB,   (i,f,f,f,f,f,f), ScnViewSetViewport) \
+    X(161, SCN_VIEW_SET_MONITOR_FRUSTUM,        ScnViewSetMonitorFrustum,      STUB,   (i,i),           ScnViewSetMonitorFrustum) \
+    X(162, SCN_VIEW_SET_MIRRORED,               ScnViewSetMirrored,            STUB,   (i,i),           ScnViewSetMirrored) \
+    X(163, SCN_VIEW_SET_KEEP_ASPECT,            ScnViewSetKeepAspect,          NOSTUB, (i,i),           ScnViewSetKeepAspect) \
+    X(164, SCN_VIEW_SET_VECTOR,                 ScnViewSetVector,              NOSTUB, (i,i,i,i),       ScnViewSetVector) \
+    X(165, SCN_VIEW_SET_DISABLED,               ScnViewSetDisabled,            STUB,   (i,i),           ScnViewSetDisabled) \
+    X(166, SCN_VIEW_DELETE,                     ScnViewDelete,                 STUB,   (i),             ScnViewDelete) \
     X(167, SCN_EFFECT_LOAD,                     ScnEffectLoad,                 STUB,   (i,i,p),         NO_SERVICE) \
     X(168, SCN_EFFECT_LOAD_TEXTURES,            ScnEffectLoadTextures,         NOSTUB, (p,p),           NO_SERVICE) \
     X(169, SCN_EFFECT_QUERY,                    ScnEffectQuery,                NOSTUB, (i,i,p),         NO_SERVICE) \
     X(170, SCN_EFFECT_SET_TRAIL,                ScnEffectSetTrail,             STUB,   (i,i,f,i,p,i,p), NO_SERVICE) \
     X(171, SCN_EFFECT_DISABLE,                  ScnEffectDisable,              STUB,   (i,i),           NO_SERVICE) \
-    X(172, LGT_GROUP_SET_VALUE,                 LgtGroupSetValue,              STUB,   (i,f),           NO_SERVICE) \
-    X(173, LGT_GROUP_SET_MATRIX,                LgtGroupSetMatrix,             STUB,   (i,p),           NO_SERVICE) \
-    X(174, LGT_GROUP_CREATE,                    LgtGroupCreate,                STUB,   (p),             NO_SERVICE) \
-    X(175, LGT_GROUP_DELETE,                    LgtGroupDelete,                STUB,   (i),             NO_SERVICE) \
+    X(172, LGT_GROUP_SET_VALUE,                 LgtGroupSetValue,              STUB,   (i,f),           ScnCameraSetFov) \
+    X(173, LGT_GROUP_SET_MATRIX,                LgtGroupSetMatrix,             STUB,   (i,p),           ScnCameraSetMatrix) \
+    X(174, LGT_GROUP_CREATE,                    LgtGroupCreate,                STUB,   (p),             ScnCameraCreate) \
+    X(175, LGT_GROUP_DELETE,                    LgtGroupDelete,                STUB,   (i),             ScnCameraDelete) \
     X(176, LGT_SET_DIRECTION,                   LgtSetDirection,               STUB,   (i,f,f,f),       LgtSetDirection) \
     X(177, LGT_SET_COLOUR,                      LgtSetColour,                  STUB,   (i,f,f,f),       LgtSetColour) \
     X(178, LGT_CREATE,                          LgtCreate,                     STUB,   (p,i),           LgtCreate) \

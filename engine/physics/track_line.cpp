@@ -218,6 +218,85 @@ void Summarise(const TrackLineSegment& seg, TrackLineSummary* summary)
     summary->reserved = 0;
 }
 
+// Distance from the world point (x, z) to a segment, and the fraction of the
+// segment up to the point nearest to it.
+float SegmentGap(const TrackLineSegment& seg, float x, float z, float* fraction)
+{
+    const float world[2] = {x, z};
+    float local[2];
+    Mth2DInvTransformPoint(local, &seg.frame, world);
+    const float u = local[0], v = local[1];
+    if (seg.kind == 0) {
+        const float l = seg.length;
+        if (v < 0) {
+            *fraction = 0;
+            return std::sqrt(u * u + v * v);
+        }
+        if (v > l) {
+            *fraction = 1;
+            return std::sqrt((v - l) * (v - l) + u * u);
+        }
+        *fraction = l > 0 ? v / l : 0;
+        return std::fabs(u);
+    }
+    const float r = seg.radius, g = seg.angle;
+    float p, t;
+    if (!seg.turn) {
+        p = u - r;
+        t = static_cast<float>(std::atan2(static_cast<double>(p), static_cast<double>(v))) + kHalfPi;
+        if (t > kPi)
+            t -= 2 * kPi;
+    } else {
+        p = u + r;
+        t = kHalfPi - static_cast<float>(std::atan2(static_cast<double>(p), static_cast<double>(v)));
+        if (t < -kPi)
+            t += 2 * kPi;
+    }
+    if (t < 0) {
+        *fraction = 0;
+        return std::sqrt(u * u + v * v);
+    }
+    if (t > g) {
+        // The end point: the start turned about the centre by g.
+        const float cg = static_cast<float>(std::cos(static_cast<double>(g)));
+        const float sg = static_cast<float>(std::sin(static_cast<double>(g)));
+        const float eu = seg.turn ? -r + r * cg : r - r * cg;
+        const float ev = r * sg;
+        *fraction = 1;
+        return std::sqrt((u - eu) * (u - eu) + (v - ev) * (v - ev));
+    }
+    *fraction = g > 0 ? t / g : 0;
+    return std::fabs(std::sqrt(p * p + v * v) - r);
+}
+
+// True when a segment is surely farther from (x, z) than bestGap, found
+// without trigonometry: every point of a segment lies within its length of
+// its start, and every point of an arc on its circle. The slack, 1 cm and
+// 1e-5 of the sizes at hand, is far above the rounding of SegmentGap (a few
+// parts in 1e7 of them), so a segment that could tie is always measured.
+bool Refused(const TrackLineSegment& seg, float x, float z, float bestGap)
+{
+    const float dx = x - seg.frame.m[2], dz = z - seg.frame.m[5];
+    const float r = seg.kind == 1 ? seg.radius : 0.0f, l = seg.length;
+    const float slack = 1e-2f + 1e-5f * (std::fabs(dx) + std::fabs(dz) + r + l);
+    const float reach = bestGap + l + slack;
+    if (dx * dx + dz * dz > reach * reach)
+        return true;
+    if (seg.kind == 0)
+        return false; // measured in full for no more than the ring below
+    const float world[2] = {x, z};
+    float local[2];
+    Mth2DInvTransformPoint(local, &seg.frame, world);
+    const float p = seg.turn ? local[0] + r : local[0] - r;
+    return std::fabs(std::sqrt(p * p + local[1] * local[1]) - r) > bestGap + slack;
+}
+
+void Report(const TrackLine* line, int index, float fraction, TrackLineSummary* summary)
+{
+    Summarise(line->segments[index], summary);
+    summary->distance = fraction * line->segments[index].length;
+}
+
 // The centre line itself, a point about every 4 m.
 int FollowCentre(TrackLine* line, float length)
 {
@@ -371,69 +450,69 @@ int TlnBuildSegments(TrackLine* line, float a, float b, float lengthTolerance, f
     return Fit(line, a, b, lengthTolerance, distanceTolerance, angleTolerance, 0);
 }
 
-int TlnFindSegment(const TrackLine* line, float x, float z, TrackLineSummary* summary)
+int TlnFindSegmentFull(const TrackLine* line, float x, float z, TrackLineSummary* summary)
 {
     int best = -1;
     float bestGap = 0, bestFraction = 0;
-    const float world[2] = {x, z};
     for (int k = 0; k < line->segmentCount; k++) {
-        const TrackLineSegment& seg = line->segments[k];
-        float local[2];
-        Mth2DInvTransformPoint(local, &seg.frame, world);
-        const float u = local[0], v = local[1];
-        float gap, fraction;
-        if (seg.kind == 0) {
-            const float l = seg.length;
-            if (v < 0) {
-                gap = std::sqrt(u * u + v * v);
-                fraction = 0;
-            } else if (v > l) {
-                gap = std::sqrt((v - l) * (v - l) + u * u);
-                fraction = 1;
-            } else {
-                gap = std::fabs(u);
-                fraction = l > 0 ? v / l : 0;
-            }
-        } else {
-            const float r = seg.radius, g = seg.angle;
-            float p, t;
-            if (!seg.turn) {
-                p = u - r;
-                t = static_cast<float>(std::atan2(static_cast<double>(p), static_cast<double>(v))) + kHalfPi;
-                if (t > kPi)
-                    t -= 2 * kPi;
-            } else {
-                p = u + r;
-                t = kHalfPi - static_cast<float>(std::atan2(static_cast<double>(p), static_cast<double>(v)));
-                if (t < -kPi)
-                    t += 2 * kPi;
-            }
-            if (t < 0) {
-                gap = std::sqrt(u * u + v * v);
-                fraction = 0;
-            } else if (t > g) {
-                // The end point: the start turned about the centre by g.
-                const float cg = static_cast<float>(std::cos(static_cast<double>(g)));
-                const float sg = static_cast<float>(std::sin(static_cast<double>(g)));
-                const float eu = seg.turn ? -r + r * cg : r - r * cg;
-                const float ev = r * sg;
-                gap = std::sqrt((u - eu) * (u - eu) + (v - ev) * (v - ev));
-                fraction = 1;
-            } else {
-                gap = std::fabs(std::sqrt(p * p + v * v) - r);
-                fraction = g > 0 ? t / g : 0;
-            }
-        }
+        float fraction;
+        const float gap = SegmentGap(line->segments[k], x, z, &fraction);
         if (best < 0 || gap <= bestGap) {
             best = k;
             bestGap = gap;
             bestFraction = fraction;
         }
     }
-    if (best >= 0) {
-        Summarise(line->segments[best], summary);
-        summary->distance = bestFraction * line->segments[best].length;
+    if (best >= 0)
+        Report(line, best, bestFraction, summary);
+    return best;
+}
+
+// The same answer as the full scan, bit for bit: the smallest gap wins and a
+// later segment wins ties, which does not depend on the order of measuring.
+// The segment whose start lies nearest is measured first, so that most arcs
+// are then refused by a bound and never reach their arctangent.
+int TlnFindSegment(const TrackLine* line, float x, float z, TrackLineSummary* summary)
+{
+    const int n = line->segmentCount;
+    if (n <= 0)
+        return -1;
+    float bestFraction;
+    float bestGap = SegmentGap(line->segments[0], x, z, &bestFraction);
+    int best = 0; // a first gap that is not a number is never beaten, as in the full scan
+    const auto consider = [&](int k) {
+        float fraction;
+        const float gap = SegmentGap(line->segments[k], x, z, &fraction);
+        if (gap < bestGap || (gap == bestGap && k > best)) {
+            best = k;
+            bestGap = gap;
+            bestFraction = fraction;
+        }
+    };
+    int nearest = 0;
+    float nearestSq = 0;
+    for (int k = 0; k < n; k++) {
+        const Mat2D& f = line->segments[k].frame;
+        const float dx = x - f.m[2], dz = z - f.m[5];
+        const float sq = dx * dx + dz * dz;
+        if (k == 0 || sq < nearestSq) {
+            nearest = k;
+            nearestSq = sq;
+        }
     }
+    // The point usually lies along the segment that starts before the
+    // nearest start.
+    const int before = nearest > 0 ? nearest - 1 : n - 1;
+    if (before != 0)
+        consider(before);
+    if (nearest != 0 && nearest != before)
+        consider(nearest);
+    for (int k = 1; k < n; k++) {
+        if (k == nearest || k == before || Refused(line->segments[k], x, z, bestGap))
+            continue;
+        consider(k);
+    }
+    Report(line, best, bestFraction, summary);
     return best;
 }
 

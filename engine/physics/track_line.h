@@ -112,8 +112,12 @@ int TlnInitSegments(TrackLine* line);
 // memory runs out.
 int TlnBuildSegments(TrackLine* line, float a, float b, float lengthTolerance, float distanceTolerance,
                      float angleTolerance);
-// Index of the segment nearest to (x, z) with its summary, -1 without segments.
+// Index of the segment nearest to (x, z) with its summary, -1 without
+// segments; a later segment wins a tie.
 int TlnFindSegment(const TrackLine* line, float x, float z, TrackLineSummary* summary);
+// The same answer found by measuring every segment in full: the reference
+// the faster search above must match bit for bit.
+int TlnFindSegmentFull(const TrackLine* line, float x, float z, TrackLineSummary* summary);
 // The segment after index, wrapping to 0, and the first four summary fields.
 void TlnNextSegment(const TrackLine* line, int index, int* next, TrackLineSummary* summary);
 void TlnFreeSegments(TrackLine* line);

@@ -68,3 +68,5 @@
 #include "engine/scene/mdl_primitives.h"
 #include "engine/scene/mdl_resource.h"
 #include "engine/scene/model_paint.h"
+#include "engine/scene/scn_frame.h"
+#include "engine/scene/scn_view.h"

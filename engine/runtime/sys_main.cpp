@@ -23,6 +23,7 @@
 #include "engine/scene/mdl_instance.h"
 #include "engine/scene/mdl_texture.h"
 #include "engine/scene/scene_seams.h"
+#include "engine/scene/scn_view.h"
 #include "engine/audio/vid_player.h"
 #include "engine/audio/sound.h"
 #include "engine/record/plg_host.h"
@@ -246,6 +247,9 @@ static void BindRendererHooks()
     hooks.release[4] = SprReleaseAll;
     hooks.upload[3] = FntUploadAll;
     hooks.upload[4] = SprUploadAll;
+    hooks.start[5] = ScnCamerasInit;
+    hooks.start[6] = ScnViewsInit;
+    hooks.stop[5] = ScnCamerasInit;
     hooks.sprAdvanceClocks = SprAdvanceClocks;
     GlSetHooks(&hooks);
 }

@@ -16,6 +16,7 @@
 #include "engine/render/render.h"
 #include "engine/render/rt_target.h"
 #include "engine/scene/scene_seams.h"
+#include "engine/scene/scn_frame.h"
 #include "engine/gui/drw_prim.h"
 #include "engine/gui/fnt_font.h"
 #include "engine/gui/gui.h"
@@ -428,7 +429,7 @@ int SysScreenshotHighRes(const char* folder)
     RtBindOffscreen();
     GlBeginFrame();
     int timeMs = 0;
-    ScnGetMainView(&timeMs);
+    ScnGetLastFrameTime(&timeMs);
     ScnRenderFrame(timeMs);
     RtReadPixels(width, height, pixels);
     char path[STR_PATH_SIZE + 32];

@@ -141,6 +141,11 @@ struct MeshChunk {
     int32_t firstTriangle, firstVertex; // working copies
     float centre[3];
     float facing[3];
+    // Draw-list order, written by collection for each pass.
+    int32_t textureKey;
+    float depth;      // squared distance of the centre from the camera
+    float groupDepth; // depth of the nearest chunk with the same key
+    int32_t groupNumber;
 };
 constexpr int MDL_CHUNK_FILE_SIZE = 24;
 

@@ -1,23 +1,16 @@
-// 3D scene until it is built: nothing to render, no statistics.
+// Parts of the 3D scene not built yet: the ground query, track objects, cube
+// render textures, particles, rain and flares.
 #include "engine/scene/scene_seams.h"
 
-int ScnGetMainView(int* timeMs)
-{
-    *timeMs = 0;
-    return 0;
-}
-
-void ScnRenderFrame(int) {}
-
-int ScnEnableStats(int)
-{
-    return 0;
-}
-
-int ScnQueryStats(int*, int[3], int*, int*, int[3])
+// No ground query yet: nothing lies under any point.
+int MdlGroundQuery(const MapTrack*, const Vec3*, Vec3*, Vec3*)
 {
     return 1;
 }
+
+void MdlUpdateTrackObjects(ModelInstance*, int) {}
+
+void ScnRenderCubeTexture(int) {}
 
 void FxPartUpdateAll(int) {}
 

@@ -5,10 +5,8 @@
 // replace both.
 #pragma once
 
-int ScnGetMainView(int* timeMs);
-void ScnRenderFrame(int timeMs);
-int ScnEnableStats(int flag);
-int ScnQueryStats(int* triangles, int batches[3], int* heightmapBatches, int* textureSwitches, int textures[3]);
+#include "engine/scene/scn_cull.h"
+
 // The network adapters advance every particle system and rain surface by ms
 // with each network tick.
 void FxPartUpdateAll(int ms);
@@ -26,3 +24,14 @@ static_assert(sizeof(FlarePoint) == 28, "flare point record");
 int FxFlareCreate(int* outSet, int pointCount, const char* texturePath);
 int FxFlareSetPoints(int set, const FlarePoint* points);
 int FxFlareDelete(int set);
+
+struct MapTrack;
+struct ModelInstance;
+struct SceneView;
+// The ground under a point of a track: 0 with the point and its normal, 1
+// when there is none.
+int MdlGroundQuery(const MapTrack* track, const Vec3* point, Vec3* outPoint, Vec3* outNormal);
+// Rotating and wind-animated track objects of an instance at frame time t.
+void MdlUpdateTrackObjects(ModelInstance* instance, int timeMs);
+// Cube render textures: renders those marked for refresh.
+void ScnRenderCubeTexture(int index);

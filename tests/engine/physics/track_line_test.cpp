@@ -239,6 +239,131 @@ TEST_F(TrackLineTest, AJumpInTheOffsetEndsTheFit)
     }
 }
 
+// The search that refuses far segments by a bound must give the full scan's
+// index and summary bit for bit, ties and all.
+void ExpectSameProjection(const TrackLine* line, float x, float z)
+{
+    TrackLineSummary fast, full;
+    std::memset(&fast, 0x5a, sizeof(fast));
+    std::memset(&full, 0x5a, sizeof(full));
+    const int a = TlnFindSegment(line, x, z, &fast);
+    const int b = TlnFindSegmentFull(line, x, z, &full);
+    ASSERT_EQ(a, b) << x << " " << z;
+    if (b >= 0) {
+        ASSERT_EQ(std::memcmp(&fast, &full, sizeof(fast)), 0) << x << " " << z;
+    }
+}
+
+TrackLineSegment Piece(int kind, float x, float z, float heading, float radius, float angle, int turn, float length = 0)
+{
+    TrackLineSegment seg;
+    std::memset(&seg, 0, sizeof(seg));
+    const float dx = std::sin(heading), dz = std::cos(heading);
+    seg.frame = Mat2D{{dz, dx, x, -dx, dz, z, 0, 0, 1}};
+    seg.kind = kind;
+    seg.startX = x;
+    seg.startZ = z;
+    seg.turn = turn;
+    if (kind == 0) {
+        seg.length = length;
+        seg.endX = x + dx * length;
+        seg.endZ = z + dz * length;
+        return seg;
+    }
+    seg.radius = radius;
+    seg.angle = angle;
+    seg.length = radius * angle;
+    const float side = turn ? -1.0f : 1.0f; // lateral side of the centre
+    seg.centreX = x + side * dz * radius;
+    seg.centreZ = z - side * dx * radius;
+    return seg;
+}
+
+TEST_F(TrackLineTest, FastProjectionMatchesTheFullScan)
+{
+    // Fitted lines: a weave of arcs and straights on an open straight, and
+    // a closed circle of arcs; points over them, beyond both ends and at
+    // the circle's centre, where every arc is as far as the next.
+    ScopedSurface open, closed;
+    StraightSurface(&open.s, 600);
+    CircleSurface(&closed.s, 1500, -1);
+    std::vector<std::pair<float, float>> weave, ring;
+    for (int d = 0; d <= 600; d += 10)
+        weave.push_back({static_cast<float>(d), 12 * std::sin(d / 60.0f) * (d > 300 ? 0.0f : 1.0f)});
+    for (int d = 0; d < 1500; d += 25)
+        ring.push_back({static_cast<float>(d), 4});
+    const float radius = 1500 / (2 * kPi);
+    for (const auto* pts : {&weave, &ring}) {
+        const int h = Load(pts == &weave ? &open.s : &closed.s, LineFile(*pts));
+        ASSERT_GT(h, 0);
+        const TrackLine* line = TlnGet(h);
+        ASSERT_GE(line->segmentCount, 3);
+        for (float x = -520; x <= 320; x += 9.1f)
+            for (float z = -280; z <= 680; z += 8.3f)
+                ExpectSameProjection(line, x, z);
+        ExpectSameProjection(line, -radius, 0);
+        for (int k = 0; k < line->segmentCount; k++) {
+            const TrackLineSegment& seg = line->segments[k];
+            ExpectSameProjection(line, seg.startX, seg.startZ);
+            ExpectSameProjection(line, seg.endX, seg.endZ);
+        }
+    }
+
+    // Made pieces: every arc twice (exact ties), turns both ways, angles up
+    // to a whole circle, radii from 1 m to 100 km, straights of no length,
+    // far from the origin; points on and around the pieces and their centres.
+    std::vector<TrackLineSegment> pieces;
+    uint32_t seed = 12345;
+    const auto next = [&seed](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    for (int i = 0; i < 60; i++) {
+        const float x = next(-5000, 5000), z = next(-5000, 5000), heading = next(-kPi, kPi);
+        if (i % 5 == 0) {
+            pieces.push_back(Piece(0, x, z, heading, 0, 0, 0, i % 10 == 0 ? 0.0f : next(0, 300)));
+            continue;
+        }
+        const float r = std::pow(10.0f, next(0, 5));
+        pieces.push_back(Piece(1, x, z, heading, r, next(0, 2 * kPi), i % 2));
+        pieces.push_back(pieces.back());
+    }
+    pieces.push_back(Piece(1, 0, 0, 0, 50, 0, 0)); // an arc of no angle
+    TrackLine line;
+    std::memset(&line, 0, sizeof(line));
+    line.segments = pieces.data();
+    line.segmentCount = static_cast<int32_t>(pieces.size());
+    for (int i = 0; i < 4000; i++)
+        ExpectSameProjection(&line, next(-6000, 6000), next(-6000, 6000));
+    for (const TrackLineSegment& seg : pieces) {
+        for (float f : {0.0f, 0.5f, 1.0f, 1.001f}) {
+            const float a = seg.kind ? seg.angle * f : 0;
+            const float t = seg.kind ? 0 : seg.length * f;
+            // The point at fraction f of the piece, then 1 m to either side.
+            const float c = std::cos(a), s = std::sin(a), r = seg.radius;
+            const float u = seg.kind ? (seg.turn ? -(r - r * c) : r - r * c) : 0, v = seg.kind ? r * s : t;
+            for (float off : {0.0f, -1.0f, 1.0f}) {
+                float local[2] = {u + off, v}, world[2];
+                Mth2DTransformPoint(world, &seg.frame, local);
+                ExpectSameProjection(&line, world[0], world[1]);
+            }
+        }
+        ExpectSameProjection(&line, seg.centreX, seg.centreZ);
+    }
+
+    // Numbers that are not: a point of NaN, a first piece of NaN (the full
+    // scan then never moves from it), a later one, an infinite point.
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    ExpectSameProjection(&line, nan, 10);
+    ExpectSameProjection(&line, 10, inf);
+    ExpectSameProjection(&line, -inf, inf);
+    pieces[7].frame.m[2] = nan;
+    ExpectSameProjection(&line, pieces[7].startX, pieces[7].startZ);
+    pieces[0].radius = nan;
+    pieces[0].kind = 1;
+    ExpectSameProjection(&line, pieces[3].startX, pieces[3].startZ);
+}
+
 TEST_F(TrackLineTest, RefusedFiles)
 {
     ScopedSurface s;

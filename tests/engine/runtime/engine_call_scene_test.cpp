@@ -7,6 +7,7 @@
 #include "engine/runtime/engine_call.h"
 #include "engine/scene/cameras.h"
 #include "engine/scene/lights.h"
+#include "engine/scene/scn_view.h"
 #include "interface/engine_call.h"
 #include "tests/support/temp_folder.h"
 
@@ -103,6 +104,35 @@ TEST_F(EngineCallScene, CamerasThroughTheirStubs)
     EXPECT_EQ(EngCamClearSlot(CAM_SLOT_COUNT), 1);
     EXPECT_EQ(EngCamFreeTrackCameras(), 0);
     EXPECT_EQ(CamTrackSetCount(), 0);
+}
+
+TEST_F(EngineCallScene, ViewsAndViewCamerasThroughTheirStubs)
+{
+    ScnViewsInit();
+    ScnCamerasInit();
+    int v = -1, c = 0;
+    ASSERT_EQ(EngScnViewCreate(&v), 0);
+    ASSERT_EQ(EngLgtGroupCreate(&c), 0);
+    EXPECT_EQ(c, 1);
+    EXPECT_EQ(EngScnViewSetLightGroup(v, c), 0);
+    EXPECT_EQ(gViews[v].camera, &gViewCameras[0]);
+    EXPECT_EQ(EngScnViewSetViewport(v, 0.25f, 0.75f, 0, 0.5f, 0.5f, 800), 0);
+    EXPECT_FLOAT_EQ(gViews[v].width, 0.5f);
+    EXPECT_FLOAT_EQ(gViews[v].bottom, 0.5f);
+    EXPECT_FLOAT_EQ(gViews[v].farDistance, 800);
+    EXPECT_EQ(EngLgtGroupSetValue(c, 60), 0);
+    EXPECT_FLOAT_EQ(gViewCameras[0].fov, 60);
+    float m[16] = {1, 0, 0, 3, 0, 1, 0, 2, 0, 0, 1, 1, 0, 0, 0, 1};
+    EXPECT_EQ(EngLgtGroupSetMatrix(c, m), 0);
+    EXPECT_EQ(gViewCameras[0].cameraMatrix[3], 3);
+    EXPECT_EQ(EngLgtGroupSetValue(13, 60), 1);
+    EXPECT_EQ(EngScnViewSetDisabled(10, 1), 1);
+    EXPECT_EQ(EngScnViewSetMonitorFrustum(v, 1), 0);
+    EXPECT_EQ(gViews[v].monitorFrustum, 1);
+    EXPECT_EQ(EngScnViewDelete(v), 0);
+    EXPECT_EQ(EngLgtGroupDelete(c), 0);
+    EXPECT_EQ(gViews[v].used, 0);
+    EXPECT_EQ(gViewCameras[0].used, 0);
 }
 
 } // namespace

@@ -1,0 +1,552 @@
+// Culling, draw lists, sort and statistics.
+#include "engine/scene/scn_cull.h"
+
+#include "engine/render/gl_front.h"
+#include "engine/render/mtl_draw.h"
+#include "engine/render/rt_stack.h"
+#include "engine/scene/lights.h"
+#include "engine/scene/mdl_instance.h"
+#include "engine/scene/mdl_nodes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+DrawList gDrawList;
+int gRenderTriangles;
+
+static const Mat4* AsMat4(const float* m)
+{
+    return reinterpret_cast<const Mat4*>(m);
+}
+
+float ScnTargetAspect()
+{
+    const RenderTarget* t = RtCurrent();
+    if (t && t->width > 0 && t->height > 0)
+        return static_cast<float>(t->width) / static_cast<float>(t->height);
+    return 4.0f / 3.0f;
+}
+
+void ScnBuildFrustum(SceneView* view)
+{
+    if (view->frustumBuilt)
+        return;
+    ScnBuildFrustumAspect(view, ScnTargetAspect());
+}
+
+static void PlaneThrough(Plane* p, const Vec3* p0, const Vec3* p1, const Vec3* p2)
+{
+    Vec3 a, b, n;
+    Vec3Sub(&a, p1, p0);
+    Vec3Sub(&b, p2, p0);
+    Vec3Cross(&n, &a, &b);
+    Vec3Normalize(&n, &n);
+    float d;
+    Vec3Dot(&d, &n, p0);
+    *p = {n.x, n.y, n.z, -d};
+}
+
+void ScnBuildFrustumAspect(SceneView* view, float targetAspect)
+{
+    if (view->frustumBuilt)
+        return;
+    ViewCamera* camera = view->camera;
+    Mat4InverseRigid(reinterpret_cast<Mat4*>(camera->viewMatrix), AsMat4(camera->cameraMatrix));
+    const float tan10 = static_cast<float>(std::tan(10.0 * MTH_DEG_TO_RAD));
+    Mat4 s;
+    Mat4Identity(&s);
+    const float nearD = view->nearDistance, farD = view->farDistance;
+    if (view->frustumKind == FRUSTUM_EXPLICIT) {
+        view->nearUsed = nearD;
+        const float k = farD / nearD;
+        view->farLeft = view->nearLeft * k;
+        view->farTop = view->nearTop * k;
+        view->farRight = view->nearRight * k;
+        view->farBottom = view->nearBottom * k;
+        const float w = view->nearRight - view->nearLeft, h = view->nearTop - view->nearBottom;
+        s.m[0] = nearD / w;
+        s.m[2] = 0.5f - (view->nearRight + view->nearLeft) / 2 / w;
+        s.m[5] = nearD / h;
+        s.m[6] = 0.5f - (view->nearTop + view->nearBottom) / 2 / h;
+    } else if (view->frustumKind == FRUSTUM_TANGENTS) {
+        const float tl = view->vrLeft, tt = view->vrTop, tr = view->vrRight, tb = view->vrBottom;
+        const float n = tan10 / ((tr - tl) / 2) * nearD;
+        view->nearUsed = n;
+        view->nearLeft = tl * n;
+        view->nearTop = tt * n;
+        view->nearRight = tr * n;
+        view->nearBottom = tb * n;
+        view->farLeft = tl * farD;
+        view->farTop = tt * farD;
+        view->farRight = tr * farD;
+        view->farBottom = tb * farD;
+        s.m[0] = view->width / (tr - tl);
+        s.m[2] = view->width / 2 + view->x0 - (tr + tl) / 2 / (tr - tl) * view->width;
+        s.m[5] = view->height / (tt - tb);
+        s.m[6] = view->height / 2 + view->bottom - (tb + tt) / 2 / (tt - tb) * view->height;
+    } else {
+        const float a = view->width / view->height * targetAspect;
+        float tH = static_cast<float>(std::tan(camera->fov / 2 * MTH_DEG_TO_RAD));
+        // The constant is 1.3333, not 4/3: pictures just wider than 4:3 widen.
+        if (a > 1.3333f)
+            tH = a / 1.3333f * tH;
+        const float tV = tH / a;
+        const float n = tan10 / tH * nearD;
+        view->nearUsed = n;
+        view->nearRight = n * tH;
+        view->nearLeft = -n * tH;
+        view->nearTop = n * tV;
+        view->nearBottom = -n * tV;
+        view->farRight = farD * tH;
+        view->farLeft = -farD * tH;
+        view->farTop = farD * tV;
+        view->farBottom = -farD * tV;
+        s.m[0] = view->width / (2 * tH);
+        s.m[2] = view->width / 2 + view->x0;
+        s.m[5] = view->height / (2 * tV);
+        s.m[6] = view->height / 2 + view->bottom;
+    }
+    Mat4Mul(reinterpret_cast<Mat4*>(view->worldToScreen), &s, AsMat4(camera->viewMatrix));
+
+    const float n = view->nearUsed;
+    const Vec3 local[8] = {
+        {view->nearLeft, view->nearBottom, n},  {view->nearRight, view->nearBottom, n},
+        {view->nearRight, view->nearTop, n},    {view->nearLeft, view->nearTop, n},
+        {view->farLeft, view->farBottom, farD}, {view->farRight, view->farBottom, farD},
+        {view->farRight, view->farTop, farD},   {view->farLeft, view->farTop, farD},
+    };
+    for (int i = 0; i < 8; i++)
+        Mat4TransformPoint(&view->corners[i], AsMat4(camera->cameraMatrix), &local[i]);
+    static const int kPlaneCorners[6][3] = {{0, 1, 2}, {0, 3, 4}, {1, 5, 2}, {3, 2, 6}, {1, 0, 4}, {5, 4, 7}};
+    for (int i = 0; i < 6; i++) {
+        const int* c = kPlaneCorners[i];
+        // A mirrored camera matrix turns the winding; swapping the last two
+        // points keeps the normals inward.
+        const int i1 = view->mirrored ? c[2] : c[1], i2 = view->mirrored ? c[1] : c[2];
+        PlaneThrough(&view->planes[i], &view->corners[c[0]], &view->corners[i1], &view->corners[i2]);
+    }
+    view->frustumBuilt = 1;
+}
+
+static float PlaneDistance(const Plane* p, const Vec3* v)
+{
+    return p->a * v->x + p->b * v->y + p->c * v->z + p->d;
+}
+
+int ScnBoxOutsideFrustum(const float* worldMatrix, const Vec3* boxMin, const Vec3* boxMax, const SceneView* view)
+{
+    const Mat4* m = AsMat4(worldMatrix);
+    for (const Plane& p : view->planes) {
+        Vec3 n = {p.a, p.b, p.c}, local;
+        Mat4RotateVecInv(&local, m, &n);
+        const Vec3 corner = {local.x >= 0 ? boxMax->x : boxMin->x, local.y >= 0 ? boxMax->y : boxMin->y,
+                             local.z >= 0 ? boxMax->z : boxMin->z};
+        Vec3 world;
+        Mat4TransformPoint(&world, m, &corner);
+        if (PlaneDistance(&p, &world) < 0)
+            return 1;
+    }
+    return 0;
+}
+
+int ScnAabbOutsideFrustum(const Vec3* boxMin, const Vec3* boxMax, const SceneView* view)
+{
+    for (const Plane& p : view->planes) {
+        const Vec3 corner = {p.a >= 0 ? boxMax->x : boxMin->x, p.b >= 0 ? boxMax->y : boxMin->y,
+                             p.c >= 0 ? boxMax->z : boxMin->z};
+        if (PlaneDistance(&p, &corner) < 0)
+            return 1;
+    }
+    return 0;
+}
+
+int ScnReserveDrawList(int extra)
+{
+    if (extra <= 0 || gDrawList.count + extra <= gDrawList.capacity)
+        return 0;
+    int capacity = std::max(gDrawList.capacity * 2, gDrawList.count + extra);
+    capacity = std::max(capacity, 64);
+    auto* grown = static_cast<MeshChunk**>(std::realloc(gDrawList.chunks, sizeof(MeshChunk*) * capacity));
+    if (!grown)
+        return 1;
+    gDrawList.chunks = grown;
+    gDrawList.capacity = capacity;
+    return 0;
+}
+
+void ScnClearDrawList()
+{
+    gDrawList.count = 0;
+}
+
+void ScnFreeDrawList()
+{
+    std::free(gDrawList.chunks);
+    gDrawList = {};
+}
+
+int ScnAppendChunk(MeshChunk* chunk)
+{
+    if (gDrawList.count == gDrawList.capacity && ScnReserveDrawList(1) != 0)
+        return 1;
+    gDrawList.chunks[gDrawList.count++] = chunk;
+    return 0;
+}
+
+void ScnChunkSortKey(const MeshChunk* chunk, int* key, int* drawClass)
+{
+    *key = 0;
+    *drawClass = 0;
+    const auto* instance = reinterpret_cast<const ModelInstance*>(chunk->draw.instance);
+    const auto* def = reinterpret_cast<const MaterialDef*>(chunk->draw.def);
+    const int slot = def ? def->texture : 0;
+    if (!instance || slot < 1 || slot > instance->slotCount || !instance->slots[slot - 1].texture) {
+        *drawClass = instance && (instance->draw.flags & MDL_INST_TRANSPARENT) ? 2 : 0;
+        return;
+    }
+    const MaterialSlot* s = &instance->slots[slot - 1];
+    const TextureEntry* entry = s->texture;
+    const int frameCount = entry->gl.frameCount;
+    if (s->frame > 0 && frameCount > 0)
+        *key = static_cast<int>(entry->frames[std::min<int>(s->frame, frameCount) - 1].texture);
+    else
+        *key = static_cast<int>(entry->gl.texture);
+    const int flags = entry->gl.flags;
+    *drawClass = (flags & MTL_TEX_BLENDED) ? 2 : (flags & MTL_TEX_ALPHA_TEST) ? 1 : 0;
+}
+
+int ScnSlotTexture(const MtlInstance* mtlInstance, int slot, GLuint* texture, int* flags)
+{
+    *texture = 0;
+    *flags = 0;
+    const auto* instance = reinterpret_cast<const ModelInstance*>(mtlInstance);
+    if (!instance || slot < 1 || slot > instance->slotCount || !instance->slots[slot - 1].texture)
+        return 1;
+    const TextureEntry* entry = instance->slots[slot - 1].texture;
+    *texture = entry->gl.texture;
+    *flags = entry->gl.flags;
+    return 0;
+}
+
+static void PrepareChunk(MeshChunk* chunk, const Mat4* modelview, int groupNumber)
+{
+    int key, drawClass;
+    ScnChunkSortKey(chunk, &key, &drawClass);
+    chunk->textureKey = key;
+    chunk->draw.drawClass = drawClass;
+    Vec3 c;
+    Mat4TransformPoint(&c, modelview, reinterpret_cast<const Vec3*>(chunk->centre));
+    Vec3LengthSq(&chunk->depth, &c);
+    chunk->groupNumber = groupNumber;
+}
+
+int ScnCollectNode(TrackGroup* groups, int groupCount, int group, const SceneView* view)
+{
+    if (group < 1 || group > groupCount)
+        return 1;
+    TrackGroup* g = &groups[group - 1];
+    if (ScnAabbOutsideFrustum(reinterpret_cast<const Vec3*>(g->boxMin), reinterpret_cast<const Vec3*>(g->boxMax), view))
+        return 1;
+    const Mat4* viewMatrix = AsMat4(view->camera->viewMatrix);
+    for (int i = 0; i < g->itemCount; i++) {
+        PrepareChunk(&g->chunks[i], viewMatrix, group);
+        ScnAppendChunk(&g->chunks[i]);
+    }
+    // Children are later in the list; a child naming itself or an earlier
+    // group would loop.
+    for (int c : g->child)
+        if (c > group)
+            ScnCollectNode(groups, groupCount, c, view);
+    return 0;
+}
+
+float ScnProjectedMeasure(float d, float r, float fov, float lodScale)
+{
+    const float s = d <= 0 ? 0.0f : static_cast<float>(std::tan(fov / 2 * MTH_DEG_TO_RAD)) * d / r;
+    const float detail = gRenderOptions.words[4].f;
+    return (2 * detail + 0.5f) * 2 * (2 * lodScale + 0.5f) * 2 * s;
+}
+
+int ScnSelectLod(const ModelInstance* instance, float m)
+{
+    int index = 0;
+    for (int j = 1; j < instance->lodCount; j++)
+        if (instance->lods[j] && m > instance->lods[j]->switchDistance)
+            index = j;
+    return index;
+}
+
+// Brings a coarser level in line with level 0, node by node.
+static void SyncLod(ModelInstance* instance, int index)
+{
+    ModelLod* lod0 = instance->lods[0];
+    ModelLod* lod = instance->lods[index];
+    if (!lod0 || !lod || !lod->nodeMap)
+        return;
+    for (int i = 0; i < lod->nodeCount; i++) {
+        const int k = lod->nodeMap[i];
+        if (k < 0 || k >= lod0->nodeCount)
+            continue;
+        ModelNode* n = &lod->nodes[i];
+        const ModelNode* n0 = &lod0->nodes[k];
+        n->work = n->local;
+        const unsigned copied = MDL_NODE_HIDDEN | MDL_NODE_LOCKED;
+        n->draw.flags = (n->draw.flags & ~copied) | (n0->draw.flags & copied);
+        if (n0->draw.flags & MDL_NODE_LOCKED)
+            std::memcpy(n->draw.world, n0->draw.world, sizeof(n->draw.world));
+        if (n0->draw.flags & (MDL_NODE_MOTION | MDL_NODE_ANIMATED))
+            n->work = n0->work;
+        std::memcpy(n->values, n0->values, sizeof(n->values));
+        if (n->draw.flags & MDL_NODE_MORPH) {
+            n->morphCurrent = n0->morphCurrent;
+            n->morphValue = n0->morphValue;
+        }
+    }
+}
+
+static void SetLight(ModelInstance* instance, const LightBlend* blend)
+{
+    instance->draw.lightDir[0] = blend->direction.x;
+    instance->draw.lightDir[1] = blend->direction.y;
+    instance->draw.lightDir[2] = blend->direction.z;
+    instance->lightColour = blend->colour;
+    Mat4 m;
+    Mat4Identity(&m);
+    Mat4FromDirection(&m, &blend->direction, 0);
+    Mat4InverseRigid(&instance->lightMatrix, &m);
+}
+
+static void CollectTrack(ModelInstance* instance, SceneView* view)
+{
+    const Vec3 origin = {0, 0, 0};
+    LightBlend blend;
+    LgtBlendLightsAtPoint(&origin, &blend);
+    SetLight(instance, &blend);
+    MapTrack* t = instance->track;
+    ScnCollectNode(t->groups, t->groupCount, 1, view);
+}
+
+static int ShownInView(const ModelInstance* instance, const SceneView* view)
+{
+    if (instance->hiddenInView != 0 && instance->hiddenInView == view->id)
+        return 0;
+    return instance->onlyInView == 0 || instance->onlyInView == view->id;
+}
+
+void ScnCollectInstances(SceneView* view, int environmentOnly, int instanceClass, int mirrorKey, float lodScale)
+{
+    const ViewCamera* camera = view->camera;
+    const Vec3 origin = {0, 0, 0};
+    Vec3 eye;
+    Mat4TransformPoint(&eye, AsMat4(camera->cameraMatrix), &origin);
+    const int count = MdlInstanceCount();
+    for (int i = 0; i < count; i++) {
+        ModelInstance* inst = MdlInstanceAt(i, nullptr);
+        if (!inst)
+            continue;
+        const unsigned flags = inst->draw.flags;
+        if (inst->draw.kind == 1) {
+            if (instanceClass == 0 && mirrorKey == 0 && !(flags & MDL_INST_HIDDEN) && inst->track)
+                CollectTrack(inst, view);
+            continue;
+        }
+        const unsigned sky = flags & (MDL_INST_SKY | MDL_INST_SKY_PARALLAX);
+        if (instanceClass == 0 && (sky || environmentOnly))
+            continue;
+        if (instanceClass == 1 && !(flags & MDL_INST_SKY))
+            continue;
+        if (instanceClass == 2 && !(flags & MDL_INST_SKY_PARALLAX))
+            continue;
+        if ((flags & MDL_INST_HIDDEN) || !ShownInView(inst, view))
+            continue;
+        if (ScnBoxOutsideFrustum(inst->draw.world, &inst->boxMin, &inst->boxMax, view))
+            continue;
+        Vec3 centre;
+        Mat4TransformPoint(&centre, AsMat4(inst->draw.world), &inst->centre);
+        if (inst->radius < 0.0001f)
+            continue;
+        const float m = ScnProjectedMeasure(Vec3DistanceF(&eye, &centre), inst->radius, camera->fov, lodScale);
+        if (m > 400.0f || ((flags & MDL_INST_TRANSPARENT) && inst->draw.alpha < 0.004f))
+            continue;
+        const int index = ScnSelectLod(inst, m);
+        inst->currentLod = index;
+        if (index > 0)
+            SyncLod(inst, index);
+        MdlEnsureNodeMatrices(inst);
+        ModelLod* lod = inst->lods[index];
+        if (!lod)
+            continue;
+        for (int n = 0; n < lod->nodeCount; n++) {
+            ModelNode* node = &lod->nodes[n];
+            if ((node->draw.flags & MDL_NODE_HIDDEN) || node->chunkCount == 0)
+                continue;
+            Mat4Mul(&node->drawMatrix, AsMat4(camera->viewMatrix), AsMat4(node->draw.world));
+            for (int c = 0; c < node->chunkCount; c++) {
+                PrepareChunk(&node->chunks[c], &node->drawMatrix, 0);
+                ScnAppendChunk(&node->chunks[c]);
+            }
+        }
+        if (flags & MDL_INST_SKY)
+            continue;
+        LightBlend blend;
+        if (flags & MDL_INST_SKY_PARALLAX)
+            LgtDirectionAtPoint(&blend);
+        else
+            LgtBlendLightsAtPoint(&centre, &blend);
+        SetLight(inst, &blend);
+    }
+}
+
+static const MeshChunk* Entry(const void* p)
+{
+    return *static_cast<MeshChunk* const*>(p);
+}
+
+int ScnCompareByKeyDepth(const void* pa, const void* pb)
+{
+    const MeshChunk *a = Entry(pa), *b = Entry(pb);
+    if (a->textureKey != b->textureKey)
+        return a->textureKey < b->textureKey ? -1 : 1;
+    return b->depth > a->depth ? -1 : 1;
+}
+
+static int AdjustedClass(const MeshChunk* c)
+{
+    if (c->draw.drawClass == 0)
+        return 0;
+    return (c->draw.flags & MTL_CHUNK_STATIC) ? 1 : c->draw.drawClass + 1;
+}
+
+int ScnCompareDrawOrder(const void* pa, const void* pb)
+{
+    const MeshChunk *a = Entry(pa), *b = Entry(pb);
+    const int ca = AdjustedClass(a), cb = AdjustedClass(b);
+    if (ca != cb)
+        return ca < cb ? -1 : 1;
+    if (ca == 3) // blended: far to near
+        return a->depth > b->depth ? -1 : 1;
+    if (a->textureKey == b->textureKey) {
+        const int fa = a->draw.flags & 7, fb = b->draw.flags & 7;
+        if (fa != fb)
+            return fa > fb ? -1 : 1;
+        return a->depth < b->depth ? -1 : 1;
+    }
+    const int la = a->draw.flags & 0x10, lb = b->draw.flags & 0x10;
+    if (la != lb)
+        return la == 0 ? -1 : 1;
+    if (a->groupDepth != b->groupDepth)
+        return a->groupDepth < b->groupDepth ? -1 : 1;
+    return a->textureKey < b->textureKey ? -1 : 1;
+}
+
+static void Swap(char* a, char* b, size_t size)
+{
+    for (size_t k = 0; k < size; k++)
+        std::swap(a[k], b[k]);
+}
+
+// Quicksort with a median-of-three pivot, recursing into the smaller part so
+// that the stack stays shallow. Both scans stop on elements equal to the
+// pivot, so runs of equal keys split evenly instead of going quadratic.
+void ScnSortRange(void* firstP, void* endP, size_t size, ScnComparator cmp)
+{
+    char* first = static_cast<char*>(firstP);
+    char* end = static_cast<char*>(endP);
+    while (end - first > static_cast<ptrdiff_t>(size)) {
+        const size_t n = static_cast<size_t>(end - first) / size;
+        char* mid = first + (n / 2) * size;
+        char* last = end - size;
+        if (cmp(mid, first) < 0)
+            Swap(mid, first, size);
+        if (cmp(last, mid) < 0) {
+            Swap(last, mid, size);
+            if (cmp(mid, first) < 0)
+                Swap(mid, first, size);
+        }
+        Swap(first, mid, size); // the median becomes the pivot at first
+        char* i = first + size;
+        char* j = last;
+        for (;;) {
+            while (i <= j && cmp(i, first) < 0)
+                i += size;
+            while (i <= j && cmp(first, j) < 0)
+                j -= size;
+            if (i >= j)
+                break;
+            Swap(i, j, size);
+            i += size;
+            j -= size;
+        }
+        if (j != first)
+            Swap(first, j, size);
+        // [first, j) before the pivot, [j + size, end) after it.
+        char* right = j + size;
+        if (j - first < end - right) {
+            ScnSortRange(first, j, size, cmp);
+            first = right;
+        } else {
+            ScnSortRange(right, end, size, cmp);
+            end = j;
+        }
+    }
+}
+
+void ScnSortList(void* array, size_t count, size_t size, ScnComparator cmp)
+{
+    ScnSortRange(array, static_cast<char*>(array) + count * size, size, cmp);
+}
+
+void ScnSortDrawList()
+{
+    MeshChunk** list = gDrawList.chunks;
+    const int n = gDrawList.count;
+    if (n == 0)
+        return;
+    ScnSortList(list, n, sizeof(MeshChunk*), ScnCompareByKeyDepth);
+    for (int i = 0; i < n;) {
+        int j = i;
+        while (j < n && list[j]->textureKey == list[i]->textureKey)
+            list[j++]->groupDepth = list[i]->depth;
+        i = j;
+    }
+    ScnSortList(list, n, sizeof(MeshChunk*), ScnCompareDrawOrder);
+}
+
+int ScnEnableStats(int on)
+{
+    gRenderStats.enabled = on;
+    return 0;
+}
+
+void ScnResetStats()
+{
+    MtlResetStats();
+    gRenderTriangles = 0;
+}
+
+void ScnCountListTriangles()
+{
+    if (!gRenderStats.enabled)
+        return;
+    for (int i = 0; i < gDrawList.count; i++)
+        gRenderTriangles += gDrawList.chunks[i]->draw.range.triangleCount;
+}
+
+int ScnQueryStats(int* triangles, int batches[3], int* heightmapBatches, int* textureSwitches, int textures[3])
+{
+    if (!gRenderStats.enabled)
+        return 1;
+    *triangles = gRenderTriangles;
+    for (int k = 0; k < 3; k++)
+        batches[k] = gRenderStats.batches[k];
+    *heightmapBatches = gRenderStats.heightmapBatches;
+    *textureSwitches = gRenderStats.textureSwitches;
+    const RenderStats& s = gRenderStats;
+    if (s.textures[0] + s.textures[1] + s.textures[2] != s.distinctCount)
+        return 1;
+    for (int k = 0; k < 3; k++)
+        textures[k] = s.textures[k];
+    return 0;
+}

@@ -1,0 +1,425 @@
+// The frame render.
+#include "engine/scene/scn_frame.h"
+
+#include "engine/render/gl_front.h"
+#include "engine/render/gl_procs.h"
+#include "engine/render/gl_screen_ratio.h"
+#include "engine/render/gl_state.h"
+#include "engine/render/rt_glow.h"
+#include "engine/render/rt_stack.h"
+#include "engine/render/rt_target.h"
+#include "engine/render/tex_object.h"
+#include "engine/scene/mdl_instance.h"
+#include "engine/scene/mdl_nodes.h"
+#include "engine/scene/scene_seams.h"
+#include "engine/scene/scn_cull.h"
+#include "engine/scene/scn_render.h"
+
+#include <cmath>
+#include <cstring>
+
+static struct {
+    int frameTime;
+    FrameSlots frame;
+} sFrame;
+
+ViewSlot* ScnAddSlot(FrameSlots* frame, const SceneView* view, int kind)
+{
+    if (frame->count >= SCN_MAX_SLOTS)
+        return nullptr;
+    ViewSlot* s = &frame->slots[frame->count++];
+    std::memset(s, 0, sizeof(*s));
+    s->view = *view;
+    if (view->camera)
+        s->camera = *view->camera;
+    s->view.camera = &s->camera;
+    s->view.frustumBuilt = 0;
+    s->kind = kind;
+    return s;
+}
+
+// The eye record's tangents as the frustum takes them.
+static void SetTangents(SceneView* v, const float* eye)
+{
+    v->frustumKind = FRUSTUM_TANGENTS;
+    v->vrLeft = -eye[3];
+    v->vrTop = eye[1];
+    v->vrRight = eye[4];
+    v->vrBottom = -eye[2];
+}
+
+static void KeepAspect(SceneView* v, float a)
+{
+    const float four3 = 4.0f / 3.0f;
+    if (a > four3) {
+        const float s = four3 / a;
+        v->x0 = s * v->x0 + (1 - s) / 2;
+        v->x1 = s * v->x1 + (1 - s) / 2;
+    } else {
+        const float s = a / four3;
+        v->bottom = s * v->bottom + (1 - s) / 2;
+        v->top = s * v->top + (1 - s) / 2;
+    }
+    v->width = v->x1 - v->x0;
+    v->height = v->top - v->bottom;
+}
+
+void ScnBuildMainSlots(FrameSlots* frame, int vrState, const VrFrameInfo* vr, const MonitorConfig* monitors,
+                       float targetAspect)
+{
+    frame->count = 0;
+    frame->eyeView = -1;
+    if (vrState != VR_FRAME_NONE) {
+        int e = -1;
+        for (int i = 0; i < SCN_VIEW_COUNT && e < 0; i++)
+            if (ScnViewDrawable(&gViews[i]))
+                e = i;
+        frame->eyeView = e;
+        if (e >= 0) {
+            if (vr->mode == 0) {
+                if (ViewSlot* s = ScnAddSlot(frame, &gViews[e], SLOT_VIEW))
+                    SetTangents(&s->view, vr->eyes[0]);
+            } else if (vr->mode == 1) {
+                const int eyes = vr->eyeCount < 0 ? 0 : vr->eyeCount > VR_MAX_EYES ? VR_MAX_EYES : vr->eyeCount;
+                for (int k = 0; k < eyes; k++) {
+                    ViewSlot* s = ScnAddSlot(frame, &gViews[e], SLOT_VIEW);
+                    if (!s)
+                        break;
+                    const float* eye = vr->eyes[k];
+                    int kind;
+                    std::memcpy(&kind, &eye[0], sizeof(kind));
+                    Mat4* m = reinterpret_cast<Mat4*>(s->camera.cameraMatrix);
+                    const Vec3 x = {1, 0, 0};
+                    Vec3 right;
+                    Mat4RotateVec(&right, m, &x);
+                    Mat4AddTranslation(m, right.x * eye[5], right.y * eye[5], right.z * eye[5]);
+                    SceneView* v = &s->view;
+                    if (kind == 0 || kind == 1) {
+                        SetTangents(v, eye);
+                        const float shift = kind == 0 ? 0.0f : 0.5f;
+                        v->x0 = v->x0 / 2 + shift;
+                        v->x1 = v->x1 / 2 + shift;
+                        v->width = v->width / 2;
+                    } else {
+                        v->frustumKind = FRUSTUM_TANGENTS;
+                        v->vrLeft = v->vrTop = v->vrRight = v->vrBottom = 0;
+                    }
+                }
+            } else if (vr->mode == 2) {
+                ScnAddSlot(frame, &gViews[e], SLOT_VIEW);
+            }
+        }
+        frame->mainCount = frame->count;
+        return;
+    }
+    for (int i = 0; i < SCN_VIEW_COUNT; i++) {
+        const SceneView* view = &gViews[i];
+        if (!ScnViewDrawable(view))
+            continue;
+        ViewSlot* s = ScnAddSlot(frame, view, SLOT_VIEW);
+        if (!s)
+            break;
+        SceneView* v = &s->view;
+        if (v->keepAspect)
+            KeepAspect(v, targetAspect);
+        s->clearOwnViewport = frame->count > 1;
+        if (v->monitorFrustum && monitors && monitors->count > 0) {
+            const float n = v->nearDistance, d = monitors->screenDistance;
+            v->frustumKind = FRUSTUM_EXPLICIT;
+            v->nearLeft = -(monitors->primaryWidth / 2) / d * n;
+            v->nearTop = (monitors->primaryHeight / 2) / d * n;
+            v->nearRight = (monitors->primaryWidth / 2) / d * n;
+            v->nearBottom = -(monitors->primaryHeight / 2) / d * n;
+            frame->eyeView = i;
+        }
+    }
+    frame->mainCount = frame->count;
+}
+
+void ScnBuildMonitorSlots(FrameSlots* frame, const MonitorConfig* cfg)
+{
+    for (int m = 0; m < DSP_MAX_MONITORS; m++)
+        frame->monitorSlot[m] = -1;
+    if (frame->eyeView < 0 || !cfg || cfg->count <= 0)
+        return;
+    const SceneView* source = &gViews[frame->eyeView];
+    const int count = cfg->count < DSP_MAX_MONITORS ? cfg->count : DSP_MAX_MONITORS;
+    for (int m = 0; m < count; m++) {
+        const MonitorConfigEntry* e = &cfg->monitors[m];
+        SceneView view{};
+        view.used = 1;
+        view.id = source->id;
+        view.camera = source->camera;
+        view.x1 = view.top = view.width = view.height = 1;
+        view.nearDistance = source->nearDistance;
+        view.farDistance = source->farDistance;
+        view.noWetReflection = source->noWetReflection;
+        view.noVegetationGroups = source->noVegetationGroups;
+        view.noGeneratedVegetation = source->noGeneratedVegetation;
+
+        Mat4 rotation;
+        Mat4Identity(&rotation);
+        Mat4RotateY(&rotation, e->posX * cfg->angleX + e->angleX);
+        Mat4RotateX(&rotation, -(e->posY * cfg->angleY) - e->angleY);
+
+        Vec3 o;
+        if (cfg->angleX < 1.0f) {
+            o = {e->posX * cfg->primaryWidth, e->posY * cfg->primaryHeight, 0};
+        } else {
+            const double g = (cfg->primaryWidth / 2) / std::tan(cfg->angleX / 2 * MTH_DEG_TO_RAD);
+            const double yaw = cfg->angleX * e->posX * MTH_DEG_TO_RAD;
+            const double pitch = -(cfg->angleY * e->posY) * MTH_DEG_TO_RAD;
+            o = {static_cast<float>(g * std::sin(yaw) * std::cos(pitch)), static_cast<float>(g * std::sin(pitch)),
+                 static_cast<float>(g * std::cos(yaw) * std::cos(pitch) - g)};
+        }
+        Mat4 m1 = rotation, m2 = rotation, inv2, both;
+        m1.m[3] = o.x;
+        m1.m[7] = o.y;
+        m1.m[11] = o.z;
+        m2.m[11] = -cfg->screenDistance;
+        Mat4InverseRigid(&inv2, &m2);
+        Mat4Mul(&both, &inv2, &m1);
+        const Vec3 shift = {e->shiftX, e->shiftY, e->shiftZ};
+        Vec3 p;
+        Mat4TransformPoint(&p, &both, &shift);
+        if (!(p.z > 0))
+            continue;
+        ViewSlot* s = ScnAddSlot(frame, &view, SLOT_MONITOR);
+        if (!s)
+            break;
+        Mat4* cam = reinterpret_cast<Mat4*>(s->camera.cameraMatrix);
+        Mat4RotateY(cam, e->posX * cfg->angleX + e->angleX);
+        Mat4RotateX(cam, -(e->posY * cfg->angleY) - e->angleY);
+        SceneView* v = &s->view;
+        const float n = v->nearDistance;
+        v->frustumKind = FRUSTUM_EXPLICIT;
+        v->nearLeft = (p.x - e->width / 2) * n / p.z;
+        v->nearRight = (p.x + e->width / 2) * n / p.z;
+        v->nearBottom = (p.y - e->height / 2) * n / p.z;
+        v->nearTop = (p.y + e->height / 2) * n / p.z;
+        frame->monitorSlot[m] = frame->count - 1;
+    }
+}
+
+int ScnGetLastFrameTime(int* out)
+{
+    *out = sFrame.frameTime;
+    return 0;
+}
+
+const FrameSlots* ScnLastFrameSlots()
+{
+    return &sFrame.frame;
+}
+
+int ScnLiveScreenImageIndex(int timeMs, float rate)
+{
+    const double i = timeMs * static_cast<double>(rate) / 1000.0;
+    if (!(i == i))
+        return 0;
+    if (i >= 2147483647.0)
+        return 2147483647;
+    if (i <= -2147483648.0)
+        return -2147483647 - 1;
+    return static_cast<int>(i);
+}
+
+float ScnNearRadius(const ViewSlot* slot, float k)
+{
+    const double t = std::tan(slot->camera.fov / 2 * MTH_DEG_TO_RAD) * slot->view.width;
+    return static_cast<float>(std::tan(30 * MTH_DEG_TO_RAD) * k / t);
+}
+
+// Distance from the slot's camera to the instance's world centre.
+static float SlotDistance(const ViewSlot* slot, const ModelInstance* inst)
+{
+    Vec3 centre, eye;
+    const Vec3 origin = {0, 0, 0};
+    Mat4TransformPoint(&centre, reinterpret_cast<const Mat4*>(inst->draw.world), &inst->centre);
+    Mat4TransformPoint(&eye, reinterpret_cast<const Mat4*>(slot->camera.cameraMatrix), &origin);
+    return Vec3DistanceF(&eye, &centre);
+}
+
+static int Hidden(const ModelInstance* inst)
+{
+    return (inst->draw.flags & MDL_INST_HIDDEN) != 0;
+}
+
+static int ShownIn(const ModelInstance* inst, const SceneView* view)
+{
+    if (inst->hiddenInView != 0 && inst->hiddenInView == view->id)
+        return 0;
+    return inst->onlyInView == 0 || inst->onlyInView == view->id;
+}
+
+void ScnDecideCubeTextures(FrameSlots* frame)
+{
+    const int textures = RtRenderTextureCount();
+    const int instances = MdlInstanceCount();
+    for (int k = 0; k < textures; k++) {
+        RenderTexture* rt = RtFindRenderTexture(k + 1);
+        if (!rt)
+            continue;
+        rt->refresh = rt->keep = rt->farFromAllViews = 0;
+        rt->nearness = 0;
+        const ModelInstance* owner = rt->owner ? MdlFindInstance(rt->owner) : nullptr;
+        if (!owner || Hidden(owner))
+            continue;
+        int far = 1;
+        float h = 1.0f;
+        for (int s = 0; s < frame->count; s++) {
+            ViewSlot* slot = &frame->slots[s];
+            if (slot->skip)
+                continue;
+            ScnBuildFrustum(&slot->view);
+            int counts = 0;
+            for (int i = 0; i < instances && !counts; i++) {
+                const ModelInstance* inst = MdlInstanceAt(i, nullptr);
+                counts = inst && inst->draw.renderTexture == k + 1 && inst->draw.envMap == 0 && !Hidden(inst) &&
+                         ShownIn(inst, &slot->view) &&
+                         !ScnBoxOutsideFrustum(inst->draw.world, &inst->boxMin, &inst->boxMax, &slot->view);
+            }
+            if (!counts)
+                continue;
+            const float r = ScnNearRadius(slot, 125), d = SlotDistance(slot, owner);
+            if (d < 0.04f * r) {
+                far = 0;
+                h = 0;
+                break;
+            }
+            if (d < r) {
+                far = 0;
+                h = std::min(h, (d - 0.04f * r) / (r - 0.04f * r));
+            }
+        }
+        rt->nearness = h;
+        rt->farFromAllViews = far;
+        if (far)
+            continue;
+        Vec3 pos;
+        Mat4TransformPoint(&pos, reinterpret_cast<const Mat4*>(owner->draw.world), &owner->centre);
+        rt->position[0] = pos.x;
+        rt->position[1] = pos.y;
+        rt->position[2] = pos.z;
+        const Vec3 last = {rt->lastPosition[0], rt->lastPosition[1], rt->lastPosition[2]};
+        if (!rt->rendered || Vec3DistanceF(&pos, &last) >= h * 100 + 1)
+            rt->refresh = 1;
+        else
+            rt->keep = 1;
+    }
+}
+
+static void ForEachShown(void (*fn)(ModelInstance*, int), int arg)
+{
+    const int count = MdlInstanceCount();
+    for (int i = 0; i < count; i++) {
+        ModelInstance* inst = MdlInstanceAt(i, nullptr);
+        if (inst && !Hidden(inst))
+            fn(inst, arg);
+    }
+}
+
+static void ClearMarks(ModelInstance* inst, int)
+{
+    for (int l = 0; l < inst->lodCount; l++)
+        if (ModelLod* lod = inst->lods[l])
+            lod->matricesDone = lod->skinnedDone = lod->morphedDone = 0;
+}
+
+static void ClearLightSample(ModelInstance* inst, int)
+{
+    inst->draw.lightSample = 0;
+    inst->lightSampleTaken = 0;
+}
+
+int ScnRenderFrame(int timeMs)
+{
+    FrameSlots* frame = &sFrame.frame;
+    sFrame.frameTime = timeMs;
+    if (gScreenTarget.exists && gScreenTarget.stereoOverlay && gScreenTarget.pushed) {
+        RtResolveCurrent();
+        RtUnbind();
+        gScreenTarget.pushed = 0;
+    }
+    ScnResetStats();
+    ForEachShown(ClearMarks, 0);
+    ForEachShown(MdlUpdateTrackObjects, timeMs);
+
+    const int vrActive = gVrFrameState != VR_FRAME_NONE;
+    ScnBuildMainSlots(frame, gVrFrameState, &gVrFrameInfo, &gMonitorConfig, ScnTargetAspect());
+    if (vrActive) {
+        for (int m = 0; m < DSP_MAX_MONITORS; m++)
+            frame->monitorSlot[m] = -1;
+    } else {
+        ScnBuildMonitorSlots(frame, &gMonitorConfig);
+    }
+    for (int s = 0; s < frame->count; s++)
+        frame->slots[s].view.frustumBuilt = 0;
+    // Mirrors and live screens add their slots here with their modules; the
+    // instances' inverse-kinematics detail follows the views that see them.
+    const int instances = MdlInstanceCount();
+    for (int i = 0; i < instances; i++) {
+        ModelInstance* inst = MdlInstanceAt(i, nullptr);
+        if (!inst || Hidden(inst) || inst->attachCount == 0)
+            continue;
+        inst->ikFar = 1;
+        for (int s = 0; s < frame->count && inst->ikFar; s++)
+            if (!frame->slots[s].skip && SlotDistance(&frame->slots[s], inst) < ScnNearRadius(&frame->slots[s], 20))
+                inst->ikFar = 0;
+    }
+    MdlUpdateAllInstances();
+    const int noCubes = gRenderOptions.words[8].i || gRenderOptions.words[9].i;
+    if (!noCubes) {
+        ScnDecideCubeTextures(frame);
+        const int textures = RtRenderTextureCount();
+        for (int k = 0; k < textures; k++)
+            ScnRenderCubeTexture(k);
+    }
+    ForEachShown(ClearLightSample, 0);
+
+    TargetSet* glow = RtBeginGlow(0, 0, 0);
+    for (int k = 0; k < frame->mainCount; k++) {
+        ViewSlot* slot = &frame->slots[k];
+        if (slot->skip)
+            continue;
+        if (slot->clearOwnViewport) {
+            GlSetClearColor(0, 0, 0);
+            GlSetViewportFill(slot->view.x0, slot->view.bottom, slot->view.width, slot->view.height);
+        }
+        ScnRenderView(&slot->view, 0, 0, 0.0f);
+    }
+    RtApplyGlow(glow);
+
+    if (!vrActive && frame->eyeView >= 0) {
+        const int count = gMonitorConfig.count < DSP_MAX_MONITORS ? gMonitorConfig.count : DSP_MAX_MONITORS;
+        for (int m = 0; m < count; m++) {
+            MonitorConfigEntry* e = &gMonitorConfig.monitors[m];
+            if (RtPushRenderTexture(&e->targets) != 0)
+                continue;
+            RtSelectFace(-1);
+            GlSetClearColor(0, 0, 0);
+            GlClearColorDepth();
+            // A monitor whose screen lies behind its eye got no slot: it
+            // shows black, and the others keep their own views.
+            if (frame->monitorSlot[m] >= 0)
+                ScnRenderView(&frame->slots[frame->monitorSlot[m]].view, 0, 0, 0.0f);
+            RtResolveCurrent();
+            uint8_t* pixels = nullptr;
+            if (DspGetExtraMonitorSize(e->extraIndex, &pixels) == 0 && pixels)
+                TexReadPixelsPbo(e->packBuffer, e->targets.main.width, e->targets.main.height, pixels);
+            RtUnbind();
+        }
+    }
+    if (gScreenTarget.exists && gScreenTarget.stereoOverlay) {
+        RtPushTarget(&gScreenTarget.target);
+        RtSelectFace(-1);
+        gScreenTarget.pushed = 1;
+        GlSetClearColorA(0, 0, 0, 0);
+        GlClearColorOnly();
+    }
+    GlSetLighting(0);
+    GlUseProgram(0);
+    if (const RenderTarget* t = RtCurrent())
+        gGlProcs.glViewport(0, 0, t->width, t->height);
+    return 0;
+}

@@ -1,0 +1,433 @@
+// The view render.
+#include "engine/scene/scn_render.h"
+
+#include "engine/render/gl_front.h"
+#include "engine/render/gl_procs.h"
+#include "engine/render/gl_screen_ratio.h"
+#include "engine/render/gl_state.h"
+#include "engine/render/mtl_draw.h"
+#include "engine/render/rt_glow.h"
+#include "engine/render/rt_stack.h"
+#include "engine/scene/mdl_instance.h"
+#include "engine/scene/scene_seams.h"
+#include "engine/scene/scn_cull.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+static const Mat4* AsMat4(const float* m)
+{
+    return reinterpret_cast<const Mat4*>(m);
+}
+
+void ScnProjectionMatrix(const SceneView* v, float* p)
+{
+    const float l = v->nearLeft, r = v->nearRight, b = v->nearBottom, t = v->nearTop;
+    const float n = v->nearUsed, f = v->farDistance;
+    std::memset(p, 0, 16 * sizeof(float));
+    p[0] = 2 * n / (r - l);
+    p[5] = 2 * n / (t - b);
+    // glFrustum's third column, negated by diag(1, 1, -1, 1).
+    p[8] = -(r + l) / (r - l);
+    p[9] = -(t + b) / (t - b);
+    p[10] = (f + n) / (f - n);
+    p[11] = 1;
+    p[14] = -2 * f * n / (f - n);
+}
+
+void ScnSetProjection(const SceneView* v)
+{
+    const GlExtProcs& gl = gGlProcs;
+    const RenderTarget* t = RtCurrent();
+    const float w = t ? static_cast<float>(t->width) : 0, h = t ? static_cast<float>(t->height) : 0;
+    gl.glViewport(static_cast<GLint>(w * v->x0), static_cast<GLint>(h * v->bottom), static_cast<GLsizei>(w * v->width),
+                  static_cast<GLsizei>(h * v->height));
+    float p[16];
+    ScnProjectionMatrix(v, p);
+    gl.glMatrixMode(GL_PROJECTION);
+    gl.glLoadMatrixf(p);
+    gl.glMatrixMode(GL_MODELVIEW);
+}
+
+// A row-major matrix loaded as the GL modelview.
+static void LoadModelview(const float* rowMajor)
+{
+    Mat4 t;
+    Mat4Transpose(&t, AsMat4(rowMajor));
+    gGlProcs.glLoadMatrixf(t.m);
+}
+
+static void SetLight0(const float* direction, const Vec3* colour)
+{
+    const GlExtProcs& gl = gGlProcs;
+    const float c[4] = {colour->x, colour->y, colour->z, 1};
+    const float pos[4] = {direction[0], direction[1], direction[2], 0};
+    gl.glLightfv(GL_LIGHT0, GL_DIFFUSE, c);
+    gl.glLightfv(GL_LIGHT0, GL_SPECULAR, c);
+    gl.glLightfv(GL_LIGHT0, GL_POSITION, pos);
+}
+
+static void SetAmbient0(const float* rgb)
+{
+    const float a[4] = {rgb[0], rgb[1], rgb[2], 1};
+    gGlProcs.glLightfv(GL_LIGHT0, GL_AMBIENT, a);
+}
+
+static void CullFront(int front)
+{
+    gGlProcs.glCullFace(front ? GL_FRONT : GL_BACK);
+}
+
+static void ClearLodMarks(ModelInstance* inst)
+{
+    for (int i = 0; i < inst->lodCount; i++)
+        if (ModelLod* lod = inst->lods[i])
+            lod->matricesDone = lod->skinnedDone = lod->morphedDone = 0;
+}
+
+// Reflection about the plane through point with unit normal n.
+static void ReflectMatrix(Mat4* m, const Vec3* point, const Vec3* n)
+{
+    float d;
+    Vec3Dot(&d, n, point);
+    const float v[3] = {n->x, n->y, n->z};
+    Mat4Identity(m);
+    for (int r = 0; r < 3; r++) {
+        for (int c = 0; c < 3; c++)
+            m->m[4 * r + c] -= 2 * v[r] * v[c];
+        m->m[4 * r + 3] = 2 * d * v[r];
+    }
+}
+
+struct SavedPlacement {
+    ModelInstance* instance;
+    float world[16];
+    Vec3 boxMin, boxMax;
+    int hiddenHere; // hidden for want of ground; shown again afterwards
+};
+
+static struct {
+    SavedPlacement* saved;
+    int savedCapacity;
+} sRender;
+
+// Room for n saved placements; kept between frames.
+static int ReserveSaved(int n)
+{
+    if (n <= sRender.savedCapacity)
+        return 0;
+    auto* grown = static_cast<SavedPlacement*>(std::realloc(sRender.saved, sizeof(SavedPlacement) * n));
+    if (!grown)
+        return 1;
+    sRender.saved = grown;
+    sRender.savedCapacity = n;
+    return 0;
+}
+
+// Every plain instance mirrored about the ground under its own centre, drawn
+// into the track's reflection targets.
+static void WetReflection(SceneView* view, ModelInstance* trackInstance)
+{
+    const GlExtProcs& gl = gGlProcs;
+    MapTrack* track = trackInstance->track;
+    SceneView local = *view;
+    local.id = 0;
+    local.frustumKind = FRUSTUM_EXPLICIT;
+    local.nearDistance = view->nearUsed;
+    local.frustumBuilt = 0;
+    if (RtPushTarget(&track->wetReflection[0]) != 0)
+        return;
+    RtSelectFace(-1);
+    const int count = MdlInstanceCount();
+    int saved = 0;
+    if (ReserveSaved(count) == 0) {
+        for (int i = 0; i < count; i++) {
+            ModelInstance* inst = MdlInstanceAt(i, nullptr);
+            if (!inst || inst->draw.kind != 0 ||
+                (inst->draw.flags & (MDL_INST_HIDDEN | MDL_INST_SKY | MDL_INST_SKY_PARALLAX)))
+                continue;
+            if (inst->onlyInView != 0)
+                continue;
+            Vec3 centre, ground, normal;
+            Mat4TransformPoint(&centre, AsMat4(inst->draw.world), &inst->centre);
+            // Without ground under it there is no plane to mirror about: the
+            // instance stays out of the reflection.
+            const int noGround = MdlGroundQuery(track, &centre, &ground, &normal) != 0;
+            SavedPlacement* s = &sRender.saved[saved++];
+            s->instance = inst;
+            std::memcpy(s->world, inst->draw.world, sizeof(s->world));
+            s->boxMin = inst->boxMin;
+            s->boxMax = inst->boxMax;
+            if (noGround) {
+                inst->draw.flags |= MDL_INST_HIDDEN;
+            } else {
+                Mat4 reflect, world;
+                ReflectMatrix(&reflect, &ground, &normal);
+                Mat4Mul(&world, &reflect, AsMat4(inst->draw.world));
+                std::memcpy(inst->draw.world, world.m, sizeof(world.m));
+            }
+            s->hiddenHere = noGround;
+            ClearLodMarks(inst);
+        }
+    }
+    const float* bg = gSceneEnvironment.backgroundColor;
+    GlSetClearColor(bg[0], bg[1], bg[2]);
+    GlClearColorDepth();
+    ScnRenderView(&local, 27, 1, 0.5f);
+    for (int i = 0; i < saved; i++) {
+        SavedPlacement* s = &sRender.saved[i];
+        ModelInstance* inst = s->instance;
+        if (s->hiddenHere)
+            inst->draw.flags &= ~MDL_INST_HIDDEN;
+        std::memcpy(inst->draw.world, s->world, sizeof(s->world));
+        inst->boxMin = s->boxMin;
+        inst->boxMax = s->boxMax;
+        ClearLodMarks(inst);
+    }
+    RtResolveCurrent();
+    RtUnbind();
+    // Half-size copy, which the wet draw passes read.
+    if (RtPushTarget(&track->wetReflection[1]) != 0)
+        return;
+    RtSelectFace(-1);
+    gl.glViewport(0, 0, 256, 128);
+    gl.glMatrixMode(GL_PROJECTION);
+    gl.glLoadIdentity();
+    gl.glMatrixMode(GL_MODELVIEW);
+    gl.glLoadIdentity();
+    GlSetLighting(0);
+    GlSetBlend(0);
+    GlSetAlphaTest(0, 0);
+    GlSetDepthTestOff(1);
+    gl.glColor4f(1, 1, 1, 1);
+    RtDrawTexturedQuad(static_cast<int>(track->wetReflection[0].texture));
+    GlSetDepthTestOff(0);
+    RtResolveCurrent();
+    RtUnbind();
+    track->wet.reflectionTexture = track->wetReflection[1].texture;
+}
+
+// Places a sky layer around the camera.
+static void PlaceSky(int handle, const SceneView* view, const Vec3* eye, int parallax)
+{
+    ModelInstance* inst = MdlFindInstance(handle);
+    if (!inst || !(inst->radius > 0))
+        return;
+    const float c = (view->nearDistance + view->farDistance) / 2;
+    const float s = c / inst->radius;
+    Mat4 m;
+    Mat4Identity(&m);
+    Mat4PreRotateY(&m, inst->skyYaw);
+    Mat4 scaled;
+    Mat4Identity(&scaled);
+    scaled.m[0] = scaled.m[5] = scaled.m[10] = s;
+    Mat4Mul(&m, &scaled, &m);
+    float f = 1;
+    if (parallax && inst->skyParallax >= 1)
+        f = 1 - c / inst->skyParallax;
+    m.m[3] = f * eye->x;
+    m.m[7] = c * inst->skyHeight + f * eye->y;
+    m.m[11] = f * eye->z;
+    std::memcpy(inst->draw.world, m.m, sizeof(m.m));
+    ClearLodMarks(inst);
+    if (parallax)
+        gSceneEnvironment.fogDensityDivisor = s;
+}
+
+int ScnRenderView(SceneView* view, int flags, int mirrorPass, float lodScale)
+{
+    ScnBuildFrustum(view);
+    const int count = MdlInstanceCount();
+    if (!gRenderOptions.words[12].i && !view->noWetReflection && !mirrorPass) {
+        for (int i = 0; i < count; i++) {
+            ModelInstance* inst = MdlInstanceAt(i, nullptr);
+            if (inst && inst->draw.kind == 1 && !(inst->draw.flags & MDL_INST_HIDDEN) && inst->track &&
+                inst->track->wet.wetPass && inst->track->wetReflection[0].id && inst->track->wetReflection[1].id)
+                WetReflection(view, inst);
+        }
+    }
+    if (gSceneEnvironment.backgroundSet && !mirrorPass) {
+        const Vec3 origin = {0, 0, 0};
+        Vec3 eye;
+        Mat4TransformPoint(&eye, AsMat4(view->camera->cameraMatrix), &origin);
+        PlaceSky(gSceneEnvironment.skyModel, view, &eye, 0);
+        PlaceSky(gSceneEnvironment.parallaxModel, view, &eye, 1);
+    }
+    const int front = view->mirrored || mirrorPass;
+    if (front)
+        CullFront(1);
+    ScnDrawScene(view, flags, mirrorPass, lodScale);
+    // Name tags, flares and particles come with the effects.
+    if (front)
+        CullFront(0);
+    return 0;
+}
+
+static void HeadingAxes(ViewCamera* camera)
+{
+    const float* v = camera->viewMatrix;
+    Vec3 forward = {-v[8], 0, v[10]};
+    if (std::sqrt(v[8] * v[8] + v[10] * v[10]) < 0.1f)
+        forward = {-v[4], 0, v[6]};
+    Vec3Normalize(&forward, &forward);
+    const Vec3 up0 = {0, 1, 0};
+    Vec3 right, up;
+    Vec3Cross(&right, &up0, &forward);
+    Vec3Cross(&up, &forward, &right);
+    float* h = camera->headingAxes;
+    Mat4Identity(reinterpret_cast<Mat4*>(h));
+    const Vec3* rows[3] = {&right, &up, &forward};
+    for (int r = 0; r < 3; r++) {
+        h[4 * r] = rows[r]->x;
+        h[4 * r + 1] = rows[r]->y;
+        h[4 * r + 2] = rows[r]->z;
+    }
+}
+
+static void FogOn(float density)
+{
+    const GlExtProcs& gl = gGlProcs;
+    GlSetFogEnabled(1);
+    gl.glFogf(GL_FOG_MODE, GL_EXP);
+    gl.glFogf(GL_FOG_DENSITY, density);
+    gl.glFogfv(GL_FOG_COLOR, gSceneEnvironment.fogColor);
+}
+
+int ScnDrawScene(SceneView* view, int flags, int mirrorPass, float lodScale)
+{
+    const GlExtProcs& gl = gGlProcs;
+    ViewCamera* camera = view->camera;
+    const SceneEnvironment& env = gSceneEnvironment;
+    const int fog = env.fogOn;
+    if (fog)
+        FogOn(env.fogDensity);
+    ScnSetProjection(view);
+    Mat4 modelview;
+    Mat4Transpose(&modelview, AsMat4(camera->viewMatrix));
+    gl.glLoadMatrixf(modelview.m);
+    const float black[4] = {0, 0, 0, 1};
+    gl.glLightModelfv(GL_LIGHT_MODEL_AMBIENT, black);
+    SetAmbient0(env.ambient);
+    gl.glEnable(GL_LIGHT0);
+    HeadingAxes(camera);
+    if (!mirrorPass) {
+        GlSetFogEnabled(0);
+        const float white[3] = {1, 1, 1};
+        SetAmbient0(white);
+        ScnClearDrawList();
+        ScnCollectInstances(view, flags & RVF_ENVIRONMENT_ONLY, 1, 0, lodScale);
+        ScnDrawLists(view, camera->viewMatrix, camera, 0, flags, 0);
+        gl.glMatrixMode(GL_MODELVIEW);
+        gl.glLoadMatrixf(modelview.m);
+        SetAmbient0(env.ambient);
+        if (fog)
+            FogOn(env.fogDensityDivisor > 0 ? env.fogDensity / env.fogDensityDivisor : env.fogDensity);
+        ScnClearDrawList();
+        ScnCollectInstances(view, flags & RVF_ENVIRONMENT_ONLY, 2, 0, lodScale);
+        ScnDrawLists(view, camera->viewMatrix, camera, 0, flags, 0);
+        GlClearDepthOnly();
+        if (fog)
+            FogOn(env.fogDensity);
+        // Terrain patches are drawn here once terrains can be loaded.
+    }
+    ScnClearDrawList();
+    if (mirrorPass) {
+        ScnCollectInstances(view, flags & RVF_ENVIRONMENT_ONLY, 0, 1, lodScale);
+        const int count = MdlInstanceCount();
+        for (int i = 0; i < count; i++) {
+            ModelInstance* inst = MdlInstanceAt(i, nullptr);
+            if (inst && inst->draw.kind == 1 && !(inst->draw.flags & MDL_INST_HIDDEN) && inst->track)
+                ScnCollectNode(inst->track->secondGroups, inst->track->secondGroupCount, 1, view);
+        }
+    } else {
+        ScnCollectInstances(view, flags & RVF_ENVIRONMENT_ONLY, 0, 0, lodScale);
+    }
+    ScnDrawLists(view, camera->viewMatrix, camera, 1, flags, mirrorPass);
+    GlSetFogEnabled(0);
+    return 0;
+}
+
+// The slot's material as the dispatcher takes it; 1 when the chunk's
+// material names no slot.
+static int SlotMaterial(const MeshChunk* chunk, const ModelInstance* inst, DrawMaterial* out, const MaterialSlot** slot)
+{
+    std::memset(out, 0, sizeof(*out));
+    out->def = chunk->draw.def;
+    out->tint[0] = out->tint[1] = out->tint[2] = 1;
+    *slot = nullptr;
+    const auto* def = reinterpret_cast<const MaterialDef*>(chunk->draw.def);
+    const int n = def ? def->texture : 0;
+    if (!inst || n < 1 || n > inst->slotCount)
+        return 1;
+    const MaterialSlot* s = &inst->slots[n - 1];
+    *slot = s;
+    out->frame = s->frame;
+    out->texture = s->texture ? &s->texture->gl : nullptr;
+    out->shading = s->shading;
+    const float* e = s->shading && (s->shading->flags & SHD_EMISSION) ? s->shading->emission : s->emission;
+    std::memcpy(out->emission, e, sizeof(out->emission));
+    out->uvOffset = s->uvOffsetOn;
+    out->u = s->uvOffset[0];
+    out->v = s->uvOffset[1];
+    return 0;
+}
+
+int ScnDrawLists(SceneView* view, const float* cameraModelview, ViewCamera* camera, int drawLayers, int flags,
+                 int mirrorPass)
+{
+    (void)camera;
+    const GlExtProcs& gl = gGlProcs;
+    ScnCountListTriangles();
+    ScnSortDrawList();
+    MtlView mv;
+    std::memcpy(mv.viewMatrix, cameraModelview, sizeof(mv.viewMatrix));
+    std::memcpy(mv.worldToScreen, view->worldToScreen, sizeof(mv.worldToScreen));
+    mv.noWetReflection = view->noWetReflection;
+    Mat4 cameraGl;
+    Mat4Transpose(&cameraGl, AsMat4(cameraModelview));
+    int layersDrawn = 0;
+    gl.glMatrixMode(GL_MODELVIEW);
+    for (int i = 0; i < gDrawList.count; i++) {
+        const MeshChunk* chunk = gDrawList.chunks[i];
+        if (drawLayers && !layersDrawn && chunk->draw.drawClass > 1) {
+            ScnDrawLayers(view, flags, mirrorPass);
+            layersDrawn = 1;
+        }
+        gl.glLoadMatrixf(cameraGl.m);
+        const auto* inst = reinterpret_cast<const ModelInstance*>(chunk->draw.instance);
+        if (inst)
+            SetLight0(inst->draw.lightDir, &inst->lightColour);
+        const auto* node = reinterpret_cast<const ModelNode*>(chunk->draw.node);
+        if (node && !(node->draw.flags & MTL_NODE_SKINNED))
+            LoadModelview(node->drawMatrix.m);
+        DrawMaterial material;
+        const MaterialSlot* slot;
+        SlotMaterial(chunk, inst, &material, &slot);
+        MtlDrawChunk(&chunk->draw, &material, &mv, flags & 1, flags & 8);
+        for (int l = 0; slot && l < slot->layerCount; l++) {
+            const MaterialLayer* layer = &slot->layers[l];
+            DrawMaterial m{};
+            m.frame = std::max<int>(layer->frame, node && l < 3 ? node->values[l] : 0);
+            m.def = &layer->def.draw;
+            m.texture = layer->texture ? &layer->texture->gl : nullptr;
+            m.shading = layer->shading;
+            std::memcpy(m.tint, layer->colour, sizeof(m.tint));
+            MtlDrawChunk(&chunk->draw, &m, &mv, flags & 1, flags & 8);
+        }
+        GlSetDepthTestOff(0);
+    }
+    if (drawLayers && !layersDrawn)
+        ScnDrawLayers(view, flags, mirrorPass);
+    return 0;
+}
+
+int ScnDrawLayers(SceneView*, int flags, int mirrorPass)
+{
+    if ((flags & RVF_NO_OVERLAYS) || mirrorPass)
+        return 0;
+    // Trails and vegetation join here with their own modules.
+    return 0;
+}
