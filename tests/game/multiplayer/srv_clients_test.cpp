@@ -592,15 +592,20 @@ TEST_F(SrvClientsTest, DemoCatalogueAdmitsTheDemoBike)
     int demo = -1;
     ASSERT_EQ(CatFindBike(&demo, "demo1000"), 0);
     std::strcpy(gSrvEvent.categoryList, "");
+    // The file name lives in the caller's frame: it is read during the call.
+    static std::string loadedFile;
+    loadedFile.clear();
+    FakeEngineSetHandler(EC_BIKE_STANDALONE_LOAD, [](const FakeCall* call) {
+        loadedFile = static_cast<const char*>(call->slots[1].p);
+        return 0;
+    });
 
     ASSERT_EQ(Connect(11, {1, "Ann", "Demo1000"}), 0);
     const ServerClient* row = Row(11);
     EXPECT_STREQ(row->bikeId, "demo1000");
     EXPECT_EQ(row->bikeChecksum, gBikes.items[demo].checksumAll);
     EXPECT_NE(row->bikeChecksum, 0);
-    const FakeCall* load = FakeEngineLastCall(EC_BIKE_STANDALONE_LOAD);
-    ASSERT_NE(load, nullptr);
-    EXPECT_STREQ(static_cast<const char*>(load->slots[1].p), "bikes\\demo1000\\demo1000.cfg");
+    EXPECT_EQ(loadedFile, "bikes\\demo1000\\demo1000.cfg");
 
     std::vector<uint8_t> report = {'d', 'e', 'm', 'o', '1', '0', '0', '0', '\n'};
     for (int i = 0; i < 4; ++i)
