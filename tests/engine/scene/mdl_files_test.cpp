@@ -619,7 +619,7 @@ TEST_F(ModelFileTest, ShadingBlocksOfEachVersion)
         o.Int(1); // specular
         o.Float(20);
         o.Int(1);
-        PutSubTexture(&o, "spec", version == 2);
+        PutSubTexture(&o, "specular", version == 2);
         o.Int(1); // bump
         o.Float(2);
         PutSubTexture(&o, "bump", true);
