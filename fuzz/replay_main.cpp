@@ -52,7 +52,7 @@ void RunWithCuts(const std::vector<uint8_t>& bytes)
 
 void ListFiles(const std::string& path, std::vector<std::string>* out)
 {
-    struct stat st{};
+    struct stat st {};
     if (stat(path.c_str(), &st) != 0)
         return;
     if (!S_ISDIR(st.st_mode)) {
