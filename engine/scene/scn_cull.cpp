@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -355,7 +356,14 @@ void ScnCollectInstances(SceneView* view, int environmentOnly, int instanceClass
     Mat4TransformPoint(&eye, AsMat4(camera->cameraMatrix), &origin);
     const float tanHalf = HalfFovTangent(camera->fov);
     const int count = MdlInstanceCount();
+    // Instances are large and scattered; the fields read here sit in their
+    // first lines, fetched a few instances ahead.
+    constexpr int kAhead = 4;
     for (int i = 0; i < count; i++) {
+        if (i + kAhead < count)
+            if (const char* next = reinterpret_cast<const char*>(MdlInstanceAt(i + kAhead, nullptr)))
+                for (size_t line = 0; line < offsetof(ModelInstance, lightColour); line += 64)
+                    __builtin_prefetch(next + line);
         ModelInstance* inst = MdlInstanceAt(i, nullptr);
         if (!inst)
             continue;
