@@ -234,32 +234,6 @@ void Mat4AddTranslation(Mat4* m, float x, float y, float z)
     m->m[11] += z;
 }
 
-void Mat4RotateVec(Vec3* dst, const Mat4* m, const Vec3* src)
-{
-    const float* e = m->m;
-    const float x = src->x, y = src->y, z = src->z;
-    dst->x = e[0] * x + e[1] * y + e[2] * z;
-    dst->y = e[4] * x + e[5] * y + e[6] * z;
-    dst->z = e[8] * x + e[9] * y + e[10] * z;
-}
-
-void Mat4TransformPoint(Vec3* dst, const Mat4* m, const Vec3* src)
-{
-    Mat4RotateVec(dst, m, src);
-    dst->x += m->m[3];
-    dst->y += m->m[7];
-    dst->z += m->m[11];
-}
-
-void Mat4RotateVecInv(Vec3* dst, const Mat4* m, const Vec3* src)
-{
-    const float* e = m->m;
-    const float x = src->x, y = src->y, z = src->z;
-    dst->x = e[0] * x + e[4] * y + e[8] * z;
-    dst->y = e[1] * x + e[5] * y + e[9] * z;
-    dst->z = e[2] * x + e[6] * y + e[10] * z;
-}
-
 int Mat4FromDirection(Mat4* m, const Vec3* direction, float roll)
 {
     float len;

@@ -109,13 +109,33 @@ void Mat4PreRotateY(Mat4* m, float degrees);
 void Mat4PreRotateZ(Mat4* m, float degrees);
 // Adds (x, y, z) to the translation (outer frame); nothing else changes.
 void Mat4AddTranslation(Mat4* m, float x, float y, float z);
-// dst = R * src + t (a point); dst may be src.
-void Mat4TransformPoint(Vec3* dst, const Mat4* m, const Vec3* src);
 // dst = R * src (a direction); dst may be src.
-void Mat4RotateVec(Vec3* dst, const Mat4* m, const Vec3* src);
+inline void Mat4RotateVec(Vec3* dst, const Mat4* m, const Vec3* src)
+{
+    const float* e = m->m;
+    const float x = src->x, y = src->y, z = src->z;
+    dst->x = e[0] * x + e[1] * y + e[2] * z;
+    dst->y = e[4] * x + e[5] * y + e[6] * z;
+    dst->z = e[8] * x + e[9] * y + e[10] * z;
+}
+// dst = R * src + t (a point); dst may be src.
+inline void Mat4TransformPoint(Vec3* dst, const Mat4* m, const Vec3* src)
+{
+    Mat4RotateVec(dst, m, src);
+    dst->x += m->m[3];
+    dst->y += m->m[7];
+    dst->z += m->m[11];
+}
 // dst = R transposed * src: a parent-frame direction into m's local frame for
 // a rigid m; dst may be src.
-void Mat4RotateVecInv(Vec3* dst, const Mat4* m, const Vec3* src);
+inline void Mat4RotateVecInv(Vec3* dst, const Mat4* m, const Vec3* src)
+{
+    const float* e = m->m;
+    const float x = src->x, y = src->y, z = src->z;
+    dst->x = e[0] * x + e[4] * y + e[8] * z;
+    dst->y = e[1] * x + e[5] * y + e[9] * z;
+    dst->z = e[2] * x + e[6] * y + e[10] * z;
+}
 // m = the rotation taking direction onto +Z (rows: right, up, forward, with
 // up as near to +Y as possible), then rolled about Z by roll degrees.
 // Returns 1 and leaves m alone when the direction is degenerate, else 0.

@@ -362,13 +362,16 @@ constexpr int MDL_MAX_SCREENS = 10;
 
 struct ModelInstance {
     MtlInstance draw; // kind, flags, world, track wetness, alpha, light, textures
-    char name[256];
+    // What collection reads of every instance each view stays together here,
+    // ahead of the rarely read name and tables.
     float skyYaw, skyHeight, skyParallax;
     int32_t parent;
     int32_t parentNode;
     Vec3 boxMin, boxMax;
     Vec3 centre;
     float radius;
+    int32_t hiddenInView;
+    int32_t onlyInView;
     MapTrack* track;
     int32_t currentLod;
     int32_t lodCount;
@@ -392,8 +395,7 @@ struct ModelInstance {
     int32_t screenCount;
     LiveScreen screens[MDL_MAX_SCREENS];
     TrackTerrain* terrain;
-    int32_t hiddenInView;
-    int32_t onlyInView;
+    char name[256];
     int trackCacheIndex;
     int32_t primitive; // 1: a cylinder of MdlCreateCylinder (reshapable)
     int32_t bumpHeld;  // the slots' bump programs are taken in this context

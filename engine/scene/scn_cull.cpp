@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 DrawList gDrawList;
 int gRenderTriangles;
@@ -262,11 +264,22 @@ int ScnCollectNode(TrackGroup* groups, int groupCount, int group, const SceneVie
     return 0;
 }
 
-float ScnProjectedMeasure(float d, float r, float fov, float lodScale)
+static float HalfFovTangent(float fov)
 {
-    const float s = d <= 0 ? 0.0f : static_cast<float>(std::tan(fov / 2 * MTH_DEG_TO_RAD)) * d / r;
+    return static_cast<float>(std::tan(fov / 2 * MTH_DEG_TO_RAD));
+}
+
+// The measure with the camera's half-fov tangent taken once per view.
+static float MeasureWithTangent(float d, float r, float tanHalf, float lodScale)
+{
+    const float s = d <= 0 ? 0.0f : tanHalf * d / r;
     const float detail = gRenderOptions.words[4].f;
     return (2 * detail + 0.5f) * 2 * (2 * lodScale + 0.5f) * 2 * s;
+}
+
+float ScnProjectedMeasure(float d, float r, float fov, float lodScale)
+{
+    return MeasureWithTangent(d, r, HalfFovTangent(fov), lodScale);
 }
 
 int ScnSelectLod(const ModelInstance* instance, float m)
@@ -341,8 +354,16 @@ void ScnCollectInstances(SceneView* view, int environmentOnly, int instanceClass
     const Vec3 origin = {0, 0, 0};
     Vec3 eye;
     Mat4TransformPoint(&eye, AsMat4(camera->cameraMatrix), &origin);
+    const float tanHalf = HalfFovTangent(camera->fov);
     const int count = MdlInstanceCount();
+    // Instances are large and scattered; the fields read here sit in their
+    // first lines, fetched a few instances ahead.
+    constexpr int kAhead = 4;
     for (int i = 0; i < count; i++) {
+        if (i + kAhead < count)
+            if (const char* next = reinterpret_cast<const char*>(MdlInstanceAt(i + kAhead, nullptr)))
+                for (size_t line = 0; line < offsetof(ModelInstance, lightColour); line += 64)
+                    __builtin_prefetch(next + line);
         ModelInstance* inst = MdlInstanceAt(i, nullptr);
         if (!inst)
             continue;
@@ -367,7 +388,7 @@ void ScnCollectInstances(SceneView* view, int environmentOnly, int instanceClass
         Mat4TransformPoint(&centre, AsMat4(inst->draw.world), &inst->centre);
         if (inst->radius < 0.0001f)
             continue;
-        const float m = ScnProjectedMeasure(Vec3DistanceF(&eye, &centre), inst->radius, camera->fov, lodScale);
+        const float m = MeasureWithTangent(Vec3DistanceF(&eye, &centre), inst->radius, tanHalf, lodScale);
         if (m > 400.0f || ((flags & MDL_INST_TRANSPARENT) && inst->draw.alpha < 0.004f))
             continue;
         const int index = ScnSelectLod(inst, m);
@@ -498,20 +519,124 @@ void ScnSortList(void* array, size_t count, size_t size, ScnComparator cmp)
     ScnSortRange(array, static_cast<char*>(array) + count * size, size, cmp);
 }
 
+// The draw-list sorts run over compact copies of the fields the two
+// comparators read, with the comparators inlined: the same quicksort steps and
+// the same answers give the same order as sorting the chunk pointers with
+// ScnCompareByKeyDepth and ScnCompareDrawOrder, ties included, without a
+// cache miss per comparison.
+namespace {
+
+struct SortEntry {
+    int32_t key;
+    float depth;
+    float groupDepth;
+    int32_t drawClass; // as AdjustedClass gives it
+    uint32_t flags;    // the chunk flags the draw order reads
+    MeshChunk* chunk;
+};
+
+struct ByKeyDepth {
+    bool operator()(const SortEntry& a, const SortEntry& b) const // a goes first
+    {
+        if (a.key != b.key)
+            return a.key < b.key;
+        return b.depth > a.depth;
+    }
+};
+
+struct ByDrawOrder {
+    bool operator()(const SortEntry& a, const SortEntry& b) const
+    {
+        if (a.drawClass != b.drawClass)
+            return a.drawClass < b.drawClass;
+        if (a.drawClass == 3)
+            return a.depth > b.depth;
+        if (a.key == b.key) {
+            const unsigned fa = a.flags & 7, fb = b.flags & 7;
+            if (fa != fb)
+                return fa > fb;
+            return a.depth < b.depth;
+        }
+        const unsigned la = a.flags & 0x10, lb = b.flags & 0x10;
+        if (la != lb)
+            return la == 0;
+        if (a.groupDepth != b.groupDepth)
+            return a.groupDepth < b.groupDepth;
+        return a.key < b.key;
+    }
+};
+
+// ScnSortRange step for step, over typed elements.
+template <typename Before> void SortEntries(SortEntry* first, SortEntry* end, Before before)
+{
+    while (end - first > 1) {
+        const ptrdiff_t n = end - first;
+        SortEntry* mid = first + n / 2;
+        SortEntry* last = end - 1;
+        if (before(*mid, *first))
+            std::swap(*mid, *first);
+        if (before(*last, *mid)) {
+            std::swap(*last, *mid);
+            if (before(*mid, *first))
+                std::swap(*mid, *first);
+        }
+        std::swap(*first, *mid);
+        SortEntry* i = first + 1;
+        SortEntry* j = last;
+        for (;;) {
+            while (i <= j && before(*i, *first))
+                i++;
+            while (i <= j && before(*first, *j))
+                j--;
+            if (i >= j)
+                break;
+            std::swap(*i, *j);
+            i++;
+            j--;
+        }
+        if (j != first)
+            std::swap(*first, *j);
+        SortEntry* right = j + 1;
+        if (j - first < end - right) {
+            SortEntries(first, j, before);
+            first = right;
+        } else {
+            SortEntries(right, end, before);
+            end = j;
+        }
+    }
+}
+
+std::vector<SortEntry> gSortEntries;
+
+} // namespace
+
 void ScnSortDrawList()
 {
     MeshChunk** list = gDrawList.chunks;
     const int n = gDrawList.count;
     if (n == 0)
         return;
-    ScnSortList(list, n, sizeof(MeshChunk*), ScnCompareByKeyDepth);
+    gSortEntries.resize(static_cast<size_t>(n));
+    SortEntry* e = gSortEntries.data();
+    for (int i = 0; i < n; i++) {
+        const MeshChunk* c = list[i];
+        e[i] = {c->textureKey, c->depth, c->groupDepth, AdjustedClass(c), static_cast<uint32_t>(c->draw.flags) & 0x17u,
+                list[i]};
+    }
+    SortEntries(e, e + n, ByKeyDepth());
     for (int i = 0; i < n;) {
         int j = i;
-        while (j < n && list[j]->textureKey == list[i]->textureKey)
-            list[j++]->groupDepth = list[i]->depth;
+        const float groupDepth = e[i].depth;
+        for (; j < n && e[j].key == e[i].key; j++) {
+            e[j].groupDepth = groupDepth;
+            e[j].chunk->groupDepth = groupDepth;
+        }
         i = j;
     }
-    ScnSortList(list, n, sizeof(MeshChunk*), ScnCompareDrawOrder);
+    SortEntries(e, e + n, ByDrawOrder());
+    for (int i = 0; i < n; i++)
+        list[i] = e[i].chunk;
 }
 
 int ScnEnableStats(int on)

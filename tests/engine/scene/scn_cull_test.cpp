@@ -280,6 +280,40 @@ TEST(DrawOrder, ListOrderedByClassGroupAndBlendDepth)
     ScnFreeDrawList();
 }
 
+// The draw list must come out exactly as the two public comparators order it
+// through ScnSortList, ties and equal depths included.
+TEST(DrawOrder, ListSortMatchesTheComparatorsOnTiedInput)
+{
+    std::mt19937 rng(11);
+    const int flagChoices[] = {0, 1, 3, 7, 0x10, 0x11, MTL_CHUNK_STATIC, MTL_CHUNK_STATIC | 2};
+    for (int size : {2, 3, 17, 300, 3000}) {
+        std::vector<MeshChunk> chunks;
+        for (int i = 0; i < size; i++)
+            chunks.push_back(Chunk(static_cast<int>(rng() % 6), static_cast<int>(rng() % 3),
+                                   static_cast<float>(rng() % 5), flagChoices[rng() % 8]));
+        std::vector<MeshChunk*> want;
+        for (MeshChunk& c : chunks)
+            want.push_back(&c);
+        ScnSortList(want.data(), want.size(), sizeof(MeshChunk*), ScnCompareByKeyDepth);
+        for (size_t i = 0; i < want.size();) {
+            size_t j = i;
+            while (j < want.size() && want[j]->textureKey == want[i]->textureKey)
+                want[j++]->groupDepth = want[i]->depth;
+            i = j;
+        }
+        ScnSortList(want.data(), want.size(), sizeof(MeshChunk*), ScnCompareDrawOrder);
+
+        ScnClearDrawList();
+        for (MeshChunk& c : chunks)
+            ASSERT_EQ(ScnAppendChunk(&c), 0);
+        ScnSortDrawList();
+        ASSERT_EQ(gDrawList.count, size);
+        for (int i = 0; i < size; i++)
+            ASSERT_EQ(gDrawList.chunks[i], want[i]) << size << " at " << i;
+    }
+    ScnFreeDrawList();
+}
+
 int CompareInts(const void* a, const void* b)
 {
     return *static_cast<const int*>(a) < *static_cast<const int*>(b) ? -1 : 1;
