@@ -20,8 +20,12 @@ namespace {
 std::vector<uint8_t> DefBlock(float latMin, float latMax, int32_t rows, int limitsGiven = -1)
 {
     std::vector<uint8_t> out;
+    // Grown by resize and filled by memcpy: GCC 12's optimiser warns, wrongly,
+    // on a four-byte range insert here.
     auto put = [&out](const void* p) {
-        out.insert(out.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + 4);
+        const size_t at = out.size();
+        out.resize(at + 4);
+        std::memcpy(out.data() + at, p, 4);
     };
     put(&latMin);
     put(&latMax);
