@@ -4,6 +4,7 @@
 #include "engine/bike/bike_step.h"
 #include "engine/bike/bike_step_math.h"
 #include "engine/bike/linkage.h"
+#include "engine/bike/rider_body.h"
 #include "engine/physics/phys_file.h"
 #include "engine/physics/phys_vehicles.h"
 
@@ -56,24 +57,6 @@ float DiscMass(const BikeWheel& w)
         return 0.0f;
     const int d = w.discCurrent < 0 ? 0 : (w.discCurrent >= w.discCount ? w.discCount - 1 : w.discCurrent);
     return static_cast<float>(w.discs[d].mass);
-}
-
-float GestureDuration(int kind)
-{
-    switch (kind) {
-    case 5:
-        return 0.9f;
-    case 6:
-    case 28:
-        return 1.2f;
-    case 7:
-    case 29:
-        return 1.6f;
-    case 8:
-        return 1.3f;
-    default:
-        return kind >= 16 && kind <= 25 ? 1.5f : 1.0f;
-    }
 }
 
 // Damping ratios and natural frequency of one end: spring rate k and the
@@ -278,7 +261,9 @@ void FillRider(const LocalBike* bike, BikeTelemetry* t, const Mat4& chassis)
     t->stopRatio = r.stopRatio;
     t->footSide = r.footSide;
     t->gestureKind = r.gestureKind;
-    t->gesturePhase = r.gestureTime / GestureDuration(r.gestureKind);
+    const float length = BikeGestureLength(r.gestureKind);
+    // Held gestures have no length: their phase is their time.
+    t->gesturePhase = r.gestureTime / (length > 0.0f ? length : 1.0f);
     t->gestureState = r.gestureState;
     const int k = r.gestureKind;
     t->gestureBlend = r.gestureBlend / (k == 26 || k == 27 || k == 29 ? 0.4f : 0.2f);

@@ -44,6 +44,8 @@ int BikeFallenRiderStep(LocalBike* bike, float dt);
 // look), and the animation states. Parts of BikeRiderStep.
 void BikeRiderAids(LocalBike* bike, float dt);
 void BikeRiderGestures(LocalBike* bike, float dt);
+// Seconds of play of a one-shot gesture; 0 for the held and other kinds.
+float BikeGestureLength(int kind);
 
 // True for the rider kinds with a standing posture; any other kind rides as
 // the seated road rider.

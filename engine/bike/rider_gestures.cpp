@@ -11,25 +11,6 @@
 
 namespace {
 
-// Seconds of play of a one-shot gesture; 0 for the other kinds.
-float OneShotLength(int kind)
-{
-    switch (kind) {
-    case 5:
-        return 0.9f;
-    case 6:
-    case 28:
-        return 1.2f;
-    case 7:
-    case 29:
-        return 1.6f;
-    case 8:
-        return 1.3f;
-    default:
-        return kind >= 16 && kind <= 25 ? 1.5f : 0.0f;
-    }
-}
-
 bool Held(int kind)
 {
     return kind == 3 || kind == 4 || kind == 26 || kind == 27 || kind == 30 || kind == 31;
@@ -110,7 +91,7 @@ void MainGesture(LocalBike* bike, float dt)
         }
         return;
     }
-    const float length = OneShotLength(k);
+    const float length = BikeGestureLength(k);
     if (length > 0.0f) {
         const float fade = k == 29 ? 0.4f : 0.2f;
         Fade(r, fade, dt);
@@ -266,6 +247,24 @@ void HeadTurn(BikeRiderHeadTurn& h, float dt)
 }
 
 } // namespace
+
+float BikeGestureLength(int kind)
+{
+    switch (kind) {
+    case 5:
+        return 0.9f;
+    case 6:
+    case 28:
+        return 1.2f;
+    case 7:
+    case 29:
+        return 1.6f;
+    case 8:
+        return 1.3f;
+    default:
+        return kind >= 16 && kind <= 25 ? 1.5f : 0.0f;
+    }
+}
 
 void BikeRiderGestures(LocalBike* bike, float dt)
 {
