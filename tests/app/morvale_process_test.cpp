@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/net/net_client.h"
+#include "game/race/race_event.h"
+#include "game/race/race_notices.h"
+#include "tools/netload/netload.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -233,6 +238,16 @@ struct Child {
         return false;
     }
     void Type(const std::string& line) { ASSERT_EQ(write(in, line.data(), line.size()), (ssize_t)line.size()); }
+    // Forgets an ended program's pipes and output, to start it again.
+    void Reset()
+    {
+        if (in >= 0)
+            close(in);
+        if (out >= 0)
+            close(out);
+        in = out = -1;
+        output.clear();
+    }
     int Exit(int ms)
     {
         for (int waited = 0; waited <= ms; waited += 20) {
@@ -258,6 +273,15 @@ struct Child {
             close(out);
     }
 };
+
+// The master double on a port of its own choosing: that port, or 0.
+int StartMasterDouble(Child* master)
+{
+    master->Start(MASTER_DOUBLE_EXE, {"-port", "0", "-seconds", "300"});
+    if (!master->WaitFor("listening on port ", 10000))
+        return 0;
+    return std::atoi(master->output.c_str() + master->output.find("port ") + 5);
+}
 
 } // namespace
 
@@ -304,10 +328,8 @@ TEST_F(MorvaleProcessTest, DedicatedServerWithoutServerIniRunsTheDefaults)
 TEST_F(MorvaleProcessTest, ServersShareAMachineByTheirOwnPorts)
 {
     Child master;
-    master.Start(MASTER_DOUBLE_EXE, {"-port", "0", "-seconds", "120"});
-    ASSERT_TRUE(master.WaitFor("listening on port ", 10000)) << master.output;
-    const int masterPort = std::atoi(master.output.c_str() + master.output.find("port ") + 5);
-    ASSERT_GT(masterPort, 0);
+    const int masterPort = StartMasterDouble(&master);
+    ASSERT_GT(masterPort, 0) << master.output;
     Write("morvale.ini", Read("morvale.ini") + "\n[master]\nserver=127.0.0.1:" + std::to_string(masterPort) + "\n");
 
     const int port1 = FreePort();
@@ -432,4 +454,170 @@ TEST_F(MorvaleProcessTest, LivePeerStartingTheStreamGetsTheStatus)
     ASSERT_EQ(msg.rfind("MSG\n0\nEVENT\nRACE\n", 0), 0u) << msg;
     EXPECT_NE(msg.find("\n\nSESSION\nWAITING\n--\n0\n\n"), std::string::npos) << msg;
     EXPECT_LT(msg.find("EVENT"), msg.find("SESSION"));
+}
+
+namespace {
+
+// A dedicated server on a port found free; when another program takes the
+// port before the server binds it, again on another. The port, or 0.
+int StartDedicated(Child* server, const std::string& exe)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const int port = FreePort();
+        server->Start(exe, {"-dedicated", std::to_string(port)});
+        if (server->WaitFor("Waiting - ", 30000))
+            return port;
+        if (server->Exit(1000) == -1 || server->output.find("cannot open port") == std::string::npos)
+            return 0;
+        server->Reset();
+    }
+    return 0;
+}
+
+// The sessions of the host data the master double printed, in order: the
+// byte after the event kind and the weekend's six session settings (a
+// testing day and a quick event put it elsewhere).
+std::vector<int> ReportedSessions(const std::string& output)
+{
+    std::vector<int> sessions;
+    for (size_t at = output.find(" data "); at != std::string::npos; at = output.find(" data ", at + 1)) {
+        std::vector<int> bytes;
+        for (size_t i = at + 6; i + 1 < output.size() && isxdigit(output[i]) && isxdigit(output[i + 1]); i += 2)
+            bytes.push_back(std::stoi(output.substr(i, 2), nullptr, 16));
+        size_t i = 1; // dedicated flag
+        for (int text = 0; text < 4 && i < bytes.size(); ++i)
+            text += bytes[i] == 0;
+        if (i + 7 < bytes.size())
+            sessions.push_back(bytes[i] == 2 ? bytes[i + 7] : -1);
+    }
+    return sessions;
+}
+
+// A bot's race messages as "class class ...".
+std::string Classes(int bot)
+{
+    const NetloadRaceMessage* m = nullptr;
+    const int n = NetloadRaceLog(bot, &m);
+    std::string text;
+    for (int i = 0; i < n; ++i)
+        text += (i ? " " : "") + std::to_string(m[i].cls);
+    return text;
+}
+
+// A joining client's race data in order: header, timing lines, pit stalls,
+// pit boards, grid and weather; an entry and its pit stall per entry; the
+// sessions held so far (waiting up to the current one); the current session;
+// each entry's status in every timed session held. Riders here have neither
+// laps nor penalties, and none has left.
+bool SyncInOrder(int bot)
+{
+    const NetloadRaceMessage* m = nullptr;
+    const int n = NetloadRaceLog(bot, &m);
+    int i = 0;
+    for (int cls : {1, 14, 11, 13, 15, 9})
+        if (i >= n || m[i++].cls != cls)
+            return false;
+    int entries = 0, sessions = 0, statuses = 0;
+    for (; i + 1 < n && m[i].cls == 4 && m[i + 1].cls == 12; i += 2)
+        ++entries;
+    for (; i < n && m[i].cls == 2; ++i)
+        ++sessions;
+    if (entries == 0 || i >= n || m[i].cls != 3 || sessions != m[i].first + 1)
+        return false;
+    for (++i; i < n && m[i].cls == 5; ++i)
+        ++statuses;
+    return statuses == entries * (sessions - 1) && (i == n || (m[i].cls != 6 && m[i].cls != 7 && m[i].cls != 8));
+}
+
+// Index of the first class-10 notice of that code and session at or after
+// from, or -1.
+int FindNotice(int bot, int code, int session, int from)
+{
+    const NetloadRaceMessage* m = nullptr;
+    const int n = NetloadRaceLog(bot, &m);
+    for (int i = from; i < n; ++i)
+        if (m[i].cls == 10 && m[i].subtype == code && m[i].first == session)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+// The race game's bots against a real dedicated server that reports to the
+// master double: each bot is admitted on the shipped bike, receives a joining
+// client's race data in order and then the session notices; the master
+// receives the host data at each session change (practice as the riders
+// arrive, qualify at the operator's "!start qualify").
+TEST_F(MorvaleProcessTest, RaceBotsSynchroniseAndHearEverySessionChange)
+{
+    Child master;
+    const int masterPort = StartMasterDouble(&master);
+    ASSERT_GT(masterPort, 0) << master.output;
+    Write("morvale.ini", Read("morvale.ini") + "\n[master]\nserver=127.0.0.1:" + std::to_string(masterPort) + "\n");
+    Child server;
+    const int port = StartDedicated(&server, dir_ + "/morvale");
+    ASSERT_GT(port, 0) << server.output;
+
+    constexpr int kBots = 3;
+    NetloadOptions o;
+    NetloadDefaults(&o);
+    o.bots = kBots;
+    snprintf(o.server, sizeof o.server, "127.0.0.1:%d", port);
+    o.game = NetloadRaceGame(dir_.c_str());
+    ASSERT_NE(o.game, nullptr);
+    NetloadReport r;
+    ASSERT_EQ(NetloadBegin(&o, &r), 0);
+    // Frames of the bots (30 ms each) until done() holds; bounded.
+    auto frames = [&](int most, const auto& done) {
+        for (int f = 0; f < most && !done(); ++f) {
+            NetloadFrame();
+            master.Drain();
+            server.Drain();
+        }
+        return done();
+    };
+    auto inWorld = [&] {
+        int n = 0;
+        for (int i = 0; i < kBots; ++i)
+            n += NetloadBotClient(i)->state == NET_CLIENT_IN_WORLD;
+        return n == kBots;
+    };
+    auto reported = [&](int session) {
+        const std::vector<int> s = ReportedSessions(master.output);
+        return std::find(s.begin(), s.end(), session) != s.end();
+    };
+    EXPECT_TRUE(frames(2000, inWorld)) << server.output;
+    // The first rider's entry starts practice.
+    EXPECT_TRUE(frames(2000, [&] { return reported(RACE_SESSION_PRACTICE); })) << master.output;
+
+    // What each bot has heard so far; the session notices come after it.
+    int heard[kBots];
+    for (int i = 0; i < kBots; ++i) {
+        EXPECT_TRUE(SyncInOrder(i)) << "bot " << i << ": " << Classes(i);
+        const NetloadRaceMessage* m = nullptr;
+        heard[i] = NetloadRaceLog(i, &m);
+    }
+    server.Type("!start qualify\n");
+    auto notified = [&] {
+        for (int i = 0; i < kBots; ++i) {
+            const int complete = FindNotice(i, RACE_NOTIFY_SESSION_STATE, RACE_SESSION_PRACTICE, heard[i]);
+            if (complete < 0 || FindNotice(i, RACE_NOTIFY_SESSION, RACE_SESSION_QUALIFY, complete) < 0)
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(frames(2000, notified)) << Classes(0) << "\n" << server.output;
+    EXPECT_TRUE(frames(2000, [&] {
+        const std::vector<int> s = ReportedSessions(master.output);
+        const auto practice = std::find(s.begin(), s.end(), RACE_SESSION_PRACTICE);
+        return std::find(practice, s.end(), RACE_SESSION_QUALIFY) != s.end();
+    })) << master.output;
+    EXPECT_NE(server.output.find("Qualify: In Progress"), std::string::npos) << server.output;
+
+    NetloadEnd();
+    NetloadRaceRelease();
+    EXPECT_EQ(r.admitted, kBots);
+    EXPECT_EQ(r.droppedDatagrams, 0);
+    kill(server.pid, SIGTERM);
+    EXPECT_EQ(server.Exit(20000), 0) << server.output;
 }

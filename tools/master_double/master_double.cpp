@@ -1,7 +1,8 @@
 // master_double: the tests' master-server double as a program, for pointing a
 // dedicated server or a player's game at it by hand ("server" in section
-// "master" of the game settings). It prints one line per report, goodbye,
-// punch and result message, and stops on Ctrl+C or after -seconds.
+// "master" of the game settings). It prints one line per report (with the
+// host data in hex), goodbye, punch and result message, and stops on Ctrl+C
+// or after -seconds.
 //
 //   master_double [-port N] [-pagesize N] [-drop PERCENT] [-silent] [-seconds N]
 //                 [-set netkey KEY]
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "engine/core/set_values.h"
 #include "engine/net/sock.h"
@@ -91,8 +93,15 @@ int main(int argc, char** argv)
             for (const MasterDoubleHost& h : md.hosts) {
                 char from[NET_ADDRESS_TEXT_SIZE];
                 SockFormatAddress(&h.sender, from, sizeof(from));
-                printf("HOSTDATA %s \"%s\" %d/%d report %d\n", from, h.name.c_str(), h.players, h.maxPlayers,
-                       h.reports);
+                // The game's description in hex: tests read the session from it.
+                std::string hex;
+                for (uint8_t v : h.hostData) {
+                    char two[3];
+                    snprintf(two, sizeof two, "%02x", v);
+                    hex += two;
+                }
+                printf("HOSTDATA %s \"%s\" %d/%d report %d data %s\n", from, h.name.c_str(), h.players, h.maxPlayers,
+                       h.reports, hex.c_str());
             }
         }
         if (md.closes != closes) {

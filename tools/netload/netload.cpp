@@ -51,6 +51,7 @@ struct Run {
     int quiet; // the closing frames: no step times
     double lastStepCpuMs;
     std::vector<double> steps; // server step times, ms
+    std::chrono::steady_clock::time_point lastFrame;
 };
 Run* sRun;
 
@@ -82,6 +83,8 @@ int OnBot(int type, int, int, const void*)
         int cls = 0, subtype = 0;
         uint8_t payload[NET_GAME_MESSAGE_SIZE];
         NetClientGetGameMessageOn(c, &cls, &subtype, payload);
+        if (sRun->options->game->gameMessage)
+            sRun->options->game->gameMessage(b->index, c, cls, subtype, payload, std::max(0, c->gameMessageLength - 8));
         if (cls != kStreamClass || c->gameMessageLength != 12)
             return 0;
         int32_t seq = 0;
@@ -145,7 +148,7 @@ void TickBot(Bot* b)
             memcpy(view, state, sizeof(view));
             NetClientSetViewpointOn(c, key, view, dir);
         }
-        if (++b->stepsInWorld % kDataEvery == 0) {
+        if (++b->stepsInWorld % kDataEvery == 0 && sRun->options->game->streams) {
             const int32_t seq = ++b->sentSeq;
             NetClientSendDataOn(c, kStreamKind, &seq, 4, 0);
         }
@@ -196,7 +199,7 @@ int NetloadBegin(const NetloadOptions* o, NetloadReport* r)
     run.report = r;
     run.inProcess = o->server[0] == 0;
     NetInit(NET_BASE_PORT, 0);
-    NetSetGameIdentity("morvale", 1);
+    NetSetGameIdentity(o->game->gameId, o->game->dataVersion);
     NetClientSetPort(0, 0);
     NetClientSetClientPort(0);
     uint16_t port = 0;
@@ -224,6 +227,7 @@ int NetloadBegin(const NetloadOptions* o, NetloadReport* r)
     }
     SockPackAddress(run.packed, &address);
     SockSetSimulation(o->lagMs, o->lossPercent);
+    run.lastFrame = std::chrono::steady_clock::now();
     run.bots.resize(static_cast<size_t>(std::max(0, o->bots)));
     for (int i = 0; i < o->bots; ++i) {
         run.bots[i].index = i;
@@ -249,7 +253,17 @@ double NetloadFrame()
     for (Bot& b : run.bots)
         TickBot(&b);
     ++run.frames;
-    std::this_thread::sleep_for(std::chrono::microseconds(150));
+    if (run.inProcess) {
+        std::this_thread::sleep_for(std::chrono::microseconds(150));
+    } else {
+        // A server elsewhere keeps the wall clock: frames keep to it, or the
+        // bots' clocks would run ahead of the server's and time out.
+        const auto next = run.lastFrame + std::chrono::milliseconds(NET_STEP_MS);
+        const auto now = std::chrono::steady_clock::now();
+        if (next > now)
+            std::this_thread::sleep_until(next);
+        run.lastFrame = std::max(next, now);
+    }
     return took;
 }
 
@@ -344,6 +358,8 @@ int NetloadEnd()
         StopBot(&b);
         delete b.client;
     }
+    if (o->game->end)
+        o->game->end();
     if (run.inProcess)
         NetloadServerStop();
     NetShutdown();

@@ -4,8 +4,8 @@
 // server at an address, and the harness reports what the network did.
 //
 // The bots' game answers sit behind NetloadBotGame; the synthetic one rides
-// each bot round a loop with the rider-state schema's 52 fields. The
-// multiplayer issues fill the same table with the race game's own answers.
+// each bot round a loop with the rider-state schema's 52 fields; the race
+// game's joins a race-game server as a player's game would.
 #pragma once
 
 #include <cstdint>
@@ -32,11 +32,36 @@ struct NetloadBotGame {
     // The bot's own rider at a network step: 1 with its entity key, flag and
     // unpacked state (NETLOAD_STATE_BYTES), 0 while it has none.
     int (*ownState)(int bot, NetClient* c, int step, int* outKey, uint8_t* outFlag, void* outState);
+    // The game's identity the server must share (CONNECTION).
+    const char* gameId;
+    int dataVersion;
+    // 1: the bots run the stand-in's numbered streams (DATA up, class 99 down).
+    int streams;
+    // Every GAME_MESSAGE a bot receives (may be null).
+    void (*gameMessage)(int bot, NetClient* c, int cls, int subtype, const uint8_t* payload, int length);
+    // After the run's clients are gone (may be null).
+    void (*end)();
 };
 
 // The synthetic game: one rider per bot on a loop of 400 m, the entering
 // blob the stand-in server asks for.
 const NetloadBotGame* NetloadSyntheticGame();
+
+// The race game from the installed program folder (content beside the
+// program): bot i asks to ride the folder's bike i (of those its data files
+// sum), loads the track the server names and answers the server's checks
+// from the folder. Null (said on stderr) when the folder has no such bike.
+const NetloadBotGame* NetloadRaceGame(const char* folder);
+// The race messages bot i received, in order, until the race game is
+// released: their count.
+struct NetloadRaceMessage {
+    int cls;
+    int subtype;
+    int first; // the payload's first int32 (a notice's session, say); 0 when shorter
+};
+int NetloadRaceLog(int bot, const NetloadRaceMessage** outMessages);
+// Frees the race game's logs, track and physics.
+void NetloadRaceRelease();
 
 // ---- The in-process server's stand-in for the race game ----------------------
 

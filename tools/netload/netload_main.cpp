@@ -1,7 +1,9 @@
 // netload: the command line of the load harness.
 //   netload [-bots N] [-seconds S] [-rate lan|56|64|128|192|384|N] [-lag MS]
 //           [-loss PERCENT] [-ipv6] [-cycles N] [-sameport] [-maxclients N]
-//           [-server HOST:PORT]
+//           [-server HOST:PORT [-race FOLDER]]
+// -race: the bots join the server as the race game's players, from the
+// installed program folder FOLDER.
 // Exits 1 when a numbered message was lost, doubled or reordered, or a
 // datagram was oversize; 2 on a bad command line.
 #include <cstdio>
@@ -15,8 +17,9 @@ namespace {
 int Usage(const char* why)
 {
     fprintf(stderr, "netload: %s\n", why);
-    fprintf(stderr, "usage: netload [-bots N] [-seconds S] [-rate lan|56|64|128|192|384|N] [-lag MS] "
-                    "[-loss PERCENT] [-ipv6] [-cycles N] [-sameport] [-maxclients N] [-server HOST:PORT]\n");
+    fprintf(stderr,
+            "usage: netload [-bots N] [-seconds S] [-rate lan|56|64|128|192|384|N] [-lag MS] "
+            "[-loss PERCENT] [-ipv6] [-cycles N] [-sameport] [-maxclients N] [-server HOST:PORT [-race FOLDER]]\n");
     return 2;
 }
 
@@ -37,6 +40,7 @@ int main(int argc, char** argv)
 {
     NetloadOptions o;
     NetloadDefaults(&o);
+    const char* race = nullptr;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -62,6 +66,8 @@ int main(int argc, char** argv)
             ok = ReadInt(v, 1, 50, &o.maxClients);
         else if (strcmp(a, "-server") == 0)
             ok = snprintf(o.server, sizeof(o.server), "%s", v) < static_cast<int>(sizeof(o.server));
+        else if (strcmp(a, "-race") == 0)
+            race = v;
         else if (strcmp(a, "-ipv6") == 0)
             o.ipv6 = 1;
         else if (strcmp(a, "-sameport") == 0)
@@ -72,8 +78,16 @@ int main(int argc, char** argv)
             return Usage("a value out of range");
         i += takes;
     }
+    if (race) {
+        if (!o.server[0])
+            return Usage("-race needs -server: the race game's bots join a race-game server");
+        o.game = NetloadRaceGame(race);
+        if (!o.game)
+            return 1;
+    }
     NetloadReport r;
     const int result = NetloadRun(&o, &r);
+    NetloadRaceRelease();
     if (result < 0)
         return 1;
     NetloadPrint(&o, &r);
