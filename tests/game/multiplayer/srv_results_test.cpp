@@ -335,4 +335,144 @@ TEST_F(SrvResultsTest, ExportModesAndUnits)
     EXPECT_FALSE(fs::exists("out/x.html"));
 }
 
+// Rows as admission leaves them: 7 and 12 riding, 33 gone (his row stays
+// in use), a spectator who is left out.
+void Rows()
+{
+    const uint8_t ids[3][9] = {{0x01, 0xAB, 0, 0, 0, 0, 0, 0, 0}, {0x02, 0, 0, 0, 0, 0, 0, 0, 0x0C}, {0x33}};
+    const char* names[3] = {"Ann & <Bee>, \"Cee\"", "Bob", "Cid"};
+    const int numbers[3] = {7, 12, 33};
+    for (int i = 0; i < 3; ++i) {
+        ServerClient& c = gSrvClients[i];
+        c.inUse = 1;
+        c.state = i == 2 ? SRV_CLIENT_LEFT : SRV_CLIENT_CONNECTED;
+        c.raceNumber = numbers[i];
+        std::memcpy(c.userId, ids[i], 9);
+        StrCopy(c.name, sizeof c.name, names[i]);
+        StrCopy(c.bikeId, sizeof c.bikeId, "demo1000");
+        c.frontTyreSetCount = 3;
+        c.rearTyreSetCount = 1;
+        for (int k = 0; k < 3; ++k)
+            std::snprintf(c.frontTyreSets[k].name, sizeof c.frontTyreSets[k].name, "Front %c", 'A' + k);
+        StrCopy(c.rearTyreSets[0].name, sizeof c.rearTyreSets[0].name, "Rear A");
+    }
+    // Ann's second front set is untouched; Bob's sets are all new.
+    const uint8_t worn[3] = {10, 20, 30}, other[3] = {1, 0, 0};
+    std::memcpy(gSrvClients[0].frontTyreSets[0].wear, worn, 3);
+    std::memcpy(gSrvClients[0].frontTyreSets[2].wear, other, 3);
+    std::memcpy(gSrvClients[0].rearTyreSets[0].wear, worn, 3);
+    gSrvClients[3].inUse = 1;
+    gSrvClients[3].spectator = 1;
+    StrCopy(gSrvClients[3].name, sizeof gSrvClients[3].name, "Watcher");
+}
+
+TEST_F(SrvResultsTest, EventStateOnlyAtTheEndOfTheChosenSession)
+{
+    gDedSettings.exportMode = DED_EXPORT_NONE;
+    gDedSettings.save = 1;
+    gDedSettings.saveSession = RACE_SESSION_QUALIFY;
+    Entries();
+    Rows();
+    Practice();
+    EXPECT_EQ(SrvSaveResults(0), 0);
+    EXPECT_FALSE(fs::exists("resume")) << "practice is not the session to save";
+    Qualify();
+    gRaceSrv.sessions[2].state = RACE_PHASE_RUNNING;
+    EXPECT_EQ(SrvSaveResults(0), 0);
+    EXPECT_FALSE(fs::exists("resume"));
+    End(2, RACE_PHASE_SESSION_COMPLETE);
+    EXPECT_EQ(SrvSaveResults(0), 0);
+    const std::string base = std::string("resume/") + kStamp + "-morvalepark";
+    EXPECT_EQ(
+        Files("resume"),
+        (std::vector<std::string>{std::string(kStamp) + "-morvalepark-tyresets.ini",
+                                  std::string(kStamp) + "-morvalepark.grv", std::string(kStamp) + "-morvalepark.ini",
+                                  std::string(kStamp) + "-morvalepark.mrb", std::string(kStamp) + "-morvalepark.wet"}));
+    EXPECT_EQ(Read(base + ".ini"), "\n[event]\n"
+                                   "track_id=morvalepark\n"
+                                   "track_layout=\n"
+                                   "track_groove=" +
+                                       base +
+                                       ".grv\n"
+                                       "track_marbles=" +
+                                       base +
+                                       ".mrb\n"
+                                       "track_wet=" +
+                                       base +
+                                       ".wet\n"
+                                       "latest_session=qualify\n"
+                                       "\n[entry0]\n"
+                                       "guid=AB01\n"
+                                       "race_number=7\n"
+                                       "name=Ann & <Bee>, \"Cee\"\n"
+                                       "bike_id=demo1000\n"
+                                       "\n[entry1]\n"
+                                       "guid=0C0000000000000002\n"
+                                       "race_number=12\n"
+                                       "name=Bob\n"
+                                       "bike_id=demo1000\n"
+                                       "\n[entry2]\n"
+                                       "guid=33\n"
+                                       "race_number=33\n"
+                                       "name=Cid\n"
+                                       "bike_id=demo1000\n"
+                                       "\n[qualify_classification]\n"
+                                       "valid=1\n"
+                                       "num_classified=3\n"
+                                       "entry0=12\n"
+                                       "entry1=7\n"
+                                       "entry2=33\n"
+                                       "\n[tyresets]\n"
+                                       "file=" +
+                                       base + "-tyresets.ini\n");
+    // The INI writer trims the values it rewrites; readers trim them too.
+    EXPECT_EQ(Read(base + "-tyresets.ini"), "\n[AB01]\n"
+                                            "frontset0_name=Front A\n"
+                                            "frontset0_data=10 20 30\n"
+                                            "frontset1_name=Front C\n"
+                                            "frontset1_data=1 0 0\n"
+                                            "rearset0_name=Rear A\n"
+                                            "rearset0_data= 10 20 30\n");
+    // The race's end is not the session to save.
+    fs::remove_all("resume");
+    Race();
+    EXPECT_EQ(SrvSaveResults(0), 0);
+    EXPECT_FALSE(fs::exists("resume"));
+}
+
+// A refused write is named on the console; the files after it are still
+// written.
+TEST_F(SrvResultsTest, RefusedWritesAreNamedAndTheSaveGoesOn)
+{
+    gDedSettings.exportIncremental = 1;
+    gDedSettings.save = 1;
+    gDedSettings.saveSession = RACE_SESSION_QUALIFY;
+    Entries();
+    Rows();
+    Practice();
+    Qualify();
+    PlatFileSetFailHook([](int op, const char* path) {
+        const std::string p = path;
+        return (op == PLAT_FILE_OPEN_WRITE || op == PLAT_FILE_RENAME) &&
+                       (p.find("qualify_analysis") != std::string::npos || p.find(".grv") != std::string::npos ||
+                        p.find("tyresets") != std::string::npos)
+                   ? 1
+                   : 0;
+    });
+    EXPECT_EQ(SrvSaveResults(0), 0);
+    PlatFileSetFailHook(nullptr);
+    const std::string stem = std::string("out/cup-") + kStamp + "-morvalepark";
+    const std::string base = std::string("resume/") + kStamp + "-morvalepark";
+    EXPECT_EQ(gConsole,
+              (std::vector<std::string>{"Not written: " + stem + "-qualify_analysis.html",
+                                        "Not written: " + base + ".grv", "Not written: " + base + "-tyresets.ini"}));
+    EXPECT_TRUE(fs::exists(stem + "-qualify_ideallaptime.html"));
+    EXPECT_TRUE(fs::exists(stem + ".xml"));
+    EXPECT_TRUE(fs::exists(base + ".mrb"));
+    const std::string ini = Read(base + ".ini");
+    EXPECT_EQ(ini.find("track_groove"), std::string::npos) << "no path to a layer that is not there";
+    EXPECT_NE(ini.find("track_marbles="), std::string::npos);
+    EXPECT_NE(ini.find("[qualify_classification]"), std::string::npos);
+}
+
 } // namespace
