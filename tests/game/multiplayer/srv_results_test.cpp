@@ -14,10 +14,12 @@
 #include <vector>
 
 #include "engine/core/str.h"
+#include "engine/physics/phys_layers.h"
 #include "engine/platform/plat_file.h"
 #include "game/multiplayer/ded_server.h"
 #include "game/multiplayer/srv_clients.h"
 #include "game/multiplayer/srv_event.h"
+#include "game/multiplayer/srv_frame.h"
 #include "game/race/race_classify.h"
 #include "game/race/race_entries.h"
 #include "game/race/race_event.h"
@@ -27,8 +29,11 @@
 #include "game/race/race_timing.h"
 #include "game/replay/exp_results.h"
 #include "game/shell/cat_bikes.h"
+#include "game/shell/cat_rider.h"
+#include "game/shell/cat_tyres.h"
 #include "game/shell/game_globals.h"
 #include "interface/engine_call.h"
+#include "interface/game_entry.h"
 #include "tests/fake_engine/fake_engine.h"
 #include "tests/game/race/race_driver.h"
 #include "tests/support/temp_folder.h"
@@ -473,6 +478,176 @@ TEST_F(SrvResultsTest, RefusedWritesAreNamedAndTheSaveGoesOn)
     EXPECT_EQ(ini.find("track_groove"), std::string::npos) << "no path to a layer that is not there";
     EXPECT_NE(ini.find("track_marbles="), std::string::npos);
     EXPECT_NE(ini.find("[qualify_classification]"), std::string::npos);
+}
+
+// A dedicated server started on the saved files gets the riders back with
+// their numbers, names and tyre wear, and the session to resume after.
+TEST_F(SrvResultsTest, ResumeReadsBackWhatTheSaveWrote)
+{
+    gDedSettings.exportMode = DED_EXPORT_NONE;
+    gDedSettings.save = 1;
+    gDedSettings.saveSession = RACE_SESSION_QUALIFY;
+    Entries();
+    Rows();
+    Practice();
+    Qualify();
+    ASSERT_EQ(SrvSaveResults(0), 0);
+    const std::string base = std::string("resume/") + kStamp + "-morvalepark";
+    Write("server.ini", "[race]\nresume=" + base + ".ini\n");
+    ASSERT_EQ(DedStart(), 0);
+    EXPECT_EQ(gDedResume.active, 1);
+    EXPECT_STREQ(gDedResume.trackId, "morvalepark");
+    EXPECT_EQ(gDedResume.groovePath, base + ".grv");
+    EXPECT_EQ(gDedResume.wetPath, base + ".wet");
+    EXPECT_EQ(gDedResume.latestSession, RACE_SESSION_QUALIFY);
+    ASSERT_EQ(gDedResume.qualifyValid, 1);
+    EXPECT_EQ(std::vector<int>(gDedResume.qualifyOrder, gDedResume.qualifyOrder + gDedResume.qualifyCount),
+              (std::vector<int>{12, 7, 33}));
+    ASSERT_EQ(gSrvResume.count, 3);
+    const ResumeEntry& ann = gSrvResume.entries[0];
+    EXPECT_EQ(ann.raceNumber, 7);
+    EXPECT_STREQ(ann.name, "Ann & <Bee>, \"Cee\"");
+    EXPECT_STREQ(ann.bikeId, "demo1000");
+    EXPECT_EQ(std::memcmp(ann.userId, gSrvClients[0].userId, 9), 0);
+    ASSERT_EQ(ann.frontSetCount, 2);
+    EXPECT_STREQ(ann.frontSets[1].name, "Front C");
+    EXPECT_EQ(ann.frontSets[1].wear[0], 1);
+    EXPECT_EQ(ann.frontSets[0].wear[2], 30);
+    EXPECT_EQ(ann.rearSetCount, 1);
+    EXPECT_EQ(gSrvResume.entries[1].frontSetCount, 0);
+    EXPECT_EQ(gSrvResume.entries[2].raceNumber, 33);
+    DedShutdown();
+}
+
+std::vector<int> HandlesOf(int opcode)
+{
+    std::vector<int> out;
+    for (int i = 0; i < FakeEngineCallCount(); ++i)
+        if (FakeEngineGetCall(i)->opcode == opcode)
+            out.push_back(FakeEngineGetCall(i)->slots[0].i);
+    return out;
+}
+
+// A dedicated testing day writes its documents only when its world ends;
+// the end frees every rider still there and the data the event loaded.
+TEST_F(SrvResultsTest, TestingDayWritesAtTheWorldEndAndFreesTheEvent)
+{
+    gSrvEvent.eventKind = EVENT_TESTING_DAY;
+    Entries();
+    RaceSrvInitTestingDay("Open Test", 0);
+    const float s[3] = {30.0f, 60.0f, 80.0f};
+    Lap(7, 1, 99.0f, 99.0f, s, 70.0f);
+    Rows();
+    for (int i = 0; i < 3; ++i) {
+        gSrvClients[i].remoteBike = 100 + i;
+        gSrvClients[i].bikeRecord = 200 + i;
+        gSrvClients[i].entityKey = 300 + i;
+    }
+    BikeInfo bikes[2] = {};
+    bikes[0].bikeData = 41;
+    TyreInfo tyres[1] = {};
+    tyres[0].tyreData = 51;
+    RiderSetInfo riders[1] = {};
+    riders[0].riderData = 61;
+    const auto savedBikes = gBikes;
+    const auto savedTyres = gTyres;
+    const auto savedRiders = gRiderSets;
+    gBikes = {bikes, 2, 2};
+    gTyres = {tyres, 1, 1};
+    gRiderSets = {riders, 1, 1};
+    EXPECT_EQ(SrvSaveResults(0), 0);
+    EXPECT_FALSE(fs::exists("out")) << "a phase change of a testing day writes nothing";
+    SrvBindRaceEntries();
+    EXPECT_EQ(GameEntry(GE_SRV_SAVE_TESTING, 0, 0), 0);
+    gBikes = savedBikes;
+    gTyres = savedTyres;
+    gRiderSets = savedRiders;
+    EXPECT_EQ(Files("out").size(), 5u);
+    const std::string classification = Exported("-testingday_classification.html");
+    EXPECT_NE(classification.find("<B>Open Test</B>"), std::string::npos);
+    EXPECT_NE(classification.find("<B>Testing Day Classification</B>"), std::string::npos);
+    EXPECT_EQ(classification.find("Red Flag"), std::string::npos);
+    EXPECT_NE(Exported("-testingday_analysis.html").find("Testing Day Chronological Analysis"), std::string::npos);
+    EXPECT_NE(Exported("-testingday_ideallaptime.html").find("Testing Day Ideal Lap Time"), std::string::npos);
+    EXPECT_NE(Exported("-testingday_entries.html").find("Entry List"), std::string::npos);
+    const std::string xml = Exported(".xml");
+    EXPECT_NE(xml.find("<Type>TestingDay</Type>"), std::string::npos);
+    EXPECT_NE(xml.find("\t<TestingDay>\n\t\t<Length>0</Length>\n"), std::string::npos);
+    EXPECT_EQ(xml.find("<Practice>"), std::string::npos);
+    // Riders 7 and 12 were there; 33 had left and freed his own.
+    EXPECT_EQ(HandlesOf(EC_BIKE_REMOTE_DESTROY), (std::vector<int>{100, 101}));
+    EXPECT_EQ(HandlesOf(EC_BIKE_STANDALONE_FREE), (std::vector<int>{200, 201}));
+    EXPECT_EQ(HandlesOf(EC_NET_SERVER_DESTROY_ENTITY), (std::vector<int>{300, 301}));
+    EXPECT_EQ(gSrvClients[0].remoteBike + gSrvClients[0].bikeRecord + gSrvClients[0].entityKey, 0);
+    EXPECT_EQ(HandlesOf(EC_BIKE_INFO_FREE), std::vector<int>{41});
+    EXPECT_EQ(HandlesOf(EC_BIKE_TYRE_SET_FREE), std::vector<int>{51});
+    EXPECT_EQ(HandlesOf(EC_BIKE_RIDER_INFO_FREE), std::vector<int>{61});
+    EXPECT_EQ(bikes[0].bikeData + tyres[0].tyreData + riders[0].riderData, 0);
+    EXPECT_EQ(FakeEngineCountOf(EC_PHY_WORLD_UNLOAD_TRACK), 1);
+    EXPECT_EQ(gRaceSrv.header.kind, RACE_KIND_NONE);
+}
+
+// The player's own testing day keeps its groove and marbles in the
+// profile's track folder (a layout level only when the track has one) and
+// loads them when its next event begins.
+TEST_F(SrvResultsTest, OfflineTestingDayKeepsItsSurfaceInTheProfile)
+{
+    gSrvDedicated = 0;
+    StrCopy(gGameUserDir, sizeof gGameUserDir, "user/");
+    StrCopy(gProfileName, sizeof gProfileName, "Pro");
+    const struct {
+        const char* layout;
+        const char* folder;
+    } cases[] = {{"", "user/profiles/Pro/tracks/morvalepark/"}, {"gp", "user/profiles/Pro/tracks/morvalepark/gp/"}};
+    for (const auto& c : cases) {
+        gSrvEvent.eventKind = EVENT_OFFLINE_TESTING;
+        StrCopy(gSrvEvent.layoutId, sizeof gSrvEvent.layoutId, c.layout);
+        RaceSrvInitTestingDay("", 0);
+        EXPECT_EQ(SrvSaveTestingDay(0, 0), 0);
+        EXPECT_TRUE(fs::exists(std::string(c.folder) + "testing.grv")) << c.folder;
+        EXPECT_TRUE(fs::exists(std::string(c.folder) + "testing.mrb")) << c.folder;
+        EXPECT_FALSE(fs::exists("out"));
+        // The next event's first session loads what the last one saved.
+        static std::string asked;
+        static int loaded;
+        asked.clear();
+        loaded = 1;
+        FakeEngineSetHandler(EC_PHY_TRACK_LOAD_GROOVE, [](const FakeCall* call) {
+            asked = static_cast<const char*>(call->slots[1].p);
+            loaded = PhyTrackLoadGroove(call->slots[0].i, asked.c_str());
+            return loaded;
+        });
+        EXPECT_EQ(SrvPrepareSessionTrack(0), 0);
+        FakeEnginePassThrough(EC_PHY_TRACK_LOAD_GROOVE);
+        for (char& ch : asked)
+            if (ch == '\\')
+                ch = '/';
+        EXPECT_EQ(asked, std::string(c.folder) + "testing.grv");
+        EXPECT_EQ(loaded, 0) << c.folder;
+    }
+    gGameUserDir[0] = gProfileName[0] = '\0';
+}
+
+// Events one after another leave nothing behind (the leak checker runs at
+// the end of the program).
+TEST_F(SrvResultsTest, HundredEventsInARow)
+{
+    gSrvDedicated = 0;
+    gSrvEvent.eventKind = EVENT_TESTING_DAY;
+    const float s[3] = {30.0f, 60.0f, 80.0f};
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(RaceDriverInitEvent(), 0);
+        RaceSrvInitTestingDay("Loop", 0);
+        int number = 0;
+        ASSERT_EQ(RaceSrvAddEntry(&number, "Rider", "Demo 1000", "D1000", "Superbike", nullptr, "", 5, 1), 0);
+        Lap(5, 1, 99.0f, 99.0f, s, 70.0f);
+        RaceSrvAddContact(1, 100, 5, 5, 1.0f);
+        gSrvClients[0].inUse = 1;
+        gSrvClients[0].remoteBike = 7;
+        ASSERT_EQ(SrvSaveTestingDay(0, 0), 0);
+        ASSERT_EQ(gSrvClients[0].remoteBike, 0);
+        ASSERT_EQ(gRaceSrv.entryCount, 0);
+    }
 }
 
 } // namespace
