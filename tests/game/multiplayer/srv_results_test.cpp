@@ -287,6 +287,12 @@ TEST_F(SrvResultsTest, IncrementalExportWritesEachSessionWithTheEventSoFar)
     EXPECT_EQ(SrvSaveResults(0), 0);
     ExpectFixture("incremental-qualify_entries.html", Exported("-qualify_entries.html"));
     ExpectFixture("incremental-qualify.xml", Exported(".xml"));
+    EXPECT_EQ(Files("out").size(), 9u);
+    Race();
+    EXPECT_EQ(SrvSaveResults(0), 0);
+    EXPECT_EQ(Files("out").size(), 15u) << "the race's entry list and five documents";
+    EXPECT_NE(Exported("-race_entries.html").find("Entry List"), std::string::npos);
+    EXPECT_NE(Exported(".xml").find("<Race>"), std::string::npos);
 }
 
 TEST_F(SrvResultsTest, ExportModesAndUnits)
@@ -648,6 +654,25 @@ TEST_F(SrvResultsTest, HundredEventsInARow)
         ASSERT_EQ(gSrvClients[0].remoteBike, 0);
         ASSERT_EQ(gRaceSrv.entryCount, 0);
     }
+}
+
+// A return to waiting keeps the surface of a persistent event; the first
+// session of an event starts from the saved layers.
+TEST_F(SrvResultsTest, SessionTrackKeepsOrResetsTheSurface)
+{
+    const struct {
+        int restart;
+        int keep;
+        int resets;
+    } cases[] = {{0, 0, 1}, {1, 0, 1}, {1, 1, 0}};
+    for (const auto& c : cases) {
+        const int before = FakeEngineCountOf(EC_PHY_TRACK_RESET_GROOVE);
+        const int marbles = FakeEngineCountOf(EC_PHY_TRACK_RESET_MARBLES);
+        EXPECT_EQ(c.restart ? SrvRestartSessionTrack(c.keep) : SrvPrepareSessionTrack(c.keep), 0);
+        EXPECT_EQ(FakeEngineCountOf(EC_PHY_TRACK_RESET_GROOVE) - before, c.resets);
+        EXPECT_EQ(FakeEngineCountOf(EC_PHY_TRACK_RESET_MARBLES) - marbles, c.resets);
+    }
+    EXPECT_EQ(FakeEngineCountOf(EC_PHY_TRACK_LOAD_GROOVE), 0) << "only the player's own testing day loads a layer";
 }
 
 } // namespace
