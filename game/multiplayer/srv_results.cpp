@@ -222,7 +222,9 @@ void SaveEventState(int session, const Stamp& s, const char* track)
     SaveLayer(EngPhyTrackSaveWet, &ini, "track_wet", layer);
     int n = 0;
     for (const ServerClient& c : gSrvClients) {
-        if (!Resumable(c))
+        // A rider whose entry was dropped holds no number to reserve; number
+        // 0 would come back as an entry without a key.
+        if (!Resumable(c) || c.raceNumber <= 0)
             continue;
         char section[24], guid[24];
         std::snprintf(section, sizeof section, "entry%d", n++);

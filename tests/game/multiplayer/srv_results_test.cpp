@@ -375,6 +375,11 @@ void Rows()
     gSrvClients[3].inUse = 1;
     gSrvClients[3].spectator = 1;
     StrCopy(gSrvClients[3].name, sizeof gSrvClients[3].name, "Watcher");
+    // Left before his first lap: his entry was dropped, his row stays.
+    gSrvClients[4].inUse = 1;
+    gSrvClients[4].state = SRV_CLIENT_LEFT;
+    gSrvClients[4].userId[0] = 0x44;
+    StrCopy(gSrvClients[4].name, sizeof gSrvClients[4].name, "Dropped");
 }
 
 TEST_F(SrvResultsTest, EventStateOnlyAtTheEndOfTheChosenSession)
