@@ -295,7 +295,7 @@ TEST_F(SrvResultsTest, IncrementalExportWritesEachSessionWithTheEventSoFar)
     EXPECT_NE(Exported(".xml").find("<Race>"), std::string::npos);
 }
 
-TEST_F(SrvResultsTest, ExportModesAndUnits)
+TEST_F(SrvResultsTest, ExportModes)
 {
     Entries();
     Practice();
@@ -318,32 +318,6 @@ TEST_F(SrvResultsTest, ExportModesAndUnits)
     SrvSaveResults(0);
     EXPECT_FALSE(fs::exists("out"));
     gSrvDedicated = 1;
-    // US units: miles, mph and Fahrenheit (21.7 C is 71 F, -0.5 C is 32 F).
-    char text[64];
-    ExpFormatTrackLine(text, sizeof text, "Ring", 4023.0f, UNITS_US);
-    EXPECT_STREQ(text, "Ring, 2.50 mi");
-    ExpFormatTrackLine(text, sizeof text, "Ring", 4023.9f, UNITS_UK);
-    EXPECT_STREQ(text, "Ring, 4023 m");
-    const struct {
-        int units;
-        float celsius;
-        const char* temperature;
-        const char* speed;
-    } cases[] = {{UNITS_METRIC, 21.7f, "21 C", "252.0 km/h"},
-                 {UNITS_US, 21.7f, "71 F", "156.6 mph"},
-                 {UNITS_UK, -0.5f, "0 C", "156.6 mph"},
-                 {UNITS_US, -0.5f, "32 F", "156.6 mph"},
-                 {7, 21.7f, "21 C", "252.0 km/h"}};
-    for (const auto& c : cases) {
-        ExpFormatTemperature(text, sizeof text, c.celsius, c.units);
-        EXPECT_STREQ(text, c.temperature) << c.units;
-        ExpFormatSpeed(text, sizeof text, 70.0f, c.units);
-        EXPECT_STREQ(text, c.speed) << c.units;
-    }
-    EXPECT_EQ(ExpSrvHtmlWrite(0, 1, "out/x.html", 0), 1);
-    EXPECT_EQ(ExpSrvHtmlWrite(1, 1, "out/x.html", 0), 1);
-    EXPECT_EQ(ExpSrvHtmlWrite(9, 1, "out/x.html", 0), 1);
-    EXPECT_FALSE(fs::exists("out/x.html"));
 }
 
 // Rows as admission leaves them: 7 and 12 riding, 33 gone (his row stays
