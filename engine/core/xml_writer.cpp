@@ -57,29 +57,36 @@ const char* XmlNextField(const char* text, char* field)
 {
     const char* p = StrTrimLeft(OrEmpty(text));
     const bool quoted = *p == '"';
-    const char* start;
-    const char* end;
+    size_t n = 0;
     if (quoted) {
-        start = ++p;
-        while (*p && *p != '"')
+        // A doubled quote inside a quoted field stands for one quote, so
+        // values that hold quotes cut no pair.
+        p++;
+        while (*p) {
+            if (*p == '"') {
+                if (p[1] != '"')
+                    break;
+                p++;
+            }
+            if (n < XML_FIELD_SIZE - 1)
+                field[n++] = *p;
             p++;
-        end = p;
+        }
         // Whatever follows the closing quote up to the comma is dropped.
         while (*p && *p != ',')
             p++;
     } else {
-        start = p;
+        const char* start = p;
         while (*p && *p != ',')
             p++;
-        end = p;
+        n = static_cast<size_t>(p - start);
+        if (n > XML_FIELD_SIZE - 1)
+            n = XML_FIELD_SIZE - 1;
+        std::memcpy(field, start, n);
     }
+    field[n] = 0;
     if (*p == ',')
         p++;
-    size_t n = static_cast<size_t>(end - start);
-    if (n > XML_FIELD_SIZE - 1)
-        n = XML_FIELD_SIZE - 1;
-    std::memcpy(field, start, n);
-    field[n] = 0;
     if (!quoted)
         StrTrimRight(field);
     return p;

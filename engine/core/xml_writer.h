@@ -33,7 +33,8 @@ int XmlClose();
 
 // Copies the next field of a comma-separated list at text into field
 // (XML_FIELD_SIZE bytes; longer fields are cut) and returns the position
-// behind it. A field in double quotes keeps blanks and commas.
+// behind it. A field in double quotes keeps blanks and commas, and a doubled
+// quote inside it is one quote.
 const char* XmlNextField(const char* text, char* field);
 
 // Writes text with '&', '<', '>' and '"' as entities, so names that players

@@ -246,13 +246,11 @@ void PrintSummary()
         std::snprintf(line, sizeof line, "Rating class: %c", "DCBA"[d.ratingClass - 1]);
         Print(line);
     }
-    // This build writes neither results documents nor replays: say so rather
-    // than promise files.
     if (d.exportMode != DED_EXPORT_NONE) {
-        std::snprintf(line, sizeof line, "Results not exported: this build has no results export (asked for %.259s)",
-                      d.exportDir);
+        std::snprintf(line, sizeof line, "Results exported to %.259s", d.exportDir);
         Print(line);
     }
+    // This build records no replays: say so rather than promise files.
     if (d.replaySave) {
         std::snprintf(line, sizeof line, "Replays not recorded: this build has no replay recorder (asked for %.259s)",
                       d.replayDir);

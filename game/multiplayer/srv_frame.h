@@ -64,6 +64,9 @@ int SrvDumpStatus();
 // 1 when the race event reports the event over.
 int SrvIsEventOver();
 
+// The replay clock noted when the current session began.
+int SrvSessionStartClock();
+
 // The race event's hook. 0.
 int SrvOnEventNotification(int code, const void* record);
 // "Name: state" of a session, as the console prints it.

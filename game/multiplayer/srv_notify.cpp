@@ -10,6 +10,7 @@
 #include "game/multiplayer/srv_event.h"
 #include "game/multiplayer/srv_frame.h"
 #include "game/multiplayer/srv_records.h"
+#include "game/multiplayer/srv_results.h"
 #include "game/multiplayer/srv_seams.h"
 #include "game/multiplayer/srv_weather.h"
 #include "game/race/race_notices.h"
@@ -154,6 +155,11 @@ void OnSessionState(const RaceSessionInfo* info)
 }
 
 } // namespace
+
+int SrvSessionStartClock()
+{
+    return gSessionStartClock;
+}
 
 int SrvFindConnectedRider(int raceNumber)
 {

@@ -130,16 +130,36 @@ int PfxUpdateAll(float)
     return 0;
 }
 
-// Results, resume files and the session track's layers are not written yet.
-int SrvPrepareSessionTrack(int)
+// No replay recorder yet: no stream to define, fill, save or drop.
+int RplDefine(int, const float*, const float*, const char*, const char*, int, int, const int*, const char*, float)
 {
     return 0;
 }
-int SrvRestartSessionTrack(int)
+int RplSetGridSlots(int, const float*)
 {
     return 0;
 }
-int SrvSaveResults(int)
+int RplSetPitBoardSlots(int, const float*)
+{
+    return 0;
+}
+int RplSetTrackValues(const void*)
+{
+    return 0;
+}
+int RplPutEventKind(int)
+{
+    return 0;
+}
+int RplReset()
+{
+    return 0;
+}
+int RplSave(const char*, int, int)
+{
+    return 0;
+}
+int PfxFreeAll()
 {
     return 0;
 }

@@ -1,7 +1,6 @@
-// Calls the race server makes into modules not built yet (replay recording,
-// rider presentation's particles, results and the session track's layers),
-// by the names their owners give them. The bodies in srv_seams.cpp do
-// nothing; the owning modules replace them.
+// Calls the race server makes into modules not built yet (replay recording
+// and rider presentation's particles), by the names their owners give them.
+// The bodies in srv_seams.cpp do nothing; the owning modules replace them.
 #pragma once
 
 #include <cstdint>
@@ -50,9 +49,17 @@ int PfxUpdateSlot(RiderEmitters* emitters, const void* riderState, float seconds
 int PfxUpdateContacts(int count, const void* summaries);
 int PfxUpdateAll(float seconds);
 
-// The server world's track and results around sessions (results and event
-// state): the first session's track preparation, the track of a return to
-// waiting, and the saving of results.
-int SrvPrepareSessionTrack(int keep);
-int SrvRestartSessionTrack(int keep);
-int SrvSaveResults(int eventEnd);
+// The replay stream of a session: its header (buffer bytes, track bounds,
+// track and layout, two track check values, four layer sizes, paint, sky
+// choice), the grid and pit-board slots ((along, lat) pairs and (along, lat,
+// angle) triples), the timing lines and the event kind; saving the clocks
+// first..last (-1 for all) to a file, and dropping it.
+int RplDefine(int bytes, const float* trackMin, const float* trackMax, const char* trackId, const char* layoutId,
+              int check1, int check2, const int* layerSizes, const char* paint, float skyChoice);
+int RplSetGridSlots(int count, const float* slots);
+int RplSetPitBoardSlots(int count, const float* stalls);
+int RplSetTrackValues(const void* timingLines);
+int RplPutEventKind(int kind);
+int RplReset();
+int RplSave(const char* path, int firstClock, int lastClock);
+int PfxFreeAll();

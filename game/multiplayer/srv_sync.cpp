@@ -7,6 +7,7 @@
 #include "game/multiplayer/mp_records.h"
 #include "game/multiplayer/srv_clients.h"
 #include "game/multiplayer/srv_frame.h"
+#include "game/multiplayer/srv_results.h"
 #include "game/multiplayer/srv_weather.h"
 #include "game/race/race_entries.h"
 #include "game/race/race_penalties.h"
@@ -346,4 +347,5 @@ void SrvBindRaceEntries()
     GameEntryBind(GE_SRV_FORWARD_REQUEST, [](int a, int b) { return SrvOnWorldDataTile(a, b); });
     GameEntryBind(GE_SRV_STORE_TYRE_SET, [](int a, int) { return SrvStoreTyreSet(a); });
     GameEntryBind(GE_SRV_DUMP_STATUS, [](int, int) { return SrvDumpStatus(); });
+    GameEntryBind(GE_SRV_SAVE_TESTING, SrvSaveTestingDay);
 }

@@ -86,9 +86,16 @@ TEST(XmlNextField, Splitting)
         std::vector<std::string> fields;
     };
     const Case cases[] = {
-        {"a , b", {"a", "b"}},      {"\"c, d\",e", {"c, d", "e"}}, {"\"x\" junk,y", {"x", "y"}},
-        {" \" pad \" ", {" pad "}}, {"\"open", {"open"}},          {"", {}},
+        {"a , b", {"a", "b"}},
+        {"\"c, d\",e", {"c, d", "e"}},
+        {"\"x\" junk,y", {"x", "y"}},
+        {" \" pad \" ", {" pad "}},
+        {"\"open", {"open"}},
+        {"", {}},
         {"a,,b", {"a", "", "b"}},
+        // A doubled quote inside quotes is one quote and cuts nothing.
+        {"\"say \"\"hi\"\", x\",n", {"say \"hi\", x", "n"}},
+        {"\"\"\"\",\"\"", {"\"", ""}},
     };
     for (const Case& c : cases) {
         const char* p = c.list;

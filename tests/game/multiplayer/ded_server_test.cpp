@@ -215,7 +215,7 @@ TEST_F(DedServerTest, SummaryNamesEverySettingButNeverAPassword)
                                            "Max Ping: 250",
                                            "Location: Lyon",
                                            "Rating class: B",
-                                           "Results not exported: this build has no results export (asked for out/)",
+                                           "Results exported to out/",
                                            "Replays not recorded: this build has no replay recorder (asked for " +
                                                gNet.userDir + "replays/)"};
     EXPECT_EQ(gNet.console, want);

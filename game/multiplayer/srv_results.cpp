@@ -1,0 +1,471 @@
+// Results, event-state files and the end of the server world. Saving runs
+// at every session phase change and once more when the world ends; each
+// save reads the local time once, so every file of one save carries the same
+// stamp. A file that cannot be written is named on the console and the save
+// goes on with the next one.
+#include "game/multiplayer/srv_results.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/core/maths.h"
+#include "engine/core/str.h"
+#include "game/multiplayer/ded_server.h"
+#include "game/multiplayer/srv_clients.h"
+#include "game/multiplayer/srv_event.h"
+#include "game/multiplayer/srv_frame.h"
+#include "game/multiplayer/srv_records.h"
+#include "game/multiplayer/srv_seams.h"
+#include "game/multiplayer/srv_weather.h"
+#include "game/race/race_event.h"
+#include "game/race/race_queries.h"
+#include "game/race/race_session.h"
+#include "game/replay/exp_results.h"
+#include "game/shell/cat_bikes.h"
+#include "game/shell/cat_rider.h"
+#include "game/shell/cat_tyres.h"
+#include "game/shell/game_globals.h"
+#include "game/shell/profiles.h"
+#include "interface/engine_call.h"
+
+namespace {
+
+constexpr int SERVER_WORLD = 2;
+constexpr int PATH_SIZE = 600;
+
+struct Stamp {
+    int year, month, day, hour, minute, second;
+};
+
+Stamp ReadStamp()
+{
+    int now = 0;
+    Stamp s{};
+    EngSysGetTime(&now);
+    EngSysGetLocalDate(&now, &s.year, &s.month, &s.day);
+    EngSysGetLocalTime(&now, &s.hour, &s.minute, &s.second);
+    return s;
+}
+
+void NotWritten(const char* path)
+{
+    char line[PATH_SIZE * 3];
+    std::snprintf(line, sizeof line, "Not written: %s", path);
+    EngSysConsolePrint(line);
+}
+
+bool RecordingReplay()
+{
+    return gSrvDedicated && gSrvRecordReplay;
+}
+
+int Kind()
+{
+    return gRaceSrv.header.kind;
+}
+
+const char* SessionWord(int session)
+{
+    static const char* const words[] = {"", "practice", "qualify", "warmup", "race"};
+    return session >= 1 && session <= 4 ? words[session] : "";
+}
+
+// Practice, qualify or warm-up complete, or the race over.
+bool JustEnded(int session, int phase)
+{
+    return (session >= RACE_SESSION_PRACTICE && session <= RACE_SESSION_WARMUP &&
+            phase == RACE_PHASE_SESSION_COMPLETE) ||
+           (session == RACE_SESSION_RACE && phase == RACE_PHASE_RACE_OVER);
+}
+
+void Html(int kind, int session, const char* path)
+{
+    if (ExpSrvHtmlWrite(kind, session, path, gDedSettings.exportUnits) != 0)
+        NotWritten(path);
+}
+
+// "folder prefix stamp-track" of every export file.
+void ExportStem(char* out, int size, const Stamp& s, const char* track)
+{
+    std::snprintf(out, static_cast<size_t>(size), "%s%s%04d%02d%02d-%02d%02d%02d-%s", gDedSettings.exportDir,
+                  gDedSettings.exportPrefix, s.year, s.month, s.day, s.hour, s.minute, s.second, track);
+}
+
+void ExportResults(int eventEnd, const Stamp& s, const char* track)
+{
+    const DedSettings& d = gDedSettings;
+    const bool html = d.exportMode == DED_EXPORT_HTML || d.exportMode == DED_EXPORT_BOTH;
+    const bool xml = d.exportMode == DED_EXPORT_XML || d.exportMode == DED_EXPORT_BOTH;
+    if (!html && !xml)
+        return;
+    bool write = false;
+    if (Kind() == RACE_KIND_TESTING_DAY) {
+        if (eventEnd != 1)
+            return;
+        SrvMakeFolders(d.exportDir);
+        if (html)
+            SrvResultFileNames(RACE_KIND_TESTING_DAY, RACE_SESSION_TESTING, 1, s.year, s.month, s.day, s.hour, s.minute,
+                               s.second, track);
+        write = true;
+    } else if (Kind() == RACE_KIND_RACE_WEEKEND && eventEnd == 0) {
+        int session = 0, phase = 0;
+        RaceSrvGetCurrentSession(&session, &phase);
+        if (d.exportIncremental) {
+            if (!JustEnded(session, phase))
+                return;
+            SrvMakeFolders(d.exportDir);
+            if (html)
+                SrvResultFileNames(RACE_KIND_RACE_WEEKEND, session, 1, s.year, s.month, s.day, s.hour, s.minute,
+                                   s.second, track);
+        } else {
+            if (!RaceSrvIsEventOver())
+                return;
+            SrvMakeFolders(d.exportDir);
+            if (html) {
+                char stem[PATH_SIZE], path[PATH_SIZE + 40];
+                ExportStem(stem, sizeof stem, s, track);
+                std::snprintf(path, sizeof path, "%s-entries.html", stem);
+                Html(EXPORT_DOC_ENTRY_LIST, 0, path);
+                for (int k = RACE_SESSION_PRACTICE; k <= RACE_SESSION_RACE; ++k) {
+                    int active = 0;
+                    RaceSrvIsSessionActive(k, &active);
+                    if (active)
+                        SrvResultFileNames(RACE_KIND_RACE_WEEKEND, k, 0, s.year, s.month, s.day, s.hour, s.minute,
+                                           s.second, track);
+                }
+            }
+        }
+        write = true;
+    }
+    if (write && xml) {
+        char stem[PATH_SIZE], path[PATH_SIZE + 8];
+        ExportStem(stem, sizeof stem, s, track);
+        std::snprintf(path, sizeof path, "%s.xml", stem);
+        if (ExpXmlWrite(path, d.exportContacts) != 0)
+            NotWritten(path);
+    }
+}
+
+// An INI file written key by key; named once on the console when a write
+// fails.
+struct IniOut {
+    const char* path;
+    bool failed;
+
+    void Text(const char* section, const char* key, const char* value)
+    {
+        if (EngIniWriteString(path, section, key, value) != 0 && !failed) {
+            failed = true;
+            NotWritten(path);
+        }
+    }
+    void Int(const char* section, const char* key, int value)
+    {
+        if (EngIniWriteInt(path, section, key, value) != 0 && !failed) {
+            failed = true;
+            NotWritten(path);
+        }
+    }
+};
+
+bool Resumable(const ServerClient& c)
+{
+    return c.inUse == 1 && !c.spectator;
+}
+
+// Sets whose three state bytes are not all 0, numbered from 0.
+void WriteTyreSets(IniOut* ini, const char* section, const char* prefix, const SrvTyreSet* sets, int count)
+{
+    int n = 0;
+    for (int i = 0; i < count && i < SRV_TYRE_SETS; ++i) {
+        const SrvTyreSet& set = sets[i];
+        if (set.wear[0] == 0 && set.wear[1] == 0 && set.wear[2] == 0)
+            continue;
+        char key[40], data[40];
+        std::snprintf(key, sizeof key, "%sset%d_name", prefix, n);
+        ini->Text(section, key, set.name);
+        std::snprintf(key, sizeof key, "%sset%d_data", prefix, n);
+        std::snprintf(data, sizeof data, " %d %d %d", set.wear[0], set.wear[1], set.wear[2]);
+        ini->Text(section, key, data);
+        ++n;
+    }
+}
+
+void SaveLayer(int (*save)(int, const void*), IniOut* ini, const char* key, const char* path)
+{
+    if (save(SERVER_WORLD, path) != 0) {
+        NotWritten(path);
+        // The resume then starts from the track's own layer, not a missing file.
+        return;
+    }
+    ini->Text("event", key, path);
+}
+
+void SaveEventState(int session, const Stamp& s, const char* track)
+{
+    const DedSettings& d = gDedSettings;
+    char base[PATH_SIZE];
+    std::snprintf(base, sizeof base, "%s%04d%02d%02d-%02d%02d%02d-%s", d.saveDir, s.year, s.month, s.day, s.hour,
+                  s.minute, s.second, track);
+    SrvMakeFolders(d.saveDir);
+    char path[PATH_SIZE + 16];
+    std::snprintf(path, sizeof path, "%s.ini", base);
+    IniOut ini{path, false};
+    ini.Text("event", "track_id", gSrvEvent.trackId);
+    ini.Text("event", "track_layout", gSrvEvent.layoutId);
+    char layer[PATH_SIZE + 16];
+    std::snprintf(layer, sizeof layer, "%s.grv", base);
+    SaveLayer(EngPhyTrackSaveGroove, &ini, "track_groove", layer);
+    std::snprintf(layer, sizeof layer, "%s.mrb", base);
+    SaveLayer(EngPhyTrackSaveMarbles, &ini, "track_marbles", layer);
+    std::snprintf(layer, sizeof layer, "%s.wet", base);
+    SaveLayer(EngPhyTrackSaveWet, &ini, "track_wet", layer);
+    int n = 0;
+    for (const ServerClient& c : gSrvClients) {
+        // A rider whose entry was dropped holds no number to reserve; number
+        // 0 would come back as an entry without a key.
+        if (!Resumable(c) || c.raceNumber <= 0)
+            continue;
+        char section[24], guid[24];
+        std::snprintf(section, sizeof section, "entry%d", n++);
+        PrfFormatGuid(guid, c.userId);
+        ini.Text(section, "guid", guid);
+        ini.Int(section, "race_number", c.raceNumber);
+        ini.Text(section, "name", c.name);
+        ini.Text(section, "bike_id", c.bikeId);
+    }
+    ini.Text("event", "latest_session", SessionWord(session));
+    int qualify = 0;
+    RaceSrvIsSessionActive(RACE_SESSION_QUALIFY, &qualify);
+    if (session < RACE_SESSION_RACE && qualify) {
+        int count = 0;
+        RaceSrvGetEntryCount(&count);
+        ini.Int("qualify_classification", "valid", 1);
+        ini.Int("qualify_classification", "num_classified", count);
+        for (int p = 0; p < count; ++p) {
+            int number = 0;
+            RaceSrvGetClassifiedEntry(RACE_SESSION_QUALIFY, p, &number);
+            char key[24];
+            std::snprintf(key, sizeof key, "entry%d", p);
+            ini.Int("qualify_classification", key, number);
+        }
+    }
+    char tyres[PATH_SIZE + 24];
+    std::snprintf(tyres, sizeof tyres, "%s-tyresets.ini", base);
+    IniOut sets{tyres, false};
+    for (const ServerClient& c : gSrvClients) {
+        if (!Resumable(c))
+            continue;
+        char section[24];
+        PrfFormatGuid(section, c.userId);
+        WriteTyreSets(&sets, section, "front", c.frontTyreSets, c.frontTyreSetCount);
+        WriteTyreSets(&sets, section, "rear", c.rearTyreSets, c.rearTyreSetCount);
+    }
+    ini.Text("tyresets", "file", tyres);
+}
+
+void SaveReplay(int session, const Stamp& s, const char* track)
+{
+    const DedSettings& d = gDedSettings;
+    const char* word = Kind() == RACE_KIND_TESTING_DAY ? "testingday" : SessionWord(session);
+    char path[PATH_SIZE * 2];
+    std::snprintf(path, sizeof path, "%s%s%04d%02d%02d-%02d%02d%02d-%s-%s.rpy", d.replayDir, d.replayPrefix, s.year,
+                  s.month, s.day, s.hour, s.minute, s.second, word, track);
+    SrvMakeFolders(d.replayDir);
+    if (RplSave(path, SrvSessionStartClock(), -1) != 0)
+        NotWritten(path);
+}
+
+// "%sprofiles\%s\tracks\%s[\%s]\" of the offline testing files.
+void TestingFolder(char* out, int size)
+{
+    if (gSrvEvent.layoutId[0])
+        std::snprintf(out, static_cast<size_t>(size), "%sprofiles\\%s\\tracks\\%s\\%s\\", gGameUserDir, gProfileName,
+                      gSrvEvent.trackId, gSrvEvent.layoutId);
+    else
+        std::snprintf(out, static_cast<size_t>(size), "%sprofiles\\%s\\tracks\\%s\\", gGameUserDir, gProfileName,
+                      gSrvEvent.trackId);
+}
+
+void SaveTestingSurface()
+{
+    char folder[PATH_SIZE], path[PATH_SIZE + 16];
+    TestingFolder(folder, sizeof folder);
+    SrvMakeFolders(folder);
+    std::snprintf(path, sizeof path, "%stesting.grv", folder);
+    if (EngPhyTrackSaveGroove(SERVER_WORLD, path) != 0)
+        NotWritten(path);
+    std::snprintf(path, sizeof path, "%stesting.mrb", folder);
+    if (EngPhyTrackSaveMarbles(SERVER_WORLD, path) != 0)
+        NotWritten(path);
+}
+
+// The bike, tyre and rider data the event loaded, forgotten with their
+// handles so that the next event loads its own.
+void FreeEventData()
+{
+    for (int i = 0; i < gBikes.count; ++i)
+        if (gBikes.items[i].bikeData) {
+            EngBikeInfoFree(gBikes.items[i].bikeData);
+            gBikes.items[i].bikeData = 0;
+        }
+    for (int i = 0; i < gTyres.count; ++i)
+        if (gTyres.items[i].tyreData) {
+            EngBikeTyreSetFree(gTyres.items[i].tyreData);
+            gTyres.items[i].tyreData = 0;
+        }
+    for (int i = 0; i < gRiderSets.count; ++i)
+        if (gRiderSets.items[i].riderData) {
+            EngBikeRiderInfoFree(gRiderSets.items[i].riderData);
+            gRiderSets.items[i].riderData = 0;
+        }
+}
+
+} // namespace
+
+void SrvTrackText(char* out, int size)
+{
+    if (gSrvEvent.layoutId[0])
+        std::snprintf(out, static_cast<size_t>(size), "%.31s_%.31s", gSrvEvent.trackId, gSrvEvent.layoutId);
+    else
+        std::snprintf(out, static_cast<size_t>(size), "%.31s", gSrvEvent.trackId);
+}
+
+void SrvMakeFolders(const char* path)
+{
+    char part[PATH_SIZE];
+    const int length = static_cast<int>(std::strlen(path));
+    for (int i = 1; i < length && i < PATH_SIZE; ++i) {
+        if (path[i] != '/' && path[i] != '\\')
+            continue;
+        std::memcpy(part, path, static_cast<size_t>(i));
+        part[i] = '\0';
+        EngSysMakeDir(part);
+    }
+}
+
+int SrvResultFileNames(int kind, int session, int entries, int year, int month, int day, int hour, int minute,
+                       int second, const char* trackText)
+{
+    char stem[PATH_SIZE];
+    ExportStem(stem, sizeof stem, Stamp{year, month, day, hour, minute, second}, trackText);
+    char path[PATH_SIZE + 80];
+    auto doc = [&](int docKind, const char* suffix) {
+        if (kind == RACE_KIND_TESTING_DAY)
+            std::snprintf(path, sizeof path, "%s-testingday_%s.html", stem, suffix);
+        else
+            std::snprintf(path, sizeof path, "%s-%s_%s.html", stem, SessionWord(session), suffix);
+        Html(docKind, session, path);
+    };
+    if (entries)
+        doc(EXPORT_DOC_ENTRY_LIST, "entries");
+    if (kind != RACE_KIND_TESTING_DAY && session == RACE_SESSION_RACE) {
+        doc(EXPORT_DOC_STARTING_GRID, "startinggrid");
+        doc(EXPORT_DOC_RACE_CLASSIFICATION, "classification");
+        doc(EXPORT_DOC_CLASSIFICATION, "fastestlap");
+        doc(EXPORT_DOC_ANALYSIS, "analysis");
+        doc(EXPORT_DOC_PENALTIES, "penalties");
+    } else {
+        doc(EXPORT_DOC_CLASSIFICATION, "classification");
+        doc(EXPORT_DOC_ANALYSIS, "analysis");
+        doc(EXPORT_DOC_IDEAL_LAP, "ideallaptime");
+    }
+    return 0;
+}
+
+int SrvSaveResults(int eventEnd)
+{
+    if (!gSrvDedicated)
+        return 0;
+    const Stamp s = ReadStamp();
+    char track[80];
+    SrvTrackText(track, sizeof track);
+    ExportResults(eventEnd, s, track);
+    int session = 0, phase = 0;
+    RaceSrvGetCurrentSession(&session, &phase);
+    const bool weekendEnd = Kind() == RACE_KIND_RACE_WEEKEND && eventEnd == 0 && JustEnded(session, phase);
+    if (gDedSettings.save && weekendEnd && session == gDedSettings.saveSession)
+        SaveEventState(session, s, track);
+    if (gDedSettings.replaySave && gSrvRecordReplay &&
+        ((Kind() == RACE_KIND_TESTING_DAY && eventEnd == 1) || weekendEnd))
+        SaveReplay(session, s, track);
+    return 0;
+}
+
+int SrvPrepareSessionTrack(int keep)
+{
+    if (!keep) {
+        EngPhyTrackResetGroove(SERVER_WORLD);
+        EngPhyTrackResetMarbles(SERVER_WORLD);
+        if (gSrvEvent.eventKind == EVENT_OFFLINE_TESTING) {
+            // No saved layer yet (the first testing day here) keeps the reset one.
+            char folder[PATH_SIZE], path[PATH_SIZE + 16];
+            TestingFolder(folder, sizeof folder);
+            std::snprintf(path, sizeof path, "%stesting.grv", folder);
+            EngPhyTrackLoadGroove(SERVER_WORLD, path);
+            std::snprintf(path, sizeof path, "%stesting.mrb", folder);
+            EngPhyTrackLoadMarbles(SERVER_WORLD, path);
+        }
+    }
+    if (!RecordingReplay())
+        return 0;
+    Vec3 lo{}, hi{};
+    EngPhyTrackGetBounds(SERVER_WORLD, &lo, &hi);
+    const float min[3] = {lo.x, lo.y, lo.z};
+    const float max[3] = {hi.x, hi.y, hi.z};
+    int sums[3] = {};
+    EngPhyTrackGetChecksums(SERVER_WORLD, &sums[0], &sums[1], &sums[2]);
+    int sizes[4] = {};
+    EngPhyTrackGetLayerSize(SERVER_WORLD, 0, &sizes[0], &sizes[1], &sizes[2], &sizes[3]);
+    const EventWeather* weather = SrvGetEventWeather();
+    RplDefine(gDedSettings.replayBufferMb * 1000000, min, max, gSrvEvent.trackId, gSrvEvent.layoutId, sums[0], sums[1],
+              sizes, gSrvEvent.trackPaint, weather ? weather->skyChoice : 0.0f);
+    static RaceGridSlotsRecord grid;
+    static RacePitStallsRecord stalls;
+    static RaceTimingLinesRecord lines;
+    RaceSrvGetGridSlots(&grid);
+    RaceSrvGetPitStalls(&stalls);
+    RaceSrvGetTimingLines(&lines);
+    RplSetGridSlots(grid.count, &grid.slots[0][0]);
+    RplSetPitBoardSlots(stalls.count, &stalls.stalls[0][0]);
+    RplSetTrackValues(&lines);
+    RplPutEventKind(gSrvEvent.eventKind);
+    return 0;
+}
+
+int SrvRestartSessionTrack(int keep)
+{
+    if (RecordingReplay())
+        RplReset();
+    return SrvPrepareSessionTrack(keep);
+}
+
+int SrvSaveTestingDay(int, int)
+{
+    const int kind = gSrvEvent.eventKind;
+    SrvSaveResults(1);
+    if (RecordingReplay())
+        RplReset();
+    RaceSrvClear();
+    SrvLiveEmitEnd();
+    for (ServerClient& c : gSrvClients) {
+        if (c.inUse != 1 || c.spectator || c.state != SRV_CLIENT_CONNECTED)
+            continue;
+        if (RecordingReplay())
+            RdrRemoveEmitters(&c.emitters);
+        if (c.remoteBike)
+            EngBikeRemoteDestroy(c.remoteBike);
+        if (c.bikeRecord)
+            EngBikeStandaloneFree(c.bikeRecord);
+        if (c.entityKey)
+            EngNetServerDestroyEntity(c.entityKey);
+        c.remoteBike = c.bikeRecord = c.entityKey = 0;
+    }
+    FreeEventData();
+    if (RecordingReplay())
+        PfxFreeAll();
+    if (kind == EVENT_OFFLINE_TESTING && !gSrvEventState.trackFailed)
+        SaveTestingSurface();
+    EngPhyWorldUnloadTrack(SERVER_WORLD);
+    return 0;
+}

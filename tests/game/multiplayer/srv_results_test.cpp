@@ -1,0 +1,657 @@
+// What a dedicated server's event leaves behind, against the recording fake
+// engine with the real race model, document writers and surface layers on
+// the demo circuit: a scripted race weekend of three entries exported whole
+// or after each session and compared byte for byte with hand-checked
+// fixtures, the event-state and tyre-set files of the chosen session, write
+// failures named on the console, and the end of the server world.
+#include "game/multiplayer/srv_results.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/core/str.h"
+#include "engine/physics/phys_layers.h"
+#include "engine/platform/plat_file.h"
+#include "game/multiplayer/ded_server.h"
+#include "game/multiplayer/srv_clients.h"
+#include "game/multiplayer/srv_event.h"
+#include "game/multiplayer/srv_frame.h"
+#include "game/race/race_classify.h"
+#include "game/race/race_entries.h"
+#include "game/race/race_event.h"
+#include "game/race/race_penalties.h"
+#include "game/race/race_queries.h"
+#include "game/race/race_session.h"
+#include "game/race/race_timing.h"
+#include "game/replay/exp_results.h"
+#include "game/shell/cat_bikes.h"
+#include "game/shell/cat_rider.h"
+#include "game/shell/cat_tyres.h"
+#include "game/shell/game_globals.h"
+#include "interface/engine_call.h"
+#include "interface/game_entry.h"
+#include "tests/fake_engine/fake_engine.h"
+#include "tests/game/race/race_driver.h"
+#include "tests/support/temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kFixtures = MORVALE_SOURCE_DIR "/tests/fixtures/results/";
+// The stamp every save of these tests reads: 14/6/2026 15:04:05.
+constexpr const char* kStamp = "20260614-150405";
+constexpr int kNow = 1781449445;
+
+std::vector<std::string> gConsole;
+
+void* Out(const FakeCall* c, int slot)
+{
+    return const_cast<void*>(c->slots[slot].p);
+}
+
+void InstallClock()
+{
+    FakeEngineSetHandler(EC_SYS_GET_TIME, [](const FakeCall* c) {
+        *static_cast<int*>(Out(c, 0)) = kNow;
+        return 0;
+    });
+    FakeEngineSetHandler(EC_SYS_GET_LOCAL_DATE, [](const FakeCall* c) {
+        *static_cast<int*>(Out(c, 1)) = 2026;
+        *static_cast<int*>(Out(c, 2)) = 6;
+        *static_cast<int*>(Out(c, 3)) = 14;
+        return 0;
+    });
+    FakeEngineSetHandler(EC_SYS_GET_LOCAL_TIME, [](const FakeCall* c) {
+        *static_cast<int*>(Out(c, 1)) = 15;
+        *static_cast<int*>(Out(c, 2)) = 4;
+        *static_cast<int*>(Out(c, 3)) = 5;
+        return 0;
+    });
+    FakeEngineSetHandler(EC_SYS_CONSOLE_PRINT, [](const FakeCall* c) {
+        gConsole.emplace_back(static_cast<const char*>(c->slots[0].p));
+        return 0;
+    });
+    for (int op : {EC_PHY_TRACK_SAVE_GROOVE, EC_PHY_TRACK_SAVE_MARBLES, EC_PHY_TRACK_SAVE_WET, EC_PHY_TRACK_LOAD_GROOVE,
+                   EC_PHY_TRACK_LOAD_MARBLES, EC_PHY_TRACK_RESET_GROOVE, EC_PHY_TRACK_RESET_MARBLES})
+        FakeEnginePassThrough(op);
+}
+
+class SrvResultsTest : public TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        RaceDriverStart();
+        InstallClock();
+        gConsole.clear();
+        SrvClearClients();
+        gSrvEvent = EventSettings{};
+        StrCopy(gSrvEvent.trackId, sizeof gSrvEvent.trackId, "morvalepark");
+        gSrvEvent.eventKind = EVENT_RACE_WEEKEND;
+        gSrvEventState = SrvEventState{0, 0, 2000, 1000, 0, -1, 0};
+        gSrvDedicated = 1;
+        gSrvRecordReplay = 0;
+        gDedSettings = DedSettings{};
+        gDedSettings.exportMode = DED_EXPORT_BOTH;
+        StrCopy(gDedSettings.exportDir, sizeof gDedSettings.exportDir, "out/");
+        StrCopy(gDedSettings.exportPrefix, sizeof gDedSettings.exportPrefix, "cup-");
+        StrCopy(gDedSettings.saveDir, sizeof gDedSettings.saveDir, "resume/");
+        ASSERT_EQ(RaceDriverInitEvent(), 0);
+    }
+    void TearDown() override
+    {
+        PlatFileSetFailHook(nullptr);
+        gSrvDedicated = 0;
+        gDedSettings = DedSettings{};
+        SrvClearClients();
+        RaceDriverStop();
+        TempFolderTest::TearDown();
+    }
+
+    static void Lap(int number, int session, float lapTime, float total, const float splits[3], float speed,
+                    int flags = 0)
+    {
+        for (int k = 0; k < 3; k++)
+            ASSERT_EQ(RaceSetLapSplit(&gRaceSrv, number, session, k, splits[k]), 0)
+                << number << " " << session << " " << lapTime;
+        ASSERT_EQ(RaceSetLapSpeed(&gRaceSrv, number, session, speed), 0);
+        ASSERT_EQ(RaceAddLap(&gRaceSrv, number, session, lapTime, total, flags), 0);
+    }
+    static void End(int session, int phase)
+    {
+        gRaceSrv.currentSession = session;
+        gRaceSrv.sessions[session].state = phase;
+    }
+    static void Conditions(int session, int weather, float air, float ground)
+    {
+        RaceSrvSetSessionConditions(session, weather, air, ground, 2.0f, 90.0f);
+    }
+
+    // Three riders: 7 (a name that needs escaping), 12, 33. Practice of 20
+    // minutes cut short at 12:30; qualifying of one minute.
+    static void Entries()
+    {
+        RaceSrvInitRaceWeekend("Morvale Cup", 20, 1, 0, 0, 0, 3, 0, nullptr);
+        const uint8_t ids[3][9] = {{0x01, 0xAB, 0, 0, 0, 0, 0, 0, 0}, {0x02, 0, 0, 0, 0, 0, 0, 0, 0x0C}, {}};
+        const char* names[3] = {"Ann & <Bee>, \"Cee\"", "Bob", "Cid"};
+        const int numbers[3] = {7, 12, 33};
+        for (int i = 0; i < 3; ++i) {
+            int number = 0;
+            ASSERT_EQ(RaceSrvAddEntry(&number, names[i], "Demo 1000", "D1000", "Superbike", ids[i], i ? "" : "Team A",
+                                      numbers[i], i + 1),
+                      0);
+            ASSERT_EQ(number, numbers[i]);
+        }
+    }
+    static void Practice()
+    {
+        ASSERT_EQ(RaceSrvStartSession(RACE_SESSION_PRACTICE, 0), 0);
+        Conditions(1, 0, 21.7f, 30.2f);
+        const float a1[3] = {30.0f, 60.0f, 80.0f}, a2[3] = {29.5f, 59.0f, 79.0f};
+        Lap(7, 1, 100.0f, 100.0f, a1, 70.0f);
+        Lap(7, 1, 98.5f, 198.5f, a2, 71.5f);
+        const float b1[3] = {29.0f, 58.0f, 77.0f}, b2[3] = {30.25f, 60.5f, 80.5f};
+        Lap(12, 1, 97.0f, 97.0f, b1, 72.0f, 1); // fastest, but invalid
+        Lap(12, 1, 99.0f, 196.0f, b2, 69.0f);
+        ASSERT_EQ(RaceAddLap(&gRaceSrv, 33, 1, 0.0f, 120.0f, 0), 0); // a lap without time
+        gRaceSrv.sessions[1].endClockMs = 750000;
+        End(1, RACE_PHASE_SESSION_COMPLETE);
+    }
+    static void Qualify()
+    {
+        ASSERT_EQ(RaceSrvStartSession(RACE_SESSION_QUALIFY, 0), 0);
+        Conditions(2, 1, -0.5f, 5.0f);
+        const float s[3] = {30.0f, 60.0f, 80.0f};
+        Lap(7, 2, 97.25f, 97.25f, s, 70.0f);
+        Lap(12, 2, 96.75f, 96.75f, s, 70.5f);
+        Lap(33, 2, 99.5f, 99.5f, s, 68.0f);
+        gRaceSrv.sessions[2].endClockMs = 60000;
+        End(2, RACE_PHASE_SESSION_COMPLETE);
+    }
+    // Bob wins; Ann a lap down with 5 s for cutting; Cid disqualified after a
+    // drive-through he did not serve.
+    static void Race()
+    {
+        ASSERT_EQ(RaceSrvStartSession(RACE_SESSION_RACE, 0), 0);
+        Conditions(4, 2, 15.0f, 12.5f);
+        End(4, RACE_PHASE_RUNNING);
+        const float s[3] = {30.0f, 60.0f, 80.0f};
+        Lap(12, 4, 100.0f, 100.0f, s, 70.0f);
+        Lap(12, 4, 98.0f, 198.0f, s, 71.0f);
+        Lap(33, 4, 103.0f, 103.0f, s, 67.0f);
+        ASSERT_EQ(RaceAddDriveThrough(&gRaceSrv, 33, PENALTY_REASON_PITLANE_SPEEDING), 0);
+        ASSERT_EQ(RaceSetEntryStatus(&gRaceSrv, 33, RIDER_STATUS_DSQ, DSQ_DRIVE_THROUGH_NOT_CLEARED), 0);
+        Lap(7, 4, 201.0f, 201.0f, s, 69.0f);
+        ASSERT_EQ(RaceAddTimePenalty(&gRaceSrv, 7, PENALTY_REASON_CUTTING, 5.0f), 0);
+        Lap(12, 4, 99.0f, 297.0f, s, 70.5f);
+        Lap(7, 4, 102.0f, 303.0f, s, 68.0f);
+        gRaceSrv.sessions[4].clockMs = 400000;
+        RaceClassifyRace(&gRaceSrv, 4);
+        End(4, RACE_PHASE_RACE_OVER);
+    }
+
+    static std::string Exported(const std::string& tail)
+    {
+        return Read(std::string("out/cup-") + kStamp + "-morvalepark" + tail);
+    }
+    static std::vector<std::string> Files(const char* folder)
+    {
+        std::vector<std::string> out;
+        if (fs::exists(folder))
+            for (const auto& e : fs::directory_iterator(folder))
+                out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+// Every document of the weekend as its fixture holds it; MORVALE_WRITE_FIXTURES
+// set writes them instead (look at each before committing).
+void ExpectFixture(const std::string& name, const std::string& got)
+{
+    if (std::getenv("MORVALE_WRITE_FIXTURES")) {
+        FILE* f = std::fopen((kFixtures + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(got.data(), 1, got.size(), f);
+        std::fclose(f);
+        return;
+    }
+    FILE* f = std::fopen((kFixtures + name).c_str(), "rb");
+    ASSERT_NE(f, nullptr) << name;
+    std::string want;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        want.append(buffer, n);
+    std::fclose(f);
+    EXPECT_EQ(got, want) << name;
+}
+
+TEST_F(SrvResultsTest, WeekendExportsOnceWhenTheEventIsOver)
+{
+    Entries();
+    Practice();
+    EXPECT_EQ(SrvSaveResults(0), 0);
+    Qualify();
+    EXPECT_EQ(SrvSaveResults(0), 0);
+    Race();
+    gRaceSrv.sessions[4].state = RACE_PHASE_RUNNING;
+    EXPECT_EQ(SrvSaveResults(0), 0);
+    EXPECT_EQ(Files("out"), std::vector<std::string>{}) << "nothing before the race is over";
+    End(4, RACE_PHASE_RACE_OVER);
+    EXPECT_EQ(SrvSaveResults(0), 0);
+    const std::vector<std::string> tails = {
+        "-entries.html",
+        "-practice_classification.html",
+        "-practice_analysis.html",
+        "-practice_ideallaptime.html",
+        "-qualify_classification.html",
+        "-qualify_analysis.html",
+        "-qualify_ideallaptime.html",
+        "-race_startinggrid.html",
+        "-race_classification.html",
+        "-race_fastestlap.html",
+        "-race_analysis.html",
+        "-race_penalties.html",
+        ".xml",
+    };
+    std::vector<std::string> want;
+    for (const std::string& t : tails)
+        want.push_back(std::string("cup-") + kStamp + "-morvalepark" + t);
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(Files("out"), want);
+    for (const std::string& t : tails)
+        ExpectFixture("weekend" + t, Exported(t));
+    EXPECT_TRUE(gConsole.empty()) << gConsole.front();
+}
+
+TEST_F(SrvResultsTest, IncrementalExportWritesEachSessionWithTheEventSoFar)
+{
+    gDedSettings.exportIncremental = 1;
+    gDedSettings.exportContacts = 1;
+    Entries();
+    Practice();
+    gRaceSrv.sessions[1].state = RACE_PHASE_RUNNING;
+    EXPECT_EQ(SrvSaveResults(0), 0);
+    EXPECT_EQ(Files("out").size(), 0u);
+    Practice();
+    RaceSrvAddContact(1, 61000, 7, 12, 3.5f);
+    EXPECT_EQ(SrvSaveResults(0), 0);
+    EXPECT_EQ(Files("out").size(), 5u) << "entry list, three documents and the XML file";
+    Qualify();
+    EXPECT_EQ(SrvSaveResults(0), 0);
+    ExpectFixture("incremental-qualify_entries.html", Exported("-qualify_entries.html"));
+    ExpectFixture("incremental-qualify.xml", Exported(".xml"));
+    EXPECT_EQ(Files("out").size(), 9u);
+    Race();
+    EXPECT_EQ(SrvSaveResults(0), 0);
+    EXPECT_EQ(Files("out").size(), 15u) << "the race's entry list and five documents";
+    EXPECT_NE(Exported("-race_entries.html").find("Entry List"), std::string::npos);
+    EXPECT_NE(Exported(".xml").find("<Race>"), std::string::npos);
+}
+
+TEST_F(SrvResultsTest, ExportModes)
+{
+    Entries();
+    Practice();
+    Qualify();
+    Race();
+    struct Case {
+        int mode;
+        size_t files;
+    };
+    for (Case c : {Case{DED_EXPORT_NONE, 0}, Case{DED_EXPORT_XML, 1}, Case{DED_EXPORT_HTML, 12}}) {
+        fs::remove_all("out");
+        gDedSettings.exportMode = c.mode;
+        SrvSaveResults(0);
+        EXPECT_EQ(Files("out").size(), c.files) << c.mode;
+    }
+    // A server hosted from the menus writes nothing.
+    fs::remove_all("out");
+    gDedSettings.exportMode = DED_EXPORT_BOTH;
+    gSrvDedicated = 0;
+    SrvSaveResults(0);
+    EXPECT_FALSE(fs::exists("out"));
+    gSrvDedicated = 1;
+}
+
+// Rows as admission leaves them: 7 and 12 riding, 33 gone (his row stays
+// in use), a spectator who is left out.
+void Rows()
+{
+    const uint8_t ids[3][9] = {{0x01, 0xAB, 0, 0, 0, 0, 0, 0, 0}, {0x02, 0, 0, 0, 0, 0, 0, 0, 0x0C}, {0x33}};
+    const char* names[3] = {"Ann & <Bee>, \"Cee\"", "Bob", "Cid"};
+    const int numbers[3] = {7, 12, 33};
+    for (int i = 0; i < 3; ++i) {
+        ServerClient& c = gSrvClients[i];
+        c.inUse = 1;
+        c.state = i == 2 ? SRV_CLIENT_LEFT : SRV_CLIENT_CONNECTED;
+        c.raceNumber = numbers[i];
+        std::memcpy(c.userId, ids[i], 9);
+        StrCopy(c.name, sizeof c.name, names[i]);
+        StrCopy(c.bikeId, sizeof c.bikeId, "demo1000");
+        c.frontTyreSetCount = 3;
+        c.rearTyreSetCount = 1;
+        for (int k = 0; k < 3; ++k)
+            std::snprintf(c.frontTyreSets[k].name, sizeof c.frontTyreSets[k].name, "Front %c", 'A' + k);
+        StrCopy(c.rearTyreSets[0].name, sizeof c.rearTyreSets[0].name, "Rear A");
+    }
+    // Ann's second front set is untouched; Bob's sets are all new.
+    const uint8_t worn[3] = {10, 20, 30}, other[3] = {1, 0, 0};
+    std::memcpy(gSrvClients[0].frontTyreSets[0].wear, worn, 3);
+    std::memcpy(gSrvClients[0].frontTyreSets[2].wear, other, 3);
+    std::memcpy(gSrvClients[0].rearTyreSets[0].wear, worn, 3);
+    gSrvClients[3].inUse = 1;
+    gSrvClients[3].spectator = 1;
+    StrCopy(gSrvClients[3].name, sizeof gSrvClients[3].name, "Watcher");
+    // Left before his first lap: his entry was dropped, his row stays.
+    gSrvClients[4].inUse = 1;
+    gSrvClients[4].state = SRV_CLIENT_LEFT;
+    gSrvClients[4].userId[0] = 0x44;
+    StrCopy(gSrvClients[4].name, sizeof gSrvClients[4].name, "Dropped");
+}
+
+TEST_F(SrvResultsTest, EventStateOnlyAtTheEndOfTheChosenSession)
+{
+    gDedSettings.exportMode = DED_EXPORT_NONE;
+    gDedSettings.save = 1;
+    gDedSettings.saveSession = RACE_SESSION_QUALIFY;
+    Entries();
+    Rows();
+    Practice();
+    EXPECT_EQ(SrvSaveResults(0), 0);
+    EXPECT_FALSE(fs::exists("resume")) << "practice is not the session to save";
+    Qualify();
+    gRaceSrv.sessions[2].state = RACE_PHASE_RUNNING;
+    EXPECT_EQ(SrvSaveResults(0), 0);
+    EXPECT_FALSE(fs::exists("resume"));
+    End(2, RACE_PHASE_SESSION_COMPLETE);
+    EXPECT_EQ(SrvSaveResults(0), 0);
+    const std::string base = std::string("resume/") + kStamp + "-morvalepark";
+    EXPECT_EQ(
+        Files("resume"),
+        (std::vector<std::string>{std::string(kStamp) + "-morvalepark-tyresets.ini",
+                                  std::string(kStamp) + "-morvalepark.grv", std::string(kStamp) + "-morvalepark.ini",
+                                  std::string(kStamp) + "-morvalepark.mrb", std::string(kStamp) + "-morvalepark.wet"}));
+    EXPECT_EQ(Read(base + ".ini"), "\n[event]\n"
+                                   "track_id=morvalepark\n"
+                                   "track_layout=\n"
+                                   "track_groove=" +
+                                       base +
+                                       ".grv\n"
+                                       "track_marbles=" +
+                                       base +
+                                       ".mrb\n"
+                                       "track_wet=" +
+                                       base +
+                                       ".wet\n"
+                                       "latest_session=qualify\n"
+                                       "\n[entry0]\n"
+                                       "guid=AB01\n"
+                                       "race_number=7\n"
+                                       "name=Ann & <Bee>, \"Cee\"\n"
+                                       "bike_id=demo1000\n"
+                                       "\n[entry1]\n"
+                                       "guid=0C0000000000000002\n"
+                                       "race_number=12\n"
+                                       "name=Bob\n"
+                                       "bike_id=demo1000\n"
+                                       "\n[entry2]\n"
+                                       "guid=33\n"
+                                       "race_number=33\n"
+                                       "name=Cid\n"
+                                       "bike_id=demo1000\n"
+                                       "\n[qualify_classification]\n"
+                                       "valid=1\n"
+                                       "num_classified=3\n"
+                                       "entry0=12\n"
+                                       "entry1=7\n"
+                                       "entry2=33\n"
+                                       "\n[tyresets]\n"
+                                       "file=" +
+                                       base + "-tyresets.ini\n");
+    // The INI writer trims the values it rewrites; readers trim them too.
+    EXPECT_EQ(Read(base + "-tyresets.ini"), "\n[AB01]\n"
+                                            "frontset0_name=Front A\n"
+                                            "frontset0_data=10 20 30\n"
+                                            "frontset1_name=Front C\n"
+                                            "frontset1_data=1 0 0\n"
+                                            "rearset0_name=Rear A\n"
+                                            "rearset0_data= 10 20 30\n");
+    // The race's end is not the session to save.
+    fs::remove_all("resume");
+    Race();
+    EXPECT_EQ(SrvSaveResults(0), 0);
+    EXPECT_FALSE(fs::exists("resume"));
+}
+
+// A refused write is named on the console; the files after it are still
+// written.
+TEST_F(SrvResultsTest, RefusedWritesAreNamedAndTheSaveGoesOn)
+{
+    gDedSettings.exportIncremental = 1;
+    gDedSettings.save = 1;
+    gDedSettings.saveSession = RACE_SESSION_QUALIFY;
+    Entries();
+    Rows();
+    Practice();
+    Qualify();
+    PlatFileSetFailHook([](int op, const char* path) {
+        const std::string p = path;
+        return (op == PLAT_FILE_OPEN_WRITE || op == PLAT_FILE_RENAME) &&
+                       (p.find("qualify_analysis") != std::string::npos || p.find(".grv") != std::string::npos ||
+                        p.find("tyresets") != std::string::npos)
+                   ? 1
+                   : 0;
+    });
+    EXPECT_EQ(SrvSaveResults(0), 0);
+    PlatFileSetFailHook(nullptr);
+    const std::string stem = std::string("out/cup-") + kStamp + "-morvalepark";
+    const std::string base = std::string("resume/") + kStamp + "-morvalepark";
+    EXPECT_EQ(gConsole,
+              (std::vector<std::string>{"Not written: " + stem + "-qualify_analysis.html",
+                                        "Not written: " + base + ".grv", "Not written: " + base + "-tyresets.ini"}));
+    EXPECT_TRUE(fs::exists(stem + "-qualify_ideallaptime.html"));
+    EXPECT_TRUE(fs::exists(stem + ".xml"));
+    EXPECT_TRUE(fs::exists(base + ".mrb"));
+    const std::string ini = Read(base + ".ini");
+    EXPECT_EQ(ini.find("track_groove"), std::string::npos) << "no path to a layer that is not there";
+    EXPECT_NE(ini.find("track_marbles="), std::string::npos);
+    EXPECT_NE(ini.find("[qualify_classification]"), std::string::npos);
+}
+
+// A dedicated server started on the saved files gets the riders back with
+// their numbers, names and tyre wear, and the session to resume after.
+TEST_F(SrvResultsTest, ResumeReadsBackWhatTheSaveWrote)
+{
+    gDedSettings.exportMode = DED_EXPORT_NONE;
+    gDedSettings.save = 1;
+    gDedSettings.saveSession = RACE_SESSION_QUALIFY;
+    Entries();
+    Rows();
+    Practice();
+    Qualify();
+    ASSERT_EQ(SrvSaveResults(0), 0);
+    const std::string base = std::string("resume/") + kStamp + "-morvalepark";
+    Write("server.ini", "[race]\nresume=" + base + ".ini\n");
+    ASSERT_EQ(DedStart(), 0);
+    EXPECT_EQ(gDedResume.active, 1);
+    EXPECT_STREQ(gDedResume.trackId, "morvalepark");
+    EXPECT_EQ(gDedResume.groovePath, base + ".grv");
+    EXPECT_EQ(gDedResume.wetPath, base + ".wet");
+    EXPECT_EQ(gDedResume.latestSession, RACE_SESSION_QUALIFY);
+    ASSERT_EQ(gDedResume.qualifyValid, 1);
+    EXPECT_EQ(std::vector<int>(gDedResume.qualifyOrder, gDedResume.qualifyOrder + gDedResume.qualifyCount),
+              (std::vector<int>{12, 7, 33}));
+    ASSERT_EQ(gSrvResume.count, 3);
+    const ResumeEntry& ann = gSrvResume.entries[0];
+    EXPECT_EQ(ann.raceNumber, 7);
+    EXPECT_STREQ(ann.name, "Ann & <Bee>, \"Cee\"");
+    EXPECT_STREQ(ann.bikeId, "demo1000");
+    EXPECT_EQ(std::memcmp(ann.userId, gSrvClients[0].userId, 9), 0);
+    ASSERT_EQ(ann.frontSetCount, 2);
+    EXPECT_STREQ(ann.frontSets[1].name, "Front C");
+    EXPECT_EQ(ann.frontSets[1].wear[0], 1);
+    EXPECT_EQ(ann.frontSets[0].wear[2], 30);
+    EXPECT_EQ(ann.rearSetCount, 1);
+    EXPECT_EQ(gSrvResume.entries[1].frontSetCount, 0);
+    EXPECT_EQ(gSrvResume.entries[2].raceNumber, 33);
+    DedShutdown();
+}
+
+std::vector<int> HandlesOf(int opcode)
+{
+    std::vector<int> out;
+    for (int i = 0; i < FakeEngineCallCount(); ++i)
+        if (FakeEngineGetCall(i)->opcode == opcode)
+            out.push_back(FakeEngineGetCall(i)->slots[0].i);
+    return out;
+}
+
+// A dedicated testing day writes its documents only when its world ends;
+// the end frees every rider still there and the data the event loaded.
+TEST_F(SrvResultsTest, TestingDayWritesAtTheWorldEndAndFreesTheEvent)
+{
+    gSrvEvent.eventKind = EVENT_TESTING_DAY;
+    Entries();
+    RaceSrvInitTestingDay("Open Test", 0);
+    const float s[3] = {30.0f, 60.0f, 80.0f};
+    Lap(7, 1, 99.0f, 99.0f, s, 70.0f);
+    Rows();
+    for (int i = 0; i < 3; ++i) {
+        gSrvClients[i].remoteBike = 100 + i;
+        gSrvClients[i].bikeRecord = 200 + i;
+        gSrvClients[i].entityKey = 300 + i;
+    }
+    BikeInfo bikes[2] = {};
+    bikes[0].bikeData = 41;
+    TyreInfo tyres[1] = {};
+    tyres[0].tyreData = 51;
+    RiderSetInfo riders[1] = {};
+    riders[0].riderData = 61;
+    const auto savedBikes = gBikes;
+    const auto savedTyres = gTyres;
+    const auto savedRiders = gRiderSets;
+    gBikes = {bikes, 2, 2};
+    gTyres = {tyres, 1, 1};
+    gRiderSets = {riders, 1, 1};
+    EXPECT_EQ(SrvSaveResults(0), 0);
+    EXPECT_FALSE(fs::exists("out")) << "a phase change of a testing day writes nothing";
+    SrvBindRaceEntries();
+    EXPECT_EQ(GameEntry(GE_SRV_SAVE_TESTING, 0, 0), 0);
+    gBikes = savedBikes;
+    gTyres = savedTyres;
+    gRiderSets = savedRiders;
+    EXPECT_EQ(Files("out").size(), 5u);
+    const std::string classification = Exported("-testingday_classification.html");
+    EXPECT_NE(classification.find("<B>Open Test</B>"), std::string::npos);
+    EXPECT_NE(classification.find("<B>Testing Day Classification</B>"), std::string::npos);
+    EXPECT_EQ(classification.find("Red Flag"), std::string::npos);
+    EXPECT_NE(Exported("-testingday_analysis.html").find("Testing Day Chronological Analysis"), std::string::npos);
+    EXPECT_NE(Exported("-testingday_ideallaptime.html").find("Testing Day Ideal Lap Time"), std::string::npos);
+    EXPECT_NE(Exported("-testingday_entries.html").find("Entry List"), std::string::npos);
+    const std::string xml = Exported(".xml");
+    EXPECT_NE(xml.find("<Type>TestingDay</Type>"), std::string::npos);
+    EXPECT_NE(xml.find("\t<TestingDay>\n\t\t<Length>0</Length>\n"), std::string::npos);
+    EXPECT_EQ(xml.find("<Practice>"), std::string::npos);
+    // Riders 7 and 12 were there; 33 had left and freed his own.
+    EXPECT_EQ(HandlesOf(EC_BIKE_REMOTE_DESTROY), (std::vector<int>{100, 101}));
+    EXPECT_EQ(HandlesOf(EC_BIKE_STANDALONE_FREE), (std::vector<int>{200, 201}));
+    EXPECT_EQ(HandlesOf(EC_NET_SERVER_DESTROY_ENTITY), (std::vector<int>{300, 301}));
+    EXPECT_EQ(gSrvClients[0].remoteBike + gSrvClients[0].bikeRecord + gSrvClients[0].entityKey, 0);
+    EXPECT_EQ(HandlesOf(EC_BIKE_INFO_FREE), std::vector<int>{41});
+    EXPECT_EQ(HandlesOf(EC_BIKE_TYRE_SET_FREE), std::vector<int>{51});
+    EXPECT_EQ(HandlesOf(EC_BIKE_RIDER_INFO_FREE), std::vector<int>{61});
+    EXPECT_EQ(bikes[0].bikeData + tyres[0].tyreData + riders[0].riderData, 0);
+    EXPECT_EQ(FakeEngineCountOf(EC_PHY_WORLD_UNLOAD_TRACK), 1);
+    EXPECT_EQ(gRaceSrv.header.kind, RACE_KIND_NONE);
+}
+
+// The player's own testing day keeps its groove and marbles in the
+// profile's track folder (a layout level only when the track has one) and
+// loads them when its next event begins.
+TEST_F(SrvResultsTest, OfflineTestingDayKeepsItsSurfaceInTheProfile)
+{
+    gSrvDedicated = 0;
+    StrCopy(gGameUserDir, sizeof gGameUserDir, "user/");
+    StrCopy(gProfileName, sizeof gProfileName, "Pro");
+    const struct {
+        const char* layout;
+        const char* folder;
+    } cases[] = {{"", "user/profiles/Pro/tracks/morvalepark/"}, {"gp", "user/profiles/Pro/tracks/morvalepark/gp/"}};
+    for (const auto& c : cases) {
+        gSrvEvent.eventKind = EVENT_OFFLINE_TESTING;
+        StrCopy(gSrvEvent.layoutId, sizeof gSrvEvent.layoutId, c.layout);
+        RaceSrvInitTestingDay("", 0);
+        EXPECT_EQ(SrvSaveTestingDay(0, 0), 0);
+        EXPECT_TRUE(fs::exists(std::string(c.folder) + "testing.grv")) << c.folder;
+        EXPECT_TRUE(fs::exists(std::string(c.folder) + "testing.mrb")) << c.folder;
+        EXPECT_FALSE(fs::exists("out"));
+        // The next event's first session loads what the last one saved.
+        static std::string asked;
+        static int loaded;
+        asked.clear();
+        loaded = 1;
+        FakeEngineSetHandler(EC_PHY_TRACK_LOAD_GROOVE, [](const FakeCall* call) {
+            asked = static_cast<const char*>(call->slots[1].p);
+            loaded = PhyTrackLoadGroove(call->slots[0].i, asked.c_str());
+            return loaded;
+        });
+        EXPECT_EQ(SrvPrepareSessionTrack(0), 0);
+        FakeEnginePassThrough(EC_PHY_TRACK_LOAD_GROOVE);
+        for (char& ch : asked)
+            if (ch == '\\')
+                ch = '/';
+        EXPECT_EQ(asked, std::string(c.folder) + "testing.grv");
+        EXPECT_EQ(loaded, 0) << c.folder;
+    }
+    gGameUserDir[0] = gProfileName[0] = '\0';
+}
+
+// Events one after another leave nothing behind (the leak checker runs at
+// the end of the program).
+TEST_F(SrvResultsTest, HundredEventsInARow)
+{
+    gSrvDedicated = 0;
+    gSrvEvent.eventKind = EVENT_TESTING_DAY;
+    const float s[3] = {30.0f, 60.0f, 80.0f};
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(RaceDriverInitEvent(), 0);
+        RaceSrvInitTestingDay("Loop", 0);
+        int number = 0;
+        ASSERT_EQ(RaceSrvAddEntry(&number, "Rider", "Demo 1000", "D1000", "Superbike", nullptr, "", 5, 1), 0);
+        Lap(5, 1, 99.0f, 99.0f, s, 70.0f);
+        RaceSrvAddContact(1, 100, 5, 5, 1.0f);
+        gSrvClients[0].inUse = 1;
+        gSrvClients[0].remoteBike = 7;
+        ASSERT_EQ(SrvSaveTestingDay(0, 0), 0);
+        ASSERT_EQ(gSrvClients[0].remoteBike, 0);
+        ASSERT_EQ(gRaceSrv.entryCount, 0);
+    }
+}
+
+// A return to waiting keeps the surface of a persistent event; the first
+// session of an event starts from the saved layers.
+TEST_F(SrvResultsTest, SessionTrackKeepsOrResetsTheSurface)
+{
+    const struct {
+        int restart;
+        int keep;
+        int resets;
+    } cases[] = {{0, 0, 1}, {1, 0, 1}, {1, 1, 0}};
+    for (const auto& c : cases) {
+        const int before = FakeEngineCountOf(EC_PHY_TRACK_RESET_GROOVE);
+        const int marbles = FakeEngineCountOf(EC_PHY_TRACK_RESET_MARBLES);
+        EXPECT_EQ(c.restart ? SrvRestartSessionTrack(c.keep) : SrvPrepareSessionTrack(c.keep), 0);
+        EXPECT_EQ(FakeEngineCountOf(EC_PHY_TRACK_RESET_GROOVE) - before, c.resets);
+        EXPECT_EQ(FakeEngineCountOf(EC_PHY_TRACK_RESET_MARBLES) - marbles, c.resets);
+    }
+    EXPECT_EQ(FakeEngineCountOf(EC_PHY_TRACK_LOAD_GROOVE), 0) << "only the player's own testing day loads a layer";
+}
+
+} // namespace
