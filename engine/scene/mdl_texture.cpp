@@ -157,6 +157,8 @@ void MdlTexRelease(TextureEntry* e)
     for (int i = 0; i < e->gl.frameCount; i++)
         std::free(e->frames[i].data);
     std::free(e->frames);
+    for (int i = 0; i < e->stampCount; i++)
+        std::free(e->stamps[i].data);
     std::free(e->stamps);
     std::free(e->basePixels);
     std::free(e->workPixels);
