@@ -267,17 +267,17 @@ int MdlTexAddStamp(int handle, int slot, const char* path, int frameWidth, int* 
         stamp.data = static_cast<uint8_t*>(std::malloc(n ? n * 4 : 4));
         if (!stamp.data)
             std::abort();
-        if (ImgCopyAll(&image, stamp.data, 0, IMG_CHANNELS_RGBA, IMG_FLAG_BOTTOM_UP) != 0) {
-            ImgClose(&image);
+        stamp.width = image.width;
+        stamp.height = image.height;
+        const bool copied = ImgCopyAll(&image, stamp.data, 0, IMG_CHANNELS_RGBA, IMG_FLAG_BOTTOM_UP) == 0;
+        ImgClose(&image);
+        if (!copied) {
             std::free(stamp.data);
             return 1;
         }
-        ImgClose(&image);
         stamp.kind = STAMP_IMAGE;
-        stamp.width = image.width;
-        stamp.height = image.height;
         stamp.dataSize = static_cast<int32_t>(n * 4);
-        stamp.frameWidth = frameWidth ? frameWidth : image.width;
+        stamp.frameWidth = frameWidth ? frameWidth : stamp.width;
         stamp.frameCount = stamp.frameWidth ? stamp.width / stamp.frameWidth : 0;
     }
     Append(e, stamp);
