@@ -198,9 +198,11 @@ void MdlTexUpload(TextureEntry* e)
         if (e->gl.texture)
             TexDelete(e->gl.texture);
         e->gl.texture = 0;
+        // Driver mipmaps: the stamps update level 0 only, and a board seen
+        // from afar samples the smaller levels.
         if (e->data)
             TexCreateFromPacked(&e->gl.texture, e->width, e->height, 0, 0, e->data, e->dataSize, e->kind, wrap, 1, 0, 1,
-                                0);
+                                1);
         if (!e->pixelBuffer)
             TexCreateUnpackPbo(&e->pixelBuffer, e->width, e->height);
         e->changed = 1;

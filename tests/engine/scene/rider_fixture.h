@@ -24,9 +24,9 @@ constexpr float kGrip[3] = {0.30f, 0.04f, -0.046f}; // left; the right one at -x
 
 struct RiderOnBike {
     int bike = 0, rider = 0;
-    int lean = 0;     // animation "leaning"
+    int lean = 0;      // animation "leaning"
     int hands[2] = {}; // attachments, left then right
-    int clamps = 0;   // bike node carrying the grips
+    int clamps = 0;    // bike node carrying the grips
 };
 
 // 0 when everything loaded; generated is the build's generated folder.
@@ -35,8 +35,7 @@ inline int Seat(RiderOnBike* r, const std::string& generated)
     if (MdlCreateFromFile(&r->bike, (generated + "bikes/demo1000/demo1000.edf").c_str(), "bike", nullptr, 0) ||
         MdlCreateFromFileSimple(&r->rider, (generated + "rider/riders/demo_racer/demo_racer.edf").c_str(), nullptr,
                                 0) ||
-        MdlLoadInstanceAnimations(r->rider,
-                                  (generated + "rider/animations/demo_road/demo_road.anm").c_str()) ||
+        MdlLoadInstanceAnimations(r->rider, (generated + "rider/animations/demo_road/demo_road.anm").c_str()) ||
         MdlFindAnimation(r->rider, &r->lean, "leaning") || MdlFindNode(&r->clamps, r->bike, "clamps"))
         return 1;
     MdlAnimSetState(r->rider, r->lean, 1);
