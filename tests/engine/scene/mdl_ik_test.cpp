@@ -120,6 +120,18 @@ TEST_F(IkTest, OneJointChainTurnsOnce)
     EXPECT_FALSE(Node(0).draw.flags & MDL_NODE_ANIMATED);
 }
 
+TEST_F(IkTest, ZeroRadiusLeavesTheJoint)
+{
+    // The tip sits on the joint itself: no sphere for the ray to meet.
+    const int a = Attach("hand", "hand");
+    const Vec3 from = {2, 3, 0}, down = {0, -1, 0};
+    ASSERT_EQ(MdlSetAttachment(h_, a, IK_RAY, &from, &down, nullptr, 0), 0);
+    const Vec3 hand = Hand();
+    EXPECT_EQ(hand.x, 2.0f);
+    EXPECT_EQ(hand.y, 0.0f);
+    EXPECT_EQ(Node(2).work.m[0], 1.0f) << "not turned";
+}
+
 TEST_F(IkTest, LimitsClampAndKeepTranslation)
 {
     const int a = Attach();
