@@ -119,28 +119,28 @@
     X( 91, MDL_SET_ONLY_IN_VIEW,                MdlSetOnlyInView,              STUB,   (i,i),           MdlSetOnlyInView) \
     X( 92, MDL_SET_ALPHA,                       MdlSetAlpha,                   STUB,   (i,f),           EcMdlSetAlpha<MdlSetAlpha>) \
     X( 93, MDL_SET_STATIC,                      MdlSetStatic,                  STUB,   (i),             MdlSetStatic) \
-    X( 94, MDL_SET_FRAME_ALL,                   MdlSetFrameAll,                STUB,   (i,i),           NO_SERVICE) \
-    X( 95, MDL_FIND_MATERIAL,                   MdlFindMaterial,               STUB,   (p,i,p),         NO_SERVICE) \
-    X( 96, MDL_MAT_SET_TEXTURE,                 MdlMatSetTexture,              STUB,   (i,i,p,i,p),     NO_SERVICE) \
-    X( 97, MDL_TEX_RESTORE_RECT,                MdlTexRestoreRect,             STUB,   (i,i,i,i,i),     NO_SERVICE) \
-    X( 98, MDL_TEX_STAMP_OVER_BASE,             MdlTexStampOverBase,           STUB,   (i,i,i,i,i,i,i), NO_SERVICE) \
-    X( 99, MDL_TEX_STAMP_OVER_BASE_ALPHA,       MdlTexStampOverBaseAlpha,      NOSTUB, (i,i,i,i,i,i,i), NO_SERVICE) \
-    X(100, MDL_TEX_STAMP_COPY,                  MdlTexStampCopy,               STUB,   (i,i,i,i,i,i),   NO_SERVICE) \
-    X(101, MDL_TEX_STAMP_OVER,                  MdlTexStampOver,               STUB,   (i,i,i,i,i,i,i), NO_SERVICE) \
-    X(102, MDL_TEX_STAMP_FRAME_OVER_BASE,       MdlTexStampFrameOverBase,      STUB,   (i,i,i,f,i),     NO_SERVICE) \
-    X(103, MDL_TEX_STAMP_FRAME_OVER_BASE_ALPHA, MdlTexStampFrameOverBaseAlpha, NOSTUB, (i,i,i,f,i),     NO_SERVICE) \
-    X(104, MDL_TEX_STAMP_FRAME,                 MdlTexStampFrame,              STUB,   (i,i,i,f),       NO_SERVICE) \
-    X(105, MDL_TEX_STAMP_FRAME_OVER,            MdlTexStampFrameOver,          STUB,   (i,i,i,f,i),     NO_SERVICE) \
-    X(106, MDL_TEX_FILL,                        MdlTexFill,                    NOSTUB, (i,i,i),         NO_SERVICE) \
-    X(107, MDL_TEX_COPY_RECT,                   MdlTexCopyRect,                NOSTUB, (i,i,i,i,i,i),   NO_SERVICE) \
-    X(108, MDL_MAT_SET_FRAME,                   MdlMatSetFrame,                STUB,   (i,i,i),         NO_SERVICE) \
-    X(109, MDL_MAT_SET_EMISSION,                MdlMatSetEmission,             STUB,   (i,i,f,f,f),     NO_SERVICE) \
-    X(110, MDL_MAT_SET_UV_OFFSET,               MdlMatSetUvOffset,             STUB,   (i,i,f,f),       NO_SERVICE) \
-    X(111, MDL_MAT_LAYER_SET_FRAME,             MdlMatLayerSetFrame,           STUB,   (i,i,i,i),       NO_SERVICE) \
-    X(112, MDL_MAT_SET_COLOUR,                  MdlMatSetColour,               NOSTUB, (i,i,i,f,f,f),   NO_SERVICE) \
-    X(113, MDL_MAT_ALL_SET_FRAME,               MdlMatAllSetFrame,             NOSTUB, (i,i,i),         NO_SERVICE) \
-    X(114, MDL_MAT_ALL_SET_COLOUR,              MdlMatAllSetColour,            NOSTUB, (i,i,f,f,f),     NO_SERVICE) \
-    X(115, MDL_SET_MORPH_WEIGHT,                MdlSetMorphWeight,             STUB,   (i,i,f),         NO_SERVICE) \
+    X( 94, MDL_SET_FRAME_ALL,                   MdlSetFrameAll,                STUB,   (i,i),           MdlSetFrameAll) \
+    X( 95, MDL_FIND_MATERIAL,                   MdlFindMaterial,               STUB,   (p,i,p),         MdlFindMaterial) \
+    X( 96, MDL_MAT_SET_TEXTURE,                 MdlMatSetTexture,              STUB,   (i,i,p,i,p),     MdlTexAddStamp) \
+    X( 97, MDL_TEX_RESTORE_RECT,                MdlTexRestoreRect,             STUB,   (i,i,i,i,i),     MdlTexRestoreRect) \
+    X( 98, MDL_TEX_STAMP_OVER_BASE,             MdlTexStampOverBase,           STUB,   (i,i,i,i,i,i,i), MdlTexStampOverBase) \
+    X( 99, MDL_TEX_STAMP_OVER_BASE_ALPHA,       MdlTexStampOverBaseAlpha,      NOSTUB, (i,i,i,i,i,i,i), MdlTexStampOverBaseAlpha) \
+    X(100, MDL_TEX_STAMP_COPY,                  MdlTexStampCopy,               STUB,   (i,i,i,i,i,i),   MdlTexStampCopy) \
+    X(101, MDL_TEX_STAMP_OVER,                  MdlTexStampOver,               STUB,   (i,i,i,i,i,i,i), MdlTexStampOver) \
+    X(102, MDL_TEX_STAMP_FRAME_OVER_BASE,       MdlTexStampFrameOverBase,      STUB,   (i,i,i,f,i),     MdlTexStampFrameOverBase) \
+    X(103, MDL_TEX_STAMP_FRAME_OVER_BASE_ALPHA, MdlTexStampFrameOverBaseAlpha, NOSTUB, (i,i,i,f,i),     MdlTexStampFrameOverBaseAlpha) \
+    X(104, MDL_TEX_STAMP_FRAME,                 MdlTexStampFrame,              STUB,   (i,i,i,f),       MdlTexStampFrame) \
+    X(105, MDL_TEX_STAMP_FRAME_OVER,            MdlTexStampFrameOver,          STUB,   (i,i,i,f,i),     MdlTexStampFrameOver) \
+    X(106, MDL_TEX_FILL,                        MdlTexFill,                    NOSTUB, (i,i,i),         MdlTexFill) \
+    X(107, MDL_TEX_COPY_RECT,                   MdlTexCopyRect,                NOSTUB, (i,i,i,i,i,i),   MdlTexCopyRect) \
+    X(108, MDL_MAT_SET_FRAME,                   MdlMatSetFrame,                STUB,   (i,i,i),         MdlMatSetFrame) \
+    X(109, MDL_MAT_SET_EMISSION,                MdlMatSetEmission,             STUB,   (i,i,f,f,f),     MdlMatSetEmission) \
+    X(110, MDL_MAT_SET_UV_OFFSET,               MdlMatSetUvOffset,             STUB,   (i,i,f,f),       MdlMatSetUvOffset) \
+    X(111, MDL_MAT_LAYER_SET_FRAME,             MdlMatLayerSetFrame,           STUB,   (i,i,i,i),       MdlMatLayerSetFrame) \
+    X(112, MDL_MAT_SET_COLOUR,                  MdlMatSetColour,               NOSTUB, (i,i,i,f,f,f),   MdlMatSetColour) \
+    X(113, MDL_MAT_ALL_SET_FRAME,               MdlMatAllSetFrame,             NOSTUB, (i,i,i),         MdlMatAllSetFrame) \
+    X(114, MDL_MAT_ALL_SET_COLOUR,              MdlMatAllSetColour,            NOSTUB, (i,i,f,f,f),     MdlMatAllSetColour) \
+    X(115, MDL_SET_MORPH_WEIGHT,                MdlSetMorphWeight,             STUB,   (i,i,f),         MdlSetMorphWeight) \
     X(116, MDL_FIND_NODE,                       MdlFindNode,                   STUB,   (p,i,p),         MdlFindNode) \
     X(117, MDL_SET_NODE_MATRIX,                 MdlSetNodeMatrix,              STUB,   (i,i,i),         MdlSetNodeHidden) \
     X(118, MDL_SET_NODE_ROTATION,               MdlSetNodeRotation,            STUB,   (i,i,f,f,f),     MdlSetNodeRotation) \
@@ -149,19 +149,19 @@
     X(121, MDL_LOCK_NODE,                       MdlLockNode,                   NOSTUB, (i,i,p,p),       MdlLockNode) \
     X(122, MDL_UNLOCK_NODE,                     MdlUnlockNode,                 NOSTUB, (i,i),           MdlUnlockNode) \
     X(123, MDL_SET_NODE_VALUE,                  MdlSetNodeValue,               STUB,   (i,i,i,i),       MdlSetNodeValue) \
-    X(124, MDL_SET_NODE_MORPH,                  MdlSetNodeMorph,               NOSTUB, (i,i,i,f),       NO_SERVICE) \
-    X(125, MDL_LOAD_INSTANCE_ANIMATIONS,        MdlLoadInstanceAnimations,     STUB,   (i,p),           NO_SERVICE) \
-    X(126, MDL_FIND_ANIMATION,                  MdlFindAnimation,              STUB,   (i,p,p),         NO_SERVICE) \
-    X(127, MDL_ANIM_SET_STATE,                  MdlAnimSetState,               STUB,   (i,i,i),         NO_SERVICE) \
-    X(128, MDL_ANIM_STOP,                       MdlAnimStop,                   STUB,   (i,i),           NO_SERVICE) \
-    X(129, MDL_ANIM_SET_POSITION,               MdlAnimSetPosition,            STUB,   (i,i,f),         NO_SERVICE) \
-    X(130, MDL_ANIM_SET_VALUE,                  MdlAnimSetValue,               STUB,   (i,i,f),         NO_SERVICE) \
-    X(131, MDL_ANIM_SET_SLOT,                   MdlAnimSetSlot,                STUB,   (i,i,i),         NO_SERVICE) \
-    X(132, MDL_SET_SLOT_WEIGHT,                 MdlSetSlotWeight,              STUB,   (i,i,f),         NO_SERVICE) \
-    X(133, MDL_ADD_ATTACHMENT,                  MdlAddAttachment,              STUB,   (i,p,p,p,p,p,p), NO_SERVICE) \
-    X(134, MDL_SET_ATTACHMENT,                  MdlSetAttachment,              STUB,   (i,i,i,p,p,p,f), NO_SERVICE) \
-    X(135, MDL_CREATE_ATTACHMENT_CYLINDER,      MdlCreateAttachmentCylinder,   NOSTUB, (i,i),           NO_SERVICE) \
-    X(136, MDL_SET_NODE_OVERRIDE,               MdlSetNodeOverride,            STUB,   (i,i,f,f,f,f,f,f), NO_SERVICE) \
+    X(124, MDL_SET_NODE_MORPH,                  MdlSetNodeMorph,               NOSTUB, (i,i,i,f),       MdlSetNodeMorph) \
+    X(125, MDL_LOAD_INSTANCE_ANIMATIONS,        MdlLoadInstanceAnimations,     STUB,   (i,p),           MdlLoadInstanceAnimations) \
+    X(126, MDL_FIND_ANIMATION,                  MdlFindAnimation,              STUB,   (i,p,p),         MdlFindAnimation) \
+    X(127, MDL_ANIM_SET_STATE,                  MdlAnimSetState,               STUB,   (i,i,i),         MdlAnimSetState) \
+    X(128, MDL_ANIM_STOP,                       MdlAnimStop,                   STUB,   (i,i),           MdlAnimStop) \
+    X(129, MDL_ANIM_SET_POSITION,               MdlAnimSetPosition,            STUB,   (i,i,f),         MdlAnimSetPosition) \
+    X(130, MDL_ANIM_SET_VALUE,                  MdlAnimSetValue,               STUB,   (i,i,f),         MdlAnimSetValue) \
+    X(131, MDL_ANIM_SET_SLOT,                   MdlAnimSetSlot,                STUB,   (i,i,i),         MdlAnimSetSlot) \
+    X(132, MDL_SET_SLOT_WEIGHT,                 MdlSetSlotWeight,              STUB,   (i,i,f),         MdlSetSlotWeight) \
+    X(133, MDL_ADD_ATTACHMENT,                  MdlAddAttachment,              STUB,   (i,p,p,p,p,p,p), MdlAddAttachment) \
+    X(134, MDL_SET_ATTACHMENT,                  MdlSetAttachment,              STUB,   (i,i,i,p,p,p,f), MdlSetAttachment) \
+    X(135, MDL_CREATE_ATTACHMENT_CYLINDER,      MdlCreateAttachmentCylinder,   NOSTUB, (i,i),           MdlCreateLimitGizmos) \
+    X(136, MDL_SET_NODE_OVERRIDE,               MdlSetNodeOverride,            STUB,   (i,i,f,f,f,f,f,f), MdlSetNodeLimits) \
     X(137, MDL_TRACK_BUILD_LAYOUT,              MdlTrackBuildLayout,           STUB,   (i,i,p,f,f,i,i,i), NO_SERVICE) \
     X(138, MDL_TRACK_UPLOAD_LAYER_MAP1,         MdlTrackUploadLayerMap1,       STUB,   (i,p,p),         NO_SERVICE) \
     X(139, MDL_TRACK_UPLOAD_WET_MAP,            MdlTrackUploadWetMap,          STUB,   (i,p,p),         NO_SERVICE) \
@@ -172,17 +172,17 @@
     X(144, MDL_TRACK_LOAD_OBJECTS,              MdlTrackLoadObjects,           STUB,   (i,p,p),         NO_SERVICE) \
     X(145, MDL_TRACK_SET_WIND,                  MdlTrackSetWind,               STUB,   (i,f,f),         NO_SERVICE) \
     X(146, MDL_MARK_VERTICES,                   MdlMarkVertices,               STUB,   (i,i,p),         MdlMarkVertices) \
-    X(147, MDL_SET_LIVE_SCREENS,                MdlSetLiveScreens,             STUB,   (i,f,p,f,f,f,f,f,f), NO_SERVICE) \
+    X(147, MDL_SET_LIVE_SCREENS,                MdlSetLiveScreens,             STUB,   (i,f,p,f,f,f,f,f,f), MdlSetLiveScreens) \
     X(148, MDL_GET_PAINT_MODEL,                 MdlGetPaintModel,              STUB,   (p,p),           MdlGetPaintModel) \
     X(149, MDL_LOAD_RESOURCE_SIMPLE,            MdlLoadResourceSimple,         STUB,   (p,p,p),         MdlLoadResourceSimple) \
     X(150, MDL_LOAD_RESOURCE,                   MdlLoadResource,               STUB,   (p,p,p,p),       MdlLoadResource) \
     X(151, MDL_FREE_RESOURCE,                   MdlFreeResource,               STUB,   (i),             MdlFreeResource) \
     X(152, MDL_CREATE_FROM_RESOURCE,            MdlCreateFromResource,         STUB,   (p,i,i),         EcMdlCreateFromResource<MdlCreateFromResource>) \
     X(153, MDL_CREATE_FROM_RESOURCE_NODE,       MdlCreateFromResourceNode,     STUB,   (p,i,i,p,i),     EcMdlCreateFromResourceNode<MdlCreateFromResourceNode>) \
-    X(154, MDL_APPLY_PAINT,                     MdlApplyPaint,                 STUB,   (i,p),           NO_SERVICE) \
+    X(154, MDL_APPLY_PAINT,                     MdlApplyPaint,                 STUB,   (i,p),           MdlApplyPaint) \
     X(155, MDL_LOAD_ANIMATIONS,                 MdlLoadAnimations,             STUB,   (p,p),           MdlLoadAnimations) \
     X(156, MDL_FREE_ANIMATIONS,                 MdlFreeAnimations,             STUB,   (i),             MdlFreeAnimations) \
-    X(157, MDL_ATTACH_ANIMATIONS,               MdlAttachAnimations,           STUB,   (i,i),           NO_SERVICE) \
+    X(157, MDL_ATTACH_ANIMATIONS,               MdlAttachAnimations,           STUB,   (i,i),           MdlAttachAnimations) \
     X(158, SCN_VIEW_CREATE,                     ScnViewCreate,                 STUB,   (p),             ScnViewCreate) \
     X(159, SCN_VIEW_SET_LIGHT_GROUP,            ScnViewSetLightGroup,          STUB,   (i,i),           ScnViewSetCamera) \
     X(160, SCN_VIEW_SET_VIEWPORT,               ScnViewSetViewport,            STUB,   (i,f,f,f,f,f,f), ScnViewSetViewport) \
@@ -238,7 +238,7 @@
     X(210, ENV_LOAD,                            EnvLoad,                       STUB,   (p,p),           NO_SERVICE) \
     X(211, ENV_DELETE,                          EnvDelete,                     STUB,   (i),             NO_SERVICE) \
     X(212, MDL_SET_ENV_MAP,                     MdlSetEnvMap,                  STUB,   (i,i),           MdlSetEnvMap) \
-    X(213, MDL_TRACK_SET_WET,                   MdlTrackSetWet,                STUB,   (i,i,f,f,f),     NO_SERVICE) \
+    X(213, MDL_TRACK_SET_WET,                   MdlTrackSetWet,                STUB,   (i,i,f,f,f),     MdlTrackSetWet) \
     X(214, SHW_CREATE,                          ShwCreate,                     STUB,   (p,i),           NO_SERVICE) \
     X(215, SHW_ADD_CASTER,                      ShwAddCaster,                  STUB,   (i,i,p),         NO_SERVICE) \
     X(216, SHW_ADD_CASTER_FOLDERS,              ShwAddCasterFolders,           STUB,   (i,i,p,p),       NO_SERVICE) \

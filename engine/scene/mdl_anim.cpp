@@ -37,7 +37,7 @@ static bool MdlReadAnimation(MdlFile* f, Animation* a)
         AnimTrack& track = a->tracks[t];
         a->trackCount = t + 1;
         if (!MdlFileName(f, track.node) || !MdlFileArrayOf(f, &track.keys, a->frameCount, 1) ||
-            !MdlFileInt(f, &track.word))
+            !MdlFileFloats(f, &track.trackWeight, 1))
             return false;
     }
     return true;

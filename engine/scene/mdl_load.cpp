@@ -5,7 +5,9 @@
 #include "engine/core/str.h"
 #include "engine/render/gl_log.h"
 #include "engine/render/tex_cache.h"
+#include "engine/scene/mdl_animation.h"
 #include "engine/scene/mdl_edf.h"
+#include "engine/scene/mdl_ik.h"
 #include "engine/scene/mdl_map.h"
 #include "engine/scene/mdl_mesh_data.h"
 #include "engine/scene/mdl_postload.h"
@@ -227,6 +229,8 @@ void MdlFreeModel(ModelInstance* inst)
 {
     if (!inst)
         return;
+    MdlFreeAttachments(inst);
+    MdlFreeInstanceAnimations(inst);
     MdlFreeRuntime(inst);
     MdlTerrainFree(inst);
     if (inst->track)

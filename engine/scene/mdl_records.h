@@ -39,7 +39,16 @@ struct TextureFrame {
     int32_t paintSource; // 1-based PaintEntry, 0 = the model file
 };
 
-struct StampImage;
+// A stamp of an editable texture: a picture cut into frames side by side,
+// or the positioned patches of a frame file.
+struct StampImage {
+    int32_t kind; // STAMP_IMAGE 0, STAMP_FRAMES 1
+    int32_t frameCount;
+    int32_t width, height; // image kind
+    int32_t frameWidth;    // image kind
+    int32_t dataSize;      // bytes of data
+    uint8_t* data;         // image: pixels, rows bottom-up; frame file: the records
+};
 
 // One registered texture; gl is what the draw passes read (flags, base
 // texture, frames).
@@ -411,7 +420,7 @@ static_assert(sizeof(AnimKey) == 28, "key record of the animation file");
 struct AnimTrack {
     char node[MDL_NAME_SIZE];
     AnimKey* keys; // frameCount of them
-    int32_t word;
+    float trackWeight;
 };
 
 struct Animation {

@@ -1,7 +1,6 @@
-// Steps of the per-frame update, the post-load and the context change that
-// belong to subsystems not built yet: animation and inverse kinematics (no
-// instance has animations or attachments), and the GL objects of terrain and
-// file vegetation (their readers refuse every block that would have some).
+// Steps of the post-load and the context change that belong to subsystems
+// not built yet: the GL objects of terrain and file vegetation (their readers
+// refuse every block that would have some).
 #include "engine/scene/mdl_map.h"
 #include "engine/scene/mdl_nodes.h"
 
@@ -18,7 +17,3 @@ int MdlTerrainReleaseBuffers(TrackTerrain*)
 void MdlTrackCreateVegetationBuffers(MapTrack*) {}
 
 void MdlTrackReleaseVegetationBuffers(MapTrack*) {}
-
-void MdlAnimApply(ModelInstance*) {}
-
-void MdlAnimateNodes(ModelInstance*) {}

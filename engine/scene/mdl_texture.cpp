@@ -157,6 +157,8 @@ void MdlTexRelease(TextureEntry* e)
     for (int i = 0; i < e->gl.frameCount; i++)
         std::free(e->frames[i].data);
     std::free(e->frames);
+    for (int i = 0; i < e->stampCount; i++)
+        std::free(e->stamps[i].data);
     std::free(e->stamps);
     std::free(e->basePixels);
     std::free(e->workPixels);
@@ -196,9 +198,11 @@ void MdlTexUpload(TextureEntry* e)
         if (e->gl.texture)
             TexDelete(e->gl.texture);
         e->gl.texture = 0;
+        // Driver mipmaps: the stamps update level 0 only, and a board seen
+        // from afar samples the smaller levels.
         if (e->data)
             TexCreateFromPacked(&e->gl.texture, e->width, e->height, 0, 0, e->data, e->dataSize, e->kind, wrap, 1, 0, 1,
-                                0);
+                                1);
         if (!e->pixelBuffer)
             TexCreateUnpackPbo(&e->pixelBuffer, e->width, e->height);
         e->changed = 1;

@@ -4,7 +4,9 @@
 #include "engine/render/gl_front.h"
 #include "engine/render/mtl_draw.h"
 #include "engine/render/rt_stack.h"
+#include "engine/render/tex_object.h"
 #include "engine/scene/lights.h"
+#include "engine/scene/mdl_animation.h"
 #include "engine/scene/mdl_instance.h"
 #include "engine/scene/mdl_nodes.h"
 
@@ -331,6 +333,20 @@ static void SetLight(ModelInstance* instance, const LightBlend* blend)
     Mat4InverseRigid(&instance->lightMatrix, &m);
 }
 
+// Sends the working pixels of the instance's changed editable textures.
+static void UploadEditable(ModelInstance* instance)
+{
+    for (int s = 0; s < instance->slotCount; s++) {
+        TextureEntry* e = instance->slots[s].texture;
+        if (!e || !(e->gl.flags & MDL_TEX_EDITABLE) || !e->changed || !e->workPixels)
+            continue;
+        if (e->gl.texture)
+            TexUpdateRgba(e->gl.texture, e->pixelBuffer, e->width, e->height,
+                          reinterpret_cast<const uint8_t*>(e->workPixels));
+        e->changed = 0;
+    }
+}
+
 static void CollectTrack(ModelInstance* instance, SceneView* view)
 {
     const Vec3 origin = {0, 0, 0};
@@ -339,6 +355,7 @@ static void CollectTrack(ModelInstance* instance, SceneView* view)
     SetLight(instance, &blend);
     MapTrack* t = instance->track;
     ScnCollectNode(t->groups, t->groupCount, 1, view);
+    UploadEditable(instance);
 }
 
 static int ShownInView(const ModelInstance* instance, const SceneView* view)
@@ -396,6 +413,8 @@ void ScnCollectInstances(SceneView* view, int environmentOnly, int instanceClass
         if (index > 0)
             SyncLod(inst, index);
         MdlEnsureNodeMatrices(inst);
+        MdlSkinVertices(inst, 0);
+        MdlMorphVertices(inst, 0);
         ModelLod* lod = inst->lods[index];
         if (!lod)
             continue;
@@ -409,6 +428,7 @@ void ScnCollectInstances(SceneView* view, int environmentOnly, int instanceClass
                 ScnAppendChunk(&node->chunks[c]);
             }
         }
+        UploadEditable(inst);
         if (flags & MDL_INST_SKY)
             continue;
         LightBlend blend;

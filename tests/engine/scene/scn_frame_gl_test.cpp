@@ -11,7 +11,7 @@
 #include "engine/scene/mdl_texture.h"
 #include "engine/scene/scn_cull.h"
 #include "engine/scene/scn_frame.h"
-#include "tests/engine/render/gl_fixture.h"
+#include "tests/engine/scene/golden_fixture.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -26,54 +26,6 @@ const std::string kGen = std::string(MORVALE_BINARY_DIR) + "/generated/";
 const std::string kOut = std::string(MORVALE_BINARY_DIR) + "/demo_frame_";
 const std::string kGolden = std::string(MORVALE_SOURCE_DIR) + "/tests/engine/scene/golden/demo_frame.tga";
 constexpr int kW = 320, kH = 240;
-
-// 32-bit uncompressed TGA, rows bottom-up as GL reads them.
-void WriteTga(const std::string& path, const std::vector<Rgba>& px)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    const uint8_t header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, kW & 255, kW >> 8, kH & 255, kH >> 8, 32, 8};
-    std::fwrite(header, 1, sizeof(header), f);
-    for (const Rgba& p : px) {
-        const uint8_t bgra[4] = {p.b, p.g, p.r, p.a};
-        std::fwrite(bgra, 1, 4, f);
-    }
-    std::fclose(f);
-}
-
-std::vector<Rgba> ReadTga(const std::string& path)
-{
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return {};
-    uint8_t header[18];
-    std::vector<Rgba> px(size_t(kW) * kH);
-    bool ok = std::fread(header, 1, 18, f) == 18 && header[12] + 256 * header[13] == kW &&
-              header[14] + 256 * header[15] == kH && header[16] == 32;
-    for (size_t i = 0; ok && i < px.size(); i++) {
-        uint8_t bgra[4];
-        ok = std::fread(bgra, 1, 4, f) == 4;
-        px[i] = {bgra[2], bgra[1], bgra[0], bgra[3]};
-    }
-    std::fclose(f);
-    return ok ? px : std::vector<Rgba>{};
-}
-
-// Share of pixels whose channels differ by more than the tolerance.
-double DifferentShare(const std::vector<Rgba>& a, const std::vector<Rgba>& b, int tolerance, std::vector<Rgba>* diff)
-{
-    size_t bad = 0;
-    for (size_t i = 0; i < a.size(); i++) {
-        const int d = std::max({std::abs(a[i].r - b[i].r), std::abs(a[i].g - b[i].g), std::abs(a[i].b - b[i].b)});
-        if (d > tolerance)
-            bad++;
-        if (diff) {
-            const uint8_t v = static_cast<uint8_t>(std::min(255, d * 4));
-            diff->push_back({v, v, v, 255});
-        }
-    }
-    return a.empty() ? 1.0 : double(bad) / a.size();
-}
 
 class DemoFrameTest : public GlLayerTest {
 protected:
@@ -154,17 +106,7 @@ TEST_F(DemoFrameTest, MatchesTheStoredPictureAndCountsStatistics)
     ScnGetLastFrameTime(&last);
     EXPECT_EQ(last, 1000);
 
-    if (const char* u = std::getenv("MORVALE_UPDATE_GOLDEN"); u && std::string(u) == "1")
-        WriteTga(kGolden, px);
-    const std::vector<Rgba> golden = ReadTga(kGolden);
-    ASSERT_FALSE(golden.empty()) << "no stored picture at " << kGolden;
-    std::vector<Rgba> diff;
-    const double share = DifferentShare(px, golden, 8, &diff);
-    if (share > 0.01) {
-        WriteTga(kOut + "actual.tga", px);
-        WriteTga(kOut + "diff.tga", diff);
-        ADD_FAILURE() << share * 100 << "% of pixels differ; see " << kOut << "actual.tga";
-    }
+    golden::Compare(px, kW, kH, kGolden, kOut);
 }
 
 TEST_F(DemoFrameTest, HalfAMetreOfCameraMoveChangesThePicture)
@@ -173,7 +115,7 @@ TEST_F(DemoFrameTest, HalfAMetreOfCameraMoveChangesThePicture)
     const std::vector<Rgba> a = Frame(1000);
     MoveCamera(0.5f);
     const std::vector<Rgba> b = Frame(1016);
-    EXPECT_GT(DifferentShare(a, b, 8, nullptr), 0.01);
+    EXPECT_GT(golden::DifferentShare(a, b, 8, nullptr), 0.01);
 }
 
 TEST_F(DemoFrameTest, NoViewDrawsNothingButStillClearsStatistics)
