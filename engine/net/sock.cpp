@@ -313,16 +313,16 @@ int SendBatchFlush(SockEntry* e)
     int lost = 0;
     for (int i = 0; i < b->count;) {
         const int n = PlatSockSendMany(e->system, b->slots + i, b->count - i);
-        const int taken = n < 0 ? 0 : n;
-        for (int k = i; k < i + taken; ++k) {
+        if (n <= 0) {
+            ++lost;
+            ++i;
+            continue;
+        }
+        for (int k = i; k < i + n; ++k) {
             sSock.sent += b->slots[k].length;
             CountSent(e, b->slots[k].length);
         }
-        i += taken;
-        if (i < b->count) {
-            ++lost; // the one after those taken failed
-            ++i;
-        }
+        i += n;
     }
     b->count = 0;
     return lost;

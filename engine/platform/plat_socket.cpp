@@ -183,7 +183,8 @@ int PlatSockSendMany(int fd, PlatSockDatagram* datagrams, int count)
             errno = -allowed;
             return done > 0 ? done : -1;
         }
-        if (allowed > 0 && allowed < offer)
+        const bool cut = allowed > 0 && allowed < offer;
+        if (cut)
             offer = allowed;
         int n;
         do {
@@ -201,8 +202,10 @@ int PlatSockSendMany(int fd, PlatSockDatagram* datagrams, int count)
             }
         }
         done += n;
-        if (n < offer)
-            return done; // the system stopped short: the next one failed or would block
+        // Short: the next one met an error the call does not report. Sent
+        // again alone, it fails (or goes) on its own.
+        if (n < offer || cut)
+            return done;
     }
     return done;
 }

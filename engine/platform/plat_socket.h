@@ -48,8 +48,8 @@ struct PlatSockDatagram {
 
 // Sends count datagrams in order, in as few system calls as the system takes
 // them (sendmmsg). Returns how many from the first were handed over whole;
-// the one after them failed (errno set), so the caller drops or retries it
-// and sends on from the next. -1 (errno set) when the first one failed.
+// when that is short of count, the caller sends on from the next one. -1
+// (errno set) when the first one failed: the caller drops it or retries.
 int PlatSockSendMany(int fd, PlatSockDatagram* datagrams, int count);
 
 // Takes up to count waiting datagrams without blocking in one system call
