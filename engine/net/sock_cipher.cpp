@@ -121,13 +121,51 @@ void SockCipherInit()
 
 namespace {
 
-// The step is a template argument so that it inlines into the block loop.
-template <void (*step)(const BlowfishContext*, uint32_t*, uint32_t*)>
+// Blocks are independent (ECB) and each one is a chain of 16 dependent
+// table look-ups, so four are carried through the rounds side by side:
+// the processor overlaps their loads. The result is the one-block cipher's.
+constexpr int kLanes = 4;
+
+// Rounds of several blocks at once: p runs forward to encipher (first 0,
+// step 1) and backward to decipher (first 17, step -1).
+template <int first, int step> inline void Rounds(const BlowfishContext* c, uint32_t* l, uint32_t* r)
+{
+    for (int i = 0; i < 16; i += 2) {
+        const uint32_t p0 = c->p[first + step * i], p1 = c->p[first + step * (i + 1)];
+        for (int b = 0; b < kLanes; ++b) {
+            l[b] ^= p0;
+            r[b] ^= F(c, l[b]) ^ p1;
+        }
+        for (int b = 0; b < kLanes; ++b)
+            l[b] ^= F(c, r[b]);
+    }
+    const uint32_t p16 = c->p[first + step * 16], p17 = c->p[first + step * 17];
+    for (int b = 0; b < kLanes; ++b) {
+        const uint32_t left = r[b] ^ p17;
+        r[b] = l[b] ^ p16;
+        l[b] = left;
+    }
+}
+
+template <int first, int step, void (*one)(const BlowfishContext*, uint32_t*, uint32_t*)>
 void ApplyBlocks(const BlowfishContext* ctx, uint8_t* data, int length)
 {
-    for (int i = 0; i + 8 <= length; i += 8) {
+    int i = 0;
+    for (; i + 8 * kLanes <= length; i += 8 * kLanes) {
+        uint32_t l[kLanes], r[kLanes];
+        for (int b = 0; b < kLanes; ++b) {
+            l[b] = ReadBe32(data + i + 8 * b);
+            r[b] = ReadBe32(data + i + 8 * b + 4);
+        }
+        Rounds<first, step>(ctx, l, r);
+        for (int b = 0; b < kLanes; ++b) {
+            WriteBe32(data + i + 8 * b, l[b]);
+            WriteBe32(data + i + 8 * b + 4, r[b]);
+        }
+    }
+    for (; i + 8 <= length; i += 8) {
         uint32_t l = ReadBe32(data + i), r = ReadBe32(data + i + 4);
-        step(ctx, &l, &r);
+        one(ctx, &l, &r);
         WriteBe32(data + i, l);
         WriteBe32(data + i + 4, r);
     }
@@ -137,12 +175,12 @@ void ApplyBlocks(const BlowfishContext* ctx, uint8_t* data, int length)
 
 void BfEncipherBlocks(const BlowfishContext* ctx, uint8_t* data, int length)
 {
-    ApplyBlocks<BfEncipher>(ctx, data, length);
+    ApplyBlocks<0, 1, BfEncipher>(ctx, data, length);
 }
 
 void BfDecipherBlocks(const BlowfishContext* ctx, uint8_t* data, int length)
 {
-    ApplyBlocks<BfDecipher>(ctx, data, length);
+    ApplyBlocks<17, -1, BfDecipher>(ctx, data, length);
 }
 
 void SockEncipher(uint8_t* data, int length)
