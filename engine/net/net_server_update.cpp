@@ -1,6 +1,7 @@
 // SERVER_DATA: the entity updates of one peer in one network step.
 #include "engine/net/net_server_update.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -29,21 +30,26 @@ int Others(const NetEntity& e, const NetPeer* p)
 }
 
 // Sorts the distances ascending, carrying the indices along; false (the
-// arrays part sorted) when two are equal or one is not a number.
+// arrays left as they may be) when two are equal or one is not a number.
 bool SortDistinct(float* distance, uint8_t* order, int n)
 {
-    for (int i = 1; i < n; ++i) {
-        const float d = distance[i];
-        const uint8_t o = order[i];
-        int j = i - 1;
-        for (; j >= 0 && distance[j] > d; --j) {
-            distance[j + 1] = distance[j];
-            order[j + 1] = order[j];
-        }
-        distance[j + 1] = d;
-        order[j + 1] = o;
-        if (!(d == d) || (j >= 0 && !(distance[j] < d)))
+    struct Key {
+        float distance;
+        uint8_t index;
+    };
+    Key keys[NET_MAX_ENTITIES];
+    for (int i = 0; i < n; ++i) {
+        if (!(distance[i] == distance[i]))
             return false;
+        keys[i] = {distance[i], order[i]};
+    }
+    // Distinct keys have one ascending order, whichever sort finds it.
+    std::sort(keys, keys + n, [](const Key& a, const Key& b) { return a.distance < b.distance; });
+    for (int i = 0; i < n; ++i) {
+        if (i > 0 && !(keys[i - 1].distance < keys[i].distance))
+            return false;
+        distance[i] = keys[i].distance;
+        order[i] = keys[i].index;
     }
     return true;
 }
