@@ -147,40 +147,43 @@ template <int first, int step> inline void Rounds(const BlowfishContext* c, uint
     }
 }
 
-template <int first, int step, void (*one)(const BlowfishContext*, uint32_t*, uint32_t*)>
-void ApplyBlocks(const BlowfishContext* ctx, uint8_t* data, int length)
+// Up to kLanes blocks at data; lanes past count run on zeros and are not
+// written back.
+template <int first, int step> inline void ApplyLanes(const BlowfishContext* ctx, uint8_t* data, int count)
 {
-    int i = 0;
-    for (; i + 8 * kLanes <= length; i += 8 * kLanes) {
-        uint32_t l[kLanes], r[kLanes];
-        for (int b = 0; b < kLanes; ++b) {
-            l[b] = ReadBe32(data + i + 8 * b);
-            r[b] = ReadBe32(data + i + 8 * b + 4);
-        }
-        Rounds<first, step>(ctx, l, r);
-        for (int b = 0; b < kLanes; ++b) {
-            WriteBe32(data + i + 8 * b, l[b]);
-            WriteBe32(data + i + 8 * b + 4, r[b]);
-        }
+    uint32_t l[kLanes] = {}, r[kLanes] = {};
+    for (int b = 0; b < count; ++b) {
+        l[b] = ReadBe32(data + 8 * b);
+        r[b] = ReadBe32(data + 8 * b + 4);
     }
-    for (; i + 8 <= length; i += 8) {
-        uint32_t l = ReadBe32(data + i), r = ReadBe32(data + i + 4);
-        one(ctx, &l, &r);
-        WriteBe32(data + i, l);
-        WriteBe32(data + i + 4, r);
+    Rounds<first, step>(ctx, l, r);
+    for (int b = 0; b < count; ++b) {
+        WriteBe32(data + 8 * b, l[b]);
+        WriteBe32(data + 8 * b + 4, r[b]);
     }
+}
+
+template <int first, int step> void ApplyBlocks(const BlowfishContext* ctx, uint8_t* data, int length)
+{
+    const int blocks = length / 8;
+    int b = 0;
+    for (; b + kLanes <= blocks; b += kLanes)
+        ApplyLanes<first, step>(ctx, data + 8 * b, kLanes);
+    // The last one to three blocks together too, rather than one by one.
+    if (b < blocks)
+        ApplyLanes<first, step>(ctx, data + 8 * b, blocks - b);
 }
 
 } // namespace
 
 void BfEncipherBlocks(const BlowfishContext* ctx, uint8_t* data, int length)
 {
-    ApplyBlocks<0, 1, BfEncipher>(ctx, data, length);
+    ApplyBlocks<0, 1>(ctx, data, length);
 }
 
 void BfDecipherBlocks(const BlowfishContext* ctx, uint8_t* data, int length)
 {
-    ApplyBlocks<17, -1, BfDecipher>(ctx, data, length);
+    ApplyBlocks<17, -1>(ctx, data, length);
 }
 
 void SockEncipher(uint8_t* data, int length)
