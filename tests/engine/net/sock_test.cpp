@@ -66,6 +66,17 @@ int OpenAimed(int kind, const char* host, int target)
     return h;
 }
 
+// 127.0.0.1 on the socket's bound port, for a raw platform socket to send to.
+PlatSockAddr PlatLoopbackTo(int socket)
+{
+    PlatSockAddr to = {};
+    to.family = 4;
+    to.ip[0] = 127;
+    to.ip[3] = 1;
+    to.port = NetTestBoundPort(socket);
+    return to;
+}
+
 TEST_F(SockTest, ParsesAndFormatsAddressText)
 {
     struct Case {
@@ -397,11 +408,7 @@ TEST_F(SockTest, DropsAndCountsMalformedDatagrams)
     int fd;
     uint16_t rawPort;
     ASSERT_EQ(PlatSockOpenUdp(4, 0, &fd, &rawPort), 0);
-    PlatSockAddr to = {};
-    to.family = 4;
-    to.ip[0] = 127;
-    to.ip[3] = 1;
-    to.port = NetTestBoundPort(cipher);
+    const PlatSockAddr to = PlatLoopbackTo(cipher);
     std::vector<uint8_t> big(NET_MAX_DATAGRAM + 8, 0);
     uint8_t odd[13] = {};
     uint8_t good[16];
@@ -565,7 +572,6 @@ TEST_F(SockTest, AHeldDatagramTheSystemRefusesIsLostAlone)
 TEST_F(SockTest, ReceiveBatchesKeepEachDatagramsSender)
 {
     int r = SockOpen(0, SOCK_KIND_UDP6_CIPHER);
-    const uint16_t port = NetTestBoundPort(r);
     int s4 = OpenAimed(SOCK_KIND_UDP4_CIPHER, "127.0.0.1", r);
     int s6 = OpenAimed(SOCK_KIND_UDP6_CIPHER, "::1", r);
     NetAddress senders[2] = {NetTestLocalAddress(NetTestBoundPort(s4)), Parse("::1")};
@@ -573,11 +579,7 @@ TEST_F(SockTest, ReceiveBatchesKeepEachDatagramsSender)
     int raw;
     uint16_t rawPort;
     ASSERT_EQ(PlatSockOpenUdp(4, 0, &raw, &rawPort), 0);
-    PlatSockAddr to = {};
-    to.family = 4;
-    to.ip[0] = 127;
-    to.ip[3] = 1;
-    to.port = port;
+    const PlatSockAddr to = PlatLoopbackTo(r);
     // Forty from two senders, more than the first batches hold, with cut and
     // half-block datagrams from a third in between.
     std::vector<uint8_t> tooLong(1500, 0);
