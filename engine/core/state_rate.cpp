@@ -239,13 +239,25 @@ int SchMeanRates(const StateSchema* s, void* out, const void* const* vectors, in
     if (count <= 0)
         return 0;
     const int n = RateEntryCount(s);
-    for (int k = 0; k < count; k++) {
-        for (int i = 0; i < n; i++)
-            SetEntry(out, i, Entry(out, i) + Entry(vectors[k], i));
+    // The sums of a block of entries in locals the compiler keeps in vector
+    // registers, each added in the same order as ever: 0, then each vector.
+    constexpr int kBlock = 64;
+    float sum[kBlock];
+    for (int start = 0; start < n; start += kBlock) {
+        const int m = std::min(n - start, kBlock);
+        for (int i = 0; i < m; i++)
+            sum[i] = 0.0f;
+        for (int k = 0; k < count; k++) {
+            float v[kBlock];
+            memcpy(v, static_cast<const uint8_t*>(vectors[k]) + 4 * start, 4 * static_cast<size_t>(m));
+            for (int i = 0; i < m; i++)
+                sum[i] += v[i];
+        }
+        const float factor = 1.0f / static_cast<float>(count);
+        for (int i = 0; i < m; i++)
+            sum[i] *= factor;
+        memcpy(static_cast<uint8_t*>(out) + 4 * start, sum, 4 * static_cast<size_t>(m));
     }
-    const float factor = 1.0f / static_cast<float>(count);
-    for (int i = 0; i < n; i++)
-        SetEntry(out, i, Entry(out, i) * factor);
     return 0;
 }
 

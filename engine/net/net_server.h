@@ -203,8 +203,12 @@ struct NetPeer {
     // otherwise be delivered as this one's.
     int32_t channelFresh;
     int32_t entitySent[NET_MAX_ENTITIES]; // last step each server entity went out; 0 never
-    int32_t stateCount;                   // CLIENT_DATA datagrams taken
-    int32_t adminCommandLength;           // the last BOSS_MESSAGE: command and bytes
+    // The entity slots of the last SERVER_DATA's candidates, nearest first:
+    // where this step's sort starts, as riders seldom pass each other.
+    int32_t nearCount;
+    uint8_t nearOrder[NET_MAX_ENTITIES];
+    int32_t stateCount;         // CLIENT_DATA datagrams taken
+    int32_t adminCommandLength; // the last BOSS_MESSAGE: command and bytes
     uint8_t adminCommand[NET_ADMIN_COMMAND_SIZE];
     int32_t changeDataLength; // the last CHANGEREQUEST
     uint8_t changeData[NET_CLIENT_DATA_SIZE];

@@ -298,10 +298,10 @@ int NetworkStep()
 
 } // namespace
 
-int NetServerTick(int elapsedMs)
+namespace {
+
+int Tick(int elapsedMs)
 {
-    if (gSrv.state < 2)
-        return 1;
     if (elapsedMs < 0)
         elapsedMs = 0;
     const int total = gSrv.remainder + elapsedMs;
@@ -331,4 +331,23 @@ int NetServerTick(int elapsedMs)
     }
     gSrv.stepsThisTick = 0;
     return 0;
+}
+
+} // namespace
+
+int NetServerTick(int elapsedMs)
+{
+    if (gSrv.state < 2)
+        return 1;
+    // The step's answers, acknowledgements and updates leave together at its
+    // end, a few system calls for all the peers. A tick that stops the server
+    // and closes the socket has sent what it held; a handle closed and opened
+    // again in the tick is not holding, so the flush leaves it alone.
+    const int udp = gSrv.udpSocket;
+    if (udp > 0)
+        SockHoldSends(udp);
+    const int r = Tick(elapsedMs);
+    if (udp > 0)
+        SockFlushSends(udp);
+    return r;
 }

@@ -29,7 +29,8 @@ int Others(const NetEntity& e, const NetPeer* p)
 }
 
 // Sorts the distances ascending, carrying the indices along; false (the
-// arrays part sorted) when two are equal or one is not a number.
+// arrays part sorted) when two are equal or one is not a number. Insertion:
+// fast on the nearly sorted input it is given.
 bool SortDistinct(float* distance, uint8_t* order, int n)
 {
     for (int i = 1; i < n; ++i) {
@@ -46,6 +47,34 @@ bool SortDistinct(float* distance, uint8_t* order, int n)
             return false;
     }
     return true;
+}
+
+// The candidates (found in table order) in the order of the peer's last
+// step first, then the new ones in table order: any start gives the one
+// order of distinct distances, and this one is nearly it.
+void StartOrder(const NetPeer* p, const Candidate* found, int n, float* distance, uint8_t* order)
+{
+    int8_t bySlot[NET_MAX_ENTITIES];
+    memset(bySlot, -1, sizeof(bySlot));
+    for (int i = 0; i < n; ++i)
+        bySlot[found[i].slot] = static_cast<int8_t>(i);
+    bool placed[NET_MAX_ENTITIES] = {};
+    int k = 0;
+    const int known = p->nearCount < NET_MAX_ENTITIES ? p->nearCount : NET_MAX_ENTITIES;
+    for (int j = 0; j < known; ++j) {
+        const int slot = p->nearOrder[j];
+        const int i = slot < NET_MAX_ENTITIES ? bySlot[slot] : -1;
+        if (i >= 0 && !placed[i]) {
+            placed[i] = true;
+            order[k++] = static_cast<uint8_t>(i);
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        if (!placed[i])
+            order[k++] = static_cast<uint8_t>(i);
+    }
+    for (int i = 0; i < n; ++i)
+        distance[i] = found[order[i]].distance;
 }
 
 } // namespace
@@ -110,13 +139,12 @@ int NetServerSendServerData(NetPeer* p)
         const double dx = e.history.sampledPosition.x - view[0];
         const double dy = e.history.sampledPosition.y - view[1];
         const double dz = e.history.sampledPosition.z - view[2];
-        distance[n] = static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
-        order[n] = static_cast<uint8_t>(n);
         found[n] = {i, &e,
                     static_cast<int32_t>(static_cast<uint32_t>(e.stateStep) - static_cast<uint32_t>(gSrv.tickCount)),
-                    distance[n], 0};
+                    static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz)), 0};
         ++n;
     }
+    StartOrder(p, found, n, distance, order);
     // The exchange order decides ties; peers of other builds see the same
     // choice. With all distances distinct (the usual case) any sort gives its
     // order, so an insertion sort runs first and the exchange only on a tie
@@ -136,8 +164,11 @@ int NetServerSendServerData(NetPeer* p)
         }
     }
     Candidate list[NET_MAX_ENTITIES];
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i) {
         list[i] = found[order[i]];
+        p->nearOrder[i] = static_cast<uint8_t>(list[i].slot);
+    }
+    p->nearCount = n;
     if (p->rate != 0) {
         int c[4];
         NetServerTierCounts(p->rate, c);

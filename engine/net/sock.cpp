@@ -8,6 +8,25 @@
 
 namespace {
 
+// Datagrams taken off a UDP socket in one system call and handed out one
+// per receive. Room starts small (a client sees a few per frame) and doubles
+// while calls come back full, as they do on a busy server.
+struct RecvBatch {
+    int32_t room;
+    int32_t count;
+    int32_t next;
+    PlatSockDatagram* slots;
+    uint8_t* bytes; // room x kSlotBytes
+};
+
+// Datagrams a held socket has ready to go, enciphered and addressed.
+struct SendBatch {
+    int32_t holding;
+    int32_t count;
+    PlatSockDatagram* slots; // kSendRoom, allocated at the first hold
+    uint8_t* bytes;          // kSendRoom x kSlotBytes
+};
+
 // One of the 100 table entries; all zero when free.
 struct SockEntry {
     int32_t inUse;
@@ -19,6 +38,8 @@ struct SockEntry {
     int64_t received;
     int64_t sent;
     int32_t largestSent;
+    RecvBatch in;
+    SendBatch out;
 };
 
 struct LoopDatagram {
@@ -36,6 +57,13 @@ struct LoopSlot {
 };
 
 constexpr int kLoopSlots = 2;
+// A datagram's room in the batches: one byte more than the longest allowed
+// would do to tell it from a longer one; whole cipher blocks keep it tidy.
+constexpr int kSlotBytes = NET_MAX_DATAGRAM + 8;
+constexpr int kRecvFirstRoom = 8;
+constexpr int kRecvMaxRoom = 64;
+// A held socket sends when this many are waiting, or at the flush.
+constexpr int kSendRoom = 64;
 // A flood of malformed datagrams must not keep one receive call busy.
 constexpr int kMaxSkippedPerRecv = 64;
 
@@ -189,13 +217,79 @@ int LoopRecv(SockEntry* e)
     return length;
 }
 
-// Takes the next well-formed datagram off a UDP socket into the receive
-// buffer; malformed ones are counted and passed over.
-int UdpRecv(SockEntry* e)
+void BatchRelease(SockEntry* e)
+{
+    MemFree(e->in.slots);
+    MemFree(e->in.bytes);
+    MemFree(e->out.slots);
+    MemFree(e->out.bytes);
+    memset(&e->in, 0, sizeof(e->in));
+    memset(&e->out, 0, sizeof(e->out));
+}
+
+// Sizes the receive batch to room datagrams; 0, or 1 when memory ran out
+// (the batch is left as it was).
+int RecvBatchResize(RecvBatch* b, int room)
+{
+    void* slots = MemRealloc(b->slots, room * static_cast<int>(sizeof(PlatSockDatagram)));
+    if (!slots)
+        return 1;
+    b->slots = static_cast<PlatSockDatagram*>(slots);
+    void* bytes = MemRealloc(b->bytes, room * kSlotBytes);
+    if (!bytes)
+        return 1;
+    b->bytes = static_cast<uint8_t*>(bytes);
+    b->room = room;
+    return 0;
+}
+
+// Refills an empty receive batch from the socket; 0 when something came.
+int RecvBatchFill(SockEntry* e)
+{
+    RecvBatch* b = &e->in;
+    // The previous call filled every slot, so more was likely waiting.
+    if (b->count == b->room && b->room < kRecvMaxRoom)
+        RecvBatchResize(b, b->room * 2);
+    b->count = b->next = 0;
+    for (int i = 0; i < b->room; ++i) {
+        b->slots[i].data = b->bytes + static_cast<size_t>(i) * kSlotBytes;
+        b->slots[i].capacity = kSlotBytes;
+    }
+    const int n = PlatSockRecvMany(e->system, b->slots, b->room);
+    if (n <= 0)
+        return 1;
+    b->count = n;
+    return 0;
+}
+
+// One datagram off a UDP socket, well-formed or not: from the batch, which
+// is refilled when empty, or one by one into the layer's buffer while the
+// batch has no memory. Its full length with its bytes and sender, or -1.
+int UdpTake(SockEntry* e, uint8_t** outData, PlatSockAddr* outFrom)
+{
+    RecvBatch* b = &e->in;
+    if (b->next >= b->count) {
+        if (b->room == 0 && RecvBatchResize(b, kRecvFirstRoom) != 0) {
+            *outData = sSock.recvBuffer;
+            return PlatSockRecvFrom(e->system, sSock.recvBuffer, sizeof(sSock.recvBuffer), outFrom);
+        }
+        if (RecvBatchFill(e) != 0)
+            return -1;
+    }
+    const PlatSockDatagram* d = &b->slots[b->next++];
+    *outData = static_cast<uint8_t*>(d->data);
+    *outFrom = d->addr;
+    return d->length;
+}
+
+// Takes the next well-formed datagram of a UDP socket; malformed ones are
+// counted and passed over. Its length with *outData on its bytes, or -1.
+int UdpRecv(SockEntry* e, uint8_t** outData)
 {
     for (int skipped = 0; skipped < kMaxSkippedPerRecv; ++skipped) {
         PlatSockAddr from;
-        int length = PlatSockRecvFrom(e->system, sSock.recvBuffer, sizeof(sSock.recvBuffer), &from);
+        uint8_t* data = nullptr;
+        const int length = UdpTake(e, &data, &from);
         if (length < 0)
             return -1;
         sSock.received += length;
@@ -205,9 +299,48 @@ int UdpRecv(SockEntry* e)
             continue;
         }
         SockFromPlat(&from, &e->sender);
+        *outData = data;
         return length;
     }
     return -1;
+}
+
+// Sends what a held socket has waiting, in order; each datagram the system
+// refuses is lost alone, as a single send's would be. How many were lost.
+int SendBatchFlush(SockEntry* e)
+{
+    SendBatch* b = &e->out;
+    int lost = 0;
+    for (int i = 0; i < b->count;) {
+        const int n = PlatSockSendMany(e->system, b->slots + i, b->count - i);
+        if (n <= 0) {
+            ++lost;
+            ++i;
+            continue;
+        }
+        for (int k = i; k < i + n; ++k) {
+            sSock.sent += b->slots[k].length;
+            CountSent(e, b->slots[k].length);
+        }
+        i += n;
+    }
+    b->count = 0;
+    return lost;
+}
+
+// Queues the datagram of the send buffer on a held socket.
+void SendBatchQueue(SockEntry* e, int padded, const PlatSockAddr* to)
+{
+    SendBatch* b = &e->out;
+    if (b->count == kSendRoom)
+        SendBatchFlush(e);
+    PlatSockDatagram* d = &b->slots[b->count];
+    d->data = b->bytes + static_cast<size_t>(b->count) * kSlotBytes;
+    d->length = padded;
+    d->capacity = kSlotBytes;
+    d->addr = *to;
+    memcpy(d->data, sSock.sendBuffer, static_cast<size_t>(padded));
+    ++b->count;
 }
 
 // The setters and getters of an entry's two addresses.
@@ -302,10 +435,15 @@ int SockClose(int handle)
     SockEntry* e = Lookup(handle);
     if (!e)
         return 0;
-    if (e->kind == SOCK_KIND_LOOPBACK)
+    if (e->kind == SOCK_KIND_LOOPBACK) {
         LoopClear(e->system);
-    else
+    } else {
+        // What the socket held goes out before it closes, as it would have
+        // without the hold.
+        SendBatchFlush(e);
         PlatSockClose(e->system);
+    }
+    BatchRelease(e);
     memset(e, 0, sizeof(*e));
     SockSimForget(handle);
     return 1;
@@ -344,6 +482,10 @@ int SockSend(int handle, const void* data, int length)
     PlatSockAddr plat;
     if (!SockToPlat(&to, &plat))
         return -1;
+    if (e->out.holding) {
+        SendBatchQueue(e, padded, &plat);
+        return length;
+    }
     if (PlatSockSendTo(e->system, sSock.sendBuffer, padded, &plat) != padded)
         return -1;
     sSock.sent += padded;
@@ -363,6 +505,7 @@ int SockRecv(int handle, void* buffer, int capacity)
     if (capacity < 0)
         return -1;
     int length;
+    uint8_t* data = sSock.recvBuffer;
     if (e->kind == SOCK_KIND_LOOPBACK) {
         length = LoopRecv(e);
         if (length >= 0) {
@@ -370,7 +513,7 @@ int SockRecv(int handle, void* buffer, int capacity)
             e->received += length;
         }
     } else {
-        length = UdpRecv(e);
+        length = UdpRecv(e, &data);
     }
     // The loss draw comes once per call, also when nothing was waiting.
     if (SockSimDropReceived())
@@ -378,11 +521,46 @@ int SockRecv(int handle, void* buffer, int capacity)
     if (length < 0)
         return -1;
     if (IsCipherKind(e->kind))
-        SockDecipher(sSock.recvBuffer, length);
+        SockDecipher(data, length);
     if (length > capacity)
         length = capacity;
-    memcpy(buffer, sSock.recvBuffer, static_cast<size_t>(length));
+    memcpy(buffer, data, static_cast<size_t>(length));
     return length;
+}
+
+int SockHoldSends(int handle)
+{
+    SockEntry* e = Lookup(handle);
+    if (!e)
+        return 0;
+    if (e->kind == SOCK_KIND_LOOPBACK || e->out.holding)
+        return 1;
+    SendBatch* b = &e->out;
+    if (!b->slots) {
+        b->slots = static_cast<PlatSockDatagram*>(MemAlloc(kSendRoom * static_cast<int>(sizeof(PlatSockDatagram))));
+        b->bytes = static_cast<uint8_t*>(MemAlloc(kSendRoom * kSlotBytes));
+        if (!b->slots || !b->bytes) {
+            // Without room the sends go one by one, as they always could.
+            MemFree(b->slots);
+            MemFree(b->bytes);
+            b->slots = nullptr;
+            b->bytes = nullptr;
+            return 1;
+        }
+    }
+    b->holding = 1;
+    return 1;
+}
+
+int SockFlushSends(int handle)
+{
+    if (handle < 1 || handle > SOCK_MAX || !sSock.entries[handle - 1].inUse)
+        return 0;
+    SockEntry* e = &sSock.entries[handle - 1];
+    if (!e->out.holding)
+        return 0;
+    e->out.holding = 0;
+    return SendBatchFlush(e);
 }
 
 int SockSetPeer(int handle, const NetAddress* address)

@@ -76,11 +76,24 @@ int SockClose(int handle);
 // kinds. The length given, or -1 when it was not handed over whole.
 int SockSend(int handle, const void* data, int length);
 // Takes one waiting datagram into buffer (at most capacity bytes) and records
-// its sender. Datagrams longer than NET_MAX_DATAGRAM, and on cipher kinds
+// its sender. UDP sockets take what waits in batches, one system call for
+// many datagrams, and hand them out one per call, each with its own sender. Datagrams longer than NET_MAX_DATAGRAM, and on cipher kinds
 // those that are not whole 8-byte blocks, are dropped, counted and passed
 // over. The length, 0 when the lag simulation dropped it, -1 when nothing
 // waits or on error.
 int SockRecv(int handle, void* buffer, int capacity);
+
+// From SockHoldSends on, the socket's sends are checked, enciphered and
+// addressed as usual, and SockSend answers with their length, but they wait
+// (in order) to go out together at SockFlushSends, in as few system calls as
+// the system takes: a server's network step hands over its datagrams at once.
+// Sixty-four waiting go out without waiting for the flush. SockClose sends
+// what waits first. No effect on a loopback socket. 1, or 0 for a bad handle.
+int SockHoldSends(int handle);
+// Sends what the socket holds and ends the hold. A datagram the system
+// refuses is lost alone, as a single send's would be, and the rest still go:
+// how many were lost (0 for a bad handle or a socket not holding).
+int SockFlushSends(int handle);
 
 // Destination of the next send.
 int SockSetPeer(int handle, const NetAddress* address);

@@ -121,28 +121,69 @@ void SockCipherInit()
 
 namespace {
 
-// The step is a template argument so that it inlines into the block loop.
-template <void (*step)(const BlowfishContext*, uint32_t*, uint32_t*)>
-void ApplyBlocks(const BlowfishContext* ctx, uint8_t* data, int length)
+// Blocks are independent (ECB) and each one is a chain of 16 dependent
+// table look-ups, so four are carried through the rounds side by side:
+// the processor overlaps their loads. The result is the one-block cipher's.
+constexpr int kLanes = 4;
+
+// Rounds of several blocks at once: p runs forward to encipher (first 0,
+// step 1) and backward to decipher (first 17, step -1).
+template <int first, int step> inline void Rounds(const BlowfishContext* c, uint32_t* l, uint32_t* r)
 {
-    for (int i = 0; i + 8 <= length; i += 8) {
-        uint32_t l = ReadBe32(data + i), r = ReadBe32(data + i + 4);
-        step(ctx, &l, &r);
-        WriteBe32(data + i, l);
-        WriteBe32(data + i + 4, r);
+    for (int i = 0; i < 16; i += 2) {
+        const uint32_t p0 = c->p[first + step * i], p1 = c->p[first + step * (i + 1)];
+        for (int b = 0; b < kLanes; ++b) {
+            l[b] ^= p0;
+            r[b] ^= F(c, l[b]) ^ p1;
+        }
+        for (int b = 0; b < kLanes; ++b)
+            l[b] ^= F(c, r[b]);
     }
+    const uint32_t p16 = c->p[first + step * 16], p17 = c->p[first + step * 17];
+    for (int b = 0; b < kLanes; ++b) {
+        const uint32_t left = r[b] ^ p17;
+        r[b] = l[b] ^ p16;
+        l[b] = left;
+    }
+}
+
+// Up to kLanes blocks at data; lanes past count run on zeros and are not
+// written back.
+template <int first, int step> inline void ApplyLanes(const BlowfishContext* ctx, uint8_t* data, int count)
+{
+    uint32_t l[kLanes] = {}, r[kLanes] = {};
+    for (int b = 0; b < count; ++b) {
+        l[b] = ReadBe32(data + 8 * b);
+        r[b] = ReadBe32(data + 8 * b + 4);
+    }
+    Rounds<first, step>(ctx, l, r);
+    for (int b = 0; b < count; ++b) {
+        WriteBe32(data + 8 * b, l[b]);
+        WriteBe32(data + 8 * b + 4, r[b]);
+    }
+}
+
+template <int first, int step> void ApplyBlocks(const BlowfishContext* ctx, uint8_t* data, int length)
+{
+    const int blocks = length / 8;
+    int b = 0;
+    for (; b + kLanes <= blocks; b += kLanes)
+        ApplyLanes<first, step>(ctx, data + 8 * b, kLanes);
+    // The last one to three blocks together too, rather than one by one.
+    if (b < blocks)
+        ApplyLanes<first, step>(ctx, data + 8 * b, blocks - b);
 }
 
 } // namespace
 
 void BfEncipherBlocks(const BlowfishContext* ctx, uint8_t* data, int length)
 {
-    ApplyBlocks<BfEncipher>(ctx, data, length);
+    ApplyBlocks<0, 1>(ctx, data, length);
 }
 
 void BfDecipherBlocks(const BlowfishContext* ctx, uint8_t* data, int length)
 {
-    ApplyBlocks<BfDecipher>(ctx, data, length);
+    ApplyBlocks<17, -1>(ctx, data, length);
 }
 
 void SockEncipher(uint8_t* data, int length)

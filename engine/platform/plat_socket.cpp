@@ -12,6 +12,8 @@
 
 namespace {
 
+PlatSockSendHook sSendHook;
+
 socklen_t ToSockaddr(const PlatSockAddr* a, sockaddr_storage* out)
 {
     memset(out, 0, sizeof(*out));
@@ -139,6 +141,118 @@ int PlatSockRecvFrom(int fd, void* buffer, int capacity, PlatSockAddr* from)
     if (FromSockaddr(reinterpret_cast<sockaddr*>(&sa), from) != 0)
         memset(from, 0, sizeof(*from));
     return n > 0x7fffffff ? 0x7fffffff : static_cast<int>(n);
+}
+
+int PlatSockSendMany(int fd, PlatSockDatagram* datagrams, int count)
+{
+    if (fd < 0 || !datagrams || count <= 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    // The system takes at most this many per call; a larger batch goes on in
+    // the next call.
+    constexpr int kChunk = 64;
+    mmsghdr msgs[kChunk];
+    iovec iov[kChunk];
+    sockaddr_storage to[kChunk];
+    int done = 0;
+    while (done < count) {
+        int offer = count - done < kChunk ? count - done : kChunk;
+        for (int i = 0; i < offer; ++i) {
+            const PlatSockDatagram* d = &datagrams[done + i];
+            socklen_t toLen = ToSockaddr(&d->addr, &to[i]);
+            if (toLen == 0 || !d->data || d->length < 0) {
+                // Stop the batch before it: the caller sees it fail alone.
+                if (i == 0) {
+                    errno = EINVAL;
+                    return done > 0 ? done : -1;
+                }
+                offer = i;
+                break;
+            }
+            iov[i].iov_base = d->data;
+            iov[i].iov_len = static_cast<size_t>(d->length);
+            memset(&msgs[i], 0, sizeof(msgs[i]));
+            msgs[i].msg_hdr.msg_name = &to[i];
+            msgs[i].msg_hdr.msg_namelen = toLen;
+            msgs[i].msg_hdr.msg_iov = &iov[i];
+            msgs[i].msg_hdr.msg_iovlen = 1;
+        }
+        const int allowed = sSendHook ? sSendHook(fd, offer) : 0;
+        if (allowed < 0) {
+            errno = -allowed;
+            return done > 0 ? done : -1;
+        }
+        const bool cut = allowed > 0 && allowed < offer;
+        if (cut)
+            offer = allowed;
+        int n;
+        do {
+            n = sendmmsg(fd, msgs, static_cast<unsigned>(offer), MSG_NOSIGNAL);
+        } while (n < 0 && errno == EINTR);
+        if (n < 0)
+            return done > 0 ? done : -1;
+        // A datagram goes whole or not at all; one cut short counts as failed
+        // and ends the run, as an error would.
+        for (int i = 0; i < n; ++i) {
+            if (msgs[i].msg_len != iov[i].iov_len) {
+                errno = EMSGSIZE;
+                done += i;
+                return done > 0 ? done : -1;
+            }
+        }
+        done += n;
+        // Short: the next one met an error the call does not report. Sent
+        // again alone, it fails (or goes) on its own.
+        if (n < offer || cut)
+            return done;
+    }
+    return done;
+}
+
+int PlatSockRecvMany(int fd, PlatSockDatagram* datagrams, int count)
+{
+    if (fd < 0 || !datagrams || count <= 0)
+        return -1;
+    constexpr int kChunk = 64;
+    if (count > kChunk)
+        count = kChunk;
+    mmsghdr msgs[kChunk];
+    iovec iov[kChunk];
+    sockaddr_storage from[kChunk];
+    for (int i = 0; i < count; ++i) {
+        PlatSockDatagram* d = &datagrams[i];
+        if (!d->data || d->capacity < 0)
+            return -1;
+        iov[i].iov_base = d->data;
+        iov[i].iov_len = static_cast<size_t>(d->capacity);
+        memset(&msgs[i], 0, sizeof(msgs[i]));
+        memset(&from[i], 0, sizeof(from[i]));
+        msgs[i].msg_hdr.msg_name = &from[i];
+        msgs[i].msg_hdr.msg_namelen = sizeof(from[i]);
+        msgs[i].msg_hdr.msg_iov = &iov[i];
+        msgs[i].msg_hdr.msg_iovlen = 1;
+    }
+    int n;
+    do {
+        // MSG_TRUNC: each length is the datagram's real one, so that the
+        // caller can tell a cut datagram from a whole one.
+        n = recvmmsg(fd, msgs, static_cast<unsigned>(count), MSG_TRUNC | MSG_DONTWAIT, nullptr);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0)
+        return -1;
+    for (int i = 0; i < n; ++i) {
+        PlatSockDatagram* d = &datagrams[i];
+        d->length = msgs[i].msg_len > 0x7fffffffu ? 0x7fffffff : static_cast<int32_t>(msgs[i].msg_len);
+        if (FromSockaddr(reinterpret_cast<sockaddr*>(&from[i]), &d->addr) != 0)
+            memset(&d->addr, 0, sizeof(d->addr));
+    }
+    return n;
+}
+
+void PlatSockSetSendHook(PlatSockSendHook hook)
+{
+    sSendHook = hook;
 }
 
 int PlatSockTextToIp(int family, const char* text, uint8_t* outIp)

@@ -35,6 +35,36 @@ int PlatSockSendTo(int fd, const void* data, int length, const PlatSockAddr* to)
 // larger than capacity when it was cut; -1 when nothing waits or on error.
 int PlatSockRecvFrom(int fd, void* buffer, int capacity, PlatSockAddr* from);
 
+// One datagram of a batch. Sending: data and length are the datagram, addr
+// its destination. Receiving: data has room for capacity bytes; the call sets
+// length to the datagram's full length (larger than capacity when it was cut)
+// and addr to its sender.
+struct PlatSockDatagram {
+    void* data;
+    int32_t length;
+    int32_t capacity;
+    PlatSockAddr addr;
+};
+
+// Sends count datagrams in order, in as few system calls as the system takes
+// them (sendmmsg). Returns how many from the first were handed over whole;
+// when that is short of count, the caller sends on from the next one. -1
+// (errno set) when the first one failed: the caller drops it or retries.
+int PlatSockSendMany(int fd, PlatSockDatagram* datagrams, int count);
+
+// Takes up to count waiting datagrams without blocking in one system call
+// (recvmmsg), each with its own sender and full length. How many were
+// taken, or -1 when nothing waits or on error.
+int PlatSockRecvMany(int fd, PlatSockDatagram* datagrams, int count);
+
+// Test hook for what loopback never does (a full send buffer, a signal, a
+// short batch), asked at every PlatSockSendMany with the number of datagrams
+// about to be offered: 0 lets the call go on, n > 0 lets the system take at
+// most the first n, a negative value fails the call with errno -value before
+// anything goes out. Null: no hook.
+typedef int (*PlatSockSendHook)(int fd, int count);
+void PlatSockSetSendHook(PlatSockSendHook hook);
+
 // Numeric address text of that family to its bytes (4 or 16); 0, or 1.
 int PlatSockTextToIp(int family, const char* text, uint8_t* outIp);
 

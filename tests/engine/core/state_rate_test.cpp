@@ -229,6 +229,35 @@ TEST(StateRate, RatesFollowTheKinds)
     EXPECT_EQ(mean.w, std::vector<uint32_t>(mean.w.size(), 0u));
 }
 
+TEST(StateRate, MeanOfLongVectorsIsTheAddsAndScaleBitForBit)
+{
+    // More rate entries than the mean sums in one block, and five vectors as
+    // an entity's history gives, with signed zeros and uneven values.
+    SchemaDesc d;
+    for (int i = 0; i < 150; i++)
+        d.Add(SCH_FLOAT, 0, {-1000, 1000, 0.001f});
+    Schema sc(d);
+    std::vector<Image> vectors;
+    for (int k = 0; k < 5; k++) {
+        Image v;
+        for (int i = 0; i < 150; i++)
+            v.Add(i % 7 == 0 ? -0.0f : static_cast<float>((i * 37 + k * 11) % 101) / 7.0f - 3.3f);
+        vectors.push_back(v);
+    }
+    for (int count = 1; count <= 5; count++) {
+        std::vector<const void*> in;
+        Image steps(sc.Size()), mean(sc.Size());
+        SchClearRates(sc.s.get(), steps.data());
+        for (int k = 0; k < count; k++) {
+            in.push_back(vectors[static_cast<size_t>(k)].data());
+            SchAddRates(sc.s.get(), steps.data(), in.back());
+        }
+        SchScaleRates(sc.s.get(), steps.data(), 1.0f / static_cast<float>(count));
+        SchMeanRates(sc.s.get(), mean.data(), in.data(), count);
+        EXPECT_EQ(mean.w, steps.w) << count;
+    }
+}
+
 TEST(StateRate, ExtrapolationUsesRatesAndChanges)
 {
     SchemaDesc d;

@@ -191,6 +191,35 @@ TEST_F(ServerUpdateTest, EqualDistancesKeepTheExchangeOrder)
     EXPECT_EQ(Step().keys, expect);
 }
 
+TEST_F(ServerUpdateTest, RidersWhoPassEachOtherAreSortedAfresh)
+{
+    // Each step's sort starts from the last one's order: reversed, then tied,
+    // the result is still the nearest first, and ties the exchange order.
+    peer->rate = 0;
+    const float first[] = {10.0f, -4.0f, 0.0f, 7.0f, -8.0f, 5.0f};
+    std::vector<int> keys;
+    for (float x : first)
+        keys.push_back(Entity(x));
+    auto order = [&](std::initializer_list<int> slots) {
+        std::vector<int> out;
+        for (int i : slots)
+            out.push_back(keys[static_cast<size_t>(i)]);
+        return out;
+    };
+    EXPECT_EQ(Step().keys, order({2, 1, 5, 3, 4, 0}));
+    auto moveTo = [&](std::initializer_list<float> xs) {
+        size_t i = 0;
+        for (float x : xs) {
+            float v[12] = {x};
+            ASSERT_EQ(NetServerSetEntityState(keys[i++], 1, 0, v), 0);
+        }
+    };
+    moveTo({1.0f, 30.0f, 20.0f, 2.0f, 3.0f, -4.0f});
+    EXPECT_EQ(Step().keys, order({0, 3, 4, 5, 2, 1}));
+    moveTo({10.0f, -10.0f, 5.0f, 10.0f, -5.0f, 0.0f});
+    EXPECT_EQ(Step().keys, order({5, 4, 2, 3, 1, 0}));
+}
+
 // Twenty riders over twelve steps (every tier's period divides 12): tier k
 // goes out 12 / (k + 1) times, riders past the tiers never.
 TEST_F(ServerUpdateTest, EachRateSendsItsTiersAtTheirCadence)

@@ -69,6 +69,37 @@ TEST(SockCipher, BlocksAreIndependentAndTailsUntouched)
     EXPECT_EQ(data[18], 0x41);
 }
 
+TEST(SockCipher, RunsOfBlocksMatchTheOneBlockCipher)
+{
+    BlowfishContext ctx;
+    BfInit(&ctx, reinterpret_cast<const uint8_t*>(SOCK_DEFAULT_KEY), SOCK_KEY_LENGTH);
+    // Lengths around the four-block runs the block loop takes at once.
+    for (int length = 0; length <= 75; ++length) {
+        SCOPED_TRACE(length);
+        std::vector<uint8_t> data(static_cast<size_t>(length)), expected;
+        for (int i = 0; i < length; ++i)
+            data[static_cast<size_t>(i)] = static_cast<uint8_t>(i * 37 + length);
+        expected = data;
+        for (int i = 0; i + 8 <= length; i += 8) {
+            uint32_t l = 0, r = 0;
+            for (int k = 0; k < 4; ++k) {
+                l = l << 8 | expected[static_cast<size_t>(i + k)];
+                r = r << 8 | expected[static_cast<size_t>(i + 4 + k)];
+            }
+            BfEncipher(&ctx, &l, &r);
+            for (int k = 0; k < 4; ++k) {
+                expected[static_cast<size_t>(i + k)] = static_cast<uint8_t>(l >> (24 - 8 * k));
+                expected[static_cast<size_t>(i + 4 + k)] = static_cast<uint8_t>(r >> (24 - 8 * k));
+            }
+        }
+        const std::vector<uint8_t> plain = data;
+        BfEncipherBlocks(&ctx, data.data(), length);
+        EXPECT_EQ(data, expected);
+        BfDecipherBlocks(&ctx, data.data(), length);
+        EXPECT_EQ(data, plain);
+    }
+}
+
 TEST(SockCipher, KeySettingMustBeThirtyTwoPrintableCharacters)
 {
     EXPECT_EQ(SockCheckKey(SOCK_DEFAULT_KEY), 0);

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/core/mem.h"
 #include "engine/core/set_values.h"
 #include "engine/net/sock_cipher.h"
 #include "engine/platform/plat_socket.h"
@@ -62,6 +64,17 @@ int OpenAimed(int kind, const char* host, int target)
     SockSetAddressPort(&to, NetTestBoundPort(target));
     SockSetPeer(h, &to);
     return h;
+}
+
+// 127.0.0.1 on the socket's bound port, for a raw platform socket to send to.
+PlatSockAddr PlatLoopbackTo(int socket)
+{
+    PlatSockAddr to = {};
+    to.family = 4;
+    to.ip[0] = 127;
+    to.ip[3] = 1;
+    to.port = NetTestBoundPort(socket);
+    return to;
 }
 
 TEST_F(SockTest, ParsesAndFormatsAddressText)
@@ -395,11 +408,7 @@ TEST_F(SockTest, DropsAndCountsMalformedDatagrams)
     int fd;
     uint16_t rawPort;
     ASSERT_EQ(PlatSockOpenUdp(4, 0, &fd, &rawPort), 0);
-    PlatSockAddr to = {};
-    to.family = 4;
-    to.ip[0] = 127;
-    to.ip[3] = 1;
-    to.port = NetTestBoundPort(cipher);
+    const PlatSockAddr to = PlatLoopbackTo(cipher);
     std::vector<uint8_t> big(NET_MAX_DATAGRAM + 8, 0);
     uint8_t odd[13] = {};
     uint8_t good[16];
@@ -426,6 +435,204 @@ TEST_F(SockTest, DropsAndCountsMalformedDatagrams)
     SockGetTraffic(&received, nullptr);
     EXPECT_EQ(received, 13 + static_cast<int64_t>(big.size()) + 16);
     PlatSockClose(fd);
+}
+
+// Everything waiting on a socket, as text, within about two seconds once
+// the first came; want stops early.
+std::vector<std::string> Drain(int handle, size_t want)
+{
+    std::vector<std::string> got;
+    char buf[NET_MAX_DATAGRAM];
+    for (int i = 0; i < 2000 && got.size() < want; ++i) {
+        int n = SockRecv(handle, buf, sizeof(buf));
+        if (n > 0)
+            got.emplace_back(buf, strnlen(buf, static_cast<size_t>(n)));
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return got;
+}
+
+// Nothing waits: loopback UDP has delivered a datagram by the time its send
+// returns.
+void ExpectNothingWaits(int handle)
+{
+    char buf[NET_MAX_DATAGRAM];
+    EXPECT_EQ(SockRecv(handle, buf, sizeof(buf)), -1);
+}
+
+int sHookCalls;
+// The first call finds the send buffer full.
+int FullOnce(int, int)
+{
+    return ++sHookCalls == 1 ? -EAGAIN : 0;
+}
+// The system takes one datagram per call.
+int OneAtATime(int, int)
+{
+    ++sHookCalls;
+    return 1;
+}
+
+TEST_F(SockTest, HeldSendsLeaveTogetherInOrderAtTheFlush)
+{
+    int r4 = SockOpen(0, SOCK_KIND_UDP4_CIPHER);
+    int r6 = SockOpen(0, SOCK_KIND_UDP6_CIPHER);
+    int s = SockOpen(0, SOCK_KIND_UDP6_CIPHER);
+    const uint16_t senderPort = NetTestBoundPort(s);
+    NetAddress to4 = Parse("127.0.0.1"), to6 = Parse("::1"), nowhere = Parse("::1");
+    SockSetAddressPort(&to4, NetTestBoundPort(r4));
+    SockSetAddressPort(&to6, NetTestBoundPort(r6));
+    ASSERT_EQ(SockHoldSends(s), 1);
+    for (int i = 0; i < 6; ++i) {
+        const std::string text = "held " + std::to_string(i);
+        SockSetPeer(s, i == 3 ? &nowhere : i % 2 ? &to6 : &to4);
+        // Port 0 is refused by the system, but only at the flush.
+        EXPECT_EQ(SockSend(s, text.c_str(), static_cast<int>(text.size()) + 1), static_cast<int>(text.size()) + 1);
+    }
+    ExpectNothingWaits(r4);
+    ExpectNothingWaits(r6);
+    int64_t in = 0, out = 0;
+    int largest = 0;
+    SockGetSocketTraffic(s, &in, &out, &largest);
+    EXPECT_EQ(out, 0);
+    EXPECT_EQ(SockFlushSends(s), 1); // the one to port 0, lost alone
+    EXPECT_EQ(Drain(r4, 3), (std::vector<std::string>{"held 0", "held 2", "held 4"}));
+    NetAddress from;
+    SockGetSender(r4, &from);
+    EXPECT_EQ(SockGetAddressPort(&from), senderPort);
+    EXPECT_EQ(Drain(r6, 2), (std::vector<std::string>{"held 1", "held 5"}));
+    SockGetSocketTraffic(s, &in, &out, &largest);
+    EXPECT_EQ(out, 5 * 8);
+    EXPECT_EQ(largest, 8);
+    // The hold is over: the next send goes at once.
+    SockSetPeer(s, &to4);
+    ASSERT_EQ(SockSend(s, "now", 4), 4);
+    EXPECT_EQ(Drain(r4, 1), std::vector<std::string>{"now"});
+    EXPECT_EQ(SockFlushSends(s), 0);
+
+    // A long hold sends each full batch of 64 without waiting for the flush.
+    SockHoldSends(s);
+    for (int i = 0; i < 70; ++i)
+        ASSERT_EQ(SockSend(s, "many", 5), 5);
+    EXPECT_EQ(Drain(r4, 64).size(), 64u);
+    ExpectNothingWaits(r4);
+    EXPECT_EQ(SockFlushSends(s), 0);
+    EXPECT_EQ(Drain(r4, 6).size(), 6u);
+    // Closing sends what waits.
+    SockHoldSends(s);
+    ASSERT_EQ(SockSend(s, "last", 5), 5);
+    EXPECT_EQ(SockClose(s), 1);
+    EXPECT_EQ(Drain(r4, 1), std::vector<std::string>{"last"});
+    EXPECT_EQ(SockFlushSends(s), 0);
+    // A loopback socket and bad handles take no hold.
+    int loop = SockOpen(0, SOCK_KIND_LOOPBACK);
+    EXPECT_EQ(SockHoldSends(loop), 1);
+    NetAddress self = Loopback(0);
+    SockSetPeer(loop, &self);
+    ASSERT_EQ(SockSend(loop, "loop", 5), 5);
+    EXPECT_EQ(Drain(loop, 1), std::vector<std::string>{"loop"});
+    EXPECT_EQ(SockHoldSends(0), 0);
+    EXPECT_EQ(SockFlushSends(SOCK_MAX + 1), 0);
+}
+
+TEST_F(SockTest, AHeldDatagramTheSystemRefusesIsLostAlone)
+{
+    int r = SockOpen(0, SOCK_KIND_UDP4);
+    int s = OpenAimed(SOCK_KIND_UDP4, "127.0.0.1", r);
+    const std::vector<std::string> all = {"a", "b", "c", "d"};
+    struct Case {
+        PlatSockSendHook hook;
+        int lost;
+        int calls;
+        std::vector<std::string> arrived;
+    };
+    const Case cases[] = {
+        {FullOnce, 1, 2, {"b", "c", "d"}},        // EAGAIN on the first call
+        {OneAtATime, 0, 4, {"a", "b", "c", "d"}}, // a short batch goes on from there
+    };
+    for (const Case& c : cases) {
+        SockHoldSends(s);
+        for (const std::string& text : all)
+            SockSend(s, text.c_str(), 2);
+        sHookCalls = 0;
+        PlatSockSetSendHook(c.hook);
+        EXPECT_EQ(SockFlushSends(s), c.lost);
+        PlatSockSetSendHook(nullptr);
+        EXPECT_EQ(sHookCalls, c.calls);
+        EXPECT_EQ(Drain(r, c.arrived.size()), c.arrived);
+        ExpectNothingWaits(r);
+    }
+    int64_t in = 0, out = 0;
+    int largest = 0;
+    SockGetSocketTraffic(s, &in, &out, &largest);
+    EXPECT_EQ(out, 7 * 2);
+}
+
+TEST_F(SockTest, ReceiveBatchesKeepEachDatagramsSender)
+{
+    int r = SockOpen(0, SOCK_KIND_UDP6_CIPHER);
+    int s4 = OpenAimed(SOCK_KIND_UDP4_CIPHER, "127.0.0.1", r);
+    int s6 = OpenAimed(SOCK_KIND_UDP6_CIPHER, "::1", r);
+    NetAddress senders[2] = {NetTestLocalAddress(NetTestBoundPort(s4)), Parse("::1")};
+    SockSetAddressPort(&senders[1], NetTestBoundPort(s6));
+    int raw;
+    uint16_t rawPort;
+    ASSERT_EQ(PlatSockOpenUdp(4, 0, &raw, &rawPort), 0);
+    const PlatSockAddr to = PlatLoopbackTo(r);
+    // Forty from two senders, more than the first batches hold, with cut and
+    // half-block datagrams from a third in between.
+    std::vector<uint8_t> tooLong(1500, 0);
+    const uint8_t odd[13] = {};
+    int malformed = 0;
+    for (int i = 0; i < 40; ++i) {
+        const std::string text = std::to_string(i % 2) + ":" + std::to_string(i);
+        ASSERT_EQ(SockSend(i % 2 ? s6 : s4, text.c_str(), static_cast<int>(text.size()) + 1),
+                  static_cast<int>(text.size()) + 1);
+        if (i % 9 == 4) {
+            ASSERT_EQ(PlatSockSendTo(raw, tooLong.data(), static_cast<int>(tooLong.size()), &to), 1500);
+            ASSERT_EQ(PlatSockSendTo(raw, odd, sizeof(odd), &to), 13);
+            malformed += 2;
+        }
+    }
+    int next[2] = {0, 1};
+    char buf[NET_MAX_DATAGRAM];
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_GT(RecvWait(r, buf, sizeof(buf)), 0) << i;
+        const int who = buf[0] - '0';
+        ASSERT_TRUE(who == 0 || who == 1) << buf;
+        EXPECT_EQ(std::string(buf), std::to_string(who) + ":" + std::to_string(next[who]));
+        next[who] += 2;
+        NetAddress from;
+        SockGetSender(r, &from);
+        EXPECT_EQ(SockAddressEquals(&from, &senders[who]), 1) << buf;
+    }
+    ExpectNothingWaits(r);
+    EXPECT_EQ(SockGetDroppedCount(), malformed);
+    // A datagram longer than the caller's room is cut to it.
+    ASSERT_EQ(SockSend(s4, "0123456789abcdef", 16), 16);
+    EXPECT_EQ(RecvWait(r, buf, 5), 5);
+    EXPECT_EQ(memcmp(buf, "01234", 5), 0);
+    PlatSockClose(raw);
+}
+
+TEST_F(SockTest, ReceivesOneByOneWhenTheBatchHasNoMemory)
+{
+    int r = SockOpen(0, SOCK_KIND_UDP4);
+    int s = OpenAimed(SOCK_KIND_UDP4, "127.0.0.1", r);
+    MemFailAfter(0);
+    for (const char* text : {"one", "two", "three"})
+        SockSend(s, text, static_cast<int>(strlen(text)) + 1);
+    std::vector<std::string> got = Drain(r, 3);
+    MemFailAfter(-1);
+    EXPECT_EQ(got, (std::vector<std::string>{"one", "two", "three"}));
+    // Nor does a hold without memory lose anything: the sends go one by one.
+    MemFailAfter(0);
+    EXPECT_EQ(SockHoldSends(s), 1);
+    SockSend(s, "four", 5);
+    MemFailAfter(-1);
+    EXPECT_EQ(Drain(r, 1), std::vector<std::string>{"four"});
+    EXPECT_EQ(SockFlushSends(s), 0);
 }
 
 TEST_F(SockTest, KeySettingChangesTheCipher)
