@@ -223,7 +223,7 @@ static int MdlCreateBackground(int* handle, const char* file)
 // The GUI's side of the renderer: fonts and sprites start and stop with it,
 // follow its GL contexts and run their clocks on its tick. The model layer
 // starts with it.
-static void BindRendererHooks()
+void SysBindRendererHooks()
 {
     static const SprTexturePackHooks packs = {SprPackListInit, SprPackListAdd, SprPackListFree, SprPackFind,
                                               SprPackRead};
@@ -361,7 +361,7 @@ int SysInit()
         ReadCoreInt("display", "monitor", &monitor);
         IniReadString(kCoreIni, "display", "setup", setup, sizeof(setup));
         ChooseVrRuntime();
-        BindRendererHooks();
+        SysBindRendererHooks();
         SysBindPluginGui();
         GlRendererInit(&rs);
         if (DspInit(monitor, setup) != 0)
