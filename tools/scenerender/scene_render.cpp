@@ -15,7 +15,9 @@
 #include "engine/scene/scn_cull.h"
 #include "interface/engine_call.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 static struct {
@@ -226,6 +228,27 @@ std::vector<uint8_t> SrReadFrame(int width, int height)
     if (GlReadBackBuffer(width, height, px.data()) != 0)
         px.clear();
     return px;
+}
+
+double SrDifferentShare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int tolerance,
+                        std::vector<uint8_t>* diff)
+{
+    if (diff)
+        diff->clear();
+    if (a.size() != b.size() || a.empty())
+        return 1.0;
+    size_t bad = 0;
+    for (size_t i = 0; i < a.size(); i += 4) {
+        int d = 0;
+        for (size_t c = 0; c < 3; c++)
+            d = std::max(d, std::abs(a[i + c] - b[i + c]));
+        bad += d > tolerance;
+        if (diff) {
+            const uint8_t v = static_cast<uint8_t>(std::min(255, d * 4));
+            diff->insert(diff->end(), {v, v, v, 255});
+        }
+    }
+    return static_cast<double>(bad) / static_cast<double>(a.size() / 4);
 }
 
 int SrWriteTga(const char* path, const std::vector<uint8_t>& rgba, int width, int height)

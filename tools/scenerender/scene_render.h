@@ -52,6 +52,12 @@ int SrRenderFrame(int timeMs);
 // The window's pixels, RGBA rows bottom-up.
 std::vector<uint8_t> SrReadFrame(int width, int height);
 
+// Share of pixels (0..1) of two equal-sized RGBA frames whose colour
+// channels differ by more than tolerance; 1 when the sizes differ. With diff,
+// a grey picture of the largest channel difference (x 4) is made beside.
+double SrDifferentShare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int tolerance,
+                        std::vector<uint8_t>* diff);
+
 // 32-bit TGA of RGBA rows bottom-up; 0 or 1.
 int SrWriteTga(const char* path, const std::vector<uint8_t>& rgba, int width, int height);
 // Reads a TGA into RGBA rows bottom-up; 1 when it cannot be read or is not
