@@ -24,6 +24,7 @@
 #include "engine/scene/mdl_texture.h"
 #include "engine/scene/scene_seams.h"
 #include "engine/scene/scn_view.h"
+#include "engine/scene/scn_vr.h"
 #include "engine/audio/vid_player.h"
 #include "engine/audio/sound.h"
 #include "engine/record/plg_host.h"
@@ -250,6 +251,9 @@ void SysBindRendererHooks()
     hooks.start[5] = ScnCamerasInit;
     hooks.start[6] = ScnViewsInit;
     hooks.stop[5] = ScnCamerasInit;
+    hooks.release[7] = ScnViewsReleaseAll;
+    hooks.upload[7] = ScnViewsRecreateAll;
+    hooks.scnRenderVrEyes = [] { ScnRenderVrEyes(); };
     hooks.sprAdvanceClocks = SprAdvanceClocks;
     GlSetHooks(&hooks);
 }

@@ -64,6 +64,67 @@ static void KeepAspect(SceneView* v, float a)
     v->height = v->top - v->bottom;
 }
 
+// The VR eyes of view e by the VR mode: 0 one slot on the first eye's
+// tangents, 1 one slot per eye moved along the camera's right axis, 2 the
+// view unchanged; another mode none.
+static void AddEyeSlots(FrameSlots* frame, int e, const VrFrameInfo* vr)
+{
+    if (vr->mode == 0) {
+        if (ViewSlot* s = ScnAddSlot(frame, &gViews[e], SLOT_VIEW))
+            SetTangents(&s->view, vr->eyes[0]);
+    } else if (vr->mode == 1) {
+        const int eyes = vr->eyeCount < 0 ? 0 : vr->eyeCount > VR_MAX_EYES ? VR_MAX_EYES : vr->eyeCount;
+        for (int k = 0; k < eyes; k++) {
+            ViewSlot* s = ScnAddSlot(frame, &gViews[e], SLOT_VIEW);
+            if (!s)
+                break;
+            const float* eye = vr->eyes[k];
+            int kind;
+            std::memcpy(&kind, &eye[0], sizeof(kind));
+            Mat4* m = reinterpret_cast<Mat4*>(s->camera.cameraMatrix);
+            const Vec3 x = {1, 0, 0};
+            Vec3 right;
+            Mat4RotateVec(&right, m, &x);
+            Mat4AddTranslation(m, right.x * eye[5], right.y * eye[5], right.z * eye[5]);
+            SceneView* v = &s->view;
+            if (kind == 0 || kind == 1) {
+                SetTangents(v, eye);
+                const float shift = kind == 0 ? 0.0f : 0.5f;
+                v->x0 = v->x0 / 2 + shift;
+                v->x1 = v->x1 / 2 + shift;
+                v->width = v->width / 2;
+            } else {
+                v->frustumKind = FRUSTUM_TANGENTS;
+                v->vrLeft = v->vrTop = v->vrRight = v->vrBottom = 0;
+            }
+        }
+    } else if (vr->mode == 2) {
+        ScnAddSlot(frame, &gViews[e], SLOT_VIEW);
+    }
+}
+
+// View i outside VR: keep-aspect and, with extra monitors configured, the
+// primary screen's frustum. 1 when it is a monitor-frustum view.
+static int AddPlainSlot(FrameSlots* frame, int i, const MonitorConfig* monitors, float targetAspect)
+{
+    ViewSlot* s = ScnAddSlot(frame, &gViews[i], SLOT_VIEW);
+    if (!s)
+        return 0;
+    SceneView* v = &s->view;
+    if (v->keepAspect)
+        KeepAspect(v, targetAspect);
+    s->clearOwnViewport = frame->count > 1;
+    if (!v->monitorFrustum || !monitors || monitors->count <= 0)
+        return 0;
+    const float n = v->nearDistance, d = monitors->screenDistance;
+    v->frustumKind = FRUSTUM_EXPLICIT;
+    v->nearLeft = -(monitors->primaryWidth / 2) / d * n;
+    v->nearTop = (monitors->primaryHeight / 2) / d * n;
+    v->nearRight = (monitors->primaryWidth / 2) / d * n;
+    v->nearBottom = -(monitors->primaryHeight / 2) / d * n;
+    return 1;
+}
+
 void ScnBuildMainSlots(FrameSlots* frame, int vrState, const VrFrameInfo* vr, const MonitorConfig* monitors,
                        float targetAspect)
 {
@@ -75,63 +136,26 @@ void ScnBuildMainSlots(FrameSlots* frame, int vrState, const VrFrameInfo* vr, co
             if (ScnViewDrawable(&gViews[i]))
                 e = i;
         frame->eyeView = e;
-        if (e >= 0) {
-            if (vr->mode == 0) {
-                if (ViewSlot* s = ScnAddSlot(frame, &gViews[e], SLOT_VIEW))
-                    SetTangents(&s->view, vr->eyes[0]);
-            } else if (vr->mode == 1) {
-                const int eyes = vr->eyeCount < 0 ? 0 : vr->eyeCount > VR_MAX_EYES ? VR_MAX_EYES : vr->eyeCount;
-                for (int k = 0; k < eyes; k++) {
-                    ViewSlot* s = ScnAddSlot(frame, &gViews[e], SLOT_VIEW);
-                    if (!s)
-                        break;
-                    const float* eye = vr->eyes[k];
-                    int kind;
-                    std::memcpy(&kind, &eye[0], sizeof(kind));
-                    Mat4* m = reinterpret_cast<Mat4*>(s->camera.cameraMatrix);
-                    const Vec3 x = {1, 0, 0};
-                    Vec3 right;
-                    Mat4RotateVec(&right, m, &x);
-                    Mat4AddTranslation(m, right.x * eye[5], right.y * eye[5], right.z * eye[5]);
-                    SceneView* v = &s->view;
-                    if (kind == 0 || kind == 1) {
-                        SetTangents(v, eye);
-                        const float shift = kind == 0 ? 0.0f : 0.5f;
-                        v->x0 = v->x0 / 2 + shift;
-                        v->x1 = v->x1 / 2 + shift;
-                        v->width = v->width / 2;
-                    } else {
-                        v->frustumKind = FRUSTUM_TANGENTS;
-                        v->vrLeft = v->vrTop = v->vrRight = v->vrBottom = 0;
-                    }
-                }
-            } else if (vr->mode == 2) {
-                ScnAddSlot(frame, &gViews[e], SLOT_VIEW);
-            }
-        }
-        frame->mainCount = frame->count;
-        return;
+        if (e >= 0)
+            AddEyeSlots(frame, e, vr);
+    } else {
+        for (int i = 0; i < SCN_VIEW_COUNT; i++)
+            if (ScnViewDrawable(&gViews[i]) && AddPlainSlot(frame, i, monitors, targetAspect))
+                frame->eyeView = i;
     }
-    for (int i = 0; i < SCN_VIEW_COUNT; i++) {
-        const SceneView* view = &gViews[i];
-        if (!ScnViewDrawable(view))
-            continue;
-        ViewSlot* s = ScnAddSlot(frame, view, SLOT_VIEW);
-        if (!s)
-            break;
-        SceneView* v = &s->view;
-        if (v->keepAspect)
-            KeepAspect(v, targetAspect);
-        s->clearOwnViewport = frame->count > 1;
-        if (v->monitorFrustum && monitors && monitors->count > 0) {
-            const float n = v->nearDistance, d = monitors->screenDistance;
-            v->frustumKind = FRUSTUM_EXPLICIT;
-            v->nearLeft = -(monitors->primaryWidth / 2) / d * n;
-            v->nearTop = (monitors->primaryHeight / 2) / d * n;
-            v->nearRight = (monitors->primaryWidth / 2) / d * n;
-            v->nearBottom = -(monitors->primaryHeight / 2) / d * n;
-            frame->eyeView = i;
-        }
+    frame->mainCount = frame->count;
+}
+
+void ScnBuildEyeSlots(FrameSlots* frame, int viewIndex, int vrState, const VrFrameInfo* vr,
+                      const MonitorConfig* monitors, float targetAspect)
+{
+    frame->count = 0;
+    frame->eyeView = viewIndex;
+    if (viewIndex >= 0 && viewIndex < SCN_VIEW_COUNT) {
+        if (vrState != VR_FRAME_NONE)
+            AddEyeSlots(frame, viewIndex, vr);
+        else
+            AddPlainSlot(frame, viewIndex, monitors, targetAspect);
     }
     frame->mainCount = frame->count;
 }

@@ -44,6 +44,10 @@ ViewSlot* ScnAddSlot(FrameSlots* frame, const SceneView* view, int kind);
 // chosen for them. targetAspect is width / height of the current target.
 void ScnBuildMainSlots(FrameSlots* frame, int vrState, const VrFrameInfo* vr, const MonitorConfig* monitors,
                        float targetAspect);
+// The main slots of one view alone, as the frame builds them: its VR eyes,
+// or outside VR the view with keep-aspect and monitor-frustum handling.
+void ScnBuildEyeSlots(FrameSlots* frame, int viewIndex, int vrState, const VrFrameInfo* vr,
+                      const MonitorConfig* monitors, float targetAspect);
 // One slot per extra monitor whose screen lies in front of its eye.
 void ScnBuildMonitorSlots(FrameSlots* frame, const MonitorConfig* monitors);
 
