@@ -32,6 +32,8 @@ int ScnLiveScreenVisible(SceneView*, ModelInstance*, int)
 
 void ScnRenderLiveScreens() {}
 
+void ScnPlaceCubeFaces(ModelInstance*, RenderTexture*) {}
+
 void MdlTerrainResetLod(TrackTerrain*) {}
 
 void MdlTerrainSelectLod(TrackTerrain*, ModelInstance*, SceneView*, float) {}

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "engine/core/handle_table.h"
+#include "engine/render/rt_target.h"
 #include "engine/scene/mdl_records.h"
 #include "engine/scene/scn_view.h"
 
@@ -48,6 +49,9 @@ int ScnBuildMirrorView(SceneView* view, ModelInstance* instance, int mirror, Sce
 void ScnRenderMirrors(SceneView* view);
 int ScnLiveScreenVisible(SceneView* view, ModelInstance* instance, int screen);
 void ScnRenderLiveScreens();
+// Lets the terrain choose its detail for the six faces of a cube texture due
+// for refresh.
+void ScnPlaceCubeFaces(ModelInstance* mapInstance, RenderTexture* texture);
 
 // Terrain and its level of detail, the terrain's and the track's vegetation
 // and the generated vegetation.
