@@ -6,6 +6,10 @@
 // stored one on purpose: look at it before committing.
 #include "tools/scenerender/scene_render.h"
 
+#include "engine/render/gl_procs.h"
+#include "engine/render/gl_screen_ratio.h"
+#include "engine/render/gl_state.h"
+#include "engine/render/rt_stack.h"
 #include "engine/scene/scn_cull.h"
 #include "engine/scene/scn_frame.h"
 #include "interface/engine_call.h"
@@ -113,6 +117,43 @@ TEST_F(DemoFrameTest, StatisticsCountTheFrameOnlyWhileOn)
     ASSERT_EQ(ScnQueryStats(&tris, batches, &heightmap, &switches, textures), 0);
     EXPECT_EQ(tris, first);
     EngSysSetRenderStats(0, 0);
+}
+
+// The window's secondary target, which holds the views' shadow masks.
+void FillSecondary(float r, float g, float b)
+{
+    ASSERT_EQ(RtPushSecondary(), 0);
+    GlSetClearColor(r, g, b);
+    GlClearColorDepth();
+    RtResolveAndPop();
+}
+
+std::vector<uint8_t> ReadSecondary()
+{
+    std::vector<uint8_t> px(size_t(kW) * kH * 4);
+    GlBindTexture(static_cast<int>(RtGetSecondaryTexture()));
+    gGlProcs.glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    GlBindTexture(0);
+    return px;
+}
+
+// A track in the scene makes the mask (cleared white, inverted to the shadow
+// amount: 0 where lit, as nothing casts a shadow yet); without one the
+// secondary target is never touched.
+TEST_F(DemoFrameTest, OnlyATrackMakesTheShadowMask)
+{
+    const SrCamera camera = SrDefaultCamera(&scene_);
+    for (bool track : {true, false}) {
+        EngMdlSetHidden(scene_.track, track ? 0 : 1);
+        FillSecondary(1, 0, 0);
+        Frame(camera, 1000);
+        const std::vector<uint8_t> px = ReadSecondary();
+        const uint8_t* centre = &px[(size_t(kH / 2) * kW + kW / 2) * 4];
+        if (track)
+            EXPECT_EQ(centre[0] + centre[1] + centre[2], 0) << "the mask: no shadow amount anywhere";
+        else
+            EXPECT_EQ(centre[0], 255) << "no track, no mask";
+    }
 }
 
 } // namespace
