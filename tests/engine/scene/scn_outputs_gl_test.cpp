@@ -10,6 +10,7 @@
 #include "engine/scene/scn_cull.h"
 #include "engine/scene/scn_frame.h"
 #include "tests/engine/render/gl_fixture.h"
+#include "tests/engine/scene/view_fixture.h"
 
 #include <cstring>
 #include <string>
@@ -46,12 +47,7 @@ protected:
         LgtSetDirection(sun, -0.4f, -1, 0.5f);
         GlSetAmbient(0.4f, 0.4f, 0.4f);
         ASSERT_EQ(MdlCreateFromFileSimple(&bike_, kBike.c_str(), nullptr, 0), 0) << "build modelgen_content";
-        int v = -1, c = 0;
-        ASSERT_EQ(ScnViewCreate(&v), 0);
-        ASSERT_EQ(ScnCameraCreate(&c), 0);
-        ScnViewSetCamera(v, c);
-        ScnViewSetViewport(v, 0, 1, 0, 1, 0.5f, 500);
-        ScnCameraSetFov(c, 60);
+        const int c = AddFullView(0.5f, 500);
         // Side on to the bike, 6 m away, looking at its middle.
         const float m[16] = {0, 0, -1, 6, 0, 1, 0, 0.6f, 1, 0, 0, 0.7f, 0, 0, 0, 1};
         ScnCameraSetMatrix(c, m);

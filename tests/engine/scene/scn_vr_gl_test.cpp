@@ -6,6 +6,7 @@
 #include "engine/scene/scn_frame.h"
 #include "engine/scene/scn_vr.h"
 #include "tests/engine/render/gl_fixture.h"
+#include "tests/engine/scene/view_fixture.h"
 
 #include <cstring>
 
@@ -38,15 +39,7 @@ protected:
         GlLayerTest::TearDown();
     }
     // A full-window view through a camera at the origin looking along +z.
-    void AddView()
-    {
-        int v = -1, c = 0;
-        ASSERT_EQ(ScnViewCreate(&v), 0);
-        ASSERT_EQ(ScnCameraCreate(&c), 0);
-        ScnViewSetCamera(v, c);
-        ScnViewSetViewport(v, 0, 1, 0, 1, 0.5f, 100);
-        ScnCameraSetFov(c, 60);
-    }
+    void AddView() { AddFullView(0.5f, 100); }
     std::vector<Rgba> Draw(int expected)
     {
         GlSetClearColor(0, 0, 0);
