@@ -10,8 +10,6 @@
 #include "engine/render/gl_front.h"
 #include "engine/render/img_file.h"
 #include "engine/render/render.h"
-#include "engine/runtime/engine_call.h"
-#include "engine/runtime/sys_main.h"
 #include "engine/scene/scn_cull.h"
 #include "interface/engine_call.h"
 
@@ -44,13 +42,13 @@ static void DestroyWindow()
     sSr.window = 0;
 }
 
-int SrOpen(int width, int height)
+int SrOpen(int width, int height, EngineCallFn engineCall, void (*bindRendererHooks)())
 {
     if (sSr.open)
         return 1;
     if (PhyInit(2, nullptr) != 0)
         return 1;
-    SysBindRendererHooks();
+    bindRendererHooks();
     GlRendererInit(nullptr);
     if (DspInit(0, "") != 0 || DspCreateWindow(width, height, 32, WINDOW_MODE_WINDOWED, 0, 0, CreateWindow) != 0) {
         DspDestroyWindow(DestroyWindow);
@@ -59,7 +57,7 @@ int SrOpen(int width, int height)
         PhyShutdown();
         return 1;
     }
-    ModStoreEngineCall(EngineCall);
+    ModStoreEngineCall(engineCall);
     sSr.open = 1;
     return 0;
 }

@@ -5,6 +5,8 @@
 // test and the frame benchmark share it.
 #pragma once
 
+#include "interface/game_module.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,9 +35,11 @@ struct SrScene {
 SrCamera SrDefaultCamera(const SrScene* scene);
 
 // Starts the engine's renderer on a window of width x height and the physics
-// worlds, and hands EngineCall to the game side. 0, or 1 with nothing left
-// open.
-int SrOpen(int width, int height);
+// worlds, and hands the engine's entry to the game side. The program's top
+// gives its EngineCall and its renderer hooks (SysBindRendererHooks): the
+// library stays below the engine's top, as the link rule wants. 0, or 1 with
+// nothing left open.
+int SrOpen(int width, int height, EngineCallFn engineCall, void (*bindRendererHooks)());
 // Takes down what SrOpen made.
 void SrClose();
 
