@@ -9,16 +9,19 @@
 #include "engine/runtime/engine_call.h"
 #include "engine/runtime/sys_main.h"
 
+#include "engine/render/gl_front.h"
 #include "engine/render/gl_procs.h"
 #include "engine/render/gl_screen_ratio.h"
 #include "engine/render/gl_state.h"
 #include "engine/render/rt_stack.h"
+#include "engine/scene/mdl_instance.h"
 #include "engine/scene/scn_cull.h"
 #include "engine/scene/scn_frame.h"
 #include "interface/engine_call.h"
 #include "tests/support/temp_folder.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -157,6 +160,36 @@ TEST_F(DemoFrameTest, OnlyATrackMakesTheShadowMask)
         else
             EXPECT_EQ(centre[0], 255) << "no track, no mask";
     }
+}
+
+// The wet track mirrors every instance about the ground under it; with no
+// ground found (the query finds none yet) the bike stays out of the
+// reflection, which shows the background only, and comes back unchanged.
+TEST_F(DemoFrameTest, WetReflectionLeavesOutWhatHasNoGroundAndRestoresIt)
+{
+    ModelInstance* track = MdlFindInstance(scene_.track);
+    ModelInstance* bike = MdlFindInstance(scene_.bike);
+    ASSERT_TRUE(track && track->track && bike);
+    ASSERT_NE(track->track->wetReflection[1].id, 0);
+    track->track->wet.wetPass = 1;
+    float world[16];
+    std::memcpy(world, bike->draw.world, sizeof(world));
+    const unsigned flags = bike->draw.flags;
+    Frame(SrDefaultCamera(&scene_), 1000);
+    track->track->wet.wetPass = 0;
+    EXPECT_EQ(bike->draw.flags, flags);
+    EXPECT_EQ(std::memcmp(world, bike->draw.world, sizeof(world)), 0);
+    const RenderTarget& half = track->track->wetReflection[1];
+    ASSERT_EQ(track->track->wet.reflectionTexture, half.texture);
+    std::vector<uint8_t> px(size_t(half.width) * half.height * 4);
+    GlBindTexture(static_cast<int>(half.texture));
+    gGlProcs.glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    GlBindTexture(0);
+    const float* bg = gSceneEnvironment.backgroundColor;
+    int other = 0;
+    for (size_t i = 0; i < px.size(); i += 4)
+        other += std::abs(px[i] - int(bg[0] * 255 + 0.5f)) > 2 || std::abs(px[i + 1] - int(bg[1] * 255 + 0.5f)) > 2;
+    EXPECT_EQ(other, 0) << "the reflection holds only the background";
 }
 
 } // namespace
