@@ -530,6 +530,14 @@ static int SlotMaterial(const MeshChunk* chunk, const ModelInstance* inst, DrawM
     return 0;
 }
 
+int ScnLayersPosition(const DrawList* list)
+{
+    for (int i = 0; i < list->count; i++)
+        if (list->chunks[i]->draw.drawClass > 1)
+            return i;
+    return list->count;
+}
+
 int ScnDrawLists(SceneView* view, const float* cameraModelview, ViewCamera* camera, int drawLayers, int flags,
                  int mirrorPass)
 {
@@ -543,14 +551,12 @@ int ScnDrawLists(SceneView* view, const float* cameraModelview, ViewCamera* came
     mv.noWetReflection = view->noWetReflection;
     Mat4 cameraGl;
     Mat4Transpose(&cameraGl, AsMat4(cameraModelview));
-    int layersDrawn = 0;
+    const int layersAt = drawLayers ? ScnLayersPosition(&gDrawList) : -1;
     gl.glMatrixMode(GL_MODELVIEW);
     for (int i = 0; i < gDrawList.count; i++) {
         const MeshChunk* chunk = gDrawList.chunks[i];
-        if (drawLayers && !layersDrawn && chunk->draw.drawClass > 1) {
+        if (i == layersAt)
             ScnDrawLayers(view, flags, mirrorPass);
-            layersDrawn = 1;
-        }
         gl.glLoadMatrixf(cameraGl.m);
         const auto* inst = reinterpret_cast<const ModelInstance*>(chunk->draw.instance);
         if (inst)
@@ -574,7 +580,7 @@ int ScnDrawLists(SceneView* view, const float* cameraModelview, ViewCamera* came
         }
         GlSetDepthTestOff(0);
     }
-    if (drawLayers && !layersDrawn)
+    if (layersAt == gDrawList.count)
         ScnDrawLayers(view, flags, mirrorPass);
     return 0;
 }

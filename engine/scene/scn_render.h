@@ -6,6 +6,7 @@
 
 #include "engine/render/mtl_draw.h"
 #include "engine/scene/mdl_records.h"
+#include "engine/scene/scn_cull.h"
 #include "engine/scene/scn_view.h"
 
 // View-render flags (the dispatcher holds 1 and 8).
@@ -16,6 +17,9 @@ constexpr int RVF_NO_NAME_TAGS = 32;
 
 int ScnRenderView(SceneView* view, int flags, int mirrorPass, float lodScale);
 int ScnDrawScene(SceneView* view, int flags, int mirrorPass, float lodScale);
+// Where in the sorted list the trails and vegetation go: before the first
+// blended entry, or after all when none is blended.
+int ScnLayersPosition(const DrawList* list);
 int ScnDrawLists(SceneView* view, const float* cameraModelview, ViewCamera* camera, int drawLayers, int flags,
                  int mirrorPass);
 int ScnDrawLayers(SceneView* view, int flags, int mirrorPass);

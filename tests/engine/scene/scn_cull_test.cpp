@@ -330,6 +330,24 @@ TEST(DrawOrder, ListOrderedByClassGroupAndBlendDepth)
 
 // The draw list must come out exactly as the two public comparators order it
 // through ScnSortList, ties and equal depths included.
+TEST(DrawOrder, LayersGoBeforeTheFirstBlendedEntryOrLast)
+{
+    struct Case {
+        std::vector<int> classes;
+        int at;
+    } cases[] = {{{2, 2}, 0}, {{0, 1, 2}, 2}, {{0, 1, 1}, 3}, {{}, 0}};
+    for (const Case& k : cases) {
+        std::vector<MeshChunk> chunks;
+        for (int c : k.classes)
+            chunks.push_back(Chunk(1, c, 1));
+        std::vector<MeshChunk*> list;
+        for (MeshChunk& c : chunks)
+            list.push_back(&c);
+        const DrawList l = {list.data(), static_cast<int>(list.size()), static_cast<int>(list.size())};
+        EXPECT_EQ(ScnLayersPosition(&l), k.at) << k.classes.size();
+    }
+}
+
 TEST(DrawOrder, ListSortMatchesTheComparatorsOnTiedInput)
 {
     std::mt19937 rng(11);
