@@ -1,10 +1,13 @@
 // The demo frame at 1280 x 720 on the machine's GL (llvmpipe under Xvfb in
 // CI): Morvale Park and the demo bike through op 62, finished on the GPU
 // side before the clock stops. The frame has 33 ms to fit 30 frames a second.
-// Run under xvfb-run.
+// Argument 0 is the frame as shipped; 1 turns shadows off (render option
+// word 10), which leaves out the views' shadow mask. Run under xvfb-run.
 #include <benchmark/benchmark.h>
 
+#include "engine/render/gl_front.h"
 #include "engine/render/gl_procs.h"
+#include "interface/engine_call.h"
 #include "tools/scenerender/scene_render.h"
 
 #include "engine/runtime/engine_call.h"
@@ -26,6 +29,9 @@ static void BM_DemoFrame1280x720(benchmark::State& state)
         state.SkipWithError(error.c_str());
         return;
     }
+    int words[RENDER_OPTION_WORDS] = {};
+    words[10] = static_cast<int>(state.range(0));
+    EngGlSetRenderOptions(words);
     int t = 1000;
     SrRenderFrame(t);
     gGlProcs.glFinish();
@@ -37,4 +43,4 @@ static void BM_DemoFrame1280x720(benchmark::State& state)
     SrFreeScene(&scene);
     SrClose();
 }
-BENCHMARK(BM_DemoFrame1280x720)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DemoFrame1280x720)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
