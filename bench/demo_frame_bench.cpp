@@ -7,11 +7,10 @@
 
 #include "engine/render/gl_front.h"
 #include "engine/render/gl_procs.h"
-#include "interface/engine_call.h"
-#include "tools/scenerender/scene_render.h"
-
 #include "engine/runtime/engine_call.h"
 #include "engine/runtime/sys_main.h"
+#include "interface/engine_call.h"
+#include "tools/scenerender/scene_render.h"
 
 #include <string>
 
