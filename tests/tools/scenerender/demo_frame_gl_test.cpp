@@ -13,6 +13,7 @@
 #include "engine/render/gl_procs.h"
 #include "engine/render/gl_screen_ratio.h"
 #include "engine/render/gl_state.h"
+#include "engine/render/tex_object.h"
 #include "engine/render/rt_stack.h"
 #include "engine/scene/mdl_instance.h"
 #include "engine/scene/scn_cull.h"
@@ -190,6 +191,50 @@ TEST_F(DemoFrameTest, WetReflectionLeavesOutWhatHasNoGroundAndRestoresIt)
     for (size_t i = 0; i < px.size(); i += 4)
         other += std::abs(px[i] - int(bg[0] * 255 + 0.5f)) > 2 || std::abs(px[i + 1] - int(bg[1] * 255 + 0.5f)) > 2;
     EXPECT_EQ(other, 0) << "the reflection holds only the background";
+}
+
+std::vector<uint8_t> ReadTexture(GLuint texture, int width, int height)
+{
+    std::vector<uint8_t> px(size_t(width) * height * 4);
+    GlBindTexture(static_cast<int>(texture));
+    gGlProcs.glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    GlBindTexture(0);
+    return px;
+}
+
+// With live screens switched off (render option word 7), the video wall that
+// showed camera pictures gets its own picture back, once.
+TEST_F(DemoFrameTest, LiveScreensOffGiveTheirOwnPictureBackOnce)
+{
+    ModelInstance* track = MdlFindInstance(scene_.track);
+    ASSERT_TRUE(track);
+    ASSERT_GT(track->screenCount, 0) << "Morvale Park has a video wall";
+    LiveScreen* screen = &track->screens[0];
+    ASSERT_GE(screen->slot, 1);
+    const TextureEntry* e = track->slots[screen->slot - 1].texture;
+    ASSERT_TRUE(e && e->gl.texture);
+    // The wall's own picture is a plain dark blue-grey (16, 16, 20).
+    std::vector<uint8_t> own(size_t(e->width) * e->height * 4), red(own.size());
+    for (size_t i = 0; i < own.size(); i += 4) {
+        own[i] = own[i + 1] = 16, own[i + 2] = 20, own[i + 3] = 255;
+        red[i] = red[i + 3] = 255;
+    }
+    int words[RENDER_OPTION_WORDS] = {};
+    words[7] = 1;
+    EngGlSetRenderOptions(words);
+    const SrCamera camera = SrDefaultCamera(&scene_);
+    // A camera picture on the wall, then the option: the own picture again.
+    TexUpdateRgba(e->gl.texture, e->pixelBuffer, e->width, e->height, red.data());
+    screen->lastImage = 3;
+    Frame(camera, 1000);
+    EXPECT_EQ(screen->lastImage, 0);
+    EXPECT_TRUE(ReadTexture(e->gl.texture, e->width, e->height) == own);
+    // Only once: a later frame leaves the texture alone.
+    TexUpdateRgba(e->gl.texture, e->pixelBuffer, e->width, e->height, red.data());
+    Frame(camera, 1016);
+    EXPECT_TRUE(ReadTexture(e->gl.texture, e->width, e->height) == red);
+    words[7] = 0;
+    EngGlSetRenderOptions(words);
 }
 
 } // namespace
