@@ -448,27 +448,6 @@ static void AddLiveScreenSlots(FrameSlots* frame, int timeMs)
     }
 }
 
-// An RGBA copy of inflated single-face texels: RGB gets alpha 255, alpha
-// and byte images are alpha under white; null for another format.
-static uint8_t* WidenToRgba(const uint8_t* pixels, int width, int height, int format)
-{
-    const int bytes = format == TEX_PACKED_RGBA                                 ? 4
-                      : format == TEX_PACKED_RGB                                ? 3
-                      : format == TEX_PACKED_ALPHA || format == TEX_PACKED_BYTE ? 1
-                                                                                : 0;
-    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-    auto* out = bytes ? static_cast<uint8_t*>(std::malloc(count * 4)) : nullptr;
-    for (size_t i = 0; out && i < count; i++) {
-        const uint8_t* p = pixels + i * bytes;
-        uint8_t* d = out + i * 4;
-        if (bytes == 1)
-            d[0] = d[1] = d[2] = 255, d[3] = p[0];
-        else
-            d[0] = p[0], d[1] = p[1], d[2] = p[2], d[3] = bytes == 4 ? p[3] : 255;
-    }
-    return out;
-}
-
 // With live screens off, each one that showed camera pictures gets its own
 // embedded image back, once.
 static void RestoreLiveScreens(ModelInstance* inst, int)
@@ -487,7 +466,12 @@ static void RestoreLiveScreens(ModelInstance* inst, int)
         int format = 0;
         if (TexInflate(&pixels, e->data, e->dataSize, e->width, e->height, &format, 0) != 0)
             continue;
-        if (uint8_t* rgba = WidenToRgba(pixels, e->width, e->height, format)) {
+        const int bytes = format == TEX_PACKED_RGBA                                 ? 4
+                          : format == TEX_PACKED_RGB                                ? 3
+                          : format == TEX_PACKED_ALPHA || format == TEX_PACKED_BYTE ? 1
+                                                                                    : 0;
+        const size_t count = static_cast<size_t>(e->width) * static_cast<size_t>(e->height);
+        if (uint8_t* rgba = bytes ? TexWidenToRgba(pixels, count, bytes) : nullptr) {
             TexUpdateRgba(e->gl.texture, e->pixelBuffer, e->width, e->height, rgba);
             std::free(rgba);
         }
