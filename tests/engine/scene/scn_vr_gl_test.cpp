@@ -67,6 +67,19 @@ TEST_F(VrOverlayTest, OutsideVrTheScreenFloatsInTheMiddleOfThePicture)
         EXPECT_EQ(At(px, p.x, p.y), p.want) << p.x << "," << p.y;
 }
 
+// The eyes follow the first view with the monitor-frustum flag, here the
+// second one, over the left half: its screen spans x 40..120.
+TEST_F(VrOverlayTest, TheMonitorFrustumViewIsPreferred)
+{
+    AddView();
+    AddView();
+    ScnViewSetViewport(1, 0, 0.5f, 0, 1, 0.5f, 100);
+    ScnViewSetMonitorFrustum(1, 1);
+    const std::vector<Rgba> px = Draw(0);
+    EXPECT_EQ(At(px, 80, 120), kGreen);
+    EXPECT_EQ(At(px, 160, 120), kBlack);
+}
+
 TEST_F(VrOverlayTest, NoUsableViewDrawsNothing)
 {
     const std::vector<Rgba> px = Draw(1);
