@@ -7,8 +7,6 @@
 
 #include "engine/render/gl_front.h"
 #include "engine/render/gl_procs.h"
-#include "engine/runtime/engine_call.h"
-#include "engine/runtime/sys_main.h"
 #include "interface/engine_call.h"
 #include "tools/scenerender/scene_render.h"
 
@@ -17,7 +15,7 @@
 static void BM_DemoFrame1280x720(benchmark::State& state)
 {
     constexpr int kW = 1280, kH = 720;
-    if (SrOpen(kW, kH, EngineCall, SysBindRendererHooks) != 0) {
+    if (SrOpen(kW, kH) != 0) {
         state.SkipWithError("no window with a GL context (run under xvfb-run)");
         return;
     }

@@ -5,6 +5,8 @@
 // test and the frame benchmark share it.
 #pragma once
 
+#include "engine/runtime/engine_call.h"
+#include "engine/runtime/sys_main.h"
 #include "interface/game_module.h"
 
 #include <cstdint>
@@ -35,11 +37,16 @@ struct SrScene {
 SrCamera SrDefaultCamera(const SrScene* scene);
 
 // Starts the engine's renderer on a window of width x height and the physics
-// worlds, and hands the engine's entry to the game side. The program's top
-// gives its EngineCall and its renderer hooks (SysBindRendererHooks): the
-// library stays below the engine's top, as the link rule wants. 0, or 1 with
-// nothing left open.
+// worlds, and hands engineCall to the game side; bindRendererHooks binds the
+// modules that follow the renderer (the program's SysBindRendererHooks). 0,
+// or 1 with nothing left open.
 int SrOpen(int width, int height, EngineCallFn engineCall, void (*bindRendererHooks)());
+// The same with the engine's own entry and hooks, for a program that links
+// the engine's top (engine_runtime): the library itself stays below it.
+inline int SrOpen(int width, int height)
+{
+    return SrOpen(width, height, EngineCall, SysBindRendererHooks);
+}
 // Takes down what SrOpen made.
 void SrClose();
 

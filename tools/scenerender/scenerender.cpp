@@ -5,9 +5,6 @@
 // at it along the straight.
 #include "tools/scenerender/scene_render.h"
 
-#include "engine/runtime/engine_call.h"
-#include "engine/runtime/sys_main.h"
-
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -98,7 +95,7 @@ int main(int argc, char** argv)
         Usage();
         return 1;
     }
-    if (SrOpen(o.width, o.height, EngineCall, SysBindRendererHooks) != 0) {
+    if (SrOpen(o.width, o.height) != 0) {
         std::fprintf(stderr, "scenerender: no window with a GL context could be opened\n");
         return 1;
     }

@@ -12,7 +12,6 @@
 #include "engine/scene/scn_cull.h"
 #include "engine/scene/scn_frame.h"
 #include "tests/engine/render/gl_fixture.h"
-#include "tests/engine/scene/view_fixture.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -114,7 +113,12 @@ protected:
             << "build the modelgen_content target";
         const float at[16] = {0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 0, 1}; // side on to the camera
         MdlSetMatrix(bike, at);
-        const int c = AddFullView(0.5f, 500);
+        int v = -1, c = 0;
+        ASSERT_EQ(ScnViewCreate(&v), 0);
+        ASSERT_EQ(ScnCameraCreate(&c), 0);
+        ScnViewSetCamera(v, c);
+        ScnViewSetViewport(v, 0, 1, 0, 1, 0.5f, 500);
+        ScnCameraSetFov(c, 60);
         camera_ = c;
         MoveCamera(cameraX);
     }

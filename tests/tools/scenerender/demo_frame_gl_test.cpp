@@ -6,9 +6,6 @@
 // stored one on purpose: look at it before committing.
 #include "tools/scenerender/scene_render.h"
 
-#include "engine/runtime/engine_call.h"
-#include "engine/runtime/sys_main.h"
-
 #include "engine/render/gl_front.h"
 #include "engine/render/gl_procs.h"
 #include "engine/render/gl_screen_ratio.h"
@@ -41,7 +38,7 @@ protected:
     void SetUp() override
     {
         TempFolderTest::SetUp();
-        ASSERT_EQ(SrOpen(kW, kH, EngineCall, SysBindRendererHooks), 0);
+        ASSERT_EQ(SrOpen(kW, kH), 0);
         open_ = true;
         std::string error;
         ASSERT_EQ(SrBuildDemoScene(kGenerated, &scene_, &error), 0)
