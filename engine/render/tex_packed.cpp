@@ -131,8 +131,7 @@ void ImgResample(int sourceWidth, int sourceHeight, const uint8_t* source, int d
     }
 }
 
-// RGBA copy of a single-face image: RGB with alpha 255, alpha under white.
-static uint8_t* WidenToRgba(const uint8_t* pixels, size_t count, int bytes)
+uint8_t* TexWidenToRgba(const uint8_t* pixels, size_t count, int bytes)
 {
     uint8_t* out = static_cast<uint8_t*>(std::malloc(count * 4));
     if (!out)
@@ -168,7 +167,7 @@ int TexCreateFromPacked(GLuint* out, int width, int height, int wantedWidth, int
     int faces = 1;
     const int bytes = FormatBytes(format, &faces);
     if (faces == 6) {
-        uint8_t* rgba = bytes == 4 ? pixels : WidenToRgba(pixels, static_cast<size_t>(width) * width * 6, 3);
+        uint8_t* rgba = bytes == 4 ? pixels : TexWidenToRgba(pixels, static_cast<size_t>(width) * width * 6, 3);
         status = rgba ? TexCreateCubeMap(out, width, mipMode != 0) : 1;
         if (status == 0) {
             const size_t face = static_cast<size_t>(width) * width * 4;
@@ -193,7 +192,7 @@ int TexCreateFromPacked(GLuint* out, int width, int height, int wantedWidth, int
         w = wantedWidth, h = wantedHeight;
     }
     if (driverMipmaps) {
-        uint8_t* rgba = bytes == 4 ? pixels : WidenToRgba(pixels, static_cast<size_t>(w) * h, bytes);
+        uint8_t* rgba = bytes == 4 ? pixels : TexWidenToRgba(pixels, static_cast<size_t>(w) * h, bytes);
         status = rgba ? TexCreateAuto(out, w, h, rgba, 1, mipMode) : 1;
         if (rgba != pixels)
             std::free(rgba);

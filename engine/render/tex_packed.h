@@ -5,6 +5,7 @@
 
 #include "engine/render/gl_procs.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -43,6 +44,9 @@ struct TexRecord {
 // the texture's size (nothing written then).
 int TexInflate(uint8_t** outPixels, const uint8_t* data, int length, int width, int height, int* outFormat,
                int intoExisting);
+// An RGBA copy (malloc'd; null when memory runs out) of count texels of 1, 3
+// or 4 bytes: RGB gets alpha 255, one byte is alpha under white.
+uint8_t* TexWidenToRgba(const uint8_t* pixels, size_t count, int bytes);
 // Area-weighted resampling, any sizes, 1 to 4 bytes per texel; coordinates
 // wrap around.
 void ImgResample(int sourceWidth, int sourceHeight, const uint8_t* source, int destinationWidth, int destinationHeight,

@@ -3,9 +3,9 @@
 #include "engine/scene/scene_seams.h"
 
 // No ground query yet: nothing lies under any point.
-int MdlGroundQuery(const MapTrack*, const Vec3*, Vec3*, Vec3*)
+int MdlGroundQuery(const MapTrack*, const TrackTerrain*, Vec3*, Vec3*, float, float, float)
 {
-    return 1;
+    return 0;
 }
 
 void MdlUpdateTrackObjects(ModelInstance*, int) {}

@@ -28,9 +28,12 @@ int FxFlareDelete(int set);
 struct MapTrack;
 struct ModelInstance;
 struct SceneView;
-// The ground under a point of a track: 0 with the point and its normal, 1
-// when there is none.
-int MdlGroundQuery(const MapTrack* track, const Vec3* point, Vec3* outPoint, Vec3* outNormal);
+struct TrackTerrain;
+// The ground of a track (or its terrain, when given) under (x, z), nearest
+// to the reference height y: 1 with the point and its normal, 0 when there
+// is none (outputs untouched).
+int MdlGroundQuery(const MapTrack* track, const TrackTerrain* terrain, Vec3* outPoint, Vec3* outNormal, float x,
+                   float y, float z);
 // Rotating and wind-animated track objects of an instance at frame time t.
 void MdlUpdateTrackObjects(ModelInstance* instance, int timeMs);
 // Cube render textures: renders those marked for refresh.

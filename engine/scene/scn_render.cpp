@@ -6,11 +6,13 @@
 #include "engine/render/gl_screen_ratio.h"
 #include "engine/render/gl_state.h"
 #include "engine/render/mtl_draw.h"
+#include "engine/render/mtl_passes.h"
 #include "engine/render/rt_glow.h"
 #include "engine/render/rt_stack.h"
 #include "engine/scene/mdl_instance.h"
 #include "engine/scene/scene_seams.h"
 #include "engine/scene/scn_cull.h"
+#include "engine/scene/view_seams.h"
 
 #include <algorithm>
 #include <cmath>
@@ -155,7 +157,7 @@ static void WetReflection(SceneView* view, ModelInstance* trackInstance)
             Mat4TransformPoint(&centre, AsMat4(inst->draw.world), &inst->centre);
             // Without ground under it there is no plane to mirror about: the
             // instance stays out of the reflection.
-            const int noGround = MdlGroundQuery(track, &centre, &ground, &normal) != 0;
+            const int noGround = MdlGroundQuery(track, nullptr, &ground, &normal, centre.x, centre.y, centre.z) == 0;
             SavedPlacement* s = &sRender.saved[saved++];
             s->instance = inst;
             std::memcpy(s->world, inst->draw.world, sizeof(s->world));
@@ -237,10 +239,158 @@ static void PlaceSky(int handle, const SceneView* view, const Vec3* eye, int par
         gSceneEnvironment.fogDensityDivisor = s;
 }
 
+static int VisibleMap(const ModelInstance* inst)
+{
+    return inst && inst->draw.kind == 1 && !(inst->draw.flags & MDL_INST_HIDDEN);
+}
+
+int ScnDrawTrackFlat(MapTrack* track, const float* cameraModelview)
+{
+    std::sort(gFlatList.items, gFlatList.items + gFlatList.count,
+              [](const FlatItem* a, const FlatItem* b) { return ScnCompareByTexture(a, b) < 0; });
+    gGlProcs.glMatrixMode(GL_MODELVIEW);
+    LoadModelview(cameraModelview);
+    MtlBeginFlatPass(&track->flatBuffer);
+    GlSetLighting(0);
+    for (int i = 0; i < gFlatList.count; i++) {
+        const FlatItem* f = gFlatList.items[i];
+        const MtlRange r = {f->firstTriangle, f->triangleCount, f->firstVertex, f->vertexCount};
+        // A texture number the track does not hold draws as untextured.
+        if (f->texture >= 1 && f->texture <= track->flatTextureCount)
+            MtlDrawTextured(&track->flatBuffer, r, track->flatTextures[f->texture - 1].texture);
+        else
+            MtlDrawUntextured(&track->flatBuffer, r);
+    }
+    return 0;
+}
+
+// Exponential fog of the scene's density in one colour, for the mask.
+static void MaskFog(float grey)
+{
+    const float c[4] = {grey, grey, grey, 1};
+    GlSetFogEnabled(1);
+    gGlProcs.glFogf(GL_FOG_MODE, GL_EXP);
+    gGlProcs.glFogf(GL_FOG_DENSITY, gSceneEnvironment.fogDensity);
+    gGlProcs.glFogfv(GL_FOG_COLOR, c);
+}
+
+// Each shadow object's image for this view, two-level ones first.
+static void RenderShadowImages(SceneView* view)
+{
+    for (HandleTable* table : {gShadows, gShadowsSingle}) {
+        const int n = HndCount(table);
+        for (int i = 0; i < n; i++) {
+            auto* shadow = static_cast<ShadowObject*>(HndGetAt(table, i, nullptr));
+            if (shadow && shadow->valid)
+                ShwRender(shadow, view);
+        }
+    }
+}
+
+// The screen-space shadow mask in the current target's secondary target:
+// white where lit, the tracks' flat geometry and the terrain's depth, the
+// shadows multiplied in, then inverted so that it holds the shadow amount;
+// the one-level shadows go in afterwards with the maximum.
+static void ShadowMask(SceneView* view, int flags, int mirrorPass)
+{
+    const int noObjects =
+        gRenderOptions.words[11].i || (flags & (RVF_NO_PROJECTED_SHADOWS | RVF_ENVIRONMENT_ONLY)) != 0;
+    if (!noObjects && !(flags & RVF_NO_SHADOW_MASK))
+        RenderShadowImages(view);
+    if (flags & RVF_NO_SHADOW_MASK)
+        return;
+    const int count = MdlInstanceCount();
+    const int fog = gSceneEnvironment.fogOn;
+    Mat4 modelview;
+    std::memcpy(modelview.m, view->camera->viewMatrix, sizeof(modelview.m));
+    int seen = 0, front = 0;
+    for (int i = 0; i < count; i++) {
+        ModelInstance* inst = MdlInstanceAt(i, nullptr);
+        if (!VisibleMap(inst))
+            continue;
+        if (!seen) {
+            // A target without a secondary one has no room for a mask.
+            if (RtPushSecondary() != 0)
+                return;
+            seen = 1;
+            GlSetClearColor(1, 1, 1);
+            GlClearColorDepth();
+            ScnSetProjection(view);
+            front = view->mirrored || mirrorPass;
+            if (front)
+                CullFront(1);
+        }
+        if (fog)
+            MaskFog(1);
+        if (MapTrack* track = inst->track) {
+            ScnClearFlatList();
+            if (track->flatGroupCount > 0)
+                ScnCollectTree(track, 1, view);
+            ScnDrawTrackFlat(track, modelview.m);
+        }
+        if (inst->terrain)
+            MdlTerrainDrawDepth(inst->terrain, view, modelview.m);
+        if (!noObjects) {
+            if (fog)
+                MaskFog(0);
+            if (inst->track)
+                ScnDrawShadowReceivers(inst->track, view);
+            if (inst->terrain)
+                MdlTerrainDrawShadows(inst->terrain, view);
+        }
+        if (fog)
+            GlSetFogEnabled(0);
+    }
+    if (!seen)
+        return;
+    const GlExtProcs& gl = gGlProcs;
+    gl.glMatrixMode(GL_PROJECTION);
+    gl.glLoadIdentity();
+    gl.glMatrixMode(GL_MODELVIEW);
+    gl.glLoadIdentity();
+    GlSetLighting(0);
+    GlUseProgram(0);
+    GlSetAlphaTest(0, 0);
+    GlSetDepthTestOff(1);
+    GlSetBlend(1);
+    gl.glBlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ZERO);
+    gl.glColor4f(1, 1, 1, 1);
+    if (front)
+        CullFront(0);
+    RtDrawQuad();
+    if (front)
+        CullFront(1);
+    gl.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    GlSetBlend(0);
+    GlSetDepthTestOff(0);
+    for (int i = 0; i < count && !noObjects; i++) {
+        ModelInstance* inst = MdlInstanceAt(i, nullptr);
+        if (!VisibleMap(inst))
+            continue;
+        ScnSetProjection(view);
+        gl.glMatrixMode(GL_MODELVIEW);
+        LoadModelview(modelview.m);
+        if (inst->track)
+            ScnDrawShadowReceivers2(inst->track, view);
+        if (inst->terrain)
+            MdlTerrainDrawShadowsMax(inst->terrain, view);
+    }
+    RtResolveAndPop();
+    if (front)
+        CullFront(0);
+}
+
 int ScnRenderView(SceneView* view, int flags, int mirrorPass, float lodScale)
 {
     ScnBuildFrustum(view);
     const int count = MdlInstanceCount();
+    for (int i = 0; i < count; i++) {
+        ModelInstance* inst = MdlInstanceAt(i, nullptr);
+        if (VisibleMap(inst) && inst->terrain)
+            MdlTerrainPreparePatches(inst->terrain);
+    }
+    if (!gRenderOptions.words[10].i)
+        ShadowMask(view, flags, mirrorPass);
     if (!gRenderOptions.words[12].i && !view->noWetReflection && !mirrorPass) {
         for (int i = 0; i < count; i++) {
             ModelInstance* inst = MdlInstanceAt(i, nullptr);
@@ -331,7 +481,12 @@ int ScnDrawScene(SceneView* view, int flags, int mirrorPass, float lodScale)
         GlClearDepthOnly();
         if (fog)
             FogOn(env.fogDensity);
-        // Terrain patches are drawn here once terrains can be loaded.
+        const int count = MdlInstanceCount();
+        for (int i = 0; i < count; i++) {
+            ModelInstance* inst = MdlInstanceAt(i, nullptr);
+            if (VisibleMap(inst) && inst->terrain)
+                MdlTerrainDraw(inst->terrain, inst, view, camera->viewMatrix, flags);
+        }
     }
     ScnClearDrawList();
     if (mirrorPass) {
@@ -375,6 +530,14 @@ static int SlotMaterial(const MeshChunk* chunk, const ModelInstance* inst, DrawM
     return 0;
 }
 
+int ScnLayersPosition(const DrawList* list)
+{
+    for (int i = 0; i < list->count; i++)
+        if (list->chunks[i]->draw.drawClass > 1)
+            return i;
+    return list->count;
+}
+
 int ScnDrawLists(SceneView* view, const float* cameraModelview, ViewCamera* camera, int drawLayers, int flags,
                  int mirrorPass)
 {
@@ -388,14 +551,12 @@ int ScnDrawLists(SceneView* view, const float* cameraModelview, ViewCamera* came
     mv.noWetReflection = view->noWetReflection;
     Mat4 cameraGl;
     Mat4Transpose(&cameraGl, AsMat4(cameraModelview));
-    int layersDrawn = 0;
+    const int layersAt = drawLayers ? ScnLayersPosition(&gDrawList) : -1;
     gl.glMatrixMode(GL_MODELVIEW);
     for (int i = 0; i < gDrawList.count; i++) {
         const MeshChunk* chunk = gDrawList.chunks[i];
-        if (drawLayers && !layersDrawn && chunk->draw.drawClass > 1) {
+        if (i == layersAt)
             ScnDrawLayers(view, flags, mirrorPass);
-            layersDrawn = 1;
-        }
         gl.glLoadMatrixf(cameraGl.m);
         const auto* inst = reinterpret_cast<const ModelInstance*>(chunk->draw.instance);
         if (inst)
@@ -419,15 +580,37 @@ int ScnDrawLists(SceneView* view, const float* cameraModelview, ViewCamera* came
         }
         GlSetDepthTestOff(0);
     }
-    if (drawLayers && !layersDrawn)
+    if (layersAt == gDrawList.count)
         ScnDrawLayers(view, flags, mirrorPass);
     return 0;
 }
 
-int ScnDrawLayers(SceneView*, int flags, int mirrorPass)
+int ScnDrawLayers(SceneView* view, int flags, int mirrorPass)
 {
     if ((flags & RVF_NO_OVERLAYS) || mirrorPass)
         return 0;
-    // Trails and vegetation join here with their own modules.
+    const RenderOptions& o = gRenderOptions;
+    const unsigned int shadow = o.words[10].i || (flags & RVF_NO_SHADOW_MASK) ? 0 : RtGetSecondaryTexture();
+    // Trails join here with the effects.
+    const int count = MdlInstanceCount();
+    if (!o.words[14].i && !view->noGeneratedVegetation) {
+        for (int i = 0; i < count; i++) {
+            ModelInstance* inst = MdlInstanceAt(i, nullptr);
+            if (VisibleMap(inst) && inst->track)
+                MdlVegetationDraw(inst->track, view);
+        }
+    }
+    if (o.words[13].i || view->noVegetationGroups)
+        return 0;
+    for (int i = 0; i < count; i++) {
+        ModelInstance* inst = MdlInstanceAt(i, nullptr);
+        if (VisibleMap(inst) && inst->terrain)
+            MdlTerrainDrawVegetation(inst->terrain, view, inst->draw.lightDir, shadow);
+    }
+    for (int i = 0; i < count; i++) {
+        ModelInstance* inst = MdlInstanceAt(i, nullptr);
+        if (VisibleMap(inst) && inst->track)
+            MdlTrackDrawVegetation(inst->track->vegetation, view, shadow);
+    }
     return 0;
 }

@@ -1,0 +1,237 @@
+// The demo frame as the game makes it through EngineCall: Morvale Park, the
+// demo bike on the main straight, sky, fog and sun, one view and its camera,
+// op 62. Compared with the stored picture within a per-channel tolerance and
+// a share of pixels; a failure writes the actual and difference pictures into
+// the build folder. MORVALE_UPDATE_GOLDEN=1 (never set in CI) rewrites the
+// stored one on purpose: look at it before committing.
+#include "tools/scenerender/scene_render.h"
+
+#include "engine/render/gl_front.h"
+#include "engine/render/gl_procs.h"
+#include "engine/render/gl_screen_ratio.h"
+#include "engine/render/gl_state.h"
+#include "engine/render/tex_object.h"
+#include "engine/render/rt_stack.h"
+#include "engine/scene/mdl_instance.h"
+#include "engine/scene/scn_cull.h"
+#include "engine/scene/scn_frame.h"
+#include "interface/engine_call.h"
+#include "tests/support/temp_folder.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const std::string kGenerated = std::string(MORVALE_BINARY_DIR) + "/generated";
+const std::string kGolden = std::string(MORVALE_SOURCE_DIR) + "/tests/tools/scenerender/golden/demo_frame.tga";
+const std::string kOut = std::string(MORVALE_BINARY_DIR) + "/demo_frame_";
+constexpr int kW = 320, kH = 240;
+// llvmpipe is exact from run to run; the slack covers rounding of another
+// Mesa release, not a changed picture.
+constexpr int kTolerance = 8;
+constexpr double kShare = 0.01;
+
+class DemoFrameTest : public TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        ASSERT_EQ(SrOpen(kW, kH), 0);
+        open_ = true;
+        std::string error;
+        ASSERT_EQ(SrBuildDemoScene(kGenerated, &scene_, &error), 0)
+            << error << " (build the trackgen_content and modelgen_content targets)";
+        built_ = true;
+    }
+    void TearDown() override
+    {
+        if (built_)
+            SrFreeScene(&scene_);
+        if (open_)
+            SrClose();
+        TempFolderTest::TearDown();
+    }
+    std::vector<uint8_t> Frame(const SrCamera& camera, int timeMs)
+    {
+        EXPECT_EQ(SrSetCamera(&scene_, &camera), 0);
+        EXPECT_EQ(SrRenderFrame(timeMs), 0);
+        return SrReadFrame(kW, kH);
+    }
+    SrScene scene_{};
+    bool open_ = false, built_ = false;
+};
+
+TEST_F(DemoFrameTest, MatchesTheStoredPicture)
+{
+    const std::vector<uint8_t> px = Frame(SrDefaultCamera(&scene_), 1000);
+    ASSERT_EQ(px.size(), size_t(kW) * kH * 4);
+    if (const char* u = std::getenv("MORVALE_UPDATE_GOLDEN"); u && std::string(u) == "1") {
+        ASSERT_EQ(SrWriteTga(kGolden.c_str(), px, kW, kH), 0);
+    }
+    std::vector<uint8_t> golden;
+    ASSERT_EQ(SrReadTga(kGolden.c_str(), kW, kH, &golden), 0) << "no stored picture at " << kGolden;
+    std::vector<uint8_t> diff;
+    const double share = SrDifferentShare(px, golden, kTolerance, &diff);
+    if (share > kShare) {
+        SrWriteTga((kOut + "actual.tga").c_str(), px, kW, kH);
+        SrWriteTga((kOut + "diff.tga").c_str(), diff, kW, kH);
+        ADD_FAILURE() << share * 100 << "% of pixels differ; see " << kOut << "actual.tga and diff.tga";
+    }
+    int last = 0;
+    ScnGetLastFrameTime(&last);
+    EXPECT_EQ(last, 1000);
+}
+
+// The comparison is tight enough to notice a camera half a metre off, sideways
+// or lifted.
+TEST_F(DemoFrameTest, CameraHalfAMetreOffFailsTheComparison)
+{
+    std::vector<uint8_t> golden;
+    ASSERT_EQ(SrReadTga(kGolden.c_str(), kW, kH, &golden), 0);
+    const SrCamera home = SrDefaultCamera(&scene_);
+    EXPECT_LE(SrDifferentShare(Frame(home, 1000), golden, kTolerance, nullptr), kShare);
+    for (int axis : {0, 1}) {
+        SrCamera moved = home;
+        moved.eye[axis] += 0.5f;
+        moved.target[axis] += 0.5f;
+        EXPECT_GT(SrDifferentShare(Frame(moved, 1016), golden, kTolerance, nullptr), kShare) << "axis " << axis;
+    }
+}
+
+TEST_F(DemoFrameTest, StatisticsCountTheFrameOnlyWhileOn)
+{
+    const SrCamera camera = SrDefaultCamera(&scene_);
+    int tris = -1, batches[3] = {-1, -1, -1}, heightmap = -1, switches = -1, textures[3] = {-1, -1, -1};
+    Frame(camera, 1000);
+    EXPECT_EQ(ScnQueryStats(&tris, batches, &heightmap, &switches, textures), 1);
+    EXPECT_EQ(tris, -1) << "nothing is written while statistics are off";
+
+    ASSERT_EQ(EngSysSetRenderStats(1, 0), 0);
+    Frame(camera, 1016);
+    ASSERT_EQ(ScnQueryStats(&tris, batches, &heightmap, &switches, textures), 0);
+    EXPECT_GT(tris, 0);
+    EXPECT_GT(batches[0] + batches[1] + batches[2], 0);
+    EXPECT_GT(textures[0] + textures[1] + textures[2], 0);
+    EXPECT_GT(switches, 0);
+    // Each frame starts its counts afresh.
+    const int first = tris;
+    Frame(camera, 1032);
+    ASSERT_EQ(ScnQueryStats(&tris, batches, &heightmap, &switches, textures), 0);
+    EXPECT_EQ(tris, first);
+    EngSysSetRenderStats(0, 0);
+}
+
+// The window's secondary target, which holds the views' shadow masks.
+void FillSecondary(float r, float g, float b)
+{
+    ASSERT_EQ(RtPushSecondary(), 0);
+    GlSetClearColor(r, g, b);
+    GlClearColorDepth();
+    RtResolveAndPop();
+}
+
+std::vector<uint8_t> ReadSecondary()
+{
+    std::vector<uint8_t> px(size_t(kW) * kH * 4);
+    GlBindTexture(static_cast<int>(RtGetSecondaryTexture()));
+    gGlProcs.glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    GlBindTexture(0);
+    return px;
+}
+
+// A track in the scene makes the mask (cleared white, inverted to the shadow
+// amount: 0 where lit, as nothing casts a shadow yet); without one the
+// secondary target is never touched.
+TEST_F(DemoFrameTest, OnlyATrackMakesTheShadowMask)
+{
+    const SrCamera camera = SrDefaultCamera(&scene_);
+    for (bool track : {true, false}) {
+        EngMdlSetHidden(scene_.track, track ? 0 : 1);
+        FillSecondary(1, 0, 0);
+        Frame(camera, 1000);
+        const std::vector<uint8_t> px = ReadSecondary();
+        const uint8_t* centre = &px[(size_t(kH / 2) * kW + kW / 2) * 4];
+        if (track)
+            EXPECT_EQ(centre[0] + centre[1] + centre[2], 0) << "the mask: no shadow amount anywhere";
+        else
+            EXPECT_EQ(centre[0], 255) << "no track, no mask";
+    }
+}
+
+// The wet track mirrors every instance about the ground under it; with no
+// ground found (the query finds none yet) the bike stays out of the
+// reflection, which shows the background only, and comes back unchanged.
+TEST_F(DemoFrameTest, WetReflectionLeavesOutWhatHasNoGroundAndRestoresIt)
+{
+    ModelInstance* track = MdlFindInstance(scene_.track);
+    ModelInstance* bike = MdlFindInstance(scene_.bike);
+    ASSERT_TRUE(track && track->track && bike);
+    ASSERT_NE(track->track->wetReflection[1].id, 0);
+    track->track->wet.wetPass = 1;
+    float world[16];
+    std::memcpy(world, bike->draw.world, sizeof(world));
+    const unsigned flags = bike->draw.flags;
+    Frame(SrDefaultCamera(&scene_), 1000);
+    track->track->wet.wetPass = 0;
+    EXPECT_EQ(bike->draw.flags, flags);
+    EXPECT_EQ(std::memcmp(world, bike->draw.world, sizeof(world)), 0);
+    const RenderTarget& half = track->track->wetReflection[1];
+    ASSERT_EQ(track->track->wet.reflectionTexture, half.texture);
+    std::vector<uint8_t> px(size_t(half.width) * half.height * 4);
+    GlBindTexture(static_cast<int>(half.texture));
+    gGlProcs.glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    GlBindTexture(0);
+    const float* bg = gSceneEnvironment.backgroundColor;
+    int other = 0;
+    for (size_t i = 0; i < px.size(); i += 4)
+        other += std::abs(px[i] - int(bg[0] * 255 + 0.5f)) > 2 || std::abs(px[i + 1] - int(bg[1] * 255 + 0.5f)) > 2;
+    EXPECT_EQ(other, 0) << "the reflection holds only the background";
+}
+
+std::vector<uint8_t> ReadTexture(GLuint texture, int width, int height)
+{
+    std::vector<uint8_t> px(size_t(width) * height * 4);
+    GlBindTexture(static_cast<int>(texture));
+    gGlProcs.glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    GlBindTexture(0);
+    return px;
+}
+
+// With live screens switched off (render option word 7), the video wall that
+// showed camera pictures gets its own picture back, once.
+TEST_F(DemoFrameTest, LiveScreensOffGiveTheirOwnPictureBackOnce)
+{
+    ModelInstance* track = MdlFindInstance(scene_.track);
+    ASSERT_TRUE(track);
+    ASSERT_GT(track->screenCount, 0) << "Morvale Park has a video wall";
+    LiveScreen* screen = &track->screens[0];
+    ASSERT_GE(screen->slot, 1);
+    const TextureEntry* e = track->slots[screen->slot - 1].texture;
+    ASSERT_TRUE(e && e->gl.texture);
+    // The wall's own picture is a plain dark blue-grey (16, 16, 20).
+    std::vector<uint8_t> own(size_t(e->width) * e->height * 4), red(own.size());
+    for (size_t i = 0; i < own.size(); i += 4) {
+        own[i] = own[i + 1] = 16, own[i + 2] = 20, own[i + 3] = 255;
+        red[i] = red[i + 3] = 255;
+    }
+    int words[RENDER_OPTION_WORDS] = {};
+    words[7] = 1;
+    EngGlSetRenderOptions(words);
+    const SrCamera camera = SrDefaultCamera(&scene_);
+    // A camera picture on the wall, then the option: the own picture again.
+    TexUpdateRgba(e->gl.texture, e->pixelBuffer, e->width, e->height, red.data());
+    screen->lastImage = 3;
+    Frame(camera, 1000);
+    EXPECT_EQ(screen->lastImage, 0);
+    EXPECT_TRUE(ReadTexture(e->gl.texture, e->width, e->height) == own);
+    // Only once: a later frame leaves the texture alone.
+    TexUpdateRgba(e->gl.texture, e->pixelBuffer, e->width, e->height, red.data());
+    Frame(camera, 1016);
+    EXPECT_TRUE(ReadTexture(e->gl.texture, e->width, e->height) == red);
+    words[7] = 0;
+    EngGlSetRenderOptions(words);
+}
+
+} // namespace
