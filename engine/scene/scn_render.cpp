@@ -8,6 +8,9 @@
 #include "engine/render/mtl_draw.h"
 #include "engine/render/rt_glow.h"
 #include "engine/render/rt_stack.h"
+#include "engine/scene/fx_flares.h"
+#include "engine/scene/fx_sprites.h"
+#include "engine/scene/fx_trails.h"
 #include "engine/scene/mdl_instance.h"
 #include "engine/scene/scene_seams.h"
 #include "engine/scene/scn_cull.h"
@@ -260,7 +263,15 @@ int ScnRenderView(SceneView* view, int flags, int mirrorPass, float lodScale)
     if (front)
         CullFront(1);
     ScnDrawScene(view, flags, mirrorPass, lodScale);
-    // Name tags, flares and particles come with the effects.
+    if (!(flags & RVF_NO_OVERLAYS) && !mirrorPass) {
+        CullFront(0);
+        if (!(flags & RVF_NO_NAME_TAGS)) {
+            GlUseProgram(0);
+            FxTagDraw(view);
+        }
+        FxFlareDraw(view);
+        FxSpriteDraw(view);
+    }
     if (front)
         CullFront(0);
     return 0;
@@ -424,10 +435,15 @@ int ScnDrawLists(SceneView* view, const float* cameraModelview, ViewCamera* came
     return 0;
 }
 
-int ScnDrawLayers(SceneView*, int flags, int mirrorPass)
+int ScnDrawLayers(SceneView* view, int flags, int mirrorPass)
 {
     if ((flags & RVF_NO_OVERLAYS) || mirrorPass)
         return 0;
-    // Trails and vegetation join here with their own modules.
+    // The screen-space shadow mask comes with the projected shadows; until
+    // this render makes it, the secondary target holds nothing to read and
+    // the layers take none.
+    const GLuint shadow = 0;
+    FxTrailDrawAll(view, shadow, (flags & RVF_NO_NAME_TAGS) ? 1 : 0);
+    // Vegetation joins here with its own modules.
     return 0;
 }
