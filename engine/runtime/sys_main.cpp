@@ -28,6 +28,7 @@
 #include "engine/scene/fx_trails.h"
 #include "engine/scene/scene_seams.h"
 #include "engine/scene/scn_view.h"
+#include "engine/scene/scn_vr.h"
 #include "engine/audio/vid_player.h"
 #include "engine/audio/sound.h"
 #include "engine/record/plg_host.h"
@@ -227,7 +228,7 @@ static int MdlCreateBackground(int* handle, const char* file)
 // The GUI's side of the renderer: fonts and sprites start and stop with it,
 // follow its GL contexts and run their clocks on its tick. The model layer
 // starts with it.
-static void BindRendererHooks()
+void SysBindRendererHooks()
 {
     static const SprTexturePackHooks packs = {SprPackListInit, SprPackListAdd, SprPackListFree, SprPackFind,
                                               SprPackRead};
@@ -254,6 +255,9 @@ static void BindRendererHooks()
     hooks.start[5] = ScnCamerasInit;
     hooks.start[6] = ScnViewsInit;
     hooks.stop[5] = ScnCamerasInit;
+    hooks.release[7] = ScnViewsReleaseAll;
+    hooks.upload[7] = ScnViewsRecreateAll;
+    hooks.scnRenderVrEyes = [] { ScnRenderVrEyes(); };
     hooks.sprAdvanceClocks = SprAdvanceClocks;
     // The effects: environment maps start with the renderer; they, the draw
     // systems and the trails follow its contexts. Name tags draw with the
@@ -377,7 +381,7 @@ int SysInit()
         ReadCoreInt("display", "monitor", &monitor);
         IniReadString(kCoreIni, "display", "setup", setup, sizeof(setup));
         ChooseVrRuntime();
-        BindRendererHooks();
+        SysBindRendererHooks();
         SysBindPluginGui();
         GlRendererInit(&rs);
         if (DspInit(monitor, setup) != 0)

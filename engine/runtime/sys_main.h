@@ -48,6 +48,10 @@ const char* SysStartFailure();
 // Tears the engine down in its fixed order.
 void SysShutdown();
 
+// The modules that start, stop and follow GL contexts with the renderer
+// (models, fonts, sprites, views and cameras), bound before GlRendererInit.
+void SysBindRendererHooks();
+
 // One pass of the main loop: pump the messages, wait out the frame pacing,
 // run a frame tick and update the window title. *lastTickMs is the time of
 // the previous tick and becomes this one's. 1 when a quit message ended the

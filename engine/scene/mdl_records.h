@@ -329,9 +329,11 @@ struct InstanceMirror {
     TargetSet target; // the render texture
     int32_t width, height;
     float extent;
-    Mat4 matrix;
+    Mat4 matrix; // in its node's frame
     int32_t slot;
     int32_t node;
+    // Placed by the frame render: node world x matrix, and its inverse.
+    Mat4 world, worldInverse;
 };
 
 struct DisplayRect {
@@ -352,6 +354,8 @@ struct LiveScreen {
     Mat4 camera;
     float nearDistance, farDistance;
     float refreshRate;
+    int32_t lastImage; // the image shown, 0 for the embedded one
+    int32_t due;       // a new image is due this frame
 };
 
 struct InstanceAnimation;

@@ -7,10 +7,12 @@
 #include "engine/scene/lights.h"
 #include "engine/scene/mdl_instance.h"
 #include "engine/scene/mdl_nodes.h"
+#include "engine/scene/view_seams.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -183,10 +185,18 @@ void ScnClearDrawList()
     gDrawList.count = 0;
 }
 
+// The light volumes of the loaded tracks, gathered once per collection.
+static struct {
+    const LightVolume** volumes;
+    int count, capacity;
+} sVolumes;
+
 void ScnFreeDrawList()
 {
     std::free(gDrawList.chunks);
     gDrawList = {};
+    std::free(sVolumes.volumes);
+    sVolumes = {};
 }
 
 int ScnAppendChunk(MeshChunk* chunk)
@@ -262,6 +272,54 @@ int ScnCollectNode(TrackGroup* groups, int groupCount, int group, const SceneVie
         if (c > group)
             ScnCollectNode(groups, groupCount, c, view);
     return 0;
+}
+
+FlatList gFlatList;
+
+void ScnClearFlatList()
+{
+    gFlatList.count = 0;
+}
+
+void ScnFreeFlatList()
+{
+    std::free(gFlatList.items);
+    gFlatList = FlatList{};
+}
+
+// Grows like the draw list; an item that finds no memory is left out.
+static void AppendFlat(FlatItem* item)
+{
+    FlatList& l = gFlatList;
+    if (l.count == l.capacity) {
+        const int grown = l.capacity < 64 ? 64 : l.capacity * 2;
+        auto* items = static_cast<FlatItem**>(std::realloc(l.items, sizeof(FlatItem*) * grown));
+        if (!items)
+            return;
+        l.items = items;
+        l.capacity = grown;
+    }
+    l.items[l.count++] = item;
+}
+
+int ScnCollectTree(MapTrack* track, int group, const SceneView* view)
+{
+    if (group < 1 || group > track->flatGroupCount)
+        return 1;
+    TrackGroup* g = &track->flatGroups[group - 1];
+    if (ScnAabbOutsideFrustum(reinterpret_cast<const Vec3*>(g->boxMin), reinterpret_cast<const Vec3*>(g->boxMax), view))
+        return 1;
+    for (int i = 0; i < g->itemCount; i++)
+        AppendFlat(&g->flats[i]);
+    for (int c : g->child)
+        if (c > group)
+            ScnCollectTree(track, c, view);
+    return 0;
+}
+
+int ScnCompareByTexture(const FlatItem* a, const FlatItem* b)
+{
+    return a->texture < b->texture ? -1 : a->texture > b->texture ? 1 : 0;
 }
 
 static float HalfFovTangent(float fov)
@@ -341,6 +399,39 @@ static void CollectTrack(ModelInstance* instance, SceneView* view)
     ScnCollectNode(t->groups, t->groupCount, 1, view);
 }
 
+static void GatherLightVolumes()
+{
+    sVolumes.count = 0;
+    const int count = MdlInstanceCount();
+    for (int i = 0; i < count; i++) {
+        const ModelInstance* t = MdlInstanceAt(i, nullptr);
+        if (!t || t->draw.kind != 1 || !t->track)
+            continue;
+        if (sVolumes.count == sVolumes.capacity) {
+            const int grown = sVolumes.capacity < 4 ? 4 : sVolumes.capacity * 2;
+            auto* v = static_cast<const LightVolume**>(std::realloc(sVolumes.volumes, sizeof(LightVolume*) * grown));
+            if (!v)
+                return;
+            sVolumes.volumes = v;
+            sVolumes.capacity = grown;
+        }
+        sVolumes.volumes[sVolumes.count++] = &t->track->light;
+    }
+}
+
+// The shade of the scenery at the instance's centre, once a frame: the
+// darkest of the loaded tracks' light volumes there.
+static void SampleLightVolume(ModelInstance* inst, const Vec3* centre)
+{
+    if (inst->lightSampleTaken || gRenderOptions.words[10].i)
+        return;
+    float shade = 0;
+    for (int i = 0; i < sVolumes.count; i++)
+        shade = std::max(shade, MdlLightVolumeSample(sVolumes.volumes[i], centre->x, centre->y, centre->z));
+    inst->draw.lightSample = shade;
+    inst->lightSampleTaken = 1;
+}
+
 static int ShownInView(const ModelInstance* instance, const SceneView* view)
 {
     if (instance->hiddenInView != 0 && instance->hiddenInView == view->id)
@@ -356,6 +447,8 @@ void ScnCollectInstances(SceneView* view, int environmentOnly, int instanceClass
     Mat4TransformPoint(&eye, AsMat4(camera->cameraMatrix), &origin);
     const float tanHalf = HalfFovTangent(camera->fov);
     const int count = MdlInstanceCount();
+    if (instanceClass == 0)
+        GatherLightVolumes();
     // Instances are large and scattered; the fields read here sit in their
     // first lines, fetched a few instances ahead.
     constexpr int kAhead = 4;
@@ -391,6 +484,8 @@ void ScnCollectInstances(SceneView* view, int environmentOnly, int instanceClass
         const float m = MeasureWithTangent(Vec3DistanceF(&eye, &centre), inst->radius, tanHalf, lodScale);
         if (m > 400.0f || ((flags & MDL_INST_TRANSPARENT) && inst->draw.alpha < 0.004f))
             continue;
+        if (!sky)
+            SampleLightVolume(inst, &centre);
         const int index = ScnSelectLod(inst, m);
         inst->currentLod = index;
         if (index > 0)

@@ -35,6 +35,21 @@ void ScnClearDrawList();
 void ScnFreeDrawList();
 int ScnAppendChunk(MeshChunk* chunk);
 
+// The flat items a track's shadow-mask pass draws, collected per view.
+struct FlatList {
+    FlatItem** items;
+    int count;
+    int capacity;
+};
+extern FlatList gFlatList;
+void ScnClearFlatList();
+void ScnFreeFlatList();
+// Appends the flat items of the visible flat groups of the track's flat-pass
+// mesh, from 1-based group; 1 when that group is outside.
+int ScnCollectTree(MapTrack* track, int group, const SceneView* view);
+// Order of flat items by flat texture number: -1, 0 or 1.
+int ScnCompareByTexture(const FlatItem* a, const FlatItem* b);
+
 // The chunk's texture key and class (0 opaque, 1 alpha-tested, 2 blended).
 void ScnChunkSortKey(const MeshChunk* chunk, int* key, int* drawClass);
 // The dispatcher's hook: the texture and flags of an instance's 1-based

@@ -9,13 +9,18 @@
 #include "engine/render/rt_stack.h"
 #include "engine/render/rt_target.h"
 #include "engine/render/tex_object.h"
+#include "engine/render/tex_packed.h"
+#include "engine/scene/lights.h"
 #include "engine/scene/mdl_instance.h"
 #include "engine/scene/mdl_nodes.h"
 #include "engine/scene/scene_seams.h"
 #include "engine/scene/scn_cull.h"
 #include "engine/scene/scn_render.h"
+#include "engine/scene/view_seams.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 static struct {
@@ -64,6 +69,67 @@ static void KeepAspect(SceneView* v, float a)
     v->height = v->top - v->bottom;
 }
 
+// The VR eyes of view e by the VR mode: 0 one slot on the first eye's
+// tangents, 1 one slot per eye moved along the camera's right axis, 2 the
+// view unchanged; another mode none.
+static void AddEyeSlots(FrameSlots* frame, int e, const VrFrameInfo* vr)
+{
+    if (vr->mode == 0) {
+        if (ViewSlot* s = ScnAddSlot(frame, &gViews[e], SLOT_VIEW))
+            SetTangents(&s->view, vr->eyes[0]);
+    } else if (vr->mode == 1) {
+        const int eyes = vr->eyeCount < 0 ? 0 : vr->eyeCount > VR_MAX_EYES ? VR_MAX_EYES : vr->eyeCount;
+        for (int k = 0; k < eyes; k++) {
+            ViewSlot* s = ScnAddSlot(frame, &gViews[e], SLOT_VIEW);
+            if (!s)
+                break;
+            const float* eye = vr->eyes[k];
+            int kind;
+            std::memcpy(&kind, &eye[0], sizeof(kind));
+            Mat4* m = reinterpret_cast<Mat4*>(s->camera.cameraMatrix);
+            const Vec3 x = {1, 0, 0};
+            Vec3 right;
+            Mat4RotateVec(&right, m, &x);
+            Mat4AddTranslation(m, right.x * eye[5], right.y * eye[5], right.z * eye[5]);
+            SceneView* v = &s->view;
+            if (kind == 0 || kind == 1) {
+                SetTangents(v, eye);
+                const float shift = kind == 0 ? 0.0f : 0.5f;
+                v->x0 = v->x0 / 2 + shift;
+                v->x1 = v->x1 / 2 + shift;
+                v->width = v->width / 2;
+            } else {
+                v->frustumKind = FRUSTUM_TANGENTS;
+                v->vrLeft = v->vrTop = v->vrRight = v->vrBottom = 0;
+            }
+        }
+    } else if (vr->mode == 2) {
+        ScnAddSlot(frame, &gViews[e], SLOT_VIEW);
+    }
+}
+
+// View i outside VR: keep-aspect and, with extra monitors configured, the
+// primary screen's frustum. 1 when it is a monitor-frustum view.
+static int AddPlainSlot(FrameSlots* frame, int i, const MonitorConfig* monitors, float targetAspect)
+{
+    ViewSlot* s = ScnAddSlot(frame, &gViews[i], SLOT_VIEW);
+    if (!s)
+        return 0;
+    SceneView* v = &s->view;
+    if (v->keepAspect)
+        KeepAspect(v, targetAspect);
+    s->clearOwnViewport = frame->count > 1;
+    if (!v->monitorFrustum || !monitors || monitors->count <= 0)
+        return 0;
+    const float n = v->nearDistance, d = monitors->screenDistance;
+    v->frustumKind = FRUSTUM_EXPLICIT;
+    v->nearLeft = -(monitors->primaryWidth / 2) / d * n;
+    v->nearTop = (monitors->primaryHeight / 2) / d * n;
+    v->nearRight = (monitors->primaryWidth / 2) / d * n;
+    v->nearBottom = -(monitors->primaryHeight / 2) / d * n;
+    return 1;
+}
+
 void ScnBuildMainSlots(FrameSlots* frame, int vrState, const VrFrameInfo* vr, const MonitorConfig* monitors,
                        float targetAspect)
 {
@@ -75,63 +141,26 @@ void ScnBuildMainSlots(FrameSlots* frame, int vrState, const VrFrameInfo* vr, co
             if (ScnViewDrawable(&gViews[i]))
                 e = i;
         frame->eyeView = e;
-        if (e >= 0) {
-            if (vr->mode == 0) {
-                if (ViewSlot* s = ScnAddSlot(frame, &gViews[e], SLOT_VIEW))
-                    SetTangents(&s->view, vr->eyes[0]);
-            } else if (vr->mode == 1) {
-                const int eyes = vr->eyeCount < 0 ? 0 : vr->eyeCount > VR_MAX_EYES ? VR_MAX_EYES : vr->eyeCount;
-                for (int k = 0; k < eyes; k++) {
-                    ViewSlot* s = ScnAddSlot(frame, &gViews[e], SLOT_VIEW);
-                    if (!s)
-                        break;
-                    const float* eye = vr->eyes[k];
-                    int kind;
-                    std::memcpy(&kind, &eye[0], sizeof(kind));
-                    Mat4* m = reinterpret_cast<Mat4*>(s->camera.cameraMatrix);
-                    const Vec3 x = {1, 0, 0};
-                    Vec3 right;
-                    Mat4RotateVec(&right, m, &x);
-                    Mat4AddTranslation(m, right.x * eye[5], right.y * eye[5], right.z * eye[5]);
-                    SceneView* v = &s->view;
-                    if (kind == 0 || kind == 1) {
-                        SetTangents(v, eye);
-                        const float shift = kind == 0 ? 0.0f : 0.5f;
-                        v->x0 = v->x0 / 2 + shift;
-                        v->x1 = v->x1 / 2 + shift;
-                        v->width = v->width / 2;
-                    } else {
-                        v->frustumKind = FRUSTUM_TANGENTS;
-                        v->vrLeft = v->vrTop = v->vrRight = v->vrBottom = 0;
-                    }
-                }
-            } else if (vr->mode == 2) {
-                ScnAddSlot(frame, &gViews[e], SLOT_VIEW);
-            }
-        }
-        frame->mainCount = frame->count;
-        return;
+        if (e >= 0)
+            AddEyeSlots(frame, e, vr);
+    } else {
+        for (int i = 0; i < SCN_VIEW_COUNT; i++)
+            if (ScnViewDrawable(&gViews[i]) && AddPlainSlot(frame, i, monitors, targetAspect))
+                frame->eyeView = i;
     }
-    for (int i = 0; i < SCN_VIEW_COUNT; i++) {
-        const SceneView* view = &gViews[i];
-        if (!ScnViewDrawable(view))
-            continue;
-        ViewSlot* s = ScnAddSlot(frame, view, SLOT_VIEW);
-        if (!s)
-            break;
-        SceneView* v = &s->view;
-        if (v->keepAspect)
-            KeepAspect(v, targetAspect);
-        s->clearOwnViewport = frame->count > 1;
-        if (v->monitorFrustum && monitors && monitors->count > 0) {
-            const float n = v->nearDistance, d = monitors->screenDistance;
-            v->frustumKind = FRUSTUM_EXPLICIT;
-            v->nearLeft = -(monitors->primaryWidth / 2) / d * n;
-            v->nearTop = (monitors->primaryHeight / 2) / d * n;
-            v->nearRight = (monitors->primaryWidth / 2) / d * n;
-            v->nearBottom = -(monitors->primaryHeight / 2) / d * n;
-            frame->eyeView = i;
-        }
+    frame->mainCount = frame->count;
+}
+
+void ScnBuildEyeSlots(FrameSlots* frame, int viewIndex, int vrState, const VrFrameInfo* vr,
+                      const MonitorConfig* monitors, float targetAspect)
+{
+    frame->count = 0;
+    frame->eyeView = viewIndex;
+    if (viewIndex >= 0 && viewIndex < SCN_VIEW_COUNT) {
+        if (vrState != VR_FRAME_NONE)
+            AddEyeSlots(frame, viewIndex, vr);
+        else
+            AddPlainSlot(frame, viewIndex, monitors, targetAspect);
     }
     frame->mainCount = frame->count;
 }
@@ -332,6 +361,171 @@ static void ClearLightSample(ModelInstance* inst, int)
     inst->lightSampleTaken = 0;
 }
 
+// The mirrors some slot sees get slots of their own (at most 10), which only
+// decide what is refreshed; the mirrors themselves are drawn per view.
+static void AddMirrorSlots(FrameSlots* frame)
+{
+    const int present = frame->count, instances = MdlInstanceCount();
+    int mirrors = 0;
+    for (int k = 0; k < present && mirrors < SCN_MAX_MIRROR_SLOTS; k++) {
+        SceneView* view = &frame->slots[k].view;
+        for (int i = 0; i < instances && mirrors < SCN_MAX_MIRROR_SLOTS; i++) {
+            ModelInstance* inst = MdlInstanceAt(i, nullptr);
+            if (!inst || Hidden(inst) || inst->mirrorCount <= 0 || !ShownIn(inst, view))
+                continue;
+            ScnBuildFrustum(view);
+            inst->currentLod = 0;
+            MdlEnsureNodeMatrices(inst);
+            for (int m = 0; m < inst->mirrorCount && m < MDL_MAX_MIRRORS && mirrors < SCN_MAX_MIRROR_SLOTS; m++) {
+                InstanceMirror* mirror = &inst->mirrors[m];
+                const ModelLod* lod = inst->lods[0];
+                if (lod && mirror->node >= 1 && mirror->node <= lod->nodeCount) {
+                    const auto* node = reinterpret_cast<const Mat4*>(lod->nodes[mirror->node - 1].draw.world);
+                    Mat4Mul(&mirror->world, node, &mirror->matrix);
+                } else {
+                    mirror->world = mirror->matrix;
+                }
+                Mat4InverseRigid(&mirror->worldInverse, &mirror->world);
+                if (!ScnMirrorVisible(view, inst, m) || frame->count >= SCN_MAX_SLOTS)
+                    continue;
+                ViewSlot* s = &frame->slots[frame->count];
+                std::memset(s, 0, sizeof(*s));
+                if (ScnBuildMirrorView(view, inst, m, &s->view, &s->camera) != 0)
+                    continue;
+                s->view.camera = &s->camera;
+                s->kind = SLOT_MIRROR;
+                frame->count++;
+                mirrors++;
+            }
+        }
+    }
+}
+
+static void ClearLiveScreensDue(ModelInstance* inst, int)
+{
+    for (int i = 0; i < inst->screenCount && i < MDL_MAX_SCREENS; i++)
+        inst->screens[i].due = 0;
+}
+
+// Live screens some slot sees get a slot each (at most 10), skipped when
+// their next image is not due yet.
+static void AddLiveScreenSlots(FrameSlots* frame, int timeMs)
+{
+    const int present = frame->count, instances = MdlInstanceCount();
+    int screens = 0;
+    for (int k = 0; k < present && screens < SCN_MAX_SCREEN_SLOTS; k++) {
+        SceneView* view = &frame->slots[k].view;
+        for (int i = 0; i < instances && screens < SCN_MAX_SCREEN_SLOTS; i++) {
+            ModelInstance* inst = MdlInstanceAt(i, nullptr);
+            if (!inst || Hidden(inst) || inst->screenCount <= 0)
+                continue;
+            ScnBuildFrustum(view);
+            for (int n = 0; n < inst->screenCount && n < MDL_MAX_SCREENS && screens < SCN_MAX_SCREEN_SLOTS; n++) {
+                LiveScreen* screen = &inst->screens[n];
+                if (!ScnLiveScreenVisible(view, inst, n))
+                    continue;
+                const int image = ScnLiveScreenImageIndex(timeMs, screen->refreshRate);
+                if (image != screen->lastImage) {
+                    screen->lastImage = image;
+                    screen->due = 1;
+                }
+                SceneView v{};
+                v.used = 1;
+                v.x1 = v.top = v.width = v.height = 1;
+                v.nearDistance = screen->nearDistance;
+                v.farDistance = screen->farDistance;
+                v.noVegetationGroups = v.noGeneratedVegetation = 1;
+                ViewSlot* s = ScnAddSlot(frame, &v, SLOT_LIVE_SCREEN);
+                if (!s)
+                    return;
+                s->camera.used = 1;
+                s->camera.fov = screen->fov;
+                std::memcpy(s->camera.cameraMatrix, screen->camera.m, sizeof(s->camera.cameraMatrix));
+                s->skip = !screen->due;
+                screens++;
+            }
+        }
+    }
+}
+
+// With live screens off, each one that showed camera pictures gets its own
+// embedded image back, once.
+static void RestoreLiveScreens(ModelInstance* inst, int)
+{
+    for (int i = 0; i < inst->screenCount && i < MDL_MAX_SCREENS; i++) {
+        LiveScreen* screen = &inst->screens[i];
+        if (screen->lastImage == 0)
+            continue;
+        screen->lastImage = 0;
+        if (screen->slot < 1 || screen->slot > inst->slotCount)
+            continue;
+        const TextureEntry* e = inst->slots[screen->slot - 1].texture;
+        if (!e || !e->data || !e->gl.texture)
+            continue;
+        uint8_t* pixels = nullptr;
+        int format = 0;
+        if (TexInflate(&pixels, e->data, e->dataSize, e->width, e->height, &format, 0) != 0)
+            continue;
+        TexUpdateRgba(e->gl.texture, e->pixelBuffer, e->width, e->height, pixels);
+        std::free(pixels);
+    }
+}
+
+// Each visible terrain picks its patches' detail for every slot, and for
+// the faces of the cube textures due for refresh.
+static void SelectTerrainDetail(FrameSlots* frame, int cubes)
+{
+    const int instances = MdlInstanceCount();
+    for (int i = 0; i < instances; i++) {
+        ModelInstance* inst = MdlInstanceAt(i, nullptr);
+        if (!inst || Hidden(inst) || inst->draw.kind != 1 || !inst->terrain)
+            continue;
+        MdlTerrainResetLod(inst->terrain);
+        for (int s = 0; s < frame->count; s++) {
+            ScnBuildFrustum(&frame->slots[s].view);
+            MdlTerrainSelectLod(inst->terrain, inst, &frame->slots[s].view, 0.0f);
+        }
+        const int textures = cubes ? RtRenderTextureCount() : 0;
+        for (int k = 0; k < textures; k++)
+            if (RenderTexture* rt = RtFindRenderTexture(k + 1); rt && rt->refresh)
+                ScnPlaceCubeFaces(inst, rt);
+    }
+}
+
+void ScnDecideShadowDetail(FrameSlots* frame)
+{
+    const Light* sun = LgtGet(0);
+    const Vec3* light = sun && sun->used ? &sun->direction : nullptr;
+    for (HandleTable* table : {gShadows, gShadowsSingle}) {
+        const float middle = table == gShadows ? 100.0f : 30.0f;
+        const int n = HndCount(table);
+        for (int i = 0; i < n; i++) {
+            auto* shadow = static_cast<ShadowObject*>(HndGetAt(table, i, nullptr));
+            if (!shadow)
+                continue;
+            int level = 2;
+            for (int s = 0; s < frame->count && level > 0; s++) {
+                const ViewSlot* slot = &frame->slots[s];
+                if (slot->skip)
+                    continue;
+                const int casters = std::min(shadow->casterCount, SHW_MAX_CASTERS);
+                for (int c = 0; c < casters && level > 0; c++) {
+                    const ModelInstance* inst = MdlFindInstance(shadow->casters[c].sceneInstance);
+                    if (!inst)
+                        continue;
+                    const float d = SlotDistance(slot, inst);
+                    if (d < ScnNearRadius(slot, 10))
+                        level = 0;
+                    else if (d < ScnNearRadius(slot, middle))
+                        level = std::min(level, 1);
+                }
+            }
+            shadow->detail = level;
+            ShwUpdate(shadow, table == gShadows ? light : nullptr);
+        }
+    }
+}
+
 int ScnRenderFrame(int timeMs)
 {
     FrameSlots* frame = &sFrame.frame;
@@ -355,8 +549,14 @@ int ScnRenderFrame(int timeMs)
     }
     for (int s = 0; s < frame->count; s++)
         frame->slots[s].view.frustumBuilt = 0;
-    // Mirrors and live screens add their slots here with their modules; the
-    // instances' inverse-kinematics detail follows the views that see them.
+    const RenderOptions& o = gRenderOptions;
+    AddMirrorSlots(frame);
+    ForEachShown(ClearLiveScreensDue, 0);
+    if (!o.words[7].i)
+        AddLiveScreenSlots(frame, timeMs);
+    else
+        ForEachShown(RestoreLiveScreens, 0);
+    // Attachments are solved in full only for instances some view sees near.
     const int instances = MdlInstanceCount();
     for (int i = 0; i < instances; i++) {
         ModelInstance* inst = MdlInstanceAt(i, nullptr);
@@ -368,20 +568,28 @@ int ScnRenderFrame(int timeMs)
                 inst->ikFar = 0;
     }
     MdlUpdateAllInstances();
-    const int noCubes = gRenderOptions.words[8].i || gRenderOptions.words[9].i;
-    if (!noCubes) {
+    const int noCubes = o.words[8].i || o.words[9].i;
+    if (!noCubes)
         ScnDecideCubeTextures(frame);
+    SelectTerrainDetail(frame, !noCubes);
+    if (!noCubes) {
         const int textures = RtRenderTextureCount();
         for (int k = 0; k < textures; k++)
             ScnRenderCubeTexture(k);
     }
+    if (!o.words[10].i && !o.words[11].i)
+        ScnDecideShadowDetail(frame);
     ForEachShown(ClearLightSample, 0);
+    if (!o.words[7].i)
+        ScnRenderLiveScreens();
 
     TargetSet* glow = RtBeginGlow(0, 0, 0);
     for (int k = 0; k < frame->mainCount; k++) {
         ViewSlot* slot = &frame->slots[k];
         if (slot->skip)
             continue;
+        if (!o.words[6].i)
+            ScnRenderMirrors(&slot->view);
         if (slot->clearOwnViewport) {
             GlSetClearColor(0, 0, 0);
             GlSetViewportFill(slot->view.x0, slot->view.bottom, slot->view.width, slot->view.height);
@@ -401,8 +609,12 @@ int ScnRenderFrame(int timeMs)
             GlClearColorDepth();
             // A monitor whose screen lies behind its eye got no slot: it
             // shows black, and the others keep their own views.
-            if (frame->monitorSlot[m] >= 0)
-                ScnRenderView(&frame->slots[frame->monitorSlot[m]].view, 0, 0, 0.0f);
+            if (frame->monitorSlot[m] >= 0) {
+                SceneView* view = &frame->slots[frame->monitorSlot[m]].view;
+                if (!o.words[6].i)
+                    ScnRenderMirrors(view);
+                ScnRenderView(view, 0, 0, 0.0f);
+            }
             RtResolveCurrent();
             uint8_t* pixels = nullptr;
             if (DspGetExtraMonitorSize(e->extraIndex, &pixels) == 0 && pixels)

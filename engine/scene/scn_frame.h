@@ -8,6 +8,9 @@
 #include "engine/scene/scn_view.h"
 
 constexpr int SCN_MAX_SLOTS = 42;
+// Mirrors and live screens considered per frame.
+constexpr int SCN_MAX_MIRROR_SLOTS = 10;
+constexpr int SCN_MAX_SCREEN_SLOTS = 10;
 
 enum ViewSlotKind {
     SLOT_VIEW = 0,
@@ -44,6 +47,10 @@ ViewSlot* ScnAddSlot(FrameSlots* frame, const SceneView* view, int kind);
 // chosen for them. targetAspect is width / height of the current target.
 void ScnBuildMainSlots(FrameSlots* frame, int vrState, const VrFrameInfo* vr, const MonitorConfig* monitors,
                        float targetAspect);
+// The main slots of one view alone, as the frame builds them: its VR eyes,
+// or outside VR the view with keep-aspect and monitor-frustum handling.
+void ScnBuildEyeSlots(FrameSlots* frame, int viewIndex, int vrState, const VrFrameInfo* vr,
+                      const MonitorConfig* monitors, float targetAspect);
 // One slot per extra monitor whose screen lies in front of its eye.
 void ScnBuildMonitorSlots(FrameSlots* frame, const MonitorConfig* monitors);
 
@@ -54,6 +61,10 @@ int ScnLiveScreenImageIndex(int timeMs, float rate);
 float ScnNearRadius(const ViewSlot* slot, float k);
 // Refresh, keep, nearness and far flags of every cube render texture.
 void ScnDecideCubeTextures(FrameSlots* frame);
+
+// Detail level of every shadow object by the slots that see its casters
+// near, then its update with the sun (two-level) or straight down.
+void ScnDecideShadowDetail(FrameSlots* frame);
 
 // Renders one frame; timeMs is the absolute millisecond clock of the frame.
 int ScnRenderFrame(int timeMs);

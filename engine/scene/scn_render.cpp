@@ -6,6 +6,7 @@
 #include "engine/render/gl_screen_ratio.h"
 #include "engine/render/gl_state.h"
 #include "engine/render/mtl_draw.h"
+#include "engine/render/mtl_passes.h"
 #include "engine/render/rt_glow.h"
 #include "engine/render/rt_stack.h"
 #include "engine/scene/fx_flares.h"
@@ -14,6 +15,7 @@
 #include "engine/scene/mdl_instance.h"
 #include "engine/scene/scene_seams.h"
 #include "engine/scene/scn_cull.h"
+#include "engine/scene/view_seams.h"
 
 #include <algorithm>
 #include <cmath>
@@ -240,10 +242,158 @@ static void PlaceSky(int handle, const SceneView* view, const Vec3* eye, int par
         gSceneEnvironment.fogDensityDivisor = s;
 }
 
+static int VisibleMap(const ModelInstance* inst)
+{
+    return inst && inst->draw.kind == 1 && !(inst->draw.flags & MDL_INST_HIDDEN);
+}
+
+int ScnDrawTrackFlat(MapTrack* track, const float* cameraModelview)
+{
+    std::sort(gFlatList.items, gFlatList.items + gFlatList.count,
+              [](const FlatItem* a, const FlatItem* b) { return ScnCompareByTexture(a, b) < 0; });
+    gGlProcs.glMatrixMode(GL_MODELVIEW);
+    LoadModelview(cameraModelview);
+    MtlBeginFlatPass(&track->flatBuffer);
+    GlSetLighting(0);
+    for (int i = 0; i < gFlatList.count; i++) {
+        const FlatItem* f = gFlatList.items[i];
+        const MtlRange r = {f->firstTriangle, f->triangleCount, f->firstVertex, f->vertexCount};
+        // A texture number the track does not hold draws as untextured.
+        if (f->texture >= 1 && f->texture <= track->flatTextureCount)
+            MtlDrawTextured(&track->flatBuffer, r, track->flatTextures[f->texture - 1].texture);
+        else
+            MtlDrawUntextured(&track->flatBuffer, r);
+    }
+    return 0;
+}
+
+// Exponential fog of the scene's density in one colour, for the mask.
+static void MaskFog(float grey)
+{
+    const float c[4] = {grey, grey, grey, 1};
+    GlSetFogEnabled(1);
+    gGlProcs.glFogf(GL_FOG_MODE, GL_EXP);
+    gGlProcs.glFogf(GL_FOG_DENSITY, gSceneEnvironment.fogDensity);
+    gGlProcs.glFogfv(GL_FOG_COLOR, c);
+}
+
+// Each shadow object's image for this view, two-level ones first.
+static void RenderShadowImages(SceneView* view)
+{
+    for (HandleTable* table : {gShadows, gShadowsSingle}) {
+        const int n = HndCount(table);
+        for (int i = 0; i < n; i++) {
+            auto* shadow = static_cast<ShadowObject*>(HndGetAt(table, i, nullptr));
+            if (shadow && shadow->valid)
+                ShwRender(shadow, view);
+        }
+    }
+}
+
+// The screen-space shadow mask in the current target's secondary target:
+// white where lit, the tracks' flat geometry and the terrain's depth, the
+// shadows multiplied in, then inverted so that it holds the shadow amount;
+// the one-level shadows go in afterwards with the maximum.
+static void ShadowMask(SceneView* view, int flags, int mirrorPass)
+{
+    const int noObjects =
+        gRenderOptions.words[11].i || (flags & (RVF_NO_PROJECTED_SHADOWS | RVF_ENVIRONMENT_ONLY)) != 0;
+    if (!noObjects && !(flags & RVF_NO_SHADOW_MASK))
+        RenderShadowImages(view);
+    if (flags & RVF_NO_SHADOW_MASK)
+        return;
+    const int count = MdlInstanceCount();
+    const int fog = gSceneEnvironment.fogOn;
+    Mat4 modelview;
+    std::memcpy(modelview.m, view->camera->viewMatrix, sizeof(modelview.m));
+    int seen = 0, front = 0;
+    for (int i = 0; i < count; i++) {
+        ModelInstance* inst = MdlInstanceAt(i, nullptr);
+        if (!VisibleMap(inst))
+            continue;
+        if (!seen) {
+            // A target without a secondary one has no room for a mask.
+            if (RtPushSecondary() != 0)
+                return;
+            seen = 1;
+            GlSetClearColor(1, 1, 1);
+            GlClearColorDepth();
+            ScnSetProjection(view);
+            front = view->mirrored || mirrorPass;
+            if (front)
+                CullFront(1);
+        }
+        if (fog)
+            MaskFog(1);
+        if (MapTrack* track = inst->track) {
+            ScnClearFlatList();
+            if (track->flatGroupCount > 0)
+                ScnCollectTree(track, 1, view);
+            ScnDrawTrackFlat(track, modelview.m);
+        }
+        if (inst->terrain)
+            MdlTerrainDrawDepth(inst->terrain, view, modelview.m);
+        if (!noObjects) {
+            if (fog)
+                MaskFog(0);
+            if (inst->track)
+                ScnDrawShadowReceivers(inst->track, view);
+            if (inst->terrain)
+                MdlTerrainDrawShadows(inst->terrain, view);
+        }
+        if (fog)
+            GlSetFogEnabled(0);
+    }
+    if (!seen)
+        return;
+    const GlExtProcs& gl = gGlProcs;
+    gl.glMatrixMode(GL_PROJECTION);
+    gl.glLoadIdentity();
+    gl.glMatrixMode(GL_MODELVIEW);
+    gl.glLoadIdentity();
+    GlSetLighting(0);
+    GlUseProgram(0);
+    GlSetAlphaTest(0, 0);
+    GlSetDepthTestOff(1);
+    GlSetBlend(1);
+    gl.glBlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ZERO);
+    gl.glColor4f(1, 1, 1, 1);
+    if (front)
+        CullFront(0);
+    RtDrawQuad();
+    if (front)
+        CullFront(1);
+    gl.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    GlSetBlend(0);
+    GlSetDepthTestOff(0);
+    for (int i = 0; i < count && !noObjects; i++) {
+        ModelInstance* inst = MdlInstanceAt(i, nullptr);
+        if (!VisibleMap(inst))
+            continue;
+        ScnSetProjection(view);
+        gl.glMatrixMode(GL_MODELVIEW);
+        LoadModelview(modelview.m);
+        if (inst->track)
+            ScnDrawShadowReceivers2(inst->track, view);
+        if (inst->terrain)
+            MdlTerrainDrawShadowsMax(inst->terrain, view);
+    }
+    RtResolveAndPop();
+    if (front)
+        CullFront(0);
+}
+
 int ScnRenderView(SceneView* view, int flags, int mirrorPass, float lodScale)
 {
     ScnBuildFrustum(view);
     const int count = MdlInstanceCount();
+    for (int i = 0; i < count; i++) {
+        ModelInstance* inst = MdlInstanceAt(i, nullptr);
+        if (VisibleMap(inst) && inst->terrain)
+            MdlTerrainPreparePatches(inst->terrain);
+    }
+    if (!gRenderOptions.words[10].i)
+        ShadowMask(view, flags, mirrorPass);
     if (!gRenderOptions.words[12].i && !view->noWetReflection && !mirrorPass) {
         for (int i = 0; i < count; i++) {
             ModelInstance* inst = MdlInstanceAt(i, nullptr);
@@ -342,7 +492,12 @@ int ScnDrawScene(SceneView* view, int flags, int mirrorPass, float lodScale)
         GlClearDepthOnly();
         if (fog)
             FogOn(env.fogDensity);
-        // Terrain patches are drawn here once terrains can be loaded.
+        const int count = MdlInstanceCount();
+        for (int i = 0; i < count; i++) {
+            ModelInstance* inst = MdlInstanceAt(i, nullptr);
+            if (VisibleMap(inst) && inst->terrain)
+                MdlTerrainDraw(inst->terrain, inst, view, camera->viewMatrix, flags);
+        }
     }
     ScnClearDrawList();
     if (mirrorPass) {
@@ -439,11 +594,28 @@ int ScnDrawLayers(SceneView* view, int flags, int mirrorPass)
 {
     if ((flags & RVF_NO_OVERLAYS) || mirrorPass)
         return 0;
-    // The screen-space shadow mask comes with the projected shadows; until
-    // this render makes it, the secondary target holds nothing to read and
-    // the layers take none.
-    const GLuint shadow = 0;
+    const RenderOptions& o = gRenderOptions;
+    const unsigned int shadow = o.words[10].i || (flags & RVF_NO_SHADOW_MASK) ? 0 : RtGetSecondaryTexture();
     FxTrailDrawAll(view, shadow, (flags & RVF_NO_NAME_TAGS) ? 1 : 0);
-    // Vegetation joins here with its own modules.
+    const int count = MdlInstanceCount();
+    if (!o.words[14].i && !view->noGeneratedVegetation) {
+        for (int i = 0; i < count; i++) {
+            ModelInstance* inst = MdlInstanceAt(i, nullptr);
+            if (VisibleMap(inst) && inst->track)
+                MdlVegetationDraw(inst->track, view);
+        }
+    }
+    if (o.words[13].i || view->noVegetationGroups)
+        return 0;
+    for (int i = 0; i < count; i++) {
+        ModelInstance* inst = MdlInstanceAt(i, nullptr);
+        if (VisibleMap(inst) && inst->terrain)
+            MdlTerrainDrawVegetation(inst->terrain, view, inst->draw.lightDir, shadow);
+    }
+    for (int i = 0; i < count; i++) {
+        ModelInstance* inst = MdlInstanceAt(i, nullptr);
+        if (VisibleMap(inst) && inst->track)
+            MdlTrackDrawVegetation(inst->track->vegetation, view, shadow);
+    }
     return 0;
 }

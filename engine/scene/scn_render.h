@@ -4,10 +4,11 @@
 // to near.
 #pragma once
 
+#include "engine/render/mtl_draw.h"
 #include "engine/scene/mdl_records.h"
 #include "engine/scene/scn_view.h"
 
-// View-render flags.
+// View-render flags (the dispatcher holds 1 and 8).
 constexpr int RVF_NO_PROJECTED_SHADOWS = 2;
 constexpr int RVF_ENVIRONMENT_ONLY = 4;
 constexpr int RVF_NO_OVERLAYS = 16;
@@ -18,6 +19,9 @@ int ScnDrawScene(SceneView* view, int flags, int mirrorPass, float lodScale);
 int ScnDrawLists(SceneView* view, const float* cameraModelview, ViewCamera* camera, int drawLayers, int flags,
                  int mirrorPass);
 int ScnDrawLayers(SceneView* view, int flags, int mirrorPass);
+// Draws the flat items collected for the track's shadow mask, sorted by flat
+// texture, under the row-major camera modelview.
+int ScnDrawTrackFlat(MapTrack* track, const float* cameraModelview);
 
 // The view's projection as a GL matrix (column-major): glFrustum of the
 // frustum's near rectangle, near used and far, times diag(1, 1, -1, 1), since

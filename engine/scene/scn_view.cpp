@@ -33,6 +33,13 @@ void ScnViewsInit()
     MtlSetSceneHooks(&hooks);
 }
 
+// Views hold GL objects only through their post effects' targets, buffers
+// and trail textures, which come with post-effect drawing; until then a
+// context change leaves the views as they are.
+void ScnViewsReleaseAll() {}
+
+void ScnViewsRecreateAll() {}
+
 void ScnCamerasInit()
 {
     std::memset(gViewCameras, 0, sizeof(gViewCameras));

@@ -62,6 +62,9 @@ extern ViewCamera gViewCameras[SCN_CAMERA_COUNT];
 
 // Renderer start: every view unused.
 void ScnViewsInit();
+// Before and after a GL context change (the renderer's fan-out).
+void ScnViewsReleaseAll();
+void ScnViewsRecreateAll();
 // Renderer start and stop: every camera unused.
 void ScnCamerasInit();
 

@@ -4,6 +4,8 @@
 #include "engine/render/gl_front.h"
 #include "engine/render/mtl_draw.h"
 #include "engine/scene/mdl_instance.h"
+#include "engine/scene/mdl_primitives.h"
+#include "engine/scene/mdl_texture.h"
 #include "engine/scene/scn_cull.h"
 #include "engine/scene/scn_render.h"
 
@@ -228,6 +230,52 @@ TEST(ProjectedSize, MeasureAndLevelChoice)
     } cases[] = {{5, 0}, {10, 0}, {20, 2}, {60, 2}, {250, 3}};
     for (const Case& k : cases)
         EXPECT_EQ(ScnSelectLod(&inst, k.m), k.lod) << k.m;
+}
+
+// Collection of one box straight ahead under a 90-degree camera, where the
+// projected-size measure m is distance / radius: at most 400 is drawn, as is
+// a transparent instance from alpha 0.004; radius 0 never is. Each drawn
+// instance takes its light-volume shade once, unless shadows are off.
+TEST_F(CullTest, CollectionDropsTinyFarAndNearlyInvisibleInstances)
+{
+    MdlInit();
+    camera.fov = 90;
+    int box = 0;
+    ASSERT_EQ(MdlCreateBox(&box, 1, 1, 1, 0, nullptr), 0);
+    ModelInstance* inst = MdlFindInstance(box);
+    const float r = inst->radius;
+    ASSERT_GT(r, 0);
+    struct Case {
+        float measure, alpha, radius;
+        bool drawn;
+    } cases[] = {
+        {400, 1, r, true},      {401, 1, r, false}, {100, 0.003f, r, false},
+        {100, 0.004f, r, true}, {100, 1, 0, false}, {1, 1, r, true},
+    };
+    for (const Case& k : cases) {
+        inst->radius = k.radius;
+        MdlSetAlpha(box, k.alpha, 1);
+        // The box's centre sits at its origin.
+        MdlSetPosition(box, 0, 0, k.measure * r);
+        inst->lightSampleTaken = 0;
+        Build();
+        ScnClearDrawList();
+        ScnCollectInstances(&view, 0, 0, 0, 0);
+        EXPECT_EQ(gDrawList.count > 0, k.drawn) << k.measure << " " << k.alpha << " " << k.radius;
+        EXPECT_EQ(inst->lightSampleTaken != 0, k.drawn);
+    }
+    inst->radius = r;
+    MdlSetAlpha(box, 1, 1);
+    MdlSetPosition(box, 0, 0, 10);
+    inst->lightSampleTaken = 0;
+    gRenderOptions.words[10].i = 1;
+    ScnClearDrawList();
+    ScnCollectInstances(&view, 0, 0, 0, 0);
+    EXPECT_GT(gDrawList.count, 0);
+    EXPECT_EQ(inst->lightSampleTaken, 0) << "no shadows, no shade";
+    gRenderOptions = RenderOptions{};
+    MdlShutdown();
+    ScnFreeDrawList();
 }
 
 // Draw-order fixtures: chunks with a key, class, depth and flags.

@@ -3,6 +3,11 @@
 // render textures that need no picture.
 #include "engine/scene/scn_frame.h"
 
+#include "engine/scene/mdl_instance.h"
+#include "engine/scene/mdl_primitives.h"
+#include "engine/scene/mdl_texture.h"
+#include "engine/scene/view_seams.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -224,6 +229,45 @@ TEST(NearRadius, FollowsFieldOfViewAndViewportWidth)
     EXPECT_NEAR(ScnNearRadius(&slot, 10), 10, 1e-4); // tan 30 / tan 30
     slot.view.width = 0.5f;
     EXPECT_NEAR(ScnNearRadius(&slot, 10), 20, 1e-4);
+}
+
+// Shadow detail: 0 within R(10) of a slot that sees a caster, 1 within
+// R(100) (two-level) or R(30) (single-level), else 2; a skipped slot and a
+// caster whose instance is gone do not count.
+TEST_F(FrameSlotTest, ShadowDetailFollowsTheNearestCasterOfAnyDrawnSlot)
+{
+    MdlInit();
+    View(); // camera at the origin, fov 60, full width: R(k) = k
+    ScnBuildMainSlots(&frame, VR_FRAME_NONE, &vr, &monitors, 4.0f / 3.0f);
+    int caster = 0;
+    ASSERT_EQ(MdlCreateHelper(&caster), 0);
+    struct Case {
+        bool single;
+        float distance;
+        bool skipped, gone;
+        int level;
+    } cases[] = {
+        {false, 5, false, false, 0}, {false, 50, false, false, 1}, {false, 150, false, false, 2},
+        {true, 5, false, false, 0},  {true, 20, false, false, 1},  {true, 50, false, false, 2},
+        {false, 5, true, false, 2},  {false, 5, false, true, 2},
+    };
+    for (const Case& k : cases) {
+        HandleTable*& table = k.single ? gShadowsSingle : gShadows;
+        int handle = 0;
+        auto* shadow = static_cast<ShadowObject*>(HndAdd(table, &handle, sizeof(ShadowObject)));
+        ASSERT_NE(shadow, nullptr);
+        shadow->detail = -1;
+        shadow->casterCount = 1;
+        shadow->casters[0].sceneInstance = k.gone ? caster + 100 : caster;
+        MdlSetPosition(caster, 0, 0, k.distance);
+        frame.slots[0].skip = k.skipped;
+        ScnDecideShadowDetail(&frame);
+        EXPECT_EQ(static_cast<ShadowObject*>(HndFind(table, handle))->detail, k.level)
+            << (k.single ? "single " : "two-level ") << k.distance << (k.skipped ? " skipped" : "")
+            << (k.gone ? " gone" : "");
+        HndFreeAll(table);
+    }
+    MdlShutdown();
 }
 
 } // namespace

@@ -1,0 +1,159 @@
+// The demo frame as the game makes it through EngineCall: Morvale Park, the
+// demo bike on the main straight, sky, fog and sun, one view and its camera,
+// op 62. Compared with the stored picture within a per-channel tolerance and
+// a share of pixels; a failure writes the actual and difference pictures into
+// the build folder. MORVALE_UPDATE_GOLDEN=1 (never set in CI) rewrites the
+// stored one on purpose: look at it before committing.
+#include "tools/scenerender/scene_render.h"
+
+#include "engine/render/gl_procs.h"
+#include "engine/render/gl_screen_ratio.h"
+#include "engine/render/gl_state.h"
+#include "engine/render/rt_stack.h"
+#include "engine/scene/scn_cull.h"
+#include "engine/scene/scn_frame.h"
+#include "interface/engine_call.h"
+#include "tests/support/temp_folder.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+const std::string kGenerated = std::string(MORVALE_BINARY_DIR) + "/generated";
+const std::string kGolden = std::string(MORVALE_SOURCE_DIR) + "/tests/tools/scenerender/golden/demo_frame.tga";
+const std::string kOut = std::string(MORVALE_BINARY_DIR) + "/demo_frame_";
+constexpr int kW = 320, kH = 240;
+// llvmpipe is exact from run to run; the slack covers rounding of another
+// Mesa release, not a changed picture.
+constexpr int kTolerance = 8;
+constexpr double kShare = 0.01;
+
+class DemoFrameTest : public TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        ASSERT_EQ(SrOpen(kW, kH), 0);
+        open_ = true;
+        std::string error;
+        ASSERT_EQ(SrBuildDemoScene(kGenerated, &scene_, &error), 0)
+            << error << " (build the trackgen_content and modelgen_content targets)";
+        built_ = true;
+    }
+    void TearDown() override
+    {
+        if (built_)
+            SrFreeScene(&scene_);
+        if (open_)
+            SrClose();
+        TempFolderTest::TearDown();
+    }
+    std::vector<uint8_t> Frame(const SrCamera& camera, int timeMs)
+    {
+        EXPECT_EQ(SrSetCamera(&scene_, &camera), 0);
+        EXPECT_EQ(SrRenderFrame(timeMs), 0);
+        return SrReadFrame(kW, kH);
+    }
+    SrScene scene_{};
+    bool open_ = false, built_ = false;
+};
+
+TEST_F(DemoFrameTest, MatchesTheStoredPicture)
+{
+    const std::vector<uint8_t> px = Frame(SrDefaultCamera(&scene_), 1000);
+    ASSERT_EQ(px.size(), size_t(kW) * kH * 4);
+    if (const char* u = std::getenv("MORVALE_UPDATE_GOLDEN"); u && std::string(u) == "1") {
+        ASSERT_EQ(SrWriteTga(kGolden.c_str(), px, kW, kH), 0);
+    }
+    std::vector<uint8_t> golden;
+    ASSERT_EQ(SrReadTga(kGolden.c_str(), kW, kH, &golden), 0) << "no stored picture at " << kGolden;
+    std::vector<uint8_t> diff;
+    const double share = SrDifferentShare(px, golden, kTolerance, &diff);
+    if (share > kShare) {
+        SrWriteTga((kOut + "actual.tga").c_str(), px, kW, kH);
+        SrWriteTga((kOut + "diff.tga").c_str(), diff, kW, kH);
+        ADD_FAILURE() << share * 100 << "% of pixels differ; see " << kOut << "actual.tga and diff.tga";
+    }
+    int last = 0;
+    ScnGetLastFrameTime(&last);
+    EXPECT_EQ(last, 1000);
+}
+
+// The comparison is tight enough to notice a camera half a metre off, sideways
+// or lifted.
+TEST_F(DemoFrameTest, CameraHalfAMetreOffFailsTheComparison)
+{
+    std::vector<uint8_t> golden;
+    ASSERT_EQ(SrReadTga(kGolden.c_str(), kW, kH, &golden), 0);
+    const SrCamera home = SrDefaultCamera(&scene_);
+    EXPECT_LE(SrDifferentShare(Frame(home, 1000), golden, kTolerance, nullptr), kShare);
+    for (int axis : {0, 1}) {
+        SrCamera moved = home;
+        moved.eye[axis] += 0.5f;
+        moved.target[axis] += 0.5f;
+        EXPECT_GT(SrDifferentShare(Frame(moved, 1016), golden, kTolerance, nullptr), kShare) << "axis " << axis;
+    }
+}
+
+TEST_F(DemoFrameTest, StatisticsCountTheFrameOnlyWhileOn)
+{
+    const SrCamera camera = SrDefaultCamera(&scene_);
+    int tris = -1, batches[3] = {-1, -1, -1}, heightmap = -1, switches = -1, textures[3] = {-1, -1, -1};
+    Frame(camera, 1000);
+    EXPECT_EQ(ScnQueryStats(&tris, batches, &heightmap, &switches, textures), 1);
+    EXPECT_EQ(tris, -1) << "nothing is written while statistics are off";
+
+    ASSERT_EQ(EngSysSetRenderStats(1, 0), 0);
+    Frame(camera, 1016);
+    ASSERT_EQ(ScnQueryStats(&tris, batches, &heightmap, &switches, textures), 0);
+    EXPECT_GT(tris, 0);
+    EXPECT_GT(batches[0] + batches[1] + batches[2], 0);
+    EXPECT_GT(textures[0] + textures[1] + textures[2], 0);
+    EXPECT_GT(switches, 0);
+    // Each frame starts its counts afresh.
+    const int first = tris;
+    Frame(camera, 1032);
+    ASSERT_EQ(ScnQueryStats(&tris, batches, &heightmap, &switches, textures), 0);
+    EXPECT_EQ(tris, first);
+    EngSysSetRenderStats(0, 0);
+}
+
+// The window's secondary target, which holds the views' shadow masks.
+void FillSecondary(float r, float g, float b)
+{
+    ASSERT_EQ(RtPushSecondary(), 0);
+    GlSetClearColor(r, g, b);
+    GlClearColorDepth();
+    RtResolveAndPop();
+}
+
+std::vector<uint8_t> ReadSecondary()
+{
+    std::vector<uint8_t> px(size_t(kW) * kH * 4);
+    GlBindTexture(static_cast<int>(RtGetSecondaryTexture()));
+    gGlProcs.glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    GlBindTexture(0);
+    return px;
+}
+
+// A track in the scene makes the mask (cleared white, inverted to the shadow
+// amount: 0 where lit, as nothing casts a shadow yet); without one the
+// secondary target is never touched.
+TEST_F(DemoFrameTest, OnlyATrackMakesTheShadowMask)
+{
+    const SrCamera camera = SrDefaultCamera(&scene_);
+    for (bool track : {true, false}) {
+        EngMdlSetHidden(scene_.track, track ? 0 : 1);
+        FillSecondary(1, 0, 0);
+        Frame(camera, 1000);
+        const std::vector<uint8_t> px = ReadSecondary();
+        const uint8_t* centre = &px[(size_t(kH / 2) * kW + kW / 2) * 4];
+        if (track)
+            EXPECT_EQ(centre[0] + centre[1] + centre[2], 0) << "the mask: no shadow amount anywhere";
+        else
+            EXPECT_EQ(centre[0], 255) << "no track, no mask";
+    }
+}
+
+} // namespace
