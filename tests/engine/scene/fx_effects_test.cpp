@@ -321,13 +321,6 @@ TEST_F(FxEffects, FlaresShowOnlyFacingTheCamera)
     std::vector<FlarePoint> points(12);
     for (int i = 0; i < 12; i++)
         points[static_cast<size_t>(i)] = FlarePoint{{static_cast<float>(i), 0, 10}, {0, 0, -1}, 2};
-    // Point 0 faces the camera at 60 degrees, point 1 away, point 2 side-on
-    // (dot below 0.1), point 3 is closer than 0.6.
-    const float c60 = 0.5f, s60 = std::sqrt(3.0f) / 2;
-    points[0] = FlarePoint{{0, 0, 10}, {s60, 0, -c60}, 2};
-    points[1] = FlarePoint{{1, 0, 10}, {0, 0, 1}, 2};
-    points[2] = FlarePoint{{2, 0, 10}, {1, 0, 0}, 2};
-    points[3] = FlarePoint{{0, 0, 0.5f}, {0, 0, -1}, 2};
     int set = 0;
     ASSERT_EQ(FxFlareCreate(&set, 12, "tex.tga"), 0);
     ASSERT_EQ(FxFlareSetPoints(set, points.data()), 0);
@@ -335,6 +328,16 @@ TEST_F(FxEffects, FlaresShowOnlyFacingTheCamera)
     FxFlareDraw(&cam.view);
     const SpriteSystem* s = FxSpriteFind(FxFlareSpriteSystem(set));
     ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->count, 12);
+    // Point 0 faces the camera at 60 degrees, point 1 away, point 2 side-on
+    // (dot below 0.1), point 3 is closer than 0.6.
+    const float c60 = 0.5f, s60 = std::sqrt(3.0f) / 2;
+    points[0] = FlarePoint{{0, 0, 10}, {s60, 0, -c60}, 2};
+    points[1] = FlarePoint{{1, 0, 10}, {0, 0, 1}, 2};
+    points[2] = FlarePoint{{2, 0, 10}, {1, 0, 0}, 2};
+    points[3] = FlarePoint{{0, 0, 0.5f}, {0, 0, -1}, 2};
+    ASSERT_EQ(FxFlareSetPoints(set, points.data()), 0);
+    FxFlareDraw(&cam.view);
     EXPECT_TRUE(s->flags & FX_SPRITE_UNLIT);
     // 12 - 3 turned away or too near; the rest all drawn.
     ASSERT_EQ(s->count, 9);
