@@ -10,9 +10,13 @@
 #include "engine/core/random.h"
 #include "engine/runtime/engine_call.h"
 #include "engine/runtime/mod_events.h"
+#include "engine/render/img_file.h"
+#include "engine/scene/fx_flares.h"
 #include "engine/scene/fx_particles.h"
 #include "engine/scene/fx_rain.h"
 #include "engine/scene/fx_sprites.h"
+#include "engine/scene/fx_trails.h"
+#include "engine/scene/scn_view.h"
 #include "interface/engine_call.h"
 #include "tests/support/temp_folder.h"
 
@@ -45,6 +49,9 @@ protected:
     {
         FxPartDestroyAll();
         RainDestroyAll();
+        FxTrailDeleteAll();
+        FxTagDeleteAll();
+        FxTagSetDrawHooks(nullptr);
         FxSpriteDeleteAll();
         ModStoreEngineCall(nullptr);
         TempFolderTest::TearDown();
@@ -501,6 +508,79 @@ TEST_F(EngineCallEffects, DropsAreDeterministic)
     for (const RainDrop& d : a)
         alive += d.alive;
     EXPECT_GT(alive, 100);
+}
+
+// Trails and name tags keep what their stubs pass: the box and cell size of
+// a trail set, a tag's place, size, text and colours.
+TEST_F(EngineCallEffects, TrailsAndTagsThroughTheirStubs)
+{
+    const uint8_t px[16] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+    ASSERT_EQ(ImgWrite("skid.tga", IMG_WRITE_TGA, 32, px, 2, 2, 0, IMG_ORDER_RGBA, 0), 0);
+    const float lo[3] = {0, 0, 0}, hi[3] = {400, 10, 300};
+    int set = 0;
+    ASSERT_EQ(EngFxTrailCreate(&set, 100, "skid.tga", 2.5f, lo, hi, 100.0f, 1), 0);
+    const TrailSet* t = FxTrailGet(set);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->capacity, 100);
+    EXPECT_EQ(t->textureLength, 2.5f);
+    EXPECT_EQ(t->cellSize, 100.0f);
+    EXPECT_EQ(t->skip, 1);
+    EXPECT_GT(t->nodeCount, 1);
+    TrailPoint p{};
+    p.end[0] = 1;
+    p.startUp[1] = p.endUp[1] = 1;
+    EXPECT_EQ(EngFxTrailAddPoint(set, -1, &p), 1);
+    EXPECT_EQ(EngFxTrailAddPoint(set, 100, &p), 1);
+    EXPECT_EQ(EngFxTrailAddPoint(set, 99, &p), 0);
+    EXPECT_EQ(EngFxTrailAddPoint(set, 99, nullptr), 0);
+    EXPECT_EQ(EngFxTrailSetPoints(set, 1, &p), 0);
+    EXPECT_EQ(EngFxTrailEnable(set, 0), 0);
+    EXPECT_EQ(t->disabled, 1);
+    EXPECT_EQ(EngFxTrailSetColour(set, static_cast<int>(0xFF102030u)), 0);
+    EXPECT_EQ(t->overrideColour, 0xFF102030u);
+    EXPECT_EQ(EngFxTrailDelete(set), 0);
+    EXPECT_EQ(EngFxTrailDelete(set), 1);
+
+    static std::string drawn;
+    static uint32_t colour;
+    const FxTagDrawHooks hooks = {
+        [](int* h, const char*) {
+            *h = 1;
+            return 0;
+        },
+        [](int) { return 0; },
+        [](float* w, int, float, float, const char*) {
+            *w = 1;
+            return 0;
+        },
+        [](int, float, float, float, float, float, float, uint32_t c, const char* text) {
+            drawn = text;
+            colour = c;
+            return 0;
+        },
+        nullptr,
+    };
+    FxTagSetDrawHooks(&hooks);
+    int tags = 0, tag = 0;
+    ASSERT_EQ(EngFxTagSetCreate(&tags, "font.fnt", 0.0f, 0.0f, 200.0f, 50.0f), 0);
+    ASSERT_EQ(EngFxTagAdd(tags, &tag), 0);
+    const float at[3] = {0, 0, 20};
+    ASSERT_EQ(EngFxTagSet(tags, tag, at, 1.5f, "Rider 7", static_cast<int>(0xFF00FF00u), 0), 0);
+    ViewCamera camera{};
+    camera.fov = 60;
+    Mat4Identity(reinterpret_cast<Mat4*>(camera.cameraMatrix));
+    Mat4Identity(reinterpret_cast<Mat4*>(camera.viewMatrix));
+    SceneView view{};
+    view.camera = &camera;
+    FxTagDraw(&view);
+    EXPECT_EQ(drawn, "Rider 7");
+    EXPECT_EQ(colour, 0xFF00FF00u);
+    drawn.clear();
+    EXPECT_EQ(EngFxTagSetShow(tags, 0), 0);
+    FxTagDraw(&view);
+    EXPECT_TRUE(drawn.empty());
+    EXPECT_EQ(EngFxTagRemove(tags, tag), 0);
+    EXPECT_EQ(EngFxTagSetDelete(tags), 0);
 }
 
 } // namespace
