@@ -212,31 +212,31 @@
     X(184, FNT_RELEASE,                         FntRelease,                    STUB,   (i),             FntRelease) \
     X(185, FNT_DRAW_TEXT_RAW,                   FntDrawTextRaw,                NOSTUB, (i,f,f,f,i,p),   FntDrawTextRaw) \
     X(186, FNT_TEXT_WIDTH,                      FntTextWidth,                  STUB,   (p,i,f,p),       FntTextWidth) \
-    X(187, FX_SPRITE_CREATE,                    FxSpriteCreate,                STUB,   (p,i),           NO_SERVICE) \
-    X(188, FX_SPRITE_SET_PARTICLES,             FxSpriteSetParticles,          STUB,   (i,p,i),         NO_SERVICE) \
-    X(189, FX_SPRITE_SET_TEXTURE,               FxSpriteSetTexture,            STUB,   (i,p,i),         NO_SERVICE) \
-    X(190, FX_SPRITE_SET_FACING,                FxSpriteSetFacing,             STUB,   (i,f),           NO_SERVICE) \
-    X(191, FX_SPRITE_DELETE,                    FxSpriteDelete,                STUB,   (i),             NO_SERVICE) \
-    X(192, FX_SPRITE_FILE_CHECKSUM,             FxSpriteFileChecksum,          NOSTUB, (p,i,i,f,p),     NO_SERVICE) \
-    X(193, FX_SPRITE_TEXTURE_CHECKSUM,          FxSpriteTextureChecksum,       NOSTUB, (i,p),           NO_SERVICE) \
-    X(194, FX_TRAIL_CREATE,                     FxTrailCreate,                 STUB,   (p,i,p,f,p,p,f,i), NO_SERVICE) \
-    X(195, FX_TRAIL_DELETE,                     FxTrailDelete,                 STUB,   (i),             NO_SERVICE) \
-    X(196, FX_TRAIL_ADD_POINT,                  FxTrailAddPoint,               STUB,   (i,i,p),         NO_SERVICE) \
-    X(197, FX_TRAIL_SET_POINTS,                 FxTrailSetPoints,              STUB,   (i,i,p),         NO_SERVICE) \
-    X(198, FX_TRAIL_ENABLE,                     FxTrailEnable,                 STUB,   (i,i),           NO_SERVICE) \
-    X(199, FX_TRAIL_SET_COLOUR,                 FxTrailSetColour,              STUB,   (i,i),           NO_SERVICE) \
-    X(200, FX_TAG_SET_CREATE,                   FxTagSetCreate,                STUB,   (p,p,f,f,f,f),   NO_SERVICE) \
-    X(201, FX_TAG_ADD,                          FxTagAdd,                      STUB,   (i,p),           NO_SERVICE) \
-    X(202, FX_TAG_SET,                          FxTagSet,                      STUB,   (i,i,p,f,p,i,i), NO_SERVICE) \
-    X(203, FX_TAG_REMOVE,                       FxTagRemove,                   STUB,   (i,i),           NO_SERVICE) \
-    X(204, FX_TAG_SET_SHOW,                     FxTagSetShow,                  STUB,   (i,i),           NO_SERVICE) \
-    X(205, FX_TAG_SET_DELETE,                   FxTagSetDelete,                STUB,   (i),             NO_SERVICE) \
+    X(187, FX_SPRITE_CREATE,                    FxSpriteCreate,                STUB,   (p,i),           FxSpriteCreate) \
+    X(188, FX_SPRITE_SET_PARTICLES,             FxSpriteSetParticles,          STUB,   (i,p,i),         FxSpriteSetParticles) \
+    X(189, FX_SPRITE_SET_TEXTURE,               FxSpriteSetTexture,            STUB,   (i,p,i),         FxSpriteSetTexture) \
+    X(190, FX_SPRITE_SET_FACING,                FxSpriteSetFacing,             STUB,   (i,f),           FxSpriteSetFacing) \
+    X(191, FX_SPRITE_DELETE,                    FxSpriteDelete,                STUB,   (i),             FxSpriteDelete) \
+    X(192, FX_SPRITE_FILE_CHECKSUM,             FxSpriteFileChecksum,          NOSTUB, (p,i,i,f,p),     FxSpriteFileChecksum) \
+    X(193, FX_SPRITE_TEXTURE_CHECKSUM,          FxSpriteTextureChecksum,       NOSTUB, (i,p),           FxSpriteTextureChecksum) \
+    X(194, FX_TRAIL_CREATE,                     FxTrailCreate,                 STUB,   (p,i,p,f,p,p,f,i), FxTrailCreate) \
+    X(195, FX_TRAIL_DELETE,                     FxTrailDelete,                 STUB,   (i),             FxTrailDelete) \
+    X(196, FX_TRAIL_ADD_POINT,                  FxTrailAddPoint,               STUB,   (i,i,p),         FxTrailAddPoint) \
+    X(197, FX_TRAIL_SET_POINTS,                 FxTrailSetPoints,              STUB,   (i,i,p),         FxTrailSetPoints) \
+    X(198, FX_TRAIL_ENABLE,                     FxTrailEnable,                 STUB,   (i,i),           FxTrailEnable) \
+    X(199, FX_TRAIL_SET_COLOUR,                 FxTrailSetColour,              STUB,   (i,i),           FxTrailSetColour) \
+    X(200, FX_TAG_SET_CREATE,                   FxTagSetCreate,                STUB,   (p,p,f,f,f,f),   FxTagSetCreate) \
+    X(201, FX_TAG_ADD,                          FxTagAdd,                      STUB,   (i,p),           FxTagAdd) \
+    X(202, FX_TAG_SET,                          FxTagSet,                      STUB,   (i,i,p,f,p,i,i), FxTagSet) \
+    X(203, FX_TAG_REMOVE,                       FxTagRemove,                   STUB,   (i,i),           FxTagRemove) \
+    X(204, FX_TAG_SET_SHOW,                     FxTagSetShow,                  STUB,   (i,i),           FxTagSetShow) \
+    X(205, FX_TAG_SET_DELETE,                   FxTagSetDelete,                STUB,   (i),             FxTagSetDelete) \
     X(206, RT_CREATE_RENDER_TEXTURE_OBJ,        RtCreateRenderTextureObj,      STUB,   (p,i),           RtCreateRenderTextureObj) \
     X(207, RT_SET_RENDER_TEXTURE_FLAG,          RtSetRenderTextureFlag,        STUB,   (i,i),           RtSetRenderTextureFlag) \
     X(208, RT_DELETE_RENDER_TEXTURE_OBJ,        RtDeleteRenderTextureObj,      STUB,   (i),             RtDeleteRenderTextureObj) \
     X(209, MDL_SET_RENDER_TEXTURE,              MdlSetRenderTexture,           STUB,   (i,i),           MdlSetRenderTexture) \
-    X(210, ENV_LOAD,                            EnvLoad,                       STUB,   (p,p),           NO_SERVICE) \
-    X(211, ENV_DELETE,                          EnvDelete,                     STUB,   (i),             NO_SERVICE) \
+    X(210, ENV_LOAD,                            EnvLoad,                       STUB,   (p,p),           (EcEnvLoad<EnvLoad>)) \
+    X(211, ENV_DELETE,                          EnvDelete,                     STUB,   (i),             EnvDelete) \
     X(212, MDL_SET_ENV_MAP,                     MdlSetEnvMap,                  STUB,   (i,i),           MdlSetEnvMap) \
     X(213, MDL_TRACK_SET_WET,                   MdlTrackSetWet,                STUB,   (i,i,f,f,f),     MdlTrackSetWet) \
     X(214, SHW_CREATE,                          ShwCreate,                     STUB,   (p,i),           NO_SERVICE) \
@@ -250,10 +250,10 @@
     X(222, SHW_DELETE_SINGLE,                   ShwDeleteSingle,               STUB,   (i),             NO_SERVICE) \
     X(223, SHW_ADD_CASTER_ANIMATED,             ShwAddCasterAnimated,          STUB,   (i,i,i),         NO_SERVICE) \
     X(224, SHW_SINGLE_ADD_CASTER_ANIMATED,      ShwSingleAddCasterAnimated,    STUB,   (i,i,i),         NO_SERVICE) \
-    X(225, FX_FLARE_CREATE,                     FxFlareCreate,                 NOSTUB, (p,i,p),         NO_SERVICE) \
-    X(226, FX_FLARE_SET_POINTS,                 FxFlareSetPoints,              NOSTUB, (i,p),           NO_SERVICE) \
-    X(227, FX_FLARE_DELETE,                     FxFlareDelete,                 NOSTUB, (i),             NO_SERVICE) \
-    X(228, FX_FLARE_SET_HIDDEN,                 FxFlareSetHidden,              NOSTUB, (i,i),           NO_SERVICE) \
+    X(225, FX_FLARE_CREATE,                     FxFlareCreate,                 NOSTUB, (p,i,p),         FxFlareCreate) \
+    X(226, FX_FLARE_SET_POINTS,                 FxFlareSetPoints,              NOSTUB, (i,p),           FxFlareSetPoints) \
+    X(227, FX_FLARE_DELETE,                     FxFlareDelete,                 NOSTUB, (i),             FxFlareDelete) \
+    X(228, FX_FLARE_SET_HIDDEN,                 FxFlareSetHidden,              NOSTUB, (i,i),           FxFlareSetHidden) \
     X(229, SPR_LOAD,                            SprLoad,                       STUB,   (p,p),           (EcSprLoad<SprLoad>)) \
     X(230, SPR_LOAD_FROM,                       SprLoadFrom,                   STUB,   (p,p,p),         (EcSprLoadFrom<SprLoadFrom>)) \
     X(231, SPR_DRAW,                            SprDraw,                       STUB,   (i,f,f,f,f),     SprDraw) \
@@ -393,22 +393,22 @@
     X(365, PHY_WORLD_ENABLE_STATIC_BOXES,       PhyWorldEnableStaticBoxes,     NOSTUB, (i,i),           PhyWorldEnableStaticBoxes) \
     X(366, PHY_WORLD_CREATE_STATIC_BOXES2,      PhyWorldCreateStaticBoxes2,    STUB,   (i,i,p),         PhyWorldCreateStaticBoxes2) \
     X(367, PHY_WORLD_ENABLE_STATIC_BOXES2,      PhyWorldEnableStaticBoxes2,    STUB,   (i,p),           PhyWorldEnableStaticBoxes2) \
-    X(368, FX_PART_CREATE,                      FxPartCreate,                  STUB,   (p,p),           NO_SERVICE) \
-    X(369, FX_PART_DESTROY,                     FxPartDestroy,                 STUB,   (i),             NO_SERVICE) \
-    X(370, FX_PART_ADD_EMITTER,                 FxPartAddEmitter,              STUB,   (i,p),           NO_SERVICE) \
-    X(371, FX_PART_REMOVE_EMITTER,              FxPartRemoveEmitter,           STUB,   (i,i),           NO_SERVICE) \
-    X(372, FX_PART_SET_EMITTER_POS,             FxPartSetEmitterPos,           STUB,   (i,i,p,p,f),     NO_SERVICE) \
-    X(373, FX_PART_SET_EMITTER_RATE,            FxPartSetEmitterRate,          STUB,   (i,i,f,f),       NO_SERVICE) \
-    X(374, FX_PART_SET_EMITTER_VEL,             FxPartSetEmitterVel,           STUB,   (i,i,p,f),       NO_SERVICE) \
-    X(375, FX_PART_GET_PARTICLES,               FxPartGetParticles,            STUB,   (i,p,p,i),       NO_SERVICE) \
-    X(376, FX_PART_CHECKSUM,                    FxPartChecksum,                NOSTUB, (p,p),           NO_SERVICE) \
-    X(377, FX_PART_CHECKSUM_SYSTEM,             FxPartChecksumSystem,          NOSTUB, (i,p),           NO_SERVICE) \
-    X(378, RAIN_LOAD,                           RainLoad,                      STUB,   (p,p,p,i,p),     NO_SERVICE) \
-    X(379, RAIN_SET_STATE,                      RainSetState,                  STUB,   (i,p,p,f,f,p),   NO_SERVICE) \
-    X(380, RAIN_CLEAR,                          RainClear,                     STUB,   (i),             NO_SERVICE) \
-    X(381, RAIN_BUILD_SPRITES,                  RainBuildSprites,              STUB,   (i,p),           NO_SERVICE) \
-    X(382, RAIN_CLEAR_SPRITES,                  RainClearSprites,              STUB,   (i),             NO_SERVICE) \
-    X(383, RAIN_DESTROY,                        RainDestroy,                   STUB,   (i),             NO_SERVICE) \
+    X(368, FX_PART_CREATE,                      FxPartCreate,                  STUB,   (p,p),           FxPartCreate) \
+    X(369, FX_PART_DESTROY,                     FxPartDestroy,                 STUB,   (i),             FxPartDestroy) \
+    X(370, FX_PART_ADD_EMITTER,                 FxPartAddEmitter,              STUB,   (i,p),           FxPartAddEmitter) \
+    X(371, FX_PART_REMOVE_EMITTER,              FxPartRemoveEmitter,           STUB,   (i,i),           FxPartRemoveEmitter) \
+    X(372, FX_PART_SET_EMITTER_POS,             FxPartSetEmitterPos,           STUB,   (i,i,p,p,f),     FxPartSetEmitterPos) \
+    X(373, FX_PART_SET_EMITTER_RATE,            FxPartSetEmitterRate,          STUB,   (i,i,f,f),       FxPartSetEmitterRate) \
+    X(374, FX_PART_SET_EMITTER_VEL,             FxPartSetEmitterVel,           STUB,   (i,i,p,f),       FxPartSetEmitterVel) \
+    X(375, FX_PART_GET_PARTICLES,               FxPartGetParticles,            STUB,   (i,p,p,i),       FxPartGetParticles) \
+    X(376, FX_PART_CHECKSUM,                    FxPartChecksum,                NOSTUB, (p,p),           FxPartChecksum) \
+    X(377, FX_PART_CHECKSUM_SYSTEM,             FxPartChecksumSystem,          NOSTUB, (i,p),           FxPartChecksumSystem) \
+    X(378, RAIN_LOAD,                           RainLoad,                      STUB,   (p,p,p,i,p),     RainLoad) \
+    X(379, RAIN_SET_STATE,                      RainSetState,                  STUB,   (i,p,p,f,f,p),   RainSetState) \
+    X(380, RAIN_CLEAR,                          RainClear,                     STUB,   (i),             RainClear) \
+    X(381, RAIN_BUILD_SPRITES,                  RainBuildSprites,              STUB,   (i,p),           RainBuildSprites) \
+    X(382, RAIN_CLEAR_SPRITES,                  RainClearSprites,              STUB,   (i),             RainClearSprites) \
+    X(383, RAIN_DESTROY,                        RainDestroy,                   STUB,   (i),             RainDestroy) \
     X(384, CAM_LOAD_TRACK_CAMERAS,              CamLoadTrackCameras,           STUB,   (p,i,p),         CamLoadTrackCameras) \
     X(385, CAM_UPDATE,                          CamUpdate,                     STUB,   (i,i,p),         CamUpdate) \
     X(386, CAM_LOAD_VEHICLE_CAMERAS,            CamLoadVehicleCameras,         STUB,   (p,p,p),         CamLoadVehicleCameras) \

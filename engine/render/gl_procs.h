@@ -69,6 +69,8 @@
     X(glFogi, void, (GLenum name, GLint param)) \
     X(glFogf, void, (GLenum name, GLfloat param)) \
     X(glMaterialfv, void, (GLenum face, GLenum name, const GLfloat* values)) \
+    X(glColorMaterial, void, (GLenum face, GLenum mode)) \
+    X(glNormal3f, void, (GLfloat x, GLfloat y, GLfloat z)) \
     X(glMaterialf, void, (GLenum face, GLenum name, GLfloat value)) \
     X(glLightfv, void, (GLenum light, GLenum name, const GLfloat* values)) \
     X(glLightModelfv, void, (GLenum name, const GLfloat* values)) \

@@ -166,6 +166,9 @@ int GlInitDefaultState(GlState* state, int width, int height, int unclampColours
     p.glDisable(GL_BLEND);
     p.glDisable(GL_TEXTURE_2D);
     p.glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    // Texel rows are packed tight: an RGB row of a width not a multiple of
+    // four would otherwise be read as padded, past the end of its pixels.
+    p.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     p.glDisableClientState(GL_EDGE_FLAG_ARRAY);
     p.glDisableClientState(GL_INDEX_ARRAY);
     p.glEnableClientState(GL_VERTEX_ARRAY);

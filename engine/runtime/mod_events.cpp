@@ -6,7 +6,8 @@
 
 #include "engine/runtime/mod_load.h"
 #include "engine/core/str.h"
-#include "engine/scene/scene_seams.h"
+#include "engine/scene/fx_particles.h"
+#include "engine/scene/fx_rain.h"
 #include "engine/physics/phys_world.h"
 
 constexpr int MOD_RING_SIZE = 10;

@@ -22,6 +22,10 @@
 #include "engine/scene/mdl_buffers.h"
 #include "engine/scene/mdl_instance.h"
 #include "engine/scene/mdl_texture.h"
+#include "engine/scene/fx_env.h"
+#include "engine/scene/fx_flares.h"
+#include "engine/scene/fx_sprites.h"
+#include "engine/scene/fx_trails.h"
 #include "engine/scene/scene_seams.h"
 #include "engine/scene/scn_view.h"
 #include "engine/scene/scn_vr.h"
@@ -255,6 +259,18 @@ void SysBindRendererHooks()
     hooks.upload[7] = ScnViewsRecreateAll;
     hooks.scnRenderVrEyes = [] { ScnRenderVrEyes(); };
     hooks.sprAdvanceClocks = SprAdvanceClocks;
+    // The effects: environment maps start with the renderer; they, the draw
+    // systems and the trails follow its contexts. Name tags draw with the
+    // GUI's fonts.
+    hooks.start[0] = EnvInit;
+    hooks.release[0] = EnvReleaseAll;
+    hooks.upload[0] = EnvRecreateAll;
+    hooks.release[5] = FxSpriteReleaseAll;
+    hooks.upload[5] = FxSpriteRecreateAll;
+    hooks.release[6] = FxTrailReleaseAll;
+    hooks.upload[6] = FxTrailRecreateAll;
+    static const FxTagDrawHooks tagHooks = {FntLoad, FntRelease, FntTextWidthRaw, FntDrawRaw, DrwRectRaw};
+    FxTagSetDrawHooks(&tagHooks);
     GlSetHooks(&hooks);
 }
 

@@ -6,7 +6,7 @@
 #include "engine/core/mem.h"
 #include "engine/core/str.h"
 #include "engine/scene/scene_cfg.h"
-#include "engine/scene/scene_seams.h"
+#include "engine/scene/fx_flares.h"
 
 #include <algorithm>
 #include <climits>

@@ -7,24 +7,6 @@
 
 #include "engine/scene/scn_cull.h"
 
-// The network adapters advance every particle system and rain surface by ms
-// with each network tick.
-void FxPartUpdateAll(int ms);
-void RainUpdateAll(int ms);
-
-// Flare sets of the effects, created by light files for their spot lights.
-// A point: position, unit facing normal, size (28 bytes, as the effects keep
-// it).
-struct FlarePoint {
-    float position[3];
-    float normal[3];
-    float size;
-};
-static_assert(sizeof(FlarePoint) == 28, "flare point record");
-int FxFlareCreate(int* outSet, int pointCount, const char* texturePath);
-int FxFlareSetPoints(int set, const FlarePoint* points);
-int FxFlareDelete(int set);
-
 struct MapTrack;
 struct ModelInstance;
 struct SceneView;

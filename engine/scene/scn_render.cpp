@@ -9,6 +9,9 @@
 #include "engine/render/mtl_passes.h"
 #include "engine/render/rt_glow.h"
 #include "engine/render/rt_stack.h"
+#include "engine/scene/fx_flares.h"
+#include "engine/scene/fx_sprites.h"
+#include "engine/scene/fx_trails.h"
 #include "engine/scene/mdl_instance.h"
 #include "engine/scene/scene_seams.h"
 #include "engine/scene/scn_cull.h"
@@ -410,7 +413,15 @@ int ScnRenderView(SceneView* view, int flags, int mirrorPass, float lodScale)
     if (front)
         CullFront(1);
     ScnDrawScene(view, flags, mirrorPass, lodScale);
-    // Name tags, flares and particles come with the effects.
+    if (!(flags & RVF_NO_OVERLAYS) && !mirrorPass) {
+        CullFront(0);
+        if (!(flags & RVF_NO_NAME_TAGS)) {
+            GlUseProgram(0);
+            FxTagDraw(view);
+        }
+        FxFlareDraw(view);
+        FxSpriteDraw(view);
+    }
     if (front)
         CullFront(0);
     return 0;
@@ -591,7 +602,7 @@ int ScnDrawLayers(SceneView* view, int flags, int mirrorPass)
         return 0;
     const RenderOptions& o = gRenderOptions;
     const unsigned int shadow = o.words[10].i || (flags & RVF_NO_SHADOW_MASK) ? 0 : RtGetSecondaryTexture();
-    // Trails join here with the effects.
+    FxTrailDrawAll(view, shadow, (flags & RVF_NO_NAME_TAGS) ? 1 : 0);
     const int count = MdlInstanceCount();
     if (!o.words[14].i && !view->noGeneratedVegetation) {
         for (int i = 0; i < count; i++) {

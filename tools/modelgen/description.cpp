@@ -1,6 +1,8 @@
 // Description parser and item writer.
 #include "tools/modelgen/description.h"
 
+#include "tools/modelgen/effect_files.h"
+
 #include "engine/core/rotation.h"
 #include "tools/modelgen/mesh_build.h"
 #include "tools/modelgen/texture_gen.h"
@@ -287,6 +289,25 @@ struct Parser {
             }
         }
         MdgAddNode(s, w[1], parent, local, bone);
+        return true;
+    }
+
+    bool Image(const std::vector<std::string>& w)
+    {
+        MdgImageFile f{};
+        if (w.size() < 6 || !SafeName(w[1]) || !ToInt(w[2], &f.width) || !ToInt(w[3], &f.height))
+            return Fail("image FILE W H [alpha A] PATTERN ...");
+        f.file = w[1];
+        size_t i = 4;
+        int alpha = -1;
+        if (w[i] == "alpha") {
+            if (i + 2 >= w.size() || !ToInt(w[i + 1], &alpha) || alpha < 0 || alpha > 255)
+                return Fail("alpha must be 0..255");
+            i += 2;
+        }
+        if (MdgMakeImage(&f.image, f.width, f.height, alpha, {w.begin() + static_cast<long>(i), w.end()}, &error))
+            return false;
+        item->images.push_back(f);
         return true;
     }
 
@@ -683,6 +704,14 @@ struct Parser {
             item->pnts.push_back(MdgPntFile{w[1], w[2], {}});
             return true;
         }
+        if (c == "wss") {
+            if (w.size() < 4 || !SafeName(w[1]) || item->edfs.empty())
+                return Fail("wss FILE SCENE NODE... after an edf line");
+            item->wsss.push_back(MdgWssFile{w[1], item->edfs.size() - 1, w[2], {w.begin() + 3, w.end()}});
+            return true;
+        }
+        if (c == "image")
+            return Image(w);
         if (c == "paint") {
             if (item->pnts.empty() || w.size() < 3)
                 return Fail("paint TEXTURE PATTERN ... after a pnt line");
@@ -791,6 +820,24 @@ int MdgWriteItem(const MdgItem& item, const std::string& folder, std::string* er
     for (const MdgHrcFile& h : item.hrcs) {
         const std::string t = MdgHrcText(h.levels);
         if (MdgWriteFile(folder + "/" + h.file, t.data(), t.size(), error))
+            return 1;
+    }
+    for (const MdgWssFile& f : item.wsss) {
+        const MdgScene* scene = nullptr;
+        for (const MdgScene& s : item.edfs[f.edf].scenes)
+            if (s.name == f.scene)
+                scene = &s;
+        std::vector<uint8_t> b;
+        if (!scene) {
+            *error = f.file + ": no scene " + f.scene;
+            return 1;
+        }
+        if (MdgWssBytes(*scene, f.nodes, &b, error) || MdgWriteFile(folder + "/" + f.file, b.data(), b.size(), error))
+            return 1;
+    }
+    for (const MdgImageFile& f : item.images) {
+        const std::vector<uint8_t> b = MdgTgaBytes(f.image, f.width, f.height);
+        if (MdgWriteFile(folder + "/" + f.file, b.data(), b.size(), error))
             return 1;
     }
     return 0;

@@ -44,6 +44,9 @@
 //                                 ribbon ("pit" for the pit lane)
 //   pnt FILE MODEL                a paint; "paint TEXTURE PATTERN WORDS..."
 //                                 lines repaint textures of this description
+//   wss FILE SCENE NODE...        a rain-drop surface of the nodes of a scene
+//                                 of the current EDF, one part a node
+//   image FILE W H [alpha A] PATTERN WORDS...  a plain TGA image (effects)
 #pragma once
 
 #include "tools/modelgen/model.h"
@@ -78,12 +81,27 @@ struct MdgHrcFile {
     std::vector<MdgLevel> levels;
 };
 
+struct MdgWssFile {
+    std::string file;
+    size_t edf; // index into the item's EDF files
+    std::string scene;
+    std::vector<std::string> nodes;
+};
+
+struct MdgImageFile {
+    std::string file;
+    int width, height;
+    MdgImage image;
+};
+
 struct MdgItem {
     std::vector<MdgEdfFile> edfs;
     std::vector<MdgAnmFile> anms;
     std::vector<MdgPntFile> pnts;
     std::vector<MdgHrcFile> hrcs;
     std::vector<MdgSurfaceMaterial> surfaces;
+    std::vector<MdgWssFile> wsss;
+    std::vector<MdgImageFile> images;
 };
 
 // Where a site lies: the frame at a centre distance and lateral offset,

@@ -5,6 +5,7 @@
 
 #include "engine/core/rotation.h"
 #include "tools/modelgen/description.h"
+#include "tools/modelgen/effect_files.h"
 #include "tools/modelgen/track_model.h"
 #include "tools/trackgen/circuit.h"
 
@@ -57,6 +58,10 @@ int MdgWriteSeeds(const std::string& folder, std::string* error)
         return 1;
     const std::vector<uint8_t> edf = MdgEdfBytes(models.edfs[0].scenes);
     const std::vector<uint8_t> pnt = MdgPntBytes(models.pnts[0].model, models.pnts[0].textures);
+    // A rain-drop surface of two parts: the box scene's cylinder and box.
+    std::vector<uint8_t> wss;
+    if (MdgWssBytes(models.edfs[0].scenes[0], {"a", "b"}, &wss, error))
+        return 1;
 
     // An animation of the skinned scene's lower bone: rest, then turned.
     const MdgScene& skinned = models.edfs[0].scenes[1];
@@ -95,7 +100,8 @@ int MdgWriteSeeds(const std::string& folder, std::string* error)
     return MdgWriteFile(folder + "/edf/modelgen_scenes", edf.data(), edf.size(), error) ||
                    MdgWriteFile(folder + "/paint/modelgen_paint", pnt.data(), pnt.size(), error) ||
                    MdgWriteFile(folder + "/anm/modelgen_swing", anm.data(), anm.size(), error) ||
-                   MdgWriteFile(folder + "/map/modelgen_patch", map.data(), map.size(), error)
+                   MdgWriteFile(folder + "/map/modelgen_patch", map.data(), map.size(), error) ||
+                   MdgWriteFile(folder + "/wss/modelgen_screen", wss.data(), wss.size(), error)
                ? 1
                : 0;
 }

@@ -4,5 +4,5 @@
 
 #include <string>
 
-// Writes <folder>/edf/, anm/, paint/ and map/ seeds; 0, or 1 with a message.
+// Writes <folder>/edf/, anm/, paint/, map/ and wss/ seeds; 0, or 1 with a message.
 int MdgWriteSeeds(const std::string& folder, std::string* error);

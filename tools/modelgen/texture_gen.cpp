@@ -64,7 +64,7 @@ int MdgMakeImage(MdgImage* image, int width, int height, int alpha, const std::v
         return 1;
     }
     const std::string& pattern = words[0];
-    const size_t wanted = pattern == "solid"                                                    ? 4
+    const size_t wanted = pattern == "solid" || pattern == "spot"                               ? 4
                           : pattern == "gradient"                                               ? 7
                           : pattern == "noise"                                                  ? 6
                           : pattern == "checker" || pattern == "stripes" || pattern == "number" ? 8
@@ -87,6 +87,10 @@ int MdgMakeImage(MdgImage* image, int width, int height, int alpha, const std::v
     }
     const float a[3] = {static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])};
     const float b[3] = {static_cast<float>(v[3]), static_cast<float>(v[4]), static_cast<float>(v[5])};
+    // A spot always carries alpha: its edge fades out.
+    const bool spot = pattern == "spot";
+    if (spot && alpha < 0)
+        alpha = 255;
     const int bpp = alpha >= 0 ? 4 : 3;
     image->format = alpha >= 0 ? MDG_PIXELS_RGBA : MDG_PIXELS_RGB;
     image->pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(bpp), 0);
@@ -135,6 +139,14 @@ int MdgMakeImage(MdgImage* image, int width, int height, int alpha, const std::v
             }
             if (bpp == 4)
                 p[3] = static_cast<uint8_t>(alpha);
+            if (spot) {
+                // Alpha falls from the centre to nothing at the inscribed
+                // circle, as 1 - r^2.
+                const float dx = (2.0f * static_cast<float>(x) + 1) / static_cast<float>(width) - 1;
+                const float dy = (2.0f * static_cast<float>(y) + 1) / static_cast<float>(height) - 1;
+                const float f = std::fmax(0.0f, 1 - (dx * dx + dy * dy));
+                p[3] = static_cast<uint8_t>(std::lround(static_cast<float>(alpha) * f));
+            }
         }
     }
     return 0;

@@ -16,6 +16,8 @@
 //   gradient R G B R G B            from the top row to the bottom one
 //   noise R G B AMPLITUDE SEED      value noise of +-AMPLITUDE over the colour
 //   number R G B R G B TEXT         TEXT's digits painted on the background
+//   spot R G B                      the colour, its alpha fading from the
+//                                   centre to nothing at the edge (always RGBA)
 // Colours are 0..255. 0, or 1 with a message.
 int MdgMakeImage(MdgImage* image, int width, int height, int alpha, const std::vector<std::string>& words,
                  std::string* error);

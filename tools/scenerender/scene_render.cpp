@@ -214,6 +214,18 @@ void SrFreeScene(SrScene* s)
     s->view = -1;
 }
 
+int SrChangeContext(int width, int height)
+{
+    if (!sSr.open)
+        return 1;
+    GlReleaseAll();
+    DspDestroyWindow(DestroyWindow);
+    if (DspCreateWindow(width, height, 32, WINDOW_MODE_WINDOWED, 0, 0, CreateWindow) != 0)
+        return 1;
+    GlUploadAll();
+    return 0;
+}
+
 int SrRenderFrame(int timeMs)
 {
     GlBeginFrame();

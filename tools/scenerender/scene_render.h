@@ -58,6 +58,9 @@ void SrFreeScene(SrScene* scene);
 
 // Points the scene's camera; 1 when the eye and the target coincide.
 int SrSetCamera(const SrScene* scene, const SrCamera* camera);
+// A display change as the engine runs it: every GL object released, the
+// window and its context made anew, the objects uploaded again. 0 or 1.
+int SrChangeContext(int width, int height);
 // Begins the frame and renders it through the frame render at timeMs.
 int SrRenderFrame(int timeMs);
 // The window's pixels, RGBA rows bottom-up.

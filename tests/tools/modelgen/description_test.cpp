@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -199,6 +200,10 @@ TEST(ModelDescription, BadLinesAreRefusedWithTheirLineNumber)
         {head + "cloth n m 0 0 0 1 1 2 2\n" + Repeat("wave n 2 0.1 1\n", 6), "line 12: a node holds at most 5 waves"},
         {head + "cloth n m 0 0 0 1 1 0 2\n", "line 6: columns and rows must be 1..256"},
         {head + "cloth n m 0 0 0 1 1 2 2\nwave n 0 0.1 1\n", "line 7: keys must be 1..64"},
+        {"wss w.wss s n\n", "line 1: wss FILE SCENE NODE... after an edf line"},
+        {head + "wss ../w.wss s n\n", "line 6: wss FILE"},
+        {"image a.tga 4 4 spot 1 2\n", "line 1: spot takes 3 values"},
+        {"image a.tga 4 4 alpha 300 spot 1 2 3\n", "line 1: alpha must be 0..255"},
     };
     for (const Case& c : cases) {
         MdgItem item;
@@ -230,6 +235,46 @@ TEST_F(ModelSeeds, AreWholeFilesOfEveryKind)
     RdMap map;
     EXPECT_TRUE(RdMapFile(bytes("map/modelgen_patch"), &map));
     EXPECT_FALSE(map.cells.empty());
+}
+
+class EffectFiles : public TempFolderTest {};
+
+TEST_F(EffectFiles, WssAndImagesAreWritten)
+{
+    const char kText[] = "edf a.edf\ntexture t 4 4 solid 1 2 3\nmaterial m t 1 1 1\nscene s\nnode n - 0 0 1\n"
+                         "quad n m 0 0 0 2 1\nwss w.wss s n\nwss bad.wss s nope\nimage e/spot.tga 8 8 spot 10 20 30\n";
+    MdgItem item;
+    std::string error;
+    ASSERT_EQ(MdgParseItem(kText, "", &item, &error), 0) << error;
+    // An unknown node is found when the file is written.
+    EXPECT_EQ(MdgWriteItem(item, "out", &error), 1);
+    EXPECT_NE(error.find("no node nope"), std::string::npos) << error;
+    item.wsss.pop_back();
+    ASSERT_EQ(MdgWriteItem(item, "out", &error), 0) << error;
+    auto bytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    // One part of the quad's two triangles, placed by the node, wound so
+    // that (P1 - P0) x (P2 - P0) points out of the side the quad faces.
+    const std::vector<uint8_t> wss = bytes("out/w.wss");
+    ASSERT_EQ(wss.size(), 8u + 104 + 2 * 36);
+    EXPECT_EQ(std::memcmp(wss.data(), "WSS", 4), 0);
+    float v[9];
+    std::memcpy(v, wss.data() + 112, sizeof(v));
+    const float e1[3] = {v[3] - v[0], v[4] - v[1], v[5] - v[2]}, e2[3] = {v[6] - v[0], v[7] - v[1], v[8] - v[2]};
+    EXPECT_GT(e1[0] * e2[1] - e1[1] * e2[0], 0) << "towards +z";
+    EXPECT_FLOAT_EQ(v[2], 1);
+    // The spot: opaque in the middle, clear in the corners.
+    const std::vector<uint8_t> tga = bytes("out/e/spot.tga");
+    ASSERT_EQ(tga.size(), 18u + 8 * 8 * 4);
+    EXPECT_EQ(tga[16], 32);
+    const uint8_t* corner = &tga[18];
+    const uint8_t* middle = &tga[18 + (4 * 8 + 4) * 4];
+    EXPECT_EQ(corner[3], 0);
+    EXPECT_GT(middle[3], 230);
+    EXPECT_EQ(middle[0], 30) << "stored blue, green, red";
+    EXPECT_EQ(middle[2], 10);
 }
 
 } // namespace
