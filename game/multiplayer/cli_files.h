@@ -12,7 +12,7 @@ struct CliBikeFiles {
     char riderFile[CAT_PATH_SIZE * 2];
     char tyreId[CAT_NAME_SIZE];
     char riderSet[CAT_NAME_SIZE];
-    int bikeData;  // loaded entries, 0 when not loaded
+    int bikeData; // loaded entries, 0 when not loaded
     int tyreData;
     int riderData;
 };

@@ -123,7 +123,8 @@ int CliAppendLoadingPlan()
     int failed = CliQueueMessage(CLI_Q_INIT, 0, 0, nullptr, 0);
     failed |= CliQueueMessage(CLI_Q_BIKE_DATA, 0, 0, nullptr, 0);
     if (sd.eventKind == 2 || sd.eventKind == 3) {
-        int* admitted = static_cast<int*>(MemAlloc((gBikes.count > 0 ? gBikes.count : 1) * static_cast<int>(sizeof(int))));
+        int* admitted =
+            static_cast<int*>(MemAlloc((gBikes.count > 0 ? gBikes.count : 1) * static_cast<int>(sizeof(int))));
         int n = 0;
         if (admitted)
             for (int i = 0; i < gBikes.count; ++i)

@@ -253,8 +253,8 @@ int ApplyLeftRider(const uint8_t* p)
     s->remote = 1;
     s->loadLevel = 3;
     CliLoadTeamLogo(s, bike);
-    RplAddRider(&s->replayRow, j.name, s->bikeId, s->bikePaint, s->riderModel, s->helmet, s->helmetPaint,
-                s->suitPaint, s->ridingStyle, s->raceNumber);
+    RplAddRider(&s->replayRow, j.name, s->bikeId, s->bikePaint, s->riderModel, s->helmet, s->helmetPaint, s->suitPaint,
+                s->ridingStyle, s->raceNumber);
     s->inUse = 1;
     return 0;
 }

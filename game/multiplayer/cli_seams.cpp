@@ -29,8 +29,7 @@ int BgfxPreloadStand(int)
 {
     return 0;
 }
-int BgfxCreateBike(BikeGfx* gfx, int, const char*, const char*, const char*, const char*, const char*, const char*,
-                   int)
+int BgfxCreateBike(BikeGfx* gfx, int, const char*, const char*, const char*, const char*, const char*, const char*, int)
 {
     std::memset(gfx, 0, sizeof *gfx);
     return 0;

@@ -502,12 +502,11 @@ int CliCreateLocalBike(RiderSlot* s, int spectator)
     // Session default setups of this track and bike.
     const ServerData& sd = gCliServerData;
     char file[CAT_PATH_SIZE] = "";
-    const int bad = sd.layoutId[0] ? CatFormatPath(file, "%sprofiles\\%s\\setups\\%s\\%s\\%s\\default.ini",
-                                                   gGameFolders.userDir, gGameFolders.profileName, sd.trackId,
-                                                   sd.layoutId, s->bikeId)
-                                   : CatFormatPath(file, "%sprofiles\\%s\\setups\\%s\\%s\\default.ini",
-                                                   gGameFolders.userDir, gGameFolders.profileName, sd.trackId,
-                                                   s->bikeId);
+    const int bad = sd.layoutId[0]
+                        ? CatFormatPath(file, "%sprofiles\\%s\\setups\\%s\\%s\\%s\\default.ini", gGameFolders.userDir,
+                                        gGameFolders.profileName, sd.trackId, sd.layoutId, s->bikeId)
+                        : CatFormatPath(file, "%sprofiles\\%s\\setups\\%s\\%s\\default.ini", gGameFolders.userDir,
+                                        gGameFolders.profileName, sd.trackId, s->bikeId);
     EngBikeGetSetup(s->physicsBike, &s->setup);
     static const char* const keys[6] = {"testing", "wet_testing", "qualify", "race", "wet_qualify", "wet_race"};
     gSessionSetupNames[0][0] = '\0';
@@ -522,8 +521,8 @@ int CliCreateLocalBike(RiderSlot* s, int spectator)
     const float point[3] = {0, 0, 0}, normal[3] = {0, 1, 0};
     EngPhyWorldSetGroundPlane(GARAGE_WORLD, point, normal);
     int garage = 0;
-    EngBikeCreate(&garage, GARAGE_WORLD, f.bikeFile, f.tyreFile, s->bikeId, f.riderFile,
-                  gCliServerData.limitedTyreSets, 0, 0);
+    EngBikeCreate(&garage, GARAGE_WORLD, f.bikeFile, f.tyreFile, s->bikeId, f.riderFile, gCliServerData.limitedTyreSets,
+                  0, 0);
     gCliGarageBike = garage;
     return 0;
 }
@@ -573,8 +572,8 @@ int CliSetupLocalEntry()
     CliLoadLocalGraphics(s);
     char category[CAT_NAME_SIZE] = "";
     CatGetBikeFirstCategory(gBikes.items[bike].folder, category);
-    RaceCliSetEntry(s->raceNumber, gLocalClient.name, gBikes.items[bike].name, gBikes.items[bike].shortName,
-                    category, 0);
+    RaceCliSetEntry(s->raceNumber, gLocalClient.name, gBikes.items[bike].name, gBikes.items[bike].shortName, category,
+                    0);
     CliSendEventInit(s);
     return 0;
 }

@@ -181,8 +181,8 @@ void SendRaceEventAndCentreLine()
     }
     RaceTimingLinesRecord lines{};
     RaceCliGetTimingLines(&lines);
-    const PluginTrackTimingLines timing = {lines.finish[0], {lines.splits[0][0], lines.splits[1][0], lines.splits[2][0]},
-                                           lines.speedTrap[0]};
+    const PluginTrackTimingLines timing = {
+        lines.finish[0], {lines.splits[0][0], lines.splits[1][0], lines.splits[2][0]}, lines.speedTrap[0]};
     EngPlgSendTrackCenterline(out ? segments : 0, out, &timing);
     MemFree(out);
 }
@@ -423,7 +423,6 @@ int StepBikeGraphics()
                     0);
     return 0;
 }
-
 
 int WorkOn(const DeferredMessage& e)
 {
