@@ -7,6 +7,7 @@
 #include "game/shell/cat_bikes.h"
 #include "game/shell/cat_rider.h"
 #include "game/shell/cat_tyres.h"
+#include "game/shell/server_data.h"
 #include "interface/engine_call.h"
 
 int gCliGarageBike;
@@ -60,4 +61,20 @@ bool CliJoinTextsEnded(const JoinRequest& j)
         if (std::memchr(field, 0, sizeof j.name) == nullptr)
             return false;
     return true;
+}
+
+int CliReadServerData()
+{
+    // The network layer fills its whole field; the record is its start.
+    static uint8_t room[400];
+    std::memset(room, 0, sizeof room);
+    EngNetClientGetServerData(room);
+    ServerData& sd = gCliServerData;
+    std::memcpy(&sd, room, sizeof sd);
+    sd.trackId[sizeof sd.trackId - 1] = '\0';
+    sd.layoutId[sizeof sd.layoutId - 1] = '\0';
+    sd.trackPaint[sizeof sd.trackPaint - 1] = '\0';
+    sd.categories[sizeof sd.categories - 1] = '\0';
+    sd.allowedBikes[sizeof sd.allowedBikes - 1] = '\0';
+    return 0;
 }

@@ -25,6 +25,10 @@ int CliReadShowroom(int bike);
 // Whether every text of the join data ends within its 32-byte field.
 bool CliJoinTextsEnded(const JoinRequest& j);
 
+// The connected server's data into gCliServerData, its texts ended within
+// their fields. 0.
+int CliReadServerData();
+
 // The world-3 bike the garage and pit screens use; 0 none.
 extern int gCliGarageBike;
 // The password the password page took for the server to join; "" none.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "game/multiplayer/cli_client.h"
+#include "game/multiplayer/cli_files.h"
 #include "game/multiplayer/cli_world.h"
 #include "game/shell/server_data.h"
 #include "interface/engine_call.h"
@@ -164,7 +165,7 @@ int CliDispatchRaceData()
     const bool loading = gCliQueue.loading != 0;
     switch (cls) {
     case 1:
-        EngNetClientGetServerData(&gCliServerData);
+        CliReadServerData();
         CliQueueMessage(CLI_Q_TRACK, 0, 0, payload, 128);
         break;
     case 2:

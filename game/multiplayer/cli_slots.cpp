@@ -581,7 +581,7 @@ int CliSetupLocalEntry()
 int CliReturnToBikeChoice()
 {
     CliLeaveWorld();
-    EngNetClientGetServerData(&gCliServerData);
+    CliReadServerData();
     // 0xFF bytes tell the connection page to hand the next request to the
     // running client instead of connecting anew.
     std::memset(gJoinAddress, 0xFF, sizeof gJoinAddress);

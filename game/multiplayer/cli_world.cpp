@@ -45,17 +45,6 @@ const DeferredMessage& Entry(int position)
     return gCliQueue.entries[position - 1];
 }
 
-// The server data's texts, ended within their fields whatever came.
-void EndServerDataTexts()
-{
-    ServerData& sd = gCliServerData;
-    sd.trackId[sizeof sd.trackId - 1] = '\0';
-    sd.layoutId[sizeof sd.layoutId - 1] = '\0';
-    sd.trackPaint[sizeof sd.trackPaint - 1] = '\0';
-    sd.categories[sizeof sd.categories - 1] = '\0';
-    sd.allowedBikes[sizeof sd.allowedBikes - 1] = '\0';
-}
-
 int FindServerTrack()
 {
     int index = -1;
@@ -102,7 +91,9 @@ bool CheckServerBuffers()
     int count = 0;
     EngNetClientCountCheckBuffers(&count);
     for (int i = 0; i < count; ++i) {
-        uint8_t bytes[128] = {};
+        // The network layer copies a buffer whole, at most a datagram.
+        static uint8_t bytes[2048];
+        std::memset(bytes, 0, sizeof bytes);
         int length = 0;
         if (EngNetClientGetCheckBuffer(i, bytes, &length) != 0 || length < 1)
             continue;
@@ -190,7 +181,6 @@ void SendRaceEventAndCentreLine()
 // Type 1: the track, checked against the server's.
 int StepTrack(const DeferredMessage& e)
 {
-    EndServerDataTexts();
     const int index = FindServerTrack();
     if (index < 0) {
         EngSysLogWrite("Client: the server's track is not installed");
@@ -214,6 +204,15 @@ int StepTrack(const DeferredMessage& e)
     header.name[sizeof header.name - 1] = '\0';
     RaceCliSetHeader(&header);
     if (!CheckServerBuffers()) {
+        static const char* const kinds[] = {
+            "", "track differs", "bike differs", "bike missing", "tyres differ", "rider differs"};
+        for (int i = 0; i < sMismatch.count; ++i) {
+            const MismatchRow& r = sMismatch.rows[i];
+            char line[120];
+            std::snprintf(line, sizeof line, "Client: the server's data differs: %s %s",
+                          r.kind >= 1 && r.kind <= 5 ? kinds[r.kind] : "", r.name);
+            EngSysLogWrite(line);
+        }
         EngNetClientAbortMismatch();
         return 1;
     }
@@ -534,6 +533,16 @@ int CliBuildWorld(int* a, int* b)
         q.idle = 0;
     } else {
         if (q.syncDone && q.loading) {
+            int remote = 0, bikes = 0;
+            for (const RiderSlot& s : gRiderSlots) {
+                remote += s.inUse && s.remote && s.bikePresent;
+                bikes += s.inUse && s.remote && s.remoteBike != 0;
+            }
+            char line[120];
+            std::snprintf(line, sizeof line,
+                          "Client: the race world is built with %d remote riders (%d remote bikes); entering", remote,
+                          bikes);
+            EngSysLogWrite(line);
             EngNetClientEnter();
             q.loading = 0;
         }

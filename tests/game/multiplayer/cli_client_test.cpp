@@ -320,9 +320,7 @@ TEST_F(CliClientTest, LoadingPlanByEventKindInUsageOrder)
         // The admitted bikes (not "vintage") by usage, then riders,
         // animations, helmets and stands. The exchange sort moves "lid"
         // behind its tie "open" when it swaps "full" forward.
-        {2,
-         1,
-         {{5, 0, 2}, {5, 0, 0}, {5, 1, 1}, {5, 1, 0}, {5, 2, 0}, {5, 3, 2}, {5, 3, 1}, {5, 3, 0}}},
+        {2, 1, {{5, 0, 2}, {5, 0, 0}, {5, 1, 1}, {5, 1, 0}, {5, 2, 0}, {5, 3, 2}, {5, 3, 1}, {5, 3, 0}}},
         {3, 0, {{5, 256, 0}, {5, 256, 2}}},
     };
     for (const Case& c : cases) {
