@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "engine/core/bin_buffer.h"
 #include "engine/core/mem.h"
 #include "game/multiplayer/cli_world.h"
+#include "game/multiplayer/sync_rider.h"
 #include "game/race/race_client.h"
 #include "game/race/race_event.h"
 #include "game/race/race_queries.h"
@@ -24,6 +26,7 @@
 #include "game/shell/profiles.h"
 #include "game/shell/server_data.h"
 #include "game/shell/settings.h"
+#include "game/shell/start_seams.h"
 #include "interface/engine_call.h"
 #include "tests/fake_engine/fake_engine.h"
 
@@ -592,6 +595,202 @@ TEST_F(CliClientTest, BadRaceDataNeverReachesTheRaceCopy)
     std::memset(j.helmet, 'h', sizeof j.helmet);
     EXPECT_EQ(CliApplyQueuedRaceData(16, reinterpret_cast<const uint8_t*>(&j)), 0);
     EXPECT_EQ(SlotsInUse(), 0);
+}
+
+// ---- Joined riders, the local entry, the bike choice ------------------------------
+
+TEST_F(CliClientTest, ASpectatorWhoStartsToRideTakesASlot)
+{
+    gNet.clients.push_back({21, Rider("Bo", nullptr, 0)});
+    ASSERT_EQ(CliLoadRemoteRider(21, 1), 0);
+    EXPECT_EQ(SlotsInUse(), 0);
+    EXPECT_EQ(CliLoadJoinedRider(22), 1); // not listed
+    gNet.clients[0].second = Rider("Bo", "demo600", 14, 9);
+    ASSERT_EQ(CliLoadJoinedRider(21), 0);
+    ASSERT_EQ(SlotsInUse(), 1);
+    EXPECT_EQ(gClientList[0].slot, 1);
+    EXPECT_EQ(gClientList[0].spectator, 0);
+    const RiderSlot& s = gRiderSlots[0];
+    EXPECT_EQ(s.raceNumber, 14);
+    EXPECT_EQ(s.remote, 1);
+    EXPECT_EQ(s.bikePresent, 1);
+    EXPECT_EQ(s.entityKey, 9);
+    EXPECT_EQ(s.loadLevel, 1);
+    EXPECT_EQ(FakeEngineCountOf(EC_BIKE_REMOTE_CREATE), 1);
+    EXPECT_EQ(FakeEngineCountOf(EC_BIKE_REMOTE_SET_SETUP), 1);
+    int entries = 0;
+    RaceCliGetEntryCount(&entries);
+    EXPECT_EQ(entries, 1);
+}
+
+TEST_F(CliClientTest, LocalEntryThenBackToTheBikeChoice)
+{
+    gNet.own = Rider("Me", "nosuch", 33, 4);
+    EXPECT_EQ(CliSetupLocalEntry(), 1);
+    EXPECT_EQ(gLocalRiderSlot, 0);
+    gNet.own = Rider("Me", "demo600", 33, 4);
+    gLocalClient.spectator = 1;
+    ASSERT_EQ(CliSetupLocalEntry(), 0);
+    ASSERT_EQ(gLocalRiderSlot, 1);
+    const RiderSlot& s = gRiderSlots[0];
+    EXPECT_EQ(s.remote, 0);
+    EXPECT_EQ(s.bikePresent, 1);
+    EXPECT_EQ(s.entityKey, 4);
+    EXPECT_EQ(s.loadLevel, 1);
+    EXPECT_NE(s.physicsBike, 0);
+    EXPECT_EQ(gLocalClient.spectator, 0);
+    // The local bike and the garage's, the rider's entering data, the
+    // plug-ins' event record.
+    EXPECT_EQ(FakeEngineCountOf(EC_BIKE_CREATE), 2);
+    EXPECT_EQ(gNet.entering.size(), 19u);
+    EXPECT_EQ(FakeEngineCountOf(EC_PLG_SEND_EVENT_INIT), 1);
+
+    std::snprintf(gCliServerData.layoutId, sizeof gCliServerData.layoutId, "short");
+    FakeEngineSetHandler(EC_NET_CLIENT_GET_SERVER_DATA, [](const FakeCall* c) {
+        ServerData sd{};
+        std::snprintf(sd.trackId, sizeof sd.trackId, "other_track");
+        std::memset(sd.categories, 'c', sizeof sd.categories); // unended
+        std::memset(Out(c, 0), 0, 400);
+        std::memcpy(Out(c, 0), &sd, sizeof sd);
+        return 0;
+    });
+    CliReturnToBikeChoice();
+    EXPECT_EQ(gLocalRiderSlot, 0);
+    EXPECT_EQ(SlotsInUse(), 0);
+    EXPECT_EQ(FakeEngineCountOf(EC_BIKE_DESTROY), 1);
+    for (uint8_t byte : gJoinAddress)
+        EXPECT_EQ(byte, 0xFF);
+    EXPECT_STREQ(gBikeChoiceFilter.trackId, "other_track");
+    EXPECT_STREQ(gBikeChoiceFilter.layoutId, "");
+    EXPECT_EQ(std::strlen(gCliServerData.categories), sizeof gCliServerData.categories - 1);
+    std::memset(gJoinAddress, 0, sizeof gJoinAddress);
+}
+
+// ---- The client's half of the rider-state sync ---------------------------------
+
+TEST_F(CliClientTest, EverySlotsTelemetryCopyIsRefreshed)
+{
+    FakeEngineSetHandler(EC_NET_CLIENT_GET_ENTITY, [](const FakeCall* c) {
+        *static_cast<int*>(Out(c, 1)) = 1;
+        *static_cast<int*>(Out(c, 2)) = 1;
+        BikeTelemetry t{};
+        t.chassisPose[0] = t.chassisPose[5] = t.chassisPose[10] = t.chassisPose[15] = 1.0f;
+        uint8_t image[264];
+        SyncPackRiderState(image, &t);
+        std::memcpy(Out(c, 4), image, sizeof image);
+        return 0;
+    });
+    // The remote model of handle 7 has a state; that of 8 has none.
+    FakeEngineSetHandler(EC_BIKE_REMOTE_GET_STATE, [](const FakeCall* c) {
+        RemoteBikeState* m = static_cast<RemoteBikeState*>(Out(c, 1));
+        if (c->slots[0].i != 7)
+            return 0;
+        m->active = 1;
+        m->pose[0] = m->pose[5] = m->pose[10] = m->pose[15] = 1.0f;
+        m->pose[3] = 12.0f;
+        m->velocity[2] = 4.0f;
+        return 0;
+    });
+    FakeEngineSetHandler(EC_BIKE_GET_TELEMETRY, [](const FakeCall* c) {
+        static_cast<BikeTelemetry*>(Out(c, 1))->free = 1;
+        return 0;
+    });
+    struct Case {
+        int remote, bikePresent, remoteBike;
+        int valid, present;
+    };
+    const Case cases[] = {
+        {1, 1, 7, 1, 1}, // riding: the model's pose and speed
+        {1, 1, 8, 0, 1}, // the model has no state yet
+        {1, 0, 7, 0, 0}, // the bike is gone
+        {0, 1, 0, 1, 1}, // the local rider
+    };
+    for (int i = 0; i < 4; ++i) {
+        RiderSlot& s = gRiderSlots[i];
+        s.inUse = 1;
+        s.remote = cases[i].remote;
+        s.bikePresent = cases[i].bikePresent;
+        s.remoteBike = cases[i].remoteBike;
+        s.physicsBike = 30;
+        s.telemetry.free = 5;
+        s.telemetry.speed = 99.0f;
+    }
+    SyncUpdateRemoteRiders(3);
+    for (int i = 0; i < 4; ++i) {
+        const RiderSlot& s = gRiderSlots[i];
+        EXPECT_EQ(s.telemetry.free, cases[i].valid) << i;
+        EXPECT_EQ(s.entityPresent, cases[i].present) << i;
+    }
+    EXPECT_FLOAT_EQ(gRiderSlots[0].telemetry.chassisPose[3], 12.0f);
+    EXPECT_FLOAT_EQ(gRiderSlots[0].telemetry.speed, 4.0f);
+    EXPECT_FLOAT_EQ(gRiderSlots[1].telemetry.speed, 0.0f);
+    EXPECT_EQ(FakeEngineCountOf(EC_NET_CLIENT_GET_ENTITY), 2);
+    EXPECT_EQ(FakeEngineLastCall(EC_BIKE_GET_TELEMETRY)->slots[2].i, 3);
+}
+
+TEST_F(CliClientTest, AParkedBikeStandsOnItsWheelsOrItsStand)
+{
+    FakeEngineSetHandler(EC_PHY_TRACK_LAYER_QUERY, [](const FakeCall* c) {
+        float* g = static_cast<float*>(Out(c, 4));
+        g[0] = 10.0f;
+        g[1] = 1.0f;
+        g[2] = 20.0f;
+        g[4] = 1.0f;  // normal up
+        g[14] = 1.0f; // direction +z
+        return 0;
+    });
+    // Wheels 1.4 m apart, 0.3 m radius; stand links under the swingarm and
+    // the fork.
+    FakeEngineSetHandler(EC_BIKE_STANDALONE_GEOMETRY, [](const FakeCall* c) {
+        BikeTelemetry* t = static_cast<BikeTelemetry*>(Out(c, 1));
+        const float* pose = static_cast<const BikePoseInput*>(c->slots[2].p)->pose;
+        auto place = [&](float* out, float y, float z) {
+            for (int k = 0; k < 16; ++k)
+                out[k] = pose[k];
+            out[3] += pose[1] * y + pose[2] * z;
+            out[7] += pose[5] * y + pose[6] * z;
+            out[11] += pose[9] * y + pose[10] * z;
+        };
+        place(t->wheels[0].pose, 0.3f, 0.7f);
+        place(t->wheels[1].pose, 0.3f, -0.7f);
+        place(t->standPose, 0.35f, -0.6f);
+        place(t->standFrontPose, 0.35f, 0.6f);
+        t->wheels[0].loadedRadius = t->wheels[1].loadedRadius = 0.3f;
+        return 0;
+    });
+    StandInfo stand{};
+    std::snprintf(stand.folder, sizeof stand.folder, "paddock");
+    stand.type = 1;
+    stand.height = 0.3f;
+    stand.frontHeight = 0.2f;
+    CatArrayAppend(&gStands, stand);
+    RiderSlot& s = gRiderSlots[0];
+    s.inUse = 1;
+    s.standIndex = -1;
+    const float where[3] = {100.0f, 2.0f, 0.0f};
+    BikeTelemetry t;
+    float placement[16];
+    EXPECT_EQ(SyncPlaceRemoteRiders(0, where, &t, nullptr, placement), 1);
+    EXPECT_EQ(t.holdMode, 2);
+    EXPECT_FLOAT_EQ(placement[3], 10.0f);
+    EXPECT_FLOAT_EQ(placement[7], 1.0f);
+    EXPECT_FLOAT_EQ(placement[11], 20.0f);
+    EXPECT_NEAR(s.parkedRun, 1.4f, 1e-5f);
+    // Both wheels stand 0.29 above the ground.
+    EXPECT_NEAR(t.wheels[0].pose[7], 1.29f, 1e-4f);
+    EXPECT_NEAR(t.wheels[1].pose[7], 1.29f, 1e-4f);
+
+    s.standIndex = 0;
+    float stands[32] = {};
+    EXPECT_EQ(SyncPlaceRemoteRiders(0, where, &t, stands, nullptr), 0);
+    EXPECT_EQ(FakeEngineCountOf(EC_BIKE_STANDALONE_SET_SETUP), 1);
+    // The links 1.2 apart, the rear 0.1 higher: the run shrinks.
+    EXPECT_NEAR(s.parkedRun, std::sqrt(1.2f * 1.2f - 0.1f * 0.1f), 1e-4f);
+    // The stands stand on the ground under their links.
+    EXPECT_FLOAT_EQ(stands[7], 1.0f);
+    EXPECT_FLOAT_EQ(stands[16 + 7], 1.0f);
+    EXPECT_EQ(SyncPlaceRemoteRiders(50, where, &t, nullptr, nullptr), 1);
+    CatArrayFree(&gStands);
 }
 
 } // namespace
