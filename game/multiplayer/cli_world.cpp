@@ -23,6 +23,7 @@
 #include "game/shell/cat_rider.h"
 #include "game/shell/cat_stands.h"
 #include "game/shell/cat_tracks.h"
+#include "game/shell/cat_tyres.h"
 #include "game/shell/game_globals.h"
 #include "game/shell/server_data.h"
 #include "interface/engine_call.h"
@@ -324,8 +325,21 @@ int StepPreload(int what, int index)
             CliGetBikeFiles(&f, index);
             if (b.bikeData == 0)
                 EngBikeInfoLoad(&b.bikeData, f.bikeFile);
+            // Its tyre and rider sets too, so remote riders on it are made
+            // from the loaded entries.
+            int tyre = -1, rider = -1;
+            if (CatFindTyre(&tyre, f.tyreId) == 0 && gTyres.items[tyre].tyreData == 0)
+                EngBikeTyreSetLoad(&gTyres.items[tyre].tyreData, f.tyreFile);
+            if (CatFindRiderSet(&rider, f.riderSet) == 0 && gRiderSets.items[rider].riderData == 0)
+                EngBikeRiderInfoLoad(&gRiderSets.items[rider].riderData, f.riderFile);
             BgfxPreloadBike(index, 0);
             RdrLoadExhaustStatic(index);
+            if (!b.camerasLoaded) {
+                char path[CAT_PATH_SIZE];
+                if (CatFormatPath(path, "%sbikes\\%s\\cameras.cfg", b.root, b.folder) == 0)
+                    EngCamLoadVehicleFile(&b.camerasFile, path);
+                b.camerasLoaded = 1;
+            }
         } else {
             BgfxPreloadBike(index, 1);
         }
