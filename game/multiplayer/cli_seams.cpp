@@ -149,6 +149,10 @@ int CliLeaveWorld()
     }
     CliClearSlots();
     CliFreeMismatches();
+    CliFreeQueue();
+    if (gCliGarageBike)
+        EngBikeDestroy(gCliGarageBike);
+    gCliGarageBike = 0;
     EngPhyWorldUnloadTrack(1);
     return 0;
 }

@@ -520,6 +520,9 @@ int CliCreateLocalBike(RiderSlot* s, int spectator)
     }
     const float point[3] = {0, 0, 0}, normal[3] = {0, 1, 0};
     EngPhyWorldSetGroundPlane(GARAGE_WORLD, point, normal);
+    // A spectator who starts to ride after a world build gets a new one.
+    if (gCliGarageBike)
+        EngBikeDestroy(gCliGarageBike);
     int garage = 0;
     EngBikeCreate(&garage, GARAGE_WORLD, f.bikeFile, f.tyreFile, s->bikeId, f.riderFile, gCliServerData.limitedTyreSets,
                   0, 0);

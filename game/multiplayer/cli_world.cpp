@@ -224,7 +224,10 @@ int StepTrack(const DeferredMessage& e)
 // Type 2: the local slot, the local record, the schema and the world rows.
 int StepInit()
 {
-    CliClearSlots();
+    // Slots filled from race data before this step stay; the world's leave
+    // zeroed the rest.
+    for (ClientListEntry& r : gClientList)
+        r = ClientListEntry{};
     static uint8_t room[JOIN_DATA_ROOM];
     std::memset(room, 0, sizeof room);
     EngNetClientGetOwnData(room);

@@ -13,6 +13,7 @@
 
 #include "engine/core/bin_buffer.h"
 #include "engine/core/mem.h"
+#include "game/multiplayer/cli_files.h"
 #include "game/multiplayer/cli_world.h"
 #include "game/multiplayer/sync_rider.h"
 #include "game/race/race_client.h"
@@ -184,6 +185,7 @@ protected:
         CliClearSlots();
         CliFreeQueue();
         CliFreeMismatches();
+        gCliGarageBike = 0;
         gCliServerData = ServerData{};
         std::snprintf(gCliServerData.trackId, sizeof gCliServerData.trackId, "demo_track");
         std::snprintf(gCliServerData.categories, sizeof gCliServerData.categories, "Sport");
@@ -657,7 +659,7 @@ TEST_F(CliClientTest, LocalEntryThenBackToTheBikeChoice)
     CliReturnToBikeChoice();
     EXPECT_EQ(gLocalRiderSlot, 0);
     EXPECT_EQ(SlotsInUse(), 0);
-    EXPECT_EQ(FakeEngineCountOf(EC_BIKE_DESTROY), 1);
+    EXPECT_EQ(FakeEngineCountOf(EC_BIKE_DESTROY), 2); // the local bike and the garage's
     for (uint8_t byte : gJoinAddress)
         EXPECT_EQ(byte, 0xFF);
     EXPECT_STREQ(gBikeChoiceFilter.trackId, "other_track");
