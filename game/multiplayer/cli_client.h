@@ -76,6 +76,8 @@ struct CliQueue {
     int idle;     // the builder has caught up with the queue
     int loading;  // handlers queue while set
     int syncDone; // the engine reported the end of the synchronisation
+    int entered;  // the builder told the engine the client enters
+    int aborted;  // the server's checks failed: nothing more is built
 };
 extern CliQueue gCliQueue;
 

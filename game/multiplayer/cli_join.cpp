@@ -100,7 +100,7 @@ int MenuConnectionScreenUpdate()
         return 0;
     int a = 0, b = 0;
     CliBuildWorld(&a, &b);
-    if (!gCliQueue.loading) {
+    if (gCliQueue.entered) {
         gCliWorldEntered = 1;
         gLocalClient.entered = 1;
     }

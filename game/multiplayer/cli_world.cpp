@@ -54,6 +54,18 @@ int FindServerTrack()
     return index;
 }
 
+// A failing step is retried every frame: its reason is logged once per load.
+void LogOnce(const char* line)
+{
+    static const DeferredMessage* entries;
+    static int position;
+    if (entries == gCliQueue.entries && position == gCliQueue.position)
+        return;
+    entries = gCliQueue.entries;
+    position = gCliQueue.position;
+    EngSysLogWrite(line);
+}
+
 // "%stracks\<group><id>\<layout>\<layout>.<ext>", or without a layout
 // "%stracks\<group><id>\<id>.<ext>".
 int TrackFile(char* path, const TrackInfo& t, const char* ext)
@@ -182,9 +194,12 @@ void SendRaceEventAndCentreLine()
 // Type 1: the track, checked against the server's.
 int StepTrack(const DeferredMessage& e)
 {
+    // After a failed check the join is over; the page shows the rows.
+    if (gCliQueue.aborted)
+        return 1;
     const int index = FindServerTrack();
     if (index < 0) {
-        EngSysLogWrite("Client: the server's track is not installed");
+        LogOnce("Client: the server's track is not installed");
         return 1;
     }
     const TrackInfo& t = gTracks.items[index];
@@ -194,7 +209,7 @@ int StepTrack(const DeferredMessage& e)
         return 1;
     if (EngPhyWorldLoadTrack(WORLD, trp, nullptr, nullptr, nullptr, nullptr, lyt, "misc\\objs\\objs.cfg", roc, 1,
                              gCliServerData.dynamicSurfaceDisabled) != 0) {
-        EngSysLogWrite("Client: the server's track did not load");
+        LogOnce("Client: the server's track did not load");
         return 1;
     }
     float length = 0;
@@ -215,6 +230,7 @@ int StepTrack(const DeferredMessage& e)
             EngSysLogWrite(line);
         }
         EngNetClientAbortMismatch();
+        gCliQueue.aborted = 1;
         return 1;
     }
     SendRaceEventAndCentreLine();
@@ -562,6 +578,7 @@ int CliBuildWorld(int* a, int* b)
             EngSysLogWrite(line);
             EngNetClientEnter();
             q.loading = 0;
+            q.entered = 1;
         }
         q.idle = 1;
     }

@@ -464,6 +464,13 @@ TEST_F(CliClientTest, ServerChecksEndTheJoinWithTheirRows)
             EXPECT_EQ(row->name, c.rows[i].second);
         }
         EXPECT_EQ(FakeEngineCountOf(EC_PLG_SEND_RACE_EVENT), c.rows.empty() ? 1 : 0);
+        // The page keeps calling after an abort: nothing is checked, loaded
+        // or added again.
+        for (int i = 0; i < 3; ++i)
+            CliBuildWorld(&a, &b);
+        EXPECT_EQ(CliMismatchCount(), static_cast<int>(c.rows.size()));
+        EXPECT_EQ(FakeEngineCountOf(EC_NET_CLIENT_ABORT_MISMATCH), c.rows.empty() ? 0 : 1);
+        EXPECT_EQ(FakeEngineCountOf(EC_PHY_WORLD_LOAD_TRACK), 1);
     }
 }
 
