@@ -12,6 +12,7 @@
 
 int gCliGarageBike;
 char gCliJoinPassword[100];
+CliHooter gCliHooter;
 
 int CliGetBikeFiles(CliBikeFiles* f, int bike)
 {

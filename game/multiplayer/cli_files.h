@@ -31,5 +31,12 @@ int CliReadServerData();
 
 // The world-3 bike the garage and pit screens use; 0 none.
 extern int gCliGarageBike;
+// The start hooter's sample and voice; 0 while none.
+struct CliHooter {
+    int sample;
+    int voice;
+};
+extern CliHooter gCliHooter;
+
 // The password the password page took for the server to join; "" none.
 extern char gCliJoinPassword[100];

@@ -17,6 +17,7 @@
 #include "game/shell/cat_bikes.h"
 #include "game/shell/cat_tracks.h"
 #include "game/shell/server_data.h"
+#include "game/shell/settings.h"
 #include "interface/engine_call.h"
 #include "interface/plugin_api.h"
 
@@ -134,6 +135,10 @@ int ApplyCurrentSession(const uint8_t* p)
         r.trackTemperature = w->trackTemperature;
     }
     EngPlgSendRaceSession(&r, static_cast<int>(sizeof r));
+    if (session == 4 && gCliHooter.voice) {
+        EngSndVoiceSetGain(gCliHooter.voice, gProfileSettings.masterVolume);
+        EngSndVoicePlay(gCliHooter.voice);
+    }
     RplMarkSession(session);
     return 0;
 }

@@ -150,6 +150,11 @@ int CliLeaveWorld()
     CliClearSlots();
     CliFreeMismatches();
     CliFreeQueue();
+    if (gCliHooter.voice)
+        EngSndDeleteVoices(1, &gCliHooter.voice);
+    if (gCliHooter.sample)
+        EngSndDeleteSamples(1, &gCliHooter.sample);
+    gCliHooter = CliHooter{};
     if (gCliGarageBike)
         EngBikeDestroy(gCliGarageBike);
     gCliGarageBike = 0;

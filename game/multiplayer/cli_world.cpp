@@ -399,6 +399,12 @@ int StepMisc()
     GateBuild();
     if (gCliServerData.eventKind == 0)
         MrkLoad();
+    CliHooter& h = gCliHooter;
+    if (h.sample == 0 && EngSndCreateSamples(1, &h.sample) == 0) {
+        EngSndLoadWav("effects\\sounds\\Hooter_Go_Loud.wav", h.sample, 0);
+        EngSndCreateVoices(1, &h.voice);
+        EngSndVoiceSetSample(h.voice, h.sample);
+    }
     const int index = FindServerTrack();
     if (index >= 0) {
         char tsc[CAT_PATH_SIZE];

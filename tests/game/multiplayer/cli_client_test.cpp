@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "engine/core/bin_buffer.h"
 #include "engine/core/mem.h"
+#include "engine/core/str.h"
 #include "game/multiplayer/cli_files.h"
 #include "game/multiplayer/cli_world.h"
 #include "game/multiplayer/sync_rider.h"
@@ -23,6 +25,7 @@
 #include "game/shell/cat_rider.h"
 #include "game/shell/cat_stands.h"
 #include "game/shell/cat_tracks.h"
+#include "game/shell/game_globals.h"
 #include "game/shell/game_main.h"
 #include "game/shell/profiles.h"
 #include "game/shell/server_data.h"
@@ -800,6 +803,67 @@ TEST_F(CliClientTest, AParkedBikeStandsOnItsWheelsOrItsStand)
     EXPECT_FLOAT_EQ(stands[16 + 7], 1.0f);
     EXPECT_EQ(SyncPlaceRemoteRiders(50, where, &t, nullptr, nullptr), 1);
     CatArrayFree(&gStands);
+}
+
+// ---- Paths of a track with and without a layout ------------------------------
+
+std::vector<std::string> gPaths;
+
+TEST_F(CliClientTest, ATrackWithoutALayoutUsesTheShorterPaths)
+{
+    auto keep = [](const FakeCall* c) {
+        for (int i = 0; i < c->slotCount; ++i)
+            if (c->slots[i].kind == 'p' && c->slots[i].p)
+                gPaths.emplace_back(static_cast<const char*>(c->slots[i].p));
+        return 0;
+    };
+    TrackInfo shortLayout{};
+    std::snprintf(shortLayout.id, sizeof shortLayout.id, "demo_track");
+    std::snprintf(shortLayout.layout, sizeof shortLayout.layout, "short");
+    CatArrayAppend(&gTracks, shortLayout);
+    struct Case {
+        const char* layout;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"",
+         {"tracks\\demo_track\\demo_track.trp", "tracks\\demo_track\\demo_track.lyt",
+          "tracks\\demo_track\\demo_track.roc", "tracks\\demo_track\\demo_track.tsc",
+          "profiles\\rider\\setups\\demo_track\\demo600\\default.ini"}},
+        {"short",
+         {"tracks\\demo_track\\short\\short.trp", "tracks\\demo_track\\short\\short.lyt",
+          "tracks\\demo_track\\demo_track.roc", "tracks\\demo_track\\short\\short.tsc",
+          "profiles\\rider\\setups\\demo_track\\short\\demo600\\default.ini"}},
+    };
+    StrCopy(gGameFolders.profileName, sizeof gGameFolders.profileName, "rider");
+    for (const Case& c : cases) {
+        FakeEngineStart();
+        InstallNet();
+        FakeEngineSetHandler(EC_PHY_WORLD_LOAD_TRACK, keep);
+        FakeEngineSetHandler(EC_CAM_LOAD_TRACK_CAMERAS, keep);
+        FakeEngineSetHandler(EC_INI_READ_STRING, keep);
+        gPaths.clear();
+        std::snprintf(gCliServerData.layoutId, sizeof gCliServerData.layoutId, "%s", c.layout);
+        gNet.own = Rider("Me", "demo600", 9);
+        RaceEventHeader header{};
+        CliBeginLoading();
+        CliQueueMessage(CLI_Q_TRACK, 0, 0, &header, sizeof header);
+        CliQueueMessage(CLI_Q_INIT, 0, 0, nullptr, 0);
+        CliQueueMessage(CLI_Q_BIKE_DATA, 0, 0, nullptr, 0);
+        CliQueueMessage(CLI_Q_MISC, 0, 0, nullptr, 0);
+        BuildAll();
+        for (const std::string& path : c.expected)
+            EXPECT_NE(std::find(gPaths.begin(), gPaths.end(), path), gPaths.end()) << path;
+        // The start hooter, the name tags, the contact events.
+        EXPECT_EQ(FakeEngineCountOf(EC_SND_CREATE_SAMPLES), 1);
+        EXPECT_EQ(FakeEngineCountOf(EC_FX_TAG_SET_CREATE), 1);
+        const FakeCall* events = FakeEngineLastCall(EC_PHY_EVENT_BUFFER_ENABLE);
+        ASSERT_NE(events, nullptr);
+        EXPECT_EQ(events->slots[0].i, 1);
+        EXPECT_EQ(events->slots[1].i, 1);
+        CliLeaveWorld();
+    }
+    gGameFolders.profileName[0] = '\0';
 }
 
 } // namespace
