@@ -451,15 +451,7 @@ int StepBikeGraphics()
     RiderSlot* s = LocalSlot();
     if (!s)
         return 0;
-    if (CliLoadLocalGraphics(s) != 0)
-        return 1;
-    int bike = -1;
-    CatFindBike(&bike, s->bikeId);
-    char category[CAT_NAME_SIZE] = "";
-    CatGetBikeFirstCategory(s->bikeId, category);
-    RaceCliSetEntry(s->raceNumber, gLocalClient.name, gBikes.items[bike].name, gBikes.items[bike].shortName, category,
-                    0);
-    return 0;
+    return CliLoadLocalGraphics(s);
 }
 
 int WorkOn(const DeferredMessage& e)
