@@ -4,6 +4,7 @@
 // its world, enters, and holds both as remote riders whose remote bikes live
 // in its physics world 1.
 #include "engine/bike/remote_bike.h"
+#include "engine/net/net_client.h"
 #include "engine/runtime/mod_load.h"
 #include "engine/runtime/sys_cmdline.h"
 #include "engine/runtime/sys_main.h"
@@ -131,7 +132,8 @@ TEST_F(ClientJoinTest, AClientInThisProcessHoldsTheRidersOfADedicatedServer)
     for (int i = 0; i < 2; ++i) {
         const std::string rider = dir_ + "/rider" + std::to_string(i);
         MakeFolder(rider);
-        children_.push_back(Start(rider, {"-directconnect", address, "-clientport", std::to_string(FreePort()), "-log"}));
+        children_.push_back(
+            Start(rider, {"-directconnect", address, "-clientport", std::to_string(FreePort()), "-log"}));
         ASSERT_TRUE(WaitForLog(rider, "Client: the race world is built with", 180000)) << ReadLog(rider);
     }
 
@@ -150,11 +152,16 @@ TEST_F(ClientJoinTest, AClientInThisProcessHoldsTheRidersOfADedicatedServer)
     std::string line = "morvale -directconnect " + address + " -clientport " + std::to_string(FreePort()) + " -log";
     SysSplitCommandLine(line.data());
     ASSERT_EQ(SysInit(), 0);
-    int lastTick = 0;
+    int lastTick = SysGetTimeMs();
     // Bounded by steps, not by time: a step sleeps at most a frame.
     for (int step = 0; step < 60000 && !gCliWorldEntered; ++step)
         ASSERT_EQ(SysLoopStep(&lastTick), 0);
-    ASSERT_EQ(gCliWorldEntered, 1) << ReadLog(me);
+    int state = 0, reason = 0, detail1 = 0, detail2 = 0;
+    NetClientGetState(&state, &reason, &detail1, &detail2);
+    ASSERT_EQ(gCliWorldEntered, 1) << "client state " << state << " reason " << reason << " queue "
+                                   << gCliQueue.position << "/" << gCliQueue.count << " sync " << gCliQueue.syncDone
+                                   << "\n"
+                                   << ReadLog(me);
     // A few network steps in the world.
     for (int step = 0; step < 50; ++step)
         SysLoopStep(&lastTick);
