@@ -29,9 +29,11 @@
 #include "game/shell/game_main.h"
 #include "game/shell/profiles.h"
 #include "game/shell/server_data.h"
+#include "game/shell/screens.h"
 #include "game/shell/settings.h"
 #include "game/shell/start_seams.h"
 #include "interface/engine_call.h"
+#include "interface/game_entry.h"
 #include "tests/fake_engine/fake_engine.h"
 
 namespace {
@@ -864,6 +866,48 @@ TEST_F(CliClientTest, ATrackWithoutALayoutUsesTheShorterPaths)
         CliLeaveWorld();
     }
     gGameFolders.profileName[0] = '\0';
+}
+
+// ---- Binding and the connection page ------------------------------------------
+
+TEST_F(CliClientTest, BoundEntriesAndTheConnectionPageDriveTheJoin)
+{
+    CliBindEntries();
+    EXPECT_EQ(gLayerModes[1].enter, CliStartRace);
+    EXPECT_EQ(gLayerModes[2].enter, CliStartSpectate);
+    EXPECT_EQ(gLayerModes[2].leave, CliStopJoin);
+    EXPECT_EQ(gScreenDefs[20].update, MenuConnectionScreenUpdate);
+
+    // Opening the page begins a load; events now queue.
+    EXPECT_EQ(MenuConnectionScreenEnter(0), 0);
+    EXPECT_EQ(FakeEngineCountOf(EC_NET_CLIENT_SET_DATA), 0);
+    EXPECT_EQ(GameEntry(GE_CLI_CHAT, 5, 0), 0);
+    EXPECT_EQ(GameEntry(GE_CLI_EJECTED, 0, 0), 0);
+    EXPECT_EQ(Entries(), (std::vector<std::vector<int>>{{CLI_Q_CHAT, 5, 0}}));
+    // The local entry is set up only for a = 0.
+    gNet.own = Rider("Me", "demo600", 3);
+    GameEntry(GE_CLI_SETUP_LOCAL_ENTRY, 1, 0);
+    EXPECT_EQ(gLocalRiderSlot, 0);
+    // The page builds each frame and notes the entry once in.
+    GameEntry(GE_CLI_SYNC_DONE, 0, 0);
+    for (int i = 0; i < 4; ++i)
+        MenuConnectionScreenUpdate();
+    EXPECT_EQ(gCliWorldEntered, 1);
+    EXPECT_EQ(gLocalClient.entered, 1);
+    EXPECT_EQ(FakeEngineCountOf(EC_NET_CLIENT_ENTER), 1);
+
+    // Back from the bike choice over a running connection: the rider's
+    // request goes over it.
+    std::memset(gJoinAddress, 0xFF, sizeof gJoinAddress);
+    MenuConnectionScreenEnter(0);
+    EXPECT_EQ(FakeEngineCountOf(EC_NET_CLIENT_SET_DATA), 1);
+    EXPECT_EQ(gCliWorldEntered, 0);
+    std::memset(gJoinAddress, 0, sizeof gJoinAddress);
+    for (const char* mode : {"race", "spectate"})
+        GamScreenBindLayerMode(mode, nullptr, nullptr);
+    GamScreenBind("connection", nullptr, nullptr, nullptr);
+    for (int c = GE_CLI_RIDER_AIDS; c <= GE_CLI_LEAVE_WORLD; ++c)
+        GameEntryBind(c, nullptr);
 }
 
 } // namespace
