@@ -531,6 +531,28 @@ TEST_F(CliClientTest, RemoteRidersTakeSlotsOnceAndFiftyAreAll)
     EXPECT_EQ(gClientList[51].synced, 1);
 }
 
+TEST_F(CliClientTest, WhileTheLocalRiderRidesNewcomersLoadLight)
+{
+    struct Case {
+        int riding;
+        int visualState;
+        bool logo;
+    };
+    for (const Case& c : {Case{1, 1, false}, Case{0, 0, true}}) {
+        FakeEngineStart();
+        InstallNet();
+        CliClearSlots();
+        gLocalRiderSlot = 1;
+        gRiderSlots[0].inUse = 1;
+        gRiderSlots[0].telemetry.free = c.riding;
+        gNet.clients = {{21, Rider("Bo", "demo1000", 7, 3)}};
+        ASSERT_EQ(CliLoadRemoteRider(21, 0), 0);
+        EXPECT_EQ(gRiderSlots[1].visualState, c.visualState);
+        EXPECT_EQ(gRiderSlots[1].teamLogo != -1, c.logo);
+        EXPECT_EQ(FakeEngineCountOf(EC_SPR_LOAD_FROM), c.logo ? 1 : 0);
+    }
+}
+
 TEST_F(CliClientTest, CountUsageSkipsNamesNotInstalled)
 {
     CliCountUsage(-1, "nosuch", "open");
