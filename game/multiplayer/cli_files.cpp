@@ -54,6 +54,20 @@ int CliReadShowroom(int bike)
     return 0;
 }
 
+int CliHelmetCameras(int helmet)
+{
+    if (helmet < 0 || helmet >= gHelmets.count)
+        return 0;
+    HelmetInfo& h = gHelmets.items[helmet];
+    if (!h.camerasLoaded) {
+        char path[CAT_PATH_SIZE * 2];
+        std::snprintf(path, sizeof path, "%srider\\helmets\\%s\\cameras.cfg", h.root, h.folder);
+        EngCamLoadHelmetFile(&h.camerasFile, path);
+        h.camerasLoaded = 1;
+    }
+    return h.camerasFile;
+}
+
 bool CliJoinTextsEnded(const JoinRequest& j)
 {
     const char* fields[] = {j.name,   j.bikeId,      j.bikePaint, j.riderModel,

@@ -22,6 +22,8 @@ int CliGetBikeFiles(CliBikeFiles* files, int bike);
 // [showroom] "frontsusp_length", "rearsusp_length" and "stand" into the
 // catalogue, once. 0.
 int CliReadShowroom(int bike);
+// The helmet's (catalogue index) cameras file, loaded once; 0 when none.
+int CliHelmetCameras(int helmet);
 // Whether every text of the join data ends within its 32-byte field.
 bool CliJoinTextsEnded(const JoinRequest& j);
 

@@ -158,14 +158,7 @@ void LoadSlotCameras(RiderSlot* s, int bike)
             EngCamLoadVehicleFile(&b.camerasFile, path);
         b.camerasLoaded = 1;
     }
-    int helmetFile = 0;
-    if (helmet >= 0) {
-        const HelmetInfo& h = gHelmets.items[helmet];
-        char path[CAT_PATH_SIZE];
-        if (CatFormatPath(path, "%srider\\helmets\\%s\\cameras.cfg", h.root, h.folder) == 0)
-            EngCamLoadHelmetFile(&helmetFile, path);
-    }
-    EngCamApplyFile(&s->cameraSlot, b.camerasFile, helmetFile);
+    EngCamApplyFile(&s->cameraSlot, b.camerasFile, CliHelmetCameras(helmet));
     EngFxTagAdd(0, &s->nameTag);
 }
 

@@ -370,6 +370,7 @@ int StepPreload(int what, int index)
     case CLI_PRELOAD_ANIMATION:
         return BgfxPreloadAnimations(index);
     case CLI_PRELOAD_HELMET:
+        CliHelmetCameras(index);
         return BgfxPreloadHelmet(index);
     case CLI_PRELOAD_STAND:
         return BgfxPreloadStand(index);
