@@ -268,7 +268,15 @@ int ApplyPitStalls(const uint8_t* p)
 {
     RacePitStallsRecord r;
     std::memcpy(&r, p, sizeof r);
-    if (r.count < 0 || r.count > TABLE_MAX || RaceCliSetPitStalls(r.count, r.stalls) != 0)
+    if (r.count < 0 || r.count > TABLE_MAX)
+        return 0;
+    // The stalls become boxes of the physics world: no value that is not a
+    // number gets there.
+    for (int i = 0; i < r.count; ++i)
+        for (float v : r.stalls[i])
+            if (!std::isfinite(v))
+                return 0;
+    if (RaceCliSetPitStalls(r.count, r.stalls) != 0)
         return 0;
     // A box per stall keeps the local rider out of a stall whose owner is
     // not on track.

@@ -622,7 +622,13 @@ TEST_F(CliClientTest, BadRaceDataNeverReachesTheRaceCopy)
     RaceGridSlotsRecord grid{};
     RaceCliGetGridSlots(&grid);
     EXPECT_EQ(grid.count, 0);
+    // Two stalls, one of them not a number; then both good.
     put(0, 2);
+    const float bad = std::nanf("");
+    std::memcpy(p.data() + 4 + 12 + 4, &bad, 4);
+    CliApplyQueuedRaceData(33, p.data());
+    EXPECT_EQ(FakeEngineCountOf(EC_PHY_WORLD_CREATE_STATIC_BOXES2), 0);
+    std::memset(p.data() + 4 + 12 + 4, 0, 4);
     CliApplyQueuedRaceData(33, p.data());
     EXPECT_EQ(FakeEngineCountOf(EC_PHY_WORLD_CREATE_STATIC_BOXES2), 1);
 
