@@ -52,9 +52,11 @@ int RplGetClock(int* first, int* current)
     *first = *current = 0;
     return 0;
 }
+// Nothing recorded: a departed rider's timing rows have ended at once, so
+// the client frees his slot.
 int RplRiderTimingEnded(int)
 {
-    return 0;
+    return 1;
 }
 int RplClearRider(int)
 {

@@ -32,3 +32,19 @@ int SyncUnpackRiderState(BikeTelemetry* t, const uint8_t* image, int standaloneB
 // pose it is mounted on: the first alternative-order Euler angle of
 // inverse(mount) x part.
 float SyncOrientationDelta(const Mat4* mount, const Mat4* part);
+
+// ---- The client's half ----------------------------------------------------------
+
+// Refreshes the telemetry copy and entity-present flag of every rider slot
+// in use; reader selects the per-reader event latch of the local bike's
+// telemetry (the client frame passes 0). Returns 0.
+int SyncUpdateRemoteRiders(int reader);
+
+// Poses the bike of rider slot slotIndex standing still at the track
+// position (centre-line distance, lateral offset, heading in degrees): out
+// gets the telemetry of the parked bike, standPoses (two poses of sixteen
+// floats, may be null) the rear and a paddock stand's front stand, placement
+// (sixteen floats, may be null) the placement frame. 1 when the bike has no
+// stand (or the slot is out of range), else 0.
+int SyncPlaceRemoteRiders(int slotIndex, const float* trackPosition, BikeTelemetry* out, float* standPoses,
+                          float* placement);

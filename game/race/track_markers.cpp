@@ -1,7 +1,7 @@
 // Track marker timing and its "marker.ini" section per track and layout.
 #include "game/race/track_markers.h"
 
-#include "game/race/mp_seams.h"
+#include "game/shell/server_data.h"
 #include "game/shell/game_main.h"
 #include "game/shell/game_globals.h"
 #include "game/shell/profiles.h"

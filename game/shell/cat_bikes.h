@@ -34,6 +34,13 @@ struct BikeInfo {
     int bikeData;                 // engine handle of the loaded bike data; 0 after the build
     char gfxTyres[CAT_PATH_SIZE]; // set when the presentation preloads the bike
     int usage;                    // [bike] of usage.ini
+    // [showroom] of the bike's INI, read when a world first needs them.
+    int showroomRead;
+    float showroomFrontSusp;
+    float showroomRearSusp;
+    char showroomStand[CAT_NAME_SIZE]; // "" without a paddock stand
+    int camerasLoaded;                 // the bike's cameras file, loaded once
+    int camerasFile;
 };
 
 struct BikeCategory {

@@ -13,6 +13,8 @@ struct HelmetInfo {
     char name[100];             // display name
     char root[CAT_PATH_SIZE];   // root prefix that supplied the helmet
     int usage;                  // usage counter, [helmet] of usage.ini
+    int camerasLoaded;          // the helmet's cameras file, loaded once
+    int camerasFile;
 };
 
 struct RiderModelInfo {

@@ -26,7 +26,6 @@ SCREEN_SEAM(MenuBestLapsScreenEnter, MenuBestLapsScreenUpdate, MenuBestLapsScree
 SCREEN_SEAM(PitMultiScreenEnter, PitMultiScreenUpdate, PitMultiScreenLeave)
 SCREEN_SEAM(RsuTestingSetupScreenEnter, RsuTestingSetupScreenUpdate, RsuTestingSetupScreenLeave)
 SCREEN_SEAM(GarSetupScreenEnter, GarSetupScreenUpdate, GarSetupScreenLeave)
-SCREEN_SEAM(MenuConnectionScreenEnter, MenuConnectionScreenUpdate, MenuConnectionScreenLeave)
 SCREEN_SEAM(MenuDataMismatchScreenEnter, MenuDataMismatchScreenUpdate, MenuDataMismatchScreenLeave)
 SCREEN_SEAM(RsuRaceSetupScreenEnter, RsuRaceSetupScreenUpdate, RsuRaceSetupScreenLeave)
 SCREEN_SEAM(MenuBikeChooseScreenEnter, MenuBikeChooseScreenUpdate, MenuBikeChooseScreenLeave)
@@ -42,18 +41,6 @@ SCREEN_SEAM(BrwOpenWorldConnection, BrwUpdateWorldConnection, BrwCloseWorldConne
 SCREEN_SEAM(BrwOpenMultiWorld, BrwUpdateMultiWorld, BrwCloseMultiWorld)
 SCREEN_SEAM(MpdOpenHostSetup, MpdUpdateHostSetup, MpdCloseHostSetup)
 SCREEN_SEAM(BrwOpenPassword, BrwUpdatePassword, BrwClosePassword)
-int CliStartRace()
-{
-    return 0;
-}
-int CliStartSpectate()
-{
-    return 0;
-}
-int CliStopJoin()
-{
-    return 0;
-}
 
 // On-track screens (game/ontrack).
 SCREEN_SEAM(OscTestingEnter, OscTestingUpdate, OscTestingLeave)

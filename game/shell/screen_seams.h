@@ -38,9 +38,6 @@ int RsuTestingSetupScreenLeave();
 int GarSetupScreenEnter(int arg);
 int GarSetupScreenUpdate();
 int GarSetupScreenLeave();
-int MenuConnectionScreenEnter(int arg);
-int MenuConnectionScreenUpdate();
-int MenuConnectionScreenLeave();
 int MenuDataMismatchScreenEnter(int arg);
 int MenuDataMismatchScreenUpdate();
 int MenuDataMismatchScreenLeave();
@@ -82,12 +79,6 @@ int MpdCloseHostSetup();
 int BrwOpenPassword(int arg);
 int BrwUpdatePassword();
 int BrwClosePassword();
-// Layer modes: enter of "race" builds the join request and connects to the
-// server at gJoinAddress, enter of "spectate" joins as a spectator, leave of
-// both disconnects.
-int CliStartRace();
-int CliStartSpectate();
-int CliStopJoin();
 
 // ---- On-track screens (game/ontrack).
 int OscTestingEnter(int arg);

@@ -8,7 +8,7 @@
 #include "game/shell/screen_seams.h"
 
 // clang-format off
-const ScreenDef gScreenDefs[] = {
+ScreenDef gScreenDefs[] = {
     {"splash",           MenuSplashScreenEnter,       MenuSplashScreenUpdate,       MenuSplashScreenLeave,       -1,  1},
     {"home",             MenuHomeScreenEnter,         MenuHomeScreenUpdate,         MenuHomeScreenLeave,          1,  1},
     {"viewer",           MenuViewerScreenEnter,       MenuViewerScreenUpdate,       MenuViewerScreenLeave,        1,  1},
@@ -29,7 +29,7 @@ const ScreenDef gScreenDefs[] = {
     {"testing_setup",    RsuTestingSetupScreenEnter,  RsuTestingSetupScreenUpdate,  RsuTestingSetupScreenLeave,   0,  1},
     {"setup",            GarSetupScreenEnter,         GarSetupScreenUpdate,         GarSetupScreenLeave,          0,  0},
     {"replay",           RplScreenEnter,              RplScreenUpdate,              RplScreenLeave,               0, -1},
-    {"connection",       MenuConnectionScreenEnter,   MenuConnectionScreenUpdate,   MenuConnectionScreenLeave,   -1, -1},
+    {"connection",       nullptr,                     nullptr,                      nullptr,                     -1, -1},
     {"data_mismatch",    MenuDataMismatchScreenEnter, MenuDataMismatchScreenUpdate, MenuDataMismatchScreenLeave,  0,  0},
     {"mtrack",           OscTestingEnter,             OscTestingUpdate,             OscTestingLeave,              0, -1},
     {"mtrackm",          OscRaceEnter,                OscRaceUpdate,                OscRaceLeave,                 0, -1},
@@ -42,10 +42,10 @@ const ScreenDef gScreenDefs[] = {
     {nullptr,            nullptr,                     nullptr,                      nullptr,                      0,  0},
 };
 
-const LayerMode gLayerModes[] = {
+LayerMode gLayerModes[] = {
     {"ui",       nullptr,          nullptr},
-    {"race",     CliStartRace,     CliStopJoin},
-    {"spectate", CliStartSpectate, CliStopJoin},
+    {"race",     nullptr,          nullptr},
+    {"spectate", nullptr,          nullptr},
     {nullptr,    nullptr,          nullptr},
 };
 // clang-format on
@@ -343,6 +343,31 @@ int GamScreenBack()
         cur.topLevel = ScrRow(entry.screens[entry.screenCount - 1]).historyLevel;
         return 0;
     }
+}
+
+int GamScreenBind(const char* name, ScreenEnterFn enter, ScreenUpdateFn update, ScreenLeaveFn leave)
+{
+    for (ScreenDef* d = gScreenDefs; d->name; d++) {
+        if (StrICmp1252(d->name, name) == 0) {
+            d->enter = enter;
+            d->update = update;
+            d->leave = leave;
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int GamScreenBindLayerMode(const char* name, int (*enter)(), int (*leave)())
+{
+    for (LayerMode* m = gLayerModes; m->name; m++) {
+        if (StrICmp1252(m->name, name) == 0) {
+            m->enter = enter;
+            m->leave = leave;
+            return 0;
+        }
+    }
+    return 1;
 }
 
 int GamScreenPushLayer(const char* modeName, const char* path, int arg)

@@ -28,10 +28,11 @@ struct LayerMode {
     int (*leave)();
 };
 
-// The screen table, ended by a row with no name.
-extern const ScreenDef gScreenDefs[];
+// The screen table, ended by a row with no name. Rows of modules the shell
+// does not link stay empty until those modules bind them at start.
+extern ScreenDef gScreenDefs[];
 // The layer modes "ui", "race" and "spectate", ended by a row with no name.
-extern const LayerMode gLayerModes[];
+extern LayerMode gLayerModes[];
 
 constexpr int SCREEN_SET_MAX = 4;      // screens in one set
 constexpr int SCREEN_HISTORY_MAX = 20; // history entries per layer
@@ -77,6 +78,12 @@ int GamScreenReset();
 // Leaves every screen of the top layer, top first, and clears both layers.
 // Runs no layer mode's leave.
 int GamScreenLeaveAll();
+
+// Binds the functions of the named screen or layer mode, as GameEntry binds
+// its handlers: the modules above the shell call these once at program
+// start. 0, or 1 for a name the table lacks.
+int GamScreenBind(const char* name, ScreenEnterFn enter, ScreenUpdateFn update, ScreenLeaveFn leave);
+int GamScreenBindLayerMode(const char* name, int (*enter)(), int (*leave)());
 
 // Test hook: the manager works on these tables in place of gScreenDefs and
 // gLayerModes until called again; null restores each.

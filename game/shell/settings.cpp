@@ -1,5 +1,6 @@
 #include "game/shell/settings.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "game/shell/catalogue.h"
 #include "game/shell/control_actions.h"
 #include "game/shell/game_globals.h"
+#include "game/shell/game_random.h"
 #include "game/shell/profiles.h"
 #include "interface/engine_call.h"
 
@@ -296,6 +298,45 @@ bool PrfIsIncomplete(const char* file, const char* other)
            PrfLacksAny(file, other, kRestKeys);
 }
 
+// The profile's user id: 18 hex digits in [info] "userid", byte 0 first.
+// A profile without one (or with a broken one) gets a random id once, so
+// that servers' lists and resumed events know the same rider again.
+void PrfLoadUserId(const char* file, const char* primary)
+{
+    char text[32] = "";
+    uint8_t id[9] = {};
+    bool ok = EngIniReadString(file, "info", "userid", text, sizeof(text)) == 0 && std::strlen(text) == 18;
+    for (int i = 0; ok && i < 9; i++) {
+        unsigned value = 0;
+        ok = std::sscanf(text + 2 * i, "%2x", &value) == 1 && std::isxdigit(static_cast<unsigned char>(text[2 * i])) &&
+             std::isxdigit(static_cast<unsigned char>(text[2 * i + 1]));
+        id[i] = static_cast<uint8_t>(value);
+    }
+    uint8_t any = 0;
+    for (uint8_t b : id)
+        any |= b;
+    if (!ok || any == 0) {
+        any = 0;
+        // Three 31-bit draws of the engine's generator fill the nine bytes;
+        // all zero means "no id", so that draw is taken again, a few times.
+        for (int attempt = 0; any == 0 && attempt < 4; attempt++) {
+            for (int i = 0; i < 9; i += 3) {
+                const int draw = GamRandomInt();
+                for (int k = 0; k < 3; k++)
+                    id[i + k] = static_cast<uint8_t>(draw >> (8 * k));
+            }
+            for (uint8_t b : id)
+                any |= b;
+        }
+        if (any == 0)
+            id[8] = 1;
+        for (int i = 0; i < 9; i++)
+            std::snprintf(text + 2 * i, 3, "%02X", id[i]);
+        EngIniWriteString(primary, "info", "userid", text);
+    }
+    std::memcpy(gRiderId, id, sizeof(id));
+}
+
 } // namespace
 
 int PrfLoadSettings()
@@ -323,6 +364,7 @@ int PrfLoadSettings()
     PrfReadNumbers(file, kGfxKeys);
     PrfReadChoices(file);
     PrfReadRest(file);
+    PrfLoadUserId(file, path);
 
     // The backup follows the primary only once the whole profile came from
     // it, it still reads as a profile and it holds every key the backup

@@ -8,11 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <netinet/in.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -121,6 +126,172 @@ TEST_F(MorvaleClientTest, FirstStartCreatesAProfileAndSavesItOnQuit)
     const std::string log = Read(dir_ + "/sllog.txt");
     for (const char* line : {"\nDefault: ", "\nVersion: ", "\nRenderer: ", "\nALC Version ", "\nChannels: 32\n"})
         EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
+}
+
+// ---- Joining a server ----------------------------------------------------------
+
+int FreePort()
+{
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+// One program folder of its own (the program, the demo content, a home)
+// and the program running in it.
+struct Install {
+    std::string dir;
+    pid_t pid = -1;
+
+    void Make(const std::string& where, bool ownBikes = false)
+    {
+        dir = where;
+        std::filesystem::create_directories(dir + "/home");
+        std::filesystem::copy_file(MORVALE_EXE, dir + "/morvale");
+        for (const char* entry : {"bikes", "rider", "tyres", "effects"}) {
+            const std::string from = std::string(MORVALE_SOURCE_DIR "/data/") + entry;
+            if (ownBikes && std::string(entry) == "bikes")
+                std::filesystem::copy(from, dir + "/bikes", std::filesystem::copy_options::recursive);
+            else
+                std::filesystem::create_directory_symlink(from, dir + "/" + entry);
+        }
+        for (const char* entry : {"tracks", "ui", "misc"})
+            std::filesystem::create_directory_symlink(std::string(MORVALE_BINARY_DIR "/generated/") + entry,
+                                                      dir + "/" + entry);
+        std::filesystem::copy_file(MORVALE_SOURCE_DIR "/data/morvale.ini", dir + "/morvale.ini");
+        std::filesystem::copy_file(MORVALE_SOURCE_DIR "/data/testing.ini", dir + "/testing.ini");
+    }
+    // The program with args; a client runs on the display of xvfb-run.
+    void Start(const std::vector<std::string>& args)
+    {
+        pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (chdir(dir.c_str()) != 0)
+                _exit(122);
+            setenv("HOME", (dir + "/home").c_str(), 1);
+            unsetenv("XDG_DOCUMENTS_DIR");
+            setenv("ALSOFT_DRIVERS", "null", 1);
+            std::vector<std::string> all = {dir + "/morvale"};
+            all.insert(all.end(), args.begin(), args.end());
+            std::vector<char*> argv;
+            for (std::string& a : all)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            // The dedicated server's console reads stdin: give it none.
+            freopen("/dev/null", "r", stdin);
+            freopen((dir + "/out.txt").c_str(), "w", stdout);
+            execv(argv[0], argv.data());
+            _exit(121);
+        }
+    }
+    std::string Log() const
+    {
+        std::ifstream f(dir + "/log.txt");
+        return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    }
+    // Polls the program's log for text for up to ms milliseconds.
+    bool WaitForLog(const std::string& text, int ms) const
+    {
+        for (int waited = 0; waited <= ms; waited += 100) {
+            if (Log().find(text) != std::string::npos)
+                return true;
+            usleep(100 * 1000);
+        }
+        return false;
+    }
+    // SIGTERM, then the exit status; -1 when it had to be killed.
+    int Stop()
+    {
+        if (pid <= 0)
+            return -1;
+        kill(pid, SIGTERM);
+        for (int waited = 0; waited < 30000; waited += 50) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return status;
+            }
+            usleep(50 * 1000);
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+        return -1;
+    }
+    ~Install() { Stop(); }
+};
+
+constexpr int kStartMs = 180000;
+const char kEntered[] = "Client: the race world is built with ";
+
+TEST_F(MorvaleClientTest, TestingBuildsItsWorldOnTheInProgramServerAndEnters)
+{
+    Install client;
+    client.Make(dir_ + "/client");
+    client.Start({"-testing", "-log"});
+    ASSERT_TRUE(client.WaitForLog(kEntered, kStartMs)) << client.Log();
+    EXPECT_NE(client.Log().find("with 0 remote riders"), std::string::npos) << client.Log();
+    // Leaving a built world ends the program cleanly.
+    const int status = client.Stop();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(MorvaleClientTest, DirectConnectJoinsADedicatedServerBesideOtherRiders)
+{
+    Install server;
+    server.Make(dir_ + "/server");
+    const int port = FreePort();
+    server.Start({"-dedicated", std::to_string(port), "-log"});
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    // Two riders join first, each on a client port of its own; then the
+    // one watched finds them riding in its world.
+    Install riders[2];
+    for (int i = 0; i < 2; ++i) {
+        riders[i].Make(dir_ + "/rider" + std::to_string(i));
+        riders[i].Start({"-directconnect", address, "-clientport", std::to_string(FreePort()), "-log"});
+        ASSERT_TRUE(riders[i].WaitForLog(kEntered, kStartMs)) << riders[i].Log();
+    }
+    EXPECT_NE(riders[1].Log().find("with 1 remote riders"), std::string::npos) << riders[1].Log();
+    Install client;
+    client.Make(dir_ + "/client");
+    client.Start({"-directconnect", address, "-clientport", std::to_string(FreePort()), "-log"});
+    ASSERT_TRUE(client.WaitForLog(kEntered, kStartMs)) << client.Log();
+    EXPECT_NE(client.Log().find("with 2 remote riders (2 remote bikes)"), std::string::npos) << client.Log();
+    const int status = client.Stop();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(MorvaleClientTest, AnAlteredBikeFileEndsTheJoinWithItsMismatchRow)
+{
+    Install server;
+    server.Make(dir_ + "/server");
+    const int port = FreePort();
+    server.Start({"-dedicated", std::to_string(port), "-log"});
+    Install client;
+    client.Make(dir_ + "/client", true);
+    // One changed number in the demo bike's data.
+    const std::string bikeFile = client.dir + "/bikes/demo1000/demo1000.cfg";
+    std::ifstream in(bikeFile);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const size_t at = text.find("inertia = 0.035");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 15, "inertia = 0.036");
+    std::ofstream(bikeFile) << text;
+    client.Start(
+        {"-directconnect", "127.0.0.1:" + std::to_string(port), "-clientport", std::to_string(FreePort()), "-log"});
+    ASSERT_TRUE(client.WaitForLog("Client: the server's data differs: bike differs demo1000", kStartMs))
+        << client.Log();
+    EXPECT_EQ(client.Log().find(kEntered), std::string::npos);
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 
 #include "engine/core/mem.h"
 #include "engine/core/str.h"
-#include "game/race/mp_seams.h"
+#include "game/shell/server_data.h"
 #include "interface/engine_call.h"
 #include "tests/fake_engine/fake_engine.h"
 #include "tests/support/temp_folder.h"

@@ -3,7 +3,7 @@
 #include "game/race/track_markers.h"
 
 #include "engine/core/str.h"
-#include "game/race/mp_seams.h"
+#include "game/shell/server_data.h"
 #include "game/shell/game_globals.h"
 #include "game/shell/game_main.h"
 #include "interface/engine_call.h"

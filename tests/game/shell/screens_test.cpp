@@ -108,20 +108,44 @@ protected:
 
 TEST(ScreenTable, RowsAndModesAreWhole)
 {
+    // The connection page and the join modes belong to the multiplayer
+    // client, which binds them at start; the shell alone leaves them empty.
     int n = 0;
     while (gScreenDefs[n].name) {
-        EXPECT_TRUE(gScreenDefs[n].enter && gScreenDefs[n].update && gScreenDefs[n].leave) << n;
+        const bool bound = gScreenDefs[n].enter && gScreenDefs[n].update && gScreenDefs[n].leave;
+        EXPECT_EQ(bound, std::string(gScreenDefs[n].name) != "connection") << n;
         n++;
     }
     EXPECT_EQ(n, kRows);
     EXPECT_STREQ(gScreenDefs[0].name, "splash");
     EXPECT_STREQ(gScreenDefs[kRows - 1].name, "testingday_pit");
-    EXPECT_EQ(gLayerModes[0].enter, nullptr);
-    EXPECT_EQ(gLayerModes[1].enter, CliStartRace);
-    EXPECT_EQ(gLayerModes[1].leave, CliStopJoin);
-    EXPECT_EQ(gLayerModes[2].enter, CliStartSpectate);
-    EXPECT_EQ(gLayerModes[2].leave, CliStopJoin);
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(gLayerModes[i].enter, nullptr) << i;
+    EXPECT_STREQ(gLayerModes[1].name, "race");
+    EXPECT_STREQ(gLayerModes[2].name, "spectate");
     EXPECT_EQ(gLayerModes[3].name, nullptr);
+}
+
+int BoundEnter()
+{
+    return 0;
+}
+
+TEST(ScreenTable, ModulesBindTheirRowsAndModesByName)
+{
+    const ScreenDef before = gScreenDefs[20];
+    ASSERT_STREQ(before.name, "connection");
+    auto enter = [](int) { return 0; };
+    auto update = []() { return 0; };
+    EXPECT_EQ(GamScreenBind("CONNECTION", enter, update, update), 0);
+    EXPECT_EQ(gScreenDefs[20].update, static_cast<ScreenUpdateFn>(update));
+    EXPECT_EQ(GamScreenBind("nosuch", enter, update, update), 1);
+    EXPECT_EQ(GamScreenBindLayerMode("Spectate", BoundEnter, BoundEnter), 0);
+    EXPECT_EQ(gLayerModes[2].enter, BoundEnter);
+    EXPECT_EQ(gLayerModes[1].enter, nullptr);
+    EXPECT_EQ(GamScreenBindLayerMode("nosuch", BoundEnter, nullptr), 1);
+    GamScreenBind("connection", before.enter, before.update, before.leave);
+    GamScreenBindLayerMode("spectate", nullptr, nullptr);
 }
 
 TEST(ScreenTable, ParsePathSkipsUnknownNames)

@@ -11,6 +11,7 @@
 #include "game/shell/cat_bikes.h"
 #include "game/shell/cat_rider.h"
 #include "game/shell/control_actions.h"
+#include "game/shell/profiles.h"
 #include "interface/engine_call.h"
 #include "tests/game/shell/catalogue_fixture.h"
 
@@ -281,7 +282,7 @@ TEST_F(ProfileSettingsTest, CutShortProfileNeverReplacesTheBackup)
 
 TEST_F(ProfileSettingsTest, UnreadablePrimaryIsRestoredFromTheBackup)
 {
-    const std::string backup = "[info]\nname=Saved\nrace_number=12\n";
+    const std::string backup = "[info]\nname=Saved\nrace_number=12\nuserid=0102030405060708AB\n";
     const char* const primaries[] = {"", "[info]\nrace_number=3\n[gfx]\nx=1\n", nullptr};
     for (const char* primary : primaries) {
         std::remove(kPrimary);
@@ -398,3 +399,55 @@ TEST_F(ProfileSettingsTest, RenderOptionsComeFromTheProfile)
 }
 
 } // namespace
+
+namespace {
+
+int sDraw;
+int NextDraw(const FakeCall* call)
+{
+    *static_cast<int*>(const_cast<void*>(call->slots[0].p)) = sDraw;
+    return 0;
+}
+
+} // namespace
+
+TEST_F(ProfileSettingsTest, AProfileGetsItsUserIdOnceAndKeepsIt)
+{
+    FakeEngineSetHandler(EC_MTH_RANDOM_NEXT, NextDraw);
+    struct Case {
+        const char* stored; // [info] "userid", null for none
+        int draw;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {nullptr, 0x00332211, "112233112233112233"},
+        {"0102030405060708AB", 0x00332211, "0102030405060708AB"},
+        // Short, not hex, or all zero ("no id"): a new one.
+        {"01020304", 0x00654321, "214365214365214365"},
+        {"01020304050607080G", 0x00654321, "214365214365214365"},
+        {"000000000000000000", 0x00654321, "214365214365214365"},
+        // A generator that only gives zero still gives an id.
+        {nullptr, 0, "000000000000000001"},
+    };
+    for (const Case& c : cases) {
+        std::string text = "[info]\nname=Ann\n";
+        if (c.stored)
+            text += std::string("userid=") + c.stored + "\n";
+        Put(kPrimary, text);
+        sDraw = c.draw;
+        ASSERT_EQ(PrfLoadSettings(), 0);
+        char stored[32] = "";
+        EngIniReadString(kPrimary, "info", "userid", stored, sizeof(stored));
+        EXPECT_STREQ(stored, c.expected) << (c.stored ? c.stored : "none");
+        for (int i = 0; i < 9; i++) {
+            unsigned byte = 0;
+            std::sscanf(c.expected + 2 * i, "%2x", &byte);
+            EXPECT_EQ(gRiderId[i], byte) << i;
+        }
+        // Loaded again it stays, whatever the generator says now.
+        sDraw = 0x7777777;
+        ASSERT_EQ(PrfLoadSettings(), 0);
+        EngIniReadString(kPrimary, "info", "userid", stored, sizeof(stored));
+        EXPECT_STREQ(stored, c.expected);
+    }
+}

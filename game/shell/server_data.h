@@ -1,9 +1,7 @@
-// What the race model reads of the multiplayer client before it is built, by
-// the name it gives it: the client's copy of the server data (the current
-// track and layout).
-// The bodies in mp_seams.cpp are the least that lets the race model run; the
-// multiplayer code replaces them and takes the declarations into its own
-// header.
+// The multiplayer client's copy of the server data of the server it joined:
+// the track and layout, what the event admits and how it is run. The client
+// takes it when the race event header arrives; the race model and the menus
+// read it. Kept here because both sides of the game module link the shell.
 #pragma once
 
 #include <cstdint>
@@ -25,5 +23,4 @@ struct ServerData {
 };
 static_assert(sizeof(ServerData) == 324, "server data as the network carries it");
 
-// The client's copy, taken when it builds its race world.
 extern ServerData gCliServerData;

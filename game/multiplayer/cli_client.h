@@ -1,0 +1,244 @@
+// The multiplayer client: joining a server, the queue of deferred events and
+// world-building steps, the rider slots of every rider of the event, the
+// list of connected clients and the record about the local client, and the
+// world builder the connection page runs once a frame until the client has
+// entered the race world.
+#pragma once
+
+#include <cstdint>
+
+#include "game/multiplayer/cli_seams.h"
+#include "game/multiplayer/mp_records.h"
+#include "interface/bike_records.h"
+
+constexpr int CLI_SLOTS = 50;
+constexpr int CLI_CLIENTS = 100;
+constexpr int CLI_PAYLOAD_SIZE = 2000;
+constexpr int CLI_TEXT_SIZE = 32;
+
+// ---- Joining ----------------------------------------------------------------
+
+// Fills a rider's (spectator 0) or a spectator's request from the profile.
+int CliFillJoinRequest(JoinRequest* request, int spectator);
+// Enter actions of the "race" and "spectate" layer modes: the request is
+// built and the network client started towards gJoinAddress. 0.
+int CliStartRace();
+int CliStartSpectate();
+// Leave action of both: the client disconnects and any server stops. 0.
+int CliStopJoin();
+
+// ---- The event queue ----------------------------------------------------------
+
+enum CliQueueType {
+    CLI_Q_TRACK = 1,
+    CLI_Q_INIT = 2,
+    CLI_Q_BIKE_DATA = 3,
+    CLI_Q_TYRE_WEAR = 4,
+    CLI_Q_PRELOAD = 5,
+    CLI_Q_TRACK_GRAPHICS = 6,
+    CLI_Q_MISC = 7,
+    CLI_Q_BIKE_GRAPHICS = 8,
+    CLI_Q_RACE_DATA = 9,
+    CLI_Q_CHAT = 10,
+    CLI_Q_SHARED_DATA = 11,
+    CLI_Q_POLL = 12,
+    CLI_Q_RIDER_CONNECTED = 13,
+    CLI_Q_CLIENT_MESSAGE = 14,
+    CLI_Q_RIDER_JOINED = 15,
+    CLI_Q_DISCONNECTED = 16,
+    CLI_Q_PING_WARNING = 17,
+    CLI_Q_ENTITY_DATA = 18,
+    CLI_Q_WORLD_TILE = 19,
+};
+
+// What a preload entry (type 5) loads; a is one of these.
+enum CliPreloadKind {
+    CLI_PRELOAD_BIKE = 0,
+    CLI_PRELOAD_RIDER = 1,
+    CLI_PRELOAD_ANIMATION = 2,
+    CLI_PRELOAD_HELMET = 3,
+    CLI_PRELOAD_STAND = 4,
+    CLI_PRELOAD_STAND_BIKE = 256,
+};
+
+struct DeferredMessage {
+    int32_t type;
+    int32_t a;
+    int32_t b;
+    uint8_t payload[CLI_PAYLOAD_SIZE];
+};
+
+struct CliQueue {
+    DeferredMessage* entries;
+    int count;
+    int capacity;
+    int position; // 1-based entry the builder works on; 0 none yet
+    int idle;     // the builder has caught up with the queue
+    int loading;  // handlers queue while set
+    int syncDone; // the engine reported the end of the synchronisation
+    int entered;  // the builder told the engine the client enters
+    int aborted;  // the server's checks failed: nothing more is built
+};
+extern CliQueue gCliQueue;
+
+// Starts a load: the previous queue discarded, loading set. Called when the
+// connection page opens.
+void CliBeginLoading();
+// Appends an entry; length payload bytes are copied when payload is given
+// (at most 2000). 0, or 1 with nothing appended when the queue cannot grow.
+int CliQueueMessage(int type, int a, int b, const void* payload, int length);
+// Appends the loading plan after the server's race data. 0, or 1 when an
+// entry could not be appended.
+int CliAppendLoadingPlan();
+// The queue freed; the flags cleared.
+void CliFreeQueue();
+
+// Handlers of the client events; each returns 0.
+int CliOnSyncDone();
+int CliOnRiderConnected(int clientId, int synced);
+int CliOnClientInfo(int clientId, int b);
+int CliOnChat(int sequence);
+int CliOnSharedSetup(int sequence);
+int CliOnPoll(int a, int b);
+int CliOnDisconnected(int clientId, int reason);
+int CliOnLocalEntryRemoved();
+int CliOnRiderJoined(int clientId);
+int CliOnMaxPingWarning();
+int CliOnEjected();
+int CliOnEntityDataMsg(int key);
+int CliOnWorldDataMsg(int rowAndTile, int b);
+
+// ---- Rider slots, client list, local record ----------------------------------
+
+struct RiderSlot {
+    int32_t inUse;
+    int32_t physicsBike;
+    int32_t left;
+    int32_t raceNumber;
+    char bikeId[CLI_TEXT_SIZE];
+    char bikePaint[CLI_TEXT_SIZE];
+    char riderModel[CLI_TEXT_SIZE];
+    char helmet[CLI_TEXT_SIZE];
+    char helmetPaint[CLI_TEXT_SIZE];
+    char suitPaint[CLI_TEXT_SIZE];
+    char ridingStyle[CLI_TEXT_SIZE];
+    int32_t loadLevel; // 0 nothing, 1 loaded, 2 visual only, 3 replay row and logo only
+    BikeGfx visual;
+    int32_t visualState; // 0 complete, 1 cached without paints, 2 reduced, 3 failed
+    RiderEmitters emitters;
+    int32_t cameraSlot;
+    int32_t remote;
+    int32_t bikePresent;
+    int32_t entityKey;
+    int32_t remoteBike;
+    int32_t nameTag;
+    int32_t entityPresent;
+    BikeTelemetry telemetry; // first int: valid / riding
+    int32_t standaloneBike;
+    int32_t rangesFlag;
+    BikeSetup setup;
+    int32_t standIndex; // -1 none
+    StandGfx standVisual;
+    int32_t standState; // 0 complete, 1 from cache without paint, 2 not created
+    float showroomFrontSusp;
+    float showroomRearSusp;
+    float parkedRun;
+    int32_t replayRow;
+    int32_t lapMark;
+    int32_t teamLogo; // -1 none
+    // Track position, kept by the client frame.
+    int32_t trackValid;
+    float trackAlong;
+    float trackSpeed;
+    float trackLateral;
+};
+
+struct ClientListEntry {
+    int32_t inUse;
+    int32_t clientId;
+    char name[CLI_TEXT_SIZE];
+    int32_t synced;
+    int32_t spectator;
+    int32_t slot; // 1-based rider slot, 0 none
+    int32_t rating;
+    int32_t ratedRaces;
+    uint32_t colour;
+};
+
+struct LocalClient {
+    int32_t inUse;
+    int32_t clientId;
+    char name[CLI_TEXT_SIZE];
+    int32_t entered;
+    int32_t spectator;
+    int32_t rating;
+    int32_t ratedRaces;
+    uint32_t colour;
+};
+
+extern RiderSlot gRiderSlots[CLI_SLOTS];
+extern int gLocalRiderSlot; // 1-based, 0 none
+extern ClientListEntry gClientList[CLI_CLIENTS];
+extern LocalClient gLocalClient;
+// 150 wear bytes: front then rear, 25 sets of three each.
+extern uint8_t gTyreSetWear[2][25][3];
+// Set once the connection page saw the client enter the world.
+extern int gCliWorldEntered;
+
+// A client connecting: 0, or 1 when the list is full, the bike is not
+// installed or no slot is free.
+int CliLoadRemoteRider(int clientId, int synced);
+// A listed client starting to ride: 0, or 1 when it is not listed, its bike
+// is not installed or no slot is free.
+int CliLoadJoinedRider(int clientId);
+// Marks the client synced: 0, or 1 when not listed.
+int CliFindClient(int clientId);
+// The local client becomes a rider: 0, or 1 when the bike is not installed
+// or no slot is free.
+int CliSetupLocalEntry();
+// Leaves the race world and shows the bike choice for the same server. 0.
+int CliReturnToBikeChoice();
+// One use more of the bike (catalogue index, -1 none), helmet and rider
+// model; names not installed are skipped. 0.
+int CliCountUsage(int bikeIndex, const char* helmet, const char* riderModel);
+
+// A free slot's index (0..49), -1 when all are in use.
+int CliFirstFreeSlot();
+// The first slot in use with this race number, -1 when none.
+int CliFindSlotByRaceNumber(int raceNumber);
+// A fresh slot (no stand, logo or replay row) with the join data's race
+// number and texts.
+void CliOpenSlot(RiderSlot* slot, const JoinRequest& j);
+// The team logo, with the bike paint's palette when it is catalogued.
+void CliLoadTeamLogo(RiderSlot* slot, int bike);
+// Every slot, the client list and the local record zeroed.
+void CliClearSlots();
+
+// The client's own bike and files, shared by the world build and the local
+// entry: the local bike in world 1, its animations, the tyre-set wear,
+// entering data, default setups and the garage bike. 0, or 1 when the bike
+// is missing.
+int CliCreateLocalBike(RiderSlot* slot, int spectator);
+// The local slot's graphics and plug-in record (world build step 8 and the
+// local entry). 0.
+int CliLoadLocalGraphics(RiderSlot* slot);
+// The plug-in EventInit record of the local rider. 0.
+int CliSendEventInit(const RiderSlot* slot);
+
+// ---- Building the world -----------------------------------------------------
+
+// Works on the current queue entry, advances, and returns the type of the
+// next entry (0 when none) with its a and b.
+int CliBuildWorld(int* a, int* b);
+// The rows of a check failure so far; cleared at the start of a load.
+int CliMismatchCount();
+const uint8_t* CliMismatchRow(int index); // 40 bytes
+// Binds the client's GameEntry handlers, layer modes and the connection
+// page into the shell. Called once at program start.
+void CliBindEntries();
+
+// The connection page (menus) as far as the client needs it: begins the load
+// on entering, builds the world once a frame, notes when the client is in.
+int MenuConnectionScreenEnter(int arg);
+int MenuConnectionScreenUpdate();
+int MenuConnectionScreenLeave();

@@ -1,0 +1,137 @@
+// Joining an event as a rider or a spectator: the 300-byte request built from
+// the profile, the network client started towards the chosen server, and
+// the binding of the client's handlers, layer modes and connection page.
+#include <cstring>
+
+#include "engine/core/str.h"
+#include "game/multiplayer/cli_client.h"
+#include "game/multiplayer/cli_files.h"
+#include "game/multiplayer/mpd_host_setup.h"
+#include "game/shell/game_main.h"
+#include "game/shell/profiles.h"
+#include "game/shell/screens.h"
+#include "game/shell/settings.h"
+#include "interface/engine_call.h"
+#include "interface/game_entry.h"
+
+int gCliWorldEntered;
+
+int CliFillJoinRequest(JoinRequest* j, int spectator)
+{
+    std::memset(j, 0, sizeof *j);
+    const ProfileSettings& p = gProfileSettings;
+    // No platform gives an online name here: the profile's name, cut to 31.
+    StrCopy(j->name, sizeof j->name, p.name);
+    std::memcpy(j->userId, gRiderId, sizeof j->userId);
+    if (spectator) {
+        j->spectator = 1;
+        return 0;
+    }
+    StrCopy(j->bikeId, sizeof j->bikeId, p.bikeId);
+    StrCopy(j->bikePaint, sizeof j->bikePaint, p.bikePaint);
+    StrCopy(j->riderModel, sizeof j->riderModel, p.riderModel);
+    StrCopy(j->helmet, sizeof j->helmet, p.helmet);
+    StrCopy(j->helmetPaint, sizeof j->helmetPaint, p.helmetPaint);
+    StrCopy(j->suitPaint, sizeof j->suitPaint, p.suitPaint);
+    StrCopy(j->ridingStyle, sizeof j->ridingStyle, p.ridingStyle);
+    j->raceNumber = p.raceNumber;
+    return 0;
+}
+
+namespace {
+
+int StartClient(int spectator)
+{
+    JoinRequest j;
+    CliFillJoinRequest(&j, spectator);
+    int rate = 0;
+    MpdBandwidthFromPreset(gProfileSettings.connection, &rate);
+    gCliWorldEntered = 0;
+    EngNetClientStart(gJoinAddress, gJoinAddress2, &j, static_cast<int>(sizeof j), gCliJoinPassword, rate);
+    return 0;
+}
+
+bool OverExistingConnection()
+{
+    for (uint8_t byte : gJoinAddress)
+        if (byte != 0xFF)
+            return false;
+    return true;
+}
+
+} // namespace
+
+int CliStartRace()
+{
+    return StartClient(0);
+}
+
+int CliStartSpectate()
+{
+    return StartClient(1);
+}
+
+int CliStopJoin()
+{
+    EngNetClientDisconnect();
+    EngNetStopServer();
+    return 0;
+}
+
+// ---- The connection page's share of the join -----------------------------------
+
+int MenuConnectionScreenEnter(int)
+{
+    CliBeginLoading();
+    gCliWorldEntered = 0;
+    // Back from the bike choice on a running connection: the next request
+    // goes over it.
+    if (OverExistingConnection()) {
+        JoinRequest j;
+        CliFillJoinRequest(&j, 0);
+        EngNetClientSetData(&j, static_cast<int>(sizeof j));
+    }
+    return 0;
+}
+
+int MenuConnectionScreenUpdate()
+{
+    if (gCliWorldEntered)
+        return 0;
+    int a = 0, b = 0;
+    CliBuildWorld(&a, &b);
+    if (gCliQueue.entered) {
+        gCliWorldEntered = 1;
+        gLocalClient.entered = 1;
+    }
+    return 0;
+}
+
+int MenuConnectionScreenLeave()
+{
+    return 0;
+}
+
+void CliBindEntries()
+{
+    GameEntryBind(GE_CLI_SYNC_DONE, [](int, int) { return CliOnSyncDone(); });
+    GameEntryBind(GE_CLI_RIDER_CONNECTED, [](int a, int b) { return CliOnRiderConnected(a, b); });
+    GameEntryBind(GE_CLI_CLIENT_MESSAGE, [](int a, int b) { return CliOnClientInfo(a, b); });
+    GameEntryBind(GE_CLI_CHAT, [](int a, int) { return CliOnChat(a); });
+    GameEntryBind(GE_CLI_SHARED_DATA, [](int a, int) { return CliOnSharedSetup(a); });
+    GameEntryBind(GE_CLI_POLL, [](int a, int b) { return CliOnPoll(a, b); });
+    GameEntryBind(GE_CLI_DISCONNECTED, [](int a, int b) { return CliOnDisconnected(a, b); });
+    GameEntryBind(GE_CLI_SETUP_LOCAL_ENTRY, [](int, int) { return CliSetupLocalEntry(); });
+    GameEntryBind(GE_CLI_LOCAL_NOT_READY, [](int, int) { return CliOnLocalEntryRemoved(); });
+    GameEntryBind(GE_CLI_RIDER_JOINED, [](int a, int) { return CliOnRiderJoined(a); });
+    GameEntryBind(GE_CLI_MAX_PING_WARNING, [](int, int) { return CliOnMaxPingWarning(); });
+    GameEntryBind(GE_CLI_EJECTED, [](int, int) { return CliOnEjected(); });
+    GameEntryBind(GE_CLI_BACK_TO_BIKE_CHOICE, [](int, int) { return CliReturnToBikeChoice(); });
+    GameEntryBind(GE_CLI_ENTRY_DATA, [](int a, int) { return CliOnEntityDataMsg(a); });
+    GameEntryBind(GE_CLI_ENTRY_REQUEST, [](int a, int b) { return CliOnWorldDataMsg(a, b); });
+    GameEntryBind(GE_CLI_RACE_DATA, [](int, int) { return CliDispatchRaceData(); });
+    GameEntryBind(GE_CLI_LEAVE_WORLD, [](int, int) { return CliLeaveWorld(); });
+    GamScreenBindLayerMode("race", CliStartRace, CliStopJoin);
+    GamScreenBindLayerMode("spectate", CliStartSpectate, CliStopJoin);
+    GamScreenBind("connection", MenuConnectionScreenEnter, MenuConnectionScreenUpdate, MenuConnectionScreenLeave);
+}

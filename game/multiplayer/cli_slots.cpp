@@ -1,0 +1,591 @@
+// Rider slots on the client: every rider of the event, the local one and the
+// others, with his bike in world 1 (the local physics bike or a remote bike
+// model), his standalone record for geometry, his visual and his telemetry
+// copy; beside them the list of connected clients and the record about the
+// local client itself.
+#include <cstdio>
+#include <cstring>
+
+#include "engine/core/str.h"
+#include "game/multiplayer/cli_client.h"
+#include "game/multiplayer/cli_files.h"
+#include "game/race/race_client.h"
+#include "game/race/race_queries.h"
+#include "game/shell/cat_bikes.h"
+#include "game/shell/cat_paints.h"
+#include "game/shell/cat_rider.h"
+#include "game/shell/cat_stands.h"
+#include "game/shell/game_globals.h"
+#include "game/shell/game_main.h"
+#include "game/shell/screens.h"
+#include "game/shell/server_data.h"
+#include "game/shell/settings.h"
+#include "interface/engine_call.h"
+#include "interface/plugin_api.h"
+
+RiderSlot gRiderSlots[CLI_SLOTS];
+int gLocalRiderSlot;
+ClientListEntry gClientList[CLI_CLIENTS];
+LocalClient gLocalClient;
+uint8_t gTyreSetWear[2][25][3];
+
+namespace {
+
+constexpr int WORLD = 1;
+constexpr int GARAGE_WORLD = 3;
+constexpr uint32_t SYSTEM_COLOUR = 255;
+
+void LogJoinLine(const char* name, const char* key)
+{
+    char text[2048] = "";
+    EngGuiTextLookup(key, text);
+    text[sizeof text - 1] = '\0';
+    char line[2200];
+    std::snprintf(line, sizeof line, "%s %s", name, text);
+    CliLogMessage("", line, static_cast<int>(SYSTEM_COLOUR));
+    EngSysAddTitleNotification();
+}
+
+bool LightLoading()
+{
+    if (gLocalRiderSlot < 1 || gLocalRiderSlot > CLI_SLOTS)
+        return false;
+    return gRiderSlots[gLocalRiderSlot - 1].telemetry.free != 0;
+}
+
+} // namespace
+
+void CliOpenSlot(RiderSlot* s, const JoinRequest& j)
+{
+    *s = RiderSlot{};
+    s->standIndex = -1;
+    s->teamLogo = -1;
+    s->replayRow = -1;
+    s->cameraSlot = -1;
+    s->raceNumber = j.raceNumber;
+    StrCopy(s->bikeId, sizeof s->bikeId, j.bikeId);
+    StrCopy(s->bikePaint, sizeof s->bikePaint, j.bikePaint);
+    StrCopy(s->riderModel, sizeof s->riderModel, j.riderModel);
+    StrCopy(s->helmet, sizeof s->helmet, j.helmet);
+    StrCopy(s->helmetPaint, sizeof s->helmetPaint, j.helmetPaint);
+    StrCopy(s->suitPaint, sizeof s->suitPaint, j.suitPaint);
+    StrCopy(s->ridingStyle, sizeof s->ridingStyle, j.ridingStyle);
+}
+
+namespace {
+
+// The slot's visual from cached parts, the reduced set or in full.
+void LoadSlotVisual(RiderSlot* s, int bike, bool light)
+{
+    char rider[CAT_NAME_SIZE] = "", helmet[CAT_NAME_SIZE] = "", style[CAT_NAME_SIZE] = "";
+    CatResolveRiderModel(s->riderModel, rider);
+    const bool helmetReplaced = CatResolveHelmet(s->helmet, helmet) != 0;
+    const char* helmetPaint = helmetReplaced ? "" : s->helmetPaint;
+    CatResolveAnimation(rider, s->ridingStyle, style);
+    if (RdrCreateSlotVisual(&s->visual, bike, rider, helmet, style, 4) == 0) {
+        if (light) {
+            s->visualState = 1;
+        } else {
+            RdrApplyPaints(&s->visual, s->bikePaint, helmetPaint, s->suitPaint);
+            s->visualState = 0;
+        }
+    } else if (light) {
+        s->visualState = RdrCreateSlotVisual(&s->visual, bike, rider, helmet, style, 28) == 0 ? 2 : 3;
+    } else {
+        BgfxCreateBike(&s->visual, bike, s->bikePaint, rider, helmet, helmetPaint, s->suitPaint, style, 4);
+        s->visualState = 0;
+    }
+    if (!s->bikePresent) {
+        if (RdrInitEmitters(&s->emitters, bike) != 0) {
+            char folder[CAT_PATH_SIZE];
+            if (CatFormatPath(folder, "%sbikes\\%s", gBikes.items[bike].root, gBikes.items[bike].folder) == 0)
+                RdrLoadExhaust(&s->emitters, folder);
+        }
+    }
+}
+
+// The standalone record, its ranges, the showroom lengths and the stand.
+void LoadSlotStandalone(RiderSlot* s, int bike, bool light)
+{
+    CliBikeFiles f;
+    CliGetBikeFiles(&f, bike);
+    if (s->standaloneBike == 0) {
+        if (f.bikeData && f.tyreData)
+            EngBikeCreateRecord(&s->standaloneBike, f.bikeData, f.tyreData);
+        else
+            EngBikeStandaloneLoad(&s->standaloneBike, f.bikeFile, f.tyreFile);
+    }
+    static BikeSetupRanges ranges;
+    ranges = BikeSetupRanges{};
+    EngBikeStandaloneGetRanges(s->standaloneBike, &ranges);
+    s->rangesFlag = ranges.limiterCount == 0;
+    CliReadShowroom(bike);
+    const BikeInfo& b = gBikes.items[bike];
+    s->showroomFrontSusp = b.showroomFrontSusp;
+    s->showroomRearSusp = b.showroomRearSusp;
+    s->standIndex = -1;
+    int stand = -1;
+    if (b.showroomStand[0] == '\0' || CatFindStand(&stand, b.showroomStand) != 0) {
+        s->standState = 2;
+        return;
+    }
+    s->standIndex = stand;
+    if (s->visualState >= 2) {
+        s->standState = 2;
+    } else if (RdrCreateStandFromCache(&s->standVisual, stand, bike) == 0) {
+        if (light) {
+            s->standState = 1;
+        } else {
+            RdrApplyStaticPaint(&s->standVisual, s->bikePaint);
+            s->standState = 0;
+        }
+    } else if (light) {
+        s->standState = 2;
+    } else {
+        BgfxCreateStand(&s->standVisual, stand, bike, s->bikePaint);
+        s->standState = 0;
+    }
+}
+
+void LoadSlotCameras(RiderSlot* s, int bike)
+{
+    BikeInfo& b = gBikes.items[bike];
+    int helmet = -1;
+    CatFindHelmet(&helmet, s->helmet);
+    if (!b.camerasLoaded) {
+        char path[CAT_PATH_SIZE];
+        if (CatFormatPath(path, "%sbikes\\%s\\cameras.cfg", b.root, b.folder) == 0)
+            EngCamLoadVehicleFile(&b.camerasFile, path);
+        b.camerasLoaded = 1;
+    }
+    EngCamApplyFile(&s->cameraSlot, b.camerasFile, CliHelmetCameras(helmet));
+    EngFxTagAdd(0, &s->nameTag);
+}
+
+} // namespace
+
+void CliLoadTeamLogo(RiderSlot* s, int bike)
+{
+    const BikeInfo& b = gBikes.items[bike];
+    char tga[CAT_PATH_SIZE];
+    char pnt[CAT_PATH_SIZE] = "";
+    if (CatFormatPath(tga, "%sbikes\\%s\\team.tga", b.root, b.folder) != 0)
+        return;
+    for (int i = 0; i < gBikePaints.count; ++i) {
+        const PaintInfo& p = gBikePaints.items[i];
+        if (p.owner == bike && StrICmp1252(p.file, s->bikePaint) == 0) {
+            if (CatFormatPath(pnt, "%sbikes\\%s\\paints\\%s.pnt", p.root, b.folder, p.file) != 0)
+                pnt[0] = '\0';
+            break;
+        }
+    }
+    EngSprLoadFrom(tga, pnt, &s->teamLogo);
+}
+
+namespace {
+
+void SendRaceAddEntry(const RiderSlot* s, const char* name, int bike)
+{
+    PluginRaceAddEntry r{};
+    const BikeInfo& b = gBikes.items[bike];
+    r.raceNumber = s->raceNumber;
+    StrCopy(r.riderName, sizeof r.riderName, name);
+    StrCopy(r.bikeName, sizeof r.bikeName, b.name);
+    StrCopy(r.bikeShortName, sizeof r.bikeShortName, b.shortName);
+    StrCopy(r.categories, sizeof r.categories, CatBikeCategoriesText(bike));
+    static BikeSetupRanges ranges;
+    ranges = BikeSetupRanges{};
+    EngBikeStandaloneGetRanges(s->standaloneBike, &ranges);
+    r.gearCount = ranges.gearCount;
+    r.maxEngineSpeed = static_cast<int32_t>(ranges.maxRevs * 60.0f);
+    EngPlgSendRaceAddEntry(&r, static_cast<int>(sizeof r));
+}
+
+void AddReplayRow(RiderSlot* s, const char* name)
+{
+    RplAddRider(&s->replayRow, name, s->bikeId, s->bikePaint, s->riderModel, s->helmet, s->helmetPaint, s->suitPaint,
+                s->ridingStyle, s->raceNumber);
+}
+
+// The remote bike in world 1 and the setup its rider last sent.
+void CreateRemoteBike(RiderSlot* s, int bike)
+{
+    if (!s->bikePresent) {
+        s->bikePresent = 1;
+        CliBikeFiles f;
+        CliGetBikeFiles(&f, bike);
+        if (f.bikeData && f.tyreData && f.riderData)
+            EngBikeCreateRemote(&s->remoteBike, WORLD, f.bikeData, f.tyreData, f.riderData, s->bikeId);
+        else
+            EngBikeRemoteCreate(&s->remoteBike, WORLD, f.bikeFile, f.tyreFile, f.riderFile, s->bikeId);
+    }
+    static uint8_t data[CLI_PAYLOAD_SIZE];
+    int length = 0;
+    std::memset(data, 0, sizeof data);
+    EngNetClientGetEntityData(s->entityKey, &length, data);
+    if (length > 0)
+        std::memcpy(&s->setup, data, static_cast<size_t>(length < 716 ? length : 716));
+    EngBikeRemoteSetSetup(s->remoteBike, &s->setup);
+}
+
+void SetRaceEntry(const RiderSlot* s, const char* name, int bike)
+{
+    const BikeInfo& b = gBikes.items[bike];
+    char category[CAT_NAME_SIZE] = "";
+    CatGetBikeFirstCategory(b.folder, category);
+    RaceCliSetEntry(s->raceNumber, name, b.name, b.shortName, category, 0);
+}
+
+// The echoed join data of a client; false when it is missing or a text of
+// it is not ended within its field.
+bool ReadClientData(int clientId, JoinRequest* j)
+{
+    static uint8_t room[JOIN_DATA_ROOM];
+    std::memset(room, 0, sizeof room);
+    if (EngNetClientGetClientData(clientId, room) != 0)
+        return false;
+    std::memcpy(j, room, sizeof *j);
+    return CliJoinTextsEnded(*j);
+}
+
+// Steps 4, 5 and 8 of a rider's loading: the slot chosen, filled, its visual,
+// standalone record, stand and cameras; the logo when newly taken. The slot
+// index, or -1 when none is free.
+int FillRiderSlot(const JoinRequest& j, int bike, bool* newlyTaken)
+{
+    int index = CliFindSlotByRaceNumber(j.raceNumber);
+    *newlyTaken = index < 0;
+    if (index < 0) {
+        index = CliFirstFreeSlot();
+        if (index < 0)
+            return -1;
+    }
+    RiderSlot* s = &gRiderSlots[index];
+    if (!s->inUse) {
+        CliOpenSlot(s, j);
+        s->remote = 1;
+    }
+    const bool light = LightLoading();
+    if (s->loadLevel == 0 || s->loadLevel == 3) {
+        LoadSlotVisual(s, bike, light);
+        LoadSlotStandalone(s, bike, light);
+    }
+    if (s->loadLevel != 1)
+        LoadSlotCameras(s, bike);
+    if (*newlyTaken && !light)
+        CliLoadTeamLogo(s, bike);
+    return index;
+}
+
+ClientListEntry* FindClientRow(int clientId)
+{
+    for (ClientListEntry& r : gClientList)
+        if (r.inUse && r.clientId == clientId)
+            return &r;
+    return nullptr;
+}
+
+} // namespace
+
+int CliFirstFreeSlot()
+{
+    for (int i = 0; i < CLI_SLOTS; ++i)
+        if (!gRiderSlots[i].inUse)
+            return i;
+    return -1;
+}
+
+int CliFindSlotByRaceNumber(int raceNumber)
+{
+    for (int i = 0; i < CLI_SLOTS; ++i)
+        if (gRiderSlots[i].inUse && gRiderSlots[i].raceNumber == raceNumber)
+            return i;
+    return -1;
+}
+
+void CliClearSlots()
+{
+    for (RiderSlot& s : gRiderSlots)
+        s = RiderSlot{};
+    gLocalRiderSlot = 0;
+    for (ClientListEntry& r : gClientList)
+        r = ClientListEntry{};
+    gLocalClient = LocalClient{};
+}
+
+int CliCountUsage(int bikeIndex, const char* helmet, const char* riderModel)
+{
+    if (bikeIndex >= 0 && bikeIndex < gBikes.count)
+        gBikes.items[bikeIndex].usage++;
+    int i = -1;
+    if (helmet && CatFindHelmet(&i, helmet) == 0)
+        gHelmets.items[i].usage++;
+    if (riderModel && CatFindRiderModel(&i, riderModel) == 0)
+        gRiderModels.items[i].usage++;
+    return 0;
+}
+
+int CliLoadRemoteRider(int clientId, int synced)
+{
+    JoinRequest j;
+    if (!ReadClientData(clientId, &j))
+        return 1;
+    ClientListEntry* row = nullptr;
+    for (ClientListEntry& r : gClientList)
+        if (!r.inUse) {
+            row = &r;
+            break;
+        }
+    if (!row)
+        return 1;
+    int bike = -1;
+    if (!j.spectator && CatFindBike(&bike, j.bikeId) != 0)
+        return 1;
+    *row = ClientListEntry{};
+    row->clientId = clientId;
+    StrCopy(row->name, sizeof row->name, j.name);
+    row->synced = synced;
+    row->rating = j.rating;
+    row->ratedRaces = j.ratedRaces;
+    row->colour = j.colour;
+    row->inUse = 1;
+    if (j.spectator) {
+        row->spectator = 1;
+        row->slot = 0;
+        if (!synced)
+            LogJoinLine(row->name, "CC_Spectating");
+        return 0;
+    }
+    bool newlyTaken = false;
+    const int index = FillRiderSlot(j, bike, &newlyTaken);
+    if (index < 0)
+        return 1;
+    row->slot = index + 1;
+    RiderSlot* s = &gRiderSlots[index];
+    s->loadLevel = 1;
+    s->entityKey = j.entityKey;
+    CreateRemoteBike(s, bike);
+    SetRaceEntry(s, j.name, bike);
+    s->left = 0;
+    SendRaceAddEntry(s, j.name, bike);
+    if (newlyTaken)
+        AddReplayRow(s, j.name);
+    s->inUse = 1;
+    if (!synced)
+        LogJoinLine(row->name, "CC_Connected");
+    CliCountUsage(bike, s->helmet, s->riderModel);
+    return 0;
+}
+
+int CliLoadJoinedRider(int clientId)
+{
+    ClientListEntry* row = FindClientRow(clientId);
+    if (!row)
+        return 1;
+    JoinRequest j;
+    if (!ReadClientData(clientId, &j))
+        return 1;
+    int bike = -1;
+    if (CatFindBike(&bike, j.bikeId) != 0)
+        return 1;
+    bool newlyTaken = false;
+    const int index = FillRiderSlot(j, bike, &newlyTaken);
+    if (index < 0)
+        return 1;
+    row->slot = index + 1;
+    row->spectator = 0;
+    RiderSlot* s = &gRiderSlots[index];
+    s->inUse = 1;
+    s->loadLevel = 1;
+    s->entityKey = j.entityKey;
+    CreateRemoteBike(s, bike);
+    SetRaceEntry(s, j.name, bike);
+    s->left = 0;
+    SendRaceAddEntry(s, j.name, bike);
+    AddReplayRow(s, j.name);
+    LogJoinLine(row->name, "CC_Joined");
+    CliCountUsage(bike, s->helmet, s->riderModel);
+    return 0;
+}
+
+int CliFindClient(int clientId)
+{
+    ClientListEntry* row = FindClientRow(clientId);
+    if (!row)
+        return 1;
+    row->synced = 1;
+    return 0;
+}
+
+// ---- The local rider ------------------------------------------------------------
+
+int CliSendEventInit(const RiderSlot* s)
+{
+    int bike = -1;
+    if (CatFindBike(&bike, s->bikeId) != 0)
+        return 1;
+    const BikeInfo& b = gBikes.items[bike];
+    static BikeSetupRanges ranges;
+    ranges = BikeSetupRanges{};
+    EngBikeGetSetupRanges(s->physicsBike, nullptr, &ranges);
+    PluginEventInit r{};
+    StrCopy(r.riderName, sizeof r.riderName, gLocalClient.name[0] ? gLocalClient.name : gProfileSettings.name);
+    StrCopy(r.bikeId, sizeof r.bikeId, b.folder);
+    StrCopy(r.bikeName, sizeof r.bikeName, b.name);
+    r.gearCount = ranges.gearCount;
+    r.maxEngineSpeed = static_cast<int32_t>(ranges.maxRevs * 60.0f);
+    r.limiterEngineSpeed = ranges.limiterCount > 0 ? static_cast<int32_t>(ranges.limiterRevs[0] * 60.0f) : 0;
+    r.shiftEngineSpeed = static_cast<int32_t>(ranges.shiftRevs * 60.0f);
+    r.optimalEngineTemperature = ranges.optTemperature;
+    r.engineTemperatureAlarmLow = ranges.temperatureAlarmMin;
+    r.engineTemperatureAlarmHigh = ranges.temperatureAlarmMax;
+    r.fuelCapacity = ranges.fuel.min + ranges.fuel.step * static_cast<float>(s->setup.fuel);
+    r.setupRange1 = ranges.steerOffset.min;
+    r.setupRange2 = ranges.forkOffset.min;
+    r.steeringLock = ranges.steerLock;
+    StrCopy(r.categories, sizeof r.categories, CatBikeCategoriesText(bike));
+    const ServerData& sd = gCliServerData;
+    if (sd.layoutId[0])
+        std::snprintf(r.trackId, sizeof r.trackId, "%.31s/%.31s", sd.trackId, sd.layoutId);
+    else
+        StrCopy(r.trackId, sizeof r.trackId, sd.trackId);
+    RaceCliGetTrackName(r.trackName);
+    RaceCliGetTrackLength(&r.trackLength);
+    RaceEventHeader header{};
+    RaceCliGetHeader(&header);
+    r.eventKind = header.kind;
+    EngPlgSendEventInit(&r, static_cast<int>(sizeof r));
+    return 0;
+}
+
+int CliCreateLocalBike(RiderSlot* s, int spectator)
+{
+    int trackCount = 0, sumA = 0, sumB = 0;
+    EngPhyTrackGetChecksums(WORLD, &trackCount, &sumA, &sumB);
+    uint8_t entering[32] = {};
+    int n = 0;
+    entering[n++] = spectator ? 1 : 2;
+    entering[n++] = 12;
+    const int32_t track[3] = {trackCount, sumA, sumB};
+    std::memcpy(entering + n, track, sizeof track);
+    n += 12;
+    if (spectator) {
+        EngNetClientSetEnteringData(entering, n);
+        return 0;
+    }
+    int bike = -1;
+    if (CatFindBike(&bike, s->bikeId) != 0)
+        return 1;
+    CliBikeFiles f;
+    CliGetBikeFiles(&f, bike);
+    EngBikeCreate(&s->physicsBike, WORLD, f.bikeFile, f.tyreFile, s->bikeId, f.riderFile,
+                  gCliServerData.limitedTyreSets, 0, 1);
+    const int triples[5][3] = {{0, 0, 160}, {1, 1, 240}, {4, 2, 100}, {2, 3, 200}, {3, 3, 10}};
+    for (const auto& t : triples)
+        EngBikeSetRiderAnimation(s->physicsBike, t[0], t[1], t[2]);
+    std::memset(gTyreSetWear, 0, sizeof gTyreSetWear);
+
+    int all = 0, sumBike = 0, sumTyres = 0, sumRider = 0;
+    EngBikeFilesChecksum(&all, &sumBike, &sumTyres, &sumRider, f.bikeFile, f.tyreFile, f.riderFile);
+    entering[n++] = 4;
+    std::memcpy(entering + n, &all, 4);
+    n += 4;
+    EngNetClientSetEnteringData(entering, n);
+
+    // Session default setups of this track and bike.
+    const ServerData& sd = gCliServerData;
+    char file[CAT_PATH_SIZE] = "";
+    const int bad = sd.layoutId[0]
+                        ? CatFormatPath(file, "%sprofiles\\%s\\setups\\%s\\%s\\%s\\default.ini", gGameFolders.userDir,
+                                        gGameFolders.profileName, sd.trackId, sd.layoutId, s->bikeId)
+                        : CatFormatPath(file, "%sprofiles\\%s\\setups\\%s\\%s\\default.ini", gGameFolders.userDir,
+                                        gGameFolders.profileName, sd.trackId, s->bikeId);
+    EngBikeGetSetup(s->physicsBike, &s->setup);
+    static const char* const keys[6] = {"testing", "wet_testing", "qualify", "race", "wet_qualify", "wet_race"};
+    gSessionSetupNames[0][0] = '\0';
+    for (int i = 0; i < 6; ++i) {
+        char* name = gSessionSetupNames[i + 1];
+        name[0] = '\0';
+        // Names longer than the 99 characters the record keeps are cut.
+        char value[260] = "";
+        if (!bad && EngIniReadString(file, "setup", keys[i], value, sizeof value) == 0)
+            StrCopy(name, 100, value);
+    }
+    const float point[3] = {0, 0, 0}, normal[3] = {0, 1, 0};
+    EngPhyWorldSetGroundPlane(GARAGE_WORLD, point, normal);
+    // A spectator who starts to ride after a world build gets a new one.
+    if (gCliGarageBike)
+        EngBikeDestroy(gCliGarageBike);
+    int garage = 0;
+    EngBikeCreate(&garage, GARAGE_WORLD, f.bikeFile, f.tyreFile, s->bikeId, f.riderFile, gCliServerData.limitedTyreSets,
+                  0, 0);
+    gCliGarageBike = garage;
+    return 0;
+}
+
+int CliLoadLocalGraphics(RiderSlot* s)
+{
+    int bike = -1;
+    if (CatFindBike(&bike, s->bikeId) != 0)
+        return 1;
+    s->bikePresent = 1;
+    BgfxCreateBike(&s->visual, bike, s->bikePaint, s->riderModel, s->helmet, s->helmetPaint, s->suitPaint,
+                   s->ridingStyle, 4);
+    char folder[CAT_PATH_SIZE];
+    if (CatFormatPath(folder, "%sbikes\\%s", gBikes.items[bike].root, gBikes.items[bike].folder) == 0)
+        RdrLoadExhaust(&s->emitters, folder);
+    LoadSlotStandalone(s, bike, false);
+    LoadSlotCameras(s, bike);
+    s->loadLevel = 1;
+    SendRaceAddEntry(s, gLocalClient.name, bike);
+    AddReplayRow(s, gLocalClient.name);
+    CliLoadTeamLogo(s, bike);
+    s->inUse = 1;
+    HudLoadPitboard();
+    return 0;
+}
+
+int CliSetupLocalEntry()
+{
+    static uint8_t room[JOIN_DATA_ROOM];
+    std::memset(room, 0, sizeof room);
+    EngNetClientGetOwnData(room);
+    JoinRequest j;
+    std::memcpy(&j, room, sizeof j);
+    int bike = -1;
+    if (!CliJoinTextsEnded(j) || CatFindBike(&bike, j.bikeId) != 0)
+        return 1;
+    const int index = CliFirstFreeSlot();
+    if (index < 0)
+        return 1;
+    gLocalRiderSlot = index + 1;
+    gLocalClient.spectator = 0;
+    RiderSlot* s = &gRiderSlots[index];
+    CliOpenSlot(s, j);
+    CliCreateLocalBike(s, 0);
+    EngBikeSetTrackLine(s->physicsBike, TscGetRacingLine());
+    s->entityKey = j.entityKey;
+    CliLoadLocalGraphics(s);
+    char category[CAT_NAME_SIZE] = "";
+    CatGetBikeFirstCategory(gBikes.items[bike].folder, category);
+    RaceCliSetEntry(s->raceNumber, gLocalClient.name, gBikes.items[bike].name, gBikes.items[bike].shortName, category,
+                    0);
+    CliSendEventInit(s);
+    return 0;
+}
+
+int CliReturnToBikeChoice()
+{
+    CliLeaveWorld();
+    CliReadServerData();
+    // 0xFF bytes tell the connection page to hand the next request to the
+    // running client instead of connecting anew.
+    std::memset(gJoinAddress, 0xFF, sizeof gJoinAddress);
+    BikeChoiceFilter& f = gBikeChoiceFilter;
+    StrCopy(f.trackId, sizeof f.trackId, gCliServerData.trackId);
+    StrCopy(f.layoutId, sizeof f.layoutId, gCliServerData.layoutId);
+    StrCopy(f.categoryList, sizeof f.categoryList, gCliServerData.categories);
+    StrCopy(f.bikeList, sizeof f.bikeList, gCliServerData.allowedBikes);
+    GamScreenReplace("home/bike_choose", 3);
+    return 0;
+}

@@ -1,0 +1,23 @@
+// The world builder's own records: the data-mismatch rows that a failed
+// check leaves for the data-mismatch page, and the client's copy of what
+// the server's check buffers said.
+#pragma once
+
+#include <cstdint>
+
+// One 40-byte data-mismatch row.
+struct MismatchRow {
+    int32_t kind; // 1 track, 2 bike differs, 3 bike missing, 4 tyres, 5 rider
+    char name[32];
+    int32_t version;
+};
+static_assert(sizeof(MismatchRow) == 40, "data-mismatch row as the server sends it");
+
+// Appends a 40-byte row (its name ended within its field). 0, or 1 when the
+// list cannot grow.
+int CliAddMismatch(const void* row);
+void CliFreeMismatches();
+
+// Applies a queued race-data entry of the given sub-kind. 0, or 1 when the
+// step must be retried (a left rider's bike missing or no slot free).
+int CliApplyQueuedRaceData(int kind, const uint8_t* payload);

@@ -1,0 +1,3 @@
+#include "game/shell/server_data.h"
+
+ServerData gCliServerData;

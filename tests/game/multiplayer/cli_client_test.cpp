@@ -1,0 +1,941 @@
+// The multiplayer client against the recording stand-in for the engine: the
+// join request, the event queue and its loading plan, the world builder's
+// stepping and checks, the rider slots, and race data that must not reach
+// the race copy.
+#include "game/multiplayer/cli_client.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/bin_buffer.h"
+#include "engine/core/mem.h"
+#include "engine/core/str.h"
+#include "game/multiplayer/cli_files.h"
+#include "game/multiplayer/cli_world.h"
+#include "game/multiplayer/sync_rider.h"
+#include "game/race/race_client.h"
+#include "game/race/race_event.h"
+#include "game/race/race_queries.h"
+#include "game/shell/cat_bikes.h"
+#include "game/shell/cat_rider.h"
+#include "game/shell/cat_stands.h"
+#include "game/shell/cat_tracks.h"
+#include "game/shell/game_globals.h"
+#include "game/shell/game_main.h"
+#include "game/shell/profiles.h"
+#include "game/shell/server_data.h"
+#include "game/shell/screens.h"
+#include "game/shell/settings.h"
+#include "game/shell/start_seams.h"
+#include "interface/engine_call.h"
+#include "interface/game_entry.h"
+#include "tests/fake_engine/fake_engine.h"
+
+namespace {
+
+void* Out(const FakeCall* c, int slot)
+{
+    return const_cast<void*>(c->slots[slot].p);
+}
+
+// What the fake network client holds.
+struct Net {
+    JoinRequest own{};
+    std::vector<std::pair<int, JoinRequest>> clients;
+    std::vector<std::vector<uint8_t>> checks;
+    int cacheModels = 1;
+    int nextHandle = 100;
+    int track[3] = {3, 11, 22};
+    std::vector<uint8_t> entering;
+    JoinRequest started{};
+};
+Net gNet;
+
+JoinRequest Rider(const char* name, const char* bike, int raceNumber, int key = 0)
+{
+    JoinRequest j{};
+    std::snprintf(j.name, sizeof j.name, "%s", name);
+    if (bike) {
+        std::snprintf(j.bikeId, sizeof j.bikeId, "%s", bike);
+        std::snprintf(j.bikePaint, sizeof j.bikePaint, "red");
+        std::snprintf(j.helmet, sizeof j.helmet, "lid");
+        std::snprintf(j.riderModel, sizeof j.riderModel, "racer");
+    } else {
+        j.spectator = 1;
+    }
+    j.raceNumber = raceNumber;
+    j.entityKey = key;
+    return j;
+}
+
+void InstallNet()
+{
+    FakeEngineSetHandler(EC_NET_CLIENT_GET_OWN_DATA, [](const FakeCall* c) {
+        std::memcpy(Out(c, 0), &gNet.own, sizeof gNet.own);
+        return 0;
+    });
+    FakeEngineSetHandler(EC_NET_CLIENT_GET_CLIENT_DATA, [](const FakeCall* c) {
+        for (const auto& [id, j] : gNet.clients)
+            if (id == c->slots[0].i) {
+                std::memcpy(Out(c, 1), &j, sizeof j);
+                return 0;
+            }
+        return 1;
+    });
+    FakeEngineSetHandler(EC_NET_CLIENT_COUNT_CHECK_BUFFERS, [](const FakeCall* c) {
+        *static_cast<int*>(Out(c, 0)) = static_cast<int>(gNet.checks.size());
+        return 0;
+    });
+    FakeEngineSetHandler(EC_NET_CLIENT_GET_CHECK_BUFFER, [](const FakeCall* c) {
+        const auto& b = gNet.checks[static_cast<size_t>(c->slots[0].i)];
+        std::memcpy(Out(c, 1), b.data(), b.size());
+        *static_cast<int*>(Out(c, 2)) = static_cast<int>(b.size());
+        return 0;
+    });
+    FakeEngineSetHandler(EC_PHY_TRACK_GET_CHECKSUMS, [](const FakeCall* c) {
+        for (int i = 0; i < 3; ++i)
+            *static_cast<int*>(Out(c, i + 1)) = gNet.track[i];
+        return 0;
+    });
+    FakeEngineSetHandler(EC_INI_READ_INT, [](const FakeCall* c) {
+        if (std::strcmp(static_cast<const char*>(c->slots[2].p), "models") != 0)
+            return 1;
+        *static_cast<int*>(Out(c, 3)) = gNet.cacheModels;
+        return 0;
+    });
+    FakeEngineSetHandler(EC_NET_CLIENT_SET_ENTERING_DATA, [](const FakeCall* c) {
+        const uint8_t* p = static_cast<const uint8_t*>(c->slots[0].p);
+        gNet.entering.assign(p, p + c->slots[1].i);
+        return 0;
+    });
+    FakeEngineSetHandler(EC_NET_CLIENT_START, [](const FakeCall* c) {
+        std::memcpy(&gNet.started, c->slots[2].p, sizeof gNet.started);
+        return 0;
+    });
+    FakeEngineSetHandler(EC_BIKE_READ_DATA_IDS, [](const FakeCall* c) {
+        std::strcpy(static_cast<char*>(Out(c, 1)), "slicks");
+        std::strcpy(static_cast<char*>(Out(c, 2)), "pilot");
+        return 0;
+    });
+    auto handle = [](const FakeCall* c) {
+        *static_cast<int*>(Out(c, 0)) = ++gNet.nextHandle;
+        return 0;
+    };
+    FakeEngineSetHandler(EC_BIKE_CREATE, handle);
+    FakeEngineSetHandler(EC_BIKE_REMOTE_CREATE, handle);
+    FakeEngineSetHandler(EC_BIKE_STANDALONE_LOAD, handle);
+    FakeEngineSetHandler(EC_SPR_LOAD_FROM, [](const FakeCall* c) {
+        *static_cast<int*>(Out(c, 2)) = ++gNet.nextHandle;
+        return 0;
+    });
+}
+
+BikeInfo MakeBike(const char* folder, const char* category, int usage)
+{
+    BikeInfo b{};
+    std::snprintf(b.folder, sizeof b.folder, "%s", folder);
+    std::snprintf(b.name, sizeof b.name, "%s bike", folder);
+    b.categoryCount = 1;
+    std::snprintf(b.categories[0], sizeof b.categories[0], "%s", category);
+    b.checksumBike = 1000;
+    b.checksumTyres = 2000;
+    b.checksumRider = 3000;
+    b.usage = usage;
+    return b;
+}
+
+template <typename T> T Named(const char* folder, int usage)
+{
+    T t{};
+    std::snprintf(t.folder, sizeof t.folder, "%s", folder);
+    t.usage = usage;
+    return t;
+}
+
+std::vector<uint8_t> BikeCheck(const char* name, int bike, int tyres, int rider, int version)
+{
+    uint8_t bytes[100];
+    BinBuffer b;
+    BufWriterInit(&b, bytes, sizeof bytes);
+    BufWriteU8(&b, 1);
+    BufWriteLine(&b, name);
+    BufWriteS32(&b, bike);
+    BufWriteS32(&b, tyres);
+    BufWriteS32(&b, rider);
+    BufWriteS32(&b, version);
+    return {bytes, bytes + b.length};
+}
+
+std::vector<uint8_t> TrackCheck(int a, int b, int c)
+{
+    std::vector<uint8_t> v(13);
+    v[0] = 0;
+    const int32_t sums[3] = {a, b, c};
+    std::memcpy(v.data() + 1, sums, 12);
+    return v;
+}
+
+class CliClientTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FakeEngineStart();
+        gNet = Net{};
+        InstallNet();
+        CliClearSlots();
+        CliFreeQueue();
+        CliFreeMismatches();
+        gCliGarageBike = 0;
+        gCliServerData = ServerData{};
+        std::snprintf(gCliServerData.trackId, sizeof gCliServerData.trackId, "demo_track");
+        std::snprintf(gCliServerData.categories, sizeof gCliServerData.categories, "Sport");
+        CatArrayAppend(&gBikes, MakeBike("demo600", "Sport", 5));
+        CatArrayAppend(&gBikes, MakeBike("vintage", "Classic", 99));
+        CatArrayAppend(&gBikes, MakeBike("demo1000", "Sport", 7));
+        CatArrayAppend(&gRiderModels, Named<RiderModelInfo>("racer", 1));
+        CatArrayAppend(&gRiderModels, Named<RiderModelInfo>("rookie", 4));
+        CatArrayAppend(&gAnimations, Named<AnimationInfo>("calm", 0));
+        CatArrayAppend(&gHelmets, Named<HelmetInfo>("lid", 2));
+        CatArrayAppend(&gHelmets, Named<HelmetInfo>("open", 2));
+        CatArrayAppend(&gHelmets, Named<HelmetInfo>("full", 3));
+        TrackInfo t{};
+        std::snprintf(t.id, sizeof t.id, "demo_track");
+        std::snprintf(t.name, sizeof t.name, "Demo Park");
+        CatArrayAppend(&gTracks, t);
+        RaceCliInit(1, "Demo Park", 2000.0f);
+    }
+    void TearDown() override
+    {
+        CliFreeQueue();
+        CliFreeMismatches();
+        CliClearSlots();
+        CatArrayFree(&gBikes);
+        CatArrayFree(&gRiderModels);
+        CatArrayFree(&gAnimations);
+        CatArrayFree(&gHelmets);
+        CatArrayFree(&gTracks);
+        RaceCliClear();
+        MemFailAfter(-1);
+        FakeEngineStop();
+    }
+    // The builder run until it is idle; the calls it made.
+    static int BuildAll()
+    {
+        int a, b, steps = 0;
+        while (CliBuildWorld(&a, &b) != 0 && steps < 1000)
+            steps++;
+        return steps;
+    }
+    static std::vector<std::vector<int>> Entries()
+    {
+        std::vector<std::vector<int>> out;
+        for (int i = 0; i < gCliQueue.count; ++i) {
+            const DeferredMessage& e = gCliQueue.entries[i];
+            out.push_back({e.type, e.a, e.b});
+        }
+        return out;
+    }
+    static int SlotsInUse()
+    {
+        int n = 0;
+        for (const RiderSlot& s : gRiderSlots)
+            n += s.inUse != 0;
+        return n;
+    }
+};
+
+TEST_F(CliClientTest, JoinRequestsFromTheProfile)
+{
+    gProfileSettings = ProfileSettings{};
+    const std::string forty(40, 'n');
+    std::snprintf(gProfileSettings.name, sizeof gProfileSettings.name, "%s", forty.c_str());
+    std::snprintf(gProfileSettings.bikeId, sizeof gProfileSettings.bikeId, "demo600");
+    std::snprintf(gProfileSettings.ridingStyle, sizeof gProfileSettings.ridingStyle, "calm");
+    gProfileSettings.raceNumber = 46;
+    gProfileSettings.connection = 3;
+    gRiderId[0] = 0x5A;
+    JoinRequest j;
+    CliFillJoinRequest(&j, 0);
+    EXPECT_EQ(std::strlen(j.name), 31u);
+    EXPECT_STREQ(j.bikeId, "demo600");
+    EXPECT_EQ(j.raceNumber, 46);
+    EXPECT_EQ(j.userId[0], 0x5A);
+    EXPECT_EQ(j.spectator, 0);
+    CliFillJoinRequest(&j, 1);
+    EXPECT_EQ(j.raceNumber, 0);
+    EXPECT_EQ(j.spectator, 1);
+    EXPECT_STREQ(j.bikeId, "");
+    EXPECT_STREQ(j.ridingStyle, "");
+    EXPECT_EQ(std::strlen(j.name), 31u);
+
+    // The request goes out with the preset's rate; leaving ends the client
+    // and any server.
+    CliStartRace();
+    const FakeCall* start = FakeEngineLastCall(EC_NET_CLIENT_START);
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->slots[3].i, 300);
+    EXPECT_EQ(start->slots[5].i, 192);
+    EXPECT_EQ(gNet.started.raceNumber, 46);
+    EXPECT_STREQ(gNet.started.bikeId, "demo600");
+    CliStopJoin();
+    EXPECT_EQ(FakeEngineCountOf(EC_NET_CLIENT_DISCONNECT), 1);
+    EXPECT_EQ(FakeEngineCountOf(EC_NET_STOP_SERVER), 1);
+    gRiderId[0] = 0;
+}
+
+TEST_F(CliClientTest, QueueGrowsOneTwoFourAndSaysWhenItCannot)
+{
+    CliBeginLoading();
+    const int expected[] = {1, 2, 4, 4, 8};
+    for (int capacity : expected) {
+        ASSERT_EQ(CliQueueMessage(CLI_Q_CHAT, 7, 0, nullptr, 0), 0);
+        EXPECT_EQ(gCliQueue.capacity, capacity);
+    }
+    // A payload is copied up to its length, at most 2000 bytes.
+    std::vector<uint8_t> big(3000, 0xAB);
+    ASSERT_EQ(CliQueueMessage(CLI_Q_RACE_DATA, 2, 0, big.data(), 3000), 0);
+    EXPECT_EQ(gCliQueue.entries[5].payload[1999], 0xAB);
+    for (int i = 0; i < 2; ++i)
+        CliQueueMessage(CLI_Q_CHAT, 0, 0, nullptr, 0);
+    ASSERT_EQ(gCliQueue.count, gCliQueue.capacity);
+    MemFailAfter(0);
+    EXPECT_EQ(CliQueueMessage(CLI_Q_CHAT, 0, 0, nullptr, 0), 1);
+    MemFailAfter(-1);
+    EXPECT_EQ(gCliQueue.count, 8);
+    EXPECT_EQ(FakeEngineCountOf(EC_SYS_LOG_WRITE), 1);
+    // A new load starts from nothing.
+    CliBeginLoading();
+    EXPECT_EQ(gCliQueue.count, 0);
+    EXPECT_EQ(gCliQueue.capacity, 0);
+    EXPECT_EQ(gCliQueue.loading, 1);
+}
+
+TEST_F(CliClientTest, LoadingPlanByEventKindInUsageOrder)
+{
+    const std::vector<int> head = {2, 3};
+    const std::vector<std::vector<int>> tail = {{6, 0, 0}, {7, 0, 0}, {8, 0, 0}};
+    struct Case {
+        int kind;
+        int models;
+        std::vector<std::vector<int>> preloads;
+    };
+    const Case cases[] = {
+        {0, 1, {}},
+        {1, 1, {}},
+        // The admitted bikes (not "vintage") by usage, then riders,
+        // animations, helmets and stands. The exchange sort moves "lid"
+        // behind its tie "open" when it swaps "full" forward.
+        {2, 1, {{5, 0, 2}, {5, 0, 0}, {5, 1, 1}, {5, 1, 0}, {5, 2, 0}, {5, 3, 2}, {5, 3, 1}, {5, 3, 0}}},
+        {3, 0, {{5, 256, 0}, {5, 256, 2}}},
+    };
+    for (const Case& c : cases) {
+        CliBeginLoading();
+        gCliServerData.eventKind = c.kind;
+        gNet.cacheModels = c.models;
+        ASSERT_EQ(CliAppendLoadingPlan(), 0);
+        std::vector<std::vector<int>> expected = {{2, 0, 0}, {3, 0, 0}};
+        expected.insert(expected.end(), c.preloads.begin(), c.preloads.end());
+        expected.insert(expected.end(), tail.begin(), tail.end());
+        EXPECT_EQ(Entries(), expected) << "kind " << c.kind;
+    }
+}
+
+TEST_F(CliClientTest, SteppingReportsFirstWorksNextAndRetriesAFailedStep)
+{
+    gNet.clients.push_back({21, Rider("Bo", "demo1000", 7, 3)});
+    CliBeginLoading();
+    CliQueueMessage(CLI_Q_RIDER_CONNECTED, 21, 0, nullptr, 0);
+    int a = -1, b = -1;
+    // The first call only reports the entry.
+    EXPECT_EQ(CliBuildWorld(&a, &b), CLI_Q_RIDER_CONNECTED);
+    EXPECT_EQ(a, 21);
+    EXPECT_EQ(FakeEngineCountOf(EC_NET_CLIENT_GET_CLIENT_DATA), 0);
+    // The second works on it and finds nothing further.
+    EXPECT_EQ(CliBuildWorld(&a, &b), 0);
+    EXPECT_EQ(FakeEngineCountOf(EC_NET_CLIENT_GET_CLIENT_DATA), 1);
+    EXPECT_EQ(SlotsInUse(), 1);
+    // Idle, it does not work the entry again; entering waits for the end of
+    // the synchronisation.
+    EXPECT_EQ(CliBuildWorld(&a, &b), 0);
+    EXPECT_EQ(FakeEngineCountOf(EC_NET_CLIENT_GET_CLIENT_DATA), 1);
+    EXPECT_EQ(FakeEngineCountOf(EC_NET_CLIENT_ENTER), 0);
+
+    // A failing step (the own bike not installed) stays current.
+    gNet.own = Rider("Me", "nosuch", 9);
+    CliQueueMessage(CLI_Q_INIT, 0, 0, nullptr, 0);
+    EXPECT_EQ(CliBuildWorld(&a, &b), CLI_Q_INIT);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(CliBuildWorld(&a, &b), 1);
+    EXPECT_EQ(gLocalRiderSlot, 0);
+    std::snprintf(gNet.own.bikeId, sizeof gNet.own.bikeId, "demo600");
+    EXPECT_EQ(CliBuildWorld(&a, &b), 0);
+    EXPECT_GT(gLocalRiderSlot, 0);
+    EXPECT_EQ(gLocalClient.inUse, 1);
+    // Events now queue behind; once consumed and synchronised, it enters.
+    CliOnChat(5);
+    CliOnEjected();
+    CliOnDisconnected(21, 3);
+    EXPECT_EQ(gCliQueue.count, 4);
+    CliOnSyncDone();
+    BuildAll();
+    EXPECT_EQ(FakeEngineCountOf(EC_NET_CLIENT_ENTER), 1);
+    EXPECT_EQ(gCliQueue.loading, 0);
+    // Once in, events act at once.
+    CliOnRiderConnected(21, 1);
+    EXPECT_EQ(gCliQueue.count, 4);
+}
+
+TEST_F(CliClientTest, SpectatorBuildsNoBikeAndSendsOneEnteringItem)
+{
+    struct Case {
+        bool spectator;
+        int items;
+        int length;
+        int bikes; // world 1 and the garage's world 3
+    };
+    const Case cases[] = {{true, 1, 14, 0}, {false, 2, 19, 2}};
+    for (const Case& c : cases) {
+        FakeEngineStart();
+        InstallNet();
+        gNet.own = c.spectator ? Rider("Me", nullptr, 0) : Rider("Me", "demo600", 9);
+        CliBeginLoading();
+        CliQueueMessage(CLI_Q_INIT, 0, 0, nullptr, 0);
+        CliQueueMessage(CLI_Q_BIKE_DATA, 0, 0, nullptr, 0);
+        BuildAll();
+        EXPECT_EQ(FakeEngineCountOf(EC_BIKE_CREATE), c.bikes);
+        EXPECT_EQ(gLocalRiderSlot != 0, !c.spectator);
+        EXPECT_EQ(gLocalClient.spectator, c.spectator ? 1 : 0);
+        // The track item (12 bytes of check values), then the rider's bike
+        // files item (4 bytes).
+        ASSERT_EQ(gNet.entering.size(), static_cast<size_t>(c.length));
+        EXPECT_EQ(gNet.entering[0], c.items);
+        EXPECT_EQ(gNet.entering[1], 12);
+        int32_t track[3];
+        std::memcpy(track, gNet.entering.data() + 2, 12);
+        EXPECT_EQ(track[2], 22);
+        if (c.items == 2) {
+            EXPECT_EQ(gNet.entering[14], 4);
+        }
+        // The admitted bikes are offered for the server's check; a
+        // spectator reads no default setups.
+        EXPECT_EQ(FakeEngineCountOf(EC_NET_CLIENT_QUEUE_CHECK_BUFFER), 2);
+        EXPECT_EQ(FakeEngineCountOf(EC_INI_READ_STRING), c.spectator ? 0 : 6);
+        CliFreeQueue();
+        CliClearSlots();
+    }
+}
+
+TEST_F(CliClientTest, ServerChecksEndTheJoinWithTheirRows)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::vector<uint8_t>> checks;
+        std::vector<std::pair<int, std::string>> rows;
+    };
+    const Case cases[] = {
+        {"all equal", {TrackCheck(3, 11, 22), BikeCheck("demo600", 1000, 2000, 3000, 0x102)}, {}},
+        {"track differs", {TrackCheck(3, 11, 23)}, {{1, ""}}},
+        {"bike missing", {BikeCheck("nosuch", 1, 2, 3, 0x203)}, {{3, "nosuch"}}},
+        {"bike differs", {BikeCheck("demo600", 999, 2000, 3000, 0x102)}, {{2, "demo600"}}},
+        {"rider differs", {BikeCheck("demo600", 1000, 2000, 1, 0)}, {{5, "pilot"}}},
+        {"tyres and rider differ: the tyres only",
+         {BikeCheck("demo600", 1000, 1, 1, 0), BikeCheck("demo1000", 1000, 1, 3000, 0)},
+         {{4, "slicks"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeEngineStart();
+        InstallNet();
+        CliFreeMismatches();
+        gNet.checks = c.checks;
+        RaceEventHeader header{};
+        header.kind = 2;
+        CliBeginLoading();
+        CliQueueMessage(CLI_Q_TRACK, 0, 0, &header, sizeof header);
+        int a, b;
+        CliBuildWorld(&a, &b);
+        const int result = CliBuildWorld(&a, &b);
+        EXPECT_EQ(result, c.rows.empty() ? 0 : 1);
+        EXPECT_EQ(FakeEngineCountOf(EC_NET_CLIENT_ABORT_MISMATCH), c.rows.empty() ? 0 : 1);
+        ASSERT_EQ(CliMismatchCount(), static_cast<int>(c.rows.size()));
+        for (size_t i = 0; i < c.rows.size(); ++i) {
+            const MismatchRow* row = reinterpret_cast<const MismatchRow*>(CliMismatchRow(static_cast<int>(i)));
+            EXPECT_EQ(row->kind, c.rows[i].first);
+            EXPECT_EQ(row->name, c.rows[i].second);
+        }
+        EXPECT_EQ(FakeEngineCountOf(EC_PLG_SEND_RACE_EVENT), c.rows.empty() ? 1 : 0);
+        // The page keeps calling after an abort: nothing is checked, loaded
+        // or added again.
+        for (int i = 0; i < 3; ++i)
+            CliBuildWorld(&a, &b);
+        EXPECT_EQ(CliMismatchCount(), static_cast<int>(c.rows.size()));
+        EXPECT_EQ(FakeEngineCountOf(EC_NET_CLIENT_ABORT_MISMATCH), c.rows.empty() ? 0 : 1);
+        EXPECT_EQ(FakeEngineCountOf(EC_PHY_WORLD_LOAD_TRACK), 1);
+    }
+}
+
+TEST_F(CliClientTest, RemoteRidersTakeSlotsOnceAndFiftyAreAll)
+{
+    // A rider known from race data only: level 3 with its logo and no bike.
+    JoinRequest left = Rider("Cy", "demo1000", 12);
+    CliBeginLoading();
+    CliQueueMessage(CLI_Q_RACE_DATA, 16, 12, &left, sizeof left);
+    BuildAll();
+    ASSERT_EQ(SlotsInUse(), 1);
+    EXPECT_EQ(gRiderSlots[0].loadLevel, 3);
+    EXPECT_EQ(gRiderSlots[0].bikePresent, 0);
+    EXPECT_EQ(FakeEngineCountOf(EC_SPR_LOAD_FROM), 1);
+    gCliQueue.loading = 0;
+
+    // He connects again: the same slot, loaded, no second logo.
+    gNet.clients.push_back({30, Rider("Cy", "demo1000", 12, 77)});
+    EXPECT_EQ(CliLoadRemoteRider(30, 0), 0);
+    EXPECT_EQ(SlotsInUse(), 1);
+    EXPECT_EQ(gRiderSlots[0].loadLevel, 1);
+    EXPECT_EQ(gRiderSlots[0].bikePresent, 1);
+    EXPECT_EQ(gRiderSlots[0].entityKey, 77);
+    EXPECT_EQ(FakeEngineCountOf(EC_SPR_LOAD_FROM), 1);
+    EXPECT_EQ(FakeEngineCountOf(EC_BIKE_REMOTE_CREATE), 1);
+    EXPECT_EQ(gClientList[0].slot, 1);
+    // A spectator gets a row and no slot.
+    gNet.clients.push_back({31, Rider("Di", nullptr, 0)});
+    EXPECT_EQ(CliLoadRemoteRider(31, 1), 0);
+    EXPECT_EQ(gClientList[1].spectator, 1);
+    EXPECT_EQ(gClientList[1].slot, 0);
+    EXPECT_EQ(SlotsInUse(), 1);
+    // Usage counts follow the riders: bike, helmet and rider model.
+    EXPECT_EQ(gBikes.items[2].usage, 8);
+    EXPECT_EQ(gHelmets.items[0].usage, 3);
+    EXPECT_EQ(gRiderModels.items[0].usage, 2);
+
+    for (int i = 0; i < 49; ++i) {
+        gNet.clients.push_back({40 + i, Rider("Ed", "demo600", 100 + i, i + 1)});
+        ASSERT_EQ(CliLoadRemoteRider(40 + i, 1), 0) << i;
+    }
+    EXPECT_EQ(SlotsInUse(), 50);
+    gNet.clients.push_back({99, Rider("Fay", "demo600", 200)});
+    EXPECT_EQ(CliLoadRemoteRider(99, 1), 1);
+    EXPECT_EQ(gClientList[51].clientId, 99); // the row stays
+    EXPECT_EQ(gClientList[51].inUse, 1);
+    // A bike that is not installed is refused before any row is taken.
+    gNet.clients.push_back({98, Rider("Gil", "nosuch", 201)});
+    EXPECT_EQ(CliLoadRemoteRider(98, 1), 1);
+    EXPECT_EQ(gClientList[52].inUse, 0);
+    EXPECT_EQ(CliFindClient(98), 1);
+    EXPECT_EQ(CliFindClient(99), 0);
+    EXPECT_EQ(gClientList[51].synced, 1);
+}
+
+TEST_F(CliClientTest, WhileTheLocalRiderRidesNewcomersLoadLight)
+{
+    struct Case {
+        int riding;
+        int visualState;
+        bool logo;
+    };
+    for (const Case& c : {Case{1, 1, false}, Case{0, 0, true}}) {
+        FakeEngineStart();
+        InstallNet();
+        CliClearSlots();
+        gLocalRiderSlot = 1;
+        gRiderSlots[0].inUse = 1;
+        gRiderSlots[0].telemetry.free = c.riding;
+        gNet.clients = {{21, Rider("Bo", "demo1000", 7, 3)}};
+        ASSERT_EQ(CliLoadRemoteRider(21, 0), 0);
+        EXPECT_EQ(gRiderSlots[1].visualState, c.visualState);
+        EXPECT_EQ(gRiderSlots[1].teamLogo != -1, c.logo);
+        EXPECT_EQ(FakeEngineCountOf(EC_SPR_LOAD_FROM), c.logo ? 1 : 0);
+    }
+}
+
+TEST_F(CliClientTest, CountUsageSkipsNamesNotInstalled)
+{
+    CliCountUsage(-1, "nosuch", "open");
+    CliCountUsage(1, "full", "nosuch");
+    EXPECT_EQ(gBikes.items[1].usage, 100);
+    EXPECT_EQ(gHelmets.items[2].usage, 4);
+    EXPECT_EQ(gRiderModels.items[0].usage, 1);
+    EXPECT_EQ(gRiderModels.items[1].usage, 4);
+}
+
+TEST_F(CliClientTest, BadRaceDataNeverReachesTheRaceCopy)
+{
+    std::vector<uint8_t> p(CLI_PAYLOAD_SIZE, 0);
+    auto put = [&](int offset, int32_t v) { std::memcpy(p.data() + offset, &v, 4); };
+    // A good entry first, so the copy has one to lap.
+    BinBuffer w;
+    BufWriterInit(&w, p.data(), static_cast<int>(p.size()));
+    BufWriteS32(&w, 5);
+    BufWriteString(&w, "Ann");
+    BufWriteString(&w, "Demo 600");
+    BufWriteString(&w, "D6");
+    BufWriteString(&w, "Sport");
+    BufWriteS32(&w, 0);
+    EXPECT_EQ(CliApplyQueuedRaceData(2, p.data()), 0);
+    int entries = 0;
+    RaceCliGetEntryCount(&entries);
+    ASSERT_EQ(entries, 1);
+
+    // An entry whose name passes its 39 characters.
+    std::fill(p.begin(), p.end(), 0);
+    BufWriterInit(&w, p.data(), static_cast<int>(p.size()));
+    BufWriteS32(&w, 6);
+    BufWriteString(&w, std::string(40, 'x').c_str());
+    BufWriteString(&w, "b");
+    BufWriteString(&w, "b");
+    BufWriteString(&w, "c");
+    BufWriteS32(&w, 0);
+    CliApplyQueuedRaceData(2, p.data());
+    // An entry whose texts never end.
+    std::fill(p.begin(), p.end(), 'y');
+    put(0, 7);
+    CliApplyQueuedRaceData(2, p.data());
+    RaceCliGetEntryCount(&entries);
+    EXPECT_EQ(entries, 1);
+
+    // 21 laps, 6 penalties: dropped whole.
+    std::fill(p.begin(), p.end(), 0);
+    put(0, 0);
+    put(4, 5);
+    put(8, 21);
+    CliApplyQueuedRaceData(4, p.data());
+    put(8, 6);
+    CliApplyQueuedRaceData(5, p.data());
+    EXPECT_EQ(FakeEngineCountOf(EC_PLG_SEND_RACE_LAP), 0);
+    EXPECT_EQ(FakeEngineCountOf(EC_PLG_SEND_RACE_COMMUNICATION), 0);
+
+    // 51 pit stalls or grid slots, or a negative count.
+    for (int count : {51, -1}) {
+        put(0, count);
+        CliApplyQueuedRaceData(33, p.data());
+        CliApplyQueuedRaceData(32, p.data());
+    }
+    EXPECT_EQ(FakeEngineCountOf(EC_PHY_WORLD_CREATE_STATIC_BOXES2), 0);
+    RacePitStallsRecord stalls{};
+    RaceCliGetPitStalls(&stalls);
+    EXPECT_EQ(stalls.count, 0);
+    RaceGridSlotsRecord grid{};
+    RaceCliGetGridSlots(&grid);
+    EXPECT_EQ(grid.count, 0);
+    // Two stalls, one of them not a number; then both good.
+    put(0, 2);
+    const float bad = std::nanf("");
+    std::memcpy(p.data() + 4 + 12 + 4, &bad, 4);
+    CliApplyQueuedRaceData(33, p.data());
+    EXPECT_EQ(FakeEngineCountOf(EC_PHY_WORLD_CREATE_STATIC_BOXES2), 0);
+    std::memset(p.data() + 4 + 12 + 4, 0, 4);
+    CliApplyQueuedRaceData(33, p.data());
+    EXPECT_EQ(FakeEngineCountOf(EC_PHY_WORLD_CREATE_STATIC_BOXES2), 1);
+
+    // A left rider whose texts never end gets no slot.
+    JoinRequest j = Rider("Cy", "demo1000", 12);
+    std::memset(j.helmet, 'h', sizeof j.helmet);
+    EXPECT_EQ(CliApplyQueuedRaceData(16, reinterpret_cast<const uint8_t*>(&j)), 0);
+    EXPECT_EQ(SlotsInUse(), 0);
+}
+
+// ---- Joined riders, the local entry, the bike choice ------------------------------
+
+TEST_F(CliClientTest, ASpectatorWhoStartsToRideTakesASlot)
+{
+    gNet.clients.push_back({21, Rider("Bo", nullptr, 0)});
+    ASSERT_EQ(CliLoadRemoteRider(21, 1), 0);
+    EXPECT_EQ(SlotsInUse(), 0);
+    EXPECT_EQ(CliLoadJoinedRider(22), 1); // not listed
+    gNet.clients[0].second = Rider("Bo", "demo600", 14, 9);
+    ASSERT_EQ(CliLoadJoinedRider(21), 0);
+    ASSERT_EQ(SlotsInUse(), 1);
+    EXPECT_EQ(gClientList[0].slot, 1);
+    EXPECT_EQ(gClientList[0].spectator, 0);
+    const RiderSlot& s = gRiderSlots[0];
+    EXPECT_EQ(s.raceNumber, 14);
+    EXPECT_EQ(s.remote, 1);
+    EXPECT_EQ(s.bikePresent, 1);
+    EXPECT_EQ(s.entityKey, 9);
+    EXPECT_EQ(s.loadLevel, 1);
+    EXPECT_EQ(FakeEngineCountOf(EC_BIKE_REMOTE_CREATE), 1);
+    EXPECT_EQ(FakeEngineCountOf(EC_BIKE_REMOTE_SET_SETUP), 1);
+    int entries = 0;
+    RaceCliGetEntryCount(&entries);
+    EXPECT_EQ(entries, 1);
+}
+
+TEST_F(CliClientTest, LocalEntryThenBackToTheBikeChoice)
+{
+    gNet.own = Rider("Me", "nosuch", 33, 4);
+    EXPECT_EQ(CliSetupLocalEntry(), 1);
+    EXPECT_EQ(gLocalRiderSlot, 0);
+    gNet.own = Rider("Me", "demo600", 33, 4);
+    gLocalClient.spectator = 1;
+    ASSERT_EQ(CliSetupLocalEntry(), 0);
+    ASSERT_EQ(gLocalRiderSlot, 1);
+    const RiderSlot& s = gRiderSlots[0];
+    EXPECT_EQ(s.remote, 0);
+    EXPECT_EQ(s.bikePresent, 1);
+    EXPECT_EQ(s.entityKey, 4);
+    EXPECT_EQ(s.loadLevel, 1);
+    EXPECT_NE(s.physicsBike, 0);
+    EXPECT_EQ(gLocalClient.spectator, 0);
+    // The local bike and the garage's, the rider's entering data, the
+    // plug-ins' event record.
+    EXPECT_EQ(FakeEngineCountOf(EC_BIKE_CREATE), 2);
+    EXPECT_EQ(gNet.entering.size(), 19u);
+    EXPECT_EQ(FakeEngineCountOf(EC_PLG_SEND_EVENT_INIT), 1);
+
+    std::snprintf(gCliServerData.layoutId, sizeof gCliServerData.layoutId, "short");
+    FakeEngineSetHandler(EC_NET_CLIENT_GET_SERVER_DATA, [](const FakeCall* c) {
+        ServerData sd{};
+        std::snprintf(sd.trackId, sizeof sd.trackId, "other_track");
+        std::memset(sd.categories, 'c', sizeof sd.categories); // unended
+        std::memset(Out(c, 0), 0, 400);
+        std::memcpy(Out(c, 0), &sd, sizeof sd);
+        return 0;
+    });
+    CliReturnToBikeChoice();
+    EXPECT_EQ(gLocalRiderSlot, 0);
+    EXPECT_EQ(SlotsInUse(), 0);
+    EXPECT_EQ(FakeEngineCountOf(EC_BIKE_DESTROY), 2); // the local bike and the garage's
+    for (uint8_t byte : gJoinAddress)
+        EXPECT_EQ(byte, 0xFF);
+    EXPECT_STREQ(gBikeChoiceFilter.trackId, "other_track");
+    EXPECT_STREQ(gBikeChoiceFilter.layoutId, "");
+    EXPECT_EQ(std::strlen(gCliServerData.categories), sizeof gCliServerData.categories - 1);
+    std::memset(gJoinAddress, 0, sizeof gJoinAddress);
+}
+
+// ---- The client's half of the rider-state sync ---------------------------------
+
+TEST_F(CliClientTest, EverySlotsTelemetryCopyIsRefreshed)
+{
+    FakeEngineSetHandler(EC_NET_CLIENT_GET_ENTITY, [](const FakeCall* c) {
+        *static_cast<int*>(Out(c, 1)) = 1;
+        *static_cast<int*>(Out(c, 2)) = 1;
+        BikeTelemetry t{};
+        t.chassisPose[0] = t.chassisPose[5] = t.chassisPose[10] = t.chassisPose[15] = 1.0f;
+        uint8_t image[264];
+        SyncPackRiderState(image, &t);
+        std::memcpy(Out(c, 4), image, sizeof image);
+        return 0;
+    });
+    // The remote model of handle 7 has a state; that of 8 has none.
+    FakeEngineSetHandler(EC_BIKE_REMOTE_GET_STATE, [](const FakeCall* c) {
+        RemoteBikeState* m = static_cast<RemoteBikeState*>(Out(c, 1));
+        if (c->slots[0].i != 7)
+            return 0;
+        m->active = 1;
+        m->pose[0] = m->pose[5] = m->pose[10] = m->pose[15] = 1.0f;
+        m->pose[3] = 12.0f;
+        m->velocity[2] = 4.0f;
+        return 0;
+    });
+    FakeEngineSetHandler(EC_BIKE_GET_TELEMETRY, [](const FakeCall* c) {
+        static_cast<BikeTelemetry*>(Out(c, 1))->free = 1;
+        return 0;
+    });
+    struct Case {
+        int remote, bikePresent, remoteBike;
+        int valid, present;
+    };
+    const Case cases[] = {
+        {1, 1, 7, 1, 1}, // riding: the model's pose and speed
+        {1, 1, 8, 0, 1}, // the model has no state yet
+        {1, 0, 7, 0, 0}, // the bike is gone
+        {0, 1, 0, 1, 1}, // the local rider
+    };
+    for (int i = 0; i < 4; ++i) {
+        RiderSlot& s = gRiderSlots[i];
+        s.inUse = 1;
+        s.remote = cases[i].remote;
+        s.bikePresent = cases[i].bikePresent;
+        s.remoteBike = cases[i].remoteBike;
+        s.physicsBike = 30;
+        s.telemetry.free = 5;
+        s.telemetry.speed = 99.0f;
+    }
+    SyncUpdateRemoteRiders(3);
+    for (int i = 0; i < 4; ++i) {
+        const RiderSlot& s = gRiderSlots[i];
+        EXPECT_EQ(s.telemetry.free, cases[i].valid) << i;
+        EXPECT_EQ(s.entityPresent, cases[i].present) << i;
+    }
+    EXPECT_FLOAT_EQ(gRiderSlots[0].telemetry.chassisPose[3], 12.0f);
+    EXPECT_FLOAT_EQ(gRiderSlots[0].telemetry.speed, 4.0f);
+    EXPECT_FLOAT_EQ(gRiderSlots[1].telemetry.speed, 0.0f);
+    EXPECT_EQ(FakeEngineCountOf(EC_NET_CLIENT_GET_ENTITY), 2);
+    EXPECT_EQ(FakeEngineLastCall(EC_BIKE_GET_TELEMETRY)->slots[2].i, 3);
+}
+
+TEST_F(CliClientTest, AParkedBikeStandsOnItsWheelsOrItsStand)
+{
+    FakeEngineSetHandler(EC_PHY_TRACK_LAYER_QUERY, [](const FakeCall* c) {
+        float* g = static_cast<float*>(Out(c, 4));
+        g[0] = 10.0f;
+        g[1] = 1.0f;
+        g[2] = 20.0f;
+        g[4] = 1.0f;  // normal up
+        g[14] = 1.0f; // direction +z
+        return 0;
+    });
+    // Wheels 1.4 m apart, 0.3 m radius; stand links under the swingarm and
+    // the fork.
+    FakeEngineSetHandler(EC_BIKE_STANDALONE_GEOMETRY, [](const FakeCall* c) {
+        BikeTelemetry* t = static_cast<BikeTelemetry*>(Out(c, 1));
+        const float* pose = static_cast<const BikePoseInput*>(c->slots[2].p)->pose;
+        auto place = [&](float* out, float y, float z) {
+            for (int k = 0; k < 16; ++k)
+                out[k] = pose[k];
+            out[3] += pose[1] * y + pose[2] * z;
+            out[7] += pose[5] * y + pose[6] * z;
+            out[11] += pose[9] * y + pose[10] * z;
+        };
+        place(t->wheels[0].pose, 0.3f, 0.7f);
+        place(t->wheels[1].pose, 0.3f, -0.7f);
+        place(t->standPose, 0.35f, -0.6f);
+        place(t->standFrontPose, 0.35f, 0.6f);
+        t->wheels[0].loadedRadius = t->wheels[1].loadedRadius = 0.3f;
+        return 0;
+    });
+    StandInfo stand{};
+    std::snprintf(stand.folder, sizeof stand.folder, "paddock");
+    stand.type = 1;
+    stand.height = 0.3f;
+    stand.frontHeight = 0.2f;
+    CatArrayAppend(&gStands, stand);
+    RiderSlot& s = gRiderSlots[0];
+    s.inUse = 1;
+    s.standIndex = -1;
+    const float where[3] = {100.0f, 2.0f, 0.0f};
+    BikeTelemetry t;
+    float placement[16];
+    EXPECT_EQ(SyncPlaceRemoteRiders(0, where, &t, nullptr, placement), 1);
+    EXPECT_EQ(t.holdMode, 2);
+    EXPECT_FLOAT_EQ(placement[3], 10.0f);
+    EXPECT_FLOAT_EQ(placement[7], 1.0f);
+    EXPECT_FLOAT_EQ(placement[11], 20.0f);
+    EXPECT_NEAR(s.parkedRun, 1.4f, 1e-5f);
+    // Both wheels stand 0.29 above the ground.
+    EXPECT_NEAR(t.wheels[0].pose[7], 1.29f, 1e-4f);
+    EXPECT_NEAR(t.wheels[1].pose[7], 1.29f, 1e-4f);
+
+    s.standIndex = 0;
+    float stands[32] = {};
+    EXPECT_EQ(SyncPlaceRemoteRiders(0, where, &t, stands, nullptr), 0);
+    EXPECT_EQ(FakeEngineCountOf(EC_BIKE_STANDALONE_SET_SETUP), 1);
+    // The links 1.2 apart, the rear 0.1 higher: the run shrinks.
+    EXPECT_NEAR(s.parkedRun, std::sqrt(1.2f * 1.2f - 0.1f * 0.1f), 1e-4f);
+    // The stands stand on the ground under their links.
+    EXPECT_FLOAT_EQ(stands[7], 1.0f);
+    EXPECT_FLOAT_EQ(stands[16 + 7], 1.0f);
+    EXPECT_EQ(SyncPlaceRemoteRiders(50, where, &t, nullptr, nullptr), 1);
+    CatArrayFree(&gStands);
+}
+
+// ---- Paths of a track with and without a layout ------------------------------
+
+std::vector<std::string> gPaths;
+
+TEST_F(CliClientTest, ATrackWithoutALayoutUsesTheShorterPaths)
+{
+    auto keep = [](const FakeCall* c) {
+        for (int i = 0; i < c->slotCount; ++i)
+            if (c->slots[i].kind == 'p' && c->slots[i].p)
+                gPaths.emplace_back(static_cast<const char*>(c->slots[i].p));
+        return 0;
+    };
+    TrackInfo shortLayout{};
+    std::snprintf(shortLayout.id, sizeof shortLayout.id, "demo_track");
+    std::snprintf(shortLayout.layout, sizeof shortLayout.layout, "short");
+    CatArrayAppend(&gTracks, shortLayout);
+    struct Case {
+        const char* layout;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"",
+         {"tracks\\demo_track\\demo_track.trp", "tracks\\demo_track\\demo_track.lyt",
+          "tracks\\demo_track\\demo_track.roc", "tracks\\demo_track\\demo_track.tsc",
+          "profiles\\rider\\setups\\demo_track\\demo600\\default.ini"}},
+        {"short",
+         {"tracks\\demo_track\\short\\short.trp", "tracks\\demo_track\\short\\short.lyt",
+          "tracks\\demo_track\\demo_track.roc", "tracks\\demo_track\\short\\short.tsc",
+          "profiles\\rider\\setups\\demo_track\\short\\demo600\\default.ini"}},
+    };
+    StrCopy(gGameFolders.profileName, sizeof gGameFolders.profileName, "rider");
+    for (const Case& c : cases) {
+        FakeEngineStart();
+        InstallNet();
+        FakeEngineSetHandler(EC_PHY_WORLD_LOAD_TRACK, keep);
+        FakeEngineSetHandler(EC_CAM_LOAD_TRACK_CAMERAS, keep);
+        FakeEngineSetHandler(EC_INI_READ_STRING, keep);
+        gPaths.clear();
+        std::snprintf(gCliServerData.layoutId, sizeof gCliServerData.layoutId, "%s", c.layout);
+        gNet.own = Rider("Me", "demo600", 9);
+        RaceEventHeader header{};
+        CliBeginLoading();
+        CliQueueMessage(CLI_Q_TRACK, 0, 0, &header, sizeof header);
+        CliQueueMessage(CLI_Q_INIT, 0, 0, nullptr, 0);
+        CliQueueMessage(CLI_Q_BIKE_DATA, 0, 0, nullptr, 0);
+        CliQueueMessage(CLI_Q_MISC, 0, 0, nullptr, 0);
+        BuildAll();
+        for (const std::string& path : c.expected)
+            EXPECT_NE(std::find(gPaths.begin(), gPaths.end(), path), gPaths.end()) << path;
+        // The start hooter, the name tags, the contact events.
+        EXPECT_EQ(FakeEngineCountOf(EC_SND_CREATE_SAMPLES), 1);
+        EXPECT_EQ(FakeEngineCountOf(EC_FX_TAG_SET_CREATE), 1);
+        const FakeCall* events = FakeEngineLastCall(EC_PHY_EVENT_BUFFER_ENABLE);
+        ASSERT_NE(events, nullptr);
+        EXPECT_EQ(events->slots[0].i, 1);
+        EXPECT_EQ(events->slots[1].i, 1);
+        CliLeaveWorld();
+    }
+    gGameFolders.profileName[0] = '\0';
+}
+
+// ---- Binding and the connection page ------------------------------------------
+
+TEST_F(CliClientTest, BoundEntriesAndTheConnectionPageDriveTheJoin)
+{
+    CliBindEntries();
+    EXPECT_EQ(gLayerModes[1].enter, CliStartRace);
+    EXPECT_EQ(gLayerModes[2].enter, CliStartSpectate);
+    EXPECT_EQ(gLayerModes[2].leave, CliStopJoin);
+    EXPECT_EQ(gScreenDefs[20].update, MenuConnectionScreenUpdate);
+
+    // Opening the page begins a load; events now queue.
+    EXPECT_EQ(MenuConnectionScreenEnter(0), 0);
+    EXPECT_EQ(FakeEngineCountOf(EC_NET_CLIENT_SET_DATA), 0);
+    EXPECT_EQ(GameEntry(GE_CLI_CHAT, 5, 0), 0);
+    EXPECT_EQ(GameEntry(GE_CLI_EJECTED, 0, 0), 0);
+    EXPECT_EQ(Entries(), (std::vector<std::vector<int>>{{CLI_Q_CHAT, 5, 0}}));
+    // The local entry is set up only for a = 0.
+    gNet.own = Rider("Me", "demo600", 3);
+    GameEntry(GE_CLI_SETUP_LOCAL_ENTRY, 1, 0);
+    EXPECT_EQ(gLocalRiderSlot, 0);
+    // The page builds each frame and notes the entry once in.
+    GameEntry(GE_CLI_SYNC_DONE, 0, 0);
+    for (int i = 0; i < 4; ++i)
+        MenuConnectionScreenUpdate();
+    EXPECT_EQ(gCliWorldEntered, 1);
+    EXPECT_EQ(gLocalClient.entered, 1);
+    EXPECT_EQ(FakeEngineCountOf(EC_NET_CLIENT_ENTER), 1);
+
+    // Back from the bike choice over a running connection: the rider's
+    // request goes over it.
+    std::memset(gJoinAddress, 0xFF, sizeof gJoinAddress);
+    MenuConnectionScreenEnter(0);
+    EXPECT_EQ(FakeEngineCountOf(EC_NET_CLIENT_SET_DATA), 1);
+    EXPECT_EQ(gCliWorldEntered, 0);
+    std::memset(gJoinAddress, 0, sizeof gJoinAddress);
+    for (const char* mode : {"race", "spectate"})
+        GamScreenBindLayerMode(mode, nullptr, nullptr);
+    GamScreenBind("connection", nullptr, nullptr, nullptr);
+    for (int c = GE_CLI_RIDER_AIDS; c <= GE_CLI_LEAVE_WORLD; ++c)
+        GameEntryBind(c, nullptr);
+}
+
+} // namespace
