@@ -97,26 +97,6 @@ int HudLoadPitboard()
 
 // ---- Replays: nothing is recorded, so a departed rider's rows end at once. ----
 
-int RplDefine(int, const float*, const float*, const char*, const char*, int, int, int, int, const char*, int)
-{
-    return 0;
-}
-int RplSetGridSlots(int, const void*)
-{
-    return 0;
-}
-int RplSetPitBoardSlots(int, const void*)
-{
-    return 0;
-}
-int RplSetTrackValues(const float*, int)
-{
-    return 0;
-}
-int RplPutEventKind(int)
-{
-    return 0;
-}
 int RplRiderEnded(int, int)
 {
     return 1;

@@ -52,12 +52,6 @@ int HudLoadPitboard();
 
 // ---- Replays and trainers ----------------------------------------------------------
 
-int RplDefine(int bytes, const float* boundsMin, const float* boundsMax, const char* track, const char* layout,
-              int check1, int check2, int width, int height, const char* trackPaint, int flags);
-int RplSetGridSlots(int count, const void* stalls);
-int RplSetPitBoardSlots(int count, const void* slots);
-int RplSetTrackValues(const float* positions, int count);
-int RplPutEventKind(int kind);
 // 1 when the recording no longer needs the rider's row (stage 0 or 1).
 int RplRiderEnded(int row, int stage);
 

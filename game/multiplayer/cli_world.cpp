@@ -427,18 +427,17 @@ int StepMisc()
     int d1 = 0, d2 = 0, d3 = 0, d4 = 0;
     EngPhyTrackGetLayerSize(WORLD, 0, &d1, &d2, &d3, &d4);
     RplDefine(megabytes * 1000000, lo, hi, gCliServerData.trackId, gCliServerData.layoutId, checks[0], checks[1], d1,
-              d2, gCliServerData.trackPaint, 0);
+              d2, d3, d4, gCliServerData.trackPaint, 0.0f);
     RacePitStallsRecord stalls{};
     RaceCliGetPitStalls(&stalls);
-    RplSetGridSlots(stalls.count, stalls.stalls);
+    RplSetGridSlots(stalls.count, &stalls.stalls[0][0]);
     RaceGridSlotsRecord grid{};
     RaceCliGetGridSlots(&grid);
-    RplSetPitBoardSlots(grid.count, grid.slots);
+    RplSetPitBoardSlots(grid.count, &grid.slots[0][0]);
     RaceTimingLinesRecord lines{};
     RaceCliGetTimingLines(&lines);
-    const float positions[5] = {lines.finish[0], lines.splits[0][0], lines.splits[1][0], lines.splits[2][0],
-                                lines.speedTrap[0]};
-    RplSetTrackValues(positions, 5);
+    const float splits[3] = {lines.splits[0][0], lines.splits[1][0], lines.splits[2][0]};
+    RplSetTrackValues(lines.finish[0], splits, lines.speedTrap[0]);
     RaceEventHeader header{};
     RaceCliGetHeader(&header);
     RplPutEventKind(header.kind);

@@ -419,7 +419,7 @@ int SrvPrepareSessionTrack(int keep)
     EngPhyTrackGetLayerSize(SERVER_WORLD, 0, &sizes[0], &sizes[1], &sizes[2], &sizes[3]);
     const EventWeather* weather = SrvGetEventWeather();
     RplDefine(gDedSettings.replayBufferMb * 1000000, min, max, gSrvEvent.trackId, gSrvEvent.layoutId, sums[0], sums[1],
-              sizes, gSrvEvent.trackPaint, weather ? weather->skyChoice : 0.0f);
+              sizes[0], sizes[1], sizes[2], sizes[3], gSrvEvent.trackPaint, weather ? weather->skyChoice : 0.0f);
     static RaceGridSlotsRecord grid;
     static RacePitStallsRecord stalls;
     static RaceTimingLinesRecord lines;
@@ -428,7 +428,8 @@ int SrvPrepareSessionTrack(int keep)
     RaceSrvGetTimingLines(&lines);
     RplSetGridSlots(grid.count, &grid.slots[0][0]);
     RplSetPitBoardSlots(stalls.count, &stalls.stalls[0][0]);
-    RplSetTrackValues(&lines);
+    const float splits[3] = {lines.splits[0][0], lines.splits[1][0], lines.splits[2][0]};
+    RplSetTrackValues(lines.finish[0], splits, lines.speedTrap[0]);
     RplPutEventKind(gSrvEvent.eventKind);
     return 0;
 }

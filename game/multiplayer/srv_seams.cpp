@@ -133,7 +133,8 @@ int PfxUpdateAll(float)
 }
 
 // No replay recorder yet: no stream to define, fill, save or drop.
-int RplDefine(int, const float*, const float*, const char*, const char*, int, int, const int*, const char*, float)
+int RplDefine(int, const float*, const float*, const char*, const char*, int, int, int, int, int, int, const char*,
+              float)
 {
     return 0;
 }
@@ -145,7 +146,7 @@ int RplSetPitBoardSlots(int, const float*)
 {
     return 0;
 }
-int RplSetTrackValues(const void*)
+int RplSetTrackValues(float, const float*, float)
 {
     return 0;
 }

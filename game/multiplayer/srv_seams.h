@@ -49,16 +49,18 @@ int PfxUpdateSlot(RiderEmitters* emitters, const void* riderState, float seconds
 int PfxUpdateContacts(int count, const void* summaries);
 int PfxUpdateAll(float seconds);
 
-// The replay stream of a session: its header (buffer bytes, track bounds,
-// track and layout, two track check values, four layer sizes, paint, sky
-// choice), the grid and pit-board slots ((along, lat) pairs and (along, lat,
-// angle) triples), the timing lines and the event kind; saving the clocks
+// The replay stream of a session, for the server and the client alike: its
+// header (store bytes, track bounds, track and layout, two track check
+// values, layer width and height, tile width and height, paint, sky value),
+// the grid and pit-board slots (count and slot list), the timing lines
+// (finish, three splits, speed trap) and the event kind; saving the clocks
 // first..last (-1 for all) to a file, and dropping it.
-int RplDefine(int bytes, const float* trackMin, const float* trackMax, const char* trackId, const char* layoutId,
-              int check1, int check2, const int* layerSizes, const char* paint, float skyChoice);
+int RplDefine(int storeBytes, const float* trackMin, const float* trackMax, const char* trackId, const char* layoutId,
+              int check1, int check2, int layerWidth, int layerHeight, int tileWidth, int tileHeight, const char* paint,
+              float sceneValue);
 int RplSetGridSlots(int count, const float* slots);
-int RplSetPitBoardSlots(int count, const float* stalls);
-int RplSetTrackValues(const void* timingLines);
+int RplSetPitBoardSlots(int count, const float* slots);
+int RplSetTrackValues(float finishLine, const float* splits, float speedTrap);
 int RplPutEventKind(int kind);
 int RplReset();
 int RplSave(const char* path, int firstClock, int lastClock);
