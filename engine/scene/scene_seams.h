@@ -28,10 +28,5 @@ int FxFlareDelete(int set);
 struct MapTrack;
 struct ModelInstance;
 struct SceneView;
-// The ground under a point of a track: 0 with the point and its normal, 1
-// when there is none.
-int MdlGroundQuery(const MapTrack* track, const Vec3* point, Vec3* outPoint, Vec3* outNormal);
-// Rotating and wind-animated track objects of an instance at frame time t.
-void MdlUpdateTrackObjects(ModelInstance* instance, int timeMs);
 // Cube render textures: renders those marked for refresh.
 void ScnRenderCubeTexture(int index);

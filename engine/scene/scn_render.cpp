@@ -9,6 +9,7 @@
 #include "engine/render/rt_glow.h"
 #include "engine/render/rt_stack.h"
 #include "engine/scene/mdl_instance.h"
+#include "engine/scene/mdl_track_query.h"
 #include "engine/scene/scene_seams.h"
 #include "engine/scene/scn_cull.h"
 
@@ -155,7 +156,7 @@ static void WetReflection(SceneView* view, ModelInstance* trackInstance)
             Mat4TransformPoint(&centre, AsMat4(inst->draw.world), &inst->centre);
             // Without ground under it there is no plane to mirror about: the
             // instance stays out of the reflection.
-            const int noGround = MdlGroundQuery(track, &centre, &ground, &normal) != 0;
+            const int noGround = MdlGroundQuery(track, nullptr, &ground, &normal, centre.x, centre.y, centre.z) == 0;
             SavedPlacement* s = &sRender.saved[saved++];
             s->instance = inst;
             std::memcpy(s->world, inst->draw.world, sizeof(s->world));

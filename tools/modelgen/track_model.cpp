@@ -1,7 +1,7 @@
 // MAP writer. The blocks in file order: "MAP\0"; materials; main mesh (three
 // UV sets); main groups; texture slots; vegetation (none); flat-pass mesh
 // vertices, triangles, textures (none) and groups; ground tree vertices,
-// triangles and cells; second mesh and groups (empty); light volume (empty).
+// triangles and cells; second mesh and groups (empty); light volume.
 // No "EXT" trailer: the track has no layer source mesh.
 //
 // Groups form a bounding-box tree numbered from 1 (the root): a leaf holds
@@ -142,8 +142,26 @@ bool MdgTrackSite(const void* context, float distance, float lateral, float heig
     return true;
 }
 
+std::vector<uint8_t> MdgLightVolumeBytes(const MdgLightVolume& v)
+{
+    MdgOut o;
+    o.Floats(v.boxMin, 3);
+    o.Floats(v.boxMax, 3);
+    for (int32_t c : v.cells)
+        o.Int(c);
+    o.Floats(v.cellSize, 3);
+    o.Int(static_cast<int32_t>(v.nodes.size()));
+    for (const auto& n : v.nodes)
+        for (int32_t c : n)
+            o.Int(c);
+    o.Int(v.root);
+    o.Int(static_cast<int32_t>(v.data.size()));
+    o.Raw(v.data.data(), v.data.size());
+    return o.bytes;
+}
+
 int MdgMapBytes(const TgnSurface& surface, const MdgItem& item, const MdgEdfFile& map, std::vector<uint8_t>* out,
-                std::string* error)
+                std::string* error, const MdgLightVolume* light)
 {
     if (map.scenes.size() != 1) {
         *error = map.file + " needs exactly one scene";
@@ -361,15 +379,9 @@ int MdgMapBytes(const TgnSurface& surface, const MdgItem& item, const MdgEdfFile
     o.Int(0); // second mesh: no vertices
     o.Int(0); // and no triangles
     o.Int(0); // no second groups
-    // Light volume without nodes: full light everywhere.
-    const float zero[6] = {};
-    o.Floats(zero, 6);
-    for (int i = 0; i < 3; i++)
-        o.Int(0);
-    o.Floats(zero, 3);
-    o.Int(0); // nodes
-    o.Int(0); // root
-    o.Int(0); // data
+    // Without a light volume: no nodes, full light everywhere.
+    const std::vector<uint8_t> volume = MdgLightVolumeBytes(light ? *light : MdgLightVolume{});
+    o.Raw(volume.data(), volume.size());
     *out = std::move(o.bytes);
     return 0;
 }
