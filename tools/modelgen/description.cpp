@@ -626,6 +626,14 @@ struct Parser {
             item->surfaces.push_back(MdgSurfaceMaterial{w[1], m});
             return true;
         }
+        if (c == "shade") {
+            float v[7];
+            if (!Scene() || !item->edfs.back().map || w.size() != 9 || !Floats(w, 2, 7, v) || v[6] < 0 || v[6] > 255 ||
+                v[3] <= 0 || v[4] <= 0 || v[5] <= 0)
+                return Fail("shade NODE X Y Z SX SY SZ VALUE (0..255) inside a map's scene");
+            item->shades.push_back(MdgShade{w[1], {v[0], v[1], v[2]}, {v[3], v[4], v[5]}, static_cast<int>(v[6])});
+            return true;
+        }
         if (c == "scene") {
             if (item->edfs.empty() || w.size() != 2)
                 return Fail("scene NAME after an edf line");

@@ -42,6 +42,9 @@
 //                                 x towards the positive lateral side, y up
 //   surface CLASS MATERIAL        material of a surface class of the track's
 //                                 ribbon ("pit" for the pit lane)
+//   shade NODE X Y Z SX SY SZ VALUE  a box (centre, size) in a node's frame
+//                                 whose light-volume cells hold VALUE
+//                                 (0..255: how much direct light is lost)
 //   pnt FILE MODEL                a paint; "paint TEXTURE PATTERN WORDS..."
 //                                 lines repaint textures of this description
 #pragma once
@@ -78,12 +81,19 @@ struct MdgHrcFile {
     std::vector<MdgLevel> levels;
 };
 
+struct MdgShade {
+    std::string node;
+    float centre[3], size[3];
+    int value;
+};
+
 struct MdgItem {
     std::vector<MdgEdfFile> edfs;
     std::vector<MdgAnmFile> anms;
     std::vector<MdgPntFile> pnts;
     std::vector<MdgHrcFile> hrcs;
     std::vector<MdgSurfaceMaterial> surfaces;
+    std::vector<MdgShade> shades;
 };
 
 // Where a site lies: the frame at a centre distance and lateral offset,

@@ -361,14 +361,23 @@ TEST_F(ModelFileTest, TrackLightVolumeIsCheckedOnReading)
     }
 }
 
-// An "MP2" file from the MAP's body: magic, version, the body, an empty
-// layer source mesh (the MAPs here have no trailer) and no terrain.
+// An "MP2" file from the MAP's body: magic, version, the body, the layer
+// source mesh (the MAP's behind its trailer, else an empty one) and no
+// terrain.
 static std::string Mp2(const std::string& map, int32_t version)
 {
     std::string b("MP2\0", 4);
     b.append(reinterpret_cast<const char*>(&version), 4);
-    b += map.substr(4);
-    b.append(8, '\0');
+    int32_t trailer = 0;
+    if (map.size() >= 12 && map.compare(map.size() - 8, 4, std::string("EXT\0", 4)) == 0)
+        std::memcpy(&trailer, &map[map.size() - 4], 4);
+    if (trailer > 8) {
+        b += map.substr(4, map.size() - static_cast<size_t>(trailer) - 4);
+        b += map.substr(map.size() - static_cast<size_t>(trailer), static_cast<size_t>(trailer) - 8);
+    } else {
+        b += map.substr(4);
+        b.append(8, '\0');
+    }
     return b;
 }
 
