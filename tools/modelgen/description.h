@@ -42,6 +42,12 @@
 //                                 x towards the positive lateral side, y up
 //   surface CLASS MATERIAL        material of a surface class of the track's
 //                                 ribbon ("pit" for the pit lane)
+//   object NODE FILE FLAG [KEY VALUE]...  an animated object of the track's
+//                                 object list at the node's origin: FLAG 0
+//                                 turning, 1 wind-animated; the pairs become
+//                                 its keys ("rot_axis 0,1,0")
+//   animate TEXTURE LOOP          a texture animation of the track's own
+//                                 materials in the object list (ms a loop)
 //   shade NODE X Y Z SX SY SZ VALUE  a box (centre, size) in a node's frame
 //                                 whose light-volume cells hold VALUE
 //                                 (0..255: how much direct light is lost)
@@ -87,6 +93,12 @@ struct MdgShade {
     int value;
 };
 
+struct MdgObject {
+    std::string node, file;
+    int flag;
+    std::vector<std::pair<std::string, std::string>> keys;
+};
+
 struct MdgItem {
     std::vector<MdgEdfFile> edfs;
     std::vector<MdgAnmFile> anms;
@@ -94,6 +106,8 @@ struct MdgItem {
     std::vector<MdgHrcFile> hrcs;
     std::vector<MdgSurfaceMaterial> surfaces;
     std::vector<MdgShade> shades;
+    std::vector<MdgObject> objects;
+    std::vector<std::pair<std::string, int>> animations; // track texture, loop ms
 };
 
 // Where a site lies: the frame at a centre distance and lateral offset,

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -295,6 +296,47 @@ bool MdgTrackSite(const void* context, float distance, float lateral, float heig
     Mat4FromAxes(out, &x, &y, &z);
     Mat4AddTranslation(out, x0, TgnCentreHeight(*surface, distance) + height, z0);
     return true;
+}
+
+std::string MdgObjectListText(const MdgItem& item, const MdgEdfFile& map)
+{
+    if ((item.objects.empty() && item.animations.empty()) || map.scenes.empty())
+        return {};
+    std::string out = "// Animated objects of the track, written by modelgen.\n";
+    char number[64];
+    for (size_t n = 0; n < item.objects.size(); n++) {
+        const MdgObject& o = item.objects[n];
+        const Mat4 world = MdgNodeWorld(map.scenes[0], MdgFindNode(map.scenes[0], o.node));
+        std::snprintf(number, sizeof(number), "%.3f, %.3f, %.3f", world.m[3], world.m[7], world.m[11]);
+        out += "obj" + std::to_string(n) + "\n{\n  name = " + o.file + "\n  flag = " + std::to_string(o.flag) +
+               "\n  pos = " + number + "\n";
+        // "block/key" goes into a block of its own, shared by the keys that
+        // follow with the same block.
+        std::string block;
+        for (const auto& [key, value] : o.keys) {
+            std::string v = value;
+            for (size_t i = 0; (i = v.find(',', i)) != std::string::npos; i += 2)
+                v.insert(i + 1, " ");
+            const size_t slash = key.find('/');
+            const std::string inner = slash == std::string::npos ? "" : key.substr(0, slash);
+            if (inner != block) {
+                if (!block.empty())
+                    out += "  }\n";
+                if (!inner.empty())
+                    out += "  " + inner + "\n  {\n";
+                block = inner;
+            }
+            out += (block.empty() ? "  " : "    ") + key.substr(slash == std::string::npos ? 0 : slash + 1) + " = " +
+                   v + "\n";
+        }
+        if (!block.empty())
+            out += "  }\n";
+        out += "}\n";
+    }
+    for (size_t m = 0; m < item.animations.size(); m++)
+        out += "texture" + std::to_string(m) + "\n{\n  name = " + item.animations[m].first +
+               "\n  loop_time = " + std::to_string(item.animations[m].second) + "\n}\n";
+    return out;
 }
 
 std::vector<uint8_t> MdgLightVolumeBytes(const MdgLightVolume& v)

@@ -32,6 +32,10 @@ struct MdgLightVolume {
 };
 std::vector<uint8_t> MdgLightVolumeBytes(const MdgLightVolume& volume);
 
+// The track's object list (".scr"): its objects at their nodes' origins and
+// its texture animations; empty when the item has neither.
+std::string MdgObjectListText(const MdgItem& item, const MdgEdfFile& map);
+
 // Builds the bytes of the MAP file from the circuit and the map's scene of
 // the item (materials, textures, objects; the item's surface materials).
 // 0, or 1 with a message (a surface class without a material).

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -194,6 +195,54 @@ TEST_F(TrackObjectsTest, AListHoldsAHundredObjects)
     ASSERT_EQ(MdlTrackLoadObjects(track_, "objs/short.scr", nullptr), 0);
     EXPECT_EQ(Objects()->count, 1) << "a model that does not load ends the list";
     EXPECT_EQ(MdlInstanceCount(), 2) << "the earlier objects went";
+}
+
+// The demo circuit's list as the game loads it: the turning sign and the
+// gantry blink from the track's folder, the flags and their wind data from
+// the shared flag folder.
+TEST_F(TrackObjectsTest, TheDemoCircuitsObjects)
+{
+    const std::string gen = std::string(MORVALE_BINARY_DIR) + "/generated/";
+    const std::string data = std::string(MORVALE_SOURCE_DIR) + "/data/";
+    ASSERT_EQ(mkdir("misc", 0700), 0);
+    ASSERT_EQ(mkdir("misc/flags", 0700), 0);
+    ASSERT_EQ(symlink((gen + "misc/flags/flag.edf").c_str(), "misc/flags/flag.edf"), 0);
+    ASSERT_EQ(symlink((data + "misc/flags/flag_wind.cfg").c_str(), "misc/flags/flag_wind.cfg"), 0);
+    int circuit = 0;
+    ASSERT_EQ(MdlCreateFromFileSimple(&circuit, (gen + "tracks/morvalepark/morvalepark.map").c_str(), nullptr, 0), 0)
+        << "run the modelgen_content target";
+    ASSERT_EQ(MdlTrackLoadObjects(circuit, (gen + "tracks/morvalepark/morvalepark.scr").c_str(), "misc/flags/"), 0);
+    const TrackObjects* o = MdlFindInstance(circuit)->track->objects;
+    ASSERT_EQ(o->count, 4);
+    EXPECT_EQ(o->objects[0].kind, 0);
+    EXPECT_GT(o->objects[0].anims[0].slot, 0) << "the sign's face blinks";
+    EXPECT_EQ(o->windCount, 1);
+    EXPECT_EQ(o->wind[0].channelCount, 3) << "calm, breeze and gale";
+    ASSERT_EQ(o->trackAnimCount, 1);
+    EXPECT_GT(o->trackAnims[0].slot, 0) << "the gantry board";
+    EXPECT_GE(o->objects[0].position[1], 10) << "the sign turns on the pit roof";
+
+    ModelInstance* track = MdlFindInstance(circuit);
+    const ModelInstance* sign = MdlFindInstance(o->objects[0].instance);
+    ASSERT_EQ(MdlUpdateTrackObjects(track, 1000), 0);
+    const float x1 = sign->draw.world[0], z1 = sign->draw.world[8];
+    ASSERT_EQ(MdlUpdateTrackObjects(track, 4000), 0);
+    EXPECT_NEAR(x1 * sign->draw.world[0] + z1 * sign->draw.world[8], 0, 1e-3f) << "a quarter turn in 3 of 12 s";
+    const ModelInstance* flag = MdlFindInstance(o->objects[1].instance);
+    const ModelNode* cloth = nullptr;
+    for (int n = 0; n < flag->lods[0]->nodeCount; n++)
+        if (flag->lods[0]->nodes[n].morphCount > 0)
+            cloth = &flag->lods[0]->nodes[n];
+    ASSERT_NE(cloth, nullptr);
+    const struct {
+        float speed;
+        int channel;
+    } winds[] = {{0, 0}, {5, 1}, {25, 2}};
+    for (const auto& w : winds) {
+        ASSERT_EQ(MdlTrackSetWind(circuit, w.speed, 45), 0);
+        ASSERT_EQ(MdlUpdateTrackObjects(track, 5000), 0);
+        EXPECT_EQ(cloth->morphCurrent, w.channel) << w.speed;
+    }
 }
 
 } // namespace
