@@ -9,6 +9,7 @@
 #include "engine/scene/mdl_animation.h"
 #include "engine/scene/mdl_instance.h"
 #include "engine/scene/mdl_nodes.h"
+#include "engine/scene/mdl_track_layout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -355,6 +356,9 @@ static void CollectTrack(ModelInstance* instance, SceneView* view)
     SetLight(instance, &blend);
     MapTrack* t = instance->track;
     ScnCollectNode(t->groups, t->groupCount, 1, view);
+    // The layer mesh, once built, carries the groove and wetness.
+    if (t->layers && t->layers->built && t->layers->groupCount > 0)
+        ScnCollectNode(t->layers->groups, t->layers->groupCount, 1, view);
     UploadEditable(instance);
 }
 
