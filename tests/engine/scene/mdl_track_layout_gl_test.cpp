@@ -8,6 +8,8 @@
 #include "engine/scene/mdl_instance.h"
 #include "engine/scene/mdl_texture.h"
 #include "engine/scene/mdl_track_layout.h"
+#include "engine/scene/scn_cull.h"
+#include "engine/scene/scn_view.h"
 #include "tests/engine/render/gl_fixture.h"
 
 #include <algorithm>
@@ -45,6 +47,30 @@ TEST_F(TrackLayerGlTest, UploadsFillTheRowsOfTheirTiles)
     const TrackLayers* l = MdlFindInstance(track)->track->layers;
     ASSERT_GT(l->tileCount, 1);
     ASSERT_NE(l->blocks[0].textures.groove, 0u);
+
+    // A view looking down the start straight collects layer chunks with the
+    // track's own.
+    SceneView view{};
+    ViewCamera camera{};
+    camera.used = 1;
+    camera.fov = 60;
+    Mat4Identity(reinterpret_cast<Mat4*>(camera.cameraMatrix));
+    view.used = 1;
+    view.id = 1;
+    view.camera = &camera;
+    view.width = view.height = 1;
+    view.x1 = view.top = 1;
+    view.nearDistance = 1;
+    view.farDistance = 5000;
+    ScnBuildFrustumAspect(&view, 1);
+    ScnClearDrawList();
+    ScnCollectInstances(&view, 0, 0, 0, 1);
+    int layered = 0, plain = 0;
+    for (int i = 0; i < gDrawList.count; i++)
+        (gDrawList.chunks[i]->draw.flags & MTL_CHUNK_LAYERS ? layered : plain)++;
+    EXPECT_GT(layered, 0);
+    EXPECT_GT(plain, 0);
+    ScnClearDrawList();
 
     // Cell (row, column) = row + 3 x column, so every texel tells its row.
     std::vector<uint8_t> grid(static_cast<size_t>(rows) * static_cast<size_t>(columns));
