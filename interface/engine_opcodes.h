@@ -162,15 +162,15 @@
     X(134, MDL_SET_ATTACHMENT,                  MdlSetAttachment,              STUB,   (i,i,i,p,p,p,f), MdlSetAttachment) \
     X(135, MDL_CREATE_ATTACHMENT_CYLINDER,      MdlCreateAttachmentCylinder,   NOSTUB, (i,i),           MdlCreateLimitGizmos) \
     X(136, MDL_SET_NODE_OVERRIDE,               MdlSetNodeOverride,            STUB,   (i,i,f,f,f,f,f,f), MdlSetNodeLimits) \
-    X(137, MDL_TRACK_BUILD_LAYOUT,              MdlTrackBuildLayout,           STUB,   (i,i,p,f,f,i,i,i), NO_SERVICE) \
-    X(138, MDL_TRACK_UPLOAD_LAYER_MAP1,         MdlTrackUploadLayerMap1,       STUB,   (i,p,p),         NO_SERVICE) \
-    X(139, MDL_TRACK_UPLOAD_WET_MAP,            MdlTrackUploadWetMap,          STUB,   (i,p,p),         NO_SERVICE) \
+    X(137, MDL_TRACK_BUILD_LAYOUT,              MdlTrackBuildLayout,           STUB,   (i,i,p,f,f,i,i,i), MdlTrackBuildLayout) \
+    X(138, MDL_TRACK_UPLOAD_LAYER_MAP1,         MdlTrackUploadLayerMap1,       STUB,   (i,p,p),         MdlTrackUploadLayerMap1) \
+    X(139, MDL_TRACK_UPLOAD_WET_MAP,            MdlTrackUploadWetMap,          STUB,   (i,p,p),         MdlTrackUploadWetMap) \
     X(140, MDL_TRACK_GENERATE_VEGETATION,       MdlTrackGenerateVegetation,    STUB,   (i,i,p,f,f,i,i,i,p), NO_SERVICE) \
     X(141, MDL_TRACK_SET_WORLD_DATA,            MdlTrackSetWorldData,          STUB,   (i,p,p),         NO_SERVICE) \
     X(142, MDL_TRACK_CREATE_OVERLAY,            MdlTrackCreateOverlay,         NOSTUB, (i,i,i,i,i),     NO_SERVICE) \
     X(143, MDL_TRACK_UPDATE_OVERLAY,            MdlTrackUpdateOverlay,         NOSTUB, (i,p,p),         NO_SERVICE) \
-    X(144, MDL_TRACK_LOAD_OBJECTS,              MdlTrackLoadObjects,           STUB,   (i,p,p),         NO_SERVICE) \
-    X(145, MDL_TRACK_SET_WIND,                  MdlTrackSetWind,               STUB,   (i,f,f),         NO_SERVICE) \
+    X(144, MDL_TRACK_LOAD_OBJECTS,              MdlTrackLoadObjects,           STUB,   (i,p,p),         MdlTrackLoadObjects) \
+    X(145, MDL_TRACK_SET_WIND,                  MdlTrackSetWind,               STUB,   (i,f,f),         MdlTrackSetWind) \
     X(146, MDL_MARK_VERTICES,                   MdlMarkVertices,               STUB,   (i,i,p),         MdlMarkVertices) \
     X(147, MDL_SET_LIVE_SCREENS,                MdlSetLiveScreens,             STUB,   (i,f,p,f,f,f,f,f,f), MdlSetLiveScreens) \
     X(148, MDL_GET_PAINT_MODEL,                 MdlGetPaintModel,              STUB,   (p,p),           MdlGetPaintModel) \

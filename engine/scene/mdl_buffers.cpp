@@ -10,6 +10,7 @@
 #include "engine/scene/mdl_map.h"
 #include "engine/scene/mdl_mesh_data.h"
 #include "engine/scene/mdl_texture.h"
+#include "engine/scene/mdl_track_layout.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -228,6 +229,7 @@ int MdlTrackCreateBuffers(ModelInstance* inst)
         if (x.data && !x.texture)
             TexCreateDxt1(&x.texture, x.width, x.height, x.data, x.size);
     }
+    MdlTrackLayersCreateGl(t->layers);
     return 0;
 }
 
@@ -242,6 +244,7 @@ int MdlTrackReleaseBuffers(ModelInstance* inst)
             TexDelete(t->flatTextures[i].texture);
         t->flatTextures[i].texture = 0;
     }
+    MdlTrackLayersReleaseGl(t->layers);
     return 0;
 }
 

@@ -10,6 +10,8 @@
 #include "engine/scene/mdl_ik.h"
 #include "engine/scene/mdl_map.h"
 #include "engine/scene/mdl_mesh_data.h"
+#include "engine/scene/mdl_track_layout.h"
+#include "engine/scene/mdl_track_objects.h"
 #include "engine/scene/mdl_postload.h"
 #include "engine/scene/mdl_texture.h"
 
@@ -222,6 +224,9 @@ static void MdlFreeTrack(MapTrack* t)
     std::free(l.triangles);
     std::free(l.triangleWords[0]);
     std::free(l.triangleWords[1]);
+    MdlTrackLayersFree(t);
+    MdlTrackObjectsFree(t);
+    std::free(t->objects);
     std::free(t);
 }
 

@@ -5,6 +5,7 @@
 #include "engine/render/tex_cache.h"
 #include "engine/scene/mdl_edf.h"
 #include "engine/scene/mdl_texture.h"
+#include "engine/scene/mdl_track_query.h"
 #include "engine/scene/model_paint.h"
 
 #include <cstdlib>
@@ -236,7 +237,7 @@ static bool MdlReadLightVolume(MdlFile* f, LightVolume* l)
     if (!MdlFileInt(f, &l->root) || !MdlFileInt(f, &l->dataSize) || !MdlFileArray(f, &data, l->dataSize, 1))
         return false;
     l->data = static_cast<uint8_t*>(data);
-    return true;
+    return MdlLightVolumeValid(l);
 }
 
 static bool MdlReadLayerSource(MdlFile* f, LayerSourceMesh* l)

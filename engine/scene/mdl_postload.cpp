@@ -27,6 +27,11 @@ int MdlDrawListSize()
     return sPost.drawListSize;
 }
 
+void MdlGrowDrawList(int chunks)
+{
+    sPost.drawListSize += chunks;
+}
+
 static Vec3 MdlPosition(const MeshData* m, int v)
 {
     return {m->positions[v * 3], m->positions[v * 3 + 1], m->positions[v * 3 + 2]};

@@ -17,3 +17,5 @@ void MdlSetChunkFields(ModelInstance* instance);
 void MdlFreeRuntime(ModelInstance* instance);
 // Chunks the scene's draw list must hold for the instances made so far.
 int MdlDrawListSize();
+// Room for chunks made after loading (a track's layer mesh).
+void MdlGrowDrawList(int chunks);

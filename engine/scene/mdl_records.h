@@ -301,6 +301,8 @@ struct LayerSourceMesh {
 
 struct TrackTerrain;
 struct TrackVegetation;
+struct TrackLayers;
+struct TrackObjects;
 
 struct MapTrack {
     MtlTrackWet wet;
@@ -331,6 +333,8 @@ struct MapTrack {
     TrackGroup* secondGroups;
     LightVolume light;
     LayerSourceMesh layerSource;
+    TrackLayers* layers;           // the layer mesh and blocks once built
+    TrackObjects* objects;         // animated scenery and the wind
     RenderTarget wetReflection[2]; // 512 x 256 with depth, 256 x 128 without
 };
 

@@ -4,6 +4,7 @@
 // why it did not load).
 #include "engine/render/gl_log.h"
 #include "engine/scene/mdl_map.h"
+#include "engine/scene/mdl_track_query.h"
 
 int MdlTrackReadVegetation(TrackVegetation** out, MdlFile* file)
 {
@@ -23,3 +24,10 @@ int MdlTerrainRead(ModelInstance*, MdlFile*, int version)
 }
 
 void MdlTerrainFree(ModelInstance*) {}
+
+// No terrain is read yet, so no point lies on one.
+int MdlTerrainHeight(const TrackTerrain*, float, float, float* outHeight)
+{
+    *outHeight = 0;
+    return 1;
+}

@@ -10,13 +10,5 @@
 struct MapTrack;
 struct ModelInstance;
 struct SceneView;
-struct TrackTerrain;
-// The ground of a track (or its terrain, when given) under (x, z), nearest
-// to the reference height y: 1 with the point and its normal, 0 when there
-// is none (outputs untouched).
-int MdlGroundQuery(const MapTrack* track, const TrackTerrain* terrain, Vec3* outPoint, Vec3* outNormal, float x,
-                   float y, float z);
-// Rotating and wind-animated track objects of an instance at frame time t.
-void MdlUpdateTrackObjects(ModelInstance* instance, int timeMs);
 // Cube render textures: renders those marked for refresh.
 void ScnRenderCubeTexture(int index);

@@ -10,6 +10,8 @@
 #include "engine/scene/mdl_instance.h"
 #include "engine/scene/mdl_nodes.h"
 #include "engine/scene/view_seams.h"
+#include "engine/scene/mdl_track_layout.h"
+#include "engine/scene/mdl_track_query.h"
 
 #include <algorithm>
 #include <cmath>
@@ -413,6 +415,9 @@ static void CollectTrack(ModelInstance* instance, SceneView* view)
     SetLight(instance, &blend);
     MapTrack* t = instance->track;
     ScnCollectNode(t->groups, t->groupCount, 1, view);
+    // The layer mesh, once built, carries the groove and wetness.
+    if (t->layers && t->layers->built && t->layers->groupCount > 0)
+        ScnCollectNode(t->layers->groups, t->layers->groupCount, 1, view);
     UploadEditable(instance);
 }
 

@@ -13,6 +13,7 @@
 #include "engine/scene/lights.h"
 #include "engine/scene/mdl_instance.h"
 #include "engine/scene/mdl_nodes.h"
+#include "engine/scene/mdl_track_objects.h"
 #include "engine/scene/scene_seams.h"
 #include "engine/scene/scn_cull.h"
 #include "engine/scene/scn_render.h"
@@ -348,6 +349,11 @@ static void ForEachShown(void (*fn)(ModelInstance*, int), int arg)
     }
 }
 
+static void UpdateTrackObjects(ModelInstance* inst, int timeMs)
+{
+    MdlUpdateTrackObjects(inst, timeMs);
+}
+
 static void ClearMarks(ModelInstance* inst, int)
 {
     for (int l = 0; l < inst->lodCount; l++)
@@ -545,7 +551,7 @@ int ScnRenderFrame(int timeMs)
     }
     ScnResetStats();
     ForEachShown(ClearMarks, 0);
-    ForEachShown(MdlUpdateTrackObjects, timeMs);
+    ForEachShown(UpdateTrackObjects, timeMs);
 
     const int vrActive = gVrFrameState != VR_FRAME_NONE;
     ScnBuildMainSlots(frame, gVrFrameState, &gVrFrameInfo, &gMonitorConfig, ScnTargetAspect());

@@ -13,6 +13,7 @@
 #include "engine/scene/fx_sprites.h"
 #include "engine/scene/fx_trails.h"
 #include "engine/scene/mdl_instance.h"
+#include "engine/scene/mdl_track_query.h"
 #include "engine/scene/scene_seams.h"
 #include "engine/scene/scn_cull.h"
 #include "engine/scene/view_seams.h"

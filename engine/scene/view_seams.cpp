@@ -65,8 +65,3 @@ int MdlVegetationDraw(MapTrack*, SceneView*)
 {
     return 1;
 }
-
-float MdlLightVolumeSample(const LightVolume*, float, float, float)
-{
-    return 0;
-}

@@ -66,6 +66,3 @@ int MdlTerrainDrawVegetation(TrackTerrain* terrain, SceneView* view, const float
                              unsigned int shadowTexture);
 int MdlTrackDrawVegetation(TrackVegetation* vegetation, SceneView* view, unsigned int shadowTexture);
 int MdlVegetationDraw(MapTrack* track, SceneView* view);
-
-// Shade in [0, 1] of the track's light volume at a point; 0 is full light.
-float MdlLightVolumeSample(const LightVolume* volume, float x, float y, float z);

@@ -647,6 +647,32 @@ struct Parser {
             item->surfaces.push_back(MdgSurfaceMaterial{w[1], m});
             return true;
         }
+        if (c == "object") {
+            float flag = 0;
+            if (!Scene() || !item->edfs.back().map || w.size() < 4 || w.size() % 2 != 0 || !Floats(w, 3, 1, &flag) ||
+                (flag != 0 && flag != 1) || !SafeName(w[2]) || Node(w[1]) < 0)
+                return Fail("object NODE FILE FLAG [KEY VALUE]... on a node of a map's scene");
+            MdgObject o{w[1], w[2], static_cast<int>(flag), {}};
+            for (size_t i = 4; i + 1 < w.size(); i += 2)
+                o.keys.emplace_back(w[i], w[i + 1]);
+            item->objects.push_back(o);
+            return true;
+        }
+        if (c == "animate") {
+            float loop = 0;
+            if (!Scene() || !item->edfs.back().map || w.size() != 3 || !Floats(w, 2, 1, &loop) || loop <= 0)
+                return Fail("animate TEXTURE LOOP inside a map's scene");
+            item->animations.emplace_back(w[1], static_cast<int>(loop));
+            return true;
+        }
+        if (c == "shade") {
+            float v[7];
+            if (!Scene() || !item->edfs.back().map || w.size() != 9 || !Floats(w, 2, 7, v) || v[6] < 0 || v[6] > 255 ||
+                v[3] <= 0 || v[4] <= 0 || v[5] <= 0)
+                return Fail("shade NODE X Y Z SX SY SZ VALUE (0..255) inside a map's scene");
+            item->shades.push_back(MdgShade{w[1], {v[0], v[1], v[2]}, {v[3], v[4], v[5]}, static_cast<int>(v[6])});
+            return true;
+        }
         if (c == "scene") {
             if (item->edfs.empty() || w.size() != 2)
                 return Fail("scene NAME after an edf line");

@@ -42,6 +42,15 @@
 //                                 x towards the positive lateral side, y up
 //   surface CLASS MATERIAL        material of a surface class of the track's
 //                                 ribbon ("pit" for the pit lane)
+//   object NODE FILE FLAG [KEY VALUE]...  an animated object of the track's
+//                                 object list at the node's origin: FLAG 0
+//                                 turning, 1 wind-animated; the pairs become
+//                                 its keys ("rot_axis 0,1,0")
+//   animate TEXTURE LOOP          a texture animation of the track's own
+//                                 materials in the object list (ms a loop)
+//   shade NODE X Y Z SX SY SZ VALUE  a box (centre, size) in a node's frame
+//                                 whose light-volume cells hold VALUE
+//                                 (0..255: how much direct light is lost)
 //   pnt FILE MODEL                a paint; "paint TEXTURE PATTERN WORDS..."
 //                                 lines repaint textures of this description
 //   wss FILE SCENE NODE...        a rain-drop surface of the nodes of a scene
@@ -94,6 +103,18 @@ struct MdgImageFile {
     MdgImage image;
 };
 
+struct MdgShade {
+    std::string node;
+    float centre[3], size[3];
+    int value;
+};
+
+struct MdgObject {
+    std::string node, file;
+    int flag;
+    std::vector<std::pair<std::string, std::string>> keys;
+};
+
 struct MdgItem {
     std::vector<MdgEdfFile> edfs;
     std::vector<MdgAnmFile> anms;
@@ -102,6 +123,9 @@ struct MdgItem {
     std::vector<MdgSurfaceMaterial> surfaces;
     std::vector<MdgWssFile> wsss;
     std::vector<MdgImageFile> images;
+    std::vector<MdgShade> shades;
+    std::vector<MdgObject> objects;
+    std::vector<std::pair<std::string, int>> animations; // track texture, loop ms
 };
 
 // Where a site lies: the frame at a centre distance and lateral offset,

@@ -61,6 +61,11 @@ int main(int argc, char** argv)
             if (MdgMapBytes(surface, item, e, &bytes, &error) ||
                 MdgWriteFile(outFolder + "/" + e.file, bytes.data(), bytes.size(), &error))
                 return Fail(error);
+            // The object list beside the map, named after it.
+            const std::string list = MdgObjectListText(item, e);
+            const std::string name = e.file.substr(0, e.file.rfind('.')) + ".scr";
+            if (!list.empty() && MdgWriteFile(outFolder + "/" + name, list.data(), list.size(), &error))
+                return Fail(error);
         }
     }
     return 0;

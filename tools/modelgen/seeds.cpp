@@ -1,6 +1,6 @@
 // Fuzz seeds: each file small, yet touching every block of its format (scene
 // index, skin, morph targets, texture frames, a version 2 shading block; the
-// MAP's groups, flat groups and ground tree).
+// MAP's groups, flat groups, ground tree and light volume).
 #include "tools/modelgen/seeds.h"
 
 #include "engine/core/rotation.h"
@@ -93,8 +93,21 @@ int MdgWriteSeeds(const std::string& folder, std::string* error)
     MdgItem track;
     if (MdgParseItem(kTrack, "", &track, error, MdgTrackSite, &patch))
         return 1;
+    // A light volume over the square: a root with an inner node and a leaf,
+    // both kinds of run.
+    MdgLightVolume light;
+    for (int a = 0; a < 3; a++) {
+        light.boxMin[a] = a == 0 ? -5 : 0;
+        light.boxMax[a] = light.boxMin[a] + 10;
+        light.cells[a] = 2;
+        light.cellSize[a] = 1.25f;
+    }
+    const int32_t leaf0 = 1 + 0x1000000, leaf1 = 1 + (0x1000000 | 5);
+    light.nodes = {{2, 0, 0, 0, 0, 0, 0, 0}, {leaf1, 0, 0, 0, 0, 0, 0, leaf0}};
+    light.root = 1;
+    light.data = {0x01, 40, 80, 0x85, 120, 0x87, 200};
     std::vector<uint8_t> map;
-    if (MdgMapBytes(patch, track, track.edfs[0], &map, error))
+    if (MdgMapBytes(patch, track, track.edfs[0], &map, error, &light))
         return 1;
 
     return MdgWriteFile(folder + "/edf/modelgen_scenes", edf.data(), edf.size(), error) ||

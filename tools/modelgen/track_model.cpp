@@ -1,8 +1,11 @@
 // MAP writer. The blocks in file order: "MAP\0"; materials; main mesh (three
 // UV sets); main groups; texture slots; vegetation (none); flat-pass mesh
 // vertices, triangles, textures (none) and groups; ground tree vertices,
-// triangles and cells; second mesh and groups (empty); light volume (empty).
-// No "EXT" trailer: the track has no layer source mesh.
+// triangles and cells; second mesh and groups (empty); light volume; then
+// the layer source mesh behind it, found through the trailer "EXT\0" + int32
+// size of the mesh and trailer: the main line's asphalt (static and
+// wet-reflective) and kerbs within grid 0's lateral range, on which the
+// renderer lays the groove and wetness.
 //
 // Groups form a bounding-box tree numbered from 1 (the root): a leaf holds
 // the chunks of one section of the ribbon or of one trackside object; an
@@ -12,10 +15,12 @@
 #include "tools/modelgen/track_model.h"
 
 #include "engine/physics/centre_line.h"
+#include "engine/physics/surface_query.h"
 #include "tools/modelgen/model_writer.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -122,6 +127,157 @@ void VertexRange(const std::vector<int32_t>& tris, int32_t first, int32_t count,
     *n = b < 0 ? 0 : b - a + 1;
 }
 
+// Lateral offset of (x, z) from the main line: of the segments holding it,
+// the nearest; false when none does.
+bool MainLateral(const CentreLine& line, float x, float z, float* lateral)
+{
+    bool found = false;
+    for (int i = 0; i < line.segmentCount; i++) {
+        float d, l;
+        if (SrfSegmentProject(&line, i, x, z, &d, &l, nullptr) != 0)
+            continue;
+        if (!found || std::fabs(l) < std::fabs(*lateral))
+            *lateral = l;
+        found = true;
+    }
+    return found;
+}
+
+// The layer source mesh: asphalt (flags 1 | 2) and kerb (flag 1) triangles of
+// the main line inside grid 0's lateral range, with the main mesh's vertex
+// attributes and render winding.
+void PutLayerSource(MdgOut* o, const TgnSurface& surface, const MdgMesh& mesh, const std::vector<float>& uv3,
+                    const std::vector<int>& triangleMaterial)
+{
+    std::vector<CentreSegment> storage;
+    const CentreLine line = MainLine(surface, &storage);
+    const float lo = surface.grids[0].lateralMin, hi = surface.grids[0].lateralMax;
+    const int kerb = TgnClassFromName("kerb");
+    std::vector<int32_t> keep, flags, remap(surface.vertices.size() / 3, -1), used;
+    for (size_t t = 0; t < surface.classes.size(); t++) {
+        const int c = surface.classes[t];
+        const bool asphalt =
+            c == TgnClassFromName("asphalt") || c == TgnClassFromName("asphalt2") || c == TgnClassFromName("asphalt3");
+        if ((!asphalt && c != kerb) || surface.zones[t] != 0)
+            continue;
+        bool inside = true;
+        for (int k = 0; k < 3 && inside; k++) {
+            const float* p = &surface.vertices[3 * static_cast<size_t>(surface.triangles[3 * t + k])];
+            float lateral = 0;
+            inside = MainLateral(line, p[0], p[2], &lateral) && lateral >= lo && lateral <= hi;
+        }
+        if (!inside)
+            continue;
+        keep.push_back(static_cast<int32_t>(t));
+        flags.push_back(asphalt ? 1 | 2 : 1);
+        for (int k = 0; k < 3; k++) {
+            int32_t& r = remap[static_cast<size_t>(surface.triangles[3 * t + k])];
+            if (r < 0) {
+                r = static_cast<int32_t>(used.size());
+                used.push_back(surface.triangles[3 * t + k]);
+            }
+        }
+    }
+    auto put = [&](const std::vector<float>& a, size_t per) {
+        for (int32_t v : used)
+            o->Floats(&a[per * static_cast<size_t>(v)], per);
+    };
+    o->Int(static_cast<int32_t>(used.size()));
+    put(mesh.positions, 3);
+    put(mesh.uv1, 2);
+    put(mesh.uv2, 2);
+    put(uv3, 2);
+    put(mesh.colours, 4);
+    put(mesh.normals, 3);
+    put(mesh.tangents, 4);
+    o->Int(static_cast<int32_t>(keep.size()));
+    for (int32_t t : keep) {
+        const int32_t* v = &surface.triangles[3 * static_cast<size_t>(t)];
+        for (int k : {0, 2, 1})
+            o->Int(remap[static_cast<size_t>(v[k])]);
+    }
+    for (int32_t f : flags)
+        o->Int(f);
+    for (int32_t t : keep)
+        o->Int(triangleMaterial[static_cast<size_t>(t)]);
+}
+
+// The light volume of the item's shade boxes: one node over their bounds
+// whose eight leaves hold cells of about a metre, each run of equal cells
+// coded once. False with a message for a shade on a node that is not there.
+bool ShadeVolume(const MdgItem& item, const MdgScene& scene, MdgLightVolume* out, std::string* error)
+{
+    struct Box {
+        Mat4 toLocal;
+        const MdgShade* shade;
+    };
+    std::vector<Box> boxes;
+    float bounds[6] = {};
+    for (const MdgShade& s : item.shades) {
+        const int node = MdgFindNode(scene, s.node);
+        if (node < 0) {
+            *error = "shade on a node that is not there: " + s.node;
+            return false;
+        }
+        const Mat4 world = MdgNodeWorld(scene, node);
+        Box b{};
+        Mat4InverseRigid(&b.toLocal, &world);
+        b.shade = &s;
+        for (int k = 0; k < 8; k++) {
+            Vec3 p = {s.centre[0] + ((k & 1) ? 0.5f : -0.5f) * s.size[0],
+                      s.centre[1] + ((k & 2) ? 0.5f : -0.5f) * s.size[1],
+                      s.centre[2] + ((k & 4) ? 0.5f : -0.5f) * s.size[2]};
+            Mat4TransformPoint(&p, &world, &p);
+            Grow(bounds, &p.x, boxes.empty() && k == 0);
+        }
+        boxes.push_back(b);
+    }
+    float leaf[3];
+    for (int a = 0; a < 3; a++) {
+        out->boxMin[a] = bounds[a] - 0.5f;
+        out->boxMax[a] = bounds[3 + a] + 0.5f;
+        leaf[a] = (out->boxMax[a] - out->boxMin[a]) / 2;
+        out->cells[a] = std::clamp(static_cast<int32_t>(std::ceil(leaf[a])), 1, 64);
+        out->cellSize[a] = leaf[a] / static_cast<float>(out->cells[a]);
+    }
+    std::array<int32_t, 8> node{};
+    out->data.clear();
+    for (int i = 0; i < 8; i++) {
+        node[static_cast<size_t>(i)] = 1 + (0x1000000 | static_cast<int32_t>(out->data.size()));
+        const float origin[3] = {out->boxMin[0] + ((i & 1) ? leaf[0] : 0), out->boxMin[1] + ((i & 2) ? leaf[1] : 0),
+                                 out->boxMin[2] + ((i & 4) ? leaf[2] : 0)};
+        std::vector<uint8_t> cells;
+        for (int z = 0; z < out->cells[2]; z++)
+            for (int y = 0; y < out->cells[1]; y++)
+                for (int x = 0; x < out->cells[0]; x++) {
+                    Vec3 p = {origin[0] + (x + 0.5f) * out->cellSize[0], origin[1] + (y + 0.5f) * out->cellSize[1],
+                              origin[2] + (z + 0.5f) * out->cellSize[2]};
+                    int value = 0;
+                    for (const Box& b : boxes) {
+                        Vec3 q;
+                        Mat4TransformPoint(&q, &b.toLocal, &p);
+                        const float d[3] = {q.x - b.shade->centre[0], q.y - b.shade->centre[1],
+                                            q.z - b.shade->centre[2]};
+                        if (std::fabs(d[0]) <= b.shade->size[0] / 2 && std::fabs(d[1]) <= b.shade->size[1] / 2 &&
+                            std::fabs(d[2]) <= b.shade->size[2] / 2)
+                            value = std::max(value, b.shade->value);
+                    }
+                    cells.push_back(static_cast<uint8_t>(value));
+                }
+        for (size_t c = 0; c < cells.size();) {
+            size_t run = 1;
+            while (c + run < cells.size() && run < 128 && cells[c + run] == cells[c])
+                run++;
+            out->data.push_back(static_cast<uint8_t>(0x80 | (run - 1)));
+            out->data.push_back(cells[c]);
+            c += run;
+        }
+    }
+    out->nodes = {node};
+    out->root = 1;
+    return true;
+}
+
 } // namespace
 
 bool MdgTrackSite(const void* context, float distance, float lateral, float height, Mat4* out)
@@ -142,8 +298,67 @@ bool MdgTrackSite(const void* context, float distance, float lateral, float heig
     return true;
 }
 
+std::string MdgObjectListText(const MdgItem& item, const MdgEdfFile& map)
+{
+    if ((item.objects.empty() && item.animations.empty()) || map.scenes.empty())
+        return {};
+    std::string out = "// Animated objects of the track, written by modelgen.\n";
+    char number[64];
+    for (size_t n = 0; n < item.objects.size(); n++) {
+        const MdgObject& o = item.objects[n];
+        const Mat4 world = MdgNodeWorld(map.scenes[0], MdgFindNode(map.scenes[0], o.node));
+        std::snprintf(number, sizeof(number), "%.3f, %.3f, %.3f", world.m[3], world.m[7], world.m[11]);
+        out += "obj" + std::to_string(n) + "\n{\n  name = " + o.file + "\n  flag = " + std::to_string(o.flag) +
+               "\n  pos = " + number + "\n";
+        // "block/key" goes into a block of its own, shared by the keys that
+        // follow with the same block.
+        std::string block;
+        for (const auto& [key, value] : o.keys) {
+            std::string v = value;
+            for (size_t i = 0; (i = v.find(',', i)) != std::string::npos; i += 2)
+                v.insert(i + 1, " ");
+            const size_t slash = key.find('/');
+            const std::string inner = slash == std::string::npos ? "" : key.substr(0, slash);
+            if (inner != block) {
+                if (!block.empty())
+                    out += "  }\n";
+                if (!inner.empty())
+                    out += "  " + inner + "\n  {\n";
+                block = inner;
+            }
+            out += (block.empty() ? "  " : "    ") + key.substr(slash == std::string::npos ? 0 : slash + 1) + " = " +
+                   v + "\n";
+        }
+        if (!block.empty())
+            out += "  }\n";
+        out += "}\n";
+    }
+    for (size_t m = 0; m < item.animations.size(); m++)
+        out += "texture" + std::to_string(m) + "\n{\n  name = " + item.animations[m].first +
+               "\n  loop_time = " + std::to_string(item.animations[m].second) + "\n}\n";
+    return out;
+}
+
+std::vector<uint8_t> MdgLightVolumeBytes(const MdgLightVolume& v)
+{
+    MdgOut o;
+    o.Floats(v.boxMin, 3);
+    o.Floats(v.boxMax, 3);
+    for (int32_t c : v.cells)
+        o.Int(c);
+    o.Floats(v.cellSize, 3);
+    o.Int(static_cast<int32_t>(v.nodes.size()));
+    for (const auto& n : v.nodes)
+        for (int32_t c : n)
+            o.Int(c);
+    o.Int(v.root);
+    o.Int(static_cast<int32_t>(v.data.size()));
+    o.Raw(v.data.data(), v.data.size());
+    return o.bytes;
+}
+
 int MdgMapBytes(const TgnSurface& surface, const MdgItem& item, const MdgEdfFile& map, std::vector<uint8_t>* out,
-                std::string* error)
+                std::string* error, const MdgLightVolume* light)
 {
     if (map.scenes.size() != 1) {
         *error = map.file + " needs exactly one scene";
@@ -361,15 +576,25 @@ int MdgMapBytes(const TgnSurface& surface, const MdgItem& item, const MdgEdfFile
     o.Int(0); // second mesh: no vertices
     o.Int(0); // and no triangles
     o.Int(0); // no second groups
-    // Light volume without nodes: full light everywhere.
-    const float zero[6] = {};
-    o.Floats(zero, 6);
-    for (int i = 0; i < 3; i++)
-        o.Int(0);
-    o.Floats(zero, 3);
-    o.Int(0); // nodes
-    o.Int(0); // root
-    o.Int(0); // data
+    // Without a light volume: no nodes, full light everywhere.
+    MdgLightVolume shaded;
+    if (!light && !item.shades.empty()) {
+        if (!ShadeVolume(item, scene, &shaded, error))
+            return 1;
+        light = &shaded;
+    }
+    const std::vector<uint8_t> volume = MdgLightVolumeBytes(light ? *light : MdgLightVolume{});
+    o.Raw(volume.data(), volume.size());
+    // Without a layer source mesh the file ends here: no trailer.
+    if (!surface.lines[0].segments.empty()) {
+        MdgOut layer;
+        PutLayerSource(&layer, surface, mesh, uv3, triangleMaterial);
+        if (layer.bytes.size() > 8) {
+            o.Raw(layer.bytes.data(), layer.bytes.size());
+            o.Raw("EXT", 4);
+            o.Int(static_cast<int32_t>(layer.bytes.size() + 8));
+        }
+    }
     *out = std::move(o.bytes);
     return 0;
 }

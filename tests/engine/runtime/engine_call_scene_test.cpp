@@ -135,4 +135,18 @@ TEST_F(EngineCallScene, ViewsAndViewCamerasThroughTheirStubs)
     EXPECT_EQ(gViewCameras[0].used, 0);
 }
 
+// Track layers and objects answer through their stubs: without a track
+// instance every one of them refuses.
+TEST_F(EngineCallScene, TrackLayersAndObjectsThroughTheirStubs)
+{
+    const float segment[7] = {0, 100, 0, 0, 0, 0, 0};
+    const uint8_t grid[4] = {};
+    EXPECT_EQ(EngMdlTrackBuildLayout(7, 1, segment, -5, 5, 8, 100, 0), 1);
+    EXPECT_EQ(EngMdlTrackBuildLayout(7, 0, nullptr, 0, 0, 0, 0, 0), 1);
+    EXPECT_EQ(EngMdlTrackUploadLayerMap1(7, grid, nullptr), 1);
+    EXPECT_EQ(EngMdlTrackUploadWetMap(7, grid, nullptr), 1);
+    EXPECT_EQ(EngMdlTrackLoadObjects(7, "list.scr", "misc\\flags\\"), 1);
+    EXPECT_EQ(EngMdlTrackSetWind(7, 3.5f, 90), 1);
+}
+
 } // namespace

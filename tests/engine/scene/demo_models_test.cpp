@@ -1,9 +1,14 @@
 // The demo models modelgen writes in the build load back whole: the bike's
 // level list, the rider's skin, the flag's morph targets, the paints and the
 // circuit's track.
+#include "engine/physics/surface_layers.h"
+#include "engine/physics/surface_query.h"
+#include "engine/physics/track_surface.h"
 #include "engine/scene/mdl_load.h"
 #include "engine/scene/mdl_mesh_data.h"
 #include "engine/scene/mdl_texture.h"
+#include "engine/scene/mdl_track_layout.h"
+#include "engine/scene/mdl_track_query.h"
 #include "engine/scene/model_paint.h"
 #include "tests/tools/modelgen/model_reader.h"
 #include "tools/modelgen/description.h"
@@ -11,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -323,6 +329,123 @@ TEST_F(DemoModelTest, CircuitTreesThatAreNotTreesAreRefused)
         }
     }
     std::remove(path.c_str());
+}
+
+// The renderer's ground under hundreds of points strewn over the ribbon is
+// the physics' mesh (its bumps aside), its normal the physics' and facing
+// up: the ground tree keeps the surface file's winding.
+TEST_F(DemoModelTest, CircuitGroundMatchesThePhysicsMesh)
+{
+    ModelInstance map;
+    ASSERT_EQ(Load(&map, "tracks/morvalepark/morvalepark.map"), 0) << "run the modelgen_content target";
+    TrackSurface s{};
+    ASSERT_EQ(SrfReadTrp(&s, (kGen + "tracks/morvalepark/morvalepark.trp").c_str()), 0);
+    ASSERT_GT(s.triangleCount, 0);
+    uint32_t seed = 777;
+    auto unit = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    const auto* v = reinterpret_cast<const Vec3*>(s.vertices);
+    int checked = 0;
+    for (int i = 0; i < 400; i++) {
+        const int32_t* tri = s.triangles + 3 * (static_cast<int>(unit() * s.triangleCount) % s.triangleCount);
+        float a = unit(), b = unit();
+        if (a + b > 1)
+            a = 1 - a, b = 1 - b;
+        const float x = v[tri[0]].x + a * (v[tri[1]].x - v[tri[0]].x) + b * (v[tri[2]].x - v[tri[0]].x);
+        const float z = v[tri[0]].z + a * (v[tri[1]].z - v[tri[0]].z) + b * (v[tri[2]].z - v[tri[0]].z);
+        float height = 0, normal[3];
+        int32_t cls = 0;
+        SurfaceValue value{};
+        if (!SrfMeshHitNearest(&s, &height, normal, &cls, &value, x, z, 1000))
+            continue;
+        Vec3 point{}, up{};
+        ASSERT_EQ(MdlGroundQuery(map.track, nullptr, &point, &up, x, height + 0.3f, z), 1) << x << " " << z;
+        EXPECT_NEAR(point.y, height, 0.01f) << x << " " << z;
+        EXPECT_GT(up.y, 0) << x << " " << z;
+        EXPECT_GT(up.x * normal[0] + up.y * normal[1] + up.z * normal[2], 0.999f) << x << " " << z;
+        checked++;
+    }
+    EXPECT_GT(checked, 300);
+    // The light volume shades the pit building's garages and nothing in the
+    // open.
+    const LightVolume& light = map.track->light;
+    ASSERT_GT(light.nodeCount, 0);
+    const Vec3 garage = {(light.boxMin[0] + light.boxMax[0]) / 2, 1, (light.boxMin[2] + light.boxMax[2]) / 2};
+    EXPECT_FLOAT_EQ(MdlLightVolumeSample(&light, garage.x, garage.y, garage.z), 170 / 255.0f);
+    EXPECT_EQ(MdlLightVolumeSample(&light, garage.x, garage.y + 20, garage.z), 0);
+    EXPECT_EQ(MdlLightVolumeSample(&light, 0, 1, 0), 0);
+    SrfClose(&s);
+    MdlFreeModel(&map);
+}
+
+// The circuit's layer mesh laid out with grid 0 as the physics describes it:
+// a point the physics places at (distance, lateral) carries the grid
+// coordinate of that row and column, on the same side.
+TEST_F(DemoModelTest, CircuitLayerCoordinatesFollowThePhysicsGrid)
+{
+    ModelInstance map;
+    ASSERT_EQ(Load(&map, "tracks/morvalepark/morvalepark.map"), 0) << "run the modelgen_content target";
+    ASSERT_GT(map.track->layerSource.triangleCount, 0);
+    TrackSurface s{};
+    ASSERT_EQ(
+        SrfOpen(&s, (kGen + "tracks/morvalepark/morvalepark.trp").c_str(), nullptr, nullptr, nullptr, nullptr, 0, 0),
+        0);
+    int count = 0, columns = 0, rows = 0, tileRows = 0;
+    const CentreSummary* summary = nullptr;
+    float lo = 0, hi = 0;
+    ASSERT_EQ(SrfGetLayerInfo(&s, 0, &count, &summary, &lo, &hi, &columns, &rows, &tileRows), 0);
+    ASSERT_GT(rows, 0);
+    ASSERT_EQ(MdlTrackBuildLayoutOn(&map, count, &summary[0].kind, lo, hi, columns, rows, tileRows), 0);
+    const TrackLayers* l = map.track->layers;
+    const MeshData& m = l->mesh;
+    // Block of each triangle, from its chunk.
+    std::vector<int> block(static_cast<size_t>(m.triangleCount), -1);
+    for (int g = 0; g < l->groupCount; g++)
+        for (int c = 0; c < l->groups[g].itemCount; c++) {
+            const MeshChunk& ch = l->groups[g].chunks[c];
+            int b = 0;
+            while (b + 1 < l->blockCount && ch.draw.layers != &l->blocks[b].textures)
+                b++;
+            for (int t = ch.draw.range.firstTriangle; t < ch.draw.range.firstTriangle + ch.draw.range.triangleCount;
+                 t++)
+                block[static_cast<size_t>(t)] = b;
+        }
+    const float length = s.main.length;
+    int checked = 0;
+    for (float d = 13; d < length; d += length / 97)
+        for (float lateral : {lo + 0.4f * (hi - lo), lo + 0.8f * (hi - lo)}) {
+            SurfaceContact c{};
+            if (SrfTrackPoint(&s, 0, d, lateral, &c) != 0)
+                continue;
+            for (int t = 0; t < m.triangleCount; t++) {
+                const int32_t* v = &m.triangles[3 * t];
+                const float* p0 = &m.positions[3 * v[0]];
+                const float* p1 = &m.positions[3 * v[1]];
+                const float* p2 = &m.positions[3 * v[2]];
+                const float det = (p1[0] - p0[0]) * (p2[2] - p0[2]) - (p2[0] - p0[0]) * (p1[2] - p0[2]);
+                if (std::fabs(det) < 1e-6f)
+                    continue;
+                const float a = ((c.x - p0[0]) * (p2[2] - p0[2]) - (p2[0] - p0[0]) * (c.z - p0[2])) / det;
+                const float b = ((p1[0] - p0[0]) * (c.z - p0[2]) - (c.x - p0[0]) * (p1[2] - p0[2])) / det;
+                if (a < 0 || b < 0 || a + b > 1)
+                    continue;
+                const TrackLayerBlock& k = l->blocks[block[static_cast<size_t>(t)]];
+                auto at = [&](int set) {
+                    return m.uv[3][2 * v[0] + set] + a * (m.uv[3][2 * v[1] + set] - m.uv[3][2 * v[0] + set]) +
+                           b * (m.uv[3][2 * v[2] + set] - m.uv[3][2 * v[0] + set]);
+                };
+                EXPECT_NEAR(at(0) * k.textureWidth, (lateral - lo) / (hi - lo) * (columns - 2) + 1, 0.05f)
+                    << d << " " << lateral;
+                EXPECT_NEAR(k.startRow + at(1) * k.textureHeight, d / length * rows, 0.05f) << d << " " << lateral;
+                checked++;
+                break;
+            }
+        }
+    EXPECT_GT(checked, 150);
+    SrfFreeDeform(&s);
+    MdlFreeModel(&map);
 }
 
 } // namespace

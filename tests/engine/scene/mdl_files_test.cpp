@@ -11,11 +11,13 @@
 #include "engine/scene/mdl_mesh_data.h"
 #include "engine/scene/mdl_resource.h"
 #include "engine/scene/mdl_texture.h"
+#include "engine/scene/mdl_track_query.h"
 #include "engine/scene/model_paint.h"
 #include "tests/support/temp_folder.h"
 #include "tools/modelgen/description.h"
 #include "tools/modelgen/model_writer.h"
 #include "tools/modelgen/seeds.h"
+#include "tools/modelgen/track_model.h"
 
 #include <gtest/gtest.h>
 
@@ -321,14 +323,61 @@ TEST_F(ModelFileTest, TrackReadsBack)
     MdlFreeModel(&inst);
 }
 
-// An "MP2" file from the MAP's body: magic, version, the body, an empty
-// layer source mesh (the MAPs here have no trailer) and no terrain.
+// The light volume is the MAP body's last block: the seed's (60 bytes of
+// header, two nodes, 7 bytes of runs) replaced by damaged ones.
+TEST_F(ModelFileTest, TrackLightVolumeIsCheckedOnReading)
+{
+    const size_t seedVolume = 60 + 2 * 32 + 7;
+    const std::string body = map_.substr(0, map_.size() - seedVolume);
+    ModelInstance inst;
+    ASSERT_EQ(Load(&inst, "t.map"), 0);
+    EXPECT_EQ(inst.track->light.nodeCount, 2);
+    EXPECT_FLOAT_EQ(MdlLightVolumeSample(&inst.track->light, -4, 1, 1), 200 / 255.0f);
+    MdlFreeModel(&inst);
+
+    MdgLightVolume v;
+    for (int a = 0; a < 3; a++) {
+        v.boxMax[a] = 4;
+        v.cells[a] = 1;
+        v.cellSize[a] = 1;
+    }
+    v.root = 1;
+    v.data = {0x80, 9};
+    const struct {
+        const char* what;
+        std::array<int32_t, 8> node;
+        int result;
+    } cases[] = {
+        {"a leaf", {1 + 0x1000000, 0, 0, 0, 0, 0, 0, 0}, 0},
+        {"a cycle", {1, 0, 0, 0, 0, 0, 0, 0}, 1},
+        {"a data offset past the data", {1 + (0x1000000 | 2), 0, 0, 0, 0, 0, 0, 0}, 1},
+    };
+    for (const auto& c : cases) {
+        v.nodes = {c.node};
+        const std::vector<uint8_t> volume = MdgLightVolumeBytes(v);
+        Write("v.map", body + std::string(volume.begin(), volume.end()));
+        EXPECT_EQ(Load(&inst, "v.map"), c.result) << c.what;
+        MdlFreeModel(&inst);
+    }
+}
+
+// An "MP2" file from the MAP's body: magic, version, the body, the layer
+// source mesh (the MAP's behind its trailer, else an empty one) and no
+// terrain.
 static std::string Mp2(const std::string& map, int32_t version)
 {
     std::string b("MP2\0", 4);
     b.append(reinterpret_cast<const char*>(&version), 4);
-    b += map.substr(4);
-    b.append(8, '\0');
+    int32_t trailer = 0;
+    if (map.size() >= 12 && map.compare(map.size() - 8, 4, std::string("EXT\0", 4)) == 0)
+        std::memcpy(&trailer, &map[map.size() - 4], 4);
+    if (trailer > 8) {
+        b += map.substr(4, map.size() - static_cast<size_t>(trailer) - 4);
+        b += map.substr(map.size() - static_cast<size_t>(trailer), static_cast<size_t>(trailer) - 8);
+    } else {
+        b += map.substr(4);
+        b.append(8, '\0');
+    }
     return b;
 }
 

@@ -821,7 +821,8 @@ TEST(DemoTrackModel, GroupsDrawEveryTriangleOnceAndFlatLeavesKeepTheirRange)
     EXPECT_EQ(m.flatTextures, 0);
     EXPECT_EQ(m.secondVertices, 0);
     EXPECT_EQ(m.secondGroups, 0);
-    EXPECT_EQ(m.lightNodes, 0);
+    EXPECT_EQ(m.lightNodes, 1) << "the shade under the pit building's roof";
+    EXPECT_GT(m.layerSourceBytes, 0) << "asphalt and kerbs carry the groove and wetness";
 }
 
 TEST(DemoModels, WritingAgainGivesTheSameBytes)

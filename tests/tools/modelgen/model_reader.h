@@ -491,6 +491,7 @@ struct RdMap {
     std::vector<int32_t> groundTriangles;
     std::vector<RdCell> cells;
     int32_t secondVertices = -1, secondTriangles = -1, secondGroups = -1, lightNodes = -1;
+    int32_t layerSourceBytes = 0; // behind the "EXT" trailer
 };
 
 inline void RdGroups(RdBytes* r, std::vector<RdGroup>* out, int itemWords)
@@ -522,7 +523,18 @@ inline bool RdMapFile(const std::vector<uint8_t>& bytes, RdMap* m)
 {
     if (bytes.size() < 4 || std::memcmp(bytes.data(), "MAP", 4) != 0)
         return false;
-    RdBytes r{&bytes};
+    // The layer source mesh behind the body, found through its trailer.
+    size_t end = bytes.size();
+    if (end >= 12 && std::memcmp(&bytes[end - 8], "EXT", 4) == 0) {
+        int32_t size = 0;
+        std::memcpy(&size, &bytes[end - 4], 4);
+        if (size < 8 || static_cast<size_t>(size) > end - 4)
+            return false;
+        end -= static_cast<size_t>(size);
+        m->layerSourceBytes = size - 8;
+    }
+    const std::vector<uint8_t> body(bytes.begin(), bytes.begin() + static_cast<long>(end));
+    RdBytes r{&body};
     r.at = 4;
     RdMaterials(&r, &m->materials);
     RdVertices(&r, &m->main, 3);
@@ -570,5 +582,5 @@ inline bool RdMapFile(const std::vector<uint8_t>& bytes, RdMap* m)
     r.Skip(32 * static_cast<size_t>(m->lightNodes));
     r.Int();
     r.Skip(static_cast<size_t>(r.Count(1)));
-    return !r.bad && r.at == bytes.size();
+    return !r.bad && r.at == body.size();
 }

@@ -160,34 +160,46 @@ TEST_F(DemoFrameTest, OnlyATrackMakesTheShadowMask)
     }
 }
 
-// The wet track mirrors every instance about the ground under it; with no
-// ground found (the query finds none yet) the bike stays out of the
-// reflection, which shows the background only, and comes back unchanged.
+// The wet track mirrors every instance about the ground under it: the bike
+// on the straight shows in the reflection; moved far off the track, where
+// no ground lies under it, it stays out and the reflection holds only the
+// background. Either way the bike comes back unchanged.
 TEST_F(DemoFrameTest, WetReflectionLeavesOutWhatHasNoGroundAndRestoresIt)
 {
     ModelInstance* track = MdlFindInstance(scene_.track);
     ModelInstance* bike = MdlFindInstance(scene_.bike);
     ASSERT_TRUE(track && track->track && bike);
     ASSERT_NE(track->track->wetReflection[1].id, 0);
-    track->track->wet.wetPass = 1;
-    float world[16];
-    std::memcpy(world, bike->draw.world, sizeof(world));
-    const unsigned flags = bike->draw.flags;
-    Frame(SrDefaultCamera(&scene_), 1000);
-    track->track->wet.wetPass = 0;
-    EXPECT_EQ(bike->draw.flags, flags);
-    EXPECT_EQ(std::memcmp(world, bike->draw.world, sizeof(world)), 0);
-    const RenderTarget& half = track->track->wetReflection[1];
-    ASSERT_EQ(track->track->wet.reflectionTexture, half.texture);
-    std::vector<uint8_t> px(size_t(half.width) * half.height * 4);
-    GlBindTexture(static_cast<int>(half.texture));
-    gGlProcs.glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-    GlBindTexture(0);
-    const float* bg = gSceneEnvironment.backgroundColor;
-    int other = 0;
-    for (size_t i = 0; i < px.size(); i += 4)
-        other += std::abs(px[i] - int(bg[0] * 255 + 0.5f)) > 2 || std::abs(px[i + 1] - int(bg[1] * 255 + 0.5f)) > 2;
-    EXPECT_EQ(other, 0) << "the reflection holds only the background";
+    for (bool onTrack : {true, false}) {
+        SCOPED_TRACE(onTrack ? "on the straight" : "far off the track");
+        const float offset = onTrack ? 0.0f : 5000.0f;
+        const float at[16] = {1, 0, 0, scene_.spot[0] + offset, 0, 1, 0, scene_.spot[1],
+                              0, 0, 1, scene_.spot[2],          0, 0, 0, 1};
+        EngMdlSetMatrix(scene_.bike, at);
+        track->track->wet.wetPass = 1;
+        Frame(SrDefaultCamera(&scene_), 1000);
+        float world[16];
+        std::memcpy(world, bike->draw.world, sizeof(world));
+        const unsigned flags = bike->draw.flags;
+        Frame(SrDefaultCamera(&scene_), 1000);
+        track->track->wet.wetPass = 0;
+        EXPECT_EQ(bike->draw.flags, flags);
+        EXPECT_EQ(std::memcmp(world, bike->draw.world, sizeof(world)), 0);
+        const RenderTarget& half = track->track->wetReflection[1];
+        ASSERT_EQ(track->track->wet.reflectionTexture, half.texture);
+        std::vector<uint8_t> px(size_t(half.width) * half.height * 4);
+        GlBindTexture(static_cast<int>(half.texture));
+        gGlProcs.glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        GlBindTexture(0);
+        const float* bg = gSceneEnvironment.backgroundColor;
+        int other = 0;
+        for (size_t i = 0; i < px.size(); i += 4)
+            other += std::abs(px[i] - int(bg[0] * 255 + 0.5f)) > 2 || std::abs(px[i + 1] - int(bg[1] * 255 + 0.5f)) > 2;
+        if (onTrack)
+            EXPECT_GT(other, 0) << "the bike shows in the reflection";
+        else
+            EXPECT_EQ(other, 0) << "the reflection holds only the background";
+    }
 }
 
 std::vector<uint8_t> ReadTexture(GLuint texture, int width, int height)
