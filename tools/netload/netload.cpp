@@ -250,6 +250,8 @@ double NetloadFrame()
         if (!run.quiet)
             run.steps.push_back(took);
     }
+    if (run.options->game->frame)
+        run.options->game->frame();
     for (Bot& b : run.bots)
         TickBot(&b);
     ++run.frames;
