@@ -720,9 +720,10 @@ TEST_F(MorvaleWeekendTest, BotsRideEverySessionToTheResultsAndTheNextRow)
     // The documents under their names, the XML's race classification with
     // the three riders, each with its lap and time, and the resume files.
     for (const char* suffix : {"-entries.html", "-practice_classification.html", "-race_classification.html",
-                               "-race_analysis.html", "-race_startinggrid.html", ".xml", ".ini", ".grv", ".mrb"})
-        EXPECT_EQ(FilesEnding(dir_, suffix).size(), suffix == std::string(".ini") ? 3u : 1u) << suffix;
-    const std::vector<std::string> xml = FilesEnding(dir_, ".xml");
+                               "-race_analysis.html", "-race_startinggrid.html", "-morvalepark.xml", "-morvalepark.ini",
+                               "-morvalepark.grv", "-morvalepark.mrb", "-morvalepark.wet"})
+        EXPECT_EQ(FilesEnding(dir_, suffix).size(), 1u) << suffix;
+    const std::vector<std::string> xml = FilesEnding(dir_, "-morvalepark.xml");
     ASSERT_EQ(xml.size(), 1u);
     const std::string doc = Read(xml[0]);
     const size_t race = doc.find("<Race>");
@@ -731,7 +732,8 @@ TEST_F(MorvaleWeekendTest, BotsRideEverySessionToTheResultsAndTheNextRow)
         doc.find("<Classification>", race), doc.find("</Classification>", race) - doc.find("<Classification>", race));
     EXPECT_EQ(Count(classification, "<Entry "), kBots) << classification;
     EXPECT_EQ(Count(classification, "<Laps>1</Laps>"), kBots) << classification;
-    EXPECT_EQ(Count(classification, "<Status>"), 0) << classification;
+    EXPECT_EQ(Count(classification, "<Status>-</Status>"), kBots) << classification;
+    EXPECT_EQ(Count(classification, "<RaceTime>-</RaceTime>"), 0) << classification;
 
     // After the delay the next row: the bots build their world again and
     // ride its practice.
@@ -744,7 +746,7 @@ TEST_F(MorvaleWeekendTest, BotsRideEverySessionToTheResultsAndTheNextRow)
         bot = 0;
         return riders([&](const NetloadRaceRiding& ride) {
             const NetloadRaceRiding& was = before[bot++];
-            return ride.builds > was.builds - 1 && ride.distance > was.distance + 200.0f;
+            return ride.builds > was.builds && ride.distance > was.distance + 200.0f;
         });
     }));
 

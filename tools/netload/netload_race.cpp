@@ -434,7 +434,7 @@ int WantedMode(const RaceBot& b)
     if (v.session == kSessionRace) {
         // The lights go out when the start sequence's length has run (no
         // notice marks it); the bot goes a little after, never before.
-        if (state == kStartSequence && v.stateFrames >= 0 &&
+        if (state == kStartSequence &&
             static_cast<int64_t>(v.stateFrames) * NET_STEP_MS >= v.lengthMs[kSessionRace] + kStartMarginMs)
             return kRide;
         if (state == kPreStart || state == kStartSequence)
@@ -610,9 +610,8 @@ int OwnState(int bot, NetClient* c, int, int* outKey, uint8_t* outFlag, void* ou
     // A bike just placed may not read back for a step: the last state
     // stands, as the rider has not left the track.
     BikeTelemetry t;
-    if (BikeGetTelemetry(b->bikeId, &t, 0) != 0) {
+    if (BikeGetTelemetry(b->bikeId, &t, 0) != 0)
         return 0;
-    }
     sCodec.pack(static_cast<uint8_t*>(outState), &t);
     return 1;
 }
