@@ -698,6 +698,17 @@ TEST_F(MorvaleWeekendTest, BotsRideEverySessionToTheResultsAndTheNextRow)
         }
         return done();
     };
+    auto report = [&] {
+        std::string text;
+        for (int i = 0; i < kBots; ++i) {
+            NetloadRaceRiding ride;
+            NetloadRaceRider(i, &ride);
+            text += "bot " + std::to_string(i) + ": builds " + std::to_string(ride.builds) + ", grid " +
+                    std::to_string(ride.gridPlacements) + ", riding " + std::to_string(ride.framesRiding) +
+                    " frames, " + std::to_string(static_cast<int>(ride.distance)) + " m\n";
+        }
+        return text + server.output;
+    };
     auto riders = [&](const auto& test) {
         for (int i = 0; i < kBots; ++i) {
             NetloadRaceRiding ride;
@@ -715,7 +726,7 @@ TEST_F(MorvaleWeekendTest, BotsRideEverySessionToTheResultsAndTheNextRow)
         EXPECT_NE(server.output.find(line), std::string::npos) << line << "\n" << server.output;
     EXPECT_TRUE(riders([](const NetloadRaceRiding& ride) {
         return ride.gridPlacements >= 1 && ride.distance > 3000.0f && ride.builds >= 1;
-    }));
+    })) << report();
 
     // The documents under their names, the XML's race classification with
     // the three riders, each with its lap and time, and the resume files.
@@ -748,7 +759,7 @@ TEST_F(MorvaleWeekendTest, BotsRideEverySessionToTheResultsAndTheNextRow)
             const NetloadRaceRiding& was = before[bot++];
             return ride.builds > was.builds && ride.distance > was.distance + 200.0f;
         });
-    }));
+    })) << report();
 
     server.Type("!restart\n");
     EXPECT_TRUE(frames(1000, [&] { return Count(server.output, "Track: Morvale Park") >= 3; })) << server.output;

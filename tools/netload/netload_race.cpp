@@ -301,10 +301,9 @@ void BuildWorld(int bot, NetClient* c)
 {
     RaceBot* b = Bot(bot);
     b->client = c;
-    // A new world: the bike is built again unless it is out riding (the
-    // server may finish a client's sync again within one world).
-    if (b->mode == kOff)
-        DropBike(b);
+    // A new world (or the same one synchronised again): the bike is built
+    // again and waits for the race data to place it.
+    DropBike(b);
     char id[kIdSize + 1] = "", layout[kIdSize + 1] = "";
     memcpy(id, c->serverData, kIdSize);
     memcpy(layout, c->serverData + kIdSize, kIdSize);
