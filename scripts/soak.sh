@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The soak run, by hand (not CI): the real dedicated server of a release build
 # on loopback with maxclient 50, and the race game's riding bots of netload
-# against it in one run:
-#   - 51 bots join and ride; the 51st is refused as full;
-#   - 300 connect/disconnect cycles in the run's middle third, every second
+# against it in two runs:
+#   - 51 bots join and ride; the 51st is refused as full; 300
+#     connect/disconnect cycles in the run's middle third, every second
 #     rejoin of a bot as a newcomer (a user id never seen), the others as the
-#     bot's own user;
-#   - loss and lag simulated on the bots' sockets, both ways, all along.
+#     bot's own user (without loss: a lost goodbye would hold the slot until
+#     the server's silence timeout and the rejoin would find the server full);
+#   - then SOAK_MINUTES of riding with loss and lag simulated on the bots'
+#     sockets, both ways.
 # It prints the server's resident memory and its CPU time per 30 ms network
 # step each minute, and netload's report (admissions, refusals by reason,
 # streams, dropped and largest datagrams).
@@ -59,9 +61,10 @@ done
 
 # Each minute: the server's resident memory and CPU time per network step.
 ticks=$(getconf CLK_TCK)
+cycle_seconds=$((cycles * 2 + 60))
 (
     last=0
-    for minute in $(seq 1 "$minutes"); do
+    for minute in $(seq 1 $((minutes + cycle_seconds / 60 + 1))); do
         sleep 60
         [ -r "/proc/$server/stat" ] || exit 0
         rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$server/status")
@@ -74,8 +77,12 @@ ticks=$(getconf CLK_TCK)
 monitor=$!
 
 status=0
-"$tree/tools/netload/netload" -bots "$bots" -seconds $((minutes * 60)) -cycles "$cycles" -freshids \
-    -loss "$loss" -lag "$lag" -server "127.0.0.1:$port" -race "$folder" || status=$?
+echo "soak: $bots bots, $cycles connect/disconnect cycles"
+"$tree/tools/netload/netload" -bots "$bots" -seconds "$cycle_seconds" -cycles "$cycles" -freshids \
+    -server "127.0.0.1:$port" -race "$folder" || status=$?
+echo "soak: $bots bots, $minutes minutes with $loss % loss and $lag ms lag"
+"$tree/tools/netload/netload" -bots "$bots" -seconds $((minutes * 60)) -loss "$loss" -lag "$lag" \
+    -server "127.0.0.1:$port" -race "$folder" || status=$?
 kill "$monitor" 2>/dev/null || true
 wait "$monitor" 2>/dev/null || true
 
