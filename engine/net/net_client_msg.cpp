@@ -402,6 +402,13 @@ int NetClientHandleMessage(NetClient* c, BinBuffer* r)
             return Malformed(c);
         memcpy(c->ownData, bytes, static_cast<size_t>(n));
         c->ownDataLength = n;
+        // Admitted to the new world: it synchronises the client as at a
+        // join, or the client would wait there for ever.
+        if (c->state == NET_CLIENT_ENTERING) {
+            uint8_t msg[4];
+            NetStoreS32(msg, NET_MSG_NEW);
+            NetChannelQueue(&c->channel, msg, sizeof(msg));
+        }
         return 0;
     case NET_MSG_SERVERPING:
         return HandleServerPing(c, r);

@@ -8,10 +8,12 @@
 
 #include "engine/net/net_client.h"
 #include "game/race/race_event.h"
+#include "game/multiplayer/sync_rider.h"
 #include "game/race/race_notices.h"
 #include "tools/netload/netload.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -616,6 +618,154 @@ TEST_F(MorvaleProcessTest, RaceBotsSynchroniseAndHearEverySessionChange)
 
     NetloadEnd();
     NetloadRaceRelease();
+    EXPECT_EQ(r.admitted, kBots);
+    EXPECT_EQ(r.droppedDatagrams, 0);
+    kill(server.pid, SIGTERM);
+    EXPECT_EQ(server.Exit(20000), 0) << server.output;
+}
+
+namespace {
+
+// The names of the folder's files that end with suffix.
+std::vector<std::string> FilesEnding(const std::string& folder, const std::string& suffix)
+{
+    std::vector<std::string> names;
+    DIR* d = opendir(folder.c_str());
+    if (!d)
+        return names;
+    while (const dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            names.push_back(name);
+    }
+    closedir(d);
+    return names;
+}
+
+int Count(const std::string& text, const std::string& want)
+{
+    int n = 0;
+    for (size_t at = text.find(want); at != std::string::npos; at = text.find(want, at + 1))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+// A whole race weekend on loopback with three riding bots: the server's
+// settings cut it to a minute of practice and a one-lap race without
+// sighting or warm-up laps, a few seconds before the next rotation row.
+// Run alone (ctest RUN_SERIAL): the bots' physics must keep to the wall clock
+// the server keeps.
+class MorvaleWeekendTest : public MorvaleProcessTest {};
+
+TEST_F(MorvaleWeekendTest, BotsRideEverySessionToTheResultsAndTheNextRow)
+{
+    std::string ini = Read("server.ini");
+    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"\npractice_length=20\n", "\npractice_length=1\n"},
+             {"\nqualify_length=20\n", "\nqualify_length=0\n"},
+             {"\nwarmup_length=20\n", "\nwarmup_length=0\n"},
+             {"\nrace_laps=6\n", "\nrace_laps=1\n"},
+             {"\nrestart_delay=300\n", "\nrestart_delay=5\n"},
+             {"\nresults=\n", "\nresults=both\n"},
+             {"\ntrack_paint=*\n", "\ntrack_paint=*\ntrack2=morvalepark\n"},
+             {"\nsave=0\nsave_session=\n", "\nsave=1\nsave_session=race\n"}}) {
+        const size_t at = ini.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        ini.replace(at, from.size(), to);
+    }
+    Write("server.ini", ini);
+    Child server;
+    const int port = StartDedicated(&server, dir_ + "/morvale");
+    ASSERT_GT(port, 0) << server.output;
+
+    constexpr int kBots = 3;
+    const NetloadRiderCodec codec = {SyncInitRiderSchema, SyncPackRiderState};
+    NetloadOptions o;
+    NetloadDefaults(&o);
+    o.bots = kBots;
+    snprintf(o.server, sizeof o.server, "127.0.0.1:%d", port);
+    o.game = NetloadRaceGame(dir_.c_str());
+    ASSERT_NE(o.game, nullptr);
+    NetloadRaceSetCodec(&codec);
+    NetloadReport r;
+    ASSERT_EQ(NetloadBegin(&o, &r), 0);
+    auto frames = [&](int most, const auto& done) {
+        for (int f = 0; f < most && !done(); ++f) {
+            NetloadFrame();
+            server.Drain();
+        }
+        return done();
+    };
+    auto report = [&] {
+        std::string text;
+        for (int i = 0; i < kBots; ++i) {
+            NetloadRaceRiding ride;
+            NetloadRaceRider(i, &ride);
+            text += "bot " + std::to_string(i) + ": builds " + std::to_string(ride.builds) + ", grid " +
+                    std::to_string(ride.gridPlacements) + ", riding " + std::to_string(ride.framesRiding) +
+                    " frames, " + std::to_string(static_cast<int>(ride.distance)) + " m\n";
+        }
+        return text + server.output;
+    };
+    auto riders = [&](const auto& test) {
+        for (int i = 0; i < kBots; ++i) {
+            NetloadRaceRiding ride;
+            if (NetloadRaceRider(i, &ride) != 0 || !test(ride))
+                return false;
+        }
+        return true;
+    };
+    // Practice, the race from the grid, and the results: bounded by the
+    // minute of practice, the pre-start, the lights and a lap (~95 s), with
+    // room for the lap practice leaves open.
+    EXPECT_TRUE(frames(20000, [&] { return Count(server.output, "Waiting - ") >= 2; })) << server.output;
+    for (const char* line :
+         {"Practice: In Progress", "Practice: Complete", "Race: Pre-Start", "Race: Start Sequence", "Race: Race Over"})
+        EXPECT_NE(server.output.find(line), std::string::npos) << line << "\n" << server.output;
+    EXPECT_TRUE(riders([](const NetloadRaceRiding& ride) {
+        return ride.gridPlacements >= 1 && ride.distance > 3000.0f && ride.builds >= 1;
+    })) << report();
+
+    // The documents under their names, the XML's race classification with
+    // the three riders, each with its lap and time, and the resume files.
+    for (const char* suffix : {"-entries.html", "-practice_classification.html", "-race_classification.html",
+                               "-race_analysis.html", "-race_startinggrid.html", "-morvalepark.xml", "-morvalepark.ini",
+                               "-morvalepark.grv", "-morvalepark.mrb", "-morvalepark.wet"})
+        EXPECT_EQ(FilesEnding(dir_, suffix).size(), 1u) << suffix;
+    const std::vector<std::string> xml = FilesEnding(dir_, "-morvalepark.xml");
+    ASSERT_EQ(xml.size(), 1u);
+    const std::string doc = Read(xml[0]);
+    const size_t race = doc.find("<Race>");
+    ASSERT_NE(race, std::string::npos) << doc;
+    const std::string classification = doc.substr(
+        doc.find("<Classification>", race), doc.find("</Classification>", race) - doc.find("<Classification>", race));
+    EXPECT_EQ(Count(classification, "<Entry "), kBots) << classification;
+    EXPECT_EQ(Count(classification, "<Laps>1</Laps>"), kBots) << classification;
+    EXPECT_EQ(Count(classification, "<Status>-</Status>"), kBots) << classification;
+    EXPECT_EQ(Count(classification, "<RaceTime>-</RaceTime>"), 0) << classification;
+
+    // After the delay the next row: the bots build their world again and
+    // ride its practice.
+    EXPECT_TRUE(frames(3000, [&] { return Count(server.output, "Practice: In Progress") >= 2; })) << server.output;
+    NetloadRaceRiding before[kBots];
+    for (int i = 0; i < kBots; ++i)
+        NetloadRaceRider(i, &before[i]);
+    int bot = 0;
+    EXPECT_TRUE(frames(1000, [&] {
+        bot = 0;
+        return riders([&](const NetloadRaceRiding& ride) {
+            const NetloadRaceRiding& was = before[bot++];
+            return ride.builds > was.builds && ride.distance > was.distance + 200.0f;
+        });
+    })) << report();
+
+    server.Type("!restart\n");
+    EXPECT_TRUE(frames(1000, [&] { return Count(server.output, "Track: Morvale Park") >= 3; })) << server.output;
+    NetloadEnd();
+    NetloadRaceRelease();
+    NetloadRaceSetCodec(nullptr);
     EXPECT_EQ(r.admitted, kBots);
     EXPECT_EQ(r.droppedDatagrams, 0);
     kill(server.pid, SIGTERM);

@@ -35,6 +35,8 @@ struct Bot {
     int serverData; // SERVER_DATA taken in the world
     int done;       // refused or given up: counted once
     uint16_t port;
+    uint8_t join[NET_CLIENT_DATA_MAX]; // the client data it joined with
+    int joinLength;
 };
 
 struct Run {
@@ -79,6 +81,10 @@ int OnBot(int type, int, int, const void*)
     if (type == NET_CLI_EV_FINISH) {
         sRun->options->game->buildWorld(b->index, c);
         NetClientEnterOn(c);
+    } else if (type == NET_CLI_EV_WORLD_CHANGED) {
+        // The server moved to another world: the player's game asks to join
+        // it as it joined, and is synchronised and finishes again.
+        NetClientSetDataOn(c, b->join, b->joinLength);
     } else if (type == NET_CLI_EV_GAME_MESSAGE) {
         int cls = 0, subtype = 0;
         uint8_t payload[NET_GAME_MESSAGE_SIZE];
@@ -110,9 +116,9 @@ int StartBot(Bot* b, uint16_t port)
     b->expectSeq = b->sentSeq = 0;
     b->done = 0;
     NetClientSetClientPort(port);
-    uint8_t join[NET_CLIENT_DATA_MAX];
-    const int n = sRun->options->game->joinData(b->index, join);
-    const int failed = NetClientStartOn(b->client, sRun->packed, nullptr, join, n, "", sRun->options->rate, OnBot);
+    b->joinLength = sRun->options->game->joinData(b->index, b->join);
+    const int failed =
+        NetClientStartOn(b->client, sRun->packed, nullptr, b->join, b->joinLength, "", sRun->options->rate, OnBot);
     NetClientSetClientPort(0);
     if (failed)
         return 1;
@@ -250,6 +256,8 @@ double NetloadFrame()
         if (!run.quiet)
             run.steps.push_back(took);
     }
+    if (run.options->game->frame)
+        run.options->game->frame();
     for (Bot& b : run.bots)
         TickBot(&b);
     ++run.frames;

@@ -41,6 +41,9 @@ struct NetloadBotGame {
     void (*gameMessage)(int bot, NetClient* c, int cls, int subtype, const uint8_t* payload, int length);
     // After the run's clients are gone (may be null).
     void (*end)();
+    // Once per 30 ms frame before the bots tick: the game's own simulation
+    // (may be null).
+    void (*frame)();
 };
 
 // The synthetic game: one rider per bot on a loop of 400 m, the entering
@@ -60,6 +63,29 @@ struct NetloadRaceMessage {
     int first; // the payload's first int32 (a notice's session, say); 0 when shorter
 };
 int NetloadRaceLog(int bot, const NetloadRaceMessage** outMessages);
+// The game's rider-state codec, which only a program may bind (a tool
+// library links no game library): the schema from the track bounds and the
+// telemetry packer. Without it the bots join and listen but do not ride.
+struct BikeTelemetry;
+struct NetloadRiderCodec {
+    int (*initSchema)(int* fieldCount, int* words, float* params, const float* trackMin, const float* trackMax);
+    int (*pack)(uint8_t* image, const BikeTelemetry* t);
+};
+void NetloadRaceSetCodec(const NetloadRiderCodec* codec);
+// What bot i's rider did: frames stepped on track, frames released to ride,
+// its current world (1..3, 0 none) and the times its bike was rebuilt.
+struct NetloadRaceRiding {
+    int framesOnTrack;
+    int framesRiding;
+    int gridPlacements;
+    int world;
+    int builds;
+    float distance; // m ridden along the line
+};
+int NetloadRaceRider(int bot, NetloadRaceRiding* out);
+// 1: every second join of a bot (a connect/disconnect cycle) comes with a
+// user id never used before; 0 (default): a bot is always the same user.
+void NetloadRaceSetFreshIds(int on);
 // Frees the race game's logs, track and physics.
 void NetloadRaceRelease();
 

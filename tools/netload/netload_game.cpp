@@ -62,7 +62,7 @@ int OwnState(int bot, NetClient* c, int step, int* outKey, uint8_t* outFlag, voi
     return 1;
 }
 
-const NetloadBotGame kSynthetic = {JoinData, BuildWorld, OwnState, "morvale", 1, 1, nullptr, nullptr};
+const NetloadBotGame kSynthetic = {JoinData, BuildWorld, OwnState, "morvale", 1, 1, nullptr, nullptr, nullptr};
 
 } // namespace
 

@@ -1,15 +1,17 @@
 // netload: the command line of the load harness.
 //   netload [-bots N] [-seconds S] [-rate lan|56|64|128|192|384|N] [-lag MS]
 //           [-loss PERCENT] [-ipv6] [-cycles N] [-sameport] [-maxclients N]
-//           [-server HOST:PORT [-race FOLDER]]
+//           [-server HOST:PORT [-race FOLDER [-freshids]]]
 // -race: the bots join the server as the race game's players, from the
-// installed program folder FOLDER.
+// installed program folder FOLDER, and ride; -freshids: every second rejoin
+// of a bot (-cycles) comes as a newcomer with a user id never used.
 // Exits 1 when a numbered message was lost, doubled or reordered, or a
 // datagram was oversize; 2 on a bad command line.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "game/multiplayer/sync_rider.h"
 #include "tools/netload/netload.h"
 
 namespace {
@@ -17,9 +19,9 @@ namespace {
 int Usage(const char* why)
 {
     fprintf(stderr, "netload: %s\n", why);
-    fprintf(stderr,
-            "usage: netload [-bots N] [-seconds S] [-rate lan|56|64|128|192|384|N] [-lag MS] "
-            "[-loss PERCENT] [-ipv6] [-cycles N] [-sameport] [-maxclients N] [-server HOST:PORT [-race FOLDER]]\n");
+    fprintf(stderr, "usage: netload [-bots N] [-seconds S] [-rate lan|56|64|128|192|384|N] [-lag MS] "
+                    "[-loss PERCENT] [-ipv6] [-cycles N] [-sameport] [-maxclients N] "
+                    "[-server HOST:PORT [-race FOLDER [-freshids]]]\n");
     return 2;
 }
 
@@ -41,10 +43,11 @@ int main(int argc, char** argv)
     NetloadOptions o;
     NetloadDefaults(&o);
     const char* race = nullptr;
+    int freshIds = 0;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
-        const int takes = strcmp(a, "-ipv6") != 0 && strcmp(a, "-sameport") != 0;
+        const int takes = strcmp(a, "-ipv6") != 0 && strcmp(a, "-sameport") != 0 && strcmp(a, "-freshids") != 0;
         if (takes && !v)
             return Usage("a switch without its value");
         int ok = 1;
@@ -72,6 +75,8 @@ int main(int argc, char** argv)
             o.ipv6 = 1;
         else if (strcmp(a, "-sameport") == 0)
             o.samePort = 1;
+        else if (strcmp(a, "-freshids") == 0)
+            freshIds = 1;
         else
             return Usage("an unknown switch");
         if (!ok)
@@ -84,6 +89,9 @@ int main(int argc, char** argv)
         o.game = NetloadRaceGame(race);
         if (!o.game)
             return 1;
+        const NetloadRiderCodec codec = {SyncInitRiderSchema, SyncPackRiderState};
+        NetloadRaceSetCodec(&codec);
+        NetloadRaceSetFreshIds(freshIds);
     }
     NetloadReport r;
     const int result = NetloadRun(&o, &r);

@@ -5,9 +5,17 @@
 // all bots), builds the rider-state schema and the dynamic-surface rows from
 // it, and answers the entering check with the track's check values and the
 // bike's data checksum, and the installed-bike check with every bike of the
-// folder. It logs the race messages each bot receives. Riding is not theirs
-// yet: the bots own no rider state.
+// folder. It logs the race messages each bot receives.
+// With the game's rider-state codec bound, each bot rides: the bike it asked
+// for, in a physics world of this process (bots take worlds 1..3 in turn, so
+// that three of them never meet), driven by the headless pilot through the
+// bike's input operations and stepped 15 x 2 ms per 30 ms frame, its
+// telemetry packed as its entity's state. It follows the race data: out of
+// its pit stall while a timed session runs (back in when its time is up), on
+// its grid slot, held, from the pre-start through the lights, away when the
+// race runs, off the track between sessions.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -16,49 +24,107 @@
 #include <vector>
 
 #include "engine/bike/bike_checksum.h"
+#include "engine/bike/bike_create.h"
+#include "engine/bike/bike_inputs.h"
+#include "engine/bike/bike_place.h"
 #include "engine/bike/bike_standalone.h"
+#include "engine/bike/bike_telemetry.h"
 #include "engine/core/bin_buffer.h"
+#include "engine/net/net_server.h"
 #include "engine/net/net_client.h"
 #include "engine/net/net_client_services.h"
 #include "engine/physics/phys_layers.h"
 #include "engine/physics/phys_track.h"
+#include "engine/physics/phys_vehicles.h"
 #include "engine/physics/phys_world.h"
 #include "engine/physics/track_load.h"
 #include "interface/game_module.h"
 #include "tools/netload/netload.h"
+#include "tools/pilot/pilot.h"
 
 namespace {
 
-constexpr int kWorld = 1;
-// The join request's layout (a player's game sends the same 300 bytes).
+constexpr int kWorlds = 3;
+// The join request's layout (a player's game sends the same 300 bytes; the
+// server hands it back with the race number and entity key filled in).
 constexpr int kJoinSize = 300;
 constexpr int kJoinBike = 32, kJoinPaint = 64, kJoinRider = 96, kJoinHelmet = 128, kJoinHelmetPaint = 160,
-              kJoinSuitPaint = 192, kJoinStyle = 224, kJoinUserId = 264, kJoinSecondId = 273, kJoinSpectator = 292;
+              kJoinSuitPaint = 192, kJoinStyle = 224, kJoinRaceNumber = 256, kJoinEntityKey = 260, kJoinUserId = 264,
+              kJoinSecondId = 273, kJoinSpectator = 292;
 // Server data: track id at 0, layout id at 32, 32 bytes each.
 constexpr int kIdSize = 32;
 constexpr int kLogCap = 4096;
+// Race data the riders follow: the session records and index, the pit
+// stalls, an entry's stall, the grid, and the notices of session changes.
+constexpr int kClassHeader = 1, kClassSession = 2, kClassSessionIndex = 3, kClassNotice = 10, kClassPitStalls = 11,
+              kClassEntryStall = 12, kClassGrid = 15, kNoticeSession = 5, kNoticeSessionState = 6;
+constexpr int kSessions = 5, kSessionRace = 4, kSlots = 50;
+// Session record: 0 session, 4 state, 12 lengthMs, 20 startingOrder[50].
+constexpr int kInfoState = 4, kInfoLength = 12, kInfoOrder = 20, kInfoSize = 228;
+constexpr int kRunning = 16, kStartSequence = 32, kSightingLap = 64, kWarmupLap = 128, kPreStart = 256, kRaceOver = 512;
+// A rider down this many frames, or this far off the line, is put back on it.
+constexpr int kFallenFrames = 100;
+constexpr int kStartMarginMs = 300;
+constexpr float kLostMetres = 25.0f;
+constexpr float kPi = 3.14159265f;
 
 struct InstalledBike {
     std::string folder;
+    std::string tyre, rider;
     int checksum; // over the bike, tyre and rider files, as the server's catalogue sums them
 };
+
+// What a bot knows of the event from the race data.
+struct RaceView {
+    int session;
+    int state[kSessions];
+    int lengthMs[kSessions];
+    int order[kSlots]; // the race's starting order
+    int frames;        // since the current session started (or the bot learnt of it)
+    int stateFrames;   // since its phase last changed
+    float stalls[kSlots][3];
+    int stallCount;
+    float grid[kSlots][2];
+    int gridCount;
+    int stall; // this rider's pit stall, -1 unknown
+};
+
+enum RiderMode { kOff, kGrid, kRide };
 
 struct RaceBot {
     std::vector<NetloadRaceMessage> log;
     std::vector<int32_t> rows[4]; // groove, marbles, the global wetness level, the wetness grid
+    NetClient* client;
+    RaceView view;
+    int world;
+    int bikeId;
+    int mode;
+    int fallenFrames;
+    float lastAlong;
+    Pilot pilot;
+    int piloting;
+    int joins;
+    NetloadRaceRiding riding;
+};
+
+struct WorldTrack {
+    std::string track; // "id/layout" of the loaded track; empty: none
+    std::string line;  // the racing line the pilots ride
+    int sums[3];
+    float lo[3], hi[3];
+    int stride, rows, cellBytes, rowsPerTile;
 };
 
 struct Race {
     std::string folder; // ends with '/'
     std::vector<InstalledBike> bikes;
     std::vector<RaceBot> bots;
-    std::string track; // "id/layout" of the loaded track; empty: none
-    int physics;       // PhyInit done
-    int sums[3];
-    float lo[3], hi[3];
-    int stride, rows, cellBytes, rowsPerTile;
+    WorldTrack worlds[kWorlds + 1];
+    int physics; // PhyInit done
 };
 Race* sRace;
+NetloadRiderCodec sCodec;
+int sFreshIds;
 
 void PutText(uint8_t* out, const char* text)
 {
@@ -69,9 +135,32 @@ RaceBot* Bot(int bot)
 {
     if (bot < 0)
         return nullptr;
-    if (static_cast<size_t>(bot) >= sRace->bots.size())
+    if (static_cast<size_t>(bot) >= sRace->bots.size()) {
+        const size_t from = sRace->bots.size();
         sRace->bots.resize(static_cast<size_t>(bot) + 1);
+        for (size_t i = from; i < sRace->bots.size(); ++i) {
+            sRace->bots[i].world = static_cast<int>(i % kWorlds) + 1;
+            sRace->bots[i].view.stall = -1;
+        }
+    }
     return &sRace->bots[static_cast<size_t>(bot)];
+}
+
+void StopPilot(RaceBot* b)
+{
+    if (b->piloting)
+        PilotStop(&b->pilot);
+    b->piloting = 0;
+}
+
+void DropBike(RaceBot* b)
+{
+    StopPilot(b);
+    if (b->bikeId)
+        BikeDestroy(b->bikeId);
+    b->bikeId = 0;
+    b->mode = kOff;
+    b->riding.world = 0;
 }
 
 // The bikes of the folder whose data file and the tyre and rider files it
@@ -92,7 +181,7 @@ void FindBikes()
             continue;
         const std::string tyres = sRace->folder + "tyres/" + tyre + "/" + tyre + ".cfg";
         const std::string riders = sRace->folder + "rider/" + rider + ".cfg";
-        InstalledBike b{name, 0};
+        InstalledBike b{name, tyre, rider, 0};
         if (BikeFilesChecksum(&b.checksum, nullptr, nullptr, nullptr, data.c_str(), tyres.c_str(), riders.c_str()) == 0)
             sRace->bikes.push_back(b);
     }
@@ -101,9 +190,10 @@ void FindBikes()
               [](const InstalledBike& a, const InstalledBike& b) { return a.folder < b.folder; });
 }
 
-// The server's track, loaded as a player's game loads it: the same files the
-// server loads, so that the check values agree when the installations do.
-int LoadTrack(const char* id, const char* layout)
+// The server's track, loaded into one world as a player's game loads it:
+// the same files the server loads, so that the check values agree when the
+// installations do.
+int LoadTrack(int world, const char* id, const char* layout)
 {
     // The ids come from the server: folder names, never a way out of the
     // program folder.
@@ -115,31 +205,65 @@ int LoadTrack(const char* id, const char* layout)
         return 1;
     }
     const std::string key = std::string(id) + "/" + layout;
-    if (sRace->track == key)
+    WorldTrack& w = sRace->worlds[world];
+    if (w.track == key)
         return 0;
     if (!sRace->physics) {
         PhyInit(2, nullptr);
+        BikeRegisterModel();
         sRace->physics = 1;
     }
+    // The world's bikes go with its track; their bots build again at their
+    // own FINISH.
+    for (RaceBot& b : sRace->bots)
+        if (b.world == world)
+            DropBike(&b);
     const std::string base = sRace->folder + "tracks/" + id + "/";
-    const std::string stem = layout[0] ? base + layout + "/" + layout : base + id;
+    const std::string folder = layout[0] ? base + layout + "/" : base;
+    const std::string stem = layout[0] ? folder + layout : base + id;
     const std::string surface = stem + ".trp", lines = stem + ".lyt";
     const std::string rocks = base + id + ".roc", objects = sRace->folder + "misc/objs/objs.cfg";
-    if (PhyWorldLoadTrack(kWorld, surface.c_str(), nullptr, nullptr, nullptr, nullptr, lines.c_str(), objects.c_str(),
+    if (PhyWorldLoadTrack(world, surface.c_str(), nullptr, nullptr, nullptr, nullptr, lines.c_str(), objects.c_str(),
                           rocks.c_str(), 1, 0) != 0) {
         fprintf(stderr, "netload: the race bots cannot load the track \"%s\"\n", surface.c_str());
-        sRace->track.clear();
+        w.track.clear();
         return 1;
     }
-    sRace->track = key;
-    PhyTrackGetChecksums(kWorld, &sRace->sums[0], &sRace->sums[1], &sRace->sums[2]);
+    w.track = key;
+    w.line = folder + "bestline.tl";
+    PhyTrackGetChecksums(world, &w.sums[0], &w.sums[1], &w.sums[2]);
     Vec3 lo{}, hi{};
-    PhyTrackGetBounds(kWorld, &lo, &hi);
+    PhyTrackGetBounds(world, &lo, &hi);
     const float l[3] = {lo.x, lo.y, lo.z}, h[3] = {hi.x, hi.y, hi.z};
-    memcpy(sRace->lo, l, sizeof l);
-    memcpy(sRace->hi, h, sizeof h);
-    sRace->stride = sRace->rows = sRace->cellBytes = sRace->rowsPerTile = 0;
-    PhyTrackGetLayerSize(kWorld, 0, &sRace->stride, &sRace->rows, &sRace->cellBytes, &sRace->rowsPerTile);
+    memcpy(w.lo, l, sizeof l);
+    memcpy(w.hi, h, sizeof h);
+    w.stride = w.rows = w.cellBytes = w.rowsPerTile = 0;
+    PhyTrackGetLayerSize(world, 0, &w.stride, &w.rows, &w.cellBytes, &w.rowsPerTile);
+    return 0;
+}
+
+const InstalledBike* FindBike(const char* folder)
+{
+    for (const InstalledBike& i : sRace->bikes)
+        if (strcasecmp(i.folder.c_str(), folder) == 0)
+            return &i;
+    return nullptr;
+}
+
+// The bot's bike in its world, disabled until placed. 1 when it cannot be had.
+int CreateBike(RaceBot* b, const InstalledBike& bike)
+{
+    const std::string& f = sRace->folder;
+    const std::string data = f + "bikes/" + bike.folder + "/" + bike.folder + ".cfg";
+    const std::string tyres = f + "tyres/" + bike.tyre + "/" + bike.tyre + ".cfg";
+    const std::string rider = f + "rider/" + bike.rider + ".cfg";
+    if (BikeCreate(&b->bikeId, b->world, data.c_str(), tyres.c_str(), bike.folder.c_str(), rider.c_str(), 0, 0, 1) !=
+        0) {
+        fprintf(stderr, "netload: the race bots cannot build the bike \"%s\"\n", data.c_str());
+        b->bikeId = 0;
+        return 1;
+    }
+    ++b->riding.builds;
     return 0;
 }
 
@@ -157,8 +281,16 @@ int JoinData(int bot, uint8_t* out)
     PutText(out + kJoinSuitPaint, "default");
     PutText(out + kJoinStyle, "default");
     // Each bot is a user of its own: the server gives a returning user its
-    // row back.
+    // row back. With fresh ids on, every second join of a bot comes as a
+    // newcomer (a user id never seen), the others as the bot's own user.
+    RaceBot* b = Bot(bot);
+    const int join = b->joins++;
+    const int generation = sFreshIds && join % 2 == 1 ? join / 2 + 1 : 0;
     memcpy(out + kJoinUserId, "netload", 7);
+    if (generation) {
+        out[kJoinUserId + 5] = static_cast<uint8_t>(generation & 0xff);
+        out[kJoinUserId + 6] = static_cast<uint8_t>((generation >> 8) & 0xff);
+    }
     out[kJoinUserId + 7] = static_cast<uint8_t>(bot & 0xff);
     out[kJoinUserId + 8] = static_cast<uint8_t>((bot >> 8) & 0xff);
     memcpy(out + kJoinSecondId, out + kJoinUserId, 9);
@@ -168,25 +300,33 @@ int JoinData(int bot, uint8_t* out)
 void BuildWorld(int bot, NetClient* c)
 {
     RaceBot* b = Bot(bot);
+    b->client = c;
+    // A new world (or the same one synchronised again): the bike is built
+    // again and waits for the race data to place it.
+    DropBike(b);
     char id[kIdSize + 1] = "", layout[kIdSize + 1] = "";
     memcpy(id, c->serverData, kIdSize);
     memcpy(layout, c->serverData + kIdSize, kIdSize);
-    if (LoadTrack(id, layout) != 0)
+    if (LoadTrack(b->world, id, layout) != 0)
         return; // no entering data: the server's check refuses the bot
-    int words[NETLOAD_SCHEMA_FIELDS];
-    float params[NETLOAD_SCHEMA_PARAMS];
-    NetloadRiderSchema(sRace->lo, sRace->hi, words, params);
-    NetClientSetStateSchemaOn(c, words, params, NETLOAD_SCHEMA_FIELDS);
-    const Race& r = *sRace;
+    const WorldTrack& r = sRace->worlds[b->world];
+    int words[NETLOAD_SCHEMA_FIELDS + 8];
+    float params[NETLOAD_SCHEMA_PARAMS + 8];
+    int fields = NETLOAD_SCHEMA_FIELDS;
+    if (sCodec.initSchema)
+        sCodec.initSchema(&fields, words, params, r.lo, r.hi);
+    else
+        NetloadRiderSchema(r.lo, r.hi, words, params);
+    NetClientSetStateSchemaOn(c, words, params, fields);
     const size_t cells =
         static_cast<size_t>(r.stride) * static_cast<size_t>(r.rows) * static_cast<size_t>(r.cellBytes) / 4;
     for (int row : {0, 1, 3}) {
         b->rows[row].assign(cells, 0);
         NetClientSetWorldDataOn(c, row, b->rows[row].data(), r.stride, r.rows, r.cellBytes, r.stride, r.rowsPerTile,
-                                nullptr, kWorld, row);
+                                nullptr, b->world, row);
     }
     b->rows[2].assign(1, 0);
-    NetClientSetWorldDataOn(c, 2, b->rows[2].data(), 1, 1, 4, 0, 0, nullptr, kWorld, 2);
+    NetClientSetWorldDataOn(c, 2, b->rows[2].data(), 1, 1, 4, 0, 0, nullptr, b->world, 2);
 
     // Entering data: the track's three check values, and a rider's bike
     // data checksum.
@@ -194,10 +334,7 @@ void BuildWorld(int bot, NetClient* c)
     memcpy(&spectator, c->ownData + kJoinSpectator, 4);
     char bike[kIdSize + 1] = "";
     memcpy(bike, c->ownData + kJoinBike, kIdSize);
-    const InstalledBike* mine = nullptr;
-    for (const InstalledBike& i : r.bikes)
-        if (strcasecmp(i.folder.c_str(), bike) == 0)
-            mine = &i;
+    const InstalledBike* mine = FindBike(bike);
     uint8_t entering[NET_ENTERING_DATA_SIZE] = {};
     BinBuffer w;
     BufWriterInit(&w, entering, sizeof entering);
@@ -212,24 +349,277 @@ void BuildWorld(int bot, NetClient* c)
     NetClientSetEnteringDataOn(c, entering, w.length);
     // One installed-bike check buffer per bike; the server looks only at
     // those its event admits.
-    for (size_t i = 0; i < r.bikes.size(); ++i) {
+    for (size_t i = 0; i < sRace->bikes.size(); ++i) {
         uint8_t check[NET_ENTERING_DATA_SIZE];
         BufWriterInit(&w, check, sizeof check);
-        BufWriteLine(&w, r.bikes[i].folder.c_str());
-        BufWriteS32(&w, r.bikes[i].checksum);
+        BufWriteLine(&w, sRace->bikes[i].folder.c_str());
+        BufWriteS32(&w, sRace->bikes[i].checksum);
         BufWriteU16(&w, static_cast<int>(i));
         NetClientQueueCheckBufferOn(c, check, w.length);
     }
+    if (sCodec.pack && !spectator && mine && !b->bikeId)
+        CreateBike(b, *mine);
 }
 
-int OwnState(int, NetClient*, int, int*, uint8_t*, void*)
+int32_t ReadS32(const uint8_t* p, int at)
 {
+    int32_t v = 0;
+    memcpy(&v, p + at, 4);
+    return v;
+}
+
+// The session record of a sync or notice: its state, length and, for the
+// race, the starting order.
+void TakeSessionInfo(RaceView* v, const uint8_t* payload, int length)
+{
+    if (length < kInfoSize)
+        return;
+    const int session = ReadS32(payload, 0);
+    if (session < 0 || session >= kSessions)
+        return;
+    v->state[session] = ReadS32(payload, kInfoState);
+    v->lengthMs[session] = ReadS32(payload, kInfoLength);
+    if (session == kSessionRace)
+        for (int i = 0; i < kSlots; ++i)
+            v->order[i] = ReadS32(payload, kInfoOrder + 4 * i);
+}
+
+void FollowRaceData(RaceBot* b, int cls, int subtype, const uint8_t* payload, int length)
+{
+    RaceView& v = b->view;
+    if (cls == kClassHeader) {
+        // The race data of a world starts here: what the bot knew of the
+        // last one's event goes.
+        v = RaceView{};
+        v.stall = -1;
+    } else if (cls == kClassSession) {
+        TakeSessionInfo(&v, payload, length);
+    } else if (cls == kClassSessionIndex && length >= 4) {
+        const int session = ReadS32(payload, 0);
+        if (session >= 0 && session < kSessions && session != v.session) {
+            v.session = session;
+            v.frames = 0;
+            // Joined during the start sequence: its clock is unknown, so
+            // the bot waits a whole sequence from here.
+            v.stateFrames = 0;
+        }
+    } else if (cls == kClassNotice && (subtype == kNoticeSession || subtype == kNoticeSessionState)) {
+        TakeSessionInfo(&v, payload, length);
+        v.stateFrames = 0;
+        if (subtype == kNoticeSession && length >= 4) {
+            const int session = ReadS32(payload, 0);
+            if (session >= 0 && session < kSessions) {
+                v.session = session;
+                v.frames = 0;
+            }
+        }
+    } else if (cls == kClassPitStalls && length >= 4) {
+        v.stallCount = std::clamp(ReadS32(payload, 0), 0, std::min(kSlots, (length - 4) / 12));
+        memcpy(v.stalls, payload + 4, static_cast<size_t>(v.stallCount) * 12);
+    } else if (cls == kClassGrid && length >= 4) {
+        v.gridCount = std::clamp(ReadS32(payload, 0), 0, std::min(kSlots, (length - 4) / 8));
+        memcpy(v.grid, payload + 4, static_cast<size_t>(v.gridCount) * 8);
+    } else if (cls == kClassEntryStall && length >= 8 && b->client &&
+               ReadS32(payload, 0) == ReadS32(b->client->ownData, kJoinRaceNumber)) {
+        v.stall = ReadS32(payload, 4);
+    }
+}
+
+// Where the bike belongs now.
+int WantedMode(const RaceBot& b)
+{
+    const RaceView& v = b.view;
+    const int state = v.state[v.session];
+    if (v.session == kSessionRace) {
+        // The lights go out when the start sequence's length has run (no
+        // notice marks it); the bot goes a little after, never before.
+        if (state == kStartSequence &&
+            static_cast<int64_t>(v.stateFrames) * NET_STEP_MS >= v.lengthMs[kSessionRace] + kStartMarginMs)
+            return kRide;
+        if (state == kPreStart || state == kStartSequence)
+            return kGrid;
+        return state == kRunning || state == kRaceOver || state == kSightingLap || state == kWarmupLap ? kRide : kOff;
+    }
+    // A timed session: out while it runs, in once its time is up (the lap
+    // under way would hold the session open).
+    const bool timeUp =
+        v.lengthMs[v.session] > 0 && static_cast<int64_t>(v.frames) * NET_STEP_MS >= v.lengthMs[v.session];
+    return v.session > 0 && state == kRunning && !timeUp ? kRide : kOff;
+}
+
+// The ground at a track position of the main line, with the line's heading
+// in degrees. 1 when the track has no ground there.
+int TrackPoint(int world, float along, float lat, float* x, float* y, float* z, float* heading)
+{
+    SurfaceContact g{};
+    if (PhyTrackLayerQuery(world, 0, along, lat, &g) != 0 || (g.direction[0] == 0 && g.direction[2] == 0))
+        return 1;
+    *x = g.x;
+    *y = g.height;
+    *z = g.z;
+    *heading = std::atan2(g.direction[0], g.direction[2]) * 180.0f / kPi;
     return 0;
 }
 
-void GameMessage(int bot, NetClient*, int cls, int subtype, const uint8_t* payload, int length)
+void StartPilot(RaceBot* b)
+{
+    StopPilot(b);
+    if (PilotStart(&b->pilot, b->world, b->bikeId, sRace->worlds[b->world].line.c_str(), PilotLimits{}) != 0)
+        return;
+    // The rider leans and tucks by himself, as a player's automatic rider
+    // options have him.
+    BikeSetRiderOption597(b->bikeId, 3);
+    b->piloting = 1;
+    b->lastAlong = -1;
+    b->fallenFrames = 0;
+}
+
+// Out of the pit stall (the stalls lie on the main line as the race data
+// gives them), or onto the racing line when the stall is unknown.
+void PlaceRiding(RaceBot* b)
+{
+    const RaceView& v = b->view;
+    float x = 0, y = 0, z = 0, heading = 0;
+    int placed = 1;
+    if (v.stall >= 0 && v.stall < v.stallCount)
+        placed = TrackPoint(b->world, v.stalls[v.stall][0], v.stalls[v.stall][1], &x, &y, &z, &heading);
+    if (placed == 0) {
+        heading += v.stalls[v.stall][2];
+        BikeRespawn(b->bikeId, x, z, heading, y + 1.0f);
+    } else {
+        // No stall: the start of the racing line.
+        StartPilot(b);
+        if (!b->piloting)
+            return;
+        const PilotLinePoint& p = b->pilot.line.front();
+        BikeRespawn(b->bikeId, p.x, p.z, p.heading * 180.0f / kPi, 50.0f);
+    }
+    StartPilot(b);
+}
+
+// Held in the slot of its place in the starting order: the front wheel a
+// little behind the slot's front edge, which is the slot's track position.
+void PlaceOnGrid(RaceBot* b)
+{
+    const RaceView& v = b->view;
+    const int number = ReadS32(b->client->ownData, kJoinRaceNumber);
+    int place = -1;
+    for (int i = 0; i < kSlots && place < 0; ++i)
+        if (v.order[i] == number && number != 0)
+            place = i;
+    float x = 0, y = 0, z = 0, heading = 0;
+    if (place < 0 || place >= v.gridCount ||
+        TrackPoint(b->world, v.grid[place][0] - 0.4f, v.grid[place][1], &x, &y, &z, &heading) != 0) {
+        PlaceRiding(b); // nowhere on the grid: the pit lane start
+        return;
+    }
+    StopPilot(b);
+    BikeRespawnHeld(b->bikeId, x, z, heading, y + 1.0f, 0);
+    ++b->riding.gridPlacements;
+}
+
+// The bot's rider for the next frame: placed or taken off as the race data
+// says, and the pilot's inputs when it rides.
+void UpdateRider(RaceBot* b)
+{
+    if (!b->bikeId || !b->client || b->client->state != NET_CLIENT_IN_WORLD)
+        return;
+    ++b->view.frames;
+    ++b->view.stateFrames;
+    const int want = WantedMode(*b);
+    if (want != b->mode) {
+        if (want == kOff) {
+            StopPilot(b);
+            BikeDisable(b->bikeId);
+        } else if (want == kGrid) {
+            PlaceOnGrid(b);
+        } else if (b->mode == kGrid) {
+            // Away from the grid: the held bike is let go where it stands.
+            LocalBike* bike = PhyWorldFindBikeLocal(b->bikeId);
+            if (bike) {
+                const Mat4& m = bike->step.chassisPose;
+                BikeRespawn(b->bikeId, bike->step.origin.x, bike->step.origin.z,
+                            std::atan2(m.m[2], m.m[10]) * 180.0f / kPi, bike->step.origin.y + 1.0f);
+            }
+            StartPilot(b);
+        } else {
+            PlaceRiding(b);
+        }
+        b->mode = want;
+    }
+    b->riding.world = b->mode == kOff ? 0 : b->world;
+    if (b->mode == kOff)
+        return;
+    ++b->riding.framesOnTrack;
+    if (!b->piloting)
+        return;
+    ++b->riding.framesRiding;
+    Pilot& p = b->pilot;
+    const LocalBike* bike = PhyWorldFindBikeLocal(b->bikeId);
+    b->fallenFrames = bike && bike->rider.fallen ? b->fallenFrames + 1 : 0;
+    if (p.located && (b->fallenFrames > kFallenFrames || std::fabs(p.lateral) > kLostMetres)) {
+        // Back on the line where it left it, as a player's reset would.
+        const size_t n = p.line.size();
+        const PilotLinePoint& q = p.line[std::min(n - 1, static_cast<size_t>(p.along / p.length * n))];
+        BikeRespawn(b->bikeId, q.x, q.z, q.heading * 180.0f / kPi, bike ? bike->step.origin.y + 2.0f : 50.0f);
+        StartPilot(b);
+        return;
+    }
+    PilotTick(&p);
+    if (p.located) {
+        if (b->lastAlong >= 0) {
+            const float d = PilotLineAhead(&p, b->lastAlong, p.along);
+            if (d < 100.0f)
+                b->riding.distance += d;
+        }
+        b->lastAlong = p.along;
+    }
+}
+
+// Once per frame: every rider's inputs, then each world with a rider on it
+// steps 15 x 2 ms, as a client's network tick steps its world.
+void Frame()
+{
+    if (!sRace || !sRace->physics)
+        return;
+    int stepping[kWorlds + 1] = {};
+    for (RaceBot& b : sRace->bots) {
+        UpdateRider(&b);
+        if (b.mode != kOff)
+            stepping[b.world] = 1;
+    }
+    for (int w = 1; w <= kWorlds; ++w)
+        for (int k = 0; stepping[w] && k < NET_STEP_MS / 2; ++k)
+            PhyWorldStep(w, PhyStepMs());
+}
+
+int OwnState(int bot, NetClient* c, int, int* outKey, uint8_t* outFlag, void* outState)
 {
     RaceBot* b = Bot(bot);
+    *outKey = ReadS32(c->ownData, kJoinEntityKey);
+    *outFlag = 0;
+    if (*outKey == 0)
+        return 0;
+    if (!b->bikeId || b->mode == kOff || !sCodec.pack) {
+        // In the pits: the entity carries no state, and the server counts the
+        // rider off the track.
+        NetClientSetOwnEntityOn(c, *outKey, 0, 0, nullptr);
+        return 0;
+    }
+    // A bike just placed may not read back for a step: the last state
+    // stands, as the rider has not left the track.
+    BikeTelemetry t;
+    if (BikeGetTelemetry(b->bikeId, &t, 0) != 0)
+        return 0;
+    sCodec.pack(static_cast<uint8_t*>(outState), &t);
+    return 1;
+}
+
+void GameMessage(int bot, NetClient* c, int cls, int subtype, const uint8_t* payload, int length)
+{
+    RaceBot* b = Bot(bot);
+    b->client = c;
+    FollowRaceData(b, cls, subtype, payload, length);
     int32_t first = 0;
     if (length >= 4)
         memcpy(&first, payload, 4);
@@ -241,12 +631,15 @@ void End()
 {
     if (!sRace)
         return;
-    for (RaceBot& b : sRace->bots)
+    for (RaceBot& b : sRace->bots) {
         for (std::vector<int32_t>& row : b.rows)
             std::vector<int32_t>().swap(row);
+        // The run's clients are gone.
+        b.client = nullptr;
+    }
 }
 
-NetloadBotGame sGame = {JoinData, BuildWorld, OwnState, "morvale", 0, 0, GameMessage, End};
+NetloadBotGame sGame = {JoinData, BuildWorld, OwnState, "morvale", 0, 0, GameMessage, End, Frame};
 
 } // namespace
 
@@ -282,8 +675,29 @@ void NetloadRaceRelease()
 {
     if (!sRace)
         return;
+    for (RaceBot& b : sRace->bots)
+        StopPilot(&b);
     if (sRace->physics)
         PhyShutdown();
     delete sRace;
     sRace = nullptr;
+}
+
+void NetloadRaceSetCodec(const NetloadRiderCodec* codec)
+{
+    sCodec = codec ? *codec : NetloadRiderCodec{};
+}
+
+int NetloadRaceRider(int bot, NetloadRaceRiding* out)
+{
+    *out = NetloadRaceRiding{};
+    if (!sRace || bot < 0 || static_cast<size_t>(bot) >= sRace->bots.size())
+        return 1;
+    *out = sRace->bots[static_cast<size_t>(bot)].riding;
+    return 0;
+}
+
+void NetloadRaceSetFreshIds(int on)
+{
+    sFreshIds = on;
 }

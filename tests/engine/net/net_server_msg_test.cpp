@@ -327,6 +327,12 @@ TEST_F(SessionTest, ThreeClientsJoinTalkVoteAndLeave)
     NetClientSetDataOn(b, "new!", 4);
     Run([&] { return b->state == NET_CLIENT_ENTERING && b->ownDataLength == 4; });
     EXPECT_EQ(memcmp(b->ownData, "new!", 4), 0);
+    // Admitted to the new world, b is synchronised again: FINISH, and
+    // entering puts it back in the world.
+    const int finishes = CountOf(gLog.client[1], {NET_CLI_EV_FINISH, 0, 0});
+    Run([&] { return CountOf(gLog.client[1], {NET_CLI_EV_FINISH, 0, 0}) > finishes; });
+    EXPECT_GT(CountOf(gLog.client[1], {NET_CLI_EV_FINISH, 0, 0}), finishes);
+    EXPECT_EQ(Peer(b)->state, NET_PEER_SYNCING);
     NetClientSendChangeRequestOn(b, "bike2", 5);
     Run([&] { return CountOf(gLog.client[1], {NET_CLI_EV_CHANGE_COMPLETE, 0, 0}) > 0; });
     EXPECT_EQ(CountOf(gLog.client[1], {NET_CLI_EV_CHANGE_ANSWER, 0, 0}), 1);

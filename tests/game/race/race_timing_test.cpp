@@ -177,13 +177,13 @@ TEST_F(RaceTimingTest, InitReadsTheGeneratedTimingFile)
     EXPECT_EQ(gRaceNotifyHook, &RaceDriverHook);
 
     // The main straight runs from (0, 0) along +z, lateral offsets along +x:
-    // line ends lie on the asphalt edges.
+    // the timing lines reach 3 m past the asphalt edges.
     const struct {
         const TimingLine* line;
         float along, left, right;
     } lines[] = {
-        {&e.finishLine, 760, -6, 6},
-        {&e.speedTrap, 790, -6, 6},
+        {&e.finishLine, 760, -9, 9},
+        {&e.speedTrap, 790, -9, 9},
         {&e.pitIn, 155, -24.3f, -14.3f},
         {&e.pitOut, 595, -24.3f, -14.3f},
     };
@@ -231,8 +231,8 @@ TEST_F(RaceTimingTest, InitReadsTheGeneratedTimingFile)
     EXPECT_NEAR(e.timeAllowance, 132303, 3);
 
     // Byte sum of the packed geometry, worked from the file's values.
-    const float packed[] = {760, -6,   6,  790,  -6,  6,      1200,   -6,   6,      1700,   -6,
-                            6,   2400, -6, 6,    155, -24.3f, -14.3f, 595,  -24.3f, -14.3f, 839,
+    const float packed[] = {760, -9,   9,  790,  -9,  9,      1200,   -9,   9,      1700,   -9,
+                            9,   2400, -9, 9,    155, -24.3f, -14.3f, 595,  -24.3f, -14.3f, 839,
                             -6,  6,    2,  1864, -6,  6,      1.5f,   2871, -6,     6,      1};
     uint32_t sum = 0;
     for (float v : packed)
@@ -383,7 +383,7 @@ TEST_F(RaceTimingTest, TimedLapsMissingAMarkAreInvalid)
         std::function<float(float)> lateral;
         bool reset;
     } cases[] = {
-        {"missed split", [](float d) { return d > 1690 && d < 1710 ? 8.0f : 0.0f; }, false},
+        {"missed split", [](float d) { return d > 1690 && d < 1710 ? 12.0f : 0.0f; }, false},
         {"cut hairpin", [](float d) { return d > 830 && d < 850 ? -10.0f : 0.0f; }, false},
         {"reset", [](float) { return 0.0f; }, true},
     };
@@ -460,7 +460,7 @@ TEST_F(RaceTimingTest, RaceLapsWithoutAMarkAreNotRecordedAndCutsCostTime)
     EXPECT_EQ(lapStart, 0);
 
     // A split missed: no lap at all, and the lap clock runs on.
-    Ride(n, 770, 760 + length + 5, 60, 1, [](float d) { return d > 2390 && d < 2410 ? 7.0f : 0.0f; });
+    Ride(n, 770, 760 + length + 5, 60, 1, [](float d) { return d > 2390 && d < 2410 ? 12.0f : 0.0f; });
     EXPECT_EQ(t.laps, 0);
     EXPECT_EQ(gRaceSrv.entries[0].pos.lapStart, lapStart);
     // A cut S-bend: recorded, invalid, its penalty reported.

@@ -115,6 +115,22 @@ TEST_F(DemoTrackLines, RacingLineTakesEveryApexOnTheAsphalt)
     }
 }
 
+// The timing lines reach past the asphalt: a rider a little wide of the
+// edge (the pilot rides up to about 1.5 m off the racing line) still crosses
+// them, or his lap would not count.
+TEST_F(DemoTrackLines, TimingLinesSpanTheTrackBeyondItsEdges)
+{
+    ASSERT_TRUE(sDesc.timing.present);
+    std::vector<TgnTimingLine> lines = sDesc.timing.splits;
+    lines.push_back(sDesc.timing.finish);
+    lines.push_back(sDesc.timing.speedTrap);
+    for (const TgnTimingLine& t : lines) {
+        const float best = Offset(kBest, t.distance);
+        EXPECT_LE(t.left, std::fmin(best - 3, -sDesc.asphalt[0] - 2)) << t.distance;
+        EXPECT_GE(t.right, std::fmax(best + 3, sDesc.asphalt[1] + 2)) << t.distance;
+    }
+}
+
 TEST_F(DemoTrackLines, PitLineRunsThroughTheLane)
 {
     const TgnPitLane& pit = sDesc.pit;
