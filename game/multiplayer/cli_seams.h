@@ -49,11 +49,17 @@ int TscSetSceneParams(float windSpeed, float windDirection);
 // The racing line the local bike follows for its aids; 0 none.
 int TscGetRacingLine();
 int HudLoadPitboard();
+// The local rider's dashboard events.
+int HudOnLapStart();
+int HudOnLap();
+int HudOnSplit(int split, float time);
 
 // ---- Replays and trainers ----------------------------------------------------------
 
 // 1 when the recording no longer needs the rider's row (stage 0 or 1).
 int RplRiderEnded(int row, int stage);
+// A completed lap of the local rider for a running trainer recording.
+int TrrTakeLap(float lapTime);
 
 // ---- The client frame, race data, log, chat and polls ------------------------------
 
@@ -64,12 +70,16 @@ extern int gCliSessionSetupPending;
 // The setup now loaded and the six session defaults, 100 bytes each.
 extern char gSessionSetupNames[7][100];
 
+// Appends a line to the message log; a system line has an empty name. 0.
 int CliLogMessage(const char* name, const char* text, int colour);
 int CliLeaveWorld();
+// Handler of a race-data game message: queued while the world loads, else
+// applied. 0.
 int CliDispatchRaceData();
+// The weather of a session (negative: the current one) of a testing day or
+// race weekend; null for any other event kind.
 const SessionWeather* CliWeatherForSession(int session);
-int CliOnTyreSetWear(int wheel, int index, const uint8_t* bytes);
-int CliOnEntryPitStall(const void* payload);
+// Race notifications, each on its payload record. 0.
 int CliOnLap(const void* payload);
 int CliOnLapStart(const void* payload);
 int CliOnSplit(const void* payload);
@@ -78,11 +88,22 @@ int CliOnSession(const void* payload);
 int CliOnSessionState(const void* payload);
 int CliOnCommunication(const void* payload);
 int CliOnEntryRemoved(const void* payload);
+int CliOnEntryPitStall(const void* payload);
+// Wheel 0 front, 1 rear; index 0..24 (others ignored); three wear bytes. 0.
+int CliOnTyreSetWear(int wheel, int index, const uint8_t* bytes);
+// Client id -1 is the server; 1 for an id not in the client list.
 int CliHandleDisconnect(int clientId, int reason);
 int CliShowMaxPingWarning();
 int CliShowEjected();
 int CliOnEntityData(int key);
 int CliOnWorldDataTile(int row, int tile);
+// The local rider's setup from a session default name ("\x" the track's,
+// "*x" a profile .stt, else a profile .stp); the bike and server get it. 0.
+int CliLoadSessionSetup(const char* name);
+// The default setup of the current session and its weather, loaded. 0.
+int CliSwitchSessionSetup();
+// Chat and shared-data ring entries (1 when the sender is not listed or the
+// ring no longer holds the entry) and poll events (opened 1, closed 0).
 int CliShowChat(int sequence);
 int CliStoreSharedSetup(int sequence);
 int CliShowPoll(int pollId, int opened);
