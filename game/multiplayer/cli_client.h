@@ -303,3 +303,31 @@ const char* CmdFindRider(int* id, const char* text);
 // A typed line: chat, "@rider" private chat, or a "!" command sent directly
 // with privileges, else as a poll. 0 when something was sent, else 1.
 int CmdHandleChatLine(const char* line);
+
+// ---- The client frame ----------------------------------------------------------
+
+// A contact event of the physics world's event buffer: each party a class
+// (4 local bike, 5 remote bike) and an id.
+struct CliContactEvent {
+    int32_t party1Class;
+    int32_t party1Id;
+    int32_t party2Class;
+    int32_t party2Id;
+    float normalSpeed;
+    int32_t startTime;
+    int32_t duration; // ms
+};
+static_assert(sizeof(CliContactEvent) == 28, "the event buffer's record");
+
+// The name-tag set of the world's riders; 0 none.
+extern int gCliNameTagSet;
+
+// Before each network tick's step: the local rider's aids, steering mode and
+// controls into his bike (nothing for a spectator). 0.
+int CliApplyRiderAids(int unused);
+// After the step: stall boxes, remote riders, the session setup, departed
+// riders, the race copy, the clock, contact spans, the own entity and tyre
+// wear. 0.
+int CliUpdateFrame(int tickMs, int networkTime);
+// The race numbers of a contact's two parties, -1 where none. 0.
+int CliContactRaceNumbers(const CliContactEvent* event, int* a, int* b);

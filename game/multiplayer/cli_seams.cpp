@@ -86,6 +86,15 @@ int TscSetSceneParams(float, float)
 {
     return 0;
 }
+TscView gTscView;
+int TscFree()
+{
+    return 0;
+}
+int HudFreeDashboard()
+{
+    return 0;
+}
 int TscGetRacingLine()
 {
     return 0;
@@ -118,34 +127,11 @@ int TrrTakeLap(float)
 {
     return 0;
 }
-
-// ---- The client frame. ----
-
-// The world's engine objects go with their slots; the rest waits for the
-// client frame's own leave.
-int CliLeaveWorld()
+int TrrSave()
 {
-    for (RiderSlot& s : gRiderSlots) {
-        if (!s.inUse)
-            continue;
-        if (!s.remote && s.physicsBike)
-            EngBikeDestroy(s.physicsBike);
-        if (s.remote && s.bikePresent && s.remoteBike)
-            EngBikeRemoteDestroy(s.remoteBike);
-        if (s.standaloneBike)
-            EngBikeStandaloneFree(s.standaloneBike);
-    }
-    CliClearSlots();
-    CliFreeMismatches();
-    CliFreeQueue();
-    if (gCliHooter.voice)
-        EngSndDeleteVoices(1, &gCliHooter.voice);
-    if (gCliHooter.sample)
-        EngSndDeleteSamples(1, &gCliHooter.sample);
-    gCliHooter = CliHooter{};
-    if (gCliGarageBike)
-        EngBikeDestroy(gCliGarageBike);
-    gCliGarageBike = 0;
-    EngPhyWorldUnloadTrack(1);
+    return 0;
+}
+int TrrStop()
+{
     return 0;
 }

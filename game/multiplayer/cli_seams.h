@@ -46,6 +46,16 @@ int RdrFree(BikeGfx* gfx);
 int TscLoad(int trackIndex, int flags, int condition, int gridCount, const void* gridSlots, const char* trackPaint);
 int TscApplyAmbience(int trackIndex, int condition);
 int TscSetSceneParams(float windSpeed, float windDirection);
+// The view the on-track display shows: the viewed rider's entity key and the
+// on-board camera's head yaw in degrees.
+struct TscView {
+    float cameraPose[16];
+    int32_t viewedEntity;
+    float headYaw;
+};
+extern TscView gTscView;
+int TscFree();
+int HudFreeDashboard();
 // The racing line the local bike follows for its aids; 0 none.
 int TscGetRacingLine();
 int HudLoadPitboard();
@@ -60,6 +70,8 @@ int HudOnSplit(int split, float time);
 int RplRiderEnded(int row, int stage);
 // A completed lap of the local rider for a running trainer recording.
 int TrrTakeLap(float lapTime);
+int TrrSave();
+int TrrStop();
 
 // ---- The client frame, race data, log, chat and polls ------------------------------
 

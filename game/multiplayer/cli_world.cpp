@@ -418,6 +418,7 @@ int StepMisc()
     }
     int tagSet = 0;
     EngFxTagSetCreate(&tagSet, "misc\\helpers\\name3d.fnt", 0.0f, 0.0f, 200.0f, 50.0f);
+    gCliNameTagSet = tagSet;
     float lo[3] = {}, hi[3] = {};
     EngPhyTrackGetBounds(WORLD, lo, hi);
     int megabytes = 0;

@@ -1,0 +1,381 @@
+// The client's network tick: the local rider's aids and controls into his
+// bike before the world steps, then the per-tick update of the slots, the
+// race copy and the own entity; and leaving the race world.
+#include <cmath>
+#include <cstring>
+
+#include "game/multiplayer/cli_client.h"
+#include "game/multiplayer/cli_files.h"
+#include "game/multiplayer/cli_world.h"
+#include "game/multiplayer/sync_rider.h"
+#include "game/race/race_client.h"
+#include "game/race/race_event.h"
+#include "game/race/race_gates.h"
+#include "game/race/race_queries.h"
+#include "game/race/track_markers.h"
+#include "game/shell/control_actions.h"
+#include "game/shell/game_main.h"
+#include "game/shell/server_data.h"
+#include "game/shell/settings.h"
+#include "game/shell/start_seams.h"
+#include "interface/engine_call.h"
+
+namespace {
+
+constexpr int WORLD = 1;
+constexpr int GARAGE_WORLD = 3;
+constexpr int PIT_STALLS = 50;
+
+bool Pressed(int action)
+{
+    return gRidingInput[action] > 0.5f;
+}
+
+// The tracked rider lean (fore/back, lateral) from a VR head, else TrackIR.
+void TrackedLean(float* fore, float* lateral)
+{
+    *fore = *lateral = 0.0f;
+    float position[3] = {}, orientation[4] = {};
+    if (EngSysVrGetHeadPose(position, orientation) == 0) {
+        *fore = position[2] / (0.4f / std::exp2(gProfileSettings.riderTrackingFbGain));
+        *lateral = position[0] / (0.4f / std::exp2(gProfileSettings.riderTrackingLrGain));
+    } else if (gProfileSettings.freeLookInput == 4) {
+        float rotation[3] = {};
+        EngHtrGetTrackIRPose(position, rotation);
+        *fore = position[2];
+        *lateral = position[0];
+    }
+}
+
+void ApplyGestures(int bike)
+{
+    const float yaw = gTscView.headYaw;
+    int kind = 0;
+    if (yaw < -90.0f || yaw > 90.0f || Pressed(CTRL_LOOKBACK))
+        kind = 1;
+    else if (Pressed(CTRL_COMPLAIN))
+        kind = 2;
+    else if (Pressed(CTRL_WINGESTURE))
+        kind = 3;
+    else if (Pressed(CTRL_ANGRYGESTURE))
+        kind = 4;
+    else if (Pressed(CTRL_TEAROFF))
+        kind = 5;
+    EngBikeRiderGesture(bike, 0, kind, 0.0f);
+    EngBikeRiderGesture(bike, 1, Pressed(CTRL_RAISEARM) ? 1 : 0, 0.0f);
+    const float t = yaw < -60.0f ? -1.0f : yaw > 60.0f ? 1.0f : yaw / 60.0f;
+    if (t < -0.1f)
+        EngBikeRiderGesture(bike, 2, 1, -t);
+    else if (t > 0.1f)
+        EngBikeRiderGesture(bike, 2, 2, t);
+    else
+        EngBikeRiderGesture(bike, 2, 0, 0.0f);
+}
+
+// A stall's box blocks the local rider only while its remote owner is not
+// on track.
+void UpdatePitStallBoxes()
+{
+    int32_t mask[PIT_STALLS];
+    for (int stall = 0; stall < PIT_STALLS; ++stall) {
+        mask[stall] = 0;
+        int raceNumber = 0;
+        if (RaceCliFindEntryByPitStall(stall, &raceNumber) != 0)
+            continue;
+        for (const RiderSlot& s : gRiderSlots)
+            if (s.inUse && s.remote && s.bikePresent && s.raceNumber == raceNumber) {
+                mask[stall] = s.entityPresent ? 0 : 1;
+                break;
+            }
+    }
+    EngPhyWorldEnableStaticBoxes2(WORLD, mask);
+}
+
+// A departed rider's slot is let go in three stages, as the replay
+// recording stops needing each part of it.
+void ReleaseDepartedRiders()
+{
+    for (RiderSlot& s : gRiderSlots) {
+        if (!s.inUse || s.bikePresent)
+            continue;
+        if (s.loadLevel == 1 && RplRiderEnded(s.replayRow, 0)) {
+            EngCamClearSlot(s.cameraSlot);
+            EngFxTagRemove(gCliNameTagSet, s.nameTag);
+            s.loadLevel = 2;
+        }
+        if (s.loadLevel == 2 && RplRiderEnded(s.replayRow, 1)) {
+            if (s.standaloneBike)
+                EngBikeStandaloneFree(s.standaloneBike);
+            s.standaloneBike = 0;
+            BgfxFreeModelPair(&s.visual);
+            RdrFree(&s.visual);
+            s.loadLevel = 3;
+        }
+        if (s.loadLevel == 3 && RplRiderTimingEnded(s.replayRow)) {
+            RplClearRider(s.replayRow);
+            if (s.teamLogo > 0)
+                EngSprRelease(s.teamLogo);
+            std::memset(&s, 0, sizeof s);
+        }
+    }
+}
+
+// The fitted sets' wear, sent whenever a byte of it changed.
+void SendTyreWear(const RiderSlot& local)
+{
+    BikeStateInfo info{};
+    if (EngBikeGetState(local.physicsBike, &info, 0, 0) != 0)
+        return;
+    const int32_t sets[2] = {info.frontTyreSet, info.rearTyreSet};
+    const float* wear[2] = {info.frontZoneWear, info.rearZoneWear};
+    for (int wheel = 0; wheel < 2; ++wheel) {
+        // The index comes from the bike model: one outside the table is not ours to store.
+        if (sets[wheel] < 0 || sets[wheel] >= 25)
+            continue;
+        uint8_t bytes[3];
+        for (int i = 0; i < 3; ++i) {
+            const float w = std::fmin(std::fmax(wear[wheel][i], 0.0f), 1.0f);
+            bytes[i] = static_cast<uint8_t>(w * 255.0f);
+        }
+        uint8_t* entry = gTyreSetWear[wheel][sets[wheel]];
+        if (std::memcmp(entry, bytes, 3) == 0)
+            continue;
+        std::memcpy(entry, bytes, 3);
+        uint8_t message[8] = {};
+        std::memcpy(message, &sets[wheel], 4);
+        std::memcpy(message + 4, bytes, 3);
+        EngNetClientSendData(wheel + 1, message, 8, 0);
+    }
+}
+
+// Contacts between riders become replay spans; the buffer is then cleared
+// for the next tick.
+void MarkContactSpans()
+{
+    int session = 0, state = 0;
+    RaceCliGetCurrentSession(&session, &state);
+    int position = 0;
+    CliContactEvent e{};
+    // The buffer holds at most its own capacity: the bound only guards a
+    // position that never ends.
+    for (int guard = 0; guard < 10000 && EngPhyEventBufferNext(WORLD, &position, &e) == 0; ++guard) {
+        int a = -1, b = -1;
+        CliContactRaceNumbers(&e, &a, &b);
+        if (a != -1 || b != -1)
+            RplMarkSpan(session, e.startTime, a, b);
+    }
+    RplFlushRiders();
+    EngPhyEventBufferClear(WORLD);
+}
+
+} // namespace
+
+int gCliNameTagSet;
+
+int CliApplyRiderAids(int)
+{
+    RiderSlot* s = CliLocalSlot();
+    if (!s || !s->physicsBike)
+        return 0;
+    const int bike = s->physicsBike;
+    const ProfileSettings& p = gProfileSettings;
+    const bool noAids = gCliServerData.noAids != 0;
+    static BikeSetupRanges ranges;
+    std::memset(&ranges, 0, sizeof ranges);
+    EngBikeGetSetupRanges(bike, nullptr, &ranges);
+    CtlPollRiding(gRidingControlIds);
+    if (!noAids) {
+        EngBikeSetAutoShift(bike, p.autoshift);
+        EngBikeSetThrottleHelp(bike, p.tractionhelp);
+    }
+    if (p.leanhelp)
+        EngBikeSetSteerAssist(bike, 1, p.leanhelpScale);
+    else
+        EngBikeSetSteerAssist(bike, 0, 0.0f);
+    EngBikeSetWheelingHelp(bike, p.wheelinghelp);
+    if (!noAids) {
+        EngBikeSetBrakeHelp(bike, p.brakehelp);
+        EngBikeSetShiftHelp(bike, p.autoshift ? 1 : p.shifthelp);
+    }
+    EngBikeSetRiderOption596(bike, p.riderfbleanlimit);
+    EngBikeSetRiderOption597(bike, (p.autoriderfblean ? 2 : 0) | (p.autoriderlrlean ? 1 : 0));
+    EngBikeSetAutoClutch(bike, p.autoclutch);
+    EngBikeSetRespawnOption(bike, p.autotyreschange);
+    if (!noAids)
+        EngBikeSetSlideAssist(bike, 2, p.stabilityhelp ? 1.0f : 0.0f);
+
+    const float lean = gRidingInput[CTRL_LEAN];
+    EngBikeSetSteerMode(bike, p.directsteer);
+    switch (p.directsteer) {
+    case 0:
+        EngBikeSetLean(bike, lean);
+        break;
+    case 1: {
+        const float speed = s->telemetry.free ? s->telemetry.speed : 0.0f;
+        EngBikeSetLean(bike, lean);
+        EngBikeSetParam606(bike, lean * (p.directsteerMaxTorque + p.directsteerMaxTorque2 * speed));
+        break;
+    }
+    case 2:
+    case 3:
+        EngBikeSetParam607(bike, lean * p.directsteerMaxAngle);
+        break;
+    default:
+        break;
+    }
+    EngBikeSetThrottle(bike, gRidingInput[CTRL_THROTTLE]);
+    EngBikeSetFrontBrake(bike, gRidingInput[CTRL_BRAKE]);
+    EngBikeSetRearBrake(bike, gRidingInput[CTRL_REARBRAKE]);
+    EngBikeSetClutch(bike, gRidingInput[CTRL_CLUTCH]);
+
+    int preload = 0;
+    if (gProfileSettings.gearboxPreload) {
+        preload = Pressed(CTRL_SHIFTUPPL) ? 1 : Pressed(CTRL_SHIFTDOWNPL) ? -1 : 0;
+    } else {
+        if (Pressed(CTRL_SHIFTUP))
+            EngBikeShiftUp(bike);
+        if (Pressed(CTRL_SHIFTDOWN))
+            EngBikeShiftDown(bike);
+    }
+    EngBikeSetShiftPreload(bike, preload);
+
+    float fore = gRidingInput[CTRL_FBLEAN], lateral = gRidingInput[CTRL_LRLEAN];
+    if (const int tracking = gProfileSettings.riderTracking) {
+        float trackedFore, trackedLateral;
+        TrackedLean(&trackedFore, &trackedLateral);
+        if (tracking == 2) {
+            fore = trackedFore;
+        } else if (tracking == 3) {
+            lateral = trackedLateral;
+        } else {
+            fore = trackedFore;
+            lateral = trackedLateral;
+        }
+    }
+    EngBikeSetRiderFore(bike, fore);
+    EngBikeSetRiderLateral(bike, lateral);
+
+    if (ranges.ecuValid) {
+        if (Pressed(CTRL_ECUMODE))
+            EngBikeCycleEcuPage(bike);
+        if (Pressed(CTRL_ECUCHANGEUP))
+            EngBikeChangeEcuSetting(bike, 1);
+        if (Pressed(CTRL_ECUCHANGEDOWN))
+            EngBikeChangeEcuSetting(bike, -1);
+    }
+    if (ranges.pitLimiter && Pressed(CTRL_PITLIMITER))
+        EngBikeTogglePitLimiter(bike, 80.0f);
+    if (ranges.launchRpm.count && Pressed(CTRL_LAUNCHCONTROL))
+        EngBikeToggleLaunchControl(bike);
+    if (!noAids)
+        EngBikeSetRiderOption598(bike, p.autoriderdab);
+    const float low = gRidingInput[CTRL_LOWSPEED];
+    if (std::fabs(low) > 0.5f && gRidingInput[CTRL_THROTTLE] <= 0.5f)
+        EngBikeSetLowSpeed(bike, 1, low);
+    else
+        EngBikeSetLowSpeed(bike, 0, 0.0f);
+    ApplyGestures(bike);
+    return 0;
+}
+
+int CliUpdateFrame(int tickMs, int networkTime)
+{
+    UpdatePitStallBoxes();
+    SyncUpdateRemoteRiders(0);
+    RiderSlot* local = CliLocalSlot();
+    const bool riding = local && local->telemetry.free;
+    if (local && !riding && gCliSessionSetupPending)
+        CliSwitchSessionSetup();
+    ReleaseDepartedRiders();
+    RaceCliUpdate(networkTime);
+    gClientTimeMs += tickMs;
+    MarkContactSpans();
+    if (!gLocalClient.spectator && local) {
+        static uint8_t packed[264];
+        if (riding) {
+            SyncPackRiderState(packed, &local->telemetry);
+            EngNetClientSetOwnEntity(local->entityKey, 1, local->telemetry.placeSequence & 0xFF, packed);
+        } else {
+            EngNetClientSetOwnEntity(local->entityKey, 0, 0, packed);
+        }
+        if (riding)
+            SendTyreWear(*local);
+    }
+    return 0;
+}
+
+int CliContactRaceNumbers(const CliContactEvent* event, int* a, int* b)
+{
+    auto find = [](int kind, int id) {
+        for (const RiderSlot& s : gRiderSlots) {
+            if (!s.inUse)
+                continue;
+            if (kind == 4 && !s.remote && s.physicsBike == id)
+                return static_cast<int>(s.raceNumber);
+            if (kind == 5 && s.remote && s.bikePresent && s.remoteBike == id)
+                return static_cast<int>(s.raceNumber);
+        }
+        return -1;
+    };
+    *a = find(event->party1Class, event->party1Id);
+    *b = find(event->party2Class, event->party2Id);
+    return 0;
+}
+
+int CliLeaveWorld()
+{
+    CliFreeMismatches();
+    EngPlgSendEventDeinit();
+    EngPlgSendRaceDeinit();
+    TrrSave();
+    TrrStop();
+    if (gCliHooter.sample)
+        EngSndDeleteSamples(1, &gCliHooter.sample);
+    if (gCliHooter.voice)
+        EngSndDeleteVoices(1, &gCliHooter.voice);
+    gCliHooter = CliHooter{};
+    GateFree();
+    if (gCliServerData.eventKind == 0)
+        MrkSave();
+    for (RiderSlot& s : gRiderSlots) {
+        if (!s.inUse)
+            continue;
+        if (s.loadLevel == 1) {
+            if (!s.remote && s.physicsBike)
+                EngBikeDestroy(s.physicsBike);
+            if (s.remote && s.bikePresent && s.remoteBike)
+                EngBikeRemoteDestroy(s.remoteBike);
+            RdrRemoveEmitters(&s.emitters);
+        }
+        if (s.loadLevel <= 2) {
+            EngCamClearSlot(s.cameraSlot);
+            EngFxTagRemove(gCliNameTagSet, s.nameTag);
+        }
+        if (s.loadLevel <= 3) {
+            if (s.standaloneBike)
+                EngBikeStandaloneFree(s.standaloneBike);
+            BgfxFreeModelPair(&s.visual);
+            RdrFree(&s.visual);
+        }
+        if (s.teamLogo > 0)
+            EngSprRelease(s.teamLogo);
+    }
+    if (gCliGarageBike)
+        EngBikeDestroy(gCliGarageBike);
+    gCliGarageBike = 0;
+    BgfxReleaseCatalog(1, "", "");
+    if (gCliNameTagSet)
+        EngFxTagSetDelete(gCliNameTagSet);
+    gCliNameTagSet = 0;
+    CliClearSlots();
+    CliFreeQueue();
+    RplReset();
+    EngCamFreeTrackCameras();
+    PfxFreeAll();
+    HudFreeDashboard();
+    TscFree();
+    EngPhyWorldUnloadTrack(GARAGE_WORLD);
+    EngPhyWorldUnloadTrack(WORLD);
+    RaceCliClear();
+    return 0;
+}
