@@ -4,12 +4,17 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/core/maths.h"
+
 #include "game/multiplayer/cli_client.h"
 #include "game/multiplayer/cli_files.h"
 #include "game/multiplayer/cli_world.h"
 #include "game/multiplayer/sync_rider.h"
+#include "game/race/race_classify.h"
 #include "game/race/race_client.h"
 #include "game/race/race_event.h"
+#include "game/race/race_flags.h"
+#include "game/race/race_timing.h"
 #include "game/race/race_gates.h"
 #include "game/race/race_queries.h"
 #include "game/race/track_markers.h"
@@ -19,6 +24,7 @@
 #include "game/shell/settings.h"
 #include "game/shell/start_seams.h"
 #include "interface/engine_call.h"
+#include "interface/plugin_api.h"
 
 namespace {
 
@@ -168,6 +174,151 @@ void MarkContactSpans()
     EngPhyEventBufferClear(WORLD);
 }
 
+// Each present remote rider's entity into his remote bike model.
+void FeedRemoteBikes()
+{
+    static uint8_t state[1024];
+    static BikeTelemetry t;
+    for (RiderSlot& s : gRiderSlots) {
+        if (!s.inUse || !s.remote || !s.bikePresent)
+            continue;
+        int active = 0, hasState = 0;
+        uint8_t flag = 0;
+        RemoteBikeState m{};
+        if (EngNetClientGetEntity(s.entityKey, &active, &hasState, &flag, state, m.acceleration, m.angularVelocity) !=
+            0)
+            hasState = 0;
+        if (hasState) {
+            std::memset(&t, 0, sizeof t);
+            SyncUnpackRiderState(&t, state, s.standaloneBike, &s.setup, nullptr);
+            m.active = 1;
+            m.sequence = flag;
+            std::memcpy(m.pose, t.chassisPose, sizeof m.pose);
+            std::memcpy(m.velocity, t.velocity, sizeof m.velocity);
+            m.frontTravelRatio = t.frontTravelRatio;
+            m.rearTravelRatio = t.rearTravelRatio;
+            Mat4 mount, part;
+            std::memcpy(&mount, t.frontSuspensionPose, sizeof mount);
+            std::memcpy(&part, t.wheels[0].pose, sizeof part);
+            m.frontWheelAngle = SyncOrientationDelta(&mount, &part);
+            std::memcpy(&mount, t.swingarmPose, sizeof mount);
+            std::memcpy(&part, t.wheels[1].pose, sizeof part);
+            m.rearWheelAngle = SyncOrientationDelta(&mount, &part);
+            m.spinRates[0] = t.wheels[0].spin;
+            m.spinRates[1] = t.wheels[1].spin;
+            m.steerRatio = t.steerRatio;
+            m.fallen = t.riderFallen;
+        } else {
+            m = RemoteBikeState{};
+        }
+        EngBikeRemoteSetState(s.remoteBike, &m);
+    }
+}
+
+// Track positions from the chassis position of every riding slot.
+void UpdateTrackPositions(float dt)
+{
+    for (RiderSlot& s : gRiderSlots) {
+        if (!s.inUse)
+            continue;
+        const float* pose = s.telemetry.chassisPose;
+        float along = 0.0f, lateral = 0.0f;
+        if (!s.bikePresent || !s.telemetry.free ||
+            EngPhyTrackContactQuery(WORLD, pose[3], pose[11], pose[7], &along, &lateral) != 0) {
+            s.trackValid = 0;
+            continue;
+        }
+        float delta = 0.0f;
+        if (s.trackValid && dt > 0.0f) {
+            RaceTrackDelta(WORLD, &delta, along, s.trackAlong);
+            s.trackSpeed = delta / dt;
+        } else {
+            s.trackSpeed = 0.0f;
+        }
+        s.trackAlong = along;
+        s.trackLateral = lateral;
+        s.trackValid = 1;
+    }
+}
+
+// Every slot's position sample into the race copy.
+void SamplePositions()
+{
+    for (const RiderSlot& s : gRiderSlots) {
+        if (!s.inUse)
+            continue;
+        const BikeTelemetry& t = s.telemetry;
+        if (!s.entityPresent) {
+            RaceCliSetEntryPosition(s.raceNumber, 1, nullptr, nullptr, 0.0f, 0);
+            continue;
+        }
+        if (!t.free) {
+            RaceCliSetEntryPosition(s.raceNumber, 2, nullptr, nullptr, 0.0f, 0);
+            continue;
+        }
+        const float wheels[6] = {t.wheels[0].pose[3], t.wheels[0].pose[7], t.wheels[0].pose[11],
+                                 t.wheels[1].pose[3], t.wheels[1].pose[7], t.wheels[1].pose[11]};
+        const float heading[3] = {t.chassisPose[2], t.chassisPose[6], t.chassisPose[10]};
+        const float speed = std::sqrt(t.velocity[0] * t.velocity[0] + t.velocity[2] * t.velocity[2]);
+        RaceCliSetEntryPosition(s.raceNumber, 0, wheels, heading, speed, t.riderFallen);
+    }
+}
+
+// The classification of the current session for the plug-ins.
+void SendClassification()
+{
+    PluginRaceClassification h{};
+    int state = 0, clock = 0, count = 0;
+    RaceCliGetCurrentSession(&h.session, &state);
+    h.state = state;
+    RaceCliGetSessionClock(&clock);
+    h.clock = clock;
+    RaceCliGetEntryCount(&count);
+    count = count < 0 ? 0 : count > RACE_MAX_ENTRIES ? RACE_MAX_ENTRIES : count;
+    h.entryCount = count;
+    static PluginRaceClassificationEntry rows[RACE_MAX_ENTRIES];
+    std::memset(rows, 0, sizeof rows);
+    const bool race = h.session == 4;
+    for (int i = 0; i < count; ++i) {
+        PluginRaceClassificationEntry& r = rows[i];
+        int n = 0;
+        if (h.session == 0) {
+            RaceCliGetEntryNumber(i, &n);
+            r.raceNumber = n;
+            r.offTrack = 1;
+            continue;
+        }
+        RaceCliGetClassifiedEntry(h.session, i, &n);
+        r.raceNumber = n;
+        LapRecord best{};
+        int bestNumber = 0, laps = 0, offTrack = 0;
+        if (RaceCliGetBestLap(n, h.session, &best, &bestNumber) == 0) {
+            r.bestLapTime = static_cast<int32_t>(best.lapTime * 1000.0f);
+            r.bestLapSpeed = best.topSpeed;
+            r.bestLap = bestNumber;
+        }
+        RaceCliGetLapCount(n, h.session, &laps);
+        r.laps = laps;
+        float gap = 0.0f;
+        if (race) {
+            int status = 0, reason = 0, gapLaps = 0;
+            RaceCliGetEntryStatus(n, h.session, &status, &reason);
+            r.status = status;
+            RaceCliGetRaceGap(n, h.session, 0, &gap, &gapLaps);
+            r.gapLaps = gapLaps;
+            float penalty = 0.0f;
+            RaceCliGetPenaltyTime(n, h.session, &penalty);
+            r.penaltyTime = static_cast<int32_t>(penalty * 1000.0f);
+        } else {
+            RaceCliGetBestLapGap(n, h.session, 0, &gap);
+        }
+        r.gap = static_cast<int32_t>(gap * 1000.0f);
+        RaceCliIsEntryOffTrack(n, &offTrack);
+        r.offTrack = offTrack;
+    }
+    EngPlgSendRaceClassification(&h, static_cast<int>(sizeof h), rows, static_cast<int>(sizeof rows[0]));
+}
+
 } // namespace
 
 int gCliNameTagSet;
@@ -280,16 +431,25 @@ int CliApplyRiderAids(int)
 
 int CliUpdateFrame(int tickMs, int networkTime)
 {
+    const float dt = tickMs / 1000.0f;
     UpdatePitStallBoxes();
+    FeedRemoteBikes();
     SyncUpdateRemoteRiders(0);
+    UpdateTrackPositions(dt);
     RiderSlot* local = CliLocalSlot();
     const bool riding = local && local->telemetry.free;
     if (local && !riding && gCliSessionSetupPending)
         CliSwitchSessionSetup();
     ReleaseDepartedRiders();
+    SamplePositions();
     RaceCliUpdate(networkTime);
+    SendClassification();
     gClientTimeMs += tickMs;
     MarkContactSpans();
+    const float* camera = gTscView.cameraPose;
+    const float eye[3] = {camera[3], camera[7], camera[11]};
+    const float forward[3] = {camera[2], camera[6], camera[10]};
+    EngNetClientSetViewpoint(gTscView.viewedEntity, eye, forward);
     if (!gLocalClient.spectator && local) {
         static uint8_t packed[264];
         if (riding) {
@@ -300,6 +460,11 @@ int CliUpdateFrame(int tickMs, int networkTime)
         }
         if (riding)
             SendTyreWear(*local);
+    }
+    if (gProfileSettings.trainer) {
+        if (gCliServerData.eventKind == 0)
+            TrrStart();
+        TrrRecordFrame();
     }
     return 0;
 }

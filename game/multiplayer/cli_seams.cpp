@@ -131,6 +131,14 @@ int TrrSave()
 {
     return 0;
 }
+int TrrStart()
+{
+    return 0;
+}
+int TrrRecordFrame()
+{
+    return 0;
+}
 int TrrStop()
 {
     return 0;

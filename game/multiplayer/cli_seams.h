@@ -71,6 +71,8 @@ int RplRiderEnded(int row, int stage);
 // A completed lap of the local rider for a running trainer recording.
 int TrrTakeLap(float lapTime);
 int TrrSave();
+int TrrStart();
+int TrrRecordFrame();
 int TrrStop();
 
 // ---- The client frame, race data, log, chat and polls ------------------------------

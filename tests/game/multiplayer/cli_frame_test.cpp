@@ -16,6 +16,7 @@
 #include "game/shell/server_data.h"
 #include "game/shell/settings.h"
 #include "interface/engine_call.h"
+#include "interface/plugin_api.h"
 #include "tests/fake_engine/fake_engine.h"
 
 namespace {
@@ -230,6 +231,57 @@ TEST_F(CliFrameTest, DepartedRidersAreLetGoInStagesAndLeavingFreesAll)
     EXPECT_EQ(FakeEngineCountOf(EC_PLG_SEND_EVENT_DEINIT), 1);
     EXPECT_EQ(gRiderSlots[0].inUse, 0);
     EXPECT_EQ(gCliGarageBike, 0);
+}
+
+TEST_F(CliFrameTest, RemoteModelsPositionsAndTheClassificationEachTick)
+{
+    RiderSlot& s = gRiderSlots[1];
+    s.inUse = 1;
+    s.remote = 1;
+    s.bikePresent = 1;
+    s.remoteBike = 61;
+    s.entityKey = 5;
+    s.raceNumber = 8;
+    RaceCliSetEntry(8, "Ann", "Demo 600", "D6", "Sport", 0);
+    RaceCliSetEntry(3, "Me", "Demo 600", "D6", "Sport", 0);
+    static int hasState;
+    static RemoteBikeState sent;
+    static std::vector<int> classified;
+    FakeEngineSetHandler(EC_NET_CLIENT_GET_ENTITY, [](const FakeCall* c) {
+        *static_cast<int*>(const_cast<void*>(c->slots[1].p)) = hasState;
+        *static_cast<int*>(const_cast<void*>(c->slots[2].p)) = hasState;
+        return 0;
+    });
+    FakeEngineSetHandler(EC_BIKE_REMOTE_SET_STATE, [](const FakeCall* c) {
+        std::memcpy(&sent, c->slots[1].p, sizeof sent);
+        return 0;
+    });
+    FakeEngineSetHandler(EC_PLG_SEND_RACE_CLASSIFICATION, [](const FakeCall* c) {
+        const auto* h = static_cast<const PluginRaceClassification*>(c->slots[0].p);
+        const auto* rows = static_cast<const PluginRaceClassificationEntry*>(c->slots[2].p);
+        classified.clear();
+        for (int i = 0; i < h->entryCount; ++i)
+            classified.push_back(rows[i].raceNumber * 10 + rows[i].offTrack);
+        return 0;
+    });
+    for (int state : {1, 0}) {
+        hasState = state;
+        CliUpdateFrame(30, 0);
+        EXPECT_EQ(Last(EC_BIKE_REMOTE_SET_STATE, 0), 61);
+        EXPECT_EQ(sent.active, state);
+    }
+    // While waiting, entries in entry order, all off the track.
+    EXPECT_EQ(classified, (std::vector<int>{81, 31}));
+    // Riding slots get a track position; others lose it.
+    gRiding = 1;
+    FakeEngineSetHandler(EC_PHY_TRACK_CONTACT_QUERY, [](const FakeCall* c) {
+        *static_cast<float*>(const_cast<void*>(c->slots[4].p)) = 120.0f;
+        return 0;
+    });
+    CliUpdateFrame(30, 0);
+    EXPECT_EQ(gRiderSlots[0].trackValid, 1);
+    EXPECT_EQ(gRiderSlots[0].trackAlong, 120.0f);
+    EXPECT_EQ(gRiderSlots[1].trackValid, 0);
 }
 
 } // namespace
