@@ -18,6 +18,8 @@
 #include "game/race/race_gates.h"
 #include "game/race/race_queries.h"
 #include "game/race/track_markers.h"
+#include "game/shell/cat_bikes.h"
+#include "game/shell/cat_rider.h"
 #include "game/shell/control_actions.h"
 #include "game/shell/game_main.h"
 #include "game/shell/server_data.h"
@@ -319,6 +321,44 @@ void SendClassification()
     EngPlgSendRaceClassification(&h, static_cast<int>(sizeof h), rows, static_cast<int>(sizeof rows[0]));
 }
 
+// Visuals that light loading left cached, reduced or failed are completed,
+// stands painted or built and team logos loaded, while nobody here rides.
+void CompletePendingVisuals()
+{
+    for (RiderSlot& s : gRiderSlots) {
+        if (!s.inUse)
+            continue;
+        int bike = -1;
+        const bool known = CatFindBike(&bike, s.bikeId) == 0;
+        if (known && s.visualState >= 1 && s.visualState <= 3) {
+            char rider[CAT_NAME_SIZE] = "", helmet[CAT_NAME_SIZE] = "", style[CAT_NAME_SIZE] = "";
+            CatResolveRiderModel(s.riderModel, rider);
+            const bool helmetReplaced = CatResolveHelmet(s.helmet, helmet) != 0;
+            const char* helmetPaint = helmetReplaced ? "" : s.helmetPaint;
+            CatResolveAnimation(rider, s.ridingStyle, style);
+            if (s.visualState == 1) {
+                RdrApplyPaints(&s.visual, s.bikePaint, helmetPaint, s.suitPaint);
+            } else {
+                if (s.visualState == 2)
+                    RdrFree(&s.visual);
+                BgfxCreateBike(&s.visual, bike, s.bikePaint, rider, helmet, helmetPaint, s.suitPaint, style, 4);
+            }
+            s.visualState = 0;
+        }
+        if (s.standState == 1 || s.standState == 2) {
+            if (known && s.standIndex >= 0) {
+                if (s.standState == 2)
+                    BgfxCreateStand(&s.standVisual, s.standIndex, bike, s.bikePaint);
+                else
+                    RdrApplyStaticPaint(&s.standVisual, s.bikePaint);
+            }
+            s.standState = 0;
+        }
+        if (known && s.teamLogo == -1)
+            CliLoadTeamLogo(&s, bike);
+    }
+}
+
 } // namespace
 
 int gCliNameTagSet;
@@ -441,6 +481,8 @@ int CliUpdateFrame(int tickMs, int networkTime)
     if (local && !riding && gCliSessionSetupPending)
         CliSwitchSessionSetup();
     ReleaseDepartedRiders();
+    if (!riding)
+        CompletePendingVisuals();
     SamplePositions();
     RaceCliUpdate(networkTime);
     SendClassification();

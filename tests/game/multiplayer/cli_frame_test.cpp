@@ -12,6 +12,7 @@
 #include "game/multiplayer/cli_world.h"
 #include "game/race/race_client.h"
 #include "game/race/race_event.h"
+#include "game/shell/cat_bikes.h"
 #include "game/shell/control_actions.h"
 #include "game/shell/server_data.h"
 #include "game/shell/settings.h"
@@ -282,6 +283,29 @@ TEST_F(CliFrameTest, RemoteModelsPositionsAndTheClassificationEachTick)
     EXPECT_EQ(gRiderSlots[0].trackValid, 1);
     EXPECT_EQ(gRiderSlots[0].trackAlong, 120.0f);
     EXPECT_EQ(gRiderSlots[1].trackValid, 0);
+}
+
+TEST_F(CliFrameTest, VisualReloadsWaitUntilTheLocalRiderStops)
+{
+    RiderSlot& s = gRiderSlots[1];
+    s.inUse = 1;
+    s.remote = 1;
+    s.bikePresent = 1;
+    s.visualState = 2;
+    s.standIndex = -1;
+    s.standState = 2;
+    std::snprintf(s.bikeId, sizeof s.bikeId, "demo600");
+    BikeInfo b{};
+    std::snprintf(b.folder, sizeof b.folder, "demo600");
+    CatArrayAppend(&gBikes, b);
+    gRiding = 1;
+    CliUpdateFrame(30, 0);
+    EXPECT_EQ(s.visualState, 2);
+    gRiding = 0;
+    CliUpdateFrame(30, 0);
+    EXPECT_EQ(s.visualState, 0);
+    EXPECT_EQ(s.standState, 0);
+    CatArrayFree(&gBikes);
 }
 
 } // namespace
