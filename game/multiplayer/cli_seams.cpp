@@ -87,6 +87,26 @@ int TscSetSceneParams(float, float)
     return 0;
 }
 TscView gTscView;
+int TscSetSceneValueA(const uint8_t*, const uint8_t*)
+{
+    return 0;
+}
+int TscSetSceneValueB(const uint8_t*, const uint8_t*)
+{
+    return 0;
+}
+int TscSetRainEffect(float, const uint8_t*, const uint8_t*)
+{
+    return 0;
+}
+float TscIsUnderCover(const float*)
+{
+    return 0.0f;
+}
+int PfxIsFrozen()
+{
+    return 0;
+}
 int TscFree()
 {
     return 0;

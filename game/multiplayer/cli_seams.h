@@ -55,6 +55,14 @@ struct TscView {
 };
 extern TscView gTscView;
 int TscFree();
+// The exported surface layers for the scene's groove, marbles and wet look.
+int TscSetSceneValueA(const uint8_t* bytes, const uint8_t* rowFlags);
+int TscSetSceneValueB(const uint8_t* bytes, const uint8_t* rowFlags);
+int TscSetRainEffect(float level, const uint8_t* bytes, const uint8_t* rowFlags);
+// The fraction (0..1) of the sky covered above a point.
+float TscIsUnderCover(const float* position);
+// 1 while particles stand still (a paused replay).
+int PfxIsFrozen();
 int HudFreeDashboard();
 // The racing line the local bike follows for its aids; 0 none.
 int TscGetRacingLine();

@@ -308,4 +308,24 @@ TEST_F(CliFrameTest, VisualReloadsWaitUntilTheLocalRiderStops)
     CatArrayFree(&gBikes);
 }
 
+TEST_F(CliFrameTest, RainFallsOnRidingSlotsOnlyInARainySession)
+{
+    RaceEventHeader h{};
+    h.kind = 2;
+    h.practiceMinutes = 10;
+    RaceCliSetHeader(&h);
+    RaceCliSetSessionIndex(1);
+    gCliEventWeather.sessions[0].condition = 2;
+    gRiderSlots[0].visual.rainEffect = 14;
+    gRiding = 1;
+    CliUpdateFrame(30, 0);
+    EXPECT_EQ(FakeEngineCountOf(EC_RAIN_SET_STATE), 1);
+    EXPECT_EQ(Last(EC_RAIN_SET_STATE, 0), 14);
+    EXPECT_EQ(FakeEngineCountOf(EC_RAIN_CLEAR), 0);
+    gCliEventWeather.sessions[0].condition = 1;
+    CliUpdateFrame(30, 0);
+    EXPECT_EQ(FakeEngineCountOf(EC_RAIN_SET_STATE), 1);
+    EXPECT_EQ(Last(EC_RAIN_CLEAR, 0), 14);
+}
+
 } // namespace
