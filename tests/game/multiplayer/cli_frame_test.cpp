@@ -328,4 +328,23 @@ TEST_F(CliFrameTest, RainFallsOnRidingSlotsOnlyInARainySession)
     EXPECT_EQ(Last(EC_RAIN_CLEAR, 0), 14);
 }
 
+TEST_F(CliFrameTest, AHundredLoadsAndLeavesKeepNothing)
+{
+    const uint8_t row[40] = {1};
+    for (int i = 0; i < 100; ++i) {
+        CliBeginLoading();
+        for (int k = 0; k < 5; ++k)
+            CliQueueMessage(CLI_Q_RACE_DATA, 2, 0, row, sizeof row);
+        CliAddMismatch(row);
+        CliLogMessage("", "line", 255);
+        gRiderSlots[0].inUse = 1;
+        gRiderSlots[0].loadLevel = 1;
+        gRiderSlots[0].physicsBike = 9;
+        CliLeaveWorld();
+    }
+    EXPECT_EQ(gCliQueue.entries, nullptr);
+    EXPECT_EQ(CliMismatchCount(), 0);
+    EXPECT_EQ(FakeEngineCountOf(EC_BIKE_DESTROY), 100);
+}
+
 } // namespace
