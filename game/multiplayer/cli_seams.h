@@ -1,9 +1,9 @@
 // What the multiplayer client calls in modules not built yet, by the names
 // their owners give them: the rider and bike presentation (Bgfx, Rdr), the
-// on-track display (Tsc, Hud), replays and trainers (Rpl, Trr), and the
-// client's frame, race data, message log, chat and polls that come next.
-// The bodies in cli_seams.cpp are the least that lets the client join and
-// build its world; the owners replace them and take the declarations.
+// on-track display (Tsc, Hud), particles (Pfx), replays and trainers (Rpl,
+// Trr). The bodies in cli_seams.cpp are the least that lets the client run;
+// the owners replace them and take the declarations. The client's own race
+// data, log, chat and poll entries are declared here too, beside the join's.
 #pragma once
 
 #include <cstdint>
