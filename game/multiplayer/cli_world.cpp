@@ -515,6 +515,10 @@ int WorkOn(const DeferredMessage& e)
 
 int CliAddMismatch(const void* row)
 {
+    // A join's checks give a handful of rows; a server sending more would
+    // only grow the list without end.
+    if (sMismatch.count >= CLI_MISMATCH_MAX)
+        return 1;
     void* grown = MemRealloc(sMismatch.rows, (sMismatch.count + 1) * static_cast<int>(sizeof(MismatchRow)));
     if (!grown) {
         EngSysLogWrite("Client: no memory for a data-mismatch row");

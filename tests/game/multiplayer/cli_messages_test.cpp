@@ -242,6 +242,10 @@ TEST_F(CliMessagesTest, WhileLoadingEveryClassGoesToItsQueueEntry)
         Message(r[0], r[1]);
     EXPECT_EQ(gCliQueue.count, before);
     EXPECT_EQ(FakeEngineCountOf(EC_PLG_SEND_RACE_LAP), 0);
+    // Mismatch rows stop at their cap.
+    for (int i = 0; i < CLI_MISMATCH_MAX + 5; ++i)
+        Message(18, 0, Ints({3}));
+    EXPECT_EQ(CliMismatchCount(), CLI_MISMATCH_MAX);
 }
 
 TEST_F(CliMessagesTest, InTheWorldNotificationsApplyAtOnce)
