@@ -165,7 +165,9 @@ int CliDispatchRaceData()
             break;
         case 5:
             CliOnSession(payload);
-            EngPhyEventBufferReset(WORLD, ReadInt(payload, 16));
+            // A session the copy refused resets nothing either.
+            if (ReadInt(payload, 0) >= 0 && ReadInt(payload, 0) <= 4)
+                EngPhyEventBufferReset(WORLD, ReadInt(payload, 16));
             break;
         case 6:
             CliOnSessionState(payload);

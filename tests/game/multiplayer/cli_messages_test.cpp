@@ -345,6 +345,7 @@ TEST_F(CliMessagesTest, BadServerDataChangesNothing)
     EXPECT_EQ(current, 1);
     EXPECT_EQ(gCliSessionSetupPending, 0);
     EXPECT_EQ(FakeEngineCountOf(EC_PLG_SEND_RACE_SESSION), 0);
+    EXPECT_EQ(FakeEngineCountOf(EC_PHY_EVENT_BUFFER_RESET), 0);
     // A pit stall the copy does not have reaches no replay row.
     Message(12, 0, Ints({5, 60}));
     // Entity data that is not one whole setup.
