@@ -242,3 +242,92 @@ void CliBindEntries();
 int MenuConnectionScreenEnter(int arg);
 int MenuConnectionScreenUpdate();
 int MenuConnectionScreenLeave();
+
+// ---- Message log, shared setups, chat and polls ------------------------------
+
+constexpr int CLI_LOG_LINES = 100;
+constexpr int CLI_SHARED_SETUPS = 10;
+constexpr uint32_t CLI_RED = 0x0000FF;
+constexpr uint32_t CLI_GREY = 0x7F7F7F;
+constexpr uint32_t CLI_LIGHT_RED = 0x7F7FFF;
+
+struct MessageLogLine {
+    char name[100]; // empty for a system line
+    char text[152];
+    uint32_t colour; // 0xAABBGGRR, alpha always 0xFF
+    int32_t time;    // run clock (ms) when stored
+    int32_t sequence;
+};
+
+// The ring's bookkeeping; the viewers set lastSeen.
+struct MessageLogState {
+    int count;      // 0..100
+    int writeIndex; // the oldest line once the ring is full
+    int sequence;   // the last number given
+    int lastSeen;
+};
+
+// A setup another rider shared for the local rider's bike.
+struct SharedSetupSlot {
+    int32_t inUse;
+    BikeSetup setup;
+    char setupName[100];
+    char senderName[32];
+};
+
+extern MessageLogLine gMessageLog[CLI_LOG_LINES];
+extern MessageLogState gMessageLogState;
+extern SharedSetupSlot gSharedSetups[CLI_SHARED_SETUPS];
+
+// Empties the log (a race world starts to load).
+void CliClearMessageLog();
+// The index-th line oldest first (0..count-1); null beyond.
+const MessageLogLine* CliLogLine(int index);
+// The language text of key, cut to size.
+void CliText(const char* key, char* out, int size);
+// 0 when lapNumber is not the rider's best lap of the session, 1 when it is,
+// 2 when he also leads (best lap in timed sessions, fastest lap in the race).
+int CliBestLapFlag(int raceNumber, int session, int lapNumber);
+// The local rider's slot, null for a spectator or before the local entry.
+RiderSlot* CliLocalSlot();
+// The client-list row of a client id, null when not listed.
+ClientListEntry* CliFindListed(int clientId);
+
+// Poll refusals: reason 1..3 from the network, 4 with detail 1 or 2 from the
+// race server. 0.
+int CliShowPollRefused(int reason, int detail);
+// After a rider token ("#n" a riding race number, else the unique start of a
+// listed name) and its trailing blanks, with *id the client; null when none
+// or ambiguous.
+const char* CmdFindRider(int* id, const char* text);
+// A typed line: chat, "@rider" private chat, or a "!" command sent directly
+// with privileges, else as a poll. 0 when something was sent, else 1.
+int CmdHandleChatLine(const char* line);
+
+// ---- The client frame ----------------------------------------------------------
+
+// A contact event of the physics world's event buffer: each party a class
+// (4 local bike, 5 remote bike) and an id.
+struct CliContactEvent {
+    int32_t party1Class;
+    int32_t party1Id;
+    int32_t party2Class;
+    int32_t party2Id;
+    float normalSpeed;
+    int32_t startTime;
+    int32_t duration; // ms
+};
+static_assert(sizeof(CliContactEvent) == 28, "the event buffer's record");
+
+// The name-tag set of the world's riders; 0 none.
+extern int gCliNameTagSet;
+
+// Before each network tick's step: the local rider's aids, steering mode and
+// controls into his bike (nothing for a spectator). 0.
+int CliApplyRiderAids(int unused);
+// After the step: stall boxes, remote riders, the session setup, departed
+// riders, the race copy, the clock, contact spans, the own entity and tyre
+// wear. 0.
+int CliUpdateFrame(int tickMs, int networkTime);
+// The race numbers of a contact's two parties, -1 where none. 0.
+int CliContactRaceNumbers(const CliContactEvent* event, int* a, int* b);

@@ -131,6 +131,9 @@ void CliBindEntries()
     GameEntryBind(GE_CLI_ENTRY_REQUEST, [](int a, int b) { return CliOnWorldDataMsg(a, b); });
     GameEntryBind(GE_CLI_RACE_DATA, [](int, int) { return CliDispatchRaceData(); });
     GameEntryBind(GE_CLI_LEAVE_WORLD, [](int, int) { return CliLeaveWorld(); });
+    GameEntryBind(GE_CLI_RIDER_AIDS, [](int a, int) { return CliApplyRiderAids(a); });
+    GameEntryBind(GE_CLI_FRAME, [](int a, int b) { return CliUpdateFrame(a, b); });
+    GameEntryBind(GE_CLI_POLL_REFUSED, [](int a, int b) { return CliShowPollRefused(a, b); });
     GamScreenBindLayerMode("race", CliStartRace, CliStopJoin);
     GamScreenBindLayerMode("spectate", CliStartSpectate, CliStopJoin);
     GamScreenBind("connection", MenuConnectionScreenEnter, MenuConnectionScreenUpdate, MenuConnectionScreenLeave);

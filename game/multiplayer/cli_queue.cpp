@@ -26,6 +26,8 @@ void CliFreeQueue()
 void CliBeginLoading()
 {
     CliFreeQueue();
+    // Lines of the load count with the world's own: the log starts here.
+    CliClearMessageLog();
     gCliQueue.loading = 1;
 }
 

@@ -177,23 +177,6 @@ int ApplyStatus(const uint8_t* p)
     return 0;
 }
 
-// 0 not the rider's best lap, 1 his best, 2 also the session's.
-int BestFlag(int raceNumber, int session, int lapNumber)
-{
-    LapRecord best{};
-    int bestNumber = -1;
-    if (RaceCliGetBestLap(raceNumber, session, &best, &bestNumber) != 0 || bestNumber != lapNumber)
-        return 0;
-    RaceEventHeader header{};
-    RaceCliGetHeader(&header);
-    int leader = -1;
-    if (header.kind == 2 && session == 4)
-        RaceCliGetFastestLapEntry(session, 0, &leader);
-    else
-        RaceCliGetClassifiedEntry(session, 0, &leader);
-    return leader == raceNumber ? 2 : 1;
-}
-
 int ApplyLaps(const uint8_t* p)
 {
     const int session = ReadInt(p, 0), raceNumber = ReadInt(p, 4), count = ReadInt(p, 8);
@@ -217,7 +200,7 @@ int ApplyLaps(const uint8_t* p)
         for (int s = 0; s < 3; ++s)
             r.split[s] = static_cast<int32_t>(f[2 + s] * 1000.0f);
         r.speedTrap = f[5];
-        r.best = BestFlag(raceNumber, session, laps);
+        r.best = CliBestLapFlag(raceNumber, session, laps);
         EngPlgSendRaceLap(&r, static_cast<int>(sizeof r));
     }
     return 0;

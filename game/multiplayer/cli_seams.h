@@ -1,9 +1,9 @@
 // What the multiplayer client calls in modules not built yet, by the names
 // their owners give them: the rider and bike presentation (Bgfx, Rdr), the
-// on-track display (Tsc, Hud), replays and trainers (Rpl, Trr), and the
-// client's frame, race data, message log, chat and polls that come next.
-// The bodies in cli_seams.cpp are the least that lets the client join and
-// build its world; the owners replace them and take the declarations.
+// on-track display (Tsc, Hud), particles (Pfx), replays and trainers (Rpl,
+// Trr). The bodies in cli_seams.cpp are the least that lets the client run;
+// the owners replace them and take the declarations. The client's own race
+// data, log, chat and poll entries are declared here too, beside the join's.
 #pragma once
 
 #include <cstdint>
@@ -46,14 +46,42 @@ int RdrFree(BikeGfx* gfx);
 int TscLoad(int trackIndex, int flags, int condition, int gridCount, const void* gridSlots, const char* trackPaint);
 int TscApplyAmbience(int trackIndex, int condition);
 int TscSetSceneParams(float windSpeed, float windDirection);
+// The view the on-track display shows: the viewed rider's entity key and the
+// on-board camera's head yaw in degrees.
+struct TscView {
+    float cameraPose[16];
+    int32_t viewedEntity;
+    float headYaw;
+};
+extern TscView gTscView;
+int TscFree();
+// The exported surface layers for the scene's groove, marbles and wet look.
+int TscSetSceneValueA(const uint8_t* bytes, const uint8_t* rowFlags);
+int TscSetSceneValueB(const uint8_t* bytes, const uint8_t* rowFlags);
+int TscSetRainEffect(float level, const uint8_t* bytes, const uint8_t* rowFlags);
+// The fraction (0..1) of the sky covered above a point.
+float TscIsUnderCover(const float* position);
+// 1 while particles stand still (a paused replay).
+int PfxIsFrozen();
+int HudFreeDashboard();
 // The racing line the local bike follows for its aids; 0 none.
 int TscGetRacingLine();
 int HudLoadPitboard();
+// The local rider's dashboard events.
+int HudOnLapStart();
+int HudOnLap();
+int HudOnSplit(int split, float time);
 
 // ---- Replays and trainers ----------------------------------------------------------
 
 // 1 when the recording no longer needs the rider's row (stage 0 or 1).
 int RplRiderEnded(int row, int stage);
+// A completed lap of the local rider for a running trainer recording.
+int TrrTakeLap(float lapTime);
+int TrrSave();
+int TrrStart();
+int TrrRecordFrame();
+int TrrStop();
 
 // ---- The client frame, race data, log, chat and polls ------------------------------
 
@@ -64,12 +92,16 @@ extern int gCliSessionSetupPending;
 // The setup now loaded and the six session defaults, 100 bytes each.
 extern char gSessionSetupNames[7][100];
 
+// Appends a line to the message log; a system line has an empty name. 0.
 int CliLogMessage(const char* name, const char* text, int colour);
 int CliLeaveWorld();
+// Handler of a race-data game message: queued while the world loads, else
+// applied. 0.
 int CliDispatchRaceData();
+// The weather of a session (negative: the current one) of a testing day or
+// race weekend; null for any other event kind.
 const SessionWeather* CliWeatherForSession(int session);
-int CliOnTyreSetWear(int wheel, int index, const uint8_t* bytes);
-int CliOnEntryPitStall(const void* payload);
+// Race notifications, each on its payload record. 0.
 int CliOnLap(const void* payload);
 int CliOnLapStart(const void* payload);
 int CliOnSplit(const void* payload);
@@ -78,11 +110,22 @@ int CliOnSession(const void* payload);
 int CliOnSessionState(const void* payload);
 int CliOnCommunication(const void* payload);
 int CliOnEntryRemoved(const void* payload);
+int CliOnEntryPitStall(const void* payload);
+// Wheel 0 front, 1 rear; index 0..24 (others ignored); three wear bytes. 0.
+int CliOnTyreSetWear(int wheel, int index, const uint8_t* bytes);
+// Client id -1 is the server; 1 for an id not in the client list.
 int CliHandleDisconnect(int clientId, int reason);
 int CliShowMaxPingWarning();
 int CliShowEjected();
 int CliOnEntityData(int key);
 int CliOnWorldDataTile(int row, int tile);
+// The local rider's setup from a session default name ("\x" the track's,
+// "*x" a profile .stt, else a profile .stp); the bike and server get it. 0.
+int CliLoadSessionSetup(const char* name);
+// The default setup of the current session and its weather, loaded. 0.
+int CliSwitchSessionSetup();
+// Chat and shared-data ring entries (1 when the sender is not listed or the
+// ring no longer holds the entry) and poll events (opened 1, closed 0).
 int CliShowChat(int sequence);
 int CliStoreSharedSetup(int sequence);
 int CliShowPoll(int pollId, int opened);

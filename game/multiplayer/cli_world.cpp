@@ -418,6 +418,7 @@ int StepMisc()
     }
     int tagSet = 0;
     EngFxTagSetCreate(&tagSet, "misc\\helpers\\name3d.fnt", 0.0f, 0.0f, 200.0f, 50.0f);
+    gCliNameTagSet = tagSet;
     float lo[3] = {}, hi[3] = {};
     EngPhyTrackGetBounds(WORLD, lo, hi);
     int megabytes = 0;
@@ -514,6 +515,10 @@ int WorkOn(const DeferredMessage& e)
 
 int CliAddMismatch(const void* row)
 {
+    // A join's checks give a handful of rows; a server sending more would
+    // only grow the list without end.
+    if (sMismatch.count >= CLI_MISMATCH_MAX)
+        return 1;
     void* grown = MemRealloc(sMismatch.rows, (sMismatch.count + 1) * static_cast<int>(sizeof(MismatchRow)));
     if (!grown) {
         EngSysLogWrite("Client: no memory for a data-mismatch row");

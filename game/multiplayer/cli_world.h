@@ -13,8 +13,10 @@ struct MismatchRow {
 };
 static_assert(sizeof(MismatchRow) == 40, "data-mismatch row as the server sends it");
 
+// At most this many data-mismatch rows are kept.
+constexpr int CLI_MISMATCH_MAX = 100;
 // Appends a 40-byte row (its name ended within its field). 0, or 1 when the
-// list cannot grow.
+// list is full or cannot grow.
 int CliAddMismatch(const void* row);
 void CliFreeMismatches();
 

@@ -1,0 +1,755 @@
+// The client's network tick: the local rider's aids and controls into his
+// bike before the world steps, then the per-tick update of the slots, the
+// race copy and the own entity; and leaving the race world.
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/maths.h"
+
+#include "game/multiplayer/cli_client.h"
+#include "game/multiplayer/cli_files.h"
+#include "game/multiplayer/cli_world.h"
+#include "game/multiplayer/srv_frame.h"
+#include "game/multiplayer/sync_rider.h"
+#include "game/race/race_classify.h"
+#include "game/race/race_client.h"
+#include "game/race/race_event.h"
+#include "game/race/race_flags.h"
+#include "game/race/race_timing.h"
+#include "game/race/race_gates.h"
+#include "game/race/race_queries.h"
+#include "game/race/track_markers.h"
+#include "game/shell/cat_bikes.h"
+#include "game/shell/cat_rider.h"
+#include "game/shell/control_actions.h"
+#include "game/shell/game_main.h"
+#include "game/shell/server_data.h"
+#include "game/shell/settings.h"
+#include "game/shell/start_seams.h"
+#include "interface/engine_call.h"
+#include "interface/plugin_api.h"
+
+namespace {
+
+constexpr int WORLD = 1;
+constexpr int GARAGE_WORLD = 3;
+constexpr int PIT_STALLS = 50;
+
+bool Pressed(int action)
+{
+    return gRidingInput[action] > 0.5f;
+}
+
+// The tracked rider lean (fore/back, lateral) from a VR head, else TrackIR.
+void TrackedLean(float* fore, float* lateral)
+{
+    *fore = *lateral = 0.0f;
+    float position[3] = {}, orientation[4] = {};
+    if (EngSysVrGetHeadPose(position, orientation) == 0) {
+        *fore = position[2] / (0.4f / std::exp2(gProfileSettings.riderTrackingFbGain));
+        *lateral = position[0] / (0.4f / std::exp2(gProfileSettings.riderTrackingLrGain));
+    } else if (gProfileSettings.freeLookInput == 4) {
+        float rotation[3] = {};
+        EngHtrGetTrackIRPose(position, rotation);
+        *fore = position[2];
+        *lateral = position[0];
+    }
+}
+
+void ApplyGestures(int bike)
+{
+    const float yaw = gTscView.headYaw;
+    int kind = 0;
+    if (yaw < -90.0f || yaw > 90.0f || Pressed(CTRL_LOOKBACK))
+        kind = 1;
+    else if (Pressed(CTRL_COMPLAIN))
+        kind = 2;
+    else if (Pressed(CTRL_WINGESTURE))
+        kind = 3;
+    else if (Pressed(CTRL_ANGRYGESTURE))
+        kind = 4;
+    else if (Pressed(CTRL_TEAROFF))
+        kind = 5;
+    EngBikeRiderGesture(bike, 0, kind, 0.0f);
+    EngBikeRiderGesture(bike, 1, Pressed(CTRL_RAISEARM) ? 1 : 0, 0.0f);
+    const float t = yaw < -60.0f ? -1.0f : yaw > 60.0f ? 1.0f : yaw / 60.0f;
+    if (t < -0.1f)
+        EngBikeRiderGesture(bike, 2, 1, -t);
+    else if (t > 0.1f)
+        EngBikeRiderGesture(bike, 2, 2, t);
+    else
+        EngBikeRiderGesture(bike, 2, 0, 0.0f);
+}
+
+// A stall's box blocks the local rider only while its remote owner is not
+// on track.
+void UpdatePitStallBoxes()
+{
+    int32_t mask[PIT_STALLS];
+    for (int stall = 0; stall < PIT_STALLS; ++stall) {
+        mask[stall] = 0;
+        int raceNumber = 0;
+        if (RaceCliFindEntryByPitStall(stall, &raceNumber) != 0)
+            continue;
+        for (const RiderSlot& s : gRiderSlots)
+            if (s.inUse && s.remote && s.bikePresent && s.raceNumber == raceNumber) {
+                mask[stall] = s.entityPresent ? 0 : 1;
+                break;
+            }
+    }
+    EngPhyWorldEnableStaticBoxes2(WORLD, mask);
+}
+
+// A departed rider's slot is let go in three stages, as the replay
+// recording stops needing each part of it.
+void ReleaseDepartedRiders()
+{
+    for (RiderSlot& s : gRiderSlots) {
+        if (!s.inUse || s.bikePresent)
+            continue;
+        if (s.loadLevel == 1 && RplRiderEnded(s.replayRow, 0)) {
+            EngCamClearSlot(s.cameraSlot);
+            EngFxTagRemove(gCliNameTagSet, s.nameTag);
+            s.loadLevel = 2;
+        }
+        if (s.loadLevel == 2 && RplRiderEnded(s.replayRow, 1)) {
+            if (s.standaloneBike)
+                EngBikeStandaloneFree(s.standaloneBike);
+            s.standaloneBike = 0;
+            BgfxFreeModelPair(&s.visual);
+            RdrFree(&s.visual);
+            s.loadLevel = 3;
+        }
+        if (s.loadLevel == 3 && RplRiderTimingEnded(s.replayRow)) {
+            RplClearRider(s.replayRow);
+            if (s.teamLogo > 0)
+                EngSprRelease(s.teamLogo);
+            std::memset(&s, 0, sizeof s);
+        }
+    }
+}
+
+// The fitted sets' wear, sent whenever a byte of it changed.
+void SendTyreWear(const RiderSlot& local)
+{
+    BikeStateInfo info{};
+    if (EngBikeGetState(local.physicsBike, &info, 0, 0) != 0)
+        return;
+    const int32_t sets[2] = {info.frontTyreSet, info.rearTyreSet};
+    const float* wear[2] = {info.frontZoneWear, info.rearZoneWear};
+    for (int wheel = 0; wheel < 2; ++wheel) {
+        // The index comes from the bike model: one outside the table is not ours to store.
+        if (sets[wheel] < 0 || sets[wheel] >= 25)
+            continue;
+        uint8_t bytes[3];
+        for (int i = 0; i < 3; ++i) {
+            const float w = std::fmin(std::fmax(wear[wheel][i], 0.0f), 1.0f);
+            bytes[i] = static_cast<uint8_t>(w * 255.0f);
+        }
+        uint8_t* entry = gTyreSetWear[wheel][sets[wheel]];
+        if (std::memcmp(entry, bytes, 3) == 0)
+            continue;
+        std::memcpy(entry, bytes, 3);
+        uint8_t message[8] = {};
+        std::memcpy(message, &sets[wheel], 4);
+        std::memcpy(message + 4, bytes, 3);
+        EngNetClientSendData(wheel + 1, message, 8, 0);
+    }
+}
+
+// Contacts between riders become replay spans; the buffer is then cleared
+// for the next tick.
+void MarkContactSpans()
+{
+    int session = 0, state = 0;
+    RaceCliGetCurrentSession(&session, &state);
+    int position = 0;
+    CliContactEvent e{};
+    // The buffer holds at most its own capacity: the bound only guards a
+    // position that never ends.
+    for (int guard = 0; guard < 10000 && EngPhyEventBufferNext(WORLD, &position, &e) == 0; ++guard) {
+        int a = -1, b = -1;
+        CliContactRaceNumbers(&e, &a, &b);
+        if (a != -1 || b != -1)
+            RplMarkSpan(session, e.startTime, a, b);
+    }
+    RplFlushRiders();
+    EngPhyEventBufferClear(WORLD);
+}
+
+// Each present remote rider's entity into his remote bike model.
+void FeedRemoteBikes()
+{
+    static uint8_t state[1024];
+    static BikeTelemetry t;
+    for (RiderSlot& s : gRiderSlots) {
+        if (!s.inUse || !s.remote || !s.bikePresent)
+            continue;
+        int active = 0, hasState = 0;
+        uint8_t flag = 0;
+        RemoteBikeState m{};
+        if (EngNetClientGetEntity(s.entityKey, &active, &hasState, &flag, state, m.acceleration, m.angularVelocity) !=
+            0)
+            hasState = 0;
+        if (hasState) {
+            std::memset(&t, 0, sizeof t);
+            SyncUnpackRiderState(&t, state, s.standaloneBike, &s.setup, nullptr);
+            m.active = 1;
+            m.sequence = flag;
+            std::memcpy(m.pose, t.chassisPose, sizeof m.pose);
+            std::memcpy(m.velocity, t.velocity, sizeof m.velocity);
+            m.frontTravelRatio = t.frontTravelRatio;
+            m.rearTravelRatio = t.rearTravelRatio;
+            Mat4 mount, part;
+            std::memcpy(&mount, t.frontSuspensionPose, sizeof mount);
+            std::memcpy(&part, t.wheels[0].pose, sizeof part);
+            m.frontWheelAngle = SyncOrientationDelta(&mount, &part);
+            std::memcpy(&mount, t.swingarmPose, sizeof mount);
+            std::memcpy(&part, t.wheels[1].pose, sizeof part);
+            m.rearWheelAngle = SyncOrientationDelta(&mount, &part);
+            m.spinRates[0] = t.wheels[0].spin;
+            m.spinRates[1] = t.wheels[1].spin;
+            m.steerRatio = t.steerRatio;
+            m.fallen = t.riderFallen;
+        } else {
+            m = RemoteBikeState{};
+        }
+        EngBikeRemoteSetState(s.remoteBike, &m);
+    }
+}
+
+// Track positions from the chassis position of every riding slot.
+void UpdateTrackPositions(float dt)
+{
+    for (RiderSlot& s : gRiderSlots) {
+        if (!s.inUse)
+            continue;
+        const float* pose = s.telemetry.chassisPose;
+        float along = 0.0f, lateral = 0.0f;
+        if (!s.bikePresent || !s.telemetry.free ||
+            EngPhyTrackContactQuery(WORLD, pose[3], pose[11], pose[7], &along, &lateral) != 0) {
+            s.trackValid = 0;
+            continue;
+        }
+        float delta = 0.0f;
+        if (s.trackValid && dt > 0.0f) {
+            RaceTrackDelta(WORLD, &delta, along, s.trackAlong);
+            s.trackSpeed = delta / dt;
+        } else {
+            s.trackSpeed = 0.0f;
+        }
+        s.trackAlong = along;
+        s.trackLateral = lateral;
+        s.trackValid = 1;
+    }
+}
+
+// Every slot's position sample into the race copy.
+void SamplePositions()
+{
+    for (const RiderSlot& s : gRiderSlots) {
+        if (!s.inUse)
+            continue;
+        const BikeTelemetry& t = s.telemetry;
+        if (!s.entityPresent) {
+            RaceCliSetEntryPosition(s.raceNumber, 1, nullptr, nullptr, 0.0f, 0);
+            continue;
+        }
+        if (!t.free) {
+            RaceCliSetEntryPosition(s.raceNumber, 2, nullptr, nullptr, 0.0f, 0);
+            continue;
+        }
+        const float wheels[6] = {t.wheels[0].pose[3], t.wheels[0].pose[7], t.wheels[0].pose[11],
+                                 t.wheels[1].pose[3], t.wheels[1].pose[7], t.wheels[1].pose[11]};
+        const float heading[3] = {t.chassisPose[2], t.chassisPose[6], t.chassisPose[10]};
+        const float speed = std::sqrt(t.velocity[0] * t.velocity[0] + t.velocity[2] * t.velocity[2]);
+        RaceCliSetEntryPosition(s.raceNumber, 0, wheels, heading, speed, t.riderFallen);
+    }
+}
+
+// The classification of the current session for the plug-ins.
+void SendClassification()
+{
+    PluginRaceClassification h{};
+    int state = 0, clock = 0, count = 0;
+    RaceCliGetCurrentSession(&h.session, &state);
+    h.state = state;
+    RaceCliGetSessionClock(&clock);
+    h.clock = clock;
+    RaceCliGetEntryCount(&count);
+    count = count < 0 ? 0 : count > RACE_MAX_ENTRIES ? RACE_MAX_ENTRIES : count;
+    h.entryCount = count;
+    static PluginRaceClassificationEntry rows[RACE_MAX_ENTRIES];
+    std::memset(rows, 0, sizeof rows);
+    const bool race = h.session == 4;
+    for (int i = 0; i < count; ++i) {
+        PluginRaceClassificationEntry& r = rows[i];
+        int n = 0;
+        if (h.session == 0) {
+            RaceCliGetEntryNumber(i, &n);
+            r.raceNumber = n;
+            r.offTrack = 1;
+            continue;
+        }
+        RaceCliGetClassifiedEntry(h.session, i, &n);
+        r.raceNumber = n;
+        LapRecord best{};
+        int bestNumber = 0, laps = 0, offTrack = 0;
+        if (RaceCliGetBestLap(n, h.session, &best, &bestNumber) == 0) {
+            r.bestLapTime = static_cast<int32_t>(best.lapTime * 1000.0f);
+            r.bestLapSpeed = best.topSpeed;
+            r.bestLap = bestNumber;
+        }
+        RaceCliGetLapCount(n, h.session, &laps);
+        r.laps = laps;
+        float gap = 0.0f;
+        if (race) {
+            int status = 0, reason = 0, gapLaps = 0;
+            RaceCliGetEntryStatus(n, h.session, &status, &reason);
+            r.status = status;
+            RaceCliGetRaceGap(n, h.session, 0, &gap, &gapLaps);
+            r.gapLaps = gapLaps;
+            float penalty = 0.0f;
+            RaceCliGetPenaltyTime(n, h.session, &penalty);
+            r.penaltyTime = static_cast<int32_t>(penalty * 1000.0f);
+        } else {
+            RaceCliGetBestLapGap(n, h.session, 0, &gap);
+        }
+        r.gap = static_cast<int32_t>(gap * 1000.0f);
+        RaceCliIsEntryOffTrack(n, &offTrack);
+        r.offTrack = offTrack;
+    }
+    EngPlgSendRaceClassification(&h, static_cast<int>(sizeof h), rows, static_cast<int>(sizeof rows[0]));
+}
+
+// Visuals that light loading left cached, reduced or failed are completed,
+// stands painted or built and team logos loaded, while nobody here rides.
+void CompletePendingVisuals()
+{
+    for (RiderSlot& s : gRiderSlots) {
+        if (!s.inUse)
+            continue;
+        int bike = -1;
+        const bool known = CatFindBike(&bike, s.bikeId) == 0;
+        if (known && s.visualState >= 1 && s.visualState <= 3) {
+            char rider[CAT_NAME_SIZE] = "", helmet[CAT_NAME_SIZE] = "", style[CAT_NAME_SIZE] = "";
+            CatResolveRiderModel(s.riderModel, rider);
+            const bool helmetReplaced = CatResolveHelmet(s.helmet, helmet) != 0;
+            const char* helmetPaint = helmetReplaced ? "" : s.helmetPaint;
+            CatResolveAnimation(rider, s.ridingStyle, style);
+            if (s.visualState == 1) {
+                RdrApplyPaints(&s.visual, s.bikePaint, helmetPaint, s.suitPaint);
+            } else {
+                if (s.visualState == 2)
+                    RdrFree(&s.visual);
+                BgfxCreateBike(&s.visual, bike, s.bikePaint, rider, helmet, helmetPaint, s.suitPaint, style, 4);
+            }
+            s.visualState = 0;
+        }
+        if (s.standState == 1 || s.standState == 2) {
+            if (known && s.standIndex >= 0) {
+                if (s.standState == 2)
+                    BgfxCreateStand(&s.standVisual, s.standIndex, bike, s.bikePaint);
+                else
+                    RdrApplyStaticPaint(&s.standVisual, s.bikePaint);
+            }
+            s.standState = 0;
+        }
+        if (known && s.teamLogo == -1)
+            CliLoadTeamLogo(&s, bike);
+    }
+}
+
+constexpr int COLLISIONS_MAX = 20;
+
+// The three surface layers of world 1: to the track scene unless particles
+// are frozen, and to the replay.
+void SurfaceLayers(bool record)
+{
+    uint8_t* groove = nullptr;
+    uint8_t* grooveFlags = nullptr;
+    uint8_t* marbles = nullptr;
+    uint8_t* marblesFlags = nullptr;
+    uint8_t* wet = nullptr;
+    uint8_t* wetFlags = nullptr;
+    float* level = nullptr;
+    EngPhyTrackGrooveExport(WORLD, 0, &groove, &grooveFlags);
+    EngPhyTrackMarblesExport(WORLD, 0, &marbles, &marblesFlags);
+    EngPhyTrackWetExport(WORLD, 0, &level, &wet, &wetFlags);
+    if (!record) {
+        if (!PfxIsFrozen()) {
+            TscSetSceneValueA(groove, grooveFlags);
+            TscSetSceneValueB(marbles, marblesFlags);
+            TscSetRainEffect(level ? *level : 0.0f, wet, wetFlags);
+        }
+        return;
+    }
+    RplPutGroove(groove, grooveFlags);
+    RplPutMarbles(marbles, marblesFlags);
+    RplPutWetness(level ? *level : 0.0f, wet, wetFlags);
+}
+
+// Particles, contacts and rain of every slot; the tick's collision
+// summaries are returned for the replay.
+int UpdateEffects(float dt, SrvCollisionSummary* summaries)
+{
+    for (RiderSlot& s : gRiderSlots)
+        if (s.bikePresent)
+            PfxUpdateSlot(&s.emitters, &s.telemetry, dt);
+    int count = 0;
+    EngPhyWorldGetCollisions(WORLD, summaries, &count, COLLISIONS_MAX, 0);
+    if (count < 0 || count > COLLISIONS_MAX)
+        count = 0;
+    PfxUpdateContacts(count, summaries);
+    PfxUpdateAll(dt);
+    const SessionWeather* w = CliWeatherForSession(-1);
+    for (RiderSlot& s : gRiderSlots) {
+        if (!s.inUse)
+            continue;
+        if (w && w->condition == 2 && s.bikePresent && s.telemetry.free) {
+            const float* pose = s.telemetry.chassisPose;
+            const float position[3] = {pose[3], pose[7], pose[11]};
+            const float intensity = 1.0f - TscIsUnderCover(position);
+            const float a = w->windDirection * 0.017453292522222223f;
+            const float wind[3] = {-w->windSpeed * std::sin(a), 0.0f, -w->windSpeed * std::cos(a)};
+            EngRainSetState(s.visual.rainEffect, pose, s.telemetry.velocity, 0.0f, intensity, wind);
+        } else {
+            EngRainClear(s.visual.rainEffect);
+        }
+    }
+    return count;
+}
+
+void ReplaySlot(const RiderSlot& s, int session, int kind)
+{
+    const int n = s.raceNumber;
+    if (s.left) {
+        RplPutRiderTiming(s.replayRow, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    } else {
+        LapRecord last{}, best{};
+        int laps = 0, bestNumber = 0, place = -1, status = 0, reason = 0, offTrack = 0, finished = 0;
+        RaceCliGetLastLap(n, session, &last);
+        RaceCliGetLapCount(n, session, &laps);
+        RaceCliGetBestLap(n, session, &best, &bestNumber);
+        RaceCliFindClassPosition(n, session, &place);
+        RaceCliGetEntryStatus(n, session, &status, &reason);
+        RaceCliIsEntryOffTrack(n, &offTrack);
+        RaceCliIsEntryFinished(n, session, &finished);
+        float raceTime = 0.0f, gap = 0.0f;
+        int behind = 0;
+        if (session == 4 && kind == 2) {
+            int done = 0;
+            RaceCliGetRaceTime(n, session, &raceTime, &done);
+            RaceCliGetRaceGap(n, session, 0, &gap, &behind);
+        } else if (session >= 1) {
+            RaceCliGetBestLapGap(n, session, 0, &gap);
+        }
+        RplPutRiderTiming(s.replayRow, last.lapTime, laps, best.lapTime, bestNumber, place + 1, raceTime, gap, behind,
+                          status, offTrack, finished);
+    }
+    RplPutRiderValue(s.replayRow, s.entityPresent);
+}
+
+void RecordReplay(const SrvCollisionSummary* summaries, int count)
+{
+    SurfaceLayers(true);
+    RaceEventHeader header{};
+    RaceCliGetHeader(&header);
+    int session = 0, state = 0, clock = 0, elapsed = 0, value = 0, leaderLaps = 0, raceLaps = 0, leader = 0;
+    RaceCliGetCurrentSession(&session, &state);
+    RaceCliGetSessionClock(&clock);
+    RaceCliGetSessionElapsed(session, &elapsed);
+    if (header.kind == 1 && session == 1) {
+        value = elapsed;
+    } else if (header.kind == 2 && session >= 1 && session <= 3) {
+        int minutes = 0;
+        RaceCliGetSessionLength(session, &minutes);
+        value = minutes * 60000 - elapsed;
+    } else if (header.kind == 2 && session == 4) {
+        RaceCliGetRaceLaps(session, &raceLaps);
+        if (RaceCliGetClassifiedEntry(session, 0, &leader) == 0)
+            RaceCliGetLapCount(leader, session, &leaderLaps);
+        value = raceLaps - leaderLaps;
+    }
+    RplPutSession(session, state, clock, value, leaderLaps, raceLaps);
+
+    int pitLight = 0, lights = 0;
+    int32_t top[10] = {};
+    RaceCliGetPitExitLight(&pitLight);
+    RaceCliGetStartLights(&lights);
+    for (int i = 0; i < 10; ++i) {
+        int n = 0;
+        RaceCliGetClassifiedEntry(session, i, &n);
+        top[i] = n;
+    }
+    RplPutSessionData(pitLight, lights, top);
+
+    int flagLevel = 0;
+    for (const RiderSlot& s : gRiderSlots) {
+        if (!s.inUse || s.left)
+            continue;
+        int positionFlag = 0, lineFlag = 0;
+        RaceCliGetRiderFlags(s.raceNumber, &positionFlag, &lineFlag);
+        const int level = lineFlag == 16 ? 1 : lineFlag == 32 ? 2 : lineFlag == 64 ? 3 : lineFlag == 2 ? 4 : 0;
+        if (level > flagLevel)
+            flagLevel = level;
+    }
+    RplPutValue7(flagLevel);
+    for (const RiderSlot& s : gRiderSlots)
+        if (s.inUse)
+            ReplaySlot(s, session, header.kind);
+    if (const SessionWeather* w = CliWeatherForSession(-1))
+        RplPutWeather(w->condition, w->windSpeed, w->windDirection);
+    for (const RiderSlot& s : gRiderSlots) {
+        if (!s.bikePresent)
+            continue;
+        if (s.telemetry.free)
+            RplEncodeRider(s.replayRow, 0, &s.telemetry);
+        RplPutRiderExtra(s.replayRow, &s.setup);
+    }
+    SrvReplayContact contacts[COLLISIONS_MAX] = {};
+    for (int i = 0; i < count; ++i) {
+        const SrvCollisionSummary& c = summaries[i];
+        SrvReplayContact& r = contacts[i];
+        r.identifier = c.identifier;
+        for (int k = 0; k < 3; ++k) {
+            r.codes[k] = static_cast<uint8_t>(c.codes[k]);
+            r.position[k] = c.position[k];
+            r.velocity[k] = c.velocity[k];
+        }
+        r.value = c.value;
+    }
+    RplPutArray21(contacts, count);
+}
+
+} // namespace
+
+int gCliNameTagSet;
+
+int CliApplyRiderAids(int)
+{
+    RiderSlot* s = CliLocalSlot();
+    if (!s || !s->physicsBike)
+        return 0;
+    const int bike = s->physicsBike;
+    const ProfileSettings& p = gProfileSettings;
+    const bool noAids = gCliServerData.noAids != 0;
+    static BikeSetupRanges ranges;
+    std::memset(&ranges, 0, sizeof ranges);
+    EngBikeGetSetupRanges(bike, nullptr, &ranges);
+    CtlPollRiding(gRidingControlIds);
+    if (!noAids) {
+        EngBikeSetAutoShift(bike, p.autoshift);
+        EngBikeSetThrottleHelp(bike, p.tractionhelp);
+    }
+    if (p.leanhelp)
+        EngBikeSetSteerAssist(bike, 1, p.leanhelpScale);
+    else
+        EngBikeSetSteerAssist(bike, 0, 0.0f);
+    EngBikeSetWheelingHelp(bike, p.wheelinghelp);
+    if (!noAids) {
+        EngBikeSetBrakeHelp(bike, p.brakehelp);
+        EngBikeSetShiftHelp(bike, p.autoshift ? 1 : p.shifthelp);
+    }
+    EngBikeSetRiderOption596(bike, p.riderfbleanlimit);
+    EngBikeSetRiderOption597(bike, (p.autoriderfblean ? 2 : 0) | (p.autoriderlrlean ? 1 : 0));
+    EngBikeSetAutoClutch(bike, p.autoclutch);
+    EngBikeSetRespawnOption(bike, p.autotyreschange);
+    if (!noAids)
+        EngBikeSetSlideAssist(bike, 2, p.stabilityhelp ? 1.0f : 0.0f);
+
+    const float lean = gRidingInput[CTRL_LEAN];
+    EngBikeSetSteerMode(bike, p.directsteer);
+    switch (p.directsteer) {
+    case 0:
+        EngBikeSetLean(bike, lean);
+        break;
+    case 1: {
+        const float speed = s->telemetry.free ? s->telemetry.speed : 0.0f;
+        EngBikeSetLean(bike, lean);
+        EngBikeSetParam606(bike, lean * (p.directsteerMaxTorque + p.directsteerMaxTorque2 * speed));
+        break;
+    }
+    case 2:
+    case 3:
+        EngBikeSetParam607(bike, lean * p.directsteerMaxAngle);
+        break;
+    default:
+        break;
+    }
+    EngBikeSetThrottle(bike, gRidingInput[CTRL_THROTTLE]);
+    EngBikeSetFrontBrake(bike, gRidingInput[CTRL_BRAKE]);
+    EngBikeSetRearBrake(bike, gRidingInput[CTRL_REARBRAKE]);
+    EngBikeSetClutch(bike, gRidingInput[CTRL_CLUTCH]);
+
+    int preload = 0;
+    if (gProfileSettings.gearboxPreload) {
+        preload = Pressed(CTRL_SHIFTUPPL) ? 1 : Pressed(CTRL_SHIFTDOWNPL) ? -1 : 0;
+    } else {
+        if (Pressed(CTRL_SHIFTUP))
+            EngBikeShiftUp(bike);
+        if (Pressed(CTRL_SHIFTDOWN))
+            EngBikeShiftDown(bike);
+    }
+    EngBikeSetShiftPreload(bike, preload);
+
+    float fore = gRidingInput[CTRL_FBLEAN], lateral = gRidingInput[CTRL_LRLEAN];
+    if (const int tracking = gProfileSettings.riderTracking) {
+        float trackedFore, trackedLateral;
+        TrackedLean(&trackedFore, &trackedLateral);
+        if (tracking == 2) {
+            fore = trackedFore;
+        } else if (tracking == 3) {
+            lateral = trackedLateral;
+        } else {
+            fore = trackedFore;
+            lateral = trackedLateral;
+        }
+    }
+    EngBikeSetRiderFore(bike, fore);
+    EngBikeSetRiderLateral(bike, lateral);
+
+    if (ranges.ecuValid) {
+        if (Pressed(CTRL_ECUMODE))
+            EngBikeCycleEcuPage(bike);
+        if (Pressed(CTRL_ECUCHANGEUP))
+            EngBikeChangeEcuSetting(bike, 1);
+        if (Pressed(CTRL_ECUCHANGEDOWN))
+            EngBikeChangeEcuSetting(bike, -1);
+    }
+    if (ranges.pitLimiter && Pressed(CTRL_PITLIMITER))
+        EngBikeTogglePitLimiter(bike, 80.0f);
+    if (ranges.launchRpm.count && Pressed(CTRL_LAUNCHCONTROL))
+        EngBikeToggleLaunchControl(bike);
+    if (!noAids)
+        EngBikeSetRiderOption598(bike, p.autoriderdab);
+    const float low = gRidingInput[CTRL_LOWSPEED];
+    if (std::fabs(low) > 0.5f && gRidingInput[CTRL_THROTTLE] <= 0.5f)
+        EngBikeSetLowSpeed(bike, 1, low);
+    else
+        EngBikeSetLowSpeed(bike, 0, 0.0f);
+    ApplyGestures(bike);
+    return 0;
+}
+
+int CliUpdateFrame(int tickMs, int networkTime)
+{
+    const float dt = tickMs / 1000.0f;
+    UpdatePitStallBoxes();
+    FeedRemoteBikes();
+    SyncUpdateRemoteRiders(0);
+    UpdateTrackPositions(dt);
+    RiderSlot* local = CliLocalSlot();
+    const bool riding = local && local->telemetry.free;
+    if (local && !riding && gCliSessionSetupPending)
+        CliSwitchSessionSetup();
+    ReleaseDepartedRiders();
+    if (!riding)
+        CompletePendingVisuals();
+    SurfaceLayers(false);
+    SamplePositions();
+    RaceCliUpdate(networkTime);
+    SendClassification();
+    gClientTimeMs += tickMs;
+    static SrvCollisionSummary summaries[COLLISIONS_MAX];
+    const int collisions = UpdateEffects(dt, summaries);
+    RecordReplay(summaries, collisions);
+    MarkContactSpans();
+    const float* camera = gTscView.cameraPose;
+    const float eye[3] = {camera[3], camera[7], camera[11]};
+    const float forward[3] = {camera[2], camera[6], camera[10]};
+    EngNetClientSetViewpoint(gTscView.viewedEntity, eye, forward);
+    if (!gLocalClient.spectator && local) {
+        static uint8_t packed[264];
+        if (riding) {
+            SyncPackRiderState(packed, &local->telemetry);
+            EngNetClientSetOwnEntity(local->entityKey, 1, local->telemetry.placeSequence & 0xFF, packed);
+        } else {
+            EngNetClientSetOwnEntity(local->entityKey, 0, 0, packed);
+        }
+        if (riding)
+            SendTyreWear(*local);
+    }
+    if (gProfileSettings.trainer) {
+        if (gCliServerData.eventKind == 0)
+            TrrStart();
+        TrrRecordFrame();
+    }
+    return 0;
+}
+
+int CliContactRaceNumbers(const CliContactEvent* event, int* a, int* b)
+{
+    auto find = [](int kind, int id) {
+        for (const RiderSlot& s : gRiderSlots) {
+            if (!s.inUse)
+                continue;
+            if (kind == 4 && !s.remote && s.physicsBike == id)
+                return static_cast<int>(s.raceNumber);
+            if (kind == 5 && s.remote && s.bikePresent && s.remoteBike == id)
+                return static_cast<int>(s.raceNumber);
+        }
+        return -1;
+    };
+    *a = find(event->party1Class, event->party1Id);
+    *b = find(event->party2Class, event->party2Id);
+    return 0;
+}
+
+int CliLeaveWorld()
+{
+    CliFreeMismatches();
+    EngPlgSendEventDeinit();
+    EngPlgSendRaceDeinit();
+    TrrSave();
+    TrrStop();
+    if (gCliHooter.sample)
+        EngSndDeleteSamples(1, &gCliHooter.sample);
+    if (gCliHooter.voice)
+        EngSndDeleteVoices(1, &gCliHooter.voice);
+    gCliHooter = CliHooter{};
+    GateFree();
+    if (gCliServerData.eventKind == 0)
+        MrkSave();
+    for (RiderSlot& s : gRiderSlots) {
+        if (!s.inUse)
+            continue;
+        if (s.loadLevel == 1) {
+            if (!s.remote && s.physicsBike)
+                EngBikeDestroy(s.physicsBike);
+            if (s.remote && s.bikePresent && s.remoteBike)
+                EngBikeRemoteDestroy(s.remoteBike);
+            RdrRemoveEmitters(&s.emitters);
+        }
+        if (s.loadLevel <= 2) {
+            EngCamClearSlot(s.cameraSlot);
+            EngFxTagRemove(gCliNameTagSet, s.nameTag);
+        }
+        if (s.loadLevel <= 3) {
+            if (s.standaloneBike)
+                EngBikeStandaloneFree(s.standaloneBike);
+            BgfxFreeModelPair(&s.visual);
+            RdrFree(&s.visual);
+        }
+        if (s.teamLogo > 0)
+            EngSprRelease(s.teamLogo);
+    }
+    if (gCliGarageBike)
+        EngBikeDestroy(gCliGarageBike);
+    gCliGarageBike = 0;
+    BgfxReleaseCatalog(1, "", "");
+    if (gCliNameTagSet)
+        EngFxTagSetDelete(gCliNameTagSet);
+    gCliNameTagSet = 0;
+    CliClearSlots();
+    CliFreeQueue();
+    RplReset();
+    EngCamFreeTrackCameras();
+    PfxFreeAll();
+    HudFreeDashboard();
+    TscFree();
+    EngPhyWorldUnloadTrack(GARAGE_WORLD);
+    EngPhyWorldUnloadTrack(WORLD);
+    RaceCliClear();
+    return 0;
+}
