@@ -11,6 +11,7 @@
 #include "game/multiplayer/cli_client.h"
 #include "game/multiplayer/cli_files.h"
 #include "game/multiplayer/cli_world.h"
+#include "game/multiplayer/sync_rider.h"
 #include "game/race/race_client.h"
 #include "game/race/race_queries.h"
 #include "game/race/race_track.h"
@@ -42,22 +43,10 @@ void StallBox(StaticBox* box, const float* stall)
 {
     RaceGround g{};
     RaceQueryGround(WORLD, 0, stall[0], stall[1], &g);
-    Vec3 up = {g.normal[0], g.normal[1], g.normal[2]};
-    // A point the query missed stands on level ground.
-    if (Vec3Normalize(&up, &up) != 0)
-        up = {0, 1, 0};
-    Vec3 fwd = {g.direction[0], g.direction[1], g.direction[2]};
-    Vec3 side;
-    Vec3Cross(&side, &up, &fwd);
-    if (Vec3Normalize(&side, &side) != 0) {
-        const Vec3 z = {0, 0, 1};
-        Vec3Cross(&side, &up, &z);
-        Vec3Normalize(&side, &side);
-    }
-    Vec3Cross(&fwd, &side, &up);
-    const float a = stall[2] * 0.017453292f;
-    const float c = std::cos(a), s = std::sin(a);
-    const Vec3 z = {fwd.x * c - side.x * s, fwd.y * c - side.y * s, fwd.z * c - side.z * s};
+    Mat4 m;
+    SyncPlacementPose(&m, g, stall[2]);
+    const Vec3 up = {m.m[1], m.m[5], m.m[9]};
+    const Vec3 z = {m.m[2], m.m[6], m.m[10]};
     box->x = g.x + 0.8f * up.x - z.x;
     box->y = g.height + 0.8f * up.y - z.y;
     box->z = g.z + 0.8f * up.z - z.z;

@@ -61,18 +61,12 @@ int SyncUpdateRemoteRiders(int reader)
     return 0;
 }
 
-namespace {
-
-Vec3 Translation(const float* pose)
-{
-    return {pose[3], pose[7], pose[11]};
-}
-
 // The placement frame: the surface axes at the point, turned by heading
 // about the vertical and moved to the ground point.
-void PlacementPose(Mat4* m, const RaceGround& g, float heading)
+void SyncPlacementPose(Mat4* m, const RaceGround& g, float heading)
 {
     Vec3 up = {g.normal[0], g.normal[1], g.normal[2]};
+    // A point the query missed stands on level ground.
     if (Vec3Normalize(&up, &up) != 0)
         up = {0, 1, 0};
     Vec3 fwd = {g.direction[0], g.direction[1], g.direction[2]};
@@ -90,6 +84,13 @@ void PlacementPose(Mat4* m, const RaceGround& g, float heading)
     const Vec3 z = {fwd.x * c - side.x * s, fwd.y * c - side.y * s, fwd.z * c - side.z * s};
     const float rows[16] = {x.x, up.x, z.x, g.x, x.y, up.y, z.y, g.height, x.z, up.z, z.z, g.z, 0, 0, 0, 1};
     std::memcpy(m, rows, sizeof rows);
+}
+
+namespace {
+
+Vec3 Translation(const float* pose)
+{
+    return {pose[3], pose[7], pose[11]};
 }
 
 // a x b for row-major poses.
@@ -128,7 +129,7 @@ int SyncPlaceRemoteRiders(int slotIndex, const float* trackPosition, BikeTelemet
     RaceGround g{};
     RaceQueryGround(WORLD, 0, trackPosition[0], trackPosition[1], &g);
     Mat4 place;
-    PlacementPose(&place, g, trackPosition[2]);
+    SyncPlacementPose(&place, g, trackPosition[2]);
 
     const StandInfo* stand = s.standIndex >= 0 && s.standIndex < gStands.count ? &gStands.items[s.standIndex] : nullptr;
     const bool paddock = stand && stand->type == 1;

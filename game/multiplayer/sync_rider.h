@@ -8,6 +8,7 @@
 struct BikeTelemetry;
 struct RemoteBikeState;
 struct Mat4;
+struct RaceGround;
 
 constexpr int SYNC_RIDER_FIELDS = 52;
 constexpr int SYNC_RIDER_PARAMS = 177;
@@ -32,6 +33,10 @@ int SyncUnpackRiderState(BikeTelemetry* t, const uint8_t* image, int standaloneB
 // pose it is mounted on: the first alternative-order Euler angle of
 // inverse(mount) x part.
 float SyncOrientationDelta(const Mat4* mount, const Mat4* part);
+
+// The placement frame at a ground point: the surface axes turned by heading
+// (degrees) about the vertical, moved to the point; row-major.
+void SyncPlacementPose(Mat4* m, const RaceGround& g, float heading);
 
 // ---- The client's half ----------------------------------------------------------
 

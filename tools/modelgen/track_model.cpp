@@ -314,9 +314,13 @@ std::string MdgObjectListText(const MdgItem& item, const MdgEdfFile& map)
         // follow with the same block.
         std::string block;
         for (const auto& [key, value] : o.keys) {
-            std::string v = value;
-            for (size_t i = 0; (i = v.find(',', i)) != std::string::npos; i += 2)
-                v.insert(i + 1, " ");
+            // "0,1,0" is written "0, 1, 0".
+            std::string v;
+            for (const char c : value) {
+                v += c;
+                if (c == ',')
+                    v += ' ';
+            }
             const size_t slash = key.find('/');
             const std::string inner = slash == std::string::npos ? "" : key.substr(0, slash);
             if (inner != block) {
