@@ -7,6 +7,8 @@
 // the stored pictures on purpose: look at them before committing.
 #include "tools/scenerender/scene_render.h"
 
+#include "tests/tools/scenerender/golden_frame.h"
+
 #include "engine/core/random.h"
 #include "engine/physics/surface_query.h"
 #include "engine/render/gl_procs.h"
@@ -28,7 +30,6 @@
 namespace {
 
 const std::string kGenerated = std::string(MORVALE_BINARY_DIR) + "/generated";
-const std::string kGoldenDir = std::string(MORVALE_SOURCE_DIR) + "/tests/tools/scenerender/golden/";
 const std::string kOut = std::string(MORVALE_BINARY_DIR) + "/effects_";
 constexpr int kW = 320, kH = 240;
 constexpr int kTolerance = 8;
@@ -114,22 +115,7 @@ protected:
     }
     // The frame against its stored picture; the frame after a new context
     // against the same.
-    void ExpectGolden(const Frame& px, const char* name)
-    {
-        const std::string golden = kGoldenDir + name;
-        if (const char* u = std::getenv("MORVALE_UPDATE_GOLDEN"); u && std::string(u) == "1") {
-            ASSERT_EQ(SrWriteTga(golden.c_str(), px, kW, kH), 0);
-        }
-        Frame stored;
-        ASSERT_EQ(SrReadTga(golden.c_str(), kW, kH, &stored), 0) << "no stored picture at " << golden;
-        std::vector<uint8_t> diff;
-        const double share = SrDifferentShare(px, stored, kTolerance, &diff);
-        if (share > kShare) {
-            SrWriteTga((kOut + name).c_str(), px, kW, kH);
-            SrWriteTga((kOut + "diff_" + name).c_str(), diff, kW, kH);
-            ADD_FAILURE() << name << ": " << share * 100 << "% of pixels differ; see " << kOut << name;
-        }
-    }
+    void ExpectGolden(const Frame& px, const char* name) { SrExpectGolden(px, kW, kH, name, kOut, kTolerance, kShare); }
     SrScene scene_{};
     bool open_ = false, built_ = false;
 };
