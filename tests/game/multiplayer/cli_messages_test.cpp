@@ -507,7 +507,7 @@ TEST_F(CliMessagesTest, ChatCommandTable)
     SetLocalRider(1, "Me", 3, "demo600");
     List(300, "Joe", 7);
     List(301, "John", 8);
-    List(302, "Spec", -1);
+    List(302, "Watcher", -1);
     struct Row {
         const char* line;
         int privileges, eventKind, result;
@@ -521,12 +521,12 @@ TEST_F(CliMessagesTest, ChatCommandTable)
         {"@joh hi there", 0, 2, 0, EC_NET_CLIENT_SEND_CHAT, 0, 301, "Me: @joh hi there"},
         {"@#7 hi", 0, 2, 0, EC_NET_CLIENT_SEND_CHAT, 0, 300, "Me: @#7 hi"},
         {"@#9 hi", 0, 2, 1, 0, 0, 0, "CC_unabletoidentifyuser"},
-        {"@spec hi", 0, 2, 0, EC_NET_CLIENT_SEND_CHAT, 0, 302, "Me: @spec hi"},
+        {"@watch hi", 0, 2, 0, EC_NET_CLIENT_SEND_CHAT, 0, 302, "Me: @watch hi"},
         {"!START RACE", 0, 2, 0, EC_NET_CLIENT_SEND_POLL_CREATE, 10, 1, "Me: !START RACE"},
         {"!start race", 3, 2, 0, EC_NET_CLIENT_SEND_BOSS_MESSAGE, 1, 0, "Me: !start race"},
         {"!start race", 0, 3, 1, 0, 0, 0, "Me: !start race"},
         {"!start lunch", 0, 2, 1, 0, 0, 0, "Me: !start lunch"},
-        {"!black spec", 0, 2, 1, 0, 0, 0, "Me: !black spec"},
+        {"!black watcher", 0, 2, 1, 0, 0, 0, "Me: !black watcher"},
         {"!black #8", 0, 2, 0, EC_NET_CLIENT_SEND_POLL_CREATE, 10, 2, "Me: !black #8"},
         {"!kick john", 0, 2, 0, EC_NET_CLIENT_SEND_POLL_CREATE, 2, 301, "Me: !kick john"},
         {"!eject joe", 5, 2, 0, EC_NET_CLIENT_SEND_EJECT_REQUEST, 300, 1, "Me: !eject joe"},
@@ -668,16 +668,16 @@ TEST_F(CliMessagesTest, PollTexts)
 {
     SetLocalRider(1, "Me", 3, "demo600");
     List(300, "Joe", 7);
-    List(302, "Spec", -1);
+    List(302, "Watcher", -1);
     RaceCliSetEntry(7, "Joe", "Demo 600", "D6", "Sport", 0);
     struct Row {
         int creator, kind, value, bytes;
         const char* line; // null: nothing logged
     };
     const Row rows[] = {
-        {300, 1, 302, 0, "7 Joe: CC_PollEject Spec"},
+        {300, 1, 302, 0, "7 Joe: CC_PollEject Watcher"},
         {1, 2, 300, 0, "3 Me: CC_PollKick 7 Joe"},
-        {302, 10, 1, 2, "Spec: CC_PollStartSession CC_Qualify"},
+        {302, 10, 1, 2, "Watcher: CC_PollStartSession CC_Qualify"},
         {999, 10, 2, 7, "CC_PollDisqualify 7 Joe"},
         {300, 10, 3, 0, "7 Joe: CC_ResetTrack"},
         {300, 10, 1, 0, nullptr},
