@@ -5,7 +5,8 @@
 // the layer source mesh behind it, found through the trailer "EXT\0" + int32
 // size of the mesh and trailer: the main line's asphalt (static and
 // wet-reflective) and kerbs within grid 0's lateral range, on which the
-// renderer lays the groove and wetness.
+// renderer lays the groove and wetness. The main mesh leaves those out: the
+// layer mesh built from them is the road.
 //
 // Groups form a bounding-box tree numbered from 1 (the root): a leaf holds
 // the chunks of one section of the ribbon or of one trackside object; an
@@ -143,17 +144,20 @@ bool MainLateral(const CentreLine& line, float x, float z, float* lateral)
     return found;
 }
 
-// The layer source mesh: asphalt (flags 1 | 2) and kerb (flag 1) triangles of
-// the main line inside grid 0's lateral range, with the main mesh's vertex
-// attributes and render winding.
-void PutLayerSource(MdgOut* o, const TgnSurface& surface, const MdgMesh& mesh, const std::vector<float>& uv3,
-                    const std::vector<int>& triangleMaterial)
+// Layer flags of every ribbon triangle: asphalt (1 | 2) and kerb (1) of the
+// main line inside grid 0's lateral range, 0 for the rest. Those triangles
+// are drawn from the layer source mesh alone, which carries the groove and
+// the wetness; the main mesh leaves them out, or the road would be drawn
+// twice at one depth. No centre line: no layer triangles.
+std::vector<int32_t> LayerFlags(const TgnSurface& surface)
 {
+    std::vector<int32_t> flags(surface.classes.size(), 0);
+    if (surface.lines[0].segments.empty())
+        return flags;
     std::vector<CentreSegment> storage;
     const CentreLine line = MainLine(surface, &storage);
     const float lo = surface.grids[0].lateralMin, hi = surface.grids[0].lateralMax;
     const int kerb = TgnClassFromName("kerb");
-    std::vector<int32_t> keep, flags, remap(surface.vertices.size() / 3, -1), used;
     for (size_t t = 0; t < surface.classes.size(); t++) {
         const int c = surface.classes[t];
         const bool asphalt =
@@ -166,10 +170,23 @@ void PutLayerSource(MdgOut* o, const TgnSurface& surface, const MdgMesh& mesh, c
             float lateral = 0;
             inside = MainLateral(line, p[0], p[2], &lateral) && lateral >= lo && lateral <= hi;
         }
-        if (!inside)
+        if (inside)
+            flags[t] = asphalt ? 1 | 2 : 1;
+    }
+    return flags;
+}
+
+// The layer source mesh: the triangles with layer flags, with the main
+// mesh's vertex attributes and render winding.
+void PutLayerSource(MdgOut* o, const TgnSurface& surface, const MdgMesh& mesh, const std::vector<float>& uv3,
+                    const std::vector<int>& triangleMaterial, const std::vector<int32_t>& layerFlags)
+{
+    std::vector<int32_t> keep, flags, remap(surface.vertices.size() / 3, -1), used;
+    for (size_t t = 0; t < layerFlags.size(); t++) {
+        if (!layerFlags[t])
             continue;
         keep.push_back(static_cast<int32_t>(t));
-        flags.push_back(asphalt ? 1 | 2 : 1);
+        flags.push_back(layerFlags[t]);
         for (int k = 0; k < 3; k++) {
             int32_t& r = remap[static_cast<size_t>(surface.triangles[3 * t + k])];
             if (r < 0) {
@@ -433,6 +450,7 @@ int MdgMapBytes(const TgnSurface& surface, const MdgItem& item, const MdgEdfFile
         mesh.tangents.insert(mesh.tangents.end(), {1, 0, 0, 1});
     }
     std::vector<float> uv3 = mesh.uv1;
+    const std::vector<int32_t> layerFlags = LayerFlags(surface);
 
     std::vector<Leaf> mainLeaves, flatLeaves;
     std::vector<int32_t> flatTriangles;
@@ -455,12 +473,13 @@ int MdgMapBytes(const TgnSurface& surface, const MdgItem& item, const MdgEdfFile
         auto put = [](std::vector<int32_t>* tris, const int32_t* v) { tris->insert(tris->end(), {v[0], v[2], v[1]}); };
         std::vector<int> used;
         for (int32_t t = first; t < last; t++)
-            if (std::find(used.begin(), used.end(), triangleMaterial[static_cast<size_t>(t)]) == used.end())
+            if (!layerFlags[static_cast<size_t>(t)] &&
+                std::find(used.begin(), used.end(), triangleMaterial[static_cast<size_t>(t)]) == used.end())
                 used.push_back(triangleMaterial[static_cast<size_t>(t)]);
         for (int m : used) {
             const int32_t start = mesh.TriangleCount();
             for (int32_t t = first; t < last; t++)
-                if (triangleMaterial[static_cast<size_t>(t)] == m)
+                if (!layerFlags[static_cast<size_t>(t)] && triangleMaterial[static_cast<size_t>(t)] == m)
                     put(&mesh.triangles, &surface.triangles[static_cast<size_t>(3 * t)]);
             Item it{{0, m, start, mesh.TriangleCount() - start, 0, 0}};
             VertexRange(mesh.triangles, it.w[2], it.w[3], &it.w[4], &it.w[5]);
@@ -592,7 +611,7 @@ int MdgMapBytes(const TgnSurface& surface, const MdgItem& item, const MdgEdfFile
     // Without a layer source mesh the file ends here: no trailer.
     if (!surface.lines[0].segments.empty()) {
         MdgOut layer;
-        PutLayerSource(&layer, surface, mesh, uv3, triangleMaterial);
+        PutLayerSource(&layer, surface, mesh, uv3, triangleMaterial, layerFlags);
         if (layer.bytes.size() > 8) {
             o.Raw(layer.bytes.data(), layer.bytes.size());
             o.Raw("EXT", 4);

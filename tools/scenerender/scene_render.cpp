@@ -142,10 +142,11 @@ int SrBuildDemoScene(const std::string& generatedDir, SrScene* s, std::string* e
     const std::string bike = generatedDir + "/bikes/demo1000/demo1000.edf";
     const std::string tyres = generatedDir + "/tyres/demo_slicks/demo_slicks.edf";
 
-    // The bike stands on the main straight, 120 m after the line starts,
+    // The surface with its layers and tyre deltas, as a client's world holds
+    // it. The bike stands on the main straight, 120 m after the line starts,
     // where the physics puts its ground.
     if (EngPhyWorldLoadTrack(kWorld, (track + "morvalepark.trp").c_str(), nullptr, nullptr, nullptr, nullptr, nullptr,
-                             nullptr, nullptr, 0, 1) != 0)
+                             nullptr, nullptr, 1, 0) != 0)
         return Fail(error, "cannot load the circuit's surface from " + track, s);
     SurfaceContact ground{};
     if (EngPhyWorldGroundQuery(kWorld, 0.0f, 120.0f, 10.0f, &ground) != 0)
@@ -167,6 +168,18 @@ int SrBuildDemoScene(const std::string& generatedDir, SrScene* s, std::string* e
 
     if (EngMdlCreateFromFileSimple(&s->track, (track + "morvalepark.map").c_str(), nullptr, 0) != 0)
         return Fail(error, "cannot load " + track + "morvalepark.map", s);
+    // The road is the layer mesh: built, as the game builds it, from grid
+    // 0's description.
+    int segments = 0, columns = 0, rows = 0, tileRows = 0;
+    const CentreSummary* summary = nullptr;
+    float lateralMin = 0, lateralMax = 0;
+    if (EngPhyTrackGetLayerInfo(kWorld, 0, &segments, &summary, &lateralMin, &lateralMax, &columns, &rows, &tileRows) !=
+            0 ||
+        segments <= 0 || !summary)
+        return Fail(error, "no layer grid on the circuit's surface", s);
+    if (EngMdlTrackBuildLayout(s->track, segments, const_cast<float*>(&summary[0].kind), lateralMin, lateralMax,
+                               columns, rows, tileRows) != 0)
+        return Fail(error, "cannot build the track's layout", s);
     if (EngMdlCreateFromFile(&s->bike, bike.c_str(), "bike", nullptr, 0) != 0)
         return Fail(error, "cannot load the bike from " + bike, s);
     // Heading 0: the bike faces along +z, as the straight runs.

@@ -694,7 +694,16 @@ TEST(DemoTrackModel, RibbonIsThePhysicsSurfaceAndFacesUp)
     ASSERT_TRUE(RdMapFile(ReadBytes(kGen + "tracks/morvalepark/morvalepark.map"), &m));
     const TgnSurface& s = c.surface;
     const auto ribbon = static_cast<int32_t>(s.classes.size());
-    ASSERT_GE(m.main.triangles.size() / 3, static_cast<size_t>(ribbon));
+    // The road within grid 0's lateral range is drawn from the layer source
+    // mesh alone; the main mesh holds the rest of the ribbon, then objects.
+    const auto layerTriangles = static_cast<int32_t>(m.layer.triangles.size() / 3);
+    ASSERT_GT(layerTriangles, 0);
+    ASSERT_GE(m.main.triangles.size() / 3, static_cast<size_t>(ribbon - layerTriangles));
+    const int32_t mainRibbon = ribbon - layerTriangles;
+    struct Drawn {
+        const RdMesh* mesh;
+        int32_t triangles;
+    };
 
     int samples = 0;
     for (float d = 5; d < c.line.length; d += 97) {
@@ -717,24 +726,28 @@ TEST(DemoTrackModel, RibbonIsThePhysicsSurfaceAndFacesUp)
             ASSERT_TRUE(GroundQuery(m, x, z, ref, &y, &n)) << d << " " << lateral;
             EXPECT_NEAR(y, expected, 0.001f) << d << " " << lateral;
             EXPECT_GT(n.y, 0) << "ground normal up at " << d;
-            // The drawn ribbon: same height, facing up by (p2 - p0) x (p1 - p0).
-            bool drawn = false;
-            for (int32_t t = 0; t < ribbon && !drawn; t++) {
-                const Vec3 a = At(m.main.positions, m.main.triangles[static_cast<size_t>(3 * t)]),
-                           b = At(m.main.positions, m.main.triangles[static_cast<size_t>(3 * t + 1)]),
-                           cc = At(m.main.positions, m.main.triangles[static_cast<size_t>(3 * t + 2)]);
-                float h;
-                if (!HeightOn(a, b, cc, x, z, &h))
-                    continue;
-                drawn = true;
-                EXPECT_NEAR(h, expected, 0.001f);
-                Vec3 e1, e2, f;
-                Vec3Sub(&e1, &cc, &a);
-                Vec3Sub(&e2, &b, &a);
-                Vec3Cross(&f, &e1, &e2);
-                EXPECT_GT(f.y, 0) << "drawn ribbon faces up at " << d;
-            }
-            EXPECT_TRUE(drawn) << d << " " << lateral;
+            // The drawn ribbon: same height, facing up by (p2 - p0) x (p1 - p0),
+            // and drawn once: by the main mesh or by the layer mesh.
+            int drawn[2] = {0, 0}; // by the main mesh, by the layer mesh
+            for (const Drawn& k : {Drawn{&m.main, mainRibbon}, Drawn{&m.layer, layerTriangles}})
+                for (int32_t t = 0; t < k.triangles; t++) {
+                    const std::vector<int32_t>& tri = k.mesh->triangles;
+                    const Vec3 a = At(k.mesh->positions, tri[static_cast<size_t>(3 * t)]),
+                               b = At(k.mesh->positions, tri[static_cast<size_t>(3 * t + 1)]),
+                               cc = At(k.mesh->positions, tri[static_cast<size_t>(3 * t + 2)]);
+                    float h;
+                    if (!HeightOn(a, b, cc, x, z, &h))
+                        continue;
+                    drawn[k.mesh == &m.layer]++;
+                    EXPECT_NEAR(h, expected, 0.001f);
+                    Vec3 e1, e2, f;
+                    Vec3Sub(&e1, &cc, &a);
+                    Vec3Sub(&e2, &b, &a);
+                    Vec3Cross(&f, &e1, &e2);
+                    EXPECT_GT(f.y, 0) << "drawn ribbon faces up at " << d;
+                }
+            EXPECT_TRUE((drawn[0] > 0) != (drawn[1] > 0)) << d << " " << lateral;
+            EXPECT_EQ(drawn[1] > 0, std::fabs(lateral) < 7) << "the road is the layer mesh's " << d << " " << lateral;
         }
     }
     EXPECT_GT(samples, 100);

@@ -492,6 +492,8 @@ struct RdMap {
     std::vector<RdCell> cells;
     int32_t secondVertices = -1, secondTriangles = -1, secondGroups = -1, lightNodes = -1;
     int32_t layerSourceBytes = 0; // behind the "EXT" trailer
+    RdMesh layer;                 // the layer source mesh (three UV sets)
+    std::vector<int32_t> layerFlags, layerMaterials;
 };
 
 inline void RdGroups(RdBytes* r, std::vector<RdGroup>* out, int itemWords)
@@ -532,6 +534,15 @@ inline bool RdMapFile(const std::vector<uint8_t>& bytes, RdMap* m)
             return false;
         end -= static_cast<size_t>(size);
         m->layerSourceBytes = size - 8;
+        const std::vector<uint8_t> tail(bytes.begin() + static_cast<long>(end), bytes.end() - 8);
+        RdBytes t{&tail};
+        RdVertices(&t, &m->layer, 3);
+        RdTriangles(&t, &m->layer.triangles, m->layer.positions.size() / 3);
+        for (std::vector<int32_t>* words : {&m->layerFlags, &m->layerMaterials})
+            for (size_t i = 0; i < m->layer.triangles.size() / 3; i++)
+                words->push_back(t.Int());
+        if (t.bad || t.at != tail.size())
+            return false;
     }
     const std::vector<uint8_t> body(bytes.begin(), bytes.begin() + static_cast<long>(end));
     RdBytes r{&body};
