@@ -11,6 +11,7 @@
 #include "tests/tools/scenerender/golden_frame.h"
 
 #include "engine/core/random.h"
+#include "engine/physics/phys_layers.h"
 #include "engine/physics/phys_world.h"
 #include "engine/physics/surface_layers.h"
 #include "engine/physics/surface_query.h"
@@ -135,34 +136,19 @@ protected:
         SurfaceContact c{};
         return EngPhyWorldGroundQuery(kWorld, x, z, 20.0f, &c) == 0 ? c.height : Ground(0, z);
     }
-    // The circuit again with its layers, then grid 0's description from the
-    // physics into the track's layout.
-    void BuildLayout()
+    void PlaceBikeAt(float x, float y, float z)
     {
-        ASSERT_EQ(EngPhyWorldLoadTrack(kWorld, (kTrack + "morvalepark.trp").c_str(), nullptr, nullptr, nullptr, nullptr,
-                                       nullptr, nullptr, nullptr, 0, 0),
-                  0);
-        int count = 0, columns = 0, rows = 0, tileRows = 0;
-        const CentreSummary* summary = nullptr;
-        float lo = 0, hi = 0;
-        ASSERT_EQ(EngPhyTrackGetLayerInfo(kWorld, 0, &count, &summary, &lo, &hi, &columns, &rows, &tileRows), 0);
-        ASSERT_GT(count, 0);
-        lineLength_ = 0;
-        for (int i = 0; i < count; i++)
-            lineLength_ += summary[i].length;
-        ASSERT_EQ(EngMdlTrackBuildLayout(scene_.track, count, const_cast<float*>(&summary[0].kind), lo, hi, columns,
-                                         rows, tileRows),
-                  0);
-    }
-    void PlaceBike(float x, float z)
-    {
-        const float at[16] = {1, 0, 0, x, 0, 1, 0, Floor(x, z), 0, 0, 1, z, 0, 0, 0, 1};
+        const float at[16] = {1, 0, 0, x, 0, 1, 0, y, 0, 0, 1, z, 0, 0, 0, 1};
         EngMdlSetMatrix(scene_.bike, at);
     }
+    void PlaceBike(float x, float z) { PlaceBikeAt(x, Floor(x, z), z); }
+    // The demo scene's sun points down, and a light's direction points
+    // towards the light: it shines from below the ground, which keeps only
+    // ambient light on the road. These pictures take an afternoon sun.
+    void SunHigh() { EngLgtSetDirection(scene_.sun, 0.45f, 1.0f, -0.6f); }
     void ExpectGolden(const Frame& px, const char* name) { SrExpectGolden(px, kW, kH, name, kOut, kTolerance, kShare); }
     SrScene scene_{};
     bool open_ = false, built_ = false;
-    float lineLength_ = 0;
 };
 
 // Looking down the main straight from above its middle, the bike behind.
@@ -171,20 +157,27 @@ SrCamera StraightCamera(float ground)
     return Camera(0, ground + 5, 135, 0, ground, 165, 60);
 }
 
-// Not yet shown on the demo circuit: the layer textures and the wet pass
-// leave the frame unchanged (even grids of 255), so the picture would show
-// nothing. Enabled once the layer mesh draws over the main mesh.
-TEST_F(TrackLayersTest, DISABLED_GrooveLaidByThePhysicsDarkensItsLine)
+TEST_F(TrackLayersTest, GrooveLaidByThePhysicsDarkensItsLine)
 {
-    BuildLayout();
+    SunHigh();
     const SrCamera camera = StraightCamera(Ground(0, 150));
     const Frame bare = Render(camera);
     // A line 1.5 m left of the centre (world x -1.5 on the straight heading
-    // +z), deposited into grid 0's cells as tyres would, then exported.
-    TrackSurface* s = &PhyWorldGet(kWorld)->surface;
-    SurfaceGrid* g = &s->grids[0];
+    // +z), deposited by tyres into the world's groove deltas, added into its
+    // cells tile by tile as the server adds a client's deltas, then exported.
+    PhysWorld* world = PhyWorldGet(kWorld);
     for (float d = 140; d < 200; d += 0.05f)
-        ASSERT_EQ(SrfLayerSplat(g, g->groove.cells, d, -1.5f, lineLength_, 2.0e9, g->groove.dirty), 0);
+        ASSERT_EQ(PhyTrackGrooveDeposit(world, 0, d, -1.5f, 1.0), 0);
+    uint8_t* deltaTiles = nullptr;
+    ASSERT_EQ(PhyTrackGetGridPointer(kWorld, SGC_GROOVE | SGC_DELTA, &deltaTiles, nullptr), 0);
+    const SurfaceGrid& g = world->surface.grids[0];
+    int tiles = 0;
+    for (int t = 0; t < g.tileCount; t++)
+        if (deltaTiles[t]) {
+            ASSERT_EQ(EngPhyTrackGrooveAddRows(kWorld, 0, g.groove.delta + t * g.cellsPerTile, t), 0);
+            tiles++;
+        }
+    ASSERT_GT(tiles, 0);
     uint8_t *bytes = nullptr, *changed = nullptr;
     ASSERT_EQ(EngPhyTrackGrooveExport(kWorld, 0, &bytes, &changed), 0);
     ASSERT_NE(bytes, nullptr);
@@ -199,12 +192,9 @@ TEST_F(TrackLayersTest, DISABLED_GrooveLaidByThePhysicsDarkensItsLine)
     ExpectGolden(grooved, "layers_groove.tga");
 }
 
-// Not yet shown on the demo circuit: the layer textures and the wet pass
-// leave the frame unchanged (even grids of 255), so the picture would show
-// nothing. Enabled once the layer mesh draws over the main mesh.
-TEST_F(TrackLayersTest, DISABLED_WetPassChangesTheSoakedAsphalt)
+TEST_F(TrackLayersTest, WetPassChangesTheSoakedAsphalt)
 {
-    BuildLayout();
+    SunHigh();
     const SrCamera camera = StraightCamera(Ground(0, 150));
     const Frame dry = Render(camera);
     ASSERT_EQ(EngPhyTrackSetWetLevel(kWorld, 1.0f), 0);
@@ -225,18 +215,17 @@ TEST_F(TrackLayersTest, DISABLED_WetPassChangesTheSoakedAsphalt)
 }
 
 // The same view of the bike, once in a garage under the pit roof (the light
-// volume's shaded cells) and once out in the sun on the pit apron. Not yet:
-// the bike samples the volume (0.67 there) but its draw comes out as bright
-// as in the sun.
-TEST_F(TrackLayersTest, DISABLED_BikeInThePitGarageIsDarker)
+// volume's shaded cells) and once out in the sun on the pit apron.
+TEST_F(TrackLayersTest, BikeInThePitGarageIsDarker)
 {
+    SunHigh();
     auto view = [&](float x, float z) {
         const float g = Floor(x, z);
         return Camera(x + 3.0f, g + 1.4f, z - 3.5f, x, g + 0.6f, z, 60);
     };
     auto bikeAt = [&](float x, float z, Frame* bare) {
         const SrCamera camera = view(x, z);
-        PlaceBike(x, -4000);
+        PlaceBikeAt(x, 0, -4000); // out of sight
         *bare = Render(camera);
         PlaceBike(x, z);
         return Render(camera);
