@@ -151,6 +151,30 @@ protected:
     bool open_ = false, built_ = false;
 };
 
+// Where the ray through the centre of pixel (column, row bottom up) meets the
+// level ground at height y: the camera's horizontal field of view over the
+// frame's width, square pixels. False above the horizon.
+bool GroundSeen(const SrCamera& c, int column, int row, float y, float* x, float* z)
+{
+    const float f0[3] = {c.target[0] - c.eye[0], c.target[1] - c.eye[1], c.target[2] - c.eye[2]};
+    const float len = std::sqrt(f0[0] * f0[0] + f0[1] * f0[1] + f0[2] * f0[2]);
+    const float f[3] = {f0[0] / len, f0[1] / len, f0[2] / len};
+    const float rl = std::sqrt(f[0] * f[0] + f[2] * f[2]);
+    const float r[3] = {f[2] / rl, 0, -f[0] / rl};
+    const float u[3] = {f[1] * r[2] - f[2] * r[1], f[2] * r[0] - f[0] * r[2], f[0] * r[1] - f[1] * r[0]};
+    const float focal = (kW / 2.0f) / std::tan(c.fov / 2 * 3.1415927f / 180);
+    const float sx = (column + 0.5f - kW / 2.0f) / focal, sy = (row + 0.5f - kH / 2.0f) / focal;
+    float d[3];
+    for (int k = 0; k < 3; k++)
+        d[k] = f[k] + sx * r[k] + sy * u[k];
+    if (!(d[1] < 0))
+        return false;
+    const float t = (y - c.eye[1]) / d[1];
+    *x = c.eye[0] + t * d[0];
+    *z = c.eye[2] + t * d[2];
+    return true;
+}
+
 // Looking down the main straight from above its middle, the bike behind.
 SrCamera StraightCamera(float ground)
 {
@@ -189,6 +213,28 @@ TEST_F(TrackLayersTest, GrooveLaidByThePhysicsDarkensItsLine)
     EXPECT_LT(c.pixels, kW * kH / 8) << "and only along its line";
     EXPECT_LT(c.column, kW / 2) << "on the left, where the physics laid it, not mirrored";
     EXPECT_LT(c.row, kH / 2) << "on the road";
+    // Every darkened pixel shows the road within a grid cell (0.3 m across,
+    // 2 m along) of where the physics laid the line; the picture's cells
+    // sit half a cell on from the physics' cell corners.
+    const float ground = Ground(0, 150);
+    double meanX = 0;
+    int seen = 0;
+    for (int y = 0; y < kH; y++)
+        for (int x = 0; x < kW; x++) {
+            const size_t i = (static_cast<size_t>(y) * kW + x) * 4;
+            int d = 0;
+            for (int k = 0; k < 3; k++)
+                d = std::max(d, std::abs(grooved[i + k] - bare[i + k]));
+            float gx = 0, gz = 0;
+            if (d <= kTolerance)
+                continue;
+            ASSERT_TRUE(GroundSeen(camera, x, y, ground, &gx, &gz)) << x << " " << y;
+            EXPECT_NEAR(gx, -1.5f, 0.3f) << x << " " << y;
+            EXPECT_TRUE(gz > 140 - 2 && gz < 200 + 2) << gz;
+            meanX += gx;
+            seen++;
+        }
+    EXPECT_NEAR(meanX / std::max(seen, 1), -1.5 + 0.15, 0.1);
     ExpectGolden(grooved, "layers_groove.tga");
 }
 
@@ -208,6 +254,21 @@ TEST_F(TrackLayersTest, WetPassChangesTheSoakedAsphalt)
     const Change c = Compare(dry, wet);
     EXPECT_GT(c.pixels, kW * kH / 20);
     EXPECT_LT(c.row, kH / 2) << "the road changes, not the sky";
+    // The asphalt and kerbs, out to grid 0's 7.2 m each side, not the grass
+    // beside them (the far end of the frame, where the road bends, aside).
+    const float ground = Ground(0, 150);
+    int off = 0;
+    for (int y = 0; y < kH; y++)
+        for (int x = 0; x < kW; x++) {
+            const size_t i = (static_cast<size_t>(y) * kW + x) * 4;
+            int d = 0;
+            for (int k = 0; k < 3; k++)
+                d = std::max(d, std::abs(wet[i + k] - dry[i + k]));
+            float gx = 0, gz = 0;
+            if (d > kTolerance && GroundSeen(camera, x, y, ground, &gx, &gz) && gz < 400)
+                off += std::fabs(gx) > 7.5f;
+        }
+    EXPECT_EQ(off, 0);
     ExpectGolden(wet, "layers_wet.tga");
     // The wet pass off: dry again.
     ASSERT_EQ(EngMdlTrackSetWet(scene_.track, 0, 0.6f, 0.6f, *level), 0);
