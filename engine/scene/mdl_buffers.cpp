@@ -302,6 +302,9 @@ void MdlRelightTrack(ModelInstance* inst)
     if (!t)
         return;
     MdlBuildLighting(&t->main, t->groupCount, t->groups, t->materials);
+    // The layer mesh is the road: lit like the rest once it is built.
+    if (TrackLayers* l = t->layers; l && l->built)
+        MdlBuildLighting(&l->mesh, l->groupCount, l->groups, t->materials);
     MdlBuildLighting(&t->second, t->secondGroupCount, t->secondGroups, t->materials);
 }
 
@@ -319,9 +322,11 @@ void MdlRebuildVertexData(ModelInstance* inst)
 {
     if (!inst)
         return;
-    if (inst->track) {
-        MdlRebuildOne(&inst->track->main, &inst->track->main.buffer);
-        MdlRebuildOne(&inst->track->second, &inst->track->second.buffer);
+    if (MapTrack* t = inst->track) {
+        MdlRebuildOne(&t->main, &t->main.buffer);
+        if (t->layers && t->layers->built)
+            MdlRebuildOne(&t->layers->mesh, &t->layers->mesh.buffer);
+        MdlRebuildOne(&t->second, &t->second.buffer);
         return;
     }
     for (int n = 0; n < inst->lodCount; n++) {

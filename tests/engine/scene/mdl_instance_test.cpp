@@ -12,6 +12,7 @@
 #include "engine/scene/mdl_primitives.h"
 #include "engine/scene/mdl_resource.h"
 #include "engine/scene/mdl_texture.h"
+#include "engine/scene/mdl_track_layout.h"
 #include "tests/engine/scene/mdl_fixture.h"
 #include "tests/support/temp_folder.h"
 #include "tools/modelgen/model_writer.h"
@@ -724,23 +725,29 @@ TEST_F(InstanceTest, DemoTrackBakesAgainstLights)
     ASSERT_NE(t, nullptr);
     ASSERT_GT(t->groupCount, 0);
     EXPECT_EQ(inst->boxMin.x, t->groups[0].boxMin[0]);
-    const std::vector<uint32_t> dark(t->main.lit, t->main.lit + t->main.vertexCount);
-    int light = -1;
-    ASSERT_EQ(LgtCreate(&light, LGT_DIRECTIONAL), 0);
-    LgtSetDirection(light, 0, 1, 0);
-    LgtSetColour(light, 1, 1, 1);
-    EXPECT_EQ(MdlRebuildTrackModels(), 0);
-    int brighter = 0;
-    for (int v = 0; v < t->main.vertexCount; v++) {
-        for (int c = 0; c < 3; c++)
-            ASSERT_GE((t->main.lit[v] >> (8 * c)) & 255, (dark[static_cast<size_t>(v)] >> (8 * c)) & 255) << v;
-        brighter += t->main.lit[v] != dark[static_cast<size_t>(v)];
+    // The road is the layer mesh: it is relit with the main mesh.
+    ASSERT_EQ(MdlTrackBuildLayout(h, 0, nullptr, 0, 0, 0, 0, 0), 0);
+    ASSERT_GT(t->layers->mesh.vertexCount, 0);
+    for (MeshData* m : {&t->main, &t->layers->mesh}) {
+        SCOPED_TRACE(m == &t->main ? "main mesh" : "layer mesh");
+        const std::vector<uint32_t> dark(m->lit, m->lit + m->vertexCount);
+        int light = -1;
+        ASSERT_EQ(LgtCreate(&light, LGT_DIRECTIONAL), 0);
+        LgtSetDirection(light, 0, 1, 0);
+        LgtSetColour(light, 1, 1, 1);
+        EXPECT_EQ(MdlRebuildTrackModels(), 0);
+        int brighter = 0;
+        for (int v = 0; v < m->vertexCount; v++) {
+            for (int c = 0; c < 3; c++)
+                ASSERT_GE((m->lit[v] >> (8 * c)) & 255, (dark[static_cast<size_t>(v)] >> (8 * c)) & 255) << v;
+            brighter += m->lit[v] != dark[static_cast<size_t>(v)];
+        }
+        EXPECT_GT(brighter, 0);
+        LgtDelete(light);
+        MdlRelightTrack(inst);
+        for (int v = 0; v < m->vertexCount; v++)
+            ASSERT_EQ(m->lit[v], dark[static_cast<size_t>(v)]) << v;
     }
-    EXPECT_GT(brighter, 0);
-    LgtDelete(light);
-    MdlRelightTrack(inst);
-    for (int v = 0; v < t->main.vertexCount; v++)
-        ASSERT_EQ(t->main.lit[v], dark[static_cast<size_t>(v)]) << v;
 }
 
 TEST_F(InstanceTest, MarkingUnderBoxesOnly)

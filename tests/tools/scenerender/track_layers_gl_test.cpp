@@ -144,8 +144,13 @@ protected:
     void PlaceBike(float x, float z) { PlaceBikeAt(x, Floor(x, z), z); }
     // The demo scene's sun points down, and a light's direction points
     // towards the light: it shines from below the ground, which keeps only
-    // ambient light on the road. These pictures take an afternoon sun.
-    void SunHigh() { EngLgtSetDirection(scene_.sun, 0.45f, 1.0f, -0.6f); }
+    // ambient light on the road. These pictures take an afternoon sun, and
+    // the track is lit again for it as the game does after a light change.
+    void SunHigh()
+    {
+        EngLgtSetDirection(scene_.sun, 0.45f, 1.0f, -0.6f);
+        EngGlRebuildTrackModels();
+    }
     void ExpectGolden(const Frame& px, const char* name) { SrExpectGolden(px, kW, kH, name, kOut, kTolerance, kShare); }
     SrScene scene_{};
     bool open_ = false, built_ = false;
