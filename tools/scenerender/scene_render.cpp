@@ -173,9 +173,9 @@ int SrBuildDemoScene(const std::string& generatedDir, SrScene* s, std::string* e
     int segments = 0, columns = 0, rows = 0, tileRows = 0;
     const CentreSummary* summary = nullptr;
     float lateralMin = 0, lateralMax = 0;
-    if (EngPhyTrackGetLayerInfo(kWorld, 0, &segments, &summary, &lateralMin, &lateralMax, &columns, &rows, &tileRows) !=
-            0 ||
-        segments <= 0 || !summary)
+    const int info =
+        EngPhyTrackGetLayerInfo(kWorld, 0, &segments, &summary, &lateralMin, &lateralMax, &columns, &rows, &tileRows);
+    if (info != 0 || segments <= 0 || !summary)
         return Fail(error, "no layer grid on the circuit's surface", s);
     if (EngMdlTrackBuildLayout(s->track, segments, const_cast<float*>(&summary[0].kind), lateralMin, lateralMax,
                                columns, rows, tileRows) != 0)

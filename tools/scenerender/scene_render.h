@@ -51,7 +51,8 @@ inline int SrOpen(int width, int height)
 void SrClose();
 
 // Builds the scene from the generated content folder (holding tracks/ and
-// bikes/), the track's layout from physics world 1's grid 0 included. 0, or 1 with a message in error and what was made freed.
+// bikes/), the track's layout from physics world 1's grid 0 included. 0, or
+// 1 with a message in error and what was made freed.
 int SrBuildDemoScene(const std::string& generatedDir, SrScene* out, std::string* error);
 // Frees the scene's models, light, view and camera.
 void SrFreeScene(SrScene* scene);
