@@ -31,6 +31,7 @@
 #include "game/shell/server_data.h"
 #include "game/shell/screens.h"
 #include "game/shell/settings.h"
+#include "game/shell/setup_names.h"
 #include "game/shell/start_seams.h"
 #include "interface/engine_call.h"
 #include "interface/game_entry.h"
@@ -190,7 +191,7 @@ protected:
         CliClearSlots();
         CliFreeQueue();
         CliFreeMismatches();
-        gCliGarageBike = 0;
+        gLocalSetup = SetupSelection{};
         gCliServerData = ServerData{};
         std::snprintf(gCliServerData.trackId, sizeof gCliServerData.trackId, "demo_track");
         std::snprintf(gCliServerData.categories, sizeof gCliServerData.categories, "Sport");
