@@ -4,7 +4,6 @@
 #include "tests/game/menus/garage_fixture.h"
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 using namespace garage_test;
@@ -23,27 +22,25 @@ protected:
             return "";
         return Read("page.html");
     }
-    // The captions of the page's tables, in order.
-    static std::vector<std::string> Captions(const std::string& page)
+    // The texts between each open tag (up to its '>') and close tag of a
+    // piece of the page, in order.
+    static std::vector<std::string> Texts(const std::string& page, const std::string& open, const std::string& close)
     {
         std::vector<std::string> out;
-        const std::regex caption("<CAPTION[^>]*>([^<]*)</CAPTION>");
-        for (auto it = std::sregex_iterator(page.begin(), page.end(), caption); it != std::sregex_iterator(); ++it)
-            out.push_back((*it)[1]);
+        for (size_t at = page.find(open); at != std::string::npos; at = page.find(open, at + 1)) {
+            const size_t start = page.find('>', at) + 1;
+            out.push_back(page.substr(start, page.find(close, start) - start));
+        }
         return out;
     }
+    static std::vector<std::string> Captions(const std::string& page) { return Texts(page, "<CAPTION", "</CAPTION>"); }
     // The cells of the table under caption, one text per cell in order.
     static std::vector<std::string> Cells(const std::string& page, const std::string& caption)
     {
         const size_t at = page.find(">" + caption + "</CAPTION>");
         if (at == std::string::npos)
             return {};
-        const std::string table = page.substr(at, page.find("</TABLE>", at) - at);
-        std::vector<std::string> out;
-        const std::regex cell("<TD[^>]*>([^<]*)</TD>");
-        for (auto it = std::sregex_iterator(table.begin(), table.end(), cell); it != std::sregex_iterator(); ++it)
-            out.push_back((*it)[1]);
-        return out;
+        return Texts(page.substr(at, page.find("</TABLE>", at) - at), "<TD", "</TD>");
     }
     static std::string Fixture(const std::string& name)
     {
