@@ -51,11 +51,6 @@ inline Gui& TheGui()
     return gui;
 }
 
-inline int Lower(int c)
-{
-    return c >= 'A' && c <= 'Z' ? c + 32 : c;
-}
-
 inline int CompareFolded(const std::string& a, const std::string& b)
 {
     return StrICmp1252(a.c_str(), b.c_str());
@@ -100,7 +95,6 @@ inline int PullSort(const FakeCall* c)
     Control* p = ControlOf(c->slots[0].i);
     if (!p)
         return 1;
-    const std::string chosen = p->selected >= 0 ? p->entries[static_cast<size_t>(p->selected)] : "";
     const bool skip = (c->slots[1].i & 1) != 0;
     auto key = [skip](const std::string& s) { return skip && !s.empty() && s[0] == '*' ? s.substr(1) : s; };
     std::vector<std::string>& e = p->entries;
@@ -120,7 +114,6 @@ inline int PullSort(const FakeCall* c)
     }
     e = sorted;
     p->selected = selected;
-    (void)chosen;
     return 0;
 }
 
