@@ -10,7 +10,6 @@
 #include "game/shell/server_data.h"
 #include "interface/engine_call.h"
 
-int gCliGarageBike;
 char gCliJoinPassword[100];
 CliHooter gCliHooter;
 

@@ -31,8 +31,6 @@ bool CliJoinTextsEnded(const JoinRequest& j);
 // their fields. 0.
 int CliReadServerData();
 
-// The world-3 bike the garage and pit screens use; 0 none.
-extern int gCliGarageBike;
 // The start hooter's sample and voice; 0 while none.
 struct CliHooter {
     int sample;

@@ -25,6 +25,7 @@
 #include "game/shell/game_main.h"
 #include "game/shell/server_data.h"
 #include "game/shell/settings.h"
+#include "game/shell/setup_names.h"
 #include "game/shell/start_seams.h"
 #include "interface/engine_call.h"
 #include "interface/plugin_api.h"
@@ -641,7 +642,7 @@ int CliUpdateFrame(int tickMs, int networkTime)
     UpdateTrackPositions(dt);
     RiderSlot* local = CliLocalSlot();
     const bool riding = local && local->telemetry.free;
-    if (local && !riding && gCliSessionSetupPending)
+    if (local && !riding && gLocalSetup.sessionChanged)
         CliSwitchSessionSetup();
     ReleaseDepartedRiders();
     if (!riding)
@@ -734,9 +735,9 @@ int CliLeaveWorld()
         if (s.teamLogo > 0)
             EngSprRelease(s.teamLogo);
     }
-    if (gCliGarageBike)
-        EngBikeDestroy(gCliGarageBike);
-    gCliGarageBike = 0;
+    if (gLocalSetup.garageBike)
+        EngBikeDestroy(gLocalSetup.garageBike);
+    gLocalSetup.garageBike = 0;
     BgfxReleaseCatalog(1, "", "");
     if (gCliNameTagSet)
         EngFxTagSetDelete(gCliNameTagSet);

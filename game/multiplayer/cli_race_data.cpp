@@ -18,12 +18,11 @@
 #include "game/shell/game_globals.h"
 #include "game/shell/server_data.h"
 #include "game/shell/settings.h"
+#include "game/shell/setup_names.h"
 #include "interface/engine_call.h"
 #include "interface/plugin_api.h"
 
 EventWeather gCliEventWeather;
-int gCliSessionSetupPending;
-char gSessionSetupNames[7][100];
 
 namespace {
 
@@ -322,7 +321,7 @@ int CliOnSession(const void* payload)
     // Sessions are 0 (waiting) to 4 (race); the copy refuses others.
     if (info.session < 0 || info.session > 4 || RaceCliOnSessionStart(&info) != 0)
         return 0;
-    gCliSessionSetupPending = 1;
+    gLocalSetup.sessionChanged = 1;
     PluginRaceSession r{};
     int state = 0;
     RaceCliGetCurrentSession(&r.session, &state);
@@ -565,55 +564,41 @@ int CliLoadSessionSetup(const char* name)
     RiderSlot* s = CliLocalSlot();
     if (!s)
         return 0;
-    const ServerData& sd = gCliServerData;
-    const bool layout = sd.layoutId[0] != '\0';
-    char file[CAT_PATH_SIZE * 2] = "";
-    int bad = 1;
-    if (name[0] == '\\') {
-        int track = -1;
-        if (CatFindTrack(&track, sd.trackId, sd.layoutId) == 0) {
-            const TrackInfo& t = gTracks.items[track];
-            bad = layout ? CatFormatPath(file, "%stracks\\%s%s\\%s\\%s\\%s.stp", t.root, t.group, sd.trackId,
-                                         sd.layoutId, s->bikeId, name + 1)
-                         : CatFormatPath(file, "%stracks\\%s%s\\%s\\%s.stp", t.root, t.group, sd.trackId, s->bikeId,
-                                         name + 1);
-        }
-    } else {
-        const bool stt = name[0] == '*';
-        const char* x = stt ? name + 1 : name;
-        const char* ext = stt ? "stt" : "stp";
-        bad = layout ? CatFormatPath(file, "%sprofiles\\%s\\setups\\%s\\%s\\%s\\%s.%s", gGameFolders.userDir,
-                                     gGameFolders.profileName, sd.trackId, sd.layoutId, s->bikeId, x, ext)
-                     : CatFormatPath(file, "%sprofiles\\%s\\setups\\%s\\%s\\%s.%s", gGameFolders.userDir,
-                                     gGameFolders.profileName, sd.trackId, s->bikeId, x, ext);
-    }
-    const bool loaded = !bad && name[0] && EngBikeLoadSetup(s->physicsBike, &s->setup, file) == 0;
-    StrCopy(gSessionSetupNames[0], sizeof gSessionSetupNames[0], loaded ? name : "");
-    EngBikeSetSetup(s->physicsBike, &s->setup);
-    EngNetClientSendEnteringInfo(s->entityKey, static_cast<int>(sizeof s->setup), &s->setup);
+    // A name that names no file (the empty one, or one the rules refuse)
+    // loads the bike's defaults under the empty name.
+    char file[CAT_PATH_SIZE];
+    SetupNamePath(file, name, gTrackId, gLayoutId, s->bikeId);
+    SetupSelection& local = gLocalSetup;
+    const bool loaded = EngBikeLoadSetup(local.bike, &local.setup, file) == 0 && file[0] != '\0';
+    StrCopy(local.name, sizeof local.name, loaded ? name : "");
+    EngBikeSetSetup(local.bike, &local.setup);
+    EngNetClientSendEnteringInfo(s->entityKey, static_cast<int>(sizeof local.setup), &local.setup);
     return 0;
 }
 
 int CliSwitchSessionSetup()
 {
-    gCliSessionSetupPending = 0;
+    SetupSelection& local = gLocalSetup;
+    local.sessionChanged = 0;
     RaceEventHeader header{};
     RaceCliGetHeader(&header);
     int session = 0, state = 0;
     RaceCliGetCurrentSession(&session, &state);
     const SessionWeather* w = CliWeatherForSession(session);
     const bool wet = w && w->condition == 2;
-    // Indices into gSessionSetupNames: 1 testing, 2 wet_testing, 3 qualify,
-    // 4 race, 5 wet_qualify, 6 wet_race.
-    int pick = 0;
+    const char* pick = nullptr;
     if (header.kind == 1 && session == 1)
-        pick = wet ? 2 : 1;
+        pick = wet ? local.wetTesting : local.testing;
     else if (header.kind == 2 && (session == 1 || session == 3 || session == 4))
-        pick = wet ? 6 : 4;
+        pick = wet ? local.wetRace : local.race;
     else if (header.kind == 2 && session == 2)
-        pick = wet ? 5 : 3;
-    if (pick)
-        CliLoadSessionSetup(gSessionSetupNames[pick]);
+        pick = wet ? local.wetQualify : local.qualify;
+    if (pick) {
+        // The load writes the name in use: hand it a copy.
+        char name[SETUP_NAME_SIZE];
+        StrCopy(name, sizeof name, pick);
+        CliLoadSessionSetup(name);
+    }
     return 0;
 }
 

@@ -19,6 +19,7 @@
 #include "game/shell/cat_tracks.h"
 #include "game/shell/server_data.h"
 #include "game/shell/settings.h"
+#include "game/shell/setup_names.h"
 #include "interface/engine_call.h"
 #include "interface/plugin_api.h"
 
@@ -102,7 +103,7 @@ int ApplyCurrentSession(const uint8_t* p)
     const int session = ReadInt(p, 0);
     if (session < 0 || session > 4 || RaceCliSetSessionIndex(session) != 0)
         return 0;
-    gCliSessionSetupPending = 1;
+    gLocalSetup.sessionChanged = 1;
     PluginRaceSession r{};
     r.session = session;
     int state = 0;

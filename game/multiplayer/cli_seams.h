@@ -87,10 +87,6 @@ int TrrStop();
 
 // The client's copy of the event weather (race-data class 9).
 extern EventWeather gCliEventWeather;
-// Set when a session begins, cleared when its default setup was considered.
-extern int gCliSessionSetupPending;
-// The setup now loaded and the six session defaults, 100 bytes each.
-extern char gSessionSetupNames[7][100];
 
 // Appends a line to the message log; a system line has an empty name. 0.
 int CliLogMessage(const char* name, const char* text, int colour);
@@ -119,10 +115,11 @@ int CliShowMaxPingWarning();
 int CliShowEjected();
 int CliOnEntityData(int key);
 int CliOnWorldDataTile(int row, int tile);
-// The local rider's setup from a session default name ("\x" the track's,
-// "*x" a profile .stt, else a profile .stp); the bike and server get it. 0.
+// The local rider's working setup (gLocalSetup) from a stored setup name,
+// through the garage's name rules; the bike and the server get it. 0.
 int CliLoadSessionSetup(const char* name);
-// The default setup of the current session and its weather, loaded. 0.
+// The default setup of the current session and its weather, loaded; clears
+// the session-changed flag of gLocalSetup. 0.
 int CliSwitchSessionSetup();
 // Chat and shared-data ring entries (1 when the sender is not listed or the
 // ring no longer holds the entry) and poll events (opened 1, closed 0).

@@ -20,6 +20,7 @@
 #include "game/shell/screens.h"
 #include "game/shell/server_data.h"
 #include "game/shell/settings.h"
+#include "game/shell/setup_names.h"
 #include "interface/engine_call.h"
 #include "interface/plugin_api.h"
 
@@ -492,34 +493,37 @@ int CliCreateLocalBike(RiderSlot* s, int spectator)
     n += 4;
     EngNetClientSetEnteringData(entering, n);
 
-    // Session default setups of this track and bike.
+    // Session default setups of this track and bike; the garage's working
+    // bike becomes the local one, with the setup it has and no name.
     const ServerData& sd = gCliServerData;
-    char file[CAT_PATH_SIZE] = "";
-    const int bad = sd.layoutId[0]
-                        ? CatFormatPath(file, "%sprofiles\\%s\\setups\\%s\\%s\\%s\\default.ini", gGameFolders.userDir,
-                                        gGameFolders.profileName, sd.trackId, sd.layoutId, s->bikeId)
-                        : CatFormatPath(file, "%sprofiles\\%s\\setups\\%s\\%s\\default.ini", gGameFolders.userDir,
-                                        gGameFolders.profileName, sd.trackId, s->bikeId);
+    char folder[CAT_PATH_SIZE], file[CAT_PATH_SIZE] = "";
+    const int bad = SetupFolderPath(folder, sd.trackId, sd.layoutId, s->bikeId) != 0 ||
+                    CatFormatPath(file, "%s\\default.ini", folder) != 0;
     EngBikeGetSetup(s->physicsBike, &s->setup);
+    SetupSelection& local = gLocalSetup;
+    local.bike = s->physicsBike;
+    local.setup = s->setup;
+    local.name[0] = '\0';
     static const char* const keys[6] = {"testing", "wet_testing", "qualify", "race", "wet_qualify", "wet_race"};
-    gSessionSetupNames[0][0] = '\0';
+    char* const names[6] = {local.testing, local.wetTesting, local.qualify,
+                            local.race,    local.wetQualify, local.wetRace};
     for (int i = 0; i < 6; ++i) {
-        char* name = gSessionSetupNames[i + 1];
-        name[0] = '\0';
-        // Names longer than the 99 characters the record keeps are cut.
+        names[i][0] = '\0';
+        // A name too long for the record, or one the name rules refuse, is
+        // dropped rather than cut: a cut name would name another file.
         char value[260] = "";
-        if (!bad && EngIniReadString(file, "setup", keys[i], value, sizeof value) == 0)
-            StrCopy(name, 100, value);
+        if (!bad && EngIniReadString(file, "setup", keys[i], value, sizeof value) == 0 && SetupNameValid(value))
+            StrCopy(names[i], SETUP_NAME_SIZE, value);
     }
     const float point[3] = {0, 0, 0}, normal[3] = {0, 1, 0};
     EngPhyWorldSetGroundPlane(GARAGE_WORLD, point, normal);
     // A spectator who starts to ride after a world build gets a new one.
-    if (gCliGarageBike)
-        EngBikeDestroy(gCliGarageBike);
+    if (local.garageBike)
+        EngBikeDestroy(local.garageBike);
     int garage = 0;
     EngBikeCreate(&garage, GARAGE_WORLD, f.bikeFile, f.tyreFile, s->bikeId, f.riderFile, gCliServerData.limitedTyreSets,
                   0, 0);
-    gCliGarageBike = garage;
+    local.garageBike = garage;
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@
 #include "game/shell/server_data.h"
 #include "game/shell/screens.h"
 #include "game/shell/settings.h"
+#include "game/shell/setup_names.h"
 #include "game/shell/start_seams.h"
 #include "interface/engine_call.h"
 #include "interface/game_entry.h"
@@ -190,7 +192,7 @@ protected:
         CliClearSlots();
         CliFreeQueue();
         CliFreeMismatches();
-        gCliGarageBike = 0;
+        gLocalSetup = SetupSelection{};
         gCliServerData = ServerData{};
         std::snprintf(gCliServerData.trackId, sizeof gCliServerData.trackId, "demo_track");
         std::snprintf(gCliServerData.categories, sizeof gCliServerData.categories, "Sport");
@@ -428,6 +430,48 @@ TEST_F(CliClientTest, SpectatorBuildsNoBikeAndSendsOneEnteringItem)
         CliFreeQueue();
         CliClearSlots();
     }
+}
+
+// The session defaults of "default.ini" become the local setup's names; a
+// name too long for the record or one the name rules refuse is dropped, not
+// cut, since a cut name would name another file.
+TEST_F(CliClientTest, SessionDefaultsFromTheSetupFolder)
+{
+    FakeEngineStart();
+    InstallNet();
+    FakeEngineSetHandler(EC_INI_READ_STRING, [](const FakeCall* c) {
+        static const std::map<std::string, std::string> values = {
+            {"testing", "fast"},     {"wet_testing", std::string(100, 'a')},
+            {"qualify", "../x"},     {"race", "\\factory"},
+            {"wet_qualify", "*tmp"}, {"wet_race", "a\\b"}};
+        std::snprintf(static_cast<char*>(const_cast<void*>(c->slots[3].p)), static_cast<size_t>(c->slots[4].i), "%s",
+                      values.at(static_cast<const char*>(c->slots[2].p)).c_str());
+        return 0;
+    });
+    FakeEngineSetHandler(EC_BIKE_CREATE, [](const FakeCall* c) {
+        *static_cast<int*>(const_cast<void*>(c->slots[0].p)) = c->slots[1].i == 1 ? 5 : 6;
+        return 0;
+    });
+    StrCopy(gLocalSetup.name, sizeof gLocalSetup.name, "old");
+    gNet.own = Rider("Me", "demo600", 9);
+    CliBeginLoading();
+    CliQueueMessage(CLI_Q_INIT, 0, 0, nullptr, 0);
+    CliQueueMessage(CLI_Q_BIKE_DATA, 0, 0, nullptr, 0);
+    BuildAll();
+    const SetupSelection& local = gLocalSetup;
+    EXPECT_STREQ(local.name, "");
+    EXPECT_STREQ(local.testing, "fast");
+    EXPECT_STREQ(local.wetTesting, "");
+    EXPECT_STREQ(local.qualify, "");
+    EXPECT_STREQ(local.race, "\\factory");
+    EXPECT_STREQ(local.wetQualify, "*tmp");
+    EXPECT_STREQ(local.wetRace, "");
+    // The world's bike is the one the setups go to, the world-3 copy the
+    // garage's.
+    EXPECT_EQ(local.bike, 5);
+    EXPECT_EQ(local.garageBike, 6);
+    CliFreeQueue();
+    CliClearSlots();
 }
 
 TEST_F(CliClientTest, ServerChecksEndTheJoinWithTheirRows)

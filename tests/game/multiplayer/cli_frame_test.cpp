@@ -16,6 +16,7 @@
 #include "game/shell/control_actions.h"
 #include "game/shell/server_data.h"
 #include "game/shell/settings.h"
+#include "game/shell/setup_names.h"
 #include "interface/engine_call.h"
 #include "interface/plugin_api.h"
 #include "tests/fake_engine/fake_engine.h"
@@ -42,7 +43,7 @@ protected:
         gTscView = TscView{};
         gProfileSettings = ProfileSettings{};
         gCliServerData = ServerData{};
-        gCliSessionSetupPending = 0;
+        gLocalSetup = SetupSelection{};
         RaceCliInit(1, "Demo Park", 2000.0f);
         gLocalClient.inUse = 1;
         RiderSlot& s = gRiderSlots[0];
@@ -223,7 +224,7 @@ TEST_F(CliFrameTest, DepartedRidersAreLetGoInStagesAndLeavingFreesAll)
     EXPECT_EQ(FakeEngineCountOf(EC_SPR_RELEASE), 1);
     EXPECT_EQ(s.inUse, 0);
 
-    gCliGarageBike = 31;
+    gLocalSetup.garageBike = 31;
     gRiderSlots[0].teamLogo = 5;
     CliLeaveWorld();
     EXPECT_EQ(Last(EC_BIKE_DESTROY, 0), 31);
@@ -231,7 +232,7 @@ TEST_F(CliFrameTest, DepartedRidersAreLetGoInStagesAndLeavingFreesAll)
     EXPECT_EQ(FakeEngineCountOf(EC_PHY_WORLD_UNLOAD_TRACK), 2);
     EXPECT_EQ(FakeEngineCountOf(EC_PLG_SEND_EVENT_DEINIT), 1);
     EXPECT_EQ(gRiderSlots[0].inUse, 0);
-    EXPECT_EQ(gCliGarageBike, 0);
+    EXPECT_EQ(gLocalSetup.garageBike, 0);
 }
 
 TEST_F(CliFrameTest, RemoteModelsPositionsAndTheClassificationEachTick)

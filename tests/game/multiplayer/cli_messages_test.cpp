@@ -13,9 +13,11 @@
 #include "game/race/race_client.h"
 #include "game/race/race_event.h"
 #include "game/race/race_queries.h"
+#include "game/shell/cat_bikes.h"
 #include "game/shell/cat_tracks.h"
 #include "game/shell/game_globals.h"
 #include "game/shell/server_data.h"
+#include "game/shell/setup_names.h"
 #include "interface/engine_call.h"
 #include "interface/game_entry.h"
 #include "interface/plugin_api.h"
@@ -166,7 +168,7 @@ protected:
         std::memset(gSharedSetups, 0, sizeof gSharedSetups);
         std::memset(gTyreSetWear, 0, sizeof gTyreSetWear);
         gCliEventWeather = EventWeather{};
-        gCliSessionSetupPending = 0;
+        gLocalSetup = SetupSelection{};
         gCliServerData = ServerData{};
         gCliServerData.eventKind = 2;
         std::snprintf(gCliServerData.trackId, sizeof gCliServerData.trackId, "demo_track");
@@ -262,7 +264,7 @@ TEST_F(CliMessagesTest, InTheWorldNotificationsApplyAtOnce)
     EXPECT_EQ(FakeEngineCountOf(EC_PLG_SEND_RACE_SESSION), 1);
     ASSERT_EQ(FakeEngineCountOf(EC_PHY_EVENT_BUFFER_RESET), 1);
     EXPECT_EQ(FakeEngineLastCall(EC_PHY_EVENT_BUFFER_RESET)->slots[1].i, 1234);
-    EXPECT_EQ(gCliSessionSetupPending, 1);
+    EXPECT_EQ(gLocalSetup.sessionChanged, 1);
 
     // A lap start then a lap of the local rider: race and run records.
     uint8_t start[20] = {};
@@ -343,7 +345,7 @@ TEST_F(CliMessagesTest, BadServerDataChangesNothing)
     int current = -1, state = 0;
     RaceCliGetCurrentSession(&current, &state);
     EXPECT_EQ(current, 1);
-    EXPECT_EQ(gCliSessionSetupPending, 0);
+    EXPECT_EQ(gLocalSetup.sessionChanged, 0);
     EXPECT_EQ(FakeEngineCountOf(EC_PLG_SEND_RACE_SESSION), 0);
     EXPECT_EQ(FakeEngineCountOf(EC_PHY_EVENT_BUFFER_RESET), 0);
     // A pit stall the copy does not have reaches no replay row.
@@ -452,8 +454,11 @@ TEST_F(CliMessagesTest, RaceDirectorLinesAndTheStartSequenceState)
 TEST_F(CliMessagesTest, SessionDefaultSetupsByWeather)
 {
     SetLocalRider(1, "Me", 5, "demo600");
+    SetupSelection& local = gLocalSetup;
+    char* const names[6] = {local.testing, local.wetTesting, local.qualify,
+                            local.race,    local.wetQualify, local.wetRace};
     for (int i = 0; i < 6; ++i)
-        std::snprintf(gSessionSetupNames[i + 1], 100, "%s",
+        std::snprintf(names[i], 100, "%s",
                       (const char*[]){"testing", "wet_testing", "qualify", "race", "wet_qualify", "*wet_race"}[i]);
     static std::string path;
     FakeEngineSetHandler(EC_BIKE_LOAD_SETUP, [](const FakeCall* c) {
@@ -467,18 +472,39 @@ TEST_F(CliMessagesTest, SessionDefaultSetupsByWeather)
     for (const Row& r : {Row{2, 2, "wet_qualify"}, Row{3, 0, "race"}, Row{2, 1, "qualify"}, Row{4, 2, "*wet_race"}}) {
         RaceCliSetSessionIndex(r.session);
         gCliEventWeather.sessions[r.session - 1].condition = r.condition;
-        gCliSessionSetupPending = 1;
+        local.sessionChanged = 1;
         CliSwitchSessionSetup();
-        EXPECT_EQ(gCliSessionSetupPending, 0);
-        EXPECT_STREQ(gSessionSetupNames[0], r.name);
+        EXPECT_EQ(local.sessionChanged, 0);
+        EXPECT_STREQ(local.name, r.name);
     }
     EXPECT_NE(path.find("demo_track\\demo600\\wet_race.stt"), std::string::npos) << path;
     EXPECT_EQ(FakeEngineCountOf(EC_NET_CLIENT_SEND_ENTERING_INFO), 4);
     // A setup that does not load leaves the name empty but still goes out.
     FakeEngineSetResult(EC_BIKE_LOAD_SETUP, 1);
     CliLoadSessionSetup("gone");
-    EXPECT_STREQ(gSessionSetupNames[0], "");
+    EXPECT_STREQ(local.name, "");
     EXPECT_EQ(FakeEngineCountOf(EC_BIKE_SET_SETUP), 5);
+
+    // A backslash names a setup of the bike's own folder, as the garage
+    // stores it; a name the rules refuse loads the defaults from no file.
+    FakeEngineSetResult(EC_BIKE_LOAD_SETUP, 0);
+    FakeEngineSetHandler(EC_BIKE_LOAD_SETUP, [](const FakeCall* c) {
+        path = static_cast<const char*>(c->slots[2].p);
+        return path.empty() ? 1 : 0;
+    });
+    BikeInfo bike{};
+    std::snprintf(bike.folder, sizeof bike.folder, "demo600");
+    std::snprintf(bike.root, sizeof bike.root, "content/");
+    CatArrayAppend(&gBikes, bike);
+    CliLoadSessionSetup("\\factory");
+    EXPECT_EQ(path, "content/bikes\\demo600\\setups\\factory.stp");
+    EXPECT_STREQ(local.name, "\\factory");
+    for (const char* bad : {"..", "*../x", "a\\b", "\\"}) {
+        CliLoadSessionSetup(bad);
+        EXPECT_EQ(path, "") << bad;
+        EXPECT_STREQ(local.name, "") << bad;
+    }
+    CatArrayFree(&gBikes);
 }
 
 // ---- The message log ------------------------------------------------------------------
