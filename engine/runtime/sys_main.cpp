@@ -291,8 +291,7 @@ void SysBindRendererHooks()
     static const FxTagDrawHooks tagHooks = {FntLoad, FntRelease, FntTextWidthRaw, FntDrawRaw, DrwRectRaw};
     FxTagSetDrawHooks(&tagHooks);
     // The views' post effects draw the GUI's sprites.
-    static const ScnEffectSpriteHooks effectHooks = {SprLoad, SprRelease, SprDrawRaw, DrwTexQuadRaw,
-                                                     SprFrameChecksums};
+    static const ScnEffectSpriteHooks effectHooks = {SprLoad, SprRelease, SprDrawRaw, DrwTexQuadRaw, SprFrameChecksums};
     ScnEffectSetSpriteHooks(&effectHooks);
     GlSetHooks(&hooks);
 }

@@ -99,8 +99,8 @@ static void MakeTrailTexture(PostEffect* e)
     if (!gGlState || !e->trailPixels || e->trailTexture)
         return;
     GLuint texture = 0;
-    if (TexCreate2D(&texture, e->trailWidth, e->trailHeight, e->trailPixels, TEX_CLAMP_S | TEX_CLAMP_T,
-                    TEX_MIP_CHAIN, TEX_PIXELS_RGBA, 0) == 0)
+    if (TexCreate2D(&texture, e->trailWidth, e->trailHeight, e->trailPixels, TEX_CLAMP_S | TEX_CLAMP_T, TEX_MIP_CHAIN,
+                    TEX_PIXELS_RGBA, 0) == 0)
         e->trailTexture = texture;
 }
 

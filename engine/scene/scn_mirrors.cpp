@@ -246,7 +246,7 @@ void ScnCubeFaceView(const RenderTexture* texture, int face, SceneView* outView,
 {
     static const Vec3 kForward[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
     static const Vec3 kUp[6] = {{0, -1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}, {0, -1, 0}, {0, -1, 0}};
-    const Vec3& f = kForward[face], &u = kUp[face];
+    const Vec3 &f = kForward[face], &u = kUp[face];
     Vec3 r;
     Vec3Cross(&r, &f, &u);
     std::memset(outCamera, 0, sizeof(*outCamera));

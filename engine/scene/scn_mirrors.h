@@ -15,8 +15,7 @@ int ScnMirrorVisible(SceneView* view, ModelInstance* instance, int mirror);
 // 0 with the reflected view (far 200, mirrored, explicit frustum through the
 // mirror's rectangle); 1 when the view's camera is in or behind the mirror
 // plane, looks away from its face, or the mirror is 200 or more away.
-int ScnBuildMirrorView(SceneView* view, ModelInstance* instance, int mirror, SceneView* outView,
-                       ViewCamera* outCamera);
+int ScnBuildMirrorView(SceneView* view, ModelInstance* instance, int mirror, SceneView* outView, ViewCamera* outCamera);
 // The mirror's place this frame: its node's level-0 world matrix times its
 // matrix on the node, and the inverse.
 void ScnPlaceMirror(ModelInstance* instance, int mirror);

@@ -137,8 +137,8 @@ int ShwRender(ShadowObject* s, SceneView* view)
     if (!s->valid || !gGlState)
         return 1;
     const GlExtProcs& gl = gGlProcs;
-    const float d = std::max({std::fabs(s->boxMin.x), std::fabs(s->boxMax.x), std::fabs(s->boxMin.y),
-                              std::fabs(s->boxMax.y), 0.01f});
+    const float d = std::max(
+        {std::fabs(s->boxMin.x), std::fabs(s->boxMax.x), std::fabs(s->boxMin.y), std::fabs(s->boxMax.y), 0.01f});
     Mat4 toTexture;
     Mat4Identity(&toTexture);
     toTexture.m[0] = toTexture.m[5] = 1 / (2 * d);
@@ -198,8 +198,7 @@ static void ScnCollectShadowTree(MapTrack* t, int group, const SceneView* view, 
     const Vec3* gMax = reinterpret_cast<const Vec3*>(g->boxMax);
     if (ScnAabbOutsideFrustum(gMin, gMax, view))
         return;
-    if (lo.x >= gMax->x || hi.x <= gMin->x || lo.y >= gMax->y || hi.y <= gMin->y || lo.z >= gMax->z ||
-        hi.z <= gMin->z)
+    if (lo.x >= gMax->x || hi.x <= gMin->x || lo.y >= gMax->y || hi.y <= gMin->y || lo.z >= gMax->z || hi.z <= gMin->z)
         return;
     const int first = g->words[0], count = g->words[1];
     if (count > 0) {

@@ -69,16 +69,11 @@ TEST_F(EffectSlotTest, LoadingChecksTheSlotAndKeepsWhatIsThere)
         const char* path;
         int result;
     } cases[] = {
-        {"a bad type", 0, 0, "fx/bad.cfg", 1},
-        {"no file", 0, 0, "fx/none.cfg", 1},
-        {"view 10", 10, 0, "fx/drops.cfg", 1},
-        {"view -1", -1, 0, "fx/drops.cfg", 1},
-        {"an unused view", 3, 0, "fx/drops.cfg", 1},
-        {"slot 2", 0, 2, "fx/drops.cfg", 1},
-        {"slot -1", 0, -1, "fx/drops.cfg", 1},
-        {"slot 0", 0, 0, "fx/drops.cfg", 0},
-        {"slot 0 again", 0, 0, "fx/rain.cfg", 1},
-        {"slot 1", 0, 1, "fx/rain.cfg", 0},
+        {"a bad type", 0, 0, "fx/bad.cfg", 1},       {"no file", 0, 0, "fx/none.cfg", 1},
+        {"view 10", 10, 0, "fx/drops.cfg", 1},       {"view -1", -1, 0, "fx/drops.cfg", 1},
+        {"an unused view", 3, 0, "fx/drops.cfg", 1}, {"slot 2", 0, 2, "fx/drops.cfg", 1},
+        {"slot -1", 0, -1, "fx/drops.cfg", 1},       {"slot 0", 0, 0, "fx/drops.cfg", 0},
+        {"slot 0 again", 0, 0, "fx/rain.cfg", 1},    {"slot 1", 0, 1, "fx/rain.cfg", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ScnEffectLoad(c.view, c.slot, c.path), c.result) << c.what;

@@ -127,9 +127,9 @@ TEST_F(ShadowTest, OnlyVisibleEnabledCastersOfANearObjectCast)
         int hiddenA, hiddenB, enabledA, enabledB, detail;
         int casts;
     } cases[] = {
-        {"both shown", 0, 0, 1, 1, 0, 1},     {"both hidden", 1, 1, 1, 1, 0, 0},
-        {"both disabled", 0, 0, 0, 0, 0, 0},  {"one hidden, one disabled", 1, 0, 1, 0, 1, 0},
-        {"one shown", 1, 0, 1, 1, 1, 1},      {"far", 0, 0, 1, 1, 2, 0},
+        {"both shown", 0, 0, 1, 1, 0, 1},    {"both hidden", 1, 1, 1, 1, 0, 0},
+        {"both disabled", 0, 0, 0, 0, 0, 0}, {"one hidden, one disabled", 1, 0, 1, 0, 1, 0},
+        {"one shown", 1, 0, 1, 1, 1, 1},     {"far", 0, 0, 1, 1, 2, 0},
     };
     for (const auto& c : cases) {
         MdlSetHidden(a, c.hiddenA);
