@@ -266,9 +266,22 @@ TEST_F(SceneViewsTest, CastersDarkenTheRoadUnderTheBike)
     EXPECT_GT(c.darker, 50 * c.brighter) << "shadows only darken";
     EXPECT_LT(c.maxY, kH / 2 + 20) << "on the road, below the horizon";
     SrExpectGolden(shaded, kW, kH, "shadow_frame.tga", kOut, kTolerance, kShare);
+    // A new GL context remakes the targets and the casters' buffers.
+    ASSERT_EQ(SrChangeContext(kW, kH), 0);
+    ASSERT_EQ(s2->valid, 1);
+    SrExpectGolden(Render(camera), kW, kH, "shadow_frame.tga", kOut, kTolerance, kShare);
 
-    // Middle detail renders the half size directly; the picture stays a
-    // shadow of about the same place.
+    // Turned away, no view sees the receiver box: near as the casters are,
+    // no image is made this frame.
+    SrCamera away = camera;
+    for (int k : {0, 2})
+        away.target[k] = 2 * camera.eye[k] - camera.target[k];
+    Render(away);
+    EXPECT_EQ(s2->detail, 0);
+    EXPECT_EQ(s2->hasCasters, 1);
+    EXPECT_EQ(s2->rendered, 0);
+
+    // Middle detail renders the half size directly.
     for (int h : {scene_.bike, rider_}) {
         float at[16];
         std::memcpy(at, MdlFindInstance(h)->draw.world, sizeof(at));
@@ -278,6 +291,16 @@ TEST_F(SceneViewsTest, CastersDarkenTheRoadUnderTheBike)
     Render(camera);
     EXPECT_EQ(s2->detail, 1);
     EXPECT_EQ(s2->rendered, 1);
+    // Far off, nothing is updated or drawn.
+    for (int h : {scene_.bike, rider_}) {
+        float at[16];
+        std::memcpy(at, MdlFindInstance(h)->draw.world, sizeof(at));
+        at[11] += 200;
+        EngMdlSetMatrix(h, at);
+    }
+    Render(camera);
+    EXPECT_EQ(s2->detail, 2);
+    EXPECT_EQ(s2->hasCasters, 0);
 }
 
 // Straight down onto the road a single-level image holds a part lying on
