@@ -192,11 +192,11 @@
     X(164, SCN_VIEW_SET_VECTOR,                 ScnViewSetVector,              NOSTUB, (i,i,i,i),       ScnViewSetVector) \
     X(165, SCN_VIEW_SET_DISABLED,               ScnViewSetDisabled,            STUB,   (i,i),           ScnViewSetDisabled) \
     X(166, SCN_VIEW_DELETE,                     ScnViewDelete,                 STUB,   (i),             ScnViewDelete) \
-    X(167, SCN_EFFECT_LOAD,                     ScnEffectLoad,                 STUB,   (i,i,p),         NO_SERVICE) \
-    X(168, SCN_EFFECT_LOAD_TEXTURES,            ScnEffectLoadTextures,         NOSTUB, (p,p),           NO_SERVICE) \
-    X(169, SCN_EFFECT_QUERY,                    ScnEffectQuery,                NOSTUB, (i,i,p),         NO_SERVICE) \
-    X(170, SCN_EFFECT_SET_TRAIL,                ScnEffectSetTrail,             STUB,   (i,i,f,i,p,i,p), NO_SERVICE) \
-    X(171, SCN_EFFECT_DISABLE,                  ScnEffectDisable,              STUB,   (i,i),           NO_SERVICE) \
+    X(167, SCN_EFFECT_LOAD,                     ScnEffectLoad,                 STUB,   (i,i,p),         ScnEffectLoad) \
+    X(168, SCN_EFFECT_LOAD_TEXTURES,            ScnEffectLoadTextures,         NOSTUB, (p,p),           ScnEffectFileChecksum) \
+    X(169, SCN_EFFECT_QUERY,                    ScnEffectQuery,                NOSTUB, (i,i,p),         ScnEffectChecksum) \
+    X(170, SCN_EFFECT_SET_TRAIL,                ScnEffectSetTrail,             STUB,   (i,i,f,i,p,i,p), ScnEffectSetTrail) \
+    X(171, SCN_EFFECT_DISABLE,                  ScnEffectDisable,              STUB,   (i,i),           ScnEffectDisable) \
     X(172, LGT_GROUP_SET_VALUE,                 LgtGroupSetValue,              STUB,   (i,f),           ScnCameraSetFov) \
     X(173, LGT_GROUP_SET_MATRIX,                LgtGroupSetMatrix,             STUB,   (i,p),           ScnCameraSetMatrix) \
     X(174, LGT_GROUP_CREATE,                    LgtGroupCreate,                STUB,   (p),             ScnCameraCreate) \
@@ -239,17 +239,17 @@
     X(211, ENV_DELETE,                          EnvDelete,                     STUB,   (i),             EnvDelete) \
     X(212, MDL_SET_ENV_MAP,                     MdlSetEnvMap,                  STUB,   (i,i),           MdlSetEnvMap) \
     X(213, MDL_TRACK_SET_WET,                   MdlTrackSetWet,                STUB,   (i,i,f,f,f),     MdlTrackSetWet) \
-    X(214, SHW_CREATE,                          ShwCreate,                     STUB,   (p,i),           NO_SERVICE) \
-    X(215, SHW_ADD_CASTER,                      ShwAddCaster,                  STUB,   (i,i,p),         NO_SERVICE) \
-    X(216, SHW_ADD_CASTER_FOLDERS,              ShwAddCasterFolders,           STUB,   (i,i,p,p),       NO_SERVICE) \
-    X(217, SHW_ENABLE_CASTER,                   ShwEnableCaster,               STUB,   (i,i,i),         NO_SERVICE) \
-    X(218, SHW_DELETE,                          ShwDelete,                     STUB,   (i),             NO_SERVICE) \
-    X(219, SHW_CREATE_SINGLE,                   ShwCreateSingle,               STUB,   (p,i),           NO_SERVICE) \
-    X(220, SHW_SINGLE_ADD_CASTER,               ShwSingleAddCaster,            STUB,   (i,i,p),         NO_SERVICE) \
-    X(221, SHW_SINGLE_ADD_CASTER_FOLDERS,       ShwSingleAddCasterFolders,     STUB,   (i,i,p,p),       NO_SERVICE) \
-    X(222, SHW_DELETE_SINGLE,                   ShwDeleteSingle,               STUB,   (i),             NO_SERVICE) \
-    X(223, SHW_ADD_CASTER_ANIMATED,             ShwAddCasterAnimated,          STUB,   (i,i,i),         NO_SERVICE) \
-    X(224, SHW_SINGLE_ADD_CASTER_ANIMATED,      ShwSingleAddCasterAnimated,    STUB,   (i,i,i),         NO_SERVICE) \
+    X(214, SHW_CREATE,                          ShwCreate,                     STUB,   (p,i),           ShwCreate) \
+    X(215, SHW_ADD_CASTER,                      ShwAddCaster,                  STUB,   (i,i,p),         ShwAddCaster) \
+    X(216, SHW_ADD_CASTER_FOLDERS,              ShwAddCasterFolders,           STUB,   (i,i,p,p),       ShwAddCasterFolders) \
+    X(217, SHW_ENABLE_CASTER,                   ShwEnableCaster,               STUB,   (i,i,i),         ShwEnableCaster) \
+    X(218, SHW_DELETE,                          ShwDelete,                     STUB,   (i),             ShwDelete) \
+    X(219, SHW_CREATE_SINGLE,                   ShwCreateSingle,               STUB,   (p,i),           ShwCreateSingle) \
+    X(220, SHW_SINGLE_ADD_CASTER,               ShwSingleAddCaster,            STUB,   (i,i,p),         ShwSingleAddCaster) \
+    X(221, SHW_SINGLE_ADD_CASTER_FOLDERS,       ShwSingleAddCasterFolders,     STUB,   (i,i,p,p),       ShwSingleAddCasterFolders) \
+    X(222, SHW_DELETE_SINGLE,                   ShwDeleteSingle,               STUB,   (i),             ShwDeleteSingle) \
+    X(223, SHW_ADD_CASTER_ANIMATED,             ShwAddCasterAnimated,          STUB,   (i,i,i),         ShwAddCasterAnimated) \
+    X(224, SHW_SINGLE_ADD_CASTER_ANIMATED,      ShwSingleAddCasterAnimated,    STUB,   (i,i,i),         ShwSingleAddCasterAnimated) \
     X(225, FX_FLARE_CREATE,                     FxFlareCreate,                 NOSTUB, (p,i,p),         FxFlareCreate) \
     X(226, FX_FLARE_SET_POINTS,                 FxFlareSetPoints,              NOSTUB, (i,p),           FxFlareSetPoints) \
     X(227, FX_FLARE_DELETE,                     FxFlareDelete,                 NOSTUB, (i),             FxFlareDelete) \

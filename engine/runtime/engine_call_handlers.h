@@ -78,6 +78,8 @@
 #include "engine/scene/mdl_stamps.h"
 #include "engine/scene/mdl_track_layout.h"
 #include "engine/scene/mdl_track_objects.h"
+#include "engine/scene/scn_effects.h"
+#include "engine/scene/shw_shadows.h"
 #include "engine/scene/model_paint.h"
 #include "engine/scene/scn_frame.h"
 #include "engine/scene/scn_view.h"

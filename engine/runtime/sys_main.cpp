@@ -27,7 +27,9 @@
 #include "engine/scene/fx_sprites.h"
 #include "engine/scene/fx_trails.h"
 #include "engine/scene/scene_seams.h"
+#include "engine/scene/scn_effects.h"
 #include "engine/scene/scn_view.h"
+#include "engine/scene/shw_shadows.h"
 #include "engine/scene/scn_vr.h"
 #include "engine/audio/vid_player.h"
 #include "engine/audio/sound.h"
@@ -225,6 +227,18 @@ static int MdlCreateBackground(int* handle, const char* file)
     return MdlCreateFromFileSimple(handle, file, nullptr, 0);
 }
 
+// Sum of a sprite's per-frame pixel checksums, for the effect checksums.
+static int SprFrameChecksums(int handle, int* out)
+{
+    *out = 0;
+    const Sprite* s = SprFind(handle);
+    if (!s)
+        return 1;
+    for (int i = 0; i < s->frameCount && s->frames; i++)
+        *out += s->frames[i].checksum;
+    return 0;
+}
+
 // The GUI's side of the renderer: fonts and sprites start and stop with it,
 // follow its GL contexts and run their clocks on its tick. The model layer
 // starts with it.
@@ -255,6 +269,11 @@ void SysBindRendererHooks()
     hooks.start[5] = ScnCamerasInit;
     hooks.start[6] = ScnViewsInit;
     hooks.stop[5] = ScnCamerasInit;
+    // Shadow objects start with the renderer and follow its contexts.
+    hooks.start[1] = ShwInit;
+    hooks.stop[1] = ShwShutdown;
+    hooks.release[2] = ShwReleaseAll;
+    hooks.upload[2] = ShwRecreateAll;
     hooks.release[7] = ScnViewsReleaseAll;
     hooks.upload[7] = ScnViewsRecreateAll;
     hooks.scnRenderVrEyes = [] { ScnRenderVrEyes(); };
@@ -271,6 +290,9 @@ void SysBindRendererHooks()
     hooks.upload[6] = FxTrailRecreateAll;
     static const FxTagDrawHooks tagHooks = {FntLoad, FntRelease, FntTextWidthRaw, FntDrawRaw, DrwRectRaw};
     FxTagSetDrawHooks(&tagHooks);
+    // The views' post effects draw the GUI's sprites.
+    static const ScnEffectSpriteHooks effectHooks = {SprLoad, SprRelease, SprDrawRaw, DrwTexQuadRaw, SprFrameChecksums};
+    ScnEffectSetSpriteHooks(&effectHooks);
     GlSetHooks(&hooks);
 }
 

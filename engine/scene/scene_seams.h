@@ -10,5 +10,3 @@
 struct MapTrack;
 struct ModelInstance;
 struct SceneView;
-// Cube render textures: renders those marked for refresh.
-void ScnRenderCubeTexture(int index);

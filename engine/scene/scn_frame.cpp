@@ -16,6 +16,7 @@
 #include "engine/scene/mdl_track_objects.h"
 #include "engine/scene/scene_seams.h"
 #include "engine/scene/scn_cull.h"
+#include "engine/scene/scn_effects.h"
 #include "engine/scene/scn_render.h"
 #include "engine/scene/view_seams.h"
 
@@ -383,15 +384,7 @@ static void AddMirrorSlots(FrameSlots* frame)
             inst->currentLod = 0;
             MdlEnsureNodeMatrices(inst);
             for (int m = 0; m < inst->mirrorCount && m < MDL_MAX_MIRRORS && mirrors < SCN_MAX_MIRROR_SLOTS; m++) {
-                InstanceMirror* mirror = &inst->mirrors[m];
-                const ModelLod* lod = inst->lods[0];
-                if (lod && mirror->node >= 1 && mirror->node <= lod->nodeCount) {
-                    const auto* node = reinterpret_cast<const Mat4*>(lod->nodes[mirror->node - 1].draw.world);
-                    Mat4Mul(&mirror->world, node, &mirror->matrix);
-                } else {
-                    mirror->world = mirror->matrix;
-                }
-                Mat4InverseRigid(&mirror->worldInverse, &mirror->world);
+                ScnPlaceMirror(inst, m);
                 if (!ScnMirrorVisible(view, inst, m) || frame->count >= SCN_MAX_SLOTS)
                     continue;
                 ViewSlot* s = &frame->slots[frame->count];
@@ -589,7 +582,7 @@ int ScnRenderFrame(int timeMs)
     if (!noCubes) {
         const int textures = RtRenderTextureCount();
         for (int k = 0; k < textures; k++)
-            ScnRenderCubeTexture(k);
+            ScnRenderCubeTexture(RtFindRenderTexture(k + 1));
     }
     if (!o.words[10].i && !o.words[11].i)
         ScnDecideShadowDetail(frame);
@@ -609,6 +602,7 @@ int ScnRenderFrame(int timeMs)
             GlSetViewportFill(slot->view.x0, slot->view.bottom, slot->view.width, slot->view.height);
         }
         ScnRenderView(&slot->view, 0, 0, 0.0f);
+        ScnRenderPostEffects(&slot->view);
     }
     RtApplyGlow(glow);
 

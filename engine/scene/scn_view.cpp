@@ -3,6 +3,7 @@
 
 #include "engine/render/mtl_shading.h"
 #include "engine/scene/scn_cull.h"
+#include "engine/scene/scn_effects.h"
 
 #include <cstring>
 
@@ -34,11 +35,20 @@ void ScnViewsInit()
 }
 
 // Views hold GL objects only through their post effects' targets, buffers
-// and trail textures, which come with post-effect drawing; until then a
-// context change leaves the views as they are.
-void ScnViewsReleaseAll() {}
+// and trail textures; the loaded data stays across a context change.
+void ScnViewsReleaseAll()
+{
+    for (SceneView& v : gViews)
+        if (v.used)
+            ScnEffectReleaseGl(&v);
+}
 
-void ScnViewsRecreateAll() {}
+void ScnViewsRecreateAll()
+{
+    for (SceneView& v : gViews)
+        if (v.used)
+            ScnEffectRecreateGl(&v);
+}
 
 void ScnCamerasInit()
 {
@@ -134,6 +144,7 @@ int ScnViewDelete(int index)
     SceneView* v = ViewAt(index);
     if (!v)
         return 1;
+    ScnEffectFreeAll(v);
     std::memset(v, 0, sizeof(*v));
     return 0;
 }

@@ -6,6 +6,10 @@
 
 #include "engine/core/maths.h"
 #include "engine/core/rotation.h"
+#include "engine/render/gl_buffers.h"
+#include "engine/render/rt_stack.h"
+
+#include <cstdint>
 
 constexpr int SCN_VIEW_COUNT = 10;
 constexpr int SCN_CAMERA_COUNT = 12;
@@ -24,11 +28,53 @@ enum FrustumKind {
     FRUSTUM_TANGENTS = 2,
 };
 
-// A post-effect slot of a view; only its switches are kept until post
-// effects are drawn.
+// A screen-space overlay quad of a post effect: x, y normalised (y down),
+// angle in radians, size, sprite index into the tex sprites, value.
+struct PostEffectQuad {
+    float x, y;
+    float angle;
+    float size;
+    int sprite;
+    float value;
+};
+static_assert(sizeof(PostEffectQuad) == 24);
+
+// A trail segment: corners P1, P4, P2, P3 (x, y each), v at P1 and P4 and at
+// P2 and P3, intensity at P1 and P4 and at P2 and P3.
+struct EffectSegment {
+    float p1[2], p4[2], p2[2], p3[2];
+    float v14, v23;
+    float intensity14, intensity23;
+};
+static_assert(sizeof(EffectSegment) == 48);
+
+constexpr int SCN_EFFECT_TEXTURES = 10;
+
+// A post-effect slot of a view: sprite quads drawn over the view (type 1) or
+// a rain-drop refraction of the view's own picture (type 2).
 struct PostEffect {
     int type; // 0 none, 1 sprite quads, 2 rain-drop refraction
+    float threshold, factorMin, factorMax, factorExp;
     int enabled;
+    int baseSprite;
+    float baseOpacity;
+    int texCount;
+    int texSprites[SCN_EFFECT_TEXTURES];
+    int trailWidth, trailHeight;
+    uint8_t* trailPixels; // RGBA, owned
+    unsigned int trailTexture;
+    int quadCapacity, quadCount;
+    PostEffectQuad* quads;
+    int segmentCapacity, segmentCount;
+    EffectSegment* segments;
+    int bufferWidth, bufferHeight;
+    RenderTarget mask;
+    TargetSet sceneCopy;
+    RenderTarget refraction;
+    int blur;
+    RenderTarget blur1, blur2;
+    int dropsHeld; // the rain-drop programs are taken
+    MeshBuffer trail;
 };
 
 struct SceneView {

@@ -640,11 +640,12 @@ struct Parser {
             return Site(w);
         if (c == "surface") {
             int m = 0;
-            if (!Scene() || !item->edfs.back().map || w.size() != 3)
-                return Fail("surface CLASS MATERIAL inside a map's scene");
+            if (!Scene() || !item->edfs.back().map || w.size() < 3 || w.size() > 4 ||
+                (w.size() == 4 && w[3] != "static"))
+                return Fail("surface CLASS MATERIAL [static] inside a map's scene");
             if (!Material(w[2], &m))
                 return false;
-            item->surfaces.push_back(MdgSurfaceMaterial{w[1], m});
+            item->surfaces.push_back(MdgSurfaceMaterial{w[1], m, w.size() == 4});
             return true;
         }
         if (c == "object") {

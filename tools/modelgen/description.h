@@ -38,6 +38,8 @@
 //                                 one rotation from rest per frame
 //   map FILE                      a track file: its one scene holds the
 //                                 trackside objects
+//   surface CLASS MATERIAL [static]  the ribbon's material of a surface
+//                                 class; static chunks take the shadows
 //   site NAME DISTANCE LATERAL HEIGHT [TURN]  a root node beside the track:
 //                                 x towards the positive lateral side, y up
 //   surface CLASS MATERIAL        material of a surface class of the track's
@@ -71,8 +73,9 @@ struct MdgEdfFile {
 };
 
 struct MdgSurfaceMaterial {
-    std::string cls; // a surface class name, or "pit"
-    int material;    // in the map's scene
+    std::string cls;    // a surface class name, or "pit"
+    int material;       // in the map's scene
+    bool still = false; // "static": its chunks take the projected shadows
 };
 
 struct MdgAnmFile {

@@ -391,7 +391,13 @@ int MdgMapBytes(const TgnSurface& surface, const MdgItem& item, const MdgEdfFile
     int classMaterial[15];
     std::fill(classMaterial, classMaterial + 15, -1);
     int pitMaterial = -1;
+    // Chunk flag 1 (static) makes the renderer lay the shadow mask on them.
+    std::vector<int32_t> materialFlags;
     for (const MdgSurfaceMaterial& s : item.surfaces) {
+        if (s.still) {
+            materialFlags.resize(std::max(materialFlags.size(), static_cast<size_t>(s.material) + 1), 0);
+            materialFlags[static_cast<size_t>(s.material)] = 1;
+        }
         if (s.cls == "pit") {
             pitMaterial = s.material;
             continue;
@@ -481,7 +487,9 @@ int MdgMapBytes(const TgnSurface& surface, const MdgItem& item, const MdgEdfFile
             for (int32_t t = first; t < last; t++)
                 if (!layerFlags[static_cast<size_t>(t)] && triangleMaterial[static_cast<size_t>(t)] == m)
                     put(&mesh.triangles, &surface.triangles[static_cast<size_t>(3 * t)]);
-            Item it{{0, m, start, mesh.TriangleCount() - start, 0, 0}};
+            const int32_t flags =
+                static_cast<size_t>(m) < materialFlags.size() ? materialFlags[static_cast<size_t>(m)] : 0;
+            Item it{{flags, m, start, mesh.TriangleCount() - start, 0, 0}};
             VertexRange(mesh.triangles, it.w[2], it.w[3], &it.w[4], &it.w[5]);
             leaf.items.push_back(it);
         }

@@ -1,2 +1,3 @@
 # The picture test is the program's top: it hands the library EngineCall.
-set(MORVALE_TEST_DEPS engine_runtime)
+# The mirror picture writes its models with modelgen's writers.
+set(MORVALE_TEST_DEPS engine_runtime tools_modelgen)

@@ -1,0 +1,251 @@
+// Shadow images and their receivers: the casters' silhouettes drawn from the
+// light into the object's level targets, once a frame, and the track's
+// flat-pass geometry in reach drawn again into a view's shadow mask with the
+// image projected onto it.
+#include "engine/scene/shw_shadows.h"
+
+#include "engine/render/gl_procs.h"
+#include "engine/render/gl_screen_ratio.h"
+#include "engine/render/gl_state.h"
+#include "engine/render/mtl_passes.h"
+#include "engine/render/rt_glow.h"
+#include "engine/render/rt_stack.h"
+#include "engine/scene/mdl_animation.h"
+#include "engine/scene/mdl_instance.h"
+#include "engine/scene/mdl_nodes.h"
+#include "engine/scene/scn_cull.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+static const Mat4* AsMat4(const float* m)
+{
+    return reinterpret_cast<const Mat4*>(m);
+}
+
+static void LoadModelview(const Mat4* rowMajor)
+{
+    Mat4 t;
+    Mat4Transpose(&t, rowMajor);
+    gGlProcs.glLoadMatrixf(t.m);
+}
+
+// glOrtho (-m, m, -m, m, 0.1, 100) times diag(1, 1, -1, 1): the light looks
+// along +z.
+static void LoadOrtho(float m)
+{
+    const float n = 0.1f, f = 100.0f;
+    float p[16] = {};
+    p[0] = p[5] = 1 / m;
+    p[10] = 2 / (f - n);
+    p[14] = -(f + n) / (f - n);
+    p[15] = 1;
+    gGlProcs.glMatrixMode(GL_PROJECTION);
+    gGlProcs.glLoadMatrixf(p);
+    gGlProcs.glMatrixMode(GL_MODELVIEW);
+}
+
+// One chunk of a caster at grey level v: its texture's silhouette (alpha
+// tested or blended as the texture asks), or untextured without one.
+static void DrawCasterChunk(const ModelInstance* m, const ModelLod* lod, const MeshChunk* chunk, float v)
+{
+    const MeshBuffer* buffer = chunk->draw.buffer;
+    if (!buffer)
+        return;
+    const MaterialSlot* slot = nullptr;
+    if (chunk->material >= 0 && chunk->material < lod->materialCount) {
+        const int s = lod->materials[chunk->material].texture;
+        if (s >= 1 && s <= m->slotCount)
+            slot = &m->slots[s - 1];
+    }
+    const int transparent = (m->draw.flags & MDL_INST_TRANSPARENT) != 0;
+    gGlProcs.glColor4f(v, v, v, transparent ? m->draw.alpha : 1.0f);
+    if (slot && slot->texture) {
+        const MtlTexture* t = &slot->texture->gl;
+        const GLuint texture = MtlTextureFrame(t, slot->frame);
+        if (!texture)
+            return;
+        const int blended = (t->flags & MTL_TEX_BLENDED) != 0;
+        const int tested = !blended && (t->flags & MTL_TEX_ALPHA_TEST);
+        GlSetBlend(blended || transparent);
+        GlSetAlphaTest(tested, 0.5f);
+        MtlDrawTexturedUv1(buffer, chunk->draw.range, texture);
+    } else {
+        GlDisableTexUnits(0);
+        GlSetBlend(transparent);
+        GlSetAlphaTest(0, 0);
+        MtlDrawPositionsOnly(buffer, chunk->draw.range);
+    }
+}
+
+static void DrawCaster(ShadowObject* s, ShadowCaster* c, const Mat4* worldToLight)
+{
+    ModelInstance* m = c->model;
+    m->currentLod = 0;
+    MdlEnsureNodeMatrices(m);
+    MdlSkinVertices(m, 1);
+    MdlMorphVertices(m, 1);
+    const ModelLod* lod = m->lods[0];
+    for (int i = 0; i < lod->nodeCount; i++) {
+        const ModelNode* n = &lod->nodes[i];
+        if ((n->draw.flags & (MDL_NODE_HIDDEN | MDL_NODE_LOCKED)) || n->chunkCount <= 0)
+            continue;
+        if (n->draw.flags & MDL_NODE_SKINNED) {
+            LoadModelview(worldToLight);
+        } else {
+            Mat4 mv;
+            Mat4Mul(&mv, worldToLight, AsMat4(n->draw.world));
+            LoadModelview(&mv);
+        }
+        for (int k = 0; k < n->chunkCount; k++) {
+            const MeshChunk* chunk = &n->chunks[k];
+            float v = 1;
+            if (s->single) {
+                const float w = chunk->depth;
+                if (!(w < 0.5f))
+                    continue;
+                if (w > 0)
+                    v = 1 - 2 * w;
+            }
+            DrawCasterChunk(m, lod, chunk, v);
+        }
+    }
+}
+
+static int OutsideView(const Vec3* corners, const SceneView* view)
+{
+    for (const Plane& plane : view->planes) {
+        int out = 0;
+        for (int k = 0; k < 8; k++)
+            out += MthPlaneDistance(&corners[k], &plane) < 0;
+        if (out == 8)
+            return 1;
+    }
+    return 0;
+}
+
+int ShwRender(ShadowObject* s, SceneView* view)
+{
+    if (!s->hasCasters)
+        return 1;
+    if (s->rendered)
+        return 0;
+    ScnBuildFrustum(view);
+    if (OutsideView(s->receiverCorners, view))
+        return 1;
+    if (!s->valid || !gGlState)
+        return 1;
+    const GlExtProcs& gl = gGlProcs;
+    const float d = std::max(
+        {std::fabs(s->boxMin.x), std::fabs(s->boxMax.x), std::fabs(s->boxMin.y), std::fabs(s->boxMax.y), 0.01f});
+    Mat4 toTexture;
+    Mat4Identity(&toTexture);
+    toTexture.m[0] = toTexture.m[5] = 1 / (2 * d);
+    toTexture.m[3] = toTexture.m[7] = 0.5f;
+    Mat4Mul(reinterpret_cast<Mat4*>(s->projection), &toTexture, AsMat4(s->worldToLight));
+
+    // Near objects render at full size and are filtered down; middle ones
+    // render the last level directly.
+    const int full = s->detail == 0;
+    RenderTarget* target = full ? &s->levels[0] : &s->levels[s->levelCount - 1];
+    const int border = full ? 2 << (s->levelCount - 1) : 2;
+    const int edge = full ? s->size : s->size >> (s->levelCount - 1);
+    if (edge <= border || RtPushTarget(target) != 0)
+        return 1;
+    RtSelectFace(-1);
+    GlSetClearColor(0, 0, 0);
+    GlClearColorOnly();
+    gl.glViewport(0, 0, edge, edge);
+    LoadOrtho(static_cast<float>(edge) / static_cast<float>(edge - border) * d);
+    GlDisableTexUnits(0);
+    GlUseProgram(0);
+    GlSetLighting(0);
+    GlSetBlend(0);
+    GlSetAlphaTest(0, 0);
+    GlSetDepthTestOff(1);
+    for (int i = 0; i < s->casterCount && i < SHW_MAX_CASTERS; i++)
+        if (!s->casters[i].skip && s->casters[i].model)
+            DrawCaster(s, &s->casters[i], AsMat4(s->worldToLight));
+    GlSetBlend(0);
+    GlSetAlphaTest(0, 0);
+    RtResolveAndPop();
+    if (full && s->levelCount == 2 && RtPushTarget(&s->levels[1]) == 0) {
+        RtSelectFace(-1);
+        gl.glViewport(0, 0, s->size / 2, s->size / 2);
+        gl.glMatrixMode(GL_PROJECTION);
+        gl.glLoadIdentity();
+        gl.glMatrixMode(GL_MODELVIEW);
+        gl.glLoadIdentity();
+        gl.glColor4f(1, 1, 1, 1);
+        RtDrawTexturedQuad(static_cast<int>(s->levels[0].texture));
+        RtResolveAndPop();
+    }
+    GlSetDepthTestOff(0);
+    s->shadowTexture = s->levels[s->levelCount - 1].texture;
+    s->rendered = 1;
+    return 0;
+}
+
+// Drops a flat group outside the view or the receiver box, with its
+// children; a group holding a triangle range draws it whole.
+static void ScnCollectShadowTree(MapTrack* t, int group, const SceneView* view, const Vec3& lo, const Vec3& hi)
+{
+    if (group < 1 || group > t->flatGroupCount)
+        return;
+    const TrackGroup* g = &t->flatGroups[group - 1];
+    const Vec3* gMin = reinterpret_cast<const Vec3*>(g->boxMin);
+    const Vec3* gMax = reinterpret_cast<const Vec3*>(g->boxMax);
+    if (ScnAabbOutsideFrustum(gMin, gMax, view))
+        return;
+    if (lo.x >= gMax->x || hi.x <= gMin->x || lo.y >= gMax->y || hi.y <= gMin->y || lo.z >= gMax->z || hi.z <= gMin->z)
+        return;
+    const int first = g->words[0], count = g->words[1];
+    if (count > 0) {
+        // A range from the file that leaves the flat mesh draws nothing.
+        if (first >= 0 && first <= t->flatTriangleCount - count)
+            MtlDrawRange(&t->flatBuffer, {first, count, 0, t->flatVertexCount});
+        return;
+    }
+    // Children are later in the list; a child naming itself or an earlier
+    // group would loop.
+    for (int c : g->child)
+        if (c > group)
+            ScnCollectShadowTree(t, c, view, lo, hi);
+}
+
+static void DrawReceivers(HandleTable* table, MapTrack* track, SceneView* view, int maximum)
+{
+    if (!track || track->flatGroupCount <= 0)
+        return;
+    for (int i = 0, n = HndCount(table); i < n; i++) {
+        auto* s = static_cast<ShadowObject*>(HndGetAt(table, i, nullptr));
+        if (!s || !s->valid || !s->hasCasters || !s->rendered)
+            continue;
+        GlSetLighting(0);
+        if (maximum)
+            MtlBeginShadowMax(&track->flatBuffer, s->shadowTexture, s->projection, 1);
+        else
+            MtlBeginShadowMultiply(&track->flatBuffer, s->shadowTexture, s->projection, 1);
+        Vec3 lo = s->receiverCorners[0], hi = lo;
+        for (const Vec3& p : s->receiverCorners) {
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+        }
+        ScnCollectShadowTree(track, 1, view, lo, hi);
+        if (maximum)
+            MtlEndShadowMax();
+        else
+            MtlEndShadowBlend();
+    }
+}
+
+void ScnDrawShadowReceivers(MapTrack* track, SceneView* view)
+{
+    DrawReceivers(gShadows, track, view, 0);
+}
+
+void ScnDrawShadowReceivers2(MapTrack* track, SceneView* view)
+{
+    DrawReceivers(gShadowsSingle, track, view, 1);
+}

@@ -1,0 +1,231 @@
+// Shadow objects without a display: adding, enabling and deleting casters,
+// the per-frame placement of the casters in light space and the receiver
+// box, node maps that outlive their instance, and the single-level fade of
+// caster parts with their height above the ground.
+#include "engine/render/gl_front.h"
+#include "engine/scene/mdl_instance.h"
+#include "engine/scene/mdl_nodes.h"
+#include "engine/scene/mdl_texture.h"
+#include "engine/scene/shw_shadows.h"
+#include "tests/engine/scene/mdl_fixture.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+// A flat part 1 x 1 facing up at the node's origin, on two nodes.
+const char kCaster[] = "edf caster.edf\n"
+                       "texture skin 8 8 solid 200 200 200\n"
+                       "material s skin 1 1 1\n"
+                       "scene s\n"
+                       "node root - 0 0 0\n"
+                       "node low root 0 0 0\n"
+                       "node high root 3 0 0\n"
+                       "quad low s 0 0 0 1 1 -90 0 0\n"
+                       "quad high s 0 0 0 1 1 -90 0 0\n";
+
+class ShadowTest : public TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        gRendererSettings = RendererSettings{};
+        MdlInit();
+        ShwInit();
+        Write("caster.edf", MdlFixtureEdf(kCaster));
+        Write("small.edf", MdlFixtureEdf("edf small.edf\ntexture t 8 8 solid 1 1 1\nmaterial m t 1 1 1\n"
+                                         "scene s\nnode only - 0 0 0\nbox only m 0 0 0 1 1 1\n"));
+    }
+    void TearDown() override
+    {
+        int handle = 0;
+        while (HndGetAt(gShadows, 0, &handle))
+            ShwDelete(handle);
+        while (HndGetAt(gShadowsSingle, 0, &handle))
+            ShwDeleteSingle(handle);
+        HndFreeAll(gShadows);
+        HndFreeAll(gShadowsSingle);
+        MdlShutdown();
+        TempFolderTest::TearDown();
+    }
+    static int Make(const char* file)
+    {
+        int h = 0;
+        EXPECT_EQ(MdlCreateFromFileSimple(&h, file, nullptr, 0), 0) << file;
+        return h;
+    }
+    static void Place(int handle, float x, float y, float z)
+    {
+        const float m[16] = {1, 0, 0, x, 0, 1, 0, y, 0, 0, 1, z, 0, 0, 0, 1};
+        MdlSetMatrix(handle, m);
+        MdlUpdateAllInstances();
+    }
+};
+
+TEST_F(ShadowTest, AddingCastersReportsWhatWasNotAdded)
+{
+    const int scene = Make("caster.edf");
+    int two = 0, one = 0;
+    ASSERT_EQ(ShwCreate(&two, 128), 0);
+    ASSERT_EQ(ShwCreateSingle(&one, 64), 0);
+    EXPECT_EQ(static_cast<ShadowObject*>(HndFind(gShadows, two))->valid, 0) << "no targets without a display";
+    const struct {
+        const char* what;
+        int (*add)(int, int, const char*);
+        int shadow, instance;
+        const char* path;
+        int result;
+    } cases[] = {
+        {"two-level", ShwAddCaster, two, scene, "caster.edf", 0},
+        {"single-level", ShwSingleAddCaster, one, scene, "caster.edf", 0},
+        {"unknown shadow", ShwAddCaster, two + 5, scene, "caster.edf", 1},
+        {"a single-level handle in the two-level table", ShwAddCaster, one + 1, scene, "caster.edf", 1},
+        {"unknown scene instance", ShwAddCaster, two, scene + 9, "caster.edf", 1},
+        {"a model that does not load", ShwAddCaster, two, scene, "missing.edf", 1},
+        {"no path", ShwAddCaster, two, scene, nullptr, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.add(c.shadow, c.instance, c.path), c.result) << c.what;
+    const auto* s = static_cast<ShadowObject*>(HndFind(gShadows, two));
+    EXPECT_EQ(s->casterCount, 1) << "only the good caster was added";
+    // Twenty casters fit, the 21st is not added.
+    for (int i = 1; i < SHW_MAX_CASTERS; i++)
+        ASSERT_EQ(ShwAddCasterFolders(two, scene, "caster.edf", nullptr), 0) << i;
+    EXPECT_EQ(ShwAddCaster(two, scene, "caster.edf"), 1);
+    EXPECT_EQ(s->casterCount, SHW_MAX_CASTERS);
+    EXPECT_EQ(ShwAddCasterAnimated(two, scene, 1), 1);
+
+    EXPECT_EQ(ShwEnableCaster(two, scene, 0), 0);
+    EXPECT_EQ(ShwEnableCaster(two, scene + 9, 0), 1) << "no caster of that instance";
+    EXPECT_EQ(ShwEnableCaster(two + 1, scene, 0), 1) << "no such shadow";
+    EXPECT_EQ(ShwDelete(two), 0);
+    EXPECT_EQ(ShwDelete(two), 1);
+    EXPECT_EQ(ShwDeleteSingle(one + 1), 1);
+    EXPECT_EQ(ShwDeleteSingle(one), 0);
+}
+
+// Hidden, disabled or far: no casters, nothing to render or receive. A
+// visible caster's box is measured along the light and the receiver box
+// reaches 100 beyond it.
+TEST_F(ShadowTest, OnlyVisibleEnabledCastersOfANearObjectCast)
+{
+    const int a = Make("caster.edf"), b = Make("caster.edf");
+    Place(a, 10, 0, 20);
+    Place(b, 10, 0, 20);
+    int h = 0;
+    ASSERT_EQ(ShwCreate(&h, 128), 0);
+    ASSERT_EQ(ShwAddCaster(h, a, "caster.edf"), 0);
+    ASSERT_EQ(ShwAddCaster(h, b, "caster.edf"), 0);
+    auto* s = static_cast<ShadowObject*>(HndFind(gShadows, h));
+    const Vec3 down = {0, -1, 0};
+    const struct {
+        const char* what;
+        int hiddenA, hiddenB, enabledA, enabledB, detail;
+        int casts;
+    } cases[] = {
+        {"both shown", 0, 0, 1, 1, 0, 1},    {"both hidden", 1, 1, 1, 1, 0, 0},
+        {"both disabled", 0, 0, 0, 0, 0, 0}, {"one hidden, one disabled", 1, 0, 1, 0, 1, 0},
+        {"one shown", 1, 0, 1, 1, 1, 1},     {"far", 0, 0, 1, 1, 2, 0},
+    };
+    for (const auto& c : cases) {
+        MdlSetHidden(a, c.hiddenA);
+        MdlSetHidden(b, c.hiddenB);
+        ShwEnableCaster(h, a, c.enabledA);
+        ShwEnableCaster(h, b, c.enabledB);
+        s->detail = c.detail;
+        s->rendered = 1;
+        ShwUpdate(s, &down);
+        EXPECT_EQ(s->hasCasters, c.casts) << c.what;
+        EXPECT_EQ(s->rendered, 0) << c.what << ": a new frame renders again";
+    }
+    // Light from straight above (a light's direction points towards it):
+    // the receiver box spans the caster in x and z and reaches 100 down.
+    const Vec3 sun = {0, 1, 0};
+    MdlSetHidden(a, 0);
+    MdlSetHidden(b, 0);
+    s->detail = 0;
+    ShwUpdate(s, &sun);
+    ASSERT_EQ(s->hasCasters, 1);
+    Vec3 lo = s->receiverCorners[0], hi = lo;
+    for (const Vec3& p : s->receiverCorners) {
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+    const ModelInstance* inst = MdlFindInstance(a);
+    EXPECT_NEAR(lo.x, 10 + inst->boxMin.x, 1e-3);
+    EXPECT_NEAR(hi.x, 10 + inst->boxMax.x, 1e-3);
+    EXPECT_NEAR(lo.z, 20 + inst->boxMin.z, 1e-3);
+    EXPECT_NEAR(hi.z, 20 + inst->boxMax.z, 1e-3);
+    // The flat caster lies at height 0; the box starts at the light's eye,
+    // one above it.
+    EXPECT_NEAR(hi.y, 1, 1e-3);
+    EXPECT_NEAR(lo.y, -99, 1e-3);
+    // The light-space box is centred.
+    EXPECT_NEAR(s->boxMin.x, -s->boxMax.x, 1e-4);
+    EXPECT_NEAR(s->boxMin.y, -s->boxMax.y, 1e-4);
+    EXPECT_NEAR(s->boxMin.z, -s->boxMax.z, 1e-4);
+}
+
+// The node map indexes the instance the caster was made for. That
+// instance deleted and its handle reused by a model with fewer nodes, the
+// caster reads nothing beyond the new one's nodes.
+TEST_F(ShadowTest, ANodeMapOutlivesItsInstance)
+{
+    const int scene = Make("caster.edf");
+    int h = 0;
+    ASSERT_EQ(ShwCreateSingle(&h, 64), 0);
+    ASSERT_EQ(ShwSingleAddCaster(h, scene, "caster.edf"), 0);
+    auto* s = static_cast<ShadowObject*>(HndFind(gShadowsSingle, h));
+    ASSERT_EQ(s->casters[0].nodeCount, 3);
+    EXPECT_EQ(s->casters[0].nodeMap[2], 2);
+    ASSERT_EQ(MdlDelete(scene), 0);
+    ASSERT_EQ(Make("small.edf"), scene) << "the handle is reused";
+    MdlSetNodeRotation(scene, 1, 0, 30, 0);
+    MdlUpdateAllInstances();
+    s->detail = 0;
+    ShwUpdate(s, nullptr);
+    EXPECT_EQ(s->hasCasters, 1);
+}
+
+// Straight down onto flat ground, each part fades with its height: full on
+// the ground, gone from a quarter of its node box's diagonal up, and gone
+// where no ground lies under it.
+TEST_F(ShadowTest, SingleLevelPartsFadeWithTheirHeightAboveTheGround)
+{
+    Write("ground.map", MdlFixtureMap("", ""));
+    const int ground = Make("ground.map");
+    ASSERT_NE(MdlFindInstance(ground)->track, nullptr);
+    const int scene = Make("caster.edf");
+    int h = 0;
+    ASSERT_EQ(ShwCreateSingle(&h, 64), 0);
+    ASSERT_EQ(ShwSingleAddCaster(h, scene, "caster.edf"), 0);
+    auto* s = static_cast<ShadowObject*>(HndFind(gShadowsSingle, h));
+    s->detail = 0;
+    const ModelLod* lod = s->casters[0].model->lods[0];
+    const float diagonal = std::sqrt(2.0f); // a flat 1 x 1 part
+    const struct {
+        const char* what;
+        float x, y;
+        float lowMin, lowMax; // the ratio kept for the "low" part
+    } cases[] = {
+        {"on the ground", -3, 0, 0, 0},
+        {"a sixteenth of the diagonal up", -3, diagonal / 16, 0.25f - 1e-3f, 0.25f + 1e-3f},
+        {"at a quarter of the diagonal", -3, diagonal / 4, 0.5f - 1e-4f, 0.5f + 1e-4f},
+        {"no ground under it", 40, 0, 1e30f, 3.4e38f},
+    };
+    for (const auto& c : cases) {
+        Place(scene, c.x, c.y, 5);
+        ShwUpdate(s, nullptr);
+        ASSERT_EQ(s->hasCasters, 1) << c.what;
+        const float ratio = lod->nodes[1].chunks[0].depth;
+        EXPECT_GE(ratio, c.lowMin) << c.what;
+        EXPECT_LE(ratio, c.lowMax) << c.what;
+    }
+    EXPECT_EQ(MdlDelete(ground), 0);
+}
+
+} // namespace
