@@ -34,12 +34,6 @@ void ScnRenderLiveScreens() {}
 
 void ScnPlaceCubeFaces(ModelInstance*, RenderTexture*) {}
 
-void MdlTerrainResetLod(TrackTerrain*) {}
-
-void MdlTerrainSelectLod(TrackTerrain*, ModelInstance*, SceneView*, float) {}
-
-void MdlTerrainPreparePatches(TrackTerrain*) {}
-
 void MdlTerrainDrawDepth(TrackTerrain*, SceneView*, const float*) {}
 
 int MdlTerrainDraw(TrackTerrain*, ModelInstance*, SceneView*, const float*, int)

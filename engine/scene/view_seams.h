@@ -9,6 +9,7 @@
 #include "engine/core/handle_table.h"
 #include "engine/render/rt_target.h"
 #include "engine/scene/mdl_records.h"
+#include "engine/scene/mdl_terrain.h"
 #include "engine/scene/scn_view.h"
 
 // Projected shadows: what the frame and the view render read of a shadow
@@ -53,11 +54,8 @@ void ScnRenderLiveScreens();
 // for refresh.
 void ScnPlaceCubeFaces(ModelInstance* mapInstance, RenderTexture* texture);
 
-// Terrain and its level of detail, the terrain's and the track's vegetation
-// and the generated vegetation.
-void MdlTerrainResetLod(TrackTerrain* terrain);
-void MdlTerrainSelectLod(TrackTerrain* terrain, ModelInstance* instance, SceneView* view, float bias);
-void MdlTerrainPreparePatches(TrackTerrain* terrain);
+// Terrain drawing, the terrain's and the track's vegetation and the
+// generated vegetation.
 void MdlTerrainDrawDepth(TrackTerrain* terrain, SceneView* view, const float* modelview);
 int MdlTerrainDraw(TrackTerrain* terrain, ModelInstance* instance, SceneView* view, const float* modelview, int flags);
 void MdlTerrainDrawShadows(TrackTerrain* terrain, SceneView* view);

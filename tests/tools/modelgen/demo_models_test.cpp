@@ -8,6 +8,7 @@
 #include "engine/physics/centre_line.h"
 #include "tests/tools/modelgen/model_reader.h"
 #include "tools/modelgen/description.h"
+#include "tools/modelgen/terrain.h"
 #include "tools/modelgen/track_model.h"
 #include "tools/trackgen/circuit.h"
 #include "tools/trackgen/description.h"
@@ -837,9 +838,10 @@ TEST(DemoModels, WritingAgainGivesTheSameBytes)
     const Circuit& c = DemoCircuit();
     ASSERT_EQ(MdgLoadItem(kData + "tracks/morvalepark/modelgen.txt", kData, &item, &error, MdgTrackSite, &c.surface), 0)
         << error;
-    std::vector<uint8_t> map;
+    std::vector<uint8_t> map, terrain;
     ASSERT_EQ(MdgMapBytes(c.surface, item, item.edfs[0], &map, &error), 0) << error;
-    EXPECT_EQ(map, ReadBytes(kGen + "tracks/morvalepark/morvalepark.map"));
+    ASSERT_EQ(MdgTerrainBlock(MdgLandTerrain(c.surface.land), &terrain, &error), 0) << error;
+    EXPECT_EQ(MdgMp2Bytes(map, terrain), ReadBytes(kGen + "tracks/morvalepark/morvalepark.map"));
 }
 
 } // namespace
