@@ -417,7 +417,10 @@ void FillSlot(TrackTerrain* t, TerrainSlot* s)
     const TerrainPatch& q = t->patches[s->patch - 1];
     const int32_t N = t->patchSize;
     const int32_t h = (N - 1) >> s->level, n = h + 1;
-    MeshBuffer& b = s->buffer;
+    // Written into the client block (the buffer's arrays are offsets into
+    // the vertex buffer once it exists), then sent whole.
+    MeshBuffer b = s->buffer;
+    GlPointArrays(&b, b.clientBlock);
     auto* pos = reinterpret_cast<float*>(b.positions);
     auto* uv1 = reinterpret_cast<float*>(b.uv[0]);
     auto* uv2 = reinterpret_cast<float*>(b.uv[1]);

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int kTextureSize = 128;
-
 std::vector<uint8_t> Deflate(const std::vector<uint8_t>& in)
 {
     z_stream z{};
@@ -196,6 +194,27 @@ MdgTerrain MdgPatchTerrain(const TgnSurface& p)
     return t;
 }
 
+MdgTerrain MdgSeedTerrain()
+{
+    MdgTerrain t;
+    t.columns = 9;
+    t.rows = 9;
+    for (int32_t i = 0; i < 81; i++)
+        t.samples.push_back(static_cast<uint16_t>(1000 * (i % 9) + 300 * (i / 9)));
+    t.sizeX = 8;
+    t.sizeZ = 8;
+    t.heightScale = 10;
+    t.patchSize = 5;
+    t.levels = 2;
+    t.textureSize = 4;
+    std::vector<uint8_t> mask(81, 255);
+    for (int32_t i = 0; i < 20; i++)
+        mask[size_t(i)] = 0;
+    t.layers.push_back(Layer("seed_soil", "solid 90 70 50", 2, 1, {}));
+    t.layers.push_back(Layer("seed_grass", "solid 50 120 40", 2, 0.1f, mask));
+    return t;
+}
+
 int MdgTerrainBlock(const MdgTerrain& t, std::vector<uint8_t>* out, std::string* error)
 {
     const int32_t cells = t.patchSize - 1;
@@ -215,9 +234,9 @@ int MdgTerrainBlock(const MdgTerrain& t, std::vector<uint8_t>* out, std::string*
     for (const MdgTerrainLayer& l : t.layers) {
         MdgTexture tex;
         tex.name = l.name;
-        tex.width = kTextureSize;
-        tex.height = kTextureSize;
-        if (MdgMakeImage(&tex.base, kTextureSize, kTextureSize, -1, l.pattern, error))
+        tex.width = t.textureSize;
+        tex.height = t.textureSize;
+        if (MdgMakeImage(&tex.base, t.textureSize, t.textureSize, -1, l.pattern, error))
             return 1;
         MdgMaterial m;
         m.texture = 1;

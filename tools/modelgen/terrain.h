@@ -33,7 +33,11 @@ struct MdgTerrain {
     int32_t patchSize = 0, levels = 0;
     std::vector<MdgTerrainLayer> layers;
     int32_t version = MDG_MP2_VERSION; // 288 leaves out repeat v
+    int32_t textureSize = 128;         // of the layers' textures
 };
+
+// A small terrain of 2 x 2 patches, two layers and a mask: the fuzz seed.
+MdgTerrain MdgSeedTerrain();
 
 // The land of a circuit as a terrain: soil, grass masked off at the gravel
 // traps, sand there.

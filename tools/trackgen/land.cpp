@@ -14,8 +14,11 @@
 namespace {
 
 constexpr int kClassGravel = 12;
-constexpr float kHillRise = 60;  // distance from the edge over which hills ease in (m)
-constexpr float kSinkWidth = 10; // the land sinks below the ribbon over this far from its edge (m)
+constexpr float kHillRise = 60;     // distance over which hills ease in (m) ...
+constexpr float kFlatCollar = 12;   // ... from this far beyond the ribbon's edge (m)
+constexpr float kSinkWidth = 10;    // the land sinks below the ribbon over this far (m) ...
+constexpr float kKeepClose = 9;     // ... from this far inside its edge (m)
+constexpr float kEdgeBelow = 0.02f; // under the ribbon near its edge (m)
 
 struct EdgeSegment {
     float ax, az, ay, bx, bz, by;
@@ -49,6 +52,87 @@ bool OverTriangle(const float* a, const float* b, const float* c, double x, doub
         return false;
     *y = static_cast<float>(l1 * a[1] + l2 * b[1] + l3 * c[1]);
     return true;
+}
+
+// Where two strands of the circuit run close at different heights, a cell
+// cannot follow both edges by itself: the samples that nobody sees (under
+// the ribbon) and those in the flat collar beside it are nudged until the
+// land's triangles pass through the edges, the hidden ones never rising
+// above the ribbon.
+void FitEdges(const TgnLand& land, const std::vector<EdgeSegment>& segs, const std::vector<uint8_t>& inside,
+              const std::vector<float>& under, const std::vector<float>& near, std::vector<float>* height)
+{
+    struct Point {
+        double gx, gz;
+        float y;
+    };
+    const int32_t C = land.columns, R = land.rows;
+    std::vector<Point> points;
+    for (const EdgeSegment& e : segs) {
+        const double len = std::hypot(double(e.bx) - e.ax, double(e.bz) - e.az);
+        const int steps = std::max(1, static_cast<int>(std::ceil(len / 2)));
+        for (int k = 0; k <= steps; k++) {
+            const double f = double(k) / steps;
+            const double x = e.ax + f * (e.bx - e.ax), z = e.az + f * (e.bz - e.az);
+            points.push_back(Point{(x - land.originX) / land.sizeX * (C - 1), (z - land.originZ) / land.sizeZ * (R - 1),
+                                   static_cast<float>(e.ay + f * (e.by - e.ay))});
+        }
+    }
+    auto adjustable = [&](size_t i) { return inside[i] || near[i] < kFlatCollar; };
+    // Moves the adjustable corners so that the blend with weights w meets y.
+    auto nudge = [&](const size_t* corner, const double* w, int n, float y) {
+        double value = 0, sum = 0;
+        for (int k = 0; k < n; k++) {
+            value += w[k] * (*height)[corner[k]];
+            if (adjustable(corner[k]))
+                sum += w[k] * w[k];
+        }
+        if (sum < 1e-6)
+            return;
+        const double e = y - value;
+        for (int k = 0; k < n; k++) {
+            const size_t i = corner[k];
+            if (!adjustable(i))
+                continue;
+            float& h = (*height)[i];
+            h = static_cast<float>(h + e * w[k] / sum);
+            if (inside[i])
+                h = std::min(h, under[i] - kEdgeBelow);
+        }
+    };
+    for (int pass = 0; pass < 60; pass++) {
+        for (const Point& p : points) {
+            const int32_t c = std::clamp(static_cast<int32_t>(p.gx), 0, C - 2);
+            const int32_t r = std::clamp(static_cast<int32_t>(p.gz), 0, R - 2);
+            const double fx = p.gx - c, fz = p.gz - r;
+            // The terrain's diagonal runs from (c, r + 1) to (c + 1, r).
+            size_t corner[3];
+            double w[3];
+            const size_t a = size_t(r) * size_t(C) + size_t(c);
+            if (fx + fz <= 1) {
+                corner[0] = a;
+                corner[1] = a + size_t(C);
+                corner[2] = a + 1;
+                w[0] = 1 - fx - fz;
+                w[1] = fz;
+                w[2] = fx;
+            } else {
+                corner[0] = a + size_t(C) + 1;
+                corner[1] = a + size_t(C);
+                corner[2] = a + 1;
+                w[0] = fx + fz - 1;
+                w[1] = 1 - fx;
+                w[2] = 1 - fz;
+            }
+            nudge(corner, w, 3, p.y);
+            // The terrain blends the cell bilinearly: it passes through the
+            // edge too, which keeps the cell from twisting away from the
+            // triangles.
+            const size_t quad[4] = {a, a + 1, a + size_t(C), a + size_t(C) + 1};
+            const double bw[4] = {(1 - fx) * (1 - fz), fx * (1 - fz), (1 - fx) * fz, fx * fz};
+            nudge(quad, bw, 4, p.y);
+        }
+    }
 }
 
 } // namespace
@@ -88,7 +172,7 @@ int TgnBuildLand(const TgnSurface& s, const TgnRibbonEdges& edges, TgnLand* out,
 
     const int32_t C = out->columns, R = out->rows;
     const size_t n = size_t(C) * size_t(R);
-    std::vector<float> height(n, 0.0f), under(n, -1e30f);
+    std::vector<float> height(n, 0.0f), under(n, -1e30f), near(n, 0.0f);
     std::vector<uint8_t> inside(n, 0);
     out->gravel.assign(n, 0);
     auto X = [&](int32_t c) { return out->originX + static_cast<double>(c) * out->sizeX / (C - 1); };
@@ -150,14 +234,23 @@ int TgnBuildLand(const TgnSurface& s, const TgnRibbonEdges& edges, TgnLand* out,
             }
             const size_t i = size_t(r) * size_t(C) + size_t(c);
             float y;
+            // Within a cell or so of the edge the land keeps just under the
+            // ribbon, so that where two strands run close the cells between
+            // them do not dip; further in it sinks to its full depth.
             if (inside[i])
-                y = under[i] - TGN_LAND_BELOW * Smooth(static_cast<float>(nearest) / kSinkWidth);
+                y = under[i] - kEdgeBelow -
+                    (TGN_LAND_BELOW - kEdgeBelow) * Smooth((static_cast<float>(nearest) - kKeepClose) / kSinkWidth);
             else
-                y = static_cast<float>(hsum / wsum) + Hills(x, z) * Smooth(static_cast<float>(nearest) / kHillRise);
+                y = static_cast<float>(hsum / wsum) +
+                    Hills(x, z) * Smooth((static_cast<float>(nearest) - kFlatCollar) / kHillRise);
             height[i] = y;
-            minY = std::min(minY, y);
-            maxY = std::max(maxY, y);
+            near[i] = static_cast<float>(nearest);
         }
+    FitEdges(*out, segs, inside, under, near, &height);
+    for (float y : height) {
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    }
     // A metre of room on both sides keeps the rounding inside the range.
     out->originY = std::floor(minY) - 1;
     out->heightScale = std::ceil(maxY) + 1 - out->originY;

@@ -2,7 +2,11 @@
 // slot shares, level choice and patch filling (skirts, reuse, coarser levels
 // when fine slots run out), the height query, the dig overlay, and blocks
 // damaged every way the reader must refuse.
+#include "engine/physics/ground_deform.h"
+#include "engine/physics/surface_query.h"
+#include "engine/physics/track_surface.h"
 #include "engine/scene/mdl_load.h"
+#include "engine/scene/mdl_track_query.h"
 #include "engine/scene/mdl_terrain.h"
 #include "engine/scene/mdl_texture.h"
 #include "tests/support/temp_folder.h"
@@ -13,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -453,6 +458,226 @@ TEST_F(TerrainTest, MasksMustInflateToTheirSize)
         Put(&bad, at, w);
         EXPECT_EQ(Load(bad), nullptr) << w;
     }
+}
+
+const std::string kGen = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/";
+
+struct Surface {
+    TrackSurface s{};
+    ~Surface() { SrfFreeDeform(&s); }
+};
+
+TEST_F(TerrainTest, DemoLandIsOneForThePictureAndThePhysics)
+{
+    Surface phys;
+    ASSERT_EQ(SrfReadFile(&phys.s, (kGen + "morvalepark.trp").c_str()), 0) << "run the trackgen_content target";
+    loaded_.emplace_back();
+    ModelInstance& map = loaded_.back();
+    std::memset(&map, 0, sizeof(map));
+    ASSERT_EQ(MdlLoadFile(&map, (kGen + "morvalepark.map").c_str(), "", nullptr, 0), 0);
+    const TrackTerrain* t = map.terrain;
+    ASSERT_NE(t, nullptr);
+    // The land's vertices follow the ribbon's in the physics' ground.
+    const int land = phys.s.vertexCount - t->columns * t->rows;
+    ASSERT_GT(land, 0);
+    EXPECT_FLOAT_EQ(phys.s.vertices[3 * land], t->originX);
+    EXPECT_FLOAT_EQ(phys.s.vertices[3 * land + 2], t->originZ);
+
+    // Every way of asking agrees over the infield, the margin and under the
+    // ribbon (the reference height picks the land there): only the terrain's
+    // bilinear blend differs from the triangles' plane inside a cell.
+    const float tolerance = 0.05f;
+    // Where the land meets the ribbon's edge: a few centimetres, a little
+    // more only where the outline steps between two profiles at the line.
+    const float step = 0.12f;
+    int points = 0;
+    auto agree = [&](float x, float z, float reference, const char* where) {
+        float h = 0, ph = 0, n[3];
+        int32_t cls = 0;
+        SurfaceValue value{};
+        ASSERT_EQ(MdlTerrainHeight(t, x, z, &h), 0) << where << " " << x << " " << z;
+        if (reference > 1e29f)
+            reference = h;
+        ASSERT_EQ(SrfMeshHitNearest(&phys.s, &ph, n, &cls, &value, x, z, reference), 1)
+            << where << " " << x << " " << z;
+        Vec3 p{}, normal{};
+        ASSERT_EQ(MdlGroundQuery(map.track, t, &p, &normal, x, reference, z), 1);
+        EXPECT_NEAR(ph, reference, tolerance) << where << " " << x << " " << z;
+        EXPECT_NEAR(p.y, reference, tolerance) << where << " " << x << " " << z;
+        points++;
+    };
+    for (float x = t->originX + 0.3f; x < t->originX + t->sizeX; x += 23.3f)
+        for (float z = t->originZ + 0.7f; z < t->originZ + t->sizeZ; z += 21.9f)
+            agree(x, z, 1e30f, "land");
+    // The ribbon's outer edges (edges of one ribbon triangle only, matched by
+    // place: strips repeat the rows where they meet): the land meets them
+    // without a step.
+    using Place = std::pair<long, long>;
+    auto place = [&](int32_t v) {
+        return Place{std::lround(phys.s.vertices[3 * v] * 1000), std::lround(phys.s.vertices[3 * v + 2] * 1000)};
+    };
+    std::map<std::pair<Place, Place>, int> uses;
+    std::vector<std::pair<int32_t, int32_t>> ribbonEdges;
+    for (int i = 0; i < phys.s.triangleCount; i++) {
+        const int32_t* v = &phys.s.triangles[3 * i];
+        if (v[0] >= land || v[1] >= land || v[2] >= land)
+            continue;
+        for (int k = 0; k < 3; k++) {
+            uses[std::minmax(place(v[k]), place(v[(k + 1) % 3]))]++;
+            ribbonEdges.emplace_back(v[k], v[(k + 1) % 3]);
+        }
+    }
+    // Edges inside the ribbon (where rows of two profiles meet) have ribbon
+    // just beyond them too.
+    std::map<Place, std::vector<int>> buckets;
+    auto bucket = [](float x, float z) {
+        return Place{std::lround(std::floor(x / 16)), std::lround(std::floor(z / 16))};
+    };
+    for (int i = 0; i < phys.s.triangleCount; i++) {
+        const int32_t* v = &phys.s.triangles[3 * i];
+        if (v[0] >= land || v[1] >= land || v[2] >= land)
+            continue;
+        float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
+        for (int k = 0; k < 3; k++)
+            for (int a = 0; a < 2; a++) {
+                lo[a] = std::min(lo[a], phys.s.vertices[3 * v[k] + 2 * a]);
+                hi[a] = std::max(hi[a], phys.s.vertices[3 * v[k] + 2 * a]);
+            }
+        for (long bx = std::lround(std::floor(lo[0] / 16)); bx <= std::lround(std::floor(hi[0] / 16)); bx++)
+            for (long bz = std::lround(std::floor(lo[1] / 16)); bz <= std::lround(std::floor(hi[1] / 16)); bz++)
+                buckets[{bx, bz}].push_back(i);
+    }
+    auto onRibbon = [&](float x, float z) {
+        for (int i : buckets[bucket(x, z)]) {
+            const int32_t* v = &phys.s.triangles[3 * i];
+            const float* p0 = &phys.s.vertices[3 * v[0]];
+            const float* p1 = &phys.s.vertices[3 * v[1]];
+            const float* p2 = &phys.s.vertices[3 * v[2]];
+            const float d = (p1[0] - p0[0]) * (p2[2] - p0[2]) - (p2[0] - p0[0]) * (p1[2] - p0[2]);
+            if (std::fabs(d) < 1e-9f)
+                continue;
+            const float u = ((x - p0[0]) * (p2[2] - p0[2]) - (p2[0] - p0[0]) * (z - p0[2])) / d;
+            const float w = ((p1[0] - p0[0]) * (z - p0[2]) - (x - p0[0]) * (p1[2] - p0[2])) / d;
+            if (u >= 0 && w >= 0 && u + w <= 1)
+                return true;
+        }
+        return false;
+    };
+    int edgePoints = 0;
+    float worst = 0;
+    for (const auto& [ia, ib] : ribbonEdges) {
+        if (uses[std::minmax(place(ia), place(ib))] != 1)
+            continue;
+        {
+            const float* a = &phys.s.vertices[3 * ia];
+            const float* b = &phys.s.vertices[3 * ib];
+            const float mx = (a[0] + b[0]) / 2, mz = (a[2] + b[2]) / 2;
+            float nx = b[2] - a[2], nz = a[0] - b[0];
+            const float len = std::hypot(nx, nz);
+            if (len < 1e-4f)
+                continue;
+            nx *= 0.3f / len;
+            nz *= 0.3f / len;
+            // One side is the edge's own triangle: an outer edge has no
+            // ribbon on the other.
+            if (onRibbon(mx + nx, mz + nz) && onRibbon(mx - nx, mz - nz))
+                continue;
+        }
+        const float* a = &phys.s.vertices[3 * ia];
+        const float* b = &phys.s.vertices[3 * ib];
+        for (float f : {0.0f, 0.5f}) {
+            const float x = a[0] + f * (b[0] - a[0]), y = a[1] + f * (b[1] - a[1]), z = a[2] + f * (b[2] - a[2]);
+            float h = 0;
+            ASSERT_EQ(MdlTerrainHeight(t, x, z, &h), 0);
+            EXPECT_NEAR(h, y, step) << "edge " << x << " " << z;
+            agree(x, z, h, "edge");
+            float ph = 0, n[3];
+            int32_t cls = 0;
+            SurfaceValue value{};
+            ASSERT_EQ(SrfMeshHitNearest(&phys.s, &ph, n, &cls, &value, x, z, y), 1);
+            EXPECT_NEAR(ph, y, step) << "edge " << x << " " << z;
+            worst = std::max(worst, std::fabs(h - y));
+            edgePoints++;
+        }
+    }
+    EXPECT_GT(points, 5000);
+    EXPECT_GT(edgePoints, 1000);
+    EXPECT_LT(worst, step);
+    // A tie goes to the terrain: its normal is straight up.
+    float h = 0;
+    const float x = t->originX + 10, z = t->originZ + 10;
+    ASSERT_EQ(MdlTerrainHeight(t, x, z, &h), 0);
+    Vec3 p{}, normal{};
+    ASSERT_EQ(MdlGroundQuery(nullptr, t, &p, &normal, x, h, z), 1);
+    EXPECT_EQ(normal.y, 1);
+    EXPECT_EQ(p.y, h);
+}
+
+TEST_F(TerrainTest, PhysicsRutsDigTheTerrain)
+{
+    Surface phys;
+    const std::string patch = std::string(MORVALE_BINARY_DIR) + "/testdata/gravel_patch";
+    ASSERT_EQ(SrfOpen(&phys.s, (patch + ".trh").c_str(), nullptr, nullptr, nullptr, nullptr, 1, 0), 0);
+    Write("patch.map", Read(patch + ".mp2"));
+    loaded_.emplace_back();
+    ModelInstance& map = loaded_.back();
+    std::memset(&map, 0, sizeof(map));
+    ASSERT_EQ(MdlLoadFile(&map, "patch.map", "", nullptr, 0), 0) << "run the modelgen_content target";
+    TrackTerrain* t = map.terrain;
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->layerCount, 2);
+    auto same = [&](float x, float z) {
+        float h = 0, ph = 0, n[3];
+        ASSERT_EQ(MdlTerrainHeight(t, x, z, &h), 0);
+        ASSERT_EQ(SrfHeightAt(&phys.s, &ph, n, x, z), 1);
+        EXPECT_NEAR(h, ph, 0.002f) << x << " " << z;
+    };
+    for (float x = 0.1f; x < 20; x += 1.3f)
+        for (float z = 0.2f; z < 15; z += 1.1f)
+            same(x, z);
+
+    // The overlay on the physics' own tiles; a frame fills every patch.
+    int columns, rows, bytes, tw, th;
+    SrfGetHeightGridSize(&phys.s, &columns, &rows, &bytes, &tw, &th);
+    ASSERT_EQ(MdlTerrainCreateOverlay(t, columns, rows, tw, th), 0);
+    Camera cam(10, 3, 7);
+    Frame(t, cam);
+    const int filled = t->fills;
+    EXPECT_EQ(filled, t->patchCount);
+
+    // Two wheels ride across the grass beside the gravel.
+    for (float z = 0.5f; z < 14; z += 0.25f) {
+        ASSERT_EQ(SrfDeformAdd(&phys.s, 4.1f, z, 0.02), 0);
+        ASSERT_EQ(SrfDeformAdd(&phys.s, 5.6f, z, 0.02), 0);
+    }
+    ASSERT_EQ(SrfDeformWriteBlock2(&phys.s, phys.s.deform.delta, 0), 0);
+    int16_t* depths = nullptr;
+    uint8_t* changed = nullptr;
+    ASSERT_EQ(SrfDeformExport(&phys.s, &depths, &changed), 0);
+    ASSERT_EQ(MdlTerrainUpdateOverlay(t, reinterpret_cast<const uint16_t*>(depths), changed), 0);
+    for (float z = 0.5f; z < 14; z += 0.7f)
+        for (float x : {4.0f, 4.1f, 5.6f, 7.0f})
+            same(x, z);
+    float rut = 0, beside = 0;
+    MdlTerrainHeight(t, 4, 7.5f, &rut);
+    MdlTerrainHeight(t, 7, 7.5f, &beside);
+    const uint16_t* base = t->baseHeights;
+    EXPECT_LT(t->heights[15 * columns + 8], base[15 * columns + 8]) << "lower in the rut";
+    EXPECT_EQ(t->heights[15 * columns + 14], base[15 * columns + 14]);
+    // The grass thins in the ruts and stays whole beside them.
+    const uint8_t* grass = t->layers[1].coverage;
+    EXPECT_LT(grass[15 * (columns - 1) + 8], 255);
+    EXPECT_EQ(grass[15 * (columns - 1) + 14], 255);
+
+    // The next frame refills the dirty patches only, then nothing.
+    int dirty = 0;
+    for (int i = 0; i < t->patchCount; i++)
+        dirty += t->patches[i].dirty;
+    EXPECT_GT(dirty, 0);
+    Frame(t, cam);
+    EXPECT_EQ(t->fills, filled + dirty);
+    Frame(t, cam);
+    EXPECT_EQ(t->fills, filled + dirty);
 }
 
 } // namespace
