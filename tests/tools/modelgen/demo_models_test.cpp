@@ -703,13 +703,18 @@ TEST(DemoTrackModel, RibbonIsThePhysicsSurfaceAndFacesUp)
             float x, z;
             SrfCentreFindSegment(&c.line, d, lateral, &x, &z);
             const float ref = TgnCentreHeight(s, d);
-            // Expected: the trackgen surface itself.
+            // Expected: the trackgen surface itself, on top of the land.
             bool found = false;
-            float expected = 0;
-            for (int32_t t = 0; t < ribbon && !found; t++)
-                found = HeightOn(At(s.vertices, s.triangles[static_cast<size_t>(3 * t)]),
-                                 At(s.vertices, s.triangles[static_cast<size_t>(3 * t + 1)]),
-                                 At(s.vertices, s.triangles[static_cast<size_t>(3 * t + 2)]), x, z, &expected);
+            float expected = -1e30f;
+            for (int32_t t = 0; t < ribbon; t++) {
+                float h;
+                if (HeightOn(At(s.vertices, s.triangles[static_cast<size_t>(3 * t)]),
+                             At(s.vertices, s.triangles[static_cast<size_t>(3 * t + 1)]),
+                             At(s.vertices, s.triangles[static_cast<size_t>(3 * t + 2)]), x, z, &h)) {
+                    found = true;
+                    expected = std::max(expected, h);
+                }
+            }
             if (!found)
                 continue; // beyond the ribbon's edge here
             samples++;
@@ -720,7 +725,8 @@ TEST(DemoTrackModel, RibbonIsThePhysicsSurfaceAndFacesUp)
             EXPECT_GT(n.y, 0) << "ground normal up at " << d;
             // The drawn ribbon: same height, facing up by (p2 - p0) x (p1 - p0).
             bool drawn = false;
-            for (int32_t t = 0; t < ribbon && !drawn; t++) {
+            float top = -1e30f;
+            for (int32_t t = 0; t < ribbon; t++) {
                 const Vec3 a = At(m.main.positions, m.main.triangles[static_cast<size_t>(3 * t)]),
                            b = At(m.main.positions, m.main.triangles[static_cast<size_t>(3 * t + 1)]),
                            cc = At(m.main.positions, m.main.triangles[static_cast<size_t>(3 * t + 2)]);
@@ -728,7 +734,7 @@ TEST(DemoTrackModel, RibbonIsThePhysicsSurfaceAndFacesUp)
                 if (!HeightOn(a, b, cc, x, z, &h))
                     continue;
                 drawn = true;
-                EXPECT_NEAR(h, expected, 0.001f);
+                top = std::max(top, h);
                 Vec3 e1, e2, f;
                 Vec3Sub(&e1, &cc, &a);
                 Vec3Sub(&e2, &b, &a);
@@ -736,6 +742,7 @@ TEST(DemoTrackModel, RibbonIsThePhysicsSurfaceAndFacesUp)
                 EXPECT_GT(f.y, 0) << "drawn ribbon faces up at " << d;
             }
             EXPECT_TRUE(drawn) << d << " " << lateral;
+            EXPECT_NEAR(top, expected, 0.001f) << d << " " << lateral;
         }
     }
     EXPECT_GT(samples, 100);

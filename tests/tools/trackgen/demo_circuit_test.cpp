@@ -141,8 +141,13 @@ TEST_F(DemoCircuit, AnswersTheSurfaceQueries)
     EXPECT_FLOAT_EQ(length, sSurface.main.length);
     int count = 0, a = 0, b = 0;
     SrfGetChecksums(&sSurface, &count, &a, &b);
-    // Every vertex, triangle index, class and zone is counted.
-    EXPECT_EQ(count, sSurface.vertexCount * 12 + sSurface.triangleCount * 20);
+    // Every vertex, triangle index, class and zone is counted, and the
+    // object mesh's vertices, triangles and materials.
+    EXPECT_EQ(count, sSurface.vertexCount * 12 + sSurface.triangleCount * 20 + sSurface.objectVertexCount * 12 +
+                         sSurface.objectTriangleCount * 16);
+    // The pit building, the stand's lower tiers, the gantry's and the video
+    // wall's posts and five tyre walls: thirteen boxes.
+    EXPECT_EQ(sSurface.objectTriangleCount, 13 * 12);
     EXPECT_NE(a, 0);
     EXPECT_NE(b, 0);
     // The bounds are the ground's own.
