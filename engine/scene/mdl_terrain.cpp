@@ -301,9 +301,13 @@ bool ReadBlock(TrackTerrain* t, MdlFile* f, int version, int cacheIndex)
             return false;
     if (!(t->sizeX > 0) || !(t->sizeZ > 0))
         return false;
-    if (!MdlFileCount(f, &t->layerCount, MDL_MATERIAL_FILE_SIZE + 20))
+    // Counts are kept only once their tables exist: a count refused on
+    // reading must not send the freeing through a table that is not there.
+    int32_t layers = 0;
+    if (!MdlFileCount(f, &layers, MDL_MATERIAL_FILE_SIZE + 20))
         return false;
-    t->layers = static_cast<TerrainLayer*>(Alloc(sizeof(TerrainLayer) * size_t(std::max(t->layerCount, 1))));
+    t->layers = static_cast<TerrainLayer*>(Alloc(sizeof(TerrainLayer) * size_t(std::max(layers, 1))));
+    t->layerCount = layers;
     for (int32_t i = 0; i < t->layerCount; i++)
         if (!ReadLayer(f, &t->layers[i], version, cacheIndex))
             return false;
@@ -325,9 +329,11 @@ bool ReadBlock(TrackTerrain* t, MdlFile* f, int version, int cacheIndex)
     if (t->patchSize < 2 || t->patchSize > kMaxSide || t->levelCount < 1 || t->levelCount > TERRAIN_MAX_LEVELS ||
         ((t->patchSize - 1) >> (t->levelCount - 1)) < 1 || !Finite(extent[0]) || !Finite(extent[1]))
         return false;
-    if (!MdlFileCount(f, &t->patchCount, TERRAIN_PATCH_FILE_SIZE))
+    int32_t patches = 0;
+    if (!MdlFileCount(f, &patches, TERRAIN_PATCH_FILE_SIZE))
         return false;
-    t->patches = static_cast<TerrainPatch*>(Alloc(sizeof(TerrainPatch) * size_t(std::max(t->patchCount, 1))));
+    t->patches = static_cast<TerrainPatch*>(Alloc(sizeof(TerrainPatch) * size_t(std::max(patches, 1))));
+    t->patchCount = patches;
     for (int32_t p = 0; p < t->patchCount; p++) {
         TerrainPatch& q = t->patches[p];
         int32_t w[3], lightmap = 0;
@@ -361,10 +367,11 @@ bool ReadBlock(TrackTerrain* t, MdlFile* f, int version, int cacheIndex)
                 return false;
     if (!CheckQuadtree(t->nodes, t->nodeCount, t->nodeCount ? 1 : 0, t->patchCount))
         return false;
-    if (!MdlFileCount(f, &t->lightmapCount, 12))
+    int32_t lightmaps = 0;
+    if (!MdlFileCount(f, &lightmaps, 12))
         return false;
-    t->lightmaps =
-        static_cast<TerrainLightmap*>(Alloc(sizeof(TerrainLightmap) * size_t(std::max(t->lightmapCount, 1))));
+    t->lightmaps = static_cast<TerrainLightmap*>(Alloc(sizeof(TerrainLightmap) * size_t(std::max(lightmaps, 1))));
+    t->lightmapCount = lightmaps;
     for (int32_t i = 0; i < t->lightmapCount; i++) {
         TerrainLightmap& m = t->lightmaps[i];
         if (!MdlFileInt(f, &m.width) || !MdlFileInt(f, &m.height) || !MdlFileInt(f, &m.length) || m.width < 1 ||

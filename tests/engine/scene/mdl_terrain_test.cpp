@@ -448,6 +448,11 @@ TEST_F(TerrainTest, MasksMustInflateToTheirSize)
     m.layers[1].mask.assign(25, 255);
     const std::string good = Bytes(m);
     ASSERT_NE(Load(good), nullptr);
+    // Cut anywhere in the layers and what follows them: refused, nothing
+    // left registered.
+    const size_t block = good.find(std::string("\x05\0\0\0\x05\0\0\0", 8));
+    for (size_t cut = block; cut < good.size(); cut += 3)
+        EXPECT_EQ(Load(good.substr(0, cut)), nullptr) << cut;
     // The mask's width field sits right after the packed texture block and
     // the two repeats; find it by its values (5, 5, length).
     const std::string probe = std::string("\x05\0\0\0\x05\0\0\0", 8);
