@@ -76,6 +76,7 @@
 #include "engine/scene/mdl_primitives.h"
 #include "engine/scene/mdl_resource.h"
 #include "engine/scene/mdl_stamps.h"
+#include "engine/scene/mdl_terrain.h"
 #include "engine/scene/mdl_track_layout.h"
 #include "engine/scene/mdl_track_objects.h"
 #include "engine/scene/scn_effects.h"

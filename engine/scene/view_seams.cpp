@@ -1,12 +1,5 @@
-// Stand-ins for terrain, vegetation and the light volume; see
-// view_seams.h.
+// Stand-ins for terrain drawing and vegetation; see view_seams.h.
 #include "engine/scene/view_seams.h"
-
-void MdlTerrainResetLod(TrackTerrain*) {}
-
-void MdlTerrainSelectLod(TrackTerrain*, ModelInstance*, SceneView*, float) {}
-
-void MdlTerrainPreparePatches(TrackTerrain*) {}
 
 void MdlTerrainDrawDepth(TrackTerrain*, SceneView*, const float*) {}
 

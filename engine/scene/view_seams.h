@@ -9,15 +9,13 @@
 #include "engine/core/handle_table.h"
 #include "engine/render/rt_target.h"
 #include "engine/scene/mdl_records.h"
+#include "engine/scene/mdl_terrain.h"
 #include "engine/scene/scn_mirrors.h"
 #include "engine/scene/scn_view.h"
 #include "engine/scene/shw_shadows.h"
 
-// Terrain and its level of detail, the terrain's and the track's vegetation
-// and the generated vegetation.
-void MdlTerrainResetLod(TrackTerrain* terrain);
-void MdlTerrainSelectLod(TrackTerrain* terrain, ModelInstance* instance, SceneView* view, float bias);
-void MdlTerrainPreparePatches(TrackTerrain* terrain);
+// Terrain drawing, the terrain's and the track's vegetation and the
+// generated vegetation.
 void MdlTerrainDrawDepth(TrackTerrain* terrain, SceneView* view, const float* modelview);
 int MdlTerrainDraw(TrackTerrain* terrain, ModelInstance* instance, SceneView* view, const float* modelview, int flags);
 void MdlTerrainDrawShadows(TrackTerrain* terrain, SceneView* view);

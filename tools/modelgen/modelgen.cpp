@@ -6,8 +6,11 @@
 //       ribbon of its MAP file
 //   modelgen seeds <fuzz corpus folder>
 //       writes small model files for the model readers' fuzz harnesses
+//   modelgen patch <file.mp2>
+//       writes a track model whose terrain is trackgen's height-grid patch
 #include "tools/modelgen/description.h"
 #include "tools/modelgen/seeds.h"
+#include "tools/modelgen/terrain.h"
 #include "tools/modelgen/track_model.h"
 #include "tools/trackgen/circuit.h"
 #include "tools/trackgen/description.h"
@@ -28,9 +31,21 @@ int main(int argc, char** argv)
         std::string error;
         return MdgWriteSeeds(argv[2], &error) ? Fail(error) : 0;
     }
+    if (argc == 3 && std::string(argv[1]) == "patch") {
+        // The terrain over trackgen's height-grid test patch.
+        std::string error;
+        TgnSurface patch;
+        TgnBuildTestPatch(&patch);
+        std::vector<uint8_t> terrain;
+        if (MdgTerrainBlock(MdgPatchTerrain(patch), &terrain, &error))
+            return Fail(error);
+        const std::vector<uint8_t> bytes = MdgTerrainOnlyMp2(terrain);
+        return MdgWriteFile(argv[2], bytes.data(), bytes.size(), &error) ? Fail(error) : 0;
+    }
     if (argc < 4) {
         std::fprintf(stderr, "usage: modelgen <data folder> <output folder> <item>...\n"
-                             "       modelgen seeds <fuzz corpus folder>\n");
+                             "       modelgen seeds <fuzz corpus folder>\n"
+                             "       modelgen patch <file.mp2>\n");
         return 2;
     }
     const std::string data = argv[1], output = argv[2];
@@ -58,8 +73,14 @@ int main(int argc, char** argv)
             std::vector<uint8_t> bytes;
             if (!track)
                 return Fail(folder + ": a map needs the track's trackgen.txt");
+            std::vector<uint8_t> terrain;
             if (MdgMapBytes(surface, item, e, &bytes, &error) ||
-                MdgWriteFile(outFolder + "/" + e.file, bytes.data(), bytes.size(), &error))
+                (surface.land.columns > 0 && MdgTerrainBlock(MdgLandTerrain(surface.land), &terrain, &error)))
+                return Fail(error);
+            // With land the map becomes an "MP2" that carries it as a terrain.
+            if (!terrain.empty())
+                bytes = MdgMp2Bytes(bytes, terrain);
+            if (MdgWriteFile(outFolder + "/" + e.file, bytes.data(), bytes.size(), &error))
                 return Fail(error);
             // The object list beside the map, named after it.
             const std::string list = MdgObjectListText(item, e);

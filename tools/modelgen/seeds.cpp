@@ -1,11 +1,12 @@
 // Fuzz seeds: each file small, yet touching every block of its format (scene
 // index, skin, morph targets, texture frames, a version 2 shading block; the
-// MAP's groups, flat groups, ground tree and light volume).
+// MAP's groups, flat groups, ground tree and light volume; an MP2's terrain).
 #include "tools/modelgen/seeds.h"
 
 #include "engine/core/rotation.h"
 #include "tools/modelgen/description.h"
 #include "tools/modelgen/effect_files.h"
+#include "tools/modelgen/terrain.h"
 #include "tools/modelgen/track_model.h"
 #include "tools/trackgen/circuit.h"
 
@@ -106,14 +107,18 @@ int MdgWriteSeeds(const std::string& folder, std::string* error)
     light.nodes = {{2, 0, 0, 0, 0, 0, 0, 0}, {leaf1, 0, 0, 0, 0, 0, 0, leaf0}};
     light.root = 1;
     light.data = {0x01, 40, 80, 0x85, 120, 0x87, 200};
-    std::vector<uint8_t> map;
-    if (MdgMapBytes(patch, track, track.edfs[0], &map, error, &light))
+    std::vector<uint8_t> map, terrain;
+    if (MdgMapBytes(patch, track, track.edfs[0], &map, error, &light) ||
+        MdgTerrainBlock(MdgSeedTerrain(), &terrain, error))
         return 1;
+    // The same track as an "MP2" with a small terrain.
+    const std::vector<uint8_t> mp2 = MdgMp2Bytes(map, terrain);
 
     return MdgWriteFile(folder + "/edf/modelgen_scenes", edf.data(), edf.size(), error) ||
                    MdgWriteFile(folder + "/paint/modelgen_paint", pnt.data(), pnt.size(), error) ||
                    MdgWriteFile(folder + "/anm/modelgen_swing", anm.data(), anm.size(), error) ||
                    MdgWriteFile(folder + "/map/modelgen_patch", map.data(), map.size(), error) ||
+                   MdgWriteFile(folder + "/map/modelgen_terrain", mp2.data(), mp2.size(), error) ||
                    MdgWriteFile(folder + "/wss/modelgen_screen", wss.data(), wss.size(), error)
                ? 1
                : 0;

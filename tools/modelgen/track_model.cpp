@@ -18,6 +18,7 @@
 #include "engine/physics/centre_line.h"
 #include "engine/physics/surface_query.h"
 #include "tools/modelgen/model_writer.h"
+#include "tools/trackgen/solids.h"
 
 #include <algorithm>
 #include <cmath>
@@ -300,19 +301,7 @@ bool ShadeVolume(const MdgItem& item, const MdgScene& scene, MdgLightVolume* out
 bool MdgTrackSite(const void* context, float distance, float lateral, float height, Mat4* out)
 {
     const auto* surface = static_cast<const TgnSurface*>(context);
-    if (!surface || surface->lines[0].segments.empty())
-        return false;
-    std::vector<CentreSegment> storage;
-    const CentreLine line = MainLine(*surface, &storage);
-    float x0, z0, x1, z1;
-    SrfCentreFindSegment(&line, distance, lateral, &x0, &z0);
-    SrfCentreFindSegment(&line, distance, lateral + 1, &x1, &z1);
-    Vec3 x = {x1 - x0, 0, z1 - z0}, y = {0, 1, 0}, z;
-    Vec3Normalize(&x, &x);
-    Vec3Cross(&z, &x, &y);
-    Mat4FromAxes(out, &x, &y, &z);
-    Mat4AddTranslation(out, x0, TgnCentreHeight(*surface, distance) + height, z0);
-    return true;
+    return surface && TgnSiteFrame(*surface, distance, lateral, height, out);
 }
 
 std::string MdgObjectListText(const MdgItem& item, const MdgEdfFile& map)

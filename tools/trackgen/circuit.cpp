@@ -3,7 +3,7 @@
 // where the engine will look for it.
 #include "tools/trackgen/circuit.h"
 
-#include "tools/trackgen/ground_fill.h"
+#include "tools/trackgen/land.h"
 
 #include "engine/physics/aabb_tree.h"
 #include "engine/physics/centre_line.h"
@@ -17,7 +17,6 @@ namespace {
 constexpr double kPi = 3.141592654; // the value the surface files' arcs use
 constexpr int kClassAsphalt = 0;
 constexpr int kClassGrass = 4;
-constexpr float kGroundMargin = 300; // grass beyond the ribbon's outer edge (m)
 constexpr int kClassKerb = 6;
 constexpr int kClassPaint = 8;
 constexpr int kClassGravel = 12;
@@ -494,8 +493,8 @@ int TgnBuildCircuit(const TgnDescription& desc, TgnSurface* out, std::string* er
     TgnRibbonEdges edges;
     for (int i = 0; i < line.segmentCount; i++)
         BuildStrip(desc, line, i, shape, i == pitSegment, out, &edges);
-    // Grass inside the circuit and around it, in the zone of the ribbon's
-    // own outermost grass.
+    // The land inside the circuit and around it, grass in the zone of the
+    // ribbon's own outermost grass.
     int32_t grassZone = 0;
     for (size_t t = 0; t < out->classes.size(); t++) {
         if (out->classes[t] == kClassGrass) {
@@ -503,8 +502,9 @@ int TgnBuildCircuit(const TgnDescription& desc, TgnSurface* out, std::string* er
             break;
         }
     }
-    if (TgnFillGround(edges, kGroundMargin, kClassGrass, grassZone, out, error))
+    if (TgnBuildLand(*out, edges, &out->land, error))
         return 1;
+    TgnAddLand(out->land, kClassGrass, grassZone, out);
 
     TgnGrid& grid = out->grids[0];
     const int rows = std::max(1, static_cast<int>(std::lround(line.length / desc.gridRow)));

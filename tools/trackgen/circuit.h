@@ -7,6 +7,7 @@
 
 #include "engine/physics/track_surface.h"
 #include "tools/trackgen/description.h"
+#include "tools/trackgen/land.h"
 
 #include <cstdint>
 #include <string>
@@ -48,6 +49,13 @@ struct TgnSurface {
     float sizeX, heightRange, sizeZ;
     float originX, originY, originZ;
     std::vector<TgnPatch> patches;
+    // The land around a circuit, also in the ground mesh ("TRP" only).
+    TgnLand land;
+    // What a bike can hit beside the ground: three indices and a material
+    // (0 hard, 2 tyres) per triangle.
+    std::vector<float> objectVertices;
+    std::vector<int32_t> objectTriangles;
+    std::vector<int32_t> objectMaterials;
 };
 
 // Triangles per leaf of the ground's node tree.

@@ -70,8 +70,11 @@ void PutMeshBody(Out* o, const TgnSurface& s)
     o->Raw(s.triangles.data(), s.triangles.size() * 4);
     o->Raw(s.classes.data(), s.classes.size() * 4);
     o->Raw(s.zones.data(), s.zones.size() * 4);
-    o->Int(0); // object vertices
-    o->Int(0); // object triangles
+    o->Int(static_cast<int32_t>(s.objectVertices.size() / 3));
+    o->Raw(s.objectVertices.data(), s.objectVertices.size() * 4);
+    o->Int(static_cast<int32_t>(s.objectMaterials.size()));
+    o->Raw(s.objectTriangles.data(), s.objectTriangles.size() * 4);
+    o->Raw(s.objectMaterials.data(), s.objectMaterials.size() * 4);
     o->Int(static_cast<int32_t>(s.nodes.size()));
     o->Raw(s.nodes.data(), s.nodes.size() * sizeof(MeshNode));
 }

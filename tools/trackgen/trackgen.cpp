@@ -1,12 +1,15 @@
 // trackgen: writes a track's generated files from its text description.
 //   trackgen track <description> <tracks folder>
 //       writes <tracks folder>/<id>/<id>.trp, <id>.ini, the track lines and,
-//       when the description has timing, <id>.rdf, and with cameras <id>.tsc
+//       when the description has timing, <id>.rdf, and with cameras <id>.tsc;
+//       the boxes of the modelgen.txt beside the description that a bike
+//       can reach join the .trp's object mesh
 //   trackgen patch <file.trh>
 //       writes the small height-grid test patch
 #include "tools/trackgen/camera_file.h"
 #include "tools/trackgen/circuit.h"
 #include "tools/trackgen/description.h"
+#include "tools/trackgen/solids.h"
 #include "tools/trackgen/surface_writer.h"
 #include "tools/trackgen/timing_file.h"
 #include "tools/trackgen/track_lines.h"
@@ -38,6 +41,11 @@ int main(int argc, char** argv)
         TgnSurface surface;
         if (TgnBuildCircuit(desc, &surface, &error))
             return Fail(std::string(argv[2]) + ": " + error);
+        // The scene beside the description places what a bike can hit.
+        std::string scene = argv[2];
+        scene = scene.substr(0, scene.find_last_of('/') + 1) + "modelgen.txt";
+        if (TgnAddSolids(scene, &surface, &error))
+            return Fail(error);
         const std::string folder = std::string(argv[3]) + "/" + desc.id + "/";
         const std::vector<uint8_t> trp = TgnTrpBytes(surface);
         const std::string ini = TgnIniText(desc, surface.mainFileLength);

@@ -22,7 +22,7 @@ const std::string kDemo = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/m
 
 // The hash world 1 reaches after kSteps steps of the scene with variant 0.
 // A deliberate change of the physics updates it, and says so in its commit.
-constexpr uint64_t kExpectedHash = 0x1bbb210d382435e5ull;
+constexpr uint64_t kExpectedHash = 0xf073430c085661ffull;
 constexpr int kSteps = 2000;
 constexpr int kBodies = 10;
 

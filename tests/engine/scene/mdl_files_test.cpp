@@ -10,6 +10,7 @@
 #include "engine/scene/mdl_map.h"
 #include "engine/scene/mdl_mesh_data.h"
 #include "engine/scene/mdl_resource.h"
+#include "engine/scene/mdl_terrain.h"
 #include "engine/scene/mdl_texture.h"
 #include "engine/scene/mdl_track_query.h"
 #include "engine/scene/model_paint.h"
@@ -381,41 +382,41 @@ static std::string Mp2(const std::string& map, int32_t version)
     return b;
 }
 
-// The seed and the demo circuit as "MP2": below 288 refused before anything
-// is made; from 288 the body and layer source are read and the terrain block
-// reaches the terrain reader with its version (which, until terrains are
-// built, refuses it and fails the load).
+// "MP2" files: below 288 refused before anything is made; from 288 the body
+// and layer source are read and a missing terrain block fails the load. The
+// demo circuit is an "MP2" that carries its land as a terrain.
 TEST_F(ModelFileTest, Mp2Versions)
 {
-    const std::string circuit = Read(std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/morvalepark.map");
-    ASSERT_EQ(circuit.compare(0, 4, std::string("MAP\0", 4)), 0) << "run the modelgen_content target";
-    const std::string* maps[] = {&map_, &circuit};
-    for (const std::string* map : maps) {
-        Write("plain.map", *map);
-        ModelInstance plain;
-        ASSERT_EQ(Load(&plain, "plain.map"), 0);
-        for (int32_t version : {287, 288, 289}) {
-            Write("two.map", Mp2(*map, version));
-            GlLogOpen();
-            ModelInstance inst;
-            EXPECT_EQ(Load(&inst, "two.map"), 1) << version;
-            GlLogClose();
-            const std::string log = Read("e3dlog.txt");
-            const bool reached = log.find("terrain block of version " + std::to_string(version)) != std::string::npos;
-            if (version < 288) {
-                EXPECT_FALSE(reached);
-                EXPECT_EQ(inst.track, nullptr) << "refused before anything is made";
-            } else {
-                EXPECT_TRUE(reached) << version << ": " << log;
-                ASSERT_NE(inst.track, nullptr);
-                EXPECT_EQ(inst.track->cellCount, plain.track->cellCount);
-                EXPECT_EQ(inst.track->main.vertexCount, plain.track->main.vertexCount);
-                EXPECT_EQ(inst.slotCount, plain.slotCount);
-            }
-            MdlFreeModel(&inst);
+    Write("plain.map", map_);
+    ModelInstance plain;
+    ASSERT_EQ(Load(&plain, "plain.map"), 0);
+    for (int32_t version : {287, 288, 289}) {
+        Write("two.map", Mp2(map_, version));
+        ModelInstance inst;
+        EXPECT_EQ(Load(&inst, "two.map"), 1) << version;
+        EXPECT_EQ(inst.terrain, nullptr);
+        if (version < 288) {
+            EXPECT_EQ(inst.track, nullptr) << "refused before anything is made";
+        } else {
+            ASSERT_NE(inst.track, nullptr);
+            EXPECT_EQ(inst.track->cellCount, plain.track->cellCount);
+            EXPECT_EQ(inst.track->main.vertexCount, plain.track->main.vertexCount);
+            EXPECT_EQ(inst.slotCount, plain.slotCount);
         }
-        MdlFreeModel(&plain);
+        MdlFreeModel(&inst);
     }
+    MdlFreeModel(&plain);
+
+    const std::string circuit = Read(std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/morvalepark.map");
+    ASSERT_EQ(circuit.compare(0, 4, std::string("MP2\0", 4)), 0) << "run the modelgen_content target";
+    Write("circuit.map", circuit);
+    ModelInstance inst;
+    ASSERT_EQ(Load(&inst, "circuit.map"), 0);
+    ASSERT_NE(inst.terrain, nullptr);
+    EXPECT_GT(inst.terrain->columns, 100);
+    EXPECT_EQ(inst.terrain->layerCount, 3);
+    EXPECT_GT(inst.track->layerSource.triangleCount, 0);
+    MdlFreeModel(&inst);
 }
 
 TEST_F(ModelFileTest, AnimationsReadBack)

@@ -3,6 +3,8 @@
 // run lists, and the checks that keep a damaged volume from being sampled.
 #include "engine/scene/mdl_track_query.h"
 
+#include "engine/scene/mdl_terrain.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -110,6 +112,67 @@ TEST(GroundQueryTest, NoGroundLeavesTheOutputsAlone)
     MapTrack empty{};
     Vec3 p = mark, n = mark;
     EXPECT_EQ(MdlGroundQuery(&empty, nullptr, &p, &n, 5, 0, 5), 0) << "a track without a ground tree";
+}
+
+// A terrain of 2 x 2 samples over [0, 10] x [0, 10], all at height y.
+struct FlatTerrain {
+    uint16_t heights[4];
+    TrackTerrain t{};
+    explicit FlatTerrain(float y)
+    {
+        for (uint16_t& h : heights)
+            h = 32768;
+        t.columns = 2;
+        t.rows = 2;
+        t.baseHeights = heights;
+        t.heights = heights;
+        t.sizeX = 10;
+        t.sizeZ = 10;
+        t.heightScale = 2;
+        t.originY = y - 32768 * 2.0f / 65535;
+    }
+};
+
+TEST(GroundQueryTest, TheTerrainIsTheLastCandidateAndWinsATie)
+{
+    // A tilted triangle crossing the terrain's height at x = 5.
+    Ground g;
+    g.vertices = {0, -1, 0, 10, 1, 0, 0, -1, 10};
+    g.triangles = {0, 2, 1};
+    g.Cell(0, 10, 0, 10, 0, 1);
+    const MapTrack* track = g.Track();
+    FlatTerrain terrain(0);
+    const struct {
+        float x, reference;
+        float height;
+        bool terrain;
+    } cases[] = {
+        {5, 0, 0, true},          // the same distance: the terrain
+        {5, 3, 0, true},          // both 3 away
+        {2, -0.6f, -0.6f, false}, // the triangle is nearer
+        {2, 0.1f, 0, true},       // the terrain is nearer
+        {12, 0, 0, false},        // off both: nothing
+    };
+    for (const auto& c : cases) {
+        Vec3 p{}, n{};
+        const int found = MdlGroundQuery(track, &terrain.t, &p, &n, c.x, c.reference, 1);
+        if (c.x > 10) {
+            EXPECT_EQ(found, 0);
+            continue;
+        }
+        ASSERT_EQ(found, 1) << c.x << " " << c.reference;
+        EXPECT_NEAR(p.y, c.height, 1e-4f) << c.x << " " << c.reference;
+        if (c.terrain) {
+            EXPECT_EQ(n.x, 0) << c.x << " " << c.reference;
+            EXPECT_EQ(n.y, 1);
+        } else {
+            EXPECT_LT(n.y, 1) << "the triangle's own tilted normal";
+        }
+    }
+    // Without a track the terrain alone answers.
+    Vec3 p{}, n{};
+    ASSERT_EQ(MdlGroundQuery(nullptr, &terrain.t, &p, &n, 3, 40, 3), 1);
+    EXPECT_NEAR(p.y, 0, 1e-4f);
 }
 
 // A light volume in vectors.

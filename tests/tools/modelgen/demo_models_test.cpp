@@ -8,6 +8,7 @@
 #include "engine/physics/centre_line.h"
 #include "tests/tools/modelgen/model_reader.h"
 #include "tools/modelgen/description.h"
+#include "tools/modelgen/terrain.h"
 #include "tools/modelgen/track_model.h"
 #include "tools/trackgen/circuit.h"
 #include "tools/trackgen/description.h"
@@ -711,13 +712,18 @@ TEST(DemoTrackModel, RibbonIsThePhysicsSurfaceAndFacesUp)
             float x, z;
             SrfCentreFindSegment(&c.line, d, lateral, &x, &z);
             const float ref = TgnCentreHeight(s, d);
-            // Expected: the trackgen surface itself.
+            // Expected: the trackgen surface itself, on top of the land.
             bool found = false;
-            float expected = 0;
-            for (int32_t t = 0; t < ribbon && !found; t++)
-                found = HeightOn(At(s.vertices, s.triangles[static_cast<size_t>(3 * t)]),
-                                 At(s.vertices, s.triangles[static_cast<size_t>(3 * t + 1)]),
-                                 At(s.vertices, s.triangles[static_cast<size_t>(3 * t + 2)]), x, z, &expected);
+            float expected = -1e30f;
+            for (int32_t t = 0; t < ribbon; t++) {
+                float h;
+                if (HeightOn(At(s.vertices, s.triangles[static_cast<size_t>(3 * t)]),
+                             At(s.vertices, s.triangles[static_cast<size_t>(3 * t + 1)]),
+                             At(s.vertices, s.triangles[static_cast<size_t>(3 * t + 2)]), x, z, &h)) {
+                    found = true;
+                    expected = std::max(expected, h);
+                }
+            }
             if (!found)
                 continue; // beyond the ribbon's edge here
             samples++;
@@ -726,9 +732,11 @@ TEST(DemoTrackModel, RibbonIsThePhysicsSurfaceAndFacesUp)
             ASSERT_TRUE(GroundQuery(m, x, z, ref, &y, &n)) << d << " " << lateral;
             EXPECT_NEAR(y, expected, 0.001f) << d << " " << lateral;
             EXPECT_GT(n.y, 0) << "ground normal up at " << d;
-            // The drawn ribbon: same height, facing up by (p2 - p0) x (p1 - p0),
-            // and drawn once: by the main mesh or by the layer mesh.
+            // The drawn ribbon: on top, facing up by (p2 - p0) x (p1 - p0), and
+            // drawn once: by the main mesh or by the layer mesh. The land lies
+            // below it in the main mesh.
             int drawn[2] = {0, 0}; // by the main mesh, by the layer mesh
+            float top = -1e30f;
             for (const Drawn& k : {Drawn{&m.main, mainRibbon}, Drawn{&m.layer, layerTriangles}})
                 for (int32_t t = 0; t < k.triangles; t++) {
                     const std::vector<int32_t>& tri = k.mesh->triangles;
@@ -738,14 +746,16 @@ TEST(DemoTrackModel, RibbonIsThePhysicsSurfaceAndFacesUp)
                     float h;
                     if (!HeightOn(a, b, cc, x, z, &h))
                         continue;
-                    drawn[k.mesh == &m.layer]++;
-                    EXPECT_NEAR(h, expected, 0.001f);
+                    top = std::max(top, h);
+                    if (std::fabs(h - expected) < 0.001f)
+                        drawn[k.mesh == &m.layer]++;
                     Vec3 e1, e2, f;
                     Vec3Sub(&e1, &cc, &a);
                     Vec3Sub(&e2, &b, &a);
                     Vec3Cross(&f, &e1, &e2);
                     EXPECT_GT(f.y, 0) << "drawn ribbon faces up at " << d;
                 }
+            EXPECT_NEAR(top, expected, 0.001f) << d << " " << lateral;
             EXPECT_TRUE((drawn[0] > 0) != (drawn[1] > 0)) << d << " " << lateral;
             EXPECT_EQ(drawn[1] > 0, std::fabs(lateral) < 7) << "the road is the layer mesh's " << d << " " << lateral;
         }
@@ -850,9 +860,10 @@ TEST(DemoModels, WritingAgainGivesTheSameBytes)
     const Circuit& c = DemoCircuit();
     ASSERT_EQ(MdgLoadItem(kData + "tracks/morvalepark/modelgen.txt", kData, &item, &error, MdgTrackSite, &c.surface), 0)
         << error;
-    std::vector<uint8_t> map;
+    std::vector<uint8_t> map, terrain;
     ASSERT_EQ(MdgMapBytes(c.surface, item, item.edfs[0], &map, &error), 0) << error;
-    EXPECT_EQ(map, ReadBytes(kGen + "tracks/morvalepark/morvalepark.map"));
+    ASSERT_EQ(MdgTerrainBlock(MdgLandTerrain(c.surface.land), &terrain, &error), 0) << error;
+    EXPECT_EQ(MdgMp2Bytes(map, terrain), ReadBytes(kGen + "tracks/morvalepark/morvalepark.map"));
 }
 
 } // namespace

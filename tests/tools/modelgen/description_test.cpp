@@ -235,6 +235,16 @@ TEST_F(ModelSeeds, AreWholeFilesOfEveryKind)
     RdMap map;
     EXPECT_TRUE(RdMapFile(bytes("map/modelgen_patch"), &map));
     EXPECT_FALSE(map.cells.empty());
+    RdMap terrain;
+    const std::vector<uint8_t> mp2 = bytes("map/modelgen_terrain");
+    ASSERT_TRUE(RdMapFile(mp2, &terrain));
+    EXPECT_EQ(terrain.version, 289);
+    EXPECT_EQ(terrain.layerSourceBytes, 8) << "the seed has no layer source mesh: two empty counts";
+    ASSERT_LT(terrain.terrainAt + 8, mp2.size());
+    int32_t grid[2];
+    std::memcpy(grid, &mp2[terrain.terrainAt], 8);
+    EXPECT_EQ(grid[0], 9);
+    EXPECT_EQ(grid[1], 9);
 }
 
 class EffectFiles : public TempFolderTest {};

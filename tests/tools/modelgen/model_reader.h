@@ -491,9 +491,11 @@ struct RdMap {
     std::vector<int32_t> groundTriangles;
     std::vector<RdCell> cells;
     int32_t secondVertices = -1, secondTriangles = -1, secondGroups = -1, lightNodes = -1;
-    int32_t layerSourceBytes = 0; // behind the "EXT" trailer
+    int32_t layerSourceBytes = 0; // behind the "EXT" trailer, or behind the body of an "MP2"
     RdMesh layer;                 // the layer source mesh (three UV sets)
     std::vector<int32_t> layerFlags, layerMaterials;
+    int32_t version = 0;  // "MP2" only
+    size_t terrainAt = 0; // "MP2" only: where the terrain block starts
 };
 
 inline void RdGroups(RdBytes* r, std::vector<RdGroup>* out, int itemWords)
@@ -519,15 +521,28 @@ inline void RdGroups(RdBytes* r, std::vector<RdGroup>* out, int itemWords)
     }
 }
 
+// The layer source mesh: vertices with three UV sets, triangles, then a flag
+// and a material word per triangle.
+inline void RdLayerSource(RdBytes* r, RdMap* m)
+{
+    RdVertices(r, &m->layer, 3);
+    RdTriangles(r, &m->layer.triangles, m->layer.positions.size() / 3);
+    for (std::vector<int32_t>* words : {&m->layerFlags, &m->layerMaterials})
+        for (size_t i = 0; i < m->layer.triangles.size() / 3; i++)
+            words->push_back(r->Int());
+}
+
 // A "MAP" track file, block by block to its end; false when any block runs
 // short or bytes are left over.
 inline bool RdMapFile(const std::vector<uint8_t>& bytes, RdMap* m)
 {
-    if (bytes.size() < 4 || std::memcmp(bytes.data(), "MAP", 4) != 0)
+    // "MP2": version, body, layer source mesh, terrain.
+    const bool mp2 = bytes.size() >= 8 && std::memcmp(bytes.data(), "MP2", 4) == 0;
+    if (!mp2 && (bytes.size() < 4 || std::memcmp(bytes.data(), "MAP", 4) != 0))
         return false;
     // The layer source mesh behind the body, found through its trailer.
     size_t end = bytes.size();
-    if (end >= 12 && std::memcmp(&bytes[end - 8], "EXT", 4) == 0) {
+    if (!mp2 && end >= 12 && std::memcmp(&bytes[end - 8], "EXT", 4) == 0) {
         int32_t size = 0;
         std::memcpy(&size, &bytes[end - 4], 4);
         if (size < 8 || static_cast<size_t>(size) > end - 4)
@@ -536,17 +551,15 @@ inline bool RdMapFile(const std::vector<uint8_t>& bytes, RdMap* m)
         m->layerSourceBytes = size - 8;
         const std::vector<uint8_t> tail(bytes.begin() + static_cast<long>(end), bytes.end() - 8);
         RdBytes t{&tail};
-        RdVertices(&t, &m->layer, 3);
-        RdTriangles(&t, &m->layer.triangles, m->layer.positions.size() / 3);
-        for (std::vector<int32_t>* words : {&m->layerFlags, &m->layerMaterials})
-            for (size_t i = 0; i < m->layer.triangles.size() / 3; i++)
-                words->push_back(t.Int());
+        RdLayerSource(&t, m);
         if (t.bad || t.at != tail.size())
             return false;
     }
     const std::vector<uint8_t> body(bytes.begin(), bytes.begin() + static_cast<long>(end));
     RdBytes r{&body};
     r.at = 4;
+    if (mp2)
+        m->version = r.Int();
     RdMaterials(&r, &m->materials);
     RdVertices(&r, &m->main, 3);
     RdTriangles(&r, &m->main.triangles, m->main.positions.size() / 3);
@@ -593,5 +606,12 @@ inline bool RdMapFile(const std::vector<uint8_t>& bytes, RdMap* m)
     r.Skip(32 * static_cast<size_t>(m->lightNodes));
     r.Int();
     r.Skip(static_cast<size_t>(r.Count(1)));
+    if (mp2) {
+        const size_t start = r.at;
+        RdLayerSource(&r, m);
+        m->layerSourceBytes = static_cast<int32_t>(r.at - start);
+        m->terrainAt = r.at;
+        return !r.bad;
+    }
     return !r.bad && r.at == body.size();
 }

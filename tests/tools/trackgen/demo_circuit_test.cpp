@@ -1,6 +1,7 @@
 // The demo circuit and the height-grid patch as the build generated them,
 // read back through the engine and held against their description.
 #include "engine/physics/centre_line.h"
+#include "engine/physics/surface_query.h"
 #include "engine/physics/track_surface.h"
 #include "tests/tools/trackgen/demo_fixture.h"
 #include "tools/trackgen/description.h"
@@ -30,26 +31,26 @@ protected:
         float height = 0;
     };
 
-    // Every ground triangle whose x-z projection holds the point.
+    // The ground triangles on top at the point, found through the node tree:
+    // the land lies under the ribbon a little below it, so only the hits
+    // within a millimetre of the highest count. The class, zone and height
+    // are the last of those.
     static Ground GroundAt(float x, float z)
     {
         Ground g;
-        const TrackSurface& s = sSurface;
-        for (int t = 0; t < s.triangleCount; t++) {
-            const float* p[3];
-            for (int k = 0; k < 3; k++)
-                p[k] = &s.vertices[3 * s.triangles[3 * t + k]];
-            const double d = (p[1][0] - p[0][0]) * (p[2][2] - p[0][2]) - (p[2][0] - p[0][0]) * (p[1][2] - p[0][2]);
-            if (std::fabs(d) < 1e-12)
-                continue;
-            const double u = ((x - p[0][0]) * (p[2][2] - p[0][2]) - (p[2][0] - p[0][0]) * (z - p[0][2])) / d;
-            const double v = ((p[1][0] - p[0][0]) * (z - p[0][2]) - (x - p[0][0]) * (p[1][2] - p[0][2])) / d;
-            if (u < -1e-6 || v < -1e-6 || u + v > 1 + 1e-6)
+        sSurface.hitCount = 0;
+        SrfMeshWalkHits(&sSurface, 1, x, z);
+        float top = -1e30f;
+        for (int i = 0; i < sSurface.hitCount; i++)
+            top = std::max(top, sSurface.hits[i].height);
+        for (int i = 0; i < sSurface.hitCount; i++) {
+            const SurfaceHit& h = sSurface.hits[i];
+            if (h.height < top - 0.001f)
                 continue;
             g.count++;
-            g.cls = s.triangleClasses[t];
-            g.zone = s.triangleZones[t];
-            g.height = static_cast<float>(p[0][1] + u * (p[1][1] - p[0][1]) + v * (p[2][1] - p[0][1]));
+            g.cls = h.cls;
+            g.zone = h.value.zone;
+            g.height = h.height;
         }
         return g;
     }
@@ -140,8 +141,13 @@ TEST_F(DemoCircuit, AnswersTheSurfaceQueries)
     EXPECT_FLOAT_EQ(length, sSurface.main.length);
     int count = 0, a = 0, b = 0;
     SrfGetChecksums(&sSurface, &count, &a, &b);
-    // Every vertex, triangle index, class and zone is counted.
-    EXPECT_EQ(count, sSurface.vertexCount * 12 + sSurface.triangleCount * 20);
+    // Every vertex, triangle index, class and zone is counted, and the
+    // object mesh's vertices, triangles and materials.
+    EXPECT_EQ(count, sSurface.vertexCount * 12 + sSurface.triangleCount * 20 + sSurface.objectVertexCount * 12 +
+                         sSurface.objectTriangleCount * 16);
+    // The pit building, the stand's lower tiers, the gantry's and the video
+    // wall's posts and five tyre walls: thirteen boxes.
+    EXPECT_EQ(sSurface.objectTriangleCount, 13 * 12);
     EXPECT_NE(a, 0);
     EXPECT_NE(b, 0);
     // The bounds are the ground's own.

@@ -1,0 +1,746 @@
+// Terrain block reader, level choice, patch filling and height. The reader
+// trusts nothing: every count is held against the bytes left, every index
+// against the table it names, and the derived sizes (cells per level, slot
+// sizes, masks) are checked before anything divides by them or writes into
+// them. A block that fails frees what it read and the track loads without
+// ground of its own.
+#include "engine/scene/mdl_terrain.h"
+
+#include "engine/render/gl_front.h"
+#include "engine/render/tex_object.h"
+#include "engine/scene/mdl_edf.h"
+#include "engine/scene/mdl_file.h"
+#include "engine/scene/mdl_texture.h"
+#include "engine/scene/scn_cull.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Larger grids than this are refused: 4096 x 4096 samples is a 32 MB block.
+constexpr int32_t kMaxSide = 4096;
+constexpr int kMaxTreeDepth = 64;
+
+void* Alloc(size_t n)
+{
+    void* p = std::calloc(n ? n : 1, 1);
+    if (!p)
+        std::abort();
+    return p;
+}
+
+bool Finite(float v)
+{
+    return std::isfinite(v);
+}
+
+// Raw deflate of exactly size bytes.
+bool InflateExactly(const uint8_t* in, int32_t length, uint8_t* out, int64_t size)
+{
+    z_stream z{};
+    if (inflateInit2(&z, -15) != Z_OK)
+        return false;
+    z.next_in = const_cast<Bytef*>(in);
+    z.avail_in = static_cast<uInt>(length);
+    z.next_out = out;
+    z.avail_out = static_cast<uInt>(size);
+    const int r = inflate(&z, Z_FINISH);
+    const bool ok = r == Z_STREAM_END && z.total_out == static_cast<uLong>(size);
+    inflateEnd(&z);
+    return ok;
+}
+
+// A quadtree of nodes (leaf numbers up to leaves): children in range, every
+// node reached once from the root and none left over, depth capped.
+bool CheckQuadtree(const TerrainNode* nodes, int32_t count, int32_t root, int32_t leaves)
+{
+    if (count == 0)
+        return root == 0;
+    if (root < 1 || root > count)
+        return false;
+    std::vector<uint8_t> seen(static_cast<size_t>(count), 0);
+    std::vector<std::pair<int32_t, int>> stack = {{root, 0}};
+    int reached = 0;
+    while (!stack.empty()) {
+        const auto [n, depth] = stack.back();
+        stack.pop_back();
+        if (n < 1 || n > count || seen[size_t(n - 1)] || depth > kMaxTreeDepth)
+            return false;
+        seen[size_t(n - 1)] = 1;
+        reached++;
+        const TerrainNode& node = nodes[n - 1];
+        if (node.leaf < 0 || node.leaf > leaves)
+            return false;
+        for (int32_t c : node.child) {
+            if (c < 0 || c > count)
+                return false;
+            if (c)
+                stack.push_back({c, depth + 1});
+        }
+    }
+    return reached == count;
+}
+
+bool ReadBytes(MdlFile* f, uint8_t** out, int32_t length)
+{
+    void* p = nullptr;
+    if (!MdlFileArray(f, &p, length, 1))
+        return false;
+    *out = static_cast<uint8_t*>(p);
+    return true;
+}
+
+bool ReadLayer(MdlFile* f, TerrainLayer* l, int version, int cacheIndex)
+{
+    int32_t frames = 0;
+    if (!MdlReadMaterial(f, &l->material) || !MdlFileCount(f, &frames, 4))
+        return false;
+    if (frames > 0) {
+        l->textures = static_cast<TextureEntry**>(Alloc(sizeof(TextureEntry*) * size_t(frames)));
+        l->shadings = static_cast<MaterialShading**>(Alloc(sizeof(MaterialShading*) * size_t(frames)));
+    }
+    for (int32_t i = 0; i < frames; i++) {
+        if (MdlReadTextureBlock(nullptr, f, cacheIndex, &l->textures[i], &l->shadings[i]) != 0)
+            return false;
+        l->frameCount = i + 1;
+    }
+    if (!MdlFileFloats(f, &l->repeatU, 1))
+        return false;
+    l->repeatV = l->repeatU;
+    if (version > 288 && !MdlFileFloats(f, &l->repeatV, 1))
+        return false;
+    int32_t maskPresent = 0;
+    if (!MdlFileInt(f, &maskPresent))
+        return false;
+    if (maskPresent) {
+        int32_t w = 0, h = 0, length = 0;
+        if (!MdlFileInt(f, &w) || !MdlFileInt(f, &h) || !MdlFileInt(f, &length) || w < 1 || h < 1 || w > kMaxSide ||
+            h > kMaxSide || length < 1 || length > MdlFileLeft(f))
+            return false;
+        std::vector<uint8_t> packed(static_cast<size_t>(length));
+        if (!MdlFileRead(f, packed.data(), length))
+            return false;
+        l->mask = static_cast<uint8_t*>(Alloc(size_t(w) * size_t(h)));
+        if (!InflateExactly(packed.data(), length, l->mask, int64_t(w) * h))
+            return false;
+        l->maskWidth = w;
+        l->maskHeight = h;
+    }
+    return MdlFileFloats(f, &l->thickness, 1) && Finite(l->repeatU) && Finite(l->repeatV) && Finite(l->thickness);
+}
+
+bool ReadMap(MdlFile* f, int32_t* w, int32_t* h, uint8_t** out, int bytesPer)
+{
+    if (!MdlFileInt(f, w) || !MdlFileInt(f, h) || *w < 0 || *h < 0 || *w > kMaxSide || *h > kMaxSide)
+        return false;
+    if (*w == 0 || *h == 0)
+        return true;
+    return ReadBytes(f, out, *w * *h * bytesPer);
+}
+
+bool ReadPlantGroup(MdlFile* f, TerrainPlantGroup* g, int32_t layers)
+{
+    if (!MdlFileInt(f, &g->layer) || g->layer < 0 || g->layer >= layers || !MdlFileFloats(f, g->shape, 5))
+        return false;
+    for (float v : g->shape)
+        if (!Finite(v))
+            return false;
+    if (!MdlFileInt(f, &g->textureWidth) || !MdlFileInt(f, &g->textureHeight) || !MdlFileInt(f, &g->textureLength) ||
+        g->textureWidth < 0 || g->textureHeight < 0 || g->textureWidth > kMaxSide || g->textureHeight > kMaxSide ||
+        !ReadBytes(f, &g->texture, g->textureLength))
+        return false;
+    if (!ReadMap(f, &g->colourWidth, &g->colourHeight, &g->colourMap, 4) ||
+        !ReadMap(f, &g->densityWidth, &g->densityHeight, &g->densityMap, 1))
+        return false;
+    if (!MdlFileCount(f, &g->cellCount, sizeof(TerrainPlantCell)) || !MdlFileArrayOf(f, &g->cells, g->cellCount, 1))
+        return false;
+    for (int32_t i = 0; i < g->cellCount; i++)
+        for (float v : g->cells[i].rect)
+            if (!Finite(v))
+                return false;
+    if (!MdlFileCount(f, &g->nodeCount, sizeof(TerrainNode)) || !MdlFileArrayOf(f, &g->nodes, g->nodeCount, 1) ||
+        !MdlFileInt(f, &g->root))
+        return false;
+    return CheckQuadtree(g->nodes, g->nodeCount, g->root, g->cellCount);
+}
+
+float SampleHeight(const TrackTerrain* t, uint16_t s)
+{
+    return static_cast<float>(s) * t->heightScale / 65535.0f + t->originY;
+}
+
+// The derived data: border lows, slot levels and buffers, the level table
+// and the index lists.
+void InitPatches(TrackTerrain* t)
+{
+    const int32_t N = t->patchSize, L = t->levelCount, P = t->patchCount;
+    t->heights = t->baseHeights;
+    for (int32_t p = 0; p < P; p++) {
+        TerrainPatch& q = t->patches[p];
+        for (float& b : q.borderLow)
+            b = q.maxY;
+        for (int32_t i = 0; i < N; i++) {
+            const int32_t c0 = q.startColumn, r0 = q.startRow, c1 = c0 + N - 1, r1 = r0 + N - 1;
+            const float v[4] = {SampleHeight(t, t->heights[(r0 + i) * t->columns + c0]),
+                                SampleHeight(t, t->heights[r0 * t->columns + c0 + i]),
+                                SampleHeight(t, t->heights[r1 * t->columns + c0 + i]),
+                                SampleHeight(t, t->heights[(r0 + i) * t->columns + c1])};
+            for (int k = 0; k < 4; k++)
+                q.borderLow[k] = std::min(q.borderLow[k], v[k]);
+        }
+    }
+    t->slots = static_cast<TerrainSlot*>(Alloc(sizeof(TerrainSlot) * size_t(std::max(P, 1))));
+    int32_t given = 0;
+    for (int32_t n = 0; n < L && given < P; n++) {
+        const double a = double(n + 1) / L, b = double(n) / L;
+        int32_t count = static_cast<int32_t>(std::ceil((a * a - b * b) * P - 1e-9));
+        count = std::min(count, P - given);
+        if (count <= 0)
+            break;
+        for (int32_t i = 0; i < count; i++)
+            t->slots[given + i].baseLevel = n;
+        given += count;
+    }
+    // Rounding never leaves slots over (the last level takes the rest), but
+    // a slot without a share stays at the coarsest level.
+    for (int32_t i = given; i < P; i++)
+        t->slots[i].baseLevel = L - 1;
+    for (int32_t i = 0; i < P; i++) {
+        TerrainSlot& s = t->slots[i];
+        const int32_t n = ((N - 1) >> s.baseLevel) + 1;
+        MeshBuffer& b = s.buffer;
+        b.layout = VERTEX_LAYOUT_MODEL;
+        b.vertexCount = n * (n + 4);
+        b.vertexSize = GlLayoutSize(VERTEX_LAYOUT_MODEL);
+        b.dynamic = 1;
+        b.clientBlock = static_cast<uint8_t*>(Alloc(size_t(b.vertexCount) * size_t(b.vertexSize)));
+        GlPointArrays(&b, b.clientBlock);
+    }
+    int32_t first = 0, vertices = 0;
+    for (int32_t l = 0; l < L; l++) {
+        const int32_t d = (N - 1) >> l;
+        t->levels[l] = TerrainLevel{first, 2 * d * (d + 4)};
+        first += t->levels[l].triangleCount;
+        vertices = std::max(vertices, (d + 1) * (d + 5));
+    }
+    t->indexCount = 3 * first;
+    t->indices16 = GlUse16BitIndices(vertices);
+    t->indices = Alloc(size_t(t->indexCount) * (t->indices16 ? 2 : 4));
+    int32_t at = 0;
+    auto put = [&](int32_t v) {
+        if (t->indices16)
+            static_cast<uint16_t*>(t->indices)[at++] = static_cast<uint16_t>(v);
+        else
+            static_cast<uint32_t*>(t->indices)[at++] = static_cast<uint32_t>(v);
+    };
+    // (a, c, b) and (b, c, d) with a, b down one column and c, d down the
+    // next: facing up, split from (j, k + 1) to (j + 1, k).
+    auto quad = [&](int32_t a, int32_t b, int32_t c, int32_t d) {
+        put(a);
+        put(c);
+        put(b);
+        put(b);
+        put(c);
+        put(d);
+    };
+    for (int32_t l = 0; l < L; l++) {
+        const int32_t d = (N - 1) >> l, n = d + 1;
+        auto column = [&](int32_t j) { return n + j * (n + 2); };
+        const int32_t lastSkirt = n + n * (n + 2);
+        for (int32_t k = 0; k < d; k++)
+            quad(k, k + 1, column(0) + 1 + k, column(0) + 2 + k);
+        for (int32_t j = 0; j < d; j++)
+            for (int32_t m = 0; m <= n; m++)
+                quad(column(j) + m, column(j) + m + 1, column(j + 1) + m, column(j + 1) + m + 1);
+        for (int32_t k = 0; k < d; k++)
+            quad(column(d) + 1 + k, column(d) + 2 + k, lastSkirt + k, lastSkirt + k + 1);
+    }
+    t->order = static_cast<int32_t*>(Alloc(sizeof(int32_t) * size_t(std::max(P, 1))));
+}
+
+bool CheckPatches(const TrackTerrain* t)
+{
+    const int32_t N = t->patchSize;
+    for (int32_t p = 0; p < t->patchCount; p++) {
+        const TerrainPatch& q = t->patches[p];
+        if (q.startColumn < 0 || q.startRow < 0 || int64_t(q.startColumn) + N > t->columns ||
+            int64_t(q.startRow) + N > t->rows || q.lightmap < 0 || q.lightmap > t->lightmapCount)
+            return false;
+        for (float v : {q.originX, q.originZ, q.lightmapU, q.lightmapV, q.lightmapUSize, q.lightmapVSize, q.minY,
+                        q.maxY, q.heightError})
+            if (!Finite(v))
+                return false;
+    }
+    return true;
+}
+
+bool ReadBlock(TrackTerrain* t, MdlFile* f, int version, int cacheIndex)
+{
+    if (!MdlFileInt(f, &t->columns) || !MdlFileInt(f, &t->rows) || t->columns < 2 || t->rows < 2 ||
+        t->columns > kMaxSide || t->rows > kMaxSide)
+        return false;
+    if (!MdlFileArrayOf(f, &t->baseHeights, t->columns * t->rows, 1))
+        return false;
+    float g[6];
+    if (!MdlFileFloats(f, g, 6))
+        return false;
+    t->sizeX = g[0];
+    t->sizeZ = g[1];
+    t->heightScale = g[2];
+    t->originX = g[3];
+    t->originY = g[4];
+    t->originZ = g[5];
+    for (float v : g)
+        if (!Finite(v))
+            return false;
+    if (!(t->sizeX > 0) || !(t->sizeZ > 0))
+        return false;
+    // Counts are kept only once their tables exist: a count refused on
+    // reading must not send the freeing through a table that is not there.
+    int32_t layers = 0;
+    if (!MdlFileCount(f, &layers, MDL_MATERIAL_FILE_SIZE + 20))
+        return false;
+    t->layers = static_cast<TerrainLayer*>(Alloc(sizeof(TerrainLayer) * size_t(std::max(layers, 1))));
+    t->layerCount = layers;
+    for (int32_t i = 0; i < t->layerCount; i++)
+        if (!ReadLayer(f, &t->layers[i], version, cacheIndex))
+            return false;
+    int32_t groups = 0;
+    if (!MdlFileCount(f, &groups, 40))
+        return false;
+    t->plantGroups = static_cast<TerrainPlantGroup*>(Alloc(sizeof(TerrainPlantGroup) * size_t(std::max(groups, 1))));
+    for (int32_t i = 0; i < groups; i++) {
+        t->plantGroupCount = i + 1;
+        if (!ReadPlantGroup(f, &t->plantGroups[i], t->layerCount))
+            return false;
+    }
+    float extent[2];
+    if (!MdlFileInt(f, &t->patchSize) || !MdlFileInt(f, &t->levelCount) || !MdlFileFloats(f, extent, 2))
+        return false;
+    t->patchExtentX = extent[0];
+    t->patchExtentZ = extent[1];
+    // A level so coarse that it has no cell would divide by zero further on.
+    if (t->patchSize < 2 || t->patchSize > kMaxSide || t->levelCount < 1 || t->levelCount > TERRAIN_MAX_LEVELS ||
+        ((t->patchSize - 1) >> (t->levelCount - 1)) < 1 || !Finite(extent[0]) || !Finite(extent[1]))
+        return false;
+    int32_t patches = 0;
+    if (!MdlFileCount(f, &patches, TERRAIN_PATCH_FILE_SIZE))
+        return false;
+    t->patches = static_cast<TerrainPatch*>(Alloc(sizeof(TerrainPatch) * size_t(std::max(patches, 1))));
+    t->patchCount = patches;
+    for (int32_t p = 0; p < t->patchCount; p++) {
+        TerrainPatch& q = t->patches[p];
+        int32_t w[3], lightmap = 0;
+        float o[2], lm[4], y[3];
+        if (!MdlFileRead(f, w, 12) || !MdlFileFloats(f, o, 2) || !MdlFileInt(f, &lightmap) ||
+            !MdlFileFloats(f, lm, 4) || !MdlFileFloats(f, y, 3))
+            return false;
+        q.id = w[0];
+        q.startColumn = w[1];
+        q.startRow = w[2];
+        q.originX = o[0];
+        q.originZ = o[1];
+        q.lightmap = lightmap;
+        q.lightmapU = lm[0];
+        q.lightmapV = lm[1];
+        q.lightmapUSize = lm[2];
+        q.lightmapVSize = lm[3];
+        q.minY = y[0];
+        q.maxY = y[1];
+        q.heightError = y[2];
+    }
+    const int64_t perLayer = int64_t(t->patchCount) * t->layerCount;
+    if (perLayer > MdlFileLeft(f) || !ReadBytes(f, &t->presence, int32_t(perLayer)) ||
+        !ReadBytes(f, &t->coverage, int32_t(perLayer)))
+        return false;
+    if (!MdlFileCount(f, &t->nodeCount, sizeof(TerrainNode)) || !MdlFileArrayOf(f, &t->nodes, t->nodeCount, 1))
+        return false;
+    for (int32_t i = 0; i < t->nodeCount; i++)
+        for (int k = 0; k < 3; k++)
+            if (!Finite(t->nodes[i].boxMin[k]) || !Finite(t->nodes[i].boxMax[k]))
+                return false;
+    if (!CheckQuadtree(t->nodes, t->nodeCount, t->nodeCount ? 1 : 0, t->patchCount))
+        return false;
+    int32_t lightmaps = 0;
+    if (!MdlFileCount(f, &lightmaps, 12))
+        return false;
+    t->lightmaps = static_cast<TerrainLightmap*>(Alloc(sizeof(TerrainLightmap) * size_t(std::max(lightmaps, 1))));
+    t->lightmapCount = lightmaps;
+    for (int32_t i = 0; i < t->lightmapCount; i++) {
+        TerrainLightmap& m = t->lightmaps[i];
+        if (!MdlFileInt(f, &m.width) || !MdlFileInt(f, &m.height) || !MdlFileInt(f, &m.length) || m.width < 1 ||
+            m.height < 1 || m.width > kMaxSide || m.height > kMaxSide ||
+            m.length != int64_t((m.width + 3) / 4) * ((m.height + 3) / 4) * 8 || !ReadBytes(f, &m.data, m.length))
+            return false;
+    }
+    return CheckPatches(t);
+}
+
+void FreeLayer(TerrainLayer* l)
+{
+    for (int32_t i = 0; i < l->frameCount; i++) {
+        MdlTexRelease(l->textures[i]);
+        MdlFreeShadingRecord(l->shadings[i]);
+    }
+    std::free(l->textures);
+    std::free(l->shadings);
+    std::free(l->mask);
+    std::free(l->coverage);
+}
+
+void FreePlantGroup(TerrainPlantGroup* g)
+{
+    std::free(g->texture);
+    std::free(g->colourMap);
+    std::free(g->densityMap);
+    std::free(g->cells);
+    std::free(g->nodes);
+}
+
+float Clamp(float v, float lo, float hi)
+{
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+// Distance from p to the box (0 inside).
+float BoxDistance(const float* p, const float* lo, const float* hi)
+{
+    float s = 0;
+    for (int k = 0; k < 3; k++) {
+        const float d = p[k] < lo[k] ? lo[k] - p[k] : (p[k] > hi[k] ? p[k] - hi[k] : 0);
+        s += d * d;
+    }
+    return std::sqrt(s);
+}
+
+void FillSlot(TrackTerrain* t, TerrainSlot* s)
+{
+    const TerrainPatch& q = t->patches[s->patch - 1];
+    const int32_t N = t->patchSize;
+    const int32_t h = (N - 1) >> s->level, n = h + 1;
+    // Written into the client block (the buffer's arrays are offsets into
+    // the vertex buffer once it exists), then sent whole.
+    MeshBuffer b = s->buffer;
+    GlPointArrays(&b, b.clientBlock);
+    auto* pos = reinterpret_cast<float*>(b.positions);
+    auto* uv1 = reinterpret_cast<float*>(b.uv[0]);
+    auto* uv2 = reinterpret_cast<float*>(b.uv[1]);
+    auto* col = reinterpret_cast<uint32_t*>(b.colours);
+    auto* nor = reinterpret_cast<float*>(b.normals);
+    auto* tan = reinterpret_cast<float*>(b.tangents);
+    const TerrainLightmap* lm = q.lightmap ? &t->lightmaps[q.lightmap - 1] : nullptr;
+    const int32_t C = t->columns, R = t->rows;
+    auto H = [&](int32_t c, int32_t r) {
+        return static_cast<float>(t->heights[r * C + c]) * t->heightScale / 65535.0f;
+    };
+    int32_t v = 0;
+    auto emit = [&](int32_t j, int32_t k, bool skirt, float skirtY) {
+        const float fx = float(j) / float(h), fz = float(k) / float(h);
+        const int32_t c = static_cast<int32_t>(float(N - 1) * fx + float(q.startColumn));
+        const int32_t r = static_cast<int32_t>(float(N - 1) * fz + float(q.startRow));
+        const float y = skirt ? skirtY : H(c, r) + t->originY;
+        pos[3 * v] = fx * t->patchExtentX + q.originX;
+        pos[3 * v + 1] = y;
+        pos[3 * v + 2] = fz * t->patchExtentZ + q.originZ;
+        uv1[2 * v] = float(c) / float(C - 1);
+        uv1[2 * v + 1] = float(r) / float(R - 1);
+        uv2[2 * v] = lm ? fx * q.lightmapUSize + q.lightmapU : 0;
+        uv2[2 * v + 1] = lm ? fz * q.lightmapVSize + q.lightmapV : 0;
+        col[v] = 0xFFFFFFFFu;
+        const float here = H(c, r);
+        const float xm = c > 0 ? H(c - 1, r) : here, xp = c < C - 1 ? H(c + 1, r) : here;
+        const float zm = r > 0 ? H(c, r - 1) : here, zp = r < R - 1 ? H(c, r + 1) : here;
+        Vec3 tg = {2 * t->sizeX / float(C - 1), xp - xm, 0};
+        Vec3 ax = {0, zp - zm, 2 * t->sizeZ / float(R - 1)};
+        Vec3Normalize(&tg, &tg);
+        Vec3 nn;
+        Vec3Cross(&nn, &ax, &tg);
+        Vec3Normalize(&nn, &nn);
+        nor[3 * v] = nn.x;
+        nor[3 * v + 1] = nn.y;
+        nor[3 * v + 2] = nn.z;
+        tan[4 * v] = tg.x;
+        tan[4 * v + 1] = tg.y;
+        tan[4 * v + 2] = tg.z;
+        tan[4 * v + 3] = 1;
+        v++;
+    };
+    const float dug = q.dugDepth;
+    for (int32_t k = 0; k < n; k++)
+        emit(0, k, true, q.borderLow[0] - dug);
+    for (int32_t j = 0; j <= h; j++) {
+        emit(j, 0, true, q.borderLow[1] - dug);
+        for (int32_t k = 0; k < n; k++)
+            emit(j, k, false, 0);
+        emit(j, h, true, q.borderLow[2] - dug);
+    }
+    for (int32_t k = 0; k < n; k++)
+        emit(h, k, true, q.borderLow[3] - dug);
+    s->vertexCount = v;
+    if (b.vertexBuffer)
+        GlUploadVertexBuffer(b.vertexBuffer, b.vertexCount, b.vertexSize, b.clientBlock);
+    t->patches[s->patch - 1].dirty = 0;
+    t->fills++;
+}
+
+void SelectNode(TrackTerrain* t, int32_t node, SceneView* view, const float* eye, float a, float tanHalf, int depth)
+{
+    if (node < 1 || node > t->nodeCount || depth > kMaxTreeDepth)
+        return;
+    const TerrainNode& n = t->nodes[node - 1];
+    const Vec3 lo = {n.boxMin[0], n.boxMin[1], n.boxMin[2]}, hi = {n.boxMax[0], n.boxMax[1], n.boxMax[2]};
+    if (view && view->frustumBuilt && ScnAabbOutsideFrustum(&lo, &hi, view))
+        return;
+    if (n.leaf > 0) {
+        TerrainPatch& q = t->patches[n.leaf - 1];
+        const float blo[3] = {q.originX, q.minY, q.originZ};
+        const float bhi[3] = {q.originX + t->patchExtentX, q.maxY, q.originZ + t->patchExtentZ};
+        const float d = BoxDistance(eye, blo, bhi);
+        const float u = (q.heightError + q.dugDepth) / std::max(d, 0.01f) / tanHalf;
+        const float value = std::log2(std::max(a, u) / a);
+        q.levelValue = std::max(q.levelValue, value);
+        q.needed = 1;
+    }
+    for (int32_t c : n.child)
+        if (c)
+            SelectNode(t, c, view, eye, a, tanHalf, depth + 1);
+}
+
+} // namespace
+
+int MdlTerrainReadBlock(TrackTerrain** out, MdlFile* f, int version, int cacheIndex)
+{
+    *out = nullptr;
+    auto* t = static_cast<TrackTerrain*>(Alloc(sizeof(TrackTerrain)));
+    if (!ReadBlock(t, f, version, cacheIndex)) {
+        MdlTerrainFreeTerrain(t);
+        return 1;
+    }
+    InitPatches(t);
+    *out = t;
+    return 0;
+}
+
+int MdlTerrainRead(ModelInstance* inst, MdlFile* f, int version)
+{
+    if (!inst || inst->terrain)
+        return 1;
+    return MdlTerrainReadBlock(&inst->terrain, f, version, inst->trackCacheIndex);
+}
+
+void MdlTerrainFreeTerrain(TrackTerrain* t)
+{
+    if (!t)
+        return;
+    MdlTerrainReleaseBuffers(t);
+    MdlTerrainFreeOverlay(t);
+    if (t->heights != t->baseHeights)
+        std::free(t->heights);
+    std::free(t->baseHeights);
+    for (int32_t i = 0; i < t->layerCount; i++)
+        FreeLayer(&t->layers[i]);
+    std::free(t->layers);
+    for (int32_t i = 0; i < t->plantGroupCount; i++)
+        FreePlantGroup(&t->plantGroups[i]);
+    std::free(t->plantGroups);
+    std::free(t->patches);
+    std::free(t->presence);
+    std::free(t->coverage);
+    std::free(t->nodes);
+    for (int32_t i = 0; i < t->lightmapCount; i++)
+        std::free(t->lightmaps[i].data);
+    std::free(t->lightmaps);
+    if (t->slots)
+        for (int32_t i = 0; i < t->patchCount; i++)
+            std::free(t->slots[i].buffer.clientBlock);
+    std::free(t->slots);
+    std::free(t->indices);
+    std::free(t->order);
+    std::free(t);
+}
+
+void MdlTerrainFree(ModelInstance* inst)
+{
+    if (!inst)
+        return;
+    MdlTerrainFreeTerrain(inst->terrain);
+    inst->terrain = nullptr;
+}
+
+// The slot buffers, the shared index buffer, the layer masks and coverage
+// textures and the lightmaps. The slots keep their client blocks, so that a
+// context change leaves nothing to rebuild but the GL objects (slots start
+// empty again).
+int MdlTerrainCreateBuffers(TrackTerrain* t)
+{
+    if (!t)
+        return 1;
+    if (t->buffersMade)
+        return 0;
+    for (int32_t i = 0; i < t->patchCount; i++) {
+        TerrainSlot& s = t->slots[i];
+        int keep = 0;
+        if (GlCreateVertexBuffer(&s.buffer, &keep) == 0)
+            GlPointArrays(&s.buffer, nullptr);
+        s.patch = 0;
+        s.state = 0;
+    }
+    for (int32_t i = 0; i < t->patchCount; i++)
+        t->patches[i].slot = 0;
+    GLuint index = 0;
+    if (GlCreateIndexBuffer(&index, t->indexCount * (t->indices16 ? 2 : 4), t->indices) == 0)
+        t->indexBuffer = index;
+    for (int32_t i = 0; i < t->layerCount; i++) {
+        TerrainLayer& l = t->layers[i];
+        if (l.mask && !l.maskTexture)
+            TexCreateAlpha(&l.maskTexture, l.maskWidth, l.maskHeight, l.mask);
+        if (l.coverage && !l.coverageTexture)
+            TexCreateAlpha(&l.coverageTexture, t->columns - 1, t->rows - 1, l.coverage);
+    }
+    for (int32_t i = 0; i < t->lightmapCount; i++) {
+        TerrainLightmap& m = t->lightmaps[i];
+        if (!m.texture)
+            TexCreateDxt1(&m.texture, m.width, m.height, m.data, m.length);
+    }
+    t->buffersMade = 1;
+    return 0;
+}
+
+int MdlTerrainReleaseBuffers(TrackTerrain* t)
+{
+    if (!t)
+        return 1;
+    if (!t->buffersMade)
+        return 0;
+    for (int32_t i = 0; i < t->patchCount; i++) {
+        TerrainSlot& s = t->slots[i];
+        if (s.buffer.vertexBuffer)
+            GlDeleteVertexBuffer(s.buffer.vertexBuffer);
+        s.buffer.vertexBuffer = 0;
+        GlPointArrays(&s.buffer, s.buffer.clientBlock);
+        s.patch = 0;
+        s.state = 0;
+    }
+    for (int32_t i = 0; i < t->patchCount; i++)
+        t->patches[i].slot = 0;
+    if (t->indexBuffer)
+        GlDeleteIndexBuffer(t->indexBuffer);
+    t->indexBuffer = 0;
+    for (int32_t i = 0; i < t->layerCount; i++) {
+        TexDelete(t->layers[i].maskTexture);
+        TexDelete(t->layers[i].coverageTexture);
+        t->layers[i].maskTexture = 0;
+        t->layers[i].coverageTexture = 0;
+    }
+    for (int32_t i = 0; i < t->lightmapCount; i++) {
+        TexDelete(t->lightmaps[i].texture);
+        t->lightmaps[i].texture = 0;
+    }
+    t->buffersMade = 0;
+    return 0;
+}
+
+void MdlTerrainResetLod(TrackTerrain* t)
+{
+    if (!t)
+        return;
+    for (int32_t i = 0; i < t->patchCount; i++) {
+        t->patches[i].levelValue = 0;
+        t->patches[i].needed = 0;
+    }
+    t->prepared = 0;
+}
+
+void MdlTerrainSelectLod(TrackTerrain* t, ModelInstance*, SceneView* view, float bias)
+{
+    if (!t || !view || !view->camera || t->nodeCount == 0)
+        return;
+    const float* m = view->camera->cameraMatrix;
+    const float eye[3] = {m[3], m[7], m[11]};
+    const float detail = static_cast<float>(gRenderOptions.words[5].i);
+    const float a = (detail * 5 + 1) * 0.0005f * (bias * 5 + 1);
+    float tanHalf = std::tan(view->camera->fov * 0.5f * 3.14159265f / 180.0f);
+    if (!(tanHalf > 1e-6f))
+        tanHalf = 1e-6f;
+    SelectNode(t, 1, view, eye, a, tanHalf, 0);
+}
+
+void MdlTerrainPreparePatches(TrackTerrain* t)
+{
+    if (!t || t->prepared)
+        return;
+    const int32_t L = t->levelCount, P = t->patchCount;
+    int32_t needed = 0;
+    for (int32_t i = 0; i < P; i++) {
+        TerrainPatch& q = t->patches[i];
+        if (!q.needed)
+            continue;
+        q.level = static_cast<int32_t>(Clamp(std::trunc(float(L) - q.levelValue), 0, float(L - 1)));
+        t->order[needed++] = i;
+    }
+    for (int32_t i = 0; i < P; i++)
+        t->slots[i].state = 0;
+    std::stable_sort(t->order, t->order + needed,
+                     [t](int32_t a, int32_t b) { return t->patches[a].levelValue > t->patches[b].levelValue; });
+    // Patches whose slot still holds them as they are keep it.
+    for (int32_t i = 0; i < needed; i++) {
+        TerrainPatch& q = t->patches[t->order[i]];
+        if (q.slot) {
+            TerrainSlot& s = t->slots[q.slot - 1];
+            if (s.patch == t->order[i] + 1 && s.level == q.level && !q.dirty) {
+                s.state = 2;
+                continue;
+            }
+        }
+        q.slot = 0;
+    }
+    int32_t scan = 0;
+    for (int32_t i = 0; i < needed; i++) {
+        const int32_t p = t->order[i];
+        TerrainPatch& q = t->patches[p];
+        if (q.slot)
+            continue;
+        while (scan < P && t->slots[scan].state != 0)
+            scan++;
+        if (scan >= P)
+            break;
+        TerrainSlot& s = t->slots[scan];
+        const int32_t e = std::max(q.level, s.baseLevel);
+        if (s.patch == p + 1 && s.level == e && !q.dirty) {
+            s.state = 2;
+        } else {
+            s.patch = p + 1;
+            s.level = e;
+            s.state = 1;
+        }
+        q.level = e;
+        q.slot = scan + 1;
+    }
+    for (int32_t i = 0; i < P; i++)
+        if (t->slots[i].state == 1)
+            FillSlot(t, &t->slots[i]);
+    t->prepared = 1;
+}
+
+int MdlTerrainHeight(const TrackTerrain* t, float x, float z, float* out)
+{
+    *out = 0;
+    if (!t || !(x >= t->originX && x <= t->originX + t->sizeX && z >= t->originZ && z <= t->originZ + t->sizeZ))
+        return 1;
+    const float gx = (x - t->originX) / t->sizeX * float(t->columns - 1);
+    const float gz = (z - t->originZ) / t->sizeZ * float(t->rows - 1);
+    const int32_t c = std::min(static_cast<int32_t>(gx), t->columns - 1);
+    const int32_t r = std::min(static_cast<int32_t>(gz), t->rows - 1);
+    const int32_t c1 = std::min(c + 1, t->columns - 1), r1 = std::min(r + 1, t->rows - 1);
+    const float fx = gx - float(c), fz = gz - float(r);
+    auto S = [&](int32_t cc, int32_t rr) { return static_cast<float>(t->heights[rr * t->columns + cc]); };
+    const float s = (S(c, r) * (1 - fx) + S(c1, r) * fx) * (1 - fz) + (S(c, r1) * (1 - fx) + S(c1, r1) * fx) * fz;
+    *out = t->originY + s * t->heightScale / 65535.0f;
+    return 0;
+}

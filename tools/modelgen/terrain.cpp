@@ -1,0 +1,355 @@
+// Terrain block writer, the counterpart of the engine's reader
+// (engine/scene/mdl_terrain.cpp), which describes the layout.
+#include "tools/modelgen/terrain.h"
+
+#include "tools/modelgen/model_writer.h"
+#include "tools/modelgen/texture_gen.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+std::vector<uint8_t> Deflate(const std::vector<uint8_t>& in)
+{
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    std::vector<uint8_t> out(deflateBound(&z, static_cast<uLong>(in.size())));
+    z.next_in = const_cast<Bytef*>(in.data());
+    z.avail_in = static_cast<uInt>(in.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+float Height(const MdgTerrain& t, int32_t c, int32_t r)
+{
+    return static_cast<float>(t.samples[size_t(r) * size_t(t.columns) + size_t(c)]) * t.heightScale / 65535.0f +
+           t.originY;
+}
+
+struct Patch {
+    int32_t column, row;
+    float minY, maxY, error;
+};
+
+// Largest gap between a patch's samples and the coarsest level's bilinear
+// surface over them: what the level choice weighs against distance.
+float CoarseError(const MdgTerrain& t, int32_t c0, int32_t r0)
+{
+    const int32_t step = (t.patchSize - 1) >> (t.levels - 1);
+    float worst = 0;
+    for (int32_t r = 0; r < t.patchSize; r++)
+        for (int32_t c = 0; c < t.patchSize; c++) {
+            const int32_t cc = std::min(c / step * step, t.patchSize - 1 - step);
+            const int32_t rr = std::min(r / step * step, t.patchSize - 1 - step);
+            const float fx = float(c - cc) / float(step), fz = float(r - rr) / float(step);
+            const float h =
+                (Height(t, c0 + cc, r0 + rr) * (1 - fx) + Height(t, c0 + cc + step, r0 + rr) * fx) * (1 - fz) +
+                (Height(t, c0 + cc, r0 + rr + step) * (1 - fx) + Height(t, c0 + cc + step, r0 + rr + step) * fx) * fz;
+            worst = std::max(worst, std::fabs(h - Height(t, c0 + c, r0 + r)));
+        }
+    return worst;
+}
+
+struct Node {
+    int32_t leaf;
+    int32_t child[4];
+    float box[6];
+};
+
+// Quadtree over patches [x0, x1) x [z0, z1) of a grid px wide; returns the
+// 1-based node.
+int32_t BuildTree(const MdgTerrain& t, const std::vector<Patch>& patches, int32_t px, int32_t x0, int32_t x1,
+                  int32_t z0, int32_t z1, std::vector<Node>* out)
+{
+    const auto index = static_cast<int32_t>(out->size());
+    out->push_back(Node{});
+    Node n{};
+    const float ex = t.sizeX / float(t.columns - 1) * float(t.patchSize - 1);
+    const float ez = t.sizeZ / float(t.rows - 1) * float(t.patchSize - 1);
+    n.box[0] = t.originX + float(x0) * ex;
+    n.box[2] = t.originZ + float(z0) * ez;
+    n.box[3] = t.originX + float(x1) * ex;
+    n.box[5] = t.originZ + float(z1) * ez;
+    n.box[1] = 1e30f;
+    n.box[4] = -1e30f;
+    for (int32_t z = z0; z < z1; z++)
+        for (int32_t x = x0; x < x1; x++) {
+            n.box[1] = std::min(n.box[1], patches[size_t(z * px + x)].minY);
+            n.box[4] = std::max(n.box[4], patches[size_t(z * px + x)].maxY);
+        }
+    if (x1 - x0 == 1 && z1 - z0 == 1) {
+        n.leaf = z0 * px + x0 + 1;
+    } else {
+        const int32_t xm = x1 - x0 > 1 ? (x0 + x1) / 2 : x1, zm = z1 - z0 > 1 ? (z0 + z1) / 2 : z1;
+        const int32_t xs[3] = {x0, xm, x1}, zs[3] = {z0, zm, z1};
+        int k = 0;
+        for (int b = 0; b < 2; b++)
+            for (int a = 0; a < 2; a++)
+                if (xs[a] < xs[a + 1] && zs[b] < zs[b + 1])
+                    n.child[k++] = BuildTree(t, patches, px, xs[a], xs[a + 1], zs[b], zs[b + 1], out);
+    }
+    (*out)[size_t(index)] = n;
+    return index + 1;
+}
+
+MdgTerrainLayer Layer(const std::string& name, const std::string& pattern, float repeat, float thickness,
+                      std::vector<uint8_t> mask)
+{
+    MdgTerrainLayer l;
+    l.name = name;
+    for (size_t a = 0, b; a < pattern.size(); a = b + 1) {
+        b = pattern.find(' ', a);
+        if (b == std::string::npos)
+            b = pattern.size();
+        l.pattern.push_back(pattern.substr(a, b - a));
+    }
+    l.repeat = repeat;
+    l.thickness = thickness;
+    l.mask = std::move(mask);
+    return l;
+}
+
+// The empty blocks of a track body from its materials to its light volume.
+void PutEmptyBody(MdgOut* o)
+{
+    for (int i = 0; i < 3; i++) // materials, main mesh vertices, triangles
+        o->Int(0);
+    for (int i = 0; i < 3; i++) // groups, texture slots, vegetation
+        o->Int(0);
+    for (int i = 0; i < 4; i++) // flat vertices, triangles, textures, groups
+        o->Int(0);
+    for (int i = 0; i < 3; i++) // ground vertices, triangles, cells
+        o->Int(0);
+    for (int i = 0; i < 3; i++) // second mesh vertices, triangles, groups
+        o->Int(0);
+    const float box[12] = {};
+    o->Floats(box, 6);
+    for (int i = 0; i < 3; i++)
+        o->Int(1);
+    o->Floats(box, 3);
+    for (int i = 0; i < 3; i++) // light volume: nodes, root, data
+        o->Int(0);
+}
+
+} // namespace
+
+MdgTerrain MdgLandTerrain(const TgnLand& land)
+{
+    MdgTerrain t;
+    t.columns = land.columns;
+    t.rows = land.rows;
+    t.samples = land.samples;
+    t.sizeX = land.sizeX;
+    t.sizeZ = land.sizeZ;
+    t.heightScale = land.heightScale;
+    t.originX = land.originX;
+    t.originY = land.originY;
+    t.originZ = land.originZ;
+    t.patchSize = land.patchSize;
+    t.levels = MDG_TERRAIN_LEVELS;
+    std::vector<uint8_t> grass(land.gravel.size()), sand(land.gravel.size());
+    for (size_t i = 0; i < land.gravel.size(); i++) {
+        grass[i] = land.gravel[i] ? 0 : 255;
+        sand[i] = land.gravel[i] ? 255 : 0;
+    }
+    // Textures repeat every 4 m, as on the ribbon.
+    const float repeat = land.sizeX / 4;
+    t.layers.push_back(Layer("terrain_soil", "noise 112 88 60 16 5", repeat, 2.0f, {}));
+    t.layers.push_back(Layer("terrain_grass", "noise 62 118 48 18 2", repeat, 0.05f, grass));
+    t.layers.push_back(Layer("terrain_sand", "noise 182 166 132 30 3", repeat, 0.3f, sand));
+    return t;
+}
+
+MdgTerrain MdgPatchTerrain(const TgnSurface& p)
+{
+    MdgTerrain t;
+    t.columns = p.columns;
+    t.rows = p.rows;
+    for (int16_t s : p.heights)
+        t.samples.push_back(static_cast<uint16_t>(int32_t(s) + 32768));
+    t.sizeX = p.sizeX;
+    t.sizeZ = p.sizeZ;
+    t.heightScale = p.heightRange;
+    t.originX = p.originX;
+    t.originY = p.originY;
+    t.originZ = p.originZ;
+    // 41 x 31 samples: patches of 11 samples, 4 x 3 of them.
+    t.patchSize = 11;
+    t.levels = 3;
+    std::vector<uint8_t> grass(size_t(t.columns) * size_t(t.rows), 255);
+    for (const TgnPatch& g : p.patches)
+        if (g.maskWidth == t.columns && g.maskHeight == t.rows)
+            for (size_t i = 0; i < grass.size(); i++)
+                grass[i] = static_cast<uint8_t>(255 - g.mask[i]);
+    t.layers.push_back(Layer("patch_gravel", "noise 182 166 132 30 3", p.sizeX / 2, 0.5f, {}));
+    t.layers.push_back(Layer("patch_grass", "noise 62 118 48 18 2", p.sizeX / 2, 0.05f, grass));
+    return t;
+}
+
+MdgTerrain MdgSeedTerrain()
+{
+    MdgTerrain t;
+    t.columns = 9;
+    t.rows = 9;
+    for (int32_t i = 0; i < 81; i++)
+        t.samples.push_back(static_cast<uint16_t>(1000 * (i % 9) + 300 * (i / 9)));
+    t.sizeX = 8;
+    t.sizeZ = 8;
+    t.heightScale = 10;
+    t.patchSize = 5;
+    t.levels = 2;
+    t.textureSize = 4;
+    std::vector<uint8_t> mask(81, 255);
+    for (int32_t i = 0; i < 20; i++)
+        mask[size_t(i)] = 0;
+    t.layers.push_back(Layer("seed_soil", "solid 90 70 50", 2, 1, {}));
+    t.layers.push_back(Layer("seed_grass", "solid 50 120 40", 2, 0.1f, mask));
+    return t;
+}
+
+int MdgTerrainBlock(const MdgTerrain& t, std::vector<uint8_t>* out, std::string* error)
+{
+    const int32_t cells = t.patchSize - 1;
+    if (t.columns < 2 || t.rows < 2 || cells < 1 || (t.columns - 1) % cells != 0 || (t.rows - 1) % cells != 0 ||
+        (cells >> (t.levels - 1)) < 1 || t.samples.size() != size_t(t.columns) * size_t(t.rows)) {
+        *error = "the terrain's grid is not made of whole patches";
+        return 1;
+    }
+    MdgOut o;
+    o.Int(t.columns);
+    o.Int(t.rows);
+    o.Raw(t.samples.data(), t.samples.size() * 2);
+    for (float v : {t.sizeX, t.sizeZ, t.heightScale, t.originX, t.originY, t.originZ})
+        o.Float(v);
+    const auto layers = static_cast<int32_t>(t.layers.size());
+    o.Int(layers);
+    for (const MdgTerrainLayer& l : t.layers) {
+        MdgTexture tex;
+        tex.name = l.name;
+        tex.width = t.textureSize;
+        tex.height = t.textureSize;
+        if (MdgMakeImage(&tex.base, t.textureSize, t.textureSize, -1, l.pattern, error))
+            return 1;
+        MdgMaterial m;
+        m.texture = 1;
+        MdgPutMaterial(&o, m);
+        o.Int(1); // one texture frame
+        MdgPutTextureBlock(&o, tex);
+        o.Float(l.repeat);
+        if (t.version > 288)
+            o.Float(l.repeat);
+        o.Int(l.mask.empty() ? 0 : 1);
+        if (!l.mask.empty()) {
+            const std::vector<uint8_t> packed = Deflate(l.mask);
+            o.Int(t.columns);
+            o.Int(t.rows);
+            o.Int(static_cast<int32_t>(packed.size()));
+            o.Raw(packed.data(), packed.size());
+        }
+        o.Float(l.thickness);
+    }
+    o.Int(0); // no plants of its own
+    const int32_t px = (t.columns - 1) / cells, pz = (t.rows - 1) / cells;
+    const float ex = t.sizeX / float(px), ez = t.sizeZ / float(pz);
+    o.Int(t.patchSize);
+    o.Int(t.levels);
+    o.Float(ex);
+    o.Float(ez);
+    std::vector<Patch> patches;
+    o.Int(px * pz);
+    for (int32_t z = 0; z < pz; z++)
+        for (int32_t x = 0; x < px; x++) {
+            Patch p{x * cells, z * cells, 1e30f, -1e30f, 0};
+            for (int32_t r = 0; r < t.patchSize; r++)
+                for (int32_t c = 0; c < t.patchSize; c++) {
+                    p.minY = std::min(p.minY, Height(t, p.column + c, p.row + r));
+                    p.maxY = std::max(p.maxY, Height(t, p.column + c, p.row + r));
+                }
+            p.error = CoarseError(t, p.column, p.row);
+            patches.push_back(p);
+            o.Int(static_cast<int32_t>(patches.size()));
+            o.Int(p.column);
+            o.Int(p.row);
+            o.Float(t.originX + float(x) * ex);
+            o.Float(t.originZ + float(z) * ez);
+            o.Int(0); // no lightmap
+            const float none[4] = {};
+            o.Floats(none, 4);
+            o.Float(p.minY);
+            o.Float(p.maxY);
+            o.Float(p.error);
+        }
+    // Presence (2 covers the patch, 1 partly) and mean coverage per layer.
+    std::vector<uint8_t> presence, coverage;
+    for (const Patch& p : patches)
+        for (const MdgTerrainLayer& l : t.layers) {
+            int64_t sum = 0, full = 0, any = 0, n = 0;
+            for (int32_t r = 0; r < t.patchSize; r++)
+                for (int32_t c = 0; c < t.patchSize; c++) {
+                    const uint8_t v =
+                        l.mask.empty() ? 255 : l.mask[size_t(p.row + r) * size_t(t.columns) + size_t(p.column + c)];
+                    sum += v;
+                    full += v == 255;
+                    any += v > 0;
+                    n++;
+                }
+            presence.push_back(full == n ? 2 : (any ? 1 : 0));
+            coverage.push_back(static_cast<uint8_t>(sum / n));
+        }
+    o.Raw(presence.data(), presence.size());
+    o.Raw(coverage.data(), coverage.size());
+    std::vector<Node> nodes;
+    BuildTree(t, patches, px, 0, px, 0, pz, &nodes);
+    o.Int(static_cast<int32_t>(nodes.size()));
+    for (const Node& n : nodes) {
+        o.Int(n.leaf);
+        for (int32_t c : n.child)
+            o.Int(c);
+        o.Floats(n.box, 6);
+    }
+    o.Int(0); // no lightmaps
+    *out = std::move(o.bytes);
+    return 0;
+}
+
+std::vector<uint8_t> MdgMp2Bytes(const std::vector<uint8_t>& map, const std::vector<uint8_t>& terrain)
+{
+    MdgOut o;
+    o.Raw("MP2", 4);
+    o.Int(MDG_MP2_VERSION);
+    size_t end = map.size();
+    int32_t trailer = 0;
+    if (map.size() >= 12 && std::memcmp(&map[map.size() - 8], "EXT", 4) == 0) {
+        std::memcpy(&trailer, &map[map.size() - 4], 4);
+        end = map.size() - size_t(trailer);
+    }
+    o.Raw(map.data() + 4, end - 4);
+    if (trailer > 0) {
+        o.Raw(map.data() + end, size_t(trailer) - 8);
+    } else {
+        o.Int(0); // no layer source mesh
+        o.Int(0);
+    }
+    o.Raw(terrain.data(), terrain.size());
+    return o.bytes;
+}
+
+std::vector<uint8_t> MdgTerrainOnlyMp2(const std::vector<uint8_t>& terrain, int32_t version)
+{
+    MdgOut o;
+    o.Raw("MP2", 4);
+    o.Int(version);
+    PutEmptyBody(&o);
+    o.Int(0); // layer source mesh: no vertices, no triangles
+    o.Int(0);
+    o.Raw(terrain.data(), terrain.size());
+    return o.bytes;
+}

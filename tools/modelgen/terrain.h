@@ -1,0 +1,55 @@
+// The terrain block of a track's scene model: the land's 16-bit samples as
+// trackgen computes them (the physics has the same samples as triangles), cut
+// into patches with a quadtree, and painted with soil, grass (off at the
+// gravel traps) and sand layers. Also the small terrain over trackgen's
+// height-grid test patch, on which the dig overlay is tested with the
+// physics' own ruts.
+#pragma once
+
+#include "tools/trackgen/circuit.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Version of the "MP2" files modelgen writes (repeat v present).
+constexpr int32_t MDG_MP2_VERSION = 289;
+// Levels of detail of the terrain's patches.
+constexpr int32_t MDG_TERRAIN_LEVELS = 4;
+
+struct MdgTerrainLayer {
+    std::string name;
+    std::vector<std::string> pattern; // texture words of MdgMakeImage
+    float repeat;                     // over the whole terrain
+    float thickness;
+    std::vector<uint8_t> mask; // columns x rows, empty: none
+};
+
+struct MdgTerrain {
+    int32_t columns = 0, rows = 0;
+    std::vector<uint16_t> samples;
+    float sizeX = 0, sizeZ = 0, heightScale = 0;
+    float originX = 0, originY = 0, originZ = 0;
+    int32_t patchSize = 0, levels = 0;
+    std::vector<MdgTerrainLayer> layers;
+    int32_t version = MDG_MP2_VERSION; // 288 leaves out repeat v
+    int32_t textureSize = 128;         // of the layers' textures
+};
+
+// A small terrain of 2 x 2 patches, two layers and a mask: the fuzz seed.
+MdgTerrain MdgSeedTerrain();
+
+// The land of a circuit as a terrain: soil, grass masked off at the gravel
+// traps, sand there.
+MdgTerrain MdgLandTerrain(const TgnLand& land);
+// The test patch's height grid as a terrain (samples + 32768): gravel under
+// grass, the grass off where the gravel patch shows.
+MdgTerrain MdgPatchTerrain(const TgnSurface& patch);
+
+// The terrain block; 0, or 1 with a message.
+int MdgTerrainBlock(const MdgTerrain& terrain, std::vector<uint8_t>* out, std::string* error);
+// An "MP2" file made of a "MAP" file's bytes (body and, behind its "EXT"
+// trailer, the layer source mesh) and a terrain block.
+std::vector<uint8_t> MdgMp2Bytes(const std::vector<uint8_t>& map, const std::vector<uint8_t>& terrain);
+// An "MP2" file of an empty track with only a terrain.
+std::vector<uint8_t> MdgTerrainOnlyMp2(const std::vector<uint8_t>& terrain, int32_t version = MDG_MP2_VERSION);
