@@ -77,6 +77,7 @@
 #include "engine/scene/mdl_resource.h"
 #include "engine/scene/mdl_stamps.h"
 #include "engine/scene/mdl_track_layout.h"
+#include "engine/scene/mdl_vegetation_gen.h"
 #include "engine/scene/mdl_track_objects.h"
 #include "engine/scene/model_paint.h"
 #include "engine/scene/scn_frame.h"

@@ -1,6 +1,6 @@
 // Steps of the post-load and the context change that belong to subsystems
-// not built yet: the GL objects of terrain and file vegetation (their readers
-// refuse every block that would have some).
+// not built yet: the GL objects of terrain (its reader refuses every block
+// that would have some).
 #include "engine/scene/mdl_map.h"
 #include "engine/scene/mdl_nodes.h"
 
@@ -13,7 +13,3 @@ int MdlTerrainReleaseBuffers(TrackTerrain*)
 {
     return 0;
 }
-
-void MdlTrackCreateVegetationBuffers(MapTrack*) {}
-
-void MdlTrackReleaseVegetationBuffers(MapTrack*) {}

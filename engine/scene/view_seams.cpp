@@ -55,13 +55,3 @@ int MdlTerrainDrawVegetation(TrackTerrain*, SceneView*, const float*, unsigned i
 {
     return 0;
 }
-
-int MdlTrackDrawVegetation(TrackVegetation* vegetation, SceneView*, unsigned int)
-{
-    return vegetation ? 0 : 1;
-}
-
-int MdlVegetationDraw(MapTrack*, SceneView*)
-{
-    return 1;
-}

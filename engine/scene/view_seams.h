@@ -53,8 +53,7 @@ void ScnRenderLiveScreens();
 // for refresh.
 void ScnPlaceCubeFaces(ModelInstance* mapInstance, RenderTexture* texture);
 
-// Terrain and its level of detail, the terrain's and the track's vegetation
-// and the generated vegetation.
+// Terrain and its level of detail, and the terrain's vegetation.
 void MdlTerrainResetLod(TrackTerrain* terrain);
 void MdlTerrainSelectLod(TrackTerrain* terrain, ModelInstance* instance, SceneView* view, float bias);
 void MdlTerrainPreparePatches(TrackTerrain* terrain);
@@ -64,5 +63,3 @@ void MdlTerrainDrawShadows(TrackTerrain* terrain, SceneView* view);
 void MdlTerrainDrawShadowsMax(TrackTerrain* terrain, SceneView* view);
 int MdlTerrainDrawVegetation(TrackTerrain* terrain, SceneView* view, const float* lightDirection,
                              unsigned int shadowTexture);
-int MdlTrackDrawVegetation(TrackVegetation* vegetation, SceneView* view, unsigned int shadowTexture);
-int MdlVegetationDraw(MapTrack* track, SceneView* view);

@@ -1,0 +1,175 @@
+// Vegetation sprites: small billboards scattered over triangles and drawn
+// anew every frame from two seeds per triangle, so nothing is stored per
+// sprite and each one comes back in the same place with the same size and
+// picture. The generator, the sprite routine and the quad batches here serve
+// the MAP file's vegetation groups (below), the generated vegetation on the
+// track surface (mdl_vegetation_gen.h) and the terrain's cells.
+#pragma once
+
+#include "engine/render/gl_buffers.h"
+#include "engine/scene/mdl_file.h"
+#include "engine/scene/mdl_records.h"
+#include "engine/scene/scn_view.h"
+
+#include <cstdint>
+
+// One source triangle of sprites.
+struct VegetationTriangle {
+    float corners[3][3];
+    float u[3], v[3]; // map coordinates of the corners
+    float area;       // half the cross-product length
+    float normal[3];  // (c2 - c0) x (c1 - c0), normalised
+    float centroid[3];
+    uint32_t seed1, seed2;
+    float distance; // to the camera, set while drawing
+};
+
+// A node of a triangle tree: node 0 is the root, children are 1-based.
+struct VegetationNode {
+    float boxMin[3], boxMax[3];
+    int32_t child[2];
+    int32_t firstTriangle, triangleCount;
+};
+
+// ---- The generator (multiply-with-carry) ----
+
+struct VegRandom {
+    uint32_t z, w;
+};
+inline void VegRandomSeed(VegRandom* r, uint32_t seed1, uint32_t seed2)
+{
+    r->z = seed1;
+    r->w = seed2;
+}
+inline uint32_t VegRandomNext(VegRandom* r)
+{
+    r->z = 36969u * (r->z & 0xFFFFu) + (r->z >> 16);
+    r->w = 18000u * (r->w & 0xFFFFu) + (r->w >> 16);
+    return (r->z << 16) + r->w;
+}
+inline float VegFraction(uint32_t value)
+{
+    return static_cast<float>(value) * 2.328306437e-10f;
+}
+
+// A triangle never gets more sprites than this, whatever its area and the
+// density say: a damaged or careless file would otherwise stall a frame.
+constexpr int VEG_MAX_SPRITES_PER_TRIANGLE = 4096;
+
+// Sprites of one triangle at distance d: ceil(area x density x fade), the
+// fade running from 1 below near to 0 at far; 0 when below 1 or not a number.
+int VegSpriteCount(float area, float density, float distance, float nearDistance, float farDistance);
+
+// Map lookup, repeating outside [0, 1): width and height are powers of two.
+inline int VegMapIndex(int width, int height, int widthShift, float u, float v)
+{
+    return ((static_cast<int>(static_cast<float>(height) * v) & (height - 1)) << widthShift) +
+           (static_cast<int>(static_cast<float>(width) * u) & (width - 1));
+}
+// log2 of a power of two.
+int VegLog2(int powerOfTwo);
+
+// One sprite that passed the far test (and the density test of its user).
+struct VegSprite {
+    float point[3];
+    float u, v; // map coordinate at the point
+    float height, halfWidth;
+    int picture; // 0..3
+};
+
+struct VegSpriteSpec {
+    float nearDistance, farDistance;
+    float density;
+    float height, heightVariation, width, widthVariation;
+    float camera[3];
+    // With a map or grid, one more step per sprite gives a random byte
+    // (the top 8 bits) and keep decides; without, every sprite is kept.
+    int (*keep)(const void* context, float u, float v, uint32_t randomByte);
+    const void* context;
+};
+
+// The triangle's sprites in the fixed step order (a, b, height, width,
+// picture, then the density byte), steps spent by those beyond far; emit is
+// called for every survivor. Returns the candidate count.
+int VegTriangleSprites(const VegetationTriangle* triangle, const VegSpriteSpec* spec,
+                       void (*emit)(void* context, const VegSprite* sprite), void* emitContext);
+
+// Fills area, normal and centroid from the corners.
+void VegTriangleFinish(VegetationTriangle* triangle);
+
+// ---- Quad batches in a dynamic buffer of 1000 quads ----
+
+constexpr int VEG_BATCH_QUADS = 1000;
+
+// What a quad carries besides its corners: colour (RGBA bytes), normal and
+// the two foot points, in the 48-byte layout; the 20-byte one takes only
+// positions and texture coordinates.
+struct VegQuad {
+    float corners[4][3]; // bottom-left, top-left, top-right, bottom-right
+    int picture;
+    uint8_t colour[4];
+    float normal[3];
+    float footLeft[3], footRight[3];
+};
+
+struct VegBatch {
+    MeshBuffer* buffer;
+    uint8_t* base; // mapped or client block; null while nothing is queued
+    int quads;
+    int drawnQuads; // over the whole draw, for tests and statistics
+};
+
+// Makes the shared buffer of the layout (VERTEX_LAYOUT_TRACK_LAYER or
+// VERTEX_LAYOUT_DYNAMIC_20) and its fixed quad indices; 1 when it cannot.
+int VegBufferCreate(MeshBuffer* buffer, int layout);
+void VegBufferCreateGl(MeshBuffer* buffer);
+void VegBufferReleaseGl(MeshBuffer* buffer);
+void VegBufferFree(MeshBuffer* buffer);
+
+void VegBatchBegin(VegBatch* batch, MeshBuffer* buffer);
+// Queues a quad; a full batch is uploaded and drawn first.
+void VegBatchAdd(VegBatch* batch, const VegQuad* quad);
+// Uploads and draws what is queued.
+void VegBatchFlush(VegBatch* batch);
+
+// A hook the tests set to see every batch's vertices before they are drawn.
+extern void (*gVegBatchHook)(const MeshBuffer* buffer, const uint8_t* base, int quads);
+
+// ---- The MAP file's vegetation groups ----
+
+struct VegetationGroup {
+    int32_t triangleCount;
+    VegetationTriangle* triangles;
+    int32_t nodeCount;
+    VegetationNode* nodes;
+    float density, height, heightVariation, width, widthVariation;
+    int32_t textureWidth, textureHeight, textureLength;
+    uint8_t* textureData; // packed, kind 0
+    unsigned int texture;
+    int32_t colourWidth, colourHeight, colourShift;
+    uint8_t* colourMap; // RGBA bytes per texel; null without
+    int32_t densityWidth, densityHeight, densityShift;
+    uint8_t* densityMap; // null without
+};
+
+struct TrackVegetation {
+    int32_t groupCount;
+    VegetationGroup* groups;
+    MeshBuffer buffer; // 4000 vertices of 48 bytes, shared by the groups
+    int32_t listSize;  // the largest group's triangle count
+    VegetationTriangle** list;
+};
+
+// The vegetation block at the file position into *out: 0 read, 1 no groups
+// (no vegetation), 2 a block that cannot be read (the load fails).
+int MdlTrackReadVegetation(TrackVegetation** out, MdlFile* file);
+void MdlTrackFreeVegetation(MapTrack* track);
+// Textures and the shared buffer: after loading and at context re-creation;
+// deleted at context loss.
+void MdlTrackCreateVegetationBuffers(MapTrack* track);
+void MdlTrackReleaseVegetationBuffers(MapTrack* track);
+// Draws the groups in the view: 0, or 1 without groups.
+int MdlTrackDrawVegetation(TrackVegetation* vegetation, SceneView* view, unsigned int shadowTexture);
+
+// Near and far of the file groups for a field of view in degrees.
+void VegGroupDistances(float fovDegrees, float height, float heightVariation, float* outNear, float* outFar);
