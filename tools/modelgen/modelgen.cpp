@@ -39,9 +39,9 @@ int main(int argc, char** argv)
         const std::string outFolder = output + "/" + argv[i];
         std::string error;
         TgnSurface surface;
+        TgnDescription desc;
         const bool track = std::filesystem::exists(folder + "/trackgen.txt");
         if (track) {
-            TgnDescription desc;
             if (TgnLoadDescription((folder + "/trackgen.txt").c_str(), &desc, &error) ||
                 TgnBuildCircuit(desc, &surface, &error))
                 return Fail(folder + "/trackgen.txt: " + error);
@@ -58,7 +58,11 @@ int main(int argc, char** argv)
             std::vector<uint8_t> bytes;
             if (!track)
                 return Fail(folder + ": a map needs the track's trackgen.txt");
-            if (MdgMapBytes(surface, item, e, &bytes, &error) ||
+            std::vector<MdgVegGroup> plants;
+            if (MdgVegetationGroups(desc, surface, item, e, &plants, &error))
+                return Fail(folder + ": " + error);
+            const std::vector<uint8_t> vegetation = MdgVegetationBytes(plants);
+            if (MdgMapBytes(surface, item, e, &bytes, &error, nullptr, plants.empty() ? nullptr : &vegetation) ||
                 MdgWriteFile(outFolder + "/" + e.file, bytes.data(), bytes.size(), &error))
                 return Fail(error);
             // The object list beside the map, named after it.
