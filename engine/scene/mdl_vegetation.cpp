@@ -19,7 +19,7 @@
 #include <cstring>
 #include <vector>
 
-void (*gVegBatchHook)(const MeshBuffer* buffer, const uint8_t* base, int quads);
+void (*gVegQuadHook)(const VegQuad* quad);
 
 namespace {
 
@@ -199,6 +199,8 @@ void VegBatchAdd(VegBatch* batch, const VegQuad* q)
         }
     }
     batch->quads++;
+    if (gVegQuadHook)
+        gVegQuadHook(q);
 }
 
 void VegBatchFlush(VegBatch* batch)
@@ -206,10 +208,9 @@ void VegBatchFlush(VegBatch* batch)
     if (!batch->base || batch->quads == 0)
         return;
     MeshBuffer* b = batch->buffer;
-    if (gVegBatchHook)
-        gVegBatchHook(b, batch->base, batch->quads);
     FxQuadsUnmap(b, b->vertexCount);
-    MtlDrawRange(b, MtlRange{0, 2 * batch->quads, 0, 4 * batch->quads});
+    if (gGlState)
+        MtlDrawRange(b, MtlRange{0, 2 * batch->quads, 0, 4 * batch->quads});
     batch->drawnQuads += batch->quads;
     batch->quads = 0;
     batch->base = nullptr;
@@ -373,8 +374,7 @@ struct GroupDraw {
 
 int KeepByMap(const void* context, float u, float v, uint32_t randomByte)
 {
-    const auto* g = static_cast<const VegetationGroup*>(context);
-    return g->densityMap[VegMapIndex(g->densityWidth, g->densityHeight, g->densityShift, u, v)] >= randomByte;
+    return VegGroupKeeps(static_cast<const VegetationGroup*>(context), u, v, randomByte);
 }
 
 void EmitGroupSprite(void* context, const VegSprite* s)
@@ -485,6 +485,11 @@ void DrawGroup(TrackVegetation* veg, VegetationGroup* g, SceneView* view, const 
 }
 
 } // namespace
+
+int VegGroupKeeps(const VegetationGroup* g, float u, float v, uint32_t randomByte)
+{
+    return g->densityMap[VegMapIndex(g->densityWidth, g->densityHeight, g->densityShift, u, v)] >= randomByte;
+}
 
 void VegGroupDistances(float fovDegrees, float height, float heightVariation, float* outNear, float* outFar)
 {

@@ -132,8 +132,8 @@ void VegBatchAdd(VegBatch* batch, const VegQuad* quad);
 // Uploads and draws what is queued.
 void VegBatchFlush(VegBatch* batch);
 
-// A hook the tests set to see every batch's vertices before they are drawn.
-extern void (*gVegBatchHook)(const MeshBuffer* buffer, const uint8_t* base, int quads);
+// A hook the tests set to see every quad as it is written.
+extern void (*gVegQuadHook)(const VegQuad* quad);
 
 // ---- The MAP file's vegetation groups ----
 
@@ -170,6 +170,10 @@ void MdlTrackCreateVegetationBuffers(MapTrack* track);
 void MdlTrackReleaseVegetationBuffers(MapTrack* track);
 // Draws the groups in the view: 0, or 1 without groups.
 int MdlTrackDrawVegetation(TrackVegetation* vegetation, SceneView* view, unsigned int shadowTexture);
+
+// The groups' density test: the map at (u, v) lets the sprite through when
+// it is at least the random byte.
+int VegGroupKeeps(const VegetationGroup* group, float u, float v, uint32_t randomByte);
 
 // Near and far of the file groups for a field of view in degrees.
 void VegGroupDistances(float fovDegrees, float height, float heightVariation, float* outNear, float* outFar);

@@ -79,13 +79,7 @@ int ReadParams(const char* path, Params* p)
 
 int KeepByGrid(const void* context, float u, float v, uint32_t randomByte)
 {
-    const auto* g = static_cast<const GeneratedVegetation*>(context);
-    auto wrap = [](float x, int n) {
-        const int i = static_cast<int>(static_cast<float>(n) * x) % n;
-        return i < 0 ? i + n : i;
-    };
-    const int row = wrap(v, g->rows), column = wrap(u, g->columns);
-    return randomByte < g->grid[static_cast<size_t>(row) * static_cast<size_t>(g->columns) + static_cast<size_t>(column)];
+    return VegGridKeeps(static_cast<const GeneratedVegetation*>(context), u, v, randomByte);
 }
 
 struct SpriteDraw {
@@ -119,6 +113,16 @@ void EmitSprite(void* context, const VegSprite* s)
 }
 
 } // namespace
+
+int VegGridKeeps(const GeneratedVegetation* g, float u, float v, uint32_t randomByte)
+{
+    auto wrap = [](float x, int n) {
+        const int i = static_cast<int>(static_cast<float>(n) * x) % n;
+        return i < 0 ? i + n : i;
+    };
+    const int row = wrap(v, g->rows), column = wrap(u, g->columns);
+    return randomByte < g->grid[static_cast<size_t>(row) * static_cast<size_t>(g->columns) + static_cast<size_t>(column)];
+}
 
 void VegGeneratedDistances(float fovDegrees, float* outNear, float* outFar)
 {

@@ -49,5 +49,8 @@ void MdlVegetationFree(MapTrack* track);
 
 // Draws the sprites in the view: 0, or 1 when not built.
 int MdlVegetationDraw(GeneratedVegetation* vegetation, SceneView* view);
+// The density test: the grid at the sprite's row and column lets it through
+// when the random byte is below it.
+int VegGridKeeps(const GeneratedVegetation* vegetation, float u, float v, uint32_t randomByte);
 // Near and far for a field of view in degrees.
 void VegGeneratedDistances(float fovDegrees, float* outNear, float* outFar);

@@ -174,7 +174,8 @@ void Marbles(Canvas* c, Lcg* r, int picture)
     const float w = static_cast<float>(c->w), h = static_cast<float>(c->h);
     const int pellets = 3 + 2 * picture;
     for (int i = 0; i < pellets; i++) {
-        const float g = r->Range(22, 48);
+        // Darker than worn asphalt: rubber picked up hot and dropped.
+        const float g = r->Range(6, 20);
         const float rgb[3] = {g, g, g + 3};
         c->Disc(r->Range(0.2f, 0.8f) * w, r->Range(0.35f, 0.85f) * h, r->Range(0.07f, 0.13f) * w, rgb, 2.0f);
     }
@@ -314,7 +315,7 @@ int MdgDrawSpriteStrip(MdgImage* image, int width, int height, const std::vector
     image->pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
     // Transparent texels keep the colour of the plant, so that filtering at
     // the rims does not darken them.
-    const float rim = words[1] == "marbles" ? 30.0f : 60.0f;
+    const float rim = words[1] == "marbles" ? 12.0f : 60.0f;
     for (size_t i = 0; i < image->pixels.size(); i += 4) {
         image->pixels[i] = Byte(rim);
         image->pixels[i + 1] = Byte(words[1] == "marbles" ? rim : 110);
