@@ -68,7 +68,8 @@ void BM_VegetationSprites(benchmark::State& state)
         VegBatchFlush(&batch);
         sprites += batch.drawnQuads;
     }
-    state.counters["sprites"] = benchmark::Counter(static_cast<double>(sprites) / static_cast<double>(state.iterations()));
+    state.counters["sprites"] =
+        benchmark::Counter(static_cast<double>(sprites) / static_cast<double>(state.iterations()));
     VegBufferFree(&buffer);
 }
 BENCHMARK(BM_VegetationSprites)->Unit(benchmark::kMicrosecond);

@@ -335,9 +335,10 @@ struct MapTrack {
     LightVolume light;
     LayerSourceMesh layerSource;
     TrackLayers* layers;           // the layer mesh and blocks once built
-    GeneratedVegetation* generated; // sprites over the layer source mesh (marbles)
     TrackObjects* objects;         // animated scenery and the wind
     RenderTarget wetReflection[2]; // 512 x 256 with depth, 256 x 128 without
+    // Sprites over the layer source mesh: the marbles.
+    GeneratedVegetation* generated;
 };
 
 struct InstanceMirror {

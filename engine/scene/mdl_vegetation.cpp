@@ -399,8 +399,8 @@ void EmitGroupSprite(void* context, const VegSprite* s)
     Put3(q.corners[2], top);
     q.picture = s->picture;
     if (g->colourMap)
-        std::memcpy(q.colour, g->colourMap + 4 * VegMapIndex(g->colourWidth, g->colourHeight, g->colourShift, s->u, s->v),
-                    4);
+        std::memcpy(q.colour,
+                    g->colourMap + 4 * VegMapIndex(g->colourWidth, g->colourHeight, g->colourShift, s->u, s->v), 4);
     else
         std::memset(q.colour, 255, 4);
     std::memcpy(q.normal, d->normal, 12);

@@ -121,7 +121,8 @@ int VegGridKeeps(const GeneratedVegetation* g, float u, float v, uint32_t random
         return i < 0 ? i + n : i;
     };
     const int row = wrap(v, g->rows), column = wrap(u, g->columns);
-    return randomByte < g->grid[static_cast<size_t>(row) * static_cast<size_t>(g->columns) + static_cast<size_t>(column)];
+    return randomByte <
+           g->grid[static_cast<size_t>(row) * static_cast<size_t>(g->columns) + static_cast<size_t>(column)];
 }
 
 void VegGeneratedDistances(float fovDegrees, float* outNear, float* outFar)
@@ -181,8 +182,8 @@ int MdlVegetationBuild(GeneratedVegetation* gv, int vertexCount, const float* po
     for (int i = 0; i < vertexCount; i++) {
         LayoutVertex& v = verts[static_cast<size_t>(i)];
         std::memcpy(v.position, positions + 3 * i, 12);
-        v.hasPosition = MdlLayoutPosition(segs.data(), segmentCount, v.position[0], v.position[2], &v.distance,
-                                          &v.lateral) == 0;
+        v.hasPosition =
+            MdlLayoutPosition(segs.data(), segmentCount, v.position[0], v.position[2], &v.distance, &v.lateral) == 0;
     }
     std::vector<Corner> corners;
     corners.reserve(static_cast<size_t>(triangleCount) * 3);
@@ -219,9 +220,8 @@ int MdlVegetationBuild(GeneratedVegetation* gv, int vertexCount, const float* po
         else
             u = lastU;
         for (int k = 0; k < 3; k++) {
-            const float texels =
-                std::clamp((c[k].lateral - lateralMin) / range * static_cast<float>(columns - 2) + 1, 0.5f,
-                           static_cast<float>(columns) - 0.5f);
+            const float texels = std::clamp((c[k].lateral - lateralMin) / range * static_cast<float>(columns - 2) + 1,
+                                            0.5f, static_cast<float>(columns) - 0.5f);
             tri.u[k] = texels / static_cast<float>(columns);
             float d = c[k].distance;
             if (u - d < -length / 2)
@@ -326,8 +326,8 @@ void MdlVegetationCreateBuffers(GeneratedVegetation* gv)
         return;
     VegBufferCreateGl(&gv->buffer);
     if (!gv->texture && gv->pixels)
-        TexCreateRgbaMipmapped(&gv->texture, gv->textureWidth, gv->textureHeight, gv->pixels,
-                               TEX_CLAMP_S | TEX_CLAMP_T, TEX_MIP_CHAIN);
+        TexCreateRgbaMipmapped(&gv->texture, gv->textureWidth, gv->textureHeight, gv->pixels, TEX_CLAMP_S | TEX_CLAMP_T,
+                               TEX_MIP_CHAIN);
 }
 
 void MdlVegetationReleaseBuffers(GeneratedVegetation* gv)

@@ -20,7 +20,7 @@ struct GeneratedVegetation {
     uint8_t* pixels; // RGBA, rows bottom first
     unsigned int texture;
     int32_t innerColumns, columns, rows, tileRows, tileCount;
-    uint8_t* grid; // rows x columns, row = a slice of the centre line
+    uint8_t* grid;     // rows x columns, row = a slice of the centre line
     MeshBuffer buffer; // 4000 vertices of position and UV
 };
 

@@ -130,7 +130,7 @@ struct MdgItem {
     std::vector<MdgShade> shades;
     std::vector<MdgObject> objects;
     std::vector<std::pair<std::string, int>> animations; // track texture, loop ms
-    std::vector<MdgPlants> plants;                      // vegetation groups on the verges
+    std::vector<MdgPlants> plants;                       // vegetation groups on the verges
 };
 
 // Where a site lies: the frame at a centre distance and lateral offset,

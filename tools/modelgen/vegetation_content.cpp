@@ -65,7 +65,8 @@ struct Lcg {
 float Noise(int x, int y, int side, int cell, uint32_t seed)
 {
     const int n = side / cell;
-    const float fx = static_cast<float>(x) / static_cast<float>(cell), fy = static_cast<float>(y) / static_cast<float>(cell);
+    const float fx = static_cast<float>(x) / static_cast<float>(cell),
+                fy = static_cast<float>(y) / static_cast<float>(cell);
     const int x0 = static_cast<int>(fx), y0 = static_cast<int>(fy);
     const float tx = fx - static_cast<float>(x0), ty = fy - static_cast<float>(y0);
     auto at = [&](int i, int j) {
@@ -92,9 +93,8 @@ struct Canvas {
     {
         if (x < 0 || y < 0 || x >= w || y >= h || a <= 0)
             return;
-        uint8_t* p = &image->pixels[(static_cast<size_t>(y) * static_cast<size_t>(stride) +
-                                     static_cast<size_t>(x0 + x)) *
-                                    4];
+        uint8_t* p =
+            &image->pixels[(static_cast<size_t>(y) * static_cast<size_t>(stride) + static_cast<size_t>(x0 + x)) * 4];
         const float old = p[3] / 255.0f, out = a + old * (1 - a);
         for (int k = 0; k < 3; k++)
             p[k] = Byte((rgb[k] * a + p[k] * old * (1 - a)) / out);
@@ -150,8 +150,8 @@ void Bush(Canvas* c, Lcg* r, int picture)
     const float w = static_cast<float>(c->w), h = static_cast<float>(c->h);
     const float stem[3] = {70, 52, 35};
     for (int i = 0; i < 3; i++)
-        Blade(c, w / 2 + r->Range(-0.08f, 0.08f) * w, h - 1, w / 2 + r->Range(-0.25f, 0.25f) * w, h * 0.6f, 0,
-              w / 18, stem);
+        Blade(c, w / 2 + r->Range(-0.08f, 0.08f) * w, h - 1, w / 2 + r->Range(-0.25f, 0.25f) * w, h * 0.6f, 0, w / 18,
+              stem);
     const int leaves = 40 + 6 * picture;
     for (int i = 0; i < leaves; i++) {
         // Within an upright ellipse standing on the bottom row, lighter on top.
@@ -464,7 +464,8 @@ int MdgVegetationGroups(const TgnDescription& desc, const TgnSurface& surface, c
                         continue;
                     const int across = std::max(1, static_cast<int>(std::ceil((to - from) / kAcrossStep)));
                     for (int r = 0; r < rows; r++) {
-                        const float d0 = seg.startDistance + seg.length * static_cast<float>(r) / static_cast<float>(rows);
+                        const float d0 =
+                            seg.startDistance + seg.length * static_cast<float>(r) / static_cast<float>(rows);
                         const float d1 =
                             seg.startDistance + seg.length * static_cast<float>(r + 1) / static_cast<float>(rows);
                         // The pit lane and its buildings take that side.
@@ -472,7 +473,8 @@ int MdgVegetationGroups(const TgnDescription& desc, const TgnSurface& surface, c
                             d0 < desc.pit.rejoin + 10)
                             continue;
                         for (int a = 0; a < across; a++) {
-                            const float l0 = sign * (from + (to - from) * static_cast<float>(a) / static_cast<float>(across));
+                            const float l0 =
+                                sign * (from + (to - from) * static_cast<float>(a) / static_cast<float>(across));
                             const float l1 =
                                 sign * (from + (to - from) * static_cast<float>(a + 1) / static_cast<float>(across));
                             float q[4][3];

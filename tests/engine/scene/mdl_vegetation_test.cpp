@@ -56,14 +56,14 @@ TEST(VegetationSprites, CountsFadeBetweenNearAndFarAndAreCapped)
         float area, density, distance;
         int count;
     } const cases[] = {
-        {2, 3, 5, 6},       // below near
-        {2, 3, 55, 3},      // half way from 10 to 100
-        {2, 3, 100, 0},     // at far
-        {2, 3, 150, 0},     // beyond
-        {0.1f, 1, 5, 1},    // a part of one is one
-        {0, 3, 5, 0},       // no area
+        {2, 3, 5, 6},    // below near
+        {2, 3, 55, 3},   // half way from 10 to 100
+        {2, 3, 100, 0},  // at far
+        {2, 3, 150, 0},  // beyond
+        {0.1f, 1, 5, 1}, // a part of one is one
+        {0, 3, 5, 0},    // no area
         {1e9f, 1e9f, 5, VEG_MAX_SPRITES_PER_TRIANGLE},
-        {NAN, 3, 5, 0},     // damaged corners
+        {NAN, 3, 5, 0}, // damaged corners
         {2, INFINITY, 5, VEG_MAX_SPRITES_PER_TRIANGLE},
     };
     for (const Case& c : cases)
@@ -298,10 +298,7 @@ TEST_F(VegetationBlockTest, DamagedBlocksAreRefused)
         {"a child out of range", [](MdgVegGroup* g) { g->nodes[0].child2 = 4; }},
         {"a negative child", [](MdgVegGroup* g) { g->nodes[0].child1 = -1; }},
         {"a node cycle", [](MdgVegGroup* g) { g->nodes[1].child1 = 1; }},
-        {"a node reached twice",
-         [](MdgVegGroup* g) {
-             g->nodes[0].child2 = g->nodes[0].child1;
-         }},
+        {"a node reached twice", [](MdgVegGroup* g) { g->nodes[0].child2 = g->nodes[0].child1; }},
         {"a triangle range beyond the table", [](MdgVegGroup* g) { g->nodes[2].firstTriangle = 2; }},
         {"a negative triangle count", [](MdgVegGroup* g) { g->nodes[2].triangleCount = -1; }},
     };
@@ -354,8 +351,8 @@ protected:
         Write("marbles.cfg", "max_density = 10\nheight = 0.05\nheight_diff = 0.02\nwidth = 0.1\nwidth_diff = 0.05\n"
                              "texture = missing.tga\n");
     }
-    int Build(GeneratedVegetation* gv, const char* cfg = "marbles.cfg", int columns = 8, float lo = -3,
-              float hi = 3, int rows = 50, int tileRows = 20)
+    int Build(GeneratedVegetation* gv, const char* cfg = "marbles.cfg", int columns = 8, float lo = -3, float hi = 3,
+              int rows = 50, int tileRows = 20)
     {
         return MdlVegetationBuild(gv, static_cast<int>(ring_.positions.size() / 3), ring_.positions.data(),
                                   static_cast<int>(ring_.triangles.size() / 3), ring_.triangles.data(), 2,

@@ -589,10 +589,12 @@ inline bool RdMapFile(const std::vector<uint8_t>& bytes, RdMap* m)
             r.Skip(4 * static_cast<size_t>(v.colourWidth) * static_cast<size_t>(v.colourHeight));
         v.densityWidth = r.Int();
         v.densityHeight = r.Int();
-        const size_t densityBytes =
-            v.densityWidth && v.densityHeight ? static_cast<size_t>(v.densityWidth) * static_cast<size_t>(v.densityHeight) : 0;
+        const size_t densityBytes = v.densityWidth && v.densityHeight
+                                        ? static_cast<size_t>(v.densityWidth) * static_cast<size_t>(v.densityHeight)
+                                        : 0;
         if (densityBytes && r.Need(densityBytes)) {
-            v.densityMap.assign(body.begin() + static_cast<long>(r.at), body.begin() + static_cast<long>(r.at + densityBytes));
+            v.densityMap.assign(body.begin() + static_cast<long>(r.at),
+                                body.begin() + static_cast<long>(r.at + densityBytes));
             r.Skip(densityBytes);
         }
         m->vegetationGroups.push_back(v);
