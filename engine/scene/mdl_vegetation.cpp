@@ -90,26 +90,40 @@ void VegTriangleFinish(VegetationTriangle* t)
         t->centroid[k] = (t->corners[0][k] + t->corners[1][k] + t->corners[2][k]) / 3;
 }
 
+static void PlaceOnTriangle(const void* source, float a, float b, VegSprite* sprite)
+{
+    const auto* t = static_cast<const VegetationTriangle*>(source);
+    if (a + b > 1) {
+        a = 1 - a;
+        b = 1 - b;
+    }
+    const float c = 1 - a - b;
+    for (int k = 0; k < 3; k++)
+        sprite->point[k] = a * t->corners[0][k] + b * t->corners[1][k] + c * t->corners[2][k];
+    sprite->u = a * t->u[0] + b * t->u[1] + c * t->u[2];
+    sprite->v = a * t->v[0] + b * t->v[1] + c * t->v[2];
+}
+
 int VegTriangleSprites(const VegetationTriangle* t, const VegSpriteSpec* s,
                        void (*emit)(void* context, const VegSprite* sprite), void* emitContext)
 {
     const int n = VegSpriteCount(t->area, s->density, t->distance, s->nearDistance, s->farDistance);
-    if (n < 1)
-        return 0;
+    if (n >= 1)
+        VegSprites(t->seed1, t->seed2, n, s, PlaceOnTriangle, t, emit, emitContext);
+    return n < 1 ? 0 : n;
+}
+
+void VegSprites(uint32_t seed1, uint32_t seed2, int n, const VegSpriteSpec* s, VegPlaceFn place, const void* source,
+                void (*emit)(void* context, const VegSprite* sprite), void* emitContext)
+{
     VegRandom r;
-    VegRandomSeed(&r, t->seed1, t->seed2);
+    VegRandomSeed(&r, seed1, seed2);
     const float far2 = s->farDistance * s->farDistance;
     for (int i = 0; i < n; i++) {
-        float a = VegFraction(VegRandomNext(&r));
-        float b = VegFraction(VegRandomNext(&r));
-        if (a + b > 1) {
-            a = 1 - a;
-            b = 1 - b;
-        }
-        const float c = 1 - a - b;
+        const float a = VegFraction(VegRandomNext(&r));
+        const float b = VegFraction(VegRandomNext(&r));
         VegSprite sprite;
-        for (int k = 0; k < 3; k++)
-            sprite.point[k] = a * t->corners[0][k] + b * t->corners[1][k] + c * t->corners[2][k];
+        place(source, a, b, &sprite);
         const float heightFraction = VegFraction(VegRandomNext(&r));
         const float widthFraction = VegFraction(VegRandomNext(&r));
         sprite.picture = static_cast<int>(VegRandomNext(&r) >> 30);
@@ -119,13 +133,10 @@ int VegTriangleSprites(const VegetationTriangle* t, const VegSpriteSpec* s,
             continue;
         sprite.height = heightFraction * s->heightVariation + s->height;
         sprite.halfWidth = (widthFraction * s->widthVariation + s->width) * 0.5f;
-        sprite.u = a * t->u[0] + b * t->u[1] + c * t->u[2];
-        sprite.v = a * t->v[0] + b * t->v[1] + c * t->v[2];
-        if (s->keep && !s->keep(s->context, sprite.u, sprite.v, VegRandomNext(&r) >> 24))
+        if (s->keep && !s->keep(s->context, sprite.u, sprite.v, &r))
             continue;
         emit(emitContext, &sprite);
     }
-    return n;
 }
 
 // ---- Quad batches ----
@@ -372,9 +383,9 @@ struct GroupDraw {
     float normal[3];
 };
 
-int KeepByMap(const void* context, float u, float v, uint32_t randomByte)
+int KeepByMap(const void* context, float u, float v, VegRandom* random)
 {
-    return VegGroupKeeps(static_cast<const VegetationGroup*>(context), u, v, randomByte);
+    return VegGroupKeeps(static_cast<const VegetationGroup*>(context), u, v, VegRandomByte(random));
 }
 
 void EmitGroupSprite(void* context, const VegSprite* s)

@@ -82,17 +82,37 @@ struct VegSpriteSpec {
     float density;
     float height, heightVariation, width, widthVariation;
     float camera[3];
-    // With a map or grid, one more step per sprite gives a random byte
-    // (the top 8 bits) and keep decides; without, every sprite is kept.
-    int (*keep)(const void* context, float u, float v, uint32_t randomByte);
+    // Each user's own density test, only where it has a map or grid: it
+    // takes its steps from the generator itself (a random byte is the top 8
+    // bits of one) and says whether the sprite stays. Null keeps every one
+    // and spends no step.
+    int (*keep)(const void* context, float u, float v, VegRandom* random);
     const void* context;
 };
 
-// The triangle's sprites in the fixed step order (a, b, height, width,
-// picture, then the density byte), steps spent by those beyond far; emit is
-// called for every survivor. Returns the candidate count.
+// Where the two fractions of a sprite's first two steps put it: its point
+// and map coordinate. A triangle folds them into barycentric weights; the
+// terrain's cells spread them over the cell's rectangle.
+using VegPlaceFn = void (*)(const void* source, float a, float b, VegSprite* sprite);
+
+// count sprites from the seeds in the fixed step order: two steps placed by
+// place, then the height fraction, the width fraction and the picture (the
+// top two bits); a sprite beyond far is skipped with those steps spent; then
+// the user's density test. emit is called for every survivor.
+void VegSprites(uint32_t seed1, uint32_t seed2, int count, const VegSpriteSpec* spec, VegPlaceFn place,
+                const void* source, void (*emit)(void* context, const VegSprite* sprite), void* emitContext);
+
+// The triangle's sprites: count by its area, density and distance, placed
+// at a x c0 + b x c1 + (1 - a - b) x c2 after folding a + b > 1. Returns the
+// candidate count.
 int VegTriangleSprites(const VegetationTriangle* triangle, const VegSpriteSpec* spec,
                        void (*emit)(void* context, const VegSprite* sprite), void* emitContext);
+
+// The random byte of a density step: the top 8 bits of the next value.
+inline uint32_t VegRandomByte(VegRandom* r)
+{
+    return VegRandomNext(r) >> 24;
+}
 
 // Fills area, normal and centroid from the corners.
 void VegTriangleFinish(VegetationTriangle* triangle);

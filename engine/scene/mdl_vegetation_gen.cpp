@@ -77,9 +77,9 @@ int ReadParams(const char* path, Params* p)
     return 0;
 }
 
-int KeepByGrid(const void* context, float u, float v, uint32_t randomByte)
+int KeepByGrid(const void* context, float u, float v, VegRandom* random)
 {
-    return VegGridKeeps(static_cast<const GeneratedVegetation*>(context), u, v, randomByte);
+    return VegGridKeeps(static_cast<const GeneratedVegetation*>(context), u, v, VegRandomByte(random));
 }
 
 struct SpriteDraw {

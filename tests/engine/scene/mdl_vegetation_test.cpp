@@ -148,6 +148,62 @@ TEST(VegetationSprites, StepsComeInTheirOrderAndFarSpritesSpendThem)
     }
 }
 
+// The same generation over a rectangle, as the terrain's cells use it: the
+// first two steps spread over the cell unfolded, a density test of the
+// user's own that spends its step only where it wants one.
+TEST(VegetationSprites, CellsPlaceTheirSpritesWithTheSameSteps)
+{
+    struct Cell {
+        float x, z, size;
+    } const cell{10, 20, 4};
+    const VegPlaceFn place = [](const void* source, float a, float b, VegSprite* s) {
+        const auto* c = static_cast<const Cell*>(source);
+        s->point[0] = c->x + a * c->size;
+        s->point[1] = 0;
+        s->point[2] = c->z + b * c->size;
+        s->u = a;
+        s->v = b;
+    };
+    VegSpriteSpec spec{};
+    spec.farDistance = 1000;
+    spec.height = 1;
+    spec.width = 1;
+    static int steps = 0;
+    spec.keep = [](const void*, float u, float, VegRandom* r) {
+        if (u < 0.5f)
+            return 0; // dropped without a step
+        steps++;
+        return VegRandomByte(r) < 128 ? 1 : 0;
+    };
+    std::vector<VegSprite> sprites;
+    VegSprites(1, 2, 50, &spec, place, &cell, Collect, &sprites);
+    VegRandom r;
+    VegRandomSeed(&r, 1, 2);
+    std::vector<VegSprite> expected;
+    int expectedSteps = 0;
+    for (int i = 0; i < 50; i++) {
+        const float a = VegFraction(VegRandomNext(&r)), b = VegFraction(VegRandomNext(&r));
+        VegRandomNext(&r);
+        VegRandomNext(&r);
+        VegRandomNext(&r);
+        if (a < 0.5f)
+            continue;
+        expectedSteps++;
+        if (VegRandomByte(&r) < 128) {
+            VegSprite s{};
+            place(&cell, a, b, &s);
+            expected.push_back(s);
+        }
+    }
+    EXPECT_EQ(steps, expectedSteps);
+    ASSERT_EQ(sprites.size(), expected.size());
+    ASSERT_GT(sprites.size(), 5u);
+    for (size_t i = 0; i < sprites.size(); i++) {
+        EXPECT_EQ(sprites[i].point[0], expected[i].point[0]);
+        EXPECT_EQ(sprites[i].point[2], expected[i].point[2]);
+    }
+}
+
 TEST(VegetationSprites, DensityTestsOfMapAndGrid)
 {
     // A 2 x 1 map: 0 on the left half, 200 on the right.
