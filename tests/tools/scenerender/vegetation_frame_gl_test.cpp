@@ -14,6 +14,8 @@
 #include "engine/physics/phys_world.h"
 #include "engine/physics/surface_layers.h"
 #include "engine/physics/surface_query.h"
+#include "engine/scene/mdl_instance.h"
+#include "engine/scene/mdl_track_layout.h"
 #include "engine/scene/mdl_vegetation.h"
 #include "engine/scene/scn_view.h"
 #include "interface/engine_call.h"
@@ -181,18 +183,27 @@ TEST_F(VegetationFrameTest, MarblesShowWhereThePhysicsLaidThem)
     std::filesystem::copy_file(std::string(MORVALE_SOURCE_DIR) + "/data/effects/marbles/marbles.cfg",
                                "effects/marbles/marbles.cfg");
     std::filesystem::copy_file(kGenerated + "/effects/marbles/marbles.tga", "effects/marbles/marbles.tga");
-    ASSERT_EQ(EngPhyWorldLoadTrack(kWorld, (kTrack + "morvalepark.trp").c_str(), nullptr, nullptr, nullptr, nullptr,
-                                   nullptr, nullptr, nullptr, 0, 0),
-              0);
+    // Grid 0's description, the circuit loaded again with its layers where
+    // the scene's world has none, and the layer mesh built from it unless the
+    // scene has built it already: the marbles follow right after.
     int count = 0, columns = 0, rows = 0, tileRows = 0;
     const CentreSummary* summary = nullptr;
     float lo = 0, hi = 0;
-    ASSERT_EQ(EngPhyTrackGetLayerInfo(kWorld, 0, &count, &summary, &lo, &hi, &columns, &rows, &tileRows), 0);
+    if (EngPhyTrackGetLayerInfo(kWorld, 0, &count, &summary, &lo, &hi, &columns, &rows, &tileRows) != 0 || count <= 0 ||
+        rows <= 0) {
+        ASSERT_EQ(EngPhyWorldLoadTrack(kWorld, (kTrack + "morvalepark.trp").c_str(), nullptr, nullptr, nullptr, nullptr,
+                                       nullptr, nullptr, nullptr, 0, 0),
+                  0);
+        ASSERT_EQ(EngPhyTrackGetLayerInfo(kWorld, 0, &count, &summary, &lo, &hi, &columns, &rows, &tileRows), 0);
+    }
+    ASSERT_GT(count, 0);
     float length = 0;
     for (int i = 0; i < count; i++)
         length += summary[i].length;
     auto* list = const_cast<float*>(&summary[0].kind);
-    ASSERT_EQ(EngMdlTrackBuildLayout(scene_.track, count, list, lo, hi, columns, rows, tileRows), 0);
+    EngMdlTrackBuildLayout(scene_.track, count, list, lo, hi, columns, rows, tileRows);
+    const TrackLayers* layers = MdlFindInstance(scene_.track)->track->layers;
+    ASSERT_TRUE(layers && layers->built);
     // Without its file the marbles stay off.
     EXPECT_EQ(EngMdlTrackGenerateVegetation(scene_.track, count, list, lo, hi, columns, rows, tileRows,
                                             "effects\\marbles\\none.cfg"),
