@@ -60,11 +60,17 @@ constexpr int VEG_MAX_SPRITES_PER_TRIANGLE = 4096;
 // fade running from 1 below near to 0 at far; 0 when below 1 or not a number.
 int VegSpriteCount(float area, float density, float distance, float nearDistance, float farDistance);
 
+// int(size x coordinate); 0 for a coordinate no int can hold (a damaged
+// file's), which would not convert.
+inline int VegTexel(float coordinate, int size)
+{
+    const float f = static_cast<float>(size) * coordinate;
+    return f > -1.0e9f && f < 1.0e9f ? static_cast<int>(f) : 0;
+}
 // Map lookup, repeating outside [0, 1): width and height are powers of two.
 inline int VegMapIndex(int width, int height, int widthShift, float u, float v)
 {
-    return ((static_cast<int>(static_cast<float>(height) * v) & (height - 1)) << widthShift) +
-           (static_cast<int>(static_cast<float>(width) * u) & (width - 1));
+    return ((VegTexel(v, height) & (height - 1)) << widthShift) + (VegTexel(u, width) & (width - 1));
 }
 // log2 of a power of two.
 int VegLog2(int powerOfTwo);

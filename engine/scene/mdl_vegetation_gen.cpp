@@ -117,7 +117,7 @@ void EmitSprite(void* context, const VegSprite* s)
 int VegGridKeeps(const GeneratedVegetation* g, float u, float v, uint32_t randomByte)
 {
     auto wrap = [](float x, int n) {
-        const int i = static_cast<int>(static_cast<float>(n) * x) % n;
+        const int i = VegTexel(x, n) % n;
         return i < 0 ? i + n : i;
     };
     const int row = wrap(v, g->rows), column = wrap(u, g->columns);

@@ -219,6 +219,7 @@ TEST(VegetationSprites, DensityTestsOfMapAndGrid)
     EXPECT_FALSE(VegGroupKeeps(&g, 0.75f, 0, 201));
     EXPECT_TRUE(VegGroupKeeps(&g, 1.25f, 3.5f, 0)) << "the map repeats";
     EXPECT_TRUE(VegGroupKeeps(&g, -0.75f, 0, 200)) << "texel -1 is the right one";
+    EXPECT_FALSE(VegGroupKeeps(&g, NAN, 1e30f, 1)) << "a damaged coordinate reads texel 0";
 
     // A grid of 2 rows x 4 columns: zeros, then 255.
     uint8_t grid[8] = {0, 0, 0, 0, 255, 255, 255, 255};
