@@ -219,7 +219,8 @@ void VegBatchFlush(VegBatch* batch)
     if (!batch->base || batch->quads == 0)
         return;
     MeshBuffer* b = batch->buffer;
-    FxQuadsUnmap(b, b->vertexCount);
+    // Only the queued vertices go to the buffer object.
+    FxQuadsUnmap(b, 4 * batch->quads);
     if (gGlState)
         MtlDrawRange(b, MtlRange{0, 2 * batch->quads, 0, 4 * batch->quads});
     batch->drawnQuads += batch->quads;
