@@ -165,8 +165,8 @@
     X(137, MDL_TRACK_BUILD_LAYOUT,              MdlTrackBuildLayout,           STUB,   (i,i,p,f,f,i,i,i), MdlTrackBuildLayout) \
     X(138, MDL_TRACK_UPLOAD_LAYER_MAP1,         MdlTrackUploadLayerMap1,       STUB,   (i,p,p),         MdlTrackUploadLayerMap1) \
     X(139, MDL_TRACK_UPLOAD_WET_MAP,            MdlTrackUploadWetMap,          STUB,   (i,p,p),         MdlTrackUploadWetMap) \
-    X(140, MDL_TRACK_GENERATE_VEGETATION,       MdlTrackGenerateVegetation,    STUB,   (i,i,p,f,f,i,i,i,p), NO_SERVICE) \
-    X(141, MDL_TRACK_SET_WORLD_DATA,            MdlTrackSetWorldData,          STUB,   (i,p,p),         NO_SERVICE) \
+    X(140, MDL_TRACK_GENERATE_VEGETATION,       MdlTrackGenerateVegetation,    STUB,   (i,i,p,f,f,i,i,i,p), MdlTrackGenerateVegetation) \
+    X(141, MDL_TRACK_SET_WORLD_DATA,            MdlTrackSetWorldData,          STUB,   (i,p,p),         MdlTrackSetWorldData) \
     X(142, MDL_TRACK_CREATE_OVERLAY,            MdlTrackCreateOverlay,         NOSTUB, (i,i,i,i,i),     MdlTrackCreateOverlay) \
     X(143, MDL_TRACK_UPDATE_OVERLAY,            MdlTrackUpdateOverlay,         NOSTUB, (i,p,p),         MdlTrackUpdateOverlay) \
     X(144, MDL_TRACK_LOAD_OBJECTS,              MdlTrackLoadObjects,           STUB,   (i,p,p),         MdlTrackLoadObjects) \

@@ -78,6 +78,7 @@
 #include "engine/scene/mdl_stamps.h"
 #include "engine/scene/mdl_terrain.h"
 #include "engine/scene/mdl_track_layout.h"
+#include "engine/scene/mdl_vegetation_gen.h"
 #include "engine/scene/mdl_track_objects.h"
 #include "engine/scene/scn_effects.h"
 #include "engine/scene/shw_shadows.h"

@@ -11,6 +11,7 @@
 #include "engine/scene/mdl_mesh_data.h"
 #include "engine/scene/mdl_texture.h"
 #include "engine/scene/mdl_track_layout.h"
+#include "engine/scene/mdl_vegetation_gen.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -230,6 +231,7 @@ int MdlTrackCreateBuffers(ModelInstance* inst)
             TexCreateDxt1(&x.texture, x.width, x.height, x.data, x.size);
     }
     MdlTrackLayersCreateGl(t->layers);
+    MdlVegetationCreateBuffers(t->generated);
     return 0;
 }
 
@@ -245,6 +247,7 @@ int MdlTrackReleaseBuffers(ModelInstance* inst)
         t->flatTextures[i].texture = 0;
     }
     MdlTrackLayersReleaseGl(t->layers);
+    MdlVegetationReleaseBuffers(t->generated);
     return 0;
 }
 

@@ -12,6 +12,7 @@
 #include "engine/scene/mdl_mesh_data.h"
 #include "engine/scene/mdl_track_layout.h"
 #include "engine/scene/mdl_track_objects.h"
+#include "engine/scene/mdl_vegetation_gen.h"
 #include "engine/scene/mdl_postload.h"
 #include "engine/scene/mdl_texture.h"
 
@@ -225,6 +226,7 @@ static void MdlFreeTrack(MapTrack* t)
     std::free(l.triangleWords[0]);
     std::free(l.triangleWords[1]);
     MdlTrackLayersFree(t);
+    MdlVegetationFree(t);
     MdlTrackObjectsFree(t);
     std::free(t->objects);
     std::free(t);

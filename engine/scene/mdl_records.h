@@ -301,6 +301,7 @@ struct LayerSourceMesh {
 
 struct TrackTerrain;
 struct TrackVegetation;
+struct GeneratedVegetation;
 struct TrackLayers;
 struct TrackObjects;
 
@@ -336,6 +337,8 @@ struct MapTrack {
     TrackLayers* layers;           // the layer mesh and blocks once built
     TrackObjects* objects;         // animated scenery and the wind
     RenderTarget wetReflection[2]; // 512 x 256 with depth, 256 x 128 without
+    // Sprites over the layer source mesh: the marbles.
+    GeneratedVegetation* generated;
 };
 
 struct InstanceMirror {

@@ -14,6 +14,7 @@
 #include "engine/scene/fx_trails.h"
 #include "engine/scene/mdl_instance.h"
 #include "engine/scene/mdl_track_query.h"
+#include "engine/scene/mdl_vegetation_gen.h"
 #include "engine/scene/scene_seams.h"
 #include "engine/scene/scn_cull.h"
 #include "engine/scene/view_seams.h"
@@ -609,7 +610,7 @@ int ScnDrawLayers(SceneView* view, int flags, int mirrorPass)
         for (int i = 0; i < count; i++) {
             ModelInstance* inst = MdlInstanceAt(i, nullptr);
             if (VisibleMap(inst) && inst->track)
-                MdlVegetationDraw(inst->track, view);
+                MdlVegetationDraw(inst->track->generated, view);
         }
     }
     if (o.words[13].i || view->noVegetationGroups)

@@ -1,4 +1,4 @@
-// Stand-ins for terrain drawing and vegetation; see view_seams.h.
+// Stand-ins for terrain drawing; see view_seams.h.
 #include "engine/scene/view_seams.h"
 
 void MdlTerrainDrawDepth(TrackTerrain*, SceneView*, const float*) {}
@@ -15,14 +15,4 @@ void MdlTerrainDrawShadowsMax(TrackTerrain*, SceneView*) {}
 int MdlTerrainDrawVegetation(TrackTerrain*, SceneView*, const float*, unsigned int)
 {
     return 0;
-}
-
-int MdlTrackDrawVegetation(TrackVegetation* vegetation, SceneView*, unsigned int)
-{
-    return vegetation ? 0 : 1;
-}
-
-int MdlVegetationDraw(MapTrack*, SceneView*)
-{
-    return 1;
 }

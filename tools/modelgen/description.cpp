@@ -739,6 +739,15 @@ struct Parser {
         }
         if (c == "image")
             return Image(w);
+        if (c == "plants") {
+            MdgPlants p;
+            if (!Scene() || !item->edfs.back().map)
+                return Fail("plants inside a map's scene");
+            if (MdgParsePlants(w, &p, &error))
+                return false;
+            item->plants.push_back(p);
+            return true;
+        }
         if (c == "paint") {
             if (item->pnts.empty() || w.size() < 3)
                 return Fail("paint TEXTURE PATTERN ... after a pnt line");

@@ -58,10 +58,14 @@
 //   wss FILE SCENE NODE...        a rain-drop surface of the nodes of a scene
 //                                 of the current EDF, one part a node
 //   image FILE W H [alpha A] PATTERN WORDS...  a plain TGA image (effects)
+//   plants PICTURES DENSITY HEIGHT HEIGHT_DIFF WIDTH WIDTH_DIFF FROM TO [maps]
+//                                 a vegetation group of a map on the grass
+//                                 verges (see vegetation_content.h)
 #pragma once
 
 #include "tools/modelgen/model.h"
 #include "tools/modelgen/model_writer.h"
+#include "tools/modelgen/vegetation_content.h"
 
 #include <string>
 #include <vector>
@@ -129,6 +133,7 @@ struct MdgItem {
     std::vector<MdgShade> shades;
     std::vector<MdgObject> objects;
     std::vector<std::pair<std::string, int>> animations; // track texture, loop ms
+    std::vector<MdgPlants> plants;                       // vegetation groups on the verges
 };
 
 // Where a site lies: the frame at a centre distance and lateral offset,

@@ -54,9 +54,9 @@ int main(int argc, char** argv)
         const std::string outFolder = output + "/" + argv[i];
         std::string error;
         TgnSurface surface;
+        TgnDescription desc;
         const bool track = std::filesystem::exists(folder + "/trackgen.txt");
         if (track) {
-            TgnDescription desc;
             if (TgnLoadDescription((folder + "/trackgen.txt").c_str(), &desc, &error) ||
                 TgnBuildCircuit(desc, &surface, &error))
                 return Fail(folder + "/trackgen.txt: " + error);
@@ -73,8 +73,12 @@ int main(int argc, char** argv)
             std::vector<uint8_t> bytes;
             if (!track)
                 return Fail(folder + ": a map needs the track's trackgen.txt");
+            std::vector<MdgVegGroup> plants;
+            if (MdgVegetationGroups(desc, surface, item, e, &plants, &error))
+                return Fail(folder + ": " + error);
+            const std::vector<uint8_t> vegetation = MdgVegetationBytes(plants);
             std::vector<uint8_t> terrain;
-            if (MdgMapBytes(surface, item, e, &bytes, &error) ||
+            if (MdgMapBytes(surface, item, e, &bytes, &error, nullptr, plants.empty() ? nullptr : &vegetation) ||
                 (surface.land.columns > 0 && MdgTerrainBlock(MdgLandTerrain(surface.land), &terrain, &error)))
                 return Fail(error);
             // With land the map becomes an "MP2" that carries it as a terrain.

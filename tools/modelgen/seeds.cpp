@@ -1,6 +1,7 @@
 // Fuzz seeds: each file small, yet touching every block of its format (scene
 // index, skin, morph targets, texture frames, a version 2 shading block; the
-// MAP's groups, flat groups, ground tree and light volume; an MP2's terrain).
+// MAP's groups, vegetation, flat groups, ground tree and light volume; an
+// MP2's terrain).
 #include "tools/modelgen/seeds.h"
 
 #include "engine/core/rotation.h"
@@ -8,7 +9,11 @@
 #include "tools/modelgen/effect_files.h"
 #include "tools/modelgen/terrain.h"
 #include "tools/modelgen/track_model.h"
+#include "tools/modelgen/vegetation_content.h"
 #include "tools/trackgen/circuit.h"
+
+#include <array>
+#include <cstring>
 
 namespace {
 
@@ -107,8 +112,33 @@ int MdgWriteSeeds(const std::string& folder, std::string* error)
     light.nodes = {{2, 0, 0, 0, 0, 0, 0, 0}, {leaf1, 0, 0, 0, 0, 0, 0, leaf0}};
     light.root = 1;
     light.data = {0x01, 40, 80, 0x85, 120, 0x87, 200};
+    // One vegetation group over the square: two triangles under a tree of
+    // three nodes, a picture strip and both maps.
+    MdgVegGroup plants;
+    for (const auto& q : {std::array<float, 9>{-5, 0, 0, 5, 0, 0, -5, 0, 10}, {5, 0, 0, 5, 0, 10, -5, 0, 10}}) {
+        MdgVegTriangle t{};
+        std::memcpy(t.corners, q.data(), sizeof(t.corners));
+        for (int k = 0; k < 3; k++) {
+            t.u[k] = t.corners[k][0] / 10;
+            t.v[k] = t.corners[k][2] / 10;
+        }
+        t.seed1 = static_cast<uint32_t>(plants.triangles.size()) + 7;
+        t.seed2 = 99;
+        plants.triangles.push_back(t);
+    }
+    MdgVegetationTree(&plants, 1);
+    const float params[5] = {2, 0.5f, 0.2f, 0.4f, 0.1f};
+    std::memcpy(plants.params, params, sizeof(params));
+    plants.textureWidth = 4;
+    plants.textureHeight = 2;
+    if (MdgDrawSpriteStrip(&plants.texture, 4, 2, {"plants", "grass", "1"}, error))
+        return 1;
+    plants.colourWidth = plants.colourHeight = plants.densityWidth = plants.densityHeight = 2;
+    plants.colourMap = {255, 255, 255, 255, 200, 255, 150, 255, 255, 230, 200, 255, 180, 220, 160, 255};
+    plants.densityMap = {0, 255, 128, 64};
+    const std::vector<uint8_t> vegetation = MdgVegetationBytes({plants});
     std::vector<uint8_t> map, terrain;
-    if (MdgMapBytes(patch, track, track.edfs[0], &map, error, &light) ||
+    if (MdgMapBytes(patch, track, track.edfs[0], &map, error, &light, &vegetation) ||
         MdgTerrainBlock(MdgSeedTerrain(), &terrain, error))
         return 1;
     // The same track as an "MP2" with a small terrain.

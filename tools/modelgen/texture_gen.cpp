@@ -2,6 +2,8 @@
 // tiles with the texture and never depends on a library's random numbers.
 #include "tools/modelgen/texture_gen.h"
 
+#include "tools/modelgen/vegetation_content.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -64,6 +66,8 @@ int MdgMakeImage(MdgImage* image, int width, int height, int alpha, const std::v
         return 1;
     }
     const std::string& pattern = words[0];
+    if (pattern == "plants")
+        return MdgDrawSpriteStrip(image, width, height, words, error);
     const size_t wanted = pattern == "solid" || pattern == "spot"                               ? 4
                           : pattern == "gradient"                                               ? 7
                           : pattern == "noise"                                                  ? 6

@@ -18,6 +18,8 @@
 //   number R G B R G B TEXT         TEXT's digits painted on the background
 //   spot R G B                      the colour, its alpha fading from the
 //                                   centre to nothing at the edge (always RGBA)
+//   plants KIND SEED                four sprite pictures side by side: grass,
+//                                   bush or marbles (always RGBA)
 // Colours are 0..255. 0, or 1 with a message.
 int MdgMakeImage(MdgImage* image, int width, int height, int alpha, const std::vector<std::string>& words,
                  std::string* error);

@@ -1,5 +1,5 @@
 // MAP writer. The blocks in file order: "MAP\0"; materials; main mesh (three
-// UV sets); main groups; texture slots; vegetation (none); flat-pass mesh
+// UV sets); main groups; texture slots; vegetation; flat-pass mesh
 // vertices, triangles, textures (none) and groups; ground tree vertices,
 // triangles and cells; second mesh and groups (empty); light volume; then
 // the layer source mesh behind it, found through the trailer "EXT\0" + int32
@@ -368,7 +368,7 @@ std::vector<uint8_t> MdgLightVolumeBytes(const MdgLightVolume& v)
 }
 
 int MdgMapBytes(const TgnSurface& surface, const MdgItem& item, const MdgEdfFile& map, std::vector<uint8_t>* out,
-                std::string* error, const MdgLightVolume* light)
+                std::string* error, const MdgLightVolume* light, const std::vector<uint8_t>* vegetation)
 {
     if (map.scenes.size() != 1) {
         *error = map.file + " needs exactly one scene";
@@ -558,7 +558,10 @@ int MdgMapBytes(const TgnSurface& surface, const MdgItem& item, const MdgEdfFile
         MdgPutTextureBlock(&o, t);
         o.Int(0); // no layers
     }
-    o.Int(0); // no vegetation
+    if (vegetation && !vegetation->empty())
+        o.Raw(vegetation->data(), vegetation->size());
+    else
+        o.Int(0); // no vegetation
     o.Int(ribbonVertices);
     o.Floats(surface.vertices.data(), surface.vertices.size());
     for (int32_t i = 0; i < ribbonVertices; i++)

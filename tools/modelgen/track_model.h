@@ -38,6 +38,8 @@ std::string MdgObjectListText(const MdgItem& item, const MdgEdfFile& map);
 
 // Builds the bytes of the MAP file from the circuit and the map's scene of
 // the item (materials, textures, objects; the item's surface materials).
-// 0, or 1 with a message (a surface class without a material).
+// 0, or 1 with a message (a surface class without a material). The
+// vegetation block goes in as given (MdgVegetationBytes); none without.
 int MdgMapBytes(const TgnSurface& surface, const MdgItem& item, const MdgEdfFile& map, std::vector<uint8_t>* out,
-                std::string* error, const MdgLightVolume* light = nullptr);
+                std::string* error, const MdgLightVolume* light = nullptr,
+                const std::vector<uint8_t>* vegetation = nullptr);

@@ -145,6 +145,8 @@ TEST_F(EngineCallScene, TrackLayersAndObjectsThroughTheirStubs)
     EXPECT_EQ(EngMdlTrackBuildLayout(7, 0, nullptr, 0, 0, 0, 0, 0), 1);
     EXPECT_EQ(EngMdlTrackUploadLayerMap1(7, grid, nullptr), 1);
     EXPECT_EQ(EngMdlTrackUploadWetMap(7, grid, nullptr), 1);
+    EXPECT_EQ(EngMdlTrackGenerateVegetation(7, 1, segment, -5, 5, 8, 100, 0, "effects\\marbles\\marbles.cfg"), 1);
+    EXPECT_EQ(EngMdlTrackSetWorldData(7, grid, nullptr), 1);
     EXPECT_EQ(EngMdlTrackLoadObjects(7, "list.scr", "misc\\flags\\"), 1);
     EXPECT_EQ(EngMdlTrackSetWind(7, 3.5f, 90), 1);
 }

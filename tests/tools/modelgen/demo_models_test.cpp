@@ -848,6 +848,68 @@ TEST(DemoTrackModel, GroupsDrawEveryTriangleOnceAndFlatLeavesKeepTheirRange)
     EXPECT_GT(m.layerSourceBytes, 0) << "asphalt and kerbs carry the groove and wetness";
 }
 
+// The demo's plants: grass tufts with their colour and density maps and low
+// bushes, on the circuit's grass only (never asphalt, kerbs or gravel), on
+// the ground and wound so that their up is up, every triangle reached once
+// through its tree, the pictures packed as RGBA.
+TEST(DemoTrackModel, PlantsStandOnTheGrassVergesFacingUp)
+{
+    const Circuit& c = DemoCircuit();
+    RdMap m;
+    ASSERT_TRUE(RdMapFile(ReadBytes(kGen + "tracks/morvalepark/morvalepark.map"), &m));
+    ASSERT_EQ(m.vegetation, 2);
+    const TgnSurface& s = c.surface;
+    const auto ribbon = static_cast<int32_t>(s.classes.size());
+    const int grass = TgnClassFromName("grass");
+    for (size_t gi = 0; gi < m.vegetationGroups.size(); gi++) {
+        const RdVegGroup& g = m.vegetationGroups[gi];
+        SCOPED_TRACE(gi);
+        ASSERT_GT(g.triangles.size(), 1000u);
+        EXPECT_EQ(g.texture.format, 0);
+        EXPECT_EQ(g.texture.pixels.size(), static_cast<size_t>(g.textureWidth) * g.textureHeight * 4);
+        EXPECT_EQ(g.densityWidth != 0, gi == 0) << "the grass has the maps";
+        EXPECT_EQ(g.colourWidth != 0, gi == 0);
+        // Every triangle once through the tree from node 0.
+        std::vector<int> reached(g.triangles.size(), 0);
+        std::vector<int32_t> stack = {0};
+        while (!stack.empty()) {
+            const size_t n = static_cast<size_t>(stack.back());
+            stack.pop_back();
+            ASSERT_LT(n, g.links.size());
+            const auto& l = g.links[n];
+            for (int32_t t = l[3]; t < l[3] + l[2]; t++)
+                reached[static_cast<size_t>(t)]++;
+            for (int k = 0; k < 2; k++)
+                if (l[k])
+                    stack.push_back(l[k] - 1);
+        }
+        for (int r : reached)
+            ASSERT_EQ(r, 1);
+        for (size_t i = 0; i < g.triangles.size(); i += 97) {
+            const auto& t = g.triangles[i];
+            const Vec3 p0 = {t[0], t[1], t[2]}, p1 = {t[3], t[4], t[5]}, p2 = {t[6], t[7], t[8]};
+            Vec3 e1, e2, f;
+            Vec3Sub(&e1, &p2, &p0);
+            Vec3Sub(&e2, &p1, &p0);
+            Vec3Cross(&f, &e1, &e2);
+            EXPECT_GT(f.y, 0) << "plants' up is up";
+            for (const Vec3& p : {p0, p1, p2, Vec3{(p0.x + p1.x + p2.x) / 3, 0, (p0.z + p1.z + p2.z) / 3}}) {
+                int cls = -1;
+                float y = 0;
+                for (int32_t r = 0; r < ribbon && cls < 0; r++)
+                    if (HeightOn(At(s.vertices, s.triangles[static_cast<size_t>(3 * r)]),
+                                 At(s.vertices, s.triangles[static_cast<size_t>(3 * r + 1)]),
+                                 At(s.vertices, s.triangles[static_cast<size_t>(3 * r + 2)]), p.x, p.z, &y))
+                        cls = s.classes[static_cast<size_t>(r)];
+                EXPECT_EQ(cls, grass) << p.x << " " << p.z;
+                if (p.y != 0) {
+                    EXPECT_NEAR(p.y, y, 0.02f) << "on the ground";
+                }
+            }
+        }
+    }
+}
+
 TEST(DemoModels, WritingAgainGivesTheSameBytes)
 {
     std::string error;
@@ -860,8 +922,13 @@ TEST(DemoModels, WritingAgainGivesTheSameBytes)
     const Circuit& c = DemoCircuit();
     ASSERT_EQ(MdgLoadItem(kData + "tracks/morvalepark/modelgen.txt", kData, &item, &error, MdgTrackSite, &c.surface), 0)
         << error;
+    TgnDescription desc;
+    ASSERT_EQ(TgnLoadDescription((kData + "tracks/morvalepark/trackgen.txt").c_str(), &desc, &error), 0) << error;
+    std::vector<MdgVegGroup> plants;
+    ASSERT_EQ(MdgVegetationGroups(desc, c.surface, item, item.edfs[0], &plants, &error), 0) << error;
+    const std::vector<uint8_t> vegetation = MdgVegetationBytes(plants);
     std::vector<uint8_t> map, terrain;
-    ASSERT_EQ(MdgMapBytes(c.surface, item, item.edfs[0], &map, &error), 0) << error;
+    ASSERT_EQ(MdgMapBytes(c.surface, item, item.edfs[0], &map, &error, nullptr, &vegetation), 0) << error;
     ASSERT_EQ(MdgTerrainBlock(MdgLandTerrain(c.surface.land), &terrain, &error), 0) << error;
     EXPECT_EQ(MdgMp2Bytes(map, terrain), ReadBytes(kGen + "tracks/morvalepark/morvalepark.map"));
 }

@@ -204,6 +204,14 @@ TEST(ModelDescription, BadLinesAreRefusedWithTheirLineNumber)
         {head + "wss ../w.wss s n\n", "line 6: wss FILE"},
         {"image a.tga 4 4 spot 1 2\n", "line 1: spot takes 3 values"},
         {"image a.tga 4 4 alpha 300 spot 1 2 3\n", "line 1: alpha must be 0..255"},
+        {"image a.tga 6 4 plants grass 1\n", "line 1: four pictures side by side need a width divisible by 4"},
+        {"image a.tga 8 4 plants trees 1\n", "line 1: plants grass|bush|marbles SEED"},
+        {head + "plants grass 1 0.5 0.2 0.4 0.1 1 -1\n", "line 6: plants inside a map's scene"},
+        {"map m.map\nscene o\nplants moss 1 0.5 0.2 0.4 0.1 1 -1\n", "line 3: plants grass|bush"},
+        {"map m.map\nscene o\nplants grass 1 0.5 0.2 0.4 0.1 1\n", "line 3: plants grass|bush"},
+        {"map m.map\nscene o\nplants grass 1 0.5 0.2 0.4 x 1 -1\n", "line 3: not a number: x"},
+        {"map m.map\nscene o\nplants grass 0 0.5 0.2 0.4 0.1 1 -1\n", "line 3: plants need a density"},
+        {"map m.map\nscene o\nplants bush 1 0.5 0.2 0.4 0.1 1 -1 mapz\n", "line 3: plants grass|bush"},
     };
     for (const Case& c : cases) {
         MdgItem item;

@@ -478,12 +478,27 @@ struct RdCell {
     int32_t child[2], count, first;
 };
 
+// A vegetation group: triangles of 17 words (corners, U, V, two seeds) and
+// nodes of 10 (box, children, triangle count, first triangle).
+struct RdVegGroup {
+    std::vector<std::array<float, 15>> triangles;
+    std::vector<std::array<uint32_t, 2>> seeds;
+    std::vector<std::array<float, 6>> boxes;
+    std::vector<std::array<int32_t, 4>> links;
+    std::vector<float> params;
+    int32_t textureWidth = 0, textureHeight = 0;
+    RdImage texture;
+    int32_t colourWidth = 0, colourHeight = 0, densityWidth = 0, densityHeight = 0;
+    std::vector<uint8_t> densityMap;
+};
+
 struct RdMap {
     std::vector<std::array<int32_t, 14>> materials;
     RdMesh main;
     std::vector<RdGroup> groups, flatGroups;
     std::vector<RdTexture> textures;
     int32_t vegetation = -1;
+    std::vector<RdVegGroup> vegetationGroups;
     std::vector<float> flatPositions, flatUv;
     std::vector<int32_t> flatTriangles;
     int32_t flatTextures = -1;
@@ -565,9 +580,49 @@ inline bool RdMapFile(const std::vector<uint8_t>& bytes, RdMap* m)
     RdTriangles(&r, &m->main.triangles, m->main.positions.size() / 3);
     RdGroups(&r, &m->groups, 6);
     RdTextureList(&r, &m->textures);
-    m->vegetation = r.Int();
-    if (m->vegetation != 0)
-        return false; // we write none, so its layout is not walked here
+    m->vegetation = r.Count(60);
+    for (int32_t g = 0; g < m->vegetation && !r.bad; g++) {
+        RdVegGroup v;
+        const int32_t t = r.Count(68);
+        for (int32_t i = 0; i < t && !r.bad; i++) {
+            std::array<float, 15> f{};
+            for (float& x : f)
+                x = r.Float();
+            v.triangles.push_back(f);
+            const auto s1 = static_cast<uint32_t>(r.Int());
+            v.seeds.push_back({s1, static_cast<uint32_t>(r.Int())});
+        }
+        const int32_t k = r.Count(40);
+        for (int32_t i = 0; i < k && !r.bad; i++) {
+            std::array<float, 6> box{};
+            for (float& x : box)
+                x = r.Float();
+            v.boxes.push_back(box);
+            std::array<int32_t, 4> l{};
+            for (int32_t& x : l)
+                x = r.Int();
+            v.links.push_back(l);
+        }
+        r.Floats(&v.params, 5);
+        v.textureWidth = r.Int();
+        v.textureHeight = r.Int();
+        RdPacked(&r, &v.texture, static_cast<size_t>(v.textureWidth) * static_cast<size_t>(v.textureHeight));
+        v.colourWidth = r.Int();
+        v.colourHeight = r.Int();
+        if (v.colourWidth && v.colourHeight)
+            r.Skip(4 * static_cast<size_t>(v.colourWidth) * static_cast<size_t>(v.colourHeight));
+        v.densityWidth = r.Int();
+        v.densityHeight = r.Int();
+        const size_t densityBytes = v.densityWidth && v.densityHeight
+                                        ? static_cast<size_t>(v.densityWidth) * static_cast<size_t>(v.densityHeight)
+                                        : 0;
+        if (densityBytes && r.Need(densityBytes)) {
+            v.densityMap.assign(body.begin() + static_cast<long>(r.at),
+                                body.begin() + static_cast<long>(r.at + densityBytes));
+            r.Skip(densityBytes);
+        }
+        m->vegetationGroups.push_back(v);
+    }
     const int32_t fv = r.Count(20);
     r.Floats(&m->flatPositions, 3 * static_cast<size_t>(fv));
     r.Floats(&m->flatUv, 2 * static_cast<size_t>(fv));
