@@ -176,9 +176,6 @@ protected:
         ASSERT_EQ(SrBuildDemoScene(kGenerated, &scene_, &error), 0)
             << error << " (build the trackgen_content and modelgen_content targets)";
         built_ = true;
-        // A light's direction points towards it: the sun high behind the
-        // camera's left.
-        EngLgtSetDirection(scene_.sun, 0.45f, 1.0f, -0.6f);
     }
     void TearDown() override
     {

@@ -142,15 +142,6 @@ protected:
         EngMdlSetMatrix(scene_.bike, at);
     }
     void PlaceBike(float x, float z) { PlaceBikeAt(x, Floor(x, z), z); }
-    // The demo scene's sun points down, and a light's direction points
-    // towards the light: it shines from below the ground, which keeps only
-    // ambient light on the road. These pictures take an afternoon sun, and
-    // the track is lit again for it as the game does after a light change.
-    void SunHigh()
-    {
-        EngLgtSetDirection(scene_.sun, 0.45f, 1.0f, -0.6f);
-        EngGlRebuildTrackModels();
-    }
     void ExpectGolden(const Frame& px, const char* name) { SrExpectGolden(px, kW, kH, name, kOut, kTolerance, kShare); }
     SrScene scene_{};
     bool open_ = false, built_ = false;
@@ -188,7 +179,6 @@ SrCamera StraightCamera(float ground)
 
 TEST_F(TrackLayersTest, GrooveLaidByThePhysicsDarkensItsLine)
 {
-    SunHigh();
     const SrCamera camera = StraightCamera(Ground(0, 150));
     const Frame bare = Render(camera);
     // A line 1.5 m left of the centre (world x -1.5 on the straight heading
@@ -245,7 +235,6 @@ TEST_F(TrackLayersTest, GrooveLaidByThePhysicsDarkensItsLine)
 
 TEST_F(TrackLayersTest, WetPassChangesTheSoakedAsphalt)
 {
-    SunHigh();
     const SrCamera camera = StraightCamera(Ground(0, 150));
     const Frame dry = Render(camera);
     ASSERT_EQ(EngPhyTrackSetWetLevel(kWorld, 1.0f), 0);
@@ -284,7 +273,6 @@ TEST_F(TrackLayersTest, WetPassChangesTheSoakedAsphalt)
 // volume's shaded cells) and once out in the sun on the pit apron.
 TEST_F(TrackLayersTest, BikeInThePitGarageIsDarker)
 {
-    SunHigh();
     auto view = [&](float x, float z) {
         const float g = Floor(x, z);
         return Camera(x + 3.0f, g + 1.4f, z - 3.5f, x, g + 0.6f, z, 60);
