@@ -163,7 +163,9 @@ int SrBuildDemoScene(const std::string& generatedDir, SrScene* s, std::string* e
     EngGlSetAmbient(0.38f, 0.38f, 0.42f);
     if (EngLgtCreate(&s->sun, 0) != 0)
         return Fail(error, "no light slot for the sun", s);
-    EngLgtSetDirection(s->sun, -0.45f, -1.0f, 0.6f);
+    // A light's direction points towards it: the sun stands high behind the
+    // default camera, before the track is loaded and lit for it.
+    EngLgtSetDirection(s->sun, 0.45f, 1.0f, -0.6f);
     EngLgtSetColour(s->sun, 1.0f, 0.96f, 0.9f);
 
     if (EngMdlCreateFromFileSimple(&s->track, (track + "morvalepark.map").c_str(), nullptr, 0) != 0)

@@ -17,6 +17,7 @@
 #include "engine/render/gl_state.h"
 #include "engine/render/rt_target.h"
 #include "engine/render/tex_object.h"
+#include "engine/scene/lights.h"
 #include "engine/scene/mdl_instance.h"
 #include "engine/scene/mdl_nodes.h"
 #include "engine/scene/scn_effects.h"
@@ -176,9 +177,6 @@ protected:
         ASSERT_EQ(SrBuildDemoScene(kGenerated, &scene_, &error), 0)
             << error << " (build the trackgen_content and modelgen_content targets)";
         built_ = true;
-        // A light's direction points towards it: the sun high behind the
-        // camera's left.
-        EngLgtSetDirection(scene_.sun, 0.45f, 1.0f, -0.6f);
     }
     void TearDown() override
     {
@@ -219,8 +217,8 @@ protected:
                               0, 0, 1, scene_.spot[2] + 0.46f, 0, 0, 0, 1};
         EngMdlSetMatrix(rider_, at);
     }
-    // The demo circuit's road takes no shadows until its layer mesh draws:
-    // a flat road of static chunks under the bike stands in for it.
+    // A flat road of static chunks under the bike in place of the circuit,
+    // for heights above the ground that are known exactly.
     void UseShadowGround()
     {
         Write("ground.map", ShadowGround(scene_.spot[0], scene_.spot[1], scene_.spot[2]));
@@ -235,12 +233,14 @@ protected:
     bool open_ = false, built_ = false;
 };
 
-// The bike's and rider's two-level and single-level shadows darken the road
-// under the bike and nothing else; one image per object and frame.
+// The bike's and rider's shadows, a two-level and a single-level object as
+// the game gives each rider, darken the demo circuit's road (its layer mesh)
+// under the bike and nothing else; one image per object and frame. Standing
+// upright, the bike's parts are too high above the road for the
+// single-level image to draw them.
 TEST_F(SceneViewsTest, CastersDarkenTheRoadUnderTheBike)
 {
     SeatRider();
-    UseShadowGround();
     int two = 0, one = 0;
     ASSERT_EQ(EngShwCreate(&two, 256), 0);
     ASSERT_EQ(EngShwCreateSingle(&one, 128), 0);
@@ -265,6 +265,37 @@ TEST_F(SceneViewsTest, CastersDarkenTheRoadUnderTheBike)
     EXPECT_GT(c.pixels, 300) << "a shadow on the road";
     EXPECT_GT(c.darker, 50 * c.brighter) << "shadows only darken";
     EXPECT_LT(c.maxY, kH / 2 + 20) << "on the road, below the horizon";
+    // Every darkened pixel shows the road (grid 0 reaches 7.2 m each side)
+    // within the shadow's reach of the bike, on the side away from the sun,
+    // and clearly darker.
+    const Light* sun = LgtGet(scene_.sun);
+    ASSERT_TRUE(sun);
+    double sunward = 0, before = 0, after = 0;
+    int seen = 0;
+    for (int y = 0; y < kH; y++)
+        for (int x = 0; x < kW; x++) {
+            const size_t i = (static_cast<size_t>(y) * kW + x) * 4;
+            int d = 0, a = 0, b = 0;
+            for (int k = 0; k < 3; k++) {
+                d = std::max(d, std::abs(shaded[i + k] - plain[i + k]));
+                a += plain[i + k];
+                b += shaded[i + k];
+            }
+            if (d <= kTolerance)
+                continue;
+            float gx = 0, gz = 0;
+            ASSERT_TRUE(SrGroundSeen(camera, x, y, scene_.spot[1], kW, kH, &gx, &gz)) << x << " " << y;
+            const float dx = gx - scene_.spot[0], dz = gz - scene_.spot[2];
+            EXPECT_LT(std::fabs(gx), 7.2f) << x << " " << y;
+            EXPECT_LT(std::sqrt(dx * dx + dz * dz), 3.5f) << x << " " << y;
+            sunward += dx * sun->direction.x + dz * sun->direction.z;
+            before += a;
+            after += b;
+            seen++;
+        }
+    ASSERT_GT(seen, 0);
+    EXPECT_LT(sunward / seen, -0.3) << "cast away from the sun";
+    EXPECT_LT(after, 0.8 * before) << "a clear shadow";
     SrExpectGolden(shaded, kW, kH, "shadow_frame.tga", kOut, kTolerance, kShare);
     // A new GL context remakes the targets and the casters' buffers.
     ASSERT_EQ(SrChangeContext(kW, kH), 0);

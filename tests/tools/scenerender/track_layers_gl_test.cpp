@@ -142,42 +142,14 @@ protected:
         EngMdlSetMatrix(scene_.bike, at);
     }
     void PlaceBike(float x, float z) { PlaceBikeAt(x, Floor(x, z), z); }
-    // The demo scene's sun points down, and a light's direction points
-    // towards the light: it shines from below the ground, which keeps only
-    // ambient light on the road. These pictures take an afternoon sun, and
-    // the track is lit again for it as the game does after a light change.
-    void SunHigh()
-    {
-        EngLgtSetDirection(scene_.sun, 0.45f, 1.0f, -0.6f);
-        EngGlRebuildTrackModels();
-    }
     void ExpectGolden(const Frame& px, const char* name) { SrExpectGolden(px, kW, kH, name, kOut, kTolerance, kShare); }
     SrScene scene_{};
     bool open_ = false, built_ = false;
 };
 
-// Where the ray through the centre of pixel (column, row bottom up) meets the
-// level ground at height y: the camera's horizontal field of view over the
-// frame's width, square pixels. False above the horizon.
 bool GroundSeen(const SrCamera& c, int column, int row, float y, float* x, float* z)
 {
-    const float f0[3] = {c.target[0] - c.eye[0], c.target[1] - c.eye[1], c.target[2] - c.eye[2]};
-    const float len = std::sqrt(f0[0] * f0[0] + f0[1] * f0[1] + f0[2] * f0[2]);
-    const float f[3] = {f0[0] / len, f0[1] / len, f0[2] / len};
-    const float rl = std::sqrt(f[0] * f[0] + f[2] * f[2]);
-    const float r[3] = {f[2] / rl, 0, -f[0] / rl};
-    const float u[3] = {f[1] * r[2] - f[2] * r[1], f[2] * r[0] - f[0] * r[2], f[0] * r[1] - f[1] * r[0]};
-    const float focal = (kW / 2.0f) / std::tan(c.fov / 2 * 3.1415927f / 180);
-    const float sx = (column + 0.5f - kW / 2.0f) / focal, sy = (row + 0.5f - kH / 2.0f) / focal;
-    float d[3];
-    for (int k = 0; k < 3; k++)
-        d[k] = f[k] + sx * r[k] + sy * u[k];
-    if (!(d[1] < 0))
-        return false;
-    const float t = (y - c.eye[1]) / d[1];
-    *x = c.eye[0] + t * d[0];
-    *z = c.eye[2] + t * d[2];
-    return true;
+    return SrGroundSeen(c, column, row, y, kW, kH, x, z);
 }
 
 // Looking down the main straight from above its middle, the bike behind.
@@ -188,7 +160,6 @@ SrCamera StraightCamera(float ground)
 
 TEST_F(TrackLayersTest, GrooveLaidByThePhysicsDarkensItsLine)
 {
-    SunHigh();
     const SrCamera camera = StraightCamera(Ground(0, 150));
     const Frame bare = Render(camera);
     // A line 1.5 m left of the centre (world x -1.5 on the straight heading
@@ -245,7 +216,6 @@ TEST_F(TrackLayersTest, GrooveLaidByThePhysicsDarkensItsLine)
 
 TEST_F(TrackLayersTest, WetPassChangesTheSoakedAsphalt)
 {
-    SunHigh();
     const SrCamera camera = StraightCamera(Ground(0, 150));
     const Frame dry = Render(camera);
     ASSERT_EQ(EngPhyTrackSetWetLevel(kWorld, 1.0f), 0);
@@ -284,7 +254,6 @@ TEST_F(TrackLayersTest, WetPassChangesTheSoakedAsphalt)
 // volume's shaded cells) and once out in the sun on the pit apron.
 TEST_F(TrackLayersTest, BikeInThePitGarageIsDarker)
 {
-    SunHigh();
     auto view = [&](float x, float z) {
         const float g = Floor(x, z);
         return Camera(x + 3.0f, g + 1.4f, z - 3.5f, x, g + 0.6f, z, 60);
