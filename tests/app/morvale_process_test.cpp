@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <regex>
 #include <string>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -132,8 +133,14 @@ TEST_F(MorvaleProcessTest, DedicatedServerRunsWithoutADisplayAndEndsOnSigterm)
     const std::string line = "status report\n";
     ASSERT_EQ(write(in_, line.data(), line.size()), static_cast<ssize_t>(line.size()));
     EXPECT_TRUE(WaitForOutput("status report\n", 5000)) << output_;
-    // Once a second a line of rates.
-    EXPECT_TRUE(WaitForFile("netstats.txt", header + "\"0\",\"0\"\n", 5000)) << Read("netstats.txt");
+    // Once a second a line of rates (not always zero: other tests' programs
+    // may reach the server's port meanwhile).
+    bool rates = false;
+    for (int waited = 0; waited <= 5000 && !rates; waited += 20) {
+        rates = std::regex_search(Read("netstats.txt"), std::regex("^\"Receive Rate\",\"Send Rate\"\n\n\"[0-9]+\",\"[0-9]+\"\n"));
+        usleep(20000);
+    }
+    EXPECT_TRUE(rates) << Read("netstats.txt");
     // End of input neither quits nor spins the server down.
     close(in_);
     in_ = -1;
