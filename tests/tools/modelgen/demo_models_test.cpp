@@ -859,7 +859,8 @@ TEST(DemoTrackModel, PlantsStandOnTheGrassVergesFacingUp)
     ASSERT_TRUE(RdMapFile(ReadBytes(kGen + "tracks/morvalepark/morvalepark.map"), &m));
     ASSERT_EQ(m.vegetation, 2);
     const TgnSurface& s = c.surface;
-    const auto ribbon = static_cast<int32_t>(s.classes.size());
+    // The ribbon's triangles, without the land's behind them (it lies below).
+    const auto ribbon = static_cast<int32_t>(s.classes.size()) - 2 * (s.land.columns - 1) * (s.land.rows - 1);
     const int grass = TgnClassFromName("grass");
     for (size_t gi = 0; gi < m.vegetationGroups.size(); gi++) {
         const RdVegGroup& g = m.vegetationGroups[gi];

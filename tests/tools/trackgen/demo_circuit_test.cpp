@@ -145,9 +145,9 @@ TEST_F(DemoCircuit, AnswersTheSurfaceQueries)
     // object mesh's vertices, triangles and materials.
     EXPECT_EQ(count, sSurface.vertexCount * 12 + sSurface.triangleCount * 20 + sSurface.objectVertexCount * 12 +
                          sSurface.objectTriangleCount * 16);
-    // The pit building, the stand's lower tiers, the gantry's and the video
-    // wall's posts and five tyre walls: thirteen boxes.
-    EXPECT_EQ(sSurface.objectTriangleCount, 13 * 12);
+    // The pit building's walls, floor and glass, the stand's lower tiers, the
+    // gantry's and the video wall's posts and five tyre walls: 34 boxes.
+    EXPECT_EQ(sSurface.objectTriangleCount, 34 * 12);
     EXPECT_NE(a, 0);
     EXPECT_NE(b, 0);
     // The bounds are the ground's own.
