@@ -40,6 +40,13 @@ namespace {
 void JoinInThisProcess(const std::string& me, const std::string& address, int* lastTick, bool spectator = false)
 {
     MakeFolder(me);
+    // A small window: its frames are drawn on the processor, beside the
+    // programs the test runs.
+    std::string ini = ReadFile(me + "/morvale.ini");
+    const size_t mode = ini.find("\nx=1280\ny=720\n");
+    ASSERT_NE(mode, std::string::npos) << ini;
+    ini.replace(mode, 16, "\nx=480\ny=270\n");
+    std::ofstream(me + "/morvale.ini") << ini;
     ASSERT_EQ(chdir(me.c_str()), 0);
     setenv("HOME", (me + "/home").c_str(), 1);
     setenv("ALSOFT_DRIVERS", "null", 1);
@@ -336,6 +343,9 @@ TEST_F(ClientWeekendTest, AClientFollowsAWeekendWithRidingBotsItsChatAndItsPolls
     const std::string address = "127.0.0.1:" + std::to_string(port);
 
     EXPECT_GE(CycleSpectators(server, address, 100), 100);
+    printf("spectators came and went for %lld s\n",
+           static_cast<long long>(
+               std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began).count()));
 
     // A spectator: this client has no inputs to ride with, and an idle rider
     // would hold the race's pre-start to its end.
