@@ -321,7 +321,8 @@ int StepBikeData()
         BinBuffer w;
         BufWriterInit(&w, bytes, sizeof bytes);
         BufWriteLine(&w, b.folder);
-        BufWriteS32(&w, b.checksumBike);
+        // The server compares it with its sum over all the bike's files.
+        BufWriteS32(&w, b.checksumAll);
         BufWriteU16(&w, i);
         EngNetClientQueueCheckBuffer(bytes, w.length);
     }

@@ -4,6 +4,7 @@
 // load its UI, start the plug-ins of its plugins folder with its user-data
 // folder, and save the profile it ran with and shut the plug-ins down when it
 // is told to stop.
+#include "tests/support/program_folder.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -129,19 +130,6 @@ TEST_F(MorvaleClientTest, FirstStartCreatesAProfileAndSavesItOnQuit)
 }
 
 // ---- Joining a server ----------------------------------------------------------
-
-int FreePort()
-{
-    const int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    close(s);
-    return ntohs(a.sin_port);
-}
 
 // One program folder of its own (the program, the demo content, a home)
 // and the program running in it.

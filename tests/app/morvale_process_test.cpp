@@ -2,7 +2,9 @@
 // run from a laid-out copy of the program in a fresh folder (the executable
 // beside the shipped and generated content; the program works in its own
 // folder), fed on standard input and stopped with SIGTERM.
+#include "tests/support/program_folder.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/weekend_ini.h"
 
 #include <gtest/gtest.h>
 
@@ -174,20 +176,6 @@ TEST_F(MorvaleProcessTest, FailedStartsSayWhatFailedAndExitNonZero)
 }
 
 namespace {
-
-// A free UDP port of the loopback: bound, read and released.
-int FreePort()
-{
-    const int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    close(s);
-    return ntohs(a.sin_port);
-}
 
 // One more program of a test, its output gathered.
 struct Child {
@@ -668,20 +656,14 @@ class MorvaleWeekendTest : public MorvaleProcessTest {};
 
 TEST_F(MorvaleWeekendTest, BotsRideEverySessionToTheResultsAndTheNextRow)
 {
-    std::string ini = Read("server.ini");
-    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
-             {"\npractice_length=20\n", "\npractice_length=1\n"},
-             {"\nqualify_length=20\n", "\nqualify_length=0\n"},
-             {"\nwarmup_length=20\n", "\nwarmup_length=0\n"},
-             {"\nrace_laps=6\n", "\nrace_laps=1\n"},
-             {"\nrestart_delay=300\n", "\nrestart_delay=5\n"},
-             {"\nresults=\n", "\nresults=both\n"},
-             {"\ntrack_paint=*\n", "\ntrack_paint=*\ntrack2=morvalepark\n"},
-             {"\nsave=0\nsave_session=\n", "\nsave=1\nsave_session=race\n"}}) {
-        const size_t at = ini.find(from);
-        ASSERT_NE(at, std::string::npos) << from;
-        ini.replace(at, from.size(), to);
-    }
+    IniEdits edits = ShortWeekendEdits();
+    edits.insert(edits.end(), {{"\nrestart_delay=300\n", "\nrestart_delay=5\n"},
+                               {"\nresults=\n", "\nresults=both\n"},
+                               {"\ntrack_paint=*\n", "\ntrack_paint=*\ntrack2=morvalepark\n"},
+                               {"\nsave=0\nsave_session=\n", "\nsave=1\nsave_session=race\n"}});
+    std::string missing;
+    const std::string ini = EditIni(Read("server.ini"), edits, &missing);
+    ASSERT_NE(ini, "") << missing;
     Write("server.ini", ini);
     Child server;
     const int port = StartDedicated(&server, dir_ + "/morvale");

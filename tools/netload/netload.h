@@ -86,6 +86,10 @@ int NetloadRaceRider(int bot, NetloadRaceRiding* out);
 // 1: every second join of a bot (a connect/disconnect cycle) comes with a
 // user id never used before; 0 (default): a bot is always the same user.
 void NetloadRaceSetFreshIds(int on);
+// What the bots say and vote: say (null or empty: nothing) as public chat
+// once in each world a bot enters; votes[i] ('y' yes, 'n' no, anything else
+// or past its end: no vote) bot i's answer to every poll it may vote on.
+void NetloadRaceSetTalk(const char* say, const char* votes);
 // Frees the race game's logs, track and physics.
 void NetloadRaceRelease();
 

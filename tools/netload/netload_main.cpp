@@ -1,10 +1,12 @@
 // netload: the command line of the load harness.
 //   netload [-bots N] [-seconds S] [-rate lan|56|64|128|192|384|N] [-lag MS]
 //           [-loss PERCENT] [-ipv6] [-cycles N] [-sameport] [-maxclients N]
-//           [-server HOST:PORT [-race FOLDER [-freshids]]]
+//           [-server HOST:PORT [-race FOLDER [-freshids] [-say TEXT] [-votes YN]]]
 // -race: the bots join the server as the race game's players, from the
 // installed program folder FOLDER, and ride; -freshids: every second rejoin
-// of a bot (-cycles) comes as a newcomer with a user id never used.
+// of a bot (-cycles) comes as a newcomer with a user id never used; -say:
+// each bot says TEXT in every world it enters; -votes: bot i votes yes ('y')
+// or no ('n', anything else: not at all) by the i-th letter in every poll.
 // Exits 1 when a numbered message was lost, doubled or reordered, or a
 // datagram was oversize; 2 on a bad command line.
 #include <cstdio>
@@ -21,7 +23,7 @@ int Usage(const char* why)
     fprintf(stderr, "netload: %s\n", why);
     fprintf(stderr, "usage: netload [-bots N] [-seconds S] [-rate lan|56|64|128|192|384|N] [-lag MS] "
                     "[-loss PERCENT] [-ipv6] [-cycles N] [-sameport] [-maxclients N] "
-                    "[-server HOST:PORT [-race FOLDER [-freshids]]]\n");
+                    "[-server HOST:PORT [-race FOLDER [-freshids] [-say TEXT] [-votes YN]]]\n");
     return 2;
 }
 
@@ -43,6 +45,8 @@ int main(int argc, char** argv)
     NetloadOptions o;
     NetloadDefaults(&o);
     const char* race = nullptr;
+    const char* say = nullptr;
+    const char* votes = nullptr;
     int freshIds = 0;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
@@ -71,6 +75,10 @@ int main(int argc, char** argv)
             ok = snprintf(o.server, sizeof(o.server), "%s", v) < static_cast<int>(sizeof(o.server));
         else if (strcmp(a, "-race") == 0)
             race = v;
+        else if (strcmp(a, "-say") == 0)
+            say = v;
+        else if (strcmp(a, "-votes") == 0)
+            votes = v;
         else if (strcmp(a, "-ipv6") == 0)
             o.ipv6 = 1;
         else if (strcmp(a, "-sameport") == 0)
@@ -92,6 +100,9 @@ int main(int argc, char** argv)
         const NetloadRiderCodec codec = {SyncInitRiderSchema, SyncPackRiderState};
         NetloadRaceSetCodec(&codec);
         NetloadRaceSetFreshIds(freshIds);
+        NetloadRaceSetTalk(say, votes);
+    } else if (say || votes) {
+        return Usage("-say and -votes need -race: only the race game's bots talk");
     }
     NetloadReport r;
     const int result = NetloadRun(&o, &r);

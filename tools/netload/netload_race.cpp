@@ -104,6 +104,8 @@ struct RaceBot {
     Pilot pilot;
     int piloting;
     int joins;
+    int said;      // the chat line went out in this connection's world
+    int votedPoll; // the last poll answered
     NetloadRaceRiding riding;
 };
 
@@ -125,6 +127,7 @@ struct Race {
 Race* sRace;
 NetloadRiderCodec sCodec;
 int sFreshIds;
+std::string sSay, sVotes;
 
 void PutText(uint8_t* out, const char* text)
 {
@@ -301,6 +304,7 @@ void BuildWorld(int bot, NetClient* c)
 {
     RaceBot* b = Bot(bot);
     b->client = c;
+    b->said = 0;
     // A new world (or the same one synchronised again): the bike is built
     // again and waits for the race data to place it.
     DropBike(b);
@@ -576,11 +580,35 @@ void UpdateRider(RaceBot* b)
     }
 }
 
+// What a bot says and votes as a player would type it: its line once in
+// each world it enters, and its answer to every poll it may vote on.
+void Talk(RaceBot* b, int bot)
+{
+    NetClient* c = b->client;
+    if (!c || c->state != NET_CLIENT_IN_WORLD)
+        return;
+    if (!sSay.empty() && !b->said) {
+        NetClientSendChatOn(c, sSay.c_str(), -1);
+        b->said = 1;
+    }
+    const char answer = static_cast<size_t>(bot) < sVotes.size() ? sVotes[static_cast<size_t>(bot)] : '-';
+    int id = 0, open = 0, may = 0, own = 0;
+    if ((answer != 'y' && answer != 'n') || NetClientGetPollStateOn(c, &id, &open) != 0 || !open ||
+        id == b->votedPoll || NetClientGetPollVotesOn(c, &may, &own) != 0 || !may)
+        return;
+    NetClientSendVoteOn(c, answer == 'y' ? 2 : 1);
+    b->votedPoll = id;
+}
+
 // Once per frame: every rider's inputs, then each world with a rider on it
 // steps 15 x 2 ms, as a client's network tick steps its world.
 void Frame()
 {
-    if (!sRace || !sRace->physics)
+    if (!sRace)
+        return;
+    for (size_t i = 0; i < sRace->bots.size(); ++i)
+        Talk(&sRace->bots[i], static_cast<int>(i));
+    if (!sRace->physics)
         return;
     int stepping[kWorlds + 1] = {};
     for (RaceBot& b : sRace->bots) {
@@ -700,4 +728,10 @@ int NetloadRaceRider(int bot, NetloadRaceRiding* out)
 void NetloadRaceSetFreshIds(int on)
 {
     sFreshIds = on;
+}
+
+void NetloadRaceSetTalk(const char* say, const char* votes)
+{
+    sSay = say ? say : "";
+    sVotes = votes ? votes : "";
 }

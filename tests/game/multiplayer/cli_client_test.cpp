@@ -54,6 +54,7 @@ struct Net {
     int nextHandle = 100;
     int track[3] = {3, 11, 22};
     std::vector<uint8_t> entering;
+    std::vector<std::string> offered; // installed-bike check buffers: "name sum"
     JoinRequest started{};
 };
 Net gNet;
@@ -144,6 +145,7 @@ BikeInfo MakeBike(const char* folder, const char* category, int usage)
     std::snprintf(b.name, sizeof b.name, "%s bike", folder);
     b.categoryCount = 1;
     std::snprintf(b.categories[0], sizeof b.categories[0], "%s", category);
+    b.checksumAll = 500;
     b.checksumBike = 1000;
     b.checksumTyres = 2000;
     b.checksumRider = 3000;
@@ -405,6 +407,15 @@ TEST_F(CliClientTest, SpectatorBuildsNoBikeAndSendsOneEnteringItem)
         FakeEngineStart();
         InstallNet();
         gNet.own = c.spectator ? Rider("Me", nullptr, 0) : Rider("Me", "demo600", 9);
+        gNet.offered.clear();
+        FakeEngineSetHandler(EC_NET_CLIENT_QUEUE_CHECK_BUFFER, [](const FakeCall* call) {
+            BinBuffer r;
+            BufReaderInit(&r, static_cast<const uint8_t*>(call->slots[0].p), call->slots[1].i);
+            char name[32];
+            BufReadLine(&r, name, sizeof name);
+            gNet.offered.push_back(std::string(name) + " " + std::to_string(BufReadS32(&r)));
+            return 0;
+        });
         CliBeginLoading();
         CliQueueMessage(CLI_Q_INIT, 0, 0, nullptr, 0);
         CliQueueMessage(CLI_Q_BIKE_DATA, 0, 0, nullptr, 0);
@@ -423,9 +434,10 @@ TEST_F(CliClientTest, SpectatorBuildsNoBikeAndSendsOneEnteringItem)
         if (c.items == 2) {
             EXPECT_EQ(gNet.entering[14], 4);
         }
-        // The admitted bikes are offered for the server's check; a
-        // spectator reads no default setups.
-        EXPECT_EQ(FakeEngineCountOf(EC_NET_CLIENT_QUEUE_CHECK_BUFFER), 2);
+        // The admitted bikes are offered for the server's check with the sum
+        // over all their files, which the server compares; a spectator reads
+        // no default setups.
+        EXPECT_EQ(gNet.offered, (std::vector<std::string>{"demo600 500", "demo1000 500"}));
         EXPECT_EQ(FakeEngineCountOf(EC_INI_READ_STRING), c.spectator ? 0 : 6);
         CliFreeQueue();
         CliClearSlots();
