@@ -23,7 +23,6 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <regex>
 #include <string>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -137,9 +136,27 @@ TEST_F(MorvaleProcessTest, DedicatedServerRunsWithoutADisplayAndEndsOnSigterm)
     EXPECT_TRUE(WaitForOutput("status report\n", 5000)) << output_;
     // Once a second a line of rates (not always zero: other tests' programs
     // may reach the server's port meanwhile).
+    // A rate line: "digits","digits" right after the header.
+    auto rateLine = [&header](const std::string& text) {
+        if (text.compare(0, header.size(), header) != 0)
+            return false;
+        size_t at = header.size();
+        for (int field = 0; field < 2; field++) {
+            if (at >= text.size() || text[at++] != '"')
+                return false;
+            const size_t digits = at;
+            while (at < text.size() && text[at] >= '0' && text[at] <= '9')
+                at++;
+            if (at == digits || at >= text.size() || text[at++] != '"')
+                return false;
+            if (at >= text.size() || text[at++] != (field == 0 ? ',' : '\n'))
+                return false;
+        }
+        return true;
+    };
     bool rates = false;
     for (int waited = 0; waited <= 5000 && !rates; waited += 20) {
-        rates = std::regex_search(Read("netstats.txt"), std::regex("^\"Receive Rate\",\"Send Rate\"\n\n\"[0-9]+\",\"[0-9]+\"\n"));
+        rates = rateLine(Read("netstats.txt"));
         usleep(20000);
     }
     EXPECT_TRUE(rates) << Read("netstats.txt");
