@@ -8,6 +8,10 @@
 // Milliseconds of the monotonic clock; wraps around like any 32-bit counter.
 uint32_t PlatGetMilliseconds();
 
+// Microseconds of the monotonic clock, for timing work within a frame; the
+// test clock hook does not reach it.
+uint64_t PlatGetMicroseconds();
+
 // Gives up the processor for about ms milliseconds; nothing for ms <= 0.
 void PlatSleep(int ms);
 
