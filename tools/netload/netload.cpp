@@ -401,11 +401,11 @@ void NetloadPrint(const NetloadOptions* o, const NetloadReport* r)
 {
     printf("netload: %d bots, %.1f s, rate %d, lag %d ms, loss %d%%, %s, %s\n", o->bots, o->seconds, o->rate, o->lagMs,
            o->lossPercent, o->ipv6 ? "IPv6" : "IPv4", o->server[0] ? o->server : "in-process server");
-    printf("admitted %d, refused: full %d, password %d, banned %d, other %d; not answered %d\n", r->admitted,
-           r->refused[NET_REFUSE_FULL], r->refused[NET_REFUSE_PASSWORD], r->refused[NET_REFUSE_BANNED],
-           r->refused[NET_REFUSE_GAME] + r->refused[NET_REFUSE_TIMEOUT] + r->refused[NET_REFUSE_CHALLENGE] +
-               r->refused[NET_REFUSE_MISMATCH],
-           r->notAnswered);
+    printf("admitted %d, refused: full %d, password %d, banned %d, game %d, timeout %d, challenge %d, mismatch %d; "
+           "not answered %d\n",
+           r->admitted, r->refused[NET_REFUSE_FULL], r->refused[NET_REFUSE_PASSWORD], r->refused[NET_REFUSE_BANNED],
+           r->refused[NET_REFUSE_GAME], r->refused[NET_REFUSE_TIMEOUT], r->refused[NET_REFUSE_CHALLENGE],
+           r->refused[NET_REFUSE_MISMATCH], r->notAnswered);
     if (!o->server[0])
         printf("server network step: mean %.3f ms, p99 %.3f ms, max %.3f ms\n", r->stepMeanMs, r->stepP99Ms,
                r->stepMaxMs);

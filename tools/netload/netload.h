@@ -86,6 +86,9 @@ int NetloadRaceRider(int bot, NetloadRaceRiding* out);
 // 1: every second join of a bot (a connect/disconnect cycle) comes with a
 // user id never used before; 0 (default): a bot is always the same user.
 void NetloadRaceSetFreshIds(int on);
+// The number of this process's first bot: bots of several processes riding
+// on one server are users and riders of their own. 0 by default.
+void NetloadRaceSetFirstBot(int first);
 // Frees the race game's logs, track and physics.
 void NetloadRaceRelease();
 
