@@ -78,7 +78,7 @@ start_server() {
     "$folder/morvale" -dedicated "$port" >"$log" 2>&1 &
     server=$!
     for _ in $(seq 1 600); do
-        grep -q "Waiting - " "$log" && break
+        grep -q "Waiting - " "$log" 2>/dev/null && break
         kill -0 "$server" 2>/dev/null || { cat "$log"; exit 1; }
         sleep 0.1
     done

@@ -327,6 +327,8 @@ int NetloadEnd()
             ++r->admitted;
         else if (c->result[0] > 0 && c->result[0] < 8)
             ++r->refused[c->result[0]];
+        if (c->state != NET_CLIENT_IN_WORLD && c->result[0] == NET_REFUSE_GAME)
+            ++r->gameRefusals[std::clamp(c->result[1], 0, 15)];
         else
             ++r->notAnswered;
         int64_t bi = 0, bo = 0;
@@ -406,6 +408,13 @@ void NetloadPrint(const NetloadOptions* o, const NetloadReport* r)
            r->admitted, r->refused[NET_REFUSE_FULL], r->refused[NET_REFUSE_PASSWORD], r->refused[NET_REFUSE_BANNED],
            r->refused[NET_REFUSE_GAME], r->refused[NET_REFUSE_TIMEOUT], r->refused[NET_REFUSE_CHALLENGE],
            r->refused[NET_REFUSE_MISMATCH], r->notAnswered);
+    if (r->refused[NET_REFUSE_GAME] > 0) {
+        printf("refused by the game, by its verdict:");
+        for (int v = 0; v < 16; ++v)
+            if (r->gameRefusals[v] > 0)
+                printf(" %d x%d", v, r->gameRefusals[v]);
+        printf("\n");
+    }
     if (!o->server[0])
         printf("server network step: mean %.3f ms, p99 %.3f ms, max %.3f ms\n", r->stepMeanMs, r->stepP99Ms,
                r->stepMaxMs);

@@ -128,7 +128,8 @@ void NetloadDefaults(NetloadOptions* options);
 
 struct NetloadReport {
     int admitted;
-    int refused[8]; // by NetRefusal
+    int refused[8];       // by NetRefusal
+    int gameRefusals[16]; // NET_REFUSE_GAME by the game's verdict (15: any above)
     int notAnswered;
     double stepMeanMs, stepP99Ms, stepMaxMs; // in-process only
     double inPerClient, outPerClient;        // bytes per second, as the sockets count
