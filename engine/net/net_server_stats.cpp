@@ -78,14 +78,16 @@ void NetServerClearStats()
     memset(&sStats, 0, sizeof sStats);
 }
 
-void NetServerCountStepTime(uint64_t us)
+void NetServerCountStepTime(uint64_t us, uint64_t cpuUs)
 {
     NetStepTimesAdd(&sStats.game, us);
+    NetStepTimesAdd(&sStats.gameCpu, cpuUs);
 }
 
-void NetServerCountTickTime(uint64_t us)
+void NetServerCountTickTime(uint64_t us, uint64_t cpuUs)
 {
     NetStepTimesAdd(&sStats.whole, us);
+    NetStepTimesAdd(&sStats.wholeCpu, cpuUs);
 }
 
 void NetServerCountRefusal(int reason)
@@ -107,11 +109,12 @@ int NetServerFormatStats(int line, char* out, int size)
     const NetServerStats& s = sStats;
     const auto ll = [](int64_t v) { return static_cast<long long>(v); };
     if (line == 0) {
+        const auto p = [](const NetStepTimes& t, double q) { return NetStepTimesPercentileMs(&t, q); };
         snprintf(out, static_cast<size_t>(size),
-                 "Server steps: %lld; game side median %.3f ms, 99th percentile %.3f ms; whole step median %.3f ms, "
-                 "99th percentile %.3f ms",
-                 ll(s.game.total), NetStepTimesPercentileMs(&s.game, 0.5), NetStepTimesPercentileMs(&s.game, 0.99),
-                 NetStepTimesPercentileMs(&s.whole, 0.5), NetStepTimesPercentileMs(&s.whole, 0.99));
+                 "Server steps: %lld; game side median %.3f ms, 99th percentile %.3f ms (CPU %.3f, %.3f); whole step "
+                 "median %.3f ms, 99th percentile %.3f ms (CPU %.3f, %.3f)",
+                 ll(s.game.total), p(s.game, 0.5), p(s.game, 0.99), p(s.gameCpu, 0.5), p(s.gameCpu, 0.99),
+                 p(s.whole, 0.5), p(s.whole, 0.99), p(s.wholeCpu, 0.5), p(s.wholeCpu, 0.99));
         return 0;
     }
     if (line == 1) {

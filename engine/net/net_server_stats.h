@@ -15,11 +15,13 @@ struct NetStepTimes {
     int64_t total;
 };
 
+// Each measure twice: by the wall clock (what the riders see) and by the
+// thread's processor time (the server's own cost on a busy machine).
 struct NetServerStats {
-    NetStepTimes game;   // the game's step and frame events of each network step
-    NetStepTimes whole;  // each server tick that ran a step: receiving, steps, sends
-    int64_t refusals[8]; // connection answers refused, by NetRefusal
-    int64_t drops[6];    // peers dropped, by NetDropReason
+    NetStepTimes game, gameCpu;   // the game's step and frame events of each network step
+    NetStepTimes whole, wholeCpu; // each server tick that ran a step: receiving, steps, sends
+    int64_t refusals[8];          // connection answers refused, by NetRefusal
+    int64_t drops[6];             // peers dropped, by NetDropReason
 };
 
 // Counts one duration of us microseconds.
@@ -30,9 +32,10 @@ double NetStepTimesPercentileMs(const NetStepTimes* times, double q);
 
 const NetServerStats* NetServerGetStats();
 void NetServerClearStats();
-// The game's side of one network step, and a whole tick that ran steps, us.
-void NetServerCountStepTime(uint64_t us);
-void NetServerCountTickTime(uint64_t us);
+// The game's side of one network step, and a whole tick that ran steps, us
+// of wall clock and of processor time.
+void NetServerCountStepTime(uint64_t us, uint64_t cpuUs);
+void NetServerCountTickTime(uint64_t us, uint64_t cpuUs);
 void NetServerCountRefusal(int reason);
 void NetServerCountDrop(int reason);
 // The operator's summary: line 0 the step times, line 1 the refusals and

@@ -325,7 +325,7 @@ int Tick(int elapsedMs)
     }
     for (int i = 0; i < steps && gSrv.state >= 2; ++i) {
         --gSrv.stepsThisTick;
-        const uint64_t start = PlatGetMicroseconds();
+        const uint64_t start = PlatGetMicroseconds(), startCpu = PlatGetThreadCpuMicroseconds();
         if (gSrv.linkMode) {
             Raise(NET_SRV_EV_HUB_FRAME, NET_STEP_MS, NET_STEP_MS, gSrv.time);
         } else {
@@ -333,7 +333,7 @@ int Tick(int elapsedMs)
             const int r = Raise(NET_SRV_EV_FRAME, NET_STEP_MS - gSrv.correction, NET_STEP_MS, gSrv.time);
             gSrv.correction = -r;
         }
-        NetServerCountStepTime(PlatGetMicroseconds() - start);
+        NetServerCountStepTime(PlatGetMicroseconds() - start, PlatGetThreadCpuMicroseconds() - startCpu);
         ++sStepsRun;
         NetworkStep();
     }
@@ -351,7 +351,7 @@ int NetServerTick(int elapsedMs)
     // end, a few system calls for all the peers. A tick that stops the server
     // and closes the socket has sent what it held; a handle closed and opened
     // again in the tick is not holding, so the flush leaves it alone.
-    const uint64_t start = PlatGetMicroseconds();
+    const uint64_t start = PlatGetMicroseconds(), startCpu = PlatGetThreadCpuMicroseconds();
     sStepsRun = 0;
     const int udp = gSrv.udpSocket;
     if (udp > 0)
@@ -360,6 +360,6 @@ int NetServerTick(int elapsedMs)
     if (udp > 0)
         SockFlushSends(udp);
     if (sStepsRun > 0)
-        NetServerCountTickTime(PlatGetMicroseconds() - start);
+        NetServerCountTickTime(PlatGetMicroseconds() - start, PlatGetThreadCpuMicroseconds() - startCpu);
     return r;
 }

@@ -45,7 +45,9 @@ TEST(NetStepTimesTest, ATickCountsOnlyWhenItRanANetworkStep)
     NetServerTick(60); // two in one tick
     const NetServerStats* st = NetServerGetStats();
     EXPECT_EQ(st->game.total, 3);
+    EXPECT_EQ(st->gameCpu.total, 3);
     EXPECT_EQ(st->whole.total, 2);
+    EXPECT_EQ(st->wholeCpu.total, 2);
     char line[512];
     ASSERT_EQ(NetServerFormatStats(0, line, sizeof line), 0);
     EXPECT_EQ(std::string(line).rfind("Server steps: 3; game side median ", 0), 0u) << line;
