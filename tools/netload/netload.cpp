@@ -327,10 +327,10 @@ int NetloadEnd()
             ++r->admitted;
         else if (c->result[0] > 0 && c->result[0] < 8)
             ++r->refused[c->result[0]];
-        if (c->state != NET_CLIENT_IN_WORLD && c->result[0] == NET_REFUSE_GAME)
-            ++r->gameRefusals[std::clamp(c->result[1], 0, 15)];
         else
             ++r->notAnswered;
+        if (c->state != NET_CLIENT_IN_WORLD && c->result[0] == NET_REFUSE_GAME)
+            ++r->gameRefusals[std::clamp(c->result[1], 0, 15)];
         int64_t bi = 0, bo = 0;
         int largest = 0;
         SockGetSocketTraffic(c->socket, &bi, &bo, &largest);
