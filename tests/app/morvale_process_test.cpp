@@ -646,6 +646,7 @@ TEST_F(MorvaleProcessTest, RaceBotsSynchroniseAndHearEverySessionChange)
     NetloadRaceSetFirstBot(0);
     EXPECT_EQ(refused.admitted, 0);
     EXPECT_EQ(refused.refused[NET_REFUSE_MISMATCH], 1) << server.output;
+    EXPECT_EQ(refused.notAnswered, 0);
 
     // At its end the server sums up its life for the operator: its steps
     // timed, the three riders who left and the one refused for his bike.
