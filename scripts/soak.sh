@@ -1,97 +1,189 @@
 #!/usr/bin/env bash
-# The soak run, by hand (not CI): the real dedicated server of a release build
-# on loopback with maxclient 50, and the race game's riding bots of netload
-# against it in two runs:
-#   - 51 bots join and ride; the 51st is refused as full; 300
-#     connect/disconnect cycles in the run's middle third, every second
-#     rejoin of a bot as a newcomer (a user id never seen), the others as the
-#     bot's own user (without loss: a lost goodbye would hold the slot until
-#     the server's silence timeout and the rejoin would find the server full);
-#   - then SOAK_MINUTES of riding with loss and lag simulated on the bots'
-#     sockets, both ways.
-# It prints the server's resident memory and its CPU time per 30 ms network
-# step each minute, and netload's report (admissions, refusals by reason,
-# streams, dropped and largest datagrams).
+# The soak run, by hand (not CI): the real dedicated server on loopback with
+# maxclient SOAK_BOTS, and the race game's riding bots of netload against it,
+# spread over SOAK_PROCS processes (each rides its bots' physics), in phases:
+#   join:   a server of its own; every bot joins and rides, then one more is
+#           refused as full; then SOAK_CYCLES connect/disconnect cycles spread
+#           over the processes, every second rejoin of a bot as a newcomer (a
+#           user id never seen), the others as the bot's own user, so client
+#           ids pass 255 (without loss: a lost goodbye would hold the slot
+#           until the server's silence timeout and the rejoin would find the
+#           server full);
+#   loss:   a fresh server; SOAK_MINUTES of riding with SOAK_LOSS % loss and
+#           SOAK_LAG ms of latency simulated on the bots' sockets, both ways.
+# Each server prints at its end its step times (the game's side and the whole
+# step, median and 99th percentile), its refusals and drops by reason and the
+# largest datagram it sent; the script adds the server's resident memory
+# each minute and sums netload's reports (admissions, refusals by reason,
+# dropped and largest datagrams).
 #
-# Settings (environment): SOAK_MINUTES (30), SOAK_BOTS (51), SOAK_CYCLES (300),
-# SOAK_LOSS (25, percent), SOAK_LAG (200, ms), SOAK_PORT (54390), SOAK_TREE
-# (build/release; build/test runs the sanitized build, whose server must end
-# clean under LeakSanitizer at SIGTERM).
+# Settings (environment): SOAK_MINUTES (30), SOAK_BOTS (50), SOAK_PROCS (5),
+# SOAK_CYCLES (300), SOAK_LOSS (25, percent), SOAK_LAG (200, ms), SOAK_PORT
+# (54390), SOAK_PHASES ("join loss"), SOAK_JOIN (270, the join phase's least
+# seconds), SOAK_TREE (build/release; build/test runs
+# the sanitized build, whose server and bots must end clean under
+# LeakSanitizer). Exits 1 when a phase fails its checks.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 minutes=${SOAK_MINUTES:-30}
-bots=${SOAK_BOTS:-51}
+bots=${SOAK_BOTS:-50}
+procs=${SOAK_PROCS:-5}
 cycles=${SOAK_CYCLES:-300}
 loss=${SOAK_LOSS:-25}
 lag=${SOAK_LAG:-200}
 port=${SOAK_PORT:-54390}
+phases=${SOAK_PHASES:-join loss}
+join_seconds=${SOAK_JOIN:-270}
 tree=${SOAK_TREE:-build/release}
 case "$tree" in /*) ;; *) tree="$root/$tree" ;; esac
+[ "$procs" -ge 1 ] && [ "$bots" -ge "$procs" ] || { echo "soak: SOAK_BOTS must be at least SOAK_PROCS" >&2; exit 2; }
 
 if [ ! -f "$tree/build.ninja" ]; then
     cmake -S "$root" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVALE_SANITIZE=OFF -DMORVALE_TESTS=OFF
 fi
 cmake --build "$tree" -j3 --target morvale netload trackgen_content
+netload="$tree/tools/netload/netload"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 
 # The program as a user installs it: the executable beside the shipped and
-# generated content, in a folder of its own.
+# generated content, in a folder of its own. A long practice keeps the bots
+# riding the whole run.
 folder=$(mktemp -d /tmp/morvale-soak.XXXXXX)
 cp -r "$root/data/." "$tree/generated/." "$folder/"
 cp "$tree/app/morvale" "$folder/morvale"
-# A long practice keeps the bots riding the whole run.
-sed -i -e 's/^maxclient=.*/maxclient=50/' -e 's/^practice_length=.*/practice_length=600/' \
+sed -i -e "s/^maxclient=.*/maxclient=$bots/" -e 's/^practice_length=.*/practice_length=600/' \
     -e 's/^bandwidth=.*/bandwidth=-1/' "$folder/server.ini"
+echo "soak: folder $folder; $bots bots in $procs processes; load average $(cut -d' ' -f1-3 /proc/loadavg)"
 
-server_log="$folder/server.log"
-"$folder/morvale" -dedicated "$port" >"$server_log" 2>&1 &
-server=$!
-cleanup() {
-    if kill -0 "$server" 2>/dev/null; then
+server=0
+monitor=0
+stop_server() {
+    [ "$monitor" -gt 0 ] && kill "$monitor" 2>/dev/null && wait "$monitor" 2>/dev/null || true
+    monitor=0
+    local status=0
+    if [ "$server" -gt 0 ] && kill -0 "$server" 2>/dev/null; then
         kill -TERM "$server"
-        wait "$server" || true
+        wait "$server" || status=$?
     fi
+    server=0
+    return "$status"
 }
-trap cleanup EXIT
-for _ in $(seq 1 300); do
-    grep -q "Waiting - " "$server_log" && break
-    kill -0 "$server" 2>/dev/null || { cat "$server_log"; exit 1; }
-    sleep 0.1
-done
+trap 'stop_server || true' EXIT
 
-# Each minute: the server's resident memory and CPU time per network step.
-ticks=$(getconf CLK_TCK)
-cycle_seconds=$((cycles * 2 + 60))
-(
-    last=0
-    for minute in $(seq 1 $((minutes + cycle_seconds / 60 + 1))); do
-        sleep 60
-        [ -r "/proc/$server/stat" ] || exit 0
-        rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$server/status")
-        cpu=$(awk '{print $14 + $15}' "/proc/$server/stat")
-        per_step=$(awk -v c=$((cpu - last)) -v t="$ticks" 'BEGIN {printf "%.3f", c / t * 1000 / 2000}')
-        last=$cpu
-        echo "soak: minute $minute: server resident ${rss} kB, CPU ${per_step} ms per network step"
+# start_server NAME: a dedicated server logging to $folder/server-NAME.log,
+# and its resident memory each minute beside the machine's load.
+start_server() {
+    local log="$folder/server-$1.log"
+    "$folder/morvale" -dedicated "$port" >"$log" 2>&1 &
+    server=$!
+    for _ in $(seq 1 600); do
+        grep -q "Waiting - " "$log" 2>/dev/null && break
+        kill -0 "$server" 2>/dev/null || { cat "$log"; exit 1; }
+        sleep 0.1
     done
-) &
-monitor=$!
+    (
+        minute=0
+        while sleep 60; do
+            minute=$((minute + 1))
+            [ -r "/proc/$server/status" ] || exit 0
+            rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$server/status")
+            echo "soak: $1 minute $minute: server resident ${rss} kB; load average $(cut -d' ' -f1-3 /proc/loadavg)"
+        done
+    ) &
+    monitor=$!
+}
 
+# ride NAME SECONDS [netload switches]: SOAK_PROCS netload processes sharing
+# the bots, each logging to $folder/NAME-P.log; waits for them all.
+pids=()
+ride() {
+    local name=$1 seconds=$2
+    shift 2
+    pids=()
+    local first=0
+    for p in $(seq 0 $((procs - 1))); do
+        local n=$(((bots * (p + 1)) / procs - first))
+        "$netload" -bots "$n" -seconds "$seconds" -server "127.0.0.1:$port" -race "$folder" -firstbot "$first" "$@" \
+            >"$folder/$name-$p.log" 2>&1 &
+        pids+=($!)
+        first=$((first + n))
+    done
+}
 status=0
-echo "soak: $bots bots, $cycles connect/disconnect cycles"
-"$tree/tools/netload/netload" -bots "$bots" -seconds "$cycle_seconds" -cycles "$cycles" -freshids \
-    -server "127.0.0.1:$port" -race "$folder" || status=$?
-echo "soak: $bots bots, $minutes minutes with $loss % loss and $lag ms lag"
-"$tree/tools/netload/netload" -bots "$bots" -seconds $((minutes * 60)) -loss "$loss" -lag "$lag" \
-    -server "127.0.0.1:$port" -race "$folder" || status=$?
-kill "$monitor" 2>/dev/null || true
-wait "$monitor" 2>/dev/null || true
+wait_riders() {
+    for pid in "${pids[@]}"; do
+        wait "$pid" || { echo "soak: a netload process failed ($?)"; status=1; }
+    done
+}
 
-kill -TERM "$server"
-server_status=0
-wait "$server" || server_status=$?
+# The sum of netload's reports of a phase.
+summarise() {
+    cat "$folder/$1"-*.log | awk -v phase="$1" '
+        /^admitted/ {
+            for (i = 1; i <= NF; ++i) { gsub(/[,;]/, "", $(i + 1)); if ($i ~ /^(admitted|full|password|banned|game|timeout|challenge|mismatch)$/) sum[$i] += $(i + 1) }
+            if (match($0, /not answered [0-9]+/)) sum["unanswered"] += substr($0, RSTART + 13, RLENGTH - 13)
+        }
+        /largest datagram/ { v = $0; sub(/.*largest datagram /, "", v); if (v + 0 > largest) largest = v + 0 }
+        /^streams:/ { v = $0; sub(/.*reordered; /, "", v); dropped += v + 0 }
+        END {
+            printf "soak: %s: bots admitted at the end %d; refused full %d, password %d, banned %d, game %d, timeout %d, challenge %d, mismatch %d; not answered %d; largest datagram a bot sent %d bytes; datagrams dropped by the bots %d\n",
+                phase, sum["admitted"], sum["full"], sum["password"], sum["banned"], sum["game"], sum["timeout"],
+                sum["challenge"], sum["mismatch"], sum["unanswered"], largest, dropped
+        }'
+}
+
+# What the server said at its end, and its largest datagram within bounds.
+server_summary() {
+    local log="$folder/server-$1.log"
+    grep -E "^Server (steps|refusals):" "$log" | sed "s/^/soak: $1: /" || { echo "soak: $1: the server printed no summary"; status=1; }
+    local largest
+    largest=$(sed -n 's/.*largest datagram sent \([0-9]*\) bytes.*/\1/p' "$log")
+    if [ -z "$largest" ] || [ "$largest" -gt 1400 ]; then
+        echo "soak: $1: the server's largest datagram is over 1400 bytes or unknown"
+        status=1
+    fi
+    echo "soak: $1: $(grep -c '^Connection:' "$log" || true) connections, $(grep -c '^Disconnection:' "$log" || true) disconnections in the server's log"
+}
+
+for phase in $phases; do
+    case "$phase" in
+    join)
+        # Everyone in and the one too many refused in the first third of the
+        # run; the cycles in the middle third (0.6 s apart in each process).
+        per=$(((cycles + procs - 1) / procs))
+        seconds=$((per * 18 / 10 * 3 > join_seconds ? per * 18 / 10 * 3 : join_seconds))
+        start_server join
+        echo "soak: join: $bots bots ride for $seconds s, $cycles connect/disconnect cycles; load average $(cut -d' ' -f1-3 /proc/loadavg)"
+        ride join "$seconds" -cycles "$per" -freshids
+        for _ in $(seq 1 $((seconds / 3 - 20))); do
+            grep -q "^Clients: $bots\$" "$folder/server-join.log" && break
+            sleep 1
+        done
+        "$netload" -bots 1 -seconds 15 -server "127.0.0.1:$port" -race "$folder" -firstbot "$bots" \
+            >"$folder/extra.log" 2>&1 || true
+        sed -n 's/^admitted/soak: join: one more bot: admitted/p' "$folder/extra.log"
+        grep -q "^admitted 0, refused: full 1," "$folder/extra.log" || { echo "soak: join: the bot too many was not refused as full"; status=1; }
+        wait_riders
+        summarise join
+        stop_server || { echo "soak: join: the server ended with a failure"; status=1; }
+        server_summary join
+        ;;
+    loss)
+        start_server loss
+        echo "soak: loss: $bots bots ride $minutes minutes with $loss % loss and $lag ms latency; load average $(cut -d' ' -f1-3 /proc/loadavg)"
+        ride loss $((minutes * 60)) -loss "$loss" -lag "$lag"
+        wait_riders
+        summarise loss
+        stop_server || { echo "soak: loss: the server ended with a failure"; status=1; }
+        server_summary loss
+        ;;
+    *)
+        echo "soak: unknown phase $phase" >&2
+        exit 2
+        ;;
+    esac
+done
 trap - EXIT
-echo "soak: server exit status $server_status"
-grep -E "Refused|refused|Kick|Drop|dropped" "$server_log" | sort | uniq -c | sort -rn | head -20 || true
-echo "soak: server log and folder: $folder"
-[ "$server_status" -eq 0 ] || status=1
+echo "soak: logs in $folder; load average $(cut -d' ' -f1-3 /proc/loadavg)"
 exit "$status"

@@ -16,6 +16,7 @@
 #include "engine/net/net_master.h"
 #include "engine/net/sock.h"
 #include "engine/net/net_server_record.h"
+#include "engine/net/net_server_stats.h"
 #include "engine/net/net_world.h"
 #include "engine/net/sock_sim.h"
 
@@ -393,6 +394,7 @@ int NetServerDropPeer(NetPeer* p, int reason)
     NetStoreS32(info + 8, reason);
     if (!gSrv.linkMode)
         NetServerSendToOthers(info, sizeof(info), id);
+    NetServerCountDrop(reason);
     Raise(NET_SRV_EV_DROP, id, reason, 0);
     // A leaver and a silent peer have nothing more to receive; an ejected
     // one lingers so its last messages still go out.

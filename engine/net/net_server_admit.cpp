@@ -14,6 +14,7 @@
 #include "engine/net/net_master.h"
 #include "engine/net/sock.h"
 #include "engine/net/net_server_record.h"
+#include "engine/net/net_server_stats.h"
 #include "engine/net/sock_sim.h"
 
 using namespace netsrv;
@@ -215,6 +216,7 @@ struct Request {
 // expects; a client's do not.
 void Refuse(int server, int socket, const NetAddress* to, int reason, int detail)
 {
+    NetServerCountRefusal(reason);
     if (server)
         SendServerRefusal(socket, to, reason, detail);
     else

@@ -18,9 +18,11 @@
 #include "engine/net/net_master.h"
 #include "engine/net/sock.h"
 #include "engine/net/net_server_record.h"
+#include "engine/net/net_server_stats.h"
 #include "engine/net/net_server_update.h"
 #include "engine/net/net_world.h"
 #include "engine/net/sock_sim.h"
+#include "engine/platform/plat_time.h"
 
 using namespace netsrv;
 
@@ -300,6 +302,9 @@ int NetworkStep()
 
 namespace {
 
+// Steps the current tick ran: a tick that ran none is no step's time.
+int sStepsRun;
+
 int Tick(int elapsedMs)
 {
     if (elapsedMs < 0)
@@ -320,6 +325,7 @@ int Tick(int elapsedMs)
     }
     for (int i = 0; i < steps && gSrv.state >= 2; ++i) {
         --gSrv.stepsThisTick;
+        const uint64_t start = PlatGetMicroseconds(), startCpu = PlatGetThreadCpuMicroseconds();
         if (gSrv.linkMode) {
             Raise(NET_SRV_EV_HUB_FRAME, NET_STEP_MS, NET_STEP_MS, gSrv.time);
         } else {
@@ -327,6 +333,8 @@ int Tick(int elapsedMs)
             const int r = Raise(NET_SRV_EV_FRAME, NET_STEP_MS - gSrv.correction, NET_STEP_MS, gSrv.time);
             gSrv.correction = -r;
         }
+        NetServerCountStepTime(PlatGetMicroseconds() - start, PlatGetThreadCpuMicroseconds() - startCpu);
+        ++sStepsRun;
         NetworkStep();
     }
     gSrv.stepsThisTick = 0;
@@ -343,11 +351,15 @@ int NetServerTick(int elapsedMs)
     // end, a few system calls for all the peers. A tick that stops the server
     // and closes the socket has sent what it held; a handle closed and opened
     // again in the tick is not holding, so the flush leaves it alone.
+    const uint64_t start = PlatGetMicroseconds(), startCpu = PlatGetThreadCpuMicroseconds();
+    sStepsRun = 0;
     const int udp = gSrv.udpSocket;
     if (udp > 0)
         SockHoldSends(udp);
     const int r = Tick(elapsedMs);
     if (udp > 0)
         SockFlushSends(udp);
+    if (sStepsRun > 0)
+        NetServerCountTickTime(PlatGetMicroseconds() - start, PlatGetThreadCpuMicroseconds() - startCpu);
     return r;
 }

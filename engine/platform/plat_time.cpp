@@ -20,6 +20,20 @@ uint32_t PlatGetMilliseconds()
     return static_cast<uint32_t>(ms);
 }
 
+uint64_t PlatGetMicroseconds()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec / 1000);
+}
+
+uint64_t PlatGetThreadCpuMicroseconds()
+{
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec / 1000);
+}
+
 void PlatSleep(int ms)
 {
     if (ms <= 0)

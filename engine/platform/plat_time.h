@@ -8,6 +8,13 @@
 // Milliseconds of the monotonic clock; wraps around like any 32-bit counter.
 uint32_t PlatGetMilliseconds();
 
+// Microseconds of the monotonic clock, for timing work within a frame; the
+// test clock hook does not reach it.
+uint64_t PlatGetMicroseconds();
+// Microseconds of processor time the calling thread has used: its own cost,
+// without the time other programs held the processor.
+uint64_t PlatGetThreadCpuMicroseconds();
+
 // Gives up the processor for about ms milliseconds; nothing for ms <= 0.
 void PlatSleep(int ms);
 

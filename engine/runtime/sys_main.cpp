@@ -43,6 +43,8 @@
 #include "engine/core/vfs.h"
 #include "engine/net/net.h"
 #include "engine/net/net_log.h"
+#include "engine/net/net_server.h"
+#include "engine/net/net_server_stats.h"
 #include "engine/platform/plat_console.h"
 #include "engine/platform/plat_process.h"
 #include "engine/platform/plat_window.h"
@@ -529,9 +531,14 @@ void SysReleaseGameResources()
 
 void SysShutdown()
 {
-    if (gDedicated)
+    if (gDedicated) {
+        // The operator's summary of the server's life, while its socket is
+        // still open: step times, refusals and drops.
+        char line[512];
+        for (int i = 0; NetServerIsRunning() && NetServerFormatStats(i, line, sizeof line) == 0; ++i)
+            SysConsolePrint(line);
         ModDedicatedShutdown();
-    else
+    } else
         ModClientShutdown();
     SysReleaseGameResources();
     VfsCacheFree();

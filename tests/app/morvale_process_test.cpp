@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/net/net_client.h"
+#include "engine/net/net_server.h"
 #include "game/race/race_event.h"
 #include "game/multiplayer/sync_rider.h"
 #include "game/race/race_notices.h"
@@ -632,8 +633,41 @@ TEST_F(MorvaleProcessTest, RaceBotsSynchroniseAndHearEverySessionChange)
     NetloadRaceRelease();
     EXPECT_EQ(r.admitted, kBots);
     EXPECT_EQ(r.droppedDatagrams, 0);
+
+    // Another installation, the same but for a tuned engine in the bike's
+    // file: its bot is refused at entering, as any client whose bike differs.
+    const std::string tuned = dir_ + "/tuned";
+    const std::string make = "mkdir '" + tuned + "' && cd '" + tuned +
+                             "' && for f in ../*; do case \"$f\" in ../bikes|../tuned) ;; *) ln -s \"$f\" . ;; esac; "
+                             "done && cp -r ../bikes . && sed -i 's/^\tinertia = 0.035$/\tinertia = 0.036/' "
+                             "bikes/demo1000/demo1000.cfg && grep -q 'inertia = 0.036' bikes/demo1000/demo1000.cfg";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    NetloadOptions other;
+    NetloadDefaults(&other);
+    other.bots = 1;
+    snprintf(other.server, sizeof other.server, "127.0.0.1:%d", port);
+    other.game = NetloadRaceGame(tuned.c_str());
+    ASSERT_NE(other.game, nullptr);
+    NetloadRaceSetFirstBot(kBots);
+    NetloadReport refused;
+    ASSERT_EQ(NetloadBegin(&other, &refused), 0);
+    EXPECT_TRUE(frames(1000, [] { return NetloadBotClient(0)->result[0] != 0; })) << server.output;
+    EXPECT_NE(NetloadBotClient(0)->state, NET_CLIENT_IN_WORLD);
+    NetloadEnd();
+    NetloadRaceRelease();
+    NetloadRaceSetFirstBot(0);
+    EXPECT_EQ(refused.admitted, 0);
+    EXPECT_EQ(refused.refused[NET_REFUSE_MISMATCH], 1) << server.output;
+    EXPECT_EQ(refused.notAnswered, 0);
+
+    // At its end the server sums up its life for the operator: its steps
+    // timed, the three riders who left and the one refused for his bike.
     kill(server.pid, SIGTERM);
     EXPECT_EQ(server.Exit(20000), 0) << server.output;
+    EXPECT_NE(server.output.find("Server steps: "), std::string::npos) << server.output;
+    EXPECT_NE(server.output.find("drops: left 3, timeout 0, refused 0, banned 0, mismatch 1, ejected 0"),
+              std::string::npos)
+        << server.output;
 }
 
 namespace {

@@ -329,6 +329,8 @@ int NetloadEnd()
             ++r->refused[c->result[0]];
         else
             ++r->notAnswered;
+        if (c->state != NET_CLIENT_IN_WORLD && c->result[0] == NET_REFUSE_GAME)
+            ++r->gameRefusals[std::clamp(c->result[1], 0, 15)];
         int64_t bi = 0, bo = 0;
         int largest = 0;
         SockGetSocketTraffic(c->socket, &bi, &bo, &largest);
@@ -401,11 +403,18 @@ void NetloadPrint(const NetloadOptions* o, const NetloadReport* r)
 {
     printf("netload: %d bots, %.1f s, rate %d, lag %d ms, loss %d%%, %s, %s\n", o->bots, o->seconds, o->rate, o->lagMs,
            o->lossPercent, o->ipv6 ? "IPv6" : "IPv4", o->server[0] ? o->server : "in-process server");
-    printf("admitted %d, refused: full %d, password %d, banned %d, other %d; not answered %d\n", r->admitted,
-           r->refused[NET_REFUSE_FULL], r->refused[NET_REFUSE_PASSWORD], r->refused[NET_REFUSE_BANNED],
-           r->refused[NET_REFUSE_GAME] + r->refused[NET_REFUSE_TIMEOUT] + r->refused[NET_REFUSE_CHALLENGE] +
-               r->refused[NET_REFUSE_MISMATCH],
-           r->notAnswered);
+    printf("admitted %d, refused: full %d, password %d, banned %d, game %d, timeout %d, challenge %d, mismatch %d; "
+           "not answered %d\n",
+           r->admitted, r->refused[NET_REFUSE_FULL], r->refused[NET_REFUSE_PASSWORD], r->refused[NET_REFUSE_BANNED],
+           r->refused[NET_REFUSE_GAME], r->refused[NET_REFUSE_TIMEOUT], r->refused[NET_REFUSE_CHALLENGE],
+           r->refused[NET_REFUSE_MISMATCH], r->notAnswered);
+    if (r->refused[NET_REFUSE_GAME] > 0) {
+        printf("refused by the game, by its verdict:");
+        for (int v = 0; v < 16; ++v)
+            if (r->gameRefusals[v] > 0)
+                printf(" %d x%d", v, r->gameRefusals[v]);
+        printf("\n");
+    }
     if (!o->server[0])
         printf("server network step: mean %.3f ms, p99 %.3f ms, max %.3f ms\n", r->stepMeanMs, r->stepP99Ms,
                r->stepMaxMs);

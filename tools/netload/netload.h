@@ -90,6 +90,9 @@ void NetloadRaceSetFreshIds(int on);
 // once in each world a bot enters; votes[i] ('y' yes, 'n' no, anything else
 // or past its end: no vote) bot i's answer to every poll it may vote on.
 void NetloadRaceSetTalk(const char* say, const char* votes);
+// The number of this process's first bot: bots of several processes riding
+// on one server are users and riders of their own. 0 by default.
+void NetloadRaceSetFirstBot(int first);
 // Frees the race game's logs, track and physics.
 void NetloadRaceRelease();
 
@@ -129,7 +132,8 @@ void NetloadDefaults(NetloadOptions* options);
 
 struct NetloadReport {
     int admitted;
-    int refused[8]; // by NetRefusal
+    int refused[8];       // by NetRefusal
+    int gameRefusals[16]; // NET_REFUSE_GAME by the game's verdict (15: any above)
     int notAnswered;
     double stepMeanMs, stepP99Ms, stepMaxMs; // in-process only
     double inPerClient, outPerClient;        // bytes per second, as the sockets count

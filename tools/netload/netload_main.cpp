@@ -1,10 +1,12 @@
 // netload: the command line of the load harness.
 //   netload [-bots N] [-seconds S] [-rate lan|56|64|128|192|384|N] [-lag MS]
 //           [-loss PERCENT] [-ipv6] [-cycles N] [-sameport] [-maxclients N]
-//           [-server HOST:PORT [-race FOLDER [-freshids] [-say TEXT] [-votes YN]]]
+//           [-server HOST:PORT [-race FOLDER [-freshids] [-firstbot N] [-say TEXT] [-votes YN]]]
 // -race: the bots join the server as the race game's players, from the
 // installed program folder FOLDER, and ride; -freshids: every second rejoin
-// of a bot (-cycles) comes as a newcomer with a user id never used; -say:
+// of a bot (-cycles) comes as a newcomer with a user id never used;
+// -firstbot: this process's bots are numbered from N (names, user ids), so
+// that several processes ride on one server as different riders; -say:
 // each bot says TEXT in every world it enters; -votes: bot i votes yes ('y')
 // or no ('n', anything else: not at all) by the i-th letter in every poll.
 // Exits 1 when a numbered message was lost, doubled or reordered, or a
@@ -23,7 +25,7 @@ int Usage(const char* why)
     fprintf(stderr, "netload: %s\n", why);
     fprintf(stderr, "usage: netload [-bots N] [-seconds S] [-rate lan|56|64|128|192|384|N] [-lag MS] "
                     "[-loss PERCENT] [-ipv6] [-cycles N] [-sameport] [-maxclients N] "
-                    "[-server HOST:PORT [-race FOLDER [-freshids] [-say TEXT] [-votes YN]]]\n");
+                    "[-server HOST:PORT [-race FOLDER [-freshids] [-firstbot N] [-say TEXT] [-votes YN]]]\n");
     return 2;
 }
 
@@ -48,6 +50,7 @@ int main(int argc, char** argv)
     const char* say = nullptr;
     const char* votes = nullptr;
     int freshIds = 0;
+    int firstBot = 0;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -73,6 +76,8 @@ int main(int argc, char** argv)
             ok = ReadInt(v, 1, 50, &o.maxClients);
         else if (strcmp(a, "-server") == 0)
             ok = snprintf(o.server, sizeof(o.server), "%s", v) < static_cast<int>(sizeof(o.server));
+        else if (strcmp(a, "-firstbot") == 0)
+            ok = ReadInt(v, 0, 60000, &firstBot);
         else if (strcmp(a, "-race") == 0)
             race = v;
         else if (strcmp(a, "-say") == 0)
@@ -100,6 +105,7 @@ int main(int argc, char** argv)
         const NetloadRiderCodec codec = {SyncInitRiderSchema, SyncPackRiderState};
         NetloadRaceSetCodec(&codec);
         NetloadRaceSetFreshIds(freshIds);
+        NetloadRaceSetFirstBot(firstBot);
         NetloadRaceSetTalk(say, votes);
     } else if (say || votes) {
         return Usage("-say and -votes need -race: only the race game's bots talk");

@@ -128,6 +128,7 @@ Race* sRace;
 NetloadRiderCodec sCodec;
 int sFreshIds;
 std::string sSay, sVotes;
+int sFirstBot;
 
 void PutText(uint8_t* out, const char* text)
 {
@@ -273,6 +274,8 @@ int CreateBike(RaceBot* b, const InstalledBike& bike)
 int JoinData(int bot, uint8_t* out)
 {
     memset(out, 0, kJoinSize);
+    RaceBot* b = Bot(bot);
+    bot += sFirstBot;
     snprintf(reinterpret_cast<char*>(out), kIdSize, "Bot %d", bot);
     const char* bike =
         sRace->bikes.empty() ? "" : sRace->bikes[static_cast<size_t>(bot) % sRace->bikes.size()].folder.c_str();
@@ -286,7 +289,6 @@ int JoinData(int bot, uint8_t* out)
     // Each bot is a user of its own: the server gives a returning user its
     // row back. With fresh ids on, every second join of a bot comes as a
     // newcomer (a user id never seen), the others as the bot's own user.
-    RaceBot* b = Bot(bot);
     const int join = b->joins++;
     const int generation = sFreshIds && join % 2 == 1 ? join / 2 + 1 : 0;
     memcpy(out + kJoinUserId, "netload", 7);
@@ -734,4 +736,9 @@ void NetloadRaceSetTalk(const char* say, const char* votes)
 {
     sSay = say ? say : "";
     sVotes = votes ? votes : "";
+}
+
+void NetloadRaceSetFirstBot(int first)
+{
+    sFirstBot = first;
 }

@@ -1,0 +1,137 @@
+// The server's step-time histograms and its refusal and drop counters.
+#include "engine/net/net_server_stats.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/net/net_server.h"
+#include "engine/net/sock.h"
+
+namespace {
+
+constexpr int kLinear = 32; // values below this have a bucket each
+constexpr int kSubBits = 5; // 32 buckets per octave above
+
+NetServerStats sStats;
+
+int BucketOf(uint64_t us)
+{
+    if (us < kLinear)
+        return static_cast<int>(us);
+    if (us > 0xffffffffu)
+        us = 0xffffffffu;
+    const int top = 63 - __builtin_clzll(us); // 5..31
+    const int sub = static_cast<int>((us >> (top - kSubBits)) & (kLinear - 1));
+    return kLinear + (top - kSubBits) * kLinear + sub;
+}
+
+// The bucket's lowest value and width, us.
+void BucketRange(int bucket, double* low, double* width)
+{
+    if (bucket < kLinear) {
+        *low = bucket;
+        *width = 1;
+        return;
+    }
+    const int octave = (bucket - kLinear) / kLinear;
+    const int sub = (bucket - kLinear) % kLinear;
+    const double step = static_cast<double>(1ull << octave);
+    *low = (kLinear + sub) * step;
+    *width = step;
+}
+
+} // namespace
+
+void NetStepTimesAdd(NetStepTimes* t, uint64_t us)
+{
+    ++t->counts[BucketOf(us)];
+    ++t->total;
+}
+
+double NetStepTimesPercentileMs(const NetStepTimes* t, double q)
+{
+    if (t->total <= 0)
+        return 0;
+    q = q < 0 ? 0 : q > 1 ? 1 : q;
+    // The rank of the value wanted, 1-based: the median of 4 is the 2nd.
+    int64_t rank = static_cast<int64_t>(q * static_cast<double>(t->total) + 0.999999);
+    rank = rank < 1 ? 1 : rank;
+    int64_t seen = 0;
+    for (int b = 0; b < NET_STEP_TIME_BUCKETS; ++b) {
+        seen += t->counts[b];
+        if (seen >= rank) {
+            double low = 0, width = 0;
+            BucketRange(b, &low, &width);
+            return (low + (width - 1) / 2) / 1000.0;
+        }
+    }
+    return 0;
+}
+
+const NetServerStats* NetServerGetStats()
+{
+    return &sStats;
+}
+
+void NetServerClearStats()
+{
+    memset(&sStats, 0, sizeof sStats);
+}
+
+void NetServerCountStepTime(uint64_t us, uint64_t cpuUs)
+{
+    NetStepTimesAdd(&sStats.game, us);
+    NetStepTimesAdd(&sStats.gameCpu, cpuUs);
+}
+
+void NetServerCountTickTime(uint64_t us, uint64_t cpuUs)
+{
+    NetStepTimesAdd(&sStats.whole, us);
+    NetStepTimesAdd(&sStats.wholeCpu, cpuUs);
+}
+
+void NetServerCountRefusal(int reason)
+{
+    if (reason >= 0 && reason < 8)
+        ++sStats.refusals[reason];
+}
+
+void NetServerCountDrop(int reason)
+{
+    if (reason >= 0 && reason < 6)
+        ++sStats.drops[reason];
+}
+
+int NetServerFormatStats(int line, char* out, int size)
+{
+    if (size > 0)
+        out[0] = 0;
+    const NetServerStats& s = sStats;
+    const auto ll = [](int64_t v) { return static_cast<long long>(v); };
+    if (line == 0) {
+        const auto p = [](const NetStepTimes& t, double q) { return NetStepTimesPercentileMs(&t, q); };
+        snprintf(out, static_cast<size_t>(size),
+                 "Server steps: %lld; game side median %.3f ms, 99th percentile %.3f ms (CPU %.3f, %.3f); whole step "
+                 "median %.3f ms, 99th percentile %.3f ms (CPU %.3f, %.3f)",
+                 ll(s.game.total), p(s.game, 0.5), p(s.game, 0.99), p(s.gameCpu, 0.5), p(s.gameCpu, 0.99),
+                 p(s.whole, 0.5), p(s.whole, 0.99), p(s.wholeCpu, 0.5), p(s.wholeCpu, 0.99));
+        return 0;
+    }
+    if (line == 1) {
+        int64_t in = 0, sent = 0;
+        int largest = 0;
+        SockGetSocketTraffic(NetServerGetUdpSocket(), &in, &sent, &largest);
+        const int64_t* r = s.refusals;
+        const int64_t* d = s.drops;
+        snprintf(out, static_cast<size_t>(size),
+                 "Server refusals: game %lld, full %lld, password %lld, banned %lld, timeout %lld, challenge %lld, "
+                 "mismatch %lld; drops: left %lld, timeout %lld, refused %lld, banned %lld, mismatch %lld, ejected "
+                 "%lld; largest datagram sent %d bytes",
+                 ll(r[NET_REFUSE_GAME]), ll(r[NET_REFUSE_FULL]), ll(r[NET_REFUSE_PASSWORD]), ll(r[NET_REFUSE_BANNED]),
+                 ll(r[NET_REFUSE_TIMEOUT]), ll(r[NET_REFUSE_CHALLENGE]), ll(r[NET_REFUSE_MISMATCH]),
+                 ll(d[NET_DROP_LEFT]), ll(d[NET_DROP_TIMEOUT]), ll(d[NET_DROP_REFUSED]), ll(d[NET_DROP_BANNED]),
+                 ll(d[NET_DROP_MISMATCH]), ll(d[NET_DROP_EJECTED]), largest);
+        return 0;
+    }
+    return 1;
+}

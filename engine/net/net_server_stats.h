@@ -1,0 +1,43 @@
+// What an operator asks of a long-running server: how long its network steps
+// take (the game's side of a step and the whole tick that ran it, kept in
+// small histograms of about 3 % resolution so that counting a step costs two
+// clock reads and an increment), and how many connections it refused and
+// dropped, by reason. Kept for the life of the process, across server starts.
+#pragma once
+
+#include <cstdint>
+
+// Buckets: 1 us each below 32 us, then 32 per octave up to 2^32 us.
+constexpr int NET_STEP_TIME_BUCKETS = 32 + 27 * 32;
+
+struct NetStepTimes {
+    uint32_t counts[NET_STEP_TIME_BUCKETS];
+    int64_t total;
+};
+
+// Each measure twice: by the wall clock (what the riders see) and by the
+// thread's processor time (the server's own cost on a busy machine).
+struct NetServerStats {
+    NetStepTimes game, gameCpu;   // the game's step and frame events of each network step
+    NetStepTimes whole, wholeCpu; // each server tick that ran a step: receiving, steps, sends
+    int64_t refusals[8];          // connection answers refused, by NetRefusal
+    int64_t drops[6];             // peers dropped, by NetDropReason
+};
+
+// Counts one duration of us microseconds.
+void NetStepTimesAdd(NetStepTimes* times, uint64_t us);
+// The duration below which the fraction q (0..1) of those counted lie, in
+// ms, as the middle of its bucket; 0 when none was counted.
+double NetStepTimesPercentileMs(const NetStepTimes* times, double q);
+
+const NetServerStats* NetServerGetStats();
+void NetServerClearStats();
+// The game's side of one network step, and a whole tick that ran steps, us
+// of wall clock and of processor time.
+void NetServerCountStepTime(uint64_t us, uint64_t cpuUs);
+void NetServerCountTickTime(uint64_t us, uint64_t cpuUs);
+void NetServerCountRefusal(int reason);
+void NetServerCountDrop(int reason);
+// The operator's summary: line 0 the step times, line 1 the refusals and
+// drops with the largest datagram the server sent. 1 past the last line.
+int NetServerFormatStats(int line, char* out, int size);
