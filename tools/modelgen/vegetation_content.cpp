@@ -431,9 +431,15 @@ int MdgVegetationGroups(const TgnDescription& desc, const TgnSurface& surface, c
     SrfCentreBuild(&line);
     const int grass = TgnClassFromName("grass");
     const auto boxes = ObjectBoxes(map);
+    // Plants stand on the top of the ground, ribbon or land, and only where
+    // that is grass.
+    auto onGrass = [&](float x, float z, float* y) {
+        int32_t cls = -1;
+        return TgnGroundTop(surface, x, z, y, &cls) && cls == grass;
+    };
     auto point = [&](float distance, float lateral, float* p) {
         SrfCentreFindSegment(&line, distance, lateral, &p[0], &p[2]);
-        p[1] = TgnCentreHeight(surface, distance);
+        return onGrass(p[0], p[2], &p[1]);
     };
 
     uint32_t seedState = 2024;
@@ -478,12 +484,16 @@ int MdgVegetationGroups(const TgnDescription& desc, const TgnSurface& surface, c
                             const float l1 =
                                 sign * (from + (to - from) * static_cast<float>(a + 1) / static_cast<float>(across));
                             float q[4][3];
-                            point(d0, l0, q[0]);
-                            point(d0, l1, q[1]);
-                            point(d1, l0, q[2]);
-                            point(d1, l1, q[3]);
+                            const bool fit[4] = {point(d0, l0, q[0]), point(d0, l1, q[1]), point(d1, l0, q[2]),
+                                                 point(d1, l1, q[3])};
                             const int order[2][3] = {{0, 1, 2}, {2, 1, 3}};
                             for (const auto& o : order) {
+                                if (!fit[o[0]] || !fit[o[1]] || !fit[o[2]])
+                                    continue;
+                                float centre;
+                                if (!onGrass((q[o[0]][0] + q[o[1]][0] + q[o[2]][0]) / 3,
+                                             (q[o[0]][2] + q[o[1]][2] + q[o[2]][2]) / 3, &centre))
+                                    continue;
                                 MdgVegTriangle t{};
                                 for (int k = 0; k < 3; k++)
                                     std::memcpy(t.corners[k], q[o[k]], 12);

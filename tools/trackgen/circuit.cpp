@@ -447,6 +447,46 @@ float TgnCentreHeight(const TgnSurface& surface, float distance)
     return prev + (seg.endHeight - prev) * f;
 }
 
+bool TgnGroundTop(const TgnSurface& surface, float x, float z, float* height, int32_t* cls)
+{
+    // Points on a shared edge belong to both triangles.
+    constexpr float kEdge = 1e-5f, kBox = 1e-3f;
+    const auto& v = surface.vertices;
+    bool hit = false;
+    int32_t stack[64];
+    int depth = 0;
+    if (!surface.nodes.empty())
+        stack[depth++] = 1;
+    while (depth > 0) {
+        const MeshNode& n = surface.nodes[static_cast<size_t>(stack[--depth] - 1)];
+        if (x < n.minX - kBox || x > n.maxX + kBox || z < n.minZ - kBox || z > n.maxZ + kBox)
+            continue;
+        for (int32_t t = n.firstTriangle; t < n.firstTriangle + n.triangleCount; t++) {
+            const float* a = &v[3 * static_cast<size_t>(surface.triangles[3 * static_cast<size_t>(t)])];
+            const float* b = &v[3 * static_cast<size_t>(surface.triangles[3 * static_cast<size_t>(t) + 1])];
+            const float* c = &v[3 * static_cast<size_t>(surface.triangles[3 * static_cast<size_t>(t) + 2])];
+            const float d = (b[2] - c[2]) * (a[0] - c[0]) + (c[0] - b[0]) * (a[2] - c[2]);
+            if (std::fabs(d) < 1e-12f)
+                continue;
+            const float l1 = ((b[2] - c[2]) * (x - c[0]) + (c[0] - b[0]) * (z - c[2])) / d;
+            const float l2 = ((c[2] - a[2]) * (x - c[0]) + (a[0] - c[0]) * (z - c[2])) / d;
+            const float l3 = 1 - l1 - l2;
+            if (l1 < -kEdge || l2 < -kEdge || l3 < -kEdge)
+                continue;
+            const float y = l1 * a[1] + l2 * b[1] + l3 * c[1];
+            if (!hit || y > *height) {
+                *height = y;
+                *cls = surface.classes[static_cast<size_t>(t)];
+                hit = true;
+            }
+        }
+        for (const int32_t child : {n.child1, n.child2})
+            if (child > 0 && static_cast<size_t>(child) <= surface.nodes.size() && depth < 64)
+                stack[depth++] = child;
+    }
+    return hit;
+}
+
 int TgnBuildCircuit(const TgnDescription& desc, TgnSurface* out, std::string* error)
 {
     *out = TgnSurface{};

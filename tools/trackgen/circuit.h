@@ -73,6 +73,11 @@ float TgnPitLaneMiddle(const TgnDescription& desc, const TgnSurface& surface, fl
 // linear within each segment from the previous segment's end height.
 float TgnCentreHeight(const TgnSurface& surface, float distance);
 
+// The top of the ground at (x, z), walked through the node tree: the height
+// and class of the highest ground triangle over that point (the ribbon where
+// it lies, the land below it elsewhere). false where no ground lies there.
+bool TgnGroundTop(const TgnSurface& surface, float x, float z, float* height, int32_t* cls);
+
 // A 20 m x 15 m height grid, grass with a gravel area, crossed by a straight
 // main line with a condition grid.
 void TgnBuildTestPatch(TgnSurface* out);

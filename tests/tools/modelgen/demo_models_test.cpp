@@ -859,8 +859,6 @@ TEST(DemoTrackModel, PlantsStandOnTheGrassVergesFacingUp)
     ASSERT_TRUE(RdMapFile(ReadBytes(kGen + "tracks/morvalepark/morvalepark.map"), &m));
     ASSERT_EQ(m.vegetation, 2);
     const TgnSurface& s = c.surface;
-    // The ribbon's triangles, without the land's behind them (it lies below).
-    const auto ribbon = static_cast<int32_t>(s.classes.size()) - 2 * (s.land.columns - 1) * (s.land.rows - 1);
     const int grass = TgnClassFromName("grass");
     for (size_t gi = 0; gi < m.vegetationGroups.size(); gi++) {
         const RdVegGroup& g = m.vegetationGroups[gi];
@@ -895,13 +893,11 @@ TEST(DemoTrackModel, PlantsStandOnTheGrassVergesFacingUp)
             Vec3Cross(&f, &e1, &e2);
             EXPECT_GT(f.y, 0) << "plants' up is up";
             for (const Vec3& p : {p0, p1, p2, Vec3{(p0.x + p1.x + p2.x) / 3, 0, (p0.z + p1.z + p2.z) / 3}}) {
-                int cls = -1;
+                // The top of the ground: the ribbon where it lies, the land
+                // below it elsewhere.
+                int32_t cls = -1;
                 float y = 0;
-                for (int32_t r = 0; r < ribbon && cls < 0; r++)
-                    if (HeightOn(At(s.vertices, s.triangles[static_cast<size_t>(3 * r)]),
-                                 At(s.vertices, s.triangles[static_cast<size_t>(3 * r + 1)]),
-                                 At(s.vertices, s.triangles[static_cast<size_t>(3 * r + 2)]), p.x, p.z, &y))
-                        cls = s.classes[static_cast<size_t>(r)];
+                EXPECT_TRUE(TgnGroundTop(s, p.x, p.z, &y, &cls)) << p.x << " " << p.z;
                 EXPECT_EQ(cls, grass) << p.x << " " << p.z;
                 if (p.y != 0) {
                     EXPECT_NEAR(p.y, y, 0.02f) << "on the ground";

@@ -63,6 +63,60 @@ TEST(TrackDescription, ParsesAndClosesALoop)
     EXPECT_EQ(s.triangles.size(), 3 * s.classes.size());
 }
 
+TEST(TrackDescription, GroundTopIsTheHighestTriangleThere)
+{
+    // Through the node tree as over every triangle: the ribbon where it
+    // lies over the land, the land elsewhere, nothing beyond the land.
+    TgnDescription d;
+    std::string error;
+    ASSERT_EQ(Parse(std::string(kHead) + kLoop, &d, &error), 0) << error;
+    TgnSurface s;
+    ASSERT_EQ(TgnBuildCircuit(d, &s, &error), 0) << error;
+    const auto& v = s.vertices;
+    int ribbon = 0;
+    // Over the ribbon and the land near it; the land's far margin is plain.
+    const float m = TGN_LAND_MARGIN - 20;
+    for (float x = s.bounds[0] + m; x < s.bounds[3] - m; x += 6.3f) {
+        for (float z = s.bounds[2] + m; z < s.bounds[5] - m; z += 5.9f) {
+            bool want = false;
+            float top = 0;
+            int32_t topClass = -1;
+            for (size_t t = 0; t < s.classes.size(); t++) {
+                const float* a = &v[3 * static_cast<size_t>(s.triangles[3 * t])];
+                const float* b = &v[3 * static_cast<size_t>(s.triangles[3 * t + 1])];
+                const float* c = &v[3 * static_cast<size_t>(s.triangles[3 * t + 2])];
+                const float det = (b[2] - c[2]) * (a[0] - c[0]) + (c[0] - b[0]) * (a[2] - c[2]);
+                if (det == 0)
+                    continue;
+                const float l1 = ((b[2] - c[2]) * (x - c[0]) + (c[0] - b[0]) * (z - c[2])) / det;
+                const float l2 = ((c[2] - a[2]) * (x - c[0]) + (a[0] - c[0]) * (z - c[2])) / det;
+                // Shared edges count for both triangles.
+                if (l1 < -1e-5f || l2 < -1e-5f || l1 + l2 > 1 + 1e-5f)
+                    continue;
+                const float y = l1 * a[1] + l2 * b[1] + (1 - l1 - l2) * c[1];
+                if (!want || y > top) {
+                    top = y;
+                    topClass = s.classes[t];
+                }
+                want = true;
+            }
+            float y = 0;
+            int32_t cls = -1;
+            ASSERT_EQ(TgnGroundTop(s, x, z, &y, &cls), want) << x << " " << z;
+            if (want) {
+                EXPECT_NEAR(y, top, 1e-4f) << x << " " << z;
+                EXPECT_EQ(cls, topClass) << x << " " << z;
+                ribbon += top > TgnCentreHeight(s, 0) - 0.05f && cls != 4;
+            }
+        }
+    }
+    EXPECT_GT(ribbon, 10) << "some points on the asphalt or kerbs";
+    float y = 0;
+    int32_t cls = -1;
+    EXPECT_FALSE(TgnGroundTop(s, s.bounds[3] + 1, s.bounds[5] + 1, &y, &cls));
+    EXPECT_FALSE(TgnGroundTop(TgnSurface{}, 0, 0, &y, &cls));
+}
+
 TEST(TrackDescription, MistakesAreReportedWithTheirLine)
 {
     struct Case {
