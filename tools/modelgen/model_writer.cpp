@@ -63,21 +63,6 @@ void MdgOut::Name(const std::string& name)
 
 namespace {
 
-std::vector<uint8_t> Deflate(const std::vector<uint8_t>& in)
-{
-    z_stream z{};
-    deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    std::vector<uint8_t> out(deflateBound(&z, static_cast<uLong>(in.size())));
-    z.next_in = const_cast<Bytef*>(in.data());
-    z.avail_in = static_cast<uInt>(in.size());
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
-
 // The sub-texture of a shading block: the descriptor without flags, no frames
 // (version 2 carries a frame count), and the packed data.
 void PutSubTexture(MdgOut* o, const std::string& name, int32_t width, int32_t height, const MdgImage& image)
@@ -226,9 +211,24 @@ MdgStamp MdgImageStamp(const MdgImage& image, int32_t width, int32_t height)
     return stamp;
 }
 
+std::vector<uint8_t> MdgDeflate(const std::vector<uint8_t>& in)
+{
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    std::vector<uint8_t> out(deflateBound(&z, static_cast<uLong>(in.size())));
+    z.next_in = const_cast<Bytef*>(in.data());
+    z.avail_in = static_cast<uInt>(in.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
 void MdgPutPackedBlock(MdgOut* o, const MdgImage& image)
 {
-    const std::vector<uint8_t> packed = Deflate(image.pixels);
+    const std::vector<uint8_t> packed = MdgDeflate(image.pixels);
     o->Int(static_cast<int32_t>(packed.size() + 8));
     o->Int(image.format);
     o->Int(0);

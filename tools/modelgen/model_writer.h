@@ -27,6 +27,9 @@ struct MdgOut {
 // texture cache keys its compressed copies by, so it changes with the pixels.
 MdgStamp MdgImageStamp(const MdgImage& image, int32_t width, int32_t height);
 
+// The raw deflate stream (window bits -15, level 9) of the bytes.
+std::vector<uint8_t> MdgDeflate(const std::vector<uint8_t>& in);
+
 // Packed texture data as a block: int32 size n, int32 pixel format, int32 0,
 // then the raw deflate stream (window bits -15) of the pixels.
 void MdgPutPackedBlock(MdgOut* o, const MdgImage& image);

@@ -5,28 +5,11 @@
 #include "tools/modelgen/model_writer.h"
 #include "tools/modelgen/texture_gen.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace {
-
-std::vector<uint8_t> Deflate(const std::vector<uint8_t>& in)
-{
-    z_stream z{};
-    deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    std::vector<uint8_t> out(deflateBound(&z, static_cast<uLong>(in.size())));
-    z.next_in = const_cast<Bytef*>(in.data());
-    z.avail_in = static_cast<uInt>(in.size());
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
 
 float Height(const MdgTerrain& t, int32_t c, int32_t r)
 {
@@ -248,7 +231,7 @@ int MdgTerrainBlock(const MdgTerrain& t, std::vector<uint8_t>* out, std::string*
             o.Float(l.repeat);
         o.Int(l.mask.empty() ? 0 : 1);
         if (!l.mask.empty()) {
-            const std::vector<uint8_t> packed = Deflate(l.mask);
+            const std::vector<uint8_t> packed = MdgDeflate(l.mask);
             o.Int(t.columns);
             o.Int(t.rows);
             o.Int(static_cast<int32_t>(packed.size()));

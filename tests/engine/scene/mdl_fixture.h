@@ -23,29 +23,32 @@ inline std::string MdlFixtureEdf(const std::string& text)
     return std::string(b.begin(), b.end());
 }
 
-// head holds textures and materials, objects the "site" and shape lines;
-// every surface class is drawn with a plain green material.
-inline std::string MdlFixtureMap(const std::string& head, const std::string& objects)
+// "surface" lines drawing every surface class as rest says.
+inline std::string MdlFixtureSurfaces(const std::string& rest)
+{
+    std::string out;
+    for (const char* c : {"asphalt", "asphalt2", "asphalt3", "concrete", "grass", "sand", "kerb", "soil", "paint",
+                          "turf", "softsoil", "compactsoil", "gravel", "rock", "class14", "pit"})
+        out += std::string("surface ") + c + " " + rest + "\n";
+    return out;
+}
+
+// A track file of the description desc over a level square of ground, size
+// metres wide, centred on (x, y, z), its centre line running along z.
+inline std::string MdlFixtureGround(float x, float y, float z, float size, const std::string& desc)
 {
     static TgnSurface patch{};
     patch = TgnSurface{};
     patch.lines[0].present = true;
     CentreSegment straight{};
     straight.kind = CENTRE_SEG_STRAIGHT;
-    straight.length = 10;
+    straight.length = size;
     patch.lines[0].segments = {straight};
-    patch.vertices = {-5, 0, 0, 5, 0, 0, -5, 0, 10, 5, 0, 10};
+    const float h = size / 2;
+    patch.vertices = {x - h, y, z - h, x + h, y, z - h, x - h, y, z + h, x + h, y, z + h};
     patch.triangles = {0, 2, 1, 1, 2, 3};
     patch.classes = {0, 0};
     patch.zones = {0, 0};
-    std::string desc = "map fixture.map\n"
-                       "texture ground 2 2 solid 10 200 10\n"
-                       "material ground ground 1 1 1\n" +
-                       head + "scene objects\n";
-    for (const char* c : {"asphalt", "asphalt2", "asphalt3", "concrete", "grass", "sand", "kerb", "soil", "paint",
-                          "turf", "softsoil", "compactsoil", "gravel", "rock", "class14", "pit"})
-        desc += std::string("surface ") + c + " ground\n";
-    desc += objects;
     MdgItem item;
     std::string error;
     EXPECT_EQ(MdgParseItem(desc, "", &item, &error, MdgTrackSite, &patch), 0) << error;
@@ -55,4 +58,15 @@ inline std::string MdlFixtureMap(const std::string& head, const std::string& obj
         return {};
     }
     return std::string(bytes.begin(), bytes.end());
+}
+
+// head holds textures and materials, objects the "site" and shape lines;
+// every surface class is drawn with a plain green material.
+inline std::string MdlFixtureMap(const std::string& head, const std::string& objects)
+{
+    const std::string desc = "map fixture.map\n"
+                             "texture ground 2 2 solid 10 200 10\n"
+                             "material ground ground 1 1 1\n" +
+                             head + "scene objects\n" + MdlFixtureSurfaces("ground") + objects;
+    return MdlFixtureGround(0, 0, 5, 10, desc);
 }

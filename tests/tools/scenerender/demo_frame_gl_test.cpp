@@ -6,6 +6,8 @@
 // stored one on purpose: look at it before committing.
 #include "tools/scenerender/scene_render.h"
 
+#include "tests/tools/scenerender/golden_frame.h"
+
 #include "engine/render/gl_front.h"
 #include "engine/render/gl_procs.h"
 #include "engine/render/gl_screen_ratio.h"
@@ -33,34 +35,10 @@ constexpr int kW = 320, kH = 240;
 constexpr int kTolerance = 8;
 constexpr double kShare = 0.01;
 
-class DemoFrameTest : public TempFolderTest {
+class DemoFrameTest : public SrSceneTest {
 protected:
-    void SetUp() override
-    {
-        TempFolderTest::SetUp();
-        ASSERT_EQ(SrOpen(kW, kH), 0);
-        open_ = true;
-        std::string error;
-        ASSERT_EQ(SrBuildDemoScene(kGenerated, &scene_, &error), 0)
-            << error << " (build the trackgen_content and modelgen_content targets)";
-        built_ = true;
-    }
-    void TearDown() override
-    {
-        if (built_)
-            SrFreeScene(&scene_);
-        if (open_)
-            SrClose();
-        TempFolderTest::TearDown();
-    }
-    std::vector<uint8_t> Frame(const SrCamera& camera, int timeMs)
-    {
-        EXPECT_EQ(SrSetCamera(&scene_, &camera), 0);
-        EXPECT_EQ(SrRenderFrame(timeMs), 0);
-        return SrReadFrame(kW, kH);
-    }
-    SrScene scene_{};
-    bool open_ = false, built_ = false;
+    DemoFrameTest() : SrSceneTest(kW, kH, kGenerated) {}
+    std::vector<uint8_t> Frame(const SrCamera& camera, int timeMs) { return Render(camera, timeMs); }
 };
 
 TEST_F(DemoFrameTest, MatchesTheStoredPicture)

@@ -38,55 +38,20 @@ constexpr int kTick = 30;
 
 using Frame = std::vector<uint8_t>;
 
-struct Change {
-    int pixels = 0;  // pixels changed beyond the tolerance
-    int darker = 0;  // of them, darker than before
-    double row = 0;  // their mean row, bottom up
-    double grey = 0; // their mean spread between channels
-    int minRow = kH, maxRow = -1;
-};
+using Change = SrChange;
 
 Change Compare(const Frame& before, const Frame& after)
 {
-    Change c;
-    for (int y = 0; y < kH; y++)
-        for (int x = 0; x < kW; x++) {
-            const size_t i = (static_cast<size_t>(y) * kW + x) * 4;
-            int d = 0, sumA = 0, sumB = 0;
-            for (int k = 0; k < 3; k++) {
-                d = std::max(d, std::abs(after[i + k] - before[i + k]));
-                sumA += after[i + k];
-                sumB += before[i + k];
-            }
-            if (d <= kTolerance)
-                continue;
-            c.pixels++;
-            c.darker += sumA < sumB;
-            c.row += y;
-            c.grey +=
-                std::max({after[i], after[i + 1], after[i + 2]}) - std::min({after[i], after[i + 1], after[i + 2]});
-            c.minRow = std::min(c.minRow, y);
-            c.maxRow = std::max(c.maxRow, y);
-        }
-    if (c.pixels) {
-        c.row /= c.pixels;
-        c.grey /= c.pixels;
-    }
-    return c;
+    return SrCompare(before, after, kW, kH, kTolerance);
 }
 
-class EffectsFrameTest : public TempFolderTest {
+class EffectsFrameTest : public SrSceneTest {
 protected:
+    EffectsFrameTest() : SrSceneTest(kW, kH, kGenerated) {}
     void SetUp() override
     {
-        TempFolderTest::SetUp();
         MthRandomSeed(2024);
-        ASSERT_EQ(SrOpen(kW, kH), 0);
-        open_ = true;
-        std::string error;
-        ASSERT_EQ(SrBuildDemoScene(kGenerated, &scene_, &error), 0)
-            << error << " (build the trackgen_content and modelgen_content targets)";
-        built_ = true;
+        SrSceneTest::SetUp();
     }
     void TearDown() override
     {
@@ -95,17 +60,7 @@ protected:
         FxTrailDeleteAll();
         FxFlareDeleteAll();
         FxSpriteDeleteAll();
-        if (built_)
-            SrFreeScene(&scene_);
-        if (open_)
-            SrClose();
-        TempFolderTest::TearDown();
-    }
-    Frame Render(const SrCamera& camera, int timeMs = 1000)
-    {
-        EXPECT_EQ(SrSetCamera(&scene_, &camera), 0);
-        EXPECT_EQ(SrRenderFrame(timeMs), 0);
-        return SrReadFrame(kW, kH);
+        SrSceneTest::TearDown();
     }
     float Ground(float x, float z)
     {
@@ -116,8 +71,6 @@ protected:
     // The frame against its stored picture; the frame after a new context
     // against the same.
     void ExpectGolden(const Frame& px, const char* name) { SrExpectGolden(px, kW, kH, name, kOut, kTolerance, kShare); }
-    SrScene scene_{};
-    bool open_ = false, built_ = false;
 };
 
 TEST_F(EffectsFrameTest, SkidMarkDarkensTheAsphaltOnlyWhereLaid)
@@ -155,7 +108,7 @@ TEST_F(EffectsFrameTest, SkidMarkDarkensTheAsphaltOnlyWhereLaid)
     EXPECT_GT(c.pixels, 150);
     EXPECT_GT(c.darker, c.pixels * 95 / 100) << "a skid mark only darkens";
     EXPECT_LT(c.pixels, kW * kH / 20) << "and only where it lies";
-    EXPECT_LT(c.maxRow, kH / 2) << "on the road, below the horizon";
+    EXPECT_LT(c.maxY, kH / 2) << "on the road, below the horizon";
     ExpectGolden(marked, "effects_skid.tga");
     // Disabled, the asphalt is bare again.
     EngFxTrailEnable(set, 0);
@@ -210,7 +163,7 @@ TEST_F(EffectsFrameTest, LitGreySmokeRisesAboveTheRoad)
     EXPECT_GT(early.pixels, 50);
     EXPECT_GT(late.pixels, early.pixels);
     EXPECT_GT(late.row, early.row + 5) << "the smoke rises";
-    EXPECT_GT(late.maxRow, early.maxRow);
+    EXPECT_GT(late.maxY, early.maxY);
     EXPECT_LT(late.grey, 24) << "grey, as lit by a near-white sun";
     ExpectGolden(later, "effects_smoke.tga");
     // Two frames of the same particles give the same sprite vertices.
@@ -303,7 +256,7 @@ TEST_F(EffectsFrameTest, RainDropsSitOnTheWindscreenSeenFromTheSeat)
     EXPECT_GT(c.pixels, 40);
     EXPECT_LT(c.pixels, kW * kH / 10);
     // The screen lies below the line of sight: so do its drops.
-    EXPECT_LT(c.maxRow, kH / 2 + 10);
+    EXPECT_LT(c.maxY, kH / 2 + 10);
     ExpectGolden(wet, "effects_rain.tga");
     // The drops go with the sprites cleared.
     EngRainClearSprites(rain);

@@ -1,13 +1,19 @@
-// The picture tests' comparison with a stored picture.
+// The picture tests' shared parts: the demo scene fixture, the comparison
+// with a stored picture and with the same view without an effect.
 #pragma once
 
 #include "tools/scenerender/scene_render.h"
 
+#include "tests/support/temp_folder.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A frame against tests/tools/scenerender/golden/<name> within a per-channel
@@ -58,3 +64,100 @@ inline bool SrGroundSeen(const SrCamera& c, int column, int row, float y, int wi
     *z = c.eye[2] + t * d[2];
     return true;
 }
+
+// Pixels of after beyond the tolerance (in any channel) from before: how many,
+// how many darker or brighter, their box and mean place (rows bottom up),
+// how many in the right half and below the horizon (lower 60 %), and their
+// mean spread between channels (0 for grey).
+struct SrChange {
+    int pixels = 0, darker = 0, brighter = 0;
+    int right = 0, low = 0;
+    int minX = 0, maxX = -1, minY = 0, maxY = -1;
+    double column = 0, row = 0, grey = 0;
+};
+
+inline SrChange SrCompare(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after, int width, int height,
+                          int tolerance)
+{
+    SrChange c;
+    c.minX = width, c.minY = height;
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            const size_t i = (static_cast<size_t>(y) * width + x) * 4;
+            int d = 0, sumBefore = 0, sumAfter = 0;
+            for (int k = 0; k < 3; k++) {
+                d = std::max(d, std::abs(after[i + k] - before[i + k]));
+                sumBefore += before[i + k];
+                sumAfter += after[i + k];
+            }
+            if (d <= tolerance)
+                continue;
+            c.pixels++;
+            c.darker += sumAfter < sumBefore;
+            c.brighter += sumAfter > sumBefore;
+            c.right += x >= width / 2;
+            c.low += y < height * 6 / 10;
+            c.minX = std::min(c.minX, x), c.maxX = std::max(c.maxX, x);
+            c.minY = std::min(c.minY, y), c.maxY = std::max(c.maxY, y);
+            c.column += x;
+            c.row += y;
+            c.grey +=
+                std::max({after[i], after[i + 1], after[i + 2]}) - std::min({after[i], after[i + 1], after[i + 2]});
+        }
+    if (c.pixels) {
+        c.column /= c.pixels;
+        c.row /= c.pixels;
+        c.grey /= c.pixels;
+    }
+    return c;
+}
+
+// A camera at eye (ex, ey, ez) looking at (tx, ty, tz) with a horizontal field
+// of view of fov degrees.
+inline SrCamera SrLookAt(float ex, float ey, float ez, float tx, float ty, float tz, float fov)
+{
+    SrCamera c{};
+    const float e[3] = {ex, ey, ez}, t[3] = {tx, ty, tz};
+    std::memcpy(c.eye, e, sizeof(e));
+    std::memcpy(c.target, t, sizeof(t));
+    c.fov = fov;
+    return c;
+}
+
+// The demo scene built from the generated content in a width x height GL
+// context, freed again after the test.
+class SrSceneTest : public TempFolderTest {
+protected:
+    SrSceneTest(int width, int height, std::string generated)
+        : width_(width), height_(height), generated_(std::move(generated))
+    {
+    }
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        ASSERT_EQ(SrOpen(width_, height_), 0);
+        open_ = true;
+        std::string error;
+        ASSERT_EQ(SrBuildDemoScene(generated_, &scene_, &error), 0)
+            << error << " (build the trackgen_content and modelgen_content targets)";
+        built_ = true;
+    }
+    void TearDown() override
+    {
+        if (built_)
+            SrFreeScene(&scene_);
+        if (open_)
+            SrClose();
+        TempFolderTest::TearDown();
+    }
+    std::vector<uint8_t> Render(const SrCamera& camera, int timeMs = 1000)
+    {
+        EXPECT_EQ(SrSetCamera(&scene_, &camera), 0);
+        EXPECT_EQ(SrRenderFrame(timeMs), 0);
+        return SrReadFrame(width_, height_);
+    }
+    int width_, height_;
+    std::string generated_;
+    SrScene scene_{};
+    bool open_ = false, built_ = false;
+};

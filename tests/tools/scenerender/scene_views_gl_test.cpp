@@ -7,6 +7,7 @@
 // committing.
 #include "tools/scenerender/scene_render.h"
 
+#include "tests/engine/scene/mdl_fixture.h"
 #include "tests/support/temp_folder.h"
 #include "tests/tools/scenerender/golden_frame.h"
 
@@ -46,34 +47,11 @@ constexpr double kShare = 0.01;
 
 using Frame = std::vector<uint8_t>;
 
-// Pixels of b beyond the tolerance from a: how many, how many darker, and
-// their box (rows bottom up).
-struct Change {
-    int pixels = 0, darker = 0, brighter = 0;
-    int minX = kW, maxX = -1, minY = kH, maxY = -1;
-};
+using Change = SrChange;
 
-Change Compare(const Frame& a, const Frame& b)
+Change Compare(const Frame& before, const Frame& after)
 {
-    Change c;
-    for (int y = 0; y < kH; y++)
-        for (int x = 0; x < kW; x++) {
-            const size_t i = (static_cast<size_t>(y) * kW + x) * 4;
-            int d = 0, sa = 0, sb = 0;
-            for (int k = 0; k < 3; k++) {
-                d = std::max(d, std::abs(a[i + k] - b[i + k]));
-                sa += a[i + k];
-                sb += b[i + k];
-            }
-            if (d <= kTolerance)
-                continue;
-            c.pixels++;
-            c.darker += sb < sa;
-            c.brighter += sb > sa;
-            c.minX = std::min(c.minX, x), c.maxX = std::max(c.maxX, x);
-            c.minY = std::min(c.minY, y), c.maxY = std::max(c.maxY, y);
-        }
-    return c;
+    return SrCompare(before, after, kW, kH, kTolerance);
 }
 
 std::vector<uint8_t> ReadTexture(GLenum target, GLuint texture, GLenum face, int width, int height)
@@ -115,46 +93,16 @@ void Mark(TargetSet* set, int face, float r, float g, float b)
     RtUnbind();
 }
 
-std::string Edf(const std::string& text)
-{
-    MdgItem item;
-    std::string error;
-    EXPECT_EQ(MdgParseItem(text, "", &item, &error), 0) << error;
-    if (item.edfs.empty())
-        return {};
-    const std::vector<uint8_t> b = MdgEdfBytes(item.edfs[0].scenes);
-    return std::string(b.begin(), b.end());
-}
+constexpr auto& Edf = MdlFixtureEdf;
 
 // A flat 30 m square of grey road around (x, y, z) whose chunks take the
 // projected shadows.
 std::string ShadowGround(float x, float y, float z)
 {
-    static TgnSurface patch{};
-    patch = TgnSurface{};
-    patch.lines[0].present = true;
-    CentreSegment straight{};
-    straight.kind = CENTRE_SEG_STRAIGHT;
-    straight.length = 30;
-    patch.lines[0].segments = {straight};
-    patch.vertices = {x - 15, y, z - 15, x + 15, y, z - 15, x - 15, y, z + 15, x + 15, y, z + 15};
-    patch.triangles = {0, 2, 1, 1, 2, 3};
-    patch.classes = {0, 0};
-    patch.zones = {0, 0};
-    std::string desc = "map ground.map\ntexture road 8 8 solid 120 120 125\nmaterial road road 1 1 1\n"
-                       "scene objects\n";
-    for (const char* c : {"asphalt", "asphalt2", "asphalt3", "concrete", "grass", "sand", "kerb", "soil", "paint",
-                          "turf", "softsoil", "compactsoil", "gravel", "rock", "class14", "pit"})
-        desc += std::string("surface ") + c + " road static\n";
-    MdgItem item;
-    std::string error;
-    EXPECT_EQ(MdgParseItem(desc, "", &item, &error, MdgTrackSite, &patch), 0) << error;
-    std::vector<uint8_t> bytes;
-    if (item.edfs.empty() || MdgMapBytes(patch, item, item.edfs[0], &bytes, &error) != 0) {
-        ADD_FAILURE() << error;
-        return {};
-    }
-    return std::string(bytes.begin(), bytes.end());
+    const std::string desc = "map ground.map\ntexture road 8 8 solid 120 120 125\nmaterial road road 1 1 1\n"
+                             "scene objects\n" +
+                             MdlFixtureSurfaces("road static");
+    return MdlFixtureGround(x, y, z, 30, desc);
 }
 
 // A solid square image (RGBA) for sprites.
@@ -166,18 +114,9 @@ void WriteImage(const std::string& path, int size, uint8_t r, uint8_t g, uint8_t
     ASSERT_EQ(SrWriteTga(path.c_str(), px, size, size), 0);
 }
 
-class SceneViewsTest : public TempFolderTest {
+class SceneViewsTest : public SrSceneTest {
 protected:
-    void SetUp() override
-    {
-        TempFolderTest::SetUp();
-        ASSERT_EQ(SrOpen(kW, kH), 0);
-        open_ = true;
-        std::string error;
-        ASSERT_EQ(SrBuildDemoScene(kGenerated, &scene_, &error), 0)
-            << error << " (build the trackgen_content and modelgen_content targets)";
-        built_ = true;
-    }
+    SceneViewsTest() : SrSceneTest(kW, kH, kGenerated) {}
     void TearDown() override
     {
         int handle = 0;
@@ -191,17 +130,7 @@ protected:
             EngMdlDelete(rider_);
         if (ground_)
             EngMdlDelete(ground_);
-        if (built_)
-            SrFreeScene(&scene_);
-        if (open_)
-            SrClose();
-        TempFolderTest::TearDown();
-    }
-    Frame Render(const SrCamera& camera, int timeMs = 1000)
-    {
-        EXPECT_EQ(SrSetCamera(&scene_, &camera), 0);
-        EXPECT_EQ(SrRenderFrame(timeMs), 0);
-        return SrReadFrame(kW, kH);
+        SrSceneTest::TearDown();
     }
     void Option(int word, int value)
     {
@@ -227,10 +156,8 @@ protected:
     }
     std::string BikePath() const { return kGenerated + "bikes/demo1000/demo1000.edf"; }
     std::string RiderPath() const { return kGenerated + "rider/riders/demo_racer/demo_racer.edf"; }
-    SrScene scene_{};
     int rider_ = 0, ground_ = 0;
     int words_[RENDER_OPTION_WORDS] = {};
-    bool open_ = false, built_ = false;
 };
 
 // The bike's and rider's shadows, a two-level and a single-level object as

@@ -37,36 +37,11 @@ constexpr int kWorld = 1;
 
 using Frame = std::vector<uint8_t>;
 
-struct Change {
-    int pixels = 0;             // pixels changed beyond the tolerance
-    int darker = 0;             // of them, darker than before
-    double column = 0, row = 0; // their mean place, rows bottom up
-};
+using Change = SrChange;
 
 Change Compare(const Frame& before, const Frame& after)
 {
-    Change c;
-    for (int y = 0; y < kH; y++)
-        for (int x = 0; x < kW; x++) {
-            const size_t i = (static_cast<size_t>(y) * kW + x) * 4;
-            int d = 0, sumA = 0, sumB = 0;
-            for (int k = 0; k < 3; k++) {
-                d = std::max(d, std::abs(after[i + k] - before[i + k]));
-                sumA += after[i + k];
-                sumB += before[i + k];
-            }
-            if (d <= kTolerance)
-                continue;
-            c.pixels++;
-            c.darker += sumA < sumB;
-            c.column += x;
-            c.row += y;
-        }
-    if (c.pixels) {
-        c.column /= c.pixels;
-        c.row /= c.pixels;
-    }
-    return c;
+    return SrCompare(before, after, kW, kH, kTolerance);
 }
 
 // Mean brightness (0..765) of the pixels where mask differs from bare.
@@ -86,42 +61,15 @@ double MeanWhere(const Frame& px, const Frame& mask, const Frame& bare)
     return n ? sum / n : -1;
 }
 
-SrCamera Camera(float ex, float ey, float ez, float tx, float ty, float tz, float fov)
-{
-    SrCamera c{};
-    const float e[3] = {ex, ey, ez}, t[3] = {tx, ty, tz};
-    std::memcpy(c.eye, e, sizeof(e));
-    std::memcpy(c.target, t, sizeof(t));
-    c.fov = fov;
-    return c;
-}
+constexpr auto& Camera = SrLookAt;
 
-class TrackLayersTest : public TempFolderTest {
+class TrackLayersTest : public SrSceneTest {
 protected:
+    TrackLayersTest() : SrSceneTest(kW, kH, kGenerated) {}
     void SetUp() override
     {
-        TempFolderTest::SetUp();
         MthRandomSeed(2024);
-        ASSERT_EQ(SrOpen(kW, kH), 0);
-        open_ = true;
-        std::string error;
-        ASSERT_EQ(SrBuildDemoScene(kGenerated, &scene_, &error), 0)
-            << error << " (build the trackgen_content and modelgen_content targets)";
-        built_ = true;
-    }
-    void TearDown() override
-    {
-        if (built_)
-            SrFreeScene(&scene_);
-        if (open_)
-            SrClose();
-        TempFolderTest::TearDown();
-    }
-    Frame Render(const SrCamera& camera, int timeMs = 1000)
-    {
-        EXPECT_EQ(SrSetCamera(&scene_, &camera), 0);
-        EXPECT_EQ(SrRenderFrame(timeMs), 0);
-        return SrReadFrame(kW, kH);
+        SrSceneTest::SetUp();
     }
     float Ground(float x, float z)
     {
@@ -143,8 +91,6 @@ protected:
     }
     void PlaceBike(float x, float z) { PlaceBikeAt(x, Floor(x, z), z); }
     void ExpectGolden(const Frame& px, const char* name) { SrExpectGolden(px, kW, kH, name, kOut, kTolerance, kShare); }
-    SrScene scene_{};
-    bool open_ = false, built_ = false;
 };
 
 bool GroundSeen(const SrCamera& c, int column, int row, float y, float* x, float* z)

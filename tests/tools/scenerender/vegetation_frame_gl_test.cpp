@@ -48,67 +48,27 @@ void KeepQuad(const VegQuad* q)
     gQuads.push_back(*q);
 }
 
-struct Change {
-    int pixels = 0;
-    int right = 0; // of them, in the right half
-    int low = 0;   // below the horizon (lower 60 %)
-};
+using Change = SrChange;
 
 Change Compare(const Frame& before, const Frame& after)
 {
-    Change c;
-    for (int y = 0; y < kH; y++)
-        for (int x = 0; x < kW; x++) {
-            const size_t i = (static_cast<size_t>(y) * kW + x) * 4;
-            int d = 0;
-            for (int k = 0; k < 3; k++)
-                d = std::max(d, std::abs(after[i + k] - before[i + k]));
-            if (d <= kTolerance)
-                continue;
-            c.pixels++;
-            c.right += x >= kW / 2;
-            c.low += y < kH * 6 / 10; // rows bottom up
-        }
-    return c;
+    return SrCompare(before, after, kW, kH, kTolerance);
 }
 
-SrCamera Camera(float ex, float ey, float ez, float tx, float ty, float tz, float fov)
-{
-    SrCamera c{};
-    const float e[3] = {ex, ey, ez}, t[3] = {tx, ty, tz};
-    std::memcpy(c.eye, e, sizeof(e));
-    std::memcpy(c.target, t, sizeof(t));
-    c.fov = fov;
-    return c;
-}
+constexpr auto& Camera = SrLookAt;
 
-class VegetationFrameTest : public TempFolderTest {
+class VegetationFrameTest : public SrSceneTest {
 protected:
+    VegetationFrameTest() : SrSceneTest(kW, kH, kGenerated) {}
     void SetUp() override
     {
-        TempFolderTest::SetUp();
-        ASSERT_EQ(SrOpen(kW, kH), 0);
-        open_ = true;
-        std::string error;
-        ASSERT_EQ(SrBuildDemoScene(kGenerated, &scene_, &error), 0)
-            << error << " (build the trackgen_content and modelgen_content targets)";
-        built_ = true;
+        SrSceneTest::SetUp();
         gQuads.clear();
     }
     void TearDown() override
     {
         gVegQuadHook = nullptr;
-        if (built_)
-            SrFreeScene(&scene_);
-        if (open_)
-            SrClose();
-        TempFolderTest::TearDown();
-    }
-    Frame Render(const SrCamera& camera)
-    {
-        EXPECT_EQ(SrSetCamera(&scene_, &camera), 0);
-        EXPECT_EQ(SrRenderFrame(1000), 0);
-        return SrReadFrame(kW, kH);
+        SrSceneTest::TearDown();
     }
     float Ground(float x, float z)
     {
@@ -118,8 +78,6 @@ protected:
     }
     void Groups(bool on) { ScnViewSetVector(scene_.view, 0, on ? 0 : 1, 0); }
     void ExpectGolden(const Frame& px, const char* name) { SrExpectGolden(px, kW, kH, name, kOut, kTolerance, kShare); }
-    SrScene scene_{};
-    bool open_ = false, built_ = false;
 };
 
 // Where each quad stands: the middle of its two feet.
