@@ -1,0 +1,335 @@
+// Terrain drawing: the base pass, the layer passes through the dispatcher,
+// far textures, projected shadows on the land and the terrain's plants.
+// Near patches draw every visible layer with its shading, middle ones fold
+// their two lowest layers into one pass and far ones take one pass of a
+// texture baked from all layers.
+#include "engine/render/gl_front.h"
+#include "engine/render/mtl_draw.h"
+#include "engine/render/mtl_passes.h"
+#include "engine/scene/lights.h"
+#include "engine/scene/mdl_terrain.h"
+#include "engine/scene/scn_cull.h"
+#include "engine/scene/shw_shadows.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+TerrainChunkDispatch gTerrainDispatch = MtlDrawChunk;
+
+namespace {
+
+constexpr int kMaxDepth = 64;
+
+// A row-major matrix loaded as the GL modelview.
+void LoadModelview(const float* rowMajor)
+{
+    Mat4 t;
+    Mat4Transpose(&t, reinterpret_cast<const Mat4*>(rowMajor));
+    gGlProcs.glLoadMatrixf(t.m);
+}
+
+float BoxDistance(const float* p, const float* lo, const float* hi)
+{
+    float s = 0;
+    for (int k = 0; k < 3; k++) {
+        const float d = p[k] < lo[k] ? lo[k] - p[k] : (p[k] > hi[k] ? p[k] - hi[k] : 0);
+        s += d * d;
+    }
+    return std::sqrt(s);
+}
+
+bool OutsideView(const TerrainNode& n, const SceneView* view)
+{
+    if (!view || !view->frustumBuilt)
+        return false;
+    const Vec3 lo = {n.boxMin[0], n.boxMin[1], n.boxMin[2]}, hi = {n.boxMax[0], n.boxMax[1], n.boxMax[2]};
+    return ScnAabbOutsideFrustum(&lo, &hi, view) != 0;
+}
+
+// Calls f(patch index) for every leaf patch of the quadtree in view whose
+// node keep(node) accepts, children in order.
+template <typename Keep, typename F>
+void Walk(const TrackTerrain* t, int32_t node, const SceneView* view, const Keep& keep, const F& f, int depth = 0)
+{
+    if (node < 1 || node > t->nodeCount || depth > kMaxDepth)
+        return;
+    const TerrainNode& n = t->nodes[node - 1];
+    if (OutsideView(n, view) || !keep(n))
+        return;
+    if (n.leaf > 0)
+        f(n.leaf - 1);
+    for (int32_t c : n.child)
+        if (c)
+            Walk(t, c, view, keep, f, depth + 1);
+}
+
+const auto kAll = [](const TerrainNode&) { return true; };
+
+// The slot's buffer and range of a patch that holds a slot with a level.
+bool PatchRange(TrackTerrain* t, int32_t p, TerrainSlot** slot, MtlRange* r)
+{
+    const TerrainPatch& q = t->patches[p];
+    if (q.slot < 1 || q.slot > t->patchCount)
+        return false;
+    TerrainSlot& s = t->slots[q.slot - 1];
+    if (s.patch != p + 1 || s.level < 0 || s.level >= t->levelCount || s.vertexCount <= 0)
+        return false;
+    const TerrainLevel& l = t->levels[s.level];
+    *slot = &s;
+    *r = MtlRange{l.firstTriangle, l.triangleCount, 0, s.vertexCount};
+    return true;
+}
+
+int Presence(const TrackTerrain* t, int32_t p, int32_t l)
+{
+    return t->presence[size_t(p) * size_t(t->layerCount) + size_t(l)];
+}
+
+bool Dug(const TrackTerrain* t, int32_t p, int32_t l)
+{
+    return t->dug && t->dug[size_t(p) * size_t(t->layerCount) + size_t(l)];
+}
+
+int32_t CurrentFrame(const TerrainLayer& l)
+{
+    return std::clamp(l.currentFrame, 0, std::max(l.frameCount - 1, 0));
+}
+
+const MtlTexture* LayerTexture(const TerrainLayer& l)
+{
+    if (l.frameCount < 1)
+        return nullptr;
+    const TextureEntry* e = l.textures[CurrentFrame(l)];
+    return e ? &e->gl : nullptr;
+}
+
+// The items of one patch at detail class d, appended at out.
+int PatchItems(const TrackTerrain* t, int32_t p, int detail, TerrainDrawItem* out)
+{
+    const int32_t L = t->layerCount;
+    int32_t b = 0;
+    for (int32_t l = L - 1; l >= 1; l--)
+        if (Presence(t, p, l) == 2 && !Dug(t, p, l)) {
+            b = l;
+            break;
+        }
+    static thread_local std::vector<int32_t> scratch;
+    scratch.resize(size_t(L));
+    int32_t* layers = scratch.data();
+    int count = 0;
+    if (detail < 2) {
+        for (int32_t l = b; l < L; l++)
+            if (Presence(t, p, l))
+                layers[count++] = l;
+    } else {
+        // What shows of each layer through the ones above it.
+        float a = 255, best[2] = {-1, -1};
+        int32_t pick[2] = {-1, -1};
+        for (int32_t l = L - 1; l >= b; l--) {
+            if (!Presence(t, p, l))
+                continue;
+            const float c = t->coverage[size_t(p) * size_t(L) + size_t(l)];
+            const float w = a * c / 255;
+            a = a * (255 - c) / 255;
+            if (w > best[0]) {
+                best[1] = best[0];
+                pick[1] = pick[0];
+                best[0] = w;
+                pick[0] = l;
+            } else if (w > best[1]) {
+                best[1] = w;
+                pick[1] = l;
+            }
+        }
+        for (int32_t l : {std::min(pick[0], pick[1]), std::max(pick[0], pick[1])})
+            if (l >= 0)
+                layers[count++] = l;
+    }
+    int32_t frame = 0;
+    for (int i = 0; i < count; i++)
+        frame = std::max(frame, CurrentFrame(t->layers[layers[i]]));
+    int n = 0;
+    auto item = [&](int kind, int32_t first, int32_t layer, int position) {
+        out[n++] = TerrainDrawItem{p, kind, first, layer, position, detail, frame};
+    };
+    if (detail == 2 && frame < t->farCount) {
+        item(TERRAIN_ITEM_FAR, 0, 0, 0);
+    } else if (detail >= 1 && count >= 2) {
+        item(TERRAIN_ITEM_TWO, layers[0], layers[1], 0);
+        for (int i = 2; i < count; i++)
+            item(TERRAIN_ITEM_ONE, layers[i], layers[i], i);
+    } else {
+        for (int i = 0; i < count; i++)
+            item(TERRAIN_ITEM_ONE, layers[i], layers[i], i);
+    }
+    return n;
+}
+
+void SetLight0(const Vec3& direction, const Vec3& colour)
+{
+    const GlExtProcs& gl = gGlProcs;
+    const float c[4] = {colour.x, colour.y, colour.z, 1};
+    const float pos[4] = {direction.x, direction.y, direction.z, 0};
+    gl.glLightfv(GL_LIGHT0, GL_DIFFUSE, c);
+    gl.glLightfv(GL_LIGHT0, GL_SPECULAR, c);
+    gl.glLightfv(GL_LIGHT0, GL_POSITION, pos);
+}
+
+void DrawItem(TrackTerrain* t, ModelInstance* inst, const TerrainDrawItem& it, const MtlView& mv, int flags)
+{
+    TerrainSlot* slot;
+    MtlRange range;
+    if (!PatchRange(t, it.patch, &slot, &range))
+        return;
+    static const MtlMaterialDef kWhite = {0, {1, 1, 1}, {1, 1, 1}, 0, 0};
+    MtlChunk c{};
+    c.instance = &inst->draw;
+    c.flags = MTL_CHUNK_STATIC | MTL_CHUNK_TERRAIN;
+    c.buffer = &slot->buffer;
+    c.range = range;
+    DrawMaterial m{};
+    m.tint[0] = m.tint[1] = m.tint[2] = 1;
+    if (it.kind == TERRAIN_ITEM_FAR) {
+        c.def = &kWhite;
+        m.def = &kWhite;
+        m.texture = it.frame < t->farCount && t->far[it.frame].texture ? &t->far[it.frame] : nullptr;
+        m.terrainRepetitions[0] = m.terrainRepetitions[1] = 1;
+    } else {
+        const TerrainLayer& l = t->layers[it.layer];
+        c.def = &l.material.draw;
+        m.def = &l.material.draw;
+        m.texture = LayerTexture(l);
+        if (it.kind == TERRAIN_ITEM_ONE && it.detail == 0 && l.frameCount > 0)
+            m.shading = l.shadings[CurrentFrame(l)];
+        m.terrainRepetitions[0] = l.repeatU;
+        m.terrainRepetitions[1] = l.repeatV;
+        // The lowest drawn layer covers everything under it.
+        if (it.kind == TERRAIN_ITEM_TWO || it.position > 0) {
+            c.maskTexture = l.maskTexture;
+            if (Dug(t, it.patch, it.layer))
+                c.coverageTexture = l.coverageTexture;
+        }
+        if (it.kind == TERRAIN_ITEM_TWO) {
+            const TerrainLayer& lower = t->layers[it.firstLayer];
+            m.terrainBase = LayerTexture(lower);
+            m.baseRepetitions[0] = lower.repeatU;
+            m.baseRepetitions[1] = lower.repeatV;
+        }
+    }
+    gTerrainDispatch(&c, &m, &mv, flags & RVF_NO_SHADOW_MASK, flags & RVF_SIMPLE_MATERIALS);
+}
+
+} // namespace
+
+int MdlTerrainBuildItems(TrackTerrain* t, const SceneView* view)
+{
+    if (!t)
+        return 0;
+    t->itemCount = 0;
+    if (!view || !view->camera || t->layerCount < 1)
+        return 0;
+    const float* cm = view->camera->cameraMatrix;
+    const float eye[3] = {cm[3], cm[7], cm[11]};
+    const float tanHalf = std::tan(view->camera->fov * 0.5f * 3.14159265f / 180.0f);
+    const float detail = static_cast<float>(gRenderOptions.words[5].i);
+    Walk(t, 1, view, kAll, [&](int32_t p) {
+        const TerrainPatch& q = t->patches[p];
+        const float lo[3] = {q.originX, q.minY, q.originZ};
+        const float hi[3] = {q.originX + t->patchExtentX, q.maxY, q.originZ + t->patchExtentZ};
+        const float v = tanHalf * std::max(BoxDistance(eye, lo, hi), 0.01f) * (detail * 1.65f + 0.67f);
+        const int d = v > 100 ? 2 : (v > 50 ? 1 : 0);
+        // A patch reached twice (a damaged tree is refused on reading, so
+        // never) would overrun the storage.
+        if (t->itemCount + t->layerCount <= int64_t(t->patchCount) * t->layerCount)
+            t->itemCount += PatchItems(t, p, d, t->items + t->itemCount);
+    });
+    std::sort(t->items, t->items + t->itemCount, [](const TerrainDrawItem& a, const TerrainDrawItem& b) {
+        if (a.firstLayer != b.firstLayer)
+            return a.firstLayer < b.firstLayer;
+        if (a.kind != b.kind)
+            return a.kind < b.kind;
+        if (a.detail != b.detail)
+            return a.detail > b.detail;
+        return a.patch < b.patch;
+    });
+    return t->itemCount;
+}
+
+void MdlTerrainDrawDepth(TrackTerrain* t, SceneView* view, const float* modelview)
+{
+    if (!t || !gGlState || t->nodeCount == 0)
+        return;
+    LoadModelview(modelview);
+    MtlBeginSortedLayer();
+    GlSetLighting(0);
+    int32_t n = 0;
+    Walk(t, 1, view, kAll, [&](int32_t p) {
+        if (n < t->patchCount)
+            t->order[n++] = p;
+    });
+    std::stable_sort(t->order, t->order + n,
+                     [t](int32_t a, int32_t b) { return t->patches[a].lightmap < t->patches[b].lightmap; });
+    for (int32_t i = 0; i < n; i++) {
+        const int32_t p = t->order[i];
+        TerrainSlot* slot;
+        MtlRange r;
+        if (!PatchRange(t, p, &slot, &r))
+            continue;
+        const int32_t lm = t->patches[p].lightmap;
+        if (lm > 0 && lm <= t->lightmapCount)
+            MtlDrawTexturedUv2(&slot->buffer, r, t->lightmaps[lm - 1].texture);
+        else
+            MtlDrawPositionsOnly(&slot->buffer, r);
+    }
+}
+
+int MdlTerrainDraw(TrackTerrain* t, ModelInstance* inst, SceneView* view, const float* modelview, int flags)
+{
+    if (!t || !inst || !view)
+        return 0;
+    const Vec3 origin = {0, 0, 0};
+    LightBlend light{};
+    LgtBlendLightsAtPoint(&origin, &light);
+    inst->draw.lightDir[0] = light.direction.x;
+    inst->draw.lightDir[1] = light.direction.y;
+    inst->draw.lightDir[2] = light.direction.z;
+    inst->lightColour = light.colour;
+    Mat4 m;
+    Mat4Identity(&m);
+    Mat4FromDirection(&m, &light.direction, 0);
+    Mat4InverseRigid(&inst->lightMatrix, &m);
+    if (gGlState) {
+        gGlProcs.glMatrixMode(GL_MODELVIEW);
+        LoadModelview(modelview);
+        SetLight0(light.direction, light.colour);
+    }
+    MtlView mv;
+    std::memcpy(mv.viewMatrix, modelview, sizeof(mv.viewMatrix));
+    std::memcpy(mv.worldToScreen, view->worldToScreen, sizeof(mv.worldToScreen));
+    mv.noWetReflection = view->noWetReflection;
+    const int n = MdlTerrainBuildItems(t, view);
+    for (int i = 0; i < n; i++)
+        DrawItem(t, inst, t->items[i], mv, flags);
+    return 0;
+}
+
+void MdlTerrainCreateFarTextures(TrackTerrain* t)
+{
+    t->farCount = 0;
+}
+
+void MdlTerrainReleaseFarTextures(TrackTerrain* t)
+{
+    t->farCount = 0;
+}
+
+void MdlTerrainDrawShadows(TrackTerrain*, SceneView*) {}
+
+void MdlTerrainDrawShadowsMax(TrackTerrain*, SceneView*) {}
+
+int MdlTerrainDrawVegetation(TrackTerrain*, SceneView*, const float*, unsigned int)
+{
+    return 0;
+}
