@@ -325,9 +325,64 @@ void MdlTerrainReleaseFarTextures(TrackTerrain* t)
     t->farCount = 0;
 }
 
-void MdlTerrainDrawShadows(TrackTerrain*, SceneView*) {}
+namespace {
 
-void MdlTerrainDrawShadowsMax(TrackTerrain*, SceneView*) {}
+// Whether the eight corners all lie on one side of the node's box on some
+// axis: the shadow cannot reach into it.
+bool OutOfReach(const TerrainNode& n, const Vec3* corners)
+{
+    for (int k = 0; k < 3; k++) {
+        bool below = true, above = true;
+        for (int i = 0; i < 8; i++) {
+            const float v = (&corners[i].x)[k];
+            below = below && v <= n.boxMin[k];
+            above = above && v >= n.boxMax[k];
+        }
+        if (below || above)
+            return true;
+    }
+    return false;
+}
+
+void DrawShadows(TrackTerrain* t, SceneView* view, HandleTable* table, int maximum)
+{
+    if (!t || !gGlState || t->nodeCount == 0)
+        return;
+    for (int i = 0, n = HndCount(table); i < n; i++) {
+        auto* s = static_cast<ShadowObject*>(HndGetAt(table, i, nullptr));
+        if (!s || !s->valid || !s->hasCasters || !s->rendered)
+            continue;
+        GlSetLighting(0);
+        if (maximum)
+            MtlSetShadowMaxBlend();
+        else
+            MtlSetShadowMultiplyBlend();
+        Walk(
+            t, 1, view, [s](const TerrainNode& node) { return !OutOfReach(node, s->receiverCorners); },
+            [&](int32_t p) {
+                TerrainSlot* slot;
+                MtlRange r;
+                if (PatchRange(t, p, &slot, &r))
+                    MtlDrawTrackShadow(&slot->buffer, r, s->shadowTexture, s->projection, 1.0f);
+            });
+        if (maximum)
+            MtlEndShadowMax();
+        else
+            MtlEndShadowBlend();
+    }
+}
+
+} // namespace
+
+void MdlTerrainDrawShadows(TrackTerrain* t, SceneView* view)
+{
+    DrawShadows(t, view, gShadows, 0);
+}
+
+void MdlTerrainDrawShadowsMax(TrackTerrain* t, SceneView* view)
+{
+    DrawShadows(t, view, gShadowsSingle, 1);
+}
 
 int MdlTerrainDrawVegetation(TrackTerrain*, SceneView*, const float*, unsigned int)
 {
