@@ -4,8 +4,13 @@
 // their two lowest layers into one pass and far ones take one pass of a
 // texture baked from all layers.
 #include "engine/render/gl_front.h"
+#include "engine/render/gl_screen_ratio.h"
 #include "engine/render/mtl_draw.h"
 #include "engine/render/mtl_passes.h"
+#include "engine/render/rt_glow.h"
+#include "engine/render/rt_stack.h"
+#include "engine/render/rt_target.h"
+#include "engine/render/tex_object.h"
 #include "engine/scene/lights.h"
 #include "engine/scene/mdl_terrain.h"
 #include "engine/scene/scn_cull.h"
@@ -315,13 +320,89 @@ int MdlTerrainDraw(TrackTerrain* t, ModelInstance* inst, SceneView* view, const 
     return 0;
 }
 
+// Every layer drawn over one target as far patches would show them, read
+// back and kept as one opaque texture per frame. Without a target F stays
+// 0 and far patches take their two-layer pass.
 void MdlTerrainCreateFarTextures(TrackTerrain* t)
 {
-    t->farCount = 0;
+    MdlTerrainReleaseFarTextures(t);
+    if (!t || !gGlState)
+        return;
+    int32_t frames = 0;
+    for (int32_t i = 0; i < t->layerCount; i++)
+        frames = std::max(frames, t->layers[i].frameCount);
+    const int32_t F = std::min(frames, TERRAIN_MAX_FAR);
+    if (F < 1)
+        return;
+    int w = t->columns - 1, h = t->rows - 1;
+    while (w > 2048 || h > 2048) {
+        if (w > 1)
+            w /= 2;
+        if (h > 1)
+            h /= 2;
+    }
+    RenderTarget target{};
+    if (RtCreateTarget(&target, 0, w, h, 0, 0, 0, 0, 0) != 0)
+        return;
+    std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 4);
+    const GlExtProcs& gl = gGlProcs;
+    GLint viewport[4];
+    gl.glGetIntegerv(GL_VIEWPORT, viewport);
+    for (int32_t k = 0; k < F; k++) {
+        if (RtPushTarget(&target) != 0)
+            break;
+        RtSelectFace(-1);
+        gl.glViewport(0, 0, w, h);
+        gl.glMatrixMode(GL_PROJECTION);
+        gl.glLoadIdentity();
+        gl.glMatrixMode(GL_MODELVIEW);
+        gl.glLoadIdentity();
+        GlUseProgram(0);
+        GlSetLighting(0);
+        GlSetAlphaTest(0, 0);
+        GlSetDepthTestOff(1);
+        gl.glColor4f(1, 1, 1, 1);
+        GlSetClearColor(1, 1, 1);
+        GlClearColorOnly();
+        for (int32_t i = 0; i < t->layerCount; i++) {
+            const TerrainLayer& l = t->layers[i];
+            const TextureEntry* e = l.frameCount > 0 ? l.textures[std::min(k, l.frameCount - 1)] : nullptr;
+            if (l.maskTexture) {
+                GlSetBlend(1);
+                gl.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            } else {
+                GlSetBlend(0);
+            }
+            // A layer without a texture paints white, as it draws untextured.
+            RtDrawTexturedQuadMatrix(e ? static_cast<int>(e->gl.texture) : 0, l.maskTexture, l.repeatU, l.repeatV);
+        }
+        GlSetBlend(0);
+        gl.glMatrixMode(GL_MODELVIEW);
+        const int read = RtReadPixels(w, h, pixels.data());
+        GlSetDepthTestOff(0);
+        RtPop();
+        if (read != 0)
+            break;
+        for (size_t i = 3; i < pixels.size(); i += 4)
+            pixels[i] = 255;
+        if (TexCreateRgbaMipmapped(&t->far[k].texture, w, h, pixels.data(), TEX_CLAMP_S | TEX_CLAMP_T,
+                                   TEX_MIP_CHAIN) != 0)
+            break;
+        t->farCount = k + 1;
+    }
+    gl.glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    RtDeleteTarget(&target);
 }
 
 void MdlTerrainReleaseFarTextures(TrackTerrain* t)
 {
+    if (!t)
+        return;
+    for (MtlTexture& f : t->far) {
+        if (f.texture)
+            TexDelete(f.texture);
+        f = MtlTexture{};
+    }
     t->farCount = 0;
 }
 

@@ -13,11 +13,14 @@
 #include "engine/render/tex_object.h"
 #include "engine/render/rt_stack.h"
 #include "engine/scene/mdl_instance.h"
+#include "engine/scene/mdl_materials.h"
+#include "engine/scene/mdl_terrain.h"
 #include "engine/scene/scn_cull.h"
 #include "engine/scene/scn_frame.h"
 #include "interface/engine_call.h"
 #include "tests/support/temp_folder.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -86,6 +89,65 @@ TEST_F(DemoFrameTest, MatchesTheStoredPicture)
 
 // The comparison is tight enough to notice a camera half a metre off, sideways
 // or lifted.
+
+// The land's far texture: every layer baked at load into one opaque picture
+// (the layers have one frame each, so one far texture), made again with a
+// new context. Seen from high above every patch is far and takes it; the
+// wet frame finds no wet pictures and keeps it.
+TEST_F(DemoFrameTest, FarPatchesTakeTheBakedLand)
+{
+    ModelInstance* track = MdlFindInstance(scene_.track);
+    ASSERT_TRUE(track && track->terrain);
+    TrackTerrain* t = track->terrain;
+    for (int round = 0; round < 2; round++) {
+        ASSERT_EQ(t->farCount, 1) << round;
+        ASSERT_NE(t->far[0].texture, 0u);
+        const GlExtProcs& gl = gGlProcs;
+        gl.glBindTexture(GL_TEXTURE_2D, t->far[0].texture);
+        GLint w = 0, h = 0;
+        gl.glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+        gl.glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+        EXPECT_EQ(w, t->columns - 1);
+        EXPECT_EQ(h, t->rows - 1);
+        std::vector<uint8_t> px(size_t(w) * size_t(h) * 4);
+        gl.glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        gl.glBindTexture(GL_TEXTURE_2D, 0);
+        GlBindTexture(0);
+        double sum[3] = {};
+        int opaque = 0;
+        for (size_t i = 0; i < px.size(); i += 4) {
+            for (int k = 0; k < 3; k++)
+                sum[k] += px[i + k];
+            opaque += px[i + 3] == 255;
+        }
+        EXPECT_EQ(opaque, w * h);
+        EXPECT_GT(sum[1], 1.2 * sum[0]) << "mostly grass";
+        EXPECT_GT(sum[1], 1.2 * sum[2]) << "mostly grass";
+        if (round == 0) {
+            ASSERT_EQ(SrChangeContext(kW, kH), 0);
+        }
+    }
+    ViewCamera camera{};
+    camera.used = 1;
+    camera.fov = 60;
+    for (int i = 0; i < 16; i++)
+        camera.cameraMatrix[i] = i % 5 == 0 ? 1.0f : 0.0f;
+    camera.cameraMatrix[7] = 3000;
+    SceneView view{};
+    view.used = 1;
+    view.camera = &camera;
+    for (int frame : {0, 1}) {
+        ASSERT_EQ(MdlSetFrameAll(scene_.track, frame), 0);
+        const int n = MdlTerrainBuildItems(t, &view);
+        ASSERT_GT(n, 0);
+        int far = 0;
+        for (int i = 0; i < n; i++)
+            far += t->items[i].kind == TERRAIN_ITEM_FAR && t->items[i].frame == 0;
+        EXPECT_EQ(far, n) << frame;
+    }
+    MdlSetFrameAll(scene_.track, 0);
+}
+
 TEST_F(DemoFrameTest, CameraHalfAMetreOffFailsTheComparison)
 {
     std::vector<uint8_t> golden;
