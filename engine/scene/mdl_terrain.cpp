@@ -11,6 +11,7 @@
 #include "engine/scene/mdl_edf.h"
 #include "engine/scene/mdl_file.h"
 #include "engine/scene/mdl_texture.h"
+#include "engine/scene/mdl_vegetation.h"
 #include "engine/scene/scn_cull.h"
 
 #include <zlib.h>
@@ -565,6 +566,7 @@ void MdlTerrainFreeTerrain(TrackTerrain* t)
     for (int32_t i = 0; i < t->plantGroupCount; i++)
         FreePlantGroup(&t->plantGroups[i]);
     std::free(t->plantGroups);
+    VegBufferFree(&t->plantBuffer);
     std::free(t->patches);
     std::free(t->presence);
     std::free(t->coverage);
@@ -627,6 +629,7 @@ int MdlTerrainCreateBuffers(TrackTerrain* t)
             TexCreateDxt1(&m.texture, m.width, m.height, m.data, m.length);
     }
     MdlTerrainCreateFarTextures(t);
+    MdlTerrainCreateVegetationBuffers(t);
     t->buffersMade = 1;
     return 0;
 }
@@ -653,6 +656,7 @@ int MdlTerrainReleaseBuffers(TrackTerrain* t)
     t->indexBuffer = 0;
     PointSlotIndices(t);
     MdlTerrainReleaseFarTextures(t);
+    MdlTerrainReleaseVegetationBuffers(t);
     for (int32_t i = 0; i < t->layerCount; i++) {
         TexDelete(t->layers[i].maskTexture);
         TexDelete(t->layers[i].coverageTexture);

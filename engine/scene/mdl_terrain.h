@@ -67,7 +67,8 @@ struct TerrainLightmap {
     GLuint texture;
 };
 
-// The terrain's own plants, kept as read until terrain drawing uses them.
+// The terrain's own plants: sprites of the shared generation over cells of
+// the grid, on one layer.
 struct TerrainPlantCell {
     float rect[9]; // x start, z start, x size, z size, u start, v start, u size, v size, area
     float centroid[3];
@@ -89,6 +90,7 @@ struct TerrainPlantGroup {
     int32_t nodeCount;
     TerrainNode* nodes; // leaf = 1-based cell
     int32_t root;
+    unsigned int glTexture;
 };
 
 struct TerrainSlot {
@@ -171,6 +173,8 @@ struct TrackTerrain {
     int32_t itemCount;
     int32_t farCount; // F
     MtlTexture far[TERRAIN_MAX_FAR];
+    MeshBuffer plantBuffer; // 4000 vertices of 48 bytes, shared by the groups
+    int32_t plantsDrawn;    // sprites of the last vegetation draw, for the tests
 };
 
 // Reads the terrain block at the file position into instance->terrain; 0,
@@ -206,6 +210,13 @@ int MdlTerrainDrawVegetation(TrackTerrain* terrain, SceneView* view, const float
 // Far textures, made and deleted with the GPU resources.
 void MdlTerrainCreateFarTextures(TrackTerrain* terrain);
 void MdlTerrainReleaseFarTextures(TrackTerrain* terrain);
+// The plants' textures and shared buffer.
+void MdlTerrainCreateVegetationBuffers(TrackTerrain* terrain);
+void MdlTerrainReleaseVegetationBuffers(TrackTerrain* terrain);
+// The plants' density test at map coordinate (u, v): 1 keeps the sprite.
+// Steps the generator only when a map asks for the random byte.
+int MdlTerrainPlantKeeps(const TrackTerrain* terrain, const TerrainPlantGroup* group, float u, float v,
+                         uint32_t (*next)(void*), void* random);
 // The items of the patches in view, sorted as they are drawn; their count.
 int MdlTerrainBuildItems(TrackTerrain* terrain, const SceneView* view);
 // Where the layer passes hand their chunks: the dispatcher, or a test's

@@ -854,3 +854,46 @@ TEST_F(TerrainTest, ACoveringUndugTopLayerIsDrawnAloneUntilDugThrough)
     for (int l = 0; l < 3; l++)
         t->layers[l].maskTexture = t->layers[l].coverageTexture = 0;
 }
+
+// The plants' density rule: a density map below 100 drops a plant before
+// any step; from 100 the random byte decides; a layer dug away (coverage 0)
+// keeps none; without maps every plant stays and no step is spent.
+TEST(TerrainPlants, DensityRule)
+{
+    uint8_t coverage[4] = {255, 0, 255, 255}; // 3 x 3 samples: 2 x 2 cells
+    uint8_t density[1] = {0};
+    TerrainLayer layer{};
+    TrackTerrain t{};
+    t.columns = t.rows = 3;
+    t.layers = &layer;
+    t.layerCount = 1;
+    TerrainPlantGroup g{};
+    g.densityWidth = g.densityHeight = 1;
+    struct Case {
+        int density; // -1: no map
+        bool covered;
+        float u;
+        uint32_t byte;
+        int keeps, steps;
+    } cases[] = {
+        {-1, false, 0.1f, 0, 1, 0},  {99, false, 0.1f, 0, 0, 0},  {100, false, 0.1f, 100, 1, 1},
+        {100, false, 0.1f, 101, 0, 1}, {255, false, 0.1f, 255, 1, 1}, {255, true, 0.1f, 200, 1, 1},
+        {255, true, 0.6f, 0, 0, 1},  {-1, true, 0.6f, 0, 0, 1},   {150, true, 0.1f, 150, 1, 1},
+    };
+    for (const Case& c : cases) {
+        g.densityMap = c.density >= 0 ? density : nullptr;
+        density[0] = static_cast<uint8_t>(std::max(c.density, 0));
+        layer.coverage = c.covered ? coverage : nullptr;
+        struct Random {
+            uint32_t byte;
+            int steps;
+        } r{c.byte, 0};
+        auto next = [](void* p) {
+            auto* rr = static_cast<Random*>(p);
+            rr->steps++;
+            return rr->byte;
+        };
+        EXPECT_EQ(MdlTerrainPlantKeeps(&t, &g, c.u, 0.1f, next, &r), c.keeps) << c.density << " " << c.u;
+        EXPECT_EQ(r.steps, c.steps) << c.density << " " << c.u;
+    }
+}
