@@ -934,7 +934,7 @@ TEST(DemoModels, WritingAgainGivesTheSameBytes)
     const std::vector<uint8_t> vegetation = MdgVegetationBytes(plants);
     std::vector<uint8_t> map, terrain;
     ASSERT_EQ(MdgMapBytes(c.surface, item, item.edfs[0], &map, &error, nullptr, &vegetation), 0) << error;
-    ASSERT_EQ(MdgTerrainBlock(MdgLandTerrain(c.surface.land), &terrain, &error), 0) << error;
+    ASSERT_EQ(MdgTerrainBlock(MdgLandTerrain(c.surface), &terrain, &error), 0) << error;
     EXPECT_EQ(MdgMp2Bytes(map, terrain), ReadBytes(kGen + "tracks/morvalepark/morvalepark.map"));
 }
 

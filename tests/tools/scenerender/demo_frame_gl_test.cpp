@@ -21,6 +21,8 @@
 #include "tests/support/temp_folder.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -89,6 +91,27 @@ TEST_F(DemoFrameTest, MatchesTheStoredPicture)
 
 // The comparison is tight enough to notice a camera half a metre off, sideways
 // or lifted.
+
+// The land's tufts grow on the grass layer; dug through the grass
+// everywhere, the ground shows none.
+TEST_F(DemoFrameTest, TuftsGrowOnTheGrassUntilItIsDugAway)
+{
+    ModelInstance* track = MdlFindInstance(scene_.track);
+    ASSERT_TRUE(track && track->terrain);
+    TrackTerrain* t = track->terrain;
+    ASSERT_EQ(t->plantGroupCount, 1);
+    SrCamera camera = SrDefaultCamera(&scene_);
+    camera.eye[0] -= 12;
+    camera.target[0] -= 12;
+    Frame(camera, 1000);
+    EXPECT_GT(t->plantsDrawn, 20);
+    ASSERT_EQ(MdlTerrainCreateOverlay(t, t->columns, t->rows, 32, 32), 0);
+    const auto depth = static_cast<uint16_t>(std::lround(0.2 * 65535 / t->heightScale) + 1);
+    std::vector<uint16_t> dig(size_t(t->columns) * size_t(t->rows), depth);
+    ASSERT_EQ(MdlTerrainUpdateOverlay(t, dig.data(), nullptr), 0);
+    Frame(camera, 1000);
+    EXPECT_EQ(t->plantsDrawn, 0);
+}
 
 // The land's far texture: every layer baked at load into one opaque picture
 // (the layers have one frame each, so one far texture), made again with a
