@@ -166,6 +166,9 @@ MdgTerrain MdgLandTerrain(const TgnSurface& ground)
     const float repeat = land.sizeX / 4;
     t.layers.push_back(Layer("terrain_soil", "noise 112 88 60 16 5", repeat, 2.0f, {}));
     t.layers.push_back(Layer("terrain_grass", "noise 62 118 48 18 2", repeat, 0.05f, grass));
+    // Soaked soil and grass are darker, the grass bluer.
+    t.layers[0].wet = {"noise", "70", "52", "36", "12", "5"};
+    t.layers[1].wet = {"noise", "38", "84", "44", "14", "2"};
     t.layers.push_back(Layer("terrain_sand", "noise 182 166 132 30 3", repeat, 0.3f, sand));
     // Tufts on the grass, in clumps, none on the gravel traps.
     MdgTerrainPlants tufts;
@@ -418,8 +421,15 @@ int MdgTerrainBlock(const MdgTerrain& t, std::vector<uint8_t>* out, std::string*
         MdgMaterial m;
         m.texture = 1;
         MdgPutMaterial(&o, m);
-        o.Int(1); // one texture frame
+        o.Int(l.wet.empty() ? 1 : 2); // dry frame, then the wet one
         MdgPutTextureBlock(&o, tex);
+        if (!l.wet.empty()) {
+            MdgTexture wet = tex;
+            wet.name = l.name + "_wet";
+            if (MdgMakeImage(&wet.base, t.textureSize, t.textureSize, -1, l.wet, error))
+                return 1;
+            MdgPutTextureBlock(&o, wet);
+        }
         o.Float(l.repeat);
         if (t.version > 288)
             o.Float(l.repeat);

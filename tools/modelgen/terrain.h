@@ -20,6 +20,7 @@ constexpr int32_t MDG_TERRAIN_LEVELS = 4;
 struct MdgTerrainLayer {
     std::string name;
     std::vector<std::string> pattern; // texture words of MdgMakeImage
+    std::vector<std::string> wet;     // a second frame for the wet track; empty: none
     float repeat;                     // over the whole terrain
     float thickness;
     std::vector<uint8_t> mask; // columns x rows, empty: none

@@ -113,39 +113,45 @@ TEST_F(DemoFrameTest, TuftsGrowOnTheGrassUntilItIsDugAway)
     EXPECT_EQ(t->plantsDrawn, 0);
 }
 
-// The land's far texture: every layer baked at load into one opaque picture
-// (the layers have one frame each, so one far texture), made again with a
-// new context. Seen from high above every patch is far and takes it; the
-// wet frame finds no wet pictures and keeps it.
-TEST_F(DemoFrameTest, FarPatchesTakeTheBakedLand)
+// The land's far textures: every layer baked at load into one opaque
+// picture per frame (soil and grass have a wet frame, so two), made again
+// with a new context. Seen from high above every patch is far and takes the
+// dry one; the wet track takes the wet one except where only the sand, with
+// no wet picture, shows. The wet frame changes the near land too.
+TEST_F(DemoFrameTest, FarPatchesTakeTheBakedLandOfTheirFrame)
 {
     ModelInstance* track = MdlFindInstance(scene_.track);
     ASSERT_TRUE(track && track->terrain);
     TrackTerrain* t = track->terrain;
+    const GlExtProcs& gl = gGlProcs;
     for (int round = 0; round < 2; round++) {
-        ASSERT_EQ(t->farCount, 1) << round;
-        ASSERT_NE(t->far[0].texture, 0u);
-        const GlExtProcs& gl = gGlProcs;
-        gl.glBindTexture(GL_TEXTURE_2D, t->far[0].texture);
-        GLint w = 0, h = 0;
-        gl.glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
-        gl.glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
-        EXPECT_EQ(w, t->columns - 1);
-        EXPECT_EQ(h, t->rows - 1);
-        std::vector<uint8_t> px(size_t(w) * size_t(h) * 4);
-        gl.glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        ASSERT_EQ(t->farCount, 2) << round;
+        double green[2] = {};
+        for (int k = 0; k < 2; k++) {
+            ASSERT_NE(t->far[k].texture, 0u);
+            gl.glBindTexture(GL_TEXTURE_2D, t->far[k].texture);
+            GLint w = 0, h = 0;
+            gl.glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+            gl.glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+            EXPECT_EQ(w, t->columns - 1);
+            EXPECT_EQ(h, t->rows - 1);
+            std::vector<uint8_t> px(size_t(w) * size_t(h) * 4);
+            gl.glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+            double sum[3] = {};
+            int opaque = 0;
+            for (size_t i = 0; i < px.size(); i += 4) {
+                for (int c = 0; c < 3; c++)
+                    sum[c] += px[i + c];
+                opaque += px[i + 3] == 255;
+            }
+            EXPECT_EQ(opaque, w * h);
+            EXPECT_GT(sum[1], 1.2 * sum[0]) << "mostly grass";
+            EXPECT_GT(sum[1], 1.2 * sum[2]) << "mostly grass";
+            green[k] = sum[1];
+        }
         gl.glBindTexture(GL_TEXTURE_2D, 0);
         GlBindTexture(0);
-        double sum[3] = {};
-        int opaque = 0;
-        for (size_t i = 0; i < px.size(); i += 4) {
-            for (int k = 0; k < 3; k++)
-                sum[k] += px[i + k];
-            opaque += px[i + 3] == 255;
-        }
-        EXPECT_EQ(opaque, w * h);
-        EXPECT_GT(sum[1], 1.2 * sum[0]) << "mostly grass";
-        EXPECT_GT(sum[1], 1.2 * sum[2]) << "mostly grass";
+        EXPECT_LT(green[1], 0.85 * green[0]) << "the wet land is darker";
         if (round == 0) {
             ASSERT_EQ(SrChangeContext(kW, kH), 0);
         }
@@ -161,14 +167,26 @@ TEST_F(DemoFrameTest, FarPatchesTakeTheBakedLand)
     view.camera = &camera;
     for (int frame : {0, 1}) {
         ASSERT_EQ(MdlSetFrameAll(scene_.track, frame), 0);
+        EXPECT_EQ(t->layers[2].currentFrame, 0) << "the sand has no wet picture";
         const int n = MdlTerrainBuildItems(t, &view);
         ASSERT_GT(n, 0);
-        int far = 0;
+        int far[2] = {};
         for (int i = 0; i < n; i++)
-            far += t->items[i].kind == TERRAIN_ITEM_FAR && t->items[i].frame == 0;
-        EXPECT_EQ(far, n) << frame;
+            if (t->items[i].kind == TERRAIN_ITEM_FAR)
+                far[t->items[i].frame]++;
+        EXPECT_EQ(far[0] + far[1], n) << frame;
+        if (frame == 0) {
+            EXPECT_EQ(far[1], 0);
+        } else {
+            EXPECT_GT(far[1], far[0]);
+        }
     }
+    const std::vector<uint8_t> wet = Frame(SrDefaultCamera(&scene_), 1000);
     MdlSetFrameAll(scene_.track, 0);
+    const std::vector<uint8_t> dry = Frame(SrDefaultCamera(&scene_), 1000);
+    std::vector<uint8_t> diff;
+    // Most of the near ground is the ribbon's own grass: the land beyond it changes.
+    EXPECT_GT(SrDifferentShare(wet, dry, kTolerance, &diff), 0.02) << "the wet land looks different";
 }
 
 TEST_F(DemoFrameTest, CameraHalfAMetreOffFailsTheComparison)
