@@ -6,6 +6,7 @@
 #include "tools/modelgen/texture_gen.h"
 #include "tools/modelgen/vegetation_content.h"
 
+#include <squish.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -169,6 +170,10 @@ MdgTerrain MdgLandTerrain(const TgnSurface& ground)
     // Soaked soil and grass are darker, the grass bluer.
     t.layers[0].wet = {"noise", "70", "52", "36", "12", "5"};
     t.layers[1].wet = {"noise", "38", "84", "44", "14", "2"};
+    // The first half of the patch rows has lightmaps from the demo's sun.
+    t.lightmapRows = land.patchesZ / 2;
+    const float sun[3] = {0.45f, 1.0f, -0.6f};
+    std::copy(sun, sun + 3, t.sun);
     t.layers.push_back(Layer("terrain_sand", "noise 182 166 132 30 3", repeat, 0.3f, sand));
     // Tufts on the grass, in clumps, none on the gravel traps.
     MdgTerrainPlants tufts;
@@ -393,6 +398,43 @@ int PutPlants(MdgOut* o, const MdgTerrain& t, const MdgTerrainPlants& g, std::st
     return 0;
 }
 
+// The patch lit by the sun: a texel per cell, from its normal, grey from
+// a floor of half light in the shade up to white facing the sun; DXT1.
+void PutLightmap(MdgOut* o, const MdgTerrain& t, const Patch& p, int32_t cells)
+{
+    const int32_t n = cells;
+    const float dx = t.sizeX / float(t.columns - 1), dz = t.sizeZ / float(t.rows - 1);
+    float sun[3] = {t.sun[0], t.sun[1], t.sun[2]};
+    const float len = std::sqrt(sun[0] * sun[0] + sun[1] * sun[1] + sun[2] * sun[2]);
+    for (float& v : sun)
+        v = len > 0 ? v / len : 0;
+    std::vector<uint8_t> rgba(size_t(n) * size_t(n) * 4);
+    for (int32_t j = 0; j < n; j++)
+        for (int32_t i = 0; i < n; i++) {
+            const int32_t c = p.column + i, r = p.row + j;
+            const float hx = TerrainHeightAt(t, c + 1, r) - TerrainHeightAt(t, c, r);
+            const float hz = TerrainHeightAt(t, c, r + 1) - TerrainHeightAt(t, c, r);
+            // (dx, hx, 0) x ... : the up normal of the cell's first corner.
+            float nx = -hx * dz, ny = dx * dz, nz = -hz * dx;
+            const float l = std::sqrt(nx * nx + ny * ny + nz * nz);
+            nx /= l;
+            ny /= l;
+            nz /= l;
+            const float d = std::max(0.0f, nx * sun[0] + ny * sun[1] + nz * sun[2]);
+            const auto v = static_cast<uint8_t>(std::lround(255 * std::min(1.0f, 0.5f + 0.6f * d)));
+            uint8_t* px = &rgba[(size_t(j) * size_t(n) + size_t(i)) * 4];
+            px[0] = px[1] = px[2] = v;
+            px[3] = 255;
+        }
+    const int bytes = squish::GetStorageRequirements(n, n, squish::kDxt1);
+    std::vector<uint8_t> blocks(static_cast<size_t>(bytes));
+    squish::CompressImage(rgba.data(), n, n, blocks.data(), squish::kDxt1);
+    o->Int(n);
+    o->Int(n);
+    o->Int(bytes);
+    o->Raw(blocks.data(), blocks.size());
+}
+
 } // namespace
 
 int MdgTerrainBlock(const MdgTerrain& t, std::vector<uint8_t>* out, std::string* error)
@@ -454,6 +496,7 @@ int MdgTerrainBlock(const MdgTerrain& t, std::vector<uint8_t>* out, std::string*
     o.Float(ex);
     o.Float(ez);
     std::vector<Patch> patches;
+    int32_t lightmaps = 0;
     o.Int(px * pz);
     for (int32_t z = 0; z < pz; z++)
         for (int32_t x = 0; x < px; x++) {
@@ -470,9 +513,11 @@ int MdgTerrainBlock(const MdgTerrain& t, std::vector<uint8_t>* out, std::string*
             o.Int(p.row);
             o.Float(t.originX + float(x) * ex);
             o.Float(t.originZ + float(z) * ez);
-            o.Int(0); // no lightmap
-            const float none[4] = {};
-            o.Floats(none, 4);
+            // A lightmap of its own over the whole patch, or none.
+            const bool lit = z < t.lightmapRows;
+            o.Int(lit ? ++lightmaps : 0);
+            const float rect[4] = {0, 0, lit ? 1.0f : 0.0f, lit ? 1.0f : 0.0f};
+            o.Floats(rect, 4);
             o.Float(p.minY);
             o.Float(p.maxY);
             o.Float(p.error);
@@ -505,7 +550,9 @@ int MdgTerrainBlock(const MdgTerrain& t, std::vector<uint8_t>* out, std::string*
             o.Int(c);
         o.Floats(n.box, 6);
     }
-    o.Int(0); // no lightmaps
+    o.Int(lightmaps);
+    for (int32_t i = 0; i < lightmaps; i++)
+        PutLightmap(&o, t, patches[size_t(i)], cells);
     *out = std::move(o.bytes);
     return 0;
 }

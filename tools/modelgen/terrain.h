@@ -47,6 +47,10 @@ struct MdgTerrain {
     int32_t version = MDG_MP2_VERSION; // 288 leaves out repeat v
     int32_t textureSize = 128;         // of the layers' textures
     std::vector<MdgTerrainPlants> plants;
+    // Lightmaps baked from the sun (the direction towards it) for the patch
+    // rows before lightmapRows, one DXT1 picture of a texel per cell each.
+    int32_t lightmapRows = 0;
+    float sun[3] = {0, 1, 0};
 };
 
 // A small terrain of 2 x 2 patches, two layers and a mask: the fuzz seed.

@@ -124,8 +124,16 @@ TEST_F(DemoFrameTest, FarPatchesTakeTheBakedLandOfTheirFrame)
     ASSERT_TRUE(track && track->terrain);
     TrackTerrain* t = track->terrain;
     const GlExtProcs& gl = gGlProcs;
+    // Half the patches carry a DXT1 lightmap, so the base pass runs both ways.
+    int lit = 0;
+    for (int32_t p = 0; p < t->patchCount; p++)
+        lit += t->patches[p].lightmap > 0;
+    EXPECT_EQ(lit, t->lightmapCount);
+    EXPECT_GT(lit, 0);
+    EXPECT_LT(lit, t->patchCount);
     for (int round = 0; round < 2; round++) {
         ASSERT_EQ(t->farCount, 2) << round;
+        EXPECT_NE(t->lightmaps[0].texture, 0u) << round;
         double green[2] = {};
         for (int k = 0; k < 2; k++) {
             ASSERT_NE(t->far[k].texture, 0u);
