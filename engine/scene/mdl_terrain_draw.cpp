@@ -227,6 +227,9 @@ void DrawItem(TrackTerrain* t, ModelInstance* inst, const TerrainDrawItem& it, c
         }
     }
     gTerrainDispatch(&c, &m, &mv, flags & RVF_NO_SHADOW_MASK, flags & RVF_SIMPLE_MATERIALS);
+    // The dispatcher leaves the depth test to its caller.
+    if (gGlState)
+        GlSetDepthTestOff(0);
 }
 
 } // namespace
