@@ -113,6 +113,35 @@ TEST_F(DemoFrameTest, TuftsGrowOnTheGrassUntilItIsDugAway)
     EXPECT_EQ(t->plantsDrawn, 0);
 }
 
+// A camera low over the land, looking across patches at different levels
+// out to the land's margin: the skirts leave no crack, so nothing below the
+// horizon shows the sky.
+TEST_F(DemoFrameTest, NoSkyBelowTheHorizonAcrossTheLand)
+{
+    ModelInstance* track = MdlFindInstance(scene_.track);
+    ASSERT_TRUE(track && track->terrain);
+    SrCamera camera = SrDefaultCamera(&scene_);
+    for (float angle : {0.0f, 1.2f, 2.5f, 4.0f}) {
+        const float x = -90, z = 120;
+        float y = 0;
+        ASSERT_EQ(MdlTerrainHeight(track->terrain, x, z, &y), 0);
+        const float eye[3] = {x, y + 1.2f, z}, target[3] = {x + 100 * std::cos(angle), y + 1.2f, z + 100 * std::sin(angle)};
+        std::copy(eye, eye + 3, camera.eye);
+        std::copy(target, target + 3, camera.target);
+        const std::vector<uint8_t> px = Frame(camera, 1000);
+        // The sky is what the top row shows.
+        const uint8_t* sky = &px[(size_t(kH - 1) * kW + kW / 2) * 4];
+        ASSERT_GT(sky[2], sky[0] + 30) << "rows bottom first: the top row is blue sky";
+        int skyBelow = 0;
+        for (int row = 0; row < kH / 2 - 4; row++)
+            for (int col = 0; col < kW; col++) {
+                const uint8_t* p = &px[(size_t(row) * kW + col) * 4];
+                skyBelow += std::abs(p[0] - sky[0]) + std::abs(p[1] - sky[1]) + std::abs(p[2] - sky[2]) < 12;
+            }
+        EXPECT_EQ(skyBelow, 0) << angle;
+    }
+}
+
 // The land's far textures: every layer baked at load into one opaque
 // picture per frame (soil and grass have a wet frame, so two), made again
 // with a new context. Seen from high above every patch is far and takes the
