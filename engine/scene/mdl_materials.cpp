@@ -1,5 +1,6 @@
 // Material slot operations and repainting.
 #include "engine/scene/mdl_materials.h"
+#include "engine/scene/mdl_terrain.h"
 
 #include "engine/render/mtl_shading.h"
 #include "engine/scene/mdl_edf.h"
@@ -57,6 +58,11 @@ int MdlSetFrameAll(int handle, int frame)
     frame = std::max(frame, 0);
     for (int i = 0; i < inst->slotCount; i++)
         inst->slots[i].frame = std::min(frame, MdlExtraFrames(inst->slots[i].texture));
+    // The terrain's layers take it as far as they have frames: 1 selects the
+    // wet pictures where a layer has them.
+    if (TrackTerrain* t = inst->terrain)
+        for (int32_t i = 0; i < t->layerCount; i++)
+            t->layers[i].currentFrame = std::max(std::min(frame, t->layers[i].frameCount - 1), 0);
     return 0;
 }
 

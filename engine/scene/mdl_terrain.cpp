@@ -11,6 +11,7 @@
 #include "engine/scene/mdl_edf.h"
 #include "engine/scene/mdl_file.h"
 #include "engine/scene/mdl_texture.h"
+#include "engine/scene/mdl_vegetation.h"
 #include "engine/scene/scn_cull.h"
 
 #include <zlib.h>
@@ -175,6 +176,19 @@ float SampleHeight(const TrackTerrain* t, uint16_t s)
     return static_cast<float>(s) * t->heightScale / 65535.0f + t->originY;
 }
 
+// Every slot draws from the shared index list: the GL buffer when it
+// exists, else the client copy.
+void PointSlotIndices(TrackTerrain* t)
+{
+    for (int32_t i = 0; i < t->patchCount; i++) {
+        MeshBuffer& b = t->slots[i].buffer;
+        b.indexBuffer = t->indexBuffer;
+        b.indexData = t->indexBuffer ? nullptr : static_cast<uint8_t*>(t->indices);
+        b.indices16 = t->indices16;
+        b.triangleCount = t->indexCount / 3;
+    }
+}
+
 // The derived data: border lows, slot levels and buffers, the level table
 // and the index lists.
 void InitPatches(TrackTerrain* t)
@@ -262,6 +276,9 @@ void InitPatches(TrackTerrain* t)
             quad(column(d) + 1 + k, column(d) + 2 + k, lastSkirt + k, lastSkirt + k + 1);
     }
     t->order = static_cast<int32_t*>(Alloc(sizeof(int32_t) * size_t(std::max(P, 1))));
+    t->items = static_cast<TerrainDrawItem*>(
+        Alloc(sizeof(TerrainDrawItem) * size_t(std::max<int64_t>(int64_t(P) * t->layerCount, 1))));
+    PointSlotIndices(t);
 }
 
 bool CheckPatches(const TrackTerrain* t)
@@ -549,6 +566,7 @@ void MdlTerrainFreeTerrain(TrackTerrain* t)
     for (int32_t i = 0; i < t->plantGroupCount; i++)
         FreePlantGroup(&t->plantGroups[i]);
     std::free(t->plantGroups);
+    VegBufferFree(&t->plantBuffer);
     std::free(t->patches);
     std::free(t->presence);
     std::free(t->coverage);
@@ -562,6 +580,7 @@ void MdlTerrainFreeTerrain(TrackTerrain* t)
     std::free(t->slots);
     std::free(t->indices);
     std::free(t->order);
+    std::free(t->items);
     std::free(t);
 }
 
@@ -596,6 +615,7 @@ int MdlTerrainCreateBuffers(TrackTerrain* t)
     GLuint index = 0;
     if (GlCreateIndexBuffer(&index, t->indexCount * (t->indices16 ? 2 : 4), t->indices) == 0)
         t->indexBuffer = index;
+    PointSlotIndices(t);
     for (int32_t i = 0; i < t->layerCount; i++) {
         TerrainLayer& l = t->layers[i];
         if (l.mask && !l.maskTexture)
@@ -608,6 +628,8 @@ int MdlTerrainCreateBuffers(TrackTerrain* t)
         if (!m.texture)
             TexCreateDxt1(&m.texture, m.width, m.height, m.data, m.length);
     }
+    MdlTerrainCreateFarTextures(t);
+    MdlTerrainCreateVegetationBuffers(t);
     t->buffersMade = 1;
     return 0;
 }
@@ -632,6 +654,9 @@ int MdlTerrainReleaseBuffers(TrackTerrain* t)
     if (t->indexBuffer)
         GlDeleteIndexBuffer(t->indexBuffer);
     t->indexBuffer = 0;
+    PointSlotIndices(t);
+    MdlTerrainReleaseFarTextures(t);
+    MdlTerrainReleaseVegetationBuffers(t);
     for (int32_t i = 0; i < t->layerCount; i++) {
         TexDelete(t->layers[i].maskTexture);
         TexDelete(t->layers[i].coverageTexture);

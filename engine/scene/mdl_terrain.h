@@ -7,6 +7,7 @@
 // deformation overlay (mdl_terrain_overlay.cpp).
 #pragma once
 
+#include "engine/render/mtl_draw.h"
 #include "engine/scene/mdl_file.h"
 #include "engine/scene/mdl_records.h"
 #include "engine/scene/scn_view.h"
@@ -66,7 +67,8 @@ struct TerrainLightmap {
     GLuint texture;
 };
 
-// The terrain's own plants, kept as read until terrain drawing uses them.
+// The terrain's own plants: sprites of the shared generation over cells of
+// the grid, on one layer.
 struct TerrainPlantCell {
     float rect[9]; // x start, z start, x size, z size, u start, v start, u size, v size, area
     float centroid[3];
@@ -88,6 +90,7 @@ struct TerrainPlantGroup {
     int32_t nodeCount;
     TerrainNode* nodes; // leaf = 1-based cell
     int32_t root;
+    unsigned int glTexture;
 };
 
 struct TerrainSlot {
@@ -103,6 +106,23 @@ struct TerrainLevel {
     int32_t firstTriangle;
     int32_t triangleCount;
 };
+
+// One pass of one patch, collected per view by the layer drawing.
+constexpr int TERRAIN_ITEM_ONE = 0;
+constexpr int TERRAIN_ITEM_TWO = 1;
+constexpr int TERRAIN_ITEM_FAR = 2;
+struct TerrainDrawItem {
+    int32_t patch;      // 0-based
+    int32_t kind;       // TERRAIN_ITEM_*
+    int32_t firstLayer; // the lower layer of a two-layer pass
+    int32_t layer;      // the upper one for a two-layer pass
+    int32_t position;   // in the patch's list, 0 = lowest drawn
+    int32_t detail;     // 0 near, 1 middle, 2 far
+    int32_t frame;      // texture frame (the far texture's index)
+};
+
+// Far textures: every layer baked over the whole terrain, one per frame.
+constexpr int TERRAIN_MAX_FAR = 2;
 
 struct TerrainTile {
     int32_t changed;
@@ -148,6 +168,13 @@ struct TrackTerrain {
     uint8_t* dug;        // [patch x layers + layer]
     // Scratch of the preparation.
     int32_t* order;
+    // Layer drawing: items of the last call (layers x patches at most).
+    TerrainDrawItem* items;
+    int32_t itemCount;
+    int32_t farCount; // F
+    MtlTexture far[TERRAIN_MAX_FAR];
+    MeshBuffer plantBuffer; // 4000 vertices of 48 bytes, shared by the groups
+    int32_t plantsDrawn;    // sprites of the last vegetation draw, for the tests
 };
 
 // Reads the terrain block at the file position into instance->terrain; 0,
@@ -167,6 +194,35 @@ void MdlTerrainPreparePatches(TrackTerrain* terrain);
 // Height of the terrain's working heights at (x, z): 0 inside its extent
 // (bounds included), 1 outside or without terrain.
 int MdlTerrainHeight(const TrackTerrain* terrain, float x, float z, float* outHeight);
+
+// Drawing (mdl_terrain_draw.cpp). The base pass: depth, with the patch's
+// lightmap where it has one.
+void MdlTerrainDrawDepth(TrackTerrain* terrain, SceneView* view, const float* modelview);
+// The layer passes of the main scene pass; flags 1 and 8 of the view render
+// go on to the dispatcher.
+int MdlTerrainDraw(TrackTerrain* terrain, ModelInstance* instance, SceneView* view, const float* modelview, int flags);
+// Projected shadows on the terrain: the two-level objects multiplied, the
+// single-level ones by the maximum.
+void MdlTerrainDrawShadows(TrackTerrain* terrain, SceneView* view);
+void MdlTerrainDrawShadowsMax(TrackTerrain* terrain, SceneView* view);
+int MdlTerrainDrawVegetation(TrackTerrain* terrain, SceneView* view, const float* lightDirection,
+                             unsigned int shadowTexture);
+// Far textures, made and deleted with the GPU resources.
+void MdlTerrainCreateFarTextures(TrackTerrain* terrain);
+void MdlTerrainReleaseFarTextures(TrackTerrain* terrain);
+// The plants' textures and shared buffer.
+void MdlTerrainCreateVegetationBuffers(TrackTerrain* terrain);
+void MdlTerrainReleaseVegetationBuffers(TrackTerrain* terrain);
+// The plants' density test at map coordinate (u, v): 1 keeps the sprite.
+// Steps the generator only when a map asks for the random byte.
+int MdlTerrainPlantKeeps(const TrackTerrain* terrain, const TerrainPlantGroup* group, float u, float v,
+                         uint32_t (*next)(void*), void* random);
+// The items of the patches in view, sorted as they are drawn; their count.
+int MdlTerrainBuildItems(TrackTerrain* terrain, const SceneView* view);
+// Where the layer passes hand their chunks: the dispatcher, or a test's
+// recorder.
+using TerrainChunkDispatch = void (*)(const MtlChunk*, const DrawMaterial*, const MtlView*, int, int);
+extern TerrainChunkDispatch gTerrainDispatch;
 
 // Deformation overlay, served as engine calls 142 and 143.
 int MdlTrackCreateOverlay(int instance, int columns, int rows, int tileWidth, int tileHeight);

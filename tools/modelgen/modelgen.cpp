@@ -79,7 +79,7 @@ int main(int argc, char** argv)
             const std::vector<uint8_t> vegetation = MdgVegetationBytes(plants);
             std::vector<uint8_t> terrain;
             if (MdgMapBytes(surface, item, e, &bytes, &error, nullptr, plants.empty() ? nullptr : &vegetation) ||
-                (surface.land.columns > 0 && MdgTerrainBlock(MdgLandTerrain(surface.land), &terrain, &error)))
+                (surface.land.columns > 0 && MdgTerrainBlock(MdgLandTerrain(surface), &terrain, &error)))
                 return Fail(error);
             // With land the map becomes an "MP2" that carries it as a terrain.
             if (!terrain.empty())

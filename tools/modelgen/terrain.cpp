@@ -4,6 +4,9 @@
 
 #include "tools/modelgen/model_writer.h"
 #include "tools/modelgen/texture_gen.h"
+#include "tools/modelgen/vegetation_content.h"
+
+#include <squish.h>
 
 #include <algorithm>
 #include <cmath>
@@ -124,8 +127,9 @@ void PutEmptyBody(MdgOut* o)
 
 } // namespace
 
-MdgTerrain MdgLandTerrain(const TgnLand& land)
+MdgTerrain MdgLandTerrain(const TgnSurface& ground)
 {
+    const TgnLand& land = ground.land;
     MdgTerrain t;
     t.columns = land.columns;
     t.rows = land.rows;
@@ -147,7 +151,55 @@ MdgTerrain MdgLandTerrain(const TgnLand& land)
     const float repeat = land.sizeX / 4;
     t.layers.push_back(Layer("terrain_soil", "noise 112 88 60 16 5", repeat, 2.0f, {}));
     t.layers.push_back(Layer("terrain_grass", "noise 62 118 48 18 2", repeat, 0.05f, grass));
+    // Soaked soil and grass are darker, the grass bluer.
+    t.layers[0].wet = {"noise", "70", "52", "36", "12", "5"};
+    t.layers[1].wet = {"noise", "38", "84", "44", "14", "2"};
+    // The first half of the patch rows has lightmaps from the demo's sun.
+    t.lightmapRows = land.patchesZ / 2;
+    const float sun[3] = {0.45f, 1.0f, -0.6f};
+    std::copy(sun, sun + 3, t.sun);
     t.layers.push_back(Layer("terrain_sand", "noise 182 166 132 30 3", repeat, 0.3f, sand));
+    // Tufts on the grass, in clumps, none on the gravel traps.
+    MdgTerrainPlants tufts;
+    tufts.layer = 1;
+    const float params[5] = {0.25f, 0.3f, 0.2f, 0.45f, 0.25f};
+    std::copy(params, params + 5, tufts.params);
+    tufts.pictures = {"plants", "grass", "21"};
+    tufts.cellSamples = 2;
+    const int32_t cw = t.columns - 1, ch = t.rows - 1;
+    tufts.density.resize(size_t(cw) * size_t(ch));
+    // Cells the ribbon's triangles may cover (their boxes) grow nothing.
+    std::vector<uint8_t> ribbon(size_t(cw) * size_t(ch), 0);
+    const float cx = land.sizeX / float(cw), cz = land.sizeZ / float(ch);
+    for (size_t k = 0; k < ground.classes.size(); k++) {
+        const int32_t* v = &ground.triangles[3 * k];
+        if (land.firstVertex >= 0 && v[0] >= land.firstVertex)
+            continue;
+        float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
+        for (int e = 0; e < 3; e++)
+            for (int a = 0; a < 2; a++) {
+                const float p = ground.vertices[size_t(3 * v[e] + 2 * a)];
+                lo[a] = std::min(lo[a], p);
+                hi[a] = std::max(hi[a], p);
+            }
+        const int32_t c0 = std::max(0, int32_t(std::floor((lo[0] - land.originX) / cx)));
+        const int32_t c1 = std::min(cw - 1, int32_t(std::floor((hi[0] - land.originX) / cx)));
+        const int32_t r0 = std::max(0, int32_t(std::floor((lo[1] - land.originZ) / cz)));
+        const int32_t r1 = std::min(ch - 1, int32_t(std::floor((hi[1] - land.originZ) / cz)));
+        for (int32_t r = r0; r <= r1; r++)
+            for (int32_t c = c0; c <= c1; c++)
+                ribbon[size_t(r) * size_t(cw) + size_t(c)] = 1;
+    }
+    for (int32_t r = 0; r < ch; r++)
+        for (int32_t c = 0; c < cw; c++) {
+            const bool gravel = land.gravel[size_t(r) * size_t(t.columns) + size_t(c)] ||
+                                land.gravel[size_t(r + 1) * size_t(t.columns) + size_t(c + 1)];
+            const float clump = 0.5f + 0.5f * std::sin(float(c) * 0.9f) * std::cos(float(r) * 0.7f);
+            tufts.density[size_t(r) * size_t(cw) + size_t(c)] =
+                gravel || ribbon[size_t(r) * size_t(cw) + size_t(c)] ? 0
+                                                                     : static_cast<uint8_t>(std::lround(60 + 195 * clump));
+        }
+    t.plants.push_back(std::move(tufts));
     return t;
 }
 
@@ -198,6 +250,177 @@ MdgTerrain MdgSeedTerrain()
     return t;
 }
 
+namespace {
+
+float TerrainHeightAt(const MdgTerrain& t, int32_t c, int32_t r)
+{
+    return float(t.samples[size_t(r) * size_t(t.columns) + size_t(c)]) * t.heightScale / 65535.0f + t.originY;
+}
+
+// One plant group: its cells over the grid, a quadtree over them (leaves of
+// one cell), the four-picture texture and the density map.
+int PutPlants(MdgOut* o, const MdgTerrain& t, const MdgTerrainPlants& g, std::string* error)
+{
+    const int32_t n = g.cellSamples, cw = t.columns - 1, ch = t.rows - 1;
+    if (n < 1 || cw % n != 0 || ch % n != 0 || g.density.size() != size_t(cw) * size_t(ch)) {
+        *error = "terrain plants need whole cells and a density map of the grid's cells";
+        return 1;
+    }
+    const int32_t across = cw / n, down = ch / n;
+    const float dx = t.sizeX / float(cw), dz = t.sizeZ / float(ch);
+    struct Cell {
+        float rect[9], centroid[3];
+        uint32_t seed[2];
+        float lo, hi;
+    };
+    std::vector<Cell> cellList;
+    for (int32_t j = 0; j < down; j++)
+        for (int32_t i = 0; i < across; i++) {
+            Cell c{};
+            const int32_t c0 = i * n, r0 = j * n;
+            const float x = t.originX + float(c0) * dx, z = t.originZ + float(r0) * dz;
+            const float xs = float(n) * dx, zs = float(n) * dz;
+            const float rect[9] = {x,
+                                   z,
+                                   xs,
+                                   zs,
+                                   float(c0) / float(cw),
+                                   float(r0) / float(ch),
+                                   float(n) / float(cw),
+                                   float(n) / float(ch),
+                                   xs * zs};
+            std::copy(rect, rect + 9, c.rect);
+            c.lo = 1e30f;
+            c.hi = -1e30f;
+            for (int32_t r = r0; r <= r0 + n; r++)
+                for (int32_t k = c0; k <= c0 + n; k++) {
+                    c.lo = std::min(c.lo, TerrainHeightAt(t, k, r));
+                    c.hi = std::max(c.hi, TerrainHeightAt(t, k, r));
+                }
+            c.centroid[0] = x + xs / 2;
+            c.centroid[1] = TerrainHeightAt(t, c0 + n / 2, r0 + n / 2);
+            c.centroid[2] = z + zs / 2;
+            const uint32_t index = uint32_t(j * across + i);
+            c.seed[0] = 0x9E3779B9u * (index + 1) ^ 0x5bd1e995u;
+            c.seed[1] = 0x85EBCA6Bu * (index + 7) ^ 0xC2B2AE35u;
+            cellList.push_back(c);
+        }
+    // Quadtree nodes: leaf (1-based cell), four children (1-based), box.
+    struct Node {
+        int32_t leaf, child[4];
+        float box[6];
+    };
+    std::vector<Node> nodes;
+    // Builds the node over cells [i0, i1) x [j0, j1); its 1-based number.
+    auto build = [&](auto& self, int32_t i0, int32_t i1, int32_t j0, int32_t j1) -> int32_t {
+        const auto at = static_cast<int32_t>(nodes.size());
+        nodes.push_back(Node{});
+        Node node{};
+        float lo = 1e30f, hi = -1e30f;
+        if (i1 - i0 == 1 && j1 - j0 == 1) {
+            const Cell& c = cellList[size_t(j0 * across + i0)];
+            node.leaf = j0 * across + i0 + 1;
+            lo = c.lo;
+            // Plants stand up to their full height above the ground.
+            hi = c.hi + g.params[1] + g.params[2];
+        } else {
+            const int32_t im = (i0 + i1 + 1) / 2, jm = (j0 + j1 + 1) / 2;
+            const int32_t xs[3] = {i0, im, i1}, zs[3] = {j0, jm, j1};
+            int k = 0;
+            for (int b = 0; b < 2; b++)
+                for (int a = 0; a < 2; a++) {
+                    if (xs[a] >= xs[a + 1] || zs[b] >= zs[b + 1])
+                        continue;
+                    const int32_t child = self(self, xs[a], xs[a + 1], zs[b], zs[b + 1]);
+                    node.child[k++] = child;
+                    lo = std::min(lo, nodes[size_t(child - 1)].box[1]);
+                    hi = std::max(hi, nodes[size_t(child - 1)].box[4]);
+                }
+        }
+        const float box[6] = {t.originX + float(i0 * n) * dx, lo, t.originZ + float(j0 * n) * dz,
+                              t.originX + float(i1 * n) * dx, hi, t.originZ + float(j1 * n) * dz};
+        std::copy(box, box + 6, node.box);
+        nodes[size_t(at)] = node;
+        return at + 1;
+    };
+    const int32_t root = build(build, 0, across, 0, down);
+
+    o->Int(g.layer);
+    o->Floats(g.params, 5);
+    MdgImage strip;
+    const int32_t tw = 256, th = 64;
+    if (MdgDrawSpriteStrip(&strip, tw, th, g.pictures, error))
+        return 1;
+    o->Int(tw);
+    o->Int(th);
+    // The texture's first row is the bottom of the pictures.
+    MdgImage flipped = strip;
+    const size_t row = size_t(tw) * 4;
+    for (int32_t y = 0; y < th; y++)
+        std::memcpy(&flipped.pixels[size_t(y) * row], &strip.pixels[size_t(th - 1 - y) * row], row);
+    MdgPutPackedBlock(o, flipped);
+    o->Int(0); // no colour map
+    o->Int(0);
+    o->Int(cw);
+    o->Int(ch);
+    o->Raw(g.density.data(), g.density.size());
+    o->Int(static_cast<int32_t>(cellList.size()));
+    for (const Cell& c : cellList) {
+        o->Floats(c.rect, 9);
+        o->Floats(c.centroid, 3);
+        o->Int(static_cast<int32_t>(c.seed[0]));
+        o->Int(static_cast<int32_t>(c.seed[1]));
+    }
+    o->Int(static_cast<int32_t>(nodes.size()));
+    for (const Node& nd : nodes) {
+        o->Int(nd.leaf);
+        for (int32_t c : nd.child)
+            o->Int(c);
+        o->Floats(nd.box, 6);
+    }
+    o->Int(root);
+    return 0;
+}
+
+// The patch lit by the sun: a texel per cell, from its normal, grey from
+// a floor of half light in the shade up to white facing the sun; DXT1.
+void PutLightmap(MdgOut* o, const MdgTerrain& t, const Patch& p, int32_t cells)
+{
+    const int32_t n = cells;
+    const float dx = t.sizeX / float(t.columns - 1), dz = t.sizeZ / float(t.rows - 1);
+    float sun[3] = {t.sun[0], t.sun[1], t.sun[2]};
+    const float len = std::sqrt(sun[0] * sun[0] + sun[1] * sun[1] + sun[2] * sun[2]);
+    for (float& v : sun)
+        v = len > 0 ? v / len : 0;
+    std::vector<uint8_t> rgba(size_t(n) * size_t(n) * 4);
+    for (int32_t j = 0; j < n; j++)
+        for (int32_t i = 0; i < n; i++) {
+            const int32_t c = p.column + i, r = p.row + j;
+            const float hx = TerrainHeightAt(t, c + 1, r) - TerrainHeightAt(t, c, r);
+            const float hz = TerrainHeightAt(t, c, r + 1) - TerrainHeightAt(t, c, r);
+            // (dx, hx, 0) x ... : the up normal of the cell's first corner.
+            float nx = -hx * dz, ny = dx * dz, nz = -hz * dx;
+            const float l = std::sqrt(nx * nx + ny * ny + nz * nz);
+            nx /= l;
+            ny /= l;
+            nz /= l;
+            const float d = std::max(0.0f, nx * sun[0] + ny * sun[1] + nz * sun[2]);
+            const auto v = static_cast<uint8_t>(std::lround(255 * std::min(1.0f, 0.5f + 0.6f * d)));
+            uint8_t* px = &rgba[(size_t(j) * size_t(n) + size_t(i)) * 4];
+            px[0] = px[1] = px[2] = v;
+            px[3] = 255;
+        }
+    const int bytes = squish::GetStorageRequirements(n, n, squish::kDxt1);
+    std::vector<uint8_t> blocks(static_cast<size_t>(bytes));
+    squish::CompressImage(rgba.data(), n, n, blocks.data(), squish::kDxt1);
+    o->Int(n);
+    o->Int(n);
+    o->Int(bytes);
+    o->Raw(blocks.data(), blocks.size());
+}
+
+} // namespace
+
 int MdgTerrainBlock(const MdgTerrain& t, std::vector<uint8_t>* out, std::string* error)
 {
     const int32_t cells = t.patchSize - 1;
@@ -224,8 +447,15 @@ int MdgTerrainBlock(const MdgTerrain& t, std::vector<uint8_t>* out, std::string*
         MdgMaterial m;
         m.texture = 1;
         MdgPutMaterial(&o, m);
-        o.Int(1); // one texture frame
+        o.Int(l.wet.empty() ? 1 : 2); // dry frame, then the wet one
         MdgPutTextureBlock(&o, tex);
+        if (!l.wet.empty()) {
+            MdgTexture wet = tex;
+            wet.name = l.name + "_wet";
+            if (MdgMakeImage(&wet.base, t.textureSize, t.textureSize, -1, l.wet, error))
+                return 1;
+            MdgPutTextureBlock(&o, wet);
+        }
         o.Float(l.repeat);
         if (t.version > 288)
             o.Float(l.repeat);
@@ -239,7 +469,10 @@ int MdgTerrainBlock(const MdgTerrain& t, std::vector<uint8_t>* out, std::string*
         }
         o.Float(l.thickness);
     }
-    o.Int(0); // no plants of its own
+    o.Int(static_cast<int32_t>(t.plants.size()));
+    for (const MdgTerrainPlants& g : t.plants)
+        if (PutPlants(&o, t, g, error))
+            return 1;
     const int32_t px = (t.columns - 1) / cells, pz = (t.rows - 1) / cells;
     const float ex = t.sizeX / float(px), ez = t.sizeZ / float(pz);
     o.Int(t.patchSize);
@@ -247,6 +480,7 @@ int MdgTerrainBlock(const MdgTerrain& t, std::vector<uint8_t>* out, std::string*
     o.Float(ex);
     o.Float(ez);
     std::vector<Patch> patches;
+    int32_t lightmaps = 0;
     o.Int(px * pz);
     for (int32_t z = 0; z < pz; z++)
         for (int32_t x = 0; x < px; x++) {
@@ -263,9 +497,11 @@ int MdgTerrainBlock(const MdgTerrain& t, std::vector<uint8_t>* out, std::string*
             o.Int(p.row);
             o.Float(t.originX + float(x) * ex);
             o.Float(t.originZ + float(z) * ez);
-            o.Int(0); // no lightmap
-            const float none[4] = {};
-            o.Floats(none, 4);
+            // A lightmap of its own over the whole patch, or none.
+            const bool lit = z < t.lightmapRows;
+            o.Int(lit ? ++lightmaps : 0);
+            const float rect[4] = {0, 0, lit ? 1.0f : 0.0f, lit ? 1.0f : 0.0f};
+            o.Floats(rect, 4);
             o.Float(p.minY);
             o.Float(p.maxY);
             o.Float(p.error);
@@ -298,7 +534,9 @@ int MdgTerrainBlock(const MdgTerrain& t, std::vector<uint8_t>* out, std::string*
             o.Int(c);
         o.Floats(n.box, 6);
     }
-    o.Int(0); // no lightmaps
+    o.Int(lightmaps);
+    for (int32_t i = 0; i < lightmaps; i++)
+        PutLightmap(&o, t, patches[size_t(i)], cells);
     *out = std::move(o.bytes);
     return 0;
 }

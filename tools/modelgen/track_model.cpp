@@ -367,9 +367,35 @@ std::vector<uint8_t> MdgLightVolumeBytes(const MdgLightVolume& v)
     return o.bytes;
 }
 
-int MdgMapBytes(const TgnSurface& surface, const MdgItem& item, const MdgEdfFile& map, std::vector<uint8_t>* out,
+// The ground without its land: the land is the physics' copy of the
+// terrain, which draws it, so the scene mesh leaves it out. Its vertices
+// are the last ones; the node tree has mixed the triangles.
+const TgnSurface& SceneSurface(const TgnSurface& ground, TgnSurface* cut)
+{
+    const int32_t first = ground.land.firstVertex;
+    if (first < 0 || ground.land.columns <= 0)
+        return ground;
+    *cut = ground;
+    cut->vertices.resize(size_t(first) * 3);
+    cut->triangles.clear();
+    cut->classes.clear();
+    cut->zones.clear();
+    cut->nodes.clear();
+    for (size_t t = 0; t < ground.classes.size(); t++) {
+        if (ground.triangles[3 * t] >= first)
+            continue;
+        cut->triangles.insert(cut->triangles.end(), &ground.triangles[3 * t], &ground.triangles[3 * t] + 3);
+        cut->classes.push_back(ground.classes[t]);
+        cut->zones.push_back(ground.zones[t]);
+    }
+    return *cut;
+}
+
+int MdgMapBytes(const TgnSurface& ground, const MdgItem& item, const MdgEdfFile& map, std::vector<uint8_t>* out,
                 std::string* error, const MdgLightVolume* light, const std::vector<uint8_t>* vegetation)
 {
+    TgnSurface cut;
+    const TgnSurface& surface = SceneSurface(ground, &cut);
     if (map.scenes.size() != 1) {
         *error = map.file + " needs exactly one scene";
         return 1;
@@ -399,6 +425,7 @@ int MdgMapBytes(const TgnSurface& surface, const MdgItem& item, const MdgEdfFile
         classMaterial[c] = s.material;
     }
     const auto ribbonTriangles = static_cast<int32_t>(surface.classes.size());
+    const auto ribbonVertices = static_cast<int32_t>(surface.vertices.size() / 3);
     std::vector<int> triangleMaterial(static_cast<size_t>(ribbonTriangles));
     for (int32_t t = 0; t < ribbonTriangles; t++) {
         const int32_t c = surface.classes[static_cast<size_t>(t)];
@@ -414,7 +441,6 @@ int MdgMapBytes(const TgnSurface& surface, const MdgItem& item, const MdgEdfFile
 
     // Main mesh: the ribbon's vertices, then the objects' in world space.
     MdgMesh mesh;
-    const auto ribbonVertices = static_cast<int32_t>(surface.vertices.size() / 3);
     std::vector<float> normals(surface.vertices.size(), 0.0f);
     for (int32_t t = 0; t < ribbonTriangles; t++) {
         const int32_t* v = &surface.triangles[static_cast<size_t>(3 * t)];
@@ -571,20 +597,21 @@ int MdgMapBytes(const TgnSurface& surface, const MdgItem& item, const MdgEdfFile
         o.Int(i);
     o.Int(0); // no flat textures: the flat pass draws untextured
     PutGroups(&o, flatLeaves, 5);
-    // The ground tree: the ribbon as the physics has it.
-    o.Int(ribbonVertices);
-    o.Floats(surface.vertices.data(), surface.vertices.size());
-    o.Int(ribbonTriangles);
-    for (int32_t i : surface.triangles)
+    // The ground tree: the ribbon as the physics has it, land and all.
+    const auto groundTriangles = static_cast<int32_t>(ground.classes.size());
+    o.Int(static_cast<int32_t>(ground.vertices.size() / 3));
+    o.Floats(ground.vertices.data(), ground.vertices.size());
+    o.Int(groundTriangles);
+    for (int32_t i : ground.triangles)
         o.Int(i);
     // Without a node tree (a height-grid patch) one cell holds every triangle.
-    std::vector<MeshNode> cells = surface.nodes;
-    if (cells.empty() && ribbonTriangles > 0) {
+    std::vector<MeshNode> cells = ground.nodes;
+    if (cells.empty() && groundTriangles > 0) {
         MeshNode all{};
         float box[6] = {};
-        for (size_t i = 0; i + 2 < surface.vertices.size(); i += 3)
-            Grow(box, &surface.vertices[i], i == 0);
-        all = MeshNode{box[0], box[1], box[2], box[3], box[4], box[5], 0, ribbonTriangles, 0, 0};
+        for (size_t i = 0; i + 2 < ground.vertices.size(); i += 3)
+            Grow(box, &ground.vertices[i], i == 0);
+        all = MeshNode{box[0], box[1], box[2], box[3], box[4], box[5], 0, groundTriangles, 0, 0};
         cells.push_back(all);
     }
     o.Int(static_cast<int32_t>(cells.size()));

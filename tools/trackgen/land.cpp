@@ -268,9 +268,10 @@ float TgnLandSample(const TgnLand& land, int32_t column, int32_t row)
     return static_cast<float>(s) * land.heightScale / 65535.0f + land.originY;
 }
 
-void TgnAddLand(const TgnLand& land, int32_t cls, int32_t zone, TgnSurface* out)
+void TgnAddLand(TgnLand& land, int32_t cls, int32_t zone, TgnSurface* out)
 {
     const auto first = static_cast<int32_t>(out->vertices.size() / 3);
+    land.firstVertex = first;
     const int32_t C = land.columns, R = land.rows;
     for (int32_t r = 0; r < R; r++)
         for (int32_t c = 0; c < C; c++) {

@@ -27,6 +27,9 @@ struct TgnLand {
     int32_t patchesX = 0, patchesZ = 0;
     std::vector<uint16_t> samples; // rows x columns, row-major
     std::vector<uint8_t> gravel;   // per sample: under a gravel trap
+    // Where TgnAddLand put the land's vertices in the ground mesh (its
+    // triangles use those alone), -1 before.
+    int32_t firstVertex = -1;
 };
 
 // Land cells per patch side and metres per cell.
@@ -46,5 +49,5 @@ float TgnLandSample(const TgnLand& land, int32_t column, int32_t row);
 
 // Adds the land's cells to the ground mesh as two triangles each of class
 // cls and zone, split along the terrain's diagonal (from (column, row + 1)
-// to (column + 1, row)).
-void TgnAddLand(const TgnLand& land, int32_t cls, int32_t zone, TgnSurface* out);
+// to (column + 1, row)), and records in land where its vertices went.
+void TgnAddLand(TgnLand& land, int32_t cls, int32_t zone, TgnSurface* out);

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -686,3 +688,212 @@ TEST_F(TerrainTest, PhysicsRutsDigTheTerrain)
 }
 
 } // namespace
+
+// --- Drawing: the items of the layer passes and what the dispatcher gets.
+
+struct Drawn {
+    MtlChunk chunk;
+    DrawMaterial material;
+    int noShadowMask, simple;
+};
+std::vector<Drawn> gDrawn;
+
+void RecordChunk(const MtlChunk* c, const DrawMaterial* m, const MtlView*, int noShadowMask, int simple)
+{
+    gDrawn.push_back({*c, *m, noShadowMask, simple});
+}
+
+struct RecordingDispatch {
+    RecordingDispatch()
+    {
+        gDrawn.clear();
+        gTerrainDispatch = RecordChunk;
+    }
+    ~RecordingDispatch() { gTerrainDispatch = MtlDrawChunk; }
+};
+
+// Soil under grass and sand: grass and sand masked so that each only partly
+// covers every patch (one sample of each patch bare), sand also bare at the
+// first column.
+MdgTerrain ThreeLayers(int px, int pz)
+{
+    MdgTerrain m = Flat(px, pz, 5, 2);
+    m.layers = {PlainLayer("soil", 1), PlainLayer("grass", 0.2f), PlainLayer("sand", 0.1f)};
+    for (int l = 1; l < 3; l++) {
+        m.layers[l].mask.assign(size_t(m.columns) * size_t(m.rows), 255);
+        for (int r = 1; r < m.rows; r += 4)
+            for (int c = 1; c < m.columns; c += 4)
+                m.layers[l].mask[size_t(r * m.columns + c + l - 1)] = 0;
+    }
+    return m;
+}
+
+// Fake GL names stand for the masks and coverage maps: the dispatcher is
+// a recorder here.
+void NameMasks(TrackTerrain* t)
+{
+    for (int l = 0; l < t->layerCount; l++) {
+        t->layers[l].maskTexture = 100 + l;
+        t->layers[l].coverageTexture = 200 + l;
+    }
+}
+
+// Heights are 5 m over -10: a camera at y sees every patch from y + 5.
+TEST_F(TerrainTest, DetailClassesChooseTheLayerPasses)
+{
+    TrackTerrain* t = Load(Bytes(ThreeLayers(2, 1)));
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->presence[1], 1);
+    ASSERT_EQ(t->presence[2], 1);
+    NameMasks(t);
+    struct Case {
+        float y;
+        int detail;
+        std::vector<std::array<int, 4>> items; // kind, first layer, layer, position (patch 0)
+    } cases[] = {
+        {0, 0, {{0, 0, 0, 0}, {0, 1, 1, 1}, {0, 2, 2, 2}}},
+        {95, 1, {{1, 0, 1, 0}, {0, 2, 2, 2}}},
+        // Far without far textures: the two layers showing most, one pass.
+        {195, 2, {{1, 1, 2, 0}}},
+    };
+    for (const Case& c : cases) {
+        Camera cam(102, c.y, 202);
+        Frame(t, cam);
+        const int n = MdlTerrainBuildItems(t, &cam.view);
+        std::vector<std::array<int, 4>> got;
+        for (int i = 0; i < n; i++) {
+            EXPECT_EQ(t->items[i].detail, c.detail) << c.y;
+            if (t->items[i].patch == 0)
+                got.push_back({t->items[i].kind, t->items[i].firstLayer, t->items[i].layer, t->items[i].position});
+        }
+        std::sort(got.begin(), got.end(), [](auto& a, auto& b) { return a[1] < b[1]; });
+        EXPECT_EQ(got, c.items) << c.y;
+        EXPECT_EQ(n, 2 * int(c.items.size())) << "both patches alike";
+        for (int i = 1; i < n; i++) {
+            const TerrainDrawItem &a = t->items[i - 1], &b = t->items[i];
+            EXPECT_TRUE(a.firstLayer < b.firstLayer || (a.firstLayer == b.firstLayer && a.kind <= b.kind))
+                << "sorted by layer, then kind";
+        }
+    }
+
+    // At class 1 the dispatcher gets the two-layer pass with the grass's mask
+    // over the soil as base, then the sand alone with its mask.
+    RecordingDispatch rec;
+    Camera cam(102, 95, 202);
+    Frame(t, cam);
+    ModelInstance inst{};
+    inst.draw.kind = 1;
+    ASSERT_EQ(MdlTerrainDraw(t, &inst, &cam.view, cam.camera.viewMatrix, RVF_NO_SHADOW_MASK), 0);
+    ASSERT_EQ(gDrawn.size(), 4u);
+    const Drawn& two = gDrawn[0];
+    EXPECT_EQ(two.chunk.flags, MTL_CHUNK_STATIC | MTL_CHUNK_TERRAIN);
+    EXPECT_EQ(two.chunk.instance, &inst.draw);
+    EXPECT_EQ(two.chunk.maskTexture, 101u);
+    EXPECT_EQ(two.chunk.coverageTexture, 0u) << "not dug";
+    EXPECT_EQ(two.material.texture, &t->layers[1].textures[0]->gl);
+    EXPECT_EQ(two.material.terrainBase, &t->layers[0].textures[0]->gl);
+    EXPECT_EQ(two.material.shading, nullptr);
+    EXPECT_EQ(two.material.terrainRepetitions[0], 4);
+    EXPECT_EQ(two.material.baseRepetitions[1], 4);
+    EXPECT_EQ(two.material.tint[2], 1);
+    EXPECT_EQ(two.noShadowMask, 1);
+    EXPECT_EQ(two.simple, 0);
+    const TerrainSlot& s = t->slots[t->patches[two.chunk.buffer == &t->slots[0].buffer ? 0 : 1].slot - 1];
+    EXPECT_EQ(two.chunk.range.triangleCount, t->levels[s.level].triangleCount);
+    EXPECT_EQ(two.chunk.range.firstTriangle, t->levels[s.level].firstTriangle);
+    EXPECT_EQ(two.chunk.range.vertexCount, s.vertexCount);
+    const Drawn& sand = gDrawn[2];
+    EXPECT_EQ(sand.chunk.maskTexture, 102u);
+    EXPECT_EQ(sand.material.terrainBase, nullptr);
+    EXPECT_EQ(sand.material.texture, &t->layers[2].textures[0]->gl);
+}
+
+TEST_F(TerrainTest, ACoveringUndugTopLayerIsDrawnAloneUntilDugThrough)
+{
+    TrackTerrain* t = Load(Bytes(Diggable(2, 2)));
+    ASSERT_NE(t, nullptr);
+    NameMasks(t);
+    RecordingDispatch rec;
+    ModelInstance inst{};
+    inst.draw.kind = 1;
+    Camera cam(104, 25, 204);
+    Frame(t, cam);
+    ASSERT_EQ(MdlTerrainDraw(t, &inst, &cam.view, cam.camera.viewMatrix, 8), 0);
+    ASSERT_EQ(gDrawn.size(), 4u) << "one pass per patch";
+    for (const Drawn& d : gDrawn) {
+        EXPECT_EQ(d.material.texture, &t->layers[2].textures[0]->gl);
+        EXPECT_EQ(d.chunk.maskTexture, 0u);
+        EXPECT_EQ(d.chunk.coverageTexture, 0u);
+        EXPECT_EQ(d.simple, 8);
+    }
+    // Dig through the turf of patch 0 into the grass: the scan passes the
+    // dug turf and stops at the grass, which covers; the turf above it
+    // takes its mask and coverage map.
+    for (int l = 0; l < 3; l++)
+        t->layers[l].maskTexture = t->layers[l].coverageTexture = 0;
+    ASSERT_EQ(MdlTerrainCreateOverlay(t, 17, 17, 8, 8), 0);
+    std::vector<uint16_t> depth(17 * 17, 0);
+    depth[3 * 17 + 3] = 100;
+    ASSERT_EQ(MdlTerrainUpdateOverlay(t, depth.data(), nullptr), 0);
+    ASSERT_EQ(t->dug[2], 1);
+    ASSERT_EQ(t->dug[1], 0);
+    NameMasks(t);
+    gDrawn.clear();
+    Frame(t, cam);
+    MdlTerrainDraw(t, &inst, &cam.view, cam.camera.viewMatrix, 0);
+    std::vector<const Drawn*> first;
+    for (const Drawn& d : gDrawn)
+        if (d.chunk.buffer == &t->slots[t->patches[0].slot - 1].buffer)
+            first.push_back(&d);
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0]->material.texture, &t->layers[1].textures[0]->gl);
+    EXPECT_EQ(first[0]->chunk.maskTexture, 0u) << "the lowest drawn layer covers";
+    EXPECT_EQ(first[1]->material.texture, &t->layers[2].textures[0]->gl);
+    EXPECT_EQ(first[1]->chunk.maskTexture, 102u);
+    EXPECT_EQ(first[1]->chunk.coverageTexture, 202u);
+    for (int l = 0; l < 3; l++)
+        t->layers[l].maskTexture = t->layers[l].coverageTexture = 0;
+}
+
+// The plants' density rule: a density map below 100 drops a plant before
+// any step; from 100 the random byte decides; a layer dug away (coverage 0)
+// keeps none; without maps every plant stays and no step is spent.
+TEST(TerrainPlants, DensityRule)
+{
+    uint8_t coverage[4] = {255, 0, 255, 255}; // 3 x 3 samples: 2 x 2 cells
+    uint8_t density[1] = {0};
+    TerrainLayer layer{};
+    TrackTerrain t{};
+    t.columns = t.rows = 3;
+    t.layers = &layer;
+    t.layerCount = 1;
+    TerrainPlantGroup g{};
+    g.densityWidth = g.densityHeight = 1;
+    struct Case {
+        int density; // -1: no map
+        bool covered;
+        float u;
+        uint32_t byte;
+        int keeps, steps;
+    } cases[] = {
+        {-1, false, 0.1f, 0, 1, 0},  {99, false, 0.1f, 0, 0, 0},  {100, false, 0.1f, 100, 1, 1},
+        {100, false, 0.1f, 101, 0, 1}, {255, false, 0.1f, 255, 1, 1}, {255, true, 0.1f, 200, 1, 1},
+        {255, true, 0.6f, 0, 0, 1},  {-1, true, 0.6f, 0, 0, 1},   {150, true, 0.1f, 150, 1, 1},
+    };
+    for (const Case& c : cases) {
+        g.densityMap = c.density >= 0 ? density : nullptr;
+        density[0] = static_cast<uint8_t>(std::max(c.density, 0));
+        layer.coverage = c.covered ? coverage : nullptr;
+        struct Random {
+            uint32_t byte;
+            int steps;
+        } r{c.byte, 0};
+        auto next = [](void* p) {
+            auto* rr = static_cast<Random*>(p);
+            rr->steps++;
+            return rr->byte;
+        };
+        EXPECT_EQ(MdlTerrainPlantKeeps(&t, &g, c.u, 0.1f, next, &r), c.keeps) << c.density << " " << c.u;
+        EXPECT_EQ(r.steps, c.steps) << c.density << " " << c.u;
+    }
+}

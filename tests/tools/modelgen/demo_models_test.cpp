@@ -699,8 +699,14 @@ TEST(DemoTrackModel, RibbonIsThePhysicsSurfaceAndFacesUp)
     // mesh alone; the main mesh holds the rest of the ribbon, then objects.
     const auto layerTriangles = static_cast<int32_t>(m.layer.triangles.size() / 3);
     ASSERT_GT(layerTriangles, 0);
-    ASSERT_GE(m.main.triangles.size() / 3, static_cast<size_t>(ribbon - layerTriangles));
-    const int32_t mainRibbon = ribbon - layerTriangles;
+    // The land is the terrain's to draw: the main mesh leaves it out.
+    ASSERT_GE(s.land.firstVertex, 0);
+    int32_t land = 0;
+    for (int32_t t = 0; t < ribbon; t++)
+        land += s.triangles[static_cast<size_t>(3 * t)] >= s.land.firstVertex;
+    EXPECT_EQ(land, 2 * (s.land.columns - 1) * (s.land.rows - 1));
+    ASSERT_GE(m.main.triangles.size() / 3, static_cast<size_t>(ribbon - land - layerTriangles));
+    const int32_t mainRibbon = ribbon - land - layerTriangles;
     struct Drawn {
         const RdMesh* mesh;
         int32_t triangles;
@@ -733,8 +739,7 @@ TEST(DemoTrackModel, RibbonIsThePhysicsSurfaceAndFacesUp)
             EXPECT_NEAR(y, expected, 0.001f) << d << " " << lateral;
             EXPECT_GT(n.y, 0) << "ground normal up at " << d;
             // The drawn ribbon: on top, facing up by (p2 - p0) x (p1 - p0), and
-            // drawn once: by the main mesh or by the layer mesh. The land lies
-            // below it in the main mesh.
+            // drawn once: by the main mesh or by the layer mesh.
             int drawn[2] = {0, 0}; // by the main mesh, by the layer mesh
             float top = -1e30f;
             for (const Drawn& k : {Drawn{&m.main, mainRibbon}, Drawn{&m.layer, layerTriangles}})
@@ -926,7 +931,7 @@ TEST(DemoModels, WritingAgainGivesTheSameBytes)
     const std::vector<uint8_t> vegetation = MdgVegetationBytes(plants);
     std::vector<uint8_t> map, terrain;
     ASSERT_EQ(MdgMapBytes(c.surface, item, item.edfs[0], &map, &error, nullptr, &vegetation), 0) << error;
-    ASSERT_EQ(MdgTerrainBlock(MdgLandTerrain(c.surface.land), &terrain, &error), 0) << error;
+    ASSERT_EQ(MdgTerrainBlock(MdgLandTerrain(c.surface), &terrain, &error), 0) << error;
     EXPECT_EQ(MdgMp2Bytes(map, terrain), ReadBytes(kGen + "tracks/morvalepark/morvalepark.map"));
 }
 

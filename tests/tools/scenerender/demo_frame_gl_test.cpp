@@ -15,11 +15,16 @@
 #include "engine/render/tex_object.h"
 #include "engine/render/rt_stack.h"
 #include "engine/scene/mdl_instance.h"
+#include "engine/scene/mdl_materials.h"
+#include "engine/scene/mdl_terrain.h"
 #include "engine/scene/scn_cull.h"
 #include "engine/scene/scn_frame.h"
 #include "interface/engine_call.h"
 #include "tests/support/temp_folder.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -64,6 +69,141 @@ TEST_F(DemoFrameTest, MatchesTheStoredPicture)
 
 // The comparison is tight enough to notice a camera half a metre off, sideways
 // or lifted.
+
+// The land's tufts grow on the grass layer; dug through the grass
+// everywhere, the ground shows none.
+TEST_F(DemoFrameTest, TuftsGrowOnTheGrassUntilItIsDugAway)
+{
+    ModelInstance* track = MdlFindInstance(scene_.track);
+    ASSERT_TRUE(track && track->terrain);
+    TrackTerrain* t = track->terrain;
+    ASSERT_EQ(t->plantGroupCount, 1);
+    SrCamera camera = SrDefaultCamera(&scene_);
+    camera.eye[0] -= 12;
+    camera.target[0] -= 12;
+    Frame(camera, 1000);
+    EXPECT_GT(t->plantsDrawn, 20);
+    ASSERT_EQ(MdlTerrainCreateOverlay(t, t->columns, t->rows, 32, 32), 0);
+    const auto depth = static_cast<uint16_t>(std::lround(0.2 * 65535 / t->heightScale) + 1);
+    std::vector<uint16_t> dig(size_t(t->columns) * size_t(t->rows), depth);
+    ASSERT_EQ(MdlTerrainUpdateOverlay(t, dig.data(), nullptr), 0);
+    Frame(camera, 1000);
+    EXPECT_EQ(t->plantsDrawn, 0);
+}
+
+// A camera low over the land, looking across patches at different levels
+// out to the land's margin: the skirts leave no crack, so nothing below the
+// horizon shows the sky.
+TEST_F(DemoFrameTest, NoSkyBelowTheHorizonAcrossTheLand)
+{
+    ModelInstance* track = MdlFindInstance(scene_.track);
+    ASSERT_TRUE(track && track->terrain);
+    SrCamera camera = SrDefaultCamera(&scene_);
+    for (float angle : {0.0f, 1.2f, 2.5f, 4.0f}) {
+        const float x = -90, z = 120;
+        float y = 0;
+        ASSERT_EQ(MdlTerrainHeight(track->terrain, x, z, &y), 0);
+        const float eye[3] = {x, y + 1.2f, z}, target[3] = {x + 100 * std::cos(angle), y + 1.2f, z + 100 * std::sin(angle)};
+        std::copy(eye, eye + 3, camera.eye);
+        std::copy(target, target + 3, camera.target);
+        const std::vector<uint8_t> px = Frame(camera, 1000);
+        // The sky is what the top row shows.
+        const uint8_t* sky = &px[(size_t(kH - 1) * kW + kW / 2) * 4];
+        ASSERT_GT(sky[2], sky[0] + 30) << "rows bottom first: the top row is blue sky";
+        int skyBelow = 0;
+        for (int row = 0; row < kH / 2 - 4; row++)
+            for (int col = 0; col < kW; col++) {
+                const uint8_t* p = &px[(size_t(row) * kW + col) * 4];
+                skyBelow += std::abs(p[0] - sky[0]) + std::abs(p[1] - sky[1]) + std::abs(p[2] - sky[2]) < 12;
+            }
+        EXPECT_EQ(skyBelow, 0) << angle;
+    }
+}
+
+// The land's far textures: every layer baked at load into one opaque
+// picture per frame (soil and grass have a wet frame, so two), made again
+// with a new context. Seen from high above every patch is far and takes the
+// dry one; the wet track takes the wet one except where only the sand, with
+// no wet picture, shows. The wet frame changes the near land too.
+TEST_F(DemoFrameTest, FarPatchesTakeTheBakedLandOfTheirFrame)
+{
+    ModelInstance* track = MdlFindInstance(scene_.track);
+    ASSERT_TRUE(track && track->terrain);
+    TrackTerrain* t = track->terrain;
+    const GlExtProcs& gl = gGlProcs;
+    // Half the patches carry a DXT1 lightmap, so the base pass runs both ways.
+    int lit = 0;
+    for (int32_t p = 0; p < t->patchCount; p++)
+        lit += t->patches[p].lightmap > 0;
+    EXPECT_EQ(lit, t->lightmapCount);
+    EXPECT_GT(lit, 0);
+    EXPECT_LT(lit, t->patchCount);
+    for (int round = 0; round < 2; round++) {
+        ASSERT_EQ(t->farCount, 2) << round;
+        EXPECT_NE(t->lightmaps[0].texture, 0u) << round;
+        double green[2] = {};
+        for (int k = 0; k < 2; k++) {
+            ASSERT_NE(t->far[k].texture, 0u);
+            gl.glBindTexture(GL_TEXTURE_2D, t->far[k].texture);
+            GLint w = 0, h = 0;
+            gl.glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+            gl.glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+            EXPECT_EQ(w, t->columns - 1);
+            EXPECT_EQ(h, t->rows - 1);
+            std::vector<uint8_t> px(size_t(w) * size_t(h) * 4);
+            gl.glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+            double sum[3] = {};
+            int opaque = 0;
+            for (size_t i = 0; i < px.size(); i += 4) {
+                for (int c = 0; c < 3; c++)
+                    sum[c] += px[i + c];
+                opaque += px[i + 3] == 255;
+            }
+            EXPECT_EQ(opaque, w * h);
+            EXPECT_GT(sum[1], 1.2 * sum[0]) << "mostly grass";
+            EXPECT_GT(sum[1], 1.2 * sum[2]) << "mostly grass";
+            green[k] = sum[1];
+        }
+        gl.glBindTexture(GL_TEXTURE_2D, 0);
+        GlBindTexture(0);
+        EXPECT_LT(green[1], 0.85 * green[0]) << "the wet land is darker";
+        if (round == 0) {
+            ASSERT_EQ(SrChangeContext(kW, kH), 0);
+        }
+    }
+    ViewCamera camera{};
+    camera.used = 1;
+    camera.fov = 60;
+    for (int i = 0; i < 16; i++)
+        camera.cameraMatrix[i] = i % 5 == 0 ? 1.0f : 0.0f;
+    camera.cameraMatrix[7] = 3000;
+    SceneView view{};
+    view.used = 1;
+    view.camera = &camera;
+    for (int frame : {0, 1}) {
+        ASSERT_EQ(MdlSetFrameAll(scene_.track, frame), 0);
+        EXPECT_EQ(t->layers[2].currentFrame, 0) << "the sand has no wet picture";
+        const int n = MdlTerrainBuildItems(t, &view);
+        ASSERT_GT(n, 0);
+        int far[2] = {};
+        for (int i = 0; i < n; i++)
+            if (t->items[i].kind == TERRAIN_ITEM_FAR)
+                far[t->items[i].frame]++;
+        EXPECT_EQ(far[0] + far[1], n) << frame;
+        if (frame == 0) {
+            EXPECT_EQ(far[1], 0);
+        } else {
+            EXPECT_GT(far[1], far[0]);
+        }
+    }
+    const std::vector<uint8_t> wet = Frame(SrDefaultCamera(&scene_), 1000);
+    MdlSetFrameAll(scene_.track, 0);
+    const std::vector<uint8_t> dry = Frame(SrDefaultCamera(&scene_), 1000);
+    std::vector<uint8_t> diff;
+    // Most of the near ground is the ribbon's own grass: the land beyond it changes.
+    EXPECT_GT(SrDifferentShare(wet, dry, kTolerance, &diff), 0.02) << "the wet land looks different";
+}
+
 TEST_F(DemoFrameTest, CameraHalfAMetreOffFailsTheComparison)
 {
     std::vector<uint8_t> golden;

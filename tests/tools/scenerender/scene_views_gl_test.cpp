@@ -21,6 +21,7 @@
 #include "engine/scene/lights.h"
 #include "engine/scene/mdl_instance.h"
 #include "engine/scene/mdl_nodes.h"
+#include "engine/scene/mdl_terrain.h"
 #include "engine/scene/scn_effects.h"
 #include "engine/scene/scn_mirrors.h"
 #include "engine/scene/shw_shadows.h"
@@ -159,6 +160,52 @@ protected:
     int rider_ = 0, ground_ = 0;
     int words_[RENDER_OPTION_WORDS] = {};
 };
+
+// Off the circuit the bike stands on the land, which the terrain draws: its
+// two-level shadow darkens the grass there and nothing else.
+TEST_F(SceneViewsTest, TheBikesShadowFallsOnTheGrass)
+{
+    const ModelInstance* track = MdlFindInstance(scene_.track);
+    ASSERT_TRUE(track && track->terrain);
+    float spot[3] = {-90, 0, 120};
+    ASSERT_EQ(MdlTerrainHeight(track->terrain, spot[0], spot[2], &spot[1]), 0);
+    const float at[16] = {1, 0, 0, spot[0], 0, 1, 0, spot[1], 0, 0, 1, spot[2], 0, 0, 0, 1};
+    EngMdlSetMatrix(scene_.bike, at);
+    int two = 0;
+    ASSERT_EQ(EngShwCreate(&two, 256), 0);
+    ASSERT_EQ(EngShwAddCaster(two, scene_.bike, BikePath().c_str()), 0);
+    SrCamera camera = SrDefaultCamera(&scene_);
+    for (int k = 0; k < 3; k++) {
+        camera.eye[k] += spot[k] - scene_.spot[k];
+        camera.target[k] += spot[k] - scene_.spot[k];
+    }
+    Option(10, 1);
+    const Frame plain = Render(camera);
+    Option(10, 0);
+    const Frame shaded = Render(camera);
+    const Change c = Compare(plain, shaded);
+    EXPECT_GT(c.pixels, 200) << "a shadow on the grass";
+    EXPECT_GT(c.darker, 50 * c.brighter) << "shadows only darken";
+    int seen = 0, near = 0;
+    for (int y = 0; y < kH; y++)
+        for (int x = 0; x < kW; x++) {
+            const size_t i = (static_cast<size_t>(y) * kW + x) * 4;
+            int d = 0;
+            for (int k = 0; k < 3; k++)
+                d = std::max(d, std::abs(shaded[i + k] - plain[i + k]));
+            float gx = 0, gz = 0;
+            if (d <= kTolerance || !SrGroundSeen(camera, x, y, spot[1], kW, kH, &gx, &gz))
+                continue;
+            seen++;
+            near += std::hypot(gx - spot[0], gz - spot[2]) < 4;
+        }
+    ASSERT_GT(seen, 0);
+    EXPECT_GT(near, seen * 9 / 10) << "around the bike";
+    SrExpectGolden(shaded, kW, kH, "shadow_grass.tga", kOut, kTolerance, kShare);
+    // A new GL context remakes the terrain's buffers and textures.
+    ASSERT_EQ(SrChangeContext(kW, kH), 0);
+    SrExpectGolden(Render(camera), kW, kH, "shadow_grass.tga", kOut, kTolerance, kShare);
+}
 
 // The bike's and rider's shadows, a two-level and a single-level object as
 // the game gives each rider, darken the demo circuit's road (its layer mesh)
