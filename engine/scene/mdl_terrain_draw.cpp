@@ -391,8 +391,8 @@ void MdlTerrainCreateFarTextures(TrackTerrain* t)
             break;
         for (size_t i = 3; i < pixels.size(); i += 4)
             pixels[i] = 255;
-        if (TexCreateRgbaMipmapped(&t->far[k].texture, w, h, pixels.data(), TEX_CLAMP_S | TEX_CLAMP_T,
-                                   TEX_MIP_CHAIN) != 0)
+        if (TexCreateRgbaMipmapped(&t->far[k].texture, w, h, pixels.data(), TEX_CLAMP_S | TEX_CLAMP_T, TEX_MIP_CHAIN) !=
+            0)
             break;
         t->farCount = k + 1;
     }

@@ -256,7 +256,8 @@ int GarLoadSelectedSetup(int dialog)
     } else if (text[0] == '<') {
         const char* close = std::strrchr(text, '>');
         const size_t end = close && close > text ? static_cast<size_t>(close - text) : std::strlen(text);
-        stored = "\\" + std::string(text + 1, end - 1);
+        stored.assign(1, '\\');
+        stored.append(text + 1, end - 1);
     } else {
         stored = text;
     }

@@ -196,8 +196,9 @@ MdgTerrain MdgLandTerrain(const TgnSurface& ground)
                                 land.gravel[size_t(r + 1) * size_t(t.columns) + size_t(c + 1)];
             const float clump = 0.5f + 0.5f * std::sin(float(c) * 0.9f) * std::cos(float(r) * 0.7f);
             tufts.density[size_t(r) * size_t(cw) + size_t(c)] =
-                gravel || ribbon[size_t(r) * size_t(cw) + size_t(c)] ? 0
-                                                                     : static_cast<uint8_t>(std::lround(60 + 195 * clump));
+                gravel || ribbon[size_t(r) * size_t(cw) + size_t(c)]
+                    ? 0
+                    : static_cast<uint8_t>(std::lround(60 + 195 * clump));
         }
     t.plants.push_back(std::move(tufts));
     return t;

@@ -31,7 +31,7 @@ struct MdgTerrainLayer {
 // cells (columns - 1 by rows - 1).
 struct MdgTerrainPlants {
     int32_t layer = 0;
-    float params[5] = {}; // density, height, height variation, width, width variation
+    float params[5] = {};              // density, height, height variation, width, width variation
     std::vector<std::string> pictures; // MdgDrawSpriteStrip's words
     int32_t cellSamples = 2;
     std::vector<uint8_t> density;

@@ -876,9 +876,9 @@ TEST(TerrainPlants, DensityRule)
         uint32_t byte;
         int keeps, steps;
     } cases[] = {
-        {-1, false, 0.1f, 0, 1, 0},  {99, false, 0.1f, 0, 0, 0},  {100, false, 0.1f, 100, 1, 1},
+        {-1, false, 0.1f, 0, 1, 0},    {99, false, 0.1f, 0, 0, 0},    {100, false, 0.1f, 100, 1, 1},
         {100, false, 0.1f, 101, 0, 1}, {255, false, 0.1f, 255, 1, 1}, {255, true, 0.1f, 200, 1, 1},
-        {255, true, 0.6f, 0, 0, 1},  {-1, true, 0.6f, 0, 0, 1},   {150, true, 0.1f, 150, 1, 1},
+        {255, true, 0.6f, 0, 0, 1},    {-1, true, 0.6f, 0, 0, 1},     {150, true, 0.1f, 150, 1, 1},
     };
     for (const Case& c : cases) {
         g.densityMap = c.density >= 0 ? density : nullptr;

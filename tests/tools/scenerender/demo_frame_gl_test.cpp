@@ -103,7 +103,8 @@ TEST_F(DemoFrameTest, NoSkyBelowTheHorizonAcrossTheLand)
         const float x = -90, z = 120;
         float y = 0;
         ASSERT_EQ(MdlTerrainHeight(track->terrain, x, z, &y), 0);
-        const float eye[3] = {x, y + 1.2f, z}, target[3] = {x + 100 * std::cos(angle), y + 1.2f, z + 100 * std::sin(angle)};
+        const float eye[3] = {x, y + 1.2f, z},
+                    target[3] = {x + 100 * std::cos(angle), y + 1.2f, z + 100 * std::sin(angle)};
         std::copy(eye, eye + 3, camera.eye);
         std::copy(target, target + 3, camera.target);
         const std::vector<uint8_t> px = Frame(camera, 1000);
