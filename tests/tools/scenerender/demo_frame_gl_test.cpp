@@ -91,6 +91,48 @@ TEST_F(DemoFrameTest, TuftsGrowOnTheGrassUntilItIsDugAway)
     EXPECT_EQ(t->plantsDrawn, 0);
 }
 
+// A layer texture that failed to load (no GL texture behind the grass's
+// pictures) draws untextured: the near land loses its grass green, the far
+// textures bake it white, and GL reports no error.
+TEST_F(DemoFrameTest, ALayerTextureThatFailedToLoadDrawsUntextured)
+{
+    ModelInstance* track = MdlFindInstance(scene_.track);
+    ASSERT_TRUE(track && track->terrain);
+    TrackTerrain* t = track->terrain;
+    // Down at the land beyond the track's own ribbon.
+    SrCamera camera = SrDefaultCamera(&scene_);
+    float y = 0;
+    ASSERT_EQ(MdlTerrainHeight(t, -90, 120, &y), 0);
+    const float eye[3] = {-90, y + 6, 120}, target[3] = {-80, y, 120};
+    std::copy(eye, eye + 3, camera.eye);
+    std::copy(target, target + 3, camera.target);
+    auto green = [](const std::vector<uint8_t>& px) {
+        int n = 0;
+        for (size_t i = 0; i < px.size(); i += 4)
+            n += px[i + 1] > px[i] + 20 && px[i + 1] > px[i + 2] + 20;
+        return n;
+    };
+    const int before = green(Frame(camera, 1000));
+    TerrainLayer& grass = t->layers[1];
+    std::vector<GLuint> names;
+    for (int32_t k = 0; k < grass.frameCount; k++) {
+        ASSERT_NE(grass.textures[k], nullptr);
+        names.push_back(grass.textures[k]->gl.texture);
+        grass.textures[k]->gl.texture = 0;
+    }
+    while (gGlProcs.glGetError() != GL_NO_ERROR) {
+    }
+    MdlTerrainCreateFarTextures(t);
+    EXPECT_EQ(t->farCount, 2);
+    const int after = green(Frame(camera, 1000));
+    EXPECT_EQ(gGlProcs.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    for (int32_t k = 0; k < grass.frameCount; k++)
+        grass.textures[k]->gl.texture = names[size_t(k)];
+    MdlTerrainCreateFarTextures(t);
+    EXPECT_GT(before, 1000);
+    EXPECT_LT(after, before / 2) << "the grass shows untextured";
+}
+
 // A camera low over the land, looking across patches at different levels
 // out to the land's margin: the skirts leave no crack, so nothing below the
 // horizon shows the sky.
