@@ -142,11 +142,19 @@ MdgTerrain MdgLandTerrain(const TgnSurface& ground)
     t.originZ = land.originZ;
     t.patchSize = land.patchSize;
     t.levels = MDG_TERRAIN_LEVELS;
+    // Sand on the gravel traps, grass elsewhere, blended over the samples
+    // either side of the edge rather than cut hard.
     std::vector<uint8_t> grass(land.gravel.size()), sand(land.gravel.size());
-    for (size_t i = 0; i < land.gravel.size(); i++) {
-        grass[i] = land.gravel[i] ? 0 : 255;
-        sand[i] = land.gravel[i] ? 255 : 0;
-    }
+    for (int32_t r = 0; r < t.rows; r++)
+        for (int32_t c = 0; c < t.columns; c++) {
+            int32_t on = 0, n = 0;
+            for (int32_t rr = std::max(r - 1, 0); rr <= std::min(r + 1, t.rows - 1); rr++)
+                for (int32_t cc = std::max(c - 1, 0); cc <= std::min(c + 1, t.columns - 1); cc++, n++)
+                    on += land.gravel[size_t(rr) * size_t(t.columns) + size_t(cc)] ? 1 : 0;
+            const size_t i = size_t(r) * size_t(t.columns) + size_t(c);
+            sand[i] = static_cast<uint8_t>((255 * on + n / 2) / n);
+            grass[i] = static_cast<uint8_t>(255 - sand[i]);
+        }
     // Textures repeat every 4 m, as on the ribbon.
     const float repeat = land.sizeX / 4;
     t.layers.push_back(Layer("terrain_soil", "noise 112 88 60 16 5", repeat, 2.0f, {}));

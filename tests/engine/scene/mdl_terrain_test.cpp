@@ -855,6 +855,49 @@ TEST_F(TerrainTest, ACoveringUndugTopLayerIsDrawnAloneUntilDugThrough)
         t->layers[l].maskTexture = t->layers[l].coverageTexture = 0;
 }
 
+// Far patches take the far texture of the frame their layers show: the wet
+// frame 1 selects far texture 1 where a layer has wet pictures, and 0 where
+// every layer holds a single frame. Fake names stand for the baked textures.
+TEST_F(TerrainTest, WetFramesChooseTheFarTexture)
+{
+    struct Case {
+        bool wet;
+        int frame, farCount, far;
+    } cases[] = {{false, 1, 1, 0}, {true, 1, 2, 1}, {true, 0, 2, 0}};
+    for (const Case& c : cases) {
+        MdgTerrain m = ThreeLayers(2, 1);
+        if (c.wet)
+            m.layers[1].wet = {"solid", "40", "60", "40"};
+        TrackTerrain* t = Load(Bytes(m));
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->layers[1].frameCount, c.wet ? 2 : 1);
+        NameMasks(t);
+        // As the wet track's frame reaches the layers.
+        for (int32_t l = 0; l < t->layerCount; l++)
+            t->layers[l].currentFrame = std::max(std::min(c.frame, t->layers[l].frameCount - 1), 0);
+        t->farCount = c.farCount;
+        for (int k = 0; k < c.farCount; k++)
+            t->far[k].texture = 300 + k;
+        RecordingDispatch rec;
+        ModelInstance inst{};
+        inst.draw.kind = 1;
+        Camera cam(102, 195, 202);
+        Frame(t, cam);
+        ASSERT_EQ(MdlTerrainDraw(t, &inst, &cam.view, cam.camera.viewMatrix, 0), 0);
+        ASSERT_EQ(gDrawn.size(), 2u) << "one far pass per patch";
+        for (const Drawn& d : gDrawn) {
+            EXPECT_EQ(d.material.texture, &t->far[c.far]) << c.wet << " " << c.frame;
+            EXPECT_EQ(d.material.terrainBase, nullptr);
+            EXPECT_EQ(d.chunk.maskTexture, 0u);
+        }
+        for (int l = 0; l < t->layerCount; l++)
+            t->layers[l].maskTexture = t->layers[l].coverageTexture = 0;
+        for (MtlTexture& f : t->far)
+            f = MtlTexture{};
+        t->farCount = 0;
+    }
+}
+
 // The plants' density rule: a density map below 100 drops a plant before
 // any step; from 100 the random byte decides; a layer dug away (coverage 0)
 // keeps none; without maps every plant stays and no step is spent.

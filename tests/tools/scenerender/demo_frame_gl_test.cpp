@@ -8,6 +8,8 @@
 
 #include "tests/tools/scenerender/golden_frame.h"
 
+#include "engine/physics/ground_deform.h"
+#include "engine/physics/track_surface.h"
 #include "engine/render/gl_front.h"
 #include "engine/render/gl_procs.h"
 #include "engine/render/gl_screen_ratio.h"
@@ -89,6 +91,104 @@ TEST_F(DemoFrameTest, TuftsGrowOnTheGrassUntilItIsDugAway)
     ASSERT_EQ(MdlTerrainUpdateOverlay(t, dig.data(), nullptr), 0);
     Frame(camera, 1000);
     EXPECT_EQ(t->plantsDrawn, 0);
+}
+
+// A layer texture that failed to load (no GL texture behind the grass's
+// pictures) draws untextured: the near land loses its grass green, the far
+// textures bake it white, and GL reports no error.
+TEST_F(DemoFrameTest, ALayerTextureThatFailedToLoadDrawsUntextured)
+{
+    ModelInstance* track = MdlFindInstance(scene_.track);
+    ASSERT_TRUE(track && track->terrain);
+    TrackTerrain* t = track->terrain;
+    // Down at the land beyond the track's own ribbon.
+    SrCamera camera = SrDefaultCamera(&scene_);
+    float y = 0;
+    ASSERT_EQ(MdlTerrainHeight(t, -90, 120, &y), 0);
+    const float eye[3] = {-90, y + 6, 120}, target[3] = {-80, y, 120};
+    std::copy(eye, eye + 3, camera.eye);
+    std::copy(target, target + 3, camera.target);
+    auto green = [](const std::vector<uint8_t>& px) {
+        int n = 0;
+        for (size_t i = 0; i < px.size(); i += 4)
+            n += px[i + 1] > px[i] + 20 && px[i + 1] > px[i + 2] + 20;
+        return n;
+    };
+    const int before = green(Frame(camera, 1000));
+    TerrainLayer& grass = t->layers[1];
+    std::vector<GLuint> names;
+    for (int32_t k = 0; k < grass.frameCount; k++) {
+        ASSERT_NE(grass.textures[k], nullptr);
+        names.push_back(grass.textures[k]->gl.texture);
+        grass.textures[k]->gl.texture = 0;
+    }
+    while (gGlProcs.glGetError() != GL_NO_ERROR) {
+    }
+    MdlTerrainCreateFarTextures(t);
+    EXPECT_EQ(t->farCount, 2);
+    const int after = green(Frame(camera, 1000));
+    EXPECT_EQ(gGlProcs.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    for (int32_t k = 0; k < grass.frameCount; k++)
+        grass.textures[k]->gl.texture = names[size_t(k)];
+    MdlTerrainCreateFarTextures(t);
+    EXPECT_GT(before, 1000);
+    EXPECT_LT(after, before / 2) << "the grass shows untextured";
+}
+
+// Ruts pressed through the physics into the height-grid test patch's land
+// bare the gravel under its thin grass: the physics' depths go to the
+// picture through the overlay, as the game hands them over each step.
+TEST_F(DemoFrameTest, RutsThroughTheGrassBareTheGravel)
+{
+    const std::string patch = std::string(MORVALE_BINARY_DIR) + "/testdata/gravel_patch";
+    TrackSurface phys{};
+    ASSERT_EQ(SrfOpen(&phys, (patch + ".trh").c_str(), nullptr, nullptr, nullptr, nullptr, 1, 0), 0);
+    Write("patch.map", Read(patch + ".mp2"));
+    int land = 0;
+    ASSERT_EQ(EngMdlCreateFromFileSimple(&land, "patch.map", nullptr, 0), 0);
+    ASSERT_EQ(MdlSetHidden(scene_.track, 1), 0);
+    ASSERT_EQ(MdlSetHidden(scene_.bike, 1), 0);
+    int columns, rows, bytes, tw, th;
+    SrfGetHeightGridSize(&phys, &columns, &rows, &bytes, &tw, &th);
+    ASSERT_EQ(MdlTrackCreateOverlay(land, columns, rows, tw, th), 0);
+    // Straight down over the grass beside the gravel.
+    SrCamera camera = SrDefaultCamera(&scene_);
+    const float eye[3] = {5, 9, 7.5f}, target[3] = {5, 0, 7.51f};
+    std::copy(eye, eye + 3, camera.eye);
+    std::copy(target, target + 3, camera.target);
+    auto at = [&](const std::vector<uint8_t>& px, int col, int row) { return &px[(size_t(row) * kW + col) * 4]; };
+    auto gravel = [](const uint8_t* p) { return p[0] > p[1] && p[0] > p[2] + 20; };
+    auto grass = [](const uint8_t* p) { return p[1] > p[0] + 20 && p[1] > p[2] + 20; };
+    const std::vector<uint8_t> before = Frame(camera, 1000);
+    for (float z = 0.5f; z < 14; z += 0.25f)
+        ASSERT_EQ(SrfDeformAdd(&phys, 4.1f, z, 0.2), 0);
+    ASSERT_EQ(SrfDeformWriteBlock2(&phys, phys.deform.delta, 0), 0);
+    int16_t* depths = nullptr;
+    uint8_t* changed = nullptr;
+    ASSERT_EQ(SrfDeformExport(&phys, &depths, &changed), 0);
+    ASSERT_EQ(MdlTrackUpdateOverlay(land, reinterpret_cast<const uint16_t*>(depths), changed), 0);
+    const std::vector<uint8_t> after = Frame(camera, 1000);
+    // Rows bottom first; the rut runs up the picture left of the middle,
+    // the patch's gravel trap along its right edge.
+    int rutBefore = 0, rutAfter = 0, grassAfter = 0;
+    for (int row = 20; row < kH - 20; row += 10) {
+        for (int col = 100; col < 200; col++) {
+            rutBefore += gravel(at(before, col, row));
+            rutAfter += gravel(at(after, col, row));
+        }
+        EXPECT_TRUE(grass(at(before, 140, row))) << row;
+        EXPECT_TRUE(gravel(at(after, 142, row))) << row;
+        EXPECT_TRUE(gravel(at(after, kW - 10, row))) << row;
+        for (int col : {20, 60, 220})
+            grassAfter += grass(at(after, col, row));
+    }
+    EXPECT_EQ(rutBefore, 0);
+    EXPECT_GT(rutAfter, 20 * 20) << "a rut about 20 pixels wide";
+    EXPECT_EQ(grassAfter, 3 * 20) << "grass beside the rut";
+    SrfFreeDeform(&phys);
+    MdlSetHidden(scene_.track, 0);
+    MdlSetHidden(scene_.bike, 0);
+    EngMdlDelete(land);
 }
 
 // A camera low over the land, looking across patches at different levels
