@@ -425,17 +425,6 @@ float Clamp(float v, float lo, float hi)
     return v < lo ? lo : (v > hi ? hi : v);
 }
 
-// Distance from p to the box (0 inside).
-float BoxDistance(const float* p, const float* lo, const float* hi)
-{
-    float s = 0;
-    for (int k = 0; k < 3; k++) {
-        const float d = p[k] < lo[k] ? lo[k] - p[k] : (p[k] > hi[k] ? p[k] - hi[k] : 0);
-        s += d * d;
-    }
-    return std::sqrt(s);
-}
-
 void FillSlot(TrackTerrain* t, TerrainSlot* s)
 {
     const TerrainPatch& q = t->patches[s->patch - 1];
@@ -518,7 +507,7 @@ void SelectNode(TrackTerrain* t, int32_t node, SceneView* view, const float* eye
         TerrainPatch& q = t->patches[n.leaf - 1];
         const float blo[3] = {q.originX, q.minY, q.originZ};
         const float bhi[3] = {q.originX + t->patchExtentX, q.maxY, q.originZ + t->patchExtentZ};
-        const float d = BoxDistance(eye, blo, bhi);
+        const float d = MdlTerrainBoxDistance(eye, blo, bhi);
         const float u = (q.heightError + q.dugDepth) / std::max(d, 0.01f) / tanHalf;
         const float value = std::log2(std::max(a, u) / a);
         q.levelValue = std::max(q.levelValue, value);
@@ -768,4 +757,14 @@ int MdlTerrainHeight(const TrackTerrain* t, float x, float z, float* out)
     const float s = (S(c, r) * (1 - fx) + S(c1, r) * fx) * (1 - fz) + (S(c, r1) * (1 - fx) + S(c1, r1) * fx) * fz;
     *out = t->originY + s * t->heightScale / 65535.0f;
     return 0;
+}
+
+float MdlTerrainBoxDistance(const float* p, const float* lo, const float* hi)
+{
+    float s = 0;
+    for (int k = 0; k < 3; k++) {
+        const float d = p[k] < lo[k] ? lo[k] - p[k] : (p[k] > hi[k] ? p[k] - hi[k] : 0);
+        s += d * d;
+    }
+    return std::sqrt(s);
 }

@@ -230,3 +230,6 @@ int MdlTrackUpdateOverlay(int instance, const uint16_t* depths, const uint8_t* c
 int MdlTerrainCreateOverlay(TrackTerrain* terrain, int columns, int rows, int tileWidth, int tileHeight);
 int MdlTerrainUpdateOverlay(TrackTerrain* terrain, const uint16_t* depths, const uint8_t* changed);
 void MdlTerrainFreeOverlay(TrackTerrain* terrain);
+
+// Distance from p to the box lo..hi (0 inside).
+float MdlTerrainBoxDistance(const float* p, const float* lo, const float* hi);

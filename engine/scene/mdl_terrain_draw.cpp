@@ -38,16 +38,6 @@ void LoadModelview(const float* rowMajor)
     gGlProcs.glLoadMatrixf(t.m);
 }
 
-float BoxDistance(const float* p, const float* lo, const float* hi)
-{
-    float s = 0;
-    for (int k = 0; k < 3; k++) {
-        const float d = p[k] < lo[k] ? lo[k] - p[k] : (p[k] > hi[k] ? p[k] - hi[k] : 0);
-        s += d * d;
-    }
-    return std::sqrt(s);
-}
-
 bool OutsideView(const TerrainNode& n, const SceneView* view)
 {
     if (!view || !view->frustumBuilt)
@@ -249,7 +239,7 @@ int MdlTerrainBuildItems(TrackTerrain* t, const SceneView* view)
         const TerrainPatch& q = t->patches[p];
         const float lo[3] = {q.originX, q.minY, q.originZ};
         const float hi[3] = {q.originX + t->patchExtentX, q.maxY, q.originZ + t->patchExtentZ};
-        const float v = tanHalf * std::max(BoxDistance(eye, lo, hi), 0.01f) * (detail * 1.65f + 0.67f);
+        const float v = tanHalf * std::max(MdlTerrainBoxDistance(eye, lo, hi), 0.01f) * (detail * 1.65f + 0.67f);
         const int d = v > 100 ? 2 : (v > 50 ? 1 : 0);
         // A patch reached twice (a damaged tree is refused on reading, so
         // never) would overrun the storage.
