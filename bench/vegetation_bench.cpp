@@ -48,14 +48,14 @@ void BM_VegetationSprites(benchmark::State& state)
         VegTriangleFinish(&t);
         t.distance = 1;
     }
-    VegSpriteSpec spec{};
-    spec.nearDistance = 1000;
-    spec.farDistance = 2000;
-    spec.density = 10;
-    spec.height = 0.5f;
-    spec.heightVariation = 0.2f;
-    spec.width = 0.5f;
-    spec.widthVariation = 0.3f;
+    VegSpriteShape shape{};
+    shape.nearDistance = 1000;
+    shape.farDistance = 2000;
+    shape.density = 10;
+    shape.height = 0.5f;
+    shape.heightVariation = 0.2f;
+    shape.width = 0.5f;
+    shape.widthVariation = 0.3f;
     MeshBuffer buffer{};
     VegBufferCreate(&buffer, VERTEX_LAYOUT_TRACK_LAYER);
     VegBatch batch;
@@ -64,7 +64,7 @@ void BM_VegetationSprites(benchmark::State& state)
     for (auto _ : state) {
         VegBatchBegin(&batch, &buffer);
         for (const VegetationTriangle& t : triangles)
-            VegTriangleSprites(&t, &spec, Emit, &w);
+            VegTriangleSprites(&t, &shape, Emit, &w);
         VegBatchFlush(&batch);
         sprites += batch.drawnQuads;
     }

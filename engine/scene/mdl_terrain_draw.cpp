@@ -585,20 +585,20 @@ void DrawPlantGroup(TrackTerrain* t, const TerrainPlantGroup& g, SceneView* view
     VegBatch batch;
     VegBatchBegin(&batch, &t->plantBuffer);
     PlantDraw draw{t, &g, &batch, side, 0};
-    VegSpriteSpec spec{};
-    spec.nearDistance = nearD;
-    spec.farDistance = farD;
-    spec.density = g.shape[0];
-    spec.height = g.shape[1];
-    spec.heightVariation = g.shape[2];
-    spec.width = g.shape[3];
-    spec.widthVariation = g.shape[4];
-    spec.camera[0] = eye.x;
-    spec.camera[1] = eye.y;
-    spec.camera[2] = eye.z;
+    VegSpriteShape shape{};
+    shape.nearDistance = nearD;
+    shape.farDistance = farD;
+    shape.density = g.shape[0];
+    shape.height = g.shape[1];
+    shape.heightVariation = g.shape[2];
+    shape.width = g.shape[3];
+    shape.widthVariation = g.shape[4];
+    shape.camera[0] = eye.x;
+    shape.camera[1] = eye.y;
+    shape.camera[2] = eye.z;
     if (g.densityMap || t->layers[g.layer].coverage) {
-        spec.keep = KeepPlant;
-        spec.context = &draw;
+        shape.keep = KeepPlant;
+        shape.context = &draw;
     }
     // Children 1 to 4 in order; the tree was checked on reading.
     static thread_local std::vector<std::pair<int32_t, int>> stack;
@@ -620,7 +620,7 @@ void DrawPlantGroup(TrackTerrain* t, const TerrainPlantGroup& g, SceneView* view
             if (d <= farD) {
                 const int count = VegSpriteCount(cell.rect[8], g.shape[0], d, nearD, farD);
                 const std::pair<const TrackTerrain*, const TerrainPlantCell*> source{t, &cell};
-                VegSprites(cell.seed[0], cell.seed[1], count, &spec, PlaceInCell, &source, EmitPlant, &draw);
+                VegSprites(cell.seed[0], cell.seed[1], count, &shape, PlaceInCell, &source, EmitPlant, &draw);
             }
         }
         for (int k = 3; k >= 0; k--)

@@ -104,7 +104,7 @@ static void PlaceOnTriangle(const void* source, float a, float b, VegSprite* spr
     sprite->v = a * t->v[0] + b * t->v[1] + c * t->v[2];
 }
 
-int VegTriangleSprites(const VegetationTriangle* t, const VegSpriteSpec* s,
+int VegTriangleSprites(const VegetationTriangle* t, const VegSpriteShape* s,
                        void (*emit)(void* context, const VegSprite* sprite), void* emitContext)
 {
     const int n = VegSpriteCount(t->area, s->density, t->distance, s->nearDistance, s->farDistance);
@@ -113,7 +113,7 @@ int VegTriangleSprites(const VegetationTriangle* t, const VegSpriteSpec* s,
     return n < 1 ? 0 : n;
 }
 
-void VegSprites(uint32_t seed1, uint32_t seed2, int n, const VegSpriteSpec* s, VegPlaceFn place, const void* source,
+void VegSprites(uint32_t seed1, uint32_t seed2, int n, const VegSpriteShape* s, VegPlaceFn place, const void* source,
                 void (*emit)(void* context, const VegSprite* sprite), void* emitContext)
 {
     VegRandom r;
@@ -467,18 +467,18 @@ void DrawGroup(TrackVegetation* veg, VegetationGroup* g, SceneView* view, const 
     VegBatch batch;
     VegBatchBegin(&batch, &veg->buffer);
     GroupDraw draw{g, &batch, {}, {}, {}};
-    VegSpriteSpec spec{};
-    spec.nearDistance = nearD;
-    spec.farDistance = farD;
-    spec.density = g->density;
-    spec.height = g->height;
-    spec.heightVariation = g->heightVariation;
-    spec.width = g->width;
-    spec.widthVariation = g->widthVariation;
-    Put3(spec.camera, eye);
+    VegSpriteShape shape{};
+    shape.nearDistance = nearD;
+    shape.farDistance = farD;
+    shape.density = g->density;
+    shape.height = g->height;
+    shape.heightVariation = g->heightVariation;
+    shape.width = g->width;
+    shape.widthVariation = g->widthVariation;
+    Put3(shape.camera, eye);
     if (g->densityMap) {
-        spec.keep = KeepByMap;
-        spec.context = g;
+        shape.keep = KeepByMap;
+        shape.context = g;
     }
     for (int i = 0; i < count; i++) {
         const VegetationTriangle* t = veg->list[i];
@@ -491,7 +491,7 @@ void DrawGroup(TrackVegetation* veg, VegetationGroup* g, SceneView* view, const 
         draw.side = side;
         draw.up = normal;
         std::memcpy(draw.normal, t->normal, 12);
-        VegTriangleSprites(t, &spec, EmitGroupSprite, &draw);
+        VegTriangleSprites(t, &shape, EmitGroupSprite, &draw);
     }
     VegBatchFlush(&batch);
 }

@@ -83,7 +83,7 @@ struct VegSprite {
     int picture; // 0..3
 };
 
-struct VegSpriteSpec {
+struct VegSpriteShape {
     float nearDistance, farDistance;
     float density;
     float height, heightVariation, width, widthVariation;
@@ -105,13 +105,13 @@ using VegPlaceFn = void (*)(const void* source, float a, float b, VegSprite* spr
 // place, then the height fraction, the width fraction and the picture (the
 // top two bits); a sprite beyond far is skipped with those steps spent; then
 // the user's density test. emit is called for every survivor.
-void VegSprites(uint32_t seed1, uint32_t seed2, int count, const VegSpriteSpec* spec, VegPlaceFn place,
+void VegSprites(uint32_t seed1, uint32_t seed2, int count, const VegSpriteShape* shape, VegPlaceFn place,
                 const void* source, void (*emit)(void* context, const VegSprite* sprite), void* emitContext);
 
 // The triangle's sprites: count by its area, density and distance, placed
 // at a x c0 + b x c1 + (1 - a - b) x c2 after folding a + b > 1. Returns the
 // candidate count.
-int VegTriangleSprites(const VegetationTriangle* triangle, const VegSpriteSpec* spec,
+int VegTriangleSprites(const VegetationTriangle* triangle, const VegSpriteShape* shape,
                        void (*emit)(void* context, const VegSprite* sprite), void* emitContext);
 
 // The random byte of a density step: the top 8 bits of the next value.

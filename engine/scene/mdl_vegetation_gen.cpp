@@ -388,19 +388,19 @@ int MdlVegetationDraw(GeneratedVegetation* gv, SceneView* view)
     culled.farDistance = farD;
     culled.frustumBuilt = 0;
     ScnBuildFrustum(&culled);
-    VegSpriteSpec spec{};
-    spec.nearDistance = nearD;
-    spec.farDistance = farD;
-    spec.density = gv->maxDensity;
-    spec.height = gv->height;
-    spec.heightVariation = gv->heightVariation;
-    spec.width = gv->width;
-    spec.widthVariation = gv->widthVariation;
-    spec.camera[0] = eye.x;
-    spec.camera[1] = eye.y;
-    spec.camera[2] = eye.z;
-    spec.keep = KeepByGrid;
-    spec.context = gv;
+    VegSpriteShape shape{};
+    shape.nearDistance = nearD;
+    shape.farDistance = farD;
+    shape.density = gv->maxDensity;
+    shape.height = gv->height;
+    shape.heightVariation = gv->heightVariation;
+    shape.width = gv->width;
+    shape.widthVariation = gv->widthVariation;
+    shape.camera[0] = eye.x;
+    shape.camera[1] = eye.y;
+    shape.camera[2] = eye.z;
+    shape.keep = KeepByGrid;
+    shape.context = gv;
     VegBatch batch;
     VegBatchBegin(&batch, &gv->buffer);
     draw.batch = &batch;
@@ -416,7 +416,7 @@ int MdlVegetationDraw(GeneratedVegetation* gv, SceneView* view)
             VegetationTriangle* t = &gv->triangles[i];
             const Vec3 c = {t->centroid[0], t->centroid[1], t->centroid[2]};
             t->distance = Vec3DistanceF(&eye, &c);
-            VegTriangleSprites(t, &spec, EmitSprite, &draw);
+            VegTriangleSprites(t, &shape, EmitSprite, &draw);
         }
         // Its first child next, then the second.
         for (int k = 1; k >= 0; k--)

@@ -97,16 +97,16 @@ TEST(VegetationSprites, StepsComeInTheirOrderAndFarSpritesSpendThem)
     EXPECT_FLOAT_EQ(t.area, 2);
     EXPECT_FLOAT_EQ(t.normal[1], 1);
     EXPECT_FLOAT_EQ(t.centroid[0], 2.0f / 3);
-    VegSpriteSpec spec{};
-    spec.nearDistance = 10;
-    spec.farDistance = 100;
-    spec.density = 3;
-    spec.height = 0.5f;
-    spec.heightVariation = 0.2f;
-    spec.width = 0.4f;
-    spec.widthVariation = 0.1f;
+    VegSpriteShape shape{};
+    shape.nearDistance = 10;
+    shape.farDistance = 100;
+    shape.density = 3;
+    shape.height = 0.5f;
+    shape.heightVariation = 0.2f;
+    shape.width = 0.4f;
+    shape.widthVariation = 0.1f;
     std::vector<VegSprite> sprites;
-    EXPECT_EQ(VegTriangleSprites(&t, &spec, Collect, &sprites), 6);
+    EXPECT_EQ(VegTriangleSprites(&t, &shape, Collect, &sprites), 6);
     ASSERT_EQ(sprites.size(), 6u);
     // The first sprite from the generator's first five values.
     VegRandom r;
@@ -126,18 +126,18 @@ TEST(VegetationSprites, StepsComeInTheirOrderAndFarSpritesSpendThem)
     EXPECT_EQ(sprites[0].picture, picture);
     // The same triangle again: the same sprites.
     std::vector<VegSprite> again;
-    VegTriangleSprites(&t, &spec, Collect, &again);
+    VegTriangleSprites(&t, &shape, Collect, &again);
     ASSERT_EQ(again.size(), sprites.size());
     EXPECT_EQ(std::memcmp(again.data(), sprites.data(), sizeof(VegSprite) * sprites.size()), 0);
     // A camera placed so that only some sprites lie within far: those kept
     // are the same sprites, in place, since the skipped ones spent their
     // steps all the same.
-    spec.farDistance = 1.2f;
-    spec.nearDistance = 1.1f;
-    spec.camera[0] = 2;
+    shape.farDistance = 1.2f;
+    shape.nearDistance = 1.1f;
+    shape.camera[0] = 2;
     t.distance = 0; // the count stays 6
     std::vector<VegSprite> near;
-    EXPECT_EQ(VegTriangleSprites(&t, &spec, Collect, &near), 6);
+    EXPECT_EQ(VegTriangleSprites(&t, &shape, Collect, &near), 6);
     ASSERT_GT(near.size(), 0u);
     ASSERT_LT(near.size(), 6u);
     for (const VegSprite& s : near) {
@@ -164,19 +164,19 @@ TEST(VegetationSprites, CellsPlaceTheirSpritesWithTheSameSteps)
         s->u = a;
         s->v = b;
     };
-    VegSpriteSpec spec{};
-    spec.farDistance = 1000;
-    spec.height = 1;
-    spec.width = 1;
+    VegSpriteShape shape{};
+    shape.farDistance = 1000;
+    shape.height = 1;
+    shape.width = 1;
     static int steps = 0;
-    spec.keep = [](const void*, float u, float, VegRandom* r) {
+    shape.keep = [](const void*, float u, float, VegRandom* r) {
         if (u < 0.5f)
             return 0; // dropped without a step
         steps++;
         return VegRandomByte(r) < 128 ? 1 : 0;
     };
     std::vector<VegSprite> sprites;
-    VegSprites(1, 2, 50, &spec, place, &cell, Collect, &sprites);
+    VegSprites(1, 2, 50, &shape, place, &cell, Collect, &sprites);
     VegRandom r;
     VegRandomSeed(&r, 1, 2);
     std::vector<VegSprite> expected;
