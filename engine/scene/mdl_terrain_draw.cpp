@@ -472,9 +472,7 @@ void MdlTerrainCreateVegetationBuffers(TrackTerrain* t)
     VegBufferCreateGl(&t->plantBuffer);
     for (int32_t i = 0; i < t->plantGroupCount; i++) {
         TerrainPlantGroup& g = t->plantGroups[i];
-        if (!g.glTexture && g.texture)
-            TexCreateFromPacked(&g.glTexture, g.textureWidth, g.textureHeight, 0, 0, g.texture, g.textureLength,
-                                TEX_KIND_PACKED, TEX_CLAMP_S | TEX_CLAMP_T, TEX_MIP_KEEP_COVERAGE, 0, 1, 0);
+        VegPicturesCreate(&g.glTexture, g.textureWidth, g.textureHeight, g.texture, g.textureLength);
     }
 }
 
@@ -483,11 +481,8 @@ void MdlTerrainReleaseVegetationBuffers(TrackTerrain* t)
     if (!t)
         return;
     VegBufferReleaseGl(&t->plantBuffer);
-    for (int32_t i = 0; i < t->plantGroupCount; i++) {
-        if (t->plantGroups[i].glTexture)
-            TexDelete(t->plantGroups[i].glTexture);
-        t->plantGroups[i].glTexture = 0;
-    }
+    for (int32_t i = 0; i < t->plantGroupCount; i++)
+        VegPicturesRelease(&t->plantGroups[i].glTexture);
 }
 
 namespace {

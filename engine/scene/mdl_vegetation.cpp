@@ -167,6 +167,20 @@ void VegBufferFree(MeshBuffer* buffer)
     FxQuadsFree(buffer);
 }
 
+void VegPicturesCreate(unsigned int* texture, int32_t width, int32_t height, const uint8_t* data, int32_t length)
+{
+    if (!*texture && data)
+        TexCreateFromPacked(texture, width, height, 0, 0, data, length, TEX_KIND_PACKED, TEX_CLAMP_S | TEX_CLAMP_T,
+                            TEX_MIP_KEEP_COVERAGE, 0, 1, 0);
+}
+
+void VegPicturesRelease(unsigned int* texture)
+{
+    if (*texture)
+        TexDelete(*texture);
+    *texture = 0;
+}
+
 void VegBatchBegin(VegBatch* batch, MeshBuffer* buffer)
 {
     batch->buffer = buffer;
@@ -553,9 +567,7 @@ void MdlTrackCreateVegetationBuffers(MapTrack* track)
     VegBufferCreateGl(&v->buffer);
     for (int32_t i = 0; i < v->groupCount; i++) {
         VegetationGroup& g = v->groups[i];
-        if (!g.texture && g.textureData)
-            TexCreateFromPacked(&g.texture, g.textureWidth, g.textureHeight, 0, 0, g.textureData, g.textureLength,
-                                TEX_KIND_PACKED, TEX_CLAMP_S | TEX_CLAMP_T, TEX_MIP_KEEP_COVERAGE, 0, 1, 0);
+        VegPicturesCreate(&g.texture, g.textureWidth, g.textureHeight, g.textureData, g.textureLength);
     }
 }
 
@@ -565,11 +577,8 @@ void MdlTrackReleaseVegetationBuffers(MapTrack* track)
     if (!v)
         return;
     VegBufferReleaseGl(&v->buffer);
-    for (int32_t i = 0; i < v->groupCount; i++) {
-        if (v->groups[i].texture)
-            TexDelete(v->groups[i].texture);
-        v->groups[i].texture = 0;
-    }
+    for (int32_t i = 0; i < v->groupCount; i++)
+        VegPicturesRelease(&v->groups[i].texture);
 }
 
 int MdlTrackDrawVegetation(TrackVegetation* v, SceneView* view, unsigned int shadow)

@@ -151,6 +151,10 @@ int VegBufferCreate(MeshBuffer* buffer, int layout);
 void VegBufferCreateGl(MeshBuffer* buffer);
 void VegBufferReleaseGl(MeshBuffer* buffer);
 void VegBufferFree(MeshBuffer* buffer);
+// A group's four-picture texture (packed, kind 0) made once as a GL texture;
+// released by VegPicturesRelease.
+void VegPicturesCreate(unsigned int* texture, int32_t width, int32_t height, const uint8_t* data, int32_t length);
+void VegPicturesRelease(unsigned int* texture);
 
 void VegBatchBegin(VegBatch* batch, MeshBuffer* buffer);
 // Queues a quad; a full batch is uploaded and drawn first.
