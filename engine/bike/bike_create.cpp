@@ -18,6 +18,7 @@
 #include "engine/physics/vehicle_steps.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 static constexpr double kPi = 3.141592654;
@@ -51,6 +52,27 @@ static int BikeModelPostStep(void* vehicle, float dt)
     return BikePostStep(static_cast<LocalBike*>(vehicle), dt);
 }
 
+// The contact rules weigh the chassis, with the rider while aboard.
+static double BikeModelContactMass(const void* vehicle, int riderAboard)
+{
+    const auto* bike = static_cast<const LocalBike*>(vehicle);
+    return riderAboard ? bike->chassis.mass + bike->rider.bodyMass : bike->chassis.mass;
+}
+
+static int BikeModelRiderFallen(const void* vehicle)
+{
+    return static_cast<const LocalBike*>(vehicle)->rider.fallen;
+}
+
+static void BikeModelTimer(void* vehicle, VehicleTimer* out)
+{
+    auto* bike = static_cast<LocalBike*>(vehicle);
+    *out = VehicleTimer{&bike->running, &bike->clock, &bike->lastHundredths, &bike->timerReport};
+}
+
+static_assert(offsetof(LocalBike, globalId) == offsetof(VehicleHead, globalId) &&
+              offsetof(LocalBike, world) == offsetof(VehicleHead, world));
+
 void BikeRegisterModel()
 {
     PhyVehicleModel model = {};
@@ -59,8 +81,27 @@ void BikeRegisterModel()
     model.postStep = BikeModelPostStep;
     model.setCollideMode = BikeModelSetCollideMode;
     model.release = BikeModelRelease;
+    model.recordSize = static_cast<int>(sizeof(LocalBike));
+    model.contactMass = BikeModelContactMass;
+    model.riderFallen = BikeModelRiderFallen;
+    model.timer = BikeModelTimer;
     PhyVehicleRegister(VEH_BIKE_LOCAL, &model);
     BikeRemoteRegisterModel();
+}
+
+LocalBike* PhyWorldAddBikeLocal(int* outId, int worldIndex)
+{
+    return static_cast<LocalBike*>(PhyWorldAddVehicle(VEH_BIKE_LOCAL, outId, worldIndex));
+}
+
+void PhyWorldRemoveBikeLocal(int globalId)
+{
+    PhyWorldRemoveVehicle(VEH_BIKE_LOCAL, globalId);
+}
+
+LocalBike* PhyWorldFindBikeLocal(int globalId)
+{
+    return static_cast<LocalBike*>(PhyWorldFindVehicle(VEH_BIKE_LOCAL, globalId));
 }
 
 // ---- checks ------------------------------------------------------------------

@@ -6,8 +6,8 @@
 
 #include "engine/bike/local_bike.h"
 
-// Puts the local and remote bikes' steps, collide-mode and release functions
-// into the world's vehicle table. Called at engine start-up after PhyInit, and again (to no
+// Puts the local and remote bikes' steps, collide-mode and release functions,
+// record sizes and contact masses into the world's vehicle table. Called at engine start-up after PhyInit, and again (to no
 // effect) by every BikeCreate.
 void BikeRegisterModel();
 

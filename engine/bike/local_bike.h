@@ -614,3 +614,9 @@ struct LocalBike {
     BikeStepState step;
     BikeDriveState drive;
 };
+
+// The local bikes in the worlds' vehicle lists: the physics layer's add,
+// remove and find (phys_vehicles.h) for this kind, typed.
+LocalBike* PhyWorldAddBikeLocal(int* outId, int worldIndex);
+void PhyWorldRemoveBikeLocal(int globalId);
+LocalBike* PhyWorldFindBikeLocal(int globalId);

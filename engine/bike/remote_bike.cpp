@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 static constexpr unsigned kCatSpace = COLL_CAT_REMOTE_BIKE_BODY | COLL_CAT_REMOTE_BIKE_WHEEL;
@@ -47,6 +48,15 @@ static void RemoteModelRelease(void* vehicle)
     BikeRemoteRelease(static_cast<RemoteBike*>(vehicle));
 }
 
+// The mass its body was built with.
+static double RemoteModelContactMass(const void* vehicle, int)
+{
+    return static_cast<const RemoteBike*>(vehicle)->mass;
+}
+
+static_assert(offsetof(RemoteBike, globalId) == offsetof(VehicleHead, globalId) &&
+              offsetof(RemoteBike, world) == offsetof(VehicleHead, world));
+
 void BikeRemoteRegisterModel()
 {
     PhyVehicleModel model = {};
@@ -54,7 +64,24 @@ void BikeRemoteRegisterModel()
     model.postStep = RemoteModelPostStep;
     model.setCollideMode = RemoteModelSetCollideMode;
     model.release = RemoteModelRelease;
+    model.recordSize = static_cast<int>(sizeof(RemoteBike));
+    model.contactMass = RemoteModelContactMass;
     PhyVehicleRegister(VEH_BIKE_REMOTE, &model);
+}
+
+RemoteBike* PhyWorldAddBikeRemote(int* outId, int worldIndex)
+{
+    return static_cast<RemoteBike*>(PhyWorldAddVehicle(VEH_BIKE_REMOTE, outId, worldIndex));
+}
+
+void PhyWorldRemoveBikeRemote(int globalId)
+{
+    PhyWorldRemoveVehicle(VEH_BIKE_REMOTE, globalId);
+}
+
+RemoteBike* PhyWorldFindBikeRemote(int globalId)
+{
+    return static_cast<RemoteBike*>(PhyWorldFindVehicle(VEH_BIKE_REMOTE, globalId));
 }
 
 // ---- geometry -----------------------------------------------------------------

@@ -57,9 +57,15 @@ constexpr float kRemoteMaxAcceleration = 1000.0f; // m/s2
 constexpr float kRemoteMaxAngularSpeed = 200.0f;  // rad/s
 constexpr float kRemoteRotationTolerance = 0.01f; // of an orthonormal basis
 
-// Puts the remote bike's steps, collide mode and release into the world's
-// vehicle table; BikeRegisterModel calls it.
+// Puts the remote bike's steps, collide mode, release, record size and
+// contact mass into the world's vehicle table; BikeRegisterModel calls it.
 void BikeRemoteRegisterModel();
+
+// The remote bikes in the worlds' vehicle lists: the physics layer's add,
+// remove and find (phys_vehicles.h) for this kind, typed.
+RemoteBike* PhyWorldAddBikeRemote(int* outId, int worldIndex);
+void PhyWorldRemoveBikeRemote(int globalId);
+RemoteBike* PhyWorldFindBikeRemote(int globalId);
 
 // Builds a remote bike in world 1..3 from the bike data file, tyre list and
 // rider file (rider may be null: the kind's default rider). expectedId may be

@@ -141,43 +141,47 @@ int PhyTagMaterial(const GeomTag* tag, int side, const Vec3* position)
     }
 }
 
+// Vehicle kind whose record owns a geometry of the tag class, or -1.
+static int PhyTagVehicleKind(int tagClass)
+{
+    switch (tagClass) {
+    case GEOM_BIKE_BODY:
+    case GEOM_BIKE_WHEEL:
+        return VEH_BIKE_LOCAL;
+    case GEOM_REMOTE_BIKE_BODY:
+    case GEOM_REMOTE_BIKE_WHEEL:
+        return VEH_BIKE_REMOTE;
+    case GEOM_CAR_BODY:
+    case GEOM_CAR_WHEEL:
+        return VEH_CAR_LOCAL;
+    case GEOM_REMOTE_CAR_BODY:
+    case GEOM_REMOTE_CAR_WHEEL:
+        return VEH_CAR_REMOTE;
+    case GEOM_KART_BODY:
+    case GEOM_KART_WHEEL:
+        return VEH_KART_LOCAL;
+    case GEOM_REMOTE_KART_BODY:
+    case GEOM_REMOTE_KART_WHEEL:
+        return VEH_KART_REMOTE;
+    default:
+        return -1;
+    }
+}
+
 int PhyTagMass(const GeomTag* tag, float* mass)
 {
     *mass = 0.0f;
-    switch (tag->tagClass) {
-    case GEOM_BIKE_BODY:
-    case GEOM_BIKE_WHEEL: {
-        const auto* bike = static_cast<const LocalBike*>(tag->owner);
-        const double m = bike->rider.fallen ? bike->chassis.mass : bike->chassis.mass + bike->rider.bodyMass;
-        *mass = static_cast<float>(m);
-        return 0;
-    }
-    case GEOM_REMOTE_BIKE_BODY:
-    case GEOM_REMOTE_BIKE_WHEEL:
-        *mass = static_cast<const RemoteBike*>(tag->owner)->mass;
-        return 0;
-    case GEOM_CAR_BODY:
-    case GEOM_CAR_WHEEL:
-        *mass = static_cast<const LocalCar*>(tag->owner)->mass;
-        return 0;
-    case GEOM_REMOTE_CAR_BODY:
-    case GEOM_REMOTE_CAR_WHEEL:
-        *mass = static_cast<const RemoteCar*>(tag->owner)->mass;
-        return 0;
-    case GEOM_KART_BODY:
-    case GEOM_KART_WHEEL:
-        *mass = static_cast<const LocalKart*>(tag->owner)->mass;
-        return 0;
-    case GEOM_REMOTE_KART_BODY:
-    case GEOM_REMOTE_KART_WHEEL:
-        *mass = static_cast<const RemoteKart*>(tag->owner)->mass;
-        return 0;
-    case GEOM_RIDER:
+    if (tag->tagClass == GEOM_RIDER) {
         *mass = static_cast<float>(*static_cast<const double*>(tag->owner));
         return 0;
-    default:
-        return 1;
     }
+    const PhyVehicleModel* m = PhyVehicleModelOf(PhyTagVehicleKind(tag->tagClass));
+    if (!m || !m->contactMass)
+        return 1;
+    // A rider who has fallen off no longer weighs on the vehicle.
+    const int aboard = !(m->riderFallen && m->riderFallen(tag->owner));
+    *mass = static_cast<float>(m->contactMass(tag->owner, aboard));
+    return 0;
 }
 
 void PhyTagEventId(const GeomTag* tag, int* partyClass, int* partyId)

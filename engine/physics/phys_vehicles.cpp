@@ -2,17 +2,9 @@
 // and an id record in the kind's global table.
 #include "engine/physics/phys_vehicles.h"
 
-#include <cstddef>
-
 // Block of a global id table.
 struct VehicleIdRecord {
     int32_t listHandle; // handle of the vehicle in its world's list
-    PhysWorld* world;
-};
-
-// Head shared by every vehicle record.
-struct VehicleHead {
-    int32_t globalId;
     PhysWorld* world;
 };
 
@@ -20,13 +12,15 @@ static struct {
     HandleTable* ids[VEH_KIND_COUNT];
 } s;
 
-static void* PhyVehicleAdd(VehicleKind kind, int size, int* outId, int worldIndex)
+void* PhyWorldAddVehicle(int kind, int* outId, int worldIndex)
 {
     if (outId)
         *outId = 0;
+    const PhyVehicleModel* model = PhyVehicleModelOf(kind);
     PhysWorld* w = PhyWorldGet(worldIndex);
-    if (!w)
+    if (!model || !w || model->recordSize < static_cast<int>(sizeof(VehicleHead)))
         return nullptr;
+    const int size = model->recordSize;
     int listHandle = 0;
     auto* head = static_cast<VehicleHead*>(HndAdd(w->vehicles[kind], &listHandle, size));
     if (!head)
@@ -46,16 +40,20 @@ static void* PhyVehicleAdd(VehicleKind kind, int size, int* outId, int worldInde
     return head;
 }
 
-static void* PhyVehicleFind(VehicleKind kind, int globalId)
+void* PhyWorldFindVehicle(int kind, int globalId)
 {
+    if (kind < 0 || kind >= VEH_KIND_COUNT)
+        return nullptr;
     const auto* rec = static_cast<const VehicleIdRecord*>(HndFind(s.ids[kind], globalId));
     if (!rec)
         return nullptr;
     return HndFind(rec->world->vehicles[kind], rec->listHandle);
 }
 
-static void PhyVehicleRemove(VehicleKind kind, int globalId)
+void PhyWorldRemoveVehicle(int kind, int globalId)
 {
+    if (kind < 0 || kind >= VEH_KIND_COUNT)
+        return;
     const auto* rec = static_cast<const VehicleIdRecord*>(HndFind(s.ids[kind], globalId));
     if (!rec)
         return;
@@ -70,24 +68,20 @@ void PhyVehicleIdsFreeAll()
 }
 
 #define PHY_VEHICLE_KIND(Type, Name, kind)                                                                             \
-    static_assert(offsetof(Type, globalId) == offsetof(VehicleHead, globalId) &&                                       \
-                  offsetof(Type, world) == offsetof(VehicleHead, world));                                              \
     Type* PhyWorldAdd##Name(int* outId, int worldIndex)                                                                \
     {                                                                                                                  \
-        return static_cast<Type*>(PhyVehicleAdd(kind, sizeof(Type), outId, worldIndex));                               \
+        return static_cast<Type*>(PhyWorldAddVehicle(kind, outId, worldIndex));                                        \
     }                                                                                                                  \
     void PhyWorldRemove##Name(int globalId)                                                                            \
     {                                                                                                                  \
-        PhyVehicleRemove(kind, globalId);                                                                              \
+        PhyWorldRemoveVehicle(kind, globalId);                                                                         \
     }                                                                                                                  \
     Type* PhyWorldFind##Name(int globalId)                                                                             \
     {                                                                                                                  \
-        return static_cast<Type*>(PhyVehicleFind(kind, globalId));                                                     \
+        return static_cast<Type*>(PhyWorldFindVehicle(kind, globalId));                                                \
     }
 
 PHY_VEHICLE_KIND(LocalCar, CarLocal, VEH_CAR_LOCAL)
 PHY_VEHICLE_KIND(RemoteCar, CarRemote, VEH_CAR_REMOTE)
 PHY_VEHICLE_KIND(LocalKart, KartLocal, VEH_KART_LOCAL)
 PHY_VEHICLE_KIND(RemoteKart, KartRemote, VEH_KART_REMOTE)
-PHY_VEHICLE_KIND(LocalBike, BikeLocal, VEH_BIKE_LOCAL)
-PHY_VEHICLE_KIND(RemoteBike, BikeRemote, VEH_BIKE_REMOTE)

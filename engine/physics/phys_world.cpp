@@ -203,30 +203,34 @@ int PhyWorldStepOnce(int index, float dt)
     return 0;
 }
 
-// Reports each running local vehicle of a list whose clock passed a new
-// hundredth, at most once per step and with the newest value.
-template <class T> static void PhyReportTimers(int index, HandleTable* const& list)
+// Reports each running local vehicle of a kind's list whose clock passed a
+// new hundredth, at most once per step and with the newest value.
+static void PhyReportTimers(int index, int kind)
 {
+    const PhyVehicleModel* m = PhyVehicleModelOf(kind);
+    HandleTable* const& list = PhyWorldGet(index)->vehicles[kind];
     int last = 0; // handle of the vehicle looked at last
     for (int i = 0;;) {
         int handle = 0;
-        T* v = static_cast<T*>(HndGetAt(list, i, &handle));
+        void* v = HndGetAt(list, i, &handle);
         if (!v)
             break;
         i++;
         if (handle <= last)
             continue;
         last = handle;
-        if (!v->timerReport || !v->running)
+        VehicleTimer t{};
+        m->timer(v, &t);
+        if (!*t.report || !*t.running)
             continue;
-        const double q = static_cast<double>(v->clock) / 0.01;
+        const double q = static_cast<double>(*t.clock) / 0.01;
         if (!(q > -2147483648.0 && q < 2147483648.0))
             continue; // a clock gone wild reports nothing
         const int h = static_cast<int>(q);
-        if (h <= v->lastHundredths)
+        if (h <= *t.lastHundredths)
             continue;
-        v->lastHundredths = h;
-        s.callback(index, 0, v->globalId, h);
+        *t.lastHundredths = h;
+        s.callback(index, 0, static_cast<const VehicleHead*>(v)->globalId, h);
         // The game module leaves the lists alone here; should it add or
         // remove a vehicle all the same, walk on from the last handle.
         int at = 0;
@@ -246,10 +250,11 @@ int PhyWorldStep(int index, int ms)
     const float dt = static_cast<float>(s.stepMs) * 0.001f;
     for (int k = 0; k < n; k++) {
         PhyWorldStepOnce(index, dt);
-        if (s.callback) {
-            PhyReportTimers<LocalCar>(index, w->vehicles[VEH_CAR_LOCAL]);
-            PhyReportTimers<LocalKart>(index, w->vehicles[VEH_KART_LOCAL]);
-            PhyReportTimers<LocalBike>(index, w->vehicles[VEH_BIKE_LOCAL]);
+        // Local cars, then local karts, then local bikes: the kinds with a
+        // timer, in list order.
+        for (int kind = 0; s.callback && kind < VEH_KIND_COUNT; kind++) {
+            if (PhyVehicleModelOf(kind)->timer)
+                PhyReportTimers(index, kind);
         }
         PhyEventBufferAdvance(index, s.stepMs);
     }

@@ -2,11 +2,22 @@
 // car and kart kinds until their models register: a local vehicle that runs
 // advances its clock and asks for the solver, a remote one always asks for
 // it, and the other entries do nothing. The bike models, local and remote,
-// register their own steps (engine/bike); until they have, a local bike does
-// nothing.
+// register their own entries and record sizes (engine/bike); until they
+// have, no bike can be added.
 #include "engine/physics/vehicle_steps.h"
 
 #include "engine/physics/phys_world.h"
+
+#include <cstddef>
+
+static_assert(offsetof(LocalCar, globalId) == offsetof(VehicleHead, globalId) &&
+              offsetof(LocalCar, world) == offsetof(VehicleHead, world));
+static_assert(offsetof(RemoteCar, globalId) == offsetof(VehicleHead, globalId) &&
+              offsetof(RemoteCar, world) == offsetof(VehicleHead, world));
+static_assert(offsetof(LocalKart, globalId) == offsetof(VehicleHead, globalId) &&
+              offsetof(LocalKart, world) == offsetof(VehicleHead, world));
+static_assert(offsetof(RemoteKart, globalId) == offsetof(VehicleHead, globalId) &&
+              offsetof(RemoteKart, world) == offsetof(VehicleHead, world));
 
 template <class T> static int VehStandInLocalPreStep(void* vehicle, float dt)
 {
@@ -46,22 +57,45 @@ static void VehStandInRelease(void*) {}
 
 static void VehStandInWheelContact(void*, int, float, const Vec3*, const Vec3*) {}
 
+// Cars and karts weigh what their records keep (a kart's mass holds its
+// driver, who never leaves it).
+template <class T> static double VehStandInContactMass(const void* vehicle, int)
+{
+    return static_cast<const T*>(vehicle)->mass;
+}
+
+template <class T> static void VehStandInTimer(void* vehicle, VehicleTimer* out)
+{
+    auto* v = static_cast<T*>(vehicle);
+    *out = VehicleTimer{&v->running, &v->clock, &v->lastHundredths, &v->timerReport};
+}
+
+static int VehRecordSize(size_t size)
+{
+    return static_cast<int>(size);
+}
+
 static PhyVehicleModel sModels[VEH_KIND_COUNT] = {
     // VEH_CAR_LOCAL
     {VehStandInLocalPreStep<LocalCar>, VehStandInLoggerStep, VehStandInPostStep, VehStandInSetCollideMode,
-     VehStandInRelease, VehStandInWheelContact},
+     VehStandInRelease, VehStandInWheelContact, VehRecordSize(sizeof(LocalCar)), VehStandInContactMass<LocalCar>,
+     nullptr, VehStandInTimer<LocalCar>},
     // VEH_CAR_REMOTE
-    {VehStandInRemotePreStep, nullptr, VehStandInPostStep, VehStandInSetCollideMode, VehStandInRelease, nullptr},
+    {VehStandInRemotePreStep, nullptr, VehStandInPostStep, VehStandInSetCollideMode, VehStandInRelease, nullptr,
+     VehRecordSize(sizeof(RemoteCar)), VehStandInContactMass<RemoteCar>, nullptr, nullptr},
     // VEH_KART_LOCAL
     {VehStandInLocalPreStep<LocalKart>, VehStandInLoggerStep, VehStandInPostStep, VehStandInSetCollideMode,
-     VehStandInRelease, VehStandInWheelContact},
+     VehStandInRelease, VehStandInWheelContact, VehRecordSize(sizeof(LocalKart)), VehStandInContactMass<LocalKart>,
+     nullptr, VehStandInTimer<LocalKart>},
     // VEH_KART_REMOTE
-    {VehStandInRemotePreStep, nullptr, VehStandInPostStep, VehStandInSetCollideMode, VehStandInRelease, nullptr},
+    {VehStandInRemotePreStep, nullptr, VehStandInPostStep, VehStandInSetCollideMode, VehStandInRelease, nullptr,
+     VehRecordSize(sizeof(RemoteKart)), VehStandInContactMass<RemoteKart>, nullptr, nullptr},
     // VEH_BIKE_LOCAL
     {VehUnregisteredPreStep, VehStandInLoggerStep, VehStandInPostStep, VehStandInSetCollideMode, VehStandInRelease,
-     nullptr},
+     nullptr, 0, nullptr, nullptr, nullptr},
     // VEH_BIKE_REMOTE
-    {VehStandInRemotePreStep, nullptr, VehStandInPostStep, VehStandInSetCollideMode, VehStandInRelease, nullptr},
+    {VehStandInRemotePreStep, nullptr, VehStandInPostStep, VehStandInSetCollideMode, VehStandInRelease, nullptr, 0,
+     nullptr, nullptr, nullptr},
 };
 
 void PhyVehicleRegister(int kind, const PhyVehicleModel* model)
@@ -81,6 +115,14 @@ void PhyVehicleRegister(int kind, const PhyVehicleModel* model)
         m.release = model->release;
     if (model->wheelContact)
         m.wheelContact = model->wheelContact;
+    if (model->recordSize >= static_cast<int>(sizeof(VehicleHead)))
+        m.recordSize = model->recordSize;
+    if (model->contactMass)
+        m.contactMass = model->contactMass;
+    if (model->riderFallen)
+        m.riderFallen = model->riderFallen;
+    if (model->timer)
+        m.timer = model->timer;
 }
 
 const PhyVehicleModel* PhyVehicleModelOf(int kind)

@@ -1,10 +1,9 @@
 // What the world step needs of the vehicle models it holds: the head of each
 // kind's record and the per-step calls it makes in list order. The models
-// themselves (bikes, cars, karts) extend these records behind the head.
+// themselves (bikes, cars, karts) extend these records behind the head and
+// live in libraries above this one, which knows them only through the table.
 #pragma once
 
-#include "engine/bike/local_bike.h"
-#include "engine/bike/remote_bike.h"
 #include "engine/core/maths.h"
 #include "engine/physics/detach_parts.h"
 
@@ -12,13 +11,20 @@
 
 struct PhysWorld;
 
-// Every record starts with its global id and its world. Local records also
+// Every record starts with its global id and its world; a model's record
+// type checks its first fields against this one. Local records also
 // carry the timer block the world reads for the 100 Hz vehicle tick:
 // running flag, simulated clock (advanced by the vehicle's own pre-step),
 // last reported hundredth, report flag. Between them lie what the contact
 // rules read: the masses, and the detachable parts with the poses of the
 // bodies they ride on.
+struct VehicleHead {
+    int32_t globalId;
+    PhysWorld* world;
+};
 
+// The cars and karts are stand-ins until their models are built: records of
+// this layer's own, registered in the table like any model's.
 struct LocalCar {
     int32_t globalId;
     PhysWorld* world;
@@ -55,17 +61,24 @@ struct RemoteKart {
     float mass;
 };
 
-// The local and remote bikes' records are the bike model's
-// (engine/bike/local_bike.h, engine/bike/remote_bike.h): this layer only
-// allocates them and reads their heads and masses.
+// Where a local record keeps the fields of its 100 Hz timer, for the world
+// to read after each step: running flag, simulated clock (advanced by the
+// vehicle's own pre-step), last reported hundredth, report flag.
+struct VehicleTimer {
+    const int32_t* running;
+    const float* clock;
+    int32_t* lastHundredths;
+    const int32_t* report;
+};
 
 // ---- Vehicle table ----
 // The world steps its vehicles through one table of functions per vehicle
 // kind; the models live in libraries above this one and register their own
 // entries at start-up. Until a model registers, the stand-ins of
 // vehicle_steps.cpp answer: a local car or kart that runs advances its clock
-// and asks for the solver, a remote vehicle always asks for it, a local bike
-// does nothing, and nothing else is done.
+// and asks for the solver, a remote vehicle always asks for it, and nothing
+// else is done; a bike kind has no record size until the bike registers, so
+// no bike can be added before.
 //
 // Pre-steps get (record, dt) and return 0 when this vehicle needs collision
 // and the solver this step, nonzero when it does not. Logger and post-steps
@@ -84,10 +97,22 @@ struct PhyVehicleModel {
     // Contact of a wheel geometry (cars and karts): wheel index, normal speed,
     // contact point and normal.
     void (*wheelContact)(void* vehicle, int wheel, float normalSpeed, const Vec3* position, const Vec3* normal);
+    // Bytes of the kind's record, head included: the world allocates this
+    // many, zero-filled, for each vehicle it adds. 0: none can be added.
+    int recordSize;
+    // Mass (kg) the contact rules weigh the vehicle with; riderAboard 0 leaves
+    // out the rider's mass, for a rider who has fallen off.
+    double (*contactMass)(const void* vehicle, int riderAboard);
+    // Nonzero while the vehicle's rider has fallen off it; null for kinds
+    // whose rider never leaves.
+    int (*riderFallen)(const void* vehicle);
+    // Local kinds: the timer fields of the record; null for remote kinds.
+    void (*timer)(void* vehicle, VehicleTimer* out);
 };
 
-// Takes the non-null entries of model for kind (VehicleKind); the others
-// keep what they had. Registering the same entries again changes nothing.
+// Takes the non-null entries of model for kind (VehicleKind), and its record
+// size when that holds at least the head; the others keep what they had.
+// Registering the same entries again changes nothing.
 void PhyVehicleRegister(int kind, const PhyVehicleModel* model);
 
 // The table of kind (VehicleKind), never null for a valid kind; null for

@@ -4,6 +4,7 @@
 #include "engine/bike/bike_create.h"
 
 #include "engine/bike/bike_motion.h"
+#include "engine/bike/remote_bike.h"
 #include "engine/core/mem.h"
 #include "engine/physics/phys_contact.h"
 #include "engine/physics/phys_vehicles.h"

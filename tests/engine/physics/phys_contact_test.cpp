@@ -7,6 +7,7 @@
 #include "engine/core/mem.h"
 #include "engine/physics/phys_vehicles.h"
 #include "engine/physics/phys_world.h"
+#include "tests/engine/physics/test_bikes.h"
 
 #include <gtest/gtest.h>
 
@@ -33,12 +34,12 @@ protected:
         w_->track.placementCount = 4;
         w_->track.placements = placements_;
         int id = 0;
-        bike_ = PhyWorldAddBikeLocal(&id, 1);
+        bike_ = TestAddBikeLocal(&id, 1);
         bike_->chassis.mass = 150.0;
         bike_->rider.bodyMass = 75.0;
-        remote_ = PhyWorldAddBikeRemote(&id, 1);
+        remote_ = TestAddBikeRemote(&id, 1);
         remote_->mass = 200.0f;
-        other_ = PhyWorldAddBikeRemote(&id, 1);
+        other_ = TestAddBikeRemote(&id, 1);
         other_->mass = 210.0f;
     }
     void TearDown() override
@@ -96,9 +97,9 @@ protected:
 
     PhysWorld* w_ = nullptr;
     TrackObjectPlacement placements_[4] = {};
-    LocalBike* bike_ = nullptr;
-    RemoteBike* remote_ = nullptr;
-    RemoteBike* other_ = nullptr;
+    TestBike* bike_ = nullptr;
+    TestRemoteBike* remote_ = nullptr;
+    TestRemoteBike* other_ = nullptr;
 };
 
 struct SurfaceCase {

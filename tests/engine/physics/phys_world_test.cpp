@@ -6,6 +6,7 @@
 #include "engine/core/mem.h"
 #include "engine/physics/phys_vehicles.h"
 #include "engine/physics/surface_layers.h"
+#include "tests/engine/physics/test_bikes.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ int RecordTick(int world, int zero, int id, int hundredths)
 // advances its clock and asks for the solver, as a model's pre-step does.
 int ClockPreStep(void* vehicle, float dt)
 {
-    auto* bike = static_cast<LocalBike*>(vehicle);
+    auto* bike = static_cast<TestBike*>(vehicle);
     if (!bike->running)
         return 1;
     bike->clock += dt;
@@ -60,10 +61,10 @@ protected:
     }
 
     // A local bike of world index that runs and reports its clock.
-    static LocalBike* RunningBike(int world)
+    static TestBike* RunningBike(int world)
     {
         int id = 0;
-        LocalBike* bike = PhyWorldAddBikeLocal(&id, world);
+        TestBike* bike = TestAddBikeLocal(&id, world);
         bike->running = 1;
         bike->timerReport = 1;
         return bike;
@@ -150,7 +151,7 @@ TEST_F(PhysWorldTest, BadIndexStepsNothing)
 
 TEST_F(PhysWorldTest, RunningLocalVehicleReportsEveryHundredth)
 {
-    LocalBike* bike = RunningBike(1);
+    TestBike* bike = RunningBike(1);
     PhyWorldStep(1, 1000);
     // The clock is a float summed 2 ms at a time: after 500 steps it may
     // stand a hair below 1 s, so the hundredth report may still be due.
@@ -167,7 +168,7 @@ TEST_F(PhysWorldTest, RunningLocalVehicleReportsEveryHundredth)
 
 TEST_F(PhysWorldTest, ClockJumpGivesOneReportWithTheNewestValue)
 {
-    LocalBike* bike = RunningBike(2);
+    TestBike* bike = RunningBike(2);
     bike->clock = 0.0479f; // the step brings it to 0.0499
     PhyWorldStep(2, 2);
     ASSERT_EQ(gTicks.size(), 1u);
@@ -189,12 +190,12 @@ TEST_F(PhysWorldTest, ClockJumpGivesOneReportWithTheNewestValue)
 TEST_F(PhysWorldTest, OnlyRunningReportingLocalVehiclesAreReported)
 {
     int id = 0;
-    LocalBike* quiet = PhyWorldAddBikeLocal(&id, 1);
+    TestBike* quiet = TestAddBikeLocal(&id, 1);
     quiet->running = 1; // runs, but does not ask for reports
-    LocalBike* parked = PhyWorldAddBikeLocal(&id, 1);
+    TestBike* parked = TestAddBikeLocal(&id, 1);
     parked->timerReport = 1;
     parked->clock = 1.0f; // reports asked for, but not running
-    RemoteBike* remote = PhyWorldAddBikeRemote(&id, 1);
+    TestRemoteBike* remote = TestAddBikeRemote(&id, 1);
     remote->active = 1;
     PhyWorldStep(1, 100);
     EXPECT_TRUE(gTicks.empty());
@@ -205,10 +206,10 @@ TEST_F(PhysWorldTest, OnlyRunningReportingLocalVehiclesAreReported)
 TEST_F(PhysWorldTest, ReportsCarsThenKartsThenBikes)
 {
     int id = 0;
-    static LocalBike* bike;
+    static TestBike* bike;
     static LocalKart* kart;
     static LocalCar* car;
-    bike = PhyWorldAddBikeLocal(&id, 1);
+    bike = TestAddBikeLocal(&id, 1);
     kart = PhyWorldAddKartLocal(&id, 1);
     car = PhyWorldAddCarLocal(&id, 1);
     bike->running = kart->running = car->running = 1;
@@ -229,20 +230,20 @@ TEST_F(PhysWorldTest, ReportsCarsThenKartsThenBikes)
 
 TEST_F(PhysWorldTest, ReportLoopSurvivesACallbackThatRemovesAVehicle)
 {
-    LocalBike* bikes[4];
-    for (LocalBike*& b : bikes)
+    TestBike* bikes[4];
+    for (TestBike*& b : bikes)
         b = RunningBike(1);
     gOnTick = [](const Tick& t) {
         if (t.id == 2)
-            PhyWorldRemoveBikeLocal(1);
+            TestRemoveBikeLocal(1);
     };
     PhyWorldStep(1, 10);
     std::vector<int> ids;
     for (const Tick& t : gTicks)
         ids.push_back(t.id);
     EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4}));
-    EXPECT_EQ(PhyWorldFindBikeLocal(1), nullptr);
-    EXPECT_EQ(PhyWorldFindBikeLocal(3), bikes[2]);
+    EXPECT_EQ(TestFindBikeLocal(1), nullptr);
+    EXPECT_EQ(TestFindBikeLocal(3), bikes[2]);
 }
 
 TEST_F(PhysWorldTest, CollisionAndSolverRunOnlyWhenAVehicleAsks)
@@ -253,7 +254,7 @@ TEST_F(PhysWorldTest, CollisionAndSolverRunOnlyWhenAVehicleAsks)
     EXPECT_FLOAT_EQ(dBodyGetPosition(body)[1], 10.0f);
 
     int id = 0;
-    LocalBike* bike = PhyWorldAddBikeLocal(&id, 1);
+    TestBike* bike = TestAddBikeLocal(&id, 1);
     PhyWorldStep(1, 100); // a local vehicle that does not run
     EXPECT_FLOAT_EQ(dBodyGetPosition(body)[1], 10.0f);
 
@@ -261,7 +262,7 @@ TEST_F(PhysWorldTest, CollisionAndSolverRunOnlyWhenAVehicleAsks)
     PhyWorldStep(1, 100);
     EXPECT_LT(dBodyGetPosition(body)[1], 10.0f);
 
-    PhyWorldRemoveBikeLocal(id);
+    TestRemoveBikeLocal(id);
     const float y = dBodyGetPosition(body)[1];
     PhyWorldAddKartRemote(&id, 1); // a remote vehicle always asks
     PhyWorldStep(1, 100);
@@ -353,10 +354,10 @@ TEST_F(PhysWorldTest, WetnessStaysWithoutTheUpdateFlag)
 TEST_F(PhysWorldTest, VehicleIdsAreUniquePerKindAcrossWorlds)
 {
     int a = 0, b = 0, c = 0, d = 0;
-    LocalBike* b1 = PhyWorldAddBikeLocal(&a, 1);
-    LocalBike* b2 = PhyWorldAddBikeLocal(&b, 2);
+    TestBike* b1 = TestAddBikeLocal(&a, 1);
+    TestBike* b2 = TestAddBikeLocal(&b, 2);
     LocalCar* car = PhyWorldAddCarLocal(&c, 1);
-    RemoteBike* rb = PhyWorldAddBikeRemote(&d, 3);
+    TestRemoteBike* rb = TestAddBikeRemote(&d, 3);
     ASSERT_TRUE(b1 && b2 && car && rb);
     EXPECT_EQ(a, 1);
     EXPECT_EQ(b, 2);
@@ -366,25 +367,25 @@ TEST_F(PhysWorldTest, VehicleIdsAreUniquePerKindAcrossWorlds)
     EXPECT_EQ(b2->world, PhyWorldGet(2));
     EXPECT_EQ(rb->world, PhyWorldGet(3));
     EXPECT_EQ(b2->running, 0);
-    EXPECT_EQ(PhyWorldFindBikeLocal(2), b2);
+    EXPECT_EQ(TestFindBikeLocal(2), b2);
     EXPECT_EQ(PhyWorldFindCarLocal(1), car);
     EXPECT_EQ(PhyWorldFindCarRemote(1), nullptr);
     EXPECT_EQ(HndCount(PhyWorldGet(1)->vehicles[VEH_BIKE_LOCAL]), 1);
 
     // A freed id is the first one given again, in any world.
-    PhyWorldRemoveBikeLocal(1);
-    EXPECT_EQ(PhyWorldFindBikeLocal(1), nullptr);
+    TestRemoveBikeLocal(1);
+    EXPECT_EQ(TestFindBikeLocal(1), nullptr);
     EXPECT_EQ(HndCount(PhyWorldGet(1)->vehicles[VEH_BIKE_LOCAL]), 0);
-    LocalBike* b3 = PhyWorldAddBikeLocal(&a, 3);
+    TestBike* b3 = TestAddBikeLocal(&a, 3);
     EXPECT_EQ(a, 1);
-    EXPECT_EQ(PhyWorldFindBikeLocal(1), b3);
+    EXPECT_EQ(TestFindBikeLocal(1), b3);
     EXPECT_EQ(b3->world, PhyWorldGet(3));
 }
 
 TEST_F(PhysWorldTest, BadWorldsAndUnknownIds)
 {
     int id = 7;
-    EXPECT_EQ(PhyWorldAddBikeLocal(&id, 4), nullptr);
+    EXPECT_EQ(TestAddBikeLocal(&id, 4), nullptr);
     EXPECT_EQ(id, 0);
     id = 7;
     EXPECT_EQ(PhyWorldAddKartRemote(&id, 0), nullptr);
@@ -419,12 +420,12 @@ TEST_F(PhysWorldTest, AddWithoutMemoryLeavesNothingBehind)
 TEST_F(PhysWorldTest, ShutdownTakesVehiclesLeftBehind)
 {
     int id = 0;
-    PhyWorldAddBikeLocal(&id, 1);
+    TestAddBikeLocal(&id, 1);
     PhyWorldAddCarRemote(&id, 3);
     PhyShutdown(); // the leak check of the sanitizer build holds this
     ASSERT_EQ(PhyInit(2, RecordTick), 0);
-    EXPECT_EQ(PhyWorldFindBikeLocal(1), nullptr);
-    PhyWorldAddBikeLocal(&id, 2);
+    EXPECT_EQ(TestFindBikeLocal(1), nullptr);
+    TestAddBikeLocal(&id, 2);
     EXPECT_EQ(id, 1);
 }
 

@@ -9,6 +9,7 @@
 #include "engine/physics/world_services.h"
 #include "tests/engine/core/maths_expect.h"
 #include "tests/engine/physics/cfg_fixture.h"
+#include "tests/engine/physics/test_bikes.h"
 
 #include <gtest/gtest.h>
 
@@ -100,7 +101,7 @@ protected:
         int id = 0;
         if (!PhyWorldAddKartRemote(nullptr, 1))
             return nullptr;
-        LocalBike* bike = PhyWorldAddBikeLocal(&id, 1);
+        TestBike* bike = TestAddBikeLocal(&id, 1);
         bike->running = 1;
         bike->chassis.mass = 50.0;
         *tag = GeomTag{GEOM_BIKE_BODY, bike, 0};

@@ -1,6 +1,7 @@
 // The vehicle table: a model registers only the entries it has, the world
-// calls them for every vehicle of the kind, and the shutdown releases every
-// vehicle left behind. The table is put back as it was after each test.
+// calls them for every vehicle of the kind, allocates its records at the
+// registered size and weighs them through it, and the shutdown releases
+// every vehicle left behind. The table is put back as it was after each test.
 #include "engine/physics/vehicle_steps.h"
 
 #include "engine/physics/phys_contact.h"
@@ -44,7 +45,9 @@ protected:
     void TearDown() override
     {
         PhyShutdown();
-        PhyVehicleRegister(VEH_KART_REMOTE, &saved_);
+        // Registering takes only entries given, never clears one: put the
+        // row back whole.
+        *const_cast<PhyVehicleModel*>(PhyVehicleModelOf(VEH_KART_REMOTE)) = saved_;
     }
     PhyVehicleModel saved_{};
 };
@@ -88,6 +91,53 @@ TEST_F(VehicleTableTest, ShutdownReleasesEveryVehicleLeftInAnyWorld)
     PhyShutdown();
     EXPECT_EQ(gCalls, (std::vector<std::string>{"release 3", "release 1"}));
     ASSERT_EQ(PhyInit(2, nullptr), 0);
+}
+
+// A remote kart grown by a model of its own: a rider who can fall off, and
+// room behind the head the layer knows nothing of.
+struct GrownKart {
+    RemoteKart head;
+    int32_t fallen;
+    char tail[64];
+};
+
+TEST_F(VehicleTableTest, RecordsTakeTheRegisteredSizeAndMass)
+{
+    PhyVehicleModel tooSmall{};
+    tooSmall.recordSize = static_cast<int>(sizeof(VehicleHead)) - 1;
+    PhyVehicleRegister(VEH_KART_REMOTE, &tooSmall);
+    EXPECT_EQ(PhyVehicleModelOf(VEH_KART_REMOTE)->recordSize, static_cast<int>(sizeof(RemoteKart)));
+
+    PhyVehicleModel model{};
+    model.recordSize = sizeof(GrownKart);
+    model.contactMass = [](const void* v, int aboard) {
+        return static_cast<const GrownKart*>(v)->head.mass + (aboard ? 80.0 : 0.0);
+    };
+    model.riderFallen = [](const void* v) { return static_cast<const GrownKart*>(v)->fallen; };
+    PhyVehicleRegister(VEH_KART_REMOTE, &model);
+
+    int id = 0;
+    auto* kart = static_cast<GrownKart*>(PhyWorldAddVehicle(VEH_KART_REMOTE, &id, 2));
+    ASSERT_NE(kart, nullptr);
+    EXPECT_EQ(PhyWorldFindKartRemote(id), &kart->head);
+    EXPECT_EQ(kart->head.world, PhyWorldGet(2));
+    EXPECT_EQ(kart->tail[63], 0); // zero-filled to the end, and the end is ours
+    kart->tail[63] = 1;
+    kart->head.mass = 120.0f;
+
+    GeomTag tag{GEOM_REMOTE_KART_BODY, kart, 0};
+    float mass = 0.0f;
+    EXPECT_EQ(PhyTagMass(&tag, &mass), 0);
+    EXPECT_FLOAT_EQ(mass, 200.0f);
+    kart->fallen = 1;
+    EXPECT_EQ(PhyTagMass(&tag, &mass), 0);
+    EXPECT_FLOAT_EQ(mass, 120.0f);
+
+    EXPECT_EQ(PhyWorldAddVehicle(-1, &id, 1), nullptr);
+    EXPECT_EQ(id, 0);
+    EXPECT_EQ(PhyWorldAddVehicle(VEH_KIND_COUNT, nullptr, 1), nullptr);
+    EXPECT_EQ(PhyWorldFindVehicle(VEH_KIND_COUNT, 1), nullptr);
+    PhyWorldRemoveVehicle(-1, 1); // nothing
 }
 
 } // namespace
