@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "game/multiplayer/event_settings.h"
+#include "game/shell/event_settings.h"
 
 constexpr int DED_ROTATION_MAX = 10;
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "game/multiplayer/event_settings.h"
+#include "game/shell/event_settings.h"
 
 // ---- Menus (game/menus): the session set-up handed to the in-program
 // server, and the filter the bike choice page shows.

@@ -1,8 +1,9 @@
 // The settings of a hosted event: filled by the dedicated server from
 // server.ini and by the menus' host and offline start pages, handed whole to
 // the network layer as the server's session blob and read back at every
-// event start, track rotation and server description. Header only, so that
-// the shell's testing start fills it without linking the race server.
+// event start, track rotation and server description. It lives in the shell,
+// below the menus and the server that fill it, so that the shell's testing
+// start fills it too.
 #pragma once
 
 #include <cstdint>
