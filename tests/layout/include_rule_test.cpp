@@ -1,6 +1,11 @@
 // The game module reaches the engine only through the call interface and the
 // shared helpers of engine/core: no game/ source includes any other engine
 // header. A wrong include here would quietly bind the two modules together.
+// Beyond that, every library includes headers only of itself and of the
+// libraries it links, directly or through others: an include from a library
+// above is an arrow the link graph does not show.
+#include "tests/layout/link_graph.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -116,6 +122,114 @@ TEST(IncludeRule, PlatformIncludesOnlyItself)
         const bool allowed = inc.header.rfind("engine/platform/", 0) == 0 || inc.header == "interface/key_codes.h";
         EXPECT_TRUE(allowed) << inc.file << ":" << inc.line << " includes " << inc.header;
     }
+}
+
+// The library whose folder holds a quoted header (engine/bike/x.h:
+// engine_bike, interface/x.h: interface), or "" for a header of no folder of
+// ours (the dynamics library's own, included by their short names).
+static std::string HeaderLibrary(const std::string& header)
+{
+    if (header.rfind("interface/", 0) == 0)
+        return "interface";
+    for (const char* root : {"engine/", "game/", "tools/", "tests/"}) {
+        const std::string r = root;
+        if (header.rfind(r, 0) != 0)
+            continue;
+        const size_t slash = header.find('/', r.size());
+        if (slash == std::string::npos)
+            return "";
+        return r.substr(0, r.size() - 1) + "_" + header.substr(r.size(), slash - r.size());
+    }
+    return "";
+}
+
+// The folder of a library's sources, relative to the source root.
+static std::string LibraryFolder(const std::string& lib)
+{
+    const size_t sep = lib.find('_');
+    return sep == std::string::npos ? lib : lib.substr(0, sep) + "/" + lib.substr(sep + 1);
+}
+
+// Headers a library may include without linking their library: the key codes
+// are numbers only, and the platform layer, below the interface, maps its own
+// key identities onto them.
+static const std::set<std::pair<std::string, std::string>> kUnlinkedHeaders = {
+    {"engine_platform", "interface/key_codes.h"},
+};
+
+// Every include of lib's sources of a header whose library lib does not reach
+// in the graph, one line each.
+static std::vector<std::string> CheckIncludes(const LinkGraph& g, const std::string& lib,
+                                              const std::vector<QuotedInclude>& includes)
+{
+    const std::set<std::string> reach = Closure(g, lib);
+    std::vector<std::string> faults;
+    for (const QuotedInclude& inc : includes) {
+        const std::string owner = HeaderLibrary(inc.header);
+        if (owner.empty() || reach.count(owner) || kUnlinkedHeaders.count({lib, inc.header}))
+            continue;
+        faults.push_back(inc.file + ":" + std::to_string(inc.line) + " includes " + inc.header + ", but " + lib +
+                         " does not link " + owner);
+    }
+    return faults;
+}
+
+// The engine's libraries, the interface and the game's libraries, each against
+// its place in the built graph. The tools keep a library and its programs in
+// one folder and are left out.
+TEST(IncludeRule, LibrariesIncludeOnlyWhatTheyLink)
+{
+    const LinkGraph g = LoadBuiltGraph();
+    ASSERT_TRUE(g.archives.count("engine_physics")) << "link_graph.txt missing from the build tree";
+    int checked = 0;
+    for (const auto& [lib, archive] : g.archives) {
+        if (lib != "interface" && lib.rfind("engine_", 0) != 0 && lib.rfind("game_", 0) != 0)
+            continue;
+        const fs::path folder = fs::path(MORVALE_SOURCE_DIR) / LibraryFolder(lib);
+        ASSERT_TRUE(fs::is_directory(folder)) << lib;
+        for (const std::string& fault : CheckIncludes(g, lib, QuotedIncludes(folder)))
+            ADD_FAILURE() << fault;
+        checked++;
+    }
+    EXPECT_GE(checked, 10);
+}
+
+// The checker on a small graph: a header of the library itself, of one it
+// links through another, of one above it, of a sibling.
+TEST(IncludeRule, IncludesAboveTheLinksAreFound)
+{
+    const LinkGraph g = GraphOf("lib engine_core c.a\nlib engine_physics p.a\nlib engine_bike b.a\n"
+                                "lib engine_net n.a\nlib game_shell s.a\nlib game_multiplayer m.a\n"
+                                "lib interface i.a\nlink engine_physics engine_core\n"
+                                "link engine_bike engine_physics\nlink game_shell engine_core\n"
+                                "link game_multiplayer game_shell\n");
+    const struct {
+        const char* lib;
+        const char* header;
+        bool allowed;
+    } cases[] = {
+        {"engine_bike", "engine/bike/local_bike.h", true},
+        {"engine_bike", "engine/core/maths.h", true}, // through engine_physics
+        {"engine_physics", "engine/bike/local_bike.h", false},
+        {"engine_physics", "engine/net/net.h", false},
+        {"engine_bike", "interface/bike_records.h", false},
+        {"game_shell", "game/multiplayer/event_settings.h", false},
+        {"game_multiplayer", "game/shell/event_settings.h", true},
+        {"engine_core", "tests/engine/core/fixture.h", false},
+        {"engine_physics", "config.h", true}, // the dynamics library's own
+        {"engine_platform", "interface/key_codes.h", true},
+        {"engine_net", "interface/key_codes.h", false},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::string> faults = CheckIncludes(g, c.lib, {{"f.cpp", 1, c.header}});
+        EXPECT_EQ(faults.empty(), c.allowed) << c.lib << " including " << c.header;
+    }
+    EXPECT_EQ(HeaderLibrary("engine/physics/ode/ode/src/joints/dball.h"), "engine_physics");
+    EXPECT_EQ(HeaderLibrary("game/ontrack/hud.h"), "game_ontrack");
+    EXPECT_EQ(HeaderLibrary("interface/engine_call.h"), "interface");
+    EXPECT_EQ(HeaderLibrary("ode/ode.h"), "");
+    EXPECT_EQ(LibraryFolder("game_multiplayer"), "game/multiplayer");
+    EXPECT_EQ(LibraryFolder("interface"), "interface");
 }
 
 TEST(IncludeRule, CheckersSeeWrongArrows)

@@ -5,6 +5,8 @@
 // library linking the game or the program's top. The archives are then read
 // with nm, so a call that goes up without a link (a symbol only a library
 // above defines) fails as well as a wrong arrow.
+#include "tests/layout/link_graph.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -19,34 +21,6 @@
 #include <vector>
 
 namespace {
-
-struct LinkGraph {
-    std::map<std::string, std::string> archives; // library -> archive path
-    std::set<std::string> programs;
-    std::map<std::string, std::set<std::string>> links; // direct links
-};
-
-LinkGraph ParseGraph(std::istream& in)
-{
-    LinkGraph g;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string kind, a, b;
-        words >> kind >> a;
-        std::getline(words >> std::ws, b);
-        if (kind == "lib") {
-            g.archives[a] = b;
-            g.links[a];
-        } else if (kind == "exe") {
-            g.programs.insert(a);
-            g.links[a];
-        } else if (kind == "link") {
-            g.links[a].insert(b);
-        }
-    }
-    return g;
-}
 
 bool StartsWith(const std::string& s, const char* prefix)
 {
@@ -119,23 +93,6 @@ std::vector<std::string> CheckGraph(const LinkGraph& g)
     return faults;
 }
 
-// Every library that lib reaches through its links, itself included.
-std::set<std::string> Closure(const LinkGraph& g, const std::string& lib)
-{
-    std::set<std::string> seen;
-    std::vector<std::string> todo{lib};
-    while (!todo.empty()) {
-        const std::string n = todo.back();
-        todo.pop_back();
-        if (!seen.insert(n).second)
-            continue;
-        auto it = g.links.find(n);
-        if (it != g.links.end())
-            todo.insert(todo.end(), it->second.begin(), it->second.end());
-    }
-    return seen;
-}
-
 // The global symbols nm lists for an archive: defined strongly (code, data)
 // or undefined.
 void ReadSymbols(const std::string& archive, std::set<std::string>* defined, std::set<std::string>* undefined)
@@ -191,13 +148,6 @@ std::vector<std::string> CheckSymbols(const LinkGraph& g)
     return faults;
 }
 
-LinkGraph LoadBuiltGraph()
-{
-    std::ifstream in(std::string(MORVALE_BINARY_DIR) + "/link_graph.txt");
-    EXPECT_TRUE(in) << "link_graph.txt missing from the build tree";
-    return ParseGraph(in);
-}
-
 // Longest path down to a library that links none of ours.
 int Depth(const LinkGraph& g, const std::string& n, std::map<std::string, int>& memo)
 {
@@ -211,18 +161,12 @@ int Depth(const LinkGraph& g, const std::string& n, std::map<std::string, int>& 
     return memo[n] = d;
 }
 
-LinkGraph GraphOf(const char* text)
-{
-    std::istringstream in(text);
-    return ParseGraph(in);
-}
-
 } // namespace
 
 TEST(LinkRule, TheBuiltGraphKeepsItsLayers)
 {
     const LinkGraph g = LoadBuiltGraph();
-    ASSERT_TRUE(g.links.count("engine_core"));
+    ASSERT_TRUE(g.links.count("engine_core")) << "link_graph.txt missing from the build tree";
     ASSERT_TRUE(g.programs.count("morvale"));
     std::map<std::string, int> memo;
     std::map<int, std::string> layers;
@@ -240,6 +184,7 @@ TEST(LinkRule, TheBuiltGraphKeepsItsLayers)
 TEST(LinkRule, NoLibraryUsesASymbolItDoesNotLink)
 {
     const LinkGraph g = LoadBuiltGraph();
+    ASSERT_FALSE(g.archives.empty()) << "link_graph.txt missing from the build tree";
     for (const std::string& fault : CheckSymbols(g))
         ADD_FAILURE() << fault;
 }
