@@ -49,10 +49,18 @@ struct MtlTrackWet {
     GLuint reflectionTexture;
 };
 
+// Instance flags (MtlInstance::flags). The draw reads sky, parallax sky,
+// transparent and static; the other bits are the scene's own, kept in the
+// same word, which the draw leaves alone.
 constexpr unsigned MTL_INST_SKY = 0x20;
 constexpr unsigned MTL_INST_SKY_PARALLAX = 0x40;
 constexpr unsigned MTL_INST_TRANSPARENT = 0x80;
+constexpr unsigned MTL_INST_HIDDEN = 0x100;
+constexpr unsigned MTL_INST_SKINNED = 0x200;
 constexpr unsigned MTL_INST_STATIC = 0x400;
+constexpr unsigned MTL_INST_MOVED_NODES = 0x800;
+constexpr unsigned MTL_INST_LOCKED_NODES = 0x1000;
+constexpr unsigned MTL_INST_MORPH = 0x2000;
 struct MtlInstance {
     int kind; // 0 mesh model, 1 track
     unsigned flags;

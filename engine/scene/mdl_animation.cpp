@@ -203,7 +203,7 @@ static void MdlNodeSetMorph(ModelNode* n, int target, float value)
 int MdlSetMorphWeight(int handle, int target, float value)
 {
     ModelInstance* inst = MdlFindInstance(handle);
-    if (!inst || !(inst->draw.flags & MDL_INST_MORPH))
+    if (!inst || !(inst->draw.flags & MTL_INST_MORPH))
         return 1;
     if (inst->lodCount > 0 && inst->lods[0])
         for (int i = 0; i < inst->lods[0]->nodeCount; i++)
@@ -223,7 +223,7 @@ int MdlSetNodeMorph(int handle, int node, int target, float value)
 int MdlSetMorphCyclic(int handle)
 {
     ModelInstance* inst = MdlFindInstance(handle);
-    if (!inst || !(inst->draw.flags & MDL_INST_MORPH))
+    if (!inst || !(inst->draw.flags & MTL_INST_MORPH))
         return 1;
     if (inst->lodCount > 0 && inst->lods[0])
         for (int i = 0; i < inst->lods[0]->nodeCount; i++)
@@ -363,7 +363,7 @@ static void MdlUploadDeformed(ModelLod* lod, const ModelNode& n, const float* p,
 
 void MdlSkinVertices(ModelInstance* inst, int flags)
 {
-    if (!inst || !(inst->draw.flags & MDL_INST_SKINNED))
+    if (!inst || !(inst->draw.flags & MTL_INST_SKINNED))
         return;
     ModelLod* lod = MdlLevelOf(inst);
     if (!lod || lod->skinnedDone)
@@ -426,7 +426,7 @@ void MdlSkinVertices(ModelInstance* inst, int flags)
 
 void MdlMorphVertices(ModelInstance* inst, int flags)
 {
-    if (!inst || !(inst->draw.flags & MDL_INST_MORPH))
+    if (!inst || !(inst->draw.flags & MTL_INST_MORPH))
         return;
     ModelLod* lod = MdlLevelOf(inst);
     if (!lod || lod->morphedDone)

@@ -368,9 +368,9 @@ int MdlSetHidden(int handle, int hidden)
     if (!inst)
         return 1;
     if (hidden)
-        inst->draw.flags |= MDL_INST_HIDDEN;
+        inst->draw.flags |= MTL_INST_HIDDEN;
     else
-        inst->draw.flags &= ~MDL_INST_HIDDEN;
+        inst->draw.flags &= ~MTL_INST_HIDDEN;
     return 0;
 }
 
@@ -400,9 +400,9 @@ int MdlSetAlpha(int handle, float alpha, int depthWrite)
     inst->draw.alpha = alpha;
     inst->draw.alphaDepthWrite = depthWrite;
     if (alpha > 0.996f)
-        inst->draw.flags &= ~MDL_INST_TRANSPARENT;
+        inst->draw.flags &= ~MTL_INST_TRANSPARENT;
     else
-        inst->draw.flags |= MDL_INST_TRANSPARENT;
+        inst->draw.flags |= MTL_INST_TRANSPARENT;
     return 0;
 }
 
@@ -431,7 +431,7 @@ int MdlSetStatic(int handle)
     ModelInstance* inst = MdlFindInstance(handle);
     if (!inst)
         return 1;
-    inst->draw.flags |= MDL_INST_STATIC;
+    inst->draw.flags |= MTL_INST_STATIC;
     for (int n = 0; n < inst->lodCount; n++) {
         ModelLod* lod = inst->lods[n];
         for (int i = 0; lod && i < lod->nodeCount; i++)
@@ -464,7 +464,7 @@ int MdlSetSkyLayer(int handle, float yaw, float height)
     ModelInstance* inst = MdlFindInstance(handle);
     if (!inst)
         return 1;
-    inst->draw.flags |= MDL_INST_SKY;
+    inst->draw.flags |= MTL_INST_SKY;
     inst->skyYaw = yaw;
     inst->skyHeight = height;
     for (int i = 0; i < inst->slotCount; i++)
@@ -478,7 +478,7 @@ int MdlSetSkyRotation(int handle, float yaw, float height, float parallax)
     ModelInstance* inst = MdlFindInstance(handle);
     if (!inst)
         return 1;
-    inst->draw.flags |= MDL_INST_SKY_PARALLAX;
+    inst->draw.flags |= MTL_INST_SKY_PARALLAX;
     inst->skyYaw = yaw;
     inst->skyHeight = height;
     inst->skyParallax = parallax;

@@ -6,17 +6,6 @@
 
 #include "engine/scene/mdl_records.h"
 
-// Instance flags (draw.flags).
-constexpr unsigned MDL_INST_SKY = 0x20;
-constexpr unsigned MDL_INST_SKY_PARALLAX = 0x40;
-constexpr unsigned MDL_INST_TRANSPARENT = 0x80;
-constexpr unsigned MDL_INST_HIDDEN = 0x100;
-constexpr unsigned MDL_INST_SKINNED = 0x200;
-constexpr unsigned MDL_INST_STATIC = 0x400;
-constexpr unsigned MDL_INST_MOVED_NODES = 0x800;
-constexpr unsigned MDL_INST_LOCKED_NODES = 0x1000;
-constexpr unsigned MDL_INST_MORPH = 0x2000;
-
 // Names of this many characters or more are refused.
 constexpr int MDL_INSTANCE_NAME_SIZE = 256;
 

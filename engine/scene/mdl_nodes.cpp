@@ -97,15 +97,15 @@ void MdlUpdateInstance(ModelInstance* inst)
     MdlUpdateNodeMatrices(inst);
     MdlAnimateNodes(inst);
     ModelLod* lod = inst->lods[0];
-    inst->draw.flags &= ~MDL_INST_LOCKED_NODES;
+    inst->draw.flags &= ~MTL_INST_LOCKED_NODES;
     for (int i = 0; i < lod->nodeCount; i++) {
         const unsigned f = lod->nodes[i].draw.flags;
         if (f & (MDL_NODE_MOTION | MDL_NODE_ANIMATED))
-            inst->draw.flags |= MDL_INST_MOVED_NODES;
+            inst->draw.flags |= MTL_INST_MOVED_NODES;
         if (f & MDL_NODE_LOCKED)
-            inst->draw.flags |= MDL_INST_LOCKED_NODES;
+            inst->draw.flags |= MTL_INST_LOCKED_NODES;
     }
-    if (!(inst->draw.flags & (MDL_INST_MOVED_NODES | MDL_INST_LOCKED_NODES)))
+    if (!(inst->draw.flags & (MTL_INST_MOVED_NODES | MTL_INST_LOCKED_NODES)))
         return;
     Vec3 lo = {FLT_MAX, FLT_MAX, FLT_MAX}, hi = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
     Mat4 toInstance;
@@ -138,12 +138,12 @@ void MdlUpdateAllInstances()
     const int count = MdlInstanceCount();
     for (int i = 0; i < count; i++) {
         ModelInstance* inst = MdlInstanceAt(i, nullptr);
-        if (!(inst->draw.flags & MDL_INST_HIDDEN) && inst->parent == 0)
+        if (!(inst->draw.flags & MTL_INST_HIDDEN) && inst->parent == 0)
             MdlUpdateInstance(inst);
     }
     for (int i = 0; i < count; i++) {
         ModelInstance* inst = MdlInstanceAt(i, nullptr);
-        if ((inst->draw.flags & MDL_INST_HIDDEN) || inst->parent == 0)
+        if ((inst->draw.flags & MTL_INST_HIDDEN) || inst->parent == 0)
             continue;
         ModelInstance* parent = MdlFindInstance(inst->parent);
         if (parent && parent->lodCount > 0 && parent->lods[0] && inst->parentNode >= 1 &&

@@ -369,9 +369,9 @@ void MdlPostLoad(ModelInstance* inst)
         for (int i = 0; inst->lods[n] && i < inst->lods[n]->nodeCount; i++) {
             const unsigned f = inst->lods[n]->nodes[i].draw.flags;
             if (f & MDL_NODE_SKINNED)
-                inst->draw.flags |= MDL_INST_SKINNED;
+                inst->draw.flags |= MTL_INST_SKINNED;
             if (f & MDL_NODE_MORPH)
-                inst->draw.flags |= MDL_INST_MORPH;
+                inst->draw.flags |= MTL_INST_MORPH;
         }
     MdlBuildMirrors(inst);
     MdlBuildLiveScreens(inst);

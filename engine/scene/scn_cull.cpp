@@ -219,7 +219,7 @@ void ScnChunkSortKey(const MeshChunk* chunk, int* key, int* drawClass)
     const auto* def = reinterpret_cast<const MaterialDef*>(chunk->draw.def);
     const int slot = def ? def->texture : 0;
     if (!instance || slot < 1 || slot > instance->slotCount || !instance->slots[slot - 1].texture) {
-        *drawClass = instance && (instance->draw.flags & MDL_INST_TRANSPARENT) ? 2 : 0;
+        *drawClass = instance && (instance->draw.flags & MTL_INST_TRANSPARENT) ? 2 : 0;
         return;
     }
     const MaterialSlot* s = &instance->slots[slot - 1];
@@ -484,18 +484,18 @@ void ScnCollectInstances(SceneView* view, int environmentOnly, int instanceClass
             continue;
         const unsigned flags = inst->draw.flags;
         if (inst->draw.kind == 1) {
-            if (instanceClass == 0 && mirrorKey == 0 && !(flags & MDL_INST_HIDDEN) && inst->track)
+            if (instanceClass == 0 && mirrorKey == 0 && !(flags & MTL_INST_HIDDEN) && inst->track)
                 CollectTrack(inst, view);
             continue;
         }
-        const unsigned sky = flags & (MDL_INST_SKY | MDL_INST_SKY_PARALLAX);
+        const unsigned sky = flags & (MTL_INST_SKY | MTL_INST_SKY_PARALLAX);
         if (instanceClass == 0 && (sky || environmentOnly))
             continue;
-        if (instanceClass == 1 && !(flags & MDL_INST_SKY))
+        if (instanceClass == 1 && !(flags & MTL_INST_SKY))
             continue;
-        if (instanceClass == 2 && !(flags & MDL_INST_SKY_PARALLAX))
+        if (instanceClass == 2 && !(flags & MTL_INST_SKY_PARALLAX))
             continue;
-        if ((flags & MDL_INST_HIDDEN) || !ShownInView(inst, view))
+        if ((flags & MTL_INST_HIDDEN) || !ShownInView(inst, view))
             continue;
         if (ScnBoxOutsideFrustum(inst->draw.world, &inst->boxMin, &inst->boxMax, view))
             continue;
@@ -504,7 +504,7 @@ void ScnCollectInstances(SceneView* view, int environmentOnly, int instanceClass
         if (inst->radius < 0.0001f)
             continue;
         const float m = MeasureWithTangent(Vec3DistanceF(&eye, &centre), inst->radius, tanHalf, lodScale);
-        if (m > 400.0f || ((flags & MDL_INST_TRANSPARENT) && inst->draw.alpha < 0.004f))
+        if (m > 400.0f || ((flags & MTL_INST_TRANSPARENT) && inst->draw.alpha < 0.004f))
             continue;
         if (!sky)
             SampleLightVolume(inst, &centre);
@@ -529,10 +529,10 @@ void ScnCollectInstances(SceneView* view, int environmentOnly, int instanceClass
             }
         }
         UploadEditable(inst);
-        if (flags & MDL_INST_SKY)
+        if (flags & MTL_INST_SKY)
             continue;
         LightBlend blend;
-        if (flags & MDL_INST_SKY_PARALLAX)
+        if (flags & MTL_INST_SKY_PARALLAX)
             LgtDirectionAtPoint(&blend);
         else
             LgtBlendLightsAtPoint(&centre, &blend);

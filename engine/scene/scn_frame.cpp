@@ -273,7 +273,7 @@ static float SlotDistance(const ViewSlot* slot, const ModelInstance* inst)
 
 static int Hidden(const ModelInstance* inst)
 {
-    return (inst->draw.flags & MDL_INST_HIDDEN) != 0;
+    return (inst->draw.flags & MTL_INST_HIDDEN) != 0;
 }
 
 static int ShownIn(const ModelInstance* inst, const SceneView* view)

@@ -58,7 +58,7 @@ static void MirrorHalfSize(const InstanceMirror* m, float* hw, float* hh)
 
 static int Shown(const ModelInstance* inst, const SceneView* view)
 {
-    if (inst->draw.flags & MDL_INST_HIDDEN)
+    if (inst->draw.flags & MTL_INST_HIDDEN)
         return 0;
     if (inst->hiddenInView != 0 && inst->hiddenInView == view->id)
         return 0;
@@ -205,7 +205,7 @@ void ScnRenderLiveScreens()
     const int count = MdlInstanceCount();
     for (int i = 0; i < count; i++) {
         ModelInstance* inst = MdlInstanceAt(i, nullptr);
-        if (!inst || (inst->draw.flags & MDL_INST_HIDDEN))
+        if (!inst || (inst->draw.flags & MTL_INST_HIDDEN))
             continue;
         for (int n = 0; n < inst->screenCount && n < MDL_MAX_SCREENS; n++) {
             LiveScreen* s = &inst->screens[n];

@@ -154,7 +154,7 @@ static void WetReflection(SceneView* view, ModelInstance* trackInstance)
         for (int i = 0; i < count; i++) {
             ModelInstance* inst = MdlInstanceAt(i, nullptr);
             if (!inst || inst->draw.kind != 0 ||
-                (inst->draw.flags & (MDL_INST_HIDDEN | MDL_INST_SKY | MDL_INST_SKY_PARALLAX)))
+                (inst->draw.flags & (MTL_INST_HIDDEN | MTL_INST_SKY | MTL_INST_SKY_PARALLAX)))
                 continue;
             if (inst->onlyInView != 0)
                 continue;
@@ -169,7 +169,7 @@ static void WetReflection(SceneView* view, ModelInstance* trackInstance)
             s->boxMin = inst->boxMin;
             s->boxMax = inst->boxMax;
             if (noGround) {
-                inst->draw.flags |= MDL_INST_HIDDEN;
+                inst->draw.flags |= MTL_INST_HIDDEN;
             } else {
                 Mat4 reflect, world;
                 ReflectMatrix(&reflect, &ground, &normal);
@@ -188,7 +188,7 @@ static void WetReflection(SceneView* view, ModelInstance* trackInstance)
         SavedPlacement* s = &sRender.saved[i];
         ModelInstance* inst = s->instance;
         if (s->hiddenHere)
-            inst->draw.flags &= ~MDL_INST_HIDDEN;
+            inst->draw.flags &= ~MTL_INST_HIDDEN;
         std::memcpy(inst->draw.world, s->world, sizeof(s->world));
         inst->boxMin = s->boxMin;
         inst->boxMax = s->boxMax;
@@ -246,7 +246,7 @@ static void PlaceSky(int handle, const SceneView* view, const Vec3* eye, int par
 
 static int VisibleMap(const ModelInstance* inst)
 {
-    return inst && inst->draw.kind == 1 && !(inst->draw.flags & MDL_INST_HIDDEN);
+    return inst && inst->draw.kind == 1 && !(inst->draw.flags & MTL_INST_HIDDEN);
 }
 
 int ScnDrawTrackFlat(MapTrack* track, const float* cameraModelview)
@@ -399,7 +399,7 @@ int ScnRenderView(SceneView* view, int flags, int mirrorPass, float lodScale)
     if (!gRenderOptions.words[12].i && !view->noWetReflection && !mirrorPass) {
         for (int i = 0; i < count; i++) {
             ModelInstance* inst = MdlInstanceAt(i, nullptr);
-            if (inst && inst->draw.kind == 1 && !(inst->draw.flags & MDL_INST_HIDDEN) && inst->track &&
+            if (inst && inst->draw.kind == 1 && !(inst->draw.flags & MTL_INST_HIDDEN) && inst->track &&
                 inst->track->wet.wetPass && inst->track->wetReflection[0].id && inst->track->wetReflection[1].id)
                 WetReflection(view, inst);
         }
@@ -507,7 +507,7 @@ int ScnDrawScene(SceneView* view, int flags, int mirrorPass, float lodScale)
         const int count = MdlInstanceCount();
         for (int i = 0; i < count; i++) {
             ModelInstance* inst = MdlInstanceAt(i, nullptr);
-            if (inst && inst->draw.kind == 1 && !(inst->draw.flags & MDL_INST_HIDDEN) && inst->track)
+            if (inst && inst->draw.kind == 1 && !(inst->draw.flags & MTL_INST_HIDDEN) && inst->track)
                 ScnCollectNode(inst->track->secondGroups, inst->track->secondGroupCount, 1, view);
         }
     } else {

@@ -308,7 +308,7 @@ static Vec3 BoxCorner(const Vec3& lo, const Vec3& hi, int c)
 // measured again from its placed node boxes, in its own space.
 static void CasterBounds(ModelInstance* m, const ModelInstance* scene)
 {
-    if (!(scene->draw.flags & (MDL_INST_LOCKED_NODES | MDL_INST_MOVED_NODES)))
+    if (!(scene->draw.flags & (MTL_INST_LOCKED_NODES | MTL_INST_MOVED_NODES)))
         return;
     MdlEnsureNodeMatrices(m);
     const ModelLod* lod = m->lods[0];
@@ -398,12 +398,12 @@ void ShwUpdate(ShadowObject* s, const Vec3* lightDirection)
         c->skip = 1;
         const ModelInstance* scene = c->disabled ? nullptr : MdlFindInstance(c->sceneInstance);
         ModelInstance* m = c->model;
-        if (!scene || (scene->draw.flags & MDL_INST_HIDDEN) || !m || m->lodCount < 1 || !m->lods[0])
+        if (!scene || (scene->draw.flags & MTL_INST_HIDDEN) || !m || m->lodCount < 1 || !m->lods[0])
             continue;
         std::memcpy(m->draw.world, scene->draw.world, sizeof(m->draw.world));
-        m->draw.flags &= ~MDL_INST_TRANSPARENT;
-        if (scene->draw.flags & MDL_INST_TRANSPARENT) {
-            m->draw.flags |= MDL_INST_TRANSPARENT;
+        m->draw.flags &= ~MTL_INST_TRANSPARENT;
+        if (scene->draw.flags & MTL_INST_TRANSPARENT) {
+            m->draw.flags |= MTL_INST_TRANSPARENT;
             m->draw.alpha = scene->draw.alpha;
         }
         m->currentLod = 0;

@@ -59,7 +59,7 @@ static void DrawCasterChunk(const ModelInstance* m, const ModelLod* lod, const M
         if (s >= 1 && s <= m->slotCount)
             slot = &m->slots[s - 1];
     }
-    const int transparent = (m->draw.flags & MDL_INST_TRANSPARENT) != 0;
+    const int transparent = (m->draw.flags & MTL_INST_TRANSPARENT) != 0;
     gGlProcs.glColor4f(v, v, v, transparent ? m->draw.alpha : 1.0f);
     if (slot && slot->texture) {
         const MtlTexture* t = &slot->texture->gl;

@@ -256,7 +256,7 @@ TEST_F(AnimationTest, SkinningFollowsTheBonesOncePerFrame)
     int k = 0;
     ASSERT_EQ(MdlCreateFromFileSimple(&k, "k.edf", nullptr, 0), 0);
     ModelInstance* inst = MdlFindInstance(k);
-    ASSERT_TRUE(inst->draw.flags & MDL_INST_SKINNED);
+    ASSERT_TRUE(inst->draw.flags & MTL_INST_SKINNED);
     ModelLod* lod = inst->lods[0];
     MeshData* mesh = lod->mesh;
     int body = -1;

@@ -139,7 +139,7 @@ TEST_F(ModelDisplayTest, DisplayChangeRemakesEverythingWithoutFiles)
     const ModelInstance* skinned = MdlFindInstance(handles[2]);
     EXPECT_NE(a->lods[0]->mesh->buffer.vertexBuffer, 0u);
     EXPECT_EQ(a->lods[0]->nodes[0].chunks[0].draw.buffer, &b->lods[0]->mesh->buffer);
-    EXPECT_TRUE(skinned->draw.flags & MDL_INST_SKINNED);
+    EXPECT_TRUE(skinned->draw.flags & MTL_INST_SKINNED);
     EXPECT_TRUE(skinned->lods[0]->mesh->dynamic);
     EXPECT_NE(skinned->lods[0]->ownBuffer.vertexBuffer, 0u);
     const ModelInstance* mirror = MdlFindInstance(handles[3]);

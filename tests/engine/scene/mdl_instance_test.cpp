@@ -172,7 +172,7 @@ TEST_F(InstanceTest, SimpleSettings)
     } cases[] = {{0.996f, true}, {0.9961f, false}, {0.0f, true}, {1.0f, false}};
     for (const auto& c : cases) {
         ASSERT_EQ(MdlSetAlpha(h, c.alpha, 1), 0);
-        EXPECT_EQ((inst->draw.flags & MDL_INST_TRANSPARENT) != 0, c.transparent) << c.alpha;
+        EXPECT_EQ((inst->draw.flags & MTL_INST_TRANSPARENT) != 0, c.transparent) << c.alpha;
         EXPECT_EQ(inst->draw.alpha, c.alpha);
     }
     ASSERT_EQ(MdlSetPosition(h, 1, 2, 3), 0);
@@ -181,16 +181,16 @@ TEST_F(InstanceTest, SimpleSettings)
     EXPECT_EQ(inst->draw.world[11], 3);
     EXPECT_EQ(inst->draw.world[0], 1);
     ASSERT_EQ(MdlSetSkyLayer(h, 15, 2), 0);
-    EXPECT_TRUE(inst->draw.flags & MDL_INST_SKY);
+    EXPECT_TRUE(inst->draw.flags & MTL_INST_SKY);
     EXPECT_EQ(inst->skyYaw, 15);
     for (int i = 0; i < inst->slotCount; i++)
         EXPECT_TRUE(inst->slots[i].texture->gl.flags & MTL_TEX_NO_DEPTH_TEST);
     ASSERT_EQ(MdlSetSkyRotation(h, 5, 1, 3), 0);
-    EXPECT_TRUE(inst->draw.flags & MDL_INST_SKY_PARALLAX);
+    EXPECT_TRUE(inst->draw.flags & MTL_INST_SKY_PARALLAX);
     EXPECT_EQ(inst->skyParallax, 3);
     EXPECT_EQ(MdlSetSkyLayer(0, 1, 1), 1);
     ASSERT_EQ(MdlSetStatic(h), 0);
-    EXPECT_TRUE(inst->draw.flags & MDL_INST_STATIC);
+    EXPECT_TRUE(inst->draw.flags & MTL_INST_STATIC);
     for (int i = 0; i < inst->lods[0]->nodeCount; i++)
         for (int c = 0; c < inst->lods[0]->nodes[i].chunkCount; c++)
             EXPECT_TRUE(inst->lods[0]->nodes[i].chunks[c].draw.flags & MTL_CHUNK_STATIC);
@@ -254,7 +254,7 @@ TEST_F(InstanceTest, MotionHidingLocksAndValues)
     const int h = Make();
     ModelInstance* inst = MdlFindInstance(h);
     MdlUpdateAllInstances();
-    EXPECT_FALSE(inst->draw.flags & MDL_INST_MOVED_NODES);
+    EXPECT_FALSE(inst->draw.flags & MTL_INST_MOVED_NODES);
     const std::vector<float> restB(World(h, 2), World(h, 2) + 16);
 
     // Zero motion: the same matrices, but the instance counts as moved.
@@ -263,7 +263,7 @@ TEST_F(InstanceTest, MotionHidingLocksAndValues)
     MdlUpdateAllInstances();
     for (int i = 0; i < 16; i++)
         EXPECT_NEAR(World(h, 2)[i], restB[i], 1e-6);
-    EXPECT_TRUE(inst->draw.flags & MDL_INST_MOVED_NODES);
+    EXPECT_TRUE(inst->draw.flags & MTL_INST_MOVED_NODES);
     const Vec3 lo = inst->boxMin, hi = inst->boxMax;
     EXPECT_LT(lo.x, hi.x);
 
@@ -290,7 +290,7 @@ TEST_F(InstanceTest, MotionHidingLocksAndValues)
     MdlUpdateAllInstances();
     for (int i = 0; i < 16; i++)
         EXPECT_NEAR(World(h, 2)[i], full[i], 1e-5);
-    EXPECT_TRUE(inst->draw.flags & MDL_INST_LOCKED_NODES);
+    EXPECT_TRUE(inst->draw.flags & MTL_INST_LOCKED_NODES);
     // The fast pass keeps a locked node where it was though the instance moved.
     const float moved[16] = {1, 0, 0, 30, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     ASSERT_EQ(MdlSetMatrix(h, moved), 0);
@@ -300,8 +300,8 @@ TEST_F(InstanceTest, MotionHidingLocksAndValues)
     EXPECT_NEAR(World(h, 2)[3], full[3], 1e-5);
     ASSERT_EQ(MdlUnlockNode(h, 2), 0);
     MdlUpdateAllInstances();
-    EXPECT_FALSE(inst->draw.flags & MDL_INST_LOCKED_NODES);
-    EXPECT_TRUE(inst->draw.flags & MDL_INST_MOVED_NODES) << "never cleared";
+    EXPECT_FALSE(inst->draw.flags & MTL_INST_LOCKED_NODES);
+    EXPECT_TRUE(inst->draw.flags & MTL_INST_MOVED_NODES) << "never cleared";
 
     ASSERT_EQ(MdlSetNodeValue(h, 2, 3, 42), 0);
     EXPECT_EQ(Node(h, 2).values[2], 42);
@@ -329,7 +329,7 @@ TEST_F(InstanceTest, SkinnedLevelAloneIsDynamic)
     const int h = Make("m.hrc");
     const ModelInstance* inst = MdlFindInstance(h);
     ASSERT_EQ(inst->lodCount, 2);
-    EXPECT_TRUE(inst->draw.flags & MDL_INST_SKINNED);
+    EXPECT_TRUE(inst->draw.flags & MTL_INST_SKINNED);
     EXPECT_FALSE(inst->lods[0]->mesh->dynamic);
     EXPECT_EQ(inst->lods[0]->deformBuffer, nullptr);
     EXPECT_TRUE(inst->lods[1]->mesh->dynamic);
