@@ -29,12 +29,12 @@
 #include "engine/net/sock.h"
 #include "engine/net/sock_sim.h"
 #include "engine/platform/plat_file.h"
+#include "interface/key_codes.h"
 
 #include <cstring>
 
 static const uint32_t kBoxColour = 0x7f000000;
 static const uint32_t kWhite = 0xffffffff;
-static const int kKeyF7 = 65;
 
 struct SysOverlay {
     int on;
@@ -146,7 +146,7 @@ int SysFrameTick(int elapsedMs)
 {
     if (!gDedicated)
         InpUpdate(elapsedMs);
-    if (sTick.netOverlayOn && InpWasKeyPressed(kKeyF7))
+    if (sTick.netOverlayOn && InpWasKeyPressed(KEY_F7))
         sTick.netOverlayMode = (sTick.netOverlayMode + 1) % 3;
     NetTick(elapsedMs);
     if (!gDedicated)
