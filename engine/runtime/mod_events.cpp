@@ -9,6 +9,7 @@
 #include "engine/scene/fx_particles.h"
 #include "engine/scene/fx_rain.h"
 #include "engine/physics/phys_world.h"
+#include "interface/worlds.h"
 
 constexpr int MOD_RING_SIZE = 10;
 constexpr int CLIENT_TICK_MS = 30;
@@ -94,7 +95,7 @@ int ModOnServerEvent(int type, int a, int b, int c)
     case 12: {
         // One server tick: a is the tick less the remainder carried from the
         // last one, b the tick, c the server clock.
-        const int remainder = PhyWorldStep(2, a);
+        const int remainder = PhyWorldStep(SERVER_WORLD, a);
         FxPartUpdateAll(b);
         ModCallGame(GE_SRV_FRAME, b, c);
         return remainder;
@@ -223,7 +224,7 @@ int ModOnClientEvent(int type, int a, int b, const void* record)
     case 20: {
         // One whole client tick: a is the tick less the carried remainder,
         // b the client clock.
-        const int remainder = PhyWorldStep(1, a);
+        const int remainder = PhyWorldStep(CLIENT_WORLD, a);
         FxPartUpdateAll(CLIENT_TICK_MS);
         RainUpdateAll(CLIENT_TICK_MS);
         ModCallGame(GE_CLI_FRAME, CLIENT_TICK_MS, b);
@@ -232,7 +233,7 @@ int ModOnClientEvent(int type, int a, int b, const void* record)
     case 21:
         // The part of a tick since the last whole one, so that world 1
         // reaches the present.
-        return PhyWorldStep(1, a);
+        return PhyWorldStep(CLIENT_WORLD, a);
     default:
         return 1;
     }

@@ -25,6 +25,7 @@
 #include "game/shell/profiles.h"
 #include "interface/engine_call.h"
 #include "interface/game_entry.h"
+#include "interface/worlds.h"
 
 ServerClient gSrvClients[SRV_CLIENTS_MAX];
 EventSettings gSrvEvent;
@@ -34,7 +35,6 @@ int gSrvRecordReplay;
 
 namespace {
 
-constexpr int SERVER_WORLD = 2;
 constexpr int CHECK_BUFFER_ROOM = 1400;
 
 struct {

@@ -24,12 +24,12 @@
 #include "game/shell/cat_tracks.h"
 #include "game/shell/cat_tyres.h"
 #include "interface/engine_call.h"
+#include "interface/worlds.h"
 
 SrvEventState gSrvEventState = {0, 0, 0, 0, 0, -1, 0};
 
 namespace {
 
-constexpr int SERVER_WORLD = 2;
 // The network layer's session blob; the event settings are its start.
 constexpr int SERVER_DATA_ROOM = 1000;
 constexpr int BUFFER_ROOM = 100;

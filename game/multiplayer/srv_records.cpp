@@ -18,10 +18,9 @@
 #include "game/race/race_session.h"
 #include "game/shell/cat_bikes.h"
 #include "interface/engine_call.h"
+#include "interface/worlds.h"
 
 namespace {
-
-constexpr int SERVER_WORLD = 2;
 
 void Send(LiveRecord* r)
 {

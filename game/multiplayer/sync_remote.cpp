@@ -12,10 +12,10 @@
 #include "game/race/race_track.h"
 #include "game/shell/cat_stands.h"
 #include "interface/engine_call.h"
+#include "interface/worlds.h"
 
 namespace {
 
-constexpr int WORLD = 1;
 // Room for an entity's unpacked state, whatever schema it was built with.
 constexpr int STATE_ROOM = 1024;
 
@@ -127,7 +127,7 @@ int SyncPlaceRemoteRiders(int slotIndex, const float* trackPosition, BikeTelemet
         return 1;
     RiderSlot& s = gRiderSlots[slotIndex];
     RaceGround g{};
-    RaceQueryGround(WORLD, 0, trackPosition[0], trackPosition[1], &g);
+    RaceQueryGround(CLIENT_WORLD, 0, trackPosition[0], trackPosition[1], &g);
     Mat4 place;
     SyncPlacementPose(&place, g, trackPosition[2]);
 
