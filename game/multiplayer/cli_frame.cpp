@@ -410,7 +410,7 @@ int UpdateEffects(float dt, SrvCollisionSummary* summaries)
             const float* pose = s.telemetry.chassisPose;
             const float position[3] = {pose[3], pose[7], pose[11]};
             const float intensity = 1.0f - TscIsUnderCover(position);
-            const float a = w->windDirection * 0.017453292522222223f;
+            const float a = w->windDirection * MTH_DEG_TO_RAD_F;
             const float wind[3] = {-w->windSpeed * std::sin(a), 0.0f, -w->windSpeed * std::cos(a)};
             EngRainSetState(s.visual.rainEffect, pose, s.telemetry.velocity, 0.0f, intensity, wind);
         } else {

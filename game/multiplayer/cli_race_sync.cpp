@@ -51,7 +51,7 @@ void StallBox(StaticBox* box, const float* stall)
     box->x = g.x + 0.8f * up.x - z.x;
     box->y = g.height + 0.8f * up.y - z.y;
     box->z = g.z + 0.8f * up.z - z.z;
-    box->yaw = std::atan2(z.x, z.z) * 57.29578f;
+    box->yaw = std::atan2(z.x, z.z) * MTH_RAD_TO_DEG_F;
     box->sizeX = 0.8f;
     box->sizeY = 1.6f;
     box->sizeZ = 2.4f;

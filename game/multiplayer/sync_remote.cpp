@@ -78,7 +78,7 @@ void SyncPlacementPose(Mat4* m, const RaceGround& g, float heading)
         Vec3Normalize(&side, &side);
     }
     Vec3Cross(&fwd, &side, &up);
-    const float a = heading * 0.017453292f;
+    const float a = heading * MTH_DEG_TO_RAD_F;
     const float c = std::cos(a), s = std::sin(a);
     const Vec3 x = {side.x * c + fwd.x * s, side.y * c + fwd.y * s, side.z * c + fwd.z * s};
     const Vec3 z = {fwd.x * c - side.x * s, fwd.y * c - side.y * s, fwd.z * c - side.z * s};
