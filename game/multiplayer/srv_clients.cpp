@@ -25,6 +25,7 @@
 #include "game/shell/profiles.h"
 #include "interface/engine_call.h"
 #include "interface/game_entry.h"
+#include "interface/net_records.h"
 #include "interface/worlds.h"
 
 ServerClient gSrvClients[SRV_CLIENTS_MAX];
@@ -323,7 +324,7 @@ void EmitEntryWhenStreaming(int row)
 {
     int state = 0, unused = 0;
     EngLiveGetState(&state, &unused);
-    if (state == 2)
+    if (state == LIVE_PEER_STARTED)
         SrvLiveEmitEntry(row);
 }
 
