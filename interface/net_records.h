@@ -1,9 +1,17 @@
 // Records the engine's network layer hands to the game module: one listed
 // server, as the master-server list and the LAN search both fill it and the
-// server browser reads it.
+// server browser reads it, and the live link's state as the game reads it.
 #pragma once
 
 #include <cstdint>
+
+// The live race-data link's peer, as EC_LIVE_GET_STATE reports it (a link
+// writing to a file counts as started).
+enum LivePeerState {
+    LIVE_PEER_NONE = 0,
+    LIVE_PEER_CONNECTED = 1,
+    LIVE_PEER_STARTED = 2,
+};
 
 constexpr int SERVER_LIST_ADDRESS_SIZE = 19; // the packed address form
 constexpr int SERVER_LIST_NAME_SIZE = 66;    // 65 characters and the zero

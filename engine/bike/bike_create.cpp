@@ -21,8 +21,6 @@
 #include <cstddef>
 #include <cstring>
 
-static constexpr double kPi = 3.141592654;
-
 // Collide bits by collide mode: parts and spaces, wheels.
 static constexpr unsigned kPartBitsAll = 0xF03, kWheelBitsAll = 0xF02;
 static constexpr unsigned kPartBitsLocal = 0x303, kWheelBitsLocal = 0x302;
@@ -230,13 +228,13 @@ static int BikeCreateBodies(LocalBike* bike)
     PhyCollSetCreateGeoms(&st->collision, st->space, st->body, &g.steerMass, COLL_CAT_BIKE_BODY);
 
     dMatrix3 axisX;
-    dRFromAxisAndAngle(axisX, 0, 1, 0, static_cast<dReal>(kPi / 2.0));
+    dRFromAxisAndAngle(axisX, 0, 1, 0, static_cast<dReal>(MTH_PI / 2.0));
     for (int i = 0; i < 2; i++) {
         BikeWheel* wheel = &bike->wheels[i];
         wheel->body = BikeBody(w->world, wheelMass[i]);
         wheel->space = BikeSubSpace(bike->space, COLL_CAT_BIKE_WHEEL, &wheel->tag, GEOM_BIKE_WHEEL, bike, i);
         const TyreData& t = *wheel->tyre;
-        const double width = t.width * kPi / 180.0;
+        const double width = t.width * MTH_PI / 180.0;
         const double radius = t.radius - (1.0 - std::cos(width)) * t.torusRadius;
         const double length = 2.0 * t.torusRadius * std::sin(width);
         wheel->geom = dCreateCylinder(wheel->space, static_cast<dReal>(radius), static_cast<dReal>(length));
@@ -337,7 +335,7 @@ static float BikePeakPower(const EngineMapping& map, float maxSpeed)
         const float x = static_cast<float>(k) / 100.0f * maxSpeed;
         float torque = 0.0f;
         VehCurveEval(&map.torque, x, &torque);
-        const double power = x * kPi * 2.0 * torque;
+        const double power = x * MTH_PI * 2.0 * torque;
         if (power / 1000.0 > peak)
             peak = power / 1000.0;
     }

@@ -77,7 +77,7 @@ void SetupAids(LocalBike* bike)
         BikeWheel* w = &bike->wheels[i];
         const BrakeLeverage& lev = w->leverages[Index(w->leverageCurrent, w->leverageCount)];
         const double d = w->masterCylinders[Index(w->masterCylinderCurrent, w->masterCylinderCount)].diameter;
-        const double area = 3.141592654 * (d / 2.0) * (d / 2.0) * 1000.0;
+        const double area = MTH_PI * (d / 2.0) * (d / 2.0) * 1000.0;
         sv->brakeFactor[i] = area > 0.0 ? static_cast<float>(lev.ratio * w->brakeRiderMaxForce / area) : 0.0f;
         std::memset(sv->aidSlips[i], 0, sizeof(sv->aidSlips[i]));
         if (!w->tyre)
@@ -89,7 +89,7 @@ void SetupAids(LocalBike* bike)
         sv->aidSlips[i][0] = -c.long_peak_slip;
         sv->aidSlips[i][1] = c.long_peak_slip;
         sv->aidSlips[i][2] = c.long_peak_slip;
-        sv->aidSlips[i][3] = static_cast<float>(c.lat_peak_slip * 57.29577950560105);
+        sv->aidSlips[i][3] = static_cast<float>(c.lat_peak_slip * MTH_RAD_TO_DEG);
     }
 }
 

@@ -85,7 +85,7 @@ int BikeQueryCornerSpeed(int id, float* out, float r, float a)
         return 1;
     const double M = TotalMass(bike);
     const double mu = 0.9 * (bike->contact[0].mu_y + bike->contact[1].mu_y) / 2.0;
-    const double t = std::tan(std::atan(mu) + a * 0.017453292522222223);
+    const double t = std::tan(std::atan(mu) + a * MTH_DEG_TO_RAD);
     const double den = M / std::fabs(r) - (bike->aero.cl * kRho * bike->aero.areaZ * -0.5) * t;
     const double sq = den != 0.0 ? t * M * kG / den : -1.0;
     *out = sq > 0.0 ? Finite(std::sqrt(sq)) : 0.0f;
@@ -205,7 +205,6 @@ int BikeQuerySteerCurve(int id, float angle, float* out)
     const int i =
         st.damperCurrent < 0 ? 0 : (st.damperCurrent >= st.damperCount ? st.damperCount - 1 : st.damperCurrent);
     const double sign = angle < 0.0f ? -1.0 : (angle > 0.0f ? 1.0 : 0.0);
-    *out = Finite(-sign * st.dampers[i].coefficient *
-                  std::pow(std::fabs(angle * 0.017453292522222223), st.dampers[i].power));
+    *out = Finite(-sign * st.dampers[i].coefficient * std::pow(std::fabs(angle * MTH_DEG_TO_RAD), st.dampers[i].power));
     return 0;
 }

@@ -18,10 +18,6 @@
 
 namespace {
 
-constexpr double kPi = 3.141592654;
-constexpr double kRad = kPi / 180.0;
-constexpr double kDeg = 180.0 / kPi;
-
 Mat4 BodyPose(dBodyID body, const Vec3* centre)
 {
     Mat4 m;
@@ -76,7 +72,7 @@ double SteerPd(BikeSteerState& st, float angle, double target, double kp, double
     st.pdError = e;
     st.pdValid = 1;
     st.targetAngle = static_cast<float>(target);
-    return kd * st.pdErrorRate * kRad + kp * e * kRad;
+    return kd * st.pdErrorRate * MTH_DEG_TO_RAD + kp * e * MTH_DEG_TO_RAD;
 }
 
 // Measures of steps 1 to 5: lean in the rear wheel's ground frame, the
@@ -91,7 +87,7 @@ void Measure(LocalBike* bike, const Mat4& chassis, float dt)
     const Vec3 nr = rear.probe_hit ? Unit(rear.ground_normal, vertical) : vertical;
     st.ground = GroundFrameOf(nr, Col(chassis, 2), Col(chassis, 0), rear.ground_point);
     const Vec3 gy = ToFrame(st.ground, Col(chassis, 1));
-    st.lean = std::atan2(gy.x, gy.y) * kDeg;
+    st.lean = std::atan2(gy.x, gy.y) * MTH_RAD_TO_DEG;
 
     // Wheel centres into the chassis frame, flattened onto its plane.
     Vec3 p[2];
@@ -123,12 +119,12 @@ void Measure(LocalBike* bike, const Mat4& chassis, float dt)
     const Vec3 up = Cross(d, side);
     s.contactLine = Frame(side, up, d, front);
     const Vec3 cy = ToFrame(s.contactLine, Col(chassis, 1));
-    s.leanVertical = std::atan2(cy.x, cy.y) * kDeg;
+    s.leanVertical = std::atan2(cy.x, cy.y) * MTH_RAD_TO_DEG;
 
     const double prevMassLean = s.massCentreLean;
     if (s.massCentreValid) {
         const Vec3 mc = PointToFrame(s.contactLine, s.massCentre);
-        s.massCentreLean = std::atan2(mc.x, mc.y) * kDeg;
+        s.massCentreLean = std::atan2(mc.x, mc.y) * MTH_RAD_TO_DEG;
     }
 
     Vec3 heading = Col(chassis, 2);
@@ -138,7 +134,7 @@ void Measure(LocalBike* bike, const Mat4& chassis, float dt)
     st.roadBank = std::atan2(bank.x, bank.y);
 
     const Vec3 z = Col(chassis, 2);
-    const double h = std::atan2(z.x, z.z) * kDeg;
+    const double h = std::atan2(z.x, z.z) * MTH_RAD_TO_DEG;
     // The first step after placement has no previous sample to take a rate
     // from.
     st.massLeanRate = st.measured ? (s.massCentreLean - prevMassLean) / dt : 0.0;
@@ -158,7 +154,7 @@ double VelocityAngle(const LocalBike* bike, const Mat4& chassis)
     const Vec3 v = bike->step.velocity;
     const Vec3 flat = v - n * Dot(v, n);
     // The steering frame: the chassis turned about its x axis by -rake.
-    const float r = static_cast<float>(-bike->setupValues.rakeAngle * kRad);
+    const float r = static_cast<float>(-bike->setupValues.rakeAngle * MTH_DEG_TO_RAD);
     const Vec3 x = Col(chassis, 0), y = Col(chassis, 1), zc = Col(chassis, 2);
     const float c = std::cos(r), sn = std::sin(r);
     const Vec3 sy = y * c + zc * sn;
@@ -167,7 +163,7 @@ double VelocityAngle(const LocalBike* bike, const Mat4& chassis)
     const Vec3 local = ToFrame(steer, flat);
     if (Length(local) < 1e-6f)
         return 0.0;
-    return -std::atan2(local.x, local.z) * kDeg;
+    return -std::atan2(local.x, local.z) * MTH_RAD_TO_DEG;
 }
 
 // The largest lean the rear tyre's grip allows on the side the lean input
@@ -228,7 +224,7 @@ void LeanTarget(LocalBike* bike, double v, double W, float dt)
         g = front > 0.0 ? std::sqrt(front / W) * (1.0 - g0) + g0 : g0;
     }
     const double goal = (1.0 - g) * s.massCentreLean + g * theta;
-    const double q = v < 20.0 ? 1.0 : 1.0 - 2.0 * std::atan(0.015 * (v - 20.0)) / kPi;
+    const double q = v < 20.0 ? 1.0 : 1.0 - 2.0 * std::atan(0.015 * (v - 20.0)) / MTH_PI;
     // A negative strength would turn the rate round and carry the target
     // away from its goal for good: it counts as none.
     const double strength = std::max(static_cast<double>(bike->aids.steerAssistStrength), 0.0);
@@ -261,7 +257,7 @@ double LeanController(LocalBike* bike, const Mat4& chassis, double v, double W, 
     st.leanError = e;
     RingPush(&st.leanErrorRates, st.leanErrorRate);
     st.leanIntegral += e * dt;
-    st.expectedYawRate = v >= 1.0 ? 9.81 * std::tan(s.massCentreLean * kRad) / v * kDeg : 0.0;
+    st.expectedYawRate = v >= 1.0 ? 9.81 * std::tan(s.massCentreLean * MTH_DEG_TO_RAD) / v * MTH_RAD_TO_DEG : 0.0;
 
     const BikeWheelContact& f = bike->contact[BIKE_WHEEL_FRONT];
     const BikeWheelContact& r = bike->contact[BIKE_WHEEL_REAR];
@@ -279,13 +275,13 @@ double LeanController(LocalBike* bike, const Mat4& chassis, double v, double W, 
             st.pdValid = 0;
             st.pdError = st.pdErrorRate = 0.0f;
         } else {
-            h = qf > 0.0 ? std::sin(qf / (0.45 * W) * kPi / 2.0) : 0.0;
+            h = qf > 0.0 ? std::sin(qf / (0.45 * W) * MTH_PI / 2.0) : 0.0;
             low = SteerPd(st, s.steerAngle, 0.0, kp, kd, dt);
         }
-        st.termP = static_cast<float>((k.spg0 + k.spg1 * v) * e * kRad);
-        st.termD = static_cast<float>((k.sdg0 + k.sdg1 * v) * st.massLeanRates.mean * kRad);
-        st.termI = static_cast<float>((k.sig0 + k.sig1 * v) * st.leanIntegral * kRad);
-        st.termYaw = static_cast<float>(k.kYaw * (st.yawRates.mean - st.expectedYawRate) * kRad);
+        st.termP = static_cast<float>((k.spg0 + k.spg1 * v) * e * MTH_DEG_TO_RAD);
+        st.termD = static_cast<float>((k.sdg0 + k.sdg1 * v) * st.massLeanRates.mean * MTH_DEG_TO_RAD);
+        st.termI = static_cast<float>((k.sig0 + k.sig1 * v) * st.leanIntegral * MTH_DEG_TO_RAD);
+        st.termYaw = static_cast<float>(k.kYaw * (st.yawRates.mean - st.expectedYawRate) * MTH_DEG_TO_RAD);
         // Leans count positive towards the chassis' +x (its left) and the
         // bars turn right under a positive motor torque: the terms that act
         // on a lean error steer with the opposite sign of their sum.
@@ -302,7 +298,7 @@ double LeanController(LocalBike* bike, const Mat4& chassis, double v, double W, 
             target = VelocityAngle(bike, chassis);
         tau = SteerPd(st, s.steerAngle, Clamp(target, -lock, lock), kp, kd, dt);
     }
-    st.termDamping = static_cast<float>(-(k.kDamping0 + k.kDamping1 * v) * s.steerRate * kRad);
+    st.termDamping = static_cast<float>(-(k.kDamping0 + k.kDamping1 * v) * s.steerRate * MTH_DEG_TO_RAD);
     return tau + st.termDamping;
 }
 
@@ -370,7 +366,7 @@ void StabilityAssist(LocalBike* bike, double cap)
     const float kx = f.kappa / 0.3f, ka = f.alpha_deg / 20.0f;
     const float kg = f.soft_contact && bike->modelVariant ? 0.0f : f.gamma_deg / 50.0f;
     st.frontGripUsage = std::sqrt(kx * kx + ka * ka + kg * kg);
-    st.gripFactor = 1.0f - std::atan(1.5f * st.frontGripUsage) / static_cast<float>(kPi / 2.0);
+    st.gripFactor = 1.0f - std::atan(1.5f * st.frontGripUsage) / static_cast<float>(MTH_PI / 2.0);
     double limit = std::min(static_cast<double>(load) * f.mu_y * st.gripFactor, cap);
     if (f.in_contact || r.in_contact)
         limit += 100.0;
@@ -394,7 +390,7 @@ double BikeGripLean(double beta, double k, double v)
     if (den == 0.0)
         lean = v2 > 0.0 ? 0.0 : 90.0;
     else if (num / den >= 1.0)
-        lean = std::atan(v2 / (9.81 * (num / den))) * kDeg;
+        lean = std::atan(v2 / (9.81 * (num / den))) * MTH_RAD_TO_DEG;
     if (v < 6.0)
         lean *= v / 6.0;
     return lean;
@@ -432,7 +428,7 @@ int BikeSteerStep(LocalBike* bike, float dt)
     double tau = 0.0;
     double pinned = 0.0;
     if (fallen) {
-        const double sf = v < 4.0 ? 0.0 : (v < 20.0 ? std::sin((v - 4.0) * 0.0625 * kPi / 2.0) : 1.0);
+        const double sf = v < 4.0 ? 0.0 : (v < 20.0 ? std::sin((v - 4.0) * 0.0625 * MTH_PI / 2.0) : 1.0);
         const double l = st.lean;
         const double f = l > 60.0 ? 1.0 : (l >= 0.0 ? (60.0 - l) / 60.0 : (l >= -60.0 ? (-60.0 - l) / 60.0 : -1.0));
         tau = 100.0 * sf * f;
@@ -461,7 +457,7 @@ int BikeSteerStep(LocalBike* bike, float dt)
 
     AxleLines(bike);
 
-    const double w = s.steerRate * kRad;
+    const double w = s.steerRate * MTH_DEG_TO_RAD;
     const double sign = w > 0.0 ? 1.0 : (w < 0.0 ? -1.0 : 0.0);
     st.damperTorque = Clamp(-sign * std::pow(std::fabs(w), static_cast<double>(bike->setupValues.steerDamperK)) *
                                 bike->setupValues.steerDamperC,
@@ -469,12 +465,13 @@ int BikeSteerStep(LocalBike* bike, float dt)
 
     dJointID motor = k.headMotor;
     if (motor) {
-        const float lockRad = static_cast<float>(lock * kRad);
+        const float lockRad = static_cast<float>(lock * MTH_DEG_TO_RAD);
         if (mode == 3) {
             if (fallen)
                 SetSteerStops(motor, -lockRad, lockRad);
             else
-                SetSteerStops(motor, static_cast<float>(pinned * kRad), static_cast<float>(pinned * kRad));
+                SetSteerStops(motor, static_cast<float>(pinned * MTH_DEG_TO_RAD),
+                              static_cast<float>(pinned * MTH_DEG_TO_RAD));
             st.pinned = 1;
         } else {
             // Leaving mode 3 frees the bars to their lock again.

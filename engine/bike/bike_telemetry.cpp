@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr double kTwoPi = 6.283185308;
-constexpr double kDegToRad = 3.141592654 / 180.0;
-
 void Put(float* dst, const Mat4& m)
 {
     std::memcpy(dst, m.m, sizeof(m.m));
@@ -76,7 +73,7 @@ EndReadout EndOf(float springRate, float factor, bool doubled, float mass, const
         k *= 2.0;
     if (!(k > 0.0))
         return r;
-    r.frequency = Ratio(std::sqrt(k / mass) * 0.15915494307111402, 1.0);
+    r.frequency = Ratio(std::sqrt(k / mass) * (1.0 / MTH_TWO_PI), 1.0);
     double critical = 2.0 * std::sqrt(k * mass);
     if (doubled)
         critical *= 0.5;
@@ -130,7 +127,7 @@ void SuspensionReadouts(const LocalBike* bike, BikeTelemetry* t)
 
     EndReadout front = {}, rear = {};
     if (g.frontKind == BIKE_FRONT_TELESCOPIC) {
-        front = EndOf(sv.front.springRate, static_cast<float>(std::cos(sv.rakeAngle * kDegToRad)),
+        front = EndOf(sv.front.springRate, static_cast<float>(std::cos(sv.rakeAngle * MTH_DEG_TO_RAD)),
                       !bike->frontSuspension.monoShock, mf, sv.front.damper);
     } else if (g.frontKind == BIKE_FRONT_PUSH_ARM || g.frontKind == BIKE_FRONT_TRAIL_ARM) {
         const float base = sv.front.preload + sv.front.rideHeight;
@@ -138,8 +135,8 @@ void SuspensionReadouts(const LocalBike* bike, BikeTelemetry* t)
         const float L = Length(g.frontWheel - g.fsuspJoint);
         float a1 = 0.0f, a2 = 0.0f;
         if (R != 0.0f && VehLinkageAngle(&g, base, &a1) == 0 && VehLinkageAngle(&g, base + R, &a2) == 0)
-            front = EndOf(sv.front.springRate, Ratio((a2 - a1) * kDegToRad * L, R), !bike->frontSuspension.monoShock,
-                          mf, sv.front.damper);
+            front = EndOf(sv.front.springRate, Ratio((a2 - a1) * MTH_DEG_TO_RAD * L, R),
+                          !bike->frontSuspension.monoShock, mf, sv.front.damper);
     }
     // A rigid front has no spring to read: its read-outs stay 0.
     if (g.rearKind != BIKE_REAR_HARDTAIL && g.rearLength != 0.0f) {
@@ -148,7 +145,7 @@ void SuspensionReadouts(const LocalBike* bike, BikeTelemetry* t)
         if (VehLinkageSolve(&g, r.pivotFraction, r.preload + r.rideHeight, r.rodLength, &a1) == 0 &&
             VehLinkageSolve(&g, r.pivotFraction, r.preload + g.rearLength + r.rideHeight, r.rodLength, &a2) == 0) {
             const double ratio =
-                (std::sin(a2 * kDegToRad) - std::sin(a1 * kDegToRad)) * r.swingarmLength / g.rearLength;
+                (std::sin(a2 * MTH_DEG_TO_RAD) - std::sin(a1 * MTH_DEG_TO_RAD)) * r.swingarmLength / g.rearLength;
             rear = EndOf(r.springRate, static_cast<float>(ratio), bike->rearSuspension.twinShock != 0, mr, r.damper);
         }
     }
@@ -317,9 +314,9 @@ void FillEngine(const LocalBike* bike, BikeTelemetry* t)
         bike->engine.starter && bike->inputs.starterInput == 1 && run.engineSpeed < bike->engine.starterMaxSpeed ? 1
                                                                                                                  : 0;
     const BikeShaftState& sh = bike->drive.shafts;
-    t->drivelineSpeeds[0] = static_cast<float>(sh.inputSpeed / kTwoPi);
-    t->drivelineSpeeds[1] = static_cast<float>(sh.inputAngle / kTwoPi);
-    t->drivelineSpeeds[2] = static_cast<float>(sh.outputSpeed / kTwoPi);
+    t->drivelineSpeeds[0] = static_cast<float>(sh.inputSpeed / MTH_TWO_PI);
+    t->drivelineSpeeds[1] = static_cast<float>(sh.inputAngle / MTH_TWO_PI);
+    t->drivelineSpeeds[2] = static_cast<float>(sh.outputSpeed / MTH_TWO_PI);
     t->outputShaftTorque = static_cast<float>(sh.outputTorque);
     t->pitLimiterOn = ecu.pitLimiterOn;
     t->pitLimiterCut = e.pitIndicator;
@@ -466,7 +463,8 @@ void BikeFillTelemetry(LocalBike* bike, BikeTelemetry* t, int channel)
         t->rearTravel = stepped ? r.wheelTravel : bike->poseValues.rearTravel;
         t->rearTravelVelocity = -r.v;
         t->rearTravelRatio = Ratio(t->rearTravel, g.rearLength);
-        const double a = s.swingarmAngle * kDegToRad, a0 = bike->setupValues.rear.swingarmRefAngle * kDegToRad;
+        const double a = s.swingarmAngle * MTH_DEG_TO_RAD,
+                     a0 = bike->setupValues.rear.swingarmRefAngle * MTH_DEG_TO_RAD;
         t->rearAxleTravel = static_cast<float>((std::sin(a) - std::sin(a0)) * bike->setupValues.rear.swingarmLength);
     }
 

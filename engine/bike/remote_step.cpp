@@ -328,7 +328,7 @@ static void Follow(RemoteBike* remote, float dt)
     dMass mass;
     dBodyGetMass(remote->body, &mass);
     const double i1 = mass.I[0], i2 = mass.I[5], i3 = mass.I[10];
-    const double perDegree = 57.29577950560105;
+    const double perDegree = MTH_RAD_TO_DEG;
     const double gain[3] = {10.0 * i1, 5.0 * (i1 + i2), 10.0 * i3};
     const double damping[3] = {2.0 * std::sqrt(572.9577950560105 * i1 * i1) / perDegree,
                                2.0 * std::sqrt(286.47889752800525 * (i1 + i2) * i2) / perDegree,

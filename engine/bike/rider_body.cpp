@@ -13,7 +13,6 @@
 namespace {
 
 constexpr float kSphereRadius = 0.3f;
-constexpr double kPi = 3.141592654;
 
 } // namespace
 
@@ -219,7 +218,7 @@ int BikeFallenRiderStep(LocalBike* bike, float dt)
             const Vec3 vt = v - n * Dot(v, n);
             Vec3 slide;
             if (TryUnit(&slide, vt)) {
-                const double phi = std::atan(5.0 * Length(vt)) / (kPi / 2.0);
+                const double phi = std::atan(5.0 * Length(vt)) / (MTH_PI / 2.0);
                 const double load = fn < 0.0 ? 0.0 : (fn > 10000.0 ? 10000.0 : fn);
                 f = f + slide * static_cast<float>(-1.5 * phi * load);
             }

@@ -13,7 +13,8 @@
 
 namespace {
 
-constexpr double kPi = 3.141592654;
+// Rounded to five places, not MTH_RAD_TO_DEG: the rider's joint springs are
+// scaled by it, and the exact factor would change every step.
 constexpr double kDegPerRad = 57.29578;
 constexpr double kSeatSpring = 20000.0; // N/m, lateral and (seated) fore/aft
 constexpr double kStandHeight = 0.18;   // m above the seat at full stand
@@ -51,7 +52,7 @@ void LeanTarget(LocalBike* bike, bool standing, float dt)
         // Automatic lateral lean: he goes with the lean input, and comes back
         // at the steering assist's share of his rate.
         const double v = RiderClamp(l + in, -1.0, 1.0);
-        const double b = speed < 20.0 ? 2.0 : 2.0 * (1.0 - (2.0 / kPi) * std::atan(0.015 * (speed - 20.0)));
+        const double b = speed < 20.0 ? 2.0 : 2.0 * (1.0 - (2.0 / MTH_PI) * std::atan(0.015 * (speed - 20.0)));
         const float strength = bike->aids.steerAssistStrength > 0.0f ? bike->aids.steerAssistStrength : 0.0f;
         const double q = (bike->aids.steerAssistMode & 1) ? b * strength : b;
         const bool outward = (v > T && v > 0.0) || (v < T && v < 0.0);
@@ -285,8 +286,8 @@ int BikeRiderStep(LocalBike* bike, float dt)
     }
     const double L = r.bodyLength;
     const Vec3 prevTarget = r.angleTarget;
-    Vec3 O = {static_cast<float>(-L * std::atan(prevTarget.z * kPi / 180.0)), 0.0f,
-              static_cast<float>(L * std::atan(prevTarget.x * kPi / 180.0))};
+    Vec3 O = {static_cast<float>(-L * std::atan(prevTarget.z * MTH_PI / 180.0)), 0.0f,
+              static_cast<float>(L * std::atan(prevTarget.x * MTH_PI / 180.0))};
     if (!standing)
         O = O + Vec3{static_cast<float>(0.12 * r.lean), 0.0f, static_cast<float>(0.08 * r.pitch)};
     r.offsetTarget = O;

@@ -43,8 +43,6 @@ float Cap1(float x)
     return x > 1.0f ? 1.0f : x;
 }
 
-constexpr float kPi = 3.141592654f;
-
 } // namespace
 
 float VehSign(float x)
@@ -275,7 +273,7 @@ int VehTyreForces(const CarTyreMfParams* p, const CarTyreSlip* in, CarTyreForces
                               (1.0f + p->q_Bz5 * std::fabs(g) + p->q_Bz6 * Sq(g)));
     const float alpha_t = alpha + p->q_Hz1 + p->q_Hz2 * dfz + (p->q_Hz3 + p->q_Hz4 * dfz) * g;
     const float Et = Cap1((p->q_Ez1 + p->q_Ez2 * dfz + p->q_Ez3 * Sq(dfz)) *
-                          (1.0f + (2.0f / kPi) * (p->q_Ez4 + p->q_Ez5 * g) * Atan(Bt * Ct * alpha_t)));
+                          (1.0f + (2.0f / MTH_PI_F) * (p->q_Ez4 + p->q_Ez5 * g) * Atan(Bt * Ct * alpha_t)));
     const float k = Kx / (la.Kya + 0.1f);
     const float alpha_r = alpha + SHy + SVy / (la.Kya + 0.1f);
     const float alpha_t_eq = VehSign(alpha_t) * Sqrt(Sq(alpha_t) + Sq(k) * Sq(kappa));

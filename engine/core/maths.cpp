@@ -394,7 +394,7 @@ double MthAngleDiffDeg(double a, double b)
 
 double MthAngleDiffRad(double a, double b)
 {
-    return AngleDiff(a, b, 3.141592654, 6.283185308);
+    return AngleDiff(a, b, MTH_PI, MTH_TWO_PI);
 }
 
 int MthCeilLog2(int n)
@@ -421,5 +421,5 @@ int MthNextPow2(int n)
 float MthGaussian(float x, float sigma)
 {
     const float e = -(x * x) / (2.0f * sigma * sigma);
-    return static_cast<float>(std::exp(static_cast<double>(e)) / (std::sqrt(6.283185308) * static_cast<double>(sigma)));
+    return static_cast<float>(std::exp(static_cast<double>(e)) / (std::sqrt(MTH_TWO_PI) * static_cast<double>(sigma)));
 }

@@ -32,10 +32,24 @@ struct Mat4 {
 };
 static_assert(sizeof(Mat4) == 64, "Mat4 is sixteen packed floats");
 
-// The library's pi and its degree/radian factors, all in double.
+// The library's pi and its degree/radian factors, all in double. The two
+// factors, 2 * MTH_PI and MTH_PI / 2 are the very doubles those expressions
+// give, so a constant and its expression may stand for each other.
 constexpr double MTH_PI = 3.141592654;
+constexpr double MTH_TWO_PI = 6.283185308;
+constexpr double MTH_HALF_PI = 1.570796327;
 constexpr double MTH_DEG_TO_RAD = 0.017453292522222223; // MTH_PI / 180
 constexpr double MTH_RAD_TO_DEG = 57.29577950560105;    // 180 / MTH_PI
+
+// The same rounded once to float, for single-precision expressions.
+constexpr float MTH_PI_F = static_cast<float>(MTH_PI);
+constexpr float MTH_HALF_PI_F = static_cast<float>(MTH_HALF_PI);
+constexpr float MTH_DEG_TO_RAD_F = static_cast<float>(MTH_DEG_TO_RAD);
+constexpr float MTH_RAD_TO_DEG_F = static_cast<float>(MTH_RAD_TO_DEG);
+
+// The full double pi of the C library, for code bound to no stored value
+// (camera and controller set-up, the content generators).
+constexpr double MTH_PI_FULL = 3.14159265358979323846;
 
 // ---- vectors ----
 

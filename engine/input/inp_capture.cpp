@@ -4,6 +4,7 @@
 // taken at the start, so axes resting off-centre and buttons already held do
 // not count. A two-way control takes its two keys or buttons in two steps.
 #include "engine/core/str.h"
+#include "engine/core/maths.h"
 #include "engine/input/inp_controls.h"
 #include "engine/input/inp_joystick_table.h"
 #include "engine/input/inp_plugins.h"
@@ -44,7 +45,7 @@ int InpStartCapture(int id)
 // The first direction of N, E, S, W that a hat at that angle points to.
 static int HatDirection(float degrees)
 {
-    const double t = degrees * M_PI / 180.0;
+    const double t = degrees * MTH_PI_FULL / 180.0;
     if (std::cos(t) > 0.5)
         return 0;
     if (std::sin(t) > 0.5)

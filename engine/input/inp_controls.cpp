@@ -3,6 +3,7 @@
 #include "engine/input/inp_controls.h"
 
 #include "engine/core/str.h"
+#include "engine/core/maths.h"
 #include "engine/input/inp_joystick_table.h"
 #include "engine/input/inp_plugins.h"
 #include "engine/input/input.h"
@@ -274,7 +275,7 @@ static float HalfRange(int value, int min, int max, int centre)
 
 static bool HatTest(float degrees, int direction)
 {
-    const double t = degrees * M_PI / 180.0;
+    const double t = degrees * MTH_PI_FULL / 180.0;
     switch (direction) {
     case 0:
         return std::cos(t) > 0.5;

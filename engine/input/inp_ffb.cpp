@@ -4,6 +4,7 @@
 // the next period sends again.
 #include "engine/input/inp_ffb.h"
 
+#include "engine/core/maths.h"
 #include "engine/input/inp_controls.h"
 #include "engine/input/inp_joystick_table.h"
 #include "engine/input/inp_plugins.h"
@@ -216,7 +217,7 @@ static void ForceStep(InputControl* c, float dt)
     // so the wheel does not knock around its centre.
     const float d = f.deadzone, a = std::fabs(c->value);
     if (d > a)
-        m *= 1.0f - (std::cos(static_cast<float>(M_PI) * a / d) + 1.0f) / 2.0f;
+        m *= 1.0f - (std::cos(MTH_PI_F * a / d) + 1.0f) / 2.0f;
     // A max force of 0 (a profile without one) sends nothing; a negative one
     // reverses the force.
     m = f.maxForce == 0 ? 0.0f : std::clamp(m / f.maxForce, -1.0f, 1.0f);

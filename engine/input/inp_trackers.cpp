@@ -5,6 +5,7 @@
 #include "engine/input/inp_trackers.h"
 
 #include "engine/core/str.h"
+#include "engine/core/maths.h"
 #include "engine/input/head_tracker.h"
 #include "engine/platform/plat_file.h"
 #include "engine/platform/plat_library.h"
@@ -204,7 +205,7 @@ void HtrUnloadKinect()
 
 int HtrGetKinectPose(float* rotation, float* position)
 {
-    const float k = static_cast<float>(M_PI) / 180.0f;
+    const float k = MTH_PI_F / 180.0f;
     rotation[0] = -sHtr.kinect.angles[0] * k;
     rotation[1] = -sHtr.kinect.angles[1] * k;
     rotation[2] = sHtr.kinect.angles[2] * k;
@@ -287,7 +288,7 @@ void HtrReadTrackIRPose()
     auto& np = sHtr.np;
     if (!np.library)
         return;
-    const float s = HTR_TRACKIR_FULL_SCALE, pi = static_cast<float>(M_PI);
+    const float s = HTR_TRACKIR_FULL_SCALE, pi = MTH_PI_F;
     const int o = HTR_TRACKIR_POSE_OFFSET;
     const float roll = FloatAt(np.block, o), pitch = FloatAt(np.block, o + 4), yaw = FloatAt(np.block, o + 8);
     np.pose.rotation[0] = -(yaw / s) * pi;

@@ -256,11 +256,11 @@ int Receive(NetClient* c)
         if (c->state <= NET_CLIENT_CLOSED)
             return 1;
     }
-    if (c->state >= 4) {
+    if (c->state > NET_CLIENT_CONNECTING) {
         NetChannelSendAcks(&c->channel);
         uint8_t msg[NET_CHANNEL_MAX_MESSAGE];
         int n = 0;
-        while (c->state >= 4 && NetChannelNextMessage(&c->channel, msg, sizeof(msg), &n) == 0) {
+        while (c->state > NET_CLIENT_CONNECTING && NetChannelNextMessage(&c->channel, msg, sizeof(msg), &n) == 0) {
             BinBuffer r;
             BufReaderInit(&r, msg, n);
             HandleMessage(c, &r);
@@ -287,7 +287,7 @@ int Receive(NetClient* c)
 // good: silence in the world, or a block unacknowledged, for 15 s ends it.
 void CheckSilence(NetClient* c)
 {
-    if (c->local || c->state < 4)
+    if (c->local || c->state <= NET_CLIENT_CONNECTING)
         return;
     if (c->channel.outgoing.length > 0) {
         if (!c->pending) {
@@ -496,7 +496,8 @@ int NetClientTickOn(NetClient* c, int elapsedMs)
         c->lastClock = c->time;
         SendInts(c, {NET_MSG_CLOCK, c->time});
     }
-    if (c->state >= 4 && c->state <= NET_CLIENT_ENTERING && Since(c->time, c->lastKeepAlive) >= 500) {
+    if (c->state > NET_CLIENT_CONNECTING && c->state <= NET_CLIENT_ENTERING &&
+        Since(c->time, c->lastKeepAlive) >= 500) {
         c->lastKeepAlive = c->time;
         SendInts(c, {NET_MSG_KEEPALIVE});
     }
@@ -565,7 +566,7 @@ int NetClientDisconnectOn(NetClient* c)
 int NetClientGetStateOn(const NetClient* c, int* outState, int* outReason, int* outDetail1, int* outDetail2)
 {
     static const int kSummary[8] = {0, 0, 1, 1, 2, 2, 3, 4};
-    const int s = c->state >= 0 && c->state < 8 ? c->state : 0;
+    const int s = c->state >= NET_CLIENT_NONE && c->state <= NET_CLIENT_IN_WORLD ? c->state : 0;
     if (outState)
         *outState = kSummary[s];
     if (outReason)

@@ -435,7 +435,7 @@ int NetClientGetSlotOn(NetClient* c, int* outId)
 
 int NetClientGetPrivilegesOn(NetClient* c, int* outPrivileges)
 {
-    *outPrivileges = c->state < 4 ? 0 : c->privileges;
+    *outPrivileges = c->state <= NET_CLIENT_CONNECTING ? 0 : c->privileges;
     return 0;
 }
 

@@ -273,7 +273,7 @@ int LiveGetState(int* outState, int* outOptions)
     if (sLive.mode == LIVE_MODE_NONE)
         return 1;
     if (outState)
-        *outState = sLive.mode == LIVE_MODE_FILE ? 2 : sLive.peerState;
+        *outState = sLive.mode == LIVE_MODE_FILE ? LIVE_PEER_STARTED : sLive.peerState;
     if (outOptions)
         *outOptions = sLive.options;
     return 0;

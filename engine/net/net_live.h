@@ -13,18 +13,14 @@
 // A record is itself lines ending with an empty line, copied byte for byte.
 #pragma once
 
+#include "interface/net_records.h"
+
 #include <cstdint>
 
 enum LiveMode {
     LIVE_MODE_NONE = 0,
     LIVE_MODE_NETWORK = 1,
     LIVE_MODE_FILE = 2,
-};
-
-enum LivePeerState {
-    LIVE_PEER_NONE = 0,
-    LIVE_PEER_CONNECTED = 1,
-    LIVE_PEER_STARTED = 2,
 };
 
 // The longest record: one that fits a datagram with the longest MSG header
@@ -41,8 +37,8 @@ constexpr int LIVE_RESEND_MS = 2000;
 // link is open already, the file cannot be created or the socket does not
 // open (a busy port), else 0.
 int LiveOpen(int mode, int number, const char* text);
-// EC_LIVE_GET_STATE: 2 in file mode, else the peer state, and the options;
-// both 0 and 1 while closed.
+// EC_LIVE_GET_STATE: LIVE_PEER_STARTED in file mode, else the peer state, and
+// the options; both 0 and 1 while closed.
 int LiveGetState(int* outState, int* outOptions);
 // EC_LIVE_SEND / EC_LIVE_SEND_PERIODIC: one record, written at once in file
 // mode, else queued while the program has started. 1 when closed, not

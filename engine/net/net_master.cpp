@@ -136,7 +136,7 @@ int MstSendClose()
 int MstSendHostData()
 {
     using netsrv::gSrv;
-    if (!sMst.hosting || gSrv.state < 2 || gSrv.udpSocket < 0)
+    if (!sMst.hosting || gSrv.state != NET_SERVER_RUNNING || gSrv.udpSocket < 0)
         return 1;
     char gameId[NET_GAME_ID_SIZE];
     int dataVersion = 0;

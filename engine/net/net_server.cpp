@@ -180,7 +180,7 @@ int NetServerStart(const ServerSettings* s, NetServerCallback callback)
 
 int NetServerStart(const ServerSettings* s, const NetServerHostSettings* host, NetServerCallback callback)
 {
-    if (gSrv.state >= 2)
+    if (gSrv.state == NET_SERVER_RUNNING)
         NetStopServer();
     if (UpstreamBegin(host) != 0) {
         fprintf(stderr, "server: the host record names no hub or does not fit a request\n");
@@ -245,7 +245,7 @@ int NetServerInitLocal(const ServerSettings* s, NetServerCallback callback)
 
 int NetServerStartLocal(const ServerSettings* s, NetServerCallback callback)
 {
-    if (gSrv.state >= 2)
+    if (gSrv.state == NET_SERVER_RUNNING)
         NetStopServer();
     UpstreamBegin(nullptr);
     if (NetServerInitLocal(s, callback) != 0)
@@ -263,12 +263,12 @@ int NetServerIsLinkMode()
 
 int NetServerIsRunning()
 {
-    return gSrv.state >= 2;
+    return gSrv.state == NET_SERVER_RUNNING;
 }
 
 int NetIsLocalSingleClient()
 {
-    return gSrv.state >= 2 && gSrv.maxClients == 1;
+    return gSrv.state == NET_SERVER_RUNNING && gSrv.maxClients == 1;
 }
 
 int NetStopServer()
@@ -294,7 +294,8 @@ int NetStopServer()
 
 int NetServerChangeWorld(const void* description, int length)
 {
-    if (gSrv.state < 2 || length < 0 || length > NET_SESSION_BLOB_SIZE || (length > 0 && !description))
+    if (gSrv.state != NET_SERVER_RUNNING || length < 0 || length > NET_SESSION_BLOB_SIZE ||
+        (length > 0 && !description))
         return 1;
     Raise(NET_SRV_EV_STOP, 1, 0, 0);
     for (int i = 0; i < gSrv.maxClients; ++i) {

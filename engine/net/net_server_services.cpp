@@ -134,7 +134,7 @@ int NetServerSendGameMessage(int clientId, int messageClass, int subtype, const 
 
 int NetServerSendChatInfo(const char* text, int targetId)
 {
-    if (gSrv.state < 2)
+    if (gSrv.state != NET_SERVER_RUNNING)
         return 1;
     char line[NET_CHAT_TEXT_MAX + 1] = {};
     for (int i = 0; text && text[i] && i < NET_CHAT_TEXT_MAX; ++i) {

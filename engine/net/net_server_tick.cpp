@@ -226,23 +226,23 @@ void DrainSocket(int socket)
             break;
         NetLogPacket(NET_CHANNEL_SERVER, NET_DIR_RECEIVED, socket, buf, n, 0, gSrv.state);
         NetServerHandleMaster(socket, buf, n);
-        if (gSrv.state < 2)
+        if (gSrv.state != NET_SERVER_RUNNING)
             break;
     }
 }
 
 int Receive()
 {
-    if (gSrv.state < 2)
+    if (gSrv.state != NET_SERVER_RUNNING)
         return 1;
     NetAdminReceive();
-    if (gSrv.state < 2)
+    if (gSrv.state != NET_SERVER_RUNNING)
         return 1; // a console command stopped the server
     if (gSrv.loopSocket >= 0)
         DrainSocket(gSrv.loopSocket);
     DrainSocket(gSrv.udpSocket);
     UpstreamReceive();
-    if (gSrv.state < 2)
+    if (gSrv.state != NET_SERVER_RUNNING)
         return 1; // the hub's refusal stopped the server
     uint8_t msg[NET_CHANNEL_MAX_MESSAGE];
     for (int i = 0; i < gSrv.maxClients; ++i) {
@@ -314,7 +314,7 @@ int Tick(int elapsedMs)
     gSrv.remainder = total % NET_STEP_MS;
     gSrv.stepsThisTick = steps;
     Receive();
-    if (gSrv.state < 2)
+    if (gSrv.state != NET_SERVER_RUNNING)
         return 1;
     if (UpstreamActive()) {
         const int r = UpstreamTick(steps);
@@ -323,7 +323,7 @@ int Tick(int elapsedMs)
             return r;
         }
     }
-    for (int i = 0; i < steps && gSrv.state >= 2; ++i) {
+    for (int i = 0; i < steps && gSrv.state == NET_SERVER_RUNNING; ++i) {
         --gSrv.stepsThisTick;
         const uint64_t start = PlatGetMicroseconds(), startCpu = PlatGetThreadCpuMicroseconds();
         if (gSrv.linkMode) {
@@ -345,7 +345,7 @@ int Tick(int elapsedMs)
 
 int NetServerTick(int elapsedMs)
 {
-    if (gSrv.state < 2)
+    if (gSrv.state != NET_SERVER_RUNNING)
         return 1;
     // The step's answers, acknowledgements and updates leave together at its
     // end, a few system calls for all the peers. A tick that stops the server

@@ -252,7 +252,7 @@ int UpstreamHandleAnswer(const NetAddress* from, BinBuffer* r)
     SetState(NET_UPSTREAM_SYNCING);
     sUp.lastKeepAlive = gSrv.time;
     Raise(NET_SRV_EV_START, gSrv.time, 0, 0);
-    if (gSrv.state < 2)
+    if (gSrv.state != NET_SERVER_RUNNING)
         return 0; // the game stopped the server
     NetChannelInit(&sUp.channel, gSrv.udpSocket, &sUp.hub);
     NetChannelSetHeard(&sUp.channel, gSrv.time);
@@ -284,7 +284,8 @@ void UpstreamReceive()
     NetChannelSendAcks(&sUp.channel);
     uint8_t msg[NET_CHANNEL_MAX_MESSAGE];
     int n = 0;
-    while (sUp.channelOpen && gSrv.state >= 2 && NetChannelNextMessage(&sUp.channel, msg, sizeof(msg), &n) == 0) {
+    while (sUp.channelOpen && gSrv.state == NET_SERVER_RUNNING &&
+           NetChannelNextMessage(&sUp.channel, msg, sizeof(msg), &n) == 0) {
         BinBuffer r;
         BufReaderInit(&r, msg, n);
         HandleHubMessage(&r);
@@ -364,7 +365,8 @@ int NetUpstreamState()
 int NetGetState(int* outState, int* outReason, int* outValue, int* outDetail)
 {
     static const int kSummary[] = {0, 1, 1, 2, 3};
-    const int state = sOutcome.state >= 0 && sOutcome.state <= 4 ? sOutcome.state : 0;
+    const int state =
+        sOutcome.state >= NET_UPSTREAM_FAILED && sOutcome.state <= NET_UPSTREAM_READY ? sOutcome.state : 0;
     if (outState)
         *outState = kSummary[state];
     if (outReason)

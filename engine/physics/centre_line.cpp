@@ -10,15 +10,12 @@
 
 namespace {
 
-constexpr double kPi = 3.141592654;
-constexpr double kDegToRad = 0.017453292522222223;
-
 } // namespace
 
 void SrfArcAngle(float* angle, float length, float radius)
 {
     const float turns =
-        static_cast<float>(static_cast<double>(length) / (static_cast<double>(std::fabs(radius)) * 2 * kPi));
+        static_cast<float>(static_cast<double>(length) / (static_cast<double>(std::fabs(radius)) * 2 * MTH_PI));
     *angle = turns * 360.0f;
 }
 
@@ -29,8 +26,8 @@ void SrfCentreArcPoint(const CentreLine* line, float* point, int segment, float 
     if (seg.kind == CENTRE_SEG_ARC) {
         const double r = seg.radius;
         // s / R radians; written as a turn in degrees as the files' tools do.
-        const double turn = distance == 0 ? 0.0 : 360.0 / (r * 2 * kPi / distance);
-        const double rad = turn * kDegToRad;
+        const double turn = distance == 0 ? 0.0 : 360.0 / (r * 2 * MTH_PI / distance);
+        const double rad = turn * MTH_DEG_TO_RAD;
         const float rest = static_cast<float>(r - lateral);
         local[0] = static_cast<float>(r - std::cos(rad) * rest);
         local[1] = static_cast<float>(std::sin(rad) * rest);

@@ -1,5 +1,6 @@
 // The physics layer's three worlds and their fixed-step loop. World 1 holds
-// the client's simulation, world 2 the server's, world 3 the frame tick's;
+// the client's simulation, world 2 the server's, world 3 the frame tick's
+// (CLIENT_WORLD, SERVER_WORLD, GARAGE_WORLD of interface/worlds.h);
 // each advances in whole steps of one length (2 ms) and its caller carries the
 // millisecond remainder. Vehicles live in six lists per world (phys_vehicles.h).
 #pragma once

@@ -17,8 +17,9 @@
 
 namespace {
 
-constexpr double kHalfPi = 1.570796327;
-constexpr double kRadToDeg = 57.295780181884766;
+// The float degree factor widened to double, not MTH_RAD_TO_DEG: the arc
+// tests have always measured with it, and the other would move their edges.
+constexpr double kRadToDeg = static_cast<double>(MTH_RAD_TO_DEG_F);
 // A mask byte of 255 weighs 1.
 constexpr float kMaskScale = 0.003921569f;
 // Below this a ground patch does not win over the ones beneath it.
@@ -626,12 +627,12 @@ bool FarOutsideArc(float p, float v, float radius, float arcAngle)
     const double q = std::min(ax, ay) / most, q2 = q * q;
     double a = ((-0.0464964749 * q2 + 0.15931422) * q2 - 0.327622764) * q2 * q + q;
     if (ay > ax)
-        a = kHalfPi - a;
+        a = MTH_HALF_PI - a;
     if (v < 0.0f)
-        a = 2.0 * kHalfPi - a;
+        a = 2.0 * MTH_HALF_PI - a;
     if (p < 0.0f)
         a = -a;
-    double t = (radius > 0 ? a + kHalfPi : kHalfPi - a) * kRadToDeg;
+    double t = (radius > 0 ? a + MTH_HALF_PI : MTH_HALF_PI - a) * kRadToDeg;
     if (t < 0.0)
         t += 360.0;
     return t > arcAngle + kMargin && t < 360.0 - kMargin;
@@ -664,11 +665,13 @@ int ProjectWithin(const CentreLine* line, int segment, float x, float z, float b
             return 1;
         float t;
         if (radius > 0) {
-            t = static_cast<float>((std::atan2(static_cast<double>(p), static_cast<double>(v)) + kHalfPi) * kRadToDeg);
+            t = static_cast<float>((std::atan2(static_cast<double>(p), static_cast<double>(v)) + MTH_HALF_PI) *
+                                   kRadToDeg);
             if (t > 180.0f)
                 t -= 360.0f;
         } else {
-            t = static_cast<float>((kHalfPi - std::atan2(static_cast<double>(p), static_cast<double>(v))) * kRadToDeg);
+            t = static_cast<float>((MTH_HALF_PI - std::atan2(static_cast<double>(p), static_cast<double>(v))) *
+                                   kRadToDeg);
             if (t < -180.0f)
                 t += 360.0f;
         }

@@ -19,9 +19,6 @@
 
 namespace {
 
-constexpr float kPi = 3.141592654f;
-constexpr float kHalfPi = 1.570796327f;
-constexpr double kRadToDeg = 57.29577950560105;
 // Deep enough for a piece of a millimetre on any real circuit; a backstop
 // for centre lines so long that pieces cannot shrink below the tolerance.
 constexpr int kMaxFitDepth = 48;
@@ -76,7 +73,7 @@ float Angle2(const Vec3& a, const Vec3& b)
     float dot;
     Vec3Dot(&dot, &a, &b);
     dot = dot < -1 ? -1 : (dot > 1 ? 1 : dot);
-    return static_cast<float>(std::acos(static_cast<double>(dot)) * kRadToDeg);
+    return static_cast<float>(std::acos(static_cast<double>(dot)) * MTH_RAD_TO_DEG);
 }
 
 // Unit x-z vector of (dx, dz), zero when it has no length.
@@ -243,14 +240,14 @@ float SegmentGap(const TrackLineSegment& seg, float x, float z, float* fraction)
     float p, t;
     if (!seg.turn) {
         p = u - r;
-        t = static_cast<float>(std::atan2(static_cast<double>(p), static_cast<double>(v))) + kHalfPi;
-        if (t > kPi)
-            t -= 2 * kPi;
+        t = static_cast<float>(std::atan2(static_cast<double>(p), static_cast<double>(v))) + MTH_HALF_PI_F;
+        if (t > MTH_PI_F)
+            t -= 2 * MTH_PI_F;
     } else {
         p = u + r;
-        t = kHalfPi - static_cast<float>(std::atan2(static_cast<double>(p), static_cast<double>(v)));
-        if (t < -kPi)
-            t += 2 * kPi;
+        t = MTH_HALF_PI_F - static_cast<float>(std::atan2(static_cast<double>(p), static_cast<double>(v)));
+        if (t < -MTH_PI_F)
+            t += 2 * MTH_PI_F;
     }
     if (t < 0) {
         *fraction = 0;
@@ -625,7 +622,7 @@ int TlnGetSegment(int handle, int index, TrackLineSegmentInfo* info)
     info->length = seg.length;
     info->radius = seg.kind == 1 ? (seg.turn ? -seg.radius : seg.radius) : 0.0f;
     info->heading = static_cast<float>(
-        std::atan2(static_cast<double>(seg.frame.m[1]), static_cast<double>(seg.frame.m[4])) * kRadToDeg);
+        std::atan2(static_cast<double>(seg.frame.m[1]), static_cast<double>(seg.frame.m[4])) * MTH_RAD_TO_DEG);
     info->startX = seg.frame.m[2];
     info->startZ = seg.frame.m[5];
     info->zero = 0;

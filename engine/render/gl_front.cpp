@@ -2,6 +2,7 @@
 // frame begin and the scene environment.
 #include "engine/render/gl_front.h"
 
+#include "engine/core/maths.h"
 #include "engine/render/dsp_display.h"
 #include "engine/render/gl_screen_ratio.h"
 #include "engine/render/gl_log.h"
@@ -207,7 +208,7 @@ int GlSetBackground(const char* skyFile, float skyYaw, float skyHeight, const ch
             failed = 1;
         } else if (h.mdlSetMatrix) {
             // Identity turned about Y by the yaw; row-major, translation 0.
-            const double a = parallaxYaw * M_PI / 180.0;
+            const double a = parallaxYaw * MTH_PI_FULL / 180.0;
             const float c = static_cast<float>(std::cos(a)), s = static_cast<float>(std::sin(a));
             const float m[16] = {c, 0, s, 0, 0, 1, 0, 0, -s, 0, c, 0, 0, 0, 0, 1};
             h.mdlSetMatrix(env.parallaxModel, m);

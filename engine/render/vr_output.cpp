@@ -264,7 +264,7 @@ static int HeadPose(VrApi& api, float angles[3], float position[3])
     // its offset, undone.
     Mat4 m, inverse;
     Mat4Identity(&m);
-    Mat4RotateY(&m, static_cast<float>(api.refYaw * 57.29577950560105));
+    Mat4RotateY(&m, static_cast<float>(api.refYaw * MTH_RAD_TO_DEG));
     Mat4AddTranslation(&m, api.refPosition[0], api.refPosition[1], api.refPosition[2]);
     Mat4InverseRigid(&inverse, &m);
     const Vec3 last{api.lastPosition[0], api.lastPosition[1], api.lastPosition[2]};

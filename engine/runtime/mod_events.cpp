@@ -9,6 +9,9 @@
 #include "engine/scene/fx_particles.h"
 #include "engine/scene/fx_rain.h"
 #include "engine/physics/phys_world.h"
+#include "engine/net/net_client.h"
+#include "engine/net/net_server.h"
+#include "interface/worlds.h"
 
 constexpr int MOD_RING_SIZE = 10;
 constexpr int CLIENT_TICK_MS = 30;
@@ -69,51 +72,51 @@ int ModSetUiQueryResult(int back, int second, int accept, int alternate)
 int ModOnServerEvent(int type, int a, int b, int c)
 {
     switch (type) {
-    case 0:
+    case NET_SRV_EV_START:
         return ModCallGame(GE_SRV_EVENT_START, a, b);
-    case 2:
+    case NET_SRV_EV_CONNECT:
         return ModCallGame(GE_SRV_CLIENT_CONNECT, a, b);
-    case 3:
+    case NET_SRV_EV_SYNC:
         return ModCallGame(GE_SRV_CLIENT_SYNC, a, 0);
-    case 4:
+    case NET_SRV_EV_CHANGE_REQUEST:
         return ModCallGame(GE_SRV_SPECTATOR_JOIN, a, 0);
-    case 5:
+    case NET_SRV_EV_CHANGED:
         return ModCallGame(GE_SRV_SEND_TYRE_SETS, a, 0);
-    case 6:
+    case NET_SRV_EV_ENTERING:
         return ModCallGame(GE_SRV_CLIENT_BIKES, a, 0);
-    case 7:
+    case NET_SRV_EV_DROP:
         return ModCallGame(GE_SRV_CLIENT_DISCONNECT, a, b);
-    case 8:
+    case NET_SRV_EV_STOP:
         return ModCallGame(GE_SRV_SAVE_TESTING, a, 0);
-    case 9:
+    case NET_SRV_EV_POLL:
         return ModCallGame(GE_SRV_CLIENT_REQUEST, 0, 0);
-    case 10:
+    case NET_SRV_EV_ADMIN:
         return ModCallGame(GE_SRV_RACE_CONTROL, a, 0);
-    case 11:
+    case NET_SRV_EV_STEP:
         return ModCallGame(GE_SRV_ENTRIES_TICK, a, 0);
-    case 12: {
+    case NET_SRV_EV_FRAME: {
         // One server tick: a is the tick less the remainder carried from the
         // last one, b the tick, c the server clock.
-        const int remainder = PhyWorldStep(2, a);
+        const int remainder = PhyWorldStep(SERVER_WORLD, a);
         FxPartUpdateAll(b);
         ModCallGame(GE_SRV_FRAME, b, c);
         return remainder;
     }
-    case 13:
+    case NET_SRV_EV_ENTITY_DATA:
         return ModCallGame(GE_SRV_SEND_ENTRY, a, 0);
-    case 14:
+    case NET_SRV_EV_CLIENT_TILE:
         return ModCallGame(GE_SRV_FORWARD_REQUEST, a, b);
-    case 15:
+    case NET_SRV_EV_DATA:
         return ModCallGame(GE_SRV_STORE_TYRE_SET, a, 0);
-    case 16:
+    case NET_SRV_EV_STATUS:
         return ModCallGame(GE_SRV_DUMP_STATUS, 0, 0);
-    case 17:
+    case NET_SRV_EV_HUB_TILE:
         ModCallGame(GE_SRV_EVENT_17, a, b);
         return 1;
-    case 18:
+    case NET_SRV_EV_HUB_MESSAGE:
         ModCallGame(GE_SRV_EVENT_18, 0, 0);
         return 1;
-    case 19:
+    case NET_SRV_EV_HUB_FRAME:
         ModCallGame(GE_SRV_FRAME, b, c);
         return 0;
     default:
@@ -179,60 +182,60 @@ static int StoreData(const uint8_t* record, int size)
 int ModOnClientEvent(int type, int a, int b, const void* record)
 {
     switch (type) {
-    case 0:
+    case NET_CLI_EV_FINISH:
         return ModCallGame(GE_CLI_SYNC_DONE, 0, 0);
-    case 1:
+    case NET_CLI_EV_LISTED:
         return ModCallGame(GE_CLI_RIDER_CONNECTED, a, b);
-    case 2:
+    case NET_CLI_EV_ENTERED:
         return ModCallGame(GE_CLI_CLIENT_MESSAGE, a, b);
-    case 3:
+    case NET_CLI_EV_DISCONNECT_INFO:
         return ModCallGame(GE_CLI_DISCONNECTED, a, b);
-    case 4:
+    case NET_CLI_EV_CHANGE_ANSWER:
         return ModCallGame(GE_CLI_SETUP_LOCAL_ENTRY, a, 0);
-    case 5:
+    case NET_CLI_EV_CHANGE_COMPLETE:
         return ModCallGame(GE_CLI_LOCAL_NOT_READY, 0, 0);
-    case 6:
+    case NET_CLI_EV_CHANGE_INFO:
         return ModCallGame(GE_CLI_RIDER_JOINED, a, 0);
-    case 7:
+    case NET_CLI_EV_MAXPING_WARNING:
         return ModCallGame(GE_CLI_MAX_PING_WARNING, 0, 0);
-    case 8:
+    case NET_CLI_EV_EJECTED:
         return ModCallGame(GE_CLI_EJECTED, 0, 0);
-    case 9:
+    case NET_CLI_EV_CHAT:
         return StoreChat(static_cast<const uint8_t*>(record), a);
-    case 10:
+    case NET_CLI_EV_DATA:
         return StoreData(static_cast<const uint8_t*>(record), a);
-    case 11:
+    case NET_CLI_EV_POLL:
         return ModCallGame(GE_CLI_POLL, a, b);
-    case 12:
+    case NET_CLI_EV_POLL_ANSWER:
         return ModCallGame(GE_CLI_POLL_REFUSED, a, b);
-    case 13:
+    case NET_CLI_EV_WORLD_CHANGED:
         return ModCallGame(GE_CLI_BACK_TO_BIKE_CHOICE, 0, 0);
-    case 14:
+    case NET_CLI_EV_ENTITY_DATA:
         return ModCallGame(GE_CLI_ENTRY_DATA, a, 0);
-    case 15:
+    case NET_CLI_EV_WORLD_TILE:
         return ModCallGame(GE_CLI_ENTRY_REQUEST, a, b);
-    case 16:
+    case NET_CLI_EV_CHECK_REQUEST:
         ModCallGame(GE_CLI_EVENT_16, 0, 0);
         return 1;
-    case 17:
+    case NET_CLI_EV_GAME_MESSAGE:
         return ModCallGame(GE_CLI_RACE_DATA, 0, 0);
-    case 18:
+    case NET_CLI_EV_LEAVE_WORLD:
         return ModCallGame(GE_CLI_LEAVE_WORLD, 0, 0);
-    case 19:
+    case NET_CLI_EV_RIDER_AIDS:
         return ModCallGame(GE_CLI_RIDER_AIDS, a, 0);
-    case 20: {
+    case NET_CLI_EV_FRAME: {
         // One whole client tick: a is the tick less the carried remainder,
         // b the client clock.
-        const int remainder = PhyWorldStep(1, a);
+        const int remainder = PhyWorldStep(CLIENT_WORLD, a);
         FxPartUpdateAll(CLIENT_TICK_MS);
         RainUpdateAll(CLIENT_TICK_MS);
         ModCallGame(GE_CLI_FRAME, CLIENT_TICK_MS, b);
         return remainder;
     }
-    case 21:
+    case NET_CLI_EV_FRAME_REST:
         // The part of a tick since the last whole one, so that world 1
         // reaches the present.
-        return PhyWorldStep(1, a);
+        return PhyWorldStep(CLIENT_WORLD, a);
     default:
         return 1;
     }

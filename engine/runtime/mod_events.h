@@ -31,21 +31,23 @@ int ModSetUiQueryResult(int back, int second, int accept, int alternate);
 
 // ---- Network events -------------------------------------------------------
 
-// The network server's callback: maps its event types to GameEntry commands.
-// Type 12 also steps physics world 2 by a ms and the particle systems by
-// b ms and returns the world's remainder in ms; unknown types return 1.
+// The network server's callback: maps its event types (NetServerEvent) to
+// GameEntry commands. NET_SRV_EV_FRAME also steps the server's world by a ms
+// and the particle systems by b ms and returns the world's remainder in ms;
+// unknown types return 1.
 int ModOnServerEvent(int type, int a, int b, int c);
 
-// The network client's callback: maps its event types to GameEntry commands.
-// For types 9 (chat) and 10 (data), record is the received record and a its
-// size in bytes:
+// The network client's callback: maps its event types (NetClientEvent) to
+// GameEntry commands. For NET_CLI_EV_CHAT and NET_CLI_EV_DATA, record is the
+// received record and a its size in bytes:
 //   chat: int32 sender id (-1 the server), int32 flag, text ended by a zero;
 //   data: int32 sender id, int32 value, int32 length, length bytes.
 // The record is stored in its ring and the game module told its sequence; a
 // record whose sender is below -1, whose payload exceeds the ring's
 // field or the record, or that is too short for its ints, is refused with
-// 1. Type 20 steps world 1 by a ms, particles and rain by 30 ms and returns
-// the world's remainder, type 21 only steps the world; unknown types return 1.
+// 1. NET_CLI_EV_FRAME steps the client's world by a ms, particles and rain by
+// 30 ms and returns the world's remainder, NET_CLI_EV_FRAME_REST only steps
+// the world; unknown types return 1.
 int ModOnClientEvent(int type, int a, int b, const void* record);
 
 // What a ring keeps of one received chat message.

@@ -23,6 +23,7 @@
 #include "engine/audio/vid_player.h"
 #include "engine/audio/sound.h"
 #include "engine/physics/phys_world.h"
+#include "interface/worlds.h"
 #include "engine/runtime/sys_window.h"
 #include "engine/net/net.h"
 #include "engine/net/net_log.h"
@@ -150,7 +151,7 @@ int SysFrameTick(int elapsedMs)
         sTick.netOverlayMode = (sTick.netOverlayMode + 1) % 3;
     NetTick(elapsedMs);
     if (!gDedicated)
-        sTick.physLeftoverMs = PhyWorldStep(3, elapsedMs + sTick.physLeftoverMs);
+        sTick.physLeftoverMs = PhyWorldStep(GARAGE_WORLD, elapsedMs + sTick.physLeftoverMs);
     WriteNetLog();
     WriteNetStats(elapsedMs);
     if (gDedicated) {

@@ -17,7 +17,6 @@
 namespace {
 
 // The value of pi the track files' arc angles were made with.
-constexpr double kPi = 3.141592654;
 constexpr int kSegmentFloats = 7;
 
 struct {
@@ -133,7 +132,7 @@ void BuildSegments(TrackSegment* segs, int count, const float* list, float* outL
         Mth2DRotate(&s.frame, s.heading);
         Mth2DSetTranslation(&s.frame, s.startX, s.startZ);
         if (s.type == 1)
-            s.arc = static_cast<float>(s.length / (std::fabs(s.radius) * 2 * kPi) * 360);
+            s.arc = static_cast<float>(s.length / (std::fabs(s.radius) * 2 * MTH_PI) * 360);
         sum += s.length;
     }
     *outLength = sum;

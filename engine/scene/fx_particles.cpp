@@ -45,8 +45,6 @@ struct ParticleSim {
     HandleTable* emitters;
 };
 
-constexpr double kPi = 3.141592654;
-
 struct {
     HandleTable* systems;
 } sPart;
@@ -155,7 +153,7 @@ void Emit(ParticleSim* s, ParticleEmitter* e, float dt)
             t = dt;
             break;
         }
-        const float phi = static_cast<float>(MthRandomUnit() * 2 * kPi);
+        const float phi = static_cast<float>(MthRandomUnit() * 2 * MTH_PI);
         const float r = Random() * e->radius;
         const float along = dt > 0 ? t / dt : 0;
         Vec3 p;
@@ -165,9 +163,9 @@ void Emit(ParticleSim* s, ParticleEmitter* e, float dt)
               e->discV.y * r * std::sin(phi);
         p.z = e->previous.z + (e->position.z - e->previous.z) * along + e->discU.z * r * std::cos(phi) +
               e->discV.z * r * std::sin(phi);
-        const float theta = static_cast<float>(MthRandomUnit() * e->spread * kPi / 180);
+        const float theta = static_cast<float>(MthRandomUnit() * e->spread * MTH_PI / 180);
         const float sn = e->speed * std::sin(theta);
-        const float psi = static_cast<float>(MthRandomUnit() * 2 * kPi);
+        const float psi = static_cast<float>(MthRandomUnit() * 2 * MTH_PI);
         const float ct = std::cos(theta);
         Vec3 v;
         v.x = e->coneU.x * sn * std::cos(psi) + e->velocity.x * ct + e->coneV.x * sn * std::sin(psi);

@@ -17,7 +17,6 @@
 namespace {
 
 constexpr int kMaxWipers = 2;
-constexpr double kPi = 3.141592654;
 
 struct RainWiper {
     float pivot[3];
@@ -117,9 +116,9 @@ void PlaceBlades(RainSurface* s)
     const float t = sw < 0.5f ? sw / 0.5f : 1 - (sw - 0.5f) / 0.5f;
     for (int i = 0; i < s->wiperCount; i++) {
         RainWiper& w = s->wipers[i];
-        float angle = static_cast<float>((w.angleMin + t * (w.angleMax - w.angleMin)) * kPi / 180);
+        float angle = static_cast<float>((w.angleMin + t * (w.angleMax - w.angleMin)) * MTH_PI / 180);
         if (w.direction)
-            angle = static_cast<float>(kPi - angle);
+            angle = static_cast<float>(MTH_PI - angle);
         const float tip[2] = {w.offset[0] + w.length, w.offset[1]};
         float a[2], b[2];
         Rotate(w.offset, angle, a);

@@ -31,7 +31,7 @@ struct Shape {
 
 double Rad(double degrees)
 {
-    return degrees * M_PI / 180.0;
+    return degrees * MTH_PI_FULL / 180.0;
 }
 
 void* Alloc(size_t bytes)

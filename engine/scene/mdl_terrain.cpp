@@ -679,7 +679,7 @@ void MdlTerrainSelectLod(TrackTerrain* t, ModelInstance*, SceneView* view, float
     const float eye[3] = {m[3], m[7], m[11]};
     const float detail = static_cast<float>(gRenderOptions.words[5].i);
     const float a = (detail * 5 + 1) * 0.0005f * (bias * 5 + 1);
-    float tanHalf = std::tan(view->camera->fov * 0.5f * 3.14159265f / 180.0f);
+    float tanHalf = std::tan(view->camera->fov * 0.5f * MTH_PI_F / 180.0f);
     if (!(tanHalf > 1e-6f))
         tanHalf = 1e-6f;
     SelectNode(t, 1, view, eye, a, tanHalf, 0);

@@ -24,9 +24,6 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
-constexpr float kRadToDeg = 57.29578f;
-
 struct LayoutTriangle {
     int v[3];
     int flags, material, block;
@@ -174,7 +171,7 @@ int MdlLayoutSegmentsBuild(LayoutSegment* out, float* outLength, int count, cons
         s.startZ = r[5];
         s.startDistance = sum;
         if (s.type == 1) {
-            s.arcAngle = s.length / (std::fabs(s.radius) * 2 * kPi) * 360;
+            s.arcAngle = s.length / (std::fabs(s.radius) * 2 * MTH_PI_F) * 360;
             if (!Finite(s.arcAngle) || s.arcAngle <= 0)
                 return 1;
         }
@@ -207,12 +204,12 @@ int MdlLayoutProjectPoint(const LayoutSegment* segments, int index, float x, flo
     float f;
     float lateral;
     if (s.radius > 0) {
-        f = (a + kPi / 2) * kRadToDeg;
+        f = (a + MTH_PI_F / 2) * MTH_RAD_TO_DEG_F;
         if (f > 180)
             f -= 360;
         lateral = s.radius - std::sqrt(xx * xx + yy * yy);
     } else {
-        f = (kPi / 2 - a) * kRadToDeg;
+        f = (MTH_PI_F / 2 - a) * MTH_RAD_TO_DEG_F;
         if (f < -180)
             f += 360;
         lateral = std::sqrt(xx * xx + yy * yy) + s.radius;

@@ -23,8 +23,6 @@ void (*gVegQuadHook)(const VegQuad* quad);
 
 namespace {
 
-constexpr float kDegToRad = 0.017453292f;
-
 void* Alloc(size_t bytes)
 {
     void* p = std::calloc(1, bytes ? bytes : 1);
@@ -519,7 +517,7 @@ int VegGroupKeeps(const VegetationGroup* g, float u, float v, uint32_t randomByt
 
 void VegGroupDistances(float fovDegrees, float height, float heightVariation, float* outNear, float* outFar)
 {
-    const float t = std::tan(fovDegrees * kDegToRad / 2);
+    const float t = std::tan(fovDegrees * MTH_DEG_TO_RAD_F / 2);
     *outNear = std::sqrt(50 / t);
     *outFar = std::sqrt(1200 / t) * (height + 0.5f * heightVariation) * 5;
 }

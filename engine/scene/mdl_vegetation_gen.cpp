@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr float kDegToRad = 0.017453292f;
 // More rows than any circuit needs at any row length; keeps the grid's
 // bytes within reach of an int.
 constexpr int kMaxRows = 1 << 20;
@@ -127,7 +126,7 @@ int VegGridKeeps(const GeneratedVegetation* g, float u, float v, uint32_t random
 
 void VegGeneratedDistances(float fovDegrees, float* outNear, float* outFar)
 {
-    const float t = std::tan(fovDegrees * kDegToRad / 2);
+    const float t = std::tan(fovDegrees * MTH_DEG_TO_RAD_F / 2);
     *outNear = std::sqrt(50 / t);
     *outFar = std::sqrt(1200 / t);
 }

@@ -406,7 +406,7 @@ bool GarTopSpeed(const BikeSetupRanges& r, const BikeSetup& s, int gear, float* 
     const float p = static_cast<float>(static_cast<double>(primary.a) / primary.b);
     const float f = static_cast<float>(static_cast<double>(front) / rear);
     const float r2 = r.rearWheelRadius * 2.0f;
-    const float c = static_cast<float>(static_cast<double>(r2) * 3.141592654);
+    const float c = static_cast<float>(static_cast<double>(r2) * MTH_PI);
     if (gear == 0) {
         *speed = e * p * f * c;
         return true;

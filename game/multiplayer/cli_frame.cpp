@@ -29,11 +29,10 @@
 #include "game/shell/start_seams.h"
 #include "interface/engine_call.h"
 #include "interface/plugin_api.h"
+#include "interface/worlds.h"
 
 namespace {
 
-constexpr int WORLD = 1;
-constexpr int GARAGE_WORLD = 3;
 constexpr int PIT_STALLS = 50;
 
 bool Pressed(int action)
@@ -98,7 +97,7 @@ void UpdatePitStallBoxes()
                 break;
             }
     }
-    EngPhyWorldEnableStaticBoxes2(WORLD, mask);
+    EngPhyWorldEnableStaticBoxes2(CLIENT_WORLD, mask);
 }
 
 // A departed rider's slot is let go in three stages, as the replay
@@ -168,14 +167,14 @@ void MarkContactSpans()
     CliContactEvent e{};
     // The buffer holds at most its own capacity: the bound only guards a
     // position that never ends.
-    for (int guard = 0; guard < 10000 && EngPhyEventBufferNext(WORLD, &position, &e) == 0; ++guard) {
+    for (int guard = 0; guard < 10000 && EngPhyEventBufferNext(CLIENT_WORLD, &position, &e) == 0; ++guard) {
         int a = -1, b = -1;
         CliContactRaceNumbers(&e, &a, &b);
         if (a != -1 || b != -1)
             RplMarkSpan(session, e.startTime, a, b);
     }
     RplFlushRiders();
-    EngPhyEventBufferClear(WORLD);
+    EngPhyEventBufferClear(CLIENT_WORLD);
 }
 
 // Each present remote rider's entity into his remote bike model.
@@ -228,13 +227,13 @@ void UpdateTrackPositions(float dt)
         const float* pose = s.telemetry.chassisPose;
         float along = 0.0f, lateral = 0.0f;
         if (!s.bikePresent || !s.telemetry.free ||
-            EngPhyTrackContactQuery(WORLD, pose[3], pose[11], pose[7], &along, &lateral) != 0) {
+            EngPhyTrackContactQuery(CLIENT_WORLD, pose[3], pose[11], pose[7], &along, &lateral) != 0) {
             s.trackValid = 0;
             continue;
         }
         float delta = 0.0f;
         if (s.trackValid && dt > 0.0f) {
-            RaceTrackDelta(WORLD, &delta, along, s.trackAlong);
+            RaceTrackDelta(CLIENT_WORLD, &delta, along, s.trackAlong);
             s.trackSpeed = delta / dt;
         } else {
             s.trackSpeed = 0.0f;
@@ -374,9 +373,9 @@ void SurfaceLayers(bool record)
     uint8_t* wet = nullptr;
     uint8_t* wetFlags = nullptr;
     float* level = nullptr;
-    EngPhyTrackGrooveExport(WORLD, 0, &groove, &grooveFlags);
-    EngPhyTrackMarblesExport(WORLD, 0, &marbles, &marblesFlags);
-    EngPhyTrackWetExport(WORLD, 0, &level, &wet, &wetFlags);
+    EngPhyTrackGrooveExport(CLIENT_WORLD, 0, &groove, &grooveFlags);
+    EngPhyTrackMarblesExport(CLIENT_WORLD, 0, &marbles, &marblesFlags);
+    EngPhyTrackWetExport(CLIENT_WORLD, 0, &level, &wet, &wetFlags);
     if (!record) {
         if (!PfxIsFrozen()) {
             TscSetSceneValueA(groove, grooveFlags);
@@ -398,7 +397,7 @@ int UpdateEffects(float dt, SrvCollisionSummary* summaries)
         if (s.bikePresent)
             PfxUpdateSlot(&s.emitters, &s.telemetry, dt);
     int count = 0;
-    EngPhyWorldGetCollisions(WORLD, summaries, &count, COLLISIONS_MAX, 0);
+    EngPhyWorldGetCollisions(CLIENT_WORLD, summaries, &count, COLLISIONS_MAX, 0);
     if (count < 0 || count > COLLISIONS_MAX)
         count = 0;
     PfxUpdateContacts(count, summaries);
@@ -411,7 +410,7 @@ int UpdateEffects(float dt, SrvCollisionSummary* summaries)
             const float* pose = s.telemetry.chassisPose;
             const float position[3] = {pose[3], pose[7], pose[11]};
             const float intensity = 1.0f - TscIsUnderCover(position);
-            const float a = w->windDirection * 0.017453292522222223f;
+            const float a = w->windDirection * MTH_DEG_TO_RAD_F;
             const float wind[3] = {-w->windSpeed * std::sin(a), 0.0f, -w->windSpeed * std::cos(a)};
             EngRainSetState(s.visual.rainEffect, pose, s.telemetry.velocity, 0.0f, intensity, wind);
         } else {
@@ -750,7 +749,7 @@ int CliLeaveWorld()
     HudFreeDashboard();
     TscFree();
     EngPhyWorldUnloadTrack(GARAGE_WORLD);
-    EngPhyWorldUnloadTrack(WORLD);
+    EngPhyWorldUnloadTrack(CLIENT_WORLD);
     RaceCliClear();
     return 0;
 }

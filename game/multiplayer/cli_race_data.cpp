@@ -21,12 +21,12 @@
 #include "game/shell/setup_names.h"
 #include "interface/engine_call.h"
 #include "interface/plugin_api.h"
+#include "interface/worlds.h"
 
 EventWeather gCliEventWeather;
 
 namespace {
 
-constexpr int WORLD = 1;
 constexpr int RED = 255;
 constexpr int TYRE_SETS = 25;
 constexpr int WORLD_TILE_ROWS = 4;
@@ -166,7 +166,7 @@ int CliDispatchRaceData()
             CliOnSession(payload);
             // A session the copy refused resets nothing either.
             if (ReadInt(payload, 0) >= 0 && ReadInt(payload, 0) <= 4)
-                EngPhyEventBufferReset(WORLD, ReadInt(payload, 16));
+                EngPhyEventBufferReset(CLIENT_WORLD, ReadInt(payload, 16));
             break;
         case 6:
             CliOnSessionState(payload);
@@ -332,7 +332,7 @@ int CliOnSession(const void* payload)
     r.length = minutes * 60000;
     r.raceLaps = laps;
     if (const SessionWeather* w = CliWeatherForSession(-1)) {
-        EngPhyWorldSetWeather(WORLD, w);
+        EngPhyWorldSetWeather(CLIENT_WORLD, w);
         RaceCliSetSessionConditions(r.session, w->condition, w->airTemperature, w->trackTemperature, w->windSpeed,
                                     w->windDirection);
         int track = -1;
@@ -542,16 +542,16 @@ int CliOnWorldDataTile(int row, int tile)
         return 0;
     switch (row) {
     case 0:
-        EngPhyTrackGrooveCopyRows(WORLD, 0, copy, tile);
+        EngPhyTrackGrooveCopyRows(CLIENT_WORLD, 0, copy, tile);
         break;
     case 1:
-        EngPhyTrackMarblesCopyRows(WORLD, 0, copy, tile);
+        EngPhyTrackMarblesCopyRows(CLIENT_WORLD, 0, copy, tile);
         break;
     case 2:
-        EngPhyTrackWetCopyRows(WORLD, 0, copy, nullptr, tile);
+        EngPhyTrackWetCopyRows(CLIENT_WORLD, 0, copy, nullptr, tile);
         break;
     default:
-        EngPhyTrackWetCopyRows(WORLD, 0, nullptr, copy, tile);
+        EngPhyTrackWetCopyRows(CLIENT_WORLD, 0, nullptr, copy, tile);
         break;
     }
     return 0;

@@ -22,10 +22,10 @@
 #include "game/shell/setup_names.h"
 #include "interface/engine_call.h"
 #include "interface/plugin_api.h"
+#include "interface/worlds.h"
 
 namespace {
 
-constexpr int WORLD = 1;
 constexpr int LAPS_MAX = 20;
 constexpr int PENALTIES_MAX = 5;
 constexpr int TABLE_MAX = 50;
@@ -43,7 +43,7 @@ static_assert(sizeof(StaticBox) == 28, "seven floats");
 void StallBox(StaticBox* box, const float* stall)
 {
     RaceGround g{};
-    RaceQueryGround(WORLD, 0, stall[0], stall[1], &g);
+    RaceQueryGround(CLIENT_WORLD, 0, stall[0], stall[1], &g);
     Mat4 m;
     SyncPlacementPose(&m, g, stall[2]);
     const Vec3 up = {m.m[1], m.m[5], m.m[9]};
@@ -51,7 +51,7 @@ void StallBox(StaticBox* box, const float* stall)
     box->x = g.x + 0.8f * up.x - z.x;
     box->y = g.height + 0.8f * up.y - z.y;
     box->z = g.z + 0.8f * up.z - z.z;
-    box->yaw = std::atan2(z.x, z.z) * 57.29578f;
+    box->yaw = std::atan2(z.x, z.z) * MTH_RAD_TO_DEG_F;
     box->sizeX = 0.8f;
     box->sizeY = 1.6f;
     box->sizeZ = 2.4f;
@@ -115,7 +115,7 @@ int ApplyCurrentSession(const uint8_t* p)
     r.length = minutes * 60000;
     r.raceLaps = laps;
     if (const SessionWeather* w = CliWeatherForSession(-1)) {
-        EngPhyWorldSetWeather(WORLD, w);
+        EngPhyWorldSetWeather(CLIENT_WORLD, w);
         int track = -1;
         CatFindTrack(&track, gCliServerData.trackId, gCliServerData.layoutId);
         TscApplyAmbience(track, w->condition);
@@ -256,7 +256,7 @@ int ApplyPitStalls(const uint8_t* p)
     StaticBox boxes[TABLE_MAX];
     for (int i = 0; i < r.count; ++i)
         StallBox(&boxes[i], r.stalls[i]);
-    EngPhyWorldCreateStaticBoxes2(WORLD, r.count, boxes);
+    EngPhyWorldCreateStaticBoxes2(CLIENT_WORLD, r.count, boxes);
     return 0;
 }
 

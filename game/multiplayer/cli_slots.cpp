@@ -23,6 +23,7 @@
 #include "game/shell/setup_names.h"
 #include "interface/engine_call.h"
 #include "interface/plugin_api.h"
+#include "interface/worlds.h"
 
 RiderSlot gRiderSlots[CLI_SLOTS];
 int gLocalRiderSlot;
@@ -32,8 +33,6 @@ uint8_t gTyreSetWear[2][25][3];
 
 namespace {
 
-constexpr int WORLD = 1;
-constexpr int GARAGE_WORLD = 3;
 constexpr uint32_t SYSTEM_COLOUR = 255;
 
 void LogJoinLine(const char* name, const char* key)
@@ -216,9 +215,9 @@ void CreateRemoteBike(RiderSlot* s, int bike)
         CliBikeFiles f;
         CliGetBikeFiles(&f, bike);
         if (f.bikeData && f.tyreData && f.riderData)
-            EngBikeCreateRemote(&s->remoteBike, WORLD, f.bikeData, f.tyreData, f.riderData, s->bikeId);
+            EngBikeCreateRemote(&s->remoteBike, CLIENT_WORLD, f.bikeData, f.tyreData, f.riderData, s->bikeId);
         else
-            EngBikeRemoteCreate(&s->remoteBike, WORLD, f.bikeFile, f.tyreFile, f.riderFile, s->bikeId);
+            EngBikeRemoteCreate(&s->remoteBike, CLIENT_WORLD, f.bikeFile, f.tyreFile, f.riderFile, s->bikeId);
     }
     static uint8_t data[CLI_PAYLOAD_SIZE];
     int length = 0;
@@ -462,7 +461,7 @@ int CliSendEventInit(const RiderSlot* s)
 int CliCreateLocalBike(RiderSlot* s, int spectator)
 {
     int trackCount = 0, sumA = 0, sumB = 0;
-    EngPhyTrackGetChecksums(WORLD, &trackCount, &sumA, &sumB);
+    EngPhyTrackGetChecksums(CLIENT_WORLD, &trackCount, &sumA, &sumB);
     uint8_t entering[32] = {};
     int n = 0;
     entering[n++] = spectator ? 1 : 2;
@@ -479,7 +478,7 @@ int CliCreateLocalBike(RiderSlot* s, int spectator)
         return 1;
     CliBikeFiles f;
     CliGetBikeFiles(&f, bike);
-    EngBikeCreate(&s->physicsBike, WORLD, f.bikeFile, f.tyreFile, s->bikeId, f.riderFile,
+    EngBikeCreate(&s->physicsBike, CLIENT_WORLD, f.bikeFile, f.tyreFile, s->bikeId, f.riderFile,
                   gCliServerData.limitedTyreSets, 0, 1);
     const int triples[5][3] = {{0, 0, 160}, {1, 1, 240}, {4, 2, 100}, {2, 3, 200}, {3, 3, 10}};
     for (const auto& t : triples)

@@ -28,10 +28,9 @@
 #include "game/shell/server_data.h"
 #include "interface/engine_call.h"
 #include "interface/plugin_api.h"
+#include "interface/worlds.h"
 
 namespace {
-
-constexpr int WORLD = 1;
 
 struct {
     MismatchRow* rows;
@@ -121,7 +120,7 @@ bool CheckServerBuffers()
                 v = BufReadS32(&b);
             if (b.pos > b.length)
                 continue;
-            EngPhyTrackGetChecksums(WORLD, &here[0], &here[1], &here[2]);
+            EngPhyTrackGetChecksums(CLIENT_WORLD, &here[0], &here[1], &here[2]);
             if (server[0] != here[0] || server[1] != here[1] || server[2] != here[2])
                 AddMismatch(1, "", 0);
         } else if (kind == 1) {
@@ -174,7 +173,7 @@ void SendRaceEventAndCentreLine()
     int segments = 0, stride = 0, rows = 0, perTile = 0;
     const float* summary = nullptr;
     float latMin = 0, latMax = 0;
-    EngPhyTrackGetLayerInfo(WORLD, 0, &segments, &summary, &latMin, &latMax, &stride, &rows, &perTile);
+    EngPhyTrackGetLayerInfo(CLIENT_WORLD, 0, &segments, &summary, &latMin, &latMax, &stride, &rows, &perTile);
     PluginTrackSegment* out = nullptr;
     if (segments > 0 && summary)
         out = static_cast<PluginTrackSegment*>(MemAlloc(segments * static_cast<int>(sizeof(PluginTrackSegment))));
@@ -207,14 +206,14 @@ int StepTrack(const DeferredMessage& e)
     if (CatFormatPath(roc, "%stracks\\%s%s\\%s.roc", t.root, t.group, t.id, t.id) || TrackFile(lyt, t, "lyt") ||
         TrackFile(trp, t, "trp"))
         return 1;
-    if (EngPhyWorldLoadTrack(WORLD, trp, nullptr, nullptr, nullptr, nullptr, lyt, "misc\\objs\\objs.cfg", roc, 1,
+    if (EngPhyWorldLoadTrack(CLIENT_WORLD, trp, nullptr, nullptr, nullptr, nullptr, lyt, "misc\\objs\\objs.cfg", roc, 1,
                              gCliServerData.dynamicSurfaceDisabled) != 0) {
         LogOnce("Client: the server's track did not load");
         return 1;
     }
     float length = 0;
-    EngPhyTrackGetCentreLength(WORLD, &length);
-    RaceCliInit(WORLD, t.name, length);
+    EngPhyTrackGetCentreLength(CLIENT_WORLD, &length);
+    RaceCliInit(CLIENT_WORLD, t.name, length);
     RaceEventHeader header;
     std::memcpy(&header, e.payload, sizeof header);
     header.name[sizeof header.name - 1] = '\0';
@@ -275,7 +274,7 @@ int StepInit()
     me.inUse = 1;
 
     float lo[3] = {}, hi[3] = {};
-    EngPhyTrackGetBounds(WORLD, lo, hi);
+    EngPhyTrackGetBounds(CLIENT_WORLD, lo, hi);
     int count = 0;
     int words[SYNC_RIDER_FIELDS] = {};
     float params[SYNC_RIDER_PARAMS] = {};
@@ -283,18 +282,18 @@ int StepInit()
     EngNetClientSetStateSchema(lo, hi, words, params, count);
 
     int d1 = 0, d2 = 0, d3 = 0, d4 = 0;
-    EngPhyTrackGetLayerSize(WORLD, 0, &d1, &d2, &d3, &d4);
+    EngPhyTrackGetLayerSize(CLIENT_WORLD, 0, &d1, &d2, &d3, &d4);
     int32_t* groove = nullptr;
     int32_t* marbles = nullptr;
     int32_t* level = nullptr;
     int32_t* wet = nullptr;
-    EngPhyTrackGrooveGetBuffer2(WORLD, 0, &groove);
-    EngPhyTrackMarblesGetBuffer2(WORLD, 0, &marbles);
-    EngPhyTrackWetGetLayer(WORLD, 0, &level, &wet);
-    EngNetClientSetWorldData(0, groove, d1, d2, d3, d1, d4, WORLD, 0x100);
-    EngNetClientSetWorldData(1, marbles, d1, d2, d3, d1, d4, WORLD, 0x101);
-    EngNetClientSetWorldData(2, nullptr, 1, 1, 4, 0, 0, WORLD, 2);
-    EngNetClientSetWorldData(3, wet, d1, d2, d3, d1, d4, WORLD, 0x103);
+    EngPhyTrackGrooveGetBuffer2(CLIENT_WORLD, 0, &groove);
+    EngPhyTrackMarblesGetBuffer2(CLIENT_WORLD, 0, &marbles);
+    EngPhyTrackWetGetLayer(CLIENT_WORLD, 0, &level, &wet);
+    EngNetClientSetWorldData(0, groove, d1, d2, d3, d1, d4, CLIENT_WORLD, 0x100);
+    EngNetClientSetWorldData(1, marbles, d1, d2, d3, d1, d4, CLIENT_WORLD, 0x101);
+    EngNetClientSetWorldData(2, nullptr, 1, 1, 4, 0, 0, CLIENT_WORLD, 2);
+    EngNetClientSetWorldData(3, wet, d1, d2, d3, d1, d4, CLIENT_WORLD, 0x103);
     return 0;
 }
 
@@ -413,7 +412,7 @@ int StepMisc()
         int segments = 0, stride = 0, rows = 0, perTile = 0;
         const float* summary = nullptr;
         float latMin = 0, latMax = 0;
-        EngPhyTrackGetLayerInfo(WORLD, 0, &segments, &summary, &latMin, &latMax, &stride, &rows, &perTile);
+        EngPhyTrackGetLayerInfo(CLIENT_WORLD, 0, &segments, &summary, &latMin, &latMax, &stride, &rows, &perTile);
         if (TrackFile(tsc, gTracks.items[index], "tsc") == 0)
             EngCamLoadTrackCameras(tsc, segments, summary);
     }
@@ -421,13 +420,13 @@ int StepMisc()
     EngFxTagSetCreate(&tagSet, "misc\\helpers\\name3d.fnt", 0.0f, 0.0f, 200.0f, 50.0f);
     gCliNameTagSet = tagSet;
     float lo[3] = {}, hi[3] = {};
-    EngPhyTrackGetBounds(WORLD, lo, hi);
+    EngPhyTrackGetBounds(CLIENT_WORLD, lo, hi);
     int megabytes = 0;
     EngIniReadInt(gGameFolders.globalIni, "core", "replay", &megabytes);
     int checks[3] = {};
-    EngPhyTrackGetChecksums(WORLD, &checks[0], &checks[1], &checks[2]);
+    EngPhyTrackGetChecksums(CLIENT_WORLD, &checks[0], &checks[1], &checks[2]);
     int d1 = 0, d2 = 0, d3 = 0, d4 = 0;
-    EngPhyTrackGetLayerSize(WORLD, 0, &d1, &d2, &d3, &d4);
+    EngPhyTrackGetLayerSize(CLIENT_WORLD, 0, &d1, &d2, &d3, &d4);
     RplDefine(megabytes * 1000000, lo, hi, gCliServerData.trackId, gCliServerData.layoutId, checks[0], checks[1], d1,
               d2, d3, d4, gCliServerData.trackPaint, 0.0f);
     RacePitStallsRecord stalls{};
@@ -443,7 +442,7 @@ int StepMisc()
     RaceEventHeader header{};
     RaceCliGetHeader(&header);
     RplPutEventKind(header.kind);
-    EngPhyEventBufferEnable(WORLD, 1);
+    EngPhyEventBufferEnable(CLIENT_WORLD, 1);
     return 0;
 }
 

@@ -25,6 +25,8 @@
 #include "game/shell/profiles.h"
 #include "interface/engine_call.h"
 #include "interface/game_entry.h"
+#include "interface/net_records.h"
+#include "interface/worlds.h"
 
 ServerClient gSrvClients[SRV_CLIENTS_MAX];
 EventSettings gSrvEvent;
@@ -34,7 +36,6 @@ int gSrvRecordReplay;
 
 namespace {
 
-constexpr int SERVER_WORLD = 2;
 constexpr int CHECK_BUFFER_ROOM = 1400;
 
 struct {
@@ -323,7 +324,7 @@ void EmitEntryWhenStreaming(int row)
 {
     int state = 0, unused = 0;
     EngLiveGetState(&state, &unused);
-    if (state == 2)
+    if (state == LIVE_PEER_STARTED)
         SrvLiveEmitEntry(row);
 }
 

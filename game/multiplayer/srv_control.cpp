@@ -15,10 +15,10 @@
 #include "game/race/race_queries.h"
 #include "game/race/race_session.h"
 #include "interface/engine_call.h"
+#include "interface/worlds.h"
 
 namespace {
 
-constexpr int SERVER_WORLD = 2;
 // The network layer's room for an admin command's or a poll's bytes.
 constexpr int COMMAND_ROOM = 1400;
 constexpr int WORD_SIZE = 80;

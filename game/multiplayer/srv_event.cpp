@@ -24,12 +24,13 @@
 #include "game/shell/cat_tracks.h"
 #include "game/shell/cat_tyres.h"
 #include "interface/engine_call.h"
+#include "interface/net_records.h"
+#include "interface/worlds.h"
 
 SrvEventState gSrvEventState = {0, 0, 0, 0, 0, -1, 0};
 
 namespace {
 
-constexpr int SERVER_WORLD = 2;
 // The network layer's session blob; the event settings are its start.
 constexpr int SERVER_DATA_ROOM = 1000;
 constexpr int BUFFER_ROOM = 100;
@@ -269,7 +270,7 @@ void ChooseCollisionMode()
     }
     int state = 0, options = 0;
     EngLiveGetState(&state, &options);
-    if (state != 0 && ((options >> 1) & 3) > mode)
+    if (state != LIVE_PEER_NONE && ((options >> 1) & 3) > mode)
         mode = (options >> 1) & 3;
     gSrvEventState.collisionMode = mode;
     if (mode > 0)
@@ -404,7 +405,7 @@ void SrvStartEvent(int serverTimeMs)
         PrintEventSummary();
     int state = 0, options = 0;
     EngLiveGetState(&state, &options);
-    if (state == 2) {
+    if (state == LIVE_PEER_STARTED) {
         char category[210];
         SrvCategoryText(category, sizeof category, "OPEN");
         SrvLiveEmitEvent(category);

@@ -25,10 +25,10 @@
 #include "game/race/race_session.h"
 #include "game/race/race_timing.h"
 #include "interface/engine_call.h"
+#include "interface/worlds.h"
 
 namespace {
 
-constexpr int SERVER_WORLD = 2;
 constexpr int CLASSIFICATION_PERIOD_MS = 2000;
 constexpr int TRACK_POSITION_PERIOD_MS = 1000;
 constexpr int COLLISIONS_MAX = 20;

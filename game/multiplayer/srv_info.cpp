@@ -8,10 +8,10 @@
 #include "game/race/race_event.h"
 #include "game/race/race_timing.h"
 #include "interface/engine_call.h"
+#include "interface/worlds.h"
 
 namespace {
 
-constexpr int SERVER_WORLD = 2;
 constexpr int INFO_ROOM = 300;
 
 // Server data: 324 bytes, texts zero-padded.

@@ -17,10 +17,10 @@
 #include "game/race/race_queries.h"
 #include "game/shell/settings.h"
 #include "interface/engine_call.h"
+#include "interface/worlds.h"
 
 namespace {
 
-constexpr int SERVER_WORLD = 2;
 constexpr int RACE_MESSAGE_CLASS = 10;
 constexpr int MASTER_MESSAGE_SIZE = 2000;
 

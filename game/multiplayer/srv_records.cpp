@@ -18,10 +18,10 @@
 #include "game/race/race_session.h"
 #include "game/shell/cat_bikes.h"
 #include "interface/engine_call.h"
+#include "interface/net_records.h"
+#include "interface/worlds.h"
 
 namespace {
-
-constexpr int SERVER_WORLD = 2;
 
 void Send(LiveRecord* r)
 {
@@ -120,7 +120,7 @@ int SrvLiveStreaming(int* options)
     EngLiveGetState(&state, &o);
     if (options)
         *options = o;
-    return state == 2 ? 1 : 0;
+    return state == LIVE_PEER_STARTED ? 1 : 0;
 }
 
 const char* LiveSessionWord(int kind, int session)

@@ -27,10 +27,10 @@
 #include "game/shell/game_globals.h"
 #include "game/shell/profiles.h"
 #include "interface/engine_call.h"
+#include "interface/worlds.h"
 
 namespace {
 
-constexpr int SERVER_WORLD = 2;
 constexpr int PATH_SIZE = 600;
 
 struct Stamp {

@@ -14,10 +14,10 @@
 #include "game/race/race_queries.h"
 #include "interface/engine_call.h"
 #include "interface/game_entry.h"
+#include "interface/worlds.h"
 
 namespace {
 
-constexpr int SERVER_WORLD = 2;
 constexpr int PAYLOAD_ROOM = 2000;
 constexpr int LAPS_PER_MESSAGE = 20;
 constexpr int ENTITY_DATA_ROOM = 2000;

@@ -11,10 +11,9 @@
 #include "game/shell/cat_tracks.h"
 #include "game/shell/game_random.h"
 #include "interface/engine_call.h"
+#include "interface/worlds.h"
 
 namespace {
-
-constexpr int SERVER_WORLD = 2;
 
 struct {
     EventWeather table;

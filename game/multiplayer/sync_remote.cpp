@@ -12,10 +12,10 @@
 #include "game/race/race_track.h"
 #include "game/shell/cat_stands.h"
 #include "interface/engine_call.h"
+#include "interface/worlds.h"
 
 namespace {
 
-constexpr int WORLD = 1;
 // Room for an entity's unpacked state, whatever schema it was built with.
 constexpr int STATE_ROOM = 1024;
 
@@ -78,7 +78,7 @@ void SyncPlacementPose(Mat4* m, const RaceGround& g, float heading)
         Vec3Normalize(&side, &side);
     }
     Vec3Cross(&fwd, &side, &up);
-    const float a = heading * 0.017453292f;
+    const float a = heading * MTH_DEG_TO_RAD_F;
     const float c = std::cos(a), s = std::sin(a);
     const Vec3 x = {side.x * c + fwd.x * s, side.y * c + fwd.y * s, side.z * c + fwd.z * s};
     const Vec3 z = {fwd.x * c - side.x * s, fwd.y * c - side.y * s, fwd.z * c - side.z * s};
@@ -127,7 +127,7 @@ int SyncPlaceRemoteRiders(int slotIndex, const float* trackPosition, BikeTelemet
         return 1;
     RiderSlot& s = gRiderSlots[slotIndex];
     RaceGround g{};
-    RaceQueryGround(WORLD, 0, trackPosition[0], trackPosition[1], &g);
+    RaceQueryGround(CLIENT_WORLD, 0, trackPosition[0], trackPosition[1], &g);
     Mat4 place;
     SyncPlacementPose(&place, g, trackPosition[2]);
 

@@ -6,6 +6,7 @@
 #include "engine/core/mem.h"
 #include "game/race/track_scene_seams.h"
 #include "interface/engine_call.h"
+#include "interface/worlds.h"
 
 #include <climits>
 #include <cmath>
@@ -15,7 +16,6 @@ GateTracker gGates = {0, nullptr, {0, 0, 0}, 0, 0, 0, 0, -1, 0, -1, 0};
 
 namespace {
 
-constexpr int kWorld = 1;             // the client's race world
 constexpr float kGateSpacing = 10.0f; // metres of centre line per gate
 constexpr int kEdgeTries = 5;
 constexpr float kEdgeStep = 0.01f; // inward, per failed try
@@ -24,7 +24,7 @@ constexpr float kEdgeStep = 0.01f; // inward, per failed try
 int QueryGround(float distance, float lateral, TrackGroundPoint* point)
 {
     std::memset(point, 0, sizeof(*point));
-    return EngPhyTrackLayerQuery(kWorld, 0, distance, lateral, point);
+    return EngPhyTrackLayerQuery(CLIENT_WORLD, 0, distance, lateral, point);
 }
 
 // Finds one edge of a gate, stepping inward (by step) while the ground is not
@@ -109,7 +109,7 @@ int GateBuild()
 {
     GateFree();
     float length = 0;
-    if (gTrackSceneState.checkLinesPresent && EngPhyTrackGetCentreLength(kWorld, &length) == 0 && length > 0) {
+    if (gTrackSceneState.checkLinesPresent && EngPhyTrackGetCentreLength(CLIENT_WORLD, &length) == 0 && length > 0) {
         const float count = std::ceil(length / kGateSpacing);
         // A length no track has would overflow the block size: no gates.
         if (count <= static_cast<float>(INT_MAX / static_cast<int>(sizeof(Gate)))) {

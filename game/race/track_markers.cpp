@@ -15,7 +15,6 @@ namespace {
 constexpr int kSetAfterMs = 1000;  // a longer hold drops the marker
 constexpr int kShortPressMs = 500; // a shorter press recalls it
 constexpr int kMessageMs = 3000;
-constexpr double kDegreesPerRadian = 57.29577950560105;
 
 TrackMarker gMarker;
 
@@ -85,7 +84,7 @@ int MrkHold(const Mat4* pose)
             gMarker.y = at.y;
             gMarker.z = at.z;
             gMarker.angle = static_cast<float>(
-                std::atan2(static_cast<double>(forward.x), static_cast<double>(forward.z)) * kDegreesPerRadian);
+                std::atan2(static_cast<double>(forward.x), static_cast<double>(forward.z)) * MTH_RAD_TO_DEG);
             gMarker.set = 1;
             // Once per press: the rest of this hold does nothing.
             gMarker.holdActive = 0;

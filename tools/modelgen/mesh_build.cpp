@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-
 struct Vertex {
     Vec3 p, n, t;
     float u, v;
@@ -69,7 +67,7 @@ void Cylinder(Shape* s, float r0, float r1, float length, int segments)
     const float slope = (r0 - r1) / length;
     const float k = 1.0f / std::sqrt(1 + slope * slope);
     Grid(s, 1, segments, [&](int i, int j) {
-        const float a = 2 * kPi * static_cast<float>(j) / static_cast<float>(segments);
+        const float a = 2 * MTH_PI_F * static_cast<float>(j) / static_cast<float>(segments);
         const float r = i ? r1 : r0;
         const float c = std::cos(a), sn = std::sin(a);
         return Vertex{V((i ? 0.5f : -0.5f) * length, r * sn, r * c), V(slope * k, sn * k, c * k), V(0, c, -sn),
@@ -81,7 +79,7 @@ void Cylinder(Shape* s, float r0, float r1, float length, int segments)
     for (int end = 0; end < 2; end++) {
         const float x = (end ? 0.5f : -0.5f) * length, r = end ? r1 : r0, nx = end ? 1.0f : -1.0f;
         Grid(s, 1, segments, [&](int i, int j) {
-            const float a = 2 * kPi * static_cast<float>(j) / static_cast<float>(segments);
+            const float a = 2 * MTH_PI_F * static_cast<float>(j) / static_cast<float>(segments);
             const float rr = i ? r : 0.0f;
             return Vertex{V(x, rr * std::sin(a), rr * std::cos(a)), V(nx, 0, 0), V(0, 0, 1),
                           0.5f + 0.5f * (i ? std::sin(a) : 0.0f), 0.5f + 0.5f * (i ? std::cos(a) : 0.0f)};
@@ -95,8 +93,8 @@ void Cylinder(Shape* s, float r0, float r1, float length, int segments)
 void Torus(Shape* s, float major, float minor, int segments, int sides)
 {
     Grid(s, sides, segments, [&](int i, int j) {
-        const float a = 2 * kPi * static_cast<float>(j) / static_cast<float>(segments);
-        const float b = 2 * kPi * static_cast<float>(i) / static_cast<float>(sides);
+        const float a = 2 * MTH_PI_F * static_cast<float>(j) / static_cast<float>(segments);
+        const float b = 2 * MTH_PI_F * static_cast<float>(i) / static_cast<float>(sides);
         const float ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b);
         const float r = major + minor * cb;
         return Vertex{V(minor * sb, r * sa, r * ca), V(sb, cb * sa, cb * ca), V(0, ca, -sa),
@@ -107,8 +105,8 @@ void Torus(Shape* s, float major, float minor, int segments, int sides)
 void Ellipsoid(Shape* s, const float* radii, int segments, int rings)
 {
     Grid(s, rings, segments, [&](int i, int j) {
-        const float a = 2 * kPi * static_cast<float>(j) / static_cast<float>(segments);
-        const float b = kPi * static_cast<float>(i) / static_cast<float>(rings);
+        const float a = 2 * MTH_PI_F * static_cast<float>(j) / static_cast<float>(segments);
+        const float b = MTH_PI_F * static_cast<float>(i) / static_cast<float>(rings);
         const float x = std::sin(b) * std::sin(a), y = -std::cos(b), z = std::sin(b) * std::cos(a);
         Vec3 n = V(x / radii[0], y / radii[1], z / radii[2]);
         Vec3Normalize(&n, &n);
@@ -141,8 +139,8 @@ void Cloth(Shape* s, float width, float height, int columns, int rows)
 void Dome(Shape* s, const float* radii, int segments, int rings)
 {
     Grid(s, rings, segments, [&](int i, int j) {
-        const float a = 2 * kPi * static_cast<float>(j) / static_cast<float>(segments);
-        const float b = 0.5f * kPi * static_cast<float>(i) / static_cast<float>(rings);
+        const float a = 2 * MTH_PI_F * static_cast<float>(j) / static_cast<float>(segments);
+        const float b = 0.5f * MTH_PI_F * static_cast<float>(i) / static_cast<float>(rings);
         const float x = std::cos(b) * std::sin(a), y = std::sin(b), z = std::cos(b) * std::cos(a);
         Vec3 n = V(-x / radii[0], -y / radii[1], -z / radii[2]);
         Vec3Normalize(&n, &n);
@@ -396,10 +394,10 @@ int MdgAddWave(MdgScene* scene, int node, int keys, float amplitude, float waves
             const float* nn = &m.normals[3 * i];
             const float* tt = &m.tangents[4 * i];
             const float s = (p[0] - x0) / span;
-            const float a = 2 * kPi * (waves * s - phase);
+            const float a = 2 * MTH_PI_F * (waves * s - phase);
             // z = amplitude s sin(a); slope is dz / dx. The surface is
             // sheared along z by x: normals take the inverse transpose.
-            const float slope = amplitude / span * (std::sin(a) + s * 2 * kPi * waves * std::cos(a));
+            const float slope = amplitude / span * (std::sin(a) + s * 2 * MTH_PI_F * waves * std::cos(a));
             Vec3 normal = V(nn[0] - slope * nn[2], nn[1], nn[2]);
             Vec3 tangent = V(tt[0], tt[1], tt[2] + slope * tt[0]);
             Vec3Normalize(&normal, &normal);

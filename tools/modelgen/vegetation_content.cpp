@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 // Rows of the verge strips at most this far apart, and arcs turned by at
 // most this many degrees between rows.
 constexpr float kRowStep = 4.0f;
@@ -155,7 +154,7 @@ void Bush(Canvas* c, Lcg* r, int picture)
     const int leaves = 40 + 6 * picture;
     for (int i = 0; i < leaves; i++) {
         // Within an upright ellipse standing on the bottom row, lighter on top.
-        const float a = r->Range(0, 2 * kPi), d = std::sqrt(r->Unit());
+        const float a = r->Range(0, 2 * MTH_PI_F), d = std::sqrt(r->Unit());
         const float cx = w / 2 + std::cos(a) * d * w * 0.38f, cy = h * 0.55f + std::sin(a) * d * h * 0.38f;
         const float light = 1.2f - 0.6f * cy / h;
         const float rgb[3] = {r->Range(30, 55) * light, r->Range(85, 125) * light, r->Range(25, 45) * light};

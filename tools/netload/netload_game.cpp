@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 // The stand-in's world: a 500 m box round the loop.
 const float kBoundsMin[3] = {-250, -10, -250};
 const float kBoundsMax[3] = {250, 40, 250};
@@ -42,7 +41,7 @@ int OwnState(int bot, NetClient* c, int step, int* outKey, uint8_t* outFlag, voi
     *outFlag = 0;
     if (*outKey == 0)
         return 0;
-    const float radius = 400.0f / (2 * kPi);
+    const float radius = 400.0f / (2 * MTH_PI_F);
     const float speed = 30.0f + static_cast<float>(bot % 20);
     const float angle = static_cast<float>(bot) * 0.37f + speed * static_cast<float>(step) * 0.03f / radius;
     float s[NETLOAD_STATE_BYTES / 4] = {};
@@ -51,7 +50,7 @@ int OwnState(int bot, NetClient* c, int step, int* outKey, uint8_t* outFlag, voi
     s[2] = radius * std::sin(angle);
     s[3] = -speed * std::sin(angle);
     s[5] = speed * std::cos(angle);
-    s[7] = std::fmod(-angle * 180.0f / kPi + 720.0f, 360.0f) - 180.0f; // heading
+    s[7] = std::fmod(-angle * 180.0f / MTH_PI_F + 720.0f, 360.0f) - 180.0f; // heading
     s[10] = speed / radius;
     s[12] = 0.1f; // steering
     s[13] = 0.4f; // suspension

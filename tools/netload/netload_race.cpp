@@ -66,7 +66,6 @@ constexpr int kRunning = 16, kStartSequence = 32, kSightingLap = 64, kWarmupLap 
 constexpr int kFallenFrames = 100;
 constexpr int kStartMarginMs = 300;
 constexpr float kLostMetres = 25.0f;
-constexpr float kPi = 3.14159265f;
 
 struct InstalledBike {
     std::string folder;
@@ -463,7 +462,7 @@ int TrackPoint(int world, float along, float lat, float* x, float* y, float* z, 
     *x = g.x;
     *y = g.height;
     *z = g.z;
-    *heading = std::atan2(g.direction[0], g.direction[2]) * 180.0f / kPi;
+    *heading = std::atan2(g.direction[0], g.direction[2]) * 180.0f / MTH_PI_F;
     return 0;
 }
 
@@ -498,7 +497,7 @@ void PlaceRiding(RaceBot* b)
         if (!b->piloting)
             return;
         const PilotLinePoint& p = b->pilot.line.front();
-        BikeRespawn(b->bikeId, p.x, p.z, p.heading * 180.0f / kPi, 50.0f);
+        BikeRespawn(b->bikeId, p.x, p.z, p.heading * 180.0f / MTH_PI_F, 50.0f);
     }
     StartPilot(b);
 }
@@ -545,7 +544,7 @@ void UpdateRider(RaceBot* b)
             if (bike) {
                 const Mat4& m = bike->step.chassisPose;
                 BikeRespawn(b->bikeId, bike->step.origin.x, bike->step.origin.z,
-                            std::atan2(m.m[2], m.m[10]) * 180.0f / kPi, bike->step.origin.y + 1.0f);
+                            std::atan2(m.m[2], m.m[10]) * 180.0f / MTH_PI_F, bike->step.origin.y + 1.0f);
             }
             StartPilot(b);
         } else {
@@ -567,7 +566,7 @@ void UpdateRider(RaceBot* b)
         // Back on the line where it left it, as a player's reset would.
         const size_t n = p.line.size();
         const PilotLinePoint& q = p.line[std::min(n - 1, static_cast<size_t>(p.along / p.length * n))];
-        BikeRespawn(b->bikeId, q.x, q.z, q.heading * 180.0f / kPi, bike ? bike->step.origin.y + 2.0f : 50.0f);
+        BikeRespawn(b->bikeId, q.x, q.z, q.heading * 180.0f / MTH_PI_F, bike ? bike->step.origin.y + 2.0f : 50.0f);
         StartPilot(b);
         return;
     }

@@ -23,14 +23,13 @@ namespace {
 
 constexpr float kStep = 2.0f; // m of centre line between the line's samples
 constexpr float kG = 9.81f;
-constexpr float kPi = 3.14159265f;
 
 float Wrap(float a)
 {
-    while (a > kPi)
-        a -= 2.0f * kPi;
-    while (a < -kPi)
-        a += 2.0f * kPi;
+    while (a > MTH_PI_F)
+        a -= 2.0f * MTH_PI_F;
+    while (a < -MTH_PI_F)
+        a += 2.0f * MTH_PI_F;
     return a;
 }
 
@@ -105,7 +104,7 @@ bool Plan(Pilot* p, const TrackLine* tl)
                              p->line[static_cast<size_t>((i + n - h) % n)].heading);
         p->line[static_cast<size_t>(i)].curvature = d / (2.0f * h * ds);
     }
-    const float tanLean = std::tan(p->limits.leanDeg * kPi / 180.0f);
+    const float tanLean = std::tan(p->limits.leanDeg * MTH_PI_F / 180.0f);
     for (PilotLinePoint& q : p->line) {
         const float k = std::fabs(q.curvature);
         q.speed = k > 1e-5f ? std::min(100.0f, std::sqrt(kG * tanLean / k)) : 100.0f;
@@ -253,16 +252,16 @@ void PilotTick(Pilot* p)
     // weave across the straight with a growing swing.
     const float L = 8.0f + 0.8f * speed + 0.8f * std::max(0.0f, speed - 35.0f);
     const float want = k - p->lateral / (L * L) - 2.0f * std::sin(p->headingErr) / L;
-    p->leanWant = std::atan(speed * speed * want / kG) * 180.0f / kPi;
+    p->leanWant = std::atan(speed * speed * want / kG) * 180.0f / MTH_PI_F;
     // The bike's own limit rides on the grip under its tyres, which the
     // pilot can only guess: what it asks for follows what the bike gives.
-    const float leanNow = -std::asin(std::clamp(m[4], -1.0f, 1.0f)) * 180.0f / kPi;
+    const float leanNow = -std::asin(std::clamp(m[4], -1.0f, 1.0f)) * 180.0f / MTH_PI_F;
     // It compares the curvature it rode since the last tick with the one it
     // asked for then.
     const float moved = std::hypot(x - p->lastX, z - p->lastZ);
     if (speed > 5.0f && p->located > 1 && moved > 0.05f) {
         const float rode = Wrap(heading - p->lastHeading) / moved;
-        const float had = std::atan(speed * speed * rode / kG) * 180.0f / kPi;
+        const float had = std::atan(speed * speed * rode / kG) * 180.0f / MTH_PI_F;
         // A few degrees at most: a larger trim wound up on the corrections
         // and led the bike past its grip.
         p->leanTrim = std::clamp(p->leanTrim + (p->lastWant - had) * 0.015f, -3.0f, 3.0f);
@@ -294,12 +293,12 @@ void PilotTick(Pilot* p)
     } else if (err < -0.5f) {
         // Leaned over, the tyres have less to give to the brakes.
         const float leaned = std::max(std::fabs(p->leanWant), std::fabs(leanNow));
-        const float c = std::cos(std::min(leaned, 60.0f) * kPi / 180.0f);
+        const float c = std::cos(std::min(leaned, 60.0f) * MTH_PI_F / 180.0f);
         p->frontBrake = std::clamp(0.35f + 0.1f * (-err), 0.0f, 0.6f) * std::pow(c, 4.0f);
         p->rearBrake = 0.0f * p->frontBrake;
     }
     // The front eases when the chassis pitches forward over the rear wheel.
-    const float pitch = std::asin(std::clamp(m[6], -1.0f, 1.0f)) * 180.0f / kPi;
+    const float pitch = std::asin(std::clamp(m[6], -1.0f, 1.0f)) * 180.0f / MTH_PI_F;
     if (pitch < -6.0f)
         p->frontBrake *= std::max(0.0f, 1.0f - (-6.0f - pitch) / 3.0f);
     // And the throttle eases as the front lifts past the squat of full

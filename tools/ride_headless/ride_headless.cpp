@@ -12,6 +12,7 @@
 #include "engine/bike/local_bike.h"
 #include "engine/physics/phys_vehicles.h"
 #include "engine/physics/phys_world.h"
+#include "interface/worlds.h"
 #include "engine/physics/track_load.h"
 #include "tools/pilot/pilot.h"
 
@@ -146,7 +147,7 @@ int RidePilot(int id, const Options& o, const std::string& line)
     for (int tick = 0; lap < o.laps; tick++) {
         PilotTick(&pilot);
         for (int k = 0; k < 15; k++)
-            PhyWorldStep(1, PhyStepMs());
+            PhyWorldStep(CLIENT_WORLD, PhyStepMs());
         const float along = pilot.along;
         if (lastAlong >= 0.0f) {
             const float d = PilotLineAhead(&pilot, lastAlong, along);
@@ -210,14 +211,14 @@ int main(int argc, char** argv)
         return 1;
     }
     BikeRegisterModel();
-    if (PhyWorldLoadTrack(1, o.track.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 1) !=
-        0) {
+    if (PhyWorldLoadTrack(CLIENT_WORLD, o.track.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                          0, 1) != 0) {
         std::fprintf(stderr, "ride_headless: cannot load the track '%s'\n", o.track.c_str());
         PhyShutdown();
         return 1;
     }
     int id = 0;
-    if (BikeCreate(&id, 1, (data + "/bikes/demo1000/demo1000.cfg").c_str(),
+    if (BikeCreate(&id, CLIENT_WORLD, (data + "/bikes/demo1000/demo1000.cfg").c_str(),
                    (data + "/tyres/demo_slicks/demo_slicks.cfg").c_str(), "demo1000",
                    (data + "/rider/racer.cfg").c_str(), 1, 0, 1) != 0) {
         std::fprintf(stderr, "ride_headless: cannot create the demo bike from '%s'\n", data.c_str());
@@ -253,7 +254,7 @@ int main(int argc, char** argv)
         in.rearBrakeInput = o.rearBrake;
         in.leanInput = o.lean;
         in.clutchInput = o.clutch;
-        PhyWorldStep(1, PhyStepMs());
+        PhyWorldStep(CLIENT_WORLD, PhyStepMs());
         if (n % 5 == 0)
             PrintRow(bike);
         if (!std::isfinite(bike->derived.speed)) {

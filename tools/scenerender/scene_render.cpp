@@ -12,6 +12,7 @@
 #include "engine/render/render.h"
 #include "engine/scene/scn_cull.h"
 #include "interface/engine_call.h"
+#include "interface/worlds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,9 +75,6 @@ void SrClose()
     PhyShutdown();
     sSr.open = 0;
 }
-
-// Physics world 1 holds the circuit's surface for the ground under the bike.
-constexpr int kWorld = 1;
 
 // A camera matrix (row-major; x right, y up, z forward along the line of
 // sight) at eye looking at target.
@@ -145,11 +143,11 @@ int SrBuildDemoScene(const std::string& generatedDir, SrScene* s, std::string* e
     // The surface with its layers and tyre deltas, as a client's world holds
     // it. The bike stands on the main straight, 120 m after the line starts,
     // where the physics puts its ground.
-    if (EngPhyWorldLoadTrack(kWorld, (track + "morvalepark.trp").c_str(), nullptr, nullptr, nullptr, nullptr, nullptr,
-                             nullptr, nullptr, 1, 0) != 0)
+    if (EngPhyWorldLoadTrack(CLIENT_WORLD, (track + "morvalepark.trp").c_str(), nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, 1, 0) != 0)
         return Fail(error, "cannot load the circuit's surface from " + track, s);
     SurfaceContact ground{};
-    if (EngPhyWorldGroundQuery(kWorld, 0.0f, 120.0f, 10.0f, &ground) != 0)
+    if (EngPhyWorldGroundQuery(CLIENT_WORLD, 0.0f, 120.0f, 10.0f, &ground) != 0)
         return Fail(error, "no ground under the main straight", s);
     s->spot[0] = 0;
     s->spot[1] = ground.height;
@@ -175,8 +173,8 @@ int SrBuildDemoScene(const std::string& generatedDir, SrScene* s, std::string* e
     int segments = 0, columns = 0, rows = 0, tileRows = 0;
     const CentreSummary* summary = nullptr;
     float lateralMin = 0, lateralMax = 0;
-    const int info =
-        EngPhyTrackGetLayerInfo(kWorld, 0, &segments, &summary, &lateralMin, &lateralMax, &columns, &rows, &tileRows);
+    const int info = EngPhyTrackGetLayerInfo(CLIENT_WORLD, 0, &segments, &summary, &lateralMin, &lateralMax, &columns,
+                                             &rows, &tileRows);
     if (info != 0 || segments <= 0 || !summary)
         return Fail(error, "no layer grid on the circuit's surface", s);
     if (EngMdlTrackBuildLayout(s->track, segments, const_cast<float*>(&summary[0].kind), lateralMin, lateralMax,
@@ -223,7 +221,7 @@ void SrFreeScene(SrScene* s)
     if (s->sun >= 0)
         EngLgtDelete(s->sun);
     EngGlClearBackground();
-    EngPhyWorldUnloadTrack(kWorld);
+    EngPhyWorldUnloadTrack(CLIENT_WORLD);
     std::memset(s, 0, sizeof(*s));
     s->sun = -1;
     s->view = -1;

@@ -1,13 +1,13 @@
 #include "tools/soundgen/music.h"
 
+#include "engine/core/maths.h"
+
 #include <ogg/ogg.h>
 #include <vorbis/vorbisenc.h>
 
 #include <cmath>
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 double NoteHz(int semitonesFromA4)
 {
@@ -40,13 +40,13 @@ std::vector<int16_t> SgnTune(int rate)
         if (step < count && melody[step] != 99) {
             const double hz = NoteHz(melody[step]);
             const double env = std::exp(-inNote * 5.0) * std::fmin(1.0, inNote * 200.0);
-            lead = env * (0.6 * std::sin(2 * kPi * hz * t) + 0.2 * std::sin(4 * kPi * hz * t));
+            lead = env * (0.6 * std::sin(2 * MTH_PI_FULL * hz * t) + 0.2 * std::sin(4 * MTH_PI_FULL * hz * t));
         }
         const int bar = static_cast<int>(t / (eighth * 4));
         if (step < count) {
             const double hz = NoteHz(bass[bar % 8]);
             const double inBeat = t - static_cast<int>(t / (eighth * 2)) * eighth * 2;
-            low = 0.5 * std::exp(-inBeat * 3.0) * std::sin(2 * kPi * hz * t);
+            low = 0.5 * std::exp(-inBeat * 3.0) * std::sin(2 * MTH_PI_FULL * hz * t);
         }
         // The lead a little left, the bass a little right.
         const double left = 0.45 * (0.7 * lead + 0.4 * low);

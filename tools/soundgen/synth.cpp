@@ -3,6 +3,8 @@
 // little long and their tail cross-faded into their head.
 #include "tools/soundgen/synth.h"
 
+#include "engine/core/maths.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -10,8 +12,6 @@
 #include <sstream>
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 struct Noise {
     uint32_t state;
@@ -35,7 +35,7 @@ struct Noise {
 // One-pole filters, enough for the broad colours these sounds need.
 struct LowPass {
     double a, y = 0;
-    LowPass(double hz, int rate) : a(1.0 - std::exp(-2 * kPi * hz / rate)) {}
+    LowPass(double hz, int rate) : a(1.0 - std::exp(-2 * MTH_PI_FULL * hz / rate)) {}
     double Run(double x) { return y += a * (x - y); }
 };
 
@@ -71,7 +71,7 @@ void Engine(const SgnSound& s, int rate, Noise& noise, double gate(double t, dou
     LowPass smooth(60, rate);
     for (size_t i = 0; i < out->size(); i++) {
         const double t = double(i) / rate;
-        const double phase = 2 * kPi * firing * t;
+        const double phase = 2 * MTH_PI_FULL * firing * t;
         double v = 0.35 * std::sin(0.5 * phase);
         for (int k = 1; k <= 16 && k * firing < rate / 2.0; k++)
             v += std::pow(k, -tilt) * std::sin(k * phase + 0.7 * k);
@@ -112,7 +112,7 @@ void Bursts(const SgnSound& s, int rate, Noise& noise, std::vector<double>* out)
                 break;
             double v = band.Run(noise.Next());
             if (tone > 0)
-                v += 0.6 * std::sin(2 * kPi * tone * t) * std::exp(-t / (2 * decay));
+                v += 0.6 * std::sin(2 * MTH_PI_FULL * tone * t) * std::exp(-t / (2 * decay));
             (*out)[i] += v * env;
         }
     }
@@ -126,7 +126,7 @@ void Hooter(const SgnSound& s, int rate, std::vector<double>* out)
         const double t = double(i) / rate;
         double v = 0;
         for (int k = 1; k <= 9 && k * hz < rate / 2.0; k += 2)
-            v += std::sin(2 * kPi * k * hz * t) / k + 0.5 * std::sin(2 * kPi * k * hz * 1.26 * t) / k;
+            v += std::sin(2 * MTH_PI_FULL * k * hz * t) / k + 0.5 * std::sin(2 * MTH_PI_FULL * k * hz * 1.26 * t) / k;
         (*out)[i] = v * std::min({1.0, t / 0.02, (length - t) / 0.05});
     }
 }

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr double kPi = 3.141592654; // the value the surface files' arcs use
 constexpr int kClassAsphalt = 0;
 constexpr int kClassGrass = 4;
 constexpr int kClassKerb = 6;
@@ -27,7 +26,7 @@ constexpr float kPitStep = 2;       // where the pit lane bends away
 
 float ArcLength(double angle, double radius)
 {
-    return static_cast<float>(std::fabs(angle) / 360 * radius * 2 * kPi);
+    return static_cast<float>(std::fabs(angle) / 360 * radius * 2 * MTH_PI);
 }
 
 // Engine-style line from segments whose kind, length, radius and end height
@@ -63,7 +62,7 @@ void WalkMain(const TgnDescription& desc, const std::vector<CentreSegment>& segs
     double px = desc.startX, pz = desc.startZ, heading = desc.startHeading;
     int a = 0;
     for (size_t i = 0; i < segs.size(); i++) {
-        const double h = heading * kPi / 180;
+        const double h = heading * MTH_PI / 180;
         if (segs[i].kind == CENTRE_SEG_ARC) {
             float angle = 0;
             SrfArcAngle(&angle, segs[i].length, segs[i].radius);
@@ -71,7 +70,7 @@ void WalkMain(const TgnDescription& desc, const std::vector<CentreSegment>& segs
             const double cx = px + std::cos(h) * r;
             const double cz = pz - std::sin(h) * r;
             heading += r > 0 ? angle : -angle;
-            const double h2 = heading * kPi / 180;
+            const double h2 = heading * MTH_PI / 180;
             px = cx - std::cos(h2) * r;
             pz = cz + std::sin(h2) * r;
         } else {
@@ -155,8 +154,8 @@ PitShape ShapePit(const TgnPitLane& pit)
     const double exit = pit.rejoin - pit.exitStart;
     const double te = 2 * std::atan(pit.gap / entry);
     const double tx = 2 * std::atan(pit.gap / exit);
-    s.entryAngle = te * 180 / kPi;
-    s.exitAngle = tx * 180 / kPi;
+    s.entryAngle = te * 180 / MTH_PI;
+    s.exitAngle = tx * 180 / MTH_PI;
     s.entryRadius = entry / (2 * std::sin(te));
     s.exitRadius = exit / (2 * std::sin(tx));
     return s;
@@ -391,7 +390,7 @@ void BuildPitLine(const TgnDescription& desc, const CentreLine& main, const PitS
     TgnLine& line = out->lines[1];
     line.present = true;
     SrfCentreFindSegment(&main, pit.leave, sign * centre, &line.startX, &line.startZ);
-    line.startHeading = static_cast<float>(std::atan2(ms.startFrame.m[1], ms.startFrame.m[0]) * 180 / kPi);
+    line.startHeading = static_cast<float>(std::atan2(ms.startFrame.m[1], ms.startFrame.m[0]) * 180 / MTH_PI);
     auto height = [&](double d) { return TgnCentreHeight(*out, static_cast<float>(d)); };
     const float er = static_cast<float>(shape.entryRadius), xr = static_cast<float>(shape.exitRadius);
     const float el = ArcLength(shape.entryAngle, shape.entryRadius);

@@ -3,6 +3,7 @@
 // checkboxes and radios, triangles for switches, sort and guide arrows, and
 // two short tones. Integer arithmetic only, so every build writes the same
 // bytes.
+#include "engine/core/maths.h"
 #include "tools/soundgen/synth.h"
 #include "tools/uigen/uigen.h"
 
@@ -129,7 +130,7 @@ std::vector<int16_t> Tone(int hz, int ms, int rate)
     std::vector<int16_t> s(n);
     for (int i = 0; i < n; ++i) {
         const double env = 1.0 - static_cast<double>(i) / n;
-        s[i] = static_cast<int16_t>(std::lround(9000.0 * env * env * std::sin(2.0 * M_PI * hz * i / rate)));
+        s[i] = static_cast<int16_t>(std::lround(9000.0 * env * env * std::sin(2.0 * MTH_PI_FULL * hz * i / rate)));
     }
     return s;
 }
