@@ -4,6 +4,7 @@
 #include "engine/runtime/sys_main.h"
 
 #include "engine/core/ini_file.h"
+#include "engine/core/mem.h"
 #include "engine/gui/drw_prim.h"
 #include "engine/gui/fnt_font.h"
 #include "engine/gui/spr_sprite.h"
@@ -191,7 +192,7 @@ static int LoadGameModule()
 // lists, which it knows by the folder-list names.
 static void* SprPackListInit()
 {
-    auto* list = static_cast<PaintList*>(std::calloc(1, sizeof(PaintList)));
+    auto* list = static_cast<PaintList*>(MemAllocZero(1, sizeof(PaintList)));
     if (list)
         MdlFolderListInit(list);
     return list;
@@ -205,7 +206,7 @@ static int SprPackListAdd(void* list, const char* file)
 static void SprPackListFree(void* list)
 {
     MdlFolderListFree(static_cast<PaintList*>(list));
-    std::free(list);
+    MemFree(list);
 }
 
 static int SprPackFind(void* list, const char* name, int* width, int* height)
