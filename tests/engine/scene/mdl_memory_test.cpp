@@ -1,6 +1,7 @@
 // Model loads that run out of memory part way give 1 and leave nothing
 // registered or allocated, whichever allocation fails.
 #include "engine/core/mem.h"
+#include "engine/scene/mdl_animation.h"
 #include "engine/scene/mdl_instance.h"
 #include "engine/scene/mdl_load.h"
 #include "engine/scene/mdl_mesh_data.h"
