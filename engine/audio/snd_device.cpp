@@ -12,6 +12,7 @@
 #include "engine/audio/snd_internal.h"
 #include "engine/audio/sound.h"
 #include "engine/core/handle_table.h"
+#include "engine/core/mem.h"
 #include "engine/platform/plat_library.h"
 
 SndAlEntries gSndAl;
@@ -62,8 +63,8 @@ int ResolveEfx()
 
 void ClearDeviceState()
 {
-    std::free(gSndDevice.sources);
-    std::free(gSndDevice.candidates);
+    MemFree(gSndDevice.sources);
+    MemFree(gSndDevice.candidates);
     gSndDevice = SndDevice{};
 }
 
@@ -227,7 +228,7 @@ int SndOpenDevice(int device, int /*rate*/, int /*bits*/, int sourceCount, int w
     gSndDevice.efx = efx;
 
     const int wanted = sourceCount > 0 ? sourceCount : 0;
-    gSndDevice.sources = static_cast<HardwareSource*>(std::calloc(wanted > 0 ? wanted : 1, sizeof(HardwareSource)));
+    gSndDevice.sources = static_cast<HardwareSource*>(MemAllocZero(wanted > 0 ? wanted : 1, sizeof(HardwareSource)));
     int made = 0;
     while (gSndDevice.sources && made < wanted) {
         // OpenAL Soft answers its source limit with AL_OUT_OF_MEMORY and no
@@ -241,7 +242,7 @@ int SndOpenDevice(int device, int /*rate*/, int /*bits*/, int sourceCount, int w
     }
     gSndDevice.sourceCount = made;
     SndLogf("Channels: %d\n", made);
-    gSndDevice.candidates = static_cast<SourceCandidate*>(std::calloc(made > 0 ? made : 1, sizeof(SourceCandidate)));
+    gSndDevice.candidates = static_cast<SourceCandidate*>(MemAllocZero(made > 0 ? made : 1, sizeof(SourceCandidate)));
     return 0;
 }
 

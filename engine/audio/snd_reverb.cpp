@@ -10,6 +10,7 @@
 #include "engine/audio/snd_internal.h"
 #include "engine/core/cfg_file.h"
 #include "engine/core/maths.h"
+#include "engine/core/mem.h"
 #include "engine/core/rotation.h"
 
 namespace {
@@ -157,8 +158,8 @@ void SndReverbReleaseEffects()
 int SndFreeEnvironments()
 {
     SndReverbReleaseEffects();
-    std::free(sEnvironments);
-    std::free(sSpaces);
+    MemFree(sEnvironments);
+    MemFree(sSpaces);
     sEnvironments = nullptr;
     sSpaces = nullptr;
     sEnvironmentCount = sSpaceCount = 0;
@@ -178,8 +179,8 @@ int SndLoadEnvironments(const char* path)
         CfgClose(cfg);
         return 1;
     }
-    sEnvironments = static_cast<ReverbEnvironment*>(std::calloc(environments + 1, sizeof(ReverbEnvironment)));
-    sSpaces = static_cast<SoundSpace*>(std::calloc(spaces + 1, sizeof(SoundSpace)));
+    sEnvironments = static_cast<ReverbEnvironment*>(MemAllocZero(environments + 1, sizeof(ReverbEnvironment)));
+    sSpaces = static_cast<SoundSpace*>(MemAllocZero(spaces + 1, sizeof(SoundSpace)));
     if (!sEnvironments || !sSpaces) {
         CfgClose(cfg);
         SndFreeEnvironments();

@@ -9,6 +9,7 @@
 #include "engine/audio/snd_wav.h"
 #include "engine/audio/sound.h"
 #include "engine/core/handle_table.h"
+#include "engine/core/mem.h"
 
 HandleTable* gSndSamples;
 HandleTable* gSndBuffers;
@@ -51,16 +52,16 @@ void ReleaseBuffer(int handle)
         return;
     if (b->alBuffer && gSndAl.alDeleteBuffers)
         gSndAl.alDeleteBuffers(1, &b->alBuffer);
-    std::free(b->pcm);
+    MemFree(b->pcm);
     HndRemove(gSndBuffers, handle);
 }
 
 // Reads the file's PCM into a new block of its data size; null on failure.
 uint8_t* ReadWav(WavReader* reader)
 {
-    auto* pcm = static_cast<uint8_t*>(std::malloc(reader->dataSize > 0 ? reader->dataSize : 1));
+    auto* pcm = static_cast<uint8_t*>(MemAllocArray(reader->dataSize > 0 ? reader->dataSize : 1, 1));
     if (pcm && SndWavReadData(reader, pcm) != 0) {
-        std::free(pcm);
+        MemFree(pcm);
         pcm = nullptr;
     }
     return pcm;
@@ -75,13 +76,13 @@ int SndSampleSetData(int sample, int channels, int bits, const void* pcm, int si
         return 1;
     int handle = FindSharedBuffer(channels, bits, pcm, size, rate);
     if (handle == 0) {
-        auto* copy = static_cast<uint8_t*>(std::malloc(size > 0 ? size : 1));
+        auto* copy = static_cast<uint8_t*>(MemAllocArray(size > 0 ? size : 1, 1));
         if (!copy)
             return 1;
         std::memcpy(copy, pcm, size);
         auto* b = static_cast<SampleBuffer*>(HndAdd(gSndBuffers, &handle, sizeof(SampleBuffer)));
         if (!b) {
-            std::free(copy);
+            MemFree(copy);
             return 1;
         }
         *b = SampleBuffer{channels, bits, rate, size, AlFormat(channels, bits), copy, 0, 0};
@@ -140,7 +141,7 @@ int SndLoadWav(const char* path, int sample, int flags)
     if (!pcm)
         return 1;
     const int result = SndSampleSetData(sample, reader.channels, reader.bits, pcm, reader.dataSize, reader.rate, flags);
-    std::free(pcm);
+    MemFree(pcm);
     return result;
 }
 
@@ -157,7 +158,7 @@ int SndLoadWavData(const char* path, int* wavId)
     int id = 0;
     auto* w = static_cast<WavData*>(HndAdd(gSndWavs, &id, sizeof(WavData)));
     if (!w) {
-        std::free(pcm);
+        MemFree(pcm);
         return 1;
     }
     *w = WavData{reader.dataSize, pcm, reader.channels, reader.bits, reader.rate};
@@ -170,7 +171,7 @@ int SndFreeWavData(int wavId)
     auto* w = static_cast<WavData*>(HndFind(gSndWavs, wavId));
     if (!w)
         return 1;
-    std::free(w->pcm);
+    MemFree(w->pcm);
     HndRemove(gSndWavs, wavId);
     return 0;
 }
@@ -186,9 +187,9 @@ int SndSampleFromWavData(int wavId, int sample, int flags)
 void SndForgetSamples()
 {
     for (int i = 0, n = HndCount(gSndBuffers); i < n; i++)
-        std::free(static_cast<SampleBuffer*>(HndGetAt(gSndBuffers, i, nullptr))->pcm);
+        MemFree(static_cast<SampleBuffer*>(HndGetAt(gSndBuffers, i, nullptr))->pcm);
     for (int i = 0, n = HndCount(gSndWavs); i < n; i++)
-        std::free(static_cast<WavData*>(HndGetAt(gSndWavs, i, nullptr))->pcm);
+        MemFree(static_cast<WavData*>(HndGetAt(gSndWavs, i, nullptr))->pcm);
     HndFreeAll(gSndSamples);
     HndFreeAll(gSndBuffers);
     HndFreeAll(gSndWavs);

@@ -11,6 +11,7 @@
 #include "engine/audio/sound.h"
 #include "engine/core/cfg_file.h"
 #include "engine/core/handle_table.h"
+#include "engine/core/mem.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ int SampleFor(SourceSet* set, const char* name, const char* folder, const char* 
             return set->samples[k].sample;
     if (set->sampleCount == set->sampleCapacity) {
         const int capacity = set->sampleCapacity * 2;
-        auto* grown = static_cast<SourceSetSample*>(std::realloc(set->samples, capacity * sizeof(SourceSetSample)));
+        auto* grown = static_cast<SourceSetSample*>(MemReallocArray(set->samples, capacity, sizeof(SourceSetSample)));
         if (!grown)
             return 0;
         set->samples = grown;
@@ -102,12 +103,12 @@ int SndLoadSourceSet(int* id, const char* path, const char* sharedFolder)
         return 1;
     }
     set->sampleCapacity = 10;
-    set->samples = static_cast<SourceSetSample*>(std::calloc(10, sizeof(SourceSetSample)));
-    set->voices = static_cast<int*>(std::calloc(count + 1, sizeof(int)));
+    set->samples = static_cast<SourceSetSample*>(MemAllocZero(10, sizeof(SourceSetSample)));
+    set->voices = static_cast<int*>(MemAllocZero(count + 1, sizeof(int)));
     if (!set->samples || !set->voices || (count > 0 && SndCreateVoices(count, set->voices) != 0)) {
         CfgClose(cfg);
-        std::free(set->samples);
-        std::free(set->voices);
+        MemFree(set->samples);
+        MemFree(set->voices);
         HndRemove(gSourceSets, setId);
         return 1;
     }
@@ -151,10 +152,10 @@ int SndFreeSourceSet(int id)
         return 1;
     for (int k = 0; k < set->sampleCount; k++)
         SndDeleteSamples(1, &set->samples[k].sample);
-    std::free(set->samples);
+    MemFree(set->samples);
     if (set->sourceCount > 0)
         SndDeleteVoices(set->sourceCount, set->voices);
-    std::free(set->voices);
+    MemFree(set->voices);
     HndRemove(gSourceSets, id);
     return 0;
 }

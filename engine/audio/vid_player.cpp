@@ -15,6 +15,7 @@
 #include "engine/audio/snd_stream.h"
 #include "engine/core/handle_table.h"
 #include "engine/core/vfs.h"
+#include "engine/platform/plat_log.h"
 
 namespace {
 
@@ -85,9 +86,10 @@ void TakeHeaders(ogg_stream_state* stream, int* headers, int* accepted, const ch
             return;
         if (r > 0 && accept(&packet)) {
             ++*accepted;
+        } else if (r < 0 || !refusalToStdout) {
+            PlatLogError("Error parsing %s stream headers; corrupt stream?", what);
         } else {
-            std::fprintf(r < 0 || !refusalToStdout ? stderr : stdout,
-                         "Error parsing %s stream headers; corrupt stream?\n", what);
+            std::fprintf(stdout, "Error parsing %s stream headers; corrupt stream?\n", what);
         }
         ++*headers;
     }
@@ -147,7 +149,7 @@ int VidParseHeaders(StreamPlayer* p)
             VidQueuePage(p, &page);
         } else if (VidReadData(p) == 0) {
             // The search ends with the data: the stream is incomplete.
-            std::fputs("End of file while searching for codec headers.\n", stderr);
+            PlatLogError("End of file while searching for codec headers.");
             return 1;
         }
     }

@@ -1,5 +1,6 @@
 #include "engine/core/bin_buffer.h"
 
+#include "engine/core/debug_assert.h"
 #include "engine/core/maths.h"
 #include "engine/core/rotation.h"
 
@@ -79,6 +80,7 @@ void BufRewind(BinBuffer* b)
 
 int BufPutInt(BinBuffer* b, int value)
 {
+    MRV_ASSERT(b->length >= 0 && b->length <= b->capacity - 4);
     memcpy(b->data + b->length, &value, 4);
     b->length += 4;
     return 0;
@@ -86,6 +88,7 @@ int BufPutInt(BinBuffer* b, int value)
 
 int BufPutFloat(BinBuffer* b, float value)
 {
+    MRV_ASSERT(b->length >= 0 && b->length <= b->capacity - 4);
     memcpy(b->data + b->length, &value, 4);
     b->length += 4;
     return 0;
@@ -93,6 +96,7 @@ int BufPutFloat(BinBuffer* b, float value)
 
 int BufGetInt(BinBuffer* b, int* out)
 {
+    MRV_ASSERT(b->pos >= 0 && b->pos <= b->capacity - 4);
     memcpy(out, b->data + b->pos, 4);
     b->pos += 4;
     return 0;
@@ -100,6 +104,7 @@ int BufGetInt(BinBuffer* b, int* out)
 
 int BufGetFloat(BinBuffer* b, float* out)
 {
+    MRV_ASSERT(b->pos >= 0 && b->pos <= b->capacity - 4);
     memcpy(out, b->data + b->pos, 4);
     b->pos += 4;
     return 0;

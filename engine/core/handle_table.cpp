@@ -3,6 +3,7 @@
 // allocations so they never move while the entry array does.
 #include "engine/core/handle_table.h"
 
+#include "engine/core/debug_assert.h"
 #include "engine/core/mem.h"
 
 #include <climits>
@@ -78,6 +79,9 @@ void* HndAdd(HandleTable*& table, int* outHandle, int size)
     std::memmove(&e[index + 1], &e[index], static_cast<size_t>(oldCount - index) * sizeof(HndEntry));
     e[index].handle = candidate;
     e[index].block = block;
+    // HndFind's binary search needs the handles strictly ascending.
+    MRV_ASSERT((index == 0 || e[index - 1].handle < candidate) &&
+               (index == oldCount || e[index + 1].handle > candidate));
     grown->count = oldCount + 1;
     table = grown;
     if (outHandle)

@@ -1,7 +1,9 @@
 // Allocation wrappers over the C heap.
 #include "engine/core/mem.h"
 
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 
 static struct {
     int failAfter = -1; // allocations left before injected failures; -1 never
@@ -38,6 +40,33 @@ void* MemRealloc(void* block, int size)
     if (size < 0 || InjectFailure())
         return nullptr;
     return std::realloc(block, size == 0 ? 1 : static_cast<size_t>(size));
+}
+
+// The byte count of count items, or -1 when it is no int.
+static int ArrayBytes(size_t count, size_t size)
+{
+    if (size != 0 && count > static_cast<size_t>(INT_MAX) / size)
+        return -1;
+    return static_cast<int>(count * size);
+}
+
+void* MemAllocArray(size_t count, size_t size)
+{
+    return MemAlloc(ArrayBytes(count, size));
+}
+
+void* MemAllocZero(size_t count, size_t size)
+{
+    const int bytes = ArrayBytes(count, size);
+    void* block = MemAlloc(bytes);
+    if (block)
+        std::memset(block, 0, static_cast<size_t>(bytes));
+    return block;
+}
+
+void* MemReallocArray(void* block, size_t count, size_t size)
+{
+    return MemRealloc(block, ArrayBytes(count, size));
 }
 
 long MemAllocCount()

@@ -3,6 +3,8 @@
 // freed on either side of the module seam.
 #pragma once
 
+#include <cstddef>
+
 // A new block of size bytes, content undefined; null when it cannot be had or
 // size is negative.
 void* MemAlloc(int size);
@@ -12,8 +14,17 @@ void* MemAlloc(int size);
 // makes it an allocation.
 void* MemRealloc(void* block, int size);
 
-// Returns a block from MemAlloc or MemRealloc; null does nothing.
+// Returns a block from any of these allocators; null does nothing.
 void MemFree(void* block);
+
+// Arrays of count items of size bytes, for counts read from files and sizes
+// from sizeof: null when the product overflows or passes what MemAlloc can
+// give, so a huge count fails instead of wrapping into a short block.
+// MemAllocZero clears the block; MemReallocArray keeps the old block valid
+// when it fails, as MemRealloc does.
+void* MemAllocArray(size_t count, size_t size);
+void* MemAllocZero(size_t count, size_t size);
+void* MemReallocArray(void* block, size_t count, size_t size);
 
 // Fault injection for tests: the next `count` allocations succeed, then every
 // one fails until called again with -1 (the default, never fail).

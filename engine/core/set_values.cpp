@@ -2,6 +2,7 @@
 #include "engine/core/set_values.h"
 
 #include "engine/core/str.h"
+#include "engine/platform/plat_log.h"
 
 #include <cstdio>
 #include <cstring>
@@ -29,8 +30,7 @@ void SysAddSetValue(const char* name, const char* value)
 {
     // A pair cut to fit would set a different setting or value: leave it out.
     if (std::strlen(name) >= SYS_SET_TEXT_SIZE || std::strlen(value) >= SYS_SET_TEXT_SIZE) {
-        std::fprintf(stderr, "-set %s: name or value longer than %d characters, ignored\n", name,
-                     SYS_SET_TEXT_SIZE - 1);
+        PlatLogError("-set %s: name or value longer than %d characters, ignored", name, SYS_SET_TEXT_SIZE - 1);
         return;
     }
     for (int i = 0; i < sSet.setCount; i++) {

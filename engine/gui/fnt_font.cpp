@@ -105,7 +105,7 @@ static int CheckPacked(const uint8_t* packed, int size, int width, int height)
         return 1;
     uint8_t* pixels = nullptr;
     const int status = TexInflate(&pixels, packed, size, width, height, nullptr, 0);
-    std::free(pixels);
+    MemFree(pixels);
     return status;
 }
 

@@ -5,6 +5,7 @@
 #include "engine/core/str.h"
 #include "engine/gui/gui.h"
 #include "engine/gui/gui_runtime.h"
+#include "engine/platform/plat_log.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -74,7 +75,7 @@ void GuiLog(const char* format, ...)
     if (s.sink != nullptr)
         s.sink(line);
     else
-        std::fprintf(stderr, "ui: %s\n", line);
+        PlatLogError("ui: %s", line);
 }
 
 void* GuiAllocZeroed(int size)

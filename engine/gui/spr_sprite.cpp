@@ -115,7 +115,7 @@ static int CopyPackEntry(Sprite* s, int index, const uint8_t* data, int length, 
             }
         }
     }
-    std::free(pixels);
+    MemFree(pixels);
     return status;
 }
 
@@ -135,7 +135,7 @@ static int FetchFrame(Sprite* s, int index, const char* path, void* packList)
             int status = h.readEmbeddedTexture(packList, entry, &length, &data);
             if (status == 0)
                 status = CopyPackEntry(s, index, data, length, width, height);
-            std::free(data);
+            MemFree(data);
             return status;
         }
     }

@@ -6,6 +6,7 @@
 #include "engine/core/file_replace.h"
 #include "engine/core/str.h"
 #include "engine/platform/plat_file.h"
+#include "engine/platform/plat_log.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -271,7 +272,7 @@ int InpLoadCalibration(const char* path)
     std::fclose(file);
     std::vector<SavedCalibration> entries;
     if (readFailed || !ParseCalibration(text, &entries)) {
-        std::fprintf(stderr, "%s: not a calibration file, ignored\n", path);
+        PlatLogError("%s: not a calibration file, ignored", path);
         return 1;
     }
     for (const SavedCalibration& e : entries) {

@@ -10,6 +10,7 @@
 #include "engine/input/inp_plugins.h"
 #include "engine/input/input.h"
 #include "engine/platform/plat_joystick.h"
+#include "engine/platform/plat_log.h"
 
 #include <algorithm>
 #include <cmath>
@@ -372,7 +373,7 @@ static void SendLeds(const InputControl* c)
         return;
     if (!PlatJoyHasLed(j->handle)) {
         if (!j->ledLogged)
-            std::fprintf(stderr, "%s: no LED that can be set, LED values not sent\n", j->product);
+            PlatLogError("%s: no LED that can be set, LED values not sent", j->product);
         j->ledLogged = 1;
         return;
     }

@@ -6,6 +6,7 @@
 #include "engine/core/str.h"
 #include "engine/platform/plat_file.h"
 #include "engine/platform/plat_library.h"
+#include "engine/platform/plat_log.h"
 
 #include <cstdio>
 #include <cstring>
@@ -39,7 +40,7 @@ template <class F> static F Entry(void* library, const char* name)
 int IplLoad(const char* path)
 {
     if (sIpl.count >= IPL_MAX_PLUGINS) {
-        std::fprintf(stderr, "%s: no room for more than %d input plug-ins, not loaded\n", path, IPL_MAX_PLUGINS);
+        PlatLogError("%s: no room for more than %d input plug-ins, not loaded", path, IPL_MAX_PLUGINS);
         return 1;
     }
     char resolved[PLAT_PATH_SIZE + 2];
@@ -59,7 +60,7 @@ int IplLoad(const char* path)
     const IplVersionFn version = Entry<IplVersionFn>(library, "Version");
     p.version = version ? version() : 0;
     if (p.version != IPL_VERSION_3 && p.version != IPL_VERSION_4) {
-        std::fprintf(stderr, "%s: not an input plug-in of version 3 or 4, not loaded\n", path);
+        PlatLogError("%s: not an input plug-in of version 3 or 4, not loaded", path);
         PlatLibClose(library);
         return 1;
     }
@@ -73,12 +74,12 @@ int IplLoad(const char* path)
     if (p.version == IPL_VERSION_4)
         p.setControllerRumble = Entry<IplSetControllerRumbleFn>(library, "SetControllerRumble");
     if (!p.startup || !p.shutdown || !p.getNumControllers || !p.getControllerInfo || !p.getControllerData) {
-        std::fprintf(stderr, "%s: an input plug-in entry is missing, not loaded\n", path);
+        PlatLogError("%s: an input plug-in entry is missing, not loaded", path);
         PlatLibClose(library);
         return 1;
     }
     if (p.startup() != 0) {
-        std::fprintf(stderr, "%s: the input plug-in failed to start, not loaded\n", path);
+        PlatLogError("%s: the input plug-in failed to start, not loaded", path);
         PlatLibClose(library);
         return 1;
     }

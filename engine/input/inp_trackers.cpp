@@ -9,6 +9,7 @@
 #include "engine/input/head_tracker.h"
 #include "engine/platform/plat_file.h"
 #include "engine/platform/plat_library.h"
+#include "engine/platform/plat_log.h"
 #include "engine/platform/plat_process.h"
 
 #include <cmath>
@@ -77,7 +78,7 @@ static void* Open(const char* tracker, const char* file)
     const size_t n = std::strlen(folder);
     std::snprintf(path, sizeof(path), "%s%s%s", folder, n && folder[n - 1] != '/' ? "/" : "", file);
     if (!PlatFileExists(path)) {
-        std::fprintf(stderr, "%s: no %s in the program folder, no head tracking from it\n", tracker, file);
+        PlatLogError("%s: no %s in the program folder, no head tracking from it", tracker, file);
         return nullptr;
     }
     return PlatLibOpen(path);
@@ -85,7 +86,7 @@ static void* Open(const char* tracker, const char* file)
 
 static void Refuse(void*& library, const char* tracker, const char* why)
 {
-    std::fprintf(stderr, "%s: %s, not used\n", tracker, why);
+    PlatLogError("%s: %s, not used", tracker, why);
     PlatLibClose(library);
     library = nullptr;
 }

@@ -13,6 +13,7 @@
 #include "engine/net/net_server_record.h"
 #include "engine/net/net_text_link.h"
 #include "engine/net/sock_sim.h"
+#include "engine/platform/plat_log.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ int NetAdminOpen(int port, const char* password, NetAdminCallback callback)
     if (sAdmin.open)
         return 1;
     if (!password || !password[0]) {
-        fprintf(stderr, "remote administration: not opened, it needs a password\n");
+        PlatLogError("remote administration: not opened, it needs a password");
         return 2;
     }
     if (NetTextCheckPassword(password, "remote administration") != 0)

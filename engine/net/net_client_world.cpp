@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/core/bin_buffer.h"
+#include "engine/core/mem.h"
 #include "engine/net/net_block.h"
 #include "engine/net/net_client.h"
 #include "engine/net/net_log.h"
@@ -15,9 +16,9 @@ namespace {
 
 void FreeBuffers(NetClientWorldRow* w)
 {
-    free(w->copy);
-    free(w->work);
-    free(w->assembly);
+    MemFree(w->copy);
+    MemFree(w->work);
+    MemFree(w->assembly);
     w->copy = w->work = w->assembly = nullptr;
     memset(&w->layer, 0, sizeof(w->layer));
 }
@@ -42,7 +43,7 @@ int KeepPending(NetClient* c, NetClientWorldRow* w, const uint8_t* message, int 
             capacity *= 2;
         if (capacity > NET_WORLD_PENDING_CAP)
             capacity = NET_WORLD_PENDING_CAP;
-        uint8_t* grown = static_cast<uint8_t*>(realloc(w->pending, static_cast<size_t>(capacity)));
+        uint8_t* grown = static_cast<uint8_t*>(MemReallocArray(w->pending, static_cast<size_t>(capacity), 1));
         if (!grown) {
             ++c->worldDropped;
             return 1;
@@ -101,9 +102,9 @@ int NetClientSetWorldDataOn(NetClient* c, int row, void* grid, int width, int he
         return 1;
     }
     const size_t gridBytes = static_cast<size_t>(width) * height * cellBytes;
-    w->copy = static_cast<uint8_t*>(calloc(gridBytes, 1));
-    w->work = static_cast<uint8_t*>(malloc(static_cast<size_t>(w->layer.limit)));
-    w->assembly = static_cast<uint8_t*>(malloc(static_cast<size_t>(w->layer.limit)));
+    w->copy = static_cast<uint8_t*>(MemAllocZero(gridBytes, 1));
+    w->work = static_cast<uint8_t*>(MemAllocArray(static_cast<size_t>(w->layer.limit), 1));
+    w->assembly = static_cast<uint8_t*>(MemAllocArray(static_cast<size_t>(w->layer.limit), 1));
     if (!w->copy || !w->work || !w->assembly) {
         FreeBuffers(w);
         return 1;
@@ -126,7 +127,7 @@ int NetClientSetWorldDataOn(NetClient* c, int row, void* grid, int width, int he
         NetClientReadWorldData(c, &r);
         at += 4 + n;
     }
-    free(pending);
+    MemFree(pending);
     return 0;
 }
 
@@ -207,7 +208,7 @@ void NetClientFreeWorldData(NetClient* c)
 {
     for (NetClientWorldRow& w : c->worldRows) {
         FreeBuffers(&w);
-        free(w.pending);
+        MemFree(w.pending);
         w.pending = nullptr;
         w.pendingLength = w.pendingCapacity = 0;
     }

@@ -10,6 +10,7 @@
 #include "engine/net/net_server.h"
 #include "engine/net/sock.h"
 #include "engine/net/sock_sim.h"
+#include "engine/platform/plat_log.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ int LanOpen()
         return 1;
     const int socket = SockOpen(static_cast<uint16_t>(sLan.port), SOCK_KIND_UDP4_CIPHER);
     if (socket <= 0) {
-        fprintf(stderr, "lan: cannot open port %d for the server search\n", sLan.port);
+        PlatLogError("lan: cannot open port %d for the server search", sLan.port);
         return 1;
     }
     sLan.socket = socket;

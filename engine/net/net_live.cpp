@@ -16,6 +16,7 @@
 #include "engine/net/net_text_link.h"
 #include "engine/net/sock_sim.h"
 #include "engine/platform/plat_file.h"
+#include "engine/platform/plat_log.h"
 
 namespace {
 
@@ -244,7 +245,7 @@ int LiveOpen(int mode, int number, const char* text)
     if (mode == 1) {
         FILE* f = text && text[0] ? PlatFileOpen(text, "wb") : nullptr;
         if (!f) {
-            fprintf(stderr, "live link: cannot create \"%s\"\n", text ? text : "");
+            PlatLogError("live link: cannot create \"%s\"", text ? text : "");
             return 1;
         }
         sLive.mode = LIVE_MODE_FILE;

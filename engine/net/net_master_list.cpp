@@ -11,6 +11,7 @@
 #include "engine/net/net_block.h"
 #include "engine/net/net_log.h"
 #include "engine/net/sock_sim.h"
+#include "engine/platform/plat_log.h"
 
 namespace {
 
@@ -168,7 +169,7 @@ int MstStartList()
         return 1;
     const int socket = SockOpen(sList.port, SOCK_KIND_UDP6_CIPHER);
     if (socket < 0) {
-        fprintf(stderr, "master: cannot open port %u for the server list\n", static_cast<unsigned>(sList.port));
+        PlatLogError("master: cannot open port %u for the server list", static_cast<unsigned>(sList.port));
         return 1;
     }
     memset(sList.entries, 0, sizeof(sList.entries));

@@ -19,6 +19,7 @@
 #include "engine/net/net_server_stats.h"
 #include "engine/net/net_world.h"
 #include "engine/net/sock_sim.h"
+#include "engine/platform/plat_log.h"
 
 namespace netsrv {
 
@@ -140,7 +141,7 @@ int NetServerOpen(const ServerSettings* s, NetServerCallback callback)
             SockClose(loop);
         if (udp >= 0)
             SockClose(udp);
-        fprintf(stderr, "server: cannot open port %u\n", static_cast<unsigned>(port));
+        PlatLogError("server: cannot open port %u", static_cast<unsigned>(port));
         return 1;
     }
     gSrv.loopSocket = loop;
@@ -183,7 +184,7 @@ int NetServerStart(const ServerSettings* s, const NetServerHostSettings* host, N
     if (gSrv.state == NET_SERVER_RUNNING)
         NetStopServer();
     if (UpstreamBegin(host) != 0) {
-        fprintf(stderr, "server: the host record names no hub or does not fit a request\n");
+        PlatLogError("server: the host record names no hub or does not fit a request");
         UpstreamBegin(nullptr);
         return 1;
     }
@@ -208,7 +209,7 @@ int OpenUdp(const ServerSettings* s)
     const uint16_t port = s->port ? static_cast<uint16_t>(s->port) : gSrv.defaultPort;
     const int udp = SockOpen(port, SOCK_KIND_UDP6_CIPHER);
     if (udp < 0)
-        fprintf(stderr, "server: cannot open port %u\n", static_cast<unsigned>(port));
+        PlatLogError("server: cannot open port %u", static_cast<unsigned>(port));
     return udp;
 }
 

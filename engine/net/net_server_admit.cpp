@@ -16,6 +16,7 @@
 #include "engine/net/net_server_record.h"
 #include "engine/net/net_server_stats.h"
 #include "engine/net/sock_sim.h"
+#include "engine/platform/plat_log.h"
 
 using namespace netsrv;
 
@@ -138,7 +139,7 @@ void SendServerRefusal(int socket, const NetAddress* to, int reason, int detail)
 void SendServerAccepted(NetPeer* p)
 {
     if (20 + gSrv.sessionBlobLength + p->clientDataLength > NET_MAX_DATAGRAM) {
-        fprintf(stderr, "server: the session blob and a server's data do not fit its answer\n");
+        PlatLogError("server: the session blob and a server's data do not fit its answer");
         return;
     }
     uint8_t out[NET_MAX_DATAGRAM];

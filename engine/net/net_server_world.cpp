@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/core/bin_buffer.h"
+#include "engine/core/mem.h"
 #include "engine/net/net_block.h"
 #include "engine/net/net_log.h"
 #include "engine/net/net_server.h"
@@ -34,13 +35,13 @@ ServerWorld sWorld;
 
 void FreeRow(ServerRow* r)
 {
-    free(r->shadow);
-    free(r->snapshots);
-    free(r->delta);
-    free(r->output);
+    MemFree(r->shadow);
+    MemFree(r->snapshots);
+    MemFree(r->delta);
+    MemFree(r->output);
     for (uint8_t*& a : r->assembly)
-        free(a);
-    free(r->hubAssembly);
+        MemFree(a);
+    MemFree(r->hubAssembly);
     memset(r, 0, sizeof(*r));
 }
 
@@ -98,10 +99,10 @@ int NetServerSetWorldData(int row, void* grid, int width, int height, int cellBy
         return 1;
     }
     const size_t gridBytes = static_cast<size_t>(width) * height * cellBytes;
-    r->shadow = static_cast<uint8_t*>(calloc(gridBytes, 1));
-    r->snapshots = static_cast<uint8_t*>(calloc(static_cast<size_t>(r->layer.tileCount), SnapshotStride(r)));
-    r->delta = static_cast<uint8_t*>(malloc(static_cast<size_t>(r->layer.tileBytes)));
-    r->output = static_cast<uint8_t*>(calloc(static_cast<size_t>(r->layer.limit), 1));
+    r->shadow = static_cast<uint8_t*>(MemAllocZero(gridBytes, 1));
+    r->snapshots = static_cast<uint8_t*>(MemAllocZero(static_cast<size_t>(r->layer.tileCount), SnapshotStride(r)));
+    r->delta = static_cast<uint8_t*>(MemAllocArray(static_cast<size_t>(r->layer.tileBytes), 1));
+    r->output = static_cast<uint8_t*>(MemAllocZero(static_cast<size_t>(r->layer.limit), 1));
     if (!r->shadow || !r->snapshots || !r->delta || !r->output) {
         FreeRow(r);
         return 1;
@@ -172,7 +173,7 @@ int Assemble(ServerRow* r, uint8_t** assembly, BinBuffer* reader, int* outTile)
     if (NetWorldReadPiece(reader, &r->layer, &piece) != 0)
         return 1;
     if (!*assembly) {
-        *assembly = static_cast<uint8_t*>(malloc(static_cast<size_t>(r->layer.limit)));
+        *assembly = static_cast<uint8_t*>(MemAllocArray(static_cast<size_t>(r->layer.limit), 1));
         if (!*assembly)
             return 1;
     }

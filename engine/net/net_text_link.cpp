@@ -8,6 +8,7 @@
 
 #include "engine/core/str.h"
 #include "engine/net/net_server_record.h"
+#include "engine/platform/plat_log.h"
 
 int NetTextReadLine(BinBuffer* reader, char* line)
 {
@@ -58,7 +59,7 @@ int NetTextOpenSocket(int port, const char* link, int* outPort)
     *outPort = 0;
     const int socket = port > 0 && port <= 65535 ? SockOpen(static_cast<uint16_t>(port), SOCK_KIND_UDP6) : -1;
     if (socket < 0) {
-        fprintf(stderr, "%s: cannot open port %d\n", link, port);
+        PlatLogError("%s: cannot open port %d", link, port);
         return -1;
     }
     NetAddress bound = {};
@@ -70,7 +71,7 @@ int NetTextOpenSocket(int port, const char* link, int* outPort)
 int NetTextCheckPassword(const char* password, const char* link)
 {
     if (password && strlen(password) >= NET_TEXT_PASSWORD_SIZE) {
-        fprintf(stderr, "%s: the password is longer than %d characters\n", link, NET_TEXT_PASSWORD_SIZE - 1);
+        PlatLogError("%s: the password is longer than %d characters", link, NET_TEXT_PASSWORD_SIZE - 1);
         return 1;
     }
     return 0;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "engine/core/debug_assert.h"
 #include "engine/core/mem.h"
 #include "engine/net/sock_internal.h"
 
@@ -120,6 +121,9 @@ int FreeEntry()
 
 void LoopClear(int slot)
 {
+    // A loopback socket's system number is its slot: a wrong one would clear
+    // memory behind the table.
+    MRV_ASSERT(slot >= 0 && slot < kLoopSlots);
     MemFree(sSock.loop[slot].queue);
     memset(&sSock.loop[slot], 0, sizeof(sSock.loop[slot]));
 }

@@ -5,6 +5,7 @@
 
 #include "engine/core/set_values.h"
 #include "engine/net/sock_internal.h"
+#include "engine/platform/plat_log.h"
 
 namespace {
 
@@ -112,9 +113,8 @@ void SockCipherInit()
         if (SockCheckKey(key) == 0)
             used = key;
         else
-            fprintf(stderr,
-                    "network: the \"%s\" setting must be %d printable ASCII characters; using the built-in key\n",
-                    SOCK_KEY_SETTING, SOCK_KEY_LENGTH);
+            PlatLogError("network: the \"%s\" setting must be %d printable ASCII characters; using the built-in key",
+                         SOCK_KEY_SETTING, SOCK_KEY_LENGTH);
     }
     BfInit(&sCipher.ctx, reinterpret_cast<const uint8_t*>(used), SOCK_KEY_LENGTH);
 }

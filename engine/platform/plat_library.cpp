@@ -1,5 +1,6 @@
 // dlopen behind the platform's library calls.
 #include "engine/platform/plat_library.h"
+#include "engine/platform/plat_log.h"
 
 #include <dlfcn.h>
 
@@ -14,7 +15,7 @@ void* PlatLibOpen(const char* path)
     void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         const char* why = dlerror();
-        std::fprintf(stderr, "Cannot load %s: %s\n", path, why ? why : "unknown error");
+        PlatLogError("Cannot load %s: %s", path, why ? why : "unknown error");
     }
     return library;
 }

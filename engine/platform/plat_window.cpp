@@ -2,6 +2,7 @@
 // program opens a display; a dedicated server never touches it.
 #include "engine/platform/plat_window.h"
 
+#include "engine/platform/plat_log.h"
 #include "engine/platform/plat_text.h"
 
 #include <SDL.h>
@@ -156,7 +157,7 @@ int PlatDisplayGetMode(int display, int index, PlatDisplayMode* mode)
 
 void PlatShowMessage(const char* caption, const char* text)
 {
-    std::fprintf(stderr, "%s: %s\n", caption, text);
+    PlatLogError("%s: %s", caption, text);
     char c[256], t[1024];
     PlatTextToUtf8(caption, c, sizeof(c));
     PlatTextToUtf8(text, t, sizeof(t));

@@ -9,6 +9,7 @@
 #include "engine/core/str.h"
 #include "engine/platform/plat_file.h"
 #include "engine/platform/plat_library.h"
+#include "engine/platform/plat_log.h"
 #include "engine/platform/plat_process.h"
 
 #include <cmath>
@@ -72,7 +73,7 @@ template <class F> F Export(PlgLookupFn lookup, void* library, const char* name)
 
 void Refuse(const char* what, const char* why)
 {
-    std::fprintf(stderr, "Plug-in %s not loaded: %s\n", what, why);
+    PlatLogError("Plug-in %s not loaded: %s", what, why);
 }
 
 // A name of a DrawInit list that may be joined to the plugins folder: a

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "engine/core/file_replace.h"
+#include "engine/core/mem.h"
 #include "engine/platform/plat_file.h"
 #include "engine/record/rec_internal.h"
 
@@ -78,7 +79,7 @@ int RecSave(int handle, const char* path, int from, int to, const void* blob, in
     uint8_t* image = s->keyImage;
     uint8_t* scratch = nullptr;
     if (!fromKey) {
-        scratch = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(s->imageSize > 0 ? s->imageSize : 1)));
+        scratch = static_cast<uint8_t*>(MemAllocArray(static_cast<size_t>(s->imageSize > 0 ? s->imageSize : 1), 1));
         if (!scratch)
             return 1;
         std::memcpy(scratch, s->keyImage, static_cast<size_t>(s->imageSize));
@@ -99,7 +100,7 @@ int RecSave(int handle, const char* path, int from, int to, const void* blob, in
         frameBytes += RecGetI32(s->store + a) + 8;
     FileReplace out;
     if (frameBytes > INT_MAX || FileReplaceBegin(&out, path) != 0) {
-        std::free(scratch);
+        MemFree(scratch);
         return 1;
     }
     FILE* f = out.file;
@@ -133,7 +134,7 @@ int RecSave(int handle, const char* path, int from, int to, const void* blob, in
         for (int v : fields)
             PutI32(f, v);
     }
-    std::free(scratch);
+    MemFree(scratch);
     return FileReplaceCommit(&out);
 }
 
@@ -174,9 +175,9 @@ static uint8_t* ReadFile(const char* path, size_t* size)
     if (std::fseek(f, 0, SEEK_END) == 0)
         length = std::ftell(f);
     if (length >= 0 && length < INT_MAX && std::fseek(f, 0, SEEK_SET) == 0) {
-        data = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(length) + 1));
+        data = static_cast<uint8_t*>(MemAllocArray(static_cast<size_t>(length) + 1, 1));
         if (data && std::fread(data, 1, static_cast<size_t>(length), f) != static_cast<size_t>(length)) {
-            std::free(data);
+            MemFree(data);
             data = nullptr;
         }
     }
@@ -299,18 +300,18 @@ static int ReadChannel(Reader* r, int handle)
     const uint8_t* history = Take(r, static_cast<size_t>(count) * 12);
     if (!history)
         return 1;
-    StateSchema* schema = static_cast<StateSchema*>(std::malloc(sizeof(StateSchema)));
-    int32_t* slots = static_cast<int32_t*>(std::malloc(static_cast<size_t>(count) * 12));
+    StateSchema* schema = static_cast<StateSchema*>(MemAlloc(sizeof(StateSchema)));
+    int32_t* slots = static_cast<int32_t*>(MemAllocArray(static_cast<size_t>(count), 12));
     if (!schema || !slots) {
-        std::free(schema);
-        std::free(slots);
+        MemFree(schema);
+        MemFree(slots);
         return 1;
     }
     std::memcpy(schema, stored, sizeof(StateSchema));
     std::memcpy(slots, history, static_cast<size_t>(count) * 12);
     if (!SchemaOk(schema) || schema->unpackedSize != size) {
-        std::free(schema);
-        std::free(slots);
+        MemFree(schema);
+        MemFree(slots);
         return 1;
     }
     return RecAddLoadedStateChannel(handle, key, schema, maxPacked, count, slots);
@@ -413,7 +414,7 @@ static int LoadStream(Reader* r, int handle, void* blob, int blobLength, const c
     // The marks close the file.
     if (r->failed || marks < 0 || r->left != static_cast<size_t>(marks) * 40)
         return 1;
-    s->marks = static_cast<RecMark*>(std::calloc(static_cast<size_t>(marks > 0 ? marks : 1), sizeof(RecMark)));
+    s->marks = static_cast<RecMark*>(MemAllocZero(static_cast<size_t>(marks > 0 ? marks : 1), sizeof(RecMark)));
     if (!s->marks)
         return 1;
     s->markCapacity = marks;
@@ -458,7 +459,7 @@ int RecLoad(int* outHandle, const char* path, const char* name, int userVersion,
         if (failed)
             RecDestroy(handle);
     }
-    std::free(data);
+    MemFree(data);
     if (failed)
         return 1;
     *outHandle = handle;
@@ -474,7 +475,7 @@ int RecReadHeader(const char* path, const char* name, int userVersion, void* blo
     // The head is read up to the blob's end only: a list of many replays
     // must not load their frames.
     const size_t headBytes = 30 + static_cast<size_t>(blobLength > 0 ? blobLength : 0) + 8;
-    uint8_t* data = static_cast<uint8_t*>(std::malloc(headBytes));
+    uint8_t* data = static_cast<uint8_t*>(MemAllocArray(headBytes, 1));
     size_t got = data ? std::fread(data, 1, headBytes, f) : 0;
     std::fclose(f);
     Reader r = {data, got, 0};
@@ -482,7 +483,7 @@ int RecReadHeader(const char* path, const char* name, int userVersion, void* blo
     int start = 0;
     int end = 0;
     const int failed = !data || ReadHead(&r, name, userVersion, blob, blobLength, &created, &start, &end) != 0;
-    std::free(data);
+    MemFree(data);
     if (failed)
         return 1;
     if (length)

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine/record/rec_internal.h"
+#include "engine/core/mem.h"
 
 int RecAddMark(int handle, int* outId, int kind, int key1, int key2, int key3)
 {
@@ -16,7 +17,7 @@ int RecAddMark(int handle, int* outId, int kind, int key1, int key2, int key3)
         const int room = s->markCapacity ? s->markCapacity * 2 : 10;
         if (room <= s->markCapacity || room > INT_MAX / static_cast<int>(sizeof(RecMark)))
             return 1;
-        RecMark* grown = static_cast<RecMark*>(std::realloc(s->marks, sizeof(RecMark) * room));
+        RecMark* grown = static_cast<RecMark*>(MemReallocArray(s->marks, room, sizeof(RecMark)));
         if (!grown)
             return 1;
         s->marks = grown;

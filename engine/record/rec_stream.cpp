@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "engine/core/str.h"
+#include "engine/core/mem.h"
 #include "engine/record/rec_internal.h"
 
 static struct {
@@ -59,16 +60,16 @@ static void FreeChannel(RecChannel* c)
         deflateEnd(&c->deflater);
     if (c->zlibReady & 2)
         inflateEnd(&c->inflater);
-    std::free(c->inflateOut);
-    std::free(c->tileChanged);
-    std::free(c->delta);
-    std::free(c->compressed);
-    std::free(c->schema);
-    std::free(c->packedFrame);
-    std::free(c->keyPacked);
-    std::free(c->stateA);
-    std::free(c->stateB);
-    std::free(c->history);
+    MemFree(c->inflateOut);
+    MemFree(c->tileChanged);
+    MemFree(c->delta);
+    MemFree(c->compressed);
+    MemFree(c->schema);
+    MemFree(c->packedFrame);
+    MemFree(c->keyPacked);
+    MemFree(c->stateA);
+    MemFree(c->stateB);
+    MemFree(c->history);
     std::memset(c, 0, sizeof(*c));
 }
 
@@ -79,12 +80,12 @@ void RecFreeSlot(int handle)
         return;
     for (int i = 0; i < s->channelCount; ++i)
         FreeChannel(&s->channels[i]);
-    std::free(s->store);
-    std::free(s->keyImage);
-    std::free(s->playImage);
-    std::free(s->recordImage);
-    std::free(s->marks);
-    std::free(s);
+    MemFree(s->store);
+    MemFree(s->keyImage);
+    MemFree(s->playImage);
+    MemFree(s->recordImage);
+    MemFree(s->marks);
+    MemFree(s);
     sRec.slots[handle - 1] = nullptr;
 }
 
@@ -98,7 +99,7 @@ int RecCreate(int* outHandle, const char* name, int userVersion)
     for (int i = 0; i < REC_MAX_STREAMS; ++i) {
         if (sRec.slots[i])
             continue;
-        RecStream* s = static_cast<RecStream*>(std::calloc(1, sizeof(RecStream)));
+        RecStream* s = static_cast<RecStream*>(MemAllocZero(1, sizeof(RecStream)));
         if (!s)
             return 1;
         StrCopy(s->name, sizeof(s->name), name);
@@ -171,14 +172,14 @@ int RecAddStateChannel(int handle, int key, const int* words, const float* param
     if (!c || !words || !params || fieldCount <= 0 || fieldCount > SCH_MAX_FIELDS || slotCount <= 0 ||
         slotCount > kMaxU16)
         return 1;
-    StateSchema* schema = static_cast<StateSchema*>(std::calloc(1, sizeof(StateSchema)));
+    StateSchema* schema = static_cast<StateSchema*>(MemAllocZero(1, sizeof(StateSchema)));
     if (!schema)
         return 1;
     int packed = 0;
     int unpacked = 0;
     SchBuild(schema, &packed, &unpacked, words, params, fieldCount);
     if (packed <= 0 || packed > REC_MAX_PACKED || unpacked <= 0 || unpacked > REC_MAX_UNPACKED) {
-        std::free(schema);
+        MemFree(schema);
         return 1;
     }
     FillStateChannel(c, key, schema, packed, slotCount, nullptr);
@@ -192,8 +193,8 @@ int RecAddLoadedStateChannel(int handle, int key, StateSchema* schema, int maxPa
     const int unpacked = schema ? schema->unpackedSize : 0;
     if (!c || maxPacked <= 0 || maxPacked > REC_MAX_PACKED || unpacked <= 0 || unpacked > REC_MAX_UNPACKED ||
         slotCount <= 0 || slotCount > kMaxU16) {
-        std::free(schema);
-        std::free(history);
+        MemFree(schema);
+        MemFree(history);
         return 1;
     }
     FillStateChannel(c, key, schema, maxPacked, slotCount, history);
@@ -299,7 +300,7 @@ int64_t RecImageBytes(const RecStream* s)
 
 static void* Zeroed(int64_t bytes)
 {
-    return std::calloc(static_cast<size_t>(bytes > 0 ? bytes : 1), 1);
+    return MemAllocZero(static_cast<size_t>(bytes > 0 ? bytes : 1), 1);
 }
 
 static int AllocChannel(RecChannel* c, int loading)
@@ -371,10 +372,10 @@ int RecAllocFrames(int handle, int storeSize, int loading)
     if (failed) {
         // Out of memory: the stream takes no frames and no second try; its
         // buffers go with RecDestroy.
-        std::free(s->store);
-        std::free(s->keyImage);
-        std::free(s->playImage);
-        std::free(s->recordImage);
+        MemFree(s->store);
+        MemFree(s->keyImage);
+        MemFree(s->playImage);
+        MemFree(s->recordImage);
         s->store = s->keyImage = s->playImage = s->recordImage = nullptr;
         s->allocated = 0;
         s->broken = 1;

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "engine/core/file_replace.h"
+#include "engine/core/mem.h"
 #include "engine/core/state_codec.h"
 #include "engine/core/state_rate.h"
 #include "engine/platform/plat_file.h"
@@ -66,16 +67,16 @@ int TrnCreate(int* outHandle, int capacity, const int* words, const float* param
         ++slot;
     if (slot == TRN_MAX_RECORDINGS)
         return 1;
-    TrainerRecording* t = static_cast<TrainerRecording*>(std::calloc(1, sizeof(TrainerRecording)));
+    TrainerRecording* t = static_cast<TrainerRecording*>(MemAllocZero(1, sizeof(TrainerRecording)));
     if (!t)
         return 1;
     int unpacked = 0;
     SchBuild(&t->schema, &t->maxPacked, &unpacked, words, params, fieldCount);
-    t->buffer = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(capacity)));
+    t->buffer = static_cast<uint8_t*>(MemAllocArray(static_cast<size_t>(capacity), 1));
     // A sample's length is a u16 and both neighbours of a read are kept here.
     if (!t->buffer || unpacked <= 0 || unpacked > TRN_MAX_STATE || t->maxPacked <= 0 || t->maxPacked > TRN_MAX_STATE) {
-        std::free(t->buffer);
-        std::free(t);
+        MemFree(t->buffer);
+        MemFree(t);
         return 1;
     }
     t->capacity = capacity;
@@ -89,8 +90,8 @@ int TrnFree(int handle)
     TrainerRecording* t = Find(handle);
     if (!t)
         return 1;
-    std::free(t->buffer);
-    std::free(t);
+    MemFree(t->buffer);
+    MemFree(t);
     sTrn.slots[handle - 1] = nullptr;
     return 0;
 }
@@ -272,7 +273,7 @@ int TrnLoad(int handle, const char* path, const char* tag, int dataVersion, void
     }
     uint8_t* data = nullptr;
     if (!failed) {
-        data = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(used) + 1));
+        data = static_cast<uint8_t*>(MemAllocArray(static_cast<size_t>(used) + 1, 1));
         failed = !data || std::fread(data, 1, static_cast<size_t>(used), f) != static_cast<size_t>(used) ||
                  std::fgetc(f) != EOF || !SamplesOk(t, data, used, count);
     }
@@ -283,7 +284,7 @@ int TrnLoad(int handle, const char* path, const char* tag, int dataVersion, void
         t->sampleCount = count;
         t->lastTime = GetF32(data + used - GetU16(data + used - 2) - 8);
     }
-    std::free(data);
+    MemFree(data);
     return failed;
 }
 

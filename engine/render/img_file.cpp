@@ -3,6 +3,7 @@
 // img_jpeg.cpp.
 #include "engine/render/img_file.h"
 
+#include "engine/core/mem.h"
 #include "engine/core/str.h"
 #include "engine/core/vfs.h"
 #include "engine/platform/plat_file.h"
@@ -310,14 +311,14 @@ int ImgDecode(Image* image)
 {
     if (!image || image->type <= IMAGE_NONE || image->type > IMAGE_DDS)
         return 1;
-    std::free(image->pixels);
+    MemFree(image->pixels);
     image->pixels = nullptr;
     const size_t count = static_cast<size_t>(image->width) * static_cast<size_t>(image->height);
-    uint32_t* pixels = static_cast<uint32_t*>(std::calloc(count, 4));
+    uint32_t* pixels = static_cast<uint32_t*>(MemAllocZero(count, 4));
     if (!pixels)
         return 1;
     if (kReaders[image->type].decode(image, pixels, image->width, 0) != 0) {
-        std::free(pixels);
+        MemFree(pixels);
         return 1;
     }
     image->pixels = pixels;
@@ -380,7 +381,7 @@ int ImgClose(Image* image)
         return 0;
     if (image->type != IMAGE_NONE)
         VfsClose(image->file);
-    std::free(image->pixels);
+    MemFree(image->pixels);
     *image = Image{};
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "engine/render/tex_cache.h"
 
 #include "engine/core/file_replace.h"
+#include "engine/core/mem.h"
 #include "engine/core/random.h"
 #include "engine/core/str.h"
 #include "engine/platform/plat_file.h"
@@ -114,8 +115,8 @@ TexCacheEntry* TexCacheGetEntry(int index)
 static void FreeItems(TexCacheEntry* e)
 {
     for (int i = 0; i < e->itemCount; i++)
-        std::free(e->items[i].data);
-    std::free(e->items);
+        MemFree(e->items[i].data);
+    MemFree(e->items);
     e->items = nullptr;
     e->itemCount = 0;
 }
@@ -128,7 +129,7 @@ static void Wipe(TexCacheEntry* e)
 
 TexCacheItem* TexCacheAddItem(TexCacheEntry* entry)
 {
-    void* grown = std::realloc(entry->items, sizeof(TexCacheItem) * (entry->itemCount + 1));
+    void* grown = MemReallocArray(entry->items, sizeof(TexCacheItem) * (entry->itemCount + 1), 1);
     if (!grown)
         return nullptr;
     entry->items = static_cast<TexCacheItem*>(grown);
@@ -157,7 +158,7 @@ int TexCacheOpen(const char* folder)
     if (count < 0 || static_cast<size_t>(count) > (data.size() - 12) / TEX_CACHE_INDEX_ENTRY)
         return 1;
     if (count > 0) {
-        sCache.entries = static_cast<TexCacheEntry*>(std::calloc(static_cast<size_t>(count), sizeof(TexCacheEntry)));
+        sCache.entries = static_cast<TexCacheEntry*>(MemAllocZero(static_cast<size_t>(count), sizeof(TexCacheEntry)));
         if (!sCache.entries)
             return 1;
     }
@@ -235,12 +236,12 @@ int TexCacheLoadItem(TexCacheEntry* entry, TexCacheItem* item)
     FILE* f = PlatFileOpen(path, "rb");
     if (!f)
         return 1;
-    uint8_t* data = static_cast<uint8_t*>(std::malloc(item->length > 0 ? static_cast<size_t>(item->length) : 1));
+    uint8_t* data = static_cast<uint8_t*>(MemAllocArray(item->length > 0 ? static_cast<size_t>(item->length) : 1, 1));
     const bool ok = data && std::fseek(f, item->filePosition, SEEK_SET) == 0 &&
                     std::fread(data, 1, static_cast<size_t>(item->length), f) == static_cast<size_t>(item->length);
     std::fclose(f);
     if (!ok) {
-        std::free(data);
+        MemFree(data);
         return 1;
     }
     item->data = data;
@@ -330,7 +331,7 @@ int TexCacheAcquire(int* outIndex, const char* sourceName)
     if (slot < 0) {
         const int grown =
             sCache.capacity == sCache.entriesRead ? sCache.entriesRead + 1 : 2 * sCache.capacity - sCache.entriesRead;
-        void* p = std::realloc(sCache.entries, sizeof(TexCacheEntry) * static_cast<size_t>(grown));
+        void* p = MemReallocArray(sCache.entries, sizeof(TexCacheEntry) * static_cast<size_t>(grown), 1);
         if (!p)
             return 1;
         sCache.entries = static_cast<TexCacheEntry*>(p);
@@ -402,7 +403,7 @@ int TexCacheWriteIndex()
     }
     for (int i = 0; i < sCache.capacity; i++)
         FreeItems(&sCache.entries[i]);
-    std::free(sCache.entries);
+    MemFree(sCache.entries);
     sCache = {};
     return 0;
 }

@@ -1,5 +1,6 @@
 // Software mip chain: box filter, alpha coverage and block compression.
 #include "engine/render/tex_mip.h"
+#include "engine/core/mem.h"
 
 #include <squish.h>
 
@@ -131,7 +132,7 @@ int TexWalkMipChain(const uint8_t* pixels, int width, int height, int pixelType,
             break;
         const int w = width > 1 ? width / 2 : 1, h = height > 1 ? height / 2 : 1;
         const size_t size = static_cast<size_t>(w) * h * bytes;
-        uint8_t* next = static_cast<uint8_t*>(std::malloc(keepCoverage ? size * 2 : size));
+        uint8_t* next = static_cast<uint8_t*>(MemAllocArray(keepCoverage ? size * 2 : size, 1));
         if (!next) {
             status = 1;
             break;
@@ -150,13 +151,13 @@ int TexWalkMipChain(const uint8_t* pixels, int width, int height, int pixelType,
             TexKeepAlphaCoverage(next, w, h, pixelType, target, 0.5f);
             upload = next + size;
         }
-        std::free(owned);
+        MemFree(owned);
         owned = next;
         current = next;
         width = w;
         height = h;
     }
-    std::free(owned);
+    MemFree(owned);
     return status;
 }
 

@@ -2,6 +2,7 @@
 // that compresses a texture's mip chain once per name and stamp.
 #include "engine/render/tex_packed.h"
 
+#include "engine/core/mem.h"
 #include "engine/core/str.h"
 
 #include "engine/core/vfs.h"
@@ -60,7 +61,7 @@ int TexInflate(uint8_t** outPixels, const uint8_t* data, int length, int width, 
     const int64_t size = static_cast<int64_t>(bytes) * faces * width * height;
     if (size > INT_MAX)
         return 1;
-    uint8_t* pixels = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size)));
+    uint8_t* pixels = static_cast<uint8_t*>(MemAllocArray(static_cast<size_t>(size), 1));
     if (!pixels)
         return 1;
     z_stream z{};
@@ -75,7 +76,7 @@ int TexInflate(uint8_t** outPixels, const uint8_t* data, int length, int width, 
     }
     // A stream that stops short or runs on is damaged.
     if (result != Z_STREAM_END || z.avail_out != 0) {
-        std::free(pixels);
+        MemFree(pixels);
         return 1;
     }
     if (outFormat)
@@ -83,7 +84,7 @@ int TexInflate(uint8_t** outPixels, const uint8_t* data, int length, int width, 
     if (intoExisting) {
         if (*outPixels)
             std::memcpy(*outPixels, pixels, static_cast<size_t>(size));
-        std::free(pixels);
+        MemFree(pixels);
     } else {
         *outPixels = pixels;
     }
@@ -133,7 +134,7 @@ void ImgResample(int sourceWidth, int sourceHeight, const uint8_t* source, int d
 
 uint8_t* TexWidenToRgba(const uint8_t* pixels, size_t count, int bytes)
 {
-    uint8_t* out = static_cast<uint8_t*>(std::malloc(count * 4));
+    uint8_t* out = static_cast<uint8_t*>(MemAllocArray(count, 4));
     if (!out)
         return nullptr;
     for (size_t i = 0; i < count; i++) {
@@ -175,19 +176,20 @@ int TexCreateFromPacked(GLuint* out, int width, int height, int wantedWidth, int
                 TexUploadCubeFace(width, rgba + face * f, f, mipMode != 0);
         }
         if (rgba != pixels)
-            std::free(rgba);
-        std::free(pixels);
+            MemFree(rgba);
+        MemFree(pixels);
         return status;
     }
     int w = width, h = height;
     if (wantedWidth > 0 && wantedHeight > 0 && (wantedWidth != width || wantedHeight != height)) {
-        uint8_t* resized = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(wantedWidth) * wantedHeight * bytes));
+        uint8_t* resized =
+            static_cast<uint8_t*>(MemAllocArray(static_cast<size_t>(wantedWidth) * wantedHeight * bytes, 1));
         if (!resized) {
-            std::free(pixels);
+            MemFree(pixels);
             return 1;
         }
         ImgResample(width, height, pixels, wantedWidth, wantedHeight, resized, bytes);
-        std::free(pixels);
+        MemFree(pixels);
         pixels = resized;
         w = wantedWidth, h = wantedHeight;
     }
@@ -195,13 +197,13 @@ int TexCreateFromPacked(GLuint* out, int width, int height, int wantedWidth, int
         uint8_t* rgba = bytes == 4 ? pixels : TexWidenToRgba(pixels, static_cast<size_t>(w) * h, bytes);
         status = rgba ? TexCreateAuto(out, w, h, rgba, 1, mipMode) : 1;
         if (rgba != pixels)
-            std::free(rgba);
+            MemFree(rgba);
     } else {
         const int type = bytes == 4 ? TEX_PIXELS_RGBA : bytes == 3 ? TEX_PIXELS_RGB : TEX_PIXELS_ALPHA;
         status = TexCreate2D(out, w, h, pixels, wrapFlags, mipMode, type,
                              (neverCompress ? TEX_NEVER_COMPRESS : 0) + (opaque ? TEX_OPAQUE : 0));
     }
-    std::free(pixels);
+    MemFree(pixels);
     return status;
 }
 
@@ -223,7 +225,7 @@ static int CacheKind(const TexRecord* record, int format)
 
 static uint8_t* CopyOf(const uint8_t* data, int length)
 {
-    uint8_t* copy = static_cast<uint8_t*>(std::malloc(length > 0 ? static_cast<size_t>(length) : 1));
+    uint8_t* copy = static_cast<uint8_t*>(MemAllocArray(length > 0 ? static_cast<size_t>(length) : 1, 1));
     if (copy && length > 0)
         std::memcpy(copy, data, static_cast<size_t>(length));
     return copy;
@@ -258,7 +260,7 @@ static int CompressChain(const std::vector<uint8_t>& block, const TexRecord* rec
     CompressContext c{format == TEX_PACKED_RGB ? TEX_PIXELS_RGB : TEX_PIXELS_RGBA, kind - 1, stream};
     const int status = TexWalkMipChain(pixels, record->width, record->height, c.pixelType, (record->flags & 3) == 1,
                                        gRendererSettings.colormipmaps, CompressOne, &c);
-    std::free(pixels);
+    MemFree(pixels);
     return status;
 }
 
@@ -321,7 +323,7 @@ int TexLoadEmbedded(int file, int cacheIndex, int* outLength, uint8_t** outData,
         TexCacheItem* item = TexCacheAddItem(entry);
         uint8_t* copy = CopyOf(stream.data(), static_cast<int>(stream.size()));
         if (!item || !copy) {
-            std::free(copy);
+            MemFree(copy);
             return 1;
         }
         std::snprintf(item->name, sizeof(item->name), "%s", itemName);

@@ -6,6 +6,7 @@
 
 #include "engine/core/str.h"
 #include "engine/platform/plat_file.h"
+#include "engine/platform/plat_log.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -102,6 +103,7 @@ void SysClearStartState()
     gModName[0] = 0;
     gVrRequest = 0;
     SysClearSetValues();
+    PlatLogSetFile(nullptr);
     CloseLog(&gLogFile);
     CloseLog(&gNetLogFile);
     CloseLog(&gNetStatsFile);
@@ -118,9 +120,9 @@ static void OpenLog(FILE** file, const char* name)
     if (*file)
         return;
     if (errno == EWOULDBLOCK)
-        std::fprintf(stderr, "%s is in use by another instance in this folder: running without it\n", name);
+        PlatLogError("%s is in use by another instance in this folder: running without it", name);
     else
-        std::fprintf(stderr, "Cannot create %s: running without it\n", name);
+        PlatLogError("Cannot create %s: running without it", name);
 }
 
 // A port number as the switches take it: decimal digits only, 0..65535.
@@ -145,7 +147,7 @@ static bool ParsePort(const char* text, int* port)
 static void CopyWhole(char* dst, int size, const char* src)
 {
     if (std::strlen(src) >= static_cast<size_t>(size)) {
-        std::fprintf(stderr, "Command line value longer than %d characters, ignored\n", size - 1);
+        PlatLogError("Command line value longer than %d characters, ignored", size - 1);
         src = "";
     }
     StrCopy(dst, size, src);
@@ -199,6 +201,7 @@ void SysParseCommandLine()
             i += 1;
         } else if (Is(arg, "-log")) {
             OpenLog(&gLogFile, "log.txt");
+            PlatLogSetFile(gLogFile);
             i += 1;
         } else if (Is(arg, "-netlog")) {
             OpenLog(&gNetLogFile, "netlog.txt");

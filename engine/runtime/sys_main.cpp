@@ -4,9 +4,11 @@
 #include "engine/runtime/sys_main.h"
 
 #include "engine/core/ini_file.h"
+#include "engine/core/mem.h"
 #include "engine/gui/drw_prim.h"
 #include "engine/gui/fnt_font.h"
 #include "engine/gui/spr_sprite.h"
+#include "engine/platform/plat_log.h"
 #include "engine/render/gl_front.h"
 #include "engine/runtime/mod_adapters.h"
 #include "engine/runtime/mod_load.h"
@@ -191,7 +193,7 @@ static int LoadGameModule()
 // lists, which it knows by the folder-list names.
 static void* SprPackListInit()
 {
-    auto* list = static_cast<PaintList*>(std::calloc(1, sizeof(PaintList)));
+    auto* list = static_cast<PaintList*>(MemAllocZero(1, sizeof(PaintList)));
     if (list)
         MdlFolderListInit(list);
     return list;
@@ -205,7 +207,7 @@ static int SprPackListAdd(void* list, const char* file)
 static void SprPackListFree(void* list)
 {
     MdlFolderListFree(static_cast<PaintList*>(list));
-    std::free(list);
+    MemFree(list);
 }
 
 static int SprPackFind(void* list, const char* name, int* width, int* height)
@@ -498,7 +500,7 @@ int SysMain(char* cmdLine)
 {
     SysSplitCommandLine(cmdLine);
     if (PlatEnterProgramFolder() != 0)
-        std::fprintf(stderr, "Cannot enter the program's folder; content is looked for in the current one\n");
+        PlatLogError("Cannot enter the program's folder; content is looked for in the current one");
     return SysRun();
 }
 
@@ -508,8 +510,7 @@ int SysRun()
         char line[SYS_TITLE_SIZE + SYS_LOG_LINE_SIZE + 32];
         std::snprintf(line, sizeof(line), "%s did not start: %s", gProductTitle[0] ? gProductTitle : "Morvale",
                       sStartFailure[0] ? sStartFailure : "start-up failed");
-        std::fprintf(stderr, "%s\n", line);
-        SysLogWrite(line);
+        PlatLogError("%s", line);
         return SYS_EXIT_START_FAILED;
     }
     int lastTick = SysGetTimeMs();
@@ -624,8 +625,8 @@ int SysApplyDisplaySettings()
     if (DspCreateWindow(d.width, d.height, d.colourBits, d.windowMode, d.refreshRate, d.multisample,
                         SysCreateMainWindow) != 0) {
         // A mode the display cannot make: the default window before giving up.
-        std::fprintf(stderr, "The display mode %d x %d could not be made; trying %d x %d in a window\n", d.width,
-                     d.height, SYS_DISPLAY_DEFAULT_WIDTH, SYS_DISPLAY_DEFAULT_HEIGHT);
+        PlatLogError("The display mode %d x %d could not be made; trying %d x %d in a window", d.width, d.height,
+                     SYS_DISPLAY_DEFAULT_WIDTH, SYS_DISPLAY_DEFAULT_HEIGHT);
         DspDestroyWindow(SysDestroyMainWindow);
         if (DspCreateWindow(SYS_DISPLAY_DEFAULT_WIDTH, SYS_DISPLAY_DEFAULT_HEIGHT, 32, WINDOW_MODE_WINDOWED, 0, 0,
                             SysCreateMainWindow) != 0)

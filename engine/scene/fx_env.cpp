@@ -3,6 +3,7 @@
 
 #include "engine/core/cfg_file.h"
 #include "engine/core/handle_table.h"
+#include "engine/core/mem.h"
 #include "engine/core/str.h"
 #include "engine/render/gl_front.h"
 #include "engine/render/mtl_shading.h"
@@ -29,7 +30,7 @@ EnvMap* Find(int handle)
 void FreeFaces(EnvMap* m)
 {
     for (uint8_t*& f : m->faces) {
-        std::free(f);
+        MemFree(f);
         f = nullptr;
     }
 }

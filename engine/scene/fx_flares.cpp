@@ -3,6 +3,7 @@
 
 #include "engine/core/handle_table.h"
 #include "engine/core/maths.h"
+#include "engine/core/mem.h"
 #include "engine/core/str.h"
 #include "engine/render/gl_front.h"
 #include "engine/scene/fx_sprites.h"
@@ -53,8 +54,8 @@ void FreeFlare(FlareSet* f)
 {
     if (f->sprites)
         FxSpriteDelete(f->sprites);
-    std::free(f->points);
-    std::free(f->built);
+    MemFree(f->points);
+    MemFree(f->built);
     std::memset(f, 0, sizeof(*f));
 }
 
@@ -166,8 +167,8 @@ int FxFlareCreate(int* outSet, int pointCount, const char* texturePath)
     FlareSet f{};
     f.pointCount = pointCount;
     if (pointCount > 0) {
-        f.points = static_cast<FlarePoint*>(std::calloc(static_cast<size_t>(pointCount), sizeof(FlarePoint)));
-        f.built = static_cast<SpriteParticle*>(std::calloc(static_cast<size_t>(pointCount), sizeof(SpriteParticle)));
+        f.points = static_cast<FlarePoint*>(MemAllocZero(static_cast<size_t>(pointCount), sizeof(FlarePoint)));
+        f.built = static_cast<SpriteParticle*>(MemAllocZero(static_cast<size_t>(pointCount), sizeof(SpriteParticle)));
         if (!f.points || !f.built || FxSpriteCreate(&f.sprites, pointCount) != 0) {
             FreeFlare(&f);
             return 1;

@@ -4,6 +4,7 @@
 #include "engine/core/checksum.h"
 #include "engine/core/handle_table.h"
 #include "engine/core/maths.h"
+#include "engine/core/mem.h"
 #include "engine/core/random.h"
 
 #include <algorithm>
@@ -246,7 +247,7 @@ int ParamsChecksum(const ParticleParams& p)
 
 void FreeSystem(ParticleSim* s)
 {
-    std::free(s->pool);
+    MemFree(s->pool);
     HndFreeAll(s->emitters);
 }
 
@@ -257,13 +258,13 @@ int FxPartCreate(int* outSystem, const ParticleParams* params)
     *outSystem = 0;
     if (!ParamsValid(params))
         return 1;
-    auto* pool = static_cast<SimParticle*>(std::calloc(static_cast<size_t>(params->poolSize), sizeof(SimParticle)));
+    auto* pool = static_cast<SimParticle*>(MemAllocZero(static_cast<size_t>(params->poolSize), sizeof(SimParticle)));
     if (!pool)
         return 1;
     int handle = 0;
     auto* s = static_cast<ParticleSim*>(HndAdd(sPart.systems, &handle, sizeof(ParticleSim)));
     if (!s) {
-        std::free(pool);
+        MemFree(pool);
         return 1;
     }
     s->poolSize = params->poolSize;

@@ -1,6 +1,7 @@
 // Quad blocks and images of the effects.
 #include "engine/scene/fx_quads.h"
 
+#include "engine/core/mem.h"
 #include "engine/render/gl_front.h"
 #include "engine/render/img_file.h"
 
@@ -17,8 +18,8 @@ int BuildIndices(MeshBuffer* b, int quads)
     b->indices16 = GlUse16BitIndices(vertices);
     b->triangleCount = 2 * quads;
     const size_t n = static_cast<size_t>(quads) * 6;
-    std::free(b->indexData);
-    b->indexData = static_cast<uint8_t*>(std::malloc(n * (b->indices16 ? 2 : 4)));
+    MemFree(b->indexData);
+    b->indexData = static_cast<uint8_t*>(MemAllocArray(n * (b->indices16 ? 2 : 4), 1));
     if (!b->indexData)
         return 1;
     for (int k = 0; k < quads; k++) {
@@ -36,7 +37,7 @@ int BuildIndices(MeshBuffer* b, int quads)
 
 int BuildClient(MeshBuffer* b)
 {
-    b->clientBlock = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(b->vertexCount), b->vertexSize));
+    b->clientBlock = static_cast<uint8_t*>(MemAllocZero(static_cast<size_t>(b->vertexCount), b->vertexSize));
     if (!b->clientBlock)
         return 1;
     GlPointArrays(b, b->clientBlock);
@@ -79,7 +80,7 @@ void FxQuadsCreateGl(MeshBuffer* b)
     if (b->clientBlock && GlCreateVertexBuffer(b, &keep) == 0) {
         GlPointArrays(b, nullptr);
         if (!keep) {
-            std::free(b->clientBlock);
+            MemFree(b->clientBlock);
             b->clientBlock = nullptr;
         }
     }
@@ -88,7 +89,7 @@ void FxQuadsCreateGl(MeshBuffer* b)
     if (b->indexData && GlCreateIndexBuffer(&index, bytes, b->indexData) == 0) {
         // With an index buffer bound the draw reads indexData as an offset.
         b->indexBuffer = index;
-        std::free(b->indexData);
+        MemFree(b->indexData);
         b->indexData = nullptr;
     }
 }
@@ -117,8 +118,8 @@ void FxQuadsFree(MeshBuffer* b)
         GlDeleteVertexBuffer(b->vertexBuffer);
     if (gGlState && b->indexBuffer)
         GlDeleteIndexBuffer(b->indexBuffer);
-    std::free(b->clientBlock);
-    std::free(b->indexData);
+    MemFree(b->clientBlock);
+    MemFree(b->indexData);
     std::memset(b, 0, sizeof(*b));
 }
 
@@ -146,10 +147,10 @@ int FxLoadImage(const char* path, int bottomUp, int* outWidth, int* outHeight, u
     if (!path || ImgOpen(&image, path, 0) != 0)
         return 1;
     const size_t bytes = static_cast<size_t>(image.width) * image.height * 4;
-    auto* pixels = static_cast<uint8_t*>(std::malloc(bytes ? bytes : 1));
+    auto* pixels = static_cast<uint8_t*>(MemAllocArray(bytes ? bytes : 1, 1));
     if (!pixels || image.width <= 0 || image.height <= 0 ||
         ImgCopyAll(&image, pixels, 0, IMG_CHANNELS_RGBA, bottomUp ? IMG_FLAG_BOTTOM_UP : 0) != 0) {
-        std::free(pixels);
+        MemFree(pixels);
         ImgClose(&image);
         return 1;
     }

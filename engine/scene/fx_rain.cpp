@@ -4,6 +4,7 @@
 #include "engine/core/cfg_file.h"
 #include "engine/core/handle_table.h"
 #include "engine/core/maths.h"
+#include "engine/core/mem.h"
 #include "engine/core/random.h"
 #include "engine/core/str.h"
 #include "engine/core/vfs.h"
@@ -332,7 +333,8 @@ int RainReadWss(const uint8_t* bytes, int size, RainPart** outParts, int* outPar
     // Each part needs at least its name and count.
     if (partCount < 0 || partCount > (total - at) / (RAIN_NAME_SIZE + 4))
         return 1;
-    auto* parts = static_cast<RainPart*>(std::calloc(partCount ? static_cast<size_t>(partCount) : 1, sizeof(RainPart)));
+    auto* parts =
+        static_cast<RainPart*>(MemAllocZero(partCount ? static_cast<size_t>(partCount) : 1, sizeof(RainPart)));
     if (!parts)
         return 1;
     for (int i = 0; i < partCount; i++) {
@@ -349,7 +351,7 @@ int RainReadWss(const uint8_t* bytes, int size, RainPart** outParts, int* outPar
             RainFreeParts(parts, i);
             return 1;
         }
-        p.triangles = static_cast<RainTriangle*>(std::calloc(n ? static_cast<size_t>(n) : 1, sizeof(RainTriangle)));
+        p.triangles = static_cast<RainTriangle*>(MemAllocZero(n ? static_cast<size_t>(n) : 1, sizeof(RainTriangle)));
         if (!p.triangles) {
             RainFreeParts(parts, i);
             return 1;
@@ -372,8 +374,8 @@ void RainFreeParts(RainPart* parts, int partCount)
     if (!parts)
         return;
     for (int i = 0; i < partCount; i++)
-        std::free(parts[i].triangles);
-    std::free(parts);
+        MemFree(parts[i].triangles);
+    MemFree(parts);
 }
 
 int RainLoad(int* outHandle, const char* wssPath, const char* texturePath, int slotCount, const char* wiperPath)

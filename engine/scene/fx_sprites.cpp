@@ -4,6 +4,7 @@
 #include "engine/core/checksum.h"
 #include "engine/core/handle_table.h"
 #include "engine/core/maths.h"
+#include "engine/core/mem.h"
 #include "engine/render/gl_front.h"
 #include "engine/render/mtl_passes.h"
 #include "engine/render/tex_object.h"
@@ -45,8 +46,8 @@ void FreeSystem(SpriteSystem* s)
     if (gGlState && s->texture)
         TexDelete(s->texture);
     FxQuadsFree(&s->buffer);
-    std::free(s->particles);
-    std::free(s->pixels);
+    MemFree(s->particles);
+    MemFree(s->pixels);
 }
 
 Vec3 At(const float* v)
@@ -90,19 +91,19 @@ int FxSpriteCreate(int* outHandle, int capacity)
     *outHandle = 0;
     if (capacity < 1 || capacity > INT_MAX / 4 / 36)
         return 1;
-    auto* particles = static_cast<SpriteParticle*>(std::calloc(static_cast<size_t>(capacity), sizeof(SpriteParticle)));
+    auto* particles = static_cast<SpriteParticle*>(MemAllocZero(static_cast<size_t>(capacity), sizeof(SpriteParticle)));
     if (!particles)
         return 1;
     MeshBuffer buffer;
     if (FxQuadsCreate(&buffer, capacity, VERTEX_LAYOUT_PARTICLE) != 0) {
-        std::free(particles);
+        MemFree(particles);
         return 1;
     }
     int handle = 0;
     auto* s = static_cast<SpriteSystem*>(HndAdd(sSpr.systems, &handle, sizeof(SpriteSystem)));
     if (!s) {
         FxQuadsFree(&buffer);
-        std::free(particles);
+        MemFree(particles);
         return 1;
     }
     s->capacity = capacity;
@@ -136,7 +137,7 @@ int FxSpriteSetTexture(int handle, const char* path, int slotCount)
     if (gGlState && s->texture)
         TexDelete(s->texture);
     s->texture = 0;
-    std::free(s->pixels);
+    MemFree(s->pixels);
     s->pixels = pixels;
     s->width = w;
     s->height = h;
@@ -206,7 +207,7 @@ int FxSpriteFileChecksum(const char* path, int slotCount, int stretched, float m
         uint8_t* pixels = nullptr;
         if (FxLoadImage(path, 0, &w, &h, &pixels) == 0) {
             pixelSum = SumFletcher16(pixels, w * h * 4);
-            std::free(pixels);
+            MemFree(pixels);
         }
     }
     *outChecksum = ChecksumOf(pixelSum, textured, slots, stretched, motionScale);

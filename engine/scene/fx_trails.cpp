@@ -2,6 +2,7 @@
 #include "engine/scene/fx_trails.h"
 
 #include "engine/core/maths.h"
+#include "engine/core/mem.h"
 #include "engine/render/gl_front.h"
 #include "engine/render/mtl_passes.h"
 #include "engine/render/tex_object.h"
@@ -292,9 +293,9 @@ void FreeSet(TrailSet* t)
     if (gGlState && t->texture)
         TexDelete(t->texture);
     FxQuadsFree(&t->buffer);
-    std::free(t->nodes);
-    std::free(t->pixels);
-    std::free(t->segments);
+    MemFree(t->nodes);
+    MemFree(t->pixels);
+    MemFree(t->segments);
     std::memset(t, 0, sizeof(*t));
 }
 
@@ -374,9 +375,9 @@ int FxTrailCreate(int* outSet, int capacity, const char* texturePath, float text
     if (FxLoadImage(texturePath, 1, &t.width, &t.height, &t.pixels) != 0)
         return 1;
     t.capacity = capacity;
-    t.segments = static_cast<TrailSegment*>(std::calloc(static_cast<size_t>(capacity), sizeof(TrailSegment)));
+    t.segments = static_cast<TrailSegment*>(MemAllocZero(static_cast<size_t>(capacity), sizeof(TrailSegment)));
     if (tree)
-        t.nodes = static_cast<TrailNode*>(std::calloc(static_cast<size_t>(nodeCount), sizeof(TrailNode)));
+        t.nodes = static_cast<TrailNode*>(MemAllocZero(static_cast<size_t>(nodeCount), sizeof(TrailNode)));
     if (!t.segments || (tree && !t.nodes) || FxQuadsCreate(&t.buffer, capacity, VERTEX_LAYOUT_TRAIL) != 0) {
         FreeSet(&t);
         return 1;

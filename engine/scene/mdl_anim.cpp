@@ -1,5 +1,6 @@
 // ANM animation sets, read whole and bounded.
 #include "engine/core/handle_table.h"
+#include "engine/core/mem.h"
 #include "engine/scene/mdl_file.h"
 #include "engine/scene/mdl_resource.h"
 
@@ -15,10 +16,10 @@ void MdlFreeAnimationSet(AnimationSet* set)
     for (int a = 0; a < set->count; a++) {
         Animation& anim = set->animations[a];
         for (int t = 0; t < anim.trackCount; t++)
-            std::free(anim.tracks[t].keys);
-        std::free(anim.tracks);
+            MemFree(anim.tracks[t].keys);
+        MemFree(anim.tracks);
     }
-    std::free(set->animations);
+    MemFree(set->animations);
     std::memset(set, 0, sizeof(*set));
 }
 
@@ -30,9 +31,9 @@ static bool MdlReadAnimation(MdlFile* f, Animation* a)
         return false;
     if (tracks == 0)
         return true;
-    a->tracks = static_cast<AnimTrack*>(std::calloc(static_cast<size_t>(tracks), sizeof(AnimTrack)));
+    a->tracks = static_cast<AnimTrack*>(MemAllocZero(static_cast<size_t>(tracks), sizeof(AnimTrack)));
     if (!a->tracks)
-        std::abort();
+        return false;
     for (int t = 0; t < tracks; t++) {
         AnimTrack& track = a->tracks[t];
         a->trackCount = t + 1;
@@ -53,9 +54,8 @@ bool MdlReadAnimations(const char* path, AnimationSet* set)
     int32_t count = 0;
     bool ok = MdlFileRead(&f, magic, 4) && std::memcmp(magic, "ANM", 4) == 0 && MdlFileCount(&f, &count, 108);
     if (ok && count > 0) {
-        set->animations = static_cast<Animation*>(std::calloc(static_cast<size_t>(count), sizeof(Animation)));
-        if (!set->animations)
-            std::abort();
+        set->animations = static_cast<Animation*>(MemAllocZero(static_cast<size_t>(count), sizeof(Animation)));
+        ok = set->animations != nullptr;
         for (int a = 0; ok && a < count; a++) {
             set->count = a + 1;
             ok = MdlReadAnimation(&f, &set->animations[a]);

@@ -1,6 +1,7 @@
 // Key-frame animation, skinning and morphing of mesh instances.
 #include "engine/scene/mdl_animation.h"
 
+#include "engine/core/mem.h"
 #include "engine/core/rotation.h"
 #include "engine/core/str.h"
 #include "engine/scene/mdl_instance.h"
@@ -17,19 +18,31 @@
 constexpr int MDL_MAX_BLEND_SLOTS = 256;
 constexpr float MDL_ANIM_EPSILON = 0.00001f;
 
-template <typename T> static T* MdlGrow(T* p, size_t count)
+// Grows *p to count items; false when memory runs out, *p then unchanged.
+template <typename T> static bool MdlGrow(T** p, size_t count)
 {
-    auto* q = static_cast<T*>(std::realloc(p, (count ? count : 1) * sizeof(T)));
+    auto* q = static_cast<T*>(MemReallocArray(*p, count ? count : 1, sizeof(T)));
     if (!q)
-        std::abort();
-    return q;
+        return false;
+    *p = q;
+    return true;
 }
 
-static void MdlBuildAnimNodeMap(const ModelInstance* inst, InstanceAnimation* a)
+// Frees what one instance animation owns.
+static void MdlFreeInstanceAnimation(InstanceAnimation* a)
+{
+    for (int t = 0; t < a->trackCount; t++)
+        MemFree(a->tracks[t].keys);
+    MemFree(a->tracks);
+    MemFree(a->nodeMap);
+}
+
+static bool MdlBuildAnimNodeMap(const ModelInstance* inst, InstanceAnimation* a)
 {
     const ModelLod* lod = inst->lodCount > 0 ? inst->lods[0] : nullptr;
     const int n = lod ? lod->nodeCount : 0;
-    a->nodeMap = MdlGrow<int32_t>(nullptr, static_cast<size_t>(n));
+    if (!MdlGrow(&a->nodeMap, static_cast<size_t>(n)))
+        return false;
     for (int k = 0; k < n; k++) {
         a->nodeMap[k] = -1;
         for (int t = 0; t < a->trackCount; t++)
@@ -38,16 +51,19 @@ static void MdlBuildAnimNodeMap(const ModelInstance* inst, InstanceAnimation* a)
                 break;
             }
     }
+    return true;
 }
 
 // Appends count animations; with take the tracks move over from src (whose
-// track pointers are cleared), otherwise they are copied.
-static void MdlAppendAnimations(ModelInstance* inst, Animation* src, int count, bool take)
+// track pointers are cleared), otherwise they are copied. False when memory
+// runs out, the instance then keeping only the animations it had.
+static bool MdlAppendAnimations(ModelInstance* inst, Animation* src, int count, bool take)
 {
     if (count <= 0)
-        return;
+        return true;
     const int total = inst->animCount + count;
-    inst->anims = MdlGrow(inst->anims, static_cast<size_t>(total));
+    if (!MdlGrow(&inst->anims, static_cast<size_t>(total)) || !MdlGrow(&inst->active, static_cast<size_t>(total)))
+        return false;
     for (int i = 0; i < count; i++) {
         Animation& s = src[i];
         InstanceAnimation& a = inst->anims[inst->animCount + i];
@@ -60,23 +76,32 @@ static void MdlAppendAnimations(ModelInstance* inst, Animation* src, int count, 
             s.tracks = nullptr;
             s.trackCount = 0;
         } else if (s.trackCount > 0) {
-            a.tracks = static_cast<AnimTrack*>(std::calloc(static_cast<size_t>(s.trackCount), sizeof(AnimTrack)));
-            if (!a.tracks)
-                std::abort();
-            for (int t = 0; t < s.trackCount; t++) {
+            a.tracks = static_cast<AnimTrack*>(MemAllocZero(static_cast<size_t>(s.trackCount), sizeof(AnimTrack)));
+            bool copied = a.tracks != nullptr;
+            if (!copied)
+                a.trackCount = 0;
+            for (int t = 0; copied && t < s.trackCount; t++) {
                 a.tracks[t] = s.tracks[t];
                 const size_t bytes = static_cast<size_t>(s.frameCount) * sizeof(AnimKey);
-                a.tracks[t].keys = bytes ? static_cast<AnimKey*>(std::malloc(bytes)) : nullptr;
-                if (bytes && !a.tracks[t].keys)
-                    std::abort();
-                if (bytes)
+                a.tracks[t].keys = bytes ? static_cast<AnimKey*>(MemAllocArray(bytes, 1)) : nullptr;
+                copied = !bytes || a.tracks[t].keys;
+                if (copied && bytes)
                     std::memcpy(a.tracks[t].keys, s.tracks[t].keys, bytes);
             }
+            if (!copied) {
+                for (int k = 0; k <= i; k++)
+                    MdlFreeInstanceAnimation(&inst->anims[inst->animCount + k]);
+                return false;
+            }
         }
-        MdlBuildAnimNodeMap(inst, &a);
+        if (!MdlBuildAnimNodeMap(inst, &a)) {
+            for (int k = 0; k <= i; k++)
+                MdlFreeInstanceAnimation(&inst->anims[inst->animCount + k]);
+            return false;
+        }
     }
     inst->animCount = total;
-    inst->active = MdlGrow(inst->active, static_cast<size_t>(total));
+    return true;
 }
 
 int MdlLoadInstanceAnimations(int handle, const char* path)
@@ -89,9 +114,9 @@ int MdlLoadInstanceAnimations(int handle, const char* path)
         MdlFreeAnimationSet(&set);
         return 1;
     }
-    MdlAppendAnimations(inst, set.animations, set.count, true);
+    const bool appended = MdlAppendAnimations(inst, set.animations, set.count, true);
     MdlFreeAnimationSet(&set);
-    return 0;
+    return appended ? 0 : 1;
 }
 
 int MdlAttachAnimations(int handle, int setHandle)
@@ -100,8 +125,7 @@ int MdlAttachAnimations(int handle, int setHandle)
     AnimationSet* set = MdlFindAnimations(setHandle);
     if (!inst || !set)
         return 1;
-    MdlAppendAnimations(inst, set->animations, set->count, false);
-    return 0;
+    return MdlAppendAnimations(inst, set->animations, set->count, false) ? 0 : 1;
 }
 
 int MdlFindAnimation(int handle, int* outIndex, const char* name)
@@ -174,7 +198,8 @@ int MdlAnimSetSlot(int handle, int animation, int slot)
         return 1;
     ModelInstance* inst = MdlFindInstance(handle);
     if (slot >= inst->blendSlotCount) {
-        inst->blendWeights = MdlGrow(inst->blendWeights, static_cast<size_t>(slot) + 1);
+        if (!MdlGrow(&inst->blendWeights, static_cast<size_t>(slot) + 1))
+            return 1;
         for (int s = inst->blendSlotCount; s <= slot; s++)
             inst->blendWeights[s] = 1.0f;
         inst->blendSlotCount = slot + 1;
@@ -483,16 +508,11 @@ void MdlMorphVertices(ModelInstance* inst, int flags)
 
 void MdlFreeInstanceAnimations(ModelInstance* inst)
 {
-    for (int i = 0; i < inst->animCount; i++) {
-        InstanceAnimation& a = inst->anims[i];
-        for (int t = 0; t < a.trackCount; t++)
-            std::free(a.tracks[t].keys);
-        std::free(a.tracks);
-        std::free(a.nodeMap);
-    }
-    std::free(inst->anims);
-    std::free(inst->active);
-    std::free(inst->blendWeights);
+    for (int i = 0; i < inst->animCount; i++)
+        MdlFreeInstanceAnimation(&inst->anims[i]);
+    MemFree(inst->anims);
+    MemFree(inst->active);
+    MemFree(inst->blendWeights);
     inst->anims = nullptr;
     inst->active = nullptr;
     inst->blendWeights = nullptr;

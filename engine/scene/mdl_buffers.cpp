@@ -1,6 +1,7 @@
 // Model GPU buffers, the baked track lighting and the context change.
 #include "engine/scene/mdl_buffers.h"
 
+#include "engine/core/mem.h"
 #include "engine/render/gl_buffers.h"
 #include "engine/render/gl_front.h"
 #include "engine/render/rt_target.h"
@@ -33,12 +34,10 @@ static int MdlUvSets(int layout)
     }
 }
 
+// A zeroed block; null when memory runs out.
 static void* MdlAlloc(size_t bytes)
 {
-    void* p = std::calloc(1, bytes ? bytes : 1);
-    if (!p)
-        std::abort();
-    return p;
+    return MemAllocZero(1, bytes ? bytes : 1);
 }
 
 // Copies one attribute of every vertex (or zeros for a missing array) into
@@ -59,25 +58,34 @@ static void MdlPutAttribute(uint8_t* block, const void* source, int size, int ve
 }
 
 // Fills the index array of buffer from triangles, 16-bit when the vertex
-// count allows.
-static void MdlBuildIndices(MeshBuffer* b, const int32_t* triangles, int triangleCount, int vertexCount)
+// count allows. False when memory runs out, the buffer then drawing nothing.
+static bool MdlBuildIndices(MeshBuffer* b, const int32_t* triangles, int triangleCount, int vertexCount)
 {
-    std::free(b->indexData);
+    MemFree(b->indexData);
     b->indexData = nullptr;
     b->triangleCount = triangleCount;
     b->indices16 = GlUse16BitIndices(vertexCount);
     const size_t n = static_cast<size_t>(triangleCount) * 3;
     if (b->indices16) {
         auto* out = static_cast<uint16_t*>(MdlAlloc(n * 2));
+        if (!out) {
+            b->triangleCount = 0;
+            return false;
+        }
         for (size_t i = 0; i < n; i++)
             out[i] = static_cast<uint16_t>(triangles[i]);
         b->indexData = reinterpret_cast<uint8_t*>(out);
     } else {
         auto* out = static_cast<uint32_t*>(MdlAlloc(n * 4));
+        if (!out) {
+            b->triangleCount = 0;
+            return false;
+        }
         for (size_t i = 0; i < n; i++)
             out[i] = static_cast<uint32_t>(triangles[i]);
         b->indexData = reinterpret_cast<uint8_t*>(out);
     }
+    return true;
 }
 
 int MdlBuildMeshBuffer(MeshData* m, MeshBuffer* given, int verticesOnly)
@@ -90,8 +98,12 @@ int MdlBuildMeshBuffer(MeshData* m, MeshBuffer* given, int verticesOnly)
     const int size =
         interleaved && gRendererSettings.interleavedvbpadding ? GlLayoutPaddedSize(layout) : GlLayoutSize(layout);
     const int v = m->vertexCount;
-    std::free(b->clientBlock);
+    MemFree(b->clientBlock);
     b->clientBlock = static_cast<uint8_t*>(MdlAlloc(static_cast<size_t>(v) * size));
+    if (!b->clientBlock) {
+        b->vertexCount = b->triangleCount = 0;
+        return 1;
+    }
     b->vertexCount = v;
     b->vertexSize = size;
     b->stride = interleaved ? size : 0;
@@ -106,8 +118,8 @@ int MdlBuildMeshBuffer(MeshData* m, MeshBuffer* given, int verticesOnly)
     MdlPutAttribute(b->clientBlock, m->normals, 12, v, stride, &offset);
     MdlPutAttribute(b->clientBlock, m->tangents, 16, v, stride, &offset);
     GlPointArrays(b, b->clientBlock);
-    if (!verticesOnly)
-        MdlBuildIndices(b, m->triangles, m->triangleCount, v);
+    if (!verticesOnly && !MdlBuildIndices(b, m->triangles, m->triangleCount, v))
+        return 1;
     return 0;
 }
 
@@ -117,7 +129,7 @@ void MdlCreateBufferObjects(MeshBuffer* b)
     if (b->clientBlock && GlCreateVertexBuffer(b, &keep) == 0) {
         GlPointArrays(b, nullptr);
         if (!keep) {
-            std::free(b->clientBlock);
+            MemFree(b->clientBlock);
             b->clientBlock = nullptr;
         }
     }
@@ -125,7 +137,7 @@ void MdlCreateBufferObjects(MeshBuffer* b)
     GLuint index = 0;
     if (b->indexData && GlCreateIndexBuffer(&index, bytes, b->indexData) == 0) {
         b->indexBuffer = index;
-        std::free(b->indexData);
+        MemFree(b->indexData);
         b->indexData = nullptr;
     }
 }
@@ -139,7 +151,7 @@ static void MdlResendVertices(MeshBuffer* b)
         return;
     GlPointArrays(b, nullptr);
     if (!b->dynamic || gRendererSettings.mapvb) {
-        std::free(b->clientBlock);
+        MemFree(b->clientBlock);
         b->clientBlock = nullptr;
     }
 }

@@ -3,6 +3,7 @@
 // read past its end.
 #include "engine/scene/mdl_edf.h"
 
+#include "engine/core/mem.h"
 #include "engine/core/str.h"
 #include "engine/render/tex_cache.h"
 #include "engine/scene/mdl_mesh_data.h"
@@ -55,12 +56,12 @@ bool MdlDecodeEditable(TextureEntry* e)
         } else if (format == TEX_PACKED_ALPHA || format == TEX_PACKED_BYTE) {
             a = pixels[i];
         } else {
-            std::free(pixels);
+            MemFree(pixels);
             return false;
         }
         e->basePixels[i] = uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | uint32_t(a) << 24;
     }
-    std::free(pixels);
+    MemFree(pixels);
     std::memcpy(e->workPixels, e->basePixels, n * 4);
     e->changed = 1;
     return true;
@@ -154,8 +155,9 @@ static bool MdlReadSubTexture(const PaintList* paints, MdlFile* f, int cacheInde
     d.flags = flags;
     const int source = usePaint ? MdlFindTextureSource(paints, &d) : 0;
     TextureEntry* e = nullptr;
-    const bool existing = MdlTexRegister(&e, &d) == 1;
-    if (!MdlReadTextureData(paints, f, cacheIndex, e, source, existing, raw)) {
+    const int registered = MdlTexRegister(&e, &d);
+    const bool existing = registered == 1;
+    if (registered == 2 || !MdlReadTextureData(paints, f, cacheIndex, e, source, existing, raw)) {
         MdlTexRelease(e);
         return false;
     }
@@ -242,7 +244,7 @@ void MdlFreeShadingRecord(MaterialShading* s)
         MdlTexRelease(reinterpret_cast<TextureEntry*>(s->bumpMap));
     s->flags &= ~SHD_BUMP;
     MtlFreeShading(s);
-    std::free(s);
+    MemFree(s);
 }
 
 // Keeps a private copy of an editable resource texture: descriptor,
@@ -256,11 +258,11 @@ static bool MdlKeepPrivate(MdlFile* f, const TextureDesc& d, const std::vector<T
     res->desc.frameCount = 0;
     if (d.frameCount > 0) {
         res->desc.frames =
-            static_cast<TextureDescFrame*>(std::calloc(static_cast<size_t>(d.frameCount), sizeof(TextureDescFrame)));
-        res->frameSizes = static_cast<int32_t*>(std::calloc(static_cast<size_t>(d.frameCount), 4));
-        res->frameData = static_cast<uint8_t**>(std::calloc(static_cast<size_t>(d.frameCount), sizeof(uint8_t*)));
+            static_cast<TextureDescFrame*>(MemAllocZero(static_cast<size_t>(d.frameCount), sizeof(TextureDescFrame)));
+        res->frameSizes = static_cast<int32_t*>(MemAllocZero(static_cast<size_t>(d.frameCount), 4));
+        res->frameData = static_cast<uint8_t**>(MemAllocZero(static_cast<size_t>(d.frameCount), sizeof(uint8_t*)));
         if (!res->desc.frames || !res->frameSizes || !res->frameData)
-            std::abort();
+            return false;
         std::memcpy(res->desc.frames, fr.data(), fr.size() * sizeof(TextureDescFrame));
         res->desc.frameCount = d.frameCount;
     }
@@ -302,8 +304,9 @@ static int MdlTextureBlock(const PaintList* paints, MdlFile* f, int cacheIndex, 
         const int source = MdlFindTextureSource(paints, &d);
         if (!MdlTexSizeFits(d.width, d.height))
             return 1;
-        const bool existing = MdlTexRegister(&e, &d) == 1;
-        if (!MdlReadTextureData(paints, f, cacheIndex, e, source, existing, raw) ||
+        const int registered = MdlTexRegister(&e, &d);
+        const bool existing = registered == 1;
+        if (registered == 2 || !MdlReadTextureData(paints, f, cacheIndex, e, source, existing, raw) ||
             (!existing && (e->gl.flags & MDL_TEX_EDITABLE) && !MdlDecodeEditable(e))) {
             MdlTexRelease(e);
             return 1;
@@ -316,19 +319,21 @@ static int MdlTextureBlock(const PaintList* paints, MdlFile* f, int cacheIndex, 
     }
     MaterialShading* s = nullptr;
     if (version != 0) {
-        s = static_cast<MaterialShading*>(std::calloc(1, sizeof(MaterialShading)));
-        if (!s)
-            std::abort();
+        s = static_cast<MaterialShading*>(MemAllocZero(1, sizeof(MaterialShading)));
+        if (!s) {
+            MdlTexRelease(e);
+            return 1;
+        }
         if (!MdlReadShading(paints, f, cacheIndex, version, s, skip, raw)) {
             if (skip)
-                std::free(s);
+                MemFree(s);
             else
                 MdlFreeShadingRecord(s);
             MdlTexRelease(e);
             return 1;
         }
         if (skip) {
-            std::free(s);
+            MemFree(s);
             s = nullptr;
         }
     }
@@ -380,9 +385,9 @@ bool MdlReadLayers(const PaintList* paints, MdlFile* f, int cacheIndex, Material
         return false;
     if (count == 0)
         return true;
-    slot->layers = static_cast<MaterialLayer*>(std::calloc(static_cast<size_t>(count), sizeof(MaterialLayer)));
+    slot->layers = static_cast<MaterialLayer*>(MemAllocZero(static_cast<size_t>(count), sizeof(MaterialLayer)));
     if (!slot->layers)
-        std::abort();
+        return false;
     for (int32_t i = 0; i < count; i++) {
         MaterialLayer& l = slot->layers[i];
         if (!MdlReadMaterial(f, &l.def) || MdlReadTextureBlock(paints, f, cacheIndex, &l.texture, &l.shading) != 0)
@@ -395,14 +400,14 @@ bool MdlReadLayers(const PaintList* paints, MdlFile* f, int cacheIndex, Material
 
 void MdlFreeNode(ModelNode* n)
 {
-    std::free(n->children);
-    std::free(n->chunks);
-    std::free(n->skin);
+    MemFree(n->children);
+    MemFree(n->chunks);
+    MemFree(n->skin);
     for (MorphTarget& t : n->morphs) {
-        std::free(t.positions);
-        std::free(t.normals);
-        std::free(t.tangents);
-        std::free(t.times);
+        MemFree(t.positions);
+        MemFree(t.normals);
+        MemFree(t.tangents);
+        MemFree(t.times);
     }
     std::memset(n, 0, sizeof(*n));
 }
@@ -413,16 +418,16 @@ void MdlFreeLevel(ModelLod* lod)
         return;
     for (int i = 0; i < lod->nodeCount; i++)
         MdlFreeNode(&lod->nodes[i]);
-    std::free(lod->nodes);
-    std::free(lod->materials);
-    std::free(lod->roots);
-    std::free(lod->nodeMap);
+    MemFree(lod->nodes);
+    MemFree(lod->materials);
+    MemFree(lod->roots);
+    MemFree(lod->nodeMap);
     if (lod->mesh)
         MdlMeshDataRelease(lod->mesh);
     if (lod->cacheIndex > 0)
         TexCacheRelease(lod->cacheIndex);
-    std::free(lod->ownBuffer.clientBlock);
-    std::free(lod->ownBuffer.indexData);
+    MemFree(lod->ownBuffer.clientBlock);
+    MemFree(lod->ownBuffer.indexData);
     std::memset(lod, 0, sizeof(*lod));
 }
 
@@ -448,9 +453,9 @@ static bool MdlReadNode(MdlFile* f, ModelNode* n, int32_t nodeCount, int32_t ver
     if (!MdlFileCount(f, &count, MDL_CHUNK_FILE_SIZE))
         return false;
     if (count > 0) {
-        n->chunks = static_cast<MeshChunk*>(std::calloc(static_cast<size_t>(count), sizeof(MeshChunk)));
+        n->chunks = static_cast<MeshChunk*>(MemAllocZero(static_cast<size_t>(count), sizeof(MeshChunk)));
         if (!n->chunks)
-            std::abort();
+            return false;
     }
     n->chunkCount = count;
     for (int i = 0; i < count; i++) {
@@ -550,9 +555,9 @@ bool MdlReadNodes(MdlFile* f, int32_t count, int32_t vertexCount, int32_t triang
     *outCount = 0;
     if (count == 0)
         return true;
-    auto* nodes = static_cast<ModelNode*>(std::calloc(static_cast<size_t>(count), sizeof(ModelNode)));
+    auto* nodes = static_cast<ModelNode*>(MemAllocZero(static_cast<size_t>(count), sizeof(ModelNode)));
     if (!nodes)
-        std::abort();
+        return false;
     *outNodes = nodes;
     for (int i = 0; i < count; i++) {
         *outCount = i + 1;
@@ -576,9 +581,9 @@ static bool MdlBuildDeform(const ModelNode* nodes, int32_t count, unsigned flag,
     const int64_t bytes = (count + 10 * u) * 4;
     if (bytes > MDL_MAX_DEFORM_BYTES)
         return false;
-    *block = static_cast<uint8_t*>(std::calloc(1, static_cast<size_t>(bytes)));
+    *block = static_cast<uint8_t*>(MemAllocZero(1, static_cast<size_t>(bytes)));
     if (!*block)
-        std::abort();
+        return false;
     *p = reinterpret_cast<float*>(*block);
     *n = *p + 3 * u;
     *t = *n + 3 * u;
@@ -611,9 +616,9 @@ bool MdlReadMeshArrays(MdlFile* f, MeshData* m)
         return false;
     m->vertexCount = v;
     if (v > 0) {
-        m->lit = static_cast<uint32_t*>(std::malloc(static_cast<size_t>(v) * 4));
+        m->lit = static_cast<uint32_t*>(MemAllocArray(static_cast<size_t>(v), 4));
         if (!m->lit)
-            std::abort();
+            return false;
         for (int i = 0; i < v; i++)
             m->lit[i] = 0xFFFFFFFFu;
     }
@@ -691,9 +696,9 @@ static bool MdlReadTextureList(ModelInstance* inst, ModelLod* lod, MdlFile* f, c
                 return false;
         } else {
             auto* grown = static_cast<MaterialSlot*>(
-                std::realloc(inst->slots, static_cast<size_t>(inst->slotCount + 1) * sizeof(MaterialSlot)));
+                MemReallocArray(inst->slots, static_cast<size_t>(inst->slotCount + 1), sizeof(MaterialSlot)));
             if (!grown)
-                std::abort();
+                return false;
             inst->slots = grown;
             MaterialSlot* s = &inst->slots[inst->slotCount];
             std::memset(s, 0, sizeof(*s));
@@ -725,9 +730,9 @@ static bool MdlReadScene(ModelInstance* inst, ModelLod* lod, MdlFile* f, const c
     if (!MdlFileCount(f, &m, MDL_MATERIAL_FILE_SIZE))
         return false;
     if (m > 0) {
-        lod->materials = static_cast<MaterialDef*>(std::calloc(static_cast<size_t>(m), sizeof(MaterialDef)));
+        lod->materials = static_cast<MaterialDef*>(MemAllocZero(static_cast<size_t>(m), sizeof(MaterialDef)));
         if (!lod->materials)
-            std::abort();
+            return false;
     }
     lod->materialCount = m;
     for (int i = 0; i < m; i++)
@@ -735,6 +740,8 @@ static bool MdlReadScene(ModelInstance* inst, ModelLod* lod, MdlFile* f, const c
             return false;
     const bool shared = MdlMeshDataGet(&lod->mesh, path, scene) == 1;
     MeshData* mesh = lod->mesh;
+    if (!mesh)
+        return false;
     if (shared) {
         // The arrays were read by an earlier load; the counts must still agree.
         int32_t v = 0, t = 0;

@@ -1,6 +1,7 @@
 // Bounded model-file reading.
 #include "engine/scene/mdl_file.h"
 
+#include "engine/core/mem.h"
 #include "engine/core/vfs.h"
 
 #include <cstdlib>
@@ -96,9 +97,9 @@ bool MdlFileArray(MdlFile* file, void** out, int32_t count, int64_t itemBytes)
     const int64_t n = static_cast<int64_t>(count) * itemBytes;
     if (n == 0)
         return true;
-    void* p = std::calloc(1, static_cast<size_t>(n));
+    void* p = MemAllocZero(1, static_cast<size_t>(n));
     if (!p || !MdlFileRead(file, p, n)) {
-        std::free(p);
+        MemFree(p);
         return false;
     }
     *out = p;

@@ -3,6 +3,7 @@
 #include "engine/scene/mdl_ik.h"
 
 #include "engine/core/intersect.h"
+#include "engine/core/mem.h"
 #include "engine/core/rotation.h"
 #include "engine/core/str.h"
 #include "engine/scene/mdl_instance.h"
@@ -79,9 +80,9 @@ int MdlAddAttachment(int handle, int* outIndex, const char* effector, const Vec3
     if (!inst || !outIndex)
         return 1;
     auto* list = static_cast<IkAttachment*>(
-        std::realloc(inst->attachments, static_cast<size_t>(inst->attachCount + 1) * sizeof(IkAttachment)));
+        MemReallocArray(inst->attachments, static_cast<size_t>(inst->attachCount + 1), sizeof(IkAttachment)));
     if (!list)
-        std::abort();
+        return 1;
     inst->attachments = list;
     IkAttachment& a = list[inst->attachCount];
     std::memset(&a, 0, sizeof(a));
@@ -142,7 +143,7 @@ static void IkDeleteGizmos(IkAttachment* a)
         for (int instance : a->gizmos[g].instances)
             if (instance)
                 MdlDelete(instance);
-    std::free(a->gizmos);
+    MemFree(a->gizmos);
     a->gizmos = nullptr;
     a->gizmoCount = 0;
 }
@@ -173,9 +174,9 @@ int MdlCreateLimitGizmos(int handle, int index)
         count += lod->nodes[j].limitsOn ? 1 : 0;
     if (count == 0)
         return 0;
-    auto* gizmos = static_cast<IkGizmo*>(std::calloc(static_cast<size_t>(count), sizeof(IkGizmo)));
+    auto* gizmos = static_cast<IkGizmo*>(MemAllocZero(static_cast<size_t>(count), sizeof(IkGizmo)));
     if (!gizmos)
-        std::abort();
+        return 1;
     Mat4 turn;
     Mat4Identity(&turn);
     Mat4RotateX(&turn, 90);
@@ -476,5 +477,5 @@ void MdlFreeAttachments(ModelInstance* inst)
     inst->attachCount = 0;
     for (int i = 0; i < count; i++)
         IkDeleteGizmos(&list[i]);
-    std::free(list);
+    MemFree(list);
 }

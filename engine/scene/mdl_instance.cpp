@@ -3,6 +3,7 @@
 #include "engine/scene/mdl_instance.h"
 
 #include "engine/core/handle_table.h"
+#include "engine/core/mem.h"
 #include "engine/core/str.h"
 #include "engine/render/gl_state.h"
 #include "engine/render/tex_packed.h"
@@ -134,32 +135,42 @@ int MdlCreateFromNodeSimple(int* outHandle, const char* path, const char* paints
     return MdlCreateFromNode(outHandle, path, "", paints, parent, nodeName, noLayers);
 }
 
-template <typename T> static T* MdlDup(const T* source, int64_t count)
+// A copy of count items, null for none; when memory runs out also null,
+// with *ok cleared.
+template <typename T> static T* MdlDup(const T* source, int64_t count, bool* ok)
 {
     if (!source || count <= 0)
         return nullptr;
-    auto* out = static_cast<T*>(std::malloc(static_cast<size_t>(count) * sizeof(T)));
-    if (!out)
-        std::abort();
+    auto* out = static_cast<T*>(MemAllocArray(static_cast<size_t>(count), sizeof(T)));
+    if (!out) {
+        *ok = false;
+        return nullptr;
+    }
     std::memcpy(out, source, static_cast<size_t>(count) * sizeof(T));
     return out;
 }
 
 // A resource's private (editable) texture registered anew with copies of its
-// packed data.
+// packed data; null when memory runs out.
 static TextureEntry* MdlRegisterPrivate(const ResourceTexture& rt)
 {
     TextureDesc d = rt.desc;
     TextureEntry* e = nullptr;
-    if (MdlTexRegister(&e, &d) == 1)
-        return e; // an identical shared texture: its data is already there
+    const int registered = MdlTexRegister(&e, &d);
+    if (registered != 0)
+        return e; // an identical shared texture, its data already there; or none
+    bool ok = true;
     e->dataSize = rt.dataSize;
-    e->data = MdlDup(rt.data, rt.dataSize);
+    e->data = MdlDup(rt.data, rt.dataSize, &ok);
     e->kind = TEX_KIND_PACKED;
     for (int i = 0; i < e->gl.frameCount; i++) {
         e->frames[i].dataSize = rt.frameSizes[i];
-        e->frames[i].data = MdlDup(rt.frameData[i], rt.frameSizes[i]);
+        e->frames[i].data = MdlDup(rt.frameData[i], rt.frameSizes[i], &ok);
         e->frames[i].kind = TEX_KIND_PACKED;
+    }
+    if (!ok) {
+        MdlTexRelease(e);
+        return nullptr;
     }
     if (e->gl.flags & MDL_TEX_EDITABLE)
         MdlDecodeEditable(e);
@@ -188,9 +199,9 @@ static MaterialShading* MdlCopyShading(const MaterialShading* s)
 {
     if (!s)
         return nullptr;
-    auto* c = static_cast<MaterialShading*>(std::malloc(sizeof(MaterialShading)));
+    auto* c = static_cast<MaterialShading*>(MemAlloc(sizeof(MaterialShading)));
     if (!c)
-        std::abort();
+        return nullptr;
     *c = *s;
     c->shared = 0;
     if (c->flags & (SHD_REFLECT_MIX | SHD_REFLECT_ADD))
@@ -204,24 +215,27 @@ static MaterialShading* MdlCopyShading(const MaterialShading* s)
     return c;
 }
 
-static void MdlCopyMaterialsFromResource(ModelInstance* inst, const ModelResource* r)
+// False when memory runs out; what was copied stays for the instance's free.
+static bool MdlCopyMaterialsFromResource(ModelInstance* inst, const ModelResource* r)
 {
     if (r->textureCount == 0)
-        return;
-    inst->slots = static_cast<MaterialSlot*>(std::calloc(static_cast<size_t>(r->textureCount), sizeof(MaterialSlot)));
+        return true;
+    inst->slots = static_cast<MaterialSlot*>(MemAllocZero(static_cast<size_t>(r->textureCount), sizeof(MaterialSlot)));
     if (!inst->slots)
-        std::abort();
+        return false;
     inst->slotCount = r->textureCount;
     for (int i = 0; i < r->textureCount; i++) {
         const ResourceTexture& rt = r->textures[i];
         MaterialSlot& s = inst->slots[i];
         s.texture = MdlTakeTexture(rt);
         s.shading = MdlCopyShading(rt.shading);
+        if ((!s.texture && (rt.isPrivate || rt.entry)) || (!s.shading && rt.shading))
+            return false;
         if (rt.layerCount > 0) {
             s.layers =
-                static_cast<MaterialLayer*>(std::calloc(static_cast<size_t>(rt.layerCount), sizeof(MaterialLayer)));
+                static_cast<MaterialLayer*>(MemAllocZero(static_cast<size_t>(rt.layerCount), sizeof(MaterialLayer)));
             if (!s.layers)
-                std::abort();
+                return false;
             s.layerCount = rt.layerCount;
         }
         for (int k = 0; k < rt.layerCount; k++) {
@@ -230,12 +244,17 @@ static void MdlCopyMaterialsFromResource(ModelInstance* inst, const ModelResourc
             l.texture = MdlTakeTexture(rt.layers[k]);
             l.shading = MdlCopyShading(rt.layers[k].shading);
             l.colour[0] = l.colour[1] = l.colour[2] = 1.0f;
+            if ((!l.texture && (rt.layers[k].isPrivate || rt.layers[k].entry)) || (!l.shading && rt.layers[k].shading))
+                return false;
         }
     }
+    return true;
 }
 
-static void MdlCopyNode(ModelNode* n, const ModelNode& s)
+// False when memory runs out.
+static bool MdlCopyNode(ModelNode* n, const ModelNode& s)
 {
+    bool ok = true;
     std::memset(n, 0, sizeof(*n));
     StrCopy(n->name, sizeof(n->name), s.name);
     n->draw.flags = s.draw.flags;
@@ -243,13 +262,13 @@ static void MdlCopyNode(ModelNode* n, const ModelNode& s)
     n->bind = s.bind;
     n->parent = s.parent;
     n->childCount = s.childCount;
-    n->children = MdlDup(s.children, s.childCount);
+    n->children = MdlDup(s.children, s.childCount, &ok);
     n->chunkCount = s.chunkCount;
-    n->chunks = MdlDup(s.chunks, s.chunkCount);
+    n->chunks = MdlDup(s.chunks, s.chunkCount, &ok);
     n->deformCount = s.deformCount;
     n->deformFirst = s.deformFirst;
     if (s.draw.flags & MTL_NODE_SKINNED)
-        n->skin = MdlDup(s.skin, s.deformCount);
+        n->skin = MdlDup(s.skin, s.deformCount, &ok);
     if (s.draw.flags & MTL_NODE_MORPHED) {
         n->morphCount = s.morphCount;
         for (int t = 0; t < s.morphCount; t++) {
@@ -257,61 +276,68 @@ static void MdlCopyNode(ModelNode* n, const ModelNode& s)
             MorphTarget& b = n->morphs[t];
             const int64_t q = int64_t(a.keyCount) * s.deformCount;
             b.keyCount = a.keyCount;
-            b.positions = MdlDup(a.positions, q * 3);
-            b.normals = MdlDup(a.normals, q * 3);
-            b.tangents = MdlDup(a.tangents, q * 4);
-            b.times = MdlDup(a.times, a.keyCount);
+            b.positions = MdlDup(a.positions, q * 3, &ok);
+            b.normals = MdlDup(a.normals, q * 3, &ok);
+            b.tangents = MdlDup(a.tangents, q * 4, &ok);
+            b.times = MdlDup(a.times, a.keyCount, &ok);
         }
     }
     std::memcpy(n->box, s.box, sizeof(n->box));
+    return ok;
 }
 
-static void MdlCopyLevelFromResource(ModelInstance* inst, const ModelResource* r, int level)
+// False when memory runs out; what was copied stays for the instance's free.
+static bool MdlCopyLevelFromResource(ModelInstance* inst, const ModelResource* r, int level)
 {
     const ResourceLevel* rl = r->levels[level];
-    auto* lod = static_cast<ModelLod*>(std::calloc(1, sizeof(ModelLod)));
+    auto* lod = static_cast<ModelLod*>(MemAllocZero(1, sizeof(ModelLod)));
     if (!lod)
-        std::abort();
+        return false;
     inst->lods[level] = lod;
+    bool ok = true;
     lod->switchDistance = rl->switchDistance;
     inst->boxMin = {r->box[0], r->box[1], r->box[2]};
     inst->boxMax = {r->box[3], r->box[4], r->box[5]};
     lod->materialCount = rl->materialCount;
-    lod->materials = MdlDup(rl->materials, rl->materialCount);
+    lod->materials = MdlDup(rl->materials, rl->materialCount, &ok);
     const bool fresh = MdlMeshDataGet(&lod->mesh, r->path, rl->scene) == 0;
     MeshData* m = lod->mesh;
+    if (!m)
+        return false;
     if (fresh) {
         const MeshData& s = rl->mesh;
         const int v = s.vertexCount;
         m->layout = VERTEX_LAYOUT_MODEL;
         m->vertexCount = v;
-        m->positions = MdlDup(s.positions, int64_t(v) * 3);
-        m->uv[0] = MdlDup(s.uv[0], int64_t(v) * 2);
-        m->uv[1] = MdlDup(s.uv[1], int64_t(v) * 2);
-        m->colours = MdlDup(s.colours, int64_t(v) * 4);
-        m->normals = MdlDup(s.normals, int64_t(v) * 3);
-        m->tangents = MdlDup(s.tangents, int64_t(v) * 4);
+        m->positions = MdlDup(s.positions, int64_t(v) * 3, &ok);
+        m->uv[0] = MdlDup(s.uv[0], int64_t(v) * 2, &ok);
+        m->uv[1] = MdlDup(s.uv[1], int64_t(v) * 2, &ok);
+        m->colours = MdlDup(s.colours, int64_t(v) * 4, &ok);
+        m->normals = MdlDup(s.normals, int64_t(v) * 3, &ok);
+        m->tangents = MdlDup(s.tangents, int64_t(v) * 4, &ok);
         m->triangleCount = s.triangleCount;
-        m->triangles = MdlDup(s.triangles, int64_t(s.triangleCount) * 3);
+        m->triangles = MdlDup(s.triangles, int64_t(s.triangleCount) * 3, &ok);
         if (v > 0) {
-            m->lit = static_cast<uint32_t*>(std::malloc(static_cast<size_t>(v) * 4));
+            m->lit = static_cast<uint32_t*>(MemAllocArray(static_cast<size_t>(v), 4));
             if (!m->lit)
-                std::abort();
+                return false;
             for (int i = 0; i < v; i++)
                 m->lit[i] = 0xFFFFFFFFu;
         }
     }
     if (rl->nodeCount > 0) {
-        lod->nodes = static_cast<ModelNode*>(std::calloc(static_cast<size_t>(rl->nodeCount), sizeof(ModelNode)));
+        lod->nodes = static_cast<ModelNode*>(MemAllocZero(static_cast<size_t>(rl->nodeCount), sizeof(ModelNode)));
         if (!lod->nodes)
-            std::abort();
+            return false;
         lod->nodeCount = rl->nodeCount;
         for (int i = 0; i < rl->nodeCount; i++)
-            MdlCopyNode(&lod->nodes[i], rl->nodes[i]);
+            ok = MdlCopyNode(&lod->nodes[i], rl->nodes[i]) && ok;
     }
-    // The reader checked the sizes when it read the resource.
-    if (fresh)
-        MdlBuildDeformBuffers(m, lod->nodes, lod->nodeCount);
+    if (!ok)
+        return false;
+    // The reader checked the sizes when it read the resource, so only memory
+    // can fail it here.
+    return !fresh || MdlBuildDeformBuffers(m, lod->nodes, lod->nodeCount);
 }
 
 int MdlInstanceFromResource(ModelInstance* inst, int resource)
@@ -320,10 +346,12 @@ int MdlInstanceFromResource(ModelInstance* inst, int resource)
     if (!inst || !r)
         return 1;
     inst->draw.kind = 0;
-    MdlCopyMaterialsFromResource(inst, r);
+    if (!MdlCopyMaterialsFromResource(inst, r))
+        return 1;
     inst->lodCount = r->levelCount;
     for (int n = 0; n < r->levelCount; n++)
-        MdlCopyLevelFromResource(inst, r, n);
+        if (!MdlCopyLevelFromResource(inst, r, n))
+            return 1;
     for (int n = 1; n < inst->lodCount; n++)
         MdlBuildNodeMap(inst->lods[0], inst->lods[n]);
     MdlPostLoad(inst);

@@ -2,6 +2,7 @@
 #include "engine/scene/mdl_load.h"
 
 #include "engine/core/cfg_file.h"
+#include "engine/core/mem.h"
 #include "engine/core/str.h"
 #include "engine/render/gl_log.h"
 #include "engine/render/tex_cache.h"
@@ -70,9 +71,11 @@ void MdlBuildNodeMap(const ModelLod* level0, ModelLod* lod)
 {
     if (lod->nodeCount == 0)
         return;
-    lod->nodeMap = static_cast<int32_t*>(std::malloc(static_cast<size_t>(lod->nodeCount) * 4));
+    // Without memory the level keeps no map, which its readers take as
+    // nothing to follow.
+    lod->nodeMap = static_cast<int32_t*>(MemAllocArray(static_cast<size_t>(lod->nodeCount), 4));
     if (!lod->nodeMap)
-        std::abort();
+        return;
     for (int i = 0; i < lod->nodeCount; i++) {
         lod->nodeMap[i] = -1;
         for (int k = 0; k < level0->nodeCount; k++)
@@ -85,10 +88,7 @@ void MdlBuildNodeMap(const ModelLod* level0, ModelLod* lod)
 
 static ModelLod* MdlNewLevel()
 {
-    auto* lod = static_cast<ModelLod*>(std::calloc(1, sizeof(ModelLod)));
-    if (!lod)
-        std::abort();
-    return lod;
+    return static_cast<ModelLod*>(MemAllocZero(1, sizeof(ModelLod)));
 }
 
 static void MdlFreeSlot(MaterialSlot* s);
@@ -103,6 +103,8 @@ static int MdlLoadHrc(ModelInstance* inst, const char* path, const PaintList* pa
         return 1;
     for (int n = 0; n < count; n++) {
         inst->lods[n] = MdlNewLevel();
+        if (!inst->lods[n])
+            return 1;
         inst->lodCount = n + 1;
         inst->lods[n]->switchDistance = levels[n].switchDistance;
         const int slotsBefore = inst->slotCount;
@@ -135,8 +137,8 @@ int MdlLoadFile(ModelInstance* inst, const char* path, const char* scene, const 
     } else if (strcasecmp(ext, "EDF") == 0) {
         inst->draw.kind = 0;
         inst->lods[0] = MdlNewLevel();
-        inst->lodCount = 1;
-        result = MdlReadEdf(inst, 0, path, scene ? scene : "", &paints, noLayers);
+        inst->lodCount = inst->lods[0] ? 1 : 0;
+        result = inst->lods[0] ? MdlReadEdf(inst, 0, path, scene ? scene : "", &paints, noLayers) : 1;
     } else if (strcasecmp(ext, "HRC") == 0) {
         inst->draw.kind = 0;
         result = MdlLoadHrc(inst, path, &paints, noLayers);
@@ -171,22 +173,22 @@ static void MdlFreeSlot(MaterialSlot* s)
             MdlTexRelease(l.texture);
         MdlFreeShadingRecord(l.shading);
     }
-    std::free(s->layers);
+    MemFree(s->layers);
 }
 
 void MdlTrackFree(MapTrack* t)
 {
     if (!t)
         return;
-    std::free(t->flatPositions);
-    std::free(t->flatUvs);
-    std::free(t->flatTriangles);
+    MemFree(t->flatPositions);
+    MemFree(t->flatUvs);
+    MemFree(t->flatTriangles);
     for (int i = 0; i < t->flatTextureCount; i++)
-        std::free(t->flatTextures[i].data);
-    std::free(t->flatTextures);
+        MemFree(t->flatTextures[i].data);
+    MemFree(t->flatTextures);
     for (int i = 0; i < t->flatGroupCount; i++)
-        std::free(t->flatGroups[i].flats);
-    std::free(t->flatGroups);
+        MemFree(t->flatGroups[i].flats);
+    MemFree(t->flatGroups);
     t->flatPositions = t->flatUvs = nullptr;
     t->flatTriangles = nullptr;
     t->flatTextures = nullptr;
@@ -197,39 +199,39 @@ void MdlTrackFree(MapTrack* t)
 static void MdlFreeGroups(TrackGroup* groups, int count)
 {
     for (int i = 0; i < count; i++)
-        std::free(groups[i].chunks);
-    std::free(groups);
+        MemFree(groups[i].chunks);
+    MemFree(groups);
 }
 
 static void MdlFreeTrack(MapTrack* t)
 {
     MdlTrackFree(t);
-    std::free(t->materials);
+    MemFree(t->materials);
     MdlMeshDataFreeArrays(&t->main);
     MdlFreeGroups(t->groups, t->groupCount);
     MdlTrackFreeVegetation(t);
-    std::free(t->groundVertices);
-    std::free(t->groundTriangles);
-    std::free(t->cells);
+    MemFree(t->groundVertices);
+    MemFree(t->groundTriangles);
+    MemFree(t->cells);
     MdlMeshDataFreeArrays(&t->second);
     MdlFreeGroups(t->secondGroups, t->secondGroupCount);
-    std::free(t->light.nodes);
-    std::free(t->light.data);
+    MemFree(t->light.nodes);
+    MemFree(t->light.data);
     LayerSourceMesh& l = t->layerSource;
-    std::free(l.positions);
+    MemFree(l.positions);
     for (float* uv : l.uv)
-        std::free(uv);
-    std::free(l.colours);
-    std::free(l.normals);
-    std::free(l.tangents);
-    std::free(l.triangles);
-    std::free(l.triangleWords[0]);
-    std::free(l.triangleWords[1]);
+        MemFree(uv);
+    MemFree(l.colours);
+    MemFree(l.normals);
+    MemFree(l.tangents);
+    MemFree(l.triangles);
+    MemFree(l.triangleWords[0]);
+    MemFree(l.triangleWords[1]);
     MdlTrackLayersFree(t);
     MdlVegetationFree(t);
     MdlTrackObjectsFree(t);
-    std::free(t->objects);
-    std::free(t);
+    MemFree(t->objects);
+    MemFree(t);
 }
 
 void MdlFreeModel(ModelInstance* inst)
@@ -248,12 +250,12 @@ void MdlFreeModel(ModelInstance* inst)
     inst->trackCacheIndex = 0;
     for (int i = 0; i < inst->slotCount; i++)
         MdlFreeSlot(&inst->slots[i]);
-    std::free(inst->slots);
+    MemFree(inst->slots);
     inst->slots = nullptr;
     inst->slotCount = 0;
     for (int n = 0; n < MDL_MAX_LODS; n++) {
         MdlFreeLevel(inst->lods[n]);
-        std::free(inst->lods[n]);
+        MemFree(inst->lods[n]);
         inst->lods[n] = nullptr;
     }
     inst->lodCount = 0;

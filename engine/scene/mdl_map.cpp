@@ -2,6 +2,7 @@
 // against the bytes left and the table it indexes.
 #include "engine/scene/mdl_map.h"
 
+#include "engine/core/mem.h"
 #include "engine/render/tex_cache.h"
 #include "engine/scene/mdl_edf.h"
 #include "engine/scene/mdl_texture.h"
@@ -84,9 +85,9 @@ static bool MdlReadTrackMesh(MdlFile* f, MeshData* m, int uvSets, int layout)
     m->vertexCount = v;
     m->layout = layout;
     if (v > 0) {
-        m->lit = static_cast<uint32_t*>(std::malloc(static_cast<size_t>(v) * 4));
+        m->lit = static_cast<uint32_t*>(MemAllocArray(static_cast<size_t>(v), 4));
         if (!m->lit)
-            std::abort();
+            return false;
         for (int i = 0; i < v; i++)
             m->lit[i] = 0xFFFFFFFFu;
     }
@@ -106,9 +107,9 @@ static bool MdlReadGroups(MdlFile* f, TrackGroup** out, int32_t* outCount, bool 
         return false;
     if (count == 0)
         return true;
-    *out = static_cast<TrackGroup*>(std::calloc(static_cast<size_t>(count), sizeof(TrackGroup)));
+    *out = static_cast<TrackGroup*>(MemAllocZero(static_cast<size_t>(count), sizeof(TrackGroup)));
     if (!*out)
-        std::abort();
+        return false;
     std::vector<int32_t> children(static_cast<size_t>(count) * 2);
     for (int i = 0; i < count; i++) {
         TrackGroup& g = (*out)[i];
@@ -134,9 +135,9 @@ static bool MdlReadGroups(MdlFile* f, TrackGroup** out, int32_t* outCount, bool 
             continue;
         }
         if (items > 0) {
-            g.chunks = static_cast<MeshChunk*>(std::calloc(static_cast<size_t>(items), sizeof(MeshChunk)));
+            g.chunks = static_cast<MeshChunk*>(MemAllocZero(static_cast<size_t>(items), sizeof(MeshChunk)));
             if (!g.chunks)
-                std::abort();
+                return false;
         }
         g.itemCount = items;
         for (int k = 0; k < items; k++) {
@@ -163,9 +164,9 @@ static bool MdlReadSlots(ModelInstance* inst, MdlFile* f, const PaintList* paint
     if (!MdlFileCount(f, &count, 100 + 4 * 3 + 16 + 4 * 4))
         return false;
     if (count > 0) {
-        inst->slots = static_cast<MaterialSlot*>(std::calloc(static_cast<size_t>(count), sizeof(MaterialSlot)));
+        inst->slots = static_cast<MaterialSlot*>(MemAllocZero(static_cast<size_t>(count), sizeof(MaterialSlot)));
         if (!inst->slots)
-            std::abort();
+            return false;
     }
     for (int i = 0; i < count; i++) {
         MaterialSlot& s = inst->slots[i];
@@ -184,9 +185,9 @@ static bool MdlReadFlatTextures(MdlFile* f, MapTrack* t)
         return false;
     if (count == 0)
         return true;
-    t->flatTextures = static_cast<FlatTexture*>(std::calloc(static_cast<size_t>(count), sizeof(FlatTexture)));
+    t->flatTextures = static_cast<FlatTexture*>(MemAllocZero(static_cast<size_t>(count), sizeof(FlatTexture)));
     if (!t->flatTextures)
-        std::abort();
+        return false;
     for (int i = 0; i < count; i++) {
         FlatTexture& x = t->flatTextures[i];
         t->flatTextureCount = i + 1;
@@ -264,9 +265,9 @@ int MdlReadTrackBody(ModelInstance* inst, MdlFile* f, const PaintList* paints)
     if (!MdlFileCount(f, &m, MDL_MATERIAL_FILE_SIZE))
         return 1;
     if (m > 0) {
-        t->materials = static_cast<MaterialDef*>(std::calloc(static_cast<size_t>(m), sizeof(MaterialDef)));
+        t->materials = static_cast<MaterialDef*>(MemAllocZero(static_cast<size_t>(m), sizeof(MaterialDef)));
         if (!t->materials)
-            std::abort();
+            return 1;
     }
     t->materialCount = m;
     for (int i = 0; i < m; i++)
@@ -301,12 +302,14 @@ int MdlReadTrackBody(ModelInstance* inst, MdlFile* f, const PaintList* paints)
     return 0;
 }
 
-static void MdlNewTrack(ModelInstance* inst)
+// False when memory runs out.
+static bool MdlNewTrack(ModelInstance* inst)
 {
-    inst->track = static_cast<MapTrack*>(std::calloc(1, sizeof(MapTrack)));
+    inst->track = static_cast<MapTrack*>(MemAllocZero(1, sizeof(MapTrack)));
     if (!inst->track)
-        std::abort();
+        return false;
     inst->draw.track = &inst->track->wet;
+    return true;
 }
 
 int MdlReadMp2(ModelInstance* inst, MdlFile* f, const PaintList* paints)
@@ -316,8 +319,8 @@ int MdlReadMp2(ModelInstance* inst, MdlFile* f, const PaintList* paints)
     if (!MdlFileSeek(f, 0) || !MdlFileRead(f, magic, 4) || std::memcmp(magic, "MP2", 4) != 0 ||
         !MdlFileInt(f, &version) || version < MDL_MP2_MIN_VERSION)
         return 1;
-    MdlNewTrack(inst);
-    if (MdlReadTrackBody(inst, f, paints) != 0 || !MdlReadLayerSource(f, &inst->track->layerSource))
+    if (!MdlNewTrack(inst) || MdlReadTrackBody(inst, f, paints) != 0 ||
+        !MdlReadLayerSource(f, &inst->track->layerSource))
         return 1;
     // A terrain that cannot be read leaves a track without ground.
     return MdlTerrainRead(inst, f, version);
@@ -333,8 +336,7 @@ int MdlReadMap(ModelInstance* inst, const char* path, const PaintList* paints)
     char magic[4];
     int result = 1;
     if (MdlFileRead(&f, magic, 4) && std::memcmp(magic, "MAP", 4) == 0) {
-        MdlNewTrack(inst);
-        result = MdlReadTrackBody(inst, &f, paints);
+        result = MdlNewTrack(inst) ? MdlReadTrackBody(inst, &f, paints) : 1;
         char trailer[4];
         int32_t size = 0;
         if (result == 0 && f.size >= 12 && MdlFileSeek(&f, f.size - 8) && MdlFileRead(&f, trailer, 4) &&

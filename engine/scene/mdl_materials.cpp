@@ -188,7 +188,8 @@ int MdlApplyPaint(int handle, const char* paints)
         TextureEntry* e = nullptr;
         // Registered before the old one is let go: a paint that fails to
         // read leaves the slot as it was.
-        if (MdlTexRegister(&e, &desc) == 0 && !MdlReadRepaint(&list, source, &desc, e)) {
+        const int registered = MdlTexRegister(&e, &desc);
+        if (registered == 2 || (registered == 0 && !MdlReadRepaint(&list, source, &desc, e))) {
             MdlTexRelease(e);
             continue;
         }

@@ -1,6 +1,7 @@
 // Shared mesh data list.
 #include "engine/scene/mdl_mesh_data.h"
 
+#include "engine/core/mem.h"
 #include "engine/core/str.h"
 #include "engine/render/gl_buffers.h"
 
@@ -23,9 +24,9 @@ int MdlMeshDataGet(MeshData** out, const char* file, const char* scene)
                 *out = m;
                 return 1;
             }
-    auto* m = static_cast<MeshData*>(std::calloc(1, sizeof(MeshData)));
+    auto* m = static_cast<MeshData*>(MemAllocZero(1, sizeof(MeshData)));
     if (!m)
-        std::abort();
+        return 2;
     StrCopy(m->file, MDL_PATH_SIZE, file ? file : "");
     StrCopy(m->scene, MDL_NAME_SIZE, scene ? scene : "");
     m->refCount = 1;
@@ -45,8 +46,8 @@ void MdlMeshBufferFree(MeshBuffer* b)
         GlDeleteVertexBuffer(b->vertexBuffer);
     if (b->indexBuffer)
         GlDeleteIndexBuffer(b->indexBuffer);
-    std::free(b->clientBlock);
-    std::free(b->indexData);
+    MemFree(b->clientBlock);
+    MemFree(b->indexData);
     std::memset(b, 0, sizeof(*b));
 }
 
@@ -54,16 +55,16 @@ void MdlMeshDataFreeArrays(MeshData* m)
 {
     if (!m->dynamic)
         MdlMeshBufferFree(&m->buffer);
-    std::free(m->positions);
-    std::free(m->colours);
-    std::free(m->lit);
+    MemFree(m->positions);
+    MemFree(m->colours);
+    MemFree(m->lit);
     for (float*& uv : m->uv)
-        std::free(uv);
-    std::free(m->normals);
-    std::free(m->tangents);
-    std::free(m->skinBlock);
-    std::free(m->morphBlock);
-    std::free(m->triangles);
+        MemFree(uv);
+    MemFree(m->normals);
+    MemFree(m->tangents);
+    MemFree(m->skinBlock);
+    MemFree(m->morphBlock);
+    MemFree(m->triangles);
     MeshData* prev = m->prev;
     MeshData* next = m->next;
     const int refs = m->refCount;
@@ -93,7 +94,7 @@ int MdlMeshDataRelease(MeshData* m)
         m->next->prev = m->prev;
     else if (sMesh.tail == m)
         sMesh.tail = m->prev;
-    std::free(m);
+    MemFree(m);
     return 0;
 }
 

@@ -5,7 +5,8 @@
 #include "engine/scene/mdl_records.h"
 
 // 1 with an existing record taken (count raised), 0 with a new zero-filled
-// one (count 1). An empty file name always makes a new record.
+// one (count 1), 2 with none when memory runs out. An empty file name always
+// makes a new record.
 int MdlMeshDataGet(MeshData** out, const char* file, const char* scene);
 // Drops one reference, freeing the record at zero; 1 for null.
 int MdlMeshDataRelease(MeshData* mesh);

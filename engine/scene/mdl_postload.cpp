@@ -2,6 +2,7 @@
 // uploads, lighting, buffers and chunk fields.
 #include "engine/scene/mdl_postload.h"
 
+#include "engine/core/mem.h"
 #include "engine/render/gl_front.h"
 #include "engine/render/gl_state.h"
 #include "engine/scene/mdl_buffers.h"
@@ -45,14 +46,15 @@ void MdlBuildRootLists(ModelInstance* inst)
         ModelLod* lod = inst->lods[n];
         if (!lod)
             continue;
-        std::free(lod->roots);
+        MemFree(lod->roots);
         lod->roots = nullptr;
         lod->rootCount = 0;
         if (lod->nodeCount == 0)
             continue;
-        lod->roots = static_cast<int32_t*>(std::malloc(static_cast<size_t>(lod->nodeCount) * 4));
+        // Without memory the level keeps no roots: its nodes stay unposed.
+        lod->roots = static_cast<int32_t*>(MemAllocArray(static_cast<size_t>(lod->nodeCount), 4));
         if (!lod->roots)
-            std::abort();
+            continue;
         for (int i = 0; i < lod->nodeCount; i++)
             if (lod->nodes[i].parent == 0)
                 lod->roots[lod->rootCount++] = i;
@@ -255,9 +257,9 @@ int MdlBuildLiveScreens(ModelInstance* inst)
             if (std::find(order.begin(), order.end(), id[i]) == order.end())
                 order.push_back(id[i]);
         if (!order.empty()) {
-            screen.rects = static_cast<DisplayRect*>(std::calloc(order.size(), sizeof(DisplayRect)));
+            screen.rects = static_cast<DisplayRect*>(MemAllocZero(order.size(), sizeof(DisplayRect)));
             if (!screen.rects)
-                std::abort();
+                continue; // without memory the slot shows no live screen
         }
         for (int setId : order) {
             std::vector<const int32_t*> set;
@@ -421,7 +423,7 @@ void MdlFreeRuntime(ModelInstance* inst)
     MdlReleaseBumpPrograms(inst);
     MdlDeleteRenderTextures(inst);
     for (int i = 0; i < inst->screenCount; i++) {
-        std::free(inst->screens[i].rects);
+        MemFree(inst->screens[i].rects);
         inst->screens[i].rects = nullptr;
         inst->screens[i].rectCount = 0;
     }

@@ -1,6 +1,7 @@
 // Primitive instances and track vertex marking.
 #include "engine/scene/mdl_primitives.h"
 
+#include "engine/core/mem.h"
 #include "engine/scene/mdl_buffers.h"
 #include "engine/scene/mdl_instance.h"
 #include "engine/scene/mdl_load.h"
@@ -34,37 +35,40 @@ double Rad(double degrees)
     return degrees * MTH_PI_FULL / 180.0;
 }
 
+// A zeroed block; null when memory runs out.
 void* Alloc(size_t bytes)
 {
-    void* p = std::calloc(1, bytes ? bytes : 1);
-    if (!p)
-        std::abort();
-    return p;
+    return MemAllocZero(1, bytes ? bytes : 1);
 }
 
-// Fills a new unshared mesh with the shape (white, zero UVs and tangents).
-void FillMesh(MeshData* m, const Shape& s)
+// Fills a new unshared mesh with the shape (white, zero UVs and tangents);
+// false when memory runs out.
+bool FillMesh(MeshData* m, const Shape& s)
 {
     const int v = static_cast<int>(s.p.size() / 3);
     m->layout = VERTEX_LAYOUT_MODEL;
-    m->vertexCount = v;
     m->positions = static_cast<float*>(Alloc(s.p.size() * 4));
-    std::memcpy(m->positions, s.p.data(), s.p.size() * 4);
     m->normals = static_cast<float*>(Alloc(s.n.size() * 4));
-    std::memcpy(m->normals, s.n.data(), s.n.size() * 4);
     m->uv[0] = static_cast<float*>(Alloc(size_t(v) * 8));
     m->uv[1] = static_cast<float*>(Alloc(size_t(v) * 8));
     m->tangents = static_cast<float*>(Alloc(size_t(v) * 16));
     m->colours = static_cast<float*>(Alloc(size_t(v) * 16));
     m->lit = static_cast<uint32_t*>(Alloc(size_t(v) * 4));
+    m->triangles = static_cast<int32_t*>(Alloc(s.t.size() * 4));
+    if (!m->positions || !m->normals || !m->uv[0] || !m->uv[1] || !m->tangents || !m->colours || !m->lit ||
+        !m->triangles)
+        return false;
+    m->vertexCount = v;
+    std::memcpy(m->positions, s.p.data(), s.p.size() * 4);
+    std::memcpy(m->normals, s.n.data(), s.n.size() * 4);
     for (int i = 0; i < v; i++) {
         for (int k = 0; k < 4; k++)
             m->colours[i * 4 + k] = 1.0f;
         m->lit[i] = 0xFFFFFFFFu;
     }
     m->triangleCount = static_cast<int>(s.t.size() / 3);
-    m->triangles = static_cast<int32_t*>(Alloc(s.t.size() * 4));
     std::memcpy(m->triangles, s.t.data(), s.t.size() * 4);
+    return true;
 }
 
 // The box of the mesh's vertices through the node matrix.
@@ -92,15 +96,19 @@ int MakePrimitive(int* outHandle, const char* name, const Shape& s, int colour, 
         return 1;
     auto* lod = static_cast<ModelLod*>(Alloc(sizeof(ModelLod)));
     inst->lods[0] = lod;
-    inst->lodCount = 1;
-    lod->materials = static_cast<MaterialDef*>(Alloc(sizeof(MaterialDef)));
+    inst->lodCount = lod ? 1 : 0;
+    if (lod) {
+        lod->materials = static_cast<MaterialDef*>(Alloc(sizeof(MaterialDef)));
+        lod->nodes = static_cast<ModelNode*>(Alloc(sizeof(ModelNode)));
+    }
+    if (!lod || !lod->materials || !lod->nodes || MdlMeshDataGet(&lod->mesh, "", "") == 2 || !FillMesh(lod->mesh, s)) {
+        MdlDelete(handle);
+        return 1;
+    }
     lod->materialCount = 1;
     const float rgb[3] = {((colour >> 16) & 255) / 255.0f, ((colour >> 8) & 255) / 255.0f, (colour & 255) / 255.0f};
     for (int i = 0; i < 3; i++)
         lod->materials[0].draw.ambient[i] = lod->materials[0].draw.diffuse[i] = rgb[i];
-    MdlMeshDataGet(&lod->mesh, "", "");
-    FillMesh(lod->mesh, s);
-    lod->nodes = static_cast<ModelNode*>(Alloc(sizeof(ModelNode)));
     lod->nodeCount = 1;
     ModelNode& n = lod->nodes[0];
     Mat4Identity(&n.local);
@@ -108,6 +116,10 @@ int MakePrimitive(int* outHandle, const char* name, const Shape& s, int colour, 
     if (matrix)
         std::memcpy(n.local.m, matrix, 64);
     n.chunks = static_cast<MeshChunk*>(Alloc(sizeof(MeshChunk)));
+    if (!n.chunks) {
+        MdlDelete(handle);
+        return 1;
+    }
     n.chunkCount = 1;
     n.chunks[0].draw.range = {0, lod->mesh->triangleCount, 0, lod->mesh->vertexCount};
     if (sphere) {
@@ -167,8 +179,13 @@ int MdlCreateHelper(int* outHandle)
         return 1;
     auto* lod = static_cast<ModelLod*>(Alloc(sizeof(ModelLod)));
     inst->lods[0] = lod;
-    inst->lodCount = 1;
-    lod->nodes = static_cast<ModelNode*>(Alloc(sizeof(ModelNode)));
+    inst->lodCount = lod ? 1 : 0;
+    if (lod)
+        lod->nodes = static_cast<ModelNode*>(Alloc(sizeof(ModelNode)));
+    if (!lod || !lod->nodes) {
+        MdlDelete(handle);
+        return 1;
+    }
     lod->nodeCount = 1;
     Mat4Identity(&lod->nodes[0].local);
     Mat4Identity(&lod->nodes[0].bind);

@@ -3,6 +3,7 @@
 #include "engine/scene/mdl_resource.h"
 
 #include "engine/core/handle_table.h"
+#include "engine/core/mem.h"
 #include "engine/core/str.h"
 #include "engine/scene/mdl_edf.h"
 #include "engine/scene/mdl_load.h"
@@ -21,19 +22,19 @@ static struct {
 static void MdlFreeResourceTexture(ResourceTexture* t)
 {
     if (t->isPrivate) {
-        std::free(t->desc.frames);
-        std::free(t->data);
+        MemFree(t->desc.frames);
+        MemFree(t->data);
         for (int i = 0; i < t->desc.frameCount; i++)
-            std::free(t->frameData[i]);
-        std::free(t->frameSizes);
-        std::free(t->frameData);
+            MemFree(t->frameData[i]);
+        MemFree(t->frameSizes);
+        MemFree(t->frameData);
     } else {
         MdlTexRelease(t->entry);
     }
     MdlFreeShadingRecord(t->shading);
     for (int i = 0; i < t->layerCount; i++)
         MdlFreeResourceTexture(&t->layers[i]);
-    std::free(t->layers);
+    MemFree(t->layers);
     std::memset(t, 0, sizeof(*t));
 }
 
@@ -43,17 +44,17 @@ static void MdlFreeResourceLevel(ResourceLevel* l)
         return;
     for (int i = 0; i < l->nodeCount; i++)
         MdlFreeNode(&l->nodes[i]);
-    std::free(l->nodes);
-    std::free(l->materials);
+    MemFree(l->nodes);
+    MemFree(l->materials);
     MdlMeshDataFreeArrays(&l->mesh);
-    std::free(l);
+    MemFree(l);
 }
 
 static void MdlFreeResourceData(ModelResource* r)
 {
     for (int i = 0; i < r->textureCount; i++)
         MdlFreeResourceTexture(&r->textures[i]);
-    std::free(r->textures);
+    MemFree(r->textures);
     for (int n = 0; n < MDL_MAX_LODS; n++)
         MdlFreeResourceLevel(r->levels[n]);
     std::memset(r, 0, sizeof(*r));
@@ -64,13 +65,14 @@ static const char* MdlResourceTextureName(const ResourceTexture& t)
     return t.isPrivate ? t.desc.name : t.entry ? t.entry->name : "";
 }
 
-// Appends a zeroed texture to an array with a count.
+// Appends a zeroed texture to an array with a count; null when memory runs
+// out, the array then unchanged.
 static ResourceTexture* MdlAppendTexture(ResourceTexture** array, int32_t* count)
 {
-    auto* grown =
-        static_cast<ResourceTexture*>(std::realloc(*array, static_cast<size_t>(*count + 1) * sizeof(ResourceTexture)));
+    auto* grown = static_cast<ResourceTexture*>(
+        MemReallocArray(*array, static_cast<size_t>(*count + 1), sizeof(ResourceTexture)));
     if (!grown)
-        std::abort();
+        return nullptr;
     *array = grown;
     ResourceTexture* t = &grown[*count];
     std::memset(t, 0, sizeof(*t));
@@ -85,7 +87,7 @@ static bool MdlReadResourceLayers(MdlFile* f, ResourceTexture* t)
         return false;
     for (int i = 0; i < count; i++) {
         ResourceTexture* l = MdlAppendTexture(&t->layers, &t->layerCount);
-        if (!MdlReadMaterial(f, &l->layerDef) || MdlReadResourceTexture(f, l) != 0)
+        if (!l || !MdlReadMaterial(f, &l->layerDef) || MdlReadResourceTexture(f, l) != 0)
             return false;
     }
     return true;
@@ -123,7 +125,7 @@ static bool MdlReadResourceTextures(ModelResource* r, ResourceLevel* l, MdlFile*
         } else {
             ResourceTexture* t = MdlAppendTexture(&r->textures, &r->textureCount);
             number = r->textureCount;
-            if (MdlReadResourceTexture(f, t) != 0 || !MdlReadResourceLayers(f, t))
+            if (!t || MdlReadResourceTexture(f, t) != 0 || !MdlReadResourceLayers(f, t))
                 return false;
         }
         for (int i = 0; i < l->materialCount; i++)
@@ -168,10 +170,9 @@ static bool MdlReadResourceLevel(ModelResource* r, ResourceLevel* l, const char*
     int32_t m = 0, n = 0;
     ok = ok && MdlFileFloats(&f, r->box, 6) && MdlFileCount(&f, &m, MDL_MATERIAL_FILE_SIZE);
     if (ok && m > 0) {
-        l->materials = static_cast<MaterialDef*>(std::calloc(static_cast<size_t>(m), sizeof(MaterialDef)));
-        if (!l->materials)
-            std::abort();
-        l->materialCount = m;
+        l->materials = static_cast<MaterialDef*>(MemAllocZero(static_cast<size_t>(m), sizeof(MaterialDef)));
+        ok = l->materials != nullptr;
+        l->materialCount = ok ? m : 0;
         for (int i = 0; ok && i < m; i++)
             ok = MdlReadMaterial(&f, &l->materials[i]);
     }
@@ -184,10 +185,7 @@ static bool MdlReadResourceLevel(ModelResource* r, ResourceLevel* l, const char*
 
 static ResourceLevel* MdlNewResourceLevel()
 {
-    auto* l = static_cast<ResourceLevel*>(std::calloc(1, sizeof(ResourceLevel)));
-    if (!l)
-        std::abort();
-    return l;
+    return static_cast<ResourceLevel*>(MemAllocZero(1, sizeof(ResourceLevel)));
 }
 
 int MdlLoadResource(int* outHandle, const char* path, const char* scene, const void*)
@@ -208,7 +206,7 @@ int MdlLoadResource(int* outHandle, const char* path, const char* scene, const v
     if (strcasecmp(ext, "EDF") == 0) {
         r->levels[0] = MdlNewResourceLevel();
         r->levelCount = 1;
-        ok = MdlReadResourceLevel(r, r->levels[0], path, scene ? scene : "");
+        ok = r->levels[0] && MdlReadResourceLevel(r, r->levels[0], path, scene ? scene : "");
     } else if (strcasecmp(ext, "HRC") == 0) {
         MdlHrcLevel levels[MDL_MAX_LODS];
         int count = 0;
@@ -216,6 +214,10 @@ int MdlLoadResource(int* outHandle, const char* path, const char* scene, const v
         for (int n = 0; ok && n < count; n++) {
             r->levels[n] = MdlNewResourceLevel();
             r->levelCount = n + 1;
+            if (!r->levels[n]) {
+                ok = false;
+                break;
+            }
             r->levels[n]->switchDistance = levels[n].switchDistance;
             // A level that cannot be read is freed and left empty, as for
             // instances; its textures stay with the resource.
@@ -223,6 +225,10 @@ int MdlLoadResource(int* outHandle, const char* path, const char* scene, const v
                 const float distance = r->levels[n]->switchDistance;
                 MdlFreeResourceLevel(r->levels[n]);
                 r->levels[n] = MdlNewResourceLevel();
+                if (!r->levels[n]) {
+                    ok = false;
+                    break;
+                }
                 r->levels[n]->switchDistance = distance;
             }
         }

@@ -2,6 +2,7 @@
 // 64-bit arithmetic: callers place numbers and dirt partly off the edges.
 #include "engine/scene/mdl_stamps.h"
 
+#include "engine/core/mem.h"
 #include "engine/render/img_file.h"
 #include "engine/scene/mdl_file.h"
 #include "engine/scene/mdl_load.h"
@@ -123,14 +124,16 @@ StampImage* StampOf(TextureEntry* e, int stamp, int kind)
     return &e->stamps[stamp];
 }
 
-void Append(TextureEntry* e, const StampImage& stamp)
+// False when memory runs out, the list then unchanged.
+bool Append(TextureEntry* e, const StampImage& stamp)
 {
-    auto* list =
-        static_cast<StampImage*>(std::realloc(e->stamps, static_cast<size_t>(e->stampCount + 1) * sizeof(StampImage)));
+    auto* list = static_cast<StampImage*>(
+        MemReallocArray(e->stamps, static_cast<size_t>(e->stampCount + 1), sizeof(StampImage)));
     if (!list)
-        std::abort();
+        return false;
     e->stamps = list;
     e->stamps[e->stampCount++] = stamp;
+    return true;
 }
 
 bool IsFrameFile(const char* path)
@@ -187,12 +190,14 @@ int StampFrames(int handle, int slot, int stamp, float fraction, StampMode mode,
         offset = ReadPatch(s, offset, &p);
         // Patch pixels sit unaligned inside the file's bytes.
         const size_t n = size_t(p.w) * size_t(p.h);
-        uint32_t* pixels = static_cast<uint32_t*>(std::malloc(n ? n * 4 : 4));
-        if (!pixels)
-            std::abort();
+        uint32_t* pixels = static_cast<uint32_t*>(MemAllocArray(n ? n : 1, 4));
+        if (!pixels) {
+            e->changed = 1; // what was laid so far shows
+            return 1;
+        }
         std::memcpy(pixels, p.pixels, n * 4);
         Lay(e, {pixels, p.w, p.h, 0, p.w}, p.x, p.y, mode, blend, fromBase);
-        std::free(pixels);
+        MemFree(pixels);
     }
     e->changed = 1;
     return 0;
@@ -252,7 +257,7 @@ int MdlTexAddStamp(int handle, int slot, const char* path, int frameWidth, int* 
                         MdlStampFramesValid(static_cast<const uint8_t*>(data), size, count);
         MdlFileClose(&f);
         if (!ok) {
-            std::free(data);
+            MemFree(data);
             return 1;
         }
         stamp.kind = STAMP_FRAMES;
@@ -264,15 +269,17 @@ int MdlTexAddStamp(int handle, int slot, const char* path, int frameWidth, int* 
         if (ImgOpen(&image, path, 0) != 0)
             return 1;
         const size_t n = size_t(image.width) * size_t(image.height);
-        stamp.data = static_cast<uint8_t*>(std::malloc(n ? n * 4 : 4));
-        if (!stamp.data)
-            std::abort();
+        stamp.data = static_cast<uint8_t*>(MemAllocArray(n ? n : 1, 4));
+        if (!stamp.data) {
+            ImgClose(&image);
+            return 1;
+        }
         stamp.width = image.width;
         stamp.height = image.height;
         const bool copied = ImgCopyAll(&image, stamp.data, 0, IMG_CHANNELS_RGBA, IMG_FLAG_BOTTOM_UP) == 0;
         ImgClose(&image);
         if (!copied) {
-            std::free(stamp.data);
+            MemFree(stamp.data);
             return 1;
         }
         stamp.kind = STAMP_IMAGE;
@@ -280,7 +287,10 @@ int MdlTexAddStamp(int handle, int slot, const char* path, int frameWidth, int* 
         stamp.frameWidth = frameWidth ? frameWidth : stamp.width;
         stamp.frameCount = stamp.frameWidth ? stamp.width / stamp.frameWidth : 0;
     }
-    Append(e, stamp);
+    if (!Append(e, stamp)) {
+        MemFree(stamp.data);
+        return 1;
+    }
     *outStamp = e->stampCount - 1;
     return 0;
 }

@@ -6,6 +6,7 @@
 // ground of its own.
 #include "engine/scene/mdl_terrain.h"
 
+#include "engine/core/mem.h"
 #include "engine/render/gl_front.h"
 #include "engine/render/tex_object.h"
 #include "engine/scene/mdl_edf.h"
@@ -28,12 +29,10 @@ namespace {
 constexpr int32_t kMaxSide = 4096;
 constexpr int kMaxTreeDepth = 64;
 
+// A zeroed block; null when memory runs out.
 void* Alloc(size_t n)
 {
-    void* p = std::calloc(n ? n : 1, 1);
-    if (!p)
-        std::abort();
-    return p;
+    return MemAllocZero(n ? n : 1, 1);
 }
 
 bool Finite(float v)
@@ -105,6 +104,8 @@ bool ReadLayer(MdlFile* f, TerrainLayer* l, int version, int cacheIndex)
     if (frames > 0) {
         l->textures = static_cast<TextureEntry**>(Alloc(sizeof(TextureEntry*) * size_t(frames)));
         l->shadings = static_cast<MaterialShading**>(Alloc(sizeof(MaterialShading*) * size_t(frames)));
+        if (!l->textures || !l->shadings)
+            return false;
     }
     for (int32_t i = 0; i < frames; i++) {
         if (MdlReadTextureBlock(nullptr, f, cacheIndex, &l->textures[i], &l->shadings[i]) != 0)
@@ -128,7 +129,7 @@ bool ReadLayer(MdlFile* f, TerrainLayer* l, int version, int cacheIndex)
         if (!MdlFileRead(f, packed.data(), length))
             return false;
         l->mask = static_cast<uint8_t*>(Alloc(size_t(w) * size_t(h)));
-        if (!InflateExactly(packed.data(), length, l->mask, int64_t(w) * h))
+        if (!l->mask || !InflateExactly(packed.data(), length, l->mask, int64_t(w) * h))
             return false;
         l->maskWidth = w;
         l->maskHeight = h;
@@ -190,8 +191,8 @@ void PointSlotIndices(TrackTerrain* t)
 }
 
 // The derived data: border lows, slot levels and buffers, the level table
-// and the index lists.
-void InitPatches(TrackTerrain* t)
+// and the index lists; false when memory runs out.
+bool InitPatches(TrackTerrain* t)
 {
     const int32_t N = t->patchSize, L = t->levelCount, P = t->patchCount;
     t->heights = t->baseHeights;
@@ -210,6 +211,8 @@ void InitPatches(TrackTerrain* t)
         }
     }
     t->slots = static_cast<TerrainSlot*>(Alloc(sizeof(TerrainSlot) * size_t(std::max(P, 1))));
+    if (!t->slots)
+        return false;
     int32_t given = 0;
     for (int32_t n = 0; n < L && given < P; n++) {
         const double a = double(n + 1) / L, b = double(n) / L;
@@ -234,6 +237,8 @@ void InitPatches(TrackTerrain* t)
         b.vertexSize = GlLayoutSize(VERTEX_LAYOUT_MODEL);
         b.dynamic = 1;
         b.clientBlock = static_cast<uint8_t*>(Alloc(size_t(b.vertexCount) * size_t(b.vertexSize)));
+        if (!b.clientBlock)
+            return false;
         GlPointArrays(&b, b.clientBlock);
     }
     int32_t first = 0, vertices = 0;
@@ -246,6 +251,8 @@ void InitPatches(TrackTerrain* t)
     t->indexCount = 3 * first;
     t->indices16 = GlUse16BitIndices(vertices);
     t->indices = Alloc(size_t(t->indexCount) * (t->indices16 ? 2 : 4));
+    if (!t->indices)
+        return false;
     int32_t at = 0;
     auto put = [&](int32_t v) {
         if (t->indices16)
@@ -278,7 +285,10 @@ void InitPatches(TrackTerrain* t)
     t->order = static_cast<int32_t*>(Alloc(sizeof(int32_t) * size_t(std::max(P, 1))));
     t->items = static_cast<TerrainDrawItem*>(
         Alloc(sizeof(TerrainDrawItem) * size_t(std::max<int64_t>(int64_t(P) * t->layerCount, 1))));
+    if (!t->order || !t->items)
+        return false;
     PointSlotIndices(t);
+    return true;
 }
 
 bool CheckPatches(const TrackTerrain* t)
@@ -324,6 +334,8 @@ bool ReadBlock(TrackTerrain* t, MdlFile* f, int version, int cacheIndex)
     if (!MdlFileCount(f, &layers, MDL_MATERIAL_FILE_SIZE + 20))
         return false;
     t->layers = static_cast<TerrainLayer*>(Alloc(sizeof(TerrainLayer) * size_t(std::max(layers, 1))));
+    if (!t->layers)
+        return false;
     t->layerCount = layers;
     for (int32_t i = 0; i < t->layerCount; i++)
         if (!ReadLayer(f, &t->layers[i], version, cacheIndex))
@@ -332,6 +344,8 @@ bool ReadBlock(TrackTerrain* t, MdlFile* f, int version, int cacheIndex)
     if (!MdlFileCount(f, &groups, 40))
         return false;
     t->plantGroups = static_cast<TerrainPlantGroup*>(Alloc(sizeof(TerrainPlantGroup) * size_t(std::max(groups, 1))));
+    if (!t->plantGroups)
+        return false;
     for (int32_t i = 0; i < groups; i++) {
         t->plantGroupCount = i + 1;
         if (!ReadPlantGroup(f, &t->plantGroups[i], t->layerCount))
@@ -350,6 +364,8 @@ bool ReadBlock(TrackTerrain* t, MdlFile* f, int version, int cacheIndex)
     if (!MdlFileCount(f, &patches, TERRAIN_PATCH_FILE_SIZE))
         return false;
     t->patches = static_cast<TerrainPatch*>(Alloc(sizeof(TerrainPatch) * size_t(std::max(patches, 1))));
+    if (!t->patches)
+        return false;
     t->patchCount = patches;
     for (int32_t p = 0; p < t->patchCount; p++) {
         TerrainPatch& q = t->patches[p];
@@ -388,6 +404,8 @@ bool ReadBlock(TrackTerrain* t, MdlFile* f, int version, int cacheIndex)
     if (!MdlFileCount(f, &lightmaps, 12))
         return false;
     t->lightmaps = static_cast<TerrainLightmap*>(Alloc(sizeof(TerrainLightmap) * size_t(std::max(lightmaps, 1))));
+    if (!t->lightmaps)
+        return false;
     t->lightmapCount = lightmaps;
     for (int32_t i = 0; i < t->lightmapCount; i++) {
         TerrainLightmap& m = t->lightmaps[i];
@@ -405,19 +423,19 @@ void FreeLayer(TerrainLayer* l)
         MdlTexRelease(l->textures[i]);
         MdlFreeShadingRecord(l->shadings[i]);
     }
-    std::free(l->textures);
-    std::free(l->shadings);
-    std::free(l->mask);
-    std::free(l->coverage);
+    MemFree(l->textures);
+    MemFree(l->shadings);
+    MemFree(l->mask);
+    MemFree(l->coverage);
 }
 
 void FreePlantGroup(TerrainPlantGroup* g)
 {
-    std::free(g->texture);
-    std::free(g->colourMap);
-    std::free(g->densityMap);
-    std::free(g->cells);
-    std::free(g->nodes);
+    MemFree(g->texture);
+    MemFree(g->colourMap);
+    MemFree(g->densityMap);
+    MemFree(g->cells);
+    MemFree(g->nodes);
 }
 
 float Clamp(float v, float lo, float hi)
@@ -524,11 +542,12 @@ int MdlTerrainReadBlock(TrackTerrain** out, MdlFile* f, int version, int cacheIn
 {
     *out = nullptr;
     auto* t = static_cast<TrackTerrain*>(Alloc(sizeof(TrackTerrain)));
-    if (!ReadBlock(t, f, version, cacheIndex)) {
+    if (!t)
+        return 1;
+    if (!ReadBlock(t, f, version, cacheIndex) || !InitPatches(t)) {
         MdlTerrainFreeTerrain(t);
         return 1;
     }
-    InitPatches(t);
     *out = t;
     return 0;
 }
@@ -547,30 +566,30 @@ void MdlTerrainFreeTerrain(TrackTerrain* t)
     MdlTerrainReleaseBuffers(t);
     MdlTerrainFreeOverlay(t);
     if (t->heights != t->baseHeights)
-        std::free(t->heights);
-    std::free(t->baseHeights);
+        MemFree(t->heights);
+    MemFree(t->baseHeights);
     for (int32_t i = 0; i < t->layerCount; i++)
         FreeLayer(&t->layers[i]);
-    std::free(t->layers);
+    MemFree(t->layers);
     for (int32_t i = 0; i < t->plantGroupCount; i++)
         FreePlantGroup(&t->plantGroups[i]);
-    std::free(t->plantGroups);
+    MemFree(t->plantGroups);
     VegBufferFree(&t->plantBuffer);
-    std::free(t->patches);
-    std::free(t->presence);
-    std::free(t->coverage);
-    std::free(t->nodes);
+    MemFree(t->patches);
+    MemFree(t->presence);
+    MemFree(t->coverage);
+    MemFree(t->nodes);
     for (int32_t i = 0; i < t->lightmapCount; i++)
-        std::free(t->lightmaps[i].data);
-    std::free(t->lightmaps);
+        MemFree(t->lightmaps[i].data);
+    MemFree(t->lightmaps);
     if (t->slots)
         for (int32_t i = 0; i < t->patchCount; i++)
-            std::free(t->slots[i].buffer.clientBlock);
-    std::free(t->slots);
-    std::free(t->indices);
-    std::free(t->order);
-    std::free(t->items);
-    std::free(t);
+            MemFree(t->slots[i].buffer.clientBlock);
+    MemFree(t->slots);
+    MemFree(t->indices);
+    MemFree(t->order);
+    MemFree(t->items);
+    MemFree(t);
 }
 
 void MdlTerrainFree(ModelInstance* inst)

@@ -3,6 +3,7 @@
 // above the base thin out, each standing for its thickness of material. The
 // game module does not use it; the physics' ruts can feed it.
 #include "engine/render/tex_object.h"
+#include "engine/core/mem.h"
 #include "engine/scene/mdl_instance.h"
 #include "engine/scene/mdl_terrain.h"
 
@@ -12,12 +13,10 @@
 
 namespace {
 
+// A zeroed block; null when memory runs out.
 void* Alloc(size_t n)
 {
-    void* p = std::calloc(n ? n : 1, 1);
-    if (!p)
-        std::abort();
-    return p;
+    return MemAllocZero(n ? n : 1, 1);
 }
 
 } // namespace
@@ -36,11 +35,21 @@ int MdlTerrainCreateOverlay(TrackTerrain* t, int columns, int rows, int tileWidt
     t->dug = static_cast<uint8_t*>(Alloc(size_t(std::max(t->patchCount, 1)) * size_t(std::max(t->layerCount, 1))));
     const size_t samples = size_t(columns) * size_t(rows);
     t->heights = static_cast<uint16_t*>(Alloc(samples * 2));
-    std::memcpy(t->heights, t->baseHeights, samples * 2);
     const size_t cells = size_t(columns - 1) * size_t(rows - 1);
+    bool made = t->tiles && t->tileLayers && t->dug && t->heights;
+    for (int32_t i = 1; i < t->layerCount; i++) {
+        t->layers[i].coverage = static_cast<uint8_t*>(Alloc(cells));
+        made = made && t->layers[i].coverage;
+    }
+    if (!made) {
+        // Out of memory: the terrain stays without its overlay.
+        t->overlay = 1;
+        MdlTerrainFreeOverlay(t);
+        return 1;
+    }
+    std::memcpy(t->heights, t->baseHeights, samples * 2);
     for (int32_t i = 1; i < t->layerCount; i++) {
         TerrainLayer& l = t->layers[i];
-        l.coverage = static_cast<uint8_t*>(Alloc(cells));
         std::memset(l.coverage, 255, cells);
         if (t->buffersMade)
             TexCreateAlpha(&l.coverageTexture, columns - 1, rows - 1, l.coverage);
@@ -133,19 +142,19 @@ void MdlTerrainFreeOverlay(TrackTerrain* t)
 {
     if (!t || !t->overlay)
         return;
-    std::free(t->tiles);
-    std::free(t->tileLayers);
-    std::free(t->dug);
+    MemFree(t->tiles);
+    MemFree(t->tileLayers);
+    MemFree(t->dug);
     t->tiles = nullptr;
     t->tileLayers = nullptr;
     t->dug = nullptr;
     if (t->heights != t->baseHeights)
-        std::free(t->heights);
+        MemFree(t->heights);
     t->heights = t->baseHeights;
     for (int32_t i = 0; i < t->layerCount; i++) {
         TexDelete(t->layers[i].coverageTexture);
         t->layers[i].coverageTexture = 0;
-        std::free(t->layers[i].coverage);
+        MemFree(t->layers[i].coverage);
         t->layers[i].coverage = nullptr;
     }
     t->overlay = 0;

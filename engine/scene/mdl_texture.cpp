@@ -1,6 +1,7 @@
 // Model texture registry, name rules, upload and the texture budget.
 #include "engine/scene/mdl_texture.h"
 
+#include "engine/core/mem.h"
 #include "engine/core/str.h"
 #include "engine/render/gl_front.h"
 #include "engine/render/gl_state.h"
@@ -91,9 +92,9 @@ int MdlTexRegister(TextureEntry** out, TextureDesc* desc)
                 *out = e;
                 return 1;
             }
-    auto* e = static_cast<TextureEntry*>(std::calloc(1, sizeof(TextureEntry)));
+    auto* e = static_cast<TextureEntry*>(MemAllocZero(1, sizeof(TextureEntry)));
     if (!e)
-        std::abort();
+        return 2;
     StrCopy(e->name, MDL_NAME_SIZE, desc->name);
     e->gl.flags = desc->flags;
     e->width = desc->width;
@@ -101,9 +102,11 @@ int MdlTexRegister(TextureEntry** out, TextureDesc* desc)
     std::memcpy(e->stamp, desc->stamp, 16);
     if (desc->frameCount > 0) {
         e->frames =
-            static_cast<TextureFrame*>(std::calloc(static_cast<size_t>(desc->frameCount), sizeof(TextureFrame)));
-        if (!e->frames)
-            std::abort();
+            static_cast<TextureFrame*>(MemAllocZero(static_cast<size_t>(desc->frameCount), sizeof(TextureFrame)));
+        if (!e->frames) {
+            MemFree(e);
+            return 2;
+        }
         e->gl.frameCount = desc->frameCount;
         for (int i = 0; i < desc->frameCount; i++) {
             std::memcpy(e->frames[i].stamp, desc->frames[i].stamp, 16);
@@ -115,10 +118,15 @@ int MdlTexRegister(TextureEntry** out, TextureDesc* desc)
     if (desc->flags & MDL_TEX_EDITABLE) {
         // The readers have checked that the pixels fit an int.
         const size_t n = static_cast<size_t>(desc->width) * static_cast<size_t>(desc->height);
-        e->basePixels = static_cast<uint32_t*>(std::calloc(n ? n : 1, 4));
-        e->workPixels = static_cast<uint32_t*>(std::calloc(n ? n : 1, 4));
-        if (!e->basePixels || !e->workPixels)
-            std::abort();
+        e->basePixels = static_cast<uint32_t*>(MemAllocZero(n ? n : 1, 4));
+        e->workPixels = static_cast<uint32_t*>(MemAllocZero(n ? n : 1, 4));
+        if (!e->basePixels || !e->workPixels) {
+            MemFree(e->basePixels);
+            MemFree(e->workPixels);
+            MemFree(e->frames);
+            MemFree(e);
+            return 2;
+        }
     }
     e->refCount = 1;
     e->prev = sTex.tail;
@@ -153,15 +161,15 @@ void MdlTexRelease(TextureEntry* e)
     if (!e || --e->refCount > 0)
         return;
     MdlTexDeleteGl(e);
-    std::free(e->data);
+    MemFree(e->data);
     for (int i = 0; i < e->gl.frameCount; i++)
-        std::free(e->frames[i].data);
-    std::free(e->frames);
+        MemFree(e->frames[i].data);
+    MemFree(e->frames);
     for (int i = 0; i < e->stampCount; i++)
-        std::free(e->stamps[i].data);
-    std::free(e->stamps);
-    std::free(e->basePixels);
-    std::free(e->workPixels);
+        MemFree(e->stamps[i].data);
+    MemFree(e->stamps);
+    MemFree(e->basePixels);
+    MemFree(e->workPixels);
     if (e->prev)
         e->prev->next = e->next;
     else if (sTex.head == e)
@@ -170,7 +178,7 @@ void MdlTexRelease(TextureEntry* e)
         e->next->prev = e->prev;
     else if (sTex.tail == e)
         sTex.tail = e->prev;
-    std::free(e);
+    MemFree(e);
 }
 
 void MdlTexRecordOf(const TextureEntry* e, TexRecord* out)

@@ -15,7 +15,8 @@ TextureEntry* MdlTexFirst();
 // The flags the name rules add to flags for a texture called name.
 int MdlTexNameFlags(const char* name, int flags);
 // 1 with an existing entry taken (count raised), 0 with a new one (count 1,
-// data left for the caller). desc->flags take the name rules.
+// data left for the caller), 2 with none when memory runs out. desc->flags
+// take the name rules.
 int MdlTexRegister(TextureEntry** out, TextureDesc* desc);
 // Drops one reference; the last frees the entry and its GL objects.
 void MdlTexRelease(TextureEntry* entry);

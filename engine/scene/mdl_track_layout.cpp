@@ -6,6 +6,7 @@
 // AABB tree and drawn in one chunk per run of flags, material and block.
 #include "engine/scene/mdl_track_layout.h"
 
+#include "engine/core/mem.h"
 #include "engine/physics/aabb_tree.h"
 #include "engine/render/gl_state.h"
 #include "engine/render/shd_programs.h"
@@ -30,12 +31,10 @@ struct LayoutTriangle {
     float distance; // of the centroid
 };
 
+// A zeroed block; null when memory runs out.
 void* Alloc(size_t bytes)
 {
-    void* p = std::calloc(1, bytes ? bytes : 1);
-    if (!p)
-        std::abort();
-    return p;
+    return MemAllocZero(1, bytes ? bytes : 1);
 }
 
 int NextPowerOfTwo(int n)
@@ -128,8 +127,8 @@ void FreeLayerMesh(TrackLayers* l)
     MdlMeshBufferFree(&l->mesh.buffer);
     MdlMeshDataFreeArrays(&l->mesh);
     for (int i = 0; i < l->groupCount; i++)
-        std::free(l->groups[i].chunks);
-    std::free(l->groups);
+        MemFree(l->groups[i].chunks);
+    MemFree(l->groups);
     l->groups = nullptr;
     l->groupCount = 0;
 }
@@ -313,6 +312,13 @@ int MdlTrackBuildLayoutOn(ModelInstance* inst, int segmentCount, const float* li
     if (!track->layers)
         track->layers = static_cast<TrackLayers*>(Alloc(sizeof(TrackLayers)));
     TrackLayers* l = track->layers;
+    if (!l)
+        return 1;
+    // Out of memory the track is left without layers, as before the call.
+    auto fail = [track]() {
+        MdlTrackLayersFree(track);
+        return 1;
+    };
 
     // Blocks.
     if (layout) {
@@ -323,6 +329,10 @@ int MdlTrackBuildLayoutOn(ModelInstance* inst, int segmentCount, const float* li
         l->tileCount = (rows + l->tileRows - 1) / l->tileRows;
         l->blockCount = (rows + MDL_LAYER_BLOCK_ROWS - 1) / MDL_LAYER_BLOCK_ROWS;
         l->blocks = static_cast<TrackLayerBlock*>(Alloc(sizeof(TrackLayerBlock) * size_t(l->blockCount)));
+        if (!l->blocks) {
+            l->blockCount = 0;
+            return fail();
+        }
         const int each = rows / l->blockCount;
         for (int b = 0; b < l->blockCount; b++) {
             TrackLayerBlock& k = l->blocks[b];
@@ -335,6 +345,8 @@ int MdlTrackBuildLayoutOn(ModelInstance* inst, int segmentCount, const float* li
             const size_t bytes = size_t(k.textureWidth) * size_t(k.textureHeight);
             k.grooveBytes = static_cast<uint8_t*>(Alloc(bytes));
             k.wetBytes = static_cast<uint8_t*>(Alloc(bytes));
+            if (!k.grooveBytes || !k.wetBytes)
+                return fail();
         }
     }
 
@@ -430,6 +442,10 @@ int MdlTrackBuildLayoutOn(ModelInstance* inst, int segmentCount, const float* li
     m.lit = static_cast<uint32_t*>(Alloc(size_t(nv) * 4));
     m.normals = static_cast<float*>(Alloc(size_t(nv) * 12));
     m.tangents = static_cast<float*>(Alloc(size_t(nv) * 16));
+    m.triangles = static_cast<int32_t*>(Alloc(size_t(nt) * 12));
+    if (!m.positions || !m.uv[0] || !m.uv[1] || !m.uv[2] || !m.uv[3] || !m.colours || !m.lit || !m.normals ||
+        !m.tangents || !m.triangles)
+        return fail();
     for (int i = 0; i < nv; i++) {
         const LayoutVertex& v = verts[size_t(i)];
         std::memcpy(m.positions + 3 * i, v.position, 12);
@@ -443,7 +459,6 @@ int MdlTrackBuildLayoutOn(ModelInstance* inst, int segmentCount, const float* li
         std::memcpy(m.tangents + 4 * i, v.tangent, 16);
     }
     m.triangleCount = nt;
-    m.triangles = static_cast<int32_t*>(Alloc(size_t(nt) * 12));
     for (int i = 0; i < nt; i++)
         std::memcpy(m.triangles + 3 * i, tris[size_t(i)].v, 12);
 
@@ -455,12 +470,16 @@ int MdlTrackBuildLayoutOn(ModelInstance* inst, int segmentCount, const float* li
         tree.indices = m.triangles;
         tree.triangleCount = nt;
         if (BvhBuild(&tree) != 0)
-            std::abort();
+            return fail();
         std::vector<LayoutTriangle> sorted(static_cast<size_t>(nt));
         for (int i = 0; i < nt; i++)
             sorted[size_t(i)] = tris[size_t(tree.triangles[i].meshTriangle)];
-        l->groupCount = tree.nodeCount;
         l->groups = static_cast<TrackGroup*>(Alloc(sizeof(TrackGroup) * size_t(tree.nodeCount)));
+        if (!l->groups) {
+            BvhFree(&tree);
+            return fail();
+        }
+        l->groupCount = tree.nodeCount;
         int chunks = 0;
         for (int n = 0; n < tree.nodeCount; n++) {
             const BvhNode& node = tree.nodes[n];
@@ -506,6 +525,11 @@ int MdlTrackBuildLayoutOn(ModelInstance* inst, int segmentCount, const float* li
             }
             g.itemCount = static_cast<int32_t>(runs.size());
             g.chunks = static_cast<MeshChunk*>(Alloc(sizeof(MeshChunk) * runs.size()));
+            if (!g.chunks) {
+                g.itemCount = 0;
+                BvhFree(&tree);
+                return fail();
+            }
             std::memcpy(g.chunks, runs.data(), sizeof(MeshChunk) * runs.size());
             chunks += g.itemCount;
         }
@@ -575,12 +599,12 @@ void MdlTrackLayersFree(MapTrack* track)
         return;
     MdlTrackLayersReleaseGl(l);
     for (int b = 0; b < l->blockCount; b++) {
-        std::free(l->blocks[b].grooveBytes);
-        std::free(l->blocks[b].wetBytes);
+        MemFree(l->blocks[b].grooveBytes);
+        MemFree(l->blocks[b].wetBytes);
     }
-    std::free(l->blocks);
+    MemFree(l->blocks);
     FreeLayerMesh(l);
-    std::free(l);
+    MemFree(l);
     track->layers = nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include "engine/scene/mdl_track_objects.h"
 
 #include "engine/core/cfg_file.h"
+#include "engine/core/mem.h"
 #include "engine/core/random.h"
 #include "engine/core/rotation.h"
 #include "engine/core/str.h"
@@ -24,13 +25,11 @@ MapTrack* TrackOf(int handle)
     return inst ? inst->track : nullptr;
 }
 
+// The track's object list, made on first use; null when memory runs out.
 TrackObjects* ObjectsOf(MapTrack* track)
 {
-    if (!track->objects) {
-        track->objects = static_cast<TrackObjects*>(std::calloc(1, sizeof(TrackObjects)));
-        if (!track->objects)
-            std::abort();
-    }
+    if (!track->objects)
+        track->objects = static_cast<TrackObjects*>(MemAllocZero(1, sizeof(TrackObjects)));
     return track->objects;
 }
 
@@ -184,6 +183,10 @@ int MdlTrackLoadObjects(int trackInstance, const char* listPath, const char* sha
     // Objects of an earlier load stay owned by the list until the track goes.
     MdlTrackObjectsFree(track);
     o = ObjectsOf(track);
+    if (!o) {
+        CfgClose(cfg);
+        return 1;
+    }
     for (int n = 0; o->count < MDL_MAX_TRACK_OBJECTS; n++) {
         char name[CFG_LINE_SIZE];
         if (CfgReadString(cfg, name, sizeof(name), "obj%d/name", n) != 0)
@@ -246,6 +249,8 @@ int MdlTrackSetWind(int trackInstance, float speed, float direction)
     if (!track)
         return 1;
     TrackObjects* o = ObjectsOf(track);
+    if (!o)
+        return 1;
     o->windSpeed = speed;
     o->windDirection = direction;
     return 0;

@@ -5,6 +5,7 @@
 #include "engine/scene/mdl_vegetation.h"
 
 #include "engine/core/maths.h"
+#include "engine/core/mem.h"
 #include "engine/render/gl_front.h"
 #include "engine/render/mtl_passes.h"
 #include "engine/render/tex_object.h"
@@ -23,12 +24,10 @@ void (*gVegQuadHook)(const VegQuad* quad);
 
 namespace {
 
+// A zeroed block; null when memory runs out.
 void* Alloc(size_t bytes)
 {
-    void* p = std::calloc(1, bytes ? bytes : 1);
-    if (!p)
-        std::abort();
-    return p;
+    return MemAllocZero(1, bytes ? bytes : 1);
 }
 
 bool PowerOfTwo(int32_t n)
@@ -310,6 +309,10 @@ bool ReadGroup(MdlFile* f, VegetationGroup* g)
     if (!MdlFileArrayOf(f, &raw, t, 17))
         return false;
     g->triangles = static_cast<VegetationTriangle*>(Alloc(sizeof(VegetationTriangle) * static_cast<size_t>(t)));
+    if (!g->triangles) {
+        MemFree(raw);
+        return false;
+    }
     g->triangleCount = t;
     for (int32_t i = 0; i < t; i++) {
         VegetationTriangle& v = g->triangles[i];
@@ -321,12 +324,16 @@ bool ReadGroup(MdlFile* f, VegetationGroup* g)
         v.seed2 = r[16];
         VegTriangleFinish(&v);
     }
-    std::free(raw);
+    MemFree(raw);
     int32_t k = 0;
     int32_t* nodes = nullptr;
     if (!MdlFileCount(f, &k, 40) || !MdlFileArrayOf(f, &nodes, k, 10))
         return false;
     g->nodes = static_cast<VegetationNode*>(Alloc(sizeof(VegetationNode) * static_cast<size_t>(k)));
+    if (!g->nodes) {
+        MemFree(nodes);
+        return false;
+    }
     g->nodeCount = k;
     for (int32_t i = 0; i < k; i++) {
         VegetationNode& n = g->nodes[i];
@@ -338,7 +345,7 @@ bool ReadGroup(MdlFile* f, VegetationGroup* g)
         n.triangleCount = r[8];
         n.firstTriangle = r[9];
     }
-    std::free(nodes);
+    MemFree(nodes);
     if (!NodesValid(g->nodes, k, t))
         return false;
     float p[5];
@@ -368,11 +375,11 @@ void FreeGroup(VegetationGroup* g)
 {
     if (gGlState && g->texture)
         TexDelete(g->texture);
-    std::free(g->triangles);
-    std::free(g->nodes);
-    std::free(g->textureData);
-    std::free(g->colourMap);
-    std::free(g->densityMap);
+    MemFree(g->triangles);
+    MemFree(g->nodes);
+    MemFree(g->textureData);
+    MemFree(g->colourMap);
+    MemFree(g->densityMap);
     std::memset(g, 0, sizeof(*g));
 }
 
@@ -382,10 +389,10 @@ void FreeVegetation(TrackVegetation* v)
         return;
     for (int32_t i = 0; i < v->groupCount; i++)
         FreeGroup(&v->groups[i]);
-    std::free(v->groups);
+    MemFree(v->groups);
     VegBufferFree(&v->buffer);
-    std::free(v->list);
-    std::free(v);
+    MemFree(v->list);
+    MemFree(v);
 }
 
 // What the draw of one group hands the sprite routine.
@@ -531,7 +538,13 @@ int MdlTrackReadVegetation(TrackVegetation** out, MdlFile* f)
     if (groups == 0)
         return 1;
     auto* v = static_cast<TrackVegetation*>(Alloc(sizeof(TrackVegetation)));
+    if (!v)
+        return 2;
     v->groups = static_cast<VegetationGroup*>(Alloc(sizeof(VegetationGroup) * static_cast<size_t>(groups)));
+    if (!v->groups) {
+        FreeVegetation(v);
+        return 2;
+    }
     v->groupCount = groups;
     for (int32_t i = 0; i < groups; i++) {
         if (!ReadGroup(f, &v->groups[i])) {
@@ -541,6 +554,10 @@ int MdlTrackReadVegetation(TrackVegetation** out, MdlFile* f)
         v->listSize = std::max(v->listSize, v->groups[i].triangleCount);
     }
     v->list = static_cast<VegetationTriangle**>(Alloc(sizeof(VegetationTriangle*) * static_cast<size_t>(v->listSize)));
+    if (!v->list) {
+        FreeVegetation(v);
+        return 2;
+    }
     *out = v;
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "engine/core/cfg_file.h"
 #include "engine/core/maths.h"
+#include "engine/core/mem.h"
 #include "engine/core/str.h"
 #include "engine/physics/aabb_tree.h"
 #include "engine/render/gl_front.h"
@@ -28,12 +29,10 @@ namespace {
 // bytes within reach of an int.
 constexpr int kMaxRows = 1 << 20;
 
+// A zeroed block; null when memory runs out.
 void* Alloc(size_t bytes)
 {
-    void* p = std::calloc(1, bytes ? bytes : 1);
-    if (!p)
-        std::abort();
-    return p;
+    return MemAllocZero(1, bytes ? bytes : 1);
 }
 
 // A corner of a cut triangle: where it is and where on the centre line.
@@ -140,6 +139,8 @@ int MdlTrackGenerateVegetation(int instance, int segmentCount, const float* segm
         return 1;
     if (!track->generated)
         track->generated = static_cast<GeneratedVegetation*>(Alloc(sizeof(GeneratedVegetation)));
+    if (!track->generated)
+        return 1;
     const LayerSourceMesh& m = track->layerSource;
     return MdlVegetationBuild(track->generated, m.vertexCount, m.positions, m.triangleCount, m.triangles, segmentCount,
                               segments, lateralMin, lateralMax, columns, rows, tileRows, path);
@@ -174,6 +175,16 @@ int MdlVegetationBuild(GeneratedVegetation* gv, int vertexCount, const float* po
     gv->rows = rows;
     gv->tileRows = tileRows == 0 ? rows : tileRows;
     gv->tileCount = (rows + gv->tileRows - 1) / gv->tileRows;
+    // Out of memory the vegetation stays unbuilt, holding nothing.
+    auto fail = [&]() {
+        MemFree(params.pixels);
+        MemFree(gv->triangles);
+        MemFree(gv->nodes);
+        gv->triangles = nullptr;
+        gv->nodes = nullptr;
+        gv->triangleCount = gv->nodeCount = 0;
+        return 1;
+    };
 
     // Every source vertex on the centre line, then the triangles cut at the
     // start/finish seam so that none spans the whole lap in V.
@@ -247,8 +258,13 @@ int MdlVegetationBuild(GeneratedVegetation* gv, int vertexCount, const float* po
         tree.indices = index.data();
         tree.triangleCount = nt;
         if (BvhBuild(&tree) != 0)
-            std::abort();
+            return fail();
         gv->triangles = static_cast<VegetationTriangle*>(Alloc(sizeof(VegetationTriangle) * static_cast<size_t>(nt)));
+        gv->nodes = static_cast<VegetationNode*>(Alloc(sizeof(VegetationNode) * static_cast<size_t>(tree.nodeCount)));
+        if (!gv->triangles || !gv->nodes) {
+            BvhFree(&tree);
+            return fail();
+        }
         gv->triangleCount = nt;
         uint32_t s = 12345;
         for (int32_t i = 0; i < nt; i++) {
@@ -260,7 +276,6 @@ int MdlVegetationBuild(GeneratedVegetation* gv, int vertexCount, const float* po
             s = s * 1103515245u + 12345u;
             tri.seed2 = s % 2147483647u;
         }
-        gv->nodes = static_cast<VegetationNode*>(Alloc(sizeof(VegetationNode) * static_cast<size_t>(tree.nodeCount)));
         gv->nodeCount = tree.nodeCount;
         for (int n = 0; n < tree.nodeCount; n++) {
             const BvhNode& b = tree.nodes[n];
@@ -284,6 +299,8 @@ int MdlVegetationBuild(GeneratedVegetation* gv, int vertexCount, const float* po
     gv->textureHeight = params.textureHeight;
     gv->pixels = params.pixels;
     gv->grid = static_cast<uint8_t*>(Alloc(static_cast<size_t>(rows) * static_cast<size_t>(columns)));
+    if (!gv->grid)
+        return fail();
     gv->built = 1;
     MdlVegetationCreateBuffers(gv);
     return 0;
@@ -347,11 +364,11 @@ void MdlVegetationFree(MapTrack* track)
     if (gGlState && gv->texture)
         TexDelete(gv->texture);
     VegBufferFree(&gv->buffer);
-    std::free(gv->triangles);
-    std::free(gv->nodes);
-    std::free(gv->pixels);
-    std::free(gv->grid);
-    std::free(gv);
+    MemFree(gv->triangles);
+    MemFree(gv->nodes);
+    MemFree(gv->pixels);
+    MemFree(gv->grid);
+    MemFree(gv);
     track->generated = nullptr;
 }
 

@@ -2,6 +2,7 @@
 // lists and by the paint catalogues' model query.
 #include "engine/scene/model_paint.h"
 
+#include "engine/core/mem.h"
 #include "engine/core/str.h"
 #include "engine/core/vfs.h"
 #include "engine/render/tex_cache.h"
@@ -88,9 +89,13 @@ int MdlPaintListAdd(PaintList* list, const char* path)
     }
     if (!entries.empty()) {
         const size_t total = static_cast<size_t>(list->entryCount) + entries.size();
-        auto* grown = static_cast<PaintEntry*>(std::realloc(list->entries, total * sizeof(PaintEntry)));
-        if (!grown)
-            std::abort();
+        auto* grown = static_cast<PaintEntry*>(MemReallocArray(list->entries, total, sizeof(PaintEntry)));
+        if (!grown) {
+            if (cache > 0)
+                TexCacheRelease(cache);
+            MdlFileClose(&f);
+            return 1;
+        }
         std::memcpy(grown + list->entryCount, entries.data(), entries.size() * sizeof(PaintEntry));
         list->entries = grown;
         list->entryCount = static_cast<int32_t>(total);
@@ -130,7 +135,7 @@ void MdlPaintListFree(PaintList* list)
             TexCacheRelease(list->cacheIndex[i]);
         VfsClose(list->files[i]);
     }
-    std::free(list->entries);
+    MemFree(list->entries);
     std::memset(list, 0, sizeof(*list));
 }
 

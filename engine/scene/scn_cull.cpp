@@ -1,6 +1,7 @@
 // Culling, draw lists, sort and statistics.
 #include "engine/scene/scn_cull.h"
 
+#include "engine/core/mem.h"
 #include "engine/render/gl_front.h"
 #include "engine/render/mtl_draw.h"
 #include "engine/render/rt_stack.h"
@@ -176,7 +177,7 @@ int ScnReserveDrawList(int extra)
         return 0;
     int capacity = std::max(gDrawList.capacity * 2, gDrawList.count + extra);
     capacity = std::max(capacity, 64);
-    auto* grown = static_cast<MeshChunk**>(std::realloc(gDrawList.chunks, sizeof(MeshChunk*) * capacity));
+    auto* grown = static_cast<MeshChunk**>(MemReallocArray(gDrawList.chunks, capacity, sizeof(MeshChunk*)));
     if (!grown)
         return 1;
     gDrawList.chunks = grown;
@@ -197,9 +198,9 @@ static struct {
 
 void ScnFreeDrawList()
 {
-    std::free(gDrawList.chunks);
+    MemFree(gDrawList.chunks);
     gDrawList = {};
-    std::free(sVolumes.volumes);
+    MemFree(sVolumes.volumes);
     sVolumes = {};
 }
 
@@ -287,7 +288,7 @@ void ScnClearFlatList()
 
 void ScnFreeFlatList()
 {
-    std::free(gFlatList.items);
+    MemFree(gFlatList.items);
     gFlatList = FlatList{};
 }
 
@@ -297,7 +298,7 @@ static void AppendFlat(FlatItem* item)
     FlatList& l = gFlatList;
     if (l.count == l.capacity) {
         const int grown = l.capacity < 64 ? 64 : l.capacity * 2;
-        auto* items = static_cast<FlatItem**>(std::realloc(l.items, sizeof(FlatItem*) * grown));
+        auto* items = static_cast<FlatItem**>(MemReallocArray(l.items, grown, sizeof(FlatItem*)));
         if (!items)
             return;
         l.items = items;
@@ -431,7 +432,7 @@ static void GatherLightVolumes()
             continue;
         if (sVolumes.count == sVolumes.capacity) {
             const int grown = sVolumes.capacity < 4 ? 4 : sVolumes.capacity * 2;
-            auto* v = static_cast<const LightVolume**>(std::realloc(sVolumes.volumes, sizeof(LightVolume*) * grown));
+            auto* v = static_cast<const LightVolume**>(MemReallocArray(sVolumes.volumes, grown, sizeof(LightVolume*)));
             if (!v)
                 return;
             sVolumes.volumes = v;

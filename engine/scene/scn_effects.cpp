@@ -4,6 +4,7 @@
 
 #include "engine/core/cfg_file.h"
 #include "engine/core/checksum.h"
+#include "engine/core/mem.h"
 #include "engine/core/str.h"
 #include "engine/render/gl_procs.h"
 #include "engine/render/gl_screen_ratio.h"
@@ -175,7 +176,7 @@ static int Grow(void** array, int* capacity, int count, size_t size)
 {
     if (count <= *capacity)
         return 0;
-    void* grown = std::realloc(*array, size * static_cast<size_t>(count));
+    void* grown = MemReallocArray(*array, size * static_cast<size_t>(count), 1);
     if (!grown)
         return 1;
     *array = grown;
@@ -231,14 +232,14 @@ static void FreeEffect(PostEffect* e)
 {
     if (e->type == 0)
         return;
-    std::free(e->quads);
-    std::free(e->segments);
+    MemFree(e->quads);
+    MemFree(e->segments);
     ReleaseSprite(&e->baseSprite);
     for (int i = 0; i < e->texCount; i++)
         ReleaseSprite(&e->texSprites[i]);
     if (gGlState && e->trailTexture)
         TexDelete(e->trailTexture);
-    std::free(e->trailPixels);
+    MemFree(e->trailPixels);
     if (gGlState)
         DeleteTargets(e);
     FxQuadsFree(&e->trail);
@@ -485,15 +486,15 @@ int ScnImageChecksum(const char* path, int* out)
     const int w = MthNextPow2(image.width), h = MthNextPow2(image.height);
     const int64_t bytes = static_cast<int64_t>(w) * h * 4;
     uint8_t* buffer = w > 0 && h > 0 && bytes <= INT32_MAX
-                          ? static_cast<uint8_t*>(std::calloc(static_cast<size_t>(bytes), 1))
+                          ? static_cast<uint8_t*>(MemAllocZero(static_cast<size_t>(bytes), 1))
                           : nullptr;
     if (!buffer || ImgCopyAll(&image, buffer, w, IMG_CHANNELS_RGBA, IMG_FLAG_BOTTOM_UP) != 0) {
-        std::free(buffer);
+        MemFree(buffer);
         ImgClose(&image);
         return 1;
     }
     *out = SumFletcher16(buffer, static_cast<int>(bytes)) & 0xffff;
-    std::free(buffer);
+    MemFree(buffer);
     ImgClose(&image);
     return 0;
 }

@@ -1,6 +1,7 @@
 // The frame render.
 #include "engine/scene/scn_frame.h"
 
+#include "engine/core/mem.h"
 #include "engine/render/gl_front.h"
 #include "engine/render/gl_procs.h"
 #include "engine/render/gl_screen_ratio.h"
@@ -472,9 +473,9 @@ static void RestoreLiveScreens(ModelInstance* inst, int)
         const size_t count = static_cast<size_t>(e->width) * static_cast<size_t>(e->height);
         if (uint8_t* rgba = bytes ? TexWidenToRgba(pixels, count, bytes) : nullptr) {
             TexUpdateRgba(e->gl.texture, e->pixelBuffer, e->width, e->height, rgba);
-            std::free(rgba);
+            MemFree(rgba);
         }
-        std::free(pixels);
+        MemFree(pixels);
     }
 }
 

@@ -1,6 +1,7 @@
 // The view render.
 #include "engine/scene/scn_render.h"
 
+#include "engine/core/mem.h"
 #include "engine/render/gl_front.h"
 #include "engine/render/gl_procs.h"
 #include "engine/render/gl_screen_ratio.h"
@@ -126,7 +127,7 @@ static int ReserveSaved(int n)
 {
     if (n <= sRender.savedCapacity)
         return 0;
-    auto* grown = static_cast<SavedPlacement*>(std::realloc(sRender.saved, sizeof(SavedPlacement) * n));
+    auto* grown = static_cast<SavedPlacement*>(MemReallocArray(sRender.saved, n, sizeof(SavedPlacement)));
     if (!grown)
         return 1;
     sRender.saved = grown;

@@ -3,6 +3,7 @@
 // context-change pair.
 #include "engine/scene/shw_shadows.h"
 
+#include "engine/core/mem.h"
 #include "engine/render/gl_state.h"
 #include "engine/render/rt_target.h"
 #include "engine/scene/lights.h"
@@ -85,9 +86,9 @@ static void FreeCaster(ShadowCaster* c)
 {
     if (c->model) {
         MdlFreeModel(c->model);
-        std::free(c->model);
+        MemFree(c->model);
     }
-    std::free(c->nodeMap);
+    MemFree(c->nodeMap);
     std::memset(c, 0, sizeof(*c));
 }
 
@@ -98,7 +99,7 @@ static int BuildNodeMap(ShadowCaster* c, const ModelInstance* scene)
     const ModelLod* own = c->model->lodCount > 0 ? c->model->lods[0] : nullptr;
     const ModelLod* other = scene->lodCount > 0 ? scene->lods[0] : nullptr;
     const int n = own ? own->nodeCount : 0;
-    c->nodeMap = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * (n > 0 ? n : 1)));
+    c->nodeMap = static_cast<int32_t*>(MemAllocArray((n > 0 ? n : 1), sizeof(int32_t)));
     if (!c->nodeMap)
         return 1;
     c->nodeCount = n;
@@ -122,7 +123,7 @@ static int AddCaster(ShadowObject* s, int sceneInstance, const char* path, const
         return 1;
     ShadowCaster* c = &s->casters[s->casterCount];
     std::memset(c, 0, sizeof(*c));
-    c->model = static_cast<ModelInstance*>(std::calloc(1, sizeof(ModelInstance)));
+    c->model = static_cast<ModelInstance*>(MemAllocZero(1, sizeof(ModelInstance)));
     if (!c->model)
         return 1;
     Mat4Identity(reinterpret_cast<Mat4*>(c->model->draw.world));
