@@ -158,6 +158,10 @@ static bool Is(const char* arg, const char* name)
 
 void SysParseCommandLine()
 {
+    // Named once the walk is over, so that a "-log" later on the line
+    // holds the lines too.
+    int unknown[SYS_MAX_ARGS];
+    int unknownCount = 0;
     int i = 1;
     while (i < sCmd.argCount) {
         const char* arg = sCmd.args[i];
@@ -212,9 +216,12 @@ void SysParseCommandLine()
             }
             i += 1;
         } else {
+            unknown[unknownCount++] = i;
             i += 1;
         }
     }
+    for (int k = 0; k < unknownCount; k++)
+        std::fprintf(stderr, "Unknown switch \"%s\" skipped; README.md lists the switches\n", sCmd.args[unknown[k]]);
 }
 
 int SysGetConnectAddress(char* out)

@@ -37,7 +37,7 @@ constexpr float NO_BIKE_RACE_KM = 15.0f;
 
 void Print(const char* text)
 {
-    EngSysConsolePrint(text);
+    DedConsolePrint(text);
 }
 
 // The track's files, with or without a layout folder.
@@ -338,7 +338,8 @@ void SrvStartEvent(int serverTimeMs)
     if (CatFindTrack(&trackIndex, gSrvEvent.trackId, gSrvEvent.layoutId) != 0) {
         char line[160];
         std::snprintf(line, sizeof line, "Track not installed: \"%s\" \"%s\"", gSrvEvent.trackId, gSrvEvent.layoutId);
-        Print(line);
+        // Why a start fails is never held back.
+        EngSysConsolePrint(line);
         st.trackIndex = -1;
         st.trackFailed = 1;
         RaceSrvClear();
@@ -364,7 +365,7 @@ void SrvStartEvent(int serverTimeMs)
                              "misc\\objs\\objs.cfg", files.rocks, 0, gSrvEvent.dynamicSurfaceDisabled) != 0) {
         char line[700];
         std::snprintf(line, sizeof line, "Track not loaded: %s (%s)", track.name, files.surface);
-        Print(line);
+        EngSysConsolePrint(line);
         st.trackFailed = 1;
         RaceSrvClear();
         return;
