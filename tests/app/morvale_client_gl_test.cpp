@@ -347,6 +347,8 @@ TEST_F(MorvaleClientTest, JoinsEndOrLeaveSayingWhy)
     client.Start({"-connect", "morvale://" + address + "/" + address + "/Morvale%20Park%20Weekend/0/morvalepark//open",
                   "-clientport", std::to_string(FreePort()), "-log"});
     ASSERT_TRUE(client.WaitForLog(kEntered, kStartMs)) << client.Log() << client.File("err.txt");
+    // Under "-log" the log holds what the program printed at its start too.
+    EXPECT_NE(client.Log().find("no FreeTrackClient64.so in the program folder"), std::string::npos) << client.Log();
     const int stopped = client.Stop();
     ASSERT_TRUE(WIFEXITED(stopped)) << stopped;
     EXPECT_EQ(WEXITSTATUS(stopped), 0);
