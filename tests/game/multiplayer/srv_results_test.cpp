@@ -303,8 +303,8 @@ TEST_F(SrvResultsTest, RidersWhoLeaveStayInEveryDocument)
         for (const char* name : {"Ann &amp; &lt;Bee&gt;", "Bob", "Cid"})
             EXPECT_NE(doc.find(name), std::string::npos) << name << " in " << tail << "\n" << doc;
     }
-    // Cid's practice: his lap in progress with the trap's speed.
-    EXPECT_NE(Exported("-practice_analysis.html").find("237.6 km/h"), std::string::npos);
+    // Cid's practice: no lap done, so his analysis table has its header alone.
+    EXPECT_NE(Exported("-practice_analysis.html").find("33 Cid - Demo 1000"), std::string::npos);
     const std::string xml = Exported(".xml");
     const size_t race = xml.find("<Race>");
     ASSERT_NE(race, std::string::npos) << xml;
