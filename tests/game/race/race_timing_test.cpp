@@ -342,7 +342,8 @@ TEST_F(RaceTimingTest, TimedLapsGiveLapsBestsAndMarks)
     RaceDriverNotices().clear();
     Ride(n, 770, 760 + length + 5, 60, 0);
     ASSERT_EQ(t.laps, 1);
-    EXPECT_EQ(RaceDriverNoticeCodes(), "4 3 3 3 1");
+    // The three splits, then the speed trap late on the back straight.
+    EXPECT_EQ(RaceDriverNoticeCodes(), "3 3 3 4 1");
     const LapRecord& first = t.lapRecords[0];
     EXPECT_NEAR(first.lapTime, length / 60, 2e-3);
     EXPECT_NEAR(first.totalTime, started + length / 60, 2e-3);
@@ -355,7 +356,7 @@ TEST_F(RaceTimingTest, TimedLapsGiveLapsBestsAndMarks)
     EXPECT_EQ(lap.lapFlags, 0);
     EXPECT_FLOAT_EQ(lap.lapTime, first.lapTime);
     EXPECT_FLOAT_EQ(lap.split[2], first.split[2]);
-    const auto split = RaceDriverNotices()[2].As<RaceSplitNotice>();
+    const auto split = RaceDriverNotices()[1].As<RaceSplitNotice>();
     EXPECT_EQ(split.split, 1);
     EXPECT_EQ(split.lapCount, 0);
     EXPECT_EQ(t.bestLap, 1);
