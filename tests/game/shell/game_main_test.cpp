@@ -242,7 +242,7 @@ TEST_F(GameMainTest, ACorruptProfileIsRestoredFromItsBackup)
 {
     Put("user/global.ini", "[cache]\nfolder=" + dir_ + "/cache\n[profile]\nlastprofile=Ann\n");
     Put("user/profiles/Ann/profile.ini", "\x01garbage without sections\n");
-    const std::string backup = "[info]\nname=Ann\nrace_number=46\nuserid=0102030405060708AB\n[misc]\nskip_intro=1\n";
+    const std::string backup = "[info]\nname=Ann\nrace_number=46\nguid=AB0807060504030201\n[misc]\nskip_intro=1\n";
     Put("user/profiles/Ann/profile.ini.bak", backup);
     ASSERT_EQ(Start(GAM_START_MENUS), 0);
     EXPECT_STREQ(gProfileName, "Ann");

@@ -283,7 +283,7 @@ TEST_F(ProfileSettingsTest, CutShortProfileNeverReplacesTheBackup)
 
 TEST_F(ProfileSettingsTest, UnreadablePrimaryIsRestoredFromTheBackup)
 {
-    const std::string backup = "[info]\nname=Saved\nrace_number=12\nuserid=0102030405060708AB\n";
+    const std::string backup = "[info]\nname=Saved\nrace_number=12\nguid=AB0807060504030201\n";
     const char* const primaries[] = {"", "[info]\nrace_number=3\n[gfx]\nx=1\n", nullptr};
     for (const char* primary : primaries) {
         std::remove(kPrimary);
@@ -437,7 +437,7 @@ TEST_F(ProfileSettingsTest, AProfileGetsItsUserIdOnceAndKeepsIt)
         {"guid=01020304050607080G\n", 0x00654321, "654321654321654321"},
         {"userid=000000000000000000\n", 0x00654321, "654321654321654321"},
         // A generator that only gives zero still gives an id.
-        {"", 0, "01"},
+        {"", 0, "010000000000000000"},
     };
     for (const Case& c : cases) {
         Put(kPrimary, std::string("[info]\nname=Ann\n") + c.stored);
