@@ -656,17 +656,15 @@ int DedStart()
     } else {
         StrCopy(sStart.file, sizeof sStart.file, "server.ini");
     }
-    if (gTracks.count == 0) {
-        Fail("Server not started: no track is installed (the tracks folder holds none that loads)");
-        return 1;
-    }
     ReadOutputKeys();
     ReadConnectionKeys();
 
     ReadText(sStart.file, "event", "name", e.eventName, sizeof e.eventName);
     DedSanitizeText(e.eventName);
-    StrCopy(e.trackId, sizeof e.trackId, gTracks.items[0].id);
-    StrCopy(e.layoutId, sizeof e.layoutId, gTracks.items[0].layout);
+    if (gTracks.count > 0) {
+        StrCopy(e.trackId, sizeof e.trackId, gTracks.items[0].id);
+        StrCopy(e.layoutId, sizeof e.layoutId, gTracks.items[0].layout);
+    }
     int named = 0;
     ReadRotation(&named);
     DedRotation& r = gDedRotation;
@@ -677,7 +675,7 @@ int DedStart()
         r.current = 0;
         StrCopy(e.trackId, sizeof e.trackId, r.rows[0].trackId);
         StrCopy(e.layoutId, sizeof e.layoutId, r.rows[0].layoutId);
-    } else if (named > 0) {
+    } else if (named > 0 && gTracks.count > 0) {
         char line[200];
         std::snprintf(line, sizeof line, "Rotation: none of its tracks is installed; hosting \"%.63s\"",
                       gTracks.items[0].name);

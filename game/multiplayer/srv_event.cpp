@@ -337,7 +337,11 @@ void SrvStartEvent(int serverTimeMs)
     int trackIndex = -1;
     if (CatFindTrack(&trackIndex, gSrvEvent.trackId, gSrvEvent.layoutId) != 0) {
         char line[160];
-        std::snprintf(line, sizeof line, "Track not installed: \"%s\" \"%s\"", gSrvEvent.trackId, gSrvEvent.layoutId);
+        if (gSrvEvent.trackId[0] == '\0')
+            std::snprintf(line, sizeof line, "Track not installed: the tracks folder holds no track that loads");
+        else
+            std::snprintf(line, sizeof line, "Track not installed: \"%s\" \"%s\"", gSrvEvent.trackId,
+                          gSrvEvent.layoutId);
         // Why a start fails is never held back.
         EngSysConsolePrint(line);
         st.trackIndex = -1;
