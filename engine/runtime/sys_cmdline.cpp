@@ -160,6 +160,10 @@ static bool Is(const char* arg, const char* name)
 
 void SysParseCommandLine()
 {
+    // Named once the walk is over, so that a "-log" later on the line
+    // holds the lines too.
+    int unknown[SYS_MAX_ARGS];
+    int unknownCount = 0;
     int i = 1;
     while (i < sCmd.argCount) {
         const char* arg = sCmd.args[i];
@@ -200,8 +204,9 @@ void SysParseCommandLine()
             gVrRequest = 3;
             i += 1;
         } else if (Is(arg, "-log")) {
+            // The error output is teed into log.txt at start, so the error
+            // log needs no file of its own: it would write each line twice.
             OpenLog(&gLogFile, "log.txt");
-            PlatLogSetFile(gLogFile);
             i += 1;
         } else if (Is(arg, "-netlog")) {
             OpenLog(&gNetLogFile, "netlog.txt");
@@ -215,9 +220,12 @@ void SysParseCommandLine()
             }
             i += 1;
         } else {
+            unknown[unknownCount++] = i;
             i += 1;
         }
     }
+    for (int k = 0; k < unknownCount; k++)
+        std::fprintf(stderr, "Unknown switch \"%s\" skipped; README.md lists the switches\n", sCmd.args[unknown[k]]);
 }
 
 int SysGetConnectAddress(char* out)

@@ -15,6 +15,7 @@
 #include "engine/core/random.h"
 #include "engine/core/str.h"
 #include "engine/runtime/sys_cmdline.h"
+#include "engine/runtime/sys_log_tee.h"
 #include "engine/input/input.h"
 #include "engine/input/inp_profiles.h"
 #include "engine/render/render.h"
@@ -358,8 +359,41 @@ static void WatchQuitDuringStart(bool on)
     VfsSetBetweenFilesHook(on ? QuitDuringStart : nullptr);
 }
 
+// Without a sound device the sound library and the system layer below it
+// print a screenful while they look for one: their lines go to "log.txt"
+// under "-log" only, and one line says what it means.
+static bool sSoundOffSaid;
+
+static void SoundOff(const char* why)
+{
+    if (sSoundOffSaid)
+        return;
+    sSoundOffSaid = true;
+    std::fprintf(stderr, "Sound is off: %s\n", why);
+}
+
+static void LoadSound()
+{
+    SysLogHoldTerminal(1);
+    const int failed = SndLoad();
+    SysLogHoldTerminal(0);
+    if (failed)
+        SoundOff("the sound library (libopenal.so.1) could not be loaded");
+}
+
+static void OpenSoundDevice(int device, int sources, int effects, bool sayWhenOff)
+{
+    SysLogHoldTerminal(1);
+    const int failed = SndOpenDevice(device, 22050, 16, sources, effects);
+    SysLogHoldTerminal(0);
+    if (failed && sayWhenOff)
+        SoundOff("no sound device could be opened");
+}
+
 int SysInit()
 {
+    SysLogTeeErrors();
+    sSoundOffSaid = false;
     sStartFailure[0] = 0;
     SysForgetLastLogLine();
     SysClearStartState();
@@ -418,7 +452,7 @@ int SysInit()
         ReadCoreInt("input", "ffspring", &ffSpring);
         InpInit(ffPeriod, ledsPeriod, ffSpring, "joysticks.cfg");
         InpResetProfiles();
-        SndLoad();
+        LoadSound();
         VidInit();
         sSys.soundOpened = 0;
         CamInit();
@@ -582,7 +616,8 @@ int SysAddTitleNotification()
 
 int SysInitAudio(int device, int sources, int effects)
 {
-    SndOpenDevice(device, 22050, 16, sources, effects);
+    // A second open of a device that is open fails without meaning "off".
+    OpenSoundDevice(device, sources, effects, !sSys.soundOpened);
     // Marked opened whatever the result, so a display change tries again.
     sSys.soundDevice = device;
     sSys.soundSources = sources;
@@ -643,7 +678,7 @@ int SysApplyDisplaySettings()
     GlGetUiRect(&x1, &y1, &x2, &y2);
     InpSetMouseRect(x1, y1, x2, y2);
     if (sSys.soundOpened) {
-        SndOpenDevice(sSys.soundDevice, 22050, 16, sSys.soundSources, sSys.soundEffects);
+        OpenSoundDevice(sSys.soundDevice, sSys.soundSources, sSys.soundEffects, true);
         SndRecreateAll();
     }
     sSys.displayPending = 0;

@@ -264,6 +264,11 @@ int SysConsolePrint(const char* text)
         std::fprintf(gTextLog, "%s\n", text);
         std::fflush(gTextLog);
     }
+    // "-log" holds what the operator reads on the console.
+    if (gLogFile) {
+        std::fprintf(gLogFile, "%s\n", text);
+        std::fflush(gLogFile);
+    }
     return 0;
 }
 

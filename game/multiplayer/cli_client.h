@@ -26,6 +26,15 @@ int CliStartRace();
 int CliStartSpectate();
 // Leave action of both: the client disconnects and any server stops. 0.
 int CliStopJoin();
+// Why a join ended before the world was built, from the client's result
+// reason (a refusal's code, or the time-out).
+const char* CliJoinFailureText(int reason);
+// The "world_connection" page: on its first frame the "race" layer is
+// pushed with the connection page. Bound by CliBindEntries.
+int BrwOpenWorldConnection(int arg);
+int BrwUpdateWorldConnection();
+int BrwCloseWorldConnection();
+void BrwBindWorldConnection();
 
 // ---- The event queue ----------------------------------------------------------
 

@@ -1,6 +1,7 @@
 // Joining an event as a rider or a spectator: the 300-byte request built from
 // the profile, the network client started towards the chosen server, and
 // the binding of the client's handlers, layer modes and connection page.
+#include <cstdio>
 #include <cstring>
 
 #include "engine/core/str.h"
@@ -94,10 +95,54 @@ int MenuConnectionScreenEnter(int)
     return 0;
 }
 
+const char* CliJoinFailureText(int reason)
+{
+    switch (reason) {
+    case 1:
+        return "the server runs another game or data version";
+    case 2:
+        return "the server is full";
+    case 3:
+        return "the password is wrong";
+    case 4:
+        return "this rider is banned from the server";
+    case 5:
+        return "no answer within 5 seconds: no server runs at that address, or it uses another network key "
+               "(-set netkey)";
+    case 6:
+        return "the server did not accept the challenge";
+    case 7:
+        return "the rider's files differ from the server's";
+    default:
+        return "the server refused the connection";
+    }
+}
+
 int MenuConnectionScreenUpdate()
 {
     if (gCliWorldEntered)
         return 0;
+    // A client closed before the world was built (no answer, a refusal) is
+    // said on the error output and in the log, and the join goes back to
+    // where it came from: the menus, or, from the command line, the end.
+    int state = 0, reason = 0, detail1 = 0, detail2 = 0;
+    EngNetClientGetState(&state, &reason, &detail1, &detail2);
+    if (state == 0 && reason != 0 && !OverExistingConnection()) {
+        // The address the user typed, when he typed one.
+        char address[100] = "";
+        if (gStartMode == GAM_START_DIRECT_CONNECT) {
+            char typed[1000] = "";
+            EngSysGetConnectAddress(typed);
+            typed[sizeof typed - 1] = '\0';
+            StrCopy(address, sizeof address, typed);
+        }
+        char line[400];
+        std::snprintf(line, sizeof line, "Client: no connection to the server%s%s%s: %s", address[0] ? " \"" : "",
+                      address, address[0] ? "\"" : "", CliJoinFailureText(reason));
+        std::fprintf(stderr, "%s\n", line);
+        GamScreenBack();
+        return 0;
+    }
     int a = 0, b = 0;
     CliBuildWorld(&a, &b);
     if (gCliQueue.entered) {
@@ -137,4 +182,5 @@ void CliBindEntries()
     GamScreenBindLayerMode("race", CliStartRace, CliStopJoin);
     GamScreenBindLayerMode("spectate", CliStartSpectate, CliStopJoin);
     GamScreenBind("connection", MenuConnectionScreenEnter, MenuConnectionScreenUpdate, MenuConnectionScreenLeave);
+    BrwBindWorldConnection();
 }

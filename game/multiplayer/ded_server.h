@@ -90,6 +90,9 @@ extern DedResume gDedResume;
 // be had, a first track that does not load); the reason is on the console
 // and in the log.
 int DedStart();
+// A console line of the server's event; while DedStart opens the ports it is
+// held, and printed after the summary once the server runs.
+void DedConsolePrint(const char* text);
 // Every byte below 32, 127 and every byte from 128 up becomes a blank.
 void DedSanitizeText(char* text);
 // New keys from GamRandomFloat, then an exchange sort by ascending key.

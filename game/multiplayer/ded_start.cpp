@@ -37,16 +37,33 @@ struct {
     EventSettings event;
 } sStart;
 
+// Lines of the event's start held while the server opens its ports: the
+// summary and "Waiting" are printed only for a server that runs.
+constexpr int HELD_LINES = 64;
+constexpr int HELD_LINE_SIZE = 200;
+struct {
+    bool holding;
+    int count;
+    char lines[HELD_LINES][HELD_LINE_SIZE];
+} sHeld;
+
+void FlushHeld()
+{
+    for (int i = 0; i < sHeld.count; ++i)
+        EngSysConsolePrint(sHeld.lines[i]);
+    sHeld.count = 0;
+}
+
 void Print(const char* text)
 {
-    EngSysConsolePrint(text);
+    DedConsolePrint(text);
 }
 
 // Printed and logged: the log's last line is what the engine reports when
 // the start fails.
 void Fail(const char* text)
 {
-    Print(text);
+    EngSysConsolePrint(text);
     EngSysLogWrite(text);
 }
 
@@ -273,8 +290,10 @@ int FindTrackLoosely(const char* trackId, const char* layoutId)
     return -1;
 }
 
-void ReadRotation()
+// The rows read; named = rows that named a track, installed or not.
+void ReadRotation(int* named)
 {
+    *named = 0;
     DedRotation& r = gDedRotation;
     r.count = 0;
     r.current = 0;
@@ -294,6 +313,8 @@ void ReadRotation()
         StrCopy(row.paint, sizeof row.paint, "*");
         ReadText(sStart.file, "event", paintKey, row.paint, 32);
         int index = -1;
+        if (row.trackId[0] != '\0')
+            ++*named;
         if (CatFindTrack(&index, row.trackId, row.layoutId) != 0) {
             if (row.trackId[0] == '\0')
                 continue;
@@ -526,7 +547,57 @@ int PortFailed(const char* what, int port, int defaultOffset)
     return 1;
 }
 
+// The game server, the master-server reporting and the links; 0, or 1
+// after the line that says what failed.
+int StartNetwork(EventSettings& e)
+{
+    const DedSettings& d = gDedSettings;
+    int rate = 0;
+    MpdBandwidthFromPreset(d.bandwidthPreset, &rate);
+    if (EngNetServerStart(d.sessionName, d.password[0] ? 1 : 0, d.password, d.adminPassword[0] ? 1 : 0, d.adminPassword,
+                          d.maxClients, rate, d.maxPing, d.pollsDisabled, d.location, &e, static_cast<int>(sizeof e),
+                          d.ratingClass, d.motd, 0, nullptr, nullptr, nullptr, nullptr, 0) != 0) {
+        // The network layer has named the port on the error output.
+        Fail("Server not started: its game port (\"-dedicated\") cannot be opened; another server may hold it");
+        return 1;
+    }
+    // The network layer starts the event at once; a first track that does
+    // not load leaves nothing to host.
+    if (gSrvEventState.trackFailed) {
+        Fail("Server not started: the event's track could not be loaded");
+        return 1;
+    }
+    EngMstEnableHosting();
+    if (d.liveEnable == 1 && EngLiveOpen(0, d.livePort, d.livePassword) != 0)
+        return PortFailed("live link", d.livePort, 10);
+    if (d.liveEnable == 2 && EngLiveOpen(1, d.liveOptions, d.liveFile) != 0) {
+        char line[360];
+        std::snprintf(line, sizeof line, "Server not started: the live link cannot write \"%.259s\"", d.liveFile);
+        Fail(line);
+        return 1;
+    }
+    if (d.adminEnable == 1) {
+        const int opened = EngNetAdminOpen(d.adminPort, d.adminLinkPassword);
+        if (opened == 2)
+            Print("Remote administration not opened: it needs a password");
+        else if (opened != 0)
+            return PortFailed("remote administration", d.adminPort, 20);
+    }
+    return 0;
+}
+
 } // namespace
+
+void DedConsolePrint(const char* text)
+{
+    if (!sHeld.holding) {
+        EngSysConsolePrint(text);
+        return;
+    }
+    if (sHeld.count == HELD_LINES)
+        FlushHeld(); // more than a start prints: in order, just earlier
+    StrCopy(sHeld.lines[sHeld.count++], HELD_LINE_SIZE, text);
+}
 
 void DedSanitizeText(char* text)
 {
@@ -572,11 +643,21 @@ int DedStart()
     CatBuildRiderSets();
     CatBuildBikes();
 
-    if (EngSysGetSetValue("params", sStart.file) != 0 || sStart.file[0] == '\0')
+    // A settings file the operator named must be there; server.ini may be
+    // missing and the defaults hold.
+    if (EngSysGetSetValue("params", sStart.file) == 0 && sStart.file[0] != '\0') {
+        if (!EngSysFileExists(sStart.file)) {
+            char line[360];
+            std::snprintf(line, sizeof line,
+                          "Server not started: the settings file \"%.259s\" (-set params) is missing", sStart.file);
+            Fail(line);
+            return 1;
+        }
+    } else {
         StrCopy(sStart.file, sizeof sStart.file, "server.ini");
+    }
     ReadOutputKeys();
     ReadConnectionKeys();
-    PrintSummary();
 
     ReadText(sStart.file, "event", "name", e.eventName, sizeof e.eventName);
     DedSanitizeText(e.eventName);
@@ -584,7 +665,8 @@ int DedStart()
         StrCopy(e.trackId, sizeof e.trackId, gTracks.items[0].id);
         StrCopy(e.layoutId, sizeof e.layoutId, gTracks.items[0].layout);
     }
-    ReadRotation();
+    int named = 0;
+    ReadRotation(&named);
     DedRotation& r = gDedRotation;
     r.shuffle = ReadInt(sStart.file, "event", "tracks_shuffle", 0);
     if (r.shuffle != 0)
@@ -593,43 +675,26 @@ int DedStart()
         r.current = 0;
         StrCopy(e.trackId, sizeof e.trackId, r.rows[0].trackId);
         StrCopy(e.layoutId, sizeof e.layoutId, r.rows[0].layoutId);
+    } else if (named > 0 && gTracks.count > 0) {
+        char line[200];
+        std::snprintf(line, sizeof line, "Rotation: none of its tracks is installed; hosting \"%.63s\"",
+                      gTracks.items[0].name);
+        Print(line);
     }
     ReadEventKeys();
     ReadRaceKeys();
 
-    const DedSettings& d = gDedSettings;
-    int rate = 0;
-    MpdBandwidthFromPreset(d.bandwidthPreset, &rate);
     gSrvEventState.trackFailed = 0;
-    if (EngNetServerStart(d.sessionName, d.password[0] ? 1 : 0, d.password, d.adminPassword[0] ? 1 : 0, d.adminPassword,
-                          d.maxClients, rate, d.maxPing, d.pollsDisabled, d.location, &e, static_cast<int>(sizeof e),
-                          d.ratingClass, d.motd, 0, nullptr, nullptr, nullptr, nullptr, 0) != 0) {
-        // The network layer has named the port on the error output.
-        Fail("Server not started: its game port (\"-dedicated\") cannot be opened; another server may hold it");
+    sHeld.holding = true;
+    sHeld.count = 0;
+    const int failed = StartNetwork(e);
+    sHeld.holding = false;
+    if (failed) {
+        sHeld.count = 0;
         return 1;
     }
-    // The network layer starts the event at once; a first track that does
-    // not load leaves nothing to host.
-    if (gSrvEventState.trackFailed) {
-        Fail("Server not started: the event's track could not be loaded");
-        return 1;
-    }
-    EngMstEnableHosting();
-    if (d.liveEnable == 1 && EngLiveOpen(0, d.livePort, d.livePassword) != 0)
-        return PortFailed("live link", d.livePort, 10);
-    if (d.liveEnable == 2 && EngLiveOpen(1, d.liveOptions, d.liveFile) != 0) {
-        char line[360];
-        std::snprintf(line, sizeof line, "Server not started: the live link cannot write \"%.259s\"", d.liveFile);
-        Fail(line);
-        return 1;
-    }
-    if (d.adminEnable == 1) {
-        const int opened = EngNetAdminOpen(d.adminPort, d.adminLinkPassword);
-        if (opened == 2)
-            Print("Remote administration not opened: it needs a password");
-        else if (opened != 0)
-            return PortFailed("remote administration", d.adminPort, 20);
-    }
+    PrintSummary();
+    FlushHeld();
     r.restartTimerMs = 0;
     return 0;
 }

@@ -38,7 +38,7 @@ constexpr float NO_BIKE_RACE_KM = 15.0f;
 
 void Print(const char* text)
 {
-    EngSysConsolePrint(text);
+    DedConsolePrint(text);
 }
 
 // The track's files, with or without a layout folder.
@@ -338,8 +338,13 @@ void SrvStartEvent(int serverTimeMs)
     int trackIndex = -1;
     if (CatFindTrack(&trackIndex, gSrvEvent.trackId, gSrvEvent.layoutId) != 0) {
         char line[160];
-        std::snprintf(line, sizeof line, "Track not installed: \"%s\" \"%s\"", gSrvEvent.trackId, gSrvEvent.layoutId);
-        Print(line);
+        if (gSrvEvent.trackId[0] == '\0')
+            std::snprintf(line, sizeof line, "Track not installed: the tracks folder holds no track that loads");
+        else
+            std::snprintf(line, sizeof line, "Track not installed: \"%s\" \"%s\"", gSrvEvent.trackId,
+                          gSrvEvent.layoutId);
+        // Why a start fails is never held back.
+        EngSysConsolePrint(line);
         st.trackIndex = -1;
         st.trackFailed = 1;
         RaceSrvClear();
@@ -365,7 +370,7 @@ void SrvStartEvent(int serverTimeMs)
                              "misc\\objs\\objs.cfg", files.rocks, 0, gSrvEvent.dynamicSurfaceDisabled) != 0) {
         char line[700];
         std::snprintf(line, sizeof line, "Track not loaded: %s (%s)", track.name, files.surface);
-        Print(line);
+        EngSysConsolePrint(line);
         st.trackFailed = 1;
         RaceSrvClear();
         return;

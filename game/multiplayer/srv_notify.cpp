@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/multiplayer/ded_server.h"
 #include "game/multiplayer/srv_clients.h"
 #include "game/multiplayer/srv_event.h"
 #include "game/multiplayer/srv_frame.h"
@@ -59,7 +60,7 @@ void PrintSessionLine(int session, int phase)
 {
     char line[200];
     SrvFormatSessionLine(line, sizeof line, Kind(), session, phase, CliFormatClock());
-    EngSysConsolePrint(line);
+    DedConsolePrint(line);
 }
 
 void ApplySessionWeather(int session)
@@ -81,7 +82,7 @@ void PrintWeatherLines(int session)
     char line[120];
     std::snprintf(line, sizeof line, "Conditions: %s",
                   w->condition >= 0 && w->condition < 3 ? words[w->condition] : "");
-    EngSysConsolePrint(line);
+    DedConsolePrint(line);
     // A dedicated server has no profile: always Celsius.
     if (!gSrvDedicated && gProfileSettings.units == 1)
         std::snprintf(line, sizeof line, "Air Temperature: %d F - Ground Temperature: %d F",
@@ -90,7 +91,7 @@ void PrintWeatherLines(int session)
     else
         std::snprintf(line, sizeof line, "Air Temperature: %d C - Ground Temperature: %d C",
                       static_cast<int>(w->airTemperature), static_cast<int>(w->trackTemperature));
-    EngSysConsolePrint(line);
+    DedConsolePrint(line);
 }
 
 void OnLap(const RaceLapNotice* n)

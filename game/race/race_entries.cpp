@@ -123,18 +123,40 @@ int RaceSrvAddReservedEntry(int raceNumber, const char* name, const char* bike, 
     return RACE_ADD_OK;
 }
 
+namespace {
+
+// What results need of an entry in a session: a lap, or the speed, split or
+// lap time of the lap in progress; in the race also its place on the grid,
+// from which the race gives it a status (not started, retired).
+bool HoldsResults(const RaceSession& s, int type, int entryIndex, int raceNumber)
+{
+    if (!s.active)
+        return false;
+    const RaceTiming& t = s.timing[entryIndex];
+    if (t.laps > 0 || t.lapCapacity > 0)
+        return true;
+    if (type != RACE_SESSION_RACE)
+        return false;
+    for (int i = 0; i < s.startingCount && i < RACE_MAX_ENTRIES; i++)
+        if (s.startingOrder[i] == raceNumber)
+            return true;
+    return false;
+}
+
+} // namespace
+
 int RaceCanDropEntry(RaceEvent* event, int entryIndex)
 {
     if (entryIndex < 0 || entryIndex >= event->entryCount)
         return 0;
-    if (IsReserved(event, event->entries[entryIndex].raceNumber))
+    const int number = event->entries[entryIndex].raceNumber;
+    if (IsReserved(event, number))
         return 0;
     if (event->header.kind == RACE_KIND_TESTING_DAY)
-        return event->testing.active && event->testing.timing[entryIndex].laps > 0 ? 0 : 1;
+        return HoldsResults(event->testing, RACE_SESSION_TESTING, entryIndex, number) ? 0 : 1;
     if (event->header.kind == RACE_KIND_RACE_WEEKEND) {
         for (int type = 0; type <= event->currentSession && type < RACE_SESSION_COUNT; type++) {
-            const RaceSession& s = event->sessions[type];
-            if (s.active && s.timing[entryIndex].laps > 0)
+            if (HoldsResults(event->sessions[type], type, entryIndex, number))
                 return 0;
         }
     }

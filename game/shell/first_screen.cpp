@@ -1,5 +1,7 @@
 #include "game/shell/game_start.h"
 
+#include <cstdio>
+
 #include "engine/core/str.h"
 #include "game/shell/cat_bikes.h"
 #include "game/shell/connect_link.h"
@@ -17,9 +19,20 @@ int StartConnectLink()
     EngSysGetConnectAddress(text);
     text[sizeof(text) - 1] = '\0';
     ConnectLink link;
-    if (ParseConnectLink(text, &link) != 0 || EngNetAddressEquals(gJoinAddress, link.address) != 0 ||
-        EngNetAddressEquals(gJoinAddress2, link.address2) != 0) {
-        EngSysLogWrite("The \"-connect\" link is not a server link");
+    char line[300];
+    if (ParseConnectLink(text, &link) != 0) {
+        std::snprintf(line, sizeof line,
+                      "The \"-connect\" link is not a server link: it reads "
+                      "morvale://address/address2/server name/password flag/track/layout/categories");
+        EngSysLogWrite(line);
+        return 1;
+    }
+    const char* bad = EngNetAddressEquals(gJoinAddress, link.address) != 0     ? link.address
+                      : EngNetAddressEquals(gJoinAddress2, link.address2) != 0 ? link.address2
+                                                                               : nullptr;
+    if (bad) {
+        std::snprintf(line, sizeof line, "The \"-connect\" link's address \"%.63s\" is not an address", bad);
+        EngSysLogWrite(line);
         return 1;
     }
     if (link.passwordFlag[0] == '1') {

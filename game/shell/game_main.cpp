@@ -132,6 +132,13 @@ int GamExit()
     EngIniWriteInt(path, "misc", "showfps", gShowFps);
     if (gMusicStream != 0)
         GamCloseMusic(0);
+    // Leaving all screens runs no layer's leave: a connection still open is
+    // ended here, so the server hears DISCONNECTION and lets the rider go at
+    // once rather than after its time-out.
+    int state = 0, reason = 0, detail1 = 0, detail2 = 0;
+    EngNetClientGetState(&state, &reason, &detail1, &detail2);
+    if (state != 0)
+        EngNetClientDisconnect();
     GamScreenLeaveAll();
     EngGuiShutdown();
     GamFreeCatalogues();

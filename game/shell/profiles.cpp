@@ -1,5 +1,7 @@
 #include "game/shell/profiles.h"
 
+#include <cctype>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -189,6 +191,26 @@ int PrfFormatGuid(char* text, const uint8_t* id)
     char* out = text;
     for (; i >= 0; i--, out += 2)
         std::snprintf(out, 3, "%02X", static_cast<unsigned>(id[i]));
+    return 0;
+}
+
+int PrfParseGuid(uint8_t* id, const char* text)
+{
+    std::memset(id, 0, 9);
+    const size_t length = std::strlen(text);
+    if (length == 0 || length % 2 != 0 || length > 18)
+        return 1;
+    const int pairs = static_cast<int>(length / 2);
+    for (int k = 0; k < pairs; k++) {
+        const unsigned char high = static_cast<unsigned char>(text[2 * k]);
+        const unsigned char low = static_cast<unsigned char>(text[2 * k + 1]);
+        if (!std::isxdigit(high) || !std::isxdigit(low)) {
+            std::memset(id, 0, 9);
+            return 1;
+        }
+        const char pair[3] = {static_cast<char>(high), static_cast<char>(low), 0};
+        id[pairs - 1 - k] = static_cast<uint8_t>(std::strtoul(pair, nullptr, 16));
+    }
     return 0;
 }
 

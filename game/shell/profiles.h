@@ -19,6 +19,10 @@ int PrfFolderName(char* folder, const char* name);
 // Upper-case hex of the 9-byte id from its last byte down, leading zero
 // bytes dropped; text holds at least 19 bytes. 0.
 int PrfFormatGuid(char* text, const uint8_t* id);
+// The id of such a text: pairs of hex digits, the last pair byte 0, bytes
+// beyond the pairs 0. 0; 1 (id all zero) when the text is empty, of odd
+// length, longer than 18 digits or not hex.
+int PrfParseGuid(uint8_t* id, const char* text);
 // "<user dir>profiles/<folder>/<file>" into path (260 bytes), or the
 // profile's folder itself when file is empty. 0, or 1 when it does not fit
 // (path is then no usable path).

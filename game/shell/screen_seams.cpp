@@ -37,7 +37,6 @@ SCREEN_SEAM(PitTestingDayScreenEnter, PitTestingDayScreenUpdate, PitTestingDaySc
 SCREEN_SEAM(MpdOpenBackground, MpdUpdateBackground, MpdCloseBackground)
 SCREEN_SEAM(MpdOpenChat, MpdUpdateChat, MpdCloseChat)
 SCREEN_SEAM(BrwOpenMultiSetup, BrwUpdateMultiSetup, BrwCloseMultiSetup)
-SCREEN_SEAM(BrwOpenWorldConnection, BrwUpdateWorldConnection, BrwCloseWorldConnection)
 SCREEN_SEAM(BrwOpenMultiWorld, BrwUpdateMultiWorld, BrwCloseMultiWorld)
 SCREEN_SEAM(MpdOpenHostSetup, MpdUpdateHostSetup, MpdCloseHostSetup)
 SCREEN_SEAM(BrwOpenPassword, BrwUpdatePassword, BrwClosePassword)

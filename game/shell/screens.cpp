@@ -18,7 +18,7 @@ ScreenDef gScreenDefs[] = {
     {"main_menu",        MenuMainScreenEnter,         MenuMainScreenUpdate,         MenuMainScreenLeave,          1,  1},
     {"settings",         OptSettingsScreenEnter,      OptSettingsScreenUpdate,      OptSettingsScreenLeave,       0,  0},
     {"multisetup",       BrwOpenMultiSetup,           BrwUpdateMultiSetup,          BrwCloseMultiSetup,           1,  1},
-    {"world_connection", BrwOpenWorldConnection,      BrwUpdateWorldConnection,     BrwCloseWorldConnection,     -1,  1},
+    {"world_connection", nullptr,                     nullptr,                      nullptr,                     -1,  1},
     {"multi_world",      BrwOpenMultiWorld,           BrwUpdateMultiWorld,          BrwCloseMultiWorld,           1,  1},
     {"hostsetup",        MpdOpenHostSetup,            MpdUpdateHostSetup,           MpdCloseHostSetup,            0,  1},
     {"time_trial",       PitTimeTrialScreenEnter,     PitTimeTrialScreenUpdate,     PitTimeTrialScreenLeave,      1, -1},

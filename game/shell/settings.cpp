@@ -298,19 +298,27 @@ bool PrfIsIncomplete(const char* file, const char* other)
            PrfLacksAny(file, other, kRestKeys);
 }
 
-// The profile's user id: 18 hex digits in [info] "userid", byte 0 first.
-// A profile without one (or with a broken one) gets a random id once, so
-// that servers' lists and resumed events know the same rider again.
+// The profile's rider id: [info] "guid" in the form servers print and
+// their lists take (from byte 8 down, as PrfFormatGuid writes it). Profiles
+// of earlier builds hold it as "userid", 18 hex digits byte 0 first: those 9
+// bytes are kept and written again as "guid". A profile without one (or
+// with a broken one) gets a random id once, so that servers' lists and
+// resumed events know the same rider again.
 void PrfLoadUserId(const char* file, const char* primary)
 {
     char text[32] = "";
     uint8_t id[9] = {};
-    bool ok = EngIniReadString(file, "info", "userid", text, sizeof(text)) == 0 && std::strlen(text) == 18;
-    for (int i = 0; ok && i < 9; i++) {
-        unsigned value = 0;
-        ok = std::sscanf(text + 2 * i, "%2x", &value) == 1 && std::isxdigit(static_cast<unsigned char>(text[2 * i])) &&
-             std::isxdigit(static_cast<unsigned char>(text[2 * i + 1]));
-        id[i] = static_cast<uint8_t>(value);
+    bool ok = EngIniReadString(file, "info", "guid", text, sizeof(text)) == 0 && PrfParseGuid(id, text) == 0;
+    bool write = !ok;
+    if (!ok) {
+        ok = EngIniReadString(file, "info", "userid", text, sizeof(text)) == 0 && std::strlen(text) == 18;
+        for (int i = 0; ok && i < 9; i++) {
+            unsigned value = 0;
+            ok = std::sscanf(text + 2 * i, "%2x", &value) == 1 &&
+                 std::isxdigit(static_cast<unsigned char>(text[2 * i])) &&
+                 std::isxdigit(static_cast<unsigned char>(text[2 * i + 1]));
+            id[i] = static_cast<uint8_t>(value);
+        }
     }
     uint8_t any = 0;
     for (uint8_t b : id)
@@ -330,9 +338,11 @@ void PrfLoadUserId(const char* file, const char* primary)
         }
         if (any == 0)
             id[8] = 1;
-        for (int i = 0; i < 9; i++)
-            std::snprintf(text + 2 * i, 3, "%02X", id[i]);
-        EngIniWriteString(primary, "info", "userid", text);
+        write = true;
+    }
+    if (write) {
+        PrfFormatGuid(text, id);
+        EngIniWriteString(primary, "info", "guid", text);
     }
     std::memcpy(gRiderId, id, sizeof(id));
 }

@@ -155,8 +155,10 @@ struct Install {
         std::filesystem::copy_file(MORVALE_SOURCE_DIR "/data/morvale.ini", dir + "/morvale.ini");
         std::filesystem::copy_file(MORVALE_SOURCE_DIR "/data/testing.ini", dir + "/testing.ini");
     }
-    // The program with args; a client runs on the display of xvfb-run.
-    void Start(const std::vector<std::string>& args)
+    // The program with args; a client runs on the display of xvfb-run. Its
+    // output lands in out.txt, its error output in err.txt. The sound
+    // library's driver list is soundDrivers ("null": silent output).
+    void Start(const std::vector<std::string>& args, const char* soundDrivers = "null")
     {
         pid = fork();
         ASSERT_GE(pid, 0);
@@ -165,7 +167,8 @@ struct Install {
                 _exit(122);
             setenv("HOME", (dir + "/home").c_str(), 1);
             unsetenv("XDG_DOCUMENTS_DIR");
-            setenv("ALSOFT_DRIVERS", "null", 1);
+            setenv("ALSOFT_DRIVERS", soundDrivers, 1);
+            freopen((dir + "/err.txt").c_str(), "w", stderr);
             std::vector<std::string> all = {dir + "/morvale"};
             all.insert(all.end(), args.begin(), args.end());
             std::vector<char*> argv;
@@ -179,10 +182,34 @@ struct Install {
             _exit(121);
         }
     }
-    std::string Log() const
+    std::string File(const char* name) const
     {
-        std::ifstream f(dir + "/log.txt");
+        std::ifstream f(dir + "/" + name);
         return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    }
+    std::string Log() const { return File("log.txt"); }
+    // Polls a file of the folder for text for up to ms milliseconds.
+    bool WaitFor(const char* name, const std::string& text, int ms) const
+    {
+        for (int waited = 0; waited <= ms; waited += 100) {
+            if (File(name).find(text) != std::string::npos)
+                return true;
+            usleep(100 * 1000);
+        }
+        return false;
+    }
+    // The exit status once the program has ended by itself; -1 after ms.
+    int Ended(int ms)
+    {
+        for (int waited = 0; waited <= ms && pid > 0; waited += 50) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return status;
+            }
+            usleep(50 * 1000);
+        }
+        return -1;
     }
     // Polls the program's log for text for up to ms milliseconds.
     bool WaitForLog(const std::string& text, int ms) const
@@ -280,6 +307,56 @@ TEST_F(MorvaleClientTest, AnAlteredBikeFileEndsTheJoinWithItsMismatchRow)
     ASSERT_TRUE(client.WaitForLog("Client: the server's data differs: bike differs demo1000", kStartMs))
         << client.Log();
     EXPECT_EQ(client.Log().find(kEntered), std::string::npos);
+}
+
+// A user's joins against a dedicated server: a client with another
+// network key gets no answer, says so after the client's time-out and ends
+// (it came from the command line); without a sound device it says once that
+// sound is off and keeps the sound libraries' chatter off the terminal. A
+// "-connect" link joins and enters; closing that client tells the server at
+// once, which says the rider left.
+TEST_F(MorvaleClientTest, JoinsEndOrLeaveSayingWhy)
+{
+    Install server;
+    server.Make(dir_ + "/server");
+    const int port = FreePort();
+    server.Start({"-dedicated", std::to_string(port), "-log"});
+    ASSERT_TRUE(server.WaitFor("out.txt", "Waiting - ", kStartMs)) << server.File("out.txt");
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+
+    Install stranger;
+    stranger.Make(dir_ + "/stranger");
+    stranger.Start({"-directconnect", address, "-clientport", std::to_string(FreePort()), "-set", "netkey",
+                    "0123456789abcdef0123456789abcdef", "-log"},
+                   "alsa");
+    const std::string why = "Client: no connection to the server \"" + address + "\": no answer within 5 seconds";
+    ASSERT_TRUE(stranger.WaitFor("err.txt", why, kStartMs)) << stranger.File("err.txt");
+    const int status = stranger.Ended(30000);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(stranger.Log().find(why), std::string::npos) << stranger.Log();
+    const std::string err = stranger.File("err.txt");
+    const size_t off = err.find("Sound is off: ");
+    EXPECT_NE(off, std::string::npos) << err;
+    EXPECT_EQ(err.find("Sound is off: ", off + 1), std::string::npos) << err;
+    for (const char* chatter : {"ALSA lib", "[ALSOFT]", "AL lib"})
+        EXPECT_EQ(err.find(chatter), std::string::npos) << chatter << " in\n" << err;
+
+    Install client;
+    client.Make(dir_ + "/client");
+    client.Start({"-connect", "morvale://" + address + "/" + address + "/Morvale%20Park%20Weekend/0/morvalepark//open",
+                  "-clientport", std::to_string(FreePort()), "-log"});
+    ASSERT_TRUE(client.WaitForLog(kEntered, kStartMs)) << client.Log() << client.File("err.txt");
+    // Under "-log" the log holds what the program printed at its start too.
+    EXPECT_NE(client.Log().find("no FreeTrackClient64.so in the program folder"), std::string::npos) << client.Log();
+    const int stopped = client.Stop();
+    ASSERT_TRUE(WIFEXITED(stopped)) << stopped;
+    EXPECT_EQ(WEXITSTATUS(stopped), 0);
+    // At once, not after the server's time-out of the silent client.
+    EXPECT_TRUE(server.WaitFor("out.txt", "Disconnection: ", 5000)) << server.File("out.txt");
+    EXPECT_TRUE(server.WaitFor("log.txt", "Disconnection: ", 1000)) << server.Log();
+    ASSERT_TRUE(WIFEXITED(server.Stop()));
+    EXPECT_NE(server.File("out.txt").find("drops: left 1, timeout 0"), std::string::npos) << server.File("out.txt");
 }
 
 } // namespace

@@ -404,7 +404,46 @@ TEST_F(MorvaleProcessTest, DedicatedLinksOpenOrFailLoudly)
     EXPECT_NE(taken.output.find("did not start: Server not started: the live link cannot open port " + port),
               std::string::npos)
         << taken.output;
+    // Nothing of a server that does not run: no summary, no event.
+    for (const char* line : {"Session name: ", "Track: ", "Waiting - "})
+        EXPECT_EQ(taken.output.find(line), std::string::npos) << line << "\n" << taken.output;
     close(held);
+}
+
+// What the operator gave is named when it cannot be used: a settings file
+// of "-set params" that is missing ends the start; a rotation of tracks
+// that are not installed falls back to the first installed one and says
+// so; unknown switches are named and the start goes on. Under "-log" the
+// log holds those lines and the console's, the summary before the event.
+TEST_F(MorvaleProcessTest, DedicatedStartNamesWhatItCannotUse)
+{
+    Child missing;
+    missing.Start(dir_ + "/morvale", {"-dedicated", std::to_string(FreePort()), "-set", "params", "nosuch.ini"});
+    EXPECT_EQ(missing.Exit(30000), 1) << missing.output;
+    EXPECT_NE(missing.output.find("did not start: Server not started: the settings file \"nosuch.ini\" (-set "
+                                  "params) is missing"),
+              std::string::npos)
+        << missing.output;
+
+    Write("elsewhere.ini", "[event]\ntrack=nowhere\ntrack2=neither\n");
+    Child server;
+    server.Start(dir_ + "/morvale", {"-dedicated", std::to_string(FreePort()), "-bogus", "-set", "params",
+                                     "elsewhere.ini", "--help", "-log"});
+    ASSERT_TRUE(server.WaitFor("Waiting - ", 30000)) << server.output;
+    for (const char* line :
+         {"Unknown switch \"-bogus\" skipped; README.md lists the switches\n", "Unknown switch \"--help\" skipped",
+          "Rotation: none of its tracks is installed; "
+          "hosting \"Morvale Park\"",
+          "Track: Morvale Park"})
+        EXPECT_NE(server.output.find(line), std::string::npos) << line << "\n" << server.output;
+    EXPECT_LT(server.output.find("Session name: dedicatedSession"), server.output.find("Track: Morvale Park"))
+        << server.output;
+    kill(server.pid, SIGTERM);
+    EXPECT_EQ(server.Exit(20000), 0) << server.output;
+    const std::string log = Read("log.txt");
+    for (const char* line : {"Unknown switch \"-bogus\" skipped", "Rotation: none of its tracks is installed",
+                             "Session name: dedicatedSession\n", "Track: Morvale Park\n", "Waiting - "})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }
 
 // A live link into a file opens once the event has started, so it begins

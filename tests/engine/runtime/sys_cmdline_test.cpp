@@ -1,4 +1,5 @@
 #include "engine/runtime/sys_cmdline.h"
+#include "engine/runtime/sys_log_tee.h"
 
 #include "engine/core/str.h"
 
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include <string>
 #include <vector>
@@ -212,4 +214,21 @@ TEST_F(SysParseTest, LogThatCannotBeCreatedIsLeftOutAndSaidSo)
     EXPECT_EQ(gLogFile, nullptr);
     EXPECT_NE(gNetStatsFile, nullptr);
     EXPECT_NE(said.find("log.txt"), std::string::npos) << said;
+}
+
+// A switch the program does not know is named, once the whole line is read,
+// and the rest of the line still counts; with "-log" the line reaches the
+// log too.
+TEST_F(SysParseTest, UnknownSwitchesAreNamedAndTheRestCounts)
+{
+    SysLogTeeErrors();
+    testing::internal::CaptureStderr();
+    Parse("-bogus -testing --help -log");
+    std::fflush(stderr);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(gConnectMode, 1);
+    EXPECT_EQ(said, "Unknown switch \"-bogus\" skipped; README.md lists the switches\n"
+                    "Unknown switch \"--help\" skipped; README.md lists the switches\n");
+    SysClearStartState();
+    EXPECT_EQ(Read("log.txt"), said);
 }

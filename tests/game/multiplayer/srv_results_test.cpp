@@ -270,6 +270,53 @@ TEST_F(SrvResultsTest, WeekendExportsOnceWhenTheEventIsOver)
     EXPECT_TRUE(gConsole.empty()) << gConsole.front();
 }
 
+// Riders who leave keep their entries while they hold results: Cid leaves
+// in practice after the speed trap of his first lap, Bob in qualifying
+// after a lap, and Ann leaves the grid of the race, the last of them. Every
+// document of the weekend still lists all three.
+TEST_F(SrvResultsTest, RidersWhoLeaveStayInEveryDocument)
+{
+    Entries();
+    ASSERT_EQ(RaceSrvStartSession(RACE_SESSION_PRACTICE, 0), 0);
+    const float s[3] = {30.0f, 60.0f, 80.0f};
+    Lap(7, 1, 100.0f, 100.0f, s, 70.0f);
+    Lap(12, 1, 99.0f, 99.0f, s, 69.0f);
+    ASSERT_EQ(RaceSetLapSpeed(&gRaceSrv, 33, 1, 66.0f), 0);
+    ASSERT_EQ(RaceSrvRemoveEntry(33), 0);
+    End(1, RACE_PHASE_SESSION_COMPLETE);
+    ASSERT_EQ(RaceSrvStartSession(RACE_SESSION_QUALIFY, 0), 0); // purges what holds nothing
+    Lap(7, 2, 97.0f, 97.0f, s, 70.0f);
+    Lap(12, 2, 96.0f, 96.0f, s, 71.0f);
+    ASSERT_EQ(RaceSrvRemoveEntry(12), 0);
+    End(2, RACE_PHASE_SESSION_COMPLETE);
+    ASSERT_EQ(RaceSrvStartSession(RACE_SESSION_RACE, 0), 0);
+    ASSERT_EQ(RaceSrvRemoveEntry(7), 0);
+    EXPECT_EQ(gRaceSrv.entryCount, 3);
+    for (int number : {7, 12, 33})
+        EXPECT_EQ(RaceSetEntryStatus(&gRaceSrv, number, RIDER_STATUS_RET, 0), 0) << number;
+    End(4, RACE_PHASE_RACE_OVER);
+    EXPECT_EQ(SrvSaveResults(0), 0);
+
+    for (const char* tail : {"-entries.html", "-practice_classification.html", "-practice_analysis.html",
+                             "-qualify_classification.html", "-race_startinggrid.html", "-race_classification.html"}) {
+        const std::string doc = Exported(tail);
+        for (const char* name : {"Ann &amp; &lt;Bee&gt;", "Bob", "Cid"})
+            EXPECT_NE(doc.find(name), std::string::npos) << name << " in " << tail << "\n" << doc;
+    }
+    // Cid's practice: no lap done, so his analysis table has its header alone.
+    EXPECT_NE(Exported("-practice_analysis.html").find("33 Cid - Demo 1000"), std::string::npos);
+    const std::string xml = Exported(".xml");
+    const size_t race = xml.find("<Race>");
+    ASSERT_NE(race, std::string::npos) << xml;
+    const size_t from = xml.find("<Classification>", race);
+    const std::string classification = xml.substr(from, xml.find("</Classification>", race) - from);
+    size_t entries = 0;
+    for (size_t at = classification.find("<Entry "); at != std::string::npos;
+         at = classification.find("<Entry ", at + 1))
+        ++entries;
+    EXPECT_EQ(entries, 3u) << classification;
+}
+
 TEST_F(SrvResultsTest, IncrementalExportWritesEachSessionWithTheEventSoFar)
 {
     gDedSettings.exportIncremental = 1;

@@ -89,7 +89,7 @@ TEST_F(RaceSessionTest, TestingDayWaitsTestsAndWaitsAgain)
     // Session notices of the wait, the testing and the wait again, the lap's
     // notices between them.
     std::string codes = RaceDriverNoticeCodes();
-    EXPECT_EQ(codes, "5 5 2 4 3 3 3 1 5");
+    EXPECT_EQ(codes, "5 5 2 3 3 3 4 1 5");
     const auto testing = RaceDriverNotices()[1].As<RaceSessionInfo>();
     EXPECT_EQ(testing.session, 1);
     EXPECT_EQ(testing.startTime, 101030);
@@ -285,7 +285,7 @@ TEST_F(RaceSessionTest, AOneLapRaceFromTheGridToTheFlag)
         std::string codes;
         for (const RaceDriverNotice& n : Of(number))
             codes += std::to_string(n.code);
-        EXPECT_EQ(codes, "243331") << number; // start, speed, three splits, the lap
+        EXPECT_EQ(codes, "233341") << number; // start, three splits, speed, the lap
     }
     const RaceDriverNotice& last = RaceDriverNotices().back();
     ASSERT_EQ(last.code, 6);

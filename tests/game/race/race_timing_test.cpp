@@ -183,7 +183,6 @@ TEST_F(RaceTimingTest, InitReadsTheGeneratedTimingFile)
         float along, left, right;
     } lines[] = {
         {&e.finishLine, 760, -9, 9},
-        {&e.speedTrap, 790, -9, 9},
         {&e.pitIn, 155, -24.3f, -14.3f},
         {&e.pitOut, 595, -24.3f, -14.3f},
     };
@@ -195,6 +194,7 @@ TEST_F(RaceTimingTest, InitReadsTheGeneratedTimingFile)
         EXPECT_NEAR(c.line->endB[0], c.right, 1e-3);
         EXPECT_NEAR(c.line->endB[2], c.along, 1e-3);
     }
+    EXPECT_FLOAT_EQ(e.speedTrap.along, 2620);
     EXPECT_FLOAT_EQ(e.splitLines[2].along, 2400);
     EXPECT_FLOAT_EQ(e.checkpoints[1].line.along, 1864);
     EXPECT_FLOAT_EQ(e.checkpoints[1].penalty, 1.5f);
@@ -231,7 +231,7 @@ TEST_F(RaceTimingTest, InitReadsTheGeneratedTimingFile)
     EXPECT_NEAR(e.timeAllowance, 132303, 3);
 
     // Byte sum of the packed geometry, worked from the file's values.
-    const float packed[] = {760, -9,   9,  790,  -9,  9,      1200,   -9,   9,      1700,   -9,
+    const float packed[] = {760, -9,   9,  2620, -9,  9,      1200,   -9,   9,      1700,   -9,
                             9,   2400, -9, 9,    155, -24.3f, -14.3f, 595,  -24.3f, -14.3f, 839,
                             -6,  6,    2,  1864, -6,  6,      1.5f,   2871, -6,     6,      1};
     uint32_t sum = 0;
@@ -342,7 +342,8 @@ TEST_F(RaceTimingTest, TimedLapsGiveLapsBestsAndMarks)
     RaceDriverNotices().clear();
     Ride(n, 770, 760 + length + 5, 60, 0);
     ASSERT_EQ(t.laps, 1);
-    EXPECT_EQ(RaceDriverNoticeCodes(), "4 3 3 3 1");
+    // The three splits, then the speed trap late on the back straight.
+    EXPECT_EQ(RaceDriverNoticeCodes(), "3 3 3 4 1");
     const LapRecord& first = t.lapRecords[0];
     EXPECT_NEAR(first.lapTime, length / 60, 2e-3);
     EXPECT_NEAR(first.totalTime, started + length / 60, 2e-3);
@@ -355,7 +356,7 @@ TEST_F(RaceTimingTest, TimedLapsGiveLapsBestsAndMarks)
     EXPECT_EQ(lap.lapFlags, 0);
     EXPECT_FLOAT_EQ(lap.lapTime, first.lapTime);
     EXPECT_FLOAT_EQ(lap.split[2], first.split[2]);
-    const auto split = RaceDriverNotices()[2].As<RaceSplitNotice>();
+    const auto split = RaceDriverNotices()[1].As<RaceSplitNotice>();
     EXPECT_EQ(split.split, 1);
     EXPECT_EQ(split.lapCount, 0);
     EXPECT_EQ(t.bestLap, 1);
@@ -535,9 +536,9 @@ TEST_F(RaceTimingTest, SpeedTrapSpeedIsInterpolatedToTheCrossing)
     const int n = OpenTesting();
     RacePositionState& p = gRaceSrv.entries[0].pos;
     p.noTimedLap = 0;
-    ASSERT_EQ(RaceDriverPlace(n, 789, 0, 40), 0);
+    ASSERT_EQ(RaceDriverPlace(n, 2619, 0, 40), 0);
     RaceShiftFrame(&gRaceSrv, 30);
-    ASSERT_EQ(RaceDriverPlace(n, 791, 0, 50), 0);
+    ASSERT_EQ(RaceDriverPlace(n, 2621, 0, 50), 0);
     float speed = 0;
     ASSERT_EQ(RaceCheckSpeedTrap(&gRaceSrv, &gRaceSrv.testing, &p, 30, &speed), 1);
     EXPECT_NEAR(speed, 45, 1e-3);

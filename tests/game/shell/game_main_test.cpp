@@ -131,6 +131,8 @@ int OpenStream(const FakeCall* call)
     return sNextStream == 0 ? 1 : 0;
 }
 
+int sClientState;
+
 class GameMainTest : public TempFolderTest {
 protected:
     void SetUp() override
@@ -240,7 +242,7 @@ TEST_F(GameMainTest, ACorruptProfileIsRestoredFromItsBackup)
 {
     Put("user/global.ini", "[cache]\nfolder=" + dir_ + "/cache\n[profile]\nlastprofile=Ann\n");
     Put("user/profiles/Ann/profile.ini", "\x01garbage without sections\n");
-    const std::string backup = "[info]\nname=Ann\nrace_number=46\nuserid=0102030405060708AB\n[misc]\nskip_intro=1\n";
+    const std::string backup = "[info]\nname=Ann\nrace_number=46\nguid=AB0807060504030201\n[misc]\nskip_intro=1\n";
     Put("user/profiles/Ann/profile.ini.bak", backup);
     ASSERT_EQ(Start(GAM_START_MENUS), 0);
     EXPECT_STREQ(gProfileName, "Ann");
@@ -327,6 +329,25 @@ TEST_F(GameMainTest, DirectConnectPacksTheAddress)
     sConnectText = "not an address";
     EXPECT_EQ(Start(GAM_START_DIRECT_CONNECT), 1);
     EXPECT_TRUE(sEntered.empty());
+}
+
+// Leaving the program while the client is connected (the window closed, a
+// menu quit, SIGTERM) tells the server at once; with no client nothing is
+// sent.
+TEST_F(GameMainTest, ExitWhileConnectedDisconnects)
+{
+    for (int state : {0, 1, 3, 4}) {
+        sClientState = state;
+        FakeEngineSetHandler(EC_NET_CLIENT_GET_STATE, [](const FakeCall* c) {
+            *static_cast<int*>(const_cast<void*>(c->slots[0].p)) = sClientState;
+            return 0;
+        });
+        sConnectText = "127.0.0.1:54210";
+        ASSERT_EQ(Start(GAM_START_DIRECT_CONNECT), 0);
+        const int before = FakeEngineCountOf(EC_NET_CLIENT_DISCONNECT);
+        Exit();
+        EXPECT_EQ(FakeEngineCountOf(EC_NET_CLIENT_DISCONNECT) - before, state != 0 ? 1 : 0) << state;
+    }
 }
 
 TEST_F(GameMainTest, ConnectLinks)

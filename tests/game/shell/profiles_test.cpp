@@ -262,7 +262,7 @@ protected:
     static void PutProfile(const std::string& folder, const std::string& name, const std::string& more = "")
     {
         Put("user/profiles/" + folder + "/profile.ini",
-            "[info]\nname=" + name + "\nuserid=0102030405060708AB\n" + more);
+            "[info]\nname=" + name + "\nguid=AB0807060504030201\n" + more);
     }
     static Control& Item(int dialog, const char* name) { return sGui.controls[ItemHandle(dialog, name)]; }
     static bool Exists(const std::string& path) { return std::filesystem::exists(path); }
@@ -502,7 +502,7 @@ TEST_F(ProfilesScreen, RenamesAProfileUnlessItsNewFolderIsTaken)
     EXPECT_EQ(FakeEngineCountOf(EC_SYS_RENAME_FILE), 0);
     EXPECT_EQ(ShowsAndHides().back(), "hide 2");
     EXPECT_EQ(Read("user/profiles/Ann/profile.ini"),
-              "\n[info]\nname=ANN\nuserid=0102030405060708AB\nrace_number=8\n\n[gfx]\nx=1024\n");
+              "\n[info]\nname=ANN\nguid=AB0807060504030201\nrace_number=8\n\n[gfx]\nx=1024\n");
     EXPECT_STREQ(gProfileEntries[0].folder, "Ann");
     EXPECT_STREQ(gProfileEntries[0].name, "ANN");
 
@@ -512,7 +512,7 @@ TEST_F(ProfilesScreen, RenamesAProfileUnlessItsNewFolderIsTaken)
     Click(DLG_MODIFY, "ID_OK");
     EXPECT_FALSE(Exists("user/profiles/Ann"));
     EXPECT_EQ(Read("user/profiles/Ann_Lee/profile.ini"),
-              "\n[info]\nname=Ann Lee\nuserid=0102030405060708AB\nrace_number=8\n\n[gfx]\nx=1024\n");
+              "\n[info]\nname=Ann Lee\nguid=AB0807060504030201\nrace_number=8\n\n[gfx]\nx=1024\n");
     EXPECT_STREQ(gProfileEntries[0].folder, "Ann_Lee");
     EXPECT_EQ(gProfileEntries[0].loaded, 1);
     EXPECT_EQ(Item(DLG_PROFILES, "ID_CURPROFILE").entries, (std::vector<std::string>{"Ann Lee", "Bob"}));

@@ -108,12 +108,13 @@ protected:
 
 TEST(ScreenTable, RowsAndModesAreWhole)
 {
-    // The connection page and the join modes belong to the multiplayer
+    // The connection pages and the join modes belong to the multiplayer
     // client, which binds them at start; the shell alone leaves them empty.
     int n = 0;
     while (gScreenDefs[n].name) {
         const bool bound = gScreenDefs[n].enter && gScreenDefs[n].update && gScreenDefs[n].leave;
-        EXPECT_EQ(bound, std::string(gScreenDefs[n].name) != "connection") << n;
+        const std::string name = gScreenDefs[n].name;
+        EXPECT_EQ(bound, name != "connection" && name != "world_connection") << n;
         n++;
     }
     EXPECT_EQ(n, kRows);

@@ -11,6 +11,7 @@
 #include "game/shell/cat_bikes.h"
 #include "game/shell/cat_rider.h"
 #include "game/shell/control_actions.h"
+#include "game/race/rider_lists.h"
 #include "game/shell/profiles.h"
 #include "interface/engine_call.h"
 #include "tests/game/shell/catalogue_fixture.h"
@@ -282,7 +283,7 @@ TEST_F(ProfileSettingsTest, CutShortProfileNeverReplacesTheBackup)
 
 TEST_F(ProfileSettingsTest, UnreadablePrimaryIsRestoredFromTheBackup)
 {
-    const std::string backup = "[info]\nname=Saved\nrace_number=12\nuserid=0102030405060708AB\n";
+    const std::string backup = "[info]\nname=Saved\nrace_number=12\nguid=AB0807060504030201\n";
     const char* const primaries[] = {"", "[info]\nrace_number=3\n[gfx]\nx=1\n", nullptr};
     for (const char* primary : primaries) {
         std::remove(kPrimary);
@@ -411,43 +412,53 @@ int NextDraw(const FakeCall* call)
 
 } // namespace
 
+// The id is kept in the form the server prints and its lists take (byte 8
+// first); a profile of an earlier build, "userid" byte 0 first, keeps its
+// nine bytes.
 TEST_F(ProfileSettingsTest, AProfileGetsItsUserIdOnceAndKeepsIt)
 {
     FakeEngineSetHandler(EC_MTH_RANDOM_NEXT, NextDraw);
     struct Case {
-        const char* stored; // [info] "userid", null for none
+        const char* stored; // the [info] lines, "" for none
         int draw;
-        const char* expected;
+        const char* guid; // [info] "guid" afterwards, as PrfFormatGuid prints the id
     };
     const Case cases[] = {
-        {nullptr, 0x00332211, "112233112233112233"},
-        {"0102030405060708AB", 0x00332211, "0102030405060708AB"},
-        // Short, not hex, or all zero ("no id"): a new one.
-        {"01020304", 0x00654321, "214365214365214365"},
-        {"01020304050607080G", 0x00654321, "214365214365214365"},
-        {"000000000000000000", 0x00654321, "214365214365214365"},
+        {"", 0x00332211, "332211332211332211"},
+        {"guid=AB0807060504030201\n", 0x00332211, "AB0807060504030201"},
+        // Leading zero bytes are not printed, and read back as zero.
+        {"guid=0C0002\n", 0x00332211, "0C0002"},
+        // The earlier form: the same nine bytes, now printed from byte 8.
+        {"userid=0102030405060708AB\n", 0x00332211, "AB0807060504030201"},
+        {"guid=AB0807060504030201\nuserid=111111111111111111\n", 0x00332211, "AB0807060504030201"},
+        // Short, odd, not hex, or all zero ("no id"): a new one.
+        {"userid=01020304\n", 0x00654321, "654321654321654321"},
+        {"guid=ABC\n", 0x00654321, "654321654321654321"},
+        {"guid=01020304050607080G\n", 0x00654321, "654321654321654321"},
+        {"userid=000000000000000000\n", 0x00654321, "654321654321654321"},
         // A generator that only gives zero still gives an id.
-        {nullptr, 0, "000000000000000001"},
+        {"", 0, "010000000000000000"},
     };
     for (const Case& c : cases) {
-        std::string text = "[info]\nname=Ann\n";
-        if (c.stored)
-            text += std::string("userid=") + c.stored + "\n";
-        Put(kPrimary, text);
+        Put(kPrimary, std::string("[info]\nname=Ann\n") + c.stored);
         sDraw = c.draw;
         ASSERT_EQ(PrfLoadSettings(), 0);
         char stored[32] = "";
-        EngIniReadString(kPrimary, "info", "userid", stored, sizeof(stored));
-        EXPECT_STREQ(stored, c.expected) << (c.stored ? c.stored : "none");
-        for (int i = 0; i < 9; i++) {
-            unsigned byte = 0;
-            std::sscanf(c.expected + 2 * i, "%2x", &byte);
-            EXPECT_EQ(gRiderId[i], byte) << i;
-        }
+        EngIniReadString(kPrimary, "info", "guid", stored, sizeof(stored));
+        EXPECT_STREQ(stored, c.guid) << c.stored;
+        char shown[19];
+        PrfFormatGuid(shown, gRiderId);
+        EXPECT_STREQ(shown, c.guid) << c.stored;
+        // The whitelist's reading of the same text gives the same bytes.
+        uint8_t listed[9];
+        ASSERT_EQ(EntParseGuid(listed, stored), 0);
+        EXPECT_EQ(std::memcmp(listed, gRiderId, 9), 0) << c.stored;
         // Loaded again it stays, whatever the generator says now.
         sDraw = 0x7777777;
         ASSERT_EQ(PrfLoadSettings(), 0);
-        EngIniReadString(kPrimary, "info", "userid", stored, sizeof(stored));
-        EXPECT_STREQ(stored, c.expected);
+        EngIniReadString(kPrimary, "info", "guid", stored, sizeof(stored));
+        EXPECT_STREQ(stored, c.guid);
+        PrfFormatGuid(shown, gRiderId);
+        EXPECT_STREQ(shown, c.guid);
     }
 }

@@ -13,11 +13,14 @@
 #include "engine/physics/phys_world.h"
 #include "engine/physics/track_load.h"
 #include "engine/physics/world_hash.h"
+#include "engine/physics/world_services.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -132,4 +135,101 @@ TEST(PilotRideTest, TheSameRideGivesTheSameWorldHash)
     EXPECT_EQ(RideFromRest(12.0f).hash, first);
 }
 
+// The speed trap's centre distance as the track's description places it.
+float SpeedTrapDistance()
+{
+    std::ifstream f(kData + "tracks/morvalepark/trackgen.txt");
+    std::string line;
+    while (std::getline(f, line)) {
+        std::istringstream words(line);
+        std::string key;
+        float at = -1.0f;
+        if (words >> key >> at && key == "speedtrap")
+            return at;
+    }
+    return -1.0f;
+}
+
+// One lap of the pilot from rest at 120 m: the speed where it crosses
+// the trap, the lap's mean speed and its highest.
+struct TrapLap {
+    float trapSpeed = 0, meanSpeed = 0, topSpeed = 0;
+    bool fell = false;
+};
+
+TrapLap RideTrapLap(float trap)
+{
+    TrapLap lap;
+    EXPECT_EQ(PhyInit(2, nullptr), 0);
+    BikeRegisterModel();
+    EXPECT_EQ(PhyWorldLoadTrack(1, (kTrack + "morvalepark.trp").c_str(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                                nullptr, nullptr, 0, 1),
+              0);
+    int id = 0;
+    EXPECT_EQ(BikeCreate(&id, 1, (kData + "bikes/demo1000/demo1000.cfg").c_str(),
+                         (kData + "tyres/demo_slicks/demo_slicks.cfg").c_str(), "demo1000",
+                         (kData + "rider/racer.cfg").c_str(), 1, 0, 1),
+              0);
+    EXPECT_EQ(BikeRespawn(id, 0.0f, 120.0f, 0.0f, 0.0f), 0);
+    LocalBike* bike = PhyWorldFindBikeLocal(id);
+    PhysWorld* world = PhyWorldGet(1);
+    Pilot pilot;
+    EXPECT_EQ(PilotStart(&pilot, 1, id, (kTrack + "bestline.tl").c_str(), PilotLimits{}), 0);
+    EXPECT_EQ(BikeSetRiderOption597(id, 3), 0);
+    if (!bike || !world || pilot.line.empty()) {
+        PhyShutdown();
+        lap.fell = true;
+        return lap;
+    }
+    // The lap from the standing start at 120 m round to 120 m again.
+    float last = 120.0f;
+    bool round = false;
+    double distance = 0.0, seconds = 0.0;
+    for (int t = 0; t < 200 / 0.03 && !round && !lap.fell; t++) {
+        PilotTick(&pilot);
+        for (int k = 0; k < 15 && !round; k++) {
+            PhyWorldStep(1, PhyStepMs());
+            const BikeStepState& s = bike->step;
+            if (bike->rider.fallen || !std::isfinite(bike->derived.speed))
+                lap.fell = true;
+            int section = 0;
+            float at = 0, lateral = 0, groove = 0, marbles = 0, wet = 0;
+            if (PhyTrackQuerySurface(world, s.origin.x, s.origin.z, s.origin.y + 1.0f, &section, &at, &lateral, &groove,
+                                     &marbles, &wet) != 0 ||
+                section != 0)
+                continue;
+            const float speed = static_cast<float>(bike->derived.speed);
+            // The step that passes a mark forward (the lap's end wraps to 0).
+            auto passes = [&](float mark) { return last < mark && at >= mark && at - last < 50.0f; };
+            distance += speed * 0.002;
+            seconds += 0.002;
+            lap.topSpeed = std::max(lap.topSpeed, speed);
+            if (passes(trap))
+                lap.trapSpeed = speed;
+            round = seconds > 10.0 && passes(120.0f);
+            last = at;
+        }
+    }
+    lap.meanSpeed = seconds > 0 ? static_cast<float>(distance / seconds) : 0.0f;
+    EXPECT_TRUE(round) << "no whole lap";
+    PilotStop(&pilot);
+    PhyShutdown();
+    return lap;
+}
+
 } // namespace
+
+// The "Speed" column of the results is the trap's speed: on a lap of the
+// pilot it reads near the lap's highest, well above its mean, not the
+// braking zone of a corner.
+TEST(PilotRideTest, TheSpeedTrapReadsWhereTheLapIsFastest)
+{
+    const float trap = SpeedTrapDistance();
+    ASSERT_GT(trap, 0.0f);
+    const TrapLap lap = RideTrapLap(trap);
+    std::printf("trap at %.0f m: %.1f km/h; lap mean %.1f km/h, top %.1f km/h\n", trap, lap.trapSpeed * 3.6,
+                lap.meanSpeed * 3.6, lap.topSpeed * 3.6);
+    EXPECT_FALSE(lap.fell);
+    EXPECT_GT(lap.trapSpeed, lap.meanSpeed * 1.3f);
+    EXPECT_GE(lap.trapSpeed, lap.topSpeed * 0.9f);
+}
