@@ -31,10 +31,12 @@ void SampleEntities()
     for (NetEntity& e : gSrv.entities) {
         if (!e.inUse || e.owner <= 0)
             continue; // free, or the server's own: set by NetServerSetEntityState
+        // Whether it has a state at all stays what its owner last reported:
+        // a history too short or too old to sample keeps the entity out of
+        // this step's updates without telling the others it has none.
         const int valid = NetEntitySample(&e.history, &gSrv.schema, gSrv.time) == 0;
         e.sampleValid = valid;
         e.active = valid;
-        e.hasState = valid;
     }
 }
 
@@ -138,7 +140,9 @@ int NetServerSetEntityState(int key, int hasState, int flag, const void* state)
     memcpy(h->sampledState, state, static_cast<size_t>(gSrv.unpackedSize));
     if (gSrv.unpackedSize >= 12)
         memcpy(&h->sampledPosition, state, 3 * sizeof(float));
-    e->hasState = 1;
+    // "No state" from the game reaches the peers as a stateless key, as it
+    // does from a client.
+    e->hasState = hasState ? 1 : 0;
     e->stateFlag = static_cast<uint8_t>(flag);
     int packed = 0;
     SchEncode(&gSrv.schema, &packed, e->packed, state);

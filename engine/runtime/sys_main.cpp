@@ -29,7 +29,7 @@
 #include "engine/scene/fx_flares.h"
 #include "engine/scene/fx_sprites.h"
 #include "engine/scene/fx_trails.h"
-#include "engine/scene/scene_seams.h"
+#include "engine/scene/scn_entry.h"
 #include "engine/scene/scn_effects.h"
 #include "engine/scene/scn_view.h"
 #include "engine/scene/shw_shadows.h"

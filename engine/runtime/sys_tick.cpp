@@ -15,7 +15,7 @@
 #include "engine/render/img_file.h"
 #include "engine/render/render.h"
 #include "engine/render/rt_target.h"
-#include "engine/scene/scene_seams.h"
+#include "engine/scene/scn_entry.h"
 #include "engine/scene/scn_frame.h"
 #include "engine/gui/drw_prim.h"
 #include "engine/gui/fnt_font.h"

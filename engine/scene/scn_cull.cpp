@@ -10,7 +10,7 @@
 #include "engine/scene/mdl_animation.h"
 #include "engine/scene/mdl_instance.h"
 #include "engine/scene/mdl_nodes.h"
-#include "engine/scene/view_seams.h"
+#include "engine/scene/scn_render_parts.h"
 #include "engine/scene/mdl_track_layout.h"
 #include "engine/scene/mdl_track_query.h"
 

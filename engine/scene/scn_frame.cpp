@@ -15,11 +15,11 @@
 #include "engine/scene/mdl_instance.h"
 #include "engine/scene/mdl_nodes.h"
 #include "engine/scene/mdl_track_objects.h"
-#include "engine/scene/scene_seams.h"
+#include "engine/scene/scn_entry.h"
 #include "engine/scene/scn_cull.h"
 #include "engine/scene/scn_effects.h"
 #include "engine/scene/scn_render.h"
-#include "engine/scene/view_seams.h"
+#include "engine/scene/scn_render_parts.h"
 
 #include <algorithm>
 #include <cmath>

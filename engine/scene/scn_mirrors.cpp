@@ -9,7 +9,7 @@
 #include "engine/scene/mdl_nodes.h"
 #include "engine/scene/scn_cull.h"
 #include "engine/scene/scn_render.h"
-#include "engine/scene/view_seams.h"
+#include "engine/scene/scn_render_parts.h"
 
 #include <cstring>
 

@@ -16,9 +16,9 @@
 #include "engine/scene/mdl_instance.h"
 #include "engine/scene/mdl_track_query.h"
 #include "engine/scene/mdl_vegetation_gen.h"
-#include "engine/scene/scene_seams.h"
+#include "engine/scene/scn_entry.h"
 #include "engine/scene/scn_cull.h"
-#include "engine/scene/view_seams.h"
+#include "engine/scene/scn_render_parts.h"
 
 #include <algorithm>
 #include <cmath>

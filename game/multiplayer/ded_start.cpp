@@ -12,6 +12,7 @@
 #include "game/multiplayer/mpd_host_setup.h"
 #include "game/multiplayer/srv_clients.h"
 #include "game/multiplayer/srv_event.h"
+#include "game/multiplayer/srv_results.h"
 #include "game/race/rider_lists.h"
 #include "game/shell/cat_bikes.h"
 #include "game/shell/cat_rider.h"
@@ -29,8 +30,6 @@ DedRotation gDedRotation;
 DedResume gDedResume;
 
 namespace {
-
-constexpr int RESUME_ENTRIES_READ = 50;
 
 struct {
     char file[260]; // server.ini or the "-set params" file
@@ -414,7 +413,7 @@ void ReadTyreSets(const char* file, const char* section, const char* prefix, Res
 {
     *count = 0;
     for (int i = 0; i < RESUME_TYRE_SETS; ++i) {
-        char key[32], name[100], data[64];
+        char key[32], name[300], data[64];
         std::snprintf(key, sizeof key, "%sset%d_name", prefix, i);
         if (ReadText(file, section, key, name, sizeof name) != 0)
             return;
@@ -425,7 +424,7 @@ void ReadTyreSets(const char* file, const char* section, const char* prefix, Res
         if (std::sscanf(data, "%d %d %d", &a, &b, &c) != 3)
             return;
         ResumeTyreSet& s = sets[(*count)++];
-        StrCopy(s.name, sizeof s.name, name);
+        SrvUnescapeResumeText(s.name, sizeof s.name, name);
         s.wear[0] = static_cast<uint8_t>(a);
         s.wear[1] = static_cast<uint8_t>(b);
         s.wear[2] = static_cast<uint8_t>(c);
@@ -442,7 +441,7 @@ void ReadResume(const char* file)
     ReadText(file, "event", "track_groove", r.groovePath, sizeof r.groovePath);
     ReadText(file, "event", "track_marbles", r.marblesPath, sizeof r.marblesPath);
     ReadText(file, "event", "track_wet", r.wetPath, sizeof r.wetPath);
-    for (int i = 0; i < RESUME_ENTRIES_READ; ++i) {
+    for (int i = 0; i < RESUME_ENTRIES_MAX; ++i) {
         char section[16], guid[20];
         std::snprintf(section, sizeof section, "entry%d", i);
         if (ReadText(file, section, "guid", guid, sizeof guid) != 0)
@@ -452,8 +451,12 @@ void ReadResume(const char* file)
         if (EntParseGuid(e.userId, guid) != 0)
             continue;
         e.raceNumber = ReadInt(file, section, "race_number", 0);
-        ReadText(file, section, "name", e.name, sizeof e.name);
-        ReadText(file, section, "bike_id", e.bikeId, sizeof e.bikeId);
+        char text[300] = "";
+        ReadText(file, section, "name", text, sizeof text);
+        SrvUnescapeResumeText(e.name, sizeof e.name, text);
+        text[0] = '\0';
+        ReadText(file, section, "bike_id", text, sizeof text);
+        SrvUnescapeResumeText(e.bikeId, sizeof e.bikeId, text);
         ++gSrvResume.count;
     }
     char word[100] = "";

@@ -59,7 +59,8 @@ struct ResumeTyreSet {
 };
 
 constexpr int RESUME_TYRE_SETS = 25;
-constexpr int RESUME_ENTRIES_MAX = 100;
+// An event holds 50 riders; the resume file keeps entry0..entry49.
+constexpr int RESUME_ENTRIES_MAX = 50;
 
 // One rider of an interrupted event, as the resume file keeps it.
 struct ResumeEntry {

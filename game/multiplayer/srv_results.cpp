@@ -183,7 +183,9 @@ void WriteTyreSets(IniOut* ini, const char* section, const char* prefix, const S
             continue;
         char key[40], data[40];
         std::snprintf(key, sizeof key, "%sset%d_name", prefix, n);
-        ini->Text(section, key, set.name);
+        char name[sizeof set.name * 3];
+        SrvEscapeResumeText(name, sizeof name, set.name);
+        ini->Text(section, key, name);
         std::snprintf(key, sizeof key, "%sset%d_data", prefix, n);
         std::snprintf(data, sizeof data, " %d %d %d", set.wear[0], set.wear[1], set.wear[2]);
         ini->Text(section, key, data);
@@ -231,8 +233,11 @@ void SaveEventState(int session, const Stamp& s, const char* track)
         PrfFormatGuid(guid, c.userId);
         ini.Text(section, "guid", guid);
         ini.Int(section, "race_number", c.raceNumber);
-        ini.Text(section, "name", c.name);
-        ini.Text(section, "bike_id", c.bikeId);
+        char text[sizeof c.name * 3];
+        SrvEscapeResumeText(text, sizeof text, c.name);
+        ini.Text(section, "name", text);
+        SrvEscapeResumeText(text, sizeof text, c.bikeId);
+        ini.Text(section, "bike_id", text);
     }
     ini.Text("event", "latest_session", SessionWord(session));
     int qualify = 0;
@@ -329,6 +334,54 @@ void SrvTrackText(char* out, int size)
         std::snprintf(out, static_cast<size_t>(size), "%.31s_%.31s", gSrvEvent.trackId, gSrvEvent.layoutId);
     else
         std::snprintf(out, static_cast<size_t>(size), "%.31s", gSrvEvent.trackId);
+}
+
+void SrvEscapeResumeText(char* out, int size, const char* text)
+{
+    if (size < 1)
+        return;
+    const int length = static_cast<int>(std::strlen(text));
+    int n = 0;
+    for (int i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const bool edge = (i == 0 || i == length - 1) && (c == ' ' || c == '\t');
+        if (c < 32 || c == 127 || c == ';' || c == '%' || edge) {
+            if (n + 3 > size - 1)
+                break;
+            std::snprintf(out + n, 4, "%%%02X", c);
+            n += 3;
+        } else {
+            if (n + 1 > size - 1)
+                break;
+            out[n++] = static_cast<char>(c);
+        }
+    }
+    out[n] = '\0';
+}
+
+void SrvUnescapeResumeText(char* out, int size, const char* text)
+{
+    if (size < 1)
+        return;
+    auto hex = [](char c) {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        return -1;
+    };
+    int n = 0;
+    for (const char* p = text; *p && n < size - 1; ++p) {
+        if (p[0] == '%' && p[1] && p[2] && hex(p[1]) >= 0 && hex(p[2]) >= 0) {
+            out[n++] = static_cast<char>(hex(p[1]) * 16 + hex(p[2]));
+            p += 2;
+        } else {
+            out[n++] = *p;
+        }
+    }
+    out[n] = '\0';
 }
 
 void SrvMakeFolders(const char* path)

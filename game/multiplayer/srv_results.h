@@ -22,5 +22,14 @@ int SrvSaveTestingDay(int unused, int unused2);
 
 // "%s_%s" of the event's track and layout, or the track id alone.
 void SrvTrackText(char* out, int size);
+// Resume-file texts through an INI layer that has no quoting: it cuts a
+// value at ';', trims blanks and tabs at its ends and ends it at a line
+// break. Those bytes, other control bytes and '%' itself are written as
+// "%XX" (hex); a text holding none of them is written unchanged. Both cut
+// the result to size - 1 bytes, never inside an escape.
+void SrvEscapeResumeText(char* out, int size, const char* text);
+// Undoes SrvEscapeResumeText; a '%' not followed by two hex digits stays.
+void SrvUnescapeResumeText(char* out, int size, const char* text);
+
 // Creates every missing folder of path up to its last separator.
 void SrvMakeFolders(const char* path);

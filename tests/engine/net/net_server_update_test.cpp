@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "engine/core/state_codec.h"
@@ -156,6 +158,76 @@ TEST_F(ServerUpdateTest, APeerAloneHearsOnlyTheStatelessKeysOfOthers)
         EXPECT_TRUE(d.keys.empty());
         EXPECT_EQ(d.stateless, std::vector<int>{stateless});
     }
+}
+
+// The others hear "no state" only when the owner or the game said so: a
+// rider whose history cannot be sampled yet is left out, never announced
+// stateless (the peers would drop what they hold of it).
+TEST_F(ServerUpdateTest, StatelessIsWhatTheOwnerOrTheGameReported)
+{
+    peer->rate = 0;
+    const int rider = SockOpen(0, SOCK_KIND_UDP6_CIPHER);
+    ASSERT_GT(rider, 0);
+    NetPeer* owner = NetServerGetPeer(1);
+    owner->clientId = 12;
+    owner->state = NET_PEER_ENTERED;
+    owner->socket = NetServerGetUdpSocket();
+    owner->address = NetTestLocalAddress(NetTestBoundPort(rider));
+    NetChannelInit(&owner->channel, owner->socket, &owner->address);
+    NetAddress server = NetTestLocalAddress(NetTestBoundPort(NetServerGetUdpSocket()));
+    SockSetPeer(rider, &server);
+
+    int ridden = 0;
+    ASSERT_EQ(NetServerAllocEntity(&ridden, 12), 0);
+    const int parked = Entity(3.0f);
+    float v[12] = {4.0f};
+    ASSERT_EQ(NetServerSetEntityState(parked, 0, 0, v), 0); // the game: no state
+    StateSchema schema;
+    ASSERT_EQ(SchBuild(&schema, nullptr, nullptr, kWords, kParams, 10), 0);
+    // One CLIENT_DATA of the rider at the server's step, then one step.
+    auto clientData = [&](int hasState) {
+        NetTestBytes d =
+            NetTestInts({NET_MSG_CLIENT_DATA, NetServerGetTime() / NET_STEP_MS, 0, 0, 0, 0, 0, 0, 0, ridden, hasState});
+        if (hasState) {
+            float state[12] = {2.0f + 0.1f * static_cast<float>(NetServerGetTime() / NET_STEP_MS)};
+            uint8_t packed[NET_ENTITY_STATE_ROOM];
+            int n = 0;
+            SchEncode(&schema, &n, packed, state);
+            d.push_back(0);
+            d.push_back(static_cast<uint8_t>(n));
+            d.insert(d.end(), packed, packed + n);
+        }
+        const NetTestBytes end = NetTestInts({-1});
+        d.insert(d.end(), end.begin(), end.end());
+        const int before = owner->stateCount;
+        EXPECT_EQ(SockSend(rider, d.data(), static_cast<int>(d.size())), static_cast<int>(d.size()));
+        for (int i = 0; i < 2000 && owner->stateCount == before; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            NetServerTick(0);
+        }
+        EXPECT_EQ(owner->stateCount, before + 1);
+        return Step();
+    };
+    // Not heard from yet: stateless. (A state at time 0 would be older than
+    // anything the history takes.)
+    ServerData d = Step();
+    EXPECT_EQ(d.stateless, (std::vector<int>{ridden, parked}));
+    // One row of history samples nothing: neither sent nor stateless.
+    d = clientData(1);
+    EXPECT_TRUE(d.keys.empty());
+    EXPECT_EQ(d.stateless, std::vector<int>{parked});
+    d = clientData(1);
+    EXPECT_EQ(d.keys, std::vector<int>{ridden});
+    EXPECT_EQ(d.stateless, std::vector<int>{parked});
+    d = clientData(0);
+    EXPECT_TRUE(d.keys.empty());
+    EXPECT_EQ(d.stateless, (std::vector<int>{ridden, parked}));
+    // The game gives the parked bike a state: it goes out.
+    ASSERT_EQ(NetServerSetEntityState(parked, 1, 0, v), 0);
+    d = Step();
+    EXPECT_EQ(d.keys, std::vector<int>{parked});
+    EXPECT_EQ(d.stateless, std::vector<int>{ridden});
+    SockClose(rider);
 }
 
 TEST_F(ServerUpdateTest, UnlimitedRateSendsEveryCandidateNearestFirstOncePerTick)

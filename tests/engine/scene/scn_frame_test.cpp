@@ -6,7 +6,7 @@
 #include "engine/scene/mdl_instance.h"
 #include "engine/scene/mdl_primitives.h"
 #include "engine/scene/mdl_texture.h"
-#include "engine/scene/view_seams.h"
+#include "engine/scene/scn_render_parts.h"
 
 #include <gtest/gtest.h>
 

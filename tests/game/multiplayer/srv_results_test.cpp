@@ -551,6 +551,77 @@ TEST_F(SrvResultsTest, ResumeReadsBackWhatTheSaveWrote)
     DedShutdown();
 }
 
+// The INI layer has no quoting: a ';' would start a comment, blanks at the
+// ends would be trimmed, a line break would end the line. A full event of
+// such names and tyre sets comes back whole.
+TEST_F(SrvResultsTest, FiftyEntriesWithCommentCharactersReadBackWhole)
+{
+    gDedSettings.exportMode = DED_EXPORT_NONE;
+    gDedSettings.save = 1;
+    gDedSettings.saveSession = RACE_SESSION_QUALIFY;
+    Entries();
+    Practice();
+    Qualify();
+    SrvClearClients();
+    for (int i = 0; i < RESUME_ENTRIES_MAX; ++i) {
+        ServerClient& c = gSrvClients[i];
+        c.inUse = 1;
+        c.state = SRV_CLIENT_CONNECTED;
+        c.raceNumber = i + 1;
+        c.userId[0] = static_cast<uint8_t>(i + 1);
+        c.userId[8] = 0x5A;
+        std::snprintf(c.name, sizeof c.name, "%s\"R;%02d\" 100%%;x%s", i % 2 ? " " : "", i, i % 3 ? "\t" : "");
+        std::snprintf(c.bikeId, sizeof c.bikeId, "bike;%d", i);
+        c.frontTyreSetCount = 1;
+        std::snprintf(c.frontTyreSets[0].name, sizeof c.frontTyreSets[0].name, "Soft; %d\nnew", i);
+        c.frontTyreSets[0].wear[0] = 1;
+    }
+    ASSERT_EQ(SrvSaveResults(0), 0);
+    const std::string base = std::string("resume/") + kStamp + "-morvalepark";
+    EXPECT_NE(Read(base + ".ini").find("name=%20\"R%3B01\" 100%25%3Bx%09\n"), std::string::npos);
+    Write("server.ini", "[race]\nresume=" + base + ".ini\n");
+    ASSERT_EQ(DedStart(), 0);
+    ASSERT_EQ(gSrvResume.count, RESUME_ENTRIES_MAX);
+    for (int i = 0; i < RESUME_ENTRIES_MAX; ++i) {
+        const ResumeEntry& e = gSrvResume.entries[i];
+        const ServerClient& c = gSrvClients[i];
+        EXPECT_EQ(e.raceNumber, i + 1);
+        EXPECT_STREQ(e.name, c.name) << i;
+        EXPECT_STREQ(e.bikeId, c.bikeId) << i;
+        ASSERT_EQ(e.frontSetCount, 1) << i;
+        EXPECT_STREQ(e.frontSets[0].name, c.frontTyreSets[0].name) << i;
+    }
+    DedShutdown();
+}
+
+TEST(ResumeText, EscapesOnlyWhatTheIniLayerWouldCut)
+{
+    struct Case {
+        const char* text;
+        int size;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"Ann & <Bee>, \"Cee\"", 64, "Ann & <Bee>, \"Cee\""},
+        {" a; b%\t", 64, "%20a%3B b%25%09"},
+        {"a\r\nb\x7f", 64, "a%0D%0Ab%7F"},
+        {"ab;cd", 5, "ab"}, // never cut inside an escape
+        {"", 4, ""},
+    };
+    for (const Case& c : cases) {
+        char file[64], back[64];
+        SrvEscapeResumeText(file, c.size, c.text);
+        EXPECT_STREQ(file, c.file) << c.text;
+        if (c.size == 64) {
+            SrvUnescapeResumeText(back, sizeof back, file);
+            EXPECT_STREQ(back, c.text);
+        }
+    }
+    char back[16];
+    SrvUnescapeResumeText(back, sizeof back, "5%x%4%41");
+    EXPECT_STREQ(back, "5%x%4A") << "a '%' without two hex digits stays";
+}
+
 std::vector<int> HandlesOf(int opcode)
 {
     std::vector<int> out;
