@@ -566,6 +566,25 @@ TEST_F(AeroTest, RidingBackwardDragsByDragAftWithoutLift)
     EXPECT_NEAR(g.y, 0.5 * a.cl * a.areaZ * rho * 400.0, 1e-2);
 }
 
+// A standing rider (kinds 1 and 2) lifts the drag point with his body: 5 cm
+// at the full rise off the seat. With no lift the pitch torque about the
+// mass centre gives the point's height.
+TEST_F(AeroTest, StandingRiderLiftsTheDragPoint)
+{
+    bike_->aero.cl = 0.0;
+    bike_->rider.kind = 1;
+    float height[2];
+    for (int i = 0; i < 2; i++) {
+        bike_->rider.standRatio = i;
+        dBodySetTorque(bike_->chassis.body, 0, 0, 0);
+        const Vec3 f = ForceOf(Vec3{0.0f, 0.0f, 20.0f}, [&] { BikeAeroStep(bike_, kDt); });
+        const Vec3 t = ToFrame(Pose(), V3(dBodyGetTorque(bike_->chassis.body)));
+        ASSERT_LT(f.z, -1.0f);
+        height[i] = t.x / f.z;
+    }
+    EXPECT_NEAR(height[1] - height[0], 0.05f, 1e-4f);
+}
+
 // Two wakes over the drag point: the thinner air wins, they do not add.
 TEST_F(AeroTest, OverlappingWakesTakeTheSmallerDensity)
 {
