@@ -74,7 +74,10 @@ int BikeAeroStep(LocalBike* bike, float dt)
     if (!body)
         return 0;
     const Mat4 chassis = ChassisPose(bike);
-    const double p = rider.pitch, l = rider.lean, s = rider.seatCompression, t = rider.standRatio;
+    // s: how far a standing rider's body has risen off the seat (0 seated, 1
+    // at the full 0.18 m); his body lifts the pressure centres with it. The
+    // seat's own few millimetres of squash move nothing that matters.
+    const double p = rider.pitch, l = rider.lean, s = rider.standRatio, t = rider.standRatio;
     // Rider kinds beyond the standing ones sit like a road rider.
     const bool standing = rider.kind == 1 || rider.kind == 2;
     const BikeGeometry& g = bike->geometry;

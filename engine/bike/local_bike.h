@@ -428,9 +428,8 @@ struct BikeRider {
     double standBlend;         // 0 seated .. 1 standing, follows the riding style
     double standRatio;         // measured height above the seat over 0.18 m, 0..1
     double seatDepth, legExtension;
-    double seatCompression; // 0..1, how far the seat is pressed
-    Vec3 offsetTarget;      // seat frame, m
-    Vec3 angleTarget;       // Euler angles relative to the seat frame, deg
+    Vec3 offsetTarget; // seat frame, m
+    Vec3 angleTarget;  // Euler angles relative to the seat frame, deg
     Vec3 prevPosition, prevAngles;
     Vec3 relVelocity;
     Vec3 couplingForce; // seat frame

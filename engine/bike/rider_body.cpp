@@ -107,7 +107,7 @@ void BikeRiderPlace(LocalBike* bike)
     r->fallen = hold == 2 ? 1 : 0;
     r->fallenTime = 0.0f;
     r->leanTarget = r->lean = r->pitchTarget = r->pitch = r->pitchOut = 0.0;
-    r->standBlend = r->standRatio = r->seatDepth = r->legExtension = r->seatCompression = 0.0;
+    r->standBlend = r->standRatio = r->seatDepth = r->legExtension = 0.0;
     const Vec3 zero = {0.0f, 0.0f, 0.0f};
     r->offsetTarget = r->angleTarget = r->prevPosition = r->prevAngles = r->relVelocity = r->couplingForce = zero;
     std::memset(r->forceRing, 0, sizeof(r->forceRing));

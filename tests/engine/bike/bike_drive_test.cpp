@@ -205,10 +205,10 @@ TEST_F(BikeDriveTest, StopFrom200KmhWithTheDecelerationItsForcesGive)
     BikeSetThrottle(id_, 0.0f);
 
     const double mass = bike_->step.bikeMass + bike_->rider.bodyMass, g = 9.81;
-    // 0.6 g at the front, 0.05 g at the rear with the discs at their
-    // optimum: with the rider pinned to his seat the demo bike's rear wheel
-    // leaves the ground near 0.9 g in all (drag and engine braking too).
-    const double share[2] = {0.6, 0.05};
+    // 0.75 g at the front, 0.05 g at the rear with the discs at their
+    // optimum; drag and engine braking add to it. The rider's body presses
+    // forward on the bars and tank as he would.
+    const double share[2] = {0.75, 0.05};
     double lever[2], radius[2], spin[2];
     for (int i = 0; i < 2; i++) {
         const BikeWheel& w = bike_->wheels[i];
@@ -235,12 +235,15 @@ TEST_F(BikeDriveTest, StopFrom200KmhWithTheDecelerationItsForcesGive)
     const double v0 = bike_->derived.speed;
     const BikeAero& a = bike_->aero;
     const double cda = a.maxCdA - (a.maxCdA - a.minCdA) * (bike_->rider.pitch + 1.0) / 3.0;
-    double force = 0.0, hottest = 0.0;
+    double force = 0.0, hottest = 0.0, travel = 0.0;
+    float rearLoad = 1e9f;
     int n = 0;
     while (bike_->derived.speed > 5.0 && n < 10000) {
         const double v = bike_->derived.speed;
         Step();
         n++;
+        travel = std::max(travel, static_cast<double>(bike_->frontState.travel));
+        rearLoad = std::min(rearLoad, bike_->contact[BIKE_WHEEL_REAR].radial_force);
         double f = 0.5 * bike_->drive.aero.airDensity * cda * v * v + bike_->drive.aero.wingDrag;
         for (int i = 0; i < 2; i++)
             f += (bike_->drive.brakes.torque[i] + bike_->wheels[i].friction) / radius[i];
@@ -252,10 +255,16 @@ TEST_F(BikeDriveTest, StopFrom200KmhWithTheDecelerationItsForcesGive)
     ASSERT_TRUE(Finite());
     const double measured = (v0 - bike_->derived.speed) / (n * kDt);
     const double expected = force / n / (mass + spin[0] + spin[1]);
-    std::printf("braking from %.0f km/h in gear %d: %.2f m/s2 measured, %.2f from the forces\n", v0 * 3.6, topGear,
-                measured, expected);
-    EXPECT_GT(measured, 0.35 * g);
-    EXPECT_NEAR(measured / expected, 1.0, 0.15);
+    const double stroke = bike_->geometry.frontLength;
+    std::printf("braking from %.0f km/h in gear %d: %.2f m/s2 measured, %.2f from the forces; fork %.0f of %.0f mm, "
+                "rear load at least %.0f N\n",
+                v0 * 3.6, topGear, measured, expected, travel * 1000.0, stroke * 1000.0, rearLoad);
+    EXPECT_GT(measured, 0.8 * g);
+    EXPECT_NEAR(measured / expected, 1.0, 0.1);
+    // Not over the front: the rear tyre stays on the road, and the fork
+    // keeps a fifth of its stroke in hand.
+    EXPECT_GT(rearLoad, 0.0f);
+    EXPECT_LT(travel, 0.8 * stroke);
 
     // To a stop: the gearbox steps down, the engine keeps running.
     for (int i = 0; i < 2000 && bike_->derived.speed > 0.3; i++)
@@ -564,6 +573,25 @@ TEST_F(AeroTest, RidingBackwardDragsByDragAftWithoutLift)
     EXPECT_NEAR(f.y, 0.0f, 1e-4f);
     const Vec3 g = ForceOf(Vec3{0.0f, 0.0f, 20.0f}, [&] { BikeAeroStep(bike_, kDt); });
     EXPECT_NEAR(g.y, 0.5 * a.cl * a.areaZ * rho * 400.0, 1e-2);
+}
+
+// A standing rider (kinds 1 and 2) lifts the drag point with his body: 5 cm
+// at the full rise off the seat. With no lift the pitch torque about the
+// mass centre gives the point's height.
+TEST_F(AeroTest, StandingRiderLiftsTheDragPoint)
+{
+    bike_->aero.cl = 0.0;
+    bike_->rider.kind = 1;
+    float height[2];
+    for (int i = 0; i < 2; i++) {
+        bike_->rider.standRatio = i;
+        dBodySetTorque(bike_->chassis.body, 0, 0, 0);
+        const Vec3 f = ForceOf(Vec3{0.0f, 0.0f, 20.0f}, [&] { BikeAeroStep(bike_, kDt); });
+        const Vec3 t = ToFrame(Pose(), V3(dBodyGetTorque(bike_->chassis.body)));
+        ASSERT_LT(f.z, -1.0f);
+        height[i] = t.x / f.z;
+    }
+    EXPECT_NEAR(height[1] - height[0], 0.05f, 1e-4f);
 }
 
 // Two wakes over the drag point: the thinner air wins, they do not add.

@@ -19,7 +19,7 @@ namespace {
 
 // The hash world 1 reaches after kSteps steps of the held bike. A deliberate
 // change of the bike's physics updates it, and says so in its commit.
-constexpr uint64_t kExpectedHash = 0x993866987694e6e6ull;
+constexpr uint64_t kExpectedHash = 0x3d671b163d8ecad7ull;
 constexpr int kSteps = 1000;
 
 uint64_t RunHeldBike(int world)

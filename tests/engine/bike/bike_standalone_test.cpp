@@ -196,14 +196,14 @@ TEST_F(BikeQueryTest, CornerBrakingAndDemandByHand)
 
 TEST_F(BikeQueryTest, ForkDamperAndSteeringCurvesByHand)
 {
-    // Two fork legs at 11,000 N/m each with air over 0.11 l of oil term.
+    // Two fork legs at 12,000 N/m each with air over 0.11 l of oil term.
     const double L = bike_->geometry.frontLength;
     const double S = 0.00119, V = (0.11 + L) * S;
     float total = -1, coil = -1;
     ASSERT_EQ(BikeQueryForkForce(id_, static_cast<float>(L - 0.05), &total, &coil), 0);
     const double air = std::pow(V / std::fmax(V / 20.0, V - S * 0.05) - 1.0, 1.4) * S * 101.3 * 1000.0;
-    EXPECT_NEAR(coil, 2.0 * 11000.0 * 0.05, 1e-2);
-    EXPECT_NEAR(total, 2.0 * (11000.0 * 0.05 + air), 1e-2);
+    EXPECT_NEAR(coil, 2.0 * 12000.0 * 0.05, 1e-2);
+    EXPECT_NEAR(total, 2.0 * (12000.0 * 0.05 + air), 1e-2);
     bike_->setupValues.front.airVolume = 0.0f;
     ASSERT_EQ(BikeQueryForkForce(id_, static_cast<float>(L - 0.05), &total, &coil), 0);
     EXPECT_EQ(total, coil);

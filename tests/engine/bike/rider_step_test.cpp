@@ -65,8 +65,11 @@ TEST_F(RiderStepTest, AtRestHeSettlesOnTheSeatCarryingHisWeight)
     const BikeRider& r = bike_->rider;
     const float weight = static_cast<float>(r.bodyMass * 9.81);
     EXPECT_EQ(r.fallen, 0);
-    EXPECT_NEAR(r.couplingForce.x, 0.0f, 0.01f * weight);
-    EXPECT_NEAR(r.couplingForce.z, 0.0f, 0.01f * weight);
+    // His weight in the seat frame: the held bike sits a little nose up or
+    // down on its springs, which tips some of it fore or aft.
+    const Vec3 carried = ToFrame(RiderChassisPose(bike_), Vec3{0.0f, weight, 0.0f});
+    EXPECT_NEAR(r.couplingForce.x, carried.x, 0.01f * weight);
+    EXPECT_NEAR(r.couplingForce.z, carried.z, 0.01f * weight);
     EXPECT_NEAR(r.couplingForce.y, weight, 0.02f * weight);
     // The seat spring takes him about 8 mm in.
     EXPECT_NEAR(r.seatDepth, weight / 100000.0, 1e-3);

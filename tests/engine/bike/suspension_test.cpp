@@ -182,8 +182,8 @@ protected:
 
 TEST_F(DemoSuspensionTest, DerivedSetupIsTheDemos)
 {
-    EXPECT_NEAR(front_.springRate, 11000, 1e-3);
-    EXPECT_NEAR(front_.preload, 0.015, 1e-7);
+    EXPECT_NEAR(front_.springRate, 12000, 1e-3);
+    EXPECT_NEAR(front_.preload, 0.020, 1e-7);
     EXPECT_NEAR(front_.airVolume, 0.23 * 0.00119, 1e-9);
     EXPECT_EQ(front_.damper.bump[0], 400);
     EXPECT_EQ(front_.damper.rebound[1], 320);
@@ -211,6 +211,9 @@ TEST_F(DemoSuspensionTest, FrontStepPushesTheSlider)
     dJointAttach(slider, bodies_[0], bodies_[1]);
     dJointSetSliderAxis(slider, axis.x, axis.y, axis.z);
 
+    // The spring and preload the cases below were worked out with.
+    front_.springRate = 11000;
+    front_.preload = 0.015f;
     const double V0 = 0.23 * 0.00119, area = 0.00119, airScale = area * 101.3 * 1000;
     const struct {
         float d, prevX;

@@ -37,6 +37,7 @@ struct Ride {
     int straightGear = 0;    // highest gear before the hairpin
     double brakingDecel = 0; // mean deceleration while braking for the hairpin (g)
     double hairpinSpeed = 0; // slowest speed through the hairpin (m/s)
+    double hairpinCoast = 0; // s through the hairpin with the clutch passing next to nothing
     uint64_t hash = 0;
 };
 
@@ -101,6 +102,8 @@ Ride RideFromRest(float seconds)
                 }
             } else if (s.origin.x < 60.0f && z > 700.0f) {
                 minHairpin = std::min(minHairpin, static_cast<double>(speed));
+                if (bike->drive.engine.clutchEngagement < 0.1)
+                    r.hairpinCoast += 0.002;
             }
             prevSpeed = speed;
         }
@@ -116,8 +119,8 @@ Ride RideFromRest(float seconds)
 TEST(PilotRideTest, FromRestThroughTheHairpinIn30Seconds)
 {
     const Ride r = RideFromRest(30.0f);
-    std::printf("worst lean %.1f deg, gear %d, braking %.2f g, hairpin %.1f km/h\n", r.worstLean, r.straightGear,
-                r.brakingDecel, r.hairpinSpeed * 3.6);
+    std::printf("worst lean %.1f deg, gear %d, braking %.2f g, hairpin %.1f km/h, %.2f s of it coasting\n", r.worstLean,
+                r.straightGear, r.brakingDecel, r.hairpinSpeed * 3.6, r.hairpinCoast);
     EXPECT_FALSE(r.fell) << "worst lean " << r.worstLean;
     EXPECT_EQ(r.groundTouches, 0);
     EXPECT_EQ(r.unpavedSteps, 0);
@@ -125,6 +128,7 @@ TEST(PilotRideTest, FromRestThroughTheHairpinIn30Seconds)
     EXPECT_GE(r.brakingDecel, 0.7);
     EXPECT_GE(r.hairpinSpeed * 3.6, 40.0);
     EXPECT_LE(r.hairpinSpeed * 3.6, 90.0);
+    EXPECT_LT(r.hairpinCoast, 0.5);
 }
 
 // Part of the world's determinism: the same ride gives the same world.
