@@ -194,7 +194,7 @@ TEST_F(RaceTimingTest, InitReadsTheGeneratedTimingFile)
         EXPECT_NEAR(c.line->endB[0], c.right, 1e-3);
         EXPECT_NEAR(c.line->endB[2], c.along, 1e-3);
     }
-    EXPECT_FLOAT_EQ(e.speedTrap.along, 2620);
+    EXPECT_FLOAT_EQ(e.speedTrap.along, 2560);
     EXPECT_FLOAT_EQ(e.splitLines[2].along, 2400);
     EXPECT_FLOAT_EQ(e.checkpoints[1].line.along, 1864);
     EXPECT_FLOAT_EQ(e.checkpoints[1].penalty, 1.5f);
@@ -231,7 +231,7 @@ TEST_F(RaceTimingTest, InitReadsTheGeneratedTimingFile)
     EXPECT_NEAR(e.timeAllowance, 132303, 3);
 
     // Byte sum of the packed geometry, worked from the file's values.
-    const float packed[] = {760, -9,   9,  2620, -9,  9,      1200,   -9,   9,      1700,   -9,
+    const float packed[] = {760, -9,   9,  2560, -9,  9,      1200,   -9,   9,      1700,   -9,
                             9,   2400, -9, 9,    155, -24.3f, -14.3f, 595,  -24.3f, -14.3f, 839,
                             -6,  6,    2,  1864, -6,  6,      1.5f,   2871, -6,     6,      1};
     uint32_t sum = 0;
@@ -536,9 +536,9 @@ TEST_F(RaceTimingTest, SpeedTrapSpeedIsInterpolatedToTheCrossing)
     const int n = OpenTesting();
     RacePositionState& p = gRaceSrv.entries[0].pos;
     p.noTimedLap = 0;
-    ASSERT_EQ(RaceDriverPlace(n, 2619, 0, 40), 0);
+    ASSERT_EQ(RaceDriverPlace(n, 2559, 0, 40), 0);
     RaceShiftFrame(&gRaceSrv, 30);
-    ASSERT_EQ(RaceDriverPlace(n, 2621, 0, 50), 0);
+    ASSERT_EQ(RaceDriverPlace(n, 2561, 0, 50), 0);
     float speed = 0;
     ASSERT_EQ(RaceCheckSpeedTrap(&gRaceSrv, &gRaceSrv.testing, &p, 30, &speed), 1);
     EXPECT_NEAR(speed, 45, 1e-3);

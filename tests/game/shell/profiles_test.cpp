@@ -261,8 +261,7 @@ protected:
     }
     static void PutProfile(const std::string& folder, const std::string& name, const std::string& more = "")
     {
-        Put("user/profiles/" + folder + "/profile.ini",
-            "[info]\nname=" + name + "\nguid=AB0807060504030201\n" + more);
+        Put("user/profiles/" + folder + "/profile.ini", "[info]\nname=" + name + "\nguid=AB0807060504030201\n" + more);
     }
     static Control& Item(int dialog, const char* name) { return sGui.controls[ItemHandle(dialog, name)]; }
     static bool Exists(const std::string& path) { return std::filesystem::exists(path); }
