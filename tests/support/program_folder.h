@@ -16,18 +16,14 @@
 #include <unistd.h>
 #include <vector>
 
-// A free UDP port of the loopback: bound, read and released.
+#include "tests/support/test_ports.h"
+
+// A port for a program of the test, with + 10 and + 20 for its links: the
+// first of a block reserved for this test (nothing else binds it between
+// here and the program's start).
 inline int FreePort()
 {
-    const int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    close(s);
-    return ntohs(a.sin_port);
+    return TestPortBlock();
 }
 
 // A program folder beside the demo content.

@@ -2,6 +2,7 @@
 // in a fresh current folder; pixels are read back with y from the top.
 #pragma once
 
+#include "tests/support/gl_window.h"
 #include "engine/gui/fnt_font.h"
 #include "engine/gui/spr_sprite.h"
 #include "engine/platform/plat_window.h"
@@ -25,7 +26,7 @@ inline int CreateWindow(int width, int height, int, int* cw, int* ch, const DspR
     d.title = "gui";
     d.width = width;
     d.height = height;
-    gWindow = PlatWindowCreate(&d);
+    gWindow = TestWindowOpen(&d);
     if (gWindow)
         PlatWindowGetClientSize(gWindow, cw, ch);
     return gWindow;

@@ -1,5 +1,6 @@
 // The UI mouse over a real window (Xvfb): positions mapped through the UI
 // rectangle, clicks on the update a button went down, and stillness.
+#include "tests/support/gl_window.h"
 #include "engine/input/input.h"
 
 #include "engine/platform/plat_window.h"
@@ -25,7 +26,7 @@ protected:
         desc.title = "mouse";
         desc.width = 200;
         desc.height = 100;
-        window_ = PlatWindowCreate(&desc);
+        window_ = TestWindowOpen(&desc);
         ASSERT_NE(window_, 0);
         ASSERT_EQ(PlatGlCreateContext(window_), 0);
         sdlWindow_ = SDL_GL_GetCurrentWindow();

@@ -26,12 +26,7 @@
 #include "engine/net/sock_sim.h"
 #include "tests/engine/net/net_test_util.h"
 #include "tests/support/master_double.h"
-
-// Every case takes its own slot: base = 47300 + 20 * slot.
-inline int MasterTestBase(int slot)
-{
-    return 47300 + 20 * slot;
-}
+#include "tests/support/test_ports.h"
 
 inline int MasterTestServerEvents(int, int, int, int)
 {
@@ -40,9 +35,13 @@ inline int MasterTestServerEvents(int, int, int, int)
 
 class MasterRig : public testing::Test {
 protected:
-    void Init(int slot)
+    // The network on a base of a port block of this case's own (the master
+    // client binds the base, the LAN search base + 10, the rig's server
+    // base + 11 and its stand-ins base + 12 ..).
+    void Init()
     {
-        base = MasterTestBase(slot);
+        base = TestPortBlock();
+        ASSERT_GT(base, 0);
         NetInit(base, 0);
         NetSetGameIdentity("morvale-test", 7);
     }

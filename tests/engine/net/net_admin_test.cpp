@@ -14,6 +14,7 @@
 #include "engine/net/net_server.h"
 #include "engine/net/net_text_link.h"
 #include "tests/engine/net/text_link_fixture.h"
+#include "tests/support/test_ports.h"
 
 namespace {
 
@@ -41,9 +42,7 @@ protected:
         ServerSettings s = {};
         s.maxClients = 4;
         ASSERT_EQ(NetServerStart(&s, OnServer), 0);
-        const int probe = SockOpen(0, SOCK_KIND_UDP6);
-        const int port = NetTestBoundPort(probe);
-        SockClose(probe);
+        const int port = TestPortBlock();
         ASSERT_EQ(NetAdminOpen(port, "s3cret", OnConsole), 0);
         tool.Open(NetAdminGetPort());
         other.Open(NetAdminGetPort());

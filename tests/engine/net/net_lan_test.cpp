@@ -51,7 +51,7 @@ class LanTest : public MasterRig {};
 
 TEST_F(LanTest, NothingRunsBeforeOpen)
 {
-    Init(12);
+    Init();
     EXPECT_EQ(LanStartSearch(), 1);
     EXPECT_EQ(LanTick(10), 1);
     EXPECT_EQ(LanIsSearching(), 0);
@@ -69,7 +69,7 @@ TEST_F(LanTest, NothingRunsBeforeOpen)
 
 TEST_F(LanTest, SearchFindsTwoServersOfOneHostOnceEachAndEndsAt5000)
 {
-    Init(13);
+    Init();
     if (!CanBroadcast(static_cast<uint16_t>(base + 14)))
         GTEST_SKIP() << "this machine does not carry broadcasts";
     StartServer(false, "Engine"); // base + 11
@@ -146,7 +146,7 @@ TEST_F(LanTest, SearchFindsTwoServersOfOneHostOnceEachAndEndsAt5000)
 
 TEST_F(LanTest, OversizedAnswersStayWithinTheirBounds)
 {
-    Init(14);
+    Init();
     ASSERT_EQ(LanOpen(), 0);
     ASSERT_EQ(LanStartSearch(), 0);
     const uint16_t lanPort = static_cast<uint16_t>(base + 10);

@@ -19,6 +19,7 @@
 #include "engine/net/net_log.h"
 #include "engine/net/net_server.h"
 #include "tests/engine/net/text_link_fixture.h"
+#include "tests/support/test_ports.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ protected:
         NetStopServer();
         NetShutdown();
     }
-    // Network mode on a port the system picks, the program connected.
+    // Network mode on a port of the test's own, the program connected.
     void OpenNetwork(const char* password)
     {
         const int port = FreePort();
@@ -79,13 +80,9 @@ protected:
         peer.Send({"START", a, b});
         EXPECT_EQ(peer.Answer(), "(none)");
     }
-    static int FreePort()
-    {
-        const int s = SockOpen(0, SOCK_KIND_UDP6);
-        const int port = NetTestBoundPort(s);
-        SockClose(s);
-        return port;
-    }
+    // A port of a reserved block: one bound by the system and released
+    // could be taken by another test before the link binds it.
+    static int FreePort() { return TestPortBlock(); }
     static int State()
     {
         int state = -1, options = -1;
@@ -302,19 +299,8 @@ TEST_F(LiveTest, FileModeWritesEveryRecordAtOnce)
 TEST_F(LiveTest, LinksListenAtTheServersOwnPortPlusTenAndTwenty)
 {
     NetStopServer();
-    // A port whose +10 and +20 are free too.
-    int port = 0;
-    for (int tries = 0; tries < 20 && !port; ++tries) {
-        const int p = FreePort();
-        const int a = SockOpen(static_cast<uint16_t>(p + 10), SOCK_KIND_UDP6);
-        const int b = SockOpen(static_cast<uint16_t>(p + 20), SOCK_KIND_UDP6);
-        if (a >= 0 && b >= 0 && p + 20 <= 65535)
-            port = p;
-        if (a >= 0)
-            SockClose(a);
-        if (b >= 0)
-            SockClose(b);
-    }
+    // A block of the test's own holds the port, + 10 and + 20.
+    const int port = FreePort();
     ASSERT_NE(port, 0);
     ServerSettings s = {};
     s.port = port;

@@ -60,7 +60,7 @@ protected:
 
 TEST_F(MasterListTest, ListsThreeHostingServersOverPagesAndIgnoresRepeatedPages)
 {
-    Init(0);
+    Init();
     MasterDouble* md = AddDouble();
     md->pageSize = 1;
     md->copies = 2; // every page arrives twice
@@ -114,7 +114,7 @@ TEST_F(MasterListTest, ListsThreeHostingServersOverPagesAndIgnoresRepeatedPages)
 
 TEST_F(MasterListTest, SilentMasterIsAskedEvery3SecondsUntil30)
 {
-    Init(1);
+    Init();
     EXPECT_EQ(MstStartList(), 1); // no master yet
     EXPECT_EQ(MstRequestList(0), 1);
     EXPECT_EQ(MstTick(10), 1);
@@ -147,7 +147,7 @@ TEST_F(MasterListTest, SilentMasterIsAskedEvery3SecondsUntil30)
 
 TEST_F(MasterListTest, PingsGiveTheEchoedTimeAndASilentServerGetsThree)
 {
-    Init(2);
+    Init();
     MasterDouble* md = AddDouble();
     const int answering = Raw(), silent = Raw();
     md->entries = {Entry("Answers", NetTestBoundPort(answering)), Entry("Silent", NetTestBoundPort(silent))};
@@ -200,7 +200,7 @@ TEST_F(MasterListTest, PingsGiveTheEchoedTimeAndASilentServerGetsThree)
 
 TEST_F(MasterListTest, PagesOfTheOtherKindOrFromStrangersAreIgnored)
 {
-    Init(3);
+    Init();
     MasterDouble* md = AddDouble();
     md->entries = {Entry("One"), Entry("Two")};
     ASSERT_EQ(MstStartList(), 0);
@@ -235,7 +235,7 @@ TEST_F(MasterListTest, PagesOfTheOtherKindOrFromStrangersAreIgnored)
 
 TEST_F(MasterListTest, TakenMasterPortFailsTheListButNotTheReports)
 {
-    Init(4);
+    Init();
     const int holder = Raw(static_cast<uint16_t>(base));
     ASSERT_GE(holder, 0);
     MasterDouble* md = AddDouble();
@@ -253,7 +253,7 @@ TEST_F(MasterListTest, TakenMasterPortFailsTheListButNotTheReports)
 
 TEST(MasterList, AddServerKeepsTenAndCountsUnresolvedNames)
 {
-    NetInit(MasterTestBase(5), 0);
+    NetInit(TestPortBlock(), 0);
     EXPECT_EQ(MstAddServer("no-such-host:port"), 0);
     EXPECT_EQ(MstGetAddressCount(), 1);
     EXPECT_EQ(MstGetAddress(0)->valid, 0);
@@ -323,7 +323,7 @@ TEST(MasterListReader, KeepsEveryEntryWithinItsFields)
 
 TEST_F(MasterListTest, OversizedListsStayWithinTheirBounds)
 {
-    Init(6);
+    Init();
     MasterDouble* md = AddDouble();
     md->pageSize = 20;
     // A bad entry ends its page; the entries before it stay.

@@ -19,7 +19,7 @@ protected:
 
 TEST_F(MasterHostTest, ReportsGoToEveryMasterOnTimeAndCloseToTheFirstOnly)
 {
-    Init(7);
+    Init();
     MasterDouble* first = AddDouble();
     MasterDouble* second = AddDouble();
     ServerSettings s = {};
@@ -94,7 +94,7 @@ TEST_F(MasterHostTest, ReportsGoToEveryMasterOnTimeAndCloseToTheFirstOnly)
 
 TEST_F(MasterHostTest, ResultsReachEveryMasterThroughTheLinkUnderLoss)
 {
-    Init(8);
+    Init();
     MasterDouble* lossy = AddDouble();
     MasterDouble* clean = AddDouble();
     lossy->dropPercent = 40;
@@ -122,7 +122,7 @@ TEST_F(MasterHostTest, ResultsReachEveryMasterThroughTheLinkUnderLoss)
 
 TEST_F(MasterHostTest, PunchBringsEndpointAndTheServersNopsToTheClient)
 {
-    Init(9);
+    Init();
     MasterDouble* md = AddDouble();
     StartServer(false);
     ASSERT_EQ(MstStartList(), 0);

@@ -1,5 +1,6 @@
 // Display modes, monitors, the setup file, window sizes and the screen's
 // aspect against an injected monitor and mode list (Xvfb has one mode).
+#include "tests/support/gl_window.h"
 #include "engine/platform/plat_window.h"
 #include "engine/render/dsp_display.h"
 #include "engine/render/gl_screen_ratio.h"
@@ -65,7 +66,7 @@ static int CreateWindow(int width, int height, int mode, int* cw, int* ch, const
     // stands in; the client size is what GL gets.
     d.width = width > 640 ? 640 : width;
     d.height = height > 480 ? 480 : height;
-    gWindow = PlatWindowCreate(&d);
+    gWindow = TestWindowOpen(&d);
     if (gWindow)
         PlatWindowGetClientSize(gWindow, cw, ch);
     return gWindow;

@@ -1,5 +1,6 @@
 // The renderer's start, display changes, frames and stop on a real context
 // (Xvfb with Mesa), read back where the picture matters.
+#include "tests/support/gl_window.h"
 #include "engine/platform/plat_window.h"
 #include "engine/render/dsp_display.h"
 #include "engine/render/gl_screen_ratio.h"
@@ -39,7 +40,7 @@ static int CreateWindow(int width, int height, int mode, int* cw, int* ch, const
     d.title = "test";
     d.width = width;
     d.height = height;
-    gWindow = PlatWindowCreate(&d);
+    gWindow = TestWindowOpen(&d);
     if (gWindow) {
         PlatWindowShow(gWindow);
         PlatWindowGetClientSize(gWindow, cw, ch);

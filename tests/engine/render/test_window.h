@@ -3,6 +3,7 @@
 // the request remembered) and whole-byte colours to clear and compare.
 #pragma once
 
+#include "tests/support/gl_window.h"
 #include "engine/platform/plat_window.h"
 #include "engine/render/gl_front.h"
 
@@ -24,7 +25,7 @@ inline int TestCreateWindow(int width, int height, int mode, int* cw, int* ch, c
     d.width = width;
     d.height = height;
     d.borderless = mode == WINDOW_MODE_BORDERLESS;
-    gTestWindow = PlatWindowCreate(&d);
+    gTestWindow = TestWindowOpen(&d);
     if (gTestWindow)
         PlatWindowGetClientSize(gTestWindow, cw, ch);
     return gTestWindow;

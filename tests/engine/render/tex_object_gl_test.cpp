@@ -1,6 +1,7 @@
 // Texture objects on a real context (Xvfb with Mesa): mip chains read back
 // level by level, the quality table and its fallbacks, filters, DXT level
 // streams with size limits, packed textures and cube maps, and deletion.
+#include "tests/support/gl_window.h"
 #include "engine/platform/plat_window.h"
 #include "engine/render/dsp_display.h"
 #include "engine/render/gl_front.h"
@@ -27,7 +28,7 @@ int CreateWindow(int width, int height, int, int* cw, int* ch, const DspRect*)
     d.title = "tex";
     d.width = width;
     d.height = height;
-    gWindow = PlatWindowCreate(&d);
+    gWindow = TestWindowOpen(&d);
     if (gWindow)
         PlatWindowGetClientSize(gWindow, cw, ch);
     return gWindow;

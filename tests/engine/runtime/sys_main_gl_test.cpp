@@ -1,6 +1,7 @@
 // A client on a real display (Xvfb): the window the game module asks for,
 // the pacing of its frames, closing and quitting, the title and the display
 // change. The game module is a recording fake, the clock is the test's own.
+#include "tests/support/gl_window.h"
 #include "engine/runtime/sys_main.h"
 
 #include "engine/runtime/sys_cmdline.h"
@@ -140,7 +141,7 @@ TEST_F(ClientTest, OpensTheRequestedWindowAndClosingItEndsWithCode2)
     monitor.title = "monitor";
     monitor.width = monitor.height = 32;
     monitor.noGl = 1;
-    const int other = PlatWindowCreate(&monitor);
+    const int other = TestWindowOpen(&monitor);
     ASSERT_NE(other, 0);
     SDL_Event close{};
     close.type = SDL_WINDOWEVENT;
