@@ -46,6 +46,9 @@ int BikeGetState(int id, BikeStateInfo* info, int frontSet, int rearSet)
     const BikeRunState& run = bike->run;
     info->engineTemperature = run.engineTemperature;
     info->coolantTemperature = run.coolantTemperature;
+    // The third word is the thermostat's opening, as the game reads it (the
+    // testing screen prints it as a percentage); the engine's over-rev
+    // damage goes out as the telemetry's engine wear.
     info->thermostat = run.thermostat;
     info->fuel = static_cast<float>(run.fuel);
     float* temps[2] = {info->frontZoneTemperatures, info->rearZoneTemperatures};

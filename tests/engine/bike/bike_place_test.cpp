@@ -297,8 +297,11 @@ TEST_F(BikePlaceTest, GeometryLeavesTheFieldsItDoesNotName)
 TEST_F(BikePlaceTest, PitStateOperations)
 {
     ASSERT_EQ(BikeRespawn(id_, 0.0f, 120.0f, 0.0f, 0.0f), 0);
+    bike_->run.thermostat = 0.25f;
+    bike_->drive.engine.overRevDamage = 60.0;
     BikeStateInfo info;
     ASSERT_EQ(BikeGetState(id_, &info, 0, 0), 0);
+    EXPECT_EQ(info.thermostat, 0.25f); // not the over-rev damage
     EXPECT_FLOAT_EQ(info.fuel, static_cast<float>(bike_->run.fuel));
     EXPECT_EQ(info.frontTyreSet, bike_->wheels[0].tyreSetCurrent);
     EXPECT_FLOAT_EQ(info.frontZoneTemperatures[0], 80.0f);
