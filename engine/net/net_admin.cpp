@@ -45,16 +45,6 @@ void Answer(const NetAddress* to, std::initializer_list<const char*> lines)
         NetSendToPeer(sAdmin.socket, to, out, n);
 }
 
-void AnswerOk(const NetAddress* to)
-{
-    char id[NET_GAME_ID_SIZE];
-    int version = 0;
-    NetGetGameIdentity(id, &version);
-    char versionText[16];
-    snprintf(versionText, sizeof(versionText), "%d", version);
-    Answer(to, {"OK", id, versionText});
-}
-
 void Call(int code, const char* text)
 {
     if (sAdmin.callback)
@@ -63,29 +53,19 @@ void Call(int code, const char* text)
 
 void HandleConnect(BinBuffer* r, const NetAddress* from)
 {
-    if (sAdmin.connected) {
-        if (SockAddressEquals(&sAdmin.admin, from)) {
-            sAdmin.lastActivity = Now();
-            AnswerOk(from);
-        } else if (!NetGuessBlocked(&sAdmin.brake, from, Now())) {
-            Answer(from, {"FULL"});
-        }
-        return;
+    const int verdict = NetTextJudgeConnect(r, from, sAdmin.connected ? NET_TEXT_PEER_CONNECTED : NET_TEXT_PEER_NONE,
+                                            &sAdmin.admin, sAdmin.password, &sAdmin.brake, Now());
+    if (verdict == NET_TEXT_CONNECT_ADMITTED) {
+        sAdmin.connected = 1;
+        sAdmin.lastExecuted = 0;
+        sAdmin.admin = *from;
     }
-    if (NetGuessBlocked(&sAdmin.brake, from, Now()))
-        return;
-    char password[NET_TEXT_LINE_SIZE];
-    NetTextReadLine(r, password);
-    if (strcmp(password, sAdmin.password) != 0) {
-        NetGuessNoteWrong(&sAdmin.brake, from, Now());
-        Answer(from, {"WRONGPASSWORD"});
-        return;
-    }
-    sAdmin.connected = 1;
-    sAdmin.lastExecuted = 0;
-    sAdmin.admin = *from;
-    sAdmin.lastActivity = Now();
-    AnswerOk(from);
+    if (verdict == NET_TEXT_CONNECT_ADMITTED || verdict == NET_TEXT_CONNECT_AGAIN)
+        sAdmin.lastActivity = Now();
+    uint8_t out[NET_MAX_DATAGRAM];
+    const int n = NetTextConnectAnswer(verdict, out);
+    if (n > 0)
+        NetSendToPeer(sAdmin.socket, from, out, n);
 }
 
 void HandleCommands(BinBuffer* r, const NetAddress* from)

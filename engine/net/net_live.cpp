@@ -67,16 +67,6 @@ void Answer(const NetAddress* to, std::initializer_list<const char*> lines)
         Send(to, out, n, 1);
 }
 
-void AnswerOk(const NetAddress* to)
-{
-    char id[NET_GAME_ID_SIZE];
-    int version = 0;
-    NetGetGameIdentity(id, &version);
-    char versionText[16];
-    snprintf(versionText, sizeof(versionText), "%d", version);
-    Answer(to, {"OK", id, versionText});
-}
-
 int Enqueue(LiveQueue* q, const void* bytes, int length)
 {
     if (length < 0 || (length > 0 && !bytes) || length > LIVE_MAX_RECORD)
@@ -147,34 +137,19 @@ int SendRecord(LiveQueue* q, const void* bytes, int length)
 
 void HandleConnect(BinBuffer* r, const NetAddress* from)
 {
-    const int fromPeer = sLive.peerState != LIVE_PEER_NONE && SockAddressEquals(&sLive.peer, from);
-    if (!fromPeer && NetGuessBlocked(&sLive.brake, from, Now()))
-        return;
-    if (sLive.peerState == LIVE_PEER_STARTED) {
-        if (!fromPeer)
-            Answer(from, {"FULL"});
-        return;
+    static_assert(LIVE_PEER_CONNECTED == NET_TEXT_PEER_CONNECTED && LIVE_PEER_STARTED == NET_TEXT_PEER_STARTED,
+                  "the live link's peer states are the text link's");
+    const int verdict = NetTextJudgeConnect(r, from, sLive.peerState, &sLive.peer, sLive.password, &sLive.brake, Now());
+    if (verdict == NET_TEXT_CONNECT_ADMITTED) {
+        sLive.peer = *from;
+        sLive.peerState = LIVE_PEER_CONNECTED;
     }
-    if (sLive.peerState == LIVE_PEER_CONNECTED) {
-        if (!fromPeer) {
-            Answer(from, {"FULL"});
-            return;
-        }
+    if (verdict == NET_TEXT_CONNECT_ADMITTED || verdict == NET_TEXT_CONNECT_AGAIN)
         sLive.lastActivity = Now();
-        AnswerOk(from);
-        return;
-    }
-    char password[NET_TEXT_LINE_SIZE];
-    NetTextReadLine(r, password);
-    if (sLive.password[0] && strcmp(password, sLive.password) != 0) {
-        NetGuessNoteWrong(&sLive.brake, from, Now());
-        Answer(from, {"WRONGPASSWORD"});
-        return;
-    }
-    sLive.peer = *from;
-    sLive.lastActivity = Now();
-    sLive.peerState = LIVE_PEER_CONNECTED;
-    AnswerOk(from);
+    uint8_t out[NET_MAX_DATAGRAM];
+    const int n = NetTextConnectAnswer(verdict, out);
+    if (n > 0)
+        Send(from, out, n, 1);
 }
 
 void HandleStart(BinBuffer* r)

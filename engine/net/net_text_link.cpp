@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/core/str.h"
+#include "engine/net/net.h"
 #include "engine/net/net_server_record.h"
 #include "engine/platform/plat_log.h"
 
@@ -137,4 +138,51 @@ void NetGuessNoteWrong(NetGuessBrake* b, const NetAddress* from, int32_t now)
     b->used[row] = 1;
     memcpy(b->ip[row], ip, 16);
     b->lastWrong[row] = now;
+}
+
+int NetTextJudgeConnect(BinBuffer* reader, const NetAddress* from, int peerState, const NetAddress* peer,
+                        const char* password, NetGuessBrake* brake, int32_t now)
+{
+    const bool fromPeer = peerState != NET_TEXT_PEER_NONE && SockAddressEquals(peer, from);
+    // The peer's own CONNECT is never braked: it has shown its password.
+    if (!fromPeer && NetGuessBlocked(brake, from, now))
+        return NET_TEXT_CONNECT_IGNORED;
+    if (peerState != NET_TEXT_PEER_NONE) {
+        if (!fromPeer)
+            return NET_TEXT_CONNECT_FULL;
+        return peerState == NET_TEXT_PEER_STARTED ? NET_TEXT_CONNECT_IGNORED : NET_TEXT_CONNECT_AGAIN;
+    }
+    char line[NET_TEXT_LINE_SIZE];
+    NetTextReadLine(reader, line);
+    if (password[0] && std::strcmp(line, password) != 0) {
+        NetGuessNoteWrong(brake, from, now);
+        return NET_TEXT_CONNECT_WRONG;
+    }
+    return NET_TEXT_CONNECT_ADMITTED;
+}
+
+int NetTextConnectAnswer(int verdict, uint8_t* out)
+{
+    switch (verdict) {
+    case NET_TEXT_CONNECT_FULL: {
+        const char* lines[] = {"FULL"};
+        return NetTextBuild(out, lines, 1);
+    }
+    case NET_TEXT_CONNECT_WRONG: {
+        const char* lines[] = {"WRONGPASSWORD"};
+        return NetTextBuild(out, lines, 1);
+    }
+    case NET_TEXT_CONNECT_AGAIN:
+    case NET_TEXT_CONNECT_ADMITTED: {
+        char id[NET_GAME_ID_SIZE];
+        int version = 0;
+        NetGetGameIdentity(id, &version);
+        char versionText[16];
+        snprintf(versionText, sizeof(versionText), "%d", version);
+        const char* lines[] = {"OK", id, versionText};
+        return NetTextBuild(out, lines, 3);
+    }
+    default:
+        return 0;
+    }
 }

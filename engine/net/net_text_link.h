@@ -1,7 +1,8 @@
 // What the two text links of a server share (the live race-data link and
 // remote administration): reading a datagram line by line, decimal numbers
-// that cannot overflow, sending a datagram of lines, and the brake on
-// password guessing. Both speak plain UDP and end every line with a byte 10.
+// that cannot overflow, sending a datagram of lines, the brake on password
+// guessing and the answer to a CONNECT. Both speak plain UDP and end every
+// line with a byte 10.
 #pragma once
 
 #include <cstdint>
@@ -52,3 +53,25 @@ struct NetGuessBrake {
 int NetGuessBlocked(const NetGuessBrake* brake, const NetAddress* from, int32_t now);
 // Notes a wrong password from that address at now.
 void NetGuessNoteWrong(NetGuessBrake* brake, const NetAddress* from, int32_t now);
+
+// ---- CONNECT on a link that admits one peer -----------------------------------
+
+// Where the link's one peer stands; a started peer's CONNECT goes unanswered.
+enum NetTextPeerState { NET_TEXT_PEER_NONE = 0, NET_TEXT_PEER_CONNECTED = 1, NET_TEXT_PEER_STARTED = 2 };
+enum NetTextConnectVerdict {
+    NET_TEXT_CONNECT_IGNORED = 0,  // no answer: guessing braked, or the started peer again
+    NET_TEXT_CONNECT_FULL = 1,     // "FULL": another peer holds the link
+    NET_TEXT_CONNECT_WRONG = 2,    // "WRONGPASSWORD", noted against the sender
+    NET_TEXT_CONNECT_AGAIN = 3,    // "OK": the connected peer asked again
+    NET_TEXT_CONNECT_ADMITTED = 4, // "OK": the sender is the new peer
+};
+// Judges a CONNECT from `from` whose password is the reader's next line, on
+// a link whose peer (when peerState is not NET_TEXT_PEER_NONE) is peer. An
+// empty link password admits anyone. Notes a wrong password in brake; the
+// caller keeps the peer and its activity.
+int NetTextJudgeConnect(BinBuffer* reader, const NetAddress* from, int peerState, const NetAddress* peer,
+                        const char* password, NetGuessBrake* brake, int32_t now);
+// The answer to a verdict into out (NET_MAX_DATAGRAM bytes): "OK" with the
+// game's identity and data version, "FULL" or "WRONGPASSWORD"; its length,
+// 0 when the verdict has none.
+int NetTextConnectAnswer(int verdict, uint8_t* out);

@@ -605,14 +605,20 @@ bool MdlBuildDeformBuffers(MeshData* m, const ModelNode* nodes, int32_t count)
                           &m->morphTangents, &m->morphStarts);
 }
 
-// Reads the vertex and triangle arrays of an EDF scene into m; every index
-// names a vertex.
-bool MdlReadMeshArrays(MdlFile* f, MeshData* m)
+// Reads a mesh block of uvSets UV sets into m: the vertex arrays, every
+// vertex lit white, then the triangles, each index naming a vertex.
+bool MdlReadMeshArrays(MdlFile* f, MeshData* m, int uvSets)
 {
+    if (uvSets < 1 || uvSets > 3)
+        return false;
     int32_t v = 0;
-    if (!MdlFileCount(f, &v, 72) || !MdlFileArrayOf(f, &m->positions, v, 3) || !MdlFileArrayOf(f, &m->uv[0], v, 2) ||
-        !MdlFileArrayOf(f, &m->uv[1], v, 2) || !MdlFileArrayOf(f, &m->colours, v, 4) ||
-        !MdlFileArrayOf(f, &m->normals, v, 3) || !MdlFileArrayOf(f, &m->tangents, v, 4))
+    if (!MdlFileCount(f, &v, 4 * (3 + 2 * uvSets + 4 + 3 + 4)) || !MdlFileArrayOf(f, &m->positions, v, 3))
+        return false;
+    for (int i = 0; i < uvSets; i++)
+        if (!MdlFileArrayOf(f, &m->uv[i], v, 2))
+            return false;
+    if (!MdlFileArrayOf(f, &m->colours, v, 4) || !MdlFileArrayOf(f, &m->normals, v, 3) ||
+        !MdlFileArrayOf(f, &m->tangents, v, 4))
         return false;
     m->vertexCount = v;
     if (v > 0) {
@@ -626,10 +632,7 @@ bool MdlReadMeshArrays(MdlFile* f, MeshData* m)
     if (!MdlFileCount(f, &t, 12) || !MdlFileArrayOf(f, &m->triangles, t, 3))
         return false;
     m->triangleCount = t;
-    for (int64_t i = 0; i < int64_t(t) * 3; i++)
-        if (m->triangles[i] < 0 || m->triangles[i] >= v)
-            return false;
-    return true;
+    return MdlIndicesBelow(m->triangles, int64_t(t) * 3, v);
 }
 
 // Finds the scene's data through the index behind the trailer.
@@ -748,7 +751,7 @@ static bool MdlReadScene(ModelInstance* inst, ModelLod* lod, MdlFile* f, const c
         if (!MdlFileInt(f, &v) || v != mesh->vertexCount || !MdlFileSkip(f, int64_t(v) * 72) || !MdlFileInt(f, &t) ||
             t != mesh->triangleCount || !MdlFileSkip(f, int64_t(t) * 12))
             return false;
-    } else if (!MdlReadMeshArrays(f, mesh)) {
+    } else if (!MdlReadMeshArrays(f, mesh, 2)) {
         return false;
     }
     int32_t n = 0;

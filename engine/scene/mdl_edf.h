@@ -19,9 +19,10 @@ int MdlReadTextureBlock(const PaintList* paints, MdlFile* file, int cacheIndex, 
 // The same for model resources: the data kept raw, no texture cache.
 int MdlReadTextureBlockRaw(const PaintList* paints, MdlFile* file, TextureEntry** outEntry,
                            MaterialShading** outShading);
-// The vertex and triangle arrays of an EDF scene into mesh, every index
-// naming a vertex; false when they do not fit.
-bool MdlReadMeshArrays(MdlFile* file, MeshData* mesh);
+// A mesh block of uvSets (1..3) UV sets into mesh: two in EDF scenes and
+// resources, three in a track's main mesh. Every index names a vertex;
+// false when they do not fit. The caller sets the layout.
+bool MdlReadMeshArrays(MdlFile* file, MeshData* mesh, int uvSets);
 // A resource's texture block: registered with raw data, or kept privately
 // when editable. 0, or 1 with what was kept left in res for freeing.
 int MdlReadResourceTexture(MdlFile* file, ResourceTexture* res);

@@ -105,3 +105,11 @@ bool MdlFileArray(MdlFile* file, void** out, int32_t count, int64_t itemBytes)
     *out = p;
     return true;
 }
+
+bool MdlIndicesBelow(const int32_t* v, int64_t n, int32_t limit)
+{
+    for (int64_t i = 0; i < n; i++)
+        if (v[i] < 0 || v[i] >= limit)
+            return false;
+    return true;
+}

@@ -27,6 +27,8 @@ bool MdlFileName(MdlFile* file, char* out);
 // A count of items of at least itemBytes bytes each that can still be in
 // the file: not negative and count x itemBytes within what is left.
 bool MdlFileCount(MdlFile* file, int32_t* out, int64_t itemBytes);
+// True when each of the n indexes of v lies in 0..limit-1.
+bool MdlIndicesBelow(const int32_t* v, int64_t n, int32_t limit);
 // Allocates count x itemBytes (zeroed; null for 0) and reads them; false
 // (nothing allocated) when they are not all in the file.
 bool MdlFileArray(MdlFile* file, void** out, int32_t count, int64_t itemBytes);

@@ -21,14 +21,6 @@ static bool MdlInRange(int32_t first, int32_t count, int32_t limit)
     return first >= 0 && count >= 0 && static_cast<int64_t>(first) + count <= limit;
 }
 
-static bool MdlIndicesBelow(const int32_t* v, int64_t n, int32_t limit)
-{
-    for (int64_t i = 0; i < n; i++)
-        if (v[i] < 0 || v[i] >= limit)
-            return false;
-    return true;
-}
-
 // Two 1-based children per item (0 none) must make trees: in range, no item
 // a child twice, no cycle, depth capped.
 static bool MdlCheckTree(int32_t count, const int32_t* children, int stride)
@@ -70,32 +62,11 @@ static bool MdlCheckTree(int32_t count, const int32_t* children, int stride)
     return true;
 }
 
-// A mesh block of uvSets UV sets into an embedded MeshData.
+// A mesh block into an embedded MeshData of that layout.
 static bool MdlReadTrackMesh(MdlFile* f, MeshData* m, int uvSets, int layout)
 {
-    int32_t v = 0;
-    if (!MdlFileCount(f, &v, 4 * (3 + 2 * uvSets + 4 + 3 + 4)) || !MdlFileArrayOf(f, &m->positions, v, 3))
-        return false;
-    for (int i = 0; i < uvSets; i++)
-        if (!MdlFileArrayOf(f, &m->uv[i], v, 2))
-            return false;
-    if (!MdlFileArrayOf(f, &m->colours, v, 4) || !MdlFileArrayOf(f, &m->normals, v, 3) ||
-        !MdlFileArrayOf(f, &m->tangents, v, 4))
-        return false;
-    m->vertexCount = v;
     m->layout = layout;
-    if (v > 0) {
-        m->lit = static_cast<uint32_t*>(MemAllocArray(static_cast<size_t>(v), 4));
-        if (!m->lit)
-            return false;
-        for (int i = 0; i < v; i++)
-            m->lit[i] = 0xFFFFFFFFu;
-    }
-    int32_t t = 0;
-    if (!MdlFileCount(f, &t, 12) || !MdlFileArrayOf(f, &m->triangles, t, 3))
-        return false;
-    m->triangleCount = t;
-    return MdlIndicesBelow(m->triangles, int64_t(t) * 3, v);
+    return MdlReadMeshArrays(f, m, uvSets);
 }
 
 // Groups with chunk items (materials and mesh ranges checked) or flat items.

@@ -176,7 +176,7 @@ static bool MdlReadResourceLevel(ModelResource* r, ResourceLevel* l, const char*
         for (int i = 0; ok && i < m; i++)
             ok = MdlReadMaterial(&f, &l->materials[i]);
     }
-    ok = ok && MdlReadMeshArrays(&f, &l->mesh) && MdlFileCount(&f, &n, 268) &&
+    ok = ok && MdlReadMeshArrays(&f, &l->mesh, 2) && MdlFileCount(&f, &n, 268) &&
          MdlReadNodes(&f, n, l->mesh.vertexCount, l->mesh.triangleCount, m, &l->nodes, &l->nodeCount) &&
          (texturesOffset == 0 || MdlFileSeek(&f, texturesOffset)) && MdlReadResourceTextures(r, l, &f);
     MdlFileClose(&f);

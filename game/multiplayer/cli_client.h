@@ -340,3 +340,47 @@ int CliApplyRiderAids(int unused);
 int CliUpdateFrame(int tickMs, int networkTime);
 // The race numbers of a contact's two parties, -1 where none. 0.
 int CliContactRaceNumbers(const CliContactEvent* event, int* a, int* b);
+
+// ---- Race data, log, chat and polls ----------------------------------------------
+
+// The client's copy of the event weather (race-data class 9).
+extern EventWeather gCliEventWeather;
+
+// Appends a line to the message log; a system line has an empty name. 0.
+int CliLogMessage(const char* name, const char* text, int colour);
+int CliLeaveWorld();
+// Handler of a race-data game message: queued while the world loads, else
+// applied. 0.
+int CliDispatchRaceData();
+// The weather of a session (negative: the current one) of a testing day or
+// race weekend; null for any other event kind.
+const SessionWeather* CliWeatherForSession(int session);
+// Race notifications, each on its payload record. 0.
+int CliOnLap(const void* payload);
+int CliOnLapStart(const void* payload);
+int CliOnSplit(const void* payload);
+int CliOnSpeed(const void* payload);
+int CliOnSession(const void* payload);
+int CliOnSessionState(const void* payload);
+int CliOnCommunication(const void* payload);
+int CliOnEntryRemoved(const void* payload);
+int CliOnEntryPitStall(const void* payload);
+// Wheel 0 front, 1 rear; index 0..24 (others ignored); three wear bytes. 0.
+int CliOnTyreSetWear(int wheel, int index, const uint8_t* bytes);
+// Client id -1 is the server; 1 for an id not in the client list.
+int CliHandleDisconnect(int clientId, int reason);
+int CliShowMaxPingWarning();
+int CliShowEjected();
+int CliOnEntityData(int key);
+int CliOnWorldDataTile(int row, int tile);
+// The local rider's working setup (gLocalSetup) from a stored setup name,
+// through the garage's name rules; the bike and the server get it. 0.
+int CliLoadSessionSetup(const char* name);
+// The default setup of the current session and its weather, loaded; clears
+// the session-changed flag of gLocalSetup. 0.
+int CliSwitchSessionSetup();
+// Chat and shared-data ring entries (1 when the sender is not listed or the
+// ring no longer holds the entry) and poll events (opened 1, closed 0).
+int CliShowChat(int sequence);
+int CliStoreSharedSetup(int sequence);
+int CliShowPoll(int pollId, int opened);

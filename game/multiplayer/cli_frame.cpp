@@ -9,6 +9,7 @@
 #include "game/multiplayer/cli_client.h"
 #include "game/multiplayer/cli_files.h"
 #include "game/multiplayer/cli_world.h"
+#include "game/multiplayer/mp_replay.h"
 #include "game/multiplayer/srv_frame.h"
 #include "game/multiplayer/sync_rider.h"
 #include "game/race/race_classify.h"
@@ -420,84 +421,25 @@ int UpdateEffects(float dt, SrvCollisionSummary* summaries)
     return count;
 }
 
-void ReplaySlot(const RiderSlot& s, int session, int kind)
+void ReplaySlot(const RiderSlot& s, int session)
 {
-    const int n = s.raceNumber;
-    if (s.left) {
-        RplPutRiderTiming(s.replayRow, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-    } else {
-        LapRecord last{}, best{};
-        int laps = 0, bestNumber = 0, place = -1, status = 0, reason = 0, offTrack = 0, finished = 0;
-        RaceCliGetLastLap(n, session, &last);
-        RaceCliGetLapCount(n, session, &laps);
-        RaceCliGetBestLap(n, session, &best, &bestNumber);
-        RaceCliFindClassPosition(n, session, &place);
-        RaceCliGetEntryStatus(n, session, &status, &reason);
-        RaceCliIsEntryOffTrack(n, &offTrack);
-        RaceCliIsEntryFinished(n, session, &finished);
-        float raceTime = 0.0f, gap = 0.0f;
-        int behind = 0;
-        if (session == 4 && kind == 2) {
-            int done = 0;
-            RaceCliGetRaceTime(n, session, &raceTime, &done);
-            RaceCliGetRaceGap(n, session, 0, &gap, &behind);
-        } else if (session >= 1) {
-            RaceCliGetBestLapGap(n, session, 0, &gap);
-        }
-        RplPutRiderTiming(s.replayRow, last.lapTime, laps, best.lapTime, bestNumber, place + 1, raceTime, gap, behind,
-                          status, offTrack, finished);
-    }
+    MpReplayRiderTiming(&gRaceCli, s.replayRow, s.left ? 0 : s.raceNumber, session);
     RplPutRiderValue(s.replayRow, s.entityPresent);
 }
 
 void RecordReplay(const SrvCollisionSummary* summaries, int count)
 {
     SurfaceLayers(true);
-    RaceEventHeader header{};
-    RaceCliGetHeader(&header);
-    int session = 0, state = 0, clock = 0, elapsed = 0, value = 0, leaderLaps = 0, raceLaps = 0, leader = 0;
+    int session = 0, state = 0, riderCount = 0;
+    int riders[CLI_SLOTS];
     RaceCliGetCurrentSession(&session, &state);
-    RaceCliGetSessionClock(&clock);
-    RaceCliGetSessionElapsed(session, &elapsed);
-    if (header.kind == 1 && session == 1) {
-        value = elapsed;
-    } else if (header.kind == 2 && session >= 1 && session <= 3) {
-        int minutes = 0;
-        RaceCliGetSessionLength(session, &minutes);
-        value = minutes * 60000 - elapsed;
-    } else if (header.kind == 2 && session == 4) {
-        RaceCliGetRaceLaps(session, &raceLaps);
-        if (RaceCliGetClassifiedEntry(session, 0, &leader) == 0)
-            RaceCliGetLapCount(leader, session, &leaderLaps);
-        value = raceLaps - leaderLaps;
-    }
-    RplPutSession(session, state, clock, value, leaderLaps, raceLaps);
-
-    int pitLight = 0, lights = 0;
-    int32_t top[10] = {};
-    RaceCliGetPitExitLight(&pitLight);
-    RaceCliGetStartLights(&lights);
-    for (int i = 0; i < 10; ++i) {
-        int n = 0;
-        RaceCliGetClassifiedEntry(session, i, &n);
-        top[i] = n;
-    }
-    RplPutSessionData(pitLight, lights, top);
-
-    int flagLevel = 0;
-    for (const RiderSlot& s : gRiderSlots) {
-        if (!s.inUse || s.left)
-            continue;
-        int positionFlag = 0, lineFlag = 0;
-        RaceCliGetRiderFlags(s.raceNumber, &positionFlag, &lineFlag);
-        const int level = lineFlag == 16 ? 1 : lineFlag == 32 ? 2 : lineFlag == 64 ? 3 : lineFlag == 2 ? 4 : 0;
-        if (level > flagLevel)
-            flagLevel = level;
-    }
-    RplPutValue7(flagLevel);
+    for (const RiderSlot& s : gRiderSlots)
+        if (s.inUse && !s.left && riderCount < CLI_SLOTS)
+            riders[riderCount++] = s.raceNumber;
+    MpReplaySession(&gRaceCli, session, state, riders, riderCount);
     for (const RiderSlot& s : gRiderSlots)
         if (s.inUse)
-            ReplaySlot(s, session, header.kind);
+            ReplaySlot(s, session);
     if (const SessionWeather* w = CliWeatherForSession(-1))
         RplPutWeather(w->condition, w->windSpeed, w->windDirection);
     for (const RiderSlot& s : gRiderSlots) {
@@ -507,19 +449,7 @@ void RecordReplay(const SrvCollisionSummary* summaries, int count)
             RplEncodeRider(s.replayRow, 0, &s.telemetry);
         RplPutRiderExtra(s.replayRow, &s.setup);
     }
-    SrvReplayContact contacts[COLLISIONS_MAX] = {};
-    for (int i = 0; i < count; ++i) {
-        const SrvCollisionSummary& c = summaries[i];
-        SrvReplayContact& r = contacts[i];
-        r.identifier = c.identifier;
-        for (int k = 0; k < 3; ++k) {
-            r.codes[k] = static_cast<uint8_t>(c.codes[k]);
-            r.position[k] = c.position[k];
-            r.velocity[k] = c.velocity[k];
-        }
-        r.value = c.value;
-    }
-    RplPutArray21(contacts, count);
+    MpReplayContacts(summaries, count);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "engine/core/maths.h"
 
 #include "game/multiplayer/ded_server.h"
+#include "game/multiplayer/mp_replay.h"
 #include "game/multiplayer/srv_clients.h"
 #include "game/multiplayer/srv_event.h"
 #include "game/multiplayer/srv_records.h"
@@ -138,38 +139,9 @@ int CurrentWeatherIndex(int session)
     return session >= 1 && session <= 4 ? session - 1 : -1;
 }
 
-bool TimedSession(int session)
-{
-    return gRaceSrv.header.kind == RACE_KIND_TESTING_DAY ? session == 1 : (session >= 1 && session <= 3);
-}
-
 void ReplayRider(ServerClient& c, int elapsedMs, int session)
 {
-    const int n = c.raceNumber;
-    if (n == 0) {
-        RplPutRiderTiming(c.replayRider, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-    } else {
-        LapRecord last{}, best{};
-        int laps = 0, bestNumber = 0, place = -1, status = 0, reason = 0, offTrack = 0, finished = 0;
-        RaceSrvGetLastLap(n, session, &last);
-        RaceSrvGetLapCount(n, session, &laps);
-        RaceSrvGetBestLap(n, session, &best, &bestNumber);
-        RaceSrvFindClassPosition(n, session, &place);
-        RaceSrvGetEntryStatus(n, session, &status, &reason);
-        RaceSrvIsEntryOffTrack(n, &offTrack);
-        RaceSrvIsEntryFinished(n, session, &finished);
-        float raceTime = 0.0f, gap = 0.0f;
-        int behind = 0;
-        if (TimedSession(session)) {
-            RaceSrvGetBestLapGap(n, session, 0, &gap);
-        } else if (session == RACE_SESSION_RACE) {
-            int done = 0;
-            RaceSrvGetRaceTime(n, session, &raceTime, &done);
-            RaceSrvGetRaceGap(n, session, 0, &gap, &behind);
-        }
-        RplPutRiderTiming(c.replayRider, last.lapTime, laps, best.lapTime, bestNumber, place + 1, raceTime, gap, behind,
-                          status, offTrack, finished);
-    }
+    MpReplayRiderTiming(&gRaceSrv, c.replayRider, c.raceNumber, session);
     RplPutRiderValue(c.replayRider, c.onTrack);
     if (c.riderState.free)
         PfxUpdateSlot(&c.emitters, &c.riderState, static_cast<float>(elapsedMs) / 1000.0f);
@@ -193,46 +165,13 @@ void ReplayFrame(int elapsedMs)
     EngPhyTrackWetExport(SERVER_WORLD, 0, &level, &bytes, &flags);
     RplPutWetness(level ? *level : 0.0f, bytes, flags);
 
-    int session = 0, state = 0, clock = 0, elapsed = 0, value = 0, leaderLaps = 0, raceLaps = 0, leader = 0;
+    int session = 0, state = 0, riderCount = 0;
+    int riders[SRV_CLIENTS_MAX];
     RaceSrvGetCurrentSession(&session, &state);
-    RaceSrvGetSessionClock(&clock);
-    RaceSrvGetSessionElapsed(session, &elapsed);
-    if (gRaceSrv.header.kind == RACE_KIND_TESTING_DAY) {
-        value = elapsed;
-    } else if (session >= 1 && session <= 3) {
-        int minutes = 0;
-        RaceSrvGetSessionLength(session, &minutes);
-        value = minutes * 60000 - elapsed;
-    } else if (session == RACE_SESSION_RACE) {
-        RaceSrvGetRaceLaps(session, &raceLaps);
-        if (RaceSrvGetClassifiedEntry(session, 0, &leader) == 0)
-            RaceSrvGetLapCount(leader, session, &leaderLaps);
-        value = raceLaps - leaderLaps;
-    }
-    RplPutSession(session, state, clock, value, leaderLaps, raceLaps);
-
-    int pitLight = 0, lights = 0;
-    int32_t top[10] = {};
-    RaceSrvGetPitExitLight(&pitLight);
-    RaceSrvGetStartLights(&lights);
-    for (int i = 0; i < 10; ++i) {
-        int n = 0;
-        RaceSrvGetClassifiedEntry(session, i, &n);
-        top[i] = n;
-    }
-    RplPutSessionData(pitLight, lights, top);
-
-    int flagLevel = 0;
-    for (const ServerClient& c : gSrvClients) {
-        if (c.inUse != 1 || c.spectator)
-            continue;
-        int positionFlag = 0, lineFlag = 0;
-        RaceSrvGetRiderFlags(c.raceNumber, &positionFlag, &lineFlag);
-        const int level = lineFlag == 16 ? 1 : lineFlag == 32 ? 2 : lineFlag == 64 ? 3 : lineFlag == 2 ? 4 : 0;
-        if (level > flagLevel)
-            flagLevel = level;
-    }
-    RplPutValue7(flagLevel);
+    for (const ServerClient& c : gSrvClients)
+        if (c.inUse == 1 && !c.spectator && riderCount < SRV_CLIENTS_MAX)
+            riders[riderCount++] = c.raceNumber;
+    MpReplaySession(&gRaceSrv, session, state, riders, riderCount);
 
     if (const SessionWeather* w = CurrentWeatherIndex(session) >= 0 ? SrvGetSessionWeather(session) : nullptr)
         RplPutWeather(w->condition, w->windSpeed, w->windDirection);
@@ -248,19 +187,7 @@ void ReplayFrame(int elapsedMs)
         count = 0;
     PfxUpdateContacts(count, summaries);
     PfxUpdateAll(static_cast<float>(elapsedMs) / 1000.0f);
-    SrvReplayContact contacts[COLLISIONS_MAX] = {};
-    for (int i = 0; i < count; ++i) {
-        const SrvCollisionSummary& s = summaries[i];
-        SrvReplayContact& r = contacts[i];
-        r.identifier = s.identifier;
-        for (int k = 0; k < 3; ++k) {
-            r.codes[k] = static_cast<uint8_t>(s.codes[k]);
-            r.position[k] = s.position[k];
-            r.velocity[k] = s.velocity[k];
-        }
-        r.value = s.value;
-    }
-    RplPutArray21(contacts, count);
+    MpReplayContacts(summaries, count);
 
     ForEachContact(1, [session](const SrvCollisionEvent& e, int a, int b) { RplMarkSpan(session, e.ageMs, a, b); });
     RplFlushRiders();

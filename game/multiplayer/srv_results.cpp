@@ -20,7 +20,7 @@
 #include "game/race/race_event.h"
 #include "game/race/race_queries.h"
 #include "game/race/race_session.h"
-#include "game/replay/exp_results.h"
+#include "game/results/exp_results.h"
 #include "game/shell/cat_bikes.h"
 #include "game/shell/cat_rider.h"
 #include "game/shell/cat_tyres.h"

@@ -405,6 +405,135 @@ int RaceGetBestLapGap(RaceEvent* event, int raceNumber, int sessionType, int off
     return 0;
 }
 
+namespace {
+
+// One rider of a race gap: entry index and number, classified laps and the
+// time they were done at, and whether he has finished.
+struct GapRider {
+    int index;
+    int number;
+    int laps;
+    float time;
+    bool finished;
+};
+
+struct GapScene {
+    RaceEvent* event;
+    int sessionType;
+};
+
+GapRider GapRiderOf(const GapScene& g, int index)
+{
+    GapRider r{index, g.event->entries[index].raceNumber, 0, 0.0f, false};
+    RaceCountClassifiedLaps(g.event, g.sessionType, index, &r.laps, &r.time);
+    r.finished = RaceGetSession(g.event, g.sessionType)->timing[index].finished != 0;
+    return r;
+}
+
+// The mirror of a gap measured with the two riders exchanged; 0 - g keeps a
+// tie at +0.
+float Mirrored(float gap)
+{
+    return 0.0f - gap;
+}
+
+// How far x trails y in lap index lap, both running it, x having passed
+// fewer of its splits (px, at time xx): to y's time at the split x last
+// passed, or from line to line when x has passed none. 1 when x is not
+// behind, or when neither has left the grid's line on the first lap.
+int TrailOnLap(const GapScene& g, const GapRider& x, const GapRider& y, int lap, int px, float xx, float* gap)
+{
+    *gap = 0;
+    float trail;
+    if (px == 0) {
+        if (lap == 0)
+            return 1;
+        trail = x.time - y.time;
+    } else {
+        float atY;
+        if (RaceGetSplitTimeAt(g.event, g.sessionType, y.index, lap, px - 1, &atY) != 0)
+            return 1;
+        trail = xx - atY;
+    }
+    if (trail < 0)
+        return 1;
+    *gap = trail;
+    return 0;
+}
+
+// Both riders on the same classified lap.
+int SameLapGap(const GapScene& g, const GapRider& a, const GapRider& b, float* gap)
+{
+    *gap = 0;
+    const int lap = a.laps;
+    if (lap > 0 && a.finished) {
+        *gap = a.time - b.time;
+        return 0;
+    }
+    int pa, pb;
+    float xa, xb;
+    RaceGetLapProgress(g.event, g.sessionType, a.index, lap, &pa, &xa);
+    RaceGetLapProgress(g.event, g.sessionType, b.index, lap, &pb, &xb);
+    if (pa == pb) {
+        if (pa != 0)
+            *gap = xa - xb;
+        else if (lap > 0)
+            *gap = a.time - b.time;
+        else
+            return 1; // neither has reached a split of the first lap
+        return 0;
+    }
+    if (pa < pb)
+        return TrailOnLap(g, a, b, lap, pa, xa, gap);
+    float trail;
+    if (TrailOnLap(g, b, a, lap, pb, xb, &trail) != 0)
+        return 1;
+    *gap = Mirrored(trail);
+    return 0;
+}
+
+// x on fewer classified laps than y: the whole laps x is down and, when none
+// and x has begun a timed lap, how far he trails on the road, y measured on
+// the lap x is running.
+int LapsDownGap(const GapScene& g, const GapRider& x, const GapRider& y, int* lapsDown, float* gap)
+{
+    *lapsDown = 0;
+    *gap = 0;
+    if (x.finished) {
+        *lapsDown = y.laps - x.laps;
+        return 0;
+    }
+    int down = y.laps - x.laps - 1;
+    if (x.laps > 0 && y.time < x.time)
+        down++;
+    *lapsDown = down;
+    if (x.laps == 0 || down != 0)
+        return 0;
+    int px, py;
+    float xx, xy;
+    RaceGetLapProgress(g.event, g.sessionType, x.index, x.laps, &px, &xx);
+    RaceGetLapProgress(g.event, g.sessionType, y.index, y.laps - 1, &py, &xy);
+    float trail;
+    if (px == py) {
+        trail = xx - xy;
+    } else if (px == 0) {
+        float atY;
+        RaceGetTimeAtLap(g.event, y.number, g.sessionType, y.laps - 1, &atY);
+        trail = x.time - atY;
+    } else {
+        float atY;
+        if (RaceGetSplitTimeAt(g.event, g.sessionType, y.index, x.laps, px - 1, &atY) != 0)
+            return 1;
+        trail = xx - atY;
+    }
+    if (px != py && trail < 0)
+        return 1;
+    *gap = trail;
+    return 0;
+}
+
+} // namespace
+
 int RaceGetRaceGap(RaceEvent* event, int raceNumber, int sessionType, int offset, float* seconds, int* lapsBehind)
 {
     *seconds = 0;
@@ -424,147 +553,31 @@ int RaceGetRaceGap(RaceEvent* event, int raceNumber, int sessionType, int offset
     const int ib = RaceFindEntry(event, s->classification[reference]);
     if (ib < 0)
         return 1;
-    const RaceTiming& tb = s->timing[ib];
-    if (tb.status == RIDER_STATUS_DNS || tb.status == RIDER_STATUS_RET || tb.status == RIDER_STATUS_DSQ)
+    const int statusB = s->timing[ib].status;
+    if (statusB == RIDER_STATUS_DNS || statusB == RIDER_STATUS_RET || statusB == RIDER_STATUS_DSQ)
         return 1;
-    const int numberB = event->entries[ib].raceNumber;
-    int lA, lB;
-    float tA, tB;
-    RaceCountClassifiedLaps(event, sessionType, ia, &lA, &tA);
-    RaceCountClassifiedLaps(event, sessionType, ib, &lB, &tB);
-    const bool aFinished = s->timing[ia].finished != 0;
-    const bool bFinished = tb.finished != 0;
-    auto P = [&](int index, int lap, int* p, float* x) { RaceGetLapProgress(event, sessionType, index, lap, p, x); };
-    auto S = [&](int index, int lap, int split, float* x) {
-        return RaceGetSplitTimeAt(event, sessionType, index, lap, split, x);
-    };
-    int pA, pB;
-    float xA, xB, g = 0;
-    if (lA == 0 && lB == 0) {
-        P(ia, 0, &pA, &xA);
-        P(ib, 0, &pB, &xB);
-        if (pA == pB) {
-            if (pA == 0)
-                return 1;
-            g = xA - xB;
-        } else if (pA < pB) {
-            if (pA == 0)
-                return 1;
-            float sb;
-            if (S(ib, 0, pA - 1, &sb) != 0 || xA < sb)
-                return 1;
-            g = xA - sb;
-        } else {
-            if (pB == 0)
-                return 1;
-            float sa;
-            if (S(ia, 0, pB - 1, &sa) != 0 || xB < sa)
-                return 1;
-            g = sa - xB;
-        }
-        *seconds = g;
-        return 0;
+    const GapScene g{event, sessionType};
+    const GapRider a = GapRiderOf(g, ia);
+    const GapRider b = GapRiderOf(g, ib);
+    float gap = 0;
+    int down = 0;
+    if (a.laps == b.laps) {
+        if (SameLapGap(g, a, b, &gap) != 0)
+            return 1;
+    } else if (a.laps < b.laps) {
+        if (LapsDownGap(g, a, b, &down, &gap) != 0)
+            return 1;
+    } else {
+        // b is the one down: measured from b, both values mirrored.
+        float trail;
+        int ahead;
+        if (LapsDownGap(g, b, a, &ahead, &trail) != 0)
+            return 1;
+        down = -ahead;
+        gap = Mirrored(trail);
     }
-    if (lA == lB) {
-        if (aFinished) {
-            *seconds = tA - tB;
-            return 0;
-        }
-        P(ia, lA, &pA, &xA);
-        P(ib, lB, &pB, &xB);
-        if (pA == pB) {
-            g = pA == 0 ? tA - tB : xA - xB;
-        } else if (pA < pB) {
-            if (pA == 0) {
-                if (tA < tB)
-                    return 1;
-                g = tA - tB;
-            } else {
-                float sb;
-                if (S(ib, lA, pA - 1, &sb) != 0)
-                    return 1;
-                g = xA - sb;
-                if (g < 0)
-                    return 1;
-            }
-        } else {
-            if (pB == 0) {
-                if (tB < tA)
-                    return 1;
-                g = tA - tB;
-            } else {
-                float sa;
-                if (S(ia, lA, pB - 1, &sa) != 0)
-                    return 1;
-                g = sa - xB;
-                if (g > 0)
-                    return 1;
-            }
-        }
-        *seconds = g;
-        return 0;
-    }
-    if (lA < lB) {
-        if (aFinished) {
-            *lapsBehind = lB - lA;
-            return 0;
-        }
-        int behind = lB - lA - 1;
-        if (lA > 0 && tB < tA)
-            behind++;
-        *lapsBehind = behind;
-        if (lA > 0 && behind == 0) {
-            P(ia, lA, &pA, &xA);
-            P(ib, lB - 1, &pB, &xB);
-            if (pA == pB) {
-                g = xA - xB;
-            } else if (pA == 0) {
-                float at;
-                RaceGetTimeAtLap(event, numberB, sessionType, lB - 1, &at);
-                g = tA - at;
-                if (g < 0)
-                    return 1;
-            } else {
-                float sb;
-                if (S(ib, lA, pA - 1, &sb) != 0)
-                    return 1;
-                g = xA - sb;
-                if (g < 0)
-                    return 1;
-            }
-            *seconds = g;
-        }
-        return 0;
-    }
-    if (bFinished) {
-        *lapsBehind = lB - lA;
-        return 0;
-    }
-    int behind = lB - lA + 1;
-    if (lB > 0 && tA < tB)
-        behind--;
-    *lapsBehind = behind;
-    if (lB > 0 && behind == 0) {
-        P(ia, lA - 1, &pA, &xA);
-        P(ib, lB, &pB, &xB);
-        if (pA == pB) {
-            g = xA - xB;
-        } else if (pB == 0) {
-            float at;
-            RaceGetTimeAtLap(event, raceNumber, sessionType, lA - 1, &at);
-            g = at - tB;
-            if (g > 0)
-                return 1;
-        } else {
-            float sa;
-            if (S(ia, lB, pB - 1, &sa) != 0)
-                return 1;
-            g = sa - xB;
-            if (g > 0)
-                return 1;
-        }
-        *seconds = g;
-    }
+    *seconds = gap;
+    *lapsBehind = down;
     return 0;
 }
 

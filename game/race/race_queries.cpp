@@ -271,6 +271,21 @@ int RaceSrvIsEntryPresent(int raceNumber, int* present)
     return 0;
 }
 
+int RaceIsEntryOffTrack(const RaceEvent* event, int raceNumber, int* offTrack)
+{
+    return IsEntryOffTrack(*event, raceNumber, offTrack);
+}
+
+int RaceIsEntryFinished(RaceEvent* event, int raceNumber, int sessionType, int* finished)
+{
+    return IsEntryFinished(*event, raceNumber, sessionType, finished);
+}
+
+int RaceGetEntryStatus(RaceEvent* event, int raceNumber, int sessionType, int* status, int* reason)
+{
+    return GetEntryStatus(*event, raceNumber, sessionType, status, reason);
+}
+
 int RaceSrvIsEntryOffTrack(int raceNumber, int* offTrack)
 {
     return IsEntryOffTrack(gRaceSrv, raceNumber, offTrack);

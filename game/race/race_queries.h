@@ -173,6 +173,22 @@ int RaceCliGetIdealLapEntry(int sessionType, int place, int* raceNumber);
 int RaceSrvGetSectorRankEntry(int sessionType, int sector, int place, int* raceNumber);
 int RaceCliGetSectorRankEntry(int sessionType, int sector, int place, int* raceNumber);
 
+// ---- Either copy, by the event -------------------------------------------------
+
+// The bodies the RaceSrv* and RaceCli* twins above share, for code that
+// serves both copies alike (the replay frame). The race laps answer for an
+// inactive race too, as the client's do.
+int RaceIsEntryOffTrack(const RaceEvent* event, int raceNumber, int* offTrack);
+int RaceIsEntryFinished(RaceEvent* event, int raceNumber, int sessionType, int* finished);
+int RaceGetEntryStatus(RaceEvent* event, int raceNumber, int sessionType, int* status, int* reason);
+int RaceGetSessionLength(const RaceEvent* event, int sessionType, int* minutes);
+int RaceGetRaceLaps(RaceEvent* event, int sessionType, int* laps);
+int RaceGetLapCount(RaceEvent* event, int raceNumber, int sessionType, int* laps);
+int RaceGetLastLap(RaceEvent* event, int raceNumber, int sessionType, LapRecord* lap);
+int RaceGetBestLap(RaceEvent* event, int raceNumber, int sessionType, LapRecord* lap, int* lapNumber);
+int RaceFindClassPosition(RaceEvent* event, int raceNumber, int sessionType, int* place);
+int RaceGetClassifiedEntry(RaceEvent* event, int sessionType, int place, int* raceNumber);
+
 // ---- Contacts (authoritative copy) ------------------------------------------
 
 // Time from the session's start; the array doubles when full.

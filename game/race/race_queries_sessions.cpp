@@ -527,6 +527,43 @@ int RaceCliGetSectorRankEntry(int sessionType, int sector, int place, int* raceN
     return GetSectorRankEntry(gRaceCli, sessionType, sector, place, raceNumber);
 }
 
+// ---- Either copy -----------------------------------------------------------------
+
+int RaceGetSessionLength(const RaceEvent* event, int sessionType, int* minutes)
+{
+    return GetSessionLength(*event, sessionType, minutes);
+}
+
+int RaceGetRaceLaps(RaceEvent* event, int sessionType, int* laps)
+{
+    return GetRaceLaps(*event, sessionType, laps, false);
+}
+
+int RaceGetLapCount(RaceEvent* event, int raceNumber, int sessionType, int* laps)
+{
+    return GetLapCount(*event, raceNumber, sessionType, laps);
+}
+
+int RaceGetLastLap(RaceEvent* event, int raceNumber, int sessionType, LapRecord* lap)
+{
+    return GetLastLap(*event, raceNumber, sessionType, lap);
+}
+
+int RaceGetBestLap(RaceEvent* event, int raceNumber, int sessionType, LapRecord* lap, int* lapNumber)
+{
+    return GetBestLap(*event, raceNumber, sessionType, lap, lapNumber);
+}
+
+int RaceFindClassPosition(RaceEvent* event, int raceNumber, int sessionType, int* place)
+{
+    return FindClassPosition(*event, raceNumber, sessionType, place);
+}
+
+int RaceGetClassifiedEntry(RaceEvent* event, int sessionType, int place, int* raceNumber)
+{
+    return GetClassifiedEntry(*event, sessionType, place, raceNumber);
+}
+
 // ---- Contacts -------------------------------------------------------------------
 
 int RaceSrvAddContact(int sessionType, int networkTime, int raceNumberA, int raceNumberB, float relativeSpeed)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -239,6 +240,55 @@ TEST(TextLink, GuessBrakeByAddressAndBurst)
     EXPECT_EQ(NetGuessBlocked(&b, &a[11], 1099), 1);
     EXPECT_EQ(NetGuessBlocked(&b, &a[11], 1100), 0); // the oldest of the ten aged out
     EXPECT_EQ(NetGuessBlocked(&b, &a[11], 1209), 0);
+}
+
+// One judgement for both links: the peer asking again, a stranger while the
+// link is held, the password (empty admits anyone), the brake, and the
+// started peer left unanswered. Each answer datagram as the peer reads it.
+TEST(TextLink, ConnectVerdictsAndAnswers)
+{
+    NetAddress peer, stranger;
+    SockParseAddress("10.0.0.1:5000", &peer);
+    SockParseAddress("10.0.0.2:5000", &stranger);
+    const struct {
+        const char* what;
+        int peerState;
+        bool fromPeer;
+        const char* linkPassword;
+        const char* sent;
+        bool braked;
+        int verdict;
+        const char* answer;
+    } cases[] = {
+        {"free, right password", NET_TEXT_PEER_NONE, false, "pw", "pw\n", false, NET_TEXT_CONNECT_ADMITTED, "OK\n"},
+        {"free, wrong password", NET_TEXT_PEER_NONE, false, "pw", "px\n", false, NET_TEXT_CONNECT_WRONG,
+         "WRONGPASSWORD\n"},
+        {"free, no link password", NET_TEXT_PEER_NONE, false, "", "anything\n", false, NET_TEXT_CONNECT_ADMITTED,
+         "OK\n"},
+        {"free, braked", NET_TEXT_PEER_NONE, false, "pw", "pw\n", true, NET_TEXT_CONNECT_IGNORED, ""},
+        {"held, the peer again", NET_TEXT_PEER_CONNECTED, true, "pw", "", true, NET_TEXT_CONNECT_AGAIN, "OK\n"},
+        {"held, a stranger", NET_TEXT_PEER_CONNECTED, false, "pw", "pw\n", false, NET_TEXT_CONNECT_FULL, "FULL\n"},
+        {"held, a braked stranger", NET_TEXT_PEER_CONNECTED, false, "pw", "pw\n", true, NET_TEXT_CONNECT_IGNORED, ""},
+        {"started, the peer again", NET_TEXT_PEER_STARTED, true, "pw", "pw\n", false, NET_TEXT_CONNECT_IGNORED, ""},
+        {"started, a stranger", NET_TEXT_PEER_STARTED, false, "pw", "pw\n", false, NET_TEXT_CONNECT_FULL, "FULL\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        NetGuessBrake brake = {};
+        const NetAddress& from = c.fromPeer ? peer : stranger;
+        if (c.braked)
+            NetGuessNoteWrong(&brake, &from, 100);
+        BinBuffer r;
+        BufReaderInit(&r, c.sent, static_cast<int>(strlen(c.sent)));
+        const int verdict = NetTextJudgeConnect(&r, &from, c.peerState, &peer, c.linkPassword, &brake, 200);
+        EXPECT_EQ(verdict, c.verdict);
+        uint8_t out[NET_MAX_DATAGRAM];
+        const int n = NetTextConnectAnswer(verdict, out);
+        const std::string answer(reinterpret_cast<const char*>(out), static_cast<size_t>(n));
+        EXPECT_EQ(answer.substr(0, strlen(c.answer)), c.answer);
+        // Only a wrong password is held against the sender.
+        EXPECT_EQ(NetGuessBlocked(&brake, &from, 300), c.braked || verdict == NET_TEXT_CONNECT_WRONG ? 1 : 0);
+    }
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The results export's text forms and its dispatcher; the documents
 // themselves are checked whole by the race server's tests, which write them
 // from a scripted weekend.
-#include "game/replay/exp_results.h"
+#include "game/results/exp_results.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "game/race/race_event.h"
 #include "game/race/race_penalties.h"
 #include "game/race/race_queries.h"
-#include "game/replay/exp_results.h"
+#include "game/results/exp_results.h"
 #include "game/shell/profiles.h"
 #include "interface/engine_call.h"
 

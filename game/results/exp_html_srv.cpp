@@ -3,7 +3,7 @@
 // document heading, a state line where one applies), a line break and its
 // tables, a line break before each further table, and writes it out. Texts
 // go to the writer as stored; it escapes what markup needs.
-#include "game/replay/exp_results.h"
+#include "game/results/exp_results.h"
 
 #include <cstdio>
 #include <cstring>
