@@ -27,10 +27,10 @@ int PilotRead(int bikeId, PilotView* view);
 
 // Limits the plan rides to.
 struct PilotLimits {
-    float leanDeg = 32.0f;     // the lean the speed plan allows in a corner
-    float maxLeanDeg = 35.0f;  // the most it ever asks for
+    float leanDeg = 40.0f;     // the lean the speed plan allows in a corner
+    float maxLeanDeg = 50.0f;  // the most it ever asks for
     float brakeG = 0.9f;       // planned deceleration (g); a warm front slick grips 1.4
-    float gripMu = 1.3f;       // rear grip coefficient assumed for the lean input
+    float gripMu = 1.5f;       // rear grip coefficient assumed for the lean input
     float previewTime = 0.6f;  // s of curvature preview ahead of the bike
     float leanRateDeg = 80.0f; // deg/s the lean asked for may change by
 };

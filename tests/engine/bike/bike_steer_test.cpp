@@ -286,6 +286,50 @@ TEST_F(BikeSteerTest, LeanStepsSettleWithoutGrowingWeave)
     }
 }
 
+// A racing bike's lean at 50 m/s: steps of the requested lean to 45 and 50
+// degrees, the speed held with the throttle in fourth gear, settle without
+// running past the grip and hold for 5 s.
+TEST_F(BikeSteerVariantTest, DeepLeanStepsHoldAt50Ms)
+{
+    const struct {
+        float input;
+        double lean;
+    } steps[] = {{0.7f, 45.0}, {0.7f + 0.3f * 5.0f / 35.0f, 50.0}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.lean << " deg");
+        TearDown();
+        SetUp();
+        BikeSetAutoShift(id_, 1);
+        BikeSetShiftHelp(id_, 1);
+        BikeSetAutoClutch(id_, 1);
+        BikeSetSteerAssist(id_, 0, 0.15f);
+        bike_->drive.gearbox.gear = bike_->drive.gearbox.target = 4;
+        Launch(50.0f);
+        BikeSetLean(id_, step.input);
+        double peak = 0.0, low = 90.0, high = 0.0, slow = 100.0, fast = 0.0;
+        for (int t = 0; t < 650; t++) {
+            const double v = bike_->derived.speed;
+            BikeSetThrottle(id_, static_cast<float>(std::clamp(0.3 + 0.3 * (50.0 - v), 0.0, 1.0)));
+            Steps(5);
+            ASSERT_EQ(bike_->rider.fallen, 0) << t;
+            const double lean = bike_->step.massCentreLean;
+            peak = std::max(peak, lean);
+            if (t >= 150) { // the 5 s after the roll-in
+                low = std::min(low, lean), high = std::max(high, lean);
+                slow = std::min(slow, v), fast = std::max(fast, v);
+            }
+        }
+        EXPECT_NEAR(bike_->step.steer.leanTarget, step.lean, 1e-5);
+        std::printf("step to %.0f deg at 50 m/s: peak %.1f, then %.1f to %.1f at %.1f to %.1f m/s\n", step.lean, peak,
+                    low, high, slow, fast);
+        EXPECT_LT(peak, 1.15 * step.lean);
+        EXPECT_GT(low, 0.95 * step.lean);
+        EXPECT_LT(high, 1.15 * step.lean);
+        EXPECT_GT(slow, 48.0);
+        EXPECT_LT(fast, 52.0);
+    }
+}
+
 TEST_F(BikeSteerTest, WheelAveragesHandOutTheChannelMeansOnce)
 {
     Launch(10.0f);

@@ -38,6 +38,8 @@ struct Ride {
     double brakingDecel = 0; // mean deceleration while braking for the hairpin (g)
     double hairpinSpeed = 0; // slowest speed through the hairpin (m/s)
     double hairpinCoast = 0; // s through the hairpin with the clutch passing next to nothing
+    int laps = 0;            // laps ridden, counted from the start along the line
+    float lapTime[3] = {};   // s of the first three
     uint64_t hash = 0;
 };
 
@@ -46,7 +48,8 @@ bool OnBike(const GeomTag* tag, const LocalBike* bike)
     return tag == &bike->chassis.tag || tag == &bike->steering.tag || tag == &bike->rearSuspension.tag;
 }
 
-Ride RideFromRest(float seconds)
+// Rides for the seconds given, or until the laps are ridden when laps > 0.
+Ride RideFromRest(float seconds, int laps = 0)
 {
     Ride r;
     EXPECT_EQ(PhyInit(2, nullptr), 0);
@@ -75,9 +78,23 @@ Ride RideFromRest(float seconds)
     int decelSteps = 0;
     double minHairpin = 1e9;
     float prevSpeed = 0.0f;
+    float distance = 0.0f, lastAlong = -1.0f, lapStart = 0.0f;
     const int ticks = static_cast<int>(seconds / 0.03f);
-    for (int t = 0; t < ticks && !r.fell; t++) {
+    for (int t = 0; t < ticks && !r.fell && (laps == 0 || r.laps < laps); t++) {
         PilotTick(&pilot);
+        // A lap ends where the ride began; the first one starts from rest.
+        if (lastAlong >= 0.0f) {
+            const float d = PilotLineAhead(&pilot, lastAlong, pilot.along);
+            if (d < 100.0f)
+                distance += d;
+        }
+        lastAlong = pilot.along;
+        if (distance >= (r.laps + 1) * pilot.length) {
+            if (r.laps < 3)
+                r.lapTime[r.laps] = bike->clock - lapStart;
+            lapStart = bike->clock;
+            r.laps++;
+        }
         for (int k = 0; k < 15; k++) {
             PhyWorldStep(1, PhyStepMs());
             const BikeStepState& s = bike->step;
@@ -129,6 +146,22 @@ TEST(PilotRideTest, FromRestThroughTheHairpinIn30Seconds)
     EXPECT_GE(r.hairpinSpeed * 3.6, 40.0);
     EXPECT_LE(r.hairpinSpeed * 3.6, 90.0);
     EXPECT_LT(r.hairpinCoast, 0.5);
+}
+
+// Three laps from rest at a racing bike's lean: past 45 degrees in the fast
+// bends, nothing but the tyres on the ground, the later laps quicker than
+// the one from rest.
+TEST(PilotRideTest, ThreeLapsFromRestLeaningPast45Degrees)
+{
+    const Ride r = RideFromRest(600.0f, 3);
+    std::printf("laps %.1f %.1f %.1f s, worst lean %.1f deg\n", r.lapTime[0], r.lapTime[1], r.lapTime[2], r.worstLean);
+    EXPECT_FALSE(r.fell) << "worst lean " << r.worstLean;
+    ASSERT_EQ(r.laps, 3);
+    EXPECT_GE(r.worstLean, 45.0f);
+    EXPECT_EQ(r.groundTouches, 0);
+    EXPECT_LT(r.lapTime[1], r.lapTime[0]);
+    EXPECT_GT(r.lapTime[2], 60.0f);
+    EXPECT_LT(r.lapTime[2], 100.0f);
 }
 
 // Part of the world's determinism: the same ride gives the same world.
