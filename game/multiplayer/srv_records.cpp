@@ -529,11 +529,16 @@ int ClassificationGroup(char* out, int size, int mode, int session, int place, i
                 std::snprintf(f[n++], 32, "--");
                 std::snprintf(f[n++], 32, "--");
             }
+            // The sum refuses when no time penalty counts; for a known
+            // entry that is 0 seconds, not a value the event cannot give.
             float penalty = 0.0f;
-            if (RaceSrvGetPenaltyTime(raceNumber, session, &penalty) != 0)
+            int penalties = 0;
+            if (RaceSrvGetPenaltyCount(raceNumber, session, &penalties) != 0)
                 std::snprintf(f[n++], 32, "--");
-            else
+            else {
+                RaceSrvGetPenaltyTime(raceNumber, session, &penalty);
                 std::snprintf(f[n++], 32, "%d", static_cast<int>(penalty));
+            }
         }
     }
     int at = 0;

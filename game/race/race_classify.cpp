@@ -513,8 +513,11 @@ int LapsDownGap(const GapScene& g, const GapRider& x, const GapRider& y, int* la
     float xx, xy;
     RaceGetLapProgress(g.event, g.sessionType, x.index, x.laps, &px, &xx);
     RaceGetLapProgress(g.event, g.sessionType, y.index, y.laps - 1, &py, &xy);
+    // Equal progress measures at that split; with neither past a split (a
+    // track or lap without split times) 0 - 0 says nothing, so the lines.
+    const bool atOneSplit = px == py && px != 0;
     float trail;
-    if (px == py) {
+    if (atOneSplit) {
         trail = xx - xy;
     } else if (px == 0) {
         float atY;
@@ -526,7 +529,7 @@ int LapsDownGap(const GapScene& g, const GapRider& x, const GapRider& y, int* la
             return 1;
         trail = xx - atY;
     }
-    if (px != py && trail < 0)
+    if (!atOneSplit && trail < 0)
         return 1;
     *gap = trail;
     return 0;

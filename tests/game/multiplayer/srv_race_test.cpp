@@ -405,6 +405,7 @@ TEST_F(SrvRaceTest, AdmissionEntryRecord)
 TEST_F(SrvRaceTest, ClassificationOfFiftySplitsAcrossRecords)
 {
     Weekend(50, RACE_SESSION_RACE, RACE_PHASE_RUNNING);
+    gRaceSrv.sessions[RACE_SESSION_RACE].clockMs = 10100000; // every lap counts
     for (int n = 1; n <= 50; ++n)
         ASSERT_EQ(RaceAddLap(&gRaceSrv, n, RACE_SESSION_RACE, 10000.0f + 1.25f * n, 10000.0f + 1.25f * n, 0), 0);
     gW.periodic.clear();
@@ -437,6 +438,36 @@ TEST_F(SrvRaceTest, ClassificationOfFiftySplitsAcrossRecords)
     const std::vector<std::string> f = Fields(gW.periodic[0]);
     EXPECT_EQ(std::vector<std::string>(f.begin() + 10, f.begin() + 14),
               (std::vector<std::string>{"1", "10001250", "1", "--"}));
+}
+
+// Two laps into the race: the leader has no gap, the others their gap on
+// the same lap or the laps they are down; a rider with no time penalty
+// reads 0 seconds, the penalised one his seconds.
+TEST_F(SrvRaceTest, RaceGroupsGiveGapsAndPenaltiesAfterTwoLaps)
+{
+    Weekend(3, RACE_SESSION_RACE, RACE_PHASE_RUNNING);
+    RaceSession& r = gRaceSrv.sessions[RACE_SESSION_RACE];
+    ASSERT_EQ(RaceAddTimePenalty(&gRaceSrv, 2, PENALTY_REASON_JUMP_START, 3), 0);
+    // Laps of 80 s; rider 2 crosses 1.5 s after the leader (plus his 3 s);
+    // rider 3, 90 s a lap, is on his second lap 10 s behind at the line:
+    // without split times the lines measure him.
+    for (int lap = 1; lap <= 2; ++lap) {
+        const float at = 80.0f * static_cast<float>(lap);
+        ASSERT_EQ(RaceAddLap(&gRaceSrv, 1, RACE_SESSION_RACE, 80.0f, at, 0), 0);
+        ASSERT_EQ(RaceAddLap(&gRaceSrv, 2, RACE_SESSION_RACE, 80.0f, at + 1.5f, 0), 0);
+    }
+    ASSERT_EQ(RaceAddLap(&gRaceSrv, 3, RACE_SESSION_RACE, 90.0f, 90.0f, 0), 0);
+    r.clockMs = 170000;
+    RaceClassifyRace(&gRaceSrv, RACE_SESSION_RACE);
+    gW.periodic.clear();
+    SrvLiveEmitClassification();
+    ASSERT_EQ(gW.periodic.size(), 1u);
+    const std::vector<std::string> f = Fields(gW.periodic[0]);
+    ASSERT_EQ(f.size(), 26u) << Bars(gW.periodic[0]);
+    EXPECT_EQ(std::vector<std::string>(f.begin() + 10, f.end() - 1),
+              (std::vector<std::string>{"1", "160000", "2", "--", "0",      //
+                                        "2", "164500", "2", "4500", "3",    //
+                                        "3", "90000", "1", "10000", "0"})); //
 }
 
 TEST_F(SrvRaceTest, FrameSendsClassificationEvery66Or67Frames)
