@@ -7,6 +7,7 @@
 #include "engine/physics/surface_query.h"
 
 #include "engine/core/intersect.h"
+#include "engine/core/mem.h"
 #include "engine/physics/centre_line.h"
 #include "engine/physics/surface_bumps.h"
 #include "engine/physics/surface_layers.h"
@@ -414,6 +415,76 @@ void SrfMeshWalkHits(TrackSurface* s, int node, float x, float z)
     }
 }
 
+namespace {
+
+bool SlotHolds(const SurfaceCacheSlot& b, float x, float z)
+{
+    return b.state != 0 && x >= b.minX && x <= b.maxX && z >= b.minZ && z <= b.maxZ;
+}
+
+// The slot of the querier asking now; null for the shared slots (no owner,
+// or no memory for one).
+SurfaceCacheSlot* OwnerSlot(SurfaceWalkCache* cache)
+{
+    if (cache->owner == 0)
+        return nullptr;
+    cache->clock++;
+    SurfaceCacheOwner* pick = nullptr;
+    for (SurfaceCacheOwner& o : cache->owners) {
+        if (o.key == cache->owner) {
+            o.used = cache->clock;
+            return o.slot;
+        }
+        // A free row first, else the one asked least recently.
+        if (!pick || (pick->key != 0 && (o.key == 0 || o.used < pick->used)))
+            pick = &o;
+    }
+    if (!pick->slot) {
+        pick->slot = static_cast<SurfaceCacheSlot*>(MemAlloc(static_cast<int>(sizeof(SurfaceCacheSlot))));
+        if (!pick->slot)
+            return nullptr;
+    }
+    pick->key = cache->owner;
+    pick->used = cache->clock;
+    pick->slot->state = 0;
+    return pick->slot;
+}
+
+// Whether a recent miss of the shared slots lies in the box a fill at (x, z)
+// would cover; a point that does not is remembered as a miss.
+bool MissedNear(SurfaceWalkCache* cache, float x, float z)
+{
+    for (int i = 0; i < cache->missCount; i++) {
+        const float* m = cache->misses[i];
+        if (std::fabs(m[0] - x) <= kCacheHalfSize && std::fabs(m[1] - z) <= kCacheHalfSize)
+            return true;
+    }
+    float* m = cache->misses[cache->missNext];
+    m[0] = x;
+    m[1] = z;
+    cache->missNext = (cache->missNext + 1) % SRF_CACHE_MISSES;
+    cache->missCount = std::min(cache->missCount + 1, SRF_CACHE_MISSES);
+    return false;
+}
+
+} // namespace
+
+void SrfCacheSetOwner(TrackSurface* s, int key)
+{
+    if (s->walkCache)
+        s->walkCache->owner = key;
+}
+
+void SrfCacheFree(TrackSurface* s)
+{
+    if (!s->walkCache)
+        return;
+    for (SurfaceCacheOwner& o : s->walkCache->owners)
+        MemFree(o.slot);
+    MemFree(s->walkCache);
+    s->walkCache = nullptr;
+}
+
 void SrfMeshCollectHits(TrackSurface* s, int node, float x, float z)
 {
     if (node != 1 || !s->walkCache || !(std::fabs(x) < 1e7f && std::fabs(z) < 1e7f)) {
@@ -421,17 +492,26 @@ void SrfMeshCollectHits(TrackSurface* s, int node, float x, float z)
         return;
     }
     SurfaceWalkCache& cache = *s->walkCache;
-    SurfaceCacheSlot* b = nullptr;
-    for (SurfaceCacheSlot& slot : cache.slots) {
-        if (slot.state != 0 && x >= slot.minX && x <= slot.maxX && z >= slot.minZ && z <= slot.maxZ) {
-            b = &slot;
-            break;
+    SurfaceCacheSlot* b = OwnerSlot(&cache);
+    if (b) {
+        if (!SlotHolds(*b, x, z))
+            FillSlot(s, b, x, z);
+    } else {
+        for (SurfaceCacheSlot& slot : cache.slots) {
+            if (SlotHolds(slot, x, z)) {
+                b = &slot;
+                break;
+            }
         }
-    }
-    if (!b) {
-        b = &cache.slots[cache.next];
-        cache.next = (cache.next + 1) % SRF_CACHE_SLOTS;
-        FillSlot(s, b, x, z);
+        if (!b) {
+            if (!MissedNear(&cache, x, z)) {
+                SrfMeshWalkHits(s, node, x, z);
+                return;
+            }
+            b = &cache.slots[cache.next];
+            cache.next = (cache.next + 1) % SRF_CACHE_SLOTS;
+            FillSlot(s, b, x, z);
+        }
     }
     if (b->state != 1) {
         SrfMeshWalkHits(s, node, x, z);
