@@ -60,6 +60,8 @@ struct HeightGridCell {
 void SrfMeshCollectHits(TrackSurface* surface, int node, float x, float z);
 // The same by walking the node tree, without the cache.
 void SrfMeshWalkHits(TrackSurface* surface, int node, float x, float z);
+// Appends a hit to the surface's hit scratch; dropped past SRF_MAX_HITS.
+void SrfAddHit(TrackSurface* surface, float height, const float* normal, int32_t cls, SurfaceValue value);
 // Whose ground queries follow: a vehicle's id (nonzero) gives it a cache slot
 // of its own, 0 the shared slots. No effect without a cache.
 void SrfCacheSetOwner(TrackSurface* surface, int key);
