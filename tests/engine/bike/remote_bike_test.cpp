@@ -140,8 +140,9 @@ TEST_F(RemoteBikeTest, FollowsAStreamOfStatesOnItsWheelSprings)
     // Placed with its tyres 4 cm clear, the rider's bike had not yet sunk
     // onto its suspension: the remote rests a little below that pose.
     EXPECT_NEAR(Current().m[7] - rest_.m[7], -0.06f, 0.05f);
-    // The parts moved with the chassis each step stand where the geometry
-    // puts them about the chassis pose of that step.
+    // The parts, posed about the chassis frame and moved with the chassis,
+    // stand where the geometry puts them about the chassis pose.
+    ASSERT_EQ(Send(remote_, State(speed * static_cast<float>(tick) * 0.03f, speed)), 0);
     BikePoseInput in = {};
     std::memcpy(in.pose, rb_->bike.step.chassisPose.m, sizeof(in.pose));
     in.steerRatio = rb_->steerRatio;
