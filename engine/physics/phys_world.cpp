@@ -4,6 +4,7 @@
 
 #include "engine/core/mem.h"
 #include "engine/physics/phys_vehicles.h"
+#include "engine/physics/surface_files.h"
 #include "engine/physics/surface_layers.h"
 #include "engine/physics/surface_query.h"
 #include "engine/physics/track_load.h"
@@ -58,6 +59,7 @@ int PhyInit(int stepMs, PhyVehicleTimerFn callback)
 
 int PhyShutdown()
 {
+    SrfDropKeptFile();
     for (int i = 0; i < PHY_WORLD_COUNT; i++) {
         PhysWorld* w = &s.worlds[i];
         // Vehicles left behind by their owners free what they hold (curve
