@@ -110,23 +110,45 @@ int BikeStandaloneGeometry(int handle, BikeTelemetry* out, const BikePoseInput* 
         return 1;
     const BikeGeometry& g = bike->geometry;
     // Positions out of reach are clamped, as a placed bike's ranges clamp.
-    bike->steering.rakeCurrent = Clamp(setup->rakeAngle, 0, g.rakeSteps);
-    bike->steering.offsetCurrent = setup->steerOffset;
-    bike->steering.forkOffsetCurrent = setup->forkOffset;
-    bike->frontSuspension.preloadCurrent = setup->frontPreload;
-    bike->frontSuspension.rideHeightCurrent = setup->frontRideHeight;
-    bike->rearSuspension.preloadCurrent = setup->rearPreload;
-    bike->rearSuspension.rideHeightCurrent = setup->rearRideHeight;
-    bike->rearSuspension.rodLengthCurrent = setup->rodLength;
-    bike->rearSuspension.pivotCurrent = Clamp(setup->swingarmPivot, 0, g.pivotSteps);
-    bike->rearSuspension.lengthCurrent = Clamp(setup->swingarmLength, 0, g.swingarmSteps);
+    int32_t* const current[10] = {&bike->steering.rakeCurrent,
+                                  &bike->steering.offsetCurrent,
+                                  &bike->steering.forkOffsetCurrent,
+                                  &bike->frontSuspension.preloadCurrent,
+                                  &bike->frontSuspension.rideHeightCurrent,
+                                  &bike->rearSuspension.preloadCurrent,
+                                  &bike->rearSuspension.rideHeightCurrent,
+                                  &bike->rearSuspension.rodLengthCurrent,
+                                  &bike->rearSuspension.pivotCurrent,
+                                  &bike->rearSuspension.lengthCurrent};
+    const int32_t wanted[10] = {Clamp(setup->rakeAngle, 0, g.rakeSteps),
+                                setup->steerOffset,
+                                setup->forkOffset,
+                                setup->frontPreload,
+                                setup->frontRideHeight,
+                                setup->rearPreload,
+                                setup->rearRideHeight,
+                                setup->rodLength,
+                                Clamp(setup->swingarmPivot, 0, g.pivotSteps),
+                                Clamp(setup->swingarmLength, 0, g.swingarmSteps)};
+    // The setup values (the rear linkage's solutions and ratio table among
+    // them) follow from the positions alone: derived again only when one of
+    // them moved, here or by another hand.
+    bool same = bike->standaloneApplied != 0;
+    for (int i = 0; i < 10; i++) {
+        same = same && *current[i] == wanted[i] && bike->standaloneSetup[i] == wanted[i];
+        *current[i] = wanted[i];
+    }
     const int compounds[2] = {setup->frontCompound, setup->rearCompound};
     for (int w = 0; w < 2; w++) {
         BikeWheel* wheel = &bike->wheels[w];
         wheel->currentTyre = Clamp(compounds[w], 0, (wheel->tyreCount > 0 ? wheel->tyreCount : 1) - 1);
         BikeWheelSelectTyre(wheel);
     }
-    BikeComputeSuspension(bike, 0);
+    if (!same) {
+        BikeComputeSuspension(bike, 0);
+        std::memcpy(bike->standaloneSetup, wanted, sizeof(wanted));
+        bike->standaloneApplied = 1;
+    }
     bike->poseValues.steerRatio = in->steerRatio;
     bike->poseValues.frontTravel = in->frontTravelRatio * g.frontLength;
     bike->poseValues.rearTravel = in->rearTravelRatio * g.rearLength;

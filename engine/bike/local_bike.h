@@ -605,6 +605,11 @@ struct LocalBike {
     // Derived by the setup rebuild and reset by placement and respawn.
     BikeSetupValues setupValues;
     BikePoseValues poseValues;
+    // The setting positions a standalone record's setup values were last
+    // derived from (standaloneApplied nonzero once they were): a state of
+    // the same setup is posed without deriving them again.
+    int32_t standaloneApplied;
+    int32_t standaloneSetup[10];
     BikeMassState massState;
     BikeRunState run;
     BikeFrontSuspensionState frontState;

@@ -43,6 +43,9 @@ struct RemoteBike {
     int32_t lastTick;
     float sinceTick;
     RemoteWheelGround wheels[2];
+    // Steering, fork, swingarm and wheel poses in the chassis frame, posed
+    // from the received parameters; each step moves them with the chassis.
+    Mat4 parts[5];
     LocalBike bike;
 };
 
@@ -107,6 +110,8 @@ int BikeRemoteSetCollideMode(RemoteBike* remote, int off);
 void BikeRemoteRelease(RemoteBike* remote);
 // Pose parameters into the embedded record's part poses, from its chassis pose.
 void BikeRemotePoseParts(RemoteBike* remote);
+// The part poses moved with the chassis pose, the parameters as last posed.
+void BikeRemoteMoveParts(RemoteBike* remote);
 // Mass and mass centre of the whole bike set on the body; geometry follows.
 void BikeRemoteComputeCentre(RemoteBike* remote);
 void BikeRemoteUpdatePartOffsets(RemoteBike* remote);

@@ -215,8 +215,13 @@ void BikeRemotePoseParts(RemoteBike* remote)
     bike->poseValues.rearTravel = remote->rearTravelRatio * g.rearLength;
     bike->poseValues.frontWheelAngle = remote->frontWheelAngle;
     bike->poseValues.rearWheelAngle = remote->rearWheelAngle;
+    // Posed about the chassis frame: the parts' world poses are products
+    // that start from the chassis pose, so moving them with it needs no
+    // geometry until the next state or setup.
     BikePoseInput in = {};
-    std::memcpy(in.pose, bike->step.chassisPose.m, sizeof(in.pose));
+    Mat4 identity;
+    Mat4Identity(&identity);
+    std::memcpy(in.pose, identity.m, sizeof(in.pose));
     in.steerRatio = remote->steerRatio;
     in.frontTravelRatio = remote->frontTravelRatio;
     in.frontWheelAngle = remote->frontWheelAngle;
@@ -225,20 +230,32 @@ void BikeRemotePoseParts(RemoteBike* remote)
     BikeTelemetry tel;
     std::memset(&tel, 0, sizeof(tel));
     BikeComputeGeometry(bike, &tel, &in);
-    BikeStepState& s = bike->step;
-    std::memcpy(s.steerPose.m, tel.steerPose, sizeof(s.steerPose.m));
+    Mat4* parts = remote->parts;
+    std::memcpy(parts[0].m, tel.steerPose, sizeof(parts[0].m));
     // The fork body of the remote bike is the slider; a rigid front has none.
     if (g.frontKind != BIKE_FRONT_RIGID)
-        std::memcpy(s.forkPose.m, tel.frontSuspensionPose, sizeof(s.forkPose.m));
+        std::memcpy(parts[1].m, tel.frontSuspensionPose, sizeof(parts[1].m));
     else
-        s.forkPose = s.steerPose;
+        parts[1] = parts[0];
     if (g.rearKind != BIKE_REAR_HARDTAIL)
-        std::memcpy(s.swingarmPose.m, tel.swingarmPose, sizeof(s.swingarmPose.m));
+        std::memcpy(parts[2].m, tel.swingarmPose, sizeof(parts[2].m));
     else
-        s.swingarmPose = s.chassisPose;
+        parts[2] = identity;
     for (int i = 0; i < 2; i++)
-        std::memcpy(s.wheelPose[i].m, tel.wheels[i].pose, sizeof(s.wheelPose[i].m));
-    s.steerAngle = static_cast<float>(remote->steerRatio * bike->steering.lock);
+        std::memcpy(parts[3 + i].m, tel.wheels[i].pose, sizeof(parts[3 + i].m));
+    bike->step.steerAngle = static_cast<float>(remote->steerRatio * bike->steering.lock);
+    BikeRemoteMoveParts(remote);
+}
+
+void BikeRemoteMoveParts(RemoteBike* remote)
+{
+    BikeStepState& s = remote->bike.step;
+    const Mat4& b = s.chassisPose;
+    s.steerPose = Mul(b, remote->parts[0]);
+    s.forkPose = Mul(b, remote->parts[1]);
+    s.swingarmPose = Mul(b, remote->parts[2]);
+    s.wheelPose[0] = Mul(b, remote->parts[3]);
+    s.wheelPose[1] = Mul(b, remote->parts[4]);
 }
 
 // ---- the follower ---------------------------------------------------------------
@@ -446,7 +463,7 @@ int BikeRemotePreStep(RemoteBike* remote, float dt)
     remote->sinceReceipt = std::min(remote->sinceReceipt + dt, kRemoteMaxExtrapolation);
     Follow(remote, dt);
     BikeRemoteAeroStep(remote);
-    BikeRemotePoseParts(remote);
+    BikeRemoteMoveParts(remote);
     GroundSprings(remote, dt);
     return 0;
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/checksum.h"
 #include "engine/core/str.h"
 #include "engine/core/vfs.h"
 
@@ -32,6 +33,15 @@ struct CfgEntry {
 struct CfgFile {
     bool inUse = false;
     char path[STR_PATH_SIZE] = "";
+    // While the file cache is on, a closed slot keeps the index of the file
+    // it read, with the file's last-write time: opening that file again,
+    // unchanged and unwritten since, takes the index without reading it. A
+    // bike's data file is opened by the catalogue, the server's and the
+    // client's loads and the checksums; each had read and indexed it anew.
+    char kept[STR_PATH_SIZE] = "";
+    int64_t keptTime = 0;
+    uint32_t keptUse = 0;       // the reader's clock at its last open
+    int keptSum = 0;            // the file's Fletcher-16, for the checksums
     std::vector<char> text;     // folded paths and values, one block for the file
     std::vector<CfgEntry> keys; // in file order
     std::vector<int32_t> table; // open addressing over keys; -1 is empty
@@ -44,6 +54,7 @@ struct CfgFile {
 constexpr size_t kCfgKeepBytes = 1 << 20;
 
 CfgFile sFiles[CFG_FILE_COUNT];
+uint32_t sClock;
 
 bool CfgIsBlank(char c)
 {
@@ -108,6 +119,7 @@ void CfgIndex(CfgFile* f, int h)
     std::vector<char>& file = f->file;
     file.assign(static_cast<size_t>(bytes) + 1, 0);
     VfsRead(h, bytes, file.data());
+    f->keptSum = SumFletcher16(file.data(), bytes);
     f->text.clear();
     f->keys.clear();
     // Room for the paths and values at once: growing the block costs more
@@ -216,24 +228,88 @@ char* CfgTrimRight(char* text)
     return end;
 }
 
+namespace {
+
+// A written file is read afresh next time.
+void CfgForget(const char* path)
+{
+    for (CfgFile& f : sFiles)
+        if (f.kept[0] && VfsSameName(f.kept, path))
+            f.kept[0] = 0;
+}
+
+// The closed slot keeping the index of path, unchanged on disk since; -1.
+int CfgKeptSlot(const char* path)
+{
+    if (!VfsCacheActive())
+        return -1;
+    for (int i = 0; i < CFG_FILE_COUNT; i++) {
+        const CfgFile& f = sFiles[i];
+        if (f.inUse || !f.kept[0] || !VfsSameName(f.kept, path))
+            continue;
+        int64_t now = 0;
+        return VfsLastWrite(path, &now) == 0 && now == f.keptTime ? i : -1;
+    }
+    return -1;
+}
+
+} // namespace
+
+int CfgKeptSum(const char* path, int* sum)
+{
+    *sum = 0;
+    if (!path || !VfsCacheActive())
+        return 1;
+    for (const CfgFile& f : sFiles) {
+        if (!f.kept[0] || !VfsSameName(f.kept, path))
+            continue;
+        int64_t now = 0;
+        if (VfsLastWrite(path, &now) != 0 || now != f.keptTime)
+            return 1;
+        *sum = f.keptSum;
+        return 0;
+    }
+    return 1;
+}
+
 int CfgOpen(int* outHandle, const char* path)
 {
     *outHandle = 0;
     if (!path || std::strlen(path) >= sizeof(CfgFile::path))
         return 1;
-    int slot = 0;
-    while (slot < CFG_FILE_COUNT && sFiles[slot].inUse)
-        slot++;
-    if (slot == CFG_FILE_COUNT)
+    sClock++;
+    int slot = CfgKeptSlot(path);
+    if (slot >= 0) {
+        CfgFile* f = &sFiles[slot];
+        StrCopy(f->path, sizeof(f->path), path);
+        f->inUse = true;
+        f->keptUse = sClock;
+        *outHandle = slot + 1;
+        return 0;
+    }
+    // A free slot keeping no index first, else the one opened longest ago.
+    for (int i = 0; i < CFG_FILE_COUNT && slot < 0; i++)
+        if (!sFiles[i].inUse && !sFiles[i].kept[0])
+            slot = i;
+    for (int i = 0; i < CFG_FILE_COUNT; i++)
+        if (!sFiles[i].inUse && sFiles[i].kept[0] && (slot < 0 || sFiles[i].keptUse < sFiles[slot].keptUse))
+            slot = i;
+    if (slot < 0)
         return 1;
     int h = 0;
     if (VfsOpen(&h, path) != 0)
         return 1;
     CfgFile* f = &sFiles[slot];
+    f->kept[0] = 0;
     CfgIndex(f, h);
     VfsClose(h);
     StrCopy(f->path, sizeof(f->path), path);
     f->inUse = true;
+    f->keptUse = sClock;
+    if (VfsCacheActive() && VfsLastWrite(path, &f->keptTime) == 0) {
+        StrCopy(f->kept, sizeof(f->kept), path);
+        VfsAddForgetListener(CfgForget);
+    }
     *outHandle = slot + 1;
     return 0;
 }
@@ -248,6 +324,7 @@ int CfgClose(int handle)
     const size_t held = f->text.capacity() + f->file.capacity() + f->keys.capacity() * sizeof(CfgEntry) +
                         f->table.capacity() * sizeof(int32_t);
     if (held > kCfgKeepBytes) {
+        f->kept[0] = 0;
         std::vector<char>().swap(f->text);
         std::vector<CfgEntry>().swap(f->keys);
         std::vector<int32_t>().swap(f->table);

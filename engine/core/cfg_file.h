@@ -17,9 +17,15 @@ constexpr int CFG_SEGMENT_SIZE = 100;
 // So a value holds at most 1,022 characters and fits a buffer of CFG_LINE_SIZE.
 constexpr int CFG_LINE_SIZE = 1024;
 
-// Opens path into the lowest free slot; 0 and handle = slot + 1, or 1 and
-// handle 0 when all slots are in use or the file cannot be opened.
+// Opens path into a free slot (the lowest keeping no index, else the one
+// opened longest ago); 0 and handle = slot + 1, or 1 and handle 0 when all
+// slots are in use or the file cannot be opened. While the file cache is on,
+// a file indexed before and unchanged since takes its kept index unread.
 int CfgOpen(int* outHandle, const char* path);
+
+// 0 with the Fletcher-16 of the whole file at path when the reader keeps its
+// index (file cache on, the file unchanged since it was read); else 1.
+int CfgKeptSum(const char* path, int* sum);
 
 // Formats the key (printf rules) and copies its value, cut to size - 1
 // characters, into text: 0 when found, 1 and "" when not (or the key is too

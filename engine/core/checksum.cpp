@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/core/cfg_file.h"
 #include "engine/core/vfs.h"
 
 // Bytes that can be summed before s2 could overflow 32 bits and must be
@@ -73,6 +74,12 @@ int SumAddVec3(const Vec3& value, int decimals, int* sum)
 
 int SumAddFile(const char* path, int* sum)
 {
+    // A configuration file the reader keeps indexed is not read again.
+    int kept = 0;
+    if (CfgKeptSum(path, &kept) == 0) {
+        SumAccumulate(sum, kept);
+        return 0;
+    }
     int h = 0;
     if (VfsOpen(&h, path) != 0)
         return 1;

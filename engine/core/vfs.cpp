@@ -47,6 +47,7 @@ struct {
     VfsCacheSlot* cache = nullptr;
     int cacheSize = 0;
     VfsBetweenFilesHook betweenFiles = nullptr;
+    void (*forgetListeners[4])(const char* path) = {};
 } sVfs;
 
 constexpr int kNumberTokenSize = 64;
@@ -653,10 +654,41 @@ int VfsCacheFree()
     return 0;
 }
 
+int VfsCacheActive()
+{
+    return sVfs.cache != nullptr ? 1 : 0;
+}
+
+void VfsAddForgetListener(void (*listener)(const char* path))
+{
+    for (auto& slot : sVfs.forgetListeners) {
+        if (slot == listener)
+            return;
+        if (!slot) {
+            slot = listener;
+            return;
+        }
+    }
+}
+
+int VfsSameName(const char* a, const char* b)
+{
+    return SameWrittenName(a, b) ? 1 : 0;
+}
+
+int VfsLastWrite(const char* path, int64_t* time)
+{
+    *time = 0;
+    return PlatGetFileTime(path, time) == 0 ? 0 : 1;
+}
+
 void VfsCacheForget(const char* path)
 {
     if (path == nullptr)
         return;
+    for (auto* listener : sVfs.forgetListeners)
+        if (listener)
+            listener(path);
     for (int i = 0; i < sVfs.cacheSize; ++i) {
         VfsCacheSlot& slot = sVfs.cache[i];
         if (!slot.used || !SameWrittenName(slot.name, path))

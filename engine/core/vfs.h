@@ -106,6 +106,20 @@ int VfsCacheFree();
 // cache exists.
 void VfsCacheForget(const char* path);
 
+// 1 while a cache exists.
+int VfsCacheActive();
+// Adds a function called with every path VfsCacheForget is given, so that a
+// reader keeping what it made of a file (the configuration reader's indexes,
+// the last track surface file) drops it too. At most four; adding one twice
+// adds it once.
+void VfsAddForgetListener(void (*listener)(const char* path));
+// 1 when the two paths name one file as the cache compares names ('\' read
+// as '/', A-Z folded).
+int VfsSameName(const char* a, const char* b);
+// 0 with the last-write time of the plain file at path (compared for
+// equality only); 1 when it has none (missing, or an archive member).
+int VfsLastWrite(const char* path, int64_t* time);
+
 // ---- Streams --------------------------------------------------------------
 
 // Allocates size bytes for stream, pos 0; 1 with a null data when it fails.

@@ -4,7 +4,9 @@
 
 #include "engine/core/mem.h"
 #include "engine/physics/phys_vehicles.h"
+#include "engine/physics/surface_files.h"
 #include "engine/physics/surface_layers.h"
+#include "engine/physics/surface_query.h"
 #include "engine/physics/track_load.h"
 #include "engine/physics/vehicle_steps.h"
 
@@ -57,6 +59,7 @@ int PhyInit(int stepMs, PhyVehicleTimerFn callback)
 
 int PhyShutdown()
 {
+    SrfDropKeptFile();
     for (int i = 0; i < PHY_WORLD_COUNT; i++) {
         PhysWorld* w = &s.worlds[i];
         // Vehicles left behind by their owners free what they hold (curve
@@ -148,9 +151,12 @@ static int PhyPreSteps(PhysWorld* w, int kind, float dt)
     int wants = 0;
     const int n = HndCount(list);
     for (int i = 0; i < n; i++) {
-        if (m->preStep(HndGetAt(list, i, nullptr), dt) == 0)
+        void* v = HndGetAt(list, i, nullptr);
+        SrfCacheSetOwner(&w->surface, static_cast<const VehicleHead*>(v)->globalId);
+        if (m->preStep(v, dt) == 0)
             wants = 1;
     }
+    SrfCacheSetOwner(&w->surface, 0);
     return wants;
 }
 
@@ -162,10 +168,12 @@ static void PhyPostSteps(PhysWorld* w, int kind, float dt)
     const int n = HndCount(list);
     for (int i = 0; i < n; i++) {
         void* v = HndGetAt(list, i, nullptr);
+        SrfCacheSetOwner(&w->surface, static_cast<const VehicleHead*>(v)->globalId);
         if (m->loggerStep)
             m->loggerStep(v);
         m->postStep(v, dt);
     }
+    SrfCacheSetOwner(&w->surface, 0);
 }
 
 int PhyWorldStepOnce(int index, float dt)

@@ -59,11 +59,64 @@ struct FileBytes {
     int size;
 };
 
+// The last surface file read from disk, kept while the file cache is on:
+// the server's and the client's worlds of one session load the same track,
+// and the second load takes these bytes when the file is unchanged since.
+struct KeptFile {
+    char name[STR_PATH_SIZE];
+    int64_t time;
+    FileBytes bytes;
+};
+KeptFile sKept;
+
+void ForgetKept(const char* path)
+{
+    if (path && !VfsSameName(sKept.name, path))
+        return;
+    MemFree(sKept.bytes.data);
+    sKept = KeptFile{};
+}
+
+// A copy of the kept bytes of path when they are current; 1 when there are
+// none.
+int LoadKept(const char* path, FileBytes* out)
+{
+    int64_t now = 0;
+    if (!VfsCacheActive() || !sKept.bytes.data || !VfsSameName(sKept.name, path) || VfsLastWrite(path, &now) != 0 ||
+        now != sKept.time)
+        return 1;
+    out->data = static_cast<uint8_t*>(MemAlloc(sKept.bytes.size));
+    if (!out->data)
+        return 1;
+    std::memcpy(out->data, sKept.bytes.data, static_cast<size_t>(sKept.bytes.size));
+    out->size = sKept.bytes.size;
+    return 0;
+}
+
+// Keeps a copy of the bytes just read from path.
+void Keep(const char* path, const FileBytes& file)
+{
+    int64_t time = 0;
+    if (!VfsCacheActive() || std::strlen(path) >= sizeof(sKept.name) || VfsLastWrite(path, &time) != 0)
+        return;
+    ForgetKept(nullptr);
+    sKept.bytes.data = static_cast<uint8_t*>(MemAlloc(file.size));
+    if (!sKept.bytes.data)
+        return;
+    std::memcpy(sKept.bytes.data, file.data, static_cast<size_t>(file.size));
+    sKept.bytes.size = file.size;
+    sKept.time = time;
+    StrCopy(sKept.name, sizeof(sKept.name), path);
+    VfsAddForgetListener(ForgetKept);
+}
+
 // The whole file through the file system (folders or archives).
 int LoadFile(const char* path, FileBytes* out)
 {
     out->data = nullptr;
     out->size = 0;
+    if (LoadKept(path, out) == 0)
+        return 0;
     int handle = 0;
     if (VfsOpen(&handle, path))
         return 1;
@@ -81,6 +134,8 @@ int LoadFile(const char* path, FileBytes* out)
     if (status) {
         MemFree(out->data);
         out->data = nullptr;
+    } else {
+        Keep(path, *out);
     }
     return status;
 }
@@ -384,6 +439,11 @@ void BindClasses(TrackSurface* s)
 }
 
 } // namespace
+
+void SrfDropKeptFile()
+{
+    ForgetKept(nullptr);
+}
 
 int SrfReadSurface(TrackSurface* s, const char* path, SurfaceKind kind)
 {

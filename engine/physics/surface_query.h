@@ -60,6 +60,13 @@ struct HeightGridCell {
 void SrfMeshCollectHits(TrackSurface* surface, int node, float x, float z);
 // The same by walking the node tree, without the cache.
 void SrfMeshWalkHits(TrackSurface* surface, int node, float x, float z);
+// Appends a hit to the surface's hit scratch; dropped past SRF_MAX_HITS.
+void SrfAddHit(TrackSurface* surface, float height, const float* normal, int32_t cls, SurfaceValue value);
+// Whose ground queries follow: a vehicle's id (nonzero) gives it a cache slot
+// of its own, 0 the shared slots. No effect without a cache.
+void SrfCacheSetOwner(TrackSurface* surface, int key);
+// Frees the cache and its owners' slots.
+void SrfCacheFree(TrackSurface* surface);
 // 1 with the mesh hit under (x, z) whose height is nearest to y (the later
 // one on a tie); 0 when the surface has no node tree or nothing lies there.
 int SrfMeshHitNearest(TrackSurface* surface, float* height, float* normal, int32_t* cls, SurfaceValue* value, float x,

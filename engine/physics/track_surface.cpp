@@ -256,8 +256,7 @@ void SrfFreeGeometry(TrackSurface* surface)
     surface->objectVertexCount = 0;
     surface->objectTriangleCount = 0;
     surface->nodeCount = 0;
-    MemFree(surface->walkCache);
-    surface->walkCache = nullptr;
+    SrfCacheFree(surface);
 }
 
 void SrfClose(TrackSurface* surface)

@@ -191,8 +191,17 @@ struct SurfaceDeform {
 // are listed once, apart, for every cell. A box that
 // overflows the arrays is remembered as such and answered by the full walk.
 // The cache lives on the heap with the mesh; a surface without one walks the
-// tree every time.
+// tree every time. A vehicle's queries during its own step go to a slot of
+// its own (allocated on its first query, handed on to a newcomer when the
+// owners' table is full, least recently used first), so a bike's probes find
+// the box they filled in the step before whatever the other bikes asked;
+// other queries share the round-robin slots. Filling a slot costs several
+// walks, so a shared slot is filled only where a recent miss was close by:
+// a query that is not repeated nearby (a server placing fifty riders once a
+// frame) walks the tree and leaves the slots to the places asked again.
 constexpr int SRF_CACHE_SLOTS = 4;
+constexpr int SRF_CACHE_OWNERS = 64;
+constexpr int SRF_CACHE_MISSES = 8;
 constexpr int SRF_CACHE_TRIANGLES = 1024;
 constexpr int SRF_CACHE_SCAN_NODES = 1024;
 constexpr int SRF_CACHE_CELLS = 12; // cells along each side of a box
@@ -225,8 +234,19 @@ struct SurfaceCacheSlot {
 struct SurfaceCacheScan {
     float minX, maxX, minZ, maxZ;
 };
+struct SurfaceCacheOwner {
+    int32_t key;   // the querier's id; 0 a free row
+    uint32_t used; // the cache's clock at its last query
+    SurfaceCacheSlot* slot;
+};
 struct SurfaceWalkCache {
-    int32_t next; // slot refilled next
+    int32_t next;  // slot refilled next
+    int32_t owner; // key of the querier asking now; 0 the shared slots
+    uint32_t clock;
+    SurfaceCacheOwner owners[SRF_CACHE_OWNERS];
+    int32_t missCount; // recent misses of the shared slots, a ring
+    int32_t missNext;
+    float misses[SRF_CACHE_MISSES][2];
     SurfaceCacheSlot slots[SRF_CACHE_SLOTS];
     SurfaceCacheScan scan[SRF_CACHE_SCAN_NODES];
 };

@@ -22,11 +22,43 @@ RaceSession* RaceGetSession(RaceEvent* event, int sessionType)
     }
 }
 
+namespace {
+
+// Where each race number of the server's and the client's event was found
+// last. Entries move and change in place all over the race code, so a hint
+// is only a guess, checked against the entry it names before it is taken;
+// race numbers are unique within an event, so a checked hint is the entry.
+constexpr int kHintNumbers = 128;
+struct EntryHints {
+    int8_t at[2][kHintNumbers]; // index + 1; 0 none
+};
+EntryHints sHints;
+
+int8_t* HintOf(const RaceEvent* event, int raceNumber)
+{
+    if (raceNumber < 0 || raceNumber >= kHintNumbers)
+        return nullptr;
+    if (event == &gRaceSrv)
+        return &sHints.at[0][raceNumber];
+    if (event == &gRaceCli)
+        return &sHints.at[1][raceNumber];
+    return nullptr;
+}
+
+} // namespace
+
 int RaceFindEntry(const RaceEvent* event, int raceNumber)
 {
-    for (int i = 0; i < event->entryCount && i < RACE_MAX_ENTRIES; i++) {
-        if (event->entries[i].raceNumber == raceNumber)
+    const int count = event->entryCount < RACE_MAX_ENTRIES ? event->entryCount : RACE_MAX_ENTRIES;
+    int8_t* hint = HintOf(event, raceNumber);
+    if (hint && *hint > 0 && *hint <= count && event->entries[*hint - 1].raceNumber == raceNumber)
+        return *hint - 1;
+    for (int i = 0; i < count; i++) {
+        if (event->entries[i].raceNumber == raceNumber) {
+            if (hint)
+                *hint = static_cast<int8_t>(i + 1);
             return i;
+        }
     }
     return -1;
 }

@@ -137,6 +137,43 @@ TEST_F(BikeStandaloneTest, SetupGeometryAndRangesMatchAPlacedBike)
     EXPECT_EQ(BikeStandaloneFree(h), 0);
 }
 
+// States of one setup reuse what the setup gives; a change of setup, or of a
+// setting position on the record by another hand, is taken up at once.
+TEST_F(BikeStandaloneTest, GeometryFollowsEverySetupChange)
+{
+    const int h = Load();
+    BikeSetup a, b;
+    BikeDefaultSetup(bike_, &a);
+    b = a;
+    b.swingarmPivot = a.swingarmPivot == 0 ? 1 : 0;
+    b.rearPreload = a.rearPreload + 1;
+    b.rakeAngle = a.rakeAngle == 0 ? 1 : 0;
+    BikePoseInput in = {};
+    for (int k = 0; k < 16; k += 5)
+        in.pose[k] = 1.0f;
+    in.frontTravelRatio = 0.4f;
+    in.rearTravelRatio = 0.6f;
+    auto pose = [&](const BikeSetup& setup) {
+        BikeTelemetry t;
+        std::memset(&t, 0, sizeof(t));
+        EXPECT_EQ(BikeStandaloneGeometry(h, &t, &in, &setup), 0);
+        return t;
+    };
+    const BikeTelemetry firstA = pose(a), firstB = pose(b);
+    EXPECT_NE(std::memcmp(firstA.swingarmPose, firstB.swingarmPose, sizeof(firstA.swingarmPose)), 0);
+    const BikeTelemetry againB = pose(b), againA = pose(a);
+    EXPECT_EQ(std::memcmp(&againA, &firstA, sizeof(firstA)), 0);
+    EXPECT_EQ(std::memcmp(&againB, &firstB, sizeof(firstB)), 0);
+    // Another hand moves the pivot (and derives nothing): the next state of
+    // setup a puts it back and derives again.
+    LocalBike* record = BikeStandaloneFind(h);
+    record->rearSuspension.pivotCurrent = b.swingarmPivot;
+    BikeComputeSuspension(record, 0);
+    const BikeTelemetry thirdA = pose(a);
+    EXPECT_EQ(std::memcmp(&thirdA, &firstA, sizeof(firstA)), 0);
+    EXPECT_EQ(BikeStandaloneFree(h), 0);
+}
+
 class BikeQueryTest : public DemoBikeTest {
 protected:
     void SetUp() override

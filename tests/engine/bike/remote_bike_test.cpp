@@ -8,6 +8,7 @@
 #include "engine/bike/bike_checksum.h"
 #include "engine/bike/bike_create.h"
 #include "engine/bike/bike_place.h"
+#include "engine/bike/bike_pose.h"
 #include "engine/bike/bike_setup.h"
 #include "engine/core/rotation.h"
 #include "engine/physics/phys_file.h"
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -138,6 +140,28 @@ TEST_F(RemoteBikeTest, FollowsAStreamOfStatesOnItsWheelSprings)
     // Placed with its tyres 4 cm clear, the rider's bike had not yet sunk
     // onto its suspension: the remote rests a little below that pose.
     EXPECT_NEAR(Current().m[7] - rest_.m[7], -0.06f, 0.05f);
+    // The parts, posed about the chassis frame and moved with the chassis,
+    // stand where the geometry puts them about the chassis pose.
+    ASSERT_EQ(Send(remote_, State(speed * static_cast<float>(tick) * 0.03f, speed)), 0);
+    BikePoseInput in = {};
+    std::memcpy(in.pose, rb_->bike.step.chassisPose.m, sizeof(in.pose));
+    in.steerRatio = rb_->steerRatio;
+    in.frontTravelRatio = rb_->frontTravelRatio;
+    in.rearTravelRatio = rb_->rearTravelRatio;
+    in.frontWheelAngle = rb_->frontWheelAngle;
+    in.rearWheelAngle = rb_->rearWheelAngle;
+    BikeTelemetry t;
+    std::memset(&t, 0, sizeof(t));
+    BikeComputeGeometry(&rb_->bike, &t, &in);
+    const BikeStepState& s = rb_->bike.step;
+    const std::pair<const Mat4*, const float*> parts[] = {{&s.steerPose, t.steerPose},
+                                                          {&s.forkPose, t.frontSuspensionPose},
+                                                          {&s.swingarmPose, t.swingarmPose},
+                                                          {&s.wheelPose[0], t.wheels[0].pose},
+                                                          {&s.wheelPose[1], t.wheels[1].pose}};
+    for (const auto& [moved, posed] : parts)
+        for (int k = 0; k < 16; k++)
+            EXPECT_NEAR(moved->m[k], posed[k], 1e-4f) << k;
 }
 
 TEST_F(RemoteBikeTest, SnapsOnlyOnHorizontalOrAngleErrors)

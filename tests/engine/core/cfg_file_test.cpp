@@ -2,6 +2,7 @@
 // lists, slots, and over-long or unbalanced input.
 #include "engine/core/cfg_file.h"
 
+#include "engine/core/checksum.h"
 #include "engine/core/vfs.h"
 #include "tests/support/cfg_scan_reference.h"
 #include "tests/support/temp_folder.h"
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <string>
 
@@ -271,6 +273,47 @@ TEST_F(CfgFileTest, SlotsAndHandles)
     handles_.push_back(h);
     EXPECT_EQ(CfgOpen(&h, "missing.cfg"), 1);
     EXPECT_EQ(h, 0);
+}
+
+// With the file cache on, a file opened again unchanged takes the index its
+// closed slot kept (rewritten behind the reader's back with its old time, it
+// still reads as before); a write the engine reports, or a new last-write
+// time, has it read afresh.
+TEST_F(CfgFileTest, ClosedSlotsKeepTheirIndexWhileTheFileIsUnchanged)
+{
+    ASSERT_EQ(VfsCacheInit(3), 0);
+    auto value = [](const char* path) {
+        int h = 0, v = -1;
+        EXPECT_EQ(CfgOpen(&h, path), 0);
+        EXPECT_EQ(CfgReadInt(h, &v, "v"), 0);
+        CfgClose(h);
+        return v;
+    };
+    Write("kept.cfg", "v = 1\n");
+    struct stat before {};
+    ASSERT_EQ(stat("kept.cfg", &before), 0);
+    EXPECT_EQ(value("kept.cfg"), 1);
+    const timespec same[2] = {before.st_atim, before.st_mtim};
+    Write("kept.cfg", "v = 2\n");
+    ASSERT_EQ(utimensat(AT_FDCWD, "kept.cfg", same, 0), 0);
+    EXPECT_EQ(value("Kept.cfg"), 1);
+    // The checksum of the file as the index read it, without reading it.
+    int sum = 0;
+    EXPECT_EQ(CfgKeptSum("kept.cfg", &sum), 0);
+    EXPECT_EQ(sum, SumFletcher16("v = 1\n", 6));
+    VfsCacheForget("kept.cfg");
+    EXPECT_EQ(CfgKeptSum("kept.cfg", &sum), 1);
+    EXPECT_EQ(value("kept.cfg"), 2);
+    Write("kept.cfg", "v = 3\n");
+    timespec later[2] = {before.st_atim, before.st_mtim};
+    later[1].tv_sec += 5;
+    ASSERT_EQ(utimensat(AT_FDCWD, "kept.cfg", later, 0), 0);
+    EXPECT_EQ(value("kept.cfg"), 3);
+    VfsCacheFree();
+    // Without the cache every open reads the file.
+    Write("kept.cfg", "v = 4\n");
+    ASSERT_EQ(utimensat(AT_FDCWD, "kept.cfg", later, 0), 0);
+    EXPECT_EQ(value("kept.cfg"), 4);
 }
 
 TEST(CfgTrim, BlanksTabsAndLineEnds)

@@ -834,6 +834,57 @@ TEST(SurfaceMeshCache, SameHitsAsTheWalkAllOverTheDemoCircuit)
     SrfClose(&s);
 }
 
+// Fifty vehicles spread round the lap, each asking near its own place in
+// turn, as the server's remote bikes do: each keeps its own slot (filled
+// once while it stays in its box), the answers stay the walk's, and queries
+// of no vehicle fill a shared slot only where a miss repeats nearby.
+TEST(SurfaceMeshCache, EachVehicleKeepsItsOwnSlot)
+{
+    TrackSurface s{};
+    const std::string path = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/morvalepark.trp";
+    ASSERT_EQ(SrfReadTrp(&s, path.c_str()), 0);
+    ASSERT_NE(s.walkCache, nullptr);
+    const auto* v = reinterpret_cast<const Vec3*>(s.vertices);
+    constexpr int kVehicles = 50;
+    for (int round = 0; round < 3; round++) {
+        for (int k = 0; k < kVehicles; k++) {
+            const int t = (s.triangleCount / kVehicles) * k;
+            const Vec3& a = v[s.triangles[3 * t]];
+            const float x = a.x + 0.1f * static_cast<float>(round), z = a.z;
+            s.hitCount = 0;
+            SrfMeshWalkHits(&s, 1, x, z);
+            const std::vector<uint8_t> walked = HitBytes(s);
+            SrfCacheSetOwner(&s, 100 + k);
+            s.hitCount = 0;
+            SrfMeshCollectHits(&s, 1, x, z);
+            SrfCacheSetOwner(&s, 0);
+            ASSERT_EQ(HitBytes(s), walked) << k;
+        }
+    }
+    int owned = 0;
+    for (const SurfaceCacheOwner& o : s.walkCache->owners) {
+        if (o.key == 0)
+            continue;
+        owned++;
+        ASSERT_NE(o.slot, nullptr);
+        // Filled on the first round and kept: centred where that one asked.
+        const int k = o.key - 100;
+        const Vec3& a = v[s.triangles[3 * ((s.triangleCount / kVehicles) * k)]];
+        EXPECT_EQ(o.slot->minX, a.x - 1.5f) << k;
+    }
+    EXPECT_EQ(owned, kVehicles);
+    for (const SurfaceCacheSlot& slot : s.walkCache->slots)
+        EXPECT_EQ(slot.state, 0);
+
+    // Without an owner: a lone miss walks, a second one close by fills.
+    const Vec3& a = v[s.triangles[0]];
+    SrfMeshCollectHits(&s, 1, a.x, a.z);
+    EXPECT_EQ(s.walkCache->slots[0].state, 0);
+    SrfMeshCollectHits(&s, 1, a.x + 0.5f, a.z);
+    EXPECT_NE(s.walkCache->slots[0].state, 0);
+    SrfClose(&s);
+}
+
 // SrfLocate on the main line as first written: every segment projected,
 // the cost of each fit worked out, the last of the cheapest kept.
 Position ReferenceLocateMain(TrackSurface* s, float x, float z, float y)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "game/race/race_timing.h"
 
 namespace {
@@ -32,6 +34,35 @@ TEST(RaceEvent, SessionsFollowTheEventKind)
         EXPECT_EQ(RaceGetSession(e, c.type), c.expected) << c.kind << " " << c.type;
     }
     RaceSrvClear();
+}
+
+// Entries are moved, renumbered and dropped in place all over the race code:
+// a lookup finds each number where it is now, in either event copy.
+TEST(RaceEvent, FindEntryFollowsEntriesMovedInPlace)
+{
+    for (RaceEvent* e : {&gRaceSrv, &gRaceCli}) {
+        RaceClear(e);
+        e->entryCount = 3;
+        e->entries[0].raceNumber = 4;
+        e->entries[1].raceNumber = 9;
+        e->entries[2].raceNumber = 300; // beyond the remembered numbers
+        EXPECT_EQ(RaceFindEntry(e, 9), 1);
+        EXPECT_EQ(RaceFindEntry(e, 300), 2);
+        // The first dropped: the others move up.
+        e->entries[0] = e->entries[1];
+        e->entries[1] = e->entries[2];
+        e->entryCount = 2;
+        EXPECT_EQ(RaceFindEntry(e, 9), 0);
+        EXPECT_EQ(RaceFindEntry(e, 300), 1);
+        EXPECT_EQ(RaceFindEntry(e, 4), -1);
+        // Dropped from the end, and a number given to another entry.
+        e->entryCount = 1;
+        EXPECT_EQ(RaceFindEntry(e, 300), -1);
+        e->entries[0].raceNumber = 12;
+        EXPECT_EQ(RaceFindEntry(e, 9), -1);
+        EXPECT_EQ(RaceFindEntry(e, 12), 0);
+        RaceClear(e);
+    }
 }
 
 TEST(RaceEvent, ClearingFreesEverySessionsLapsAndZeroFills)

@@ -1,0 +1,467 @@
+// The ground mesh's hits under a point: the walk down the node tree and the
+// cache of candidate triangles near recent points (its slots shared, or one
+// per vehicle) that answers as the walk would, to the bit.
+#include "engine/physics/surface_query.h"
+
+#include "engine/core/intersect.h"
+#include "engine/core/mem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Plan-view slack of the quick test before a triangle's ray test.
+constexpr float kPlanMargin = 0.01f;
+
+void CopyHit(const SurfaceHit& h, float* height, float* normal, int32_t* cls, SurfaceValue* value)
+{
+    *height = h.height;
+    std::memcpy(normal, h.normal, sizeof(h.normal));
+    *cls = h.cls;
+    *value = h.value;
+}
+
+} // namespace
+
+void SrfAddHit(TrackSurface* s, float height, const float* normal, int32_t cls, SurfaceValue value)
+{
+    if (s->hitCount >= SRF_MAX_HITS)
+        return;
+    SurfaceHit& h = s->hits[s->hitCount++];
+    h.height = height;
+    std::memcpy(h.normal, normal, sizeof(h.normal));
+    h.cls = cls;
+    h.value = value;
+}
+
+namespace {
+
+// Plan-view slack around a cached box: the box is refilled once a point
+// leaves it, so a wheel rolling along keeps its slot for many steps.
+constexpr float kCacheHalfSize = 1.5f;
+
+// Ray test of triangle t under (x, z), its hit appended; the plan-view box
+// test first (with a margin far above rounding) spares most of a leaf's
+// triangles the ray test.
+void TestTriangle(TrackSurface* s, int t, float x, float z)
+{
+    const Vec3* v = reinterpret_cast<const Vec3*>(s->vertices);
+    const int32_t* tri = s->triangles + 3 * t;
+    const Vec3* a = &v[tri[0]];
+    const Vec3* b = &v[tri[1]];
+    const Vec3* c = &v[tri[2]];
+    if ((x < a->x - kPlanMargin && x < b->x - kPlanMargin && x < c->x - kPlanMargin) ||
+        (x > a->x + kPlanMargin && x > b->x + kPlanMargin && x > c->x + kPlanMargin) ||
+        (z < a->z - kPlanMargin && z < b->z - kPlanMargin && z < c->z - kPlanMargin) ||
+        (z > a->z + kPlanMargin && z > b->z + kPlanMargin && z > c->z + kPlanMargin))
+        return;
+    const Vec3 origin = {x, 0.0f, z};
+    const Vec3 up = {0.0f, 1.0f, 0.0f};
+    float w0, w1, w2, height;
+    if (!MthRayTriangle(&origin, &up, a, b, c, &w0, &w1, &w2, &height))
+        return;
+    Vec3 ab, ac, normal = {0, 0, 0}, cross;
+    Vec3Sub(&ab, b, a);
+    Vec3Sub(&ac, c, a);
+    Vec3Cross(&cross, &ab, &ac);
+    Vec3Normalize(&normal, &cross);
+    SurfaceValue value;
+    value.zone = s->triangleZones[t];
+    SrfAddHit(s, height, &normal.x, s->triangleClasses[t], value);
+}
+
+// The candidate record of triangle t under nodes whose bounds meet in
+// above: the points TestTriangle's plan-view test passes within those bounds,
+// and MthRayTriangle's arithmetic for the ray straight up through (x, 0, z),
+// cut where the point comes in. What depends on the triangle alone is worked
+// out here once, in the same operations and order, so a cached test gives the
+// walk's hit to the bit. False for a triangle that can never hit (the ray
+// test's degenerate band, or no point passing both tests).
+bool PrepareCandidate(const TrackSurface* s, int t, const SurfaceCacheScan& above, SurfaceCacheTriangle* out)
+{
+    const Vec3* v = reinterpret_cast<const Vec3*>(s->vertices);
+    const int32_t* tri = s->triangles + 3 * t;
+    const Vec3* a = &v[tri[0]];
+    const Vec3* b = &v[tri[1]];
+    const Vec3* c = &v[tri[2]];
+    const Vec3 up = {0.0f, 1.0f, 0.0f};
+    Vec3 e1, e2, pv;
+    Vec3Sub(&e1, b, a);
+    Vec3Sub(&e2, c, a);
+    Vec3Cross(&pv, &up, &e2);
+    float det;
+    Vec3Dot(&det, &e1, &pv);
+    if (static_cast<double>(det) > -0.0001 && static_cast<double>(det) < 0.0001)
+        return false;
+    // x < each of three rounded differences is x below their least (rounding
+    // keeps order); a difference that is not a number fails every comparison.
+    const float lx[3] = {a->x - kPlanMargin, b->x - kPlanMargin, c->x - kPlanMargin};
+    const float hx[3] = {a->x + kPlanMargin, b->x + kPlanMargin, c->x + kPlanMargin};
+    const float lz[3] = {a->z - kPlanMargin, b->z - kPlanMargin, c->z - kPlanMargin};
+    const float hz[3] = {a->z + kPlanMargin, b->z + kPlanMargin, c->z + kPlanMargin};
+    auto least = [](const float* f) {
+        if (std::isnan(f[0]) || std::isnan(f[1]) || std::isnan(f[2]))
+            return -INFINITY;
+        return std::fmin(std::fmin(f[0], f[1]), f[2]);
+    };
+    auto most = [](const float* f) {
+        if (std::isnan(f[0]) || std::isnan(f[1]) || std::isnan(f[2]))
+            return INFINITY;
+        return std::fmax(std::fmax(f[0], f[1]), f[2]);
+    };
+    // Comparisons bound to an interval each way: the walk's node tests hold x
+    // from below and above as the plan-view test does, so the intervals meet.
+    out->loX = std::max(least(lx), above.minX);
+    out->hiX = std::min(most(hx), above.maxX);
+    out->loZ = std::max(least(lz), above.minZ);
+    out->hiZ = std::min(most(hz), above.maxZ);
+    if (!(out->loX <= out->hiX && out->loZ <= out->hiZ))
+        return false;
+    out->p0 = *a;
+    out->e1 = e1;
+    out->e2 = e2;
+    out->pv = pv;
+    out->inv = 1.0f / det;
+    Vec3 ab, ac, normal = {0, 0, 0}, cross;
+    Vec3Sub(&ab, b, a);
+    Vec3Sub(&ac, c, a);
+    Vec3Cross(&cross, &ab, &ac);
+    Vec3Normalize(&normal, &cross);
+    out->normal[0] = normal.x;
+    out->normal[1] = normal.y;
+    out->normal[2] = normal.z;
+    out->cls = s->triangleClasses[t];
+    out->zone = s->triangleZones[t];
+    return true;
+}
+
+// TestTriangle on a candidate record.
+void TestCandidate(TrackSurface* s, const SurfaceCacheTriangle& r, float x, float z)
+{
+    if (x < r.loX || x > r.hiX || z < r.loZ || z > r.hiZ)
+        return;
+    const Vec3 origin = {x, 0.0f, z};
+    const Vec3 up = {0.0f, 1.0f, 0.0f};
+    Vec3 tv, qv;
+    Vec3Sub(&tv, &origin, &r.p0);
+    float u;
+    Vec3Dot(&u, &tv, &r.pv);
+    u *= r.inv;
+    if (u < 0.0f || u > 1.0f)
+        return;
+    Vec3Cross(&qv, &tv, &r.e1);
+    float v;
+    Vec3Dot(&v, &up, &qv);
+    v *= r.inv;
+    if (v < 0.0f || u + v > 1.0f)
+        return;
+    float hit;
+    Vec3Dot(&hit, &r.e2, &qv);
+    SurfaceValue value;
+    value.zone = r.zone;
+    SrfAddHit(s, hit * r.inv, r.normal, r.cls, value);
+}
+
+// The cell along one side of a slot for coordinate v, clamped into the
+// slot: rounding keeps order, so a point inside a candidate's box falls in a
+// cell between those of the box's ends.
+int CellAlong(float v, float origin, float scale)
+{
+    const float f = (v - origin) * scale;
+    if (!(f > 0.0f))
+        return 0;
+    if (f >= static_cast<float>(SRF_CACHE_CELLS))
+        return SRF_CACHE_CELLS - 1;
+    return static_cast<int>(f);
+}
+
+// Fills a slot with the box around (x, z): the triangles of the nodes whose
+// bounds meet the box, in the walk's order, with the points each is tested
+// for; then the cells' lists.
+void FillSlot(TrackSurface* s, SurfaceCacheSlot* b, float x, float z)
+{
+    b->minX = x - kCacheHalfSize;
+    b->maxX = x + kCacheHalfSize;
+    b->minZ = z - kCacheHalfSize;
+    b->maxZ = z + kCacheHalfSize;
+    b->cellScale = static_cast<float>(SRF_CACHE_CELLS) / (2.0f * kCacheHalfSize);
+    b->triangleCount = 0;
+    b->state = 2;
+    SurfaceCacheScan* scan = s->walkCache->scan;
+    int scanned = 0;
+    int32_t stack[SRF_MAX_NODE_DEPTH + 2];
+    int32_t parents[SRF_MAX_NODE_DEPTH + 2];
+    int top = 0;
+    stack[top] = 1;
+    parents[top++] = -1;
+    while (top > 0) {
+        top--;
+        const MeshNode& n = s->nodes[stack[top] - 1];
+        const int parent = parents[top];
+        if (!(b->maxX >= n.minX && b->minX <= n.maxX && b->maxZ >= n.minZ && b->minZ <= n.maxZ))
+            continue;
+        if (scanned >= SRF_CACHE_SCAN_NODES)
+            return;
+        SurfaceCacheScan& c = scan[scanned];
+        c = SurfaceCacheScan{n.minX, n.maxX, n.minZ, n.maxZ};
+        if (parent >= 0) {
+            c.minX = std::max(c.minX, scan[parent].minX);
+            c.maxX = std::min(c.maxX, scan[parent].maxX);
+            c.minZ = std::max(c.minZ, scan[parent].minZ);
+            c.maxZ = std::min(c.maxZ, scan[parent].maxZ);
+        }
+        const int end = n.firstTriangle + n.triangleCount;
+        for (int t = n.firstTriangle; t < end; t++) {
+            if (b->triangleCount >= SRF_CACHE_TRIANGLES)
+                return;
+            SurfaceCacheTriangle& r = b->triangles[b->triangleCount];
+            if (PrepareCandidate(s, t, c, &r) && r.loX <= b->maxX && r.hiX >= b->minX && r.loZ <= b->maxZ &&
+                r.hiZ >= b->minZ)
+                b->triangleCount++;
+        }
+        const int self = scanned++;
+        if (n.child2) {
+            stack[top] = n.child2;
+            parents[top++] = self;
+        }
+        if (n.child1) {
+            stack[top] = n.child1;
+            parents[top++] = self;
+        }
+    }
+    // Each cell's list in the candidates' order: count, place the ranges,
+    // then fill. Wide candidates go on the list of every cell.
+    constexpr int kCells = SRF_CACHE_CELLS * SRF_CACHE_CELLS;
+    int32_t* first = b->cellFirst;
+    std::memset(first, 0, sizeof(b->cellFirst));
+    // Wide candidates only when listing all in their cells would overflow.
+    int all = 0;
+    for (int k = 0; k < b->triangleCount; k++) {
+        const SurfaceCacheTriangle& r = b->triangles[k];
+        all += (CellAlong(r.hiX, b->minX, b->cellScale) - CellAlong(r.loX, b->minX, b->cellScale) + 1) *
+               (CellAlong(r.hiZ, b->minZ, b->cellScale) - CellAlong(r.loZ, b->minZ, b->cellScale) + 1);
+    }
+    const int wide = all <= SRF_CACHE_ENTRIES ? kCells : SRF_CACHE_WIDE;
+    auto cells = [b, wide](const SurfaceCacheTriangle& r, int* x0, int* x1, int* z0, int* z1) {
+        *x0 = CellAlong(r.loX, b->minX, b->cellScale);
+        *x1 = CellAlong(r.hiX, b->minX, b->cellScale);
+        *z0 = CellAlong(r.loZ, b->minZ, b->cellScale);
+        *z1 = CellAlong(r.hiZ, b->minZ, b->cellScale);
+        return (*x1 - *x0 + 1) * (*z1 - *z0 + 1) <= wide;
+    };
+    for (int k = 0; k < b->triangleCount; k++) {
+        int x0, x1, z0, z1;
+        if (!cells(b->triangles[k], &x0, &x1, &z0, &z1))
+            continue;
+        for (int cz = z0; cz <= z1; cz++)
+            for (int cx = x0; cx <= x1; cx++)
+                first[cz * SRF_CACHE_CELLS + cx + 1]++;
+    }
+    for (int i = 0; i < kCells; i++)
+        first[i + 1] += first[i];
+    int32_t next[kCells];
+    std::memcpy(next, first, sizeof(next));
+    b->wideCount = 0;
+    for (int k = 0; k < b->triangleCount; k++) {
+        int x0, x1, z0, z1;
+        if (!cells(b->triangles[k], &x0, &x1, &z0, &z1)) {
+            b->wide[b->wideCount++] = static_cast<int16_t>(k);
+            continue;
+        }
+        for (int cz = z0; cz <= z1; cz++)
+            for (int cx = x0; cx <= x1; cx++)
+                b->entries[next[cz * SRF_CACHE_CELLS + cx]++] = static_cast<int16_t>(k);
+    }
+    b->state = 1;
+}
+
+} // namespace
+
+void SrfMeshWalkHits(TrackSurface* s, int node, float x, float z)
+{
+    // Depth first, a node's own triangles before child 1's subtree before
+    // child 2's. The reader refuses deeper trees, so the stack (one pending
+    // child per level) cannot run over.
+    int32_t stack[SRF_MAX_NODE_DEPTH + 2];
+    int top = 0;
+    stack[top++] = node;
+    while (top > 0) {
+        const MeshNode& n = s->nodes[stack[--top] - 1];
+        if (!(x >= n.minX && x <= n.maxX && z >= n.minZ && z <= n.maxZ))
+            continue;
+        const int end = n.firstTriangle + n.triangleCount;
+        for (int t = n.firstTriangle; t < end && s->hitCount < SRF_MAX_HITS; t++)
+            TestTriangle(s, t, x, z);
+        if (n.child2)
+            stack[top++] = n.child2;
+        if (n.child1)
+            stack[top++] = n.child1;
+    }
+}
+
+namespace {
+
+bool SlotHolds(const SurfaceCacheSlot& b, float x, float z)
+{
+    return b.state != 0 && x >= b.minX && x <= b.maxX && z >= b.minZ && z <= b.maxZ;
+}
+
+// The slot of the querier asking now; null for the shared slots (no owner,
+// or no memory for one).
+SurfaceCacheSlot* OwnerSlot(SurfaceWalkCache* cache)
+{
+    if (cache->owner == 0)
+        return nullptr;
+    cache->clock++;
+    SurfaceCacheOwner* pick = nullptr;
+    for (SurfaceCacheOwner& o : cache->owners) {
+        if (o.key == cache->owner) {
+            o.used = cache->clock;
+            return o.slot;
+        }
+        // A free row first, else the one asked least recently.
+        if (!pick || (pick->key != 0 && (o.key == 0 || o.used < pick->used)))
+            pick = &o;
+    }
+    if (!pick->slot) {
+        pick->slot = static_cast<SurfaceCacheSlot*>(MemAlloc(static_cast<int>(sizeof(SurfaceCacheSlot))));
+        if (!pick->slot)
+            return nullptr;
+    }
+    pick->key = cache->owner;
+    pick->used = cache->clock;
+    pick->slot->state = 0;
+    return pick->slot;
+}
+
+// Whether a recent miss of the shared slots lies in the box a fill at (x, z)
+// would cover; a point that does not is remembered as a miss.
+bool MissedNear(SurfaceWalkCache* cache, float x, float z)
+{
+    for (int i = 0; i < cache->missCount; i++) {
+        const float* m = cache->misses[i];
+        if (std::fabs(m[0] - x) <= kCacheHalfSize && std::fabs(m[1] - z) <= kCacheHalfSize)
+            return true;
+    }
+    float* m = cache->misses[cache->missNext];
+    m[0] = x;
+    m[1] = z;
+    cache->missNext = (cache->missNext + 1) % SRF_CACHE_MISSES;
+    cache->missCount = std::min(cache->missCount + 1, SRF_CACHE_MISSES);
+    return false;
+}
+
+} // namespace
+
+void SrfCacheSetOwner(TrackSurface* s, int key)
+{
+    if (s->walkCache)
+        s->walkCache->owner = key;
+}
+
+void SrfCacheFree(TrackSurface* s)
+{
+    if (!s->walkCache)
+        return;
+    for (SurfaceCacheOwner& o : s->walkCache->owners)
+        MemFree(o.slot);
+    MemFree(s->walkCache);
+    s->walkCache = nullptr;
+}
+
+void SrfMeshCollectHits(TrackSurface* s, int node, float x, float z)
+{
+    if (node != 1 || !s->walkCache || !(std::fabs(x) < 1e7f && std::fabs(z) < 1e7f)) {
+        SrfMeshWalkHits(s, node, x, z);
+        return;
+    }
+    SurfaceWalkCache& cache = *s->walkCache;
+    SurfaceCacheSlot* b = OwnerSlot(&cache);
+    if (b) {
+        if (!SlotHolds(*b, x, z))
+            FillSlot(s, b, x, z);
+    } else {
+        for (SurfaceCacheSlot& slot : cache.slots) {
+            if (SlotHolds(slot, x, z)) {
+                b = &slot;
+                break;
+            }
+        }
+        if (!b) {
+            if (!MissedNear(&cache, x, z)) {
+                SrfMeshWalkHits(s, node, x, z);
+                return;
+            }
+            b = &cache.slots[cache.next];
+            cache.next = (cache.next + 1) % SRF_CACHE_SLOTS;
+            FillSlot(s, b, x, z);
+        }
+    }
+    if (b->state != 1) {
+        SrfMeshWalkHits(s, node, x, z);
+        return;
+    }
+    // The cell's candidates in the walk's order, each tested where the walk
+    // would test it.
+    const int cell = CellAlong(z, b->minZ, b->cellScale) * SRF_CACHE_CELLS + CellAlong(x, b->minX, b->cellScale);
+    int i = b->cellFirst[cell], j = 0;
+    const int end = b->cellFirst[cell + 1];
+    if (b->wideCount == 0) {
+        for (; i < end && s->hitCount < SRF_MAX_HITS; i++)
+            TestCandidate(s, b->triangles[b->entries[i]], x, z);
+        return;
+    }
+    while (s->hitCount < SRF_MAX_HITS) {
+        int k;
+        if (i < end && (j >= b->wideCount || b->entries[i] < b->wide[j]))
+            k = b->entries[i++];
+        else if (j < b->wideCount)
+            k = b->wide[j++];
+        else
+            break;
+        TestCandidate(s, b->triangles[k], x, z);
+    }
+}
+
+int SrfMeshHitNearest(TrackSurface* s, float* height, float* normal, int32_t* cls, SurfaceValue* value, float x,
+                      float z, float y)
+{
+    if (s->nodeCount <= 0)
+        return 0;
+    s->hitCount = 0;
+    SrfMeshCollectHits(s, 1, x, z);
+    int best = -1;
+    float bestGap = 0;
+    for (int i = 0; i < s->hitCount; i++) {
+        const float gap = std::fabs(s->hits[i].height - y);
+        if (best < 0 || gap <= bestGap) {
+            best = i;
+            bestGap = gap;
+        }
+    }
+    if (best < 0)
+        return 0;
+    CopyHit(s->hits[best], height, normal, cls, value);
+    return 1;
+}
+
+int SrfMeshHitBelow(TrackSurface* s, float* height, float* normal, int32_t* cls, SurfaceValue* value, float x, float z,
+                    float y)
+{
+    if (s->nodeCount <= 0)
+        return 0;
+    s->hitCount = 0;
+    SrfMeshCollectHits(s, 1, x, z);
+    int best = -1;
+    for (int i = 0; i < s->hitCount; i++) {
+        const float h = s->hits[i].height;
+        if (h - y <= 0.5f && (best < 0 || h >= s->hits[best].height))
+            best = i;
+    }
+    if (best < 0)
+        return 0;
+    CopyHit(s->hits[best], height, normal, cls, value);
+    return 1;
+}
