@@ -108,16 +108,46 @@ TEST_F(SrvResultsTest, IncrementalExportWritesEachSessionWithTheEventSoFar)
     RaceSrvAddContact(1, 61000, 7, 12, 3.5f);
     EXPECT_EQ(SrvSaveResults(0), 0);
     EXPECT_EQ(Files("out").size(), 5u) << "entry list, three documents and the XML file";
+    // The test's clock stands still: each later export takes the next stem
+    // and leaves the earlier XML file as it was.
+    const std::string practiceXml = Exported(".xml");
     Qualify();
     EXPECT_EQ(SrvSaveResults(0), 0);
-    ExpectFixture("incremental-qualify_entries.html", Exported("-qualify_entries.html"));
-    ExpectFixture("incremental-qualify.xml", Exported(".xml"));
-    EXPECT_EQ(Files("out").size(), 9u);
+    ExpectFixture("incremental-qualify_entries.html", Exported("-2-qualify_entries.html"));
+    ExpectFixture("incremental-qualify.xml", Exported("-2.xml"));
+    EXPECT_EQ(Exported(".xml"), practiceXml);
+    EXPECT_EQ(Files("out").size(), 10u);
     Race();
     EXPECT_EQ(SrvSaveResults(0), 0);
-    EXPECT_EQ(Files("out").size(), 15u) << "the race's entry list and five documents";
-    EXPECT_NE(Exported("-race_entries.html").find("Entry List"), std::string::npos);
-    EXPECT_NE(Exported(".xml").find("<Race>"), std::string::npos);
+    EXPECT_EQ(Files("out").size(), 17u) << "the race's entry list, five documents and the XML file";
+    EXPECT_NE(Exported("-3-race_entries.html").find("Entry List"), std::string::npos);
+    EXPECT_NE(Exported("-3.xml").find("<Race>"), std::string::npos);
+}
+
+// Exports within one second keep each other's files: the later ones take
+// "-2", "-3" after the stem for every file they write.
+TEST_F(SrvResultsTest, ExportsInOneSecondKeepEverySet)
+{
+    gDedSettings.exportIncremental = 1;
+    Entries();
+    Practice();
+    const std::vector<std::string> tails = {"-practice_entries.html", "-practice_classification.html",
+                                            "-practice_analysis.html", "-practice_ideallaptime.html", ".xml"};
+    std::vector<std::string> want;
+    for (const char* stem : {"", "-2", "-3"}) {
+        EXPECT_EQ(SrvSaveResults(0), 0);
+        for (const std::string& t : tails)
+            want.push_back(std::string("cup-") + kStamp + "-morvalepark" + stem + t);
+    }
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(Files("out"), want);
+    ExpectFixture("weekend-practice_classification.html", Exported("-practice_classification.html"));
+    EXPECT_EQ(Exported("-2-practice_classification.html"), Exported("-practice_classification.html"));
+    // A stem that only begins like a taken one is free.
+    StrCopy(gSrvEvent.trackId, sizeof gSrvEvent.trackId, "morvalepark2");
+    EXPECT_EQ(SrvSaveResults(0), 0);
+    EXPECT_EQ(Files("out").size(), 20u);
+    EXPECT_NE(Read(std::string("out/cup-") + kStamp + "-morvalepark2.xml"), "<missing>");
 }
 
 TEST_F(SrvResultsTest, ExportModes)
