@@ -172,11 +172,16 @@ int ExpHtmlBestLaps(const char* path)
     for (int c = 0; c < 4; ++c)
         EngDocSetCell(doc, table, -1, c, 0, headers[c]);
     char caption[sizeof gExportRequest.riderName + CAT_NAME_SIZE + 4];
-    std::snprintf(caption, sizeof caption, "%s - %s", r.riderName, byCategory ? category : "Overall");
+    // The request's texts are read no further than their fields.
+    std::snprintf(caption, sizeof caption, "%.*s - %s", static_cast<int>(sizeof r.riderName - 1), r.riderName,
+                  byCategory ? category : "Overall");
     EngDocSetCaption(doc, table, caption, 120, 1);
 
+    char folder[sizeof r.profileFolder];
+    std::memcpy(folder, r.profileFolder, sizeof folder - 1);
+    folder[sizeof folder - 1] = '\0';
     char records[CAT_PATH_SIZE];
-    const bool haveRecords = CatFormatPath(records, "%sprofiles\\%s\\records.ini", gGameUserDir, r.profileFolder) == 0;
+    const bool haveRecords = CatFormatPath(records, "%sprofiles\\%s\\records.ini", gGameUserDir, folder) == 0;
     for (int i = 0; i < gTracks.count; ++i) {
         const TrackInfo& track = gTracks.items[i];
         EngDocSetCell(doc, table, i, 0, 0, track.name);

@@ -172,6 +172,12 @@ TEST_F(ExpExportTest, BestLapsOverallAndOneCategory)
     const std::string none = Read("exports/none.html");
     EXPECT_EQ(none.find("1'37.500"), std::string::npos);
     EXPECT_NE(none.find("Hill &amp; Dale"), std::string::npos);
+    // Texts that fill their fields whole are read no further (the writer
+    // cuts the caption to its own field).
+    std::memset(gExportRequest.riderName, 'R', sizeof gExportRequest.riderName);
+    std::memset(gExportRequest.profileFolder, 'P', sizeof gExportRequest.profileFolder);
+    ASSERT_EQ(ExpHtmlWrite(EXPORT_DOC_BEST_LAPS, 7, "full", 1), 0);
+    EXPECT_NE(Read("exports/full.html").find(">" + std::string(99, 'R') + "</CAPTION>"), std::string::npos);
 }
 
 TEST_F(ExpExportTest, WriteRefusesKindsNamesAndFailedDocuments)
