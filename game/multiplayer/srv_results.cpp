@@ -1,12 +1,13 @@
 // Results, event-state files and the end of the server world. Saving runs
 // at every session phase change and once more when the world ends; each
 // save reads the local time once, so every file of one save carries the same
-// stamp. A file that cannot be written is named on the console and the save
+// stamp, and a stem no earlier export holds. A file that cannot be written is named on the console and the save
 // goes on with the next one.
 #include "game/multiplayer/srv_results.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "engine/core/maths.h"
 #include "engine/core/str.h"
@@ -24,6 +25,7 @@
 #include "game/shell/cat_bikes.h"
 #include "game/shell/cat_rider.h"
 #include "game/shell/cat_tyres.h"
+#include "game/shell/catalogue.h"
 #include "game/shell/game_globals.h"
 #include "game/shell/profiles.h"
 #include "interface/engine_call.h"
@@ -91,6 +93,42 @@ void ExportStem(char* out, int size, const Stamp& s, const char* track)
                   gDedSettings.exportPrefix, s.year, s.month, s.day, s.hour, s.minute, s.second, track);
 }
 
+// 1 when a file of the export folder is named "<stem>-..." or "<stem>.":
+// an earlier export holds that stem.
+bool StemTaken(const char* stem)
+{
+    struct Look {
+        const char* name; // the stem without its folder
+        bool taken;
+    } look{stem + std::strlen(gDedSettings.exportDir), false};
+    CatForEachListed(
+        gDedSettings.exportDir, "*",
+        [](const char* file, void* context) {
+            Look& l = *static_cast<Look*>(context);
+            const size_t n = std::strlen(l.name);
+            if (std::strlen(file) > n && (file[n] == '-' || file[n] == '.')) {
+                std::string head(file, n);
+                l.taken = StrICmp1252(head.c_str(), l.name) == 0;
+            }
+            return l.taken ? 1 : 0;
+        },
+        &look);
+    return look.taken;
+}
+
+// The stem of one export, chosen before its first file: two exports within
+// one second would otherwise replace each other's files, so a later one
+// takes "-2", "-3" ... after the stem an earlier one holds.
+void ChooseExportStem(char* out, int size, const Stamp& s, const char* track)
+{
+    ExportStem(out, size, s, track);
+    const std::string base = out;
+    for (int n = 2; StemTaken(out) && n < 1000; ++n)
+        std::snprintf(out, static_cast<size_t>(size), "%s-%d", base.c_str(), n);
+}
+
+void ResultFiles(int kind, int session, int entries, const char* stem);
+
 void ExportResults(int eventEnd, const Stamp& s, const char* track)
 {
     const DedSettings& d = gDedSettings;
@@ -98,14 +136,15 @@ void ExportResults(int eventEnd, const Stamp& s, const char* track)
     const bool xml = d.exportMode == DED_EXPORT_XML || d.exportMode == DED_EXPORT_BOTH;
     if (!html && !xml)
         return;
+    char stem[PATH_SIZE];
     bool write = false;
     if (Kind() == RACE_KIND_TESTING_DAY) {
         if (eventEnd != 1)
             return;
         SrvMakeFolders(d.exportDir);
+        ChooseExportStem(stem, sizeof stem, s, track);
         if (html)
-            SrvResultFileNames(RACE_KIND_TESTING_DAY, RACE_SESSION_TESTING, 1, s.year, s.month, s.day, s.hour, s.minute,
-                               s.second, track);
+            ResultFiles(RACE_KIND_TESTING_DAY, RACE_SESSION_TESTING, 1, stem);
         write = true;
     } else if (Kind() == RACE_KIND_RACE_WEEKEND && eventEnd == 0) {
         int session = 0, phase = 0;
@@ -114,32 +153,30 @@ void ExportResults(int eventEnd, const Stamp& s, const char* track)
             if (!JustEnded(session, phase))
                 return;
             SrvMakeFolders(d.exportDir);
+            ChooseExportStem(stem, sizeof stem, s, track);
             if (html)
-                SrvResultFileNames(RACE_KIND_RACE_WEEKEND, session, 1, s.year, s.month, s.day, s.hour, s.minute,
-                                   s.second, track);
+                ResultFiles(RACE_KIND_RACE_WEEKEND, session, 1, stem);
         } else {
             if (!RaceSrvIsEventOver())
                 return;
             SrvMakeFolders(d.exportDir);
+            ChooseExportStem(stem, sizeof stem, s, track);
             if (html) {
-                char stem[PATH_SIZE], path[PATH_SIZE + 40];
-                ExportStem(stem, sizeof stem, s, track);
+                char path[PATH_SIZE + 40];
                 std::snprintf(path, sizeof path, "%s-entries.html", stem);
                 Html(EXPORT_DOC_ENTRY_LIST, 0, path);
                 for (int k = RACE_SESSION_PRACTICE; k <= RACE_SESSION_RACE; ++k) {
                     int active = 0;
                     RaceSrvIsSessionActive(k, &active);
                     if (active)
-                        SrvResultFileNames(RACE_KIND_RACE_WEEKEND, k, 0, s.year, s.month, s.day, s.hour, s.minute,
-                                           s.second, track);
+                        ResultFiles(RACE_KIND_RACE_WEEKEND, k, 0, stem);
                 }
             }
         }
         write = true;
     }
     if (write && xml) {
-        char stem[PATH_SIZE], path[PATH_SIZE + 8];
-        ExportStem(stem, sizeof stem, s, track);
+        char path[PATH_SIZE + 8];
         std::snprintf(path, sizeof path, "%s.xml", stem);
         if (ExpXmlWrite(path, d.exportContacts) != 0)
             NotWritten(path);
@@ -402,6 +439,14 @@ int SrvResultFileNames(int kind, int session, int entries, int year, int month, 
 {
     char stem[PATH_SIZE];
     ExportStem(stem, sizeof stem, Stamp{year, month, day, hour, minute, second}, trackText);
+    ResultFiles(kind, session, entries, stem);
+    return 0;
+}
+
+namespace {
+
+void ResultFiles(int kind, int session, int entries, const char* stem)
+{
     char path[PATH_SIZE + 80];
     auto doc = [&](int docKind, const char* suffix) {
         if (kind == RACE_KIND_TESTING_DAY)
@@ -423,8 +468,9 @@ int SrvResultFileNames(int kind, int session, int entries, int year, int month, 
         doc(EXPORT_DOC_ANALYSIS, "analysis");
         doc(EXPORT_DOC_IDEAL_LAP, "ideallaptime");
     }
-    return 0;
 }
+
+} // namespace
 
 int SrvSaveResults(int eventEnd)
 {

@@ -1,7 +1,8 @@
-// The results export of the server's race event: HTML documents of one
-// session (entry list, classifications, grid, analysis, ideal laps,
-// penalties) and the XML file of the whole event, both laid out by the
-// engine's document writers and read through the RaceSrv accessors.
+// The results export: HTML documents of one session (entry list,
+// classifications, grid, analysis, ideal laps, penalties) from either copy
+// of the race event, the profile's best laps, the XML file of the server's
+// whole event, all laid out by the engine's document writers; and the
+// client's export by hand with its two dialogs.
 #pragma once
 
 // Document kinds; the same numbers serve the client's own export.
@@ -33,6 +34,59 @@ int ExpSrvHtmlRaceClassification(int session, const char* path, int units);
 int ExpSrvHtmlAnalysis(int session, const char* path, int units);
 int ExpSrvHtmlIdealLap(int session, const char* path, int units);
 int ExpSrvHtmlPenalties(int session, const char* path, int units);
+
+// ---- The client's documents ---------------------------------------------------
+
+// Writes document kind 0..8 of session from the client's copy (best laps
+// from the profile's records) as "<user>exports\<name>.html", making the
+// folder first. 0; 1 for another kind, a name the plain-name rules refuse,
+// or a document that could not be opened or written whole.
+int ExpHtmlWrite(int kind, int session, const char* name, int units);
+
+// The client family's builders, each 0, or 1 when the document could not be
+// opened or written. testHeading 1 heads a testing day's analysis "Test
+// Session" (the time trial's laps), 0 "Testing Day".
+int ExpHtmlEntryList(const char* path, int units);
+int ExpHtmlClassification(int session, const char* path, int units);
+int ExpHtmlStartingGrid(int session, const char* path, int units);
+int ExpHtmlRaceClassification(int session, const char* path, int units);
+int ExpHtmlAnalysis(int session, int testHeading, const char* path, int units);
+int ExpHtmlIdealLap(int session, const char* path, int units);
+int ExpHtmlPenalties(int session, const char* path, int units);
+// The profile's best lap of every catalogued track layout, from the records
+// of gExportRequest's profile folder: over every bike (bestLapsBike 0) or
+// the bikes of the bestLapsBike-th bike category, as the best-laps page
+// filters them.
+int ExpHtmlBestLaps(const char* path);
+
+// Parses a best-lap record value "<seconds> <calendar time>": 1 with both,
+// else 0 (and both 0).
+int ExpParseLapRecord(const char* text, float* seconds, int* when);
+
+// ---- The export by hand ----------------------------------------------------------
+
+// The pending export a results page hands to "idd_export_save".
+struct ExportRequest {
+    int kind;    // ExportDocKind
+    int session; // 1..4 in a race weekend, 1 on a testing day
+    int units;   // ExportUnits
+    char riderName[128];
+    char profileFolder[260];
+    int bestLapsBike; // 0 every bike, else the n-th bike category (1-based)
+};
+extern ExportRequest gExportRequest;
+
+// 1 when "<user>exports\<name>.html" exists, found as the file layer finds
+// names (ignoring case); 0 otherwise, also for a name the rules refuse.
+int ExpHtmlFileExists(const char* name);
+
+// The handlers of "idd_export_save" and of "idd_export_overwrite", which the
+// first opens and closes with itself: (dialog, GuiMessage, argument, control
+// name); 1 when the message was consumed.
+int ExpExportDialogProc(int dialog, int message, int arg, const char* control);
+int ExpConfirmOverwriteProc(int dialog, int message, int arg, const char* control);
+
+// ---- The server's XML file ---------------------------------------------------------
 
 // Writes the XML results of the whole event so far to path, with the
 // contacts of each session when contacts is not 0. 0, or 1 when the file
