@@ -512,13 +512,16 @@ void RecordReplay(const SrvCollisionSummary* summaries, int count)
     for (int i = 0; i < count; ++i) {
         const SrvCollisionSummary& c = summaries[i];
         SrvReplayContact& r = contacts[i];
-        r.identifier = c.identifier;
+        r.identifier = c.serial;
+        const int32_t codes[3] = {c.continuing, c.material1, c.material2};
+        const float position[3] = {c.position.x, c.position.y, c.position.z};
+        const float tangential[3] = {c.tangential.x, c.tangential.y, c.tangential.z};
         for (int k = 0; k < 3; ++k) {
-            r.codes[k] = static_cast<uint8_t>(c.codes[k]);
-            r.position[k] = c.position[k];
-            r.velocity[k] = c.velocity[k];
+            r.codes[k] = static_cast<uint8_t>(codes[k]);
+            r.position[k] = position[k];
+            r.velocity[k] = tangential[k];
         }
-        r.value = c.value;
+        r.value = c.duration;
     }
     RplPutArray21(contacts, count);
 }
@@ -552,8 +555,8 @@ int CliApplyRiderAids(int)
         EngBikeSetBrakeHelp(bike, p.brakehelp);
         EngBikeSetShiftHelp(bike, p.autoshift ? 1 : p.shifthelp);
     }
-    EngBikeSetRiderOption596(bike, p.riderfbleanlimit);
-    EngBikeSetRiderOption597(bike, (p.autoriderfblean ? 2 : 0) | (p.autoriderlrlean ? 1 : 0));
+    EngBikeSetRiderForeLimit(bike, p.riderfbleanlimit);
+    EngBikeSetAutoRiderLean(bike, (p.autoriderfblean ? 2 : 0) | (p.autoriderlrlean ? 1 : 0));
     EngBikeSetAutoClutch(bike, p.autoclutch);
     EngBikeSetRespawnOption(bike, p.autotyreschange);
     if (!noAids)
@@ -568,12 +571,12 @@ int CliApplyRiderAids(int)
     case 1: {
         const float speed = s->telemetry.free ? s->telemetry.speed : 0.0f;
         EngBikeSetLean(bike, lean);
-        EngBikeSetParam606(bike, lean * (p.directsteerMaxTorque + p.directsteerMaxTorque2 * speed));
+        EngBikeSetSteerTorque(bike, lean * (p.directsteerMaxTorque + p.directsteerMaxTorque2 * speed));
         break;
     }
     case 2:
     case 3:
-        EngBikeSetParam607(bike, lean * p.directsteerMaxAngle);
+        EngBikeSetSteerAngle(bike, lean * p.directsteerMaxAngle);
         break;
     default:
         break;
@@ -623,7 +626,7 @@ int CliApplyRiderAids(int)
     if (ranges.launchRpm.count && Pressed(CTRL_LAUNCHCONTROL))
         EngBikeToggleLaunchControl(bike);
     if (!noAids)
-        EngBikeSetRiderOption598(bike, p.autoriderdab);
+        EngBikeSetAutoDab(bike, p.autoriderdab);
     const float low = gRidingInput[CTRL_LOWSPEED];
     if (std::fabs(low) > 0.5f && gRidingInput[CTRL_THROTTLE] <= 0.5f)
         EngBikeSetLowSpeed(bike, 1, low);
