@@ -199,7 +199,7 @@ int FakeEngineCall(int opcode, ...)
                 slot.i = EcSlot<int>::Read(&slots).value;
                 break;
             case 'p':
-                slot.p = EcSlot<void*>::Read(&slots).value;
+                slot.p = EcSlot<void*>::Read(&slots);
                 break;
             case 'f':
                 slot.f = EcSlot<float>::Read(&slots).value;

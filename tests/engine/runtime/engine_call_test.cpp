@@ -488,11 +488,12 @@ TEST_F(EngineCallServices, TrackBikeAndSceneServicesAreReached)
 {
     float f = 0;
     int i = 0;
-    uint8_t record[256] = {};
+    Vec3 bound{};
+    SurfaceContact ground{};
     EXPECT_EQ(EngPhyTrackGetCentreLength(7, &f), 1);
-    EXPECT_EQ(EngPhyTrackGetBounds(7, record, record), 1);
+    EXPECT_EQ(EngPhyTrackGetBounds(7, &bound, &bound), 1);
     EXPECT_EQ(EngPhyTrackGetChecksums(7, &i, &i, &i), 1);
-    EXPECT_EQ(EngPhyTrackLayerQuery(7, 0, 1, 2, record), 1);
+    EXPECT_EQ(EngPhyTrackLayerQuery(7, 0, 1, 2, &ground), 1);
     EXPECT_EQ(EngPhyTrackContactQuery(7, 1, 2, 3, &f, &f), 1);
     EXPECT_EQ(EngPhyTrackResetGroove(7), 1);
     EXPECT_EQ(EngPhyTrackSetWetLevel(7, 0.5f), 1);
@@ -847,7 +848,7 @@ int RecNetAdminOpen(int port, const char* password, int (*callback)(int, const c
 
 TEST_F(EngineCallCases, NetworkCases)
 {
-    const int grid = 0;
+    int grid = 0;
     ModStoreEngineCall(Via<EC_NET_SERVER_SET_WORLD_DATA, EcNetSetWorldData<RecSetWorldData, RecGridPointer>>);
     EngNetServerSetWorldData(1, &grid, 2, 3, 4, 5, 6, 7, 8);
     ModStoreEngineCall(Via<EC_NET_CLIENT_SET_WORLD_DATA, EcNetSetWorldData<RecSetWorldData, RecGridPointer>>);
