@@ -481,8 +481,8 @@ int CliApplyRiderAids(int)
         EngBikeSetBrakeHelp(bike, p.brakehelp);
         EngBikeSetShiftHelp(bike, p.autoshift ? 1 : p.shifthelp);
     }
-    EngBikeSetRiderOption596(bike, p.riderfbleanlimit);
-    EngBikeSetRiderOption597(bike, (p.autoriderfblean ? 2 : 0) | (p.autoriderlrlean ? 1 : 0));
+    EngBikeSetRiderForeLimit(bike, p.riderfbleanlimit);
+    EngBikeSetAutoRiderLean(bike, (p.autoriderfblean ? 2 : 0) | (p.autoriderlrlean ? 1 : 0));
     EngBikeSetAutoClutch(bike, p.autoclutch);
     EngBikeSetRespawnOption(bike, p.autotyreschange);
     if (!noAids)
@@ -497,12 +497,12 @@ int CliApplyRiderAids(int)
     case 1: {
         const float speed = s->telemetry.free ? s->telemetry.speed : 0.0f;
         EngBikeSetLean(bike, lean);
-        EngBikeSetParam606(bike, lean * (p.directsteerMaxTorque + p.directsteerMaxTorque2 * speed));
+        EngBikeSetSteerTorque(bike, lean * (p.directsteerMaxTorque + p.directsteerMaxTorque2 * speed));
         break;
     }
     case 2:
     case 3:
-        EngBikeSetParam607(bike, lean * p.directsteerMaxAngle);
+        EngBikeSetSteerAngle(bike, lean * p.directsteerMaxAngle);
         break;
     default:
         break;
@@ -552,7 +552,7 @@ int CliApplyRiderAids(int)
     if (ranges.launchRpm.count && Pressed(CTRL_LAUNCHCONTROL))
         EngBikeToggleLaunchControl(bike);
     if (!noAids)
-        EngBikeSetRiderOption598(bike, p.autoriderdab);
+        EngBikeSetAutoDab(bike, p.autoriderdab);
     const float low = gRidingInput[CTRL_LOWSPEED];
     if (std::fabs(low) > 0.5f && gRidingInput[CTRL_THROTTLE] <= 0.5f)
         EngBikeSetLowSpeed(bike, 1, low);

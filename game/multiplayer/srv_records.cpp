@@ -443,8 +443,9 @@ void SrvLiveEmitTrack()
     for (int i = 0; i < count; ++i) {
         LiveRecordBegin(&r, "TRACKSEGMENT");
         LiveRecordInt(&r, i);
-        LiveRecordInt(&r, static_cast<int>(std::lround(segments[i].kind)));
-        for (float v : segments[i].values)
+        const SrvCentreSegment& s = segments[i];
+        LiveRecordInt(&r, static_cast<int>(std::lround(s.kind)));
+        for (float v : {s.length, s.radius, s.heading, s.startX, s.startZ, s.endHeight})
             LiveRecordFloat(&r, "%.3f", v);
         Send(&r);
     }
