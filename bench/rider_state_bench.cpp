@@ -20,7 +20,7 @@ struct Road {
     StateSchema schema;
     int packedSize = 0;
     BikeTelemetry telemetry{};
-    uint8_t setup[716] = {};
+    BikeSetup setup = {};
     RemoteBikeState model{};
 };
 
@@ -72,7 +72,7 @@ void BM_RiderStateRoundTrip(benchmark::State& state)
         SyncPackRiderState(image, &road.telemetry);
         SchEncode(&road.schema, &used, packed, image);
         SchDecode(&road.schema, decoded, packed, used);
-        SyncUnpackRiderState(&out, decoded, 1, road.setup, &road.model);
+        SyncUnpackRiderState(&out, decoded, 1, &road.setup, &road.model);
         benchmark::DoNotOptimize(out.speed);
     }
 }
@@ -85,7 +85,7 @@ void BM_RiderStateUnpack(benchmark::State& state)
     SyncPackRiderState(image, &road.telemetry);
     BikeTelemetry out;
     for (auto _ : state) {
-        SyncUnpackRiderState(&out, image, 1, road.setup, &road.model);
+        SyncUnpackRiderState(&out, image, 1, &road.setup, &road.model);
         benchmark::DoNotOptimize(out.speed);
     }
 }

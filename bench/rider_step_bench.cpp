@@ -21,7 +21,7 @@ static LocalBike* RidingBike(float z)
     if (id == 0)
         return nullptr;
     BikeRespawn(id, 0.0f, z, 0.0f, 0.0f);
-    BikeSetRiderOption597(id, 3);
+    BikeSetAutoRiderLean(id, 3);
     PhyWorldStep(1, 1000); // settle on the suspension and the seat
     return PhyWorldFindBikeLocal(id);
 }

@@ -50,19 +50,64 @@
 
 #define EC_EACH(M, kinds) EC_APPLY(EC_CAT(EC_EACH_, EC_COUNT kinds), (M, EC_UNPAREN kinds))
 
-// A stub's parameter of slot n, with a leading comma.
-#define EC_PARAM(n, kind) , EC_PARAM_##kind(a##n)
-#define EC_PARAM_i(name) int name
-#define EC_PARAM_p(name) const void* name
-#define EC_PARAM_f(name) float name
-#define EC_PARAM_c(name) uint8_t name
+// ---- Slot kinds -----------------------------------------------------------
+// One token per argument slot in the opcode table. EC_TYPE_<kind> is the C++
+// type the slot carries: the stub's parameter type and, exactly, the
+// handler's. A record pointer names its record, so a wrong record handed to
+// a stub does not compile.
+//   i  int                  f  float (travels as a double)
+//   c  one-byte char (travels as an int, zero-extended)
+//   s  const char*: text in  t  char*: text out
+//   pi int*: int out        ci const int*: ints in
+//   pf float*: float out    cf const float*: floats in (vectors, matrices)
+//   v  void*: bytes out     cv const void*: bytes in (really untyped: a
+//      datagram, a block of the game's own layout, with its size)
+//   P(T) T*                 C(T) const T*: a record (or T* a pointer to one)
+//   p  a pointer of a value whose service is not built: it gets its type
+//      when its handler joins; the engine refuses p on a served value.
+#define EC_TYPE_i int
+#define EC_TYPE_f float
+#define EC_TYPE_c uint8_t
+#define EC_TYPE_s const char*
+#define EC_TYPE_t char*
+#define EC_TYPE_pi int*
+#define EC_TYPE_ci const int*
+#define EC_TYPE_pf float*
+#define EC_TYPE_cf const float*
+#define EC_TYPE_v void*
+#define EC_TYPE_cv const void*
+#define EC_TYPE_P(T) T*
+#define EC_TYPE_C(T) const T*
+#define EC_TYPE_p EcUntyped
 
-// What a stub puts into slot n, with a leading comma.
+// The pointer of a kind-p slot: any pointer converts to it, and no handler
+// takes it, so a served value cannot keep the kind.
+struct EcUntyped {
+    const void* value;
+    EcUntyped(const void* pointer) : value(pointer) {}
+};
+
+// A stub's parameter of slot n, with a leading comma.
+#define EC_PARAM(n, kind) , EC_TYPE_##kind a##n
+
+// What a stub puts into slot n, with a leading comma: every pointer travels
+// as a void*, which is how the engine reads it back.
 #define EC_PASS(n, kind) , EC_PASS_##kind(a##n)
 #define EC_PASS_i(name) name
-#define EC_PASS_p(name) const_cast<void*>(name)
 #define EC_PASS_f(name) static_cast<double>(name)
 #define EC_PASS_c(name) static_cast<int>(name)
+#define EC_PASS_POINTER(name) const_cast<void*>(static_cast<const void*>(name))
+#define EC_PASS_s EC_PASS_POINTER
+#define EC_PASS_t EC_PASS_POINTER
+#define EC_PASS_pi EC_PASS_POINTER
+#define EC_PASS_ci EC_PASS_POINTER
+#define EC_PASS_pf EC_PASS_POINTER
+#define EC_PASS_cf EC_PASS_POINTER
+#define EC_PASS_v EC_PASS_POINTER
+#define EC_PASS_cv EC_PASS_POINTER
+#define EC_PASS_P(T) EC_PASS_POINTER
+#define EC_PASS_C(T) EC_PASS_POINTER
+#define EC_PASS_p(name) const_cast<void*>(name.value)
 
 // A stub's parameter list.
 #define EC_STUB_PARAMS(kinds) EC_DROP_FIRST(0 EC_EACH(EC_PARAM, kinds))

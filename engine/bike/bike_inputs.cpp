@@ -89,12 +89,12 @@ int BikeSetRiderFore(int id, float x)
     return BikeWith(id, [&](LocalBike* b) { b->inputs.riderForeAftInput = BikeClamp(x, -1.0f, 1.0f); });
 }
 
-int BikeSetFlag573(int id)
+int BikeRequestDab(int id)
 {
     return BikeWith(id, [](LocalBike* b) { b->inputs.dabRequest = 1; });
 }
 
-int BikeSetOption574(int id, int style)
+int BikeSetRidingStyle(int id, int style)
 {
     return BikeWith(id, [&](LocalBike* b) { b->inputs.ridingStyle = style; });
 }
@@ -112,12 +112,12 @@ int BikeSetStarter(int id, int crank)
     return BikeWith(id, [&](LocalBike* b) { b->inputs.starterInput = crank; });
 }
 
-int BikeSetParam606(int id, float torque)
+int BikeSetSteerTorque(int id, float torque)
 {
     return BikeWith(id, [&](LocalBike* b) { b->inputs.steerTorqueInput = std::isfinite(torque) ? torque : 0.0; });
 }
 
-int BikeSetParam607(int id, float angle)
+int BikeSetSteerAngle(int id, float angle)
 {
     return BikeWith(id, [&](LocalBike* b) { b->inputs.steerAngleInput = std::isfinite(angle) ? angle : 0.0; });
 }
@@ -258,22 +258,22 @@ int BikeSetWheelingHelp(int id, int on)
     return BikeWith(id, [&](LocalBike* b) { b->aids.wheelingHelp = on; });
 }
 
-int BikeSetRiderOption596(int id, int value)
+int BikeSetRiderForeLimit(int id, int value)
 {
     return BikeWith(id, [&](LocalBike* b) { b->aids.riderFlagA = value; });
 }
 
-int BikeSetRiderOption597(int id, int mask)
+int BikeSetAutoRiderLean(int id, int mask)
 {
     return BikeWith(id, [&](LocalBike* b) { b->aids.riderMask = mask; });
 }
 
-int BikeSetRiderOption598(int id, int value)
+int BikeSetAutoDab(int id, int value)
 {
     return BikeWith(id, [&](LocalBike* b) { b->aids.autoDab = value; });
 }
 
-int BikeSetRiderOption599(int id, int value)
+int BikeSetRiderSitDown(int id, int value)
 {
     return BikeWith(id, [&](LocalBike* b) { b->aids.riderFlagB = value; });
 }

@@ -14,17 +14,17 @@ int BikeSetClutch(int id, float x);     // 0..1
 int BikeShiftUp(int id);                // one up-shift at the next step
 int BikeShiftDown(int id);              // one down-shift at the next step
 int BikeSetShiftPreload(int id, int preload);
-int BikeSetRiderLateral(int id, float x); // -1..1
-int BikeSetRiderFore(int id, float x);    // -1..1
-int BikeSetFlag573(int id);               // one foot dab at the next step
-int BikeSetOption574(int id, int style);  // riding style
+int BikeSetRiderLateral(int id, float x);  // -1..1
+int BikeSetRiderFore(int id, float x);     // -1..1
+int BikeRequestDab(int id);                // one foot dab at the next step
+int BikeSetRidingStyle(int id, int style); // riding style
 // The walking-pace push while the bike is held at a standstill: x -1..1.
 int BikeSetLowSpeed(int id, int flag, float x);
 int BikeSetStarter(int id, int crank);
 // Steering torque (steer mode 1) and angle in degrees (modes 2 and 3); a
 // value that is not finite stores 0.
-int BikeSetParam606(int id, float torque);
-int BikeSetParam607(int id, float angle);
+int BikeSetSteerTorque(int id, float torque);
+int BikeSetSteerAngle(int id, float angle);
 
 // Electronics.
 // Switches the pit limiter off, or on at limit km/h when slower than that.
@@ -46,10 +46,10 @@ int BikeSetAutoShift(int id, int on);
 int BikeSetBrakeHelp(int id, int on);
 int BikeSetThrottleHelp(int id, int on);
 int BikeSetWheelingHelp(int id, int on);
-int BikeSetRiderOption596(int id, int value);
-int BikeSetRiderOption597(int id, int mask);
-int BikeSetRiderOption598(int id, int value);
-int BikeSetRiderOption599(int id, int value);
+int BikeSetRiderForeLimit(int id, int value);
+int BikeSetAutoRiderLean(int id, int mask);
+int BikeSetAutoDab(int id, int value);
+int BikeSetRiderSitDown(int id, int value);
 int BikeSetSteerAssist(int id, int mode, float strength); // strength -1..1
 int BikeSetSlideAssist(int id, int mode, float strength); // strength -1..1
 int BikeSetAutoClutch(int id, int on);

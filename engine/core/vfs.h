@@ -6,20 +6,14 @@
 
 #include <cstdint>
 
+#include "interface/file_records.h"
+
 // An in-memory byte stream; pos always lies within 0..size.
 struct VfsStream {
     uint8_t* data;
     int size;
     int pos;
 };
-
-// One listed name, copied out to callers. The game module declares the same
-// layout, so it is fixed: name[260] then a 32-bit time.
-struct VfsListEntry {
-    char name[260]; // file or sub-folder name without folder part
-    int32_t time;   // seconds since 1970-01-01 UTC, low 32 bits
-};
-static_assert(sizeof(VfsListEntry) == 264);
 
 // ---- Open files -----------------------------------------------------------
 // Every call given a handle that is not open does nothing and returns the

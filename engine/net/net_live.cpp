@@ -137,7 +137,8 @@ int SendRecord(LiveQueue* q, const void* bytes, int length)
 
 void HandleConnect(BinBuffer* r, const NetAddress* from)
 {
-    static_assert(LIVE_PEER_CONNECTED == NET_TEXT_PEER_CONNECTED && LIVE_PEER_STARTED == NET_TEXT_PEER_STARTED,
+    static_assert(static_cast<int>(LIVE_PEER_CONNECTED) == NET_TEXT_PEER_CONNECTED &&
+                      static_cast<int>(LIVE_PEER_STARTED) == NET_TEXT_PEER_STARTED,
                   "the live link's peer states are the text link's");
     const int verdict = NetTextJudgeConnect(r, from, sLive.peerState, &sLive.peer, sLive.password, &sLive.brake, Now());
     if (verdict == NET_TEXT_CONNECT_ADMITTED) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/core/maths.h"
+#include "interface/world_records.h"
 
 #include <ode/ode.h>
 
@@ -93,20 +94,6 @@ struct ContactSummary {
 
 enum { PHY_CONTACT_SUMMARIES = 20 };
 
-// One summary as its readers get it; fifteen four-byte fields.
-struct CollisionReport {
-    int32_t serial;
-    int32_t continuing; // 0: the first contact of the pair, 1: later
-    int32_t material1;
-    int32_t material2;
-    Vec3 position;
-    Vec3 normal;
-    Vec3 tangential; // zero in a first-contact report
-    float normalSpeed;
-    float duration; // seconds; zero in a first-contact report
-};
-static_assert(sizeof(CollisionReport) == 60, "fifteen four-byte fields");
-
 // One collision between two parties; nine four-byte fields.
 struct WorldEvent {
     int32_t party1Class;
@@ -120,19 +107,6 @@ struct WorldEvent {
     int32_t ended;
 };
 static_assert(sizeof(WorldEvent) == 36);
-
-// An ended event as its readers get it: the parties, the speed, the start
-// and how long it lasted (including the second it took to end).
-struct WorldEventInfo {
-    int32_t party1Class;
-    int32_t party1Id;
-    int32_t party2Class;
-    int32_t party2Id;
-    float normalSpeed;
-    int32_t startTime;
-    int32_t duration; // ms
-};
-static_assert(sizeof(WorldEventInfo) == 28, "seven four-byte fields");
 
 // A world's collision events: ended entries first, then the pending ones.
 struct WorldEventBuffer {

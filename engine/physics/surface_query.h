@@ -6,22 +6,7 @@
 #pragma once
 
 #include "engine/physics/track_surface.h"
-
-// What the vehicle models and the game module get back from a ground query;
-// the game module reads it in this layout.
-struct SurfaceContact {
-    float x, height, z;             // the point on the ground (x and z are the query's)
-    float normal[3];                // unit; follows a mesh triangle's vertex order
-    int32_t cls;                    // surface class 0..14, or the height grid's patch class
-    SurfaceValue value;             // mesh: the triangle's zone; height grid: the value layers' amount
-    int32_t fromGrid;               // 1 when the height grid supplied the point
-    float groove, marbles, wetness; // condition fractions, 0 where not read
-    float direction[3];             // the centre line's forward direction (track-point queries only)
-    int32_t section;                // track position, written only when the point was located
-    float distance;
-    float lateral;
-};
-static_assert(sizeof(SurfaceContact) == 72, "contact record read by the game module");
+#include "interface/world_records.h"
 
 // What the box query reports for each drag box it overlaps.
 struct BoxOverlap {

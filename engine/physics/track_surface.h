@@ -8,6 +8,7 @@
 
 #include "engine/core/maths.h"
 #include "engine/core/rotation.h"
+#include "interface/world_records.h"
 
 #include <cstdint>
 
@@ -45,17 +46,6 @@ struct CentreSegment {
     // Segment-local (lateral offset, distance into the segment) to world (x, z).
     Mat2D startFrame;
 };
-
-// Per-segment summary handed out by the layer info operation.
-struct CentreSummary {
-    float kind; // 0.0 straight, 1.0 arc
-    float length;
-    float radius;
-    float heading; // degrees at the segment's start
-    float startX, startZ;
-    float endHeight;
-};
-static_assert(sizeof(CentreSummary) == 28, "seven 4-byte fields per segment");
 
 struct CentreLine {
     int32_t storedCount; // both counts are the number of segments
@@ -115,12 +105,6 @@ struct DragBox {
 
 // The 4-byte value of a hit: an int zone for mesh hits, a float for the
 // height grid's value layers.
-union SurfaceValue {
-    int32_t zone;
-    float amount;
-};
-static_assert(sizeof(SurfaceValue) == 4, "4-byte value of a hit");
-
 struct SurfaceHit {
     float height;
     float normal[3];

@@ -11,17 +11,6 @@
 
 struct PhysWorld;
 
-// Weather of a session as the game module gives it.
-struct SessionWeather {
-    int32_t condition;      // 0 clear, 1 cloudy, 2 rain
-    float airTemperature;   // degrees Celsius
-    float trackTemperature; // degrees Celsius
-    float airDensity;       // kg/m3
-    float windSpeed;        // m/s
-    float windDirection;    // degrees: where the wind blows from
-};
-static_assert(sizeof(SessionWeather) == 24, "weather record of the engine call");
-
 // A rain occluder as the game module reads it.
 struct OccluderInfo {
     Vec3 position;
@@ -30,14 +19,6 @@ struct OccluderInfo {
     float sizeZ;
 };
 static_assert(sizeof(OccluderInfo) == 24, "occluder record of the engine call");
-
-// A static box as the game module gives it: position, yaw in degrees, size.
-struct StaticBoxRecord {
-    float x, y, z;
-    float yaw;
-    float sizeX, sizeY, sizeZ;
-};
-static_assert(sizeof(StaticBoxRecord) == 28, "seven floats");
 
 // ---- Engine operations (world index 1..3; 1 for another) ----
 

@@ -21,7 +21,7 @@ int EngineCall(int opcode, ...)
 #define NO_SERVICE nullptr
 #define EC_CASE(value, NAME, Name, stub, kinds, handler)                                                               \
     case value:                                                                                                        \
-        result = EcRunCase<handler EC_EACH(EC_KIND, kinds)>(&slots);                                                   \
+        result = EcRunCase<handler EC_EACH(EC_SLOT_TYPE, kinds)>(&slots);                                              \
         break;
 
 int EngineCallV(int opcode, va_list args)

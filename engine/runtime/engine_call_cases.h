@@ -10,22 +10,19 @@
 #include <type_traits>
 
 #include "engine/runtime/mod_events.h"
+#include "interface/engine_call.h"
 
 // ---- Slots ----------------------------------------------------------------
-// A slot as read from the argument list. Each converts only to the parameter
-// types its kind can stand for, so a handler whose signature disagrees with
-// the table fails to compile instead of receiving a wrong argument.
+// A slot as read from the argument list, keyed by the type the opcode table
+// gives it (EC_TYPE_<kind> of interface/engine_call.h). A scalar converts to
+// the parameter types its kind can stand for; a pointer is read as exactly
+// the table's type, and EcRunCase asserts that the handler takes exactly that
+// type, so table and handler cannot drift apart.
 
 struct EcInt {
     int value;
     template <class T>
     requires(std::is_integral_v<T> || std::is_enum_v<T>) operator T() const { return static_cast<T>(value); }
-};
-
-struct EcPointer {
-    void* value;
-    template <class T>
-    requires(!std::is_function_v<T>) operator T*() const { return static_cast<T*>(value); }
 };
 
 struct EcFloat {
@@ -42,37 +39,80 @@ struct EcChar {
     operator T() const { return static_cast<T>(value); }
 };
 
-template <char Kind> struct EcSlot;
+template <class T> struct EcSlot;
 
-template <> struct EcSlot<'i'> {
+template <> struct EcSlot<int> {
     using Type = EcInt;
     static EcInt Read(va_list* args) { return {va_arg(*args, int)}; }
 };
 
-template <> struct EcSlot<'p'> {
-    using Type = EcPointer;
-    static EcPointer Read(va_list* args) { return {va_arg(*args, void*)}; }
-};
-
 // A float travels widened to double and is narrowed back here.
-template <> struct EcSlot<'f'> {
+template <> struct EcSlot<float> {
     using Type = EcFloat;
     static EcFloat Read(va_list* args) { return {static_cast<float>(va_arg(*args, double))}; }
 };
 
 // A char travels as an int; only its low byte counts.
-template <> struct EcSlot<'c'> {
+template <> struct EcSlot<uint8_t> {
     using Type = EcChar;
     static EcChar Read(va_list* args) { return {static_cast<uint8_t>(va_arg(*args, int))}; }
 };
 
-// The slot kinds of a table row as template arguments: EC_EACH(EC_KIND, (i,p))
-// gives , 'i', 'p'.
+// A kind-p slot: read as the pointer it is, taken by no handler.
+template <> struct EcSlot<EcUntyped> {
+    using Type = EcUntyped;
+    static EcUntyped Read(va_list* args) { return {va_arg(*args, void*)}; }
+};
+
+// Every pointer travels as a void* (the stubs pass it so).
+template <class T> struct EcSlot<T*> {
+    using Type = T*;
+    static T* Read(va_list* args) { return static_cast<T*>(va_arg(*args, void*)); }
+};
+
+// The slot types of a table row as template arguments: EC_EACH(EC_SLOT_TYPE,
+// (i,s)) gives , int, const char*.
+#define EC_SLOT_TYPE(n, kind) , EC_TYPE_##kind
+
+// The slot kind letters of a table row, for tools that list calls:
+// EC_EACH(EC_KIND, (i,s,f)) gives , 'i', 'p', 'f'.
 #define EC_KIND(n, kind) , EC_KIND_##kind
 #define EC_KIND_i 'i'
-#define EC_KIND_p 'p'
 #define EC_KIND_f 'f'
 #define EC_KIND_c 'c'
+#define EC_KIND_s 'p'
+#define EC_KIND_t 'p'
+#define EC_KIND_pi 'p'
+#define EC_KIND_ci 'p'
+#define EC_KIND_pf 'p'
+#define EC_KIND_cf 'p'
+#define EC_KIND_v 'p'
+#define EC_KIND_cv 'p'
+#define EC_KIND_P(T) 'p'
+#define EC_KIND_C(T) 'p'
+#define EC_KIND_p 'p'
+
+// Whether a handler's parameter P may receive a slot the table types as S:
+// a pointer only as exactly that pointer, a scalar as the types its slot
+// converts to.
+template <class S, class P> constexpr bool EcSlotFits()
+{
+    if constexpr (std::is_pointer_v<S>)
+        return std::is_same_v<S, P>;
+    else
+        return std::is_convertible_v<typename EcSlot<S>::Type, P>;
+}
+
+template <class F> struct EcParams;
+template <class R, class... P> struct EcParams<R (*)(P...)> {
+    template <class... S> static constexpr bool Fit()
+    {
+        if constexpr (sizeof...(S) != sizeof...(P))
+            return false;
+        else
+            return (EcSlotFits<S, P>() && ...);
+    }
+};
 
 // The handler's int result; 0 for a service that gives none.
 template <class F, class... A> int EcInvoke(F handler, A... slots)
@@ -92,15 +132,18 @@ template <auto Handler> struct EcCall {
     template <class... S> EcCall(S... slots) : result(EcInvoke(Handler, slots...)) {}
 };
 
-// One case: reads the slots of Kinds in order and calls Handler with them,
-// one argument per slot. A null Handler (no service yet) reads nothing.
-template <auto Handler, char... Kinds> int EcRunCase(va_list* args)
+// One case: reads the slots of the table's Types in order and calls Handler
+// with them, one argument per slot. A null Handler (no service yet) reads
+// nothing.
+template <auto Handler, class... Types> int EcRunCase(va_list* args)
 {
     if constexpr (std::is_null_pointer_v<decltype(Handler)>) {
         (void)args;
         return 0;
     } else {
-        return EcCall<Handler>{EcSlot<Kinds>::Read(args)...}.result;
+        static_assert(EcParams<decltype(Handler)>::template Fit<Types...>(),
+                      "the handler's parameters are not the opcode table's slot types");
+        return EcCall<Handler>{EcSlot<Types>::Read(args)...}.result;
     }
 }
 
@@ -143,13 +186,13 @@ template <auto MdlSetAlpha> int EcMdlSetAlpha(int instance, float alpha)
 }
 
 // 152, 153: the game passes one word more than the service takes.
-template <auto MdlCreateFromResource> int EcMdlCreateFromResource(EcPointer handle, int resource, int)
+template <auto MdlCreateFromResource> int EcMdlCreateFromResource(int* handle, int resource, int)
 {
     return EcInvoke(MdlCreateFromResource, handle, resource);
 }
 
 template <auto MdlCreateFromResourceNode>
-int EcMdlCreateFromResourceNode(EcPointer handle, int resource, int parent, EcPointer node, int)
+int EcMdlCreateFromResourceNode(int* handle, int resource, int parent, const char* node, int)
 {
     return EcInvoke(MdlCreateFromResourceNode, handle, resource, parent, node);
 }
@@ -158,7 +201,7 @@ int EcMdlCreateFromResourceNode(EcPointer handle, int resource, int parent, EcPo
 // justification draws at x. A font that does not exist draws nothing and
 // its failure is the result, whatever the width said.
 template <auto FntTextWidth, auto FntDrawText>
-int EcFntDrawTextJustified(int font, float x, float y, float size, int colour, EcPointer text, int justify)
+int EcFntDrawTextJustified(int font, float x, float y, float size, int colour, const char* text, int justify)
 {
     if (justify == 1 || justify == 2) {
         float width = 0;
@@ -169,20 +212,20 @@ int EcFntDrawTextJustified(int font, float x, float y, float size, int colour, E
 }
 
 // 210: environment maps are loaded without options.
-template <auto EnvLoad> int EcEnvLoad(EcPointer handle, EcPointer file)
+template <auto EnvLoad> int EcEnvLoad(int* handle, const char* file)
 {
     return EcInvoke(EnvLoad, handle, file, 0);
 }
 
 // 229: the game passes (out handle, file); the sprite service takes them the
 // other way round.
-template <auto SprLoad> int EcSprLoad(EcPointer handle, EcPointer file)
+template <auto SprLoad> int EcSprLoad(int* handle, const char* file)
 {
     return EcInvoke(SprLoad, file, handle);
 }
 
 // 230: as 229 with the texture pack between file and handle.
-template <auto SprLoadFrom> int EcSprLoadFrom(EcPointer handle, EcPointer file, EcPointer pack)
+template <auto SprLoadFrom> int EcSprLoadFrom(int* handle, const char* file, const char* pack)
 {
     return EcInvoke(SprLoadFrom, file, pack, handle);
 }
@@ -191,7 +234,7 @@ template <auto SprLoadFrom> int EcSprLoadFrom(EcPointer handle, EcPointer file, 
 // and alternate actions; once loaded, its aspect sets the UI area and the UI
 // area becomes the mouse's area. The load's result either way.
 template <auto GuiLoadUidef, auto GuiGetUiAspect, auto GlSetUiAspect, auto GlGetUiRect, auto InpSetMouseRect>
-int EcGuiLoadUidef(EcPointer file, EcPointer language)
+int EcGuiLoadUidef(const char* file, const char* language)
 {
     const int result = EcInvoke(GuiLoadUidef, file, language, ModQueryUi);
     if (result == 0) {
@@ -206,28 +249,28 @@ int EcGuiLoadUidef(EcPointer file, EcPointer language)
 }
 
 // 253: (key, out text) from the game, (out text, key) to the service.
-template <auto GuiTextLookup> int EcGuiTextLookup(EcPointer key, EcPointer text)
+template <auto GuiTextLookup> int EcGuiTextLookup(const char* key, char* text)
 {
     return EcInvoke(GuiTextLookup, text, key);
 }
 
 // 256: every dialog the game module opens reports to it through the dialog
 // mailbox, its opening message included.
-template <auto GuiDialogOpen> int EcGuiDialogOpen(EcPointer handle, EcPointer name)
+template <auto GuiDialogOpen> int EcGuiDialogOpen(int* handle, const char* name)
 {
     return EcInvoke(GuiDialogOpen, handle, name, ModSendDialogEvent);
 }
 
 // 261: the service fills x1, x2, y1, y2 in that order; the game receives
 // the corners as x1, y1, x2, y2.
-template <auto GuiGetItemRect> int EcGuiGetItemRect(int item, EcPointer x1, EcPointer y1, EcPointer x2, EcPointer y2)
+template <auto GuiGetItemRect> int EcGuiGetItemRect(int item, float* x1, float* y1, float* x2, float* y2)
 {
     return EcInvoke(GuiGetItemRect, item, x1, x2, y1, y2);
 }
 
 // 262: (dialog, name, out handle) from the game; the service takes the
 // handle before the name.
-template <auto GuiFindItem> int EcGuiFindItem(int dialog, EcPointer name, EcPointer handle)
+template <auto GuiFindItem> int EcGuiFindItem(int dialog, const char* name, int* handle)
 {
     return EcInvoke(GuiFindItem, dialog, handle, name);
 }
@@ -252,7 +295,7 @@ template <auto BikeRespawn> int EcBikeRespawnHeld(int bike, float x, float z, fl
 }
 
 // 672: videos are opened without options.
-template <auto VidOpen> int EcVidOpen(EcPointer handle, EcPointer file)
+template <auto VidOpen> int EcVidOpen(int* handle, const char* file)
 {
     return EcInvoke(VidOpen, handle, file, 0);
 }
@@ -260,7 +303,7 @@ template <auto VidOpen> int EcVidOpen(EcPointer handle, EcPointer file)
 // 759 and 809: the world-data services also ask the track surface which
 // cells changed, through GridPointer, handed on between slots 7 and 8.
 template <auto SetWorldData, auto GridPointer>
-int EcNetSetWorldData(int row, EcPointer grid, int width, int height, int cellBytes, int tileWidth, int tileHeight,
+int EcNetSetWorldData(int row, void* grid, int width, int height, int cellBytes, int tileWidth, int tileHeight,
                       int world, int layer)
 {
     return EcInvoke(SetWorldData, row, grid, width, height, cellBytes, tileWidth, tileHeight, GridPointer, world,
@@ -275,7 +318,7 @@ template <auto NetServerBanAndEject, auto NetServerEject, int BanReason> int EcN
 }
 
 // 801: lines of the remote-administration link reach the console's handler.
-template <auto NetAdminOpen, auto ConsoleCallback> int EcNetAdminOpen(int port, EcPointer password)
+template <auto NetAdminOpen, auto ConsoleCallback> int EcNetAdminOpen(int port, const char* password)
 {
     return EcInvoke(NetAdminOpen, port, password, ConsoleCallback);
 }

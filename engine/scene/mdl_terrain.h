@@ -17,6 +17,8 @@
 // Levels of detail a terrain block may ask for: level L - 1 halves the
 // samples per side L - 1 times.
 constexpr int TERRAIN_MAX_LEVELS = 12;
+// Deepest patch quadtree taken; deeper ones are damage.
+constexpr int TERRAIN_MAX_TREE_DEPTH = 64;
 // Vertex layout 0 (position, two UV sets, colour, normal, tangent).
 constexpr int TERRAIN_VERTEX_BYTES = 60;
 

@@ -10,6 +10,7 @@
 #include "game/multiplayer/cli_seams.h"
 #include "game/multiplayer/mp_records.h"
 #include "interface/bike_records.h"
+#include "interface/world_records.h"
 
 constexpr int CLI_SLOTS = 50;
 constexpr int CLI_CLIENTS = 100;
@@ -317,16 +318,7 @@ int CmdHandleChatLine(const char* line);
 
 // A contact event of the physics world's event buffer: each party a class
 // (4 local bike, 5 remote bike) and an id.
-struct CliContactEvent {
-    int32_t party1Class;
-    int32_t party1Id;
-    int32_t party2Class;
-    int32_t party2Id;
-    float normalSpeed;
-    int32_t startTime;
-    int32_t duration; // ms
-};
-static_assert(sizeof(CliContactEvent) == 28, "the event buffer's record");
+using CliContactEvent = WorldEventInfo;
 
 // The name-tag set of the world's riders; 0 none.
 extern int gCliNameTagSet;

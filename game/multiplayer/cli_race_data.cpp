@@ -540,18 +540,20 @@ int CliOnWorldDataTile(int row, int tile)
     uint8_t* copy = nullptr;
     if (EngNetClientGetWorldTile(row, &copy) != 0 || !copy)
         return 0;
+    // The tile holds the layer's int32 cells as the server sent them.
+    const int32_t* cells = reinterpret_cast<const int32_t*>(copy);
     switch (row) {
     case 0:
-        EngPhyTrackGrooveCopyRows(CLIENT_WORLD, 0, copy, tile);
+        EngPhyTrackGrooveCopyRows(CLIENT_WORLD, 0, cells, tile);
         break;
     case 1:
-        EngPhyTrackMarblesCopyRows(CLIENT_WORLD, 0, copy, tile);
+        EngPhyTrackMarblesCopyRows(CLIENT_WORLD, 0, cells, tile);
         break;
     case 2:
-        EngPhyTrackWetCopyRows(CLIENT_WORLD, 0, copy, nullptr, tile);
+        EngPhyTrackWetCopyRows(CLIENT_WORLD, 0, cells, nullptr, tile);
         break;
     default:
-        EngPhyTrackWetCopyRows(CLIENT_WORLD, 0, nullptr, copy, tile);
+        EngPhyTrackWetCopyRows(CLIENT_WORLD, 0, nullptr, cells, tile);
         break;
     }
     return 0;

@@ -30,13 +30,7 @@ constexpr int LAPS_MAX = 20;
 constexpr int PENALTIES_MAX = 5;
 constexpr int TABLE_MAX = 50;
 
-// The physics world's static box record.
-struct StaticBox {
-    float x, y, z;
-    float yaw; // degrees
-    float sizeX, sizeY, sizeZ;
-};
-static_assert(sizeof(StaticBox) == 28, "seven floats");
+using StaticBox = StaticBoxRecord;
 
 // The stall's box: the surface frame at the stall turned by its angle, the
 // box centred 0.8 up and 1 back in it.

@@ -179,7 +179,7 @@ void CliLoadTeamLogo(RiderSlot* s, int bike)
             break;
         }
     }
-    EngSprLoadFrom(tga, pnt, &s->teamLogo);
+    EngSprLoadFrom(&s->teamLogo, tga, pnt);
 }
 
 namespace {
@@ -514,8 +514,8 @@ int CliCreateLocalBike(RiderSlot* s, int spectator)
         if (!bad && EngIniReadString(file, "setup", keys[i], value, sizeof value) == 0 && SetupNameValid(value))
             StrCopy(names[i], SETUP_NAME_SIZE, value);
     }
-    const float point[3] = {0, 0, 0}, normal[3] = {0, 1, 0};
-    EngPhyWorldSetGroundPlane(GARAGE_WORLD, point, normal);
+    const Vec3 point = {0, 0, 0}, normal = {0, 1, 0};
+    EngPhyWorldSetGroundPlane(GARAGE_WORLD, &point, &normal);
     // A spectator who starts to ride after a world build gets a new one.
     if (local.garageBike)
         EngBikeDestroy(local.garageBike);

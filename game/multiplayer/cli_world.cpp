@@ -171,20 +171,19 @@ void SendRaceEventAndCentreLine()
     EngPlgSendRaceEvent(&ev, static_cast<int>(sizeof ev));
 
     int segments = 0, stride = 0, rows = 0, perTile = 0;
-    const float* summary = nullptr;
+    const CentreSummary* summary = nullptr;
     float latMin = 0, latMax = 0;
     EngPhyTrackGetLayerInfo(CLIENT_WORLD, 0, &segments, &summary, &latMin, &latMax, &stride, &rows, &perTile);
     PluginTrackSegment* out = nullptr;
     if (segments > 0 && summary)
         out = static_cast<PluginTrackSegment*>(MemAlloc(segments * static_cast<int>(sizeof(PluginTrackSegment))));
     for (int i = 0; out && i < segments; ++i) {
-        const float* s = summary + 7 * i;
-        out[i].type = static_cast<int32_t>(s[0]);
-        std::memcpy(&out[i].length, s + 1, 6 * sizeof(float));
+        const CentreSummary& s = summary[i];
+        out[i] = {static_cast<int32_t>(s.kind), s.length, s.radius, s.heading, {s.startX, s.startZ}, s.endHeight};
     }
     RaceTimingLinesRecord lines{};
     RaceCliGetTimingLines(&lines);
-    const PluginTrackTimingLines timing = {
+    PluginTrackTimingLines timing = {
         lines.finish[0], {lines.splits[0][0], lines.splits[1][0], lines.splits[2][0]}, lines.speedTrap[0]};
     EngPlgSendTrackCenterline(out ? segments : 0, out, &timing);
     MemFree(out);
@@ -273,8 +272,9 @@ int StepInit()
     me.colour = j.colour;
     me.inUse = 1;
 
-    float lo[3] = {}, hi[3] = {};
-    EngPhyTrackGetBounds(CLIENT_WORLD, lo, hi);
+    Vec3 bmin{}, bmax{};
+    EngPhyTrackGetBounds(CLIENT_WORLD, &bmin, &bmax);
+    float lo[3] = {bmin.x, bmin.y, bmin.z}, hi[3] = {bmax.x, bmax.y, bmax.z};
     int count = 0;
     int words[SYNC_RIDER_FIELDS] = {};
     float params[SYNC_RIDER_PARAMS] = {};
@@ -410,17 +410,19 @@ int StepMisc()
     if (index >= 0) {
         char tsc[CAT_PATH_SIZE];
         int segments = 0, stride = 0, rows = 0, perTile = 0;
-        const float* summary = nullptr;
+        const CentreSummary* summary = nullptr;
         float latMin = 0, latMax = 0;
         EngPhyTrackGetLayerInfo(CLIENT_WORLD, 0, &segments, &summary, &latMin, &latMax, &stride, &rows, &perTile);
+        // The cameras read the summaries as seven floats each.
         if (TrackFile(tsc, gTracks.items[index], "tsc") == 0)
-            EngCamLoadTrackCameras(tsc, segments, summary);
+            EngCamLoadTrackCameras(tsc, segments, summary ? &summary->kind : nullptr);
     }
     int tagSet = 0;
     EngFxTagSetCreate(&tagSet, "misc\\helpers\\name3d.fnt", 0.0f, 0.0f, 200.0f, 50.0f);
     gCliNameTagSet = tagSet;
-    float lo[3] = {}, hi[3] = {};
-    EngPhyTrackGetBounds(CLIENT_WORLD, lo, hi);
+    Vec3 bmin{}, bmax{};
+    EngPhyTrackGetBounds(CLIENT_WORLD, &bmin, &bmax);
+    float lo[3] = {bmin.x, bmin.y, bmin.z}, hi[3] = {bmax.x, bmax.y, bmax.z};
     int megabytes = 0;
     EngIniReadInt(gGameFolders.globalIni, "core", "replay", &megabytes);
     int checks[3] = {};

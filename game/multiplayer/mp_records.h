@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "interface/world_records.h"
+
 // The 300-byte client data of a connection. Texts are zero-terminated and
 // zero-padded; every byte not named is zero.
 struct JoinRequest {
@@ -32,17 +34,6 @@ static_assert(sizeof(JoinRequest) == 300, "join request as the network carries i
 // The network layer's getters write up to this many bytes of client or
 // change data; the request is the first 300.
 constexpr int JOIN_DATA_ROOM = 652;
-
-// The weather of one session.
-struct SessionWeather {
-    int32_t condition;      // 0 clear, 1 cloudy, 2 rain
-    float airTemperature;   // degrees C
-    float trackTemperature; // degrees C
-    float airDensity;       // kg/m3
-    float windSpeed;        // never negative
-    float windDirection;    // degrees
-};
-static_assert(sizeof(SessionWeather) == 24, "six four-byte fields");
 
 // Index 0: waiting, practice and every testing-day session; 1 qualify;
 // 2 warm-up; 3 race. The sky choice picks the same sky variant everywhere.

@@ -125,13 +125,16 @@ void MpReplayContacts(const SrvCollisionSummary* summaries, int count)
     for (int i = 0; i < count; ++i) {
         const SrvCollisionSummary& s = summaries[i];
         SrvReplayContact& r = contacts[i];
-        r.identifier = s.identifier;
+        r.identifier = s.serial;
+        const int32_t codes[3] = {s.continuing, s.material1, s.material2};
+        const float position[3] = {s.position.x, s.position.y, s.position.z};
+        const float tangential[3] = {s.tangential.x, s.tangential.y, s.tangential.z};
         for (int k = 0; k < 3; ++k) {
-            r.codes[k] = static_cast<uint8_t>(s.codes[k]);
-            r.position[k] = s.position[k];
-            r.velocity[k] = s.velocity[k];
+            r.codes[k] = static_cast<uint8_t>(codes[k]);
+            r.position[k] = position[k];
+            r.velocity[k] = tangential[k];
         }
-        r.value = s.value;
+        r.value = s.duration;
     }
     RplPutArray21(contacts, count);
 }

@@ -101,6 +101,8 @@ void SrvBindEntries();
 
 // Clears the client table (event start).
 void SrvClearClients();
+// "Clients: riders (spectators)" on the console.
+void SrvPrintClientCount();
 
 // A random opaque colour of the given luminance (0.299 R + 0.587 G + 0.114 B).
 uint32_t SrvRandomEntryColour(float luminance);

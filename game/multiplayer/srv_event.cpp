@@ -429,11 +429,14 @@ int SrvUpdateEntries(int)
         uint8_t change = 0;
         Vec3 accel{}, spin{};
         std::memset(packed, 0, sizeof packed);
-        EngNetServerGetEntity(c.entityKey, &active, &hasState, &change, packed, &accel, &spin);
+        EngNetServerGetEntity(c.entityKey, &active, &hasState, &change, packed, &accel.x, &spin.x);
         RemoteBikeState s{};
         if (hasState) {
             std::memset(&t, 0, sizeof t);
-            SyncUnpackRiderState(&t, packed, c.bikeRecord, c.setup, nullptr);
+            BikeSetup setup;
+            static_assert(sizeof setup == sizeof c.setup, "the client's setup as it arrived");
+            std::memcpy(&setup, c.setup, sizeof setup);
+            SyncUnpackRiderState(&t, packed, c.bikeRecord, &setup, nullptr);
             s.active = 1;
             s.sequence = change;
             std::memcpy(s.pose, t.chassisPose, sizeof s.pose);

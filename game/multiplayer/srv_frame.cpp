@@ -49,11 +49,14 @@ void ReadStates()
         int active = 0, hasState = 0;
         uint8_t change = 0;
         Vec3 accel{}, spin{};
-        EngNetServerGetEntity(c.entityKey, &active, &hasState, &change, packed, &accel, &spin);
+        EngNetServerGetEntity(c.entityKey, &active, &hasState, &change, packed, &accel.x, &spin.x);
         std::memset(&model, 0, sizeof model);
         EngBikeRemoteGetState(c.remoteBike, &model);
         if (hasState && model.active) {
-            SyncUnpackRiderState(&c.riderState, packed, c.bikeRecord, c.setup, &model);
+            BikeSetup setup;
+            static_assert(sizeof setup == sizeof c.setup, "the client's setup as it arrived");
+            std::memcpy(&setup, c.setup, sizeof setup);
+            SyncUnpackRiderState(&c.riderState, packed, c.bikeRecord, &setup, &model);
             c.riderState.free = 1;
         } else {
             c.riderState.free = 0;
@@ -108,7 +111,7 @@ void ExportContacts()
     if (RaceSrvGetCurrentSession(&session, &state) != 0)
         return;
     ForEachContact(gDedSettings.exportContacts, [session](const SrvCollisionEvent& e, int a, int b) {
-        RaceSrvAddContact(session, e.timeMs, a, b, e.relativeSpeed);
+        RaceSrvAddContact(session, e.startTime, a, b, e.normalSpeed);
     });
 }
 
@@ -128,7 +131,7 @@ void StreamPeriodic(int elapsedMs, int options)
         }
     }
     ForEachContact((options >> 1) & 3, [](const SrvCollisionEvent& e, int a, int b) {
-        SrvLiveEmitContact(e.timeMs, a, b, e.relativeSpeed);
+        SrvLiveEmitContact(e.startTime, a, b, e.normalSpeed);
     });
 }
 
@@ -189,7 +192,7 @@ void ReplayFrame(int elapsedMs)
     PfxUpdateAll(static_cast<float>(elapsedMs) / 1000.0f);
     MpReplayContacts(summaries, count);
 
-    ForEachContact(1, [session](const SrvCollisionEvent& e, int a, int b) { RplMarkSpan(session, e.ageMs, a, b); });
+    ForEachContact(1, [session](const SrvCollisionEvent& e, int a, int b) { RplMarkSpan(session, e.duration, a, b); });
     RplFlushRiders();
 }
 
@@ -198,8 +201,8 @@ void ReplayFrame(int elapsedMs)
 int SrvContactRaceNumbers(const SrvCollisionEvent* event, int* raceNumberA, int* raceNumberB)
 {
     *raceNumberA = *raceNumberB = -1;
-    const int kinds[2] = {event->kindA, event->kindB};
-    const int handles[2] = {event->handleA, event->handleB};
+    const int kinds[2] = {event->party1Class, event->party2Class};
+    const int handles[2] = {event->party1Id, event->party2Id};
     int* out[2] = {raceNumberA, raceNumberB};
     for (int p = 0; p < 2; ++p) {
         if (kinds[p] != SRV_BIKE_KIND)

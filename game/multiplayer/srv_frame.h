@@ -5,29 +5,14 @@
 
 #include <cstdint>
 
-// A collision event of the server world as the engine copies it out.
-struct SrvCollisionEvent {
-    int32_t kindA; // 5 a remote bike
-    int32_t handleA;
-    int32_t kindB;
-    int32_t handleB;
-    float relativeSpeed;
-    int32_t timeMs;
-    int32_t ageMs;
-};
-static_assert(sizeof(SrvCollisionEvent) == 28, "seven four-byte fields");
+#include "interface/world_records.h"
+
+// A collision event of the server world as the engine copies it out (party
+// class 5 a remote bike).
+using SrvCollisionEvent = WorldEventInfo;
 
 // One collision summary of the server world's last step.
-struct SrvCollisionSummary {
-    int32_t identifier;
-    int32_t codes[3];
-    float position[3];
-    float second[3];
-    float velocity[3];
-    float other;
-    float value; // the last one
-};
-static_assert(sizeof(SrvCollisionSummary) == 60, "fifteen four-byte fields");
+using SrvCollisionSummary = CollisionReport;
 
 // The replay's contact record, built from a summary.
 //   0 identifier, 4 codes[3], 7 zero, 8 position, 20 velocity, 32 value
@@ -41,12 +26,8 @@ struct SrvReplayContact {
 };
 static_assert(sizeof(SrvReplayContact) == 36, "replay contact record");
 
-// A centre-line segment of the track's grid section: kind, then six values.
-struct SrvCentreSegment {
-    float kind;
-    float values[6];
-};
-static_assert(sizeof(SrvCentreSegment) == 28, "seven floats per segment");
+// A centre-line segment of the track's grid section.
+using SrvCentreSegment = CentreSummary;
 
 constexpr int SRV_BIKE_KIND = 5;
 constexpr int SRV_SETUP_SIZE = 716;

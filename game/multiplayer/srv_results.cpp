@@ -230,7 +230,7 @@ void WriteTyreSets(IniOut* ini, const char* section, const char* prefix, const S
     }
 }
 
-void SaveLayer(int (*save)(int, const void*), IniOut* ini, const char* key, const char* path)
+void SaveLayer(int (*save)(int, const char*), IniOut* ini, const char* key, const char* path)
 {
     if (save(SERVER_WORLD, path) != 0) {
         NotWritten(path);

@@ -302,9 +302,11 @@ int SrvOnWorldDataTile(int rowArg, int tile)
     EngPhyTrackGetLayerSize(SERVER_WORLD, 0, &stride, &rows, &cellBytes, &rowsPerTile);
     if (rowsPerTile <= 0 || tile >= (rows + rowsPerTile - 1) / rowsPerTile)
         return 0;
-    const int32_t* values = nullptr;
-    if (EngNetServerGetWorldTile(row, &values) != 0 || !values)
+    uint8_t* tileBytes = nullptr;
+    if (EngNetServerGetWorldTile(row, &tileBytes) != 0 || !tileBytes)
         return 0;
+    // The tile holds the layer's int32 cells as the client sent them.
+    const int32_t* values = reinterpret_cast<const int32_t*>(tileBytes);
     if (row == 0)
         EngPhyTrackGrooveAddRows(SERVER_WORLD, 0, values, tile);
     else if (row == 1)

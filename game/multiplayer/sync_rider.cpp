@@ -194,7 +194,7 @@ int SyncPackRiderState(uint8_t* image, const BikeTelemetry* t)
     return 0;
 }
 
-int SyncUnpackRiderState(BikeTelemetry* t, const uint8_t* image, int standaloneBike, const void* setup,
+int SyncUnpackRiderState(BikeTelemetry* t, const uint8_t* image, int standaloneBike, const BikeSetup* setup,
                          const RemoteBikeState* model)
 {
     std::memset(t, 0, sizeof *t);

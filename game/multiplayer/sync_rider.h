@@ -5,10 +5,12 @@
 
 #include <cstdint>
 
+struct BikeSetup;
 struct BikeTelemetry;
 struct RemoteBikeState;
 struct Mat4;
-struct RaceGround;
+struct SurfaceContact;
+using RaceGround = SurfaceContact;
 
 constexpr int SYNC_RIDER_FIELDS = 52;
 constexpr int SYNC_RIDER_PARAMS = 177;
@@ -26,7 +28,7 @@ int SyncPackRiderState(uint8_t* image, const BikeTelemetry* t);
 // Rebuilds t from an image: the bike geometry comes from the standalone bike
 // and its 716-byte setup; a remote model's state, when given, replaces the
 // decoded pose, velocity, wheel contacts and entity flag byte. Returns 0.
-int SyncUnpackRiderState(BikeTelemetry* t, const uint8_t* image, int standaloneBike, const void* setup,
+int SyncUnpackRiderState(BikeTelemetry* t, const uint8_t* image, int standaloneBike, const BikeSetup* setup,
                          const RemoteBikeState* model);
 
 // The angle (degrees) by which part is turned about its x axis against the

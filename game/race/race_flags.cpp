@@ -61,7 +61,7 @@ void RaceUpdateRiderFlags(RaceEvent* event)
         // Ground the query cannot find is not slow ground; a fallen rider
         // is flagged wherever he lies.
         const bool slowGround = RaceQueryGround(event->track, 0, e.pos.trackLong, e.pos.trackLat, &g) == 0 &&
-                                g.zone == 0 && e.pos.speed < 10;
+                                g.value.zone == 0 && e.pos.speed < 10;
         if (slowGround || e.pos.fallen)
             e.pos.flags |= RACE_BIT_SLOW;
         if (!race || !s)

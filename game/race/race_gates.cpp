@@ -149,7 +149,7 @@ int GateTrack(const Vec3* p, float distance, float lateral, int mayCommit)
     if (gGates.count == 0) {
         // Only ground of the main line (zone 0) makes a point to come back to.
         TrackGroundPoint point;
-        if (QueryGround(distance, lateral, &point) == 0 && point.value == 0 && mayCommit) {
+        if (QueryGround(distance, lateral, &point) == 0 && point.value.zone == 0 && mayCommit) {
             gGates.fallbackDistance = distance;
             gGates.fallbackLateral = lateral;
             gGates.fallbackKnown = 1;

@@ -8,23 +8,12 @@
 #pragma once
 
 #include "engine/core/maths.h"
+#include "interface/world_records.h"
 
 #include <cstdint>
 
-// The engine's answer to a track-point query, as the game module reads it.
-struct TrackGroundPoint {
-    float x, height, z;
-    float normal[3];
-    int32_t cls;
-    int32_t value; // mesh: the triangle's zone (0 = ground of the main line)
-    int32_t fromGrid;
-    float groove, marbles, wetness;
-    float direction[3];
-    int32_t section;
-    float distance;
-    float lateral;
-};
-static_assert(sizeof(TrackGroundPoint) == 72, "track-point record of the engine call");
+// The engine's answer to a track-point query.
+using TrackGroundPoint = SurfaceContact;
 
 struct Gate {
     int invalid;    // no surface found at one of the edges: never counts

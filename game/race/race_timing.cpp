@@ -535,7 +535,8 @@ int RaceCheckPitLane(RaceEvent* event, RacePositionState* pos, int* speeding, fl
         return 0;
     RaceGround g;
     // No ground found says nothing about the lane: the rider stays in it.
-    if (RaceQueryGround(event->track, 0, pos->trackLong, pos->trackLat, &g) == 0 && (g.zone < 1 || g.zone > 3)) {
+    if (RaceQueryGround(event->track, 0, pos->trackLong, pos->trackLat, &g) == 0 &&
+        (g.value.zone < 1 || g.value.zone > 3)) {
         pos->inPitLane = 0;
         return 0;
     }

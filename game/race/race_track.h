@@ -6,21 +6,11 @@
 
 #include <cstdint>
 
-// The engine's ground record as the game module reads it: the point, its
-// normal, class and zone, the centre line's forward direction there.
-struct RaceGround {
-    float x, height, z;
-    float normal[3];
-    int32_t cls;
-    int32_t zone; // mesh: the triangle's zone
-    int32_t fromGrid;
-    float groove, marbles, wetness;
-    float direction[3];
-    int32_t section;
-    float distance;
-    float lateral;
-};
-static_assert(sizeof(RaceGround) == 72, "ground record as the engine writes it");
+#include "interface/world_records.h"
+
+// The engine's ground record: the point, its normal, class and zone, the
+// centre line's forward direction there.
+using RaceGround = SurfaceContact;
 
 // The ground at (along, lat) of track line `line` in world `track`; 0, or 1
 // when the query found no point (ground then zero).

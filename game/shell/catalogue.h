@@ -13,6 +13,7 @@
 
 #include "engine/core/mem.h"
 #include "engine/core/str.h"
+#include "interface/file_records.h"
 
 constexpr int CAT_NAME_SIZE = 32;  // a folder name, the key of every find
 constexpr int CAT_PATH_SIZE = 260; // a root prefix or a path below one
@@ -32,13 +33,8 @@ struct CatOrder {
     int item;
 };
 
-// The engine's folder-listing entry as it copies it out to us; the layout is
-// shared across the call interface.
-struct CatListEntry {
-    char name[260]; // file or sub-folder name, no folder part
-    int32_t time;   // seconds since 1970 UTC, low 32 bits
-};
-static_assert(sizeof(CatListEntry) == 264);
+// The engine's folder-listing entry as it copies it out to us.
+using CatListEntry = VfsListEntry;
 
 // ---- Records and arrays ---------------------------------------------------
 

@@ -156,7 +156,8 @@ void PrfMakeCurrent(const ProfileEntry& row)
     const ProfileSettings& p = gProfileSettings;
     RenderOptions options;
     PrfFillRenderOptions(&options);
-    EngGlSetRenderOptions(&options);
+    // The engine reads the record as its nineteen four-byte words.
+    EngGlSetRenderOptions(reinterpret_cast<const int*>(&options));
     EngGlSetAspectMode(p.displayRatio);
     EngSysSetDisplaySettings(p.x, p.y, p.bpp, p.fullscreen, p.refresh, p.vsync, 0);
     char path[CAT_PATH_SIZE];

@@ -11,7 +11,8 @@ void GamSendRenderOptions()
 {
     RenderOptions options;
     PrfFillRenderOptions(&options);
-    EngGlSetRenderOptions(&options);
+    // The engine reads the record as its nineteen four-byte words.
+    EngGlSetRenderOptions(reinterpret_cast<const int*>(&options));
 }
 
 void GamSetUpInput()

@@ -15,7 +15,6 @@ GamFinishLineQuery sFinishLineQuery = nullptr;
 
 // The bike's telemetry record belongs to the bike model; the game reads the
 // few fields it forwards at their places in the shared record.
-constexpr int kTelSize = sizeof(BikeTelemetry);
 constexpr int kTelChassisPose = offsetof(BikeTelemetry, chassisPose);
 constexpr int kTelVelocity = offsetof(BikeTelemetry, velocity);
 constexpr int kTelSpeed = offsetof(BikeTelemetry, speed);
@@ -51,9 +50,7 @@ constexpr int kTelSampledVector4 = offsetof(BikeTelemetry, motionHistory[3]); //
 constexpr int kTelPitchAngle = offsetof(BikeTelemetry, pitchAngle);
 constexpr int kTelLeanAngle = offsetof(BikeTelemetry, leanAngle);
 
-// The bike's state record is 136 bytes; the engine copies it whole, so the
-// buffer leaves room for it to grow.
-constexpr int kStateBufferSize = 256;
+// Offsets into the bike's state record (BikeStateInfo).
 constexpr int kStatePitLimiter = 96;
 constexpr int kStateEcuPage = 104;
 constexpr int kStateEngineMap = 108; // char[4]
@@ -195,9 +192,10 @@ int GamTelemetrySnapshot()
     EngModGetVehicleTick(&world, &reserved, &vehicleId, &timer);
 
     // A local car or kart ticks too; it has no bike record to send.
-    alignas(4) unsigned char tel[kTelSize] = {};
-    if (EngBikeGetTelemetry(vehicleId, tel, kTelemetryChannel) != 0)
+    BikeTelemetry telemetry = {};
+    if (EngBikeGetTelemetry(vehicleId, &telemetry, kTelemetryChannel) != 0)
         return 1;
+    const unsigned char* tel = reinterpret_cast<const unsigned char*>(&telemetry);
 
     float along = 0.0f, lateral = 0.0f;
     const float x = ReadFloat(tel, kTelChassisPose + 3 * 4);
@@ -214,9 +212,9 @@ int GamTelemetrySnapshot()
 
     PluginRunTelemetry record = {};
     FillFromTelemetry(&record, tel);
-    alignas(4) unsigned char state[kStateBufferSize] = {};
-    EngBikeGetState(vehicleId, state, 0, 0);
-    FillFromState(&record, state);
+    BikeStateInfo state = {};
+    EngBikeGetState(vehicleId, &state, 0, 0);
+    FillFromState(&record, reinterpret_cast<const unsigned char*>(&state));
 
     const float seconds = static_cast<float>(ReadInt(tel, kTelClockMs) / 1000.0);
     EngPlgSendRunTelemetry(timer, &record, static_cast<int>(sizeof record), seconds, lapFraction);

@@ -196,16 +196,16 @@ int FakeEngineCall(int opcode, ...)
             slot.kind = kinds[n];
             switch (kinds[n]) {
             case 'i':
-                slot.i = EcSlot<'i'>::Read(&slots).value;
+                slot.i = EcSlot<int>::Read(&slots).value;
                 break;
             case 'p':
-                slot.p = EcSlot<'p'>::Read(&slots).value;
+                slot.p = EcSlot<void*>::Read(&slots);
                 break;
             case 'f':
-                slot.f = EcSlot<'f'>::Read(&slots).value;
+                slot.f = EcSlot<float>::Read(&slots).value;
                 break;
             default:
-                slot.i = EcSlot<'c'>::Read(&slots).value;
+                slot.i = EcSlot<uint8_t>::Read(&slots).value;
                 break;
             }
         }

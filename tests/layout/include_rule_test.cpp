@@ -105,11 +105,13 @@ static std::vector<QuotedInclude> QuotedIncludes(const fs::path& root)
 }
 
 // The shared helpers stand on the platform layer alone: a core file that
-// included a header of another library would link the core upward.
+// included a header of another library would link the core upward. The file
+// layer's listing entry is a record of the call interface (a header alone).
 TEST(IncludeRule, CoreIncludesOnlyCoreAndPlatform)
 {
     for (const QuotedInclude& inc : QuotedIncludes(fs::path(MORVALE_SOURCE_DIR) / "engine" / "core")) {
-        const bool allowed = inc.header.rfind("engine/core/", 0) == 0 || inc.header.rfind("engine/platform/", 0) == 0;
+        const bool allowed = inc.header.rfind("engine/core/", 0) == 0 || inc.header.rfind("engine/platform/", 0) == 0 ||
+                             inc.header == "interface/file_records.h";
         EXPECT_TRUE(allowed) << inc.file << ":" << inc.line << " includes " << inc.header;
     }
 }
@@ -152,9 +154,15 @@ static std::string LibraryFolder(const std::string& lib)
 
 // Headers a library may include without linking their library: the key codes
 // are numbers only, and the platform layer, below the interface, maps its own
-// key identities onto them.
+// key identities onto them. The records both modules pass through the typed
+// engine calls are plain layouts in headers alone: the file layer fills the
+// folder-listing entry, physics the world records, and those records hold the
+// core's vector.
 static const std::set<std::pair<std::string, std::string>> kUnlinkedHeaders = {
     {"engine_platform", "interface/key_codes.h"},
+    {"engine_core", "interface/file_records.h"},
+    {"engine_physics", "interface/world_records.h"},
+    {"interface", "engine/core/maths.h"},
 };
 
 // Every include of lib's sources of a header whose library lib does not reach

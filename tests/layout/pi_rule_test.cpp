@@ -4,9 +4,10 @@
 // unseen: a few digits more or less change results without failing a build.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <string>
 #include <utility>
@@ -21,21 +22,49 @@ const std::set<std::pair<std::string, std::string>> kExceptions = {
     {"engine/bike/rider_step.cpp", "57.29578"},
 };
 
+bool IdentifierChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
 // The first hand-typed pi, a multiple, a fraction or a degree factor of it on
-// the line, or "". A digit or a point just before the match means a longer
-// number that only contains the digits.
+// the line, or "". A digit, a point or a letter just before the digits means
+// a longer number or a name that only contains them.
 std::string HandTypedPi(const std::string& line)
 {
-    static const std::regex kPi(
-        R"((^|[^0-9.A-Za-z_])((3\.14159|6\.28318|1\.570796|57\.2957|0?\.0174532|0?\.159154)[0-9]*)|\bM_PI\w*)");
-    static const char* const kDigits[] = {"3.14159", "6.28318", ".570796", "57.2957", ".0174532", ".159154", "M_PI"};
-    bool maybe = false;
-    for (const char* d : kDigits)
-        maybe = maybe || line.find(d) != std::string::npos;
-    std::smatch m;
-    if (!maybe || !std::regex_search(line, m, kPi))
-        return "";
-    return m[2].matched ? m[2].str() : m[0].str();
+    static const char* const kDigits[] = {"3.14159", "6.28318", "1.570796", "57.2957", ".0174532", ".159154"};
+    size_t best = std::string::npos;
+    std::string found;
+    for (const char* d : kDigits) {
+        for (size_t at = line.find(d); at != std::string::npos; at = line.find(d, at + 1)) {
+            size_t start = at;
+            if (d[0] == '.' && start > 0 && line[start - 1] == '0')
+                start--;
+            if (start > 0 && (IdentifierChar(line[start - 1]) || line[start - 1] == '.'))
+                continue;
+            size_t end = at + std::strlen(d);
+            while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end])))
+                end++;
+            if (start < best) {
+                best = start;
+                found = line.substr(start, end - start);
+            }
+            break;
+        }
+    }
+    for (size_t at = line.find("M_PI"); at != std::string::npos; at = line.find("M_PI", at + 1)) {
+        if (at > 0 && IdentifierChar(line[at - 1]))
+            continue;
+        size_t end = at + 4;
+        while (end < line.size() && IdentifierChar(line[end]))
+            end++;
+        if (at < best) {
+            best = at;
+            found = line.substr(at, end - at);
+        }
+        break;
+    }
+    return found;
 }
 
 bool Scanned(const fs::path& p)

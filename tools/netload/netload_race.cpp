@@ -473,7 +473,7 @@ void StartPilot(RaceBot* b)
         return;
     // The rider leans and tucks by himself, as a player's automatic rider
     // options have him.
-    BikeSetRiderOption597(b->bikeId, 3);
+    BikeSetAutoRiderLean(b->bikeId, 3);
     b->piloting = 1;
     b->lastAlong = -1;
     b->fallenFrames = 0;

@@ -127,7 +127,7 @@ int RidePilot(int id, const Options& o, const std::string& line)
     }
     // The rider leans and tucks by himself, as a player's automatic rider
     // options have him.
-    BikeSetRiderOption597(id, 3);
+    BikeSetAutoRiderLean(id, 3);
     FILE* trace = nullptr;
     if (!o.trace.empty()) {
         trace = std::fopen(o.trace.c_str(), "w");

@@ -166,7 +166,7 @@ TEST_F(BikeDriveTest, TuckRaisesTheTopSpeedWithTheSmallerDragArea)
 {
     Aids();
     const double upright = BalanceSpeed();
-    BikeSetRiderOption597(id_, 2);
+    BikeSetAutoRiderLean(id_, 2);
     BikeSetThrottle(id_, 1.0f);
     double prevSpeed = 0.0;
     for (int steps = 0; steps < 60000; steps++) {

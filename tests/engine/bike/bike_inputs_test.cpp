@@ -84,13 +84,13 @@ TEST_F(BikeInputsTest, FloatInputsAreClampedAndNaNStoresZero)
     EXPECT_EQ(bike_->aids.slideAssistMode, 2);
 
     // Steering torque and angle are not clamped; what is not finite stores 0.
-    ASSERT_EQ(BikeSetParam606(id_, 250.0f), 0);
+    ASSERT_EQ(BikeSetSteerTorque(id_, 250.0f), 0);
     EXPECT_EQ(bike_->inputs.steerTorqueInput, 250.0);
-    ASSERT_EQ(BikeSetParam607(id_, -35.5f), 0);
+    ASSERT_EQ(BikeSetSteerAngle(id_, -35.5f), 0);
     EXPECT_EQ(bike_->inputs.steerAngleInput, -35.5);
     for (float bad : {kNaN, kInf, -kInf}) {
-        BikeSetParam606(id_, bad);
-        BikeSetParam607(id_, bad);
+        BikeSetSteerTorque(id_, bad);
+        BikeSetSteerAngle(id_, bad);
         EXPECT_EQ(bike_->inputs.steerTorqueInput, 0.0);
         EXPECT_EQ(bike_->inputs.steerAngleInput, 0.0);
     }
@@ -105,17 +105,17 @@ TEST_F(BikeInputsTest, IntOptionsAreStoredAsGivenAndUnknownIdsRefused)
     } options[] = {
         {BikeSetTrackLine, [](const LocalBike* b) { return b->trackLine; }},
         {BikeSetShiftPreload, [](const LocalBike* b) { return b->inputs.shiftPreload; }},
-        {BikeSetOption574, [](const LocalBike* b) { return b->inputs.ridingStyle; }},
+        {BikeSetRidingStyle, [](const LocalBike* b) { return b->inputs.ridingStyle; }},
         {BikeSetStarter, [](const LocalBike* b) { return b->inputs.starterInput; }},
         {BikeSetSteerOption, [](const LocalBike* b) { return b->inputs.wheelieSteerInvert; }},
         {BikeSetAutoShift, [](const LocalBike* b) { return b->aids.autoShift; }},
         {BikeSetBrakeHelp, [](const LocalBike* b) { return b->aids.brakeHelp; }},
         {BikeSetThrottleHelp, [](const LocalBike* b) { return b->aids.throttleHelp; }},
         {BikeSetWheelingHelp, [](const LocalBike* b) { return b->aids.wheelingHelp; }},
-        {BikeSetRiderOption596, [](const LocalBike* b) { return b->aids.riderFlagA; }},
-        {BikeSetRiderOption597, [](const LocalBike* b) { return b->aids.riderMask; }},
-        {BikeSetRiderOption598, [](const LocalBike* b) { return b->aids.autoDab; }},
-        {BikeSetRiderOption599, [](const LocalBike* b) { return b->aids.riderFlagB; }},
+        {BikeSetRiderForeLimit, [](const LocalBike* b) { return b->aids.riderFlagA; }},
+        {BikeSetAutoRiderLean, [](const LocalBike* b) { return b->aids.riderMask; }},
+        {BikeSetAutoDab, [](const LocalBike* b) { return b->aids.autoDab; }},
+        {BikeSetRiderSitDown, [](const LocalBike* b) { return b->aids.riderFlagB; }},
         {BikeSetAutoClutch, [](const LocalBike* b) { return b->aids.autoClutch; }},
         {BikeSetShiftHelp, [](const LocalBike* b) { return b->aids.shiftHelp; }},
         {BikeSetRespawnOption, [](const LocalBike* b) { return b->aids.respawnResetsTyres; }},
@@ -136,9 +136,9 @@ TEST_F(BikeInputsTest, IntOptionsAreStoredAsGivenAndUnknownIdsRefused)
     EXPECT_EQ(bike_->inputs.shiftRequest, 1);
     ASSERT_EQ(BikeShiftDown(id_), 0);
     EXPECT_EQ(bike_->inputs.shiftRequest, -1);
-    ASSERT_EQ(BikeSetFlag573(id_), 0);
+    ASSERT_EQ(BikeRequestDab(id_), 0);
     EXPECT_EQ(bike_->inputs.dabRequest, 1);
-    for (auto op : {BikeShiftUp, BikeShiftDown, BikeSetFlag573, BikeToggleLaunchControl, BikeCycleEcuPage})
+    for (auto op : {BikeShiftUp, BikeShiftDown, BikeRequestDab, BikeToggleLaunchControl, BikeCycleEcuPage})
         EXPECT_EQ(op(id_ + 1), 1);
     EXPECT_EQ(BikeRiderGesture(id_ + 1, 0, 1, 0.0f), 1);
 }

@@ -185,7 +185,7 @@ TEST_F(BikeSteerTest, ModeThreePinsTheBarsWithinTheLock)
         double angle;
     } cases[] = {{10.0f, -10.0}, {-15.0f, 15.0}, {40.0f, -lock}, {-90.0f, lock}};
     for (const auto& c : cases) {
-        BikeSetParam607(id_, c.input);
+        BikeSetSteerAngle(id_, c.input);
         Steps(200);
         EXPECT_NEAR(bike_->step.steerAngle, c.angle, 0.3) << c.input;
     }

@@ -82,7 +82,7 @@ TEST_F(RiderAidsTest, LowSpeedSupportHoldsTheLeanBeyondTwoDegrees)
 TEST_F(RiderAidsTest, DabGoesDownPushesAndLiftsWhenTheLeanCrosses)
 {
     BikeRider& r = bike_->rider;
-    BikeSetRiderOption598(id_, 1);
+    BikeSetAutoDab(id_, 1);
     Ride(5.0f, -25.0, 0.0);
     EXPECT_EQ(RollTorque(), 0.0f);
     EXPECT_EQ(r.dabState, 2);

@@ -111,7 +111,7 @@ TEST_F(RiderStepTest, LeanTargetReturnsAtTheAssistsShareOfItsRate)
     } cases[] = {{0, 1.0f, 0.5 - 2.0 * kDt}, {1, 0.5f, 0.5 - 1.0 * kDt}, {1, -1.0f, 0.5}, {1, 1.0f, 0.5 - 2.0 * kDt}};
     for (const auto& c : cases) {
         ASSERT_EQ(BikeRespawnHeld(id_, 0.0f, 120.0f, 0.0f, 0.0f, 0), 0);
-        BikeSetRiderOption597(id_, 1);
+        BikeSetAutoRiderLean(id_, 1);
         BikeSetSteerAssist(id_, c.mode, c.strength);
         bike_->rider.leanTarget = 0.5;
         ASSERT_EQ(BikeRiderStep(bike_, kDt), 0);
@@ -134,7 +134,7 @@ TEST_F(RiderStepTest, StandingRiderPitchesAgainstJumpsAndWheelies)
         ASSERT_EQ(BikeRespawnHeld(id_, 0.0f, 120.0f, 0.0f, 0.0f, 0), 0);
         BikeRider& r = bike_->rider;
         r.kind = 1;
-        BikeSetRiderOption597(id_, 2);
+        BikeSetAutoRiderLean(id_, 2);
         Mat4 pose = RiderChassisPose(bike_);
         Mat4 turn;
         Mat4FromEuler(&turn, -c.pitch, 0.0f, 0.0f);
@@ -307,7 +307,7 @@ TEST_F(RiderStepTest, FallAnimationTimingByRiderKind)
 TEST_F(RiderStepTest, CrashAtSpeedEndsWithHimLyingStillThenRespawnSeatsHim)
 {
     ASSERT_EQ(BikeRespawn(id_, 0.0f, 120.0f, 0.0f, 0.0f), 0);
-    BikeSetRiderOption597(id_, 3);
+    BikeSetAutoRiderLean(id_, 3);
     Steps(50);
     const dBodyID bodies[] = {bike_->chassis.body,        bike_->steering.body,  bike_->frontSuspension.body,
                               bike_->rearSuspension.body, bike_->wheels[0].body, bike_->wheels[1].body,

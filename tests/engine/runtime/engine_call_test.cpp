@@ -42,9 +42,13 @@ SeenSlot SlotOf(EcInt s)
 {
     return {'i', static_cast<uint32_t>(s.value)};
 }
-SeenSlot SlotOf(EcPointer s)
+SeenSlot SlotOf(EcUntyped s)
 {
     return {'p', reinterpret_cast<uintptr_t>(s.value)};
+}
+template <class T> SeenSlot SlotOf(T* s)
+{
+    return {'p', reinterpret_cast<uintptr_t>(s)};
 }
 SeenSlot SlotOf(EcFloat s)
 {
@@ -68,6 +72,15 @@ const void* ArgP(int n)
 {
     return reinterpret_cast<const void*>(static_cast<uintptr_t>(0x10000 + gValue * 64 + n));
 }
+// The same address as whatever pointer type a stub's slot takes.
+struct AnyPointer {
+    const void* value;
+    template <class T> operator T*() const { return static_cast<T*>(const_cast<void*>(value)); }
+};
+AnyPointer ArgAnyP(int n)
+{
+    return {ArgP(n)};
+}
 float ArgF(int n)
 {
     return (n % 2 ? -1.0f : 1.0f) * (static_cast<float>(gValue) + static_cast<float>(n) * 0.25f);
@@ -80,14 +93,37 @@ uint8_t ArgC(int n)
 // Arguments as a caller without a stub puts them: promoted as varargs are.
 #define RAW(n, kind) , Raw_##kind(n)
 #define Raw_i(n) ArgI(n)
-#define Raw_p(n) const_cast<void*>(ArgP(n))
 #define Raw_f(n) static_cast<double>(ArgF(n))
 #define Raw_c(n) static_cast<int>(ArgC(n))
+#define RawPointer(n) const_cast<void*>(ArgP(n))
 #define STUB_ARG(n, kind) , Stub_##kind(n)
 #define Stub_i(n) ArgI(n)
-#define Stub_p(n) ArgP(n)
 #define Stub_f(n) ArgF(n)
 #define Stub_c(n) ArgC(n)
+#define StubPointer(n) ArgAnyP(n)
+// Every pointer kind: typed for a stub, a void* for a caller without one.
+#define Raw_s RawPointer
+#define Raw_t RawPointer
+#define Raw_pi RawPointer
+#define Raw_ci RawPointer
+#define Raw_pf RawPointer
+#define Raw_cf RawPointer
+#define Raw_v RawPointer
+#define Raw_cv RawPointer
+#define Raw_p RawPointer
+#define Raw_P(T) RawPointer
+#define Raw_C(T) RawPointer
+#define Stub_s StubPointer
+#define Stub_t StubPointer
+#define Stub_pi StubPointer
+#define Stub_ci StubPointer
+#define Stub_pf StubPointer
+#define Stub_cf StubPointer
+#define Stub_v StubPointer
+#define Stub_cv StubPointer
+#define Stub_p(n) ArgP(n)
+#define Stub_P(T) StubPointer
+#define Stub_C(T) StubPointer
 
 SeenSlot Expected(char kind, int n)
 {
@@ -118,10 +154,10 @@ template <int V, class... S> __attribute__((noinline)) int Record(S... slots)
     return RecordSlots(V, seen, static_cast<int>(sizeof...(S)));
 }
 
-#define SLOT_TYPE(n, kind) , EcSlot<EC_KIND_##kind>::Type
+#define SLOT_TYPE(n, kind) , EcSlot<EC_TYPE_##kind>::Type
 #define RECORD_CASE(value, NAME, Name, stub, kinds, handler)                                                           \
     case value:                                                                                                        \
-        return EcRunCase<Record<value EC_EACH(SLOT_TYPE, kinds)> EC_EACH(EC_KIND, kinds)>(args);
+        return EcRunCase<Record<value EC_EACH(SLOT_TYPE, kinds)> EC_EACH(EC_SLOT_TYPE, kinds)>(args);
 
 int RecordingDispatch(int opcode, va_list* args)
 {
@@ -452,11 +488,12 @@ TEST_F(EngineCallServices, TrackBikeAndSceneServicesAreReached)
 {
     float f = 0;
     int i = 0;
-    uint8_t record[256] = {};
+    Vec3 bound{};
+    SurfaceContact ground{};
     EXPECT_EQ(EngPhyTrackGetCentreLength(7, &f), 1);
-    EXPECT_EQ(EngPhyTrackGetBounds(7, record, record), 1);
+    EXPECT_EQ(EngPhyTrackGetBounds(7, &bound, &bound), 1);
     EXPECT_EQ(EngPhyTrackGetChecksums(7, &i, &i, &i), 1);
-    EXPECT_EQ(EngPhyTrackLayerQuery(7, 0, 1, 2, record), 1);
+    EXPECT_EQ(EngPhyTrackLayerQuery(7, 0, 1, 2, &ground), 1);
     EXPECT_EQ(EngPhyTrackContactQuery(7, 1, 2, 3, &f, &f), 1);
     EXPECT_EQ(EngPhyTrackResetGroove(7), 1);
     EXPECT_EQ(EngPhyTrackSetWetLevel(7, 0.5f), 1);
@@ -500,7 +537,7 @@ template <int Value> struct CaseOf;
     template <> struct CaseOf<value> {                                                                                 \
         template <auto Handler> static int Run(va_list* args)                                                          \
         {                                                                                                              \
-            return EcRunCase<Handler EC_EACH(EC_KIND, kinds)>(args);                                                   \
+            return EcRunCase<Handler EC_EACH(EC_SLOT_TYPE, kinds)>(args);                                              \
         }                                                                                                              \
     };
 ENGINE_OPCODES(CASE_OF)
@@ -811,7 +848,7 @@ int RecNetAdminOpen(int port, const char* password, int (*callback)(int, const c
 
 TEST_F(EngineCallCases, NetworkCases)
 {
-    const int grid = 0;
+    int grid = 0;
     ModStoreEngineCall(Via<EC_NET_SERVER_SET_WORLD_DATA, EcNetSetWorldData<RecSetWorldData, RecGridPointer>>);
     EngNetServerSetWorldData(1, &grid, 2, 3, 4, 5, 6, 7, 8);
     ModStoreEngineCall(Via<EC_NET_CLIENT_SET_WORLD_DATA, EcNetSetWorldData<RecSetWorldData, RecGridPointer>>);

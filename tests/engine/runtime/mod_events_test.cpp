@@ -112,8 +112,9 @@ int EngineWithDialogs(int opcode, ...)
 {
     va_list args;
     va_start(args, opcode);
-    const int result = opcode == EC_GUI_DIALOG_OPEN ? EcRunCase<EcGuiDialogOpen<OpeningGuiDialogOpen>, 'p', 'p'>(&args)
-                                                    : EngineCallV(opcode, args);
+    const int result = opcode == EC_GUI_DIALOG_OPEN
+                           ? EcRunCase<EcGuiDialogOpen<OpeningGuiDialogOpen>, int*, const char*>(&args)
+                           : EngineCallV(opcode, args);
     va_end(args);
     return result;
 }

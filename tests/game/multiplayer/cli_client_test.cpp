@@ -132,8 +132,12 @@ void InstallNet()
     FakeEngineSetHandler(EC_BIKE_CREATE, handle);
     FakeEngineSetHandler(EC_BIKE_REMOTE_CREATE, handle);
     FakeEngineSetHandler(EC_BIKE_STANDALONE_LOAD, handle);
+    // (out handle, image, paint): a logo is the bike folder's team image.
     FakeEngineSetHandler(EC_SPR_LOAD_FROM, [](const FakeCall* c) {
-        *static_cast<int*>(Out(c, 2)) = ++gNet.nextHandle;
+        const char* image = static_cast<const char*>(c->slots[1].p);
+        if (!image || !std::strstr(image, "team.tga"))
+            return 1;
+        *static_cast<int*>(Out(c, 0)) = ++gNet.nextHandle;
         return 0;
     });
 }

@@ -91,9 +91,9 @@ TEST_F(CliFrameTest, UnderNoAidsSixAidsKeepTheBikesValues)
     gProfileSettings.leanhelp = 1;
     gProfileSettings.autoclutch = 1;
     const int kept[] = {EC_BIKE_SET_AUTO_SHIFT, EC_BIKE_SET_THROTTLE_HELP, EC_BIKE_SET_BRAKE_HELP,
-                        EC_BIKE_SET_SHIFT_HELP, EC_BIKE_SET_SLIDE_ASSIST,  EC_BIKE_SET_RIDER_OPTION598};
-    const int applied[] = {EC_BIKE_SET_WHEELING_HELP,   EC_BIKE_SET_STEER_ASSIST, EC_BIKE_SET_RIDER_OPTION596,
-                           EC_BIKE_SET_RIDER_OPTION597, EC_BIKE_SET_AUTO_CLUTCH,  EC_BIKE_SET_RESPAWN_OPTION};
+                        EC_BIKE_SET_SHIFT_HELP, EC_BIKE_SET_SLIDE_ASSIST,  EC_BIKE_SET_AUTO_DAB};
+    const int applied[] = {EC_BIKE_SET_WHEELING_HELP,   EC_BIKE_SET_STEER_ASSIST, EC_BIKE_SET_RIDER_FORE_LIMIT,
+                           EC_BIKE_SET_AUTO_RIDER_LEAN, EC_BIKE_SET_AUTO_CLUTCH,  EC_BIKE_SET_RESPAWN_OPTION};
     for (int noAids : {0, 1}) {
         SCOPED_TRACE(noAids);
         FakeEngineStart();

@@ -73,8 +73,8 @@ protected:
         if (bytes)
             *bytes = used;
         BikeTelemetry out;
-        uint8_t setup[716] = {};
-        EXPECT_EQ(SyncUnpackRiderState(&out, decoded, 7, setup, model), 0);
+        BikeSetup setup{};
+        EXPECT_EQ(SyncUnpackRiderState(&out, decoded, 7, &setup, model), 0);
         return out;
     }
 

@@ -73,7 +73,7 @@ int Ground(const FakeCall* call)
     point->x = l;
     point->height = 0.5f;
     point->z = d;
-    point->value = gStraight.zone;
+    point->value.zone = gStraight.zone;
     return 0;
 }
 

@@ -68,7 +68,7 @@ Ride RideFromRest(float seconds, int laps = 0)
     Pilot pilot;
     EXPECT_EQ(PilotStart(&pilot, 1, id, (kTrack + "bestline.tl").c_str(), PilotLimits{}), 0);
     // The rider rides with his automatic lateral lean and tuck.
-    EXPECT_EQ(BikeSetRiderOption597(id, 3), 0);
+    EXPECT_EQ(BikeSetAutoRiderLean(id, 3), 0);
     if (!bike || !world || pilot.line.empty()) {
         PhyShutdown();
         r.fell = true;
@@ -212,7 +212,7 @@ TrapLap RideTrapLap(float trap)
     PhysWorld* world = PhyWorldGet(1);
     Pilot pilot;
     EXPECT_EQ(PilotStart(&pilot, 1, id, (kTrack + "bestline.tl").c_str(), PilotLimits{}), 0);
-    EXPECT_EQ(BikeSetRiderOption597(id, 3), 0);
+    EXPECT_EQ(BikeSetAutoRiderLean(id, 3), 0);
     if (!bike || !world || pilot.line.empty()) {
         PhyShutdown();
         lap.fell = true;

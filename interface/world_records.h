@@ -1,0 +1,91 @@
+// Records of a physics world that the game module and the engine pass between
+// them through EngineCall: a session's weather, a ground or track-point query's
+// answer, the static boxes the game places, a track's centre-line summary, and
+// the collision summaries and events a world keeps for its readers. Their
+// layouts are fixed: sizes asserted.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/maths.h"
+
+// Weather of a session as the game module gives it.
+struct SessionWeather {
+    int32_t condition;      // 0 clear, 1 cloudy, 2 rain
+    float airTemperature;   // degrees Celsius
+    float trackTemperature; // degrees Celsius
+    float airDensity;       // kg/m3
+    float windSpeed;        // m/s, never negative
+    float windDirection;    // degrees: where the wind blows from
+};
+static_assert(sizeof(SessionWeather) == 24, "weather record of the engine call");
+
+// The 4-byte value of a surface hit: a mesh triangle's zone (0 the ground of
+// the main line), or the height grid's value layers' amount.
+union SurfaceValue {
+    int32_t zone;
+    float amount;
+};
+static_assert(sizeof(SurfaceValue) == 4, "4-byte value of a hit");
+
+// What the vehicle models and the game module get back from a ground query.
+struct SurfaceContact {
+    float x, height, z;             // the point on the ground (x and z are the query's)
+    float normal[3];                // unit; follows a mesh triangle's vertex order
+    int32_t cls;                    // surface class 0..14, or the height grid's patch class
+    SurfaceValue value;             // mesh: the triangle's zone; height grid: the value layers' amount
+    int32_t fromGrid;               // 1 when the height grid supplied the point
+    float groove, marbles, wetness; // condition fractions, 0 where not read
+    float direction[3];             // the centre line's forward direction (track-point queries only)
+    int32_t section;                // track position, written only when the point was located
+    float distance;
+    float lateral;
+};
+static_assert(sizeof(SurfaceContact) == 72, "contact record read by the game module");
+
+// A static box as the game module gives it: position, yaw in degrees, size.
+struct StaticBoxRecord {
+    float x, y, z;
+    float yaw;
+    float sizeX, sizeY, sizeZ;
+};
+static_assert(sizeof(StaticBoxRecord) == 28, "seven floats");
+
+// Per-segment summary of a track's centre line, as the layer info hands it
+// out.
+struct CentreSummary {
+    float kind; // 0.0 straight, 1.0 arc
+    float length;
+    float radius;
+    float heading; // degrees at the segment's start
+    float startX, startZ;
+    float endHeight;
+};
+static_assert(sizeof(CentreSummary) == 28, "seven 4-byte fields per segment");
+
+// One contact summary of a world's last step; fifteen four-byte fields.
+struct CollisionReport {
+    int32_t serial;
+    int32_t continuing; // 0: the first contact of the pair, 1: later
+    int32_t material1;
+    int32_t material2;
+    Vec3 position;
+    Vec3 normal;
+    Vec3 tangential; // zero in a first-contact report
+    float normalSpeed;
+    float duration; // seconds; zero in a first-contact report
+};
+static_assert(sizeof(CollisionReport) == 60, "fifteen four-byte fields");
+
+// An ended collision event as its readers get it: the parties, the speed,
+// the start and how long it lasted (including the second it took to end).
+struct WorldEventInfo {
+    int32_t party1Class;
+    int32_t party1Id;
+    int32_t party2Class;
+    int32_t party2Id;
+    float normalSpeed;
+    int32_t startTime; // ms of the event buffer's clock
+    int32_t duration;  // ms
+};
+static_assert(sizeof(WorldEventInfo) == 28, "seven four-byte fields");
