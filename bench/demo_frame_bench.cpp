@@ -12,18 +12,48 @@
 
 #include <string>
 
-static void BM_DemoFrame1280x720(benchmark::State& state)
-{
-    constexpr int kW = 1280, kH = 720;
-    if (SrOpen(kW, kH) != 0) {
-        state.SkipWithError("no window with a GL context (run under xvfb-run)");
-        return;
-    }
-    SrScene scene;
+namespace {
+
+constexpr int kW = 1280, kH = 720;
+
+// One window and scene for the whole run: the benchmark function is called
+// again for each argument and each round of its iteration estimate, and every
+// new window is one more chance for a loaded Xvfb to refuse it.
+struct DemoScene {
+    int open = 0;
+    int built = 0;
+    SrScene scene{};
     std::string error;
-    if (SrBuildDemoScene(std::string(MORVALE_BINARY_DIR) + "/generated", &scene, &error) != 0) {
-        SrClose();
-        state.SkipWithError(error.c_str());
+    DemoScene()
+    {
+        if (SrOpen(kW, kH) != 0) {
+            error = "no window with a GL context (run under xvfb-run)";
+            return;
+        }
+        open = 1;
+        if (SrBuildDemoScene(std::string(MORVALE_BINARY_DIR) + "/generated", &scene, &error) == 0)
+            built = 1;
+    }
+    ~DemoScene()
+    {
+        if (built)
+            SrFreeScene(&scene);
+        if (open)
+            SrClose();
+    }
+};
+
+DemoScene& Demo()
+{
+    static DemoScene demo;
+    return demo;
+}
+
+void BM_DemoFrame1280x720(benchmark::State& state)
+{
+    const DemoScene& demo = Demo();
+    if (!demo.built) {
+        state.SkipWithError(demo.error.c_str());
         return;
     }
     int words[RENDER_OPTION_WORDS] = {};
@@ -37,7 +67,8 @@ static void BM_DemoFrame1280x720(benchmark::State& state)
         SrRenderFrame(t);
         gGlProcs.glFinish();
     }
-    SrFreeScene(&scene);
-    SrClose();
 }
+
+} // namespace
+
 BENCHMARK(BM_DemoFrame1280x720)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -513,6 +513,15 @@ int SchEncode(const StateSchema* schema, int* packedSize, uint8_t* packed, const
             consumed--;
             continue;
         }
+        // Most of a rider's state is plain floats: their code goes out
+        // without the field dispatch, bit for bit as EncodeField puts it.
+        const StateField& f = schema->fields[i];
+        if (f.kind == SCH_FLOAT && !(f.flags & SCHF_MARKER) && skip <= 0) {
+            float v;
+            Get(&r, &v);
+            Put(&out, FloatCode(f, v), f.bits);
+            continue;
+        }
         EncodeField(schema, i, &out, &r, &skip, &consumed);
     }
     SinkEnd(&out);

@@ -35,6 +35,7 @@
     X(glLoadIdentity, void, ()) \
     X(glViewport, void, (GLint x, GLint y, GLsizei w, GLsizei h)) \
     X(glScissor, void, (GLint x, GLint y, GLsizei w, GLsizei h)) \
+    X(glColorMask, void, (GLboolean r, GLboolean g, GLboolean b, GLboolean a)) \
     X(glFogfv, void, (GLenum name, const GLfloat* values)) \
     X(glBindTexture, void, (GLenum target, GLuint texture)) \
     X(glBegin, void, (GLenum mode)) \

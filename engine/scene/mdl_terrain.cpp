@@ -14,6 +14,7 @@
 #include "engine/scene/mdl_file.h"
 #include "engine/scene/mdl_texture.h"
 #include "engine/scene/mdl_vegetation.h"
+#include "engine/scene/scn_mask_box.h"
 
 #include <zlib.h>
 
@@ -412,6 +413,7 @@ bool ReadBlock(TrackTerrain* t, MdlFile* f, int version, int cacheIndex)
             m.height < 1 || m.width > kMaxSide || m.height > kMaxSide ||
             m.length != int64_t((m.width + 3) / 4) * ((m.height + 3) / 4) * 8 || !ReadBytes(f, &m.data, m.length))
             return false;
+        ScnDxt1DarkBox(m.data, m.width, m.height, m.dark);
     }
     return CheckPatches(t);
 }

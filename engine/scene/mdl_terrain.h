@@ -67,6 +67,10 @@ struct TerrainLightmap {
     int32_t width, height, length;
     uint8_t* data; // DXT1
     GLuint texture;
+    // Texture coordinates (u0, v0, u1, v1) of the box around its texels
+    // that are not white, a texel of filtering added; u0 >= u1 when all are
+    // white: only those can leave the shadow mask anything but lit.
+    float dark[4];
 };
 
 // The terrain's own plants: sprites of the shared generation over cells of

@@ -18,6 +18,7 @@
 #include "engine/scene/mdl_vegetation_gen.h"
 #include "engine/scene/scn_entry.h"
 #include "engine/scene/scn_cull.h"
+#include "engine/scene/scn_mask_box.h"
 #include "engine/scene/scn_render_parts.h"
 
 #include <algorithm>
@@ -307,9 +308,11 @@ static void ShadowMask(SceneView* view, int flags, int mirrorPass)
         return;
     const int count = MdlInstanceCount();
     const int fog = gSceneEnvironment.fogOn;
+    const GlExtProcs& gl = gGlProcs;
     Mat4 modelview;
     std::memcpy(modelview.m, view->camera->viewMatrix, sizeof(modelview.m));
-    int seen = 0, front = 0;
+    int seen = 0, front = 0, white = 1;
+    ScreenBox box = {0, 0, 0, 0};
     for (int i = 0; i < count; i++) {
         ModelInstance* inst = MdlInstanceAt(i, nullptr);
         if (!VisibleMap(inst))
@@ -319,9 +322,29 @@ static void ShadowMask(SceneView* view, int flags, int mirrorPass)
             if (RtPushSecondary() != 0)
                 return;
             seen = 1;
-            GlSetClearColor(1, 1, 1);
-            GlClearColorDepth();
+            // Outside the box the mask ends "lit" whatever is drawn there:
+            // it is cleared to that and the passes draw only inside.
+            const RenderTarget* t = RtCurrent();
+            box = ScnShadowMaskBox(view, !noObjects, t->width, t->height);
+            if (box.x0 >= box.x1 || box.y0 >= box.y1) {
+                GlSetClearColor(0, 0, 0);
+                GlClearColorDepth();
+                break;
+            }
+            if (box.x0 > 0 || box.y0 > 0 || box.x1 < t->width || box.y1 < t->height) {
+                GlSetClearColor(0, 0, 0);
+                GlClearColorDepth();
+                gl.glEnable(GL_SCISSOR_TEST);
+                gl.glScissor(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+                GlSetClearColor(1, 1, 1);
+                GlClearColorOnly();
+            } else {
+                GlSetClearColor(1, 1, 1);
+                GlClearColorDepth();
+            }
             ScnSetProjection(view);
+            // Untextured flat items draw in the current colour: white.
+            gl.glColor4f(1, 1, 1, 1);
             front = view->mirrored || mirrorPass;
             if (front)
                 CullFront(1);
@@ -332,10 +355,18 @@ static void ShadowMask(SceneView* view, int flags, int mirrorPass)
             ScnClearFlatList();
             if (track->flatGroupCount > 0)
                 ScnCollectTree(track, 1, view);
+            // Untextured and fogged in white onto a mask that is still all
+            // white, the flat pass only lays depth: colour writes are saved.
+            const int depthOnly = white && track->flatTextureCount == 0;
+            if (depthOnly)
+                gl.glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
             ScnDrawTrackFlat(track, modelview.m);
+            if (depthOnly)
+                gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         }
         if (inst->terrain)
             MdlTerrainDrawDepth(inst->terrain, view, modelview.m);
+        white = white && !(inst->terrain && inst->terrain->lightmapCount > 0);
         if (!noObjects) {
             if (fog)
                 MaskFog(0);
@@ -343,13 +374,17 @@ static void ShadowMask(SceneView* view, int flags, int mirrorPass)
                 ScnDrawShadowReceivers(inst->track, view);
             if (inst->terrain)
                 MdlTerrainDrawShadows(inst->terrain, view);
+            white = 0;
         }
         if (fog)
             GlSetFogEnabled(0);
     }
     if (!seen)
         return;
-    const GlExtProcs& gl = gGlProcs;
+    if (box.x0 >= box.x1 || box.y0 >= box.y1) {
+        RtResolveAndPop();
+        return;
+    }
     gl.glMatrixMode(GL_PROJECTION);
     gl.glLoadIdentity();
     gl.glMatrixMode(GL_MODELVIEW);
@@ -381,6 +416,7 @@ static void ShadowMask(SceneView* view, int flags, int mirrorPass)
         if (inst->terrain)
             MdlTerrainDrawShadowsMax(inst->terrain, view);
     }
+    gl.glDisable(GL_SCISSOR_TEST);
     RtResolveAndPop();
     if (front)
         CullFront(0);

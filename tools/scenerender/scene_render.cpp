@@ -15,9 +15,12 @@
 #include "interface/worlds.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 static struct {
     int window;
@@ -43,10 +46,8 @@ static void DestroyWindow()
     sSr.window = 0;
 }
 
-int SrOpen(int width, int height, EngineCallFn engineCall, void (*bindRendererHooks)())
+static int OpenOnce(int width, int height, EngineCallFn engineCall, void (*bindRendererHooks)())
 {
-    if (sSr.open)
-        return 1;
     if (PhyInit(2, nullptr) != 0)
         return 1;
     bindRendererHooks();
@@ -61,6 +62,19 @@ int SrOpen(int width, int height, EngineCallFn engineCall, void (*bindRendererHo
     ModStoreEngineCall(engineCall);
     sSr.open = 1;
     return 0;
+}
+
+int SrOpen(int width, int height, EngineCallFn engineCall, void (*bindRendererHooks)())
+{
+    if (sSr.open)
+        return 1;
+    if (OpenOnce(width, height, engineCall, bindRendererHooks) == 0)
+        return 0;
+    // A loaded Xvfb now and then refuses a window or its context once; one
+    // more try after a pause, named on stderr so a flaky display shows.
+    std::fprintf(stderr, "scenerender: no window with a GL context; trying once more\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return OpenOnce(width, height, engineCall, bindRendererHooks);
 }
 
 void SrClose()

@@ -16,13 +16,16 @@
 #include "engine/render/gl_procs.h"
 #include "engine/render/gl_screen_ratio.h"
 #include "engine/render/gl_state.h"
+#include "engine/render/rt_stack.h"
 #include "engine/render/rt_target.h"
 #include "engine/render/tex_object.h"
 #include "engine/scene/lights.h"
 #include "engine/scene/mdl_instance.h"
 #include "engine/scene/mdl_nodes.h"
 #include "engine/scene/mdl_terrain.h"
+#include "engine/scene/scn_cull.h"
 #include "engine/scene/scn_effects.h"
+#include "engine/scene/scn_mask_box.h"
 #include "engine/scene/scn_mirrors.h"
 #include "engine/scene/shw_shadows.h"
 #include "interface/engine_call.h"
@@ -306,6 +309,60 @@ TEST_F(SceneViewsTest, CastersDarkenTheRoadUnderTheBike)
     Render(camera);
     EXPECT_EQ(s2->detail, 2);
     EXPECT_EQ(s2->hasCasters, 0);
+}
+
+// On a road of its own, without the circuit's lightmapped land, the mask is
+// drawn only in a box around the shadows on the road: the shade lies inside
+// it and clear of its edges (nothing cut off, and the flat pass leaves the
+// road lit though the last caster drawn was grey), the rest of the mask says
+// "lit", and the picture shows the shadow.
+TEST_F(SceneViewsTest, TheMaskIsDrawnOnlyAroundTheShadowsOnTheRoad)
+{
+    UseShadowGround();
+    int two = 0, one = 0, plate = 0;
+    ASSERT_EQ(EngShwCreate(&two, 256), 0);
+    ASSERT_EQ(EngShwAddCaster(two, scene_.bike, BikePath().c_str()), 0);
+    // A plate 10 cm over the road beside the bike: grey in its single-level
+    // image.
+    Write("plate.edf", Edf("edf plate.edf\ntexture t 8 8 solid 200 200 200\nmaterial m t 1 1 1\n"
+                           "scene s\nnode p - 0 0 0\nquad p m 0 0 0 1 1 -90 0 0\n"));
+    ASSERT_EQ(EngMdlCreateFromFileSimple(&plate, "plate.edf", nullptr, 0), 0);
+    const float at[16] = {1, 0, 0, scene_.spot[0] + 1, 0, 1, 0, scene_.spot[1] + 0.1f,
+                          0, 0, 1, scene_.spot[2] - 1, 0, 0, 0, 1};
+    EngMdlSetMatrix(plate, at);
+    ASSERT_EQ(EngShwCreateSingle(&one, 64), 0);
+    ASSERT_EQ(EngShwSingleAddCaster(one, plate, "plate.edf"), 0);
+    const SrCamera camera = SrDefaultCamera(&scene_);
+    Option(10, 1);
+    const Frame plain = Render(camera);
+    Option(10, 0);
+    const Frame shaded = Render(camera);
+    EXPECT_GT(Compare(plain, shaded).darker, 300) << "a shadow on the road";
+    // The frame renders a copy of the view: its frustum, made again.
+    SceneView view = gViews[scene_.view];
+    view.frustumBuilt = 0;
+    ScnBuildFrustumAspect(&view, static_cast<float>(kW) / kH);
+    const ScreenBox box = ScnShadowMaskBox(&view, 1, kW, kH);
+    ASSERT_LT(box.x0, box.x1);
+    ASSERT_LT(box.y0, box.y1);
+    EXPECT_LT((box.x1 - box.x0) * (box.y1 - box.y0), kW * kH / 2) << "a part of the view";
+    const std::vector<uint8_t> mask = ReadTexture(GL_TEXTURE_2D, RtGetSecondaryTexture(), 0, kW, kH);
+    int inside = 0, outside = 0, edge = 0;
+    for (int y = 0; y < kH; y++)
+        for (int x = 0; x < kW; x++) {
+            if (mask[(size_t(y) * kW + x) * 4] == 0)
+                continue;
+            const bool in = x >= box.x0 && x < box.x1 && y >= box.y0 && y < box.y1;
+            inside += in;
+            outside += !in;
+            // The box's own edges, not the picture's.
+            edge += in && ((x == box.x0 && x > 0) || (x == box.x1 - 1 && x < kW - 1) || (y == box.y0 && y > 0) ||
+                           (y == box.y1 - 1 && y < kH - 1));
+        }
+    EXPECT_GT(inside, 300);
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(edge, 0);
+    EngMdlDelete(plate);
 }
 
 // Straight down onto the road a single-level image holds a part lying on

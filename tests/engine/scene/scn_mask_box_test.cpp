@@ -1,0 +1,137 @@
+// The shadow mask's box: which lightmap texels can darken the mask, how far
+// a shadow image reaches over a receiver box, and a world box on screen with
+// the part behind the camera cut away.
+#include "engine/scene/scn_mask_box.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// One DXT1 block: two RGB565 ends and sixteen 2-bit indices.
+void Block(uint8_t* p, unsigned c0, unsigned c1, uint32_t bits)
+{
+    const uint8_t b[8] = {uint8_t(c0),   uint8_t(c0 >> 8),   uint8_t(c1),         uint8_t(c1 >> 8),
+                          uint8_t(bits), uint8_t(bits >> 8), uint8_t(bits >> 16), uint8_t(bits >> 24)};
+    std::memcpy(p, b, 8);
+}
+
+TEST(ScnMaskBox, OnlyTexelsThatAreNotWhiteMakeTheDarkBox)
+{
+    constexpr unsigned kWhite = 0xFFFF, kGrey = 0x7BEF;
+    struct Case {
+        const char* name;
+        unsigned c0, c1;
+        uint32_t bits;
+        bool dark;
+    } cases[] = {
+        {"white end 0", kWhite, kGrey, 0x00000000u, false},
+        {"white end 1", kGrey, kWhite, 0x55555555u, false},
+        {"a grey end used once", kWhite, kGrey, 0x00000004u, true},
+        {"a blend of two different ends", kWhite, kGrey, 0xAAAAAAAAu, true},
+        {"the middle of two white ends", kWhite, kWhite, 0xAAAAAAAAu, false},
+        {"transparent black of equal ends", kWhite, kWhite, 0xC0000000u, true},
+    };
+    for (const Case& c : cases) {
+        // 8 x 8 texels: the case in the block at (1, 0), white elsewhere.
+        std::vector<uint8_t> data(4 * 8);
+        for (int b = 0; b < 4; b++)
+            Block(&data[size_t(b) * 8], kWhite, kWhite, 0);
+        Block(&data[8], c.c0, c.c1, c.bits);
+        float box[4];
+        ScnDxt1DarkBox(data.data(), 8, 8, box);
+        if (!c.dark) {
+            EXPECT_GE(box[0], box[2]) << c.name;
+            continue;
+        }
+        // Texels 4..7 across and 0..3 down, a texel wider each side.
+        EXPECT_FLOAT_EQ(box[0], 3.0f / 8) << c.name;
+        EXPECT_FLOAT_EQ(box[2], 9.0f / 8) << c.name;
+        EXPECT_FLOAT_EQ(box[1], -1.0f / 8) << c.name;
+        EXPECT_FLOAT_EQ(box[3], 5.0f / 8) << c.name;
+    }
+    float box[4];
+    ScnDxt1DarkBox(nullptr, 8, 8, box);
+    EXPECT_GE(box[0], box[2]) << "no data, nothing dark";
+}
+
+// An image whose square covers x 9..11, z 19..21: straight down it reaches
+// that square of a receiver box (with the filtering edge), slanted it moves
+// with the height, lying flat along the ground it narrows nothing, and a box
+// beside it is out of reach.
+TEST(ScnMaskBox, AShadowReachesItsSquareAlongTheLight)
+{
+    ShadowObject s{};
+    auto project = [&](float sy, float ty, float tz) {
+        const float p[16] = {0.5f, sy, 0, -4.5f, 0, ty, tz, -9.5f, 0, 1, 0, 0, 0, 0, 0, 1};
+        std::memcpy(s.projection, p, sizeof(p));
+    };
+    project(0, 0, 0.5f);
+    Vec3 lo = {-100, 0, -100}, hi = {100, 0.1f, 100};
+    ASSERT_EQ(ShwFootprint(&s, &lo, &hi), 0);
+    EXPECT_NEAR(lo.x, 9 - 0.04f, 1e-4f);
+    EXPECT_NEAR(hi.x, 11 + 0.04f, 1e-4f);
+    EXPECT_NEAR(lo.z, 19 - 0.04f, 1e-4f);
+    EXPECT_NEAR(hi.z, 21 + 0.04f, 1e-4f);
+    EXPECT_EQ(lo.y, 0);
+    EXPECT_FLOAT_EQ(hi.y, 0.1f);
+
+    project(0.5f, 0, 0.5f);
+    lo = {-100, 0, -100};
+    hi = {100, 0.1f, 100};
+    ASSERT_EQ(ShwFootprint(&s, &lo, &hi), 0);
+    EXPECT_NEAR(lo.x, 9 - 0.1f - 0.04f, 1e-4f);
+    EXPECT_NEAR(hi.x, 11 + 0.04f, 1e-4f);
+
+    project(0, 0.5f, 0);
+    lo = {-100, 0, -100};
+    hi = {100, 0.1f, 100};
+    ASSERT_EQ(ShwFootprint(&s, &lo, &hi), 0);
+    EXPECT_EQ(lo.x, -100) << "a light along the ground";
+    EXPECT_EQ(hi.z, 100) << "a light along the ground";
+
+    project(0, 0, 0.5f);
+    lo = {30, 0, -100};
+    hi = {40, 0.1f, 100};
+    EXPECT_EQ(ShwFootprint(&s, &lo, &hi), 1) << "beside the square";
+}
+
+// A camera at the origin looking along +z with a 90-degree view: a box ahead
+// lands in the middle, one behind nowhere, one reaching behind the camera is
+// cut at the near plane and spreads to the picture's edge.
+TEST(ScnMaskBox, AWorldBoxOnScreenIsCutAtTheNearPlane)
+{
+    SceneView view{};
+    view.nearUsed = 0.5f;
+    // u = 0.5 x / z + 0.5, v = 0.5 y / z + 0.5 (target fractions).
+    const float m[16] = {0.5f, 0, 0.5f, 0, 0, 0.5f, 0.5f, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::memcpy(view.worldToScreen, m, sizeof(m));
+    struct Case {
+        const char* name;
+        Vec3 lo, hi;
+        ScreenBox expected;
+    } cases[] = {
+        {"ahead", {-2, -2, 8}, {2, 2, 16}, {36, 36, 64, 64}},
+        {"behind", {-1, -1, -12}, {1, 1, -10}, {0, 0, 0, 0}},
+        {"through the near plane", {-1, -1, -5}, {1, 1, 5}, {0, 0, 100, 100}},
+    };
+    for (const Case& c : cases) {
+        ScreenBox box = {0, 0, 0, 0};
+        ScnScreenBoxAdd(&box, &view, &c.lo, &c.hi, 100, 100);
+        EXPECT_EQ(box.x0, c.expected.x0) << c.name;
+        EXPECT_EQ(box.y0, c.expected.y0) << c.name;
+        EXPECT_EQ(box.x1, c.expected.x1) << c.name;
+        EXPECT_EQ(box.y1, c.expected.y1) << c.name;
+    }
+    // Boxes add up.
+    ScreenBox box = {0, 0, 0, 0};
+    const Vec3 a = {-2, -2, 8}, b = {2, 2, 16}, c = {3, 3, 8}, d = {4, 4, 8};
+    ScnScreenBoxAdd(&box, &view, &a, &b, 100, 100);
+    ScnScreenBoxAdd(&box, &view, &c, &d, 100, 100);
+    EXPECT_EQ(box.x0, 36);
+    EXPECT_EQ(box.x1, 76);
+}
+
+} // namespace
