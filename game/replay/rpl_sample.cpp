@@ -73,12 +73,22 @@ constexpr Row Group(float min, float max, int word)
 }
 constexpr Row Wheel(int mount, int block)
 {
-    return {SCH_ANGLE_VALUE, 0, S_WHEEL, 4, {0.1f, -100.0f, 360.0f, 1.0f}, static_cast<int16_t>(mount),
+    return {SCH_ANGLE_VALUE,
+            0,
+            S_WHEEL,
+            4,
+            {0.1f, -100.0f, 360.0f, 1.0f},
+            static_cast<int16_t>(mount),
             static_cast<int16_t>(block)};
 }
 constexpr Row Offset(float min, float max, int block, int word)
 {
-    return {SCH_FLOAT, 0, S_OFFSET, 3, {min, max, 0.001f}, static_cast<int16_t>(block + word),
+    return {SCH_FLOAT,
+            0,
+            S_OFFSET,
+            3,
+            {min, max, 0.001f},
+            static_cast<int16_t>(block + word),
             static_cast<int16_t>(block + word + 14)};
 }
 

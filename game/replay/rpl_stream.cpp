@@ -38,8 +38,8 @@ bool RowValid(int row)
     return row >= 0 && row < RPL_MAX_RIDERS;
 }
 
-int DeclareChannels(int h, const float* trackMin, const float* trackMax, int layerWidth, int layerHeight,
-                    int tileWidth, int tileHeight)
+int DeclareChannels(int h, const float* trackMin, const float* trackMax, int layerWidth, int layerHeight, int tileWidth,
+                    int tileHeight)
 {
     int r = 0;
     r |= EngRecAddChannel(h, RPL_CH_WEATHER, kSparse, 12, 1);

@@ -131,8 +131,7 @@ void BuildGhost(TrainerSlot* g, const TrainerHeader& h, int bike)
     CliBikeFiles f;
     CliGetBikeFiles(&f, bike);
     EngBikeStandaloneLoad(&g->standaloneBike, f.bikeFile, f.tyreFile);
-    char rider[CAT_NAME_SIZE] = "", helmet[CAT_NAME_SIZE] = "", paint[CAT_NAME_SIZE] = "",
-                             style[CAT_NAME_SIZE] = "";
+    char rider[CAT_NAME_SIZE] = "", helmet[CAT_NAME_SIZE] = "", paint[CAT_NAME_SIZE] = "", style[CAT_NAME_SIZE] = "";
     CatResolveRiderModel(h.riderModel, rider);
     // The helmet's paint belongs to that helmet only.
     if (CatResolveHelmet(h.helmet, helmet) == 0)

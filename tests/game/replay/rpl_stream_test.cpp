@@ -32,9 +32,8 @@ protected:
     static int AddRider(const std::string& name, int raceNumber)
     {
         int row = -1;
-        EXPECT_EQ(RplAddRider(&row, name.c_str(), "demo", "red", "rider", "helmet", "white", "suit", "sport",
-                              raceNumber),
-                  0);
+        EXPECT_EQ(
+            RplAddRider(&row, name.c_str(), "demo", "red", "rider", "helmet", "white", "suit", "sport", raceNumber), 0);
         return row;
     }
 };
@@ -48,8 +47,13 @@ struct Expected {
 
 Expected For(int f, int r)
 {
-    return {60.0f + f + r * 0.5f, f / 3 + r, (f + r) % 7, (r + f) % 5, (f / 4 + r) % 3 - (r == 9 && f > 20 ? 1 : 0),
-            r * 100 + f, -290.0f + r * 11.0f + f * 0.37f};
+    return {60.0f + f + r * 0.5f,
+            f / 3 + r,
+            (f + r) % 7,
+            (r + f) % 5,
+            (f / 4 + r) % 3 - (r == 9 && f > 20 ? 1 : 0),
+            r * 100 + f,
+            -290.0f + r * 11.0f + f * 0.37f};
 }
 
 } // namespace
