@@ -339,7 +339,8 @@ int TrrLoadTrainer(int* slot, const char* name)
     for (int i = 0; i < TRR_SLOTS && free < 0; ++i)
         if (!gTrainerSlots[i].inUse)
             free = i;
-    if (free < 0 || !name || !name[0])
+    // Only a started run frees its slots again.
+    if (!s.started || free < 0 || !name || !name[0])
         return 1;
     char path[STR_PATH_SIZE * 2];
     int listedBike = -1;

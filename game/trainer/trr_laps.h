@@ -80,8 +80,9 @@ int TrrSave();
 // could not be written.
 int TrrSaveBestLap(const char* name);
 // A trainer file into a free slot: "* <bike list name>" for the profile
-// trainer of that bike, else a file of the "trainers" folder. 1 when no slot
-// is free or the name or the file is refused (the slot stays free).
+// trainer of that bike, else a file of the "trainers" folder. 1 when not
+// started, no slot is free or the name or the file is refused (the slot
+// stays free).
 int TrrLoadTrainer(int* slot, const char* name);
 // Frees every recording, standalone bike and visual and clears the slots; 1
 // when not started.

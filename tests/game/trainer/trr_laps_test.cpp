@@ -144,7 +144,8 @@ protected:
     }
     std::string ProfileFile() const
     {
-        const std::string key = gCliServerData.layoutId[0] ? std::string("parkway-") + gCliServerData.layoutId : "parkway";
+        const std::string key =
+            gCliServerData.layoutId[0] ? std::string("parkway-") + gCliServerData.layoutId : "parkway";
         return dir_ + "/profiles/tester/trainers/" + key + "_Sport.trn";
     }
     static TrainerHeader HeaderOf(const std::string& path)
@@ -254,6 +255,8 @@ TEST_F(TrrLapsTest, NamedSaveOfTheProfileTrainerIsByteForByte)
 // too short for a bike name or naming no installed bike is refused.
 TEST_F(TrrLapsTest, LoadingIntoSlots)
 {
+    int none = 0;
+    EXPECT_EQ(TrrLoadTrainer(&none, "quick"), 1) << "not started";
     ASSERT_EQ(TrrStart(), 0);
     TwoLaps(2.0f, 2.5f);
     ASSERT_EQ(TrrSave(), 0);
