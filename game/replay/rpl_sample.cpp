@@ -195,7 +195,7 @@ void SetMat(BikeTelemetry* t, int word, const Mat4* m)
     std::memcpy(reinterpret_cast<uint8_t*>(t) + 4 * word, m->m, sizeof m->m);
 }
 
-constexpr float kTwoPi = 6.28318530718f;
+constexpr float kTwoPi = static_cast<float>(MTH_TWO_PI);
 
 } // namespace
 
