@@ -9,6 +9,7 @@
 #include "game/race/race_queries.h"
 #include "game/shell/game_main.h"
 #include "game/shell/telemetry.h"
+#include "game/trainer/trr_laps.h"
 #include "interface/game_module.h"
 
 #include <cstddef>
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
     GamBindEntries();
     SrvBindEntries();
     CliBindEntries();
+    TrrBindEntries();
     // The shell reads the race model through this; linking it would loop.
     GamBindFinishLineQuery(RaceCliGetFinishLinePos);
     ModSetLinkedModule(ModGetLinkedExports());

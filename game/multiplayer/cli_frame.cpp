@@ -12,6 +12,7 @@
 #include "game/multiplayer/mp_replay.h"
 #include "game/multiplayer/srv_frame.h"
 #include "game/multiplayer/sync_rider.h"
+#include "game/multiplayer/cli_trainers.h"
 #include "game/race/race_classify.h"
 #include "game/race/race_client.h"
 #include "game/race/race_event.h"
@@ -449,8 +450,8 @@ int CliUpdateFrame(int tickMs, int networkTime)
     }
     if (gProfileSettings.trainer) {
         if (gCliServerData.eventKind == 0)
-            TrrStart();
-        TrrRecordFrame();
+            CliTrainerStart();
+        CliTrainerRecordFrame();
     }
     return 0;
 }
@@ -478,8 +479,8 @@ int CliLeaveWorld()
     CliFreeMismatches();
     EngPlgSendEventDeinit();
     EngPlgSendRaceDeinit();
-    TrrSave();
-    TrrStop();
+    CliTrainerSave();
+    CliTrainerStop();
     if (gCliHooter.sample)
         EngSndDeleteSamples(1, &gCliHooter.sample);
     if (gCliHooter.voice)

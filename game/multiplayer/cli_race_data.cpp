@@ -11,6 +11,7 @@
 #include "game/multiplayer/cli_client.h"
 #include "game/multiplayer/cli_files.h"
 #include "game/multiplayer/cli_world.h"
+#include "game/multiplayer/cli_trainers.h"
 #include "game/race/race_client.h"
 #include "game/race/race_queries.h"
 #include "game/shell/cat_tracks.h"
@@ -239,7 +240,7 @@ int CliOnLap(const void* payload)
         run.lapTime = Ms(lapTime);
         run.best = bestNumber == lapNumber ? 1 : 0;
         EngPlgSendRunLap(&run, static_cast<int>(sizeof run));
-        TrrTakeLap(lapTime);
+        CliTrainerTakeLap(lapTime);
     }
     PluginRaceLap r{};
     r.session = session;

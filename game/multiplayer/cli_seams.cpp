@@ -124,13 +124,6 @@ int HudLoadPitboard()
     return 0;
 }
 
-// ---- Replays: nothing is recorded, so a departed rider's rows end at once. ----
-
-int RplRiderEnded(int, int)
-{
-    return 1;
-}
-
 int HudOnLapStart()
 {
     return 0;
@@ -140,26 +133,6 @@ int HudOnLap()
     return 0;
 }
 int HudOnSplit(int, float)
-{
-    return 0;
-}
-int TrrTakeLap(float)
-{
-    return 0;
-}
-int TrrSave()
-{
-    return 0;
-}
-int TrrStart()
-{
-    return 0;
-}
-int TrrRecordFrame()
-{
-    return 0;
-}
-int TrrStop()
 {
     return 0;
 }

@@ -1,8 +1,8 @@
 // What the multiplayer client calls in modules not built yet, by the names
 // their owners give them: the rider and bike presentation (Bgfx, Rdr), the
-// on-track display (Tsc, Hud), particles (Pfx), replays and trainers (Rpl,
-// Trr). The bodies in cli_seams.cpp are the least that lets the client run;
-// the owners replace them and take the declarations.
+// on-track display (Tsc, Hud) and particles (Pfx). The bodies in
+// cli_seams.cpp are the least that lets the client run; the owners replace
+// them and take the declarations.
 #pragma once
 
 #include <cstdint>
@@ -70,14 +70,3 @@ int HudLoadPitboard();
 int HudOnLapStart();
 int HudOnLap();
 int HudOnSplit(int split, float time);
-
-// ---- Replays and trainers ----------------------------------------------------------
-
-// 1 when the recording no longer needs the rider's row (stage 0 or 1).
-int RplRiderEnded(int row, int stage);
-// A completed lap of the local rider for a running trainer recording.
-int TrrTakeLap(float lapTime);
-int TrrSave();
-int TrrStart();
-int TrrRecordFrame();
-int TrrStop();

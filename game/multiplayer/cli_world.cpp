@@ -429,14 +429,15 @@ int StepMisc()
     EngPhyTrackGetChecksums(CLIENT_WORLD, &checks[0], &checks[1], &checks[2]);
     int d1 = 0, d2 = 0, d3 = 0, d4 = 0;
     EngPhyTrackGetLayerSize(CLIENT_WORLD, 0, &d1, &d2, &d3, &d4);
+    // Every tile of the recorded layers is one band of full rows.
     RplDefine(megabytes * 1000000, lo, hi, gCliServerData.trackId, gCliServerData.layoutId, checks[0], checks[1], d1,
-              d2, d3, d4, gCliServerData.trackPaint, 0.0f);
+              d2, d1, d4, gCliServerData.trackPaint, 0.0f);
     RacePitStallsRecord stalls{};
     RaceCliGetPitStalls(&stalls);
-    RplSetGridSlots(stalls.count, &stalls.stalls[0][0]);
+    RplSetPitStalls(stalls.count, &stalls.stalls[0][0]);
     RaceGridSlotsRecord grid{};
     RaceCliGetGridSlots(&grid);
-    RplSetPitBoardSlots(grid.count, &grid.slots[0][0]);
+    RplSetStartGrid(grid.count, &grid.slots[0][0]);
     RaceTimingLinesRecord lines{};
     RaceCliGetTimingLines(&lines);
     const float splits[3] = {lines.splits[0][0], lines.splits[1][0], lines.splits[2][0]};

@@ -266,12 +266,6 @@ void PrintSummary()
         std::snprintf(line, sizeof line, "Results exported to %.259s", d.exportDir);
         Print(line);
     }
-    // This build records no replays: say so rather than promise files.
-    if (d.replaySave) {
-        std::snprintf(line, sizeof line, "Replays not recorded: this build has no replay recorder (asked for %.259s)",
-                      d.replayDir);
-        Print(line);
-    }
 }
 
 // The first catalogue track whose upper-case display name holds both the
@@ -639,8 +633,6 @@ int DedStart()
     FindModsRoot();
     gGameDedicated = 1;
     gSrvDedicated = 1;
-    // No replay recorder in this build: nothing asks for replay rows.
-    gSrvRecordReplay = 0;
     CatBuildTracks();
     CatBuildTyres();
     CatBuildRiderSets();
@@ -660,6 +652,7 @@ int DedStart()
         StrCopy(sStart.file, sizeof sStart.file, "server.ini");
     }
     ReadOutputKeys();
+    gSrvRecordReplay = gDedSettings.replaySave ? 1 : 0;
     ReadConnectionKeys();
 
     ReadText(sStart.file, "event", "name", e.eventName, sizeof e.eventName);

@@ -516,17 +516,18 @@ int SrvPrepareSessionTrack(int keep)
     EngPhyTrackGetChecksums(SERVER_WORLD, &sums[0], &sums[1], &sums[2]);
     int sizes[4] = {};
     EngPhyTrackGetLayerSize(SERVER_WORLD, 0, &sizes[0], &sizes[1], &sizes[2], &sizes[3]);
+    // Every tile of the recorded layers is one band of full rows.
     const EventWeather* weather = SrvGetEventWeather();
     RplDefine(gDedSettings.replayBufferMb * 1000000, min, max, gSrvEvent.trackId, gSrvEvent.layoutId, sums[0], sums[1],
-              sizes[0], sizes[1], sizes[2], sizes[3], gSrvEvent.trackPaint, weather ? weather->skyChoice : 0.0f);
+              sizes[0], sizes[1], sizes[0], sizes[3], gSrvEvent.trackPaint, weather ? weather->skyChoice : 0.0f);
     static RaceGridSlotsRecord grid;
     static RacePitStallsRecord stalls;
     static RaceTimingLinesRecord lines;
     RaceSrvGetGridSlots(&grid);
     RaceSrvGetPitStalls(&stalls);
     RaceSrvGetTimingLines(&lines);
-    RplSetGridSlots(grid.count, &grid.slots[0][0]);
-    RplSetPitBoardSlots(stalls.count, &stalls.stalls[0][0]);
+    RplSetStartGrid(grid.count, &grid.slots[0][0]);
+    RplSetPitStalls(stalls.count, &stalls.stalls[0][0]);
     const float splits[3] = {lines.splits[0][0], lines.splits[1][0], lines.splits[2][0]};
     RplSetTrackValues(lines.finish[0], splits, lines.speedTrap[0]);
     RplPutEventKind(gSrvEvent.eventKind);

@@ -207,17 +207,9 @@ TEST_F(DedServerTest, SummaryNamesEverySettingButNeverAPassword)
                       "bandwidth=-1\nmax_ping=250\nlocation=Lyon\n[rating]\nclass=b\n[export]\nresults=Both\n"
                       "directory=out\n[replay]\nsave=1\n");
     ASSERT_EQ(DedStart(), 0);
-    const std::vector<std::string> want = {"Session name: Sunday Cup",
-                                           "Password: set",
-                                           "Admin password: set",
-                                           "Max clients: 8",
-                                           "Bandwidth: LAN",
-                                           "Max Ping: 250",
-                                           "Location: Lyon",
-                                           "Rating class: B",
-                                           "Results exported to out/",
-                                           "Replays not recorded: this build has no replay recorder (asked for " +
-                                               gNet.userDir + "replays/)"};
+    const std::vector<std::string> want = {"Session name: Sunday Cup", "Password: set",   "Admin password: set",
+                                           "Max clients: 8",           "Bandwidth: LAN",  "Max Ping: 250",
+                                           "Location: Lyon",           "Rating class: B", "Results exported to out/"};
     EXPECT_EQ(gNet.console, want);
     for (const std::string& line : gNet.console) {
         EXPECT_EQ(line.find("hunter2"), std::string::npos);

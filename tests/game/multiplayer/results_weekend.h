@@ -28,6 +28,7 @@
 #include "game/race/race_queries.h"
 #include "game/race/race_session.h"
 #include "game/race/race_timing.h"
+#include "game/replay/rpl_stream.h"
 #include "game/results/exp_results.h"
 #include "game/shell/cat_bikes.h"
 #include "game/shell/cat_rider.h"
@@ -106,6 +107,7 @@ protected:
     }
     void TearDown() override
     {
+        RplReset();
         PlatFileSetFailHook(nullptr);
         gSrvDedicated = 0;
         gDedSettings = DedSettings{};

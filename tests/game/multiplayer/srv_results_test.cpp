@@ -561,6 +561,33 @@ TEST_F(SrvResultsTest, HundredEventsInARow)
     }
 }
 
+// A server that saves replays records from the event's start and writes
+// each session's part of the recording when the session ends.
+TEST_F(SrvResultsTest, SessionReplayIsWrittenAndReadsBack)
+{
+    for (int op = EC_REC_CREATE; op <= EC_REC_READ_HEADER; ++op)
+        FakeEnginePassThrough(op);
+    gSrvRecordReplay = 1;
+    gDedSettings.replaySave = 1;
+    gDedSettings.replayBufferMb = 10;
+    StrCopy(gDedSettings.replayDir, sizeof gDedSettings.replayDir, "replays/");
+    ASSERT_EQ(SrvPrepareSessionTrack(0), 0);
+    ASSERT_NE(gRplStream, 0);
+    // The server's frames, as far as the file cares.
+    for (int i = 0; i < 70; ++i)
+        ASSERT_EQ(RplFlushRiders(), 0);
+    Entries();
+    Practice();
+    EXPECT_EQ(SrvSaveResults(0), 0);
+    const std::string name = std::string(kStamp) + "-practice-morvalepark.rpy";
+    ASSERT_EQ(Files("replays"), std::vector<std::string>{name});
+    ReplaySummary summary;
+    ASSERT_EQ(RplReadHeader(("replays/" + name).c_str(), &summary), 0);
+    EXPECT_STREQ(summary.track, "morvalepark");
+    EXPECT_STREQ(summary.layout, "");
+    EXPECT_EQ(summary.lengthSeconds, 2);
+}
+
 // A return to waiting keeps the surface of a persistent event; the first
 // session of an event starts from the saved layers.
 TEST_F(SrvResultsTest, SessionTrackKeepsOrResetsTheSurface)

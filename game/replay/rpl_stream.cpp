@@ -1,0 +1,344 @@
+// The replay stream's life and header: declaring the channels, saving and
+// opening files, the header's track values, and the rider rows with the ends
+// that let a departed rider live on while the window still holds him.
+#include "game/replay/rpl_stream.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/str.h"
+#include "game/replay/rpl_sample.h"
+#include "interface/engine_call.h"
+
+int gRplStream = 0;
+ReplayHeader gReplayHeader;
+
+namespace {
+
+// Channel kinds of the recording streams.
+constexpr int kArray = 0;
+constexpr int kSparse = 1;
+
+// Names in files come from outside: copy at most 31 characters and end them.
+void CopyName(char* dst, const char* src)
+{
+    char name[RPL_NAME_SIZE];
+    std::memcpy(name, src, RPL_NAME_SIZE);
+    name[RPL_NAME_SIZE - 1] = '\0';
+    StrCopy(dst, RPL_NAME_SIZE, name);
+}
+
+int ClampCount(int count)
+{
+    return std::clamp(count, 0, RPL_MAX_RIDERS);
+}
+
+bool RowValid(int row)
+{
+    return row >= 0 && row < RPL_MAX_RIDERS;
+}
+
+int DeclareChannels(int h, const float* trackMin, const float* trackMax, int layerWidth, int layerHeight, int tileWidth,
+                    int tileHeight)
+{
+    int r = 0;
+    r |= EngRecAddChannel(h, RPL_CH_WEATHER, kSparse, 12, 1);
+    r |= EngRecAddChannel(h, RPL_CH_TRACK_WETNESS, kSparse, 4, 1);
+    if (layerWidth != 0 && layerHeight != 0)
+        r |= EngRecAddGridChannel(h, RPL_CH_TRACK_LAYERS, layerWidth, layerHeight, 1, tileWidth, tileHeight, 3);
+    r |= EngRecAddChannel(h, RPL_CH_EVENT_KIND, kSparse, 4, 1);
+    r |= EngRecAddChannel(h, RPL_CH_SESSION, kSparse, 24, 1);
+    r |= EngRecAddChannel(h, RPL_CH_SESSION_DATA, kSparse, 48, 1);
+    r |= EngRecAddChannel(h, RPL_CH_VALUE_7, kSparse, 4, 1);
+    r |= EngRecAddChannel(h, RPL_CH_RIDER_TIMING, kSparse, 40, RPL_MAX_RIDERS);
+    r |= EngRecAddChannel(h, RPL_CH_RIDER_EXTRA, kSparse, 48, RPL_MAX_RIDERS);
+    r |= EngRecAddChannel(h, RPL_CH_RIDER_STATUS, kSparse, 4, RPL_MAX_RIDERS);
+    r |= EngRecAddChannel(h, RPL_CH_RIDER_VALUE, kSparse, 4, RPL_MAX_RIDERS);
+    int words[RPL_SAMPLE_FIELDS], count = 0;
+    float params[RPL_SAMPLE_PARAMS];
+    RplBuildSampleSchema(RPL_SAMPLE_REPLAY, &count, words, params, trackMin, trackMax);
+    r |= EngRecAddStateChannel(h, RPL_CH_RIDER_SAMPLES, words, params, count, RPL_MAX_RIDERS);
+    r |= EngRecAddChannel(h, RPL_CH_SKID_QUADS, kSparse, 80, RPL_SKID_SLOTS);
+    for (int key = RPL_CH_PARTICLES_A; key <= RPL_CH_PARTICLES_D; ++key)
+        r |= EngRecAddChannel(h, key, kArray, RPL_PARTICLE_BYTES, RPL_PARTICLES_MAX);
+    r |= EngRecAddChannel(h, RPL_CH_WAKE, kArray, 80, RPL_WAKE_MAX);
+    r |= EngRecAddChannel(h, RPL_CH_PARTICLES_E, kArray, RPL_PARTICLE_BYTES, RPL_PARTICLES_MAX);
+    r |= EngRecAddChannel(h, RPL_CH_PARTICLES_F, kArray, RPL_PARTICLE_BYTES, RPL_PARTICLES_MAX);
+    r |= EngRecAddChannel(h, RPL_CH_ARRAY_21, kArray, RPL_COLLISION_BYTES, RPL_COLLISIONS_MAX);
+    return r;
+}
+
+} // namespace
+
+// ---- Stream and header --------------------------------------------------------
+
+int RplDefine(int storeBytes, const float* trackMin, const float* trackMax, const char* track, const char* layout,
+              int trackCheck1, int trackCheck2, int layerWidth, int layerHeight, int tileWidth, int tileHeight,
+              const char* paint, float skyValue)
+{
+    RplReset();
+    int h = 0;
+    if (EngRecCreate(&h, RPL_STREAM_NAME, RPL_USER_VERSION) != 0 || h == 0)
+        return 1;
+    if (DeclareChannels(h, trackMin, trackMax, layerWidth, layerHeight, tileWidth, tileHeight) != 0 ||
+        EngRecAllocFrames(h, storeBytes) != 0) {
+        EngRecDestroy(h);
+        return 1;
+    }
+    gRplStream = h;
+    StrCopy(gReplayHeader.track, RPL_NAME_SIZE, track ? track : "");
+    StrCopy(gReplayHeader.layout, RPL_NAME_SIZE, layout ? layout : "");
+    gReplayHeader.trackCheck1 = trackCheck1;
+    gReplayHeader.trackCheck2 = trackCheck2;
+    StrCopy(gReplayHeader.paint, RPL_NAME_SIZE, paint ? paint : "");
+    gReplayHeader.skyValue = skyValue;
+    return 0;
+}
+
+int RplReset()
+{
+    std::memset(&gReplayHeader, 0, sizeof gReplayHeader);
+    if (gRplStream != 0)
+        EngRecDestroy(gRplStream);
+    gRplStream = 0;
+    return 0;
+}
+
+int RplSave(const char* path, int from, int to)
+{
+    if (gRplStream == 0)
+        return 1;
+    return EngRecSave(gRplStream, path, from, to, &gReplayHeader, sizeof gReplayHeader);
+}
+
+int RplOpen(const char* path)
+{
+    RplReset();
+    int h = 0;
+    const int failed = EngRecLoad(&h, path, RPL_STREAM_NAME, RPL_USER_VERSION, &gReplayHeader, sizeof gReplayHeader);
+    if (failed != 0 || h == 0) {
+        // A refused file must not leave a stream the caller cannot see.
+        if (h != 0)
+            EngRecDestroy(h);
+        return 1;
+    }
+    gRplStream = h;
+    return 0;
+}
+
+int RplReadHeader(const char* path, ReplaySummary* summary)
+{
+    std::memset(summary, 0, sizeof *summary);
+    static ReplayHeader scratch;
+    std::memset(&scratch, 0, sizeof scratch);
+    int length = 0, created = 0;
+    if (EngRecReadHeader(path, RPL_STREAM_NAME, RPL_USER_VERSION, &scratch, sizeof scratch, &length, &created) != 0)
+        return 1;
+    CopyName(summary->track, scratch.track);
+    CopyName(summary->layout, scratch.layout);
+    summary->lengthSeconds = length / 1000;
+    summary->creationTime = created;
+    return 0;
+}
+
+int RplGetNames(char* track, char* layout, int* trackCheck1, int* trackCheck2, char* paint)
+{
+    CopyName(track, gReplayHeader.track);
+    CopyName(layout, gReplayHeader.layout);
+    *trackCheck1 = gReplayHeader.trackCheck1;
+    *trackCheck2 = gReplayHeader.trackCheck2;
+    CopyName(paint, gReplayHeader.paint);
+    return 0;
+}
+
+int RplGetSkyValue(float* skyValue)
+{
+    *skyValue = gReplayHeader.skyValue;
+    return 0;
+}
+
+int RplSetStartGrid(int count, const float* pairs)
+{
+    gReplayHeader.gridCount = ClampCount(count);
+    if (pairs)
+        std::memcpy(gReplayHeader.grid, pairs, sizeof(float) * 2 * gReplayHeader.gridCount);
+    return 0;
+}
+
+int RplGetStartGrid(int* count, float* pairs)
+{
+    *count = ClampCount(gReplayHeader.gridCount);
+    std::memcpy(pairs, gReplayHeader.grid, sizeof(float) * 2 * *count);
+    return 0;
+}
+
+int RplSetPitStalls(int count, const float* triples)
+{
+    gReplayHeader.stallCount = ClampCount(count);
+    if (triples)
+        std::memcpy(gReplayHeader.stalls, triples, sizeof(float) * 3 * gReplayHeader.stallCount);
+    return 0;
+}
+
+int RplGetPitStalls(int* count, float* triples)
+{
+    *count = ClampCount(gReplayHeader.stallCount);
+    std::memcpy(triples, gReplayHeader.stalls, sizeof(float) * 3 * *count);
+    return 0;
+}
+
+int RplSetTrackValues(float finishLine, const float* splits, float speedTrap)
+{
+    gReplayHeader.finishLine = finishLine;
+    for (int i = 0; i < 3; ++i)
+        gReplayHeader.splits[i] = splits ? splits[i] : 0.0f;
+    gReplayHeader.speedTrap = speedTrap;
+    return 0;
+}
+
+int RplGetTrackValues(float* finishLine, float* splits, float* speedTrap)
+{
+    *finishLine = gReplayHeader.finishLine;
+    if (splits)
+        std::memcpy(splits, gReplayHeader.splits, sizeof gReplayHeader.splits);
+    if (speedTrap)
+        *speedTrap = gReplayHeader.speedTrap;
+    return 0;
+}
+
+int RplGetClock(int* oldest, int* newest)
+{
+    *oldest = 0;
+    *newest = 0;
+    if (gRplStream == 0)
+        return 1;
+    return EngRecGetClock(gRplStream, oldest, newest);
+}
+
+int RplSeek(int clock)
+{
+    if (gRplStream == 0)
+        return 1;
+    return EngRecSeek(gRplStream, clock);
+}
+
+// ---- Rider rows -----------------------------------------------------------------
+
+int RplAddRider(int* row, const char* name, const char* bikeFolder, const char* bikePaint, const char* riderModel,
+                const char* helmet, const char* helmetPaint, const char* riderPaint, const char* ridingStyle,
+                int raceNumber)
+{
+    *row = -1;
+    for (int i = 0; i < RPL_MAX_RIDERS; ++i) {
+        ReplayRider& r = gReplayHeader.riders[i];
+        if (r.inUse != 0)
+            continue;
+        std::memset(&r, 0, sizeof r);
+        const char* names[8] = {name, bikeFolder, bikePaint, riderModel, helmet, helmetPaint, riderPaint, ridingStyle};
+        for (int k = 0; k < 8; ++k)
+            StrCopy(r.names[k], RPL_NAME_SIZE, names[k] ? names[k] : "");
+        r.raceNumber = raceNumber;
+        r.inUse = 1;
+        *row = i;
+        return 0;
+    }
+    return 1;
+}
+
+int RplClearRider(int row)
+{
+    if (!RowValid(row))
+        return 1;
+    std::memset(&gReplayHeader.riders[row], 0, sizeof(ReplayRider));
+    return 0;
+}
+
+int RplCountRiders(int* count)
+{
+    *count = 0;
+    for (const ReplayRider& r : gReplayHeader.riders)
+        *count += r.inUse != 0;
+    return 0;
+}
+
+int RplGetNthRider(int n, int* row)
+{
+    *row = -1;
+    for (int i = 0; i < RPL_MAX_RIDERS; ++i) {
+        if (gReplayHeader.riders[i].inUse != 0 && n-- == 0) {
+            *row = i;
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int RplGetRiderNames(int row, int* raceNumber, char (*names)[RPL_NAME_SIZE])
+{
+    *raceNumber = 0;
+    for (int k = 0; k < 8; ++k)
+        names[k][0] = '\0';
+    if (!RowValid(row) || gReplayHeader.riders[row].inUse == 0)
+        return 1;
+    const ReplayRider& r = gReplayHeader.riders[row];
+    *raceNumber = r.raceNumber;
+    for (int k = 0; k < 8; ++k)
+        CopyName(names[k], r.names[k]);
+    return 0;
+}
+
+// ---- Frame end and rider ends ------------------------------------------------------
+
+int RplFlushRiders()
+{
+    if (gRplStream == 0)
+        return 1;
+    const int failed = EngRecEndFrame(gRplStream);
+    int oldest = 0, newest = 0;
+    EngRecGetClock(gRplStream, &oldest, &newest);
+    for (ReplayRider& r : gReplayHeader.riders) {
+        if (r.inUse == 0)
+            continue;
+        if (r.leftPending != 0) {
+            if (r.leftFlag == 0) {
+                r.leftFlag = 1;
+                r.leftClock = newest;
+            }
+            r.leftPending = 0;
+        }
+        if (r.timedPending != 0) {
+            r.timedFlag = 1;
+            r.timedClock = newest;
+            r.timedPending = 0;
+        }
+    }
+    return failed;
+}
+
+int RplRiderEnded(int row, int mode)
+{
+    int oldest = 0, newest = 0;
+    if (gRplStream == 0 || EngRecGetClock(gRplStream, &oldest, &newest) != 0)
+        return 1;
+    if (!RowValid(row))
+        return 1;
+    const ReplayRider& r = gReplayHeader.riders[row];
+    if (mode == 1)
+        return r.leftFlag != 0 && r.leftClock < oldest ? 1 : 0;
+    int seen = 0, clocks[2] = {0, 0};
+    EngRecGetStateInfo(gRplStream, RPL_CH_RIDER_SAMPLES, row, &seen, clocks);
+    if (seen == 0)
+        return 1;
+    return clocks[1] < oldest ? 1 : 0;
+}
+
+int RplRiderTimingEnded(int row)
+{
+    int oldest = 0, newest = 0;
+    if (gRplStream == 0 || EngRecGetClock(gRplStream, &oldest, &newest) != 0)
+        return 1;
+    if (!RowValid(row))
+        return 1;
+    const ReplayRider& r = gReplayHeader.riders[row];
+    return r.timedFlag != 0 && r.timedClock < oldest ? 1 : 0;
+}

@@ -1,0 +1,3 @@
+# Replay tests run against the recording stand-in for the engine with the
+# real recording streams passed through.
+set(MORVALE_TEST_DEPS fake_engine)

@@ -1,0 +1,474 @@
+// The replay stream against the fake engine with the real recorder behind
+// it: 50 rider rows recorded over many frames, saved and reopened frame for
+// frame; marks; the ends of departed riders as the window rolls; files
+// whose header was tampered with; and what a missing stream or layer grid
+// does to puts and gets.
+#include "game/replay/rpl_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "interface/bike_records.h"
+#include "tests/game/replay/rpl_test_support.h"
+
+namespace {
+
+constexpr float kMin[3] = {-300.0f, -10.0f, -300.0f};
+constexpr float kMax[3] = {300.0f, 50.0f, 300.0f};
+constexpr int kLayerW = 16, kLayerH = 8, kBand = 2, kBands = kLayerH / kBand;
+
+class RplStreamTest : public RplStreamFixture {
+protected:
+    void Define(int storeBytes = 4000000, int layerW = kLayerW, int layerH = kLayerH)
+    {
+        ASSERT_EQ(RplDefine(storeBytes, kMin, kMax, "parkway", "short", 1234, -99, layerW, layerH, layerW, kBand,
+                            "spring", 0.625f),
+                  0);
+    }
+    static int AddRider(const std::string& name, int raceNumber)
+    {
+        int row = -1;
+        EXPECT_EQ(
+            RplAddRider(&row, name.c_str(), "demo", "red", "rider", "helmet", "white", "suit", "sport", raceNumber), 0);
+        return row;
+    }
+};
+
+// What frame f put for row r, derived so reading can check it.
+struct Expected {
+    float lastLap;
+    int laps, bestNumber, position, status, value;
+    float x;
+};
+
+Expected For(int f, int r)
+{
+    return {60.0f + f + r * 0.5f,
+            f / 3 + r,
+            (f + r) % 7,
+            (r + f) % 5,
+            (f / 4 + r) % 3 - (r == 9 && f > 20 ? 1 : 0),
+            r * 100 + f,
+            -290.0f + r * 11.0f + f * 0.37f};
+}
+
+} // namespace
+
+// The header, every rider row and every channel come back from a saved
+// file as they were recorded, frame for frame.
+TEST_F(RplStreamTest, FiftyRidersSavedAndReopenedFrameForFrame)
+{
+    Define();
+    float grid[50][2], stalls[50][3];
+    for (int i = 0; i < 50; ++i) {
+        grid[i][0] = i * 2.0f;
+        grid[i][1] = -i * 0.5f;
+        stalls[i][0] = 100.0f + i;
+        stalls[i][1] = 3.0f;
+        stalls[i][2] = i * 0.1f;
+    }
+    RplSetStartGrid(24, &grid[0][0]);
+    RplSetPitStalls(30, &stalls[0][0]);
+    const float splits[3] = {400.0f, 900.0f, 1500.0f};
+    RplSetTrackValues(12.5f, splits, 777.0f);
+    for (int r = 0; r < 50; ++r)
+        ASSERT_EQ(AddRider("rider" + std::to_string(r), 100 + r), r);
+    int full = 0;
+    EXPECT_EQ(RplAddRider(&full, "51st", "", "", "", "", "", "", "", 1), 1);
+    EXPECT_EQ(full, -1);
+
+    constexpr int kFrames = 40;
+    std::vector<uint8_t> cells(3 * kLayerW * kLayerH);
+    for (int f = 0; f < kFrames; ++f) {
+        RplPutEventKind(2);
+        RplPutSession(3, f, f * 30, 9, f / 10, 12);
+        const int32_t tower[10] = {f, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+        RplPutSessionData(f % 2, f % 6, tower);
+        RplPutValue7(f % 4);
+        RplPutWeather(f % 3, 4.5f + f, 270.0f - f);
+        for (int layer = 0; layer < 3; ++layer) {
+            uint8_t flags[kBands] = {};
+            const int band = f % kBands;
+            flags[band] = 1;
+            uint8_t* c = &cells[layer * kLayerW * kLayerH];
+            for (int i = 0; i < kLayerW * kBand; ++i)
+                c[band * kLayerW * kBand + i] = static_cast<uint8_t>(f * 7 + layer + i);
+            if (layer == 0)
+                RplPutGroove(c, flags);
+            else if (layer == 1)
+                RplPutMarbles(c, flags);
+            else
+                RplPutWetness(0.01f * f, c, flags);
+        }
+        for (int r = 0; r < 50; ++r) {
+            const Expected e = For(f, r);
+            RplPutRiderTiming(r, e.lastLap, e.laps, e.lastLap - 1, e.bestNumber, e.position, f * 3.0f, 0.25f * r, r % 2,
+                              e.status, f % 2, r % 3 == 0);
+            RplPutRiderValue(r, e.value);
+            RplPutRiderStatus(r, e.status);
+            BikeTelemetry t{};
+            t.free = 1;
+            t.chassisPose[0] = t.chassisPose[5] = t.chassisPose[10] = t.chassisPose[15] = 1.0f;
+            t.chassisPose[3] = e.x;
+            t.gear = r % 7;
+            RplEncodeRider(r, 0, &t);
+            int32_t setup[179] = {};
+            for (int w = 0; w < 179; ++w)
+                setup[w] = f * 1000 + r * 10 + w;
+            RplPutRiderExtra(r, setup);
+        }
+        uint8_t contacts[3][RPL_COLLISION_BYTES];
+        std::memset(contacts, f, sizeof contacts);
+        RplPutArray21(contacts, f % 4);
+        ASSERT_EQ(RplFlushRiders(), 0);
+    }
+    ASSERT_EQ(RplSave("whole.rpy", -1, -1), 0);
+    RplReset();
+    EXPECT_EQ(gRplStream, 0);
+
+    ASSERT_EQ(RplOpen("whole.rpy"), 0);
+    char track[32], layout[32], paint[32];
+    int c1 = 0, c2 = 0;
+    RplGetNames(track, layout, &c1, &c2, paint);
+    EXPECT_STREQ(track, "parkway");
+    EXPECT_STREQ(layout, "short");
+    EXPECT_STREQ(paint, "spring");
+    EXPECT_EQ(c1, 1234);
+    EXPECT_EQ(c2, -99);
+    float sky = 0;
+    RplGetSkyValue(&sky);
+    EXPECT_EQ(sky, 0.625f);
+    int count = 0;
+    float pairs[50][2] = {}, triples[50][3] = {};
+    RplGetStartGrid(&count, &pairs[0][0]);
+    EXPECT_EQ(count, 24);
+    EXPECT_EQ(std::memcmp(pairs, grid, sizeof(float) * 2 * 24), 0);
+    RplGetPitStalls(&count, &triples[0][0]);
+    EXPECT_EQ(count, 30);
+    EXPECT_EQ(std::memcmp(triples, stalls, sizeof(float) * 3 * 30), 0);
+    float finish = 0, gotSplits[3] = {}, trap = 0;
+    RplGetTrackValues(&finish, gotSplits, &trap);
+    EXPECT_EQ(finish, 12.5f);
+    EXPECT_EQ(gotSplits[2], 1500.0f);
+    EXPECT_EQ(trap, 777.0f);
+    RplCountRiders(&count);
+    EXPECT_EQ(count, 50);
+    int raceNumber = 0;
+    char names[8][32];
+    ASSERT_EQ(RplGetRiderNames(49, &raceNumber, names), 0);
+    EXPECT_EQ(raceNumber, 149);
+    EXPECT_STREQ(names[0], "rider49");
+    EXPECT_STREQ(names[7], "sport");
+
+    int oldest = -1, newest = -1;
+    RplGetClock(&oldest, &newest);
+    // A saved range ends at its last frame's clock, where playback shows
+    // the frame before it.
+    EXPECT_EQ(oldest, 0);
+    EXPECT_EQ(newest, (kFrames - 2) * 30);
+    for (int f = 0; f < kFrames - 1; ++f) {
+        ASSERT_EQ(RplSeek((f + 1) * 30), 0);
+        int kind = 0, s[6], pit = 0, lights = 0, flag = 0, code = 0;
+        int32_t tower[10];
+        float wind = 0, dir = 0, wet = 0;
+        RplGetEventKind(&kind);
+        EXPECT_EQ(kind, 2);
+        RplGetSession(&s[0], &s[1], &s[2], &s[3], &s[4], &s[5]);
+        EXPECT_EQ(s[1], f);
+        EXPECT_EQ(s[2], f * 30);
+        RplGetSessionData(&pit, &lights, tower);
+        EXPECT_EQ(lights, f % 6);
+        EXPECT_EQ(tower[0], f);
+        RplGetValue7(&flag);
+        EXPECT_EQ(flag, f % 4);
+        RplGetWeather(&code, &wind, &dir);
+        EXPECT_EQ(code, f % 3);
+        EXPECT_EQ(wind, 4.5f + f);
+        uint8_t *groove = nullptr, *wetCells = nullptr;
+        RplGetGroove(&groove, nullptr);
+        RplGetWetness(&wet, &wetCells, nullptr);
+        EXPECT_EQ(wet, 0.01f * f);
+        ASSERT_NE(groove, nullptr);
+        ASSERT_NE(wetCells, nullptr);
+        EXPECT_EQ(groove[(f % kBands) * kLayerW * kBand + 3], static_cast<uint8_t>(f * 7 + 3));
+        EXPECT_EQ(wetCells[(f % kBands) * kLayerW * kBand], static_cast<uint8_t>(f * 7 + 2));
+        for (int r = 0; r < 50; ++r) {
+            const Expected e = For(f, r);
+            float last = 0, best = 0, raceTime = 0, gap = 0;
+            int laps = 0, bestNumber = 0, position = 0, behind = 0, status = 0, off = 0, finished = 0, value = 0;
+            RplGetRiderTiming(r, &last, &laps, &best, &bestNumber, &position, &raceTime, &gap, &behind, &status, &off,
+                              &finished);
+            ASSERT_EQ(last, e.lastLap) << f << " " << r;
+            EXPECT_EQ(laps, e.laps);
+            EXPECT_EQ(bestNumber, e.bestNumber);
+            EXPECT_EQ(position, e.position);
+            EXPECT_EQ(finished, r % 3 == 0 ? 1 : 0);
+            RplGetRiderValue(r, &value);
+            EXPECT_EQ(value, e.value);
+            RplGetRiderStatus(r, &status);
+            EXPECT_EQ(status, e.status);
+            int32_t setup[179] = {};
+            RplGetRiderExtra(r, setup);
+            EXPECT_EQ(setup[36], f * 1000 + r * 10 + 36);
+            EXPECT_EQ(setup[25], f * 1000 + r * 10 + 25);
+            EXPECT_EQ(setup[5], 0) << "words the record does not carry stay as they were";
+            BikeTelemetry t;
+            RplDecodeRider(r, &t, 1, setup);
+            EXPECT_EQ(t.free, 1);
+            EXPECT_NEAR(t.chassisPose[3], e.x, 0.001f);
+            EXPECT_EQ(t.gear, r % 7);
+        }
+        uint8_t contacts[RPL_COLLISIONS_MAX][RPL_COLLISION_BYTES];
+        int n = -1;
+        RplGetArray21(contacts, &n);
+        EXPECT_EQ(n, f % 4);
+    }
+}
+
+// Marks are found by session and row in creation order; a larger n leaves
+// every out alone; a span's target lies value0 before its clock.
+TEST_F(RplStreamTest, MarksFoundByNLeaveOutsAloneBeyond)
+{
+    Define();
+    int lap = 0, lap2 = 0;
+    RplMarkSession(1);
+    ASSERT_EQ(RplOpenLapMark(&lap, 1, 4), 0);
+    for (int f = 0; f < 10; ++f)
+        RplFlushRiders();
+    RplCloseMark(lap, 1, 95123);
+    RplOpenLapMark(&lap2, 1, 4);
+    RplMarkSpan(1, 120, 7, -1);
+    RplFlushRiders();
+    RplMarkSession(2);
+    RplMarkSpan(2, 40, 3, 4);
+    RplFlushRiders();
+
+    int count = 0;
+    RplCountSessionMarks(&count);
+    EXPECT_EQ(count, 2);
+    int session = 0, clock = -1;
+    ASSERT_EQ(RplGetSessionMark(1, &session, &clock), 0);
+    EXPECT_EQ(session, 2);
+    EXPECT_EQ(clock, 330);
+    RplCountLapMarks(&count, 1, 4);
+    EXPECT_EQ(count, 1) << "the open mark is not counted";
+    int v0 = 0, v1 = 0;
+    ASSERT_EQ(RplGetLapMark(0, 1, 4, &v0, &v1, &clock), 0);
+    EXPECT_EQ(v0, 1);
+    EXPECT_EQ(v1, 95123);
+    EXPECT_EQ(clock, 0);
+    RplCountSpanMarks(&count, 1);
+    EXPECT_EQ(count, 1);
+    int a = 0, b = 0, target = 0;
+    ASSERT_EQ(RplGetSpanMark(0, 2, &a, &b, &target), 0);
+    EXPECT_EQ(a, 3);
+    EXPECT_EQ(b, 4);
+    EXPECT_EQ(target, 330 - 40);
+
+    // Beyond the count: nothing is written.
+    int s = 77, c = 77, x = 77, y = 77, t = 77;
+    EXPECT_EQ(RplGetSessionMark(2, &s, &c), 1);
+    EXPECT_EQ(RplGetLapMark(1, 1, 4, &x, &y, &c), 1);
+    EXPECT_EQ(RplGetSpanMark(1, 2, &x, &y, &t), 1);
+    EXPECT_EQ(s + c + x + y + t, 5 * 77);
+}
+
+// As the window rolls past them, departed riders end: by their departure
+// (the first frame of status -1, however often it is recorded again), by
+// their last sample, and by their last classified frame.
+TEST_F(RplStreamTest, RiderEndsFollowTheRollingWindow)
+{
+    Define(300000);
+    const int gone = AddRider("gone", 1), stays = AddRider("stays", 2);
+    std::vector<uint8_t> filler(RPL_PARTICLES_MAX * RPL_PARTICLE_BYTES);
+    std::mt19937 rng(3);
+    BikeTelemetry t{};
+    t.free = 1;
+    int oldest = 0, newest = 0;
+    for (int f = 0; f < 60; ++f) {
+        for (uint8_t& byte : filler)
+            byte = static_cast<uint8_t>(rng());
+        RplPutParticles14(filler.data(), RPL_PARTICLES_MAX);
+        RplPutRiderTiming(stays, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0);
+        RplEncodeRider(stays, 0, &t);
+        if (f < 3) {
+            RplEncodeRider(gone, 0, &t);
+            RplPutRiderTiming(gone, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0);
+        } else {
+            // Position 0 after the last classified frame leaves its clock.
+            RplPutRiderTiming(gone, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        }
+        if (f == 3 || f == 5)
+            RplPutRiderStatus(gone, -1);
+        ASSERT_EQ(RplFlushRiders(), 0);
+        RplGetClock(&oldest, &newest);
+        if (f == 5) {
+            EXPECT_EQ(oldest, 0) << "the store must hold a few frames";
+            EXPECT_EQ(RplRiderEnded(gone, 1), 0);
+            EXPECT_EQ(RplRiderEnded(gone, 0), 0);
+            EXPECT_EQ(RplRiderTimingEnded(gone), 0);
+        }
+    }
+    const ReplayRider& g = gReplayHeader.riders[gone];
+    EXPECT_EQ(g.leftFlag, 1);
+    EXPECT_EQ(g.leftClock, 90);
+    EXPECT_EQ(g.timedClock, 60);
+    ASSERT_GT(oldest, 150) << "the window must have rolled";
+    EXPECT_EQ(RplRiderEnded(gone, 1), 1);
+    EXPECT_EQ(RplRiderEnded(gone, 0), 1);
+    EXPECT_EQ(RplRiderTimingEnded(gone), 1);
+    EXPECT_EQ(RplRiderEnded(stays, 1), 0);
+    EXPECT_EQ(RplRiderEnded(stays, 0), 0);
+    EXPECT_EQ(RplRiderTimingEnded(stays), 0);
+    EXPECT_EQ(gReplayHeader.riders[stays].timedClock, newest);
+}
+
+// A replay file is outside input: names without an end and counts outside
+// 0..50 come back cut and clamped; refused files say so.
+TEST_F(RplStreamTest, TamperedHeaderReadsClampedAndRefusedFilesFail)
+{
+    Define();
+    int row = -1;
+    RplAddRider(&row, "x", "", "", "", "", "", "", "", 5);
+    std::memset(gReplayHeader.track, 'T', 32);
+    std::memset(gReplayHeader.layout, 'L', 32);
+    std::memset(gReplayHeader.paint, 'P', 32);
+    std::memset(gReplayHeader.riders[row].names, 'N', sizeof gReplayHeader.riders[row].names);
+    gReplayHeader.gridCount = 1000;
+    gReplayHeader.stallCount = -1;
+    RplFlushRiders();
+    ASSERT_EQ(RplSave("bad.rpy", -1, -1), 0);
+    ASSERT_EQ(RplOpen("bad.rpy"), 0);
+    char track[32], layout[32], paint[32];
+    int c1 = 0, c2 = 0;
+    RplGetNames(track, layout, &c1, &c2, paint);
+    EXPECT_EQ(std::string(track), std::string(31, 'T'));
+    EXPECT_EQ(std::string(layout), std::string(31, 'L'));
+    EXPECT_EQ(std::string(paint), std::string(31, 'P'));
+    char names[8][32];
+    int number = 0;
+    ASSERT_EQ(RplGetRiderNames(row, &number, names), 0);
+    for (const auto& n : names)
+        EXPECT_EQ(std::string(n), std::string(31, 'N'));
+    int count = -5;
+    float pairs[50][2], triples[50][3];
+    RplGetStartGrid(&count, &pairs[0][0]);
+    EXPECT_EQ(count, 50);
+    RplGetPitStalls(&count, &triples[0][0]);
+    EXPECT_EQ(count, 0);
+    ReplaySummary summary;
+    ASSERT_EQ(RplReadHeader("bad.rpy", &summary), 0);
+    EXPECT_EQ(std::string(summary.track), std::string(31, 'T'));
+
+    EXPECT_EQ(RplGetRiderNames(50, &number, names), 1);
+    EXPECT_EQ(RplGetRiderNames(row + 1, &number, names), 1);
+    EXPECT_EQ(RplClearRider(-1), 1);
+
+    Write("garbage.rpy", std::string(200, 'x'));
+    const std::string whole = Read("bad.rpy");
+    Write("short.rpy", whole.substr(0, whole.size() / 2));
+    for (const char* path : {"garbage.rpy", "short.rpy", "missing.rpy"}) {
+        EXPECT_EQ(RplOpen(path), 1) << path;
+        EXPECT_EQ(gRplStream, 0) << path;
+        EXPECT_EQ(RplReadHeader(path, &summary) == 1 || std::string(path) == "short.rpy", true) << path;
+    }
+}
+
+// The summary a file list shows: names, whole seconds of recording.
+TEST_F(RplStreamTest, ReadHeaderGivesNamesAndLength)
+{
+    Define();
+    for (int f = 0; f < 101; ++f)
+        RplFlushRiders();
+    ASSERT_EQ(RplSave("run.rpy", -1, -1), 0);
+    ReplaySummary s;
+    ASSERT_EQ(RplReadHeader("run.rpy", &s), 0);
+    EXPECT_STREQ(s.track, "parkway");
+    EXPECT_STREQ(s.layout, "short");
+    EXPECT_EQ(s.lengthSeconds, 3);
+}
+
+// Without a stream every put and get fails quietly; without a layer grid
+// the layer puts and gets fail and the rest records; arrays keep at most
+// their room; stalls read back exactly their own count.
+TEST_F(RplStreamTest, MissingStreamOrGridAndOverlongArrays)
+{
+    uint8_t cells[4] = {}, flags[1] = {};
+    uint8_t* got = cells;
+    EXPECT_EQ(RplPutGroove(cells, flags), 1);
+    EXPECT_EQ(RplPutWeather(1, 2, 3), 1);
+    EXPECT_EQ(RplFlushRiders(), 1);
+    EXPECT_EQ(RplMarkSession(1), 1);
+    EXPECT_EQ(RplRiderEnded(0, 0), 1) << "nothing holds a rider without a recording";
+
+    Define(4000000, 0, 0);
+    EXPECT_EQ(RplPutGroove(cells, flags), 1);
+    EXPECT_EQ(RplPutMarbles(cells, flags), 1);
+    EXPECT_EQ(RplGetGroove(&got, nullptr), 1);
+    EXPECT_EQ(got, nullptr);
+    EXPECT_EQ(RplPutWeather(1, 2, 3), 0);
+
+    std::vector<uint8_t> many(1200 * RPL_PARTICLE_BYTES);
+    for (size_t i = 0; i < many.size(); ++i)
+        many[i] = static_cast<uint8_t>(i / RPL_PARTICLE_BYTES);
+    EXPECT_EQ(RplPutParticles20(many.data(), 1200), 0);
+    EXPECT_EQ(RplPutArray21(many.data(), 25), 0);
+    float stalls[50][3] = {{1, 2, 3}, {4, 5, 6}};
+    RplSetStartGrid(40, &stalls[0][0]);
+    RplSetPitStalls(2, &stalls[0][0]);
+    RplFlushRiders();
+    RplSeek(30);
+    std::vector<uint8_t> back(RPL_PARTICLES_MAX * RPL_PARTICLE_BYTES);
+    int n = 0;
+    RplGetParticles20(back.data(), &n);
+    EXPECT_EQ(n, RPL_PARTICLES_MAX);
+    EXPECT_EQ(back[999 * RPL_PARTICLE_BYTES], static_cast<uint8_t>(999));
+    RplGetArray21(back.data(), &n);
+    EXPECT_EQ(n, RPL_COLLISIONS_MAX);
+    float out[50][3];
+    std::memset(out, 0x7f, sizeof out);
+    RplGetPitStalls(&n, &out[0][0]);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(out[1][2], 6.0f);
+    uint32_t untouched;
+    std::memcpy(&untouched, &out[2][0], 4);
+    EXPECT_EQ(untouched, 0x7f7f7f7fu);
+}
+
+// Skid and wake records keep what the files store: corners, ints, sizes in
+// thousandths, colour alphas restored on white.
+TEST(RplTrailRecords, SkidAndWakeRecordsRestoreTheirPoints)
+{
+    uint32_t p[22];
+    for (int i = 0; i < 22; ++i)
+        p[i] = 0x01020300u + i;
+    const float sizes[2] = {0.2567f, 1.5f};
+    std::memcpy(&p[4], sizes, 8);
+    p[18] = 0x80123456u;
+    p[19] = 0x10ffffffu;
+    uint8_t rec[80];
+    uint32_t back[22];
+    RplSkidFromPoint(rec, p);
+    RplSkidToPoint(back, rec);
+    for (int i : {0, 1, 2, 3, 6, 11, 17, 20, 21})
+        EXPECT_EQ(back[i], p[i]) << i;
+    float size;
+    std::memcpy(&size, &back[4], 4);
+    EXPECT_FLOAT_EQ(size, 0.256f);
+    EXPECT_EQ(back[18], 0x80ffffffu);
+    EXPECT_EQ(back[19], 0x10ffffffu);
+    EXPECT_EQ(rec[70], 0);
+
+    RplWakeFromPoint(rec, p);
+    RplWakeToPoint(back, rec);
+    EXPECT_EQ(back[0], p[0] & 0xff);
+    for (int i : {1, 2, 3, 6, 14, 17, 20, 21})
+        EXPECT_EQ(back[i], p[i]) << i;
+    std::memcpy(&size, &back[5], 4);
+    EXPECT_FLOAT_EQ(size, 1.5f);
+    EXPECT_EQ(back[18], 0x80ffffffu);
+}
