@@ -406,7 +406,7 @@ int RplEncodeRider(int row, int skip, const BikeTelemetry* telemetry)
     return EngRecPutState(gRplStream, RPL_CH_RIDER_SAMPLES, row, id, sample);
 }
 
-int RplDecodeRider(int row, BikeTelemetry* telemetry, int standaloneBike, const void* setup)
+int RplDecodeRider(int row, BikeTelemetry* telemetry, int standaloneBike, const BikeSetup* setup)
 {
     std::memset(telemetry, 0, sizeof *telemetry);
     if (gRplStream == 0)

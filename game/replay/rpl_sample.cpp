@@ -282,7 +282,7 @@ int RplPackSample(int form, uint8_t* buffer, const BikeTelemetry* t)
     return 0;
 }
 
-int RplUnpackSample(int form, BikeTelemetry* t, const uint8_t* buffer, int standaloneBike, const void* setup)
+int RplUnpackSample(int form, BikeTelemetry* t, const uint8_t* buffer, int standaloneBike, const BikeSetup* setup)
 {
     std::memset(t, 0, sizeof *t);
     BinBuffer b;

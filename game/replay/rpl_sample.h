@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+struct BikeSetup;
 struct BikeTelemetry;
 
 enum RplSampleForm : int {
@@ -33,7 +34,7 @@ int RplPackSample(int form, uint8_t* buffer, const BikeTelemetry* t);
 // from the standalone bike and its 716-byte setup, the second pose only when
 // it was in use. The replay form sets telemetry field 0 to 1, the trainer
 // form leaves it 0. Returns 0.
-int RplUnpackSample(int form, BikeTelemetry* t, const uint8_t* buffer, int standaloneBike, const void* setup);
+int RplUnpackSample(int form, BikeTelemetry* t, const uint8_t* buffer, int standaloneBike, const BikeSetup* setup);
 
 // The angle (degrees) by which part is turned about its x axis against the
 // pose it is mounted on, as the rider sync measures it.

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+struct BikeSetup;
 struct BikeTelemetry;
 
 constexpr int RPL_MAX_RIDERS = 50;
@@ -217,7 +218,7 @@ void RplWakeToPoint(void* point, const uint8_t* record);
 int RplEncodeRider(int row, int skip, const BikeTelemetry* telemetry);
 // The row's sample at the playback position; all zero (field 0 too) when
 // the row has none there.
-int RplDecodeRider(int row, BikeTelemetry* telemetry, int standaloneBike, const void* setup);
+int RplDecodeRider(int row, BikeTelemetry* telemetry, int standaloneBike, const BikeSetup* setup);
 
 // ---- Frame end and rider ends ----
 int RplFlushRiders();

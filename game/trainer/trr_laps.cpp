@@ -57,11 +57,12 @@ RiderSlot* LocalSlot()
 int CreateRecording(int* handle)
 {
     *handle = 0;
-    float lo[3] = {}, hi[3] = {};
-    EngPhyTrackGetBounds(CLIENT_WORLD, lo, hi);
+    Vec3 lo{}, hi{};
+    EngPhyTrackGetBounds(CLIENT_WORLD, &lo, &hi);
     int words[RPL_SAMPLE_FIELDS], count = 0;
     float params[RPL_SAMPLE_PARAMS];
-    TrrBuildSchema(&count, words, params, lo, hi);
+    const float low[3] = {lo.x, lo.y, lo.z}, high[3] = {hi.x, hi.y, hi.z};
+    TrrBuildSchema(&count, words, params, low, high);
     return EngTrnCreate(handle, TRR_RECORDING_BYTES, words, params, count) != 0 || *handle == 0;
 }
 
@@ -207,7 +208,7 @@ int TrrPackState(const BikeTelemetry* t, uint8_t* buffer)
     return RplPackSample(RPL_SAMPLE_TRAINER, buffer, t);
 }
 
-int TrrUnpackState(const uint8_t* buffer, int standaloneBike, const void* setup, BikeTelemetry* t)
+int TrrUnpackState(const uint8_t* buffer, int standaloneBike, const BikeSetup* setup, BikeTelemetry* t)
 {
     return RplUnpackSample(RPL_SAMPLE_TRAINER, t, buffer, standaloneBike, setup);
 }

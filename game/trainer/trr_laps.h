@@ -62,7 +62,7 @@ int TrrBuildSchema(int* fieldCount, int* words, float* params, const float* trac
 // The 264-byte unpacked state of t.
 int TrrPackState(const BikeTelemetry* t, uint8_t* buffer);
 // The inverse; telemetry field 0 stays 0.
-int TrrUnpackState(const uint8_t* buffer, int standaloneBike, const void* setup, BikeTelemetry* t);
+int TrrUnpackState(const uint8_t* buffer, int standaloneBike, const BikeSetup* setup, BikeTelemetry* t);
 
 // ---- The run ----
 // Starts trainers for the local rider; 1 when the local bike is not in the

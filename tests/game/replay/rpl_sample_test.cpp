@@ -178,8 +178,8 @@ TEST_F(RplSampleTest, TelemetryRoundTripsWithinEachFieldStep)
         ASSERT_EQ(RplSeek(clock), 0);
         clock += 30;
         BikeTelemetry out;
-        static const uint8_t setup[716] = {};
-        ASSERT_EQ(RplDecodeRider(row, &out, 5, setup), 0);
+        static const BikeSetup setup{};
+        ASSERT_EQ(RplDecodeRider(row, &out, 5, &setup), 0);
         EXPECT_EQ(out.free, 1);
         for (int k = 0; k < 3; ++k) {
             EXPECT_NEAR(out.chassisPose[3 + 4 * k], in.chassisPose[3 + 4 * k], 0.001f) << p.id;

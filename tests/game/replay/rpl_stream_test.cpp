@@ -217,7 +217,9 @@ TEST_F(RplStreamTest, FiftyRidersSavedAndReopenedFrameForFrame)
             EXPECT_EQ(setup[25], f * 1000 + r * 10 + 25);
             EXPECT_EQ(setup[5], 0) << "words the record does not carry stay as they were";
             BikeTelemetry t;
-            RplDecodeRider(r, &t, 1, setup);
+            BikeSetup record;
+            std::memcpy(&record, setup, sizeof record);
+            RplDecodeRider(r, &t, 1, &record);
             EXPECT_EQ(t.free, 1);
             EXPECT_NEAR(t.chassisPose[3], e.x, 0.001f);
             EXPECT_EQ(t.gear, r % 7);
