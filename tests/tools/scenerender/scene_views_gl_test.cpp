@@ -312,7 +312,7 @@ TEST_F(SceneViewsTest, CastersDarkenTheRoadUnderTheBike)
     EXPECT_EQ(s2->hasCasters, 0);
 }
 
-// At the edge of the main straight, lit as the game lights it, the bike
+// At the edge of the start-finish line, lit as the game lights it, the bike
 // casts what the game gives it: its parts and the rider into the two-level
 // object and its ambient-shadow plate into the single-level one. The plate
 // alone darkens the ground right under the bike; with the sun's shadow the
@@ -321,10 +321,11 @@ TEST_F(SceneViewsTest, TheBikesShadowLiesOnTheRoadAndTheGrassAtTheEdge)
 {
     const Light* sun = LgtGet(scene_.sun);
     ASSERT_TRUE(sun);
-    // On the asphalt 0.2 m inside its edge (6 m out, then 0.3 m of paint
-    // and the grass), on the side the sun casts towards.
+    // Astride the finish line (760 m down the straight), on the asphalt
+    // 0.2 m inside its edge (6 m out, then 0.3 m of paint and the grass),
+    // on the side the sun casts towards.
     const float side = sun->direction.x > 0 ? -1.0f : 1.0f;
-    float spot[3] = {side * 5.8f, 0, scene_.spot[2]};
+    float spot[3] = {side * 5.8f, 0, 760 - 0.7f};
     SurfaceContact ground{};
     ASSERT_EQ(EngPhyWorldGroundQuery(CLIENT_WORLD, spot[0], spot[2], 10.0f, &ground), 0);
     spot[1] = ground.height;
