@@ -29,6 +29,7 @@
 #include "engine/scene/scn_mirrors.h"
 #include "engine/scene/shw_shadows.h"
 #include "interface/engine_call.h"
+#include "interface/worlds.h"
 #include "tools/modelgen/description.h"
 #include "tools/modelgen/model_writer.h"
 #include "tools/modelgen/track_model.h"
@@ -309,6 +310,95 @@ TEST_F(SceneViewsTest, CastersDarkenTheRoadUnderTheBike)
     Render(camera);
     EXPECT_EQ(s2->detail, 2);
     EXPECT_EQ(s2->hasCasters, 0);
+}
+
+// At the edge of the start-finish line, lit as the game lights it, the bike
+// casts what the game gives it: its parts and the rider into the two-level
+// object and its ambient-shadow plate into the single-level one. The plate
+// alone darkens the ground right under the bike; with the sun's shadow the
+// picture is stored, dark on the asphalt and on the grass verge beyond it.
+TEST_F(SceneViewsTest, TheBikesShadowLiesOnTheRoadAndTheGrassAtTheEdge)
+{
+    const Light* sun = LgtGet(scene_.sun);
+    ASSERT_TRUE(sun);
+    // Astride the finish line (760 m down the straight), on the asphalt
+    // 0.2 m inside its edge (6 m out, then 0.3 m of paint and the grass),
+    // on the side the sun casts towards.
+    const float side = sun->direction.x > 0 ? -1.0f : 1.0f;
+    float spot[3] = {side * 5.8f, 0, 760 - 0.7f};
+    SurfaceContact ground{};
+    ASSERT_EQ(EngPhyWorldGroundQuery(CLIENT_WORLD, spot[0], spot[2], 10.0f, &ground), 0);
+    spot[1] = ground.height;
+    const float at[16] = {1, 0, 0, spot[0], 0, 1, 0, spot[1], 0, 0, 1, spot[2], 0, 0, 0, 1};
+    EngMdlSetMatrix(scene_.bike, at);
+    SeatRider();
+    const float seat[16] = {1, 0, 0, spot[0], 0, 1, 0, spot[1] + 0.83f, 0, 0, 1, spot[2] + 0.46f, 0, 0, 0, 1};
+    EngMdlSetMatrix(rider_, seat);
+    SrCamera camera = SrDefaultCamera(&scene_);
+    for (int k = 0; k < 3; k++) {
+        camera.eye[k] += spot[k] - scene_.spot[k];
+        camera.target[k] += spot[k] - scene_.spot[k];
+    }
+    // Where the darkened pixels of a frame lie: on the asphalt or beyond it,
+    // and how far from the bike.
+    struct Where {
+        int road = 0, grass = 0, far = 0, brighter = 0;
+    };
+    const auto where = [&](const Frame& plain, const Frame& shaded, float reach) {
+        Where w;
+        for (int y = 0; y < kH; y++)
+            for (int x = 0; x < kW; x++) {
+                const size_t i = (static_cast<size_t>(y) * kW + x) * 4;
+                int d = 0, a = 0, b = 0;
+                for (int k = 0; k < 3; k++) {
+                    d = std::max(d, std::abs(shaded[i + k] - plain[i + k]));
+                    a += plain[i + k];
+                    b += shaded[i + k];
+                }
+                float gx = 0, gz = 0;
+                if (d <= kTolerance || !SrGroundSeen(camera, x, y, spot[1], kW, kH, &gx, &gz))
+                    continue;
+                w.brighter += b > a;
+                w.far += std::hypot(gx - spot[0], gz - (spot[2] + 0.7f)) > reach;
+                if (std::fabs(gx) < 5.95f)
+                    w.road++;
+                else if (std::fabs(gx) > 6.35f)
+                    w.grass++;
+            }
+        return w;
+    };
+
+    int one = 0, plate = 0;
+    ASSERT_EQ(EngShwCreateSingle(&one, 256), 0);
+    const std::string bike = BikePath();
+    ASSERT_EQ(EngMdlLoadResource(&plate, bike.c_str(), "chassis_ambient", nullptr), 0);
+    ASSERT_EQ(EngShwSingleAddCasterAnimated(one, scene_.bike, plate), 0);
+    const auto* s1 = static_cast<ShadowObject*>(HndFind(gShadowsSingle, one));
+    ASSERT_EQ(s1->casterCount, 1);
+    Option(10, 1);
+    const Frame plain = Render(camera);
+    Option(10, 0);
+    const Frame under = Render(camera);
+    EXPECT_EQ(s1->rendered, 1);
+    const Where u = where(plain, under, 1.3f);
+    EXPECT_GT(u.road, 100) << "the plate's shade under the bike";
+    EXPECT_EQ(u.far, 0) << "no further than the plate";
+    EXPECT_EQ(u.brighter, 0);
+
+    int two = 0;
+    ASSERT_EQ(EngShwCreate(&two, 512), 0);
+    ASSERT_EQ(EngShwAddCaster(two, scene_.bike, bike.c_str()), 0);
+    ASSERT_EQ(EngShwAddCaster(two, rider_, RiderPath().c_str()), 0);
+    const Frame shaded = Render(camera);
+    const Where w = where(plain, shaded, 3.5f);
+    EXPECT_GT(w.road, 300) << "on the asphalt";
+    EXPECT_GT(w.grass, 100) << "on the grass";
+    EXPECT_EQ(w.far, 0);
+    EXPECT_EQ(w.brighter, 0) << "shadows only darken";
+    SrExpectGolden(shaded, kW, kH, "shadow_edge.tga", kOut, kTolerance, kShare);
+    // The caster made from the resource goes before the resource.
+    EngShwDeleteSingle(one);
+    EngMdlFreeResource(plate);
 }
 
 // On a road of its own, without the circuit's lightmapped land, the mask is
