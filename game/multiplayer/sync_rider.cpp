@@ -11,6 +11,7 @@
 #include "engine/core/maths.h"
 #include "engine/core/rotation.h"
 #include "engine/core/state_codec.h"
+#include "game/replay/rpl_sample.h"
 #include "interface/bike_records.h"
 #include "interface/engine_call.h"
 
@@ -303,10 +304,5 @@ int SyncUnpackRiderState(BikeTelemetry* t, const uint8_t* image, int standaloneB
 
 float SyncOrientationDelta(const Mat4* mount, const Mat4* part)
 {
-    Mat4 inverse, relative;
-    Mat4InverseRigid(&inverse, mount);
-    Mat4Mul(&relative, &inverse, part);
-    Vec3 angles;
-    Mat4ToEulerAlt(&angles, &relative);
-    return angles.x;
+    return RplOrientationDelta(mount->m, part->m);
 }
