@@ -1,0 +1,45 @@
+// The telemetry values the presentation reads, by the names of their use,
+// each onto the field of the bike's read-back that carries it. One line per
+// value; later users add theirs here rather than reaching into the record.
+#pragma once
+
+#include "interface/bike_records.h"
+
+// clang-format off
+// ---- Chassis ----
+inline const float* TelChassisPose(const BikeTelemetry* t) { return t->chassisPose; }  // world pose, row-major
+inline const float* TelVelocity(const BikeTelemetry* t) { return t->velocity; }        // chassis velocity, m/s, world
+inline float TelSpeed(const BikeTelemetry* t) { return t->speed; }                     // length of the velocity
+// ---- Engine and drivetrain ----
+inline float TelEngineThrottle(const BikeTelemetry* t) { return t->engineThrottle; }   // applied throttle 0..1: the load
+inline float TelEngineRps(const BikeTelemetry* t) { return t->engineSpeed; }           // engine rev/s (x 60 = rpm)
+inline int TelEngineStopped(const BikeTelemetry* t) { return t->engineStopped; }       // stalled or broken
+inline float TelLimiterLevel(const BikeTelemetry* t) { return t->engineLimiter; }      // rev-limiter cut 0..1
+inline float TelPitLimiterLevel(const BikeTelemetry* t) { return t->pitLimiterCut; }   // pit-limiter cut 0..1
+inline float TelLaunchLevel(const BikeTelemetry* t) { return t->launchControlCut; }    // launch-control cut 0..1
+// The transmission is heard from the gearbox output shaft: its torque is the
+// one the record carries (outputShaftTorque), so speed and load describe the
+// same shaft, and it turns with the road speed in every gear. The input
+// shaft's speed follows the engine, already heard; the middle value is an
+// angle.
+inline float TelGearboxRps(const BikeTelemetry* t) { return t->drivelineSpeeds[2]; }
+inline float TelTransmissionTorque(const BikeTelemetry* t) { return t->outputShaftTorque; }
+inline int TelGearEvent(const BikeTelemetry* t) { return t->gearEngageEvent; }          // 1, 2 shifts; 3 one ending out of gear
+inline float TelFrontBrake(const BikeTelemetry* t) { return t->frontBrakeInput; }      // lever after the aids
+inline float TelRearBrake(const BikeTelemetry* t) { return t->rearBrakeInput; }
+// ---- Rider ----
+inline float TelRiderForeAft(const BikeTelemetry* t) { return t->riderPitch; }         // -1 braking .. 2 crouched (seated rider)
+inline float TelRiderLateral(const BikeTelemetry* t) { return t->riderLean; }          // -1..1 hang-off side
+// ---- Wheels (0 front, 1 rear) ----
+inline const float* TelWheelPose(const BikeTelemetryWheel* w) { return w->pose; }      // its translation is the centre
+inline float TelWheelSpin(const BikeTelemetryWheel* w) { return w->spin; }             // rad/s
+inline float TelLoadedRadius(const BikeTelemetryWheel* w) { return w->loadedRadius; }  // rolling radius, m
+inline int TelWheelContact(const BikeTelemetryWheel* w) { return w->inContact; }
+inline const float* TelContactPoint(const BikeTelemetryWheel* w) { return w->contactPoint; }
+inline const float* TelContactVelocity(const BikeTelemetryWheel* w) { return w->contactVelocity; }
+inline int TelSurfaceClass(const BikeTelemetryWheel* w) { return w->surfaceMaterial; }  // track surface class
+inline float TelWetness(const BikeTelemetryWheel* w) { return w->wetness; }
+inline float TelLongSlip(const BikeTelemetryWheel* w) { return w->longitudinalRatio; }  // slip / peak slip
+inline float TelLatSlip(const BikeTelemetryWheel* w) { return w->lateralRatio; }        // slip / peak slip
+inline float TelLoad(const BikeTelemetryWheel* w) { return w->loadRatio; }              // 1 = a quarter of the weight
+// clang-format on
