@@ -87,6 +87,9 @@ int BsndCreateBikeSound(const BikeSoundDesc* desc, BikeSound* sound, int withLim
 // extras' levels 0..1; volume scales every voice.
 int BsndUpdateBikeSound(BikeSound* sound, const BikeTelemetry* tel, float rpm, float load, float limiterLevel,
                         float pitLimiterLevel, float launchLevel, float volume);
+// The transmission's load from its torque: 0 at or below torqueMin, 1 at or
+// above torqueMax, linear between.
+float BsndTransmissionBlend(float torque, float torqueMin, float torqueMax);
 int BsndPlayBikeSound(BikeSound* sound);
 int BsndStopBikeSound(BikeSound* sound);
 // Deletes every voice and sample and zero-fills the record.

@@ -231,6 +231,15 @@ int BsndUpdateBikeSound(BikeSound* sound, const BikeTelemetry* tel, float rpm, f
     return 0;
 }
 
+float BsndTransmissionBlend(float torque, float torqueMin, float torqueMax)
+{
+    if (!(torque > torqueMin)) // a torque that is no number counts as none
+        return 0;
+    if (torque >= torqueMax)
+        return 1;
+    return (torque - torqueMin) / (torqueMax - torqueMin);
+}
+
 int BsndPlayBikeSound(BikeSound* sound)
 {
     BsndPlaySources(sound->layer0Count, sound->layer0Voices);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "interface/bike_records.h"
 #include "interface/engine_call.h"
@@ -26,6 +27,8 @@ protected:
         nextId_ = 0;
         FakeEngineSetHandler(EC_SND_CREATE_SAMPLES, NumberHandles);
         FakeEngineSetHandler(EC_SND_CREATE_VOICES, NumberHandles);
+        wavPaths_.clear();
+        FakeEngineSetHandler(EC_SND_LOAD_WAV, KeepWavPath);
     }
     void TearDown() override
     {
@@ -39,6 +42,13 @@ protected:
         int* out = static_cast<int*>(const_cast<void*>(call->slots[1].p));
         for (int i = 0; i < call->slots[0].i; i++)
             out[i] = ++nextId_;
+        return 0;
+    }
+
+    // Records the path (the call's text is gone once it returns); loads.
+    static int KeepWavPath(const FakeCall* call)
+    {
+        wavPaths_.push_back(static_cast<const char*>(call->slots[0].p));
         return 0;
     }
 
@@ -72,12 +82,8 @@ protected:
         }
         return n;
     }
-    // The text of the last call of opcode whose first slot is a text.
-    static std::string LastText(int opcode)
-    {
-        const FakeCall* c = FakeEngineLastCall(opcode);
-        return c ? static_cast<const char*>(c->slots[0].p) : "";
-    }
+    // The path of the last WAV loaded into a sample slot.
+    static std::string LastWav() { return wavPaths_.empty() ? "" : wavPaths_.back(); }
 
     // A telemetry record at rest with an identity pose.
     static BikeTelemetry Still()
@@ -90,6 +96,8 @@ protected:
     }
 
     static int nextId_;
+    static std::vector<std::string> wavPaths_;
 };
 
 inline int BsndTest::nextId_ = 0;
+inline std::vector<std::string> BsndTest::wavPaths_;

@@ -153,7 +153,7 @@ TEST_F(BsndSets, CountsAreHeldToTheRoomAndAMissingFileLoadsNothing)
     EXPECT_FLOAT_EQ(samples[2].maxPitch, 2);
     EXPECT_EQ(FakeEngineCountOf(EC_SND_LOAD_WAV), 3);
     const FakeCall* load = FakeEngineLastCall(EC_SND_LOAD_WAV);
-    EXPECT_STREQ(static_cast<const char*>(load->slots[0].p), "effects\\sounds\\s2.wav");
+    EXPECT_EQ(LastWav(), "effects\\sounds\\s2.wav");
     EXPECT_EQ(load->slots[1].i, samples[2].sound);
     EXPECT_EQ(load->slots[2].i, 1); // listener-relative
 
