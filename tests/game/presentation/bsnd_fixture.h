@@ -60,6 +60,22 @@ protected:
         Write(path, text);
     }
 
+    // The demo content the sounds use, laid out here as the program folder
+    // holds it: the authored files with the generated recordings beside them.
+    static void MakeDemoTree()
+    {
+        namespace fs = std::filesystem;
+        const auto opts = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
+        const std::string src = MORVALE_SOURCE_DIR "/data/", gen = MORVALE_BINARY_DIR "/generated/";
+        for (const char* folder : {"bikes/demo1000", "effects/sounds"}) {
+            fs::create_directories(folder);
+            fs::copy(src + folder, folder, opts);
+            fs::copy(gen + folder, folder, opts);
+        }
+        fs::create_directories("misc");
+        fs::copy(src + "misc/view.cfg", "misc/view.cfg", opts);
+    }
+
     // The last float the voice was given by opcode, or -1 when never.
     static float LastFloat(int opcode, int voice)
     {

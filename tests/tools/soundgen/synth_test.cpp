@@ -14,9 +14,9 @@
 
 namespace {
 
-SgnDescription DemoDescription()
+SgnDescription DemoDescription(const char* path = MORVALE_SOURCE_DIR "/data/effects/sounds/soundgen.txt")
 {
-    std::ifstream in(MORVALE_SOURCE_DIR "/data/effects/sounds/soundgen.txt");
+    std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
     SgnDescription desc;
@@ -37,8 +37,13 @@ double Power(const std::vector<int16_t>& s, double hz, int rate)
 
 TEST(SoundGen, DemoSoundsAreMadeTheSameEachTimeAndLoopWithoutAClick)
 {
-    const SgnDescription desc = DemoDescription();
+    SgnDescription desc = DemoDescription();
     ASSERT_GE(desc.sounds.size(), 20u);
+    // The demo bike's engine recordings, made into its own folder.
+    const SgnDescription bike = DemoDescription(MORVALE_SOURCE_DIR "/data/bikes/demo1000/soundgen.txt");
+    ASSERT_GE(bike.sounds.size(), 10u);
+    ASSERT_EQ(bike.rate, desc.rate);
+    desc.sounds.insert(desc.sounds.end(), bike.sounds.begin(), bike.sounds.end());
     bool hooter = false;
     for (const SgnSound& s : desc.sounds) {
         std::vector<int16_t> a, b;
