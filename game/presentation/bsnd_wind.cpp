@@ -8,7 +8,7 @@
 #include "game/presentation/bike_sound.h"
 #include "game/presentation/bsnd_cfg.h"
 #include "game/presentation/bsnd_samples.h"
-#include "game/presentation/pres_telemetry.h"
+#include "interface/bike_telemetry_uses.h"
 #include "interface/engine_call.h"
 
 namespace {

@@ -141,6 +141,7 @@ TEST_F(BsndSets, CountsAreHeldToTheRoomAndAMissingFileLoadsNothing)
         text += "minpitch = 0.5\nmaxpitch = 2\n}\n";
     }
     text += "}\nlayer1\n{\nnumsamples = -4\n}\n";
+    text += "layer2\n{\nnumsamples = 1\nsample0\n{\nwav = " + std::string(600, 'w') + ".wav\n}\n}\n";
     Put("set.scl", text);
     SoundSample samples[3 + 1] = {};
     samples[3].sound = 99; // beyond the room: untouched
@@ -159,6 +160,11 @@ TEST_F(BsndSets, CountsAreHeldToTheRoomAndAMissingFileLoadsNothing)
 
     ASSERT_EQ(BsndLoadSampleSet("set.scl", 1, &count, samples, 3, "f", 0), 0);
     EXPECT_EQ(count, 0);
+    // A name longer than a path is cut to one, not copied past it.
+    ASSERT_EQ(BsndLoadSampleSet("set.scl", 2, &count, samples, 3, "f", 0), 0);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(LastWav().size(), 259u);
+    EXPECT_EQ(LastWav().substr(0, 4), "f\\ww");
     count = 5;
     EXPECT_EQ(BsndLoadSampleSet("missing.scl", 0, &count, samples, 3, "f", 0), 1);
     EXPECT_EQ(count, 0);

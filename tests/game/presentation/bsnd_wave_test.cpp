@@ -11,7 +11,10 @@
 #include <thread>
 #include <vector>
 
+#include "engine/audio/snd_internal.h"
 #include "engine/audio/sound.h"
+#include "engine/core/handle_table.h"
+#include "game/presentation/bsnd_samples.h"
 #include "tests/game/presentation/bsnd_fixture.h"
 
 namespace {
@@ -190,6 +193,33 @@ TEST_F(BsndWave, EngineRisesWithTheRevsAndTheWindStopsWhenStopped)
         EXPECT_GT(hz, last * 1.3) << "at " << at << " s";
         last = hz;
     }
+}
+
+// Two instances cloned from one preloaded engine set: slots of their own,
+// one PCM buffer per recording in the real engine.
+TEST_F(BsndWave, ClonesOfAPreloadShareThePcm)
+{
+    SoundSample desc[BSND_ENGINE_SAMPLES] = {}, a[BSND_ENGINE_SAMPLES] = {}, b[BSND_ENGINE_SAMPLES] = {};
+    int n = 0, na = 0, nb = 0;
+    ASSERT_EQ(BsndPreloadSampleSet("bikes\\demo1000\\engine.scl", 0, &n, desc, BSND_ENGINE_SAMPLES, "bikes\\demo1000"),
+              0);
+    ASSERT_GE(n, 3);
+    BsndCloneSampleSet(n, desc, &na, a, BSND_ENGINE_SAMPLES, 0);
+    BsndCloneSampleSet(n, desc, &nb, b, BSND_ENGINE_SAMPLES, 0);
+    ASSERT_EQ(na, n);
+    ASSERT_EQ(nb, n);
+    for (int i = 0; i < n; i++) {
+        ASSERT_NE(desc[i].sound, 0) << i;
+        EXPECT_NE(a[i].sound, b[i].sound) << i;
+        const auto* slotA = static_cast<const SampleSlot*>(HndFind(gSndSamples, a[i].sound));
+        const auto* slotB = static_cast<const SampleSlot*>(HndFind(gSndSamples, b[i].sound));
+        ASSERT_TRUE(slotA && slotB) << i;
+        EXPECT_NE(slotA->buffer, 0) << i;
+        EXPECT_EQ(slotA->buffer, slotB->buffer) << i;
+    }
+    BsndFreeSampleSet(na, a);
+    BsndFreeSampleSet(nb, b);
+    ASSERT_EQ(SndCloseDevice(), 0);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
-// The telemetry values the presentation reads, by the names of their use,
-// each onto the field of the bike's read-back that carries it. One line per
-// value; later users add theirs here rather than reaching into the record.
+// The telemetry values the game's presentation and views read, by the names
+// of their use, each onto the field of the bike's read-back that carries it.
+// One line per value and its reason; later users add theirs here rather than
+// reaching into the record.
 #pragma once
 
 #include "interface/bike_records.h"
