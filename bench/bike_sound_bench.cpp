@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <unistd.h>
 
 #include "engine/audio/sound.h"
@@ -50,12 +51,13 @@ constexpr int kBikes = 50;
 
 // The demo bike's authored files with its generated recordings beside them,
 // in a folder of its own made the current one.
-bool MakeDemoFolder()
+bool MakeDemoFolder(std::string* made)
 {
     namespace fs = std::filesystem;
     char tmpl[] = "/tmp/morvale_bike_sound_XXXXXX";
     if (!mkdtemp(tmpl) || chdir(tmpl) != 0)
         return false;
+    *made = tmpl;
     std::error_code ec;
     const auto opts = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
     for (const char* folder : {"bikes/demo1000", "effects/sounds"}) {
@@ -74,12 +76,13 @@ struct Bench {
     WindSound wind = {};
     int frame = 0;
     bool ready = false;
+    std::string folder;
 
     Bench()
     {
         setenv("ALSOFT_DRIVERS", "null", 1);
         ModStoreEngineCall(EngineCall);
-        if (!MakeDemoFolder() || SndLoad() != 0 || SndOpenDevice(0, 22050, 16, 32, 1) != 0)
+        if (!MakeDemoFolder(&folder) || SndLoad() != 0 || SndOpenDevice(0, 22050, 16, 32, 1) != 0)
             return;
         for (int b = 0; b < kBikes; b++) {
             std::memset(&bikes[b], 0, sizeof bikes[b]);
@@ -94,6 +97,15 @@ struct Bench {
             EngCfgClose(view);
         }
         ready = bikes[0].engineSound.layer0Count > 0 && wind.layer0Count > 0;
+    }
+
+    ~Bench()
+    {
+        SndUnload();
+        ModStoreEngineCall(nullptr);
+        std::error_code ec;
+        if (!folder.empty())
+            std::filesystem::remove_all(folder, ec);
     }
 
     // The riders spread along a straight, revving and braking by turns.
