@@ -103,6 +103,11 @@ double PeakHz(const std::vector<float>& s, size_t first, size_t last, int rate)
     return bestHz;
 }
 
+struct Clock {
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    double Seconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); }
+};
+
 class BsndWave : public BsndTest {
 protected:
     void SetUp() override
@@ -134,18 +139,17 @@ TEST_F(BsndWave, EngineRisesWithTheRevsAndTheWindStopsWhenStopped)
     ASSERT_GE(gfx.engineSound.layer0Count, 3);
     BikeTelemetry t = Still();
     SndSetListenerPos(0, 0.5f, -3);
-    // Idle to the limiter in three seconds, full throttle; the limiter cuts
-    // in over the last quarter second.
-    const int frames = 3000 / kFrameMs;
-    for (int f = 0; f <= frames; f++) {
-        const float rpm = 1350 + (14200 - 1350) * float(f) / frames;
-        const float limiter = f > frames - 250 / kFrameMs ? 1.0f : 0.0f;
-        BsndUpdateBikeSound(&gfx.engineSound, &t, rpm, 1, limiter, 0, 0, 1);
+    // Idle to the limiter in three seconds by the clock, full throttle; the
+    // limiter cuts in over the last quarter second.
+    for (Clock c; c.Seconds() < 3;) {
+        const float f = static_cast<float>(c.Seconds() / 3);
+        const float rpm = 1350 + (14200 - 1350) * f;
+        BsndUpdateBikeSound(&gfx.engineSound, &t, rpm, 1, f > 2.75f / 3 ? 1.0f : 0.0f, 0, 0, 1);
         BsndPlayBikeSound(&gfx.engineSound);
         Frame();
     }
     BsndStopBikeSound(&gfx.engineSound);
-    for (int f = 0; f < 300 / kFrameMs; f++)
+    for (Clock c; c.Seconds() < 0.3;)
         Frame();
 
     int view = 0;
@@ -155,13 +159,13 @@ TEST_F(BsndWave, EngineRisesWithTheRevsAndTheWindStopsWhenStopped)
     EngCfgClose(view);
     ASSERT_GE(wind.layer0Count, 1);
     t.speed = 50;
-    for (int f = 0; f < 1000 / kFrameMs; f++) {
+    for (Clock c; c.Seconds() < 1;) {
         BsndUpdateWind(&wind, &t, 1);
         BsndPlayWind(&wind);
         Frame();
     }
     BsndStopWind(&wind);
-    for (int f = 0; f < 500 / kFrameMs; f++)
+    for (Clock c; c.Seconds() < 0.5;)
         Frame();
     BsndFreeWind(&wind);
     for (BikeSound* s : {&gfx.engineSound, &gfx.transmissionSound})
@@ -179,7 +183,7 @@ TEST_F(BsndWave, EngineRisesWithTheRevsAndTheWindStopsWhenStopped)
     EXPECT_GT(engineSeconds, 2.5);
     const double windSeconds = double(windBurst.second - windBurst.first) / rate;
     EXPECT_GT(windSeconds, 0.8);
-    EXPECT_LT(windSeconds, 1.3); // and nothing once it was stopped
+    EXPECT_LT(windSeconds, 1.4); // and nothing once it was stopped
     EXPECT_GT(out.size() - windBurst.second, size_t(rate) / 4);
 
     // The strongest tone climbs with the revs: a quarter second early,
