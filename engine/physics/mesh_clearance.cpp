@@ -306,10 +306,14 @@ int PhyMeshPairClear(MeshClearanceCache* cache, const TrackSurface* s, dGeomID g
     float need[6];
     if (!GeomBox(g, kClearGap, need))
         return 0;
+    // The collision pass visits the pairs in the same order every step: the
+    // search starts after the slot found last.
     MeshClearance* own = nullptr;
-    for (MeshClearance& c : cache->slots) {
-        if (c.geom == g) {
-            own = &c;
+    for (int k = 1; k <= PHY_CLEARANCE_SLOTS; k++) {
+        const int i = (cache->hint + k) % PHY_CLEARANCE_SLOTS;
+        if (cache->slots[i].geom == g) {
+            own = &cache->slots[i];
+            cache->hint = i;
             break;
         }
     }

@@ -43,6 +43,7 @@ struct MeshClearanceCache {
     int32_t bounded;         // the tree bounds every triangle of the mesh
     const MeshBoxTree* tree; // the mesh's tree; null: the surface's ground tree
     int32_t next;            // slot taken by the next geometry without one
+    int32_t hint;            // slot found by the last search
     MeshClearance slots[PHY_CLEARANCE_SLOTS];
 };
 
