@@ -6,7 +6,10 @@
 // race-data stream). Only the network entities and the live link answer from
 // tables; every rider's state moves 30 ms along his line each tick, packed
 // outside the timed work. CPU time per tick is measured tick by tick: the
-// median and the 99th percentile are the counters.
+// median and the 99th percentile are the counters. The argument is the world's
+// collision-event mode: 0 as on a server that records no replay and sends no
+// contacts (remote bikes meet nothing there), 3 with every event on (remote
+// bikes meet each other and the track objects).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -97,7 +100,7 @@ struct Server {
     float start[kRiders] = {};
     bool ready = false;
 
-    Server()
+    explicit Server(int events)
     {
         const std::string data = std::string(MORVALE_SOURCE_DIR) + "/data/";
         const std::string folder = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/";
@@ -110,6 +113,10 @@ struct Server {
                               nullptr, nullptr, nullptr, 0, 0) != 0)
             return;
         ModStoreEngineCall(BenchCall);
+        // Before the riders join, as the server chooses it when the event
+        // is built.
+        if (events != 0)
+            PhyEventBufferEnable(SERVER_WORLD, events);
         PhyTrackGetCentreLength(SERVER_WORLD, &length);
         RaceSrvInit(SERVER_WORLD, "morvalepark", length, (folder + "morvalepark.rdf").c_str(), SrvOnEventNotification);
         RaceSrvInitRaceWeekend("bench", 0, 0, 0, 0, 0, 1000, time, nullptr);
@@ -199,7 +206,7 @@ struct Server {
 
 void BM_RaceServerWorldTick(benchmark::State& state)
 {
-    Server server;
+    Server server(static_cast<int>(state.range(0)));
     if (!server.ready) {
         state.SkipWithError("demo content missing");
         return;
@@ -219,6 +226,6 @@ void BM_RaceServerWorldTick(benchmark::State& state)
         state.counters["cpu_ms_p99"] = ticks[std::min(ticks.size() - 1, ticks.size() * 99 / 100)];
     }
 }
-BENCHMARK(BM_RaceServerWorldTick)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_RaceServerWorldTick)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 } // namespace

@@ -1,10 +1,13 @@
-// Clearance boxes of small geometries from the ground mesh: see the header.
-// The walk reads the surface's own node tree, so it only stands in for the
-// mesh collider once the tree is known to bound every triangle.
+// Clearance boxes of small geometries from the track's meshes: see the
+// header. The ground walk reads the surface's own node tree, so it only
+// stands in for the mesh collider once that tree is known to bound every
+// triangle; the object mesh gets a tree built here.
 #include "engine/physics/mesh_clearance.h"
 
+#include "engine/core/mem.h"
 #include "engine/physics/track_surface.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -27,14 +30,20 @@ bool NodeHolds(const MeshNode& n, const float* p)
     return p[0] >= n.minX && p[0] <= n.maxX && p[1] >= n.minY && p[1] <= n.maxY && p[2] >= n.minZ && p[2] <= n.maxZ;
 }
 
-void TriangleBounds(const TrackSurface* s, int t, float out[6])
+// The triangles of one mesh: the arrays the collider reads.
+struct Soup {
+    const float* vertices;
+    const int32_t* triangles;
+};
+
+void TriangleBounds(const Soup& s, int t, float out[6])
 {
-    const int32_t* tri = &s->triangles[3 * t];
-    const float* v = &s->vertices[3 * tri[0]];
+    const int32_t* tri = &s.triangles[3 * t];
+    const float* v = &s.vertices[3 * tri[0]];
     for (int k = 0; k < 3; k++)
         out[k] = out[k + 3] = v[k];
     for (int j = 1; j < 3; j++) {
-        v = &s->vertices[3 * tri[j]];
+        v = &s.vertices[3 * tri[j]];
         for (int k = 0; k < 3; k++) {
             out[k] = std::fmin(out[k], v[k]);
             out[k + 3] = std::fmax(out[k + 3], v[k]);
@@ -46,7 +55,7 @@ void TriangleBounds(const TrackSurface* s, int t, float out[6])
 // triangle's bounds), the triangle's normal and the nine edge crossings. True
 // unless one of them separates the two; in double, so a borderline case
 // counts as meeting.
-bool TriangleMeetsBox(const TrackSurface* s, int t, const float box[6])
+bool TriangleMeetsBox(const Soup& s, int t, const float box[6])
 {
     float tb[6];
     TriangleBounds(s, t, tb);
@@ -58,7 +67,7 @@ bool TriangleMeetsBox(const TrackSurface* s, int t, const float box[6])
                          0.5 * (static_cast<double>(box[5]) - box[2])};
     double v[3][3];
     for (int j = 0; j < 3; j++) {
-        const float* p = &s->vertices[3 * s->triangles[3 * t + j]];
+        const float* p = &s.vertices[3 * s.triangles[3 * t + j]];
         for (int k = 0; k < 3; k++)
             v[j][k] = p[k] - c[k];
     }
@@ -150,6 +159,7 @@ int PhyMeshTreeBounds(const TrackSurface* s)
 
 int PhyMeshBoxClear(const TrackSurface* s, const float box[6])
 {
+    const Soup soup{s->vertices, s->triangles};
     // The reader refuses deeper trees, so one pending child per level fits.
     int32_t stack[SRF_MAX_NODE_DEPTH + 2];
     int top = 0;
@@ -160,7 +170,7 @@ int PhyMeshBoxClear(const TrackSurface* s, const float box[6])
         if (!BoxesMeet(nb, box))
             continue;
         for (int t = n.firstTriangle; t < n.firstTriangle + n.triangleCount; t++)
-            if (TriangleMeetsBox(s, t, box))
+            if (TriangleMeetsBox(soup, t, box))
                 return 0;
         if (n.child2)
             stack[top++] = n.child2;
@@ -168,6 +178,119 @@ int PhyMeshBoxClear(const TrackSurface* s, const float box[6])
             stack[top++] = n.child1;
     }
     return 1;
+}
+
+namespace {
+
+// Leaves hold at most this many triangles.
+constexpr int kLeafTriangles = 4;
+// Every split halves the count, so no walk goes deeper than this.
+constexpr int kMaxTreeDepth = 64;
+
+struct Builder {
+    MeshBoxTree* tree;
+    Soup soup;
+    std::vector<float> centre; // three per triangle
+};
+
+// Node number of the new node over order[first .. first + count - 1].
+int32_t BuildNode(Builder& b, int32_t first, int32_t count)
+{
+    MeshBoxTree* t = b.tree;
+    const int32_t number = ++t->nodeCount;
+    MeshBoxNode& n = t->nodes[number - 1];
+    float tb[6];
+    for (int32_t i = 0; i < count; i++) {
+        TriangleBounds(b.soup, t->order[first + i], tb);
+        for (int k = 0; k < 3; k++) {
+            n.box[k] = i == 0 ? tb[k] : std::fmin(n.box[k], tb[k]);
+            n.box[k + 3] = i == 0 ? tb[k + 3] : std::fmax(n.box[k + 3], tb[k + 3]);
+        }
+    }
+    n.first = first;
+    n.count = count;
+    n.child1 = n.child2 = 0;
+    if (count <= kLeafTriangles)
+        return number;
+    int axis = 0;
+    for (int k = 1; k < 3; k++)
+        if (n.box[k + 3] - n.box[k] > n.box[axis + 3] - n.box[axis])
+            axis = k;
+    int32_t* begin = t->order + first;
+    const int32_t half = count / 2;
+    std::nth_element(begin, begin + half, begin + count, [&](int32_t a, int32_t c) {
+        return b.centre[3 * static_cast<size_t>(a) + axis] < b.centre[3 * static_cast<size_t>(c) + axis];
+    });
+    // Triangles stay in their node's own range: the parent keeps none.
+    n.count = 0;
+    const int32_t c1 = BuildNode(b, first, half);
+    const int32_t c2 = BuildNode(b, first + half, count - half);
+    t->nodes[number - 1].child1 = c1;
+    t->nodes[number - 1].child2 = c2;
+    return number;
+}
+
+} // namespace
+
+int PhyMeshBoxTreeBuild(MeshBoxTree* tree, const float* vertices, const int32_t* triangles, int triangleCount)
+{
+    *tree = MeshBoxTree{};
+    if (triangleCount < 1 || !vertices || !triangles)
+        return 1;
+    const size_t count = static_cast<size_t>(triangleCount);
+    tree->nodes = static_cast<MeshBoxNode*>(MemAllocArray(2 * count, sizeof(MeshBoxNode)));
+    tree->order = static_cast<int32_t*>(MemAllocArray(count, sizeof(int32_t)));
+    if (!tree->nodes || !tree->order) {
+        PhyMeshBoxTreeFree(tree);
+        return 1;
+    }
+    tree->vertices = vertices;
+    tree->triangles = triangles;
+    Builder b{tree, Soup{vertices, triangles}, std::vector<float>(3 * count)};
+    float tb[6];
+    for (int32_t t = 0; t < triangleCount; t++) {
+        tree->order[t] = t;
+        TriangleBounds(b.soup, t, tb);
+        for (int k = 0; k < 3; k++)
+            b.centre[3 * static_cast<size_t>(t) + k] = 0.5f * (tb[k] + tb[k + 3]);
+    }
+    BuildNode(b, 0, triangleCount);
+    return 0;
+}
+
+void PhyMeshBoxTreeFree(MeshBoxTree* tree)
+{
+    MemFree(tree->nodes);
+    MemFree(tree->order);
+    *tree = MeshBoxTree{};
+}
+
+int PhyMeshBoxTreeClear(const MeshBoxTree* tree, const float box[6])
+{
+    if (tree->nodeCount < 1)
+        return 1;
+    const Soup soup{tree->vertices, tree->triangles};
+    int32_t stack[kMaxTreeDepth + 2];
+    int top = 0;
+    stack[top++] = 1;
+    while (top > 0) {
+        const MeshBoxNode& n = tree->nodes[stack[--top] - 1];
+        if (!BoxesMeet(n.box, box))
+            continue;
+        for (int32_t i = n.first; i < n.first + n.count; i++)
+            if (TriangleMeetsBox(soup, tree->order[i], box))
+                return 0;
+        if (n.child2)
+            stack[top++] = n.child2;
+        if (n.child1)
+            stack[top++] = n.child1;
+    }
+    return 1;
+}
+
+static int CacheBoxClear(const MeshClearanceCache* cache, const TrackSurface* s, const float box[6])
+{
+    return cache->tree ? PhyMeshBoxTreeClear(cache->tree, box) : PhyMeshBoxClear(s, box);
 }
 
 int PhyMeshPairClear(MeshClearanceCache* cache, const TrackSurface* s, dGeomID g1, dGeomID g2)
@@ -178,15 +301,19 @@ int PhyMeshPairClear(MeshClearanceCache* cache, const TrackSurface* s, dGeomID g
     if (!g)
         return 0;
     const int cls = dGeomGetClass(g);
-    if (cls != dSphereClass && cls != dBoxClass)
+    if (cls != dSphereClass && cls != dBoxClass && cls != dCylinderClass)
         return 0;
     float need[6];
     if (!GeomBox(g, kClearGap, need))
         return 0;
+    // The collision pass visits the pairs in the same order every step: the
+    // search starts after the slot found last.
     MeshClearance* own = nullptr;
-    for (MeshClearance& c : cache->slots) {
-        if (c.geom == g) {
-            own = &c;
+    for (int k = 1; k <= PHY_CLEARANCE_SLOTS; k++) {
+        const int i = (cache->hint + k) % PHY_CLEARANCE_SLOTS;
+        if (cache->slots[i].geom == g) {
+            own = &cache->slots[i];
+            cache->hint = i;
             break;
         }
     }
@@ -200,11 +327,11 @@ int PhyMeshPairClear(MeshClearanceCache* cache, const TrackSurface* s, dGeomID g
         return 1;
     float fat[6];
     GeomBox(g, kClearMargin, fat);
-    if (PhyMeshBoxClear(s, fat)) {
+    if (CacheBoxClear(cache, s, fat)) {
         slot.geom = g;
         for (int k = 0; k < 6; k++)
             slot.box[k] = fat[k];
         return 1;
     }
-    return PhyMeshBoxClear(s, need);
+    return CacheBoxClear(cache, s, need);
 }

@@ -1,7 +1,8 @@
-// Clearance of small geometries from the track's ground mesh: a box, known to
-// hold no ground triangle, that a geometry keeps from step to step. While the
-// geometry stays inside it the mesh collider would find nothing, so the
-// collision pass skips the pair; the contacts it makes are unchanged.
+// Clearance of small geometries from the track's ground and object meshes: a
+// box, known to hold no triangle of the mesh, that a geometry keeps from step
+// to step. While the geometry stays inside it the mesh collider would find
+// nothing, so the collision pass skips the pair; the contacts it makes are
+// unchanged.
 #pragma once
 
 #include <ode/ode.h>
@@ -21,10 +22,28 @@ struct MeshClearance {
     float box[6];
 };
 
+// A bounding-box tree of our own over a mesh that comes without one (the
+// object mesh), built when the track loads.
+struct MeshBoxNode {
+    float box[6];           // min x, y, z, max x, y, z of its triangles
+    int32_t first, count;   // its triangles: order[first .. first + count - 1]
+    int32_t child1, child2; // 1-based node numbers, 0 for none
+};
+
+struct MeshBoxTree {
+    const float* vertices;    // x, y, z per vertex (the mesh's own arrays)
+    const int32_t* triangles; // three vertex indices per triangle
+    int32_t nodeCount;
+    MeshBoxNode* nodes; // node 1 is the root
+    int32_t* order;     // triangle numbers, grouped by leaf
+};
+
 struct MeshClearanceCache {
-    dGeomID mesh;    // the ground mesh geometry, null when there is none
-    int32_t bounded; // the node tree bounds every ground triangle
-    int32_t next;    // slot taken by the next geometry without one
+    dGeomID mesh;            // the mesh geometry, null when there is none
+    int32_t bounded;         // the tree bounds every triangle of the mesh
+    const MeshBoxTree* tree; // the mesh's tree; null: the surface's ground tree
+    int32_t next;            // slot taken by the next geometry without one
+    int32_t hint;            // slot found by the last search
     MeshClearance slots[PHY_CLEARANCE_SLOTS];
 };
 
@@ -37,7 +56,16 @@ int PhyMeshTreeBounds(const TrackSurface* s);
 // Needs a tree that PhyMeshTreeBounds accepted.
 int PhyMeshBoxClear(const TrackSurface* s, const float box[6]);
 
-// 1 when g1 against g2 is a sphere or a box against the ground mesh and the
-// geometry's bounds are at least a centimetre clear of every ground triangle,
-// so that the mesh collider could make no contact; 0 otherwise.
+// Builds the tree over triangleCount triangles whose vertex indices the caller
+// has checked; 0, or 1 (tree left empty) when the memory cannot be had.
+int PhyMeshBoxTreeBuild(MeshBoxTree* tree, const float* vertices, const int32_t* triangles, int triangleCount);
+void PhyMeshBoxTreeFree(MeshBoxTree* tree);
+
+// 1 when no triangle of the tree meets the box.
+int PhyMeshBoxTreeClear(const MeshBoxTree* tree, const float box[6]);
+
+// 1 when g1 against g2 is a sphere, a box or a cylinder against the cache's
+// mesh and the geometry's bounds are at least a centimetre clear of every
+// triangle of it, so that the mesh collider could make no contact (each takes
+// its candidate triangles from a volume inside those bounds); 0 otherwise.
 int PhyMeshPairClear(MeshClearanceCache* cache, const TrackSurface* s, dGeomID g1, dGeomID g2);

@@ -359,8 +359,9 @@ void PhyNearCallback(void* context, dGeomID g1, dGeomID g2)
         dSpaceCollide2(g1, g2, context, PhyNearCallback);
         return;
     }
-    // A body part well clear of the ground mesh would find no triangle there.
-    if (PhyMeshPairClear(&w->track.clearance, &w->surface, g1, g2))
+    // A body part well clear of a track mesh would find no triangle there.
+    if (PhyMeshPairClear(&w->track.clearance, &w->surface, g1, g2) ||
+        PhyMeshPairClear(&w->track.objectClearance, &w->surface, g1, g2))
         return;
     // Colliders other than the triangle mesh leave the sides as they find them.
     dContact contacts[PHY_MAX_CONTACTS];

@@ -50,6 +50,7 @@ int PhyInit(int stepMs, PhyVehicleTimerFn callback)
         dWorldSetCFM(w->world, 2e-6f);
         dWorldSetQuickStepNumIterations(w->world, 30);
         w->space = dSimpleSpaceCreate(0);
+        w->parkSpace = dSimpleSpaceCreate(0);
         w->contactGroup = dJointGroupCreate(0);
         w->randSeed = kWorldRandSeed;
     }
@@ -77,6 +78,8 @@ int PhyShutdown()
         // The space takes every geometry and sub-space still in it along.
         if (w->space)
             dSpaceDestroy(w->space);
+        if (w->parkSpace)
+            dSpaceDestroy(w->parkSpace);
         if (w->world)
             dWorldDestroy(w->world);
         // The records go last.
@@ -182,6 +185,7 @@ int PhyWorldStepOnce(int index, float dt)
     if (!w)
         return 1;
 
+    w->stepSerial++;
     if (w->wetUpdate)
         PhyWetnessRule(w, dt);
 
@@ -208,6 +212,43 @@ int PhyWorldStepOnce(int index, float dt)
 
     for (int k = 0; k < VEH_KIND_COUNT; k++)
         PhyPostSteps(w, k, dt);
+    return 0;
+}
+
+void PhyWorldTopBits(PhysWorld* w, unsigned skip, unsigned* category, unsigned* collide)
+{
+    if (w->topBitsSerial != w->stepSerial || w->topBitsSkip != skip || w->stepSerial == 0) {
+        unsigned cat = 0, col = 0;
+        const int n = dSpaceGetNumGeoms(w->space);
+        for (int i = 0; i < n; i++) {
+            dGeomID g = dSpaceGetGeom(w->space, i);
+            const unsigned c = static_cast<unsigned>(dGeomGetCategoryBits(g));
+            if ((c & ~skip) == 0)
+                continue;
+            cat |= c;
+            col |= static_cast<unsigned>(dGeomGetCollideBits(g));
+        }
+        w->topBitsSerial = w->stepSerial;
+        w->topBitsSkip = skip;
+        w->topCategory = cat;
+        w->topCollide = col;
+    }
+    *category = w->topCategory;
+    *collide = w->topCollide;
+}
+
+int PhyWorldParkSpace(PhysWorld* w, dSpaceID space, int park)
+{
+    dGeomID g = reinterpret_cast<dGeomID>(space);
+    dSpaceID from = park ? w->space : w->parkSpace;
+    dSpaceID to = park ? w->parkSpace : w->space;
+    const dSpaceID at = dGeomGetSpace(g);
+    if (at == to)
+        return 0;
+    if (at != from)
+        return 1;
+    dSpaceRemove(from, g);
+    dSpaceAdd(to, g);
     return 0;
 }
 

@@ -96,6 +96,14 @@ struct PhysWorld {
     // random seed; each world keeps its own, swapped in around its step, so no
     // world's result depends on another's steps or on what ran before.
     unsigned long randSeed;
+    // Collision spaces of vehicles that can meet nothing in this world wait
+    // here, out of the collision pass, so that their moving bodies cost no
+    // bounds (PhyWorldParkSpace).
+    dSpaceID parkSpace;
+    uint32_t stepSerial; // steps run since start-up
+    // The world space's top-level bits outside a mask, taken once per step.
+    uint32_t topBitsSerial;
+    uint32_t topBitsSkip, topCategory, topCollide;
 };
 
 // Friction bound, bounce and stiffness per unit mass of one contact material.
@@ -132,6 +140,18 @@ int PhyWorldStepOnce(int index, float dt);
 
 // The step length in milliseconds given to PhyInit.
 int PhyStepMs();
+
+// The category and collide bits of every top-level geometry of the world's
+// collision space whose category has a bit outside skip, or-ed together (taken
+// once per step and skip mask): what a vehicle could meet there besides its
+// own kind.
+void PhyWorldTopBits(PhysWorld* w, unsigned skip, unsigned* category, unsigned* collide);
+
+// Takes a vehicle's top-level space out of the world's collision space into
+// its parking space (park nonzero), or back. Its geometries keep their bits,
+// bodies and offsets; parked, they are neither moved into new bounds nor
+// collided. 0, or 1 when the space is in neither.
+int PhyWorldParkSpace(PhysWorld* w, dSpaceID space, int park);
 
 // Contact material row 1..11, else null.
 const ContactMaterial* PhyContactMaterialGet(int row);

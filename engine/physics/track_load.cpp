@@ -312,6 +312,7 @@ void PhyTrackRelease(PhysWorld* w)
         dGeomTriMeshDataDestroy(t.meshData);
     if (t.objectMeshData)
         dGeomTriMeshDataDestroy(t.objectMeshData);
+    PhyMeshBoxTreeFree(&t.objectTree);
     if (t.fieldData)
         dGeomHeightfieldDataDestroy(t.fieldData);
     MemFree(t.placements);
@@ -363,7 +364,12 @@ int PhyWorldLoadTrack(int worldIndex, const char* surfacePath, const char* groov
         t.objectMeshTag = GeomTag{GEOM_TRACK_OBJECT_MESH, &s, 0};
         t.objectMeshSpace = PhyTrackSpace(t.trackSpace, COLL_CAT_OBJECTS, &t.objectMeshTag);
         t.objectMeshData = PhyTrackMesh(t.objectMeshSpace, s.objectVertices, s.objectVertexCount, s.objectTriangles,
-                                        s.objectTriangleCount, COLL_CAT_OBJECTS);
+                                        s.objectTriangleCount, COLL_CAT_OBJECTS, &t.objectClearance.mesh);
+        // Without its tree the object mesh is simply always collided.
+        if (PhyMeshBoxTreeBuild(&t.objectTree, s.objectVertices, s.objectTriangles, s.objectTriangleCount) == 0) {
+            t.objectClearance.tree = &t.objectTree;
+            t.objectClearance.bounded = 1;
+        }
     }
     PhyTrackObjects(w);
     return 0;

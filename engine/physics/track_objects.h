@@ -60,4 +60,6 @@ struct TrackPhysics {
     dTriMeshDataID objectMeshData;
     dSpaceID objectSpace; // the placements' sub-spaces
     MeshClearanceCache clearance;
+    MeshBoxTree objectTree; // over the object mesh
+    MeshClearanceCache objectClearance;
 };

@@ -453,6 +453,55 @@ TEST_F(RemoteBikeTest, RidesIntoALocalBikeAndPushesIt)
     EXPECT_GT(Position(now).z - Position(start).z, 0.5f);
 }
 
+// A remote bike that can meet nothing waits in its world's parking space and
+// comes back into the collision pass as soon as it can meet something again.
+TEST_F(RemoteBikeTest, WaitsOutOfTheCollisionPassWhileItCanMeetNothing)
+{
+    auto parent = [](const RemoteBike* r) { return dGeomGetSpace(reinterpret_cast<dGeomID>(r->bike.space)); };
+    // Alone in world 2, without events: nothing to meet.
+    int alone = 0;
+    ASSERT_EQ(CreateDemoRemote(&alone, 2), 0);
+    RemoteBike* r2 = PhyWorldFindBikeRemote(alone);
+    ASSERT_EQ(Send(alone, State(0.0f)), 0);
+    PhysWorld* w2 = PhyWorldGet(2);
+    PhyWorldStep(2, PhyStepMs());
+    EXPECT_EQ(parent(r2), w2->parkSpace);
+    // Events on: remote bikes meet each other.
+    w2->events.mode = 1;
+    ASSERT_EQ(BikeRemoteSetMode(alone, 0), 0);
+    PhyWorldStep(2, PhyStepMs());
+    EXPECT_EQ(parent(r2), w2->space);
+    ASSERT_EQ(BikeRemoteDestroy(alone), 0);
+
+    // Beside a local bike it stays, except while the world's collide mode
+    // keeps the two apart.
+    PhysWorld* w1 = PhyWorldGet(1);
+    ASSERT_EQ(Send(remote_, State(-8.0f)), 0);
+    Steps(1);
+    EXPECT_EQ(parent(rb_), w1->space);
+    ASSERT_EQ(PhyWorldSetCollideMode(1, 1), 0);
+    Steps(1);
+    EXPECT_EQ(parent(rb_), w1->parkSpace);
+    ASSERT_EQ(PhyWorldSetCollideMode(1, 0), 0);
+
+    // Back from parking its bounds follow it again: it still pushes the bike.
+    ASSERT_EQ(BikePlace(id_, 0.0f, 130.0f, 0.0f, 0.0f), 0);
+    Steps(100);
+    EXPECT_EQ(parent(rb_), w1->space);
+    Mat4 start;
+    PhyGetBodyMatrix(bike_->chassis.body, &start, nullptr);
+    for (int step = 0; step < 1000; step++) {
+        if (step % 15 == 0) {
+            const float t = static_cast<float>(step) * 0.002f;
+            ASSERT_EQ(Send(remote_, State(2.0f + 6.0f * t, 6.0f)), 0);
+        }
+        Steps(1);
+    }
+    Mat4 now;
+    PhyGetBodyMatrix(bike_->chassis.body, &now, nullptr);
+    EXPECT_GT(Position(now).z - Position(start).z, 0.5f);
+}
+
 TEST_F(RemoteBikeTest, CreationFailsWithoutLeavingAnything)
 {
     const int before = HndCount(PhyWorldGet(1)->vehicles[VEH_BIKE_REMOTE]);

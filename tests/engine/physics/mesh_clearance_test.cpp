@@ -1,12 +1,17 @@
 #include "engine/physics/mesh_clearance.h"
 
+#include "engine/core/mem.h"
 #include "engine/physics/track_surface.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
+
+struct Mesh;
+void CollideAlongTheRamp(Mesh& m, MeshClearanceCache* cache);
 
 // Two triangles: a 20 m ramp rising 2 m along x, and a small flat one far off.
 struct Mesh {
@@ -55,34 +60,104 @@ TEST(MeshClearanceTest, BoxesAgainstTheRamp)
         {{20, 0, 20, 30, 5, 30}, 1},                    // beside both
         {{50.2f, -0.1f, 50.2f, 50.3f, 0.1f, 50.3f}, 0}, // on the far one
     };
-    for (const Case& c : cases)
+    MeshBoxTree tree;
+    ASSERT_EQ(PhyMeshBoxTreeBuild(&tree, m.vertices, m.triangles, 2), 0);
+    for (const Case& c : cases) {
         EXPECT_EQ(PhyMeshBoxClear(&m.s, c.box), c.clear) << c.box[0] << " " << c.box[1];
+        EXPECT_EQ(PhyMeshBoxTreeClear(&tree, c.box), c.clear) << c.box[0] << " " << c.box[1];
+    }
+    PhyMeshBoxTreeFree(&tree);
 }
 
-// Wherever the pair counts as clear, the mesh collider finds no contact.
+// A tree over many triangles finds exactly the boxes that one triangle of
+// them meets, and an allocation failure leaves no tree.
+TEST(MeshClearanceTest, OwnTreeAgreesWithEveryTriangle)
+{
+    // A 12 x 12 grid of small tilted triangles, 2 m apart.
+    std::vector<float> v;
+    std::vector<int32_t> t;
+    for (int i = 0; i < 12; i++) {
+        for (int j = 0; j < 12; j++) {
+            const float x = 2.0f * i, z = 2.0f * j, y = 0.1f * (i + j);
+            const int32_t base = static_cast<int32_t>(v.size() / 3);
+            for (float p : {x, y, z, x + 0.5f, y + 0.3f, z, x, y, z + 0.5f})
+                v.push_back(p);
+            for (int32_t k = 0; k < 3; k++)
+                t.push_back(base + k);
+        }
+    }
+    const int n = static_cast<int>(t.size() / 3);
+    MeshBoxTree tree;
+    ASSERT_EQ(PhyMeshBoxTreeBuild(&tree, v.data(), t.data(), n), 0);
+    EXPECT_GT(tree.nodeCount, 1);
+    for (int i = 0; i < 400; i++) {
+        const float x = 0.37f * (i % 67) - 0.5f, z = 0.29f * (i % 89) - 0.5f, y = 0.011f * (i % 251) - 0.2f;
+        const float box[6] = {x, y, z, x + 0.3f, y + 0.2f, z + 0.4f};
+        MeshBoxTree one; // each triangle on its own
+        int meets = 0;
+        for (int k = 0; k < n && !meets; k++) {
+            ASSERT_EQ(PhyMeshBoxTreeBuild(&one, v.data(), &t[3 * static_cast<size_t>(k)], 1), 0);
+            meets = PhyMeshBoxTreeClear(&one, box) ? 0 : 1;
+            PhyMeshBoxTreeFree(&one);
+        }
+        EXPECT_EQ(PhyMeshBoxTreeClear(&tree, box), meets ? 0 : 1) << i;
+    }
+    PhyMeshBoxTreeFree(&tree);
+
+    MemFailAfter(1);
+    EXPECT_EQ(PhyMeshBoxTreeBuild(&tree, v.data(), t.data(), n), 1);
+    MemFailAfter(-1);
+    EXPECT_EQ(tree.nodeCount, 0);
+    EXPECT_EQ(tree.nodes, nullptr);
+    EXPECT_EQ(PhyMeshBoxTreeBuild(&tree, v.data(), t.data(), 0), 1);
+}
+
+// Wherever the pair counts as clear, the mesh collider finds no contact: with
+// the surface's tree and with one of our own.
 TEST(MeshClearanceTest, ClearPairsMakeNoContact)
 {
-    Mesh m;
+    for (bool own : {false, true}) {
+        SCOPED_TRACE(own ? "own tree" : "surface tree");
+        Mesh m;
+        MeshBoxTree tree = {};
+        MeshClearanceCache cache = {};
+        if (own) {
+            ASSERT_EQ(PhyMeshBoxTreeBuild(&tree, m.vertices, m.triangles, 2), 0);
+            cache.tree = &tree;
+            cache.bounded = 1;
+            m.s.nodes = nullptr; // the surface's tree must not be read
+        } else {
+            cache.bounded = PhyMeshTreeBounds(&m.s);
+        }
+        CollideAlongTheRamp(m, &cache);
+        PhyMeshBoxTreeFree(&tree);
+    }
+}
+
+void CollideAlongTheRamp(Mesh& m, MeshClearanceCache* cacheIn)
+{
+    MeshClearanceCache& cache = *cacheIn;
     dInitODE2(0);
     dSpaceID space = dSimpleSpaceCreate(nullptr);
     dTriMeshDataID data = dGeomTriMeshDataCreate();
     dGeomTriMeshDataBuildSingle(data, m.vertices, 12, 6, m.triangles, 6, 12);
-    MeshClearanceCache cache = {};
     cache.mesh = dCreateTriMesh(space, data, nullptr, nullptr, nullptr);
-    cache.bounded = PhyMeshTreeBounds(&m.s);
     dGeomID sphere = dCreateSphere(space, 0.3f);
     dGeomID box = dCreateBox(space, 0.4f, 0.2f, 0.6f);
+    dGeomID cylinder = dCreateCylinder(space, 0.3f, 0.15f);
     dMatrix3 r;
     dRFromAxisAndAngle(r, 1, 1, 0, 0.7);
     dGeomSetRotation(box, r);
+    dRFromAxisAndAngle(r, 0, 1, 0, 1.5707963);
+    dGeomSetRotation(cylinder, r);
     int clear = 0, touching = 0;
-    for (dGeomID g : {sphere, box}) {
+    for (dGeomID g : {sphere, box, cylinder}) {
         for (int i = 0; i < 60; i++) {
             dGeomSetPosition(g, -2.0f + 0.05f * i, 0.2f + 0.03f * i, 0.5f);
             dSpaceCollide(space, nullptr, [](void*, dGeomID, dGeomID) {}); // refreshes the bounds
             dContactGeom contacts[8];
             const int n = dCollide(cache.mesh, g, 8, contacts, sizeof(dContactGeom));
-            if (PhyMeshPairClear(&cache, &m.s, cache.mesh, g)) {
+            if (PhyMeshPairClear(&cache, &m.s, g, cache.mesh)) {
                 clear++;
                 EXPECT_EQ(n, 0) << i;
             } else if (n > 0) {
