@@ -130,8 +130,9 @@ protected:
         sNow += kTickMs;
         return SysLoopStep(&lastTick_);
     }
-    // The local bike on the main straight short of the finish line, the
-    // pilot at its controls.
+    // The local bike on the main straight where the pilot's own rides start,
+    // 640 m short of the finish line so that the timed lap begins at speed,
+    // and the pilot at its controls.
     void PutOnTrack()
     {
         const RiderSlot* local = CliLocalSlot();
