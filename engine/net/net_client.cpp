@@ -535,7 +535,8 @@ int NetClientSendDisconnectOn(NetClient* c)
 {
     if (c->state <= NET_CLIENT_CLOSED)
         return 1;
-    SendInts(c, {NET_MSG_DISCONNECTION});
+    for (int i = 0; i < NET_CLIENT_GOODBYES; ++i)
+        SendInts(c, {NET_MSG_DISCONNECTION});
     c->state = NET_CLIENT_CLOSED;
     return 0;
 }

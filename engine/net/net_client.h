@@ -11,7 +11,7 @@
 //   KEEPALIVE     21                        (states 4-6, every 500 ms)
 //   CLOCK         35, client time          (in the world, every 2000 ms)
 //   CLIENT_DATA   40, step, followed key, 3 floats, 3 floats, own entities, -1
-//   DISCONNECTION 44
+//   DISCONNECTION 44                        (NET_CLIENT_GOODBYES copies, same bytes)
 #pragma once
 
 #include <cstdint>
@@ -32,6 +32,9 @@ constexpr int NET_CLIENT_DATA_MAX = 652;
 constexpr int NET_CLIENT_PASSWORD_SIZE = 32;
 // An accepted remote client that hears nothing for this long gives up.
 constexpr int NET_CLIENT_SILENT_MS = 15000;
+// Copies of the leave datagram: one lost goodbye held the rider's slot until
+// the server's silence time-out, and the server ignores the spare copies.
+constexpr int NET_CLIENT_GOODBYES = 3;
 constexpr int NET_LISTED_CLIENTS = 50;
 constexpr int NET_OWN_ENTITIES = 3;
 constexpr int NET_ENTERING_DATA_SIZE = 100;
@@ -203,7 +206,7 @@ int NetClientStartOn(NetClient* c, const uint8_t* packed1, const uint8_t* packed
                      int clientDataLength, const char* password, int rate, NetClientCallback callback);
 // One frame of the client with the elapsed ms; 1 when idle (state 0 or 1).
 int NetClientTickOn(NetClient* c, int elapsedMs);
-// DISCONNECTION unless idle (then 1); state 1.
+// DISCONNECTION, NET_CLIENT_GOODBYES times, unless idle (then 1); state 1.
 int NetClientSendDisconnectOn(NetClient* c);
 // Disconnects, frees the channel and closes the socket.
 int NetClientCloseOn(NetClient* c);

@@ -44,6 +44,9 @@ int NetWorldSetGeometry(WorldDataLayer* layer, int width, int height, int cellBy
         return 1;
     const int tw = tileWidth == 0 || tileWidth > width ? width : tileWidth;
     const int th = tileHeight == 0 || tileHeight > height ? height : tileHeight;
+    // Compared by division: three large sizes overflow a 64-bit product.
+    if (static_cast<int64_t>(width) * height > NET_WORLD_GRID_MAX / cellBytes)
+        return 1;
     const int64_t grid = static_cast<int64_t>(width) * height * cellBytes;
     const int64_t tile = static_cast<int64_t>(tw) * th * cellBytes;
     if (grid > NET_WORLD_GRID_MAX || tile > NET_WORLD_TILE_MAX)

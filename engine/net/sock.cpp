@@ -439,6 +439,7 @@ int SockClose(int handle)
     SockEntry* e = Lookup(handle);
     if (!e)
         return 0;
+    SockSimRelease(handle);
     if (e->kind == SOCK_KIND_LOOPBACK) {
         LoopClear(e->system);
     } else {
@@ -449,7 +450,6 @@ int SockClose(int handle)
     }
     BatchRelease(e);
     memset(e, 0, sizeof(*e));
-    SockSimForget(handle);
     return 1;
 }
 

@@ -30,6 +30,9 @@ void SockSimReset();
 // The receive loss draw of SockRecv: 1 when the simulation is on and drops
 // this datagram, else 0 (no draw when it is off).
 int SockSimDropReceived();
-// Forgets the held datagrams of a socket being closed, so that a later socket
-// on the same handle never hands them out.
-void SockSimForget(int handle);
+// A socket being closed: the datagrams it was still holding back go out now,
+// as a real socket's sends are on the wire once made (a rider's goodbye
+// followed by the close was otherwise always lost), and those it had received
+// are forgotten, so that a later socket on the same handle never hands them
+// out. Call before the socket closes.
+void SockSimRelease(int handle);

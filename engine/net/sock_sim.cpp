@@ -88,14 +88,21 @@ int SockSimDropReceived()
     return sSim.enabled && Lost();
 }
 
-void SockSimForget(int handle)
+void SockSimRelease(int handle)
 {
-    DelayQueue* queues[2] = {&sSim.sendQueue, &sSim.recvQueue};
-    for (DelayQueue* q : queues) {
-        for (int i = 0; i < q->capacity; ++i) {
-            if (q->records[i].inUse && q->records[i].handle == handle)
-                memset(&q->records[i], 0, sizeof(q->records[i]));
-        }
+    DelayQueue* sends = &sSim.sendQueue;
+    for (int i = 0; i < sends->capacity; ++i) {
+        DelayedDatagram* d = &sends->records[i];
+        if (!d->inUse || d->handle != handle)
+            continue;
+        if (SockSetPeer(d->handle, &d->address))
+            SockSend(d->handle, d->data, d->length);
+        memset(d, 0, sizeof(*d));
+    }
+    DelayQueue* received = &sSim.recvQueue;
+    for (int i = 0; i < received->capacity; ++i) {
+        if (received->records[i].inUse && received->records[i].handle == handle)
+            memset(&received->records[i], 0, sizeof(received->records[i]));
     }
 }
 

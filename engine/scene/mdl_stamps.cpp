@@ -230,7 +230,9 @@ bool MdlStampFramesValid(const uint8_t* records, int64_t size, int32_t count)
         if (size - offset < 16)
             return false;
         const int32_t w = ReadInt(records + offset + 8), h = ReadInt(records + offset + 12);
-        if (w < 0 || h < 0 || int64_t(w) * h * 4 > size - offset - 16)
+        // Compared by division: w * h * 4 of two large sides overflows.
+        const int64_t room = size - offset - 16;
+        if (w < 0 || h < 0 || (w > 0 && h > room / 4 / w))
             return false;
         offset += 16 + int64_t(w) * h * 4;
     }

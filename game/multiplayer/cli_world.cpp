@@ -26,6 +26,7 @@
 #include "game/shell/cat_tyres.h"
 #include "game/shell/game_globals.h"
 #include "game/shell/server_data.h"
+#include "game/shell/settings.h"
 #include "interface/engine_call.h"
 #include "interface/plugin_api.h"
 #include "interface/worlds.h"
@@ -423,8 +424,9 @@ int StepMisc()
     Vec3 bmin{}, bmax{};
     EngPhyTrackGetBounds(CLIENT_WORLD, &bmin, &bmax);
     float lo[3] = {bmin.x, bmin.y, bmin.z}, hi[3] = {bmax.x, bmax.y, bmax.z};
-    int megabytes = 0;
-    EngIniReadInt(gGameFolders.globalIni, "core", "replay", &megabytes);
+    // The setting as the start read it: its default when global.ini has
+    // none (a fresh install recorded nothing) and at most 512.
+    const int megabytes = gGlobalSettings.replay;
     int checks[3] = {};
     EngPhyTrackGetChecksums(CLIENT_WORLD, &checks[0], &checks[1], &checks[2]);
     int d1 = 0, d2 = 0, d3 = 0, d4 = 0;

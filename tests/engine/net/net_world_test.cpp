@@ -85,9 +85,13 @@ TEST(WorldTiles, GeometryAndUploadGroups)
     EXPECT_EQ(end, 250);
     EXPECT_EQ(NetWorldGroup(&l, 84, 100, &first, &end), 1);
 
-    // Sizes that make no grid, and grids past the ceilings.
-    const int kBad[][5] = {{0, 10, 1, 0, 0},   {10, -1, 1, 0, 0},           {10, 10, 0, 0, 0},
-                           {10, 10, 1, -2, 0}, {100000, 100000, 1, 64, 64}, {4096, 4096, 4, 0, 0}};
+    // Sizes that make no grid, and grids past the ceilings, some whose byte
+    // count overflows 64 bits.
+    const int kMax = 0x7FFFFFFF;
+    const int kBad[][5] = {{0, 10, 1, 0, 0},           {10, -1, 1, 0, 0},           {10, 10, 0, 0, 0},
+                           {10, 10, 1, -2, 0},         {100000, 100000, 1, 64, 64}, {4096, 4096, 4, 0, 0},
+                           {kMax, kMax, kMax, 0, 0},   {kMax, kMax, 4, 64, 64},     {kMax, 1, 2, 0, 0},
+                           {1, kMax, kMax, kMax, kMax}};
     for (const auto& b : kBad)
         EXPECT_EQ(NetWorldSetGeometry(&l, b[0], b[1], b[2], b[3], b[4]), 1) << b[0] << " " << b[1];
 }

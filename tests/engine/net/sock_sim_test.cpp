@@ -128,15 +128,32 @@ TEST_F(SockSimTest, FullLossDropsEverything)
     EXPECT_EQ(SockRecv(server, buf, sizeof(buf)), -1); // the dropped one is gone
 }
 
-TEST_F(SockSimTest, ClosingASocketForgetsWhatItHeld)
+// Sends made before the close are on the wire (a goodbye and then the close
+// arrives); what the socket had received but not yet handed out is not
+// handed to a later socket on the same handle.
+TEST_F(SockSimTest, ClosingASocketSendsWhatItHeldAndForgetsWhatItReceived)
 {
     SockSetSimulation(200, 0);
     SendNumbered(2);
     ASSERT_EQ(SockClose(client), 1);
+    EXPECT_EQ(DrainRaw(), 2);
     int reopened = SockOpen(0, SOCK_KIND_LOOPBACK); // same handle, same slot
     ASSERT_EQ(reopened, client);
     SockFlushDelayed(1000);
     EXPECT_EQ(DrainRaw(), 0);
+
+    // The server takes one in, holds it, and closes before it is due.
+    NetAddress toServer = {};
+    toServer.loopback = SOCK_KIND_LOOPBACK;
+    SockSetPeer(client, &toServer);
+    SendNumbered(1);
+    SockFlushDelayed(1000);
+    uint8_t buf[8];
+    EXPECT_EQ(SockRecvDelayed(server, buf, sizeof(buf)), 0);
+    ASSERT_EQ(SockClose(server), 1);
+    ASSERT_EQ(SockOpen(0, SOCK_KIND_LOOPBACK), server);
+    SockFlushDelayed(1000);
+    EXPECT_EQ(SockRecvDelayed(server, buf, sizeof(buf)), 0);
 }
 
 TEST_F(SockSimTest, RefusesBadArgumentsWhileOn)

@@ -325,6 +325,47 @@ TEST_F(ImgFile, DdsTopLevelAndRefusals)
     EXPECT_TRUE(Decode(Put("big.dds", big)).empty());
 }
 
+// Sides past the largest picture are refused from the header, before any
+// product of them sizes a buffer: each reader's side fields set to huge
+// values over a valid small file.
+TEST_F(ImgFile, HugeSidesRefusedFromTheHeader)
+{
+    const std::vector<uint8_t> src = Picture(4, 4);
+    const std::string tga = Path("s.tga"), bmp = Path("s.bmp");
+    ASSERT_EQ(ImgWrite(tga.c_str(), IMG_WRITE_TGA, 32, src.data(), 4, 4, 0, IMG_ORDER_RGBA, 0), 0);
+    ASSERT_EQ(ImgWrite(bmp.c_str(), IMG_WRITE_BMP, 24, src.data(), 4, 4, 0, IMG_ORDER_RGBA, 0), 0);
+    std::vector<uint8_t> dds(128 + 8, 0);
+    std::memcpy(dds.data(), "DDS ", 4);
+    dds[4] = 124;
+    dds[12] = 4, dds[16] = 4;
+    dds[80] = 4;
+    std::memcpy(&dds[84], "DXT1", 4);
+    ASSERT_EQ(Decode(Put("ok.dds", dds)).size(), 16u);
+    struct Case {
+        const char* file;
+        std::vector<uint8_t> bytes;
+        size_t widthAt, heightAt, sideBytes;
+        uint32_t width, height;
+    } cases[] = {
+        {"a.tga", Read(tga), 12, 14, 2, 0xFFFF, 0xFFFF},
+        {"b.tga", Read(tga), 12, 14, 2, 16385, 4},
+        {"c.bmp", Read(bmp), 18, 22, 4, 0x7FFFFFFF, 0x7FFFFFFF},
+        {"d.bmp", Read(bmp), 18, 22, 4, 0x7FFFFFFF, 4},
+        {"e.bmp", Read(bmp), 18, 22, 4, 4, 0x40000000},
+        {"f.bmp", Read(bmp), 18, 22, 4, 0x80000000, 4},
+        {"g.dds", dds, 16, 12, 4, 0x7FFFFFFC, 0x7FFFFFFC},
+        {"h.dds", dds, 16, 12, 4, 0x40000000, 4},
+        {"i.dds", dds, 16, 12, 4, 0xFFFFFFFC, 4},
+    };
+    for (Case& c : cases) {
+        for (size_t i = 0; i < c.sideBytes; i++) {
+            c.bytes[c.widthAt + i] = static_cast<uint8_t>(c.width >> (8 * i));
+            c.bytes[c.heightAt + i] = static_cast<uint8_t>(c.height >> (8 * i));
+        }
+        EXPECT_TRUE(Decode(Put(c.file, c.bytes)).empty()) << c.file;
+    }
+}
+
 TEST_F(ImgFile, CopyModesRowsAndRegion)
 {
     const std::vector<uint8_t> src = Picture(4, 3);

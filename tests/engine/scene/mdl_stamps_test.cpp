@@ -251,6 +251,27 @@ TEST_F(StampTest, AddingRefusesWhatItCannotUse)
     EXPECT_EQ(MdlTexStampCopy(h_, board_, 0, 0, wide, 0), 1);
 }
 
+// Sides read from the file are checked against the bytes left without
+// forming a product that can overflow; an empty side holds no pixels.
+TEST_F(StampTest, FrameSidesAreCheckedWithoutOverflow)
+{
+    struct Case {
+        int32_t w, h;
+        size_t pixels;
+        bool valid;
+    } cases[] = {
+        {0x7FFFFFFF, 0x7FFFFFFF, 0, false}, {0x7FFFFFFF, 2, 0, false},  {2, 0x7FFFFFFF, 64, false},
+        {65536, 65536, 16, false},          {0x40000000, 4, 16, false}, {0, 0x7FFFFFFF, 0, true},
+        {0x7FFFFFFF, 0, 0, true},           {2, 2, 16, true},           {2, 2, 15, false},
+    };
+    for (const Case& c : cases) {
+        const std::string bytes = stampfix::FrameHead(c.w, c.h, c.pixels);
+        const auto* records = reinterpret_cast<const uint8_t*>(bytes.data()) + 4;
+        EXPECT_EQ(MdlStampFramesValid(records, static_cast<int64_t>(bytes.size()) - 4, 1), c.valid)
+            << c.w << " x " << c.h << " with " << c.pixels << " bytes";
+    }
+}
+
 // The fuzz harness's seeds are this writer's frame files; rewritten on
 // purpose with MORVALE_UPDATE_SEEDS=1.
 TEST_F(StampTest, FuzzSeedsAreTheWritersFrameFiles)
@@ -261,6 +282,13 @@ TEST_F(StampTest, FuzzSeedsAreTheWritersFrameFiles)
         if (update && std::string(update) == "1")
             Write(folder + name, bytes);
         EXPECT_EQ(Read(folder + name), bytes) << name;
+        if (name == "huge_sides") {
+            // The input that overflowed: refused.
+            Write(name + ".spr", bytes);
+            int stamp = 0;
+            EXPECT_EQ(MdlTexAddStamp(h_, board_, (name + ".spr").c_str(), 0, &stamp), 1);
+            continue;
+        }
         const int stamp = Add(name + ".spr", bytes);
         EXPECT_EQ(stamp, e_->stampCount - 1);
     }

@@ -54,6 +54,16 @@ inline std::string Frames(const std::vector<Patch>& patches, int32_t count = -1)
     return b;
 }
 
+// One record's head claiming w x h pixels, followed by pixels bytes only.
+inline std::string FrameHead(int32_t w, int32_t h, size_t pixels = 0)
+{
+    std::string b;
+    for (int32_t v : {1, 0, 0, w, h})
+        Put32(b, static_cast<uint32_t>(v));
+    b.append(pixels, '\x7f');
+    return b;
+}
+
 // The fuzz seeds of the frame-file reader, by name.
 inline std::vector<std::pair<std::string, std::string>> FrameSeeds()
 {
@@ -61,6 +71,8 @@ inline std::vector<std::pair<std::string, std::string>> FrameSeeds()
         {"ten_dots", Frames({{0, 0, 1, 1, 0xFF0000FFu}, {1, 0, 1, 1, 0xFF00FF00u}, {2, 0, 2, 2, 0x80FF0000u}})},
         {"off_edges", Frames({{-3, -2, 4, 4, 0xFFFFFFFFu}, {14, 14, 4, 4, 0x7F000000u}})},
         {"empty_patch", Frames({{5, 5, 0, 0, 0}})},
+        // Sides whose byte count overflowed 64 bits before the size check.
+        {"huge_sides", FrameHead(0x7FFFFFFF, 0x7FFFFFFF)},
     };
 }
 
