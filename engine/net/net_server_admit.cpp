@@ -247,6 +247,10 @@ int Admit(int server, int socket, const NetAddress* from, const Request* q)
         Refuse(server, socket, from, NET_REFUSE_BANNED, banReason);
         return 1;
     }
+    // Within a second of a wrong password its address is not answered at
+    // all, whatever it sends now: guessing costs a second a try.
+    if (gSrv.passwordFlag && !IsLocal(from) && NetGuessAddressBlocked(&gSrv.joinBrake, from, gSrv.time))
+        return 1;
 
     // An address owning a record: the same request again (its answer was
     // lost) gets the same answer; anything else is a new connection from a
@@ -271,6 +275,7 @@ int Admit(int server, int socket, const NetAddress* from, const Request* q)
         if (adminMatch)
             privileges = 2;
         else if (gSrv.passwordFlag && (q->passwordTooLong || strcmp(q->password, gSrv.password) != 0)) {
+            NetGuessNoteWrong(&gSrv.joinBrake, from, gSrv.time);
             Refuse(server, socket, from, NET_REFUSE_PASSWORD, 0);
             return 1;
         }
