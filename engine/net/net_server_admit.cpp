@@ -14,6 +14,7 @@
 #include "engine/net/net_master.h"
 #include "engine/net/sock.h"
 #include "engine/net/net_server_record.h"
+#include "interface/net_records.h"
 #include "engine/net/net_server_stats.h"
 #include "engine/net/sock_sim.h"
 #include "engine/platform/plat_log.h"
@@ -292,6 +293,11 @@ int Admit(int server, int socket, const NetAddress* from, const Request* q)
     p->state = NET_PEER_CONNECTED;
     p->privileges = privileges;
     const int verdict = Raise(NET_SRV_EV_CONNECT, p->clientId, 0, 0);
+    if (verdict == NET_GAME_VERDICT_FULL) {
+        Refuse(server, socket, from, NET_REFUSE_FULL, 0);
+        memset(p, 0, sizeof(*p));
+        return 1;
+    }
     if (verdict != 0) {
         Refuse(server, socket, from, NET_REFUSE_GAME, verdict);
         memset(p, 0, sizeof(*p));
