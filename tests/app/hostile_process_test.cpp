@@ -178,3 +178,30 @@ TEST_F(HostileProcessTest, WrongJoinPasswordsAreBrakedPerAddress)
     ASSERT_EQ(IntAt(answer, 0), NET_MSG_CONNECTION_ANSWER);
     EXPECT_NE(IntAt(answer, 2), NET_REFUSE_PASSWORD);
 }
+
+// A second server in the same folder runs without the first one's log
+// ("[log] file=" and "-log") rather than emptying it under its feet.
+TEST_F(HostileProcessTest, ASecondServerLeavesTheFirstOnesLogsAlone)
+{
+    Write("server.ini", "[log]\nfile=server.log\n");
+    ChildProcess first;
+    ASSERT_GT(StartDedicated(&first, Exe(), {"-log"}), 0) << first.output;
+    const std::string before = Read("server.log");
+    ASSERT_NE(before.find("Waiting - "), std::string::npos) << before;
+    const std::string logBefore = Read("log.txt");
+    ChildProcess second;
+    ASSERT_GT(StartDedicated(&second, Exe(), {"-log"}), 0) << second.output;
+    for (const char* line : {"server.log is in use by another instance in this folder: running without it",
+                             "log.txt is in use by another instance in this folder: running without it"})
+        EXPECT_NE(second.output.find(line), std::string::npos) << line << "\n" << second.output;
+    first.Type("status report\n");
+    EXPECT_TRUE(first.WaitFor("status report", 5000));
+    kill(first.pid, SIGTERM);
+    EXPECT_EQ(first.Exit(20000), 0) << first.output;
+    kill(second.pid, SIGTERM);
+    EXPECT_EQ(second.Exit(20000), 0) << second.output;
+    const std::string after = Read("server.log");
+    EXPECT_EQ(after.rfind(before, 0), 0u) << after;
+    EXPECT_EQ(after.find('\0'), std::string::npos);
+    EXPECT_EQ(Read("log.txt").rfind(logBefore, 0), 0u);
+}

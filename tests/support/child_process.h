@@ -57,6 +57,7 @@ struct ChildProcess {
         while ((n = read(out, buf, sizeof buf)) > 0)
             output.append(buf, static_cast<size_t>(n));
     }
+    void Type(const std::string& line) { ASSERT_EQ(write(in, line.data(), line.size()), (ssize_t)line.size()); }
     // Waits up to ms for want to appear in the output.
     bool WaitFor(const std::string& want, int ms)
     {
