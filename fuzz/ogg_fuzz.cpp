@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool ready = [] {
         setenv("ALSOFT_DRIVERS", "null", 1);
         setenv("ALSOFT_CONF", "/dev/null", 1);
+        FuzzWorkFolder(); // the sound log is written where the run works
         return SndLoad() == 0 && SndOpenDevice(0, 22050, 16, 8, 0) == 0;
     }();
     if (!ready)

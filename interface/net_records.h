@@ -13,6 +13,11 @@ enum LivePeerState {
     LIVE_PEER_STARTED = 2,
 };
 
+// The game's verdict on a newcomer (GE_SRV_CLIENT_CONNECT) that the network
+// layer answers as a full server, so that the client says so, rather than
+// as a refusal of the game's.
+constexpr int NET_GAME_VERDICT_FULL = -2;
+
 constexpr int SERVER_LIST_ADDRESS_SIZE = 19; // the packed address form
 constexpr int SERVER_LIST_NAME_SIZE = 66;    // 65 characters and the zero
 constexpr int SERVER_LIST_LOCATION_SIZE = 32;

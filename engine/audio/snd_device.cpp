@@ -13,6 +13,7 @@
 #include "engine/audio/sound.h"
 #include "engine/core/handle_table.h"
 #include "engine/core/mem.h"
+#include "engine/platform/plat_file.h"
 #include "engine/platform/plat_library.h"
 
 SndAlEntries gSndAl;
@@ -123,7 +124,11 @@ int SndLoad()
 {
     if (sLib.module)
         SndUnload();
-    sLib.log = std::fopen("sllog.txt", "w");
+    // Locked: a second instance in this folder must not empty this one's
+    // (nor this one its own, still open from a load that failed).
+    if (sLib.log)
+        std::fclose(sLib.log);
+    sLib.log = PlatFileOpenOwnLog("sllog.txt");
     sLib.deviceCount = 0;
     SndForgetSamples();
     SndForgetVoices();

@@ -5,11 +5,48 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "engine/core/str.h"
+
+namespace {
+
+// The file a chain of symbolic links at path ends in, whether or not that
+// file exists yet (a link to a file not written so far is written through
+// like any other); 0, or 1 when path is no link or the chain is broken off
+// (too long, a loop, an unreadable link).
+int FollowLinks(const char* path, char* out)
+{
+    std::string at = path;
+    for (int depth = 0; depth < 16; ++depth) {
+        struct stat st;
+        if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            if (depth == 0)
+                return 1;
+            StrCopy(out, PATH_MAX, at.c_str());
+            return 0;
+        }
+        char target[PATH_MAX];
+        const ssize_t n = readlink(at.c_str(), target, sizeof(target) - 1);
+        if (n <= 0)
+            return 1;
+        target[n] = 0;
+        if (target[0] == '/') {
+            at = target;
+        } else {
+            const size_t slash = at.rfind('/');
+            at = (slash == std::string::npos ? std::string() : at.substr(0, slash + 1)) + target;
+        }
+        if (at.size() >= PATH_MAX)
+            return 1;
+    }
+    return 1;
+}
+
+} // namespace
 
 int FileReplaceBegin(FileReplace* replace, const char* path)
 {
@@ -21,9 +58,8 @@ int FileReplaceBegin(FileReplace* replace, const char* path)
     // what gets replaced, the temporary beside the target.
     char real[PATH_MAX];
     char linked[PATH_MAX];
-    struct stat link;
-    if (PlatResolvePath(path, real, sizeof(real)) == 0 && lstat(real, &link) == 0 && S_ISLNK(link.st_mode) &&
-        realpath(real, linked) != nullptr && std::strlen(linked) < sizeof(replace->target))
+    if (PlatResolvePath(path, real, sizeof(real)) == 0 && FollowLinks(real, linked) == 0 &&
+        std::strlen(linked) < sizeof(replace->target))
         StrCopy(replace->target, sizeof(replace->target), linked);
     std::snprintf(replace->temp, sizeof(replace->temp), "%s.tmp", replace->target);
     replace->file = PlatFileOpen(replace->temp, "wb");

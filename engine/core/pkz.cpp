@@ -222,6 +222,17 @@ int Inflate(FILE* f, int64_t compressed, uint8_t* out, int size)
     return whole ? 0 : 1;
 }
 
+// The most a member of that name may inflate to, by its kind.
+int64_t MemberLimit(const char* member)
+{
+    const char* dot = std::strrchr(member, '.');
+    if (dot && std::strchr(dot, '/') == nullptr)
+        for (const char* text : {".ini", ".cfg", ".txt"})
+            if (StrICmp1252(dot, text) == 0)
+                return PKZ_MAX_TEXT_MEMBER_SIZE;
+    return PKZ_MAX_MEMBER_SIZE;
+}
+
 int ReadMember(FILE* f, const Archive& a, const char* member, VfsStream* out)
 {
     auto it = a.byName.find(NameKey(member, std::strlen(member)));
@@ -236,7 +247,7 @@ int ReadMember(FILE* f, const Archive& a, const char* member, VfsStream* out)
     const int64_t compressed = Get32(h + 18);
     const int64_t size = Get32(h + 22);
     const int64_t dataStart = static_cast<int64_t>(e.localOffset) + kLocalSize + Get16(h + 26) + Get16(h + 28);
-    if (size == 0 || size > PKZ_MAX_MEMBER_SIZE || dataStart + compressed > a.dirStart)
+    if (size == 0 || size > MemberLimit(member) || dataStart + compressed > a.dirStart)
         return 1;
     if (method == 0 ? compressed != size : method != 8 || size > compressed * kMaxDeflateRatio + kMaxDeflateRatio)
         return 1;

@@ -9,12 +9,16 @@
 // The largest member a read inflates (256 MB): no content file comes near
 // it, and a forged size beyond it would cost that much memory and time.
 constexpr int PKZ_MAX_MEMBER_SIZE = 256 * 1024 * 1024;
+// The largest settings text (.ini, .cfg, .txt) a read inflates: catalogues
+// and settings are a few kilobytes, and start-up reads many of them, so a
+// member declaring more is refused before a byte of it is inflated.
+constexpr int PKZ_MAX_TEXT_MEMBER_SIZE = 4 * 1024 * 1024;
 
 // Reads the member name ('\' read as '/', A-Z folded, the first directory
 // entry carrying it wins) of the archive at path. 0 and a stream owning the
 // uncompressed bytes; 1 when the archive is missing or refused, the member is
-// absent, or it cannot be delivered (0 bytes, over PKZ_MAX_MEMBER_SIZE, other
-// method, bad data or CRC).
+// absent, or it cannot be delivered (0 bytes, over PKZ_MAX_MEMBER_SIZE or a
+// settings text over PKZ_MAX_TEXT_MEMBER_SIZE, other method, bad data or CRC).
 int VfsPkzReadMember(VfsStream* out, const char* archivePath, const char* member);
 
 // Walks the member names of the archive under prefix (ignoring case): with an

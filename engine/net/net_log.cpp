@@ -80,6 +80,10 @@ const char* const kMasterWords[] = {
 
 const char* const kChannelWords[] = {"client", "server", "reliable", "local", "master", "live"};
 
+// The records are a ring: record i sits at i % capacity. The ring grows
+// (doubling, up to NET_LOG_KEPT) only while it has not wrapped, so the
+// places of the records it holds never change; once full, or when memory
+// for more cannot be had, the newest record takes the oldest one's place.
 struct LogState {
     int enabled;
     int count;
@@ -193,17 +197,20 @@ int NetLogPacket(int channel, int direction, int handle, const void* data, int l
     r.value = value;
     r.state = state;
     r.time = NetGetTime();
-    if (sLog.count == sLog.capacity) {
-        if (sLog.capacity > INT32_MAX / 2 / static_cast<int>(sizeof(NetLogRecord)))
-            return 0;
-        int capacity = sLog.capacity ? sLog.capacity * 2 : 10;
+    if (sLog.count == INT32_MAX)
+        return 0; // the numbering ends here; so does the log
+    if (sLog.count == sLog.capacity && sLog.capacity < NET_LOG_KEPT) {
+        const int capacity = sLog.capacity ? (sLog.capacity * 2 < NET_LOG_KEPT ? sLog.capacity * 2 : NET_LOG_KEPT) : 10;
         void* grown = MemRealloc(sLog.records, capacity * static_cast<int>(sizeof(NetLogRecord)));
-        if (!grown)
+        if (grown) {
+            sLog.records = static_cast<NetLogRecord*>(grown);
+            sLog.capacity = capacity;
+        } else if (sLog.capacity == 0) {
             return 0; // the log loses this line rather than the program its memory
-        sLog.records = static_cast<NetLogRecord*>(grown);
-        sLog.capacity = capacity;
+        }
     }
-    sLog.records[sLog.count++] = r;
+    sLog.records[sLog.count % sLog.capacity] = r;
+    ++sLog.count;
     return 0;
 }
 
@@ -214,11 +221,20 @@ int NetLogCount(int* outCount)
     return 0;
 }
 
+int NetLogFirst(int* outFirst)
+{
+    if (outFirst)
+        *outFirst = sLog.count > sLog.capacity ? sLog.count - sLog.capacity : 0;
+    return 0;
+}
+
 int NetLogGet(int index, NetLogRecord* outRecord)
 {
-    if (index < 0 || index >= sLog.count || !outRecord)
+    int first = 0;
+    NetLogFirst(&first);
+    if (index < first || index >= sLog.count || !outRecord)
         return 1;
-    *outRecord = sLog.records[index];
+    *outRecord = sLog.records[index % sLog.capacity];
     return 0;
 }
 

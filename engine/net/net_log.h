@@ -133,9 +133,18 @@ int NetLogEnable();
 // 1 at once while the log is off; else 0 (also when the datagram is an entity
 // stream and makes no record).
 int NetLogPacket(int channel, int direction, int handle, const void* data, int length, int value, int state);
-// Number of records. Returns 0.
+// The log keeps the last NET_LOG_KEPT records: a flood of datagrams from
+// anyone must not grow the program's memory. A reader that falls further
+// behind finds the older records gone (NetLogFirst says how many).
+constexpr int NET_LOG_KEPT = 8192;
+
+// Number of records logged so far, dropped ones included. Returns 0.
 int NetLogCount(int* outCount);
-// Copies record index (0-based); 0, or 1 when the index is out of range.
+// The index of the oldest record still kept (0 until records were dropped).
+// Returns 0.
+int NetLogFirst(int* outFirst);
+// Copies record index (0-based); 0, or 1 when the index is out of range or
+// its record was dropped.
 int NetLogGet(int index, NetLogRecord* outRecord);
 // Turns the log off and frees it (NetShutdown).
 void NetLogRelease();

@@ -166,6 +166,7 @@ int NetServerOpen(const ServerSettings* s, NetServerCallback callback)
     gSrv.option = s->ratingClass;
     StrCopy(gSrv.motd, sizeof(gSrv.motd), s->motd);
     gSrv.time = gSrv.tickCount = gSrv.remainder = gSrv.correction = 0;
+    memset(&gSrv.joinBrake, 0, sizeof(gSrv.joinBrake)); // its times are of the old clock
     gSrv.entityUsable = 0;
     gSrv.parentInfoLength = 0;
     memset(gSrv.peers, 0, sizeof(gSrv.peers));

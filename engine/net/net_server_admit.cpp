@@ -14,6 +14,7 @@
 #include "engine/net/net_master.h"
 #include "engine/net/sock.h"
 #include "engine/net/net_server_record.h"
+#include "interface/net_records.h"
 #include "engine/net/net_server_stats.h"
 #include "engine/net/sock_sim.h"
 #include "engine/platform/plat_log.h"
@@ -247,6 +248,10 @@ int Admit(int server, int socket, const NetAddress* from, const Request* q)
         Refuse(server, socket, from, NET_REFUSE_BANNED, banReason);
         return 1;
     }
+    // Within a second of a wrong password its address is not answered at
+    // all, whatever it sends now: guessing costs a second a try.
+    if (gSrv.passwordFlag && !IsLocal(from) && NetGuessAddressBlocked(&gSrv.joinBrake, from, gSrv.time))
+        return 1;
 
     // An address owning a record: the same request again (its answer was
     // lost) gets the same answer; anything else is a new connection from a
@@ -271,6 +276,7 @@ int Admit(int server, int socket, const NetAddress* from, const Request* q)
         if (adminMatch)
             privileges = 2;
         else if (gSrv.passwordFlag && (q->passwordTooLong || strcmp(q->password, gSrv.password) != 0)) {
+            NetGuessNoteWrong(&gSrv.joinBrake, from, gSrv.time);
             Refuse(server, socket, from, NET_REFUSE_PASSWORD, 0);
             return 1;
         }
@@ -287,6 +293,11 @@ int Admit(int server, int socket, const NetAddress* from, const Request* q)
     p->state = NET_PEER_CONNECTED;
     p->privileges = privileges;
     const int verdict = Raise(NET_SRV_EV_CONNECT, p->clientId, 0, 0);
+    if (verdict == NET_GAME_VERDICT_FULL) {
+        Refuse(server, socket, from, NET_REFUSE_FULL, 0);
+        memset(p, 0, sizeof(*p));
+        return 1;
+    }
     if (verdict != 0) {
         Refuse(server, socket, from, NET_REFUSE_GAME, verdict);
         memset(p, 0, sizeof(*p));

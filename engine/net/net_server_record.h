@@ -8,6 +8,7 @@
 #include "engine/core/state_codec.h"
 #include "engine/net/net_entity.h"
 #include "engine/net/net_server.h"
+#include "engine/net/net_text_link.h"
 
 namespace netsrv {
 
@@ -73,6 +74,8 @@ struct ServerRecord {
     NetLimitRow limits[kLimitRows];
     int32_t limitWindow;
     int32_t limitCount;
+    // Wrong join passwords slow their address down to one guess a second.
+    NetGuessBrake joinBrake;
     int32_t linkMode; // 1: started by NetServerStartLocal, the UDP socket only
     // What a parent server sent about itself; nothing while there is none.
     int32_t parentInfoLength;

@@ -105,6 +105,11 @@ int NetGuessBlocked(const NetGuessBrake* b, const NetAddress* from, int32_t now)
     // The oldest of the last ten wrong passwords decides the burst.
     if (b->recentFilled == NET_GUESS_BURST && Age(now, b->recent[b->recentNext]) < NET_GUESS_PAUSE_MS)
         return 1;
+    return NetGuessAddressBlocked(b, from, now);
+}
+
+int NetGuessAddressBlocked(const NetGuessBrake* b, const NetAddress* from, int32_t now)
+{
     uint8_t ip[16];
     netsrv::CanonicalIp(from, ip);
     for (int i = 0; i < NET_GUESS_ROWS; ++i) {

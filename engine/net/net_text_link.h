@@ -51,6 +51,9 @@ struct NetGuessBrake {
 };
 // 1 when a CONNECT from that address is to be ignored at now (ms).
 int NetGuessBlocked(const NetGuessBrake* brake, const NetAddress* from, int32_t now);
+// The same for that address alone, without the burst of all addresses: a
+// server's join brake, which many addresses must not close to everyone.
+int NetGuessAddressBlocked(const NetGuessBrake* brake, const NetAddress* from, int32_t now);
 // Notes a wrong password from that address at now.
 void NetGuessNoteWrong(NetGuessBrake* brake, const NetAddress* from, int32_t now);
 

@@ -2,6 +2,7 @@
 // Linux file systems are not, so every path is resolved segment by segment
 // against what lies on disk before the system call sees it.
 #include "engine/platform/plat_file.h"
+#include "engine/platform/plat_log.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -269,6 +270,18 @@ FILE* PlatFileOpenLog(const char* path)
         errno = error;
     }
     return f;
+}
+
+FILE* PlatFileOpenOwnLog(const char* path)
+{
+    FILE* f = PlatFileOpenLog(path);
+    if (f)
+        return f;
+    if (errno == EWOULDBLOCK)
+        PlatLogError("%s is in use by another instance in this folder: running without it", path ? path : "");
+    else
+        PlatLogError("Cannot create %s: running without it", path ? path : "");
+    return nullptr;
 }
 
 FILE* PlatFileOpen(const char* path, const char* mode)

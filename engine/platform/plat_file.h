@@ -34,6 +34,10 @@ FILE* PlatFileOpen(const char* path, const char* mode);
 // instance in the same folder never truncates the first one's log. Null with
 // errno EWOULDBLOCK when another open holds the lock.
 FILE* PlatFileOpenLog(const char* path);
+// PlatFileOpenLog for one of the program's own logs: when it cannot be had,
+// a line on the error output says why (another instance in this folder holds
+// it, or it cannot be created) and the program runs on without it.
+FILE* PlatFileOpenOwnLog(const char* path);
 
 // Last-write time of a plain file in 100-nanosecond units since 1601-01-01
 // UTC; 0, or 1 when the path is no readable plain file.

@@ -4,6 +4,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "engine/platform/plat_file.h"
+
 static struct {
     FILE* file;
 } sLog;
@@ -12,7 +14,8 @@ void GlLogOpen()
 {
     if (sLog.file)
         std::fclose(sLog.file);
-    sLog.file = std::fopen("e3dlog.txt", "w");
+    // Locked: a second instance in this folder must not empty this one's.
+    sLog.file = PlatFileOpenOwnLog("e3dlog.txt");
     GlLog("Starting log...\n");
 }
 

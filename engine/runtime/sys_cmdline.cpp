@@ -116,13 +116,7 @@ static void OpenLog(FILE** file, const char* name)
 {
     if (*file)
         return;
-    *file = PlatFileOpenLog(name);
-    if (*file)
-        return;
-    if (errno == EWOULDBLOCK)
-        PlatLogError("%s is in use by another instance in this folder: running without it", name);
-    else
-        PlatLogError("Cannot create %s: running without it", name);
+    *file = PlatFileOpenOwnLog(name);
 }
 
 // A port number as the switches take it: decimal digits only, 0..65535.

@@ -99,8 +99,18 @@ static void WriteNetLog()
     if (!gNetLogFile)
         return;
     int count = 0;
+    int first = 0;
     NetLogCount(&count);
+    NetLogFirst(&first);
     int written = 0;
+    // More datagrams between two frames than the log keeps: say how many
+    // lines are missing rather than leave a silent gap.
+    if (first > sTick.netLogPosition) {
+        std::fprintf(gNetLogFile, "-- %d records dropped: more datagrams than the log keeps between two frames\n",
+                     first - sTick.netLogPosition);
+        sTick.netLogPosition = first;
+        written++;
+    }
     for (int i = sTick.netLogPosition; i < count; i++) {
         NetLogRecord record;
         if (NetLogGet(i, &record) != 0)

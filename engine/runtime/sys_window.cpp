@@ -279,7 +279,9 @@ int SysLogOpen(const char* fileName)
     SysLogClose();
     if (!fileName[0])
         return 0;
-    gTextLog = PlatFileOpen(fileName, "w");
+    // Locked as "-log"'s file: a second server in this folder must not
+    // empty the first one's log.
+    gTextLog = PlatFileOpenOwnLog(fileName);
     return gTextLog ? 0 : 1;
 }
 

@@ -76,6 +76,25 @@ int ReadText(const char* file, const char* section, const char* key, char* out, 
     return 0;
 }
 
+// A password key: refused whole when longer than its field, for a prefix of
+// it would let in whoever guesses the first characters. 0, or 1 after the
+// line that names the key.
+int ReadPassword(const char* file, const char* section, const char* key, char* out, int size)
+{
+    char value[1024] = "";
+    if (EngIniReadString(file, section, key, value, static_cast<int>(sizeof value)) != 0)
+        return 0;
+    if (std::strlen(value) >= static_cast<size_t>(size)) {
+        char line[200];
+        std::snprintf(line, sizeof line, "Server not started: [%s] \"%s\" is longer than %d characters", section, key,
+                      size - 1);
+        Fail(line);
+        return 1;
+    }
+    StrCopy(out, size, value);
+    return 0;
+}
+
 int ReadInt(const char* file, const char* section, const char* key, int def)
 {
     int value = def;
@@ -177,15 +196,17 @@ void ExpandMotd(char* text)
     *out = '\0';
 }
 
-void ReadConnectionKeys()
+// 0, or 1 when a password is refused.
+int ReadConnectionKeys()
 {
     DedSettings& d = gDedSettings;
     const char* f = sStart.file;
     StrCopy(d.sessionName, sizeof d.sessionName, "dedicatedSession");
     ReadText(f, "connection", "name", d.sessionName, sizeof d.sessionName);
     d.maxClients = ReadInt(f, "connection", "maxclient", 20);
-    ReadText(f, "connection", "password", d.password, sizeof d.password);
-    ReadText(f, "connection", "admin_password", d.adminPassword, sizeof d.adminPassword);
+    if (ReadPassword(f, "connection", "password", d.password, sizeof d.password) != 0 ||
+        ReadPassword(f, "connection", "admin_password", d.adminPassword, sizeof d.adminPassword) != 0)
+        return 1;
     d.bandwidthPreset = ReadInt(f, "connection", "bandwidth", 2);
     d.maxPing = ReadInt(f, "connection", "max_ping", 0);
     d.pollsDisabled = ReadInt(f, "connection", "polls_disable", 0);
@@ -200,7 +221,8 @@ void ReadConnectionKeys()
     d.liveEnable = ReadInt(f, "live", "enable", 0);
     if (d.liveEnable == 1) {
         d.livePort = ReadInt(f, "live", "port", 0);
-        ReadText(f, "live", "password", d.livePassword, sizeof d.livePassword);
+        if (ReadPassword(f, "live", "password", d.livePassword, sizeof d.livePassword) != 0)
+            return 1;
     } else if (d.liveEnable == 2) {
         ReadText(f, "live", "file", d.liveFile, sizeof d.liveFile);
         d.liveOptions = (ReadInt(f, "live", "track_position", 0) != 0 ? 1 : 0) | (ReadInt(f, "live", "contacts", 0) & 3)
@@ -209,12 +231,14 @@ void ReadConnectionKeys()
     d.adminEnable = ReadInt(f, "remote_admin", "enable", 0);
     if (d.adminEnable != 0) {
         d.adminPort = ReadInt(f, "remote_admin", "port", 0);
-        ReadText(f, "remote_admin", "password", d.adminLinkPassword, sizeof d.adminLinkPassword);
+        if (ReadPassword(f, "remote_admin", "password", d.adminLinkPassword, sizeof d.adminLinkPassword) != 0)
+            return 1;
     }
     char rating[2] = "";
     ReadText(f, "rating", "class", rating, sizeof rating);
     const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(rating[0])));
     d.ratingClass = c == 'A' ? 4 : c == 'B' ? 3 : c == 'C' ? 2 : c == 'D' ? 1 : 0;
+    return 0;
 }
 
 // Passwords are never printed: these lines reach logs and screens.
@@ -653,7 +677,8 @@ int DedStart()
     }
     ReadOutputKeys();
     gSrvRecordReplay = gDedSettings.replaySave ? 1 : 0;
-    ReadConnectionKeys();
+    if (ReadConnectionKeys() != 0)
+        return 1;
 
     ReadText(sStart.file, "event", "name", e.eventName, sizeof e.eventName);
     DedSanitizeText(e.eventName);

@@ -267,6 +267,18 @@ void GuidText(char* text, const uint8_t* id)
     PrfFormatGuid(text, id);
 }
 
+// The event holds all its entries (departed riders keep theirs for the
+// results): the operator learns why newcomers are turned away.
+int RefuseFull(const JoinRequest& r)
+{
+    char guid[24], line[200];
+    GuidText(guid, r.userId);
+    std::snprintf(line, sizeof line, "Refused: %s GUID: %s - the event's %d entries are all held - %s", r.name, guid,
+                  RACE_MAX_ENTRIES, CliFormatClock());
+    Print(line);
+    return SRV_REFUSE_FULL;
+}
+
 // Row for a newcomer: a free one, else the one gone longest that holds
 // nothing results need (a spectator, or a rider whose entry was dropped). A
 // reused row is kept in *previous, to be put back should admission refuse.
@@ -413,6 +425,8 @@ int Admit(int clientId, ServerClient* previous, int* reusedRow)
                 row->spectator = 1;
                 row->raceNumber = 0;
                 added = false;
+            } else if (code == RACE_ADD_FULL) {
+                return RefuseFull(r);
             } else if (code != 0) {
                 return EntryRefusal(code, false);
             }
@@ -423,6 +437,8 @@ int Admit(int clientId, ServerClient* previous, int* reusedRow)
             if (code == RACE_ADD_CLOSED) {
                 row->spectator = 1;
                 added = false;
+            } else if (code == RACE_ADD_FULL) {
+                return RefuseFull(r);
             } else if (code != 0) {
                 return EntryRefusal(code, true);
             }

@@ -10,6 +10,7 @@
 #include "game/multiplayer/srv_seams.h"
 #include "game/shell/start_seams.h"
 #include "interface/bike_records.h"
+#include "interface/net_records.h"
 
 constexpr int SRV_CLIENTS_MAX = 100;
 constexpr int SRV_TYRE_SETS = 25;
@@ -72,6 +73,8 @@ enum SrvRefusal {
     SRV_REFUSE_RATING = 10,
     SRV_REFUSE_NOT_WHITELISTED = 11,
     SRV_REFUSE_BLACKLISTED = 12,
+    // Every entry of the event is held: answered as a full server.
+    SRV_REFUSE_FULL = NET_GAME_VERDICT_FULL,
 };
 
 // Drop reason of a client the server banned and ejected.

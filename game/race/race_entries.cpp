@@ -125,15 +125,16 @@ int RaceSrvAddReservedEntry(int raceNumber, const char* name, const char* bike, 
 
 namespace {
 
-// What results need of an entry in a session: a lap, or the speed, split or
-// lap time of the lap in progress; in the race also its place on the grid,
-// from which the race gives it a status (not started, retired).
+// What results need of an entry in a session: a lap; in the race also its
+// place on the grid, from which the race gives it a status (not started,
+// retired). A lap in progress alone is not kept: riders who leave without
+// a lap would otherwise hold the event's entries until nobody new gets in.
 bool HoldsResults(const RaceSession& s, int type, int entryIndex, int raceNumber)
 {
     if (!s.active)
         return false;
     const RaceTiming& t = s.timing[entryIndex];
-    if (t.laps > 0 || t.lapCapacity > 0)
+    if (t.laps > 0)
         return true;
     if (type != RACE_SESSION_RACE)
         return false;

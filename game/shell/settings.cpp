@@ -298,20 +298,31 @@ bool PrfIsIncomplete(const char* file, const char* other)
            PrfLacksAny(file, other, kRestKeys);
 }
 
-// The profile's rider id: [info] "guid" in the form servers print and
-// their lists take (from byte 8 down, as PrfFormatGuid writes it). Profiles
-// of earlier builds hold it as "userid", 18 hex digits byte 0 first: those 9
-// bytes are kept and written again as "guid". A profile without one (or
-// with a broken one) gets a random id once, so that servers' lists and
-// resumed events know the same rider again.
-void PrfLoadUserId(const char* file, const char* primary)
+// A rider id of file: [info] "guid" in the form servers print and their
+// lists take (from byte 8 down, as PrfFormatGuid writes it), or in profiles
+// of earlier builds "userid", 18 hex digits byte 0 first. 0 with a valid id
+// (not all zero), its "guid" text (empty for the earlier form) and whether
+// it came as "guid"; 1 when none is valid, present set when either key is
+// there at all.
+int PrfReadUserId(const char* file, uint8_t* id, char* guid, bool* asGuid, bool* present)
 {
     char text[32] = "";
-    uint8_t id[9] = {};
-    bool ok = EngIniReadString(file, "info", "guid", text, sizeof(text)) == 0 && PrfParseGuid(id, text) == 0;
-    bool write = !ok;
-    if (!ok) {
-        ok = EngIniReadString(file, "info", "userid", text, sizeof(text)) == 0 && std::strlen(text) == 18;
+    std::memset(id, 0, 9);
+    guid[0] = '\0';
+    *asGuid = false;
+    *present = false;
+    bool ok = false;
+    if (EngIniReadString(file, "info", "guid", text, sizeof(text)) == 0) {
+        *present = true;
+        ok = PrfParseGuid(id, text) == 0;
+        if (ok) {
+            *asGuid = true;
+            StrCopy(guid, 32, text);
+        }
+    }
+    if (!ok && EngIniReadString(file, "info", "userid", text, sizeof(text)) == 0) {
+        *present = true;
+        ok = std::strlen(text) == 18;
         for (int i = 0; ok && i < 9; i++) {
             unsigned value = 0;
             ok = std::sscanf(text + 2 * i, "%2x", &value) == 1 &&
@@ -321,30 +332,63 @@ void PrfLoadUserId(const char* file, const char* primary)
         }
     }
     uint8_t any = 0;
-    for (uint8_t b : id)
-        any |= b;
-    if (!ok || any == 0) {
-        any = 0;
-        // Three 31-bit draws of the engine's generator fill the nine bytes;
-        // all zero means "no id", so that draw is taken again, a few times.
-        for (int attempt = 0; any == 0 && attempt < 4; attempt++) {
-            for (int i = 0; i < 9; i += 3) {
-                const int draw = GamRandomInt();
-                for (int k = 0; k < 3; k++)
-                    id[i + k] = static_cast<uint8_t>(draw >> (8 * k));
+    for (int i = 0; i < 9; i++)
+        any |= id[i];
+    return ok && any != 0 ? 0 : 1;
+}
+
+// The profile's rider id, so that servers' lists and resumed events know the
+// same rider again. The earlier "userid" form is kept and written again as
+// "guid". An id that fails its check, or is missing, or was cut short (its
+// text a beginning of the backup's), is taken from the backup when the
+// backup's is valid: the rider's identity must not be lost from both
+// copies. Only a profile with neither gets a random id. 1 when the primary's
+// id needed that repair: the profile must not then replace the backup.
+int PrfLoadUserId(const char* file, const char* primary, const char* backup)
+{
+    uint8_t id[9] = {};
+    char guid[32];
+    bool asGuid = false, present = false;
+    const bool valid = PrfReadUserId(file, id, guid, &asGuid, &present) == 0;
+    uint8_t saved[9] = {};
+    char savedGuid[32];
+    bool savedAsGuid = false, savedPresent = false;
+    const bool savedValid = file != backup && PrfReadUserId(backup, saved, savedGuid, &savedAsGuid, &savedPresent) == 0;
+    const bool cut = valid && asGuid && savedValid && savedAsGuid && std::strcmp(guid, savedGuid) != 0 &&
+                     std::strncmp(savedGuid, guid, std::strlen(guid)) == 0;
+    bool write = !valid || !asGuid || cut;
+    int repaired = 0;
+    if (!valid || cut) {
+        if (savedValid) {
+            std::memcpy(id, saved, sizeof(id));
+            repaired = 1;
+        } else {
+            repaired = present ? 1 : 0;
+            // Three 31-bit draws of the engine's generator fill the nine
+            // bytes; all zero means "no id", so that draw is taken again, a
+            // few times.
+            uint8_t any = 0;
+            for (int attempt = 0; any == 0 && attempt < 4; attempt++) {
+                for (int i = 0; i < 9; i += 3) {
+                    const int draw = GamRandomInt();
+                    for (int k = 0; k < 3; k++)
+                        id[i + k] = static_cast<uint8_t>(draw >> (8 * k));
+                }
+                for (uint8_t b : id)
+                    any |= b;
             }
-            for (uint8_t b : id)
-                any |= b;
+            if (any == 0)
+                id[8] = 1;
         }
-        if (any == 0)
-            id[8] = 1;
         write = true;
     }
     if (write) {
+        char text[32];
         PrfFormatGuid(text, id);
         EngIniWriteString(primary, "info", "guid", text);
     }
     std::memcpy(gRiderId, id, sizeof(id));
+    return repaired;
 }
 
 } // namespace
@@ -374,14 +418,16 @@ int PrfLoadSettings()
     PrfReadNumbers(file, kGfxKeys);
     PrfReadChoices(file);
     PrfReadRest(file);
-    PrfLoadUserId(file, path);
+    const int idRepaired = PrfLoadUserId(file, path, backup);
 
     // The backup follows the primary only once the whole profile came from
     // it, it still reads as a profile and it holds every key the backup
     // holds: a primary that broke before or while it was read, or was cut
     // short, never replaces the only good copy.
     if (file == path && EngIniReadString(path, "info", "name", name, sizeof(name)) == 0) {
-        if (!PrfIsIncomplete(path, backup))
+        if (idRepaired)
+            EngSysLogWrite("The profile's rider id was damaged: it was repaired and the backup was kept");
+        else if (!PrfIsIncomplete(path, backup))
             EngSysCopyFile(path, backup);
         else
             EngSysLogWrite("The profile was incomplete: missing settings took their defaults and the backup was kept");

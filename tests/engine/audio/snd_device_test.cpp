@@ -3,6 +3,9 @@
 #include "tests/engine/audio/snd_fixture.h"
 
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -121,6 +124,21 @@ TEST_F(SndMissingLibrary, EveryServiceAnswersAndTheRunStaysSilent)
     SndReleaseAll();
     SndRecreateAll();
     EXPECT_EQ(SndDeleteVoices(1, &voice), 0);
+}
+
+// Another instance in this folder holds its sound log: this one runs
+// without it and leaves it whole.
+TEST_F(SndMissingLibrary, ALogAnotherInstanceHoldsIsLeftWhole)
+{
+    Write("sllog.txt", "the first instance's log\n");
+    const int held = open("sllog.txt", O_WRONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    gSndLibraryNames[0] = "no_such_library.dll";
+    gSndLibraryNames[1] = "nor_this.dll";
+    EXPECT_EQ(SndLoad(), 1);
+    EXPECT_EQ(Read("sllog.txt"), "the first instance's log\n");
+    close(held);
 }
 
 using SndFewSources = SndTest;

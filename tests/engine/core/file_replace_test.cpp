@@ -113,6 +113,31 @@ TEST_F(FileReplaceTest, ASymbolicLinkStaysALinkAndItsTargetIsReplaced)
     EXPECT_NE(access("profile.ini.tmp", F_OK), 0);
 }
 
+// A link whose target is not written yet (global.ini linked to a store
+// before the first run), directly or through a second link, is written
+// through: the link stays and its target is created.
+TEST_F(FileReplaceTest, ALinkToAMissingTargetIsWrittenThrough)
+{
+    ASSERT_EQ(mkdir("store", 0755), 0);
+    ASSERT_EQ(symlink("store/global.ini", "global.ini"), 0);
+    ASSERT_EQ(symlink("global.ini", "second.ini"), 0);
+    ASSERT_EQ(symlink((dir_ + "/store/absolute.ini").c_str(), "absolute.ini"), 0);
+    const struct {
+        const char* path;
+        const char* target;
+    } cases[] = {
+        {"global.ini", "store/global.ini"}, {"second.ini", "store/global.ini"}, {"absolute.ini", "store/absolute.ini"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::remove(c.target);
+        ASSERT_EQ(Replace(c.path, c.path, 0), 0);
+        struct stat st;
+        ASSERT_EQ(lstat(c.path, &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        EXPECT_EQ(Read(c.target), c.path);
+    }
+}
+
 TEST_F(FileReplaceTest, AbortAndBadPathsLeaveNothing)
 {
     Write("a.ini", "old");

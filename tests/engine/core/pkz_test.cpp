@@ -247,6 +247,23 @@ TEST_F(PkzTest, MemberInflatingBeyondTheCapIsRefused)
     EXPECT_EQ(Member("bomb.pkz", "a/big"), "<refused>");
 }
 
+// A settings text far larger than any can be (a catalogue .ini inflating
+// to hundreds of megabytes stalls start-up) is refused before it is
+// inflated; other kinds keep the general cap.
+TEST_F(PkzTest, ASettingsTextLargerThanItsKindIsRefused)
+{
+    const unsigned over = PKZ_MAX_TEXT_MEMBER_SIZE + 1u;
+    Write("big.pkz",
+          zipfix::Make({zipfix::ZeroMember("bikes/b/b.ini", over), zipfix::ZeroMember("bikes/b/b.CFG", over),
+                        zipfix::ZeroMember("bikes/b/notes.txt", over), zipfix::ZeroMember("bikes/b/b.dds", over),
+                        zipfix::ZeroMember("bikes/b/small.ini", PKZ_MAX_TEXT_MEMBER_SIZE)})
+              .bytes);
+    for (const char* name : {"bikes/b/b.ini", "bikes/b/b.cfg", "bikes/b/notes.txt"})
+        EXPECT_EQ(Member("big.pkz", name), "<refused>") << name;
+    EXPECT_EQ(Member("big.pkz", "bikes/b/b.dds").size(), over);
+    EXPECT_EQ(Member("big.pkz", "bikes/b/small.ini").size(), static_cast<size_t>(PKZ_MAX_TEXT_MEMBER_SIZE));
+}
+
 TEST_F(PkzTest, MemberBufferThatCannotBeHadIsRefused)
 {
     Write("a.pkz", zipfix::Make({{"a/x.txt", "content"}}).bytes);

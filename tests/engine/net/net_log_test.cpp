@@ -202,3 +202,32 @@ TEST_F(NetLogTest, RecordsPeersTimesAndALineForEveryPacket)
 }
 
 } // namespace
+
+namespace {
+
+// A flood of datagrams keeps the log to its last NET_LOG_KEPT records, each
+// still under its own number; the older ones are gone, and say so.
+TEST_F(NetLogTest, AFloodKeepsOnlyTheNewestRecords)
+{
+    NetLogEnable();
+    const int total = 3 * NET_LOG_KEPT + 5;
+    for (int i = 0; i < total; ++i) {
+        const std::vector<uint8_t> d(static_cast<size_t>(4 + i % 500), 0xEE); // junk, its length the mark
+        ASSERT_EQ(NetLogPacket(NET_CHANNEL_SERVER, NET_DIR_RECEIVED, loop, d.data(), static_cast<int>(d.size()), 0, 0),
+                  0);
+    }
+    EXPECT_EQ(Count(), total);
+    int first = -1;
+    NetLogFirst(&first);
+    EXPECT_EQ(first, total - NET_LOG_KEPT);
+    NetLogRecord r;
+    EXPECT_EQ(NetLogGet(0, &r), 1);
+    EXPECT_EQ(NetLogGet(first - 1, &r), 1);
+    for (int i : {first, first + 1, total - NET_LOG_KEPT / 2, total - 1}) {
+        ASSERT_EQ(NetLogGet(i, &r), 0) << i;
+        EXPECT_EQ(r.length, 4 + i % 500) << i;
+    }
+    EXPECT_EQ(NetLogGet(total, &r), 1);
+}
+
+} // namespace

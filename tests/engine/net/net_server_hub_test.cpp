@@ -14,6 +14,7 @@
 #include "engine/net/net_channel.h"
 #include "engine/net/net_log.h"
 #include "engine/net/net_server.h"
+#include "engine/net/net_text_link.h"
 #include "tests/engine/net/net_test_util.h"
 
 namespace {
@@ -423,6 +424,11 @@ TEST_F(HubSideTest, AdmitsAServerAndSynchronisesIt)
     EXPECT_EQ(Answer(other), NetTestInts({-1, NET_MSG_CONNECTION_ANSWER, 2, NET_REFUSE_CHALLENGE, 0}));
     other.SendTo(hub, Connection(c, "nope"));
     EXPECT_EQ(Answer(other), NetTestInts({-1, NET_MSG_CONNECTION_ANSWER, 2, NET_REFUSE_PASSWORD, 0}));
+    // For a second after a wrong password its address is not answered at all.
+    other.SendTo(hub, Connection(c, "hubpw"));
+    EXPECT_TRUE(Answer(other).empty());
+    for (int waited = 0; waited <= NET_GUESS_PAUSE_MS; waited += 30)
+        NetServerTick(30);
     gVerdict = 9;
     other.SendTo(hub, Connection(c, "hubpw"));
     EXPECT_EQ(Answer(other), NetTestInts({-1, NET_MSG_CONNECTION_ANSWER, 2, NET_REFUSE_GAME, 9}));

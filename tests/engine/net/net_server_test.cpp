@@ -18,6 +18,7 @@
 #include "engine/net/net_log.h"
 #include "engine/net/net_master.h"
 #include "engine/net/sock_sim.h"
+#include "interface/net_records.h"
 #include "tests/engine/net/net_test_util.h"
 
 namespace {
@@ -187,6 +188,7 @@ TEST_F(ServerTest, RefusalsArriveWithTheirReasonAndDetail)
         {"game", 4, 0, 9, 0, "", NET_REFUSE_GAME, 9},
         {"banned", 4, 0, 0, 1, "", NET_REFUSE_BANNED, NET_BAN_PING},
         {"full", 1, 0, 0, 0, "", NET_REFUSE_FULL, 0},
+        {"the game's event is full", 4, 0, NET_GAME_VERDICT_FULL, 0, "", NET_REFUSE_FULL, 0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

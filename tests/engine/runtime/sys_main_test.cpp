@@ -224,6 +224,27 @@ TEST_F(DedicatedTest, NetlogWritesALineForEveryPacket)
     SysShutdown();
 }
 
+// More datagrams between two frames than the log keeps: the file says how
+// many lines are missing, then goes on with the records kept.
+TEST_F(DedicatedTest, NetlogSaysWhatAFloodDropped)
+{
+    ASSERT_EQ(Start("-dedicated 0 -netlog"), 0);
+    lastTick_ = SysGetTimeMs();
+    Run(2);
+    const int socket = SockOpen(0, SOCK_KIND_UDP6_CIPHER);
+    const NetTestBytes junk = NetTestInts({NET_MSG_NOP});
+    for (int i = 0; i < NET_LOG_KEPT + 7; ++i)
+        NetLogPacket(NET_CHANNEL_SERVER, NET_DIR_RECEIVED, socket, junk.data(), 4, 0, 0);
+    Run(1);
+    const std::string log = Read("netlog.txt");
+    EXPECT_EQ(log.find("-- 7 records dropped"), 0u) << log.substr(0, 200);
+    size_t lines = 0;
+    for (char c : log)
+        lines += c == '\n';
+    EXPECT_EQ(lines, static_cast<size_t>(NET_LOG_KEPT + 1));
+    SysShutdown();
+}
+
 TEST_F(DedicatedTest, QuitFromTheGameEndsAfterTheFrame)
 {
     gFake.quitAtFrame = 3;

@@ -224,6 +224,42 @@ TEST_F(DedServerTest, SummaryNamesEverySettingButNeverAPassword)
     EXPECT_EQ(gDedSettings.exportMode, DED_EXPORT_BOTH);
 }
 
+// A password longer than its field is refused whole, naming its key: a cut
+// one would admit whoever knows its first 31 characters.
+TEST_F(DedServerTest, PasswordsLongerThanTheirFieldsFailTheStart)
+{
+    const std::string fits(31, 'p');
+    const std::string over = fits + "q";
+    const struct {
+        const char* section;
+        const char* key;
+        const char* extra; // what makes the key read
+    } keys[] = {
+        {"connection", "password", ""},
+        {"connection", "admin_password", ""},
+        {"live", "password", "enable=1\n"},
+        {"remote_admin", "password", "enable=1\n"},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(std::string(k.section) + "/" + k.key);
+        Reset();
+        Put("server.ini", std::string("[") + k.section + "]\n" + k.extra + k.key + "=" + over + "\n");
+        EXPECT_EQ(DedStart(), 1);
+        EXPECT_EQ(gNet.starts, 0);
+        EXPECT_TRUE(Printed(std::string("Server not started: [") + k.section + "] \"" + k.key +
+                            "\" is longer than 31 characters"));
+        for (const std::string& line : gNet.console)
+            EXPECT_EQ(line.find(over), std::string::npos);
+        DedShutdown();
+
+        Reset();
+        Put("server.ini", std::string("[") + k.section + "]\n" + k.extra + k.key + "=" + fits + "\n");
+        EXPECT_EQ(DedStart(), 0);
+        DedShutdown();
+    }
+    EXPECT_STREQ(gDedSettings.adminLinkPassword, fits.c_str());
+}
+
 TEST_F(DedServerTest, SetParamsNamesAnotherSettingsFile)
 {
     Put("server.ini", "[connection]\nname=Plain\n");

@@ -13,6 +13,8 @@
 
 #include "game/race/race_entries.h"
 #include "game/race/race_event.h"
+#include "game/race/race_queries.h"
+#include "game/race/race_timing.h"
 #include "game/race/rider_lists.h"
 #include "game/shell/cat_bikes.h"
 #include "game/shell/cat_rider.h"
@@ -541,6 +543,45 @@ TEST_F(SrvClientsTest, RowsWithResultsAreNotReused)
     EXPECT_EQ(gSrvClients[0].inUse, 1);
     EXPECT_EQ(gSrvClients[0].userId[0], 250);
     EXPECT_EQ(gSrvClients[0].state, SRV_CLIENT_LEFT);
+}
+
+// Fifty riders who set a lap and left hold the event's entries for its
+// results: a newcomer is answered as by a full server, and the console says
+// why. Riders who leave without a lap free theirs: made-up ids riding
+// through practice never lock newcomers out. A returning rider still gets in.
+TEST_F(SrvClientsTest, AFullEventRefusesNewcomersAsFull)
+{
+    gRaceSrv.header.kind = RACE_KIND_RACE_WEEKEND;
+    gRaceSrv.currentSession = RACE_SESSION_PRACTICE;
+    gRaceSrv.sessions[RACE_SESSION_PRACTICE].active = 1;
+    gRaceSrv.stallCount = RACE_MAX_ENTRIES;
+    // Made-up ids: in and out with a lap in progress, twice over the entries.
+    for (int i = 0; i < 2 * RACE_MAX_ENTRIES; ++i) {
+        ASSERT_EQ(Connect(100 + i, {static_cast<uint8_t>(i + 1), "Made", "demo1000"}), 0) << i;
+        ASSERT_EQ(RaceSetLapSpeed(&gRaceSrv, Row(100 + i)->raceNumber, RACE_SESSION_PRACTICE, 50.0f), 0);
+        SrvOnClientDisconnect(100 + i, 0);
+    }
+    int entries = -1;
+    RaceSrvGetEntryCount(&entries);
+    EXPECT_EQ(entries, 0);
+    // Fifty who set a lap.
+    for (int i = 0; i < RACE_MAX_ENTRIES; ++i) {
+        ASSERT_EQ(Connect(300 + i, {static_cast<uint8_t>(i + 1), "Lapper", "demo1000"}), 0) << i;
+        ASSERT_EQ(RaceAddLap(&gRaceSrv, Row(300 + i)->raceNumber, RACE_SESSION_PRACTICE, 90.0f, 90.0f, 0), 0);
+        SrvOnClientDisconnect(300 + i, 0);
+    }
+    RaceSrvGetEntryCount(&entries);
+    EXPECT_EQ(entries, RACE_MAX_ENTRIES);
+    gNet.console.clear();
+    EXPECT_EQ(Connect(400, {200, "Late", "demo1000"}), SRV_REFUSE_FULL);
+    EXPECT_EQ(SRV_REFUSE_FULL, NET_GAME_VERDICT_FULL);
+    EXPECT_EQ(Row(400), nullptr);
+    ASSERT_EQ(gNet.console.size(), 1u);
+    EXPECT_EQ(gNet.console[0].rfind("Refused: Late GUID: A000000000000000C8 - the event's 50 entries are all held", 0),
+              0u)
+        << gNet.console[0];
+    // A returning rider takes his own entry again.
+    EXPECT_EQ(Connect(401, {7, "Lapper", "demo1000"}), 0);
 }
 
 } // namespace

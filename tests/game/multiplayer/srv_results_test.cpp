@@ -48,11 +48,12 @@ TEST_F(SrvResultsTest, WeekendExportsOnceWhenTheEventIsOver)
     EXPECT_TRUE(gConsole.empty()) << gConsole.front();
 }
 
-// Riders who leave keep their entries while they hold results: Cid leaves
-// in practice after the speed trap of his first lap, Bob in qualifying
-// after a lap, and Ann leaves the grid of the race, the last of them. Every
-// document of the weekend still lists all three.
-TEST_F(SrvResultsTest, RidersWhoLeaveStayInEveryDocument)
+// Riders who leave keep their entries while they hold results: Bob leaves
+// in qualifying after a lap, and Ann leaves the grid of the race, the last
+// of them; every document of the weekend still lists both. Cid leaves in
+// practice after the speed trap of his first lap, without a lap: his entry
+// is freed for a newcomer, and no document lists him.
+TEST_F(SrvResultsTest, RidersWhoLeaveWithALapStayInEveryDocument)
 {
     Entries();
     ASSERT_EQ(RaceSrvStartSession(RACE_SESSION_PRACTICE, 0), 0);
@@ -69,8 +70,8 @@ TEST_F(SrvResultsTest, RidersWhoLeaveStayInEveryDocument)
     End(2, RACE_PHASE_SESSION_COMPLETE);
     ASSERT_EQ(RaceSrvStartSession(RACE_SESSION_RACE, 0), 0);
     ASSERT_EQ(RaceSrvRemoveEntry(7), 0);
-    EXPECT_EQ(gRaceSrv.entryCount, 3);
-    for (int number : {7, 12, 33})
+    EXPECT_EQ(gRaceSrv.entryCount, 2);
+    for (int number : {7, 12})
         EXPECT_EQ(RaceSetEntryStatus(&gRaceSrv, number, RIDER_STATUS_RET, 0), 0) << number;
     End(4, RACE_PHASE_RACE_OVER);
     EXPECT_EQ(SrvSaveResults(0), 0);
@@ -78,11 +79,10 @@ TEST_F(SrvResultsTest, RidersWhoLeaveStayInEveryDocument)
     for (const char* tail : {"-entries.html", "-practice_classification.html", "-practice_analysis.html",
                              "-qualify_classification.html", "-race_startinggrid.html", "-race_classification.html"}) {
         const std::string doc = Exported(tail);
-        for (const char* name : {"Ann &amp; &lt;Bee&gt;", "Bob", "Cid"})
+        for (const char* name : {"Ann &amp; &lt;Bee&gt;", "Bob"})
             EXPECT_NE(doc.find(name), std::string::npos) << name << " in " << tail << "\n" << doc;
+        EXPECT_EQ(doc.find("Cid"), std::string::npos) << tail << "\n" << doc;
     }
-    // Cid's practice: no lap done, so his analysis table has its header alone.
-    EXPECT_NE(Exported("-practice_analysis.html").find("33 Cid - Demo 1000"), std::string::npos);
     const std::string xml = Exported(".xml");
     const size_t race = xml.find("<Race>");
     ASSERT_NE(race, std::string::npos) << xml;
@@ -92,7 +92,7 @@ TEST_F(SrvResultsTest, RidersWhoLeaveStayInEveryDocument)
     for (size_t at = classification.find("<Entry "); at != std::string::npos;
          at = classification.find("<Entry ", at + 1))
         ++entries;
-    EXPECT_EQ(entries, 3u) << classification;
+    EXPECT_EQ(entries, 2u) << classification;
 }
 
 TEST_F(SrvResultsTest, IncrementalExportWritesEachSessionWithTheEventSoFar)

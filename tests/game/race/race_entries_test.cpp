@@ -278,6 +278,10 @@ TEST_F(RaceEntriesTest, DropRulesFollowTheEvent)
     gRaceSrv.sessions[RACE_SESSION_RACE].active = 1;
     ASSERT_EQ(RaceAddLap(&gRaceSrv, 1, RACE_SESSION_RACE, 40, 40, 0), 0);
     EXPECT_EQ(RaceCanDropEntry(&gRaceSrv, 0), 1);
+    // A lap in progress alone (its speed, a split) keeps nothing.
+    ASSERT_EQ(RaceSetLapSpeed(&gRaceSrv, 1, RACE_SESSION_PRACTICE, 55.0f), 0);
+    ASSERT_GT(gRaceSrv.sessions[RACE_SESSION_PRACTICE].timing[0].lapCapacity, 0);
+    EXPECT_EQ(RaceCanDropEntry(&gRaceSrv, 0), 1);
     ASSERT_EQ(RaceAddLap(&gRaceSrv, 1, RACE_SESSION_WAITING, 40, 40, 0), 0);
     EXPECT_EQ(RaceCanDropEntry(&gRaceSrv, 0), 0);
 }

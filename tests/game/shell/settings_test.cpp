@@ -440,6 +440,7 @@ TEST_F(ProfileSettingsTest, AProfileGetsItsUserIdOnceAndKeepsIt)
         {"", 0, "010000000000000000"},
     };
     for (const Case& c : cases) {
+        std::remove(kBackup); // each a profile of its own, without a backup
         Put(kPrimary, std::string("[info]\nname=Ann\n") + c.stored);
         sDraw = c.draw;
         ASSERT_EQ(PrfLoadSettings(), 0);
@@ -462,3 +463,49 @@ TEST_F(ProfileSettingsTest, AProfileGetsItsUserIdOnceAndKeepsIt)
         EXPECT_STREQ(shown, c.guid);
     }
 }
+
+namespace {
+
+// A primary whose id fails its check (cut, filled with NULs, cut short in
+// the last line, missing) takes the backup's valid id, and never replaces
+// the backup; only a rider id in neither copy is drawn afresh.
+TEST_F(ProfileSettingsTest, ADamagedRiderIdIsTakenFromTheBackup)
+{
+    FakeEngineSetHandler(EC_MTH_RANDOM_NEXT, NextDraw);
+    sDraw = 0x00654321;
+    const std::string rest = "race_number=5\n";
+    const std::string backup = "[info]\nname=Ann\n" + rest + "guid=AB0807060504030201\n";
+    const std::string primaries[] = {
+        "[info]\nname=Ann\n" + rest + "guid=\n",
+        "[info]\nname=Ann\n" + rest + "guid=" + std::string(18, '\0') + "\n",
+        "[info]\nname=Ann\n" + rest + "guid=AB0807",
+        "[info]\nname=Ann\n" + rest + "userid=0102\n",
+        "[info]\nname=Ann\n" + rest,
+    };
+    for (const std::string& primary : primaries) {
+        SCOPED_TRACE(primary);
+        Put(kPrimary, primary);
+        Put(kBackup, backup);
+        ASSERT_EQ(PrfLoadSettings(), 0);
+        char shown[19];
+        PrfFormatGuid(shown, gRiderId);
+        EXPECT_STREQ(shown, "AB0807060504030201");
+        char stored[32] = "";
+        EngIniReadString(kPrimary, "info", "guid", stored, sizeof(stored));
+        EXPECT_STREQ(stored, "AB0807060504030201");
+        EXPECT_EQ(Read(kBackup), backup);
+    }
+    // Neither copy holds a valid id: a fresh one, in the primary only.
+    Put(kPrimary, "[info]\nname=Ann\nguid=XYZ\n");
+    Put(kBackup, "[info]\nname=Ann\nguid=000\n");
+    ASSERT_EQ(PrfLoadSettings(), 0);
+    char shown[19];
+    PrfFormatGuid(shown, gRiderId);
+    EXPECT_STREQ(shown, "654321654321654321");
+    EXPECT_EQ(Read(kBackup), "[info]\nname=Ann\nguid=000\n");
+    // Whole again, the next start refreshes the backup.
+    ASSERT_EQ(PrfLoadSettings(), 0);
+    EXPECT_EQ(Read(kBackup), Read(kPrimary));
+}
+
+} // namespace
