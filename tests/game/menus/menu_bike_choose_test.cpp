@@ -229,6 +229,53 @@ TEST_F(BikeChooseTest, AServerThatDoesNotStartKeepsThePage)
     EXPECT_EQ(FakeEngineCountOf(EC_MST_ENABLE_HOSTING), 0);
 }
 
+TEST_F(BikeChooseTest, StartGoesWhereTheModeSays)
+{
+    struct Case {
+        int mode;
+        int startMode; // how the program was started
+        const char* top;
+        int layers; // 2: the start pushed a layer
+        int serverStarts, announced, changeRequests;
+    };
+    const Case cases[] = {
+        {BIKE_CHOICE_TESTING, GAM_START_MENUS, "connection", 2, 1, 0, 0},
+        {BIKE_CHOICE_HOST, GAM_START_MENUS, "connection", 2, 1, 1, 0},
+        {BIKE_CHOICE_JOIN, GAM_START_MENUS, "connection", 2, 0, 0, 0},
+        {BIKE_CHOICE_JOIN, GAM_START_CONNECT, "world_connection", 2, 0, 0, 0},
+        {BIKE_CHOICE_RETURN, GAM_START_MENUS, "connection", 1, 0, 0, 0},
+        {BIKE_CHOICE_CHANGE, GAM_START_MENUS, "main_menu", 1, 0, 0, 1},
+    };
+    static std::string sentBike;
+    FakeEngineSetHandler(EC_NET_CLIENT_SEND_CHANGE_REQUEST, [](const FakeCall* c) {
+        sentBike = static_cast<const JoinRequest*>(c->slots[0].p)->bikeId;
+        return c->slots[1].i == static_cast<int>(sizeof(JoinRequest)) ? 0 : 1;
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + "/" + std::to_string(c.startMode));
+        GamScreenLeaveAll();
+        GamScreenReset();
+        SetChoices("beta", "white", "classic", "", "open", "", "upright");
+        gStartMode = c.startMode;
+        const int starts = FakeEngineCountOf(EC_NET_SERVER_START), announced = FakeEngineCountOf(EC_MST_ENABLE_HOSTING),
+                  changes = FakeEngineCountOf(EC_NET_CLIENT_SEND_CHANGE_REQUEST);
+        ASSERT_EQ(GamScreenPushLayer("ui", "home/main_menu", 0), 0);
+        ASSERT_EQ(GamScreenGoTo("home/bike_choose", c.mode), 0);
+        sentBike.clear();
+        EXPECT_EQ(MenuBikeChooseProc(DialogOf("idd_bikechoose"), GUI_MSG_CLICK, 0, "ID_START"), 1);
+        EXPECT_STREQ(GamScreenTopName(), c.top);
+        // A second layer has no history to go back through to the first.
+        GamScreenBack();
+        EXPECT_EQ(GamScreenTopName() != nullptr && std::string(GamScreenTopName()) == "main_menu", c.layers == 2);
+        EXPECT_EQ(FakeEngineCountOf(EC_NET_SERVER_START) - starts, c.serverStarts);
+        EXPECT_EQ(FakeEngineCountOf(EC_MST_ENABLE_HOSTING) - announced, c.announced);
+        EXPECT_EQ(FakeEngineCountOf(EC_NET_CLIENT_SEND_CHANGE_REQUEST) - changes, c.changeRequests);
+        EXPECT_EQ(sentBike, c.changeRequests ? "beta" : "");
+    }
+    gStartMode = GAM_START_MENUS;
+    gQuitRequested = 0;
+}
+
 TEST_F(BikeChooseTest, NoAllowedBikeLeavesNothingToStart)
 {
     StrCopy(gBikeChoiceFilter.bikeList, sizeof gBikeChoiceFilter.bikeList, "notinstalled");
