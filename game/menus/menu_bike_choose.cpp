@@ -353,12 +353,6 @@ int MenuBikeChooseSelectCategory(const char* category)
     return 0;
 }
 
-const int* MenuBikeChooseListedBikes(int* count)
-{
-    *count = static_cast<int>(sChoose.listed.size());
-    return sChoose.listed.data();
-}
-
 // ---- Screen ------------------------------------------------------------------------------------
 
 // A profile choice among all items of a catalogue: selected in the pull-down

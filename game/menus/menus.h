@@ -44,9 +44,6 @@ int MenuBikeChooseProc(int dialog, int message, int arg, const char* item);
 int MenuBikeChooseFilterBikes(const char* categoryList, const char* bikeList);
 // Makes category current and lists its allowed bikes. 0.
 int MenuBikeChooseSelectCategory(const char* category);
-// The listed bikes as catalogue indices, in list order; count receives how
-// many. For tests and the showroom.
-const int* MenuBikeChooseListedBikes(int* count);
 
 // ---- Best laps ("best_laps") and bike information ("bike_info") ----------------
 

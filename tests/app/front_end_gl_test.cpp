@@ -2,6 +2,8 @@
 // process, clicked and keyed through its own interface.
 #include "tests/support/ui_drive.h"
 
+#include "engine/input/inp_joystick.h"
+
 #include "tests/engine/scene/paint_fixture.h"
 #include "tests/support/temp_folder.h"
 
@@ -147,6 +149,24 @@ TEST_F(FrontEndTest, TheBestLapsPageShowsTheRecordsAndExportsThem)
     UiStep(&ui_, 3);
     const std::string page = ReadFile(Game() + "/exports/mylaps.html");
     EXPECT_NE(page.find("Morvale Demo 1000"), std::string::npos) << page;
+}
+
+TEST_F(FrontEndTest, AVirtualControllerReachesTheProgram)
+{
+    ui_.joysticks = {{"Morvale Test Pad", 4, 8, 1}};
+    UiStart(&ui_, Game());
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(UiWaitScreen(&ui_, "main_menu"));
+    int count = 0;
+    InpGetJoystickCount(&count);
+    ASSERT_EQ(count, 1);
+    char name[256] = "";
+    InpGetJoystickName(0, name);
+    EXPECT_STREQ(name, "Morvale Test Pad");
+    UiJoystickAxis(&ui_, 0, 1, 32767);
+    int raw = 0;
+    InpGetJoystickAxisRaw(0, 1, &raw);
+    EXPECT_GT(raw, 0);
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // Drives the whole program through its interface from inside a test: the
 // program starts in this process in a folder of its own beside the demo
 // content (a 1280x720 window under Xvfb), and the test clicks items found by
-// dialog and item name, presses keys, types text and moves a virtual
-// joystick as SDL events, steps frames until a named screen tops the screen
+// dialog and item name, chooses pull-down entries, presses keys, types text
+// as SDL events and works virtual game controllers attached at start, steps frames until a named screen tops the screen
 // stack, reads item and list texts, and compares a rectangle of a frame the
 // engine wrote after the GUI drew it with a stored picture.
 //
@@ -45,10 +45,19 @@
 #include "tests/engine/scene/golden_fixture.h"
 #include "tests/support/program_folder.h"
 
+// A virtual game controller attached before the start, as the program
+// finds its controllers once at start.
+struct UiJoystick {
+    const char* name;
+    int axes, buttons, hats;
+};
+
 struct UiDrive {
-    std::string dir;   // the program folder, the current folder while it runs
-    int lastTick = 0;  // the main loop's clock
-    bool quit = false; // a step saw the program's quit
+    std::string dir;                   // the program folder, the current folder while it runs
+    std::vector<UiJoystick> joysticks; // attached at start, in this order
+    std::vector<SDL_Joystick*> opened; // their handles for UiJoystickButton and UiJoystickAxis
+    int lastTick = 0;                  // the main loop's clock
+    bool quit = false;                 // a step saw the program's quit
     bool running = false;
 };
 
@@ -84,6 +93,23 @@ inline void UiStart(UiDrive* ui, const std::string& dir, const std::string& prof
     MenuBindEntries();
     GamBindFinishLineQuery(RaceCliGetFinishLinePos);
     ModSetLinkedModule(ModGetLinkedExports());
+    // The test holds the joystick layer a little longer than the program,
+    // so that its virtual devices are there when the program looks.
+    if (!ui->joysticks.empty()) {
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+        for (const UiJoystick& j : ui->joysticks) {
+            SDL_VirtualJoystickDesc d{};
+            d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+            d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+            d.naxes = static_cast<Uint16>(j.axes);
+            d.nbuttons = static_cast<Uint16>(j.buttons);
+            d.nhats = static_cast<Uint16>(j.hats);
+            d.name = j.name;
+            const int index = SDL_JoystickAttachVirtualEx(&d);
+            ASSERT_GE(index, 0) << SDL_GetError();
+            ui->opened.push_back(SDL_JoystickOpen(index));
+        }
+    }
     std::string line = "-log";
     SysSplitCommandLine(line.data());
     ASSERT_EQ(SysInit(), 0) << SysStartFailure() << "\n" << ReadLog(dir);
@@ -245,29 +271,17 @@ inline void UiText(UiDrive* ui, const std::string& text)
     }
 }
 
-// A virtual game controller of the given shape; its SDL index, -1 on failure.
-inline int UiAttachJoystick(const char* name, int axes, int buttons, int hats)
+// Sets a button or an axis (-32768..32767) of the n-th controller attached
+// at start and runs frames for the program to read it.
+inline void UiJoystickButton(UiDrive* ui, int n, int button, bool down)
 {
-    SDL_VirtualJoystickDesc d{};
-    d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    d.naxes = static_cast<Uint16>(axes);
-    d.nbuttons = static_cast<Uint16>(buttons);
-    d.nhats = static_cast<Uint16>(hats);
-    d.name = name;
-    return SDL_JoystickAttachVirtualEx(&d);
-}
-
-// Sets a button or an axis of the opened virtual controller and runs a frame.
-inline void UiJoystickButton(UiDrive* ui, SDL_Joystick* joystick, int button, bool down)
-{
-    SDL_JoystickSetVirtualButton(joystick, button, down ? 1 : 0);
+    SDL_JoystickSetVirtualButton(ui->opened.at(static_cast<size_t>(n)), button, down ? 1 : 0);
     UiStep(ui, 2);
 }
 
-inline void UiJoystickAxis(UiDrive* ui, SDL_Joystick* joystick, int axis, int value)
+inline void UiJoystickAxis(UiDrive* ui, int n, int axis, int value)
 {
-    SDL_JoystickSetVirtualAxis(joystick, axis, static_cast<Sint16>(value));
+    SDL_JoystickSetVirtualAxis(ui->opened.at(static_cast<size_t>(n)), axis, static_cast<Sint16>(value));
     UiStep(ui, 2);
 }
 
@@ -374,4 +388,13 @@ inline void UiStop(UiDrive* ui)
         return;
     ui->running = false;
     SysShutdown();
+    if (!ui->opened.empty()) {
+        for (SDL_Joystick* j : ui->opened)
+            SDL_JoystickClose(j);
+        for (int i = SDL_NumJoysticks() - 1; i >= 0; --i)
+            if (SDL_JoystickIsVirtual(i))
+                SDL_JoystickDetachVirtual(i);
+        ui->opened.clear();
+        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    }
 }

@@ -223,6 +223,13 @@ TEST_F(BikeChooseTest, AServerThatDoesNotStartKeepsThePage)
     EXPECT_EQ(std::string(GamScreenTopName()), "bike_choose");
     EXPECT_EQ(Ctl(name_, "ID_MESSAGE").text, "#bikechoose_nostart");
 
+    // A hosted server that does not start is not announced either.
+    gBikeChoiceMode = BIKE_CHOICE_HOST;
+    MenuBikeChooseProc(dialog_, GUI_MSG_CLICK, 0, "ID_START");
+    EXPECT_EQ(std::string(GamScreenTopName()), "bike_choose");
+    EXPECT_EQ(FakeEngineCountOf(EC_MST_ENABLE_HOSTING), 0);
+
+    gBikeChoiceMode = BIKE_CHOICE_TESTING;
     FakeEngineSetResult(EC_NET_SERVER_START, 0);
     MenuBikeChooseProc(dialog_, GUI_MSG_CLICK, 0, "ID_START");
     EXPECT_EQ(std::string(GamScreenTopName()), "connection");
