@@ -4,6 +4,7 @@
 #include "engine/runtime/mod_load.h"
 #include "engine/runtime/sys_main.h"
 #include "engine/platform/plat_process.h"
+#include "game/menus/menus.h"
 #include "game/multiplayer/cli_client.h"
 #include "game/multiplayer/srv_clients.h"
 #include "game/race/race_queries.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv)
     SrvBindEntries();
     CliBindEntries();
     TrrBindEntries();
+    MenuBindEntries();
     // The shell reads the race model through this; linking it would loop.
     GamBindFinishLineQuery(RaceCliGetFinishLinePos);
     ModSetLinkedModule(ModGetLinkedExports());

@@ -107,6 +107,9 @@ int GuiSetItemText(int item, const char* text);                           // op 
 int GuiSetItemInt(int item, int value);                                   // op 271
 int GuiSetItemTextId(int item, const char* key);                          // op 272
 int GuiTextSetColor(int item, UiColor colour);                            // op 273
+// The text an item shows (an edit box its whole text) cut to size - 1; 1,
+// and "", for an item without one.
+int GuiGetItemText(int item, char* text, int size);
 
 // Edit boxes: op 274 copies at most maxLength - 1 bytes of the first
 // paragraph (nothing below 1); 275 sets the typing limit, 277 keep-active;

@@ -591,6 +591,23 @@ int GuiSetItemText(int item, const char* text)
     return 0;
 }
 
+int GuiGetItemText(int item, char* text, int size)
+{
+    if (text == nullptr || size < 1)
+        return 1;
+    text[0] = '\0';
+    Control* c = Item(item);
+    if (c != nullptr && c->kind == WIDGET_EDITBOX) {
+        StrCopy(text, size, GuiEditText(&StateOf<EditboxItem>(c)->edit));
+        return 0;
+    }
+    const TextBlock* t = c != nullptr ? ShownText(c) : nullptr;
+    if (t == nullptr)
+        return 1;
+    StrCopy(text, size, t->text);
+    return 0;
+}
+
 int GuiSetItemInt(int item, int value)
 {
     char text[16];

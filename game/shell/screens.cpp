@@ -15,7 +15,7 @@ ScreenDef gScreenDefs[] = {
     {"pit",              PitBoxScreenEnter,           PitBoxScreenUpdate,           PitBoxScreenLeave,            0,  0},
     {"background",       MpdOpenBackground,           MpdUpdateBackground,          MpdCloseBackground,           0,  0},
     {"chat",             MpdOpenChat,                 MpdUpdateChat,                MpdCloseChat,                 0,  0},
-    {"main_menu",        MenuMainScreenEnter,         MenuMainScreenUpdate,         MenuMainScreenLeave,          1,  1},
+    {"main_menu",        nullptr,                     nullptr,                      nullptr,                      1,  1},
     {"settings",         OptSettingsScreenEnter,      OptSettingsScreenUpdate,      OptSettingsScreenLeave,       0,  0},
     {"multisetup",       BrwOpenMultiSetup,           BrwUpdateMultiSetup,          BrwCloseMultiSetup,           1,  1},
     {"world_connection", nullptr,                     nullptr,                      nullptr,                     -1,  1},
@@ -24,7 +24,7 @@ ScreenDef gScreenDefs[] = {
     {"time_trial",       PitTimeTrialScreenEnter,     PitTimeTrialScreenUpdate,     PitTimeTrialScreenLeave,      1, -1},
     {"profiles",         PrfScreenEnter,              PrfScreenUpdate,              PrfScreenLeave,               0,  1},
     {"view_replay",      RplViewScreenEnter,          RplViewReplaysUpdateButtons,  RplViewScreenLeave,           0,  1},
-    {"best_laps",        MenuBestLapsScreenEnter,     MenuBestLapsScreenUpdate,     MenuBestLapsScreenLeave,      0,  1},
+    {"best_laps",        nullptr,                     nullptr,                      nullptr,                      0,  1},
     {"multi_pit",        PitMultiScreenEnter,         PitMultiScreenUpdate,         PitMultiScreenLeave,          1, -1},
     {"testing_setup",    RsuTestingSetupScreenEnter,  RsuTestingSetupScreenUpdate,  RsuTestingSetupScreenLeave,   0,  1},
     {"setup",            GarSetupScreenEnter,         GarSetupScreenUpdate,         GarSetupScreenLeave,          0,  0},
@@ -34,8 +34,8 @@ ScreenDef gScreenDefs[] = {
     {"mtrack",           OscTestingEnter,             OscTestingUpdate,             OscTestingLeave,              0, -1},
     {"mtrackm",          OscRaceEnter,                OscRaceUpdate,                OscRaceLeave,                 0, -1},
     {"multi_racesetup",  RsuRaceSetupScreenEnter,     RsuRaceSetupScreenUpdate,     RsuRaceSetupScreenLeave,      0,  1},
-    {"bike_choose",      MenuBikeChooseScreenEnter,   MenuBikeChooseScreenUpdate,   MenuBikeChooseScreenLeave,    0,  1},
-    {"bike_info",        MenuBikeInfoScreenEnter,     MenuBikeInfoScreenUpdate,     MenuBikeInfoScreenLeave,      0,  1},
+    {"bike_choose",      nullptr,                     nullptr,                      nullptr,                      0,  1},
+    {"bike_info",        nullptr,                     nullptr,                      nullptr,                      0,  1},
     {"password",         BrwOpenPassword,             BrwUpdatePassword,            BrwClosePassword,            -1,  0},
     {"photo",            MenuPhotoScreenEnter,        MenuPhotoScreenUpdate,        MenuPhotoScreenLeave,         1,  1},
     {"testingday_pit",   PitTestingDayScreenEnter,    PitTestingDayScreenUpdate,    PitTestingDayScreenLeave,     1, -1},
@@ -399,6 +399,14 @@ int GamScreenPushLayer(const char* modeName, const char* path, int arg)
     layer->modeIndex = modeIndex;
     ScrEnterAll(layer, rows, count, arg);
     return 0;
+}
+
+const char* GamScreenTopName()
+{
+    const ScreenLayer* layer = ScrTop();
+    if (!layer || layer->current.screenCount == 0)
+        return nullptr;
+    return ScrRow(layer->current.screens[layer->current.screenCount - 1]).name;
 }
 
 int GamScreenUpdateTop()

@@ -68,6 +68,9 @@ int GamScreenBack();
 // Opens a new top layer of the named mode with the path's set; the covered
 // layer's set is recorded in its history and left.
 int GamScreenPushLayer(const char* modeName, const char* path, int arg);
+// The name of the screen on top of the top layer, as the table spells it;
+// null with no layer. Changes nothing.
+const char* GamScreenTopName();
 // Runs the update of the top screen of the top layer; 1 with no layer.
 int GamScreenUpdateTop();
 // Whether the open screens want the menu music: -1 when any forbids it, 1

@@ -1,7 +1,5 @@
 #include "game/shell/start_seams.h"
 
-EventSettings gSessionSetup;
-BikeChoiceFilter gBikeChoiceFilter;
 PasswordPageServer gPasswordPageServer;
 
 int HudBuildDashList()

@@ -7,18 +7,7 @@
 #include <cstdint>
 
 #include "game/shell/event_settings.h"
-
-// ---- Menus (game/menus): the session set-up handed to the in-program
-// server, and the filter the bike choice page shows.
-extern EventSettings gSessionSetup;
-
-struct BikeChoiceFilter {
-    char trackId[40];
-    char layoutId[40];
-    char categoryList[100]; // '/'-separated, empty for any
-    char bikeList[100];     // '/'-separated, empty for any
-};
-extern BikeChoiceFilter gBikeChoiceFilter;
+#include "game/shell/session_setup.h"
 
 // ---- Multiplayer (game/multiplayer): the server the password page asks for.
 struct PasswordPageServer {

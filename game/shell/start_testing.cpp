@@ -11,7 +11,7 @@
 #include "game/shell/profiles.h"
 #include "game/shell/screens.h"
 #include "game/shell/settings.h"
-#include "game/shell/start_seams.h"
+#include "game/shell/session_setup.h"
 #include "interface/engine_call.h"
 
 namespace {
@@ -103,9 +103,23 @@ int GamStartTesting()
     s.fixedWindDirection = windDirection;
     s.fixedWindSpeed = windSpeed;
     s.forceCockpit = s.noAids = s.limitedTyreSets = s.noPollsDuringRaces = 0;
-    EngNetServerStart("", 0, "", 0, "", 1, 0, 0, 1, "", &gSessionSetup, static_cast<int>(sizeof(gSessionSetup)), 0, "",
-                      0, nullptr, nullptr, nullptr, nullptr, 0);
+    if (GamStartTestingServer() != 0) {
+        EngSysLogWrite("\"-testing\": the in-program server did not start; its port may be taken");
+        return 1;
+    }
+    return 0;
+}
 
+EventSettings gSessionSetup;
+BikeChoiceFilter gBikeChoiceFilter;
+
+int GamStartTestingServer()
+{
+    // A port held by another program is the one way this fails; the caller
+    // stays where it is to say so.
+    if (EngNetServerStart("", 0, "", 0, "", 1, 0, 0, 1, "", &gSessionSetup, static_cast<int>(sizeof(gSessionSetup)), 0,
+                          "", 0, nullptr, nullptr, nullptr, nullptr, 0) != 0)
+        return 1;
     std::memset(gJoinAddress, 0, sizeof(gJoinAddress));
     GamScreenPushLayer("race", "connection", 0);
     return 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -108,13 +109,16 @@ protected:
 
 TEST(ScreenTable, RowsAndModesAreWhole)
 {
-    // The connection pages and the join modes belong to the multiplayer
-    // client, which binds them at start; the shell alone leaves them empty.
+    // The connection pages, the front-end pages and the join modes belong to
+    // the multiplayer client and the menus, which bind them at start; the
+    // shell alone leaves them empty.
+    const std::set<std::string> boundAbove = {"connection", "world_connection", "main_menu",
+                                              "best_laps",  "bike_choose",      "bike_info"};
     int n = 0;
     while (gScreenDefs[n].name) {
         const bool bound = gScreenDefs[n].enter && gScreenDefs[n].update && gScreenDefs[n].leave;
         const std::string name = gScreenDefs[n].name;
-        EXPECT_EQ(bound, name != "connection" && name != "world_connection") << n;
+        EXPECT_EQ(bound, boundAbove.count(name) == 0) << n;
         n++;
     }
     EXPECT_EQ(n, kRows);
@@ -176,6 +180,7 @@ TEST(ScreenTable, ParsePathSkipsUnknownNames)
 
 TEST_F(Screens, SwitchKeepsTheCommonBottom)
 {
+    EXPECT_EQ(GamScreenTopName(), nullptr);
     ASSERT_EQ(GamScreenPushLayer("ui", "home/main_menu", 0), 0);
     EXPECT_EQ(Take(), (Log{"+home:0", "+main_menu:0"}));
     EXPECT_EQ(GamScreenGoTo("home/multisetup", 5), 0);
@@ -209,6 +214,7 @@ TEST_F(Screens, OpenAboveAndReplaceTop)
     EXPECT_EQ(Take(), (Log{"-settings", "+profiles:1"}));
     GamScreenUpdateTop();
     EXPECT_EQ(Take(), (Log{"uprofiles"}));
+    EXPECT_STREQ(GamScreenTopName(), "profiles");
     EXPECT_EQ(GamScreenBack(), 0);
     EXPECT_EQ(Take(), (Log{"-profiles", "+settings:2"}));
     EXPECT_EQ(GamScreenBack(), 0);

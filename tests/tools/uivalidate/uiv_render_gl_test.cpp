@@ -24,13 +24,32 @@ TEST_F(UivRenderGl, EachDialogBecomesAPictureWithItsItemsDrawn)
     std::string error;
     ASSERT_EQ(UivRender(MORVALE_BINARY_DIR "/generated/ui/ui.ui", ".", &written, &error), 0) << error;
     EXPECT_EQ(std::set<std::string>(written.begin(), written.end()),
-              (std::set<std::string>{"./idd_profiles.png", "./idd_profilemodify.png", "./idd_profiledeleteconfirm.png",
-                                     "./idd_garage.png", "./idd_garage_general.png", "./idd_garage_general2.png",
-                                     "./idd_garage_suspensions.png", "./idd_garage_suspensions2.png",
-                                     "./idd_garage_drivetrain.png", "./idd_garage_drivetrain2.png",
-                                     "./idd_garage_drivetrain3.png", "./idd_garage_others.png",
-                                     "./idd_garage_others2.png", "./idd_garage_ecu.png", "./idd_setup_copyfrom.png",
-                                     "./idd_export_save.png", "./idd_export_overwrite.png", "./idd_gallery.png"}));
+              (std::set<std::string>{"./idd_profiles.png",
+                                     "./idd_profilemodify.png",
+                                     "./idd_profiledeleteconfirm.png",
+                                     "./idd_garage.png",
+                                     "./idd_garage_general.png",
+                                     "./idd_garage_general2.png",
+                                     "./idd_garage_suspensions.png",
+                                     "./idd_garage_suspensions2.png",
+                                     "./idd_garage_drivetrain.png",
+                                     "./idd_garage_drivetrain2.png",
+                                     "./idd_garage_drivetrain3.png",
+                                     "./idd_garage_others.png",
+                                     "./idd_garage_others2.png",
+                                     "./idd_garage_ecu.png",
+                                     "./idd_setup_copyfrom.png",
+                                     "./idd_export_save.png",
+                                     "./idd_export_overwrite.png",
+                                     "./main_menu.png",
+                                     "./exit_confirm.png",
+                                     "./idd_corruptedpaints.png",
+                                     "./idd_bestlaps.png",
+                                     "./idd_bestoverall.png",
+                                     "./idd_bikeinfo.png",
+                                     "./idd_bikechoose.png",
+                                     "./idd_bikechoose2.png",
+                                     "./idd_gallery.png"}));
     const std::string png = Read("idd_profiles.png");
     ASSERT_GT(png.size(), 57u);
     EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");

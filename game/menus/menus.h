@@ -1,0 +1,76 @@
+// The front-end pages: the main menu with its exit confirmation and the list
+// of unreadable paints, the bike choice, the best laps and the bike
+// information. Each page is a row of the shell's screen table, bound at
+// start by MenuBindEntries; its dialogs take the shell's handler convention
+// (dialog, GuiMessage, argument, item name) and return 1 for a message they
+// consumed.
+#pragma once
+
+#include "game/shell/catalogue.h"
+
+// Binds the screens of these pages into the shell's table. 0.
+int MenuBindEntries();
+
+// ---- Main menu ("main_menu") ------------------------------------------------
+
+int MenuMainScreenEnter(int arg);
+int MenuMainScreenUpdate();
+int MenuMainScreenLeave();
+int MenuMainProc(int dialog, int message, int arg, const char* item);
+int MenuExitConfirmProc(int dialog, int message, int arg, const char* item);
+int MenuCorruptedPaintsProc(int dialog, int message, int arg, const char* item);
+
+// ---- Bike choice ("bike_choose") ---------------------------------------------
+
+// What the start button does, the screen's enter argument.
+enum BikeChoiceMode {
+    BIKE_CHOICE_TESTING = 0, // starts the in-program server and joins it
+    BIKE_CHOICE_HOST = 1,    // starts the hosted server and joins it
+    BIKE_CHOICE_JOIN = 2,    // joins the server chosen in the lists
+    BIKE_CHOICE_RETURN = 3,  // back into the running event
+    BIKE_CHOICE_GARAGE = 4,  // the main menu's garage: no start
+    BIKE_CHOICE_CHANGE = 5,  // a spectator's change request
+};
+
+extern int gBikeChoiceMode;
+extern char gBikeChoiceCategory[CAT_NAME_SIZE];
+
+int MenuBikeChooseScreenEnter(int mode);
+int MenuBikeChooseScreenUpdate();
+int MenuBikeChooseScreenLeave();
+int MenuBikeChooseProc(int dialog, int message, int arg, const char* item);
+// Marks the catalogue's bikes allowed by the lists and gathers the
+// categories they show. 0.
+int MenuBikeChooseFilterBikes(const char* categoryList, const char* bikeList);
+// Makes category current and lists its allowed bikes. 0.
+int MenuBikeChooseSelectCategory(const char* category);
+
+// ---- Best laps ("best_laps") and bike information ("bike_info") ----------------
+
+// 0 every bike, n the n-th bike category.
+extern int gBestLapsFilter;
+
+int MenuBestLapsScreenEnter(int arg);
+int MenuBestLapsScreenUpdate();
+int MenuBestLapsScreenLeave();
+int MenuBestLapsProc(int dialog, int message, int arg, const char* item);
+int MenuBestOverallProc(int dialog, int message, int arg, const char* item);
+// Fills the frame's "ID_CURBIKE" and the table dialog's "ID_TABLE" for the
+// filter from the profile's records. 0.
+int MenuBestLapsFill(int frameDialog, int filter, int tableDialog);
+
+// Mode 0 shows the profile's bike, 1 the local rider's.
+int MenuBikeInfoScreenEnter(int mode);
+int MenuBikeInfoScreenUpdate();
+int MenuBikeInfoScreenLeave();
+int MenuBikeInfoProc(int dialog, int message, int arg, const char* item);
+
+// ---- Shared by the pages --------------------------------------------------------
+
+// The item of the dialog named name, 0 when there is none.
+int MenuItem(int dialog, const char* name);
+// "%sprofiles\%s\profile.ini" of the current profile.
+void MenuProfilePath(char* path);
+// The bike logo "<root>bikes\<folder>\<logo>" on the bitmap, with the paint
+// file as extra texture source when paint is one of the bike's paints.
+void MenuSetBikeLogo(int item, int bike, const char* paint);
