@@ -21,19 +21,19 @@ static const struct {
     const char* key;
     size_t offset;
 } kMfKeys[] = {
-    MF_KEY(Fz0),      MF_KEY(R0),       MF_KEY(V0),     MF_KEY(p_Cx1),  MF_KEY(p_Dx1),  MF_KEY(p_Dx2),  MF_KEY(p_Ex1),
-    MF_KEY(p_Ex2),    MF_KEY(p_Ex3),    MF_KEY(p_Ex4),  MF_KEY(p_Kx1),  MF_KEY(p_Kx2),  MF_KEY(p_Kx3),  MF_KEY(p_Hx1),
-    MF_KEY(p_Hx2),    MF_KEY(p_Vx1),    MF_KEY(p_Vx2),  MF_KEY(r_Bx1),  MF_KEY(r_Bx2),  MF_KEY(r_Cx1),  MF_KEY(r_Ex1),
-    MF_KEY(r_Ex2),    MF_KEY(r_Hx1),    MF_KEY(p_Cy1),  MF_KEY(p_Dy1),  MF_KEY(p_Dy2),  MF_KEY(p_Dy3),  MF_KEY(p_Ey1),
-    MF_KEY(p_Ey2),    MF_KEY(p_Ey3),    MF_KEY(p_Ey4),  MF_KEY(p_Ky1),  MF_KEY(p_Ky2),  MF_KEY(p_Ky3),  MF_KEY(p_Hy1),
-    MF_KEY(p_Hy2),    MF_KEY(p_Hy3),    MF_KEY(p_Vy1),  MF_KEY(p_Vy2),  MF_KEY(p_Vy3),  MF_KEY(p_Vy4),  MF_KEY(r_By1),
-    MF_KEY(r_By2),    MF_KEY(r_By3),    MF_KEY(r_Cy1),  MF_KEY(r_Ey1),  MF_KEY(r_Ey2),  MF_KEY(r_Hy1),  MF_KEY(r_Hy2),
-    MF_KEY(r_Vy1),    MF_KEY(r_Vy2),    MF_KEY(r_Vy3),  MF_KEY(r_Vy4),  MF_KEY(r_Vy5),  MF_KEY(r_Vy6),  MF_KEY(q_Bz1),
-    MF_KEY(q_Bz2),    MF_KEY(q_Bz3),    MF_KEY(q_Bz4),  MF_KEY(q_Bz5),  MF_KEY(q_Bz6),  MF_KEY(q_Bz9),  MF_KEY(q_Bz10),
-    MF_KEY(q_Cz1),    MF_KEY(q_Dz1),    MF_KEY(q_Dz2),  MF_KEY(q_Dz3),  MF_KEY(q_Dz4),  MF_KEY(q_Dz6),  MF_KEY(q_Dz7),
-    MF_KEY(q_Dz8),    MF_KEY(q_Dz9),    MF_KEY(q_Ez1),  MF_KEY(q_Ez2),  MF_KEY(q_Ez3),  MF_KEY(q_Ez4),  MF_KEY(q_Ez5),
-    MF_KEY(q_Hz1),    MF_KEY(q_Hz2),    MF_KEY(q_Hz3),  MF_KEY(q_Hz4),  MF_KEY(s_sz1),  MF_KEY(s_sz2),  MF_KEY(s_sz3),
-    MF_KEY(s_sz4),    MF_KEY(q_sx1),    MF_KEY(q_sx2),  MF_KEY(q_sx3),  MF_KEY(q_sy1),  MF_KEY(q_sy2),  MF_KEY(g_Czphi1),
+    MF_KEY(Fz0),      MF_KEY(R0),    MF_KEY(V0),    MF_KEY(p_Cx1), MF_KEY(p_Dx1), MF_KEY(p_Dx2), MF_KEY(p_Ex1),
+    MF_KEY(p_Ex2),    MF_KEY(p_Ex3), MF_KEY(p_Ex4), MF_KEY(p_Kx1), MF_KEY(p_Kx2), MF_KEY(p_Kx3), MF_KEY(p_Hx1),
+    MF_KEY(p_Hx2),    MF_KEY(p_Vx1), MF_KEY(p_Vx2), MF_KEY(r_Bx1), MF_KEY(r_Bx2), MF_KEY(r_Cx1), MF_KEY(r_Ex1),
+    MF_KEY(r_Ex2),    MF_KEY(r_Hx1), MF_KEY(p_Cy1), MF_KEY(p_Dy1), MF_KEY(p_Dy2), MF_KEY(p_Dy3), MF_KEY(p_Ey1),
+    MF_KEY(p_Ey2),    MF_KEY(p_Ey3), MF_KEY(p_Ey4), MF_KEY(p_Ky1), MF_KEY(p_Ky2), MF_KEY(p_Ky3), MF_KEY(p_Hy1),
+    MF_KEY(p_Hy2),    MF_KEY(p_Hy3), MF_KEY(p_Vy1), MF_KEY(p_Vy2), MF_KEY(p_Vy3), MF_KEY(p_Vy4), MF_KEY(r_By1),
+    MF_KEY(r_By2),    MF_KEY(r_By3), MF_KEY(r_Cy1), MF_KEY(r_Ey1), MF_KEY(r_Ey2), MF_KEY(r_Hy1), MF_KEY(r_Hy2),
+    MF_KEY(r_Vy1),    MF_KEY(r_Vy2), MF_KEY(r_Vy3), MF_KEY(r_Vy4), MF_KEY(r_Vy5), MF_KEY(r_Vy6), MF_KEY(q_Bz1),
+    MF_KEY(q_Bz2),    MF_KEY(q_Bz3), MF_KEY(q_Bz4), MF_KEY(q_Bz5), MF_KEY(q_Bz6), MF_KEY(q_Bz9), MF_KEY(q_Bz10),
+    MF_KEY(q_Cz1),    MF_KEY(q_Dz1), MF_KEY(q_Dz2), MF_KEY(q_Dz3), MF_KEY(q_Dz4), MF_KEY(q_Dz6), MF_KEY(q_Dz7),
+    MF_KEY(q_Dz8),    MF_KEY(q_Dz9), MF_KEY(q_Ez1), MF_KEY(q_Ez2), MF_KEY(q_Ez3), MF_KEY(q_Ez4), MF_KEY(q_Ez5),
+    MF_KEY(q_Hz1),    MF_KEY(q_Hz2), MF_KEY(q_Hz3), MF_KEY(q_Hz4), MF_KEY(s_sz1), MF_KEY(s_sz2), MF_KEY(s_sz3),
+    MF_KEY(s_sz4),    MF_KEY(q_sx1), MF_KEY(q_sx2), MF_KEY(q_sx3), MF_KEY(q_sy1), MF_KEY(q_sy2), MF_KEY(g_Czphi1),
     MF_KEY(g_Dzphi1),
 };
 #undef MF_KEY

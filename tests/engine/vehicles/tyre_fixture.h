@@ -12,7 +12,7 @@
 // sizes the wheel steps divide by.
 inline std::vector<std::string> TyreLines(const std::string& id)
 {
-    return {"type = car", "id = " + id, "Compound/Name = Soft", "Fz0 = 1000",
+    return {"type = car", "id = " + id,  "Compound/Name = Soft", "Fz0 = 1000",
             "mass = 10",  "inertia = 1", "radius = 0.3",         "width = 0.2"};
 }
 

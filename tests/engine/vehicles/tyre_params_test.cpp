@@ -73,8 +73,8 @@ TEST_F(TyreParamsTest, DemoTyresLoadAsWritten)
     EXPECT_EQ(t.mf.p_Ky1, 40.0f);
     EXPECT_EQ(t.mf.q_Dz1, 0.09f);
     EXPECT_EQ(t.mf.q_sy1, 0.012f);
-    EXPECT_EQ(t.compound.surfaces[12].dry_grip, 0.45f); // gravel
-    EXPECT_EQ(t.compound.surfaces[9].resistance_dry, 3.0f);  // artificial turf
+    EXPECT_EQ(t.compound.surfaces[12].dry_grip, 0.45f);     // gravel
+    EXPECT_EQ(t.compound.surfaces[9].resistance_dry, 3.0f); // artificial turf
     EXPECT_EQ(t.compound.optTemperature, 55.0);
     EXPECT_FLOAT_EQ(static_cast<float>(t.compound.heatingFactorLat), 0.002f); // read as a float
     EXPECT_EQ(t.compound.keyCount, 4);
@@ -100,8 +100,8 @@ TEST_F(TyreParamsTest, MissingKeysGiveTheirDefaults)
     lines[0] = "type = CAR"; // the type ignores case
     lines.push_back("Compound/gravel/dry_grip = 0.6");
     lines.push_back("Compound/NumKeys = 3");
-    for (const char* key : {"Compound/Key0 = 0, 1", "Compound/Key1 = 0.5, 0.9", "Compound/Key2 = 1, 0.7",
-                            "Compound/Key3 = 9, 9"})
+    for (const char* key :
+         {"Compound/Key0 = 0, 1", "Compound/Key1 = 0.5, 0.9", "Compound/Key2 = 1, 0.7", "Compound/Key3 = 9, 9"})
         lines.push_back(key);
     WriteCfg("soft.cfg", lines);
     TyreParams t = Named("Soft");

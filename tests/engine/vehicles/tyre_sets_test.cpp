@@ -260,8 +260,9 @@ TEST_F(TyreSetsTest, DeclaredTypesAndTheirSets)
         std::vector<std::string> lines;
     };
     const Case refused[] = {
-        {"26 sets", {"tyresettype0/id = a", "tyresettype0/name = A", "tyresettype0/numsets = 13",
-                     "tyresettype1/id = b", "tyresettype1/name = B", "tyresettype1/numsets = 13"}},
+        {"26 sets",
+         {"tyresettype0/id = a", "tyresettype0/name = A", "tyresettype0/numsets = 13", "tyresettype1/id = b",
+          "tyresettype1/name = B", "tyresettype1/numsets = 13"}},
         {"negative sets", {"tyresettype0/id = a", "tyresettype0/name = A", "tyresettype0/numsets = -1"}},
         {"default past the list", {"tyresettype0/id = a", "tyresettype0/name = A", "tyresettypesetting = 1"}},
         {"negative default", {"tyresettype0/id = a", "tyresettype0/name = A", "tyresettypesetting = -1"}},
