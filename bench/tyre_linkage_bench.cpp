@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/bike/linkage.h"
-#include "engine/bike/tyre_model.h"
+#include "engine/vehicles/tyre_model.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "engine/bike/bike_checksum.h"
 #include "engine/bike/bike_data.h"
 #include "engine/bike/bike_standalone.h"
-#include "engine/bike/curve_eval.h"
+#include "engine/vehicles/curve_eval.h"
 #include "fuzz/bike_fuzz.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)

@@ -1,7 +1,7 @@
 // File checksums of a bike's content.
 #include "engine/bike/bike_checksum.h"
 
-#include "engine/bike/bike_cfg.h"
+#include "engine/vehicles/veh_cfg.h"
 #include "engine/core/cfg_file.h"
 #include "engine/core/checksum.h"
 #include "engine/bike/local_bike.h"
@@ -37,7 +37,7 @@ static void BikeSumNamedFile(int h, const char* folder, int* all, int* part, con
     const char* formatted = CfgFormatKey(key, keyFormat, args);
     va_end(args);
     char path[STR_PATH_SIZE];
-    if (formatted && BikeCfgReadFile(h, path, folder, "%s", formatted) == 0)
+    if (formatted && VehCfgReadFile(h, path, folder, "%s", formatted) == 0)
         BikeSumFile(path, all, part);
 }
 

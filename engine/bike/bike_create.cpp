@@ -8,7 +8,7 @@
 #include "engine/bike/bike_data.h"
 #include "engine/bike/bike_rider.h"
 #include "engine/bike/bike_setup.h"
-#include "engine/bike/curve_eval.h"
+#include "engine/vehicles/curve_eval.h"
 #include "engine/bike/remote_bike.h"
 #include "engine/bike/rider_body.h"
 #include "engine/core/mem.h"
@@ -16,6 +16,7 @@
 #include "engine/physics/phys_vehicles.h"
 #include "engine/physics/phys_world.h"
 #include "engine/physics/vehicle_steps.h"
+#include "engine/vehicles/veh_body.h"
 
 #include <cmath>
 #include <cstddef>
@@ -312,19 +313,13 @@ int BikeSetCollideMode(LocalBike* bike, int mode)
 
 // Contact-patch samples: five rows along the tyre, three across, weighted by
 // a Gaussian each way and normalised to sum to 1.
+static_assert(static_cast<int>(BIKE_CONTACT_SAMPLES) == static_cast<int>(VEH_PROBES), "one sample per probe");
 static void BikeSetSampleWeights(BikeWheel* wheel)
 {
-    float sum = 0.0f;
-    for (int i = 0; i < 5; i++) {
-        for (int j = -1; j <= 1; j++) {
-            const float weight =
-                MthGaussian(static_cast<float>(i - 2), 1.0f) * MthGaussian(static_cast<float>(j), 0.6666667f);
-            wheel->samples[3 * i + j + 1].weight = weight;
-            sum += weight;
-        }
-    }
-    for (ContactSample& sample : wheel->samples)
-        sample.weight /= sum;
+    float weights[VEH_PROBES];
+    VehProbeWeights(weights);
+    for (int k = 0; k < VEH_PROBES; k++)
+        wheel->samples[k].weight = weights[k];
 }
 
 // Peak power of an engine map in kW over 100 engine speeds up to the maximum.

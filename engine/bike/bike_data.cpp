@@ -2,7 +2,7 @@
 // in the order of the file's description and frees what they allocated.
 #include "engine/bike/bike_data.h"
 
-#include "engine/bike/bike_cfg.h"
+#include "engine/vehicles/veh_cfg.h"
 #include "engine/bike/bike_data_groups.h"
 #include "engine/bike/bike_geometry.h"
 #include "engine/core/cfg_file.h"
@@ -21,12 +21,12 @@ bool BikeIndexOk(int index, int count)
 
 double BikeRps(double rpm)
 {
-    return rpm * BIKE_RPM_TO_RPS;
+    return rpm * VEH_RPM_TO_RPS;
 }
 
 float BikeRpsF(float rpm)
 {
-    return static_cast<float>(rpm * BIKE_RPM_TO_RPS);
+    return static_cast<float>(rpm * VEH_RPM_TO_RPS);
 }
 
 // A pair of tooth counts: 0 found, 1 missing. A zero second count gives the
@@ -58,11 +58,11 @@ int BikeReadHead(LocalBike* bike, int h, const char* folder)
     if (StrICmp1252(type, "bike") != 0)
         return 1;
     char geomId[sizeof(BikeGeometry::geomId)];
-    if (BikeCfgReadId(h, bike->id, sizeof(bike->id), "ID") == 2 ||
-        BikeCfgReadId(h, geomId, sizeof(geomId), "geom_id") == 2)
+    if (VehCfgReadId(h, bike->id, sizeof(bike->id), "ID") == 2 ||
+        VehCfgReadId(h, geomId, sizeof(geomId), "geom_id") == 2)
         return 1;
     char path[STR_PATH_SIZE];
-    BikeCfgReadFile(h, path, folder, "geom");
+    VehCfgReadFile(h, path, folder, "geom");
     if (BikeLoadGeometry(&bike->geometry, bike, path) != 0 || StrICmp1252(bike->geometry.geomId, geomId) != 0)
         return 1;
     return BikeReadEngine(bike, h, folder) != 0 || BikeReadGearbox(bike, h) != 0 ? 1 : 0;
@@ -119,7 +119,7 @@ int BikeLoadDirectSteer(LocalBike* bike, const char* dataPath)
 {
     char path[STR_PATH_SIZE];
     int h = 0;
-    if (!dataPath || BikeJoinPath(path, StrPathFolder(dataPath), "directsteer.cfg") != 0 || CfgOpen(&h, path) != 0)
+    if (!dataPath || VehJoinPath(path, StrPathFolder(dataPath), "directsteer.cfg") != 0 || CfgOpen(&h, path) != 0)
         return 1;
     BikeSteering* s = &bike->steering;
     PhyCfgReadDouble(h, &s->directAngleP, "angle/P");

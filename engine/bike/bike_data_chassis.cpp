@@ -1,7 +1,7 @@
 // Bike data: chassis, electronics and aerodynamics.
 #include "engine/bike/bike_data.h"
 
-#include "engine/bike/bike_cfg.h"
+#include "engine/vehicles/veh_cfg.h"
 #include "engine/bike/bike_data_groups.h"
 #include "engine/bike/bike_geometry.h"
 #include "engine/core/cfg_file.h"
@@ -82,8 +82,8 @@ void BikeReadElectronics(LocalBike* bike, int h)
     ecu->antiWheelingLevel = ecu->antiWheelingDefault;
     ecu->antiWheelingSetting = ecu->antiWheelingDefault;
     CfgReadInt(h, &ecu->pitLimiter, "ECU/PitLimiter");
-    BikeCfgReadRangeKeys(h, &ecu->launchRpm, &ecu->launchRpmCurrent, "ECU/LaunchControl/RPMRange",
-                         "ECU/LaunchControl/RPMSetting");
+    VehCfgReadRangeKeys(h, &ecu->launchRpm, &ecu->launchRpmCurrent, "ECU/LaunchControl/RPMRange",
+                        "ECU/LaunchControl/RPMSetting");
     CfgReadInt(h, &ecu->launchDisableGearDefault, "ECU/LaunchControl/DisableGear");
     ecu->launchDisableGear = ecu->launchDisableGearDefault;
     CfgReadInt(h, &ecu->tyreTemperatureSensor, "ECU/TyresTemperatureSensor");

@@ -1,7 +1,7 @@
 // Bike data: the engine and its maps, the gearbox and the driveline.
 #include "engine/bike/bike_data.h"
 
-#include "engine/bike/bike_cfg.h"
+#include "engine/vehicles/veh_cfg.h"
 #include "engine/bike/bike_data_groups.h"
 #include "engine/bike/bike_geometry.h"
 #include "engine/core/cfg_file.h"
@@ -18,7 +18,7 @@ int BikeLoadEngineCurves(EngineMapping* map, const char* path)
     int h = 0;
     if (CfgOpen(&h, path) != 0)
         return 1;
-    int status = BikeCfgReadId(h, map->id, sizeof(map->id), "id") == 2 ? 1 : 0;
+    int status = VehCfgReadId(h, map->id, sizeof(map->id), "id") == 2 ? 1 : 0;
     if (status == 0 && PhyCfgReadCurve(&map->torque, h, "torque") != 0)
         status = 1;
     if (status == 0 && PhyCfgReadCurve(&map->brake, h, "brake") != 0) {
@@ -36,7 +36,7 @@ static int BikeReadEngineMaps(LocalBike* bike, int h, const char* folder)
     BikeEngine* e = &bike->engine;
     for (int m = 0; m < BIKE_MAX_ENGINE_MAPS; m++) {
         char expected[sizeof(EngineMapping::id)];
-        const int found = BikeCfgReadId(h, expected, sizeof(expected), "engine/mapping%d/id", m);
+        const int found = VehCfgReadId(h, expected, sizeof(expected), "engine/mapping%d/id", m);
         if (found == 2)
             return 1;
         if (found != 0)
@@ -45,7 +45,7 @@ static int BikeReadEngineMaps(LocalBike* bike, int h, const char* folder)
         CfgReadString(h, map->name, sizeof(map->name), "engine/mapping%d/name", m);
         CfgReadString(h, map->shortName, sizeof(map->shortName), "engine/mapping%d/short_name", m);
         char path[STR_PATH_SIZE];
-        BikeCfgReadFile(h, path, folder, "engine/mapping%d/curves", m);
+        VehCfgReadFile(h, path, folder, "engine/mapping%d/curves", m);
         if (BikeLoadEngineCurves(map, path) != 0 || StrICmp1252(map->id, expected) != 0)
             return 1;
         e->mapCount = m + 1;
@@ -70,7 +70,7 @@ int BikeReadEngine(LocalBike* bike, int h, const char* folder)
 {
     BikeEngine* e = &bike->engine;
     PhyCfgReadDouble(h, &e->inertia, "engine/inertia");
-    if (BikeCfgReadId(h, e->id, sizeof(e->id), "engine/id") == 2)
+    if (VehCfgReadId(h, e->id, sizeof(e->id), "engine/id") == 2)
         return 1;
     if (BikeReadEngineMaps(bike, h, folder) != 0)
         return 1;
@@ -131,8 +131,8 @@ int BikeReadEngine(LocalBike* bike, int h, const char* folder)
         PhyCfgReadDouble(h, &e->clutchDeadZone, "engine/Clutch/DeadZone");
         CfgReadInt(h, &e->slipper, "engine/Clutch/Slipper");
         if (e->slipper) {
-            BikeCfgReadRange(h, &e->rampsAngle, &e->rampsAngleCurrent, "engine/Clutch/RampsAngle");
-            BikeCfgReadRange(h, &e->pressurePlate, &e->pressurePlateCurrent, "engine/Clutch/PressurePlate");
+            VehCfgReadRange(h, &e->rampsAngle, &e->rampsAngleCurrent, "engine/Clutch/RampsAngle");
+            VehCfgReadRange(h, &e->pressurePlate, &e->pressurePlateCurrent, "engine/Clutch/PressurePlate");
         }
     }
     if (CfgReadFloat(h, &e->starterTorque, "engine/Starter/torque") == 0) {
@@ -151,7 +151,7 @@ int BikeReadEngine(LocalBike* bike, int h, const char* folder)
     if (e->electric) {
         CfgReadFloat(h, &f->batteryCapacity, "BatteryPack/Capacity");
     } else {
-        BikeCfgReadRangeKeys(h, &f->tank, &f->tankCurrent, "FuelTank/CapacityRange", "FuelTank/CapacitySetting");
+        VehCfgReadRangeKeys(h, &f->tank, &f->tankCurrent, "FuelTank/CapacityRange", "FuelTank/CapacitySetting");
         PhyCfgReadDouble(h, &f->tankLength, "fueltank/Length");
         PhyCfgReadDouble(h, &f->tankWidth, "fueltank/Width");
     }

@@ -1,7 +1,7 @@
 // Bike data: suspensions, steering and the riding aids.
 #include "engine/bike/bike_data.h"
 
-#include "engine/bike/bike_cfg.h"
+#include "engine/vehicles/veh_cfg.h"
 #include "engine/bike/bike_data_groups.h"
 #include "engine/bike/bike_geometry.h"
 #include "engine/core/cfg_file.h"
@@ -75,14 +75,14 @@ int BikeReadFrontSuspension(LocalBike* bike, int h)
     PhyCfgReadDouble(h, &s->mass, "Front_Suspension/Mass");
     CfgReadFloats(h, &s->inertiaBox.x, 3, "Front_Suspension/InertiaBox");
     CfgReadInt(h, &s->monoShock, "Front_Suspension/MonoShock");
-    BikeCfgReadRange(h, &s->spring, &s->springCurrent[0], "Front_Suspension/Spring");
+    VehCfgReadRange(h, &s->spring, &s->springCurrent[0], "Front_Suspension/Spring");
     s->springCurrent[1] = s->springCurrent[0];
-    BikeCfgReadRange(h, &s->oil, &s->oilCurrent, "Front_Suspension/Oil");
+    VehCfgReadRange(h, &s->oil, &s->oilCurrent, "Front_Suspension/Oil");
     PhyCfgReadDouble(h, &s->area, "Front_Suspension/Area");
     PhyCfgReadDouble(h, &s->airPressure, "Front_Suspension/AirPressure");
     PhyCfgReadDouble(h, &s->airLengthBase, "Front_Suspension/AirLengthBase");
-    BikeCfgReadRange(h, &s->preload, &s->preloadCurrent, "Front_Suspension/Preload");
-    BikeCfgReadRange(h, &s->rideHeight, &s->rideHeightCurrent, "Front_Suspension/RideHeight");
+    VehCfgReadRange(h, &s->preload, &s->preloadCurrent, "Front_Suspension/Preload");
+    VehCfgReadRange(h, &s->rideHeight, &s->rideHeightCurrent, "Front_Suspension/RideHeight");
     CfgReadFloat(h, &s->rideHeightMinDist, "Front_Suspension/RideHeight/MinDist");
     CfgReadFloat(h, &s->topOutK, "Front_Suspension/TopOutSpring/K");
     CfgReadFloat(h, &s->topOutLength, "Front_Suspension/TopOutSpring/Length");
@@ -99,15 +99,15 @@ int BikeReadRearSuspension(LocalBike* bike, int h)
     CfgReadInt(h, &s->lengthDefault, "Rear_Suspension/LengthSetting");
     s->lengthCurrent = s->lengthDefault;
     CfgReadInt(h, &s->twinShock, "Rear_Suspension/TwinShock");
-    BikeCfgReadRange(h, &s->spring, &s->springCurrent, "Rear_Suspension/Spring");
-    BikeCfgReadRange(h, &s->preload, &s->preloadCurrent, "Rear_Suspension/Preload");
-    BikeCfgReadRange(h, &s->rideHeight, &s->rideHeightCurrent, "Rear_Suspension/RideHeight");
-    BikeCfgReadRange(h, &s->rodLength, &s->rodLengthCurrent, "Rear_Suspension/RodLength");
+    VehCfgReadRange(h, &s->spring, &s->springCurrent, "Rear_Suspension/Spring");
+    VehCfgReadRange(h, &s->preload, &s->preloadCurrent, "Rear_Suspension/Preload");
+    VehCfgReadRange(h, &s->rideHeight, &s->rideHeightCurrent, "Rear_Suspension/RideHeight");
+    VehCfgReadRange(h, &s->rodLength, &s->rodLengthCurrent, "Rear_Suspension/RodLength");
     CfgReadFloat(h, &s->topOutK, "Rear_Suspension/TopOutSpring/K");
     CfgReadFloat(h, &s->topOutLength, "Rear_Suspension/TopOutSpring/Length");
     if (BikeReadDamper(h, &s->damper, "Rear_Suspension", true) != 0)
         return 1;
-    BikeCfgReadRange(h, &s->bumpStop, &s->bumpStopCurrent, "Rear_Suspension/BumpStop");
+    VehCfgReadRange(h, &s->bumpStop, &s->bumpStopCurrent, "Rear_Suspension/BumpStop");
     CfgReadFloat(h, &s->bumpStopSpringBase, "Rear_Suspension/BumpStop/SpringBase");
     CfgReadFloat(h, &s->bumpStopSpringRisingRate, "Rear_Suspension/BumpStop/SpringRisingRate");
     CfgReadFloat(h, &s->bumpStopDampingBase, "Rear_Suspension/BumpStop/DampingBase");
@@ -122,8 +122,8 @@ int BikeReadSteering(LocalBike* bike, int h)
     CfgReadFloats(h, &s->inertiaBox.x, 3, "Steer/InertiaBox");
     CfgReadInt(h, &s->rakeDefault, "Steer/RakeAngleSetting");
     s->rakeCurrent = s->rakeDefault;
-    BikeCfgReadRange(h, &s->offset, &s->offsetCurrent, "Steer/Offset");
-    BikeCfgReadRange(h, &s->forkOffset, &s->forkOffsetCurrent, "Steer/ForkOffset");
+    VehCfgReadRange(h, &s->offset, &s->offsetCurrent, "Steer/Offset");
+    VehCfgReadRange(h, &s->forkOffset, &s->forkOffsetCurrent, "Steer/ForkOffset");
     PhyCfgReadDouble(h, &s->lock, "Steer/Lock");
     PhyCfgReadDouble(h, &s->spg0, "Steer/spg0");
     PhyCfgReadDouble(h, &s->spg1, "Steer/spg1");

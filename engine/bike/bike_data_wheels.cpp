@@ -1,7 +1,7 @@
 // Bike data: the tyre list, the wheels' tyres and the brakes.
 #include "engine/bike/bike_data.h"
 
-#include "engine/bike/bike_cfg.h"
+#include "engine/vehicles/veh_cfg.h"
 #include "engine/bike/bike_data_groups.h"
 #include "engine/bike/bike_geometry.h"
 #include "engine/core/cfg_file.h"
@@ -17,14 +17,14 @@
 // wheels their tyre physics.
 int BikeReadTyres(LocalBike* bike, int h, const char* tyresPath)
 {
-    if (BikeCfgReadId(h, bike->tyreListId, sizeof(bike->tyreListId), "tyres/id") == 2)
+    if (VehCfgReadId(h, bike->tyreListId, sizeof(bike->tyreListId), "tyres/id") == 2)
         return 1;
     int list = 0;
     if (!tyresPath || CfgOpen(&list, tyresPath) != 0)
         return 1;
     char listId[sizeof(bike->tyreListId)];
     int status = 0;
-    if (BikeCfgReadId(list, listId, sizeof(listId), "id") == 2 || StrICmp1252(listId, bike->tyreListId) != 0)
+    if (VehCfgReadId(list, listId, sizeof(listId), "id") == 2 || StrICmp1252(listId, bike->tyreListId) != 0)
         status = 1;
     char folder[STR_PATH_SIZE];
     StrCopy(folder, sizeof(folder), StrPathFolder(tyresPath));
@@ -43,7 +43,7 @@ int BikeReadWheelTyres(LocalBike* bike, int h, int w)
     for (int k = 0; k < TYRE_MAX_KINDS; k++) {
         TyreData* t = &wheel->tyres[k];
         char id[sizeof(TyreData::id)];
-        const int found = BikeCfgReadId(h, id, sizeof(id), "wheel%d/tyre%d/id", w, k);
+        const int found = VehCfgReadId(h, id, sizeof(id), "wheel%d/tyre%d/id", w, k);
         if (found == 2)
             return 1;
         char name[sizeof(TyreData::name)];

@@ -4,7 +4,7 @@
 // copy with every owned array duplicated and every inner pointer re-aimed.
 #include "engine/bike/bike_db.h"
 
-#include "engine/bike/bike_cfg.h"
+#include "engine/vehicles/veh_cfg.h"
 #include "engine/bike/bike_data.h"
 #include "engine/bike/bike_data_groups.h"
 #include "engine/bike/bike_rider.h"
@@ -33,7 +33,7 @@ static int BikeReadInfo(BikeData* entry, int h, const char* folder)
 {
     LocalBike* bike = &entry->data;
     if (BikeReadHead(bike, h, folder) != 0 ||
-        BikeCfgReadId(h, bike->tyreListId, sizeof(bike->tyreListId), "tyres/id") == 2)
+        VehCfgReadId(h, bike->tyreListId, sizeof(bike->tyreListId), "tyres/id") == 2)
         return 1;
     for (int w = 0; w < 2; w++) {
         if (BikeReadWheelTyres(bike, h, w) != 0)
@@ -46,7 +46,7 @@ static int BikeReadInfo(BikeData* entry, int h, const char* folder)
     if (BikeReadRunningGear(bike, h) != 0)
         return 1;
     // An id too long for its field names no rider set rather than a cut one.
-    const int rider = BikeCfgReadId(h, entry->riderId, sizeof(entry->riderId), "Rider/id");
+    const int rider = VehCfgReadId(h, entry->riderId, sizeof(entry->riderId), "Rider/id");
     if (rider == 1)
         StrCopy(entry->riderId, sizeof(entry->riderId), "rider");
     CfgReadInt(h, &bike->rider.kind, "Rider/Type");
@@ -125,7 +125,7 @@ int BikeTyreSetLoad(int* outHandle, const char* tyresPath)
     char folder[STR_PATH_SIZE];
     StrCopy(folder, sizeof(folder), StrPathFolder(tyresPath));
     // An id that does not fit refuses the list, as the data reader does.
-    int status = BikeCfgReadId(h, entry->id, sizeof(entry->id), "id") == 2 ? 1 : 0;
+    int status = VehCfgReadId(h, entry->id, sizeof(entry->id), "id") == 2 ? 1 : 0;
     for (int w = 0; w < 2 && status == 0; w++) {
         int count = 0;
         status = BikeReadTyreList(h, folder, w, entry->tyres[w], &count);

@@ -7,7 +7,7 @@
 #include "engine/bike/bike_drive.h"
 #include "engine/bike/bike_step.h"
 #include "engine/bike/bike_step_math.h"
-#include "engine/bike/curve_eval.h"
+#include "engine/vehicles/curve_eval.h"
 #include "engine/bike/local_bike.h"
 #include "engine/physics/phys_file.h"
 #include "engine/physics/phys_world.h"

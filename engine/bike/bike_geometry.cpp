@@ -2,7 +2,7 @@
 // kinds; what a kind does not use stays zero.
 #include "engine/bike/bike_geometry.h"
 
-#include "engine/bike/bike_cfg.h"
+#include "engine/vehicles/veh_cfg.h"
 #include "engine/bike/local_bike.h"
 #include "engine/core/cfg_file.h"
 
@@ -100,7 +100,7 @@ int BikeLoadGeometry(BikeGeometry* geometry, LocalBike* bike, const char* path)
     int version = 1;
     if (CfgReadInt(h, &version, "version") != 0)
         version = 1;
-    if (BikeCfgReadId(h, g->geomId, sizeof(g->geomId), "id") == 2) {
+    if (VehCfgReadId(h, g->geomId, sizeof(g->geomId), "id") == 2) {
         CfgClose(h);
         return 1;
     }

@@ -10,7 +10,7 @@
 #include "engine/bike/linkage.h"
 #include "engine/bike/rider_body.h"
 #include "engine/bike/suspension.h"
-#include "engine/bike/tyre_model.h"
+#include "engine/vehicles/tyre_model.h"
 #include "engine/physics/phys_file.h"
 #include "engine/physics/phys_vehicles.h"
 #include "engine/physics/phys_world.h"

@@ -4,7 +4,7 @@
 // parameter defaults, so that the body is built and stays damped.
 #include "engine/bike/bike_rider.h"
 
-#include "engine/bike/bike_cfg.h"
+#include "engine/vehicles/veh_cfg.h"
 #include "engine/bike/local_bike.h"
 #include "engine/core/cfg_file.h"
 #include "engine/physics/phys_file.h"
@@ -140,7 +140,7 @@ int BikeLoadRider(LocalBike* bike, const char* path, int massOnly)
         BikeSetRiderLimits(bike);
         char paramsPath[STR_PATH_SIZE];
         int p = 0;
-        if (BikeCfgReadFile(h, paramsPath, StrPathFolder(path), "params") == 0 && CfgOpen(&p, paramsPath) == 0) {
+        if (VehCfgReadFile(h, paramsPath, StrPathFolder(path), "params") == 0 && CfgOpen(&p, paramsPath) == 0) {
             BikeReadRiderParams(bike, p);
             CfgClose(p);
         }

@@ -2,13 +2,13 @@
 // records.
 #include "engine/bike/bike_standalone.h"
 
-#include "engine/bike/bike_cfg.h"
+#include "engine/vehicles/veh_cfg.h"
 #include "engine/bike/bike_data.h"
 #include "engine/bike/bike_db.h"
 #include "engine/bike/bike_place.h"
 #include "engine/bike/bike_pose.h"
 #include "engine/bike/bike_setup.h"
-#include "engine/bike/setting_range.h"
+#include "engine/vehicles/setting_range.h"
 #include "engine/core/cfg_file.h"
 
 #include <cstddef>
@@ -20,11 +20,11 @@ int BikeReadDataIds(const char* dataPath, char* tyreId, char* riderId)
     if (!dataPath || CfgOpen(&h, dataPath) != 0)
         return 1;
     char id[BIKE_DATA_ID_SIZE];
-    if (BikeCfgReadId(h, id, sizeof(id), "tyres/id") != 1 && tyreId)
+    if (VehCfgReadId(h, id, sizeof(id), "tyres/id") != 1 && tyreId)
         StrCopy(tyreId, BIKE_DATA_ID_SIZE, id);
     if (riderId) {
         // Bikes without a rider entry ride with the rider set named "rider".
-        if (BikeCfgReadId(h, id, sizeof(id), "rider/id") == 1)
+        if (VehCfgReadId(h, id, sizeof(id), "rider/id") == 1)
             StrCopy(id, sizeof(id), "rider");
         StrCopy(riderId, BIKE_DATA_ID_SIZE, id);
     }

@@ -3,17 +3,12 @@
 // the file is read in its own.
 #include "engine/bike/bike_tyre.h"
 
-#include "engine/bike/bike_cfg.h"
+#include "engine/vehicles/veh_cfg.h"
 #include "engine/core/cfg_file.h"
 #include "engine/physics/phys_file.h"
 
 #include <cstddef>
 #include <cstring>
-
-static const char* const kSurfaceWords[TYRE_READ_SURFACES] = {
-    "asphalt1", "asphalt2", "asphalt3",        "concrete",  "grass",        "sand",   "kerb",
-    "soil",     "paint",    "artificial turf", "soft soil", "compact soil", "gravel", "rock",
-};
 
 #define MF_KEY(field)                                                                                                  \
     {                                                                                                                  \
@@ -32,11 +27,6 @@ static const struct {
     MF_KEY(q_Bz1), MF_KEY(q_Cz1), MF_KEY(q_Dz1), MF_KEY(s_Sz1), MF_KEY(q_sy1),
 };
 #undef MF_KEY
-
-const char* BikeSurfaceWord(int surfaceClass)
-{
-    return (surfaceClass >= 0 && surfaceClass < TYRE_READ_SURFACES) ? kSurfaceWords[surfaceClass] : "";
-}
 
 static void BikeReadMfParams(int h, TyreMfParams* mf)
 {
@@ -74,7 +64,7 @@ static void BikeReadCompounds(int h, TyreData* tyre)
         if (CfgReadString(h, cp->name, sizeof(cp->name), "Compound%d/Name", c) != 0)
             break;
         for (int s = 0; s < TYRE_READ_SURFACES; s++)
-            BikeReadSurface(h, &cp->surfaces[s], c, kSurfaceWords[s]);
+            BikeReadSurface(h, &cp->surfaces[s], c, VehSurfaceWord(s));
         PhyCfgReadDouble(h, &cp->optTemperature, "Compound%d/OptTemperature", c);
         PhyCfgReadDouble(h, &cp->belowTempFactor, "Compound%d/BelowTempFactor", c);
         PhyCfgReadDouble(h, &cp->aboveTempFactor, "Compound%d/AboveTempFactor", c);
@@ -116,7 +106,7 @@ int BikeLoadTyre(TyreData* tyre, const char* path)
     char type[32];
     CfgReadString(h, type, sizeof(type), "type");
     char id[sizeof(TyreData::id)];
-    if (StrICmp1252(type, "bike") != 0 || BikeCfgReadId(h, id, sizeof(id), "id") == 2 ||
+    if (StrICmp1252(type, "bike") != 0 || VehCfgReadId(h, id, sizeof(id), "id") == 2 ||
         StrICmp1252(id, tyre->id) != 0) {
         CfgClose(h);
         return 1;
@@ -135,7 +125,7 @@ int BikeLoadTyre(TyreData* tyre, const char* path)
     BikeReadZones(h, tyre);
     CfgReadFloat(h, &tyre->optimalPressure, "OptimalPressure");
     int32_t unusedCurrent = 0;
-    BikeCfgReadRangeKeys(h, &tyre->pressure, &unusedCurrent, "pressure/range", "pressure/Setting");
+    VehCfgReadRangeKeys(h, &tyre->pressure, &unusedCurrent, "pressure/range", "pressure/Setting");
     CfgReadFloat(h, &tyre->maxDrainage, "MaxDrainage");
     PhyCfgReadDouble(h, &tyre->slipSinkage, "SlipSinkage");
     PhyCfgReadDouble(h, &tyre->knobsFactor, "KnobsFactor");
@@ -150,13 +140,13 @@ int BikeReadTyreList(int listHandle, const char* listFolder, int wheel, TyreData
     *outCount = 0;
     for (int k = 0; k < TYRE_MAX_KINDS; k++) {
         TyreData* tyre = &tyres[k];
-        const int found = BikeCfgReadId(listHandle, tyre->id, sizeof(tyre->id), "wheel%d/tyre%d/id", wheel, k);
+        const int found = VehCfgReadId(listHandle, tyre->id, sizeof(tyre->id), "wheel%d/tyre%d/id", wheel, k);
         if (found == 2)
             return 1;
         if (found != 0)
             break;
         char path[STR_PATH_SIZE];
-        if (BikeCfgReadFile(listHandle, path, listFolder, "wheel%d/tyre%d/params", wheel, k) != 0 ||
+        if (VehCfgReadFile(listHandle, path, listFolder, "wheel%d/tyre%d/params", wheel, k) != 0 ||
             BikeLoadTyre(tyre, path) != 0)
             break;
         *outCount = k + 1;

@@ -5,7 +5,7 @@
 #include "engine/bike/bike_step_math.h"
 #include "engine/bike/bike_wheel.h"
 #include "engine/bike/local_bike.h"
-#include "engine/bike/tyre_model.h"
+#include "engine/vehicles/tyre_model.h"
 #include "engine/physics/phys_layers.h"
 #include "engine/physics/phys_world.h"
 

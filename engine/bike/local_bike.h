@@ -10,7 +10,7 @@
 #include "engine/bike/bike_place_records.h"
 #include "engine/bike/bike_step_records.h"
 #include "engine/bike/bike_tyre.h"
-#include "engine/bike/setting_range.h"
+#include "engine/vehicles/setting_range.h"
 #include "engine/core/maths.h"
 #include "engine/physics/coll_set.h"
 #include "engine/physics/curve_table.h"

@@ -9,7 +9,7 @@
 #include "engine/bike/bike_rider.h"
 #include "engine/bike/bike_setup.h"
 #include "engine/bike/bike_step.h"
-#include "engine/bike/setting_range.h"
+#include "engine/vehicles/setting_range.h"
 #include "engine/core/str.h"
 #include "engine/physics/phys_file.h"
 #include "engine/physics/phys_vehicles.h"

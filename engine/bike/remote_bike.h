@@ -118,7 +118,5 @@ void BikeRemoteUpdatePartOffsets(RemoteBike* remote);
 void BikeRemoteSetGeomOffsets(RemoteBike* remote);
 // Sum of the part masses in frame's frame into *mass.
 void BikeRemoteSetMass(const RemoteBike* remote, const Mat4* frame, dMass* mass);
-// Moves mass by pose x translation(point); point may be null.
-void VehMassTransform(dMass* mass, const Mat4* pose, const Vec3* point);
 // Category bits of every geometry of the set.
 void VehCollSetSetCategory(CollisionSet* set, unsigned bits);

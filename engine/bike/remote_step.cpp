@@ -10,6 +10,7 @@
 #include "engine/physics/phys_file.h"
 #include "engine/physics/phys_world.h"
 #include "engine/physics/world_services.h"
+#include "engine/vehicles/veh_body.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,19 +78,6 @@ void AddPart(dMass* total, dMass* part, const Mat4& relative, const Vec3& point)
 }
 
 } // namespace
-
-void VehMassTransform(dMass* mass, const Mat4* pose, const Vec3* point)
-{
-    dMatrix3 r = {pose->m[0], pose->m[1], pose->m[2], 0,          pose->m[4],  pose->m[5],
-                  pose->m[6], 0,          pose->m[8], pose->m[9], pose->m[10], 0};
-    dMassRotate(mass, r);
-    Vec3 at = {0.0f, 0.0f, 0.0f};
-    if (point)
-        at = *point;
-    Vec3 t;
-    Mat4TransformPoint(&t, pose, &at);
-    dMassTranslate(mass, t.x, t.y, t.z);
-}
 
 void BikeRemoteSetMass(const RemoteBike* remote, const Mat4* frame, dMass* total)
 {

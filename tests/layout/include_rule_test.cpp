@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -88,7 +90,14 @@ struct QuotedInclude {
 static std::vector<QuotedInclude> QuotedIncludes(const fs::path& root)
 {
     std::vector<QuotedInclude> found;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const fs::directory_entry& entry = *it;
+        // A folder with a CMakeLists.txt of its own is a library of its own
+        // (engine/vehicles/kart inside engine/vehicles).
+        if (entry.is_directory() && fs::exists(entry.path() / "CMakeLists.txt")) {
+            it.disable_recursion_pending();
+            continue;
+        }
         if (!entry.is_regular_file())
             continue;
         std::ifstream in(entry.path());
@@ -129,10 +138,20 @@ TEST(IncludeRule, PlatformIncludesOnlyItself)
 // The library whose folder holds a quoted header (engine/bike/x.h:
 // engine_bike, interface/x.h: interface), or "" for a header of no folder of
 // ours (the dynamics library's own, included by their short names).
+// Library folders inside another library's folder.
+static const char* const kNestedLibraries[] = {"engine/vehicles/kart/", "engine/vehicles/car/"};
+
 static std::string HeaderLibrary(const std::string& header)
 {
     if (header.rfind("interface/", 0) == 0)
         return "interface";
+    for (const std::string nested : kNestedLibraries) {
+        if (header.rfind(nested, 0) == 0) {
+            std::string lib = nested.substr(0, nested.size() - 1);
+            std::replace(lib.begin(), lib.end(), '/', '_');
+            return lib;
+        }
+    }
     for (const char* root : {"engine/", "game/", "tools/", "tests/"}) {
         const std::string r = root;
         if (header.rfind(r, 0) != 0)
@@ -148,6 +167,12 @@ static std::string HeaderLibrary(const std::string& header)
 // The folder of a library's sources, relative to the source root.
 static std::string LibraryFolder(const std::string& lib)
 {
+    for (const std::string nested : kNestedLibraries) {
+        std::string name = nested.substr(0, nested.size() - 1);
+        std::replace(name.begin(), name.end(), '/', '_');
+        if (name == lib)
+            return nested.substr(0, nested.size() - 1);
+    }
     const size_t sep = lib.find('_');
     return sep == std::string::npos ? lib : lib.substr(0, sep) + "/" + lib.substr(sep + 1);
 }
@@ -238,6 +263,9 @@ TEST(IncludeRule, IncludesAboveTheLinksAreFound)
     EXPECT_EQ(HeaderLibrary("ode/ode.h"), "");
     EXPECT_EQ(LibraryFolder("game_multiplayer"), "game/multiplayer");
     EXPECT_EQ(LibraryFolder("interface"), "interface");
+    EXPECT_EQ(HeaderLibrary("engine/vehicles/kart/local_kart.h"), "engine_vehicles_kart");
+    EXPECT_EQ(HeaderLibrary("engine/vehicles/tyre_sets.h"), "engine_vehicles");
+    EXPECT_EQ(LibraryFolder("engine_vehicles_kart"), "engine/vehicles/kart");
 }
 
 TEST(IncludeRule, CheckersSeeWrongArrows)

@@ -30,9 +30,11 @@ bool StartsWith(const std::string& s, const char* prefix)
 // Layers of the engine's libraries, bottom up. A library may link only
 // libraries of lower layers; a new engine library takes its place here.
 const std::map<std::string, int> kEngineLayer = {
-    {"engine_platform", 0}, {"engine_core", 1},     {"interface", 1},    {"engine_physics", 2}, {"engine_net", 2},
-    {"engine_render", 2},   {"engine_input", 2},    {"engine_audio", 2}, {"engine_record", 2},  {"engine_scene", 3},
-    {"engine_bike", 3},     {"engine_vehicles", 3}, {"engine_gui", 4},   {"engine_runtime", 5},
+    {"engine_platform", 0}, {"engine_core", 1},          {"interface", 1},           {"engine_physics", 2},
+    {"engine_net", 2},      {"engine_render", 2},        {"engine_input", 2},        {"engine_audio", 2},
+    {"engine_record", 2},   {"engine_scene", 3},         {"engine_vehicles", 3}, // what the bike, kart and car models share
+    {"engine_bike", 4},     {"engine_vehicles_kart", 4}, {"engine_vehicles_car", 4}, {"engine_gui", 4},
+    {"engine_runtime", 5},
 };
 
 // Every breach of the rules, one line each; empty when the graph is sound.

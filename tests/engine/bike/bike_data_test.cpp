@@ -3,7 +3,7 @@
 // files and counts that refuse a bike with every file closed.
 #include "engine/bike/bike_data.h"
 
-#include "engine/bike/curve_eval.h"
+#include "engine/vehicles/curve_eval.h"
 #include "tests/engine/bike/bike_fixture.h"
 
 #include <gtest/gtest.h>

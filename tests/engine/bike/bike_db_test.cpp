@@ -4,7 +4,7 @@
 #include "engine/bike/bike_db.h"
 
 #include "engine/bike/bike_rider.h"
-#include "engine/bike/curve_eval.h"
+#include "engine/vehicles/curve_eval.h"
 #include "engine/bike/remote_bike.h"
 #include "engine/physics/phys_vehicles.h"
 #include "engine/physics/phys_world.h"

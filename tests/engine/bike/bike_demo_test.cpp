@@ -3,7 +3,7 @@
 // catalogue entries it needs are in place.
 #include "engine/bike/bike_data.h"
 #include "engine/bike/bike_rider.h"
-#include "engine/bike/curve_eval.h"
+#include "engine/vehicles/curve_eval.h"
 #include "engine/core/cfg_file.h"
 #include "engine/core/ini_file.h"
 #include "tests/engine/bike/bike_fixture.h"

@@ -7,7 +7,7 @@
 #include "engine/bike/bike_place.h"
 #include "engine/bike/bike_step.h"
 #include "engine/bike/bike_step_math.h"
-#include "engine/bike/curve_eval.h"
+#include "engine/vehicles/curve_eval.h"
 #include "engine/physics/phys_file.h"
 #include "engine/physics/surface_query.h"
 #include "engine/physics/track_surface.h"

@@ -9,7 +9,7 @@
 #include "engine/bike/bike_step_math.h"
 #include "engine/bike/bike_wheel.h"
 #include "engine/bike/linkage.h"
-#include "engine/bike/tyre_model.h"
+#include "engine/vehicles/tyre_model.h"
 #include "engine/physics/phys_file.h"
 #include "engine/physics/phys_vehicles.h"
 #include "engine/physics/phys_world.h"

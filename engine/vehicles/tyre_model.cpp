@@ -2,7 +2,9 @@
 // lateral friction's load dependency in linear form and the force functions in
 // exponential form: the two are kept apart on purpose, since the setup's peak
 // slips and the riding aids were tuned against them as they are.
-#include "engine/bike/tyre_model.h"
+#include "engine/vehicles/tyre_model.h"
+
+#include "engine/core/maths.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 // Curve tables: interpolation and extrapolation modes, their precedence, and
 // tables that are empty or have one point.
-#include "engine/bike/curve_eval.h"
+#include "engine/vehicles/curve_eval.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The tyre models against the formulas written out once more here, compared
 // bit for bit over a table of loads, slips and cambers, plus values worked out
 // by hand; the surface grip and the wear curve at their corners.
-#include "engine/bike/tyre_model.h"
+#include "engine/vehicles/tyre_model.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Setting ranges: position counts rounded from the float quotient, values and
 // offsets clamped to the range, and the validity tests.
-#include "engine/bike/setting_range.h"
+#include "engine/vehicles/setting_range.h"
 
 #include <gtest/gtest.h>
 

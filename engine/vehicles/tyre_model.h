@@ -1,14 +1,59 @@
 // Tyre mathematics shared by every vehicle model: the motorbike Magic-Formula
 // model with camber, the kart and car model with the full combined-slip set,
 // a compound's grip on a surface at a wetness, its wear curve, and the sign
-// function they use. Every function is pure and never fails.
+// function they use, with the coefficient and compound records they read.
+// Every function is pure and never fails.
 //
 // Arithmetic is single precision; exp, sin, cos, atan and sqrt run in double
 // on float arguments and are narrowed back, so results are the same on every
 // machine built with the same compiler settings. Angles are radians.
 #pragma once
 
-#include "engine/bike/bike_tyre.h"
+#include <cstdint>
+
+enum {
+    TYRE_MAX_KEYS = 5, // points of a compound's wear curve
+    TYRE_SURFACE_CLASSES = 15,
+    TYRE_READ_SURFACES = 14, // classes the files name; the last entry stays 0
+};
+
+// The motorbike Magic-Formula coefficient block. Files set the named
+// coefficients; the scale factors start at 1 (stiffness_scale_x at 0) and the
+// tyre contact rewrites them every step.
+struct TyreMfParams {
+    float Fz0, R0;
+    float p_Cx1, p_Dx1, p_Dx2, p_Ex1, p_Ex2, p_Ex3, p_Kx1, p_Kx2, p_Kx3, p_Hx1, p_Hx2;
+    float mu_scale_x, stiffness_scale_x;
+    float p_Cy1, p_Cy2, p_Dy1, p_Dy2, p_Dy3, p_Ey1, p_Ey2, p_Ey3, p_Ey4;
+    float p_Ky1, p_Ky2, p_Ky3, p_Ky6, p_Hy1, p_Hy2, p_Hy3, p_Vy1, p_Vy2, p_Vy3, p_Vy4;
+    float mu_scale_y, shape_scale_y;
+    float q_Bz1, q_Cz1, q_Dz1;
+    float r_Bx1, r_Bx2, r_Cx1, r_Hx1;
+    float r_By1, r_By2, r_By3, r_Cy1, r_Hy1;
+    float s_Sz1, q_sy1, rolling_scale;
+};
+static_assert(sizeof(TyreMfParams) == 52 * 4, "52 floats");
+
+// Grip of one compound on one surface class. The car and kart compounds share
+// the layout of the first six floats.
+struct TyreSurfaceParams {
+    float dry_grip, wet_grip;
+    float long_stiffness, lat_stiffness; // bike files: 1 when missing; car files leave them
+    float resistance_dry, resistance_wet;
+    float compacting_factor;
+    float bulldozing_factor; // the file's value x 10000
+};
+static_assert(sizeof(TyreSurfaceParams) == 32, "eight floats");
+
+struct TyreCompound {
+    char name[100];
+    TyreSurfaceParams surfaces[TYRE_SURFACE_CLASSES];
+    double optTemperature, belowTempFactor, aboveTempFactor;
+    double heatingFactorLong, heatingFactorLat, heatingFactorRoll;
+    double wearRate;
+    int32_t keyCount;             // 0..5
+    float keys[TYRE_MAX_KEYS][2]; // wear curve: (tread wear 0..1, grip factor)
+};
 
 // The kart and car Magic-Formula block, embedded in the kart and car tyre
 // parameters. The car tyre loader reads each field from the key of its own

@@ -1,7 +1,7 @@
 // Curve tables. The cubic takes its end slopes from the secant over the
 // neighbouring segments, so it passes through every point and reproduces a
 // straight line exactly.
-#include "engine/bike/curve_eval.h"
+#include "engine/vehicles/curve_eval.h"
 
 int VehCurveEval(const CurveTable* curve, float x, float* y)
 {

@@ -1,7 +1,7 @@
 // Setting ranges. The position count is rounded from a float quotient, so a
 // range whose max is not a whole number of steps above min ends on the grid
 // point nearest to max.
-#include "engine/bike/setting_range.h"
+#include "engine/vehicles/setting_range.h"
 
 #include <climits>
 #include <cmath>

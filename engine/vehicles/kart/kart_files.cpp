@@ -1,0 +1,72 @@
+// Kart tyres, bodywork, body-part and driver files.
+#include "engine/vehicles/kart/kart_files.h"
+
+#include "engine/core/cfg_file.h"
+#include "engine/core/str.h"
+#include "engine/vehicles/veh_cfg.h"
+
+int KartLoadTyres(LocalKart* kart, const char* path)
+{
+    return VehLoadTyreSets(&kart->tyres, path, KART_WHEELS, 0);
+}
+
+int KartLoadBodywork(LocalKart* kart, const char* path, const char* frontBumper, const char* sidePods,
+                     const char* rearBumper, DetachableParts* parts)
+{
+    kart->bodyworkType[0] = 0;
+    int h = 0;
+    if (CfgOpen(&h, path) != 0)
+        return 1;
+    const int typeTooLong = VehCfgReadId(h, kart->bodyworkType, sizeof(kart->bodyworkType), "type") == 2;
+    if (!typeTooLong) {
+        const char* files[KART_BODY_PARTS] = {frontBumper, sidePods, rearBumper};
+        for (int p = 0; p < KART_BODY_PARTS; p++)
+            KartLoadBodyPart(kart, files[p], parts, p);
+    }
+    CfgClose(h);
+    return typeTooLong ? 1 : 0;
+}
+
+int KartLoadBodyPart(LocalKart* /*kart*/, const char* path, DetachableParts* parts, int partIndex)
+{
+    int part = 0;
+    if (!path || CfgOpen(&part, path) != 0)
+        return 1;
+    char id[32];
+    char geomPath[STR_PATH_SIZE];
+    char folder[STR_PATH_SIZE];
+    StrCopy(folder, sizeof(folder), StrPathFolder(path));
+    int geom = 0;
+    if (VehCfgReadId(part, id, sizeof(id), "id") == 2 || VehCfgReadFile(part, geomPath, folder, "geom") != 0 ||
+        CfgOpen(&geom, geomPath) != 0) {
+        CfgClose(part);
+        return 1;
+    }
+    char geomId[32];
+    if (VehCfgReadId(geom, geomId, sizeof(geomId), "id") == 2 || StrICmp1252(id, geomId) != 0) {
+        CfgClose(geom);
+        CfgClose(part);
+        return 1;
+    }
+    if (parts)
+        PhyPartsLoadGeometry(parts, geom);
+    CfgClose(geom);
+    if (parts)
+        PhyPartsLoadParams(parts, part, partIndex);
+    CfgClose(part);
+    return 0;
+}
+
+int KartLoadDriver(LocalKart* kart, const char* path)
+{
+    KartDriverData* d = &kart->driver;
+    d->id[0] = 0;
+    int h = 0;
+    if (CfgOpen(&h, path) != 0)
+        return 1;
+    const int tooLong = VehCfgReadId(h, d->id, sizeof(d->id), "id") == 2;
+    CfgReadFloat(h, &d->mass, "mass");
+    CfgReadFloats(h, d->inertiaBox, 3, "inertiabox");
+    CfgClose(h);
+    return tooLong ? 1 : 0;
+}

@@ -1,0 +1,203 @@
+// Tyre-set types and their sets. The checks after the file refuse what the
+// models would index out of their tables: every wheel's tyre and stagger entry
+// must name a tyre read, and the type a vehicle starts on must have tyres.
+#include "engine/vehicles/tyre_sets.h"
+
+#include "engine/core/cfg_file.h"
+#include "engine/core/str.h"
+#include "engine/vehicles/veh_cfg.h"
+
+#include <cstdio>
+
+int VehReadTyreSetTypes(int handle, VehTyreSets* sets)
+{
+    sets->typeCount = 0;
+    int total = 0;
+    for (int i = 0; i < VEH_TYRE_SET_TYPES; i++) {
+        VehTyreSetType* type = &sets->types[i];
+        const int found = VehCfgReadId(handle, type->id, sizeof(type->id), "tyresettype%d/id", i);
+        if (found == 2)
+            return 1;
+        if (found != 0 || CfgReadString(handle, type->name, sizeof(type->name), "tyresettype%d/name", i) != 0)
+            break;
+        int numSets = 0;
+        CfgReadInt(handle, &numSets, "tyresettype%d/numsets", i);
+        if (numSets < 0 || numSets > VEH_TYRE_SETS - total)
+            return 1;
+        total += numSets;
+        type->numSets = numSets;
+        sets->typeCount = i + 1;
+    }
+    int setting = 0;
+    CfgReadInt(handle, &setting, "tyresettypesetting");
+    sets->typeDefault = setting;
+    sets->typeCurrent = setting;
+    const int last = sets->typeCount > 0 ? sets->typeCount - 1 : 0;
+    return (setting < 0 || setting > last) ? 1 : 0;
+}
+
+static int VehFindType(const VehTyreSets* sets, const char* id)
+{
+    for (int j = 0; j < sets->typeCount; j++) {
+        if (StrICmp1252(sets->types[j].id, id) == 0)
+            return j;
+    }
+    return -1;
+}
+
+// Tyres of section s into type: 0 at the first tyre without an id or a
+// parameter file name, 1 when a tyre cannot be had.
+static int VehReadTypeTyres(int h, const char* folder, int s, VehTyreSetType* type)
+{
+    type->tyreCount = 0;
+    for (int t = 0; t < VEH_TYRES_PER_TYPE; t++) {
+        TyreParams* tyre = &type->tyres[t];
+        const int found = VehCfgReadId(h, tyre->id, sizeof(tyre->id), "tyresettype%d/tyre%d/id", s, t);
+        if (found == 2)
+            return 1;
+        char name[CFG_LINE_SIZE];
+        if (found != 0 || CfgReadString(h, name, sizeof(name), "tyresettype%d/tyre%d/params", s, t) != 0)
+            return 0;
+        char path[STR_PATH_SIZE];
+        if (VehJoinPath(path, folder, name) != 0 || CarLoadTyreParams(tyre, path) != 0)
+            return 1;
+        type->tyreCount = t + 1;
+    }
+    return 0;
+}
+
+static int VehReadStaggers(int h, int s, VehTyreSetType* type)
+{
+    VehStaggerList* list = &type->stagger;
+    list->count = 0;
+    for (int k = 0; k < VEH_STAGGERS; k++) {
+        int tyre = 0;
+        if (CfgReadInt(h, &tyre, "tyresettype%d/stagger%d/tyre", s, k) != 0)
+            break;
+        if (tyre < 0 || tyre >= type->tyreCount)
+            return 1;
+        list->tyre[k] = tyre;
+        list->count = k + 1;
+    }
+    int setting = 0;
+    CfgReadInt(h, &setting, "tyresettype%d/staggersetting", s);
+    list->defaultChoice = setting;
+    list->current = setting;
+    const int last = list->count > 0 ? list->count - 1 : 0;
+    return (setting < 0 || setting > last) ? 1 : 0;
+}
+
+static int VehReadSection(int h, const char* folder, int s, int wheelCount, int staggerKeys, VehTyreSetType* type)
+{
+    type->fileIndex = s;
+    if (VehReadTypeTyres(h, folder, s, type) != 0)
+        return 1;
+    if (staggerKeys && VehReadStaggers(h, s, type) != 0)
+        return 1;
+    for (int w = 0; w < wheelCount; w++) {
+        int tyre = 0;
+        CfgReadInt(h, &tyre, "tyresettype%d/wheel%d/tyre", s, w);
+        type->wheelTyre[w] = tyre;
+        if (tyre < -1 || tyre >= type->tyreCount || VehWheelTyre(type, w) < 0 ||
+            VehWheelTyre(type, w) >= type->tyreCount)
+            return 1;
+    }
+    return VehTyreRecordCount(type, wheelCount) > VEH_TYRE_RECORDS ? 1 : 0;
+}
+
+static int VehReadTyreSetFile(int h, const char* folder, VehTyreSets* sets, int wheelCount, int staggerKeys)
+{
+    if (VehCfgReadId(h, sets->tyresId, sizeof(sets->tyresId), "id") == 2)
+        return 1;
+    for (int s = 0; s < VEH_TYRE_SET_TYPES; s++) {
+        char id[sizeof(VehTyreSetType::id)];
+        const int found = VehCfgReadId(h, id, sizeof(id), "tyresettype%d/id", s);
+        if (found == 2)
+            return 1;
+        if (found != 0)
+            break;
+        const int j = VehFindType(sets, id);
+        if (j >= 0 && VehReadSection(h, folder, s, wheelCount, staggerKeys, &sets->types[j]) != 0)
+            return 1;
+    }
+    const int d = sets->typeDefault;
+    return (d < 0 || d >= sets->typeCount || sets->types[d].tyreCount < 1) ? 1 : 0;
+}
+
+int VehLoadTyreSets(VehTyreSets* sets, const char* path, int wheelCount, int staggerKeys)
+{
+    sets->tyresId[0] = 0;
+    if (wheelCount < 1 || wheelCount > VEH_MAX_WHEELS)
+        return 1;
+    int h = 0;
+    if (CfgOpen(&h, path) != 0)
+        return 1;
+    char folder[STR_PATH_SIZE];
+    StrCopy(folder, sizeof(folder), StrPathFolder(path));
+    const int failed = VehReadTyreSetFile(h, folder, sets, wheelCount, staggerKeys);
+    CfgClose(h);
+    return failed;
+}
+
+int CarLoadTyreSets(VehTyreSets* sets, const char* path, int wheelCount)
+{
+    return VehLoadTyreSets(sets, path, wheelCount, 1);
+}
+
+int CarBuildTyreSetSlots(const VehTyreSets* sets, VehTyreSetSlots* slots)
+{
+    slots->count = 0;
+    for (int t = 0; t < sets->typeCount && t < VEH_TYRE_SET_TYPES; t++) {
+        const VehTyreSetType& type = sets->types[t];
+        for (int n = 1; n <= type.numSets; n++) {
+            if (slots->count >= VEH_TYRE_SETS)
+                return 1;
+            VehTyreSetSlot* slot = &slots->slots[slots->count++];
+            std::snprintf(slot->name, sizeof(slot->name), "%s %d", type.name, n);
+            slot->typeIndex = t;
+        }
+    }
+    return 0;
+}
+
+int VehFirstTyreSet(const VehTyreSets* sets, int type)
+{
+    int first = 0;
+    for (int t = 0; t < type && t < sets->typeCount && t < VEH_TYRE_SET_TYPES; t++)
+        first += sets->types[t].numSets;
+    return first;
+}
+
+int VehWheelTyre(const VehTyreSetType* type, int wheel)
+{
+    if (wheel < 0 || wheel >= VEH_MAX_WHEELS)
+        return -1;
+    const int tyre = type->wheelTyre[wheel];
+    if (tyre != -1)
+        return tyre;
+    const int choice = type->stagger.current;
+    return (choice >= 0 && choice < VEH_STAGGERS) ? type->stagger.tyre[choice] : -1;
+}
+
+static int VehWheelRecords(const VehTyreSetType* type, int wheel)
+{
+    if (type->wheelTyre[wheel] != -1)
+        return 1;
+    return type->stagger.count > 1 ? type->stagger.count : 1;
+}
+
+int VehTyreRecordCount(const VehTyreSetType* type, int wheelCount)
+{
+    int count = 0;
+    for (int w = 0; w < wheelCount && w < VEH_MAX_WHEELS; w++)
+        count += VehWheelRecords(type, w);
+    return count;
+}
+
+int VehTyreRecordIndex(const VehTyreSetType* type, int wheel)
+{
+    int index = VehTyreRecordCount(type, wheel);
+    if (wheel >= 0 && wheel < VEH_MAX_WHEELS && type->wheelTyre[wheel] == -1)
+        index += type->stagger.current;
+    return index;
+}

@@ -1,0 +1,33 @@
+// Shared body helpers. The probe weights are summed and divided in single
+// precision in a fixed order, so every vehicle gets the same bits.
+#include "engine/vehicles/veh_body.h"
+
+int VehProbeWeights(float weights[VEH_PROBES])
+{
+    float sum = 0.0f;
+    for (int i = 0; i < VEH_PROBE_ROWS; i++) {
+        for (int j = -1; j <= 1; j++) {
+            const float weight =
+                MthGaussian(static_cast<float>(i - 2), 1.0f) * MthGaussian(static_cast<float>(j), 0.6666667f);
+            weights[3 * i + j + 1] = weight;
+            sum += weight;
+        }
+    }
+    for (int k = 0; k < VEH_PROBES; k++)
+        weights[k] /= sum;
+    return 0;
+}
+
+int VehMassTransform(dMass* mass, const Mat4* pose, const Vec3* point)
+{
+    dMatrix3 r = {pose->m[0], pose->m[1], pose->m[2], 0,          pose->m[4],  pose->m[5],
+                  pose->m[6], 0,          pose->m[8], pose->m[9], pose->m[10], 0};
+    dMassRotate(mass, r);
+    Vec3 at = {0.0f, 0.0f, 0.0f};
+    if (point)
+        at = *point;
+    Vec3 t;
+    Mat4TransformPoint(&t, pose, &at);
+    dMassTranslate(mass, t.x, t.y, t.z);
+    return 0;
+}

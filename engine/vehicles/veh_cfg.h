@@ -1,0 +1,39 @@
+// Helpers the vehicle file readers (bike, kart, car) share on top of the
+// slash-key reader: ids that must fit their field whole, setting ranges with
+// their current position, file names joined to the folder of the file naming
+// them, and the surface-class words of the tyre files.
+#pragma once
+
+#include "engine/vehicles/setting_range.h"
+#include "engine/core/str.h"
+
+#include <cstdint>
+
+// Copies the value of the formatted key into id (size bytes): 0; 1 when the
+// key is missing (id ""); 2 when the value does not fit (id ""): a cut id
+// could compare equal to another.
+int VehCfgReadId(int handle, char* id, int size, const char* keyFormat, ...) __attribute__((format(printf, 4, 5)));
+
+// Range from "<prefix>/Range" (min, step, max) and its default position from
+// "<prefix>/Setting"; the current position starts at the default. 0.
+int VehCfgReadRange(int handle, SettingRange* range, int32_t* current, const char* prefix);
+
+// Range from two keys of their own (the fuel tank and launch control name
+// theirs apart). 0.
+int VehCfgReadRangeKeys(int handle, SettingRange* range, int32_t* current, const char* rangeKey,
+                        const char* settingKey);
+
+// folder followed by name into path (STR_PATH_SIZE bytes): 0; 1 with path ""
+// when the result would not fit.
+int VehJoinPath(char* path, const char* folder, const char* name);
+
+// The file named by the formatted key, joined to folder: 0 when the key was
+// found and the path fits, else 1 with path "".
+int VehCfgReadFile(int handle, char* path, const char* folder, const char* keyFormat, ...)
+    __attribute__((format(printf, 4, 5)));
+
+// The word tyre files use for surface class 0..13; "" for any other class.
+const char* VehSurfaceWord(int surfaceClass);
+
+// Engine speeds are written in revolutions per minute and held per second.
+constexpr double VEH_RPM_TO_RPS = 1.0 / 60.0;
