@@ -33,32 +33,6 @@ static struct {
 
 namespace {
 
-struct LayoutBest {
-    int bike = -1;
-    float seconds = 0.0f;
-    int when = 0;
-};
-
-// The best record of a layout's section over the bikes the filter passes;
-// an equal time leaves the bike earlier in the catalogue.
-LayoutBest FindBest(const char* records, const char* section, const char* category)
-{
-    LayoutBest best;
-    for (int b = 0; b < gBikes.count; ++b) {
-        if (category && CatBikeInCategoryList(b, category) != 0)
-            continue;
-        char value[101] = "";
-        float seconds = 0.0f;
-        int when = 0;
-        if (EngIniReadString(records, section, gBikes.items[b].folder, value, sizeof value) != 0 ||
-            !ExpParseLapRecord(value, &seconds, &when))
-            continue;
-        if (best.bike < 0 || seconds < best.seconds)
-            best = LayoutBest{b, seconds, when};
-    }
-    return best;
-}
-
 // The date of a calendar time in the profile's order; an order outside 0..2
 // reads as year/month/day.
 void FormatDate(char* text, int size, int when)
@@ -99,12 +73,7 @@ int MenuBestLapsFill(int frameDialog, int filter, int tableDialog)
         int row = 0;
         if (EngGuiListAddRow(table, &row, track.shortName) != 0)
             continue;
-        char section[2 * CAT_NAME_SIZE + 2];
-        if (track.layout[0])
-            std::snprintf(section, sizeof section, "%s/%s", track.id, track.layout);
-        else
-            std::snprintf(section, sizeof section, "%s", track.id);
-        const LayoutBest best = haveRecords ? FindBest(records, section, category) : LayoutBest{};
+        const ExpLayoutBest best = haveRecords ? ExpFindLayoutBest(records, i, category) : ExpLayoutBest{};
         if (best.bike < 0)
             continue;
         char text[TXT_TIME_TEXT_SIZE];

@@ -99,17 +99,19 @@ const char* SkipSpace(const char* p, const char* end)
     return p;
 }
 
-// The best record of one layout over the bikes that pass the filter; -1
-// when none counts.
-struct LayoutBest {
-    int bike = -1;
-    float seconds = 0.0f;
-    int when = 0;
-};
+} // namespace
 
-LayoutBest FindBest(const char* records, const char* section, const char* category)
+ExpLayoutBest ExpFindLayoutBest(const char* records, int track, const char* category)
 {
-    LayoutBest best;
+    ExpLayoutBest best;
+    if (track < 0 || track >= gTracks.count)
+        return best;
+    const TrackInfo& info = gTracks.items[track];
+    char section[2 * CAT_NAME_SIZE + 2];
+    if (info.layout[0])
+        std::snprintf(section, sizeof section, "%s/%s", info.id, info.layout);
+    else
+        std::snprintf(section, sizeof section, "%s", info.id);
     for (int b = 0; b < gBikes.count; ++b) {
         if (category && CatBikeInCategoryList(b, category) != 0)
             continue;
@@ -119,14 +121,11 @@ LayoutBest FindBest(const char* records, const char* section, const char* catego
         if (EngIniReadString(records, section, gBikes.items[b].folder, value, sizeof value) != 0 ||
             !ExpParseLapRecord(value, &seconds, &when))
             continue;
-        // An equal time leaves the bike earlier in the catalogue.
         if (best.bike < 0 || seconds < best.seconds)
-            best = LayoutBest{b, seconds, when};
+            best = ExpLayoutBest{b, seconds, when};
     }
     return best;
 }
-
-} // namespace
 
 int ExpParseLapRecord(const char* text, float* seconds, int* when)
 {
@@ -185,12 +184,7 @@ int ExpHtmlBestLaps(const char* path)
     for (int i = 0; i < gTracks.count; ++i) {
         const TrackInfo& track = gTracks.items[i];
         EngDocSetCell(doc, table, i, 0, 0, track.name);
-        char section[2 * CAT_NAME_SIZE + 2];
-        if (track.layout[0])
-            std::snprintf(section, sizeof section, "%s/%s", track.id, track.layout);
-        else
-            std::snprintf(section, sizeof section, "%s", track.id);
-        const LayoutBest best = haveRecords ? FindBest(records, section, category) : LayoutBest{};
+        const ExpLayoutBest best = haveRecords ? ExpFindLayoutBest(records, i, category) : ExpLayoutBest{};
         if (best.bike < 0)
             continue;
         char text[TXT_TIME_TEXT_SIZE];

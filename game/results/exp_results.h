@@ -63,6 +63,16 @@ int ExpHtmlBestLaps(const char* path);
 // else 0 (and both 0).
 int ExpParseLapRecord(const char* text, float* seconds, int* when);
 
+// The best record in a records file of catalogued track layout `track` over
+// the bikes in `category` (nullptr: every bike); bike -1 when none counts.
+// An equal time leaves the bike earlier in the catalogue.
+struct ExpLayoutBest {
+    int bike = -1;
+    float seconds = 0.0f;
+    int when = 0;
+};
+ExpLayoutBest ExpFindLayoutBest(const char* records, int track, const char* category);
+
 // ---- The export by hand ----------------------------------------------------------
 
 // The pending export a results page hands to "idd_export_save".
