@@ -11,27 +11,7 @@
 #include "engine/core/state_codec.h"
 #include "engine/record/rec_stream.h"
 
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-static long gAllocations;
-void* malloc(size_t n)
-{
-    ++gAllocations;
-    return __libc_malloc(n);
-}
-void* calloc(size_t n, size_t size)
-{
-    ++gAllocations;
-    return __libc_calloc(n, size);
-}
-void* realloc(void* p, size_t n)
-{
-    ++gAllocations;
-    return __libc_realloc(p, n);
-}
-}
+#include "bench/malloc_count.h"
 
 namespace {
 

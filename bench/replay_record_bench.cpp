@@ -17,27 +17,7 @@
 #include "interface/bike_records.h"
 #include "interface/engine_call.h"
 
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-static long gAllocations;
-void* malloc(size_t n)
-{
-    ++gAllocations;
-    return __libc_malloc(n);
-}
-void* calloc(size_t n, size_t size)
-{
-    ++gAllocations;
-    return __libc_calloc(n, size);
-}
-void* realloc(void* p, size_t n)
-{
-    ++gAllocations;
-    return __libc_realloc(p, n);
-}
-}
+#include "bench/malloc_count.h"
 
 namespace {
 
