@@ -1,0 +1,22 @@
+// The kart's engine file (engine, clutch, starter, cooling, gearbox and
+// sprockets) and the curves file it names (full-throttle torque and engine
+// brake). Engine speeds are written in rpm and held in revolutions per
+// second.
+#pragma once
+
+#include "engine/vehicles/kart/local_kart.h"
+
+// Reads the engine file and its curves file into kart; the curve points are
+// allocated here and belong to the record (KartReleaseData). 0; 1, every
+// file closed, when the engine file cannot be opened, its id does not fit,
+// the curves file cannot be opened, carries another id (ignoring case) or a
+// curve it holds is refused, or the engine could not be simulated: more than
+// 6 limiters or 9 gears, a gear or sprocket default naming no choice, a gear
+// ratio or sprocket with a term not above 0, "engine/Ratio" not above 0, a
+// combustion engine without a positive "engine/RefCarburation", a clutch
+// with an "engine/inertia" not above 0, or gears with a
+// "Driveline/FirstAxisInertia" not above 0.
+int KartLoadEngine(LocalKart* kart, const char* path);
+
+// Frees what the loaders allocated for kart (curve points, body parts).
+void KartReleaseData(LocalKart* kart);
