@@ -59,6 +59,14 @@ TEST_F(KartEngineTest, DemoEngineLoadsAsWritten)
     EXPECT_EQ(d.front.teeth[d.front.current], 17);
     EXPECT_EQ(d.rear.teeth[d.rear.current], 30);
     EXPECT_EQ(d.efficiency, static_cast<double>(0.92f));
+    // Every current index starts at its default.
+    EXPECT_EQ(e.idleCurrent, e.idle.defaultPos);
+    EXPECT_EQ(e.carburettorCurrent, e.carburettor.defaultPos);
+    EXPECT_EQ(e.radiatorCurrent, e.radiator.defaultPos);
+    for (int i = 0; i < g.gearCount; i++)
+        EXPECT_EQ(g.gearCurrent[i], g.gearDefault[i]) << i;
+    EXPECT_EQ(d.front.current, d.front.defaultIndex);
+    EXPECT_EQ(d.rear.current, d.rear.defaultIndex);
 }
 
 TEST_F(KartEngineTest, KeysReadOnlyForSomeEngines)
