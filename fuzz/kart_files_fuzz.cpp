@@ -4,7 +4,6 @@
 // before the first such line replaces the definition file. A kart that
 // loads must hold nothing the model would index or divide out of range.
 #include "engine/vehicles/kart/kart_data.h"
-#include "engine/vehicles/kart/kart_engine.h"
 #include "fuzz/fuzz_util.h"
 
 #include <cstdio>

@@ -2,11 +2,14 @@
 #include "engine/vehicles/kart/kart_data.h"
 
 #include "engine/core/cfg_file.h"
+#include "engine/core/mem.h"
 #include "engine/core/str.h"
 #include "engine/vehicles/kart/kart_chassis.h"
 #include "engine/vehicles/kart/kart_engine.h"
 #include "engine/vehicles/kart/kart_files.h"
 #include "engine/vehicles/veh_cfg.h"
+
+#include <initializer_list>
 
 // A part file that cannot be opened is not refused here: it leaves its id
 // empty and the id compare decides.
@@ -112,6 +115,16 @@ static int KartLoadFamily(LocalKart* kart, int def, const char* bodywork, const 
     CfgReadInt(def, &kart->airChoking, "airchoking");
     KartReadAids(&kart->aids, def);
     return 0;
+}
+
+void KartReleaseData(LocalKart* kart)
+{
+    for (CurveTable* c : {&kart->engine.torque, &kart->engine.brake}) {
+        MemFree(c->points);
+        c->points = nullptr;
+        c->count = 0;
+    }
+    PhyPartsFree(&kart->parts);
 }
 
 int KartLoadData(LocalKart* kart, const char* definition, const char* bodywork, const char* chassis, const char* engine,

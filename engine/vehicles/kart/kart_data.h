@@ -16,3 +16,6 @@
 int KartLoadData(LocalKart* kart, const char* definition, const char* bodywork, const char* chassis, const char* engine,
                  const char* tyres, const char* driver, const char* frontBumper, const char* sidePods,
                  const char* rearBumper);
+
+// Frees what the loaders allocated for kart (curve points, body parts).
+void KartReleaseData(LocalKart* kart);

@@ -2,13 +2,11 @@
 #include "engine/vehicles/kart/kart_engine.h"
 
 #include "engine/core/cfg_file.h"
-#include "engine/core/mem.h"
 #include "engine/core/str.h"
 #include "engine/physics/phys_file.h"
 #include "engine/vehicles/veh_cfg.h"
 
 #include <cmath>
-#include <initializer_list>
 
 static void KartReadRpm(int h, float* out, const char* key)
 {
@@ -214,14 +212,4 @@ int KartLoadEngine(LocalKart* kart, const char* path)
     PhyCfgReadDouble(h, &d->efficiency, "Driveline/efficiency");
     CfgClose(h);
     return bad ? 1 : 0;
-}
-
-void KartReleaseData(LocalKart* kart)
-{
-    for (CurveTable* c : {&kart->engine.torque, &kart->engine.brake}) {
-        MemFree(c->points);
-        c->points = nullptr;
-        c->count = 0;
-    }
-    PhyPartsFree(&kart->parts);
 }

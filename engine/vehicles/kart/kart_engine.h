@@ -7,7 +7,7 @@
 #include "engine/vehicles/kart/local_kart.h"
 
 // Reads the engine file and its curves file into kart; the curve points are
-// allocated here and belong to the record (KartReleaseData). 0; 1, every
+// allocated here and belong to the record (freed by KartReleaseData). 0; 1, every
 // file closed, when the engine file cannot be opened, its id does not fit,
 // the curves file cannot be opened, carries another id (ignoring case) or a
 // curve it holds is refused, or the engine could not be simulated: more than
@@ -17,6 +17,3 @@
 // with an "engine/inertia" not above 0, or gears with a
 // "Driveline/FirstAxisInertia" not above 0.
 int KartLoadEngine(LocalKart* kart, const char* path);
-
-// Frees what the loaders allocated for kart (curve points, body parts).
-void KartReleaseData(LocalKart* kart);

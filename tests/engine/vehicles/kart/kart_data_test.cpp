@@ -87,6 +87,19 @@ TEST_F(KartDataTest, DefinitionKeysAndDefaults)
     EXPECT_EQ(a.brakeHelpSpeed, 8.0f);
     EXPECT_EQ(a.brakeHelpRate, 6.0f);
     EXPECT_EQ(k.parts.count, 0); // no body part files: the kart loads without
+    // Keys the small files leave out read their defaults.
+    EXPECT_EQ(k.aero.drag[4], 0.0f);
+    EXPECT_EQ(k.aero.drag[5], 1.0f);
+    EXPECT_EQ(k.fuelTank.capacity.count, 0);
+    EXPECT_EQ(k.fuelTank.capacity.step, 0.0f);
+    EXPECT_EQ(k.rearAxle.typeCount, 0);
+    EXPECT_EQ(k.engine.inertiaBox[0], 0.3f);
+    EXPECT_EQ(k.engine.limiterCount, 0);
+    EXPECT_EQ(k.engine.clutch.present, 0);
+    EXPECT_EQ(k.engine.starterPresent, 0);
+    EXPECT_EQ(k.gearbox.gearCount, 0);
+    EXPECT_EQ(k.driveline.front.count, 0);
+    EXPECT_EQ(k.driver.mass, 0.0f);
 
     // An electric engine reads up to two packs, ending at a missing one.
     files_["engine.cfg"].push_back("engine/electric = 1");

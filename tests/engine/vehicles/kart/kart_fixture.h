@@ -2,7 +2,7 @@
 // a test changes one key at a time, and the demo kart's folder.
 #pragma once
 
-#include "engine/vehicles/kart/kart_engine.h"
+#include "engine/vehicles/kart/kart_data.h"
 #include "tests/engine/vehicles/tyre_fixture.h"
 
 #include <map>
