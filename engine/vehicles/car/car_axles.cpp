@@ -60,8 +60,7 @@ static int CarReadShock(int h, CarShock* s, int a, int si)
     if (CarReadDamperList(h, s->bump, &s->bumpCount, &s->bumpDefault, &s->bumpCurrent, key, "Bump") != 0)
         return 1;
     CfgReadFloat(h, &s->reboundThreshold, "%s/Damper/ReboundThreshold", p);
-    if (CarReadDamperList(h, s->rebound, &s->reboundCount, &s->reboundDefault, &s->reboundCurrent, key, "Rebound") !=
-        0)
+    if (CarReadDamperList(h, s->rebound, &s->reboundCount, &s->reboundDefault, &s->reboundCurrent, key, "Rebound") != 0)
         return 1;
     std::snprintf(key, sizeof(key), "axle%d/shock%d/BumpStop", a, si);
     VehCfgReadRange(h, &s->bumpStop, &s->bumpStopCurrent, key);

@@ -290,12 +290,11 @@ int ReadDriveline(LocalCar* car, int h)
     d->driveTrain = ReadDriveTrain(h);
     if (CarLoadDifferential(&d->main, h, "differential") != 0)
         return 1;
-    if (d->driveTrain == CAR_DRIVE_AWD &&
-        (CarLoadDifferential(&d->front, h, "front_differential") != 0 ||
-         CarLoadDifferential(&d->rear, h, "rear_differential") != 0))
+    if (d->driveTrain == CAR_DRIVE_AWD && (CarLoadDifferential(&d->front, h, "front_differential") != 0 ||
+                                           CarLoadDifferential(&d->rear, h, "rear_differential") != 0))
         return 1;
-    if (ReadRatioList(h, d->finalRatios, &d->finalCount, CAR_MAX_FINAL_RATIOS, "Differential/FinalGearing",
-                      "Ratio") != 0)
+    if (ReadRatioList(h, d->finalRatios, &d->finalCount, CAR_MAX_FINAL_RATIOS, "Differential/FinalGearing", "Ratio") !=
+        0)
         return 1;
     if (ReadChoice(h, &d->finalDefault, &d->finalCurrent, d->finalCount, "Differential/FinalRatio") != 0)
         return 1;
@@ -354,8 +353,7 @@ int ReadBrakes(LocalCar* car, int h)
     if (ReadChoice(h, &b->leverageDefault, &b->leverageCurrent, b->leverageCount, "brake/leveragesetting") != 0)
         return 1;
     ReadBrakeList(h, b->cylinders, &b->cylinderCount, "mastercylinder", "Diameter", &CarMasterCylinder::diameter);
-    if (ReadChoice(h, &b->cylinderDefault, &b->cylinderCurrent, b->cylinderCount, "brake/mastercylindersetting") !=
-        0)
+    if (ReadChoice(h, &b->cylinderDefault, &b->cylinderCurrent, b->cylinderCount, "brake/mastercylindersetting") != 0)
         return 1;
     CfgReadInt(h, &b->handbrake.valid, "brake/handbrake/valid");
     if (b->handbrake.valid) {

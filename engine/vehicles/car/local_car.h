@@ -41,9 +41,9 @@ enum CarSuspKind {
 // steers the other kinds through the rack.
 enum CarSteerLink {
     CAR_LINK_NONE = 0,
-    CAR_LINK_DRAG = 1,        // drag link from a pitman arm
-    CAR_LINK_STEER = 2,       // steer links driven by the steering input
-    CAR_LINK_REAR_STEER = 3,  // steer links driven by the rear-steer position
+    CAR_LINK_DRAG = 1,       // drag link from a pitman arm
+    CAR_LINK_STEER = 2,      // steer links driven by the steering input
+    CAR_LINK_REAR_STEER = 3, // steer links driven by the rear-steer position
 };
 
 enum CarSteerKind {
@@ -87,9 +87,9 @@ struct CarSuspSide {
     float tieBodyLink[3];
     float tieSpindleLink[3];
     float tieOffset;
-    float shockBodyLink[3];     // beam and double wishbone
-    float shockAxleLink[3];     // beam
-    float shockLowerArmLink[3]; // double wishbone
+    float shockBodyLink[3];       // beam and double wishbone
+    float shockAxleLink[3];       // beam
+    float shockLowerArmLink[3];   // double wishbone
     float strutBodyLink[2][2][3]; // MacPherson
     float shockSpindleLink[3];    // MacPherson
     float shockMinLength;
@@ -100,8 +100,8 @@ struct CarSuspSide {
 
 // The suspension geometry of one axle; read-only once loaded.
 struct CarAxleData {
-    int32_t kind;      // CarSuspKind
-    int32_t steerLink; // CarSteerLink
+    int32_t kind;               // CarSuspKind
+    int32_t steerLink;          // CarSteerLink
     float steerLinkPoint[2][3]; // inner steer link ends (beam) or inner tie-rod points (solid)
     float dragLink[3];
     float dragLinkOffset;
@@ -462,7 +462,7 @@ struct CarAxleSide {
     SettingRange caster;
     int32_t casterCurrent;
     CarRideHeight rideHeight;
-    CurveTable motionRatio; // x in metres
+    CurveTable motionRatio;     // x in metres
     float motionRatioRefHeight; // metres
     float spindleLength;
     float kingpinInclination;
