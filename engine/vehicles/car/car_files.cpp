@@ -459,7 +459,7 @@ void ReadAero(LocalCar* car, int h)
     }
 }
 
-void ReadChassis(LocalCar* car, int h)
+int ReadChassis(LocalCar* car, int h)
 {
     CfgReadFloat(h, &car->chassisMass, "Chassis/Mass");
     CfgReadFloats(h, car->chassisInertia, 3, "Chassis/Inertia");
@@ -473,7 +473,7 @@ void ReadChassis(LocalCar* car, int h)
         VehCfgReadRangeKeys(h, &b->latShift, &b->latShiftCurrent, "chassis/ballast/LatShift/range",
                             "chassis/ballast/LatShift/setting");
     }
-    PhyPartsLoadParams(&car->parts, h, 0);
+    return PhyPartsLoadParams(&car->parts, h, 0);
 }
 
 void ReadAids(LocalCar* car, int h)
@@ -532,7 +532,8 @@ int ReadDataBody(LocalCar* car, int h, const char* folder, const char* tyrePath)
     if (ReadSteering(car, h) != 0)
         return 1;
     ReadAero(car, h);
-    ReadChassis(car, h);
+    if (ReadChassis(car, h) != 0)
+        return 1;
     CfgReadInt(h, &car->pitLimiter.present, "ECU/PitLimiter");
     CfgReadInt(h, &car->closedWheels, "Chassis/ClosedWheel");
     CfgReadInt(h, &car->closedCockpit, "Chassis/ClosedCockpit");
@@ -623,10 +624,12 @@ int CarLoadGeometry(CarGeometry* g, CollisionSet* chassis, DetachableParts* part
         refused = CarLoadSuspension(&g->axles[a], h, prefix) != 0;
     }
     CfgReadFloats(h, g->steerColumn, 3, "steercolumn");
+    // A collision set or part list its reader refuses would leave the car
+    // without its shape or its wings unnoticed.
     if (!refused && chassis)
-        PhyCollSetLoad(chassis, h, "chassis");
+        refused = PhyCollSetLoad(chassis, h, "chassis") != 0;
     if (!refused && parts)
-        PhyPartsLoadGeometry(parts, h);
+        refused = PhyPartsLoadGeometry(parts, h) != 0;
     CfgClose(h);
     return refused ? 2 : 0;
 }

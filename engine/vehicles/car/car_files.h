@@ -14,15 +14,17 @@
 // geometry, curves or tyre-set id differs from the one the data file gives
 // (a missing file has the empty id); an id does not fit its field; a count
 // lies outside its table or below 0; a choice default lies outside its list;
-// a curve is refused; or the car could not be simulated (see the checks in
-// the loader). A refused car keeps what was read: free it with CarFreeData.
+// a curve, the collision set or the detachable parts are refused; or the car
+// could not be simulated (see the checks in the loader). A refused car keeps
+// what was read: free it with CarFreeData.
 int CarLoadData(LocalCar* car, const char* dataPath, const char* tyrePath);
 
 // Reads the geometry file at path into geometry, the chassis collision set
 // and the detachable parts (either may be null). 0; 1 when the file cannot
 // be opened or its "type" is not "car"; 2 when its content is refused (an id
 // that does not fit, a negative axle count, an axle block refused by
-// CarLoadSuspension).
+// CarLoadSuspension, a collision set or detachable part list refused by its
+// reader).
 int CarLoadGeometry(CarGeometry* geometry, CollisionSet* chassis, DetachableParts* parts, const char* path);
 
 // Reads the differential block under prefix of the open data file; only the
