@@ -286,11 +286,11 @@ int MenuConnectionScreenEnter(int arg)
 }
 
 // The client is followed from the screen's frame rather than the dialog's
-// draw, so that a join never waits on a layout that failed to open.
+// draw, so that a join never waits on a layout that failed to open. The
+// world may be built a frame before the client reports itself in it: the
+// page follows on until the pit replaces it.
 int MenuConnectionScreenUpdate()
 {
-    if (gCliWorldEntered)
-        return 0;
     return MenuConnectionFollow(sConn.connection);
 }
 

@@ -12,7 +12,7 @@ ScreenDef gScreenDefs[] = {
     {"splash",           MenuSplashScreenEnter,       MenuSplashScreenUpdate,       MenuSplashScreenLeave,       -1,  1},
     {"home",             MenuHomeScreenEnter,         MenuHomeScreenUpdate,         MenuHomeScreenLeave,          1,  1},
     {"viewer",           MenuViewerScreenEnter,       MenuViewerScreenUpdate,       MenuViewerScreenLeave,        1,  1},
-    {"pit",              nullptr,                     nullptr,                      nullptr,                      0,  0},
+    {"pit",              PitBoxScreenEnter,           PitBoxScreenUpdate,           PitBoxScreenLeave,            0,  0},
     {"background",       MpdOpenBackground,           MpdUpdateBackground,          MpdCloseBackground,           0,  0},
     {"chat",             MpdOpenChat,                 MpdUpdateChat,                MpdCloseChat,                 0,  0},
     {"main_menu",        nullptr,                     nullptr,                      nullptr,                      1,  1},
@@ -37,7 +37,7 @@ ScreenDef gScreenDefs[] = {
     {"bike_choose",      nullptr,                     nullptr,                      nullptr,                      0,  1},
     {"bike_info",        nullptr,                     nullptr,                      nullptr,                      0,  1},
     {"password",         BrwOpenPassword,             BrwUpdatePassword,            BrwClosePassword,            -1,  0},
-    {"photo",            nullptr,                     nullptr,                      nullptr,                      1,  1},
+    {"photo",            MenuPhotoScreenEnter,        MenuPhotoScreenUpdate,        MenuPhotoScreenLeave,         1,  1},
     {"testingday_pit",   PitTestingDayScreenEnter,    PitTestingDayScreenUpdate,    PitTestingDayScreenLeave,     1, -1},
     {nullptr,            nullptr,                     nullptr,                      nullptr,                      0,  0},
 };

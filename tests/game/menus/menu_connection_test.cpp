@@ -236,6 +236,10 @@ TEST_F(ConnectionTest, InTheWorldThePitOfTheEventOpens)
         TheNet().welcome = "Welcome to the park\nRide fair\n\nBe quick";
         gCliServerData.eventKind = c.kind;
         Open();
+        // The build has noted the entry a frame before the client says so.
+        gCliWorldEntered = 1;
+        Frame(3);
+        EXPECT_STREQ(GamScreenTopName(), "connection");
         Frame(4);
         EXPECT_EQ(gCliWorldEntered, 1);
         EXPECT_STREQ(GamScreenTopName(), c.top) << c.kind;
