@@ -236,7 +236,9 @@ int MenuConnectionFollow(int dialog)
     EngNetClientGetState(&summary, &result, &detail, &extra);
     switch (summary) {
     case 0:
-        if (result != 0 && CliJoinFailed(result))
+        // A join from the command line ends with its failure, unless there
+        // is a list of what differs to show.
+        if (result != 0 && CliJoinFailed(result) && !(result == 7 && detail == 2))
             return GamScreenBack();
         ShowRefusal(dialog, result, detail, extra);
         return 0;

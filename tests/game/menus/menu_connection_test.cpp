@@ -143,6 +143,19 @@ TEST_F(ConnectionTest, EachEndedConnectionNamesItsReason)
     EXPECT_STREQ(GamScreenTopName(), "data_mismatch");
 }
 
+TEST_F(ConnectionTest, AJoinFromTheCommandLineEndsWithItsFailureButShowsAMismatchList)
+{
+    gStartMode = GAM_START_DIRECT_CONNECT;
+    Open();
+    Frame(0, 7, 2, 0);
+    EXPECT_STREQ(GamScreenTopName(), "data_mismatch");
+    GamScreenLeaveAll();
+    Open();
+    Frame(0, 2, 0, 0);
+    EXPECT_EQ(GamScreenTopName(), nullptr);
+    gStartMode = GAM_START_MENUS;
+}
+
 TEST_F(ConnectionTest, TheStatesAndSyncStagesShowTheirTexts)
 {
     Open();
