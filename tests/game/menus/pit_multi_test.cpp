@@ -343,6 +343,35 @@ TEST_F(PitMultiTest, ResultsRouteToTheirTablesAndExportTheirKinds)
     EXPECT_EQ(Selected(Ctl("idd_race_results", "ID_PULL2")), "--------");
 }
 
+TEST_F(PitMultiTest, ASpectatorJoinsWithItsBikeOrChoosesOneTheEventAllows)
+{
+    gLocalClient.spectator = 1;
+    StrCopy(gProfileSettings.bikeId, sizeof gProfileSettings.bikeId, "alpha");
+    StrCopy(gCliServerData.categories, sizeof gCliServerData.categories, "Superbike");
+    Open();
+    // Allowed: the change request goes at once.
+    EXPECT_EQ(PitMultiProc(frame_, GUI_MSG_CLICK, 0, "ID_JOIN"), 1);
+    const FakeCall* change = FakeEngineLastCall(EC_NET_CLIENT_SEND_CHANGE_REQUEST);
+    ASSERT_NE(change, nullptr);
+    EXPECT_EQ(change->slots[1].i, static_cast<int>(sizeof(JoinRequest)));
+    EXPECT_STREQ(GamScreenTopName(), "multi_pit");
+    // Not allowed (or not installed): the bike choice with the event's lists.
+    for (const char* bike : {"beta", "nowhere"}) {
+        StrCopy(gProfileSettings.bikeId, sizeof gProfileSettings.bikeId, bike);
+        StrCopy(gCliServerData.trackId, sizeof gCliServerData.trackId, "morvalepark");
+        EXPECT_EQ(PitMultiProc(frame_, GUI_MSG_CLICK, 0, "ID_JOIN"), 1);
+        EXPECT_EQ(FakeEngineCountOf(EC_NET_CLIENT_SEND_CHANGE_REQUEST), 1) << bike;
+        EXPECT_STREQ(gBikeChoiceFilter.categoryList, "Superbike");
+        EXPECT_STREQ(gBikeChoiceFilter.trackId, "morvalepark");
+        EXPECT_STREQ(GamScreenTopName(), "bike_choose") << bike;
+        GamScreenLeaveAll();
+        GamScreenReset();
+        MenuBindEntries();
+        Open();
+    }
+    gLocalClient.spectator = 0;
+}
+
 TEST_F(PitMultiTest, TabsBackAndTheExitConfirmation)
 {
     PutProfile("[ui]\nracepit_tab=1\n");

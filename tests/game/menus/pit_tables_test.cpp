@@ -237,6 +237,26 @@ TEST_F(PitTablesTest, StandingsOfARunningQualifyAndTheLapAnalysis)
     EXPECT_EQ((Colours()[{laps, 0, 1}]), 0);
 }
 
+TEST_F(PitTablesTest, IdealLapsAndBestSectors)
+{
+    RaceSessionInfo practice = Info(RACE_SESSION_PRACTICE, RACE_PHASE_RUNNING);
+    ASSERT_EQ(RaceCliOnSessionStart(&practice), 0);
+    // 7: sectors of 10, 10, 10, 12 then 11, 9, 11, 10: ideal 10 + 9 + 10 + 10.
+    const float a[3] = {10, 20, 30}, b[3] = {11, 20, 31};
+    ASSERT_EQ(RaceCliAddLap(7, RACE_SESSION_PRACTICE, 42, 42, a, 60, 0), 0);
+    ASSERT_EQ(RaceCliAddLap(7, RACE_SESSION_PRACTICE, 41, 83, b, 61, 0), 0);
+    RaceCliUpdate(90000);
+    gPitResults.scope = 1;
+    gPitResults.session = RACE_SESSION_PRACTICE;
+    const char* d = "idd_race_ideallaptime";
+    Draw(d, PitIdealLapProc);
+    EXPECT_EQ(Row(d, "ID_IDEALLAPTIME_TABLE", 0, 6), "1|7|Rider 7|39.000|41.000|1");
+    // Riders without laps: no ideal lap.
+    EXPECT_EQ(Row(d, "ID_IDEALLAPTIME_TABLE", 1, 6).substr(1), "|8|Rider 8|--||");
+    EXPECT_EQ(Row(d, "ID_BESTSPLITTIMES_TABLE", 0, 9), "1|7|10.000|7|9.000|7|10.000|7|10.000");
+    EXPECT_EQ(CellText(Ctl(d, "ID_BESTSPLITTIMES_TABLE"), 1, 2), "--");
+}
+
 TEST_F(PitTablesTest, TheAnalysisWithoutEntriesAndItsSpinBounds)
 {
     RaceCliClear();
