@@ -24,3 +24,8 @@ int RsuFillTrackInfo(int, const char*, const char*)
 {
     return 0;
 }
+
+int PrvHandleInput(PreviewCamera*, int)
+{
+    return 0;
+}

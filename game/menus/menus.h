@@ -90,6 +90,25 @@ int MenuDataMismatchProc(int dialog, int message, int arg, const char* item);
 // One row per mismatch the client kept: what, name, version. 0.
 int MenuDataMismatchFill(int dialog);
 
+// ---- Photo ("photo") -----------------------------------------------------------------
+
+// 0 the pit stall view of the pit box, 1 its photo view.
+extern int gPitBoxViewMode;
+// Longitudinal track position, lateral position and heading of the photo.
+extern float gPhotoPoint[3];
+extern int gPhotoGuideSeen;
+
+int PitBoxSetViewMode(int mode);
+int MenuPhotoScreenEnter(int arg);
+int MenuPhotoScreenUpdate();
+int MenuPhotoScreenLeave();
+int MenuPhotoProc(int dialog, int message, int arg, const char* item);
+int MenuPhotoInputProc(int dialog, int message, int arg, const char* item);
+// The track's photo point (section "photo": "long", "lat", "angle") into
+// point; 1, with the local rider's stall there, when one is missing or not
+// a number.
+int MenuPhotoReadPoint(float* point);
+
 // ---- Shared by the pages --------------------------------------------------------
 
 // The item of the dialog named name, 0 when there is none.

@@ -24,7 +24,6 @@ SCREEN_SEAM(PitTimeTrialScreenEnter, PitTimeTrialScreenUpdate, PitTimeTrialScree
 SCREEN_SEAM(RsuTestingSetupScreenEnter, RsuTestingSetupScreenUpdate, RsuTestingSetupScreenLeave)
 SCREEN_SEAM(GarSetupScreenEnter, GarSetupScreenUpdate, GarSetupScreenLeave)
 SCREEN_SEAM(RsuRaceSetupScreenEnter, RsuRaceSetupScreenUpdate, RsuRaceSetupScreenLeave)
-SCREEN_SEAM(MenuPhotoScreenEnter, MenuPhotoScreenUpdate, MenuPhotoScreenLeave)
 SCREEN_SEAM(PitTestingDayScreenEnter, PitTestingDayScreenUpdate, PitTestingDayScreenLeave)
 
 // Multiplayer pages and the server browser (game/multiplayer).

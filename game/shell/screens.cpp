@@ -37,7 +37,7 @@ ScreenDef gScreenDefs[] = {
     {"bike_choose",      nullptr,                     nullptr,                      nullptr,                      0,  1},
     {"bike_info",        nullptr,                     nullptr,                      nullptr,                      0,  1},
     {"password",         BrwOpenPassword,             BrwUpdatePassword,            BrwClosePassword,            -1,  0},
-    {"photo",            MenuPhotoScreenEnter,        MenuPhotoScreenUpdate,        MenuPhotoScreenLeave,         1,  1},
+    {"photo",            nullptr,                     nullptr,                      nullptr,                      1,  1},
     {"testingday_pit",   PitTestingDayScreenEnter,    PitTestingDayScreenUpdate,    PitTestingDayScreenLeave,     1, -1},
     {nullptr,            nullptr,                     nullptr,                      nullptr,                      0,  0},
 };

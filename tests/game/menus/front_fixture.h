@@ -69,6 +69,8 @@ inline DialogHandler ProcOf(const std::string& dialog)
         {"idd_race_results", PitRaceResultsProc},
         {"idd_race_analysis", PitAnalysisProc},
         {"idd_raceexit", PitExitConfirmProc},
+        {"idd_photo", MenuPhotoProc},
+        {"idd_dummy", MenuPhotoInputProc},
     };
     const auto p = procs.find(dialog);
     return p == procs.end() ? nullptr : p->second;
