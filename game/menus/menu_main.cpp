@@ -2,6 +2,7 @@
 
 #include "engine/core/str.h"
 #include "game/menus/menus.h"
+#include "game/menus/pit.h"
 #include "game/shell/cat_paints.h"
 #include "game/shell/dialogs.h"
 #include "game/shell/game_main.h"
@@ -41,6 +42,11 @@ int MenuBindEntries()
     GamScreenBind("bike_choose", MenuBikeChooseScreenEnter, MenuBikeChooseScreenUpdate, MenuBikeChooseScreenLeave);
     GamScreenBind("best_laps", MenuBestLapsScreenEnter, MenuBestLapsScreenUpdate, MenuBestLapsScreenLeave);
     GamScreenBind("bike_info", MenuBikeInfoScreenEnter, MenuBikeInfoScreenUpdate, MenuBikeInfoScreenLeave);
+    GamScreenBind("connection", MenuConnectionScreenEnter, MenuConnectionScreenUpdate, MenuConnectionScreenLeave);
+    GamScreenBind("multi_pit", PitMultiScreenEnter, PitMultiScreenUpdate, PitMultiScreenLeave);
+    GamScreenBind("photo", MenuPhotoScreenEnter, MenuPhotoScreenUpdate, MenuPhotoScreenLeave);
+    GamScreenBind("data_mismatch", MenuDataMismatchScreenEnter, MenuDataMismatchScreenUpdate,
+                  MenuDataMismatchScreenLeave);
     return 0;
 }
 

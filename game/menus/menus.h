@@ -65,6 +65,50 @@ int MenuBikeInfoScreenUpdate();
 int MenuBikeInfoScreenLeave();
 int MenuBikeInfoProc(int dialog, int message, int arg, const char* item);
 
+// ---- Connection ("connection") and data mismatch ("data_mismatch") ------------
+
+// The number of language entries whose key begins "tip_".
+extern int gTipCount;
+
+int MenuConnectionScreenEnter(int arg);
+// Follows the client every frame (MenuConnectionFollow on the page).
+int MenuConnectionScreenUpdate();
+int MenuConnectionScreenLeave();
+int MenuConnectionProc(int dialog, int message, int arg, const char* item);
+// The page's texts for the client's state, the world build while entering
+// and the pit that fits the event once in. 0.
+int MenuConnectionFollow(int dialog);
+// The detail text of a sync stage with its a and b into text. 0.
+int MenuConnectionSyncText(int stage, int a, int b, char* text, int size);
+// The server's welcome text into the message log, a line an entry. 0.
+int MenuConnectionShowWelcome();
+
+int MenuDataMismatchScreenEnter(int arg);
+int MenuDataMismatchScreenUpdate();
+int MenuDataMismatchScreenLeave();
+int MenuDataMismatchProc(int dialog, int message, int arg, const char* item);
+// One row per mismatch the client kept: what, name, version. 0.
+int MenuDataMismatchFill(int dialog);
+
+// ---- Photo ("photo") -----------------------------------------------------------------
+
+// 0 the pit stall view of the pit box, 1 its photo view.
+extern int gPitBoxViewMode;
+// Longitudinal track position, lateral position and heading of the photo.
+extern float gPhotoPoint[3];
+extern int gPhotoGuideSeen;
+
+int PitBoxSetViewMode(int mode);
+int MenuPhotoScreenEnter(int arg);
+int MenuPhotoScreenUpdate();
+int MenuPhotoScreenLeave();
+int MenuPhotoProc(int dialog, int message, int arg, const char* item);
+int MenuPhotoInputProc(int dialog, int message, int arg, const char* item);
+// The track's photo point (section "photo": "long", "lat", "angle") into
+// point; 1, with the local rider's stall there, when one is missing or not
+// a number.
+int MenuPhotoReadPoint(float* point);
+
 // ---- Shared by the pages --------------------------------------------------------
 
 // The item of the dialog named name, 0 when there is none.

@@ -247,11 +247,18 @@ const uint8_t* CliMismatchRow(int index); // 40 bytes
 // page into the shell. Called once at program start.
 void CliBindEntries();
 
-// The connection page (menus) as far as the client needs it: begins the load
-// on entering, builds the world once a frame, notes when the client is in.
-int MenuConnectionScreenEnter(int arg);
-int MenuConnectionScreenUpdate();
-int MenuConnectionScreenLeave();
+// The join's share of the connection page (menus): begins the load, sending
+// the new choices over a running connection. 0.
+int CliJoinBegin(int arg);
+// Builds the world once (a frame's worth) and notes when the client is in;
+// the sync stage of CliBuildWorld with its a and b.
+int CliJoinBuild(int* a, int* b);
+// A connection ended for reason (the client's result): said once on the
+// error output; 1 when the join came from the command line and ends with it.
+int CliJoinFailed(int reason);
+// The bare connection screen CliBindEntries binds until the menus bind
+// their page: builds once a frame, goes back when the connection ends.
+int CliJoinScreenUpdate();
 
 // ---- Message log, shared setups, chat and polls ------------------------------
 

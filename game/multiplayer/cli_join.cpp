@@ -81,10 +81,10 @@ int CliStopJoin()
 
 // ---- The connection page's share of the join -----------------------------------
 
-int MenuConnectionScreenEnter(int)
+static int sFailureSaid;
+
+int CliJoinBegin(int)
 {
-    CliBeginLoading();
-    gCliWorldEntered = 0;
     // Back from the bike choice on a running connection: the next request
     // goes over it.
     if (OverExistingConnection()) {
@@ -92,7 +92,20 @@ int MenuConnectionScreenEnter(int)
         CliFillJoinRequest(&j, 0);
         EngNetClientSetData(&j, static_cast<int>(sizeof j));
     }
+    CliBeginLoading();
+    gCliWorldEntered = 0;
+    sFailureSaid = 0;
     return 0;
+}
+
+int CliJoinBuild(int* a, int* b)
+{
+    const int stage = CliBuildWorld(a, b);
+    if (gCliQueue.entered) {
+        gCliWorldEntered = 1;
+        gLocalClient.entered = 1;
+    }
+    return stage;
 }
 
 const char* CliJoinFailureText(int reason)
@@ -118,17 +131,14 @@ const char* CliJoinFailureText(int reason)
     }
 }
 
-int MenuConnectionScreenUpdate()
+int CliJoinFailed(int reason)
 {
-    if (gCliWorldEntered)
+    if (OverExistingConnection())
         return 0;
-    // A client closed before the world was built (no answer, a refusal) is
-    // said on the error output and in the log, and the join goes back to
-    // where it came from: the menus, or, from the command line, the end.
-    int state = 0, reason = 0, detail1 = 0, detail2 = 0;
-    EngNetClientGetState(&state, &reason, &detail1, &detail2);
-    if (state == 0 && reason != 0 && !OverExistingConnection()) {
-        // The address the user typed, when he typed one.
+    // Said once on the error output and in the log, with the address the
+    // user typed when he typed one.
+    if (!sFailureSaid) {
+        sFailureSaid = 1;
         char address[100] = "";
         if (gStartMode == GAM_START_DIRECT_CONNECT) {
             char typed[1000] = "";
@@ -140,19 +150,29 @@ int MenuConnectionScreenUpdate()
         std::snprintf(line, sizeof line, "Client: no connection to the server%s%s%s: %s", address[0] ? " \"" : "",
                       address, address[0] ? "\"" : "", CliJoinFailureText(reason));
         std::fprintf(stderr, "%s\n", line);
+    }
+    // A join from the command line ends with it; one from the menus stays on
+    // the connection page, which says why.
+    return gStartMode == GAM_START_DIRECT_CONNECT || gStartMode == GAM_START_CONNECT;
+}
+
+int CliJoinScreenUpdate()
+{
+    if (gCliWorldEntered)
+        return 0;
+    int state = 0, reason = 0, detail1 = 0, detail2 = 0;
+    EngNetClientGetState(&state, &reason, &detail1, &detail2);
+    if (state == 0 && reason != 0 && !OverExistingConnection()) {
+        CliJoinFailed(reason);
         GamScreenBack();
         return 0;
     }
     int a = 0, b = 0;
-    CliBuildWorld(&a, &b);
-    if (gCliQueue.entered) {
-        gCliWorldEntered = 1;
-        gLocalClient.entered = 1;
-    }
+    CliJoinBuild(&a, &b);
     return 0;
 }
 
-int MenuConnectionScreenLeave()
+static int CliJoinScreenLeave()
 {
     return 0;
 }
@@ -181,6 +201,7 @@ void CliBindEntries()
     GameEntryBind(GE_CLI_POLL_REFUSED, [](int a, int b) { return CliShowPollRefused(a, b); });
     GamScreenBindLayerMode("race", CliStartRace, CliStopJoin);
     GamScreenBindLayerMode("spectate", CliStartSpectate, CliStopJoin);
-    GamScreenBind("connection", MenuConnectionScreenEnter, MenuConnectionScreenUpdate, MenuConnectionScreenLeave);
+    // The menus bind their connection page over this bare share of it.
+    GamScreenBind("connection", CliJoinBegin, CliJoinScreenUpdate, CliJoinScreenLeave);
     BrwBindWorldConnection();
 }

@@ -21,12 +21,9 @@ SCREEN_SEAM(MenuViewerScreenEnter, MenuViewerScreenUpdate, MenuViewerScreenLeave
 SCREEN_SEAM(PitBoxScreenEnter, PitBoxScreenUpdate, PitBoxScreenLeave)
 SCREEN_SEAM(OptSettingsScreenEnter, OptSettingsScreenUpdate, OptSettingsScreenLeave)
 SCREEN_SEAM(PitTimeTrialScreenEnter, PitTimeTrialScreenUpdate, PitTimeTrialScreenLeave)
-SCREEN_SEAM(PitMultiScreenEnter, PitMultiScreenUpdate, PitMultiScreenLeave)
 SCREEN_SEAM(RsuTestingSetupScreenEnter, RsuTestingSetupScreenUpdate, RsuTestingSetupScreenLeave)
 SCREEN_SEAM(GarSetupScreenEnter, GarSetupScreenUpdate, GarSetupScreenLeave)
-SCREEN_SEAM(MenuDataMismatchScreenEnter, MenuDataMismatchScreenUpdate, MenuDataMismatchScreenLeave)
 SCREEN_SEAM(RsuRaceSetupScreenEnter, RsuRaceSetupScreenUpdate, RsuRaceSetupScreenLeave)
-SCREEN_SEAM(MenuPhotoScreenEnter, MenuPhotoScreenUpdate, MenuPhotoScreenLeave)
 SCREEN_SEAM(PitTestingDayScreenEnter, PitTestingDayScreenUpdate, PitTestingDayScreenLeave)
 
 // Multiplayer pages and the server browser (game/multiplayer).

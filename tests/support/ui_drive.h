@@ -71,8 +71,10 @@ inline std::string UiDefaultProfile(const std::string& info = "", const std::str
 
 // Lays out dir as a program folder whose current profile "Tester" holds
 // profileIni, with screenshots written as TGA; returns with the program's
-// start done (a fatal failure when it did not start).
-inline void UiStart(UiDrive* ui, const std::string& dir, const std::string& profileIni = UiDefaultProfile())
+// start done with the command line switches (a fatal failure when it did not
+// start).
+inline void UiStart(UiDrive* ui, const std::string& dir, const std::string& profileIni = UiDefaultProfile(),
+                    const std::string& switches = "-log")
 {
     ui->dir = dir;
     // A folder the test laid out already keeps what it put there.
@@ -110,7 +112,9 @@ inline void UiStart(UiDrive* ui, const std::string& dir, const std::string& prof
             ui->opened.push_back(SDL_JoystickOpen(index));
         }
     }
-    std::string line = "-log";
+    // The program keeps pointers into its command line.
+    static std::string line;
+    line = switches;
     SysSplitCommandLine(line.data());
     ASSERT_EQ(SysInit(), 0) << SysStartFailure() << "\n" << ReadLog(dir);
     ui->running = true;

@@ -343,6 +343,9 @@ void Lint::Value(const Key& k, const std::string& keyTok)
             Report("language key \"" + v + "\" longer than 31 characters");
             break;
         }
+        // Every entry whose key begins "tip_" is shown as a connection tip.
+        if (keyTok == "tooltip" && Lower(v).rfind("tip_", 0) == 0)
+            Report("tooltip key \"" + v + "\" begins \"tip_\", which marks the connection tips");
         for (size_t i = 0; i < languages.size(); ++i)
             if (!keys[i].count(Lower(v)))
                 Report("language key \"" + v + "\" missing from " + languages[i]);

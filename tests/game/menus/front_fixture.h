@@ -9,6 +9,7 @@
 #include "tests/game/menus/garage_fixture.h"
 
 #include "game/menus/menus.h"
+#include "game/menus/pit.h"
 #include "game/shell/cat_paints.h"
 #include "game/shell/cat_rider.h"
 #include "game/shell/dialogs.h"
@@ -61,6 +62,15 @@ inline DialogHandler ProcOf(const std::string& dialog)
         {"idd_bestlaps", MenuBestLapsProc},
         {"idd_bestoverall", MenuBestOverallProc},
         {"idd_bikeinfo", MenuBikeInfoProc},
+        {"connection_dialog", MenuConnectionProc},
+        {"idd_datamismatch", MenuDataMismatchProc},
+        {"idd_multi_pit", PitMultiProc},
+        {"idd_race_info", PitRaceInfoProc},
+        {"idd_race_results", PitRaceResultsProc},
+        {"idd_race_analysis", PitAnalysisProc},
+        {"idd_raceexit", PitExitConfirmProc},
+        {"idd_photo", MenuPhotoProc},
+        {"idd_dummy", MenuPhotoInputProc},
     };
     const auto p = procs.find(dialog);
     return p == procs.end() ? nullptr : p->second;

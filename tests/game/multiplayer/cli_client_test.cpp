@@ -964,10 +964,10 @@ TEST_F(CliClientTest, BoundEntriesAndTheConnectionPageDriveTheJoin)
     EXPECT_EQ(gLayerModes[1].enter, CliStartRace);
     EXPECT_EQ(gLayerModes[2].enter, CliStartSpectate);
     EXPECT_EQ(gLayerModes[2].leave, CliStopJoin);
-    EXPECT_EQ(gScreenDefs[20].update, MenuConnectionScreenUpdate);
+    EXPECT_EQ(gScreenDefs[20].update, CliJoinScreenUpdate);
 
     // Opening the page begins a load; events now queue.
-    EXPECT_EQ(MenuConnectionScreenEnter(0), 0);
+    EXPECT_EQ(CliJoinBegin(0), 0);
     EXPECT_EQ(FakeEngineCountOf(EC_NET_CLIENT_SET_DATA), 0);
     EXPECT_EQ(GameEntry(GE_CLI_CHAT, 5, 0), 0);
     EXPECT_EQ(GameEntry(GE_CLI_EJECTED, 0, 0), 0);
@@ -979,7 +979,7 @@ TEST_F(CliClientTest, BoundEntriesAndTheConnectionPageDriveTheJoin)
     // The page builds each frame and notes the entry once in.
     GameEntry(GE_CLI_SYNC_DONE, 0, 0);
     for (int i = 0; i < 4; ++i)
-        MenuConnectionScreenUpdate();
+        CliJoinScreenUpdate();
     EXPECT_EQ(gCliWorldEntered, 1);
     EXPECT_EQ(gLocalClient.entered, 1);
     EXPECT_EQ(FakeEngineCountOf(EC_NET_CLIENT_ENTER), 1);
@@ -987,7 +987,7 @@ TEST_F(CliClientTest, BoundEntriesAndTheConnectionPageDriveTheJoin)
     // Back from the bike choice over a running connection: the rider's
     // request goes over it.
     std::memset(gJoinAddress, 0xFF, sizeof gJoinAddress);
-    MenuConnectionScreenEnter(0);
+    CliJoinBegin(0);
     EXPECT_EQ(FakeEngineCountOf(EC_NET_CLIENT_SET_DATA), 1);
     EXPECT_EQ(gCliWorldEntered, 0);
     std::memset(gJoinAddress, 0, sizeof gJoinAddress);

@@ -49,6 +49,23 @@ TEST_F(UivRenderGl, EachDialogBecomesAPictureWithItsItemsDrawn)
                                      "./idd_bikeinfo.png",
                                      "./idd_bikechoose.png",
                                      "./idd_bikechoose2.png",
+                                     "./connection_dialog.png",
+                                     "./idd_datamismatch.png",
+                                     "./idd_home.png",
+                                     "./idd_photo.png",
+                                     "./idd_dummy.png",
+                                     "./idd_multi_pit.png",
+                                     "./idd_race_info.png",
+                                     "./idd_race_results.png",
+                                     "./idd_track_info_pit.png",
+                                     "./idd_race_entries.png",
+                                     "./idd_race_startinggrid.png",
+                                     "./idd_race_classification.png",
+                                     "./idd_race_practice.png",
+                                     "./idd_race_analysis.png",
+                                     "./idd_race_ideallaptime.png",
+                                     "./idd_race_penalties.png",
+                                     "./idd_raceexit.png",
                                      "./idd_gallery.png"}));
     const std::string png = Read("idd_profiles.png");
     ASSERT_GT(png.size(), 57u);

@@ -167,6 +167,13 @@ TEST_F(UivalidateTest, EachSeededFaultIsNamedWhereItIs)
          },
          {},
          {"gallery.mnu", "", "", "more than 25 dialogs"}},
+        {"a tooltip key with the tips' prefix",
+         [] {
+             Replace("ui/profiles.mnu", "tooltip tt_new", "tooltip tip_new");
+             Replace("ui/english.str", "tt_new\n", "tip_new\n");
+         },
+         {},
+         {"profiles.mnu", "idd_profiles", "ID_NEW", "begins \"tip_\""}},
         {"a dialog named twice",
          [] { Replace("ui/gallery.mnu", "name idd_gallery", "name IDD_PROFILES"); },
          {},

@@ -1,0 +1,404 @@
+// The pages between pressing start and arriving in the pit: the connection
+// page follows the network client, names why a connection ended, shows a
+// tip, drives the world build while the client enters and opens the pit
+// that fits the event; the data-mismatch page lists what differs from the
+// server's content.
+#include <cstdio>
+#include <cstring>
+
+#include "engine/core/str.h"
+#include "game/menus/menus.h"
+#include "game/multiplayer/cli_client.h"
+#include "game/multiplayer/cli_world.h"
+#include "game/shell/cat_bikes.h"
+#include "game/shell/cat_rider.h"
+#include "game/shell/cat_stands.h"
+#include "game/shell/dialogs.h"
+#include "game/shell/game_random.h"
+#include "game/shell/screens.h"
+#include "game/shell/server_data.h"
+#include "interface/engine_call.h"
+#include "interface/input_records.h"
+
+int gTipCount;
+
+static struct {
+    int connection;
+    int mismatch;
+} sConn;
+
+namespace {
+
+constexpr int kTextSize = 256;
+
+void Lookup(const char* key, char* out, int size)
+{
+    char text[2048] = "";
+    EngGuiTextLookup(key, text);
+    text[sizeof text - 1] = '\0';
+    StrCopy(out, size, text);
+}
+
+void SetText(int dialog, const char* item, const char* text)
+{
+    EngGuiSetItemText(MenuItem(dialog, item), text);
+}
+
+void SetKey(int dialog, const char* item, const char* key)
+{
+    EngGuiSetItemTextId(MenuItem(dialog, item), key);
+}
+
+void ShowRandomTip(int dialog)
+{
+    const int tip = MenuItem(dialog, "ID_TIP");
+    if (gTipCount <= 0) {
+        EngGuiSetItemText(tip, "");
+        return;
+    }
+    int index = static_cast<int>(GamRandomFloat() * static_cast<float>(gTipCount));
+    if (index >= gTipCount)
+        index = gTipCount - 1;
+    if (index < 0)
+        index = 0;
+    char key[kTextSize] = "";
+    EngGuiCollectedString(index, key);
+    key[sizeof key - 1] = '\0';
+    EngGuiSetItemTextId(tip, key);
+}
+
+// "ID_MESSAGE" and "ID_INFO" for a connection that ended.
+void ShowRefusal(int dialog, int result, int detail, int extra)
+{
+    static const char* const kGameRefusals[] = {"CC_wrongcategory", "CC_racestarted",    "CC_pitlanefull", nullptr,
+                                                "CC_wrongrating",   "CC_notwhitelisted", "CC_blacklisted"};
+    static const char* const kMismatches[] = {"Track Mismatch", "Bike Mismatch", "Tyres Mismatch", "Rider Mismatch"};
+    static const char* const kBans[] = {"CC_banadmin", "CC_banpoll", "CC_banping"};
+    switch (result) {
+    case 1:
+        if (extra == 4)
+            SetText(dialog, "ID_MESSAGE", "Internal Error 1");
+        else if (extra == 5)
+            SetText(dialog, "ID_MESSAGE", "Bike Unknown to Server");
+        else if (extra == 9)
+            SetText(dialog, "ID_MESSAGE", "Internal Error 2");
+        else if (extra >= 6 && extra <= 12 && kGameRefusals[extra - 6])
+            SetKey(dialog, "ID_MESSAGE", kGameRefusals[extra - 6]);
+        else
+            SetText(dialog, "ID_MESSAGE", "error");
+        break;
+    case 2:
+        SetKey(dialog, "ID_MESSAGE", "CC_serverfull");
+        break;
+    case 3:
+        SetKey(dialog, "ID_MESSAGE", "CC_wrongpassword");
+        break;
+    case 4:
+        SetKey(dialog, "ID_MESSAGE", "CC_banned");
+        if (extra >= 0 && extra <= 2)
+            SetKey(dialog, "ID_INFO", kBans[extra]);
+        else
+            SetText(dialog, "ID_INFO", "");
+        return;
+    case 5:
+        SetKey(dialog, "ID_MESSAGE", "CC_timeout");
+        break;
+    case 7:
+        if (detail == 0)
+            SetText(dialog, "ID_MESSAGE", "Data Mismatch");
+        else if (detail == 1 && extra >= 0 && extra <= 3)
+            SetText(dialog, "ID_MESSAGE", kMismatches[extra]);
+        else if (detail == 2) {
+            GamScreenGoTo("data_mismatch", 0);
+            return;
+        } else if (detail != 1)
+            return;
+        break;
+    default:
+        return;
+    }
+    SetText(dialog, "ID_INFO", "");
+}
+
+// The display name of catalogue entry index, "" when out of range.
+template <typename T> const char* NameAt(const CatArray<T>& cat, int index)
+{
+    return index >= 0 && index < cat.count ? cat.items[index].name : "";
+}
+
+} // namespace
+
+int MenuConnectionSyncText(int stage, int a, int b, char* text, int size)
+{
+    if (size <= 0)
+        return 1;
+    text[0] = '\0';
+    static const char* const kPlain[] = {nullptr,
+                                         "CC_SyncTrackData",
+                                         "CC_SyncInit",
+                                         "CC_SyncBikeData",
+                                         "CC_SyncTyreData",
+                                         nullptr,
+                                         "CC_SyncTrackGraphics",
+                                         "CC_SyncMisc",
+                                         "CC_SyncBikeGraphics",
+                                         "CC_SyncRaceData",
+                                         "CC_SyncCommunication",
+                                         "CC_SyncData",
+                                         "CC_SyncCommunication",
+                                         nullptr,
+                                         "CC_SyncCommunication",
+                                         nullptr,
+                                         nullptr,
+                                         "CC_SyncCommunication",
+                                         "CC_SyncData"};
+    char word[kTextSize] = "";
+    if (stage == 0) {
+        StrCopy(text, size, "Waiting");
+    } else if (stage > 0 && stage < static_cast<int>(sizeof kPlain / sizeof kPlain[0]) && kPlain[stage]) {
+        Lookup(kPlain[stage], text, size);
+    } else if (stage == 5) {
+        const char* key = nullptr;
+        const char* name = "";
+        switch (a) {
+        case 0:
+            key = "CC_SyncCachingBike";
+            name = NameAt(gBikes, b);
+            break;
+        case 1:
+            key = "CC_SyncCachingRider";
+            name = NameAt(gRiderModels, b);
+            break;
+        case 2:
+            key = "CC_SyncCachingAnimation";
+            name = NameAt(gAnimations, b);
+            break;
+        case 3:
+            key = "CC_SyncCachingHelmet";
+            name = NameAt(gHelmets, b);
+            break;
+        case 4:
+            key = "CC_SyncCachingStand";
+            name = b >= 0 && b < gStands.count ? gStands.items[b].folder : "";
+            break;
+        case 256:
+            key = "CC_SyncCachingTempBike";
+            name = NameAt(gBikes, b);
+            break;
+        default:
+            break;
+        }
+        if (key) {
+            Lookup(key, word, sizeof word);
+            std::snprintf(text, static_cast<size_t>(size), "%s %s", word, name);
+        }
+    } else if (stage == 13 || stage == 15 || stage == 16) {
+        const char* key = stage == 13   ? (b != 0 ? "CC_SyncClientData" : "CC_SyncClientConnection")
+                          : stage == 15 ? "CC_SyncClientSpectatorJoin"
+                          : b == 3      ? "CC_SyncClientEjected"
+                                        : "CC_SyncClientDisconnected";
+        Lookup(key, word, sizeof word);
+        std::snprintf(text, static_cast<size_t>(size), "%s %d", word, a);
+    } else if (stage == 19) {
+        if ((a & 0xff) < 4) {
+            Lookup("CC_SyncDynamicTrackSurfaceData", word, sizeof word);
+            std::snprintf(text, static_cast<size_t>(size), "%s %d", word, b);
+        }
+    } else {
+        StrCopy(text, size, "???");
+    }
+    return 0;
+}
+
+int MenuConnectionShowWelcome()
+{
+    char welcome[1024] = "";
+    EngNetClientGetServerName(welcome);
+    welcome[sizeof welcome - 1] = '\0';
+    const char* line = welcome;
+    while (*line) {
+        const char* end = std::strchr(line, '\n');
+        const size_t length = end ? static_cast<size_t>(end - line) : std::strlen(line);
+        char text[kTextSize];
+        StrCopy(text, sizeof text, "");
+        std::snprintf(text, sizeof text, "%.*s", static_cast<int>(length), line);
+        CliLogMessage("", text, static_cast<int>(0xff0000ffu));
+        if (!end)
+            break;
+        line = end + 1;
+    }
+    return 0;
+}
+
+int MenuConnectionFollow(int dialog)
+{
+    int summary = 0, result = 0, detail = 0, extra = 0;
+    EngNetClientGetState(&summary, &result, &detail, &extra);
+    switch (summary) {
+    case 0:
+        // A join from the command line ends with its failure, unless there
+        // is a list of what differs to show.
+        if (result != 0 && CliJoinFailed(result) && !(result == 7 && detail == 2))
+            return GamScreenBack();
+        ShowRefusal(dialog, result, detail, extra);
+        return 0;
+    case 1:
+    case 2:
+        SetKey(dialog, "ID_MESSAGE", summary == 1 ? "connecting" : "connected");
+        SetText(dialog, "ID_INFO", "");
+        return 0;
+    case 3: {
+        SetKey(dialog, "ID_MESSAGE", "syncing");
+        int a = 0, b = 0;
+        const int stage = CliJoinBuild(&a, &b);
+        char text[kTextSize];
+        MenuConnectionSyncText(stage, a, b, text, sizeof text);
+        SetText(dialog, "ID_INFO", text);
+        return 0;
+    }
+    case 4:
+        gCliWorldEntered = 1;
+        gLocalClient.entered = 1;
+        switch (gCliServerData.eventKind) {
+        case 0:
+            return GamScreenGoTo("pit/time_trial", 0);
+        case 1:
+            return GamScreenGoTo("pit/multi_pit", 0);
+        case 2:
+            MenuConnectionShowWelcome();
+            return GamScreenGoTo("chat/pit/multi_pit", 1);
+        case 3:
+            MenuConnectionShowWelcome();
+            return GamScreenGoTo("chat/pit/testingday_pit", 0);
+        default:
+            return 0;
+        }
+    default:
+        return 0;
+    }
+}
+
+int MenuConnectionScreenEnter(int arg)
+{
+    CliJoinBegin(arg);
+    sConn.connection = 0;
+    GamOpenDialog(&sConn.connection, "connection_dialog", MenuConnectionProc);
+    EngGuiDialogShow(sConn.connection, 2, 0);
+    return 0;
+}
+
+// The client is followed from the screen's frame rather than the dialog's
+// draw, so that a join never waits on a layout that failed to open. The
+// world may be built a frame before the client reports itself in it: the
+// page follows on until the pit replaces it.
+int MenuConnectionScreenUpdate()
+{
+    return MenuConnectionFollow(sConn.connection);
+}
+
+int MenuConnectionScreenLeave()
+{
+    GamCloseDialog(sConn.connection);
+    sConn.connection = 0;
+    return 0;
+}
+
+int MenuConnectionProc(int dialog, int message, int, const char* item)
+{
+    switch (message) {
+    case GUI_MSG_OPEN:
+        gTipCount = 0;
+        EngGuiCollectStrings("tip_", &gTipCount);
+        return 1;
+    case GUI_MSG_ACTIVATE:
+        SetText(dialog, "ID_MESSAGE", "");
+        ShowRandomTip(dialog);
+        return 1;
+    case GUI_MSG_DRAW:
+        return 1;
+    case GUI_MSG_ESCAPE:
+        GamScreenBack();
+        return 1;
+    case GUI_MSG_CLICK:
+        if (StrICmp1252(item, "ID_CANCEL") != 0)
+            return 0;
+        GamScreenBack();
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+// ---- Data mismatch ("data_mismatch") ------------------------------------------
+
+int MenuDataMismatchFill(int dialog)
+{
+    static const char* const kKinds[] = {"cc_trackmismatch", "cc_bikemismatch", "cc_missingbike", "cc_tyresmismatch",
+                                         "cc_ridermismatch"};
+    const int list = MenuItem(dialog, "ID_LIST");
+    EngGuiListTruncate(list, 0);
+    for (int i = 0; i < CliMismatchCount(); ++i) {
+        MismatchRow r;
+        std::memcpy(&r, CliMismatchRow(i), sizeof r);
+        r.name[sizeof r.name - 1] = '\0';
+        if (r.kind < 1 || r.kind > 5)
+            continue;
+        char what[kTextSize];
+        Lookup(kKinds[r.kind - 1], what, sizeof what);
+        int row = 0;
+        if (EngGuiListAddRow(list, &row, what) != 0)
+            continue;
+        if (r.kind == 2) {
+            int bike = -1;
+            if (CatFindBike(&bike, r.name) == 0 && bike >= 0)
+                EngGuiListSetCellText(list, row, 1, gBikes.items[bike].shortName);
+        } else if (r.kind != 1) {
+            EngGuiListSetCellText(list, row, 1, r.name);
+        }
+        if (r.version != 0) {
+            char version[24];
+            std::snprintf(version, sizeof version, "%d.%d", r.version >> 8, r.version & 0xff);
+            EngGuiListSetCellText(list, row, 2, version);
+        }
+    }
+    return 0;
+}
+
+int MenuDataMismatchScreenEnter(int)
+{
+    sConn.mismatch = 0;
+    GamOpenDialog(&sConn.mismatch, "idd_datamismatch", MenuDataMismatchProc);
+    EngGuiDialogShow(sConn.mismatch, 2, 0);
+    return 0;
+}
+
+int MenuDataMismatchScreenUpdate()
+{
+    return 0;
+}
+
+int MenuDataMismatchScreenLeave()
+{
+    GamCloseDialog(sConn.mismatch);
+    sConn.mismatch = 0;
+    return 0;
+}
+
+int MenuDataMismatchProc(int dialog, int message, int, const char* item)
+{
+    switch (message) {
+    case GUI_MSG_ACTIVATE:
+        MenuDataMismatchFill(dialog);
+        return 1;
+    case GUI_MSG_ESCAPE:
+        GamScreenBack();
+        return 1;
+    case GUI_MSG_CLICK:
+        if (StrICmp1252(item, "ID_CLOSE") != 0)
+            return 0;
+        GamScreenBack();
+        return 1;
+    default:
+        return 0;
+    }
+}

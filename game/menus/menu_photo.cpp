@@ -1,0 +1,160 @@
+// The photo page: the local rider's bike at the track's photo point, the
+// camera free to move; it switches the pit box behind it into its photo
+// view while its dialog is open. Space hides the interface for the picture.
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/str.h"
+#include "game/menus/menu_seams.h"
+#include "game/menus/menus.h"
+#include "game/multiplayer/cli_client.h"
+#include "game/race/race_queries.h"
+#include "game/shell/cat_tracks.h"
+#include "game/shell/dialogs.h"
+#include "game/shell/screens.h"
+#include "game/shell/server_data.h"
+#include "interface/engine_call.h"
+#include "interface/input_records.h"
+
+int gPitBoxViewMode;
+float gPhotoPoint[3];
+PreviewCamera gPhotoCamera;
+int gPhotoGuideSeen;
+
+static struct {
+    int photo;
+    int dummy;
+} sPhoto;
+
+int PitBoxSetViewMode(int mode)
+{
+    gPitBoxViewMode = mode;
+    return 0;
+}
+
+int MenuPhotoReadPoint(float* point)
+{
+    point[0] = point[1] = point[2] = 0;
+    // The local rider's stall, unless the track names a whole photo point.
+    const RiderSlot* local = CliLocalSlot();
+    if (local)
+        RaceCliGetEntryStallPos(local->raceNumber, &point[0], &point[1], &point[2]);
+    int track = -1;
+    if (CatFindTrack(&track, gCliServerData.trackId, gCliServerData.layoutId) != 0 || track < 0)
+        return 1;
+    const TrackInfo& t = gTracks.items[track];
+    char path[CAT_PATH_SIZE];
+    const int failed =
+        t.layout[0] ? CatFormatPath(path, "%stracks\\%s%s\\%s\\%s.ini", t.root, t.group, t.id, t.layout, t.layout)
+                    : CatFormatPath(path, "%stracks\\%s%s\\%s.ini", t.root, t.group, t.id, t.id);
+    if (failed)
+        return 1;
+    float read[3] = {};
+    static const char* const kKeys[] = {"long", "lat", "angle"};
+    for (int i = 0; i < 3; ++i)
+        if (EngIniReadFloat(path, "photo", kKeys[i], &read[i]) != 0 || !std::isfinite(read[i]))
+            return 1;
+    std::memcpy(point, read, sizeof read);
+    return 0;
+}
+
+int MenuPhotoScreenEnter(int)
+{
+    PreviewCamera& c = gPhotoCamera;
+    c = PreviewCamera{};
+    c.mode = 0;
+    c.distance = 2.4f;
+    c.yaw = 30;
+    c.pitch = 10;
+    c.sideOffset = -0.1f;
+    c.heightOffset = 0;
+    c.freeYaw = 150;
+    c.freePitch = 10;
+    c.freePosition[0] = -1.05f;
+    c.freePosition[1] = 1.05f;
+    c.freePosition[2] = 2.2f;
+    MenuPhotoReadPoint(gPhotoPoint);
+    sPhoto.photo = sPhoto.dummy = 0;
+    GamOpenDialog(&sPhoto.photo, "idd_photo", MenuPhotoProc);
+    GamOpenDialog(&sPhoto.dummy, "idd_dummy", MenuPhotoInputProc);
+    EngGuiDialogShow(sPhoto.photo, 0, 0);
+    return 0;
+}
+
+int MenuPhotoScreenUpdate()
+{
+    return 0;
+}
+
+int MenuPhotoScreenLeave()
+{
+    GamCloseDialog(sPhoto.dummy);
+    GamCloseDialog(sPhoto.photo);
+    sPhoto.photo = sPhoto.dummy = 0;
+    return 0;
+}
+
+int MenuPhotoProc(int dialog, int message, int, const char* item)
+{
+    char path[CAT_PATH_SIZE];
+    switch (message) {
+    case GUI_MSG_OPEN:
+        PitBoxSetViewMode(1);
+        gPhotoGuideSeen = 0;
+        MenuProfilePath(path);
+        EngIniReadInt(path, "guide", "photo", &gPhotoGuideSeen);
+        PrvReset();
+        return 1;
+    case GUI_MSG_CLOSE:
+        PitBoxSetViewMode(0);
+        MenuProfilePath(path);
+        EngIniWriteInt(path, "guide", "photo", gPhotoGuideSeen);
+        return 1;
+    case GUI_MSG_DRAW:
+        PrvHandleInput(&gPhotoCamera, dialog);
+        if (!gPhotoGuideSeen)
+            EngGuiSetFocusItem(MenuItem(dialog, "ID_GUIDE"));
+        return 1;
+    case GUI_MSG_SPACE:
+        EngGuiDialogHide(dialog);
+        EngGuiDialogShow(sPhoto.dummy, 0, 0);
+        return 1;
+    case GUI_MSG_ESCAPE:
+        GamScreenBack();
+        return 1;
+    case GUI_MSG_CLICK:
+        if (StrICmp1252(item, "ID_BACK") != 0)
+            return 0;
+        GamScreenBack();
+        return 1;
+    case GUI_MSG_GUIDE_CLICK:
+        if (StrICmp1252(item, "ID_GUIDE") != 0)
+            return 0;
+        EngGuiClearFocusItem(MenuItem(dialog, "ID_GUIDE"));
+        gPhotoGuideSeen = 1;
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+int MenuPhotoInputProc(int dialog, int message, int, const char*)
+{
+    switch (message) {
+    case GUI_MSG_ACTIVATE:
+        EngGuiShowPointer(0);
+        return 1;
+    case GUI_MSG_DEACTIVATE:
+        EngGuiShowPointer(1);
+        return 1;
+    case GUI_MSG_ESCAPE:
+        GamScreenBack();
+        return 1;
+    case GUI_MSG_SPACE:
+        EngGuiDialogHide(dialog);
+        EngGuiDialogShow(sPhoto.photo, 0, 0);
+        return 1;
+    default:
+        return 0;
+    }
+}

@@ -1,0 +1,53 @@
+// The race pit of an event ("multi_pit"): its frame with tabs, buttons,
+// session and weather lines, the event information, the results with their
+// pull-downs and export, and the seven result tables the results route to.
+// Everything is read from the client's race copy and server data on every
+// draw; only the results' selection is kept.
+#pragma once
+
+// The results dialog's selection, shared with the result tables.
+struct PitResultsSelection {
+    int scope;   // 0 the entry list, 1 a session
+    int session; // 1 practice, 2 qualify, 3 warm-up, 4 race; 0 with scope 0
+    int view;    // index in the view pull-down
+    int seenSession;
+    int showPending;
+};
+extern PitResultsSelection gPitResults;
+// 0 event information, 1 results, 2 track information.
+extern int gPitTab;
+// Entry slot (0-based, entry order) whose laps the analysis shows.
+extern int gPitAnalysisEntry;
+
+// ---- Result tables ---------------------------------------------------------------
+
+// 1 when the entry's rider is here: the local rider (not spectating) or a
+// listed client riding that number.
+int PitIsEntryPresent(int raceNumber);
+
+int PitRaceEntriesProc(int dialog, int message, int arg, const char* item);
+int PitStartingGridProc(int dialog, int message, int arg, const char* item);
+int PitClassificationProc(int dialog, int message, int arg, const char* item);
+int PitPracticeProc(int dialog, int message, int arg, const char* item);
+int PitAnalysisProc(int dialog, int message, int arg, const char* item);
+int PitIdealLapProc(int dialog, int message, int arg, const char* item);
+int PitPenaltiesProc(int dialog, int message, int arg, const char* item);
+
+// ---- The race pit ------------------------------------------------------------------
+
+int PitMultiScreenEnter(int arg);
+int PitMultiScreenUpdate();
+int PitMultiScreenLeave();
+int PitMultiProc(int dialog, int message, int arg, const char* item);
+int PitRaceInfoProc(int dialog, int message, int arg, const char* item);
+int PitRaceResultsProc(int dialog, int message, int arg, const char* item);
+int PitExitConfirmProc(int dialog, int message, int arg, const char* item);
+
+// Shows (flags 0) or hides the result table of (scope, view, session). 0.
+int PitShowResultView(int scope, int view, int session);
+int PitHideResultView(int scope, int view, int session);
+int PitFillSessionPull(int dialog, int currentSession, int scope, int session);
+int PitFillViewPull(int dialog, int scope, int view, int session);
+// The session line ("ID_RACEINFO") and weather line ("ID_WEATHER") texts. 0.
+int PitSessionLine(char* text, int size);
+int PitWeatherLine(char* text, int size);

@@ -1,0 +1,176 @@
+// Into an event through the interface: the program in this process joins a
+// dedicated server, follows the connection page into the race pit, shows
+// the results and exports them, and leaves the event again.
+#include "tests/support/ui_drive.h"
+
+#include "tests/support/temp_folder.h"
+#include "tests/support/weekend_ini.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <unistd.h>
+
+namespace {
+
+class PitTest : public TempFolderTest {
+protected:
+    void TearDown() override
+    {
+        UiStop(&ui_);
+        if (server_ > 0)
+            Stop(server_);
+        TempFolderTest::TearDown();
+    }
+    // A dedicated server of a short weekend; its address.
+    std::string StartServer()
+    {
+        const std::string server = dir_ + "/server";
+        MakeFolder(server);
+        std::string missing;
+        const std::string ini = EditIni(ReadFile(MORVALE_SOURCE_DIR "/data/server.ini"), ShortWeekendEdits(), &missing);
+        EXPECT_NE(ini, "") << missing;
+        std::ofstream(server + "/server.ini") << ini;
+        const int port = FreePort();
+        server_ = Start(server, {"-dedicated", std::to_string(port), "-log"});
+        EXPECT_TRUE(ServerSays("Waiting - ", 60000)) << ReadFile(server + "/out.txt");
+        return "127.0.0.1:" + std::to_string(port);
+    }
+    // Waits (at most ms) for the server's output to hold text.
+    bool ServerSays(const std::string& text, int ms) const
+    {
+        for (int waited = 0; waited < ms; waited += 100) {
+            if (ReadFile(dir_ + "/server/out.txt").find(text) != std::string::npos)
+                return true;
+            usleep(100 * 1000);
+        }
+        return ReadFile(dir_ + "/server/out.txt").find(text) != std::string::npos;
+    }
+    std::string Game() const { return dir_ + "/game"; }
+    UiDrive ui_;
+    pid_t server_ = 0;
+};
+
+TEST_F(PitTest, AJoinReachesTheRacePitWhoseResultsExportAndWhoseBackLeaves)
+{
+    const std::string address = StartServer();
+    ASSERT_FALSE(HasFatalFailure());
+    UiStart(&ui_, Game(), UiDefaultProfile(),
+            "-directconnect " + address + " -clientport " + std::to_string(FreePort()) + " -log");
+    ASSERT_FALSE(HasFatalFailure());
+
+    // The connection page names the stages of the sync as they pass.
+    std::set<std::string> details;
+    // Bounded by the wall clock: building the world takes its time here.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(400);
+    while (UiTopScreen() != "multi_pit" && std::chrono::steady_clock::now() < end) {
+        if (UiVisible("connection_dialog"))
+            details.insert(UiItemText("connection_dialog", "ID_INFO"));
+        ASSERT_TRUE(UiStep(&ui_)) << ReadLog(Game());
+    }
+    ASSERT_EQ(UiTopScreen(), "multi_pit") << ReadLog(Game());
+    EXPECT_TRUE(details.count("Track data") || details.count("Race data") || details.count("Waiting"))
+        << details.size();
+    UiStep(&ui_, 5);
+    ASSERT_TRUE(UiVisible("idd_multi_pit"));
+
+    // The results tab: the entry list holds this rider.
+    ASSERT_TRUE(UiClick(&ui_, "idd_multi_pit", "ID_RESULTS"));
+    UiStep(&ui_, 5);
+    ASSERT_TRUE(UiVisible("idd_race_results"));
+    std::string rider;
+    for (int frame = 0; frame < 600 && rider.empty(); ++frame) {
+        UiStep(&ui_);
+        for (const char* view : {"idd_race_entries", "idd_race_practice"})
+            if (UiVisible(view))
+                rider = view == std::string("idd_race_entries") ? UiCell(view, "ID_ENTRIES_TABLE", 0, 1)
+                                                                : UiCell(view, "ID_STANDINGS_TABLE", 0, 2);
+    }
+    EXPECT_EQ(rider, "Tester");
+
+    // Export: a page in the profile's exports folder.
+    ASSERT_TRUE(UiClick(&ui_, "idd_race_results", "ID_EXPORT"));
+    ASSERT_TRUE(UiVisible("idd_export_save"));
+    ASSERT_TRUE(UiClick(&ui_, "idd_export_save", "ID_EXPORTNAME"));
+    UiText(&ui_, "pitpage");
+    ASSERT_TRUE(UiClick(&ui_, "idd_export_save", "ID_OK"));
+    UiStep(&ui_, 3);
+    const std::string page = ReadFile(Game() + "/exports/pitpage.html");
+    EXPECT_NE(page.find("Tester"), std::string::npos) << page;
+
+    // Back asks first, over the event's settings; yes leaves the event and
+    // the client disconnects.
+    ASSERT_TRUE(UiClick(&ui_, "idd_multi_pit", "ID_EVENTINFO"));
+    UiStep(&ui_, 3);
+    ASSERT_TRUE(UiVisible("idd_race_info"));
+    EXPECT_FALSE(UiVisible("idd_race_results"));
+    ASSERT_TRUE(UiClick(&ui_, "idd_multi_pit", "ID_BACK"));
+    ASSERT_TRUE(UiVisible("idd_raceexit"));
+    // The confirmation: x 0.32..0.68, y 0.38..0.6 of the 1280x720 window.
+    UiCompareRect(&ui_, 410, 274, 460, 158, "pit_raceexit");
+    ASSERT_TRUE(UiClick(&ui_, "idd_raceexit", "ID_YES"));
+    UiStep(&ui_, 10);
+    EXPECT_NE(UiTopScreen(), "multi_pit");
+    EXPECT_TRUE(ServerSays("Disconnection: ", 10000)) << ReadFile(dir_ + "/server/out.txt");
+}
+
+} // namespace
+
+namespace {
+
+// Testing alone: the in-program server's event opens the time-trial pit
+// over the pit box.
+TEST_F(PitTest, TestingAloneReachesTheTimeTrialPit)
+{
+    MakeFolder(Game());
+    std::filesystem::copy_file(MORVALE_SOURCE_DIR "/data/testing.ini", Game() + "/testing.ini");
+    UiStart(&ui_, Game(), UiDefaultProfile(), "-testing -log");
+    ASSERT_FALSE(HasFatalFailure());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(400);
+    while (UiTopScreen() != "time_trial" && std::chrono::steady_clock::now() < end)
+        ASSERT_TRUE(UiStep(&ui_)) << ReadLog(Game());
+    ASSERT_EQ(UiTopScreen(), "time_trial") << ReadLog(Game());
+}
+
+} // namespace
+
+namespace {
+
+// A bike file changed in the rider's own copy of the bikes: the join ends on
+// the data-mismatch page, which names the bike.
+TEST_F(PitTest, AnAlteredBikeFileEndsOnTheMismatchPage)
+{
+    const std::string address = StartServer();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string game = Game();
+    std::filesystem::create_directories(game + "/home");
+    std::filesystem::copy_file(MORVALE_EXE, game + "/morvale");
+    std::filesystem::copy(MORVALE_SOURCE_DIR "/data/bikes", game + "/bikes", std::filesystem::copy_options::recursive);
+    for (const char* entry : {"rider", "tyres", "effects"})
+        std::filesystem::create_directory_symlink(std::string(MORVALE_SOURCE_DIR "/data/") + entry, game + "/" + entry);
+    for (const char* entry : {"tracks", "ui", "misc"})
+        std::filesystem::create_directory_symlink(std::string(MORVALE_BINARY_DIR "/generated/") + entry,
+                                                  game + "/" + entry);
+    std::filesystem::copy_file(MORVALE_SOURCE_DIR "/data/morvale.ini", game + "/morvale.ini");
+    const std::string bikeFile = game + "/bikes/demo1000/demo1000.cfg";
+    std::string text = ReadFile(bikeFile);
+    const size_t at = text.find("inertia = 0.035");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 15, "inertia = 0.036");
+    std::ofstream(bikeFile) << text;
+
+    UiStart(&ui_, game, UiDefaultProfile(),
+            "-directconnect " + address + " -clientport " + std::to_string(FreePort()) + " -log");
+    ASSERT_FALSE(HasFatalFailure());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(400);
+    while (UiTopScreen() != "data_mismatch" && std::chrono::steady_clock::now() < end)
+        ASSERT_TRUE(UiStep(&ui_)) << ReadLog(game);
+    ASSERT_EQ(UiTopScreen(), "data_mismatch") << ReadLog(game);
+    UiStep(&ui_, 3);
+    ASSERT_TRUE(UiVisible("idd_datamismatch"));
+    EXPECT_EQ(UiCell("idd_datamismatch", "ID_LIST", 0, 0), "Bike");
+    EXPECT_NE(UiCell("idd_datamismatch", "ID_LIST", 0, 1), "");
+}
+
+} // namespace
