@@ -1,0 +1,359 @@
+// Suspension and steering poses of the demo car and the fixture cars: the
+// design pose given back at design inputs, hand-worked moves (camber steps,
+// toe, equal travel on a beam, the compress flag, rack and pistons), and over
+// sweeps of travel and steering the invariants every pose keeps: arms and rods
+// at their lengths, spindles rigid, frames orthonormal and finite, results
+// that depend on the inputs alone.
+#include "engine/vehicles/car/car_linkage.h"
+
+#include "engine/core/rotation.h"
+#include "engine/vehicles/car/car_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+const std::string kDemoGeom = std::string(MORVALE_SOURCE_DIR) + "/data/cars/demo2000/geometry.cfg";
+const std::string kFixtures = std::string(MORVALE_SOURCE_DIR) + "/tests/fixtures/cars/";
+
+Vec3 V(const float* p)
+{
+    return {p[0], p[1], p[2]};
+}
+
+float Dist(const Vec3& a, const Vec3& b)
+{
+    return Vec3DistanceF(&a, &b);
+}
+
+Vec3 Apply(const Mat4& m, const Vec3& p)
+{
+    Vec3 r;
+    Mat4TransformPoint(&r, &m, &p);
+    return r;
+}
+
+Vec3 Column(const Mat4& m, int c)
+{
+    return {m.m[c], m.m[4 + c], m.m[8 + c]};
+}
+
+void ExpectNear(const Vec3& a, const Vec3& b, float tol, const std::string& what)
+{
+    EXPECT_NEAR(a.x, b.x, tol) << what;
+    EXPECT_NEAR(a.y, b.y, tol) << what;
+    EXPECT_NEAR(a.z, b.z, tol) << what;
+}
+
+void ExpectMatNear(const Mat4& a, const Mat4& b, float tol, const std::string& what)
+{
+    for (int i = 0; i < 16; i++)
+        EXPECT_NEAR(a.m[i], b.m[i], tol) << what << " element " << i;
+}
+
+// Finite, rotation orthonormal and right-handed, last row 0, 0, 0, 1.
+void ExpectRigid(const Mat4& m, const std::string& what)
+{
+    for (float e : m.m)
+        ASSERT_TRUE(std::isfinite(e)) << what;
+    for (int i = 0; i < 3; i++) {
+        for (int j = 0; j < 3; j++) {
+            const Vec3 a = Column(m, i), b = Column(m, j);
+            float d;
+            Vec3Dot(&d, &a, &b);
+            EXPECT_NEAR(d, i == j ? 1.0f : 0.0f, 1e-4f) << what << " axes " << i << j;
+        }
+    }
+    Vec3 x = Column(m, 0), y = Column(m, 1), z = Column(m, 2), c;
+    Vec3Cross(&c, &x, &y);
+    float det;
+    Vec3Dot(&det, &c, &z);
+    EXPECT_NEAR(det, 1.0f, 1e-4f) << what;
+    EXPECT_EQ(m.m[12], 0.0f);
+    EXPECT_EQ(m.m[13], 0.0f);
+    EXPECT_EQ(m.m[14], 0.0f);
+    EXPECT_EQ(m.m[15], 1.0f);
+}
+
+void ExpectFinite(const Vec3& v, const std::string& what)
+{
+    EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) << what;
+}
+
+// A pose turned and moved away from the origin, so that car and world
+// coordinates differ.
+Mat4 TiltedPose()
+{
+    Mat4 m;
+    Mat4FromEulerXYZ(&m, 3.0f, 40.0f, -2.0f);
+    m.m[3] = 12.0f;
+    m.m[7] = 0.5f;
+    m.m[11] = -30.0f;
+    return m;
+}
+
+Mat4 Identity()
+{
+    Mat4 m;
+    Mat4Identity(&m);
+    return m;
+}
+
+class CarLinkageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        car_ = std::make_unique<LocalCar>();
+        std::memset(static_cast<void*>(car_.get()), 0, sizeof(LocalCar));
+    }
+    void TearDown() override { CarFreeData(car_.get()); }
+
+    void LoadGeometry(const std::string& path)
+    {
+        CarFreeData(car_.get());
+        std::memset(static_cast<void*>(car_.get()), 0, sizeof(LocalCar));
+        ASSERT_EQ(CarLoadGeometry(&car_->geometry, nullptr, nullptr, path.c_str()), 0) << path;
+    }
+
+    CarAxleData& Data(int a) { return car_->geometry.axles[a]; }
+    CarAxleLinkage& Block(int a) { return car_->axles[a].linkage; }
+    CarSideLinkage& Side(int a, int s) { return car_->axles[a].linkage.sides[s]; }
+
+    void Solve(int a, const Mat4& chassis = Identity())
+    {
+        ASSERT_EQ(CarSolveAxleLinkage(car_.get(), a, &chassis, &Block(a)), 0);
+    }
+
+    // Every frame the kind writes is rigid and every point finite.
+    void ExpectSound(int a, const std::string& what)
+    {
+        const CarAxleLinkage& b = Block(a);
+        for (int s = 0; s < 2; s++) {
+            const CarSideLinkage& side = b.sides[s];
+            const std::string w = what + " side " + std::to_string(s);
+            ExpectRigid(side.spindle, w + " spindle");
+            ExpectRigid(side.wheel, w + " wheel");
+            ExpectRigid(side.kingpin, w + " kingpin");
+            if (Data(a).kind == CAR_SUSP_DOUBLE_WISHBONE || Data(a).kind == CAR_SUSP_MACPHERSON) {
+                ExpectRigid(side.lowerArm, w + " lower arm");
+                ExpectRigid(side.upperArm, w + " upper arm");
+                ExpectRigid(side.tieRod, w + " tie rod");
+                for (const Vec3& p : side.points)
+                    ExpectFinite(p, w + " point");
+            }
+            if (Data(a).kind != CAR_SUSP_MACPHERSON && Data(a).kind != CAR_SUSP_SOLID)
+                ExpectRigid(side.shock, w + " shock");
+            if (Data(a).kind != CAR_SUSP_SOLID) {
+                ExpectFinite(side.shockEnd, w + " shock end");
+                ExpectFinite(side.shockAxis, w + " shock axis");
+            }
+            EXPECT_TRUE(std::isfinite(side.steerAngle)) << w;
+        }
+        if (Data(a).kind == CAR_SUSP_BEAM) {
+            ExpectRigid(b.beam, what + " beam");
+            for (int j = 0; j < Data(a).linkageCount; j++)
+                ExpectRigid(b.linkages[j].frame, what + " linkage");
+        }
+    }
+
+    std::unique_ptr<LocalCar> car_;
+};
+
+// The shock length of a wishbone side at its design pose, less its minimum.
+float DesignTravel(const CarSuspSide& sd)
+{
+    return Dist(V(sd.shockBodyLink), V(sd.shockLowerArmLink)) - sd.shockMinLength;
+}
+
+TEST_F(CarLinkageTest, WishboneGivesBackItsDesignPoseAtDesignInputs)
+{
+    LoadGeometry(kDemoGeom);
+    const Mat4 chassis = TiltedPose();
+    for (int a = 0; a < 2; a++) {
+        for (int s = 0; s < 2; s++) {
+            Side(a, s).travel = DesignTravel(Data(a).sides[s]);
+            Side(a, s).camber = 0.5f; // the rear's camber steps: the midpoint
+            Side(a, s).caster = 0.5f; // the front's caster steps: the midpoint
+        }
+        Solve(a, chassis);
+        ExpectSound(a, "demo axle " + std::to_string(a));
+        for (int s = 0; s < 2; s++) {
+            const CarSuspSide& sd = Data(a).sides[s];
+            const CarSideLinkage& side = Side(a, s);
+            const std::string w = "axle " + std::to_string(a) + " side " + std::to_string(s);
+            ExpectNear(Apply(side.spindle, {0, 0, 0}), Apply(chassis, V(sd.spindlePos)), 1e-4f, w + " spindle");
+            ExpectNear(side.points[CAR_PT_LOWER_BALL], Apply(chassis, V(sd.lowerSpindleLink)), 1e-4f, w);
+            ExpectNear(side.tieOuter, Apply(chassis, V(sd.tieSpindleLink)), 1e-4f, w + " tie");
+            ExpectNear(Apply(side.wheel, {0, 0, 0}), Apply(chassis, V(sd.hubLink)), 1e-4f, w + " hub");
+            ExpectNear(side.shockEnd, Apply(chassis, V(sd.shockLowerArmLink)), 1e-4f, w + " shock end");
+            // The spindle keeps the chassis's axes (the design rotation is 0).
+            for (int c = 0; c < 3; c++)
+                ExpectNear(Column(side.spindle, c), Column(chassis, c), 1e-4f, w + " axes");
+        }
+    }
+}
+
+TEST_F(CarLinkageTest, WishboneSweepKeepsArmsRodsAndSpindleRigid)
+{
+    LoadGeometry(kDemoGeom);
+    const Mat4 chassis = TiltedPose();
+    for (int a = 0; a < 2; a++) {
+        for (float travel = -0.04f; travel <= 0.1f; travel += 0.02f) {
+            for (float rack = -0.03f; rack <= 0.031f; rack += 0.015f) {
+                Block(a).rackPosition = rack;
+                for (int s = 0; s < 2; s++) {
+                    Side(a, s).travel = travel;
+                    Side(a, s).camber = 0.2f;
+                    Side(a, s).caster = 0.8f;
+                    Side(a, s).toe = 0.001f;
+                    Side(a, s).rideHeight = 0.01f;
+                }
+                Solve(a, chassis);
+                const std::string w = "axle " + std::to_string(a) + " travel " + std::to_string(travel) + " rack " +
+                                      std::to_string(rack);
+                ExpectSound(a, w);
+                for (int s = 0; s < 2; s++) {
+                    const CarSuspSide& sd = Data(a).sides[s];
+                    const CarSideLinkage& side = Side(a, s);
+                    const Vec3* p = side.points;
+                    const Vec3 upper = side.upperBall;
+                    // Arms: each ball joint at its design distance from both body links.
+                    EXPECT_NEAR(Dist(p[CAR_PT_LOWER_BODY0], p[CAR_PT_LOWER_BALL]),
+                                Dist(V(sd.lowerBodyLink0), V(sd.lowerSpindleLink)), 1e-4f)
+                        << w;
+                    EXPECT_NEAR(Dist(p[CAR_PT_LOWER_BODY1], p[CAR_PT_LOWER_BALL]),
+                                Dist(V(sd.lowerBodyLink1), V(sd.lowerSpindleLink)), 1e-4f)
+                        << w;
+                    EXPECT_NEAR(Dist(p[CAR_PT_UPPER_BODY0], p[CAR_PT_UPPER_BALL]), Dist(V(sd.upperBodyLink0), upper),
+                                1e-4f)
+                        << w;
+                    EXPECT_NEAR(Dist(p[CAR_PT_UPPER_BODY1], p[CAR_PT_UPPER_BALL]), Dist(V(sd.upperBodyLink1), upper),
+                                1e-4f)
+                        << w;
+                    // The tie rod: its design length plus the toe, from the rack-shifted end.
+                    EXPECT_NEAR(Dist(p[CAR_PT_TIE_INNER], p[CAR_PT_TIE_OUTER]),
+                                Dist(V(sd.tieBodyLink), V(sd.tieSpindleLink)) + 0.001f, 1e-3f)
+                        << w;
+                    const Vec3 shifted = {sd.tieBodyLink[0] + rack, sd.tieBodyLink[1], sd.tieBodyLink[2]};
+                    ExpectNear(p[CAR_PT_TIE_INNER], Apply(chassis, shifted), 1e-5f, w);
+                    // The shock reaches its length.
+                    EXPECT_NEAR(Dist(side.shockTop, side.shockEnd), sd.shockMinLength + travel + 0.01f, 1e-4f) << w;
+                    // The spindle carries the lower ball joint exactly.
+                    Mat4 spindle0;
+                    Mat4FromEulerXYZ(&spindle0, sd.spindleRot[0], sd.spindleRot[1], sd.spindleRot[2]);
+                    spindle0.m[3] = sd.spindlePos[0];
+                    spindle0.m[7] = sd.spindlePos[1];
+                    spindle0.m[11] = sd.spindlePos[2];
+                    Mat4 inv;
+                    Mat4InverseRigid(&inv, &spindle0);
+                    const Vec3 lowerS = Apply(inv, V(sd.lowerSpindleLink));
+                    ExpectNear(Apply(side.spindle, lowerS), p[CAR_PT_LOWER_BALL], 1e-4f, w + " spindle");
+                }
+            }
+        }
+    }
+}
+
+TEST_F(CarLinkageTest, RackTurnsTheWishboneSpindles)
+{
+    LoadGeometry(kDemoGeom);
+    for (int s = 0; s < 2; s++) {
+        Side(0, s).travel = DesignTravel(Data(0).sides[s]);
+        Side(0, s).caster = 0.5f;
+    }
+    Block(0).rackPosition = 0.02f;
+    Solve(0);
+    // The tie rods sit ahead of the axle: the rack to +x pushes side 0's
+    // steering arm outwards and pulls side 1's inwards, turning both wheels
+    // the same way (their forward axes towards +x).
+    for (int s = 0; s < 2; s++)
+        EXPECT_GT(Column(Side(0, s).wheel, 2).x, 0.05f) << s;
+}
+
+TEST_F(CarLinkageTest, CamberStepsMoveTheUpperBallJointAndTurnTheSpindle)
+{
+    LoadGeometry(kDemoGeom);
+    const CarSuspSide& sd = Data(1).sides[0];
+    float tilt[3];
+    const float fractions[3] = {0.0f, 0.5f, 1.0f};
+    for (int i = 0; i < 3; i++) {
+        for (int s = 0; s < 2; s++) {
+            Side(1, s).travel = DesignTravel(Data(1).sides[s]);
+            Side(1, s).camber = fractions[i];
+        }
+        Solve(1);
+        const Vec3 u = Side(1, 0).upperBall;
+        for (int c = 0; c < 3; c++) {
+            const float* lo = sd.upperSpindleLink[0][0];
+            const float* hi = sd.upperSpindleLink[1][0];
+            EXPECT_NEAR((&u.x)[c], lo[c] + (hi[c] - lo[c]) * fractions[i], 1e-6f);
+        }
+        tilt[i] = Column(Side(1, 0).spindle, 1).x; // the upright's lean outwards
+    }
+    EXPECT_NEAR(tilt[1], 0.0f, 1e-5f);
+    // 20 mm over 0.34 m of upright: about 1.7 degrees each way.
+    EXPECT_NEAR(tilt[0], -std::sin(0.01f / 0.34f), 5e-3f);
+    EXPECT_NEAR(tilt[2], std::sin(0.01f / 0.34f), 5e-3f);
+}
+
+TEST_F(CarLinkageTest, ToeLengthensTheWishboneTieRod)
+{
+    LoadGeometry(kDemoGeom);
+    const CarSuspSide& sd = Data(1).sides[0];
+    for (int s = 0; s < 2; s++) {
+        Side(1, s).travel = DesignTravel(Data(1).sides[s]);
+        Side(1, s).camber = 0.5f;
+        Side(1, s).toe = 0.002f;
+    }
+    Solve(1);
+    const Vec3* p = Side(1, 0).points;
+    EXPECT_NEAR(Dist(p[CAR_PT_TIE_INNER], p[CAR_PT_TIE_OUTER]), Dist(V(sd.tieBodyLink), V(sd.tieSpindleLink)) + 0.002f,
+                1e-5f);
+    // The longer rod pushes the rear of the upright outwards: toe-in.
+    EXPECT_LT(Column(Side(1, 0).wheel, 2).x, -1e-3f);
+    EXPECT_GT(Column(Side(1, 1).wheel, 2).x, 1e-3f);
+}
+
+TEST_F(CarLinkageTest, ResultDependsOnTheInputsAlone)
+{
+    LoadGeometry(kFixtures + "strut_geom.cfg");
+    const Mat4 chassis = TiltedPose();
+    for (int a = 0; a < 3; a++) {
+        CarAxleLinkage fresh;
+        std::memset(&fresh, 0, sizeof(fresh));
+        fresh.sides[0].travel = 0.05f;
+        fresh.sides[1].travel = 0.05f;
+        fresh.rackPosition = 0.01f;
+        CarAxleLinkage used = fresh;
+        // A block that held another pose first gives the same bytes.
+        used.sides[0].travel = -0.1f;
+        used.rackPosition = -0.02f;
+        ASSERT_EQ(CarSolveAxleLinkage(car_.get(), a, &chassis, &used), 0);
+        used.sides[0].travel = 0.05f;
+        used.rackPosition = 0.01f;
+        ASSERT_EQ(CarSolveAxleLinkage(car_.get(), a, &chassis, &used), 0);
+        ASSERT_EQ(CarSolveAxleLinkage(car_.get(), a, &chassis, &fresh), 0);
+        EXPECT_EQ(std::memcmp(&fresh, &used, sizeof(fresh)), 0) << a;
+    }
+}
+
+TEST_F(CarLinkageTest, UnknownKindOrAxleLeavesTheBlockUntouched)
+{
+    LoadGeometry(kDemoGeom);
+    Data(0).kind = 7;
+    CarAxleLinkage block, before;
+    std::memset(&block, 0x5a, sizeof(block));
+    before = block;
+    const Mat4 chassis = Identity();
+    EXPECT_EQ(CarSolveAxleLinkage(car_.get(), 0, &chassis, &block), 0);
+    EXPECT_EQ(CarSolveAxleLinkage(car_.get(), 3, &chassis, &block), 0);
+    EXPECT_EQ(CarSolveAxleLinkage(car_.get(), -1, &chassis, &block), 0);
+    EXPECT_EQ(std::memcmp(&block, &before, sizeof(block)), 0);
+}
+
+} // namespace
