@@ -214,8 +214,8 @@ TEST_F(CarLinkageTest, WishboneSweepKeepsArmsRodsAndSpindleRigid)
                     Side(a, s).rideHeight = 0.01f;
                 }
                 Solve(a, chassis);
-                const std::string w = "axle " + std::to_string(a) + " travel " + std::to_string(travel) + " rack " +
-                                      std::to_string(rack);
+                const std::string w =
+                    "axle " + std::to_string(a) + " travel " + std::to_string(travel) + " rack " + std::to_string(rack);
                 ExpectSound(a, w);
                 for (int s = 0; s < 2; s++) {
                     const CarSuspSide& sd = Data(a).sides[s];
@@ -354,6 +354,211 @@ TEST_F(CarLinkageTest, UnknownKindOrAxleLeavesTheBlockUntouched)
     EXPECT_EQ(CarSolveAxleLinkage(car_.get(), 3, &chassis, &block), 0);
     EXPECT_EQ(CarSolveAxleLinkage(car_.get(), -1, &chassis, &block), 0);
     EXPECT_EQ(std::memcmp(&block, &before, sizeof(block)), 0);
+}
+
+TEST_F(CarLinkageTest, StrutSweepKeepsArmRodAndStrutOnItsTop)
+{
+    LoadGeometry(kFixtures + "strut_geom.cfg");
+    const Mat4 chassis = TiltedPose();
+    for (int a : {0, 2}) {
+        for (float travel = -0.05f; travel <= 0.1f; travel += 0.025f) {
+            for (float rack = -0.02f; rack <= 0.021f; rack += 0.02f) {
+                Block(a).rackPosition = rack;
+                for (int s = 0; s < 2; s++) {
+                    Side(a, s).travel = travel;
+                    Side(a, s).camber = 0.3f;
+                    Side(a, s).caster = 0.6f;
+                    Side(a, s).rideHeight = 0.02f;
+                }
+                Solve(a, chassis);
+                const std::string w =
+                    "axle " + std::to_string(a) + " travel " + std::to_string(travel) + " rack " + std::to_string(rack);
+                ExpectSound(a, w);
+                for (int s = 0; s < 2; s++) {
+                    const CarSuspSide& sd = Data(a).sides[s];
+                    const CarSideLinkage& side = Side(a, s);
+                    const Vec3* p = side.points;
+                    EXPECT_NEAR(Dist(p[CAR_PT_LOWER_BODY0], p[CAR_PT_LOWER_BALL]),
+                                Dist(V(sd.lowerBodyLink0), V(sd.lowerSpindleLink)), 1e-3f)
+                        << w;
+                    EXPECT_NEAR(Dist(p[CAR_PT_LOWER_BODY1], p[CAR_PT_LOWER_BALL]),
+                                Dist(V(sd.lowerBodyLink1), V(sd.lowerSpindleLink)), 1e-3f)
+                        << w;
+                    EXPECT_NEAR(Dist(p[CAR_PT_TIE_INNER], p[CAR_PT_TIE_OUTER]),
+                                Dist(V(sd.tieBodyLink), V(sd.tieSpindleLink)), 1e-3f)
+                        << w;
+                    // The strut top stays on the chassis at the table's point;
+                    // the strut runs from its spindle mount along its axis, as
+                    // long as the travel makes it.
+                    ExpectNear(side.shockTop, Apply(chassis, side.strutTop), 1e-5f, w);
+                    const float len = travel + sd.shockMinLength + 0.02f;
+                    const Vec3 tip = {side.shockEnd.x + side.shockAxis.x * len,
+                                      side.shockEnd.y + side.shockAxis.y * len,
+                                      side.shockEnd.z + side.shockAxis.z * len};
+                    ExpectNear(tip, side.shockTop, 1e-3f, w + " strut");
+                }
+            }
+        }
+    }
+}
+
+TEST_F(CarLinkageTest, StrutTopFollowsTheCamberAndCasterTable)
+{
+    LoadGeometry(kFixtures + "strut_geom.cfg");
+    Side(0, 0).camber = 0.5f;
+    Side(0, 0).caster = 1.0f;
+    Side(2, 0).camber = 1.0f;
+    Side(2, 0).caster = 1.0f; // unsteered: no caster column
+    Solve(0);
+    Solve(2);
+    ExpectNear(Side(0, 0).strutTop, {0.56f, 0.8f, 1.45f}, 1e-6f, "steered");
+    ExpectNear(Side(2, 0).strutTop, {0.55f, 0.8f, -1.5f}, 1e-6f, "unsteered");
+}
+
+// The beam's design frame origin in world under the chassis, and its offset.
+Vec3 BeamOrigin(const CarAxleLinkage& b)
+{
+    return {b.beam.m[3], b.beam.m[7], b.beam.m[11]};
+}
+
+TEST_F(CarLinkageTest, BeamMovesAlongItsShocksAndKeepsItsPoseOnOneLinkage)
+{
+    LoadGeometry(kFixtures + "pitman_geom.cfg");
+    const Mat4 chassis = TiltedPose();
+    const Vec3 up = Column(chassis, 1);
+    // The pitman car's shocks stand upright, 0.5 m long at design: 0.2 m of
+    // travel over their 0.3 m minimum.
+    Vec3 design = {};
+    for (float travel : {0.2f, 0.15f, 0.28f}) {
+        for (int s = 0; s < 2; s++)
+            Side(1, s).travel = travel;
+        Solve(1, chassis);
+        ExpectSound(1, "four links");
+        if (travel == 0.2f) {
+            design = BeamOrigin(Block(1));
+            ExpectNear(design, Apply(chassis, {0.0f, 0.4f, -1.5f}), 1e-4f, "design");
+            for (int s = 0; s < 2; s++)
+                ExpectNear(Apply(Side(1, s).wheel, {0, 0, 0}), Apply(chassis, V(Data(1).hubLink[s])), 1e-4f, "hub");
+        }
+        // Shorter shocks lift the axle towards the chassis.
+        const float rise = 0.2f - travel;
+        const Vec3 expect = {design.x + up.x * rise, design.y + up.y * rise, design.z + up.z * rise};
+        ExpectNear(BeamOrigin(Block(1)), expect, 1e-4f, "travel " + std::to_string(travel));
+    }
+
+    LoadGeometry(kFixtures + "pistons_geom.cfg"); // rear: one linkage, a mono shock
+    Solve(1, chassis);
+    const Mat4 first = Block(1).beam;
+    for (int s = 0; s < 2; s++)
+        Side(1, s).travel = 0.3f - 0.2f * s;
+    Solve(1, chassis);
+    ExpectSound(1, "one link");
+    for (int i = 0; i < 16; i++)
+        EXPECT_EQ(Block(1).beam.m[i], first.m[i]) << i;
+}
+
+TEST_F(CarLinkageTest, BeamCompressFlagLeavesOutTheRideHeight)
+{
+    LoadGeometry(kFixtures + "pitman_geom.cfg");
+    const struct {
+        int compress;
+        float rideHeight;
+        float shock;
+    } cases[] = {{0, 0.0f, 0.5f}, {0, 0.03f, 0.53f}, {1, 0.03f, 0.5f}};
+    for (const auto& c : cases) {
+        for (int s = 0; s < 2; s++) {
+            Side(1, s).travel = 0.2f;
+            Side(1, s).compress = c.compress;
+            Side(1, s).rideHeight = c.rideHeight;
+        }
+        Solve(1);
+        for (int s = 0; s < 2; s++) {
+            EXPECT_NEAR(Dist(Side(1, s).shockTop, Side(1, s).shockEnd), c.shock, 1e-5f) << c.compress;
+            EXPECT_NEAR(BeamOrigin(Block(1)).y, 0.9f - c.shock, 1e-4f) << c.compress;
+        }
+    }
+}
+
+TEST_F(CarLinkageTest, BeamSweepKeepsItsShocksAndFramesSound)
+{
+    LoadGeometry(kFixtures + "pitman_geom.cfg");
+    car_->steering.pitmanArms[0].length = 0.2f;
+    car_->steering.columnRotation = 720.0f;
+    car_->steering.columnRatio = 1.0f;
+    const Mat4 chassis = TiltedPose();
+    for (int a = 0; a < 2; a++) {
+        for (float t0 = 0.1f; t0 <= 0.3f; t0 += 0.05f) {
+            for (float steer = -0.5f; steer <= 0.51f; steer += 0.25f) {
+                car_->steering.value = steer;
+                Side(a, 0).travel = t0;
+                Side(a, 1).travel = 0.4f - t0; // roll
+                for (int s = 0; s < 2; s++) {
+                    Side(a, s).spindleLength = 0.1f;
+                    Side(a, s).kingpinInclination = 8.0f;
+                    Side(a, s).caster = 4.0f;
+                    Side(a, s).camber = 1.0f;
+                }
+                Solve(a, chassis);
+                const std::string w = "axle " + std::to_string(a) + " travel " + std::to_string(t0);
+                ExpectSound(a, w);
+                for (int s = 0; s < 2; s++) {
+                    const CarSideLinkage& side = Side(a, s);
+                    EXPECT_NEAR(Dist(side.shockTop, side.shockEnd), Data(a).sides[s].shockMinLength + side.travel,
+                                1e-5f)
+                        << w;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(CarLinkageTest, ToeTurnsAnUnsteeredBeamWheelByDegrees)
+{
+    LoadGeometry(kFixtures + "pitman_geom.cfg");
+    for (int s = 0; s < 2; s++) {
+        Side(1, s).travel = 0.2f;
+        Side(1, s).toe = 0.002f;
+    }
+    Solve(1);
+    for (int s = 0; s < 2; s++) {
+        // The wheel's forward axis in its hub's frame.
+        const Vec3 z = Column(Side(1, s).wheel, 2);
+        Mat4 hubInv;
+        Mat4InverseRigid(&hubInv, &Side(1, s).hub);
+        Vec3 local;
+        Mat4RotateVec(&local, &hubInv, &z);
+        const float deg = std::atan2(local.x, local.z) * 180.0f / 3.14159265f;
+        EXPECT_NEAR(deg, s == 0 ? 0.002f : -0.002f, 2e-4f) << s;
+    }
+}
+
+TEST_F(CarLinkageTest, UnsteeredSolidWheelsFollowTheChassis)
+{
+    LoadGeometry(kFixtures + "strut_geom.cfg");
+    Data(1).steerLink = CAR_LINK_NONE;
+    const Mat4 chassis = TiltedPose();
+    for (int s = 0; s < 2; s++) {
+        Side(1, s).travel = 0.07f; // a rigid axle has no travel of its own
+        Side(1, s).camber = 1.5f;
+        Side(1, s).toe = 0.3f;
+    }
+    Solve(1, chassis);
+    ExpectSound(1, "solid");
+    for (int s = 0; s < 2; s++) {
+        const float sg = s == 0 ? 1.0f : -1.0f;
+        Mat4 expect = chassis;
+        Mat4 hub;
+        Mat4Identity(&hub);
+        hub.m[3] = Data(1).hubLink[s][0];
+        hub.m[7] = Data(1).hubLink[s][1];
+        hub.m[11] = Data(1).hubLink[s][2];
+        Mat4Mul(&expect, &chassis, &hub);
+        ExpectMatNear(Side(1, s).hub, expect, 1e-5f, "hub");
+        ExpectMatNear(Side(1, s).spindle, expect, 1e-5f, "spindle");
+        Mat4RotateZ(&expect, sg * 1.5f);
+        Mat4RotateY(&expect, sg * 0.3f);
+        ExpectMatNear(Side(1, s).wheel, expect, 1e-5f, "wheel");
+    }
 }
 
 } // namespace
