@@ -194,8 +194,7 @@ static void CarStrutSide(const CarAxleData* d, int side, int steered, const Mat4
     Vec3 tieEnd;
     const Vec3 tieInner = CarTieRod(sd, s, b->rackPosition, chassis, &s->tieRod, &tieEnd);
     for (int pass = 0; pass < CAR_STRUT_PASSES; pass++) {
-        const Mat4 g =
-            KinThreePoint(s->shockTop, KinApply(s->lowerArm, lowerBallArm), KinApply(s->tieRod, tieEnd));
+        const Mat4 g = KinThreePoint(s->shockTop, KinApply(s->lowerArm, lowerBallArm), KinApply(s->tieRod, tieEnd));
         s->spindle = KinMul(g, designInv);
         Mat4Orthonormalize(&s->spindle);
         s->lowerArm = KinHinge(lowerHinge, lowerAxis, KinApply(s->spindle, lowerS));

@@ -561,4 +561,185 @@ TEST_F(CarLinkageTest, UnsteeredSolidWheelsFollowTheChassis)
     }
 }
 
+// Spindles of a steered beam: the kingpin 0.1 m inboard of the hub,
+// inclined and castered.
+void SetBeamSpindles(CarAxleLinkage* b)
+{
+    for (int s = 0; s < 2; s++) {
+        b->sides[s].spindleLength = 0.1f;
+        b->sides[s].kingpinInclination = 8.0f;
+        b->sides[s].caster = 4.0f;
+        b->sides[s].casterOffset = 0.01f;
+        b->sides[s].travel = 0.2f;
+    }
+}
+
+TEST_F(CarLinkageTest, DragLinkTurnsBothSpindlesWithItsRodsAtLength)
+{
+    LoadGeometry(kFixtures + "pitman_geom.cfg");
+    CarSteeringData* st = &car_->steering;
+    st->pitmanCurrent = 1;
+    st->pitmanArms[1].length = 0.25f;
+    st->columnRotation = 720.0f;
+    st->columnRatio = 1.0f;
+    SetBeamSpindles(&Block(0));
+    const Mat4 chassis = TiltedPose();
+    st->value = 0.0f;
+    Solve(0, chassis);
+    EXPECT_NEAR(Side(0, 0).steerAngle, 0.0f, 1e-3f);
+    EXPECT_NEAR(Side(0, 1).steerAngle, 0.0f, 1e-3f);
+    const float dragLength = Dist(Block(0).steerInner[0], Block(0).dragArm);
+    const float tieLength = Dist(Block(0).steerArm[0], Block(0).steerArm[1]);
+    ExpectNear(Block(0).steerArm[0], Apply(chassis, V(Data(0).spindleLink[0])), 1e-4f, "design arm");
+    float previous = 0.0f;
+    for (float steer : {0.02f, 0.05f, 0.1f}) {
+        st->value = steer;
+        Solve(0, chassis);
+        ExpectSound(0, "steer " + std::to_string(steer));
+        const CarAxleLinkage& b = Block(0);
+        // The pitman ball swings on its arm; both rods keep their lengths and
+        // both wheels turn one way, further with more steering.
+        EXPECT_NEAR(Dist(b.steerInner[0], Apply(st->pitmanFrame, {0, 0, 0})), 0.25f, 1e-5f);
+        EXPECT_NEAR(Dist(b.steerInner[0], b.dragArm), dragLength, 1e-4f) << steer;
+        EXPECT_NEAR(Dist(b.steerArm[0], b.steerArm[1]), tieLength, 1e-4f) << steer;
+        EXPECT_GT(std::fabs(b.sides[0].steerAngle), std::fabs(previous)) << steer;
+        EXPECT_GT(b.sides[0].steerAngle * b.sides[1].steerAngle, 0.0f) << steer;
+        previous = b.sides[0].steerAngle;
+    }
+}
+
+TEST_F(CarLinkageTest, PistonsLengthenOneSideAndShortenTheOther)
+{
+    LoadGeometry(kFixtures + "pistons_geom.cfg");
+    CarSteeringData* st = &car_->steering;
+    st->pistons[0].ratio = 0.05f;
+    const struct {
+        int axle;
+        float value;
+        float rear;
+        float stroke;
+    } cases[] = {
+        {0, 1.0f, 0.0f, 0.05f}, // the front follows the steering
+        {0, -0.5f, 1.0f, -0.025f},
+        {1, 1.0f, 0.0f, 0.0f}, // the rear follows the rear-steer position alone
+        {1, 0.0f, -0.4f, -0.02f},
+    };
+    for (const auto& c : cases) {
+        st->value = c.value;
+        st->rearSteerPos = c.rear;
+        CarAxleLinkage* b = &Block(c.axle);
+        SetBeamSpindles(b);
+        b->sides[0].travel = b->sides[1].travel = 0.5f;
+        Solve(c.axle);
+        const std::string w = "axle " + std::to_string(c.axle) + " value " + std::to_string(c.value);
+        ExpectSound(c.axle, w);
+        for (int s = 0; s < 2; s++) {
+            const float design = Dist(V(Data(c.axle).steerLinkPoint[s]), V(Data(c.axle).spindleLink[s]));
+            const float stroke = s == 0 ? c.stroke : -c.stroke;
+            if (c.stroke == 0.0f) {
+                EXPECT_NEAR(b->sides[s].steerAngle, 0.0f, 1e-3f) << w;
+                continue;
+            }
+            EXPECT_NEAR(Dist(b->steerInner[s], b->steerArm[s]), design + stroke, 1e-4f) << w << " side " << s;
+            EXPECT_GT(std::fabs(b->sides[s].steerAngle), 1.0f) << w;
+        }
+    }
+}
+
+TEST_F(CarLinkageTest, SolidRackTurnsTheSpindlesThroughItsTieRods)
+{
+    LoadGeometry(kFixtures + "strut_geom.cfg");
+    const Mat4 chassis = TiltedPose();
+    float angle[2][2];
+    const float racks[2] = {0.0f, 0.02f};
+    for (int r = 0; r < 2; r++) {
+        Block(1).rackPosition = racks[r];
+        for (int s = 0; s < 2; s++)
+            Side(1, s).toe = 0.001f;
+        Solve(1, chassis);
+        ExpectSound(1, "rack " + std::to_string(racks[r]));
+        for (int s = 0; s < 2; s++) {
+            const Vec3 inner = V(Data(1).steerLinkPoint[s]);
+            const float design = Dist(inner, V(Data(1).spindleLink[s]));
+            const Vec3 shifted = {inner.x + racks[r], inner.y, inner.z};
+            ExpectNear(Block(1).steerInner[s], Apply(chassis, shifted), 1e-5f, "inner");
+            EXPECT_NEAR(Dist(Block(1).steerInner[s], Block(1).steerArm[s]), design + 0.001f, 1e-4f) << s;
+            angle[r][s] = Side(1, s).steerAngle;
+        }
+    }
+    // 1 mm of toe turns the mirrored sides by mirrored small angles; the
+    // rack turns both one way.
+    EXPECT_GT(std::fabs(angle[0][0]), 0.05f);
+    EXPECT_LT(std::fabs(angle[0][0]), 1.0f);
+    EXPECT_NEAR(angle[0][0], -angle[0][1], 1e-3f);
+    EXPECT_GT((angle[1][0] - angle[0][0]) * (angle[1][1] - angle[0][1]), 0.0f);
+}
+
+TEST_F(CarLinkageTest, RodThatCannotPlaceTheArmLeavesTheSpindleStraight)
+{
+    LoadGeometry(kFixtures + "strut_geom.cfg");
+    const struct {
+        const char* what;
+        float inner[3];
+        float toe;
+        bool turns;
+    } cases[] = {
+        {"rod circle inside the arm circle", {0.8f, 0.3f, 0.05f}, -0.15f, false},
+        {"rod circle crossing the arm circle", {0.8f, 0.3f, 0.05f}, 0.01f, true},
+        {"rod too short to reach the arm's plane", {0.3f, 1.0f, 0.2f}, -0.2f, false},
+    };
+    for (const auto& c : cases) {
+        std::memcpy(Data(1).steerLinkPoint[0], c.inner, sizeof(c.inner));
+        Side(1, 0).toe = c.toe;
+        Block(1).steerArm[0] = {7.0f, 7.0f, 7.0f};
+        Solve(1);
+        ExpectSound(1, c.what);
+        if (c.turns) {
+            EXPECT_GT(std::fabs(Side(1, 0).steerAngle), 1.0f) << c.what;
+        } else {
+            EXPECT_EQ(Side(1, 0).steerAngle, 0.0f) << c.what;
+            ExpectNear(Block(1).steerArm[0], {7.0f, 7.0f, 7.0f}, 0.0f, c.what); // not written
+        }
+    }
+}
+
+TEST_F(CarLinkageTest, DegenerateGeometryStaysFinite)
+{
+    // Every point at the origin, or a beam whose hubs coincide: no NaN may
+    // reach the frames that place joints and forces.
+    const Mat4 chassis = TiltedPose();
+    car_->steering.value = 0.3f;
+    car_->steering.rearSteerPos = 0.3f;
+    car_->steering.pistons[0].ratio = 0.1f;
+    car_->steering.pitmanArms[0].length = 0.2f;
+    for (int kind = 0; kind < 4; kind++) {
+        for (int link = 0; link < 4; link++) {
+            for (int equalHubs = 0; equalHubs < 2; equalHubs++) {
+                std::memset(&Data(0), 0, sizeof(CarAxleData));
+                Data(0).kind = kind;
+                Data(0).steerLink = link;
+                Data(0).linkageCount = 2 * equalHubs;
+                if (equalHubs) {
+                    for (int s = 0; s < 2; s++) {
+                        const float hub[3] = {0.5f, 0.3f, 1.0f};
+                        std::memcpy(Data(0).hubLink[s], hub, sizeof(hub));
+                        std::memcpy(Data(0).sides[s].hubLink, hub, sizeof(hub));
+                        std::memcpy(Data(0).sides[s].tieSpindleLink, hub, sizeof(hub));
+                    }
+                }
+                std::memset(&Block(0), 0, sizeof(CarAxleLinkage));
+                Block(0).rackPosition = 0.01f;
+                for (int s = 0; s < 2; s++) {
+                    Side(0, s).travel = 0.1f;
+                    Side(0, s).toe = 0.001f;
+                    Side(0, s).spindleLength = 0.1f;
+                }
+                Solve(0, chassis);
+                ExpectSound(0, "kind " + std::to_string(kind) + " link " + std::to_string(link) + " equal hubs " +
+                                   std::to_string(equalHubs));
+            }
+        }
+    }
+}
+
 } // namespace
