@@ -37,16 +37,27 @@ Mat4 KinFrame(const Vec3& x, const Vec3& y, const Vec3& z, const Vec3& origin)
 
 Mat4 KinAim(const Vec3& a, const Vec3& b)
 {
+    // The rotation of Mat4FromDirection with no roll, transposed, written
+    // out: the solvers aim rods and shocks many times per pass, and the
+    // library's roll would cost a sine and a cosine each time.
     Mat4 m;
     Mat4Identity(&m);
-    const Vec3 d = KinSub(b, a);
-    float len;
-    Vec3Length(&len, &d);
-    if (len >= 0.000001f)
-        Mat4FromDirection(&m, &d, 0.0f);
-    Mat4Transpose(&m, &m);
     KinSetOrigin(&m, a);
-    return m;
+    const Vec3 d = KinSub(b, a);
+    Vec3 n;
+    if (Vec3Normalize(&n, &d) != 0)
+        return m;
+    // Within about 5.7 degrees of vertical, world up is useless as a
+    // reference; the horizontal axis opposite the tilt takes its place.
+    Vec3 up = {0.0f, 1.0f, 0.0f};
+    if (std::sqrt(static_cast<double>(n.x * n.x + n.z * n.z)) < 0.1)
+        up = {-n.y, 0.0f, 0.0f};
+    const Vec3 side = KinCross(up, n);
+    Vec3 x;
+    if (Vec3Normalize(&x, &side) != 0)
+        return m;
+    const Vec3 y = KinCross(n, x);
+    return KinFrame(x, y, n, a);
 }
 
 Mat4 KinHinge(const Vec3& origin, const Vec3& axis, const Vec3& target)
