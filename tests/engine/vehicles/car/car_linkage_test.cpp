@@ -11,10 +11,43 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's hook interface (its header is not always installed).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*));
+#define CAR_COUNT_ALLOCATIONS 1
+#endif
+
+// Counts the program's allocations (through the sanitizer's hooks), so that a
+// test can show a stretch of code allocates nothing.
+static std::atomic<long> gAllocations{0};
+
+#ifdef CAR_COUNT_ALLOCATIONS
+static void CountMalloc(const volatile void*, size_t)
+{
+    gAllocations++;
+}
+
+static void CountFree(const volatile void*) {}
+
+static bool CountAllocations()
+{
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(CountMalloc, CountFree) != 0;
+    return installed;
+}
+#else
+static bool CountAllocations()
+{
+    return false;
+}
+#endif
 
 namespace {
 
@@ -739,6 +772,32 @@ TEST_F(CarLinkageTest, DegenerateGeometryStaysFinite)
                                    std::to_string(equalHubs));
             }
         }
+    }
+}
+
+TEST_F(CarLinkageTest, SolvesAllocateNothing)
+{
+    // The creation runs a thousand solves per axle; the remote car, every axle
+    // each frame.
+    if (!CountAllocations())
+        GTEST_SKIP() << "allocations are counted in the sanitized build";
+    const char* files[] = {"pitman_geom.cfg", "pistons_geom.cfg", "strut_geom.cfg"};
+    for (const char* file : files) {
+        LoadGeometry(kFixtures + file);
+        car_->steering.value = 0.2f;
+        car_->steering.pitmanArms[0].length = 0.2f;
+        const Mat4 chassis = TiltedPose();
+        const long before = gAllocations.load();
+        for (int step = 0; step < 20; step++) {
+            for (int a = 0; a < 3; a++) {
+                Side(a, 0).travel = Side(a, 1).travel = 0.01f * static_cast<float>(step);
+                CarSolveAxleLinkage(car_.get(), a, &chassis, &Block(a));
+            }
+            CarSolveDragLinkSteering(car_.get(), 0, &chassis);
+            CarSolveSteerLinkSteering(car_.get(), 0, 1);
+            CarSolveSolidRackSteering(car_.get(), 1, &chassis);
+        }
+        EXPECT_EQ(gAllocations.load(), before) << file;
     }
 }
 
