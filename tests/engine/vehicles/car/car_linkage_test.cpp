@@ -560,7 +560,7 @@ TEST_F(CarLinkageTest, ToeTurnsAnUnsteeredBeamWheelByDegrees)
         Mat4InverseRigid(&hubInv, &Side(1, s).hub);
         Vec3 local;
         Mat4RotateVec(&local, &hubInv, &z);
-        const float deg = std::atan2(local.x, local.z) * 180.0f / 3.14159265f;
+        const float deg = std::atan2(local.x, local.z) * MTH_RAD_TO_DEG_F;
         EXPECT_NEAR(deg, s == 0 ? 0.002f : -0.002f, 2e-4f) << s;
     }
 }
