@@ -4,6 +4,7 @@
 // coordinates: x lateral, y up, z forward, in metres.
 #pragma once
 
+#include "engine/core/maths.h"
 #include "engine/physics/coll_set.h"
 #include "engine/physics/curve_table.h"
 #include "engine/physics/detach_parts.h"
@@ -410,6 +411,11 @@ struct CarSteeringData {
     int32_t ratioCurrent;
     float lock;
     float rearSpeed;
+    // Run time: the latched steering input (-1..1), the rear-steer position
+    // and the pitman arm's frame (world) of the last drag-link solve.
+    float value;
+    float rearSteerPos;
+    Mat4 pitmanFrame;
 };
 
 struct CarDamperChoice {
@@ -475,6 +481,76 @@ struct CarAxleSide {
     float upperInertiaBox[3];
 };
 
+// Display points of one side, in order (world).
+enum CarLinkPoint {
+    CAR_PT_SHOCK_TOP = 0,
+    CAR_PT_SHOCK_END,
+    CAR_PT_LOWER_BODY0,
+    CAR_PT_LOWER_BODY1,
+    CAR_PT_LOWER_BALL,
+    CAR_PT_UPPER_BODY0,
+    CAR_PT_UPPER_BODY1,
+    CAR_PT_UPPER_BALL,
+    CAR_PT_TIE_INNER,
+    CAR_PT_TIE_OUTER,
+    CAR_PT_COUNT,
+};
+
+// One side's linkage pose: the inputs the caller sets before a solve and the
+// frames the solve writes (world unless noted).
+struct CarSideLinkage {
+    float travel;     // metres
+    float camber;     // degrees, or a 0..1 fraction where the geometry has camber steps
+    float caster;     // degrees (beam, solid), or a 0..1 fraction (wishbone, strut)
+    int32_t compress; // beam: ride height left out of the shock length
+    float rideHeight; // metres
+    float toe;        // degrees (beam, unsteered solid), else metres of tie rod
+    float spindleLength;
+    float kingpinInclination; // degrees
+    float casterOffset;
+    Vec3 shockTop;
+    Vec3 shockAxlePoint; // beam: axle-frame coordinates
+    Vec3 upperBall;      // wishbone: car coordinates, chosen from the table
+    Vec3 strutTop;       // strut: car coordinates, chosen from the table
+    Mat4 hub;
+    Mat4 lowerArm;
+    Mat4 upperArm; // the strut on a MacPherson side
+    Mat4 tieRod;
+    Mat4 shock;
+    Vec3 shockAxis;
+    Vec3 shockEnd;
+    Mat4 spindle;
+    Mat4 wheel;
+    Mat4 kingpin;
+    Vec3 tieOuter;
+    float steerAngle; // degrees, 0 at the design position
+    Vec3 springAnchorSusp;
+    Vec3 springAnchorBody;
+    Vec3 springDir;
+    Vec3 points[CAR_PT_COUNT];
+};
+
+// One beam-axle linkage rod.
+struct CarLinkage {
+    Vec3 bodyEnd;
+    Vec3 axleEndLink; // link-frame coordinates
+    Vec3 axleEndAxle; // axle-frame coordinates
+    Mat4 frame;
+    Vec3 drawBody;
+    Vec3 drawEnd;
+};
+
+// The axle's run-time pose block, recomputed whole by every solve.
+struct CarAxleLinkage {
+    float rackPosition; // metres, set by the caller
+    Vec3 steerInner[2]; // drag link: entry 0 is the pitman arm ball
+    Vec3 dragArm;
+    Vec3 steerArm[2];
+    CarSideLinkage sides[2];
+    Mat4 beam;
+    CarLinkage linkages[CAR_MAX_LINKAGES];
+};
+
 struct CarAxle {
     int32_t monoShock; // one central shock (shock 0) instead of one per side
     CarShock shocks[2];
@@ -489,6 +565,7 @@ struct CarAxle {
     CarAxleSide sides[2];
     float beamMass;
     float beamInertiaBox[3];
+    CarAxleLinkage linkage;
 };
 
 struct CarWheel {
