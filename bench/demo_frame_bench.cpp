@@ -2,7 +2,9 @@
 // CI): Morvale Park and the demo bike through op 62, finished on the GPU
 // side before the clock stops. The frame has 33 ms to fit 30 frames a second.
 // Argument 0 is the frame as shipped; 1 turns shadows off (render option
-// word 10), which leaves out the views' shadow mask. Run under xvfb-run.
+// word 10), which leaves out the views' shadow mask. Run it as the GL tests
+// run, on a private display that does not reset when a client leaves:
+//   scripts/bench_gl.sh build/<tree>/bench/demo_frame_bench [benchmark flags]
 #include <benchmark/benchmark.h>
 
 #include "engine/render/gl_front.h"
@@ -10,7 +12,10 @@
 #include "interface/engine_call.h"
 #include "tools/scenerender/scene_render.h"
 
+#include <chrono>
+#include <cstdio>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -26,11 +31,20 @@ struct DemoScene {
     std::string error;
     DemoScene()
     {
-        if (SrOpen(kW, kH) != 0) {
-            error = "no window with a GL context (run under xvfb-run)";
+        // A display still starting, or resetting after a probing client
+        // left, refuses the window for a moment: a few tries, each waiting
+        // longer, before the run is given up.
+        for (int attempt = 0; attempt < 4 && !open; attempt++) {
+            if (attempt > 0) {
+                std::fprintf(stderr, "demo_frame_bench: no window yet; try %d of 4\n", attempt + 1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(500 << attempt));
+            }
+            open = SrOpen(kW, kH) == 0;
+        }
+        if (!open) {
+            error = "no window with a GL context (run under scripts/bench_gl.sh)";
             return;
         }
-        open = 1;
         if (SrBuildDemoScene(std::string(MORVALE_BINARY_DIR) + "/generated", &scene, &error) == 0)
             built = 1;
     }

@@ -87,7 +87,9 @@ void SinkBegin(BitSink* k, uint8_t* bytes, int pos)
         k->acc = bytes[k->next] & ((1u << k->accBits) - 1);
 }
 
-void Put(BitSink* k, int value, int count)
+// Inlined everywhere: a rider state puts a hundred codes, and the call
+// costs as much as the put.
+[[gnu::always_inline]] inline void Put(BitSink* k, int value, int count)
 {
     count = BitCount(count);
     k->pos += count;
