@@ -595,7 +595,9 @@ TEST(DemoModels, EveryNameTheGfxFilesGiveIsInTheModels)
                                                stand + "front_stand.edf", "rider/riders/demo_racer/demo_racer.edf"};
     const std::pair<std::string, std::vector<std::string>> paints[] = {
         {"bikes/demo1000/paints/blue.pnt", bikeWorn},
-        {"rider/helmets/demo_helmet/paints/silver.pnt", {"rider/helmets/demo_helmet/demo_helmet.edf"}}};
+        {"rider/riders/demo_racer/paints/white_blue.pnt", {"rider/riders/demo_racer/demo_racer.edf"}},
+        {"rider/helmets/demo_helmet/paints/silver.pnt", {"rider/helmets/demo_helmet/demo_helmet.edf"}},
+        {"rider/helmets/demo_helmet/paints/blue.pnt", {"rider/helmets/demo_helmet/demo_helmet.edf"}}};
     for (const auto& [pnt, edfs] : paints) {
         std::string model;
         std::vector<RdPaintEntry> entries;
