@@ -532,6 +532,11 @@ TEST_F(SceneViewsTest, AMirrorShowsTheSceneBehindTheCameraAndFollowsItsNode)
                               0, 0, 1, camera.eye[2] - 3 * f.z, 0, 0, 0, 1};
     EngMdlSetMatrix(red, behind);
     camera.target[0] = camera.eye[0] + f.x, camera.target[1] = camera.eye[1], camera.target[2] = camera.eye[2] + f.z;
+    // The mirror stands where the demo bike does, whose red livery would
+    // count with the box.
+    EngMdlSetHidden(scene_.bike, 1);
+    for (int tyre : scene_.tyres)
+        EngMdlSetHidden(tyre, 1);
 
     InstanceMirror* m = &inst->mirrors[0];
     const auto picture = [&] { return ReadTexture(GL_TEXTURE_2D, m->target.main.texture, 0, m->width, m->height); };
