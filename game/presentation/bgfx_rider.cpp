@@ -122,7 +122,8 @@ void LoadAnimations(BgfxParts* parts, const char* animSet)
         for (int n = 0;; n++) {
             const int missing = n == 0 ? BgfxReadText(cfg, file, sizeof(file), "anim")
                                        : BgfxReadText(cfg, file, sizeof(file), "anim%d", n + 1);
-            if (missing != 0)
+            // An empty value names no file, as a missing key.
+            if (missing != 0 || file[0] == '\0')
                 break;
             StrPrintfC(path, sizeof(path), "%s\\%s", folder, file);
             if (EngMdlLoadInstanceAnimations(parts->rider, path) != 0)
@@ -180,7 +181,7 @@ void LoadLimits(int cfg, int rider)
 {
     char name[BGFX_TEXT_SIZE];
     for (int n = 0;; n++) {
-        if (BgfxReadText(cfg, name, sizeof(name), "constraint%d/obj", n) != 0)
+        if (BgfxReadText(cfg, name, sizeof(name), "constraint%d/obj", n) != 0 || name[0] == '\0')
             return;
         float limits[6];
         const char* words[6] = {"x/min", "x/max", "y/min", "y/max", "z/min", "z/max"};
