@@ -5,7 +5,7 @@
 
 #include "engine/core/str.h"
 #include "game/presentation/bgfx_cfg.h"
-#include "game/presentation/bgfx_seams.h"
+#include "game/presentation/bgfx_links.h"
 #include "game/presentation/bike_models.h"
 #include "game/shell/cat_tyres.h"
 #include "game/shell/settings.h"

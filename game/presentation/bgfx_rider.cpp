@@ -4,7 +4,7 @@
 // and boots to the bike, and the node limits.
 #include "engine/core/str.h"
 #include "game/presentation/bgfx_cfg.h"
-#include "game/presentation/bgfx_seams.h"
+#include "game/presentation/bgfx_links.h"
 #include "game/presentation/bike_models.h"
 #include "game/shell/cat_paints.h"
 #include "game/shell/cat_rider.h"

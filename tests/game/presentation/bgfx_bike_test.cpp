@@ -1,6 +1,7 @@
 // A bike's part set from small gfx.cfg files: which keys each set reads, the
 // links and their defaults, tyre frames, the flags, and the set operations
 // on partly loaded and freed sets.
+#include "game/presentation/bgfx_links.h"
 #include "tests/game/presentation/bgfx_fixture.h"
 
 namespace {
@@ -235,6 +236,29 @@ TEST_F(BgfxBike, ThePedalLinkNeedsItsKey)
               (std::vector<std::string>{"MdlAddAttachment 1 'rod' (0.1 0 0) - 'rod' 'rod' -> 1"}));
     EXPECT_EQ(p.pedalLink, 1);
     EXPECT_EQ(p.masterCylinder.y, 0.2f);
+}
+
+TEST_F(BgfxBike, LinkMarkersComeWithTheDebugSettingAndGoWithTheSet)
+{
+    MakeBike(" rearbrakepedal\n {\n  link = rod\n }\n"
+             " chain\n {\n  name = ch\n  rot\n  {\n   z = 0.2\n  }\n }\n");
+    for (int setting : {0, 1}) {
+        SCOPED_TRACE(setting);
+        BgfxFreeAttachments();
+        gGlobalSettings.debugLinks = setting;
+        BikeGfx owner = Owner();
+        BgfxParts p = {};
+        ASSERT_TRUE(LoadSet(&owner, &p, "", BGFX_NO_RIDER));
+        ASSERT_EQ(BgfxAttachmentCount(), setting * 2);
+        if (setting == 1) {
+            EXPECT_EQ(BgfxGetAttachment(0)->model, p.chassis);
+            EXPECT_EQ(BgfxGetAttachment(1)->model, p.wheel[1]);
+            EXPECT_EQ(BgfxGetAttachment(1)->hasDir, 1);
+        }
+        BgfxFreeModels(&p);
+        EXPECT_EQ(BgfxAttachmentCount(), 0);
+    }
+    BgfxFreeAttachments();
 }
 
 TEST_F(BgfxBike, FreeingZeroesTheHandlesSoASecondFreeDeletesNothing)
