@@ -92,6 +92,11 @@ struct Parser {
     std::vector<MdgNode> skeleton; // rest nodes of the current animation set
     MdgSiteFn site = nullptr;
     const void* siteContext = nullptr;
+    // A loft gathers its section lines until the next other line.
+    bool loftOpen = false;
+    int loftNode = 0, loftMaterial = 0, loftLine = 0;
+    MdgPrimitive loft{};
+    int lineNumber = 0;
 
     MdgScene* Scene()
     {
@@ -456,6 +461,67 @@ struct Parser {
         return true;
     }
 
+    // loft NODE MATERIAL SEGMENTS [X Y Z [RX RY RZ]]: sections follow.
+    bool Loft(const std::vector<std::string>& w)
+    {
+        if (!Scene())
+            return Fail("loft outside a scene");
+        const size_t n = w.size() < 4 ? 0 : w.size() - 4;
+        float v[6] = {};
+        int segments = 0;
+        if (w.size() < 4 || (n != 0 && n != 3 && n != 6) || !ToInt(w[3], &segments))
+            return Fail("loft NODE MATERIAL SEGMENTS [X Y Z [RX RY RZ]]");
+        if (!Floats(w, 4, n, v))
+            return false;
+        loftNode = Node(w[1]);
+        if (loftNode < 0)
+            return Fail("unknown node " + w[1]);
+        if (!Material(w[2], &loftMaterial))
+            return false;
+        if (segments < 3 || segments > 256)
+            return Fail("segments must be 3..256");
+        loft = MdgPrimitive{};
+        loft.shape = MDG_LOFT;
+        loft.segments = segments;
+        loft.place = MdgPlace(v[0], v[1], v[2], v[3], v[4], v[5]);
+        loftOpen = true;
+        loftLine = lineNumber;
+        return true;
+    }
+
+    // section Z Y HALFWIDTH TOP [BOTTOM [POWER]]
+    bool Section(const std::vector<std::string>& w)
+    {
+        if (!loftOpen)
+            return Fail("section outside a loft");
+        const size_t n = w.size() - 1;
+        float v[6] = {};
+        if (n < 4 || n > 6)
+            return Fail("section Z Y HALFWIDTH TOP [BOTTOM [POWER]]");
+        if (!Floats(w, 1, n, v))
+            return false;
+        const MdgSection c{v[0], v[1], v[2], v[3], n > 4 ? v[4] : v[3], n > 5 ? v[5] : 2.0f};
+        if (c.halfWidth < 0 || c.top < 0 || c.bottom < 0)
+            return Fail("section sizes must not be negative");
+        if (!(c.power >= 1 && c.power <= 16))
+            return Fail("a section's power must be 1..16");
+        if (!loft.sections.empty() && !(c.z > loft.sections.back().z))
+            return Fail("sections must follow one another along z");
+        loft.sections.push_back(c);
+        return true;
+    }
+
+    // Builds the open loft once its sections are in.
+    bool FinishLoft()
+    {
+        if (!loftOpen)
+            return true;
+        loftOpen = false;
+        if (loft.sections.size() < 2)
+            return Fail("the loft of line " + std::to_string(loftLine) + " needs two sections or more");
+        return MdgAddPrimitive(Scene(), loftNode, loftMaterial, loft, &error) == 0;
+    }
+
     bool Wave(const std::vector<std::string>& w)
     {
         MdgScene* s = Scene();
@@ -629,6 +695,12 @@ struct Parser {
     bool Line(const std::vector<std::string>& w)
     {
         const std::string& c = w[0];
+        if (c == "section")
+            return Section(w);
+        if (!FinishLoft())
+            return false;
+        if (c == "loft")
+            return Loft(w);
         if (c == "edf" || c == "map") {
             if (w.size() != 2 || !SafeName(w[1]))
                 return Fail(c + " FILE (a name inside the item's folder)");
@@ -782,6 +854,7 @@ int MdgParseItem(const std::string& text, const std::string& dataRoot, MdgItem* 
     int number = 0;
     while (std::getline(in, line)) {
         number++;
+        p.lineNumber = number;
         const std::vector<std::string> w = Words(line);
         if (w.empty())
             continue;
@@ -789,6 +862,10 @@ int MdgParseItem(const std::string& text, const std::string& dataRoot, MdgItem* 
             *error = "line " + std::to_string(number) + ": " + p.error;
             return 1;
         }
+    }
+    if (!p.FinishLoft()) {
+        *error = "line " + std::to_string(number) + ": " + p.error;
+        return 1;
     }
     // Fill the textures scenes refer to by name, and finish the scenes.
     for (MdgEdfFile& e : item->edfs) {

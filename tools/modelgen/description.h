@@ -22,6 +22,10 @@
 //   torus NODE MATERIAL X Y Z MAJOR MINOR SEGMENTS SIDES [RX RY RZ] about x
 //   ellipsoid NODE MATERIAL X Y Z RX RY RZ SEGMENTS RINGS [AX AY AZ]
 //   limb BONE MATERIAL X0 Y0 Z0 X1 Y1 Z1 R0 R1 SEGMENTS
+//   loft NODE MATERIAL SEGMENTS [X Y Z [RX RY RZ]]  a closed surface swept
+//                                 along z through the "section Z Y HALFWIDTH
+//                                 TOP [BOTTOM [POWER]]" lines that follow
+//                                 (see MdgSection), normals smoothed
 //   quad NODE MATERIAL X Y Z W H [RX RY RZ]   one face towards +z
 //   dome NODE MATERIAL X Y Z RX RY RZ SEGMENTS RINGS  a sky, facing inward
 //   cloth NODE MATERIAL X Y Z W H COLUMNS ROWS [RX RY RZ]  a sheet seen from

@@ -4,8 +4,10 @@
 #include "tools/modelgen/mesh_build.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -149,6 +151,135 @@ void Dome(Shape* s, const float* radii, int segments, int rings)
     });
 }
 
+// Point j of segments around a section, from the top towards +x.
+Vec3 SectionPoint(const MdgSection& s, int j, int segments)
+{
+    // The seam's two ends are one point, and a quarter's end lies on its
+    // axis: a power's root magnifies float noise (sin pi = -9e-8) to metres.
+    const int k = (j % segments + segments) % segments;
+    const float a = 2 * MTH_PI_F * static_cast<float>(k) / static_cast<float>(segments);
+    const float e = 2 / s.power;
+    float sa = std::sin(a), ca = std::cos(a);
+    sa = std::fabs(sa) < 1e-6f ? 0.0f : sa;
+    ca = std::fabs(ca) < 1e-6f ? 0.0f : ca;
+    const float x = std::copysign(std::pow(std::fabs(sa), e), sa);
+    const float y = std::copysign(std::pow(std::fabs(ca), e), ca);
+    return V(s.halfWidth * x, s.y + (y >= 0 ? s.top : s.bottom) * y, s.z);
+}
+
+// Vertices at one place (to 10 micrometres) get one index: the seam of a
+// ring, a pinched section, a cap's rim against the sides.
+std::vector<int32_t> PlaceGroups(const Shape& s)
+{
+    std::map<std::array<long long, 3>, int32_t> groups;
+    std::vector<int32_t> out(s.v.size());
+    for (size_t i = 0; i < s.v.size(); i++) {
+        const Vec3& p = s.v[i].p;
+        const std::array<long long, 3> key = {std::llround(p.x * 1e5), std::llround(p.y * 1e5),
+                                              std::llround(p.z * 1e5)};
+        out[i] = groups.emplace(key, static_cast<int32_t>(groups.size())).first->second;
+    }
+    return out;
+}
+
+// Vertex normals from the faces (weighted by area): each vertex takes the
+// faces around every vertex at its place that lie within the crease of its
+// own faces, so a surface is smooth across seams and pinches but keeps its
+// sharp edges. Tangents follow, square to the normals.
+void SmoothNormals(Shape* s, float creaseDegrees)
+{
+    const size_t nv = s->v.size();
+    std::vector<Vec3> face(s->tri.size() / 3), own(nv, V(0, 0, 0));
+    for (size_t t = 0; t < face.size(); t++) {
+        const Vec3 &a = s->v[static_cast<size_t>(s->tri[3 * t])].p, &b = s->v[static_cast<size_t>(s->tri[3 * t + 1])].p,
+                   &c = s->v[static_cast<size_t>(s->tri[3 * t + 2])].p;
+        Vec3 e1, e2;
+        Vec3Sub(&e1, &c, &a);
+        Vec3Sub(&e2, &b, &a);
+        Vec3Cross(&face[t], &e1, &e2);
+        for (int k = 0; k < 3; k++)
+            Vec3Add(&own[static_cast<size_t>(s->tri[3 * t + k])], &own[static_cast<size_t>(s->tri[3 * t + k])],
+                    &face[t]);
+    }
+    const std::vector<int32_t> group = PlaceGroups(*s);
+    std::vector<std::vector<size_t>> faces(nv); // by group: faces touching it
+    for (size_t t = 0; t < face.size(); t++)
+        for (int k = 0; k < 3; k++) {
+            std::vector<size_t>& f = faces[static_cast<size_t>(group[static_cast<size_t>(s->tri[3 * t + k])])];
+            if (f.empty() || f.back() != t)
+                f.push_back(t);
+        }
+    const float limit = std::cos(creaseDegrees * MTH_PI_F / 180);
+    for (size_t i = 0; i < nv; i++) {
+        Vec3 mine = own[i], sum = V(0, 0, 0);
+        float len = 0;
+        Vec3Length(&len, &mine);
+        if (len <= 0)
+            continue; // on no face (a pinched end's cap): keeps the normal it was built with
+        Vec3Scale(&mine, &mine, 1 / len);
+        for (size_t t : faces[static_cast<size_t>(group[i])]) {
+            Vec3 f = face[t];
+            float fl = 0;
+            Vec3Length(&fl, &f);
+            if (fl > 0 && (f.x * mine.x + f.y * mine.y + f.z * mine.z) / fl >= limit)
+                Vec3Add(&sum, &sum, &f);
+        }
+        Vec3Length(&len, &sum);
+        Vertex& v = s->v[i];
+        if (len > 0)
+            Vec3Scale(&v.n, &sum, 1 / len);
+        else
+            v.n = mine;
+        const float d = v.t.x * v.n.x + v.t.y * v.n.y + v.t.z * v.n.z;
+        Vec3 t = V(v.t.x - d * v.n.x, v.t.y - d * v.n.y, v.t.z - d * v.n.z);
+        Vec3Length(&len, &t);
+        if (len > 1e-6f)
+            Vec3Scale(&v.t, &t, 1 / len);
+        else
+            v.t = std::fabs(v.n.x) < 0.9f ? V(1, 0, 0) : V(0, 1, 0);
+    }
+}
+
+// A surface through the sections (rows, z rising) and around them
+// (segments), each end closed by a flat cap, then smoothed. Going round from
+// the top towards +x with z rising, the grid's quads face out.
+void Loft(Shape* s, const std::vector<MdgSection>& sections, int segments)
+{
+    const int rows = static_cast<int>(sections.size()) - 1;
+    Grid(s, rows, segments, [&](int i, int j) {
+        const MdgSection& c = sections[static_cast<size_t>(i)];
+        const Vec3 p = SectionPoint(c, j, segments);
+        const Vec3 a = SectionPoint(c, j - 1, segments), b = SectionPoint(c, j + 1, segments);
+        Vec3 out = V(p.x, p.y - c.y, 0);
+        float len = 0;
+        Vec3Length(&len, &out);
+        out = len > 0 ? V(out.x / len, out.y / len, 0) : V(0, 1, 0);
+        return Vertex{p, out, V(b.x - a.x, b.y - a.y, 0), static_cast<float>(j) / static_cast<float>(segments),
+                      static_cast<float>(i) / static_cast<float>(rows)};
+    });
+    for (int end = 0; end < 2; end++) {
+        const MdgSection& c = sections[end ? sections.size() - 1 : 0];
+        const auto centre = static_cast<int32_t>(s->v.size());
+        const Vec3 axis = V(0, 0, end ? 1.0f : -1.0f);
+        s->v.push_back(Vertex{V(0, c.y + (c.top - c.bottom) / 2, c.z), axis, V(1, 0, 0), 0.5f, 0.5f});
+        for (int j = 0; j < segments; j++) {
+            const Vec3 p = SectionPoint(c, j, segments);
+            const float du = c.halfWidth > 0 ? p.x / c.halfWidth : 0;
+            const float h = std::max(c.top, c.bottom);
+            const float dv = h > 0 ? (p.y - c.y) / h : 0;
+            s->v.push_back(Vertex{p, axis, V(1, 0, 0), 0.5f + 0.5f * du, 0.5f - 0.5f * dv});
+        }
+        for (int j = 0; j < segments; j++) {
+            const int32_t a = centre + 1 + j, b = centre + 1 + (j + 1) % segments;
+            if (end)
+                s->tri.insert(s->tri.end(), {centre, a, b});
+            else
+                s->tri.insert(s->tri.end(), {centre, b, a});
+        }
+    }
+    SmoothNormals(s, MDG_LOFT_CREASE);
+}
+
 // Place of a limb: x from `from` to `to`, centred between them.
 Mat4 LimbPlace(const float* from, const float* to, float* length)
 {
@@ -270,6 +401,9 @@ int MdgAddPrimitive(MdgScene* scene, int node, int material, const MdgPrimitive&
         break;
     case MDG_CLOTH:
         Cloth(&s, p.size[0], p.size[1], p.segments, p.sides);
+        break;
+    case MDG_LOFT:
+        Loft(&s, p.sections, p.segments);
         break;
     case MDG_LIMB: {
         float length = 0;

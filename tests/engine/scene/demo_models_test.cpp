@@ -106,8 +106,9 @@ TEST_F(DemoModelTest, RiderIsSkinned)
 // mesh arrays, and each material pointing at the slot of its texture.
 TEST_F(DemoModelTest, EveryDemoSceneReadsBackAsWritten)
 {
-    const char* const items[] = {"bikes/demo1000", "tyres/demo_slicks", "rider/riders/demo_racer",
-                                 "rider/helmets/demo_helmet", "misc/flags"};
+    const char* const items[] = {
+        "bikes/demo1000", "tyres/demo_slicks",     "rider/riders/demo_racer", "rider/helmets/demo_helmet",
+        "misc/flags",     "misc/stands/demo_stand"};
     int scenes = 0;
     for (const char* name : items) {
         MdgItem item;

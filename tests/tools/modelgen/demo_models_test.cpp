@@ -182,7 +182,9 @@ const char* const kEdfFiles[] = {"bikes/demo1000/demo1000.edf",
                                  "rider/riders/demo_racer/demo_racer.edf",
                                  "rider/helmets/demo_helmet/demo_helmet.edf",
                                  "tracks/morvalepark/sky.edf",
-                                 "misc/flags/flag.edf"};
+                                 "misc/flags/flag.edf",
+                                 "misc/stands/demo_stand/rear_stand.edf",
+                                 "misc/stands/demo_stand/front_stand.edf"};
 
 TEST(DemoModels, EveryFileWalksToItsEndWithTexturesItCanInflate)
 {
@@ -585,24 +587,44 @@ TEST(DemoModels, EveryNameTheGfxFilesGiveIsInTheModels)
     std::vector<RdAnimation> set;
     EXPECT_TRUE(RdAnm(ReadBytes(kGen + "rider/animations/demo_road/" + anims.Text("anim")), &set));
 
-    // The paints are made for these models and replace textures they have.
-    const std::pair<std::string, std::string> paints[] = {
-        {"bikes/demo1000/paints/blue.pnt", "bikes/demo1000/demo1000.edf"},
-        {"rider/helmets/demo_helmet/paints/silver.pnt", "rider/helmets/demo_helmet/demo_helmet.edf"}};
-    for (const auto& [pnt, edf] : paints) {
+    // The paints are made for these models and replace textures they have;
+    // a bike's paint also repaints its stands (and may carry the suit the
+    // rider wears when he has no paint of his own).
+    const std::string stand = "misc/stands/demo_stand/";
+    const std::vector<std::string> bikeWorn = {"bikes/demo1000/demo1000.edf", stand + "rear_stand.edf",
+                                               stand + "front_stand.edf", "rider/riders/demo_racer/demo_racer.edf"};
+    const std::pair<std::string, std::vector<std::string>> paints[] = {
+        {"bikes/demo1000/paints/blue.pnt", bikeWorn},
+        {"rider/riders/demo_racer/paints/white_blue.pnt", {"rider/riders/demo_racer/demo_racer.edf"}},
+        {"rider/helmets/demo_helmet/paints/silver.pnt", {"rider/helmets/demo_helmet/demo_helmet.edf"}},
+        {"rider/helmets/demo_helmet/paints/blue.pnt", {"rider/helmets/demo_helmet/demo_helmet.edf"}}};
+    for (const auto& [pnt, edfs] : paints) {
         std::string model;
         std::vector<RdPaintEntry> entries;
         ASSERT_TRUE(RdPnt(ReadBytes(kGen + pnt), &model, &entries));
-        EXPECT_NE(edf.find(model), std::string::npos) << pnt;
-        const std::vector<RdScene> scenes = Edf(kGen + edf);
+        EXPECT_NE(edfs[0].find(model), std::string::npos) << pnt;
         for (const RdPaintEntry& e : entries) {
-            const RdTexture* t = FindTexture(scenes[0], e.name);
-            ASSERT_NE(t, nullptr) << e.name;
-            EXPECT_EQ(e.width, t->width);
-            EXPECT_EQ(e.height, t->height);
-            EXPECT_NE(e.image.pixels, t->base.pixels) << e.name;
+            bool found = false;
+            for (const std::string& edf : edfs)
+                for (const RdScene& sc : Edf(kGen + edf)) {
+                    const RdTexture* t = FindTexture(sc, e.name);
+                    if (!t || found)
+                        continue;
+                    found = true;
+                    EXPECT_EQ(e.width, t->width);
+                    EXPECT_EQ(e.height, t->height);
+                    EXPECT_NE(e.image.pixels, t->base.pixels) << e.name;
+                }
+            EXPECT_TRUE(found) << pnt << ": " << e.name;
         }
     }
+
+    // Stands: a type-1 stand has both heights and both parts, each a model,
+    // a shadow caster and an ambient-shadow caster.
+    Cfg standGfx(kData + stand + "gfx.cfg");
+    for (const std::string p : {"", "front/"})
+        for (const char* key : {"model", "shadow", "ambientshadow"})
+            ModelScenes(kGen + stand, standGfx.Text(p + key), "");
 }
 
 // ---- The track ----

@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 namespace {
 
@@ -64,6 +66,106 @@ TEST(ModelDescription, PrimitivesAreClosedAndFaceOutward)
         EXPECT_NEAR(Volume(scenes[0].mesh, chunk[2], chunk[3]), c.volume, c.volume * c.tolerance + 1e-9) << c.line;
         EXPECT_EQ(chunk[4], 0);
         EXPECT_EQ(chunk[5], static_cast<int32_t>(scenes[0].mesh.positions.size() / 3));
+    }
+}
+
+// A loft's mesh read back: welded by place, every edge joins two triangles
+// running opposite ways (closed and consistently wound), the volume is the
+// sections' within the facets, normals are unit and lie on the outer side of
+// every face they touch, and vertices at one place (the seam, a cap's rim)
+// share one normal unless a crease lies between them.
+TEST(ModelDescription, LoftsAreClosedSmoothAndFaceOutward)
+{
+    struct Case {
+        const char* lines;
+        double volume, tolerance;
+    };
+    const double pi = 3.14159265358979;
+    const Case cases[] = {
+        // A cylinder of radius 0.2 and length 1, off the origin and turned.
+        {"loft n m 64 1 2 3 0 30 0\nsection 0 0 0.2 0.2\nsection 1 0 0.2 0.2\n", pi * 0.04, 0.003},
+        // Squarer towards a 0.4 x 0.2 box.
+        {"loft n m 64\nsection 0 0.5 0.2 0.1 0.1 16\nsection 1 0.5 0.2 0.1 0.1 16\n", 0.08 * 0.9965, 0.03},
+        // A cone to a point: a third of the base times the height.
+        {"loft n m 64\nsection 0 0 0.2 0.2\nsection 0.6 0 0 0\n", pi * 0.04 * 0.6 / 3, 0.005},
+        // A tank-like body of three sections, flat below, rising along z;
+        // its volume only positive.
+        {"loft n m 24 0 0.8 0.6\nsection -0.3 0 0.1 0.05 0.02 3\nsection 0 0.05 0.16 0.1 0.04 3\n"
+         "section 0.25 0.02 0.12 0.06 0.03 3\n",
+         -1, 0},
+    };
+    for (const Case& c : cases) {
+        const MdgItem item =
+            Parse(std::string("edf a.edf\ntexture t 4 4 solid 1 2 3\nmaterial m t 1 1 1\nscene s\nnode n - 0 0 0\n") +
+                  c.lines + "box n m 5 5 5 0.1 0.1 0.1\n");
+        std::vector<RdScene> scenes;
+        ASSERT_TRUE(RdEdf(MdgEdfBytes(item.edfs[0].scenes), &scenes)) << c.lines;
+        const RdMesh& m = scenes[0].mesh;
+        ASSERT_EQ(scenes[0].nodes[0].chunks.size(), 2u) << "the loft ends at the next line";
+        const auto& chunk = scenes[0].nodes[0].chunks[0];
+        const double v = Volume(m, chunk[2], chunk[3]);
+        if (c.volume > 0) {
+            EXPECT_NEAR(v, c.volume, c.volume * c.tolerance) << c.lines;
+        } else {
+            EXPECT_GT(v, 1e-4) << c.lines;
+        }
+
+        std::map<std::array<long long, 3>, int> places;
+        std::vector<int> place;
+        for (int32_t i = 0; i < chunk[5]; i++) {
+            const float* p = &m.positions[static_cast<size_t>(3 * (chunk[4] + i))];
+            const std::array<long long, 3> key = {std::llround(p[0] * 1e5), std::llround(p[1] * 1e5),
+                                                  std::llround(p[2] * 1e5)};
+            place.push_back(places.emplace(key, static_cast<int>(places.size())).first->second);
+        }
+        std::map<std::pair<int, int>, int> edges; // directed, by place
+        for (int32_t t = chunk[2]; t < chunk[2] + chunk[3]; t++) {
+            const int32_t* tri = &m.triangles[static_cast<size_t>(3 * t)];
+            const float* p[3];
+            const float* n[3];
+            for (int k = 0; k < 3; k++) {
+                p[k] = &m.positions[static_cast<size_t>(3 * tri[k])];
+                n[k] = &m.normals[static_cast<size_t>(3 * tri[k])];
+                edges[{place[static_cast<size_t>(tri[k] - chunk[4])],
+                       place[static_cast<size_t>(tri[(k + 1) % 3] - chunk[4])]}]++;
+            }
+            const double e1[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+            const double e2[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+            const double f[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                                 e1[0] * e2[1] - e1[1] * e2[0]};
+            for (int k = 0; k < 3; k++)
+                EXPECT_GT(f[0] * n[k][0] + f[1] * n[k][1] + f[2] * n[k][2], 0) << c.lines << " triangle " << t;
+        }
+        for (const auto& [e, count] : edges) {
+            EXPECT_EQ(count, 1) << c.lines << " edge " << e.first << "-" << e.second;
+            EXPECT_EQ(edges.count({e.second, e.first}), 1u) << c.lines << " open edge";
+        }
+
+        // (A pinched end is the exception: a cone's tip keeps one normal per
+        // slope around it.)
+        std::map<int, int> atPlace;
+        for (int pl : place)
+            atPlace[pl]++;
+        int shared = 0, creased = 0;
+        for (int32_t i = 0; i < chunk[5]; i++) {
+            const float* a = &m.normals[static_cast<size_t>(3 * (chunk[4] + i))];
+            EXPECT_NEAR(a[0] * a[0] + a[1] * a[1] + a[2] * a[2], 1, 1e-5);
+            for (int32_t j = i + 1; j < chunk[5]; j++) {
+                if (place[static_cast<size_t>(i)] != place[static_cast<size_t>(j)] ||
+                    atPlace[place[static_cast<size_t>(i)]] > 3)
+                    continue;
+                const float* b = &m.normals[static_cast<size_t>(3 * (chunk[4] + j))];
+                const float d = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+                if (d > 0.5f) {
+                    EXPECT_NEAR(d, 1, 1e-5) << c.lines << " vertices " << i << ", " << j;
+                    shared++;
+                } else {
+                    creased++;
+                }
+            }
+        }
+        EXPECT_GT(shared, 0) << "the seam is smooth";
+        EXPECT_GT(creased, 0) << "a cap's rim stays sharp";
     }
 }
 
@@ -212,6 +314,14 @@ TEST(ModelDescription, BadLinesAreRefusedWithTheirLineNumber)
         {"map m.map\nscene o\nplants grass 1 0.5 0.2 0.4 x 1 -1\n", "line 3: not a number: x"},
         {"map m.map\nscene o\nplants grass 0 0.5 0.2 0.4 0.1 1 -1\n", "line 3: plants need a density"},
         {"map m.map\nscene o\nplants bush 1 0.5 0.2 0.4 0.1 1 -1 mapz\n", "line 3: plants grass|bush"},
+        {head + "section 0 0 1 1\n", "line 6: section outside a loft"},
+        {head + "loft n m 2\n", "line 6: segments must be 3..256"},
+        {head + "loft n m 8 0 0\n", "line 6: loft NODE MATERIAL SEGMENTS"},
+        {head + "loft n m 8\nsection 0 0 1 1\nbox n m 0 0 0 1 1 1\n", "line 8: the loft of line 6 needs two sections"},
+        {head + "loft n m 8\nsection 0 0 1 1\n", "line 7: the loft of line 6 needs two sections"},
+        {head + "loft n m 8\nsection 0 0 1 1\nsection 0 0 1 1\n", "line 8: sections must follow one another"},
+        {head + "loft n m 8\nsection 0 0 -1 1\n", "line 7: section sizes must not be negative"},
+        {head + "loft n m 8\nsection 0 0 1 1 1 0.5\n", "line 7: a section's power must be 1..16"},
     };
     for (const Case& c : cases) {
         MdgItem item;
