@@ -140,7 +140,7 @@ void ShowLinkMarkers(const BgfxParts* p, int show)
 {
     const int pairs[8][2] = {
         {p->chassis, p->pedalLink},   {p->wheel[1], p->chainAttach}, {p->rider, p->leftHandLink},
-        {p->rider, p->rightHandLink}, {p->rider, p->leftKneeLink},  {p->rider, p->rightKneeLink},
+        {p->rider, p->rightHandLink}, {p->rider, p->leftKneeLink},   {p->rider, p->rightKneeLink},
         {p->rider, p->leftBootLink},  {p->rider, p->rightBootLink},
     };
     for (const auto& pair : pairs) {
@@ -161,9 +161,18 @@ constexpr int kBikeInstances = 10;
 
 void ListInstances(BgfxParts* p, int* out[kInstances])
 {
-    int* list[kInstances] = {&p->chassis,  &p->wheel[0],  &p->tyre[0],    &p->tyreShadowHelper[0],
-                             &p->wheel[1], &p->tyre[1],   &p->tyreShadowHelper[1], &p->steer,
-                             &p->frontSusp, &p->rearSusp, &p->rider,      &p->helmet};
+    int* list[kInstances] = {&p->chassis,
+                             &p->wheel[0],
+                             &p->tyre[0],
+                             &p->tyreShadowHelper[0],
+                             &p->wheel[1],
+                             &p->tyre[1],
+                             &p->tyreShadowHelper[1],
+                             &p->steer,
+                             &p->frontSusp,
+                             &p->rearSusp,
+                             &p->rider,
+                             &p->helmet};
     std::memcpy(out, list, sizeof(list));
 }
 
@@ -275,7 +284,7 @@ int BgfxLoadBikeModel(BikeGfx* owner, BgfxParts* parts, int cfg, const char* pre
     parts->frontSuspXform = BgfxReadVec3(cfg, "front_susp/xform");
     parts->rearSuspXform = BgfxReadVec3(cfg, "rear_susp/xform");
 
-    const int bodies[6] = {parts->chassis, parts->wheel[0], parts->wheel[1],
+    const int bodies[6] = {parts->chassis, parts->wheel[0],  parts->wheel[1],
                            parts->steer,   parts->frontSusp, parts->rearSusp};
     if (!(flags & (BGFX_NO_SHADOWS | BGFX_TEMPORARY))) {
         const char* words[6] = {"chassis", "front_wheel", "rear_wheel", "steer", "front_susp", "rear_susp"};

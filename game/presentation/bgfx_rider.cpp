@@ -189,8 +189,7 @@ void LoadLimits(int cfg, int rider)
             limits[i] = BgfxReadFloat(cfg, "constraint%d/%s", n, words[i]);
         int node = 0;
         EngMdlFindNode(&node, rider, name);
-        if (EngMdlSetNodeOverride(rider, node, limits[0], limits[1], limits[2], limits[3], limits[4], limits[5]) !=
-            0)
+        if (EngMdlSetNodeOverride(rider, node, limits[0], limits[1], limits[2], limits[3], limits[4], limits[5]) != 0)
             return;
     }
 }

@@ -58,8 +58,8 @@ int RdrApplyRiderPaints(BikeGfx* owner, BgfxParts* parts, const char* paintPath,
                         const char* helmet, const char* helmetPaint, const char* riderPaint, const char* animSet)
 {
     const char* paint = paintPath != nullptr ? paintPath : "";
-    for (int instance : {parts->chassis, parts->wheel[0], parts->wheel[1], parts->steer, parts->frontSusp,
-                         parts->rearSusp})
+    for (int instance :
+         {parts->chassis, parts->wheel[0], parts->wheel[1], parts->steer, parts->frontSusp, parts->rearSusp})
         EngMdlApplyPaint(instance, paint);
     if (parts->riderLoaded == 0) {
         BgfxLoadRider(owner, parts, "", "model", paint, riderModel, helmet, helmetPaint, riderPaint, animSet, 0);

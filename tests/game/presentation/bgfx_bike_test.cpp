@@ -2,6 +2,7 @@
 // links and their defaults, tyre frames, the flags, and the set operations
 // on partly loaded and freed sets.
 #include "game/presentation/bgfx_links.h"
+#include "game/shell/settings.h"
 #include "tests/game/presentation/bgfx_fixture.h"
 
 namespace {
@@ -31,10 +32,11 @@ protected:
                                    " xform\n {\n  z = 1.5\n }\n}\n"
                                    "rider\n{\n xform\n {\n  x = 0.25\n }\n}\n" +
                                    cockpit);
-        Put("tyres/t/gfx.cfg", "front_wheel\n{\n model\n {\n  file = ft.edf\n }\n"
-                               " side_frame\n {\n  compound0 = 3\n  compound1 = 4\n  compound2 = 5\n  compound4 = 7\n }\n"
-                               " shadow\n {\n  file = ft_shadow.edf\n }\n}\n"
-                               "rear_wheel\n{\n model\n {\n  file = rt.edf\n }\n}\n");
+        Put("tyres/t/gfx.cfg",
+            "front_wheel\n{\n model\n {\n  file = ft.edf\n }\n"
+            " side_frame\n {\n  compound0 = 3\n  compound1 = 4\n  compound2 = 5\n  compound4 = 7\n }\n"
+            " shadow\n {\n  file = ft_shadow.edf\n }\n}\n"
+            "rear_wheel\n{\n model\n {\n  file = rt.edf\n }\n}\n");
         names_ = {{"lever", 3}, {"grip", 4}, {"rim", 5}, {"shockref", 6}};
     }
 };
@@ -90,8 +92,7 @@ TEST_F(BgfxBike, KeysAxesAndLinkDefaults)
         {"shock without slide axis: axis 2", " shock\n {\n  name = sh\n  refobj = shockref\n }\n", 1, 2, 0, ""},
         {"axis text in any case", " shock\n {\n  name = sh\n  slideaxis = X-\n }\n", 1, 4, 0, ""},
         {"unknown axis text keeps the default", " shock\n {\n  name = sh\n  slideaxis = w\n }\n", 1, 2, 0, ""},
-        {"short chain rotation: no rotation",
-         " chain\n {\n  name = ch\n  rot\n  {\n   z = 0.05\n  }\n }\n", 0, 0, 1,
+        {"short chain rotation: no rotation", " chain\n {\n  name = ch\n  rot\n  {\n   z = 0.05\n  }\n }\n", 0, 0, 1,
          "MdlAddAttachment 3 'ch' (0 0 0) - 'ch' 'ch' -> 1"},
         {"longer chain rotation is kept", " chain\n {\n  name = ch\n  rot\n  {\n   z = 0.2\n  }\n }\n", 0, 0, 0,
          "MdlAddAttachment 3 'ch' (0 0 0) (0 0 0.2) 'ch' 'ch' -> 1"},
@@ -258,6 +259,7 @@ TEST_F(BgfxBike, LinkMarkersComeWithTheDebugSettingAndGoWithTheSet)
         BgfxFreeModels(&p);
         EXPECT_EQ(BgfxAttachmentCount(), 0);
     }
+    gGlobalSettings.debugLinks = 0;
     BgfxFreeAttachments();
 }
 
@@ -268,9 +270,9 @@ TEST_F(BgfxBike, FreeingZeroesTheHandlesSoASecondFreeDeletesNothing)
     BgfxParts p = {};
     ASSERT_TRUE(LoadSet(&owner, &p, "", BGFX_NO_RIDER));
     BgfxFreeModels(&p);
-    EXPECT_EQ(Lines("MdlDelete"), (std::vector<std::string>{"MdlDelete 1", "MdlDelete 2", "MdlDelete 4",
-                                                             "MdlDelete 6", "MdlDelete 3", "MdlDelete 5",
-                                                             "MdlDelete 7", "MdlDelete 8"}));
+    EXPECT_EQ(Lines("MdlDelete"),
+              (std::vector<std::string>{"MdlDelete 1", "MdlDelete 2", "MdlDelete 4", "MdlDelete 6", "MdlDelete 3",
+                                        "MdlDelete 5", "MdlDelete 7", "MdlDelete 8"}));
     EXPECT_EQ(p.chassis, 0);
     EXPECT_EQ(p.tyreShadowHelper[1], 0);
     EXPECT_EQ(p.steer, 0);

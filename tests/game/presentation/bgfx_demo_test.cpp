@@ -70,12 +70,15 @@ TEST_F(BgfxDemo, TheDemoModelsLoadAsReviewed)
     // What the log must show whatever it holds: every outside part, the
     // cockpit's bike, all found on disk.
     const BgfxParts& outside = gfx.external.parts;
-    for (int instance : {outside.chassis, outside.wheel[0], outside.wheel[1], outside.tyre[0], outside.tyre[1], outside.steer,
-                         outside.frontSusp, outside.rearSusp, outside.rider, outside.helmet})
+    for (int instance : {outside.chassis, outside.wheel[0], outside.wheel[1], outside.tyre[0], outside.tyre[1],
+                         outside.steer, outside.frontSusp, outside.rearSusp, outside.rider, outside.helmet})
         EXPECT_NE(instance, 0);
     const BgfxParts& cockpit = gfx.cockpit.parts;
-    for (int instance : {cockpit.chassis, cockpit.wheel[0], cockpit.wheel[1], cockpit.steer, cockpit.frontSusp, cockpit.rearSusp})
+    for (int instance :
+         {cockpit.chassis, cockpit.wheel[0], cockpit.wheel[1], cockpit.steer, cockpit.frontSusp, cockpit.rearSusp})
         EXPECT_NE(instance, 0);
+    EXPECT_NE(standModel.model, 0);
+    EXPECT_NE(standModel.frontModel, 0);
     const std::string anim = "MdlLoadInstanceAnimations " + std::to_string(outside.rider);
     EXPECT_GE(Count(anim), 1);
     for (const std::string& line : Lines(anim))

@@ -20,7 +20,6 @@
 #include "game/shell/cat_rider.h"
 #include "game/shell/cat_stands.h"
 #include "game/shell/cat_tyres.h"
-#include "game/shell/settings.h"
 #include "interface/engine_call.h"
 #include "tests/fake_engine/fake_engine.h"
 #include "tests/support/temp_folder.h"
@@ -119,7 +118,6 @@ protected:
         nextHandle_ = 0;
         checkFiles_ = false;
         findAll_ = false;
-        gGlobalSettings.debugLinks = 0;
         for (const auto& op : kOps)
             FakeEngineSetHandler(op.opcode, Answer);
     }
@@ -231,7 +229,8 @@ protected:
             switch (op->kinds[n]) {
             case 'O': {
                 out = static_cast<int*>(const_cast<void*>(slot.p));
-                const char* file = call->opcode == EC_MDL_CREATE_HELPER ? "" : static_cast<const char*>(call->slots[1].p);
+                const char* file =
+                    call->opcode == EC_MDL_CREATE_HELPER ? "" : static_cast<const char*>(call->slots[1].p);
                 const bool parentMissing = call->opcode == EC_MDL_CREATE_FROM_NODE_SIMPLE && call->slots[3].i == 0;
                 const bool missing = (checkFiles_ && file[0] != '\0' && !FileExists(file)) || failFiles_.count(file);
                 if (parentMissing || missing)

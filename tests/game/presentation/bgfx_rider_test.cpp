@@ -35,8 +35,8 @@ protected:
              const char* riderPaint = "", const char* helmetPaint = "")
     {
         BikeGfx owner = Owner();
-        return BgfxLoadRider(&owner, p, prefix, level, "bikes\\b\\paints\\blue.pnt", "r", "h", helmetPaint,
-                             riderPaint, "a", flags);
+        return BgfxLoadRider(&owner, p, prefix, level, "bikes\\b\\paints\\blue.pnt", "r", "h", helmetPaint, riderPaint,
+                             "a", flags);
     }
 };
 
@@ -51,8 +51,9 @@ TEST_F(BgfxRider, RiderHelmetLinksAndLimits)
     EXPECT_EQ(Lines("MdlCreateFromNodeSimple"),
               (std::vector<std::string>{"MdlCreateFromNodeSimple 'rider\\helmets\\h\\h.edf' "
                                         "'bikes\\b\\paints\\blue.pnt' 1 'head' 0 -> 2"}));
-    EXPECT_EQ(Lines("ShwAddCaster "), (std::vector<std::string>{"ShwAddCaster 903 1 'rider\\riders\\r\\r_shadow.edf'",
-                                                                 "ShwAddCaster 903 2 'rider\\helmets\\h\\h_shadow.edf'"}));
+    EXPECT_EQ(Lines("ShwAddCaster "),
+              (std::vector<std::string>{"ShwAddCaster 903 1 'rider\\riders\\r\\r_shadow.edf'",
+                                        "ShwAddCaster 903 2 'rider\\helmets\\h\\h_shadow.edf'"}));
     // Only the helmet shows reflections.
     EXPECT_EQ(Lines("MdlSetRenderTexture"), (std::vector<std::string>{"MdlSetRenderTexture 2 904"}));
     EXPECT_EQ(p.visorMaterial, 4);
@@ -70,8 +71,8 @@ TEST_F(BgfxRider, RiderHelmetLinksAndLimits)
     EXPECT_EQ(p.rightBootLink, 6);
     EXPECT_EQ(p.leftKneeNode, 7);
     EXPECT_EQ(p.leftKneePos.x, 0.06f);
-    EXPECT_EQ(Lines("MdlSetNodeOverride"),
-              (std::vector<std::string>{"MdlSetNodeOverride 1 2 -10 10 0 0 0 0", "MdlSetNodeOverride 1 3 0 0 0 0 0 0"}));
+    EXPECT_EQ(Lines("MdlSetNodeOverride"), (std::vector<std::string>{"MdlSetNodeOverride 1 2 -10 10 0 0 0 0",
+                                                                     "MdlSetNodeOverride 1 3 0 0 0 0 0 0"}));
 }
 
 TEST_F(BgfxRider, LimitsStopAtTheFirstNodeThatFails)

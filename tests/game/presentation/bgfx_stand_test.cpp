@@ -98,7 +98,7 @@ TEST_F(BgfxStand, StaticPaintFollowsTheBikePaintRules)
         const char* path;
     };
     const Case cases[] = {
-        {0, "RED", "'bikes\\b\\paints\\Red.pnt'"}, {0, "green", "''"}, {0, nullptr, "''"},
+        {0, "RED", "'bikes\\b\\paints\\Red.pnt'"},         {0, "green", "''"}, {0, nullptr, "''"},
         {1, "green", "'bikes\\other\\paints\\Green.pnt'"}, {5, "red", "''"},
     };
     for (const Case& c : cases) {
@@ -141,7 +141,8 @@ TEST_F(BgfxStand, RiderPaintsOnALoadedSet)
         EXPECT_EQ(Count("MdlApplyPaint 2 "), 0);
         EXPECT_EQ(Lines("MdlApplyPaint 1 "), (std::vector<std::string>{"MdlApplyPaint 1 'bikes\\b\\paints\\Red.pnt'"}));
         EXPECT_EQ(Lines("MdlApplyPaint 3 "), (std::vector<std::string>{std::string("MdlApplyPaint 3 ") + c.suitPath}));
-        EXPECT_EQ(Lines("MdlApplyPaint 4 "), (std::vector<std::string>{std::string("MdlApplyPaint 4 ") + c.helmetPath}));
+        EXPECT_EQ(Lines("MdlApplyPaint 4 "),
+                  (std::vector<std::string>{std::string("MdlApplyPaint 4 ") + c.helmetPath}));
     }
     // Rider model and helmet not installed: suit and helmet keep their textures.
     log_.clear();
@@ -163,7 +164,8 @@ TEST_F(BgfxStand, ASetWithoutItsRiderGetsItFromFiles)
     RdrApplyRiderPaints(&owner, &p, "bikes\\b\\paints\\Red.pnt", "r", "h", nullptr, "", "a");
     EXPECT_EQ(p.riderLoaded, 1);
     EXPECT_EQ(Lines("MdlCreateFromFile"),
-              (std::vector<std::string>{"MdlCreateFromFile 'rider\\riders\\r\\r.edf' '' 'bikes\\b\\paints\\Red.pnt' 0 -> 1"}));
+              (std::vector<std::string>{
+                  "MdlCreateFromFile 'rider\\riders\\r\\r.edf' '' 'bikes\\b\\paints\\Red.pnt' 0 -> 1"}));
     EXPECT_EQ(Count("MdlApplyPaint 1 "), 0); // painted while it was created
 }
 
