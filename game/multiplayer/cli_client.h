@@ -148,7 +148,7 @@ struct RiderSlot {
     int32_t rangesFlag;
     BikeSetup setup;
     int32_t standIndex; // -1 none
-    StandGfx standVisual;
+    StandModel standVisual;
     int32_t standState; // 0 complete, 1 from cache without paint, 2 not created
     float showroomFrontSusp;
     float showroomRearSusp;

@@ -71,7 +71,7 @@ void ReleaseDepartedRiders()
             if (s.standaloneBike)
                 EngBikeStandaloneFree(s.standaloneBike);
             s.standaloneBike = 0;
-            BgfxFreeModelPair(&s.visual);
+            BgfxFreeModelPair(&s.standVisual);
             RdrFree(&s.visual);
             s.loadLevel = 3;
         }
@@ -293,7 +293,7 @@ void CompletePendingVisuals()
             const char* helmetPaint = helmetReplaced ? "" : s.helmetPaint;
             CatResolveAnimation(rider, s.ridingStyle, style);
             if (s.visualState == 1) {
-                RdrApplyPaints(&s.visual, s.bikePaint, helmetPaint, s.suitPaint);
+                RdrApplyPaints(&s.visual, bike, s.bikePaint, rider, helmet, helmetPaint, s.suitPaint, style, 4);
             } else {
                 if (s.visualState == 2)
                     RdrFree(&s.visual);
@@ -304,9 +304,9 @@ void CompletePendingVisuals()
         if (s.standState == 1 || s.standState == 2) {
             if (known && s.standIndex >= 0) {
                 if (s.standState == 2)
-                    BgfxCreateStand(&s.standVisual, s.standIndex, bike, s.bikePaint);
+                    BgfxCreateStand(&s.visual, bike, s.bikePaint, &s.standVisual, s.standIndex);
                 else
-                    RdrApplyStaticPaint(&s.standVisual, s.bikePaint);
+                    RdrApplyStaticPaint(bike, s.bikePaint, &s.standVisual);
             }
             s.standState = 0;
         }
@@ -367,9 +367,9 @@ int UpdateEffects(float dt, SrvCollisionSummary* summaries)
             const float intensity = 1.0f - TscIsUnderCover(position);
             const float a = w->windDirection * MTH_DEG_TO_RAD_F;
             const float wind[3] = {-w->windSpeed * std::sin(a), 0.0f, -w->windSpeed * std::cos(a)};
-            EngRainSetState(s.visual.rainEffect, pose, s.telemetry.velocity, 0.0f, intensity, wind);
+            EngRainSetState(s.visual.windshieldRain, pose, s.telemetry.velocity, 0.0f, intensity, wind);
         } else {
-            EngRainClear(s.visual.rainEffect);
+            EngRainClear(s.visual.windshieldRain);
         }
     }
     return count;
@@ -506,7 +506,7 @@ int CliLeaveWorld()
         if (s.loadLevel <= 3) {
             if (s.standaloneBike)
                 EngBikeStandaloneFree(s.standaloneBike);
-            BgfxFreeModelPair(&s.visual);
+            BgfxFreeModelPair(&s.standVisual);
             RdrFree(&s.visual);
         }
         if (s.teamLogo > 0)

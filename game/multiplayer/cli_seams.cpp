@@ -35,31 +35,14 @@ int BgfxCreateBike(BikeGfx* gfx, int, const char*, const char*, const char*, con
     std::memset(gfx, 0, sizeof *gfx);
     return 0;
 }
-int BgfxCreateStand(StandGfx* gfx, int, int, const char*)
-{
-    std::memset(gfx, 0, sizeof *gfx);
-    return 0;
-}
-int BgfxFreeModelPair(BikeGfx*)
-{
-    return 0;
-}
 int RdrCreateSlotVisual(BikeGfx* gfx, int, const char*, const char*, const char*, int)
 {
     std::memset(gfx, 0, sizeof *gfx);
     return 0;
 }
-int RdrApplyPaints(BikeGfx*, const char*, const char*, const char*)
+int RdrCreateStandFromCache(StandModel* stand, int, int)
 {
-    return 0;
-}
-int RdrApplyStaticPaint(StandGfx*, const char*)
-{
-    return 0;
-}
-int RdrCreateStandFromCache(StandGfx* gfx, int, int)
-{
-    std::memset(gfx, 0, sizeof *gfx);
+    std::memset(stand, 0, sizeof *stand);
     return 0;
 }
 int RdrLoadExhaustStatic(int)

@@ -9,19 +9,10 @@
 
 #include "game/multiplayer/mp_records.h"
 #include "game/multiplayer/srv_seams.h"
+#include "game/presentation/bike_models.h"
 #include "game/shell/start_seams.h"
 
 // ---- Rider and bike presentation ----------------------------------------------
-
-// A rider's visual instance; its handles belong to the presentation.
-struct BikeGfx {
-    int32_t handles[8];
-    int32_t rainEffect;
-};
-// A paddock stand's visual instance.
-struct StandGfx {
-    int32_t handles[2];
-};
 
 int BgfxPreloadBike(int bikeIndex, int forStand);
 int BgfxPreloadRider(int index, int flags);
@@ -30,13 +21,9 @@ int BgfxPreloadHelmet(int index);
 int BgfxPreloadStand(int index);
 int BgfxCreateBike(BikeGfx* gfx, int bikeIndex, const char* bikePaint, const char* rider, const char* helmet,
                    const char* helmetPaint, const char* suitPaint, const char* ridingStyle, int partMask);
-int BgfxCreateStand(StandGfx* gfx, int standIndex, int bikeIndex, const char* bikePaint);
-int BgfxFreeModelPair(BikeGfx* gfx);
 int RdrCreateSlotVisual(BikeGfx* gfx, int bikeIndex, const char* rider, const char* helmet, const char* ridingStyle,
                         int partMask);
-int RdrApplyPaints(BikeGfx* gfx, const char* bikePaint, const char* helmetPaint, const char* suitPaint);
-int RdrApplyStaticPaint(StandGfx* gfx, const char* bikePaint);
-int RdrCreateStandFromCache(StandGfx* gfx, int standIndex, int bikeIndex);
+int RdrCreateStandFromCache(StandModel* stand, int standIndex, int bikeIndex);
 int RdrLoadExhaustStatic(int bikeIndex);
 int RdrFree(BikeGfx* gfx);
 

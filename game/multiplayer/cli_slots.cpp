@@ -86,7 +86,7 @@ void LoadSlotVisual(RiderSlot* s, int bike, bool light)
         if (light) {
             s->visualState = 1;
         } else {
-            RdrApplyPaints(&s->visual, s->bikePaint, helmetPaint, s->suitPaint);
+            RdrApplyPaints(&s->visual, bike, s->bikePaint, rider, helmet, helmetPaint, s->suitPaint, style, 4);
             s->visualState = 0;
         }
     } else if (light) {
@@ -136,13 +136,13 @@ void LoadSlotStandalone(RiderSlot* s, int bike, bool light)
         if (light) {
             s->standState = 1;
         } else {
-            RdrApplyStaticPaint(&s->standVisual, s->bikePaint);
+            RdrApplyStaticPaint(bike, s->bikePaint, &s->standVisual);
             s->standState = 0;
         }
     } else if (light) {
         s->standState = 2;
     } else {
-        BgfxCreateStand(&s->standVisual, stand, bike, s->bikePaint);
+        BgfxCreateStand(&s->visual, bike, s->bikePaint, &s->standVisual, stand);
         s->standState = 0;
     }
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/core/maths.h"
+#include "game/presentation/bgfx_parts.h"
 #include "game/presentation/bike_sound.h"
 
 enum BgfxCreateFlags {
@@ -15,10 +16,10 @@ enum BgfxCreateFlags {
     BGFX_TEMPORARY = 16,
 };
 
-// One set of model parts with its instruments; the model loaders lay out
-// its members.
+// One set of model parts; the cockpit instruments join it with their own
+// loader.
 struct BgfxModelSet {
-    int reserved;
+    BgfxParts parts;
 };
 
 struct BikeGfx {

@@ -317,7 +317,7 @@ TEST_F(CliFrameTest, RainFallsOnRidingSlotsOnlyInARainySession)
     RaceCliSetHeader(&h);
     RaceCliSetSessionIndex(1);
     gCliEventWeather.sessions[0].condition = 2;
-    gRiderSlots[0].visual.rainEffect = 14;
+    gRiderSlots[0].visual.windshieldRain = 14;
     gRiding = 1;
     CliUpdateFrame(30, 0);
     EXPECT_EQ(FakeEngineCountOf(EC_RAIN_SET_STATE), 1);

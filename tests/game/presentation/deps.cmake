@@ -11,3 +11,7 @@ set(MORVALE_TEST_RUN_pres_fake_FILTER "-BsndWave*")
 set(MORVALE_TEST_RUN_pres_fake_ENV "ALSOFT_DRIVERS=null;ALSOFT_CONF=/dev/null")
 set(MORVALE_TEST_RUN_pres_wave_FILTER "BsndWave*")
 set(MORVALE_TEST_RUN_pres_wave_ENV "ALSOFT_CONF=${_pres_dir}/wave.conf;MORVALE_SND_WAVE_OUT=${_pres_dir}/wave_out.wav")
+# The picture of the bike on its stand opens a window as the renderer's tests
+# do.
+find_package(SDL2 REQUIRED)
+list(APPEND MORVALE_TEST_DEPS SDL2::SDL2)
