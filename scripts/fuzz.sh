@@ -4,7 +4,8 @@
 # coverage, and fails when one crashes (the input lands in build/fuzz/crashes/).
 #   scripts/fuzz.sh [seconds per harness, default 60] [harnesses at once, default 2] [name ...]
 # New inputs found go to build/fuzz/corpus/<name>/; the committed seeds in
-# fuzz/corpus/<name>/ are only read.
+# fuzz/corpus/<name>/ are only read. FUZZ_JOBS bounds the build's parallel
+# jobs on a shared machine.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
@@ -26,17 +27,20 @@ if [ "${#names[@]}" -eq 0 ]; then
 fi
 targets=()
 for n in "${names[@]}"; do targets+=("fuzz_$n"); done
-cmake --build "$build" --target "${targets[@]}"
+cmake --build "$build" ${FUZZ_JOBS:+-j "$FUZZ_JOBS"} --target "${targets[@]}"
 
 mkdir -p "$build/crashes" "$build/logs"
 run_one() {
   local n=$1
   local corpus="$build/corpus/$n"
   mkdir -p "$corpus"
+  # A harness without committed seeds starts from nothing.
+  local seeds=()
+  if [ -d "$top/fuzz/corpus/$n" ]; then seeds=("$top/fuzz/corpus/$n"); fi
   ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     "$build/fuzz/fuzz_$n" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$build/crashes/$n-" \
-    "$corpus" "$top/fuzz/corpus/$n" >"$build/logs/$n.log" 2>&1
+    "$corpus" "${seeds[@]}" >"$build/logs/$n.log" 2>&1
 }
 
 failed=()
@@ -58,16 +62,31 @@ for n in "${names[@]}"; do
 done
 for i in "${!pids[@]}"; do wait_one "$i"; done
 
+# One line per harness in one stream, the ones that failed marked with what
+# libFuzzer or the sanitizer said and the input kept; their stacks follow.
+is_failed() {
+  local f
+  for f in "${failed[@]}"; do [ "$f" = "$1" ] && return 0; done
+  return 1
+}
 for n in "${names[@]}"; do
   log="$build/logs/$n.log"
-  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || true)
+  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | tail -1 | grep -o '[0-9]*$' || true)
   cov=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$log" | tail -1 || true)
-  printf '%-16s %12s runs  %s\n' "$n" "${runs:-?}" "${cov:-no coverage line}"
+  status=ok
+  if [ "${#failed[@]}" -gt 0 ] && is_failed "$n"; then
+    reason=$(grep -m1 -o 'SUMMARY: .*' "$log" | sed 's/^SUMMARY: //' || true)
+    input=$(grep -o 'Test unit written to .*' "$log" | tail -1 | sed 's/^Test unit written to //' || true)
+    status="FAILED: ${reason:-no summary, see $log}${input:+; input $input}"
+  fi
+  printf '%-20s %12s runs  %-24s %s\n' "$n" "${runs:-?}" "${cov:-no coverage line}" "$status"
 done
 if [ "${#failed[@]}" -gt 0 ]; then
   for n in "${failed[@]}"; do
-    echo "fuzz_$n failed: $build/logs/$n.log" >&2
-    grep -A30 -m1 'ERROR:\|runtime error\|deadly signal' "$build/logs/$n.log" >&2 || tail -30 "$build/logs/$n.log" >&2
+    echo
+    echo "fuzz_$n failed: $build/logs/$n.log"
+    grep -A30 -m1 'ERROR:\|runtime error\|deadly signal' "$build/logs/$n.log" ||
+      tail -30 "$build/logs/$n.log"
   done
   exit 1
 fi

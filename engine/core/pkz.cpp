@@ -21,6 +21,7 @@
 
 #include "engine/core/str.h"
 #include "engine/platform/plat_file.h"
+#include "engine/platform/plat_log.h"
 
 #include <zlib.h>
 
@@ -65,6 +66,10 @@ struct Archive {
 struct {
     std::vector<std::unique_ptr<Archive>> archives;
     uint64_t clock = 0;
+    int64_t inflateLimit = -1; // negative: no limit
+    int64_t inflated = 0;      // summed while a limit is set
+    bool limitReached = false; // archives are read no more
+    void (*inflateHook)() = nullptr;
 } s;
 
 uint16_t Get16(const uint8_t* p)
@@ -212,6 +217,8 @@ int Inflate(FILE* f, int64_t compressed, uint8_t* out, int size)
         z.next_in = chunk.data();
         z.avail_in = static_cast<uInt>(n);
         ret = inflate(&z, Z_SYNC_FLUSH);
+        if (s.inflateHook != nullptr)
+            s.inflateHook();
         // Output space used up with input left over: the data is longer than
         // the header says.
         if (ret == Z_OK && z.avail_out == 0 && z.avail_in > 0)
@@ -233,7 +240,25 @@ int64_t MemberLimit(const char* member)
     return PKZ_MAX_MEMBER_SIZE;
 }
 
-int ReadMember(FILE* f, const Archive& a, const char* member, VfsStream* out)
+// Adds size to what has been inflated under the limit; 1 when it would pass
+// the limit, which then stops all reading of archives.
+int ChargeInflate(const char* archivePath, const char* member, int64_t size)
+{
+    if (s.inflateLimit < 0)
+        return 0;
+    if (s.inflated + size <= s.inflateLimit) {
+        s.inflated += size;
+        return 0;
+    }
+    s.limitReached = true;
+    PlatLogError("Archives are read no more during start-up, from %s on: its member %s (%lld bytes) would take what "
+                 "they inflate past %lld MB",
+                 archivePath, member, static_cast<long long>(size),
+                 static_cast<long long>(s.inflateLimit / (1024 * 1024)));
+    return 1;
+}
+
+int ReadMember(FILE* f, const Archive& a, const char* archivePath, const char* member, VfsStream* out)
 {
     auto it = a.byName.find(NameKey(member, std::strlen(member)));
     if (it == a.byName.end())
@@ -250,6 +275,8 @@ int ReadMember(FILE* f, const Archive& a, const char* member, VfsStream* out)
     if (size == 0 || size > MemberLimit(member) || dataStart + compressed > a.dirStart)
         return 1;
     if (method == 0 ? compressed != size : method != 8 || size > compressed * kMaxDeflateRatio + kMaxDeflateRatio)
+        return 1;
+    if (method == 8 && ChargeInflate(archivePath, member, size) != 0)
         return 1;
     if (fseeko(f, dataStart, SEEK_SET) != 0 || VfsStreamAlloc(out, static_cast<int>(size)) != 0)
         return 1;
@@ -302,13 +329,13 @@ int VfsPkzReadMember(VfsStream* out, const char* archivePath, const char* member
     if (out == nullptr)
         return 1;
     *out = VfsStream{};
-    if (archivePath == nullptr || member == nullptr)
+    if (archivePath == nullptr || member == nullptr || s.limitReached)
         return 1;
     FILE* f = PlatFileOpen(archivePath, "rb");
     if (f == nullptr)
         return 1;
     const Archive* a = ArchiveOf(f);
-    const int result = a != nullptr ? ReadMember(f, *a, member, out) : 1;
+    const int result = a != nullptr ? ReadMember(f, *a, archivePath, member, out) : 1;
     std::fclose(f);
     return result;
 }
@@ -319,6 +346,8 @@ namespace {
 // missing or refused.
 const Archive* ListedArchive(const char* archivePath)
 {
+    if (s.limitReached)
+        return nullptr;
     FILE* f = PlatFileOpen(archivePath, "rb");
     if (f == nullptr)
         return nullptr;
@@ -405,6 +434,18 @@ int VfsDosTimeToTime(int* time, int dosDate, int dosTime)
                                           dosTime >> 11 & 0x1f, dosTime >> 5 & 0x3f, 2 * (dosTime & 0x1f));
     *time = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(t)));
     return 0;
+}
+
+void VfsPkzSetInflateLimit(int64_t limit)
+{
+    s.inflateLimit = limit;
+    s.inflated = 0;
+    s.limitReached = false;
+}
+
+void VfsPkzSetInflateHook(void (*hook)())
+{
+    s.inflateHook = hook;
 }
 
 void VfsPkzFlush()

@@ -14,6 +14,11 @@ constexpr int PKZ_MAX_MEMBER_SIZE = 256 * 1024 * 1024;
 // member declaring more is refused before a byte of it is inflated.
 constexpr int PKZ_MAX_TEXT_MEMBER_SIZE = 4 * 1024 * 1024;
 
+// What the archives read during start-up may inflate in all (256 MB): start-up
+// reads the catalogues of the whole content tree, and a few small archives
+// whose members each stay under the caps above could still inflate gigabytes.
+constexpr int64_t PKZ_START_INFLATE_LIMIT = 256 * 1024 * 1024;
+
 // Reads the member name ('\' read as '/', A-Z folded, the first directory
 // entry carrying it wins) of the archive at path. 0 and a stream owning the
 // uncompressed bytes; 1 when the archive is missing or refused, the member is
@@ -37,6 +42,17 @@ int VfsPkzListAll(const char* archivePath, const char* prefix, const char* exten
 // Seconds since 1970 UTC, low 32 bits, of a DOS date and time read as local
 // time; 0.
 int VfsDosTimeToTime(int* time, int dosDate, int dosTime);
+
+// Sums what archives inflate from now on against limit (negative: no limit,
+// the sum cleared). The member that would take the sum past it is refused from
+// its header, before a byte of it is inflated; from then on no archive is read
+// or listed until the limit is lifted, and one log line names the archive
+// where reading stopped.
+void VfsPkzSetInflateLimit(int64_t limit);
+
+// Called after each piece of a member being inflated, so that a caller can
+// notice a quit request during a long one; nullptr removes it.
+void VfsPkzSetInflateHook(void (*hook)());
 
 // Forgets every archive directory kept in memory.
 void VfsPkzFlush();

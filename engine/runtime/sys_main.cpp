@@ -5,6 +5,7 @@
 
 #include "engine/core/ini_file.h"
 #include "engine/core/mem.h"
+#include "engine/core/pkz.h"
 #include "engine/gui/drw_prim.h"
 #include "engine/gui/fnt_font.h"
 #include "engine/gui/spr_sprite.h"
@@ -357,6 +358,10 @@ static void WatchQuitDuringStart(bool on)
     sStartThread = std::this_thread::get_id();
     sStartLastCheckMs = PlatGetMilliseconds();
     VfsSetBetweenFilesHook(on ? QuitDuringStart : nullptr);
+    // A member inflating for seconds is looked at between its pieces too,
+    // and what the content tree's archives may inflate is bounded.
+    VfsPkzSetInflateHook(on ? QuitDuringStart : nullptr);
+    VfsPkzSetInflateLimit(on ? PKZ_START_INFLATE_LIMIT : -1);
 }
 
 // Without a sound device the sound library and the system layer below it

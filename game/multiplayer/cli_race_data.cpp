@@ -4,6 +4,7 @@
 // disconnections, ejection, entity data and world tiles, and the session's
 // default setup. What the server sends is checked before anything is
 // applied: an index or a length outside its record changes nothing.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -74,9 +75,16 @@ void LogSystemKey(const char* key)
     EngSysAddTitleNotification();
 }
 
+// Seconds as the server sent them, in milliseconds: a value no time can have
+// (not a number, beyond the int range) is held at the nearest the int holds
+// (0 for not a number) rather than converted out of range.
 int Ms(float seconds)
 {
-    return static_cast<int>(seconds * 1000.0f);
+    const float ms = seconds * 1000.0f;
+    if (std::isnan(ms))
+        return 0;
+    constexpr float kLimit = 2147483520.0f; // the largest float below 2^31
+    return static_cast<int>(ms < -kLimit ? -kLimit : ms > kLimit ? kLimit : ms);
 }
 
 } // namespace

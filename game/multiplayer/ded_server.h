@@ -93,6 +93,9 @@ int DedStart();
 // A console line of the server's event; while DedStart opens the ports it is
 // held, and printed after the summary once the server runs.
 void DedConsolePrint(const char* text);
+// Reads the resume file of an event stopped early (server.ini [race]
+// "resume") into gDedResume and gSrvResume.
+void DedReadResume(const char* file);
 // Every byte below 32, 127 and every byte from 128 up becomes a blank.
 void DedSanitizeText(char* text);
 // New keys from GamRandomFloat, then an exchange sort by ascending key.

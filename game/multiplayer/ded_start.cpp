@@ -449,7 +449,9 @@ void ReadTyreSets(const char* file, const char* section, const char* prefix, Res
     }
 }
 
-void ReadResume(const char* file)
+} // namespace
+
+void DedReadResume(const char* file)
 {
     DedResume& r = gDedResume;
     r = DedResume{};
@@ -509,6 +511,8 @@ void ReadResume(const char* file)
     StrCopy(sStart.event.layoutId, sizeof sStart.event.layoutId, r.layoutId);
 }
 
+namespace {
+
 void ReadRaceKeys()
 {
     EventSettings& e = sStart.event;
@@ -552,7 +556,7 @@ void ReadRaceKeys()
     if (d.save)
         ReadFolder("race", "save_directory", "resume/", d.saveDir);
     if (resume[0])
-        ReadResume(resume);
+        DedReadResume(resume);
 }
 
 // A port the server could not have: named, and the start fails.

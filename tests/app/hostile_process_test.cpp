@@ -1,6 +1,8 @@
 // A dedicated server run from a laid-out copy of the program against what a
 // hostile user or a careless operator gives it: settings it cannot hold,
-// password guessing on its port, a second instance in its folder.
+// password guessing on its port, a second instance in its folder, archive
+// bombs in its content.
+#include "tests/engine/core/zip_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/temp_folder.h"
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -204,4 +207,78 @@ TEST_F(HostileProcessTest, ASecondServerLeavesTheFirstOnesLogsAlone)
     EXPECT_EQ(after.rfind(before, 0), 0u) << after;
     EXPECT_EQ(after.find('\0'), std::string::npos);
     EXPECT_EQ(Read("log.txt").rfind(logBefore, 0), 0u);
+}
+
+namespace {
+
+// The text behind key in a running process's /proc status, or "".
+std::string ProcStatus(pid_t pid, const std::string& key)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0)
+            return line.substr(key.size());
+    return "";
+}
+
+// The peak resident memory of a running process in kB, or -1.
+long PeakResidentKb(pid_t pid)
+{
+    const std::string kb = ProcStatus(pid, "VmHWM:");
+    return kb.empty() ? -1 : std::atol(kb.c_str());
+}
+
+// Waits up to ms until the process catches SIGTERM itself (the server
+// console has taken it over, just before start-up reads its content).
+bool WaitForTermHandler(pid_t pid, int ms)
+{
+    for (int waited = 0; waited <= ms; waited += 5) {
+        const std::string caught = ProcStatus(pid, "SigCgt:");
+        if (!caught.empty() && (std::strtoull(caught.c_str(), nullptr, 16) >> (SIGTERM - 1) & 1) != 0)
+            return true;
+        usleep(5000);
+    }
+    return false;
+}
+
+} // namespace
+
+// Four small archives in bikes/, each a bike whose geometry file inflates to
+// 255,000,000 bytes, under the cap for one member: start-up inflates only
+// what its limit for all archives allows, says where it stopped, stays
+// small, and a quit during it is taken at once.
+TEST_F(HostileProcessTest, ArchiveBombsInTheContentTreeAreBoundedAtStart)
+{
+    std::string cfg = Read("bikes/demo1000/demo1000.cfg");
+    const size_t geom = cfg.find("geom = geometry.cfg");
+    ASSERT_NE(geom, std::string::npos);
+    cfg.replace(geom, std::string("geom = geometry.cfg").size(), "geom = big.bin");
+    const std::string ini = Read("bikes/demo1000/demo1000.ini");
+    zipfix::Member big = zipfix::ZeroMember("", 255000000u);
+    for (int i = 1; i <= 4; ++i) {
+        const std::string name = "bomb" + std::to_string(i);
+        big.name = name + "/big.bin";
+        Write("bikes/" + name + ".pkz",
+              zipfix::Make({{name + "/" + name + ".ini", ini}, {name + "/" + name + ".cfg", cfg}, big}).bytes);
+    }
+    ChildProcess server;
+    ASSERT_GT(StartDedicated(&server, Exe()), 0) << server.output;
+    const long peakKb = PeakResidentKb(server.pid);
+    EXPECT_GT(peakKb, 0);
+    EXPECT_LT(peakKb, 700L * 1024) << "peak resident memory in kB";
+    std::printf("peak resident memory %ld kB\n", peakKb);
+    const size_t stop = server.output.find("Archives are read no more during start-up, from ");
+    ASSERT_NE(stop, std::string::npos) << server.output;
+    EXPECT_NE(server.output.find("bikes/bomb", stop), std::string::npos) << server.output;
+    kill(server.pid, SIGTERM);
+    EXPECT_EQ(server.Exit(20000), 0) << server.output;
+
+    // Asked to quit while it starts, it ends well before the guard.
+    ChildProcess quitting;
+    quitting.Start(Exe(), {"-dedicated", std::to_string(FreePort()), "-log"});
+    ASSERT_TRUE(WaitForTermHandler(quitting.pid, 30000));
+    kill(quitting.pid, SIGTERM);
+    EXPECT_EQ(quitting.Exit(10000), 0) << quitting.output;
+    EXPECT_NE(Read("log.txt").find("Start-up stopped: a quit was asked"), std::string::npos) << quitting.output;
 }

@@ -264,6 +264,35 @@ TEST_F(PkzTest, ASettingsTextLargerThanItsKindIsRefused)
     EXPECT_EQ(Member("big.pkz", "bikes/b/small.ini").size(), static_cast<size_t>(PKZ_MAX_TEXT_MEMBER_SIZE));
 }
 
+// Under a limit, inflated bytes are summed across archives; the member
+// that would pass it is refused before it is inflated, and archives are then
+// neither read nor listed until the limit is lifted. Stored members cost no
+// inflating and are not counted.
+TEST_F(PkzTest, AnInflateLimitStopsReadingArchivesAtTheMemberThatWouldPassIt)
+{
+    Write("one.pkz",
+          zipfix::Make({zipfix::ZeroMember("one/a.bin", 600), {"one/s.txt", std::string(900, 's'), 0}}).bytes);
+    Write("two.pkz", zipfix::Make({zipfix::ZeroMember("two/b.bin", 300), zipfix::ZeroMember("two/c.bin", 200)}).bytes);
+    int pieces = 0;
+    static int* sPieces;
+    sPieces = &pieces;
+    VfsPkzSetInflateHook([] { ++*sPieces; });
+    VfsPkzSetInflateLimit(1000);
+    EXPECT_EQ(Member("one.pkz", "one/a.bin").size(), 600u);
+    EXPECT_GT(pieces, 0);
+    EXPECT_EQ(Member("one.pkz", "one/s.txt").size(), 900u);
+    EXPECT_EQ(Member("two.pkz", "two/b.bin").size(), 300u);
+    pieces = 0;
+    EXPECT_EQ(Member("two.pkz", "two/c.bin"), "<refused>");
+    EXPECT_EQ(pieces, 0);
+    EXPECT_EQ(Member("one.pkz", "one/s.txt"), "<refused>");
+    EXPECT_EQ(List("one.pkz", "one/", "bin"), std::vector<std::string>{});
+    VfsPkzSetInflateLimit(-1);
+    VfsPkzSetInflateHook(nullptr);
+    EXPECT_EQ(Member("two.pkz", "two/c.bin").size(), 200u);
+    EXPECT_EQ(List("one.pkz", "one/", "bin"), std::vector<std::string>{"a.bin"});
+}
+
 TEST_F(PkzTest, MemberBufferThatCannotBeHadIsRefused)
 {
     Write("a.pkz", zipfix::Make({{"a/x.txt", "content"}}).bytes);

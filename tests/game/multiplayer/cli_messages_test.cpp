@@ -4,6 +4,7 @@
 // which texts it was made of.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -299,6 +300,36 @@ TEST_F(CliMessagesTest, InTheWorldNotificationsApplyAtOnce)
     Message(17, 3, {255, 0, 128});
     ASSERT_EQ(FakeEngineCountOf(EC_BIKE_SET_TYRE_WEAR), 1);
     EXPECT_EQ(gCliQueue.count, 0);
+}
+
+// Times a server sends that no lap can have reach the plug-ins held at the
+// int's ends (0 for not a number), never converted out of range.
+TEST_F(CliMessagesTest, LapTimesBeyondAnyIntAreHeldAtItsEnds)
+{
+    RaceCliSetEntry(5, "Ann", "Demo 600", "D6", "Sport", 0);
+    RaceCliSetSessionIndex(1);
+    static PluginRaceLap raceLap;
+    FakeEngineSetHandler(EC_PLG_SEND_RACE_LAP, [](const FakeCall* c) {
+        std::memcpy(&raceLap, c->slots[0].p, sizeof raceLap);
+        return 0;
+    });
+    const struct {
+        float seconds;
+        int ms;
+    } cases[] = {{1e32f, 2147483520}, {-1e32f, -2147483520}, {NAN, 0}, {INFINITY, 2147483520}, {62.5f, 62500}};
+    int lapNumber = 0;
+    for (const auto& c : cases) {
+        uint8_t lap[40] = {};
+        const int32_t head[3] = {5, 1, 0};
+        const float times[5] = {c.seconds, c.seconds, c.seconds, c.seconds, c.seconds};
+        ++lapNumber;
+        std::memcpy(lap, head, 12);
+        std::memcpy(lap + 12, times, 20);
+        std::memcpy(lap + 36, &lapNumber, 4);
+        Message(10, 1, std::vector<uint8_t>(lap, lap + 40));
+        EXPECT_EQ(raceLap.lapTime, c.ms) << c.seconds;
+        EXPECT_EQ(raceLap.split[0], c.ms) << c.seconds;
+    }
 }
 
 TEST_F(CliMessagesTest, TyreWearReachesTheRightWheelAndSet)

@@ -1,0 +1,122 @@
+// An engine for the game-module harnesses: the game module reaches the engine
+// only through gEngineCall, and here it gets the real INI reader and writer
+// and the file-exists check and folder listings on the harness's working
+// folder, the answers a
+// harness scripts for the few services it feeds, and a failure from every
+// other service, so that no call does real work nor needs a window.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstring>
+
+#include "engine/core/ini_file.h"
+#include "engine/core/vfs.h"
+#include "engine/platform/plat_file.h"
+#include "fuzz/fuzz_util.h"
+#include "interface/engine_call.h"
+#include "interface/game_module.h"
+
+// A harness's own services: the result of opcode, or -1 to leave it to the
+// defaults.
+typedef int (*GameFuzzServiceFn)(int opcode, va_list args);
+
+namespace game_fuzz_detail {
+inline GameFuzzServiceFn gService;
+
+inline int Defaults(int opcode, va_list args)
+{
+    switch (opcode) {
+    case EC_INI_READ_STRING: {
+        const char* path = va_arg(args, const char*);
+        const char* section = va_arg(args, const char*);
+        const char* key = va_arg(args, const char*);
+        char* text = va_arg(args, char*);
+        const int size = va_arg(args, int);
+        return IniReadString(path, section, key, text, size);
+    }
+    case EC_INI_READ_INT: {
+        const char* path = va_arg(args, const char*);
+        const char* section = va_arg(args, const char*);
+        const char* key = va_arg(args, const char*);
+        return IniReadInt(path, section, key, va_arg(args, int*));
+    }
+    case EC_INI_READ_FLOAT: {
+        const char* path = va_arg(args, const char*);
+        const char* section = va_arg(args, const char*);
+        const char* key = va_arg(args, const char*);
+        return IniReadFloat(path, section, key, va_arg(args, float*));
+    }
+    case EC_INI_WRITE_STRING: {
+        const char* path = va_arg(args, const char*);
+        const char* section = va_arg(args, const char*);
+        const char* key = va_arg(args, const char*);
+        return IniWriteString(path, section, key, va_arg(args, const char*));
+    }
+    case EC_INI_WRITE_INT: {
+        const char* path = va_arg(args, const char*);
+        const char* section = va_arg(args, const char*);
+        const char* key = va_arg(args, const char*);
+        return IniWriteInt(path, section, key, va_arg(args, int));
+    }
+    case EC_INI_WRITE_FLOAT: {
+        const char* path = va_arg(args, const char*);
+        const char* section = va_arg(args, const char*);
+        const char* key = va_arg(args, const char*);
+        return IniWriteFloat(path, section, key, static_cast<float>(va_arg(args, double)));
+    }
+    case EC_VFS_LIST_OPEN: {
+        int* list = va_arg(args, int*);
+        const char* folder = va_arg(args, const char*);
+        const char* extension = va_arg(args, const char*);
+        return VfsListOpen(list, folder, extension, va_arg(args, VfsListEntry*));
+    }
+    case EC_VFS_LIST_NEXT: {
+        const int list = va_arg(args, int);
+        return VfsListNext(list, va_arg(args, VfsListEntry*));
+    }
+    case EC_VFS_LIST_CLOSE:
+        return VfsListClose(va_arg(args, int));
+    case EC_SYS_FILE_EXISTS:
+        return PlatFileExists(va_arg(args, const char*));
+    default:
+        return 1;
+    }
+}
+
+inline int EngineCall(int opcode, ...)
+{
+    int result = -1;
+    va_list args;
+    if (gService != nullptr) {
+        va_start(args, opcode);
+        result = gService(opcode, args);
+        va_end(args);
+    }
+    if (result == -1) {
+        va_start(args, opcode);
+        result = Defaults(opcode, args);
+        va_end(args);
+    }
+    return result;
+}
+} // namespace game_fuzz_detail
+
+// Makes this the game module's engine, with service (may be null) asked first.
+// The file cache is on, as in the program: the INI reader opens its file once
+// for every key.
+inline void GameFuzzEngine(GameFuzzServiceFn service)
+{
+    game_fuzz_detail::gService = service;
+    ModStoreEngineCall(game_fuzz_detail::EngineCall);
+    if (!VfsCacheActive())
+        VfsCacheInit(3);
+}
+
+// Writes size bytes to path in the working folder, past the file cache (the
+// harness writes as another program would, so the cache is told).
+inline void GameFuzzWriteFile(const char* path, const void* data, size_t size)
+{
+    FuzzWriteFile(path, data, size);
+    VfsCacheForget(path);
+}
