@@ -62,10 +62,6 @@ int RdrCreateStandFromCache(StandGfx* gfx, int, int)
     std::memset(gfx, 0, sizeof *gfx);
     return 0;
 }
-int RdrLoadExhaustStatic(int)
-{
-    return 0;
-}
 int RdrFree(BikeGfx* gfx)
 {
     std::memset(gfx, 0, sizeof *gfx);
@@ -102,10 +98,6 @@ int TscSetRainEffect(float, const uint8_t*, const uint8_t*)
 float TscIsUnderCover(const float*)
 {
     return 0.0f;
-}
-int PfxIsFrozen()
-{
-    return 0;
 }
 int TscFree()
 {

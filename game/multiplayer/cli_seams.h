@@ -8,7 +8,9 @@
 #include <cstdint>
 
 #include "game/multiplayer/mp_records.h"
-#include "game/multiplayer/srv_seams.h"
+#include "game/multiplayer/srv_records.h"
+#include "game/presentation/pfx.h"
+#include "game/replay/rpl_stream.h"
 #include "game/shell/start_seams.h"
 
 // ---- Rider and bike presentation ----------------------------------------------
@@ -37,7 +39,6 @@ int RdrCreateSlotVisual(BikeGfx* gfx, int bikeIndex, const char* rider, const ch
 int RdrApplyPaints(BikeGfx* gfx, const char* bikePaint, const char* helmetPaint, const char* suitPaint);
 int RdrApplyStaticPaint(StandGfx* gfx, const char* bikePaint);
 int RdrCreateStandFromCache(StandGfx* gfx, int standIndex, int bikeIndex);
-int RdrLoadExhaustStatic(int bikeIndex);
 int RdrFree(BikeGfx* gfx);
 
 // ---- On-track display -----------------------------------------------------------
@@ -60,8 +61,6 @@ int TscSetSceneValueB(const uint8_t* bytes, const uint8_t* rowFlags);
 int TscSetRainEffect(float level, const uint8_t* bytes, const uint8_t* rowFlags);
 // The fraction (0..1) of the sky covered above a point.
 float TscIsUnderCover(const float* position);
-// 1 while particles stand still (a paused replay).
-int PfxIsFrozen();
 int HudFreeDashboard();
 // The racing line the local bike follows for its aids; 0 none.
 int TscGetRacingLine();
