@@ -312,3 +312,50 @@ TEST_F(PfxSystems, NothingToLoadStillRuns)
 }
 
 } // namespace
+
+namespace {
+
+// The demo content as the program folder holds it: six definitions with
+// their sprites, seven impact sets with a scrape each, the demo bike's pipes.
+TEST_F(PfxSystems, DemoContentLoads)
+{
+    namespace fs = std::filesystem;
+    const auto opts = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
+    fs::create_directories("effects");
+    fs::copy(MORVALE_SOURCE_DIR "/data/effects", "effects", opts);
+    fs::create_directories("bikes/demo1000");
+    fs::copy(MORVALE_SOURCE_DIR "/data/bikes/demo1000/gfx.cfg", "bikes/demo1000/gfx.cfg", opts);
+    ASSERT_EQ(PfxLoadAll(kMin, kMax, 0), 0);
+    for (int i = 0; i < PFX_SYSTEMS; i++) {
+        const ParticleSystem& ps = gBikeParticles[i];
+        ASSERT_NE(ps.system, 0) << i;
+        const ParticleParams& p = params_[ps.system];
+        EXPECT_GT(p.maxLife, 0.0f) << i;
+        EXPECT_GT(p.alphaKeyCount, 0) << i;
+        EXPECT_GT(ps.frequency, 0.0f) << i;
+    }
+    EXPECT_GT(gBikeParticles[PFX_SMOKE].sizeSlipScale, 0.0f);
+    EXPECT_GT(gBikeParticles[PFX_DUST].sizeSpeedScale, 0.0f);
+    EXPECT_EQ(FakeEngineCountOf(EC_FX_SPRITE_SET_FACING), 1) << "sparks only";
+    for (int s = 1; s < IMPACT_SETS; s++) {
+        EXPECT_EQ(gImpactSets[s].impactCount, 2) << s;
+        EXPECT_NE(gImpactSets[s].scrapeSample, 0) << s;
+        EXPECT_GT(gImpactSets[s].scrapePitchRefSpeed, 0.0f) << s;
+    }
+    for (const auto& [slot, wav] : wavs_)
+        EXPECT_TRUE(fs::exists(MORVALE_BINARY_DIR "/generated/" +
+                               [&] {
+                                   std::string p = wav;
+                                   for (char& ch : p)
+                                       ch = ch == '\\' ? '/' : ch;
+                                   return p;
+                               }()))
+            << wav;
+    RiderEffects fx{};
+    ASSERT_EQ(RdrLoadExhaust(&fx, "bikes\\demo1000"), 0);
+    EXPECT_EQ(fx.pipeCount, 2);
+    EXPECT_FLOAT_EQ(fx.smokeTopRps, 4000.0f / 60.0f);
+    EXPECT_LT(fx.pipeDir[0][2], 0.0f) << "pointing back";
+}
+
+} // namespace
