@@ -19,7 +19,7 @@ constexpr int FX_TRAIL_MAX_NODES = 1 << 20;
 // The game's record for one segment: TrailPoint of interface/fx_records.h.
 static_assert(sizeof(TrailPoint) == 88, "trail point record");
 
-struct TrailSegment {
+struct TrailQuad {
     int used;
     float corners[4][3]; // start + side, start - side, end + side, end - side
     uint32_t startColour, endColour;
@@ -41,7 +41,7 @@ struct TrailNode {
 struct TrailSet {
     int used;
     int capacity;
-    TrailSegment* segments;
+    TrailQuad* segments;
     int width, height;
     uint8_t* pixels; // RGBA rows bottom first
     GLuint texture;
