@@ -147,8 +147,9 @@ void ReplayRider(ServerClient& c, int elapsedMs, int session)
 {
     MpReplayRiderTiming(&gRaceSrv, c.replayRider, c.raceNumber, session);
     RplPutRiderValue(c.replayRider, c.onTrack);
-    if (c.riderState.free)
-        PfxUpdateSlot(&c.emitters, &c.riderState, static_cast<float>(elapsedMs) / 1000.0f);
+    // Also without a state: a bike no longer riding freely pauses its
+    // emitters instead of spawning on where it was last seen.
+    PfxUpdateSlot(&c.emitters, &c.riderState, static_cast<float>(elapsedMs) / 1000.0f);
     RplEncodeRider(c.replayRider, c.riderState.free ? 0 : 1, &c.riderState);
     RplPutRiderExtra(c.replayRider, c.setup);
 }
