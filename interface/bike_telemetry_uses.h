@@ -8,6 +8,7 @@
 
 // clang-format off
 // ---- Chassis ----
+inline int TelNotHeld(const BikeTelemetry* t) { return t->free; }                     // 1 riding freely, 0 held in place
 inline const float* TelChassisPose(const BikeTelemetry* t) { return t->chassisPose; }  // world pose, row-major
 inline const float* TelVelocity(const BikeTelemetry* t) { return t->velocity; }        // chassis velocity, m/s, world
 inline float TelSpeed(const BikeTelemetry* t) { return t->speed; }                     // length of the velocity
@@ -38,6 +39,8 @@ inline float TelLoadedRadius(const BikeTelemetryWheel* w) { return w->loadedRadi
 inline int TelWheelContact(const BikeTelemetryWheel* w) { return w->inContact; }
 inline const float* TelContactPoint(const BikeTelemetryWheel* w) { return w->contactPoint; }
 inline const float* TelContactVelocity(const BikeTelemetryWheel* w) { return w->contactVelocity; }
+inline const float* TelContactNormal(const BikeTelemetryWheel* w) { return w->contactNormal; }
+inline float TelTyreSectionRadius(const BikeTelemetryWheel* w) { return w->torusRadius; } // the tyre's torus section, m
 inline int TelSurfaceClass(const BikeTelemetryWheel* w) { return w->surfaceMaterial; }  // track surface class
 inline float TelWetness(const BikeTelemetryWheel* w) { return w->wetness; }
 inline float TelLongSlip(const BikeTelemetryWheel* w) { return w->longitudinalRatio; }  // slip / peak slip

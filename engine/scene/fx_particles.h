@@ -8,38 +8,12 @@
 #pragma once
 
 #include "engine/scene/fx_sprites.h"
+#include "interface/fx_records.h"
 
 #include <cstdint>
 
-constexpr int FX_PART_MAX_KEYS = 5;
-
-struct ParticleKey {
-    float time;
-    float value;
-};
-
-// The game module's record for a new system (copied; layout fixed).
-//   0  int   pool size             4  float max life (s)
-//   8  float gravity (+Y, m/s^2)  12  float drag k (1/s)
-//  16  float start size           20  float end size
-//  24  int   colour key count     28  red, green, blue keys, 5 x (time, value) each
-// 148  int   alpha key count     152  alpha keys, 5 x (time, value)
-// 192  float red, green, blue scales
-struct ParticleParams {
-    int32_t poolSize;
-    float maxLife;
-    float gravity;
-    float drag;
-    float startSize;
-    float endSize;
-    int32_t colourKeyCount;
-    ParticleKey red[FX_PART_MAX_KEYS];
-    ParticleKey green[FX_PART_MAX_KEYS];
-    ParticleKey blue[FX_PART_MAX_KEYS];
-    int32_t alphaKeyCount;
-    ParticleKey alpha[FX_PART_MAX_KEYS];
-    float scale[3];
-};
+// The game module's record for a new system (copied): ParticleParams of
+// interface/fx_records.h.
 static_assert(sizeof(ParticleParams) == 204, "particle parameter record");
 
 // 0 with the system's handle; 1 (out 0) for a record out of range (pool

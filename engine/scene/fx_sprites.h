@@ -7,20 +7,12 @@
 #pragma once
 
 #include "engine/render/gl_buffers.h"
+#include "interface/fx_records.h"
 
 #include <cstdint>
 
-// One particle as a draw system takes it (and the simulation hands it out).
-//   0 position (3 floats, world)   12 colour (bytes R, G, B, A)
-//  16 direction (3 floats)         28 size (world units)
-//  32 texture slot (low byte used)
-struct SpriteParticle {
-    float position[3];
-    uint32_t colour;
-    float direction[3];
-    float size;
-    int32_t textureSlot;
-};
+// One particle as a draw system takes it (and the simulation hands it
+// out): SpriteParticle of interface/fx_records.h.
 static_assert(sizeof(SpriteParticle) == 36, "sprite particle record");
 
 // Flags of a draw system.

@@ -150,7 +150,7 @@ void AddCounts(TrailSet* t, int node, int delta)
 
 void Unlink(TrailSet* t, int slot)
 {
-    TrailSegment& s = t->segments[slot];
+    TrailQuad& s = t->segments[slot];
     if (s.cell < 0)
         return;
     if (s.prev >= 0)
@@ -165,7 +165,7 @@ void Unlink(TrailSet* t, int slot)
 
 void Link(TrailSet* t, int slot, int leaf)
 {
-    TrailSegment& s = t->segments[slot];
+    TrailQuad& s = t->segments[slot];
     TrailNode& n = t->nodes[leaf];
     s.prev = -1;
     s.next = n.head;
@@ -179,13 +179,13 @@ void Link(TrailSet* t, int slot, int leaf)
 void ClearSlot(TrailSet* t, int slot)
 {
     Unlink(t, slot);
-    std::memset(&t->segments[slot], 0, sizeof(TrailSegment));
+    std::memset(&t->segments[slot], 0, sizeof(TrailQuad));
     t->segments[slot].prev = t->segments[slot].next = t->segments[slot].cell = -1;
 }
 
 int AddSegment(TrailSet* t, int slot, const TrailPoint& p)
 {
-    TrailSegment& s = t->segments[slot];
+    TrailQuad& s = t->segments[slot];
     const Vec3 start = At(p.start), end = At(p.end);
     Vec3 d1 = {end.x - start.x, end.y - start.y, end.z - start.z};
     Vec3Normalize(&d1, &d1);
@@ -231,7 +231,7 @@ int AddSegment(TrailSet* t, int slot, const TrailPoint& p)
 void Reset(TrailSet* t)
 {
     for (int i = 0; i < t->capacity; i++) {
-        std::memset(&t->segments[i], 0, sizeof(TrailSegment));
+        std::memset(&t->segments[i], 0, sizeof(TrailQuad));
         t->segments[i].prev = t->segments[i].next = t->segments[i].cell = -1;
     }
     for (int n = 0; n < t->nodeCount; n++) {
@@ -324,7 +324,7 @@ void Draw(TrailSet* t, const SceneView* view, GLuint shadow)
     auto* nrm = reinterpret_cast<float*>(base + FxQuadsArrayOffset(VERTEX_LAYOUT_TRAIL, 3, vn));
     const int override = t->overrideOn && !t->nodes;
     for (int slot : slots) {
-        const TrailSegment& s = t->segments[slot];
+        const TrailQuad& s = t->segments[slot];
         const int k = t->drawnVertices;
         static const int kOrder[4] = {0, 2, 3, 1};
         for (int c = 0; c < 4; c++) {
@@ -375,7 +375,7 @@ int FxTrailCreate(int* outSet, int capacity, const char* texturePath, float text
     if (FxLoadImage(texturePath, 1, &t.width, &t.height, &t.pixels) != 0)
         return 1;
     t.capacity = capacity;
-    t.segments = static_cast<TrailSegment*>(MemAllocZero(static_cast<size_t>(capacity), sizeof(TrailSegment)));
+    t.segments = static_cast<TrailQuad*>(MemAllocZero(static_cast<size_t>(capacity), sizeof(TrailQuad)));
     if (tree)
         t.nodes = static_cast<TrailNode*>(MemAllocZero(static_cast<size_t>(nodeCount), sizeof(TrailNode)));
     if (!t.segments || (tree && !t.nodes) || FxQuadsCreate(&t.buffer, capacity, VERTEX_LAYOUT_TRAIL) != 0) {

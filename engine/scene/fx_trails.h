@@ -7,6 +7,7 @@
 #pragma once
 
 #include "engine/render/gl_buffers.h"
+#include "interface/fx_records.h"
 
 #include <cstdint>
 
@@ -15,24 +16,10 @@ constexpr int FX_TRAIL_SETS = 10;
 // for its box (or the split would never end).
 constexpr int FX_TRAIL_MAX_NODES = 1 << 20;
 
-// The game's record for one segment (88 bytes).
-//   0 int has previous          4 previous centre (3 floats)
-//  16 start width, end width    24 start centre, end centre (3 floats each)
-//  48 start up, end up          72 start colour, end colour (R, G, B, A bytes)
-//  80 distance before the start, length of the segment (texture coordinate)
-struct TrailPoint {
-    int32_t hasPrevious;
-    float previous[3];
-    float startWidth, endWidth;
-    float start[3], end[3];
-    float startUp[3], endUp[3];
-    uint32_t startColour, endColour;
-    float distance;
-    float length;
-};
+// The game's record for one segment: TrailPoint of interface/fx_records.h.
 static_assert(sizeof(TrailPoint) == 88, "trail point record");
 
-struct TrailSegment {
+struct TrailQuad {
     int used;
     float corners[4][3]; // start + side, start - side, end + side, end - side
     uint32_t startColour, endColour;
@@ -54,7 +41,7 @@ struct TrailNode {
 struct TrailSet {
     int used;
     int capacity;
-    TrailSegment* segments;
+    TrailQuad* segments;
     int width, height;
     uint8_t* pixels; // RGBA rows bottom first
     GLuint texture;

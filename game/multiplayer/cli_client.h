@@ -135,7 +135,7 @@ struct RiderSlot {
     int32_t loadLevel; // 0 nothing, 1 loaded, 2 visual only, 3 replay row and logo only
     BikeGfx visual;
     int32_t visualState; // 0 complete, 1 cached without paints, 2 reduced, 3 failed
-    RiderEmitters emitters;
+    RiderEffects emitters;
     int32_t cameraSlot;
     int32_t remote;
     int32_t bikePresent;

@@ -346,7 +346,7 @@ void SurfaceLayers(bool record)
 
 // Particles, contacts and rain of every slot; the tick's collision
 // summaries are returned for the replay.
-int UpdateEffects(float dt, SrvCollisionSummary* summaries)
+int UpdateEffects(float dt, CollisionEvent* summaries)
 {
     for (RiderSlot& s : gRiderSlots)
         if (s.bikePresent)
@@ -381,7 +381,7 @@ void ReplaySlot(const RiderSlot& s, int session)
     RplPutRiderValue(s.replayRow, s.entityPresent);
 }
 
-void RecordReplay(const SrvCollisionSummary* summaries, int count)
+void RecordReplay(const CollisionEvent* summaries, int count)
 {
     SurfaceLayers(true);
     int session = 0, state = 0, riderCount = 0;
@@ -429,7 +429,7 @@ int CliUpdateFrame(int tickMs, int networkTime)
     RaceCliUpdate(networkTime);
     SendClassification();
     gClientTimeMs += tickMs;
-    static SrvCollisionSummary summaries[COLLISIONS_MAX];
+    static CollisionEvent summaries[COLLISIONS_MAX];
     const int collisions = UpdateEffects(dt, summaries);
     RecordReplay(summaries, collisions);
     MarkContactSpans();

@@ -45,10 +45,6 @@ int RdrCreateStandFromCache(StandModel* stand, int, int)
     std::memset(stand, 0, sizeof *stand);
     return 0;
 }
-int RdrLoadExhaustStatic(int)
-{
-    return 0;
-}
 int RdrFree(BikeGfx* gfx)
 {
     std::memset(gfx, 0, sizeof *gfx);
@@ -85,10 +81,6 @@ int TscSetRainEffect(float, const uint8_t*, const uint8_t*)
 float TscIsUnderCover(const float*)
 {
     return 0.0f;
-}
-int PfxIsFrozen()
-{
-    return 0;
 }
 int TscFree()
 {

@@ -8,8 +8,10 @@
 #include <cstdint>
 
 #include "game/multiplayer/mp_records.h"
-#include "game/multiplayer/srv_seams.h"
+#include "game/multiplayer/srv_records.h"
 #include "game/presentation/bike_models.h"
+#include "game/presentation/pfx.h"
+#include "game/replay/rpl_stream.h"
 #include "game/shell/start_seams.h"
 
 // ---- Rider and bike presentation ----------------------------------------------
@@ -24,7 +26,6 @@ int BgfxCreateBike(BikeGfx* gfx, int bikeIndex, const char* bikePaint, const cha
 int RdrCreateSlotVisual(BikeGfx* gfx, int bikeIndex, const char* rider, const char* helmet, const char* ridingStyle,
                         int partMask);
 int RdrCreateStandFromCache(StandModel* stand, int standIndex, int bikeIndex);
-int RdrLoadExhaustStatic(int bikeIndex);
 int RdrFree(BikeGfx* gfx);
 
 // ---- On-track display -----------------------------------------------------------
@@ -47,8 +48,6 @@ int TscSetSceneValueB(const uint8_t* bytes, const uint8_t* rowFlags);
 int TscSetRainEffect(float level, const uint8_t* bytes, const uint8_t* rowFlags);
 // The fraction (0..1) of the sky covered above a point.
 float TscIsUnderCover(const float* position);
-// 1 while particles stand still (a paused replay).
-int PfxIsFrozen();
 int HudFreeDashboard();
 // The racing line the local bike follows for its aids; 0 none.
 int TscGetRacingLine();

@@ -353,7 +353,7 @@ int StepPreload(int what, int index)
             if (CatFindRiderSet(&rider, f.riderSet) == 0 && gRiderSets.items[rider].riderData == 0)
                 EngBikeRiderInfoLoad(&gRiderSets.items[rider].riderData, f.riderFile);
             BgfxPreloadBike(index, 0);
-            RdrLoadExhaustStatic(index);
+            RdrPreloadExhaust(index);
             if (!b.camerasLoaded) {
                 char path[CAT_PATH_SIZE];
                 if (CatFormatPath(path, "%sbikes\\%s\\cameras.cfg", b.root, b.folder) == 0)
@@ -401,6 +401,10 @@ int StepMisc()
     GateBuild();
     if (gCliServerData.eventKind == 0)
         MrkLoad();
+    Vec3 bmin{}, bmax{};
+    EngPhyTrackGetBounds(CLIENT_WORLD, &bmin, &bmax);
+    float lo[3] = {bmin.x, bmin.y, bmin.z}, hi[3] = {bmax.x, bmax.y, bmax.z};
+    PfxLoadAll(lo, hi, 0);
     CliHooter& h = gCliHooter;
     if (h.sample == 0 && EngSndCreateSamples(1, &h.sample) == 0) {
         EngSndLoadWav("effects\\sounds\\Hooter_Go_Loud.wav", h.sample, 0);
@@ -421,9 +425,6 @@ int StepMisc()
     int tagSet = 0;
     EngFxTagSetCreate(&tagSet, "misc\\helpers\\name3d.fnt", 0.0f, 0.0f, 200.0f, 50.0f);
     gCliNameTagSet = tagSet;
-    Vec3 bmin{}, bmax{};
-    EngPhyTrackGetBounds(CLIENT_WORLD, &bmin, &bmax);
-    float lo[3] = {bmin.x, bmin.y, bmin.z}, hi[3] = {bmax.x, bmax.y, bmax.z};
     // The setting as the start read it: its default when global.ini has
     // none (a fresh install recorded nothing) and at most 512.
     const int megabytes = gGlobalSettings.replay;

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 
-#include "game/multiplayer/srv_seams.h"
+#include "game/multiplayer/srv_records.h"
+#include "game/presentation/pfx.h"
+#include "game/replay/rpl_stream.h"
 #include "game/race/race_classify.h"
 #include "game/race/race_flags.h"
 #include "game/race/race_queries.h"
@@ -117,13 +119,13 @@ void MpReplayRiderTiming(RaceEvent* event, int row, int raceNumber, int session)
                       offTrack, finished);
 }
 
-void MpReplayContacts(const SrvCollisionSummary* summaries, int count)
+void MpReplayContacts(const CollisionEvent* summaries, int count)
 {
     if (count < 0 || count > REPLAY_CONTACTS_MAX)
         count = 0;
     SrvReplayContact contacts[REPLAY_CONTACTS_MAX] = {};
     for (int i = 0; i < count; ++i) {
-        const SrvCollisionSummary& s = summaries[i];
+        const CollisionEvent& s = summaries[i];
         SrvReplayContact& r = contacts[i];
         r.identifier = s.serial;
         const int32_t codes[3] = {s.continuing, s.material1, s.material2};

@@ -16,4 +16,4 @@ void MpReplaySession(RaceEvent* event, int session, int state, const int* raceNu
 // place, the race its race time, gap and laps behind.
 void MpReplayRiderTiming(RaceEvent* event, int row, int raceNumber, int session);
 // The tick's collision summaries (at most 20) as replay contact records.
-void MpReplayContacts(const SrvCollisionSummary* summaries, int count);
+void MpReplayContacts(const CollisionEvent* summaries, int count);

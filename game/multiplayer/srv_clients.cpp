@@ -9,7 +9,9 @@
 #include <ctime>
 
 #include "game/multiplayer/ded_server.h"
-#include "game/multiplayer/srv_seams.h"
+#include "game/multiplayer/srv_records.h"
+#include "game/presentation/pfx.h"
+#include "game/replay/rpl_stream.h"
 #include "game/race/race_entries.h"
 #include "game/race/race_event.h"
 #include "game/race/race_penalties.h"

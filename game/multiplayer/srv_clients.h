@@ -7,7 +7,9 @@
 #include <cstdint>
 
 #include "game/multiplayer/mp_records.h"
-#include "game/multiplayer/srv_seams.h"
+#include "game/multiplayer/srv_records.h"
+#include "game/presentation/pfx.h"
+#include "game/replay/rpl_stream.h"
 #include "game/shell/start_seams.h"
 #include "interface/bike_records.h"
 #include "interface/net_records.h"
@@ -54,7 +56,7 @@ struct ServerClient {
     SrvTyreSet rearTyreSets[SRV_TYRE_SETS];
     int32_t replayRider;
     int32_t onTrack;
-    RiderEmitters emitters; // while a dedicated server records a replay
+    RiderEffects emitters; // while a dedicated server records a replay
     int32_t bikeRecord;
     uint32_t colour;     // 0xAABBGGRR
     int32_t departureNo; // order of departures, to reuse the row gone longest

@@ -13,7 +13,9 @@
 #include "game/multiplayer/ded_server.h"
 #include "game/multiplayer/srv_clients.h"
 #include "game/multiplayer/srv_frame.h"
-#include "game/multiplayer/srv_seams.h"
+#include "game/multiplayer/srv_records.h"
+#include "game/presentation/pfx.h"
+#include "game/replay/rpl_stream.h"
 #include "game/multiplayer/srv_weather.h"
 #include "game/multiplayer/sync_rider.h"
 #include "game/race/race_event.h"
@@ -133,6 +135,9 @@ void PreloadBikes()
             std::snprintf(path, sizeof path, "%sbikes\\%s\\%s.cfg", bike.root, bike.folder, bike.folder);
             EngBikeInfoLoad(&bike.bikeData, path);
         }
+        // A server recording a replay simulates every rider's exhaust.
+        if (gSrvDedicated && gSrvRecordReplay)
+            RdrPreloadExhaust(i);
         if (bike.bikeData == 0)
             continue;
         char tyreId[ENG_CFG_TEXT_SIZE] = {}, riderSet[ENG_CFG_TEXT_SIZE] = {};
@@ -377,6 +382,11 @@ void SrvStartEvent(int serverTimeMs)
     }
     InstallSchema();
     InstallWorldData();
+    if (gSrvDedicated && gSrvRecordReplay) {
+        Vec3 lo{}, hi{};
+        EngPhyTrackGetBounds(SERVER_WORLD, &lo, &hi);
+        PfxLoadAll(&lo.x, &hi.x, 1);
+    }
     QueueAdminBuffers();
     const int kind = gSrvEvent.eventKind;
     if (kind == 2 || kind == 3)

@@ -16,7 +16,8 @@
 #include "game/multiplayer/srv_clients.h"
 #include "game/multiplayer/srv_event.h"
 #include "game/multiplayer/srv_records.h"
-#include "game/multiplayer/srv_seams.h"
+#include "game/presentation/pfx.h"
+#include "game/replay/rpl_stream.h"
 #include "game/multiplayer/srv_weather.h"
 #include "game/multiplayer/sync_rider.h"
 #include "game/race/race_classify.h"
@@ -146,8 +147,9 @@ void ReplayRider(ServerClient& c, int elapsedMs, int session)
 {
     MpReplayRiderTiming(&gRaceSrv, c.replayRider, c.raceNumber, session);
     RplPutRiderValue(c.replayRider, c.onTrack);
-    if (c.riderState.free)
-        PfxUpdateSlot(&c.emitters, &c.riderState, static_cast<float>(elapsedMs) / 1000.0f);
+    // Also without a state: a bike no longer riding freely pauses its
+    // emitters instead of spawning on where it was last seen.
+    PfxUpdateSlot(&c.emitters, &c.riderState, static_cast<float>(elapsedMs) / 1000.0f);
     RplEncodeRider(c.replayRider, c.riderState.free ? 0 : 1, &c.riderState);
     RplPutRiderExtra(c.replayRider, c.setup);
 }
@@ -183,7 +185,7 @@ void ReplayFrame(int elapsedMs)
         if (c.inUse == 1 && !c.spectator)
             ReplayRider(c, elapsedMs, session);
 
-    SrvCollisionSummary summaries[COLLISIONS_MAX];
+    CollisionEvent summaries[COLLISIONS_MAX];
     int count = 0;
     EngPhyWorldGetCollisions(SERVER_WORLD, summaries, &count, COLLISIONS_MAX, 0);
     if (count < 0 || count > COLLISIONS_MAX)

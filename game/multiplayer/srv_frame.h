@@ -5,14 +5,12 @@
 
 #include <cstdint>
 
+#include "interface/fx_records.h"
 #include "interface/world_records.h"
 
 // A collision event of the server world as the engine copies it out (party
 // class 5 a remote bike).
 using SrvCollisionEvent = WorldEventInfo;
-
-// One collision summary of the server world's last step.
-using SrvCollisionSummary = CollisionReport;
 
 // The replay's contact record, built from a summary.
 //   0 identifier, 4 codes[3], 7 zero, 8 position, 20 velocity, 32 value

@@ -10,6 +10,17 @@
 
 constexpr int BIKE_CATEGORY_MAX = 3;
 
+// A bike's exhaust pipes as the presentation reads them from its gfx.cfg,
+// once per catalogue.
+struct BikeExhaustDesc {
+    int loaded;
+    int pipeCount;       // 0..4
+    float pipePos[4][3]; // chassis coordinates
+    float pipeDir[4][3];
+    float smokeTopRps; // engine speeds of the exhaust smoke, rev/s
+    float smokeMaxRps;
+};
+
 struct BikeInfo {
     char folder[CAT_NAME_SIZE];                        // bike id, the find key
     int categoryCount;                                 // 0..3
@@ -41,6 +52,7 @@ struct BikeInfo {
     char showroomStand[CAT_NAME_SIZE]; // "" without a paddock stand
     int camerasLoaded;                 // the bike's cameras file, loaded once
     int camerasFile;
+    BikeExhaustDesc exhaust; // filled by the presentation's exhaust preload
 };
 
 struct BikeCategory {

@@ -181,12 +181,14 @@ static std::string LibraryFolder(const std::string& lib)
 // are numbers only, and the platform layer, below the interface, maps its own
 // key identities onto them. The records both modules pass through the typed
 // engine calls are plain layouts in headers alone: the file layer fills the
-// folder-listing entry, physics the world records, and those records hold the
-// core's vector.
+// folder-listing entry, physics the world records, the scene's effects the
+// trail, particle and sprite records, and those records hold the core's
+// vector.
 static const std::set<std::pair<std::string, std::string>> kUnlinkedHeaders = {
     {"engine_platform", "interface/key_codes.h"},
     {"engine_core", "interface/file_records.h"},
     {"engine_physics", "interface/world_records.h"},
+    {"engine_scene", "interface/fx_records.h"},
     {"interface", "engine/core/maths.h"},
 };
 

@@ -281,7 +281,7 @@ TEST_F(FxEffects, TrailCornersAndTextureCoordinates)
     p.distance = 3;
     p.length = 1;
     ASSERT_EQ(FxTrailAddPoint(set, 0, &p), 0);
-    const TrailSegment& s = FxTrailGet(set)->segments[0];
+    const TrailQuad& s = FxTrailGet(set)->segments[0];
     EXPECT_FLOAT_EQ(s.corners[0][2], -0.1f);
     EXPECT_FLOAT_EQ(s.corners[1][2], 0.1f);
     EXPECT_FLOAT_EQ(s.corners[2][0], 1);
@@ -291,7 +291,7 @@ TEST_F(FxEffects, TrailCornersAndTextureCoordinates)
     p.hasPrevious = 1;
     p.previous[2] = -1;
     ASSERT_EQ(FxTrailAddPoint(set, 1, &p), 0);
-    const TrailSegment& turned = FxTrailGet(set)->segments[1];
+    const TrailQuad& turned = FxTrailGet(set)->segments[1];
     EXPECT_FLOAT_EQ(turned.corners[0][0], 0.1f);
     EXPECT_NEAR(turned.corners[0][2], 0, 1e-7f);
 }
