@@ -29,6 +29,7 @@ enum {
     KART_SPROCKETS = 100,
     KART_BATTERY_PACKS = 2,
     KART_NAME_SIZE = 20, // list entry names; longer names are cut
+    KART_PROBES = 15,    // surface probes per wheel, 5 along by 3 across
 };
 
 // Where the geometry file puts the chassis masses and joints, the driver,
@@ -220,6 +221,39 @@ struct KartSpindle {
 struct KartWheel {
     float friction;
     float brakePressureToTorque;
+    TyreParams tyre; // the fitted set's tyre of this wheel
+    int32_t pressureSetting;
+    float pressure;
+    float probeWeight[KART_PROBES];
+    float angle;     // radians
+    float spinSpeed; // rad/s
+    float angularMomentum;
+    float tyreTorque; // accumulated about the axle by the tyre step
+    Mat4 hubFrame;
+    Mat4 levelFrame;
+};
+
+// Running frames of one chassis corner.
+struct KartCornerState {
+    float flexAngle; // radians
+    float linkAlpha; // rear corners: link angles (degrees), 0 unless a static pose sets them
+    float linkBeta;
+    float hubOffset; // spacer plus flex length
+    Mat4 frame;      // F
+    Mat4 wheel;      // W
+    Mat4 link;       // X, rear corners
+};
+
+// Running frames of one front knuckle and its tie rod.
+struct KartKnuckleState {
+    Mat4 knuckle;       // N
+    Mat4 steer;         // G
+    float steerAngle;   // degrees
+    float steerRatio;   // column angle over steer angle
+    float camberOffset; // degrees, 0 unless a static pose sets it
+    float steerOffset;
+    Vec3 columnPoint;  // steered tie-rod end on the column
+    Vec3 knucklePoint; // tie-rod end on the knuckle arm
 };
 
 struct KartClutch {
@@ -348,13 +382,28 @@ struct KartAids {
     int32_t freshTyresOn;
 };
 
+struct PhysWorld;
+
 struct LocalKart {
+    // The head the physics world reads (its own record type checks these
+    // offsets): global id, world, contact mass (kart and driver),
+    // detachable parts, the front, central and rear body poses, then the
+    // timer block.
+    int32_t globalId;
+    PhysWorld* world;
+    float mass;
+    DetachableParts parts; // the body parts; 0 front bumper, 1 side pods, 2 rear bumper
+    Mat4 bodyPoses[3];
+    int32_t running;
+    float clock;
+    int32_t lastHundredths;
+    int32_t timerReport;
+
     char id[32];
     VehTyreSets tyres; // tyre-set types from the definition, tyres from the tyres file
     KartGeometry geometry;
     KartChassisData chassis;
     char bodyworkType[32];
-    DetachableParts parts; // the body parts; 0 front bumper, 1 side pods, 2 rear bumper
     KartBallast ballast;
     KartFuelTank fuelTank;
     KartBatteryPacks batteries; // electric engines only
@@ -380,4 +429,18 @@ struct LocalKart {
     int32_t rideHeightCurrent[2];
     KartWheel wheels[KART_WHEELS];
     KartAids aids;
+
+    // Tyre sets: every type's sets by name, the one fitted, the lock on
+    // the tyres' running state.
+    VehTyreSetSlots sets;
+    int32_t fittedSet;
+    int32_t tyreStateLock;
+
+    // Geometry of corners, knuckles and steering column.
+    KartCornerState cornerState[KART_WHEELS];
+    KartKnuckleState knuckles[2];
+    float steering;    // -1..1
+    float columnAngle; // degrees
+    Mat4 column;       // column frame, unsteered
+    Mat4 columnSteered;
 };
