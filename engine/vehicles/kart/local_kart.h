@@ -8,6 +8,8 @@
 #include "engine/physics/coll_set.h"
 #include "engine/physics/curve_table.h"
 #include "engine/physics/detach_parts.h"
+#include "engine/physics/phys_contact.h"
+#include "engine/physics/vehicle_wake.h"
 #include "engine/vehicles/setting_range.h"
 #include "engine/vehicles/tyre_sets.h"
 
@@ -107,6 +109,7 @@ struct KartBallast {
     float height;
     float ratio;
     float spare[4]; // no key sets them
+    float mass;     // minimum mass less the base mass, at least 0
     Vec3 position;
 };
 
@@ -540,8 +543,19 @@ struct LocalKart {
     KartGearboxState gearboxState;
     KartDrivelineState drivelineState;
     KartRearAxleState rearAxleState;
-    float speed;       // m/s, of the central body
-    dBodyID bodies[3]; // front, central, rear chassis bodies
+    float speed; // m/s, of the central body
+
+    // Dynamics objects: the chassis bodies and their hinges, the driver's
+    // body, the kart space with its tag, a space and cylinder per wheel.
+    dBodyID bodies[3];  // front, central, rear
+    dJointID hinges[2]; // front (central-front), rear (central-rear)
+    dBodyID driverBody;
+    dSpaceID space;
+    GeomTag tag;
+    dSpaceID wheelSpaces[KART_WHEELS];
+    dGeomID wheelGeoms[KART_WHEELS];
+    GeomTag wheelTags[KART_WHEELS];
+    BikeWake wake;
 
     // Geometry of corners, knuckles and steering column.
     KartCornerState cornerState[KART_WHEELS];
