@@ -28,14 +28,14 @@ static void BM_WorldStepFiftyBodies(benchmark::State& state)
         dBodySetPosition(body, 0.39f * static_cast<float>(i % 10), 0.2f + 0.39f * static_cast<float>(i / 10), 0.0f);
     }
     int id = 0;
-    LocalKart* kart = PhyWorldAddKartLocal(&id, 1);
+    auto* kart = static_cast<KartLocalHead*>(PhyWorldAddVehicle(VEH_KART_LOCAL, &id, 1));
     kart->running = 1;
     PhyWorldStep(1, 1000); // let the pile settle into steady contacts
 
     for (auto _ : state)
         benchmark::DoNotOptimize(PhyWorldStep(1, 2));
 
-    PhyWorldRemoveKartLocal(id);
+    PhyWorldRemoveVehicle(VEH_KART_LOCAL, id);
     PhyShutdown();
 }
 BENCHMARK(BM_WorldStepFiftyBodies);

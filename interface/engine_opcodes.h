@@ -513,12 +513,12 @@ struct BikeLogSample;
     X(468, CAR_LOGGER_GET,                      CarLoggerGet,                  NOSTUB, (i,p,i),          NO_SERVICE) \
     X(469, CAR_LOGGER_COUNT,                    CarLoggerCount,                NOSTUB, (i,p),            NO_SERVICE) \
     X(470, CAR_LOGGER_SAVE,                     CarLoggerSave,                 NOSTUB, (i,p),            NO_SERVICE) \
-    X(471, KART_CREATE,                         KartCreate,                    NOSTUB, (p,i,p,p,p,p,p,p,p,p,p,p,i,i), NO_SERVICE) \
+    X(471, KART_CREATE,                         KartCreate,                    NOSTUB, (pi,i,s,s,s,s,s,s,s,s,s,s,i,i), KartCreate) \
     X(472, KART_DESTROY,                        KartDestroy,                   NOSTUB, (i),              NO_SERVICE) \
     X(473, KART_PLACE,                          KartPlace,                     NOSTUB, (i,f,f,f,f),      NO_SERVICE) \
     X(474, KART_RESPAWN,                        KartRespawn,                   NOSTUB, (i,f,f,f,f),      NO_SERVICE) \
     X(475, KART_SET_HOLD,                       KartSetHold,                   NOSTUB, (i,i),            NO_SERVICE) \
-    X(476, KART_DISABLE,                        KartDisable,                   NOSTUB, (i),              NO_SERVICE) \
+    X(476, KART_DISABLE,                        KartDisable,                   NOSTUB, (i),              KartDisable) \
     X(477, KART_LOAD_SETUP,                     KartLoadSetup,                 NOSTUB, (i,p,p),          NO_SERVICE) \
     X(478, KART_SAVE_SETUP,                     KartSaveSetup,                 NOSTUB, (i,p,p),          NO_SERVICE) \
     X(479, KART_SET_SETUP,                      KartSetSetup,                  NOSTUB, (i,p),            NO_SERVICE) \

@@ -224,7 +224,7 @@ void PhyContactDispatch(const GeomTag* tag, int, int, float normalSpeed, const V
         break;
     }
     case GEOM_KART_BODY: {
-        auto* kart = static_cast<LocalKart*>(tag->owner);
+        auto* kart = static_cast<KartLocalHead*>(tag->owner);
         const int part = tag->subIndex;
         // A part already gone takes nothing more; neither does the kart.
         if (part >= 1 && part <= kart->parts.count && kart->parts.parts[part - 1].isDetached)
@@ -233,7 +233,7 @@ void PhyContactDispatch(const GeomTag* tag, int, int, float normalSpeed, const V
         break;
     }
     case GEOM_KART_WHEEL: {
-        auto* kart = static_cast<LocalKart*>(tag->owner);
+        auto* kart = static_cast<KartLocalHead*>(tag->owner);
         PhyPartsApplyImpact(&kart->parts, kart->bodyPoses, normalSpeed, position, normal, tangential, 0);
         PhyVehicleModelOf(VEH_KART_LOCAL)->wheelContact(kart, tag->subIndex, normalSpeed, position, normal);
         break;

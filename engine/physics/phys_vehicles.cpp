@@ -83,5 +83,4 @@ void PhyVehicleIdsFreeAll()
 
 PHY_VEHICLE_KIND(LocalCar, CarLocal, VEH_CAR_LOCAL)
 PHY_VEHICLE_KIND(RemoteCar, CarRemote, VEH_CAR_REMOTE)
-PHY_VEHICLE_KIND(LocalKart, KartLocal, VEH_KART_LOCAL)
 PHY_VEHICLE_KIND(RemoteKart, KartRemote, VEH_KART_REMOTE)

@@ -1,7 +1,8 @@
 // The vehicle lists of the worlds and the global vehicle ids. A vehicle's
 // global id is unique per kind across all three worlds (the smallest free one
 // is reused first); the record itself lives in its world's list, of the size
-// the kind's model registered (vehicle_steps.h).
+// the kind's model registered (vehicle_steps.h). The local kart's typed forms
+// are the kart model's.
 #pragma once
 
 #include "engine/physics/phys_world.h"
@@ -25,10 +26,6 @@ LocalCar* PhyWorldFindCarLocal(int globalId);
 RemoteCar* PhyWorldAddCarRemote(int* outId, int worldIndex);
 void PhyWorldRemoveCarRemote(int globalId);
 RemoteCar* PhyWorldFindCarRemote(int globalId);
-
-LocalKart* PhyWorldAddKartLocal(int* outId, int worldIndex);
-void PhyWorldRemoveKartLocal(int globalId);
-LocalKart* PhyWorldFindKartLocal(int globalId);
 
 RemoteKart* PhyWorldAddKartRemote(int* outId, int worldIndex);
 void PhyWorldRemoveKartRemote(int globalId);

@@ -14,8 +14,8 @@ static_assert(offsetof(LocalCar, globalId) == offsetof(VehicleHead, globalId) &&
               offsetof(LocalCar, world) == offsetof(VehicleHead, world));
 static_assert(offsetof(RemoteCar, globalId) == offsetof(VehicleHead, globalId) &&
               offsetof(RemoteCar, world) == offsetof(VehicleHead, world));
-static_assert(offsetof(LocalKart, globalId) == offsetof(VehicleHead, globalId) &&
-              offsetof(LocalKart, world) == offsetof(VehicleHead, world));
+static_assert(offsetof(KartLocalHead, globalId) == offsetof(VehicleHead, globalId) &&
+              offsetof(KartLocalHead, world) == offsetof(VehicleHead, world));
 static_assert(offsetof(RemoteKart, globalId) == offsetof(VehicleHead, globalId) &&
               offsetof(RemoteKart, world) == offsetof(VehicleHead, world));
 
@@ -84,9 +84,9 @@ static PhyVehicleModel sModels[VEH_KIND_COUNT] = {
     {VehStandInRemotePreStep, nullptr, VehStandInPostStep, VehStandInSetCollideMode, VehStandInRelease, nullptr,
      VehRecordSize(sizeof(RemoteCar)), VehStandInContactMass<RemoteCar>, nullptr, nullptr},
     // VEH_KART_LOCAL
-    {VehStandInLocalPreStep<LocalKart>, VehStandInLoggerStep, VehStandInPostStep, VehStandInSetCollideMode,
-     VehStandInRelease, VehStandInWheelContact, VehRecordSize(sizeof(LocalKart)), VehStandInContactMass<LocalKart>,
-     nullptr, VehStandInTimer<LocalKart>},
+    {VehStandInLocalPreStep<KartLocalHead>, VehStandInLoggerStep, VehStandInPostStep, VehStandInSetCollideMode,
+     VehStandInRelease, VehStandInWheelContact, VehRecordSize(sizeof(KartLocalHead)),
+     VehStandInContactMass<KartLocalHead>, nullptr, VehStandInTimer<KartLocalHead>},
     // VEH_KART_REMOTE
     {VehStandInRemotePreStep, nullptr, VehStandInPostStep, VehStandInSetCollideMode, VehStandInRelease, nullptr,
      VehRecordSize(sizeof(RemoteKart)), VehStandInContactMass<RemoteKart>, nullptr, nullptr},

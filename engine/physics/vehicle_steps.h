@@ -23,8 +23,9 @@ struct VehicleHead {
     PhysWorld* world;
 };
 
-// The cars and karts are stand-ins until their models are built: records of
-// this layer's own, registered in the table like any model's.
+// The cars are stand-ins until their model is built: records of this
+// layer's own, registered in the table like any model's. Karts have their
+// model; until its steps join, the stand-in steps answer for it.
 struct LocalCar {
     int32_t globalId;
     PhysWorld* world;
@@ -43,10 +44,13 @@ struct RemoteCar {
     float mass;
 };
 
-struct LocalKart {
+// The head of a local kart's record, all of it this layer reads: the kart
+// model's LocalKart (engine/vehicles/kart) starts with these fields, its
+// offsets checked against them, and registers its record size.
+struct KartLocalHead {
     int32_t globalId;
     PhysWorld* world;
-    float mass; // chassis plus driver
+    float mass; // the kart with its driver
     DetachableParts parts;
     Mat4 bodyPoses[3]; // front, central and rear chassis bodies
     int32_t running;

@@ -41,6 +41,7 @@
 #include "engine/physics/phys_world.h"
 #include "engine/bike/bike_create.h"
 #include "engine/bike/bike_db.h"
+#include "engine/vehicles/kart/kart_create.h"
 #include "engine/runtime/sys_services.h"
 #include "engine/runtime/sys_tick.h"
 #include "engine/runtime/sys_window.h"
@@ -424,6 +425,7 @@ int SysInit()
         NetLogEnable();
     PhyInit(2, ModSendVehicleTick);
     BikeRegisterModel();
+    KartRegisterModel();
 
     if (gDedicated) {
         PlgBindGui(nullptr);

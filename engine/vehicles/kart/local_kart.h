@@ -8,6 +8,8 @@
 #include "engine/physics/coll_set.h"
 #include "engine/physics/curve_table.h"
 #include "engine/physics/detach_parts.h"
+#include "engine/physics/phys_contact.h"
+#include "engine/physics/vehicle_wake.h"
 #include "engine/vehicles/setting_range.h"
 #include "engine/vehicles/tyre_sets.h"
 
@@ -29,6 +31,7 @@ enum {
     KART_SPROCKETS = 100,
     KART_BATTERY_PACKS = 2,
     KART_NAME_SIZE = 20, // list entry names; longer names are cut
+    KART_PROBES = 15,    // surface probes per wheel, 5 along by 3 across
 };
 
 // Where the geometry file puts the chassis masses and joints, the driver,
@@ -106,6 +109,7 @@ struct KartBallast {
     float height;
     float ratio;
     float spare[4]; // no key sets them
+    float mass;     // minimum mass less the base mass, at least 0
     Vec3 position;
 };
 
@@ -220,6 +224,39 @@ struct KartSpindle {
 struct KartWheel {
     float friction;
     float brakePressureToTorque;
+    TyreParams tyre; // the fitted set's tyre of this wheel
+    int32_t pressureSetting;
+    float pressure;
+    float probeWeight[KART_PROBES];
+    float angle;     // radians
+    float spinSpeed; // rad/s
+    float angularMomentum;
+    float tyreTorque; // accumulated about the axle by the tyre step
+    Mat4 hubFrame;
+    Mat4 levelFrame;
+};
+
+// Running frames of one chassis corner.
+struct KartCornerState {
+    float flexAngle; // radians
+    float linkAlpha; // rear corners: link angles (degrees), 0 unless a static pose sets them
+    float linkBeta;
+    float hubOffset; // spacer plus flex length
+    Mat4 frame;      // F
+    Mat4 wheel;      // W
+    Mat4 link;       // X, rear corners
+};
+
+// Running frames of one front knuckle and its tie rod.
+struct KartKnuckleState {
+    Mat4 knuckle;       // N
+    Mat4 steer;         // G
+    float steerAngle;   // degrees
+    float steerRatio;   // column angle over steer angle
+    float camberOffset; // degrees, 0 unless a static pose sets it
+    float steerOffset;
+    Vec3 columnPoint;  // steered tie-rod end on the column
+    Vec3 knucklePoint; // tie-rod end on the knuckle arm
 };
 
 struct KartClutch {
@@ -348,13 +385,127 @@ struct KartAids {
     int32_t freshTyresOn;
 };
 
+// The driver's inputs as the pre-step latched them for this step.
+struct KartInputs {
+    float steer, throttle, brake, frontBrake, clutch;
+    int32_t gearValue;   // +1 up, -1 down, 0 none
+    int32_t gearLever;   // 1 when the command comes from the shift lever
+    int32_t gearPending; // a new command this step
+    int32_t starter;     // +1 crank, -1 off, 0 released
+    float choke;         // 0..1
+    float radiatorCover; // 0..1
+};
+
+// Engine speeds in revolutions per second, torques in N m.
+struct KartEngineState {
+    float n;
+    float omega;
+    int32_t stalled;
+    int32_t broken;
+    double wear;     // breaks beyond 100
+    int32_t starter; // +1 cranking, -1 switched off, 0
+    float starterTorque;
+    int32_t cut;
+    float limiterLevel;
+    float cutTimer;
+    float idleThrottle;
+    float carburettor;
+    float radiatorBlind;
+    float fuelFilm;
+    float fuelFilmShown;
+    float mixture[4];
+    int32_t mixtureCount;
+    float torqueOut;
+    float effectiveThrottle;
+    float clutchEngagement;
+    float clutchTorque; // at the first axis
+    double cylinderTemperature;
+    double waterTemperature;
+    double headHeat;
+    float thermostat; // opening 0..1
+    double fuel;
+    double battery; // kWh
+};
+
+enum {
+    KART_SHIFT_DISENGAGE = 2,
+    KART_SHIFT_MOVE = 4,
+    KART_SHIFT_ENGAGE = 8,
+    KART_SHIFT_WAIT = 0x20,
+};
+
+struct KartGearboxState {
+    float ratio[KART_MAX_GEARS + 1]; // gear 1.. ; 0 neutral unused
+    double damage[KART_MAX_GEARS + 1];
+    int32_t broken[KART_MAX_GEARS + 1];
+    int32_t gear;
+    int32_t disengaged;
+    double clutch; // latched inputs for the engine step
+    double throttle;
+    int32_t down;
+    int32_t target;
+    int32_t lever; // lever value of the command that started the shift
+    int32_t shifting;
+    int32_t phase;
+    float timer;
+    float torqueSum;
+    int32_t torqueCount;
+    float speedDiffSum;
+    int32_t speedDiffCount;
+    int32_t result[3]; // per telemetry view: 1 up, 2 down, 3 failed or crunched
+    float torqueMin, torqueMax;
+    int32_t torqueStats;
+    float speedDiffMin, speedDiffMax;
+    int32_t speedDiffStats;
+    // The driver's hand on the lever.
+    int32_t leverDirection;
+    int32_t handPhase; // 1 to the lever, 0 at it, 2 back
+    float handPosition;
+    int32_t leverReleased;
+    float leverPosition;
+};
+
+struct KartDrivelineState {
+    double finalDrive;
+    double firstAxisSpeed;
+    double firstAxisAngle;
+    double secondAxisSpeed;
+    double secondAxisTorque;
+    double driveTorque; // at the rear axle
+    double inertia;     // at the rear axle
+};
+
+struct KartRearAxleState {
+    float speed; // rad/s
+    float brakePressureFactor;
+    float brakePressure;
+    float brakeTorque;
+    float brakeFraction;
+    float brakeBias; // running input, 0..1
+};
+
+struct PhysWorld;
+
 struct LocalKart {
+    // The head the physics world reads (its own record type checks these
+    // offsets): global id, world, contact mass (kart and driver),
+    // detachable parts, the front, central and rear body poses, then the
+    // timer block.
+    int32_t globalId;
+    PhysWorld* world;
+    float mass;
+    DetachableParts parts; // the body parts; 0 front bumper, 1 side pods, 2 rear bumper
+    Mat4 bodyPoses[3];
+    int32_t running;
+    float clock;
+    int32_t lastHundredths;
+    int32_t timerReport;
+
     char id[32];
     VehTyreSets tyres; // tyre-set types from the definition, tyres from the tyres file
     KartGeometry geometry;
     KartChassisData chassis;
     char bodyworkType[32];
-    DetachableParts parts; // the body parts; 0 front bumper, 1 side pods, 2 rear bumper
     KartBallast ballast;
     KartFuelTank fuelTank;
     KartBatteryPacks batteries; // electric engines only
@@ -380,4 +531,37 @@ struct LocalKart {
     int32_t rideHeightCurrent[2];
     KartWheel wheels[KART_WHEELS];
     KartAids aids;
+
+    // Tyre sets: every type's sets by name, the one fitted, the lock on
+    // the tyres' running state.
+    VehTyreSetSlots sets;
+    int32_t fittedSet;
+    int32_t tyreStateLock;
+
+    KartInputs inputs;
+    KartEngineState engineState;
+    KartGearboxState gearboxState;
+    KartDrivelineState drivelineState;
+    KartRearAxleState rearAxleState;
+    float speed; // m/s, of the central body
+
+    // Dynamics objects: the chassis bodies and their hinges, the driver's
+    // body, the kart space with its tag, a space and cylinder per wheel.
+    dBodyID bodies[3];  // front, central, rear
+    dJointID hinges[2]; // front (central-front), rear (central-rear)
+    dBodyID driverBody;
+    dSpaceID space;
+    GeomTag tag;
+    dSpaceID wheelSpaces[KART_WHEELS];
+    dGeomID wheelGeoms[KART_WHEELS];
+    GeomTag wheelTags[KART_WHEELS];
+    BikeWake wake;
+
+    // Geometry of corners, knuckles and steering column.
+    KartCornerState cornerState[KART_WHEELS];
+    KartKnuckleState knuckles[2];
+    float steering;    // -1..1
+    float columnAngle; // degrees
+    Mat4 column;       // column frame, unsteered
+    Mat4 columnSteered;
 };

@@ -447,7 +447,7 @@ TEST_F(PhysContactTest, EventSpeedIsTheClosingSpeedAlongTheNormal)
 TEST_F(PhysContactTest, DispatchReachesCarAndKartParts)
 {
     int id = 0;
-    LocalKart* kart = PhyWorldAddKartLocal(&id, 1);
+    auto* kart = static_cast<KartLocalHead*>(PhyWorldAddVehicle(VEH_KART_LOCAL, &id, 1));
     kart->mass = 160.0f;
     for (Mat4& m : kart->bodyPoses)
         Mat4Identity(&m);

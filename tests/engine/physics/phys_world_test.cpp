@@ -207,10 +207,10 @@ TEST_F(PhysWorldTest, ReportsCarsThenKartsThenBikes)
 {
     int id = 0;
     static TestBike* bike;
-    static LocalKart* kart;
+    static KartLocalHead* kart;
     static LocalCar* car;
     bike = TestAddBikeLocal(&id, 1);
-    kart = PhyWorldAddKartLocal(&id, 1);
+    kart = static_cast<KartLocalHead*>(PhyWorldAddVehicle(VEH_KART_LOCAL, &id, 1));
     car = PhyWorldAddCarLocal(&id, 1);
     bike->running = kart->running = car->running = 1;
     bike->timerReport = kart->timerReport = car->timerReport = 1;
@@ -391,12 +391,12 @@ TEST_F(PhysWorldTest, BadWorldsAndUnknownIds)
     EXPECT_EQ(PhyWorldAddKartRemote(&id, 0), nullptr);
     EXPECT_EQ(id, 0);
 
-    LocalKart* kart = PhyWorldAddKartLocal(&id, 1);
-    PhyWorldRemoveKartLocal(0);
-    PhyWorldRemoveKartLocal(5);
+    auto* kart = static_cast<KartLocalHead*>(PhyWorldAddVehicle(VEH_KART_LOCAL, &id, 1));
+    PhyWorldRemoveVehicle(VEH_KART_LOCAL, 0);
+    PhyWorldRemoveVehicle(VEH_KART_LOCAL, 5);
     PhyWorldRemoveKartRemote(id); // the id of another kind
-    EXPECT_EQ(PhyWorldFindKartLocal(id), kart);
-    EXPECT_EQ(PhyWorldFindKartLocal(0), nullptr);
+    EXPECT_EQ(PhyWorldFindVehicle(VEH_KART_LOCAL, id), kart);
+    EXPECT_EQ(PhyWorldFindVehicle(VEH_KART_LOCAL, 0), nullptr);
 }
 
 TEST_F(PhysWorldTest, AddWithoutMemoryLeavesNothingBehind)

@@ -14,6 +14,8 @@
 #include "engine/runtime/engine_call.h"
 #include "engine/runtime/engine_call_cases.h"
 #include "engine/runtime/engine_call_handlers.h"
+#include "engine/physics/phys_world.h"
+#include "engine/vehicles/kart/kart_create.h"
 #include "engine/core/random.h"
 #include "engine/core/vfs.h"
 #include "engine/net/net.h"
@@ -528,6 +530,35 @@ TEST_F(EngineCallServices, TrackBikeAndSceneServicesAreReached)
     EXPECT_EQ(EngGlSetStereo(1), 0);
     const float matrix[16] = {};
     EXPECT_EQ(EngGlSetHeadMatrix(matrix, 1.0f), 1);
+}
+
+// The kart's creation and disabling through the dispatcher: the demo kart is
+// built disabled; a bad world or id leaves nothing.
+TEST_F(EngineCallServices, KartCreateAndDisable)
+{
+    ASSERT_EQ(PhyInit(2, nullptr), 0);
+    const std::string d = std::string(MORVALE_SOURCE_DIR) + "/data/karts/demo125/";
+    const auto at = [&](const char* name) { return d + name; };
+    const auto create = [&](int* id, int world, const char* expected) {
+        return gEngineCall(EC_KART_CREATE, id, world, at("demo125.cfg").c_str(), at("bodywork.cfg").c_str(),
+                           at("chassis.cfg").c_str(), at("engine.cfg").c_str(), at("tyres/tyres.cfg").c_str(),
+                           at("driver.cfg").c_str(), at("fbumper.cfg").c_str(), at("sidepods.cfg").c_str(),
+                           at("rbumper.cfg").c_str(), expected, 0, 0);
+    };
+    int id = -1;
+    EXPECT_EQ(create(&id, 0, "demo125"), 1);
+    EXPECT_EQ(id, 0);
+    EXPECT_EQ(create(&id, 1, "other"), 1);
+    EXPECT_EQ(id, 0);
+    ASSERT_EQ(create(&id, 1, "Demo125"), 0);
+    EXPECT_EQ(id, 1);
+    const LocalKart* kart = PhyWorldFindKartLocal(id);
+    ASSERT_NE(kart, nullptr);
+    EXPECT_EQ(kart->running, 0);
+    EXPECT_EQ(dBodyIsEnabled(kart->bodies[1]), 0);
+    EXPECT_EQ(gEngineCall(EC_KART_DISABLE, id), 0);
+    EXPECT_EQ(gEngineCall(EC_KART_DISABLE, id + 1), 1);
+    PhyShutdown(); // releases the kart
 }
 
 // ---- Cases that do more than forward, with recording services -------------

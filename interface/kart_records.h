@@ -1,0 +1,174 @@
+// Records of a kart that the engine hands to callers of EngineCall: the
+// telemetry snapshot and the input of a pose computed without simulation.
+// Every field is four bytes (floats unless named int); frames are sixteen
+// floats, row-major, translation in elements 3, 7 and 11. Sizes asserted.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+enum {
+    KART_TELEMETRY_PARTS = 15,
+    KART_TELEMETRY_PART_NAME = 100,
+    KART_TELEMETRY_GEARS = 10,
+};
+
+// A kart posed without simulation (set-up view, placement's contact frame).
+struct KartStaticPoseInput {
+    float pose[16];           // the chassis pose
+    float cornerFlexAngle[4]; // radians
+    float frontWheelAngle[2]; // degrees
+    float frontWheelSpeed[2]; // rad/s
+    float rearWheelAngle;     // degrees
+    float rearWheelSpeed;     // rad/s
+    float camberOffset[2];    // spindles 0 and 1, degrees
+    float steerOffset[2];     // degrees
+    float steering;           // -1..1
+    int32_t radiatorOverride; // nonzero: radiatorBlind below replaces the setup's
+    float radiatorBlind;
+};
+static_assert(sizeof(KartStaticPoseInput) == 33 * 4, "33 fields");
+
+struct KartTelemetryWheel {
+    int32_t contact;
+    int32_t surfaceClass; // 0 for asphalt
+    float waterLevel;
+    float normalLoad; // N
+    float forcePoint[3];
+    float appliedNormal[3];
+    float hubFrame[16];
+    float groundPoint[3];
+    float slipRatio;
+    float slipAngleRatio;
+    float loadRatio;
+    float contactVelocity[3];
+    float angularSpeed; // rad/s
+    float angle;        // degrees, 0..360
+    float loadedRadius;
+    float brakeShare;
+    float marbles, grassDirt, sandDirt;
+    float reserved0;
+    float wear[3];
+    float reserved1;
+};
+static_assert(sizeof(KartTelemetryWheel) == 47 * 4, "47 fields");
+
+struct KartTelemetrySteer {
+    float steerFrame[16];
+    float steerAngle; // degrees
+    float camberOffset;
+    float steerOffset;
+};
+static_assert(sizeof(KartTelemetrySteer) == 19 * 4, "19 fields");
+
+// One detachable part as the parts export gives it.
+struct KartTelemetryPart {
+    char name[KART_TELEMETRY_PART_NAME];
+    int32_t scratched;
+    int32_t damageLevel;
+    int32_t detached;
+    float freePose[16]; // detached parts only
+    float pose[16];
+    int32_t atRest; // detached parts only
+};
+static_assert(sizeof(KartTelemetryPart) == 61 * 4, "61 fields");
+
+struct KartTelemetryWheelForces {
+    float normalLoad;
+    float camber; // degrees
+    float longitudinalDeflection;
+    float lateralDeflection;
+    float turn;
+};
+
+struct KartTelemetryKnuckle {
+    float knuckleFrame[16];
+    float kingpinAlong;
+    float kingpinAcross;
+    float reserved;
+    float trail;
+    float scrub;
+    float axleAngle;
+};
+static_assert(sizeof(KartTelemetryKnuckle) == 22 * 4, "22 fields");
+
+struct KartTelemetry {
+    float steeringTorque;
+    float frontSlip, rearSlip;
+    float frontSlipAngle, rearSlipAngle;
+    int32_t valid;
+    float pose[16]; // central chassis body
+    float steering;
+    float columnAngle; // degrees
+    float steeringRate;
+    float velocity[3];
+    float speed;
+    float angularVelocity[3];
+    float acceleration[3]; // g
+    float throttle, brake, frontBrake, clutch;
+    float gearLever;
+    float effectiveThrottle;
+    float engineSpeed; // rev/s
+    int32_t engineStopped;
+    int32_t limiter;
+    float secondAxisSpeed; // rev/s
+    float reserved0;
+    int32_t gear;
+    int32_t shiftResult;
+    float fuel;
+    float headHeat, cylinderTemperature, waterTemperature, thermostat;
+    float shownTemperature;
+    float radiatorBlind, radiatorBlindMax;
+    int32_t starter;
+    float cornerFlexAngle[4]; // radians
+    KartTelemetryWheel wheels[4];
+    KartTelemetrySteer steer[2];
+    float rearAxleSpeed;  // rad/s
+    float rearWheelAngle; // degrees
+    float rearBrakeFraction;
+    int32_t tyreType;
+    int32_t partCount; // at most 15
+    KartTelemetryPart parts[KART_TELEMETRY_PARTS];
+    float wingPosition;
+    float reserved1;
+    float driverFrame[16];
+    float eyesFrame[16];
+    int32_t armRaised;
+    float handsOff;
+    int32_t gesture;
+    float gestureProgress;
+    int32_t gesturePhase;
+    float gestureRamp;
+    int32_t handAnimation;
+    float handValue;
+    int32_t handPhase;
+    float handRamp;
+    int32_t headMovement;
+    float reserved2;
+    int32_t headPhase;
+    float headTimer;
+    float driverAnimation;
+    float reserved3;
+    int32_t clockMs;
+    float motionHistory[5][3];
+    float standFrame[16];
+    float wheelbase;
+    float frontTrack, rearTrack;
+    float massCentreHeight;
+    KartTelemetryWheelForces wheelForces[4];
+    float wingHeight[2];
+    float engineWear;
+    float fuelFilm;
+    float gearDamage[KART_TELEMETRY_GEARS];
+    float dogTorque[3];       // current, minimum, maximum
+    float engageSpeedDiff[3]; // current, minimum, maximum
+    float columnFrame[16];
+    float steeringPoints[4][3]; // column points of spindles 0, 1, then knuckle points
+    KartTelemetryKnuckle knuckles[2];
+    float hingeAnchors[2][2][3]; // front then rear hinge, each body's anchor
+    float cornerPoints[4][3];
+};
+static_assert(sizeof(KartTelemetry) == 1429 * 4, "1,429 fields");
+static_assert(offsetof(KartTelemetry, wheels) == 61 * 4, "wheel blocks at field 62");
+static_assert(offsetof(KartTelemetry, partCount) == 291 * 4, "parts count at field 292");
+static_assert(offsetof(KartTelemetry, columnFrame) == 1333 * 4, "column frame at field 1334");
