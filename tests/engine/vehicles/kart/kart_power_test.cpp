@@ -323,6 +323,10 @@ TEST_F(KartPowerTest, TorqueStates)
     run(30.0f);
     EXPECT_EQ(es.torqueOut, 0.0f);
     SetUp();
+    es.cylinderTemperature = 0.0;
+    run(30.0f);
+    EXPECT_FLOAT_EQ(es.torqueOut, 10.0f);
+    SetUp();
     e.optTemperature = 100.0f;
     es.cylinderTemperature = 60.0;
     run(30.0f);
