@@ -4,6 +4,7 @@
 #include <cstdarg>
 
 #include "engine/core/str.h"
+#include "game/presentation/bsnd_cfg.h"
 #include "interface/engine_call.h"
 
 namespace {
@@ -24,14 +25,6 @@ int ReadKeyText(int cfg, char* out, int size, const char* key)
     return 0;
 }
 
-float ReadKeyFloat(int cfg, const char* key)
-{
-    float value = 0;
-    if (EngCfgReadFloat(cfg, &value, key) != 0 || !std::isfinite(value))
-        return 0;
-    return value;
-}
-
 } // namespace
 
 int BgfxReadText(int cfg, char* out, int size, const char* format, ...)
@@ -46,24 +39,19 @@ int BgfxReadText(int cfg, char* out, int size, const char* format, ...)
 
 float BgfxReadFloat(int cfg, const char* format, ...)
 {
-    char key[kKeySize];
     va_list args;
     va_start(args, format);
-    StrVPrintfC(key, sizeof(key), format, args);
+    const float value = BsndReadFloatV(cfg, 0.0f, format, args);
     va_end(args);
-    return ReadKeyFloat(cfg, key);
+    return value;
 }
 
 int BgfxReadInt(int cfg, const char* format, ...)
 {
-    char key[kKeySize];
     va_list args;
     va_start(args, format);
-    StrVPrintfC(key, sizeof(key), format, args);
+    const int value = BsndReadIntV(cfg, format, args);
     va_end(args);
-    int value = 0;
-    if (EngCfgReadInt(cfg, &value, key) != 0)
-        return 0;
     return value;
 }
 

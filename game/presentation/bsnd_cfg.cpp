@@ -13,29 +13,41 @@ constexpr int kKeySize = 112;
 
 } // namespace
 
-float BsndReadFloat(int cfg, float missing, const char* format, ...)
+float BsndReadFloatV(int cfg, float missing, const char* format, va_list args)
 {
     char key[kKeySize];
-    va_list args;
-    va_start(args, format);
     StrVPrintfC(key, sizeof(key), format, args);
-    va_end(args);
     float value = 0;
     if (EngCfgReadFloat(cfg, &value, key) != 0 || !std::isfinite(value))
         return missing;
     return value;
 }
 
-int BsndReadInt(int cfg, const char* format, ...)
+int BsndReadIntV(int cfg, const char* format, va_list args)
 {
     char key[kKeySize];
-    va_list args;
-    va_start(args, format);
     StrVPrintfC(key, sizeof(key), format, args);
-    va_end(args);
     int value = 0;
     if (EngCfgReadInt(cfg, &value, key) != 0)
         return 0;
+    return value;
+}
+
+float BsndReadFloat(int cfg, float missing, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const float value = BsndReadFloatV(cfg, missing, format, args);
+    va_end(args);
+    return value;
+}
+
+int BsndReadInt(int cfg, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const int value = BsndReadIntV(cfg, format, args);
+    va_end(args);
     return value;
 }
 
