@@ -129,7 +129,7 @@ protected:
 
 TEST_F(MorvaleProcessTest, DedicatedServerRunsWithoutADisplayAndEndsOnSigterm)
 {
-    Launch({"-dedicated", "0", "-log", "-netstats"});
+    Launch({"-dedicated", std::to_string(FreePort()), "-log", "-netstats"});
     const std::string header = "\"Receive Rate\",\"Send Rate\"\n\n";
     EXPECT_TRUE(WaitForFile("netstats.txt", header, 5000));
     const std::string line = "status report\n";
@@ -164,7 +164,8 @@ TEST_F(MorvaleProcessTest, DedicatedServerRunsWithoutADisplayAndEndsOnSigterm)
     // End of input neither quits nor spins the server down.
     close(in_);
     in_ = -1;
-    EXPECT_EQ(WaitForExit(300), -1);
+    // A program that ended is reaped and its pid gone: no signal to send.
+    ASSERT_EQ(WaitForExit(300), -1) << output_;
     kill(pid_, SIGTERM);
     EXPECT_EQ(WaitForExit(10000), 0); // a normal end
     EXPECT_EQ(access((dir_ + "/log.txt").c_str(), F_OK), 0);
