@@ -7,6 +7,7 @@
 
 #include "engine/core/maths.h"
 #include "engine/core/rotation.h"
+#include "interface/camera_records.h"
 
 constexpr int CAM_SLOT_COUNT = 50;
 constexpr int CAM_ONBOARD_COUNT = 10; // vehicle and helmet cameras of a file
@@ -101,15 +102,6 @@ struct TrackSegment {
     float startDistance;
     Mat2D frame; // (lateral offset, distance into the segment) to (x, z)
 };
-
-// What CamUpdate gives: the camera matrix (third axis = viewing direction,
-// translation = position), field of view in degrees, velocity.
-struct CameraView {
-    Mat4 matrix;
-    float fov;
-    Vec3 velocity;
-};
-static_assert(sizeof(CameraView) == 80, "the game module's view record");
 
 // Puts p into m's translation (elements 3, 7, 11).
 inline void CamSetTranslation(Mat4* m, const Vec3* p)

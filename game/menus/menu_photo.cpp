@@ -16,7 +16,6 @@
 #include "interface/engine_call.h"
 #include "interface/input_records.h"
 
-int gPitBoxViewMode;
 float gPhotoPoint[3];
 PreviewCamera gPhotoCamera;
 int gPhotoGuideSeen;
@@ -25,12 +24,6 @@ static struct {
     int photo;
     int dummy;
 } sPhoto;
-
-int PitBoxSetViewMode(int mode)
-{
-    gPitBoxViewMode = mode;
-    return 0;
-}
 
 int MenuPhotoReadPoint(float* point)
 {

@@ -29,3 +29,67 @@ int PrvHandleInput(PreviewCamera*, int)
 {
     return 0;
 }
+
+int RdrHide(BikeGfx*)
+{
+    return 0;
+}
+
+int RdrClearHidden(BikeGfx*)
+{
+    return 0;
+}
+
+int RdrUpdate(BikeGfx*, const BikeTelemetry*, int, const void*, int, int)
+{
+    return 0;
+}
+
+int RdrStartSounds(BikeGfx*, float, float)
+{
+    return 1;
+}
+
+int RdrStopSounds(BikeGfx*)
+{
+    return 1;
+}
+
+int RdrSetListener(const float*, const float*)
+{
+    return 0;
+}
+
+int RdrPlaceStand(StandModel*, const float*, const float*)
+{
+    return 0;
+}
+
+// Until the preview camera lands the photo view looks from the pit stall's
+// camera place.
+int PrvComputeTransform(const PreviewCamera*, const BikeTelemetry*, int, const float* base, float* out)
+{
+    for (int i = 0; i < 16; ++i)
+        out[i] = base[i];
+    return 0;
+}
+
+int TscStartAmbientSounds()
+{
+    return 0;
+}
+
+int TscStopAmbientSounds()
+{
+    return 0;
+}
+
+int TscUpdateBoards()
+{
+    return 0;
+}
+
+int TscUpdateFlagPostsFromRiders()
+{
+    return 0;
+}

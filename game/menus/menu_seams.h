@@ -22,3 +22,28 @@ struct PreviewCamera {
 };
 // The camera takes the dialog's mouse and key input this frame.
 int PrvHandleInput(PreviewCamera* camera, int dialog);
+
+// ---- The rider presentation and the track scene the pit box drives, by
+// their owners' names.
+struct BikeGfx;
+struct BikeTelemetry;
+struct StandModel;
+// The visual instance: hidden, shown, posed from telemetry and its sounds.
+int RdrHide(BikeGfx* gfx);
+int RdrClearHidden(BikeGfx* gfx);
+int RdrUpdate(BikeGfx* gfx, const BikeTelemetry* telemetry, int cockpitMode, const void* dashboard, int weather,
+              int viewId);
+int RdrStartSounds(BikeGfx* gfx, float volumeOffset, float brakeVolumeOffset);
+int RdrStopSounds(BikeGfx* gfx);
+// The 3D sound listener at a camera matrix with a velocity.
+int RdrSetListener(const float* camera, const float* velocity);
+// Shows a stand pair at its two transforms unless it is parked.
+int RdrPlaceStand(StandModel* stand, const float* standPose, const float* frontPose);
+// The menu preview camera's matrix for a layout (2 the pit box) over base.
+int PrvComputeTransform(const PreviewCamera* camera, const BikeTelemetry* telemetry, int layout, const float* base,
+                        float* out);
+// The track's ambient sounds, boards and flag posts.
+int TscStartAmbientSounds();
+int TscStopAmbientSounds();
+int TscUpdateBoards();
+int TscUpdateFlagPostsFromRiders();

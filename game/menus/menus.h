@@ -90,15 +90,33 @@ int MenuDataMismatchProc(int dialog, int message, int arg, const char* item);
 // One row per mismatch the client kept: what, name, version. 0.
 int MenuDataMismatchFill(int dialog);
 
-// ---- Photo ("photo") -----------------------------------------------------------------
+// ---- Pit box ("pit") ------------------------------------------------------------------
 
 // 0 the pit stall view of the pit box, 1 its photo view.
 extern int gPitBoxViewMode;
+int PitBoxSetViewMode(int mode);
+int PitBoxScreenEnter(int arg);
+int PitBoxScreenUpdate();
+int PitBoxScreenLeave();
+// "idd_home": on each draw, the whole pit box frame (1); 0 for the rest.
+int PitBoxProc(int dialog, int message, int arg, const char* item);
+// Places the local rider (at the stall, or at the photo point in the photo
+// view) and the camera, which the light group, the client's viewpoint and
+// the sound listener take. 0.
+int PitBoxViewUpdate();
+// The stall view's camera over a placement frame, with the bike's length on
+// its stand; row-major. 0.
+int PitBoxStallCamera(const float* placement, float bikeLength, float* camera);
+
+// ---- Photo ("photo") -----------------------------------------------------------------
+
 // Longitudinal track position, lateral position and heading of the photo.
 extern float gPhotoPoint[3];
 extern int gPhotoGuideSeen;
+// The photo view's camera, set at each enter of "photo".
+struct PreviewCamera;
+extern PreviewCamera gPhotoCamera;
 
-int PitBoxSetViewMode(int mode);
 int MenuPhotoScreenEnter(int arg);
 int MenuPhotoScreenUpdate();
 int MenuPhotoScreenLeave();

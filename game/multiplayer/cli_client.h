@@ -330,6 +330,17 @@ using CliContactEvent = WorldEventInfo;
 // The name-tag set of the world's riders; 0 none.
 extern int gCliNameTagSet;
 
+// Where the local client looks from, which the client frame reports to the
+// server with every client data message: the followed rider's entity key (0
+// none), the camera matrix and its velocity. The pit box, the on-track views
+// and a replay following live write it.
+struct CliViewpoint {
+    int32_t followedEntity;
+    float matrix[16];
+    float velocity[3];
+};
+extern CliViewpoint gCliViewpoint;
+
 // Before each network tick's step: the local rider's aids, steering mode and
 // controls into his bike (nothing for a spectator). 0.
 int CliApplyRiderAids(int unused);

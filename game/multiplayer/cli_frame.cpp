@@ -409,6 +409,7 @@ void RecordReplay(const CollisionEvent* summaries, int count)
 } // namespace
 
 int gCliNameTagSet;
+CliViewpoint gCliViewpoint;
 
 int CliUpdateFrame(int tickMs, int networkTime)
 {
@@ -433,10 +434,10 @@ int CliUpdateFrame(int tickMs, int networkTime)
     const int collisions = UpdateEffects(dt, summaries);
     RecordReplay(summaries, collisions);
     MarkContactSpans();
-    const float* camera = gTscView.cameraPose;
+    const float* camera = gCliViewpoint.matrix;
     const float eye[3] = {camera[3], camera[7], camera[11]};
     const float forward[3] = {camera[2], camera[6], camera[10]};
-    EngNetClientSetViewpoint(gTscView.viewedEntity, eye, forward);
+    EngNetClientSetViewpoint(gCliViewpoint.followedEntity, eye, forward);
     if (!gLocalClient.spectator && local) {
         static uint8_t packed[264];
         if (riding) {

@@ -18,7 +18,6 @@
 SCREEN_SEAM(MenuSplashScreenEnter, MenuSplashScreenUpdate, MenuSplashScreenLeave)
 SCREEN_SEAM(MenuHomeScreenEnter, MenuHomeScreenUpdate, MenuHomeScreenLeave)
 SCREEN_SEAM(MenuViewerScreenEnter, MenuViewerScreenUpdate, MenuViewerScreenLeave)
-SCREEN_SEAM(PitBoxScreenEnter, PitBoxScreenUpdate, PitBoxScreenLeave)
 SCREEN_SEAM(OptSettingsScreenEnter, OptSettingsScreenUpdate, OptSettingsScreenLeave)
 SCREEN_SEAM(PitTimeTrialScreenEnter, PitTimeTrialScreenUpdate, PitTimeTrialScreenLeave)
 SCREEN_SEAM(RsuTestingSetupScreenEnter, RsuTestingSetupScreenUpdate, RsuTestingSetupScreenLeave)

@@ -12,7 +12,7 @@ ScreenDef gScreenDefs[] = {
     {"splash",           MenuSplashScreenEnter,       MenuSplashScreenUpdate,       MenuSplashScreenLeave,       -1,  1},
     {"home",             MenuHomeScreenEnter,         MenuHomeScreenUpdate,         MenuHomeScreenLeave,          1,  1},
     {"viewer",           MenuViewerScreenEnter,       MenuViewerScreenUpdate,       MenuViewerScreenLeave,        1,  1},
-    {"pit",              PitBoxScreenEnter,           PitBoxScreenUpdate,           PitBoxScreenLeave,            0,  0},
+    {"pit",              nullptr,                     nullptr,                      nullptr,                      0,  0},
     {"background",       MpdOpenBackground,           MpdUpdateBackground,          MpdCloseBackground,           0,  0},
     {"chat",             MpdOpenChat,                 MpdUpdateChat,                MpdCloseChat,                 0,  0},
     {"main_menu",        nullptr,                     nullptr,                      nullptr,                      1,  1},
