@@ -19,6 +19,8 @@ protected:
     void TearDown() override
     {
         UiStop(&ui_);
+        if (bots_ > 0)
+            Stop(bots_);
         if (server_ > 0)
             Stop(server_);
         TempFolderTest::TearDown();
@@ -48,14 +50,39 @@ protected:
         return ReadFile(dir_ + "/server/out.txt").find(text) != std::string::npos;
     }
     std::string Game() const { return dir_ + "/game"; }
+    // Two of the race game's bots riding on the server (netload).
+    void StartBots(const std::string& address)
+    {
+        const std::string bots = dir_ + "/bots";
+        std::filesystem::create_directory(bots);
+        bots_ = Start(bots, {"-bots", "2", "-seconds", "600", "-server", address, "-race", dir_ + "/server"}, false,
+                      NETLOAD_EXE);
+    }
+    // The names in a results table's column, stepping until count are there
+    // (at most frames).
+    std::set<std::string> Names(const std::string& dialog, const std::string& table, int column, size_t count,
+                                int frames)
+    {
+        std::set<std::string> names;
+        for (int frame = 0; frame < frames && names.size() < count; ++frame) {
+            UiStep(&ui_);
+            names.clear();
+            for (int row = 0; row < 8 && UiVisible(dialog); ++row)
+                if (const std::string name = UiCell(dialog, table, row, column); !name.empty())
+                    names.insert(name);
+        }
+        return names;
+    }
     UiDrive ui_;
     pid_t server_ = 0;
+    pid_t bots_ = 0;
 };
 
 TEST_F(PitTest, AJoinReachesTheRacePitWhoseResultsExportAndWhoseBackLeaves)
 {
     const std::string address = StartServer();
     ASSERT_FALSE(HasFatalFailure());
+    StartBots(address);
     UiStart(&ui_, Game(), UiDefaultProfile(),
             "-directconnect " + address + " -clientport " + std::to_string(FreePort()) + " -log");
     ASSERT_FALSE(HasFatalFailure());
@@ -79,15 +106,31 @@ TEST_F(PitTest, AJoinReachesTheRacePitWhoseResultsExportAndWhoseBackLeaves)
     ASSERT_TRUE(UiClick(&ui_, "idd_multi_pit", "ID_RESULTS"));
     UiStep(&ui_, 5);
     ASSERT_TRUE(UiVisible("idd_race_results"));
-    std::string rider;
-    for (int frame = 0; frame < 600 && rider.empty(); ++frame) {
+    bool listed = false;
+    for (int frame = 0; frame < 600 && !listed; ++frame) {
         UiStep(&ui_);
-        for (const char* view : {"idd_race_entries", "idd_race_practice"})
-            if (UiVisible(view))
-                rider = view == std::string("idd_race_entries") ? UiCell(view, "ID_ENTRIES_TABLE", 0, 1)
-                                                                : UiCell(view, "ID_STANDINGS_TABLE", 0, 2);
+        for (int row = 0; row < 3; ++row)
+            for (const char* view : {"idd_race_entries", "idd_race_practice"})
+                if (UiVisible(view))
+                    listed = listed || (view == std::string("idd_race_entries")
+                                            ? UiCell(view, "ID_ENTRIES_TABLE", row, 1)
+                                            : UiCell(view, "ID_STANDINGS_TABLE", row, 2)) == "Tester";
     }
-    EXPECT_EQ(rider, "Tester");
+    EXPECT_TRUE(listed);
+
+    // The practice standings and the entry list hold the two bots beside
+    // this rider; the analysis follows the view pull-down.
+    const std::set<std::string> everyone = {"Tester", "Bot 0", "Bot 1"};
+    ASSERT_TRUE(UiChoose(&ui_, "idd_race_results", "ID_PULL", "Practice"));
+    ASSERT_TRUE(UiChoose(&ui_, "idd_race_results", "ID_PULL2", "Classification"));
+    EXPECT_EQ(Names("idd_race_practice", "ID_STANDINGS_TABLE", 2, 3, 600), everyone);
+    ASSERT_TRUE(UiChoose(&ui_, "idd_race_results", "ID_PULL2", "Lap analysis"));
+    UiStep(&ui_, 3);
+    EXPECT_TRUE(UiVisible("idd_race_analysis"));
+    EXPECT_FALSE(UiVisible("idd_race_practice"));
+    EXPECT_NE(UiItemText("idd_race_analysis", "ID_RIDER"), "");
+    ASSERT_TRUE(UiChoose(&ui_, "idd_race_results", "ID_PULL", "Entries"));
+    EXPECT_EQ(Names("idd_race_entries", "ID_ENTRIES_TABLE", 1, 3, 60), everyone);
 
     // Export: a page in the profile's exports folder.
     ASSERT_TRUE(UiClick(&ui_, "idd_race_results", "ID_EXPORT"));
