@@ -381,7 +381,11 @@ int OptShowRidingBindings(int dialog, int row)
     if ((preload && (row == CTRL_SHIFTUP || row == CTRL_SHIFTDOWN)) ||
         (!preload && (row == CTRL_SHIFTUPPL || row == CTRL_SHIFTDOWNPL)))
         return 1;
-    if (MenuItem(dialog, kRidingItems[row]) == 0)
+    // Each of the two riding dialogs lists its own rows; a dialog of the
+    // settings screen is not asked for items it does not hold.
+    const bool axis = row <= CTRL_CLUTCH || row == CTRL_FBLEAN || row == CTRL_LRLEAN;
+    if ((dialog == gOptionsState.inputDialog && !axis) || (dialog == gOptionsState.input2Dialog && axis) ||
+        MenuItem(dialog, kRidingItems[row]) == 0)
         return 1;
     ShowBinding(dialog, kRidingItems[row], gOptionsState.ridingWork[row]);
     if (row == gOptionsState.filterRow && dialog == gOptionsState.inputDialog && dialog != 0)
