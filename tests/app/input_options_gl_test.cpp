@@ -108,7 +108,8 @@ protected:
     UiDrive ui_;
 };
 
-TEST_F(InputOptionsTest, KeysAreCapturedThroughTheWaitDialogAndCancelKeepsTheOldOne)
+// One start of the program for all of it, as starting is the slow part.
+TEST_F(InputOptionsTest, KeysAndAPadAxisAreCapturedCalibratedAndShownLive)
 {
     Open();
     ASSERT_FALSE(HasFatalFailure());
@@ -139,12 +140,7 @@ TEST_F(InputOptionsTest, KeysAreCapturedThroughTheWaitDialogAndCancelKeepsTheOld
     EXPECT_FALSE(UiVisible("idd_wait_control"));
     EXPECT_EQ(UiItemText("idd_input_options", "ID_THROTTLE"), "T");
     EXPECT_EQ(gOptionsState.changed, 1);
-}
 
-TEST_F(InputOptionsTest, AJoystickAxisCalibratesBindsAndMovesTheGauge)
-{
-    Open();
-    ASSERT_FALSE(HasFatalFailure());
     // A pad never calibrated has no axis range, so it is calibrated first:
     // the dialog follows the axis through its travel.
     ASSERT_TRUE(UiClick(&ui_, "idd_input_options", "ID_CALIBRATION"));
