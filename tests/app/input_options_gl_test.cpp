@@ -30,10 +30,20 @@ int SettingsEnter(int)
     return 0;
 }
 
-// The riding part of the screen's capture step, as far as these tests go.
+// The screen's capture step, as far as these tests go.
 int SettingsUpdate()
 {
     OptionsState& s = gOptionsState;
+    if (s.captureSet == OPT_CAPTURE_REPLAY) {
+        const int control = s.replayWork[s.captureRow];
+        if (EngInpPollCapture(control, gReplayCaptureMask) == 0) {
+            OptUnbindReplayDuplicates(s.captureRow);
+            s.captureSet = OPT_CAPTURE_NONE;
+            EngGuiDialogHide(s.waitDialog);
+            for (int row = 0; row < CTL_REPLAY_COUNT; row++)
+                OptShowReplayBindings(s.input3Dialog, row);
+        }
+    }
     if (s.captureSet == OPT_CAPTURE_RIDING) {
         const int control = s.ridingWork[s.captureRow];
         const int result = EngInpPollCapture(control, gRidingCaptureMask);
@@ -140,6 +150,21 @@ TEST_F(InputOptionsTest, KeysAndAPadAxisAreCapturedCalibratedAndShownLive)
     EXPECT_FALSE(UiVisible("idd_wait_control"));
     EXPECT_EQ(UiItemText("idd_input_options", "ID_THROTTLE"), "T");
     EXPECT_EQ(gOptionsState.changed, 1);
+
+    // The replay keeps other keys for itself: the keypad, but not the digits.
+    EngGuiDialogHide(gOptionsState.inputDialog);
+    EngGuiDialogShow(gOptionsState.input3Dialog, 0, 0);
+    UiStep(&ui_, 2);
+    ASSERT_TRUE(UiClick(&ui_, "idd_input3_options", "ID_REPLAYMOVELEFT"));
+    EXPECT_EQ(UiItemText("idd_wait_control", "ID_TITLE"), "Move left");
+    UiKey(&ui_, SDL_SCANCODE_KP_4);
+    EXPECT_TRUE(UiVisible("idd_wait_control"));
+    UiKey(&ui_, SDL_SCANCODE_1);
+    EXPECT_FALSE(UiVisible("idd_wait_control"));
+    EXPECT_EQ(UiItemText("idd_input3_options", "ID_REPLAYMOVELEFT"), "1");
+    EngGuiDialogHide(gOptionsState.input3Dialog);
+    EngGuiDialogShow(gOptionsState.inputDialog, 0, 0);
+    UiStep(&ui_, 2);
 
     // A pad never calibrated has no axis range, so it is calibrated first:
     // the dialog follows the axis through its travel.
