@@ -36,6 +36,12 @@ struct UigKit {
     std::vector<std::pair<std::string, std::string>> strings;
 };
 
+// Replaces each line "include <file>" of the description with that file's
+// text, read from folder (ending in '/', or empty for the current one);
+// included files may include others, at most 8 deep. 1 with *error naming
+// a file that cannot be read.
+int UigExpandIncludes(const std::string& text, const std::string& folder, std::string* out, std::string* error);
+
 // Parses the description (UTF-8); 0, or 1 with *error naming the line.
 int UigParse(const std::string& text, UigKit* kit, std::string* error);
 

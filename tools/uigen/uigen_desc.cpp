@@ -13,6 +13,8 @@
 //         [with <layout tokens to the end of the line>]
 //   gallery <name>                  a dialog holding one item of every style
 //   text <key> "English"            a message key the code looks up
+//   include <file.uig>              another description beside this one
+//                                   (uigen's main expands it before parsing)
 #include "tools/uigen/uigen.h"
 
 #include <algorithm>
@@ -20,7 +22,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
+#include <sstream>
 
 namespace {
 const char* const kKinds[] = {"button",  "tab",  "spin", "slider", "checkbox", "radio",
@@ -309,6 +313,45 @@ struct Writer {
     }
 };
 } // namespace
+
+static int ExpandIncludes(const std::string& text, const std::string& folder, int depth, std::string* out,
+                          std::string* error)
+{
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        std::vector<Token> t;
+        std::string why;
+        if (SplitLine(line, &t, &why) == 0 && t.size() == 2 && t[0].text == "include" && !t[1].quoted) {
+            if (depth >= 8) {
+                *error = "includes nested deeper than 8 at " + t[1].text;
+                return 1;
+            }
+            std::ifstream in(folder + t[1].text, std::ios::binary);
+            if (!in) {
+                *error = "cannot read the included " + folder + t[1].text;
+                return 1;
+            }
+            std::stringstream body;
+            body << in.rdbuf();
+            if (ExpandIncludes(body.str(), folder, depth + 1, out, error))
+                return 1;
+            continue;
+        }
+        *out += line + "\n";
+    }
+    return 0;
+}
+
+int UigExpandIncludes(const std::string& text, const std::string& folder, std::string* out, std::string* error)
+{
+    out->clear();
+    return ExpandIncludes(text, folder, 0, out, error);
+}
 
 int UigParse(const std::string& text, UigKit* kit, std::string* error)
 {

@@ -20,8 +20,12 @@ int main(int argc, char** argv)
     std::stringstream text;
     text << in.rdbuf();
     UigKit kit;
-    std::string error;
-    if (UigParse(text.str(), &kit, &error) || UigWriteKit(kit, argv[2], &error)) {
+    std::string error, whole;
+    const std::string path = argv[1];
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    if (UigExpandIncludes(text.str(), folder, &whole, &error) || UigParse(whole, &kit, &error) ||
+        UigWriteKit(kit, argv[2], &error)) {
         std::fprintf(stderr, "uigen: %s: %s\n", argv[1], error.c_str());
         return 1;
     }

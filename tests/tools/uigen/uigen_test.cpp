@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace {
 const char* const kStyles = R"(style button main
   textid $label tooltip $tip
@@ -167,4 +169,23 @@ TEST(UigenTest, TheSpritesAreWholeAndTheSameEachTime)
             opaque = opaque || a[i].rgba[k] != 0;
         EXPECT_TRUE(opaque) << a[i].name;
     }
+}
+
+TEST(UigenTest, IncludesAreExpandedInPlaceAndAMissingOneIsNamed)
+{
+    const std::string folder = ::testing::TempDir() + "uigen_include_";
+    {
+        std::ofstream(folder + "outer.uig") << "text b \"B\"\ninclude inner.uig\ntext d \"D\"\n";
+        std::ofstream(folder + "inner.uig") << "text c \"C\"\n";
+    }
+    // The folder prefix is joined to the name as given.
+    std::string out, error;
+    ASSERT_EQ(UigExpandIncludes("text a \"A\"\n  include outer.uig\n", folder, &out, &error), 0) << error;
+    EXPECT_EQ(out, "text a \"A\"\ntext b \"B\"\ntext c \"C\"\ntext d \"D\"\n");
+    EXPECT_EQ(UigExpandIncludes("include gone.uig\n", folder, &out, &error), 1);
+    EXPECT_NE(error.find("gone.uig"), std::string::npos);
+    // A file that includes itself stops at the depth limit.
+    std::ofstream(folder + "self.uig") << "include self.uig\n";
+    EXPECT_EQ(UigExpandIncludes("include self.uig\n", folder, &out, &error), 1);
+    EXPECT_NE(error.find("deeper"), std::string::npos);
 }

@@ -66,6 +66,11 @@ TEST_F(UivRenderGl, EachDialogBecomesAPictureWithItsItemsDrawn)
                                      "./idd_race_ideallaptime.png",
                                      "./idd_race_penalties.png",
                                      "./idd_raceexit.png",
+                                     "./idd_input_options.png",
+                                     "./idd_input2_options.png",
+                                     "./idd_input3_options.png",
+                                     "./idd_wait_control.png",
+                                     "./idd_calibration.png",
                                      "./idd_gallery.png"}));
     const std::string png = Read("idd_profiles.png");
     ASSERT_GT(png.size(), 57u);

@@ -1,0 +1,212 @@
+// The input options driven as a user drives them: the whole program in this
+// process with a virtual game controller attached. The settings screen that
+// hosts the dialogs is stood in for by the test: it opens them as that
+// screen does and does its share of every frame (polling a running capture
+// with the set's mask and finishing it, widening the axis ranges while
+// calibrating).
+#include "tests/support/ui_drive.h"
+
+#include "game/menus/opt_input.h"
+#include "game/shell/dialogs.h"
+#include "interface/engine_call.h"
+#include "tests/support/temp_folder.h"
+
+#include <cstring>
+
+namespace {
+
+int sDialogs[5];
+
+int SettingsEnter(int)
+{
+    OptionsState& s = gOptionsState;
+    s.changed = s.calibrationChanged = s.captureSet = s.calibrating = 0;
+    GamOpenDialog(&sDialogs[0], "idd_input_options", OptInputProc);
+    GamOpenDialog(&sDialogs[1], "idd_input2_options", OptInput2Proc);
+    GamOpenDialog(&sDialogs[2], "idd_input3_options", OptInput3Proc);
+    GamOpenDialog(&sDialogs[3], "idd_wait_control", OptWaitControlProc);
+    GamOpenDialog(&sDialogs[4], "idd_calibration", OptCalibrationProc);
+    EngGuiDialogShow(sDialogs[0], 0, 0);
+    return 0;
+}
+
+// The screen's capture step, as far as these tests go.
+int SettingsUpdate()
+{
+    OptionsState& s = gOptionsState;
+    if (s.captureSet == OPT_CAPTURE_REPLAY) {
+        const int control = s.replayWork[s.captureRow];
+        if (EngInpPollCapture(control, gReplayCaptureMask) == 0) {
+            OptUnbindReplayDuplicates(s.captureRow);
+            s.captureSet = OPT_CAPTURE_NONE;
+            EngGuiDialogHide(s.waitDialog);
+            for (int row = 0; row < CTL_REPLAY_COUNT; row++)
+                OptShowReplayBindings(s.input3Dialog, row);
+        }
+    }
+    if (s.captureSet == OPT_CAPTURE_RIDING) {
+        const int control = s.ridingWork[s.captureRow];
+        const int result = EngInpPollCapture(control, gRidingCaptureMask);
+        if (result == 2 && s.captureRow == CTRL_LEAN)
+            EngGuiSetItemTextId(MenuItem(s.waitDialog, "ID_TITLE"), "LeanRight");
+        if (result == 0) {
+            EngInpCopyControl(s.ridingWork[CTRL_SHIFTUPPL], s.ridingWork[CTRL_SHIFTUP]);
+            EngInpCopyControl(s.ridingWork[CTRL_SHIFTDOWNPL], s.ridingWork[CTRL_SHIFTDOWN]);
+            OptUnbindRidingDuplicates(s.captureRow);
+            s.captureSet = OPT_CAPTURE_NONE;
+            s.changed = 1;
+            EngGuiDialogHide(s.waitDialog);
+            for (int row = 0; row < CTL_RIDING_COUNT; row++) {
+                OptShowRidingBindings(s.inputDialog, row);
+                OptShowRidingBindings(s.input2Dialog, row);
+            }
+        }
+    }
+    if (s.calibrating)
+        EngInpWidenAxisRanges();
+    return 0;
+}
+
+int SettingsLeave()
+{
+    for (int i = 4; i >= 0; i--) {
+        if (sDialogs[i])
+            GamCloseDialog(sDialogs[i]);
+        sDialogs[i] = 0;
+    }
+    return 0;
+}
+
+class InputOptionsTest : public TempFolderTest {
+protected:
+    void TearDown() override
+    {
+        UiStop(&ui_);
+        TempFolderTest::TearDown();
+    }
+    // The program with the pad attached, on the input options.
+    void Open()
+    {
+        ui_.joysticks = {{"Morvale Test Pad", 4, 8, 1}};
+        UiStart(&ui_, dir_ + "/game", UiDefaultProfile() + "calibration=1\ncontrols=1\ncalibration_info=1\n");
+        ASSERT_FALSE(HasFatalFailure());
+        GamScreenBind("settings", SettingsEnter, SettingsUpdate, SettingsLeave);
+        ASSERT_TRUE(UiWaitScreen(&ui_, "main_menu")) << UiTopScreen();
+        ASSERT_TRUE(UiClick(&ui_, "main_menu", "ID_SETTINGS"));
+        ASSERT_TRUE(UiWaitScreen(&ui_, "settings")) << UiTopScreen();
+        UiStep(&ui_, 3);
+        ASSERT_TRUE(UiVisible("idd_input_options"));
+    }
+    // The window pixel of a point of the 1600 x 900 layout.
+    Rgba PixelAt(float x, float y)
+    {
+        int wx = 0, wy = 0, width = 0, height = 0;
+        UiToWindow(x / 1600.0f, y / 900.0f, &wx, &wy);
+        const std::vector<Rgba> frame = UiScreenshot(&ui_, &width, &height);
+        if (frame.empty() || wx >= width || wy >= height)
+            return {};
+        return frame[static_cast<size_t>(wy) * width + wx];
+    }
+    // A window rectangle of a UI rectangle, compared with its golden.
+    void CompareUi(float x1, float y1, float x2, float y2, const std::string& name)
+    {
+        int ax = 0, ay = 0, bx = 0, by = 0;
+        UiToWindow(x1, y1, &ax, &ay);
+        UiToWindow(x2, y2, &bx, &by);
+        UiCompareRect(&ui_, ax, ay, bx - ax, by - ay, name);
+    }
+    UiDrive ui_;
+};
+
+// One start of the program for all of it, as starting is the slow part.
+TEST_F(InputOptionsTest, KeysAndAPadAxisAreCapturedCalibratedAndShownLive)
+{
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(UiItemText("idd_input_options", "ID_LEAN"), "Left Right");
+    CompareUi(0.03f, 0.04f, 0.97f, 0.95f, "input_options");
+
+    ASSERT_TRUE(UiClick(&ui_, "idd_input_options", "ID_LEAN"));
+    ASSERT_TRUE(UiVisible("idd_wait_control"));
+    EXPECT_EQ(UiItemText("idd_wait_control", "ID_TITLE"), "Lean left");
+    // The first of the two keys shows at once and the title asks for the
+    // second direction.
+    UiKey(&ui_, SDL_SCANCODE_HOME);
+    EXPECT_EQ(gOptionsState.captureSet, OPT_CAPTURE_RIDING);
+    EXPECT_EQ(UiItemText("idd_wait_control", "ID_TITLE"), "Lean right");
+    EXPECT_EQ(UiItemText("idd_wait_control", "ID_CONTROL"), "Home Unassigned");
+    CompareUi(0.28f, 0.36f, 0.72f, 0.64f, "input_wait");
+    ASSERT_TRUE(UiClick(&ui_, "idd_wait_control", "ID_CANCEL"));
+    EXPECT_FALSE(UiVisible("idd_wait_control"));
+    EXPECT_EQ(gOptionsState.captureSet, OPT_CAPTURE_NONE);
+    EXPECT_EQ(UiItemText("idd_input_options", "ID_LEAN"), "Left Right");
+
+    // A key the program keeps for itself does not end the capture.
+    ASSERT_TRUE(UiClick(&ui_, "idd_input_options", "ID_THROTTLE"));
+    EXPECT_EQ(UiItemText("idd_wait_control", "ID_TITLE"), "Throttle");
+    UiKey(&ui_, SDL_SCANCODE_1);
+    EXPECT_TRUE(UiVisible("idd_wait_control"));
+    UiKey(&ui_, SDL_SCANCODE_T);
+    EXPECT_FALSE(UiVisible("idd_wait_control"));
+    EXPECT_EQ(UiItemText("idd_input_options", "ID_THROTTLE"), "T");
+    EXPECT_EQ(gOptionsState.changed, 1);
+
+    // The replay keeps other keys for itself: the keypad, but not the digits.
+    EngGuiDialogHide(gOptionsState.inputDialog);
+    EngGuiDialogShow(gOptionsState.input3Dialog, 0, 0);
+    UiStep(&ui_, 2);
+    ASSERT_TRUE(UiClick(&ui_, "idd_input3_options", "ID_REPLAYMOVELEFT"));
+    EXPECT_EQ(UiItemText("idd_wait_control", "ID_TITLE"), "Move left");
+    UiKey(&ui_, SDL_SCANCODE_KP_4);
+    EXPECT_TRUE(UiVisible("idd_wait_control"));
+    UiKey(&ui_, SDL_SCANCODE_1);
+    EXPECT_FALSE(UiVisible("idd_wait_control"));
+    EXPECT_EQ(UiItemText("idd_input3_options", "ID_REPLAYMOVELEFT"), "1");
+    EngGuiDialogHide(gOptionsState.input3Dialog);
+    EngGuiDialogShow(gOptionsState.inputDialog, 0, 0);
+    UiStep(&ui_, 2);
+
+    // A pad never calibrated has no axis range, so it is calibrated first:
+    // the dialog follows the axis through its travel.
+    ASSERT_TRUE(UiClick(&ui_, "idd_input_options", "ID_CALIBRATION"));
+    ASSERT_TRUE(UiVisible("idd_calibration"));
+    EXPECT_EQ(gOptionsState.calibrating, 1);
+    EXPECT_EQ(UiPullText("idd_calibration", "ID_JOYSTICK"), "Morvale Test Pad");
+    UiJoystickAxis(&ui_, 0, 0, 32767);
+    UiJoystickAxis(&ui_, 0, 0, -32768);
+    UiJoystickAxis(&ui_, 0, 0, 16384);
+    UiStep(&ui_, 2);
+    const int raw = std::stoi(UiItemText("idd_calibration", "id_axis1_raw"));
+    const int min = std::stoi(UiItemText("idd_calibration", "id_axis1_min"));
+    const int max = std::stoi(UiItemText("idd_calibration", "id_axis1_max"));
+    EXPECT_LT(min, raw);
+    EXPECT_GT(max, raw);
+    CompareUi(0.15f, 0.1f, 0.85f, 0.9f, "input_calibration");
+    UiJoystickAxis(&ui_, 0, 0, 0);
+    ASSERT_TRUE(UiClick(&ui_, "idd_calibration", "ID_OK"));
+    EXPECT_FALSE(UiVisible("idd_calibration"));
+    EXPECT_EQ(gOptionsState.calibrationChanged, 1);
+
+    // Lean takes the axis pushed left: one entry for both directions.
+    ASSERT_TRUE(UiClick(&ui_, "idd_input_options", "ID_LEAN"));
+    UiJoystickAxis(&ui_, 0, 0, -32768);
+    UiStep(&ui_, 2);
+    EXPECT_FALSE(UiVisible("idd_wait_control"));
+    // The pad's profile gives no captions, so the pad and axis are numbered.
+    EXPECT_EQ(UiItemText("idd_input_options", "ID_LEAN"), "J1 Axis1 <>");
+
+    // The lean gauge fills left of its centre with the axis held left, and
+    // empties as it comes back.
+    UiStep(&ui_, 10);
+    const Rgba held = PixelAt(820, 730);
+    EXPECT_GT(held.r, 200);
+    EXPECT_GT(held.g, 200);
+    EXPECT_LT(held.b, 60);
+    CompareUi(0.5f, 0.78f, 0.66f, 0.92f, "input_gauges");
+    UiJoystickAxis(&ui_, 0, 0, 0);
+    UiStep(&ui_, 20);
+    const Rgba centred = PixelAt(820, 730);
+    EXPECT_FALSE(centred.r > 200 && centred.g > 200 && centred.b < 60);
+}
+
+} // namespace
