@@ -156,6 +156,39 @@ TEST_F(BgfxPreload, APreloadedBikeDoesNotLookAtItsTyreAgain)
     EXPECT_EQ(gTyres.items[0].gfxDesc.state, DESC_FULL);
 }
 
+class PreloadDemo : public PreloadTest {};
+
+// Beyond the full ones the demo bike and tyre take the shared substitute
+// they name, whose files are on disk in the program's folder.
+TEST_F(PreloadDemo, TheDemoSubstitutesLoadFromRealFiles)
+{
+    const auto opts = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
+    const std::string src = MORVALE_SOURCE_DIR "/data/", gen = MORVALE_BINARY_DIR "/generated/";
+    for (const char* folder : {"bikes/demo1000", "tyres/demo_slicks", "misc/temporary"}) {
+        fs::create_directories(folder);
+        for (const std::string& root : {src, gen})
+            if (fs::exists(root + folder))
+                fs::copy(root + folder, folder, opts);
+    }
+    Add(&gBikes, "demo1000");
+    Add(&gTyres, "demo_slicks");
+    checkFiles_ = true;
+    ASSERT_EQ(BgfxPreloadBike(0, 1), 0);
+    EXPECT_EQ(gBikes.items[0].gfxDesc.state, DESC_SHARED);
+    EXPECT_EQ(gTyres.items[0].gfxDesc.state, DESC_SHARED);
+    ASSERT_EQ(gTempBikes.count, 1);
+    ASSERT_EQ(gTempTyres.count, 1);
+    const BikeModelDesc& b = gTempBikes.items[0];
+    for (int res : {b.chassisRes, b.chassisShadowRes, b.chassisAmbientRes, b.steerRes, b.frontSuspRes, b.rearSuspRes,
+                    b.wheelRes[0], b.wheelRes[1]})
+        EXPECT_NE(res, 0);
+    EXPECT_STREQ(b.rimName[0], "rim");
+    const TyreModelDesc& t = gTempTyres.items[0];
+    for (int res : {t.wheelRes[0], t.wheelRes[1], t.wheelShadowRes[0], t.wheelShadowRes[1]})
+        EXPECT_NE(res, 0);
+    EXPECT_EQ(Count("Res 'misc\\temporary\\bikes\\demo_light\\demo1000.edf'"), 13);
+}
+
 class PreloadRider : public PreloadTest {};
 
 TEST_F(PreloadRider, EachKindStopsAtItsBound)

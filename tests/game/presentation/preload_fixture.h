@@ -36,6 +36,7 @@ protected:
         dataTyres_.clear();
         doubleFrees_ = 0;
         next_ = 0;
+        checkFiles_ = false;
         gGlobalSettings.cacheModels = 1;
         for (int op : {EC_MDL_LOAD_RESOURCE, EC_MDL_LOAD_RESOURCE_SIMPLE, EC_MDL_LOAD_ANIMATIONS, EC_SND_LOAD_WAV_DATA})
             FakeEngineSetHandler(op, Load);
@@ -89,7 +90,10 @@ protected:
             line += std::string(" '") + static_cast<const char*>(call->slots[2].p) + "'";
         log_.push_back(line);
         *out = 0;
-        if (failFiles_.count(path))
+        std::string onDisk = path;
+        for (char& c : onDisk)
+            c = c == '\\' ? '/' : c;
+        if (failFiles_.count(path) || (checkFiles_ && !std::filesystem::is_regular_file(onDisk)))
             return 1;
         *out = ++next_;
         live_.insert(*out);
@@ -127,6 +131,7 @@ protected:
     static std::map<std::string, std::string> dataTyres_; // bike data file -> tyre id
     static int doubleFrees_;                              // frees of handles not live
     static int next_;
+    static bool checkFiles_; // files that are not on disk do not load
 };
 
 inline std::vector<std::string> PreloadTest::log_;
@@ -135,3 +140,4 @@ inline std::set<std::string> PreloadTest::failFiles_;
 inline std::map<std::string, std::string> PreloadTest::dataTyres_;
 inline int PreloadTest::doubleFrees_ = 0;
 inline int PreloadTest::next_ = 0;
+inline bool PreloadTest::checkFiles_ = false;
