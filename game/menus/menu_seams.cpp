@@ -10,22 +10,12 @@ int MenuShowroomHandleInput(int)
     return 0;
 }
 
-int PrvReset()
-{
-    return 0;
-}
-
 int RsuTrackInfoPitProc(int, int, int, const char*)
 {
     return 0;
 }
 
 int RsuFillTrackInfo(int, const char*, const char*)
-{
-    return 0;
-}
-
-int PrvHandleInput(PreviewCamera*, int)
 {
     return 0;
 }
@@ -62,15 +52,6 @@ int RdrSetListener(const float*, const float*)
 
 int RdrPlaceStand(StandModel*, const float*, const float*)
 {
-    return 0;
-}
-
-// Until the preview camera lands the photo view looks from the pit stall's
-// camera place.
-int PrvComputeTransform(const PreviewCamera*, const BikeTelemetry*, int, const float* base, float* out)
-{
-    for (int i = 0; i < 16; ++i)
-        out[i] = base[i];
     return 0;
 }
 

@@ -1,27 +1,15 @@
-// The bike showroom of the screen "home" and the menu preview camera, by the
-// names their owners give them; each does nothing until those land.
+// The bike showroom of the screen "home", by the names its owner gives it;
+// each does nothing until it lands.
 #pragma once
 
 // 1 lets the showroom behind the pages take camera input, 0 stops it.
 int MenuShowroomSetInput(int flag);
 // The showroom camera takes the dialog's mouse and key input this frame.
 int MenuShowroomHandleInput(int dialog);
-// Cancels a camera drag in progress.
-int PrvReset();
 // The track-information tab of the race pit, by its owner's names.
 int RsuTrackInfoPitProc(int dialog, int message, int arg, const char* item);
 // Fills the track-information dialog for the track and layout. 0.
 int RsuFillTrackInfo(int dialog, const char* trackId, const char* layoutId);
-// The menu preview camera's state, as the rider and bike presentation
-// keeps it: orbit (mode 0) or free camera.
-struct PreviewCamera {
-    int mode;
-    float distance, yaw, pitch, sideOffset, heightOffset;
-    float freeYaw, freePitch;
-    float freePosition[3];
-};
-// The camera takes the dialog's mouse and key input this frame.
-int PrvHandleInput(PreviewCamera* camera, int dialog);
 
 // ---- The rider presentation and the track scene the pit box drives, by
 // their owners' names.
@@ -39,9 +27,6 @@ int RdrStopSounds(BikeGfx* gfx);
 int RdrSetListener(const float* camera, const float* velocity);
 // Shows a stand pair at its two transforms unless it is parked.
 int RdrPlaceStand(StandModel* stand, const float* standPose, const float* frontPose);
-// The menu preview camera's matrix for a layout (2 the pit box) over base.
-int PrvComputeTransform(const PreviewCamera* camera, const BikeTelemetry* telemetry, int layout, const float* base,
-                        float* out);
 // The track's ambient sounds, boards and flag posts.
 int TscStartAmbientSounds();
 int TscStopAmbientSounds();

@@ -114,8 +114,8 @@ int PitBoxStallCamera(const float* placement, float bikeLength, float* camera);
 extern float gPhotoPoint[3];
 extern int gPhotoGuideSeen;
 // The photo view's camera, set at each enter of "photo".
-struct PreviewCamera;
-extern PreviewCamera gPhotoCamera;
+struct PrvCamera;
+extern PrvCamera gPhotoCamera;
 
 int MenuPhotoScreenEnter(int arg);
 int MenuPhotoScreenUpdate();

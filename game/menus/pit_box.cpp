@@ -12,6 +12,7 @@
 #include "game/multiplayer/sync_rider.h"
 #include "game/presentation/bike_models.h"
 #include "game/presentation/pfx.h"
+#include "game/presentation/prv_camera.h"
 #include "game/race/race_queries.h"
 #include "game/shell/dialogs.h"
 #include "game/shell/game_main.h"
@@ -156,7 +157,7 @@ int PitBoxViewUpdate()
         Mat4 placement;
         ParkAt(gLocalRiderSlot - 1, position, &placement);
         if (gPitBoxViewMode == 1)
-            PrvComputeTransform(&gPhotoCamera, &local->telemetry, 2, placement.m, camera.m);
+            PrvComputeTransform(&gPhotoCamera, &local->telemetry, 2, &placement, &camera);
         else
             PitBoxStallCamera(placement.m, local->parkedRun, camera.m);
     }

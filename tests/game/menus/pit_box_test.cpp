@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/menus/menu_seams.h"
+#include "game/presentation/prv_camera.h"
 #include "game/multiplayer/cli_client.h"
 #include "game/race/race_client.h"
 #include "game/race/race_track.h"
@@ -189,8 +190,10 @@ TEST_F(PitBoxTest, TheCameraGoesToTheLightsTheServerAndTheStallOrPhotoPoint)
     gPhotoPoint[1] = -2;
     gPhotoPoint[2] = 0;
     Draw();
-    EXPECT_NEAR(gCliViewpoint.matrix[3], 120, kTol);
-    EXPECT_NEAR(gCliViewpoint.matrix[11], -2, kTol);
+    Mat4 photoPlace = {{1, 0, 0, 120, 0, 1, 0, 0, 0, 0, 1, -2, 0, 0, 0, 1}};
+    Mat4 photoCamera;
+    PrvComputeTransform(&gPhotoCamera, &gRiderSlots[0].telemetry, 2, &photoPlace, &photoCamera);
+    ExpectNear(Matrix(gCliViewpoint.matrix), Matrix(photoCamera.m));
 }
 
 TEST_F(PitBoxTest, ASpectatorTakesTheTrackCameraAndSeesEverySlot)
