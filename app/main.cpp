@@ -8,6 +8,7 @@
 #include "game/multiplayer/cli_client.h"
 #include "game/multiplayer/srv_clients.h"
 #include "game/race/race_queries.h"
+#include "game/replayui/replay_ui.h"
 #include "game/shell/game_main.h"
 #include "game/shell/telemetry.h"
 #include "game/trainer/trr_laps.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv)
     CliBindEntries();
     TrrBindEntries();
     MenuBindEntries();
+    RplUiBindEntries();
     // The shell reads the race model through this; linking it would loop.
     GamBindFinishLineQuery(RaceCliGetFinishLinePos);
     ModSetLinkedModule(ModGetLinkedExports());
