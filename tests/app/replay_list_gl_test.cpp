@@ -40,7 +40,7 @@ protected:
         ASSERT_EQ(RplDefine(4000000, lo, hi, "morvalepark", "", 1, 2, 0, 0, 0, 0, "", 0.25f), 0);
         std::vector<int> rows(static_cast<size_t>(riders));
         for (int i = 0; i < riders; ++i)
-            RplAddRider(&rows[static_cast<size_t>(i)], "Rider", "demo1000", "", "racer", "demo_helmet", "", "",
+            RplAddRider(&rows[static_cast<size_t>(i)], "Rider", "demo1000", "", "demo_racer", "demo_helmet", "", "",
                         "demo_road", 10 + i);
         BikeTelemetry t{};
         t.free = 1;

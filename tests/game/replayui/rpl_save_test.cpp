@@ -34,7 +34,7 @@ protected:
         const float lo[3] = {-500, -50, -500}, hi[3] = {500, 50, 500};
         ASSERT_EQ(RplDefine(4000000, lo, hi, "morvalepark", "", kCheck1, kCheck2, 0, 0, 0, 0, "", 0.25f), 0);
         int row = -1;
-        RplAddRider(&row, "Ann", "demo1000", "", "racer", "demo_helmet", "", "", "demo_road", 7);
+        RplAddRider(&row, "Ann", "demo1000", "", "demo_racer", "demo_helmet", "", "", "demo_road", 7);
         BikeTelemetry t{};
         t.free = 1;
         for (int f = 0; f < frames; ++f) {

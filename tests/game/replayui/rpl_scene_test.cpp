@@ -225,6 +225,24 @@ TEST_F(RplSceneTest, RidersGetWhatTheRecordingWillShow)
     ASSERT_EQ(RplUnloadScene(), 0);
 }
 
+// A recorded paint goes only with the model it was made for: a rider model
+// that is not installed falls back and loses its paint; the helmet found
+// keeps its own.
+TEST_F(RplSceneTest, PaintsStayOnlyWithTheirOwnModels)
+{
+    PlannedRider r{"Ann", "demo1000", 7};
+    r.riderModel = "gone_rider";
+    r.riderPaint = "red_suit";
+    r.helmetPaint = "blue_lid";
+    PlannedRider kept{"Bob", "demo1000", 9};
+    kept.riderPaint = "red_suit";
+    Record("replays/race.rpy", {r, kept});
+    ASSERT_EQ(RplLoadScene(), RPL_LOAD_OK);
+    EXPECT_STREQ(gRiderSlots[0].suitPaint, "");
+    EXPECT_STREQ(gRiderSlots[0].helmetPaint, "blue_lid");
+    EXPECT_STREQ(gRiderSlots[1].suitPaint, "red_suit");
+}
+
 TEST_F(RplSceneTest, AnotherTrackOrAnUnreadableFileIsRefused)
 {
     RecordRace();

@@ -327,6 +327,9 @@ struct PlannedRider {
     int raceNumber;
     int lastSample = -1;
     int left = -1;
+    const char* riderModel = "demo_racer";
+    const char* riderPaint = "";
+    const char* helmetPaint = "";
 };
 
 class ReplayUiTest : public TempFolderTest {
@@ -389,7 +392,8 @@ protected:
         std::vector<int> rows;
         for (const PlannedRider& r : riders) {
             int row = -1;
-            ASSERT_EQ(RplAddRider(&row, r.name, r.bike, "", "racer", "demo_helmet", "", "", "demo_road", r.raceNumber),
+            ASSERT_EQ(RplAddRider(&row, r.name, r.bike, "", r.riderModel, "demo_helmet", r.helmetPaint, r.riderPaint,
+                                  "demo_road", r.raceNumber),
                       0);
             rows.push_back(row);
         }
