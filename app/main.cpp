@@ -9,6 +9,7 @@
 #include "game/multiplayer/srv_clients.h"
 #include "game/presentation/preload.h"
 #include "game/race/race_queries.h"
+#include "game/replayui/replay_ui.h"
 #include "game/shell/game_main.h"
 #include "game/shell/telemetry.h"
 #include "game/trainer/trr_laps.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv)
     CliBindEntries();
     TrrBindEntries();
     MenuBindEntries();
+    RplUiBindEntries();
     // The shell reads the race model through this; linking it would loop.
     GamBindFinishLineQuery(RaceCliGetFinishLinePos);
     GamBindReleaseCatalog(BgfxReleaseCatalog);

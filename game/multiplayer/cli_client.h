@@ -216,6 +216,12 @@ int CliCountUsage(int bikeIndex, const char* helmet, const char* riderModel);
 int CliFirstFreeSlot();
 // The first slot in use with this race number, -1 when none.
 int CliFindSlotByRaceNumber(int raceNumber);
+// The replay screens' picks: the index of the n-th slot in use (0-based n,
+// in index order; past the last one the last one), -1 when none is in use or
+// n < 0; and the first slot in use with the race number, -1 when none or the
+// number is negative.
+int PitNthRiderSlot(int n);
+int PitFindRiderSlot(int raceNumber);
 // A fresh slot (no stand, logo or replay row) with the join data's race
 // number and texts.
 void CliOpenSlot(RiderSlot* slot, const JoinRequest& j);

@@ -303,6 +303,26 @@ int CliFindSlotByRaceNumber(int raceNumber)
     return -1;
 }
 
+int PitNthRiderSlot(int n)
+{
+    if (n < 0)
+        return -1;
+    int last = -1;
+    for (int i = 0; i < CLI_SLOTS; ++i) {
+        if (!gRiderSlots[i].inUse)
+            continue;
+        if (n-- == 0)
+            return i;
+        last = i;
+    }
+    return last;
+}
+
+int PitFindRiderSlot(int raceNumber)
+{
+    return raceNumber < 0 ? -1 : CliFindSlotByRaceNumber(raceNumber);
+}
+
 void CliClearSlots()
 {
     for (RiderSlot& s : gRiderSlots)

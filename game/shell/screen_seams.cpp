@@ -38,5 +38,4 @@ SCREEN_SEAM(OscTestingEnter, OscTestingUpdate, OscTestingLeave)
 SCREEN_SEAM(OscRaceEnter, OscRaceUpdate, OscRaceLeave)
 
 // Replay screens (game/replay).
-SCREEN_SEAM(RplViewScreenEnter, RplViewReplaysUpdateButtons, RplViewScreenLeave)
 SCREEN_SEAM(RplScreenEnter, RplScreenUpdate, RplScreenLeave)

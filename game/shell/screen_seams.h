@@ -62,9 +62,6 @@ int OscRaceUpdate();
 int OscRaceLeave();
 
 // ---- Replay screens (game/replay).
-int RplViewScreenEnter(int arg);
-int RplViewReplaysUpdateButtons();
-int RplViewScreenLeave();
 int RplScreenEnter(int arg);
 int RplScreenUpdate();
 int RplScreenLeave();

@@ -23,7 +23,7 @@ ScreenDef gScreenDefs[] = {
     {"hostsetup",        MpdOpenHostSetup,            MpdUpdateHostSetup,           MpdCloseHostSetup,            0,  1},
     {"time_trial",       PitTimeTrialScreenEnter,     PitTimeTrialScreenUpdate,     PitTimeTrialScreenLeave,      1, -1},
     {"profiles",         PrfScreenEnter,              PrfScreenUpdate,              PrfScreenLeave,               0,  1},
-    {"view_replay",      RplViewScreenEnter,          RplViewReplaysUpdateButtons,  RplViewScreenLeave,           0,  1},
+    {"view_replay",      nullptr,                     nullptr,                      nullptr,                      0,  1},
     {"best_laps",        nullptr,                     nullptr,                      nullptr,                      0,  1},
     {"multi_pit",        nullptr,                     nullptr,                      nullptr,                      1, -1},
     {"testing_setup",    RsuTestingSetupScreenEnter,  RsuTestingSetupScreenUpdate,  RsuTestingSetupScreenLeave,   0,  1},

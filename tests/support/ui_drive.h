@@ -37,6 +37,7 @@
 #include "game/multiplayer/cli_client.h"
 #include "game/multiplayer/srv_clients.h"
 #include "game/race/race_queries.h"
+#include "game/replayui/replay_ui.h"
 #include "game/shell/game_main.h"
 #include "game/shell/screens.h"
 #include "game/shell/telemetry.h"
@@ -93,6 +94,7 @@ inline void UiStart(UiDrive* ui, const std::string& dir, const std::string& prof
     CliBindEntries();
     TrrBindEntries();
     MenuBindEntries();
+    RplUiBindEntries();
     GamBindFinishLineQuery(RaceCliGetFinishLinePos);
     ModSetLinkedModule(ModGetLinkedExports());
     // The test holds the joystick layer a little longer than the program,
