@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
-int VehTreadCool(VehTyreRecord* record, double* core, float airTemperature, float speed,
-                 const VehTreadCooling* cooling, float dt)
+int VehTreadCool(VehTyreRecord* record, double* core, float airTemperature, float speed, const VehTreadCooling* cooling,
+                 float dt)
 {
     for (double& t : record->temperature) {
         t += (airTemperature - t) * cooling->air * dt;
@@ -128,9 +128,8 @@ int VehRelaxSlips(const VehRelaxation* relax, VehSlipState* state, float vLat, f
     return 0;
 }
 
-float VehTreadHeat(const TyreCompound* compound, float alpha, float kappa, float fx, float fy, float my,
-                   float speed, float water, double waterCooling, float trackTemperature, float treadTemperature,
-                   float dt)
+float VehTreadHeat(const TyreCompound* compound, float alpha, float kappa, float fx, float fy, float my, float speed,
+                   float water, double waterCooling, float trackTemperature, float treadTemperature, float dt)
 {
     const double v = std::fabs(speed);
     const double q = std::fabs(alpha) / MTH_HALF_PI * std::fabs(fy) * compound->heatingFactorLat * v * dt +

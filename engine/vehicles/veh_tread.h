@@ -21,8 +21,8 @@ struct VehTreadCooling {
 
 // The tread's temperatures fall toward the air (more at speed), then trade
 // heat with the core, left to right. 0.
-int VehTreadCool(VehTyreRecord* record, double* core, float airTemperature, float speed,
-                 const VehTreadCooling* cooling, float dt);
+int VehTreadCool(VehTyreRecord* record, double* core, float airTemperature, float speed, const VehTreadCooling* cooling,
+                 float dt);
 
 // Gauge pressure (kPa) of a tyre set cold at coldPressure at the reference
 // temperature, with its core at core.
@@ -85,9 +85,8 @@ int VehRelaxSlips(const VehRelaxation* relax, VehSlipState* state, float vLat, f
 
 // Heat one step of sliding and rolling puts into the tread, less what the
 // water on the track takes at the track's temperature.
-float VehTreadHeat(const TyreCompound* compound, float alpha, float kappa, float fx, float fy, float my,
-                   float speed, float water, double waterCooling, float trackTemperature, float treadTemperature,
-                   float dt);
+float VehTreadHeat(const TyreCompound* compound, float alpha, float kappa, float fx, float fy, float my, float speed,
+                   float water, double waterCooling, float trackTemperature, float treadTemperature, float dt);
 
 // The heat and the wear it brings go to the three tread zones by their
 // shares. 0.

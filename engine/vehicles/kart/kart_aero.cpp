@@ -114,8 +114,8 @@ int KartBodyAeroStep(LocalKart* kart)
 
     if (body) {
         const dReal* av = dBodyGetAngularVel(body);
-        const Vec3 w = ToFrame(M, Vec3{static_cast<float>(av[0]), static_cast<float>(av[1]),
-                                       static_cast<float>(av[2])});
+        const Vec3 w =
+            ToFrame(M, Vec3{static_cast<float>(av[0]), static_cast<float>(av[1]), static_cast<float>(av[2])});
         const Vec3 t = {-VehSign(w.x) * w.x * w.x * a.rot[0], -VehSign(w.y) * w.y * w.y * a.rot[1],
                         -VehSign(w.z) * w.z * w.z * a.rot[2]};
         const Vec3 tw = FromFrame(M, t);

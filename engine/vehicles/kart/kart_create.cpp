@@ -37,8 +37,7 @@ static void KartModelRelease(void* vehicle)
     KartRelease(static_cast<LocalKart*>(vehicle));
 }
 
-static void KartModelWheelContact(void* vehicle, int wheel, float normalSpeed, const Vec3* position,
-                                  const Vec3* normal)
+static void KartModelWheelContact(void* vehicle, int wheel, float normalSpeed, const Vec3* position, const Vec3* normal)
 {
     KartWheelContact(static_cast<LocalKart*>(vehicle), wheel, normalSpeed, position, normal);
 }

@@ -29,8 +29,8 @@ void SeatForces(LocalKart* kart, float dt)
     const float seatV = VehRangeValue(&ch.seatVertical, ch.seatVerticalCurrent);
     const float seatH = VehRangeValue(&ch.seatHorizontal, ch.seatHorizontalCurrent);
     Mat4 S = kart->bodyPoses[1];
-    const Vec3 seat = PointFromFrame(S, Vec3{kart->geometry.driverMass.x, kart->geometry.driverMass.y + seatV,
-                                             kart->geometry.driverMass.z + seatH});
+    const Vec3 seat = PointFromFrame(
+        S, Vec3{kart->geometry.driverMass.x, kart->geometry.driverMass.y + seatV, kart->geometry.driverMass.z + seatH});
     S.m[3] = seat.x, S.m[7] = seat.y, S.m[11] = seat.z;
     const dReal* pos = dBodyGetPosition(driver);
     const Vec3 p = {static_cast<float>(pos[0]), static_cast<float>(pos[1]), static_cast<float>(pos[2])};
@@ -67,8 +67,8 @@ void SeatForces(LocalKart* kart, float dt)
     const Vec3 gz = Unit((*c[0] + *c[1]) * 0.5f - (*c[2] + *c[3]) * 0.5f, Col(M, 2));
     const Vec3 gy = Cross(gz, gx);
     const Vec3 up = Col(M, 1);
-    const float r = Clampf(static_cast<float>(std::atan2(Dot(gx, up), Dot(gy, up)) * MTH_RAD_TO_DEG), -kLeanLimit,
-                           kLeanLimit);
+    const float r =
+        Clampf(static_cast<float>(std::atan2(Dot(gx, up), Dot(gy, up)) * MTH_RAD_TO_DEG), -kLeanLimit, kLeanLimit);
     const Vec3 T = {0.0f, 0.0f, r};
     dMass dm;
     dBodyGetMass(driver, &dm);

@@ -84,16 +84,14 @@ int KartChassisFlexStep(LocalKart* kart)
     const float sidePods = 0.5f * SwitchDamping(ch.switches[1]);
     const float seat = 0.5f * SwitchDamping(ch.switches[4]);
     const float kf = ch.frontTorsionStiffness + BarStiffness(ch.bars[0]) + mid;
-    const float df = SwitchDamping(ch.switches[0]) + ch.frontTorsionDamping + SwitchDamping(ch.switches[3]) +
-                     sidePods + seat;
-    const float tf = HingeTorque(kf, df, kart->bodyMass[0], kart->bodyMass[1], kart->hingeAngle[0],
-                                 kart->hingeRate[0]);
+    const float df =
+        SwitchDamping(ch.switches[0]) + ch.frontTorsionDamping + SwitchDamping(ch.switches[3]) + sidePods + seat;
+    const float tf = HingeTorque(kf, df, kart->bodyMass[0], kart->bodyMass[1], kart->hingeAngle[0], kart->hingeRate[0]);
     const float kr = static_cast<float>((ch.rearAxleRightLink - ch.rearAxleLeftLink) * 0.5 / 57.29578) *
                          AxleType(kart->rearAxle)->k +
                      ch.rearTorsionStiffness + BarStiffness(ch.bars[2]) + mid;
     const float dr = SwitchDamping(ch.switches[2]) + ch.rearTorsionDamping + sidePods + seat;
-    const float tr = HingeTorque(kr, dr, kart->bodyMass[1], kart->bodyMass[2], kart->hingeAngle[1],
-                                 kart->hingeRate[1]);
+    const float tr = HingeTorque(kr, dr, kart->bodyMass[1], kart->bodyMass[2], kart->hingeAngle[1], kart->hingeRate[1]);
     if (kart->hinges[0])
         dJointAddHingeTorque(kart->hinges[0], tf);
     if (kart->hinges[1])

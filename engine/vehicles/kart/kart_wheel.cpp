@@ -27,9 +27,10 @@ dBodyID CarryingBody(const LocalKart* kart, int wheel)
     return kart->bodies[wheel < 2 ? 0 : 2];
 }
 
+// A force that is not a number never reaches a body.
 void AddForceAt(dBodyID body, Vec3 f, Vec3 at)
 {
-    if (body)
+    if (body && std::isfinite(f.x + f.y + f.z) && std::isfinite(at.x + at.y + at.z))
         dBodyAddForceAtPos(body, f.x, f.y, f.z, at.x, at.y, at.z);
 }
 
@@ -276,7 +277,7 @@ int KartTyreForces(LocalKart* kart, int w, float dt)
     dBodyID body = CarryingBody(kart, w);
     AddForceAt(body, FromFrame(K, Vec3{fy, 0.0f, fx}), wh->forcePoint);
     const Vec3 m = FromFrame(K, Vec3{0.0f, w < 2 ? 0.0f : wh->mz, -wh->mx});
-    if (body)
+    if (body && std::isfinite(m.x + m.y + m.z))
         dBodyAddTorque(body, m.x, m.y, m.z);
 
     KartWheelOutputs* o = &kart->wheelOut;
@@ -288,17 +289,17 @@ int KartTyreForces(LocalKart* kart, int w, float dt)
 
     const float speed = Length(vw);
     const float ad = std::fabs(wh->slipAngle);
-    wh->slipLevel = speed > 8.0f ? std::sqrt((std::fabs(kappa) / 0.15f) * (std::fabs(kappa) / 0.15f) +
-                                             (ad / 10.0f) * (ad / 10.0f))
-                                 : 0.0f;
+    wh->slipLevel =
+        speed > 8.0f ? std::sqrt((std::fabs(kappa) / 0.15f) * (std::fabs(kappa) / 0.15f) + (ad / 10.0f) * (ad / 10.0f))
+                     : 0.0f;
 
     float T = 0.0f;
     if (rec)
         T = static_cast<float>(wh->shares[0] * rec->temperature[0] + wh->shares[1] * rec->temperature[1] +
                                wh->shares[2] * rec->temperature[2]);
     const float track_t = kart->world ? kart->world->weather.trackTemperature : 30.0f;
-    const float Q = VehTreadHeat(&t.compound, alpha, kappa, fx, fy, wh->my, speed, wh->water, wh->cooling.water,
-                                 track_t, T, dt);
+    const float Q =
+        VehTreadHeat(&t.compound, alpha, kappa, fx, fy, wh->my, speed, wh->water, wh->cooling.water, track_t, T, dt);
     if (rec)
         VehTreadHeatApply(rec, wh->shares, Q, t.compound.wearRate);
     const VehTrackSpot spot = {wh->section, wh->distance, wh->lateral, wh->contactPoint, wh->deformable};

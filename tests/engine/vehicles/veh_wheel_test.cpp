@@ -96,8 +96,8 @@ TEST(VehTread, SoftGroundByClass)
     const struct {
         int cls;
         float ks;
-    } classes[] = {{0, 0}, {3, 0}, {4, 20000}, {5, 10000}, {7, 20000}, {8, 0}, {9, 36000},
-                   {10, 15000}, {11, 40000}, {12, 20000}, {13, 0}, {14, 0}, {99, 0}, {-1, 0}};
+    } classes[] = {{0, 0},      {3, 0},      {4, 20000},  {5, 10000}, {7, 20000}, {8, 0},  {9, 36000},
+                   {10, 15000}, {11, 40000}, {12, 20000}, {13, 0},    {14, 0},    {99, 0}, {-1, 0}};
     for (const auto& c : classes)
         EXPECT_EQ(VehSoftGroundStiffness(c.cls), c.ks) << c.cls;
 
@@ -111,8 +111,8 @@ TEST(VehTread, SoftGroundByClass)
     EXPECT_FLOAT_EQ(sink, -0.01f);
     EXPECT_NEAR(force, 0.0001f * kt, 1e-3f);
     VehSoftGround(&car, 4, -0.02f, 1e9f, tw, 0.0f, 0.002f, &sink, &force);
-    EXPECT_NEAR(force, std::fabs(sink) * 20000.0f * tw * 10.0f - 0.2 * std::sqrt(250.0 * 20000.0f * tw * 10.0f) *
-                                                                       sink / 0.002,
+    EXPECT_NEAR(force,
+                std::fabs(sink) * 20000.0f * tw * 10.0f - 0.2 * std::sqrt(250.0 * 20000.0f * tw * 10.0f) * sink / 0.002,
                 1e-2);
     // Rigid: nothing sinks.
     VehSoftGround(&kart, 2, -0.02f, kt, tw, 0.0f, 0.002f, &sink, &force);
@@ -189,7 +189,7 @@ TEST_F(VehGripTest, PressureAndDegenerateCompounds)
         {100.0f, 200.0f, 0.01f}, // half the resistance at twice the optimum
         {100.0f, 9.0f, 0.2f},    // below a tenth: ten times
         {100.0f, -5.0f, 0.2f},
-        {0.0f, 50.0f, 0.02f},    // no optimum: as the surface gives
+        {0.0f, 50.0f, 0.02f}, // no optimum: as the surface gives
     };
     for (const auto& c : cases) {
         tyre_.optimalPressure = c.optimal;
@@ -271,8 +271,8 @@ TEST(VehTreadHeat, CoolingPressureAndHeat)
     comp.heatingFactorLat = 1.0;
     comp.heatingFactorLong = 2.0;
     comp.heatingFactorRoll = 3.0;
-    const float q = VehTreadHeat(&comp, static_cast<float>(MTH_HALF_PI), 0.5f, 10.0f, 100.0f, -1.0f, 2.0f, 0.0f,
-                                 0.0025, 30.0f, 60.0f, 0.01f);
+    const float q = VehTreadHeat(&comp, static_cast<float>(MTH_HALF_PI), 0.5f, 10.0f, 100.0f, -1.0f, 2.0f, 0.0f, 0.0025,
+                                 30.0f, 60.0f, 0.01f);
     EXPECT_NEAR(q, (100.0 + 10.0 * 2.0 * 0.5 + 3.0) * 2.0 * 0.01, 1e-4);
     const float shares[3] = {0.5f, 0.25f, 0.25f};
     VehTyreRecord heated = {};
