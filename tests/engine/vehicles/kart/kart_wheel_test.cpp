@@ -7,6 +7,7 @@
 #include "engine/physics/track_load.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -193,6 +194,92 @@ TEST_F(KartWheelTest, GravelSharesThePenetration)
         EXPECT_NEAR(w.previousSink / w.previousPenetration, w.verticalStiffness / K, 1e-3f);
         EXPECT_GT(w.load, 0.0f);
     }
+}
+
+class KartParkTest : public KartWheelTest {
+protected:
+    void SetUp() override
+    {
+        KartWheelTest::SetUp();
+        const std::string trp = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/morvalepark.trp";
+        ASSERT_EQ(
+            PhyWorldLoadTrack(1, trp.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0), 0);
+    }
+    // On the main line at distance d, facing along it.
+    void PoseOnTrack(float d)
+    {
+        SurfaceContact at = {};
+        ASSERT_EQ(SrfTrackPoint(&PhyWorldGet(1)->surface, 0, d, 0.0f, &at), 0);
+        const float yaw = static_cast<float>(std::atan2(at.direction[0], at.direction[2]) * MTH_RAD_TO_DEG);
+        Pose(Level(at.x, at.height - 0.005f, at.z, yaw));
+    }
+    // Rolls off the line at 5 m/s with a little steering; the central body's
+    // pose and the wheel loads after one second.
+    std::vector<float> Roll()
+    {
+        PoseOnTrack(60.0f);
+        Step(250);
+        const Mat4& M = kart_->bodyPoses[1];
+        Launch(Vec3{M.m[2] * 5.0f, M.m[6] * 5.0f, M.m[10] * 5.0f});
+        for (KartWheel& w : kart_->wheels) {
+            w.spinSpeed = 5.0f / w.tyre.radius;
+            w.angularMomentum = w.spinSpeed * w.tyre.inertia;
+        }
+        kart_->steering = 0.3f;
+        const Vec3 start = {M.m[3], M.m[7], M.m[11]};
+        Step(500);
+        // Still on its wheels, its rear wheels (no axle step here) keeping
+        // it near 5 m/s.
+        const Vec3 end = {M.m[3], M.m[7], M.m[11]};
+        const float moved = std::hypot(end.x - start.x, end.z - start.z);
+        EXPECT_GT(moved, 4.0f);
+        EXPECT_LT(moved, 5.01f);
+        for (const KartWheel& w : kart_->wheels)
+            EXPECT_GT(w.load, 0.0f);
+        std::vector<float> out(kart_->bodyPoses[1].m, kart_->bodyPoses[1].m + 16);
+        for (const KartWheel& w : kart_->wheels)
+            out.push_back(w.load);
+        return out;
+    }
+};
+
+TEST_F(KartParkTest, AtRestOnTheTrackTheLoadsCarryKartAndDriver)
+{
+    PoseOnTrack(60.0f);
+    Step(2000);
+    float sum = 0.0f, front = 0.0f;
+    const int n = 250;
+    for (int i = 0; i < n; i++) {
+        Step();
+        sum += LoadSum() / n;
+        front += (kart_->wheels[0].load + kart_->wheels[1].load) / n;
+    }
+    // Whatever slope the straight has, the ground carries the weight along
+    // the normal: a few per cent at most go to the tyres' grip.
+    const float weight = kart_->mass * 9.81f;
+    EXPECT_NEAR(sum, weight, 0.02f * weight);
+    EXPECT_NEAR(front / sum, FrontShare(), 0.03f);
+    for (const KartWheel& w : kart_->wheels) {
+        EXPECT_EQ(w.contact, 1);
+        EXPECT_TRUE(VehTrackClass(w.surfaceClass)) << w.surfaceClass;
+        EXPECT_GE(w.section, 0);
+    }
+    const dReal* v = dBodyGetLinearVel(kart_->bodies[1]);
+    EXPECT_LT(std::fabs(v[0]) + std::fabs(v[1]) + std::fabs(v[2]), 0.02);
+}
+
+// The same run twice from a fresh world ends in the very same state.
+TEST_F(KartParkTest, ARollIsDeterministic)
+{
+    const std::vector<float> first = Roll();
+    TearDown();
+    SetUp();
+    const std::vector<float> second = Roll();
+    ASSERT_EQ(first.size(), second.size());
+    for (size_t i = 0; i < first.size(); i++)
+        EXPECT_EQ(first[i], second[i]) << i;
+    for (float f : first)
+        EXPECT_TRUE(std::isfinite(f));
 }
 
 } // namespace
