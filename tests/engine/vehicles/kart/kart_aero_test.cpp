@@ -3,7 +3,12 @@
 // wake, the wing stalling, and drag-box drag.
 #include "tests/engine/vehicles/kart/kart_step_fixture.h"
 
+#include "engine/bike/bike_create.h"
+#include "engine/bike/remote_bike.h"
 #include "engine/physics/vehicle_wake.h"
+
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -153,6 +158,39 @@ TEST_F(KartAeroTest, AWakeAheadThinsTheAir)
     KartBodyAeroStep(kart_);
     EXPECT_FLOAT_EQ(kart_->airDensity, rho);
     VehWakeUnlink(&wake, w);
+}
+
+// A remote bike riding 2 m ahead at 20 m/s: its own wake thins the air at
+// the kart's pressure centre; once the bike is gone the air is whole again.
+TEST_F(KartAeroTest, ARemoteBikeAheadThinsTheAir)
+{
+    BikeRegisterModel();
+    const std::string data = std::string(MORVALE_SOURCE_DIR) + "/data/";
+    int id = 0;
+    ASSERT_EQ(BikeRemoteCreate(&id, 1, (data + "bikes/demo1000/demo1000.cfg").c_str(),
+                               (data + "tyres/demo_slicks/demo_slicks.cfg").c_str(), (data + "rider/racer.cfg").c_str(),
+                               "demo1000"),
+              0);
+    const float rho = PhyWorldGet(1)->weather.airDensity;
+    const Vec3 p1 = KartAt(kart_->bodyPoses[1], kart_->geometry.pressureCentre);
+    RemoteBikeState s;
+    std::memset(&s, 0, sizeof(s));
+    s.active = 1;
+    s.sequence = 1;
+    Mat4 pose;
+    Mat4Identity(&pose);
+    pose.m[3] = p1.x, pose.m[7] = p1.y, pose.m[11] = p1.z + 2.0f;
+    std::memcpy(s.pose, pose.m, sizeof(s.pose));
+    s.velocity[2] = 20.0f;
+    s.frontTravelRatio = s.rearTravelRatio = 0.6f;
+    ASSERT_EQ(BikeRemoteSetState(id, &s), 0);
+    ASSERT_EQ(PhyWorldFindBikeRemote(id)->bike.wake.active, 1);
+    KartBodyAeroStep(kart_);
+    EXPECT_LT(kart_->airDensity, 0.95f * rho);
+    EXPECT_GE(kart_->airDensity, 0.6f * rho);
+    ASSERT_EQ(BikeRemoteDestroy(id), 0);
+    KartBodyAeroStep(kart_);
+    EXPECT_FLOAT_EQ(kart_->airDensity, rho);
 }
 
 TEST_F(KartAeroTest, TheWingStallsAtItsCriticalAngle)
