@@ -110,6 +110,20 @@ TEST_F(KartAeroTest, BodyDragBothWaysLiftOnlyForward)
     EXPECT_EQ(f.y, 0.0f);
     EXPECT_EQ(kart_->aeroLift.y, 0.0f);
 
+    // Hands off the wheel at full level the driver sits up less: a tenth
+    // less drag; a front bumper gone costs half as much again.
+    kart_->anim.handsOff = 1;
+    kart_->anim.handsOffLevel = 1.0f;
+    ASSERT_GE(kart_->parts.count, 1);
+    ASSERT_STRCASEEQ(kart_->parts.parts[0].name, "fbumper");
+    kart_->parts.parts[0].isDetached = 1;
+    Moving(Vec3{0.0f, 0.0f, 20.0f});
+    KartBodyAeroStep(kart_);
+    f = TakeForce(1);
+    EXPECT_NEAR(f.z, -0.5f * a.cx * 0.9f * 1.5f * a.area[2] * rho * 400.0f, 1e-2f);
+    kart_->parts.parts[0].isDetached = 0;
+    kart_->anim.handsOff = 0;
+
     // Sideways and falling: each resisted with its own area.
     Moving(Vec3{3.0f, -2.0f, 0.0f});
     KartBodyAeroStep(kart_);
