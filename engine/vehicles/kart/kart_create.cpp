@@ -10,6 +10,7 @@
 #include "engine/physics/phys_world.h"
 #include "engine/physics/vehicle_steps.h"
 #include "engine/vehicles/kart/kart_data.h"
+#include "engine/vehicles/kart/kart_wheel.h"
 #include "engine/vehicles/veh_body.h"
 
 #include <algorithm>
@@ -36,10 +37,16 @@ static void KartModelRelease(void* vehicle)
     KartRelease(static_cast<LocalKart*>(vehicle));
 }
 
+static void KartModelWheelContact(void* vehicle, int wheel, float normalSpeed, const Vec3* position, const Vec3* normal)
+{
+    KartWheelContact(static_cast<LocalKart*>(vehicle), wheel, normalSpeed, position, normal);
+}
+
 void KartRegisterModel()
 {
     PhyVehicleModel model = {};
     model.release = KartModelRelease;
+    model.wheelContact = KartModelWheelContact;
     model.recordSize = static_cast<int>(sizeof(LocalKart));
     PhyVehicleRegister(VEH_KART_LOCAL, &model);
 }

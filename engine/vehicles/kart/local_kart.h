@@ -12,6 +12,8 @@
 #include "engine/physics/vehicle_wake.h"
 #include "engine/vehicles/setting_range.h"
 #include "engine/vehicles/tyre_sets.h"
+#include "engine/vehicles/veh_tread.h"
+#include "engine/vehicles/veh_wheel.h"
 
 #include <cstdint>
 
@@ -234,6 +236,67 @@ struct KartWheel {
     float tyreTorque; // accumulated about the axle by the tyre step
     Mat4 hubFrame;
     Mat4 levelFrame;
+
+    // Contact with the ground, found by the wheel step.
+    float verticalStiffness;
+    float previousPenetration;
+    float previousSink;
+    float coldPressure; // kPa gauge, as set
+    float effectiveRadius;
+    float loadedRadius;
+    VehWheelProbe probes[KART_PROBES];
+    float contactAngle; // degrees: the probe fan's centre
+    int32_t validProbe;
+    Vec3 contactNormal;
+    Vec3 contactPoint;
+    int32_t surfaceClass;
+    float rubber, water, marbles;
+    int32_t section; // track position for the layer writes; -1 off the track
+    float distance, lateral;
+    Vec3 previousCentre, centre;
+    Vec3 forcePoint;
+    Vec3 loadNormal;
+    int32_t previousContact;
+    int32_t contact;
+    int32_t deformable;
+    float shares[3];
+    float penetration; // of the last step
+
+    // Tyre forces.
+    VehSlipState slips;
+    float load;
+    Vec3 contactVelocity;
+    float rollingSpeed;
+    float slipAngle; // degrees
+    float contactSpeed;
+    float camber; // degrees
+    float mx, my, mz;
+    double turn, turnRate;
+    Mat4 contactFrame; // lateral, normal, longitudinal
+    float slipLevel;
+    float peakFrictionX, peakFrictionY;
+    float grassDirt, sandDirt, marblesPickup;
+    float negativePeakSlip, positivePeakSlip[2], peakSlipAngle;
+
+    // Tread temperatures live in the fitted set's record; the core here.
+    double referenceTemperature;
+    double core;
+    VehTreadCooling cooling;
+
+    // Front brakes.
+    float brakePressure;
+    float brakeTorque;
+    float brakeShare;
+};
+
+// Per-wheel vectors for telemetry and the logger (world frame, zero without
+// contact).
+struct KartWheelOutputs {
+    Vec3 longForce[KART_WHEELS];
+    Vec3 latForce[KART_WHEELS];
+    Vec3 normalForce[KART_WHEELS];
+    Vec3 point[KART_WHEELS];
+    Vec3 normal[KART_WHEELS];
 };
 
 // Running frames of one chassis corner.
@@ -245,6 +308,10 @@ struct KartCornerState {
     Mat4 frame;      // F
     Mat4 wheel;      // W
     Mat4 link;       // X, rear corners
+    float flexRate;  // radians per s
+    float flexMoment;
+    float stiffness; // effective, of the last flex step
+    float damping;
 };
 
 // Running frames of one front knuckle and its tie rod.
@@ -484,6 +551,27 @@ struct KartRearAxleState {
     float brakeBias; // running input, 0..1
 };
 
+// The driver's animation state. Gestures 1, 2 gear lever, 9 front brake,
+// 10 choke (started by the model), 3-8 requested; phases 1 blending in, 0
+// playing, 2 blending out. Hand kinds 1 clutch, 2 radiator cover.
+struct KartDriverAnim {
+    int32_t handsOff;
+    float handsOffLevel;
+    int32_t handKind;
+    float handTime;
+    int32_t handPhase;
+    float handBlend;
+    int32_t gesture;
+    float gestureTime;
+    int32_t gesturePhase;
+    float gestureBlend;
+    int32_t headKind;
+    float headTarget;
+    int32_t headPhase;
+    float headValue;
+    double distance; // m
+};
+
 struct PhysWorld;
 
 struct LocalKart {
@@ -564,4 +652,30 @@ struct LocalKart {
     float columnAngle; // degrees
     Mat4 column;       // column frame, unsteered
     Mat4 columnSteered;
+
+    KartWheelOutputs wheelOut;
+    float frontBrakePressureFactor; // set at placing, brakingSystem 1
+
+    // Frame flex: hinge angles and rates (degrees) and the chassis body
+    // masses, kept by the post-step.
+    float hingeAngle[2];
+    float hingeRate[2];
+    float bodyMass[3];
+
+    // Air: ground plane under the wheels, effective density, the wing.
+    Plane groundPlane;
+    float airDensity;
+    Vec3 aeroPoint, aeroForce, aeroLift;
+    float wingAngle; // degrees
+    int32_t wingLost;
+    float wingPosition; // 0..1
+    float wingMoveDirection;
+    Vec3 wingPoints[2];
+    float wingHeights[2];
+
+    // The driver in his seat and his animation.
+    KartDriverAnim anim;
+    Mat4 driverPose;
+    Vec3 previousSeat;
+    Vec3 previousOrientation; // degrees
 };
