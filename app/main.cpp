@@ -7,6 +7,7 @@
 #include "game/menus/menus.h"
 #include "game/multiplayer/cli_client.h"
 #include "game/multiplayer/srv_clients.h"
+#include "game/ontrack/ontrack.h"
 #include "game/race/race_queries.h"
 #include "game/shell/game_main.h"
 #include "game/shell/telemetry.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv)
     GamBindEntries();
     SrvBindEntries();
     CliBindEntries();
+    OntBindEntries();
     TrrBindEntries();
     MenuBindEntries();
     // The shell reads the race model through this; linking it would loop.
