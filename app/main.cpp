@@ -7,6 +7,7 @@
 #include "game/menus/menus.h"
 #include "game/multiplayer/cli_client.h"
 #include "game/multiplayer/srv_clients.h"
+#include "game/ontrack/ontrack.h"
 #include "game/presentation/preload.h"
 #include "game/race/race_queries.h"
 #include "game/replayui/replay_ui.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv)
     GamBindEntries();
     SrvBindEntries();
     CliBindEntries();
+    OntBindEntries();
     TrrBindEntries();
     MenuBindEntries();
     RplUiBindEntries();

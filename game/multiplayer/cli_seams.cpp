@@ -31,63 +31,93 @@ int RdrFree(BikeGfx* gfx)
     return 0;
 }
 
-// ---- On-track display: no scene, no racing line, no pit board. ----
+// ---- On-track display: unbound, no scene, no racing line, no pit board. ----
 
-int TscLoad(int, int, int, int, const void*, const char*)
-{
-    return 0;
+namespace {
+CliDisplayEntries gDisplay;
 }
-int TscApplyAmbience(int, int)
+
+void CliBindDisplayEntries(const CliDisplayEntries* entries)
 {
-    return 0;
+    if (entries == nullptr) {
+        gDisplay = CliDisplayEntries{};
+        return;
+    }
+    const auto take = [](auto& slot, auto entry) {
+        if (entry != nullptr)
+            slot = entry;
+    };
+    take(gDisplay.tscLoad, entries->tscLoad);
+    take(gDisplay.tscApplyAmbience, entries->tscApplyAmbience);
+    take(gDisplay.tscSetSceneParams, entries->tscSetSceneParams);
+    take(gDisplay.tscFree, entries->tscFree);
+    take(gDisplay.tscSetSceneValueA, entries->tscSetSceneValueA);
+    take(gDisplay.tscSetSceneValueB, entries->tscSetSceneValueB);
+    take(gDisplay.tscSetRainEffect, entries->tscSetRainEffect);
+    take(gDisplay.tscIsUnderCover, entries->tscIsUnderCover);
+    take(gDisplay.hudFreeDashboard, entries->hudFreeDashboard);
+    take(gDisplay.tscGetRacingLine, entries->tscGetRacingLine);
+    take(gDisplay.hudLoadPitboard, entries->hudLoadPitboard);
+    take(gDisplay.hudOnLapStart, entries->hudOnLapStart);
+    take(gDisplay.hudOnLap, entries->hudOnLap);
+    take(gDisplay.hudOnSplit, entries->hudOnSplit);
 }
-int TscSetSceneParams(float, float)
+
+int TscLoad(int trackIndex, int flags, int condition, int gridCount, const void* gridSlots, const char* trackPaint)
 {
-    return 0;
+    return gDisplay.tscLoad ? gDisplay.tscLoad(trackIndex, flags, condition, gridCount, gridSlots, trackPaint) : 0;
+}
+int TscApplyAmbience(int trackIndex, int condition)
+{
+    return gDisplay.tscApplyAmbience ? gDisplay.tscApplyAmbience(trackIndex, condition) : 0;
+}
+int TscSetSceneParams(float windSpeed, float windDirection)
+{
+    return gDisplay.tscSetSceneParams ? gDisplay.tscSetSceneParams(windSpeed, windDirection) : 0;
 }
 TscView gTscView;
-int TscSetSceneValueA(const uint8_t*, const uint8_t*)
+int TscSetSceneValueA(const uint8_t* bytes, const uint8_t* rowFlags)
 {
-    return 0;
+    return gDisplay.tscSetSceneValueA ? gDisplay.tscSetSceneValueA(bytes, rowFlags) : 0;
 }
-int TscSetSceneValueB(const uint8_t*, const uint8_t*)
+int TscSetSceneValueB(const uint8_t* bytes, const uint8_t* rowFlags)
 {
-    return 0;
+    return gDisplay.tscSetSceneValueB ? gDisplay.tscSetSceneValueB(bytes, rowFlags) : 0;
 }
-int TscSetRainEffect(float, const uint8_t*, const uint8_t*)
+int TscSetRainEffect(float level, const uint8_t* bytes, const uint8_t* rowFlags)
 {
-    return 0;
+    return gDisplay.tscSetRainEffect ? gDisplay.tscSetRainEffect(level, bytes, rowFlags) : 0;
 }
-float TscIsUnderCover(const float*)
+float TscIsUnderCover(const float* position)
 {
-    return 0.0f;
+    return gDisplay.tscIsUnderCover ? gDisplay.tscIsUnderCover(position) : 0.0f;
 }
 int TscFree()
 {
-    return 0;
+    return gDisplay.tscFree ? gDisplay.tscFree() : 0;
 }
 int HudFreeDashboard()
 {
-    return 0;
+    return gDisplay.hudFreeDashboard ? gDisplay.hudFreeDashboard() : 0;
 }
 int TscGetRacingLine()
 {
-    return 0;
+    return gDisplay.tscGetRacingLine ? gDisplay.tscGetRacingLine() : 0;
 }
 int HudLoadPitboard()
 {
-    return 0;
+    return gDisplay.hudLoadPitboard ? gDisplay.hudLoadPitboard() : 0;
 }
 
 int HudOnLapStart()
 {
-    return 0;
+    return gDisplay.hudOnLapStart ? gDisplay.hudOnLapStart() : 0;
 }
 int HudOnLap()
 {
-    return 0;
+    return gDisplay.hudOnLap ? gDisplay.hudOnLap() : 0;
 }
-int HudOnSplit(int, float)
+int HudOnSplit(int split, float time)
 {
-    return 0;
+    return gDisplay.hudOnSplit ? gDisplay.hudOnSplit(split, time) : 0;
 }

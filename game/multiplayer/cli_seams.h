@@ -25,6 +25,10 @@ int RdrCreateStandFromCache(StandModel* stand, int standIndex, int bikeIndex);
 int RdrFree(BikeGfx* gfx);
 
 // ---- On-track display -----------------------------------------------------------
+// The client calls up into the on-track display, which links this library:
+// each call below dispatches through a table that the display fills at
+// start-up (CliBindDisplayEntries); an entry left null answers as the least
+// body does (nothing loaded, drawn or covered).
 
 int TscLoad(int trackIndex, int flags, int condition, int gridCount, const void* gridSlots, const char* trackPaint);
 int TscApplyAmbience(int trackIndex, int condition);
@@ -52,3 +56,26 @@ int HudLoadPitboard();
 int HudOnLapStart();
 int HudOnLap();
 int HudOnSplit(int split, float time);
+
+// One pointer per call above, in the same order and with the same signature.
+struct CliDisplayEntries {
+    int (*tscLoad)(int trackIndex, int flags, int condition, int gridCount, const void* gridSlots,
+                   const char* trackPaint);
+    int (*tscApplyAmbience)(int trackIndex, int condition);
+    int (*tscSetSceneParams)(float windSpeed, float windDirection);
+    int (*tscFree)();
+    int (*tscSetSceneValueA)(const uint8_t* bytes, const uint8_t* rowFlags);
+    int (*tscSetSceneValueB)(const uint8_t* bytes, const uint8_t* rowFlags);
+    int (*tscSetRainEffect)(float level, const uint8_t* bytes, const uint8_t* rowFlags);
+    float (*tscIsUnderCover)(const float* position);
+    int (*hudFreeDashboard)();
+    int (*tscGetRacingLine)();
+    int (*hudLoadPitboard)();
+    int (*hudOnLapStart)();
+    int (*hudOnLap)();
+    int (*hudOnSplit)(int split, float time);
+};
+
+// Takes the non-null entries of the given table; the others keep what they
+// had, so each part of the display binds its own calls. Null clears all.
+void CliBindDisplayEntries(const CliDisplayEntries* entries);

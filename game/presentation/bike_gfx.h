@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/core/maths.h"
+#include "game/presentation/bgfx_cockpit.h"
 #include "game/presentation/bgfx_parts.h"
 #include "game/presentation/bike_sound.h"
 
@@ -27,6 +28,7 @@ struct BikeGfx {
     int cockpitLoaded;
     int cockpitActive;
     BgfxModelSet cockpit;
+    BgfxInstruments cockpitInstruments; // of the cockpit set's parts
     int windshieldKind;
     int windshieldRain;
     int shadowMain;

@@ -177,6 +177,76 @@ int FontgenRasterise(const char* fontFile, int pixelHeight, const char* faceName
     return 0;
 }
 
+int FontgenRenderStrip(const char* fontFile, const std::string& chars, int cellWidth, int cellHeight, uint32_t rgb,
+                       FontgenStrip* out, std::string* error)
+{
+    *out = FontgenStrip{};
+    if (chars.empty() || cellWidth < 1 || cellWidth > 1024 || cellHeight < 1 || cellHeight > 1024) {
+        *error = "a strip needs characters and cells of 1..1024 texels";
+        return 1;
+    }
+    FtLibrary ft;
+    FtFace face;
+    if (FT_Init_FreeType(&ft.lib) != 0 || FT_New_Face(ft.lib, fontFile, 0, &face.face) != 0) {
+        *error = std::string("cannot open the font ") + fontFile;
+        return 1;
+    }
+    // The largest size whose line height fits the cell and whose glyphs all
+    // fit its width.
+    int ascender = 0;
+    for (int pixels = cellHeight; pixels >= 1; --pixels) {
+        if (FT_Set_Pixel_Sizes(face.face, 0, static_cast<FT_UInt>(pixels)) != 0)
+            continue;
+        const FT_Size_Metrics& m = face.face->size->metrics;
+        ascender = RoundPixels(m.ascender);
+        if (ascender - RoundPixels(m.descender) > cellHeight)
+            continue;
+        int widest = 0;
+        for (unsigned char c : chars) {
+            const int code = FontgenCp1252ToUnicode(c);
+            const FT_UInt index = code ? FT_Get_Char_Index(face.face, static_cast<FT_ULong>(code)) : 0;
+            if (index != 0 && FT_Load_Glyph(face.face, index, FT_LOAD_DEFAULT) == 0)
+                widest = std::max(widest, static_cast<int>(face.face->glyph->metrics.width >> 6) + 1);
+        }
+        if (widest <= cellWidth)
+            break;
+    }
+    const int lineHeight = ascender - RoundPixels(face.face->size->metrics.descender);
+    const int top = (cellHeight - lineHeight) / 2;
+    out->width = cellWidth * static_cast<int>(chars.size());
+    out->height = cellHeight;
+    out->rgba.assign(static_cast<size_t>(out->width) * out->height * 4, 0);
+    for (size_t i = 0; i < out->rgba.size(); i += 4) {
+        out->rgba[i] = static_cast<uint8_t>(rgb >> 16);
+        out->rgba[i + 1] = static_cast<uint8_t>(rgb >> 8);
+        out->rgba[i + 2] = static_cast<uint8_t>(rgb);
+    }
+    for (size_t n = 0; n < chars.size(); ++n) {
+        const int code = FontgenCp1252ToUnicode(static_cast<unsigned char>(chars[n]));
+        const FT_UInt index = code ? FT_Get_Char_Index(face.face, static_cast<FT_ULong>(code)) : 0;
+        if (index == 0 || FT_Load_Glyph(face.face, index, FT_LOAD_RENDER) != 0)
+            continue;
+        const FT_GlyphSlot slot = face.face->glyph;
+        const FT_Bitmap& b = slot->bitmap;
+        if (b.pixel_mode != FT_PIXEL_MODE_GRAY)
+            continue;
+        const int left = static_cast<int>(n) * cellWidth + (cellWidth - static_cast<int>(b.width)) / 2;
+        for (int row = 0; row < static_cast<int>(b.rows); row++) {
+            const int y = top + ascender - slot->bitmap_top + row;
+            if (y < 0 || y >= cellHeight)
+                continue;
+            for (int col = 0; col < static_cast<int>(b.width); col++) {
+                const int x = left + col;
+                if (x < static_cast<int>(n) * cellWidth || x >= static_cast<int>(n + 1) * cellWidth)
+                    continue;
+                out->rgba[(static_cast<size_t>(y) * out->width + x) * 4 + 3] =
+                    b.buffer[static_cast<ptrdiff_t>(row) * b.pitch + col];
+            }
+        }
+    }
+    return 0;
+}
+
 template <class T> static void Put(std::vector<uint8_t>* out, const T& value)
 {
     // resize and copy: GCC 12 warns falsely about a range insert here.

@@ -34,3 +34,19 @@ int FontgenRasterise(const char* fontFile, int pixelHeight, const char* faceName
 
 // The FNT file of the font; 0, or 1 when the pixels cannot be packed.
 int FontgenWrite(const FontgenFont& font, std::vector<uint8_t>* out);
+
+// A glyph strip: the characters of a text, each centred in its own cell of
+// cellWidth x cellHeight texels, left to right in one row (RGBA, top row
+// first, the colour in every texel and the coverage in alpha). Characters
+// are Windows-1252 bytes; the font is sized so that its ascender-to-descender
+// height fills the cell, then shrunk until the widest glyph fits. A byte the
+// font lacks leaves its cell empty.
+struct FontgenStrip {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+// 0, or 1 with a message in error for a font FreeType cannot open, an empty
+// text or a cell outside 1..1024 texels.
+int FontgenRenderStrip(const char* fontFile, const std::string& chars, int cellWidth, int cellHeight, uint32_t rgb,
+                       FontgenStrip* out, std::string* error);

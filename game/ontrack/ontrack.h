@@ -1,0 +1,7 @@
+// The on-track display's entry into the client: the calls the client makes
+// up into this library are bound into its display table here.
+#pragma once
+
+// Binds the on-track display's calls into the client's display table; called
+// at start-up after the client binds its own entries.
+void OntBindEntries();
