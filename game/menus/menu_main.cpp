@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "engine/core/str.h"
+#include "game/menus/garage.h"
 #include "game/menus/menus.h"
 #include "game/menus/pit.h"
 #include "game/shell/cat_paints.h"
@@ -45,6 +46,7 @@ int MenuBindEntries()
     GamScreenBind("connection", MenuConnectionScreenEnter, MenuConnectionScreenUpdate, MenuConnectionScreenLeave);
     GamScreenBind("multi_pit", PitMultiScreenEnter, PitMultiScreenUpdate, PitMultiScreenLeave);
     GamScreenBind("photo", MenuPhotoScreenEnter, MenuPhotoScreenUpdate, MenuPhotoScreenLeave);
+    GamScreenBind("setup", GarSetupScreenEnter, GarSetupScreenUpdate, GarSetupScreenLeave);
     GamScreenBind("data_mismatch", MenuDataMismatchScreenEnter, MenuDataMismatchScreenUpdate,
                   MenuDataMismatchScreenLeave);
     return 0;

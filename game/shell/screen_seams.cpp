@@ -22,7 +22,6 @@ SCREEN_SEAM(PitBoxScreenEnter, PitBoxScreenUpdate, PitBoxScreenLeave)
 SCREEN_SEAM(OptSettingsScreenEnter, OptSettingsScreenUpdate, OptSettingsScreenLeave)
 SCREEN_SEAM(PitTimeTrialScreenEnter, PitTimeTrialScreenUpdate, PitTimeTrialScreenLeave)
 SCREEN_SEAM(RsuTestingSetupScreenEnter, RsuTestingSetupScreenUpdate, RsuTestingSetupScreenLeave)
-SCREEN_SEAM(GarSetupScreenEnter, GarSetupScreenUpdate, GarSetupScreenLeave)
 SCREEN_SEAM(RsuRaceSetupScreenEnter, RsuRaceSetupScreenUpdate, RsuRaceSetupScreenLeave)
 SCREEN_SEAM(PitTestingDayScreenEnter, PitTestingDayScreenUpdate, PitTestingDayScreenLeave)
 
