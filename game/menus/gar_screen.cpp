@@ -506,9 +506,9 @@ int GarSetupScreenUpdate()
 int GarSetupScreenLeave()
 {
     GarageDialogs& d = gGarageDialogs;
-    for (int* dialog : {&d.garage, &d.copyFrom, &d.save, &d.saveConfirm, &d.defaultSaveConfirm, &d.deleteSetup,
-                        &d.overwrite, &d.notes, &d.exportSetup, &d.shared, &d.general, &d.suspensions,
-                        &d.drivetrain, &d.others, &d.ecu}) {
+    for (int* dialog :
+         {&d.garage, &d.copyFrom, &d.save, &d.saveConfirm, &d.defaultSaveConfirm, &d.deleteSetup, &d.overwrite,
+          &d.notes, &d.exportSetup, &d.shared, &d.general, &d.suspensions, &d.drivetrain, &d.others, &d.ecu}) {
         if (*dialog)
             GamCloseDialog(*dialog);
         *dialog = 0;

@@ -114,8 +114,8 @@ struct TabKind {
     bool ecu;
 };
 
-const TabKind kGeneralTab = {GarFillGeneralValues, {Rows(kFuel), Rows(kGeneral), {}}, true, false, false, READ_NONE,
-                             false};
+const TabKind kGeneralTab = {
+    GarFillGeneralValues, {Rows(kFuel), Rows(kGeneral), {}}, true, false, false, READ_NONE, false};
 const TabKind kGeneral2Tab = {GarFillGeneral2Values, {Rows(kGeneral), {}, {}}, true, false, false, READ_NONE, false};
 const TabKind kSuspensionTab = {GarFillSuspensionValues,
                                 {Rows(kSuspension), Rows(kRearCompression), {}},
@@ -131,15 +131,15 @@ const TabKind kSuspension2Tab = {GarFillSuspension2Values,
                                  false,
                                  READ_SUSPENSION,
                                  false};
-const TabKind kDrivetrainTab = {GarFillDrivetrainValues, {Rows(kDrivetrain), {}, {}}, false, true, true, READ_NONE,
-                                false};
-const TabKind kDrivetrain2Tab = {GarFillDrivetrain2Values, {Rows(kDrivetrain), {}, {}}, false, false, false,
-                                 READ_NONE, false};
-const TabKind kDrivetrain3Tab = {GarFillDrivetrain3Values, {Rows(kDrivetrain), Rows(kSlipper), {}}, false, true, true,
-                                 READ_NONE, false};
+const TabKind kDrivetrainTab = {
+    GarFillDrivetrainValues, {Rows(kDrivetrain), {}, {}}, false, true, true, READ_NONE, false};
+const TabKind kDrivetrain2Tab = {
+    GarFillDrivetrain2Values, {Rows(kDrivetrain), {}, {}}, false, false, false, READ_NONE, false};
+const TabKind kDrivetrain3Tab = {
+    GarFillDrivetrain3Values, {Rows(kDrivetrain), Rows(kSlipper), {}}, false, true, true, READ_NONE, false};
 const TabKind kOthersTab = {GarFillGeometryValues, {Rows(kOthers), {}, {}}, false, false, false, READ_OTHERS, false};
-const TabKind kOthers2Tab = {GarFillGeometry2Values, {Rows(kOthers), Rows(kSteerDamper), {}}, false, false, false,
-                             READ_OTHERS, false};
+const TabKind kOthers2Tab = {
+    GarFillGeometry2Values, {Rows(kOthers), Rows(kSteerDamper), {}}, false, false, false, READ_OTHERS, false};
 const TabKind kEcuTab = {GarFillEcuValues, {Rows(kEcu), {}, {}}, false, false, false, READ_NONE, true};
 
 bool Is(const char* item, const char* name)

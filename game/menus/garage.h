@@ -63,16 +63,16 @@ enum GaragePendingAction {
 
 constexpr int GAR_DIALOG_NAME_SIZE = 260; // names typed or picked in the dialogs
 
-extern int gGarageTestMode;              // 0 preview held with the rider, 1 without
-extern int gGaragePending;               // a GaragePendingAction
-extern int gGarageTab;                   // 0 general .. 4 ecu
-extern int gGarageFrontSet;              // 0-based tyre sets of the live readouts
+extern int gGarageTestMode; // 0 preview held with the rider, 1 without
+extern int gGaragePending;  // a GaragePendingAction
+extern int gGarageTab;      // 0 general .. 4 ecu
+extern int gGarageFrontSet; // 0-based tyre sets of the live readouts
 extern int gGarageRearSet;
-extern BikeTelemetry gGarageTelemetry;   // of the preview bike, every frame
-extern int gGarageGraphFont;             // held by the drivetrain tabs with a graph
+extern BikeTelemetry gGarageTelemetry; // of the preview bike, every frame
+extern int gGarageGraphFont;           // held by the drivetrain tabs with a graph
 extern char gGarageOverwriteName[GAR_DIALOG_NAME_SIZE];
 extern char gGarageExportName[GAR_DIALOG_NAME_SIZE];
-extern int gGarageExportOverwrite;       // "idd_setup_export_overwrite", the export dialog's own
+extern int gGarageExportOverwrite; // "idd_setup_export_overwrite", the export dialog's own
 
 // ---- Garage screen --------------------------------------------------------------
 
