@@ -333,7 +333,10 @@ void OnOpen(int dialog)
             gGarageTab = 0;
         EngGuiHideItem(MenuItem(dialog, "ID_ECU_TAB"));
     }
+    // Drawn over, and empty until a write fails.
+    EngGuiSetItemText(MenuItem(dialog, "ID_TYREWEAR"), "");
     EngGuiSetItemDrawEvent(MenuItem(dialog, "ID_TYREWEAR"));
+    GarShowError(dialog, nullptr);
 }
 
 void DrawTemperatures(int dialog, const char* list, const float* zones)

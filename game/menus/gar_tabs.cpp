@@ -392,8 +392,12 @@ int TabProc(const TabKind& kind, int dialog, int message, int arg, const char* i
             OpenGeneral(dialog);
         if (kind.ecu)
             OpenEcu(dialog);
+        // Without a rod the fill leaves the comparison as it was: empty.
+        if (kind.readouts == READ_OTHERS)
+            SetText(dialog, "ID_RODLENGTHCOMP", "");
         kind.fill(dialog);
         if (kind.graph) {
+            SetText(dialog, "ID_GRAPH", "");
             EngGuiSetItemDrawEvent(MenuItem(dialog, "ID_GRAPH"));
             if (gGarageGraphFont == 0)
                 EngFntLoad(&gGarageGraphFont, "misc\\misc.fnt");
