@@ -125,7 +125,7 @@ void Leave(int toBikeInfo)
     GarCommitSetup(toBikeInfo);
 }
 
-void OnClick(int dialog, const char* item)
+bool OnClick(const char* item)
 {
     SetupSelection& g = gGarageSetup;
     const GarageDialogs& d = gGarageDialogs;
@@ -173,8 +173,10 @@ void OnClick(int dialog, const char* item)
         EngBikeResetTyreSets(g.bike, gGarageFrontSet + 1, 0);
     } else if (is("ID_REARTYRESETRESET")) {
         EngBikeResetTyreSets(g.bike, 0, gGarageRearSet + 1);
+    } else {
+        return false;
     }
-    (void)dialog;
+    return true;
 }
 
 // The stored name of a session pull-down's entry.
@@ -221,7 +223,7 @@ int MatchSet(const char (*names)[BIKE_RANGES_NAME], int count, const char* text,
     return current;
 }
 
-void OnPull(int dialog, const char* item)
+bool OnPull(int dialog, const char* item)
 {
     SetupSelection& g = gGarageSetup;
     char text[PULL_TEXT_SIZE] = "";
@@ -251,7 +253,10 @@ void OnPull(int dialog, const char* item)
         gGarageFrontSet = MatchSet(r.frontTyreSetNames, r.frontTyreSetCount, text, gGarageFrontSet);
     } else if (is("ID_REARCURTYRESET")) {
         gGarageRearSet = MatchSet(r.rearTyreSetNames, r.rearTyreSetCount, text, gGarageRearSet);
+    } else {
+        return false;
     }
+    return true;
 }
 
 void FillSetNames(int dialog, const char* control, const char (*names)[BIKE_RANGES_NAME], int count, int current)
@@ -566,11 +571,9 @@ int GarGarageProc(int dialog, int message, int arg, const char* item)
         GarCommitSetup(0);
         return 1;
     case GUI_MSG_CLICK:
-        OnClick(dialog, item);
-        return 1;
+        return OnClick(item) ? 1 : 0;
     case GUI_MSG_PULL:
-        OnPull(dialog, item);
-        return 1;
+        return OnPull(dialog, item) ? 1 : 0;
     case GUI_MSG_ITEM_DRAWN:
         if (StrICmp1252(item, "ID_TYREWEAR") != 0)
             return 0;
