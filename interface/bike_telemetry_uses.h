@@ -46,4 +46,13 @@ inline float TelWetness(const BikeTelemetryWheel* w) { return w->wetness; }
 inline float TelLongSlip(const BikeTelemetryWheel* w) { return w->longitudinalRatio; }  // slip / peak slip
 inline float TelLatSlip(const BikeTelemetryWheel* w) { return w->lateralRatio; }        // slip / peak slip
 inline float TelLoad(const BikeTelemetryWheel* w) { return w->loadRatio; }              // 1 = a quarter of the weight
+// ---- Garage readouts of the held preview bike ----
+inline float TelFrontSag(const BikeTelemetry* t) { return t->frontTravel; }            // fork travel at rest, m
+inline float TelRearSag(const BikeTelemetry* t) { return t->rearTravel; }              // shock travel at rest, m
+inline float TelWheelLoadN(const BikeTelemetryWheel* w) { return w->load; }             // vertical load, N
+inline float TelWheelbase(const BikeTelemetry* t) { return t->wheelbase; }             // m
+inline float TelRake(const BikeTelemetry* t) { return t->casterAngle; }                // degrees
+inline float TelTrail(const BikeTelemetry* t) { return t->trail; }                     // m
+inline float TelSwingarmLength(const BikeTelemetry* t) { return t->swingarmLength; }   // m
+inline float TelFrontLoadShare(const BikeTelemetry* t) { return t->frontLoadPercent; } // percent of the total
 // clang-format on

@@ -1,9 +1,11 @@
-// The garage's setup files and texts: the setup pull-downs and copy list,
-// saving, deleting and loading setups of the profile's setup folder,
-// committing the working setup to the rider, the bike, the server and
-// "default.ini"; every setting of the working setup as text in the rider's
-// units with the comparison beside it; and the setup as an HTML page. Here
-// is the part of the garage state these use; the garage screen owns it.
+// The garage (screen "setup"): a working copy of the rider's setup edited
+// through a main dialog, five setting tabs, a gear graph and small setup
+// dialogs, with a preview bike that takes the working setup every frame;
+// its setup files and texts: the setup pull-downs and copy list, saving,
+// deleting and loading setups of the profile's setup folder, committing the
+// working setup to the rider, the bike, the server and "default.ini"; every
+// setting as text in the rider's units with the comparison beside it; and
+// the setup as an HTML page.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +48,99 @@ extern GarageCompare gGarageCompare;       // chosen in "ID_COMPARESETUP"
 extern const BikeSetup* gGarageSaveSource; // what the next save writes
 extern BikeSetupRanges gGarageSetupRanges; // of the bike for the working setup
 extern GarageDialogs gGarageDialogs;
+
+// What runs once a save confirmation has been answered.
+enum GaragePendingAction {
+    GARAGE_PENDING_NONE = 0,          // refill the setup pull-downs
+    GARAGE_PENDING_LEAVE = 1,         // commit and go back
+    GARAGE_PENDING_LOAD_CHOSEN = 2,   // load the setup chosen in "ID_CURSETUP"
+    GARAGE_PENDING_COPY_FROM = 3,     // show "idd_setup_copyfrom"
+    GARAGE_PENDING_COPIED = 4,        // refresh the values and pull-downs
+    GARAGE_PENDING_SHARED = 5,        // show "idd_setup_shared"
+    GARAGE_PENDING_SHARED_SAVED = 6,  // refresh the values and pull-downs
+    GARAGE_PENDING_LEAVE_TO_INFO = 7, // commit and replace the screen by "bike_info"
+};
+
+constexpr int GAR_DIALOG_NAME_SIZE = 260; // names typed or picked in the dialogs
+
+extern int gGarageTestMode; // 0 preview held with the rider, 1 without
+extern int gGaragePending;  // a GaragePendingAction
+extern int gGarageTab;      // 0 general .. 4 ecu
+extern int gGarageFrontSet; // 0-based tyre sets of the live readouts
+extern int gGarageRearSet;
+extern BikeTelemetry gGarageTelemetry; // of the preview bike, every frame
+extern int gGarageGraphFont;           // held by the drivetrain tabs with a graph
+extern char gGarageOverwriteName[GAR_DIALOG_NAME_SIZE];
+extern char gGarageExportName[GAR_DIALOG_NAME_SIZE];
+extern int gGarageExportOverwrite; // "idd_setup_export_overwrite", the export dialog's own
+
+// ---- Garage screen --------------------------------------------------------------
+
+int GarSetupScreenEnter(int arg);
+int GarSetupScreenUpdate();
+int GarSetupScreenLeave();
+int GarGarageProc(int dialog, int message, int arg, const char* item);
+int GarSaveConfirmProc(int dialog, int message, int arg, const char* item);
+int GarDefaultSaveConfirmProc(int dialog, int message, int arg, const char* item);
+// Runs gGaragePending (cleared first); any other value acts as none. 0.
+int GarRunPendingAction();
+// Holds the preview bike at the origin, with the rider (0) or without (1). 0.
+int GarApplyTestMode(int mode);
+// 1 when the bike's electronics earn the ecu tab.
+int GarHasEcuTab(const BikeSetupRanges& r);
+// Shows the language text of key in the dialog's "ID_ERROR" line; a null key
+// empties it. 0.
+int GarShowError(int dialog, const char* key);
+
+// ---- Setting tabs ----------------------------------------------------------------
+
+int GarGeneralTabProc(int dialog, int message, int arg, const char* item);
+int GarGeneralTab2Proc(int dialog, int message, int arg, const char* item);
+int GarSuspensionTabProc(int dialog, int message, int arg, const char* item);
+int GarSuspensionTab2Proc(int dialog, int message, int arg, const char* item);
+int GarDrivetrainTabProc(int dialog, int message, int arg, const char* item);
+int GarDrivetrainTab2Proc(int dialog, int message, int arg, const char* item);
+int GarDrivetrainTab3Proc(int dialog, int message, int arg, const char* item);
+int GarOthersTabProc(int dialog, int message, int arg, const char* item);
+int GarOthersTab2Proc(int dialog, int message, int arg, const char* item);
+int GarEcuTabProc(int dialog, int message, int arg, const char* item);
+// One spin step (right 1, left 0) of an index to bound; reversed swaps the
+// directions. 1 when the index moved.
+int GarStepIndex(int32_t* index, int bound, int right, int reversed);
+// One spin step of gear (0-based) among count gears on ratioCount ratios,
+// keeping the ratio indexes strictly increasing. 1 when it moved.
+int GarStepGear(int32_t* gears, int count, int ratioCount, int gear, int right);
+
+// ---- Gear graph -------------------------------------------------------------------
+
+// Draws the working gearing over "ID_GRAPH" in the 1600 x 900 layout. 0.
+int GarDrawGearGraph();
+// A line of width as a quadrilateral; 1 (nothing drawn) for points closer
+// than 0.0001, else 0.
+int GarDrawGraphLine(float x1, float y1, float x2, float y2, float width, int colour);
+
+// ---- Setup dialogs ------------------------------------------------------------------
+
+// 1 when a name typed or picked may be saved under: a plain setup name the
+// pull-downs cannot misread (not "-Default-", "-None-", "--------" nor
+// beginning with '<').
+int GarNameUsable(const char* name);
+// 1 when every index of setup lies within the bike's ranges.
+int GarSetupFitsRanges(const BikeSetup& setup, const BikeSetupRanges& r);
+// Saves *gGarageSaveSource under name (asking first when it exists). 0 saved;
+// 1 asked to overwrite, refused (empty, unusable or too long: the save
+// dialog's error line) or not written (the error line, state unchanged).
+int GarSaveSetupAs(const char* name);
+int GarCopySetupFrom(int dialog);
+int GarTakeSharedSetup(int dialog);
+int GarSetupSaveProc(int dialog, int message, int arg, const char* item);
+int GarSetupOverwriteProc(int dialog, int message, int arg, const char* item);
+int GarSetupDeleteProc(int dialog, int message, int arg, const char* item);
+int GarSetupCopyFromProc(int dialog, int message, int arg, const char* item);
+int GarSetupNotesProc(int dialog, int message, int arg, const char* item);
+int GarSetupExportProc(int dialog, int message, int arg, const char* item);
+int GarSetupExportOverwriteProc(int dialog, int message, int arg, const char* item);
+int GarSetupSharedProc(int dialog, int message, int arg, const char* item);
 
 // ---- Setup files --------------------------------------------------------------
 

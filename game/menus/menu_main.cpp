@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "engine/core/str.h"
+#include "game/menus/garage.h"
 #include "game/menus/menus.h"
 #include "game/menus/pit.h"
 #include "game/shell/cat_paints.h"
@@ -46,6 +47,7 @@ int MenuBindEntries()
     GamScreenBind("multi_pit", PitMultiScreenEnter, PitMultiScreenUpdate, PitMultiScreenLeave);
     GamScreenBind("pit", PitBoxScreenEnter, PitBoxScreenUpdate, PitBoxScreenLeave);
     GamScreenBind("photo", MenuPhotoScreenEnter, MenuPhotoScreenUpdate, MenuPhotoScreenLeave);
+    GamScreenBind("setup", GarSetupScreenEnter, GarSetupScreenUpdate, GarSetupScreenLeave);
     GamScreenBind("data_mismatch", MenuDataMismatchScreenEnter, MenuDataMismatchScreenUpdate,
                   MenuDataMismatchScreenLeave);
     return 0;

@@ -27,7 +27,7 @@ ScreenDef gScreenDefs[] = {
     {"best_laps",        nullptr,                     nullptr,                      nullptr,                      0,  1},
     {"multi_pit",        nullptr,                     nullptr,                      nullptr,                      1, -1},
     {"testing_setup",    RsuTestingSetupScreenEnter,  RsuTestingSetupScreenUpdate,  RsuTestingSetupScreenLeave,   0,  1},
-    {"setup",            GarSetupScreenEnter,         GarSetupScreenUpdate,         GarSetupScreenLeave,          0,  0},
+    {"setup",            nullptr,                     nullptr,                      nullptr,                      0,  0},
     {"replay",           RplScreenEnter,              RplScreenUpdate,              RplScreenLeave,               0, -1},
     {"connection",       nullptr,                     nullptr,                      nullptr,                     -1, -1},
     {"data_mismatch",    nullptr,                     nullptr,                      nullptr,                      0,  0},

@@ -1,0 +1,629 @@
+// The garage screen "setup": the working copy, its baseline and dirty flag,
+// the main dialog with its live readouts and tyre-wear graph, the two save
+// confirmations and the action that waits behind them. The preview bike
+// takes the working setup every frame and feeds the tabs' readouts.
+#include <cstring>
+#include <string>
+
+#include "engine/core/maths.h"
+#include "engine/core/str.h"
+#include "game/menus/gar_text.h"
+#include "game/menus/garage.h"
+#include "game/menus/menus.h"
+#include "game/multiplayer/cli_client.h"
+#include "game/shell/cat_bikes.h"
+#include "game/shell/cat_paints.h"
+#include "game/shell/catalogue.h"
+#include "game/shell/dialogs.h"
+#include "game/shell/server_data.h"
+#include "game/shell/settings.h"
+#include "interface/engine_call.h"
+#include "interface/input_records.h"
+
+int gGarageTestMode = 1;
+int gGaragePending;
+int gGarageTab;
+int gGarageFrontSet;
+int gGarageRearSet;
+BikeTelemetry gGarageTelemetry;
+
+namespace {
+
+constexpr int UNITS_US = 1;
+constexpr int UNITS_UK = 2;
+constexpr int PULL_TEXT_SIZE = 512;
+
+const char* const kTabItems[] = {"ID_GENERAL_TAB", "ID_SUSPENSIONS_TAB", "ID_DRIVETRAIN_TAB", "ID_OTHERS_TAB",
+                                 "ID_ECU_TAB"};
+
+int Units()
+{
+    return gProfileSettings.units;
+}
+
+int PreviewBike()
+{
+    return gLocalSetup.garageBike;
+}
+
+bool Named(const char* name)
+{
+    return name[0] != '\0' && name[0] != '\\';
+}
+
+int* TabDialog(int tab)
+{
+    GarageDialogs& d = gGarageDialogs;
+    int* const dialogs[] = {&d.general, &d.suspensions, &d.drivetrain, &d.others, &d.ecu};
+    return tab >= 0 && tab < 5 ? dialogs[tab] : nullptr;
+}
+
+void Modal(int dialog)
+{
+    EngGuiDialogShow(dialog, 1, 0);
+}
+
+void ProfileIni(char* path)
+{
+    MenuProfilePath(path);
+}
+
+// Saves the working setup under the plain name of a named setup; a temporary
+// copy's ".stt" goes only once the ".stp" is written. 0 saved, 1 not written
+// (the garage's error line; nothing changed).
+int SaveUnderOwnName()
+{
+    SetupSelection& g = gGarageSetup;
+    gGarageSaveSource = &g.setup;
+    const bool temporary = g.name[0] == '*';
+    char plain[SETUP_NAME_SIZE];
+    StrCopy(plain, sizeof plain, temporary ? g.name + 1 : g.name);
+    if (GarSaveSetup(plain) != 0) {
+        GarShowError(gGarageDialogs.garage, "gar_error_write");
+        return 1;
+    }
+    if (temporary)
+        GarDeleteSetup(g.name);
+    StrCopy(g.name, sizeof g.name, plain);
+    gGarageBaseline = g.setup;
+    gGarageDirty = 0;
+    GarShowError(gGarageDialogs.garage, nullptr);
+    return 0;
+}
+
+// Done or Info: leave at once when clean; keep the changes of a named setup
+// as its temporary copy; ask to name an unnamed one.
+void Leave(int toBikeInfo)
+{
+    SetupSelection& g = gGarageSetup;
+    if (!gGarageDirty) {
+        GarCommitSetup(toBikeInfo);
+        return;
+    }
+    gGarageSaveSource = &g.setup;
+    if (!Named(g.name)) {
+        gGaragePending = toBikeInfo ? GARAGE_PENDING_LEAVE_TO_INFO : GARAGE_PENDING_LEAVE;
+        Modal(gGarageDialogs.defaultSaveConfirm);
+        return;
+    }
+    char temporary[SETUP_NAME_SIZE + 1];
+    if (g.name[0] == '*') {
+        StrCopy(temporary, sizeof temporary, g.name);
+    } else {
+        StrPrintfC(temporary, sizeof temporary, "*%s", g.name);
+        if (std::strlen(temporary) >= SETUP_NAME_SIZE) {
+            GarShowError(gGarageDialogs.garage, "gar_error_name");
+            return;
+        }
+        GarDeleteTempSetups();
+    }
+    if (GarSaveSetup(temporary) != 0) {
+        GarShowError(gGarageDialogs.garage, "gar_error_write");
+        return;
+    }
+    StrCopy(g.name, sizeof g.name, temporary);
+    GarCommitSetup(toBikeInfo);
+}
+
+bool OnClick(const char* item)
+{
+    SetupSelection& g = gGarageSetup;
+    const GarageDialogs& d = gGarageDialogs;
+    auto is = [item](const char* name) { return StrICmp1252(item, name) == 0; };
+    if (is("ID_UNDO")) {
+        if (gGarageDirty) {
+            g.setup = gGarageBaseline;
+            gGarageDirty = 0;
+            GarRefreshValues();
+        }
+    } else if (is("ID_DONE")) {
+        Leave(0);
+    } else if (is("ID_INFO")) {
+        Leave(1);
+    } else if (is("ID_SAVE")) {
+        if (Named(g.name)) {
+            if (SaveUnderOwnName() == 0)
+                GarFillSetupCombos();
+        } else {
+            gGarageSaveSource = &g.setup;
+            gGaragePending = GARAGE_PENDING_NONE;
+            Modal(d.save);
+        }
+    } else if (is("ID_SAVEAS")) {
+        gGarageSaveSource = &g.setup;
+        gGaragePending = GARAGE_PENDING_NONE;
+        Modal(d.save);
+    } else if (is("ID_DELETE")) {
+        if (Named(g.name))
+            Modal(d.deleteSetup);
+    } else if (is("ID_COPYFROM") || is("ID_SHARED")) {
+        const bool copy = is("ID_COPYFROM");
+        if (gGarageDirty) {
+            gGarageSaveSource = &g.setup;
+            gGaragePending = copy ? GARAGE_PENDING_COPY_FROM : GARAGE_PENDING_SHARED;
+            Modal(d.saveConfirm);
+        } else {
+            Modal(copy ? d.copyFrom : d.shared);
+        }
+    } else if (is("ID_NOTES")) {
+        Modal(d.notes);
+    } else if (is("ID_EXPORT")) {
+        Modal(d.exportSetup);
+    } else if (is("ID_FRONTTYRESETRESET")) {
+        EngBikeResetTyreSets(g.bike, gGarageFrontSet + 1, 0);
+    } else if (is("ID_REARTYRESETRESET")) {
+        EngBikeResetTyreSets(g.bike, 0, gGarageRearSet + 1);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The stored name of a session pull-down's entry.
+void StoreDefault(char* stored, const char* text)
+{
+    if (StrICmp1252(text, "-None-") == 0) {
+        stored[0] = '\0';
+    } else if (text[0] == '<') {
+        std::string inner(text + 1);
+        const size_t close = inner.rfind('>');
+        if (close != std::string::npos)
+            inner.resize(close);
+        StrPrintfC(stored, SETUP_NAME_SIZE, "\\%s", inner.c_str());
+    } else {
+        StrCopy(stored, SETUP_NAME_SIZE, text);
+    }
+}
+
+void ChooseCompare(const char* text)
+{
+    GarageCompare& c = gGarageCompare;
+    if (std::strcmp(text, "--------") == 0) {
+        c.active = 0;
+    } else {
+        char stored[SETUP_NAME_SIZE] = "";
+        if (StrICmp1252(text, "-Default-") != 0)
+            StoreDefault(stored, text);
+        char path[CAT_PATH_SIZE];
+        const RiderSlot* s = CliLocalSlot();
+        SetupNamePath(path, stored, gTrackId, gLayoutId, s ? s->bikeId : "");
+        c.active = 1;
+        StrCopy(c.name, sizeof c.name, stored);
+        EngBikeLoadSetup(gGarageSetup.bike, &c.setup, path);
+    }
+    GarRefreshValues();
+}
+
+// The 0-based set whose name is text, or current when none is.
+int MatchSet(const char (*names)[BIKE_RANGES_NAME], int count, const char* text, int current)
+{
+    for (int k = 0; k < count && k < BIKE_RANGES_TYRE_SETS; ++k)
+        if (memchr(names[k], 0, BIKE_RANGES_NAME) && StrICmp1252(names[k], text) == 0)
+            return k;
+    return current;
+}
+
+bool OnPull(int dialog, const char* item)
+{
+    SetupSelection& g = gGarageSetup;
+    char text[PULL_TEXT_SIZE] = "";
+    EngGuiPullGetText(MenuItem(dialog, item), text);
+    text[sizeof text - 1] = '\0';
+    auto is = [item](const char* name) { return StrICmp1252(item, name) == 0; };
+    const BikeSetupRanges& r = gGarageSetupRanges;
+    if (is("ID_CURSETUP")) {
+        if (gGarageDirty) {
+            gGarageSaveSource = &g.setup;
+            gGaragePending = GARAGE_PENDING_LOAD_CHOSEN;
+            Modal(gGarageDialogs.saveConfirm);
+        } else {
+            GarLoadSelectedSetup(dialog);
+        }
+    } else if (is("ID_DRYQUAL")) {
+        StoreDefault(g.qualify, text);
+    } else if (is("ID_DRYRACE")) {
+        StoreDefault(g.race, text);
+    } else if (is("ID_WETQUAL")) {
+        StoreDefault(g.wetQualify, text);
+    } else if (is("ID_WETRACE")) {
+        StoreDefault(g.wetRace, text);
+    } else if (is("ID_COMPARESETUP")) {
+        ChooseCompare(text);
+    } else if (is("ID_FRONTCURTYRESET")) {
+        gGarageFrontSet = MatchSet(r.frontTyreSetNames, r.frontTyreSetCount, text, gGarageFrontSet);
+    } else if (is("ID_REARCURTYRESET")) {
+        gGarageRearSet = MatchSet(r.rearTyreSetNames, r.rearTyreSetCount, text, gGarageRearSet);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void FillSetNames(int dialog, const char* control, const char (*names)[BIKE_RANGES_NAME], int count, int current)
+{
+    const int pull = MenuItem(dialog, control);
+    EngGuiPullClear(pull);
+    char name[BIKE_RANGES_NAME + 1];
+    for (int k = 0; k < count && k < BIKE_RANGES_TYRE_SETS; ++k) {
+        StrCopy(name, sizeof name, GarListName(names, count, BIKE_RANGES_TYRE_SETS, k));
+        EngGuiPullAddItem(pull, name);
+    }
+    if (current >= 0 && current < count && current < BIKE_RANGES_TYRE_SETS)
+        EngGuiPullSelectText(pull, GarListName(names, count, BIKE_RANGES_TYRE_SETS, current));
+}
+
+void ShowBlueprint(int dialog)
+{
+    const RiderSlot* s = CliLocalSlot();
+    int bike = -1;
+    if (s == nullptr || CatFindBike(&bike, s->bikeId) != 0)
+        return;
+    const BikeInfo& b = gBikes.items[bike];
+    char image[CAT_PATH_SIZE], paint[CAT_PATH_SIZE] = "";
+    if (CatFormatPath(image, "%sbikes\\%s\\%s", b.root, b.folder, b.garagePic) != 0)
+        return;
+    for (int i = 0; i < gBikePaints.count; ++i) {
+        const PaintInfo& p = gBikePaints.items[i];
+        if (p.owner == bike && StrICmp1252(p.file, s->bikePaint) == 0) {
+            if (CatFormatPath(paint, "%sbikes\\%s\\paints\\%s.pnt", p.root, b.folder, p.file) != 0)
+                paint[0] = '\0';
+            break;
+        }
+    }
+    EngGuiBitmapSetImage(MenuItem(dialog, "ID_BLUEPRINT"), image, paint);
+}
+
+void OnOpen(int dialog)
+{
+    const BikeSetupRanges& r = gGarageSetupRanges;
+    BikeStateInfo state{};
+    EngBikeGetState(gGarageSetup.bike, &state, 0, 0);
+    gGarageFrontSet = state.frontTyreSet;
+    gGarageRearSet = state.rearTyreSet;
+    FillSetNames(dialog, "ID_FRONTCURTYRESET", r.frontTyreSetNames, r.frontTyreSetCount, gGarageFrontSet);
+    FillSetNames(dialog, "ID_REARCURTYRESET", r.rearTyreSetNames, r.rearTyreSetCount, gGarageRearSet);
+
+    EngGuiSetItemTextId(MenuItem(dialog, "ID_FUELTEXT"), r.electric ? "cc_battery" : "cc_fuel");
+    char text[GAR_TEXT_SIZE];
+    const double fuel = state.fuel;
+    if (r.electric)
+        StrPrintfC(text, sizeof text, "%d%%",
+                   r.batteryCapacity > 0.0f ? MthRoundInt(fuel * 100.0 / r.batteryCapacity) : 0);
+    else if (Units() == UNITS_US)
+        StrPrintfC(text, sizeof text, "%.2f gal", fuel * 0.26417);
+    else
+        StrPrintfC(text, sizeof text, "%.2f L", fuel);
+    EngGuiSetItemText(MenuItem(dialog, "ID_FUEL"), text);
+    const char* const pressures[] = {"ID_FRONTPRESSURE", "ID_REARPRESSURE"};
+    for (int w = 0; w < 2; ++w) {
+        const double kpa = state.hotPressures[w];
+        if (Units() == UNITS_US || Units() == UNITS_UK)
+            StrPrintfC(text, sizeof text, "%.1f psi", kpa * 0.145038);
+        else
+            StrPrintfC(text, sizeof text, "%.2f bar", kpa / 100.0);
+        EngGuiSetItemText(MenuItem(dialog, pressures[w]), text);
+    }
+    if (gCliServerData.limitedTyreSets) {
+        EngGuiHideItem(MenuItem(dialog, "ID_FRONTTYRESETRESET"));
+        EngGuiHideItem(MenuItem(dialog, "ID_REARTYRESETRESET"));
+    }
+    ShowBlueprint(dialog);
+
+    char path[CAT_PATH_SIZE];
+    ProfileIni(path);
+    gGarageTab = 0;
+    EngIniReadInt(path, "ui", "garage_tab", &gGarageTab);
+    if (!GarHasEcuTab(r)) {
+        if (gGarageTab == 4)
+            gGarageTab = 0;
+        EngGuiHideItem(MenuItem(dialog, "ID_ECU_TAB"));
+    }
+    // Drawn over, and empty until a write fails.
+    EngGuiSetItemText(MenuItem(dialog, "ID_TYREWEAR"), "");
+    EngGuiSetItemDrawEvent(MenuItem(dialog, "ID_TYREWEAR"));
+    GarShowError(dialog, nullptr);
+}
+
+void DrawTemperatures(int dialog, const char* list, const float* zones)
+{
+    const int item = MenuItem(dialog, list);
+    char text[32];
+    for (int z = 0; z < 3; ++z) {
+        const double t = zones[z];
+        const double shown = Units() == UNITS_US ? static_cast<double>(static_cast<long long>(t * 1.8)) + 32.0 : t;
+        StrPrintfC(text, sizeof text, "%d", static_cast<int>(shown > -1e9 && shown < 1e9 ? shown : 0.0));
+        EngGuiListSetCellText(item, 0, z, text);
+    }
+}
+
+void OnDraw(int dialog)
+{
+    BikeStateInfo state{};
+    EngBikeGetState(gGarageSetup.bike, &state, gGarageFrontSet + 1, gGarageRearSet + 1);
+    DrawTemperatures(dialog, "ID_FRONTTYRETEMP", state.frontZoneTemperatures);
+    DrawTemperatures(dialog, "ID_REARTYRETEMP", state.rearZoneTemperatures);
+    EngGuiEnableItem(MenuItem(dialog, "ID_DELETE"), Named(gGarageSetup.name) ? 1 : 0);
+    EngGuiEnableItem(MenuItem(dialog, "ID_UNDO"), gGarageDirty ? 1 : 0);
+}
+
+// Front tyre at y 500, rear at 760: a light box and one dark column per zone,
+// the dark part shrinking from the top as the zone wears.
+void DrawTyreWear()
+{
+    BikeStateInfo state{};
+    EngBikeGetState(gGarageSetup.bike, &state, gGarageFrontSet + 1, gGarageRearSet + 1);
+    const float tops[] = {500.0f, 760.0f};
+    const float* wear[] = {state.frontZoneWear, state.rearZoneWear};
+    for (int w = 0; w < 2; ++w) {
+        const float top = tops[w];
+        EngDrwRectFilled(1160.0f / 1600.0f, top / 900.0f, 1310.0f / 1600.0f, (top + 40.0f) / 900.0f,
+                         static_cast<int>(0xFFF0F0F0u));
+        for (int z = 0; z < 3; ++z) {
+            float v = wear[w][z];
+            v = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; // NaN too
+            const float x = 1160.0f + 50.0f * static_cast<float>(z);
+            EngDrwRectFilled(x / 1600.0f, (top + v * 40.0f) / 900.0f, (x + 50.0f) / 1600.0f, (top + 40.0f) / 900.0f,
+                             static_cast<int>(0xFF1F1F1Fu));
+        }
+    }
+}
+
+} // namespace
+
+int GarHasEcuTab(const BikeSetupRanges& r)
+{
+    return (r.ecuValid && (r.tcsCount || r.engineBrakingCount || r.antiWheelingCount || r.launchRpm.count)) ||
+                   r.engineMapCount > 1
+               ? 1
+               : 0;
+}
+
+int GarShowError(int dialog, const char* key)
+{
+    const int item = MenuItem(dialog, "ID_ERROR");
+    if (key)
+        EngGuiSetItemTextId(item, key);
+    else
+        EngGuiSetItemText(item, "");
+    return 0;
+}
+
+int GarApplyTestMode(int mode)
+{
+    EngBikeRespawnHeld(PreviewBike(), 0.0f, 0.0f, 0.0f, 0.0f, mode);
+    return 0;
+}
+
+int GarRunPendingAction()
+{
+    const int pending = gGaragePending;
+    gGaragePending = GARAGE_PENDING_NONE;
+    const GarageDialogs& d = gGarageDialogs;
+    switch (pending) {
+    case GARAGE_PENDING_LEAVE:
+        GarCommitSetup(0);
+        break;
+    case GARAGE_PENDING_LOAD_CHOSEN:
+        GarLoadSelectedSetup(d.garage);
+        GarFillSetupCombos();
+        break;
+    case GARAGE_PENDING_COPY_FROM:
+        Modal(d.copyFrom);
+        break;
+    case GARAGE_PENDING_SHARED:
+        Modal(d.shared);
+        break;
+    case GARAGE_PENDING_COPIED:
+    case GARAGE_PENDING_SHARED_SAVED:
+        GarRefreshValues();
+        GarFillSetupCombos();
+        break;
+    case GARAGE_PENDING_LEAVE_TO_INFO:
+        GarCommitSetup(1);
+        break;
+    default:
+        GarFillSetupCombos();
+        break;
+    }
+    return 0;
+}
+
+int GarSetupScreenEnter(int)
+{
+    char path[CAT_PATH_SIZE];
+    ProfileIni(path);
+    gGarageTestMode = 1;
+    EngIniReadInt(path, "ui", "garage_testmode", &gGarageTestMode);
+    GarApplyTestMode(gGarageTestMode);
+
+    gGarageSetup = gLocalSetup;
+    gGarageBaseline = gGarageSetup.setup;
+    gGarageDirty = 0;
+    gGaragePending = GARAGE_PENDING_NONE;
+    gGarageSaveSource = &gGarageSetup.setup;
+    EngBikeGetSetupRanges(gGarageSetup.bike, &gGarageSetup.setup, &gGarageSetupRanges);
+    gGarageCompare.active = 0;
+
+    const BikeSetupRanges& r = gGarageSetupRanges;
+    GarageDialogs& d = gGarageDialogs;
+    d = GarageDialogs{};
+    gGarageExportOverwrite = 0;
+    GamOpenDialog(&d.garage, "idd_garage", GarGarageProc);
+    GamOpenDialog(&d.copyFrom, "idd_setup_copyfrom", GarSetupCopyFromProc);
+    GamOpenDialog(&d.save, "idd_setup_save", GarSetupSaveProc);
+    GamOpenDialog(&d.saveConfirm, "idd_setup_saveconfirm", GarSaveConfirmProc);
+    GamOpenDialog(&d.defaultSaveConfirm, "idd_setup_defaultsaveconfirm", GarDefaultSaveConfirmProc);
+    GamOpenDialog(&d.deleteSetup, "idd_setup_delete", GarSetupDeleteProc);
+    GamOpenDialog(&d.overwrite, "idd_setup_overwrite", GarSetupOverwriteProc);
+    GamOpenDialog(&d.notes, "idd_setup_notes", GarSetupNotesProc);
+    GamOpenDialog(&d.exportSetup, "idd_setup_export", GarSetupExportProc);
+    GamOpenDialog(&d.shared, "idd_setup_shared", GarSetupSharedProc);
+    if (r.electric)
+        GamOpenDialog(&d.general, "idd_garage_general2", GarGeneralTab2Proc);
+    else
+        GamOpenDialog(&d.general, "idd_garage_general", GarGeneralTabProc);
+    if (r.rearFastCompressionCount)
+        GamOpenDialog(&d.suspensions, "idd_garage_suspensions2", GarSuspensionTab2Proc);
+    else
+        GamOpenDialog(&d.suspensions, "idd_garage_suspensions", GarSuspensionTabProc);
+    if (r.gearCount && r.slipper)
+        GamOpenDialog(&d.drivetrain, "idd_garage_drivetrain3", GarDrivetrainTab3Proc);
+    else if (r.gearCount)
+        GamOpenDialog(&d.drivetrain, "idd_garage_drivetrain", GarDrivetrainTabProc);
+    else
+        GamOpenDialog(&d.drivetrain, "idd_garage_drivetrain2", GarDrivetrainTab2Proc);
+    if (r.steerDamperCount)
+        GamOpenDialog(&d.others, "idd_garage_others2", GarOthersTab2Proc);
+    else
+        GamOpenDialog(&d.others, "idd_garage_others", GarOthersTabProc);
+    if (GarHasEcuTab(r))
+        GamOpenDialog(&d.ecu, "idd_garage_ecu", GarEcuTabProc);
+    EngGuiDialogShow(d.garage, 0, 0);
+    return 0;
+}
+
+int GarSetupScreenUpdate()
+{
+    EngBikeApplySetup(PreviewBike(), &gGarageSetup.setup);
+    EngBikeGetTelemetry(PreviewBike(), &gGarageTelemetry, -1);
+    if (std::memcmp(&gGarageSetup.setup, &gGarageBaseline, sizeof gGarageBaseline) != 0)
+        gGarageDirty = 1;
+    return 0;
+}
+
+int GarSetupScreenLeave()
+{
+    GarageDialogs& d = gGarageDialogs;
+    for (int* dialog :
+         {&d.garage, &d.copyFrom, &d.save, &d.saveConfirm, &d.defaultSaveConfirm, &d.deleteSetup, &d.overwrite,
+          &d.notes, &d.exportSetup, &d.shared, &d.general, &d.suspensions, &d.drivetrain, &d.others, &d.ecu}) {
+        if (*dialog)
+            GamCloseDialog(*dialog);
+        *dialog = 0;
+    }
+    // The export dialog closes its own overwrite dialog; one left open goes.
+    if (gGarageExportOverwrite)
+        GamCloseDialog(gGarageExportOverwrite);
+    gGarageExportOverwrite = 0;
+    EngBikeDisable(PreviewBike());
+    return 0;
+}
+
+int GarGarageProc(int dialog, int message, int arg, const char* item)
+{
+    switch (message) {
+    case GUI_MSG_OPEN:
+        OnOpen(dialog);
+        return 1;
+    case GUI_MSG_CLOSE: {
+        char path[CAT_PATH_SIZE];
+        ProfileIni(path);
+        EngIniWriteInt(path, "ui", "garage_tab", gGarageTab);
+        return 1;
+    }
+    case GUI_MSG_ACTIVATE:
+        GarFillSetupCombos();
+        if (gGarageTab >= 0 && gGarageTab < 5)
+            EngGuiSetItemState(MenuItem(dialog, kTabItems[gGarageTab]), 1);
+        return 1;
+    case GUI_MSG_DRAW:
+        OnDraw(dialog);
+        return 1;
+    case GUI_MSG_TAB:
+        for (int t = 0; t < 5; ++t)
+            if (StrICmp1252(item, kTabItems[t]) == 0) {
+                const int* tab = TabDialog(t);
+                if (arg == 0) {
+                    EngGuiDialogShow(*tab, 0, 0);
+                    gGarageTab = t;
+                } else {
+                    EngGuiDialogHide(*tab);
+                }
+                return 1;
+            }
+        return 0;
+    case GUI_MSG_ESCAPE:
+        if (gGarageDirty) {
+            gGarageSetup.setup = gGarageBaseline;
+            gGarageDirty = 0;
+            GarRefreshValues();
+        }
+        GarCommitSetup(0);
+        return 1;
+    case GUI_MSG_CLICK:
+        return OnClick(item) ? 1 : 0;
+    case GUI_MSG_PULL:
+        return OnPull(dialog, item) ? 1 : 0;
+    case GUI_MSG_ITEM_DRAWN:
+        if (StrICmp1252(item, "ID_TYREWEAR") != 0)
+            return 0;
+        DrawTyreWear();
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+int GarSaveConfirmProc(int dialog, int message, int, const char* item)
+{
+    if (message != GUI_MSG_CLICK)
+        return 0;
+    SetupSelection& g = gGarageSetup;
+    if (StrICmp1252(item, "ID_YES") == 0) {
+        EngGuiDialogHide(dialog);
+        if (!Named(g.name)) {
+            Modal(gGarageDialogs.save);
+            return 1;
+        }
+        if (SaveUnderOwnName() != 0)
+            return 1; // the pending action waits for a save that happened
+        GarRunPendingAction();
+    } else if (StrICmp1252(item, "ID_NO") == 0) {
+        EngGuiDialogHide(dialog);
+        g.setup = gGarageBaseline;
+        gGarageDirty = 0;
+        GarRefreshValues();
+        GarRunPendingAction();
+    } else if (StrICmp1252(item, "ID_CANCEL") == 0) {
+        GarFillSetupCombos();
+        EngGuiDialogHide(dialog);
+    } else {
+        return 0;
+    }
+    return 1;
+}
+
+int GarDefaultSaveConfirmProc(int dialog, int message, int, const char* item)
+{
+    if (message != GUI_MSG_CLICK)
+        return 0;
+    if (StrICmp1252(item, "ID_OK") == 0) {
+        EngGuiDialogHide(dialog);
+        Modal(gGarageDialogs.save);
+    } else if (StrICmp1252(item, "ID_CANCEL") == 0) {
+        EngGuiDialogHide(dialog);
+    } else {
+        return 0;
+    }
+    return 1;
+}

@@ -1,0 +1,299 @@
+// The garage screen on the demo bike in a temporary user folder: the
+// working copy against its baseline, leaving by Back, Done and Info, Save on
+// a saved and a temporary setup, the confirmations with their pending
+// actions, the remembered tab, the live readouts and a refused write.
+#include "engine/bike/bike_setup.h"
+#include "engine/core/ini_file.h"
+#include "tests/game/menus/garage_screen_fixture.h"
+
+using namespace garage_test;
+
+namespace {
+
+bool Same(const BikeSetup& a, const BikeSetup& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// One setting moved from the defaults: what a spin leaves.
+BikeSetup Changed(const BikeSetup& base)
+{
+    BikeSetup s = base;
+    s.frontRebound = base.frontRebound > 0 ? base.frontRebound - 1 : base.frontRebound + 1;
+    return s;
+}
+
+int FailWrites(int op, const char*)
+{
+    return op == PLAT_FILE_OPEN_WRITE || op == PLAT_FILE_WRITE || op == PLAT_FILE_RENAME;
+}
+
+// The ranges the engine gives, without electronics.
+int RangesWithoutEcu(const FakeCall* c)
+{
+    auto* out = static_cast<BikeSetupRanges*>(const_cast<void*>(c->slots[2].p));
+    const int result = BikeGetSetupRanges(c->slots[0].i, static_cast<const BikeSetup*>(c->slots[1].p), out);
+    out->ecuValid = 0;
+    out->engineMapCount = 1;
+    return result;
+}
+
+class GarScreenTest : public GarageScreenTest {
+protected:
+    void SetUp() override
+    {
+        GarageScreenTest::SetUp();
+        std::filesystem::create_directories(Folder());
+    }
+    // Enters on a saved setup named name holding setup.
+    void EnterOn(const char* name, const BikeSetup& setup)
+    {
+        if (name[0] != '\0')
+            SaveFile((std::string(name[0] == '*' ? name + 1 : name) + (name[0] == '*' ? ".stt" : ".stp")).c_str(),
+                     setup);
+        gLocalSetup.setup = setup;
+        StrCopy(gLocalSetup.name, sizeof gLocalSetup.name, name);
+        Enter();
+    }
+    // A change through the suspension tab, seen by the next frame.
+    void Edit()
+    {
+        SpinTo(Tab(1), "ID_FRONTREBOUND", 1);
+        Frame();
+        ASSERT_EQ(gGarageDirty, 1);
+    }
+    static std::string Tab(int tab)
+    {
+        const GarageDialogs& d = gGarageDialogs;
+        const int handles[] = {d.general, d.suspensions, d.drivetrain, d.others, d.ecu};
+        return DialogName(handles[tab]);
+    }
+    std::vector<std::string> Temporaries() const
+    {
+        std::vector<std::string> out;
+        for (const auto& e : std::filesystem::directory_iterator(Folder()))
+            if (e.path().extension() == ".stt")
+                out.push_back(e.path().filename().string());
+        return out;
+    }
+};
+
+TEST_F(GarScreenTest, EnteringOpensTheVariantsOfTheBikeAndShowsTheRememberedTab)
+{
+    std::filesystem::create_directories("user/profiles/rider");
+    Write("user/profiles/rider/profile.ini", "[ui]\ngarage_tab=2\ngarage_testmode=0\n");
+    Enter();
+    // The demo bike has every piece of equipment.
+    EXPECT_EQ(Tab(0), "idd_garage_general");
+    EXPECT_EQ(Tab(1), "idd_garage_suspensions2");
+    EXPECT_EQ(Tab(2), gGarageSetupRanges.slipper ? "idd_garage_drivetrain3" : "idd_garage_drivetrain");
+    EXPECT_EQ(Tab(3), "idd_garage_others2");
+    EXPECT_EQ(Tab(4), "idd_garage_ecu");
+    EXPECT_EQ(gGarageTestMode, 0);
+    EXPECT_EQ(gGarageTab, 2);
+    EXPECT_TRUE(Visible("idd_garage"));
+    EXPECT_TRUE(Visible(Tab(2)));
+    EXPECT_FALSE(Visible(Tab(0)));
+    // Another tab: the old one hides, the new one is remembered on leaving.
+    // The GUI posts both before the garage sees the activation its hide posts.
+    Post(Dialog("idd_garage"), GUI_MSG_TAB, 1, "ID_DRIVETRAIN_TAB");
+    Post(Dialog("idd_garage"), GUI_MSG_TAB, 0, "ID_OTHERS_TAB");
+    Pump();
+    EXPECT_FALSE(Visible(Tab(2)));
+    EXPECT_TRUE(Visible(Tab(3)));
+    // Controls the garage does not know are left to the GUI.
+    EXPECT_EQ(Click("idd_garage", "ID_NOSUCH"), 0);
+    EXPECT_EQ(Send("idd_garage", GUI_MSG_PULL, 0, "ID_NOSUCH"), 0);
+    GarSetupScreenLeave();
+    Pump();
+    int tab = -1;
+    IniReadInt((dir_ + "/user/profiles/rider/profile.ini").c_str(), "ui", "garage_tab", &tab);
+    EXPECT_EQ(tab, 3);
+    EXPECT_EQ(gGarageDialogs.garage, 0);
+}
+
+TEST_F(GarScreenTest, ARememberedEcuTabOnABikeWithoutElectronicsOpensTheGeneralTab)
+{
+    FakeEngineSetHandler(EC_BIKE_GET_SETUP_RANGES, RangesWithoutEcu);
+    std::filesystem::create_directories("user/profiles/rider");
+    Write("user/profiles/rider/profile.ini", "[ui]\ngarage_tab=4\n");
+    Enter();
+    EXPECT_EQ(gGarageDialogs.ecu, 0);
+    EXPECT_EQ(gGarageTab, 0);
+    EXPECT_TRUE(Ctl("idd_garage", "ID_ECU_TAB").hidden);
+    EXPECT_TRUE(Visible("idd_garage_general"));
+    // A missing key leaves test mode 1 (no rider).
+    EXPECT_EQ(gGarageTestMode, 1);
+}
+
+TEST_F(GarScreenTest, TheDirtyFlagComesFromTheFrameAndStaysWhenTheValueReturns)
+{
+    EnterOn("fast", defaults_);
+    Frame();
+    EXPECT_EQ(gGarageDirty, 0);
+    SpinTo(Tab(1), "ID_FRONTREBOUND", 1);
+    EXPECT_EQ(gGarageDirty, 0);
+    Frame();
+    EXPECT_EQ(gGarageDirty, 1);
+    SpinTo(Tab(1), "ID_FRONTREBOUND", 0);
+    Frame();
+    EXPECT_EQ(gGarageDirty, 1);
+    EXPECT_TRUE(Same(gGarageSetup.setup, defaults_));
+    // Undo, and the notes alone make it dirty too.
+    Click("idd_garage", "ID_UNDO");
+    EXPECT_EQ(gGarageDirty, 0);
+    Click("idd_garage", "ID_NOTES");
+    Type("idd_setup_notes", "ID_EDIT", "softer rear");
+    Click("idd_setup_notes", "ID_OK");
+    Frame();
+    EXPECT_EQ(gGarageDirty, 1);
+    EXPECT_STREQ(gGarageSetup.setup.notes, "softer rear");
+}
+
+TEST_F(GarScreenTest, BackDropsTheChangesAndCommitsTheBaseline)
+{
+    EnterOn("fast", defaults_);
+    Edit();
+    Send("idd_garage", GUI_MSG_ESCAPE);
+    EXPECT_TRUE(Same(gLocalSetup.setup, defaults_));
+    EXPECT_STREQ(gLocalSetup.name, "fast");
+    EXPECT_TRUE(Temporaries().empty());
+}
+
+TEST_F(GarScreenTest, DoneOnAChangedSavedSetupLeavesItsTemporaryCopyOnly)
+{
+    SaveFile("slow.stp", defaults_);
+    SaveFile("slow.stt", defaults_);
+    EnterOn("fast", defaults_);
+    Edit();
+    const BikeSetup edited = gGarageSetup.setup;
+    Click("idd_garage", "ID_DONE");
+    EXPECT_EQ(Temporaries(), std::vector<std::string>{"fast.stt"});
+    EXPECT_TRUE(Same(Load(Folder() + "/fast.stp"), defaults_));
+    EXPECT_TRUE(Same(Load(Folder() + "/fast.stt"), edited));
+    EXPECT_STREQ(gLocalSetup.name, "*fast");
+    EXPECT_TRUE(Same(gLocalSetup.setup, edited));
+
+    // Back in the garage on *fast: Save writes fast.stp and then drops fast.stt.
+    GarSetupScreenLeave();
+    Pump();
+    Enter();
+    SpinTo(Tab(1), "ID_FRONTREBOUND", 0);
+    Frame();
+    Click("idd_garage", "ID_SAVE");
+    EXPECT_STREQ(gGarageSetup.name, "fast");
+    EXPECT_EQ(gGarageDirty, 0);
+    EXPECT_TRUE(Temporaries().empty());
+    EXPECT_TRUE(Same(Load(Folder() + "/fast.stp"), gGarageSetup.setup));
+    EXPECT_TRUE(Same(gGarageBaseline, gGarageSetup.setup));
+}
+
+TEST_F(GarScreenTest, DoneOnAChangedDefaultSetupAsksForAName)
+{
+    EnterOn("", defaults_);
+    Edit();
+    Click("idd_garage", "ID_DONE");
+    EXPECT_EQ(Top(), "idd_setup_defaultsaveconfirm");
+    // Cancel keeps the garage with its changes.
+    Click("idd_setup_defaultsaveconfirm", "ID_CANCEL");
+    EXPECT_EQ(Top(), "idd_garage");
+    EXPECT_EQ(gGarageDirty, 1);
+    EXPECT_TRUE(Same(gLocalSetup.setup, defaults_));
+    // OK names it; the save then leaves with the named setup.
+    Click("idd_garage", "ID_INFO");
+    Click("idd_setup_defaultsaveconfirm", "ID_OK");
+    EXPECT_EQ(Top(), "idd_setup_save");
+    Type("idd_setup_save", "ID_SETUPNAME", "wet one");
+    Click("idd_setup_save", "ID_OK");
+    EXPECT_TRUE(Exists(Folder() + "/wet one.stp"));
+    EXPECT_STREQ(gLocalSetup.name, "wet one");
+    EXPECT_FALSE(Same(gLocalSetup.setup, defaults_));
+}
+
+TEST_F(GarScreenTest, ChoosingAnotherSetupWhileChanged)
+{
+    SaveFile("slow.stp", Changed(Changed(defaults_)));
+    EnterOn("fast", defaults_);
+    Edit();
+    const BikeSetup edited = gGarageSetup.setup;
+    // Cancel: the pull-down shows the current setup again, changes stay.
+    Pick("idd_garage", "ID_CURSETUP", "slow");
+    EXPECT_EQ(Top(), "idd_setup_saveconfirm");
+    Click("idd_setup_saveconfirm", "ID_CANCEL");
+    EXPECT_EQ(Selected(Ctl("idd_garage", "ID_CURSETUP")), "fast");
+    EXPECT_TRUE(Same(gGarageSetup.setup, edited));
+    // No: the changes go and the chosen setup loads.
+    Pick("idd_garage", "ID_CURSETUP", "slow");
+    Click("idd_setup_saveconfirm", "ID_NO");
+    EXPECT_STREQ(gGarageSetup.name, "slow");
+    EXPECT_TRUE(Same(Load(Folder() + "/fast.stp"), defaults_));
+    // Yes on a changed setup: saved first, then the chosen one loads.
+    Edit();
+    const BikeSetup slowEdited = gGarageSetup.setup;
+    Pick("idd_garage", "ID_CURSETUP", "fast");
+    Click("idd_setup_saveconfirm", "ID_YES");
+    EXPECT_TRUE(Same(Load(Folder() + "/slow.stp"), slowEdited));
+    EXPECT_STREQ(gGarageSetup.name, "fast");
+    EXPECT_TRUE(Same(gGarageSetup.setup, defaults_));
+    EXPECT_EQ(gGarageDirty, 0);
+}
+
+TEST_F(GarScreenTest, ARefusedWriteKeepsTheGarageDirtyWithItsError)
+{
+    EnterOn("fast", defaults_);
+    Edit();
+    PlatFileSetFailHook(FailWrites);
+    Click("idd_garage", "ID_SAVE");
+    EXPECT_EQ(gGarageDirty, 1);
+    EXPECT_STREQ(gGarageSetup.name, "fast");
+    EXPECT_FALSE(Same(gGarageBaseline, gGarageSetup.setup));
+    EXPECT_EQ(Error("idd_garage"), "#gar_error_write");
+    // Done cannot keep the temporary copy either: the garage stays.
+    Click("idd_garage", "ID_DONE");
+    EXPECT_STREQ(gGarageSetup.name, "fast");
+    EXPECT_TRUE(Same(gLocalSetup.setup, defaults_));
+    // Save as a new name: the dialog stays with its error.
+    Click("idd_garage", "ID_SAVEAS");
+    Type("idd_setup_save", "ID_SETUPNAME", "other");
+    Click("idd_setup_save", "ID_OK");
+    EXPECT_EQ(Top(), "idd_setup_save");
+    EXPECT_EQ(Error("idd_setup_save"), "#gar_error_write");
+    EXPECT_STREQ(gGarageSetup.name, "fast");
+    EXPECT_EQ(gGarageDirty, 1);
+    PlatFileSetFailHook(nullptr);
+    Click("idd_setup_save", "ID_OK");
+    EXPECT_STREQ(gGarageSetup.name, "other");
+    EXPECT_EQ(gGarageDirty, 0);
+}
+
+TEST_F(GarScreenTest, LiveReadoutsAndTheTyreWearGraph)
+{
+    gProfileSettings.units = 1;
+    gCliServerData.limitedTyreSets = 1;
+    Enter();
+    const Control& fuel = Ctl("idd_garage", "ID_FUEL");
+    EXPECT_NE(fuel.text.find(" gal"), std::string::npos) << fuel.text;
+    EXPECT_EQ(Ctl("idd_garage", "ID_FUELTEXT").text, "#cc_fuel");
+    EXPECT_NE(Ctl("idd_garage", "ID_FRONTPRESSURE").text.find(" psi"), std::string::npos);
+    EXPECT_TRUE(Ctl("idd_garage", "ID_FRONTTYRESETRESET").hidden);
+    EXPECT_TRUE(Ctl("idd_garage", "ID_REARTYRESETRESET").hidden);
+    EXPECT_EQ(Ctl("idd_garage", "ID_FRONTCURTYRESET").entries.size(),
+              static_cast<size_t>(gGarageSetupRanges.frontTyreSetCount));
+
+    Send("idd_garage", GUI_MSG_DRAW);
+    // The default setup cannot be deleted; nothing to undo.
+    EXPECT_EQ(TheScreen().enabled[HandleOf("idd_garage", "ID_DELETE")], 0);
+    EXPECT_EQ(TheScreen().enabled[HandleOf("idd_garage", "ID_UNDO")], 0);
+    TheScreen().draws.clear();
+    Send("idd_garage", GUI_MSG_ITEM_DRAWN, 0, "ID_TYREWEAR");
+    const auto& d = TheScreen().draws;
+    ASSERT_EQ(d.size(), 8u);
+    // A new tyre: each zone's dark column is full height.
+    EXPECT_EQ(d[0].colour, static_cast<int>(0xFFF0F0F0u));
+    EXPECT_FLOAT_EQ(d[1].v[1], 500.0f / 900.0f);
+    EXPECT_FLOAT_EQ(d[1].v[0], 1160.0f / 1600.0f);
+    EXPECT_FLOAT_EQ(d[3].v[2], 1310.0f / 1600.0f);
+    EXPECT_FLOAT_EQ(d[5].v[1], 760.0f / 900.0f);
+}
+
+} // namespace
