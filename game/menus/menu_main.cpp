@@ -44,6 +44,7 @@ int MenuBindEntries()
     GamScreenBind("bike_info", MenuBikeInfoScreenEnter, MenuBikeInfoScreenUpdate, MenuBikeInfoScreenLeave);
     GamScreenBind("connection", MenuConnectionScreenEnter, MenuConnectionScreenUpdate, MenuConnectionScreenLeave);
     GamScreenBind("multi_pit", PitMultiScreenEnter, PitMultiScreenUpdate, PitMultiScreenLeave);
+    GamScreenBind("time_trial", PitTimeTrialScreenEnter, PitTimeTrialScreenUpdate, PitTimeTrialScreenLeave);
     GamScreenBind("photo", MenuPhotoScreenEnter, MenuPhotoScreenUpdate, MenuPhotoScreenLeave);
     GamScreenBind("data_mismatch", MenuDataMismatchScreenEnter, MenuDataMismatchScreenUpdate,
                   MenuDataMismatchScreenLeave);

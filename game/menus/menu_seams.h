@@ -8,10 +8,6 @@ int MenuShowroomSetInput(int flag);
 int MenuShowroomHandleInput(int dialog);
 // Cancels a camera drag in progress.
 int PrvReset();
-// The track-information tab of the race pit, by its owner's names.
-int RsuTrackInfoPitProc(int dialog, int message, int arg, const char* item);
-// Fills the track-information dialog for the track and layout. 0.
-int RsuFillTrackInfo(int dialog, const char* trackId, const char* layoutId);
 // The menu preview camera's state, as the rider and bike presentation
 // keeps it: orbit (mode 0) or free camera.
 struct PreviewCamera {
