@@ -112,9 +112,9 @@ TEST(ScreenTable, RowsAndModesAreWhole)
     // The connection pages, the front-end pages and the join modes belong to
     // the multiplayer client and the menus, which bind them at start; the
     // shell alone leaves them empty.
-    const std::set<std::string> boundAbove = {"connection", "world_connection", "main_menu",
-                                              "best_laps",  "bike_choose",      "bike_info",
-                                              "multi_pit",  "data_mismatch",    "photo"};
+    const std::set<std::string> boundAbove = {"connection",  "world_connection", "main_menu", "best_laps",
+                                              "bike_choose", "bike_info",        "multi_pit", "data_mismatch",
+                                              "photo",       "time_trial"};
     int n = 0;
     while (gScreenDefs[n].name) {
         const bool bound = gScreenDefs[n].enter && gScreenDefs[n].update && gScreenDefs[n].leave;
