@@ -208,7 +208,7 @@ int PitTrainerExists(const char* name)
     return EngSysFileExists(path) ? 1 : 0;
 }
 
-int PitTrainerProc(int dialog, int message, int arg, const char* item)
+int PitTrainerProc(int dialog, int message, int, const char* item)
 {
     ProfileSettings& p = gProfileSettings;
     const int list = MenuItem(dialog, "ID_LIST");
@@ -286,7 +286,6 @@ int PitTrainerProc(int dialog, int message, int arg, const char* item)
         p.trainer = p.trainer ? 0 : 1;
         return 1;
     default:
-        (void)arg;
         return 0;
     }
 }
