@@ -66,6 +66,16 @@ TEST_F(UivRenderGl, EachDialogBecomesAPictureWithItsItemsDrawn)
                                      "./idd_race_ideallaptime.png",
                                      "./idd_race_penalties.png",
                                      "./idd_raceexit.png",
+                                     "./testing_pit.png",
+                                     "./idd_eventinfo.png",
+                                     "./idd_laps.png",
+                                     "./idd_trainer.png",
+                                     "./idd_trainer_save.png",
+                                     "./idd_trainer_overwrite.png",
+                                     "./idd_trainer_add.png",
+                                     "./idd_testingexit.png",
+                                     "./idd_track_image.png",
+                                     "./idd_track_info.png",
                                      "./idd_gallery.png"}));
     const std::string png = Read("idd_profiles.png");
     ASSERT_GT(png.size(), 57u);
