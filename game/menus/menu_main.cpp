@@ -46,6 +46,7 @@ int MenuBindEntries()
     GamScreenBind("connection", MenuConnectionScreenEnter, MenuConnectionScreenUpdate, MenuConnectionScreenLeave);
     GamScreenBind("multi_pit", PitMultiScreenEnter, PitMultiScreenUpdate, PitMultiScreenLeave);
     GamScreenBind("pit", PitBoxScreenEnter, PitBoxScreenUpdate, PitBoxScreenLeave);
+    GamScreenBind("time_trial", PitTimeTrialScreenEnter, PitTimeTrialScreenUpdate, PitTimeTrialScreenLeave);
     GamScreenBind("photo", MenuPhotoScreenEnter, MenuPhotoScreenUpdate, MenuPhotoScreenLeave);
     GamScreenBind("setup", GarSetupScreenEnter, GarSetupScreenUpdate, GarSetupScreenLeave);
     GamScreenBind("data_mismatch", MenuDataMismatchScreenEnter, MenuDataMismatchScreenUpdate,

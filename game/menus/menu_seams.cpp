@@ -10,16 +10,6 @@ int MenuShowroomHandleInput(int)
     return 0;
 }
 
-int RsuTrackInfoPitProc(int, int, int, const char*)
-{
-    return 0;
-}
-
-int RsuFillTrackInfo(int, const char*, const char*)
-{
-    return 0;
-}
-
 int RdrHide(BikeGfx*)
 {
     return 0;

@@ -6,10 +6,6 @@
 int MenuShowroomSetInput(int flag);
 // The showroom camera takes the dialog's mouse and key input this frame.
 int MenuShowroomHandleInput(int dialog);
-// The track-information tab of the race pit, by its owner's names.
-int RsuTrackInfoPitProc(int dialog, int message, int arg, const char* item);
-// Fills the track-information dialog for the track and layout. 0.
-int RsuFillTrackInfo(int dialog, const char* trackId, const char* layoutId);
 
 // ---- The rider presentation and the track scene the pit box drives, by
 // their owners' names.

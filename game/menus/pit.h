@@ -24,6 +24,11 @@ extern int gPitAnalysisEntry;
 // 1 when the entry's rider is here: the local rider (not spectating) or a
 // listed client riding that number.
 int PitIsEntryPresent(int raceNumber);
+// One row per lap of the rider in the session, cut to the laps: number, lap
+// time, four sectors and the trap speed, colour 1 where the lap holds a best
+// and invalidColour over an invalid lap; a lap of time 0 shows "--", and with
+// clearZeroLap its other cells are emptied. 0.
+int PitFillLapRows(int list, int raceNumber, int session, int invalidColour, int clearZeroLap);
 
 int PitRaceEntriesProc(int dialog, int message, int arg, const char* item);
 int PitStartingGridProc(int dialog, int message, int arg, const char* item);
@@ -51,3 +56,36 @@ int PitFillViewPull(int dialog, int scope, int view, int session);
 // The session line ("ID_RACEINFO") and weather line ("ID_WEATHER") texts. 0.
 int PitSessionLine(char* text, int size);
 int PitWeatherLine(char* text, int size);
+
+// ---- The time-trial pit ("time_trial") -----------------------------------------------
+
+// 0 event information, 1 laps, 2 track information, 3 trainers.
+extern int gTimeTrialTab;
+
+int PitTimeTrialScreenEnter(int arg);
+int PitTimeTrialScreenUpdate();
+int PitTimeTrialScreenLeave();
+int PitTimeTrialProc(int dialog, int message, int arg, const char* item);
+int PitEventInfoProc(int dialog, int message, int arg, const char* item);
+int PitLapsProc(int dialog, int message, int arg, const char* item);
+int PitTestingExitProc(int dialog, int message, int arg, const char* item);
+// Shows "testing_pit" without flags. 0.
+int PitTimeTrialShowPanel();
+// Stores the local rider's best lap of the session in the profile's
+// records.ini when there is no record of the track and bike yet or it is
+// faster. 0.
+int PitRecordBestLap();
+
+// ---- Trainers ------------------------------------------------------------------------
+
+int PitTrainerProc(int dialog, int message, int arg, const char* item);
+int PitTrainerSaveProc(int dialog, int message, int arg, const char* item);
+int PitTrainerOverwriteProc(int dialog, int message, int arg, const char* item);
+int PitTrainerAddProc(int dialog, int message, int arg, const char* item);
+// 1 when "<user>trainers\<name>.trn" exists, else 0.
+int PitTrainerExists(const char* name);
+// The trainer dialogs' handles, set by the screen that opens them.
+struct PitTrainerDialogs {
+    int tab, save, overwrite, add;
+};
+extern PitTrainerDialogs gPitTrainerDialogs;

@@ -11,6 +11,7 @@
 #include "game/menus/menu_seams.h"
 #include "game/menus/menus.h"
 #include "game/menus/pit.h"
+#include "game/menus/rsu_track.h"
 #include "game/multiplayer/cli_client.h"
 #include "game/race/race_queries.h"
 #include "game/results/exp_results.h"

@@ -264,42 +264,7 @@ void FillAnalysis(int dialog, int s)
     char rider[RACE_NAME_SIZE + 16];
     std::snprintf(rider, sizeof rider, "%d %s", number, t.name);
     EngGuiSetItemText(spin, rider);
-    int laps = 0;
-    RaceCliGetLapCount(number, s, &laps);
-    int rows = 0;
-    for (int i = 0; i < laps; ++i) {
-        LapRecord lap{};
-        int marks[RACE_LAP_MARKS] = {};
-        if (RaceCliGetLap(number, s, i, &lap, marks) != 0)
-            break;
-        const bool invalid = (lap.flags & 1) != 0;
-        auto colour = [&](int column, int mark) {
-            EngGuiListSetCellColorIndex(list, i, column, invalid ? 2 : (mark ? 1 : 0));
-        };
-        Number(list, i, 0, i + 1);
-        colour(0, 0);
-        if (lap.lapTime != 0) {
-            const float sectors[4] = {lap.split[0], lap.split[1] - lap.split[0], lap.split[2] - lap.split[1],
-                                      lap.lapTime - lap.split[2]};
-            LapTime(list, i, 1, lap.lapTime);
-            colour(1, marks[0]);
-            for (int k = 0; k < 4; ++k) {
-                LapTime(list, i, 2 + k, sectors[k]);
-                colour(2 + k, marks[1 + k]);
-            }
-            Speed(list, i, 6, lap.topSpeed);
-            colour(6, marks[5]);
-        } else {
-            Cell(list, i, 1, "--");
-            EngGuiListSetCellColorIndex(list, i, 1, 0);
-            for (int c = 2; c <= 6; ++c) {
-                Cell(list, i, c, "");
-                colour(c, 0);
-            }
-        }
-        rows = i + 1;
-    }
-    EngGuiListTruncate(list, rows);
+    PitFillLapRows(list, number, s, 2, 1);
 }
 
 void FillIdeal(int dialog, int s)
@@ -398,6 +363,47 @@ void FillPenalties(int dialog, int s)
 }
 
 } // namespace
+
+int PitFillLapRows(int list, int raceNumber, int session, int invalidColour, int clearZeroLap)
+{
+    int laps = 0;
+    RaceCliGetLapCount(raceNumber, session, &laps);
+    int rows = 0;
+    for (int i = 0; i < laps; ++i) {
+        LapRecord lap{};
+        int marks[RACE_LAP_MARKS] = {};
+        if (RaceCliGetLap(raceNumber, session, i, &lap, marks) != 0)
+            break;
+        const bool invalid = (lap.flags & 1) != 0;
+        auto colour = [&](int column, int mark) {
+            EngGuiListSetCellColorIndex(list, i, column, invalid ? invalidColour : (mark ? 1 : 0));
+        };
+        Number(list, i, 0, i + 1);
+        colour(0, 0);
+        if (lap.lapTime != 0) {
+            const float sectors[4] = {lap.split[0], lap.split[1] - lap.split[0], lap.split[2] - lap.split[1],
+                                      lap.lapTime - lap.split[2]};
+            LapTime(list, i, 1, lap.lapTime);
+            colour(1, marks[0]);
+            for (int k = 0; k < 4; ++k) {
+                LapTime(list, i, 2 + k, sectors[k]);
+                colour(2 + k, marks[1 + k]);
+            }
+            Speed(list, i, 6, lap.topSpeed);
+            colour(6, marks[5]);
+        } else {
+            Cell(list, i, 1, "--");
+            EngGuiListSetCellColorIndex(list, i, 1, 0);
+            for (int c = 2; clearZeroLap && c <= 6; ++c) {
+                Cell(list, i, c, "");
+                colour(c, 0);
+            }
+        }
+        rows = i + 1;
+    }
+    EngGuiListTruncate(list, rows);
+    return 0;
+}
 
 int PitIsEntryPresent(int raceNumber)
 {

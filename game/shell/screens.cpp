@@ -21,7 +21,7 @@ ScreenDef gScreenDefs[] = {
     {"world_connection", nullptr,                     nullptr,                      nullptr,                     -1,  1},
     {"multi_world",      BrwOpenMultiWorld,           BrwUpdateMultiWorld,          BrwCloseMultiWorld,           1,  1},
     {"hostsetup",        MpdOpenHostSetup,            MpdUpdateHostSetup,           MpdCloseHostSetup,            0,  1},
-    {"time_trial",       PitTimeTrialScreenEnter,     PitTimeTrialScreenUpdate,     PitTimeTrialScreenLeave,      1, -1},
+    {"time_trial",       nullptr,                     nullptr,                      nullptr,                      1, -1},
     {"profiles",         PrfScreenEnter,              PrfScreenUpdate,              PrfScreenLeave,               0,  1},
     {"view_replay",      nullptr,                     nullptr,                      nullptr,                      0,  1},
     {"best_laps",        nullptr,                     nullptr,                      nullptr,                      0,  1},

@@ -349,7 +349,7 @@ int TrrLoadTrainer(int* slot, const char* name)
         // "* <list name>": the profile trainer of that bike.
         if (std::strlen(name) <= 2 || (listedBike = BikeByListName(name + 2)) < 0)
             return 1;
-        if (ProfileTrainerPath(path, sizeof path, gBikes.items[listedBike].folder) != 0)
+        if (TrrProfileTrainerPath(path, sizeof path, name + 2) != 0)
             return 1;
     } else {
         if (!SetupPlainNameValid(name))
@@ -377,6 +377,26 @@ int TrrLoadTrainer(int* slot, const char* name)
     return 0;
 }
 
+float TrrBestLapTime()
+{
+    return s.started ? s.bestLapTime : 0.0f;
+}
+
+int TrrFreeSlot(int slot)
+{
+    if (slot < 0 || slot >= TRR_SLOTS)
+        return 1;
+    FreeGhost(&gTrainerSlots[slot]);
+    return 0;
+}
+
+int TrrProfileTrainerPath(char* path, int size, const char* name)
+{
+    path[0] = '\0';
+    const int bike = name ? BikeByListName(name) : -1;
+    return bike < 0 || ProfileTrainerPath(path, size, gBikes.items[bike].folder) != 0;
+}
+
 int TrrStop()
 {
     if (!s.started)
@@ -385,8 +405,8 @@ int TrrStop()
         FreeGhost(&s.profile);
     FreeGhost(&s.best);
     FreeRecording(&s.current);
-    for (TrainerSlot& g : gTrainerSlots)
-        FreeGhost(&g);
+    for (int i = 0; i < TRR_SLOTS; ++i)
+        TrrFreeSlot(i);
     std::memset(&s, 0, sizeof s);
     return 0;
 }

@@ -84,6 +84,14 @@ int TrrSaveBestLap(const char* name);
 // started, no slot is free or the name or the file is refused (the slot
 // stays free).
 int TrrLoadTrainer(int* slot, const char* name);
+// The best lap a trainer file would get this session, seconds; 0 when none.
+float TrrBestLapTime();
+// Frees the loaded trainer of slot 0..9: its recording, standalone bike and
+// visual, and clears the slot. 1 for a slot out of range.
+int TrrFreeSlot(int slot);
+// The profile trainer file "* <bike list name>" loads for bike list name
+// name on this event's track; 1 when no installed bike has that name.
+int TrrProfileTrainerPath(char* path, int size, const char* name);
 // Frees every recording, standalone bike and visual and clears the slots; 1
 // when not started.
 int TrrStop();

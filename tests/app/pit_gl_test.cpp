@@ -3,6 +3,8 @@
 // the results and exports them, and leaves the event again.
 #include "tests/support/ui_drive.h"
 
+#include "game/shell/screens.h"
+
 #include "tests/support/temp_folder.h"
 #include "tests/support/weekend_ini.h"
 
@@ -163,7 +165,9 @@ TEST_F(PitTest, AJoinReachesTheRacePitWhoseResultsExportAndWhoseBackLeaves)
 namespace {
 
 // Testing alone: the in-program server's event opens the time-trial pit
-// over the pit box.
+// over the pit box (black here: the pit box is not drawn yet). Each tab shows
+// its dialog, the track tab the generated map; the laps export; the buttons
+// reach their screens; Escape asks and Enter leaves.
 TEST_F(PitTest, TestingAloneReachesTheTimeTrialPit)
 {
     MakeFolder(Game());
@@ -174,6 +178,61 @@ TEST_F(PitTest, TestingAloneReachesTheTimeTrialPit)
     while (UiTopScreen() != "time_trial" && std::chrono::steady_clock::now() < end)
         ASSERT_TRUE(UiStep(&ui_)) << ReadLog(Game());
     ASSERT_EQ(UiTopScreen(), "time_trial") << ReadLog(Game());
+    UiStep(&ui_, 5);
+    ASSERT_TRUE(UiVisible("testing_pit"));
+
+    // The tabs, each a rectangle of its dialog in the 1280x720 window.
+    struct Tab {
+        const char* item;
+        const char* dialog;
+        int x, y, w, h;
+    };
+    const Tab tabs[] = {
+        {"ID_EVENTINFO", "idd_eventinfo", 40, 130, 400, 160},
+        {"ID_LAPS", "idd_laps", 40, 135, 1200, 40},
+        {"ID_TRACKINFO", "idd_track_info_pit", 40, 140, 900, 150}, // the texts and the map's top
+        {"ID_TRAINER", "idd_trainer", 40, 138, 1200, 34},
+    };
+    for (const Tab& t : tabs) {
+        SCOPED_TRACE(t.item);
+        ASSERT_TRUE(UiClick(&ui_, "testing_pit", t.item));
+        UiStep(&ui_, 5);
+        ASSERT_TRUE(UiVisible(t.dialog));
+        UiCompareRect(&ui_, t.x, t.y, t.w, t.h, std::string("timetrial_") + t.dialog);
+    }
+    const std::string length = UiItemText("idd_track_info_pit", "ID_TRACKLENGTH");
+    EXPECT_TRUE(length.size() > 2 && length.substr(length.size() - 2) == " m") << length;
+    EXPECT_EQ(UiItemText("idd_track_info_pit", "ID_TRACKALTITUDE"), "120 m");
+
+    // The laps export as a page of the exports folder.
+    ASSERT_TRUE(UiClick(&ui_, "testing_pit", "ID_LAPS"));
+    UiStep(&ui_, 3);
+    ASSERT_TRUE(UiClick(&ui_, "idd_laps", "ID_EXPORT"));
+    ASSERT_TRUE(UiVisible("idd_export_save"));
+    ASSERT_TRUE(UiClick(&ui_, "idd_export_save", "ID_EXPORTNAME"));
+    UiText(&ui_, "mylaps");
+    ASSERT_TRUE(UiClick(&ui_, "idd_export_save", "ID_OK"));
+    UiStep(&ui_, 3);
+    EXPECT_TRUE(std::filesystem::exists(Game() + "/exports/mylaps.html"));
+
+    // The buttons reach their screens; back into the pit each time.
+    const std::pair<const char*, const char*> ways[] = {
+        {"ID_START", "mtrack"}, {"ID_SETTINGS", "settings"}, {"ID_GARAGE", "setup"}, {"ID_PHOTO", "photo"}};
+    for (const auto& [item, screen] : ways) {
+        ASSERT_TRUE(UiClick(&ui_, "testing_pit", item)) << item;
+        EXPECT_TRUE(UiWaitScreen(&ui_, screen, 30)) << item;
+        GamScreenBack();
+        ASSERT_TRUE(UiWaitScreen(&ui_, "time_trial", 30)) << item;
+        UiStep(&ui_, 3);
+    }
+
+    // Escape asks; Enter on the question leaves the event.
+    UiKey(&ui_, SDL_SCANCODE_ESCAPE);
+    UiStep(&ui_, 3);
+    ASSERT_TRUE(UiVisible("idd_testingexit"));
+    UiKey(&ui_, SDL_SCANCODE_RETURN);
+    UiStep(&ui_, 10);
+    EXPECT_NE(UiTopScreen(), "time_trial");
 }
 
 } // namespace

@@ -115,6 +115,16 @@ int Parser::Statement(const Line& line)
         return Text(line, &desc->pic, 259);
     if (key == "pic_info")
         return Text(line, &desc->picInfo, 259);
+    if (key == "author")
+        return Text(line, &desc->author, 63);
+    if (key == "location")
+        return Text(line, &desc->location, 63);
+    if (key == "altitude") {
+        if (Count(line, 2) || Number(line, 1, &v[0]))
+            return 1;
+        desc->altitude = static_cast<float>(v[0]);
+        return 0;
+    }
     if (key == "start") {
         if (Count(line, 4) || Number(line, 1, &v[0]) || Number(line, 2, &v[1]) || Number(line, 3, &v[2]))
             return 1;

@@ -102,6 +102,8 @@ struct TgnDescription {
     std::string shortName;
     std::string pic;
     std::string picInfo;
+    std::string author, location; // "" leaves them out of the INI
+    float altitude = 0;           // metres; 0 leaves it out
     float startX, startZ, startHeading;
     float asphalt[2]; // asphalt half widths towards each side
     float gridRow;    // row length of the condition grids

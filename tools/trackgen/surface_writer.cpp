@@ -152,8 +152,17 @@ std::string TgnIniText(const TgnDescription& desc, float length)
 {
     char number[64];
     std::snprintf(number, sizeof(number), "%.1f", static_cast<double>(length));
-    return "\n[info]\nname=" + desc.name + "\nshort_name=" + desc.shortName + "\nlength=" + number +
-           "\n\n[ui]\npic=" + desc.pic + "\npic_info=" + desc.picInfo + "\n";
+    std::string text = "\n[info]\nname=" + desc.name + "\nshort_name=" + desc.shortName + "\nlength=" + number + "\n";
+    if (desc.altitude != 0) {
+        std::snprintf(number, sizeof(number), "%.1f", static_cast<double>(desc.altitude));
+        text += std::string("altitude=") + number + "\n";
+    }
+    text += "\n[ui]\npic=" + desc.pic + "\npic_info=" + desc.picInfo + "\n";
+    if (!desc.author.empty())
+        text += "author=" + desc.author + "\n";
+    if (!desc.location.empty())
+        text += "location=" + desc.location + "\n";
+    return text;
 }
 
 int TgnWriteFile(const std::string& path, const void* data, size_t size, std::string* error)

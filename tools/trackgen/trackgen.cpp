@@ -2,6 +2,8 @@
 //   trackgen track <description> <tracks folder>
 //       writes <tracks folder>/<id>/<id>.trp, <id>.ini, the track lines and,
 //       when the description has timing, <id>.rdf, and with cameras <id>.tsc;
+//       the menus' two pictures under the INI's "pic" and "pic_info" names
+//       (uncompressed TGA whatever the names end in);
 //       the boxes of the modelgen.txt beside the description that a bike
 //       can reach join the .trp's object mesh
 //   trackgen patch <file.trh>
@@ -12,6 +14,7 @@
 #include "tools/trackgen/solids.h"
 #include "tools/trackgen/surface_writer.h"
 #include "tools/trackgen/timing_file.h"
+#include "tools/trackgen/track_pictures.h"
 #include "tools/trackgen/track_lines.h"
 
 #include <cstdio>
@@ -68,6 +71,12 @@ int main(int argc, char** argv)
             if (TgnWriteFile(folder + line.file, bytes.data(), bytes.size(), &error))
                 return Fail(error);
         }
+        // The menus' pictures under the names the INI gives them.
+        const std::vector<uint8_t> plan = TgnTgaBytes(TgnPlanPicture(surface, 512, 256));
+        const std::vector<uint8_t> map = TgnTgaBytes(TgnMapPicture(surface, 512, 512));
+        if (TgnWriteFile(folder + desc.pic, plan.data(), plan.size(), &error) ||
+            TgnWriteFile(folder + desc.picInfo, map.data(), map.size(), &error))
+            return Fail(error);
         return 0;
     }
     if (argc == 3 && std::strcmp(argv[1], "patch") == 0) {

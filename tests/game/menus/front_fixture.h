@@ -10,6 +10,7 @@
 
 #include "game/menus/menus.h"
 #include "game/menus/pit.h"
+#include "game/menus/rsu_track.h"
 #include "game/shell/cat_paints.h"
 #include "game/shell/cat_rider.h"
 #include "game/shell/dialogs.h"
@@ -71,6 +72,17 @@ inline DialogHandler ProcOf(const std::string& dialog)
         {"idd_raceexit", PitExitConfirmProc},
         {"idd_photo", MenuPhotoProc},
         {"idd_dummy", MenuPhotoInputProc},
+        {"testing_pit", PitTimeTrialProc},
+        {"idd_eventinfo", PitEventInfoProc},
+        {"idd_laps", PitLapsProc},
+        {"idd_testingexit", PitTestingExitProc},
+        {"idd_trainer", PitTrainerProc},
+        {"idd_trainer_save", PitTrainerSaveProc},
+        {"idd_trainer_overwrite", PitTrainerOverwriteProc},
+        {"idd_trainer_add", PitTrainerAddProc},
+        {"idd_track_info_pit", RsuTrackInfoPitProc},
+        {"idd_track_image", RsuTrackImageProc},
+        {"idd_track_info", RsuTrackInfoProc},
     };
     const auto p = procs.find(dialog);
     return p == procs.end() ? nullptr : p->second;

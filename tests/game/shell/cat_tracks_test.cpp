@@ -229,8 +229,8 @@ TEST_F(ContentTreeTest, CataloguesTheDemoCircuit)
     const TrackInfo& track = gTracks.items[index];
     EXPECT_STREQ(track.name, "Morvale Park");
     EXPECT_STREQ(track.shortName, "Morvale");
-    EXPECT_STREQ(track.pic, "morvalepark.jpg");
-    EXPECT_STREQ(track.picInfo, "morvalepark_map.jpg");
+    EXPECT_STREQ(track.pic, "morvalepark.tga");
+    EXPECT_STREQ(track.picInfo, "morvalepark_map.tga");
     EXPECT_GT(track.length, 2000);
     EXPECT_LT(track.length, 4000);
     EXPECT_STREQ(track.group, "");

@@ -172,8 +172,8 @@ TEST_F(DemoCircuit, AnswersTheSurfaceQueries)
     std::ifstream ini(kTrackDir + "morvalepark.ini");
     std::stringstream text;
     text << ini.rdbuf();
-    for (const char* line : {"[info]", "name=Morvale Park", "short_name=Morvale", "[ui]", "pic=morvalepark.jpg",
-                             "pic_info=morvalepark_map.jpg"})
+    for (const char* line : {"[info]", "name=Morvale Park", "short_name=Morvale", "[ui]", "pic=morvalepark.tga",
+                             "pic_info=morvalepark_map.tga"})
         EXPECT_NE(text.str().find(std::string(line) + "\n"), std::string::npos) << line;
     char lengthLine[64];
     std::snprintf(lengthLine, sizeof(lengthLine), "length=%.1f\n", static_cast<double>(length));

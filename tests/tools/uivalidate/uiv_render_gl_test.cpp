@@ -71,6 +71,16 @@ TEST_F(UivRenderGl, EachDialogBecomesAPictureWithItsItemsDrawn)
                                      "./idd_input3_options.png",
                                      "./idd_wait_control.png",
                                      "./idd_calibration.png",
+                                     "./testing_pit.png",
+                                     "./idd_eventinfo.png",
+                                     "./idd_laps.png",
+                                     "./idd_trainer.png",
+                                     "./idd_trainer_save.png",
+                                     "./idd_trainer_overwrite.png",
+                                     "./idd_trainer_add.png",
+                                     "./idd_testingexit.png",
+                                     "./idd_track_image.png",
+                                     "./idd_track_info.png",
                                      "./idd_gallery.png"}));
     const std::string png = Read("idd_profiles.png");
     ASSERT_GT(png.size(), 57u);
