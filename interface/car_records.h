@@ -21,11 +21,11 @@ enum {
 // The pose and suspension state a car is put into (set-up previews,
 // placement).
 struct CarPoseState {
-    float pose[16];                   // chassis pose, car to world
-    float travel[CAR_REC_WHEELS];     // metres
-    float rotation[CAR_REC_WHEELS];   // wheel rotation angle, degrees
-    float spin[CAR_REC_WHEELS];       // radians per second
-    float steering;                   // -1..1
+    float pose[16];                 // chassis pose, car to world
+    float travel[CAR_REC_WHEELS];   // metres
+    float rotation[CAR_REC_WHEELS]; // wheel rotation angle, degrees
+    float spin[CAR_REC_WHEELS];     // radians per second
+    float steering;                 // -1..1
     float rearSteering;
     float movableWing;
 };
@@ -53,10 +53,10 @@ struct CarTelemetryWheel {
     float load;
     float contactPoint[3];
     float groundNormal[3];
-    float frame[16];     // spinning
-    float lowest[3];     // one tyre radius below the centre, upright frame
-    float longSlip;      // over the slip reference 0.1
-    float slipAngle;     // over the angle reference 8
+    float frame[16]; // spinning
+    float lowest[3]; // one tyre radius below the centre, upright frame
+    float longSlip;  // over the slip reference 0.1
+    float slipAngle; // over the angle reference 8
     float unused;
     float contactVelocity[3];
     float angularVelocity;
@@ -95,7 +95,7 @@ struct CarTelemetrySuspSide {
     float spare2[6];
     float spare3[3];
     float unused[6];
-    float preloadShare; // 1 - preload / rest length
+    float preloadShare;  // 1 - preload / rest length
     float bumpStopShare; // bump-stop position / rest length
     float beam[16];      // side 1: the beam frame again
 };

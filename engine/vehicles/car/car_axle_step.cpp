@@ -124,12 +124,14 @@ int CarAxleStep(LocalCar* car, int a, float dt)
         Mat4 body;
         PhyGetBodyMatrix(CarSpringBody(*axle, d.kind, i), &body, nullptr);
         sd.anchorSusp = KinApply(body, sd.springLocal);
-        const Vec3 top = d.kind == CAR_SUSP_MACPHERSON ? axle->linkage.sides[i].strutTop : KinV(d.sides[i].shockBodyLink);
+        const Vec3 top =
+            d.kind == CAR_SUSP_MACPHERSON ? axle->linkage.sides[i].strutTop : KinV(d.sides[i].shockBodyLink);
         sd.anchorBody = KinApply(chassis, top);
         const Vec3 span = KinSub(sd.anchorBody, sd.anchorSusp);
         sd.unitDir = KinUnit(span, KinAxis(chassis, 1));
         const bool keepRide = d.kind == CAR_SUSP_BEAM && sd.rideHeight.compress;
-        const float travel = std::sqrt(KinDot(span, span)) - d.sides[i].shockMinLength - (keepRide ? 0.0f : sd.rideHeightValue);
+        const float travel =
+            std::sqrt(KinDot(span, span)) - d.sides[i].shockMinLength - (keepRide ? 0.0f : sd.rideHeightValue);
         sd.travelRate = dt > 0.0f ? (travel - sd.travel) / dt : 0.0f;
         sd.travel = travel;
     }
@@ -164,7 +166,8 @@ int CarAxleStep(LocalCar* car, int a, float dt)
         const CarWheel& w = car->wheels[2 * a + i];
         if (w.body) {
             const dReal* p = dBodyGetPosition(w.body);
-            const Vec3 c = KinApply(inv, {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])});
+            const Vec3 c =
+                KinApply(inv, {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])});
             sd.wheelVSpeed = dt > 0.0f ? (c.y - sd.wheelCentre.y) / dt : 0.0f;
             sd.wheelCentre = c;
         }

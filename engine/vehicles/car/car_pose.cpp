@@ -298,8 +298,7 @@ static void CarPlaceArms(LocalCar* car, int a, int side)
     const Vec3 lowerThird = strut ? KinV(g.lowerSpindleLink) : KinV(g.shockLowerArmLink);
     Vec3 c;
     const Mat4 lowerFrame = CarArmFrame(lb0, lb1, lowerThird, &c);
-    const Mat4 lowerBody =
-        CarPlaceArm(sd->lowerArm, s.lowerArm, KinDesignArm(lb0, lb1, lowerThird), lowerFrame, c);
+    const Mat4 lowerBody = CarPlaceArm(sd->lowerArm, s.lowerArm, KinDesignArm(lb0, lb1, lowerThird), lowerFrame, c);
     PhySetBodyPose(sd->spindle, &s.spindle, nullptr);
     const Mat4 spindleInv = KinInverse(CarSpindleDesign(g));
     const auto onSpindle = [&](const Vec3& p) { return KinApply(s.spindle, KinApply(spindleInv, p)); };
@@ -469,7 +468,12 @@ int CarUpdateBodyMass(LocalCar* car, int includeParts)
     for (int i = 0; i < 3; i++)
         car->massCentre[i] = total.mass > 0 ? static_cast<float>(total.c[i]) : 0.0f;
     dMassTranslate(&total, -total.c[0], -total.c[1], -total.c[2]);
-    if (car->chassisBody && total.mass > 0)
+    if (car->chassisBody && total.mass > 0) {
         dBodySetMass(car->chassisBody, &total);
+        // The chassis geometry stays where the car's frame puts it.
+        const Vec3 centre = KinV(car->massCentre);
+        PhyCollSetShiftOffsets(&car->chassisColl, &centre);
+        PhyPartsUpdatePose(&car->parts, &centre);
+    }
     return 0;
 }

@@ -20,8 +20,9 @@ int CarAxlePose(LocalCar* car, int a);
 // telemetry record, cleared first. 0.
 int CarApplyPoseState(LocalCar* car, CarTelemetry* out, const CarPoseState* state);
 
-// Moves every suspension and wheel body onto its solved frame and sets every
-// joint's anchors, axes, distances and stops. 0.
+// Moves the chassis body to the chassis pose at the mass centre, every
+// suspension and wheel body onto its solved frame, and sets every joint's
+// anchors, axes, distances and stops. 0.
 int CarPlaceJoints(LocalCar* car);
 
 // Moves part (at partPose, world) into the frame of invChassis (world to

@@ -29,8 +29,8 @@ const std::string kFixtures = std::string(MORVALE_SOURCE_DIR) + "/tests/fixtures
 
 int CreateDemo(int* id, int world = 1, const char* expected = "demo2000")
 {
-    return CarCreate(id, world, (kDemo + "demo2000.cfg").c_str(), (kDemo + "tyres/tyresets.cfg").c_str(), expected,
-                     0, 1);
+    return CarCreate(id, world, (kDemo + "demo2000.cfg").c_str(), (kDemo + "tyres/tyresets.cfg").c_str(), expected, 0,
+                     1);
 }
 
 int CreateFixture(int* id, const std::string& folder, const std::string& name)
@@ -78,8 +78,8 @@ void CopyWithEdits(const std::string& from, const std::vector<std::string>& file
     }
 }
 
-const std::vector<std::string> kDemoFiles = {"demo2000.cfg",          "geometry.cfg",         "engine.cfg",
-                                             "tyres/tyresets.cfg",    "tyres/slick_front.cfg", "tyres/slick_rear.cfg",
+const std::vector<std::string> kDemoFiles = {"demo2000.cfg",       "geometry.cfg",          "engine.cfg",
+                                             "tyres/tyresets.cfg", "tyres/slick_front.cfg", "tyres/slick_rear.cfg",
                                              "tyres/wet.cfg"};
 // Replaces the first from in the file of the current folder by to.
 void EditFile(const std::string& file, const std::string& from, const std::string& to)
@@ -207,9 +207,9 @@ struct AxleCase {
     const char* file;
     int axles;
     int closedWheels;
-    int bodies;          // all of the car's bodies
-    int wheelJoint[3];   // dJointType per axle
-    int linkJoints[3];   // beam axles: double balls, linkages and shocks
+    int bodies;        // all of the car's bodies
+    int wheelJoint[3]; // dJointType per axle
+    int linkJoints[3]; // beam axles: double balls, linkages and shocks
 };
 
 TEST_F(CarCreateTest, FixtureCarsGetTheBodiesAndJointsOfTheirAxleKinds)

@@ -35,8 +35,8 @@ inline void CarInsertInBlock(std::string& text, const std::string& head, const s
 // keys their blocks already hold.
 inline void CarWriteMassedFixtures()
 {
-    for (const char* f : {"pitman_geom.cfg", "pistons_geom.cfg", "strut_geom.cfg", "engine.cfg", "tyre.cfg",
-                          "tyres.cfg"})
+    for (const char* f :
+         {"pitman_geom.cfg", "pistons_geom.cfg", "strut_geom.cfg", "engine.cfg", "tyre.cfg", "tyres.cfg"})
         std::ofstream(f, std::ios::binary) << CarSlurp(kCarFixtures + f);
     for (const char* f : {"pitman.cfg", "pistons.cfg", "strut.cfg"}) {
         std::string text = CarSlurp(kCarFixtures + f);

@@ -136,17 +136,18 @@ void CheckBeam(const LocalCar* car, int a)
         EXPECT_LT(Dist(Anchor(dJointGetDBallAnchor2, joint), KinApply(car->chassisPose, KinV(d.linkageBodyLink[j]))),
                   kMeet);
         // Anchor 1 rides on the beam where the link meets it in the axle frame.
-        EXPECT_LT(Dist(KinToLocal(beam, Anchor(dJointGetDBallAnchor1, joint)),
-                       KinToLocal(frame, KinV(d.linkageAxleLink[j]))),
-                  kMeet);
+        EXPECT_LT(
+            Dist(KinToLocal(beam, Anchor(dJointGetDBallAnchor1, joint)), KinToLocal(frame, KinV(d.linkageAxleLink[j]))),
+            kMeet);
         EXPECT_FLOAT_EQ(dJointGetDBallDistance(joint), d.linkageLength[j]);
     }
     for (int i = 0; i < 2; i++) {
         SCOPED_TRACE(i);
         const CarAxleSide& sd = axle.sides[i];
         const dJointID joint = axle.shockJoints[i];
-        EXPECT_LT(Dist(Anchor(dJointGetDBallAnchor2, joint), KinApply(car->chassisPose, KinV(d.sides[i].shockBodyLink))),
-                  kMeet);
+        EXPECT_LT(
+            Dist(Anchor(dJointGetDBallAnchor2, joint), KinApply(car->chassisPose, KinV(d.sides[i].shockBodyLink))),
+            kMeet);
         EXPECT_LT(Dist(KinToLocal(beam, Anchor(dJointGetDBallAnchor1, joint)),
                        KinToLocal(frame, KinV(d.sides[i].shockAxleLink))),
                   kMeet);
@@ -208,6 +209,16 @@ TEST_F(CarPoseTest, JointsMeetTheSolvedFramesOnEveryAxleKind)
                 CheckArms(car, a);
         }
         CheckWheels(car);
+        // The chassis body sits at the mass centre; its geometry stays where
+        // the car's frame puts it.
+        const CollisionSet& coll = car->chassisColl;
+        if (coll.geomCount > 0) {
+            const Vec3 local = coll.sphereCount > 0 ? coll.spheres[0].position : coll.boxes[0].position;
+            const dReal* at = dGeomGetPosition(coll.geoms[0]);
+            const Vec3 want = KinApply(car->chassisPose, local);
+            EXPECT_LT(Dist({static_cast<float>(at[0]), static_cast<float>(at[1]), static_cast<float>(at[2])}, want),
+                      kMeet);
+        }
         // The upright frame shares the wheel's axis and stands level.
         const Mat4& f = car->wheels[0].frame;
         const Mat4& u = car->wheels[0].upright;
@@ -229,9 +240,8 @@ struct MassCase {
 TEST_F(CarPoseTest, ChassisMassTakesFuelDriverAndBallastBoxes)
 {
     int id = 0;
-    ASSERT_EQ(CarCreate(&id, 1, (kDemo + "demo2000.cfg").c_str(), (kDemo + "tyres/tyresets.cfg").c_str(), nullptr, 0,
-                        0),
-              0);
+    ASSERT_EQ(
+        CarCreate(&id, 1, (kDemo + "demo2000.cfg").c_str(), (kDemo + "tyres/tyresets.cfg").c_str(), nullptr, 0, 0), 0);
     LocalCar* car = PhyWorldFindCarLocal(id);
     const CarGeometry& g = car->geometry;
     const CarBallastData& b = car->ballast;
