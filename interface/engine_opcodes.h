@@ -457,14 +457,14 @@ struct BikeLogSample;
     X(412, PHY_EVENT_BUFFER_RESET,              PhyEventBufferReset,           STUB,   (i,i),            PhyEventBufferReset) \
     X(413, PHY_EVENT_BUFFER_NEXT,               PhyEventBufferNext,            STUB,   (i,pi,P(WorldEventInfo)), PhyEventBufferNext) \
     X(414, PHY_EVENT_BUFFER_CLEAR,              PhyEventBufferClear,           STUB,   (i),              PhyEventBufferClear) \
-    X(415, CAR_CREATE,                          CarCreate,                     NOSTUB, (p,i,p,p,p,i,i),  NO_SERVICE) \
+    X(415, CAR_CREATE,                          CarCreate,                     NOSTUB, (pi,i,s,s,s,i,i), CarCreate) \
     X(416, CAR_DESTROY,                         CarDestroy,                    NOSTUB, (i),              NO_SERVICE) \
     X(417, CAR_PLACE,                           CarPlace,                      NOSTUB, (i,f,f,f,f),      NO_SERVICE) \
     X(418, CAR_RESPAWN,                         CarRespawn,                    NOSTUB, (i,f,f,f,f),      NO_SERVICE) \
     X(419, CAR_START_PIT_SERVICE,               CarStartPitService,            NOSTUB, (i,p),            NO_SERVICE) \
     X(420, CAR_GET_PIT_SERVICE,                 CarGetPitService,              NOSTUB, (i,p,p,p),        NO_SERVICE) \
     X(421, CAR_SET_HOLD,                        CarSetHold,                    NOSTUB, (i,i),            NO_SERVICE) \
-    X(422, CAR_DISABLE,                         CarDisable,                    NOSTUB, (i),              NO_SERVICE) \
+    X(422, CAR_DISABLE,                         CarDisable,                    NOSTUB, (i),              CarDisable) \
     X(423, CAR_LOAD_SETUP,                      CarLoadSetup,                  NOSTUB, (i,p,p),          NO_SERVICE) \
     X(424, CAR_SAVE_SETUP,                      CarSaveSetup,                  NOSTUB, (i,p,p),          NO_SERVICE) \
     X(425, CAR_SET_SETUP,                       CarSetSetup,                   NOSTUB, (i,p),            NO_SERVICE) \
@@ -504,7 +504,7 @@ struct BikeLogSample;
     X(459, CAR_SET_AUTO_CLUTCH,                 CarSetAutoClutch,              NOSTUB, (i,i),            NO_SERVICE) \
     X(460, CAR_SET_SHIFT_HELP,                  CarSetShiftHelp,               NOSTUB, (i,i),            NO_SERVICE) \
     X(461, CAR_SET_FRESH_TYRES,                 CarSetFreshTyres,              NOSTUB, (i,i),            NO_SERVICE) \
-    X(462, CAR_STANDALONE_LOAD,                 CarStandaloneLoad,             NOSTUB, (p,p,p),          NO_SERVICE) \
+    X(462, CAR_STANDALONE_LOAD,                 CarStandaloneLoad,             NOSTUB, (pi,s,s),         CarStandaloneLoad) \
     X(463, CAR_STANDALONE_GET_SETUP,            CarStandaloneGetSetup,         NOSTUB, (i,p),            NO_SERVICE) \
     X(464, CAR_STANDALONE_SET_SETUP,            CarStandaloneSetSetup,         NOSTUB, (i,p,p,p),        NO_SERVICE) \
     X(465, CAR_STANDALONE_GET_RANGES,           CarStandaloneGetRanges,        NOSTUB, (i,p),            NO_SERVICE) \

@@ -213,12 +213,12 @@ void PhyContactDispatch(const GeomTag* tag, int, int, float normalSpeed, const V
 {
     switch (tag->tagClass) {
     case GEOM_CAR_BODY: {
-        auto* car = static_cast<LocalCar*>(tag->owner);
+        auto* car = static_cast<CarLocalHead*>(tag->owner);
         PhyPartsApplyImpact(&car->parts, &car->chassisPose, normalSpeed, position, normal, tangential, tag->subIndex);
         break;
     }
     case GEOM_CAR_WHEEL: {
-        auto* car = static_cast<LocalCar*>(tag->owner);
+        auto* car = static_cast<CarLocalHead*>(tag->owner);
         PhyPartsApplyImpact(&car->parts, &car->chassisPose, normalSpeed, position, normal, tangential, 0);
         PhyVehicleModelOf(VEH_CAR_LOCAL)->wheelContact(car, tag->subIndex, normalSpeed, position, normal);
         break;

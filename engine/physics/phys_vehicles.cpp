@@ -81,6 +81,5 @@ void PhyVehicleIdsFreeAll()
         return static_cast<Type*>(PhyWorldFindVehicle(kind, globalId));                                                \
     }
 
-PHY_VEHICLE_KIND(LocalCar, CarLocal, VEH_CAR_LOCAL)
 PHY_VEHICLE_KIND(RemoteCar, CarRemote, VEH_CAR_REMOTE)
 PHY_VEHICLE_KIND(RemoteKart, KartRemote, VEH_KART_REMOTE)

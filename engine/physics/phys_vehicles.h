@@ -1,8 +1,8 @@
 // The vehicle lists of the worlds and the global vehicle ids. A vehicle's
 // global id is unique per kind across all three worlds (the smallest free one
 // is reused first); the record itself lives in its world's list, of the size
-// the kind's model registered (vehicle_steps.h). The local kart's typed forms
-// are the kart model's.
+// the kind's model registered (vehicle_steps.h). The local kart's and local
+// car's typed forms are their models'.
 #pragma once
 
 #include "engine/physics/phys_world.h"
@@ -18,10 +18,6 @@
 void* PhyWorldAddVehicle(int kind, int* outId, int worldIndex);
 void PhyWorldRemoveVehicle(int kind, int globalId);
 void* PhyWorldFindVehicle(int kind, int globalId);
-
-LocalCar* PhyWorldAddCarLocal(int* outId, int worldIndex);
-void PhyWorldRemoveCarLocal(int globalId);
-LocalCar* PhyWorldFindCarLocal(int globalId);
 
 RemoteCar* PhyWorldAddCarRemote(int* outId, int worldIndex);
 void PhyWorldRemoveCarRemote(int globalId);

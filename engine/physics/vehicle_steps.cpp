@@ -10,8 +10,8 @@
 
 #include <cstddef>
 
-static_assert(offsetof(LocalCar, globalId) == offsetof(VehicleHead, globalId) &&
-              offsetof(LocalCar, world) == offsetof(VehicleHead, world));
+static_assert(offsetof(CarLocalHead, globalId) == offsetof(VehicleHead, globalId) &&
+              offsetof(CarLocalHead, world) == offsetof(VehicleHead, world));
 static_assert(offsetof(RemoteCar, globalId) == offsetof(VehicleHead, globalId) &&
               offsetof(RemoteCar, world) == offsetof(VehicleHead, world));
 static_assert(offsetof(KartLocalHead, globalId) == offsetof(VehicleHead, globalId) &&
@@ -77,9 +77,9 @@ static int VehRecordSize(size_t size)
 
 static PhyVehicleModel sModels[VEH_KIND_COUNT] = {
     // VEH_CAR_LOCAL
-    {VehStandInLocalPreStep<LocalCar>, VehStandInLoggerStep, VehStandInPostStep, VehStandInSetCollideMode,
-     VehStandInRelease, VehStandInWheelContact, VehRecordSize(sizeof(LocalCar)), VehStandInContactMass<LocalCar>,
-     nullptr, VehStandInTimer<LocalCar>},
+    {VehStandInLocalPreStep<CarLocalHead>, VehStandInLoggerStep, VehStandInPostStep, VehStandInSetCollideMode,
+     VehStandInRelease, VehStandInWheelContact, VehRecordSize(sizeof(CarLocalHead)),
+     VehStandInContactMass<CarLocalHead>, nullptr, VehStandInTimer<CarLocalHead>},
     // VEH_CAR_REMOTE
     {VehStandInRemotePreStep, nullptr, VehStandInPostStep, VehStandInSetCollideMode, VehStandInRelease, nullptr,
      VehRecordSize(sizeof(RemoteCar)), VehStandInContactMass<RemoteCar>, nullptr, nullptr},

@@ -23,10 +23,10 @@ struct VehicleHead {
     PhysWorld* world;
 };
 
-// The cars are stand-ins until their model is built: records of this
-// layer's own, registered in the table like any model's. Karts have their
-// model; until its steps join, the stand-in steps answer for it.
-struct LocalCar {
+// The head of a local car's record, all of it this layer reads: the car
+// model's LocalCar (engine/vehicles/car) starts with these fields, its
+// offsets checked against them, and registers its record size.
+struct CarLocalHead {
     int32_t globalId;
     PhysWorld* world;
     float mass; // the whole car

@@ -60,6 +60,7 @@
 #include "engine/physics/track_line.h"
 #include "engine/physics/track_load.h"
 #include "engine/physics/world_services.h"
+#include "engine/vehicles/car/car_create.h"
 #include "engine/vehicles/kart/kart_create.h"
 #include "engine/platform/plat_file.h"
 #include "engine/scene/cameras.h"

@@ -41,6 +41,7 @@
 #include "engine/physics/phys_world.h"
 #include "engine/bike/bike_create.h"
 #include "engine/bike/bike_db.h"
+#include "engine/vehicles/car/car_create.h"
 #include "engine/vehicles/kart/kart_create.h"
 #include "engine/runtime/sys_services.h"
 #include "engine/runtime/sys_tick.h"
@@ -426,6 +427,7 @@ int SysInit()
     PhyInit(2, ModSendVehicleTick);
     BikeRegisterModel();
     KartRegisterModel();
+    CarRegisterModel();
 
     if (gDedicated) {
         PlgBindGui(nullptr);

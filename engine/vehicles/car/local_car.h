@@ -8,10 +8,16 @@
 #include "engine/physics/coll_set.h"
 #include "engine/physics/curve_table.h"
 #include "engine/physics/detach_parts.h"
+#include "engine/physics/phys_contact.h"
+#include "engine/physics/vehicle_wake.h"
 #include "engine/vehicles/setting_range.h"
 #include "engine/vehicles/tyre_sets.h"
 
+#include <ode/ode.h>
+
 #include <cstdint>
+
+struct PhysWorld;
 
 enum {
     CAR_MAX_AXLES = 3,
@@ -28,6 +34,9 @@ enum {
     CAR_MAX_STEER_CHOICES = 4,
     CAR_MAX_DAMPER_CHOICES = 40,
     CAR_ID_SIZE = 32,
+    CAR_PROBES = 15,       // contact-patch probes per wheel, 5 along by 3 across
+    CAR_TREAD_BOXES = 12,  // collision boxes around a tyre
+    CAR_RATIO_POINTS = 20, // points of a generated motion-ratio curve
 };
 
 // Suspension kind of an axle.
@@ -452,6 +461,15 @@ struct CarShock {
     SettingRange preload;
     int32_t preloadCurrent;
     float restLength;
+    // Run time, from the settings (CarAxleReset) and the axle step.
+    float k;
+    float bumpSlow, bumpFast, reboundSlow, reboundFast;
+    float bumpStopPos;
+    float bumpStopPrevMm;
+    float preloadValue;
+    float effectiveRest;
+    float x, rate, force;
+    int32_t disconnected;
 };
 
 struct CarRideHeight {
@@ -479,6 +497,26 @@ struct CarAxleSide {
     float lowerInertiaBox[3];
     float upperMass;
     float upperInertiaBox[3];
+    // Run time. The generated motion-ratio curve maps the shock's length
+    // over its rest length to the ratio (CarInitSuspension).
+    CurveTable ratioGen;
+    float droopTravel; // metres of travel at full droop
+    float travel;
+    float travelRate;
+    float rideHeightValue;
+    float camberValue, casterValue, toeValue, spacerValue;
+    float force; // accumulated along the unit, reset every step
+    Vec3 anchorSusp, anchorBody, unitDir;
+    Vec3 springLocal; // the unit's suspension-side anchor on its body
+    float tieLength;  // the tie rod's distance as last placed
+    Vec3 wheelCentre; // chassis coordinates
+    float wheelVSpeed;
+    // Double wishbone and MacPherson (the upper arm is the strut).
+    dBodyID spindle, lowerArm, upperArm;
+    dJointID lowerHinge, lowerBall;
+    dJointID upperJoint; // upper hinge, or the strut's ball to the chassis
+    dJointID upperLink;  // upper ball, or the strut's slider on the spindle
+    dJointID tieRod;     // double ball
 };
 
 // Display points of one side, in order (world).
@@ -566,6 +604,12 @@ struct CarAxle {
     float beamMass;
     float beamInertiaBox[3];
     CarAxleLinkage linkage;
+    // Run time.
+    float rollBarStiffness;
+    float rollBarPrevDiff;
+    dBodyID beam;
+    dJointID linkJoints[CAR_MAX_LINKAGES]; // double balls, beam axles
+    dJointID shockJoints[2];               // double balls, beam axles
 };
 
 struct CarWheel {
@@ -581,6 +625,20 @@ struct CarWheel {
     float peakTractionSlip; // likewise
     float slideSlip;
     float slideSpeed;
+    // Run time.
+    TyreParams tyre;
+    int32_t pressureSetting;
+    float pressure;
+    float probeWeight[CAR_PROBES];
+    float rotation; // radians
+    float spin;     // radians per second
+    Mat4 frame;     // spinning, world
+    Mat4 upright;   // the same origin without spin or camber, world
+    dBodyID body;
+    dJointID joint; // hinge, or hinge-2 on a steered beam or solid axle
+    dSpaceID space; // null on a closed-wheel car
+    GeomTag tag;
+    dGeomID treads[CAR_TREAD_BOXES];
 };
 
 struct CarPitLimiter {
@@ -622,7 +680,18 @@ struct CarAids {
     int32_t freshTyres;
 };
 
+// Starts with the head the physics world reads (CarLocalHead); running is
+// the car's active flag.
 struct LocalCar {
+    int32_t globalId;
+    PhysWorld* world;
+    float mass; // the whole car, as the last mass update found it
+    DetachableParts parts;
+    Mat4 chassisPose; // the car's reference frame, car to world
+    int32_t running;
+    float clock;
+    int32_t lastHundredths;
+    int32_t timerReport;
     char id[CAR_ID_SIZE];
     int32_t closedWheels;
     int32_t closedCockpit;
@@ -632,7 +701,6 @@ struct LocalCar {
     float chassisMass;
     float chassisInertia[3];
     CollisionSet chassisColl;
-    DetachableParts parts;
     CarBallastData ballast;
     CarFuelTankData fuelTank;
     CarBrakeData brakes;
@@ -647,4 +715,16 @@ struct LocalCar {
     CarAxle axles[CAR_MAX_AXLES];
     CarWheel wheels[CAR_MAX_WHEELS];
     CarAids aids;
+    // Run time.
+    int32_t tyreSetLocked;
+    VehTyreSetSlots sets;
+    int32_t fittedSet;
+    double offTrack;
+    uint8_t placements;
+    int32_t loggerOn;
+    BikeWake wake;
+    dSpaceID space;
+    dBodyID chassisBody;
+    GeomTag tag;
+    float massCentre[3]; // the chassis body's origin in car coordinates
 };

@@ -455,7 +455,7 @@ TEST_F(PhysContactTest, DispatchReachesCarAndKartParts)
     kart->parts.parts = static_cast<DetachablePart*>(MemAlloc(2 * sizeof(DetachablePart)));
     memset(kart->parts.parts, 0, 2 * sizeof(DetachablePart));
     kart->parts.parts[1].isDetached = 1;
-    LocalCar* car = PhyWorldAddCarLocal(&id, 1);
+    auto* car = static_cast<CarLocalHead*>(PhyWorldAddVehicle(VEH_CAR_LOCAL, &id, 1));
     Mat4Identity(&car->chassisPose);
     car->parts.count = 1;
     car->parts.parts = static_cast<DetachablePart*>(MemAlloc(sizeof(DetachablePart)));

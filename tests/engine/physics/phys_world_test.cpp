@@ -208,10 +208,10 @@ TEST_F(PhysWorldTest, ReportsCarsThenKartsThenBikes)
     int id = 0;
     static TestBike* bike;
     static KartLocalHead* kart;
-    static LocalCar* car;
+    static CarLocalHead* car;
     bike = TestAddBikeLocal(&id, 1);
     kart = static_cast<KartLocalHead*>(PhyWorldAddVehicle(VEH_KART_LOCAL, &id, 1));
-    car = PhyWorldAddCarLocal(&id, 1);
+    car = static_cast<CarLocalHead*>(PhyWorldAddVehicle(VEH_CAR_LOCAL, &id, 1));
     bike->running = kart->running = car->running = 1;
     bike->timerReport = kart->timerReport = car->timerReport = 1;
     bike->clock = kart->clock = car->clock = 0.5f;
@@ -356,7 +356,7 @@ TEST_F(PhysWorldTest, VehicleIdsAreUniquePerKindAcrossWorlds)
     int a = 0, b = 0, c = 0, d = 0;
     TestBike* b1 = TestAddBikeLocal(&a, 1);
     TestBike* b2 = TestAddBikeLocal(&b, 2);
-    LocalCar* car = PhyWorldAddCarLocal(&c, 1);
+    auto* car = static_cast<CarLocalHead*>(PhyWorldAddVehicle(VEH_CAR_LOCAL, &c, 1));
     TestRemoteBike* rb = TestAddBikeRemote(&d, 3);
     ASSERT_TRUE(b1 && b2 && car && rb);
     EXPECT_EQ(a, 1);
@@ -368,7 +368,7 @@ TEST_F(PhysWorldTest, VehicleIdsAreUniquePerKindAcrossWorlds)
     EXPECT_EQ(rb->world, PhyWorldGet(3));
     EXPECT_EQ(b2->running, 0);
     EXPECT_EQ(TestFindBikeLocal(2), b2);
-    EXPECT_EQ(PhyWorldFindCarLocal(1), car);
+    EXPECT_EQ(PhyWorldFindVehicle(VEH_CAR_LOCAL, 1), car);
     EXPECT_EQ(PhyWorldFindCarRemote(1), nullptr);
     EXPECT_EQ(HndCount(PhyWorldGet(1)->vehicles[VEH_BIKE_LOCAL]), 1);
 

@@ -15,6 +15,7 @@
 #include "engine/runtime/engine_call_cases.h"
 #include "engine/runtime/engine_call_handlers.h"
 #include "engine/physics/phys_world.h"
+#include "engine/vehicles/car/car_create.h"
 #include "engine/vehicles/kart/kart_create.h"
 #include "engine/core/random.h"
 #include "engine/core/vfs.h"
@@ -559,6 +560,35 @@ TEST_F(EngineCallServices, KartCreateAndDisable)
     EXPECT_EQ(gEngineCall(EC_KART_DISABLE, id), 0);
     EXPECT_EQ(gEngineCall(EC_KART_DISABLE, id + 1), 1);
     PhyShutdown(); // releases the kart
+}
+
+// The car's creation, standalone load and disabling through the dispatcher:
+// the demo car is built disabled; a bad world or id leaves nothing.
+TEST_F(EngineCallServices, CarCreateStandaloneAndDisable)
+{
+    ASSERT_EQ(PhyInit(2, nullptr), 0);
+    const std::string d = std::string(MORVALE_SOURCE_DIR) + "/data/cars/demo2000/";
+    const std::string data = d + "demo2000.cfg", tyres = d + "tyres/tyresets.cfg";
+    int id = -1;
+    EXPECT_EQ(gEngineCall(EC_CAR_CREATE, &id, 0, data.c_str(), tyres.c_str(), "demo2000", 0, 0), 1);
+    EXPECT_EQ(id, 0);
+    EXPECT_EQ(gEngineCall(EC_CAR_CREATE, &id, 1, data.c_str(), tyres.c_str(), "other", 0, 0), 1);
+    EXPECT_EQ(id, 0);
+    ASSERT_EQ(gEngineCall(EC_CAR_CREATE, &id, 1, data.c_str(), tyres.c_str(), "DEMO2000", 0, 0), 0);
+    EXPECT_EQ(id, 1);
+    const LocalCar* car = PhyWorldFindCarLocal(id);
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(car->running, 0);
+    EXPECT_EQ(dBodyIsEnabled(car->chassisBody), 0);
+    EXPECT_EQ(gEngineCall(EC_CAR_DISABLE, id), 0);
+    EXPECT_EQ(gEngineCall(EC_CAR_DISABLE, id + 1), 1);
+    int handle = -1;
+    ASSERT_EQ(gEngineCall(EC_CAR_STANDALONE_LOAD, &handle, data.c_str(), tyres.c_str()), 0);
+    EXPECT_NE(CarStandaloneFind(handle), nullptr);
+    EXPECT_EQ(CarStandaloneFree(handle), 0);
+    EXPECT_EQ(gEngineCall(EC_CAR_STANDALONE_LOAD, &handle, "nowhere.cfg", tyres.c_str()), 1);
+    EXPECT_EQ(handle, 0);
+    PhyShutdown(); // releases the car
 }
 
 // ---- Cases that do more than forward, with recording services -------------

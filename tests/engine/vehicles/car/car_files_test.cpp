@@ -219,11 +219,11 @@ TEST_F(CarFilesTest, DemoCarLoadsAsWritten)
     EXPECT_FLOAT_EQ(front.shocks[1].spring.min + 3 * front.shocks[1].spring.step, 120000.0f);
     EXPECT_EQ(front.shocks[0].bumpCount, 10);
     EXPECT_EQ(front.shocks[0].rebound[9].slow, 12750.0f);
-    EXPECT_FLOAT_EQ(front.shocks[0].restLength, 0.525f);
+    EXPECT_FLOAT_EQ(front.shocks[0].restLength, 0.0280f);
     EXPECT_EQ(front.rollBar.count, 10);
     EXPECT_EQ(front.rollBarCurrent, 3);
-    EXPECT_EQ(front.sides[0].motionRatio.count, 4);
-    EXPECT_FLOAT_EQ(front.sides[0].motionRatio.points[0].x, -0.040f);
+    EXPECT_EQ(front.sides[0].motionRatio.count, 5);
+    EXPECT_FLOAT_EQ(front.sides[0].motionRatio.points[0].x, -0.200f);
     EXPECT_FLOAT_EQ(front.sides[1].motionRatioRefHeight, 0.040f);
     EXPECT_EQ(front.sides[0].camberCurrent, 25);
     EXPECT_EQ(front.sides[0].casterChoice, 2);

@@ -1,0 +1,479 @@
+// The car's assembly put onto its solved poses: wheel frames of an axle, a
+// whole car posed without simulation, bodies and joints placed on the solved
+// frames, and the chassis body's mass. Joint anchors are set in world
+// coordinates after both bodies of the joint are placed, so the dynamics
+// library finds each anchor at the same point on both.
+#include "engine/vehicles/car/car_pose.h"
+
+#include "engine/core/rotation.h"
+#include "engine/physics/phys_file.h"
+#include "engine/vehicles/car/car_kin.h"
+#include "engine/vehicles/car/car_linkage.h"
+#include "engine/vehicles/setting_range.h"
+#include "engine/vehicles/veh_body.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+static constexpr float kDriverMass = 75.0f;
+static constexpr float kDriverBox[3] = {0.4f, 0.7f, 0.8f};
+static constexpr float kFuelDensity = 0.74f; // kg per litre
+
+static int CarAxles(const LocalCar* car)
+{
+    return std::clamp(static_cast<int>(car->geometry.axleCount), 0, static_cast<int>(CAR_MAX_AXLES));
+}
+
+static bool CarSteeredIndependent(const CarAxleData& d)
+{
+    return (d.kind == CAR_SUSP_DOUBLE_WISHBONE || d.kind == CAR_SUSP_MACPHERSON || d.kind == CAR_SUSP_SOLID) &&
+           d.steerLink != CAR_LINK_NONE;
+}
+
+// The rack's displacement from the steering value (full lock moves it half
+// the rack length), as the steering step moves it.
+static float CarRackPosition(const LocalCar* car)
+{
+    const float x = -(car->steering.rackLength * 0.5f * car->steering.value);
+    return car->steering.rackDirection ? -x : x;
+}
+
+int CarAxlePose(LocalCar* car, int a)
+{
+    if (a < 0 || a >= CarAxles(car))
+        return 0;
+    CarAxle* axle = &car->axles[a];
+    CarAxleLinkage* b = &axle->linkage;
+    b->rackPosition = CarSteeredIndependent(car->geometry.axles[a]) ? CarRackPosition(car) : 0.0f;
+    for (int i = 0; i < 2; i++) {
+        const CarAxleSide& sd = axle->sides[i];
+        CarSideLinkage* s = &b->sides[i];
+        s->travel = sd.travel;
+        s->camber = sd.camberValue;
+        s->caster = sd.casterValue;
+        s->compress = sd.rideHeight.compress;
+        s->rideHeight = sd.rideHeightValue;
+        s->toe = sd.toeValue;
+        s->spindleLength = sd.spindleLength;
+        s->kingpinInclination = sd.kingpinInclination;
+        s->casterOffset = sd.casterOffset;
+    }
+    CarSolveAxleLinkage(car, a, &car->chassisPose, b);
+    for (int i = 0; i < 2; i++) {
+        CarWheel* w = &car->wheels[2 * a + i];
+        // A spacer moves the wheel outwards: +x on the left.
+        const float offset = (i == 0 ? 1.0f : -1.0f) * axle->sides[i].spacerValue;
+        Mat4 f = KinMul(b->sides[i].wheel, KinTranslation({offset, 0.0f, 0.0f}));
+        Mat4RotateX(&f, w->rotation * 180.0f / static_cast<float>(M_PI));
+        w->frame = f;
+        const Vec3 x = KinAxis(f, 0);
+        const Vec3 z = KinCrossUnit(x, {0.0f, 1.0f, 0.0f});
+        w->upright = KinFrame(x, KinCross(z, x), z, KinOrigin(f));
+    }
+    return 0;
+}
+
+// ---- posing without simulation ------------------------------------------------
+
+static void CarCopyMat(float* out, const Mat4& m)
+{
+    std::memcpy(out, m.m, sizeof(m.m));
+}
+
+static void CarCopyVec(float* out, const Vec3& v)
+{
+    out[0] = v.x;
+    out[1] = v.y;
+    out[2] = v.z;
+}
+
+static Mat4 CarPointFrame(const LocalCar* car, const float* p)
+{
+    return KinMul(car->chassisPose, KinTranslation(KinV(p)));
+}
+
+static void CarWriteSusp(const LocalCar* car, int a, CarTelemetry* out)
+{
+    const CarAxle& axle = car->axles[a];
+    const CarAxleData& d = car->geometry.axles[a];
+    const CarAxleLinkage& b = axle.linkage;
+    CarTelemetrySusp& t = out->susp[a];
+    t.kind = d.kind;
+    CarCopyMat(out->axles[a].beam, b.beam);
+    for (int i = 0; i < 2; i++) {
+        const CarSideLinkage& s = b.sides[i];
+        const CarShock& shock = axle.shocks[axle.monoShock ? 0 : i];
+        CarTelemetryAxleSide& as = out->axles[a].sides[i];
+        as.travel = axle.sides[i].travel;
+        as.shockLengthRatio = shock.restLength > 0.0f ? shock.x / shock.restLength : 0.0f;
+        CarCopyMat(as.wheel, car->wheels[2 * a + i].frame);
+        CarCopyMat(as.spindle, s.spindle);
+        as.steerAngle = s.steerAngle;
+        CarTelemetrySuspSide& ts = t.sides[i];
+        CarCopyVec(ts.shockTop, s.shockTop);
+        CarCopyMat(ts.kingpin, s.kingpin);
+        CarCopyVec(ts.lowerBody[0], s.points[CAR_PT_LOWER_BODY0]);
+        CarCopyVec(ts.lowerBody[1], s.points[CAR_PT_LOWER_BODY1]);
+        CarCopyVec(ts.balls[0], s.points[CAR_PT_LOWER_BALL]);
+        CarCopyVec(ts.balls[1], d.kind == CAR_SUSP_MACPHERSON ? s.shockTop : s.points[CAR_PT_UPPER_BALL]);
+        CarCopyVec(ts.balls[2], s.points[CAR_PT_TIE_OUTER]);
+        CarCopyVec(ts.upperBody[0], s.points[CAR_PT_UPPER_BODY0]);
+        CarCopyVec(ts.upperBody[1], s.points[CAR_PT_UPPER_BODY1]);
+        CarCopyVec(ts.upperBody[2], s.points[CAR_PT_TIE_INNER]);
+        CarCopyVec(ts.shock[0], s.shockTop);
+        CarCopyVec(ts.shock[1], s.shockEnd);
+        CarCopyMat(ts.lowerArm, s.lowerArm);
+        CarCopyVec(ts.hub, KinOrigin(s.hub));
+        CarCopyMat(ts.upperArm, s.upperArm);
+        CarCopyVec(ts.springDir, s.shockAxis);
+        CarCopyVec(ts.steerArm[0], b.steerArm[i]);
+        CarCopyVec(ts.steerArm[1], b.steerInner[i]);
+        ts.preloadShare = shock.restLength > 0.0f ? 1.0f - shock.preloadValue / shock.restLength : 0.0f;
+        ts.bumpStopShare = shock.restLength > 0.0f ? shock.bumpStopPos / shock.restLength : 0.0f;
+        if (i == 1)
+            CarCopyMat(ts.beam, b.beam);
+    }
+    CarCopyVec(t.beamInertiaBox, KinV(axle.beamInertiaBox));
+    t.linkCount = std::clamp(static_cast<int>(d.linkageCount), 0, static_cast<int>(CAR_MAX_LINKAGES));
+    for (int j = 0; j < t.linkCount; j++) {
+        CarCopyVec(t.links[j].bodyEnd, b.linkages[j].drawBody);
+        CarCopyVec(t.links[j].axleEnd, b.linkages[j].drawEnd);
+        t.linkLength[j] = d.linkageLength[j];
+    }
+    CarCopyVec(t.axlePoints[0], b.steerInner[0]);
+    CarCopyVec(t.axlePoints[1], b.steerInner[1]);
+    CarCopyVec(t.axlePoints[2], b.dragArm);
+    CarCopyVec(t.axlePoints[3], b.steerArm[0]);
+    CarCopyVec(t.axlePoints[4], b.steerArm[1]);
+}
+
+static void CarWritePose(const LocalCar* car, CarTelemetry* out)
+{
+    std::memset(out, 0, sizeof(*out));
+    CarCopyMat(out->pose, car->chassisPose);
+    out->steering = car->steering.value;
+    out->steeringWheelAngle = car->steering.columnRotation * 0.5f * car->steering.value;
+    out->rearSteer = car->steering.rearSteerPos;
+    const int type = std::clamp(static_cast<int>(car->tyres.typeCurrent), 0, VEH_TYRE_SET_TYPES - 1);
+    const VehTyreSetType& tt = car->tyres.types[type];
+    for (int a = 0; a < CarAxles(car); a++) {
+        CarWriteSusp(car, a, out);
+        for (int i = 0; i < 2; i++) {
+            const int w = 2 * a + i;
+            const CarWheel& wheel = car->wheels[w];
+            CarTelemetryWheel& tw = out->wheels[w];
+            CarCopyMat(tw.frame, wheel.frame);
+            CarCopyVec(tw.lowest, KinApply(wheel.upright, {0.0f, -wheel.tyre.radius, 0.0f}));
+            tw.rotation = wheel.rotation;
+            tw.angularVelocity = wheel.spin;
+            tw.loadedRadius = wheel.tyre.radius;
+            tw.stagger = tt.wheelTyre[w] == -1 ? static_cast<float>(tt.stagger.current) : 0.0f;
+        }
+    }
+    out->tyreSetType = car->tyres.typeCurrent;
+    const CarGeometry& g = car->geometry;
+    CarCopyMat(out->driver, CarPointFrame(car, g.driver));
+    CarCopyMat(out->driverEyes, CarPointFrame(car, g.driverEyes));
+    CarCopyMat(out->camera, CarPointFrame(car, g.tCam));
+    CarCopyVec(out->box, KinV(g.boundingBox));
+    out->partCount = std::min(car->parts.count, static_cast<int>(CAR_REC_PARTS));
+    for (int p = 0; p < out->partCount; p++) {
+        // Name and a frame at the part's mass position.
+        const DetachablePart& part = car->parts.parts[p];
+        uint8_t* entry = out->parts[p];
+        const size_t nameSize = std::min(sizeof(part.name), static_cast<size_t>(CAR_REC_PART_BYTES - 64));
+        std::memcpy(entry, part.name, nameSize);
+        entry[nameSize - 1] = 0;
+        const Mat4 f = KinMul(car->chassisPose, KinTranslation(part.massPosition));
+        std::memcpy(entry + CAR_REC_PART_BYTES - 64, f.m, 64);
+    }
+    out->steeringKind = car->steering.kind;
+    for (int k = 0; k < 2; k++) {
+        const CarWingData& wing = car->wings[k];
+        out->wingAngle[k] = wing.valid ? VehRangeValue(&wing.angle, wing.angleCurrent) : 0.0f;
+    }
+    out->wingPosition = car->wings[1].valid && car->wings[1].movable ? 0.5f : 0.0f;
+    out->valid = 1;
+}
+
+int CarApplyPoseState(LocalCar* car, CarTelemetry* out, const CarPoseState* state)
+{
+    std::memcpy(car->chassisPose.m, state->pose, sizeof(car->chassisPose.m));
+    car->steering.value = state->steering;
+    car->steering.rearSteerPos = state->rearSteering;
+    for (int a = 0; a < CarAxles(car); a++) {
+        for (int i = 0; i < 2; i++) {
+            const int w = 2 * a + i;
+            car->axles[a].sides[i].travel = state->travel[w];
+            car->wheels[w].rotation = state->rotation[w] * static_cast<float>(M_PI) / 180.0f;
+            car->wheels[w].spin = state->spin[w];
+        }
+        CarAxlePose(car, a);
+    }
+    if (out)
+        CarWritePose(car, out);
+    return 0;
+}
+
+// ---- joints -------------------------------------------------------------------
+
+static void CarSetDBall(dJointID j, const Vec3& a1, const Vec3& a2, float distance)
+{
+    dJointSetDBallAnchor1(j, a1.x, a1.y, a1.z);
+    dJointSetDBallAnchor2(j, a2.x, a2.y, a2.z);
+    dJointSetDBallDistance(j, distance);
+}
+
+static void CarSetHinge(dJointID j, const Vec3& anchor, const Vec3& axis)
+{
+    dJointSetHingeAnchor(j, anchor.x, anchor.y, anchor.z);
+    dJointSetHingeAxis(j, axis.x, axis.y, axis.z);
+}
+
+// An arm's frame through its two body links: z along them, y across them and
+// towards the third point; the body sits at the centroid of the three.
+static Mat4 CarArmFrame(const Vec3& b0, const Vec3& b1, const Vec3& third, Vec3* centroid)
+{
+    const Vec3 o = {(b0.x + b1.x) * 0.5f, (b0.y + b1.y) * 0.5f, (b0.z + b1.z) * 0.5f};
+    const Vec3 z = KinUnit(KinSub(b1, b0), {0.0f, 0.0f, 1.0f});
+    const Vec3 y = KinCrossUnit(z, KinSub(third, o));
+    const Mat4 f = KinFrame(KinCross(y, z), y, z, o);
+    const Vec3 c = {(b0.x + b1.x + third.x) / 3.0f, (b0.y + b1.y + third.y) / 3.0f, (b0.z + b1.z + third.z) / 3.0f};
+    *centroid = KinToLocal(f, c);
+    return f;
+}
+
+// Places an arm body: frame (car coordinates) carried with the solved arm,
+// whose design frame was design.
+static Mat4 CarPlaceArm(dBodyID body, const Mat4& solved, const Mat4& design, const Mat4& frame, const Vec3& c)
+{
+    const Mat4 pose = KinMul(KinMul(solved, KinInverse(design)), frame);
+    PhySetBodyPose(body, &pose, &c);
+    return KinMul(pose, KinTranslation(c));
+}
+
+static Mat4 CarSpindleDesign(const CarSuspSide& sd)
+{
+    Mat4 m;
+    Mat4FromEulerXYZ(&m, sd.spindleRot[0], sd.spindleRot[1], sd.spindleRot[2]);
+    KinSetOrigin(&m, KinV(sd.spindlePos));
+    return m;
+}
+
+static void CarPlaceBeam(LocalCar* car, int a)
+{
+    CarAxle* axle = &car->axles[a];
+    const CarAxleData& d = car->geometry.axles[a];
+    const CarAxleLinkage& b = axle->linkage;
+    const Mat4& chassis = car->chassisPose;
+    PhySetBodyPose(axle->beam, &b.beam, nullptr);
+    const int links = std::clamp(static_cast<int>(d.linkageCount), 0, static_cast<int>(CAR_MAX_LINKAGES));
+    for (int j = 0; j < links; j++) {
+        CarSetDBall(axle->linkJoints[j], KinApply(b.beam, b.linkages[j].axleEndAxle),
+                    KinApply(chassis, KinV(d.linkageBodyLink[j])), d.linkageLength[j]);
+    }
+    for (int i = 0; i < 2; i++) {
+        CarAxleSide& sd = axle->sides[i];
+        const CarSideLinkage& s = b.sides[i];
+        const Vec3 top = KinApply(chassis, KinV(d.sides[i].shockBodyLink));
+        const Vec3 end = KinApply(b.beam, s.shockAxlePoint);
+        CarSetDBall(axle->shockJoints[i], end, top, PhyPointDistance(&end, &top));
+        const float ride = sd.rideHeight.compress ? -sd.rideHeightValue : sd.rideHeightValue;
+        dJointSetDBallParam(axle->shockJoints[i], dParamLoStop, 0.0f);
+        dJointSetDBallParam(axle->shockJoints[i], dParamHiStop, d.sides[i].shockMinLength + sd.travel + ride);
+        sd.springLocal = s.shockAxlePoint;
+    }
+}
+
+static void CarPlaceArms(LocalCar* car, int a, int side)
+{
+    CarAxleSide* sd = &car->axles[a].sides[side];
+    const CarAxleData& d = car->geometry.axles[a];
+    const CarSuspSide& g = d.sides[side];
+    const CarSideLinkage& s = car->axles[a].linkage.sides[side];
+    const Mat4& chassis = car->chassisPose;
+    const bool strut = d.kind == CAR_SUSP_MACPHERSON;
+    const Vec3 lb0 = KinV(g.lowerBodyLink0), lb1 = KinV(g.lowerBodyLink1);
+    const Vec3 lowerThird = strut ? KinV(g.lowerSpindleLink) : KinV(g.shockLowerArmLink);
+    Vec3 c;
+    const Mat4 lowerFrame = CarArmFrame(lb0, lb1, lowerThird, &c);
+    const Mat4 lowerBody = CarPlaceArm(sd->lowerArm, s.lowerArm, KinDesignArm(lb0, lb1, lowerThird), lowerFrame, c);
+    PhySetBodyPose(sd->spindle, &s.spindle, nullptr);
+    const Mat4 spindleInv = KinInverse(CarSpindleDesign(g));
+    const auto onSpindle = [&](const Vec3& p) { return KinApply(s.spindle, KinApply(spindleInv, p)); };
+    const Vec3 lowerMid = {(lb0.x + lb1.x) * 0.5f, (lb0.y + lb1.y) * 0.5f, (lb0.z + lb1.z) * 0.5f};
+    CarSetHinge(sd->lowerHinge, KinApply(chassis, lowerMid),
+                KinRotate(chassis, KinUnit(KinSub(lb1, lb0), {0.0f, 0.0f, 1.0f})));
+    const Vec3 lowerBall = onSpindle(KinV(g.lowerSpindleLink));
+    dJointSetBallAnchor(sd->lowerBall, lowerBall.x, lowerBall.y, lowerBall.z);
+    if (!strut) {
+        const Vec3 ub0 = KinV(g.upperBodyLink0), ub1 = KinV(g.upperBodyLink1);
+        const Mat4 upperFrame = CarArmFrame(ub0, ub1, s.upperBall, &c);
+        CarPlaceArm(sd->upperArm, s.upperArm, KinDesignArm(ub0, ub1, s.upperBall), upperFrame, c);
+        const Vec3 mid = {(ub0.x + ub1.x) * 0.5f, (ub0.y + ub1.y) * 0.5f, (ub0.z + ub1.z) * 0.5f};
+        CarSetHinge(sd->upperJoint, KinApply(chassis, mid),
+                    KinRotate(chassis, KinUnit(KinSub(ub1, ub0), {0.0f, 0.0f, 1.0f})));
+        const Vec3 upperBall = onSpindle(s.upperBall);
+        dJointSetBallAnchor(sd->upperLink, upperBall.x, upperBall.y, upperBall.z);
+        // The spring acts between the chassis and the lower arm.
+        const Vec3 mount = KinToLocal(KinDesignArm(lb0, lb1, lowerThird), KinV(g.shockLowerArmLink));
+        sd->springLocal = KinToLocal(lowerBody, KinApply(s.lowerArm, mount));
+    } else {
+        const float len = sd->travel + g.shockMinLength + sd->rideHeightValue;
+        const Vec3 half = {0.0f, 0.0f, -0.5f * len};
+        PhySetBodyPose(sd->upperArm, &s.upperArm, &half);
+        dJointSetBallAnchor(sd->upperJoint, s.shockTop.x, s.shockTop.y, s.shockTop.z);
+        dJointSetSliderAxis(sd->upperLink, s.shockAxis.x, s.shockAxis.y, s.shockAxis.z);
+        dJointSetSliderParam(sd->upperLink, dParamHiStop, 0.0f);
+        // The spring acts between the strut top and the spindle.
+        sd->springLocal = KinApply(spindleInv, KinV(g.shockSpindleLink));
+    }
+    // The tie rod's inner end rides on the rack.
+    const Vec3 tieBody = KinV(g.tieBodyLink);
+    const Vec3 inner = KinApply(chassis, {tieBody.x + car->axles[a].linkage.rackPosition, tieBody.y, tieBody.z});
+    const Vec3 outer = onSpindle(KinV(g.tieSpindleLink));
+    sd->tieLength = PhyPointDistance(&inner, &outer) + g.tieOffset;
+    CarSetDBall(sd->tieRod, outer, inner, sd->tieLength);
+}
+
+static void CarPlaceWheel(LocalCar* car, int a, int side)
+{
+    CarWheel* w = &car->wheels[2 * a + side];
+    PhySetBodyPose(w->body, &w->frame, nullptr);
+    const Vec3 x = KinAxis(w->frame, 0);
+    if (dJointGetType(w->joint) == dJointTypeHinge2) {
+        const Mat4& k = car->axles[a].linkage.sides[side].kingpin;
+        Vec3 local = KinToLocal(w->frame, KinOrigin(k));
+        local.y = local.z = 0.0f;
+        const Vec3 anchor = KinApply(w->frame, local);
+        const Vec3 steer = KinAxis(k, 1);
+        const dReal axis1[3] = {steer.x, steer.y, steer.z}, axis2[3] = {x.x, x.y, x.z};
+        dJointSetHinge2Anchor(w->joint, anchor.x, anchor.y, anchor.z);
+        dJointSetHinge2Axes(w->joint, axis1, axis2);
+    } else {
+        CarSetHinge(w->joint, KinOrigin(w->frame), x);
+    }
+}
+
+int CarPlaceJoints(LocalCar* car)
+{
+    if (!car->chassisBody)
+        return 0;
+    // The joints to the chassis take their anchors from where it stands.
+    const Vec3 centre = KinV(car->massCentre);
+    PhySetBodyPose(car->chassisBody, &car->chassisPose, &centre);
+    for (int a = 0; a < CarAxles(car); a++) {
+        const int kind = car->geometry.axles[a].kind;
+        if (kind == CAR_SUSP_BEAM && car->axles[a].beam)
+            CarPlaceBeam(car, a);
+        else if ((kind == CAR_SUSP_DOUBLE_WISHBONE || kind == CAR_SUSP_MACPHERSON) && car->axles[a].sides[0].spindle) {
+            CarPlaceArms(car, a, 0);
+            CarPlaceArms(car, a, 1);
+        }
+    }
+    for (int a = 0; a < CarAxles(car); a++) {
+        for (int i = 0; i < 2; i++) {
+            if (car->wheels[2 * a + i].body && car->wheels[2 * a + i].joint)
+                CarPlaceWheel(car, a, i);
+        }
+    }
+    return 0;
+}
+
+// ---- mass ---------------------------------------------------------------------
+
+static bool CarBoxAt(dMass* m, float mass, float sx, float sy, float sz, const Vec3& at)
+{
+    if (!(mass > 0.0f && sx > 0.0f && sy > 0.0f && sz > 0.0f) || !std::isfinite(mass * sx * sy * sz))
+        return false;
+    dMassSetBoxTotal(m, mass, sx, sy, sz);
+    dMassTranslate(m, at.x, at.y, at.z);
+    return true;
+}
+
+int CarMassAddPart(dMass* total, dMass* part, const Mat4* partPose, const Mat4* invChassis)
+{
+    const Mat4 rel = KinMul(*invChassis, *partPose);
+    VehMassTransform(part, &rel, nullptr);
+    dMassAdd(total, part);
+    return 0;
+}
+
+static void CarAddBoxPart(dMass* total, float mass, const float* box, const Mat4& pose, const Mat4& inv)
+{
+    dMass m;
+    if (CarBoxAt(&m, mass, box[0], box[1], box[2], {0.0f, 0.0f, 0.0f}))
+        CarMassAddPart(total, &m, &pose, &inv);
+}
+
+static void CarAddParts(LocalCar* car, dMass* total)
+{
+    const Mat4 inv = KinInverse(car->chassisPose);
+    for (int a = 0; a < CarAxles(car); a++) {
+        const CarAxle& axle = car->axles[a];
+        const CarAxleData& d = car->geometry.axles[a];
+        for (int i = 0; i < 2; i++) {
+            const CarWheel& w = car->wheels[2 * a + i];
+            dMass m;
+            if (w.tyre.mass > 0.0f && w.tyre.radius > 0.0f && w.tyre.width > 0.0f) {
+                dMassSetCylinderTotal(&m, w.tyre.mass, 1, w.tyre.radius, w.tyre.width);
+                CarMassAddPart(total, &m, &w.upright, &inv);
+            }
+            const CarAxleSide& sd = axle.sides[i];
+            const CarSideLinkage& s = axle.linkage.sides[i];
+            const bool steered = d.steerLink != CAR_LINK_NONE;
+            if (d.kind == CAR_SUSP_DOUBLE_WISHBONE || d.kind == CAR_SUSP_MACPHERSON) {
+                CarAddBoxPart(total, sd.spindleMass, sd.spindleInertiaBox, s.spindle, inv);
+                CarAddBoxPart(total, sd.lowerMass, sd.lowerInertiaBox, s.lowerArm, inv);
+                CarAddBoxPart(total, sd.upperMass, sd.upperInertiaBox, s.upperArm, inv);
+            } else if (steered) {
+                CarAddBoxPart(total, sd.spindleMass, sd.spindleInertiaBox, s.spindle, inv);
+            }
+        }
+        if (d.kind == CAR_SUSP_BEAM)
+            CarAddBoxPart(total, axle.beamMass, axle.beamInertiaBox, axle.linkage.beam, inv);
+    }
+}
+
+int CarUpdateBodyMass(LocalCar* car, int includeParts)
+{
+    const CarGeometry& g = car->geometry;
+    dMass total, m;
+    dMassSetZero(&total);
+    dMassSetZero(&m);
+    if (car->chassisMass > 0.0f) {
+        dMassSetParameters(&m, car->chassisMass, 0, 0, 0, car->chassisInertia[0], car->chassisInertia[1],
+                           car->chassisInertia[2], 0, 0, 0);
+        dMassTranslate(&m, g.chassisMass[0], g.chassisMass[1], g.chassisMass[2]);
+        dMassAdd(&total, &m);
+    }
+    const CarBallastData& bl = car->ballast;
+    if (bl.valid) {
+        const Vec3 at = {bl.position[0] + VehRangeValue(&bl.latShift, bl.latShiftCurrent), bl.position[1],
+                         bl.position[2] + VehRangeValue(&bl.longShift, bl.longShiftCurrent)};
+        if (CarBoxAt(&m, bl.mass, bl.inertiaBox[0], bl.inertiaBox[1], bl.inertiaBox[2], at))
+            dMassAdd(&total, &m);
+    }
+    if (CarBoxAt(&m, kDriverMass, kDriverBox[0], kDriverBox[1], kDriverBox[2], KinV(g.driverMass)))
+        dMassAdd(&total, &m);
+    const CarFuelTankData& ft = car->fuelTank;
+    const float litres = static_cast<float>(ft.fuel);
+    const float area = ft.width * ft.length;
+    if (area > 0.0f && CarBoxAt(&m, litres * kFuelDensity, ft.width, litres * 0.001f / area, ft.length, KinV(g.fuel)))
+        dMassAdd(&total, &m);
+    if (includeParts)
+        CarAddParts(car, &total);
+    car->mass = static_cast<float>(total.mass);
+    for (int i = 0; i < 3; i++)
+        car->massCentre[i] = total.mass > 0 ? static_cast<float>(total.c[i]) : 0.0f;
+    dMassTranslate(&total, -total.c[0], -total.c[1], -total.c[2]);
+    if (car->chassisBody && total.mass > 0) {
+        dBodySetMass(car->chassisBody, &total);
+        // The chassis geometry stays where the car's frame puts it.
+        const Vec3 centre = KinV(car->massCentre);
+        PhyCollSetShiftOffsets(&car->chassisColl, &centre);
+        PhyPartsUpdatePose(&car->parts, &centre);
+    }
+    return 0;
+}
