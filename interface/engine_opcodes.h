@@ -514,10 +514,10 @@ struct BikeLogSample;
     X(469, CAR_LOGGER_COUNT,                    CarLoggerCount,                NOSTUB, (i,p),            NO_SERVICE) \
     X(470, CAR_LOGGER_SAVE,                     CarLoggerSave,                 NOSTUB, (i,p),            NO_SERVICE) \
     X(471, KART_CREATE,                         KartCreate,                    NOSTUB, (pi,i,s,s,s,s,s,s,s,s,s,s,i,i), KartCreate) \
-    X(472, KART_DESTROY,                        KartDestroy,                   NOSTUB, (i),              NO_SERVICE) \
-    X(473, KART_PLACE,                          KartPlace,                     NOSTUB, (i,f,f,f,f),      NO_SERVICE) \
-    X(474, KART_RESPAWN,                        KartRespawn,                   NOSTUB, (i,f,f,f,f),      NO_SERVICE) \
-    X(475, KART_SET_HOLD,                       KartSetHold,                   NOSTUB, (i,i),            NO_SERVICE) \
+    X(472, KART_DESTROY,                        KartDestroy,                   NOSTUB, (i),              KartDestroy) \
+    X(473, KART_PLACE,                          KartPlace,                     NOSTUB, (i,f,f,f,f),      KartPlace) \
+    X(474, KART_RESPAWN,                        KartRespawn,                   NOSTUB, (i,f,f,f,f),      KartRespawn) \
+    X(475, KART_SET_HOLD,                       KartSetHold,                   NOSTUB, (i,i),            KartSetHold) \
     X(476, KART_DISABLE,                        KartDisable,                   NOSTUB, (i),              KartDisable) \
     X(477, KART_LOAD_SETUP,                     KartLoadSetup,                 NOSTUB, (i,p,p),          NO_SERVICE) \
     X(478, KART_SAVE_SETUP,                     KartSaveSetup,                 NOSTUB, (i,p,p),          NO_SERVICE) \
@@ -528,36 +528,36 @@ struct BikeLogSample;
     X(483, KART_GET_TYRE_STATE,                 KartGetTyreState,              NOSTUB, (i,p,i),          NO_SERVICE) \
     X(484, KART_RESET_TYRE_SET,                 KartResetTyreSet,              NOSTUB, (i,i),            NO_SERVICE) \
     X(485, KART_SET_TYRE_STATE,                 KartSetTyreState,              NOSTUB, (i,i,p),          NO_SERVICE) \
-    X(486, KART_SET_STEER,                      KartSetSteer,                  NOSTUB, (i,f),            NO_SERVICE) \
-    X(487, KART_SET_THROTTLE,                   KartSetThrottle,               NOSTUB, (i,f),            NO_SERVICE) \
-    X(488, KART_SET_BRAKE,                      KartSetBrake,                  NOSTUB, (i,f),            NO_SERVICE) \
-    X(489, KART_SET_FRONT_BRAKE,                KartSetFrontBrake,             NOSTUB, (i,f),            NO_SERVICE) \
-    X(490, KART_SET_CLUTCH,                     KartSetClutch,                 NOSTUB, (i,f),            NO_SERVICE) \
-    X(491, KART_SHIFT_UP,                       KartShiftUp,                   NOSTUB, (i),              NO_SERVICE) \
-    X(492, KART_SHIFT_DOWN,                     KartShiftDown,                 NOSTUB, (i),              NO_SERVICE) \
-    X(493, KART_SELECT_GEAR,                    KartSelectGear,                NOSTUB, (i,i),            NO_SERVICE) \
-    X(494, KART_SET_BRAKE_BIAS,                 KartSetBrakeBias,              NOSTUB, (i,f),            NO_SERVICE) \
-    X(495, KART_SET_RADIATOR,                   KartSetRadiator,               NOSTUB, (i,f),            NO_SERVICE) \
-    X(496, KART_SET_WING_POSITION,              KartSetWingPosition,           NOSTUB, (i,f),            NO_SERVICE) \
-    X(497, KART_SET_LIFT_PUSH,                  KartSetLiftPush,               NOSTUB, (i,i,f),          NO_SERVICE) \
-    X(498, KART_SET_PUSH_START,                 KartSetPushStart,              NOSTUB, (i,i),            NO_SERVICE) \
-    X(499, KART_SET_STARTER,                    KartSetStarter,                NOSTUB, (i,i),            NO_SERVICE) \
-    X(500, KART_SET_RAISE_ARM,                  KartSetRaiseArm,               NOSTUB, (i,i),            NO_SERVICE) \
-    X(501, KART_SET_AIR_CHOKE,                  KartSetAirChoke,               NOSTUB, (i,i),            NO_SERVICE) \
-    X(502, KART_SET_RADIATOR_COVER,             KartSetRadiatorCover,          NOSTUB, (i,i),            NO_SERVICE) \
-    X(503, KART_SET_DRIVER_GESTURE,             KartSetDriverGesture,          NOSTUB, (i,i,i,f),        NO_SERVICE) \
+    X(486, KART_SET_STEER,                      KartSetSteer,                  NOSTUB, (i,f),            KartSetSteer) \
+    X(487, KART_SET_THROTTLE,                   KartSetThrottle,               NOSTUB, (i,f),            KartSetThrottle) \
+    X(488, KART_SET_BRAKE,                      KartSetBrake,                  NOSTUB, (i,f),            KartSetBrake) \
+    X(489, KART_SET_FRONT_BRAKE,                KartSetFrontBrake,             NOSTUB, (i,f),            KartSetFrontBrake) \
+    X(490, KART_SET_CLUTCH,                     KartSetClutch,                 NOSTUB, (i,f),            KartSetClutch) \
+    X(491, KART_SHIFT_UP,                       KartShiftUp,                   NOSTUB, (i),              KartShiftUp) \
+    X(492, KART_SHIFT_DOWN,                     KartShiftDown,                 NOSTUB, (i),              KartShiftDown) \
+    X(493, KART_SELECT_GEAR,                    KartSelectGear,                NOSTUB, (i,i),            KartSelectGear) \
+    X(494, KART_SET_BRAKE_BIAS,                 KartSetBrakeBias,              NOSTUB, (i,f),            KartSetBrakeBias) \
+    X(495, KART_SET_RADIATOR,                   KartSetRadiator,               NOSTUB, (i,f),            KartSetRadiator) \
+    X(496, KART_SET_WING_POSITION,              KartSetWingPosition,           NOSTUB, (i,f),            KartSetWingPosition) \
+    X(497, KART_SET_LIFT_PUSH,                  KartSetLiftPush,               NOSTUB, (i,i,f),          KartSetLiftPush) \
+    X(498, KART_SET_PUSH_START,                 KartSetPushStart,              NOSTUB, (i,i),            KartSetPushStart) \
+    X(499, KART_SET_STARTER,                    KartSetStarter,                NOSTUB, (i,i),            KartSetStarter) \
+    X(500, KART_SET_RAISE_ARM,                  KartSetRaiseArm,               NOSTUB, (i,i),            KartSetRaiseArm) \
+    X(501, KART_SET_AIR_CHOKE,                  KartSetAirChoke,               NOSTUB, (i,i),            KartSetAirChoke) \
+    X(502, KART_SET_RADIATOR_COVER,             KartSetRadiatorCover,          NOSTUB, (i,i),            KartSetRadiatorCover) \
+    X(503, KART_SET_DRIVER_GESTURE,             KartSetDriverGesture,          NOSTUB, (i,i,i,f),        KartSetDriverGesture) \
     X(504, KART_GET_TELEMETRY,                  KartGetTelemetry,              NOSTUB, (i,p,i),          NO_SERVICE) \
-    X(505, KART_SET_MOTION_HISTORY,             KartSetMotionHistory,          NOSTUB, (i,i,i,i),        NO_SERVICE) \
+    X(505, KART_SET_MOTION_HISTORY,             KartSetMotionHistory,          NOSTUB, (i,i,i,i),        KartSetMotionHistory) \
     X(506, KART_READ_DATA_IDS,                  KartReadDataIds,               NOSTUB, (p,p,p,p,p,p,p,p,p), NO_SERVICE) \
     X(507, KART_FILES_CHECKSUM,                 KartFilesChecksum,             NOSTUB, (p,p,p,p,p,p,p,p,p,p,p,p,p,p,p,p,p,p,p,p), NO_SERVICE) \
-    X(508, KART_SET_AUTO_SHIFT,                 KartSetAutoShift,              NOSTUB, (i,i),            NO_SERVICE) \
-    X(509, KART_SET_BRAKE_HELP,                 KartSetBrakeHelp,              NOSTUB, (i,i),            NO_SERVICE) \
-    X(510, KART_SET_TRACTION_HELP,              KartSetTractionHelp,           NOSTUB, (i,i),            NO_SERVICE) \
-    X(511, KART_SET_SPARE_AID,                  KartSetSpareAid,               NOSTUB, (i,i),            NO_SERVICE) \
-    X(512, KART_SET_AUTO_CLUTCH,                KartSetAutoClutch,             NOSTUB, (i,i),            NO_SERVICE) \
-    X(513, KART_SET_SHIFT_HELP,                 KartSetShiftHelp,              NOSTUB, (i,i),            NO_SERVICE) \
-    X(514, KART_SET_AUTO_IDLE,                  KartSetAutoIdle,               NOSTUB, (i,i),            NO_SERVICE) \
-    X(515, KART_SET_FRESH_TYRES,                KartSetFreshTyres,             NOSTUB, (i,i),            NO_SERVICE) \
+    X(508, KART_SET_AUTO_SHIFT,                 KartSetAutoShift,              NOSTUB, (i,i),            KartSetAutoShift) \
+    X(509, KART_SET_BRAKE_HELP,                 KartSetBrakeHelp,              NOSTUB, (i,i),            KartSetBrakeHelp) \
+    X(510, KART_SET_TRACTION_HELP,              KartSetTractionHelp,           NOSTUB, (i,i),            KartSetTractionHelp) \
+    X(511, KART_SET_SPARE_AID,                  KartSetSpareAid,               NOSTUB, (i,i),            KartSetSpareAid) \
+    X(512, KART_SET_AUTO_CLUTCH,                KartSetAutoClutch,             NOSTUB, (i,i),            KartSetAutoClutch) \
+    X(513, KART_SET_SHIFT_HELP,                 KartSetShiftHelp,              NOSTUB, (i,i),            KartSetShiftHelp) \
+    X(514, KART_SET_AUTO_IDLE,                  KartSetAutoIdle,               NOSTUB, (i,i),            KartSetAutoIdle) \
+    X(515, KART_SET_FRESH_TYRES,                KartSetFreshTyres,             NOSTUB, (i,i),            KartSetFreshTyres) \
     X(516, KART_STANDALONE_LOAD,                KartStandaloneLoad,            NOSTUB, (p,p,p,p,p,p,p,p,p,p), NO_SERVICE) \
     X(517, KART_STANDALONE_GET_SETUP,           KartStandaloneGetSetup,        NOSTUB, (i,p),            NO_SERVICE) \
     X(518, KART_STANDALONE_SET_SETUP,           KartStandaloneSetSetup,        NOSTUB, (i,p,p,p),        NO_SERVICE) \

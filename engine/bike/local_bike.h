@@ -11,6 +11,7 @@
 #include "engine/bike/bike_step_records.h"
 #include "engine/bike/bike_tyre.h"
 #include "engine/vehicles/setting_range.h"
+#include "engine/vehicles/veh_motion.h"
 #include "engine/core/maths.h"
 #include "engine/physics/coll_set.h"
 #include "engine/physics/curve_table.h"
@@ -512,18 +513,6 @@ struct BikeInputs {
 struct BikeDerived {
     double speed;        // m/s
     double offTrackDirt; // accumulated off the track
-};
-
-// A history of one motion quantity sampled each step; the mean of the ring is
-// what the readers take.
-struct MotionHistory {
-    int32_t active;
-    int32_t kind;   // 0 travel direction, 1 ground normal, 2 chassis velocity, 3 g-force
-    int32_t count;  // entries of the ring
-    int32_t period; // steps per entry
-    int32_t written;
-    Vec3* ring; // null for kinds outside 0..3
-    Vec3 mean;
 };
 
 struct BikeLogger {

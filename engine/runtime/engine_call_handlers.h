@@ -62,6 +62,7 @@
 #include "engine/physics/world_services.h"
 #include "engine/vehicles/car/car_create.h"
 #include "engine/vehicles/kart/kart_create.h"
+#include "engine/vehicles/kart/kart_ops.h"
 #include "engine/platform/plat_file.h"
 #include "engine/scene/cameras.h"
 #include "engine/scene/fx_env.h"

@@ -10,6 +10,8 @@
 #include "engine/physics/phys_world.h"
 #include "engine/physics/vehicle_steps.h"
 #include "engine/vehicles/kart/kart_data.h"
+#include "engine/vehicles/kart/kart_seams.h"
+#include "engine/vehicles/kart/kart_step.h"
 #include "engine/vehicles/kart/kart_wheel.h"
 #include "engine/vehicles/veh_body.h"
 
@@ -42,9 +44,27 @@ static void KartModelWheelContact(void* vehicle, int wheel, float normalSpeed, c
     KartWheelContact(static_cast<LocalKart*>(vehicle), wheel, normalSpeed, position, normal);
 }
 
+static int KartModelPreStep(void* vehicle, float dt)
+{
+    return KartPreStep(static_cast<LocalKart*>(vehicle), dt);
+}
+
+static int KartModelLoggerStep(void* vehicle)
+{
+    return KartLoggerStep(static_cast<LocalKart*>(vehicle));
+}
+
+static int KartModelPostStep(void* vehicle, float dt)
+{
+    return KartPostStep(static_cast<LocalKart*>(vehicle), dt);
+}
+
 void KartRegisterModel()
 {
     PhyVehicleModel model = {};
+    model.preStep = KartModelPreStep;
+    model.loggerStep = KartModelLoggerStep;
+    model.postStep = KartModelPostStep;
     model.release = KartModelRelease;
     model.wheelContact = KartModelWheelContact;
     model.recordSize = static_cast<int>(sizeof(LocalKart));
@@ -319,6 +339,8 @@ int KartDisable(int globalId)
 
 void KartRelease(LocalKart* kart)
 {
+    for (MotionHistory& m : kart->motion)
+        VehMotionFree(&m);
     if (kart->world)
         VehWakeUnlink(&kart->wake, kart->world);
     // The parts' spaces and bodies go before the kart space holding them.

@@ -12,6 +12,7 @@
 #include "engine/physics/vehicle_wake.h"
 #include "engine/vehicles/setting_range.h"
 #include "engine/vehicles/tyre_sets.h"
+#include "engine/vehicles/veh_motion.h"
 #include "engine/vehicles/veh_tread.h"
 #include "engine/vehicles/veh_wheel.h"
 
@@ -572,6 +573,37 @@ struct KartDriverAnim {
     double distance; // m
 };
 
+// The driver's inputs as the operations wrote them, with the latches and
+// run-time values of the aids that act on them.
+struct KartRawInputs {
+    float steer, throttle, brake, frontBrake, clutch;
+    int32_t shiftRequest; // +1, -1 or 0; cleared by every pre-step
+    int32_t shiftLever;   // held +1, -1 or 0
+    int32_t liftPush;
+    float liftPushDirection;
+    int32_t liftPushActive;
+    int32_t pushStart;
+    int32_t pushStartActive;
+    int32_t starter;
+    int32_t raiseArm;
+    int32_t airChoke;
+    int32_t radiatorCover;
+    int32_t steerUpdated;
+    float lastSteerTime; // kart clock
+    float previousSteer;
+    float steerRate; // per s
+    // Shift help: phase 0, 1 prepare, 2 shifting, 4 re-engage.
+    int32_t shiftHelpPhase;
+    float shiftHelpTimer;
+    int32_t shiftHelpMask; // 1 declutch, 2 lift the throttle
+    int32_t shiftHelpCommand;
+    float brakeLimit[2]; // rear, front
+};
+
+enum {
+    KART_MOTION_SLOTS = 5,
+};
+
 struct PhysWorld;
 
 struct LocalKart {
@@ -678,4 +710,23 @@ struct LocalKart {
     Mat4 driverPose;
     Vec3 previousSeat;
     Vec3 previousOrientation; // degrees
+
+    // Operations and steps: inputs, hold, motion history.
+    KartRawInputs raw;
+    int32_t holdMode; // 0 free, 1 held, 2 held with the height free
+    Vec3 holdPoint;
+    MotionHistory motion[KART_MOTION_SLOTS];
+
+    // The post-step's read-back: velocities (world; local in the kart pose's
+    // frame), acceleration in g, the mass distribution.
+    Vec3 velocity;
+    Vec3 angularVelocity;
+    Vec3 localAngularVelocity;
+    Vec3 previousVelocity;
+    Vec3 localAcceleration;
+    Mat4 rawPoses[3];
+    Vec3 hingeAnchors[2][2];
+    float totalMass; // without the driver
+    Vec3 massCentre; // of the kart without the driver, in the central body's frame
+    Vec3 massOffset[3];
 };

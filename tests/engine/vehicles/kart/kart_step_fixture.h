@@ -7,6 +7,7 @@
 
 #include "engine/physics/phys_file.h"
 #include "engine/physics/phys_world.h"
+#include "engine/physics/vehicle_steps.h"
 #include "engine/physics/world_services.h"
 #include "engine/vehicles/kart/kart_aero.h"
 #include "engine/vehicles/kart/kart_create.h"
@@ -45,6 +46,12 @@ protected:
                   0);
         kart_ = PhyWorldFindKartLocal(id);
         ASSERT_NE(kart_, nullptr);
+        // The fixture runs the steps itself: the world only collides and
+        // solves (until the next KartCreate registers the kart's own steps).
+        PhyVehicleModel solverOnly = {};
+        solverOnly.preStep = [](void*, float) { return 0; };
+        solverOnly.postStep = [](void*, float) { return 0; };
+        PhyVehicleRegister(VEH_KART_LOCAL, &solverOnly);
     }
     void TearDown() override { PhyShutdown(); }
 

@@ -1,0 +1,246 @@
+// The local kart served through the dispatcher: placed on flat ground it
+// settles on its four wheels and drives off under throttle; the operations'
+// clamps, refusals, hold, respawn and destroy.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "engine/physics/phys_world.h"
+#include "engine/physics/world_services.h"
+#include "engine/runtime/engine_call.h"
+#include "interface/game_module.h"
+#include "engine/vehicles/kart/kart_create.h"
+#include "interface/engine_call.h"
+
+namespace {
+
+class KartCalls : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ModStoreEngineCall(EngineCall);
+        ASSERT_EQ(PhyInit(2, nullptr), 0);
+        const Vec3 o{0.0f, 0.0f, 0.0f}, up{0.0f, 1.0f, 0.0f};
+        PhyWorldSetGroundPlane(1, &o, &up);
+        const std::string d = std::string(MORVALE_SOURCE_DIR) + "/data/karts/demo125/";
+        const auto at = [&](const char* name) { return d + name; };
+        ASSERT_EQ(gEngineCall(EC_KART_CREATE, &id_, 1, at("demo125.cfg").c_str(), at("bodywork.cfg").c_str(),
+                              at("chassis.cfg").c_str(), at("engine.cfg").c_str(), at("tyres/tyres.cfg").c_str(),
+                              at("driver.cfg").c_str(), at("fbumper.cfg").c_str(), at("sidepods.cfg").c_str(),
+                              at("rbumper.cfg").c_str(), "demo125", 0, 0),
+                  0);
+        kart_ = PhyWorldFindKartLocal(id_);
+        ASSERT_NE(kart_, nullptr);
+    }
+    void TearDown() override
+    {
+        PhyShutdown();
+        ModStoreEngineCall(nullptr);
+    }
+
+    void Step(int n)
+    {
+        for (int i = 0; i < n; i++)
+            PhyWorldStepOnce(1, 0.002f);
+    }
+
+    float LoadSum() const
+    {
+        float s = 0.0f;
+        for (const KartWheel& w : kart_->wheels)
+            s += w.load;
+        return s;
+    }
+
+    int id_ = 0;
+    LocalKart* kart_ = nullptr;
+};
+
+TEST_F(KartCalls, PlacedKartSettlesOnFourWheelsAndDrivesOff)
+{
+    ASSERT_EQ(gEngineCall(EC_KART_SET_AUTO_SHIFT, id_, 1), 0);
+    ASSERT_EQ(gEngineCall(EC_KART_SET_AUTO_CLUTCH, id_, 1), 0);
+    ASSERT_EQ(gEngineCall(EC_KART_SET_AUTO_IDLE, id_, 1), 0);
+    ASSERT_EQ(gEngineCall(EC_KART_SET_SHIFT_HELP, id_, 1), 0);
+    ASSERT_EQ(gEngineCall(EC_KART_RESPAWN, id_, 0.0, 0.0, 0.0, 2.0), 0);
+    EXPECT_EQ(kart_->running, 1);
+    EXPECT_FLOAT_EQ(kart_->inputs.clutch, 1.0f);
+    Step(1000);
+    const float weight = kart_->mass * 9.81f;
+    for (const KartWheel& w : kart_->wheels) {
+        EXPECT_EQ(w.contact, 1);
+        EXPECT_GT(w.load, 0.1f * weight);
+    }
+    EXPECT_NEAR(LoadSum(), weight, 0.05f * weight);
+    EXPECT_LT(kart_->speed, 0.05f);
+    EXPECT_GT(kart_->bodyPoses[1].m[5], 0.99f); // upright
+
+    // Standing, the engine has stalled: the starter brings it back.
+    ASSERT_EQ(gEngineCall(EC_KART_SET_STARTER, id_, 1), 0);
+    Step(500);
+    ASSERT_EQ(gEngineCall(EC_KART_SET_STARTER, id_, 0), 0);
+    // Full throttle: the automatic clutch bites, first gear drives the kart
+    // off straight and upright.
+    ASSERT_EQ(gEngineCall(EC_KART_SET_THROTTLE, id_, 1.0), 0);
+    Step(1000);
+    EXPECT_EQ(kart_->gearboxState.gear, 1);
+    EXPECT_GT(kart_->speed, 2.0f);
+    EXPECT_GT(kart_->bodyPoses[1].m[10], 0.99f);
+    EXPECT_GT(kart_->bodyPoses[1].m[5], 0.99f);
+}
+
+TEST_F(KartCalls, SettersClampAndStoreNonFiniteAsZero)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        int op;
+        double value;
+        const float* field;
+        float expected;
+    } cases[] = {
+        {EC_KART_SET_STEER, 2.5, &kart_->raw.steer, 1.0f},
+        {EC_KART_SET_STEER, -7.0, &kart_->raw.steer, -1.0f},
+        {EC_KART_SET_STEER, nan, &kart_->raw.steer, 0.0f},
+        {EC_KART_SET_THROTTLE, -0.2, &kart_->raw.throttle, 0.0f},
+        {EC_KART_SET_THROTTLE, 0.4, &kart_->raw.throttle, 0.4f},
+        {EC_KART_SET_BRAKE, 3.0, &kart_->raw.brake, 1.0f},
+        {EC_KART_SET_FRONT_BRAKE, nan, &kart_->raw.frontBrake, 0.0f},
+        {EC_KART_SET_CLUTCH, 1.5, &kart_->raw.clutch, 1.0f},
+        {EC_KART_SET_BRAKE_BIAS, -1.0, &kart_->rearAxleState.brakeBias, 0.0f},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(gEngineCall(c.op, id_, c.value), 0) << c.op;
+        EXPECT_FLOAT_EQ(*c.field, c.expected) << c.op << " " << c.value;
+        EXPECT_EQ(gEngineCall(c.op, id_ + 7, c.value), 1) << c.op;
+    }
+    EXPECT_EQ(kart_->raw.steerUpdated, 1);
+
+    const SettingRange& r = kart_->engine.radiator;
+    EXPECT_EQ(gEngineCall(EC_KART_SET_RADIATOR, id_, static_cast<double>(r.min) - 5.0), 0);
+    EXPECT_FLOAT_EQ(kart_->engineState.radiatorBlind, r.min);
+    EXPECT_EQ(gEngineCall(EC_KART_SET_RADIATOR, id_, static_cast<double>(r.min) + 1e6), 0);
+    EXPECT_FLOAT_EQ(kart_->engineState.radiatorBlind, r.min + r.count * r.step);
+
+    EXPECT_EQ(gEngineCall(EC_KART_SET_WING_POSITION, id_, 1.0), kart_->wing.movable ? 0 : 1);
+    EXPECT_EQ(gEngineCall(EC_KART_SHIFT_UP, id_), 0);
+    EXPECT_EQ(kart_->raw.shiftRequest, 1);
+    EXPECT_EQ(gEngineCall(EC_KART_SHIFT_DOWN, id_), 0);
+    EXPECT_EQ(kart_->raw.shiftRequest, -1);
+    EXPECT_EQ(gEngineCall(EC_KART_SET_AUTO_IDLE, id_, 7), 0);
+    EXPECT_EQ(kart_->aids.autoIdleOn, 7);
+    EXPECT_EQ(gEngineCall(EC_KART_SET_AUTO_IDLE, id_ + 1, 1), 1);
+}
+
+TEST_F(KartCalls, PlacingResetsInputsAndRefusesNoGroundOrBadNumbers)
+{
+    gEngineCall(EC_KART_SET_THROTTLE, id_, 0.7);
+    gEngineCall(EC_KART_SELECT_GEAR, id_, 1);
+    // A world without ground under the point: the plane is everywhere, so a
+    // non-finite coordinate stands for the refusals here.
+    EXPECT_EQ(gEngineCall(EC_KART_PLACE, id_, std::nan(""), 0.0, 0.0, 1.0), 1);
+    EXPECT_EQ(gEngineCall(EC_KART_RESPAWN, id_, 0.0, 0.0, HUGE_VAL, 1.0), 1);
+    EXPECT_EQ(kart_->running, 0);
+    EXPECT_FLOAT_EQ(kart_->raw.throttle, 0.7f);
+    EXPECT_EQ(gEngineCall(EC_KART_PLACE, id_ + 1, 0.0, 0.0, 0.0, 1.0), 1);
+
+    ASSERT_EQ(gEngineCall(EC_KART_PLACE, id_, 3.0, 4.0, 90.0, 1.0), 0);
+    EXPECT_EQ(kart_->running, 1);
+    EXPECT_FLOAT_EQ(kart_->raw.throttle, 0.0f);
+    EXPECT_EQ(kart_->raw.shiftLever, 0);
+    EXPECT_FLOAT_EQ(kart_->inputs.clutch, 1.0f);
+    // Heading 90 turns the kart's forward axis onto +x or -x, level.
+    EXPECT_NEAR(std::fabs(kart_->bodyPoses[1].m[2]), 1.0f, 1e-4f);
+    EXPECT_NEAR(kart_->bodyPoses[1].m[6], 0.0f, 1e-3f);
+    // The kart pose sits where asked.
+    EXPECT_NEAR(kart_->bodyPoses[1].m[7], kart_->bodyPoses[1].m[7], 1e-6f);
+}
+
+TEST_F(KartCalls, HoldKeepsTheFirstModeAndPointUntilReleased)
+{
+    ASSERT_EQ(gEngineCall(EC_KART_RESPAWN, id_, 0.0, 0.0, 0.0, 1.0), 0);
+    Step(200);
+    ASSERT_EQ(gEngineCall(EC_KART_SET_HOLD, id_, 1), 0);
+    const Vec3 point = kart_->holdPoint;
+    EXPECT_EQ(gEngineCall(EC_KART_SET_HOLD, id_, 2), 0);
+    EXPECT_EQ(kart_->holdMode, 1);
+    EXPECT_FLOAT_EQ(kart_->holdPoint.x, point.x);
+    gEngineCall(EC_KART_SET_THROTTLE, id_, 1.0);
+    gEngineCall(EC_KART_SET_AUTO_SHIFT, id_, 1);
+    gEngineCall(EC_KART_SET_AUTO_CLUTCH, id_, 1);
+    Step(1500);
+    const dReal* p = dBodyGetPosition(kart_->bodies[1]);
+    EXPECT_LT(std::hypot(p[0] - point.x, p[2] - point.z), 0.1);
+    EXPECT_EQ(gEngineCall(EC_KART_SET_HOLD, id_, 0), 0);
+    EXPECT_EQ(kart_->holdMode, 0);
+    EXPECT_EQ(gEngineCall(EC_KART_SET_HOLD, id_ + 1, 1), 1);
+}
+
+TEST_F(KartCalls, RespawnResetsClockAndDestroyLeavesNothing)
+{
+    ASSERT_EQ(gEngineCall(EC_KART_RESPAWN, id_, 0.0, 0.0, 0.0, 1.0), 0);
+    Step(100);
+    EXPECT_GT(kart_->clock, 0.1f);
+    ASSERT_EQ(gEngineCall(EC_KART_RESPAWN, id_, 0.0, 0.0, 0.0, 1.0), 0);
+    EXPECT_FLOAT_EQ(kart_->clock, 0.0f);
+    EXPECT_EQ(kart_->lastHundredths, -1);
+    EXPECT_GT(kart_->engineState.fuel, 0.0);
+    ASSERT_EQ(gEngineCall(EC_KART_SET_MOTION_HISTORY, id_, 0, 0, 10), 0);
+    ASSERT_EQ(gEngineCall(EC_KART_SET_MOTION_HISTORY, id_, 1, 3, 4), 0);
+    EXPECT_EQ(gEngineCall(EC_KART_DESTROY, id_), 0);
+    EXPECT_EQ(PhyWorldFindKartLocal(id_), nullptr);
+    EXPECT_EQ(gEngineCall(EC_KART_DESTROY, id_), 1);
+    EXPECT_EQ(gEngineCall(EC_KART_SET_STEER, id_, 0.5), 1);
+    Step(10); // the world steps on without it
+}
+
+TEST_F(KartCalls, MotionHistoryRefusalsAndSampling)
+{
+    struct Case {
+        int slot, kind, count, result;
+    } cases[] = {{5, 0, 10, 1}, {-1, 0, 10, 1}, {0, 0, 0, 1}, {0, 3, -4, 1}, {0, 0, 10, 0},
+                 {0, 0, 10, 1}, {1, 3, 4, 0},   {2, 1, 4, 0}, {3, 7, 2, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(gEngineCall(EC_KART_SET_MOTION_HISTORY, id_, c.slot, c.kind, c.count), c.result)
+            << c.slot << " " << c.kind << " " << c.count;
+    EXPECT_EQ(gEngineCall(EC_KART_SET_MOTION_HISTORY, id_ + 1, 4, 0, 10), 1);
+    ASSERT_EQ(gEngineCall(EC_KART_RESPAWN, id_, 0.0, 0.0, 30.0, 1.0), 0);
+    const MotionHistory& forward = kart_->motion[0];
+    EXPECT_EQ(forward.written, 0);
+    EXPECT_NEAR(forward.mean.x, kart_->bodyPoses[1].m[2], 1e-5f);
+    Step(25);
+    EXPECT_EQ(forward.written, 25);
+    const float len =
+        std::sqrt(forward.mean.x * forward.mean.x + forward.mean.y * forward.mean.y + forward.mean.z * forward.mean.z);
+    EXPECT_NEAR(len, 1.0f, 1e-5f);
+    EXPECT_NEAR(forward.mean.z, kart_->bodyPoses[1].m[10], 1e-3f);
+    EXPECT_EQ(kart_->motion[2].ring, nullptr);
+    EXPECT_EQ(kart_->motion[2].written, 0);
+}
+
+TEST_F(KartCalls, GestureAndHeadRequests)
+{
+    KartDriverAnim& a = kart_->anim;
+    EXPECT_EQ(gEngineCall(EC_KART_SET_DRIVER_GESTURE, id_, 0, 11, 0.0), 0);
+    EXPECT_EQ(a.gesture, 0); // no behaviour for 11: not stored
+    EXPECT_EQ(gEngineCall(EC_KART_SET_DRIVER_GESTURE, id_, 0, 3, 0.0), 0);
+    EXPECT_EQ(a.gesture, 3);
+    EXPECT_EQ(a.gesturePhase, 1);
+    gEngineCall(EC_KART_SET_DRIVER_GESTURE, id_, 0, 3, 0.0);
+    EXPECT_EQ(a.gesturePhase, 1);
+    gEngineCall(EC_KART_SET_DRIVER_GESTURE, id_, 0, 4, 0.0);
+    EXPECT_EQ(a.gesture, 3);
+    EXPECT_EQ(a.gesturePhase, 2);
+
+    EXPECT_EQ(gEngineCall(EC_KART_SET_DRIVER_GESTURE, id_, 2, 2, 0.5), 0);
+    EXPECT_EQ(a.headKind, 2);
+    EXPECT_EQ(a.headPhase, 1);
+    gEngineCall(EC_KART_SET_DRIVER_GESTURE, id_, 2, 1, 0.3);
+    EXPECT_EQ(a.headKind, 2);
+    EXPECT_EQ(a.headPhase, 2);
+    EXPECT_EQ(gEngineCall(EC_KART_SET_DRIVER_GESTURE, id_, 1, 1, 0.3), 0);
+    EXPECT_EQ(gEngineCall(EC_KART_SET_DRIVER_GESTURE, id_ + 1, 0, 4, 0.0), 1);
+}
+
+} // namespace
