@@ -8,6 +8,7 @@
 #include "game/multiplayer/cli_client.h"
 #include "game/multiplayer/srv_clients.h"
 #include "game/ontrack/ontrack.h"
+#include "game/presentation/preload.h"
 #include "game/race/race_queries.h"
 #include "game/shell/game_main.h"
 #include "game/shell/telemetry.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv)
     MenuBindEntries();
     // The shell reads the race model through this; linking it would loop.
     GamBindFinishLineQuery(RaceCliGetFinishLinePos);
+    GamBindReleaseCatalog(BgfxReleaseCatalog);
     ModSetLinkedModule(ModGetLinkedExports());
     return SysMain(cmdLine.data());
 }

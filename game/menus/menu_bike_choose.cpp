@@ -12,6 +12,7 @@
 #include "game/multiplayer/cli_client.h"
 #include "game/multiplayer/mp_records.h"
 #include "game/multiplayer/mpd_host_setup.h"
+#include "game/presentation/prv_camera.h"
 #include "game/shell/cat_bikes.h"
 #include "game/shell/cat_paints.h"
 #include "game/shell/cat_rider.h"

@@ -8,6 +8,7 @@
 #include "game/menus/menu_seams.h"
 #include "game/menus/menus.h"
 #include "game/multiplayer/cli_client.h"
+#include "game/presentation/prv_camera.h"
 #include "game/race/race_queries.h"
 #include "game/shell/cat_tracks.h"
 #include "game/shell/dialogs.h"
@@ -18,7 +19,7 @@
 
 int gPitBoxViewMode;
 float gPhotoPoint[3];
-PreviewCamera gPhotoCamera;
+PrvCamera gPhotoCamera;
 int gPhotoGuideSeen;
 
 static struct {
@@ -60,19 +61,17 @@ int MenuPhotoReadPoint(float* point)
 
 int MenuPhotoScreenEnter(int)
 {
-    PreviewCamera& c = gPhotoCamera;
-    c = PreviewCamera{};
+    PrvCamera& c = gPhotoCamera;
+    c = PrvCamera{};
     c.mode = 0;
     c.distance = 2.4f;
-    c.yaw = 30;
-    c.pitch = 10;
-    c.sideOffset = -0.1f;
-    c.heightOffset = 0;
-    c.freeYaw = 150;
-    c.freePitch = 10;
-    c.freePosition[0] = -1.05f;
-    c.freePosition[1] = 1.05f;
-    c.freePosition[2] = 2.2f;
+    c.angleX = 30;
+    c.angleY = 10;
+    c.shiftX = -0.1f;
+    c.shiftY = 0;
+    c.freeRotX = 150;
+    c.freeRotY = 10;
+    c.freePos = {-1.05f, 1.05f, 2.2f};
     MenuPhotoReadPoint(gPhotoPoint);
     sPhoto.photo = sPhoto.dummy = 0;
     GamOpenDialog(&sPhoto.photo, "idd_photo", MenuPhotoProc);

@@ -10,22 +10,12 @@ int MenuShowroomHandleInput(int)
     return 0;
 }
 
-int PrvReset()
-{
-    return 0;
-}
-
 int RsuTrackInfoPitProc(int, int, int, const char*)
 {
     return 0;
 }
 
 int RsuFillTrackInfo(int, const char*, const char*)
-{
-    return 0;
-}
-
-int PrvHandleInput(PreviewCamera*, int)
 {
     return 0;
 }

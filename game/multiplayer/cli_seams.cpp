@@ -10,26 +10,6 @@
 
 // ---- Presentation: nothing is drawn yet, so nothing is created or freed. ----
 
-int BgfxPreloadBike(int, int)
-{
-    return 0;
-}
-int BgfxPreloadRider(int, int)
-{
-    return 0;
-}
-int BgfxPreloadAnimations(int)
-{
-    return 0;
-}
-int BgfxPreloadHelmet(int)
-{
-    return 0;
-}
-int BgfxPreloadStand(int)
-{
-    return 0;
-}
 int BgfxCreateBike(BikeGfx* gfx, int, const char*, const char*, const char*, const char*, const char*, const char*, int)
 {
     std::memset(gfx, 0, sizeof *gfx);

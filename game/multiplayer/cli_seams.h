@@ -11,16 +11,12 @@
 #include "game/multiplayer/srv_records.h"
 #include "game/presentation/bike_models.h"
 #include "game/presentation/pfx.h"
+#include "game/presentation/preload.h"
 #include "game/replay/rpl_stream.h"
 #include "game/shell/start_seams.h"
 
 // ---- Rider and bike presentation ----------------------------------------------
 
-int BgfxPreloadBike(int bikeIndex, int forStand);
-int BgfxPreloadRider(int index, int flags);
-int BgfxPreloadAnimations(int index);
-int BgfxPreloadHelmet(int index);
-int BgfxPreloadStand(int index);
 int BgfxCreateBike(BikeGfx* gfx, int bikeIndex, const char* bikePaint, const char* rider, const char* helmet,
                    const char* helmetPaint, const char* suitPaint, const char* ridingStyle, int partMask);
 int RdrCreateSlotVisual(BikeGfx* gfx, int bikeIndex, const char* rider, const char* helmet, const char* ridingStyle,

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdarg>
+#include <cstring>
 
 #include "engine/core/str.h"
 #include "game/presentation/bsnd_cfg.h"
@@ -35,6 +36,22 @@ int BgfxReadText(int cfg, char* out, int size, const char* format, ...)
     StrVPrintfC(key, sizeof(key), format, args);
     va_end(args);
     return ReadKeyText(cfg, out, size, key);
+}
+
+int BgfxReadName(int cfg, char* out, int size, const char* format, ...)
+{
+    char key[kKeySize];
+    va_list args;
+    va_start(args, format);
+    StrVPrintfC(key, sizeof(key), format, args);
+    va_end(args);
+    char text[ENG_CFG_TEXT_SIZE];
+    const int missing = ReadKeyText(cfg, text, sizeof(text), key);
+    if (size > 0)
+        out[0] = '\0';
+    if (missing == 0 && size > 0 && std::strlen(text) < static_cast<size_t>(size))
+        StrCopy(out, size, text);
+    return missing;
 }
 
 float BgfxReadFloat(int cfg, const char* format, ...)

@@ -13,6 +13,11 @@ enum {
 // 0 and the value cut to size when the formatted key exists (also when its
 // value is empty); 1 and "" when it does not.
 int BgfxReadText(int cfg, char* out, int size, const char* format, ...) __attribute__((format(printf, 4, 5)));
+// A name for a fixed field: 0 and the value when the key exists, "" in
+// place of a value that does not fit, so a long name is one never found
+// rather than a cut one that might name something else; 1 and "" when the
+// key is absent.
+int BgfxReadName(int cfg, char* out, int size, const char* format, ...) __attribute__((format(printf, 4, 5)));
 // The value of the formatted key; 0 when absent or not finite.
 float BgfxReadFloat(int cfg, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // The first integer of the value; 0 when absent.

@@ -52,10 +52,6 @@ struct TyreSounds {
     TyreSoundSet slide;
 };
 
-enum {
-    BSND_SURFACES = 8, // asphalt, kerb, grass, sand; each dry then wet
-};
-
 // The rider's wind, listener-relative.
 struct WindSound {
     int layer0Count;

@@ -7,19 +7,9 @@
 #pragma once
 
 #include "game/shell/catalogue.h"
+#include "game/shell/model_descs.h"
 
 constexpr int BIKE_CATEGORY_MAX = 3;
-
-// A bike's exhaust pipes as the presentation reads them from its gfx.cfg,
-// once per catalogue.
-struct BikeExhaustDesc {
-    int loaded;
-    int pipeCount;       // 0..4
-    float pipePos[4][3]; // chassis coordinates
-    float pipeDir[4][3];
-    float smokeTopRps; // engine speeds of the exhaust smoke, rev/s
-    float smokeMaxRps;
-};
 
 struct BikeInfo {
     char folder[CAT_NAME_SIZE];                        // bike id, the find key
@@ -35,16 +25,16 @@ struct BikeInfo {
     float maxPower;         // kW
     float weight;           // kg
     char author[100];
-    int version;                  // content version shown and compared online
-    int checksumAll;              // every data file of the bike
-    int checksumBike;             // bike data, geometry, engine curves
-    int checksumTyres;            // tyre data and tyre parameter files
-    int checksumRider;            // rider data and its parameter file
-    int raceLength;               // race distance in km
-    char root[CAT_PATH_SIZE];     // root prefix that supplied the bike
-    int bikeData;                 // engine handle of the loaded bike data; 0 after the build
-    char gfxTyres[CAT_PATH_SIZE]; // set when the presentation preloads the bike
-    int usage;                    // [bike] of usage.ini
+    int version;                    // content version shown and compared online
+    int checksumAll;                // every data file of the bike
+    int checksumBike;               // bike data, geometry, engine curves
+    int checksumTyres;              // tyre data and tyre parameter files
+    int checksumRider;              // rider data and its parameter file
+    int raceLength;                 // race distance in km
+    char root[CAT_PATH_SIZE];       // root prefix that supplied the bike
+    int bikeData;                   // engine handle of the loaded bike data; 0 after the build
+    char tyreFolder[CAT_PATH_SIZE]; // gfx.cfg "tyres", set when the presentation preloads the bike
+    int usage;                      // [bike] of usage.ini
     // [showroom] of the bike's INI, read when a world first needs them.
     int showroomRead;
     float showroomFrontSusp;
@@ -53,6 +43,23 @@ struct BikeInfo {
     int camerasLoaded;                 // the bike's cameras file, loaded once
     int camerasFile;
     BikeExhaustDesc exhaust; // filled by the presentation's exhaust preload
+    // Read ahead by the presentation for the riders a session may bring.
+    BikeModelDesc gfxDesc;
+    int sfxPreloaded;
+    BikeSoundDesc engineDesc;
+    BikeSoundDesc onboardEngineDesc;
+    int hasOnboardEngineDesc;
+    BikeSoundDesc transmissionDesc;
+    float torqueMin, torqueMax;
+    int gearboxWav, gearboxOutWav; // kept WAV data
+    float gearboxMinDistance;
+    Vec3 gearboxPos;
+    int brakeSampleCount;
+    SoundSample brakeSet[BSND_BRAKE_SAMPLES];
+    float brakesMaxRps, brakesMinDistance;
+    TyreSoundSetDesc tyreDesc[BSND_SURFACES][2]; // per surface: roll, slide
+    int kneeWav;
+    float kneeMinDistance;
 };
 
 struct BikeCategory {

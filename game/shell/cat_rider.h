@@ -7,6 +7,7 @@
 #pragma once
 
 #include "game/shell/catalogue.h"
+#include "game/shell/model_descs.h"
 
 struct HelmetInfo {
     char folder[CAT_NAME_SIZE]; // helmet id, the find key
@@ -15,6 +16,11 @@ struct HelmetInfo {
     int usage;                  // usage counter, [helmet] of usage.ini
     int camerasLoaded;          // the helmet's cameras file, loaded once
     int camerasFile;
+    // Read ahead by the presentation.
+    int preloaded;
+    int modelRes;
+    char visor[DESC_NAME_SIZE]; // material name
+    int shadowRes;
 };
 
 struct RiderModelInfo {
@@ -23,6 +29,18 @@ struct RiderModelInfo {
     char type[CAT_NAME_SIZE];   // rider type that animation sets fit
     char root[CAT_PATH_SIZE];
     int usage; // [rider] of usage.ini
+    // Read ahead by the presentation.
+    int preloaded;
+    int modelRes;
+    char helmetLinkObj[DESC_NAME_SIZE];
+    float maxLean; // degrees
+    RiderLinkDesc leftHand, rightHand;
+    RiderKneeDesc leftKnee, rightKnee;
+    RiderLinkDesc leftBoot, rightBoot;
+    char suit[DESC_NAME_SIZE];
+    int constraintCount; // 0..20
+    RiderConstraintDesc constraints[DESC_CONSTRAINTS];
+    int shadowRes;
 };
 
 struct AnimationInfo {
@@ -31,6 +49,10 @@ struct AnimationInfo {
     char name[100];                // display name, the riding style's
     char root[CAT_PATH_SIZE];
     int usage; // [animation] of usage.ini
+    // Read ahead by the presentation.
+    int preloaded;
+    int animCount; // 0..100
+    int animRes[DESC_ANIMATIONS];
 };
 
 struct RiderSetInfo {

@@ -13,6 +13,10 @@ struct StandInfo {
     float height;
     float frontHeight; // type 1 only; 0 for the others
     int usage;         // orders the client's preloading; no usage.ini section, stays 0
+    // Read ahead by the presentation; the front ones for type 1 only.
+    int preloaded;
+    int modelRes, shadowRes, ambientRes;
+    int frontModelRes, frontShadowRes, frontAmbientRes;
 };
 
 extern CatArray<StandInfo> gStands;

@@ -5,11 +5,13 @@
 #pragma once
 
 #include "game/shell/catalogue.h"
+#include "game/shell/model_descs.h"
 
 struct TyreInfo {
     char folder[CAT_NAME_SIZE]; // tyre id, the find key
     char root[CAT_PATH_SIZE];   // root prefix that supplied the tyre
     int tyreData;               // engine handle of the loaded tyre-set data, 0 until loaded
+    TyreModelDesc gfxDesc;      // read ahead by the presentation
 };
 
 extern CatArray<TyreInfo> gTyres;

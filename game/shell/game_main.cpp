@@ -38,6 +38,8 @@ int& gQuitRequested = gGameRun.quitRequested;
 
 namespace {
 
+GamReleaseCatalogFn sReleaseCatalog;
+
 int EntryInit(int a, int)
 {
     return GamInit(a);
@@ -124,7 +126,8 @@ int GamInit(int startMode)
 
 int GamExit()
 {
-    BgfxReleaseCatalog(0, "", "");
+    if (sReleaseCatalog != nullptr)
+        sReleaseCatalog(0, "", "");
     if (gStartMode == GAM_START_MENUS)
         EngIniWriteString(gGameFolders.globalIni, "profile", "lastprofile", gProfileName);
     char path[STR_PATH_SIZE];
@@ -143,6 +146,11 @@ int GamExit()
     EngGuiShutdown();
     GamFreeCatalogues();
     return 0;
+}
+
+void GamBindReleaseCatalog(GamReleaseCatalogFn release)
+{
+    sReleaseCatalog = release;
 }
 
 void GamBindEntries()

@@ -103,3 +103,9 @@ int GamEnsureSlash(char* folder);
 // Binds the game module's handlers into GameEntry; called once at program
 // start, before the engine runs.
 void GamBindEntries();
+// What the exit calls to free the models and sounds the presentation read
+// ahead into the catalogue (mode 0 of its release). The presentation sits
+// above the shell, so the program binds it here at start-up; unbound,
+// nothing is read ahead and the exit frees nothing.
+typedef int (*GamReleaseCatalogFn)(int mode, const char* categoryList, const char* bikeList);
+void GamBindReleaseCatalog(GamReleaseCatalogFn release);

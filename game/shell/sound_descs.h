@@ -10,6 +10,7 @@ enum {
     BSND_WIND_SAMPLES = 3,    // per wind layer
     BSND_TYRE_SAMPLES = 3,    // per tyre roll or slide set
     BSND_BRAKE_SAMPLES = 2,
+    BSND_SURFACES = 8, // asphalt, kerb, grass, sand; each dry then wet
 };
 
 // One recording of a layered set: a volume curve over the control value and

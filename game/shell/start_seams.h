@@ -22,7 +22,3 @@ extern PasswordPageServer gPasswordPageServer;
 // ---- On-track display (game/ontrack): the list of dash styles.
 int HudBuildDashList();
 int HudFreeDashList();
-
-// ---- Rider and bike presentation (game/presentation): mode 0 releases the
-// models and sounds cached in every bike record.
-int BgfxReleaseCatalog(int mode, const char* categoryList, const char* bikeList);

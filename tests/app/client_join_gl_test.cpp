@@ -11,7 +11,12 @@
 #include "game/multiplayer/cli_client.h"
 #include "game/multiplayer/srv_clients.h"
 #include "game/race/race_queries.h"
+#include "game/shell/cat_bikes.h"
+#include "game/shell/cat_rider.h"
+#include "game/shell/cat_stands.h"
+#include "game/shell/cat_tyres.h"
 #include "game/shell/game_main.h"
+#include "game/shell/settings.h"
 #include "game/shell/screens.h"
 #include "game/shell/telemetry.h"
 #include "interface/bike_records.h"
@@ -126,6 +131,53 @@ TEST_F(ClientJoinTest, AClientInThisProcessHoldsTheRidersOfADedicatedServer)
     for (const ClientListEntry& c : gClientList)
         listed += c.inUse;
     EXPECT_EQ(listed, 2);
+    SysShutdown();
+}
+
+// The world build of a race weekend reads the demo bike, rider model,
+// helmet, animation set and stand ahead into the catalogue; leaving the
+// world while the models are not cached releases them all.
+TEST_F(ClientJoinTest, TheWorldBuildReadsTheDemoItemsAheadAndLeavingReleasesThem)
+{
+    const std::string server = dir_ + "/server";
+    MakeFolder(server);
+    const int port = FreePort();
+    children_.push_back(Start(server, {"-dedicated", std::to_string(port), "-log"}));
+    int lastTick = 0;
+    JoinInThisProcess(dir_ + "/client", "127.0.0.1:" + std::to_string(port), &lastTick);
+    if (HasFatalFailure())
+        return;
+
+    int bike = -1, tyre = -1, rider = -1, helmet = -1, anims = -1, stand = -1;
+    ASSERT_EQ(CatFindBike(&bike, "demo1000"), 0);
+    ASSERT_EQ(CatFindTyre(&tyre, "demo_slicks"), 0);
+    ASSERT_EQ(CatFindRiderModel(&rider, "demo_racer"), 0);
+    ASSERT_EQ(CatFindHelmet(&helmet, "demo_helmet"), 0);
+    ASSERT_EQ(CatFindAnimation(&anims, "demo_road"), 0);
+    ASSERT_EQ(CatFindStand(&stand, "demo_stand"), 0);
+    EXPECT_EQ(gBikes.items[bike].gfxDesc.state, DESC_FULL);
+    EXPECT_EQ(gBikes.items[bike].sfxPreloaded, 1);
+    EXPECT_STREQ(gBikes.items[bike].tyreFolder, "demo_slicks");
+    EXPECT_EQ(gTyres.items[tyre].gfxDesc.state, DESC_FULL);
+    EXPECT_EQ(gRiderModels.items[rider].preloaded, 1);
+    EXPECT_EQ(gHelmets.items[helmet].preloaded, 1);
+    EXPECT_EQ(gAnimations.items[anims].preloaded, 1);
+    EXPECT_EQ(gStands.items[stand].preloaded, 1);
+    // misc/ holds the generated stand models.
+    EXPECT_NE(gStands.items[stand].modelRes, 0);
+    EXPECT_NE(gStands.items[stand].frontModelRes, 0);
+
+    gGlobalSettings.cacheModels = 0;
+    ASSERT_EQ(CliLeaveWorld(), 0);
+    EXPECT_EQ(gBikes.items[bike].gfxDesc.state, DESC_NONE);
+    EXPECT_EQ(gBikes.items[bike].sfxPreloaded, 0);
+    EXPECT_EQ(gBikes.items[bike].bikeData, 0);
+    EXPECT_EQ(gTyres.items[tyre].gfxDesc.state, DESC_NONE);
+    EXPECT_EQ(gRiderModels.items[rider].preloaded, 0);
+    EXPECT_EQ(gHelmets.items[helmet].preloaded, 0);
+    EXPECT_EQ(gAnimations.items[anims].preloaded, 0);
+    EXPECT_EQ(gStands.items[stand].preloaded, 0);
+    EXPECT_EQ(gStands.items[stand].modelRes, 0);
     SysShutdown();
 }
 

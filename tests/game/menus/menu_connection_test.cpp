@@ -5,6 +5,8 @@
 #include "game/shell/cat_stands.h"
 #include "game/shell/server_data.h"
 
+#include <cstdio>
+
 namespace front_test {
 namespace {
 
@@ -168,7 +170,9 @@ TEST_F(ConnectionTest, TheStatesAndSyncStagesShowTheirTexts)
     EXPECT_EQ(Text("ID_MESSAGE"), "#syncing");
     EXPECT_EQ(Text("ID_INFO"), "Waiting");
 
-    Add(&gStands, StandInfo{"paddock", "", 0, 0, 0, 0});
+    StandInfo paddock = {};
+    std::snprintf(paddock.folder, sizeof paddock.folder, "paddock");
+    Add(&gStands, paddock);
     struct Case {
         int stage, a, b;
         const char* info;
