@@ -56,3 +56,20 @@ inline float TelTrail(const BikeTelemetry* t) { return t->trail; }              
 inline float TelSwingarmLength(const BikeTelemetry* t) { return t->swingarmLength; }   // m
 inline float TelFrontLoadShare(const BikeTelemetry* t) { return t->frontLoadPercent; } // percent of the total
 // clang-format on
+// clang-format off
+// ---- Pose (bike parts) ----
+// The steer morph is driven by the steering's share of its lock, -1..1.
+inline float TelSteerValue(const BikeTelemetry* t) { return t->steerRatio; }
+inline const float* TelSteerPose(const BikeTelemetry* t) { return t->steerPose; }
+// The suspension morphs follow the travel's share of the stroke 0..1.
+inline const float* TelFrontSuspPose(const BikeTelemetry* t) { return t->frontSuspensionPose; }
+inline float TelFrontSuspMorph(const BikeTelemetry* t) { return t->frontTravelRatio; }
+inline const float* TelRearSuspPose(const BikeTelemetry* t) { return t->swingarmPose; }
+inline float TelRearSuspMorph(const BikeTelemetry* t) { return t->rearTravelRatio; }
+// The levers show the rider's hands and feet, not what the aids made of them.
+inline float TelThrottleLever(const BikeTelemetry* t) { return t->throttleInput; }
+inline float TelClutchLever(const BikeTelemetry* t) { return t->clutchInput; }
+inline float TelShiftLever(const BikeTelemetry* t) { return t->gearLever; }
+inline int TelCompound(const BikeTelemetryWheel* w) { return w->compound; }           // 0..9; others are a peer's or a replay's
+inline const float* TelTreadWear(const BikeTelemetryWheel* w) { return w->tyreWear; } // three bands 0..1
+// clang-format on

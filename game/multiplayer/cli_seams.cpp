@@ -8,29 +8,6 @@
 #include "game/shell/server_data.h"
 #include "interface/engine_call.h"
 
-// ---- Presentation: nothing is drawn yet, so nothing is created or freed. ----
-
-int BgfxCreateBike(BikeGfx* gfx, int, const char*, const char*, const char*, const char*, const char*, const char*, int)
-{
-    std::memset(gfx, 0, sizeof *gfx);
-    return 0;
-}
-int RdrCreateSlotVisual(BikeGfx* gfx, int, const char*, const char*, const char*, int)
-{
-    std::memset(gfx, 0, sizeof *gfx);
-    return 0;
-}
-int RdrCreateStandFromCache(StandModel* stand, int, int)
-{
-    std::memset(stand, 0, sizeof *stand);
-    return 0;
-}
-int RdrFree(BikeGfx* gfx)
-{
-    std::memset(gfx, 0, sizeof *gfx);
-    return 0;
-}
-
 // ---- On-track display: unbound, no scene, no racing line, no pit board. ----
 
 namespace {

@@ -12,17 +12,9 @@
 #include "game/presentation/bike_models.h"
 #include "game/presentation/pfx.h"
 #include "game/presentation/preload.h"
+#include "game/presentation/rdr_visual.h"
 #include "game/replay/rpl_stream.h"
 #include "game/shell/start_seams.h"
-
-// ---- Rider and bike presentation ----------------------------------------------
-
-int BgfxCreateBike(BikeGfx* gfx, int bikeIndex, const char* bikePaint, const char* rider, const char* helmet,
-                   const char* helmetPaint, const char* suitPaint, const char* ridingStyle, int partMask);
-int RdrCreateSlotVisual(BikeGfx* gfx, int bikeIndex, const char* rider, const char* helmet, const char* ridingStyle,
-                        int partMask);
-int RdrCreateStandFromCache(StandModel* stand, int standIndex, int bikeIndex);
-int RdrFree(BikeGfx* gfx);
 
 // ---- On-track display -----------------------------------------------------------
 // The client calls up into the on-track display, which links this library:

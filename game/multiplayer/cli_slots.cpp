@@ -132,7 +132,7 @@ void LoadSlotStandalone(RiderSlot* s, int bike, bool light)
     s->standIndex = stand;
     if (s->visualState >= 2) {
         s->standState = 2;
-    } else if (RdrCreateStandFromCache(&s->standVisual, stand, bike) == 0) {
+    } else if (RdrCreateStandFromCatalog(&s->visual, &s->standVisual, stand) == 0) {
         if (light) {
             s->standState = 1;
         } else {
@@ -552,8 +552,9 @@ int CliLoadLocalGraphics(RiderSlot* s)
     if (CatFindBike(&bike, s->bikeId) != 0)
         return 1;
     s->bikePresent = 1;
+    // The local rider's instance is the full one: cockpit, shadows, sounds.
     BgfxCreateBike(&s->visual, bike, s->bikePaint, s->riderModel, s->helmet, s->helmetPaint, s->suitPaint,
-                   s->ridingStyle, 4);
+                   s->ridingStyle, 0);
     char folder[CAT_PATH_SIZE];
     if (CatFormatPath(folder, "%sbikes\\%s", gBikes.items[bike].root, gBikes.items[bike].folder) == 0)
         RdrLoadExhaust(&s->emitters, folder);

@@ -25,6 +25,7 @@
 #include "game/shell/cat_bikes.h"
 #include "game/shell/cat_rider.h"
 #include "game/shell/cat_stands.h"
+#include "game/shell/cat_tyres.h"
 #include "game/shell/cat_tracks.h"
 #include "game/shell/game_globals.h"
 #include "game/shell/game_main.h"
@@ -595,13 +596,22 @@ TEST_F(CliClientTest, WhileTheLocalRiderRidesNewcomersLoadLight)
 {
     struct Case {
         int riding;
+        int preloaded; // the bike and its tyre read ahead in full
         int visualState;
         bool logo;
     };
-    for (const Case& c : {Case{1, 1, false}, Case{0, 0, true}}) {
+    TyreInfo tyre = {};
+    std::snprintf(tyre.folder, sizeof tyre.folder, "%s", "slick");
+    CatArrayAppend(&gTyres, tyre);
+    gTyres.items[0].gfxDesc.state = DESC_FULL;
+    std::snprintf(gBikes.items[2].tyreFolder, sizeof gBikes.items[2].tyreFolder, "%s", "slick");
+    // Riding, a newcomer is built from the catalogue without paints, or is
+    // left for later when the catalogue cannot; stopped, loaded in full.
+    for (const Case& c : {Case{1, 1, 1, false}, Case{1, 0, 3, false}, Case{0, 1, 0, true}}) {
         FakeEngineStart();
         InstallNet();
         CliClearSlots();
+        gBikes.items[2].gfxDesc.state = c.preloaded ? DESC_FULL : DESC_NONE;
         gLocalRiderSlot = 1;
         gRiderSlots[0].inUse = 1;
         gRiderSlots[0].telemetry.free = c.riding;
@@ -611,6 +621,7 @@ TEST_F(CliClientTest, WhileTheLocalRiderRidesNewcomersLoadLight)
         EXPECT_EQ(gRiderSlots[1].teamLogo != -1, c.logo);
         EXPECT_EQ(FakeEngineCountOf(EC_SPR_LOAD_FROM), c.logo ? 1 : 0);
     }
+    CatArrayFree(&gTyres);
 }
 
 TEST_F(CliClientTest, CountUsageSkipsNamesNotInstalled)
