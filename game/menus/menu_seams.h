@@ -7,22 +7,7 @@ int MenuShowroomSetInput(int flag);
 // The showroom camera takes the dialog's mouse and key input this frame.
 int MenuShowroomHandleInput(int dialog);
 
-// ---- The rider presentation and the track scene the pit box drives, by
-// their owners' names.
-struct BikeGfx;
-struct BikeTelemetry;
-struct StandModel;
-// The visual instance: hidden, shown, posed from telemetry and its sounds.
-int RdrHide(BikeGfx* gfx);
-int RdrClearHidden(BikeGfx* gfx);
-int RdrUpdate(BikeGfx* gfx, const BikeTelemetry* telemetry, int cockpitMode, const void* dashboard, int weather,
-              int viewId);
-int RdrStartSounds(BikeGfx* gfx, float volumeOffset, float brakeVolumeOffset);
-int RdrStopSounds(BikeGfx* gfx);
-// The 3D sound listener at a camera matrix with a velocity.
-int RdrSetListener(const float* camera, const float* velocity);
-// Shows a stand pair at its two transforms unless it is parked.
-int RdrPlaceStand(StandModel* stand, const float* standPose, const float* frontPose);
+// ---- The track scene the pit box drives, by its owner's names.
 // The track's ambient sounds, boards and flag posts.
 int TscStartAmbientSounds();
 int TscStopAmbientSounds();

@@ -13,6 +13,7 @@
 #include "game/presentation/bike_models.h"
 #include "game/presentation/pfx.h"
 #include "game/presentation/prv_camera.h"
+#include "game/presentation/rdr_visual.h"
 #include "game/race/race_queries.h"
 #include "game/shell/dialogs.h"
 #include "game/shell/game_main.h"
@@ -62,7 +63,10 @@ void ParkAt(int slotIndex, const float* position, Mat4* placement)
     Mat4Identity(placement);
     if (SyncPlaceRemoteRiders(slotIndex, position, &s.telemetry, stands, placement->m) == 0) {
         BgfxClearModelPairMark(&s.standVisual);
-        RdrPlaceStand(&s.standVisual, stands, stands + 16);
+        Mat4 stand, front;
+        std::memcpy(stand.m, stands, sizeof stand.m);
+        std::memcpy(front.m, stands + 16, sizeof front.m);
+        RdrPlaceStand(&s.standVisual, &stand, &front);
     }
     ShowRiding(s);
 }
@@ -164,8 +168,8 @@ int PitBoxViewUpdate()
     EngLgtGroupSetMatrix(sPit.lightGroup, camera.m);
     gCliViewpoint = CliViewpoint{};
     std::memcpy(gCliViewpoint.matrix, camera.m, sizeof camera.m);
-    const float still[3] = {};
-    RdrSetListener(camera.m, still);
+    const Vec3 still = {0, 0, 0};
+    RdrSetListener(&camera, &still);
     return 0;
 }
 
