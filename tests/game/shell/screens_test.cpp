@@ -114,7 +114,7 @@ TEST(ScreenTable, RowsAndModesAreWhole)
     // screens, which bind them at start; the shell alone leaves them empty.
     const std::set<std::string> boundAbove = {"connection",  "world_connection", "main_menu", "best_laps",
                                               "bike_choose", "bike_info",        "multi_pit", "data_mismatch",
-                                              "photo",       "view_replay"};
+                                              "photo",       "view_replay",      "replay"};
     int n = 0;
     while (gScreenDefs[n].name) {
         const bool bound = gScreenDefs[n].enter && gScreenDefs[n].update && gScreenDefs[n].leave;
