@@ -12,8 +12,7 @@ void RplClockStop(ReplayClock* clock)
 int RplClockCommand(ReplayClock* clock, int command)
 {
     ReplayClock& c = *clock;
-    switch (command)
-    {
+    switch (command) {
     case RPL_CMD_PLAY:
         c.speed = 1;
         break;
@@ -37,8 +36,7 @@ int RplClockCommand(ReplayClock* clock, int command)
         c.clockMs = c.firstClock;
         break;
     case RPL_CMD_TO_END:
-        if (!c.live)
-        {
+        if (!c.live) {
             RplClockStop(clock);
             c.clockMs = c.lastClock;
         }
@@ -46,8 +44,7 @@ int RplClockCommand(ReplayClock* clock, int command)
     case RPL_CMD_REWIND:
         if (c.speed >= -15 && c.speed <= 0 && c.slowMotion == 0)
             c.speed -= 1;
-        else if (c.speed > 0 || c.slowMotion == 1)
-        {
+        else if (c.speed > 0 || c.slowMotion == 1) {
             c.speed = -1;
             c.slowMotion = 0;
         }
@@ -57,28 +54,23 @@ int RplClockCommand(ReplayClock* clock, int command)
             break;
         if (c.speed >= 1 && c.speed <= 15 && c.slowMotion == 0)
             c.speed += 1;
-        else if (c.speed < 1 || c.slowMotion == 1)
-        {
+        else if (c.speed < 1 || c.slowMotion == 1) {
             c.speed = 2;
             c.slowMotion = 0;
         }
         break;
     case RPL_CMD_SLOW_BACKWARD:
-        if (c.slowMotion == 0 || c.speed >= 0)
-        {
+        if (c.slowMotion == 0 || c.speed >= 0) {
             c.speed = -2;
             c.slowMotion = 1;
-        }
-        else if (c.speed >= -15)
+        } else if (c.speed >= -15)
             c.speed -= 1;
         break;
     case RPL_CMD_SLOW_FORWARD:
-        if (c.slowMotion == 0 || c.speed < 1)
-        {
+        if (c.slowMotion == 0 || c.speed < 1) {
             c.speed = 2;
             c.slowMotion = 1;
-        }
-        else if (c.speed < 16)
+        } else if (c.speed < 16)
             c.speed += 1;
         break;
     default:
@@ -106,58 +98,47 @@ int RplClockAdvance(ReplayClock* clock, int mode, int frameMs, int* rangeLo, int
     ReplayClock& c = *clock;
     *rangeLo = 0;
     *rangeHi = 0;
-    if (c.live)
-    {
+    if (c.live) {
         c.clockMs = c.lastClock;
         return RPL_STEP_LIVE;
     }
-    if (c.slowMotion)
-    {
+    if (c.slowMotion) {
         // Truncating toward zero with the remainder signed like the dividend
         // is C++'s own / and %; backward slow motion carries a negative part.
-        if (c.speed != 0)
-        {
+        if (c.speed != 0) {
             const int due = c.remainderMs + frameMs;
             c.clockMs += due / c.speed;
             c.remainderMs = due % c.speed;
         }
-    }
-    else
-    {
+    } else {
         c.clockMs += frameMs * c.speed + c.remainderMs;
         c.remainderMs = 0;
     }
-    if (c.clockMs >= c.lastClock)
-    {
+    if (c.clockMs >= c.lastClock) {
         if (mode == RPL_MODE_INTRO || mode == RPL_MODE_INSTANT)
             return RPL_STEP_LEAVE;
         c.clockMs = c.lastClock;
         RplClockStop(clock);
     }
-    if (c.clockMs <= c.firstClock)
-    {
+    if (c.clockMs <= c.firstClock) {
         c.clockMs = c.firstClock;
         RplClockStop(clock);
     }
     int lo = c.firstClock;
     int hi = c.lastClock;
-    if (c.endMarker >= 0)
-    {
+    if (c.endMarker >= 0) {
         if (c.endMarker < c.firstClock)
             c.endMarker = c.firstClock;
-        if (c.clockMs >= c.endMarker)
-        {
+        if (c.clockMs >= c.endMarker) {
             c.clockMs = c.endMarker;
             RplClockStop(clock);
         }
         hi = c.endMarker;
     }
-    if (c.startMarker >= 0)
-    {
+    if (c.startMarker >= 0) {
         if (c.startMarker < c.firstClock)
             c.startMarker = c.firstClock;
-        if (c.clockMs <= c.startMarker)
-        {
+        if (c.clockMs <= c.startMarker) {
             c.clockMs = c.startMarker;
             RplClockStop(clock);
         }

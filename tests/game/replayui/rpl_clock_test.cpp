@@ -56,8 +56,7 @@ TEST(RplClockTest, PlaybackCommandsFromEveryState)
         {"slow fwd at 1/16 holds",  RPL_CMD_SLOW_FORWARD,  Clock(5000, 16, 1),       5000, 16, 1, 0},
     };
     // clang-format on
-    for (const CommandCase& k : cases)
-    {
+    for (const CommandCase& k : cases) {
         ReplayClock c = k.before;
         ASSERT_EQ(RplClockCommand(&c, k.command), 0) << k.name;
         EXPECT_EQ(c.clockMs, k.clockMs) << k.name;
@@ -76,8 +75,7 @@ std::vector<int> Steps(ReplayClock c, int frames)
 {
     std::vector<int> moved;
     int lo = 0, hi = 0;
-    for (int i = 0; i < frames; ++i)
-    {
+    for (int i = 0; i < frames; ++i) {
         const int before = c.clockMs;
         EXPECT_EQ(RplClockAdvance(&c, RPL_MODE_FILE, 10, &lo, &hi), RPL_STEP_PLAYING);
         moved.push_back(c.clockMs - before);
@@ -137,8 +135,7 @@ TEST(RplClockTest, ClampsAtTheEndsAndMarkersPerMode)
         {"live follows the end",     RPL_MODE_LIVE,    Clock(5000, 1, 0, 0, 1), RPL_STEP_LIVE, 31000, 1, 0, -1, -1, 0, 0},
     };
     // clang-format on
-    for (const AdvanceCase& k : cases)
-    {
+    for (const AdvanceCase& k : cases) {
         ReplayClock c = k.before;
         int lo = -7, hi = -7;
         EXPECT_EQ(RplClockAdvance(&c, k.mode, 10, &lo, &hi), k.step) << k.name;
