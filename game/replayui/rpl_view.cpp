@@ -7,6 +7,7 @@
 #include "engine/core/str.h"
 #include "game/replay/rpl_stream.h"
 #include "game/replayui/replay_ui.h"
+#include "game/replayui/rpl_screen.h"
 #include "game/shell/cat_tracks.h"
 #include "game/shell/catalogue.h"
 #include "game/shell/dialogs.h"
@@ -163,6 +164,7 @@ void ShowDeleteError(int failed)
 int RplUiBindEntries()
 {
     GamScreenBind("view_replay", RplViewScreenEnter, RplViewReplaysUpdateButtons, RplViewScreenLeave);
+    GamScreenBind("replay", RplScreenEnter, RplScreenUpdate, RplScreenLeave);
     return 0;
 }
 

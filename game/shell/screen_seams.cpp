@@ -34,6 +34,3 @@ SCREEN_SEAM(BrwOpenPassword, BrwUpdatePassword, BrwClosePassword)
 // On-track screens (game/ontrack).
 SCREEN_SEAM(OscTestingEnter, OscTestingUpdate, OscTestingLeave)
 SCREEN_SEAM(OscRaceEnter, OscRaceUpdate, OscRaceLeave)
-
-// Replay screens (game/replay).
-SCREEN_SEAM(RplScreenEnter, RplScreenUpdate, RplScreenLeave)

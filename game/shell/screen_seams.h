@@ -54,8 +54,3 @@ int OscTestingLeave();
 int OscRaceEnter(int arg);
 int OscRaceUpdate();
 int OscRaceLeave();
-
-// ---- Replay screens (game/replay).
-int RplScreenEnter(int arg);
-int RplScreenUpdate();
-int RplScreenLeave();

@@ -28,7 +28,7 @@ ScreenDef gScreenDefs[] = {
     {"multi_pit",        nullptr,                     nullptr,                      nullptr,                      1, -1},
     {"testing_setup",    RsuTestingSetupScreenEnter,  RsuTestingSetupScreenUpdate,  RsuTestingSetupScreenLeave,   0,  1},
     {"setup",            nullptr,                     nullptr,                      nullptr,                      0,  0},
-    {"replay",           RplScreenEnter,              RplScreenUpdate,              RplScreenLeave,               0, -1},
+    {"replay",           nullptr,                     nullptr,                      nullptr,                      0, -1},
     {"connection",       nullptr,                     nullptr,                      nullptr,                     -1, -1},
     {"data_mismatch",    nullptr,                     nullptr,                      nullptr,                      0,  0},
     {"mtrack",           OscTestingEnter,             OscTestingUpdate,             OscTestingLeave,              0, -1},

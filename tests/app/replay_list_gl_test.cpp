@@ -6,6 +6,7 @@
 
 #include "game/replay/rpl_stream.h"
 #include "game/replayui/replay_ui.h"
+#include "game/replayui/rpl_screen.h"
 #include "game/shell/game_globals.h"
 #include "game/shell/screen_seams.h"
 #include "interface/bike_records.h"

@@ -21,6 +21,7 @@
 #include "game/multiplayer/cli_client.h"
 #include "game/replay/rpl_stream.h"
 #include "game/replayui/replay_ui.h"
+#include "game/replayui/rpl_screen.h"
 #include "game/shell/cat_bikes.h"
 #include "game/shell/cat_paints.h"
 #include "game/shell/cat_rider.h"
@@ -77,6 +78,10 @@ inline DialogHandler ProcOf(const std::string& dialog)
         {"idd_confirm_replay_delete", RplConfirmDeleteProc},
         {"idd_replay_save", RplSaveDialogProc},
         {"idd_replay_overwrite", RplConfirmOverwriteProc},
+        {"idd_replay", RplControlBarProc},
+        {"idd_dummy", RplCleanViewProc},
+        {"idd_intro", RplExitProc},
+        {"idd_datamismatch", RplMismatchProc},
     };
     const auto p = procs.find(dialog);
     return p == procs.end() ? nullptr : p->second;

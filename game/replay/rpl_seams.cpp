@@ -1,0 +1,6 @@
+#include "game/replay/rpl_seams.h"
+
+int RplRestoreSkidMarks()
+{
+    return 0;
+}
