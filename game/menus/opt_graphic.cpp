@@ -49,9 +49,12 @@ struct CheckField {
     int OptionsState::*field;
 };
 const CheckField kChecks[] = {
-    {"ID_VSYNC", &OptionsState::vsync},           {"ID_BIKESSHADOW", &OptionsState::bikeShadows},
-    {"ID_BIKESREFLECTION", &OptionsState::bikeReflection}, {"ID_SHADERS", &OptionsState::shaders},
-    {"ID_HDR", &OptionsState::hdr},               {"ID_3DGRASS", &OptionsState::grass3d},
+    {"ID_VSYNC", &OptionsState::vsync},
+    {"ID_BIKESSHADOW", &OptionsState::bikeShadows},
+    {"ID_BIKESREFLECTION", &OptionsState::bikeReflection},
+    {"ID_SHADERS", &OptionsState::shaders},
+    {"ID_HDR", &OptionsState::hdr},
+    {"ID_3DGRASS", &OptionsState::grass3d},
     {"ID_TRACKSCREENS", &OptionsState::trackScreens},
 };
 
@@ -60,8 +63,8 @@ struct SliderField {
     int OptionsState::*field;
 };
 const SliderField kSliders[] = {
-    {"ID_ANTIALIAS", &OptionsState::antialias},   {"ID_ANISO", &OptionsState::anisotropy},
-    {"ID_DRAWDIST", &OptionsState::drawIndex},    {"ID_TEXTURESIZE", &OptionsState::sizeIndex},
+    {"ID_ANTIALIAS", &OptionsState::antialias},    {"ID_ANISO", &OptionsState::anisotropy},
+    {"ID_DRAWDIST", &OptionsState::drawIndex},     {"ID_TEXTURESIZE", &OptionsState::sizeIndex},
     {"ID_DETAILBIAS", &OptionsState::detailIndex},
 };
 
@@ -117,7 +120,8 @@ void ShowDesktop(int dialog)
     int w = 0, h = 0, samples = 0, mode = 0;
     EngDspGetMode(&w, &h, &samples, &mode);
     char text[64] = "";
-    if (s.resolutionCount > 0 && (s.resolutions[s.resolutionIndex].width != w || s.resolutions[s.resolutionIndex].height != h))
+    if (s.resolutionCount > 0 &&
+        (s.resolutions[s.resolutionIndex].width != w || s.resolutions[s.resolutionIndex].height != h))
         std::snprintf(text, sizeof text, "%dx%d", w, h);
     EngGuiSetItemText(MenuItem(dialog, "ID_CURRESOLUTION"), text);
 }
@@ -243,7 +247,8 @@ void OnOpen(int dialog)
 
     s.drawIndex = 0;
     for (int i = 1; i < OPT_DRAW_STEPS; i++)
-        if (std::fabs(p.drawDistance - gOptDrawDistances[i]) < std::fabs(p.drawDistance - gOptDrawDistances[s.drawIndex]))
+        if (std::fabs(p.drawDistance - gOptDrawDistances[i]) <
+            std::fabs(p.drawDistance - gOptDrawDistances[s.drawIndex]))
             s.drawIndex = i;
     SetSlider(dialog, "ID_DRAWDIST", 4, s.drawIndex);
     s.sizeIndex = (gOptTextureSizes[0] > p.textureSize) + (gOptTextureSizes[1] > p.textureSize);

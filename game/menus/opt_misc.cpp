@@ -99,8 +99,10 @@ const SliderField kVolumes[] = {
 };
 
 const CheckField kMiscChecks[] = {
-    {"ID_PITENVIRONMENTSOUNDS", &OptionsState::pitSounds}, {"ID_SKIPINTRO", &OptionsState::skipIntro},
-    {"ID_DRIVINGCHAT", &OptionsState::disableDrivingChat}, {"ID_2DFLAGS", &OptionsState::flags2d},
+    {"ID_PITENVIRONMENTSOUNDS", &OptionsState::pitSounds},
+    {"ID_SKIPINTRO", &OptionsState::skipIntro},
+    {"ID_DRIVINGCHAT", &OptionsState::disableDrivingChat},
+    {"ID_2DFLAGS", &OptionsState::flags2d},
     {"ID_HIDENAMES", &OptionsState::hideNames},
 };
 
@@ -248,7 +250,8 @@ void ShowCornerGroup(int dialog, int vr)
     const int c = gOptionsState.cornerAnticipation;
     Enable(dialog, "ID_CORNERANTICIPATION", !vr);
     if (vr) {
-        for (const char* item : {"ID_LOOKTOAPEX", "ID_LEANHEADING", "ID_CORNERANTICIPATIONSCALE", "ID_LEANHEADINGSCALE"}) {
+        for (const char* item :
+             {"ID_LOOKTOAPEX", "ID_LEANHEADING", "ID_CORNERANTICIPATIONSCALE", "ID_LEANHEADINGSCALE"}) {
             Check(dialog, item, 0);
             Enable(dialog, item, 0);
         }

@@ -176,7 +176,8 @@ void OptGetDisplayChoice(OptDisplayChoice* choice)
         choice->height = p.y;
     }
     choice->bpp = s.depthCount > 0 && s.depthIndex >= 0 && s.depthIndex < s.depthCount ? s.depths[s.depthIndex] : p.bpp;
-    choice->refresh = s.rateCount > 0 && s.rateIndex >= 0 && s.rateIndex < s.rateCount ? s.rates[s.rateIndex] : p.refresh;
+    choice->refresh =
+        s.rateCount > 0 && s.rateIndex >= 0 && s.rateIndex < s.rateCount ? s.rates[s.rateIndex] : p.refresh;
     choice->windowMode = s.windowMode;
     choice->vsync = s.vsync;
     choice->samples = OptSampleCount(s.antialias);

@@ -29,8 +29,8 @@ void AddDistinct(std::vector<int>& v, int value)
 
 void InstallDisplay()
 {
-    gModes = {{1280, 720, 32, 60}, {1280, 720, 32, 75}, {1280, 720, 16, 60}, {1360, 768, 32, 60},
-              {1920, 1080, 32, 60}, {1920, 1080, 32, 144}};
+    gModes = {{1280, 720, 32, 60}, {1280, 720, 32, 75},  {1280, 720, 16, 60},
+              {1360, 768, 32, 60}, {1920, 1080, 32, 60}, {1920, 1080, 32, 144}};
     FakeEngineSetHandler(EC_DSP_GET_MODE, [](const FakeCall* c) {
         *Out<int>(c, 0) = gDesktopWidth;
         *Out<int>(c, 1) = gDesktopHeight;
@@ -336,8 +336,10 @@ TEST_F(OptDisplayTest, CornerAnticipationGroupFollowsTheValue)
 {
     OpenTabs();
     const auto group = [] {
-        return std::vector<int>{Ctl(kOthers, "ID_LOOKTOAPEX").state, Ctl(kOthers, "ID_LOOKTOAPEX").enabled,
-                                Ctl(kOthers, "ID_LEANHEADING").state, Ctl(kOthers, "ID_LEANHEADING").enabled,
+        return std::vector<int>{Ctl(kOthers, "ID_LOOKTOAPEX").state,
+                                Ctl(kOthers, "ID_LOOKTOAPEX").enabled,
+                                Ctl(kOthers, "ID_LEANHEADING").state,
+                                Ctl(kOthers, "ID_LEANHEADING").enabled,
                                 Ctl(kOthers, "ID_CORNERANTICIPATIONSCALE").enabled,
                                 Ctl(kOthers, "ID_LEANHEADINGSCALE").enabled};
     };

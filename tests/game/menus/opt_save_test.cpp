@@ -12,7 +12,7 @@ namespace {
 
 RenderOptions gLastRecord;
 std::vector<std::string> gWrittenKeys; // "section/key" of every profile write, in order
-int gRefuse; // 1: every write into a path with kRefused fails
+int gRefuse;                           // 1: every write into a path with kRefused fails
 const char* gRefused = "";
 
 class OptSaveTest : public OptInputTest {
@@ -107,28 +107,75 @@ TEST_F(OptSaveTest, KeysAreWrittenInTheirOrderWithTheWorkingValues)
     EXPECT_EQ(OptApplyAndSave(0), 0);
     EXPECT_STREQ(s.saveMessage, "");
 
-    std::vector<std::string> expected = {"input/controller_profile", "input/gearbox_preload", "input/rider_tracking",
-                                         "gfx/x", "gfx/y", "gfx/fullscreen", "gfx/bpp", "gfx/refresh", "gfx/vsync",
-                                         "gfx/multisample", "sound/master_volume", "sound/ui_volume",
-                                         "sound/music_volume", "sound/brakes_volume", "sound/aero_volume",
-                                         "sound/remotebikes_volume", "sound/pit_environment_sounds", "misc/units",
-                                         "misc/date", "net/connection"};
+    std::vector<std::string> expected = {"input/controller_profile",
+                                         "input/gearbox_preload",
+                                         "input/rider_tracking",
+                                         "gfx/x",
+                                         "gfx/y",
+                                         "gfx/fullscreen",
+                                         "gfx/bpp",
+                                         "gfx/refresh",
+                                         "gfx/vsync",
+                                         "gfx/multisample",
+                                         "sound/master_volume",
+                                         "sound/ui_volume",
+                                         "sound/music_volume",
+                                         "sound/brakes_volume",
+                                         "sound/aero_volume",
+                                         "sound/remotebikes_volume",
+                                         "sound/pit_environment_sounds",
+                                         "misc/units",
+                                         "misc/date",
+                                         "net/connection"};
     for (int n = 1; n <= 10; n++) {
         char key[32];
         std::snprintf(key, sizeof key, "autochat/autochat_%02d", n);
         expected.push_back(key);
     }
-    for (const char* k :
-         {"aids/stabilityhelp", "aids/autoshift", "aids/shifthelp", "aids/autoclutch", "aids/brakehelp",
-          "aids/tractionhelp", "aids/wheelinghelp", "aids/autoriderfblean", "aids/autoriderlrlean", "aids/bestline",
-          "aids/leanhelp_scale", "aids/autotyreschange", "view/fov", "view/tilt", "view/pitch",
-          "view/corner_anticipation", "view/corner_anticipation_scale", "view/lean_heading_scale", "view/free_look",
-          "view/free_look_input", "view/mode", "view/show_HUD", "ext_view/mode", "ext_view/dynamic",
-          "ext_view/lean_offset", "ext_view/distance", "ext_view/height", "misc/skip_intro",
-          "misc/disable_driving_chat", "misc/2d_flags", "misc/hide_names", "misc/track_help", "gfx/display_ratio",
-          "gfx/drawdistance", "gfx/detail_bias", "gfx/3d_grass", "gfx/screens_disable", "gfx/texturesize",
-          "gfx/texturefilter", "gfx/anisotropic", "gfx/shadow_disable", "gfx/shaders_disable", "gfx/hdr_enable",
-          "gfx/reflection_disable"})
+    for (const char* k : {"aids/stabilityhelp",
+                          "aids/autoshift",
+                          "aids/shifthelp",
+                          "aids/autoclutch",
+                          "aids/brakehelp",
+                          "aids/tractionhelp",
+                          "aids/wheelinghelp",
+                          "aids/autoriderfblean",
+                          "aids/autoriderlrlean",
+                          "aids/bestline",
+                          "aids/leanhelp_scale",
+                          "aids/autotyreschange",
+                          "view/fov",
+                          "view/tilt",
+                          "view/pitch",
+                          "view/corner_anticipation",
+                          "view/corner_anticipation_scale",
+                          "view/lean_heading_scale",
+                          "view/free_look",
+                          "view/free_look_input",
+                          "view/mode",
+                          "view/show_HUD",
+                          "ext_view/mode",
+                          "ext_view/dynamic",
+                          "ext_view/lean_offset",
+                          "ext_view/distance",
+                          "ext_view/height",
+                          "misc/skip_intro",
+                          "misc/disable_driving_chat",
+                          "misc/2d_flags",
+                          "misc/hide_names",
+                          "misc/track_help",
+                          "gfx/display_ratio",
+                          "gfx/drawdistance",
+                          "gfx/detail_bias",
+                          "gfx/3d_grass",
+                          "gfx/screens_disable",
+                          "gfx/texturesize",
+                          "gfx/texturefilter",
+                          "gfx/anisotropic",
+                          "gfx/shadow_disable",
+                          "gfx/shaders_disable",
+                          "gfx/hdr_enable",
+                          "gfx/reflection_disable"})
         expected.push_back(k);
     EXPECT_EQ(gWrittenKeys, expected);
 
@@ -137,21 +184,36 @@ TEST_F(OptSaveTest, KeysAreWrittenInTheirOrderWithTheWorkingValues)
         float value;
     };
     const Written floats[] = {
-        {"sound", "master_volume", 0.4f},    {"sound", "ui_volume", 0.3f},
-        {"sound", "brakes_volume", 0.5f},    {"sound", "remotebikes_volume", 0.2f},
-        {"aids", "leanhelp_scale", 0.25f},   {"view", "fov", 70.0f},
-        {"view", "tilt", 0.1f},              {"view", "pitch", 0.6f},
-        {"view", "lean_heading_scale", 20},  {"view", "corner_anticipation_scale", 0.8f},
-        {"ext_view", "distance", -0.2f},     {"ext_view", "height", 0.3f},
-        {"gfx", "drawdistance", 700.0f},     {"gfx", "detail_bias", 0.2f},
+        {"sound", "master_volume", 0.4f},
+        {"sound", "ui_volume", 0.3f},
+        {"sound", "brakes_volume", 0.5f},
+        {"sound", "remotebikes_volume", 0.2f},
+        {"aids", "leanhelp_scale", 0.25f},
+        {"view", "fov", 70.0f},
+        {"view", "tilt", 0.1f},
+        {"view", "pitch", 0.6f},
+        {"view", "lean_heading_scale", 20},
+        {"view", "corner_anticipation_scale", 0.8f},
+        {"ext_view", "distance", -0.2f},
+        {"ext_view", "height", 0.3f},
+        {"gfx", "drawdistance", 700.0f},
+        {"gfx", "detail_bias", 0.2f},
     };
     for (const Written& w : floats)
         EXPECT_NEAR(IniFloat(w.section, w.key), w.value, 1e-5f) << w.key;
     const Written ints[] = {
-        {"gfx", "x", 1024},        {"gfx", "y", 768},          {"gfx", "bpp", 16},
-        {"gfx", "refresh", 60},    {"gfx", "fullscreen", 2},   {"gfx", "vsync", 1},
-        {"gfx", "multisample", 4}, {"misc", "units", 1},       {"net", "connection", 4},
-        {"gfx", "texturesize", 80}, {"gfx", "screens_disable", 1}, {"gfx", "shaders_disable", 1},
+        {"gfx", "x", 1024},
+        {"gfx", "y", 768},
+        {"gfx", "bpp", 16},
+        {"gfx", "refresh", 60},
+        {"gfx", "fullscreen", 2},
+        {"gfx", "vsync", 1},
+        {"gfx", "multisample", 4},
+        {"misc", "units", 1},
+        {"net", "connection", 4},
+        {"gfx", "texturesize", 80},
+        {"gfx", "screens_disable", 1},
+        {"gfx", "shaders_disable", 1},
         {"gfx", "hdr_enable", 1},
     };
     for (const Written& w : ints)

@@ -71,6 +71,9 @@ TEST_F(UivRenderGl, EachDialogBecomesAPictureWithItsItemsDrawn)
                                      "./idd_input3_options.png",
                                      "./idd_wait_control.png",
                                      "./idd_calibration.png",
+                                     "./idd_graphic_options.png",
+                                     "./idd_misc_options.png",
+                                     "./idd_others_options.png",
                                      "./idd_gallery.png"}));
     const std::string png = Read("idd_profiles.png");
     ASSERT_GT(png.size(), 57u);
