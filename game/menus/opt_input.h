@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "game/shell/control_actions.h"
+#include "game/shell/settings.h"
 #include "interface/input_records.h"
 
 enum OptCaptureSet {
@@ -28,6 +29,15 @@ enum OptControlSet {
 
 constexpr int OPT_PROFILE_NAME_SIZE = 100;
 constexpr int OPT_BINDING_TEXT_SIZE = 256;
+constexpr int OPT_MESSAGE_SIZE = 160;
+// Room of the display lists the graphics dialog holds.
+constexpr int OPT_RESOLUTION_ROOM = 50;
+constexpr int OPT_DEPTH_ROOM = 5;
+constexpr int OPT_RATE_ROOM = 20;
+
+struct OptResolution {
+    int width, height;
+};
 
 // The working state of the settings screen and its option dialogs.
 struct OptionsState {
@@ -48,6 +58,34 @@ struct OptionsState {
     int directLean; // lean help scale in percent
     // The dialogs' handles, each taken as its dialog opens (0 while closed).
     int inputDialog, input2Dialog, input3Dialog, waitDialog, calibrationDialog;
+
+    // "idd_graphic_options": the engine's mode lists and the working copies.
+    OptResolution resolutions[OPT_RESOLUTION_ROOM];
+    int resolutionCount;
+    int depths[OPT_DEPTH_ROOM];
+    int depthCount;
+    int rates[OPT_RATE_ROOM]; // entry 0: the driver's default
+    int rateCount;
+    int resolutionIndex, depthIndex, rateIndex;
+    int vsync, windowMode, antialias, screenRatio;
+    int drawIndex, sizeIndex, textureFilter, anisotropy, detailIndex;
+    int grass3d, trackScreens, bikeShadows, shaders, bikeReflection, hdr;
+
+    // "idd_misc_options": volumes in percent.
+    int masterVolume, uiVolume, musicVolume, brakesVolume, aeroVolume, remoteBikesVolume;
+    int pitSounds, units, dateFormat, connection;
+    char autochat[PRF_AUTOCHAT_COUNT][PRF_AUTOCHAT_SIZE];
+    int skipIntro, disableDrivingChat, flags2d, hideNames, trackHelp;
+
+    // "idd_others_options": sliders in their own positions.
+    int fov, tilt, pitch, freeLook, freeLookInput;
+    int cornerAnticipation, apexScale, leanHeadingScale;
+    int viewMode, showHud, extMode, extDynamic, extLeanOffset, extDistance, extHeight;
+    int stabilityhelp, autoshift, shifthelp, autoclutch, brakehelp, tractionhelp;
+    int wheelinghelp, autoriderfblean, autoriderlrlean, bestline, autotyreschange;
+
+    // Why the last save left a file unwritten; empty after a full save.
+    char saveMessage[OPT_MESSAGE_SIZE];
 };
 
 extern OptionsState gOptionsState;

@@ -152,6 +152,5 @@ int CtlPollSystem(const int* systemIds)
 
 int CtlSaveMapping(const char* bindingsPath)
 {
-    EngInpSaveBindings(bindingsPath);
-    return 0;
+    return EngInpSaveBindings(bindingsPath) != 0 ? 1 : 0;
 }

@@ -110,5 +110,6 @@ int CtlUnregisterActions(const int* ridingIds, const int* replayIds, const int* 
 int CtlPollRiding(const int* ridingIds);
 int CtlPollReplay(const int* replayIds);
 int CtlPollSystem(const int* systemIds);
-// Writes the bindings of every control to the file. 0.
+// Writes the bindings of every control to the file. 0, or 1 when it was
+// not written.
 int CtlSaveMapping(const char* bindingsPath);

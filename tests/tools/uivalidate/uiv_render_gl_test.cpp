@@ -81,6 +81,9 @@ TEST_F(UivRenderGl, EachDialogBecomesAPictureWithItsItemsDrawn)
                                      "./idd_testingexit.png",
                                      "./idd_track_image.png",
                                      "./idd_track_info.png",
+                                     "./idd_graphic_options.png",
+                                     "./idd_misc_options.png",
+                                     "./idd_others_options.png",
                                      "./idd_gallery.png"}));
     const std::string png = Read("idd_profiles.png");
     ASSERT_GT(png.size(), 57u);
