@@ -10,6 +10,7 @@
 #include "engine/core/str.h"
 #include "game/menus/menus.h"
 #include "game/menus/opt_options.h"
+#include "game/shell/settings.h"
 #include "interface/engine_call.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "game/shell/control_actions.h"
-#include "game/shell/settings.h"
+#include "game/shell/settings_sizes.h"
 #include "interface/input_records.h"
 
 enum OptCaptureSet {

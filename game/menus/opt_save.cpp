@@ -10,6 +10,7 @@
 #include "game/shell/control_actions.h"
 #include "game/shell/game_globals.h"
 #include "game/shell/profiles.h"
+#include "game/shell/settings.h"
 #include "interface/engine_call.h"
 
 const float gOptDrawDistances[OPT_DRAW_STEPS] = {500.0f, 700.0f, 1000.0f, 1400.0f, 2000.0f};

@@ -6,9 +6,7 @@
 
 #include <cstdint>
 
-constexpr int PRF_TEXT_SIZE = 32; // names of bikes, paints, riders, helmets, styles
-constexpr int PRF_AUTOCHAT_COUNT = 10;
-constexpr int PRF_AUTOCHAT_SIZE = 40;
+#include "game/shell/settings_sizes.h"
 
 // The loaded profile; each field holds the key of the same name.
 struct ProfileSettings {

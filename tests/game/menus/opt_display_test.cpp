@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "game/menus/opt_options.h"
+#include "game/shell/settings.h"
 #include "tests/game/menus/opt_fixture.h"
 
 namespace opt_test {

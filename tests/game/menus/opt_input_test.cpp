@@ -1,5 +1,6 @@
 // The input options: binding names, captures, duplicates, scales, force
 // feedback, profiles, rider tracking, drawing, guides and calibration.
+#include "game/shell/settings.h"
 #include "tests/game/menus/opt_fixture.h"
 
 namespace {

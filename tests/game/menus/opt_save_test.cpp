@@ -5,6 +5,7 @@
 #include "engine/core/ini_file.h"
 #include "engine/platform/plat_file.h"
 #include "game/menus/opt_options.h"
+#include "game/shell/settings.h"
 #include "tests/game/menus/opt_fixture.h"
 
 namespace opt_test {
