@@ -423,7 +423,7 @@ int OptEffectiveFov(int fov)
         if (mode.width > 0 && mode.height > 0)
             a = static_cast<double>(mode.width) / mode.height;
     }
-    double t = std::tan(fov * 0.017453292522222223 * 0.5);
+    double t = std::tan(fov * MTH_DEG_TO_RAD * 0.5);
     if (a > 1.333)
         t = t * a / 1.333;
     return MthRoundInt(114.5915590112021 * std::atan(t));

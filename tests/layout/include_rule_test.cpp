@@ -182,14 +182,12 @@ static std::string LibraryFolder(const std::string& lib)
 // key identities onto them. The records both modules pass through the typed
 // engine calls are plain layouts in headers alone: the file layer fills the
 // folder-listing entry, physics the world records, the scene's effects the
-// trail, particle and sprite records, and those records hold the core's
-// vector.
+// trail, particle and sprite records and the camera's view record, and those
+// records hold the core's vector and matrix.
 static const std::set<std::pair<std::string, std::string>> kUnlinkedHeaders = {
-    {"engine_platform", "interface/key_codes.h"},
-    {"engine_core", "interface/file_records.h"},
-    {"engine_physics", "interface/world_records.h"},
-    {"engine_scene", "interface/fx_records.h"},
-    {"interface", "engine/core/maths.h"},
+    {"engine_platform", "interface/key_codes.h"},    {"engine_core", "interface/file_records.h"},
+    {"engine_physics", "interface/world_records.h"}, {"engine_scene", "interface/fx_records.h"},
+    {"engine_scene", "interface/camera_records.h"},  {"interface", "engine/core/maths.h"},
 };
 
 // Every include of lib's sources of a header whose library lib does not reach

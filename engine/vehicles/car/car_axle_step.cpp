@@ -5,6 +5,7 @@
 // scaled by that ratio again on its way to the bodies.
 #include "engine/vehicles/car/car_axle_step.h"
 
+#include "engine/core/maths.h"
 #include "engine/physics/phys_file.h"
 #include "engine/vehicles/car/car_kin.h"
 #include "engine/vehicles/car/car_pose.h"
@@ -34,7 +35,7 @@ static float CarSideRatio(const CarAxleSide& side)
 float CarSpringForce(const CarShock* shock, float x)
 {
     if (shock->airSpring) {
-        const float area = static_cast<float>(M_PI) * (shock->airDiameter * 0.5f) * (shock->airDiameter * 0.5f);
+        const float area = MTH_PI_F * (shock->airDiameter * 0.5f) * (shock->airDiameter * 0.5f);
         const float dv = std::max(0.0f, (shock->effectiveRest - x) * area);
         const float v0 = (shock->effectiveRest + shock->airExtraLength) * area;
         const float v = std::max(v0 - dv, v0 / 20.0f);
@@ -270,11 +271,11 @@ int CarWheelGeomsPlace(LocalCar* car)
         while (n < CAR_TREAD_BOXES && wheel.treads[n])
             n++;
         const Mat4 rel = KinMul(bodyInv, wheel.frame);
-        const float dist = n > 0 ? std::cos(static_cast<float>(M_PI) / n) * wheel.tyre.radius - 0.05f : 0.0f;
+        const float dist = n > 0 ? std::cos(MTH_PI_F / n) * wheel.tyre.radius - 0.05f : 0.0f;
         for (int j = 0; j < n; j++) {
-            const float angle = 2.0f * static_cast<float>(M_PI) * j / n;
+            const float angle = 2.0f * MTH_PI_F * j / n;
             Mat4 m = rel;
-            Mat4RotateX(&m, angle * 180.0f / static_cast<float>(M_PI));
+            Mat4RotateX(&m, angle * 180.0f / MTH_PI_F);
             m = KinMul(m, KinTranslation({0.0f, dist, 0.0f}));
             dMatrix3 rot;
             PhyRotationFromMat4(rot, &m);

@@ -7,6 +7,7 @@
 #include "engine/vehicles/car/car_create.h"
 
 #include "engine/core/handle_table.h"
+#include "engine/core/maths.h"
 #include "engine/core/mem.h"
 #include "engine/core/str.h"
 #include "engine/physics/phys_vehicles.h"
@@ -329,14 +330,14 @@ static void CarBuildTreads(LocalCar* car, int w)
     CarWheel* wheel = &car->wheels[w];
     wheel->space = CarSpace(car->space, kCarWheelCategory, kCarWheelCollide, &wheel->tag, GEOM_CAR_WHEEL, car, w);
     const float r = wheel->tyre.radius;
-    const float side = 2.0f * std::sin(static_cast<float>(M_PI) / kTreads) * r;
-    const float dist = std::cos(static_cast<float>(M_PI) / kTreads) * r - 0.05f;
+    const float side = 2.0f * std::sin(MTH_PI_F / kTreads) * r;
+    const float dist = std::cos(MTH_PI_F / kTreads) * r - 0.05f;
     for (int j = 0; j < CAR_TREAD_BOXES; j++) {
         dGeomID g = dCreateBox(wheel->space, wheel->tyre.width, 0.1f, side);
         dGeomSetCategoryBits(g, kCarWheelCategory);
         dGeomSetCollideBits(g, kCarWheelCollide);
         dGeomSetBody(g, wheel->body);
-        const float angle = 2.0f * static_cast<float>(M_PI) * static_cast<float>(j) / kTreads;
+        const float angle = 2.0f * MTH_PI_F * static_cast<float>(j) / kTreads;
         dMatrix3 rot;
         dRFromAxisAndAngle(rot, 1, 0, 0, angle);
         dGeomSetOffsetRotation(g, rot);

@@ -1,6 +1,7 @@
 // Corner flex, hinge torsion and the ground plane of a kart.
 #include "engine/vehicles/kart/kart_flex.h"
 
+#include "engine/core/maths.h"
 #include "engine/vehicles/veh_vec.h"
 
 #include <cmath>
@@ -87,7 +88,7 @@ int KartChassisFlexStep(LocalKart* kart)
     const float df =
         SwitchDamping(ch.switches[0]) + ch.frontTorsionDamping + SwitchDamping(ch.switches[3]) + sidePods + seat;
     const float tf = HingeTorque(kf, df, kart->bodyMass[0], kart->bodyMass[1], kart->hingeAngle[0], kart->hingeRate[0]);
-    const float kr = static_cast<float>((ch.rearAxleRightLink - ch.rearAxleLeftLink) * 0.5 / 57.29578) *
+    const float kr = static_cast<float>((ch.rearAxleRightLink - ch.rearAxleLeftLink) * 0.5 * MTH_DEG_TO_RAD) *
                          AxleType(kart->rearAxle)->k +
                      ch.rearTorsionStiffness + BarStiffness(ch.bars[2]) + mid;
     const float dr = SwitchDamping(ch.switches[2]) + ch.rearTorsionDamping + sidePods + seat;

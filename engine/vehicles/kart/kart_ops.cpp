@@ -2,6 +2,7 @@
 // gestures, motion history and aid switches.
 #include "engine/vehicles/kart/kart_ops.h"
 
+#include "engine/core/maths.h"
 #include "engine/physics/phys_file.h"
 #include "engine/physics/phys_world.h"
 #include "engine/physics/world_services.h"
@@ -79,7 +80,7 @@ void ResetBrakes(LocalKart* kart)
 {
     const KartBrakes& b = kart->brakes;
     kart->rearAxleState.brakeBias = VehRangeValue(&b.bias, b.biasCurrent);
-    const float pi = 3.141592654f;
+    const float pi = MTH_PI_F;
     const int li = std::clamp(b.leverageCurrent, 0,
                               std::max(0, std::min(b.leverageCount, static_cast<int32_t>(KART_LEVERAGES)) - 1));
     const float d = b.masterCylinderDiameter, fd = b.frontMasterCylinderDiameter;

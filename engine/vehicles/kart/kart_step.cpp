@@ -3,6 +3,7 @@
 // solver.
 #include "engine/vehicles/kart/kart_step.h"
 
+#include "engine/core/maths.h"
 #include "engine/physics/phys_file.h"
 #include "engine/vehicles/kart/kart_aero.h"
 #include "engine/vehicles/kart/kart_driver.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+constexpr float kPi = MTH_PI_F;
 
 int GearCount(const LocalKart* kart)
 {
@@ -431,7 +432,7 @@ int KartPostStep(LocalKart* kart, float dt)
     PhyPartsCheckBreak(&kart->parts, kart->bodyPoses, kart->bodies);
     PhyGetBodyMatrix(kart->driverBody, &kart->driverPose, nullptr);
     for (int h = 0; h < 2; h++) {
-        const float a = static_cast<float>(dJointGetHingeAngle(kart->hinges[h]) * 57.29578);
+        const float a = static_cast<float>(dJointGetHingeAngle(kart->hinges[h]) * MTH_RAD_TO_DEG);
         kart->hingeRate[h] = (a - kart->hingeAngle[h]) / dt;
         kart->hingeAngle[h] = a;
         dVector3 p1, p2;
