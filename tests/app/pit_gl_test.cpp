@@ -226,12 +226,14 @@ TEST_F(PitTest, TestingAloneReachesTheTimeTrialPit)
         UiStep(&ui_, 3);
     }
 
-    // Escape asks; Enter on the question leaves the event.
+    // Escape asks; Yes on the question leaves the event.
     UiKey(&ui_, SDL_SCANCODE_ESCAPE);
     UiStep(&ui_, 3);
     ASSERT_TRUE(UiVisible("idd_testingexit"));
-    UiKey(&ui_, SDL_SCANCODE_RETURN);
-    UiStep(&ui_, 10);
+    ASSERT_TRUE(UiClick(&ui_, "idd_testingexit", "ID_YES"));
+    // Leaving takes the event down, which may take frames on a busy machine.
+    for (int frame = 0; frame < 600 && UiTopScreen() == "time_trial"; ++frame)
+        UiStep(&ui_);
     EXPECT_NE(UiTopScreen(), "time_trial");
 }
 
