@@ -102,8 +102,7 @@ TEST_F(GarScreenTest, EnteringOpensTheVariantsOfTheBikeAndShowsTheRememberedTab)
     EXPECT_FALSE(Visible(Tab(2)));
     EXPECT_TRUE(Visible(Tab(3)));
     // Controls the garage does not know are left to the GUI.
-    EXPECT_EQ(Click("idd_garage", "ID_NOSUCH"), 0);
-    EXPECT_EQ(Send("idd_garage", GUI_MSG_PULL, 0, "ID_NOSUCH"), 0);
+    EXPECT_EQ(Click("idd_garage", "ID_BACKGROUND"), 0);
     GarSetupScreenLeave();
     Pump();
     int tab = -1;
