@@ -364,7 +364,9 @@ int UpdateEffects(float dt, CollisionEvent* summaries)
         if (w && w->condition == 2 && s.bikePresent && s.telemetry.free) {
             const float* pose = s.telemetry.chassisPose;
             const float position[3] = {pose[3], pose[7], pose[11]};
-            const float intensity = 1.0f - TscIsUnderCover(position);
+            float covered = 0.0f;
+            TscIsUnderCover(position, &covered);
+            const float intensity = 1.0f - covered;
             const float a = w->windDirection * MTH_DEG_TO_RAD_F;
             const float wind[3] = {-w->windSpeed * std::sin(a), 0.0f, -w->windSpeed * std::cos(a)};
             EngRainSetState(s.visual.windshieldRain, pose, s.telemetry.velocity, 0.0f, intensity, wind);

@@ -65,9 +65,13 @@ int TscSetRainEffect(float level, const uint8_t* bytes, const uint8_t* rowFlags)
 {
     return gDisplay.tscSetRainEffect ? gDisplay.tscSetRainEffect(level, bytes, rowFlags) : 0;
 }
-float TscIsUnderCover(const float* position)
+int TscIsUnderCover(const float* point, float* covered)
 {
-    return gDisplay.tscIsUnderCover ? gDisplay.tscIsUnderCover(position) : 0.0f;
+    if (gDisplay.tscIsUnderCover)
+        return gDisplay.tscIsUnderCover(point, covered);
+    if (covered)
+        *covered = 0.0f;
+    return 0;
 }
 int TscFree()
 {

@@ -38,8 +38,8 @@ int TscFree();
 int TscSetSceneValueA(const uint8_t* bytes, const uint8_t* rowFlags);
 int TscSetSceneValueB(const uint8_t* bytes, const uint8_t* rowFlags);
 int TscSetRainEffect(float level, const uint8_t* bytes, const uint8_t* rowFlags);
-// The fraction (0..1) of the sky covered above a point.
-float TscIsUnderCover(const float* position);
+// covered = 1 when the point lies under one of the scene's cover boxes, else 0.
+int TscIsUnderCover(const float* point, float* covered);
 int HudFreeDashboard();
 // The racing line the local bike follows for its aids; 0 none.
 int TscGetRacingLine();
@@ -59,7 +59,7 @@ struct CliDisplayEntries {
     int (*tscSetSceneValueA)(const uint8_t* bytes, const uint8_t* rowFlags);
     int (*tscSetSceneValueB)(const uint8_t* bytes, const uint8_t* rowFlags);
     int (*tscSetRainEffect)(float level, const uint8_t* bytes, const uint8_t* rowFlags);
-    float (*tscIsUnderCover)(const float* position);
+    int (*tscIsUnderCover)(const float* point, float* covered);
     int (*hudFreeDashboard)();
     int (*tscGetRacingLine)();
     int (*hudLoadPitboard)();

@@ -121,7 +121,9 @@ TEST_F(DashboardTest, UnboundDisplayCallsAnswerAsBeforeAndBoundOnesReachTheDashb
     CliBindDisplayEntries(nullptr);
     EXPECT_EQ(HudOnLapStart(), 0);
     EXPECT_EQ(gDashboard.timingStarted, 0);
-    EXPECT_EQ(TscIsUnderCover(nullptr), 0.0f);
+    float covered = 1.0f;
+    EXPECT_EQ(TscIsUnderCover(nullptr, &covered), 0);
+    EXPECT_EQ(covered, 0.0f);
     EXPECT_EQ(TscLoad(0, 0, 0, 0, nullptr, ""), 0);
 
     OntBindEntries();
