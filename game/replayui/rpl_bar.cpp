@@ -1,13 +1,17 @@
 // The replay screen's control bar "idd_replay": the playback buttons, the
-// position slider over the marked range, the two marker buttons, the rider
-// pull-down, the speed text, live following, save, settings and the way back.
+// position slider over the marked range, the two marker buttons, the rider,
+// camera, session and contact pull-downs, the speed text, live following,
+// the lap panel's box, save, settings, help and the way back.
 #include <cstdio>
 #include <initializer_list>
 
 #include "engine/core/str.h"
 #include "game/multiplayer/cli_client.h"
 #include "game/presentation/pfx.h"
+#include "game/presentation/rdr_visual.h"
+#include "game/race/race_queries.h"
 #include "game/replay/rpl_stream.h"
+#include "game/replayui/rpl_cameras.h"
 #include "game/replayui/rpl_screen.h"
 #include "game/shell/screens.h"
 #include "interface/engine_call.h"
@@ -72,9 +76,167 @@ void FillRiders(int dialog)
     EngGuiPullSelectText(pull, text);
 }
 
+// The session the contact list shows: the running one live, else the one
+// the recording holds at the clock.
+int CurrentSession()
+{
+    int session = 0, state = 0, clock = 0, board = 0, leaderLaps = 0, raceLaps = 0;
+    if (gReplayClock.live) {
+        if (RaceCliGetCurrentSession(&session, &state) != 0)
+            return 0;
+        return session;
+    }
+    if (RplGetSession(&session, &state, &clock, &board, &leaderLaps, &raceLaps) != 0)
+        return 0;
+    return session;
+}
+
+void SessionText(int kind, int session, char* text, int size)
+{
+    static const char* const kTesting[] = {"CC_Waiting", "CC_Testing"};
+    static const char* const kWeekend[] = {"CC_Waiting", "CC_Practice", "CC_Qualify", "CC_Warmup", "CC_Race"};
+    const char* key = nullptr;
+    if (kind == 1 && session >= 0 && session < 2)
+        key = kTesting[session];
+    else if (kind == 2 && session >= 0 && session < 5)
+        key = kWeekend[session];
+    char looked[2048] = "";
+    if (key)
+        EngGuiTextLookup(key, looked);
+    looked[sizeof looked - 1] = '\0';
+    StrCopy(text, size, looked);
+}
+
+void FillSessions(int dialog)
+{
+    const int pull = Item(dialog, "ID_JUMPTOSESSION");
+    EngGuiPullClear(pull);
+    int kind = 0, count = 0;
+    if (RplGetEventKind(&kind) != 0 || (kind != 1 && kind != 2) || RplCountSessionMarks(&count) != 0)
+        return;
+    for (int i = 0; i < count; ++i) {
+        int session = -1, clock = 0;
+        if (RplGetSessionMark(i, &session, &clock) != 0)
+            break;
+        char text[64];
+        SessionText(kind, session, text, sizeof text);
+        EngGuiPullAddItem(pull, text);
+    }
+}
+
+void FillContacts(int dialog)
+{
+    const int pull = Item(dialog, "ID_JUMPTOCONTACT");
+    EngGuiPullClear(pull);
+    const int session = CurrentSession();
+    int count = 0;
+    if (RplCountSpanMarks(&count, session) != 0)
+        return;
+    for (int i = 0; i < count; ++i) {
+        int first = 0, second = 0, clock = 0;
+        if (RplGetSpanMark(i, session, &first, &second, &clock) != 0)
+            break;
+        char text[64];
+        if (first < 0)
+            std::snprintf(text, sizeof text, "%d: %d", i + 1, second);
+        else if (second < 0)
+            std::snprintf(text, sizeof text, "%d: %d", i + 1, first);
+        else
+            std::snprintf(text, sizeof text, "%d: %d vs %d", i + 1, first, second);
+        EngGuiPullAddItem(pull, text);
+    }
+}
+
+void FillCameras(int dialog, const ReplayCameraList& list)
+{
+    const int pull = Item(dialog, "ID_CHANGE_CAMERA");
+    EngGuiPullClear(pull);
+    char current[RPL_CAMERA_NAME_SIZE] = "";
+    const int count = RplCameraCount(&list);
+    for (int i = 0; i < count; ++i) {
+        char name[RPL_CAMERA_NAME_SIZE];
+        RplCameraName(&list, i, name, sizeof name);
+        EngGuiPullAddItem(pull, name);
+        if (i == gReplayView.camera)
+            StrCopy(current, sizeof current, name);
+    }
+    EngGuiPullSelectText(pull, current);
+}
+
+void ShowCameraMode(int dialog, const ReplayCameraList& list)
+{
+    const int camera = gReplayView.camera;
+    const char* mode = "";
+    if (list.b == 2 && camera == list.n + 2 && gReplayCameras.free.mouseLook)
+        mode = "ML";
+    else if (camera == list.n + 1 + list.b && gReplayCameras.freeRoam.mouseMode == 1)
+        mode = "ML";
+    else if (camera == list.n + 1 + list.b && gReplayCameras.freeRoam.mouseMode == 2)
+        mode = "TR";
+    EngGuiSetItemText(Item(dialog, "ID_CAMERAMODE"), mode);
+}
+
+void Stop()
+{
+    ReplayClock& c = gReplayClock;
+    c.remainderMs = 0;
+    c.speed = 0;
+    c.slowMotion = 0;
+}
+
+void JumpToSession(int dialog, int n)
+{
+    int session = 0, clock = 0;
+    if (RplGetSessionMark(n, &session, &clock) != 0)
+        return;
+    gReplayClock.clockMs = clock;
+    Stop();
+    RplLeaveLive(dialog);
+}
+
+// The view turns to one of the two riders unless it already follows one.
+void JumpToContact(int dialog, int n)
+{
+    int first = 0, second = 0, clock = 0;
+    if (RplGetSpanMark(n, CurrentSession(), &first, &second, &clock) != 0)
+        return;
+    const int a = PitFindRiderSlot(first), b = PitFindRiderSlot(second);
+    const int target = gReplayView.targetSlot;
+    if (target != a && target != b && (a >= 0 || b >= 0))
+        gReplayView.targetSlot = a >= 0 ? a : b;
+    gReplayClock.clockMs = clock;
+    Stop();
+    RplLeaveLive(dialog);
+}
+
+void ShowPanel(int panel, bool shown)
+{
+    if (!panel)
+        return;
+    if (shown)
+        EngGuiDialogShow(panel, 0, 0);
+    else
+        EngGuiDialogHide(panel);
+}
+
+void SetHelpFocus(int dialog, int focus)
+{
+    gReplayView.helpFocus = focus;
+    if (focus)
+        EngGuiSetFocusItem(Item(dialog, "ID_HELP"));
+    else
+        EngGuiClearFocusItem(Item(dialog, "ID_HELP"));
+}
+
 void Draw(int dialog)
 {
     const ReplayClock& c = gReplayClock;
+    ReplayCameraList cameras{};
+    RplCameraListRead(&cameras);
+    FillSessions(dialog);
+    FillContacts(dialog);
+    FillCameras(dialog, cameras);
+    ShowCameraMode(dialog, cameras);
     FillRiders(dialog);
     char speed[2048] = "";
     if (c.live)
@@ -143,6 +305,8 @@ int Click(int dialog, const char* item)
         GamScreenOpenAbove("background/settings", 0);
     else if (StrICmp1252(item, "ID_DONE") == 0)
         GamScreenBack();
+    else if (StrICmp1252(item, "ID_HELP") == 0)
+        SetHelpFocus(dialog, !gReplayView.helpFocus);
     else
         return 0;
     return 1;
@@ -156,6 +320,10 @@ int RplControlBarProc(int dialog, int message, int arg, const char* item)
     switch (message) {
     case GUI_MSG_OPEN:
         gReplayView.barDialog = dialog;
+        gReplayView.helpFocus = 0;
+        gReplayView.infoShown = 0;
+        gReplayView.classificationShown[0] = 1;
+        gReplayView.telemetryState[0] = 1;
         for (const char* slider : {"ID_MARKER_START", "ID_MARKER_END", "ID_REPLAY_SLIDER"})
             EngGuiSliderSetSteps(Item(dialog, slider), SLIDER_STEPS);
         ShowItem(dialog, "ID_MARKER_START", false);
@@ -165,10 +333,25 @@ int RplControlBarProc(int dialog, int message, int arg, const char* item)
         ShowItem(dialog, "ID_SPLIT_END", !c.live);
         return 1;
     case GUI_MSG_ACTIVATE:
+        ShowPanel(gReplayView.infoDialog, gReplayView.infoShown != 0);
         gReplayView.currentView = 0;
+        ShowPanel(gReplayView.classificationDialog, gReplayView.classificationShown[0] != 0);
+        ShowPanel(gReplayView.telemetryDialog, gReplayView.telemetryState[0] != 0);
         return 1;
     case GUI_MSG_DEACTIVATE:
+        ShowPanel(gReplayView.infoDialog, false);
+        ShowPanel(gReplayView.classificationDialog, false);
+        ShowPanel(gReplayView.telemetryDialog, false);
         EngGuiShowPointer(1);
+        if (arg == 1) {
+            // Leaving the screen: nothing keeps sounding or looking through a headset.
+            EngGlSetStereo(0);
+            EngSysVrFreezePose(1);
+            for (RiderSlot& s : gRiderSlots)
+                if (s.inUse)
+                    RdrStopSounds(&s.visual);
+            BsndDisableImpacts();
+        }
         return 1;
     case GUI_MSG_DRAW:
         Draw(dialog);
@@ -178,7 +361,19 @@ int RplControlBarProc(int dialog, int message, int arg, const char* item)
         return 1;
     case GUI_MSG_SPACE:
         EngGuiDialogHide(dialog);
+        gReplayView.helpFocus = 0;
         EngGuiDialogShow(gReplayView.cleanDialog, 2, 1);
+        return 1;
+    case GUI_MSG_CHECKBOX:
+        if (StrICmp1252(item, "ID_INFO") != 0)
+            return 0;
+        gReplayView.infoShown = !gReplayView.infoShown;
+        ShowPanel(gReplayView.infoDialog, gReplayView.infoShown != 0);
+        return 1;
+    case GUI_MSG_GUIDE_CLICK:
+        if (StrICmp1252(item, "ID_HELP") != 0)
+            return 0;
+        SetHelpFocus(dialog, 0);
         return 1;
     case GUI_MSG_CLICK:
         return Click(dialog, item);
@@ -202,6 +397,14 @@ int RplControlBarProc(int dialog, int message, int arg, const char* item)
         }
         if (StrICmp1252(item, "ID_CHANGE_CAMERA") == 0) {
             gReplayView.camera = arg;
+            return 1;
+        }
+        if (StrICmp1252(item, "ID_JUMPTOSESSION") == 0) {
+            JumpToSession(dialog, arg);
+            return 1;
+        }
+        if (StrICmp1252(item, "ID_JUMPTOCONTACT") == 0) {
+            JumpToContact(dialog, arg);
             return 1;
         }
         return 0;

@@ -5,10 +5,13 @@
 #include "game/replayui/rpl_screen.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "engine/core/str.h"
 #include "game/multiplayer/cli_client.h"
 #include "game/presentation/pfx.h"
+#include "game/race/race_flags.h"
+#include "game/replayui/rpl_cameras.h"
 #include "game/replay/rpl_stream.h"
 #include "game/replay/rpl_seams.h"
 #include "game/replayui/rpl_seams.h"
@@ -25,6 +28,7 @@ ReplayView gReplayView;
 namespace {
 
 constexpr int RECENT_SPAN_MS = 10000; // how far back the recent and instant uses start
+constexpr int TRACK_WORLD = 1;
 
 struct KeyCommand {
     int key;
@@ -67,6 +71,64 @@ bool Held(int key)
     return EngInpIsKeyDown(key) != 0;
 }
 
+// A rider drawn at the clock: a sample recorded there, and live also the
+// rider's own state arrived.
+bool HasSample(const RiderSlot& s)
+{
+    if (!s.inUse || !s.telemetry.free)
+        return false;
+    if (!gReplayClock.live)
+        return true;
+    return s.remote ? s.entityPresent != 0 : s.bikePresent != 0;
+}
+
+bool TrackDistance(const RiderSlot& s, float* distance)
+{
+    const float* pose = s.telemetry.chassisPose;
+    float lateral = 0.0f;
+    return EngPhyTrackContactQuery(TRACK_WORLD, pose[3], pose[11], pose[7], distance, &lateral) == 0;
+}
+
+// Keypad minus: the nearest rider ahead of the target on the track; plus:
+// the nearest behind. A target off the track, or without a sample, takes
+// the first rider drawn.
+void NextRiderOnTrack(bool ahead)
+{
+    ReplayView& v = gReplayView;
+    if (v.targetSlot < 0 || v.targetSlot >= CLI_SLOTS || !gRiderSlots[v.targetSlot].inUse)
+        return;
+    const RiderSlot& target = gRiderSlots[v.targetSlot];
+    float from = 0.0f;
+    const bool placed = HasSample(target) && TrackDistance(target, &from);
+    float length = 0.0f;
+    EngPhyTrackGetCentreLength(TRACK_WORLD, &length);
+    int best = -1;
+    float bestDelta = 0.0f;
+    for (int i = 0; i < CLI_SLOTS; ++i) {
+        if (i == v.targetSlot || !HasSample(gRiderSlots[i]))
+            continue;
+        if (!placed) {
+            best = i;
+            break;
+        }
+        float to = 0.0f;
+        if (!TrackDistance(gRiderSlots[i], &to))
+            continue;
+        float d = 0.0f;
+        RaceTrackDelta(TRACK_WORLD, &d, from, to);
+        if (ahead && d > 0.0f)
+            d -= length;
+        if (!ahead && d < 0.0f)
+            d += length;
+        if (best < 0 || (ahead ? d > bestDelta : d < bestDelta)) {
+            best = i;
+            bestDelta = d;
+        }
+    }
+    if (best >= 0)
+        v.targetSlot = best;
+}
+
 void ReadKeys()
 {
     ReplayView& v = gReplayView;
@@ -85,6 +147,10 @@ void ReadKeys()
         for (int i = 0; i < 10; ++i)
             if (Pressed(kRiderKeys[i]))
                 v.targetSlot = PitNthRiderSlot(v.riderDecade * 10 + i);
+        if (Pressed(KEY_NUMPADMINUS))
+            NextRiderOnTrack(true);
+        if (Pressed(KEY_NUMPADPLUS))
+            NextRiderOnTrack(false);
     }
     if (Pressed(KEY_NUMPADDIVIDE))
         v.nameTagsShown = !v.nameTagsShown;
@@ -173,6 +239,7 @@ int RplScreenEnter(int mode)
     }
     v.targetSlot = PitNthRiderSlot(0);
     v.camera = 0;
+    RplCamerasReset();
     v.currentView = 0;
     v.pointerIdleMs = 0;
     RplGetClock(&c.firstClock, &c.lastClock);
@@ -211,8 +278,14 @@ int RplScreenUpdate()
 {
     if (gReplayView.loadResult != RPL_LOAD_OK)
         return 0;
+    ReplayCameraList cameras{};
+    RplCameraListRead(&cameras);
+    RplAskSpectateCameras(&cameras);
     ReadKeys();
-    AdvanceClock();
+    if (!AdvanceClock())
+        return 0;
+    RplCameraListRead(&cameras);
+    RplCameraKeys(&cameras);
     return 0;
 }
 
@@ -246,13 +319,24 @@ int RplCleanViewProc(int dialog, int message, int, const char*)
     ReplayView& v = gReplayView;
     switch (message) {
     case GUI_MSG_OPEN:
+        v.classificationShown[1] = 0;
+        v.telemetryState[1] = 0;
+        return 1;
     case GUI_MSG_DEACTIVATE:
-        if (message == GUI_MSG_DEACTIVATE)
-            EngGuiShowPointer(1);
+        for (int panel : {v.classificationDialog, v.telemetryDialog, v.nameDialog})
+            if (panel)
+                EngGuiDialogHide(panel);
+        EngGuiShowPointer(1);
         return 1;
     case GUI_MSG_ACTIVATE:
         v.pointerIdleMs = 2000;
         v.currentView = 1;
+        if (v.classificationShown[1] && v.classificationDialog)
+            EngGuiDialogShow(v.classificationDialog, 0, 0);
+        if (v.telemetryState[1] == 1 && v.telemetryDialog)
+            EngGuiDialogShow(v.telemetryDialog, 0, 0);
+        if ((v.telemetryState[1] == 1 || v.telemetryState[1] == 2) && v.nameDialog)
+            EngGuiDialogShow(v.nameDialog, 0, 0);
         return 1;
     case GUI_MSG_DRAW: {
         int still = 0;

@@ -27,6 +27,13 @@ struct ReplayView {
     int cleanDialog; // "idd_dummy"
     int introDialog;
     int mismatchDialog;
+    // The panels wanted with each view ([0] the control bar, [1] the clean
+    // view): the lap panel, the classification, and the telemetry with the
+    // rider label (1 both, 2 the label only).
+    int infoShown;
+    int classificationShown[2];
+    int telemetryState[2];
+    int helpFocus; // the bar's help button holds the focus
 };
 extern ReplayView gReplayView;
 

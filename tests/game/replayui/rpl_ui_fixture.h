@@ -198,7 +198,11 @@ inline void InstallGui()
         Gui& g = TheGui();
         const int d = c->slots[0].i;
         const bool wasTop = !g.visible.empty() && g.visible.back() == d;
+        const bool shown = std::find(g.visible.begin(), g.visible.end(), d) != g.visible.end();
         std::erase(g.visible, d);
+        if (shown && g.dialogs.count(d))
+            if (DialogHandler proc = ProcOf(g.dialogs[d]))
+                proc(d, GUI_MSG_DEACTIVATE, 0, "");
         if (wasTop && !g.visible.empty())
             g.activations.push_back(g.visible.back());
         return 0;
@@ -224,6 +228,24 @@ inline void InstallGui()
             i->text = Str(c, 1);
             i->textId.clear();
         }
+        return 0;
+    });
+    // Pull-downs keep their entries as one-cell rows and the chosen text.
+    FakeEngineSetHandler(EC_GUI_PULL_CLEAR, [](const FakeCall* c) {
+        if (Item* i = ItemOf(c->slots[0].i)) {
+            i->rows.clear();
+            i->text.clear();
+        }
+        return 0;
+    });
+    FakeEngineSetHandler(EC_GUI_PULL_ADD_ITEM, [](const FakeCall* c) {
+        if (Item* i = ItemOf(c->slots[0].i))
+            i->rows.push_back({Cell{Str(c, 1), 0}});
+        return 0;
+    });
+    FakeEngineSetHandler(EC_GUI_PULL_SELECT_TEXT, [](const FakeCall* c) {
+        if (Item* i = ItemOf(c->slots[0].i))
+            i->text = Str(c, 1);
         return 0;
     });
     FakeEngineSetHandler(EC_GUI_SET_ITEM_TEXT_ID, [](const FakeCall* c) {
