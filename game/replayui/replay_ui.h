@@ -56,6 +56,9 @@ int RplUnloadScene();
 // The recorded (restore) or the live track's (apply) groove, marbles and
 // wetness to the track scene. 0.
 int RplRestoreTrackLayers();
+// The name tags' set: the file replay's own while one is loaded, else the
+// running session's.
+int RplNameTagSet();
 int RplApplyLiveTrackLayers();
 
 // ---- Saving -------------------------------------------------------------------------

@@ -316,6 +316,11 @@ int RplUnloadScene()
     return 0;
 }
 
+int RplNameTagSet()
+{
+    return sScene.tagSet ? sScene.tagSet : gCliNameTagSet;
+}
+
 int RplRestoreTrackLayers()
 {
     uint8_t *cells = nullptr, *flags = nullptr;

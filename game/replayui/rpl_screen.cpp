@@ -12,6 +12,7 @@
 #include "game/presentation/pfx.h"
 #include "game/race/race_flags.h"
 #include "game/replayui/rpl_cameras.h"
+#include "game/replayui/rpl_frame.h"
 #include "game/replay/rpl_stream.h"
 #include "game/replay/rpl_seams.h"
 #include "game/replayui/rpl_seams.h"
@@ -237,6 +238,7 @@ int RplScreenEnter(int mode)
             return 0;
         }
     }
+    RplFrameEnter();
     v.targetSlot = PitNthRiderSlot(0);
     v.camera = 0;
     RplCamerasReset();
@@ -278,14 +280,14 @@ int RplScreenUpdate()
 {
     if (gReplayView.loadResult != RPL_LOAD_OK)
         return 0;
+    RplFrameBeforeClock();
     ReplayCameraList cameras{};
     RplCameraListRead(&cameras);
     RplAskSpectateCameras(&cameras);
     ReadKeys();
     if (!AdvanceClock())
         return 0;
-    RplCameraListRead(&cameras);
-    RplCameraKeys(&cameras);
+    RplFrameAfterClock();
     return 0;
 }
 
@@ -296,6 +298,7 @@ int RplScreenLeave()
         Close(&v.mismatchDialog);
         return 0;
     }
+    RplFrameLeave();
     if (v.mode == RPL_MODE_INTRO)
         Close(&v.introDialog);
     else {

@@ -11,6 +11,7 @@
 #include "game/replayui/rpl_screen.h"
 #include "game/shell/game_main.h"
 #include "interface/key_codes.h"
+#include "interface/plugin_api.h"
 
 using namespace rplui;
 
@@ -236,6 +237,49 @@ TEST_F(RplBarTest, InfoBoxAndPanelsFollowTheViews)
     EXPECT_EQ(gReplayView.helpFocus, 1);
     Send("idd_replay", GUI_MSG_GUIDE_CLICK, 0, "ID_HELP");
     EXPECT_EQ(gReplayView.helpFocus, 0);
+}
+
+TEST_F(RplBarTest, PluginsHearWhereTheRidersAreAndWhatTheFollowedBikeDoes)
+{
+    ASSERT_EQ(RplScreenEnter(RPL_MODE_RECENT), 0);
+    Drain();
+    Frame();
+    const FakeCall* data = FakeEngineLastCall(EC_PLG_SEND_RACE_VEHICLE_DATA);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(static_cast<const PluginRaceVehicleData*>(data->slots[0].p)->raceNumber, -1) << "no rider followed";
+    EXPECT_EQ(FakeEngineLastCall(EC_PLG_SEND_RACE_TRACK_POSITION)->slots[0].i, 0);
+    RplScreenLeave();
+
+    // Two riders; the one off the track is left out of the positions.
+    Riders({{7, 250.0f}, {9, 5000.0f}});
+    gRiderSlots[0].telemetry.gear = 3;
+    gRiderSlots[0].telemetry.engineSpeed = 200.0f;
+    ASSERT_EQ(RplScreenEnter(RPL_MODE_RECENT), 0);
+    Drain();
+    struct Captured {
+        int count = 0;
+        PluginRaceTrackPosition first{};
+        PluginRaceVehicleData data{};
+    };
+    static Captured captured;
+    captured = Captured{};
+    FakeEngineSetHandler(EC_PLG_SEND_RACE_TRACK_POSITION, [](const FakeCall* c) {
+        captured.count = c->slots[0].i;
+        if (captured.count > 0)
+            captured.first = *static_cast<const PluginRaceTrackPosition*>(c->slots[1].p);
+        return 0;
+    });
+    FakeEngineSetHandler(EC_PLG_SEND_RACE_VEHICLE_DATA, [](const FakeCall* c) {
+        captured.data = *static_cast<const PluginRaceVehicleData*>(c->slots[0].p);
+        return 0;
+    });
+    Frame();
+    EXPECT_EQ(captured.count, 1);
+    EXPECT_EQ(captured.first.raceNumber, 7);
+    EXPECT_FLOAT_EQ(captured.first.lapFraction, 0.25f);
+    EXPECT_EQ(captured.data.raceNumber, 7);
+    EXPECT_EQ(captured.data.gear, 3);
+    EXPECT_EQ(captured.data.engineSpeed, 12000);
 }
 
 } // namespace
