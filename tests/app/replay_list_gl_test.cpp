@@ -1,15 +1,19 @@
 // The replay list driven as a user drives it: the whole program in this
 // process, replays the recorder wrote in its replays folder, the list
 // reached from the main menu, sorted by a header, a replay deleted and one
-// opened in the replay screen.
+// opened in the replay screen; then a replay played through its control
+// bar, cut between two markers and saved.
 #include "tests/support/ui_drive.h"
 
 #include "game/replay/rpl_stream.h"
 #include "game/replayui/replay_ui.h"
 #include "game/replayui/rpl_screen.h"
+#include "game/shell/cat_tracks.h"
 #include "game/shell/game_globals.h"
 #include "game/shell/screen_seams.h"
 #include "interface/bike_records.h"
+#include "interface/engine_call.h"
+#include "interface/worlds.h"
 #include "tests/support/temp_folder.h"
 
 #include <filesystem>
@@ -35,10 +39,10 @@ protected:
     std::string Game() const { return dir_ + "/game"; }
     // frames recorded of riders on Morvale Park, saved as name; the time
     // stamp is set to 2026-03-04 12:00 UTC, so that the picture keeps its date.
-    static void Record(const std::string& name, int riders, int frames)
+    static void Record(const std::string& name, int riders, int frames, int check1 = 1, int check2 = 2)
     {
         const float lo[3] = {-500, -50, -500}, hi[3] = {500, 50, 500};
-        ASSERT_EQ(RplDefine(4000000, lo, hi, "morvalepark", "", 1, 2, 0, 0, 0, 0, "", 0.25f), 0);
+        ASSERT_EQ(RplDefine(4000000, lo, hi, "morvalepark", "", check1, check2, 0, 0, 0, 0, "", 0.25f), 0);
         std::vector<int> rows(static_cast<size_t>(riders));
         for (int i = 0; i < riders; ++i)
             RplAddRider(&rows[static_cast<size_t>(i)], "Rider", "demo1000", "", "demo_racer", "demo_helmet", "", "",
@@ -59,6 +63,21 @@ protected:
         const int32_t created = 1772625600;
         f.seekp(22);
         f.write(reinterpret_cast<const char*>(&created), 4);
+    }
+    // Morvale Park's checksums, as a replay of it must carry them to play.
+    static void TrackChecks(int* a, int* b)
+    {
+        int track = -1, c = 0;
+        ASSERT_EQ(CatFindTrack(&track, "morvalepark", ""), 0);
+        const TrackInfo& t = gTracks.items[track];
+        char trp[CAT_PATH_SIZE], lyt[CAT_PATH_SIZE];
+        CatFormatPath(trp, "%stracks\\%s%s\\%s.trp", t.root, t.group, t.id, t.id);
+        CatFormatPath(lyt, "%stracks\\%s%s\\%s.lyt", t.root, t.group, t.id, t.id);
+        ASSERT_EQ(EngPhyWorldLoadTrack(CLIENT_WORLD, trp, nullptr, nullptr, nullptr, nullptr, lyt,
+                                       "misc\\objs\\objs.cfg", nullptr, 1, 0),
+                  0);
+        EngPhyTrackGetChecksums(CLIENT_WORLD, a, b, &c);
+        EngPhyWorldUnloadTrack(CLIENT_WORLD);
     }
     // The names in the order the list shows them.
     static std::vector<std::string> Listed()
@@ -135,6 +154,95 @@ TEST_F(ReplayListTest, TheListShowsSortsDeletesAndOpensTheReplays)
     ASSERT_TRUE(UiWaitScreen(&ui_, "replay")) << UiTopScreen();
     EXPECT_EQ(sReplayArg, 1);
     EXPECT_EQ(std::string(gRplFilePath), std::string(gGameUserDir) + "replays\\another.take.rpy");
+}
+
+TEST_F(ReplayListTest, TheBarPlaysStepsMarksSavesAndLeaves)
+{
+    UiStart(&ui_, Game(), UiDefaultProfile());
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(UiWaitScreen(&ui_, "main_menu")) << UiTopScreen();
+    int check1 = 0, check2 = 0;
+    TrackChecks(&check1, &check2);
+    ASSERT_FALSE(HasFatalFailure());
+    Record("Lap", 1, 200, check1, check2); // about six seconds
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(UiClick(&ui_, "main_menu", "ID_VIEWREPLAYS"));
+    ASSERT_TRUE(UiWaitScreen(&ui_, "view_replay")) << UiTopScreen();
+    ClickAt(0.3f, 0.192f + 0.032f * 0.5f);
+    ASSERT_TRUE(UiClick(&ui_, "idd_viewreplays", "ID_VIEW"));
+    ASSERT_TRUE(UiWaitScreen(&ui_, "replay")) << UiTopScreen();
+    UiStep(&ui_, 3);
+    ASSERT_TRUE(UiVisible("idd_replay"));
+    EXPECT_EQ(UiItemText("idd_replay", "ID_REPLAYSPEED"), "0x") << "a file waits for Play";
+
+    // clang-format off
+    const struct { const char* button; const char* speed; } steps[] = {
+        {"ID_PLAY_PAUSE", "1x"}, {"ID_FAST_FORWARD", "2x"}, {"ID_SLOW_MOTION", "1/2x"},
+        {"ID_REWIND_SLOW", "-1/2x"}, {"ID_PLAY_PAUSE", "0x"},
+    };
+    // clang-format on
+    for (const auto& s : steps) {
+        ASSERT_TRUE(UiClick(&ui_, "idd_replay", s.button)) << s.button;
+        UiStep(&ui_, 2);
+        EXPECT_EQ(UiItemText("idd_replay", "ID_REPLAYSPEED"), s.speed) << s.button;
+    }
+
+    // Frame steps by button and keypad, 30 ms each.
+    ASSERT_TRUE(UiClick(&ui_, "idd_replay", "ID_START"));
+    UiStep(&ui_, 2);
+    EXPECT_EQ(gReplayClock.clockMs, 0);
+    ASSERT_TRUE(UiClick(&ui_, "idd_replay", "ID_ADVANCE_FRAME"));
+    UiStep(&ui_, 2);
+    EXPECT_EQ(gReplayClock.clockMs, 30);
+    for (int i = 0; i < 33; ++i)
+        UiKey(&ui_, SDL_SCANCODE_KP_6);
+    UiKey(&ui_, SDL_SCANCODE_KP_4);
+    UiKey(&ui_, SDL_SCANCODE_KP_6);
+    UiStep(&ui_, 2);
+    EXPECT_EQ(gReplayClock.clockMs, 1020);
+
+    // Marked from here to the end, saved under a typed name.
+    ASSERT_TRUE(UiClick(&ui_, "idd_replay", "ID_SPLIT_START"));
+    ASSERT_TRUE(UiClick(&ui_, "idd_replay", "ID_END"));
+    UiStep(&ui_, 2);
+    ASSERT_TRUE(UiClick(&ui_, "idd_replay", "ID_SPLIT_END"));
+    UiStep(&ui_, 2);
+    EXPECT_EQ(gReplayClock.startMarker, 1020);
+    EXPECT_EQ(gReplayClock.endMarker, gReplayClock.lastClock);
+    ASSERT_TRUE(UiVisible("idd_replay"));
+    // The pointer away from the bar, so that nothing is hovered.
+    UiPushMouse(SDL_MOUSEMOTION, 1275, 5);
+    UiStep(&ui_, 3);
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    UiToWindow(0.01f, 0.79f, &x0, &y0);
+    UiToWindow(0.99f, 0.99f, &x1, &y1);
+    UiCompareRect(&ui_, x0, y0, x1 - x0, y1 - y0, "replay_bar");
+
+    ASSERT_TRUE(UiClick(&ui_, "idd_replay", "ID_SAVE"));
+    UiStep(&ui_, 2);
+    ASSERT_TRUE(UiVisible("idd_replay_save"));
+    ASSERT_TRUE(UiClick(&ui_, "idd_replay_save", "ID_REPLAYNAME"));
+    UiText(&ui_, "Cut");
+    ASSERT_TRUE(UiClick(&ui_, "idd_replay_save", "ID_OK"));
+    UiStep(&ui_, 3);
+    const std::string saved = std::string(gGameUserDir) + "replays\\Cut.rpy";
+    ReplaySummary whole{}, cut{};
+    ASSERT_EQ(RplReadHeader((std::string(gGameUserDir) + "replays\\Lap.rpy").c_str(), &whole), 0);
+    ASSERT_EQ(RplReadHeader(saved.c_str(), &cut), 0) << "the marked part saved";
+    EXPECT_EQ(whole.lengthSeconds, 5);
+    EXPECT_EQ(cut.lengthSeconds, 4);
+
+    // Space switches to the clean view and back; Escape returns to the list.
+    UiStep(&ui_, 2);
+    UiKey(&ui_, SDL_SCANCODE_SPACE);
+    UiStep(&ui_, 2);
+    EXPECT_TRUE(UiVisible("idd_dummy"));
+    EXPECT_FALSE(UiVisible("idd_replay"));
+    UiKey(&ui_, SDL_SCANCODE_SPACE);
+    UiStep(&ui_, 2);
+    EXPECT_TRUE(UiVisible("idd_replay"));
+    UiKey(&ui_, SDL_SCANCODE_ESCAPE);
+    ASSERT_TRUE(UiWaitScreen(&ui_, "view_replay")) << UiTopScreen();
 }
 
 } // namespace
