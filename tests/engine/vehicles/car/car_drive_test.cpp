@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -108,6 +109,23 @@ TEST_F(CarDriveTest, PitLimiterBand)
         CarGearboxStep(car_, kDt);
         CarEngineStep(car_, kDt);
         EXPECT_NEAR(e.effectiveThrottle, c.throttle, 1e-3f);
+    }
+}
+
+TEST_F(CarDriveTest, ElectronicIdleOpensTheThrottleBelowItsBand)
+{
+    car_->engine.idleThrottle = 0.08f;
+    car_->drive.inputs.throttle = 0.0f;
+    CarEngineState& e = car_->drive.engine;
+    struct {
+        float rpm, throttle;
+    } const cases[] = {{1000.0f, 0.08f}, {1400.0f, 0.08f}, {1600.0f, 0.04f}, {1800.0f, 0.0f}, {3000.0f, 0.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rpm);
+        e.n = c.rpm / 60.0f;
+        CarGearboxStep(car_, kDt);
+        CarEngineStep(car_, kDt);
+        EXPECT_NEAR(e.effectiveThrottle, c.throttle, 1e-4f);
     }
 }
 
@@ -415,6 +433,27 @@ TEST_F(CarDriveTest, HPatternLeverTravelsThroughTheGate)
     EXPECT_EQ(g.lever.x, -1.0f);
     EXPECT_EQ(g.lever.y, -1.0f);
     EXPECT_EQ(g.lever.blendPhase, 2); // the hand lets go
+}
+
+TEST_F(CarDriveTest, SequentialLeverIsPushedAndLetGo)
+{
+    CarGearboxState& g = car_->drive.gearbox;
+    g.engaged = g.selected = 3;
+    car_->drive.inputs.shiftRequest = 1;
+    GearStep();
+    EXPECT_EQ(g.lever.hand, 1);
+    EXPECT_EQ(g.lever.blendPhase, 1);
+    float reached = 0.0f;
+    int steps = 0;
+    while (g.lever.hand != 0 && steps < 1000) {
+        GearStep();
+        reached = std::max(reached, g.lever.x);
+        steps++;
+    }
+    // Blend in 0.3 s, out to +1 and back in 0.1 s each, blend out 0.3 s:
+    EXPECT_EQ(reached, 1.0f);
+    EXPECT_EQ(g.lever.x, 0.0f);
+    EXPECT_NEAR(steps * kDt, 0.8f, 0.01f); // a step or so per phase
 }
 
 // ---- shift help and automatic shifting ------------------------------------------
