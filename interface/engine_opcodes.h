@@ -481,10 +481,10 @@ struct BikeLogSample;
     X(436, CAR_SET_BRAKE,                       CarSetBrake,                   NOSTUB, (i,f),            NO_SERVICE) \
     X(437, CAR_SET_CLUTCH,                      CarSetClutch,                  NOSTUB, (i,f),            NO_SERVICE) \
     X(438, CAR_SET_HANDBRAKE,                   CarSetHandbrake,               NOSTUB, (i,f),            NO_SERVICE) \
-    X(439, CAR_SHIFT_UP,                        CarShiftUp,                    NOSTUB, (i),              NO_SERVICE) \
-    X(440, CAR_SHIFT_DOWN,                      CarShiftDown,                  NOSTUB, (i),              NO_SERVICE) \
-    X(441, CAR_SELECT_GEAR,                     CarSelectGear,                 NOSTUB, (i,i),            NO_SERVICE) \
-    X(442, CAR_SET_SHIFT_UNLOCK,                CarSetShiftUnlock,             NOSTUB, (i,i),            NO_SERVICE) \
+    X(439, CAR_SHIFT_UP,                        CarShiftUp,                    NOSTUB, (i),              CarShiftUp) \
+    X(440, CAR_SHIFT_DOWN,                      CarShiftDown,                  NOSTUB, (i),              CarShiftDown) \
+    X(441, CAR_SELECT_GEAR,                     CarSelectGear,                 NOSTUB, (i,i),            CarSelectGear) \
+    X(442, CAR_SET_SHIFT_UNLOCK,                CarSetShiftUnlock,             NOSTUB, (i,i),            CarSetShiftUnlock) \
     X(443, CAR_SET_BRAKE_BIAS,                  CarSetBrakeBias,               NOSTUB, (i,f),            NO_SERVICE) \
     X(444, CAR_SET_WING_POSITION,               CarSetWingPosition,            NOSTUB, (i,f),            NO_SERVICE) \
     X(445, CAR_TOGGLE_PIT_LIMITER,              CarTogglePitLimiter,           NOSTUB, (i,f),            NO_SERVICE) \

@@ -105,28 +105,11 @@ LocalBike* PhyWorldFindBikeLocal(int globalId)
 
 // ---- checks ------------------------------------------------------------------
 
-static bool BikeFinitePositive(double v)
-{
-    return std::isfinite(v) && v > 0.0;
-}
-
-// The dynamics library asserts on, or turns into NaN, a mass it cannot take.
-static bool BikeMassOk(const dMass& m)
-{
-    if (!std::isfinite(m.mass))
-        return false;
-    for (int i = 0; i < 12; i++) {
-        if (!std::isfinite(m.I[i]))
-            return false;
-    }
-    return dMassCheck(&m) != 0;
-}
-
 // The tyre formulas divide by these and the tyre cylinder is built of them.
 static bool BikeTyreOk(const TyreData& t)
 {
-    return BikeFinitePositive(t.radius) && BikeFinitePositive(t.torusRadius) && t.torusRadius < t.radius &&
-           BikeFinitePositive(t.width) && BikeFinitePositive(t.mf.Fz0);
+    return VehFinitePositive(t.radius) && VehFinitePositive(t.torusRadius) && t.torusRadius < t.radius &&
+           VehFinitePositive(t.width) && VehFinitePositive(t.mf.Fz0);
 }
 
 static bool BikeTyresOk(const LocalBike* bike)
@@ -142,25 +125,6 @@ static bool BikeTyresOk(const LocalBike* bike)
     return true;
 }
 
-static bool BikeBoxMass(dMass* m, double mass, const Vec3& box)
-{
-    dMassSetZero(m);
-    if (!BikeFinitePositive(mass) || !BikeFinitePositive(box.x) || !BikeFinitePositive(box.y) ||
-        !BikeFinitePositive(box.z))
-        return false;
-    dMassSetBoxTotal(m, static_cast<dReal>(mass), box.x, box.y, box.z);
-    return BikeMassOk(*m);
-}
-
-static bool BikeParameterMass(dMass* m, double mass, const Vec3& inertia)
-{
-    dMassSetZero(m);
-    if (!BikeFinitePositive(mass))
-        return false;
-    dMassSetParameters(m, static_cast<dReal>(mass), 0, 0, 0, inertia.x, inertia.y, inertia.z, 0, 0, 0);
-    return BikeMassOk(*m);
-}
-
 static bool BikeWheelMass(dMass* m, const BikeWheel& wheel)
 {
     const BrakeDisc& disc =
@@ -168,7 +132,7 @@ static bool BikeWheelMass(dMass* m, const BikeWheel& wheel)
     const TyreData& tyre = *wheel.tyre;
     Vec3 inertia;
     Vec3Add(&inertia, &disc.inertia, &tyre.inertia);
-    return BikeParameterMass(m, disc.mass + tyre.mass, inertia);
+    return VehParameterMass(m, disc.mass + tyre.mass, inertia);
 }
 
 // ---- bodies ------------------------------------------------------------------
@@ -203,13 +167,13 @@ static int BikeCreateBodies(LocalBike* bike)
 
     // Every mass is checked before anything is built.
     dMass chassisMass, steerMass, wheelMass[2], forkMass, swingarmMass;
-    if (!BikeParameterMass(&chassisMass, bike->chassis.mass, bike->chassis.inertia) ||
-        !BikeBoxMass(&steerMass, bike->steering.mass, bike->steering.inertiaBox) ||
+    if (!VehParameterMass(&chassisMass, bike->chassis.mass, bike->chassis.inertia) ||
+        !VehBoxMass(&steerMass, bike->steering.mass, bike->steering.inertiaBox) ||
         !BikeWheelMass(&wheelMass[0], bike->wheels[0]) || !BikeWheelMass(&wheelMass[1], bike->wheels[1]))
         return 1;
-    if (fork && !BikeBoxMass(&forkMass, bike->frontSuspension.mass, bike->frontSuspension.inertiaBox))
+    if (fork && !VehBoxMass(&forkMass, bike->frontSuspension.mass, bike->frontSuspension.inertiaBox))
         return 1;
-    if (swingarm && !BikeBoxMass(&swingarmMass, bike->rearSuspension.mass, bike->rearSuspension.inertiaBox))
+    if (swingarm && !VehBoxMass(&swingarmMass, bike->rearSuspension.mass, bike->rearSuspension.inertiaBox))
         return 1;
 
     bike->space = dSimpleSpaceCreate(w->space);

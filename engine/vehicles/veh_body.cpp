@@ -2,6 +2,8 @@
 // precision in a fixed order, so every vehicle gets the same bits.
 #include "engine/vehicles/veh_body.h"
 
+#include <cmath>
+
 int VehProbeWeights(float weights[VEH_PROBES])
 {
     float sum = 0.0f;
@@ -30,4 +32,38 @@ int VehMassTransform(dMass* mass, const Mat4* pose, const Vec3* point)
     Mat4TransformPoint(&t, pose, &at);
     dMassTranslate(mass, t.x, t.y, t.z);
     return 0;
+}
+
+bool VehFinitePositive(double v)
+{
+    return std::isfinite(v) && v > 0.0;
+}
+
+bool VehMassOk(const dMass& mass)
+{
+    if (!std::isfinite(mass.mass))
+        return false;
+    for (int i = 0; i < 12; i++) {
+        if (!std::isfinite(mass.I[i]))
+            return false;
+    }
+    return dMassCheck(&mass) != 0;
+}
+
+bool VehBoxMass(dMass* m, double mass, const Vec3& box)
+{
+    dMassSetZero(m);
+    if (!VehFinitePositive(mass) || !VehFinitePositive(box.x) || !VehFinitePositive(box.y) || !VehFinitePositive(box.z))
+        return false;
+    dMassSetBoxTotal(m, static_cast<dReal>(mass), box.x, box.y, box.z);
+    return VehMassOk(*m);
+}
+
+bool VehParameterMass(dMass* m, double mass, const Vec3& inertia)
+{
+    dMassSetZero(m);
+    if (!VehFinitePositive(mass))
+        return false;
+    dMassSetParameters(m, static_cast<dReal>(mass), 0, 0, 0, inertia.x, inertia.y, inertia.z, 0, 0, 0);
+    return VehMassOk(*m);
 }

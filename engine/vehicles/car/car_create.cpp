@@ -17,6 +17,7 @@
 #include "engine/vehicles/car/car_pose.h"
 #include "engine/vehicles/curve_eval.h"
 #include "engine/vehicles/veh_body.h"
+#include "engine/vehicles/veh_model.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,22 +46,16 @@ static struct {
     HandleTable* records; // standalone records of the setup screens
 } s;
 
-static void CarModelRelease(void* vehicle)
-{
-    CarRelease(static_cast<LocalCar*>(vehicle));
-}
-
 void CarRegisterModel()
 {
     PhyVehicleModel model = {};
-    model.release = CarModelRelease;
-    model.recordSize = static_cast<int>(sizeof(LocalCar));
-    PhyVehicleRegister(VEH_CAR_LOCAL, &model);
+    model.release = VehReleaseEntry<LocalCar, CarRelease>;
+    VehRegisterModel<LocalCar>(VEH_CAR_LOCAL, model);
 }
 
 LocalCar* PhyWorldAddCarLocal(int* outId, int worldIndex)
 {
-    return static_cast<LocalCar*>(PhyWorldAddVehicle(VEH_CAR_LOCAL, outId, worldIndex));
+    return VehWorldAdd<LocalCar>(VEH_CAR_LOCAL, outId, worldIndex);
 }
 
 void PhyWorldRemoveCarLocal(int globalId)
@@ -70,7 +65,7 @@ void PhyWorldRemoveCarLocal(int globalId)
 
 LocalCar* PhyWorldFindCarLocal(int globalId)
 {
-    return static_cast<LocalCar*>(PhyWorldFindVehicle(VEH_CAR_LOCAL, globalId));
+    return VehWorldFind<LocalCar>(VEH_CAR_LOCAL, globalId);
 }
 
 static int CarWheelCount(const LocalCar* car)
@@ -230,40 +225,23 @@ int CarInitSuspension(LocalCar* car)
 
 // ---- checks and bodies --------------------------------------------------------
 
-static bool CarFinitePositive(double v)
+static Vec3 CarVec(const float* v)
 {
-    return std::isfinite(v) && v > 0.0;
-}
-
-// The dynamics library asserts on, or turns into NaN, a mass it cannot take.
-static bool CarMassOk(const dMass& m)
-{
-    if (!std::isfinite(m.mass))
-        return false;
-    for (int i = 0; i < 12; i++) {
-        if (!std::isfinite(m.I[i]))
-            return false;
-    }
-    return dMassCheck(&m) != 0;
+    return {v[0], v[1], v[2]};
 }
 
 static bool CarBoxMass(dMass* m, double mass, const float* box)
 {
-    dMassSetZero(m);
-    if (!CarFinitePositive(mass) || !CarFinitePositive(box[0]) || !CarFinitePositive(box[1]) ||
-        !CarFinitePositive(box[2]))
-        return false;
-    dMassSetBoxTotal(m, static_cast<dReal>(mass), box[0], box[1], box[2]);
-    return CarMassOk(*m);
+    return VehBoxMass(m, mass, CarVec(box));
 }
 
 static bool CarWheelMass(dMass* m, const TyreParams& t)
 {
     dMassSetZero(m);
-    if (!CarFinitePositive(t.mass) || !CarFinitePositive(t.radius) || !CarFinitePositive(t.width))
+    if (!VehFinitePositive(t.mass) || !VehFinitePositive(t.radius) || !VehFinitePositive(t.width))
         return false;
     dMassSetCylinderTotal(m, t.mass, 1, t.radius, t.width);
-    return CarMassOk(*m);
+    return VehMassOk(*m);
 }
 
 static bool CarIndependent(int kind)
@@ -275,12 +253,7 @@ static bool CarIndependent(int kind)
 static bool CarBuildable(const LocalCar* car)
 {
     dMass m;
-    if (!CarFinitePositive(car->chassisMass))
-        return false;
-    dMassSetZero(&m);
-    dMassSetParameters(&m, car->chassisMass, 0, 0, 0, car->chassisInertia[0], car->chassisInertia[1],
-                       car->chassisInertia[2], 0, 0, 0);
-    if (!CarMassOk(m))
+    if (!VehParameterMass(&m, car->chassisMass, CarVec(car->chassisInertia)))
         return false;
     for (int a = 0; a < CarWheelCount(car) / 2; a++) {
         const CarAxle& axle = car->axles[a];

@@ -299,8 +299,8 @@ int ReadDriveline(LocalCar* car, int h)
     if (ReadChoice(h, &d->finalDefault, &d->finalCurrent, d->finalCount, "Differential/FinalRatio") != 0)
         return 1;
     CarGearboxData* g = &car->gearbox;
-    for (CarAutoShift& a : g->autoShift)
-        a = CarAutoShift{};
+    for (CarAutoShiftSpeeds& a : g->autoShift)
+        a = CarAutoShiftSpeeds{};
     for (int slot = 0; slot < g->gearCount + 2; slot++) {
         CfgReadFloat(h, &g->autoShift[slot].down, "Gearbox/autoshift/gear%d/down", slot);
         CfgReadFloat(h, &g->autoShift[slot].up, "Gearbox/autoshift/gear%d/up", slot);

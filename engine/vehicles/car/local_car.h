@@ -39,6 +39,9 @@ enum {
     CAR_RATIO_POINTS = 20, // points of a generated motion-ratio curve
 };
 
+// The drivetrain's running state uses the sizes above.
+#include "engine/vehicles/car/car_drive_state.h"
+
 // Suspension kind of an axle.
 enum CarSuspKind {
     CAR_SUSP_BEAM = 0,
@@ -295,7 +298,7 @@ struct CarGatePos {
 };
 
 // Autoshift thresholds in revolutions per second.
-struct CarAutoShift {
+struct CarAutoShiftSpeeds {
     float down;
     float up;
 };
@@ -329,7 +332,7 @@ struct CarGearboxData {
     float doubleDeclutchDeclutchTime;
     float doubleDeclutchReclutchTime;
     CarGatePos gate[CAR_GEAR_SLOTS];
-    CarAutoShift autoShift[CAR_GEAR_SLOTS];
+    CarAutoShiftSpeeds autoShift[CAR_GEAR_SLOTS];
 };
 
 struct CarDifferentialData {
@@ -727,4 +730,5 @@ struct LocalCar {
     dBodyID chassisBody;
     GeomTag tag;
     float massCentre[3]; // the chassis body's origin in car coordinates
+    CarDrive drive;
 };

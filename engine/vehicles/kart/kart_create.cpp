@@ -14,6 +14,7 @@
 #include "engine/vehicles/kart/kart_step.h"
 #include "engine/vehicles/kart/kart_wheel.h"
 #include "engine/vehicles/veh_body.h"
+#include "engine/vehicles/veh_model.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -34,46 +35,20 @@ static_assert(offsetof(LocalKart, globalId) == offsetof(VehicleHead, globalId) &
               offsetof(LocalKart, world) == offsetof(VehicleHead, world));
 #undef KART_HEAD_FIELD
 
-static void KartModelRelease(void* vehicle)
-{
-    KartRelease(static_cast<LocalKart*>(vehicle));
-}
-
-static void KartModelWheelContact(void* vehicle, int wheel, float normalSpeed, const Vec3* position, const Vec3* normal)
-{
-    KartWheelContact(static_cast<LocalKart*>(vehicle), wheel, normalSpeed, position, normal);
-}
-
-static int KartModelPreStep(void* vehicle, float dt)
-{
-    return KartPreStep(static_cast<LocalKart*>(vehicle), dt);
-}
-
-static int KartModelLoggerStep(void* vehicle)
-{
-    return KartLoggerStep(static_cast<LocalKart*>(vehicle));
-}
-
-static int KartModelPostStep(void* vehicle, float dt)
-{
-    return KartPostStep(static_cast<LocalKart*>(vehicle), dt);
-}
-
 void KartRegisterModel()
 {
     PhyVehicleModel model = {};
-    model.preStep = KartModelPreStep;
-    model.loggerStep = KartModelLoggerStep;
-    model.postStep = KartModelPostStep;
-    model.release = KartModelRelease;
-    model.wheelContact = KartModelWheelContact;
-    model.recordSize = static_cast<int>(sizeof(LocalKart));
-    PhyVehicleRegister(VEH_KART_LOCAL, &model);
+    model.preStep = VehStepEntry<LocalKart, KartPreStep>;
+    model.loggerStep = VehLoggerEntry<LocalKart, KartLoggerStep>;
+    model.postStep = VehStepEntry<LocalKart, KartPostStep>;
+    model.release = VehReleaseEntry<LocalKart, KartRelease>;
+    model.wheelContact = VehWheelContactEntry<LocalKart, KartWheelContact>;
+    VehRegisterModel<LocalKart>(VEH_KART_LOCAL, model);
 }
 
 LocalKart* PhyWorldAddKartLocal(int* outId, int worldIndex)
 {
-    return static_cast<LocalKart*>(PhyWorldAddVehicle(VEH_KART_LOCAL, outId, worldIndex));
+    return VehWorldAdd<LocalKart>(VEH_KART_LOCAL, outId, worldIndex);
 }
 
 void PhyWorldRemoveKartLocal(int globalId)
@@ -83,7 +58,7 @@ void PhyWorldRemoveKartLocal(int globalId)
 
 LocalKart* PhyWorldFindKartLocal(int globalId)
 {
-    return static_cast<LocalKart*>(PhyWorldFindVehicle(VEH_KART_LOCAL, globalId));
+    return VehWorldFind<LocalKart>(VEH_KART_LOCAL, globalId);
 }
 
 // ---- tyres and masses ---------------------------------------------------------

@@ -582,6 +582,20 @@ TEST_F(EngineCallServices, CarCreateStandaloneAndDisable)
     EXPECT_EQ(dBodyIsEnabled(car->chassisBody), 0);
     EXPECT_EQ(gEngineCall(EC_CAR_DISABLE, id), 0);
     EXPECT_EQ(gEngineCall(EC_CAR_DISABLE, id + 1), 1);
+    // The gear requests land in the car's inputs; another id is refused.
+    EXPECT_EQ(gEngineCall(EC_CAR_SHIFT_UP, id), 0);
+    EXPECT_EQ(car->drive.inputs.shiftRequest, 1);
+    EXPECT_EQ(gEngineCall(EC_CAR_SHIFT_DOWN, id), 0);
+    EXPECT_EQ(car->drive.inputs.shiftRequest, -1);
+    EXPECT_EQ(gEngineCall(EC_CAR_SELECT_GEAR, id, 4), 0);
+    EXPECT_EQ(car->drive.inputs.directSelect, 1);
+    EXPECT_EQ(car->drive.inputs.directGear, 4);
+    EXPECT_EQ(gEngineCall(EC_CAR_SET_SHIFT_UNLOCK, id, 1), 0);
+    EXPECT_EQ(car->drive.inputs.shiftUnlock, 1);
+    for (int op : {EC_CAR_SHIFT_UP, EC_CAR_SHIFT_DOWN})
+        EXPECT_EQ(gEngineCall(op, id + 1), 1);
+    EXPECT_EQ(gEngineCall(EC_CAR_SELECT_GEAR, id + 1, 2), 1);
+    EXPECT_EQ(gEngineCall(EC_CAR_SET_SHIFT_UNLOCK, id + 1, 1), 1);
     int handle = -1;
     ASSERT_EQ(gEngineCall(EC_CAR_STANDALONE_LOAD, &handle, data.c_str(), tyres.c_str()), 0);
     EXPECT_NE(CarStandaloneFind(handle), nullptr);

@@ -1,7 +1,8 @@
 // The car's suspension forces: the spring, damper and bump-stop laws in
 // tables, the roll bar, a mono-shock axle sharing one unit between its
 // sides, and the demo car settling on its springs alone with its wheels
-// pinned, at the sag its rates and motion ratios predict.
+// pinned, the units carrying the sprung weight at the sag their rates and
+// motion ratios give.
 #include "engine/vehicles/car/car_axle_step.h"
 
 #include "engine/physics/phys_file.h"
@@ -228,20 +229,28 @@ TEST_F(CarAxleStepTest, SolidAxleHasNoForces)
     EXPECT_EQ(f.z, 0.0f);
 }
 
-// How far the side's unit lengthens per metre its wheel rises against the
-// chassis, from the linkage solver.
-float UnitPerWheel(LocalCar* car, int a, int side, float travel)
+// Per metre the side's wheel rises against the chassis (linkage solver, the
+// chassis fixed): how far its unit shortens, and how far its lower arm's
+// shock mount, its upper ball and its spindle rise.
+struct SideRates {
+    float unit, shockMount, upperBall, spindle;
+};
+
+SideRates RatesPerWheel(LocalCar* car, int a, int side, float travel)
 {
-    float y[2];
+    CarSideLinkage s[2];
     for (int k = 0; k < 2; k++) {
         CarAxleLinkage block = car->axles[a].linkage;
         block.sides[0].travel = block.sides[1].travel = travel + (k ? 0.0005f : -0.0005f);
         Mat4 identity;
         Mat4Identity(&identity);
         CarSolveAxleLinkage(car, a, &identity, &block);
-        y[k] = block.sides[side].wheel.m[7];
+        s[k] = block.sides[side];
     }
-    return 0.001f / (y[0] - y[1]);
+    const float wheel = s[0].wheel.m[7] - s[1].wheel.m[7];
+    return {0.001f / wheel, (s[0].shockEnd.y - s[1].shockEnd.y) / wheel,
+            (s[0].points[CAR_PT_UPPER_BALL].y - s[1].points[CAR_PT_UPPER_BALL].y) / wheel,
+            (s[0].spindle.m[7] - s[1].spindle.m[7]) / wheel};
 }
 
 TEST_F(CarAxleStepTest, DemoCarSettlesOnItsSprings)
@@ -250,12 +259,9 @@ TEST_F(CarAxleStepTest, DemoCarSettlesOnItsSprings)
     ASSERT_NE(car, nullptr);
     dWorldID world = PhyWorldGet(1)->world;
     std::vector<dBodyID> bodies = {car->chassisBody};
-    float armMass = 0.0f;
     for (int a = 0; a < 2; a++) {
-        for (const CarAxleSide& sd : car->axles[a].sides) {
+        for (const CarAxleSide& sd : car->axles[a].sides)
             bodies.insert(bodies.end(), {sd.spindle, sd.lowerArm, sd.upperArm});
-            armMass += sd.lowerMass + sd.upperMass;
-        }
     }
     // Each wheel on a ball joint to a sled that slides across and along the
     // car on the world: the wheels' heights are held, the track and the
@@ -296,9 +302,13 @@ TEST_F(CarAxleStepTest, DemoCarSettlesOnItsSprings)
     EXPECT_LT(std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]), 1e-3);
     EXPECT_LT(std::sqrt(av[0] * av[0] + av[1] * av[1] + av[2] * av[2]), 1e-3);
 
-    // Dropping the chassis by dh shortens each unit by its motion ratio
-    // times dh; the work the units give back carries the sprung weight.
+    // Dropping the chassis by dh with the wheels held shortens each unit by
+    // its rate times dh; the work the units give back equals the work of
+    // gravity on the chassis and on the parts of the arms and spindles that
+    // go down with it. An arm's mass sits at the centroid of its two chassis
+    // links and its outer point, the spindle's at its own origin.
     float carried = 0.0f;
+    float sprungMass = car->mass;
     for (int a = 0; a < 2; a++) {
         for (int i = 0; i < 2; i++) {
             SCOPED_TRACE(testing::Message() << "axle " << a << " side " << i);
@@ -312,14 +322,16 @@ TEST_F(CarAxleStepTest, DemoCarSettlesOnItsSprings)
             VehCurveEval(&sd.motionRatio, at, &r);
             EXPECT_LT(std::fabs(shock.rate), 1e-3f);
             EXPECT_GT(shock.x, shock.bumpStopPos);
-            carried += r * shock.force * UnitPerWheel(car, a, i, sd.travel);
+            const SideRates rates = RatesPerWheel(car, a, i, sd.travel);
+            carried += r * shock.force * rates.unit;
+            sprungMass += sd.lowerMass * (1.0f - rates.shockMount / 3.0f) +
+                          sd.upperMass * (1.0f - rates.upperBall / 3.0f) + sd.spindleMass * (1.0f - rates.spindle);
         }
     }
-    // The units carry most of the sprung weight at the sag their rates and
-    // ratios predict; about a tenth takes another path through the joints
-    // of the pinned assembly, so the bound is loose.
-    const float sprung = (car->mass + 0.5f * armMass) * 9.81f;
-    EXPECT_NEAR(carried, sprung, 0.15f * sprung);
+    // The units alone carry it: nothing else between chassis and wheels
+    // (the tie rods, the arms' joints) takes a share.
+    const float sprung = sprungMass * 9.81f;
+    EXPECT_NEAR(carried, sprung, 0.002f * sprung);
     for (dJointID j : pins)
         dJointDestroy(j);
     for (dBodyID b : sleds)

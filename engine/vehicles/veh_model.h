@@ -1,0 +1,50 @@
+// What the kart and car models share in the world's vehicle table: the typed
+// entries they register and the typed forms of the world list. Each model
+// keeps its own named wrappers; these hold the casts once.
+#pragma once
+
+#include "engine/physics/phys_vehicles.h"
+#include "engine/physics/vehicle_steps.h"
+
+// A record type T's entry from a typed function: release, pre/post-step,
+// logger step and wheel contact as the table calls them.
+template <typename T, void (*F)(T*)> void VehReleaseEntry(void* vehicle)
+{
+    F(static_cast<T*>(vehicle));
+}
+
+template <typename T, int (*F)(T*, float)> int VehStepEntry(void* vehicle, float dt)
+{
+    return F(static_cast<T*>(vehicle), dt);
+}
+
+template <typename T, int (*F)(T*)> int VehLoggerEntry(void* vehicle)
+{
+    return F(static_cast<T*>(vehicle));
+}
+
+template <typename T, int (*F)(T*, int, float, const Vec3*, const Vec3*)>
+void VehWheelContactEntry(void* vehicle, int wheel, float normalSpeed, const Vec3* position, const Vec3* normal)
+{
+    F(static_cast<T*>(vehicle), wheel, normalSpeed, position, normal);
+}
+
+// Registers model's non-null entries for kind with T's size as the record
+// size; again changes nothing.
+template <typename T> void VehRegisterModel(int kind, PhyVehicleModel model)
+{
+    model.recordSize = static_cast<int>(sizeof(T));
+    PhyVehicleRegister(kind, &model);
+}
+
+// The world list for records of type T of kind: add (null and *outId 0 on
+// failure), remove, find.
+template <typename T> T* VehWorldAdd(int kind, int* outId, int worldIndex)
+{
+    return static_cast<T*>(PhyWorldAddVehicle(kind, outId, worldIndex));
+}
+
+template <typename T> T* VehWorldFind(int kind, int globalId)
+{
+    return static_cast<T*>(PhyWorldFindVehicle(kind, globalId));
+}
