@@ -52,13 +52,14 @@ inline Vec3 Position(const Mat4& m)
     return Vec3{m.m[3], m.m[7], m.m[11]};
 }
 
-#define EXPECT_VEC3_NEAR(v, ex, ey, ez, tol)                                                                           \
-    do {                                                                                                               \
-        const Vec3 _v = (v);                                                                                           \
-        EXPECT_NEAR(_v.x, ex, tol);                                                                                    \
-        EXPECT_NEAR(_v.y, ey, tol);                                                                                    \
-        EXPECT_NEAR(_v.z, ez, tol);                                                                                    \
-    } while (0)
+inline ::testing::AssertionResult Near3(Vec3 v, float x, float y, float z, float tol)
+{
+    if (std::fabs(v.x - x) <= tol && std::fabs(v.y - y) <= tol && std::fabs(v.z - z) <= tol)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "(" << v.x << ", " << v.y << ", " << v.z << ") is not (" << x << ", " << y
+                                         << ", " << z << ")";
+}
+#define EXPECT_VEC3_NEAR(v, x, y, z, tol) EXPECT_TRUE(Near3((v), (x), (y), (z), (tol)))
 
 class ViewTestBase : public TempFolderTest {
 protected:
