@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/game/ontrack/view_fixture.h"
@@ -314,6 +316,28 @@ TEST_F(VisorTest, TearOffCleansAfterItsTimeAndRefusesWhenBusyOrUsedUp)
     ViewStartTearOff(); // none left
     ViewUpdateTearOff(1000);
     EXPECT_EQ(dirty(), 40);
+    ViewSave();
+}
+
+TEST_F(VisorTest, ShippedRainParametersMakeDropsRun)
+{
+    std::ifstream in(MORVALE_SOURCE_DIR "/data/effects/visor/rain_params.cfg");
+    ASSERT_TRUE(in.good());
+    Write("effects/visor/rain_params.cfg", std::string(std::istreambuf_iterator<char>(in), {}));
+    LoadAt(0);
+    bike.speed = 40;
+    int clock = 0;
+    Visor(0, clock, VISOR_WEATHER_RAIN);
+    for (int i = 0; i < 20; i++)
+        Visor(0, clock += 125, VISOR_WEATHER_RAIN);
+    Trail t = LastTrail(1);
+    ASSERT_GT(t.count, 10);
+    // Gravity pulls the drops down the visor (the random draws put every one
+    // at the middle with the middle size); the air flow of 40 m/s pushes them
+    // out sideways past the middle, and they leave trails.
+    EXPECT_GT(t.entries[1], 0.6f);
+    EXPECT_GT(t.entries[0], 0.52f);
+    EXPECT_GT(t.quads, t.count);
     ViewSave();
 }
 
