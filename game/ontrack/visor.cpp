@@ -23,6 +23,10 @@ constexpr float STEP_S = 0.005f;
 // The most one frame may simulate: rain after a long dry stretch, or a
 // first frame late in a session, costs one frame's worth of drops and steps.
 constexpr float MAX_FRAME_S = 0.1f;
+// A drop this far from the visor's middle is long out of sight; it stays
+// listed but stops running, since the air flow grows with the distance from
+// the middle and would carry it past any float within a minute or two.
+constexpr float FAR_AWAY = 10.0f;
 constexpr int ENTRY_FLOATS = 6;
 constexpr int QUAD_FLOATS = 12;
 
@@ -310,7 +314,7 @@ void UpdateRain(int view, int weather, const BikeTelemetry* state)
     v.stepCarry -= static_cast<float>(steps) * STEP_S;
     for (int k = 0; k < steps; k++)
         for (Drop& d : v.drops)
-            if (d.active)
+            if (d.active && std::fabs(d.x - 0.5f) < FAR_AWAY && std::fabs(d.y - 0.5f) < FAR_AWAY)
                 StepDrop(d, speed, STEP_S);
 
     int drops = 0, quads = 0;

@@ -338,6 +338,17 @@ TEST_F(VisorTest, ShippedRainParametersMakeDropsRun)
     EXPECT_GT(t.entries[1], 0.6f);
     EXPECT_GT(t.entries[0], 0.52f);
     EXPECT_GT(t.quads, t.count);
+    // Under cover at speed for five minutes the drops blown off the visor
+    // stop far out of sight instead of running off to no number at all.
+    gCovered = 1;
+    for (int i = 0; i < 3000; i++)
+        Visor(0, clock += 125, VISOR_WEATHER_RAIN);
+    t = LastTrail(1);
+    for (int i = 0; i < t.count * 6; i++)
+        ASSERT_TRUE(std::isfinite(t.entries[i])) << i;
+    for (int i = 0; i < t.quads * 12; i++)
+        ASSERT_TRUE(std::isfinite(t.quad[i])) << i;
+    EXPECT_GT(std::fabs(t.entries[0] - 0.5f), 1.0f);
     ViewSave();
 }
 
