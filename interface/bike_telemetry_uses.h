@@ -73,3 +73,15 @@ inline float TelShiftLever(const BikeTelemetry* t) { return t->gearLever; }
 inline int TelCompound(const BikeTelemetryWheel* w) { return w->compound; }           // 0..9; others are a peer's or a replay's
 inline const float* TelTreadWear(const BikeTelemetryWheel* w) { return w->tyreWear; } // three bands 0..1
 // clang-format on
+// clang-format off
+// ---- Views and visor ----
+inline int TelFallen(const BikeTelemetry* t) { return t->riderFallen; }
+inline float TelLeanAngle(const BikeTelemetry* t) { return t->leanAngle; }             // degrees
+inline const float* TelRiderViewPose(const BikeTelemetry* t) { return t->riderViewPose; } // the rider's eye point on the chassis
+inline const float* TelTCamPose(const BikeTelemetry* t) { return t->tCamPose; }        // the fixed onboard camera point
+// Motion history: 0 forward over 160 ms, 1 up over 240 ms, 2 bike-frame
+// acceleration in g over 200 ms, 3 the same over 10 ms, 4 velocity over 100 ms.
+inline const float* TelMotionSlot(const BikeTelemetry* t, int slot) { return t->motionHistory[slot]; }
+inline float TelDistanceRidden(const BikeTelemetry* t) { return t->distanceRidden; }   // m since last placed
+inline int TelClockMs(const BikeTelemetry* t) { return t->clockMs; }                   // the bike's clock
+// clang-format on

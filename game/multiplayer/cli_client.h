@@ -347,6 +347,10 @@ struct CliViewpoint {
 };
 extern CliViewpoint gCliViewpoint;
 
+// The head yaw the on-track view publishes each frame, degrees -180..180; the
+// rider's head-turn gesture follows it. The world build sets it to 0.
+extern float gViewHeadYaw;
+
 // Before each network tick's step: the local rider's aids, steering mode and
 // controls into his bike (nothing for a spectator). 0.
 int CliApplyRiderAids(int unused);

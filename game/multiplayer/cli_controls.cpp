@@ -9,6 +9,8 @@
 #include "game/shell/settings.h"
 #include "interface/engine_call.h"
 
+float gViewHeadYaw;
+
 namespace {
 
 bool Pressed(int action)
@@ -34,7 +36,7 @@ void TrackedLean(float* fore, float* lateral)
 
 void ApplyGestures(int bike)
 {
-    const float yaw = gTscView.headYaw;
+    const float yaw = gViewHeadYaw;
     int kind = 0;
     if (yaw < -90.0f || yaw > 90.0f || Pressed(CTRL_LOOKBACK))
         kind = 1;

@@ -25,12 +25,10 @@
 int TscLoad(int trackIndex, int flags, int condition, int gridCount, const void* gridSlots, const char* trackPaint);
 int TscApplyAmbience(int trackIndex, int condition);
 int TscSetSceneParams(float windSpeed, float windDirection);
-// The view the on-track display shows: the viewed rider's entity key and the
-// on-board camera's head yaw in degrees.
+// The view the on-track display shows: the viewed rider's entity key.
 struct TscView {
     float cameraPose[16];
     int32_t viewedEntity;
-    float headYaw;
 };
 extern TscView gTscView;
 int TscFree();

@@ -243,6 +243,7 @@ int StepInit()
     // zeroed the rest.
     for (ClientListEntry& r : gClientList)
         r = ClientListEntry{};
+    gViewHeadYaw = 0.0f;
     static uint8_t room[JOIN_DATA_ROOM];
     std::memset(room, 0, sizeof room);
     EngNetClientGetOwnData(room);

@@ -41,6 +41,7 @@ protected:
         CliClearSlots();
         std::memset(gTyreSetWear, 0, sizeof gTyreSetWear);
         gTscView = TscView{};
+        gViewHeadYaw = 0.0f;
         gProfileSettings = ProfileSettings{};
         gCliServerData = ServerData{};
         gLocalSetup = SetupSelection{};
@@ -132,7 +133,7 @@ TEST_F(CliFrameTest, GesturesAndTheLowSpeedPush)
         SCOPED_TRACE(r.yaw);
         FakeEngineStart();
         SetUpHandlersAgain();
-        gTscView.headYaw = r.yaw;
+        gViewHeadYaw = r.yaw;
         gInputs[CTRL_LOWSPEED] = r.lowSpeed;
         gInputs[CTRL_THROTTLE] = r.throttle;
         CliApplyRiderAids(0);
@@ -150,7 +151,7 @@ TEST_F(CliFrameTest, GesturesAndTheLowSpeedPush)
     // Another gesture only when not looking back.
     FakeEngineStart();
     SetUpHandlersAgain();
-    gTscView.headYaw = 0.0f;
+    gViewHeadYaw = 0.0f;
     gInputs[CTRL_WINGESTURE] = 1.0f;
     CliApplyRiderAids(0);
     EXPECT_EQ(FakeEngineGetCall(FakeEngineCallCount() - 3)->slots[2].i, 3);
