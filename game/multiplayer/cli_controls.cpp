@@ -22,8 +22,8 @@ bool Pressed(int action)
 void TrackedLean(float* fore, float* lateral)
 {
     *fore = *lateral = 0.0f;
-    float position[3] = {}, orientation[4] = {};
-    if (EngSysVrGetHeadPose(position, orientation) == 0) {
+    float angles[3] = {}, position[3] = {};
+    if (EngSysVrGetHeadPose(angles, position) == 0) {
         *fore = position[2] / (0.4f / std::exp2(gProfileSettings.riderTrackingFbGain));
         *lateral = position[0] / (0.4f / std::exp2(gProfileSettings.riderTrackingLrGain));
     } else if (gProfileSettings.freeLookInput == 4) {

@@ -119,6 +119,26 @@ TEST_F(CliFrameTest, UnderNoAidsSixAidsKeepTheBikesValues)
     EXPECT_EQ(FakeEngineCallCount(), 0);
 }
 
+TEST_F(CliFrameTest, AHeadsetsPositionLeansTheRider)
+{
+    // The headset answers angles first, then the head's position.
+    FakeEngineSetHandler(EC_SYS_VR_GET_HEAD_POSE, [](const FakeCall* c) {
+        float* angles = static_cast<float*>(const_cast<void*>(c->slots[0].p));
+        float* position = static_cast<float*>(const_cast<void*>(c->slots[1].p));
+        angles[0] = 30.0f;
+        angles[1] = 40.0f;
+        angles[2] = 50.0f;
+        position[0] = 0.1f;
+        position[1] = 0.0f;
+        position[2] = 0.2f;
+        return 0;
+    });
+    gProfileSettings.riderTracking = 1;
+    CliApplyRiderAids(0);
+    EXPECT_FLOAT_EQ(FakeEngineLastCall(EC_BIKE_SET_RIDER_FORE)->slots[1].f, 0.5f);
+    EXPECT_FLOAT_EQ(FakeEngineLastCall(EC_BIKE_SET_RIDER_LATERAL)->slots[1].f, 0.25f);
+}
+
 TEST_F(CliFrameTest, GesturesAndTheLowSpeedPush)
 {
     struct Row {
