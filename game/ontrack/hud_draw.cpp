@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/maths.h"
 #include "game/ontrack/hud.h"
 #include "game/shell/settings.h"
 #include "game/shell/time_text.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr float DEG = 3.14159265358979f / 180.0f;
+constexpr float DEG = MTH_DEG_TO_RAD_F;
 constexpr int WHITE = static_cast<int>(0xffffffffu);
 // Ticks of one kind on one segment at most: a tiny step draws a full dial
 // rather than a frame-long loop.

@@ -299,7 +299,7 @@ void PlaceBoard(const float* riderPose)
     const Vec3 toBoard{pose.m[3] - riderPose[3], 0.0f, pose.m[11] - riderPose[11]};
     Vec3 local;
     Mat4RotateVecInv(&local, &pose, &toBoard);
-    float angle = static_cast<float>(std::atan2(local.x, local.z) * 57.29577950560105);
+    float angle = static_cast<float>(std::atan2(local.x, local.z) * MTH_RAD_TO_DEG);
     if (b.side == 1)
         angle = angle < 0.0f ? 0.0f : (angle > BOARD_TURN_LIMIT ? BOARD_TURN_LIMIT : angle);
     else

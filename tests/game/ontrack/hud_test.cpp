@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/maths.h"
 #include "game/multiplayer/cli_client.h"
 #include "game/ontrack/hud.h"
 #include "game/shell/cat_bikes.h"
@@ -349,12 +350,12 @@ TEST_F(HudTest, DialTicksNumbersAndNeedleWithAndWithoutSplit)
     EXPECT_NEAR(needle.q[0], 0.5f - 0.18f, 1e-5);
     Draw(8000);
     const Poly& at = gPolys.back();
-    const float a = 120.0f * 3.14159265f / 180.0f;
+    const float a = 120.0f * MTH_DEG_TO_RAD_F, b = 150.0f * MTH_DEG_TO_RAD_F;
     EXPECT_NEAR(at.q[0], 0.5f - 0.18f * std::cos(a) - 0.005f * std::sin(a), 1e-4);
     EXPECT_NEAR(at.q[1], 0.5f + (0.005f * std::cos(a) - 0.18f * std::sin(a)) * gAspect, 1e-4);
     // Halfway through the second segment: 150 degrees; beyond the end: 180.
     Draw(9000);
-    EXPECT_NEAR(gPolys.back().q[1], 0.5f + (0.005f * std::cos(2.618f) - 0.18f * std::sin(2.618f)) * gAspect, 1e-3);
+    EXPECT_NEAR(gPolys.back().q[1], 0.5f + (0.005f * std::cos(b) - 0.18f * std::sin(b)) * gAspect, 1e-3);
     Draw(20000);
     EXPECT_NEAR(gPolys.back().q[0], 0.5f + 0.18f, 1e-4);
 }

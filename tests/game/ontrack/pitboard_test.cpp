@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/maths.h"
 #include "game/multiplayer/cli_client.h"
 #include "game/multiplayer/cli_seams.h"
 #include "game/ontrack/ontrack.h"
@@ -442,10 +443,10 @@ TEST_F(PitboardTest, BoardTurnsTowardsTheRiderWithinItsSide)
         gRiderSlots[0].telemetry.chassisPose[11] = c.riderZ;
         ASSERT_EQ(HudDrawPitboard(), 0);
         ASSERT_EQ(gPitboard.visible, 1);
-        const float angle = std::atan2(gMatrix[2], gMatrix[0]) * 57.2957795f;
+        const float angle = std::atan2(gMatrix[2], gMatrix[0]) * MTH_RAD_TO_DEG_F;
         EXPECT_NEAR(angle, c.angle, 0.01f) << c.lateral << " " << c.riderX;
         // The grip offset is taken in the turned board's frame, out over the wall.
-        const float a = c.angle / 57.2957795f, grip = c.lateral > 0 ? -0.3f : 0.3f;
+        const float a = c.angle * MTH_DEG_TO_RAD_F, grip = c.lateral > 0 ? -0.3f : 0.3f;
         EXPECT_NEAR(gMatrix[3], c.lateral + grip * std::cos(a), 1e-4);
         EXPECT_NEAR(gMatrix[7], 1.2f + 1.5f, 1e-5);
         gRiderSlots[0].telemetry.chassisPose[3] = 0;
