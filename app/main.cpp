@@ -7,6 +7,7 @@
 #include "game/menus/menus.h"
 #include "game/multiplayer/cli_client.h"
 #include "game/multiplayer/srv_clients.h"
+#include "game/ontrack/hud.h"
 #include "game/ontrack/ontrack.h"
 #include "game/presentation/preload.h"
 #include "game/race/race_queries.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv)
     // The shell reads the race model through this; linking it would loop.
     GamBindFinishLineQuery(RaceCliGetFinishLinePos);
     GamBindReleaseCatalog(BgfxReleaseCatalog);
+    GamBindDashList(HudBuildDashList, HudFreeDashList);
     ModSetLinkedModule(ModGetLinkedExports());
     return SysMain(cmdLine.data());
 }

@@ -85,9 +85,9 @@ int TscGetRacingLine()
 {
     return gDisplay.tscGetRacingLine ? gDisplay.tscGetRacingLine() : 0;
 }
-int HudLoadPitboard()
+int HudLoadPitboard(int bike, const char* paint)
 {
-    return gDisplay.hudLoadPitboard ? gDisplay.hudLoadPitboard() : 0;
+    return gDisplay.hudLoadPitboard ? gDisplay.hudLoadPitboard(bike, paint) : 0;
 }
 
 int HudOnLapStart()

@@ -41,7 +41,9 @@ int TscIsUnderCover(const float* point, float* covered);
 int HudFreeDashboard();
 // The racing line the local bike follows for its aids; 0 none.
 int TscGetRacingLine();
-int HudLoadPitboard();
+// The local rider's pitboard: bike is the catalogue index, paint the
+// rider's bike paint or null.
+int HudLoadPitboard(int bike, const char* paint);
 // The local rider's dashboard events.
 int HudOnLapStart();
 int HudOnLap();
@@ -60,7 +62,7 @@ struct CliDisplayEntries {
     int (*tscIsUnderCover)(const float* point, float* covered);
     int (*hudFreeDashboard)();
     int (*tscGetRacingLine)();
-    int (*hudLoadPitboard)();
+    int (*hudLoadPitboard)(int bike, const char* paint);
     int (*hudOnLapStart)();
     int (*hudOnLap)();
     int (*hudOnSplit)(int split, float time);

@@ -565,7 +565,7 @@ int CliLoadLocalGraphics(RiderSlot* s)
     AddReplayRow(s, gLocalClient.name);
     CliLoadTeamLogo(s, bike);
     s->inUse = 1;
-    HudLoadPitboard();
+    HudLoadPitboard(bike, s->bikePaint);
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include "game/multiplayer/cli_seams.h"
 #include "game/ontrack/dashboard.h"
+#include "game/ontrack/pitboard.h"
 
 void OntBindEntries()
 {
@@ -9,5 +10,7 @@ void OntBindEntries()
     entries.hudOnLapStart = DashOnLapStart;
     entries.hudOnLap = DashOnLap;
     entries.hudOnSplit = DashOnSplit;
+    entries.hudLoadPitboard = PitboardLoad;
+    entries.hudFreeDashboard = HudFreePitboard;
     CliBindDisplayEntries(&entries);
 }

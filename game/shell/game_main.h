@@ -109,3 +109,8 @@ void GamBindEntries();
 // nothing is read ahead and the exit frees nothing.
 typedef int (*GamReleaseCatalogFn)(int mode, const char* categoryList, const char* bikeList);
 void GamBindReleaseCatalog(GamReleaseCatalogFn release);
+// The on-track display's dash-style list, built with the catalogues and
+// freed with them; it sits above the shell, so the program binds it here.
+// Unbound, no list is kept.
+typedef int (*GamDashListFn)();
+void GamBindDashList(GamDashListFn build, GamDashListFn release);

@@ -19,6 +19,17 @@
 #include "game/shell/start_seams.h"
 #include "interface/engine_call.h"
 
+namespace {
+GamDashListFn sBuildDashList;
+GamDashListFn sFreeDashList;
+} // namespace
+
+void GamBindDashList(GamDashListFn build, GamDashListFn release)
+{
+    sBuildDashList = build;
+    sFreeDashList = release;
+}
+
 // A path under the user-data root, or of the current profile's folder; ""
 // when it would not fit, which no file call finds.
 void GamUserPath(char* path, const char* tail)
@@ -111,7 +122,8 @@ void GamFreeCatalogues()
     CatFreeRiderPaints();
     CatFreeAnimations();
     CatFreeStands();
-    HudFreeDashList();
+    if (sFreeDashList != nullptr)
+        sFreeDashList();
 }
 
 // 1 when the bike catalogue came out empty: nothing could be ridden.
@@ -131,7 +143,8 @@ int GamBuildCatalogues()
     CatBuildRiderPaints();
     CatBuildAnimations();
     CatBuildStands();
-    HudBuildDashList();
+    if (sBuildDashList != nullptr)
+        sBuildDashList();
     CatBuildMusic();
     return 0;
 }

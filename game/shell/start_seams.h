@@ -18,7 +18,3 @@ struct PasswordPageServer {
     char bikeList[100];
 };
 extern PasswordPageServer gPasswordPageServer;
-
-// ---- On-track display (game/ontrack): the list of dash styles.
-int HudBuildDashList();
-int HudFreeDashList();

@@ -13,3 +13,7 @@ set(MORVALE_TEST_RUN_ont_fake_FILTER "-ViewWave*")
 set(MORVALE_TEST_RUN_ont_fake_ENV "ALSOFT_DRIVERS=null;ALSOFT_CONF=/dev/null")
 set(MORVALE_TEST_RUN_ont_wave_FILTER "ViewWave*")
 set(MORVALE_TEST_RUN_ont_wave_ENV "ALSOFT_CONF=${_ont_dir}/wave.conf;MORVALE_SND_WAVE_OUT=${_ont_dir}/wave_out.wav")
+# The pictures of the HUD and the pitboard open a window as the renderer's
+# tests do.
+find_package(SDL2 REQUIRED)
+list(APPEND MORVALE_TEST_DEPS SDL2::SDL2)
