@@ -41,6 +41,7 @@ struct CfgFile {
     char kept[STR_PATH_SIZE] = "";
     int64_t keptTime = 0;
     uint32_t keptUse = 0;       // the reader's clock at its last open
+    uint32_t keptOpens = 0;     // opens the kept index served, the reading one too
     int keptSum = 0;            // the file's Fletcher-16, for the checksums
     std::vector<char> text;     // folded paths and values, one block for the file
     std::vector<CfgEntry> keys; // in file order
@@ -284,15 +285,22 @@ int CfgOpen(int* outHandle, const char* path)
         StrCopy(f->path, sizeof(f->path), path);
         f->inUse = true;
         f->keptUse = sClock;
+        f->keptOpens++;
         *outHandle = slot + 1;
         return 0;
     }
-    // A free slot keeping no index first, else the one opened longest ago.
+    // A free slot keeping no index first, else the one opened fewest times
+    // and, among those, longest ago: a bike's data file, opened by every
+    // load, outlives the dozens of sound and effect files read once between
+    // the server's load and the client's.
+    auto colder = [](const CfgFile& a, const CfgFile& b) {
+        return a.keptOpens != b.keptOpens ? a.keptOpens < b.keptOpens : a.keptUse < b.keptUse;
+    };
     for (int i = 0; i < CFG_FILE_COUNT && slot < 0; i++)
         if (!sFiles[i].inUse && !sFiles[i].kept[0])
             slot = i;
     for (int i = 0; i < CFG_FILE_COUNT; i++)
-        if (!sFiles[i].inUse && sFiles[i].kept[0] && (slot < 0 || sFiles[i].keptUse < sFiles[slot].keptUse))
+        if (!sFiles[i].inUse && sFiles[i].kept[0] && (slot < 0 || colder(sFiles[i], sFiles[slot])))
             slot = i;
     if (slot < 0)
         return 1;
@@ -306,6 +314,7 @@ int CfgOpen(int* outHandle, const char* path)
     StrCopy(f->path, sizeof(f->path), path);
     f->inUse = true;
     f->keptUse = sClock;
+    f->keptOpens = 1;
     if (VfsCacheActive() && VfsLastWrite(path, &f->keptTime) == 0) {
         StrCopy(f->kept, sizeof(f->kept), path);
         VfsAddForgetListener(CfgForget);

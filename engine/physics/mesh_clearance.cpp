@@ -306,20 +306,26 @@ int PhyMeshPairClear(MeshClearanceCache* cache, const TrackSurface* s, dGeomID g
     float need[6];
     if (!GeomBox(g, kClearGap, need))
         return 0;
-    // The collision pass visits the pairs in the same order every step: the
-    // search starts after the slot found last.
+    // A geometry's slot lies in the few ways from its address's place: fifty
+    // bikes' parts find theirs at once instead of evicting each other from a
+    // short list every step.
+    const uintptr_t address = reinterpret_cast<uintptr_t>(g);
+    const size_t home = static_cast<size_t>((address >> 4) * 0x9E3779B97F4A7C15ull >> 40) & (PHY_CLEARANCE_SLOTS - 1);
     MeshClearance* own = nullptr;
-    for (int k = 1; k <= PHY_CLEARANCE_SLOTS; k++) {
-        const int i = (cache->hint + k) % PHY_CLEARANCE_SLOTS;
-        if (cache->slots[i].geom == g) {
-            own = &cache->slots[i];
-            cache->hint = i;
-            break;
-        }
+    MeshClearance* empty = nullptr;
+    for (int k = 0; k < PHY_CLEARANCE_WAYS && !own; k++) {
+        MeshClearance* slot = &cache->slots[(home + k) & (PHY_CLEARANCE_SLOTS - 1)];
+        if (slot->geom == g)
+            own = slot;
+        else if (!slot->geom && !empty)
+            empty = slot;
     }
     if (!own) {
-        own = &cache->slots[cache->next];
-        cache->next = (cache->next + 1) % PHY_CLEARANCE_SLOTS;
+        own = empty;
+        if (!own) {
+            own = &cache->slots[(home + static_cast<size_t>(cache->next)) & (PHY_CLEARANCE_SLOTS - 1)];
+            cache->next = (cache->next + 1) % PHY_CLEARANCE_WAYS;
+        }
         own->geom = nullptr;
     }
     MeshClearance& slot = *own;

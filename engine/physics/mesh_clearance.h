@@ -13,7 +13,11 @@ struct TrackSurface;
 struct TrackPhysics;
 
 enum {
-    PHY_CLEARANCE_SLOTS = 32,
+    // A slot per geometry of fifty remote bikes against the object mesh,
+    // placed by the geometry's address; a power of two.
+    PHY_CLEARANCE_SLOTS = 2048,
+    // Slots a geometry may take from its address on.
+    PHY_CLEARANCE_WAYS = 4,
 };
 
 // A box (min x, y, z, max x, y, z) that no ground triangle meets.
@@ -42,8 +46,7 @@ struct MeshClearanceCache {
     dGeomID mesh;            // the mesh geometry, null when there is none
     int32_t bounded;         // the tree bounds every triangle of the mesh
     const MeshBoxTree* tree; // the mesh's tree; null: the surface's ground tree
-    int32_t next;            // slot taken by the next geometry without one
-    int32_t hint;            // slot found by the last search
+    int32_t next;            // turns over which of its ways a geometry without a slot takes
     MeshClearance slots[PHY_CLEARANCE_SLOTS];
 };
 

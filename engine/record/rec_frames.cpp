@@ -348,7 +348,7 @@ static int64_t CountFrame(RecStream* s)
             n = RecGetU16(rec);
             length += n * size;
         } else if (c->kind == REC_CHANNEL_SPARSE) {
-            for (int k = 0; k < c->count; ++k)
+            for (int k = c->putFirst; k < c->putEnd; ++k)
                 n += RecGetU16(rec + k * (2 * size + 2)) != 0;
             length += n * (2 * size + 2);
         } else if (c->kind == REC_CHANNEL_GRID) {
@@ -401,7 +401,7 @@ static void WriteFrame(RecStream* s, uint8_t* p)
             std::memcpy(p, rec + 2, c->stored * size);
             p += c->stored * size;
         } else if (c->kind == REC_CHANNEL_SPARSE) {
-            for (int k = 0; k < c->count; ++k) {
+            for (int k = c->putFirst; k < c->putEnd; ++k) {
                 const uint8_t* slot = rec + k * (2 * size + 2);
                 if (RecGetU16(slot) == 0)
                     continue;
@@ -440,13 +440,14 @@ static void CommitFrame(RecStream* s)
         const size_t size = static_cast<size_t>(c->elementSize);
         uint8_t* rec = s->recordImage + c->recordOffset;
         if (c->kind == REC_CHANNEL_SPARSE) {
-            for (int k = 0; k < c->count; ++k) {
+            for (int k = c->putFirst; k < c->putEnd; ++k) {
                 uint8_t* slot = rec + k * (2 * size + 2);
                 if (RecGetU16(slot) == 0)
                     continue;
                 std::memcpy(slot + 2, slot + 2 + size, size);
                 RecSetU16(slot, 0);
             }
+            c->putFirst = c->putEnd = 0;
         } else if (c->kind == REC_CHANNEL_GRID) {
             for (int layer = 0; layer < c->count; ++layer) {
                 uint8_t* flags = rec + layer * (size + 2 * c->tileCount);

@@ -18,6 +18,9 @@ struct RecChannel {
     int playOffset;   // in the playback and key images
     int recordOffset; // in the record image
     int stored;       // items of the frame being packed
+    // Sparse channels: the record image's flagged slots all lie in
+    // [putFirst, putEnd), so a frame walks only those of its 4,000 skid slots.
+    int putFirst, putEnd;
     // Grid channels.
     int width, height, bytesPerCell, tileWidth, tileHeight;
     int tilesPerRow, tilesPerColumn, tileCount;

@@ -1,4 +1,5 @@
 // Stream slots, channel declarations and layout, puts and gets.
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
@@ -421,6 +422,13 @@ int RecPutSparse(int handle, int key, int slot, const void* item)
     if (std::memcmp(fresh, item, static_cast<size_t>(size)) != 0) {
         std::memcpy(fresh, item, static_cast<size_t>(size));
         RecSetU16(p, 1);
+        if (c->putFirst >= c->putEnd) {
+            c->putFirst = slot;
+            c->putEnd = slot + 1;
+        } else {
+            c->putFirst = std::min(c->putFirst, slot);
+            c->putEnd = std::max(c->putEnd, slot + 1);
+        }
     }
     return 0;
 }

@@ -316,6 +316,43 @@ TEST_F(CfgFileTest, ClosedSlotsKeepTheirIndexWhileTheFileIsUnchanged)
     EXPECT_EQ(value("kept.cfg"), 4);
 }
 
+// A file opened again keeps its index through a run of files opened once
+// each, more than there are slots; a file opened once gives way to them.
+TEST_F(CfgFileTest, FilesOpenedAgainOutliveFilesOpenedOnce)
+{
+    ASSERT_EQ(VfsCacheInit(3), 0);
+    auto value = [](const char* path) {
+        int h = 0, v = -1;
+        EXPECT_EQ(CfgOpen(&h, path), 0);
+        EXPECT_EQ(CfgReadInt(h, &v, "v"), 0);
+        CfgClose(h);
+        return v;
+    };
+    // Rewritten with their old times, kept files still read as before.
+    auto rewrite = [](const char* path, const char* text) {
+        struct stat before {};
+        ASSERT_EQ(stat(path, &before), 0);
+        Write(path, text);
+        const timespec same[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(utimensat(AT_FDCWD, path, same, 0), 0);
+    };
+    Write("hot.cfg", "v = 1\n");
+    Write("cold.cfg", "v = 1\n");
+    EXPECT_EQ(value("hot.cfg"), 1);
+    EXPECT_EQ(value("hot.cfg"), 1);
+    EXPECT_EQ(value("cold.cfg"), 1);
+    for (int i = 0; i < 2 * CFG_FILE_COUNT; i++) {
+        const std::string name = "once" + std::to_string(i) + ".cfg";
+        Write(name.c_str(), "v = 3\n");
+        EXPECT_EQ(value(name.c_str()), 3);
+    }
+    rewrite("hot.cfg", "v = 2\n");
+    rewrite("cold.cfg", "v = 2\n");
+    EXPECT_EQ(value("hot.cfg"), 1);
+    EXPECT_EQ(value("cold.cfg"), 2);
+    VfsCacheFree();
+}
+
 TEST(CfgTrim, BlanksTabsAndLineEnds)
 {
     char text[] = " \t\r\nx \v\t\r\n";

@@ -134,6 +134,47 @@ TEST(MeshClearanceTest, ClearPairsMakeNoContact)
     }
 }
 
+// Far more geometries than one way's worth of slots share the cache: each
+// keeps finding its own clearance, and none takes another's. Every second
+// sphere moves from clear air into the ramp between the passes.
+TEST(MeshClearanceTest, ManyGeometriesKeepTheirOwnClearance)
+{
+    Mesh m;
+    MeshClearanceCache cache = {};
+    cache.bounded = PhyMeshTreeBounds(&m.s);
+    dInitODE2(0);
+    dSpaceID space = dSimpleSpaceCreate(nullptr);
+    dTriMeshDataID data = dGeomTriMeshDataCreate();
+    dGeomTriMeshDataBuildSingle(data, m.vertices, 12, 6, m.triangles, 6, 12);
+    cache.mesh = dCreateTriMesh(space, data, nullptr, nullptr, nullptr);
+    constexpr int kSpheres = 600;
+    std::vector<dGeomID> spheres;
+    for (int i = 0; i < kSpheres; i++)
+        spheres.push_back(dCreateSphere(space, 0.1f));
+    for (int pass = 0; pass < 3; pass++) {
+        for (int i = 0; i < kSpheres; i++) {
+            const float x = -9.0f + 18.0f * static_cast<float>(i) / kSpheres;
+            const float ramp = (x + 10.0f) * 0.1f;
+            const bool into = pass == 2 && i % 2 == 1;
+            dGeomSetPosition(spheres[i], x, ramp + (into ? 0.0f : 1.0f), -9.5f);
+        }
+        dSpaceCollide(space, nullptr, [](void*, dGeomID, dGeomID) {}); // refreshes the bounds
+        int clear = 0;
+        for (int i = 0; i < kSpheres; i++) {
+            dContactGeom contacts[4];
+            const int n = dCollide(cache.mesh, spheres[i], 4, contacts, sizeof(dContactGeom));
+            const int c = PhyMeshPairClear(&cache, &m.s, spheres[i], cache.mesh);
+            clear += c;
+            if (c)
+                EXPECT_EQ(n, 0) << "pass " << pass << " sphere " << i;
+        }
+        EXPECT_EQ(clear, pass == 2 ? kSpheres / 2 : kSpheres) << "pass " << pass;
+    }
+    dSpaceDestroy(space);
+    dGeomTriMeshDataDestroy(data);
+    dCloseODE();
+}
+
 void CollideAlongTheRamp(Mesh& m, MeshClearanceCache* cacheIn)
 {
     MeshClearanceCache& cache = *cacheIn;
