@@ -18,26 +18,53 @@
 namespace {
 
 // The 41 tracks, stopped together every frame.
-int BgfxParts::* const kTracks[BGFX_RIDER_TRACKS] = {
-    &BgfxParts::animLeanBraking,    &BgfxParts::animLean,           &BgfxParts::animLeanAccel,
-    &BgfxParts::animHeadBraking,    &BgfxParts::animHead,           &BgfxParts::animHeadAccel,
-    &BgfxParts::animLeanStanding,   &BgfxParts::animHeadStanding,   &BgfxParts::animDangleLeft,
-    &BgfxParts::animDangleRight,    &BgfxParts::animClutch,         &BgfxParts::animClutchBlend,
-    &BgfxParts::animRaiseArm,       &BgfxParts::animComplaint,      &BgfxParts::animFrustration,
-    &BgfxParts::animCelebration,    &BgfxParts::animThrottle,       &BgfxParts::animFrontBrake,
-    &BgfxParts::animFrontBrakeBlend, &BgfxParts::animLeftFootStop,  &BgfxParts::animRightFootStop,
-    &BgfxParts::animBothFeetStop,   &BgfxParts::animLeftFootStart,  &BgfxParts::animRightFootStart,
-    &BgfxParts::animBothFeetStart,  &BgfxParts::animPushForwards,   &BgfxParts::animPushBackwards,
-    &BgfxParts::animLookBackLeft,   &BgfxParts::animLookBackLeftStop, &BgfxParts::animLookBackRight,
-    &BgfxParts::animLookLeft,       &BgfxParts::animLookRight,      &BgfxParts::animTearoff,
-    &BgfxParts::animTearoffSpeed,   &BgfxParts::animDetachLeft,     &BgfxParts::animDetachRight,
-    &BgfxParts::animSlide,          &BgfxParts::animSlideStop,      &BgfxParts::animHighsideDetach,
-    &BgfxParts::animHighsideMidair, &BgfxParts::animHighsideLand,
+int BgfxParts::*const kTracks[BGFX_RIDER_TRACKS] = {
+    &BgfxParts::animLeanBraking,
+    &BgfxParts::animLean,
+    &BgfxParts::animLeanAccel,
+    &BgfxParts::animHeadBraking,
+    &BgfxParts::animHead,
+    &BgfxParts::animHeadAccel,
+    &BgfxParts::animLeanStanding,
+    &BgfxParts::animHeadStanding,
+    &BgfxParts::animDangleLeft,
+    &BgfxParts::animDangleRight,
+    &BgfxParts::animClutch,
+    &BgfxParts::animClutchBlend,
+    &BgfxParts::animRaiseArm,
+    &BgfxParts::animComplaint,
+    &BgfxParts::animFrustration,
+    &BgfxParts::animCelebration,
+    &BgfxParts::animThrottle,
+    &BgfxParts::animFrontBrake,
+    &BgfxParts::animFrontBrakeBlend,
+    &BgfxParts::animLeftFootStop,
+    &BgfxParts::animRightFootStop,
+    &BgfxParts::animBothFeetStop,
+    &BgfxParts::animLeftFootStart,
+    &BgfxParts::animRightFootStart,
+    &BgfxParts::animBothFeetStart,
+    &BgfxParts::animPushForwards,
+    &BgfxParts::animPushBackwards,
+    &BgfxParts::animLookBackLeft,
+    &BgfxParts::animLookBackLeftStop,
+    &BgfxParts::animLookBackRight,
+    &BgfxParts::animLookLeft,
+    &BgfxParts::animLookRight,
+    &BgfxParts::animTearoff,
+    &BgfxParts::animTearoffSpeed,
+    &BgfxParts::animDetachLeft,
+    &BgfxParts::animDetachRight,
+    &BgfxParts::animSlide,
+    &BgfxParts::animSlideStop,
+    &BgfxParts::animHighsideDetach,
+    &BgfxParts::animHighsideMidair,
+    &BgfxParts::animHighsideLand,
 };
 
 // The one track of each animation state 1..15 (state 3 adds its stop track
 // and state 5 its speed track).
-int BgfxParts::* const kStateTracks[16] = {
+int BgfxParts::*const kStateTracks[16] = {
     nullptr,
     &BgfxParts::animPushForwards,
     &BgfxParts::animPushBackwards,
@@ -211,8 +238,8 @@ void VisorAndSuit(const BgfxParts* p, const BikeTelemetry* tel, int weather)
 
 void LinksOff(const BgfxParts* p)
 {
-    for (int link : {p->leftHandLink, p->rightHandLink, p->leftKneeLink, p->rightKneeLink, p->leftBootLink,
-                     p->rightBootLink})
+    for (int link :
+         {p->leftHandLink, p->rightHandLink, p->leftKneeLink, p->rightKneeLink, p->leftBootLink, p->rightBootLink})
         EngMdlSetAttachment(p->rider, link, 0, nullptr, nullptr, nullptr, 0);
 }
 

@@ -282,7 +282,8 @@ inline int LogPoseCall(const FakeCall* call)
 }
 
 // Starts the fake engine with the logger, the knee nodes at (0, 0.1, 0)
-// over flat asphalt at height 0, and an empty log.
+// over flat asphalt at height 0, primitives numbered from 201, and an empty
+// log.
 inline void StartPoseLog()
 {
     FakeEngineStart();
@@ -293,6 +294,7 @@ inline void StartPoseLog()
     const float node[16] = {1, 0, 0, 0, 0, 1, 0, 0.1f, 0, 0, 1, 0, 0, 0, 0, 1};
     std::memcpy(gWorld.kneeNode, node, sizeof node);
     gWorld.trackFound = 1;
+    gWorld.nextPrimitive = 200;
     gWorld.surface.normal[1] = 1;
     gWorld.surface.cls = 0;
 }
@@ -307,8 +309,8 @@ inline void Identity(float* m)
 inline BikeTelemetry UprightTelemetry()
 {
     BikeTelemetry t = {};
-    for (float* m : {t.chassisPose, t.steerPose, t.frontSuspensionPose, t.swingarmPose, t.linkagePose1,
-                     t.linkagePose2, t.riderPose, t.wheels[0].pose, t.wheels[1].pose})
+    for (float* m : {t.chassisPose, t.steerPose, t.frontSuspensionPose, t.swingarmPose, t.linkagePose1, t.linkagePose2,
+                     t.riderPose, t.wheels[0].pose, t.wheels[1].pose})
         Identity(m);
     t.stopRatio = -1;
     return t;

@@ -82,8 +82,8 @@ protected:
 
 TEST(RdrAnimState, GestureKindsWithATrackPlayItAndStandingOnesTheirSeatedTwin)
 {
-    const int expected[32] = {0, 1, 2, 3,  4,  5,  6,  7,  8, 9, 10, 11, 12, 13, 14, 15,
-                              0, 0, 0, 0,  0,  0,  0,  0,  0, 0, 3,  4,  6,  7,  0,  0};
+    const int expected[32] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
+                              0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3,  4,  6,  7,  0,  0};
     for (int kind = 0; kind < 32; kind++)
         EXPECT_EQ(RdrAnimStateOf(kind), expected[kind]) << kind;
     EXPECT_EQ(RdrAnimStateOf(-1), 0);
@@ -209,8 +209,8 @@ TEST_F(RdrRider, GesturesPlayTheirTracksAndLoosenTheHands)
         {8, 0, 0, -1, 0, {{"'Frustration'", 1}}, 2, 0, 2, 0},
         {20, 0, 0, -1, 0, {}, 2, 0, 2, 0},
     };
-    const char* gestures[] = {"'push forwards'", "'push backwards'", "'LookBack Left'", "'LookBack Left Stop'",
-                              "'LookBack Right'", "'Tearoff'",       "'Tearoff Speed'", "'Complaint'",
+    const char* gestures[] = {"'push forwards'",  "'push backwards'", "'LookBack Left'", "'LookBack Left Stop'",
+                              "'LookBack Right'", "'Tearoff'",        "'Tearoff Speed'", "'Complaint'",
                               "'Celebration'",    "'Frustration'"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -285,7 +285,8 @@ TEST_F(RdrRider, HandsReachOverToTheLeversAndTheThrottleHandLetsGo)
         tel_.throttleInput = 0.3f;
         Pose();
         auto tracks = Tracks();
-        for (auto [blend, lever] : {std::pair{"'Clutch Blend'", "'Clutch'"}, {"'Front Brake Blend'", "'Front Brake'"}}) {
+        for (auto [blend, lever] :
+             {std::pair{"'Clutch Blend'", "'Clutch'"}, {"'Front Brake Blend'", "'Front Brake'"}}) {
             EXPECT_EQ(tracks.count(blend), std::isnan(c.blendPos) ? 0u : 1u);
             EXPECT_EQ(tracks.count(lever), std::isnan(c.lever) ? 0u : 1u);
             if (!std::isnan(c.blendPos)) {
@@ -316,14 +317,14 @@ TEST_F(RdrRider, BootsHoldThePegsUnlessAFootDanglesGoesDownOrPushes)
         float rightWeight;
     } cases[] = {
         {0, 0, 0, 0, -1, 1, 0, 1, 0},
-        {0, 0, 0, 0, -0.25f, 1, 0, 1, 0.75f},   // a foot going down
-        {0, 0, 0, 0, 1.5f, 1, 0, 1, 0},          // beyond 1: no foot down
-        {-1, 1, 0, 0, -1, 1, 0.5f, 1, 0},       // the left leg fading out to dangle
-        {-1, 0, 0, 0, -0.5f, 0, 0, 1, 0.5f},    // dangling: the left boot is free
+        {0, 0, 0, 0, -0.25f, 1, 0, 1, 0.75f}, // a foot going down
+        {0, 0, 0, 0, 1.5f, 1, 0, 1, 0},       // beyond 1: no foot down
+        {-1, 1, 0, 0, -1, 1, 0.5f, 1, 0},     // the left leg fading out to dangle
+        {-1, 0, 0, 0, -0.5f, 0, 0, 1, 0.5f},  // dangling: the left boot is free
         {1, 1, 0, 0, -1, 1, 0, 1, 0.5f},
-        {1, 1, 1, 1, -0.5f, 1, 0, 1, 0.5f},     // pushing: the larger of its fade and the foot's
+        {1, 1, 1, 1, -0.5f, 1, 0, 1, 0.5f}, // pushing: the larger of its fade and the foot's
         {0, 0, 2, 1, -0.9f, 1, 0, 1, 0.3f},
-        {0, 0, 2, 0, -1, 1, 0, 0, 0},           // pushing whole: free
+        {0, 0, 2, 0, -1, 1, 0, 0, 0}, // pushing whole: free
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dab << " " << c.kind << " " << c.stop);
