@@ -99,10 +99,10 @@ void BuildRider(BikeGfx* owner, BgfxParts* parts, const char* riderModel, const 
 
     parts->maxLean = r.maxLean;
     const int rider = parts->rider;
-    parts->leftHandLink = AddLink(rider, r.leftHand.refName, &r.leftHand.pos, &r.leftHand.rot, r.leftHand.effector,
-                                  r.leftHand.root);
-    parts->rightHandLink = AddLink(rider, r.rightHand.refName, &r.rightHand.pos, &r.rightHand.rot,
-                                   r.rightHand.effector, r.rightHand.root);
+    parts->leftHandLink =
+        AddLink(rider, r.leftHand.refName, &r.leftHand.pos, &r.leftHand.rot, r.leftHand.effector, r.leftHand.root);
+    parts->rightHandLink =
+        AddLink(rider, r.rightHand.refName, &r.rightHand.pos, &r.rightHand.rot, r.rightHand.effector, r.rightHand.root);
     const RiderKneeDesc* knees[2] = {&r.leftKnee, &r.rightKnee};
     int* kneeLinks[2] = {&parts->leftKneeLink, &parts->rightKneeLink};
     Vec3* kneePos[2] = {&parts->leftKneePos, &parts->rightKneePos};
@@ -113,10 +113,10 @@ void BuildRider(BikeGfx* owner, BgfxParts* parts, const char* riderModel, const 
         *kneePos[side] = k.pos;
         *kneeNodes[side] = FindNode(rider, k.refName);
     }
-    parts->leftBootLink = AddLink(rider, r.leftBoot.refName, &r.leftBoot.pos, &r.leftBoot.rot, r.leftBoot.effector,
-                                  r.leftBoot.root);
-    parts->rightBootLink = AddLink(rider, r.rightBoot.refName, &r.rightBoot.pos, &r.rightBoot.rot,
-                                   r.rightBoot.effector, r.rightBoot.root);
+    parts->leftBootLink =
+        AddLink(rider, r.leftBoot.refName, &r.leftBoot.pos, &r.leftBoot.rot, r.leftBoot.effector, r.leftBoot.root);
+    parts->rightBootLink =
+        AddLink(rider, r.rightBoot.refName, &r.rightBoot.pos, &r.rightBoot.rot, r.rightBoot.effector, r.rightBoot.root);
     parts->suitMaterial = FindMaterial(rider, r.suit);
     for (int c = 0; c < r.constraintCount && c < DESC_CONSTRAINTS; c++) {
         const RiderConstraintDesc& d = r.constraints[c];

@@ -45,14 +45,14 @@ protected:
     {
         const int resource = call->slots[1].i;
         *static_cast<int*>(const_cast<void*>(call->slots[0].p)) = resource != 0 ? ++nextHandle_ : 0;
-        log_.push_back(std::string(call->opcode == EC_MDL_CREATE_FROM_RESOURCE ? "MdlCreateFromFile"
-                                                                                : "MdlCreateFromNodeSimple") +
-                       " -> " + std::to_string(resource != 0 ? nextHandle_ : 0));
+        log_.push_back(
+            std::string(call->opcode == EC_MDL_CREATE_FROM_RESOURCE ? "MdlCreateFromFile" : "MdlCreateFromNodeSimple") +
+            " -> " + std::to_string(resource != 0 ? nextHandle_ : 0));
         return resource != 0 ? 0 : 1;
     }
     static int Logged(const FakeCall* call)
     {
-        std::string line = call->opcode == EC_MDL_ATTACH_ANIMATIONS ? "MdlLoadInstanceAnimations"
+        std::string line = call->opcode == EC_MDL_ATTACH_ANIMATIONS     ? "MdlLoadInstanceAnimations"
                            : call->opcode == EC_SHW_ADD_CASTER_ANIMATED ? "ShwAddCaster"
                                                                         : "ShwSingleAddCaster";
         line += " " + std::to_string(call->slots[0].i) + " " + std::to_string(call->slots[1].i);

@@ -54,8 +54,7 @@ TEST_F(RdrPoseBike, TheShockSlidesAlongItsAxisAndTheClutchTurnsWholeTurns)
     for (const Case& c : cases) {
         parts_.shockSlideAxis = c.axis;
         Pose();
-        EXPECT_EQ(LinesOf("NodeOffset"),
-                  c.offset ? std::vector<std::string>{c.offset} : std::vector<std::string>{});
+        EXPECT_EQ(LinesOf("NodeOffset"), c.offset ? std::vector<std::string>{c.offset} : std::vector<std::string>{});
     }
     EXPECT_EQ(LinesOf("NodeRotation 1 30"), std::vector<std::string>{"NodeRotation 1 30 3690.0000 0.0000 0.0000"});
 }
@@ -123,8 +122,7 @@ TEST_F(RdrPoseBike, PedalShockAndChainLinksFollowTheirCarriers)
         tel_.rearSuspensionType = c.linkage;
         parts_.chainNoRot = c.noRot;
         Pose();
-        EXPECT_EQ(LinesOf("Link 1 60"),
-                  std::vector<std::string>{"Link 1 60 1 (1.0000 0.3000 -0.2000) - - 0.0000"});
+        EXPECT_EQ(LinesOf("Link 1 60"), std::vector<std::string>{"Link 1 60 1 (1.0000 0.3000 -0.2000) - - 0.0000"});
         EXPECT_EQ(LinesOf("Link 1 61"), c.shock ? std::vector<std::string>{c.shock} : std::vector<std::string>{});
         EXPECT_EQ(LinesOf("Link 3 62"), std::vector<std::string>{c.chain});
     }
