@@ -90,8 +90,7 @@ struct Bench {
         Add(&gHelmets, "demo_helmet");
         Add(&gAnimations, "demo_road");
         for (BikeGfx& g : bikes) {
-            BgfxCreateBike(&g, 0, nullptr, "demo_racer", "demo_helmet", nullptr, nullptr, "demo_road",
-                           BGFX_NO_COCKPIT);
+            BgfxCreateBike(&g, 0, nullptr, "demo_racer", "demo_helmet", nullptr, nullptr, "demo_road", BGFX_NO_COCKPIT);
             RdrStartSounds(&g, 0, 0);
         }
         ready = bikes[0].external.parts.riderLoaded && bikes[0].soundsPlaying;
