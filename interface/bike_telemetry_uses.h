@@ -4,6 +4,8 @@
 // reaching into the record.
 #pragma once
 
+#include <cmath>
+
 #include "interface/bike_records.h"
 
 // clang-format off
@@ -76,7 +78,7 @@ inline const float* TelTreadWear(const BikeTelemetryWheel* w) { return w->tyreWe
 // clang-format off
 // ---- Views and visor ----
 inline int TelFallen(const BikeTelemetry* t) { return t->riderFallen; }
-inline float TelLeanAngle(const BikeTelemetry* t) { return t->leanAngle; }             // degrees
+inline float TelViewLeanAngle(const BikeTelemetry* t) { return t->leanAngle; }         // degrees
 inline const float* TelRiderViewPose(const BikeTelemetry* t) { return t->riderViewPose; } // the rider's eye point on the chassis
 inline const float* TelTCamPose(const BikeTelemetry* t) { return t->tCamPose; }        // the fixed onboard camera point
 // Motion history: 0 forward over 160 ms, 1 up over 240 ms, 2 bike-frame
@@ -84,4 +86,73 @@ inline const float* TelTCamPose(const BikeTelemetry* t) { return t->tCamPose; } 
 inline const float* TelMotionSlot(const BikeTelemetry* t, int slot) { return t->motionHistory[slot]; }
 inline float TelDistanceRidden(const BikeTelemetry* t) { return t->distanceRidden; }   // m since last placed
 inline int TelClockMs(const BikeTelemetry* t) { return t->clockMs; }                   // the bike's clock
+// ---- Pose (the rest of the bike) ----
+// The shock's length is the distance between its two mounts as the rear
+// suspension step (or the geometry computation) last placed them.
+inline float TelShockLength(const BikeTelemetry* t)
+{
+    const float* a = t->linkagePoints[0];
+    const float* b = t->linkagePoints[1];
+    const float d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+}
+// The clutch basket turns with the gearbox input shaft: its turns so far.
+inline float TelClutchTurns(const BikeTelemetry* t) { return t->drivelineSpeeds[1]; }
+// The tread's three dirt layers show grass, sand and soil; marbles are
+// rubber, the tread's own colour, and soil is the one a remote rider's
+// sample carries.
+inline float TelTreadLayer(const BikeTelemetryWheel* w, int k) { return w->tyrePickups[1 + k]; }
+inline int TelLinkageKind(const BikeTelemetry* t) { return t->rearSuspensionType; }    // 0 classic, 1-4 linkages, 5 none
+inline const float* TelLinkagePose(const BikeTelemetry* t) { return t->linkagePose1; } // the rocker
+inline const float* TelLinkRodPose(const BikeTelemetry* t) { return t->linkagePose2; }
+// The debug shock spans the first two points (its mounts); the third is the
+// rocker and rod's joint.
+inline const float* TelDebugPoint(const BikeTelemetry* t, int k) { return t->linkagePoints[k]; }
+// ---- Pose (rider) ----
+// The head follows the lean about the contact line: it is what a remote
+// rider's sample carries (the lean against the rear wheel's ground is local
+// only), and it reads 0 while the rider is off.
+inline float TelLeanAngle(const BikeTelemetry* t) { return t->contactLineLean; }
+inline int TelRiderDetached(const BikeTelemetry* t) { return t->riderFallen; }
+inline const float* TelRiderPose(const BikeTelemetry* t) { return t->riderPose; }
+inline float TelStandingWeight(const BikeTelemetry* t) { return t->standRatio; }
+// The stop measure runs -1..0 while a foot goes down, 0..1 while it lifts
+// again and sits at -1 (or 1) with no foot to put down: the foot phase.
+inline float TelFootPhase(const BikeTelemetry* t) { return t->stopRatio; }
+inline float TelFootSide(const BikeTelemetry* t) { return t->footSide; }
+inline int TelGestureKind(const BikeTelemetry* t) { return t->gestureKind; }            // mapped by RdrAnimStateOf
+inline float TelAnimPos(const BikeTelemetry* t) { return t->gesturePhase; }             // 0..1 through the gesture
+// A limb or gesture has a weight of its own only while it fades in or out
+// (state 1 or 2): its fade timer's share is that weight; held, it shows whole.
+inline int TelAnimHasWeight(const BikeTelemetry* t) { return t->gestureState != 0; }
+inline float TelAnimWeight(const BikeTelemetry* t) { return t->gestureBlend; }
+inline int TelRaiseArm(const BikeTelemetry* t) { return t->armRaise; }
+inline float TelRaiseArmPos(const BikeTelemetry* t) { return t->armRaiseTime; }
+inline int TelRaiseArmHasWeight(const BikeTelemetry* t) { return t->armRaiseState != 0; }
+inline float TelRaiseArmWeight(const BikeTelemetry* t) { return t->armRaisePhase; }
+// The hands reach over to their levers while the slot fades: the fade's
+// share is the reach-over blend; the latched lever is how far they pull.
+inline int TelClutchHand(const BikeTelemetry* t) { return t->clutchHand; }
+inline float TelClutchHandPos(const BikeTelemetry* t) { return t->clutchHandInput; }
+inline int TelClutchHandBlending(const BikeTelemetry* t) { return t->clutchHandState != 0; }
+inline float TelClutchHandBlend(const BikeTelemetry* t) { return t->clutchHandPhase; }
+inline int TelBrakeHand(const BikeTelemetry* t) { return t->brakeHand; }
+inline float TelBrakeHandPos(const BikeTelemetry* t) { return t->brakeHandInput; }
+inline int TelBrakeHandBlending(const BikeTelemetry* t) { return t->brakeHandState != 0; }
+inline float TelBrakeHandBlend(const BikeTelemetry* t) { return t->brakeHandPhase; }
+// The look tracks turn the head to a side (1 left, 2 right): the head-turn
+// gesture. The look-ahead's own side (-1..1) is another thing.
+inline int TelLookSide(const BikeTelemetry* t) { return t->headTurnSide; }
+inline int TelLookHasWeight(const BikeTelemetry* t) { return t->headTurnState != 0; }
+inline float TelLookWeight(const BikeTelemetry* t) { return t->headTurnValue; }
+// The dangling leg is the foot dab: its side, the leg's swing (the amount
+// at this lean, faded by the blend) and, while it fades, how far the boot
+// lets go of its peg.
+inline int TelDangleSide(const BikeTelemetry* t) { return t->dabSide; }
+inline float TelDangleSlotWeight(const BikeTelemetry* t) { return t->dabAmount * t->dabBlend; }
+inline int TelDangleHasWeight(const BikeTelemetry* t) { return t->dabFading; }
+inline float TelDangleWeight(const BikeTelemetry* t) { return t->dabBlend; }
+// No field carries these: the rider is always drawn, the suit shows frame 0.
+inline int TelRiderVisibility(const BikeTelemetry*) { return 0; }
+inline int TelSuitLayer(const BikeTelemetry*) { return 0; }
 // clang-format on

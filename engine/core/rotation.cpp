@@ -352,3 +352,13 @@ void Mth2DInvTransformPoint(float* dst, const Mat2D* m, const float* src)
     dst[0] = m->m[0] * du + m->m[3] * dv;
     dst[1] = m->m[1] * du + m->m[4] * dv;
 }
+
+float SyncOrientationDelta(const Mat4* mount, const Mat4* part)
+{
+    Mat4 inverse, relative;
+    Mat4InverseRigid(&inverse, mount);
+    Mat4Mul(&relative, &inverse, part);
+    Vec3 angles;
+    Mat4ToEulerAlt(&angles, &relative);
+    return angles.x;
+}

@@ -43,6 +43,10 @@ void Mat4FromEulerXYZ(Mat4* m, float x, float y, float z);
 // The angles for which Mat4FromEulerXYZ rebuilds the rotation part of m; at
 // y = +-90 the z angle is folded into x.
 void Mat4ToEulerAlt(Vec3* out, const Mat4* m);
+// The angle (degrees) by which part is turned about its x axis against the
+// pose it is mounted on: the x angle of Mat4ToEulerAlt of inverse(mount) x
+// part. What rider states carry of a wheel and what turns its chain.
+float SyncOrientationDelta(const Mat4* mount, const Mat4* part);
 
 // ---- quaternions ----
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/core/maths.h"
+#include "engine/core/rotation.h"
 
 #include "game/multiplayer/cli_client.h"
 #include "game/multiplayer/cli_files.h"

@@ -9,6 +9,7 @@
 
 #include "engine/core/bin_buffer.h"
 #include "engine/core/maths.h"
+#include "engine/core/rotation.h"
 #include "engine/core/str.h"
 #include "game/multiplayer/ded_server.h"
 #include "game/multiplayer/srv_clients.h"

@@ -301,8 +301,3 @@ int SyncUnpackRiderState(BikeTelemetry* t, const uint8_t* image, int standaloneB
         t->placeSequence = model->sequence;
     return 0;
 }
-
-float SyncOrientationDelta(const Mat4* mount, const Mat4* part)
-{
-    return RplOrientationDelta(mount->m, part->m);
-}

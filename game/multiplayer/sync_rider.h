@@ -31,11 +31,6 @@ int SyncPackRiderState(uint8_t* image, const BikeTelemetry* t);
 int SyncUnpackRiderState(BikeTelemetry* t, const uint8_t* image, int standaloneBike, const BikeSetup* setup,
                          const RemoteBikeState* model);
 
-// The angle (degrees) by which part is turned about its x axis against the
-// pose it is mounted on: the first alternative-order Euler angle of
-// inverse(mount) x part.
-float SyncOrientationDelta(const Mat4* mount, const Mat4* part);
-
 // The placement frame at a ground point: the surface axes turned by heading
 // (degrees) about the vertical, moved to the point; row-major.
 void SyncPlacementPose(Mat4* m, const RaceGround& g, float heading);

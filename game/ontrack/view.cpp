@@ -95,7 +95,7 @@ float Anticipation(const BikeTelemetry* state, int effective)
     case 1:
         return ViewRacingLineAim(state, &gView.tuning) * p.cornerAnticipationScale;
     case 2: {
-        const float x = p.riderLeanHeading ? TelRiderLateral(state) : TelLeanAngle(state) / 50.0f;
+        const float x = p.riderLeanHeading ? TelRiderLateral(state) : TelViewLeanAngle(state) / 50.0f;
         return Clamp(x, -1.0f, 1.0f) * p.leanHeadingScale;
     }
     default:

@@ -261,7 +261,7 @@ void ViewRigExternal(const ViewFrame* frame, ViewCamera* camera)
     Basis(right, up, f, &base);
     Vec3 pivot = mid;
     if (p.extLeanOffset)
-        Vec3MulAdd(&pivot, &pivot, &right, 0.4f * static_cast<float>(std::sin(TelLeanAngle(s) * MTH_DEG_TO_RAD)));
+        Vec3MulAdd(&pivot, &pivot, &right, 0.4f * static_cast<float>(std::sin(TelViewLeanAngle(s) * MTH_DEG_TO_RAD)));
     SetTranslation(&base, pivot);
 
     Mat4 he;

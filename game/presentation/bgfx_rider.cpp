@@ -131,7 +131,13 @@ void LoadAnimations(BgfxParts* parts, const char* animSet)
         }
         EngCfgClose(cfg);
     }
+    BgfxFindRiderTracks(parts);
+}
 
+} // namespace
+
+int BgfxFindRiderTracks(BgfxParts* parts)
+{
     const int rider = parts->rider;
     parts->animLeanStanding = FindAnimation(rider, "leaning standing");
     if (parts->animLeanStanding != 0)
@@ -149,7 +155,10 @@ void LoadAnimations(BgfxParts* parts, const char* animSet)
         parts->*t.member = FindAnimation(rider, t.name);
         EngMdlAnimSetSlot(rider, parts->*t.member, t.slot);
     }
+    return 0;
 }
+
+namespace {
 
 // One link of the rider: "<side>/refobj", "/endeffector", "/root", "/pos" and,
 // with rot, "/rot". 0 or the new link.

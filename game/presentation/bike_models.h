@@ -35,6 +35,10 @@ int BgfxSetPartsValueB(BgfxParts* parts, int view);
 int BgfxLoadRider(BikeGfx* owner, BgfxParts* parts, const char* prefix, const char* level, const char* paintPath,
                   const char* riderModel, const char* helmet, const char* helmetPaint, const char* riderPaint,
                   const char* animSet, int flags);
+// Looks up the 41 tracks of the animations attached to parts->rider by
+// name and gives them their blend slots; the dangling pair goes to slot 1
+// only when both are found. 0.
+int BgfxFindRiderTracks(BgfxParts* parts);
 
 // ---- Stands ---------------------------------------------------------------
 

@@ -63,5 +63,11 @@ int RdrBuildPartsFromCatalog(BikeGfx* owner, BgfxParts* parts, const BikeModelDe
 int RdrBlurStep(float spin);
 // The tread's wear step 0..3 from its three bands.
 int RdrWearStep(const float wear[3]);
+// The rider's animation state 0..15 that a gesture kind 0..31 plays; 0
+// (nothing) for kinds without a track.
+int RdrAnimStateOf(int gestureKind);
+// Poses the rider of one part set (nothing unless riderLoaded); visibility 2
+// hides rider and helmet and leaves the rest. Sets owner's knee contacts. 0.
+int RdrPoseRider(BikeGfx* owner, BgfxParts* parts, const BikeTelemetry* tel, int weather, int visibility);
 // Poses one part set from the telemetry; weather as RdrUpdate. 0.
 int RdrPose(BikeGfx* owner, BgfxParts* parts, const BikeTelemetry* tel, int weather);

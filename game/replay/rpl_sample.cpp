@@ -199,18 +199,6 @@ constexpr float kTwoPi = static_cast<float>(MTH_TWO_PI);
 
 } // namespace
 
-float RplOrientationDelta(const float* mount, const float* part)
-{
-    Mat4 a, b, inverse, relative;
-    std::memcpy(a.m, mount, sizeof a.m);
-    std::memcpy(b.m, part, sizeof b.m);
-    Mat4InverseRigid(&inverse, &a);
-    Mat4Mul(&relative, &inverse, &b);
-    Vec3 angles;
-    Mat4ToEulerAlt(&angles, &relative);
-    return angles.x;
-}
-
 int RplBuildSampleSchema(int form, int* fieldCount, int* words, float* params, const float* trackMin,
                          const float* trackMax)
 {
@@ -266,7 +254,7 @@ int RplPackSample(int form, uint8_t* buffer, const BikeTelemetry* t)
         }
         case S_WHEEL: {
             const Mat4 mount = MatAt(t, r.word), wheel = MatAt(t, r.word2);
-            BufPutFloat(&b, RplOrientationDelta(mount.m, wheel.m));
+            BufPutFloat(&b, SyncOrientationDelta(&mount, &wheel));
             BufPutFloat(&b, GetF(t, r.word2 + 16));
             break;
         }

@@ -35,7 +35,3 @@ int RplPackSample(int form, uint8_t* buffer, const BikeTelemetry* t);
 // it was in use. The replay form sets telemetry field 0 to 1, the trainer
 // form leaves it 0. Returns 0.
 int RplUnpackSample(int form, BikeTelemetry* t, const uint8_t* buffer, int standaloneBike, const BikeSetup* setup);
-
-// The angle (degrees) by which part is turned about its x axis against the
-// pose it is mounted on, as the rider sync measures it.
-float RplOrientationDelta(const float* mount, const float* part);

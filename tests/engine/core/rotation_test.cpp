@@ -399,3 +399,23 @@ TEST(Mat2D, MulWithDestinationEqualToAnOperand)
     for (int i = 0; i < 9; i++)
         EXPECT_EQ(x.m[i], want.m[i]);
 }
+
+// A wheel turned by a known angle about its axle against its carrier gives
+// that angle, whatever the carrier's own pose.
+TEST(Rotation, OrientationDeltaIsTheTurnAboutTheAxle)
+{
+    const struct {
+        float carrier[3];
+        float turn;
+    } cases[] = {{{0, 0, 0}, 30.0f}, {{10, 40, -20}, -75.0f}, {{-30, 170, 5}, 120.0f}, {{0, 0, 0}, 0.0f}};
+    for (const auto& c : cases) {
+        Mat4 carrier, wheel;
+        Mat4FromEuler(&carrier, c.carrier[0], c.carrier[1], c.carrier[2]);
+        carrier.m[3] = 5.0f;
+        carrier.m[7] = 1.0f;
+        Mat4Copy(&wheel, &carrier);
+        Mat4AddTranslation(&wheel, 0.0f, -0.3f, 0.6f);
+        Mat4RotateX(&wheel, c.turn);
+        EXPECT_NEAR(SyncOrientationDelta(&carrier, &wheel), c.turn, 0.01f) << c.turn;
+    }
+}

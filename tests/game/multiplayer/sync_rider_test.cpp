@@ -267,26 +267,6 @@ TEST_F(SyncRiderTest, OutOfRangeValuesAreClamped)
     EXPECT_NEAR(r.engineSpeed, 380.0f, 0.75f);
 }
 
-// A wheel turned by a known angle about its axle against its carrier gives
-// that angle, whatever the carrier's own pose.
-TEST_F(SyncRiderTest, OrientationDeltaIsTheTurnAboutTheAxle)
-{
-    const struct {
-        float carrier[3];
-        float turn;
-    } cases[] = {{{0, 0, 0}, 30.0f}, {{10, 40, -20}, -75.0f}, {{-30, 170, 5}, 120.0f}, {{0, 0, 0}, 0.0f}};
-    for (const auto& c : cases) {
-        Mat4 carrier, wheel;
-        Mat4FromEuler(&carrier, c.carrier[0], c.carrier[1], c.carrier[2]);
-        carrier.m[3] = 5.0f;
-        carrier.m[7] = 1.0f;
-        Mat4Copy(&wheel, &carrier);
-        Mat4AddTranslation(&wheel, 0.0f, -0.3f, 0.6f);
-        Mat4RotateX(&wheel, c.turn);
-        EXPECT_NEAR(SyncOrientationDelta(&carrier, &wheel), c.turn, 0.01f) << c.turn;
-    }
-}
-
 // The remote model's pose, velocity, wheel contacts and flag byte win over
 // the decoded ones; the received wheel angles reach nothing.
 TEST_F(SyncRiderTest, RemoteModelStateOverridesTheDecodedMotion)
