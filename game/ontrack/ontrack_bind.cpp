@@ -2,6 +2,7 @@
 
 #include "game/multiplayer/cli_seams.h"
 #include "game/ontrack/dashboard.h"
+#include "game/ontrack/tsc_scene.h"
 
 void OntBindEntries()
 {
@@ -9,5 +10,13 @@ void OntBindEntries()
     entries.hudOnLapStart = DashOnLapStart;
     entries.hudOnLap = DashOnLap;
     entries.hudOnSplit = DashOnSplit;
+    entries.tscLoad = OntTscLoad;
+    entries.tscApplyAmbience = OntTscApplyAmbience;
+    entries.tscSetWind = OntTscSetWind;
+    entries.tscFree = OntTscFree;
+    entries.tscUploadGroove = OntTscUploadGroove;
+    entries.tscUploadMarbles = OntTscUploadMarbles;
+    entries.tscSetRainEffect = OntTscSetRainEffect;
+    entries.tscIsUnderCover = OntTscIsUnderCover;
     CliBindDisplayEntries(&entries);
 }
