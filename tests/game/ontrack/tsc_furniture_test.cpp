@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "game/multiplayer/cli_client.h"
 #include "game/ontrack/tsc_furniture.h"
 #include "game/ontrack/tsc_scene.h"
+#include "game/race/race_client.h"
+#include "game/race/race_event.h"
 #include "game/race/track_scene.h"
 #include "game/shell/cat_tracks.h"
 #include "interface/engine_call.h"
@@ -223,6 +226,38 @@ TEST_F(TscFurnitureTest, BoardTimeAndClockForms)
         const FakeCall* e = FakeEngineLastCall(EC_MDL_MAT_SET_EMISSION);
         EXPECT_EQ(e->slots[1].i, CLOCK);
         EXPECT_EQ(e->slots[2].f, 3.0f);
+    }
+}
+
+TEST_F(TscFurnitureTest, BoardClockFollowsTheEventKindAndSession)
+{
+    LoadBoards();
+    struct {
+        int kind, session;
+        const char* shown;
+    } cases[] = {
+        {RACE_KIND_TESTING_DAY, RACE_SESSION_TESTING, " | 0:00"},   // counts up from the start
+        {RACE_KIND_RACE_WEEKEND, RACE_SESSION_PRACTICE, " |10:00"}, // the time left
+        {RACE_KIND_RACE_WEEKEND, RACE_SESSION_RACE, " | 3| L"},     // laps to go
+    };
+    for (const auto& c : cases) {
+        RaceCliInit(1, "park", 4000.0f);
+        RaceEventHeader header = {};
+        header.kind = c.kind;
+        header.practiceMinutes = header.qualifyMinutes = header.warmupMinutes = 10;
+        header.raceLaps = 3;
+        ASSERT_EQ(RaceCliSetHeader(&header), 0);
+        ASSERT_EQ(RaceCliSetEntry(7, "Rider", "demo", "D", "Superbike", 0), 0);
+        RaceSessionInfo info = {};
+        info.session = c.session;
+        info.state = RACE_PHASE_RUNNING;
+        info.lengthMs = 600000;
+        ASSERT_EQ(RaceCliOnSessionStart(&info), 0);
+        CliClearSlots();
+        const int from = FakeEngineCallCount();
+        EXPECT_EQ(TscUpdateBoards(), 0);
+        EXPECT_EQ(Stamped(from, CLOCK, "0123456789", "|:L"), c.shown) << c.kind << " " << c.session;
+        RaceCliClear();
     }
 }
 
