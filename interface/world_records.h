@@ -51,6 +51,17 @@ struct StaticBoxRecord {
 };
 static_assert(sizeof(StaticBoxRecord) == 28, "seven floats");
 
+// A rain occluder as the game module reads it; a world holds at most
+// WORLD_MAX_OCCLUDERS.
+struct OccluderInfo {
+    Vec3 position;
+    float rotation; // degrees about the vertical axis
+    float sizeX;
+    float sizeZ;
+};
+static_assert(sizeof(OccluderInfo) == 24, "occluder record of the engine call");
+constexpr int WORLD_MAX_OCCLUDERS = 50;
+
 // Per-segment summary of a track's centre line, as the layer info hands it
 // out.
 struct CentreSummary {

@@ -6,19 +6,11 @@
 
 #include "engine/core/maths.h"
 #include "engine/physics/surface_query.h"
+#include "interface/world_records.h"
 
 #include <cstdint>
 
 struct PhysWorld;
-
-// A rain occluder as the game module reads it.
-struct OccluderInfo {
-    Vec3 position;
-    float rotation;
-    float sizeX;
-    float sizeZ;
-};
-static_assert(sizeof(OccluderInfo) == 24, "occluder record of the engine call");
 
 // ---- Engine operations (world index 1..3; 1 for another) ----
 

@@ -9,23 +9,3 @@ int MenuShowroomHandleInput(int)
 {
     return 0;
 }
-
-int TscStartAmbientSounds()
-{
-    return 0;
-}
-
-int TscStopAmbientSounds()
-{
-    return 0;
-}
-
-int TscUpdateBoards()
-{
-    return 0;
-}
-
-int TscUpdateFlagPostsFromRiders()
-{
-    return 0;
-}

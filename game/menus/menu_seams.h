@@ -6,10 +6,3 @@
 int MenuShowroomSetInput(int flag);
 // The showroom camera takes the dialog's mouse and key input this frame.
 int MenuShowroomHandleInput(int dialog);
-
-// ---- The track scene the pit box drives, by its owner's names.
-// The track's ambient sounds, boards and flag posts.
-int TscStartAmbientSounds();
-int TscStopAmbientSounds();
-int TscUpdateBoards();
-int TscUpdateFlagPostsFromRiders();

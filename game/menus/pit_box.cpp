@@ -10,6 +10,8 @@
 #include "game/menus/menus.h"
 #include "game/multiplayer/cli_client.h"
 #include "game/multiplayer/sync_rider.h"
+#include "game/ontrack/tsc_furniture.h"
+#include "game/ontrack/tsc_scene.h"
 #include "game/presentation/bike_models.h"
 #include "game/presentation/pfx.h"
 #include "game/presentation/prv_camera.h"

@@ -334,8 +334,8 @@ void SurfaceLayers(bool record)
     EngPhyTrackWetExport(CLIENT_WORLD, 0, &level, &wet, &wetFlags);
     if (!record) {
         if (!PfxIsFrozen()) {
-            TscSetSceneValueA(groove, grooveFlags);
-            TscSetSceneValueB(marbles, marblesFlags);
+            TscUploadGroove(groove, grooveFlags);
+            TscUploadMarbles(marbles, marblesFlags);
             TscSetRainEffect(level ? *level : 0.0f, wet, wetFlags);
         }
         return;

@@ -347,7 +347,7 @@ int CliOnSession(const void* payload)
         int track = -1;
         CatFindTrack(&track, gCliServerData.trackId, gCliServerData.layoutId);
         TscApplyAmbience(track, w->condition);
-        TscSetSceneParams(w->windSpeed, w->windDirection);
+        TscSetWind(w->windSpeed, w->windDirection);
         r.weather = w->condition;
         r.airTemperature = w->airTemperature;
         r.trackTemperature = w->trackTemperature;

@@ -113,7 +113,7 @@ int ApplyCurrentSession(const uint8_t* p)
         int track = -1;
         CatFindTrack(&track, gCliServerData.trackId, gCliServerData.layoutId);
         TscApplyAmbience(track, w->condition);
-        TscSetSceneParams(w->windSpeed, w->windDirection);
+        TscSetWind(w->windSpeed, w->windDirection);
         r.weather = w->condition;
         r.airTemperature = w->airTemperature;
         r.trackTemperature = w->trackTemperature;

@@ -26,40 +26,40 @@ void CliBindDisplayEntries(const CliDisplayEntries* entries)
     };
     take(gDisplay.tscLoad, entries->tscLoad);
     take(gDisplay.tscApplyAmbience, entries->tscApplyAmbience);
-    take(gDisplay.tscSetSceneParams, entries->tscSetSceneParams);
+    take(gDisplay.tscSetWind, entries->tscSetWind);
     take(gDisplay.tscFree, entries->tscFree);
-    take(gDisplay.tscSetSceneValueA, entries->tscSetSceneValueA);
-    take(gDisplay.tscSetSceneValueB, entries->tscSetSceneValueB);
+    take(gDisplay.tscUploadGroove, entries->tscUploadGroove);
+    take(gDisplay.tscUploadMarbles, entries->tscUploadMarbles);
     take(gDisplay.tscSetRainEffect, entries->tscSetRainEffect);
     take(gDisplay.tscIsUnderCover, entries->tscIsUnderCover);
     take(gDisplay.hudFreeDashboard, entries->hudFreeDashboard);
-    take(gDisplay.tscGetRacingLine, entries->tscGetRacingLine);
     take(gDisplay.hudLoadPitboard, entries->hudLoadPitboard);
     take(gDisplay.hudOnLapStart, entries->hudOnLapStart);
     take(gDisplay.hudOnLap, entries->hudOnLap);
     take(gDisplay.hudOnSplit, entries->hudOnSplit);
 }
 
-int TscLoad(int trackIndex, int flags, int condition, int gridCount, const void* gridSlots, const char* trackPaint)
+int TscLoad(int trackIndex, float skyValue, int condition, int gridCount, const float* gridSlots,
+            const char* trackPaint)
 {
-    return gDisplay.tscLoad ? gDisplay.tscLoad(trackIndex, flags, condition, gridCount, gridSlots, trackPaint) : 0;
+    return gDisplay.tscLoad ? gDisplay.tscLoad(trackIndex, skyValue, condition, gridCount, gridSlots, trackPaint) : 0;
 }
 int TscApplyAmbience(int trackIndex, int condition)
 {
     return gDisplay.tscApplyAmbience ? gDisplay.tscApplyAmbience(trackIndex, condition) : 0;
 }
-int TscSetSceneParams(float windSpeed, float windDirection)
+int TscSetWind(float windSpeed, float windDirection)
 {
-    return gDisplay.tscSetSceneParams ? gDisplay.tscSetSceneParams(windSpeed, windDirection) : 0;
+    return gDisplay.tscSetWind ? gDisplay.tscSetWind(windSpeed, windDirection) : 0;
 }
 TscView gTscView;
-int TscSetSceneValueA(const uint8_t* bytes, const uint8_t* rowFlags)
+int TscUploadGroove(const uint8_t* bytes, const uint8_t* rowFlags)
 {
-    return gDisplay.tscSetSceneValueA ? gDisplay.tscSetSceneValueA(bytes, rowFlags) : 0;
+    return gDisplay.tscUploadGroove ? gDisplay.tscUploadGroove(bytes, rowFlags) : 0;
 }
-int TscSetSceneValueB(const uint8_t* bytes, const uint8_t* rowFlags)
+int TscUploadMarbles(const uint8_t* bytes, const uint8_t* rowFlags)
 {
-    return gDisplay.tscSetSceneValueB ? gDisplay.tscSetSceneValueB(bytes, rowFlags) : 0;
+    return gDisplay.tscUploadMarbles ? gDisplay.tscUploadMarbles(bytes, rowFlags) : 0;
 }
 int TscSetRainEffect(float level, const uint8_t* bytes, const uint8_t* rowFlags)
 {
@@ -80,10 +80,6 @@ int TscFree()
 int HudFreeDashboard()
 {
     return gDisplay.hudFreeDashboard ? gDisplay.hudFreeDashboard() : 0;
-}
-int TscGetRacingLine()
-{
-    return gDisplay.tscGetRacingLine ? gDisplay.tscGetRacingLine() : 0;
 }
 int HudLoadPitboard(int bike, const char* paint)
 {

@@ -22,9 +22,11 @@
 // start-up (CliBindDisplayEntries); an entry left null answers as the least
 // body does (nothing loaded, drawn or covered).
 
-int TscLoad(int trackIndex, int flags, int condition, int gridCount, const void* gridSlots, const char* trackPaint);
+// Grid slots are (distance, lateral offset) pairs; a null paint gives none.
+int TscLoad(int trackIndex, float skyValue, int condition, int gridCount, const float* gridSlots,
+            const char* trackPaint);
 int TscApplyAmbience(int trackIndex, int condition);
-int TscSetSceneParams(float windSpeed, float windDirection);
+int TscSetWind(float windSpeed, float windDirection);
 // The view the on-track display shows: the viewed rider's entity key.
 struct TscView {
     float cameraPose[16];
@@ -33,14 +35,12 @@ struct TscView {
 extern TscView gTscView;
 int TscFree();
 // The exported surface layers for the scene's groove, marbles and wet look.
-int TscSetSceneValueA(const uint8_t* bytes, const uint8_t* rowFlags);
-int TscSetSceneValueB(const uint8_t* bytes, const uint8_t* rowFlags);
+int TscUploadGroove(const uint8_t* bytes, const uint8_t* rowFlags);
+int TscUploadMarbles(const uint8_t* bytes, const uint8_t* rowFlags);
 int TscSetRainEffect(float level, const uint8_t* bytes, const uint8_t* rowFlags);
 // covered = 1 when the point lies under one of the scene's cover boxes, else 0.
 int TscIsUnderCover(const float* point, float* covered);
 int HudFreeDashboard();
-// The racing line the local bike follows for its aids; 0 none.
-int TscGetRacingLine();
 // The local rider's pitboard: bike is the catalogue index, paint the
 // rider's bike paint or null.
 int HudLoadPitboard(int bike, const char* paint);
@@ -51,17 +51,16 @@ int HudOnSplit(int split, float time);
 
 // One pointer per call above, in the same order and with the same signature.
 struct CliDisplayEntries {
-    int (*tscLoad)(int trackIndex, int flags, int condition, int gridCount, const void* gridSlots,
+    int (*tscLoad)(int trackIndex, float skyValue, int condition, int gridCount, const float* gridSlots,
                    const char* trackPaint);
     int (*tscApplyAmbience)(int trackIndex, int condition);
-    int (*tscSetSceneParams)(float windSpeed, float windDirection);
+    int (*tscSetWind)(float windSpeed, float windDirection);
     int (*tscFree)();
-    int (*tscSetSceneValueA)(const uint8_t* bytes, const uint8_t* rowFlags);
-    int (*tscSetSceneValueB)(const uint8_t* bytes, const uint8_t* rowFlags);
+    int (*tscUploadGroove)(const uint8_t* bytes, const uint8_t* rowFlags);
+    int (*tscUploadMarbles)(const uint8_t* bytes, const uint8_t* rowFlags);
     int (*tscSetRainEffect)(float level, const uint8_t* bytes, const uint8_t* rowFlags);
     int (*tscIsUnderCover)(const float* point, float* covered);
     int (*hudFreeDashboard)();
-    int (*tscGetRacingLine)();
     int (*hudLoadPitboard)(int bike, const char* paint);
     int (*hudOnLapStart)();
     int (*hudOnLap)();

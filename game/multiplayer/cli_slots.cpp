@@ -11,6 +11,7 @@
 #include "game/multiplayer/cli_files.h"
 #include "game/race/race_client.h"
 #include "game/race/race_queries.h"
+#include "game/race/track_scene.h"
 #include "game/shell/cat_bikes.h"
 #include "game/shell/cat_paints.h"
 #include "game/shell/cat_rider.h"

@@ -18,6 +18,7 @@
 #include "game/race/race_client.h"
 #include "game/race/race_gates.h"
 #include "game/race/track_markers.h"
+#include "game/race/track_scene.h"
 #include "game/race/race_queries.h"
 #include "game/shell/cat_bikes.h"
 #include "game/shell/cat_rider.h"
@@ -390,7 +391,7 @@ int StepTrackGraphics()
     RaceCliGetSessionConditions(session, &condition, &air, &track, &wind, &direction);
     RaceGridSlotsRecord grid{};
     RaceCliGetGridSlots(&grid);
-    TscLoad(FindServerTrack(), 0, condition, grid.count, grid.slots, gCliServerData.trackPaint);
+    TscLoad(FindServerTrack(), 0.0f, condition, grid.count, &grid.slots[0][0], gCliServerData.trackPaint);
     return 0;
 }
 

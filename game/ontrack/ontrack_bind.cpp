@@ -3,6 +3,7 @@
 #include "game/multiplayer/cli_seams.h"
 #include "game/ontrack/dashboard.h"
 #include "game/ontrack/pitboard.h"
+#include "game/ontrack/tsc_scene.h"
 
 void OntBindEntries()
 {
@@ -12,5 +13,13 @@ void OntBindEntries()
     entries.hudOnSplit = DashOnSplit;
     entries.hudLoadPitboard = PitboardLoad;
     entries.hudFreeDashboard = HudFreePitboard;
+    entries.tscLoad = OntTscLoad;
+    entries.tscApplyAmbience = OntTscApplyAmbience;
+    entries.tscSetWind = OntTscSetWind;
+    entries.tscFree = OntTscFree;
+    entries.tscUploadGroove = OntTscUploadGroove;
+    entries.tscUploadMarbles = OntTscUploadMarbles;
+    entries.tscSetRainEffect = OntTscSetRainEffect;
+    entries.tscIsUnderCover = OntTscIsUnderCover;
     CliBindDisplayEntries(&entries);
 }

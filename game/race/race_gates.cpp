@@ -4,7 +4,7 @@
 
 #include "engine/core/intersect.h"
 #include "engine/core/mem.h"
-#include "game/race/track_scene_seams.h"
+#include "game/race/track_scene.h"
 #include "interface/engine_call.h"
 #include "interface/worlds.h"
 

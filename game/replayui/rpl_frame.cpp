@@ -174,7 +174,7 @@ void ReadRiders()
     sFrame.weather = condition;
     if (sFrame.track >= 0) {
         TscApplyAmbience(sFrame.track, condition);
-        TscSetSceneParams(windSpeed, windDirection);
+        TscSetWind(windSpeed, windDirection);
     }
 }
 

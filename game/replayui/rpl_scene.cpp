@@ -96,7 +96,7 @@ void LoadTrackScene(int track, const float* lo, const float* hi)
     char paint[RPL_NAME_SIZE] = "", id[RPL_NAME_SIZE] = "", layout[RPL_NAME_SIZE] = "";
     int c1 = 0, c2 = 0;
     RplGetNames(id, layout, &c1, &c2, paint);
-    TscLoad(track, sky, condition, gridCount, grid, paint);
+    TscLoad(track, sky, condition, gridCount, &grid[0][0], paint);
     sScene.sceneLoaded = 1;
     char tsc[CAT_PATH_SIZE];
     if (TrackFile(tsc, gTracks.items[track], "tsc") == 0) {
@@ -325,10 +325,10 @@ int RplRestoreTrackLayers()
 {
     uint8_t *cells = nullptr, *flags = nullptr;
     if (RplGetGroove(&cells, &flags) == 0)
-        TscSetSceneValueA(cells, flags);
+        TscUploadGroove(cells, flags);
     cells = flags = nullptr;
     if (RplGetMarbles(&cells, &flags) == 0)
-        TscSetSceneValueB(cells, flags);
+        TscUploadMarbles(cells, flags);
     cells = flags = nullptr;
     float wetness = 0;
     if (RplGetWetness(&wetness, &cells, &flags) == 0)
@@ -340,10 +340,10 @@ int RplApplyLiveTrackLayers()
 {
     uint8_t *cells = nullptr, *flags = nullptr;
     if (EngPhyTrackGrooveExport(CLIENT_WORLD, 0, &cells, &flags) == 0)
-        TscSetSceneValueA(cells, flags);
+        TscUploadGroove(cells, flags);
     cells = flags = nullptr;
     if (EngPhyTrackMarblesExport(CLIENT_WORLD, 0, &cells, &flags) == 0)
-        TscSetSceneValueB(cells, flags);
+        TscUploadMarbles(cells, flags);
     cells = flags = nullptr;
     float* level = nullptr;
     if (EngPhyTrackWetExport(CLIENT_WORLD, 0, &level, &cells, &flags) == 0)

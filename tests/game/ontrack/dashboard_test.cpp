@@ -129,9 +129,9 @@ TEST_F(DashboardTest, UnboundDisplayCallsAnswerAsBeforeAndBoundOnesReachTheDashb
     OntBindEntries();
     // A later partial table keeps the entries bound before.
     CliDisplayEntries other{};
-    other.tscGetRacingLine = [] { return 5; };
+    other.tscSetWind = [](float, float) { return 5; };
     CliBindDisplayEntries(&other);
-    EXPECT_EQ(TscGetRacingLine(), 5);
+    EXPECT_EQ(TscSetWind(1.0f, 90.0f), 5);
     EXPECT_EQ(HudOnLapStart(), 0);
     EXPECT_EQ(gDashboard.timingStarted, 1);
 }

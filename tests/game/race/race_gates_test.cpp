@@ -4,7 +4,7 @@
 
 #include "engine/physics/phys_track.h"
 #include "engine/physics/phys_world.h"
-#include "game/race/track_scene_seams.h"
+#include "game/race/track_scene.h"
 #include "interface/engine_call.h"
 #include "tests/fake_engine/fake_engine.h"
 

@@ -1,0 +1,3 @@
+#include "game/race/track_scene.h"
+
+TrackSceneState gTrackSceneState;
