@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -27,6 +28,7 @@
 #include "engine/gui/gui.h"
 #include "engine/gui/gui_records.h"
 #include "engine/gui/gui_state.h"
+#include "engine/platform/plat_time.h"
 #include "engine/render/render.h"
 #include "engine/runtime/mod_load.h"
 #include "engine/runtime/sys_cmdline.h"
@@ -60,7 +62,23 @@ struct UiDrive {
     int lastTick = 0;                  // the main loop's clock
     bool quit = false;                 // a step saw the program's quit
     bool running = false;
+    // When above 0 (set before UiStart), the program runs on a clock of the
+    // test's own that advances this much a frame, so that simulated time
+    // goes as fast as the machine draws (a lap ridden in seconds).
+    int frameMs = 0;
 };
+
+// The test's clock of UiDrive::frameMs; the program's sleeps advance it.
+inline uint32_t gUiClockMs = 1000;
+inline uint32_t UiClock()
+{
+    return gUiClockMs;
+}
+inline void UiClockSleep(int ms)
+{
+    if (ms > 0)
+        gUiClockMs += static_cast<uint32_t>(ms);
+}
 
 // A profile that skips the intro and has seen the main menu's guides; info
 // and misc are added to those sections ("key=value" lines).
@@ -118,6 +136,8 @@ inline void UiStart(UiDrive* ui, const std::string& dir, const std::string& prof
     static std::string line;
     line = switches;
     SysSplitCommandLine(line.data());
+    if (ui->frameMs > 0)
+        PlatSetClockHook(UiClock, UiClockSleep);
     ASSERT_EQ(SysInit(), 0) << SysStartFailure() << "\n" << ReadLog(dir);
     ui->running = true;
     ui->quit = false;
@@ -128,6 +148,8 @@ inline void UiStart(UiDrive* ui, const std::string& dir, const std::string& prof
 inline bool UiStep(UiDrive* ui, int frames = 1)
 {
     for (int i = 0; i < frames && !ui->quit; ++i) {
+        if (ui->frameMs > 0)
+            gUiClockMs += static_cast<uint32_t>(ui->frameMs);
         if (SysLoopStep(&ui->lastTick) != 0 || gQuitRequested)
             ui->quit = true;
     }
@@ -251,6 +273,40 @@ inline bool UiChoose(UiDrive* ui, const std::string& dialog, const std::string& 
     return false;
 }
 
+// The list record of a list item of an open dialog, null when missing.
+inline const ListState* UiList(const std::string& dialog, const std::string& item)
+{
+    const Control* c = GuiItemFromHandle(UiItem(dialog, item));
+    if (!c || c->kind != WIDGET_LIST || !c->state)
+        return nullptr;
+    return &static_cast<const ListItem*>(c->state)->list;
+}
+
+// Clicks the row a list added as row (its id, whatever the sort shows) when
+// it is in view. false when the list or the row in view is not there.
+inline bool UiClickRow(UiDrive* ui, const std::string& dialog, const std::string& item, int row)
+{
+    const ListState* l = UiList(dialog, item);
+    if (!l || row < 0 || row >= l->rowCount)
+        return false;
+    const float top = l->area.y1 + l->sortBarHeight;
+    const float spacing = l->spacing > 0 ? l->spacing : l->area.y2 - top;
+    for (int shown = 0; shown < l->rowsFloor && l->firstRow + shown < l->rowCount; ++shown) {
+        if (l->order[l->firstRow + shown] != row)
+            continue;
+        int x = 0, y = 0;
+        UiToWindow((l->area.x1 + l->area.x2) / 2, top + spacing * (static_cast<float>(shown) + 0.5f), &x, &y);
+        UiPushMouse(SDL_MOUSEMOTION, x, y);
+        UiStep(ui, 3);
+        UiPushMouse(SDL_MOUSEBUTTONDOWN, x, y);
+        UiStep(ui, 2);
+        UiPushMouse(SDL_MOUSEBUTTONUP, x, y);
+        UiStep(ui, 3);
+        return true;
+    }
+    return false;
+}
+
 // Presses and releases a key by its SDL scan code.
 inline void UiKey(UiDrive* ui, SDL_Scancode code)
 {
@@ -327,6 +383,21 @@ inline std::string UiCell(const std::string& dialog, const std::string& item, in
     return text;
 }
 
+// The colour a cell of a list is drawn in; 0 when there is no such cell.
+// A row's bytes: an 8-byte header, then per cell its colour (4 bytes), its
+// data (4 bytes) and its text with the ending NUL.
+inline UiColor UiCellColour(const std::string& dialog, const std::string& item, int row, int column)
+{
+    const ListState* l = UiList(dialog, item);
+    if (!l || row < 0 || row >= l->rowCount || column < 0 || column >= l->numColumns)
+        return 0;
+    int at = l->rowOffset[row] + 8;
+    for (int c = 0; c < column; ++c)
+        at += 8 + static_cast<int>(std::strlen(reinterpret_cast<const char*>(l->rowBytes + at + 8))) + 1;
+    const uint8_t* b = l->rowBytes + at;
+    return static_cast<UiColor>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24);
+}
+
 // ---- Pictures -------------------------------------------------------------------------
 
 // The next frame as the engine's screenshot writes it after the GUI drew,
@@ -390,10 +461,15 @@ inline void UiCompareRect(UiDrive* ui, int x, int y, int w, int h, const std::st
 // Shuts the program down (its profile saved, as at a normal end).
 inline void UiStop(UiDrive* ui)
 {
-    if (!ui->running)
+    if (!ui->running) {
+        if (ui->frameMs > 0)
+            PlatSetClockHook(nullptr, nullptr);
         return;
+    }
     ui->running = false;
     SysShutdown();
+    if (ui->frameMs > 0)
+        PlatSetClockHook(nullptr, nullptr);
     if (!ui->opened.empty()) {
         for (SDL_Joystick* j : ui->opened)
             SDL_JoystickClose(j);
