@@ -245,6 +245,66 @@ inline bool UiClick(UiDrive* ui, const std::string& dialog, const std::string& i
     return true;
 }
 
+// Presses the left button at one point, moves to another in a few steps and
+// releases there, a few frames apart (UI coordinates 0..1).
+inline void UiDrag(UiDrive* ui, float fromX, float fromY, float toX, float toY)
+{
+    int x = 0, y = 0;
+    UiToWindow(fromX, fromY, &x, &y);
+    UiPushMouse(SDL_MOUSEMOTION, x, y);
+    UiStep(ui, 3);
+    UiPushMouse(SDL_MOUSEBUTTONDOWN, x, y);
+    UiStep(ui, 2);
+    for (int i = 1; i <= 4; ++i) {
+        UiToWindow(fromX + (toX - fromX) * static_cast<float>(i) / 4, fromY + (toY - fromY) * static_cast<float>(i) / 4,
+                   &x, &y);
+        UiPushMouse(SDL_MOUSEMOTION, x, y);
+        UiStep(ui, 2);
+    }
+    UiPushMouse(SDL_MOUSEBUTTONUP, x, y);
+    UiStep(ui, 3);
+}
+
+// Drags a horizontal slider's thumb from where it is to the position of
+// value (0..its steps). false when the item is no slider.
+inline bool UiDragSlider(UiDrive* ui, const std::string& dialog, const std::string& item, int value)
+{
+    const Control* c = GuiItemFromHandle(UiItem(dialog, item));
+    if (!c || c->kind != WIDGET_SLIDER || !c->state)
+        return false;
+    const SliderState& s = static_cast<const SliderItem*>(c->state)->slider;
+    if (s.steps < 1 || s.vertical)
+        return false;
+    const Rect& t = s.trackRect;
+    const float h = s.thumbSize / 2, usable = t.x2 - t.x1 - s.thumbSize;
+    // A quarter step past the value's position: the pointer lands on whole
+    // pixels, and the slider rounds to the nearest step.
+    auto at = [&](int v) { return t.x1 + h + usable * (static_cast<float>(v) + 0.25f) / static_cast<float>(s.steps); };
+    const float y = (t.y1 + t.y2) / 2;
+    UiDrag(ui, at(s.value), y, at(value), y);
+    return true;
+}
+
+// Clicks a spin's stepping button: up the one that steps up. false when
+// the item is no spin.
+inline bool UiClickSpin(UiDrive* ui, const std::string& dialog, const std::string& item, bool up)
+{
+    const Control* c = GuiItemFromHandle(UiItem(dialog, item));
+    if (!c || c->kind != WIDGET_SPIN || !c->state)
+        return false;
+    const SpinBlock& s = static_cast<const SpinItem*>(c->state)->spin;
+    const Rect& r = up ? s.button2.rect : s.button1.rect;
+    int x = 0, y = 0;
+    UiToWindow((r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2, &x, &y);
+    UiPushMouse(SDL_MOUSEMOTION, x, y);
+    UiStep(ui, 3);
+    UiPushMouse(SDL_MOUSEBUTTONDOWN, x, y);
+    UiStep(ui, 2);
+    UiPushMouse(SDL_MOUSEBUTTONUP, x, y);
+    UiStep(ui, 3);
+    return true;
+}
+
 // Opens a pull-down with a click and clicks the row of the entry shown as
 // text in the list it opens. false when the item or the row is not there.
 inline bool UiChoose(UiDrive* ui, const std::string& dialog, const std::string& item, const std::string& text)
@@ -367,6 +427,15 @@ inline std::string UiItemText(const std::string& dialog, const std::string& item
     char text[512] = "";
     GuiGetItemText(UiItem(dialog, item), text, sizeof text);
     return text;
+}
+
+// Whether a checkbox or radio is checked; false when the item is neither.
+inline bool UiChecked(const std::string& dialog, const std::string& item)
+{
+    const Control* c = GuiItemFromHandle(UiItem(dialog, item));
+    if (!c || (c->kind != WIDGET_CHECKBOX && c->kind != WIDGET_RADIO) || !c->state)
+        return false;
+    return static_cast<const CheckItem*>(c->state)->checked != 0;
 }
 
 inline std::string UiPullText(const std::string& dialog, const std::string& item)
