@@ -371,7 +371,8 @@ TEST_F(GameMainTest, ExitDeletesEveryControlTheStartCreated)
                          [](const FakeCall* c) { return sLiveControls.erase(c->slots[0].i) == 1 ? 0 : 1; });
     for (int run = 0; run < 2; ++run) {
         ASSERT_EQ(Start(GAM_START_MENUS), 0);
-        EXPECT_EQ(sLiveControls.size(), static_cast<size_t>(CTL_RIDING_COUNT + CTL_REPLAY_COUNT + CTL_SYSTEM_COUNT));
+        EXPECT_EQ(sLiveControls.size(),
+                  static_cast<size_t>(int{CTL_RIDING_COUNT} + int{CTL_REPLAY_COUNT} + int{CTL_SYSTEM_COUNT}));
         Exit();
         EXPECT_TRUE(sLiveControls.empty()) << run << ": " << sLiveControls.size() << " left";
     }
