@@ -340,6 +340,7 @@ void OnOthersOpen(int dialog)
     SetSlider(dialog, "ID_EXTVIEWHEIGHT", 100, s.extHeight);
     for (const CheckField& f : kOtherChecks)
         Check(dialog, f.item, s.*f.field);
+    Check(dialog, "ID_AUTOSHIFT", s.autoshift);
     ShowShiftHelp(dialog);
     for (const SliderField& f : kViewSliders)
         SetPercent(dialog, f.label, s.*f.field);

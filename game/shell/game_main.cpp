@@ -1,6 +1,7 @@
 #include "game/shell/game_main.h"
 
 #include "engine/core/str.h"
+#include "game/shell/control_actions.h"
 #include "game/shell/dialogs.h"
 #include "game/shell/game_globals.h"
 #include "game/shell/game_start.h"
@@ -143,6 +144,9 @@ int GamExit()
     if (state != 0)
         EngNetClientDisconnect();
     GamScreenLeaveAll();
+    // The engine keeps its control table across a shutdown: a later start in
+    // the same process would find it full of this run's controls.
+    CtlUnregisterActions(gRidingControlIds, gReplayControlIds, gSystemControlIds);
     EngGuiShutdown();
     GamFreeCatalogues();
     return 0;

@@ -226,11 +226,11 @@ TEST_F(PitTest, TestingAloneReachesTheTimeTrialPit)
         UiStep(&ui_, 3);
     }
 
-    // Escape asks; Yes on the question leaves the event.
+    // Escape asks; Enter on the question leaves the event.
     UiKey(&ui_, SDL_SCANCODE_ESCAPE);
     UiStep(&ui_, 3);
     ASSERT_TRUE(UiVisible("idd_testingexit"));
-    ASSERT_TRUE(UiClick(&ui_, "idd_testingexit", "ID_YES"));
+    UiKey(&ui_, SDL_SCANCODE_RETURN);
     // Leaving takes the event down, which may take frames on a busy machine.
     for (int frame = 0; frame < 600 && UiTopScreen() == "time_trial"; ++frame)
         UiStep(&ui_);

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -27,6 +28,7 @@
 #include "engine/gui/gui.h"
 #include "engine/gui/gui_records.h"
 #include "engine/gui/gui_state.h"
+#include "engine/platform/plat_time.h"
 #include "engine/render/render.h"
 #include "engine/runtime/mod_load.h"
 #include "engine/runtime/sys_cmdline.h"
@@ -60,7 +62,23 @@ struct UiDrive {
     int lastTick = 0;                  // the main loop's clock
     bool quit = false;                 // a step saw the program's quit
     bool running = false;
+    // When above 0 (set before UiStart), the program runs on a clock of the
+    // test's own that advances this much a frame, so that simulated time
+    // goes as fast as the machine draws (a lap ridden in seconds).
+    int frameMs = 0;
 };
+
+// The test's clock of UiDrive::frameMs; the program's sleeps advance it.
+inline uint32_t gUiClockMs = 1000;
+inline uint32_t UiClock()
+{
+    return gUiClockMs;
+}
+inline void UiClockSleep(int ms)
+{
+    if (ms > 0)
+        gUiClockMs += static_cast<uint32_t>(ms);
+}
 
 // A profile that skips the intro and has seen the main menu's guides; info
 // and misc are added to those sections ("key=value" lines).
@@ -118,6 +136,8 @@ inline void UiStart(UiDrive* ui, const std::string& dir, const std::string& prof
     static std::string line;
     line = switches;
     SysSplitCommandLine(line.data());
+    if (ui->frameMs > 0)
+        PlatSetClockHook(UiClock, UiClockSleep);
     ASSERT_EQ(SysInit(), 0) << SysStartFailure() << "\n" << ReadLog(dir);
     ui->running = true;
     ui->quit = false;
@@ -128,6 +148,8 @@ inline void UiStart(UiDrive* ui, const std::string& dir, const std::string& prof
 inline bool UiStep(UiDrive* ui, int frames = 1)
 {
     for (int i = 0; i < frames && !ui->quit; ++i) {
+        if (ui->frameMs > 0)
+            gUiClockMs += static_cast<uint32_t>(ui->frameMs);
         if (SysLoopStep(&ui->lastTick) != 0 || gQuitRequested)
             ui->quit = true;
     }
@@ -223,6 +245,66 @@ inline bool UiClick(UiDrive* ui, const std::string& dialog, const std::string& i
     return true;
 }
 
+// Presses the left button at one point, moves to another in a few steps and
+// releases there, a few frames apart (UI coordinates 0..1).
+inline void UiDrag(UiDrive* ui, float fromX, float fromY, float toX, float toY)
+{
+    int x = 0, y = 0;
+    UiToWindow(fromX, fromY, &x, &y);
+    UiPushMouse(SDL_MOUSEMOTION, x, y);
+    UiStep(ui, 3);
+    UiPushMouse(SDL_MOUSEBUTTONDOWN, x, y);
+    UiStep(ui, 2);
+    for (int i = 1; i <= 4; ++i) {
+        UiToWindow(fromX + (toX - fromX) * static_cast<float>(i) / 4, fromY + (toY - fromY) * static_cast<float>(i) / 4,
+                   &x, &y);
+        UiPushMouse(SDL_MOUSEMOTION, x, y);
+        UiStep(ui, 2);
+    }
+    UiPushMouse(SDL_MOUSEBUTTONUP, x, y);
+    UiStep(ui, 3);
+}
+
+// Drags a horizontal slider's thumb from where it is to the position of
+// value (0..its steps). false when the item is no slider.
+inline bool UiDragSlider(UiDrive* ui, const std::string& dialog, const std::string& item, int value)
+{
+    const Control* c = GuiItemFromHandle(UiItem(dialog, item));
+    if (!c || c->kind != WIDGET_SLIDER || !c->state)
+        return false;
+    const SliderState& s = static_cast<const SliderItem*>(c->state)->slider;
+    if (s.steps < 1 || s.vertical)
+        return false;
+    const Rect& t = s.trackRect;
+    const float h = s.thumbSize / 2, usable = t.x2 - t.x1 - s.thumbSize;
+    // A quarter step past the value's position: the pointer lands on whole
+    // pixels, and the slider rounds to the nearest step.
+    auto at = [&](int v) { return t.x1 + h + usable * (static_cast<float>(v) + 0.25f) / static_cast<float>(s.steps); };
+    const float y = (t.y1 + t.y2) / 2;
+    UiDrag(ui, at(s.value), y, at(value), y);
+    return true;
+}
+
+// Clicks a spin's stepping button: up the one that steps up. false when
+// the item is no spin.
+inline bool UiClickSpin(UiDrive* ui, const std::string& dialog, const std::string& item, bool up)
+{
+    const Control* c = GuiItemFromHandle(UiItem(dialog, item));
+    if (!c || c->kind != WIDGET_SPIN || !c->state)
+        return false;
+    const SpinBlock& s = static_cast<const SpinItem*>(c->state)->spin;
+    const Rect& r = up ? s.button2.rect : s.button1.rect;
+    int x = 0, y = 0;
+    UiToWindow((r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2, &x, &y);
+    UiPushMouse(SDL_MOUSEMOTION, x, y);
+    UiStep(ui, 3);
+    UiPushMouse(SDL_MOUSEBUTTONDOWN, x, y);
+    UiStep(ui, 2);
+    UiPushMouse(SDL_MOUSEBUTTONUP, x, y);
+    UiStep(ui, 3);
+    return true;
+}
+
 // Opens a pull-down with a click and clicks the row of the entry shown as
 // text in the list it opens. false when the item or the row is not there.
 inline bool UiChoose(UiDrive* ui, const std::string& dialog, const std::string& item, const std::string& text)
@@ -240,6 +322,40 @@ inline bool UiChoose(UiDrive* ui, const std::string& dialog, const std::string& 
         int x = 0, y = 0;
         UiToWindow((p->textRect.x1 + p->textRect.x2) / 2,
                    p->textRect.y2 + p->spacing * (static_cast<float>(at - p->firstRow) + 0.5f), &x, &y);
+        UiPushMouse(SDL_MOUSEMOTION, x, y);
+        UiStep(ui, 3);
+        UiPushMouse(SDL_MOUSEBUTTONDOWN, x, y);
+        UiStep(ui, 2);
+        UiPushMouse(SDL_MOUSEBUTTONUP, x, y);
+        UiStep(ui, 3);
+        return true;
+    }
+    return false;
+}
+
+// The list record of a list item of an open dialog, null when missing.
+inline const ListState* UiList(const std::string& dialog, const std::string& item)
+{
+    const Control* c = GuiItemFromHandle(UiItem(dialog, item));
+    if (!c || c->kind != WIDGET_LIST || !c->state)
+        return nullptr;
+    return &static_cast<const ListItem*>(c->state)->list;
+}
+
+// Clicks the row a list added as row (its id, whatever the sort shows) when
+// it is in view. false when the list or the row in view is not there.
+inline bool UiClickRow(UiDrive* ui, const std::string& dialog, const std::string& item, int row)
+{
+    const ListState* l = UiList(dialog, item);
+    if (!l || row < 0 || row >= l->rowCount)
+        return false;
+    const float top = l->area.y1 + l->sortBarHeight;
+    const float spacing = l->spacing > 0 ? l->spacing : l->area.y2 - top;
+    for (int shown = 0; shown < l->rowsFloor && l->firstRow + shown < l->rowCount; ++shown) {
+        if (l->order[l->firstRow + shown] != row)
+            continue;
+        int x = 0, y = 0;
+        UiToWindow((l->area.x1 + l->area.x2) / 2, top + spacing * (static_cast<float>(shown) + 0.5f), &x, &y);
         UiPushMouse(SDL_MOUSEMOTION, x, y);
         UiStep(ui, 3);
         UiPushMouse(SDL_MOUSEBUTTONDOWN, x, y);
@@ -313,6 +429,15 @@ inline std::string UiItemText(const std::string& dialog, const std::string& item
     return text;
 }
 
+// Whether a checkbox or radio is checked; false when the item is neither.
+inline bool UiChecked(const std::string& dialog, const std::string& item)
+{
+    const Control* c = GuiItemFromHandle(UiItem(dialog, item));
+    if (!c || (c->kind != WIDGET_CHECKBOX && c->kind != WIDGET_RADIO) || !c->state)
+        return false;
+    return static_cast<const CheckItem*>(c->state)->checked != 0;
+}
+
 inline std::string UiPullText(const std::string& dialog, const std::string& item)
 {
     char text[512] = "";
@@ -325,6 +450,21 @@ inline std::string UiCell(const std::string& dialog, const std::string& item, in
     char text[512] = "";
     GuiListGetCellText(UiItem(dialog, item), row, column, sizeof text - 1, text);
     return text;
+}
+
+// The colour a cell of a list is drawn in; 0 when there is no such cell.
+// A row's bytes: an 8-byte header, then per cell its colour (4 bytes), its
+// data (4 bytes) and its text with the ending NUL.
+inline UiColor UiCellColour(const std::string& dialog, const std::string& item, int row, int column)
+{
+    const ListState* l = UiList(dialog, item);
+    if (!l || row < 0 || row >= l->rowCount || column < 0 || column >= l->numColumns)
+        return 0;
+    int at = l->rowOffset[row] + 8;
+    for (int c = 0; c < column; ++c)
+        at += 8 + static_cast<int>(std::strlen(reinterpret_cast<const char*>(l->rowBytes + at + 8))) + 1;
+    const uint8_t* b = l->rowBytes + at;
+    return static_cast<UiColor>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24);
 }
 
 // ---- Pictures -------------------------------------------------------------------------
@@ -390,10 +530,15 @@ inline void UiCompareRect(UiDrive* ui, int x, int y, int w, int h, const std::st
 // Shuts the program down (its profile saved, as at a normal end).
 inline void UiStop(UiDrive* ui)
 {
-    if (!ui->running)
+    if (!ui->running) {
+        if (ui->frameMs > 0)
+            PlatSetClockHook(nullptr, nullptr);
         return;
+    }
     ui->running = false;
     SysShutdown();
+    if (ui->frameMs > 0)
+        PlatSetClockHook(nullptr, nullptr);
     if (!ui->opened.empty()) {
         for (SDL_Joystick* j : ui->opened)
             SDL_JoystickClose(j);

@@ -325,6 +325,7 @@ TEST_F(OptDisplayTest, AutoshiftHoldsShiftHelpCheckedAndGreyed)
 {
     gProfileSettings.shifthelp = 0;
     OpenTabs();
+    EXPECT_EQ(Ctl(kOthers, "ID_AUTOSHIFT").state, 1);
     EXPECT_EQ(Ctl(kOthers, "ID_SHIFTHELP").state, 1);
     EXPECT_EQ(Ctl(kOthers, "ID_SHIFTHELP").enabled, 0);
     EXPECT_EQ(gOptionsState.shifthelp, 0);

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -347,6 +348,33 @@ TEST_F(GameMainTest, ExitWhileConnectedDisconnects)
         const int before = FakeEngineCountOf(EC_NET_CLIENT_DISCONNECT);
         Exit();
         EXPECT_EQ(FakeEngineCountOf(EC_NET_CLIENT_DISCONNECT) - before, state != 0 ? 1 : 0) << state;
+    }
+}
+
+// The engine's control table lives as long as the process: every control a
+// start created is deleted at exit, so the next start in the same process
+// finds room for its own (the table holds 200, four starts' worth).
+std::set<int> sLiveControls;
+int sNextControl;
+
+TEST_F(GameMainTest, ExitDeletesEveryControlTheStartCreated)
+{
+    sLiveControls.clear();
+    sNextControl = 0;
+    FakeEngineSetHandler(EC_INP_CREATE_CONTROL, [](const FakeCall* c) {
+        const int id = ++sNextControl;
+        *static_cast<int*>(const_cast<void*>(c->slots[0].p)) = id;
+        sLiveControls.insert(id);
+        return 0;
+    });
+    FakeEngineSetHandler(EC_INP_DELETE_CONTROL,
+                         [](const FakeCall* c) { return sLiveControls.erase(c->slots[0].i) == 1 ? 0 : 1; });
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_EQ(Start(GAM_START_MENUS), 0);
+        EXPECT_EQ(sLiveControls.size(),
+                  static_cast<size_t>(int{CTL_RIDING_COUNT} + int{CTL_REPLAY_COUNT} + int{CTL_SYSTEM_COUNT}));
+        Exit();
+        EXPECT_TRUE(sLiveControls.empty()) << run << ": " << sLiveControls.size() << " left";
     }
 }
 

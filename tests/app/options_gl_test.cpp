@@ -1,0 +1,193 @@
+// The graphics, sound and view options driven as a user drives them: the
+// whole program in this process, the option dialogs opened as the settings
+// screen opens them (a stand-in until that screen is built). A slider is
+// dragged, a radio and a spin clicked, and Done is run as the screen runs
+// it: the profile's window mode is not among the display's modes, so Done
+// tries the mode the dialog chose, which resizes the window; No restores
+// it; Done and Yes keep it and save every option. The dialogs' frames match
+// their goldens.
+#include "tests/support/ui_drive.h"
+
+#include "engine/audio/snd_internal.h"
+#include "engine/audio/sound.h"
+#include "engine/core/handle_table.h"
+#include "engine/render/gl_front.h"
+#include "game/menus/opt_input.h"
+#include "tests/app/settings_stand_in.h"
+#include "tests/support/temp_folder.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr float kVoiceGain = 0.5f;
+
+class OptionsTest : public TempFolderTest {
+protected:
+    void TearDown() override
+    {
+        if (voice_)
+            SndDeleteVoices(1, &voice_);
+        if (sample_)
+            SndDeleteSamples(1, &sample_);
+        UiStop(&ui_);
+        TempFolderTest::TearDown();
+    }
+    // A looping voice of half gain, playing through the sound library.
+    void PlayVoice()
+    {
+        std::vector<int16_t> pcm(22050);
+        for (size_t i = 0; i < pcm.size(); ++i)
+            pcm[i] = static_cast<int16_t>(8000 * std::sin(static_cast<double>(i) * 0.125));
+        ASSERT_EQ(SndCreateSamples(1, &sample_), 0);
+        ASSERT_EQ(SndSampleSetData(sample_, 1, 16, pcm.data(), static_cast<int>(pcm.size() * 2), 22050, SND_SAMPLE_2D),
+                  0);
+        ASSERT_EQ(SndCreateVoices(1, &voice_), 0);
+        ASSERT_EQ(SndVoiceSetSample(voice_, sample_), 0);
+        ASSERT_EQ(SndVoiceSetLoop(voice_, 1), 0);
+        ASSERT_EQ(SndVoiceSetGain(voice_, kVoiceGain), 0);
+        ASSERT_EQ(SndVoicePlay(voice_), 0);
+        UiStep(&ui_, 2);
+    }
+    // The gain the sound library holds for the voice's source; -1 while it
+    // has none.
+    float LibraryGain() const
+    {
+        const auto* v = static_cast<const SoundVoice*>(HndFind(gSndVoices, voice_));
+        if (!v || !v->source)
+            return -1.0f;
+        float gain = -1.0f;
+        gSndAl.alGetSourcef(v->source->source, AL_GAIN, &gain);
+        return gain;
+    }
+    // A dialog's panel (UI 0.03..0.97 x 0.04..0.95) against its golden, the
+    // pointer moved off it first.
+    void ComparePanel(const std::string& name)
+    {
+        int ax = 0, ay = 0, bx = 0, by = 0;
+        UiToWindow(0.99f, 0.99f, &ax, &ay);
+        UiPushMouse(SDL_MOUSEMOTION, ax, ay);
+        UiStep(&ui_, 2);
+        UiToWindow(0.03f, 0.04f, &ax, &ay);
+        UiToWindow(0.97f, 0.95f, &bx, &by);
+        UiCompareRect(&ui_, ax, ay, bx - ax, by - ay, name);
+    }
+    std::string Profile() const { return ReadFile(dir_ + "/game/profiles/Tester/profile.ini"); }
+    // The number after "key=" in profile.ini's section; NAN when missing.
+    double ProfileValue(const std::string& section, const std::string& key) const
+    {
+        const std::string text = Profile();
+        const size_t at = text.find("[" + section + "]");
+        if (at == std::string::npos)
+            return NAN;
+        const size_t end = text.find("\n[", at + 1);
+        const size_t line = text.find("\n" + key + "=", at);
+        if (line == std::string::npos || (end != std::string::npos && line > end))
+            return NAN;
+        return std::strtod(text.c_str() + line + key.size() + 2, nullptr);
+    }
+    static void WindowSize(int* w, int* h) { SDL_GetWindowSize(SDL_GL_GetCurrentWindow(), w, h); }
+    UiDrive ui_;
+    int sample_ = 0, voice_ = 0;
+};
+
+TEST_F(OptionsTest, SliderRadioAndSpinAreAppliedSavedAndTheModeTriedRestoredAndKept)
+{
+    UiStart(&ui_, dir_ + "/game");
+    ASSERT_FALSE(HasFatalFailure());
+    SettingsStandInBind();
+    ASSERT_TRUE(UiWaitScreen(&ui_, "main_menu")) << UiTopScreen();
+    ASSERT_NE(gSndDevice.device, nullptr) << "no sound device";
+    PlayVoice();
+    ASSERT_FALSE(HasFatalFailure());
+    // The profile's master volume (0.5 by default) on the voice's gain.
+    EXPECT_FLOAT_EQ(LibraryGain(), 0.5f * kVoiceGain);
+    ASSERT_TRUE(UiClick(&ui_, "main_menu", "ID_SETTINGS"));
+    ASSERT_TRUE(UiWaitScreen(&ui_, "settings")) << UiTopScreen();
+    const OptionsState& s = gOptionsState;
+
+    // Sound and game: the master volume dragged to 30, the US units chosen.
+    SettingsShowTab(4);
+    UiStep(&ui_, 3);
+    ASSERT_TRUE(UiVisible("idd_misc_options"));
+    ComparePanel("options_misc");
+    EXPECT_EQ(UiItemText("idd_misc_options", "ID_MASTERVOLUMELABEL"), "50%");
+    ASSERT_TRUE(UiDragSlider(&ui_, "idd_misc_options", "ID_MASTERVOLUME", 30));
+    EXPECT_EQ(s.masterVolume, 30);
+    EXPECT_EQ(UiItemText("idd_misc_options", "ID_MASTERVOLUMELABEL"), "30%");
+    ASSERT_TRUE(UiClick(&ui_, "idd_misc_options", "ID_UNITSUS"));
+    EXPECT_EQ(s.units, 1);
+    EXPECT_FALSE(UiChecked("idd_misc_options", "ID_UNITSMETRIC"));
+    EXPECT_TRUE(UiChecked("idd_misc_options", "ID_UNITSUS"));
+
+    // Graphics: the texture filter stepped down to bilinear. The window's
+    // 1280 x 720 is not among the display's modes, so the dialog chose the
+    // nearest that is.
+    SettingsShowTab(3);
+    UiStep(&ui_, 3);
+    ASSERT_TRUE(UiVisible("idd_graphic_options"));
+    EXPECT_FALSE(UiVisible("idd_misc_options"));
+    ComparePanel("options_graphic");
+    ASSERT_GE(s.resolutionCount, 1);
+    const OptResolution chosen = s.resolutions[s.resolutionIndex];
+    EXPECT_EQ(UiItemText("idd_graphic_options", "ID_RESOLUTION"),
+              std::to_string(chosen.width) + "x" + std::to_string(chosen.height));
+    EXPECT_EQ(UiItemText("idd_graphic_options", "ID_TEXTUREFILTER"), "Trilinear");
+    EXPECT_EQ(gRenderOptions.words[2].i, 1);
+    ASSERT_TRUE(UiClickSpin(&ui_, "idd_graphic_options", "ID_TEXTUREFILTER", false));
+    EXPECT_EQ(s.textureFilter, 0);
+    EXPECT_EQ(UiItemText("idd_graphic_options", "ID_TEXTUREFILTER"), "Bilinear");
+
+    // View and aids, as they open.
+    SettingsShowTab(5);
+    UiStep(&ui_, 3);
+    ASSERT_TRUE(UiVisible("idd_others_options"));
+    ComparePanel("options_others");
+
+    // Done tries the chosen mode: the window takes its size and the
+    // renderer the trial's record; nothing is saved yet.
+    int width = 0, height = 0;
+    WindowSize(&width, &height);
+    ASSERT_EQ(width, 1280);
+    ASSERT_EQ(height, 720);
+    ASSERT_TRUE(chosen.width != 1280 || chosen.height != 720);
+    ASSERT_EQ(SettingsDone(), 1);
+    UiStep(&ui_, 5);
+    WindowSize(&width, &height);
+    EXPECT_EQ(width, chosen.width);
+    EXPECT_EQ(height, chosen.height);
+    EXPECT_EQ(gRenderOptions.words[2].i, 0);
+    EXPECT_TRUE(std::isnan(ProfileValue("misc", "units"))) << Profile();
+
+    // No restores the profile's mode and record.
+    SettingsAnswer(false);
+    UiStep(&ui_, 5);
+    WindowSize(&width, &height);
+    EXPECT_EQ(width, 1280);
+    EXPECT_EQ(height, 720);
+    EXPECT_EQ(gRenderOptions.words[2].i, 1);
+    EXPECT_EQ(UiTopScreen(), "settings");
+
+    // Done again and Yes: the mode stays, every option is applied and saved.
+    ASSERT_EQ(SettingsDone(), 1);
+    UiStep(&ui_, 5);
+    SettingsAnswer(true);
+    EXPECT_EQ(SettingsLastSave(), 0) << s.saveMessage;
+    ASSERT_TRUE(UiWaitScreen(&ui_, "main_menu", 30));
+    UiStep(&ui_, 2);
+    WindowSize(&width, &height);
+    EXPECT_EQ(width, chosen.width);
+    EXPECT_EQ(height, chosen.height);
+    EXPECT_NEAR(ProfileValue("sound", "master_volume"), 0.3, 1e-6) << Profile();
+    EXPECT_EQ(ProfileValue("misc", "units"), 1.0) << Profile();
+    EXPECT_EQ(ProfileValue("gfx", "texturefilter"), 0.0) << Profile();
+    EXPECT_EQ(ProfileValue("gfx", "x"), chosen.width) << Profile();
+    EXPECT_EQ(ProfileValue("gfx", "y"), chosen.height) << Profile();
+    EXPECT_EQ(gRenderOptions.words[2].i, 0);
+    EXPECT_FLOAT_EQ(gSndMasterVolume, 0.3f);
+    EXPECT_FLOAT_EQ(LibraryGain(), 0.3f * kVoiceGain);
+}
+
+} // namespace
