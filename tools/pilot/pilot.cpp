@@ -139,7 +139,6 @@ void PlanSpeeds(Pilot* p, float lateralG)
     }
 }
 
-
 // Where the bike projects onto the line: a search of the whole line the
 // first time, then a walk from the last place.
 void Locate(Pilot* p, float x, float z)

@@ -75,9 +75,9 @@ struct Pilot {
     float lastBrake; // the lever as the last tick left it
     // Four wheels: the vehicle's own geometry, read at the start.
     int kartId;
-    float wheelbase;  // m between the axles
-    float halfTrack;  // m, half the wider axle's track
-    float steerGain;  // rad of front-wheel heading per unit of steer input
+    float wheelbase; // m between the axles
+    float halfTrack; // m, half the wider axle's track
+    float steerGain; // rad of front-wheel heading per unit of steer input
     float steer, brake;
 };
 

@@ -257,8 +257,8 @@ int DrivePilotKart(int id, const Options& o, const std::string& line)
         }
         if (!std::isfinite(kart->speed) || kart->bodyPoses[1].m[5] < 0.5f || std::fabs(pilot.lateral) > 30.0f ||
             kart->clock > 600.0f * o.laps) {
-            std::fprintf(stderr, "ride_headless: the pilot lost the kart at %.3f s, %.0f m (off %.1f m)\n",
-                         kart->clock, distance, pilot.lateral);
+            std::fprintf(stderr, "ride_headless: the pilot lost the kart at %.3f s, %.0f m (off %.1f m)\n", kart->clock,
+                         distance, pilot.lateral);
             status = 1;
             break;
         }

@@ -25,14 +25,14 @@ const std::string kTrack = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/
 
 // What the drive showed.
 struct Drive {
-    bool lost = false;       // rolled, left the line or went bad
-    int laps = 0;            // laps driven, counted from the start along the line
-    float lapTime = 0.0f;    // s of the first
-    int unpavedSteps = 0;    // wheel steps in contact with an unpaved class
-    int bodyTouches = 0;     // steps with anything but a wheel on the ground
-    float leastUpright = 1;  // the central body's up axis, vertical component
+    bool lost = false;      // rolled, left the line or went bad
+    int laps = 0;           // laps driven, counted from the start along the line
+    float lapTime = 0.0f;   // s of the first
+    int unpavedSteps = 0;   // wheel steps in contact with an unpaved class
+    int bodyTouches = 0;    // steps with anything but a wheel on the ground
+    float leastUpright = 1; // the central body's up axis, vertical component
     int topGear = 0;
-    float topSpeed = 0.0f;   // m/s
+    float topSpeed = 0.0f; // m/s
     uint64_t hash = 0;
 };
 
@@ -48,8 +48,8 @@ Drive DriveFromRest(float seconds, int laps = 0)
     int id = 0;
     EXPECT_EQ(KartCreate(&id, 1, at("demo125.cfg").c_str(), at("bodywork.cfg").c_str(), at("chassis.cfg").c_str(),
                          at("engine.cfg").c_str(), at("tyres/tyres.cfg").c_str(), at("driver.cfg").c_str(),
-                         at("fbumper.cfg").c_str(), at("sidepods.cfg").c_str(), at("rbumper.cfg").c_str(), "demo125",
-                         0, 0),
+                         at("fbumper.cfg").c_str(), at("sidepods.cfg").c_str(), at("rbumper.cfg").c_str(), "demo125", 0,
+                         0),
               0);
     Pilot pilot;
     EXPECT_EQ(PilotStartKart(&pilot, 1, id, (kTrack + "bestline.tl").c_str(), PilotFourWheelLimits()), 0);

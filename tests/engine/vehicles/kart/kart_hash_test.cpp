@@ -26,14 +26,14 @@ uint64_t RunHeldKart(int world)
 {
     EXPECT_EQ(PhyInit(2, nullptr), 0);
     const std::string trp = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/morvalepark.trp";
-    EXPECT_EQ(PhyWorldLoadTrack(world, trp.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 1),
-              0);
+    EXPECT_EQ(
+        PhyWorldLoadTrack(world, trp.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 1), 0);
     const auto at = [](const char* n) { return kDemoKart + n; };
     int id = 0;
     EXPECT_EQ(KartCreate(&id, world, at("demo125.cfg").c_str(), at("bodywork.cfg").c_str(), at("chassis.cfg").c_str(),
                          at("engine.cfg").c_str(), at("tyres/tyres.cfg").c_str(), at("driver.cfg").c_str(),
-                         at("fbumper.cfg").c_str(), at("sidepods.cfg").c_str(), at("rbumper.cfg").c_str(), "demo125",
-                         0, 0),
+                         at("fbumper.cfg").c_str(), at("sidepods.cfg").c_str(), at("rbumper.cfg").c_str(), "demo125", 0,
+                         0),
               0);
     EXPECT_EQ(KartRespawn(id, 0.0f, 120.0f, 0.0f, 0.0f), 0);
     EXPECT_EQ(KartSetHold(id, 1), 0);

@@ -29,8 +29,8 @@ float MeanColumnTorque(float steer, int* samples)
     int id = 0;
     EXPECT_EQ(KartCreate(&id, 1, at("demo125.cfg").c_str(), at("bodywork.cfg").c_str(), at("chassis.cfg").c_str(),
                          at("engine.cfg").c_str(), at("tyres/tyres.cfg").c_str(), at("driver.cfg").c_str(),
-                         at("fbumper.cfg").c_str(), at("sidepods.cfg").c_str(), at("rbumper.cfg").c_str(), "demo125",
-                         0, 0),
+                         at("fbumper.cfg").c_str(), at("sidepods.cfg").c_str(), at("rbumper.cfg").c_str(), "demo125", 0,
+                         0),
               0);
     LocalKart* kart = PhyWorldFindKartLocal(id);
     EXPECT_NE(kart, nullptr);
