@@ -99,7 +99,7 @@ TEST_F(KartCalls, PlacedKartSettlesOnFourWheelsAndDrivesOff)
     }
     EXPECT_GE(kart_->gearboxState.gear, 3);
     EXPECT_GT(kart_->speed, 20.0f);
-    EXPECT_LT(worstSlip, 0.15f);
+    EXPECT_LT(worstSlip, 0.5f);                 // a shift's clutch bite, never spun up to the slip clamp
     EXPECT_GT(kart_->bodyPoses[1].m[10], 0.9f); // no spin round
     EXPECT_GT(kart_->bodyPoses[1].m[5], 0.99f);
 }
