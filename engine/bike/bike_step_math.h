@@ -1,93 +1,13 @@
-// Small vector and frame helpers of the bike's step, inline so that the hot
-// path of the 2 ms step stays free of calls. Every normalisation that can
-// meet a zero vector takes a fixed fallback axis instead of producing NaN.
+// The bike step's own inline helpers over the shared vector operators:
+// dynamics-library vectors, the ground frame and rate-limited moves.
 #pragma once
 
-#include "engine/core/maths.h"
+#include "engine/core/vec_ops.h"
 
 #include <ode/ode.h>
 
 #include <cmath>
 
-inline Vec3 operator+(Vec3 a, Vec3 b)
-{
-    return Vec3{a.x + b.x, a.y + b.y, a.z + b.z};
-}
-inline Vec3 operator-(Vec3 a, Vec3 b)
-{
-    return Vec3{a.x - b.x, a.y - b.y, a.z - b.z};
-}
-inline Vec3 operator-(Vec3 a)
-{
-    return Vec3{-a.x, -a.y, -a.z};
-}
-inline Vec3 operator*(Vec3 a, float s)
-{
-    return Vec3{a.x * s, a.y * s, a.z * s};
-}
-inline float Dot(Vec3 a, Vec3 b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-inline Vec3 Cross(Vec3 a, Vec3 b)
-{
-    return Vec3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-inline float Length(Vec3 a)
-{
-    return std::sqrt(Dot(a, a));
-}
-// Unit a; fallback when a has no usable length.
-inline Vec3 Unit(Vec3 a, Vec3 fallback)
-{
-    const float l = Length(a);
-    if (!(l > 1e-12f) || !std::isfinite(l))
-        return fallback;
-    return a * (1.0f / l);
-}
-inline bool TryUnit(Vec3* out, Vec3 a)
-{
-    const float l = Length(a);
-    if (!(l > 1e-12f) || !std::isfinite(l))
-        return false;
-    *out = a * (1.0f / l);
-    return true;
-}
-inline Vec3 Col(const Mat4& m, int c)
-{
-    return Vec3{m.m[c], m.m[4 + c], m.m[8 + c]};
-}
-inline Vec3 Origin(const Mat4& m)
-{
-    return Vec3{m.m[3], m.m[7], m.m[11]};
-}
-// A frame with the given unit axes and origin.
-inline Mat4 Frame(Vec3 x, Vec3 y, Vec3 z, Vec3 o)
-{
-    Mat4 m;
-    m.m[0] = x.x, m.m[1] = y.x, m.m[2] = z.x, m.m[3] = o.x;
-    m.m[4] = x.y, m.m[5] = y.y, m.m[6] = z.y, m.m[7] = o.y;
-    m.m[8] = x.z, m.m[9] = y.z, m.m[10] = z.z, m.m[11] = o.z;
-    m.m[12] = 0, m.m[13] = 0, m.m[14] = 0, m.m[15] = 1;
-    return m;
-}
-// World vector into the frame's axes, and back.
-inline Vec3 ToFrame(const Mat4& m, Vec3 v)
-{
-    return Vec3{Dot(Col(m, 0), v), Dot(Col(m, 1), v), Dot(Col(m, 2), v)};
-}
-inline Vec3 FromFrame(const Mat4& m, Vec3 v)
-{
-    return Col(m, 0) * v.x + Col(m, 1) * v.y + Col(m, 2) * v.z;
-}
-inline Vec3 PointToFrame(const Mat4& m, Vec3 p)
-{
-    return ToFrame(m, p - Origin(m));
-}
-inline Vec3 PointFromFrame(const Mat4& m, Vec3 p)
-{
-    return Origin(m) + FromFrame(m, p);
-}
 inline Vec3 V3(const dReal* v)
 {
     return Vec3{static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])};
@@ -106,10 +26,6 @@ inline Mat4 GroundFrameOf(Vec3 n, Vec3 forward, Vec3 fallbackRight, Vec3 origin)
         r = Cross(n, f);
     }
     return Frame(r, n, f, origin);
-}
-inline float Clampf(float v, float lo, float hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
 }
 // Moves value toward target by at most rate, never past it.
 inline double MoveToward(double value, double target, double rate)

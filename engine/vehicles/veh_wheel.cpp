@@ -3,12 +3,10 @@
 #include "engine/vehicles/veh_wheel.h"
 
 #include "engine/physics/world_services.h"
-#include "engine/vehicles/veh_vec.h"
+#include "engine/core/vec_ops.h"
 
 #include <cmath>
 #include <cstring>
-
-using namespace veh;
 
 Vec3 VehUnit(const Vec3& v, const Vec3& fallback)
 {

@@ -14,6 +14,10 @@
 #include "engine/physics/phys_vehicles.h"
 #include "engine/physics/track_line.h"
 #include "engine/physics/world_services.h"
+#include "engine/vehicles/kart/kart_create.h"
+#include "engine/vehicles/kart/kart_geometry.h"
+#include "engine/vehicles/kart/kart_ops.h"
+#include "engine/vehicles/kart/local_kart.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,8 +48,8 @@ const PilotLinePoint& At(const Pilot* p, float s)
     return p->line[std::clamp(i, 0, n - 1)];
 }
 
-// Samples the line evenly along its own length and plans its speeds.
-bool Plan(Pilot* p, const TrackLine* tl)
+// Samples the line evenly along its own length and smooths it.
+bool SampleLine(Pilot* p, const TrackLine* tl)
 {
     const int raw = std::max(2, static_cast<int>(tl->centreLength / kStep));
     std::vector<Vec3> pts(static_cast<size_t>(raw));
@@ -91,6 +95,15 @@ bool Plan(Pilot* p, const TrackLine* tl)
             p->line[static_cast<size_t>(i)].z = sz / (2 * w + 1);
         }
     }
+    return true;
+}
+
+// Headings, curvatures and the speeds a cornering grip of lateralG (g) and
+// the limits' braking allow.
+void PlanSpeeds(Pilot* p, float lateralG)
+{
+    const int n = static_cast<int>(p->line.size());
+    const float ds = p->length / n;
     for (int i = 0; i < n; i++) {
         const PilotLinePoint& a = p->line[static_cast<size_t>((i + n - 1) % n)];
         const PilotLinePoint& b = p->line[static_cast<size_t>((i + 1) % n)];
@@ -104,28 +117,26 @@ bool Plan(Pilot* p, const TrackLine* tl)
                              p->line[static_cast<size_t>((i + n - h) % n)].heading);
         p->line[static_cast<size_t>(i)].curvature = d / (2.0f * h * ds);
     }
-    const float tanLean = std::tan(p->limits.leanDeg * MTH_PI_F / 180.0f);
     for (PilotLinePoint& q : p->line) {
         const float k = std::fabs(q.curvature);
-        q.speed = k > 1e-5f ? std::min(100.0f, std::sqrt(kG * tanLean / k)) : 100.0f;
+        q.speed = k > 1e-5f ? std::min(100.0f, std::sqrt(kG * lateralG / k)) : 100.0f;
     }
     // Braking points: twice round, so the corners after the line's end
     // reach back over its start.
     // The tyres share their grip between cornering and braking: braking in
-    // a bend leaves what the lean has not taken (a friction ellipse).
+    // a bend leaves what the cornering has not taken (a friction ellipse).
     const float a = p->limits.brakeG * kG;
     for (int pass = 0; pass < 2; pass++) {
         for (int i = n - 1; i >= 0; i--) {
             const float next = p->line[static_cast<size_t>((i + 1) % n)].speed;
             float& v = p->line[static_cast<size_t>(i)].speed;
-            const float lat = next * next * std::fabs(p->line[static_cast<size_t>(i)].curvature) / (kG * tanLean);
+            const float lat = next * next * std::fabs(p->line[static_cast<size_t>(i)].curvature) / (kG * lateralG);
             // Cubed: the bike washes its front out braking hard into a
             // tightening bend, so the plan brakes mostly upright before it.
             const float share = std::pow(std::sqrt(std::max(0.05f, 1.0f - lat * lat)), 3.0f);
             v = std::min(v, std::sqrt(next * next + 2.0f * a * share * ds));
         }
     }
-    return true;
 }
 
 // Where the bike projects onto the line: a search of the whole line the
@@ -186,11 +197,12 @@ int PilotStart(Pilot* pilot, int world, int bikeId, const char* linePath, const 
     if (PhyTrackLoadLine(world, &handle, linePath, 0, 1) != 0)
         return 1;
     const TrackLine* tl = TlnGet(handle);
-    if (!tl || !Plan(pilot, tl) || BikeSetTrackLine(bikeId, handle) != 0) {
+    if (!tl || !SampleLine(pilot, tl) || BikeSetTrackLine(bikeId, handle) != 0) {
         TlnFree(handle);
         *pilot = Pilot{};
         return 1;
     }
+    PlanSpeeds(pilot, std::tan(limits.leanDeg * MTH_PI_F / 180.0f));
     pilot->bikeId = bikeId;
     pilot->lineHandle = handle;
     BikeSetAutoShift(bikeId, 1);
@@ -324,4 +336,186 @@ void PilotTick(Pilot* p)
     BikeSetThrottle(p->bikeId, p->throttle);
     BikeSetFrontBrake(p->bikeId, p->frontBrake);
     BikeSetRearBrake(p->bikeId, p->rearBrake);
+}
+
+// ---- four wheels ----
+//
+// Steering: the front wheels turn the vehicle on the arc their angle and the
+// wheelbase give, tan(delta) = wheelbase x k, for the line's curvature just
+// ahead plus a critically damped return onto the line. The steer input for
+// a wheel angle is read from the vehicle's own steering geometry at the
+// start. Speed: as the bike's plan, from a cornering grip in g.
+
+namespace {
+
+// Heading (rad, 0 along +z, positive towards +x) of a frame's third axis.
+float HeadingOf(const Mat4& m)
+{
+    return std::atan2(m.m[2], m.m[10]);
+}
+
+// Mean heading of the front wheels' level frames at a steer value, the
+// kart's steering geometry evaluated where it stands.
+float FrontWheelHeading(LocalKart* kart, float steer)
+{
+    kart->steering = steer;
+    KartSteeringGeometry(kart);
+    float h = 0.0f;
+    for (int w = 0; w < 2; w++) {
+        KartWheelFrame(kart, w);
+        h += Wrap(HeadingOf(kart->wheels[w].levelFrame) - HeadingOf(kart->bodyPoses[0]));
+    }
+    return 0.5f * h;
+}
+
+// Moves each point of the line towards the track's centre by up to half
+// the track, so that the outer wheels stay on the asphalt the line's edge
+// margin leaves them; points off the surface stay.
+void Inset(Pilot* p, PhysWorld* world, float by)
+{
+    const int n = static_cast<int>(p->line.size());
+    std::vector<PilotLinePoint> orig = p->line;
+    const auto lateralAt = [&](float x, float z, float* lat) {
+        int section = 0;
+        float at = 0, groove = 0, marbles = 0, wet = 0;
+        return PhyTrackQuerySurface(world, x, z, 1000.0f, &section, &at, lat, &groove, &marbles, &wet) == 0;
+    };
+    for (int i = 0; i < n; i++) {
+        const PilotLinePoint& a = orig[static_cast<size_t>((i + n - 1) % n)];
+        const PilotLinePoint& b = orig[static_cast<size_t>((i + 1) % n)];
+        const PilotLinePoint& q = orig[static_cast<size_t>(i)];
+        const float h = std::atan2(b.x - a.x, b.z - a.z);
+        const float rx = std::cos(h), rz = -std::sin(h); // towards +x of the direction
+        float here = 0, plus = 0, minus = 0;
+        if (!lateralAt(q.x, q.z, &here) || !lateralAt(q.x + 0.5f * rx, q.z + 0.5f * rz, &plus) ||
+            !lateralAt(q.x - 0.5f * rx, q.z - 0.5f * rz, &minus))
+            continue;
+        const float side = std::fabs(plus) < std::fabs(minus) ? 1.0f : -1.0f;
+        const float d = side * std::min(by, std::fabs(here));
+        p->line[static_cast<size_t>(i)].x = q.x + d * rx;
+        p->line[static_cast<size_t>(i)].z = q.z + d * rz;
+    }
+}
+
+} // namespace
+
+PilotLimits PilotFourWheelLimits()
+{
+    PilotLimits l;
+    l.lateralG = 0.2f;
+    l.brakeG = 0.45f;
+    l.previewTime = 0.3f;
+    return l;
+}
+
+int PilotReadKart(int kartId, PilotView* view)
+{
+    std::memset(view, 0, sizeof(*view));
+    const LocalKart* kart = PhyWorldFindKartLocal(kartId);
+    if (!kart)
+        return 1;
+    std::memcpy(view->chassisPose, kart->bodyPoses[1].m, sizeof(view->chassisPose));
+    view->velocity[0] = kart->velocity.x, view->velocity[1] = kart->velocity.y, view->velocity[2] = kart->velocity.z;
+    view->speed = kart->speed;
+    view->gear = kart->gearboxState.gear;
+    view->engineSpeed = kart->engineState.n;
+    view->clock = kart->clock;
+    return 0;
+}
+
+int PilotStartKart(Pilot* pilot, int world, int kartId, const char* linePath, const PilotLimits& limits)
+{
+    *pilot = Pilot{};
+    pilot->limits = limits;
+    LocalKart* kart = PhyWorldFindKartLocal(kartId);
+    PhysWorld* w = PhyWorldGet(world);
+    if (!kart || !w || !(limits.lateralG > 0.0f))
+        return 1;
+    int handle = 0;
+    if (PhyTrackLoadLine(world, &handle, linePath, 0, 1) != 0)
+        return 1;
+    const TrackLine* tl = TlnGet(handle);
+    const Vec3* t = kart->geometry.tyrePos;
+    pilot->wheelbase = std::fabs(0.5f * (t[0].z + t[1].z) - 0.5f * (t[2].z + t[3].z));
+    pilot->halfTrack = 0.5f * std::max(std::fabs(t[0].x - t[1].x), std::fabs(t[2].x - t[3].x));
+    // Half the steer's travel gives a wheel angle well inside the linkage's
+    // reach. The kart need not be placed yet: the geometry is evaluated on
+    // level bodies at the origin, then put back as it was.
+    const float was = kart->steering;
+    Mat4 poses[3];
+    for (int b = 0; b < 3; b++) {
+        poses[b] = kart->bodyPoses[b];
+        Mat4Identity(&kart->bodyPoses[b]);
+    }
+    const float straight = FrontWheelHeading(kart, 0.0f);
+    pilot->steerGain = (FrontWheelHeading(kart, 0.5f) - straight) / 0.5f;
+    for (int b = 0; b < 3; b++)
+        kart->bodyPoses[b] = poses[b];
+    FrontWheelHeading(kart, was);
+    if (!tl || !SampleLine(pilot, tl) || !(pilot->wheelbase > 0.1f) || !(std::fabs(pilot->steerGain) > 1e-3f)) {
+        TlnFree(handle);
+        *pilot = Pilot{};
+        return 1;
+    }
+    Inset(pilot, w, pilot->halfTrack);
+    PlanSpeeds(pilot, limits.lateralG);
+    pilot->kartId = kartId;
+    pilot->lineHandle = handle;
+    KartSetAutoShift(kartId, 1);
+    KartSetShiftHelp(kartId, 1);
+    KartSetAutoClutch(kartId, 1);
+    KartSetAutoIdle(kartId, 1);
+    return 0;
+}
+
+void PilotTickKart(Pilot* p)
+{
+    if (p->line.empty() || PilotReadKart(p->kartId, &p->view) != 0)
+        return;
+    const PilotView& v = p->view;
+    const float* m = v.chassisPose;
+    const float x = m[3], z = m[11];
+    Locate(p, x, z);
+    const float speed = v.speed;
+    const PilotLinePoint& here = At(p, p->along);
+    const float ds = p->length / p->line.size();
+    const PilotLinePoint& next = At(p, p->along + ds);
+    const float frac = std::fmod(p->along, ds) / ds;
+    const float dx = std::sin(here.heading), dz = std::cos(here.heading);
+    const float lx = here.x + (next.x - here.x) * frac, lz = here.z + (next.z - here.z) * frac;
+    p->lateral = (x - lx) * dz - (z - lz) * dx;
+    // The chassis' heading: a kart sliding a little still points where its
+    // front wheels steer from.
+    const float heading = std::atan2(m[2], m[10]);
+    p->headingErr = Wrap(heading - here.heading);
+    p->located = 2;
+
+    const float t = p->limits.previewTime;
+    const float from = speed * t * 0.5f, to = speed * t * 1.5f + 2.0f;
+    float k = 0.0f;
+    int samples = 0;
+    for (float s = from; s <= to; s += 2.0f, samples++)
+        k += At(p, p->along + s).curvature;
+    k = samples > 0 ? k / samples : here.curvature;
+    // The return is quick: the front wheels turn a kart at once, with no
+    // lean to build first.
+    const float L = 4.0f + 0.25f * speed;
+    const float want = k - p->lateral / (L * L) - 2.0f * std::sin(p->headingErr) / L;
+    // Never much past the angle a 1 g turn needs: front tyres turned beyond
+    // their peak slip plough on and the kart runs wide all the same.
+    const float most = std::atan(p->wheelbase * kG / std::max(speed * speed, 1.0f)) + 0.1f;
+    const float delta = std::clamp(std::atan(p->wheelbase * want), -most, most);
+    p->steer = std::clamp(delta / p->steerGain, -1.0f, 1.0f);
+
+    p->targetSpeed = std::min(At(p, p->along + speed * 0.5f).speed, At(p, p->along).speed + 2.0f);
+    const float err = p->targetSpeed - speed;
+    p->throttle = p->brake = 0.0f;
+    if (err > 0.0f)
+        p->throttle = std::clamp(0.3f + 0.3f * err, 0.0f, 1.0f);
+    else if (err < -0.5f)
+        p->brake = std::clamp(0.3f + 0.25f * (-err), 0.0f, 1.0f);
+
+    KartSetSteer(p->kartId, p->steer);
+    KartSetThrottle(p->kartId, p->throttle);
+    KartSetBrake(p->kartId, p->brake);
 }

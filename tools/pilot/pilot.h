@@ -1,9 +1,10 @@
-// The headless pilot: rides a local bike round a track line the way a
-// player would, through the bike's input operations only, once per 30 ms
-// client tick. It previews the line's curvature for the lean it needs, plans
-// its speed from the curvature with a grip margin and braking limit, and
-// leaves the gears to automatic shifting with shift help. ride_headless, the
-// bike tests and the load tool's bot riders link it.
+// The headless pilot: rides a local bike, or drives a local kart, round a
+// track line the way a player would, through the vehicle's input operations
+// only, once per 30 ms client tick. It previews the line's curvature for the
+// lean or steer it needs, plans its speed from the curvature with a grip
+// margin and braking limit, and leaves the gears to automatic shifting with
+// shift help. ride_headless, the ride tests and the load tool's bot riders
+// link it.
 #pragma once
 
 #include "engine/core/maths.h"
@@ -24,6 +25,9 @@ struct PilotView {
 
 // The one reader of the bike's state: 0, or 1 for an unknown bike.
 int PilotRead(int bikeId, PilotView* view);
+// The one reader of a kart's state, the same fields: 0, or 1 for an unknown
+// kart.
+int PilotReadKart(int kartId, PilotView* view);
 
 // Limits the plan rides to.
 struct PilotLimits {
@@ -33,7 +37,14 @@ struct PilotLimits {
     float gripMu = 1.5f;       // rear grip coefficient assumed for the lean input
     float previewTime = 0.6f;  // s of curvature preview ahead of the bike
     float leanRateDeg = 80.0f; // deg/s the lean asked for may change by
+    float lateralG = 0.0f;     // four wheels: the cornering grip the plan allows (g)
 };
+
+// The limits of a four-wheeled vehicle: cornering far below its tyres' grip
+// (the demo kart's solid rear axle scrubs through a slow bend and pushes it
+// wide long before the tyres give up), braking as its brakes give, and a
+// short preview (the front wheels turn the vehicle at once).
+PilotLimits PilotFourWheelLimits();
 
 // One sample of the line every PILOT_STEP metres of its length.
 struct PilotLinePoint {
@@ -62,6 +73,12 @@ struct Pilot {
     float lastX, lastZ, lastHeading, lastWant;
     float lean, throttle, frontBrake, rearBrake;
     float lastBrake; // the lever as the last tick left it
+    // Four wheels: the vehicle's own geometry, read at the start.
+    int kartId;
+    float wheelbase; // m between the axles
+    float halfTrack; // m, half the wider axle's track
+    float steerGain; // rad of front-wheel heading per unit of steer input
+    float steer, brake;
 };
 
 // Loads the line file into the bike's world (the track's line operation),
@@ -71,6 +88,12 @@ struct Pilot {
 int PilotStart(Pilot* pilot, int world, int bikeId, const char* linePath, const PilotLimits& limits);
 // Reads the bike and sets its inputs for the next client tick.
 void PilotTick(Pilot* pilot);
+// As PilotStart for a kart, whose line runs half its track inward of the
+// loaded one; it switches on the automatic shifting, shift help, clutch and
+// idle, so the caller places the kart afterwards (its engine then idles).
+int PilotStartKart(Pilot* pilot, int world, int kartId, const char* linePath, const PilotLimits& limits);
+// Reads the kart and sets its steer, throttle and brake for the next tick.
+void PilotTickKart(Pilot* pilot);
 // Frees the line.
 void PilotStop(Pilot* pilot);
 

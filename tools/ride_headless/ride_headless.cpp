@@ -4,7 +4,8 @@
 // chassis lean and pitch, and per wheel radial load, travel, contact and
 // slips. With --laps the headless pilot rides the bike from rest round the
 // racing line instead, printing each lap's time, and --trace writes its
-// trace. Bad switches or content: a message and exit status 1.
+// trace. --vehicle kart does the same with the demo kart (its lean input is
+// the steer). Bad switches or content: a message and exit status 1.
 #include "engine/bike/bike_create.h"
 #include "engine/bike/bike_inputs.h"
 #include "engine/bike/bike_place.h"
@@ -14,6 +15,9 @@
 #include "engine/physics/phys_world.h"
 #include "interface/worlds.h"
 #include "engine/physics/track_load.h"
+#include "engine/vehicles/kart/kart_create.h"
+#include "engine/vehicles/kart/kart_ops.h"
+#include "engine/vehicles/kart/local_kart.h"
 #include "tools/pilot/pilot.h"
 
 #include <cmath>
@@ -33,15 +37,17 @@ struct Options {
     double throttle = 0.0, frontBrake = 0.0, rearBrake = 0.0, lean = 0.0, clutch = 0.0;
     int laps = 0;      // the pilot rides this many laps
     std::string trace; // the pilot's trace file
+    std::string vehicle = "bike";
 };
 
 void Usage()
 {
-    std::fprintf(stderr, "usage: ride_headless [--root DIR] [--track FILE] [--at X Z HEADING Y] [--hold 0|1|2]\n"
+    std::fprintf(stderr, "usage: ride_headless [--vehicle bike|kart|car] [--root DIR] [--track FILE]\n"
+                         "                     [--at X Z HEADING Y] [--hold 0|1|2]\n"
                          "                     [--seconds S] [--throttle T] [--front-brake B] [--rear-brake B]\n"
                          "                     [--lean L] [--clutch C]\n"
-                         "       ride_headless [--root DIR] [--track FILE] [--at X Z HEADING Y] --laps N\n"
-                         "                     [--trace FILE]\n");
+                         "       ride_headless [--vehicle bike|kart|car] [--root DIR] [--track FILE]\n"
+                         "                     [--at X Z HEADING Y] --laps N [--trace FILE]\n");
 }
 
 bool ParseFloat(const char* s, double lo, double hi, double* out)
@@ -91,6 +97,10 @@ int ParseArgs(int argc, char** argv, Options* o)
             o->laps = static_cast<int>(v);
         } else if (a == "--trace" && need(1)) {
             o->trace = argv[++i];
+        } else if (a == "--vehicle" && need(1) &&
+                   (std::strcmp(argv[i + 1], "bike") == 0 || std::strcmp(argv[i + 1], "kart") == 0 ||
+                    std::strcmp(argv[i + 1], "car") == 0)) {
+            o->vehicle = argv[++i];
         } else {
             std::fprintf(stderr, "ride_headless: bad switch or value near '%s'\n", a.c_str());
             return 1;
@@ -192,6 +202,128 @@ int RidePilot(int id, const Options& o, const std::string& line)
     return status;
 }
 
+// The pilot drives the kart's laps from rest: as RidePilot, with the peak
+// lateral acceleration in place of the lean. 1 when the kart rolls over,
+// leaves the line or its state goes bad.
+int DrivePilotKart(int id, const Options& o, const std::string& line)
+{
+    Pilot pilot;
+    LocalKart* kart = PhyWorldFindKartLocal(id);
+    if (PilotStartKart(&pilot, CLIENT_WORLD, id, line.c_str(), PilotFourWheelLimits()) != 0) {
+        std::fprintf(stderr, "ride_headless: cannot load the racing line '%s'\n", line.c_str());
+        return 1;
+    }
+    if (KartRespawn(id, o.x, o.z, o.heading, o.y) != 0) {
+        std::fprintf(stderr, "ride_headless: cannot place the kart\n");
+        PilotStop(&pilot);
+        return 1;
+    }
+    FILE* trace = nullptr;
+    if (!o.trace.empty()) {
+        trace = std::fopen(o.trace.c_str(), "w");
+        if (!trace) {
+            std::fprintf(stderr, "ride_headless: cannot write the trace '%s'\n", o.trace.c_str());
+            PilotStop(&pilot);
+            return 1;
+        }
+        std::fprintf(trace, "time,distance,lateral_error,speed,gear,rpm,throttle,brake,steer,lateral_g\n");
+    }
+    int status = 0;
+    int lap = 0;
+    float distance = 0.0f, lastAlong = -1.0f, lapStart = 0.0f, top = 0.0f, peakG = 0.0f;
+    for (int tick = 0; lap < o.laps; tick++) {
+        PilotTickKart(&pilot);
+        for (int k = 0; k < 15; k++) {
+            PhyWorldStep(CLIENT_WORLD, PhyStepMs());
+            peakG = std::fmax(peakG, std::fabs(kart->localAcceleration.x));
+        }
+        if (lastAlong >= 0.0f) {
+            const float d = PilotLineAhead(&pilot, lastAlong, pilot.along);
+            if (d < 100.0f)
+                distance += d;
+        }
+        lastAlong = pilot.along;
+        top = std::fmax(top, kart->speed);
+        if (trace)
+            std::fprintf(trace, "%.3f,%.2f,%.3f,%.3f,%d,%.0f,%.3f,%.3f,%.3f,%.3f\n", kart->clock, distance,
+                         pilot.lateral, kart->speed, kart->gearboxState.gear, kart->engineState.n * 60.0f,
+                         pilot.throttle, pilot.brake, pilot.steer, kart->localAcceleration.x);
+        if (distance >= (lap + 1) * pilot.length) {
+            lap++;
+            std::printf("lap %d %.3f s top %.1f km/h peak lateral %.2f g\n", lap, kart->clock - lapStart, top * 3.6,
+                        peakG);
+            lapStart = kart->clock;
+            top = peakG = 0.0f;
+        }
+        if (!std::isfinite(kart->speed) || kart->bodyPoses[1].m[5] < 0.5f || std::fabs(pilot.lateral) > 30.0f ||
+            kart->clock > 600.0f * o.laps) {
+            std::fprintf(stderr, "ride_headless: the pilot lost the kart at %.3f s, %.0f m (off %.1f m)\n", kart->clock,
+                         distance, pilot.lateral);
+            status = 1;
+            break;
+        }
+    }
+    if (trace && std::fclose(trace) != 0) {
+        std::fprintf(stderr, "ride_headless: cannot write the trace '%s'\n", o.trace.c_str());
+        status = 1;
+    }
+    PilotStop(&pilot);
+    return status;
+}
+
+// The demo kart: laps under the pilot, or constant inputs with a row every
+// 10 ms (time, position, speed, gear, engine rpm, per wheel load, contact
+// and slips).
+int RunKart(const Options& o, const std::string& data)
+{
+    const std::string d = data + "/karts/demo125/";
+    const auto at = [&](const char* name) { return d + name; };
+    int id = 0;
+    if (KartCreate(&id, CLIENT_WORLD, at("demo125.cfg").c_str(), at("bodywork.cfg").c_str(), at("chassis.cfg").c_str(),
+                   at("engine.cfg").c_str(), at("tyres/tyres.cfg").c_str(), at("driver.cfg").c_str(),
+                   at("fbumper.cfg").c_str(), at("sidepods.cfg").c_str(), at("rbumper.cfg").c_str(), "demo125", 0,
+                   0) != 0) {
+        std::fprintf(stderr, "ride_headless: cannot create the demo kart from '%s'\n", d.c_str());
+        return 1;
+    }
+    if (o.laps > 0)
+        return DrivePilotKart(id, o, o.track.substr(0, o.track.find_last_of('/') + 1) + "bestline.tl");
+    KartSetAutoShift(id, 1);
+    KartSetShiftHelp(id, 1);
+    KartSetAutoClutch(id, 1);
+    KartSetAutoIdle(id, 1);
+    if (KartRespawn(id, o.x, o.z, o.heading, o.y) != 0 || (o.hold > 0 && KartSetHold(id, o.hold) != 0)) {
+        std::fprintf(stderr, "ride_headless: cannot place the kart\n");
+        return 1;
+    }
+    LocalKart* kart = PhyWorldFindKartLocal(id);
+    std::printf("time,x,y,z,speed,gear,rpm");
+    for (int w = 0; w < KART_WHEELS; w++)
+        std::printf(",load%d,contact%d,kappa%d,alpha%d", w, w, w, w);
+    std::printf("\n");
+    const int steps = static_cast<int>(o.seconds * 500.0f + 0.5f);
+    for (int n = 1; n <= steps; n++) {
+        KartSetThrottle(id, static_cast<float>(o.throttle));
+        KartSetBrake(id, static_cast<float>(std::fmax(o.frontBrake, o.rearBrake)));
+        KartSetSteer(id, static_cast<float>(o.lean));
+        KartSetClutch(id, static_cast<float>(o.clutch));
+        PhyWorldStep(CLIENT_WORLD, PhyStepMs());
+        if (!std::isfinite(kart->speed)) {
+            std::fprintf(stderr, "ride_headless: the kart's state is no longer finite at %.3f s\n", kart->clock);
+            return 1;
+        }
+        if (n % 5 != 0)
+            continue;
+        const Mat4& p = kart->bodyPoses[1];
+        std::printf("%.3f,%.4f,%.4f,%.4f,%.4f,%d,%.0f", kart->clock, p.m[3], p.m[7], p.m[11], kart->speed,
+                    kart->gearboxState.gear, kart->engineState.n * 60.0f);
+        for (const KartWheel& w : kart->wheels)
+            std::printf(",%.2f,%d,%.5f,%.4f", w.load, w.contact, w.slips.kappa, w.slipAngle);
+        std::printf("\n");
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -210,12 +342,22 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "ride_headless: the physics worlds cannot be set up\n");
         return 1;
     }
+    if (o.vehicle == "car") {
+        std::fprintf(stderr, "ride_headless: the demo car cannot be driven yet\n");
+        PhyShutdown();
+        return 1;
+    }
     BikeRegisterModel();
     if (PhyWorldLoadTrack(CLIENT_WORLD, o.track.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                           0, 1) != 0) {
         std::fprintf(stderr, "ride_headless: cannot load the track '%s'\n", o.track.c_str());
         PhyShutdown();
         return 1;
+    }
+    if (o.vehicle == "kart") {
+        const int status = RunKart(o, data);
+        PhyShutdown();
+        return status;
     }
     int id = 0;
     if (BikeCreate(&id, CLIENT_WORLD, (data + "/bikes/demo1000/demo1000.cfg").c_str(),

@@ -4,12 +4,10 @@
 #include "engine/core/str.h"
 #include "engine/physics/phys_world.h"
 #include "engine/physics/world_services.h"
-#include "engine/vehicles/veh_vec.h"
+#include "engine/core/vec_ops.h"
 
 #include <cmath>
 #include <cstdint>
-
-using namespace veh;
 
 namespace {
 

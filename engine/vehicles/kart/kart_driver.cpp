@@ -2,12 +2,10 @@
 #include "engine/vehicles/kart/kart_driver.h"
 
 #include "engine/core/rotation.h"
-#include "engine/vehicles/veh_vec.h"
+#include "engine/core/vec_ops.h"
 
 #include <algorithm>
 #include <cmath>
-
-using namespace veh;
 
 namespace {
 

@@ -2,11 +2,9 @@
 #include "engine/vehicles/kart/kart_flex.h"
 
 #include "engine/core/maths.h"
-#include "engine/vehicles/veh_vec.h"
+#include "engine/core/vec_ops.h"
 
 #include <cmath>
-
-using namespace veh;
 
 namespace {
 

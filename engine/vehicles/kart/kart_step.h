@@ -21,6 +21,9 @@ int KartShiftHelpStep(LocalKart* kart, float dt);
 // Spring to the hold point; 1 when not held.
 int KartHoldStep(LocalKart* kart);
 int KartSteerInputStep(LocalKart* kart, float dt);
+// The front tyres' torque on the steering column, summed with the steer
+// rate into each telemetry view. 0.
+int KartSteeringTorqueStep(LocalKart* kart);
 
 // Total mass and mass centre, each body's mass-centre offset and mass,
 // given to the bodies (their centres zeroed). 0.

@@ -5,13 +5,11 @@
 
 #include "engine/physics/phys_world.h"
 #include "engine/physics/world_services.h"
-#include "engine/vehicles/veh_vec.h"
+#include "engine/core/vec_ops.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-
-using namespace veh;
 
 namespace {
 

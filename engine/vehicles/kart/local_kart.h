@@ -729,4 +729,9 @@ struct LocalKart {
     float totalMass; // without the driver
     Vec3 massCentre; // of the kart without the driver, in the central body's frame
     Vec3 massOffset[3];
+    // Steering-column torque (N m) and steer rate summed per step for each
+    // of the three telemetry views, which read and reset them.
+    float columnTorqueSum[3];
+    float steerRateSum[3];
+    int32_t columnSamples[3];
 };

@@ -3,6 +3,7 @@
 // clamps, refusals, hold, respawn and destroy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -81,13 +82,25 @@ TEST_F(KartCalls, PlacedKartSettlesOnFourWheelsAndDrivesOff)
     ASSERT_EQ(gEngineCall(EC_KART_SET_STARTER, id_, 1), 0);
     Step(500);
     ASSERT_EQ(gEngineCall(EC_KART_SET_STARTER, id_, 0), 0);
-    // Full throttle: the automatic clutch bites, first gear drives the kart
-    // off straight and upright.
+    // Full throttle on cold tyres: the automatic clutch bites, first gear
+    // drives the kart off straight and upright without spinning its wheels,
+    // and the automatic shift takes it up the gears.
     ASSERT_EQ(gEngineCall(EC_KART_SET_THROTTLE, id_, 1.0), 0);
     Step(1000);
     EXPECT_EQ(kart_->gearboxState.gear, 1);
     EXPECT_GT(kart_->speed, 2.0f);
     EXPECT_GT(kart_->bodyPoses[1].m[10], 0.99f);
+    EXPECT_GT(kart_->bodyPoses[1].m[5], 0.99f);
+    float worstSlip = 0.0f;
+    for (int i = 0; i < 3000; i++) {
+        Step(1);
+        for (int w = 2; w < 4; w++)
+            worstSlip = std::max(worstSlip, std::fabs(kart_->wheels[w].slips.kappa));
+    }
+    EXPECT_GE(kart_->gearboxState.gear, 3);
+    EXPECT_GT(kart_->speed, 20.0f);
+    EXPECT_LT(worstSlip, 0.5f);                 // a shift's clutch bite, never spun up to the slip clamp
+    EXPECT_GT(kart_->bodyPoses[1].m[10], 0.9f); // no spin round
     EXPECT_GT(kart_->bodyPoses[1].m[5], 0.99f);
 }
 

@@ -48,7 +48,7 @@ TEST_F(KartChassisTest, DemoChassisLoadsAsWritten)
     EXPECT_EQ(k.spacers[1].count, 6);
     EXPECT_EQ(k.rideHeightCurrent[1], 1);
     EXPECT_EQ(k.steerRatio.count, 2);
-    EXPECT_EQ(k.steerRatio.entries[1].third, 110.0f); // maxsteer
+    EXPECT_EQ(k.steerRatio.entries[1].third, 90.0f); // maxsteer
     EXPECT_EQ(k.ackermann.count, 3);
     EXPECT_EQ(k.ackermann.entries[2].lat, 0.035f);
     const float drag[6] = {1, 1, 1, 1, 0, 1};

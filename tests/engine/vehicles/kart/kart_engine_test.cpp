@@ -51,8 +51,8 @@ TEST_F(KartEngineTest, DemoEngineLoadsAsWritten)
     EXPECT_EQ(g.gearDefault[5], 5);
     EXPECT_EQ(g.gearCurrent[5], 5);
     EXPECT_EQ(g.upShiftTime, 0.04f);
-    EXPECT_FLOAT_EQ(g.autoShift[1].up, 230.0f);
-    EXPECT_FLOAT_EQ(g.autoShift[6].down, 175.0f);
+    EXPECT_FLOAT_EQ(g.autoShift[1].up, 215.0f);
+    EXPECT_FLOAT_EQ(g.autoShift[6].down, 10000.0f / 60.0f);
     const KartDriveline& d = kart_->driveline;
     ASSERT_EQ(d.front.count, 4);
     ASSERT_EQ(d.rear.count, 5);

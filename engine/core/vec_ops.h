@@ -1,13 +1,13 @@
-// Small inline vector and frame helpers of the kart and car steps, in a
-// namespace of their own so that they never meet another module's. Every
-// normalisation that can meet a vanishing vector takes a fixed fallback.
+// Inline vector and frame helpers for the vehicle steps (bike, kart, car):
+// operators and small functions over Vec3 and Mat4 frames, so that the hot
+// path of the 2 ms step stays free of calls. Every normalisation that can
+// meet a vanishing vector takes a fixed fallback instead of producing NaN.
+// Single precision throughout: the stored world hashes depend on it.
 #pragma once
 
 #include "engine/core/maths.h"
 
 #include <cmath>
-
-namespace veh {
 
 inline Vec3 operator+(Vec3 a, Vec3 b)
 {
@@ -37,12 +37,21 @@ inline float Length(Vec3 a)
 {
     return std::sqrt(Dot(a, a));
 }
+// Unit a; fallback when a has no usable length.
 inline Vec3 Unit(Vec3 a, Vec3 fallback)
 {
     const float l = Length(a);
-    if (!(l > 1e-6f) || !std::isfinite(l))
+    if (!(l > 1e-12f) || !std::isfinite(l))
         return fallback;
     return a * (1.0f / l);
+}
+inline bool TryUnit(Vec3* out, Vec3 a)
+{
+    const float l = Length(a);
+    if (!(l > 1e-12f) || !std::isfinite(l))
+        return false;
+    *out = a * (1.0f / l);
+    return true;
 }
 inline Vec3 Col(const Mat4& m, int c)
 {
@@ -83,5 +92,3 @@ inline float Clampf(float v, float lo, float hi)
 {
     return v < lo ? lo : (v > hi ? hi : v);
 }
-
-} // namespace veh
