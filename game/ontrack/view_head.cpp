@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "game/ontrack/view_rig.h"
-#include "game/race/track_scene_seams.h"
+#include "game/race/track_scene.h"
 #include "game/shell/game_main.h"
 #include "game/shell/settings.h"
 #include "interface/bike_telemetry_uses.h"

@@ -13,7 +13,7 @@
 #include "game/multiplayer/cli_seams.h"
 #include "game/ontrack/view.h"
 #include "game/ontrack/visor.h"
-#include "game/race/track_scene_seams.h"
+#include "game/race/track_scene.h"
 #include "game/shell/game_globals.h"
 #include "game/shell/game_main.h"
 #include "game/shell/settings.h"
