@@ -43,7 +43,7 @@ void RaceLinePoint(float d, LinePoint* p)
 
 uint32_t TscRaceLineColour(float x)
 {
-    const float s = static_cast<float>(std::sin(static_cast<double>(x) * 1.570796327));
+    const float s = static_cast<float>(std::sin(static_cast<double>(x) * MTH_HALF_PI));
     static const float c0[3] = {0.95f, 0.0f, 0.0f};
     static const float c1[3] = {0.9f, 0.95f, 0.1f};
     static const float c2[3] = {0.1f, 0.9f, 0.2f};

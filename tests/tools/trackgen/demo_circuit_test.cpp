@@ -146,8 +146,9 @@ TEST_F(DemoCircuit, AnswersTheSurfaceQueries)
     EXPECT_EQ(count, sSurface.vertexCount * 12 + sSurface.triangleCount * 20 + sSurface.objectVertexCount * 12 +
                          sSurface.objectTriangleCount * 16);
     // The pit building's walls, floor and glass, the stand's lower tiers, the
-    // gantry's and the video wall's posts and five tyre walls: 34 boxes.
-    EXPECT_EQ(sSurface.objectTriangleCount, 34 * 12);
+    // gantry's and the video wall's posts and five tyre walls: 34 boxes; the
+    // layout's objects with a collision box add four.
+    EXPECT_EQ(sSurface.objectTriangleCount, 38 * 12);
     EXPECT_NE(a, 0);
     EXPECT_NE(b, 0);
     // The bounds are the ground's own.
