@@ -121,6 +121,7 @@ int SkidCreateMarks(const float* trackMin, const float* trackMax)
     if (!gParticlesRecordOnly)
         EngFxTrailCreate(&gSkid.skidTrail, SKID_RING, "effects\\skid.tga", kTextureLength, trackMin, trackMax,
                          kCellSize, 0);
+    RplSetSkidTrail(gSkid.skidTrail);
     return 0;
 }
 
@@ -129,6 +130,7 @@ int SkidFreeMarks()
     if (!gParticlesRecordOnly && gSkid.skidTrail != 0)
         EngFxTrailDelete(gSkid.skidTrail);
     gSkid.skidTrail = 0;
+    RplSetSkidTrail(0);
     MemFree(gSkidMarks);
     gSkidMarks = nullptr;
     gSkid.markCount = 0;
@@ -147,6 +149,7 @@ int SkidCreateWake(const float* trackMin, const float* trackMax)
     if (!gParticlesRecordOnly)
         EngFxTrailCreate(&gSkid.wakeTrail, WAKE_SEGMENTS, "effects\\wake.tga", kTextureLength, trackMin, trackMax,
                          kCellSize, 0);
+    RplSetWakeTrail(gSkid.wakeTrail);
     return 0;
 }
 
@@ -155,6 +158,7 @@ int SkidFreeWake()
     if (!gParticlesRecordOnly && gSkid.wakeTrail != 0)
         EngFxTrailDelete(gSkid.wakeTrail);
     gSkid.wakeTrail = 0;
+    RplSetWakeTrail(0);
     MemFree(gSkid.wake);
     MemFree(gSkid.drawList);
     gSkid.wake = nullptr;

@@ -213,6 +213,18 @@ void RplSkidToPoint(void* point, const uint8_t* record);
 void RplWakeFromPoint(uint8_t* record, const void* point);
 void RplWakeToPoint(void* point, const uint8_t* record);
 
+// ---- Trails at the playback position ----
+// The trail sets the restores draw into (0: none, nothing drawn); the skid
+// code names them as it makes and frees its trails.
+void RplSetSkidTrail(int trail);
+void RplSetWakeTrail(int trail);
+// Clears the skid trail and adds every recorded slot that holds a mark.
+int RplRestoreSkidMarks();
+// Only the skid slots the last seek changed: a mark, or an end of strip.
+int RplRestoreSkidMarksPresent();
+// Replaces the wake trail with the recorded strips of the frame.
+int RplRestoreWake();
+
 // ---- Rider samples ----
 // Records the row's sample this frame; nothing when skip is not 0.
 int RplEncodeRider(int row, int skip, const BikeTelemetry* telemetry);

@@ -7,6 +7,7 @@
 
 #include "engine/core/str.h"
 #include "game/multiplayer/cli_client.h"
+#include "game/ontrack/tsc_scene.h"
 #include "game/presentation/pfx.h"
 #include "game/presentation/rdr_visual.h"
 #include "game/race/race_queries.h"
@@ -351,6 +352,7 @@ int RplControlBarProc(int dialog, int message, int arg, const char* item)
                 if (s.inUse)
                     RdrStopSounds(&s.visual);
             BsndDisableImpacts();
+            TscStopAmbientSounds();
         }
         return 1;
     case GUI_MSG_DRAW:

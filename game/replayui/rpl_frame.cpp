@@ -12,6 +12,7 @@
 #include "game/multiplayer/cli_client.h"
 #include "game/multiplayer/cli_seams.h"
 #include "game/multiplayer/sync_rider.h"
+#include "game/ontrack/tsc_scene.h"
 #include "game/presentation/bike_models.h"
 #include "game/presentation/pfx.h"
 #include "game/presentation/rdr_visual.h"
@@ -178,14 +179,22 @@ void ReadRiders()
     }
 }
 
-// Step 6: impacts at normal speed only.
+// Impacts, engines and the track's ambience are heard at speed 1 only.
+bool Audible()
+{
+    return gReplayClock.speed == 1;
+}
+
+// Step 6.
 void Sounds()
 {
-    if (gReplayClock.speed == 1 && !gReplayClock.slowMotion) {
+    if (Audible()) {
         BsndEnableImpacts();
         BsndUpdateImpacts(sFrame.impactCount, sFrame.impacts);
+        TscStartAmbientSounds();
     } else {
         BsndDisableImpacts();
+        TscStopAmbientSounds();
     }
 }
 
@@ -233,7 +242,7 @@ int StallOf(const RiderSlot& s, float* stall)
 // Step 8: each rider on track, at its stall, or hidden.
 void Riders()
 {
-    const bool sound = gReplayClock.speed == 1 && !gReplayClock.slowMotion;
+    const bool sound = Audible();
     for (int i = 0; i < CLI_SLOTS; ++i) {
         RiderSlot& s = gRiderSlots[i];
         if (!s.inUse || s.loadLevel == 3)
@@ -389,9 +398,12 @@ int RplFrameAfterClock()
     EngFxTagSetShow(RplNameTagSet(), gReplayView.nameTagsShown);
     if (!gReplayClock.live) {
         PfxRestoreFromReplay();
+        RplRestoreSkidMarksPresent();
+        RplRestoreWake();
         RplRestoreTrackLayers();
     }
     Camera(cameras);
+    RplUpdateTrackside();
     EngScnRenderFrame(gReplayClock.clockMs);
     PluginRecords();
     EngPlgDraw(gReplayClock.live ? 1 : 2);
@@ -406,6 +418,7 @@ int RplFrameLeave()
         if (s.inUse)
             RdrStopSounds(&s.visual);
     BsndDisableImpacts();
+    TscStopAmbientSounds();
     EngFxTagSetShow(RplNameTagSet(), 0);
     if (sFrame.lightGroup)
         EngLgtGroupDelete(sFrame.lightGroup);

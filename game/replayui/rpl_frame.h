@@ -11,3 +11,5 @@ int RplFrameBeforeClock();
 int RplFrameAfterClock();
 // Sounds stopped, name tags hidden, the light group and view deleted. 0.
 int RplFrameLeave();
+// Lamps, boards, live screens and flag posts at the clock. 0.
+int RplUpdateTrackside();

@@ -14,7 +14,6 @@
 #include "game/replayui/rpl_cameras.h"
 #include "game/replayui/rpl_frame.h"
 #include "game/replay/rpl_stream.h"
-#include "game/replay/rpl_seams.h"
 #include "game/replayui/rpl_seams.h"
 #include "game/shell/cat_bikes.h"
 #include "game/shell/dialogs.h"

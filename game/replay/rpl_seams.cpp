@@ -1,6 +1,0 @@
-#include "game/replay/rpl_seams.h"
-
-int RplRestoreSkidMarks()
-{
-    return 0;
-}
