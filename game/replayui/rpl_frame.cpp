@@ -420,6 +420,13 @@ int RplFrameLeave()
     BsndDisableImpacts();
     TscStopAmbientSounds();
     EngFxTagSetShow(RplNameTagSet(), 0);
+    // Over the running session the scene takes its own weather back.
+    const int mode = gReplayView.mode;
+    const SessionWeather* w = CliWeatherForSession(-1);
+    if ((mode == RPL_MODE_RECENT || mode == RPL_MODE_LIVE || mode == RPL_MODE_INSTANT) && w && sFrame.track >= 0) {
+        TscApplyAmbience(sFrame.track, w->condition);
+        TscSetWind(w->windSpeed, w->windDirection);
+    }
     if (sFrame.lightGroup)
         EngLgtGroupDelete(sFrame.lightGroup);
     if (sFrame.view)

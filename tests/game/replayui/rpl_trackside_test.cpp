@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "game/ontrack/tsc_furniture.h"
+#include "game/race/race_client.h"
+#include "game/race/race_event.h"
 #include "game/race/track_scene.h"
 #include "game/replayui/rpl_screen.h"
 #include "game/shell/game_main.h"
@@ -221,6 +223,40 @@ TEST_F(RplTracksideTest, RecordedSessionDrivesLampsBoardLeaderAndFlagman)
             EXPECT_EQ(LastArg(from, EC_MDL_SET_FRAME_ALL, kFlagman, 1), k.flagmanFrame) << k.frame;
         }
     }
+}
+
+TEST_F(RplTracksideTest, LiveFollowingReadsTheClientsRaceCopy)
+{
+    // A testing day under way: the pit exit green, the start lamps dark and
+    // the clock board counting, where the newest recorded frame has four reds
+    // and no board.
+    RaceCliInit(1, "morvalepark", 4000.0f);
+    RaceEventHeader header = {};
+    header.kind = RACE_KIND_TESTING_DAY;
+    ASSERT_EQ(RaceCliSetHeader(&header), 0);
+    ASSERT_EQ(RaceCliSetEntry(7, "Ann", "demo1000", "D", "Superbike", 0), 0);
+    RaceSessionInfo info = {};
+    info.session = RACE_SESSION_TESTING;
+    info.state = RACE_PHASE_RUNNING;
+    info.lengthMs = 600000;
+    ASSERT_EQ(RaceCliOnSessionStart(&info), 0);
+    ASSERT_EQ(RplScreenEnter(RPL_MODE_LIVE), 0);
+    Drain();
+    const int from = FakeEngineCallCount();
+    RplScreenUpdate();
+    const std::map<int, int> lit = MaterialFrames(from);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(lit.at(kLampMaterial0 + i), 0) << i;
+    EXPECT_EQ(lit.at(kLampMaterial0 + TSC_LAMP_PIT_RED), 0);
+    EXPECT_EQ(lit.at(kLampMaterial0 + TSC_LAMP_PIT_GREEN), 1);
+    int boardDrawn = 0;
+    for (int i = from; i < FakeEngineCallCount(); ++i) {
+        const FakeCall* c = FakeEngineGetCall(i);
+        boardDrawn += c->opcode == EC_MDL_MAT_SET_EMISSION && c->slots[1].i == kClockMaterial;
+    }
+    EXPECT_GT(boardDrawn, 0);
+    RplScreenLeave();
+    RaceCliClear();
 }
 
 TEST_F(RplTracksideTest, AmbienceSoundsAtNormalSpeedOnly)
