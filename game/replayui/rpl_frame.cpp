@@ -67,8 +67,8 @@ void RiderName(const RiderSlot& s, char* name, int size)
 {
     name[0] = '\0';
     if (gReplayClock.live) {
-        char entry[CLI_TEXT_SIZE] = "", bike[CLI_TEXT_SIZE] = "", shortName[CLI_TEXT_SIZE] = "",
-             category[CLI_TEXT_SIZE] = "";
+        char entry[RACE_NAME_SIZE] = "", bike[RACE_BIKE_SIZE] = "", shortName[RACE_BIKE_SHORT_SIZE] = "",
+             category[RACE_CATEGORY_SIZE] = "";
         if (RaceCliGetEntryInfo(s.raceNumber, entry, bike, shortName, category) == 0) {
             entry[sizeof entry - 1] = '\0';
             StrCopy(name, size, entry);

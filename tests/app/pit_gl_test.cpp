@@ -3,6 +3,7 @@
 // the results and exports them, and leaves the event again.
 #include "tests/support/ui_drive.h"
 
+#include "game/replayui/replay_ui.h"
 #include "game/shell/screens.h"
 
 #include "tests/support/temp_folder.h"
@@ -143,6 +144,38 @@ TEST_F(PitTest, AJoinReachesTheRacePitWhoseResultsExportAndWhoseBackLeaves)
     UiStep(&ui_, 3);
     const std::string page = ReadFile(Game() + "/exports/pitpage.html");
     EXPECT_NE(page.find("Tester"), std::string::npos) << page;
+
+    // The Replay button follows the running session: the clock stays at the
+    // newest frame as the recording grows, until a button stops it; Live
+    // takes it up again, and Escape comes back to the pit.
+    ASSERT_TRUE(UiClick(&ui_, "idd_multi_pit", "ID_REPLAY"));
+    ASSERT_TRUE(UiWaitScreen(&ui_, "replay")) << UiTopScreen();
+    UiStep(&ui_, 3);
+    ASSERT_TRUE(UiVisible("idd_replay"));
+    EXPECT_EQ(gReplayClock.live, 1);
+    EXPECT_EQ(UiItemText("idd_replay", "ID_REPLAYSPEED"), "Live");
+    const int entered = gReplayClock.clockMs;
+    for (int frame = 0; frame < 600 && gReplayClock.clockMs < entered + 300; ++frame)
+        UiStep(&ui_);
+    EXPECT_GE(gReplayClock.clockMs, entered + 300) << "the clock follows the recording";
+    EXPECT_EQ(gReplayClock.clockMs, gReplayClock.lastClock);
+    ASSERT_TRUE(UiClick(&ui_, "idd_replay", "ID_PLAY_PAUSE"));
+    UiStep(&ui_, 2);
+    EXPECT_EQ(gReplayClock.live, 0);
+    EXPECT_EQ(UiItemText("idd_replay", "ID_REPLAYSPEED"), "0x");
+    const int stopped = gReplayClock.clockMs;
+    for (int frame = 0; frame < 600 && gReplayClock.lastClock < stopped + 300; ++frame)
+        UiStep(&ui_);
+    EXPECT_EQ(gReplayClock.clockMs, stopped);
+    EXPECT_GE(gReplayClock.lastClock, stopped + 300);
+    ASSERT_TRUE(UiClick(&ui_, "idd_replay", "ID_LIVE"));
+    UiStep(&ui_, 2);
+    EXPECT_EQ(gReplayClock.live, 1);
+    EXPECT_EQ(gReplayClock.clockMs, gReplayClock.lastClock);
+    EXPECT_GT(gReplayClock.clockMs, stopped);
+    UiKey(&ui_, SDL_SCANCODE_ESCAPE);
+    ASSERT_TRUE(UiWaitScreen(&ui_, "multi_pit")) << UiTopScreen();
+    UiStep(&ui_, 3);
 
     // Back asks first, over the event's settings; yes leaves the event and
     // the client disconnects.
