@@ -240,6 +240,17 @@ TEST_F(RplTracksideTest, LiveFollowingReadsTheClientsRaceCopy)
     info.state = RACE_PHASE_RUNNING;
     info.lengthMs = 600000;
     ASSERT_EQ(RaceCliOnSessionStart(&info), 0);
+    // Ann rides, drawn with her name tag from the entry list.
+    RiderSlot& ann = gRiderSlots[2];
+    ann.loadLevel = 1;
+    ann.bikePresent = 1;
+    ann.telemetry.free = 1;
+    static std::string tagged;
+    tagged.clear();
+    FakeEngineSetHandler(EC_FX_TAG_SET, [](const FakeCall* c) {
+        tagged = static_cast<const char*>(c->slots[4].p);
+        return 0;
+    });
     ASSERT_EQ(RplScreenEnter(RPL_MODE_LIVE), 0);
     Drain();
     const int from = FakeEngineCallCount();
@@ -255,6 +266,7 @@ TEST_F(RplTracksideTest, LiveFollowingReadsTheClientsRaceCopy)
         boardDrawn += c->opcode == EC_MDL_MAT_SET_EMISSION && c->slots[1].i == kClockMaterial;
     }
     EXPECT_GT(boardDrawn, 0);
+    EXPECT_EQ(tagged, "Ann");
     RplScreenLeave();
     RaceCliClear();
 }
