@@ -402,7 +402,7 @@ void Inset(Pilot* p, PhysWorld* world, float by)
 PilotLimits PilotFourWheelLimits()
 {
     PilotLimits l;
-    l.lateralG = 0.2f;
+    l.lateralG = 0.4f;
     l.brakeG = 0.45f;
     l.previewTime = 0.3f;
     return l;

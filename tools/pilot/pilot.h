@@ -40,10 +40,11 @@ struct PilotLimits {
     float lateralG = 0.0f;     // four wheels: the cornering grip the plan allows (g)
 };
 
-// The limits of a four-wheeled vehicle: cornering far below its tyres' grip
-// (the demo kart's solid rear axle scrubs through a slow bend and pushes it
-// wide long before the tyres give up), braking as its brakes give, and a
-// short preview (the front wheels turn the vehicle at once).
+// The limits of a four-wheeled vehicle: cornering well below its tyres' grip
+// (the demo kart's solid rear axle scrubs until the inside rear wheel
+// unloads, and a slow bend taken faster than 0.4 g pushes it wide), braking
+// as its brakes give, and a short preview (the front wheels turn the
+// vehicle at once).
 PilotLimits PilotFourWheelLimits();
 
 // One sample of the line every PILOT_STEP metres of its length.

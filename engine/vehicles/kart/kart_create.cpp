@@ -140,55 +140,20 @@ static void KartFitTyres(LocalKart* kart)
 
 // ---- checks and bodies --------------------------------------------------------
 
-static bool KartFinitePositive(double v)
-{
-    return std::isfinite(v) && v > 0.0;
-}
-
-// The dynamics library asserts on, or turns into NaN, a mass it cannot take.
-static bool KartMassOk(const dMass& m)
-{
-    if (!std::isfinite(m.mass))
-        return false;
-    for (int i = 0; i < 12; i++) {
-        if (!std::isfinite(m.I[i]))
-            return false;
-    }
-    return dMassCheck(&m) != 0;
-}
-
-static bool KartInertiaMass(double mass, const Vec3& inertia)
-{
-    if (!KartFinitePositive(mass))
-        return false;
-    dMass m;
-    dMassSetZero(&m);
-    dMassSetParameters(&m, static_cast<dReal>(mass), 0, 0, 0, inertia.x, inertia.y, inertia.z, 0, 0, 0);
-    return KartMassOk(m);
-}
-
-static bool KartBoxMass(dMass* m, double mass, const float* box)
-{
-    dMassSetZero(m);
-    if (!KartFinitePositive(mass) || !KartFinitePositive(box[0]) || !KartFinitePositive(box[1]) ||
-        !KartFinitePositive(box[2]))
-        return false;
-    dMassSetBoxTotal(m, static_cast<dReal>(mass), box[0], box[1], box[2]);
-    return KartMassOk(*m);
-}
-
 // Every mass and wheel size checked before anything is built; the bodies'
 // own masses are set at placing.
 static bool KartBuildable(const LocalKart* kart, dMass* driverMass)
 {
     const KartChassisData& c = kart->chassis;
-    if (!KartInertiaMass(c.frontMass, c.frontInertia) || !KartInertiaMass(c.centralMass, c.centralInertia) ||
-        !KartInertiaMass(c.rearMass, c.rearInertia))
+    dMass m;
+    if (!VehParameterMass(&m, c.frontMass, c.frontInertia) || !VehParameterMass(&m, c.centralMass, c.centralInertia) ||
+        !VehParameterMass(&m, c.rearMass, c.rearInertia))
         return false;
-    if (!KartBoxMass(driverMass, kart->driver.mass, kart->driver.inertiaBox))
+    const float* box = kart->driver.inertiaBox;
+    if (!VehBoxMass(driverMass, kart->driver.mass, Vec3{box[0], box[1], box[2]}))
         return false;
     for (const KartWheel& w : kart->wheels) {
-        if (!KartFinitePositive(w.tyre.radius) || !KartFinitePositive(w.tyre.width))
+        if (!VehFinitePositive(w.tyre.radius) || !VehFinitePositive(w.tyre.width))
             return false;
     }
     return true;

@@ -23,52 +23,46 @@ Mat4 Translated(const Mat4& pose, const Vec3& t)
     return out;
 }
 
-// Adds mass m, given in the carrier's frame at point, to sum kept about
-// reference.
-void AddAt(dMass* sum, dMass m, const Mat4& reference, const Mat4& carrier, const Vec3& point)
+// Adds mass m, given at point of a carrier whose pose relative to the sum's
+// reference is rel, to sum.
+void AddAt(dMass* sum, dMass m, const Mat4& rel, const Vec3& point)
 {
-    Mat4 inv, rel;
-    Mat4InverseRigid(&inv, &reference);
-    Mat4Mul(&rel, &inv, &carrier);
     VehMassTransform(&m, &rel, &point);
     dMassAdd(sum, &m);
 }
 
-void AddInertia(dMass* sum, float mass, const Vec3& inertia, const Mat4& reference, const Mat4& carrier,
-                const Vec3& point)
+void AddInertia(dMass* sum, float mass, const Vec3& inertia, const Mat4& rel, const Vec3& point)
 {
     if (!Positive(mass))
         return;
     dMass m;
     dMassSetZero(&m);
     dMassSetParameters(&m, mass, 0, 0, 0, inertia.x, inertia.y, inertia.z, 0, 0, 0);
-    AddAt(sum, m, reference, carrier, point);
+    AddAt(sum, m, rel, point);
 }
 
 // A box of zero mass or size is left out rather than giving 0/0.
-void AddBox(dMass* sum, float mass, float x, float y, float z, const Mat4& reference, const Mat4& carrier,
-            const Vec3& point)
+void AddBox(dMass* sum, float mass, float x, float y, float z, const Mat4& rel, const Vec3& point)
 {
     if (!Positive(mass) || !Positive(x) || !Positive(y) || !Positive(z))
         return;
     dMass m;
     dMassSetZero(&m);
     dMassSetBoxTotal(&m, mass, x, y, z);
-    AddAt(sum, m, reference, carrier, point);
+    AddAt(sum, m, rel, point);
 }
 
-void AddParts(dMass* sum, const LocalKart* kart, int body, const Mat4& reference, const Mat4& carrier)
+void AddParts(dMass* sum, const LocalKart* kart, int body, const Mat4& rel)
 {
     for (int p = 0; p < kart->parts.count; p++) {
         const DetachablePart& part = kart->parts.parts[p];
         if (part.parentBody != body || part.isDetached)
             continue;
-        AddBox(sum, part.mass, part.inertiaBox.x, part.inertiaBox.y, part.inertiaBox.z, reference, carrier,
-               part.massPosition);
+        AddBox(sum, part.mass, part.inertiaBox.x, part.inertiaBox.y, part.inertiaBox.z, rel, part.massPosition);
     }
 }
 
-void AddWheel(dMass* sum, const LocalKart* kart, int wheel, const Mat4& reference)
+void AddWheel(dMass* sum, const LocalKart* kart, int wheel, const Mat4& inverseReference)
 {
     const KartWheel& w = kart->wheels[wheel];
     if (!Positive(w.tyre.mass) || !Positive(w.tyre.radius) || !Positive(w.tyre.width))
@@ -76,18 +70,20 @@ void AddWheel(dMass* sum, const LocalKart* kart, int wheel, const Mat4& referenc
     dMass m;
     dMassSetZero(&m);
     dMassSetCylinderTotal(&m, w.tyre.mass, 1, w.tyre.radius, w.tyre.width);
-    AddAt(sum, m, reference, w.levelFrame, Vec3{0.0f, 0.0f, 0.0f});
+    Mat4 rel;
+    Mat4Mul(&rel, &inverseReference, &w.levelFrame);
+    AddAt(sum, m, rel, Vec3{0.0f, 0.0f, 0.0f});
 }
 
 // What rides on the central body besides its own mass: engine, ballast, and
 // fuel or batteries.
-void AddCentral(dMass* sum, const LocalKart* kart, const Mat4& reference, const Mat4& carrier)
+void AddCentral(dMass* sum, const LocalKart* kart, const Mat4& rel)
 {
-    AddBox(sum, kart->engine.mass, 0.3f, 0.3f, 0.3f, reference, carrier, kart->geometry.engineMass);
+    AddBox(sum, kart->engine.mass, 0.3f, 0.3f, 0.3f, rel, kart->geometry.engineMass);
     const KartBallast& b = kart->ballast;
     if (Positive(b.mass) && Positive(b.density) && Positive(b.height) && Positive(b.ratio)) {
         const float a = std::sqrt(b.mass / (b.density * 1000.0f) / b.height / b.ratio);
-        AddBox(sum, b.mass, b.ratio * a, b.height, a, reference, carrier, b.position);
+        AddBox(sum, b.mass, b.ratio * a, b.height, a, rel, b.position);
     }
     if (!kart->engine.electric) {
         const float fuel = static_cast<float>(kart->engineState.fuel);
@@ -95,35 +91,39 @@ void AddCentral(dMass* sum, const LocalKart* kart, const Mat4& reference, const 
         if (Positive(fuel) && Positive(area)) {
             const float h = fuel * 0.001f / area;
             const Vec3 at = {kart->geometry.fuel.x, kart->geometry.fuel.y + h * 0.5f, kart->geometry.fuel.z};
-            AddBox(sum, fuel * 0.74f, kart->fuelTank.width, h, kart->fuelTank.length, reference, carrier, at);
+            AddBox(sum, fuel * 0.74f, kart->fuelTank.width, h, kart->fuelTank.length, rel, at);
         }
     } else {
         const KartBatteryPacks& bp = kart->batteries;
         for (int i = 0; i < bp.count && i < KART_BATTERY_PACKS; i++)
-            AddBox(sum, bp.mass[i], bp.inertiaBox[i].x, bp.inertiaBox[i].y, bp.inertiaBox[i].z, reference, carrier,
-                   bp.position[i]);
+            AddBox(sum, bp.mass[i], bp.inertiaBox[i].x, bp.inertiaBox[i].y, bp.inertiaBox[i].z, rel, bp.position[i]);
     }
 }
 
+// Everything body carries, about reference. The reference is inverted once
+// and each carrier's relative pose taken once: the mass update runs every
+// step.
 void AddBody(dMass* sum, const LocalKart* kart, int body, const Mat4& reference)
 {
     const KartChassisData& c = kart->chassis;
     const KartGeometry& g = kart->geometry;
-    const Mat4& carrier = kart->bodyPoses[body];
+    Mat4 inv, rel;
+    Mat4InverseRigid(&inv, &reference);
+    Mat4Mul(&rel, &inv, &kart->bodyPoses[body]);
     if (body == 0) {
-        AddInertia(sum, c.frontMass, c.frontInertia, reference, carrier, g.frontMass);
-        AddParts(sum, kart, 0, reference, carrier);
-        AddWheel(sum, kart, 0, reference);
-        AddWheel(sum, kart, 1, reference);
+        AddInertia(sum, c.frontMass, c.frontInertia, rel, g.frontMass);
+        AddParts(sum, kart, 0, rel);
+        AddWheel(sum, kart, 0, inv);
+        AddWheel(sum, kart, 1, inv);
     } else if (body == 1) {
-        AddInertia(sum, c.centralMass, c.centralInertia, reference, carrier, g.centralMass);
-        AddParts(sum, kart, 1, reference, carrier);
-        AddCentral(sum, kart, reference, carrier);
+        AddInertia(sum, c.centralMass, c.centralInertia, rel, g.centralMass);
+        AddParts(sum, kart, 1, rel);
+        AddCentral(sum, kart, rel);
     } else {
-        AddInertia(sum, c.rearMass, c.rearInertia, reference, carrier, g.rearMass);
-        AddParts(sum, kart, 2, reference, carrier);
-        AddWheel(sum, kart, 2, reference);
-        AddWheel(sum, kart, 3, reference);
+        AddInertia(sum, c.rearMass, c.rearInertia, rel, g.rearMass);
+        AddParts(sum, kart, 2, rel);
+        AddWheel(sum, kart, 2, inv);
+        AddWheel(sum, kart, 3, inv);
     }
 }
 
@@ -169,7 +169,10 @@ int KartTotalMassAt(dMass* out, const LocalKart* kart, const Mat4* reference, in
                            kart->geometry.driverMass.y + VehRangeValue(&c.seatVertical, c.seatVerticalCurrent),
                            kart->geometry.driverMass.z + VehRangeValue(&c.seatHorizontal, c.seatHorizontalCurrent)};
         const KartDriverData& d = kart->driver;
-        AddBox(out, d.mass, d.inertiaBox[0], d.inertiaBox[1], d.inertiaBox[2], *reference, kart->bodyPoses[1], seat);
+        Mat4 inv, rel;
+        Mat4InverseRigid(&inv, reference);
+        Mat4Mul(&rel, &inv, &kart->bodyPoses[1]);
+        AddBox(out, d.mass, d.inertiaBox[0], d.inertiaBox[1], d.inertiaBox[2], rel, seat);
     }
     return 0;
 }

@@ -105,9 +105,16 @@ Drive DriveFromRest(float seconds, int laps = 0)
     return r;
 }
 
+// One lap from rest, driven once for the cases below.
+const Drive& OneLap()
+{
+    static const Drive r = DriveFromRest(300.0f, 1);
+    return r;
+}
+
 TEST(PilotKartTest, OneLapFromRestOnTheAsphaltUpright)
 {
-    const Drive r = DriveFromRest(300.0f, 1);
+    const Drive& r = OneLap();
     std::printf("lap %.1f s, top %.1f km/h in gear %d, upright %.3f, %d steps with the frame on the road\n", r.lapTime,
                 r.topSpeed * 3.6, r.topGear, r.leastUpright, r.bodyTouches);
     EXPECT_FALSE(r.lost);
@@ -117,12 +124,11 @@ TEST(PilotKartTest, OneLapFromRestOnTheAsphaltUpright)
     EXPECT_GE(r.topGear, 3);
 }
 
-// Not met yet: the central body's frame box brushes the road for a few
-// steps at a time under hard braking and in the circuit's dips (some 120
-// steps a lap), where a kart's frame should clear it.
-TEST(PilotKartTest, DISABLED_OneLapWithNothingButTheTyresOnTheGround)
+// The frame, nose and pods clear the road under braking and in the
+// circuit's dips.
+TEST(PilotKartTest, OneLapWithNothingButTheTyresOnTheGround)
 {
-    const Drive r = DriveFromRest(300.0f, 1);
+    const Drive& r = OneLap();
     ASSERT_EQ(r.laps, 1);
     EXPECT_EQ(r.bodyTouches, 0);
 }

@@ -19,7 +19,7 @@ namespace {
 // The hash the world reaches after kSteps steps of the held kart. A
 // deliberate change of the kart's physics updates it, and says so in its
 // commit.
-constexpr uint64_t kExpectedHash = 0xab223a18a04c268cull;
+constexpr uint64_t kExpectedHash = 0xf201cbdea44de26bull;
 constexpr int kSteps = 1000;
 
 uint64_t RunHeldKart(int world)
