@@ -504,10 +504,13 @@ int SchPutEmptyField(const StateSchema* s, int index, BinBuffer* w)
 
 int SchEncode(const StateSchema* schema, int* packedSize, uint8_t* packed, const void* state)
 {
-    BinBuffer r;
-    BufReaderInit(&r, state, schema->unpackedSize);
-    BitSink out;
-    SinkBegin(&out, packed, 0);
+    BinBuffer in;
+    BufReaderInit(&in, state, schema->unpackedSize);
+    // The plain floats are read and put through a reader and sink of their
+    // own, which live in registers; those whose address the field dispatch
+    // takes would go through memory on every field.
+    BitSink local;
+    SinkBegin(&local, packed, 0);
     int skip = 0, consumed = 0;
     const int n = FieldCount(schema);
     for (int i = 0; i < n; i++) {
@@ -520,12 +523,17 @@ int SchEncode(const StateSchema* schema, int* packedSize, uint8_t* packed, const
         const StateField& f = schema->fields[i];
         if (f.kind == SCH_FLOAT && !(f.flags & SCHF_MARKER) && skip <= 0) {
             float v;
-            Get(&r, &v);
-            Put(&out, FloatCode(f, v), f.bits);
+            Get(&in, &v);
+            Put(&local, FloatCode(f, v), f.bits);
             continue;
         }
+        BinBuffer r = in;
+        BitSink out = local;
         EncodeField(schema, i, &out, &r, &skip, &consumed);
+        in = r;
+        local = out;
     }
+    BitSink out = local;
     SinkEnd(&out);
     *packedSize = (out.pos + 7) / 8;
     return 0;
