@@ -17,6 +17,7 @@
 #include "engine/vehicles/car/car_steering.h"
 #include "engine/vehicles/car/car_wheel.h"
 #include "tests/engine/vehicles/car/car_fixture.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,16 +26,24 @@
 #include <string>
 #include <vector>
 
-class CarStepTest : public ::testing::Test {
+class CarStepTest : public TempFolderTest {
 protected:
     static constexpr float kDt = 0.002f;
 
+    // The fixture cars ("pitman.cfg", "pistons.cfg", "strut.cfg" with
+    // "tyres.cfg") lie in the current folder.
     void SetUp() override
     {
+        TempFolderTest::SetUp();
+        CarWriteMassedFixtures();
         ASSERT_EQ(PhyInit(2, nullptr), 0);
         CarRegisterModel();
     }
-    void TearDown() override { PhyShutdown(); }
+    void TearDown() override
+    {
+        PhyShutdown();
+        TempFolderTest::TearDown();
+    }
 
     // Creates the car of data and tyres (the demo car by default).
     void Create(const std::string& data = kCarDemo + "demo2000.cfg",
