@@ -8,6 +8,7 @@
 #include "engine/physics/surface_layers.h"
 #include "engine/physics/surface_query.h"
 #include "engine/physics/track_load.h"
+#include "engine/core/vec_ops.h"
 
 #include <algorithm>
 
@@ -318,6 +319,37 @@ TEST_F(CarParkTest, NoRubberOnAWetRoad)
     }
     EXPECT_GT(laid[0], 0.0);
     EXPECT_EQ(laid[1], 0.0);
+}
+
+// The same roll twice from a fresh world ends in the very same state.
+TEST_F(CarParkTest, ARollIsDeterministic)
+{
+    auto roll = [&] {
+        SurfaceContact at = {};
+        EXPECT_EQ(SrfTrackPoint(&PhyWorldGet(1)->surface, 0, 60.0f, 0.0f, &at), 0);
+        const float yaw = static_cast<float>(std::atan2(at.direction[0], at.direction[2]) * MTH_RAD_TO_DEG);
+        Pose(Level(at.x, at.height, at.z, yaw));
+        Step(250);
+        const Vec3 fwd = KinAxis(car_->chassisPose, 2);
+        Launch(fwd * 10.0f);
+        car_->drive.inputs.steer = 0.2f;
+        Step(500);
+        std::vector<float> out(car_->chassisPose.m, car_->chassisPose.m + 16);
+        for (int w = 0; w < 4; w++) {
+            EXPECT_EQ(car_->wheels[w].contact, 1);
+            out.push_back(car_->wheels[w].load);
+        }
+        return out;
+    };
+    const std::vector<float> first = roll();
+    TearDown();
+    SetUp();
+    const std::vector<float> second = roll();
+    ASSERT_EQ(first.size(), second.size());
+    for (size_t i = 0; i < first.size(); i++) {
+        EXPECT_EQ(first[i], second[i]) << i;
+        EXPECT_TRUE(std::isfinite(first[i])) << i;
+    }
 }
 
 } // namespace
