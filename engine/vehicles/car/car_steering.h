@@ -10,7 +10,8 @@
 // Steering state and steered axles for one step. 0.
 int CarSteeringStep(LocalCar* car, float dt);
 
-// The rack's displacement (m, car x) at steering value s.
+// The rack's displacement (m, car x) at steering value s: full lock moves it
+// half the rack length, the direction flag turning it.
 float CarRackPosition(const LocalCar* car, float s);
 
 // The column torque of the steered wheels in contact, added with the
