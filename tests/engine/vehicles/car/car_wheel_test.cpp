@@ -5,6 +5,8 @@
 // road taking no rubber.
 #include "tests/engine/vehicles/car/car_step_fixture.h"
 
+#include "tests/engine/vehicles/car/car_alloc_count.h"
+
 #include "engine/physics/surface_layers.h"
 #include "engine/physics/surface_query.h"
 #include "engine/physics/track_load.h"
@@ -350,6 +352,29 @@ TEST_F(CarParkTest, ARollIsDeterministic)
         EXPECT_EQ(first[i], second[i]) << i;
         EXPECT_TRUE(std::isfinite(first[i])) << i;
     }
+}
+
+// The wheel, ground-plane, steering, axle, air and column-torque steps of a
+// car rolling on the track allocate nothing.
+TEST_F(CarParkTest, StepsAllocateNothing)
+{
+    if (!CountAllocations())
+        GTEST_SKIP() << "allocations are counted in the sanitized build";
+    SurfaceContact at = {};
+    ASSERT_EQ(SrfTrackPoint(&PhyWorldGet(1)->surface, 0, 60.0f, 0.0f, &at), 0);
+    Pose(Level(at.x, at.height, at.z));
+    Step(50);
+    Launch(KinAxis(car_->chassisPose, 2) * 10.0f);
+    car_->drive.inputs.steer = 0.3f;
+    car_->drive.inputs.brake = 0.2f;
+    const long before = gAllocations.load();
+    for (int i = 0; i < 20; i++) {
+        Steps();
+        CarAccumulateSteerTorque(car_);
+        CarWakeUpdate(car_);
+        CarAccelStep(car_, kDt);
+    }
+    EXPECT_EQ(gAllocations.load(), before);
 }
 
 } // namespace
