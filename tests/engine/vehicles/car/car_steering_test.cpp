@@ -194,6 +194,11 @@ TEST_F(CarSteeringTest, RackTorqueDirectionAndContact)
     EXPECT_FLOAT_EQ(TakeTorque(car_), both - left);
     car_->wheels[1].contact = 0;
     EXPECT_EQ(TakeTorque(car_), 0.0f);
+    // A rack car not placed yet has no column rotation: no torque rather
+    // than a division by 0.
+    car_->wheels[0].previousContact = car_->wheels[1].contact = 1;
+    car_->steering.columnRotation = 0.0f;
+    EXPECT_EQ(TakeTorque(car_), 0.0f);
 }
 
 // On the pitman truck side 1's tyre alone still reaches the column, through
