@@ -7,6 +7,7 @@
 #include "engine/core/str.h"
 #include "engine/vehicles/veh_cfg.h"
 
+#include <algorithm>
 #include <cstdio>
 
 int VehReadTyreSetTypes(int handle, VehTyreSets* sets)
@@ -200,4 +201,17 @@ int VehTyreRecordIndex(const VehTyreSetType* type, int wheel)
     if (wheel >= 0 && wheel < VEH_MAX_WHEELS && type->wheelTyre[wheel] == -1)
         index += type->stagger.current;
     return index;
+}
+
+VehTyreRecord* VehFittedTyreRecord(VehTyreSetSlots* slots, const VehTyreSets* sets, int fittedSet, int wheel)
+{
+    if (wheel < 0 || wheel >= VEH_MAX_WHEELS || fittedSet < 0 || fittedSet >= slots->count ||
+        fittedSet >= VEH_TYRE_SETS)
+        return nullptr;
+    VehTyreSetSlot* slot = &slots->slots[fittedSet];
+    const int type = std::clamp(slot->typeIndex, 0, VEH_TYRE_SET_TYPES - 1);
+    const int i = VehTyreRecordIndex(&sets->types[type], wheel);
+    if (i < 0 || i >= VEH_TYRE_RECORDS)
+        return nullptr;
+    return &slot->records[i];
 }

@@ -110,3 +110,7 @@ int VehTyreRecordCount(const VehTyreSetType* type, int wheelCount);
 // Index of wheel's tyre record in a set of the type (a stagger wheel's record
 // of the current choice).
 int VehTyreRecordIndex(const VehTyreSetType* type, int wheel);
+
+// The running record of wheel's tyre in the fitted set (an index into slots),
+// or null when the set or the wheel has none.
+VehTyreRecord* VehFittedTyreRecord(VehTyreSetSlots* slots, const VehTyreSets* sets, int fittedSet, int wheel);

@@ -15,6 +15,7 @@
 #include "engine/physics/vehicle_steps.h"
 #include "engine/vehicles/car/car_files.h"
 #include "engine/vehicles/car/car_pose.h"
+#include "engine/vehicles/car/car_wheel.h"
 #include "engine/vehicles/curve_eval.h"
 #include "engine/vehicles/veh_body.h"
 #include "engine/vehicles/veh_model.h"
@@ -50,6 +51,7 @@ void CarRegisterModel()
 {
     PhyVehicleModel model = {};
     model.release = VehReleaseEntry<LocalCar, CarRelease>;
+    model.wheelContact = VehWheelContactEntry<LocalCar, CarWheelContact>;
     VehRegisterModel<LocalCar>(VEH_CAR_LOCAL, model);
 }
 

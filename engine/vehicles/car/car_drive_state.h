@@ -19,6 +19,8 @@ struct CarInputs {
     int32_t directSelect;
     int32_t directGear;
     int32_t shiftUnlock;
+    float steer;             // -1..1
+    int32_t rearSteerTarget; // -1, 0 or 1
 };
 
 // A driveline shaft: the first axis (gearbox input) or the drivetrain

@@ -4,6 +4,7 @@
 // coordinates after both bodies of the joint are placed, so the dynamics
 // library finds each anchor at the same point on both.
 #include "engine/vehicles/car/car_pose.h"
+#include "engine/vehicles/car/car_steering.h"
 
 #include "engine/core/maths.h"
 #include "engine/core/rotation.h"
@@ -32,21 +33,13 @@ static bool CarSteeredIndependent(const CarAxleData& d)
            d.steerLink != CAR_LINK_NONE;
 }
 
-// The rack's displacement from the steering value (full lock moves it half
-// the rack length), as the steering step moves it.
-static float CarRackPosition(const LocalCar* car)
-{
-    const float x = -(car->steering.rackLength * 0.5f * car->steering.value);
-    return car->steering.rackDirection ? -x : x;
-}
-
 int CarAxlePose(LocalCar* car, int a)
 {
     if (a < 0 || a >= CarAxles(car))
         return 0;
     CarAxle* axle = &car->axles[a];
     CarAxleLinkage* b = &axle->linkage;
-    b->rackPosition = CarSteeredIndependent(car->geometry.axles[a]) ? CarRackPosition(car) : 0.0f;
+    b->rackPosition = CarSteeredIndependent(car->geometry.axles[a]) ? CarRackPosition(car, car->steering.value) : 0.0f;
     for (int i = 0; i < 2; i++) {
         const CarAxleSide& sd = axle->sides[i];
         CarSideLinkage* s = &b->sides[i];

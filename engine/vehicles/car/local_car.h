@@ -12,6 +12,8 @@
 #include "engine/physics/vehicle_wake.h"
 #include "engine/vehicles/setting_range.h"
 #include "engine/vehicles/tyre_sets.h"
+#include "engine/vehicles/veh_tread.h"
+#include "engine/vehicles/veh_wheel.h"
 
 #include <ode/ode.h>
 
@@ -205,6 +207,9 @@ struct CarBrakeData {
     int32_t cylinderDefault;
     int32_t cylinderCurrent;
     CarHandbrake handbrake;
+    // Run time: pressure per unit of pedal and of handbrake (set at placing).
+    float pressureFactor;
+    float handbrakeFactor;
 };
 
 struct CarClutchData {
@@ -395,6 +400,12 @@ struct CarWingData {
     float moveVelocity;
 };
 
+struct CarSteerTorqueSlot {
+    float torqueSum;
+    int32_t count;
+    float rateSum;
+};
+
 struct CarPitmanArm {
     float length;
     float lock;
@@ -428,6 +439,11 @@ struct CarSteeringData {
     float value;
     float rearSteerPos;
     Mat4 pitmanFrame;
+    float previousValue;
+    float rate;       // of the value, per second
+    float wheelAngle; // the steering wheel's, radians
+    // The column torque for three readers, each summed until it reads.
+    CarSteerTorqueSlot torqueSlots[3];
 };
 
 struct CarDamperChoice {
@@ -642,6 +658,77 @@ struct CarWheel {
     dSpaceID space; // null on a closed-wheel car
     GeomTag tag;
     dGeomID treads[CAR_TREAD_BOXES];
+    // Where the tyre meets the ground (the wheel step).
+    VehWheelProbe probes[CAR_PROBES];
+    float contactAngle; // degrees about the axle: the next fan's centre
+    int32_t validProbe;
+    Vec3 contactNormal;
+    Vec3 contactPoint; // the probes' weighted fit
+    int32_t surfaceClass;
+    int32_t deformable;
+    int32_t section; // track layers at the contact point
+    float distance, lateral, groove, marbles, wetness;
+    float shares[3]; // load of the left, middle and right tread
+    Vec3 centre;     // the tread centre's contact point, and the last step's
+    Vec3 previousCentre;
+    Vec3 loadPoint;
+    int32_t contact;
+    int32_t previousContact;
+    float effectiveRadius;
+    float radialStiffness;
+    float loadedRadius;
+    float penetration; // of the tyre, last step
+    float sink;        // of the ground, last step
+    float load;        // radial, N
+    // Tyre state beside the fitted set's record: core temperature, the
+    // temperature the cold pressure was set at, and that pressure (kPa).
+    double core;
+    double referenceTemperature;
+    float coldPressure;
+    // Brakes.
+    float brakePressure;
+    float brakeTorque;
+    float brakeShare;
+    // Tyre forces (the tyre step).
+    VehSlipState slips;
+    Mat4 contactFrame; // x lateral, y the normal, z longitudinal
+    Vec3 contactVelocity;
+    float contactSpeed; // longitudinal
+    float rollingSpeed;
+    float slipAngle; // degrees
+    float camber;    // degrees
+    float mx, my, mz;
+    float peakFrictionX, peakFrictionY;
+    float slide;
+    float grassPickup, sandPickup, marblesPickup, dirtPickup;
+};
+
+// World vectors of each wheel's tyre forces for the telemetry.
+struct CarWheelOutputs {
+    Vec3 longForce[CAR_MAX_WHEELS];
+    Vec3 latForce[CAR_MAX_WHEELS];
+    Vec3 normalForce[CAR_MAX_WHEELS];
+    Vec3 point[CAR_MAX_WHEELS];
+    Vec3 normal[CAR_MAX_WHEELS];
+};
+
+// The running state of one wing: a lost flag per surface, the angle, and a
+// movable wing's position (0..1) and move command.
+struct CarWingState {
+    int32_t lost[2];
+    float angle; // degrees
+    float position;
+    float moveCommand;
+};
+
+// What the air did in this pre-step, for the telemetry and the logger.
+struct CarAeroSums {
+    float drag; // N along the car's z: negative pushes back
+    float lift; // N up in the car's frame
+    Vec3 pressureCentre;
+    Vec3 lastForcePoint;
+    Vec3 bodySideForce;
+    Vec3 bodyLiftForce;
 };
 
 struct CarPitLimiter {
@@ -731,4 +818,12 @@ struct LocalCar {
     GeomTag tag;
     float massCentre[3]; // the chassis body's origin in car coordinates
     CarDrive drive;
+    CarWheelOutputs wheelOut;
+    Plane groundPlane; // fitted under the wheel contacts
+    int32_t groundPlaneValid;
+    float airDensity; // what the body and wings meet, slipstream included
+    CarWingState wingState[2];
+    CarAeroSums aeroSums;
+    Vec3 previousVelocity;
+    Vec3 acceleration; // g, chassis frame
 };

@@ -8,6 +8,7 @@
 
 #include "engine/core/rotation.h"
 #include "engine/vehicles/car/car_files.h"
+#include "tests/engine/vehicles/car/car_alloc_count.h"
 
 #include <gtest/gtest.h>
 
@@ -17,37 +18,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer runtime's hook interface (its header is not always installed).
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
-                                                         void (*)(const volatile void*));
-#define CAR_COUNT_ALLOCATIONS 1
-#endif
-
-// Counts the program's allocations (through the sanitizer's hooks), so that a
-// test can show a stretch of code allocates nothing.
-static std::atomic<long> gAllocations{0};
-
-#ifdef CAR_COUNT_ALLOCATIONS
-static void CountMalloc(const volatile void*, size_t)
-{
-    gAllocations++;
-}
-
-static void CountFree(const volatile void*) {}
-
-static bool CountAllocations()
-{
-    static const bool installed = __sanitizer_install_malloc_and_free_hooks(CountMalloc, CountFree) != 0;
-    return installed;
-}
-#else
-static bool CountAllocations()
-{
-    return false;
-}
-#endif
 
 namespace {
 

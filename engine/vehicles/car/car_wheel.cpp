@@ -1,0 +1,393 @@
+// The car's wheel step and tyre forces. The ground, soil, grip, slip, heat
+// and track-mark laws are the ones the kart shares (veh_wheel, veh_tread);
+// the constants and the rolling radius here are the car's, and its wheels are
+// bodies of their own.
+#include "engine/vehicles/car/car_wheel.h"
+
+#include "engine/core/vec_ops.h"
+#include "engine/physics/ode_additions.h"
+#include "engine/physics/phys_world.h"
+#include "engine/physics/world_services.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr float kSoilWidthFactor = 10.0f;
+constexpr float kSoilExponent = 1.0f; // a linear soil spring
+constexpr VehGripOptions kGrip = {1, 1};
+constexpr float kRutFactor = 0.00001f;
+constexpr float kLowSpeedGain = 1000.0f;
+
+int WheelCount(const LocalCar* car)
+{
+    return 2 * std::clamp(static_cast<int>(car->geometry.axleCount), 0, static_cast<int>(CAR_MAX_AXLES));
+}
+
+bool Finite(Vec3 v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// A force or point that is not a number never reaches a body.
+void AddForceAt(dBodyID body, Vec3 f, Vec3 at)
+{
+    if (body && Finite(f) && Finite(at))
+        dBodyAddForceAtPos(body, f.x, f.y, f.z, at.x, at.y, at.z);
+}
+
+Vec3 BodyVector(const dReal* v)
+{
+    return Vec3{static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])};
+}
+
+// The wheel body's spin about its own axis (its frame's x).
+float SpinOf(const CarWheel* wh)
+{
+    if (!wh->body)
+        return 0.0f;
+    const dReal* r = dBodyGetRotation(wh->body);
+    const Vec3 axis{static_cast<float>(r[0]), static_cast<float>(r[4]), static_cast<float>(r[8])};
+    return Dot(BodyVector(dBodyGetAngularVel(wh->body)), axis);
+}
+
+void ClearTyreOutputs(LocalCar* car, int w)
+{
+    CarWheel* wh = &car->wheels[w];
+    wh->slips = VehSlipState{};
+    const Vec3 zero{0.0f, 0.0f, 0.0f};
+    wh->contactVelocity = zero;
+    wh->contactSpeed = wh->rollingSpeed = wh->slipAngle = wh->camber = 0.0f;
+    wh->mx = wh->my = wh->mz = 0.0f;
+    wh->peakFrictionX = wh->peakFrictionY = wh->slide = 0.0f;
+    CarWheelOutputs* o = &car->wheelOut;
+    o->longForce[w] = o->latForce[w] = o->normalForce[w] = o->point[w] = o->normal[w] = zero;
+}
+
+// A pedal past its dead zone, over what is left of its travel; a dead zone of
+// the whole travel or more never brakes.
+float PastDeadZone(float input, float zone)
+{
+    if (input <= zone || !(zone < 1.0f))
+        return 0.0f;
+    return (input - zone) / (1.0f - zone);
+}
+
+void Brakes(LocalCar* car, int w)
+{
+    CarWheel* wh = &car->wheels[w];
+    const CarBrakeData& b = car->brakes;
+    const CarInputs& in = car->drive.inputs;
+    const float bias = VehRangeValue(&b.bias, b.biasCurrent);
+    const float s = w < 2 ? bias : 1.0f - bias;
+    const int lev = b.leverageCurrent;
+    const float leverage = lev >= 0 && lev < CAR_MAX_BRAKE_CHOICES ? static_cast<float>(b.leverages[lev].ratio) : 1.0f;
+    const bool hand = b.handbrake.valid && w >= 2;
+    const int driven = CarWheelDriven(car, w);
+    float command, share;
+    if (driven) {
+        command = s * in.brake * b.pressureFactor;
+        if (hand)
+            command += in.handbrake * b.handbrakeFactor;
+        share = s * in.brake;
+    } else {
+        const float pedal = PastDeadZone(in.brake, b.deadZone * leverage);
+        command = pedal * s * b.pressureFactor;
+        if (hand)
+            command += PastDeadZone(in.handbrake, b.handbrake.leverageRatio * b.handbrake.deadZone) * b.handbrakeFactor;
+        share = pedal * s;
+    }
+    wh->brakePressure = command;
+    wh->brakeShare = share;
+    wh->brakeTorque = wh->brakePressureToTorque * command;
+    car->drive.wheels[w].brakeTorque = wh->brakeTorque;
+    if (driven || !wh->joint)
+        return;
+    // Undriven wheels hold against their spin through the wheel joint.
+    const dReal fmax = std::max(0.0f, wh->friction + wh->brakeTorque);
+    if (dJointGetType(wh->joint) == dJointTypeHinge2) {
+        dJointSetHinge2Param(wh->joint, dParamVel2, 0);
+        dJointSetHinge2Param(wh->joint, dParamFMax2, std::isfinite(fmax) ? fmax : 0);
+    } else {
+        dJointSetHingeParam(wh->joint, dParamVel, 0);
+        dJointSetHingeParam(wh->joint, dParamFMax, std::isfinite(fmax) ? fmax : 0);
+    }
+}
+
+float Pickup(float v)
+{
+    return Clampf(v, 0.0f, 1.0f);
+}
+
+} // namespace
+
+Vec3 CarChassisVelocity(const LocalCar* car)
+{
+    return car->chassisBody ? BodyVector(dBodyGetLinearVel(car->chassisBody)) : Vec3{0.0f, 0.0f, 0.0f};
+}
+
+Vec3 CarChassisAngularVelocity(const LocalCar* car)
+{
+    return car->chassisBody ? BodyVector(dBodyGetAngularVel(car->chassisBody)) : Vec3{0.0f, 0.0f, 0.0f};
+}
+
+VehTyreRecord* CarWheelRecord(LocalCar* car, int wheel)
+{
+    if (wheel < 0 || wheel >= WheelCount(car))
+        return nullptr;
+    return VehFittedTyreRecord(&car->sets, &car->tyres, car->fittedSet, wheel);
+}
+
+int CarWheelDriven(const LocalCar* car, int wheel)
+{
+    const int a = wheel / 2;
+    const CarDrivelineData& d = car->driveline;
+    if (d.driveTrain == CAR_DRIVE_AWD)
+        return a == d.front.axle || a == d.rear.axle;
+    return a == d.main.axle;
+}
+
+int CarWheelContact(LocalCar* car, int wheel, float normalSpeed, const Vec3* point, const Vec3* normal)
+{
+    (void)car, (void)wheel, (void)normalSpeed, (void)point, (void)normal;
+    return 0;
+}
+
+int CarWheelStep(LocalCar* car, int w, float dt)
+{
+    if (w < 0 || w >= WheelCount(car))
+        return 0;
+    CarWheel* wh = &car->wheels[w];
+    const TyreParams& t = wh->tyre;
+    const float tw = t.treadWidth;
+    const float omega = SpinOf(wh);
+    const float R = std::fabs(omega) / static_cast<float>(MTH_TWO_PI) * t.radiusRps + t.radius;
+    wh->effectiveRadius = R;
+    wh->radialStiffness = t.springFactor * wh->pressure + t.springBase;
+
+    VehProbeFan(car->world, &wh->upright, R, tw, wh->contactAngle, wh->probes);
+    VehContactFit fit;
+    wh->validProbe = VehProbeFit(wh->probes, wh->probeWeight, &fit) == 0;
+    VehTreadContact tread = {};
+    if (wh->validProbe) {
+        wh->contactNormal = fit.normal;
+        wh->contactPoint = fit.point;
+        wh->surfaceClass = fit.cls;
+        wh->deformable = fit.deformable;
+        wh->section = -1;
+        wh->distance = wh->lateral = wh->groove = wh->marbles = wh->wetness = 0.0f;
+        if (car->world &&
+            PhyTrackQuerySurface(car->world, fit.point.x, fit.point.z, fit.point.y, &wh->section, &wh->distance,
+                                 &wh->lateral, &wh->groove, &wh->marbles, &wh->wetness) != 0)
+            wh->section = -1;
+        VehTreadAgainstGround(&wh->upright, R, tw, &fit, &tread);
+        wh->contactAngle = tread.angle;
+    }
+    wh->previousContact = wh->contact;
+    wh->contact = tread.contact;
+
+    if (!wh->contact) {
+        wh->loadedRadius = R;
+        wh->load = wh->penetration = wh->sink = 0.0f;
+        wh->shares[0] = wh->shares[1] = wh->shares[2] = 0.0f;
+    } else {
+        const VehSoilLaw law = {kSoilWidthFactor, kSoilExponent, car->chassisMass};
+        float sink, soil;
+        VehSoftGround(&law, wh->surfaceClass, tread.penetration, wh->radialStiffness, tw, wh->sink, dt, &sink, &soil);
+        const float p = tread.penetration - sink;
+        const Vec3 at = tread.forcePoint - tread.direction * sink;
+        const float F = VehRadialLoad(p, wh->penetration, wh->radialStiffness, t.damper, soil, dt);
+        wh->penetration = p;
+        wh->sink = sink;
+        wh->loadedRadius = p + R;
+        wh->load = F;
+        std::copy(tread.shares, tread.shares + 3, wh->shares);
+        AddForceAt(wh->body, wh->contactNormal * F, at);
+        wh->previousCentre = wh->centre;
+        wh->centre = tread.centrePoint;
+        wh->loadPoint = at;
+    }
+
+    CarTyreForces(car, w, dt);
+
+    VehTyreRecord* rec = CarWheelRecord(car, w);
+    if (rec) {
+        const VehTreadCooling cooling = {wh->airHeatFactor, wh->speedHeatFactor, wh->coreHeatFactor,
+                                         wh->waterHeatFactor};
+        const float air = car->world ? car->world->weather.airTemperature : 20.0f;
+        VehTreadCool(rec, &wh->core, air, Length(CarChassisVelocity(car)), &cooling, dt);
+    }
+    wh->pressure = VehHotPressure(wh->coldPressure, wh->core, wh->referenceTemperature);
+    Brakes(car, w);
+    return 0;
+}
+
+int CarTyreForces(LocalCar* car, int w, float dt)
+{
+    if (w < 0 || w >= WheelCount(car))
+        return 1;
+    CarWheel* wh = &car->wheels[w];
+    if (!wh->contact || !wh->previousContact || !(dt > 0.0f)) {
+        ClearTyreOutputs(car, w);
+        return 1;
+    }
+    TyreParams& t = wh->tyre;
+    const Vec3 n = wh->contactNormal;
+    const Mat4& L = wh->upright;
+    const Vec3 lat = Unit(Cross(n, Col(L, 2)), Col(L, 0));
+    const Vec3 lon = Unit(Cross(lat, n), Col(L, 2));
+    const Mat4 K = Frame(lat, n, lon, wh->loadPoint);
+    wh->contactFrame = K;
+    const Vec3 vw = (wh->centre - wh->previousCentre) * (1.0f / dt);
+    const Vec3 v = ToFrame(K, vw);
+    const Vec3 up = ToFrame(K, Col(L, 1));
+    const float camber = static_cast<float>(std::atan2(up.x, up.y));
+    const Vec3 lp = PointToFrame(L, wh->loadPoint);
+    const float r = wh->effectiveRadius;
+    const float re = r - (r - std::sqrt(lp.y * lp.y + lp.z * lp.z)) / 3.0f;
+    const float vr = re * SpinOf(wh);
+    const int sealed = VehTrackClass(wh->surfaceClass);
+    const float water = sealed ? -0.05f * wh->wetness * t.treadWidth * v.z * std::fabs(v.z) : 0.0f;
+
+    const VehTyreRecord none = {};
+    VehTyreRecord* rec = CarWheelRecord(car, w);
+    VehGripInput gi;
+    gi.cls = wh->surfaceClass;
+    gi.water = wh->wetness;
+    gi.rubber = wh->groove;
+    gi.vLong = v.z;
+    std::copy(wh->shares, wh->shares + 3, gi.shares);
+    gi.pressure = wh->pressure;
+    gi.dirt = std::max({wh->grassPickup, wh->sandPickup, wh->marblesPickup});
+    float g, fr;
+    VehTyreGrip(&t, rec ? rec : &none, &gi, &kGrip, &g, &fr);
+    t.mf.mu_scale_x = t.mf.mu_scale_y = g;
+    t.mf.shape_scale_y = 1.0f;
+    t.mf.rolling_scale = fr;
+    wh->peakFrictionX = g * t.mf.p_Dx1;
+    wh->peakFrictionY = g * t.mf.p_Dy1;
+
+    const float F = wh->load;
+    CarTyreSlip in = {};
+    in.gamma = camber;
+    in.Fz = F;
+    CarTyreCoeffsOut co;
+    VehTyreCoeffs(&t.mf, &in, &co);
+    // The relaxation lengths scale with the tyre's nominal radius.
+    const float scale = t.mf.R0 / 0.3f;
+    const VehRelaxation relax = {0.2f * scale,  0.6f * scale,  0.08f, 0.5f, std::numeric_limits<float>::max(),
+                                 kLowSpeedGain, kLowSpeedGain, 2.5f};
+    float kappa, latSlip;
+    VehRelaxSlips(&relax, &wh->slips, v.x, v.z, vr, co.long_slope, co.lat_slope, dt, &kappa, &latSlip);
+    const float alpha = std::atan(latSlip);
+    in.kappa = kappa;
+    in.alpha = alpha;
+    in.rolling_speed = vr;
+    in.vx = v.z;
+    CarTyreForcesOut out;
+    VehTyreForces(&t.mf, &in, &out);
+    const float fx = std::isfinite(out.Fx) ? out.Fx : 0.0f, fy = std::isfinite(out.Fy) ? out.Fy : 0.0f;
+    const float my = std::isfinite(out.My) ? out.My : 0.0f, mz = std::isfinite(out.Mz) ? out.Mz : 0.0f;
+    wh->slips.fx = fx;
+    wh->slips.fy = fy;
+    wh->slips.kappa = kappa;
+    wh->slips.latSlip = latSlip;
+    wh->mx = std::isfinite(out.Mx) ? out.Mx : 0.0f;
+    wh->my = my;
+    wh->mz = mz;
+    wh->contactVelocity = vw;
+    wh->contactSpeed = v.z;
+    wh->rollingSpeed = vr;
+    wh->slipAngle = alpha * MTH_RAD_TO_DEG_F;
+    wh->camber = camber * MTH_RAD_TO_DEG_F;
+
+    AddForceAt(wh->body, FromFrame(K, Vec3{fy, 0.0f, fx + water}), wh->loadPoint);
+    if (wh->body) {
+        dBodyAddRelTorque(wh->body, my, 0, 0);
+        // The front wheels' aligning moment reaches the driver through the
+        // steering column instead.
+        const Vec3 m = FromFrame(K, Vec3{0.0f, mz, 0.0f});
+        if (w >= 2 && Finite(m) && Finite(wh->loadPoint))
+            OdeBodyAddTorqueAtPos(wh->body, m.x, m.y, m.z, wh->loadPoint.x, wh->loadPoint.y, wh->loadPoint.z);
+    }
+
+    CarWheelOutputs* o = &car->wheelOut;
+    o->longForce[w] = lon * fx;
+    o->latForce[w] = lat * fy;
+    o->normalForce[w] = n * F;
+    o->point[w] = wh->loadPoint;
+    o->normal[w] = n;
+
+    const float speed = Length(vw);
+    const float ad = std::fabs(wh->slipAngle), ak = std::fabs(kappa) / 0.15f;
+    wh->slide = speed > 8.0f ? std::sqrt(ak * ak + (ad / 10.0f) * (ad / 10.0f)) : 0.0f;
+
+    float T = 0.0f;
+    if (rec)
+        T = static_cast<float>(wh->shares[0] * rec->temperature[0] + wh->shares[1] * rec->temperature[1] +
+                               wh->shares[2] * rec->temperature[2]);
+    const float trackT = car->world ? car->world->weather.trackTemperature : 20.0f;
+    const float Q =
+        VehTreadHeat(&t.compound, alpha, kappa, fx, fy, my, speed, wh->wetness, wh->waterHeatFactor, trackT, T, dt);
+    if (rec)
+        VehTreadHeatApply(rec, wh->shares, Q, t.compound.wearRate);
+    const VehTrackSpot spot = {wh->section, wh->distance, wh->lateral, wh->contactPoint, wh->deformable};
+    VehTrackMarks(car->world, &spot, wh->wetness, speed, Q, t.compound.wearRate, fx, fy, vr, kRutFactor, dt);
+
+    const float d = std::fabs(vr) * dt;
+    const int c = wh->surfaceClass;
+    wh->marblesPickup = Pickup(wh->marblesPickup + (wh->marbles * 0.024f - 0.004f) * d);
+    if (c == 4) {
+        wh->grassPickup = Pickup(wh->grassPickup + 0.005f * d);
+        wh->sandPickup = Pickup(wh->sandPickup - 0.001f * d);
+    } else if (c == 5) {
+        wh->sandPickup = Pickup(wh->sandPickup + 0.005f * d);
+        wh->grassPickup = Pickup(wh->grassPickup - 0.001f * d);
+    } else {
+        wh->grassPickup = Pickup(wh->grassPickup - 0.001f * d);
+        wh->sandPickup = Pickup(wh->sandPickup - 0.001f * d);
+    }
+    const bool dirty = c == 7 || c == 10 || c == 11;
+    wh->dirtPickup = Pickup(wh->dirtPickup + (dirty ? 0.0005f : -0.0001f) * d);
+    return 0;
+}
+
+int CarGroundPlane(LocalCar* car)
+{
+    const Mat4& M = car->chassisPose;
+    const CarWheel* c = car->wheels;
+    const Vec3 rear = (c[2].contactPoint + c[3].contactPoint) * 0.5f;
+    const Vec3 front = (c[0].contactPoint + c[1].contactPoint) * 0.5f;
+    const Vec3 left = (c[0].contactPoint + c[2].contactPoint) * 0.5f;
+    const Vec3 right = (c[1].contactPoint + c[3].contactPoint) * 0.5f;
+    const Vec3 f = Unit(front - rear, Col(M, 2));
+    const Vec3 l = Unit(right - left, Col(M, 0) * -1.0f);
+    // Left is +x, so forward x (left to right) points into the ground: the
+    // normal is turned to the car's upper side, where heights count positive.
+    Vec3 n = Unit(Cross(f, l), Col(M, 1));
+    if (Dot(n, Col(M, 1)) < 0.0f)
+        n = -n;
+    MthPlaneFromPointNormal(&car->groundPlane, &rear, &n);
+    car->groundPlaneValid = 1;
+    return 0;
+}
+
+int CarWheelReset(LocalCar* car, int w)
+{
+    if (w < 0 || w >= WheelCount(car))
+        return 1;
+    CarWheel* wh = &car->wheels[w];
+    wh->contact = wh->previousContact = wh->validProbe = 0;
+    for (VehWheelProbe& p : wh->probes)
+        p.valid = 0;
+    wh->contactAngle = 0.0f;
+    wh->penetration = wh->sink = wh->load = 0.0f;
+    wh->shares[0] = wh->shares[1] = wh->shares[2] = 0.0f;
+    wh->loadedRadius = wh->effectiveRadius = wh->tyre.radius;
+    ClearTyreOutputs(car, w);
+    TyreParams& t = wh->tyre;
+    t.mf.mu_scale_x = t.mf.mu_scale_y = t.mf.shape_scale_y = 1.0f;
+    return 0;
+}
