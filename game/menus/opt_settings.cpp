@@ -50,11 +50,11 @@ struct DialogDef {
 };
 
 const DialogDef kDialogs[SD_COUNT] = {
-    {"idd_options", OptOptionsProc},       {"idd_options_confirm", OptOptionsConfirmProc},
-    {"idd_input_options", OptInputProc},   {"idd_input2_options", OptInput2Proc},
-    {"idd_input3_options", OptInput3Proc}, {"idd_wait_control", OptWaitControlProc},
+    {"idd_options", OptOptionsProc},         {"idd_options_confirm", OptOptionsConfirmProc},
+    {"idd_input_options", OptInputProc},     {"idd_input2_options", OptInput2Proc},
+    {"idd_input3_options", OptInput3Proc},   {"idd_wait_control", OptWaitControlProc},
     {"idd_calibration", OptCalibrationProc}, {"idd_graphic_options", OptGraphicProc},
-    {"idd_misc_options", OptMiscProc},     {"idd_others_options", OptOthersProc},
+    {"idd_misc_options", OptMiscProc},       {"idd_others_options", OptOthersProc},
     {"idd_switch", OptSwitchProc},
 };
 
@@ -64,7 +64,7 @@ struct TabDef {
 };
 
 const TabDef kTabs[kTabCount] = {
-    {"ID_INPUT_TAB", SD_INPUT},  {"ID_INPUT2_TAB", SD_INPUT2}, {"ID_INPUT3_TAB", SD_INPUT3},
+    {"ID_INPUT_TAB", SD_INPUT}, {"ID_INPUT2_TAB", SD_INPUT2}, {"ID_INPUT3_TAB", SD_INPUT3},
     {"ID_GFX_TAB", SD_GRAPHIC}, {"ID_MISC_TAB", SD_MISC},     {"ID_OTHERS_TAB", SD_OTHERS},
 };
 
@@ -76,11 +76,8 @@ struct SecondTitle {
 };
 
 const SecondTitle kSecondTitles[] = {
-    {CTRL_LEAN, "LeanRight"},
-    {CTRL_FBLEAN, "LeanRiderForward"},
-    {CTRL_LRLEAN, "LeanRiderRight"},
-    {CTRL_HEADING, "LookRight"},
-    {CTRL_LOWSPEED, "LowSpeedForw"},
+    {CTRL_LEAN, "LeanRight"},    {CTRL_FBLEAN, "LeanRiderForward"}, {CTRL_LRLEAN, "LeanRiderRight"},
+    {CTRL_HEADING, "LookRight"}, {CTRL_LOWSPEED, "LowSpeedForw"},
 };
 
 bool Is(const char* item, const char* name)
