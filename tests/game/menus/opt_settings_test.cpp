@@ -603,10 +603,15 @@ TEST_F(OptSettingsTest, EscapeAndBackAskOnlyAfterAChangeAndYesDropsIt)
         EXPECT_FALSE(Shown(kConfirm));
         EXPECT_EQ(Top(), "settings");
     }
-    // Yes (or Enter) leaves without saving a thing.
+    // Yes (or Enter) leaves without saving a thing; a calibration made on
+    // the way is dropped with the rest.
+    gOptionsState.calibrationChanged = 1;
+    const int cancels = FakeEngineCountOf(EC_INP_CANCEL_CALIBRATION);
     Message(kOptions, GUI_MSG_CLICK, "ID_BACK");
     Message(kConfirm, GUI_MSG_ENTER);
     EXPECT_EQ(Top(), "below");
+    EXPECT_EQ(FakeEngineCountOf(EC_INP_CANCEL_CALIBRATION), cancels + 1);
+    EXPECT_EQ(FakeEngineCountOf(EC_INP_COMMIT_CALIBRATION), 0);
     EXPECT_EQ(gOptionsState.changed, 0);
     EXPECT_FALSE(std::filesystem::exists(ControlsPath()));
     EXPECT_NE(Text(gRidingControlIds[CTRL_THROTTLE]), "Key 20");
