@@ -3,6 +3,7 @@
 #include "engine/core/str.h"
 #include "game/menus/garage.h"
 #include "game/menus/menus.h"
+#include "game/menus/opt_options.h"
 #include "game/menus/pit.h"
 #include "game/shell/cat_paints.h"
 #include "game/shell/dialogs.h"
@@ -51,6 +52,7 @@ int MenuBindEntries()
     GamScreenBind("setup", GarSetupScreenEnter, GarSetupScreenUpdate, GarSetupScreenLeave);
     GamScreenBind("data_mismatch", MenuDataMismatchScreenEnter, MenuDataMismatchScreenUpdate,
                   MenuDataMismatchScreenLeave);
+    GamScreenBind("settings", OptSettingsScreenEnter, OptSettingsScreenUpdate, OptSettingsScreenLeave);
     return 0;
 }
 

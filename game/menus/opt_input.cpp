@@ -369,9 +369,7 @@ int OnInputCheckbox(int dialog, int checked, const char* item)
     OptionsState& s = gOptionsState;
     const int lean = s.ridingWork[CTRL_LEAN];
     if (Is(item, "ID_FFENABLE")) {
-        EngInpSetControlForceFeedback(lean, checked ? 1 : 0, checked ? 100.0f : 0.0f, 0, 0);
-        SetSliderValue(dialog, "ID_FFSTRENGTH", checked ? OptStrengthPosition(100) : 0, checked != 0);
-        SetCheck(dialog, "ID_FFREVERSE", 0, checked != 0);
+        OptSwitchLeanForceFeedback(dialog, checked);
     } else if (Is(item, "ID_FFREVERSE")) {
         int enable = 0;
         float m = 0, dz = 0, lin = 0;
@@ -540,6 +538,15 @@ int OptShowForceFeedback(int dialog)
     SetCheck(dialog, "ID_FFENABLE", enable != 0, 1);
     SetSliderValue(dialog, "ID_FFSTRENGTH", enable ? OptStrengthPosition(m) : 0, enable != 0);
     SetCheck(dialog, "ID_FFREVERSE", enable && m < 0, enable != 0);
+    return 0;
+}
+
+int OptSwitchLeanForceFeedback(int dialog, int enable)
+{
+    const int on = enable != 0;
+    EngInpSetControlForceFeedback(gOptionsState.ridingWork[CTRL_LEAN], on, on ? 100.0f : 0.0f, 0, 0);
+    SetSliderValue(dialog, "ID_FFSTRENGTH", on ? OptStrengthPosition(100) : 0, on);
+    SetCheck(dialog, "ID_FFREVERSE", 0, on);
     return 0;
 }
 

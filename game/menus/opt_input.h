@@ -86,6 +86,13 @@ struct OptionsState {
 
     // Why the last save left a file unwritten; empty after a full save.
     char saveMessage[OPT_MESSAGE_SIZE];
+
+    // The settings screen's own: the open tab (0..5), and a new display
+    // mode on trial with its countdown start (-2 and -1 are the frames the
+    // mode settles in, then the game clock at which the question appeared).
+    int currentTab;
+    int switchPending;
+    int countdownStart;
 };
 
 extern OptionsState gOptionsState;
@@ -174,3 +181,7 @@ int OptCalibrationProc(int dialog, int message, int arg, const char* item);
 // The force-feedback items of "idd_input_options" from the lean work
 // control. 0.
 int OptShowForceFeedback(int dialog);
+// Switches the lean work control's force feedback on (full force, its
+// strength slider at that position) or off, as ticking "ID_FFENABLE" does,
+// and sets the strength and reverse items to match. 0.
+int OptSwitchLeanForceFeedback(int dialog, int enable);

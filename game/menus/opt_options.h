@@ -55,3 +55,21 @@ int OptApplyAndSave(int displayApplied);
 int OptTryDisplayMode();
 // Applies the saved display mode and render options again. 0.
 int OptRestoreDisplayMode();
+
+// ---- The settings screen (opt_settings.cpp) -------------------------------------
+
+// Screen "settings": opens the eleven dialogs of the screen, runs the
+// capture, calibration, display-mode countdown and profile check every
+// frame, and closes them. 0.
+int OptSettingsScreenEnter(int arg);
+int OptSettingsScreenUpdate();
+int OptSettingsScreenLeave();
+// "idd_options" (the tabs, Done and Back), "idd_options_confirm" (leave
+// without saving?) and "idd_switch" (keep the new display mode?).
+int OptOptionsProc(int dialog, int message, int arg, const char* item);
+int OptOptionsConfirmProc(int dialog, int message, int arg, const char* item);
+int OptSwitchProc(int dialog, int message, int arg, const char* item);
+// The smoothing (and for the three lean rows bound to an axis, the dead
+// zone) a riding row's work control gets once it was bound to desc. 1 for
+// a row outside the table or no desc, else 0.
+int OptApplyActionSmoothing(int row, const BindingDesc* desc);

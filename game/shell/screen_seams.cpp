@@ -18,7 +18,6 @@
 SCREEN_SEAM(MenuSplashScreenEnter, MenuSplashScreenUpdate, MenuSplashScreenLeave)
 SCREEN_SEAM(MenuHomeScreenEnter, MenuHomeScreenUpdate, MenuHomeScreenLeave)
 SCREEN_SEAM(MenuViewerScreenEnter, MenuViewerScreenUpdate, MenuViewerScreenLeave)
-SCREEN_SEAM(OptSettingsScreenEnter, OptSettingsScreenUpdate, OptSettingsScreenLeave)
 SCREEN_SEAM(RsuTestingSetupScreenEnter, RsuTestingSetupScreenUpdate, RsuTestingSetupScreenLeave)
 SCREEN_SEAM(RsuRaceSetupScreenEnter, RsuRaceSetupScreenUpdate, RsuRaceSetupScreenLeave)
 SCREEN_SEAM(PitTestingDayScreenEnter, PitTestingDayScreenUpdate, PitTestingDayScreenLeave)

@@ -16,7 +16,7 @@ ScreenDef gScreenDefs[] = {
     {"background",       MpdOpenBackground,           MpdUpdateBackground,          MpdCloseBackground,           0,  0},
     {"chat",             MpdOpenChat,                 MpdUpdateChat,                MpdCloseChat,                 0,  0},
     {"main_menu",        nullptr,                     nullptr,                      nullptr,                      1,  1},
-    {"settings",         OptSettingsScreenEnter,      OptSettingsScreenUpdate,      OptSettingsScreenLeave,       0,  0},
+    {"settings",         nullptr,                     nullptr,                      nullptr,                      0,  0},
     {"multisetup",       BrwOpenMultiSetup,           BrwUpdateMultiSetup,          BrwCloseMultiSetup,           1,  1},
     {"world_connection", nullptr,                     nullptr,                      nullptr,                     -1,  1},
     {"multi_world",      BrwOpenMultiWorld,           BrwUpdateMultiWorld,          BrwCloseMultiWorld,           1,  1},

@@ -1,12 +1,12 @@
 // The input options driven as a user drives them: the whole program in this
-// process with a virtual game controller attached. The settings screen that
-// hosts the dialogs is stood in for by the test: it opens them as that
-// screen does and does its share of every frame (polling a running capture
-// with the set's mask and finishing it, widening the axis ranges while
-// calibrating).
+// process with a virtual game controller attached, the settings screen
+// opened from the main menu. Its frame completes every capture and widens
+// the axis ranges while calibrating; leaving it asks first after a change,
+// and only Done writes the bindings.
 #include "tests/support/ui_drive.h"
 
 #include "game/menus/opt_input.h"
+#include "engine/input/inp_controls.h"
 #include "game/shell/dialogs.h"
 #include "interface/engine_call.h"
 #include "tests/support/temp_folder.h"
@@ -15,67 +15,9 @@
 
 namespace {
 
-int sDialogs[5];
-
-int SettingsEnter(int)
-{
-    OptionsState& s = gOptionsState;
-    s.changed = s.calibrationChanged = s.captureSet = s.calibrating = 0;
-    GamOpenDialog(&sDialogs[0], "idd_input_options", OptInputProc);
-    GamOpenDialog(&sDialogs[1], "idd_input2_options", OptInput2Proc);
-    GamOpenDialog(&sDialogs[2], "idd_input3_options", OptInput3Proc);
-    GamOpenDialog(&sDialogs[3], "idd_wait_control", OptWaitControlProc);
-    GamOpenDialog(&sDialogs[4], "idd_calibration", OptCalibrationProc);
-    EngGuiDialogShow(sDialogs[0], 0, 0);
-    return 0;
-}
-
-// The screen's capture step, as far as these tests go.
-int SettingsUpdate()
-{
-    OptionsState& s = gOptionsState;
-    if (s.captureSet == OPT_CAPTURE_REPLAY) {
-        const int control = s.replayWork[s.captureRow];
-        if (EngInpPollCapture(control, gReplayCaptureMask) == 0) {
-            OptUnbindReplayDuplicates(s.captureRow);
-            s.captureSet = OPT_CAPTURE_NONE;
-            EngGuiDialogHide(s.waitDialog);
-            for (int row = 0; row < CTL_REPLAY_COUNT; row++)
-                OptShowReplayBindings(s.input3Dialog, row);
-        }
-    }
-    if (s.captureSet == OPT_CAPTURE_RIDING) {
-        const int control = s.ridingWork[s.captureRow];
-        const int result = EngInpPollCapture(control, gRidingCaptureMask);
-        if (result == 2 && s.captureRow == CTRL_LEAN)
-            EngGuiSetItemTextId(MenuItem(s.waitDialog, "ID_TITLE"), "LeanRight");
-        if (result == 0) {
-            EngInpCopyControl(s.ridingWork[CTRL_SHIFTUPPL], s.ridingWork[CTRL_SHIFTUP]);
-            EngInpCopyControl(s.ridingWork[CTRL_SHIFTDOWNPL], s.ridingWork[CTRL_SHIFTDOWN]);
-            OptUnbindRidingDuplicates(s.captureRow);
-            s.captureSet = OPT_CAPTURE_NONE;
-            s.changed = 1;
-            EngGuiDialogHide(s.waitDialog);
-            for (int row = 0; row < CTL_RIDING_COUNT; row++) {
-                OptShowRidingBindings(s.inputDialog, row);
-                OptShowRidingBindings(s.input2Dialog, row);
-            }
-        }
-    }
-    if (s.calibrating)
-        EngInpWidenAxisRanges();
-    return 0;
-}
-
-int SettingsLeave()
-{
-    for (int i = 4; i >= 0; i--) {
-        if (sDialogs[i])
-            GamCloseDialog(sDialogs[i]);
-        sDialogs[i] = 0;
-    }
-    return 0;
-}
+// The window at the virtual display's own mode, so that the graphics page
+// finds the saved size listed and has nothing to fall back from.
+const std::string kDisplayMode = "[gfx]\nx=1280\ny=1024\nbpp=32\nfullscreen=0\n";
 
 class InputOptionsTest : public TempFolderTest {
 protected:
@@ -88,9 +30,9 @@ protected:
     void Open()
     {
         ui_.joysticks = {{"Morvale Test Pad", 4, 8, 1}};
-        UiStart(&ui_, dir_ + "/game", UiDefaultProfile() + "calibration=1\ncontrols=1\ncalibration_info=1\n");
+        UiStart(&ui_, dir_ + "/game",
+                UiDefaultProfile() + "calibration=1\ncontrols=1\ncalibration_info=1\n" + kDisplayMode);
         ASSERT_FALSE(HasFatalFailure());
-        GamScreenBind("settings", SettingsEnter, SettingsUpdate, SettingsLeave);
         ASSERT_TRUE(UiWaitScreen(&ui_, "main_menu")) << UiTopScreen();
         ASSERT_TRUE(UiClick(&ui_, "main_menu", "ID_SETTINGS"));
         ASSERT_TRUE(UiWaitScreen(&ui_, "settings")) << UiTopScreen();
@@ -115,8 +57,55 @@ protected:
         UiToWindow(x2, y2, &bx, &by);
         UiCompareRect(&ui_, ax, ay, bx - ax, by - ay, name);
     }
+    bool BackHidden() const
+    {
+        const Control* back = GuiItemFromHandle(UiItem("idd_options", "ID_BACK"));
+        return back && back->hidden;
+    }
+    std::string Controls() const { return ReadFile(dir_ + "/game/profiles/Tester/controls.txt"); }
     UiDrive ui_;
 };
+
+// Throttle bound to a key: Back appears; leaving without saving keeps
+// controls.txt as it was, Done writes the key into it.
+TEST_F(InputOptionsTest, LeavingAsksAfterAChangeAndOnlyDoneSaves)
+{
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string before = Controls();
+    // The frame as it opens: six tabs and Done, Back hidden while nothing
+    // changed.
+    EXPECT_TRUE(BackHidden());
+    CompareUi(0.02f, 0.0f, 0.98f, 0.052f, "options_frame");
+    ASSERT_TRUE(UiClick(&ui_, "idd_input_options", "ID_THROTTLE"));
+    UiKey(&ui_, SDL_SCANCODE_G);
+    UiStep(&ui_, 2);
+    EXPECT_FALSE(UiVisible("idd_wait_control"));
+    const std::string key = UiItemText("idd_input_options", "ID_THROTTLE");
+    EXPECT_EQ(key, "G");
+    EXPECT_FALSE(BackHidden());
+
+    UiKey(&ui_, SDL_SCANCODE_ESCAPE);
+    UiStep(&ui_, 2);
+    ASSERT_TRUE(UiVisible("idd_options_confirm"));
+    EXPECT_EQ(UiTopScreen(), "settings");
+    ASSERT_TRUE(UiClick(&ui_, "idd_options_confirm", "ID_YES"));
+    ASSERT_TRUE(UiWaitScreen(&ui_, "main_menu", 30)) << UiTopScreen();
+    EXPECT_EQ(Controls(), before);
+
+    ASSERT_TRUE(UiClick(&ui_, "main_menu", "ID_SETTINGS"));
+    ASSERT_TRUE(UiWaitScreen(&ui_, "settings")) << UiTopScreen();
+    UiStep(&ui_, 3);
+    EXPECT_NE(UiItemText("idd_input_options", "ID_THROTTLE"), key);
+    ASSERT_TRUE(UiClick(&ui_, "idd_input_options", "ID_THROTTLE"));
+    UiKey(&ui_, SDL_SCANCODE_G);
+    UiStep(&ui_, 2);
+    ASSERT_TRUE(UiClick(&ui_, "idd_options", "ID_DONE"));
+    ASSERT_TRUE(UiWaitScreen(&ui_, "main_menu", 30)) << UiTopScreen();
+    const std::string after = Controls();
+    EXPECT_NE(after, before);
+    EXPECT_NE(after.find("CTRL_THROTTLE"), std::string::npos) << after;
+}
 
 // One start of the program for all of it, as starting is the slow part.
 TEST_F(InputOptionsTest, KeysAndAPadAxisAreCapturedCalibratedAndShownLive)
@@ -124,7 +113,7 @@ TEST_F(InputOptionsTest, KeysAndAPadAxisAreCapturedCalibratedAndShownLive)
     Open();
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(UiItemText("idd_input_options", "ID_LEAN"), "Left Right");
-    CompareUi(0.03f, 0.04f, 0.97f, 0.95f, "input_options");
+    CompareUi(0.03f, 0.055f, 0.97f, 0.95f, "input_options");
 
     ASSERT_TRUE(UiClick(&ui_, "idd_input_options", "ID_LEAN"));
     ASSERT_TRUE(UiVisible("idd_wait_control"));
@@ -152,9 +141,9 @@ TEST_F(InputOptionsTest, KeysAndAPadAxisAreCapturedCalibratedAndShownLive)
     EXPECT_EQ(gOptionsState.changed, 1);
 
     // The replay keeps other keys for itself: the keypad, but not the digits.
-    EngGuiDialogHide(gOptionsState.inputDialog);
-    EngGuiDialogShow(gOptionsState.input3Dialog, 0, 0);
-    UiStep(&ui_, 2);
+    ASSERT_TRUE(UiClick(&ui_, "idd_options", "ID_INPUT3_TAB"));
+    ASSERT_TRUE(UiVisible("idd_input3_options"));
+    EXPECT_FALSE(UiVisible("idd_input_options"));
     ASSERT_TRUE(UiClick(&ui_, "idd_input3_options", "ID_REPLAYMOVELEFT"));
     EXPECT_EQ(UiItemText("idd_wait_control", "ID_TITLE"), "Move left");
     UiKey(&ui_, SDL_SCANCODE_KP_4);
@@ -162,9 +151,8 @@ TEST_F(InputOptionsTest, KeysAndAPadAxisAreCapturedCalibratedAndShownLive)
     UiKey(&ui_, SDL_SCANCODE_1);
     EXPECT_FALSE(UiVisible("idd_wait_control"));
     EXPECT_EQ(UiItemText("idd_input3_options", "ID_REPLAYMOVELEFT"), "1");
-    EngGuiDialogHide(gOptionsState.input3Dialog);
-    EngGuiDialogShow(gOptionsState.inputDialog, 0, 0);
-    UiStep(&ui_, 2);
+    ASSERT_TRUE(UiClick(&ui_, "idd_options", "ID_INPUT_TAB"));
+    ASSERT_TRUE(UiVisible("idd_input_options"));
 
     // A pad never calibrated has no axis range, so it is calibrated first:
     // the dialog follows the axis through its travel.
@@ -194,6 +182,11 @@ TEST_F(InputOptionsTest, KeysAndAPadAxisAreCapturedCalibratedAndShownLive)
     EXPECT_FALSE(UiVisible("idd_wait_control"));
     // The pad's profile gives no captions, so the pad and axis are numbered.
     EXPECT_EQ(UiItemText("idd_input_options", "ID_LEAN"), "J1 Axis1 <>");
+    // An axis eases by itself: no smoothing on top.
+    int smooth = -1;
+    float press = 0, release = 0;
+    ASSERT_EQ(InpGetControlSmoothing(gOptionsState.ridingWork[CTRL_LEAN], &smooth, &press, &release), 0);
+    EXPECT_EQ(smooth, 0);
 
     // The lean gauge fills left of its centre with the axis held left, and
     // empties as it comes back.

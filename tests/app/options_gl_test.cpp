@@ -1,11 +1,10 @@
 // The graphics, sound and view options driven as a user drives them: the
-// whole program in this process, the option dialogs opened as the settings
-// screen opens them (a stand-in until that screen is built). A slider is
-// dragged, a radio and a spin clicked, and Done is run as the screen runs
-// it: the profile's window mode is not among the display's modes, so Done
-// tries the mode the dialog chose, which resizes the window; No restores
-// it; Done and Yes keep it and save every option. The dialogs' frames match
-// their goldens.
+// whole program in this process, the settings screen opened from the main
+// menu. A slider is dragged, a radio and a spin clicked; the window's size
+// is no display mode, so the graphics page chose the nearest, and Done
+// tries it: the window takes its size and the question
+// counts down; No restores it; Done and Yes keep it and save every option.
+// The frame and the dialogs match their goldens.
 #include "tests/support/ui_drive.h"
 
 #include "engine/audio/snd_internal.h"
@@ -13,7 +12,6 @@
 #include "engine/core/handle_table.h"
 #include "engine/render/gl_front.h"
 #include "game/menus/opt_input.h"
-#include "tests/app/settings_stand_in.h"
 #include "tests/support/temp_folder.h"
 
 #include <cmath>
@@ -62,17 +60,25 @@ protected:
         gSndAl.alGetSourcef(v->source->source, AL_GAIN, &gain);
         return gain;
     }
-    // A dialog's panel (UI 0.03..0.97 x 0.04..0.95) against its golden, the
-    // pointer moved off it first.
-    void ComparePanel(const std::string& name)
+    // A UI rectangle against its golden, the pointer moved off it first.
+    void CompareUi(float x1, float y1, float x2, float y2, const std::string& name)
     {
         int ax = 0, ay = 0, bx = 0, by = 0;
         UiToWindow(0.99f, 0.99f, &ax, &ay);
         UiPushMouse(SDL_MOUSEMOTION, ax, ay);
         UiStep(&ui_, 2);
-        UiToWindow(0.03f, 0.04f, &ax, &ay);
-        UiToWindow(0.97f, 0.95f, &bx, &by);
+        UiToWindow(x1, y1, &ax, &ay);
+        UiToWindow(x2, y2, &bx, &by);
         UiCompareRect(&ui_, ax, ay, bx - ax, by - ay, name);
+    }
+    // A page's panel (UI 0.03..0.97 x 0.055..0.95).
+    void ComparePanel(const std::string& name) { CompareUi(0.03f, 0.055f, 0.97f, 0.95f, name); }
+    // A tab of the frame clicked, its page shown.
+    void ShowTab(const char* tab, const char* page)
+    {
+        ASSERT_TRUE(UiClick(&ui_, "idd_options", tab));
+        UiStep(&ui_, 3);
+        ASSERT_TRUE(UiVisible(page));
     }
     std::string Profile() const { return ReadFile(dir_ + "/game/profiles/Tester/profile.ini"); }
     // The number after "key=" in profile.ini's section; NAN when missing.
@@ -97,7 +103,6 @@ TEST_F(OptionsTest, SliderRadioAndSpinAreAppliedSavedAndTheModeTriedRestoredAndK
 {
     UiStart(&ui_, dir_ + "/game");
     ASSERT_FALSE(HasFatalFailure());
-    SettingsStandInBind();
     ASSERT_TRUE(UiWaitScreen(&ui_, "main_menu")) << UiTopScreen();
     ASSERT_NE(gSndDevice.device, nullptr) << "no sound device";
     PlayVoice();
@@ -107,11 +112,10 @@ TEST_F(OptionsTest, SliderRadioAndSpinAreAppliedSavedAndTheModeTriedRestoredAndK
     ASSERT_TRUE(UiClick(&ui_, "main_menu", "ID_SETTINGS"));
     ASSERT_TRUE(UiWaitScreen(&ui_, "settings")) << UiTopScreen();
     const OptionsState& s = gOptionsState;
-
-    // Sound and game: the master volume dragged to 30, the US units chosen.
-    SettingsShowTab(4);
     UiStep(&ui_, 3);
-    ASSERT_TRUE(UiVisible("idd_misc_options"));
+    // Sound and game: the master volume dragged to 30, the US units chosen.
+    ShowTab("ID_MISC_TAB", "idd_misc_options");
+    ASSERT_FALSE(HasFatalFailure());
     ComparePanel("options_misc");
     EXPECT_EQ(UiItemText("idd_misc_options", "ID_MASTERVOLUMELABEL"), "50%");
     ASSERT_TRUE(UiDragSlider(&ui_, "idd_misc_options", "ID_MASTERVOLUME", 30));
@@ -122,48 +126,53 @@ TEST_F(OptionsTest, SliderRadioAndSpinAreAppliedSavedAndTheModeTriedRestoredAndK
     EXPECT_FALSE(UiChecked("idd_misc_options", "ID_UNITSMETRIC"));
     EXPECT_TRUE(UiChecked("idd_misc_options", "ID_UNITSUS"));
 
-    // Graphics: the texture filter stepped down to bilinear. The window's
-    // 1280 x 720 is not among the display's modes, so the dialog chose the
-    // nearest that is.
-    SettingsShowTab(3);
-    UiStep(&ui_, 3);
-    ASSERT_TRUE(UiVisible("idd_graphic_options"));
+    // Graphics: the texture filter stepped down to bilinear.
+    ShowTab("ID_GFX_TAB", "idd_graphic_options");
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_FALSE(UiVisible("idd_misc_options"));
     ComparePanel("options_graphic");
     ASSERT_GE(s.resolutionCount, 1);
-    const OptResolution chosen = s.resolutions[s.resolutionIndex];
+    const OptResolution nearest = s.resolutions[s.resolutionIndex];
     EXPECT_EQ(UiItemText("idd_graphic_options", "ID_RESOLUTION"),
-              std::to_string(chosen.width) + "x" + std::to_string(chosen.height));
+              std::to_string(nearest.width) + "x" + std::to_string(nearest.height));
     EXPECT_EQ(UiItemText("idd_graphic_options", "ID_TEXTUREFILTER"), "Trilinear");
     EXPECT_EQ(gRenderOptions.words[2].i, 1);
     ASSERT_TRUE(UiClickSpin(&ui_, "idd_graphic_options", "ID_TEXTUREFILTER", false));
     EXPECT_EQ(s.textureFilter, 0);
     EXPECT_EQ(UiItemText("idd_graphic_options", "ID_TEXTUREFILTER"), "Bilinear");
+    // The window's 1280 x 720 is no display mode (the display has one), so
+    // the page chose the nearest: the mode Done puts on trial.
+    const OptResolution chosen = nearest;
 
     // View and aids, as they open.
-    SettingsShowTab(5);
-    UiStep(&ui_, 3);
-    ASSERT_TRUE(UiVisible("idd_others_options"));
+    ShowTab("ID_OTHERS_TAB", "idd_others_options");
+    ASSERT_FALSE(HasFatalFailure());
     ComparePanel("options_others");
 
     // Done tries the chosen mode: the window takes its size and the
-    // renderer the trial's record; nothing is saved yet.
+    // renderer the trial's record; nothing is saved yet, and two frames
+    // later the question counts down from 20 seconds.
     int width = 0, height = 0;
     WindowSize(&width, &height);
     ASSERT_EQ(width, 1280);
     ASSERT_EQ(height, 720);
     ASSERT_TRUE(chosen.width != 1280 || chosen.height != 720);
-    ASSERT_EQ(SettingsDone(), 1);
-    UiStep(&ui_, 5);
+    ASSERT_TRUE(UiClick(&ui_, "idd_options", "ID_DONE"));
+    UiStep(&ui_, 3);
     WindowSize(&width, &height);
     EXPECT_EQ(width, chosen.width);
     EXPECT_EQ(height, chosen.height);
     EXPECT_EQ(gRenderOptions.words[2].i, 0);
     EXPECT_TRUE(std::isnan(ProfileValue("misc", "units"))) << Profile();
+    ASSERT_TRUE(UiVisible("idd_switch"));
+    const int seconds = std::stoi(UiItemText("idd_switch", "ID_MESSAGE"));
+    EXPECT_GE(seconds, 18);
+    EXPECT_LE(seconds, 20);
 
-    // No restores the profile's mode and record.
-    SettingsAnswer(false);
+    // No restores the profile's mode and record; the screen stays.
+    ASSERT_TRUE(UiClick(&ui_, "idd_switch", "ID_NO"));
     UiStep(&ui_, 5);
+    EXPECT_FALSE(UiVisible("idd_switch"));
     WindowSize(&width, &height);
     EXPECT_EQ(width, 1280);
     EXPECT_EQ(height, 720);
@@ -171,10 +180,12 @@ TEST_F(OptionsTest, SliderRadioAndSpinAreAppliedSavedAndTheModeTriedRestoredAndK
     EXPECT_EQ(UiTopScreen(), "settings");
 
     // Done again and Yes: the mode stays, every option is applied and saved.
-    ASSERT_EQ(SettingsDone(), 1);
-    UiStep(&ui_, 5);
-    SettingsAnswer(true);
-    EXPECT_EQ(SettingsLastSave(), 0) << s.saveMessage;
+    ASSERT_TRUE(UiClick(&ui_, "idd_options", "ID_DONE"));
+    UiStep(&ui_, 3);
+    ASSERT_TRUE(UiVisible("idd_switch"));
+    CompareUi(0.3f, 0.36f, 0.7f, 0.62f, "options_switch");
+    ASSERT_TRUE(UiClick(&ui_, "idd_switch", "ID_YES"));
+    EXPECT_STREQ(s.saveMessage, "");
     ASSERT_TRUE(UiWaitScreen(&ui_, "main_menu", 30));
     UiStep(&ui_, 2);
     WindowSize(&width, &height);

@@ -223,6 +223,21 @@ TEST_F(TimeTrialLapsTest, RiddenLapsFillTheTableAndSaveAsATrainerAndALapRecord)
     UiStep(&ui_, 3);
     EXPECT_EQ(RowOf("idd_trainer", "ID_LIST", "mine"), -1);
     EXPECT_EQ(gTrainerSlots[slot].inUse, 0);
+
+    // Settings opens over the pit's view and Done returns to the pit. The
+    // window's size is no display mode, so Done asks to keep the nearest.
+    ASSERT_TRUE(UiClick(&ui_, "testing_pit", "ID_SETTINGS"));
+    ASSERT_TRUE(UiWaitScreen(&ui_, "settings", 30)) << UiTopScreen();
+    UiStep(&ui_, 3);
+    EXPECT_TRUE(UiVisible("idd_options"));
+    EXPECT_FALSE(UiVisible("testing_pit"));
+    ASSERT_TRUE(UiClick(&ui_, "idd_options", "ID_DONE"));
+    UiStep(&ui_, 3);
+    ASSERT_TRUE(UiVisible("idd_switch"));
+    ASSERT_TRUE(UiClick(&ui_, "idd_switch", "ID_YES"));
+    ASSERT_TRUE(UiWaitScreen(&ui_, "time_trial", 30)) << UiTopScreen();
+    UiStep(&ui_, 3);
+    EXPECT_TRUE(UiVisible("testing_pit"));
 }
 
 } // namespace

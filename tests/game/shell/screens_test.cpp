@@ -110,13 +110,13 @@ protected:
 TEST(ScreenTable, RowsAndModesAreWhole)
 {
     // The connection pages, the front-end pages, the pit box, the pits, the
-    // garage, the replay screens and the join modes belong to the
+    // garage, the settings, the replay screens and the join modes belong to the
     // multiplayer client, the menus and the replay screens' library, which
     // bind them at start; the shell alone leaves them empty.
     const std::set<std::string> boundAbove = {
         "connection", "world_connection", "main_menu",     "best_laps", "bike_choose",
         "bike_info",  "multi_pit",        "data_mismatch", "photo",     "pit",
-        "setup",      "time_trial",       "view_replay",   "replay"};
+        "setup",      "time_trial",       "view_replay",   "replay",    "settings"};
     int n = 0;
     while (gScreenDefs[n].name) {
         const bool bound = gScreenDefs[n].enter && gScreenDefs[n].update && gScreenDefs[n].leave;
