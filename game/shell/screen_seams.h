@@ -5,9 +5,6 @@
 #pragma once
 
 // ---- Menus: front end, garage, pit, set-up and options pages (game/menus).
-int MenuSplashScreenEnter(int arg);
-int MenuSplashScreenUpdate();
-int MenuSplashScreenLeave();
 int MenuHomeScreenEnter(int arg);
 int MenuHomeScreenUpdate();
 int MenuHomeScreenLeave();
@@ -17,9 +14,6 @@ int MenuViewerScreenLeave();
 int OptSettingsScreenEnter(int arg);
 int OptSettingsScreenUpdate();
 int OptSettingsScreenLeave();
-int RsuTestingSetupScreenEnter(int arg);
-int RsuTestingSetupScreenUpdate();
-int RsuTestingSetupScreenLeave();
 int RsuRaceSetupScreenEnter(int arg);
 int RsuRaceSetupScreenUpdate();
 int RsuRaceSetupScreenLeave();
