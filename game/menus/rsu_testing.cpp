@@ -11,6 +11,7 @@
 #include "engine/core/str.h"
 #include "game/menus/menus.h"
 #include "game/menus/rsu_track.h"
+#include "game/multiplayer/cli_client.h"
 #include "game/shell/cat_tracks.h"
 #include "game/shell/dialogs.h"
 #include "game/shell/screens.h"
@@ -298,6 +299,7 @@ int RsuTestingSetupProc(int dialog, int message, int, const char* item)
     char path[260];
     switch (message) {
     case GUI_MSG_OPEN:
+        EngGuiSetItemText(MenuItem(dialog, "ID_MESSAGE"), "");
         FillTracks(dialog);
         FillCategories(dialog);
         MenuProfilePath(path);
@@ -392,21 +394,13 @@ static void ShowSpin(int dialog, int s)
     }
 }
 
-static void Word(const char* key, char* out, int size)
-{
-    char text[2048] = "";
-    EngGuiTextLookup(key, text);
-    text[sizeof text - 1] = '\0';
-    StrCopy(out, size, text);
-}
-
 static void ShowWetness(int dialog)
 {
     char word[128], text[160];
     if (sTst.wetness == 0.0f) {
-        Word("CC_Dry", text, sizeof text);
+        CliText("CC_Dry", text, sizeof text);
     } else {
-        Word("CC_Wet", word, sizeof word);
+        CliText("CC_Wet", word, sizeof word);
         std::snprintf(text, sizeof text, "%d%% %s", MthRoundInt(100.0 * sTst.wetness), word);
     }
     EngGuiSetItemText(MenuItem(dialog, "ID_TRACKCONDITIONSLABEL"), text);

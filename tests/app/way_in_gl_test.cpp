@@ -10,6 +10,7 @@
 #include "tests/support/temp_folder.h"
 
 #include <netinet/in.h>
+#include <cerrno>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -29,16 +30,19 @@ protected:
         TempFolderTest::TearDown();
     }
     std::string Game() const { return dir_ + "/game"; }
-    // A UDP socket on the port the in-program server takes.
+    // A UDP socket on the port the in-program server takes: the network
+    // layer's base port + 10.
     void HoldServerPort()
     {
         held_ = socket(AF_INET, SOCK_DGRAM, 0);
         ASSERT_GE(held_, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
-        a.sin_port = htons(NET_BASE_PORT);
+        a.sin_port = htons(NET_BASE_PORT + 10);
         a.sin_addr.s_addr = htonl(INADDR_ANY);
-        ASSERT_EQ(bind(held_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << "port " << NET_BASE_PORT;
+        // Another program holding it already serves as well.
+        if (bind(held_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+            ASSERT_EQ(errno, EADDRINUSE) << "port " << NET_BASE_PORT + 10;
     }
     void ToTestingSetup()
     {
@@ -197,6 +201,7 @@ TEST_F(WayInTest, AHeldServerPortKeepsTheSetupAndFailsTheTestingStart)
     UiStart(&ui_, Game());
     ASSERT_FALSE(HasFatalFailure());
     ToTestingSetup();
+    EXPECT_EQ(UiItemText("idd_testing_setup", "ID_MESSAGE"), "");
     ASSERT_TRUE(UiClick(&ui_, "idd_testing_setup", "ID_START"));
     UiStep(&ui_, 10);
     EXPECT_EQ(UiTopScreen(), "testing_setup");
