@@ -44,6 +44,25 @@ protected:
         if (bind(held_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
             ASSERT_EQ(errno, EADDRINUSE) << "port " << NET_BASE_PORT + 10;
     }
+    // Waits, bounded, while another test program of this machine holds the
+    // server's port; true once it is free.
+    static bool WaitForServerPort()
+    {
+        for (int waited = 0; waited < 600; ++waited) {
+            const int s = socket(AF_INET, SOCK_DGRAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(NET_BASE_PORT + 10);
+            a.sin_addr.s_addr = htonl(INADDR_ANY);
+            const bool free = s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+            if (s >= 0)
+                close(s);
+            if (free)
+                return true;
+            sleep(1);
+        }
+        return false;
+    }
     void ToTestingSetup()
     {
         ASSERT_TRUE(UiWaitScreen(&ui_, "main_menu")) << UiTopScreen();
@@ -163,6 +182,7 @@ TEST_F(WayInTest, TheTestingSetupStartsARideAloneInTheChosenConditions)
 
     // Start: through the connection page into the time-trial pit, whose
     // weather line shows the conditions chosen.
+    ASSERT_TRUE(WaitForServerPort());
     ASSERT_TRUE(UiClick(&ui_, "idd_testing_setup", "ID_START"));
     ASSERT_TRUE(UiWaitScreen(&ui_, "time_trial", 3000)) << UiTopScreen() << ReadLog(Game());
     UiStep(&ui_, 5);
