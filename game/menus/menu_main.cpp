@@ -5,6 +5,7 @@
 #include "game/menus/menus.h"
 #include "game/menus/opt_options.h"
 #include "game/menus/pit.h"
+#include "game/menus/rsu_testing.h"
 #include "game/shell/cat_paints.h"
 #include "game/shell/dialogs.h"
 #include "game/shell/game_main.h"
@@ -40,6 +41,8 @@ void MenuProfilePath(char* path)
 
 int MenuBindEntries()
 {
+    GamScreenBind("splash", MenuSplashScreenEnter, MenuSplashScreenUpdate, MenuSplashScreenLeave);
+    GamScreenBind("testing_setup", RsuTestingSetupScreenEnter, RsuTestingSetupScreenUpdate, RsuTestingSetupScreenLeave);
     GamScreenBind("main_menu", MenuMainScreenEnter, MenuMainScreenUpdate, MenuMainScreenLeave);
     GamScreenBind("bike_choose", MenuBikeChooseScreenEnter, MenuBikeChooseScreenUpdate, MenuBikeChooseScreenLeave);
     GamScreenBind("best_laps", MenuBestLapsScreenEnter, MenuBestLapsScreenUpdate, MenuBestLapsScreenLeave);

@@ -11,6 +11,14 @@
 // Binds the screens of these pages into the shell's table. 0.
 int MenuBindEntries();
 
+// ---- Splash ("splash") --------------------------------------------------------
+
+int MenuSplashScreenEnter(int arg);
+int MenuSplashScreenUpdate();
+int MenuSplashScreenLeave();
+// "IDD_SPLASH": the main menu after three seconds of game clock, or at Escape.
+int MenuSplashProc(int dialog, int message, int arg, const char* item);
+
 // ---- Main menu ("main_menu") ------------------------------------------------
 
 int MenuMainScreenEnter(int arg);

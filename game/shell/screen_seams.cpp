@@ -15,10 +15,8 @@
     }
 
 // Menus: front end, garage, pit, set-up and options pages (game/menus).
-SCREEN_SEAM(MenuSplashScreenEnter, MenuSplashScreenUpdate, MenuSplashScreenLeave)
 SCREEN_SEAM(MenuHomeScreenEnter, MenuHomeScreenUpdate, MenuHomeScreenLeave)
 SCREEN_SEAM(MenuViewerScreenEnter, MenuViewerScreenUpdate, MenuViewerScreenLeave)
-SCREEN_SEAM(RsuTestingSetupScreenEnter, RsuTestingSetupScreenUpdate, RsuTestingSetupScreenLeave)
 SCREEN_SEAM(RsuRaceSetupScreenEnter, RsuRaceSetupScreenUpdate, RsuRaceSetupScreenLeave)
 SCREEN_SEAM(PitTestingDayScreenEnter, PitTestingDayScreenUpdate, PitTestingDayScreenLeave)
 

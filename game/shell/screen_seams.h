@@ -5,18 +5,12 @@
 #pragma once
 
 // ---- Menus: front end, garage, pit, set-up and options pages (game/menus).
-int MenuSplashScreenEnter(int arg);
-int MenuSplashScreenUpdate();
-int MenuSplashScreenLeave();
 int MenuHomeScreenEnter(int arg);
 int MenuHomeScreenUpdate();
 int MenuHomeScreenLeave();
 int MenuViewerScreenEnter(int arg);
 int MenuViewerScreenUpdate();
 int MenuViewerScreenLeave();
-int RsuTestingSetupScreenEnter(int arg);
-int RsuTestingSetupScreenUpdate();
-int RsuTestingSetupScreenLeave();
 int RsuRaceSetupScreenEnter(int arg);
 int RsuRaceSetupScreenUpdate();
 int RsuRaceSetupScreenLeave();

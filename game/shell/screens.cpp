@@ -9,7 +9,7 @@
 
 // clang-format off
 ScreenDef gScreenDefs[] = {
-    {"splash",           MenuSplashScreenEnter,       MenuSplashScreenUpdate,       MenuSplashScreenLeave,       -1,  1},
+    {"splash",           nullptr,                     nullptr,                      nullptr,                     -1,  1},
     {"home",             MenuHomeScreenEnter,         MenuHomeScreenUpdate,         MenuHomeScreenLeave,          1,  1},
     {"viewer",           MenuViewerScreenEnter,       MenuViewerScreenUpdate,       MenuViewerScreenLeave,        1,  1},
     {"pit",              nullptr,                     nullptr,                      nullptr,                      0,  0},
@@ -26,7 +26,7 @@ ScreenDef gScreenDefs[] = {
     {"view_replay",      nullptr,                     nullptr,                      nullptr,                      0,  1},
     {"best_laps",        nullptr,                     nullptr,                      nullptr,                      0,  1},
     {"multi_pit",        nullptr,                     nullptr,                      nullptr,                      1, -1},
-    {"testing_setup",    RsuTestingSetupScreenEnter,  RsuTestingSetupScreenUpdate,  RsuTestingSetupScreenLeave,   0,  1},
+    {"testing_setup",    nullptr,                     nullptr,                      nullptr,                      0,  1},
     {"setup",            nullptr,                     nullptr,                      nullptr,                      0,  0},
     {"replay",           nullptr,                     nullptr,                      nullptr,                      0, -1},
     {"connection",       nullptr,                     nullptr,                      nullptr,                     -1, -1},

@@ -1,8 +1,8 @@
 // The kit's sprites and UI sounds, drawn and synthesised here: flat panels
 // with a lit top edge for button and tab faces, boxes and dots for
-// checkboxes and radios, triangles for switches, sort and guide arrows, and
-// two short tones. Integer arithmetic only, so every build writes the same
-// bytes.
+// checkboxes and radios, triangles for switches, sort and guide arrows, the
+// splash's gradient, and two short tones. Integer arithmetic only, so every
+// build writes the same bytes.
 #include "engine/core/maths.h"
 #include "tools/soundgen/synth.h"
 #include "tools/uigen/uigen.h"
@@ -124,6 +124,26 @@ UigImage Pointer(const char* name, Rgba colour)
     return c.img;
 }
 
+// The splash's backdrop: deep blue at the top to near black at the bottom,
+// with a soft glow where the program's name stands.
+UigImage Backdrop(const char* name)
+{
+    constexpr int kW = 256, kH = 256;
+    Canvas c(name, kW, kH);
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+            const int dx = x - kW / 2, dy = (y - kH * 43 / 100) * 3;
+            const int d = dx * dx + dy * dy, reach = 150 * 150;
+            const int glow = d >= reach ? 0 : 70 * (reach - d) / reach;
+            c.Set(x, y,
+                  {static_cast<uint8_t>(10 + 14 * (kH - y) / kH + glow / 3),
+                   static_cast<uint8_t>(14 + 34 * (kH - y) / kH + glow / 2),
+                   static_cast<uint8_t>(24 + 70 * (kH - y) / kH + glow), 255});
+        }
+    }
+    return c.img;
+}
+
 std::vector<int16_t> Tone(int hz, int ms, int rate)
 {
     const int n = rate * ms / 1000;
@@ -165,6 +185,7 @@ std::vector<UigImage> UigMakeSprites()
     out.push_back(Corner("guide_tr.tga", true, false));
     out.push_back(Corner("guide_bl.tga", false, true));
     out.push_back(Corner("guide_br.tga", true, true));
+    out.push_back(Backdrop("splash_back.tga"));
     return out;
 }
 

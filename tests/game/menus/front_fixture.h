@@ -10,6 +10,7 @@
 
 #include "game/menus/menus.h"
 #include "game/menus/pit.h"
+#include "game/menus/rsu_testing.h"
 #include "game/menus/rsu_track.h"
 #include "game/shell/cat_paints.h"
 #include "game/shell/cat_rider.h"
@@ -83,6 +84,9 @@ inline DialogHandler ProcOf(const std::string& dialog)
         {"idd_track_info_pit", RsuTrackInfoPitProc},
         {"idd_track_image", RsuTrackImageProc},
         {"idd_track_info", RsuTrackInfoProc},
+        {"IDD_SPLASH", MenuSplashProc},
+        {"idd_testing_setup", RsuTestingSetupProc},
+        {"idd_testing_set", RsuConditionsProc},
     };
     const auto p = procs.find(dialog);
     return p == procs.end() ? nullptr : p->second;

@@ -114,9 +114,9 @@ TEST(ScreenTable, RowsAndModesAreWhole)
     // multiplayer client, the menus and the replay screens' library, which
     // bind them at start; the shell alone leaves them empty.
     const std::set<std::string> boundAbove = {
-        "connection", "world_connection", "main_menu",     "best_laps", "bike_choose",
-        "bike_info",  "multi_pit",        "data_mismatch", "photo",     "pit",
-        "setup",      "time_trial",       "view_replay",   "replay",    "settings"};
+        "connection",  "world_connection", "main_menu", "best_laps", "bike_choose",  "bike_info",
+        "multi_pit",   "data_mismatch",    "photo",     "pit",       "setup",        "time_trial",
+        "view_replay", "replay",           "settings",  "splash",    "testing_setup"};
     int n = 0;
     while (gScreenDefs[n].name) {
         const bool bound = gScreenDefs[n].enter && gScreenDefs[n].update && gScreenDefs[n].leave;

@@ -1,0 +1,461 @@
+// The testing set-up screen and its conditions panel. The choices are read
+// from profile.ini at every enter and written back at every leave, so they
+// survive a visit to the bike choice and a restart of the program.
+#include "game/menus/rsu_testing.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/core/maths.h"
+#include "engine/core/str.h"
+#include "game/menus/menus.h"
+#include "game/menus/rsu_track.h"
+#include "game/multiplayer/cli_client.h"
+#include "game/shell/cat_tracks.h"
+#include "game/shell/dialogs.h"
+#include "game/shell/screens.h"
+#include "game/shell/session_setup.h"
+#include "game/shell/settings.h"
+#include "interface/engine_call.h"
+#include "interface/input_records.h"
+
+namespace {
+
+constexpr const char* kAllCategories = "--------";
+
+// The spins of the conditions panel: their ranges, and the profile keys
+// with the defaults a fresh profile starts from.
+struct Spin {
+    const char* item;
+    const char* key;
+    int low, high, fallback;
+};
+enum { SPIN_DAMAGE, SPIN_CONDITIONS, SPIN_TEMPERATURE, SPIN_WIND_DIRECTION, SPIN_WIND_SPEED, SPIN_COUNT };
+constexpr Spin kSpins[SPIN_COUNT] = {
+    {"ID_DAMAGE", "damage", 0, 1, 0},
+    {"ID_CONDITIONS", "weather_conditions", 0, 2, 0},
+    {"ID_TEMPERATURE", "temperature", 10, 38, 20},
+    {"ID_WINDDIRECTION", "wind_direction", 0, 7, 0},
+    {"ID_WINDSPEED", "wind_speed", 0, 12, 0},
+};
+
+constexpr const char* kConditionKeys[] = {"CC_Clear", "CC_Cloudy", "CC_Rainy"};
+constexpr const char* kCompassKeys[] = {"CC_North", "CC_Northeast", "CC_East", "CC_Southeast",
+                                        "CC_South", "CC_Southwest", "CC_West", "CC_Northwest"};
+constexpr const char* kFixedItems[] = {"ID_CONDITIONS", "ID_TEMPERATURE", "ID_WINDDIRECTION", "ID_WINDSPEED",
+                                       "ID_TRACKCONDITIONS"};
+
+} // namespace
+
+static struct {
+    int track; // index into gTracks
+    char category[100];
+    int spin[SPIN_COUNT];
+    int realistic;
+    float wetness; // 0 dry .. 1 wet
+    int guideSeen;
+    int setupDialog, imageDialog, conditionsDialog;
+} sTst;
+
+static int Clamp(int v, int low, int high)
+{
+    return v < low ? low : v > high ? high : v;
+}
+
+static const TrackInfo* Chosen()
+{
+    return sTst.track >= 0 && sTst.track < gTracks.count ? &gTracks.items[sTst.track] : nullptr;
+}
+
+// ---- Profile ---------------------------------------------------------------------------
+
+static void ReadChoices()
+{
+    char path[260];
+    MenuProfilePath(path);
+    char id[CAT_NAME_SIZE] = "", layout[CAT_NAME_SIZE] = "";
+    if (EngIniReadString(path, "ui", "testing_track", id, sizeof id) != 0)
+        id[0] = '\0';
+    if (EngIniReadString(path, "ui", "testing_track_layout", layout, sizeof layout) != 0)
+        layout[0] = '\0';
+    sTst.track = 0;
+    int index = 0;
+    if (CatFindTrack(&index, id, layout) == 0)
+        sTst.track = index;
+
+    if (EngIniReadString(path, "ui", "testing_trackcategory", sTst.category, sizeof sTst.category) != 0)
+        sTst.category[0] = '\0';
+    bool known = sTst.category[0] == '\0';
+    for (int i = 0; i < gTrackGroups.count && !known; i++)
+        known = StrICmp1252(gTrackGroups.items[i].prefix, sTst.category) == 0;
+    if (!known)
+        sTst.category[0] = '\0';
+
+    // Values edited by hand are held to their spins' ranges: the language
+    // tables are indexed by them and the server takes them as they are.
+    for (int s = 0; s < SPIN_COUNT; s++) {
+        int v = kSpins[s].fallback;
+        if (EngIniReadInt(path, "ui", kSpins[s].key, &v) != 0)
+            v = kSpins[s].fallback;
+        sTst.spin[s] = Clamp(v, kSpins[s].low, kSpins[s].high);
+    }
+    int realistic = 1;
+    if (EngIniReadInt(path, "ui", "weather_realistic", &realistic) != 0)
+        realistic = 1;
+    sTst.realistic = realistic != 0 ? 1 : 0;
+    float wet = 0.0f;
+    if (EngIniReadFloat(path, "ui", "track_conditions", &wet) != 0 || !std::isfinite(wet))
+        wet = 0.0f;
+    sTst.wetness = wet < 0.0f ? 0.0f : wet > 1.0f ? 1.0f : wet;
+}
+
+static void WriteChoices()
+{
+    char path[260];
+    MenuProfilePath(path);
+    const TrackInfo* t = Chosen();
+    EngIniWriteString(path, "ui", "testing_track", t ? t->id : "");
+    EngIniWriteString(path, "ui", "testing_track_layout", t ? t->layout : "");
+    EngIniWriteString(path, "ui", "testing_trackcategory", sTst.category);
+    EngIniWriteInt(path, "ui", "damage", sTst.spin[SPIN_DAMAGE]);
+    EngIniWriteInt(path, "ui", "weather_realistic", sTst.realistic);
+    EngIniWriteInt(path, "ui", "weather_conditions", sTst.spin[SPIN_CONDITIONS]);
+    EngIniWriteInt(path, "ui", "temperature", sTst.spin[SPIN_TEMPERATURE]);
+    EngIniWriteInt(path, "ui", "wind_direction", sTst.spin[SPIN_WIND_DIRECTION]);
+    EngIniWriteInt(path, "ui", "wind_speed", sTst.spin[SPIN_WIND_SPEED]);
+    EngIniWriteFloat(path, "ui", "track_conditions", sTst.wetness);
+}
+
+// ---- Screen ----------------------------------------------------------------------------
+
+int RsuTestingSetupScreenEnter(int)
+{
+    ReadChoices();
+    sTst.setupDialog = sTst.imageDialog = sTst.conditionsDialog = 0;
+    GamOpenDialog(&sTst.setupDialog, "idd_testing_setup", RsuTestingSetupProc);
+    GamOpenDialog(&sTst.imageDialog, "idd_track_image", RsuTrackImageProc);
+    GamOpenDialog(&sTst.conditionsDialog, "idd_testing_set", RsuConditionsProc);
+    EngGuiDialogShow(sTst.setupDialog, 0, 0);
+    EngGuiDialogShow(sTst.imageDialog, 0, 0);
+    EngGuiDialogShow(sTst.conditionsDialog, 0, 0);
+    return 0;
+}
+
+int RsuTestingSetupScreenUpdate()
+{
+    return 0;
+}
+
+int RsuTestingSetupScreenLeave()
+{
+    WriteChoices();
+    GamCloseDialog(sTst.conditionsDialog);
+    GamCloseDialog(sTst.imageDialog);
+    GamCloseDialog(sTst.setupDialog);
+    sTst.setupDialog = sTst.imageDialog = sTst.conditionsDialog = 0;
+    return 0;
+}
+
+// ---- Track and category ------------------------------------------------------------------
+
+// Every entry of the chosen category (all with none), in catalogue order,
+// with the chosen entry selected.
+static void FillTracks(int dialog)
+{
+    const int pull = MenuItem(dialog, "ID_CHANGETRACK");
+    EngGuiPullClear(pull);
+    for (int i = 0; i < gTracks.count; i++) {
+        const TrackInfo& t = gTracks.items[i];
+        if (sTst.category[0] == '\0' || StrICmp1252(t.group, sTst.category) == 0)
+            EngGuiPullAddItem(pull, t.name);
+    }
+    if (const TrackInfo* t = Chosen())
+        EngGuiPullSelectText(pull, t->name);
+}
+
+static void FillCategories(int dialog)
+{
+    const int pull = MenuItem(dialog, "ID_CATEGORY");
+    EngGuiPullClear(pull);
+    EngGuiPullAddItem(pull, kAllCategories);
+    for (int i = 0; i < gTrackGroups.count; i++)
+        EngGuiPullAddItem(pull, gTrackGroups.items[i].prefix);
+    EngGuiPullSelectText(pull, sTst.category[0] ? sTst.category : kAllCategories);
+}
+
+static void ChooseTrack(int track)
+{
+    sTst.track = track;
+    RsuLoadTrackPicture(sTst.imageDialog, track);
+}
+
+static void OnTrackChanged(int dialog)
+{
+    char name[256] = "";
+    EngGuiPullGetText(MenuItem(dialog, "ID_CHANGETRACK"), name);
+    // Of two entries with one name, the first is the one chosen.
+    for (int i = 0; i < gTracks.count; i++) {
+        if (StrICmp1252(gTracks.items[i].name, name) == 0) {
+            ChooseTrack(i);
+            return;
+        }
+    }
+}
+
+static void OnCategoryChanged(int dialog)
+{
+    char text[256] = "";
+    EngGuiPullGetText(MenuItem(dialog, "ID_CATEGORY"), text);
+    if (std::strcmp(text, kAllCategories) == 0) {
+        sTst.category[0] = '\0';
+    } else {
+        StrCopy(sTst.category, sizeof sTst.category, text);
+        const TrackInfo* t = Chosen();
+        if (!t || StrICmp1252(t->group, sTst.category) != 0) {
+            for (int i = 0; i < gTracks.count; i++) {
+                if (StrICmp1252(gTracks.items[i].group, sTst.category) == 0) {
+                    ChooseTrack(i);
+                    break;
+                }
+            }
+        }
+    }
+    FillTracks(dialog);
+}
+
+// ---- Start ----------------------------------------------------------------------------------
+
+static void CopyField(char* field, size_t size, const char* text)
+{
+    std::memset(field, 0, size);
+    StrCopy(field, static_cast<int>(size), text);
+}
+
+// The event of one rider alone; the event name, the polls flag and the race
+// session fields keep what they hold.
+static void FillEventSettings()
+{
+    EventSettings& s = gSessionSetup;
+    const TrackInfo* t = Chosen();
+    CopyField(s.trackId, sizeof s.trackId, t ? t->id : "");
+    CopyField(s.layoutId, sizeof s.layoutId, t ? t->layout : "");
+    CopyField(s.trackPaint, sizeof s.trackPaint, t ? t->paintTesting : "");
+    CopyField(s.categoryList, sizeof s.categoryList, "");
+    CopyField(s.allowedBikes, sizeof s.allowedBikes, "");
+    s.damage = sTst.spin[SPIN_DAMAGE];
+    s.dynamicSurfaceDisabled = 0;
+    s.persistentSurface = 0;
+    s.realisticWeather = sTst.realistic;
+    s.fixedCondition = sTst.spin[SPIN_CONDITIONS];
+    s.fixedTrackConditions = sTst.wetness;
+    s.fixedTemperature = sTst.spin[SPIN_TEMPERATURE];
+    s.fixedWindDirection = sTst.spin[SPIN_WIND_DIRECTION];
+    s.fixedWindSpeed = sTst.spin[SPIN_WIND_SPEED];
+    s.forceCockpit = 0;
+    s.noAids = 0;
+    s.limitedTyreSets = 0;
+    s.eventKind = EVENT_OFFLINE_TESTING;
+}
+
+static void DropGuide(int dialog)
+{
+    EngGuiClearFocusItem(MenuItem(dialog, "ID_BIKECHOOSE"));
+    sTst.guideSeen = 1;
+}
+
+static int OnSetupClick(int dialog, const char* item)
+{
+    if (StrICmp1252(item, "ID_BIKECHOOSE") == 0) {
+        if (!sTst.guideSeen)
+            DropGuide(dialog);
+        FillEventSettings();
+        BikeChoiceFilter& f = gBikeChoiceFilter;
+        const TrackInfo* t = Chosen();
+        CopyField(f.trackId, sizeof f.trackId, t ? t->id : "");
+        CopyField(f.layoutId, sizeof f.layoutId, t ? t->layout : "");
+        f.categoryList[0] = '\0';
+        f.bikeList[0] = '\0';
+        GamScreenGoTo("home/bike_choose", BIKE_CHOICE_TESTING);
+        return 1;
+    }
+    if (StrICmp1252(item, "ID_START") == 0) {
+        FillEventSettings();
+        // A taken port keeps the page, saying so, rather than waiting on a
+        // connection that never comes.
+        if (GamStartTestingServer() != 0)
+            EngGuiSetItemTextId(MenuItem(dialog, "ID_MESSAGE"), "bikechoose_nostart");
+        return 1;
+    }
+    if (StrICmp1252(item, "ID_BACK") == 0) {
+        GamScreenBack();
+        return 1;
+    }
+    return 0;
+}
+
+int RsuTestingSetupProc(int dialog, int message, int, const char* item)
+{
+    char path[260];
+    switch (message) {
+    case GUI_MSG_OPEN:
+        EngGuiSetItemText(MenuItem(dialog, "ID_MESSAGE"), "");
+        FillTracks(dialog);
+        FillCategories(dialog);
+        MenuProfilePath(path);
+        sTst.guideSeen = 0;
+        if (EngIniReadInt(path, "guide", "testing_bikechoose", &sTst.guideSeen) != 0)
+            sTst.guideSeen = 0;
+        return 1;
+    case GUI_MSG_CLOSE:
+        MenuProfilePath(path);
+        EngIniWriteInt(path, "guide", "testing_bikechoose", sTst.guideSeen);
+        return 1;
+    case GUI_MSG_ACTIVATE:
+        RsuLoadTrackPicture(sTst.imageDialog, sTst.track);
+        if (!sTst.guideSeen)
+            EngGuiSetFocusItem(MenuItem(dialog, "ID_BIKECHOOSE"));
+        return 1;
+    case GUI_MSG_PULL:
+        if (StrICmp1252(item, "ID_CHANGETRACK") == 0) {
+            OnTrackChanged(dialog);
+            return 1;
+        }
+        if (StrICmp1252(item, "ID_CATEGORY") == 0) {
+            OnCategoryChanged(dialog);
+            return 1;
+        }
+        return 0;
+    case GUI_MSG_GUIDE_CLICK:
+        if (StrICmp1252(item, "ID_BIKECHOOSE") != 0)
+            return 0;
+        DropGuide(dialog);
+        return 1;
+    case GUI_MSG_CLICK:
+        return OnSetupClick(dialog, item);
+    case GUI_MSG_ESCAPE:
+        GamScreenBack();
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+// ---- Conditions panel ---------------------------------------------------------------------
+
+void RsuFormatTemperature(int dialog, int celsius)
+{
+    char text[32];
+    // Truncated, as the pits' weather line is not: each keeps its own rule.
+    if (gProfileSettings.units == 1)
+        std::snprintf(text, sizeof text, "%d F", static_cast<int>(celsius * 1.8 + 32.0));
+    else
+        std::snprintf(text, sizeof text, "%d C", celsius);
+    EngGuiSetItemText(MenuItem(dialog, "ID_TEMPERATURE"), text);
+}
+
+void RsuFormatWindSpeed(int dialog, int metresPerSecond)
+{
+    char text[32];
+    const int units = gProfileSettings.units;
+    if (units == 1 || units == 2)
+        std::snprintf(text, sizeof text, "%d mph", static_cast<int>(metresPerSecond * 2.23694));
+    else
+        std::snprintf(text, sizeof text, "%d km/h", static_cast<int>(metresPerSecond * 3.6));
+    EngGuiSetItemText(MenuItem(dialog, "ID_WINDSPEED"), text);
+}
+
+void RsuEnableConditions(int dialog, int realistic)
+{
+    for (const char* item : kFixedItems)
+        EngGuiEnableItem(MenuItem(dialog, item), realistic ? 0 : 1);
+}
+
+static void ShowSpin(int dialog, int s)
+{
+    const int v = sTst.spin[s];
+    const int item = MenuItem(dialog, kSpins[s].item);
+    switch (s) {
+    case SPIN_DAMAGE:
+        EngGuiSetItemText(item, v == 0 ? "On" : "Off");
+        break;
+    case SPIN_CONDITIONS:
+        EngGuiSetItemTextId(item, kConditionKeys[v]);
+        break;
+    case SPIN_TEMPERATURE:
+        RsuFormatTemperature(dialog, v);
+        break;
+    case SPIN_WIND_DIRECTION:
+        EngGuiSetItemTextId(item, kCompassKeys[v]);
+        break;
+    default:
+        RsuFormatWindSpeed(dialog, v);
+        break;
+    }
+}
+
+static void ShowWetness(int dialog)
+{
+    char word[128], text[160];
+    if (sTst.wetness == 0.0f) {
+        CliText("CC_Dry", text, sizeof text);
+    } else {
+        CliText("CC_Wet", word, sizeof word);
+        std::snprintf(text, sizeof text, "%d%% %s", MthRoundInt(100.0 * sTst.wetness), word);
+    }
+    EngGuiSetItemText(MenuItem(dialog, "ID_TRACKCONDITIONSLABEL"), text);
+}
+
+// Moves the slider, whose message writes the label; the label is written
+// here as well, for a GUI that answers the move later.
+static void SetSlider(int dialog)
+{
+    const int slider = MenuItem(dialog, "ID_TRACKCONDITIONS");
+    EngGuiSliderSetSteps(slider, 100);
+    EngGuiSliderSetValue(slider, MthRoundInt(100.0 * sTst.wetness));
+    ShowWetness(dialog);
+}
+
+int RsuConditionsProc(int dialog, int message, int arg, const char* item)
+{
+    switch (message) {
+    case GUI_MSG_OPEN:
+        for (int s = 0; s < SPIN_COUNT; s++)
+            ShowSpin(dialog, s);
+        EngGuiSetItemState(MenuItem(dialog, "ID_REALISTIC"), sTst.realistic);
+        SetSlider(dialog);
+        RsuEnableConditions(dialog, sTst.realistic);
+        return 1;
+    case GUI_MSG_SPIN:
+        for (int s = 0; s < SPIN_COUNT; s++) {
+            if (StrICmp1252(item, kSpins[s].item) != 0)
+                continue;
+            sTst.spin[s] = Clamp(sTst.spin[s] + (arg ? 1 : -1), kSpins[s].low, kSpins[s].high);
+            ShowSpin(dialog, s);
+            if (s == SPIN_CONDITIONS) {
+                sTst.wetness = sTst.spin[s] == 2 ? 1.0f : 0.0f;
+                SetSlider(dialog);
+            }
+            return 1;
+        }
+        return 0;
+    case GUI_MSG_SLIDER: {
+        if (StrICmp1252(item, "ID_TRACKCONDITIONS") != 0)
+            return 0;
+        int value = 0;
+        if (EngGuiSliderGetValue(MenuItem(dialog, "ID_TRACKCONDITIONS"), &value) != 0)
+            return 1;
+        sTst.wetness = static_cast<float>(Clamp(value, 0, 100)) / 100.0f;
+        ShowWetness(dialog);
+        return 1;
+    }
+    case GUI_MSG_CHECKBOX:
+        if (StrICmp1252(item, "ID_REALISTIC") != 0)
+            return 0;
+        sTst.realistic = sTst.realistic ? 0 : 1;
+        RsuEnableConditions(dialog, sTst.realistic);
+        return 1;
+    default:
+        return 0;
+    }
+}
