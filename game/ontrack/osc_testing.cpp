@@ -40,6 +40,8 @@ OnTrackScreenState gOscTesting;
 
 namespace {
 
+bool sViewMade;
+
 constexpr float LIGHT_VALUE = 80.0f;
 constexpr float NEAR_PLANE = 0.1f;
 constexpr int GROOVE_MESSAGE_MS = 5000;
@@ -147,7 +149,8 @@ int OscTestingEnter(int)
     HudLoadMessageFont();
     EngLgtGroupCreate(&s.lightGroup);
     EngLgtGroupSetValue(s.lightGroup, LIGHT_VALUE);
-    EngScnViewCreate(&s.view);
+    // Index 0 is a real view: only the one made here is deleted.
+    sViewMade = EngScnViewCreate(&s.view) == 0;
     EngScnViewSetViewport(s.view, 0.0f, 1.0f, 0.0f, 1.0f, NEAR_PLANE, FarPlane());
     EngScnViewSetLightGroup(s.view, s.lightGroup);
     EngScnViewSetMonitorFrustum(s.view, 1);
@@ -248,7 +251,9 @@ int OscTestingLeave()
     EngGuiShowPointer(1);
     if (s.lightGroup)
         EngLgtGroupDelete(s.lightGroup);
-    EngScnViewDelete(s.view);
+    if (sViewMade)
+        EngScnViewDelete(s.view);
+    sViewMade = false;
     HudFree();
     HudFreeMessageFont();
     GamCloseDialog(s.hudDialog);

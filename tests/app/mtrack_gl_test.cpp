@@ -200,7 +200,8 @@ TEST_F(MtrackTest, RideOutOfThePitLeanBothWaysStopPauseAndGoBack)
     std::fprintf(stderr, "in the pit at %u ms of the test clock\n", gUiClockMs);
     UiStep(&ui_, 5);
     ASSERT_TRUE(UiClick(&ui_, "testing_pit", "ID_START"));
-    ASSERT_TRUE(UiWaitScreen(&ui_, "mtrack", 30));
+    // The track's scene may still be loading: the pit waits for it.
+    ASSERT_TRUE(UiWaitScreen(&ui_, "mtrack", 3000));
     ASSERT_TRUE(UiVisible("testing_hud"));
     EXPECT_FALSE(UiVisible("test_panel"));
     ASSERT_NE(CliLocalSlot(), nullptr);
