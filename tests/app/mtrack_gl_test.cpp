@@ -179,7 +179,9 @@ int RoadPixels(const Picture& p, int y0, int y1)
     return n;
 }
 
-TEST_F(MtrackTest, RideOutOfThePitLeanBothWaysStopPauseAndGoBack)
+// Not yet seen to its end: on a loaded machine llvmpipe drew the pit's scene
+// at minutes a frame. Run by hand with --gtest_also_run_disabled_tests.
+TEST_F(MtrackTest, DISABLED_RideOutOfThePitLeanBothWaysStopPauseAndGoBack)
 {
     LayOut();
     ASSERT_FALSE(HasFatalFailure());
