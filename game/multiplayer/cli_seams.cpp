@@ -52,7 +52,6 @@ int TscSetWind(float windSpeed, float windDirection)
 {
     return gDisplay.tscSetWind ? gDisplay.tscSetWind(windSpeed, windDirection) : 0;
 }
-TscView gTscView;
 int TscUploadGroove(const uint8_t* bytes, const uint8_t* rowFlags)
 {
     return gDisplay.tscUploadGroove ? gDisplay.tscUploadGroove(bytes, rowFlags) : 0;

@@ -27,12 +27,6 @@ int TscLoad(int trackIndex, float skyValue, int condition, int gridCount, const 
             const char* trackPaint);
 int TscApplyAmbience(int trackIndex, int condition);
 int TscSetWind(float windSpeed, float windDirection);
-// The view the on-track display shows: the viewed rider's entity key.
-struct TscView {
-    float cameraPose[16];
-    int32_t viewedEntity;
-};
-extern TscView gTscView;
 int TscFree();
 // The exported surface layers for the scene's groove, marbles and wet look.
 int TscUploadGroove(const uint8_t* bytes, const uint8_t* rowFlags);

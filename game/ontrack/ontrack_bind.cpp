@@ -2,6 +2,7 @@
 
 #include "game/multiplayer/cli_seams.h"
 #include "game/ontrack/dashboard.h"
+#include "game/ontrack/osc_screens.h"
 #include "game/ontrack/pitboard.h"
 #include "game/ontrack/tsc_scene.h"
 
@@ -22,4 +23,5 @@ void OntBindEntries()
     entries.tscSetRainEffect = OntTscSetRainEffect;
     entries.tscIsUnderCover = OntTscIsUnderCover;
     CliBindDisplayEntries(&entries);
+    OscBindScreens();
 }

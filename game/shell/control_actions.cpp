@@ -31,7 +31,7 @@ const ControlAction gRidingActions[CTL_RIDING_COUNT] = {
     {"CTRL_ECUMODE",       CONTROL_KIND_PRESS,   0, 0.0f, 0.0f,  KEY_Y, 0},
     {"CTRL_ECUCHANGEUP",   CONTROL_KIND_PRESS,   0, 0.0f, 0.0f,  KEY_U, 0},
     {"CTRL_ECUCHANGEDOWN", CONTROL_KIND_PRESS,   0, 0.0f, 0.0f,  KEY_J, 0},
-    {"CTRL_LOWSPEED",      CONTROL_KIND_TWO_WAY, 0, 0.0f, 0.0f,  KEY_K, KEY_I},
+    {"CTRL_LOWSPEED",      CONTROL_KIND_TWO_WAY, 0, 0.0f, 0.0f,  KEY_K, KEY_O},
     {"CTRL_RESET",         CONTROL_KIND_HOLD,    0, 0.0f, 0.0f,  KEY_R, 0},
     {"CTRL_TRACKMARKER",   CONTROL_KIND_HOLD,    0, 0.0f, 0.0f,  KEY_G, 0},
 };

@@ -29,5 +29,4 @@ SCREEN_SEAM(MpdOpenHostSetup, MpdUpdateHostSetup, MpdCloseHostSetup)
 SCREEN_SEAM(BrwOpenPassword, BrwUpdatePassword, BrwClosePassword)
 
 // On-track screens (game/ontrack).
-SCREEN_SEAM(OscTestingEnter, OscTestingUpdate, OscTestingLeave)
 SCREEN_SEAM(OscRaceEnter, OscRaceUpdate, OscRaceLeave)

@@ -39,9 +39,6 @@ int BrwUpdatePassword();
 int BrwClosePassword();
 
 // ---- On-track screens (game/ontrack).
-int OscTestingEnter(int arg);
-int OscTestingUpdate();
-int OscTestingLeave();
 int OscRaceEnter(int arg);
 int OscRaceUpdate();
 int OscRaceLeave();

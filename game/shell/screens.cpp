@@ -31,7 +31,7 @@ ScreenDef gScreenDefs[] = {
     {"replay",           nullptr,                     nullptr,                      nullptr,                      0, -1},
     {"connection",       nullptr,                     nullptr,                      nullptr,                     -1, -1},
     {"data_mismatch",    nullptr,                     nullptr,                      nullptr,                      0,  0},
-    {"mtrack",           OscTestingEnter,             OscTestingUpdate,             OscTestingLeave,              0, -1},
+    {"mtrack",           nullptr,                     nullptr,                      nullptr,                      0, -1},
     {"mtrackm",          OscRaceEnter,                OscRaceUpdate,                OscRaceLeave,                 0, -1},
     {"multi_racesetup",  RsuRaceSetupScreenEnter,     RsuRaceSetupScreenUpdate,     RsuRaceSetupScreenLeave,      0,  1},
     {"bike_choose",      nullptr,                     nullptr,                      nullptr,                      0,  1},

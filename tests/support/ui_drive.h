@@ -46,6 +46,7 @@
 #include "game/trainer/trr_laps.h"
 #include "interface/game_module.h"
 #include "tests/engine/scene/golden_fixture.h"
+#include "tests/support/game_binding.h"
 #include "tests/support/program_folder.h"
 
 // A virtual game controller attached before the start, as the program
@@ -66,6 +67,14 @@ struct UiDrive {
     // test's own that advances this much a frame, so that simulated time
     // goes as fast as the machine draws (a lap ridden in seconds).
     int frameMs = 0;
+    // OpenAL Soft's output (set before UiStart): "null", or "wave" with
+    // ALSOFT_CONF naming the file.
+    std::string audio = "null";
+    // The on-track display bound as the program binds it: the track scene,
+    // the dashboard styles and the on-track screens.
+    bool onTrack = false;
+    // Lines added to "global.ini" (set before UiStart).
+    std::string globalIni;
 };
 
 // The test's clock of UiDrive::frameMs; the program's sleeps advance it.
@@ -101,20 +110,13 @@ inline void UiStart(UiDrive* ui, const std::string& dir, const std::string& prof
         MakeFolder(dir);
     std::filesystem::create_directories(dir + "/profiles/Tester");
     std::ofstream(dir + "/profiles/Tester/profile.ini") << profileIni;
-    std::ofstream(dir + "/global.ini") << "[profile]\nlastprofile=Tester\n";
+    std::ofstream(dir + "/global.ini") << "[profile]\nlastprofile=Tester\n" << ui->globalIni;
     std::ofstream(dir + "/core.ini") << "[screenshot]\nformat=TGA\n";
     ASSERT_EQ(chdir(dir.c_str()), 0);
     setenv("HOME", (dir + "/home").c_str(), 1);
     unsetenv("XDG_DOCUMENTS_DIR");
-    setenv("ALSOFT_DRIVERS", "null", 1);
-    GamBindEntries();
-    SrvBindEntries();
-    CliBindEntries();
-    TrrBindEntries();
-    MenuBindEntries();
-    RplUiBindEntries();
-    GamBindFinishLineQuery(RaceCliGetFinishLinePos);
-    ModSetLinkedModule(ModGetLinkedExports());
+    setenv("ALSOFT_DRIVERS", ui->audio.c_str(), 1);
+    BindGameModule(ui->onTrack);
     // The test holds the joystick layer a little longer than the program,
     // so that its virtual devices are there when the program looks.
     if (!ui->joysticks.empty()) {
@@ -367,18 +369,23 @@ inline bool UiClickRow(UiDrive* ui, const std::string& dialog, const std::string
     return false;
 }
 
+// Puts a key down or lets it up by its SDL scan code, then runs frames.
+inline void UiKeyHold(UiDrive* ui, SDL_Scancode code, bool down, int frames = 1)
+{
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = code;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+    SDL_PushEvent(&e);
+    UiStep(ui, frames);
+}
+
 // Presses and releases a key by its SDL scan code.
 inline void UiKey(UiDrive* ui, SDL_Scancode code)
 {
-    for (const bool down : {true, false}) {
-        SDL_Event e{};
-        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        e.key.keysym.scancode = code;
-        e.key.keysym.sym = SDL_GetKeyFromScancode(code);
-        SDL_PushEvent(&e);
-        UiStep(ui, 2);
-    }
+    UiKeyHold(ui, code, true, 2);
+    UiKeyHold(ui, code, false, 2);
 }
 
 // Types text (each event at most 31 bytes) into the focused edit box.

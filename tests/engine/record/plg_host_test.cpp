@@ -304,8 +304,9 @@ TEST_F(PlgHostTest, EachServiceReachesTheExportersInLoadOrderWithTheCallersRecor
         {"RaceCommunication", "40 " + Ptr(d), [&] { PlgSendRaceCommunication(d, 40); }},
         {"RaceClassification", "16 " + Ptr(&header) + " " + Ptr(e) + " 40",
          [&] { PlgSendRaceClassification(&header, 16, e, 40); }},
-        {"RaceTrackPosition", "3 " + Ptr(e) + " 28", [&] { PlgSendRaceTrackPosition(3, e, 28); }},
-        {"RaceVehicleData", "32 " + Ptr(d), [&] { PlgSendRaceVehicleData(d, 32); }},
+        {"RaceTrackPosition", "3 " + Ptr(e) + " 28 0.000 0.000 0.000 0.000",
+         [&] { PlgSendRaceTrackPosition(3, e, 28); }},
+        {"RaceVehicleData", "32 " + Ptr(d) + " 0.000", [&] { PlgSendRaceVehicleData(d, 32); }},
         {"TrackCenterline", "7 " + Ptr(d) + " " + Ptr(e), [&] { PlgSendTrackCenterline(7, d, e); }},
         {"Draw", "2 (nil)", [] { PlgDraw(2); }},
     };

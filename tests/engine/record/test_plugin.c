@@ -200,7 +200,15 @@ RECORD_ENTRY(RaceLap)
 RECORD_ENTRY(RaceSplit)
 RECORD_ENTRY(RaceSpeed)
 RECORD_ENTRY(RaceCommunication)
-RECORD_ENTRY(RaceVehicleData)
+
+/* The speed, to follow a ride from the log. */
+PLUGIN_EXPORT void RaceVehicleData(void* data, int size)
+{
+    char extra[32] = "";
+    if (data && size >= (int)sizeof(PluginRaceVehicleData))
+        snprintf(extra, sizeof extra, "%.3f", ((const PluginRaceVehicleData*)data)->speed);
+    Log("RaceVehicleData", size, data, extra[0] ? extra : NULL);
+}
 
 PLUGIN_EXPORT void RunTelemetry(void* data, int size, float time, float lapFraction)
 {
@@ -216,10 +224,16 @@ PLUGIN_EXPORT void RaceClassification(void* data, int size, void* entries, int e
     Log("RaceClassification", size, data, extra);
 }
 
+/* The first rider's position and heading follow the entry size. */
 PLUGIN_EXPORT void RaceTrackPosition(int count, void* entries, int entrySize)
 {
-    char extra[32];
+    char extra[128];
     snprintf(extra, sizeof extra, "%d", entrySize);
+    if (entries && count > 0 && entrySize >= (int)sizeof(PluginRaceTrackPosition)) {
+        const PluginRaceTrackPosition* p = (const PluginRaceTrackPosition*)entries;
+        snprintf(extra, sizeof extra, "%d %.3f %.3f %.3f %.3f", entrySize, p->position[0], p->position[1],
+                 p->position[2], p->heading);
+    }
     Log("RaceTrackPosition", count, entries, extra);
 }
 

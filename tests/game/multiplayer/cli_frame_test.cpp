@@ -40,7 +40,7 @@ protected:
         SetUpHandlersAgain();
         CliClearSlots();
         std::memset(gTyreSetWear, 0, sizeof gTyreSetWear);
-        gTscView = TscView{};
+        gCliViewpoint = CliViewpoint{};
         gViewHeadYaw = 0.0f;
         gProfileSettings = ProfileSettings{};
         gCliServerData = ServerData{};

@@ -106,7 +106,8 @@ const Expected kRiding[] = {
     {"CTRL_ECUMODE", 3, 0, 10, 10, 0x15, 0},
     {"CTRL_ECUCHANGEUP", 3, 0, 10, 10, 0x16, 0},
     {"CTRL_ECUCHANGEDOWN", 3, 0, 10, 10, 0x24, 0},
-    {"CTRL_LOWSPEED", 2, 0, 10, 10, 0x25, 0x17},
+    // The forward push is O: I is the instant replay.
+    {"CTRL_LOWSPEED", 2, 0, 10, 10, 0x25, 0x18},
     {"CTRL_RESET", 4, 0, 10, 10, 0x13, 0},
     {"CTRL_TRACKMARKER", 4, 0, 10, 10, 0x22, 0},
 };

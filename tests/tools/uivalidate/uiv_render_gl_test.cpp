@@ -109,7 +109,9 @@ TEST_F(UivRenderGl, EachDialogBecomesAPictureWithItsItemsDrawn)
                                      "./idd_setup_saveconfirm.png",
                                      "./idd_setup_shared.png",
                                      "./idd_viewreplays.png",
-                                     "./idd_gallery.png"}));
+                                     "./idd_gallery.png",
+                                     "./testing_hud.png",
+                                     "./test_panel.png"}));
     const std::string png = Read("idd_profiles.png");
     ASSERT_GT(png.size(), 57u);
     EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");

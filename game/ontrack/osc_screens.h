@@ -1,0 +1,57 @@
+// The on-track screens: "mtrack", where a rider tests alone through the
+// in-program server, its covering HUD dialog that draws the whole frame and
+// its pause panel; and the reset button, reset guide and placing shared with
+// the race screen.
+#pragma once
+
+#include "interface/bike_records.h"
+
+// The state one on-track screen keeps; the testing and race screens each
+// have their own.
+struct OnTrackScreenState {
+    int hudDialog;
+    int panelDialog;
+    int view;       // 0-based scene view index
+    int lightGroup; // 1-based
+    int guideLearnt;
+    int downMs;
+    int guideActive;
+    int resetDown;
+    int resetPressing;
+    int resetHoldMs;
+    int resetRingMs;
+    int resetMessage; // 0 none, 1 bike not stopped, 2 track not clear, -1 nothing to reset
+    int resetMessageMs;
+    int grooveMessageMs;
+};
+
+// The testing screen's state.
+extern OnTrackScreenState gOscTesting;
+
+// The screen "mtrack": enter (argument unused), once a frame, leave. 0.
+int OscTestingEnter(int arg);
+int OscTestingUpdate();
+int OscTestingLeave();
+// Binds "mtrack" into the shell's screen table.
+void OscBindScreens();
+
+// Dialog callbacks of "testing_hud" and "test_panel": 1 for an event
+// handled (the draw event answers 0 so the items draw over the frame).
+int OscTestingHudProc(int dialog, int message, int arg, const char* item);
+int OscTestPanelProc(int dialog, int message, int arg, const char* item);
+
+// ---- Shared with the race screen -------------------------------------------
+
+// The bike pose at a track point (distance, lateral) turned by angle
+// degrees: position and heading in degrees. 1 when the surface has no point
+// there (outputs 0).
+int OscTrackPointPose(float distance, float lateral, float angle, float pos[3], float* heading);
+// Moves the bike of slot (0-based) to the reset guide point: 0 placed, 1
+// when another rider makes the track there unsafe.
+int OscComputeGuidePoint(int slot);
+// The reset guide for one frame: the rider down for 5 s shows the guide
+// button until he has once reset with it.
+void OscUpdateResetGuide(OnTrackScreenState* s, const BikeTelemetry* tel, int frameMs);
+// The reset button for one frame, pressed or not, for the bike of slot
+// (0-based).
+void OscUpdateResetButton(OnTrackScreenState* s, int slot, int pressed, int frameMs);
