@@ -28,6 +28,7 @@ namespace {
 constexpr int TRACK_WORLD = 1;
 constexpr int ROLL_RESET_MS = 300; // a second roll press within this resets the roll
 constexpr float VR_HEAD_OFFSET = 1.4f;
+constexpr float HEADING_MIN = 1e-4f; // the forward axis's least horizontal length
 
 float In(int action)
 {
@@ -145,8 +146,10 @@ Mat4 HeadingFrame(const BikeTelemetry& t)
 {
     ReplayCameras& c = gReplayCameras;
     const Vec3 forward = {t.chassisPose[2], 0.0f, t.chassisPose[10]};
+    // Rounding leaves a few 1e-8 of a vertical axis: that is no heading.
+    const float level = std::hypot(forward.x, forward.z);
     Mat4 r;
-    if (std::isfinite(forward.x) && std::isfinite(forward.z) && Mat4FromDirection(&r, &forward, 0.0f) == 0) {
+    if (std::isfinite(level) && level > HEADING_MIN && Mat4FromDirection(&r, &forward, 0.0f) == 0) {
         Mat4 h;
         Mat4Transpose(&h, &r);
         std::memcpy(c.heading, h.m, sizeof c.heading);
