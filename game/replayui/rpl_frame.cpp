@@ -20,6 +20,7 @@
 #include "game/replay/rpl_stream.h"
 #include "game/replayui/replay_ui.h"
 #include "game/replayui/rpl_cameras.h"
+#include "game/replayui/rpl_panels.h"
 #include "game/replayui/rpl_screen.h"
 #include "game/shell/cat_tracks.h"
 #include "game/shell/settings.h"
@@ -398,6 +399,7 @@ int RplFrameAfterClock()
     Camera(cameras);
     RplUpdateTrackside();
     EngScnRenderFrame(gReplayClock.clockMs);
+    RplPanelKeys();
     PluginRecords();
     EngPlgDraw(gReplayClock.live ? 1 : 2);
     return 0;

@@ -14,7 +14,7 @@
 #include "game/replayui/rpl_cameras.h"
 #include "game/replayui/rpl_frame.h"
 #include "game/replay/rpl_stream.h"
-#include "game/replayui/rpl_seams.h"
+#include "game/replayui/rpl_panels.h"
 #include "game/shell/cat_bikes.h"
 #include "game/shell/control_actions.h"
 #include "game/shell/dialogs.h"
