@@ -4,6 +4,9 @@
 // while a headset answers, a head-tracked one. Also the camera keys.
 #pragma once
 
+struct CameraView;
+struct RiderSlot;
+
 constexpr int RPL_CAMERA_NAME_SIZE = 32;
 constexpr int RPL_CAMERA_MAX = 64; // a list longer than this is cut
 
@@ -35,6 +38,10 @@ struct ReplayCameras {
     ReplayFreeRoamCamera freeRoam;
     ReplayOrbitCamera orbit;
     ReplayFreeCamera free;
+    // The orbit and free cameras' last good heading frame, for a bike that
+    // points straight up or down.
+    float heading[16];
+    int headingValid;
 };
 extern ReplayCameras gReplayCameras;
 
@@ -62,3 +69,18 @@ void RplCameraKeys(const ReplayCameraList* list);
 // The plug-ins' choice of camera: names of the whole list (without VR) for a
 // fully loaded target, else of the automatic and free-roam cameras.
 void RplAskSpectateCameras(const ReplayCameraList* list);
+
+// 1 when the slot's rider has a sample at the clock (live: and is present).
+int RplHasSample(const RiderSlot* slot);
+// Every loaded rider's engine camera slot gets its target for the frame: on
+// the track with the pose, swingarm and (followed rider) helmet matrices,
+// else parked with the pose and front suspension.
+void RplCameraFeedSlots();
+// The frame's camera: the player-driven cameras moved by the replay actions
+// (gReplayInput, polled before), the target's or the automatic track cameras
+// otherwise; stereo and the head pose's freeze; the free-roam camera then
+// waits where any other view is.
+void RplCameraOutput(const ReplayCameraList* list, CameraView* view);
+// 1 while the free-roam camera's mouse look, or the free camera's on a
+// target with a sample, is in use.
+int RplCameraMouseLook(const ReplayCameraList* list);

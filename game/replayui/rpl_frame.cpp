@@ -20,6 +20,7 @@
 #include "game/replay/rpl_stream.h"
 #include "game/replayui/replay_ui.h"
 #include "game/replayui/rpl_cameras.h"
+#include "game/replayui/rpl_panels.h"
 #include "game/replayui/rpl_screen.h"
 #include "game/shell/cat_tracks.h"
 #include "game/shell/settings.h"
@@ -48,11 +49,7 @@ FrameState sFrame;
 
 bool Drawn(const RiderSlot& s)
 {
-    if (!s.inUse || s.telemetry.free != 1)
-        return false;
-    if (!gReplayClock.live)
-        return true;
-    return s.remote ? s.entityPresent != 0 : s.bikePresent != 0;
+    return RplHasSample(&s) != 0;
 }
 
 int Occupied(int n)
@@ -279,27 +276,24 @@ void Riders()
         RdrStopSounds(&s.visual);
         ClearTag(s);
     }
+    RplCameraFeedSlots();
 }
 
-// Step 10: the automatic track cameras, or the target's own; the orbit,
-// free, free-roam and head-tracked cameras steer from the player's controls.
+// Step 10: the frame's camera lights the scene, is published to the
+// server live and is where the sounds are heard.
 void Camera(const ReplayCameraList& cameras)
 {
     const int t = gReplayView.targetSlot;
     const RiderSlot* target = t >= 0 && t < CLI_SLOTS && gRiderSlots[t].inUse ? &gRiderSlots[t] : nullptr;
-    const int slot = target && target->loadLevel == 1 ? target->cameraSlot : -1;
     const int camera = gReplayView.camera;
     CameraView view{};
-    const bool own = target && target->telemetry.free && camera >= 1 && camera <= cameras.n;
-    EngCamUpdate(own ? camera : 0, slot, &view);
-    EngGlSetStereo(0);
-    EngSysVrFreezePose(1);
+    RplCameraOutput(&cameras, &view);
     EngLgtGroupSetMatrix(sFrame.lightGroup, view.matrix.m);
     EngLgtGroupSetValue(sFrame.lightGroup, view.fov);
     if (gReplayClock.live) {
         gCliViewpoint = CliViewpoint{};
         const bool follows = camera != cameras.n + 1 + cameras.b && camera != cameras.n + 2 + cameras.b;
-        gCliViewpoint.followedEntity = follows && target && target->telemetry.free ? target->entityKey : 0;
+        gCliViewpoint.followedEntity = follows && RplHasSample(target) ? target->entityKey : 0;
         std::memcpy(gCliViewpoint.matrix, view.matrix.m, sizeof gCliViewpoint.matrix);
         gCliViewpoint.velocity[0] = view.velocity.x;
         gCliViewpoint.velocity[1] = view.velocity.y;
@@ -405,6 +399,7 @@ int RplFrameAfterClock()
     Camera(cameras);
     RplUpdateTrackside();
     EngScnRenderFrame(gReplayClock.clockMs);
+    RplPanelKeys();
     PluginRecords();
     EngPlgDraw(gReplayClock.live ? 1 : 2);
     return 0;

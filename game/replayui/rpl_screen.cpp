@@ -14,8 +14,9 @@
 #include "game/replayui/rpl_cameras.h"
 #include "game/replayui/rpl_frame.h"
 #include "game/replay/rpl_stream.h"
-#include "game/replayui/rpl_seams.h"
+#include "game/replayui/rpl_panels.h"
 #include "game/shell/cat_bikes.h"
+#include "game/shell/control_actions.h"
 #include "game/shell/dialogs.h"
 #include "game/shell/game_main.h"
 #include "game/shell/screens.h"
@@ -218,7 +219,9 @@ int RplLeaveLive(int barDialog)
 
 int RplMouseLookActive()
 {
-    return 0; // the replay cameras steer nothing by the mouse yet
+    ReplayCameraList cameras{};
+    RplCameraListRead(&cameras);
+    return RplCameraMouseLook(&cameras);
 }
 
 int RplScreenEnter(int mode)
@@ -283,6 +286,7 @@ int RplScreenUpdate()
     ReplayCameraList cameras{};
     RplCameraListRead(&cameras);
     RplAskSpectateCameras(&cameras);
+    CtlPollReplay(gReplayControlIds);
     ReadKeys();
     if (!AdvanceClock())
         return 0;

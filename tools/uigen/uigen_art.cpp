@@ -144,6 +144,29 @@ UigImage Backdrop(const char* name)
     return c.img;
 }
 
+// The replay classification's off-track mark: a white P on blue.
+UigImage PitSign(const char* name)
+{
+    Canvas c(name, 16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const bool stem = x >= 4 && x <= 6 && y >= 3 && y <= 12;
+            const bool bowl = x >= 4 && x <= 11 && y >= 3 && y <= 8 && !(x >= 7 && x <= 9 && y >= 5 && y <= 6);
+            c.Set(x, y, stem || bowl ? Rgba{255, 255, 255, 255} : Rgba{30, 90, 200, 255});
+        }
+    return c.img;
+}
+
+// The finish mark: a chequered flag.
+UigImage Chequer(const char* name)
+{
+    Canvas c(name, 16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            c.Set(x, y, ((x / 4) + (y / 4)) % 2 ? Rgba{20, 20, 20, 255} : Rgba{240, 240, 240, 255});
+    return c.img;
+}
+
 std::vector<int16_t> Tone(int hz, int ms, int rate)
 {
     const int n = rate * ms / 1000;
@@ -186,6 +209,8 @@ std::vector<UigImage> UigMakeSprites()
     out.push_back(Corner("guide_bl.tga", false, true));
     out.push_back(Corner("guide_br.tga", true, true));
     out.push_back(Backdrop("splash_back.tga"));
+    out.push_back(PitSign("pit.tga"));
+    out.push_back(Chequer("finish.tga"));
     return out;
 }
 

@@ -17,7 +17,8 @@ using namespace rplui;
 
 namespace {
 
-std::set<int> sPressed, sHeld;
+std::set<int>& sPressed = PressedKeys();
+std::set<int>& sHeld = HeldKeys();
 int sCameraCount = 0;
 
 std::vector<std::string> Entries(const char* item)
@@ -33,18 +34,8 @@ protected:
     void SetUp() override
     {
         ReplayUiTest::SetUp();
-        sPressed.clear();
-        sHeld.clear();
+        InstallKeysAndTexts();
         sCameraCount = 0;
-        FakeEngineSetHandler(EC_INP_WAS_KEY_PRESSED,
-                             [](const FakeCall* c) { return sPressed.count(c->slots[0].i) ? 1 : 0; });
-        FakeEngineSetHandler(EC_INP_IS_KEY_DOWN, [](const FakeCall* c) { return sHeld.count(c->slots[0].i) ? 1 : 0; });
-        // Language keys read as themselves; no headset.
-        FakeEngineSetHandler(EC_GUI_TEXT_LOOKUP, [](const FakeCall* c) {
-            StrCopy(static_cast<char*>(Out(c, 1)), 64, Str(c, 0));
-            return 0;
-        });
-        FakeEngineSetResult(EC_SYS_VR_GET_HEAD_POSE, 1);
         FakeEngineSetHandler(EC_CAM_GET_COUNT, [](const FakeCall* c) {
             *static_cast<int*>(Out(c, 1)) = sCameraCount;
             return 0;

@@ -14,6 +14,7 @@
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "game/multiplayer/cli_client.h"
 #include "game/replay/rpl_stream.h"
 #include "game/replayui/replay_ui.h"
+#include "game/replayui/rpl_panels.h"
 #include "game/replayui/rpl_screen.h"
 #include "game/shell/cat_bikes.h"
 #include "game/shell/cat_paints.h"
@@ -45,12 +47,14 @@ constexpr int kCheck1 = 4242, kCheck2 = -77;
 struct Cell {
     std::string text;
     int data = 0;
+    int image = 0;   // the sprite of an image cell
+    int rowData = 0; // cell 0 only: the row's value
 };
 
 struct Item {
     int dialog = 0;
     std::string name, text, textId;
-    int enabled = 1, state = 0;
+    int enabled = 1, state = 0, shown = 1;
     std::vector<std::vector<Cell>> rows;
     int selection = -1;
     int sortColumn = -1, descending = 0, byValue = 0;
@@ -82,6 +86,10 @@ inline DialogHandler ProcOf(const std::string& dialog)
         {"idd_dummy", RplCleanViewProc},
         {"idd_intro", RplExitProc},
         {"idd_datamismatch", RplMismatchProc},
+        {"idd_replay_info", RplLapPanelProc},
+        {"idd_replay_classification", RplClassificationProc},
+        {"idd_replay_telemetry", RplTelemetryProc},
+        {"idd_replay_name", RplNamePanelProc},
     };
     const auto p = procs.find(dialog);
     return p == procs.end() ? nullptr : p->second;
@@ -161,6 +169,32 @@ inline int Send(const std::string& dialog, int message, int arg = 0, const char*
     const int r = d && proc ? proc(d, message, arg, item) : -1;
     Drain();
     return r;
+}
+
+// Keys pressed this frame and held, as the screens poll them; language keys
+// read as themselves; no headset.
+inline std::set<int>& PressedKeys()
+{
+    static std::set<int> keys;
+    return keys;
+}
+inline std::set<int>& HeldKeys()
+{
+    static std::set<int> keys;
+    return keys;
+}
+inline void InstallKeysAndTexts()
+{
+    PressedKeys().clear();
+    HeldKeys().clear();
+    FakeEngineSetHandler(EC_INP_WAS_KEY_PRESSED,
+                         [](const FakeCall* c) { return PressedKeys().count(c->slots[0].i) ? 1 : 0; });
+    FakeEngineSetHandler(EC_INP_IS_KEY_DOWN, [](const FakeCall* c) { return HeldKeys().count(c->slots[0].i) ? 1 : 0; });
+    FakeEngineSetHandler(EC_GUI_TEXT_LOOKUP, [](const FakeCall* c) {
+        StrCopy(static_cast<char*>(Out(c, 1)), 64, Str(c, 0));
+        return 0;
+    });
+    FakeEngineSetResult(EC_SYS_VR_GET_HEAD_POSE, 1);
 }
 
 inline void InstallGui()
@@ -274,7 +308,7 @@ inline void InstallGui()
         Item* i = ItemOf(c->slots[0].i);
         if (!i)
             return 1;
-        i->rows.push_back(std::vector<Cell>(4));
+        i->rows.push_back(std::vector<Cell>(6));
         i->rows.back()[0].text = Str(c, 2);
         *static_cast<int*>(Out(c, 1)) = static_cast<int>(i->rows.size()) - 1;
         return 0;
@@ -282,7 +316,7 @@ inline void InstallGui()
     FakeEngineSetHandler(EC_GUI_LIST_SET_CELL_TEXT, [](const FakeCall* c) {
         Item* i = ItemOf(c->slots[0].i);
         const int row = c->slots[1].i, col = c->slots[2].i;
-        if (!i || row < 0 || row >= static_cast<int>(i->rows.size()) || col < 0 || col > 3)
+        if (!i || row < 0 || row >= static_cast<int>(i->rows.size()) || col < 0 || col > 5)
             return 1;
         i->rows[static_cast<size_t>(row)][static_cast<size_t>(col)].text = Str(c, 3);
         return 0;
@@ -290,7 +324,7 @@ inline void InstallGui()
     FakeEngineSetHandler(EC_GUI_LIST_SET_CELL_DATA, [](const FakeCall* c) {
         Item* i = ItemOf(c->slots[0].i);
         const int row = c->slots[1].i, col = c->slots[2].i;
-        if (!i || row < 0 || row >= static_cast<int>(i->rows.size()) || col < 0 || col > 3)
+        if (!i || row < 0 || row >= static_cast<int>(i->rows.size()) || col < 0 || col > 5)
             return 1;
         i->rows[static_cast<size_t>(row)][static_cast<size_t>(col)].data = c->slots[3].i;
         return 0;
@@ -300,9 +334,43 @@ inline void InstallGui()
         const int row = c->slots[1].i, col = c->slots[2].i;
         char* out = static_cast<char*>(Out(c, 4));
         out[0] = '\0';
-        if (!i || row < 0 || row >= static_cast<int>(i->rows.size()) || col < 0 || col > 3)
+        if (!i || row < 0 || row >= static_cast<int>(i->rows.size()) || col < 0 || col > 5)
             return 1;
         StrCopy(out, c->slots[3].i + 1, i->rows[static_cast<size_t>(row)][static_cast<size_t>(col)].text.c_str());
+        return 0;
+    });
+    FakeEngineSetHandler(EC_GUI_LIST_SET_CELL_IMAGE, [](const FakeCall* c) {
+        Item* i = ItemOf(c->slots[0].i);
+        const int row = c->slots[1].i, col = c->slots[2].i;
+        if (!i || row < 0 || row >= static_cast<int>(i->rows.size()) || col < 0 || col > 5)
+            return 1;
+        i->rows[static_cast<size_t>(row)][static_cast<size_t>(col)].image = c->slots[3].i;
+        return 0;
+    });
+    FakeEngineSetHandler(EC_GUI_LIST_SET_ROW_DATA, [](const FakeCall* c) {
+        Item* i = ItemOf(c->slots[0].i);
+        const int row = c->slots[1].i;
+        if (!i || row < 0 || row >= static_cast<int>(i->rows.size()))
+            return 1;
+        i->rows[static_cast<size_t>(row)][0].rowData = c->slots[2].i;
+        return 0;
+    });
+    FakeEngineSetHandler(EC_GUI_LIST_GET_ROW_DATA, [](const FakeCall* c) {
+        Item* i = ItemOf(c->slots[0].i);
+        const int row = c->slots[1].i;
+        if (!i || row < 0 || row >= static_cast<int>(i->rows.size()))
+            return 1;
+        *static_cast<int*>(Out(c, 2)) = i->rows[static_cast<size_t>(row)][0].rowData;
+        return 0;
+    });
+    FakeEngineSetHandler(EC_GUI_SHOW_ITEM, [](const FakeCall* c) {
+        if (Item* i = ItemOf(c->slots[0].i))
+            i->shown = 1;
+        return 0;
+    });
+    FakeEngineSetHandler(EC_GUI_HIDE_ITEM, [](const FakeCall* c) {
+        if (Item* i = ItemOf(c->slots[0].i))
+            i->shown = 0;
         return 0;
     });
     FakeEngineSetHandler(EC_GUI_LIST_GET_SELECTION, [](const FakeCall* c) {
