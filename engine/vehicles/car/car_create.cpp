@@ -577,6 +577,8 @@ void CarRelease(LocalCar* car)
     }
     // The parts' spaces and bodies go before the car space holding them.
     PhyPartsDestroy(&car->parts);
+    for (MotionHistory& m : car->motion)
+        VehMotionFree(&m);
     CarFreeData(car);
     CarDestroyBody(&car->chassisBody);
     // The car space takes the wheel spaces and every geometry along.

@@ -12,6 +12,7 @@
 #include "engine/physics/vehicle_wake.h"
 #include "engine/vehicles/setting_range.h"
 #include "engine/vehicles/tyre_sets.h"
+#include "engine/vehicles/veh_motion.h"
 #include "engine/vehicles/veh_tread.h"
 #include "engine/vehicles/veh_wheel.h"
 
@@ -770,6 +771,21 @@ struct CarAids {
     int32_t freshTyres;
 };
 
+enum {
+    CAR_ACCEL_SAMPLES = 50, // steps per block mean, and block means kept
+    CAR_MOTION_SLOTS = 5,
+};
+
+// Accelerations in g: the current block of step samples and a ring of block
+// means (one per 0.1 s at 2 ms steps, the last 5 s).
+struct CarAccelHistory {
+    Vec3 block[CAR_ACCEL_SAMPLES];
+    int32_t fill;
+    Vec3 ring[CAR_ACCEL_SAMPLES];
+    int32_t count;
+    int32_t head;
+};
+
 // Starts with the head the physics world reads (CarLocalHead); running is
 // the car's active flag.
 struct LocalCar {
@@ -826,4 +842,11 @@ struct LocalCar {
     CarAeroSums aeroSums;
     Vec3 previousVelocity;
     Vec3 acceleration; // g, chassis frame
+    // What the post-step reads back from the bodies.
+    Vec3 velocity; // chassis, world
+    float speed;
+    Vec3 angularVelocity; // world
+    Vec3 localAngularVelocity;
+    CarAccelHistory accelHistory;
+    MotionHistory motion[CAR_MOTION_SLOTS];
 };
