@@ -43,20 +43,6 @@
 
 namespace {
 
-// The generated tree over the authored one, file by file.
-void LinkTree(const std::filesystem::path& from, const std::filesystem::path& to)
-{
-    std::error_code ec;
-    std::filesystem::create_directories(to, ec);
-    for (const auto& entry : std::filesystem::directory_iterator(from, ec)) {
-        const std::filesystem::path target = to / entry.path().filename();
-        if (entry.is_directory())
-            LinkTree(entry.path(), target);
-        else if (!std::filesystem::exists(target))
-            std::filesystem::create_symlink(entry.path(), target, ec);
-    }
-}
-
 // This process: the program's start without its own folder, in one prepared
 // for it (with the generated bike, rider and tyre models when models is
 // set), joining the server at address as a rider (or a spectator); returns
