@@ -3,12 +3,15 @@
 // process) on which two riders (two more programs) already ride: it builds
 // its world, enters, and holds both as remote riders whose remote bikes live
 // in its physics world 1.
+#include "engine/bike/bike_place.h"
 #include "engine/bike/remote_bike.h"
+#include "engine/platform/plat_file.h"
 #include "engine/net/net_client.h"
 #include "engine/runtime/mod_load.h"
 #include "engine/runtime/sys_cmdline.h"
 #include "engine/runtime/sys_main.h"
 #include "game/multiplayer/cli_client.h"
+#include "game/presentation/rdr_visual.h"
 #include "game/multiplayer/srv_clients.h"
 #include "game/race/race_queries.h"
 #include "game/shell/cat_bikes.h"
@@ -34,17 +37,28 @@
 #include <chrono>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
 // This process: the program's start without its own folder, in one prepared
-// for it, joining the server at address as a rider (or a spectator); returns
+// for it (with the generated bike, rider and tyre models when models is
+// set), joining the server at address as a rider (or a spectator); returns
 // once the client has entered the race world (a fatal failure when it does
 // not).
-void JoinInThisProcess(const std::string& me, const std::string& address, int* lastTick, bool spectator = false)
+void JoinInThisProcess(const std::string& me, const std::string& address, int* lastTick, bool spectator = false,
+                       bool models = false)
 {
     MakeFolder(me);
+    for (const char* folder : {"bikes", "rider", "tyres"}) {
+        if (!models)
+            break;
+        std::filesystem::remove(me + "/" + folder);
+        LinkTree(std::string(MORVALE_BINARY_DIR "/generated/") + folder, me + "/" + folder);
+        LinkTree(std::string(MORVALE_SOURCE_DIR "/data/") + folder, me + "/" + folder);
+    }
     // A small window: its frames are drawn on the processor, beside the
     // programs the test runs.
     std::string ini = ReadFile(me + "/morvale.ini");
@@ -178,6 +192,78 @@ TEST_F(ClientJoinTest, TheWorldBuildReadsTheDemoItemsAheadAndLeavingReleasesThem
     EXPECT_EQ(gAnimations.items[anims].preloaded, 0);
     EXPECT_EQ(gStands.items[stand].preloaded, 0);
     EXPECT_EQ(gStands.items[stand].modelRes, 0);
+    SysShutdown();
+}
+
+// Opens of the content a rider's visual is built from, while counted.
+std::vector<std::string> sContentOpens;
+int CountContentOpens(int op, const char* path)
+{
+    if (op != PLAT_FILE_OPEN_READ)
+        return 0;
+    const std::string p = std::string("/") + path;
+    for (const char* folder : {"/bikes/", "/rider/", "/tyres/", "/misc/stands/", "/misc/temporary/"})
+        if (p.find(folder) != std::string::npos)
+            sContentOpens.push_back(p);
+    return 0;
+}
+
+// A rider who joins while the local bike is out on the track costs no file:
+// the world build read the demo items ahead, and the newcomer's visual and
+// stand are built from the catalogue (their paints wait), without cockpit.
+TEST_F(ClientJoinTest, ARiderJoiningWhileTheLocalBikeRidesIsBuiltFromTheCatalogue)
+{
+    const std::string server = dir_ + "/server";
+    MakeFolder(server);
+    const int port = FreePort();
+    children_.push_back(Start(server, {"-dedicated", std::to_string(port), "-log"}));
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    int lastTick = 0;
+    JoinInThisProcess(dir_ + "/client", address, &lastTick, false, true);
+    if (HasFatalFailure())
+        return;
+    RiderSlot* local = &gRiderSlots[gLocalRiderSlot - 1];
+    ASSERT_EQ(BikeRespawn(local->physicsBike, 0.0f, 120.0f, 0.0f, 0.0f), 0);
+    for (int step = 0; step < 2000 && !local->telemetry.free; ++step)
+        SysLoopStep(&lastTick);
+    ASSERT_NE(local->telemetry.free, 0);
+
+    sContentOpens.clear();
+    PlatFileSetFailHook(CountContentOpens);
+    const std::string rider = dir_ + "/rider";
+    MakeFolder(rider);
+    children_.push_back(Start(rider, {"-directconnect", address, "-clientport", std::to_string(FreePort()), "-log"}));
+    const RiderSlot* remote = nullptr;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+    while (!remote && std::chrono::steady_clock::now() < end) {
+        SysLoopStep(&lastTick);
+        for (const RiderSlot& s : gRiderSlots)
+            if (s.inUse && s.remote && s.loadLevel == 1)
+                remote = &s;
+    }
+    PlatFileSetFailHook(nullptr);
+    ASSERT_NE(remote, nullptr) << ReadLog(rider);
+    EXPECT_NE(local->telemetry.free, 0);
+    EXPECT_EQ(remote->visualState, 1);
+    EXPECT_EQ(remote->standState, 1);
+    EXPECT_NE(remote->visual.external.parts.chassis, 0);
+    EXPECT_EQ(remote->visual.external.parts.riderLoaded, 1);
+    EXPECT_NE(remote->visual.external.parts.rider, 0);
+    EXPECT_EQ(remote->visual.cockpitLoaded, 0);
+    EXPECT_EQ(remote->visual.soundsLoaded, 1);
+    std::string opened;
+    for (const std::string& p : sContentOpens)
+        opened += p + "\n";
+    EXPECT_TRUE(sContentOpens.empty()) << opened;
+    // The count sees the file road: the same rider built from files reads.
+    PlatFileSetFailHook(CountContentOpens);
+    static BikeGfx fromFiles;
+    int bike = -1;
+    ASSERT_EQ(CatFindBike(&bike, remote->bikeId), 0);
+    BgfxCreateBike(&fromFiles, bike, "", remote->riderModel, remote->helmet, "", "", remote->ridingStyle, 4);
+    PlatFileSetFailHook(nullptr);
+    RdrFree(&fromFiles);
+    EXPECT_FALSE(sContentOpens.empty());
     SysShutdown();
 }
 

@@ -26,6 +26,22 @@ inline int FreePort()
     return TestPortBlock();
 }
 
+// The files of the tree from, linked one by one into to, beside what to
+// already holds (the first link of a name stays): generated content merged
+// with the authored.
+inline void LinkTree(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(to, ec);
+    for (const auto& entry : std::filesystem::directory_iterator(from, ec)) {
+        const std::filesystem::path target = to / entry.path().filename();
+        if (entry.is_directory())
+            LinkTree(entry.path(), target);
+        else if (!std::filesystem::exists(target))
+            std::filesystem::create_symlink(entry.path(), target, ec);
+    }
+}
+
 // A program folder beside the demo content.
 inline void MakeFolder(const std::string& dir)
 {
