@@ -50,6 +50,8 @@ struct OccluderInfo;
 struct BikeLogSample;
 struct KartSetup;
 struct KartTyreState;
+struct KartSetupRanges;
+struct KartTelemetry;
 
 // clang-format off
 #define ENGINE_OPCODES(X) \
@@ -526,7 +528,7 @@ struct KartTyreState;
     X(479, KART_SET_SETUP,                      KartSetSetup,                  NOSTUB, (i,C(KartSetup)), KartSetSetup) \
     X(480, KART_APPLY_SETUP,                    KartApplySetup,                NOSTUB, (i,C(KartSetup)), KartApplySetup) \
     X(481, KART_GET_SETUP,                      KartGetSetup,                  NOSTUB, (i,P(KartSetup)), KartGetSetup) \
-    X(482, KART_GET_SETUP_RANGES,               KartGetSetupRanges,            NOSTUB, (i,p,p),          NO_SERVICE) \
+    X(482, KART_GET_SETUP_RANGES,               KartGetSetupRanges,            NOSTUB, (i,C(KartSetup),P(KartSetupRanges)), KartGetSetupRanges) \
     X(483, KART_GET_TYRE_STATE,                 KartGetTyreState,              NOSTUB, (i,P(KartTyreState),i), KartGetTyreState) \
     X(484, KART_RESET_TYRE_SET,                 KartResetTyreSet,              NOSTUB, (i,i),            KartResetTyreSet) \
     X(485, KART_SET_TYRE_STATE,                 KartSetTyreState,              NOSTUB, (i,i,cf),         KartSetTyreState) \
@@ -548,7 +550,7 @@ struct KartTyreState;
     X(501, KART_SET_AIR_CHOKE,                  KartSetAirChoke,               NOSTUB, (i,i),            KartSetAirChoke) \
     X(502, KART_SET_RADIATOR_COVER,             KartSetRadiatorCover,          NOSTUB, (i,i),            KartSetRadiatorCover) \
     X(503, KART_SET_DRIVER_GESTURE,             KartSetDriverGesture,          NOSTUB, (i,i,i,f),        KartSetDriverGesture) \
-    X(504, KART_GET_TELEMETRY,                  KartGetTelemetry,              NOSTUB, (i,p,i),          NO_SERVICE) \
+    X(504, KART_GET_TELEMETRY,                  KartGetTelemetry,              NOSTUB, (i,P(KartTelemetry),i), KartGetTelemetry) \
     X(505, KART_SET_MOTION_HISTORY,             KartSetMotionHistory,          NOSTUB, (i,i,i,i),        KartSetMotionHistory) \
     X(506, KART_READ_DATA_IDS,                  KartReadDataIds,               NOSTUB, (p,p,p,p,p,p,p,p,p), NO_SERVICE) \
     X(507, KART_FILES_CHECKSUM,                 KartFilesChecksum,             NOSTUB, (p,p,p,p,p,p,p,p,p,p,p,p,p,p,p,p,p,p,p,p), NO_SERVICE) \

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "interface/bike_records.h" // SettingRange
+
 enum {
     KART_TELEMETRY_PARTS = 15,
     KART_TELEMETRY_PART_NAME = 100,
@@ -70,6 +72,94 @@ struct KartTyreState {
 static_assert(sizeof(KartTyreState) == 41 * 4, "41 fields");
 
 // A kart posed without simulation (set-up view, placement's contact frame).
+// What a setup screen shows of a kart beside its KartSetup: each item's
+// range or choice names, and facts of the engine, gearbox and tyres. Counts
+// are the kart's own; arrays are filled up to them and left as the caller
+// gave them beyond. Speeds in revolutions per second.
+struct KartRangesAxleType {
+    int32_t diameter;
+    char stiffness[20];
+};
+
+struct KartRangesTyreType {
+    char name[100];
+    int32_t recordsPerSet;
+    int32_t staggerCount;
+    float staggerRadius[10];
+};
+
+// A list of up to ten named choices (hubs, frame bars).
+struct KartRangesList {
+    int32_t count;
+    char names[10][20];
+};
+
+struct KartRangesRatio {
+    int32_t a, b; // the ratio a / b
+};
+
+struct KartSetupRanges {
+    int32_t electric;
+    float batteryCapacity;
+    SettingRange fuel;
+    int32_t steeringRatioCount;
+    char steeringRatioNames[4][20];
+    int32_t ackermannCount;
+    char ackermannNames[4][20];
+    SettingRange caster[2];
+    SettingRange toeIn;
+    SettingRange rideHeight[2];
+    SettingRange camber[2];
+    SettingRange pressure[4];
+    SettingRange spacers[2];
+    KartRangesList hubs[2]; // front, rear
+    int32_t rearAxleTypeCount;
+    KartRangesAxleType rearAxleTypes[20];
+    KartRangesList bars[3]; // front, mid, rear
+    SettingRange seatHorizontal;
+    SettingRange seatVertical;
+    int32_t brakingSystem;
+    SettingRange brakeBias;
+    int32_t brakeLeverageCount;
+    char brakeLeverageNames[3][100];
+    SettingRange idle;
+    SettingRange carburettor;
+    SettingRange radiator;
+    int32_t tyreSetTypeCount;
+    KartRangesTyreType tyreSetTypes[6];
+    int32_t tyreSetCount;
+    char tyreSetNames[25][100];
+    int32_t tyreSetTypeOf[25];
+    int32_t gearRatioCount;
+    KartRangesRatio gearRatios[100];
+    int32_t frontSprocketCount;
+    int32_t frontSprocketTeeth[100];
+    int32_t rearSprocketCount;
+    int32_t rearSprocketTeeth[100];
+    int32_t reserved[5];
+    int32_t wingMovable;
+    int32_t gearCount;
+    int32_t transmissionKind; // 2 gearbox, 1 direct drive with a clutch, 0 without
+    float idleSpeed;
+    int32_t limiterCount;
+    float limiters[2];
+    float maxSpeed;
+    float shiftSpeed;
+    int32_t radiatorAdjustable;
+    float optTemperature;
+    float temperatureAlarmMin;
+    float temperatureAlarmMax;
+    float engineSpeedFactor;
+    float frontTyreRadius, rearTyreRadius;
+    float frontWidth, rearWidth;
+    float seatRefDistance;
+    float spindleLength;
+};
+static_assert(sizeof(KartSetupRanges) == 2 * 4 + 16 + 2 * (4 + 80) + 13 * 16 + 2 * 204 + 4 + 20 * 24 + 3 * 204 +
+                                             2 * 16 + 4 + 16 + 4 + 300 + 3 * 16 + 4 + 6 * 148 + 4 + 2500 + 100 + 4 +
+                                             800 + 2 * 404 + 5 * 4 + 3 * 4 + 4 + 4 + 8 + 8 + 4 + 12 + 4 + 16 + 8,
+              "fields in the order of the layout, no padding");
+
 struct KartStaticPoseInput {
     float pose[16];           // the chassis pose
     float cornerFlexAngle[4]; // radians

@@ -59,3 +59,12 @@ int KartResetTyreSet(int id, int set);
 // Writes three wear values per record of set n - 1 from wear (set 0:
 // nothing), whatever the lock; 1 for a set beyond the kart's sets.
 int KartSetTyreState(int id, int set, const float* wear);
+
+// Fills out with the kart's ranges and choice names (the record is not
+// cleared: entries beyond each count keep the caller's bytes). The
+// tyre-dependent fields follow the tyres setup chooses, or the fitted tyres
+// when setup is null or its tyre-set type or stagger choice lies outside the
+// kart's lists. 0.
+int KartBuildSetupRanges(const LocalKart* kart, const KartSetup* setup, KartSetupRanges* out);
+// 1, out untouched, for no such kart.
+int KartGetSetupRanges(int id, const KartSetup* setup, KartSetupRanges* out);

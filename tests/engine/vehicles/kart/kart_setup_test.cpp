@@ -3,6 +3,7 @@
 // least-worn set, what applying re-derives, and the tyre sets' state.
 #include "engine/vehicles/kart/kart_setup.h"
 
+#include "engine/core/maths.h"
 #include "engine/core/str.h"
 #include "engine/physics/phys_world.h"
 #include "engine/physics/world_services.h"
@@ -16,6 +17,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -368,6 +370,79 @@ TEST_F(KartSetupTest, TyreStateReportsResetsAndWritesASet)
     EXPECT_EQ(KartResetTyreSet(id_, 7), 1);
     EXPECT_EQ(KartSetTyreState(id_, 7, wear), 1);
     EXPECT_EQ(KartGetTyreState(id_ + 1, &st, 0), 1);
+}
+
+TEST_F(KartSetupTest, RangesOfTheDemoKartLeaveTheRestOfTheRecordAlone)
+{
+    auto r = std::make_unique<KartSetupRanges>();
+    std::memset(r.get(), 0x5a, sizeof(*r));
+    ASSERT_EQ(KartGetSetupRanges(id_, nullptr, r.get()), 0);
+    EXPECT_EQ(r->electric, 0);
+    EXPECT_EQ(r->batteryCapacity, 0.0f);
+    EXPECT_FLOAT_EQ(r->fuel.min, 1.0f);
+    EXPECT_FLOAT_EQ(r->fuel.step, 0.5f);
+    EXPECT_EQ(r->fuel.count, 16);
+    EXPECT_EQ(r->fuel.defaultPos, 6);
+    EXPECT_EQ(r->gearCount, 6);
+    EXPECT_EQ(r->transmissionKind, 2);
+    EXPECT_EQ(r->gearRatioCount, kart_->gearbox.ratioCount);
+    EXPECT_EQ(r->gearRatios[0].a, 13);
+    EXPECT_EQ(r->gearRatios[0].b, 29);
+    EXPECT_EQ(r->limiterCount, 1);
+    EXPECT_FLOAT_EQ(r->limiters[0], 15000.0f / 60.0f);
+    EXPECT_FLOAT_EQ(r->maxSpeed, 15500.0f / 60.0f);
+    EXPECT_FLOAT_EQ(r->shiftSpeed, 14000.0f / 60.0f);
+    EXPECT_FLOAT_EQ(r->engineSpeedFactor, 1.0f / 3.2f);
+    EXPECT_EQ(r->radiatorAdjustable, 1);
+    EXPECT_EQ(r->wingMovable, 0);
+    EXPECT_FLOAT_EQ(r->spindleLength, 0.1f);
+    EXPECT_EQ(r->tyreSetTypeCount, 2);
+    EXPECT_STREQ(r->tyreSetTypes[1].name, "Wet");
+    EXPECT_EQ(r->tyreSetTypes[0].recordsPerSet, 4);
+    EXPECT_EQ(r->tyreSetCount, 6);
+    EXPECT_STREQ(r->tyreSetNames[5], "Wet 2");
+    EXPECT_EQ(r->tyreSetTypeOf[3], 0);
+    EXPECT_EQ(r->tyreSetTypeOf[4], 1);
+    EXPECT_STREQ(r->steeringRatioNames[0], kart_->steerRatio.entries[0].name);
+    const TyreParams* t = &kart_->wheels[0].tyre;
+    const float front = Vec3DistanceF(&kart_->geometry.tyrePos[0], &kart_->geometry.tyrePos[1]) +
+                        0.5f * (t->width + kart_->wheels[1].tyre.width);
+    EXPECT_FLOAT_EQ(r->frontWidth, front);
+    EXPECT_FLOAT_EQ(r->rearTyreRadius, kart_->wheels[2].tyre.radius);
+    // Not cleared: entries past each count and the reserved ints as given.
+    uint8_t fill[sizeof(r->reserved)];
+    std::memset(fill, 0x5a, sizeof(fill));
+    EXPECT_EQ(std::memcmp(r->reserved, fill, sizeof(fill)), 0);
+    EXPECT_EQ(static_cast<uint8_t>(r->tyreSetNames[6][0]), 0x5a);
+    EXPECT_EQ(static_cast<uint8_t>(r->tyreSetTypes[2].name[0]), 0x5a);
+    EXPECT_EQ(r->gearRatios[r->gearRatioCount].a, 0x5a5a5a5a);
+    EXPECT_EQ(KartGetSetupRanges(id_ + 1, nullptr, r.get()), 1);
+}
+
+TEST_F(KartSetupTest, RangesFollowTheSetupsTyresOrTheFittedOnes)
+{
+    auto r = std::make_unique<KartSetupRanges>();
+    KartSetup s = defaults_;
+    s.tyreSetType = 1; // wet, while dry tyres are fitted
+    ASSERT_EQ(KartGetSetupRanges(id_, &s, r.get()), 0);
+    const VehTyreSetType& wet = kart_->tyres.types[1];
+    for (int w = 0; w < 4; w++) {
+        const TyreParams& tyre = wet.tyres[wet.wheelTyre[w]];
+        EXPECT_EQ(std::memcmp(&r->pressure[w], &tyre.pressure, sizeof(SettingRange)), 0) << w;
+    }
+    const float apart = Vec3DistanceF(&kart_->geometry.tyrePos[2], &kart_->geometry.tyrePos[3]);
+    EXPECT_FLOAT_EQ(r->rearWidth, apart + wet.tyres[wet.wheelTyre[3]].width);
+    ASSERT_NE(wet.tyres[wet.wheelTyre[3]].width, kart_->wheels[3].tyre.width);
+    ASSERT_NE(wet.tyres[wet.wheelTyre[3]].pressure.min, kart_->wheels[3].tyre.pressure.min);
+    // A type or stagger choice the kart does not have: the fitted tyres.
+    for (auto change : {+[](KartSetup& k) { k.tyreSetType = 2; }, +[](KartSetup& k) { k.staggerTyre = 3; },
+                        +[](KartSetup& k) { k.tyreSetType = -1; }}) {
+        KartSetup odd = s;
+        change(odd);
+        ASSERT_EQ(KartGetSetupRanges(id_, &odd, r.get()), 0);
+        EXPECT_EQ(std::memcmp(&r->pressure[2], &kart_->wheels[2].tyre.pressure, sizeof(SettingRange)), 0);
+        EXPECT_FLOAT_EQ(r->rearWidth, apart + kart_->wheels[3].tyre.width);
+    }
 }
 
 } // namespace
