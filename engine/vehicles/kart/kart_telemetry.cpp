@@ -149,6 +149,42 @@ void FillEngine(LocalKart* kart, KartTelemetry* out)
     std::copy(speed, speed + 3, out->engageSpeedDiff);
 }
 
+Vec3 Column(const Mat4& m, int i)
+{
+    return Vec3{m.m[i], m.m[4 + i], m.m[8 + i]};
+}
+
+float Dot(const Vec3& a, const Vec3& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+// v (a direction) in the axes of frame m.
+Vec3 InAxes(const Mat4& m, const Vec3& v)
+{
+    return Vec3{Dot(v, Column(m, 0)), Dot(v, Column(m, 1)), Dot(v, Column(m, 2))};
+}
+
+// The kingpin's angles, trail and scrub, and the axle's angle to the front
+// frame, of spindle i.
+void FillKnuckle(const LocalKart* kart, int i, KartTelemetryKnuckle* out)
+{
+    const double toDeg = 57.29577950560105;
+    const Mat4& n = kart->knuckles[i].knuckle;
+    const KartWheel& w = kart->wheels[i];
+    const Vec3 k = Column(n, 1);
+    const Vec3 kc = InAxes(w.contactFrame, k);
+    out->kingpinAlong = static_cast<float>(std::atan2(kc.z, kc.y) * -toDeg);
+    out->kingpinAcross = static_cast<float>(std::atan2(kc.x, kc.y) * (i == 0 ? toDeg : -toDeg));
+    const Vec3 kh = InAxes(w.hubFrame, k);
+    const Vec3 o = {n.m[3] - w.hubFrame.m[3], n.m[7] - w.hubFrame.m[7], n.m[11] - w.hubFrame.m[11]};
+    const Vec3 oh = InAxes(w.hubFrame, o);
+    out->trail = oh.z - oh.y * kh.z;
+    out->scrub = i == 0 ? oh.x - oh.y * kh.x : oh.y * kh.x - oh.x;
+    const Vec3 a = InAxes(kart->bodyPoses[0], Column(w.hubFrame, 0));
+    out->axleAngle = static_cast<float>(std::atan2(a.x, a.z) * toDeg);
+}
+
 void FillSteering(LocalKart* kart, KartTelemetry* out)
 {
     out->steering = kart->steering;
@@ -162,6 +198,7 @@ void FillSteering(LocalKart* kart, KartTelemetry* out)
         st.camberOffset = kn.camberOffset;
         st.steerOffset = kn.steerOffset;
         CopyFrame(out->knuckles[i].knuckleFrame, kn.knuckle);
+        FillKnuckle(kart, i, &out->knuckles[i]);
         CopyPoint(out->steeringPoints[i], kn.columnPoint);
         CopyPoint(out->steeringPoints[2 + i], kn.knucklePoint);
     }
@@ -205,6 +242,59 @@ void FillGeometry(LocalKart* kart, KartTelemetry* out)
     out->tyreType = type >= 0 && type < std::min(kart->tyres.typeCount, static_cast<int32_t>(VEH_TYRE_SET_TYPES))
                         ? kart->tyres.types[type].fileIndex
                         : 0;
+}
+
+// The driver's animation: gesture progress and ramp by gesture number, the
+// hand's and the head's state.
+void FillDriver(const LocalKart* kart, KartTelemetry* out)
+{
+    const KartDriverAnim& a = kart->anim;
+    out->armRaised = a.handsOff;
+    out->handsOff = a.handsOffLevel;
+    float progress = 0.0f, ramp = 0.0f;
+    switch (a.gesture) {
+    case 1:
+    case 2:
+        progress = a.gestureTime / 0.3f, ramp = 0.3f;
+        break;
+    case 3:
+        progress = a.gestureTime, ramp = 0.3f;
+        break;
+    case 4:
+    case 6:
+    case 7:
+        progress = a.gestureTime / 1.2f, ramp = 0.2f;
+        break;
+    case 5:
+        progress = a.gestureTime * 0.5f, ramp = 0.2f;
+        break;
+    case 8:
+        progress = a.gestureTime * 2.0f, ramp = 0.2f;
+        break;
+    case 9:
+        progress = kart->inputs.frontBrake, ramp = 0.1f;
+        break;
+    case 10:
+        progress = a.gestureTime, ramp = 0.2f;
+        break;
+    default:
+        break;
+    }
+    if (ramp > 0.0f) {
+        out->gesture = a.gesture;
+        out->gestureProgress = progress;
+        out->gesturePhase = a.gesturePhase;
+        out->gestureRamp = a.gestureBlend / ramp;
+    }
+    if (a.handKind == 1 || a.handKind == 2) {
+        out->handAnimation = a.handKind;
+        out->handValue = a.handKind == 1 ? static_cast<float>(kart->gearboxState.clutch) : a.handTime;
+        out->handPhase = a.handPhase;
+        out->handRamp = a.handBlend / (a.handKind == 1 ? 0.1f : 0.2f);
+    }
+    out->headMovement = a.headKind == 1 || a.headKind == 2 ? a.headKind : 0;
+    out->headPhase = a.headPhase;
+    out->headTimer = a.headValue;
 }
 
 } // namespace
@@ -253,6 +343,7 @@ int KartGetTelemetry(int id, KartTelemetry* out, int view)
     FillWheels(kart, out);
     FillSteering(kart, out);
     FillGeometry(kart, out);
+    FillDriver(kart, out);
     DetachablePartState parts;
     PhyPartsExportState(&kart->parts, &parts);
     std::memcpy(&out->partCount, &parts, sizeof(parts));

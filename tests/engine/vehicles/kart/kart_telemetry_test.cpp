@@ -94,6 +94,39 @@ TEST_F(KartTelemetryTest, TheKartAtRestAgreesWithItsRecord)
     EXPECT_EQ(t_->clockMs, static_cast<int32_t>(kart_->clock * 1000.0f));
     for (int g = 6; g < KART_TELEMETRY_GEARS; g++)
         EXPECT_EQ(t_->gearDamage[g], 0.0f);
+    // Straight ahead the two knuckles mirror each other.
+    const KartTelemetryKnuckle* k = t_->knuckles;
+    EXPECT_NEAR(k[0].kingpinAcross, k[1].kingpinAcross, 0.05f);
+    EXPECT_NEAR(k[0].kingpinAlong, k[1].kingpinAlong, 0.05f);
+    EXPECT_NEAR(k[0].trail, k[1].trail, 1e-3f);
+    EXPECT_NEAR(k[0].scrub, k[1].scrub, 1e-3f);
+    EXPECT_NEAR(k[0].axleAngle, k[1].axleAngle, 0.05f); // both axles point the same way
+}
+
+TEST_F(KartTelemetryTest, GestureAndHandFieldsFollowTheGestureTable)
+{
+    ASSERT_EQ(KartPlace(id_, 0.0f, 0.0f, 0.0f, 2.0f), 0);
+    struct Case {
+        int gesture;
+        float time, blend, progress, ramp;
+    } cases[] = {{1, 0.15f, 0.15f, 0.5f, 0.5f},
+                 {5, 1.0f, 0.1f, 0.5f, 0.5f},
+                 {8, 0.2f, 0.05f, 0.4f, 0.25f},
+                 {6, 0.6f, 0.2f, 0.5f, 1.0f},
+                 {11, 0.5f, 0.1f, 0.0f, 0.0f}};
+    for (const Case& c : cases) {
+        KartDriverAnim& a = kart_->anim;
+        a.gesture = c.gesture, a.gestureTime = c.time, a.gestureBlend = c.blend, a.gesturePhase = 2;
+        a.handKind = 2, a.handTime = 0.25f, a.handBlend = 0.1f, a.handPhase = 0;
+        ASSERT_EQ(Read(0), 0);
+        EXPECT_EQ(t_->gesture, c.gesture == 11 ? 0 : c.gesture);
+        EXPECT_EQ(t_->gesturePhase, c.gesture == 11 ? 0 : 2);
+        EXPECT_FLOAT_EQ(t_->gestureProgress, c.progress) << c.gesture;
+        EXPECT_FLOAT_EQ(t_->gestureRamp, c.ramp) << c.gesture;
+        EXPECT_EQ(t_->handAnimation, 2);
+        EXPECT_FLOAT_EQ(t_->handValue, 0.25f);
+        EXPECT_FLOAT_EQ(t_->handRamp, 0.5f);
+    }
 }
 
 TEST_F(KartTelemetryTest, EachViewKeepsItsOwnAveragesAndShiftResult)
