@@ -48,6 +48,10 @@ struct TrackLineSegmentInfo;
 struct TrackLineSummary;
 struct OccluderInfo;
 struct BikeLogSample;
+struct KartSetup;
+struct KartTyreState;
+struct KartSetupRanges;
+struct KartTelemetry;
 
 // clang-format off
 #define ENGINE_OPCODES(X) \
@@ -519,15 +523,15 @@ struct BikeLogSample;
     X(474, KART_RESPAWN,                        KartRespawn,                   NOSTUB, (i,f,f,f,f),      KartRespawn) \
     X(475, KART_SET_HOLD,                       KartSetHold,                   NOSTUB, (i,i),            KartSetHold) \
     X(476, KART_DISABLE,                        KartDisable,                   NOSTUB, (i),              KartDisable) \
-    X(477, KART_LOAD_SETUP,                     KartLoadSetup,                 NOSTUB, (i,p,p),          NO_SERVICE) \
-    X(478, KART_SAVE_SETUP,                     KartSaveSetup,                 NOSTUB, (i,p,p),          NO_SERVICE) \
-    X(479, KART_SET_SETUP,                      KartSetSetup,                  NOSTUB, (i,p),            NO_SERVICE) \
-    X(480, KART_APPLY_SETUP,                    KartApplySetup,                NOSTUB, (i,p),            NO_SERVICE) \
-    X(481, KART_GET_SETUP,                      KartGetSetup,                  NOSTUB, (i,p),            NO_SERVICE) \
-    X(482, KART_GET_SETUP_RANGES,               KartGetSetupRanges,            NOSTUB, (i,p,p),          NO_SERVICE) \
-    X(483, KART_GET_TYRE_STATE,                 KartGetTyreState,              NOSTUB, (i,p,i),          NO_SERVICE) \
-    X(484, KART_RESET_TYRE_SET,                 KartResetTyreSet,              NOSTUB, (i,i),            NO_SERVICE) \
-    X(485, KART_SET_TYRE_STATE,                 KartSetTyreState,              NOSTUB, (i,i,p),          NO_SERVICE) \
+    X(477, KART_LOAD_SETUP,                     KartLoadSetup,                 NOSTUB, (i,P(KartSetup),s), KartLoadSetup) \
+    X(478, KART_SAVE_SETUP,                     KartSaveSetup,                 NOSTUB, (i,C(KartSetup),s), KartSaveSetup) \
+    X(479, KART_SET_SETUP,                      KartSetSetup,                  NOSTUB, (i,C(KartSetup)), KartSetSetup) \
+    X(480, KART_APPLY_SETUP,                    KartApplySetup,                NOSTUB, (i,C(KartSetup)), KartApplySetup) \
+    X(481, KART_GET_SETUP,                      KartGetSetup,                  NOSTUB, (i,P(KartSetup)), KartGetSetup) \
+    X(482, KART_GET_SETUP_RANGES,               KartGetSetupRanges,            NOSTUB, (i,C(KartSetup),P(KartSetupRanges)), KartGetSetupRanges) \
+    X(483, KART_GET_TYRE_STATE,                 KartGetTyreState,              NOSTUB, (i,P(KartTyreState),i), KartGetTyreState) \
+    X(484, KART_RESET_TYRE_SET,                 KartResetTyreSet,              NOSTUB, (i,i),            KartResetTyreSet) \
+    X(485, KART_SET_TYRE_STATE,                 KartSetTyreState,              NOSTUB, (i,i,cf),         KartSetTyreState) \
     X(486, KART_SET_STEER,                      KartSetSteer,                  NOSTUB, (i,f),            KartSetSteer) \
     X(487, KART_SET_THROTTLE,                   KartSetThrottle,               NOSTUB, (i,f),            KartSetThrottle) \
     X(488, KART_SET_BRAKE,                      KartSetBrake,                  NOSTUB, (i,f),            KartSetBrake) \
@@ -546,7 +550,7 @@ struct BikeLogSample;
     X(501, KART_SET_AIR_CHOKE,                  KartSetAirChoke,               NOSTUB, (i,i),            KartSetAirChoke) \
     X(502, KART_SET_RADIATOR_COVER,             KartSetRadiatorCover,          NOSTUB, (i,i),            KartSetRadiatorCover) \
     X(503, KART_SET_DRIVER_GESTURE,             KartSetDriverGesture,          NOSTUB, (i,i,i,f),        KartSetDriverGesture) \
-    X(504, KART_GET_TELEMETRY,                  KartGetTelemetry,              NOSTUB, (i,p,i),          NO_SERVICE) \
+    X(504, KART_GET_TELEMETRY,                  KartGetTelemetry,              NOSTUB, (i,P(KartTelemetry),i), KartGetTelemetry) \
     X(505, KART_SET_MOTION_HISTORY,             KartSetMotionHistory,          NOSTUB, (i,i,i,i),        KartSetMotionHistory) \
     X(506, KART_READ_DATA_IDS,                  KartReadDataIds,               NOSTUB, (p,p,p,p,p,p,p,p,p), NO_SERVICE) \
     X(507, KART_FILES_CHECKSUM,                 KartFilesChecksum,             NOSTUB, (p,p,p,p,p,p,p,p,p,p,p,p,p,p,p,p,p,p,p,p), NO_SERVICE) \

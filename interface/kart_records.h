@@ -1,5 +1,6 @@
 // Records of a kart that the engine hands to callers of EngineCall: the
-// telemetry snapshot and the input of a pose computed without simulation.
+// setup, the tyre sets' running state, the telemetry snapshot and the input
+// of a pose computed without simulation.
 // Every field is four bytes (floats unless named int); frames are sixteen
 // floats, row-major, translation in elements 3, 7 and 11. Sizes asserted.
 #pragma once
@@ -7,13 +8,158 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "interface/bike_records.h" // SettingRange
+
 enum {
     KART_TELEMETRY_PARTS = 15,
     KART_TELEMETRY_PART_NAME = 100,
     KART_TELEMETRY_GEARS = 10,
+    KART_SETUP_GEARS = 10,
+    KART_SETUP_NOTES = 500, // 499 characters and the terminator
 };
 
+// A kart's setup: the current index of every adjustable item (into its
+// setting range, or its list of choices) and the notes.
+struct KartSetup {
+    int32_t fuel;
+    int32_t brakeBias;
+    int32_t brakeLeverage;
+    int32_t steeringRatio;
+    int32_t ackermann;
+    int32_t caster[2]; // spindles 0, 1
+    int32_t toeIn;
+    int32_t camber[2];
+    int32_t rideHeight[2]; // front, rear
+    int32_t spacers[2];
+    int32_t gear[KART_SETUP_GEARS]; // ratio choice of gears 1.., up to the gear count
+    int32_t frontSprocket;
+    int32_t rearSprocket;
+    int32_t tyreSetType;
+    int32_t tyreSet; // into the kart's list of sets, type 0's first
+    int32_t staggerTyre;
+    int32_t pressure[4]; // wheels 0..3, into the wheel tyre's pressure range
+    int32_t frontHubs;
+    int32_t rearHubs;
+    int32_t rearAxle;
+    int32_t bars[3];     // front, mid, rear
+    int32_t switches[5]; // front crash bar, side-pod bars, rear crash bar, floor pan, seat mount
+    int32_t seatHorizontal;
+    int32_t seatVertical;
+    int32_t seatStays;
+    int32_t idle;
+    int32_t carburettor;
+    int32_t radiator;
+    int32_t wingAngle;
+    char notes[KART_SETUP_NOTES];
+    int32_t reserved; // carried to and from the file, read by nothing
+};
+static_assert(sizeof(KartSetup) == 51 * 4 + 500 + 4, "708 bytes");
+
+// The running state of one of the kart's tyre sets with the kart's own
+// running values beside it.
+struct KartTyreState {
+    float energy;             // fuel, or an electric engine's charge
+    int32_t tyreRecord[4];    // each wheel's record within the set
+    float temperature[4][3];  // records 0..3 of the set, tread left, middle, right
+    float wear[4][3];         // records 0..3 of the set
+    float coreTemperature[4]; // the kart's wheels
+    float pressure[4];        // running pressure of the kart's wheels
+    float brakeBias;
+    float radiator;
+    int32_t fittedSet;
+    float steeringLock; // degrees, both ways
+};
+static_assert(sizeof(KartTyreState) == 41 * 4, "41 fields");
+
 // A kart posed without simulation (set-up view, placement's contact frame).
+// What a setup screen shows of a kart beside its KartSetup: each item's
+// range or choice names, and facts of the engine, gearbox and tyres. Counts
+// are the kart's own; arrays are filled up to them and left as the caller
+// gave them beyond. Speeds in revolutions per second.
+struct KartRangesAxleType {
+    int32_t diameter;
+    char stiffness[20];
+};
+
+struct KartRangesTyreType {
+    char name[100];
+    int32_t recordsPerSet;
+    int32_t staggerCount;
+    float staggerRadius[10];
+};
+
+// A list of up to ten named choices (hubs, frame bars).
+struct KartRangesList {
+    int32_t count;
+    char names[10][20];
+};
+
+struct KartRangesRatio {
+    int32_t a, b; // the ratio a / b
+};
+
+struct KartSetupRanges {
+    int32_t electric;
+    float batteryCapacity;
+    SettingRange fuel;
+    int32_t steeringRatioCount;
+    char steeringRatioNames[4][20];
+    int32_t ackermannCount;
+    char ackermannNames[4][20];
+    SettingRange caster[2];
+    SettingRange toeIn;
+    SettingRange rideHeight[2];
+    SettingRange camber[2];
+    SettingRange pressure[4];
+    SettingRange spacers[2];
+    KartRangesList hubs[2]; // front, rear
+    int32_t rearAxleTypeCount;
+    KartRangesAxleType rearAxleTypes[20];
+    KartRangesList bars[3]; // front, mid, rear
+    SettingRange seatHorizontal;
+    SettingRange seatVertical;
+    int32_t brakingSystem;
+    SettingRange brakeBias;
+    int32_t brakeLeverageCount;
+    char brakeLeverageNames[3][100];
+    SettingRange idle;
+    SettingRange carburettor;
+    SettingRange radiator;
+    int32_t tyreSetTypeCount;
+    KartRangesTyreType tyreSetTypes[6];
+    int32_t tyreSetCount;
+    char tyreSetNames[25][100];
+    int32_t tyreSetTypeOf[25];
+    int32_t gearRatioCount;
+    KartRangesRatio gearRatios[100];
+    int32_t frontSprocketCount;
+    int32_t frontSprocketTeeth[100];
+    int32_t rearSprocketCount;
+    int32_t rearSprocketTeeth[100];
+    int32_t reserved[5];
+    int32_t wingMovable;
+    int32_t gearCount;
+    int32_t transmissionKind; // 2 gearbox, 1 direct drive with a clutch, 0 without
+    float idleSpeed;
+    int32_t limiterCount;
+    float limiters[2];
+    float maxSpeed;
+    float shiftSpeed;
+    int32_t radiatorAdjustable;
+    float optTemperature;
+    float temperatureAlarmMin;
+    float temperatureAlarmMax;
+    float engineSpeedFactor;
+    float frontTyreRadius, rearTyreRadius;
+    float frontWidth, rearWidth;
+    float seatRefDistance;
+    float spindleLength;
+};
+static_assert(sizeof(KartSetupRanges) == 2 * 4 + 16 + 2 * (4 + 80) + 13 * 16 + 2 * 204 + 4 + 20 * 24 + 3 * 204 +
+                                             2 * 16 + 4 + 16 + 4 + 300 + 3 * 16 + 4 + 6 * 148 + 4 + 2500 + 100 + 4 +
+                                             800 + 2 * 404 + 5 * 4 + 3 * 4 + 4 + 4 + 8 + 8 + 4 + 12 + 4 + 16 + 8,
+              "fields in the order of the layout, no padding");
+
 struct KartStaticPoseInput {
     float pose[16];           // the chassis pose
     float cornerFlexAngle[4]; // radians

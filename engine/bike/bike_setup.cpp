@@ -6,10 +6,9 @@
 #include "engine/bike/bike_setup.h"
 
 #include "engine/bike/bike_data.h"
-#include "engine/core/file_replace.h"
 #include "engine/core/str.h"
-#include "engine/core/vfs.h"
 #include "engine/physics/phys_vehicles.h"
+#include "engine/vehicles/veh_setup_file.h"
 
 #include <algorithm>
 #include <cstring>
@@ -241,9 +240,7 @@ int BikeSetupDiffers(const BikeSetup* a, const BikeSetup* b)
 //       n bytes of notes, no terminator
 // The file has no gear count of its own: it is read with the bike's.
 
-enum { SETUP_ID_SIZE = 32, SETUP_HEADER = 38 };
-
-static void BikeSetupFileOrder(BikeSetup* s, int gears, int32_t* order[BIKE_SETUP_FIELDS], int* count)
+static void BikeSetupFileOrder(BikeSetup* s, int gears, int32_t* order[], int* count)
 {
     int n = 0;
     int32_t* first[] = {&s->rakeAngle, &s->steerOffset, &s->forkOffset, &s->swingarmPivot, &s->swingarmLength};
@@ -266,65 +263,27 @@ static void BikeSetupFileOrder(BikeSetup* s, int gears, int32_t* order[BIKE_SETU
     *count = n;
 }
 
-static int32_t BikeGetLe32(const uint8_t* p)
+// The file's layout over setup; id is the bike's id zero-padded to its field.
+static void BikeFileLayout(const LocalBike* bike, BikeSetup* setup, char (&id)[VEH_SETUP_ID_SIZE],
+                           VehSetupFileLayout* layout)
 {
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-}
-
-static void BikePutLe32(uint8_t* p, int32_t v)
-{
-    const auto u = static_cast<uint32_t>(v);
-    p[0] = static_cast<uint8_t>(u);
-    p[1] = static_cast<uint8_t>(u >> 8);
-    p[2] = static_cast<uint8_t>(u >> 16);
-    p[3] = static_cast<uint8_t>(u >> 24);
-}
-
-// The largest file: every field of ten gears and the longest notes.
-enum { SETUP_FILE_MAX = SETUP_HEADER + 4 * BIKE_SETUP_FIELDS + 4 + BIKE_SETUP_MAX_NOTES };
-
-// Parses a whole file's bytes into setup (zero-filled by the caller): 0, or 1
-// for any mismatch.
-static int BikeParseSetup(const LocalBike* bike, const uint8_t* data, int size, BikeSetup* setup)
-{
-    if (size < SETUP_HEADER || BikeGetLe32(data) != BIKE_SETUP_MAGIC || (data[4] | data[5] << 8) != BIKE_SETUP_VERSION)
-        return 1;
-    // The id compares within its 32 bytes, terminated or not.
-    char id[SETUP_ID_SIZE + 1] = {};
-    std::memcpy(id, data + 6, SETUP_ID_SIZE);
-    if (std::strncmp(id, bike->id, sizeof(bike->id)) != 0)
-        return 1;
-    int32_t* order[BIKE_SETUP_FIELDS];
-    int count = 0;
-    BikeSetupFileOrder(setup, BikeGearCount(bike), order, &count);
-    const int notesAt = SETUP_HEADER + 4 * count;
-    if (size < notesAt + 4)
-        return 1;
-    const int32_t n = BikeGetLe32(data + notesAt);
-    // A file cut short, written for another gear count or padded is refused:
-    // read on, its fields would land in the wrong items.
-    if (n < 0 || n > BIKE_SETUP_MAX_NOTES || size != notesAt + 4 + n)
-        return 1;
-    for (int i = 0; i < count; i++)
-        *order[i] = BikeGetLe32(data + SETUP_HEADER + 4 * i);
-    std::memcpy(setup->notes, data + notesAt + 4, static_cast<size_t>(n));
-    setup->notes[n] = 0;
-    return 0;
+    std::memset(layout, 0, sizeof(*layout));
+    std::memset(id, 0, sizeof(id));
+    std::memcpy(id, bike->id, strnlen(bike->id, sizeof(bike->id)));
+    layout->magic = BIKE_SETUP_MAGIC;
+    layout->version = BIKE_SETUP_VERSION;
+    layout->id = id;
+    layout->notes = setup->notes;
+    BikeSetupFileOrder(setup, BikeGearCount(bike), layout->fields, &layout->count);
 }
 
 int BikeReadSetupFile(const LocalBike* bike, BikeSetup* setup, const char* path)
 {
     std::memset(setup, 0, sizeof(*setup));
-    uint8_t data[SETUP_FILE_MAX + 1];
-    int size = -1;
-    int h = 0;
-    if (path && path[0] && VfsOpen(&h, path) == 0) {
-        // One byte beyond the largest file tells a padded one apart.
-        size = VfsRead(h, sizeof(data), data);
-        VfsClose(h);
-    }
-    if (size < 0 || BikeParseSetup(bike, data, size, setup) != 0 || BikeValidateSetup(bike, setup) != 0) {
+    char id[VEH_SETUP_ID_SIZE];
+    VehSetupFileLayout layout;
+    BikeFileLayout(bike, setup, id, &layout);
+    if (VehSetupFileRead(&layout, path) != 0 || BikeValidateSetup(bike, setup) != 0) {
         BikeDefaultSetup(bike, setup);
         return 1;
     }
@@ -333,35 +292,11 @@ int BikeReadSetupFile(const LocalBike* bike, BikeSetup* setup, const char* path)
 
 int BikeWriteSetupFile(const LocalBike* bike, const BikeSetup* setup, const char* path)
 {
-    if (!path || !path[0])
-        return 1;
     BikeSetup copy = *setup;
-    uint8_t data[SETUP_FILE_MAX];
-    BikePutLe32(data, BIKE_SETUP_MAGIC);
-    data[4] = BIKE_SETUP_VERSION & 0xFF;
-    data[5] = BIKE_SETUP_VERSION >> 8;
-    std::memset(data + 6, 0, SETUP_ID_SIZE);
-    std::memcpy(data + 6, bike->id, strnlen(bike->id, sizeof(bike->id)));
-    int32_t* order[BIKE_SETUP_FIELDS];
-    int count = 0;
-    BikeSetupFileOrder(&copy, BikeGearCount(bike), order, &count);
-    for (int i = 0; i < count; i++)
-        BikePutLe32(data + SETUP_HEADER + 4 * i, *order[i]);
-    // Notes without a terminator inside the record still stop at 499 bytes.
-    const int n = static_cast<int>(strnlen(setup->notes, BIKE_SETUP_MAX_NOTES));
-    const int notesAt = SETUP_HEADER + 4 * count;
-    BikePutLe32(data + notesAt, n);
-    std::memcpy(data + notesAt + 4, setup->notes, static_cast<size_t>(n));
-    const size_t size = static_cast<size_t>(notesAt + 4 + n);
-
-    FileReplace replace;
-    if (FileReplaceBegin(&replace, path) != 0)
-        return 1;
-    if (std::fwrite(data, 1, size, replace.file) != size) {
-        FileReplaceAbort(&replace);
-        return 1;
-    }
-    return FileReplaceCommit(&replace);
+    char id[VEH_SETUP_ID_SIZE];
+    VehSetupFileLayout layout;
+    BikeFileLayout(bike, &copy, id, &layout);
+    return VehSetupFileWrite(&layout, path);
 }
 
 // ---- ranges ------------------------------------------------------------------

@@ -64,6 +64,8 @@
 #include "engine/vehicles/car/car_shift.h"
 #include "engine/vehicles/kart/kart_create.h"
 #include "engine/vehicles/kart/kart_ops.h"
+#include "engine/vehicles/kart/kart_setup.h"
+#include "engine/vehicles/kart/kart_telemetry.h"
 #include "engine/platform/plat_file.h"
 #include "engine/scene/cameras.h"
 #include "engine/scene/fx_env.h"

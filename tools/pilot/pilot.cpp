@@ -17,6 +17,7 @@
 #include "engine/vehicles/kart/kart_create.h"
 #include "engine/vehicles/kart/kart_geometry.h"
 #include "engine/vehicles/kart/kart_ops.h"
+#include "engine/vehicles/kart/kart_telemetry.h"
 #include "engine/vehicles/kart/local_kart.h"
 
 #include <algorithm>
@@ -411,15 +412,17 @@ PilotLimits PilotFourWheelLimits()
 int PilotReadKart(int kartId, PilotView* view)
 {
     std::memset(view, 0, sizeof(*view));
-    const LocalKart* kart = PhyWorldFindKartLocal(kartId);
-    if (!kart)
+    // Read as any caller of the engine would; view 3 leaves the three
+    // readers' steering averages and shift results to them.
+    KartTelemetry t;
+    if (KartGetTelemetry(kartId, &t, 3) != 0)
         return 1;
-    std::memcpy(view->chassisPose, kart->bodyPoses[1].m, sizeof(view->chassisPose));
-    view->velocity[0] = kart->velocity.x, view->velocity[1] = kart->velocity.y, view->velocity[2] = kart->velocity.z;
-    view->speed = kart->speed;
-    view->gear = kart->gearboxState.gear;
-    view->engineSpeed = kart->engineState.n;
-    view->clock = kart->clock;
+    std::memcpy(view->chassisPose, t.pose, sizeof(view->chassisPose));
+    std::memcpy(view->velocity, t.velocity, sizeof(view->velocity));
+    view->speed = t.speed;
+    view->gear = t.gear;
+    view->engineSpeed = t.engineSpeed;
+    view->clock = static_cast<float>(t.clockMs) * 0.001f;
     return 0;
 }
 

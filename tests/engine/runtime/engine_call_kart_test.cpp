@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <cstring>
 #include <string>
 
 #include "engine/physics/phys_world.h"
@@ -14,6 +15,7 @@
 #include "interface/game_module.h"
 #include "engine/vehicles/kart/kart_create.h"
 #include "interface/engine_call.h"
+#include "interface/kart_records.h"
 
 namespace {
 
@@ -254,6 +256,43 @@ TEST_F(KartCalls, GestureAndHeadRequests)
     EXPECT_EQ(a.headPhase, 2);
     EXPECT_EQ(gEngineCall(EC_KART_SET_DRIVER_GESTURE, id_, 1, 1, 0.3), 0);
     EXPECT_EQ(gEngineCall(EC_KART_SET_DRIVER_GESTURE, id_ + 1, 0, 4, 0.0), 1);
+}
+
+TEST_F(KartCalls, SetupsTyreStateRangesAndTelemetryThroughTheDispatcher)
+{
+    const std::string path = ::testing::TempDir() + "kart_calls.stp";
+    KartSetup s = {};
+    ASSERT_EQ(gEngineCall(EC_KART_GET_SETUP, id_, &s), 0);
+    s.fuel = 3;
+    s.tyreSetType = 1; // wet, on a dry set: set-setup fits the first wet set
+    ASSERT_EQ(gEngineCall(EC_KART_SET_SETUP, id_, &s), 0);
+    EXPECT_EQ(kart_->fittedSet, 4);
+    s.tyreSet = 4;
+    ASSERT_EQ(gEngineCall(EC_KART_APPLY_SETUP, id_, &s), 0);
+    ASSERT_EQ(gEngineCall(EC_KART_SAVE_SETUP, id_, &s, path.c_str()), 0);
+    KartSetup back = {};
+    ASSERT_EQ(gEngineCall(EC_KART_LOAD_SETUP, id_, &back, path.c_str()), 0);
+    EXPECT_EQ(std::memcmp(&back, &s, sizeof(s)), 0);
+    s.fuel = 99;
+    EXPECT_EQ(gEngineCall(EC_KART_SET_SETUP, id_, &s), 1);
+
+    KartTyreState st = {};
+    ASSERT_EQ(gEngineCall(EC_KART_GET_TYRE_STATE, id_, &st, 0), 0);
+    EXPECT_EQ(st.fittedSet, 4);
+    const float wear[12] = {0.5f};
+    ASSERT_EQ(gEngineCall(EC_KART_SET_TYRE_STATE, id_, 5, wear), 0);
+    EXPECT_EQ(kart_->sets.slots[4].records[0].wear[0], 0.5);
+    ASSERT_EQ(gEngineCall(EC_KART_RESET_TYRE_SET, id_, 5), 0);
+    EXPECT_EQ(kart_->sets.slots[4].records[0].wear[0], 0.0);
+
+    KartSetupRanges r = {};
+    ASSERT_EQ(gEngineCall(EC_KART_GET_SETUP_RANGES, id_, &s, &r), 0);
+    EXPECT_EQ(r.gearCount, 6);
+    KartTelemetry t = {};
+    EXPECT_EQ(gEngineCall(EC_KART_GET_TELEMETRY, id_, &t, 0), 1); // not placed yet
+    ASSERT_EQ(gEngineCall(EC_KART_PLACE, id_, 0.0, 0.0, 0.0, 2.0), 0);
+    ASSERT_EQ(gEngineCall(EC_KART_GET_TELEMETRY, id_, &t, 0), 0);
+    EXPECT_EQ(t.valid, 1);
 }
 
 } // namespace
