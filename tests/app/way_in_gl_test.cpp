@@ -41,8 +41,9 @@ protected:
         a.sin_port = htons(NET_BASE_PORT + 10);
         a.sin_addr.s_addr = htonl(INADDR_ANY);
         // Another program holding it already serves as well.
-        if (bind(held_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+        if (bind(held_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
             ASSERT_EQ(errno, EADDRINUSE) << "port " << NET_BASE_PORT + 10;
+        }
     }
     // Waits, bounded, while another test program of this machine holds the
     // server's port; true once it is free.
