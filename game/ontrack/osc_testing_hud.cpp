@@ -10,6 +10,7 @@
 
 #include "engine/core/maths.h"
 #include "game/multiplayer/cli_client.h"
+#include "game/multiplayer/cli_plugin_positions.h"
 #include "game/multiplayer/sync_rider.h"
 #include "game/ontrack/dashboard.h"
 #include "game/ontrack/hud.h"
@@ -68,22 +69,8 @@ void SendPluginRecords(const RiderSlot& local)
     for (const RiderSlot& s : gRiderSlots) {
         if (!s.inUse || !StateReceived(s) || !s.telemetry.free)
             continue;
-        const float* pose = s.telemetry.chassisPose;
-        float distance = 0.0f, lateral = 0.0f;
-        if (EngPhyTrackContactQuery(CLIENT_WORLD, pose[3], pose[11], pose[7], &distance, &lateral) != 0)
-            continue;
-        PluginRaceTrackPosition& p = positions[count++];
-        p.raceNumber = s.raceNumber;
-        p.position[0] = pose[3];
-        p.position[1] = pose[7];
-        p.position[2] = pose[11];
-        p.heading = std::atan2(pose[2], pose[10]) * MTH_RAD_TO_DEG_F;
-        float along = distance - finish;
-        if (along < 0.0f)
-            along += length;
-        // A track without a centre line has no lap to be a fraction of.
-        p.lapFraction = length > 0.0f ? along / length : 0.0f;
-        p.crashed = s.telemetry.riderFallen;
+        if (CliPluginTrackPosition(CLIENT_WORLD, s, finish, length, &positions[count]))
+            ++count;
     }
     EngPlgSendRaceTrackPosition(count, positions, static_cast<int>(sizeof(PluginRaceTrackPosition)));
     const BikeTelemetry& t = local.telemetry;

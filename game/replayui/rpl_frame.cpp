@@ -10,6 +10,7 @@
 #include "engine/core/maths.h"
 #include "engine/core/str.h"
 #include "game/multiplayer/cli_client.h"
+#include "game/multiplayer/cli_plugin_positions.h"
 #include "game/multiplayer/cli_seams.h"
 #include "game/multiplayer/sync_rider.h"
 #include "game/ontrack/tsc_scene.h"
@@ -317,22 +318,8 @@ void PluginRecords()
     for (const RiderSlot& s : gRiderSlots) {
         if (!Drawn(s))
             continue;
-        const float* pose = s.telemetry.chassisPose;
-        float distance = 0.0f, lateral = 0.0f;
-        if (EngPhyTrackContactQuery(TRACK_WORLD, pose[3], pose[11], pose[7], &distance, &lateral) != 0)
-            continue;
-        PluginRaceTrackPosition& p = positions[count++];
-        p.raceNumber = s.raceNumber;
-        p.position[0] = pose[3];
-        p.position[1] = pose[7];
-        p.position[2] = pose[11];
-        // The forward axis is the pose applied to (0, 0, 1): its third column.
-        p.heading = std::atan2(pose[2], pose[10]) * MTH_RAD_TO_DEG_F;
-        float along = distance - finish;
-        if (along < 0.0f)
-            along += length;
-        p.lapFraction = length > 0.0f ? along / length : 0.0f;
-        p.crashed = s.telemetry.riderFallen;
+        if (CliPluginTrackPosition(TRACK_WORLD, s, finish, length, &positions[count]))
+            ++count;
     }
     EngPlgSendRaceTrackPosition(count, positions, static_cast<int>(sizeof(PluginRaceTrackPosition)));
     PluginRaceVehicleData data{};
