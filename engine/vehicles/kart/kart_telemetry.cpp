@@ -122,7 +122,7 @@ void FillEngine(LocalKart* kart, KartTelemetry* out)
     out->engineSpeed = es.n;
     out->engineStopped = es.stalled || es.broken ? 1 : 0;
     out->limiter = es.cut;
-    out->secondAxisSpeed = static_cast<float>(kart->drivelineState.secondAxisSpeed / 6.283185308);
+    out->secondAxisSpeed = static_cast<float>(kart->drivelineState.secondAxisSpeed / MTH_TWO_PI);
     out->gear = kart->gearboxState.gear;
     out->fuel = static_cast<float>(es.fuel);
     out->headHeat = static_cast<float>(es.headHeat);
@@ -169,7 +169,7 @@ Vec3 InAxes(const Mat4& m, const Vec3& v)
 // frame, of spindle i.
 void FillKnuckle(const LocalKart* kart, int i, KartTelemetryKnuckle* out)
 {
-    const double toDeg = 57.29577950560105;
+    const double toDeg = MTH_RAD_TO_DEG;
     const Mat4& n = kart->knuckles[i].knuckle;
     const KartWheel& w = kart->wheels[i];
     const Vec3 k = Column(n, 1);
