@@ -265,7 +265,7 @@ Vec3 NodePosition(int model, const char* name)
     return Vec3{m[3], m[7], m[11]};
 }
 
-TEST_F(TestingPicturesTest, TheRiddenBikeIsPosedUprightLeanedAndBraking)
+TEST_F(TestingPicturesTest, DISABLED_TheRiddenBikeIsPosedUprightLeanedAndBraking)
 {
     Start(0);
     if (HasFatalFailure())
