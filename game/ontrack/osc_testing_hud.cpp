@@ -14,6 +14,8 @@
 #include "game/multiplayer/sync_rider.h"
 #include "game/ontrack/dashboard.h"
 #include "game/ontrack/hud.h"
+#include "game/ontrack/osc_overlay.h"
+#include "game/ontrack/osc_trainers.h"
 #include "game/ontrack/pitboard.h"
 #include "game/ontrack/tsc_furniture.h"
 #include "game/ontrack/tsc_scene.h"
@@ -144,7 +146,7 @@ void DrawFrame(int dialog)
     ViewUpdateVisor(s.view, weather, &t, camera.kind);
     RdrClearHidden(&local->visual);
     RdrUpdate(&local->visual, &t, camera.kind, &dash, weather, s.view + 1);
-    // Trainer ghosts join here.
+    OscUpdateTrainers();
 
     static CollisionEvent impacts[IMPACTS_MAX];
     int impactCount = 0;
@@ -168,7 +170,8 @@ void DrawFrame(int dialog)
             HudDrawResetMessages(s.resetRingMs, s.resetMessage);
     }
     SendPluginRecords(*local);
-    // The bike-data overlay joins here.
+    if (gDebugPhysics && gPhysicsDebugPage != 0)
+        OscDrawBikeOverlay(*local, gPhysicsDebugPage);
 
     if (s.grooveMessageMs > 0) {
         if (!sHud.messageFont)
@@ -189,6 +192,7 @@ int OscTestingHudProc(int dialog, int message, int, const char*)
     case GUI_MSG_CLOSE:
         if (sHud.messageFont)
             EngFntRelease(sHud.messageFont);
+        OscReleaseOverlayFont();
         sHud = HudFrame{};
         return 0;
     case GUI_MSG_ACTIVATE:
@@ -198,6 +202,7 @@ int OscTestingHudProc(int dialog, int message, int, const char*)
     case GUI_MSG_DEACTIVATE:
         HudHidePitboard();
         TscShowRaceLine(0);
+        OscHideTrainers();
         return 1;
     case GUI_MSG_DRAW:
         DrawFrame(dialog);

@@ -382,6 +382,23 @@ float TrrBestLapTime()
     return s.started ? s.bestLapTime : 0.0f;
 }
 
+int TrrGetGhosts(TrainerSlot** reference, TrainerSlot** other)
+{
+    *reference = nullptr;
+    *other = nullptr;
+    if (!s.started)
+        return 1;
+    TrainerSlot* profile = s.profileLoaded ? &s.profile : nullptr;
+    if (profile && s.profileStillBest) {
+        *reference = profile;
+        *other = &s.best;
+    } else {
+        *reference = &s.best;
+        *other = profile;
+    }
+    return 0;
+}
+
 int TrrFreeSlot(int slot)
 {
     if (slot < 0 || slot >= TRR_SLOTS)

@@ -86,6 +86,11 @@ int TrrSaveBestLap(const char* name);
 int TrrLoadTrainer(int* slot, const char* name);
 // The best lap a trainer file would get this session, seconds; 0 when none.
 float TrrBestLapTime();
+// The two ghosts of the run: reference is the one to follow (the profile
+// trainer while it is still the best, else this run's best lap), other the
+// one to hide beside it (null when no profile trainer was loaded). 1 (both
+// null) when trainers are not started.
+int TrrGetGhosts(TrainerSlot** reference, TrainerSlot** other);
 // Frees the loaded trainer of slot 0..9: its recording, standalone bike and
 // visual, and clears the slot. 1 for a slot out of range.
 int TrrFreeSlot(int slot);

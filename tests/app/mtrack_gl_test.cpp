@@ -115,18 +115,9 @@ protected:
     // of data/ and what the tools generate, with the test plug-in.
     void LayOut()
     {
-        fs::create_directories(Game() + "/home");
-        const auto opts = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
-        fs::copy(MORVALE_SOURCE_DIR "/data", Game(), opts);
-        fs::copy(MORVALE_BINARY_DIR "/generated", Game(), opts);
-        fs::copy_file(MORVALE_EXE, Game() + "/morvale");
+        ASSERT_TRUE(LayOutInstall(Game(), kWidth, kHeight));
         fs::create_directories(Game() + "/plugins");
         fs::copy_file(MORVALE_BINARY_DIR "/test_dlo/full.dlo", Game() + "/plugins/log.dlo");
-        std::string ini = ReadFile(Game() + "/morvale.ini");
-        const size_t mode = ini.find("\nx=1280\ny=720\n");
-        ASSERT_NE(mode, std::string::npos) << ini;
-        ini.replace(mode, 16, "\nx=" + std::to_string(kWidth) + "\ny=" + std::to_string(kHeight) + "\n");
-        std::ofstream(Game() + "/morvale.ini") << ini;
         std::ofstream(dir_ + "/wave.conf") << "[general]\ndrivers = wave\nchannels = stereo\nsample-type = "
                                               "float32\nfrequency = 44100\n[wave]\nfile = "
                                            << Wave() << "\n";

@@ -61,6 +61,26 @@ inline std::string ReadFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
+// dir as a user's install lays it out: the program, the contents of data/
+// and what the tools generate, copied, its window width x height. false when
+// the shipped settings hold no window size to replace.
+inline bool LayOutInstall(const std::string& dir, int width, int height)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(dir + "/home");
+    const auto opts = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
+    fs::copy(MORVALE_SOURCE_DIR "/data", dir, opts);
+    fs::copy(MORVALE_BINARY_DIR "/generated", dir, opts);
+    fs::copy_file(MORVALE_EXE, dir + "/morvale");
+    std::string ini = ReadFile(dir + "/morvale.ini");
+    const size_t mode = ini.find("\nx=1280\ny=720\n");
+    if (mode == std::string::npos)
+        return false;
+    ini.replace(mode, 16, "\nx=" + std::to_string(width) + "\ny=" + std::to_string(height) + "\n");
+    std::ofstream(dir + "/morvale.ini") << ini;
+    return true;
+}
+
 inline std::string ReadLog(const std::string& dir)
 {
     return ReadFile(dir + "/log.txt");

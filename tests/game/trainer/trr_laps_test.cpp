@@ -1,7 +1,8 @@
 // Trainer laps against the fake engine with the real trainer recordings and
 // files behind it, the client's race copy and rider slot set by hand: which
 // lap becomes the best and what is saved, the profile trainer loaded or
-// ignored, named saves and loads, and the lap's sample times.
+// ignored, the ghost to follow, named saves and loads, and the lap's sample
+// times.
 #include "game/trainer/trr_laps.h"
 
 #include <gtest/gtest.h>
@@ -12,21 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "game/multiplayer/cli_client.h"
-#include "game/race/race_client.h"
-#include "game/race/race_event.h"
-#include "game/shell/cat_bikes.h"
-#include "game/shell/cat_rider.h"
-#include "game/shell/game_globals.h"
-#include "game/shell/server_data.h"
-#include "interface/engine_call.h"
-#include "tests/fake_engine/fake_engine.h"
-#include "tests/support/temp_folder.h"
+#include "tests/game/trainer/trr_fixture.h"
 
 namespace {
-
-int gChecks[2] = {11, 22};
-float gX = 0.0f;
 
 // The times of the samples added since call index from, in order.
 std::vector<float> SampleTimes(int from)
@@ -38,110 +27,8 @@ std::vector<float> SampleTimes(int from)
     return times;
 }
 
-BikeInfo Bike(const char* folder, const char* name)
-{
-    BikeInfo b{};
-    std::snprintf(b.folder, sizeof b.folder, "%s", folder);
-    std::snprintf(b.name, sizeof b.name, "%s", name);
-    b.categoryCount = 1;
-    std::snprintf(b.categories[0], sizeof b.categories[0], "Sport");
-    return b;
-}
-
-class TrrLapsTest : public TempFolderTest {
+class TrrLapsTest : public TrrFixture {
 protected:
-    void SetUp() override
-    {
-        TempFolderTest::SetUp();
-        FakeEngineStart();
-        FakeEnginePassThroughFiles();
-        for (int op = EC_TRN_CREATE; op <= EC_TRN_SAVE; ++op)
-            FakeEnginePassThrough(op);
-        gChecks[0] = 11;
-        gChecks[1] = 22;
-        gX = 0.0f;
-        FakeEngineSetHandler(EC_PHY_TRACK_GET_CHECKSUMS, [](const FakeCall* c) {
-            *static_cast<int*>(const_cast<void*>(c->slots[1].p)) = gChecks[0];
-            *static_cast<int*>(const_cast<void*>(c->slots[2].p)) = gChecks[1];
-            return 0;
-        });
-        FakeEngineSetHandler(EC_PHY_TRACK_GET_BOUNDS, [](const FakeCall* c) {
-            const float lo[3] = {-100, -10, -100}, hi[3] = {100, 10, 100};
-            std::memcpy(const_cast<void*>(c->slots[1].p), lo, sizeof lo);
-            std::memcpy(const_cast<void*>(c->slots[2].p), hi, sizeof hi);
-            return 0;
-        });
-        FakeEngineSetHandler(EC_BIKE_GET_TELEMETRY, [](const FakeCall* c) {
-            auto* t = static_cast<BikeTelemetry*>(const_cast<void*>(c->slots[1].p));
-            std::memset(t, 0, sizeof *t);
-            t->free = 1;
-            t->chassisPose[0] = t->chassisPose[5] = t->chassisPose[10] = t->chassisPose[15] = 1.0f;
-            t->chassisPose[3] = gX;
-            return 0;
-        });
-        FakeEngineSetHandler(EC_BIKE_GET_SETUP, [](const FakeCall* c) {
-            auto* setup = static_cast<BikeSetup*>(const_cast<void*>(c->slots[1].p));
-            std::memset(setup, 0, sizeof *setup);
-            setup->rakeAngle = 7;
-            return 0;
-        });
-        std::snprintf(gGameUserDir, sizeof gGameUserDir, "%s/", dir_.c_str());
-        std::snprintf(gProfileName, sizeof gProfileName, "tester");
-        std::filesystem::create_directories(dir_ + "/profiles/tester");
-        gCliServerData = ServerData{};
-        std::snprintf(gCliServerData.trackId, sizeof gCliServerData.trackId, "parkway");
-        CatArrayAppend(&gBikes, Bike("demo600", "Demo 600"));
-        CatArrayAppend(&gBikes, Bike("demo1000", "Demo 1000"));
-        CliClearSlots();
-        RiderSlot& s = gRiderSlots[0];
-        s.inUse = 1;
-        s.physicsBike = 9;
-        s.raceNumber = 3;
-        std::snprintf(s.bikeId, sizeof s.bikeId, "demo600");
-        std::snprintf(s.helmet, sizeof s.helmet, "lid");
-        std::snprintf(s.ridingStyle, sizeof s.ridingStyle, "calm");
-        gLocalRiderSlot = 1;
-        RaceCliInit(1, "Parkway", 2000.0f);
-        gRaceCli.header.kind = RACE_KIND_TESTING_DAY;
-        RaceCliSetEntry(3, "Tester", "demo600", "D6", "Sport", 0);
-    }
-    void TearDown() override
-    {
-        TrrStop();
-        CliClearSlots();
-        CatArrayFree(&gBikes);
-        RaceCliClear();
-        FakeEngineStop();
-        TempFolderTest::TearDown();
-    }
-    static void Clock(int ms, float lapStart)
-    {
-        gRaceCli.testing.clockMs = ms;
-        gRaceCli.sessions[0].clockMs = ms;
-        RacePositionState& pos = gRaceCli.entries[0].pos;
-        pos.noTimedLap = 0;
-        pos.resetThisLap = 0;
-        pos.lapStart = lapStart;
-    }
-    // Rides from the clock at, lap started at start, for ms in 30 ms frames.
-    static int Ride(int at, float start, int ms)
-    {
-        for (int t = at; t < at + ms; t += 30) {
-            Clock(t, start);
-            gX = t / 1000.0f;
-            TrrRecordFrame();
-        }
-        return at + ms;
-    }
-    // Two laps: the first ends at lap1 seconds, the second at lap1 + lap2.
-    static void TwoLaps(float lap1, float lap2)
-    {
-        int at = Ride(0, 0.0f, static_cast<int>(lap1 * 1000));
-        TrrTakeLap(lap1);
-        at = Ride(at, lap1, static_cast<int>(lap2 * 1000));
-        TrrTakeLap(lap2);
-        Ride(at, lap1 + lap2, 60);
-    }
     std::string ProfileFile() const
     {
         const std::string key =
@@ -198,6 +85,33 @@ TEST_F(TrrLapsTest, ProfileTrainerHoldsUntilBeaten)
     EXPECT_EQ(HeaderOf(ProfileFile()).lapTime, 1.5f);
 }
 
+// The profile trainer is the ghost to follow while it is the best; a faster
+// lap of the run takes its place.
+TEST_F(TrrLapsTest, GhostToFollowIsTheBestLapOfProfileAndRun)
+{
+    TrainerSlot *reference = nullptr, *other = nullptr;
+    EXPECT_EQ(TrrGetGhosts(&reference, &other), 1) << "not started";
+    ASSERT_EQ(TrrStart(), 0);
+    ASSERT_EQ(TrrGetGhosts(&reference, &other), 0);
+    EXPECT_EQ(other, nullptr) << "no profile trainer";
+    TwoLaps(2.0f, 2.5f);
+    ASSERT_EQ(TrrGetGhosts(&reference, &other), 0);
+    EXPECT_EQ(reference->lapTime, 2.0f);
+    ASSERT_EQ(TrrSave(), 0);
+    ASSERT_EQ(TrrStop(), 0);
+
+    ASSERT_EQ(TrrStart(), 0);
+    TwoLaps(2.4f, 2.6f);
+    ASSERT_EQ(TrrGetGhosts(&reference, &other), 0);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(reference->lapTime, 2.0f) << "the profile trainer";
+    EXPECT_EQ(other->lapTime, 0.0f) << "no lap of the run beat it";
+    TwoLaps(1.5f, 2.6f);
+    ASSERT_EQ(TrrGetGhosts(&reference, &other), 0);
+    EXPECT_EQ(reference->lapTime, 1.5f);
+    EXPECT_EQ(other->lapTime, 2.0f);
+}
+
 // A profile trainer of another layout or surface, or of a bike that is not
 // installed, is not loaded: a lap slower than it becomes the best.
 TEST_F(TrrLapsTest, ForeignProfileTrainerIsIgnored)
@@ -218,7 +132,7 @@ TEST_F(TrrLapsTest, ForeignProfileTrainerIsIgnored)
     } cases[] = {{"surface", 23, "", &good}, {"layout", 22, "short", &good}, {"bike", 22, "", &otherBike}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        gChecks[1] = c.check2;
+        sChecks[1] = c.check2;
         std::snprintf(gCliServerData.layoutId, sizeof gCliServerData.layoutId, "%s", c.layout);
         std::filesystem::create_directories(dir_ + "/profiles/tester/trainers");
         Write(ProfileFile(), *c.file);
