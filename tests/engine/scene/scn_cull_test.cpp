@@ -8,6 +8,7 @@
 #include "engine/scene/mdl_texture.h"
 #include "engine/scene/scn_cull.h"
 #include "engine/scene/scn_render.h"
+#include "tests/support/draw_order_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -377,14 +378,7 @@ TEST(DrawOrder, ListSortMatchesTheComparatorsOnTiedInput)
         std::vector<MeshChunk*> want;
         for (MeshChunk& c : chunks)
             want.push_back(&c);
-        ScnSortList(want.data(), want.size(), sizeof(MeshChunk*), ScnCompareByKeyDepth);
-        for (size_t i = 0; i < want.size();) {
-            size_t j = i;
-            while (j < want.size() && want[j]->textureKey == want[i]->textureKey)
-                want[j++]->groupDepth = want[i]->depth;
-            i = j;
-        }
-        ScnSortList(want.data(), want.size(), sizeof(MeshChunk*), ScnCompareDrawOrder);
+        ReferenceDrawOrder(want);
 
         ScnClearDrawList();
         for (MeshChunk& c : chunks)
