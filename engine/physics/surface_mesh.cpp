@@ -41,6 +41,8 @@ namespace {
 // Plan-view slack around a cached box: the box is refilled once a point
 // leaves it, so a wheel rolling along keeps its slot for many steps.
 constexpr float kCacheHalfSize = 1.5f;
+// How far an owner's box reaches ahead of the point it is refilled at.
+constexpr float kCacheLookAhead = 3.0f;
 
 // Ray test of triangle t under (x, z), its hit appended; the plan-view box
 // test first (with a margin far above rounding) spares most of a leaf's
@@ -177,16 +179,20 @@ int CellAlong(float v, float origin, float scale)
     return static_cast<int>(f);
 }
 
-// Fills a slot with the box around (x, z): the triangles of the nodes whose
+// Fills a slot with the box around (x, z), stretched by the look-ahead
+// (aheadX, aheadZ) on its side: the triangles of the nodes whose
 // bounds meet the box, in the walk's order, with the points each is tested
 // for; then the cells' lists.
-void FillSlot(TrackSurface* s, SurfaceCacheSlot* b, float x, float z)
+void FillSlot(TrackSurface* s, SurfaceCacheSlot* b, float x, float z, float aheadX = 0.0f, float aheadZ = 0.0f)
 {
-    b->minX = x - kCacheHalfSize;
-    b->maxX = x + kCacheHalfSize;
-    b->minZ = z - kCacheHalfSize;
-    b->maxZ = z + kCacheHalfSize;
-    b->cellScale = static_cast<float>(SRF_CACHE_CELLS) / (2.0f * kCacheHalfSize);
+    b->fillX = x;
+    b->fillZ = z;
+    b->minX = x - kCacheHalfSize + std::min(aheadX, 0.0f);
+    b->maxX = x + kCacheHalfSize + std::max(aheadX, 0.0f);
+    b->minZ = z - kCacheHalfSize + std::min(aheadZ, 0.0f);
+    b->maxZ = z + kCacheHalfSize + std::max(aheadZ, 0.0f);
+    b->cellScaleX = static_cast<float>(SRF_CACHE_CELLS) / (b->maxX - b->minX);
+    b->cellScaleZ = static_cast<float>(SRF_CACHE_CELLS) / (b->maxZ - b->minZ);
     b->triangleCount = 0;
     b->state = 2;
     SurfaceCacheScan* scan = s->walkCache->scan;
@@ -240,15 +246,15 @@ void FillSlot(TrackSurface* s, SurfaceCacheSlot* b, float x, float z)
     int all = 0;
     for (int k = 0; k < b->triangleCount; k++) {
         const SurfaceCacheTriangle& r = b->triangles[k];
-        all += (CellAlong(r.hiX, b->minX, b->cellScale) - CellAlong(r.loX, b->minX, b->cellScale) + 1) *
-               (CellAlong(r.hiZ, b->minZ, b->cellScale) - CellAlong(r.loZ, b->minZ, b->cellScale) + 1);
+        all += (CellAlong(r.hiX, b->minX, b->cellScaleX) - CellAlong(r.loX, b->minX, b->cellScaleX) + 1) *
+               (CellAlong(r.hiZ, b->minZ, b->cellScaleZ) - CellAlong(r.loZ, b->minZ, b->cellScaleZ) + 1);
     }
     const int wide = all <= SRF_CACHE_ENTRIES ? kCells : SRF_CACHE_WIDE;
     auto cells = [b, wide](const SurfaceCacheTriangle& r, int* x0, int* x1, int* z0, int* z1) {
-        *x0 = CellAlong(r.loX, b->minX, b->cellScale);
-        *x1 = CellAlong(r.hiX, b->minX, b->cellScale);
-        *z0 = CellAlong(r.loZ, b->minZ, b->cellScale);
-        *z1 = CellAlong(r.hiZ, b->minZ, b->cellScale);
+        *x0 = CellAlong(r.loX, b->minX, b->cellScaleX);
+        *x1 = CellAlong(r.hiX, b->minX, b->cellScaleX);
+        *z0 = CellAlong(r.loZ, b->minZ, b->cellScaleZ);
+        *z1 = CellAlong(r.hiZ, b->minZ, b->cellScaleZ);
         return (*x1 - *x0 + 1) * (*z1 - *z0 + 1) <= wide;
     };
     for (int k = 0; k < b->triangleCount; k++) {
@@ -336,6 +342,25 @@ SurfaceCacheSlot* OwnerSlot(SurfaceWalkCache* cache)
     return pick->slot;
 }
 
+// Refills a querier's own slot around a point it left the box at. A vehicle
+// moves on from where it filled the box last: the box reaches ahead along
+// that way, so a bike at speed refills it every few ground ticks instead of
+// every other, while the square around the point still holds its other
+// wheel behind.
+void FillOwnerSlot(TrackSurface* s, SurfaceCacheSlot* b, float x, float z)
+{
+    float aheadX = 0.0f, aheadZ = 0.0f;
+    if (b->state != 0) {
+        const float dx = x - b->fillX, dz = z - b->fillZ;
+        const float d = std::sqrt(dx * dx + dz * dz);
+        if (d > kCacheHalfSize && d < 10.0f * kCacheLookAhead) {
+            aheadX = dx * (kCacheLookAhead / d);
+            aheadZ = dz * (kCacheLookAhead / d);
+        }
+    }
+    FillSlot(s, b, x, z, aheadX, aheadZ);
+}
+
 // Whether a recent miss of the shared slots lies in the box a fill at (x, z)
 // would cover; a point that does not is remembered as a miss.
 bool MissedNear(SurfaceWalkCache* cache, float x, float z)
@@ -381,7 +406,7 @@ void SrfMeshCollectHits(TrackSurface* s, int node, float x, float z)
     SurfaceCacheSlot* b = OwnerSlot(&cache);
     if (b) {
         if (!SlotHolds(*b, x, z))
-            FillSlot(s, b, x, z);
+            FillOwnerSlot(s, b, x, z);
     } else {
         for (SurfaceCacheSlot& slot : cache.slots) {
             if (SlotHolds(slot, x, z)) {
@@ -405,7 +430,7 @@ void SrfMeshCollectHits(TrackSurface* s, int node, float x, float z)
     }
     // The cell's candidates in the walk's order, each tested where the walk
     // would test it.
-    const int cell = CellAlong(z, b->minZ, b->cellScale) * SRF_CACHE_CELLS + CellAlong(x, b->minX, b->cellScale);
+    const int cell = CellAlong(z, b->minZ, b->cellScaleZ) * SRF_CACHE_CELLS + CellAlong(x, b->minX, b->cellScaleX);
     int i = b->cellFirst[cell], j = 0;
     const int end = b->cellFirst[cell + 1];
     if (b->wideCount == 0) {

@@ -178,8 +178,9 @@ struct SurfaceDeform {
 // tree every time. A vehicle's queries during its own step go to a slot of
 // its own (allocated on its first query, handed on to a newcomer when the
 // owners' table is full, least recently used first), so a bike's probes find
-// the box they filled in the step before whatever the other bikes asked;
-// other queries share the round-robin slots. Filling a slot costs several
+// the box they filled in the step before whatever the other bikes asked,
+// and a refilled own box reaches ahead the way the vehicle went; other
+// queries share the round-robin slots. Filling a slot costs several
 // walks, so a shared slot is filled only where a recent miss was close by:
 // a query that is not repeated nearby (a server placing fifty riders once a
 // frame) walks the tree and leaves the slots to the places asked again.
@@ -188,7 +189,7 @@ constexpr int SRF_CACHE_OWNERS = 64;
 constexpr int SRF_CACHE_MISSES = 8;
 constexpr int SRF_CACHE_TRIANGLES = 1024;
 constexpr int SRF_CACHE_SCAN_NODES = 1024;
-constexpr int SRF_CACHE_CELLS = 12; // cells along each side of a box
+constexpr int SRF_CACHE_CELLS = 16; // cells along each side of a box
 constexpr int SRF_CACHE_WIDE = 16;
 constexpr int SRF_CACHE_ENTRIES = SRF_CACHE_TRIANGLES * SRF_CACHE_WIDE; // candidate numbers over all cells
 // A candidate triangle with what its ground test needs that does not depend
@@ -205,7 +206,8 @@ struct SurfaceCacheTriangle {
 struct SurfaceCacheSlot {
     int32_t state; // 0 empty, 1 filled, 2 overflowed (walk the tree)
     float minX, maxX, minZ, maxZ;
-    float cellScale; // cells per metre
+    float fillX, fillZ;           // the point the box was filled around
+    float cellScaleX, cellScaleZ; // cells per metre along each side
     int32_t triangleCount;
     int32_t wideCount;
     SurfaceCacheTriangle triangles[SRF_CACHE_TRIANGLES];

@@ -5,8 +5,10 @@
 #include "engine/render/mtl_draw.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 static const MeshChunk* Entry(const void* p)
@@ -124,7 +126,7 @@ struct SortEntry {
     MeshChunk* chunk;
 };
 
-struct ByKeyDepth {
+struct ByKeyDepthFields {
     bool operator()(const SortEntry& a, const SortEntry& b) const // a goes first
     {
         if (a.key != b.key)
@@ -132,6 +134,54 @@ struct ByKeyDepth {
         return b.depth > a.depth;
     }
 };
+
+// Both orders packed into one unsigned number per entry, compared in one
+// step: the comparators' answers exactly, for every pair, whenever no depth
+// is a NaN, the classes fit their two bits and (for the draw order) every
+// chunk of a key shares the layer bit; otherwise the field comparators run.
+__extension__ typedef unsigned __int128 PackedOrder;
+
+struct PackedEntry {
+    PackedOrder order;
+    int64_t index; // into the collected entries
+};
+
+struct ByPackedOrder {
+    bool operator()(const PackedEntry& a, const PackedEntry& b) const { return a.order < b.order; }
+};
+
+// A float's bits as an unsigned number of the same order; -0 counts as +0.
+uint32_t OrderedBits(float v)
+{
+    const float d = v + 0.0f;
+    uint32_t bits;
+    std::memcpy(&bits, &d, 4);
+    return (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
+}
+
+uint32_t OrderedKey(int32_t key)
+{
+    return static_cast<uint32_t>(key) ^ 0x80000000u;
+}
+
+// Key, then depth.
+PackedOrder KeyDepthOrder(const SortEntry& e)
+{
+    return (static_cast<PackedOrder>(OrderedKey(e.key)) << 32) | OrderedBits(e.depth);
+}
+
+// From the top: class (2 bits); blended: depth, far first; else the layer
+// bit, group depth, key, the three flag bits highest first, depth.
+PackedOrder DrawOrder(const SortEntry& e)
+{
+    const PackedOrder cls = static_cast<PackedOrder>(e.drawClass) << 126;
+    if (e.drawClass == 3)
+        return cls | (static_cast<PackedOrder>(~OrderedBits(e.depth)) << 93);
+    return cls | (static_cast<PackedOrder>((e.flags & 0x10) ? 1 : 0) << 125) |
+           (static_cast<PackedOrder>(OrderedBits(e.groupDepth)) << 93) |
+           (static_cast<PackedOrder>(OrderedKey(e.key)) << 61) | (static_cast<PackedOrder>(7 - (e.flags & 7)) << 58) |
+           (static_cast<PackedOrder>(OrderedBits(e.depth)) << 26);
+}
 
 struct ByDrawOrder {
     bool operator()(const SortEntry& a, const SortEntry& b) const
@@ -156,12 +206,12 @@ struct ByDrawOrder {
 };
 
 // ScnSortRange step for step, over typed elements.
-template <typename Before> void SortEntries(SortEntry* first, SortEntry* end, Before before)
+template <typename Entry, typename Before> void SortEntries(Entry* first, Entry* end, Before before)
 {
     while (end - first > 1) {
         const ptrdiff_t n = end - first;
-        SortEntry* mid = first + n / 2;
-        SortEntry* last = end - 1;
+        Entry* mid = first + n / 2;
+        Entry* last = end - 1;
         if (before(*mid, *first))
             std::swap(*mid, *first);
         if (before(*last, *mid)) {
@@ -170,8 +220,8 @@ template <typename Before> void SortEntries(SortEntry* first, SortEntry* end, Be
                 std::swap(*mid, *first);
         }
         std::swap(*first, *mid);
-        SortEntry* i = first + 1;
-        SortEntry* j = last;
+        Entry* i = first + 1;
+        Entry* j = last;
         for (;;) {
             while (i <= j && before(*i, *first))
                 i++;
@@ -185,7 +235,7 @@ template <typename Before> void SortEntries(SortEntry* first, SortEntry* end, Be
         }
         if (j != first)
             std::swap(*first, *j);
-        SortEntry* right = j + 1;
+        Entry* right = j + 1;
         if (j - first < end - right) {
             SortEntries(first, j, before);
             first = right;
@@ -197,6 +247,20 @@ template <typename Before> void SortEntries(SortEntry* first, SortEntry* end, Be
 }
 
 std::vector<SortEntry> gSortEntries;
+std::vector<SortEntry> gCollected;
+std::vector<PackedEntry> gPacked;
+
+// Sorts the entries by their packed order.
+void SortPacked(SortEntry* e, int n, PackedOrder (*order)(const SortEntry&))
+{
+    PackedEntry* p = gPacked.data();
+    for (int i = 0; i < n; i++)
+        p[i] = {order(e[i]), i};
+    std::copy(e, e + n, gCollected.begin());
+    SortEntries(p, p + n, ByPackedOrder());
+    for (int i = 0; i < n; i++)
+        e[i] = gCollected[static_cast<size_t>(p[i].index)];
+}
 
 } // namespace
 
@@ -207,23 +271,35 @@ void ScnSortDrawList()
     if (n == 0)
         return;
     gSortEntries.resize(static_cast<size_t>(n));
+    gCollected.resize(static_cast<size_t>(n));
+    gPacked.resize(static_cast<size_t>(n));
     SortEntry* e = gSortEntries.data();
+    bool packed = true;
     for (int i = 0; i < n; i++) {
         const MeshChunk* c = list[i];
         e[i] = {c->textureKey, c->depth, c->groupDepth, AdjustedClass(c), static_cast<uint32_t>(c->draw.flags) & 0x17u,
                 list[i]};
+        packed = packed && !std::isnan(c->depth) && e[i].drawClass >= 0 && e[i].drawClass <= 3;
     }
-    SortEntries(e, e + n, ByKeyDepth());
+    if (packed)
+        SortPacked(e, n, KeyDepthOrder);
+    else
+        SortEntries(e, e + n, ByKeyDepthFields());
     for (int i = 0; i < n;) {
         int j = i;
         const float groupDepth = e[i].depth;
+        const unsigned layer = e[i].flags & 0x10;
         for (; j < n && e[j].key == e[i].key; j++) {
             e[j].groupDepth = groupDepth;
             e[j].chunk->groupDepth = groupDepth;
+            packed = packed && (e[j].flags & 0x10) == layer;
         }
         i = j;
     }
-    SortEntries(e, e + n, ByDrawOrder());
+    if (packed)
+        SortPacked(e, n, DrawOrder);
+    else
+        SortEntries(e, e + n, ByDrawOrder());
     for (int i = 0; i < n; i++)
         list[i] = e[i].chunk;
 }

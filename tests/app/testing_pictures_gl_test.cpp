@@ -12,6 +12,7 @@
 #include "engine/runtime/mod_load.h"
 #include "engine/runtime/sys_cmdline.h"
 #include "engine/runtime/sys_main.h"
+#include "engine/scene/scn_cull.h"
 #include "game/multiplayer/cli_client.h"
 #include "game/multiplayer/srv_clients.h"
 #include "game/ontrack/ontrack.h"
@@ -27,6 +28,7 @@
 #include "interface/game_entry.h"
 #include "interface/game_module.h"
 #include "interface/worlds.h"
+#include "tests/support/draw_order_reference.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/temp_folder.h"
 #include "tools/pilot/pilot.h"
@@ -34,10 +36,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -263,6 +269,75 @@ Vec3 NodePosition(int model, const char* name)
     float m[16] = {};
     EngMdlGetNodeWorldMatrix(model, node, m);
     return Vec3{m[3], m[7], m[11]};
+}
+
+// The renderer sorts its draw list through packed numbers; the order must be
+// the comparators' own on a real frame: the road, the scenery and the ridden
+// bike with its rider, opaque, alpha-tested and blended, at many depths, in
+// the order the frame left them, reversed and shuffled.
+TEST_F(TestingPicturesTest, TheFramesDrawListSortsAsTheComparatorsOrderIt)
+{
+    Start(0);
+    if (HasFatalFailure())
+        return;
+    RiderSlot* local = CliLocalSlot();
+    ASSERT_EQ(BikeRespawn(local->physicsBike, 0.0f, 120.0f, 0.0f, 0.0f), 0);
+    for (int step = 0; step < 20; ++step)
+        ASSERT_EQ(Step(), 0);
+    const BikeTelemetry& t = local->telemetry;
+    RdrClearHidden(&local->visual);
+    RdrUpdate(&local->visual, &t, 0, nullptr, 0, 0);
+    const float* c = t.chassisPose;
+    const Vec3 seat = Through(c, 0, 0.8f, 0.2f);
+    const float eye[3] = {seat.x + 3.0f * c[2] - 0.6f * c[10], seat.y + 1.3f, seat.z + 3.0f * c[10] + 0.6f * c[2]};
+    const float target[3] = {seat.x, seat.y - 0.1f, seat.z};
+    Render(LookAt(eye, target, 50.0f));
+
+    // The main pass's list stays in place after the frame.
+    const std::vector<MeshChunk*> frame(gDrawList.chunks, gDrawList.chunks + gDrawList.count);
+    std::set<const void*> instances;
+    std::set<int> keys, classes;
+    std::set<float> depths;
+    std::vector<std::pair<int, int>> layerByKey;
+    bool nan = false, mixedLayer = false;
+    for (const MeshChunk* m : frame) {
+        instances.insert(m->draw.instance);
+        keys.insert(m->textureKey);
+        classes.insert(m->draw.drawClass);
+        depths.insert(m->depth);
+        nan = nan || std::isnan(m->depth);
+        const int layer = m->draw.flags & 0x10;
+        for (const auto& [key, l] : layerByKey)
+            mixedLayer = mixedLayer || (key == m->textureKey && l != layer);
+        layerByKey.emplace_back(m->textureKey, layer);
+    }
+    printf("%zu chunks, %zu instances, %zu keys, %zu classes, %zu depths\n", frame.size(), instances.size(),
+           keys.size(), classes.size(), depths.size());
+    ASSERT_GE(instances.size(), 3u);
+    EXPECT_GE(keys.size(), 10u);
+    EXPECT_GE(classes.size(), 2u);
+    EXPECT_GT(depths.size(), frame.size() / 2);
+    // Otherwise the renderer falls back to the comparators and this proves
+    // nothing about the packed order.
+    EXPECT_FALSE(nan || mixedLayer) << "the frame no longer takes the packed sort";
+
+    std::mt19937 rng(93);
+    for (int order = 0; order < 5; ++order) {
+        std::vector<MeshChunk*> input = frame;
+        if (order == 1)
+            std::reverse(input.begin(), input.end());
+        else if (order > 1)
+            std::shuffle(input.begin(), input.end(), rng);
+        std::vector<MeshChunk*> want = input;
+        ReferenceDrawOrder(want);
+        ScnClearDrawList();
+        for (MeshChunk* m : input)
+            ASSERT_EQ(ScnAppendChunk(m), 0);
+        ScnSortDrawList();
+        ASSERT_EQ(gDrawList.count, static_cast<int>(want.size()));
+        for (size_t i = 0; i < want.size(); ++i)
+            ASSERT_EQ(gDrawList.chunks[i], want[i]) << "order " << order << " at " << i;
+    }
 }
 
 TEST_F(TestingPicturesTest, DISABLED_TheRiddenBikeIsPosedUprightLeanedAndBraking)

@@ -784,6 +784,30 @@ std::vector<uint8_t> HitBytes(const TrackSurface& s)
     return out;
 }
 
+// The demo circuit's ground mesh with its cache.
+::testing::AssertionResult OpenDemoSurface(TrackSurface* s)
+{
+    const std::string path = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/morvalepark.trp";
+    if (SrfReadTrp(s, path.c_str()) != 0 || !s->walkCache)
+        return ::testing::AssertionFailure() << "cannot read " << path;
+    return ::testing::AssertionSuccess();
+}
+
+// The hits of (x, z) asked by vehicle owner, left in s, against the walk's.
+::testing::AssertionResult OwnedHitsAreTheWalks(TrackSurface* s, int owner, float x, float z)
+{
+    s->hitCount = 0;
+    SrfMeshWalkHits(s, 1, x, z);
+    const std::vector<uint8_t> walked = HitBytes(*s);
+    SrfCacheSetOwner(s, owner);
+    s->hitCount = 0;
+    SrfMeshCollectHits(s, 1, x, z);
+    SrfCacheSetOwner(s, 0);
+    if (HitBytes(*s) != walked)
+        return ::testing::AssertionFailure() << "the cache's hits differ at " << x << ", " << z;
+    return ::testing::AssertionSuccess();
+}
+
 // Points where the ground mesh is (vertices exactly, triangle centres, and
 // points strewn around them), visited the way wheels go: runs of nearby
 // points, then a jump elsewhere. The cached path must give the walk's hits
@@ -841,9 +865,7 @@ TEST(SurfaceMeshCache, SameHitsAsTheWalkAllOverTheDemoCircuit)
 TEST(SurfaceMeshCache, EachVehicleKeepsItsOwnSlot)
 {
     TrackSurface s{};
-    const std::string path = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/morvalepark.trp";
-    ASSERT_EQ(SrfReadTrp(&s, path.c_str()), 0);
-    ASSERT_NE(s.walkCache, nullptr);
+    ASSERT_TRUE(OpenDemoSurface(&s));
     const auto* v = reinterpret_cast<const Vec3*>(s.vertices);
     constexpr int kVehicles = 50;
     for (int round = 0; round < 3; round++) {
@@ -851,14 +873,7 @@ TEST(SurfaceMeshCache, EachVehicleKeepsItsOwnSlot)
             const int t = (s.triangleCount / kVehicles) * k;
             const Vec3& a = v[s.triangles[3 * t]];
             const float x = a.x + 0.1f * static_cast<float>(round), z = a.z;
-            s.hitCount = 0;
-            SrfMeshWalkHits(&s, 1, x, z);
-            const std::vector<uint8_t> walked = HitBytes(s);
-            SrfCacheSetOwner(&s, 100 + k);
-            s.hitCount = 0;
-            SrfMeshCollectHits(&s, 1, x, z);
-            SrfCacheSetOwner(&s, 0);
-            ASSERT_EQ(HitBytes(s), walked) << k;
+            ASSERT_TRUE(OwnedHitsAreTheWalks(&s, 100 + k, x, z)) << k;
         }
     }
     int owned = 0;
@@ -882,6 +897,60 @@ TEST(SurfaceMeshCache, EachVehicleKeepsItsOwnSlot)
     EXPECT_EQ(s.walkCache->slots[0].state, 0);
     SrfMeshCollectHits(&s, 1, a.x + 0.5f, a.z);
     EXPECT_NE(s.walkCache->slots[0].state, 0);
+    SrfClose(&s);
+}
+
+// A bike riding on, its front wheel asked first and its rear 1.4 m behind,
+// every 0.8 m (40 m/s on the server's ground ticks), straight along x, along
+// z and across: its slot reaches ahead as it is refilled, so it is refilled
+// every few ticks rather than every other, the rear wheel stays in the box
+// the front one filled, and every answer is the walk's.
+TEST(SurfaceMeshCache, ARidingVehiclesSlotReachesAhead)
+{
+    TrackSurface s{};
+    ASSERT_TRUE(OpenDemoSurface(&s));
+    const auto* v = reinterpret_cast<const Vec3*>(s.vertices);
+    auto ground = [&s](float x, float z) {
+        s.hitCount = 0;
+        SrfMeshWalkHits(&s, 1, x, z);
+        return s.hitCount > 0;
+    };
+    const float ways[][2] = {{1, 0}, {0, -1}, {0.6f, 0.8f}, {-0.8f, -0.6f}};
+    for (int w = 0; w < 4; w++) {
+        const float dx = ways[w][0], dz = ways[w][1];
+        // A start with ground under it there and 24 and 48 m on.
+        Vec3 a{};
+        for (int t = 0; t < s.triangleCount; t += 7) {
+            a = v[s.triangles[3 * t]];
+            if (ground(a.x, a.z) && ground(a.x + 24 * dx, a.z + 24 * dz) && ground(a.x + 48 * dx, a.z + 48 * dz))
+                break;
+        }
+        constexpr int kTicks = 60;
+        int fills = 0, hits = 0;
+        float lastX = 0, lastZ = 0;
+        SurfaceCacheSlot* slot = nullptr;
+        for (int tick = 0; tick < kTicks; tick++) {
+            const float along = 0.8f * static_cast<float>(tick);
+            for (float back : {0.0f, 1.4f}) {
+                const float x = a.x + dx * (along - back), z = a.z + dz * (along - back);
+                ASSERT_TRUE(OwnedHitsAreTheWalks(&s, 7 + w, x, z)) << w << " at " << tick;
+                hits += s.hitCount > 0;
+                for (const SurfaceCacheOwner& o : s.walkCache->owners)
+                    if (o.key == 7 + w)
+                        slot = o.slot;
+                ASSERT_NE(slot, nullptr);
+                ASSERT_EQ(slot->state, 1);
+                if (slot->fillX != lastX || slot->fillZ != lastZ) {
+                    fills++;
+                    // Only the front wheel leaves the box.
+                    EXPECT_EQ(back, 0.0f) << w << " at " << tick;
+                    lastX = slot->fillX, lastZ = slot->fillZ;
+                }
+            }
+        }
+        EXPECT_GT(hits, kTicks / 2) << w;
+        EXPECT_LE(fills, kTicks / 5) << w;
+    }
     SrfClose(&s);
 }
 

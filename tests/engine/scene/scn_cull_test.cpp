@@ -8,6 +8,7 @@
 #include "engine/scene/mdl_texture.h"
 #include "engine/scene/scn_cull.h"
 #include "engine/scene/scn_render.h"
+#include "tests/support/draw_order_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -352,22 +353,32 @@ TEST(DrawOrder, ListSortMatchesTheComparatorsOnTiedInput)
 {
     std::mt19937 rng(11);
     const int flagChoices[] = {0, 1, 3, 7, 0x10, 0x11, MTL_CHUNK_STATIC, MTL_CHUNK_STATIC | 2};
-    for (int size : {2, 3, 17, 300, 3000}) {
+    // Both zeros compare equal; negative keys and depths order below the rest.
+    const float depthChoices[] = {0.0f, -0.0f, 1, 2, 3, 4, -1.5f};
+    const int keyChoices[] = {0, 1, 2, 3, 4, 5, -7, 1 << 30};
+    // Lists that mix the layer bit within a key, lists whose keys each keep
+    // one, as a scene's do, and lists with a NaN depth among them.
+    struct Case {
+        int size;
+        bool mixed, nan;
+    } cases[] = {{2, true, false},     {3, true, false},   {17, true, false},  {300, true, false},
+                 {3000, true, false},  {2, false, false},  {17, false, false}, {300, false, false},
+                 {3000, false, false}, {300, false, true}, {300, true, true}};
+    for (const Case& k : cases) {
+        const int size = k.size;
         std::vector<MeshChunk> chunks;
-        for (int i = 0; i < size; i++)
-            chunks.push_back(Chunk(static_cast<int>(rng() % 6), static_cast<int>(rng() % 3),
-                                   static_cast<float>(rng() % 5), flagChoices[rng() % 8]));
+        for (int i = 0; i < size; i++) {
+            const int key = keyChoices[rng() % 8];
+            int flags = flagChoices[rng() % 8];
+            if (!k.mixed)
+                flags = (flags & ~0x10) | (key & 1 ? 0x10 : 0);
+            const float depth = k.nan && i % 50 == 7 ? std::nanf("") : depthChoices[rng() % 7];
+            chunks.push_back(Chunk(key, static_cast<int>(rng() % 3), depth, flags));
+        }
         std::vector<MeshChunk*> want;
         for (MeshChunk& c : chunks)
             want.push_back(&c);
-        ScnSortList(want.data(), want.size(), sizeof(MeshChunk*), ScnCompareByKeyDepth);
-        for (size_t i = 0; i < want.size();) {
-            size_t j = i;
-            while (j < want.size() && want[j]->textureKey == want[i]->textureKey)
-                want[j++]->groupDepth = want[i]->depth;
-            i = j;
-        }
-        ScnSortList(want.data(), want.size(), sizeof(MeshChunk*), ScnCompareDrawOrder);
+        ReferenceDrawOrder(want);
 
         ScnClearDrawList();
         for (MeshChunk& c : chunks)
@@ -375,7 +386,8 @@ TEST(DrawOrder, ListSortMatchesTheComparatorsOnTiedInput)
         ScnSortDrawList();
         ASSERT_EQ(gDrawList.count, size);
         for (int i = 0; i < size; i++)
-            ASSERT_EQ(gDrawList.chunks[i], want[i]) << size << " at " << i;
+            ASSERT_EQ(gDrawList.chunks[i], want[i])
+                << size << (k.mixed ? " mixed" : "") << (k.nan ? " nan" : "") << " at " << i;
     }
     ScnFreeDrawList();
 }
