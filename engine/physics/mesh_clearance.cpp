@@ -19,6 +19,9 @@ constexpr float kClearGap = 0.01f;
 // Growth of a new clearance box beyond the geometry's bounds, so that a
 // geometry moving a little keeps its box for several steps.
 constexpr float kClearMargin = 0.25f;
+// Its growth below a geometry that the full growth would put into the
+// ground.
+constexpr float kSkimMargin = 0.005f;
 
 bool BoxesMeet(const float a[6], const float b[6])
 {
@@ -157,7 +160,9 @@ int PhyMeshTreeBounds(const TrackSurface* s)
     return 1;
 }
 
-int PhyMeshBoxClear(const TrackSurface* s, const float box[6])
+// The first ground triangle, in the walk's order, that meets the box; -1 when
+// none does.
+static int GroundMeets(const TrackSurface* s, const float box[6])
 {
     const Soup soup{s->vertices, s->triangles};
     // The reader refuses deeper trees, so one pending child per level fits.
@@ -171,13 +176,18 @@ int PhyMeshBoxClear(const TrackSurface* s, const float box[6])
             continue;
         for (int t = n.firstTriangle; t < n.firstTriangle + n.triangleCount; t++)
             if (TriangleMeetsBox(soup, t, box))
-                return 0;
+                return t;
         if (n.child2)
             stack[top++] = n.child2;
         if (n.child1)
             stack[top++] = n.child1;
     }
-    return 1;
+    return -1;
+}
+
+int PhyMeshBoxClear(const TrackSurface* s, const float box[6])
+{
+    return GroundMeets(s, box) < 0 ? 1 : 0;
 }
 
 namespace {
@@ -246,6 +256,7 @@ int PhyMeshBoxTreeBuild(MeshBoxTree* tree, const float* vertices, const int32_t*
     }
     tree->vertices = vertices;
     tree->triangles = triangles;
+    tree->triangleCount = triangleCount;
     Builder b{tree, Soup{vertices, triangles}, std::vector<float>(3 * count)};
     float tb[6];
     for (int32_t t = 0; t < triangleCount; t++) {
@@ -265,10 +276,12 @@ void PhyMeshBoxTreeFree(MeshBoxTree* tree)
     *tree = MeshBoxTree{};
 }
 
-int PhyMeshBoxTreeClear(const MeshBoxTree* tree, const float box[6])
+// The first triangle of the tree, in the walk's order, that meets the box;
+// -1 when none does.
+static int TreeMeets(const MeshBoxTree* tree, const float box[6])
 {
     if (tree->nodeCount < 1)
-        return 1;
+        return -1;
     const Soup soup{tree->vertices, tree->triangles};
     int32_t stack[kMaxTreeDepth + 2];
     int top = 0;
@@ -279,18 +292,33 @@ int PhyMeshBoxTreeClear(const MeshBoxTree* tree, const float box[6])
             continue;
         for (int32_t i = n.first; i < n.first + n.count; i++)
             if (TriangleMeetsBox(soup, tree->order[i], box))
-                return 0;
+                return tree->order[i];
         if (n.child2)
             stack[top++] = n.child2;
         if (n.child1)
             stack[top++] = n.child1;
     }
-    return 1;
+    return -1;
 }
 
-static int CacheBoxClear(const MeshClearanceCache* cache, const TrackSurface* s, const float box[6])
+int PhyMeshBoxTreeClear(const MeshBoxTree* tree, const float box[6])
 {
-    return cache->tree ? PhyMeshBoxTreeClear(cache->tree, box) : PhyMeshBoxClear(s, box);
+    return TreeMeets(tree, box) < 0 ? 1 : 0;
+}
+
+static int CacheMeets(const MeshClearanceCache* cache, const TrackSurface* s, const float box[6])
+{
+    return cache->tree ? TreeMeets(cache->tree, box) : GroundMeets(s, box);
+}
+
+// Whether triangle t (0-based) of the cache's mesh meets the box; a number
+// beyond the mesh never does.
+static bool WitnessMeets(const MeshClearanceCache* cache, const TrackSurface* s, int t, const float box[6])
+{
+    const Soup soup =
+        cache->tree ? Soup{cache->tree->vertices, cache->tree->triangles} : Soup{s->vertices, s->triangles};
+    const int count = cache->tree ? cache->tree->triangleCount : s->triangleCount;
+    return t >= 0 && t < count && TriangleMeetsBox(soup, t, box);
 }
 
 int PhyMeshPairClear(MeshClearanceCache* cache, const TrackSurface* s, dGeomID g1, dGeomID g2)
@@ -329,15 +357,39 @@ int PhyMeshPairClear(MeshClearanceCache* cache, const TrackSurface* s, dGeomID g
         own->geom = nullptr;
     }
     MeshClearance& slot = *own;
-    if (slot.geom && Inside(need, slot.box))
-        return 1;
+    if (slot.geom == g) {
+        if (Inside(need, slot.box))
+            return 1;
+        // Still touching what it touched last step: the walks would say no.
+        if (slot.witness && WitnessMeets(cache, s, slot.witness - 1, need))
+            return 0;
+    }
     float fat[6];
     GeomBox(g, kClearMargin, fat);
-    if (CacheBoxClear(cache, s, fat)) {
-        slot.geom = g;
-        for (int k = 0; k < 6; k++)
-            slot.box[k] = fat[k];
-        return 1;
+    // A body riding low over the road is clear only by a few centimetres: its
+    // box grows along the road and upward but hardly downward.
+    float skim[6];
+    for (int k = 0; k < 6; k++)
+        skim[k] = fat[k];
+    skim[1] = need[1] - kSkimMargin;
+    for (const float* box : {static_cast<const float*>(fat), static_cast<const float*>(skim)}) {
+        if (CacheMeets(cache, s, box) < 0) {
+            slot.geom = g;
+            for (int k = 0; k < 6; k++)
+                slot.box[k] = box[k];
+            slot.witness = 0;
+            return 1;
+        }
     }
-    return CacheBoxClear(cache, s, need);
+    const int meets = CacheMeets(cache, s, need);
+    if (meets < 0)
+        return 1;
+    // An empty box keeps the slot for the geometry with its witness.
+    slot.geom = g;
+    for (int k = 0; k < 3; k++) {
+        slot.box[k] = INFINITY;
+        slot.box[k + 3] = -INFINITY;
+    }
+    slot.witness = meets + 1;
+    return 0;
 }

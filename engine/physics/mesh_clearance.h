@@ -20,10 +20,14 @@ enum {
     PHY_CLEARANCE_WAYS = 4,
 };
 
-// A box (min x, y, z, max x, y, z) that no ground triangle meets.
+// A box (min x, y, z, max x, y, z) that no ground triangle meets, or, after
+// a geometry was found touching, the triangle that touched it: a wheel on the
+// road meets the same triangle step after step, and testing that one first
+// spares the walks that would only find it again.
 struct MeshClearance {
-    dGeomID geom; // whose box it was made for; any geometry inside it may use it
-    float box[6];
+    dGeomID geom;    // whose box it was made for; any geometry inside it may use it
+    float box[6];    // empty (nothing inside) while the geometry touches
+    int32_t witness; // 1-based triangle that met the geometry's bounds, 0 none
 };
 
 // A bounding-box tree of our own over a mesh that comes without one (the
@@ -37,6 +41,7 @@ struct MeshBoxNode {
 struct MeshBoxTree {
     const float* vertices;    // x, y, z per vertex (the mesh's own arrays)
     const int32_t* triangles; // three vertex indices per triangle
+    int32_t triangleCount;
     int32_t nodeCount;
     MeshBoxNode* nodes; // node 1 is the root
     int32_t* order;     // triangle numbers, grouped by leaf

@@ -314,9 +314,10 @@ bool SlotHolds(const SurfaceCacheSlot& b, float x, float z)
     return b.state != 0 && x >= b.minX && x <= b.maxX && z >= b.minZ && z <= b.maxZ;
 }
 
-// The slot of the querier asking now; null for the shared slots (no owner,
-// or no memory for one).
-SurfaceCacheSlot* OwnerSlot(SurfaceWalkCache* cache)
+// The row of the querier asking now, with its slot; null for the shared
+// slots (no owner, or no memory for one). The first query after the owner
+// was set starts its step: the bounds of the step before move down.
+SurfaceCacheOwner* OwnerRow(SurfaceWalkCache* cache)
 {
     if (cache->owner == 0)
         return nullptr;
@@ -325,7 +326,13 @@ SurfaceCacheSlot* OwnerSlot(SurfaceWalkCache* cache)
     for (SurfaceCacheOwner& o : cache->owners) {
         if (o.key == cache->owner) {
             o.used = cache->clock;
-            return o.slot;
+            if (cache->fresh) {
+                cache->fresh = 0;
+                o.asked[1] = o.asked[0];
+                std::memcpy(o.bounds[1], o.bounds[0], sizeof(o.bounds[0]));
+                o.asked[0] = 0;
+            }
+            return &o;
         }
         // A free row first, else the one asked least recently.
         if (!pick || (pick->key != 0 && (o.key == 0 || o.used < pick->used)))
@@ -336,21 +343,67 @@ SurfaceCacheSlot* OwnerSlot(SurfaceWalkCache* cache)
         if (!pick->slot)
             return nullptr;
     }
+    cache->fresh = 0;
     pick->key = cache->owner;
     pick->used = cache->clock;
+    pick->asked[0] = pick->asked[1] = 0;
     pick->slot->state = 0;
-    return pick->slot;
+    return pick;
 }
 
-// Refills a querier's own slot around a point it left the box at. A vehicle
-// moves on from where it filled the box last: the box reaches ahead along
-// that way, so a bike at speed refills it every few ground ticks instead of
-// every other, while the square around the point still holds its other
-// wheel behind.
-void FillOwnerSlot(TrackSurface* s, SurfaceCacheSlot* b, float x, float z)
+void NoteAsked(SurfaceCacheOwner* o, float x, float z)
 {
+    float* b = o->bounds[0];
+    if (!o->asked[0]) {
+        o->asked[0] = 1;
+        b[0] = b[1] = x;
+        b[2] = b[3] = z;
+        return;
+    }
+    b[0] = std::min(b[0], x);
+    b[1] = std::max(b[1], x);
+    b[2] = std::min(b[2], z);
+    b[3] = std::max(b[3], z);
+}
+
+// Where an owner's box goes along one axis when v leaves it: over all the
+// points asked lately (lo..hi, v among them), the spare room on the side v
+// left by, a little kept behind; centred on them when v left along the other
+// axis; on v itself when they do not fit.
+float FillCentreAlong(float v, float lo, float hi, int filled, float oldMin, float oldMax)
+{
+    constexpr float kBehind = 0.1f;
+    if (!(hi - lo + 2.0f * kBehind <= 2.0f * kCacheHalfSize))
+        return v;
+    if (filled && v > oldMax)
+        return lo - kBehind + kCacheHalfSize;
+    if (filled && v < oldMin)
+        return hi + kBehind - kCacheHalfSize;
+    return 0.5f * (lo + hi);
+}
+
+// Refills an owner's slot so that it holds (x, z) and, where they fit, the
+// points asked in this step and the one before.
+void FillOwnerSlot(TrackSurface* s, SurfaceCacheOwner* o, float x, float z)
+{
+    SurfaceCacheSlot* b = o->slot;
+    float lo[2] = {x, z}, hi[2] = {x, z};
+    for (int k = 0; k < 2; k++) {
+        if (!o->asked[k])
+            continue;
+        lo[0] = std::min(lo[0], o->bounds[k][0]);
+        hi[0] = std::max(hi[0], o->bounds[k][1]);
+        lo[1] = std::min(lo[1], o->bounds[k][2]);
+        hi[1] = std::max(hi[1], o->bounds[k][3]);
+    }
+    const int filled = b->state != 0;
+    const float cx = FillCentreAlong(x, lo[0], hi[0], filled, b->minX, b->maxX);
+    const float cz = FillCentreAlong(z, lo[1], hi[1], filled, b->minZ, b->maxZ);
+    // A vehicle moves on from where it last left its box: the box reaches
+    // ahead along that way, so a bike at speed refills it every few ground
+    // ticks instead of every other.
     float aheadX = 0.0f, aheadZ = 0.0f;
-    if (b->state != 0) {
+    if (filled) {
         const float dx = x - b->fillX, dz = z - b->fillZ;
         const float d = std::sqrt(dx * dx + dz * dz);
         if (d > kCacheHalfSize && d < 10.0f * kCacheLookAhead) {
@@ -358,7 +411,12 @@ void FillOwnerSlot(TrackSurface* s, SurfaceCacheSlot* b, float x, float z)
             aheadZ = dz * (kCacheLookAhead / d);
         }
     }
-    FillSlot(s, b, x, z, aheadX, aheadZ);
+    FillSlot(s, b, cx, cz, aheadX, aheadZ);
+    // Rounding must never leave the asking point outside its own box.
+    if (!SlotHolds(*b, x, z))
+        FillSlot(s, b, x, z, aheadX, aheadZ);
+    b->fillX = x;
+    b->fillZ = z;
 }
 
 // Whether a recent miss of the shared slots lies in the box a fill at (x, z)
@@ -382,8 +440,10 @@ bool MissedNear(SurfaceWalkCache* cache, float x, float z)
 
 void SrfCacheSetOwner(TrackSurface* s, int key)
 {
-    if (s->walkCache)
+    if (s->walkCache) {
         s->walkCache->owner = key;
+        s->walkCache->fresh = 1;
+    }
 }
 
 void SrfCacheFree(TrackSurface* s)
@@ -403,10 +463,12 @@ void SrfMeshCollectHits(TrackSurface* s, int node, float x, float z)
         return;
     }
     SurfaceWalkCache& cache = *s->walkCache;
-    SurfaceCacheSlot* b = OwnerSlot(&cache);
+    SurfaceCacheOwner* row = OwnerRow(&cache);
+    SurfaceCacheSlot* b = row ? row->slot : nullptr;
     if (b) {
         if (!SlotHolds(*b, x, z))
-            FillOwnerSlot(s, b, x, z);
+            FillOwnerSlot(s, row, x, z);
+        NoteAsked(row, x, z);
     } else {
         for (SurfaceCacheSlot& slot : cache.slots) {
             if (SlotHolds(slot, x, z)) {

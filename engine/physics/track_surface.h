@@ -178,9 +178,11 @@ struct SurfaceDeform {
 // tree every time. A vehicle's queries during its own step go to a slot of
 // its own (allocated on its first query, handed on to a newcomer when the
 // owners' table is full, least recently used first), so a bike's probes find
-// the box they filled in the step before whatever the other bikes asked,
-// and a refilled own box reaches ahead the way the vehicle went; other
-// queries share the round-robin slots. Filling a slot costs several
+// the box they filled in the step before whatever the other bikes asked; a
+// refill covers the points the vehicle asked in its last two steps, with the
+// box's spare room on the side the leaving point went, so that a kart's four
+// wheels share one box instead of taking it from each other every step, and
+// the box reaches ahead the way the vehicle went; other queries share the round-robin slots. Filling a slot costs several
 // walks, so a shared slot is filled only where a recent miss was close by:
 // a query that is not repeated nearby (a server placing fifty riders once a
 // frame) walks the tree and leaves the slots to the places asked again.
@@ -224,10 +226,16 @@ struct SurfaceCacheOwner {
     int32_t key;   // the querier's id; 0 a free row
     uint32_t used; // the cache's clock at its last query
     SurfaceCacheSlot* slot;
+    // Plan-view bounds (min x, max x, min z, max z) of the points it asked in
+    // its current step and in the one before, where it asked any: a refill
+    // places the box over all of them, with the room ahead.
+    int32_t asked[2];
+    float bounds[2][4];
 };
 struct SurfaceWalkCache {
     int32_t next;  // slot refilled next
     int32_t owner; // key of the querier asking now; 0 the shared slots
+    int32_t fresh; // the owner has just been set: its next query starts a step
     uint32_t clock;
     SurfaceCacheOwner owners[SRF_CACHE_OWNERS];
     int32_t missCount; // recent misses of the shared slots, a ring

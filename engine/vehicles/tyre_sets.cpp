@@ -203,6 +203,29 @@ int VehTyreRecordIndex(const VehTyreSetType* type, int wheel)
     return index;
 }
 
+int VehTyreSetRecords(const VehTyreSetType* type, int wheelCount)
+{
+    return std::min(VehTyreRecordCount(type, wheelCount), static_cast<int>(VEH_TYRE_RECORDS));
+}
+
+int VehTyreSetReset(VehTyreSetSlot* slot, const VehTyreSetType* type, int wheelCount)
+{
+    for (int r = 0; r < VehTyreSetRecords(type, wheelCount); r++) {
+        std::fill(slot->records[r].temperature, slot->records[r].temperature + 3, 0.0);
+        std::fill(slot->records[r].wear, slot->records[r].wear + 3, 0.0);
+    }
+    return 0;
+}
+
+int VehTyreSetWear(VehTyreSetSlot* slot, const VehTyreSetType* type, int wheelCount, const float* wear)
+{
+    for (int r = 0; r < VehTyreSetRecords(type, wheelCount); r++) {
+        for (int i = 0; i < 3; i++)
+            slot->records[r].wear[i] = wear[3 * r + i];
+    }
+    return 0;
+}
+
 VehTyreRecord* VehFittedTyreRecord(VehTyreSetSlots* slots, const VehTyreSets* sets, int fittedSet, int wheel)
 {
     if (wheel < 0 || wheel >= VEH_MAX_WHEELS || fittedSet < 0 || fittedSet >= slots->count ||

@@ -104,12 +104,26 @@ int VehFirstTyreSet(const VehTyreSets* sets, int type);
 int VehWheelTyre(const VehTyreSetType* type, int wheel);
 
 // Tyre records of a set of the type with wheelCount wheels: one per wheel,
-// or for a wheel taking the stagger list one per choice (at least one).
+// or for a wheel taking the stagger list one per choice. A stagger wheel with
+// an empty list (every kart's) still has one of its own: counted as none, it
+// would share the next wheel's record or lie past its set.
 int VehTyreRecordCount(const VehTyreSetType* type, int wheelCount);
 
 // Index of wheel's tyre record in a set of the type (a stagger wheel's record
 // of the current choice).
 int VehTyreRecordIndex(const VehTyreSetType* type, int wheel);
+
+// Records of a set of the type as the tyre-state operations count them: the
+// record count, at most the records a slot holds.
+int VehTyreSetRecords(const VehTyreSetType* type, int wheelCount);
+
+// Clears the three temperatures and wear values of every record of the set,
+// whose type is type. 0.
+int VehTyreSetReset(VehTyreSetSlot* slot, const VehTyreSetType* type, int wheelCount);
+
+// Sets the wear of record k of the set (type type) to wear[3k], wear[3k + 1]
+// and wear[3k + 2] for every record; the temperatures stay. 0.
+int VehTyreSetWear(VehTyreSetSlot* slot, const VehTyreSetType* type, int wheelCount, const float* wear);
 
 // The running record of wheel's tyre in the fitted set (an index into slots),
 // or null when the set or the wheel has none.

@@ -135,7 +135,12 @@ int KartGroundPlane(LocalKart* kart)
     const Vec3 left = (*c[0] + *c[2]) * 0.5f, right = (*c[1] + *c[3]) * 0.5f;
     const Vec3 a = Unit(front - rear, Col(M, 2));
     const Vec3 b = Unit(right - left, Col(M, 0));
-    const Vec3 n = Unit(Cross(a, b), Col(M, 1));
+    // Forward crossed with left-to-right points into the ground when the left
+    // wheels sit at +x: the normal is turned to the kart's upper side, where
+    // heights over the ground count positive.
+    Vec3 n = Unit(Cross(a, b), Col(M, 1));
+    if (Dot(n, Col(M, 1)) < 0.0f)
+        n = -n;
     MthPlaneFromPointNormal(&kart->groundPlane, &rear, &n);
     const Vec3 local[2] = {kart->geometry.wing, kart->geometry.wing2};
     for (int i = 0; i < 2; i++) {

@@ -23,18 +23,56 @@ Mat4 Translated(const Mat4& pose, const Vec3& t)
     return out;
 }
 
-// Adds mass m, given at point of a carrier whose pose relative to the sum's
-// reference is rel, to sum.
-void AddAt(dMass* sum, dMass m, const Mat4& rel, const Vec3& point)
+// A sum of masses about one reference. The first of the two passes that
+// place the bodies on their mass centres needs only the mass and the centre:
+// it adds each element as the library's sum would (a point mass at the
+// element's place, the same arithmetic in the same order), which spares the
+// inertia products and checks of three in four element placements every
+// step.
+struct MassSum {
+    dMass m;
+    bool centreOnly;
+};
+
+void SumReset(MassSum* sum, bool centreOnly)
 {
-    VehMassTransform(&m, &rel, &point);
-    dMassAdd(sum, &m);
+    dMassSetZero(&sum->m);
+    sum->centreOnly = centreOnly;
 }
 
-void AddInertia(dMass* sum, float mass, const Vec3& inertia, const Mat4& rel, const Vec3& point)
+// The library's sum with an element of mass m whose centre is at t.
+void AddCentre(dMass* sum, dReal m, const Vec3& t)
+{
+    const dReal denom = 1.0f / (sum->mass + m);
+    sum->c[0] = (sum->c[0] * sum->mass + t.x * m) * denom;
+    sum->c[1] = (sum->c[1] * sum->mass + t.y * m) * denom;
+    sum->c[2] = (sum->c[2] * sum->mass + t.z * m) * denom;
+    sum->mass += m;
+}
+
+// Adds mass m, given at point of a carrier whose pose relative to the sum's
+// reference is rel, to sum.
+void AddAt(MassSum* sum, dMass m, const Mat4& rel, const Vec3& point)
+{
+    VehMassTransform(&m, &rel, &point);
+    dMassAdd(&sum->m, &m);
+}
+
+void AddCentreAt(MassSum* sum, float mass, const Mat4& rel, const Vec3& point)
+{
+    Vec3 t;
+    Mat4TransformPoint(&t, &rel, &point);
+    AddCentre(&sum->m, mass, t);
+}
+
+void AddInertia(MassSum* sum, float mass, const Vec3& inertia, const Mat4& rel, const Vec3& point)
 {
     if (!Positive(mass))
         return;
+    if (sum->centreOnly) {
+        AddCentreAt(sum, mass, rel, point);
+        return;
+    }
     dMass m;
     dMassSetZero(&m);
     dMassSetParameters(&m, mass, 0, 0, 0, inertia.x, inertia.y, inertia.z, 0, 0, 0);
@@ -42,17 +80,21 @@ void AddInertia(dMass* sum, float mass, const Vec3& inertia, const Mat4& rel, co
 }
 
 // A box of zero mass or size is left out rather than giving 0/0.
-void AddBox(dMass* sum, float mass, float x, float y, float z, const Mat4& rel, const Vec3& point)
+void AddBox(MassSum* sum, float mass, float x, float y, float z, const Mat4& rel, const Vec3& point)
 {
     if (!Positive(mass) || !Positive(x) || !Positive(y) || !Positive(z))
         return;
+    if (sum->centreOnly) {
+        AddCentreAt(sum, mass, rel, point);
+        return;
+    }
     dMass m;
     dMassSetZero(&m);
     dMassSetBoxTotal(&m, mass, x, y, z);
     AddAt(sum, m, rel, point);
 }
 
-void AddParts(dMass* sum, const LocalKart* kart, int body, const Mat4& rel)
+void AddParts(MassSum* sum, const LocalKart* kart, int body, const Mat4& rel)
 {
     for (int p = 0; p < kart->parts.count; p++) {
         const DetachablePart& part = kart->parts.parts[p];
@@ -62,22 +104,26 @@ void AddParts(dMass* sum, const LocalKart* kart, int body, const Mat4& rel)
     }
 }
 
-void AddWheel(dMass* sum, const LocalKart* kart, int wheel, const Mat4& inverseReference)
+void AddWheel(MassSum* sum, const LocalKart* kart, int wheel, const Mat4& inverseReference)
 {
     const KartWheel& w = kart->wheels[wheel];
     if (!Positive(w.tyre.mass) || !Positive(w.tyre.radius) || !Positive(w.tyre.width))
         return;
+    Mat4 rel;
+    Mat4Mul(&rel, &inverseReference, &w.levelFrame);
+    if (sum->centreOnly) {
+        AddCentreAt(sum, w.tyre.mass, rel, Vec3{0.0f, 0.0f, 0.0f});
+        return;
+    }
     dMass m;
     dMassSetZero(&m);
     dMassSetCylinderTotal(&m, w.tyre.mass, 1, w.tyre.radius, w.tyre.width);
-    Mat4 rel;
-    Mat4Mul(&rel, &inverseReference, &w.levelFrame);
     AddAt(sum, m, rel, Vec3{0.0f, 0.0f, 0.0f});
 }
 
 // What rides on the central body besides its own mass: engine, ballast, and
 // fuel or batteries.
-void AddCentral(dMass* sum, const LocalKart* kart, const Mat4& rel)
+void AddCentral(MassSum* sum, const LocalKart* kart, const Mat4& rel)
 {
     AddBox(sum, kart->engine.mass, 0.3f, 0.3f, 0.3f, rel, kart->geometry.engineMass);
     const KartBallast& b = kart->ballast;
@@ -103,7 +149,7 @@ void AddCentral(dMass* sum, const LocalKart* kart, const Mat4& rel)
 // Everything body carries, about reference. The reference is inverted once
 // and each carrier's relative pose taken once: the mass update runs every
 // step.
-void AddBody(dMass* sum, const LocalKart* kart, int body, const Mat4& reference)
+void AddBody(MassSum* sum, const LocalKart* kart, int body, const Mat4& reference)
 {
     const KartChassisData& c = kart->chassis;
     const KartGeometry& g = kart->geometry;
@@ -134,35 +180,24 @@ Vec3 Centre(const dMass& m)
 
 } // namespace
 
-int KartChassisMassesAt(dMass out[3], const LocalKart* kart, const Mat4 reference[3])
+namespace {
+
+void ChassisMassesAt(dMass out[3], const LocalKart* kart, const Mat4 reference[3], bool centreOnly)
 {
     for (int b = 0; b < 3; b++) {
-        dMassSetZero(&out[b]);
-        AddBody(&out[b], kart, b, reference[b]);
+        MassSum sum;
+        SumReset(&sum, centreOnly);
+        AddBody(&sum, kart, b, reference[b]);
+        out[b] = sum.m;
     }
-    return 0;
 }
 
-int KartChassisMasses(dMass out[3], const LocalKart* kart)
+void TotalMassAt(dMass* out, const LocalKart* kart, const Mat4* reference, int withDriver, bool centreOnly)
 {
-    dMass first[3];
-    KartChassisMassesAt(first, kart, kart->bodyPoses);
-    Mat4 centred[3];
+    MassSum sum;
+    SumReset(&sum, centreOnly);
     for (int b = 0; b < 3; b++)
-        centred[b] = Translated(kart->bodyPoses[b], Centre(first[b]));
-    KartChassisMassesAt(out, kart, centred);
-    for (int b = 0; b < 3; b++) {
-        for (int i = 0; i < 3; i++)
-            out[b].c[i] = first[b].c[i];
-    }
-    return 0;
-}
-
-int KartTotalMassAt(dMass* out, const LocalKart* kart, const Mat4* reference, int withDriver)
-{
-    dMassSetZero(out);
-    for (int b = 0; b < 3; b++)
-        AddBody(out, kart, b, *reference);
+        AddBody(&sum, kart, b, *reference);
     if (withDriver) {
         const KartChassisData& c = kart->chassis;
         const Vec3 seat = {kart->geometry.driverMass.x,
@@ -172,17 +207,46 @@ int KartTotalMassAt(dMass* out, const LocalKart* kart, const Mat4* reference, in
         Mat4 inv, rel;
         Mat4InverseRigid(&inv, reference);
         Mat4Mul(&rel, &inv, &kart->bodyPoses[1]);
-        AddBox(out, d.mass, d.inertiaBox[0], d.inertiaBox[1], d.inertiaBox[2], rel, seat);
+        AddBox(&sum, d.mass, d.inertiaBox[0], d.inertiaBox[1], d.inertiaBox[2], rel, seat);
     }
+    *out = sum.m;
+}
+
+} // namespace
+
+int KartChassisMassesAt(dMass out[3], const LocalKart* kart, const Mat4 reference[3])
+{
+    ChassisMassesAt(out, kart, reference, false);
+    return 0;
+}
+
+int KartChassisMasses(dMass out[3], const LocalKart* kart)
+{
+    dMass first[3];
+    ChassisMassesAt(first, kart, kart->bodyPoses, true);
+    Mat4 centred[3];
+    for (int b = 0; b < 3; b++)
+        centred[b] = Translated(kart->bodyPoses[b], Centre(first[b]));
+    ChassisMassesAt(out, kart, centred, false);
+    for (int b = 0; b < 3; b++) {
+        for (int i = 0; i < 3; i++)
+            out[b].c[i] = first[b].c[i];
+    }
+    return 0;
+}
+
+int KartTotalMassAt(dMass* out, const LocalKart* kart, const Mat4* reference, int withDriver)
+{
+    TotalMassAt(out, kart, reference, withDriver, false);
     return 0;
 }
 
 int KartTotalMass(dMass* out, const LocalKart* kart, int withDriver)
 {
     dMass first;
-    KartTotalMassAt(&first, kart, &kart->bodyPoses[1], withDriver);
+    TotalMassAt(&first, kart, &kart->bodyPoses[1], withDriver, true);
     const Mat4 centred = Translated(kart->bodyPoses[1], Centre(first));
-    KartTotalMassAt(out, kart, &centred, withDriver);
+    TotalMassAt(out, kart, &centred, withDriver, false);
     for (int i = 0; i < 3; i++)
         out->c[i] = first.c[i];
     return 0;
@@ -190,8 +254,9 @@ int KartTotalMass(dMass* out, const LocalKart* kart, int withDriver)
 
 int KartMassUpdate(LocalKart* kart)
 {
+    // Only the total's mass and centre are kept: its first pass gives both.
     dMass total;
-    KartTotalMass(&total, kart, 0);
+    TotalMassAt(&total, kart, &kart->bodyPoses[1], 0, true);
     kart->totalMass = static_cast<float>(total.mass);
     kart->massCentre = Centre(total);
     dMass bodies[3];

@@ -176,9 +176,7 @@ void ResetDriver(LocalKart* kart, const Mat4& pose)
     PhySetBodyPose(kart->driverBody, &pose, &seat);
     PhyGetBodyMatrix(kart->driverBody, &kart->driverPose, nullptr);
     kart->previousSeat = kart->previousOrientation = Vec3{0.0f, 0.0f, 0.0f};
-    const double distance = kart->anim.distance;
     std::memset(&kart->anim, 0, sizeof(kart->anim));
-    kart->anim.distance = distance;
 }
 
 void SetBodies(LocalKart* kart, const Mat4& pose)

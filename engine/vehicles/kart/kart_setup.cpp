@@ -134,13 +134,6 @@ const TyreParams* ChosenTyre(const VehTyreSetType& type, int wheel, int stagger)
     return &type.tyres[t];
 }
 
-// Records of a set of type, from the definition: one per wheel, a stagger
-// wheel one per choice.
-int RecordCount(const VehTyreSetType& type)
-{
-    return std::min(VehTyreRecordCount(&type, KART_WHEELS), static_cast<int>(VEH_TYRE_RECORDS));
-}
-
 const VehTyreSetType& SetType(const LocalKart* kart, int set)
 {
     return kart->tyres.types[std::clamp(kart->sets.slots[set].typeIndex, 0, VEH_TYRE_SET_TYPES - 1)];
@@ -377,14 +370,8 @@ int KartGetTyreState(int id, KartTyreState* out, int set)
     const VehTyreSetSlot& slot = kart->sets.slots[s];
     const VehTyreSetType& type = SetType(kart, s);
     out->energy = static_cast<float>(kart->engine.electric ? kart->engineState.battery : kart->engineState.fuel);
-    int running = 0;
     for (int w = 0; w < KART_WHEELS; w++) {
-        if (type.wheelTyre[w] != -1) {
-            out->tyreRecord[w] = running++;
-        } else {
-            out->tyreRecord[w] = running + type.stagger.current;
-            running += std::max(1, type.stagger.count);
-        }
+        out->tyreRecord[w] = VehTyreRecordIndex(&type, w);
         for (int i = 0; i < 3; i++) {
             out->temperature[w][i] = static_cast<float>(slot.records[w].temperature[i]);
             out->wear[w][i] = static_cast<float>(slot.records[w].wear[i]);
@@ -407,12 +394,7 @@ int KartResetTyreSet(int id, int set)
         return 1;
     if (set == 0)
         return 0;
-    VehTyreSetSlot& slot = kart->sets.slots[set - 1];
-    for (int r = 0; r < RecordCount(SetType(kart, set - 1)); r++) {
-        std::fill(slot.records[r].temperature, slot.records[r].temperature + 3, 0.0);
-        std::fill(slot.records[r].wear, slot.records[r].wear + 3, 0.0);
-    }
-    return 0;
+    return VehTyreSetReset(&kart->sets.slots[set - 1], &SetType(kart, set - 1), KART_WHEELS);
 }
 
 int KartSetTyreState(int id, int set, const float* wear)
@@ -424,10 +406,5 @@ int KartSetTyreState(int id, int set, const float* wear)
         return 0;
     if (!wear)
         return 1;
-    VehTyreSetSlot& slot = kart->sets.slots[set - 1];
-    for (int r = 0; r < RecordCount(SetType(kart, set - 1)); r++) {
-        for (int i = 0; i < 3; i++)
-            slot.records[r].wear[i] = wear[3 * r + i];
-    }
-    return 0;
+    return VehTyreSetWear(&kart->sets.slots[set - 1], &SetType(kart, set - 1), KART_WHEELS, wear);
 }

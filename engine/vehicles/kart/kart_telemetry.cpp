@@ -295,6 +295,10 @@ void FillDriver(const LocalKart* kart, KartTelemetry* out)
     out->headMovement = a.headKind == 1 || a.headKind == 2 ? a.headKind : 0;
     out->headPhase = a.headPhase;
     out->headTimer = a.headValue;
+    // The one value of the driver step that no other field carries, and the
+    // one that placement clears beside those it names: the distance travelled
+    // since placing.
+    out->driverAnimation = static_cast<float>(a.distance);
 }
 
 } // namespace

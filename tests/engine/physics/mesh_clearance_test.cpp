@@ -32,6 +32,26 @@ struct Mesh {
     }
 };
 
+// The mesh as the collider sees it, in a space of its own, for the cache.
+struct MeshWorld {
+    dSpaceID space;
+    dTriMeshDataID data;
+    MeshWorld(Mesh& m, MeshClearanceCache* cache)
+    {
+        dInitODE2(0);
+        space = dSimpleSpaceCreate(nullptr);
+        data = dGeomTriMeshDataCreate();
+        dGeomTriMeshDataBuildSingle(data, m.vertices, 12, 6, m.triangles, 6, 12);
+        cache->mesh = dCreateTriMesh(space, data, nullptr, nullptr, nullptr);
+    }
+    ~MeshWorld()
+    {
+        dSpaceDestroy(space);
+        dGeomTriMeshDataDestroy(data);
+        dCloseODE();
+    }
+};
+
 TEST(MeshClearanceTest, TreeMustBoundEveryTriangle)
 {
     Mesh m;
@@ -136,26 +156,25 @@ TEST(MeshClearanceTest, ClearPairsMakeNoContact)
 
 // Far more geometries than one way's worth of slots share the cache: each
 // keeps finding its own clearance, and none takes another's. Every second
-// sphere moves from clear air into the ramp between the passes.
+// sphere moves from clear air into the ramp, stays there a pass, and rises
+// out of it again: the triangle it touched no longer counts against it.
 TEST(MeshClearanceTest, ManyGeometriesKeepTheirOwnClearance)
 {
     Mesh m;
     MeshClearanceCache cache = {};
     cache.bounded = PhyMeshTreeBounds(&m.s);
-    dInitODE2(0);
-    dSpaceID space = dSimpleSpaceCreate(nullptr);
-    dTriMeshDataID data = dGeomTriMeshDataCreate();
-    dGeomTriMeshDataBuildSingle(data, m.vertices, 12, 6, m.triangles, 6, 12);
-    cache.mesh = dCreateTriMesh(space, data, nullptr, nullptr, nullptr);
+    MeshWorld world(m, &cache);
+    dSpaceID space = world.space;
     constexpr int kSpheres = 600;
     std::vector<dGeomID> spheres;
     for (int i = 0; i < kSpheres; i++)
         spheres.push_back(dCreateSphere(space, 0.1f));
-    for (int pass = 0; pass < 3; pass++) {
+    for (int pass = 0; pass < 5; pass++) {
+        const bool inPass = pass == 2 || pass == 3;
         for (int i = 0; i < kSpheres; i++) {
             const float x = -9.0f + 18.0f * static_cast<float>(i) / kSpheres;
             const float ramp = (x + 10.0f) * 0.1f;
-            const bool into = pass == 2 && i % 2 == 1;
+            const bool into = inPass && i % 2 == 1;
             dGeomSetPosition(spheres[i], x, ramp + (into ? 0.0f : 1.0f), -9.5f);
         }
         dSpaceCollide(space, nullptr, [](void*, dGeomID, dGeomID) {}); // refreshes the bounds
@@ -165,24 +184,51 @@ TEST(MeshClearanceTest, ManyGeometriesKeepTheirOwnClearance)
             const int n = dCollide(cache.mesh, spheres[i], 4, contacts, sizeof(dContactGeom));
             const int c = PhyMeshPairClear(&cache, &m.s, spheres[i], cache.mesh);
             clear += c;
-            if (c)
+            if (c) {
                 EXPECT_EQ(n, 0) << "pass " << pass << " sphere " << i;
+            }
         }
-        EXPECT_EQ(clear, pass == 2 ? kSpheres / 2 : kSpheres) << "pass " << pass;
+        EXPECT_EQ(clear, inPass ? kSpheres / 2 : kSpheres) << "pass " << pass;
     }
-    dSpaceDestroy(space);
-    dGeomTriMeshDataDestroy(data);
-    dCloseODE();
+}
+
+// A flat box gliding over the flat triangle a few centimetres above it,
+// sinking a millimetre a step until it cuts in: clear while the collider
+// finds nothing, and no longer once it would.
+TEST(MeshClearanceTest, LowBoxGlidingIntoTheGround)
+{
+    Mesh m;
+    MeshClearanceCache cache = {};
+    cache.bounded = PhyMeshTreeBounds(&m.s);
+    MeshWorld world(m, &cache);
+    dSpaceID space = world.space;
+    dGeomID box = dCreateBox(space, 0.2f, 0.02f, 0.2f);
+    int clear = 0, touching = 0;
+    for (int i = 0; i < 60; i++) {
+        const float gap = 0.04f - 0.001f * i;
+        dGeomSetPosition(box, 50.15f + 0.01f * i, 0.01f + gap, 50.2f);
+        dSpaceCollide(space, nullptr, [](void*, dGeomID, dGeomID) {}); // refreshes the bounds
+        dContactGeom contacts[8];
+        const int n = dCollide(cache.mesh, box, 8, contacts, sizeof(dContactGeom));
+        const int c = PhyMeshPairClear(&cache, &m.s, box, cache.mesh);
+        clear += c;
+        touching += n > 0 ? 1 : 0;
+        if (c) {
+            EXPECT_EQ(n, 0) << i;
+        }
+        if (gap < 0.0f) {
+            EXPECT_EQ(c, 0) << i;
+        }
+    }
+    EXPECT_GT(clear, 20);
+    EXPECT_GT(touching, 10);
 }
 
 void CollideAlongTheRamp(Mesh& m, MeshClearanceCache* cacheIn)
 {
     MeshClearanceCache& cache = *cacheIn;
-    dInitODE2(0);
-    dSpaceID space = dSimpleSpaceCreate(nullptr);
-    dTriMeshDataID data = dGeomTriMeshDataCreate();
-    dGeomTriMeshDataBuildSingle(data, m.vertices, 12, 6, m.triangles, 6, 12);
-    cache.mesh = dCreateTriMesh(space, data, nullptr, nullptr, nullptr);
+    MeshWorld world(m, &cache);
+    dSpaceID space = world.space;
     dGeomID sphere = dCreateSphere(space, 0.3f);
     dGeomID box = dCreateBox(space, 0.4f, 0.2f, 0.6f);
     dGeomID cylinder = dCreateCylinder(space, 0.3f, 0.15f);
@@ -208,9 +254,6 @@ void CollideAlongTheRamp(Mesh& m, MeshClearanceCache* cacheIn)
     }
     EXPECT_GT(clear, 0);
     EXPECT_GT(touching, 0);
-    dSpaceDestroy(space);
-    dGeomTriMeshDataDestroy(data);
-    dCloseODE();
 }
 
 } // namespace

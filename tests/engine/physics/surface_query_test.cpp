@@ -949,8 +949,57 @@ TEST(SurfaceMeshCache, ARidingVehiclesSlotReachesAhead)
             }
         }
         EXPECT_GT(hits, kTicks / 2) << w;
-        EXPECT_LE(fills, kTicks / 5) << w;
+        // Without the reach ahead: 30 to 59 refills.
+        EXPECT_LE(fills, kTicks / 4) << w;
     }
+    SrfClose(&s);
+}
+
+// A kart's sixty probes span more than half a box across: asked step after
+// step as the kart rolls on, they share one box, refilled now and then with
+// the room ahead, instead of two wheels taking it from each other every
+// step; the answers stay the walk's.
+TEST(SurfaceMeshCache, AWideVehicleKeepsOneBox)
+{
+    TrackSurface s{};
+    const std::string path = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/morvalepark.trp";
+    ASSERT_EQ(SrfReadTrp(&s, path.c_str()), 0);
+    ASSERT_NE(s.walkCache, nullptr);
+    const auto* v = reinterpret_cast<const Vec3*>(s.vertices);
+    const Vec3& start = v[s.triangles[0]];
+    const float heading = 0.6f, c = std::cos(heading), n = std::sin(heading);
+    int fills = 0;
+    float lastMinX = 0.0f, lastMinZ = 0.0f;
+    constexpr int kSteps = 200;
+    for (int step = 0; step < kSteps; step++) {
+        SrfCacheSetOwner(&s, 7);
+        const float along = 0.03f * static_cast<float>(step);
+        for (int wheel = 0; wheel < 4; wheel++) {
+            for (int probe = 0; probe < 15; probe++) {
+                // Local x across (tread +-0.8 m), z along (+-0.6 m and the fan).
+                const float lx = (wheel % 2 == 0 ? -0.7f : 0.7f) + 0.06f * static_cast<float>(probe % 3 - 1);
+                const float lz = (wheel < 2 ? 0.6f : -0.45f) + along + 0.05f * static_cast<float>(probe / 3 - 2);
+                const float x = start.x + lx * c + lz * n, z = start.z - lx * n + lz * c;
+                s.hitCount = 0;
+                SrfMeshWalkHits(&s, 1, x, z);
+                const std::vector<uint8_t> walked = HitBytes(s);
+                s.hitCount = 0;
+                SrfMeshCollectHits(&s, 1, x, z);
+                ASSERT_EQ(HitBytes(s), walked) << step << " " << wheel << " " << probe;
+            }
+        }
+        SrfCacheSetOwner(&s, 0);
+        const SurfaceCacheSlot* slot = nullptr;
+        for (const SurfaceCacheOwner& o : s.walkCache->owners)
+            if (o.key == 7)
+                slot = o.slot;
+        ASSERT_NE(slot, nullptr);
+        if (step == 0 || slot->minX != lastMinX || slot->minZ != lastMinZ)
+            fills++;
+        lastMinX = slot->minX, lastMinZ = slot->minZ;
+    }
+    // Six metres rolled: a handful of boxes, not two a step.
+    EXPECT_LE(fills, 10);
     SrfClose(&s);
 }
 

@@ -106,6 +106,41 @@ TEST_F(TyreSetsTest, DemoCarTyreSetsLoadAsWritten)
     EXPECT_EQ(VehTyreRecordCount(&wet, 4), 4);
 }
 
+// Reset and wear reach every record of a set by its type's count (the dry
+// type's two stagger wheels own two records each) and no record beyond; an
+// empty stagger list leaves its wheel one record of its own.
+TEST_F(TyreSetsTest, SetStateReachesEveryRecordOfTheSet)
+{
+    DeclareDryWet();
+    ASSERT_EQ(CarLoadTyreSets(sets_.get(), kDemoTyres.c_str(), 4), 0);
+    const VehTyreSetType& dry = sets_->types[0];
+    auto slot = std::make_unique<VehTyreSetSlot>();
+    for (VehTyreRecord& r : slot->records)
+        r = VehTyreRecord{{50.0, 51.0, 52.0}, {0.5, 0.5, 0.5}, {7.0, 7.0}};
+    ASSERT_EQ(VehTyreSetRecords(&dry, 4), 6);
+    EXPECT_EQ(VehTyreSetReset(slot.get(), &dry, 4), 0);
+    for (int r = 0; r < 7; r++) {
+        const double left = r < 6 ? 0.0 : 0.5;
+        EXPECT_EQ(slot->records[r].wear[2], left) << r;
+        EXPECT_EQ(slot->records[r].temperature[0], r < 6 ? 0.0 : 50.0) << r;
+        EXPECT_EQ(slot->records[r].spare[1], 7.0) << r;
+    }
+    float wear[18];
+    for (int i = 0; i < 18; i++)
+        wear[i] = 0.01f * static_cast<float>(i + 1);
+    EXPECT_EQ(VehTyreSetWear(slot.get(), &dry, 4, wear), 0);
+    EXPECT_EQ(slot->records[5].wear[2], static_cast<double>(wear[17]));
+    EXPECT_EQ(slot->records[4].wear[0], static_cast<double>(wear[12]));
+    EXPECT_EQ(slot->records[6].wear[0], 0.5);
+    EXPECT_EQ(slot->records[4].temperature[0], 0.0);
+
+    VehTyreSetType plain = dry;
+    plain.stagger = VehStaggerList{};
+    EXPECT_EQ(VehTyreSetRecords(&plain, 4), 4);
+    EXPECT_EQ(VehTyreRecordIndex(&plain, 2), 2);
+    EXPECT_EQ(VehTyreRecordIndex(&plain, 3), 3);
+}
+
 TEST_F(TyreSetsTest, SectionsFillTheTypeOfTheirIdWhateverTheOrder)
 {
     DeclareDryWet();

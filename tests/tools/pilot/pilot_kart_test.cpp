@@ -115,8 +115,10 @@ const Drive& OneLap()
 TEST(PilotKartTest, OneLapFromRestOnTheAsphaltUpright)
 {
     const Drive& r = OneLap();
-    std::printf("lap %.1f s, top %.1f km/h in gear %d, upright %.3f, %d steps with the frame on the road\n", r.lapTime,
-                r.topSpeed * 3.6, r.topGear, r.leastUpright, r.bodyTouches);
+    std::printf("lap %.1f s, top %.1f km/h in gear %d, upright %.3f, %d steps with the frame on the road, world "
+                "0x%016llx\n",
+                r.lapTime, r.topSpeed * 3.6, r.topGear, r.leastUpright, r.bodyTouches,
+                static_cast<unsigned long long>(r.hash));
     EXPECT_FALSE(r.lost);
     ASSERT_EQ(r.laps, 1);
     EXPECT_EQ(r.unpavedSteps, 0);

@@ -44,6 +44,28 @@ protected:
     }
 };
 
+// Heights over the ground plane count upward from the road whichever side
+// of the kart's x axis its left wheels sit on, the kart leaning or not.
+TEST_F(KartAeroTest, GroundPlaneHeightsCountUpward)
+{
+    kart_->geometry.wing = Vec3{0.0f, 0.5f, -0.6f};
+    kart_->geometry.wing2 = Vec3{0.0f, 0.7f, -0.6f};
+    for (float left : {-0.6f, 0.6f}) {
+        for (float roll : {0.0f, 20.0f}) {
+            Mat4 pose;
+            Mat4Identity(&pose);
+            Mat4RotateZ(&pose, roll);
+            kart_->bodyPoses[1] = pose;
+            const Vec3 local[4] = {{left, 0.0f, 0.5f}, {-left, 0.0f, 0.5f}, {left, 0.0f, -0.5f}, {-left, 0.0f, -0.5f}};
+            for (int w = 0; w < 4; w++)
+                Mat4TransformPoint(&kart_->wheels[w].contactPoint, &pose, &local[w]);
+            KartGroundPlane(kart_);
+            EXPECT_NEAR(kart_->wingHeights[0], 0.5f, 1e-4f) << left << " " << roll;
+            EXPECT_NEAR(kart_->wingHeights[1], 0.7f, 1e-4f) << left << " " << roll;
+        }
+    }
+}
+
 TEST_F(KartAeroTest, BarsAddToTheHinges)
 {
     KartChassisData& c = kart_->chassis;

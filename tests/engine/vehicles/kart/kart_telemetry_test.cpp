@@ -103,6 +103,24 @@ TEST_F(KartTelemetryTest, TheKartAtRestAgreesWithItsRecord)
     EXPECT_NEAR(k[0].axleAngle, k[1].axleAngle, 0.05f); // both axles point the same way
 }
 
+// The driver animation value is the distance the driver step has travelled
+// since the kart was placed.
+TEST_F(KartTelemetryTest, TheDriverAnimationValueIsTheDistanceSincePlacement)
+{
+    ASSERT_EQ(KartRespawn(id_, 0.0f, 0.0f, 0.0f, 2.0f), 0);
+    Step(200);
+    for (int b = 0; b < 3; b++)
+        dBodySetLinearVel(kart_->bodies[b], 0.0, 0.0, 5.0);
+    dBodySetLinearVel(kart_->driverBody, 0.0, 0.0, 5.0);
+    Step(100);
+    ASSERT_EQ(Read(0), 0);
+    EXPECT_EQ(t_->driverAnimation, static_cast<float>(kart_->anim.distance));
+    EXPECT_GT(t_->driverAnimation, 0.5f);
+    ASSERT_EQ(KartPlace(id_, 0.0f, 0.0f, 0.0f, 2.0f), 0);
+    ASSERT_EQ(Read(0), 0);
+    EXPECT_EQ(t_->driverAnimation, 0.0f);
+}
+
 TEST_F(KartTelemetryTest, GestureAndHandFieldsFollowTheGestureTable)
 {
     ASSERT_EQ(KartPlace(id_, 0.0f, 0.0f, 0.0f, 2.0f), 0);
