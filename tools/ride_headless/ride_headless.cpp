@@ -374,8 +374,11 @@ int DrivePilotCar(int id, const Options& o, const std::string& line)
         PilotTickCar(&pilot);
         for (int k = 0; k < 15; k++) {
             PhyWorldStep(CLIENT_WORLD, PhyStepMs());
-            peakG = std::fmax(peakG, std::fabs(car->acceleration.x));
-            peakBrake = std::fmax(peakBrake, -car->acceleration.z);
+            // The drop onto the wheels at placing is no cornering.
+            if (car->clock > 1.0f) {
+                peakG = std::fmax(peakG, std::fabs(car->acceleration.x));
+                peakBrake = std::fmax(peakBrake, -car->acceleration.z);
+            }
         }
         if (lastAlong >= 0.0f) {
             const float d = PilotLineAhead(&pilot, lastAlong, pilot.along);
