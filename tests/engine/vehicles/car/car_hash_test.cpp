@@ -51,4 +51,3 @@ TEST(WorldHashTest, HeldDemoCarGivesTheStoredHash)
 }
 
 } // namespace
-
