@@ -201,3 +201,13 @@ struct CarTelemetry {
     int32_t unused4;
     float accelHistory[CAR_REC_ACCEL_HISTORY][3];
 };
+
+// A timed pit stop's request: the fuel to add (0 none, 1 a sixth of the
+// tank, n > 1 (n - 1) thirds), the tyre set to fit (0-based over all sets)
+// and the front wing's angle setting.
+struct CarPitServiceRequest {
+    int32_t fuelCode;
+    int32_t tyreSet;
+    int32_t frontWing;
+};
+static_assert(sizeof(CarPitServiceRequest) == 12, "three ints");

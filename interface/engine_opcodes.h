@@ -49,6 +49,7 @@ struct TrackLineSummary;
 struct OccluderInfo;
 struct BikeLogSample;
 struct KartSetup;
+struct CarPitServiceRequest;
 struct KartTyreState;
 struct KartSetupRanges;
 struct KartTelemetry;
@@ -462,12 +463,12 @@ struct KartTelemetry;
     X(413, PHY_EVENT_BUFFER_NEXT,               PhyEventBufferNext,            STUB,   (i,pi,P(WorldEventInfo)), PhyEventBufferNext) \
     X(414, PHY_EVENT_BUFFER_CLEAR,              PhyEventBufferClear,           STUB,   (i),              PhyEventBufferClear) \
     X(415, CAR_CREATE,                          CarCreate,                     NOSTUB, (pi,i,s,s,s,i,i), CarCreate) \
-    X(416, CAR_DESTROY,                         CarDestroy,                    NOSTUB, (i),              NO_SERVICE) \
-    X(417, CAR_PLACE,                           CarPlace,                      NOSTUB, (i,f,f,f,f),      NO_SERVICE) \
-    X(418, CAR_RESPAWN,                         CarRespawn,                    NOSTUB, (i,f,f,f,f),      NO_SERVICE) \
-    X(419, CAR_START_PIT_SERVICE,               CarStartPitService,            NOSTUB, (i,p),            NO_SERVICE) \
-    X(420, CAR_GET_PIT_SERVICE,                 CarGetPitService,              NOSTUB, (i,p,p,p),        NO_SERVICE) \
-    X(421, CAR_SET_HOLD,                        CarSetHold,                    NOSTUB, (i,i),            NO_SERVICE) \
+    X(416, CAR_DESTROY,                         CarDestroy,                    NOSTUB, (i),              CarDestroy) \
+    X(417, CAR_PLACE,                           CarPlace,                      NOSTUB, (i,f,f,f,f),      CarPlace) \
+    X(418, CAR_RESPAWN,                         CarRespawn,                    NOSTUB, (i,f,f,f,f),      CarRespawn) \
+    X(419, CAR_START_PIT_SERVICE,               CarStartPitService,            NOSTUB, (i,C(CarPitServiceRequest)), CarStartPitService) \
+    X(420, CAR_GET_PIT_SERVICE,                 CarGetPitService,              NOSTUB, (i,pi,pi,pi),     CarGetPitService) \
+    X(421, CAR_SET_HOLD,                        CarSetHold,                    NOSTUB, (i,i),            CarSetHold) \
     X(422, CAR_DISABLE,                         CarDisable,                    NOSTUB, (i),              CarDisable) \
     X(423, CAR_LOAD_SETUP,                      CarLoadSetup,                  NOSTUB, (i,p,p),          NO_SERVICE) \
     X(424, CAR_SAVE_SETUP,                      CarSaveSetup,                  NOSTUB, (i,p,p),          NO_SERVICE) \
@@ -478,36 +479,36 @@ struct KartTelemetry;
     X(429, CAR_GET_TYRE_STATE,                  CarGetTyreState,               NOSTUB, (i,p,i),          NO_SERVICE) \
     X(430, CAR_RESET_TYRE_SET,                  CarResetTyreSet,               NOSTUB, (i,i),            NO_SERVICE) \
     X(431, CAR_SET_TYRE_STATE,                  CarSetTyreState,               NOSTUB, (i,i,p),          NO_SERVICE) \
-    X(432, CAR_RESET_DISTANCE,                  CarResetDistance,              NOSTUB, (i),              NO_SERVICE) \
-    X(433, CAR_SET_STEER,                       CarSetSteer,                   NOSTUB, (i,f),            NO_SERVICE) \
-    X(434, CAR_SET_REAR_STEER,                  CarSetRearSteer,               NOSTUB, (i,i),            NO_SERVICE) \
-    X(435, CAR_SET_THROTTLE,                    CarSetThrottle,                NOSTUB, (i,f),            NO_SERVICE) \
-    X(436, CAR_SET_BRAKE,                       CarSetBrake,                   NOSTUB, (i,f),            NO_SERVICE) \
-    X(437, CAR_SET_CLUTCH,                      CarSetClutch,                  NOSTUB, (i,f),            NO_SERVICE) \
-    X(438, CAR_SET_HANDBRAKE,                   CarSetHandbrake,               NOSTUB, (i,f),            NO_SERVICE) \
+    X(432, CAR_RESET_DISTANCE,                  CarResetDistance,              NOSTUB, (i),              CarResetDistance) \
+    X(433, CAR_SET_STEER,                       CarSetSteer,                   NOSTUB, (i,f),            CarSetSteer) \
+    X(434, CAR_SET_REAR_STEER,                  CarSetRearSteer,               NOSTUB, (i,i),            CarSetRearSteer) \
+    X(435, CAR_SET_THROTTLE,                    CarSetThrottle,                NOSTUB, (i,f),            CarSetThrottle) \
+    X(436, CAR_SET_BRAKE,                       CarSetBrake,                   NOSTUB, (i,f),            CarSetBrake) \
+    X(437, CAR_SET_CLUTCH,                      CarSetClutch,                  NOSTUB, (i,f),            CarSetClutch) \
+    X(438, CAR_SET_HANDBRAKE,                   CarSetHandbrake,               NOSTUB, (i,f),            CarSetHandbrake) \
     X(439, CAR_SHIFT_UP,                        CarShiftUp,                    NOSTUB, (i),              CarShiftUp) \
     X(440, CAR_SHIFT_DOWN,                      CarShiftDown,                  NOSTUB, (i),              CarShiftDown) \
     X(441, CAR_SELECT_GEAR,                     CarSelectGear,                 NOSTUB, (i,i),            CarSelectGear) \
     X(442, CAR_SET_SHIFT_UNLOCK,                CarSetShiftUnlock,             NOSTUB, (i,i),            CarSetShiftUnlock) \
-    X(443, CAR_SET_BRAKE_BIAS,                  CarSetBrakeBias,               NOSTUB, (i,f),            NO_SERVICE) \
-    X(444, CAR_SET_WING_POSITION,               CarSetWingPosition,            NOSTUB, (i,f),            NO_SERVICE) \
-    X(445, CAR_TOGGLE_PIT_LIMITER,              CarTogglePitLimiter,           NOSTUB, (i,f),            NO_SERVICE) \
-    X(446, CAR_SET_STARTER,                     CarSetStarter,                 NOSTUB, (i,i),            NO_SERVICE) \
-    X(447, CAR_SET_DRIVER_GESTURE,              CarSetDriverGesture,           NOSTUB, (i,i,i,f),        NO_SERVICE) \
-    X(448, CAR_SET_WIPER_SPEED,                 CarSetWiperSpeed,              NOSTUB, (i,i),            NO_SERVICE) \
+    X(443, CAR_SET_BRAKE_BIAS,                  CarSetBrakeBias,               NOSTUB, (i,f),            CarSetBrakeBias) \
+    X(444, CAR_SET_WING_POSITION,               CarSetWingPosition,            NOSTUB, (i,f),            CarSetWingPosition) \
+    X(445, CAR_TOGGLE_PIT_LIMITER,              CarTogglePitLimiter,           NOSTUB, (i,f),            CarTogglePitLimiter) \
+    X(446, CAR_SET_STARTER,                     CarSetStarter,                 NOSTUB, (i,i),            CarSetStarter) \
+    X(447, CAR_SET_DRIVER_GESTURE,              CarSetDriverGesture,           NOSTUB, (i,i,i,f),        CarSetDriverGesture) \
+    X(448, CAR_SET_WIPER_SPEED,                 CarSetWiperSpeed,              NOSTUB, (i,i),            CarSetWiperSpeed) \
     X(449, CAR_GET_TELEMETRY,                   CarGetTelemetry,               NOSTUB, (i,p,i),          NO_SERVICE) \
     X(450, CAR_GET_WHEEL_RATES,                 CarGetWheelRates,              NOSTUB, (i,p,p),          NO_SERVICE) \
     X(451, CAR_GET_SUSPENSION_RATES,            CarGetSuspensionRates,         NOSTUB, (i,p,p,p,p,p),    NO_SERVICE) \
-    X(452, CAR_SET_MOTION_HISTORY,              CarSetMotionHistory,           NOSTUB, (i,i,i,i),        NO_SERVICE) \
+    X(452, CAR_SET_MOTION_HISTORY,              CarSetMotionHistory,           NOSTUB, (i,i,i,i),        CarSetMotionHistory) \
     X(453, CAR_READ_DATA_IDS,                   CarReadDataIds,                NOSTUB, (p,p),            NO_SERVICE) \
     X(454, CAR_FILES_CHECKSUM,                  CarFilesChecksum,              NOSTUB, (p,p,p),          NO_SERVICE) \
-    X(455, CAR_SET_AUTO_SHIFT,                  CarSetAutoShift,               NOSTUB, (i,i),            NO_SERVICE) \
-    X(456, CAR_SET_BRAKE_HELP,                  CarSetBrakeHelp,               NOSTUB, (i,i),            NO_SERVICE) \
-    X(457, CAR_SET_TRACTION_HELP,               CarSetTractionHelp,            NOSTUB, (i,i),            NO_SERVICE) \
-    X(458, CAR_SET_SPARE_AID,                   CarSetSpareAid,                NOSTUB, (i,i),            NO_SERVICE) \
-    X(459, CAR_SET_AUTO_CLUTCH,                 CarSetAutoClutch,              NOSTUB, (i,i),            NO_SERVICE) \
-    X(460, CAR_SET_SHIFT_HELP,                  CarSetShiftHelp,               NOSTUB, (i,i),            NO_SERVICE) \
-    X(461, CAR_SET_FRESH_TYRES,                 CarSetFreshTyres,              NOSTUB, (i,i),            NO_SERVICE) \
+    X(455, CAR_SET_AUTO_SHIFT,                  CarSetAutoShift,               NOSTUB, (i,i),            CarSetAutoShift) \
+    X(456, CAR_SET_BRAKE_HELP,                  CarSetBrakeHelp,               NOSTUB, (i,i),            CarSetBrakeHelp) \
+    X(457, CAR_SET_TRACTION_HELP,               CarSetTractionHelp,            NOSTUB, (i,i),            CarSetTractionHelp) \
+    X(458, CAR_SET_SPARE_AID,                   CarSetSpareAid,                NOSTUB, (i,i),            CarSetSpareAid) \
+    X(459, CAR_SET_AUTO_CLUTCH,                 CarSetAutoClutch,              NOSTUB, (i,i),            CarSetAutoClutch) \
+    X(460, CAR_SET_SHIFT_HELP,                  CarSetShiftHelp,               NOSTUB, (i,i),            CarSetShiftHelp) \
+    X(461, CAR_SET_FRESH_TYRES,                 CarSetFreshTyres,              NOSTUB, (i,i),            CarSetFreshTyres) \
     X(462, CAR_STANDALONE_LOAD,                 CarStandaloneLoad,             NOSTUB, (pi,s,s),         CarStandaloneLoad) \
     X(463, CAR_STANDALONE_GET_SETUP,            CarStandaloneGetSetup,         NOSTUB, (i,p),            NO_SERVICE) \
     X(464, CAR_STANDALONE_SET_SETUP,            CarStandaloneSetSetup,         NOSTUB, (i,p,p,p),        NO_SERVICE) \

@@ -25,15 +25,16 @@ touch "$build/ui_uses.txt"
 "$build/tools/uivalidate/uivalidate" "$build/generated/ui/ui.ui" --scan "$top/game" --uses "$build/ui_uses.txt"
 # Replays, trainers and the network compare world states between builds: the
 # optimised build must reach the same stored world hash as the sanitized one.
-# Only the physics, bike and kart tests, the demo circuit they step on and
+# Only the physics, bike, kart and car tests, the demo circuit they step on and
 # the UI kit are built there.
 release="$top/build/release"
 cmake -S "$top" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DMORVALE_SANITIZE=OFF -DMORVALE_TESTS=ON -DMORVALE_BENCH=OFF
-cmake --build "$release" --target engine_physics_tests engine_bike_tests engine_vehicles_kart_tests trackgen_content uigen_content
+cmake --build "$release" --target engine_physics_tests engine_bike_tests engine_vehicles_kart_tests engine_vehicles_car_tests trackgen_content uigen_content
 "$release/tests/engine_physics_tests" --gtest_filter='WorldHashTest.*'
 "$release/tests/engine_bike_tests" --gtest_filter='WorldHashTest.*'
 "$release/tests/engine_vehicles_kart_tests" --gtest_filter='WorldHashTest.*'
+"$release/tests/engine_vehicles_car_tests" --gtest_filter='WorldHashTest.*'
 # The UI kit comes out of both builds byte for byte alike.
 diff -r "$build/generated/ui" "$release/generated/ui"
 fuzz_seconds=${MORVALE_FUZZ_SECONDS:-0}

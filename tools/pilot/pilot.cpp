@@ -14,6 +14,9 @@
 #include "engine/physics/phys_vehicles.h"
 #include "engine/physics/track_line.h"
 #include "engine/physics/world_services.h"
+#include "engine/vehicles/car/car_create.h"
+#include "engine/vehicles/car/car_ops.h"
+#include "engine/vehicles/car/car_pose.h"
 #include "engine/vehicles/kart/kart_create.h"
 #include "engine/vehicles/kart/kart_geometry.h"
 #include "engine/vehicles/kart/kart_ops.h"
@@ -398,6 +401,8 @@ void Inset(Pilot* p, PhysWorld* world, float by)
     }
 }
 
+int StartFourWheels(Pilot* pilot, int world, const char* linePath, const PilotLimits& limits);
+
 } // namespace
 
 PilotLimits PilotFourWheelLimits()
@@ -434,10 +439,6 @@ int PilotStartKart(Pilot* pilot, int world, int kartId, const char* linePath, co
     PhysWorld* w = PhyWorldGet(world);
     if (!kart || !w || !(limits.lateralG > 0.0f))
         return 1;
-    int handle = 0;
-    if (PhyTrackLoadLine(world, &handle, linePath, 0, 1) != 0)
-        return 1;
-    const TrackLine* tl = TlnGet(handle);
     const Vec3* t = kart->geometry.tyrePos;
     pilot->wheelbase = std::fabs(0.5f * (t[0].z + t[1].z) - 0.5f * (t[2].z + t[3].z));
     pilot->halfTrack = 0.5f * std::max(std::fabs(t[0].x - t[1].x), std::fabs(t[2].x - t[3].x));
@@ -455,15 +456,9 @@ int PilotStartKart(Pilot* pilot, int world, int kartId, const char* linePath, co
     for (int b = 0; b < 3; b++)
         kart->bodyPoses[b] = poses[b];
     FrontWheelHeading(kart, was);
-    if (!tl || !SampleLine(pilot, tl) || !(pilot->wheelbase > 0.1f) || !(std::fabs(pilot->steerGain) > 1e-3f)) {
-        TlnFree(handle);
-        *pilot = Pilot{};
+    if (StartFourWheels(pilot, world, linePath, limits) != 0)
         return 1;
-    }
-    Inset(pilot, w, pilot->halfTrack);
-    PlanSpeeds(pilot, limits.lateralG);
     pilot->kartId = kartId;
-    pilot->lineHandle = handle;
     KartSetAutoShift(kartId, 1);
     KartSetShiftHelp(kartId, 1);
     KartSetAutoClutch(kartId, 1);
@@ -471,10 +466,12 @@ int PilotStartKart(Pilot* pilot, int world, int kartId, const char* linePath, co
     return 0;
 }
 
-void PilotTickKart(Pilot* p)
+namespace {
+
+// Steer, throttle and brake of a four-wheeled vehicle from the view just
+// read.
+void PlanFourWheels(Pilot* p)
 {
-    if (p->line.empty() || PilotReadKart(p->kartId, &p->view) != 0)
-        return;
     const PilotView& v = p->view;
     const float* m = v.chassisPose;
     const float x = m[3], z = m[11];
@@ -517,8 +514,118 @@ void PilotTickKart(Pilot* p)
         p->throttle = std::clamp(0.3f + 0.3f * err, 0.0f, 1.0f);
     else if (err < -0.5f)
         p->brake = std::clamp(0.3f + 0.25f * (-err), 0.0f, 1.0f);
+}
 
+// The line loaded and sampled, moved inward by half the track, and its
+// speeds planned for a vehicle of the given geometry; 1 with the pilot empty
+// when the line cannot be had or the geometry cannot be driven.
+int StartFourWheels(Pilot* pilot, int world, const char* linePath, const PilotLimits& limits)
+{
+    PhysWorld* w = PhyWorldGet(world);
+    int handle = 0;
+    if (!w || PhyTrackLoadLine(world, &handle, linePath, 0, 1) != 0)
+        return 1;
+    const TrackLine* tl = TlnGet(handle);
+    if (!tl || !SampleLine(pilot, tl) || !(pilot->wheelbase > 0.1f) || !(std::fabs(pilot->steerGain) > 1e-3f)) {
+        TlnFree(handle);
+        *pilot = Pilot{};
+        return 1;
+    }
+    Inset(pilot, w, pilot->halfTrack);
+    PlanSpeeds(pilot, limits.lateralG);
+    pilot->lineHandle = handle;
+    return 0;
+}
+
+// Mean heading of the front wheels' frames at a steer value, the car's
+// front axle solved level at the origin.
+float CarFrontHeading(LocalCar* car, float steer)
+{
+    car->steering.value = steer;
+    CarAxlePose(car, 0);
+    float h = 0.0f;
+    for (int w = 0; w < 2; w++)
+        h += Wrap(HeadingOf(car->wheels[w].frame));
+    return 0.5f * h;
+}
+
+} // namespace
+
+void PilotTickKart(Pilot* p)
+{
+    if (p->line.empty() || PilotReadKart(p->kartId, &p->view) != 0)
+        return;
+    PlanFourWheels(p);
     KartSetSteer(p->kartId, p->steer);
     KartSetThrottle(p->kartId, p->throttle);
     KartSetBrake(p->kartId, p->brake);
+}
+
+int PilotReadCar(int carId, PilotView* view)
+{
+    std::memset(view, 0, sizeof(*view));
+    const LocalCar* car = PhyWorldFindCarLocal(carId);
+    if (!car)
+        return 1;
+    std::memcpy(view->chassisPose, car->chassisPose.m, sizeof(view->chassisPose));
+    view->velocity[0] = car->velocity.x;
+    view->velocity[1] = car->velocity.y;
+    view->velocity[2] = car->velocity.z;
+    view->speed = car->speed;
+    view->gear = car->drive.gearbox.engaged;
+    view->engineSpeed = car->drive.engine.n;
+    view->clock = car->clock;
+    return 0;
+}
+
+int PilotStartCar(Pilot* pilot, int world, int carId, const char* linePath, const PilotLimits& limits)
+{
+    *pilot = Pilot{};
+    pilot->limits = limits;
+    LocalCar* car = PhyWorldFindCarLocal(carId);
+    if (!car || car->geometry.axleCount < 2 || !(limits.lateralG > 0.0f))
+        return 1;
+    // The geometry is read on the car solved level at the origin, then put
+    // back as it was (the car need not be placed yet).
+    const Mat4 pose = car->chassisPose;
+    const float was = car->steering.value;
+    Mat4Identity(&car->chassisPose);
+    const float straight = CarFrontHeading(car, 0.0f);
+    pilot->steerGain = (CarFrontHeading(car, 0.5f) - straight) / 0.5f;
+    Vec3 c[4];
+    for (int w = 0; w < 4; w++)
+        c[w] = {car->wheels[w].frame.m[3], car->wheels[w].frame.m[7], car->wheels[w].frame.m[11]};
+    pilot->wheelbase = std::fabs(0.5f * (c[0].z + c[1].z) - 0.5f * (c[2].z + c[3].z));
+    pilot->halfTrack = 0.5f * std::max(std::fabs(c[0].x - c[1].x), std::fabs(c[2].x - c[3].x));
+    car->chassisPose = pose;
+    CarFrontHeading(car, was);
+    CarAxlePose(car, 1);
+    if (StartFourWheels(pilot, world, linePath, limits) != 0)
+        return 1;
+    pilot->carId = carId;
+    CarSetAutoShift(carId, 1);
+    CarSetShiftHelp(carId, 1);
+    CarSetAutoClutch(carId, 1);
+    CarSetTractionHelp(carId, 1);
+    return 0;
+}
+
+void PilotTickCar(Pilot* p)
+{
+    if (p->line.empty() || PilotReadCar(p->carId, &p->view) != 0)
+        return;
+    PlanFourWheels(p);
+    // A driver feels the rear wheels spin on cold tyres and eases off, as
+    // traction help does only at speed.
+    const LocalCar* car = PhyWorldFindCarLocal(p->carId);
+    float spin = 0.0f;
+    for (int w = 2; w < 4; w++)
+        spin += 0.5f * std::fabs(car->wheels[w].spin) * car->wheels[w].tyre.radius;
+    const float excess = spin - p->view.speed - (1.0f + 0.08f * p->view.speed);
+    if (excess > 0.0f)
+        p->throttle = std::min(p->throttle, std::max(0.2f, 1.0f - 0.3f * excess));
+    CarSetClutch(p->carId, 0.0f);
+    CarSetSteer(p->carId, p->steer);
+    CarSetThrottle(p->carId, p->throttle);
+    CarSetBrake(p->carId, p->brake);
 }

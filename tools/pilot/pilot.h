@@ -76,6 +76,7 @@ struct Pilot {
     float lastBrake; // the lever as the last tick left it
     // Four wheels: the vehicle's own geometry, read at the start.
     int kartId;
+    int carId;
     float wheelbase; // m between the axles
     float halfTrack; // m, half the wider axle's track
     float steerGain; // rad of front-wheel heading per unit of steer input
@@ -95,6 +96,13 @@ void PilotTick(Pilot* pilot);
 int PilotStartKart(Pilot* pilot, int world, int kartId, const char* linePath, const PilotLimits& limits);
 // Reads the kart and sets its steer, throttle and brake for the next tick.
 void PilotTickKart(Pilot* pilot);
+// The car's reader, the same fields: 0, or 1 for an unknown car.
+int PilotReadCar(int carId, PilotView* view);
+// As PilotStartKart for a car of two axles or more: automatic shifting,
+// shift help, the automatic clutch and traction help switched on, so the
+// caller places the car afterwards; the pilot keeps its foot off the clutch.
+int PilotStartCar(Pilot* pilot, int world, int carId, const char* linePath, const PilotLimits& limits);
+void PilotTickCar(Pilot* pilot);
 // Frees the line.
 void PilotStop(Pilot* pilot);
 

@@ -4,8 +4,10 @@
 // chassis lean and pitch, and per wheel radial load, travel, contact and
 // slips. With --laps the headless pilot rides the bike from rest round the
 // racing line instead, printing each lap's time, and --trace writes its
-// trace. --vehicle kart does the same with the demo kart (its lean input is
-// the steer). Bad switches or content: a message and exit status 1.
+// trace. --vehicle kart and --vehicle car do the same with the demo kart and
+// the demo car (the lean input is their steer); the car's laps close with
+// the lap time the pilot's plan gives a point mass. Bad switches or content:
+// a message and exit status 1.
 #include "engine/bike/bike_create.h"
 #include "engine/bike/bike_inputs.h"
 #include "engine/bike/bike_place.h"
@@ -15,11 +17,15 @@
 #include "engine/physics/phys_world.h"
 #include "interface/worlds.h"
 #include "engine/physics/track_load.h"
+#include "engine/vehicles/car/car_create.h"
+#include "engine/vehicles/car/car_ops.h"
+#include "engine/vehicles/car/local_car.h"
 #include "engine/vehicles/kart/kart_create.h"
 #include "engine/vehicles/kart/kart_ops.h"
 #include "engine/vehicles/kart/local_kart.h"
 #include "tools/pilot/pilot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -324,6 +330,142 @@ int RunKart(const Options& o, const std::string& data)
     return 0;
 }
 
+// The pilot's plan as a point mass would drive it: the line's length over
+// the speed planned at each sample.
+float PlannedLapTime(const Pilot& pilot)
+{
+    double t = 0.0;
+    const double ds = pilot.length / std::max<size_t>(pilot.line.size(), 1);
+    for (const PilotLinePoint& q : pilot.line)
+        t += ds / std::max(q.speed, 1.0f);
+    return static_cast<float>(t);
+}
+
+// The pilot drives the car's laps from rest, as the kart's, with the peak
+// braking acceleration too. 1 when the car rolls over, leaves the line or
+// its state goes bad.
+int DrivePilotCar(int id, const Options& o, const std::string& line)
+{
+    Pilot pilot;
+    LocalCar* car = PhyWorldFindCarLocal(id);
+    if (PilotStartCar(&pilot, CLIENT_WORLD, id, line.c_str(), PilotFourWheelLimits()) != 0) {
+        std::fprintf(stderr, "ride_headless: cannot load the racing line '%s'\n", line.c_str());
+        return 1;
+    }
+    if (CarRespawn(id, o.x, o.z, o.heading, o.y) != 0) {
+        std::fprintf(stderr, "ride_headless: cannot place the car\n");
+        PilotStop(&pilot);
+        return 1;
+    }
+    FILE* trace = nullptr;
+    if (!o.trace.empty()) {
+        trace = std::fopen(o.trace.c_str(), "w");
+        if (!trace) {
+            std::fprintf(stderr, "ride_headless: cannot write the trace '%s'\n", o.trace.c_str());
+            PilotStop(&pilot);
+            return 1;
+        }
+        std::fprintf(trace, "time,distance,lateral_error,speed,gear,rpm,throttle,brake,steer,lateral_g,long_g\n");
+    }
+    int status = 0;
+    int lap = 0;
+    float distance = 0.0f, lastAlong = -1.0f, lapStart = 0.0f, top = 0.0f, peakG = 0.0f, peakBrake = 0.0f;
+    for (int tick = 0; lap < o.laps; tick++) {
+        PilotTickCar(&pilot);
+        for (int k = 0; k < 15; k++) {
+            PhyWorldStep(CLIENT_WORLD, PhyStepMs());
+            // The drop onto the wheels at placing is no cornering.
+            if (car->clock > 1.0f) {
+                peakG = std::fmax(peakG, std::fabs(car->acceleration.x));
+                peakBrake = std::fmax(peakBrake, -car->acceleration.z);
+            }
+        }
+        if (lastAlong >= 0.0f) {
+            const float d = PilotLineAhead(&pilot, lastAlong, pilot.along);
+            if (d < 100.0f)
+                distance += d;
+        }
+        lastAlong = pilot.along;
+        top = std::fmax(top, car->speed);
+        if (trace)
+            std::fprintf(trace, "%.3f,%.2f,%.3f,%.3f,%d,%.0f,%.3f,%.3f,%.3f,%.3f,%.3f\n", car->clock, distance,
+                         pilot.lateral, car->speed, car->drive.gearbox.engaged - 1, car->drive.engine.n * 60.0f,
+                         pilot.throttle, pilot.brake, pilot.steer, car->acceleration.x, car->acceleration.z);
+        if (distance >= (lap + 1) * pilot.length) {
+            lap++;
+            std::printf("lap %d %.3f s (point mass %.3f s) top %.1f km/h peak lateral %.2f g braking %.2f g\n", lap,
+                        car->clock - lapStart, PlannedLapTime(pilot), top * 3.6, peakG, peakBrake);
+            lapStart = car->clock;
+            top = peakG = peakBrake = 0.0f;
+        }
+        if (!std::isfinite(car->speed) || car->chassisPose.m[5] < 0.5f || std::fabs(pilot.lateral) > 30.0f ||
+            car->clock > 600.0f * o.laps) {
+            std::fprintf(stderr, "ride_headless: the pilot lost the car at %.3f s, %.0f m (off %.1f m)\n", car->clock,
+                         distance, pilot.lateral);
+            status = 1;
+            break;
+        }
+    }
+    if (trace && std::fclose(trace) != 0) {
+        std::fprintf(stderr, "ride_headless: cannot write the trace '%s'\n", o.trace.c_str());
+        status = 1;
+    }
+    PilotStop(&pilot);
+    return status;
+}
+
+// The demo car: laps under the pilot, or constant inputs with a row every
+// 10 ms (time, position, speed, gear, engine rpm, per wheel load, contact
+// and slips).
+int RunCar(const Options& o, const std::string& data)
+{
+    const std::string d = data + "/cars/demo2000/";
+    int id = 0;
+    if (CarCreate(&id, CLIENT_WORLD, (d + "demo2000.cfg").c_str(), (d + "tyres/tyresets.cfg").c_str(), "demo2000", 0,
+                  0) != 0) {
+        std::fprintf(stderr, "ride_headless: cannot create the demo car from '%s'\n", d.c_str());
+        return 1;
+    }
+    if (o.laps > 0)
+        return DrivePilotCar(id, o, o.track.substr(0, o.track.find_last_of('/') + 1) + "bestline.tl");
+    CarSetAutoShift(id, 1);
+    CarSetShiftHelp(id, 1);
+    CarSetAutoClutch(id, 1);
+    if (CarRespawn(id, o.x, o.z, o.heading, o.y) != 0 || (o.hold > 0 && CarSetHold(id, o.hold) != 0)) {
+        std::fprintf(stderr, "ride_headless: cannot place the car\n");
+        return 1;
+    }
+    LocalCar* car = PhyWorldFindCarLocal(id);
+    const int wheels = 2 * car->geometry.axleCount;
+    std::printf("time,x,y,z,speed,gear,rpm");
+    for (int w = 0; w < wheels; w++)
+        std::printf(",load%d,contact%d,kappa%d,alpha%d", w, w, w, w);
+    std::printf("\n");
+    const int steps = static_cast<int>(o.seconds * 500.0f + 0.5f);
+    for (int n = 1; n <= steps; n++) {
+        CarSetThrottle(id, static_cast<float>(o.throttle));
+        CarSetBrake(id, static_cast<float>(std::fmax(o.frontBrake, o.rearBrake)));
+        CarSetSteer(id, static_cast<float>(o.lean));
+        CarSetClutch(id, static_cast<float>(o.clutch));
+        PhyWorldStep(CLIENT_WORLD, PhyStepMs());
+        if (!std::isfinite(car->speed)) {
+            std::fprintf(stderr, "ride_headless: the car's state is no longer finite at %.3f s\n", car->clock);
+            return 1;
+        }
+        if (n % 5 != 0)
+            continue;
+        const Mat4& p = car->chassisPose;
+        std::printf("%.3f,%.4f,%.4f,%.4f,%.4f,%d,%.0f", car->clock, p.m[3], p.m[7], p.m[11], car->speed,
+                    car->drive.gearbox.engaged - 1, car->drive.engine.n * 60.0f);
+        for (int w = 0; w < wheels; w++) {
+            const CarWheel& wh = car->wheels[w];
+            std::printf(",%.2f,%d,%.5f,%.4f", wh.load, wh.contact, wh.slips.kappa, wh.slipAngle);
+        }
+        std::printf("\n");
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -342,11 +484,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "ride_headless: the physics worlds cannot be set up\n");
         return 1;
     }
-    if (o.vehicle == "car") {
-        std::fprintf(stderr, "ride_headless: the demo car cannot be driven yet\n");
-        PhyShutdown();
-        return 1;
-    }
     BikeRegisterModel();
     if (PhyWorldLoadTrack(CLIENT_WORLD, o.track.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                           0, 1) != 0) {
@@ -354,8 +491,8 @@ int main(int argc, char** argv)
         PhyShutdown();
         return 1;
     }
-    if (o.vehicle == "kart") {
-        const int status = RunKart(o, data);
+    if (o.vehicle == "kart" || o.vehicle == "car") {
+        const int status = o.vehicle == "kart" ? RunKart(o, data) : RunCar(o, data);
         PhyShutdown();
         return status;
     }

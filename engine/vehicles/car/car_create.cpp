@@ -5,6 +5,8 @@
 // and two arms (the upper one a strut on a MacPherson axle); one body per
 // wheel. Springs and dampers are forces of the axle step, not joints.
 #include "engine/vehicles/car/car_create.h"
+#include "engine/vehicles/car/car_post_step.h"
+#include "engine/vehicles/car/car_step.h"
 
 #include "engine/core/handle_table.h"
 #include "engine/core/maths.h"
@@ -50,6 +52,9 @@ static struct {
 void CarRegisterModel()
 {
     PhyVehicleModel model = {};
+    model.preStep = VehStepEntry<LocalCar, CarPreStep>;
+    model.loggerStep = VehLoggerEntry<LocalCar, CarLoggerStep>;
+    model.postStep = VehStepEntry<LocalCar, CarPostStep>;
     model.release = VehReleaseEntry<LocalCar, CarRelease>;
     model.wheelContact = VehWheelContactEntry<LocalCar, CarWheelContact>;
     VehRegisterModel<LocalCar>(VEH_CAR_LOCAL, model);
@@ -446,6 +451,7 @@ int CarCreate(int* outId, int world, const char* dataPath, const char* tyrePath,
         CarFail(car, id);
         return 1;
     }
+    car->brakes.biasValue = VehRangeValue(&car->brakes.bias, car->brakes.biasCurrent);
     car->offTrack = 0.0;
     car->placements = 0;
     car->timerReport = timerReport;

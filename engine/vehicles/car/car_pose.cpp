@@ -293,6 +293,7 @@ static void CarPlaceArms(LocalCar* car, int a, int side)
     Vec3 c;
     const Mat4 lowerFrame = CarArmFrame(lb0, lb1, lowerThird, &c);
     const Mat4 lowerBody = CarPlaceArm(sd->lowerArm, s.lowerArm, KinDesignArm(lb0, lb1, lowerThird), lowerFrame, c);
+    sd->lowerCentre = c;
     PhySetBodyPose(sd->spindle, &s.spindle, nullptr);
     const Mat4 spindleInv = KinInverse(CarSpindleDesign(g));
     const auto onSpindle = [&](const Vec3& p) { return KinApply(s.spindle, KinApply(spindleInv, p)); };
@@ -305,6 +306,7 @@ static void CarPlaceArms(LocalCar* car, int a, int side)
         const Vec3 ub0 = KinV(g.upperBodyLink0), ub1 = KinV(g.upperBodyLink1);
         const Mat4 upperFrame = CarArmFrame(ub0, ub1, s.upperBall, &c);
         CarPlaceArm(sd->upperArm, s.upperArm, KinDesignArm(ub0, ub1, s.upperBall), upperFrame, c);
+        sd->upperCentre = c;
         const Vec3 mid = {(ub0.x + ub1.x) * 0.5f, (ub0.y + ub1.y) * 0.5f, (ub0.z + ub1.z) * 0.5f};
         CarSetHinge(sd->upperJoint, KinApply(chassis, mid),
                     KinRotate(chassis, KinUnit(KinSub(ub1, ub0), {0.0f, 0.0f, 1.0f})));
@@ -317,6 +319,7 @@ static void CarPlaceArms(LocalCar* car, int a, int side)
         const float len = sd->travel + g.shockMinLength + sd->rideHeightValue;
         const Vec3 half = {0.0f, 0.0f, -0.5f * len};
         PhySetBodyPose(sd->upperArm, &s.upperArm, &half);
+        sd->upperCentre = half;
         dJointSetBallAnchor(sd->upperJoint, s.shockTop.x, s.shockTop.y, s.shockTop.z);
         dJointSetSliderAxis(sd->upperLink, s.shockAxis.x, s.shockAxis.y, s.shockAxis.z);
         dJointSetSliderParam(sd->upperLink, dParamHiStop, 0.0f);

@@ -1,15 +1,194 @@
 #include "engine/vehicles/car/car_post_step.h"
 
 #include "engine/core/vec_ops.h"
+#include "engine/core/rotation.h"
 #include "engine/physics/phys_file.h"
 #include "engine/vehicles/car/car_aero.h"
 #include "engine/vehicles/car/car_kin.h"
+#include "engine/vehicles/car/car_linkage.h"
 #include "engine/vehicles/car/car_steering.h"
 #include "engine/vehicles/car/car_wheel.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
+
+Vec3 V(const dReal* p)
+{
+    return {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])};
+}
+
+Vec3 Mid(const Vec3& a, const Vec3& b)
+{
+    return {(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f};
+}
+
+Mat4 Body(dBodyID b, const Vec3* offset = nullptr)
+{
+    Mat4 m;
+    PhyGetBodyMatrix(b, &m, offset);
+    return m;
+}
+
+Mat4 Turned(Mat4 m, float rx, float ry, float rz)
+{
+    if (rz != 0.0f)
+        Mat4RotateZ(&m, rz);
+    if (rx != 0.0f)
+        Mat4RotateX(&m, rx);
+    if (ry != 0.0f)
+        Mat4RotateY(&m, ry);
+    return m;
+}
+
+CarJointRead Hinge(dJointID j)
+{
+    dVector3 a, b, x;
+    dJointGetHingeAnchor(j, a);
+    dJointGetHingeAnchor2(j, b);
+    dJointGetHingeAxis(j, x);
+    return {Mid(V(a), V(b)), V(x), PhyJointAnchorGap(j)};
+}
+
+CarJointRead Ball(dJointID j)
+{
+    dVector3 a, b;
+    dJointGetBallAnchor(j, a);
+    dJointGetBallAnchor2(j, b);
+    return {Mid(V(a), V(b)), {0.0f, 0.0f, 0.0f}, PhyJointAnchorGap(j)};
+}
+
+// A frame at the midpoint of a unit's two ends, y along it, x as near the
+// car's x as the unit lets it.
+Mat4 ShockFrame(const Vec3& top, const Vec3& end, const Mat4& chassis)
+{
+    const Vec3 y = KinUnit(KinSub(top, end), KinAxis(chassis, 1));
+    const Vec3 z = KinCrossUnit(y, KinAxis(chassis, 0));
+    return KinFrame(KinCross(y, z), y, z, Mid(top, end));
+}
+
+Mat4 SpindleDesign(const CarSuspSide& g)
+{
+    Mat4 m;
+    Mat4FromEulerXYZ(&m, g.spindleRot[0], g.spindleRot[1], g.spindleRot[2]);
+    KinSetOrigin(&m, KinV(g.spindlePos));
+    return m;
+}
+
+void ReadArms(LocalCar* car, int a, int i)
+{
+    const CarAxleData& d = car->geometry.axles[a];
+    const CarSuspSide& g = d.sides[i];
+    CarAxleSide& sd = car->axles[a].sides[i];
+    CarSideRead& r = car->axleRead[a].sides[i];
+    const bool strut = d.kind == CAR_SUSP_MACPHERSON;
+    const Mat4& chassis = car->chassisPose;
+    r.spindle = Body(sd.spindle);
+    r.lowerArm = Body(sd.lowerArm, &sd.lowerCentre);
+    r.lowerArmBody = Body(sd.lowerArm);
+    r.upperArm = Body(sd.upperArm, &sd.upperCentre);
+    r.upperArmBody = Body(sd.upperArm);
+    r.joints[0] = Hinge(sd.lowerHinge);
+    r.joints[1] = Ball(sd.lowerBall);
+    r.joints[2] = strut ? Ball(sd.upperJoint) : Hinge(sd.upperJoint);
+    if (strut) {
+        dVector3 x;
+        dJointGetSliderAxis(sd.upperLink, x);
+        r.joints[3] = {KinOrigin(r.upperArmBody), V(x), 0.0f};
+    } else {
+        r.joints[3] = Ball(sd.upperLink);
+    }
+    dVector3 t1, t2;
+    dJointGetDBallAnchor1(sd.tieRod, t1);
+    dJointGetDBallAnchor2(sd.tieRod, t2);
+    r.tieAnchors[0] = V(t1);
+    r.tieAnchors[1] = V(t2);
+    r.tieStretch = PhyDBallStretch(sd.tieRod);
+    const float mirror = i == 0 ? 1.0f : -1.0f;
+    // The geometry gives the hub link in car coordinates at the design pose.
+    const Mat4 design = KinInverse(SpindleDesign(g));
+    r.hub = KinMul(r.spindle, KinTranslation(KinApply(design, KinV(g.hubLink))));
+    if (!strut && !sd.camberChoice)
+        r.hub = Turned(r.hub, 0.0f, 0.0f, mirror * sd.camberValue);
+    const Vec3 top = strut ? r.joints[2].mid : KinApply(chassis, KinV(g.shockBodyLink));
+    const Vec3 end = KinApply(strut ? r.spindle : r.lowerArmBody, sd.springLocal);
+    r.shock = ShockFrame(top, end, chassis);
+    const Vec3 tb = KinV(g.tieBodyLink);
+    const Vec3 inner = KinApply(chassis, {tb.x + car->axles[a].linkage.rackPosition, tb.y, tb.z});
+    const Vec3 outer = KinApply(r.spindle, KinApply(design, KinV(g.tieSpindleLink)));
+    r.tieRod = KinAim(inner, outer);
+}
+
+// A beam or solid side from its side frame S: the kingpin, and the spindle
+// and hub turned about it by the wheel joint's steering angle.
+void ReadRigidSide(LocalCar* car, int a, int i, const Mat4& S)
+{
+    const CarAxleData& d = car->geometry.axles[a];
+    const CarAxleSide& sd = car->axles[a].sides[i];
+    CarSideRead& r = car->axleRead[a].sides[i];
+    const float m = i == 0 ? 1.0f : -1.0f;
+    const dJointID joint = car->wheels[2 * a + i].joint;
+    if (d.steerLink == CAR_LINK_NONE || !joint || dJointGetType(joint) != dJointTypeHinge2) {
+        r.kingpin = r.spindle = r.side = S;
+        r.hub = Turned(S, 0.0f, m * sd.toeValue, m * sd.camberValue);
+        return;
+    }
+    Mat4 local = Turned(KinTranslation({m * sd.spindleLength, 0.0f, sd.casterOffset}), -sd.casterValue, 0.0f,
+                        -m * sd.kingpinInclination);
+    r.kingpin = KinMul(S, local);
+    float angle = -static_cast<float>(dJointGetHinge2Angle1(joint) * MTH_RAD_TO_DEG);
+    if (d.kind == CAR_SUSP_BEAM)
+        angle += m * sd.toeValue;
+    Mat4 turn = r.kingpin;
+    Mat4RotateY(&turn, angle);
+    const Mat4 rel = KinMul(KinInverse(r.kingpin), S); // the side frame in kingpin coordinates
+    const Mat4 turned = KinMul(turn, rel);
+    r.spindle = KinMul(turned, KinTranslation({m * sd.spindleLength, 0.0f, 0.0f}));
+    r.hub = Turned(turned, 0.0f, 0.0f, m * sd.camberValue);
+    r.side = Turned(rel, 0.0f, 0.0f, m * sd.camberValue);
+}
+
+void ReadAxle(LocalCar* car, int a)
+{
+    const CarAxleData& d = car->geometry.axles[a];
+    CarAxle& axle = car->axles[a];
+    CarAxleRead& r = car->axleRead[a];
+    switch (d.kind) {
+    case CAR_SUSP_DOUBLE_WISHBONE:
+    case CAR_SUSP_MACPHERSON:
+        for (int i = 0; i < 2; i++)
+            if (axle.sides[i].spindle)
+                ReadArms(car, a, i);
+        break;
+    case CAR_SUSP_BEAM: {
+        if (!axle.beam)
+            break;
+        r.beam = Body(axle.beam);
+        const int links = std::clamp(static_cast<int>(d.linkageCount), 0, static_cast<int>(CAR_MAX_LINKAGES));
+        for (int j = 0; j < links; j++) {
+            if (!axle.linkJoints[j])
+                continue;
+            dVector3 p1, p2;
+            dJointGetDBallAnchor1(axle.linkJoints[j], p1);
+            dJointGetDBallAnchor2(axle.linkJoints[j], p2);
+            r.linkAnchors[j][0] = V(p1);
+            r.linkAnchors[j][1] = V(p2);
+            r.linkStretch[j] = PhyDBallStretch(axle.linkJoints[j]);
+        }
+        const Mat4 design = CarBeamDesignFrame(&d);
+        for (int i = 0; i < 2; i++)
+            ReadRigidSide(car, a, i, KinMul(r.beam, KinTranslation(KinToLocal(design, KinV(d.hubLink[i])))));
+        break;
+    }
+    case CAR_SUSP_SOLID:
+        for (int i = 0; i < 2; i++)
+            ReadRigidSide(car, a, i, KinMul(car->chassisPose, KinTranslation(KinV(d.hubLink[i]))));
+        break;
+    default:
+        break;
+    }
+}
 
 // The wheel's pose, spin about its own axle and its frame without spin or
 // camber, which the next pre-step's contact and tyre steps read.
@@ -39,6 +218,8 @@ int CarPostStep(LocalCar* car, float dt)
     PhyPartsStep(&car->parts, &car->chassisPose);
     PhyPartsCheckBreak(&car->parts, &car->chassisPose, &car->chassisBody);
     CarAccumulateSteerTorque(car);
+    for (int a = 0; a < std::clamp(static_cast<int>(car->geometry.axleCount), 0, static_cast<int>(CAR_MAX_AXLES)); a++)
+        ReadAxle(car, a);
     for (int w = 0; w < 2 * car->geometry.axleCount; w++)
         if (car->wheels[w].body)
             ReadWheel(car->wheels[w], dt);

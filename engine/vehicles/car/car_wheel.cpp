@@ -80,7 +80,7 @@ void Brakes(LocalCar* car, int w)
     CarWheel* wh = &car->wheels[w];
     const CarBrakeData& b = car->brakes;
     const CarInputs& in = car->drive.inputs;
-    const float bias = VehRangeValue(&b.bias, b.biasCurrent);
+    const float bias = b.biasValue;
     const float s = w < 2 ? bias : 1.0f - bias;
     const int lev = b.leverageCurrent;
     const float leverage = lev >= 0 && lev < CAR_MAX_BRAKE_CHOICES ? static_cast<float>(b.leverages[lev].ratio) : 1.0f;

@@ -208,9 +208,11 @@ struct CarBrakeData {
     int32_t cylinderDefault;
     int32_t cylinderCurrent;
     CarHandbrake handbrake;
-    // Run time: pressure per unit of pedal and of handbrake (set at placing).
+    // Run time: pressure per unit of pedal and of handbrake (set at placing),
+    // and the front share of the pedal's pressure.
     float pressureFactor;
     float handbrakeFactor;
+    float biasValue;
 };
 
 struct CarClutchData {
@@ -531,6 +533,8 @@ struct CarAxleSide {
     float tieLength;  // the tie rod's distance as last placed
     Vec3 wheelCentre; // chassis coordinates
     float wheelVSpeed;
+    // The arm bodies' origins in their arm frames (their mass centres).
+    Vec3 lowerCentre, upperCentre;
     // Double wishbone and MacPherson (the upper arm is the strut).
     dBodyID spindle, lowerArm, upperArm;
     dJointID lowerHinge, lowerBall;
@@ -739,6 +743,9 @@ struct CarPitLimiter {
 struct CarWipers {
     int32_t speedCount;
     float period[2]; // seconds per sweep, by speed index (0 off)
+    // Run time.
+    float phase; // 0..1 through a sweep
+    int32_t speed;
 };
 
 struct CarAutoClutch {
@@ -769,6 +776,68 @@ struct CarAids {
     int32_t tractionHelp;
     int32_t spareAid;
     int32_t freshTyres;
+};
+
+// The driver's inputs as the setters leave them; the pre-step latches them.
+struct CarRawInputs {
+    float steer;
+    int32_t rearSteerTarget;
+    float throttle;
+    float brake;
+    float clutch; // 1 open
+    float handbrake;
+};
+
+// A timed pit stop: state 0 none, 1 running (brake and clutch held), 2 done.
+struct CarPitService {
+    int32_t state;
+    float elapsed; // s
+    float duration;
+    int32_t fuelCode;
+    int32_t tyreSet; // slot over all sets
+    int32_t wing;    // first wing's angle setting
+};
+
+// The driver's drawn animation: one gesture, a head movement and the
+// distance cyclic clips run on.
+struct CarDriverAnim {
+    int32_t gesture;      // 0 none, 1/2 and 11/12 lever hand, 13 cranking, 14 handbrake, 3..8 requested
+    float gestureTime;    // s, or the lever position for the lever gestures
+    int32_t gesturePhase; // 1 blending in, 0 playing, 2 blending out
+    float gestureValue;   // the blend timer, s
+    int32_t headKind;     // 0 none, 1 or 2
+    float headValue;      // the movement's target
+    int32_t headPhase;    // 1 toward the target, 2 returning
+    float headTimer;      // the head's position
+    double distance;      // m
+};
+
+// What the post-step reads back of one suspension joint: the midpoint of its
+// two world anchors, a hinge's axis and the anchors' gap.
+struct CarJointRead {
+    Vec3 mid;
+    Vec3 axis;
+    float gap;
+};
+
+// The read-back of one axle side (world frames): the bodies as they stand,
+// the joints, the tie rod, and the frames the telemetry draws.
+struct CarSideRead {
+    Mat4 spindle;
+    Mat4 lowerArm, lowerArmBody; // at the arm's mass centre, and the body's own
+    Mat4 upperArm, upperArmBody;
+    CarJointRead joints[4]; // lower hinge, lower ball, upper hinge or strut ball, upper ball or strut slider
+    Vec3 tieAnchors[2];
+    float tieStretch;
+    Mat4 hub, shock, tieRod;
+    Mat4 side, kingpin; // beam and solid sides
+};
+
+struct CarAxleRead {
+    Mat4 beam;
+    Vec3 linkAnchors[CAR_MAX_LINKAGES][2];
+    float linkStretch[CAR_MAX_LINKAGES];
+    CarSideRead sides[2];
 };
 
 enum {
@@ -849,4 +918,15 @@ struct LocalCar {
     Vec3 localAngularVelocity;
     CarAccelHistory accelHistory;
     MotionHistory motion[CAR_MOTION_SLOTS];
+    CarAxleRead axleRead[CAR_MAX_AXLES];
+    // The pre-step's own state.
+    CarRawInputs raw;
+    float brakeLimit; // brake help's current limit
+    int32_t pushStart;
+    CarPitService pit;
+    int32_t holdMode; // 0 off, 1 all axes, 2 height free
+    Vec3 holdPoint;
+    Vec3 bottomWorld[4]; // front left, front right, rear left, rear right
+    float bottomDistance[4];
+    CarDriverAnim anim;
 };

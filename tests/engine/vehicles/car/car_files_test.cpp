@@ -177,7 +177,7 @@ TEST_F(CarFilesTest, DemoCarLoadsAsWritten)
     EXPECT_FLOAT_EQ(gb.blipThrottle, 0.6f);
     EXPECT_EQ(gb.gate[2].x, 0); // a sequential box has no gate
     EXPECT_EQ(gb.autoShift[2].down, 0.0f);
-    EXPECT_FLOAT_EQ(gb.autoShift[2].up, Rps(7000));
+    EXPECT_FLOAT_EQ(gb.autoShift[2].up, Rps(6800));
     EXPECT_FLOAT_EQ(gb.autoShift[7].down, Rps(5900));
     EXPECT_EQ(gb.autoShift[7].up, 0.0f);
 

@@ -66,8 +66,7 @@ TEST_F(CarWheelTest, BrakeSplitDeadZonesAndHandbrake)
     FlatGround();
     Pose(Level(0.0f, 1.0f, 0.0f)); // in the air: brakes act all the same
     CarBrakeData& b = car_->brakes;
-    VehRangeInit(&b.bias, 0.6f, 0.0f, 0.6f, 0);
-    b.biasCurrent = 0;
+    b.biasValue = 0.6f;
     b.leverageCurrent = 0;
     b.leverages[0].ratio = 1.0;
     b.pressureFactor = 1000.0f;

@@ -1,0 +1,183 @@
+// The local car served through the dispatcher: placed on flat ground it
+// settles on its four wheels, drives off through its gears and brakes in a
+// straight line; the pit service, pit limiter, wipers, hold, gestures, the
+// operations' clamps, refusals, respawn and destroy.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "engine/physics/phys_world.h"
+#include "engine/physics/world_services.h"
+#include "engine/runtime/engine_call.h"
+#include "engine/vehicles/car/car_create.h"
+#include "interface/car_records.h"
+#include "interface/engine_call.h"
+#include "interface/game_module.h"
+
+namespace {
+
+class CarCalls : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ModStoreEngineCall(EngineCall);
+        ASSERT_EQ(PhyInit(2, nullptr), 0);
+        const Vec3 o{0.0f, 0.0f, 0.0f}, up{0.0f, 1.0f, 0.0f};
+        PhyWorldSetGroundPlane(1, &o, &up);
+        const std::string d = std::string(MORVALE_SOURCE_DIR) + "/data/cars/demo2000/";
+        ASSERT_EQ(gEngineCall(EC_CAR_CREATE, &id_, 1, (d + "demo2000.cfg").c_str(), (d + "tyres/tyresets.cfg").c_str(),
+                              "demo2000", 0, 0),
+                  0);
+        car_ = PhyWorldFindCarLocal(id_);
+        ASSERT_NE(car_, nullptr);
+    }
+    void TearDown() override
+    {
+        PhyShutdown();
+        ModStoreEngineCall(nullptr);
+    }
+
+    void Step(int n)
+    {
+        for (int i = 0; i < n; i++)
+            PhyWorldStepOnce(1, 0.002f);
+    }
+
+    int Wheels() const { return 2 * car_->geometry.axleCount; }
+
+    float TotalMass() const
+    {
+        double m = 0.0;
+        const auto add = [&](dBodyID b) {
+            dMass dm;
+            if (!b)
+                return;
+            dBodyGetMass(b, &dm);
+            m += dm.mass;
+        };
+        add(car_->chassisBody);
+        for (int a = 0; a < car_->geometry.axleCount; a++) {
+            add(car_->axles[a].beam);
+            for (const CarAxleSide& sd : car_->axles[a].sides)
+                for (dBodyID b : {sd.spindle, sd.lowerArm, sd.upperArm})
+                    add(b);
+        }
+        for (int w = 0; w < Wheels(); w++)
+            add(car_->wheels[w].body);
+        return static_cast<float>(m);
+    }
+
+    float LoadSum() const
+    {
+        float s = 0.0f;
+        for (int w = 0; w < Wheels(); w++)
+            s += car_->wheels[w].load;
+        return s;
+    }
+
+    // Placed on the flat ground with the driving aids a player would have.
+    void PlaceWithAids()
+    {
+        for (int op : {EC_CAR_SET_AUTO_SHIFT, EC_CAR_SET_AUTO_CLUTCH, EC_CAR_SET_SHIFT_HELP})
+            ASSERT_EQ(gEngineCall(op, id_, 1), 0);
+        ASSERT_EQ(gEngineCall(EC_CAR_RESPAWN, id_, 0.0, 0.0, 0.0, 2.0), 0);
+    }
+
+    int id_ = 0;
+    LocalCar* car_ = nullptr;
+};
+
+TEST_F(CarCalls, PlacedCarSettlesThenDrivesThroughItsGearsAndBrakesStraight)
+{
+    PlaceWithAids();
+    EXPECT_EQ(car_->running, 1);
+    EXPECT_FLOAT_EQ(car_->raw.clutch, 1.0f);
+    Step(1500);
+    const float weight = TotalMass() * 9.81f;
+    for (int w = 0; w < Wheels(); w++) {
+        EXPECT_EQ(car_->wheels[w].contact, 1) << w;
+        EXPECT_GT(car_->wheels[w].load, 0.1f * weight) << w;
+    }
+    EXPECT_NEAR(LoadSum(), weight, 0.05f * weight);
+    EXPECT_LT(car_->speed, 0.05f);
+    EXPECT_GT(car_->chassisPose.m[5], 0.99f);
+
+    // The pedal left up, the automatic clutch takes the car off; half
+    // throttle on the cold tyres until traction help can act, then full.
+    ASSERT_EQ(gEngineCall(EC_CAR_SET_CLUTCH, id_, 0.0), 0);
+    ASSERT_EQ(gEngineCall(EC_CAR_SET_TRACTION_HELP, id_, 1), 0);
+    int topGear = 0;
+    for (int i = 0; i < 10000 && car_->speed < 36.0f; i++) {
+        ASSERT_EQ(gEngineCall(EC_CAR_SET_THROTTLE, id_, car_->speed < 10.0f ? 0.5 : 1.0), 0);
+        Step(1);
+        topGear = std::max(topGear, static_cast<int>(car_->drive.gearbox.engaged));
+    }
+    EXPECT_GE(topGear, 4); // first is index 2: up into third
+    EXPECT_GE(car_->speed, 36.0f);
+    EXPECT_GT(car_->chassisPose.m[10], 0.99f);
+    EXPECT_GT(car_->chassisPose.m[5], 0.99f);
+
+    const float x = car_->chassisPose.m[3];
+    ASSERT_EQ(gEngineCall(EC_CAR_SET_THROTTLE, id_, 0.0), 0);
+    ASSERT_EQ(gEngineCall(EC_CAR_SET_BRAKE, id_, 0.8), 0);
+    Step(4000);
+    EXPECT_LT(car_->speed, 0.5f);
+    EXPECT_NEAR(car_->chassisPose.m[3], x, 0.5f);
+    EXPECT_GT(car_->chassisPose.m[10], 0.99f);
+}
+
+TEST_F(CarCalls, OperationsRefuseUnknownCarsAndDestroyLeavesNothing)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const int other = id_ + 1;
+    const CarPitServiceRequest req = {1, 0, 0};
+    int state = 0, elapsed = 0, duration = 0;
+    EXPECT_EQ(gEngineCall(EC_CAR_PLACE, other, 0.0, 0.0, 0.0, 2.0), 1);
+    EXPECT_EQ(gEngineCall(EC_CAR_RESPAWN, other, 0.0, 0.0, 0.0, 2.0), 1);
+    EXPECT_EQ(gEngineCall(EC_CAR_START_PIT_SERVICE, other, &req), 1);
+    EXPECT_EQ(gEngineCall(EC_CAR_GET_PIT_SERVICE, other, &state, &elapsed, &duration), 1);
+    for (int op : {EC_CAR_SET_HOLD, EC_CAR_SET_REAR_STEER, EC_CAR_SET_STARTER, EC_CAR_SET_WIPER_SPEED,
+                   EC_CAR_SET_AUTO_SHIFT, EC_CAR_SET_BRAKE_HELP, EC_CAR_SET_TRACTION_HELP, EC_CAR_SET_SPARE_AID,
+                   EC_CAR_SET_AUTO_CLUTCH, EC_CAR_SET_SHIFT_HELP, EC_CAR_SET_FRESH_TYRES})
+        EXPECT_EQ(gEngineCall(op, other, 1), 1) << op;
+    for (int op : {EC_CAR_SET_STEER, EC_CAR_SET_THROTTLE, EC_CAR_SET_BRAKE, EC_CAR_SET_CLUTCH, EC_CAR_SET_HANDBRAKE,
+                   EC_CAR_SET_BRAKE_BIAS, EC_CAR_SET_WING_POSITION, EC_CAR_TOGGLE_PIT_LIMITER})
+        EXPECT_EQ(gEngineCall(op, other, 0.5), 1) << op;
+    EXPECT_EQ(gEngineCall(EC_CAR_SET_DRIVER_GESTURE, other, 0, 4, 0.0), 1);
+    EXPECT_EQ(gEngineCall(EC_CAR_SET_MOTION_HISTORY, other, 0, 0, 4), 1);
+    EXPECT_EQ(gEngineCall(EC_CAR_RESET_DISTANCE, other), 1);
+
+    // A placed car: placing refuses what is not a number; respawning starts
+    // its clock afresh; a pit stop reads back in ms.
+    EXPECT_EQ(gEngineCall(EC_CAR_PLACE, id_, nan, 0.0, 0.0, 2.0), 1);
+    ASSERT_EQ(gEngineCall(EC_CAR_RESPAWN, id_, 0.0, 0.0, 0.0, 2.0), 0);
+    Step(100);
+    EXPECT_NEAR(car_->clock, 0.2f, 1e-4f);
+    car_->offTrack = 3.0;
+    EXPECT_EQ(gEngineCall(EC_CAR_RESET_DISTANCE, id_), 0);
+    EXPECT_EQ(car_->offTrack, 0.0);
+    car_->fuelTank.fuel = 10.0;
+    const CarPitServiceRequest stop = {1, car_->fittedSet, car_->wings[0].angleCurrent};
+    ASSERT_EQ(gEngineCall(EC_CAR_START_PIT_SERVICE, id_, &stop), 0);
+    Step(500);
+    ASSERT_EQ(gEngineCall(EC_CAR_GET_PIT_SERVICE, id_, &state, &elapsed, &duration), 0);
+    EXPECT_EQ(state, 1);
+    EXPECT_NEAR(elapsed, 1000, 1); // truncated ms of a float sum
+    EXPECT_GT(duration, 2000);
+    ASSERT_EQ(gEngineCall(EC_CAR_SET_MOTION_HISTORY, id_, 0, 0, 8), 0);
+    ASSERT_EQ(gEngineCall(EC_CAR_RESPAWN, id_, 0.0, 0.0, 0.0, 2.0), 0);
+    EXPECT_EQ(car_->clock, 0.0f);
+    EXPECT_EQ(car_->pit.state, 0);
+
+    // Destroyed, the car is gone with everything it held (the sanitizer's
+    // leak check sees the rest); a second destroy is refused.
+    ASSERT_EQ(gEngineCall(EC_CAR_DESTROY, id_), 0);
+    EXPECT_EQ(PhyWorldFindCarLocal(id_), nullptr);
+    EXPECT_EQ(gEngineCall(EC_CAR_DESTROY, id_), 1);
+}
+
+} // namespace
