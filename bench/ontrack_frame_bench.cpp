@@ -83,7 +83,10 @@ struct OnTrack {
         fs::copy(MORVALE_SOURCE_DIR "/data", dir, opts);
         fs::copy(MORVALE_BINARY_DIR "/generated", dir, opts);
         std::ofstream(dir + "/profiles/Bench/profile.ini")
-            << "[info]\nname=Bench\nrace_number=7\n[misc]\nskip_intro=1\n[guide]\nprofiles=1\nsettings=1\n";
+            << "[info]\nname=Bench\nrace_number=7\n[misc]\nskip_intro=1\n[guide]\nprofiles=1\nsettings=1\n"
+            // llvmpipe's elliptical anisotropic filter spends minutes on one
+            // frame of grazing road; a graphics card does it for nothing.
+            << "[gfx]\nanisotropic=0\n";
         std::ofstream(dir + "/global.ini") << "[profile]\nlastprofile=Bench\n";
         if (chdir(dir.c_str()) != 0) {
             error = "no folder " + dir;

@@ -5,8 +5,8 @@
 // the track; V twice gives the external view; the rider rides out of the pit
 // stall on the keyboard, leans left and right, brakes to a stop; Escape
 // pauses under the panel and resumes; Escape and Enter go back to the pit.
-// The frames show sky, road, the bike and the HUD; the plug-in's log and the
-// sound follow the ride.
+// The frames show sky, road, the bike in its livery and the HUD; the
+// plug-in's log and the sound follow the ride, louder under throttle.
 #include "tests/support/ui_drive.h"
 
 #include "engine/record/plg_host.h"
@@ -173,6 +173,19 @@ int RoadPixels(const Picture& p, int y0, int y1)
     return n;
 }
 
+// Pixels of the mid lower half in the demo livery's red, whose blue stands
+// above its green: the pit sign's red behind the bike has them equal.
+int LiveryPixels(const Picture& p)
+{
+    int n = 0;
+    for (int y = p.h / 2; y < p.h; ++y)
+        for (int x = p.w * 7 / 20; x < p.w * 13 / 20; ++x) {
+            const Rgba& c = p.At(x, y);
+            n += c.r > 120 && c.r - c.g > 90 && c.b - c.g >= 5;
+        }
+    return n;
+}
+
 // Pixels of the HUD's speed element, a box around where its text is drawn,
 // that differ between two frames.
 int SpeedElementChanges(const Picture& a, const Picture& b)
@@ -296,6 +309,7 @@ TEST_F(MtrackTest, RideOutOfThePitLeanBothWaysStopPauseAndGoBack)
         ASSERT_EQ(p->h, kHeight);
         EXPECT_GT(SkyPixels(*p, 0, kHeight / 6), kWidth * kHeight / 6 / 2) << "sky in the top band";
         EXPECT_GT(RoadPixels(*p, kHeight / 2, kHeight), kWidth * kHeight / 2 / 20) << "road below";
+        EXPECT_GT(LiveryPixels(*p), 30) << "the bike's paint";
     }
     // The box also sees the scene through the dial's backdrop: the digits
     // alone change some dozens of pixels at this size.
@@ -372,10 +386,10 @@ TEST_F(MtrackTest, RideOutOfThePitLeanBothWaysStopPauseAndGoBack)
     const double idle = Rms(wave, idleEnd - rate / 2, idleEnd);
     const double throttle = Rms(wave, throttleEnd - rate / 2, throttleEnd);
     printf("sound rms idle %.5f, throttle %.5f\n", idle, throttle);
-    // The throttle moves the engine between its load layers at one gain:
-    // the ride is heard, not necessarily louder.
     EXPECT_GT(idle, 1e-4);
-    EXPECT_GT(throttle, 1e-4);
+    // The driven engine is louder than the idling one (some 1.5 times here;
+    // a gear change in the window takes a little off).
+    EXPECT_GT(throttle, 1.2 * idle);
 }
 
 } // namespace

@@ -77,7 +77,7 @@ void Engine(const SgnSound& s, int rate, Noise& noise, double gate(double t, dou
             v += std::pow(k, -tilt) * std::sin(k * phase + 0.7 * k);
         const double pulse = std::pow(0.5 + 0.5 * std::cos(phase), 4);
         v += (0.2 + 0.6 * load) * pulse * combustion.Run(noise.Next()) * 4;
-        (*out)[i] = v * (0.55 + 0.45 * load) * smooth.Run(gate ? gate(t, cut) : 1.0);
+        (*out)[i] = v * smooth.Run(gate ? gate(t, cut) : 1.0);
     }
 }
 
@@ -170,12 +170,28 @@ int SgnSynthesise(const SgnSound& s, int rate, std::vector<int16_t>* out, std::s
     const size_t tail = loop ? 0 : std::min<size_t>(n / 4, rate / 200);
     for (size_t i = 0; i < tail; i++)
         x[n - 1 - i] *= double(i) / tail;
+    const double level = std::clamp(Value(s, "level", 0.8), 0.0, 1.0);
+    out->resize(n);
+    if (engine) {
+        // Engine recordings keep the loudness of their load, as with a
+        // microphone at one gain: levelled by their power, so a pulsed,
+        // driven engine is not turned down for its peaks, then saturated
+        // softly near full scale, which makes the driven one harsher too.
+        double power = 0;
+        for (double v : x)
+            power += v * v;
+        const double rms = std::sqrt(power / static_cast<double>(n));
+        const double load = std::clamp(Value(s, "load", 1), 0.0, 1.0);
+        const double gain = rms > 0 ? level * (0.55 + 0.45 * load) / rms : 0;
+        constexpr double kCeiling = 0.95;
+        for (size_t i = 0; i < n; i++)
+            (*out)[i] = static_cast<int16_t>(std::lround(32767 * kCeiling * std::tanh(x[i] * gain / kCeiling)));
+        return 0;
+    }
     double peak = 0;
     for (double v : x)
         peak = std::max(peak, std::fabs(v));
-    const double level = std::clamp(Value(s, "level", 0.8), 0.0, 1.0);
     const double scale = peak > 0 ? level * 32767 / peak : 0;
-    out->resize(n);
     for (size_t i = 0; i < n; i++)
         (*out)[i] = static_cast<int16_t>(std::lround(std::clamp(x[i] * scale, -32767.0, 32767.0)));
     return 0;

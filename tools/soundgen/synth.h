@@ -28,7 +28,9 @@ struct SgnDescription {
 // the rev limiter, looping), "noise" (low_hz, high_hz, seconds, loop 0/1;
 // band-passed noise for brakes, tyres and wind), "burst" (seconds, decay,
 // low_hz, high_hz, tone_hz, hits; decaying bursts for shifts, knee sliders
-// and impacts), "hooter" (hz, seconds; the start horn).
+// and impacts), "hooter" (hz, seconds; the start horn). Every kind takes
+// "level" (0..1, default 0.8): the peak for most, while the two engine kinds
+// are levelled by loudness, more with load, so a driven engine is louder.
 
 // Parses the description text; 0, or 1 with *error naming the line.
 int SgnParseDescription(const std::string& text, SgnDescription* out, std::string* error);

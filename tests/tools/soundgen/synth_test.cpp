@@ -79,6 +79,34 @@ TEST(SoundGen, EngineSoundsAtTheFiringFrequency)
         EXPECT_GT(firing, 5 * Power(pcm, other, 22050)) << other;
 }
 
+// A driven engine is heard louder than the same engine off the throttle, as
+// recordings at one microphone gain are, and its peaks are saturated
+// rather than clipped.
+TEST(SoundGen, EngineUnderLoadIsLouderThanOffLoad)
+{
+    auto rms = [](const std::vector<int16_t>& s) {
+        double sum = 0;
+        for (int16_t v : s)
+            sum += double(v) * v;
+        return std::sqrt(sum / double(s.size()));
+    };
+    for (double rpm : {1800.0, 7000.0, 13000.0}) {
+        SCOPED_TRACE(rpm);
+        std::vector<int16_t> on, off;
+        std::string error;
+        ASSERT_EQ(SgnSynthesise({"on.wav", "engine", {{"rpm", rpm}, {"load", 1}}}, 22050, &on, &error), 0);
+        ASSERT_EQ(SgnSynthesise({"off.wav", "engine", {{"rpm", rpm}, {"load", 0}}}, 22050, &off, &error), 0);
+        EXPECT_GT(rms(on), 1.2 * rms(off));
+        int peak = 0, full = 0;
+        for (int16_t v : on) {
+            peak = std::max(peak, std::abs(int(v)));
+            full += std::abs(int(v)) >= 32767;
+        }
+        EXPECT_GT(peak, 25000);
+        EXPECT_EQ(full, 0);
+    }
+}
+
 class SoundGenFile : public TempFolderTest {};
 
 TEST_F(SoundGenFile, WavBytesLoadAsPcm)
