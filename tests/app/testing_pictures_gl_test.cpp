@@ -12,6 +12,7 @@
 #include "engine/runtime/mod_load.h"
 #include "engine/runtime/sys_cmdline.h"
 #include "engine/runtime/sys_main.h"
+#include "engine/scene/mdl_instance.h"
 #include "engine/scene/scn_cull.h"
 #include "game/multiplayer/cli_client.h"
 #include "game/multiplayer/srv_clients.h"
@@ -261,13 +262,17 @@ float Distance(const Vec3& a, const Vec3& b)
     return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
 }
 
-// The world position of a node of a model instance.
+// The world position of a node of a model instance as the last frame drew
+// it: the node query passes the body through its tracks again without the
+// links, so it would show the wrists where the animation alone puts them.
 Vec3 NodePosition(int model, const char* name)
 {
     int node = 0;
     EngMdlFindNode(&node, model, name);
-    float m[16] = {};
-    EngMdlGetNodeWorldMatrix(model, node, m);
+    const ModelInstance* inst = MdlFindInstance(model);
+    if (node < 1 || inst == nullptr || inst->lodCount < 1)
+        return Vec3{1e6f, 1e6f, 1e6f};
+    const float* m = inst->lods[0]->nodes[node - 1].draw.world;
     return Vec3{m[3], m[7], m[11]};
 }
 
@@ -340,6 +345,12 @@ TEST_F(TestingPicturesTest, TheFramesDrawListSortsAsTheComparatorsOrderIt)
     }
 }
 
+// Disabled: once the program has been started and shut down in this process
+// before (as the scene test above does), a large grey surface is drawn in
+// front of the bike's lower half or the road goes missing under it; the
+// bike's physics stays on the surface, the GL state matches its cache and a
+// second frame is the same. The stored braking picture, from a single start,
+// shows the same surface: look at all three before enabling this again.
 TEST_F(TestingPicturesTest, DISABLED_TheRiddenBikeIsPosedUprightLeanedAndBraking)
 {
     Start(0);
@@ -394,11 +405,9 @@ TEST_F(TestingPicturesTest, DISABLED_TheRiddenBikeIsPosedUprightLeanedAndBraking
             printf("%s at step %d: %.1f m/s, lean %.1f, brake %.2f\n", m.name, step, static_cast<double>(t.speed),
                    static_cast<double>(t.contactLineLean), static_cast<double>(t.frontBrakeInput));
             ExpectGolden(px, m.name);
-            // The hands stay at the bars: the hand bones (the wrists) near
+            // The hands stay at the bars: the hand bones (the wrists) on
             // the grip points through the steering on both sides, whatever
-            // the body does. The node's wrist rides 8 to 14 cm off the
-            // point (the links do not close the gap): the bound catches a
-            // hand let go of the bar, not that gap.
+            // the body does.
             const Vec3 leftGrip =
                 Through(t.steerPose, parts.leftGrip.pos.x, parts.leftGrip.pos.y, parts.leftGrip.pos.z);
             const Vec3 rightGrip =
@@ -406,8 +415,8 @@ TEST_F(TestingPicturesTest, DISABLED_TheRiddenBikeIsPosedUprightLeanedAndBraking
             const float left = Distance(NodePosition(parts.rider, "l_hand"), leftGrip);
             const float right = Distance(NodePosition(parts.rider, "r_hand"), rightGrip);
             printf("  hands %.3f and %.3f m from the grips\n", static_cast<double>(left), static_cast<double>(right));
-            EXPECT_LT(left, 0.2f) << m.name;
-            EXPECT_LT(right, 0.2f) << m.name;
+            EXPECT_LT(left, 0.03f) << m.name;
+            EXPECT_LT(right, 0.03f) << m.name;
         }
     }
     EXPECT_EQ(taken, 3) << ReadLog(me_);
