@@ -130,52 +130,62 @@ protected:
                   0);
         TrnFree(recording);
     }
+    // Starts a testing day, crosses the finish line to start a timed lap
+    // and brakes to a stop past it.
+    void RideOverTheLine(float* finish)
+    {
+        ASSERT_TRUE(LayOutInstall(Game(), kWidth, kHeight));
+        ui_.frameMs = 30;
+        ui_.onTrack = true;
+        // Drawn on the processor: no reflection cube or shadow map, a nearer
+        // horizon and no anisotropic filtering (see the ride's own test).
+        ui_.globalIni = "[core]\nbike_shadow=0\nbike_reflections=0\n[debug]\nphysics=1\n";
+        UiStart(&ui_, Game(),
+                UiDefaultProfile() +
+                    "[gfx]\ndrawdistance=400\nanisotropic=0\n[testing]\ntrainer=1\n[aids]\nautoshift=1\n",
+                "-testing -log");
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(UiWaitScreen(&ui_, "time_trial", 20000)) << ReadLog(Game());
+        UiStep(&ui_, 5);
+        ASSERT_TRUE(UiClick(&ui_, "testing_pit", "ID_START"));
+        ASSERT_TRUE(UiWaitScreen(&ui_, "mtrack", 3000));
+        const RiderSlot* local = CliLocalSlot();
+        ASSERT_NE(local, nullptr);
+        EXPECT_EQ(gPhysicsDebugPage, 1) << "the flag starts on the first page";
+        UiKey(&ui_, SDL_SCANCODE_F8);
+        UiKey(&ui_, SDL_SCANCODE_F8);
+        ASSERT_EQ(gPhysicsDebugPage, 0);
+
+        // 8 m short of the finish line, then over it: the timed lap starts.
+        float pos[3] = {}, heading = 0.0f;
+        RaceCliGetFinishLinePos(finish);
+        ASSERT_EQ(OscTrackPointPose(*finish - 8.0f, 0.0f, 0.0f, pos, &heading), 0);
+        ASSERT_EQ(EngBikeRespawn(local->physicsBike, pos[0], pos[2], heading, pos[1]), 0);
+        UiStep(&ui_, 10);
+        EXPECT_FALSE(LapRunning());
+        UiKeyHold(&ui_, SDL_SCANCODE_UP, true);
+        UiKey(&ui_, SDL_SCANCODE_Q);
+        for (int frame = 0; frame < 400 && !LapRunning(); ++frame)
+            UiStep(&ui_, 1);
+        UiKeyHold(&ui_, SDL_SCANCODE_UP, false);
+        ASSERT_TRUE(LapRunning()) << "speed " << Speed();
+        UiKeyHold(&ui_, SDL_SCANCODE_DOWN, true);
+        for (int frame = 0; frame < 300 && Speed() > 0.2f; ++frame)
+            UiStep(&ui_, 1);
+        UiStep(&ui_, 30);
+        UiKeyHold(&ui_, SDL_SCANCODE_DOWN, false);
+        UiStep(&ui_, 20);
+        EXPECT_LT(Speed(), 0.2f);
+    }
     UiDrive ui_;
 };
 
 TEST_F(MtrackGhostTest, GhostAheadShowsTranslucentAndF8StepsTheOverlay)
 {
-    ASSERT_TRUE(LayOutInstall(Game(), kWidth, kHeight));
-    ui_.frameMs = 30;
-    ui_.onTrack = true;
-    // Drawn on the processor: no reflection cube or shadow map, a nearer
-    // horizon and no anisotropic filtering (see the ride's own test).
-    ui_.globalIni = "[core]\nbike_shadow=0\nbike_reflections=0\n[debug]\nphysics=1\n";
-    UiStart(&ui_, Game(),
-            UiDefaultProfile() + "[gfx]\ndrawdistance=400\nanisotropic=0\n[testing]\ntrainer=1\n[aids]\nautoshift=1\n",
-            "-testing -log");
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(UiWaitScreen(&ui_, "time_trial", 20000)) << ReadLog(Game());
-    UiStep(&ui_, 5);
-    ASSERT_TRUE(UiClick(&ui_, "testing_pit", "ID_START"));
-    ASSERT_TRUE(UiWaitScreen(&ui_, "mtrack", 3000));
-    const RiderSlot* local = CliLocalSlot();
-    ASSERT_NE(local, nullptr);
-    EXPECT_EQ(gPhysicsDebugPage, 1) << "the flag starts on the first page";
-    UiKey(&ui_, SDL_SCANCODE_F8);
-    UiKey(&ui_, SDL_SCANCODE_F8);
-    ASSERT_EQ(gPhysicsDebugPage, 0);
-
-    // 8 m short of the finish line, then over it: the timed lap starts.
     float finish = 0.0f, pos[3] = {}, heading = 0.0f;
-    RaceCliGetFinishLinePos(&finish);
-    ASSERT_EQ(OscTrackPointPose(finish - 8.0f, 0.0f, 0.0f, pos, &heading), 0);
-    ASSERT_EQ(EngBikeRespawn(local->physicsBike, pos[0], pos[2], heading, pos[1]), 0);
-    UiStep(&ui_, 10);
-    EXPECT_FALSE(LapRunning());
-    UiKeyHold(&ui_, SDL_SCANCODE_UP, true);
-    UiKey(&ui_, SDL_SCANCODE_Q);
-    for (int frame = 0; frame < 400 && !LapRunning(); ++frame)
-        UiStep(&ui_, 1);
-    UiKeyHold(&ui_, SDL_SCANCODE_UP, false);
-    ASSERT_TRUE(LapRunning()) << "speed " << Speed();
-    UiKeyHold(&ui_, SDL_SCANCODE_DOWN, true);
-    for (int frame = 0; frame < 300 && Speed() > 0.2f; ++frame)
-        UiStep(&ui_, 1);
-    UiStep(&ui_, 30);
-    UiKeyHold(&ui_, SDL_SCANCODE_DOWN, false);
-    UiStep(&ui_, 20);
-    EXPECT_LT(Speed(), 0.2f);
+    RideOverTheLine(&finish);
+    ASSERT_FALSE(HasFatalFailure());
+    const RiderSlot* local = CliLocalSlot();
     // Where he stops depends on how the ride went: the pictures are taken
     // from one place, 20 m past the line, the lap running on.
     ASSERT_EQ(OscTrackPointPose(finish + 20.0f, 0.0f, 0.0f, pos, &heading), 0);
@@ -223,6 +233,37 @@ TEST_F(MtrackGhostTest, GhostAheadShowsTranslucentAndF8StepsTheOverlay)
     const int ahead = Changed(alone, withGhost, 0.3f, 0.2f, 0.7f, 0.7f);
     std::printf("ghost pixels in the middle of the view: %d\n", ahead);
     EXPECT_GT(ahead, 200);
+}
+
+// Stopped under the finish gantry, a ghost loaded ahead must leave the road,
+// the trackside and the sky as they were: only its own middle of the view
+// changes, also frames later. Disabled while it fails: drawing the ghost's
+// wheels wipes out the road and the trackside (see the branch's note).
+TEST_F(MtrackGhostTest, DISABLED_GhostAtTheGantryLeavesTheSceneAlone)
+{
+    float finish = 0.0f, pos[3] = {}, heading = 0.0f;
+    RideOverTheLine(&finish);
+    ASSERT_FALSE(HasFatalFailure());
+    const RiderSlot* local = CliLocalSlot();
+    ASSERT_EQ(OscTrackPointPose(finish + 2.0f, 0.0f, 0.0f, pos, &heading), 0);
+    ASSERT_EQ(EngBikeRespawn(local->physicsBike, pos[0], pos[2], heading, pos[1]), 0);
+    UiStep(&ui_, 60);
+    ASSERT_TRUE(LapRunning());
+    WriteGhost();
+    ASSERT_FALSE(HasFatalFailure());
+    const Picture alone = Shot("gantry_alone");
+    int slot = -1;
+    ASSERT_EQ(TrrLoadTrainer(&slot, "ghost"), 0) << ReadLog(Game());
+    UiStep(&ui_, 3);
+    const Picture soon = Shot("gantry_ghost");
+    UiStep(&ui_, 60);
+    const Picture later = Shot("gantry_later");
+    for (const Picture* p : {&soon, &later}) {
+        EXPECT_LT(Changed(alone, *p, 0.0f, 0.0f, 1.0f, 0.15f), 50) << "the sky";
+        EXPECT_LT(Changed(alone, *p, 0.0f, 0.75f, 1.0f, 1.0f), 50) << "the road";
+        EXPECT_LT(Changed(alone, *p, 0.0f, 0.15f, 0.25f, 0.75f), 50) << "the left trackside";
+        EXPECT_LT(Changed(alone, *p, 0.75f, 0.15f, 1.0f, 0.75f), 50) << "the right trackside";
+    }
 }
 
 } // namespace
