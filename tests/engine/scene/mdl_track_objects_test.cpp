@@ -228,6 +228,9 @@ TEST_F(TrackObjectsTest, TheDemoCircuitsObjects)
     const float x1 = sign->draw.world[0], z1 = sign->draw.world[8];
     ASSERT_EQ(MdlUpdateTrackObjects(track, 4000), 0);
     EXPECT_NEAR(x1 * sign->draw.world[0] + z1 * sign->draw.world[8], 0, 1e-3f) << "a quarter turn in 3 of 12 s";
+    // Turning objects spin about their model's z axis; the sign is modelled
+    // upright in y and stood up on its arm, so its board stays vertical.
+    EXPECT_NEAR(sign->draw.world[5], 1, 1e-4f) << "the sign stands upright";
     const ModelInstance* flag = MdlFindInstance(o->objects[1].instance);
     const ModelNode* cloth = nullptr;
     for (int n = 0; n < flag->lods[0]->nodeCount; n++)
