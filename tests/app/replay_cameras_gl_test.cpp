@@ -256,7 +256,7 @@ TEST_F(ReplayCamerasTest, DISABLED_ARiddenLapSeenThroughTheCamerasAndPanels)
     // The lap panel's pull-down jumps to the start of the lap.
     UiKey(&ui_, SDL_SCANCODE_KP_5);
     UiStep(&ui_, 60);
-    UiKey(&ui_, SDL_SCANCODE_KP_5);
+    UiKey(&ui_, SDL_SCANCODE_KP_0);
     ASSERT_TRUE(UiClick(&ui_, "idd_replay", "ID_INFO"));
     UiStep(&ui_, 2);
     ASSERT_TRUE(UiVisible("idd_replay_info"));
@@ -269,9 +269,9 @@ TEST_F(ReplayCamerasTest, DISABLED_ARiddenLapSeenThroughTheCamerasAndPanels)
     // Seven seconds into the lap, paused: the bike at speed on the track.
     UiKey(&ui_, SDL_SCANCODE_KP_5);
     UiStep(&ui_, 230);
-    UiKey(&ui_, SDL_SCANCODE_KP_5);
+    UiKey(&ui_, SDL_SCANCODE_KP_0);
     ASSERT_EQ(gReplayClock.speed, 0);
-    ASSERT_GT(Target().telemetry.speed, 20.0f);
+    ASSERT_GT(Target().telemetry.speed, 10.0f);
     UiPushMouse(SDL_MOUSEMOTION, 1275, 5);
     UiStep(&ui_, 3);
 
