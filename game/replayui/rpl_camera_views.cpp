@@ -94,6 +94,22 @@ void RollPress(int* held, int* lastPressMs, float* roll)
     *held = down ? 1 : 0;
 }
 
+// Turning by the rotate actions at rates scaled by the camera's own field of
+// view, so a narrow view turns finely; with the roll action held they roll
+// it instead. The pitch stays within plus or minus pitchLimit.
+void Steer(float* yaw, float* pitch, float* roll, bool rolling, float t, float pitchLimit)
+{
+    const float dt = Dt();
+    if (!rolling) {
+        *yaw -= t * dt * 150.0f * In(RPLY_ROTATELEFT);
+        *yaw += t * dt * 150.0f * In(RPLY_ROTATERIGHT);
+        *yaw = std::fmod(*yaw, 360.0f);
+    } else
+        *roll = std::fmod(*roll + dt * 25.0f * (In(RPLY_ROTATELEFT) - In(RPLY_ROTATERIGHT)), 360.0f);
+    *pitch = std::fmin(*pitch + t * dt * 100.0f * In(RPLY_ROTATEDOWN), pitchLimit);
+    *pitch = std::fmax(*pitch - t * dt * 100.0f * In(RPLY_ROTATEUP), -pitchLimit);
+}
+
 void StepSpeed(int* level, float threshold)
 {
     if (In(RPLY_SPEEDUP) > threshold && *level < 6)
@@ -202,14 +218,7 @@ void FreeRoam(const RiderSlot* target, CameraView* view)
     ReplayFreeRoamCamera& f = gReplayCameras.freeRoam;
     const float dt = Dt(), t = HalfFovTan(f.fov);
     RollPress(&f.rollHeld, &f.lastRollPressMs, &f.roll);
-    if (!f.rollHeld) {
-        f.yaw -= t * dt * 150.0f * In(RPLY_ROTATELEFT);
-        f.yaw += t * dt * 150.0f * In(RPLY_ROTATERIGHT);
-        f.yaw = std::fmod(f.yaw, 360.0f);
-    } else
-        f.roll = std::fmod(f.roll + dt * 25.0f * (In(RPLY_ROTATELEFT) - In(RPLY_ROTATERIGHT)), 360.0f);
-    f.pitch = std::fmin(f.pitch + t * dt * 100.0f * In(RPLY_ROTATEDOWN), 80.0f);
-    f.pitch = std::fmax(f.pitch - t * dt * 100.0f * In(RPLY_ROTATEUP), -80.0f);
+    Steer(&f.yaw, &f.pitch, &f.roll, f.rollHeld != 0, t, 80.0f);
     if (In(RPLY_FOVCLOSE) > 0.1f)
         f.fov = std::fmax(f.fov / (In(RPLY_FOVCLOSE) * 1.3f * dt + 1.0f), 1.5f);
     if (In(RPLY_FOVOPEN) > 0.1f)
@@ -276,14 +285,7 @@ void Free(const RiderSlot& target, CameraView* view)
     ReplayFreeCamera& f = gReplayCameras.free;
     const float dt = Dt(), t = HalfFovTan(f.fov);
     RollPress(&f.rollHeld, &f.lastRollPressMs, &f.roll);
-    if (!f.rollHeld) {
-        f.yaw -= t * dt * 150.0f * In(RPLY_ROTATELEFT);
-        f.yaw += t * dt * 150.0f * In(RPLY_ROTATERIGHT);
-        f.yaw = std::fmod(f.yaw, 360.0f);
-    } else
-        f.roll = std::fmod(f.roll + dt * 25.0f * (In(RPLY_ROTATELEFT) - In(RPLY_ROTATERIGHT)), 360.0f);
-    f.pitch = std::fmin(f.pitch + t * dt * 100.0f * In(RPLY_ROTATEDOWN), 40.0f);
-    f.pitch = std::fmax(f.pitch - t * dt * 100.0f * In(RPLY_ROTATEUP), -40.0f);
+    Steer(&f.yaw, &f.pitch, &f.roll, f.rollHeld != 0, t, 40.0f);
     f.fov = std::fmax(f.fov - dt * 20.0f * In(RPLY_FOVCLOSE), 40.0f);
     f.fov = std::fmin(f.fov + dt * 20.0f * In(RPLY_FOVOPEN), 80.0f);
     StepSpeed(&f.speedLevel, 0.0f);
