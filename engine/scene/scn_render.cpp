@@ -602,11 +602,14 @@ int ScnDrawLists(SceneView* view, const float* cameraModelview, ViewCamera* came
     Mat4 cameraGl;
     Mat4Transpose(&cameraGl, AsMat4(cameraModelview));
     const int layersAt = drawLayers ? ScnLayersPosition(&gDrawList) : -1;
-    gl.glMatrixMode(GL_MODELVIEW);
     for (int i = 0; i < gDrawList.count; i++) {
         const MeshChunk* chunk = gDrawList.chunks[i];
         if (i == layersAt)
             ScnDrawLayers(view, flags, mirrorPass);
+        // A UV-offset pass leaves the texture matrix selected: loaded there,
+        // the camera would move the following chunks' textures and leave
+        // them drawn where the scrolled chunk was.
+        gl.glMatrixMode(GL_MODELVIEW);
         gl.glLoadMatrixf(cameraGl.m);
         const auto* inst = reinterpret_cast<const ModelInstance*>(chunk->draw.instance);
         if (inst)
@@ -630,6 +633,7 @@ int ScnDrawLists(SceneView* view, const float* cameraModelview, ViewCamera* came
         }
         GlSetDepthTestOff(0);
     }
+    gl.glMatrixMode(GL_MODELVIEW);
     if (layersAt == gDrawList.count)
         ScnDrawLayers(view, flags, mirrorPass);
     return 0;

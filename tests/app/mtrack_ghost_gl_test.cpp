@@ -237,8 +237,10 @@ TEST_F(MtrackGhostTest, GhostAheadShowsTranslucentAndF8StepsTheOverlay)
 
 // Stopped under the finish gantry, a ghost loaded ahead must leave the road,
 // the trackside and the sky as they were: only its own middle of the view
-// changes, also frames later. Disabled while it fails: drawing the ghost's
-// wheels wipes out the road and the trackside (see the branch's note).
+// changes, also frames later. Its scrolling chain is drawn with a UV
+// offset, which once left the camera loaded into a texture matrix and every
+// later chunk drawn where the chain was. Still disabled: run alone it
+// passes, under ctest 58 pixels of the right trackside differ.
 TEST_F(MtrackGhostTest, DISABLED_GhostAtTheGantryLeavesTheSceneAlone)
 {
     float finish = 0.0f, pos[3] = {}, heading = 0.0f;
