@@ -65,12 +65,16 @@ struct ClassRow {
     int slot;
 };
 
-// The sprites, and the rows the two lists hold (only these panels fill them).
+// The sprites, the rows the two lists hold (only these panels fill them),
+// and what the lap pull-down holds: refilling it on every draw would drop
+// its selection and close it under the user's pointer.
 struct PanelState {
     int pitSprite;
     int finishSprite;
     int classRows;
     int nameRows;
+    uint32_t lapHash; // of the entries' texts, 0 before the first fill
+    int lapShown;     // the entry selected, -1 for none
 };
 PanelState sPanels;
 
@@ -185,6 +189,63 @@ void Number(char* text, int value, bool shown)
         StrCopy(text, TEXT_SIZE, "--");
 }
 
+// One pass over the target's lap marks: hashes their texts, adds them to the
+// pull-down when it is given, and finds the lap the playback is in.
+uint32_t LapEntries(const SessionInfo& s, const RiderSlot* target, int pull, int* current, char* currentText)
+{
+    uint32_t hash = 2166136261u;
+    *current = -1;
+    StrCopy(currentText, TEXT_SIZE, "--");
+    int count = 0;
+    if (target && target->replayRow >= 0)
+        RplCountLapMarks(&count, s.session, target->replayRow);
+    int n = 0;
+    for (; n < count; ++n) {
+        int lapNumber = 0, ms = 0, clock = 0;
+        if (RplGetLapMark(n, s.session, target->replayRow, &lapNumber, &ms, &clock) != 0)
+            break;
+        char time[TEXT_SIZE], text[TEXT_SIZE];
+        TxtFormatLapTime(time, static_cast<float>(ms) / 1000.0f);
+        StrPrintfC(text, TEXT_SIZE, "%d - %s", lapNumber, time);
+        for (const char* c = text; *c; ++c)
+            hash = (hash ^ static_cast<unsigned char>(*c)) * 16777619u;
+        hash = (hash ^ 0xffu) * 16777619u;
+        if (pull)
+            EngGuiPullAddItem(pull, text);
+        if (clock <= gReplayClock.clockMs) {
+            *current = n;
+            StrCopy(currentText, TEXT_SIZE, text);
+        }
+    }
+    // Before the first lap starts the list ends in "--", chosen; a pick of it
+    // jumps nowhere, as it names no lap mark.
+    if (*current < 0) {
+        hash = (hash ^ '-') * 16777619u;
+        if (pull)
+            EngGuiPullAddItem(pull, "--");
+        *current = n;
+    }
+    return hash | 1u;
+}
+
+void FillLaps(int dialog, const SessionInfo& s, const RiderSlot* target)
+{
+    const int pull = Item(dialog, "ID_JUMPTOLAP");
+    int current = -1;
+    char text[TEXT_SIZE];
+    const uint32_t hash = LapEntries(s, target, 0, &current, text);
+    if (hash != sPanels.lapHash) {
+        EngGuiPullClear(pull);
+        LapEntries(s, target, pull, &current, text);
+        sPanels.lapHash = hash;
+        sPanels.lapShown = -1;
+    }
+    if (current == sPanels.lapShown)
+        return;
+    EngGuiPullSelectText(pull, text);
+    sPanels.lapShown = current;
+}
+
 void LapPanelDraw(int dialog)
 {
     SessionInfo s{};
@@ -204,21 +265,7 @@ void LapPanelDraw(int dialog)
     SetText(dialog, "ID_BESTLAPNUM", text);
     Number(text, t.position, timed && t.position > 0);
     SetText(dialog, "ID_POSITION", text);
-    if (target && timed && target->replayRow >= 0) {
-        const int pull = Item(dialog, "ID_JUMPTOLAP");
-        EngGuiPullClear(pull);
-        int count = 0;
-        RplCountLapMarks(&count, s.session, target->replayRow);
-        for (int n = 0; n < count; ++n) {
-            int lapNumber = 0, ms = 0, clock = 0;
-            if (RplGetLapMark(n, s.session, target->replayRow, &lapNumber, &ms, &clock) != 0)
-                break;
-            char time[TEXT_SIZE];
-            TxtFormatLapTime(time, static_cast<float>(ms) / 1000.0f);
-            StrPrintfC(text, TEXT_SIZE, "%d - %s", lapNumber, time);
-            EngGuiPullAddItem(pull, text);
-        }
-    }
+    FillLaps(dialog, s, timed ? target : nullptr);
     const int flag = Item(dialog, "ID_BLACKFLAG");
     if (Ready(target)) {
         StrPrintfC(text, TEXT_SIZE, "%d", target->raceNumber);
@@ -554,6 +601,10 @@ void NameDraw(int dialog)
 
 int RplLapPanelProc(int dialog, int message, int arg, const char* item)
 {
+    if (message == GUI_MSG_OPEN) {
+        sPanels.lapHash = 0;
+        sPanels.lapShown = -1;
+    }
     if (message == GUI_MSG_DRAW) {
         LapPanelDraw(dialog);
         return 0;

@@ -285,6 +285,40 @@ TEST_F(RplPanelsTest, LapPanelJumpsToALapAndAsksForTheBlackFlag)
     EXPECT_EQ(Ctl("idd_replay_info", "ID_BLACKFLAG").shown, 0);
 }
 
+// The pull-down keeps its entries between draws (refilling it would close it
+// under the pointer) and shows the lap the playback is in, "--" before it.
+TEST_F(RplPanelsTest, LapPullDownShowsThePlayedLapAndIsNotRefilledPerDraw)
+{
+    Play(2, 4, 0x10, 3, 5, {{"Ann", 7, 92.0f, 3, 91.0f, 2, 1, 0.0f, 0, 0, 0, 0}});
+    const std::string lap = "3 - " + LapText(95.25f);
+    Send("idd_replay_info", GUI_MSG_DRAW);
+    EXPECT_EQ(Ctl("idd_replay_info", "ID_JUMPTOLAP").text, lap);
+    const int clears = FakeEngineCountOf(EC_GUI_PULL_CLEAR);
+    Send("idd_replay_info", GUI_MSG_DRAW);
+    Send("idd_replay_info", GUI_MSG_DRAW);
+    EXPECT_EQ(FakeEngineCountOf(EC_GUI_PULL_CLEAR), clears);
+    EXPECT_EQ(Ctl("idd_replay_info", "ID_JUMPTOLAP").text, lap);
+
+    int markClock = 0;
+    ASSERT_EQ(RplGetLapMark(0, 4, gRiderSlots[0].replayRow, nullptr, nullptr, &markClock), 0);
+    gReplayClock.clockMs = markClock - 1;
+    Send("idd_replay_info", GUI_MSG_DRAW);
+    EXPECT_EQ(Column("idd_replay_info", "ID_JUMPTOLAP", 0), (std::vector<std::string>{lap, "--"}));
+    EXPECT_EQ(Ctl("idd_replay_info", "ID_JUMPTOLAP").text, "--");
+    EXPECT_EQ(Send("idd_replay_info", GUI_MSG_PULL, 1, "ID_JUMPTOLAP"), 1);
+    EXPECT_EQ(gReplayClock.clockMs, markClock - 1);
+    EXPECT_EQ(Send("idd_replay_info", GUI_MSG_PULL, 0, "ID_JUMPTOLAP"), 1);
+    Send("idd_replay_info", GUI_MSG_DRAW);
+    EXPECT_EQ(Column("idd_replay_info", "ID_JUMPTOLAP", 0), (std::vector<std::string>{lap}));
+    EXPECT_EQ(Ctl("idd_replay_info", "ID_JUMPTOLAP").text, lap);
+
+    // Without a target the laps of the last one go.
+    gReplayView.targetSlot = -1;
+    Send("idd_replay_info", GUI_MSG_DRAW);
+    EXPECT_EQ(Column("idd_replay_info", "ID_JUMPTOLAP", 0), (std::vector<std::string>{"--"}));
+    EXPECT_EQ(Ctl("idd_replay_info", "ID_JUMPTOLAP").text, "--");
+}
+
 TEST_F(RplPanelsTest, TabAndCtrlTabShowAndHideThePanels)
 {
     Play(2, 4, 0x10, 3, 5, {{"Ann", 7, 92.0f, 3, 91.0f, 2, 1, 0.0f, 0, 0, 0, 0}});

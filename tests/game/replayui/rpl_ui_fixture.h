@@ -277,10 +277,17 @@ inline void InstallGui()
             i->rows.push_back({Cell{Str(c, 1), 0}});
         return 0;
     });
+    // Only an entry's text can be chosen, as in the engine.
     FakeEngineSetHandler(EC_GUI_PULL_SELECT_TEXT, [](const FakeCall* c) {
-        if (Item* i = ItemOf(c->slots[0].i))
-            i->text = Str(c, 1);
-        return 0;
+        Item* i = ItemOf(c->slots[0].i);
+        if (i == nullptr)
+            return 1;
+        for (const auto& row : i->rows)
+            if (StrICmp1252(row[0].text.c_str(), Str(c, 1)) == 0) {
+                i->text = row[0].text;
+                return 0;
+            }
+        return 1;
     });
     FakeEngineSetHandler(EC_GUI_SET_ITEM_TEXT_ID, [](const FakeCall* c) {
         if (Item* i = ItemOf(c->slots[0].i)) {

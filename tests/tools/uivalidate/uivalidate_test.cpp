@@ -72,6 +72,35 @@ TEST_F(UivalidateTest, TheKitAsBuiltPassesWithEverythingTheGameUses)
     GuiSetResourceHooks(nullptr);
 }
 
+// List column widths are screen units from the list's left edge: the replay
+// panels' columns, the rider's name among them, lie within their lists.
+TEST_F(UivalidateTest, TheReplayPanelsColumnsFitTheirLists)
+{
+    GuiSetResourceHooks(GuiNoResources());
+    ASSERT_EQ(GuiLoadUidef("ui/ui.ui", "english", nullptr), 0);
+    for (const char* name : {"idd_replay_classification", "idd_replay_name"}) {
+        Dialog* dialog = nullptr;
+        int handle = 0;
+        ASSERT_EQ(GuiFindDialog(name, &dialog, &handle), 0) << name;
+        int lists = 0;
+        for (const Control* c : dialog->controls) {
+            if (c == nullptr || c->kind != WIDGET_LIST)
+                continue;
+            ++lists;
+            const ListState& l = static_cast<const ListItem*>(c->state)->list;
+            float right = l.area.x1;
+            for (int i = 0; i < l.numColumns; ++i) {
+                EXPECT_GT(l.columnSize[i], 0.01f) << name << " column " << i;
+                right += l.columnSize[i];
+            }
+            EXPECT_LE(right, l.area.x2 + 1e-4f) << name;
+        }
+        EXPECT_EQ(lists, 1) << name;
+    }
+    GuiShutdown();
+    GuiSetResourceHooks(nullptr);
+}
+
 TEST_F(UivalidateTest, EachSeededFaultIsNamedWhereItIs)
 {
     struct Case {
