@@ -43,6 +43,11 @@ namespace {
 constexpr float kCacheHalfSize = 1.5f;
 // How far an owner's box reaches ahead of the point it is refilled at.
 constexpr float kCacheLookAhead = 3.0f;
+// An owner's box grows to hold the points it asks in a step (a car's probes
+// span its whole length), up to this much either side of its centre.
+constexpr float kCacheMaxHalfSize = 3.5f;
+// Kept behind the points an owner asked lately when its box moves on.
+constexpr float kCacheBehind = 0.1f;
 
 // Ray test of triangle t under (x, z), its hit appended; the plan-view box
 // test first (with a margin far above rounding) spares most of a leaf's
@@ -183,14 +188,15 @@ int CellAlong(float v, float origin, float scale)
 // (aheadX, aheadZ) on its side: the triangles of the nodes whose
 // bounds meet the box, in the walk's order, with the points each is tested
 // for; then the cells' lists.
-void FillSlot(TrackSurface* s, SurfaceCacheSlot* b, float x, float z, float aheadX = 0.0f, float aheadZ = 0.0f)
+void FillSlot(TrackSurface* s, SurfaceCacheSlot* b, float x, float z, float aheadX = 0.0f, float aheadZ = 0.0f,
+              float halfX = kCacheHalfSize, float halfZ = kCacheHalfSize)
 {
     b->fillX = x;
     b->fillZ = z;
-    b->minX = x - kCacheHalfSize + std::min(aheadX, 0.0f);
-    b->maxX = x + kCacheHalfSize + std::max(aheadX, 0.0f);
-    b->minZ = z - kCacheHalfSize + std::min(aheadZ, 0.0f);
-    b->maxZ = z + kCacheHalfSize + std::max(aheadZ, 0.0f);
+    b->minX = x - halfX + std::min(aheadX, 0.0f);
+    b->maxX = x + halfX + std::max(aheadX, 0.0f);
+    b->minZ = z - halfZ + std::min(aheadZ, 0.0f);
+    b->maxZ = z + halfZ + std::max(aheadZ, 0.0f);
     b->cellScaleX = static_cast<float>(SRF_CACHE_CELLS) / (b->maxX - b->minX);
     b->cellScaleZ = static_cast<float>(SRF_CACHE_CELLS) / (b->maxZ - b->minZ);
     b->triangleCount = 0;
@@ -370,16 +376,24 @@ void NoteAsked(SurfaceCacheOwner* o, float x, float z)
 // points asked lately (lo..hi, v among them), the spare room on the side v
 // left by, a little kept behind; centred on them when v left along the other
 // axis; on v itself when they do not fit.
-float FillCentreAlong(float v, float lo, float hi, int filled, float oldMin, float oldMax)
+float FillCentreAlong(float v, float lo, float hi, float half, int filled, float oldMin, float oldMax)
 {
-    constexpr float kBehind = 0.1f;
-    if (!(hi - lo + 2.0f * kBehind <= 2.0f * kCacheHalfSize))
+    if (!(hi - lo + 2.0f * kCacheBehind <= 2.0f * half))
         return v;
     if (filled && v > oldMax)
-        return lo - kBehind + kCacheHalfSize;
+        return lo - kCacheBehind + half;
     if (filled && v < oldMin)
-        return hi + kBehind - kCacheHalfSize;
+        return hi + kCacheBehind - half;
     return 0.5f * (lo + hi);
+}
+
+// Half the side of an owner's box along one axis: room for the points asked
+// lately (lo..hi) with a little kept behind, so that a vehicle longer than the
+// plain box does not refill it for its own front and back in every step.
+float OwnerHalfAlong(float lo, float hi)
+{
+    const float need = 0.5f * (hi - lo) + kCacheBehind;
+    return need > kCacheHalfSize ? std::min(need, kCacheMaxHalfSize) : kCacheHalfSize;
 }
 
 // Refills an owner's slot so that it holds (x, z) and, where they fit, the
@@ -397,8 +411,9 @@ void FillOwnerSlot(TrackSurface* s, SurfaceCacheOwner* o, float x, float z)
         hi[1] = std::max(hi[1], o->bounds[k][3]);
     }
     const int filled = b->state != 0;
-    const float cx = FillCentreAlong(x, lo[0], hi[0], filled, b->minX, b->maxX);
-    const float cz = FillCentreAlong(z, lo[1], hi[1], filled, b->minZ, b->maxZ);
+    const float halfX = OwnerHalfAlong(lo[0], hi[0]), halfZ = OwnerHalfAlong(lo[1], hi[1]);
+    const float cx = FillCentreAlong(x, lo[0], hi[0], halfX, filled, b->minX, b->maxX);
+    const float cz = FillCentreAlong(z, lo[1], hi[1], halfZ, filled, b->minZ, b->maxZ);
     // A vehicle moves on from where it last left its box: the box reaches
     // ahead along that way, so a bike at speed refills it every few ground
     // ticks instead of every other.
@@ -411,10 +426,10 @@ void FillOwnerSlot(TrackSurface* s, SurfaceCacheOwner* o, float x, float z)
             aheadZ = dz * (kCacheLookAhead / d);
         }
     }
-    FillSlot(s, b, cx, cz, aheadX, aheadZ);
+    FillSlot(s, b, cx, cz, aheadX, aheadZ, halfX, halfZ);
     // Rounding must never leave the asking point outside its own box.
     if (!SlotHolds(*b, x, z))
-        FillSlot(s, b, x, z, aheadX, aheadZ);
+        FillSlot(s, b, x, z, aheadX, aheadZ, halfX, halfZ);
     b->fillX = x;
     b->fillZ = z;
 }
