@@ -130,6 +130,31 @@ TEST_F(CarCalls, PlacedCarSettlesThenDrivesThroughItsGearsAndBrakesStraight)
     EXPECT_GT(car_->chassisPose.m[10], 0.99f);
 }
 
+// Flat out to 200 km/h with the wheel straight: the diffuser and wings load
+// the rear tyres rather than lift them, the rear wheels neither toe in nor
+// out as the springs compress, and the car holds its heading. A diffuser
+// that lifted spun the car near 170 km/h; a toe link that steered with the
+// travel left each rear tyre 2 degrees against the other.
+TEST_F(CarCalls, FlatOutStraightTheRearIsPressedDownAndTheCarRunsTrue)
+{
+    PlaceWithAids();
+    Step(1500);
+    const float restLoad = car_->wheels[2].load + car_->wheels[3].load;
+    ASSERT_EQ(gEngineCall(EC_CAR_SET_CLUTCH, id_, 0.0), 0);
+    ASSERT_EQ(gEngineCall(EC_CAR_SET_TRACTION_HELP, id_, 1), 0);
+    for (int i = 0; i < 20000 && car_->speed < 55.0f; i++) {
+        ASSERT_EQ(gEngineCall(EC_CAR_SET_THROTTLE, id_, car_->speed < 10.0f ? 0.5 : 1.0), 0);
+        Step(1);
+    }
+    ASSERT_GE(car_->speed, 55.0f);
+    EXPECT_GT(car_->wheels[2].load + car_->wheels[3].load, 1.3f * restLoad);
+    for (int w = 2; w < 4; w++)
+        EXPECT_LT(std::fabs(car_->wheels[w].slipAngle), 0.5f) << w;
+    const float* m = car_->chassisPose.m;
+    EXPECT_LT(std::fabs(std::atan2(m[2], m[10])), 1.0f * MTH_DEG_TO_RAD_F);
+    EXPECT_LT(std::fabs(m[3]), 3.0f);
+}
+
 TEST_F(CarCalls, OperationsRefuseUnknownCarsAndDestroyLeavesNothing)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();

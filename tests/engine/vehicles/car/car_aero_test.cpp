@@ -98,7 +98,7 @@ TEST_F(CarAeroTest, DiffuserHeightFactor)
         MthPlaneFromPointNormal(&car_->groundPlane, &ground, &up);
         car_->groundPlaneValid = 1;
         AirStep();
-        EXPECT_NEAR(car_->aeroSums.lift, full * c.factor, 1e-3f * full);
+        EXPECT_NEAR(car_->aeroSums.lift, full * c.factor, 1e-3f * std::fabs(full));
     }
     car_->groundPlaneValid = 0;
     AirStep();

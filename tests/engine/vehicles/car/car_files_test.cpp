@@ -245,7 +245,7 @@ TEST_F(CarFilesTest, DemoCarLoadsAsWritten)
     for (int i = 0; i < 6; i++)
         EXPECT_EQ(c.aero.factors[i], factors[i]);
     EXPECT_EQ(c.aero.diffuser.valid, 1);
-    EXPECT_FLOAT_EQ(c.aero.diffuser.lift, 1.18f);
+    EXPECT_FLOAT_EQ(c.aero.diffuser.lift, -1.18f); // a lift coefficient: negative presses down
     EXPECT_EQ(c.wings[0].split, 1);
     EXPECT_EQ(c.wings[0].angleCurrent, 6);
     EXPECT_FLOAT_EQ(c.wings[1].liftSlope, 0.030f);
