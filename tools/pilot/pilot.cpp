@@ -624,6 +624,16 @@ void PilotTickCar(Pilot* p)
     const float excess = spin - p->view.speed - (1.0f + 0.08f * p->view.speed);
     if (excess > 0.0f)
         p->throttle = std::min(p->throttle, std::max(0.2f, 1.0f - 0.3f * excess));
+    // And lifts as the rear steps out: past 2 degrees between where the
+    // chassis points and where it goes, the throttle only feeds the slide.
+    const float* m = p->view.chassisPose;
+    if (p->view.speed > 5.0f) {
+        const float drift =
+            std::fabs(Wrap(std::atan2(m[2], m[10]) - std::atan2(p->view.velocity[0], p->view.velocity[2])));
+        const float slide = (drift - 2.0f * MTH_DEG_TO_RAD_F) / (4.0f * MTH_DEG_TO_RAD_F);
+        if (slide > 0.0f)
+            p->throttle = std::min(p->throttle, std::max(0.1f, 1.0f - slide));
+    }
     CarSetClutch(p->carId, 0.0f);
     CarSetSteer(p->carId, p->steer);
     CarSetThrottle(p->carId, p->throttle);

@@ -1,6 +1,7 @@
 // The headless pilot driving the demo car on the demo circuit: from rest on
-// the main straight one whole lap on the asphalt with nothing but the tyres
-// on the ground; and the drive is the same world, hash for hash, every time.
+// the main straight three whole laps on the asphalt with nothing but the
+// tyres on the ground; and the drive is the same world, hash for hash, every
+// time.
 #include "tools/pilot/pilot.h"
 
 #include "engine/physics/phys_contact.h"
@@ -27,7 +28,7 @@ const std::string kTrack = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/
 struct Drive {
     bool lost = false;      // rolled, left the line or went bad
     int laps = 0;           // laps driven, counted from the start along the line
-    float lapTime = 0.0f;   // s of the first
+    float lapTime[3] = {};  // s of the first three
     int unpavedSteps = 0;   // wheel steps in contact with an unpaved class
     int bodyTouches = 0;    // steps with more than the wheels on the ground, settled
     float leastUpright = 1; // the chassis' up axis, vertical component
@@ -73,8 +74,8 @@ Drive DriveFromRest(float seconds, int laps = 0)
         }
         lastAlong = pilot.along;
         if (distance >= (r.laps + 1) * pilot.length) {
-            if (r.laps == 0)
-                r.lapTime = car->clock;
+            if (r.laps < 3)
+                r.lapTime[r.laps] = car->clock;
             r.laps++;
         }
         for (int k = 0; k < 15; k++) {
@@ -101,20 +102,26 @@ Drive DriveFromRest(float seconds, int laps = 0)
     return r;
 }
 
-// One lap from rest, driven once for the cases below.
-const Drive& OneLap()
+// Three laps from rest, driven once for the cases below: the tyres heat and
+// wear, the track gathers rubber and marbles, and the car keeps its line.
+const Drive& ThreeLaps()
 {
-    static const Drive r = DriveFromRest(300.0f, 1);
+    static const Drive r = DriveFromRest(600.0f, 3);
     return r;
 }
 
-TEST(PilotCarTest, OneLapFromRestOnTheAsphaltUpright)
+TEST(PilotCarTest, ThreeLapsFromRestOnTheAsphaltUpright)
 {
-    const Drive& r = OneLap();
-    std::printf("lap %.1f s, top %.1f km/h in gear %d, upright %.3f, %d steps with the body on the road\n", r.lapTime,
-                r.topSpeed * 3.6, r.topGear, r.leastUpright, r.bodyTouches);
+    const Drive& r = ThreeLaps();
+    std::printf("laps at %.1f %.1f %.1f s, top %.1f km/h in gear %d, upright %.3f, %d steps with the body on the "
+                "road\n",
+                r.lapTime[0], r.lapTime[1], r.lapTime[2], r.topSpeed * 3.6, r.topGear, r.leastUpright, r.bodyTouches);
     EXPECT_FALSE(r.lost);
-    ASSERT_EQ(r.laps, 1);
+    ASSERT_EQ(r.laps, 3);
+    // The flying laps are quicker than the one from rest, and none loses
+    // time to a spin.
+    EXPECT_LT(r.lapTime[1] - r.lapTime[0], r.lapTime[0]);
+    EXPECT_LT(r.lapTime[2] - r.lapTime[1], 1.05f * r.lapTime[0]);
     EXPECT_EQ(r.unpavedSteps, 0);
     EXPECT_GT(r.leastUpright, 0.9f);
     EXPECT_GE(r.topGear, 4);
@@ -122,10 +129,10 @@ TEST(PilotCarTest, OneLapFromRestOnTheAsphaltUpright)
 
 // The floor and the wings clear the road under braking and in the
 // circuit's dips.
-TEST(PilotCarTest, OneLapWithNothingButTheTyresOnTheGround)
+TEST(PilotCarTest, ThreeLapsWithNothingButTheTyresOnTheGround)
 {
-    const Drive& r = OneLap();
-    ASSERT_EQ(r.laps, 1);
+    const Drive& r = ThreeLaps();
+    ASSERT_EQ(r.laps, 3);
     EXPECT_EQ(r.bodyTouches, 0);
 }
 
