@@ -621,7 +621,7 @@ void PilotTickCar(Pilot* p)
     float spin = 0.0f;
     for (int w = 2; w < 4; w++)
         spin += 0.5f * std::fabs(car->wheels[w].spin) * car->wheels[w].tyre.radius;
-    const float excess = spin - p->view.speed - (1.0f + 0.08f * p->view.speed);
+    const float excess = spin - p->view.speed - (0.5f + 0.05f * p->view.speed);
     if (excess > 0.0f)
         p->throttle = std::min(p->throttle, std::max(0.2f, 1.0f - 0.3f * excess));
     // And lifts as the rear steps out: past 2 degrees between where the
