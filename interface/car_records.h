@@ -83,7 +83,11 @@ struct CarTelemetryWheelDynamics {
     float turnSlip;
 };
 
-// One side's drawn suspension: the solved frames and points of its links.
+// One side's drawn suspension: the frames and points of its links as the
+// linkage solver gives them for the side's travel at the moment of the read
+// (CarLinkPoint order of the solver's display points: lower body links, the
+// balls, upper body links with the tie rod's inner end, the shock's ends).
+// The spare entries are left 0.
 struct CarTelemetrySuspSide {
     float shockTop[3];
     float kingpin[16];

@@ -186,7 +186,7 @@ void FillWheel(LocalCar* car, int w, CarTelemetry* out)
     CopyPoint(t.contactPoint, wh.contactPoint);
     CopyPoint(t.groundNormal, wh.contactNormal);
     CopyFrame(t.frame, wh.frame);
-    CopyPoint(t.lowest, KinApply(wh.frame, {0.0f, -wh.tyre.radius, 0.0f}));
+    CopyPoint(t.lowest, KinApply(wh.upright, {0.0f, -wh.tyre.radius, 0.0f}));
     t.longSlip = wh.slips.kappa / 0.1f;
     t.slipAngle = wh.slipAngle / 8.0f;
     CopyPoint(t.contactVelocity, wh.contactVelocity);

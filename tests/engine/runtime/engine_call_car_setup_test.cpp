@@ -416,6 +416,7 @@ TEST_F(CarSetupCalls, TelemetryOfTheDrivingCarAndItsReaderSlots)
     for (int w = 0; w < 4; w++) {
         EXPECT_EQ(t.wheels[w].contact, 1) << w;
         EXPECT_EQ(t.wheels[w].load, car_->wheels[w].load) << w;
+        EXPECT_NEAR(t.wheels[w].lowest[1], 0.0f, 0.03f) << w; // flat ground at 0
         EXPECT_GE(t.wheels[w].rotation, 0.0f);
         EXPECT_LT(t.wheels[w].rotation, 360.0f);
         EXPECT_EQ(std::memcmp(t.axles[w / 2].sides[w % 2].wheel, car_->wheels[w].frame.m, 64), 0);
@@ -530,6 +531,14 @@ TEST_F(CarSetupCalls, SuspensionRatesAtRestInTheAirAndOnASymmetricStance)
         const double omega = 2.0 * MTH_PI * f[w];
         EXPECT_NEAR(rate[w] / (omega * omega), m / 4.0, 1e-3 * m) << w;
     }
+    // Every wheel under the mass centre leaves no distance to share the mass
+    // by: the figures are 0, not what a division by 0 would draw.
+    for (int w = 0; w < 4; w++)
+        car_->wheels[w].contactPoint = c;
+    ASSERT_EQ(gEngineCall(EC_CAR_GET_SUSPENSION_RATES, id_, f, bs, bf, rs, rf), 0);
+    for (int w = 0; w < 4; w++)
+        for (const float* p : {f, bs, bf, rs, rf})
+            EXPECT_EQ(p[w], 0.0f) << w;
 }
 
 TEST_F(CarSetupCalls, RangesDescribeTheCarAndTheTyresASetupNames)
@@ -568,6 +577,13 @@ TEST_F(CarSetupCalls, RangesDescribeTheCarAndTheTyresASetupNames)
         EXPECT_FLOAT_EQ(r.drivenWheelRadius, 0.5f * (car_->wheels[2].tyre.radius + car_->wheels[3].tyre.radius));
     }
     EXPECT_EQ(gEngineCall(EC_CAR_GET_SETUP_RANGES, id_ + 1, nullptr, &r), 1);
+    // The car keeps up to 20 final drives; the record has room for ten.
+    car_->driveline.finalCount = 20;
+    car_->driveline.finalRatios[9] = {41, 9};
+    ASSERT_EQ(gEngineCall(EC_CAR_GET_SETUP_RANGES, id_, nullptr, &r), 0);
+    EXPECT_EQ(r.finalCount, 10);
+    EXPECT_EQ(r.finals[9].a, 41);
+    EXPECT_EQ(r.finals[9].b, 9);
 
     // The fixtures' drive trains: four-wheel (with a plain idle) and
     // front-wheel drive.
