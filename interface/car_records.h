@@ -211,6 +211,11 @@ struct CarTelemetry {
     int32_t unused4;
     float accelHistory[CAR_REC_ACCEL_HISTORY][3];
 };
+static_assert(sizeof(CarTelemetrySusp) == 4 + 64 + 2 * 536 + 12 + 4 + 6 * 24 + 24 + 60 + 4, "1388 bytes an axle");
+static_assert(sizeof(CarTelemetry) == 4 + 16 + 4 + 64 + 16 + 40 + 16 + 24 + 20 + 20 + 20 + 3 * 368 + 6 * 188 + 4 +
+                                          (4 + 15 * 244) + 12 + 16 + 128 + 36 + 76 + 8 + 60 + 16 + 6 * 20 + 16 + 4 +
+                                          12 + 8 + 4 + 4 + 3 * 1388 + 64 + 608,
+              "fields in the order of the layout, no padding");
 
 // A timed pit stop's request: the fuel to add (0 none, 1 a sixth of the
 // tank, n > 1 (n - 1) thirds), the tyre set to fit (0-based over all sets)

@@ -396,6 +396,14 @@ TEST_F(CarSetupCalls, TelemetryOfTheDrivingCarAndItsReaderSlots)
     for (int op : {EC_CAR_SET_AUTO_SHIFT, EC_CAR_SET_AUTO_CLUTCH, EC_CAR_SET_SHIFT_HELP})
         ASSERT_EQ(gEngineCall(op, id_, 1), 0);
     ASSERT_EQ(gEngineCall(EC_CAR_RESPAWN, id_, 0.0, 0.0, 0.0, 2.0), 0);
+    // Dropped onto the ground, no wheel has touched it yet: no steering
+    // geometry is measured.
+    ASSERT_EQ(gEngineCall(EC_CAR_GET_TELEMETRY, id_, &t, 3), 0);
+    for (int w = 0; w < 4; w++) {
+        const CarTelemetrySuspSide& s = t.susp[w / 2].sides[w % 2];
+        EXPECT_EQ(s.caster, 0.0f) << w;
+        EXPECT_EQ(s.toe, 0.0f) << w;
+    }
     Step(1500);
     ASSERT_EQ(gEngineCall(EC_CAR_SET_CLUTCH, id_, 0.0), 0);
     ASSERT_EQ(gEngineCall(EC_CAR_SET_THROTTLE, id_, 0.6), 0);
