@@ -1,12 +1,15 @@
 // Records of a car that the engine hands to callers of EngineCall: the pose
-// a caller asks a car to take without simulation, and the telemetry snapshot
-// whose pose part that pose fills. Every field is four bytes (floats unless
+// a caller asks a car to take without simulation, the telemetry snapshot
+// whose pose part that pose fills, the setup with its ranges, and the tyre
+// sets' running state. Every field is four bytes (floats unless
 // named int); frames are sixteen floats, row-major, translation in elements
 // 3, 7 and 11. Axle arrays hold 3 axles, wheel arrays 6 wheels; wheel w is
 // side w % 2 (0 left) of axle w / 2. Sizes asserted.
 #pragma once
 
 #include <cstdint>
+
+#include "interface/bike_records.h" // SettingRange
 
 enum {
     CAR_REC_AXLES = 3,
@@ -16,6 +19,9 @@ enum {
     CAR_REC_LINKS = 6,
     CAR_REC_MOTION_SLOTS = 5,
     CAR_REC_ACCEL_HISTORY = 50,
+    CAR_SETUP_GEARS = 10,
+    CAR_SETUP_NOTES = 500, // 499 characters and the terminator
+    CAR_SETUP_SHOCK_ITEMS = 5,
 };
 
 // The pose and suspension state a car is put into (set-up previews,
@@ -77,7 +83,11 @@ struct CarTelemetryWheelDynamics {
     float turnSlip;
 };
 
-// One side's drawn suspension: the solved frames and points of its links.
+// One side's drawn suspension: the frames and points of its links as the
+// linkage solver gives them for the side's travel at the moment of the read
+// (CarLinkPoint order of the solver's display points: lower body links, the
+// balls, upper body links with the tie rod's inner end, the shock's ends).
+// The spare entries are left 0.
 struct CarTelemetrySuspSide {
     float shockTop[3];
     float kingpin[16];
@@ -201,6 +211,11 @@ struct CarTelemetry {
     int32_t unused4;
     float accelHistory[CAR_REC_ACCEL_HISTORY][3];
 };
+static_assert(sizeof(CarTelemetrySusp) == 4 + 64 + 2 * 536 + 12 + 4 + 6 * 24 + 24 + 60 + 4, "1388 bytes an axle");
+static_assert(sizeof(CarTelemetry) == 4 + 16 + 4 + 64 + 16 + 40 + 16 + 24 + 20 + 20 + 20 + 3 * 368 + 6 * 188 + 4 +
+                                          (4 + 15 * 244) + 12 + 16 + 128 + 36 + 76 + 8 + 60 + 16 + 6 * 20 + 16 + 4 +
+                                          12 + 8 + 4 + 4 + 3 * 1388 + 64 + 608,
+              "fields in the order of the layout, no padding");
 
 // A timed pit stop's request: the fuel to add (0 none, 1 a sixth of the
 // tank, n > 1 (n - 1) thirds), the tyre set to fit (0-based over all sets)
@@ -211,3 +226,165 @@ struct CarPitServiceRequest {
     int32_t frontWing;
 };
 static_assert(sizeof(CarPitServiceRequest) == 12, "three ints");
+
+// A car's setup: the current index of every adjustable item (into its
+// setting range, or its list of choices), the notes and the data file's
+// "asymmetrical" value. Entries of axles and wheels the car lacks are carried
+// but mean nothing; shock items are spring, bump, rebound, bump stop and
+// preload.
+struct CarSetup {
+    int32_t fuel;
+    int32_t ballastLong;
+    int32_t ballastLat;
+    int32_t brakeBias;
+    int32_t brakeLeverage;
+    int32_t masterCylinder;
+    int32_t steering; // ratio, pitman arm or piston choice by steering kind
+    int32_t caster[CAR_REC_AXLES][2];
+    int32_t toeIn[CAR_REC_AXLES];
+    int32_t spacers[CAR_REC_AXLES];
+    int32_t camber[CAR_REC_AXLES][2];
+    int32_t rideHeight[CAR_REC_AXLES][2];
+    int32_t gearingSet;
+    int32_t gear[CAR_SETUP_GEARS]; // ratio choice of gears 1.., up to the gear count
+    int32_t finalDrive;
+    int32_t mainRamp, mainClutches;
+    int32_t frontRamp, frontClutches;
+    int32_t rearRamp, rearClutches;
+    int32_t shock[CAR_REC_AXLES][2][CAR_SETUP_SHOCK_ITEMS];
+    int32_t rollbar[CAR_REC_AXLES];
+    int32_t tyreSetType;
+    int32_t tyreSet; // over all sets, type 0's first
+    int32_t stagger;
+    int32_t pressure[CAR_REC_WHEELS];
+    int32_t wingAngle[2];
+    char notes[CAR_SETUP_NOTES];
+    int32_t asymmetrical;
+};
+static_assert(sizeof(CarSetup) == 93 * 4 + 500 + 4, "876 bytes");
+
+// The running state of one of the car's tyre sets with the car's own running
+// values beside it; wheels 0..3 are filled.
+struct CarTyreStateReport {
+    float engineTemperature;
+    float waterTemperature;
+    float thermostat;
+    float fuel;
+    int32_t tyreRecord[CAR_REC_WHEELS]; // each wheel's record within the set
+    float temperature[CAR_REC_WHEELS][3];
+    float wear[CAR_REC_WHEELS][3];
+    float innerTemperature[CAR_REC_WHEELS];
+    float pressure[CAR_REC_WHEELS]; // running (hot)
+    float brakeBias;
+    int32_t pitLimiter;
+    int32_t fittedSet;
+    float offTrack;
+};
+static_assert(sizeof(CarTyreStateReport) == 62 * 4, "62 fields");
+
+// What a setup screen shows of a car beside its CarSetup: each item's range
+// or choice names and facts of the car. Counts are the car's own; arrays are
+// filled up to them and left as the caller gave them beyond. Speeds in
+// revolutions per second.
+struct CarRangesShock {
+    SettingRange spring;
+    int32_t bumpCount;
+    int32_t reboundCount;
+    SettingRange bumpStop;
+    SettingRange preload;
+};
+
+struct CarRangesTyreType {
+    char name[100];
+    int32_t recordsPerSet;
+    int32_t staggerCount;
+    float staggerRadius[10];
+};
+
+struct CarRangesRatio {
+    int32_t a, b; // the ratio a / b, or a ramp's two angles
+};
+
+struct CarRangesGearing {
+    char name[100];
+    int32_t ratioCount;
+    CarRangesRatio ratios[100];
+};
+
+struct CarRangesDiff {
+    int32_t rampCount;
+    CarRangesRatio ramps[20];
+    int32_t clutchesMin;
+    int32_t clutchesMax;
+};
+
+struct CarSetupRanges {
+    SettingRange fuel;
+    int32_t ballast;
+    SettingRange ballastLong;
+    SettingRange ballastLat;
+    int32_t steeringKind;
+    SettingRange steeringRatio; // rack
+    float steeringLock;         // rack
+    float steeringRotation;     // pitman arm and pistons
+    int32_t steeringChoiceCount;
+    float steeringChoiceLock[4];
+    int32_t axleCount;
+    int32_t casterSteps[CAR_REC_AXLES][2];
+    SettingRange toeIn[CAR_REC_AXLES];
+    SettingRange spacers[CAR_REC_AXLES];
+    SettingRange rideHeight[CAR_REC_AXLES][2];
+    int32_t camberSteps[CAR_REC_AXLES][2];
+    SettingRange pressure[CAR_REC_WHEELS];
+    SettingRange brakeBias;
+    int32_t brakeBiasAdjustable;
+    int32_t brakeLeverageCount;
+    char brakeLeverageNames[3][100];
+    int32_t masterCylinderCount;
+    char masterCylinderNames[3][100];
+    int32_t reserved0;
+    int32_t suspensionKind[CAR_REC_AXLES];
+    int32_t monoShock[CAR_REC_AXLES];
+    CarRangesShock shocks[CAR_REC_AXLES][2];
+    SettingRange rollbar[CAR_REC_AXLES];
+    int32_t tyreSetTypeCount;
+    CarRangesTyreType tyreSetTypes[6];
+    int32_t tyreSetCount;
+    char tyreSetNames[25][100];
+    int32_t tyreSetTypeOf[25];
+    int32_t gearingSetCount;
+    CarRangesGearing gearingSets[3];
+    int32_t finalCount;
+    CarRangesRatio finals[10];
+    CarRangesDiff main;         // the clutch limits stand after all 20 ramp pairs
+    int32_t diffLayout;         // 0 open, 1 ramps, 2 all-wheel, 3 all-wheel with ramps
+    CarRangesDiff axleDiffs[2]; // front, rear; all-wheel drive only
+    int32_t wingLayout;         // 0 none, 1 second wing, 2 both
+    SettingRange wingAngle[2];
+    int32_t wingMovable;
+    int32_t closedCockpit;
+    int32_t reserved1;
+    int32_t gearboxType;
+    int32_t gearCount;
+    float columnRotation;
+    int32_t starterType;
+    int32_t pitLimiter;
+    float idleSpeed;
+    int32_t limiterCount;
+    float limiters[2];
+    float maxSpeed;
+    float shiftSpeed;
+    float optTemperature;
+    float temperatureAlarmMin;
+    float temperatureAlarmMax;
+    float engineSpeedFactor;
+    float drivenWheelRadius;
+};
+static_assert(sizeof(CarRangesShock) == 56 && sizeof(CarRangesTyreType) == 148 && sizeof(CarRangesGearing) == 904 &&
+                  sizeof(CarRangesDiff) == 172,
+              "sub-records without padding");
+static_assert(sizeof(CarSetupRanges) == 16 + 4 + 32 + 4 + 16 + 4 + 4 + 4 + 16 + 4 + 24 + 48 + 48 + 96 + 24 + 96 + 16 +
+                                            4 + 4 + 300 + 4 + 300 + 4 + 12 + 12 + 6 * 56 + 48 + 4 + 6 * 148 + 4 + 2500 +
+                                            100 + 4 + 3 * 904 + 4 + 80 + 172 + 4 + 2 * 172 + 4 + 32 + 4 + 4 + 4 + 4 +
+                                            4 + 4 + 4 + 4 + 4 + 4 + 8 + 4 * 7,
+              "fields in the order of the layout, no padding");

@@ -50,6 +50,10 @@ struct OccluderInfo;
 struct BikeLogSample;
 struct KartSetup;
 struct CarPitServiceRequest;
+struct CarSetup;
+struct CarTyreStateReport;
+struct CarSetupRanges;
+struct CarTelemetry;
 struct KartTyreState;
 struct KartSetupRanges;
 struct KartTelemetry;
@@ -470,15 +474,15 @@ struct KartTelemetry;
     X(420, CAR_GET_PIT_SERVICE,                 CarGetPitService,              NOSTUB, (i,pi,pi,pi),     CarGetPitService) \
     X(421, CAR_SET_HOLD,                        CarSetHold,                    NOSTUB, (i,i),            CarSetHold) \
     X(422, CAR_DISABLE,                         CarDisable,                    NOSTUB, (i),              CarDisable) \
-    X(423, CAR_LOAD_SETUP,                      CarLoadSetup,                  NOSTUB, (i,p,p),          NO_SERVICE) \
-    X(424, CAR_SAVE_SETUP,                      CarSaveSetup,                  NOSTUB, (i,p,p),          NO_SERVICE) \
-    X(425, CAR_SET_SETUP,                       CarSetSetup,                   NOSTUB, (i,p),            NO_SERVICE) \
-    X(426, CAR_APPLY_SETUP,                     CarApplySetup,                 NOSTUB, (i,p),            NO_SERVICE) \
-    X(427, CAR_GET_SETUP,                       CarGetSetup,                   NOSTUB, (i,p),            NO_SERVICE) \
-    X(428, CAR_GET_SETUP_RANGES,                CarGetSetupRanges,             NOSTUB, (i,p,p),          NO_SERVICE) \
-    X(429, CAR_GET_TYRE_STATE,                  CarGetTyreState,               NOSTUB, (i,p,i),          NO_SERVICE) \
-    X(430, CAR_RESET_TYRE_SET,                  CarResetTyreSet,               NOSTUB, (i,i),            NO_SERVICE) \
-    X(431, CAR_SET_TYRE_STATE,                  CarSetTyreState,               NOSTUB, (i,i,p),          NO_SERVICE) \
+    X(423, CAR_LOAD_SETUP,                      CarLoadSetup,                  NOSTUB, (i,P(CarSetup),s), CarLoadSetup) \
+    X(424, CAR_SAVE_SETUP,                      CarSaveSetup,                  NOSTUB, (i,C(CarSetup),s), CarSaveSetup) \
+    X(425, CAR_SET_SETUP,                       CarSetSetup,                   NOSTUB, (i,C(CarSetup)),  CarSetSetup) \
+    X(426, CAR_APPLY_SETUP,                     CarApplySetup,                 NOSTUB, (i,C(CarSetup)),  CarApplySetup) \
+    X(427, CAR_GET_SETUP,                       CarGetSetup,                   NOSTUB, (i,P(CarSetup)),  CarGetSetup) \
+    X(428, CAR_GET_SETUP_RANGES,                CarGetSetupRanges,             NOSTUB, (i,C(CarSetup),P(CarSetupRanges)), CarGetSetupRanges) \
+    X(429, CAR_GET_TYRE_STATE,                  CarGetTyreState,               NOSTUB, (i,P(CarTyreStateReport),i), CarGetTyreState) \
+    X(430, CAR_RESET_TYRE_SET,                  CarResetTyreSet,               NOSTUB, (i,i),            CarResetTyreSet) \
+    X(431, CAR_SET_TYRE_STATE,                  CarSetTyreState,               NOSTUB, (i,i,cf),         CarSetTyreState) \
     X(432, CAR_RESET_DISTANCE,                  CarResetDistance,              NOSTUB, (i),              CarResetDistance) \
     X(433, CAR_SET_STEER,                       CarSetSteer,                   NOSTUB, (i,f),            CarSetSteer) \
     X(434, CAR_SET_REAR_STEER,                  CarSetRearSteer,               NOSTUB, (i,i),            CarSetRearSteer) \
@@ -496,9 +500,9 @@ struct KartTelemetry;
     X(446, CAR_SET_STARTER,                     CarSetStarter,                 NOSTUB, (i,i),            CarSetStarter) \
     X(447, CAR_SET_DRIVER_GESTURE,              CarSetDriverGesture,           NOSTUB, (i,i,i,f),        CarSetDriverGesture) \
     X(448, CAR_SET_WIPER_SPEED,                 CarSetWiperSpeed,              NOSTUB, (i,i),            CarSetWiperSpeed) \
-    X(449, CAR_GET_TELEMETRY,                   CarGetTelemetry,               NOSTUB, (i,p,i),          NO_SERVICE) \
-    X(450, CAR_GET_WHEEL_RATES,                 CarGetWheelRates,              NOSTUB, (i,p,p),          NO_SERVICE) \
-    X(451, CAR_GET_SUSPENSION_RATES,            CarGetSuspensionRates,         NOSTUB, (i,p,p,p,p,p),    NO_SERVICE) \
+    X(449, CAR_GET_TELEMETRY,                   CarGetTelemetry,               NOSTUB, (i,P(CarTelemetry),i), CarGetTelemetry) \
+    X(450, CAR_GET_WHEEL_RATES,                 CarGetWheelRates,              NOSTUB, (i,pf,pf),        CarGetWheelRates) \
+    X(451, CAR_GET_SUSPENSION_RATES,            CarGetSuspensionRates,         NOSTUB, (i,pf,pf,pf,pf,pf), CarGetSuspensionRates) \
     X(452, CAR_SET_MOTION_HISTORY,              CarSetMotionHistory,           NOSTUB, (i,i,i,i),        CarSetMotionHistory) \
     X(453, CAR_READ_DATA_IDS,                   CarReadDataIds,                NOSTUB, (p,p),            NO_SERVICE) \
     X(454, CAR_FILES_CHECKSUM,                  CarFilesChecksum,              NOSTUB, (p,p,p),          NO_SERVICE) \

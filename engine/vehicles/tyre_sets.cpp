@@ -195,6 +195,18 @@ int VehTyreRecordCount(const VehTyreSetType* type, int wheelCount)
     return count;
 }
 
+const TyreParams* VehChosenTyre(const VehTyreSetType* type, int wheel, int stagger)
+{
+    if (wheel < 0 || wheel >= VEH_MAX_WHEELS)
+        return nullptr;
+    int t = type->wheelTyre[wheel];
+    if (t == -1)
+        t = stagger >= 0 && stagger < VEH_STAGGERS ? type->stagger.tyre[stagger] : -1;
+    if (t < 0 || t >= type->tyreCount || t >= VEH_TYRES_PER_TYPE)
+        return nullptr;
+    return &type->tyres[t];
+}
+
 int VehTyreRecordIndex(const VehTyreSetType* type, int wheel)
 {
     int index = VehTyreRecordCount(type, wheel);

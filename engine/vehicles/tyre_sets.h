@@ -103,6 +103,10 @@ int VehFirstTyreSet(const VehTyreSets* sets, int type);
 // list's current entry. -1 for a wheel or choice outside the record.
 int VehWheelTyre(const VehTyreSetType* type, int wheel);
 
+// The tyre wheel takes in the type with the given stagger choice (its own,
+// or for -1 the choice's entry); null when it names none.
+const TyreParams* VehChosenTyre(const VehTyreSetType* type, int wheel, int stagger);
+
 // Tyre records of a set of the type with wheelCount wheels: one per wheel,
 // or for a wheel taking the stagger list one per choice. A stagger wheel with
 // an empty list (every kart's) still has one of its own: counted as none, it

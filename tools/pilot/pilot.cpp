@@ -17,6 +17,7 @@
 #include "engine/vehicles/car/car_create.h"
 #include "engine/vehicles/car/car_ops.h"
 #include "engine/vehicles/car/car_pose.h"
+#include "engine/vehicles/car/car_telemetry.h"
 #include "engine/vehicles/kart/kart_create.h"
 #include "engine/vehicles/kart/kart_geometry.h"
 #include "engine/vehicles/kart/kart_ops.h"
@@ -414,6 +415,17 @@ PilotLimits PilotFourWheelLimits()
     return l;
 }
 
+// The view of a car's or kart's telemetry, whose fields share their names.
+template <class Telemetry> void ViewFromTelemetry(const Telemetry& t, PilotView* view)
+{
+    std::memcpy(view->chassisPose, t.pose, sizeof(view->chassisPose));
+    std::memcpy(view->velocity, t.velocity, sizeof(view->velocity));
+    view->speed = t.speed;
+    view->gear = t.gear;
+    view->engineSpeed = t.engineSpeed;
+    view->clock = static_cast<float>(t.clockMs) * 0.001f;
+}
+
 int PilotReadKart(int kartId, PilotView* view)
 {
     std::memset(view, 0, sizeof(*view));
@@ -422,12 +434,7 @@ int PilotReadKart(int kartId, PilotView* view)
     KartTelemetry t;
     if (KartGetTelemetry(kartId, &t, 3) != 0)
         return 1;
-    std::memcpy(view->chassisPose, t.pose, sizeof(view->chassisPose));
-    std::memcpy(view->velocity, t.velocity, sizeof(view->velocity));
-    view->speed = t.speed;
-    view->gear = t.gear;
-    view->engineSpeed = t.engineSpeed;
-    view->clock = static_cast<float>(t.clockMs) * 0.001f;
+    ViewFromTelemetry(t, view);
     return 0;
 }
 
@@ -564,17 +571,12 @@ void PilotTickKart(Pilot* p)
 int PilotReadCar(int carId, PilotView* view)
 {
     std::memset(view, 0, sizeof(*view));
-    const LocalCar* car = PhyWorldFindCarLocal(carId);
-    if (!car)
+    // As any caller of the engine reads it; view 3 leaves the three readers'
+    // steering averages, shift results and peak boost to them.
+    CarTelemetry t;
+    if (CarGetTelemetry(carId, &t, 3) != 0)
         return 1;
-    std::memcpy(view->chassisPose, car->chassisPose.m, sizeof(view->chassisPose));
-    view->velocity[0] = car->velocity.x;
-    view->velocity[1] = car->velocity.y;
-    view->velocity[2] = car->velocity.z;
-    view->speed = car->speed;
-    view->gear = car->drive.gearbox.engaged;
-    view->engineSpeed = car->drive.engine.n;
-    view->clock = car->clock;
+    ViewFromTelemetry(t, view);
     return 0;
 }
 

@@ -87,11 +87,10 @@ static Mat4 CarPointFrame(const LocalCar* car, const float* p)
     return KinMul(car->chassisPose, KinTranslation(KinV(p)));
 }
 
-static void CarWriteSusp(const LocalCar* car, int a, CarTelemetry* out)
+void CarWriteSusp(const LocalCar* car, int a, const CarAxleLinkage& b, CarTelemetry* out)
 {
     const CarAxle& axle = car->axles[a];
     const CarAxleData& d = car->geometry.axles[a];
-    const CarAxleLinkage& b = axle.linkage;
     CarTelemetrySusp& t = out->susp[a];
     t.kind = d.kind;
     CarCopyMat(out->axles[a].beam, b.beam);
@@ -152,7 +151,7 @@ static void CarWritePose(const LocalCar* car, CarTelemetry* out)
     const int type = std::clamp(static_cast<int>(car->tyres.typeCurrent), 0, VEH_TYRE_SET_TYPES - 1);
     const VehTyreSetType& tt = car->tyres.types[type];
     for (int a = 0; a < CarAxles(car); a++) {
-        CarWriteSusp(car, a, out);
+        CarWriteSusp(car, a, car->axles[a].linkage, out);
         for (int i = 0; i < 2; i++) {
             const int w = 2 * a + i;
             const CarWheel& wheel = car->wheels[w];

@@ -20,6 +20,11 @@ int CarAxlePose(LocalCar* car, int a);
 // telemetry record, cleared first. 0.
 int CarApplyPoseState(LocalCar* car, CarTelemetry* out, const CarPoseState* state);
 
+// Axle a's frames of the telemetry from the solved block b: the beam, each
+// side's travel, shock ratio, wheel and spindle frames and steer angle, and
+// the drawn suspension entry with its linkage points.
+void CarWriteSusp(const LocalCar* car, int a, const CarAxleLinkage& b, CarTelemetry* out);
+
 // Moves the chassis body to the chassis pose at the mass centre, every
 // suspension and wheel body onto its solved frame, and sets every joint's
 // anchors, axes, distances and stops. 0.

@@ -122,16 +122,9 @@ bool In(int index, int top)
     return index >= 0 && index <= top;
 }
 
-// The tyre of wheel in type with the given stagger choice; null when it names
-// none.
 const TyreParams* ChosenTyre(const VehTyreSetType& type, int wheel, int stagger)
 {
-    int t = type.wheelTyre[wheel];
-    if (t == -1)
-        t = In(stagger, VEH_STAGGERS - 1) ? type.stagger.tyre[stagger] : -1;
-    if (t < 0 || t >= type.tyreCount || t >= VEH_TYRES_PER_TYPE)
-        return nullptr;
-    return &type.tyres[t];
+    return VehChosenTyre(&type, wheel, stagger);
 }
 
 const VehTyreSetType& SetType(const LocalKart* kart, int set)
