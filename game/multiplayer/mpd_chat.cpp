@@ -237,6 +237,10 @@ void DrawChat(int dialog)
 {
     const int table = Item(dialog, "ID_CHATTABLE");
     MessageLogState& st = gMessageLogState;
+    // A new race world starts the log again from 1 under a window that
+    // stayed open: its lines follow the old ones rather than never showing.
+    if (st.sequence < sPages.lastShown)
+        sPages.lastShown = 0;
     for (int i = 0; i < st.count; ++i) {
         const MessageLogLine* l = CliLogLine(i);
         if (!l || l->sequence <= sPages.lastShown)

@@ -572,6 +572,15 @@ TEST_F(ChatTest, TheSwitchLightsForUnreadLinesUntilTheWindowDrewThem)
     Send("idd_chat", GUI_MSG_DRAW);
     EXPECT_EQ(Item("idd_chat", "ID_CHATTABLE").paragraphs.size(), 4u);
 
+    // A log started again for a new world keeps filling the window.
+    CliClearMessageLog();
+    CliLogMessage("", "new world", static_cast<int>(CLI_RED));
+    Send("idd_chat", GUI_MSG_DRAW);
+    EXPECT_EQ(Item("idd_chat", "ID_CHATTABLE").paragraphs.back().first, " ! new world");
+    CliClearMessageLog();
+    CliLogMessage("", "later", static_cast<int>(CLI_GREY));
+    CliLogMessage("", "one", static_cast<int>(CLI_GREY));
+
     // Escape closes the window through the switch, then is not consumed.
     EXPECT_EQ(Send("idd_chatswitch", GUI_MSG_ESCAPE), 1);
     EXPECT_FALSE(Shown("idd_chat"));
@@ -581,7 +590,8 @@ TEST_F(ChatTest, TheSwitchLightsForUnreadLinesUntilTheWindowDrewThem)
     GamScreenLeaveAll();
     ASSERT_EQ(GamScreenPushLayer("race", "chat", 0), 0);
     Send("idd_chat", GUI_MSG_DRAW);
-    EXPECT_EQ(Item("idd_chat", "ID_CHATTABLE").paragraphs.size(), 4u);
+    EXPECT_EQ(Item("idd_chat", "ID_CHATTABLE").paragraphs,
+              (std::vector<P>{{" ! later", 0xFF7F7F7Fu}, {" ! one", 0xFF7F7F7Fu}}));
 }
 
 TEST_F(ChatTest, ATypedLineIsSentAndTheBoxEmptied)
