@@ -135,7 +135,7 @@ TEST_F(HostingTest, AHostedEventTakesABotWhoseChatGoesBothWaysAndWhoIsKicked)
     UiStep(&ui_, 5);
     ASSERT_TRUE(UiVisible("idd_chatswitch"));
     EXPECT_FALSE(UiVisible("idd_chat"));
-    CompareDialog(0.17f, 0.91f, 0.28f, 0.97f, "hosting_chatswitch");
+    CompareDialog(0.905f, 0.056f, 0.975f, 0.1f, "hosting_chatswitch");
 
     // A bot of the race game joins and greets.
     std::filesystem::create_directory(Bots());
