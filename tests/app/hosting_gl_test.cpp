@@ -136,6 +136,15 @@ TEST_F(HostingTest, AHostedEventTakesABotWhoseChatGoesBothWaysAndWhoIsKicked)
     ASSERT_TRUE(UiVisible("idd_chatswitch"));
     EXPECT_FALSE(UiVisible("idd_chat"));
     CompareDialog(0.905f, 0.056f, 0.975f, 0.1f, "hosting_chatswitch");
+    // The window over the log as the host's own arrival left it; the typed
+    // line's box below, whose caret blinks, stays out of the picture.
+    ASSERT_TRUE(UiClick(&ui_, "idd_chatswitch", "ID_CHAT"));
+    UiStep(&ui_, 2);
+    ASSERT_TRUE(UiVisible("idd_chat"));
+    CompareDialog(0.02f, 0.4f, 0.5f, 0.815f, "hosting_chat");
+    ASSERT_TRUE(UiClick(&ui_, "idd_chatswitch", "ID_CHAT"));
+    UiStep(&ui_, 2);
+    EXPECT_FALSE(UiVisible("idd_chat"));
 
     // A bot of the race game joins and greets.
     std::filesystem::create_directory(Bots());
