@@ -24,14 +24,6 @@ namespace {
 
 constexpr int WORD_SIZE = 80;
 
-// The shared-setup data message, kind 0.
-struct SharedSetupMessage {
-    char bikeId[32];
-    char setupName[100];
-    BikeSetup setup;
-};
-static_assert(sizeof(SharedSetupMessage) == 848, "shared-setup message");
-
 void LogSystem(const char* line, uint32_t colour = CLI_RED)
 {
     CliLogMessage("", line, static_cast<int>(colour));
@@ -52,8 +44,6 @@ int RaceNumberOf(const ClientListEntry& c)
     return gRiderSlots[c.slot - 1].raceNumber;
 }
 
-// "%d %s" for a rider with a slot, the name alone otherwise; false when the
-// id is neither ours nor listed.
 bool DisplayName(int clientId, char* out, int size)
 {
     if (gLocalClient.inUse && clientId == gLocalClient.clientId) {
@@ -75,7 +65,6 @@ bool DisplayName(int clientId, char* out, int size)
     return true;
 }
 
-// The text of an open poll; false when its kind or value has none.
 bool PollText(int kind, int value, const uint8_t* bytes, char* out, int size)
 {
     char key[256], name[128];
@@ -188,6 +177,26 @@ int Command(const char* rest)
 }
 
 } // namespace
+
+int CliPollDisplayName(int clientId, char* out, int size)
+{
+    if (size > 0)
+        out[0] = '\0';
+    if (DisplayName(clientId, out, size))
+        return 0;
+    if (size > 0)
+        out[0] = '\0';
+    return 1;
+}
+
+int CliPollText(int kind, int value, const uint8_t* bytes, char* out, int size)
+{
+    if (PollText(kind, value, bytes, out, size))
+        return 0;
+    if (size > 0)
+        out[0] = '\0';
+    return 1;
+}
 
 // ---- The log --------------------------------------------------------------------
 

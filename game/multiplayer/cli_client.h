@@ -298,6 +298,14 @@ struct SharedSetupSlot {
     char senderName[32];
 };
 
+// The shared-setup data message (data kind 0) one client sends another.
+struct SharedSetupMessage {
+    char bikeId[32];
+    char setupName[100];
+    BikeSetup setup;
+};
+static_assert(sizeof(SharedSetupMessage) == 848, "shared-setup message");
+
 extern MessageLogLine gMessageLog[CLI_LOG_LINES];
 extern MessageLogState gMessageLogState;
 extern SharedSetupSlot gSharedSetups[CLI_SHARED_SETUPS];
@@ -316,6 +324,14 @@ RiderSlot* CliLocalSlot();
 // The client-list row of a client id, null when not listed.
 ClientListEntry* CliFindListed(int clientId);
 
+// A client's name as polls show it: "%d %s" for a rider with a slot, the
+// name alone otherwise. 0, or 1 with out empty when the id is neither ours
+// nor listed.
+int CliPollDisplayName(int clientId, char* out, int size);
+// The text of a poll of kind and value with its bytes (at least 4). 0, or 1
+// with out empty when the kind or value has none, or the target of an eject
+// or kick is not known.
+int CliPollText(int kind, int value, const uint8_t* bytes, char* out, int size);
 // Poll refusals: reason 1..3 from the network, 4 with detail 1 or 2 from the
 // race server. 0.
 int CliShowPollRefused(int reason, int detail);

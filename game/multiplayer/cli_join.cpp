@@ -7,6 +7,7 @@
 #include "engine/core/str.h"
 #include "game/multiplayer/cli_client.h"
 #include "game/multiplayer/cli_files.h"
+#include "game/multiplayer/mpd_chat.h"
 #include "game/multiplayer/mpd_host_setup.h"
 #include "game/shell/game_main.h"
 #include "game/shell/profiles.h"
@@ -204,4 +205,5 @@ void CliBindEntries()
     // The menus bind their connection page over this bare share of it.
     GamScreenBind("connection", CliJoinBegin, CliJoinScreenUpdate, CliJoinScreenLeave);
     BrwBindWorldConnection();
+    MpdBindPages();
 }

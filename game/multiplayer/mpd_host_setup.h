@@ -1,5 +1,7 @@
-// The host set-up page's choices that the dedicated server shares: the
-// bandwidth presets and the rate each stands for.
+// Hosting from the menus: the "hostsetup" page where the player names the
+// session and picks its limits (remembered in the profile, the password
+// never), the record it hands to the pages that start the hosted server,
+// and the bandwidth presets the dedicated server shares.
 #pragma once
 
 // Preset -1 LAN 0, 1 low 64, 2 medium 128, 3 high 192, 4 very high 384; any
@@ -26,3 +28,11 @@ extern HostSettings gHostSettings;
 // "race" layer on "connection". 0; 1 when the server did not start (its port
 // is taken), with nothing announced and no layer pushed.
 int MpdStartHostedServer();
+
+// The "hostsetup" screen: opens and shows idd_host_setup; the update does
+// nothing; the leave closes it (its closing stores the choices). 0.
+int MpdOpenHostSetup(int arg);
+int MpdUpdateHostSetup();
+int MpdCloseHostSetup();
+// The page's dialog handler: 1 when the message was handled.
+int MpdHostSetupProc(int dialog, int message, int arg, const char* item);

@@ -21,11 +21,8 @@ SCREEN_SEAM(RsuRaceSetupScreenEnter, RsuRaceSetupScreenUpdate, RsuRaceSetupScree
 SCREEN_SEAM(PitTestingDayScreenEnter, PitTestingDayScreenUpdate, PitTestingDayScreenLeave)
 
 // Multiplayer pages and the server browser (game/multiplayer).
-SCREEN_SEAM(MpdOpenBackground, MpdUpdateBackground, MpdCloseBackground)
-SCREEN_SEAM(MpdOpenChat, MpdUpdateChat, MpdCloseChat)
 SCREEN_SEAM(BrwOpenMultiSetup, BrwUpdateMultiSetup, BrwCloseMultiSetup)
 SCREEN_SEAM(BrwOpenMultiWorld, BrwUpdateMultiWorld, BrwCloseMultiWorld)
-SCREEN_SEAM(MpdOpenHostSetup, MpdUpdateHostSetup, MpdCloseHostSetup)
 SCREEN_SEAM(BrwOpenPassword, BrwUpdatePassword, BrwClosePassword)
 
 // On-track screens (game/ontrack).

@@ -19,21 +19,12 @@ int PitTestingDayScreenUpdate();
 int PitTestingDayScreenLeave();
 
 // ---- Multiplayer pages and the server browser (game/multiplayer).
-int MpdOpenBackground(int arg);
-int MpdUpdateBackground();
-int MpdCloseBackground();
-int MpdOpenChat(int arg);
-int MpdUpdateChat();
-int MpdCloseChat();
 int BrwOpenMultiSetup(int arg);
 int BrwUpdateMultiSetup();
 int BrwCloseMultiSetup();
 int BrwOpenMultiWorld(int arg);
 int BrwUpdateMultiWorld();
 int BrwCloseMultiWorld();
-int MpdOpenHostSetup(int arg);
-int MpdUpdateHostSetup();
-int MpdCloseHostSetup();
 int BrwOpenPassword(int arg);
 int BrwUpdatePassword();
 int BrwClosePassword();

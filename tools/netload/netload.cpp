@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -37,6 +38,7 @@ struct Bot {
     uint16_t port;
     uint8_t join[NET_CLIENT_DATA_MAX]; // the client data it joined with
     int joinLength;
+    std::vector<std::string> heard; // chat received, oldest first
 };
 
 struct Run {
@@ -72,7 +74,7 @@ int64_t ResidentKb()
     return kb;
 }
 
-int OnBot(int type, int, int, const void*)
+int OnBot(int type, int a, int, const void* record)
 {
     Bot* b = sRun->current;
     if (!b)
@@ -81,6 +83,17 @@ int OnBot(int type, int, int, const void*)
     if (type == NET_CLI_EV_FINISH) {
         sRun->options->game->buildWorld(b->index, c);
         NetClientEnterOn(c);
+    } else if (type == NET_CLI_EV_CHAT && record && a >= 9) {
+        // int32 sender, int32 private flag, the text and its NUL.
+        int32_t sender = 0;
+        memcpy(&sender, record, 4);
+        const char* text = static_cast<const char*>(record) + 8;
+        const std::string line(text, strnlen(text, static_cast<size_t>(a - 8)));
+        b->heard.push_back(line);
+        // Told as it comes, so that a test driving a player's program beside
+        // this process sees what reached the bots.
+        printf("bot %d heard %d: %s\n", b->index, static_cast<int>(sender), line.c_str());
+        fflush(stdout);
     } else if (type == NET_CLI_EV_WORLD_CHANGED) {
         // The server moved to another world: the player's game asks to join
         // it as it joined, and is synchronised and finishes again.
@@ -306,6 +319,14 @@ double NetloadLastStepCpuMs()
 NetClient* NetloadBotClient(int index)
 {
     return sRun && index >= 0 && index < static_cast<int>(sRun->bots.size()) ? sRun->bots[index].client : nullptr;
+}
+
+const char* NetloadHeard(int bot, int index)
+{
+    if (!sRun || bot < 0 || bot >= static_cast<int>(sRun->bots.size()))
+        return nullptr;
+    const std::vector<std::string>& heard = sRun->bots[static_cast<size_t>(bot)].heard;
+    return index >= 0 && index < static_cast<int>(heard.size()) ? heard[static_cast<size_t>(index)].c_str() : nullptr;
 }
 
 int NetloadEnd()

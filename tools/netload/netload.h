@@ -162,5 +162,9 @@ double NetloadLastStepCpuMs();
 void NetloadMeasureFromHere();
 void NetloadCycleBot(int index);
 NetClient* NetloadBotClient(int index);
+// The index-th chat text bot received in this run (oldest first; each is
+// also said on the standard output as "bot <n> heard <sender>: <text>");
+// null past the last.
+const char* NetloadHeard(int bot, int index);
 int NetloadEnd();
 void NetloadPrint(const NetloadOptions* options, const NetloadReport* report);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/net/net_client.h"
+#include "engine/net/net_client_services.h"
 #include "engine/net/net_server.h"
 #include "engine/net/sock.h"
 
@@ -47,6 +49,37 @@ TEST(Netload, StreamsStayWholeUnderLossLagAndReconnections)
         EXPECT_EQ(r.admitted, 6) << k.ipv6;
         EXPECT_EQ(r.lost + r.doubled + r.reordered, 0) << k.ipv6;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(Netload, BotsKeepTheChatTheyHear)
+{
+    NetloadOptions o;
+    NetloadDefaults(&o);
+    o.bots = 2;
+    o.seconds = 30;
+    NetloadReport r;
+    ASSERT_EQ(NetloadBegin(&o, &r), 0);
+    auto inWorld = [] {
+        for (int i = 0; i < 2; ++i)
+            if (!NetloadBotClient(i) || NetloadBotClient(i)->state != NET_CLIENT_IN_WORLD)
+                return false;
+        return true;
+    };
+    for (int frame = 0; frame < 400 && !inWorld(); ++frame)
+        NetloadFrame();
+    ASSERT_TRUE(inWorld());
+    NetClientSendChatOn(NetloadBotClient(0), "good race", -1);
+    for (int frame = 0; frame < 100 && !NetloadHeard(1, 0); ++frame)
+        NetloadFrame();
+    EXPECT_STREQ(NetloadHeard(1, 0), "good race");
+    EXPECT_EQ(NetloadHeard(1, 1), nullptr);
+    EXPECT_EQ(NetloadHeard(0, 0), nullptr) << "the sender hears nothing back";
+    EXPECT_EQ(NetloadHeard(2, 0), nullptr);
+    NetloadEnd();
 }
 
 } // namespace
