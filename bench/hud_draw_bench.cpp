@@ -4,7 +4,8 @@
 // and lamps), through EngineCall into the GUI's 2D drawing on a real window
 // (run through scripts/bench_gl.sh). No glFinish in the clock: the figure is
 // the CPU's. The counter "allocs" is what the frames allocated (it must stay
-// 0); allocations are counted through the C allocator.
+// 0); allocations are counted through the C allocator. HudDraw runs with the
+// GUI's 2D primitives gathered, as inside the GUI's frame.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -120,7 +121,10 @@ void RunFrames(benchmark::State& state, bool window)
     const long before = gAllocations;
     for (auto _ : state) {
         d.clock += 16;
+        // As in the GUI's frame: the primitives gathered, drawn at its end.
+        const int was = DrwBatchSet(1);
         HudDraw(&s, &d);
+        DrwBatchSet(was);
     }
     state.counters["allocs"] = static_cast<double>(gAllocations - before);
     HudFree();
