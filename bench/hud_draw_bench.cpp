@@ -4,7 +4,9 @@
 // and lamps), through EngineCall into the GUI's 2D drawing on a real window
 // (run through scripts/bench_gl.sh). No glFinish in the clock: the figure is
 // the CPU's. The counter "allocs" is what the frames allocated (it must stay
-// 0); allocations are counted through the C allocator.
+// 0); allocations are counted through the C allocator. HudDraw runs with the
+// GUI's 2D primitives gathered, as inside the GUI's frame, and each frame is
+// flushed to the driver as a swap would.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -13,11 +15,13 @@
 #include <string>
 #include <unistd.h>
 
+#include "engine/gui/drw_prim.h"
 #include "engine/gui/fnt_font.h"
 #include "engine/gui/spr_sprite.h"
 #include "engine/platform/plat_window.h"
 #include "engine/render/dsp_display.h"
 #include "engine/render/gl_front.h"
+#include "engine/render/gl_procs.h"
 #include "engine/runtime/engine_call.h"
 #include "game/multiplayer/cli_client.h"
 #include "game/ontrack/hud.h"
@@ -120,7 +124,14 @@ void RunFrames(benchmark::State& state, bool window)
     const long before = gAllocations;
     for (auto _ : state) {
         d.clock += 16;
+        // As in the GUI's frame: the primitives gathered, drawn at its end.
+        const int was = DrwBatchSet(1);
         HudDraw(&s, &d);
+        DrwBatchSet(was);
+        // A frame ends in a swap, which hands llvmpipe its scene; without one
+        // the scene grows over thousands of frames and the growing of its
+        // bins (copies, page faults) is most of the figure. Not a finish.
+        gGlProcs.glFlush();
     }
     state.counters["allocs"] = static_cast<double>(gAllocations - before);
     HudFree();

@@ -10,6 +10,7 @@
 //   scripts/bench_gl.sh build/<tree>/bench/ontrack_frame_bench [benchmark flags]
 #include <benchmark/benchmark.h>
 
+#include "engine/gui/drw_prim.h"
 #include "engine/platform/plat_time.h"
 #include "engine/render/gl_procs.h"
 #include "engine/runtime/engine_call.h"
@@ -148,7 +149,10 @@ void BM_TestingHudFrame1280x720(benchmark::State& state)
     const int hud = gOscTesting.hudDialog;
     for (auto _ : state) {
         gClientDrawTimeMs += 16;
+        // Inside the GUI's frame, which gathers the 2D primitives.
+        const int was = DrwBatchSet(1);
         OscTestingHudProc(hud, GUI_MSG_DRAW, 0, "");
+        DrwBatchSet(was);
         gGlProcs.glFinish();
     }
 }
@@ -165,7 +169,9 @@ void BM_TestingHudFrameGameSide(benchmark::State& state)
     gEngineCall = WithoutRender;
     for (auto _ : state) {
         gClientDrawTimeMs += 16;
+        const int was = DrwBatchSet(1);
         OscTestingHudProc(hud, GUI_MSG_DRAW, 0, "");
+        DrwBatchSet(was);
     }
     gEngineCall = engine;
 }

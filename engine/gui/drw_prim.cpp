@@ -53,44 +53,138 @@ void DrwSendColor(UiColor colour)
                         static_cast<GLubyte>(colour >> 16), static_cast<GLubyte>(colour >> 24));
 }
 
-// (0, 0) is the target's top-left corner, (1, 1) its bottom-right.
-static void RawVertex(float x, float y)
-{
-    gGlProcs.glVertex3f(2 * x - 1, 1 - 2 * y, 0.5f);
-}
+// The gathered run: one texture, one kind, drawn with identity matrices in
+// the 2D state. A fixed block: the HUD draws a few hundred points a frame and
+// a full block only means one more primitive.
+constexpr int BATCH_POINTS = 4096;
+static struct {
+    DrwVertex points[BATCH_POINTS];
+    int count;
+    int kind;
+    int textured;
+    int texture;
+    int on;
+    // -1 until a session's first run set the matrices and state; then the
+    // texturing (0 or 1) it left set.
+    int sessionState = -1;
+} sBatch;
 
-// One primitive of n raw points with identity matrices, in the 2D state,
-// rasterised as polygonMode; the depth test on again afterwards.
-static void RawShape(GLenum primitive, const float* xs, const float* ys, int n, UiColor colour, GLenum polygonMode)
+void DrwSendVertices(unsigned primitive, const DrwVertex* points, int count, int textured)
 {
-    if (!gGlState)
-        return;
-    DrwLoadIdentity();
-    DrwSet2DState(0);
     GlExtProcs& p = gGlProcs;
-    if (polygonMode != GL_FILL)
-        p.glPolygonMode(GL_FRONT_AND_BACK, polygonMode);
     p.glBegin(primitive);
-    for (int i = 0; i < n; i++) {
-        DrwSendColor(colour);
-        RawVertex(xs[i], ys[i]);
+    for (int i = 0; i < count; i++) {
+        const DrwVertex& v = points[i];
+        DrwSendColor(v.colour);
+        if (textured)
+            p.glTexCoord2f(v.u, v.v);
+        p.glVertex3f(v.x, v.y, v.z);
     }
     p.glEnd();
-    if (polygonMode != GL_FILL)
+}
+
+// Each run is drawn in the identity matrices and the 2D state. While
+// batching nothing else draws, so a session sets them once (again only when
+// texturing changes) and leaves the depth test off until it ends; drawn at
+// once, a run leaves the depth test on as every primitive always did.
+static void DrawRun()
+{
+    const int count = sBatch.count;
+    sBatch.count = 0;
+    if (count == 0 || !gGlState)
+        return;
+    if (sBatch.sessionState < 0)
+        DrwLoadIdentity();
+    if (sBatch.sessionState != sBatch.textured)
+        DrwSet2DState(sBatch.textured);
+    if (sBatch.textured)
+        GlBindTexture(sBatch.texture);
+    GlExtProcs& p = gGlProcs;
+    const int outline = sBatch.kind != DRW_RUN_QUADS;
+    if (outline)
+        p.glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    DrwSendVertices(sBatch.kind == DRW_RUN_LINES ? GL_LINES : GL_QUADS, sBatch.points, count, sBatch.textured);
+    if (outline)
         p.glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    GlSetDepthTestOff(0);
+    if (sBatch.on) {
+        sBatch.sessionState = sBatch.textured;
+    } else {
+        GlSetDepthTestOff(0);
+        sBatch.sessionState = -1;
+    }
+}
+
+// After a flush others may draw: the state is left as a primitive drawn at
+// once leaves it, and the next run sets its own again.
+void DrwFlush()
+{
+    DrawRun();
+    if (sBatch.sessionState >= 0 && gGlState)
+        GlSetDepthTestOff(0);
+    sBatch.sessionState = -1;
+}
+
+int DrwBatchSet(int on)
+{
+    DrwFlush();
+    const int was = sBatch.on;
+    sBatch.on = on ? 1 : 0;
+    return was;
+}
+
+int DrwBatching()
+{
+    return sBatch.on;
+}
+
+DrwVertex* DrwBatchReserve(int kind, int textured, int texture, int count)
+{
+    if (!gGlState || count < 1 || count > BATCH_POINTS)
+        return nullptr;
+    if (sBatch.count > 0 && (kind != sBatch.kind || textured != sBatch.textured ||
+                             (textured && texture != sBatch.texture) || sBatch.count + count > BATCH_POINTS))
+        DrawRun();
+    sBatch.kind = kind;
+    sBatch.textured = textured;
+    sBatch.texture = texture;
+    DrwVertex* at = &sBatch.points[sBatch.count];
+    sBatch.count += count;
+    return at;
+}
+
+void DrwBatchCommit()
+{
+    if (!sBatch.on)
+        DrawRun();
+}
+
+// (0, 0) is the target's top-left corner, (1, 1) its bottom-right.
+static DrwVertex RawPoint(float x, float y, float u, float v, UiColor colour)
+{
+    return DrwVertex{2 * x - 1, 1 - 2 * y, 0.5f, u, v, colour};
+}
+
+// One primitive of n raw points, gathered.
+static void RawShape(int kind, const float* xs, const float* ys, int n, UiColor colour)
+{
+    DrwVertex* out = DrwBatchReserve(kind, 0, 0, n);
+    if (!out)
+        return;
+    for (int i = 0; i < n; i++)
+        out[i] = RawPoint(xs[i], ys[i], 0, 0, colour);
+    DrwBatchCommit();
 }
 
 // Every rectangle sends (x1, y1), (x1, y2), (x2, y2), (x2, y1).
-static void RawRect(float x1, float y1, float x2, float y2, UiColor colour, GLenum polygonMode)
+static void RawRect(float x1, float y1, float x2, float y2, UiColor colour, int kind)
 {
     const float xs[4] = {x1, x1, x2, x2}, ys[4] = {y1, y2, y2, y1};
-    RawShape(GL_QUADS, xs, ys, 4, colour, polygonMode);
+    RawShape(kind, xs, ys, 4, colour);
 }
 
 int DrwQuadRaw(float x1, float y1, float x2, float y2, UiColor colour)
 {
-    RawRect(x1, y1, x2, y2, colour, GL_FILL);
+    RawRect(x1, y1, x2, y2, colour, DRW_RUN_QUADS);
     return 0;
 }
 
@@ -102,7 +196,7 @@ int DrwRectFilled(float x1, float y1, float x2, float y2, UiColor colour)
 
 int DrwRectOutlineRaw(float x1, float y1, float x2, float y2, UiColor colour)
 {
-    RawRect(x1, y1, x2, y2, colour, GL_LINE);
+    RawRect(x1, y1, x2, y2, colour, DRW_RUN_OUTLINES);
     return 0;
 }
 
@@ -115,7 +209,7 @@ int DrwRectOutline(float x1, float y1, float x2, float y2, UiColor colour)
 int DrwLineRaw(float x1, float y1, float x2, float y2, UiColor colour)
 {
     const float xs[2] = {x1, x2}, ys[2] = {y1, y2};
-    RawShape(GL_LINES, xs, ys, 2, colour, GL_LINE);
+    RawShape(DRW_RUN_LINES, xs, ys, 2, colour);
     return 0;
 }
 
@@ -130,7 +224,7 @@ int DrwPolyRaw(const float* quad, UiColor colour)
     if (!quad)
         return 1;
     const float xs[4] = {quad[0], quad[3], quad[6], quad[9]}, ys[4] = {quad[1], quad[4], quad[7], quad[10]};
-    RawShape(GL_QUADS, xs, ys, 4, colour, GL_FILL);
+    RawShape(DRW_RUN_QUADS, xs, ys, 4, colour);
     return 0;
 }
 
@@ -157,22 +251,15 @@ int DrwTexQuadRaw(int sprite, const float* quad, UiColor colour)
     const Sprite* s = SprFind(sprite);
     if (!s || !s->frames || !quad)
         return 1;
-    if (!gGlState)
+    DrwVertex* out = DrwBatchReserve(DRW_RUN_QUADS, 1, s->frames[0].texture, 4);
+    if (!out)
         return 0;
-    DrwLoadIdentity();
-    DrwSet2DState(1);
-    GlBindTexture(s->frames[0].texture);
     // Top-left, bottom-left, bottom-right, top-right of the whole image.
     const float u[4] = {s->umin, s->umin, s->umax, s->umax};
     const float v[4] = {s->vmax, s->vmin, s->vmin, s->vmax};
-    gGlProcs.glBegin(GL_QUADS);
-    for (int i = 0; i < 4; i++) {
-        DrwSendColor(colour);
-        gGlProcs.glTexCoord2f(u[i], v[i]);
-        RawVertex(quad[3 * i], quad[3 * i + 1]);
-    }
-    gGlProcs.glEnd();
-    GlSetDepthTestOff(0);
+    for (int i = 0; i < 4; i++)
+        out[i] = RawPoint(quad[3 * i], quad[3 * i + 1], u[i], v[i], colour);
+    DrwBatchCommit();
     return 0;
 }
 
@@ -189,15 +276,12 @@ int DrwRectRaw(float x1, float y1, float x2, float y2, float z, UiColor colour)
 {
     if (!gGlState)
         return 0;
+    // In the caller's matrices: whatever was gathered goes first.
+    DrwFlush();
     DrwSet2DState(0);
-    GlExtProcs& p = gGlProcs;
-    p.glBegin(GL_QUADS);
-    const float xs[4] = {x1, x1, x2, x2}, ys[4] = {y1, y2, y2, y1};
-    for (int i = 0; i < 4; i++) {
-        DrwSendColor(colour);
-        p.glVertex3f(xs[i], ys[i], z);
-    }
-    p.glEnd();
+    const DrwVertex points[4] = {
+        {x1, y1, z, 0, 0, colour}, {x1, y2, z, 0, 0, colour}, {x2, y2, z, 0, 0, colour}, {x2, y1, z, 0, 0, colour}};
+    DrwSendVertices(GL_QUADS, points, 4, 0);
     GlSetDepthTestOff(0);
     return 0;
 }

@@ -3,7 +3,9 @@
 // area of the interface's aspect, centred in the current render target
 // (letter- or pillar-boxed). Corrected functions map through that area, raw
 // ones straight onto the whole target. GL 1.x immediate mode; all other state
-// goes through the renderer's cache.
+// goes through the renderer's cache. While batching is on, the primitives
+// drawn with identity matrices are gathered into runs of one texture and
+// mode, each sent as one primitive when the run changes or batching ends.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +32,30 @@ void DrwSet2DState(int textured);
 void DrwLoadIdentity();
 // Sends the colour with glColor.
 void DrwSendColor(UiColor colour);
+
+// Turns the gathering of 2D primitives on (1) or off (0) and returns the
+// previous setting; whatever was gathered is drawn first. Whoever turns it on
+// draws nothing else through GL until it is off again or flushed.
+int DrwBatchSet(int on);
+// Draws what was gathered; batching stays as it is.
+void DrwFlush();
+// 1 while primitives are being gathered.
+int DrwBatching();
+
+// For the sprite and font modules: one point of a gathered primitive.
+struct DrwVertex {
+    float x, y, z; // clip space: the matrices are the identity when drawn
+    float u, v;
+    UiColor colour;
+};
+enum DrwRunKind { DRW_RUN_QUADS, DRW_RUN_OUTLINES, DRW_RUN_LINES };
+// Room for count points of the kind with that texture (textured 0: none),
+// the gathered run drawn first when it differs or is full; null without a
+// context. DrwBatchCommit ends the primitive: drawn at once unless batching.
+DrwVertex* DrwBatchReserve(int kind, int textured, int texture, int count);
+void DrwBatchCommit();
+// The points as one GL primitive in the current matrices and state.
+void DrwSendVertices(unsigned primitive, const DrwVertex* points, int count, int textured);
 
 // Every primitive returns 0 (drawn); the textured quads 1 when no sprite has
 // the handle or it has no frames, the polygons 1 for a null quad.

@@ -42,7 +42,9 @@ static void CreateTexture(Font* f)
 
 static void DeleteTexture(Font* f)
 {
-    // Without a context the name died with it.
+    // Without a context the name died with it; points gathered with it are
+    // drawn before it goes.
+    DrwFlush();
     if (f->texture && gGlState)
         TexDelete(static_cast<GLuint>(f->texture));
     f->texture = 0;
@@ -260,6 +262,33 @@ static int64_t Advance(const Font* f, const char* text)
     return sum;
 }
 
+// The glyphs of the text from (x, y) down to y - height * scaleY, each a quad
+// of top-left, bottom-left, bottom-right, top-right (the winding of every
+// other 2D quad), handed to sink four points at a time.
+template <typename Sink>
+static void LayGlyphs(const Font* f, float x, float y, float z, float height, float scaleX, float scaleY,
+                      UiColor colour, const char* text, Sink sink)
+{
+    const float l = height / static_cast<float>(f->cellHeight) * scaleX;
+    const float bottom = y - height * scaleY;
+    for (const char* c = text; c && *c; c++) {
+        const FontGlyph& g = f->glyphs[static_cast<uint8_t>(*c)];
+        if (!g.present)
+            continue;
+        x += static_cast<float>(g.lead) * l;
+        const float right = x + static_cast<float>(g.width) * l;
+        const float xs[4] = {x, x, right, right}, ys[4] = {y, bottom, bottom, y};
+        const int corner[4] = {0, 3, 2, 1};
+        DrwVertex quad[4];
+        for (int i = 0; i < 4; i++)
+            quad[i] = DrwVertex{xs[i], ys[i], z, g.u[corner[i]], g.v[corner[i]], colour};
+        sink(quad);
+        x += static_cast<float>(g.width) * l + static_cast<float>(g.trail) * l;
+        if (c[1])
+            x += static_cast<float>(Kerning(f, g, c[1])) * l;
+    }
+}
+
 int FntDrawRaw(int handle, float x, float y, float z, float height, float scaleX, float scaleY, UiColor colour,
                const char* text)
 {
@@ -268,33 +297,36 @@ int FntDrawRaw(int handle, float x, float y, float z, float height, float scaleX
         return 1;
     if (!gGlState)
         return 0;
+    // In the caller's matrices (the scene's name tags): what was gathered
+    // goes first, then the text as one primitive.
+    DrwFlush();
     DrwSet2DState(1);
     GlBindTexture(f->texture);
-    const float l = height / static_cast<float>(f->cellHeight) * scaleX;
-    const float bottom = y - height * scaleY;
     GlExtProcs& p = gGlProcs;
     p.glBegin(GL_QUADS);
-    for (const char* c = text; c && *c; c++) {
-        const FontGlyph& g = f->glyphs[static_cast<uint8_t>(*c)];
-        if (!g.present)
-            continue;
-        x += static_cast<float>(g.lead) * l;
-        const float right = x + static_cast<float>(g.width) * l;
-        // Top-left, bottom-left, bottom-right, top-right: the winding of every
-        // other 2D quad.
-        const float xs[4] = {x, x, right, right}, ys[4] = {y, bottom, bottom, y};
-        const int corner[4] = {0, 3, 2, 1};
+    LayGlyphs(f, x, y, z, height, scaleX, scaleY, colour, text, [&](const DrwVertex* quad) {
         for (int i = 0; i < 4; i++) {
-            DrwSendColor(colour);
-            p.glTexCoord2f(g.u[corner[i]], g.v[corner[i]]);
-            p.glVertex3f(xs[i], ys[i], z);
+            DrwSendColor(quad[i].colour);
+            p.glTexCoord2f(quad[i].u, quad[i].v);
+            p.glVertex3f(quad[i].x, quad[i].y, quad[i].z);
         }
-        x += static_cast<float>(g.width) * l + static_cast<float>(g.trail) * l;
-        if (c[1])
-            x += static_cast<float>(Kerning(f, g, c[1])) * l;
-    }
+    });
     p.glEnd();
     GlSetDepthTestOff(0);
+    return 0;
+}
+
+// The text in the UI's identity matrices, gathered with the other 2D
+// primitives.
+static int DrawIdentity(const Font* f, float x, float y, float height, float scaleX, float scaleY, UiColor colour,
+                        const char* text)
+{
+    LayGlyphs(f, x, y, 0.5f, height, scaleX, scaleY, colour, text, [&](const DrwVertex* quad) {
+        if (DrwVertex* out = DrwBatchReserve(DRW_RUN_QUADS, 1, f->texture, 4))
+            for (int i = 0; i < 4; i++)
+                out[i] = quad[i];
+    });
+    DrwBatchCommit();
     return 0;
 }
 
@@ -312,18 +344,14 @@ int FntDrawText(int handle, float x, float y, float size, UiColor colour, const 
         sy = s / u;
     }
     DrwLetterboxPoint(&x, &y);
-    if (gGlState)
-        DrwLoadIdentity();
-    return FntDrawRaw(handle, 2 * x - 1, 1 - 2 * y, 0.5f, 2 * size, sx, sy, colour, text);
+    return DrawIdentity(Find(handle), 2 * x - 1, 1 - 2 * y, 2 * size, sx, sy, colour, text);
 }
 
 int FntDrawTextRaw(int handle, float x, float y, float size, UiColor colour, const char* text)
 {
     if (!Find(handle))
         return 1;
-    if (gGlState)
-        DrwLoadIdentity();
-    return FntDrawRaw(handle, 2 * x - 1, 1 - 2 * y, 0.5f, 2 * size, 1 / GlGetUiAspect(), 1, colour, text);
+    return DrawIdentity(Find(handle), 2 * x - 1, 1 - 2 * y, 2 * size, 1 / GlGetUiAspect(), 1, colour, text);
 }
 
 int FntTextWidth(float* width, int handle, float size, const char* text)

@@ -468,6 +468,7 @@ void GuiEditDraw(const EditState* e)
     if (e->textBytes == nullptr)
         return;
     const Rect& a = e->rect;
+    DrwFlush();
     GlSetScissorUi(a.x1, a.y1, a.x2, a.y2);
     DrwRectFilled(a.x1, a.y1, a.x2, a.y2, e->backColor);
     const UiColor colour = e->active ? e->color2 : e->color1;
@@ -503,6 +504,7 @@ void GuiEditDraw(const EditState* e)
         }
         DrwRectFilled(x - CARET_HALF_WIDTH / aspect, y1, x + CARET_HALF_WIDTH / aspect, y2, e->color2);
     }
+    DrwFlush();
     GlClearScissor();
 }
 

@@ -488,11 +488,13 @@ void GuiListItemDraw(Control* c)
     float bottom = a.y2;
     if (l->autoSizeBack)
         bottom = RowsTop(l) + Spacing(l) * static_cast<float>(std::min(l->rowCount, l->rowsCeil));
+    DrwFlush();
     GlSetScissorUi(a.x1, a.y1, a.x2, bottom);
     if (l->sortBar)
         DrawTitles(l);
     DrawBackground(l, bottom);
     DrawRows(l, l->hovered != 0);
+    DrwFlush();
     GlClearScissor();
     if (item->hasSlider)
         GuiSliderDraw(&item->slider, c->disabled);

@@ -374,7 +374,19 @@ int GuiUpdate(int elapsedMs)
     return 0;
 }
 
+static void DrawAll();
+
+// The UI's primitives are gathered into runs while it draws: one primitive
+// per run of one texture costs the driver far less than one per rectangle.
 int GuiDraw()
+{
+    const int was = DrwBatchSet(1);
+    DrawAll();
+    DrwBatchSet(was);
+    return 0;
+}
+
+static void DrawAll()
 {
     GuiFrameState& f = gGuiFrame;
     const int generation = f.generation;
@@ -400,13 +412,12 @@ int GuiDraw()
             DrawDialog(d, e.handle);
     }
     if (generation != f.generation)
-        return 0;
+        return;
     if (f.openPull != nullptr)
         GuiPullDrawOpen();
     DrawGuide();
     DrawTooltip();
     DrawPointer();
-    return 0;
 }
 
 int GuiDialogOpen(int* handle, const char* name, GuiDialogCallback callback)

@@ -164,6 +164,8 @@ static void DeleteTextures(Sprite* s)
 {
     if (!s->frames)
         return;
+    // Points gathered with these names are drawn before the names go.
+    DrwFlush();
     for (int i = 0; i < s->frameCount; i++) {
         SpriteFrame& f = s->frames[i];
         // Without a context the names died with it.
@@ -352,20 +354,14 @@ int SprDrawRaw(int handle, float x1, float y1, float x2, float y2, UiColor colou
         vTop = s->vmax - (s->vmax - s->vmin) * static_cast<float>(row) / static_cast<float>(ny);
         vBottom = vTop - dv;
     }
-    DrwLoadIdentity();
-    DrwSet2DState(1);
-    GlBindTexture(s->frames[SprCurrentFrame(s)].texture);
+    DrwVertex* out = DrwBatchReserve(DRW_RUN_QUADS, 1, s->frames[SprCurrentFrame(s)].texture, 4);
+    if (!out)
+        return 0;
     const float xs[4] = {x1, x1, x2, x2}, ys[4] = {y1, y2, y2, y1};
     const float us[4] = {uLeft, uLeft, uRight, uRight}, vs[4] = {vTop, vBottom, vBottom, vTop};
-    GlExtProcs& p = gGlProcs;
-    p.glBegin(GL_QUADS);
-    for (int i = 0; i < 4; i++) {
-        DrwSendColor(colour);
-        p.glTexCoord2f(us[i], vs[i]);
-        p.glVertex3f(2 * xs[i] - 1, 1 - 2 * ys[i], 0.5f);
-    }
-    p.glEnd();
-    GlSetDepthTestOff(0);
+    for (int i = 0; i < 4; i++)
+        out[i] = DrwVertex{2 * xs[i] - 1, 1 - 2 * ys[i], 0.5f, us[i], vs[i], colour};
+    DrwBatchCommit();
     return 0;
 }
 

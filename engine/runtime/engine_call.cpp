@@ -24,10 +24,8 @@ int EngineCall(int opcode, ...)
         result = EcRunCase<handler EC_EACH(EC_SLOT_TYPE, kinds)>(&slots);                                              \
         break;
 
-int EngineCallV(int opcode, va_list args)
+static int Dispatch(int opcode, va_list args)
 {
-    if (static_cast<unsigned>(opcode) >= ENGINE_OPCODE_COUNT)
-        return 0;
     va_list slots;
     va_copy(slots, args);
     int result = 0;
@@ -37,5 +35,42 @@ int EngineCallV(int opcode, va_list args)
         break;
     }
     va_end(slots);
+    return result;
+}
+
+// The GUI's 2D primitives and what leaves GL alone between them; any other
+// service may draw or change GL state, so it runs with what the UI gathered
+// drawn and without gathering its own primitives.
+static bool Gathers(int opcode)
+{
+    switch (opcode) {
+    case EC_FNT_DRAW_TEXT_JUSTIFIED:
+    case EC_FNT_DRAW_TEXT_RAW:
+    case EC_FNT_TEXT_WIDTH:
+    case EC_SPR_DRAW:
+    case EC_SPR_DRAW_FRAME:
+    case EC_SPR_SET_ANIM_POS:
+    case EC_DRW_POLY:
+    case EC_DRW_TEX_QUAD:
+    case EC_DRW_RECT_FILLED:
+    case EC_DRW_RECT_OUTLINE:
+    case EC_DRW_QUAD_RAW:
+    case EC_DRW_LINE:
+    case EC_DRW_LINE_RAW:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int EngineCallV(int opcode, va_list args)
+{
+    if (static_cast<unsigned>(opcode) >= ENGINE_OPCODE_COUNT)
+        return 0;
+    if (!DrwBatching() || Gathers(opcode))
+        return Dispatch(opcode, args);
+    const int was = DrwBatchSet(0);
+    const int result = Dispatch(opcode, args);
+    DrwBatchSet(was);
     return result;
 }

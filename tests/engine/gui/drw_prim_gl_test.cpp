@@ -1,8 +1,11 @@
 // 2D primitives on a real context: the UI area on wide and narrow targets,
 // raw against corrected drawing, the colour's byte order, outlines and
-// lines, and the render state every primitive leaves.
+// lines, the render state every primitive leaves, and primitives gathered
+// into runs drawing what they would draw one by one.
 #include "engine/gui/drw_prim.h"
 
+#include "engine/gui/fnt_font.h"
+#include "tests/engine/gui/fnt_fixture.h"
 #include "tests/engine/gui/gui_gl_fixture.h"
 #include "tests/engine/gui/spr_fixture.h"
 
@@ -158,4 +161,52 @@ TEST_F(DrwGl, TexturedQuadsMapTheWholeImage)
     ASSERT_EQ(DrwTexQuadRaw(sprite, flipped, 0xff7f7f7f), 0);
     px = Grab();
     EXPECT_NEAR(static_cast<int>(At(px, 64, 118) >> 16), 0xc8 * 0x7f / 255, 2);
+}
+
+// Overlapping, half-transparent primitives of every kind with runs changing
+// texture and kind: gathered, the picture is the one drawn primitive by
+// primitive, in the same order. A run shows when it ends, or at a flush.
+TEST_F(DrwGl, GatheredPrimitivesDrawWhatTheyWouldOneByOne)
+{
+    Open(160, 120);
+    ASSERT_EQ(WriteSolidTga("red.tga", 2, 2, 0xff2020c8), 0);
+    ASSERT_EQ(WriteSolidTga("blue.tga", 2, 2, 0xffc82020), 0);
+    static int sRed, sBlue, sFont;
+    ASSERT_EQ(SprLoad("red.tga", &sRed), 0);
+    ASSERT_EQ(SprLoad("blue.tga", &sBlue), 0);
+    Write("f.fnt", SquareFont().Bytes());
+    ASSERT_EQ(FntLoad(&sFont, "f.fnt"), 0);
+    static const float kQuad[12] = {0.3f, 0.1f, 0, 0.2f, 0.9f, 0, 0.8f, 0.8f, 0, 0.7f, 0.2f, 0};
+    auto drawAll = [] {
+        DrwRectFilled(0.1f, 0.1f, 0.6f, 0.6f, 0x8000ff00);
+        SprDraw(sRed, 0.2f, 0.2f, 0.5f, 0.9f);
+        SprDrawUi(sRed, 0.4f, 0.0f, 0.9f, 0.3f, 0x80ffffff);
+        DrwTexQuad(sBlue, kQuad, 0xa0ffffff);
+        FntDrawText(sFont, 0.05f, 0.7f, 0.2f, 0xc0ffff00, "WW");
+        DrwRectOutline(0.15f, 0.15f, 0.85f, 0.85f, 0xffffffff);
+        DrwLine(0, 1, 1, 0, 0xff00ffff);
+        DrwPoly(kQuad, 0x40ff00ff);
+        SprDraw(sBlue, 0.6f, 0.5f, 0.95f, 0.95f);
+        FntDrawTextRaw(sFont, 0.5f, 0.4f, 0.1f, 0xffffffff, "W");
+    };
+    drawAll();
+    const auto oneByOne = Grab();
+    ASSERT_GT(Lit(oneByOne).x2, 0);
+    Clear();
+    ASSERT_EQ(DrwBatchSet(1), 0);
+    drawAll();
+    ASSERT_EQ(DrwBatchSet(0), 1);
+    EXPECT_TRUE(Grab() == oneByOne);
+    EXPECT_TRUE(gGlProcs.glIsEnabled(GL_DEPTH_TEST));
+    // A flush draws what was gathered and the session goes on.
+    Clear();
+    DrwBatchSet(1);
+    DrwRectFilled(0, 0, 0.5f, 1, 0xffffffff);
+    DrwRectFilled(0.5f, 0, 1, 1, 0xffffffff);
+    EXPECT_EQ(Lit(Grab()).x2, 0); // nothing lit yet
+    DrwFlush();
+    EXPECT_EQ(DrwBatching(), 1);
+    EXPECT_EQ(Lit(Grab()), (GuiBox{0, 0, 160, 120}));
+    DrwBatchSet(0);
+    FntRelease(sFont);
 }

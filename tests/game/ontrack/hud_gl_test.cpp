@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/gui/drw_prim.h"
 #include "engine/scene/mdl_instance.h"
 #include "engine/scene/mdl_materials.h"
 #include "engine/scene/mdl_records.h"
@@ -124,6 +125,13 @@ TEST_F(HudPicture, DefaultStyleOfTheDemoBikeMatchesTheStoredPicture)
     d.bestLap = 91.9f;
     HudDraw(&s, &d);
     HudDrawResetMessages(1500, 0);
+    golden::Compare(Frame(), kW, kH, kGolden, kOut);
+    // Gathered into runs, as inside the GUI's frame: the same picture.
+    Clear();
+    DrwBatchSet(1);
+    HudDraw(&s, &d);
+    HudDrawResetMessages(1500, 0);
+    DrwBatchSet(0);
     golden::Compare(Frame(), kW, kH, kGolden, kOut);
 }
 
