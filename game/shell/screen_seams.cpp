@@ -27,6 +27,3 @@ SCREEN_SEAM(BrwOpenMultiSetup, BrwUpdateMultiSetup, BrwCloseMultiSetup)
 SCREEN_SEAM(BrwOpenMultiWorld, BrwUpdateMultiWorld, BrwCloseMultiWorld)
 SCREEN_SEAM(MpdOpenHostSetup, MpdUpdateHostSetup, MpdCloseHostSetup)
 SCREEN_SEAM(BrwOpenPassword, BrwUpdatePassword, BrwClosePassword)
-
-// On-track screens (game/ontrack).
-SCREEN_SEAM(OscRaceEnter, OscRaceUpdate, OscRaceLeave)

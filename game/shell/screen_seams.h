@@ -37,8 +37,3 @@ int MpdCloseHostSetup();
 int BrwOpenPassword(int arg);
 int BrwUpdatePassword();
 int BrwClosePassword();
-
-// ---- On-track screens (game/ontrack).
-int OscRaceEnter(int arg);
-int OscRaceUpdate();
-int OscRaceLeave();
