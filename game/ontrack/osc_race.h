@@ -65,9 +65,6 @@ struct RaceStartHelp {
 };
 extern RaceStartHelp gRaceStartHelp;
 
-// The sequence number of the newest chat line the HUD has shown.
-extern int gLastShownChatSeq;
-
 // The name of the flag the HUD shows for a rider's position flag (1 yellow,
 // 2 green, 4 blue) and finish flag (2 green, 8 black, 16 white, 32 or 64
 // chequered) when it shows the finish kind, the position kind or both: a

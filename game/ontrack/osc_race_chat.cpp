@@ -19,8 +19,6 @@
 #include "interface/input_records.h"
 #include "interface/key_codes.h"
 
-int gLastShownChatSeq;
-
 namespace {
 
 constexpr int CHAT_ITEMS = 3;
