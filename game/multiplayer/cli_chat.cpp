@@ -19,6 +19,7 @@
 MessageLogLine gMessageLog[CLI_LOG_LINES];
 MessageLogState gMessageLogState;
 SharedSetupSlot gSharedSetups[CLI_SHARED_SETUPS];
+int gLastShownChatSeq;
 
 namespace {
 

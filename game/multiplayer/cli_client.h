@@ -309,6 +309,9 @@ static_assert(sizeof(SharedSetupMessage) == 848, "shared-setup message");
 extern MessageLogLine gMessageLog[CLI_LOG_LINES];
 extern MessageLogState gMessageLogState;
 extern SharedSetupSlot gSharedSetups[CLI_SHARED_SETUPS];
+// The sequence number of the newest chat line the race HUD has shown; the
+// chat page reads it.
+extern int gLastShownChatSeq;
 
 // Empties the log (a race world starts to load).
 void CliClearMessageLog();

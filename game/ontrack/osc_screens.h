@@ -32,7 +32,7 @@ extern OnTrackScreenState gOscTesting;
 int OscTestingEnter(int arg);
 int OscTestingUpdate();
 int OscTestingLeave();
-// Binds "mtrack" into the shell's screen table.
+// Binds "mtrack" and "mtrackm" into the shell's screen table.
 void OscBindScreens();
 
 // Dialog callbacks of "testing_hud" and "test_panel": 1 for an event
@@ -46,6 +46,15 @@ int OscTestPanelProc(int dialog, int message, int arg, const char* item);
 // degrees: position and heading in degrees. 1 when the surface has no point
 // there (outputs 0).
 int OscTrackPointPose(float distance, float lateral, float angle, float pos[3], float* heading);
+// The pose of the pit stall of the rider with raceNumber; 1 when the entry
+// has none on the track.
+int OscStallPose(int raceNumber, float pos[3], float* heading);
+// The plug-ins' run record of the session being entered.
+void OscSendRunInit();
+// The plug-ins' frame: every rider's track position, the local rider's
+// vehicle data, then their drawing.
+struct RiderSlot;
+void OscSendPluginRecords(const RiderSlot& local);
 // Moves the bike of slot (0-based) to the reset guide point: 0 placed, 1
 // when another rider makes the track there unsafe.
 int OscComputeGuidePoint(int slot);

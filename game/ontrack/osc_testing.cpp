@@ -14,6 +14,7 @@
 #include "game/multiplayer/cli_client.h"
 #include "game/ontrack/dashboard.h"
 #include "game/ontrack/hud.h"
+#include "game/ontrack/osc_race.h"
 #include "game/ontrack/pitboard.h"
 #include "game/ontrack/tsc_scene.h"
 #include "game/ontrack/view.h"
@@ -62,15 +63,16 @@ void GuideFile(char* path)
     GamProfilePath(path, "profile.ini");
 }
 
-// The pit stall's pose of the local rider; 1 when it has none on the track.
-int StallPose(const RiderSlot& s, float pos[3], float* heading)
+} // namespace
+
+int OscStallPose(int raceNumber, float pos[3], float* heading)
 {
     float along = 0.0f, lateral = 0.0f, angle = 0.0f;
-    RaceCliGetEntryStallPos(s.raceNumber, &along, &lateral, &angle);
+    RaceCliGetEntryStallPos(raceNumber, &along, &lateral, &angle);
     return OscTrackPointPose(along, lateral, angle, pos, heading);
 }
 
-void SendRunInit()
+void OscSendRunInit()
 {
     PluginRunInit init{};
     int session = 0, state = 0;
@@ -85,6 +87,8 @@ void SendRunInit()
     StrCopy(init.setupName, sizeof init.setupName, gLocalSetup.name);
     EngPlgSendRunInit(&init, static_cast<int>(sizeof init));
 }
+
+namespace {
 
 // Riding goes on: picture in stereo, sounds, force feedback and plug-ins
 // running, the pointer out of the way.
@@ -124,7 +128,7 @@ bool Ctrl()
 void RespawnAtStall(const RiderSlot& s, int hold)
 {
     float pos[3], heading = 0.0f;
-    if (StallPose(s, pos, &heading) == 0)
+    if (OscStallPose(s.raceNumber, pos, &heading) == 0)
         EngBikeRespawnHeld(s.physicsBike, pos[0], pos[2], heading, pos[1], hold);
 }
 
@@ -138,12 +142,12 @@ int OscTestingEnter(int)
     const bool paused = EngNetIsPaused() != 0;
     if (!paused && local) {
         float pos[3], heading = 0.0f;
-        if (StallPose(*local, pos, &heading) == 0)
+        if (OscStallPose(local->raceNumber, pos, &heading) == 0)
             EngBikeRespawn(local->physicsBike, pos[0], pos[2], heading, pos[1]);
         GateReset();
         EngFfbPrepareConstant(LeanControl(), 0);
         HudSetupPitboard();
-        SendRunInit();
+        OscSendRunInit();
     }
     HudLoad();
     HudLoadMessageFont();
@@ -265,6 +269,7 @@ int OscTestingLeave()
 void OscBindScreens()
 {
     GamScreenBind("mtrack", OscTestingEnter, OscTestingUpdate, OscTestingLeave);
+    GamScreenBind("mtrackm", OscRaceEnter, OscRaceUpdate, OscRaceLeave);
 }
 
 // ---- The pause panel --------------------------------------------------------

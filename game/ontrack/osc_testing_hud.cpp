@@ -61,34 +61,6 @@ bool StateReceived(const RiderSlot& s)
     return (s.remote ? s.entityPresent : s.bikePresent) != 0;
 }
 
-void SendPluginRecords(const RiderSlot& local)
-{
-    float finish = 0.0f, length = 0.0f;
-    RaceCliGetFinishLinePos(&finish);
-    EngPhyTrackGetCentreLength(CLIENT_WORLD, &length);
-    PluginRaceTrackPosition positions[CLI_SLOTS] = {};
-    int count = 0;
-    for (const RiderSlot& s : gRiderSlots) {
-        if (!s.inUse || !StateReceived(s) || !s.telemetry.free)
-            continue;
-        if (CliPluginTrackPosition(CLIENT_WORLD, s, finish, length, &positions[count]))
-            ++count;
-    }
-    EngPlgSendRaceTrackPosition(count, positions, static_cast<int>(sizeof(PluginRaceTrackPosition)));
-    const BikeTelemetry& t = local.telemetry;
-    PluginRaceVehicleData data{};
-    data.raceNumber = local.raceNumber;
-    data.active = t.free;
-    data.engineSpeed = static_cast<int>(t.engineSpeed * 60.0f);
-    data.gear = t.gear;
-    data.speed = t.speed;
-    data.throttle = t.throttleInput;
-    data.frontBrake = t.frontBrakeInput;
-    data.lean = t.riderFallen ? 0.0f : t.contactLineLean;
-    EngPlgSendRaceVehicleData(&data, static_cast<int>(sizeof data));
-    EngPlgDraw(0);
-}
-
 void DrawFrame(int dialog)
 {
     OnTrackScreenState& s = gOscTesting;
@@ -169,7 +141,7 @@ void DrawFrame(int dialog)
         if (s.resetMessageMs > 0)
             HudDrawResetMessages(s.resetRingMs, s.resetMessage);
     }
-    SendPluginRecords(*local);
+    OscSendPluginRecords(*local);
     if (gDebugPhysics && gPhysicsDebugPage != 0)
         OscDrawBikeOverlay(*local, gPhysicsDebugPage);
 
@@ -182,6 +154,34 @@ void DrawFrame(int dialog)
 }
 
 } // namespace
+
+void OscSendPluginRecords(const RiderSlot& local)
+{
+    float finish = 0.0f, length = 0.0f;
+    RaceCliGetFinishLinePos(&finish);
+    EngPhyTrackGetCentreLength(CLIENT_WORLD, &length);
+    PluginRaceTrackPosition positions[CLI_SLOTS] = {};
+    int count = 0;
+    for (const RiderSlot& s : gRiderSlots) {
+        if (!s.inUse || !StateReceived(s) || !s.telemetry.free)
+            continue;
+        if (CliPluginTrackPosition(CLIENT_WORLD, s, finish, length, &positions[count]))
+            ++count;
+    }
+    EngPlgSendRaceTrackPosition(count, positions, static_cast<int>(sizeof(PluginRaceTrackPosition)));
+    const BikeTelemetry& t = local.telemetry;
+    PluginRaceVehicleData data{};
+    data.raceNumber = local.raceNumber;
+    data.active = t.free;
+    data.engineSpeed = static_cast<int>(t.engineSpeed * 60.0f);
+    data.gear = t.gear;
+    data.speed = t.speed;
+    data.throttle = t.throttleInput;
+    data.frontBrake = t.frontBrakeInput;
+    data.lean = t.riderFallen ? 0.0f : t.contactLineLean;
+    EngPlgSendRaceVehicleData(&data, static_cast<int>(sizeof data));
+    EngPlgDraw(0);
+}
 
 int OscTestingHudProc(int dialog, int message, int, const char*)
 {

@@ -24,6 +24,3 @@ SCREEN_SEAM(PitTestingDayScreenEnter, PitTestingDayScreenUpdate, PitTestingDaySc
 SCREEN_SEAM(BrwOpenMultiSetup, BrwUpdateMultiSetup, BrwCloseMultiSetup)
 SCREEN_SEAM(BrwOpenMultiWorld, BrwUpdateMultiWorld, BrwCloseMultiWorld)
 SCREEN_SEAM(BrwOpenPassword, BrwUpdatePassword, BrwClosePassword)
-
-// On-track screens (game/ontrack).
-SCREEN_SEAM(OscRaceEnter, OscRaceUpdate, OscRaceLeave)

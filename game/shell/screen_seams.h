@@ -28,8 +28,3 @@ int BrwCloseMultiWorld();
 int BrwOpenPassword(int arg);
 int BrwUpdatePassword();
 int BrwClosePassword();
-
-// ---- On-track screens (game/ontrack).
-int OscRaceEnter(int arg);
-int OscRaceUpdate();
-int OscRaceLeave();

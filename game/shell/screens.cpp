@@ -32,7 +32,7 @@ ScreenDef gScreenDefs[] = {
     {"connection",       nullptr,                     nullptr,                      nullptr,                     -1, -1},
     {"data_mismatch",    nullptr,                     nullptr,                      nullptr,                      0,  0},
     {"mtrack",           nullptr,                     nullptr,                      nullptr,                      0, -1},
-    {"mtrackm",          OscRaceEnter,                OscRaceUpdate,                OscRaceLeave,                 0, -1},
+    {"mtrackm",          nullptr,                     nullptr,                      nullptr,                      0, -1},
     {"multi_racesetup",  RsuRaceSetupScreenEnter,     RsuRaceSetupScreenUpdate,     RsuRaceSetupScreenLeave,      0,  1},
     {"bike_choose",      nullptr,                     nullptr,                      nullptr,                      0,  1},
     {"bike_info",        nullptr,                     nullptr,                      nullptr,                      0,  1},

@@ -110,8 +110,8 @@ protected:
 TEST(ScreenTable, RowsAndModesAreWhole)
 {
     // The connection pages, the front-end pages, the pit box, the pits, the
-    // garage, the settings, the replay screens, the join modes and the testing
-    // on-track screen belong to the multiplayer client, the menus, the replay
+    // garage, the settings, the replay screens, the join modes and the
+    // on-track screens belong to the multiplayer client, the menus, the replay
     // screens' library and the on-track display, which bind them at start; the
     // shell alone leaves them empty.
     const std::set<std::string> boundAbove = {
@@ -119,7 +119,7 @@ TEST(ScreenTable, RowsAndModesAreWhole)
         "bike_info",  "multi_pit",        "data_mismatch", "photo",      "pit",
         "setup",      "time_trial",       "view_replay",   "replay",     "settings",
         "splash",     "testing_setup",    "mtrack",        "background", "chat",
-        "hostsetup"};
+        "hostsetup",  "mtrackm"};
     int n = 0;
     while (gScreenDefs[n].name) {
         const bool bound = gScreenDefs[n].enter && gScreenDefs[n].update && gScreenDefs[n].leave;

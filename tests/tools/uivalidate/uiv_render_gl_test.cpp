@@ -118,7 +118,10 @@ TEST_F(UivRenderGl, EachDialogBecomesAPictureWithItsItemsDrawn)
                                      "./idd_viewreplays.png",
                                      "./idd_gallery.png",
                                      "./testing_hud.png",
-                                     "./test_panel.png"}));
+                                     "./test_panel.png",
+                                     "./idd_multi_hud.png",
+                                     "./IDD_POLL_HUD.png",
+                                     "./IDD_CHAT_HISTORY.png"}));
     const std::string png = Read("idd_profiles.png");
     ASSERT_GT(png.size(), 57u);
     EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");

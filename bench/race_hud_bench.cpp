@@ -1,0 +1,272 @@
+// The race screen's frame: the whole draw event of its HUD dialog with 50
+// riders of the demo bike, 20 riding with name tags and 30 parked on their
+// stands in the pit, the 2D flags, three chat lines and an open poll, at
+// Morvale Park. The game side (the same event with op 62 answered without
+// rendering) has 3 ms on one core and allocates nothing of its own: the
+// "allocs" it reports on llvmpipe (about 4 a frame) are the GL driver's, made
+// when the HUD's 2D drawing changes state; the whole frame, finished on the
+// GPU side, is reported beside it. The program runs in this
+// process from a folder laid out as an install, started with "-testing" and
+// taken from the pit into "mtrackm"; the other riders are slots of the
+// client's world built from the demo bike's preloaded parts. Run it on a
+// display as the GL tests run:
+//   scripts/bench_gl.sh build/<tree>/bench/race_hud_bench [benchmark flags]
+#include <benchmark/benchmark.h>
+
+#include "engine/platform/plat_time.h"
+#include "engine/render/gl_procs.h"
+#include "engine/runtime/engine_call.h"
+#include "engine/runtime/sys_cmdline.h"
+#include "engine/runtime/sys_main.h"
+#include "game/multiplayer/cli_client.h"
+#include "game/ontrack/osc_race.h"
+#include "game/presentation/bike_models.h"
+#include "game/presentation/rdr_visual.h"
+#include "game/race/race_event.h"
+#include "game/shell/cat_bikes.h"
+#include "game/shell/cat_rider.h"
+#include "game/shell/cat_stands.h"
+#include "game/shell/game_main.h"
+#include "game/shell/screens.h"
+#include "game/shell/settings.h"
+#include "interface/engine_call.h"
+#include "interface/game_module.h"
+#include "interface/input_records.h"
+#include "tests/support/game_binding.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "bench/malloc_count.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int RIDING = 20, PARKED = 30;
+
+uint32_t sNow = 1000;
+uint32_t Clock()
+{
+    return sNow;
+}
+void Sleep(int ms)
+{
+    if (ms > 0)
+        sNow += static_cast<uint32_t>(ms);
+}
+
+std::string TopScreen()
+{
+    const char* name = GamScreenTopName();
+    return name ? name : "";
+}
+
+// The other riders: riding ones read the local bike's state, parked ones
+// stand at the local rider's pit stall.
+bool AddRiders(std::string* error)
+{
+    const RiderSlot* local = CliLocalSlot();
+    if (!local) {
+        *error = "no local rider";
+        return false;
+    }
+    int bike = -1;
+    if (CatFindBike(&bike, local->bikeId) != 0) {
+        *error = "the demo bike is not catalogued";
+        return false;
+    }
+    char rider[CAT_NAME_SIZE] = "", helmet[CAT_NAME_SIZE] = "", style[CAT_NAME_SIZE] = "";
+    CatResolveRiderModel(local->riderModel, rider);
+    CatResolveHelmet(local->helmet, helmet);
+    CatResolveAnimation(rider, local->ridingStyle, style);
+    int stand = -1;
+    CatFindStand(&stand, gBikes.items[bike].showroomStand);
+    const int localIndex = gLocalRiderSlot - 1;
+    const int stall = gRaceCli.entries[RaceFindEntry(&gRaceCli, local->raceNumber)].pitStall;
+    int added = 0;
+    for (int i = 0; i < CLI_SLOTS && added < RIDING + PARKED - 1; ++i) {
+        if (i == localIndex)
+            continue;
+        RiderSlot& s = gRiderSlots[i];
+        const bool riding = added < RIDING - 1;
+        s = RiderSlot{};
+        s.inUse = 1;
+        s.standIndex = stand;
+        s.raceNumber = 20 + i;
+        s.physicsBike = riding ? local->physicsBike : 0;
+        s.bikePresent = 1;
+        // As a joining rider's: from the preloaded parts, else from files.
+        if (RdrCreateSlotVisual(&s.visual, bike, rider, helmet, style, 4) != 0)
+            BgfxCreateBike(&s.visual, bike, local->bikePaint, rider, helmet, local->helmetPaint, local->suitPaint,
+                           style, 4);
+        if (stand >= 0 && RdrCreateStandFromCatalog(&s.visual, &s.standVisual, stand) != 0)
+            BgfxCreateStand(&s.visual, bike, local->bikePaint, &s.standVisual, stand);
+        EngFxTagAdd(0, &s.nameTag);
+        RaceEntry& e = gRaceCli.entries[gRaceCli.entryCount++];
+        e = RaceEntry{};
+        e.raceNumber = s.raceNumber;
+        e.pitStall = stall;
+        std::snprintf(e.name, sizeof e.name, "Rider %d", s.raceNumber);
+        ClientListEntry& c = gClientList[added];
+        c = ClientListEntry{};
+        c.inUse = 1;
+        c.clientId = 100 + i;
+        c.slot = i + 1;
+        ++added;
+    }
+    for (int k = 0; k < 3; ++k)
+        CliLogMessage("Bench", "a line of chat on the race screen", 0xffffff);
+    gProfileSettings.flags2d = 1;
+    return true;
+}
+
+// One program for the whole run, on the race screen.
+struct OnTrack {
+    bool ready = false;
+    bool started = false;
+    std::string dir;
+    std::string error;
+    int lastTick = 0;
+    bool Step(int frames)
+    {
+        for (int i = 0; i < frames; ++i) {
+            sNow += 30;
+            if (SysLoopStep(&lastTick) != 0 || gQuitRequested)
+                return false;
+        }
+        return true;
+    }
+    bool WaitScreen(const char* name, int frames)
+    {
+        for (int i = 0; i < frames && TopScreen() != name; ++i)
+            if (!Step(1))
+                return false;
+        return TopScreen() == name;
+    }
+    OnTrack()
+    {
+        dir = "/tmp/race_hud_bench_" + std::to_string(getpid());
+        const auto opts = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
+        fs::create_directories(dir + "/profiles/Bench");
+        fs::copy(MORVALE_SOURCE_DIR "/data", dir, opts);
+        fs::copy(MORVALE_BINARY_DIR "/generated", dir, opts);
+        std::ofstream(dir + "/profiles/Bench/profile.ini")
+            << "[info]\nname=Bench\nrace_number=7\n[misc]\nskip_intro=1\n[guide]\nprofiles=1\nsettings=1\n"
+            // llvmpipe's anisotropic filter spends minutes on grazing road.
+            << "[gfx]\nanisotropic=0\n";
+        std::ofstream(dir + "/global.ini") << "[profile]\nlastprofile=Bench\n";
+        if (chdir(dir.c_str()) != 0) {
+            error = "no folder " + dir;
+            return;
+        }
+        setenv("HOME", dir.c_str(), 1);
+        setenv("ALSOFT_DRIVERS", "null", 1);
+        BindGameModule(true);
+        static std::string line = "-testing";
+        SysSplitCommandLine(line.data());
+        PlatSetClockHook(Clock, Sleep);
+        if (SysInit() != 0) {
+            error = std::string("no start: ") + SysStartFailure() + " (run under scripts/bench_gl.sh)";
+            return;
+        }
+        started = true;
+        lastTick = SysGetTimeMs();
+        if (!WaitScreen("time_trial", 20000) || (GamScreenGoTo("mtrackm", 1), !WaitScreen("mtrackm", 30)) ||
+            !Step(30)) {
+            error = "the race screen was not reached";
+            return;
+        }
+        if (!AddRiders(&error))
+            return;
+        ready = true;
+    }
+    ~OnTrack()
+    {
+        if (started)
+            SysShutdown();
+        PlatSetClockHook(nullptr, nullptr);
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+};
+
+OnTrack& Program()
+{
+    static OnTrack program;
+    return program;
+}
+
+bool sRender;
+
+// The engine's entry with an open poll the rider has voted yes in, and the
+// scene render answered at once for the game side.
+int Engine(int opcode, ...)
+{
+    va_list args;
+    va_start(args, opcode);
+    int result = 0;
+    if (opcode == EC_SCN_RENDER_FRAME && !sRender) {
+        result = 0;
+    } else if (opcode == EC_NET_CLIENT_GET_POLL_STATE) {
+        *va_arg(args, int*) = 1;
+        *va_arg(args, int*) = 1;
+    } else if (opcode == EC_NET_CLIENT_GET_POLL) {
+        va_arg(args, int);
+        *va_arg(args, int*) = gLocalClient.clientId;
+        *va_arg(args, int*) = 10;
+        *va_arg(args, int*) = 3;
+    } else if (opcode == EC_NET_CLIENT_GET_POLL_VOTES) {
+        *va_arg(args, int*) = 0;
+        *va_arg(args, int*) = 2;
+    } else {
+        result = EngineCallV(opcode, args);
+    }
+    va_end(args);
+    return result;
+}
+
+void Frames(benchmark::State& state, bool render)
+{
+    OnTrack& p = Program();
+    if (!p.ready) {
+        state.SkipWithError(p.error.c_str());
+        return;
+    }
+    const int hud = gOscRace.hudDialog;
+    const EngineCallFn engine = gEngineCall;
+    gEngineCall = Engine;
+    sRender = render;
+    // Sounds started and parts placed before the clock.
+    OscRaceHudProc(hud, GUI_MSG_DRAW, 0, "");
+    const long before = gAllocations;
+    for (auto _ : state) {
+        gClientDrawTimeMs += 16;
+        OscRaceHudProc(hud, GUI_MSG_DRAW, 0, "");
+        if (render)
+            gGlProcs.glFinish();
+    }
+    state.counters["allocs"] = static_cast<double>(gAllocations - before);
+    gEngineCall = engine;
+}
+
+void BM_RaceHudFrame1280x720(benchmark::State& state)
+{
+    Frames(state, true);
+}
+
+void BM_RaceHudFrameGameSide(benchmark::State& state)
+{
+    Frames(state, false);
+}
+
+} // namespace
+
+BENCHMARK(BM_RaceHudFrame1280x720)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RaceHudFrameGameSide)->Unit(benchmark::kMicrosecond);
