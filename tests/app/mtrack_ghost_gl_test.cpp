@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -239,9 +240,11 @@ TEST_F(MtrackGhostTest, GhostAheadShowsTranslucentAndF8StepsTheOverlay)
 // the trackside and the sky as they were: only its own middle of the view
 // changes, also frames later. Its scrolling chain is drawn with a UV
 // offset, which once left the camera loaded into a texture matrix and every
-// later chunk drawn where the chain was. Still disabled: run alone it
-// passes, under ctest 58 pixels of the right trackside differ.
-TEST_F(MtrackGhostTest, DISABLED_GhostAtTheGantryLeavesTheSceneAlone)
+// later chunk drawn where the chain was. Frames later the view has moved on
+// by itself along the horizon, by more or less with the random start (the
+// seed is the clock, which an earlier test in this process has moved on), so
+// that frame is compared with one taken the moment after the ghost is gone.
+TEST_F(MtrackGhostTest, GhostAtTheGantryLeavesTheSceneAlone)
 {
     float finish = 0.0f, pos[3] = {}, heading = 0.0f;
     RideOverTheLine(&finish);
@@ -260,11 +263,14 @@ TEST_F(MtrackGhostTest, DISABLED_GhostAtTheGantryLeavesTheSceneAlone)
     const Picture soon = Shot("gantry_ghost");
     UiStep(&ui_, 60);
     const Picture later = Shot("gantry_later");
-    for (const Picture* p : {&soon, &later}) {
-        EXPECT_LT(Changed(alone, *p, 0.0f, 0.0f, 1.0f, 0.15f), 50) << "the sky";
-        EXPECT_LT(Changed(alone, *p, 0.0f, 0.75f, 1.0f, 1.0f), 50) << "the road";
-        EXPECT_LT(Changed(alone, *p, 0.0f, 0.15f, 0.25f, 0.75f), 50) << "the left trackside";
-        EXPECT_LT(Changed(alone, *p, 0.75f, 0.15f, 1.0f, 0.75f), 50) << "the right trackside";
+    ASSERT_EQ(TrrFreeSlot(slot), 0);
+    const Picture gone = Shot("gantry_gone");
+    EXPECT_GT(Changed(later, gone, 0.3f, 0.2f, 0.7f, 0.7f), 200) << "the ghost was drawn";
+    for (const auto& [before, with] : {std::pair{&alone, &soon}, std::pair{&gone, &later}}) {
+        EXPECT_LT(Changed(*before, *with, 0.0f, 0.0f, 1.0f, 0.15f), 50) << "the sky";
+        EXPECT_LT(Changed(*before, *with, 0.0f, 0.75f, 1.0f, 1.0f), 50) << "the road";
+        EXPECT_LT(Changed(*before, *with, 0.0f, 0.15f, 0.25f, 0.75f), 50) << "the left trackside";
+        EXPECT_LT(Changed(*before, *with, 0.75f, 0.15f, 1.0f, 0.75f), 50) << "the right trackside";
     }
 }
 

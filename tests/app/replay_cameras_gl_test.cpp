@@ -34,6 +34,11 @@
 
 namespace {
 
+// Drawn on the processor: no reflection cube or shadow map, a nearer
+// horizon, and no anisotropic filtering (llvmpipe stalls on it).
+const char* const kDrawnOnTheProcessor = "[core]\nbike_shadow=0\nbike_reflections=0\n";
+const char* const kNoAnisotropic = "[gfx]\ndrawdistance=400\nanisotropic=0\n";
+
 Pilot sPilot;
 int sPiloting;
 
@@ -82,12 +87,19 @@ protected:
     // from the main straight, saved as replays/Lap.rpy.
     void RideAndSave(RiddenLap* lap)
     {
-        MakeFolder(Game());
-        std::filesystem::copy_file(MORVALE_SOURCE_DIR "/data/testing.ini", Game() + "/testing.ini");
+        // The whole install: the track's ambience and the bike's and
+        // rider's models are what the replay's scene is drawn from.
+        ASSERT_TRUE(LayOutInstall(Game(), 1280, 720));
+        // The clock seeds the program's random start: from the same time
+        // the pilot rides the same lap whichever tests ran before.
+        gUiClockMs = 1000;
         SetWindow("\nx=1280\ny=720\n", "\nx=320\ny=180\n");
         ui_ = UiDrive{};
         ui_.frameMs = 30;
-        UiStart(&ui_, Game(), UiDefaultProfile() + "[aids]\nbrakehelp=0\nleanhelp=0\n", "-testing -log");
+        ui_.onTrack = true;
+        ui_.globalIni = kDrawnOnTheProcessor;
+        UiStart(&ui_, Game(), UiDefaultProfile() + kNoAnisotropic + "[aids]\nbrakehelp=0\nleanhelp=0\n",
+                "-testing -log");
         ASSERT_FALSE(HasFatalFailure());
         GameEntryBind(GE_CLI_RIDER_AIDS, PilotedAids);
         ASSERT_TRUE(UiWaitScreen(&ui_, "time_trial", 20000)) << ReadLog(Game());
@@ -134,7 +146,9 @@ protected:
     {
         ui_ = UiDrive{};
         ui_.frameMs = 30;
-        UiStart(&ui_, Game(), UiDefaultProfile());
+        ui_.onTrack = true;
+        ui_.globalIni = kDrawnOnTheProcessor;
+        UiStart(&ui_, Game(), UiDefaultProfile() + kNoAnisotropic);
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(UiWaitScreen(&ui_, "main_menu")) << UiTopScreen();
         UiStep(&ui_, 30);
@@ -235,10 +249,7 @@ void PushMouseLook(int dx, int dy)
     SDL_PushEvent(&e);
 }
 
-// Run by hand (--gtest_also_run_disabled_tests, MORVALE_UPDATE_GOLDEN=1
-// for its first run) until it has been seen through once and its four
-// goldens looked at.
-TEST_F(ReplayCamerasTest, DISABLED_ARiddenLapSeenThroughTheCamerasAndPanels)
+TEST_F(ReplayCamerasTest, ARiddenLapSeenThroughTheCamerasAndPanels)
 {
     RiddenLap lap;
     RideAndSave(&lap);

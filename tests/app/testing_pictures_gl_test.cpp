@@ -128,6 +128,10 @@ protected:
         setenv("HOME", (me_ + "/home").c_str(), 1);
         unsetenv("XDG_DOCUMENTS_DIR");
         setenv("ALSOFT_DRIVERS", "null", 1);
+        // Every test starts on the same clock, which seeds the program's
+        // random start: the pilot's ride, and so the moments pictured, are
+        // then the same whichever tests ran before in this process.
+        sNow = 1000;
         PlatSetClockHook(TestClock, TestSleep);
     }
     void TearDown() override
@@ -345,13 +349,11 @@ TEST_F(TestingPicturesTest, TheFramesDrawListSortsAsTheComparatorsOrderIt)
     }
 }
 
-// Disabled: once the program has been started and shut down in this process
-// before (as the scene test above does), a large grey surface is drawn in
-// front of the bike's lower half or the road goes missing under it; the
-// bike's physics stays on the surface, the GL state matches its cache and a
-// second frame is the same. The stored braking picture, from a single start,
-// shows the same surface: look at all three before enabling this again.
-TEST_F(TestingPicturesTest, DISABLED_TheRiddenBikeIsPosedUprightLeanedAndBraking)
+// The local bike ridden by the pilot, pictured from ahead at three moments:
+// the whole bike and rider on the road. Once a grey surface covered the
+// bike or the road went missing under it: the camera had been loaded into a
+// texture matrix a chain's scrolling pass left selected.
+TEST_F(TestingPicturesTest, TheRiddenBikeIsPosedUprightLeanedAndBraking)
 {
     Start(0);
     if (HasFatalFailure())

@@ -7,6 +7,7 @@
 #include "engine/render/mtl_draw.h"
 #include "engine/render/render.h"
 #include "engine/scene/lights.h"
+#include "engine/scene/mdl_materials.h"
 #include "engine/scene/mdl_instance.h"
 #include "engine/scene/mdl_texture.h"
 #include "engine/scene/scn_cull.h"
@@ -65,6 +66,7 @@ protected:
             << "build the modelgen_content target";
         const float at[16] = {0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 0, 1}; // side on to the camera
         MdlSetMatrix(bike, at);
+        bike_ = bike;
         int v = -1, c = 0;
         ASSERT_EQ(ScnViewCreate(&v), 0);
         ASSERT_EQ(ScnCameraCreate(&c), 0);
@@ -85,7 +87,7 @@ protected:
         EXPECT_EQ(ScnRenderFrame(timeMs), 0);
         return ReadBytes(kW, kH);
     }
-    int camera_ = 0;
+    int camera_ = 0, bike_ = 0;
 };
 
 TEST_F(DemoFrameTest, MatchesTheStoredPictureAndCountsStatistics)
@@ -116,6 +118,26 @@ TEST_F(DemoFrameTest, HalfAMetreOfCameraMoveChangesThePicture)
     MoveCamera(0.5f);
     const std::vector<Rgba> b = Frame(1016);
     EXPECT_GT(golden::DifferentShare(a, b, 8, nullptr), 0.01);
+}
+
+// A scrolling material (a chain) is drawn through the texture matrix, and
+// its pass leaves that matrix selected: at a zero offset every part must
+// still be drawn where it was, each in its own place, and the frame must
+// leave the texture matrix as it found it.
+TEST_F(DemoFrameTest, ScrollingMaterialsAtRestDrawAsPlainOnes)
+{
+    BuildScene(0);
+    const std::vector<Rgba> plain = Frame(1000);
+    const ModelInstance* inst = MdlFindInstance(bike_);
+    ASSERT_NE(inst, nullptr);
+    ASSERT_GT(inst->slotCount, 1);
+    for (int slot = 1; slot <= inst->slotCount; slot++)
+        ASSERT_EQ(MdlMatSetUvOffset(bike_, slot, 0, 0), 0);
+    const std::vector<Rgba> scrolled = Frame(1000);
+    EXPECT_LT(golden::DifferentShare(plain, scrolled, 8, nullptr), 0.001);
+    GLint mode = 0;
+    gGlProcs.glGetIntegerv(GL_MATRIX_MODE, &mode);
+    EXPECT_EQ(mode, GL_MODELVIEW);
 }
 
 TEST_F(DemoFrameTest, NoViewDrawsNothingButStillClearsStatistics)
