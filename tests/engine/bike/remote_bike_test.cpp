@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -577,11 +578,17 @@ uint64_t RunRemoteStream(int world)
     return h;
 }
 
+// The hash the stream reaches; a deliberate change of the remote bike's
+// follower updates it, and says so in its commit.
+constexpr uint64_t kExpectedRemoteHash = 0x2f96e585f3ff7f42ull;
+
 TEST(RemoteBikeHashTest, SameStreamSameWorld)
 {
     const uint64_t first = RunRemoteStream(1);
     EXPECT_EQ(RunRemoteStream(1), first);
     EXPECT_EQ(RunRemoteStream(2), first);
+    std::printf("remote bike world hash 0x%016llx\n", static_cast<unsigned long long>(first));
+    EXPECT_EQ(first, kExpectedRemoteHash) << "the remote bike's follower changed; update kExpectedRemoteHash if meant";
 }
 
 } // namespace
