@@ -546,8 +546,10 @@ TEST_F(RemoteBikeTest, RepeatedCreateAndDestroyLeavesTheWorldAsItWas)
 namespace {
 
 // A remote bike fed a stream beside the held demo bike, hashed after 1,000
-// steps: the same from scratch, again, and in another world.
-uint64_t RunRemoteStream(int world)
+// steps: the same from scratch, again, and in another world. With jumps,
+// every tenth state lies 2 m aside and 100 degrees turned, so the follower
+// snaps there and back.
+uint64_t RunRemoteStream(int world, bool jumps = false)
 {
     EXPECT_EQ(PhyInit(2, nullptr), 0);
     BikeRegisterModel();
@@ -568,6 +570,13 @@ uint64_t RunRemoteStream(int world)
             s.pose[11] += 0.02f * static_cast<float>(step);
             s.velocity[2] = 10.0f;
             s.steerRatio = 0.05f;
+            if (jumps && step % 150 == 75) {
+                Mat4 turned = rest;
+                Mat4PreRotateY(&turned, 100.0f);
+                for (int k : {0, 1, 2, 4, 5, 6, 8, 9, 10})
+                    s.pose[k] = turned.m[k];
+                s.pose[3] += 2.0f;
+            }
             EXPECT_EQ(BikeRemoteSetState(remote, &s), 0);
         }
         PhyWorldStep(world, PhyStepMs());
@@ -581,6 +590,7 @@ uint64_t RunRemoteStream(int world)
 // The hash the stream reaches; a deliberate change of the remote bike's
 // follower updates it, and says so in its commit.
 constexpr uint64_t kExpectedRemoteHash = 0x2f96e585f3ff7f42ull;
+constexpr uint64_t kExpectedJumpsHash = 0xe816fb01e4ff6087ull;
 
 TEST(RemoteBikeHashTest, SameStreamSameWorld)
 {
@@ -589,6 +599,10 @@ TEST(RemoteBikeHashTest, SameStreamSameWorld)
     EXPECT_EQ(RunRemoteStream(2), first);
     std::printf("remote bike world hash 0x%016llx\n", static_cast<unsigned long long>(first));
     EXPECT_EQ(first, kExpectedRemoteHash) << "the remote bike's follower changed; update kExpectedRemoteHash if meant";
+    const uint64_t jumps = RunRemoteStream(1, true);
+    EXPECT_NE(jumps, first);
+    std::printf("remote bike world hash with snaps 0x%016llx\n", static_cast<unsigned long long>(jumps));
+    EXPECT_EQ(jumps, kExpectedJumpsHash) << "the remote bike's snaps changed; update kExpectedJumpsHash if meant";
 }
 
 } // namespace
