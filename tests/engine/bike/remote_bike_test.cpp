@@ -134,9 +134,9 @@ TEST_F(RemoteBikeTest, FollowsAStreamOfStatesOnItsWheelSprings)
         EXPECT_NEAR(w.contactVelocity[2], speed, 1.0f);
     }
     // Resting on the springs: the tread a centimetre or two into the ground.
-    for (const RemoteWheelGround& w : rb_->wheels) {
-        EXPECT_LT(w.penetration, 0.0f);
-        EXPECT_GT(w.penetration, -0.04f);
+    for (const VehGroundSpring& w : rb_->wheels) {
+        EXPECT_LT(w.depth, 0.0f);
+        EXPECT_GT(w.depth, -0.04f);
     }
     // Placed with its tyres 4 cm clear, the rider's bike had not yet sunk
     // onto its suspension: the remote rests a little below that pose.
@@ -286,7 +286,7 @@ TEST_F(RemoteBikeTest, SilentPeerHoldsItsPose)
     RemoteBikeState out;
     ASSERT_EQ(BikeRemoteGetState(remote_, &out), 0);
     const float travelled = out.pose[11] - rest_.m[11];
-    EXPECT_NEAR(travelled, 20.0f * kRemoteMaxExtrapolation, 1.5f);
+    EXPECT_NEAR(travelled, 20.0f * kVehFollowMaxAge, 1.5f);
     EXPECT_LT(std::fabs(out.velocity[2]), 0.5f);
     EXPECT_EQ(out.active, 1);
 }
@@ -319,8 +319,8 @@ TEST_F(RemoteBikeTest, RefusesStatesItCannotFollow)
         RemoteBikeState bad = State(1.0f, 5.0f);
         c.spoil(&bad);
         EXPECT_EQ(BikeRemoteSetState(remote_, &bad), 1);
-        EXPECT_EQ(rb_->velocity.z, 5.0f); // the last good state still followed
-        EXPECT_EQ(rb_->pose.m[11], good.pose[11]);
+        EXPECT_EQ(rb_->follow.velocity.z, 5.0f); // the last good state still followed
+        EXPECT_EQ(rb_->follow.pose.m[11], good.pose[11]);
     }
     // Out-of-range pose parameters are taken, clamped.
     RemoteBikeState wild = State(0.1f, 5.0f);
