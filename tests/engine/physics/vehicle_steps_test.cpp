@@ -19,19 +19,19 @@ std::vector<std::string> gCalls;
 
 int RecordPreStep(void* v, float)
 {
-    gCalls.push_back("pre " + std::to_string(static_cast<RemoteKart*>(v)->globalId));
+    gCalls.push_back("pre " + std::to_string(static_cast<KartRemoteHead*>(v)->globalId));
     return 1;
 }
 
 int RecordCollideMode(void* v, int mode)
 {
-    gCalls.push_back("mode " + std::to_string(static_cast<RemoteKart*>(v)->globalId) + " " + std::to_string(mode));
+    gCalls.push_back("mode " + std::to_string(static_cast<KartRemoteHead*>(v)->globalId) + " " + std::to_string(mode));
     return 0;
 }
 
 void RecordRelease(void* v)
 {
-    gCalls.push_back("release " + std::to_string(static_cast<RemoteKart*>(v)->globalId));
+    gCalls.push_back("release " + std::to_string(static_cast<KartRemoteHead*>(v)->globalId));
 }
 
 class VehicleTableTest : public ::testing::Test {
@@ -96,7 +96,7 @@ TEST_F(VehicleTableTest, ShutdownReleasesEveryVehicleLeftInAnyWorld)
 // A remote kart grown by a model of its own: a rider who can fall off, and
 // room behind the head the layer knows nothing of.
 struct GrownKart {
-    RemoteKart head;
+    KartRemoteHead head;
     int32_t fallen;
     char tail[64];
 };
@@ -106,7 +106,7 @@ TEST_F(VehicleTableTest, RecordsTakeTheRegisteredSizeAndMass)
     PhyVehicleModel tooSmall{};
     tooSmall.recordSize = static_cast<int>(sizeof(VehicleHead)) - 1;
     PhyVehicleRegister(VEH_KART_REMOTE, &tooSmall);
-    EXPECT_EQ(PhyVehicleModelOf(VEH_KART_REMOTE)->recordSize, static_cast<int>(sizeof(RemoteKart)));
+    EXPECT_EQ(PhyVehicleModelOf(VEH_KART_REMOTE)->recordSize, static_cast<int>(sizeof(KartRemoteHead)));
 
     PhyVehicleModel model{};
     model.recordSize = sizeof(GrownKart);
@@ -119,7 +119,7 @@ TEST_F(VehicleTableTest, RecordsTakeTheRegisteredSizeAndMass)
     int id = 0;
     auto* kart = static_cast<GrownKart*>(PhyWorldAddVehicle(VEH_KART_REMOTE, &id, 2));
     ASSERT_NE(kart, nullptr);
-    EXPECT_EQ(PhyWorldFindKartRemote(id), &kart->head);
+    EXPECT_EQ(PhyWorldFindVehicle(VEH_KART_REMOTE, id), &kart->head);
     EXPECT_EQ(kart->head.world, PhyWorldGet(2));
     EXPECT_EQ(kart->tail[63], 0); // zero-filled to the end, and the end is ours
     kart->tail[63] = 1;
