@@ -68,9 +68,9 @@ TEST_F(VehicleTableTest, RegisteredEntriesAreCalledAndTheOthersKept)
     EXPECT_EQ(m->loggerStep, nullptr); // remote kinds have none
 
     int a = 0, b = 0;
-    ASSERT_NE(PhyWorldAddKartRemote(&a, 1), nullptr);
-    ASSERT_NE(PhyWorldAddKartRemote(&b, 1), nullptr);
-    ASSERT_NE(PhyWorldAddKartRemote(nullptr, 2), nullptr);
+    ASSERT_NE(PhyWorldAddVehicle(VEH_KART_REMOTE, &a, 1), nullptr);
+    ASSERT_NE(PhyWorldAddVehicle(VEH_KART_REMOTE, &b, 1), nullptr);
+    ASSERT_NE(PhyWorldAddVehicle(VEH_KART_REMOTE, nullptr, 2), nullptr);
     // No pre-step asked for the solver: the free body stays where it is.
     dBodyID body = dBodyCreate(PhyWorldGet(1)->world);
     EXPECT_EQ(PhyWorldStepOnce(1, 0.002f), 0);
@@ -86,8 +86,8 @@ TEST_F(VehicleTableTest, ShutdownReleasesEveryVehicleLeftInAnyWorld)
     PhyVehicleRegister(VEH_KART_REMOTE, &model);
     int id = 0;
     for (int w : {3, 1, 2})
-        ASSERT_NE(PhyWorldAddKartRemote(&id, w), nullptr);
-    PhyWorldRemoveKartRemote(2); // the one of world 1: worlds go in index order
+        ASSERT_NE(PhyWorldAddVehicle(VEH_KART_REMOTE, &id, w), nullptr);
+    PhyWorldRemoveVehicle(VEH_KART_REMOTE, 2); // the one of world 1: worlds go in index order
     PhyShutdown();
     EXPECT_EQ(gCalls, (std::vector<std::string>{"release 3", "release 1"}));
     ASSERT_EQ(PhyInit(2, nullptr), 0);
