@@ -84,7 +84,7 @@ TEST(PilotRemoteKartTest, FollowsADrivenKartThroughTheCorners)
     int offWheels = 0;
     Vec3 startAngles;
     Mat4ToEuler(&startAngles, &kart->bodyPoses[1]);
-    for (int tick = 0; tick < 1000; tick++) { // 30 s
+    for (int tick = 0; tick < 2000; tick++) { // 60 s
         PilotTickKart(&pilot);
         const RemoteVehicleState s = StateOf(*kart);
         ASSERT_EQ(KartRemoteSetState(remote, &s), 0);
@@ -110,12 +110,12 @@ TEST(PilotRemoteKartTest, FollowsADrivenKartThroughTheCorners)
             if (!w.contact || w.surfaceClass != 0)
                 offWheels++;
     }
-    std::printf("30 s: top %.1f km/h, turned up to %.0f deg; remote within %.3f m and %.2f deg, %d wheel ticks off "
+    std::printf("60 s: top %.1f km/h, turned up to %.0f deg; remote within %.3f m and %.2f deg, %d wheel ticks off "
                 "the asphalt or the ground\n",
                 topSpeed * 3.6f, turned, worstGap, worstYaw, offWheels);
     EXPECT_GT(topSpeed, 15.0f);
-    EXPECT_GT(turned, 60.0f) << "the drive reached the corners";
-    EXPECT_LT(worstGap, 0.3f);
+    EXPECT_GT(turned, 120.0f) << "the drive reached the corners";
+    EXPECT_LT(worstGap, 0.25f);
     EXPECT_LT(worstYaw, 3.0f);
     EXPECT_LT(offWheels, 40) << "a wheel may lift for a probe or two on a kerb";
     // The held kart behind the start was never hit.
