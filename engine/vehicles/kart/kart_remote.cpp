@@ -334,7 +334,7 @@ int KartRemoteSetState(int id, const RemoteVehicleState* state)
         KartCornerState& cs = kart->cornerState[c];
         cs.linkAlpha = cs.linkBeta = 0.0f;
         cs.flexAngle = t.cornerFlex[c];
-        kart->wheels[c].angle = t.wheelAngle[c] * 0.017453292522222223f;
+        kart->wheels[c].angle = t.wheelAngle[c] * MTH_DEG_TO_RAD_F;
         kart->wheels[c].spinSpeed = t.wheelSpeed[c];
     }
     KartSteeringGeometry(kart);

@@ -52,7 +52,7 @@ RemoteVehicleState StateOf(const LocalKart& k)
     s.kart.steering = k.steering;
     for (int w = 0; w < 4; w++) {
         s.kart.cornerFlex[w] = k.cornerState[w].flexAngle;
-        s.kart.wheelAngle[w] = k.wheels[w].angle * 57.29578f;
+        s.kart.wheelAngle[w] = k.wheels[w].angle * MTH_RAD_TO_DEG_F;
         s.kart.wheelSpeed[w] = k.wheels[w].spinSpeed;
     }
     return s;
