@@ -57,6 +57,8 @@ struct CarTelemetry;
 struct KartTyreState;
 struct KartSetupRanges;
 struct KartTelemetry;
+struct KartLogSample;
+struct RemoteVehicleState;
 
 // clang-format off
 #define ENGINE_OPCODES(X) \
@@ -572,12 +574,12 @@ struct KartTelemetry;
     X(518, KART_STANDALONE_SET_SETUP,           KartStandaloneSetSetup,        NOSTUB, (i,p,p,p),        NO_SERVICE) \
     X(519, KART_STANDALONE_GET_RANGES,          KartStandaloneGetRanges,       NOSTUB, (i,p),            NO_SERVICE) \
     X(520, KART_STANDALONE_FREE,                KartStandaloneFree,            NOSTUB, (i),              NO_SERVICE) \
-    X(521, KART_REMOTE_CREATE,                  KartRemoteCreate,              NOSTUB, (p,i,p,p,p,p,p,p,p,p,p,p), NO_SERVICE) \
-    X(522, KART_REMOTE_SET_STATE,               KartRemoteSetState,            NOSTUB, (i,p),            NO_SERVICE) \
-    X(523, KART_REMOTE_GET_STATE,               KartRemoteGetState,            NOSTUB, (i,p),            NO_SERVICE) \
-    X(524, KART_REMOTE_DESTROY,                 KartRemoteDestroy,             NOSTUB, (i),              NO_SERVICE) \
-    X(525, KART_REMOTE_SET_SETUP,               KartRemoteSetSetup,            NOSTUB, (i,p),            NO_SERVICE) \
-    X(526, KART_REMOTE_GET_SETUP,               KartRemoteGetSetup,            NOSTUB, (i,p),            NO_SERVICE) \
+    X(521, KART_REMOTE_CREATE,                  KartRemoteCreate,              NOSTUB, (pi,i,s,s,s,s,s,s,s,s,s,s), KartRemoteCreate) \
+    X(522, KART_REMOTE_SET_STATE,               KartRemoteSetState,            NOSTUB, (i,C(RemoteVehicleState)), KartRemoteSetState) \
+    X(523, KART_REMOTE_GET_STATE,               KartRemoteGetState,            NOSTUB, (i,P(RemoteVehicleState)), KartRemoteGetState) \
+    X(524, KART_REMOTE_DESTROY,                 KartRemoteDestroy,             NOSTUB, (i),              KartRemoteDestroy) \
+    X(525, KART_REMOTE_SET_SETUP,               KartRemoteSetSetup,            NOSTUB, (i,C(KartSetup)), KartRemoteSetSetup) \
+    X(526, KART_REMOTE_GET_SETUP,               KartRemoteGetSetup,            NOSTUB, (i,P(KartSetup)), KartRemoteGetSetup) \
     X(527, KART_INFO_LOAD,                      KartInfoLoad,                  NOSTUB, (p,p),            NO_SERVICE) \
     X(528, KART_INFO_FREE,                      KartInfoFree,                  NOSTUB, (i),              NO_SERVICE) \
     X(529, KART_BODYWORK_INFO_LOAD,             KartBodyworkInfoLoad,          NOSTUB, (p,p),            NO_SERVICE) \
@@ -596,9 +598,9 @@ struct KartTelemetry;
     X(542, KART_INFO_LOAD_SETUP,                KartInfoLoadSetup,             NOSTUB, (i,i,p,p),        NO_SERVICE) \
     X(543, KART_CREATE_RECORD,                  KartCreateRecord,              NOSTUB, (p,i,i,i,i,i,i,i,i,i), NO_SERVICE) \
     X(544, KART_CREATE_REMOTE,                  KartCreateRemote,              NOSTUB, (p,i,i,i,i,i,i,i,i,i,i,p), NO_SERVICE) \
-    X(545, KART_LOGGER_START,                   KartLoggerStart,               NOSTUB, (i),              NO_SERVICE) \
-    X(546, KART_LOGGER_GET,                     KartLoggerGet,                 NOSTUB, (i,p,i),          NO_SERVICE) \
-    X(547, KART_LOGGER_COUNT,                   KartLoggerCount,               NOSTUB, (i,p),            NO_SERVICE) \
+    X(545, KART_LOGGER_START,                   KartLoggerStart,               NOSTUB, (i),              KartLoggerStart) \
+    X(546, KART_LOGGER_GET,                     KartLoggerGet,                 NOSTUB, (i,P(KartLogSample),i), KartLoggerGet) \
+    X(547, KART_LOGGER_COUNT,                   KartLoggerCount,               NOSTUB, (i,pi),           KartLoggerCount) \
     X(549, BIKE_CREATE,                         BikeCreate,                    STUB,   (pi,i,s,s,s,s,i,i,i), BikeCreate) \
     X(550, BIKE_SET_TRACK_LINE,                 BikeSetTrackLine,              STUB,   (i,i),            BikeSetTrackLine) \
     X(551, BIKE_DESTROY,                        BikeDestroy,                   STUB,   (i),              BikeDestroy) \

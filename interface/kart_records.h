@@ -318,3 +318,86 @@ static_assert(sizeof(KartTelemetry) == 1429 * 4, "1,429 fields");
 static_assert(offsetof(KartTelemetry, wheels) == 61 * 4, "wheel blocks at field 62");
 static_assert(offsetof(KartTelemetry, partCount) == 291 * 4, "parts count at field 292");
 static_assert(offsetof(KartTelemetry, columnFrame) == 1333 * 4, "column frame at field 1334");
+
+// ---- Data logger ----
+
+enum {
+    KART_LOG_CAPACITY = 50000, // samples, 100 s of steps
+};
+
+// One probe of a wheel's contact patch: where it is, 1 when it lies under
+// the ground, and what the surface query found there.
+struct KartLogProbe {
+    float point[3];
+    int32_t below;
+    float groundPoint[3];
+    float groundNormal[3];
+};
+static_assert(sizeof(KartLogProbe) == 10 * 4, "10 fields");
+
+struct KartLogWheel {
+    float hubFrame[16];
+    float normalLoad;
+    float longSlip;
+    float slipAngle; // degrees
+    float camber;    // degrees
+    float reserved[5];
+    float angularSpeed; // rad/s
+    float heading;      // at the last steering input, degrees
+    float headingRate;
+    float aligningMoment;
+    KartLogProbe probes[15];
+    float penetration; // of the last step
+    float contactPoint[3];
+    float contactNormal[3];
+    float centreContactPoint[3];
+};
+static_assert(sizeof(KartLogWheel) == 189 * 4, "189 fields");
+
+struct KartLogKnuckle {
+    float frame[16];
+    float reserved[11];
+};
+static_assert(sizeof(KartLogKnuckle) == 27 * 4, "27 fields");
+
+// One world step of a kart as the data logger keeps it. Poses, velocities
+// and frames are those of the previous post-step; inputs, engine values and
+// tyre forces those of this step's pre-step. World frame unless named.
+struct KartLogSample {
+    float speed;        // m/s
+    float engineSpeed;  // rev/s
+    int32_t gear;       // 0 neutral
+    float aeroPoint[3]; // the second pressure centre
+    float aeroForce[3]; // side and vertical force
+    float aeroLift[3];
+    float steer;    // latched inputs
+    float throttle; // effective
+    float brake;
+    float clutchEngagement;
+    float steering; // the running steering value
+    float reserved0;
+    float wingHeights[2]; // over the ground plane
+    float forcePoint[4][3];
+    float contactNormal[4][3];
+    float normalForce[4][3];
+    float longForce[4][3];
+    float latForce[4][3];
+    KartLogWheel wheels[4];
+    KartLogKnuckle knuckles[2];
+    float reserved1[54];
+    float centralPose[16];
+    float massCentre[3];
+    float massCentreHeight; // over the kart's ground plane
+    float wheelbase;        // between the midpoints of the front and rear centre contact points
+    float acceleration[3];  // in the central body's frame, g
+    float totalNormalLoad;
+    float driverPose[16];
+    float bodyMatrices[3][16]; // front, central, rear as the dynamics library holds them
+    float hingeAngle[2];       // front, rear; degrees
+    float hingeRate[2];        // degrees per s
+};
+static_assert(sizeof(KartLogSample) == 1037 * 4, "1,037 fields: 4,148 bytes");
+static_assert(offsetof(KartLogSample, wheels) == 80 * 4, "wheel blocks at field 81");
+static_assert(offsetof(KartLogSample, knuckles) == 836 * 4, "knuckle blocks at field 837");
+static_assert(offsetof(KartLogSample, centralPose) == 944 * 4, "central pose at field 945");
+static_assert(offsetof(KartLogSample, bodyMatrices) == 985 * 4, "body matrices at field 986");

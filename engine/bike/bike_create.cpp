@@ -374,7 +374,7 @@ int BikeCreate(int* outId, int world, const char* dataPath, const char* tyresPat
     VehWakeLink(&bike->wake, bike->world);
     std::memset(bike->motion, 0, sizeof(bike->motion));
     bike->timerReport = timerReport;
-    bike->logger.active = 0;
+    bike->logger.ring.on = 0;
 
     if (BikeCreateBodies(bike) != 0) {
         BikeRelease(bike);
@@ -466,9 +466,7 @@ void BikeRelease(LocalBike* bike)
         wheel.geom = nullptr;
     }
 
-    MemFree(bike->logger.buffer);
-    bike->logger.buffer = nullptr;
-    bike->logger.active = 0;
+    VehLogFree(&bike->logger.ring);
 }
 
 int BikeDestroy(int id)

@@ -3,17 +3,11 @@
 
 #include "engine/bike/bike_step.h"
 #include "engine/bike/bike_step_math.h"
-#include "engine/core/file_replace.h"
-#include "engine/core/mem.h"
 #include "engine/physics/phys_file.h"
 #include "engine/physics/phys_vehicles.h"
 
-#include <bit>
 #include <cassert>
 #include <cstring>
-
-// The file is the ring's bytes as they lie in memory.
-static_assert(std::endian::native == std::endian::little, "logger samples are written as they lie in memory");
 
 namespace {
 
@@ -224,57 +218,27 @@ void BikeLoggerFill(const LocalBike* bike, BikeLogSample* out)
 
 int BikeLoggerStartRing(LocalBike* bike, int capacity)
 {
-    BikeLoggerFree(bike);
-    if (capacity <= 0 || capacity > INT32_MAX / static_cast<int>(sizeof(BikeLogSample)))
-        return 1;
-    const int bytes = capacity * static_cast<int>(sizeof(BikeLogSample));
-    void* ring = MemAlloc(bytes);
-    if (!ring)
-        return 1;
-    std::memset(ring, 0, static_cast<size_t>(bytes));
-    BikeLogger& l = bike->logger;
-    l.buffer = ring;
-    l.capacity = capacity;
-    l.count = l.writeIndex = 0;
-    l.frontLoadShare = 0.0f;
-    l.active = 1;
-    return 0;
+    bike->logger.frontLoadShare = 0.0f;
+    return VehLogStart(&bike->logger.ring, capacity, static_cast<int>(sizeof(BikeLogSample)));
 }
 
 void BikeLoggerFree(LocalBike* bike)
 {
-    MemFree(bike->logger.buffer);
-    bike->logger.buffer = nullptr;
-    bike->logger.active = 0;
-    bike->logger.capacity = bike->logger.count = bike->logger.writeIndex = 0;
+    VehLogFree(&bike->logger.ring);
 }
 
 int BikeLoggerStep(LocalBike* bike)
 {
     BikeLogger& l = bike->logger;
-    if (!bike->running || !l.active || !l.buffer)
+    if (!bike->running || !l.ring.on || !l.ring.ring)
         return 0;
     const float front = bike->contact[0].radial_force, rear = bike->contact[1].radial_force;
     if (front + rear > 0.0f)
         l.frontLoadShare = front / (front + rear) * 100.0f;
-    auto* ring = static_cast<BikeLogSample*>(l.buffer);
-    BikeLoggerFill(bike, &ring[l.writeIndex]);
-    l.writeIndex = (l.writeIndex + 1) % l.capacity;
-    if (l.count < l.capacity)
-        l.count++;
+    BikeLoggerFill(bike, static_cast<BikeLogSample*>(VehLogSlot(&l.ring, sizeof(BikeLogSample))));
+    VehLogCommit(&l.ring);
     return 0;
 }
-
-namespace {
-
-// Sample n counted from the oldest.
-const BikeLogSample* SampleAt(const BikeLogger& l, int n)
-{
-    const auto* ring = static_cast<const BikeLogSample*>(l.buffer);
-    return &ring[l.count < l.capacity ? n : (n + l.writeIndex) % l.capacity];
-}
-
-} // namespace
 
 int BikeLoggerStart(int id)
 {
@@ -291,10 +255,10 @@ int BikeLoggerGet(int id, BikeLogSample* out, int n)
     LocalBike* bike = PhyWorldFindBikeLocal(id);
     if (!bike || !out)
         return 1;
-    const BikeLogger& l = bike->logger;
-    if (!l.buffer || n < 0 || n >= l.count)
+    const void* sample = VehLogRead(&bike->logger.ring, n, sizeof(BikeLogSample), VEH_LOG_READ_STRICT);
+    if (!sample)
         return 1;
-    std::memcpy(out, SampleAt(l, n), sizeof(*out));
+    std::memcpy(out, sample, sizeof(*out));
     return 0;
 }
 
@@ -303,36 +267,16 @@ int BikeLoggerCount(int id, int* out)
     if (out)
         *out = 0;
     LocalBike* bike = PhyWorldFindBikeLocal(id);
-    if (!bike || !out || !bike->running || !bike->logger.active)
+    if (!bike || !out || !bike->running || !bike->logger.ring.on)
         return 1;
-    *out = bike->logger.count;
+    *out = bike->logger.ring.count;
     return 0;
 }
 
 int BikeLoggerSave(int id, const char* path)
 {
     LocalBike* bike = PhyWorldFindBikeLocal(id);
-    if (!bike || !path)
+    if (!bike)
         return 1;
-    const BikeLogger& l = bike->logger;
-    if (!l.buffer)
-        return 1;
-    FileReplace replace;
-    if (FileReplaceBegin(&replace, path) != 0)
-        return 1;
-    const int32_t n = l.count;
-    bool ok = std::fwrite(&n, sizeof(n), 1, replace.file) == 1;
-    // Oldest first: once the ring is full the oldest sits at the write index,
-    // so the file is the ring's two runs in turn.
-    const auto* ring = static_cast<const BikeLogSample*>(l.buffer);
-    const int start = l.count < l.capacity ? 0 : l.writeIndex;
-    const size_t first = static_cast<size_t>(l.count - start);
-    ok = ok && std::fwrite(ring + start, sizeof(BikeLogSample), first, replace.file) == first;
-    ok = ok && std::fwrite(ring, sizeof(BikeLogSample), static_cast<size_t>(start), replace.file) ==
-                   static_cast<size_t>(start);
-    if (!ok) {
-        FileReplaceAbort(&replace);
-        return 1;
-    }
-    return FileReplaceCommit(&replace);
+    return VehLogSave(&bike->logger.ring, sizeof(BikeLogSample), path);
 }

@@ -11,6 +11,7 @@
 #include "engine/bike/bike_step_records.h"
 #include "engine/bike/bike_tyre.h"
 #include "engine/vehicles/setting_range.h"
+#include "engine/vehicles/veh_logger.h"
 #include "engine/vehicles/veh_motion.h"
 #include "engine/core/maths.h"
 #include "engine/physics/coll_set.h"
@@ -516,11 +517,7 @@ struct BikeDerived {
 };
 
 struct BikeLogger {
-    int32_t active;
-    int32_t capacity;     // samples the ring holds
-    int32_t count;        // samples held, at most the capacity
-    int32_t writeIndex;   // where the next sample goes; the oldest once full
-    void* buffer;         // heap block of capacity samples once started
+    VehLogRing ring;
     float frontLoadShare; // percent, kept while the wheels carry nothing
 };
 

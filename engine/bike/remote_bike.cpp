@@ -208,7 +208,7 @@ int BikeRemoteBuild(RemoteBike* remote)
     BikeApplySetupToRecord(bike, &setup);
     ComputeSetupValues(bike);
     Mat4Identity(&bike->step.chassisPose);
-    Mat4Identity(&remote->pose);
+    Mat4Identity(&remote->follow.pose);
 
     remote->body = dBodyCreate(remote->world->world);
     BikeRemotePoseParts(remote);
@@ -312,50 +312,12 @@ static Vec3 V3(const float* v)
     return Vec3{v[0], v[1], v[2]};
 }
 
-static bool AllFinite(const float* v, int n)
-{
-    for (int i = 0; i < n; i++) {
-        if (!std::isfinite(v[i]))
-            return false;
-    }
-    return true;
-}
-
-static bool Within(const float* v, float bound)
-{
-    return v[0] * v[0] + v[1] * v[1] + v[2] * v[2] <= bound * bound;
-}
-
-// The rotation part is orthonormal and right-handed within the tolerance.
-static bool IsRotation(const float* m)
-{
-    const Vec3 c[3] = {{m[0], m[4], m[8]}, {m[1], m[5], m[9]}, {m[2], m[6], m[10]}};
-    for (int i = 0; i < 3; i++) {
-        for (int j = i; j < 3; j++) {
-            float d = 0.0f;
-            Vec3Dot(&d, &c[i], &c[j]);
-            if (std::fabs(d - (i == j ? 1.0f : 0.0f)) > kRemoteRotationTolerance)
-                return false;
-        }
-    }
-    Vec3 x;
-    Vec3Cross(&x, &c[0], &c[1]);
-    float det = 0.0f;
-    Vec3Dot(&det, &x, &c[2]);
-    return det > 0.0f;
-}
-
 // A state a peer sent that the follower can take without harm.
 static bool StateUsable(const RemoteBikeState* st)
 {
-    const float* floats = st->pose;
     // pose, velocities and the pose parameters lie in one run of floats.
     const int count = static_cast<int>((offsetof(RemoteBikeState, fallen) - offsetof(RemoteBikeState, pose)) / 4);
-    if (!AllFinite(floats, count) || !IsRotation(st->pose))
-        return false;
-    const float position[3] = {st->pose[3], st->pose[7], st->pose[11]};
-    return Within(position, kRemoteMaxPosition) && Within(st->velocity, kRemoteMaxSpeed) &&
-           Within(st->acceleration, kRemoteMaxAcceleration) && Within(st->angularVelocity, kRemoteMaxAngularSpeed);
+    return VehFollowStateUsable(st->pose, st->velocity, st->acceleration, st->angularVelocity, st->pose, count) != 0;
 }
 
 static void Disable(RemoteBike* remote)
@@ -394,30 +356,27 @@ int BikeRemoteSetState(int id, const RemoteBikeState* state)
     if (!StateUsable(state))
         return 1;
 
-    std::memcpy(remote->pose.m, state->pose, sizeof(remote->pose.m));
-    remote->pose.m[12] = remote->pose.m[13] = remote->pose.m[14] = 0.0f;
-    remote->pose.m[15] = 1.0f;
-    remote->velocity = V3(state->velocity);
-    remote->acceleration = state->fallen ? Vec3{0.0f, 0.0f, 0.0f} : V3(state->acceleration);
-    remote->angularVelocity = V3(state->angularVelocity);
+    VehFollower* f = &remote->follow;
+    const Vec3 velocity = V3(state->velocity), angular = V3(state->angularVelocity);
+    const Vec3 acceleration = state->fallen ? Vec3{0.0f, 0.0f, 0.0f} : V3(state->acceleration);
+    VehFollowReceive(f, state->pose, &velocity, &acceleration, &angular);
     remote->steerRatio = std::clamp(state->steerRatio, -1.0f, 1.0f);
     remote->frontTravelRatio = std::clamp(state->frontTravelRatio, 0.0f, 1.0f);
     remote->rearTravelRatio = std::clamp(state->rearTravelRatio, 0.0f, 1.0f);
     remote->frontWheelAngle = std::fmod(state->frontWheelAngle, 360.0f);
     remote->rearWheelAngle = std::fmod(state->rearWheelAngle, 360.0f);
-    remote->sinceReceipt = 0.0f;
 
     const bool hard = !remote->active || state->sequence != bike->placeSequence;
     BikeStepState& s = bike->step;
     if (hard) {
-        s.chassisPose = remote->pose;
-        s.velocity = remote->velocity;
+        s.chassisPose = f->pose;
+        s.velocity = f->velocity;
         float speed = 0.0f;
         Vec3Length(&speed, &s.velocity);
         bike->derived.speed = speed;
-        s.angularVelocity = remote->angularVelocity;
-        remote->prevError = Vec3{0.0f, 0.0f, 0.0f};
-        remote->prevAngleError = Vec3{0.0f, 0.0f, 0.0f};
+        s.angularVelocity = f->angularVelocity;
+        f->prevError = Vec3{0.0f, 0.0f, 0.0f};
+        f->prevAngleError = Vec3{0.0f, 0.0f, 0.0f};
     }
     bike->running = 1;
     bike->rider.fallen = state->fallen != 0;
@@ -431,15 +390,13 @@ int BikeRemoteSetState(int id, const RemoteBikeState* state)
         PlaceBody(remote);
         dGeomEnable(reinterpret_cast<dGeomID>(bike->space));
         dBodyEnable(remote->body);
-        for (RemoteWheelGround& w : remote->wheels) {
+        for (VehGroundSpring& w : remote->wheels) {
             w.contact = 0;
             w.force = Vec3{0.0f, 0.0f, 0.0f};
             w.pointVelocity = Vec3{0.0f, 0.0f, 0.0f};
         }
         remote->active = 1;
-        remote->clock = 0.0f;
-        remote->lastTick = -1;
-        remote->sinceTick = 0.0f;
+        VehFollowPlaced(f);
         bike->placeSequence = state->sequence;
     }
     bike->wake.active = 1;
@@ -463,7 +420,7 @@ int BikeRemoteGetState(int id, RemoteBikeState* state)
     std::memcpy(state->velocity, &s.velocity, sizeof(state->velocity));
     std::memcpy(state->angularVelocity, &s.angularVelocity, sizeof(state->angularVelocity));
     for (int i = 0; i < 2; i++) {
-        const RemoteWheelGround& w = remote->wheels[i];
+        const VehGroundSpring& w = remote->wheels[i];
         RemoteBikeWheelState& out = state->wheels[i];
         out.contact = w.contact;
         out.surfaceClass = w.ground.cls;

@@ -6,59 +6,25 @@
 #pragma once
 
 #include "engine/bike/local_bike.h"
+#include "engine/vehicles/veh_follow.h"
 #include "interface/bike_records.h"
-
-// One wheel's ground spring and what its last ground query found.
-struct RemoteWheelGround {
-    float k, c;
-    float penetration; // tread below the ground plane, negative in contact
-    int32_t contact;
-    Vec3 point;         // world
-    Vec3 pointVelocity; // world
-    Vec3 tickPoint;     // the point the last ground query found
-    SurfaceContact ground;
-    Vec3 normal;
-    Vec3 force;
-};
 
 struct RemoteBike {
     int32_t globalId;
     PhysWorld* world;
     int32_t active;
-    // Received state.
-    Mat4 pose;
-    Vec3 velocity;     // world
-    Vec3 acceleration; // frame of the received pose
-    Vec3 angularVelocity;
-    float sinceReceipt; // s
-    // Error histories of the follower.
-    Vec3 prevError;
-    Vec3 prevAngleError; // degrees, Euler x, y, z
+    VehFollower follow; // the received state and the follower's errors and clock
     // Received pose parameters.
     float steerRatio, frontTravelRatio, rearTravelRatio, frontWheelAngle, rearWheelAngle;
     dBodyID body;
     float mass;  // what the contact rules read
     Vec3 centre; // mass centre in the chassis frame
-    float clock; // s
-    int32_t lastTick;
-    float sinceTick;
-    RemoteWheelGround wheels[2];
+    VehGroundSpring wheels[2];
     // Steering, fork, swingarm and wheel poses in the chassis frame, posed
     // from the received parameters; each step moves them with the chassis.
     Mat4 parts[5];
     LocalBike bike;
 };
-
-// Ends a received pose is followed to; past it the bike holds where the last
-// state put it. Well above any state interval a connection keeps.
-constexpr float kRemoteMaxExtrapolation = 1.0f; // s
-
-// Bounds of a state a peer may send: beyond them it is refused.
-constexpr float kRemoteMaxPosition = 100000.0f;   // m from the origin
-constexpr float kRemoteMaxSpeed = 500.0f;         // m/s
-constexpr float kRemoteMaxAcceleration = 1000.0f; // m/s2
-constexpr float kRemoteMaxAngularSpeed = 200.0f;  // rad/s
-constexpr float kRemoteRotationTolerance = 0.01f; // of an orthonormal basis
 
 // Puts the remote bike's steps, collide mode, release, record size and
 // contact mass into the world's vehicle table; BikeRegisterModel calls it.
@@ -90,7 +56,7 @@ int BikeRemoteBuild(RemoteBike* remote);
 
 // The engine calls: 0, or 1 for an unknown id (and as each says).
 // A state that is active but not finite, whose pose is no rotation or whose
-// values lie beyond the bounds above is refused (1), the last one kept.
+// values lie beyond the follower's bounds is refused (1), the last one kept.
 int BikeRemoteSetState(int id, const RemoteBikeState* state);
 int BikeRemoteGetState(int id, RemoteBikeState* state);
 int BikeRemoteDestroy(int id);

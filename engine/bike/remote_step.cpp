@@ -18,15 +18,7 @@
 
 namespace {
 
-constexpr float kSnapDistance = 1.5f; // m, horizontal
-constexpr float kSnapAngle = 90.0f;   // degrees
-constexpr float kGroundTick = 0.02f;  // s between ground queries
 constexpr float kFuelDensity = 0.74f; // kg per litre
-
-Vec3 Translation(const Mat4& m)
-{
-    return Vec3{m.m[3], m.m[7], m.m[11]};
-}
 
 Vec3 Column(const Mat4& m, int c)
 {
@@ -248,110 +240,20 @@ void BikeRemoteMoveParts(RemoteBike* remote)
 
 // ---- the follower ---------------------------------------------------------------
 
-// Puts the body at the received rotation at p with velocity v.
-static void Snap(RemoteBike* remote, const Mat4& target, const Vec3& v, const Vec3& w)
+static void Follow(RemoteBike* remote, float dt, int* snapped)
 {
     BikeStepState& s = remote->bike.step;
-    s.chassisPose = target;
-    s.velocity = v;
-    float speed = 0.0f;
-    Vec3Length(&speed, &v);
-    remote->bike.derived.speed = speed;
-    s.angularVelocity = w;
-    remote->prevError = Vec3{0.0f, 0.0f, 0.0f};
-    remote->prevAngleError = Vec3{0.0f, 0.0f, 0.0f};
-    PhySetBodyPose(remote->body, &s.chassisPose, &remote->centre);
-    dBodySetLinearVel(remote->body, v.x, v.y, v.z);
-    dBodySetAngularVel(remote->body, w.x, w.y, w.z);
-    remote->lastTick = -1;
-}
-
-static float Clamp(float v, float limit)
-{
-    return std::clamp(v, -limit, limit);
-}
-
-static void Follow(RemoteBike* remote, float dt)
-{
-    LocalBike* bike = &remote->bike;
-    BikeStepState& s = bike->step;
-    // A silent peer: the pose is held where the last state leads, at rest.
-    const bool held = remote->sinceReceipt >= kRemoteMaxExtrapolation;
-    const float t = held ? kRemoteMaxExtrapolation : remote->sinceReceipt;
-
-    Quat q0, dq, q;
-    QuatFromMat4(&q0, &remote->pose);
-    QuatDerivative(&dq, &q0, &remote->angularVelocity);
-    q = Quat{q0.x + t * dq.x, q0.y + t * dq.y, q0.z + t * dq.z, q0.w + t * dq.w};
-    QuatNormalize(&q, &q);
-    Mat4 target;
-    Mat4Identity(&target);
-    QuatToMat4(&target, &q);
-    Vec3 aw;
-    Mat4RotateVec(&aw, &remote->pose, &remote->acceleration);
-    const Vec3 p0 = Translation(remote->pose);
-    const Vec3& v = remote->velocity;
-    const Vec3 pt = {p0.x + v.x * t + 0.5f * aw.x * t * t, p0.y + v.y * t + 0.5f * aw.y * t * t,
-                     p0.z + v.z * t + 0.5f * aw.z * t * t};
-    target.m[3] = pt.x;
-    target.m[7] = pt.y;
-    target.m[11] = pt.z;
-
-    const Vec3 cur = Translation(s.chassisPose);
-    const Vec3 e = {pt.x - cur.x, pt.y - cur.y, pt.z - cur.z};
-    const Vec3 eRate = {(e.x - remote->prevError.x) / dt, (e.y - remote->prevError.y) / dt,
-                        (e.z - remote->prevError.z) / dt};
-    remote->prevError = e;
-    Vec3 eulerTarget, eulerCur;
-    Mat4ToEuler(&eulerTarget, &target);
-    Mat4ToEuler(&eulerCur, &s.chassisPose);
-    const float a[3] = {static_cast<float>(MthAngleDiffDeg(eulerTarget.x, eulerCur.x)),
-                        static_cast<float>(MthAngleDiffDeg(eulerTarget.y, eulerCur.y)),
-                        static_cast<float>(MthAngleDiffDeg(eulerTarget.z, eulerCur.z))};
-    const float prev[3] = {remote->prevAngleError.x, remote->prevAngleError.y, remote->prevAngleError.z};
-    float aRate[3];
-    for (int i = 0; i < 3; i++)
-        aRate[i] = static_cast<float>(MthAngleDiffDeg(a[i], prev[i]) / dt);
-    remote->prevAngleError = Vec3{a[0], a[1], a[2]};
-
-    if (std::fabs(e.x) > kSnapDistance || std::fabs(e.z) > kSnapDistance || std::fabs(a[0]) > kSnapAngle ||
-        std::fabs(a[1]) > kSnapAngle || std::fabs(a[2]) > kSnapAngle) {
-        const Vec3 vt = held ? Vec3{0.0f, 0.0f, 0.0f} : Vec3{v.x + aw.x * t, v.y + aw.y * t, v.z + aw.z * t};
-        const Vec3 wt = held ? Vec3{0.0f, 0.0f, 0.0f} : remote->angularVelocity;
-        Snap(remote, target, vt, wt);
+    VehFollowSnap snap;
+    *snapped = VehFollowStep(&remote->follow, &kVehFollowBike, remote->body, remote->mass, &s.chassisPose, dt, &snap);
+    if (!*snapped)
         return;
-    }
-
-    const float m = remote->mass;
-    const float k = 200.0f * m;
-    const float dampH = 2.0f * std::sqrt(k * m);
-    const float dampV = 2.0f * std::sqrt(0.1f * k * m);
-    const float limit = 1.5f * k;
-    dBodyAddForce(remote->body, Clamp(k * e.x + dampH * eRate.x, limit), Clamp(0.1f * k * e.y + dampV * eRate.y, limit),
-                  Clamp(k * e.z + dampH * eRate.z, limit));
-
-    dMass mass;
-    dBodyGetMass(remote->body, &mass);
-    const double i1 = mass.I[0], i2 = mass.I[5], i3 = mass.I[10];
-    const double perDegree = MTH_RAD_TO_DEG;
-    const double gain[3] = {10.0 * i1, 5.0 * (i1 + i2), 10.0 * i3};
-    const double damping[3] = {2.0 * std::sqrt(572.9577950560105 * i1 * i1) / perDegree,
-                               2.0 * std::sqrt(286.47889752800525 * (i1 + i2) * i2) / perDegree,
-                               2.0 * std::sqrt(572.9577950560105 * i3 * i3) / perDegree};
-    float torque[3];
-    for (int i = 0; i < 3; i++)
-        torque[i] =
-            Clamp(static_cast<float>(gain[i] * a[i] + damping[i] * aRate[i]), static_cast<float>(50.0 * gain[i]));
-    // About the Euler axes of the current pose: yaw about the vertical, pitch
-    // about x turned by the yaw, roll about z turned by yaw and pitch.
-    Mat4 turn;
-    Mat4FromEuler(&turn, 0.0f, eulerCur.y, 0.0f);
-    const Vec3 pitchAxis = Column(turn, 0);
-    Mat4FromEuler(&turn, eulerCur.x, eulerCur.y, 0.0f);
-    const Vec3 rollAxis = Column(turn, 2);
-    dBodyAddTorque(remote->body, torque[0] * pitchAxis.x + torque[2] * rollAxis.x,
-                   torque[1] + torque[0] * pitchAxis.y + torque[2] * rollAxis.y,
-                   torque[0] * pitchAxis.z + torque[2] * rollAxis.z);
+    s.chassisPose = snap.pose;
+    s.velocity = snap.velocity;
+    float speed = 0.0f;
+    Vec3Length(&speed, &snap.velocity);
+    remote->bike.derived.speed = speed;
+    s.angularVelocity = snap.angularVelocity;
+    VehFollowSnapBody(&remote->follow, remote->body, &snap, &remote->centre);
 }
 
 void BikeRemoteAeroStep(RemoteBike* remote)
@@ -379,69 +281,25 @@ void BikeRemoteAeroStep(RemoteBike* remote)
 
 // ---- ground springs ----------------------------------------------------------------
 
-static void GroundSprings(RemoteBike* remote, float dt)
+static void GroundSprings(RemoteBike* remote, float dt, int snapped)
 {
     const LocalBike& bike = remote->bike;
-    const float m = remote->mass;
-    remote->sinceTick += dt;
-    const int tick = static_cast<int>(remote->clock / kGroundTick);
-    const bool newTick = tick > remote->lastTick;
-    const bool afterSnap = remote->lastTick < 0;
-    if (newTick)
-        remote->lastTick = tick;
+    VehGroundProbe probes[2] = {};
     for (int i = 0; i < 2; i++) {
-        RemoteWheelGround& w = remote->wheels[i];
         const TyreData* tyre = bike.wheels[i].tyre;
-        if (!tyre || !(tyre->radius > 0.0)) {
-            w.contact = 0;
+        if (!tyre || !(tyre->radius > 0.0))
             continue;
-        }
-        w.k = 400.0f * m;
-        w.c = std::sqrt(0.5f * m * w.k);
+        // The tread's lowest point, the radius of its cross-section off.
         const float rc = static_cast<float>(tyre->torusRadius);
         Mat4 hub;
         BikeHubFrame(&hub, &bike.step.wheelPose[i]);
         const Vec3 low = {0.0f, rc - static_cast<float>(tyre->radius), 0.0f};
-        Vec3 L;
-        Mat4TransformPoint(&L, &hub, &low);
-        if (newTick) {
-            const int was = w.contact;
-            const Vec3 prevPoint = w.tickPoint;
-            w.contact = 0;
-            w.force = Vec3{0.0f, 0.0f, 0.0f};
-            if (PhyGroundContact(remote->world, L.x, L.z, L.y, 0, &w.ground) != 0)
-                continue;
-            const Vec3 n = {w.ground.normal[0], w.ground.normal[1], w.ground.normal[2]};
-            const Vec3 p = {w.ground.x, w.ground.height, w.ground.z};
-            Plane plane;
-            MthPlaneFromPointNormal(&plane, &p, &n);
-            Vec3 foot;
-            const float d = static_cast<float>(MthPlaneProject(&plane, &L, &foot)) - rc;
-            if (!(d < 0.0f))
-                continue;
-            const float since = remote->sinceTick > 0.0f ? remote->sinceTick : dt;
-            const float rate = afterSnap ? 0.0f : (d - w.penetration) / since;
-            const float f = std::clamp(-(d * w.k) - rate * w.c, -w.k / 2.0f, w.k / 2.0f);
-            Vec3Scale(&w.force, &n, f);
-            if (was && !afterSnap)
-                w.pointVelocity = Vec3{(foot.x - prevPoint.x) / since, (foot.y - prevPoint.y) / since,
-                                       (foot.z - prevPoint.z) / since};
-            else
-                w.pointVelocity = Vec3{0.0f, 0.0f, 0.0f};
-            w.penetration = d;
-            w.normal = n;
-            w.contact = 1;
-            w.point = foot;
-            w.tickPoint = foot;
-        } else if (w.contact) {
-            Vec3MulAdd(&w.point, &L, &w.normal, -(w.penetration + rc));
-        }
-        if (w.contact)
-            dBodyAddForceAtPos(remote->body, w.force.x, w.force.y, w.force.z, w.point.x, w.point.y, w.point.z);
+        Mat4TransformPoint(&probes[i].point, &hub, &low);
+        probes[i].offset = rc;
+        probes[i].valid = 1;
     }
-    if (newTick)
-        remote->sinceTick = 0.0f;
-    remote->clock += dt;
+    VehFollowGroundSprings(&remote->follow, &kVehFollowBike, remote->world, remote->body, remote->mass, remote->wheels,
+                           probes, 2, dt, snapped);
 }
 
 // A remote bike that can meet nothing in its world (a dedicated server has no
@@ -470,11 +328,11 @@ int BikeRemotePreStep(RemoteBike* remote, float dt)
     if (!remote->active || !remote->body || !(dt > 0.0f))
         return 0;
     ParkWhenAlone(remote);
-    remote->sinceReceipt = std::min(remote->sinceReceipt + dt, kRemoteMaxExtrapolation);
-    Follow(remote, dt);
+    int snapped = 0;
+    Follow(remote, dt, &snapped);
     BikeRemoteAeroStep(remote);
     BikeRemoteMoveParts(remote);
-    GroundSprings(remote, dt);
+    GroundSprings(remote, dt, snapped);
     return 0;
 }
 

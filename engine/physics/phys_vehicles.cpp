@@ -82,4 +82,3 @@ void PhyVehicleIdsFreeAll()
     }
 
 PHY_VEHICLE_KIND(RemoteCar, CarRemote, VEH_CAR_REMOTE)
-PHY_VEHICLE_KIND(RemoteKart, KartRemote, VEH_KART_REMOTE)

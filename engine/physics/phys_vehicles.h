@@ -23,9 +23,5 @@ RemoteCar* PhyWorldAddCarRemote(int* outId, int worldIndex);
 void PhyWorldRemoveCarRemote(int globalId);
 RemoteCar* PhyWorldFindCarRemote(int globalId);
 
-RemoteKart* PhyWorldAddKartRemote(int* outId, int worldIndex);
-void PhyWorldRemoveKartRemote(int globalId);
-RemoteKart* PhyWorldFindKartRemote(int globalId);
-
 // Drops the six global id tables; the layer's shutdown calls it.
 void PhyVehicleIdsFreeAll();

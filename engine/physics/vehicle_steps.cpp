@@ -16,8 +16,8 @@ static_assert(offsetof(RemoteCar, globalId) == offsetof(VehicleHead, globalId) &
               offsetof(RemoteCar, world) == offsetof(VehicleHead, world));
 static_assert(offsetof(KartLocalHead, globalId) == offsetof(VehicleHead, globalId) &&
               offsetof(KartLocalHead, world) == offsetof(VehicleHead, world));
-static_assert(offsetof(RemoteKart, globalId) == offsetof(VehicleHead, globalId) &&
-              offsetof(RemoteKart, world) == offsetof(VehicleHead, world));
+static_assert(offsetof(KartRemoteHead, globalId) == offsetof(VehicleHead, globalId) &&
+              offsetof(KartRemoteHead, world) == offsetof(VehicleHead, world));
 
 template <class T> static int VehStandInLocalPreStep(void* vehicle, float dt)
 {
@@ -89,7 +89,7 @@ static PhyVehicleModel sModels[VEH_KIND_COUNT] = {
      VehStandInContactMass<KartLocalHead>, nullptr, VehStandInTimer<KartLocalHead>},
     // VEH_KART_REMOTE
     {VehStandInRemotePreStep, nullptr, VehStandInPostStep, VehStandInSetCollideMode, VehStandInRelease, nullptr,
-     VehRecordSize(sizeof(RemoteKart)), VehStandInContactMass<RemoteKart>, nullptr, nullptr},
+     VehRecordSize(sizeof(KartRemoteHead)), VehStandInContactMass<KartRemoteHead>, nullptr, nullptr},
     // VEH_BIKE_LOCAL
     {VehUnregisteredPreStep, VehStandInLoggerStep, VehStandInPostStep, VehStandInSetCollideMode, VehStandInRelease,
      nullptr, 0, nullptr, nullptr, nullptr},

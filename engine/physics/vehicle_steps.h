@@ -59,10 +59,13 @@ struct KartLocalHead {
     int32_t timerReport;
 };
 
-struct RemoteKart {
+// The head of a remote kart's record, all of it this layer reads: the kart
+// model's RemoteKart (engine/vehicles/kart) starts with these fields, its
+// offsets checked against them, and registers its record size.
+struct KartRemoteHead {
     int32_t globalId;
     PhysWorld* world;
-    float mass;
+    float mass; // the kart with its driver, as one body
 };
 
 // Where a local record keeps the fields of its 100 Hz timer, for the world

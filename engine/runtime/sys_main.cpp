@@ -43,6 +43,7 @@
 #include "engine/bike/bike_db.h"
 #include "engine/vehicles/car/car_create.h"
 #include "engine/vehicles/kart/kart_create.h"
+#include "engine/vehicles/kart/kart_remote.h"
 #include "engine/runtime/sys_services.h"
 #include "engine/runtime/sys_tick.h"
 #include "engine/runtime/sys_window.h"
@@ -427,6 +428,7 @@ int SysInit()
     PhyInit(2, ModSendVehicleTick);
     BikeRegisterModel();
     KartRegisterModel();
+    KartRemoteRegisterModel();
     CarRegisterModel();
 
     if (gDedicated) {

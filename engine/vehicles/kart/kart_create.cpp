@@ -10,7 +10,7 @@
 #include "engine/physics/phys_world.h"
 #include "engine/physics/vehicle_steps.h"
 #include "engine/vehicles/kart/kart_data.h"
-#include "engine/vehicles/kart/kart_seams.h"
+#include "engine/vehicles/kart/kart_logger.h"
 #include "engine/vehicles/kart/kart_step.h"
 #include "engine/vehicles/kart/kart_wheel.h"
 #include "engine/vehicles/veh_body.h"
@@ -122,20 +122,27 @@ int KartUpdateBallast(LocalKart* kart)
     return 0;
 }
 
-// The fitted set is the first of the current type; each wheel takes that
-// type's tyre at its default pressure.
-static void KartFitTyres(LocalKart* kart)
+int KartWheelTyres(LocalKart* kart)
+{
+    const int type = std::clamp(kart->tyres.typeCurrent, 0, VEH_TYRE_SET_TYPES - 1);
+    for (int w = 0; w < KART_WHEELS; w++) {
+        const TyreParams* t = KartTypeTyre(&kart->tyres.types[type], w);
+        if (t)
+            kart->wheels[w].tyre = *t;
+    }
+    return 0;
+}
+
+int KartFitTyres(LocalKart* kart)
 {
     const int type = std::clamp(kart->tyres.typeCurrent, 0, VEH_TYRE_SET_TYPES - 1);
     kart->fittedSet = VehFirstTyreSet(&kart->tyres, type);
-    for (int w = 0; w < KART_WHEELS; w++) {
-        KartWheel* wheel = &kart->wheels[w];
-        const TyreParams* t = KartTypeTyre(&kart->tyres.types[type], w);
-        if (t)
-            wheel->tyre = *t;
-        wheel->pressureSetting = wheel->tyre.pressure.defaultPos;
-        wheel->pressure = 0.0f;
+    KartWheelTyres(kart);
+    for (KartWheel& wheel : kart->wheels) {
+        wheel.pressureSetting = wheel.tyre.pressure.defaultPos;
+        wheel.pressure = 0.0f;
     }
+    return 0;
 }
 
 // ---- checks and bodies --------------------------------------------------------
@@ -281,6 +288,7 @@ void KartRelease(LocalKart* kart)
 {
     for (MotionHistory& m : kart->motion)
         VehMotionFree(&m);
+    VehLogFree(&kart->logger);
     if (kart->world)
         VehWakeUnlink(&kart->wake, kart->world);
     // The parts' spaces and bodies go before the kart space holding them.

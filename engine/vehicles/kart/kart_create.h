@@ -34,6 +34,13 @@ float KartBaseMass(const LocalKart* kart);
 // Ballast := minimum mass less the base mass, or 0. 0.
 int KartUpdateBallast(LocalKart* kart);
 
+// The fitted set := the first of the current type; each wheel takes that
+// type's tyre (KartWheelTyres) at its default pressure. 0.
+int KartFitTyres(LocalKart* kart);
+// Each wheel's tyre := the current type's for it (the stagger choice's for
+// a wheel that names none). 0.
+int KartWheelTyres(LocalKart* kart);
+
 // Frees everything the record owns (dynamics objects, wake link, files'
 // arrays) without removing it from its list.
 void KartRelease(LocalKart* kart);

@@ -12,6 +12,7 @@
 #include "engine/physics/vehicle_wake.h"
 #include "engine/vehicles/setting_range.h"
 #include "engine/vehicles/tyre_sets.h"
+#include "engine/vehicles/veh_logger.h"
 #include "engine/vehicles/veh_motion.h"
 #include "engine/vehicles/veh_tread.h"
 #include "engine/vehicles/veh_wheel.h"
@@ -734,4 +735,9 @@ struct LocalKart {
     float columnTorqueSum[3];
     float steerRateSum[3];
     int32_t columnSamples[3];
+
+    // The data logger's ring of KartLogSamples; logCapacity: samples a ring
+    // started by the engine call holds (0: KART_LOG_CAPACITY).
+    VehLogRing logger;
+    int32_t logCapacity;
 };

@@ -89,7 +89,7 @@ TEST_F(BikeLoggerTest, NothingBeforeStart)
     EXPECT_TRUE(ReadFile().empty());
     for (int i = 0; i < 3; i++)
         Step(i);
-    EXPECT_EQ(bike_->logger.count, 0);
+    EXPECT_EQ(bike_->logger.ring.count, 0);
     // Unknown bikes.
     EXPECT_EQ(BikeLoggerStart(id_ + 100), 1);
     EXPECT_EQ(BikeLoggerCount(id_ + 100, &n), 1);
@@ -162,7 +162,7 @@ TEST_F(BikeLoggerTest, RingThatCannotBeHadLeavesLoggingOff)
     int n = 7;
     EXPECT_EQ(BikeLoggerCount(id_, &n), 1);
     EXPECT_EQ(n, 0);
-    EXPECT_EQ(bike_->logger.buffer, nullptr);
+    EXPECT_EQ(bike_->logger.ring.ring, nullptr);
     Step(2);
     BikeLogSample s;
     EXPECT_EQ(BikeLoggerGet(id_, &s, 0), 1);

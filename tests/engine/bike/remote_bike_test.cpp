@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -133,9 +134,9 @@ TEST_F(RemoteBikeTest, FollowsAStreamOfStatesOnItsWheelSprings)
         EXPECT_NEAR(w.contactVelocity[2], speed, 1.0f);
     }
     // Resting on the springs: the tread a centimetre or two into the ground.
-    for (const RemoteWheelGround& w : rb_->wheels) {
-        EXPECT_LT(w.penetration, 0.0f);
-        EXPECT_GT(w.penetration, -0.04f);
+    for (const VehGroundSpring& w : rb_->wheels) {
+        EXPECT_LT(w.depth, 0.0f);
+        EXPECT_GT(w.depth, -0.04f);
     }
     // Placed with its tyres 4 cm clear, the rider's bike had not yet sunk
     // onto its suspension: the remote rests a little below that pose.
@@ -285,7 +286,7 @@ TEST_F(RemoteBikeTest, SilentPeerHoldsItsPose)
     RemoteBikeState out;
     ASSERT_EQ(BikeRemoteGetState(remote_, &out), 0);
     const float travelled = out.pose[11] - rest_.m[11];
-    EXPECT_NEAR(travelled, 20.0f * kRemoteMaxExtrapolation, 1.5f);
+    EXPECT_NEAR(travelled, 20.0f * kVehFollowMaxAge, 1.5f);
     EXPECT_LT(std::fabs(out.velocity[2]), 0.5f);
     EXPECT_EQ(out.active, 1);
 }
@@ -318,8 +319,8 @@ TEST_F(RemoteBikeTest, RefusesStatesItCannotFollow)
         RemoteBikeState bad = State(1.0f, 5.0f);
         c.spoil(&bad);
         EXPECT_EQ(BikeRemoteSetState(remote_, &bad), 1);
-        EXPECT_EQ(rb_->velocity.z, 5.0f); // the last good state still followed
-        EXPECT_EQ(rb_->pose.m[11], good.pose[11]);
+        EXPECT_EQ(rb_->follow.velocity.z, 5.0f); // the last good state still followed
+        EXPECT_EQ(rb_->follow.pose.m[11], good.pose[11]);
     }
     // Out-of-range pose parameters are taken, clamped.
     RemoteBikeState wild = State(0.1f, 5.0f);
@@ -545,8 +546,10 @@ TEST_F(RemoteBikeTest, RepeatedCreateAndDestroyLeavesTheWorldAsItWas)
 namespace {
 
 // A remote bike fed a stream beside the held demo bike, hashed after 1,000
-// steps: the same from scratch, again, and in another world.
-uint64_t RunRemoteStream(int world)
+// steps: the same from scratch, again, and in another world. With jumps,
+// every tenth state lies 2 m aside and 100 degrees turned, so the follower
+// snaps there and back.
+uint64_t RunRemoteStream(int world, bool jumps = false)
 {
     EXPECT_EQ(PhyInit(2, nullptr), 0);
     BikeRegisterModel();
@@ -567,6 +570,13 @@ uint64_t RunRemoteStream(int world)
             s.pose[11] += 0.02f * static_cast<float>(step);
             s.velocity[2] = 10.0f;
             s.steerRatio = 0.05f;
+            if (jumps && step % 150 == 75) {
+                Mat4 turned = rest;
+                Mat4PreRotateY(&turned, 100.0f);
+                for (int k : {0, 1, 2, 4, 5, 6, 8, 9, 10})
+                    s.pose[k] = turned.m[k];
+                s.pose[3] += 2.0f;
+            }
             EXPECT_EQ(BikeRemoteSetState(remote, &s), 0);
         }
         PhyWorldStep(world, PhyStepMs());
@@ -577,11 +587,22 @@ uint64_t RunRemoteStream(int world)
     return h;
 }
 
+// The hash the stream reaches; a deliberate change of the remote bike's
+// follower updates it, and says so in its commit.
+constexpr uint64_t kExpectedRemoteHash = 0x2f96e585f3ff7f42ull;
+constexpr uint64_t kExpectedJumpsHash = 0xe816fb01e4ff6087ull;
+
 TEST(RemoteBikeHashTest, SameStreamSameWorld)
 {
     const uint64_t first = RunRemoteStream(1);
     EXPECT_EQ(RunRemoteStream(1), first);
     EXPECT_EQ(RunRemoteStream(2), first);
+    std::printf("remote bike world hash 0x%016llx\n", static_cast<unsigned long long>(first));
+    EXPECT_EQ(first, kExpectedRemoteHash) << "the remote bike's follower changed; update kExpectedRemoteHash if meant";
+    const uint64_t jumps = RunRemoteStream(1, true);
+    EXPECT_NE(jumps, first);
+    std::printf("remote bike world hash with snaps 0x%016llx\n", static_cast<unsigned long long>(jumps));
+    EXPECT_EQ(jumps, kExpectedJumpsHash) << "the remote bike's snaps changed; update kExpectedJumpsHash if meant";
 }
 
 } // namespace

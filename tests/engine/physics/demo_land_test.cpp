@@ -58,7 +58,7 @@ TEST(DemoLand, ABoxDroppedInTheInfieldRestsThere)
     ASSERT_EQ(PhyWorldLoadTrack(1, kDemo.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0),
               0);
     int id = 0;
-    ASSERT_NE(PhyWorldAddKartRemote(&id, 1), nullptr);
+    ASSERT_NE(PhyWorldAddVehicle(VEH_KART_REMOTE, &id, 1), nullptr);
     PhysWorld* w = PhyWorldGet(1);
     float x = 0, z = 0;
     ASSERT_TRUE(InfieldPoint(w->surface.main, 80, &x, &z));

@@ -264,7 +264,7 @@ TEST_F(PhysWorldTest, CollisionAndSolverRunOnlyWhenAVehicleAsks)
 
     TestRemoveBikeLocal(id);
     const float y = dBodyGetPosition(body)[1];
-    PhyWorldAddKartRemote(&id, 1); // a remote vehicle always asks
+    PhyWorldAddVehicle(VEH_KART_REMOTE, &id, 1); // a remote vehicle always asks
     PhyWorldStep(1, 100);
     EXPECT_LT(dBodyGetPosition(body)[1], y);
 }
@@ -388,13 +388,13 @@ TEST_F(PhysWorldTest, BadWorldsAndUnknownIds)
     EXPECT_EQ(TestAddBikeLocal(&id, 4), nullptr);
     EXPECT_EQ(id, 0);
     id = 7;
-    EXPECT_EQ(PhyWorldAddKartRemote(&id, 0), nullptr);
+    EXPECT_EQ(PhyWorldAddVehicle(VEH_KART_REMOTE, &id, 0), nullptr);
     EXPECT_EQ(id, 0);
 
     auto* kart = static_cast<KartLocalHead*>(PhyWorldAddVehicle(VEH_KART_LOCAL, &id, 1));
     PhyWorldRemoveVehicle(VEH_KART_LOCAL, 0);
     PhyWorldRemoveVehicle(VEH_KART_LOCAL, 5);
-    PhyWorldRemoveKartRemote(id); // the id of another kind
+    PhyWorldRemoveVehicle(VEH_KART_REMOTE, id); // the id of another kind
     EXPECT_EQ(PhyWorldFindVehicle(VEH_KART_LOCAL, id), kart);
     EXPECT_EQ(PhyWorldFindVehicle(VEH_KART_LOCAL, 0), nullptr);
 }

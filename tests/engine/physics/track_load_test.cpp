@@ -99,7 +99,7 @@ protected:
     dBodyID DropBox(float x, float y, float z, GeomTag* tag)
     {
         int id = 0;
-        if (!PhyWorldAddKartRemote(nullptr, 1))
+        if (!PhyWorldAddVehicle(VEH_KART_REMOTE, nullptr, 1))
             return nullptr;
         TestBike* bike = TestAddBikeLocal(&id, 1);
         bike->running = 1;

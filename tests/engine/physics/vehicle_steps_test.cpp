@@ -19,19 +19,19 @@ std::vector<std::string> gCalls;
 
 int RecordPreStep(void* v, float)
 {
-    gCalls.push_back("pre " + std::to_string(static_cast<RemoteKart*>(v)->globalId));
+    gCalls.push_back("pre " + std::to_string(static_cast<KartRemoteHead*>(v)->globalId));
     return 1;
 }
 
 int RecordCollideMode(void* v, int mode)
 {
-    gCalls.push_back("mode " + std::to_string(static_cast<RemoteKart*>(v)->globalId) + " " + std::to_string(mode));
+    gCalls.push_back("mode " + std::to_string(static_cast<KartRemoteHead*>(v)->globalId) + " " + std::to_string(mode));
     return 0;
 }
 
 void RecordRelease(void* v)
 {
-    gCalls.push_back("release " + std::to_string(static_cast<RemoteKart*>(v)->globalId));
+    gCalls.push_back("release " + std::to_string(static_cast<KartRemoteHead*>(v)->globalId));
 }
 
 class VehicleTableTest : public ::testing::Test {
@@ -68,9 +68,9 @@ TEST_F(VehicleTableTest, RegisteredEntriesAreCalledAndTheOthersKept)
     EXPECT_EQ(m->loggerStep, nullptr); // remote kinds have none
 
     int a = 0, b = 0;
-    ASSERT_NE(PhyWorldAddKartRemote(&a, 1), nullptr);
-    ASSERT_NE(PhyWorldAddKartRemote(&b, 1), nullptr);
-    ASSERT_NE(PhyWorldAddKartRemote(nullptr, 2), nullptr);
+    ASSERT_NE(PhyWorldAddVehicle(VEH_KART_REMOTE, &a, 1), nullptr);
+    ASSERT_NE(PhyWorldAddVehicle(VEH_KART_REMOTE, &b, 1), nullptr);
+    ASSERT_NE(PhyWorldAddVehicle(VEH_KART_REMOTE, nullptr, 2), nullptr);
     // No pre-step asked for the solver: the free body stays where it is.
     dBodyID body = dBodyCreate(PhyWorldGet(1)->world);
     EXPECT_EQ(PhyWorldStepOnce(1, 0.002f), 0);
@@ -86,8 +86,8 @@ TEST_F(VehicleTableTest, ShutdownReleasesEveryVehicleLeftInAnyWorld)
     PhyVehicleRegister(VEH_KART_REMOTE, &model);
     int id = 0;
     for (int w : {3, 1, 2})
-        ASSERT_NE(PhyWorldAddKartRemote(&id, w), nullptr);
-    PhyWorldRemoveKartRemote(2); // the one of world 1: worlds go in index order
+        ASSERT_NE(PhyWorldAddVehicle(VEH_KART_REMOTE, &id, w), nullptr);
+    PhyWorldRemoveVehicle(VEH_KART_REMOTE, 2); // the one of world 1: worlds go in index order
     PhyShutdown();
     EXPECT_EQ(gCalls, (std::vector<std::string>{"release 3", "release 1"}));
     ASSERT_EQ(PhyInit(2, nullptr), 0);
@@ -96,7 +96,7 @@ TEST_F(VehicleTableTest, ShutdownReleasesEveryVehicleLeftInAnyWorld)
 // A remote kart grown by a model of its own: a rider who can fall off, and
 // room behind the head the layer knows nothing of.
 struct GrownKart {
-    RemoteKart head;
+    KartRemoteHead head;
     int32_t fallen;
     char tail[64];
 };
@@ -106,7 +106,7 @@ TEST_F(VehicleTableTest, RecordsTakeTheRegisteredSizeAndMass)
     PhyVehicleModel tooSmall{};
     tooSmall.recordSize = static_cast<int>(sizeof(VehicleHead)) - 1;
     PhyVehicleRegister(VEH_KART_REMOTE, &tooSmall);
-    EXPECT_EQ(PhyVehicleModelOf(VEH_KART_REMOTE)->recordSize, static_cast<int>(sizeof(RemoteKart)));
+    EXPECT_EQ(PhyVehicleModelOf(VEH_KART_REMOTE)->recordSize, static_cast<int>(sizeof(KartRemoteHead)));
 
     PhyVehicleModel model{};
     model.recordSize = sizeof(GrownKart);
@@ -119,7 +119,7 @@ TEST_F(VehicleTableTest, RecordsTakeTheRegisteredSizeAndMass)
     int id = 0;
     auto* kart = static_cast<GrownKart*>(PhyWorldAddVehicle(VEH_KART_REMOTE, &id, 2));
     ASSERT_NE(kart, nullptr);
-    EXPECT_EQ(PhyWorldFindKartRemote(id), &kart->head);
+    EXPECT_EQ(PhyWorldFindVehicle(VEH_KART_REMOTE, id), &kart->head);
     EXPECT_EQ(kart->head.world, PhyWorldGet(2));
     EXPECT_EQ(kart->tail[63], 0); // zero-filled to the end, and the end is ours
     kart->tail[63] = 1;

@@ -41,7 +41,7 @@ struct DeterminismScene {
                                     0, 0),
                   0);
         int id = 0;
-        ASSERT_NE(PhyWorldAddKartRemote(&id, world), nullptr);
+        ASSERT_NE(PhyWorldAddVehicle(VEH_KART_REMOTE, &id, world), nullptr);
         PhysWorld* w = PhyWorldGet(world);
         for (int i = 0; i < kBodies; i++) {
             const int k = i + variant;

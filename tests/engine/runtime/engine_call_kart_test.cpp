@@ -16,6 +16,7 @@
 #include "engine/vehicles/kart/kart_create.h"
 #include "interface/engine_call.h"
 #include "interface/kart_records.h"
+#include "interface/vehicle_records.h"
 
 namespace {
 
@@ -293,6 +294,88 @@ TEST_F(KartCalls, SetupsTyreStateRangesAndTelemetryThroughTheDispatcher)
     ASSERT_EQ(gEngineCall(EC_KART_PLACE, id_, 0.0, 0.0, 0.0, 2.0), 0);
     ASSERT_EQ(gEngineCall(EC_KART_GET_TELEMETRY, id_, &t, 0), 0);
     EXPECT_EQ(t.valid, 1);
+}
+
+} // namespace
+
+namespace {
+
+// A remote kart beside the local one, both through the dispatcher: it takes
+// the local kart's states as it drives off, follows them, reports its
+// wheels, and goes; the local kart's logger counts the steps.
+TEST_F(KartCalls, RemoteKartFollowsTheLocalOneAndTheLoggerCounts)
+{
+    const std::string d = std::string(MORVALE_SOURCE_DIR) + "/data/karts/demo125/";
+    const auto at = [&](const char* name) { return d + name; };
+    int remote = 0;
+    EXPECT_EQ(gEngineCall(EC_KART_REMOTE_CREATE, &remote, 1, at("demo125.cfg").c_str(), at("bodywork.cfg").c_str(),
+                          at("chassis.cfg").c_str(), at("engine.cfg").c_str(), at("tyres/tyres.cfg").c_str(),
+                          at("driver.cfg").c_str(), at("fbumper.cfg").c_str(), at("sidepods.cfg").c_str(),
+                          at("rbumper.cfg").c_str(), "other"),
+              1);
+    EXPECT_EQ(remote, 0);
+    ASSERT_EQ(gEngineCall(EC_KART_REMOTE_CREATE, &remote, 1, at("demo125.cfg").c_str(), at("bodywork.cfg").c_str(),
+                          at("chassis.cfg").c_str(), at("engine.cfg").c_str(), at("tyres/tyres.cfg").c_str(),
+                          at("driver.cfg").c_str(), at("fbumper.cfg").c_str(), at("sidepods.cfg").c_str(),
+                          at("rbumper.cfg").c_str(), nullptr),
+              0);
+    ASSERT_EQ(gEngineCall(EC_KART_SET_AUTO_SHIFT, id_, 1), 0);
+    ASSERT_EQ(gEngineCall(EC_KART_SET_AUTO_CLUTCH, id_, 1), 0);
+    ASSERT_EQ(gEngineCall(EC_KART_SET_AUTO_IDLE, id_, 1), 0);
+    ASSERT_EQ(gEngineCall(EC_KART_RESPAWN, id_, 0.0, 0.0, 0.0, 2.0), 0);
+    ASSERT_EQ(gEngineCall(EC_KART_LOGGER_START, id_), 0);
+    ASSERT_EQ(gEngineCall(EC_KART_SET_STARTER, id_, 1), 0);
+    Step(500);
+    ASSERT_EQ(gEngineCall(EC_KART_SET_STARTER, id_, 0), 0);
+    ASSERT_EQ(gEngineCall(EC_KART_SET_THROTTLE, id_, 1.0), 0);
+    ASSERT_EQ(gEngineCall(EC_KART_SET_STEER, id_, 0.2), 0);
+    // The remote kart drives 3 m to the local one's left: every 30 ms the
+    // local kart's state moved aside.
+    float worst = 0.0f;
+    for (int tick = 0; tick < 150; tick++) {
+        RemoteVehicleState s;
+        std::memset(&s, 0, sizeof(s));
+        s.active = 1;
+        std::memcpy(s.pose, kart_->bodyPoses[1].m, sizeof(s.pose));
+        s.pose[3] -= 3.0f;
+        std::memcpy(s.velocity, &kart_->velocity, sizeof(s.velocity));
+        std::memcpy(s.angularVelocity, &kart_->angularVelocity, sizeof(s.angularVelocity));
+        for (int i = 0; i < 3; i++)
+            s.acceleration[i] = (&kart_->localAcceleration.x)[i] * 9.81f;
+        s.kart.steering = kart_->steering;
+        ASSERT_EQ(gEngineCall(EC_KART_REMOTE_SET_STATE, remote, &s), 0);
+        Step(15);
+        RemoteVehicleState out;
+        ASSERT_EQ(gEngineCall(EC_KART_REMOTE_GET_STATE, remote, &out), 0);
+        const float dx = out.pose[3] - (kart_->bodyPoses[1].m[3] - 3.0f);
+        const float dz = out.pose[11] - kart_->bodyPoses[1].m[11];
+        if (tick > 10)
+            worst = std::max(worst, std::sqrt(dx * dx + dz * dz));
+    }
+    EXPECT_GT(kart_->speed, 1.5f) << "driving off in a curve";
+    EXPECT_LT(worst, 0.3f) << "the follower keeps within 30 cm of the driven kart";
+    RemoteVehicleState out;
+    ASSERT_EQ(gEngineCall(EC_KART_REMOTE_GET_STATE, remote, &out), 0);
+    EXPECT_EQ(out.active, 1);
+    for (const RemoteVehicleWheel& w : out.kart.wheels)
+        EXPECT_EQ(w.contact, 1);
+    KartSetup setup;
+    ASSERT_EQ(gEngineCall(EC_KART_REMOTE_GET_SETUP, remote, &setup), 0);
+    EXPECT_EQ(gEngineCall(EC_KART_REMOTE_SET_SETUP, remote, &setup), 0);
+
+    int count = 0;
+    ASSERT_EQ(gEngineCall(EC_KART_LOGGER_COUNT, id_, &count), 0);
+    EXPECT_EQ(count, 500 + 150 * 15);
+    KartLogSample sample;
+    ASSERT_EQ(gEngineCall(EC_KART_LOGGER_GET, id_, &sample, -1), 0);
+    EXPECT_NEAR(sample.speed, kart_->speed, 0.05f) << "the newest sample: the speed one step before";
+    EXPECT_NE(sample.speed, kart_->speed);
+    EXPECT_GE(sample.gear, 1);
+
+    EXPECT_EQ(gEngineCall(EC_KART_REMOTE_DESTROY, remote), 0);
+    EXPECT_EQ(gEngineCall(EC_KART_REMOTE_DESTROY, remote), 1);
+    EXPECT_EQ(gEngineCall(EC_KART_REMOTE_GET_STATE, remote, &out), 1);
+    Step(10);
 }
 
 } // namespace

@@ -1,0 +1,148 @@
+// The kart's data logger: its samples and the engine calls over its ring.
+#include "engine/vehicles/kart/kart_logger.h"
+
+#include "engine/core/rotation.h"
+#include "engine/vehicles/kart/kart_create.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+void Put(float* out, const Vec3& v)
+{
+    out[0] = v.x, out[1] = v.y, out[2] = v.z;
+}
+
+void Put(float* out, const Mat4& m)
+{
+    std::memcpy(out, m.m, sizeof(m.m));
+}
+
+Vec3 Mid(const Vec3& a, const Vec3& b)
+{
+    return Vec3{0.5f * (a.x + b.x), 0.5f * (a.y + b.y), 0.5f * (a.z + b.z)};
+}
+
+void FillWheel(const KartWheel& w, KartLogWheel* out)
+{
+    Put(out->hubFrame, w.hubFrame);
+    out->normalLoad = w.load;
+    out->longSlip = w.slips.kappa;
+    out->slipAngle = w.slipAngle;
+    out->camber = w.camber;
+    out->angularSpeed = w.spinSpeed;
+    out->heading = static_cast<float>(w.turn);
+    out->headingRate = static_cast<float>(w.turnRate);
+    out->aligningMoment = w.mz;
+    for (int p = 0; p < KART_PROBES; p++) {
+        const VehWheelProbe& probe = w.probes[p];
+        KartLogProbe& o = out->probes[p];
+        Put(o.point, probe.point);
+        o.below = probe.depth < 0.0f ? 1 : 0;
+        o.groundPoint[0] = probe.ground.x;
+        o.groundPoint[1] = probe.ground.height;
+        o.groundPoint[2] = probe.ground.z;
+        std::memcpy(o.groundNormal, probe.ground.normal, sizeof(o.groundNormal));
+    }
+    out->penetration = w.penetration;
+    Put(out->contactPoint, w.contactPoint);
+    Put(out->contactNormal, w.contactNormal);
+    Put(out->centreContactPoint, w.centre);
+}
+
+} // namespace
+
+void KartLoggerFill(const LocalKart* kart, KartLogSample* out)
+{
+    std::memset(out, 0, sizeof(*out));
+    out->speed = kart->speed;
+    out->engineSpeed = kart->engineState.n;
+    out->gear = kart->gearboxState.gear;
+    Put(out->aeroPoint, kart->aeroPoint);
+    Put(out->aeroForce, kart->aeroForce);
+    Put(out->aeroLift, kart->aeroLift);
+    out->steer = kart->inputs.steer;
+    out->throttle = kart->engineState.effectiveThrottle;
+    out->brake = kart->inputs.brake;
+    out->clutchEngagement = kart->engineState.clutchEngagement;
+    out->steering = kart->steering;
+    out->wingHeights[0] = kart->wingHeights[0];
+    out->wingHeights[1] = kart->wingHeights[1];
+    const KartWheelOutputs& o = kart->wheelOut;
+    for (int w = 0; w < KART_WHEELS; w++) {
+        Put(out->forcePoint[w], o.point[w]);
+        Put(out->contactNormal[w], o.normal[w]);
+        Put(out->normalForce[w], o.normalForce[w]);
+        Put(out->longForce[w], o.longForce[w]);
+        Put(out->latForce[w], o.latForce[w]);
+        FillWheel(kart->wheels[w], &out->wheels[w]);
+    }
+    for (int s = 0; s < 2; s++)
+        Put(out->knuckles[s].frame, kart->knuckles[s].knuckle);
+    const Mat4& pose = kart->bodyPoses[1];
+    Put(out->centralPose, pose);
+    Vec3 centre;
+    Mat4TransformPoint(&centre, &pose, &kart->massCentre);
+    Put(out->massCentre, centre);
+    out->massCentreHeight = MthPlaneDistance(&centre, &kart->groundPlane);
+    const Vec3 front = Mid(kart->wheels[0].centre, kart->wheels[1].centre);
+    const Vec3 rear = Mid(kart->wheels[2].centre, kart->wheels[3].centre);
+    Vec3Distance(&out->wheelbase, &front, &rear);
+    Put(out->acceleration, kart->localAcceleration);
+    for (const KartWheel& w : kart->wheels)
+        out->totalNormalLoad += w.load;
+    Put(out->driverPose, kart->driverPose);
+    for (int b = 0; b < 3; b++)
+        Put(out->bodyMatrices[b], kart->rawPoses[b]);
+    for (int h = 0; h < 2; h++) {
+        out->hingeAngle[h] = kart->hingeAngle[h];
+        out->hingeRate[h] = kart->hingeRate[h];
+    }
+}
+
+int KartLoggerStep(LocalKart* kart)
+{
+    if (!kart->running)
+        return 1;
+    void* slot = VehLogSlot(&kart->logger, sizeof(KartLogSample));
+    if (!slot)
+        return 1;
+    KartLoggerFill(kart, static_cast<KartLogSample*>(slot));
+    VehLogCommit(&kart->logger);
+    return 0;
+}
+
+int KartLoggerStart(int id)
+{
+    LocalKart* kart = PhyWorldFindKartLocal(id);
+    if (!kart)
+        return 1;
+    const int capacity = kart->logCapacity > 0 ? kart->logCapacity : KART_LOG_CAPACITY;
+    return VehLogStart(&kart->logger, capacity, sizeof(KartLogSample));
+}
+
+int KartLoggerGet(int id, KartLogSample* out, int n)
+{
+    if (out)
+        std::memset(out, 0, sizeof(*out));
+    const LocalKart* kart = PhyWorldFindKartLocal(id);
+    if (!kart || !out)
+        return 1;
+    const void* sample = VehLogRead(&kart->logger, n, sizeof(KartLogSample), VEH_LOG_READ_NEAREST);
+    if (!sample)
+        return 1;
+    std::memcpy(out, sample, sizeof(*out));
+    return 0;
+}
+
+int KartLoggerCount(int id, int* out)
+{
+    if (out)
+        *out = 0;
+    const LocalKart* kart = PhyWorldFindKartLocal(id);
+    if (!kart || !out || !kart->running || !kart->logger.on)
+        return 1;
+    *out = kart->logger.count;
+    return 0;
+}

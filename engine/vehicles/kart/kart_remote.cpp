@@ -1,0 +1,462 @@
+// Remote karts: construction, the received state and setup, the steps that
+// follow the state, and destruction. The follower and the wheels' ground
+// springs are the ones every remote vehicle shares.
+#include "engine/vehicles/kart/kart_remote.h"
+
+#include "engine/core/str.h"
+#include "engine/physics/phys_file.h"
+#include "engine/physics/phys_world.h"
+#include "engine/physics/vehicle_steps.h"
+#include "engine/vehicles/kart/kart_create.h"
+#include "engine/vehicles/kart/kart_data.h"
+#include "engine/vehicles/kart/kart_geometry.h"
+#include "engine/vehicles/kart/kart_setup.h"
+#include "engine/vehicles/kart/kart_step.h"
+#include "engine/vehicles/veh_body.h"
+#include "engine/vehicles/veh_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#define REMOTE_HEAD_FIELD(f) offsetof(RemoteKart, f) == offsetof(KartRemoteHead, f)
+static_assert(REMOTE_HEAD_FIELD(globalId) && REMOTE_HEAD_FIELD(world) && REMOTE_HEAD_FIELD(mass),
+              "the remote kart's record starts with the head the world reads");
+#undef REMOTE_HEAD_FIELD
+
+// Category bits of the remote kart's geometry; what it meets is read from the
+// world's collide mode when it is built.
+static constexpr unsigned kSpaceCategory = 3072, kBodyCategory = 1024, kWheelCategory = 2048;
+static constexpr unsigned kCollideWithRemotes = 3842, kCollideLocalOnly = 768;
+
+// ---- the vehicle table ----------------------------------------------------------
+
+static int RemotePostStep(RemoteKart* remote, float dt)
+{
+    return KartRemotePostStep(remote, dt);
+}
+
+static double RemoteContactMass(const void* vehicle, int)
+{
+    return static_cast<const RemoteKart*>(vehicle)->mass;
+}
+
+void KartRemoteRegisterModel()
+{
+    PhyVehicleModel model = {};
+    model.preStep = VehStepEntry<RemoteKart, KartRemotePreStep>;
+    model.postStep = VehStepEntry<RemoteKart, RemotePostStep>;
+    model.release = VehReleaseEntry<RemoteKart, KartRemoteRelease>;
+    model.contactMass = RemoteContactMass;
+    VehRegisterModel<RemoteKart>(VEH_KART_REMOTE, model);
+}
+
+RemoteKart* PhyWorldAddKartRemote(int* outId, int worldIndex)
+{
+    return VehWorldAdd<RemoteKart>(VEH_KART_REMOTE, outId, worldIndex);
+}
+
+void PhyWorldRemoveKartRemote(int globalId)
+{
+    PhyWorldRemoveVehicle(VEH_KART_REMOTE, globalId);
+}
+
+RemoteKart* PhyWorldFindKartRemote(int globalId)
+{
+    return VehWorldFind<RemoteKart>(VEH_KART_REMOTE, globalId);
+}
+
+// ---- construction ------------------------------------------------------------------
+
+namespace {
+
+dSpaceID SubSpace(dSpaceID parent, unsigned collide, unsigned category, GeomTag* tag, int tagClass, RemoteKart* owner,
+                  int sub)
+{
+    dSpaceID space = dSimpleSpaceCreate(parent);
+    dGeomSetCategoryBits(reinterpret_cast<dGeomID>(space), category);
+    dGeomSetCollideBits(reinterpret_cast<dGeomID>(space), collide);
+    *tag = GeomTag{tagClass, owner, sub};
+    dGeomSetData(reinterpret_cast<dGeomID>(space), tag);
+    return space;
+}
+
+bool WheelsBuildable(const LocalKart& kart)
+{
+    for (const KartWheel& w : kart.wheels) {
+        if (!VehFinitePositive(w.tyre.radius) || !VehFinitePositive(w.tyre.width))
+            return false;
+    }
+    return true;
+}
+
+// The three chassis poses at pose, the steering and wheel frames from it.
+void PoseFrames(LocalKart* kart, const Mat4& pose)
+{
+    for (Mat4& p : kart->bodyPoses)
+        p = pose;
+    KartSteeringGeometry(kart);
+    for (int w = 0; w < KART_WHEELS; w++)
+        KartWheelFrame(kart, w);
+}
+
+void CreateObjects(RemoteKart* remote)
+{
+    LocalKart* kart = &remote->kart;
+    PhysWorld* w = remote->world;
+    const unsigned collide = w->collideMode != 0 ? kCollideWithRemotes : kCollideLocalOnly;
+    dBodyID body = dBodyCreate(w->world);
+    kart->bodies[1] = body;
+    kart->space = SubSpace(w->space, collide, kSpaceCategory, &kart->tag, GEOM_REMOTE_KART_BODY, remote, 0);
+    PhyCollSetCreateGeoms(&kart->chassis.coll, kart->space, body, nullptr, kBodyCategory);
+    PhyCollSetSetCollideBits(&kart->chassis.coll, collide);
+    const dBodyID carriers[3] = {body, body, body};
+    PhyPartsCreate(&kart->parts, w, kart->space, kBodyCategory, GEOM_REMOTE_KART_BODY, remote, carriers, 3);
+    PhyPartsSetCollideBits(&kart->parts, collide);
+    for (int i = 0; i < KART_WHEELS; i++) {
+        kart->wheelSpaces[i] =
+            SubSpace(kart->space, collide, kWheelCategory, &kart->wheelTags[i], GEOM_REMOTE_KART_WHEEL, remote, i);
+        const TyreParams& t = kart->wheels[i].tyre;
+        dGeomID g = dCreateCylinder(kart->wheelSpaces[i], t.radius, t.width);
+        dGeomSetCategoryBits(g, kWheelCategory);
+        dGeomSetCollideBits(g, collide);
+        dGeomSetBody(g, body);
+        kart->wheelGeoms[i] = g;
+    }
+}
+
+void DisableObjects(RemoteKart* remote)
+{
+    LocalKart* kart = &remote->kart;
+    dGeomDisable(reinterpret_cast<dGeomID>(kart->space));
+    dBodyDisable(kart->bodies[1]);
+    for (int p = 0; p < kart->parts.count; p++) {
+        DetachablePart& part = kart->parts.parts[p];
+        if (part.detachedSpace)
+            dGeomDisable(reinterpret_cast<dGeomID>(part.detachedSpace));
+        if (part.detachedBody)
+            dBodyDisable(part.detachedBody);
+    }
+}
+
+} // namespace
+
+int KartRemoteSetMass(RemoteKart* remote)
+{
+    LocalKart* kart = &remote->kart;
+    dMass total;
+    KartTotalMass(&total, kart, 1);
+    const Vec3 centre = {static_cast<float>(total.c[0]), static_cast<float>(total.c[1]),
+                         static_cast<float>(total.c[2])};
+    total.c[0] = total.c[1] = total.c[2] = 0;
+    if (!VehMassOk(total) || !(total.mass > 0))
+        return 1;
+    remote->mass = static_cast<float>(total.mass);
+    // One body carries everything: the three chassis slots share its centre,
+    // so the parts and wheels placed on "their" bodies land on it.
+    for (Vec3& offset : kart->massOffset)
+        offset = centre;
+    if (kart->bodies[1])
+        dBodySetMass(kart->bodies[1], &total);
+    return 0;
+}
+
+int KartRemoteFinish(RemoteKart* remote, const char* expectedId, int* outId)
+{
+    LocalKart* kart = &remote->kart;
+    const int id = remote->globalId;
+    kart->globalId = id;
+    kart->world = remote->world;
+    bool ok = !expectedId || StrICmp1252(kart->id, expectedId) == 0;
+    if (ok) {
+        KartNameTyreSets(kart);
+        KartFitTyres(kart);
+        KartUpdateBallast(kart);
+        Mat4 identity;
+        Mat4Identity(&identity);
+        PoseFrames(kart, identity);
+        ok = WheelsBuildable(*kart) && KartRemoteSetMass(remote) == 0;
+    }
+    if (!ok) {
+        // What the loaders made goes with the record.
+        KartReleaseData(kart);
+        PhyWorldRemoveKartRemote(id);
+        return 1;
+    }
+    CreateObjects(remote);
+    KartRemoteSetMass(remote);
+    std::memset(&kart->wake, 0, sizeof(kart->wake));
+    VehWakeLink(&kart->wake, remote->world);
+    DisableObjects(remote);
+    remote->bodyEnabled = 0;
+    remote->spare[0] = remote->spare[1] = 0;
+    kart->running = 0;
+    if (outId)
+        *outId = id;
+    return 0;
+}
+
+int KartRemoteCreate(int* outId, int world, const char* definition, const char* bodywork, const char* chassis,
+                     const char* engine, const char* tyres, const char* driver, const char* frontBumper,
+                     const char* sidePods, const char* rearBumper, const char* expectedId)
+{
+    if (outId)
+        *outId = 0;
+    KartRemoteRegisterModel();
+    int id = 0;
+    RemoteKart* remote = PhyWorldAddKartRemote(&id, world);
+    if (!remote)
+        return 1;
+    if (KartLoadData(&remote->kart, definition, bodywork, chassis, engine, tyres, driver, frontBumper, sidePods,
+                     rearBumper) != 0) {
+        KartReleaseData(&remote->kart);
+        PhyWorldRemoveKartRemote(id);
+        return 1;
+    }
+    return KartRemoteFinish(remote, expectedId, outId);
+}
+
+void KartRemoteRelease(RemoteKart* remote)
+{
+    // The embedded record owns the one body, the space with every geometry,
+    // the parts, the wake link and the loaders' arrays.
+    KartRelease(&remote->kart);
+    remote->bodyEnabled = 0;
+}
+
+int KartRemoteDestroy(int id)
+{
+    RemoteKart* remote = PhyWorldFindKartRemote(id);
+    if (!remote)
+        return 1;
+    KartRemoteRelease(remote);
+    PhyWorldRemoveKartRemote(id);
+    return 0;
+}
+
+// ---- received state ------------------------------------------------------------------
+
+namespace {
+
+Vec3 V3(const float* v)
+{
+    return Vec3{v[0], v[1], v[2]};
+}
+
+// Every float of the state, common part and the kart's, finite; the pose a
+// rotation; positions and rates within the follower's bounds.
+bool StateUsable(const RemoteVehicleState* s)
+{
+    const int count = static_cast<int>(
+        (offsetof(RemoteVehicleState, kart.partDetached) - offsetof(RemoteVehicleState, pose)) / sizeof(float));
+    return VehFollowStateUsable(s->pose, s->velocity, s->acceleration, s->angularVelocity, s->pose, count) != 0;
+}
+
+void Hide(RemoteKart* remote)
+{
+    LocalKart* kart = &remote->kart;
+    kart->running = 0;
+    if (remote->bodyEnabled) {
+        dGeomDisable(reinterpret_cast<dGeomID>(kart->space));
+        dBodyDisable(kart->bodies[1]);
+        remote->bodyEnabled = 0;
+    }
+    kart->wake.active = 0;
+}
+
+// The wheel's lowest point under its level frame: where its spring probes.
+VehGroundProbe Probe(const LocalKart* kart, int w)
+{
+    VehGroundProbe p = {};
+    const Vec3 low = {0.0f, -kart->wheels[w].tyre.radius, 0.0f};
+    Mat4TransformPoint(&p.point, &kart->wheels[w].levelFrame, &low);
+    p.valid = 1;
+    return p;
+}
+
+void PlaceBody(RemoteKart* remote)
+{
+    LocalKart* kart = &remote->kart;
+    dBodyID body = kart->bodies[1];
+    PhySetBodyPose(body, &kart->bodyPoses[1], &kart->massOffset[1]);
+    dBodySetLinearVel(body, kart->velocity.x, kart->velocity.y, kart->velocity.z);
+    dBodySetAngularVel(body, kart->angularVelocity.x, kart->angularVelocity.y, kart->angularVelocity.z);
+    dGeomEnable(reinterpret_cast<dGeomID>(kart->space));
+    dBodyEnable(body);
+    for (int w = 0; w < KART_WHEELS; w++) {
+        const VehGroundProbe probe = Probe(kart, w);
+        VehFollowProbeAtPlacing(remote->world, &remote->wheels[w], &probe);
+    }
+    remote->bodyEnabled = 1;
+    VehFollowPlaced(&remote->follow);
+}
+
+} // namespace
+
+int KartRemoteSetState(int id, const RemoteVehicleState* state)
+{
+    RemoteKart* remote = PhyWorldFindKartRemote(id);
+    if (!remote || !state)
+        return 1;
+    LocalKart* kart = &remote->kart;
+    if (state->active == 0) {
+        Hide(remote);
+        return 0;
+    }
+    if (!StateUsable(state))
+        return 1;
+    const RemoteKartTail& t = state->kart;
+    VehFollower* f = &remote->follow;
+    const Vec3 velocity = V3(state->velocity), acceleration = V3(state->acceleration);
+    const Vec3 angular = V3(state->angularVelocity);
+    VehFollowReceive(f, state->pose, &velocity, &acceleration, &angular);
+    if (!remote->bodyEnabled) {
+        for (Mat4& p : kart->bodyPoses)
+            p = f->pose;
+        kart->velocity = velocity;
+        kart->speed = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);
+        kart->angularVelocity = angular;
+        f->prevError = f->prevAngleError = Vec3{0.0f, 0.0f, 0.0f};
+    }
+    kart->running = 1;
+    kart->engineState.fuel = 0.5 * VehRangeValue(&kart->fuelTank.capacity, kart->fuelTank.current);
+    for (KartSpindle& s : kart->spindles) {
+        s.toe = VehRangeValue(&kart->toeIn, kart->toeInCurrent);
+        s.camber = VehRangeValue(&s.camberRange, s.camberCurrent);
+        s.caster = VehRangeValue(&s.casterRange, s.casterCurrent);
+    }
+    for (KartKnuckleState& k : kart->knuckles)
+        k.camberOffset = k.steerOffset = 0.0f;
+    KartWheelTyres(kart);
+    kart->steering = std::clamp(t.steering, -1.0f, 1.0f);
+    for (int c = 0; c < KART_WHEELS; c++) {
+        KartCornerState& cs = kart->cornerState[c];
+        cs.linkAlpha = cs.linkBeta = 0.0f;
+        cs.flexAngle = t.cornerFlex[c];
+        kart->wheels[c].angle = t.wheelAngle[c] * MTH_DEG_TO_RAD_F;
+        kart->wheels[c].spinSpeed = t.wheelSpeed[c];
+    }
+    KartSteeringGeometry(kart);
+    for (int w = 0; w < KART_WHEELS; w++)
+        KartWheelFrame(kart, w);
+    KartRemoteSetMass(remote);
+    PhyCollSetShiftOffsets(&kart->chassis.coll, &kart->massOffset[1]);
+    // Flags past the kart's parts, or past the fifteen a state carries, are
+    // not read.
+    const int flagged = std::min(kart->parts.count, static_cast<int>(REMOTE_KART_PARTS));
+    for (int k = 0; k < flagged; k++)
+        kart->parts.parts[k].isDetached = t.partDetached[k] != 0 ? 1 : 0;
+    PhyPartsStep(&kart->parts, kart->bodyPoses);
+    PhyPartsUpdatePose(&kart->parts, kart->massOffset);
+    KartWheelGeomOffsets(kart);
+    if (!remote->bodyEnabled)
+        PlaceBody(remote);
+    for (int k = 0; k < kart->parts.count; k++) {
+        const DetachablePart& part = kart->parts.parts[k];
+        if (!part.attachedSpace)
+            continue;
+        if (part.isDetached)
+            dGeomDisable(reinterpret_cast<dGeomID>(part.attachedSpace));
+        else
+            dGeomEnable(reinterpret_cast<dGeomID>(part.attachedSpace));
+    }
+    kart->wake.active = 1;
+    KartWakeUpdate(kart);
+    return 0;
+}
+
+int KartRemoteGetState(int id, RemoteVehicleState* state)
+{
+    const RemoteKart* remote = PhyWorldFindKartRemote(id);
+    if (!remote || !state)
+        return 1;
+    const LocalKart& kart = remote->kart;
+    state->active = remote->bodyEnabled;
+    std::memcpy(state->pose, kart.bodyPoses[1].m, sizeof(state->pose));
+    std::memcpy(state->velocity, &kart.velocity, sizeof(state->velocity));
+    std::memcpy(state->angularVelocity, &kart.angularVelocity, sizeof(state->angularVelocity));
+    for (int w = 0; w < KART_WHEELS; w++) {
+        const VehGroundSpring& g = remote->wheels[w];
+        RemoteVehicleWheel& out = state->kart.wheels[w];
+        out.contact = g.contact;
+        const int cls = g.ground.cls;
+        out.surfaceClass = cls == 0 || cls == 1 || cls == 2 || cls == 8 ? 0 : cls;
+        std::memcpy(out.contactPoint, &g.tickPoint, sizeof(out.contactPoint));
+        std::memcpy(out.groundNormal, &g.normal, sizeof(out.groundNormal));
+        std::memcpy(out.contactVelocity, &g.pointVelocity, sizeof(out.contactVelocity));
+        out.wetness = g.ground.wetness;
+    }
+    return 0;
+}
+
+int KartRemoteSetSetup(int id, const KartSetup* setup)
+{
+    RemoteKart* remote = PhyWorldFindKartRemote(id);
+    // A peer's setup may name choices this kart does not have: checked whole
+    // before any index is read.
+    if (!remote || !setup || KartValidateSetup(&remote->kart, setup) != 0)
+        return 1;
+    KartApplySetupToRecord(&remote->kart, setup);
+    return 0;
+}
+
+int KartRemoteGetSetup(int id, KartSetup* setup)
+{
+    const RemoteKart* remote = PhyWorldFindKartRemote(id);
+    if (!remote || !setup)
+        return 1;
+    KartGetSetupFromRecord(&remote->kart, setup);
+    return 0;
+}
+
+// ---- the steps --------------------------------------------------------------------------
+
+int KartRemotePreStep(RemoteKart* remote, float dt)
+{
+    if (!remote->bodyEnabled || !(dt > 0.0f))
+        return 0;
+    LocalKart* kart = &remote->kart;
+    dBodyID body = kart->bodies[1];
+    VehFollowSnap snap;
+    const int snapped =
+        VehFollowStep(&remote->follow, &kVehFollowKart, body, remote->mass, &kart->bodyPoses[1], dt, &snap);
+    if (snapped) {
+        for (Mat4& p : kart->bodyPoses)
+            p = snap.pose;
+        kart->velocity = snap.velocity;
+        const Vec3& v = snap.velocity;
+        kart->speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        kart->angularVelocity = snap.angularVelocity;
+        VehFollowSnapBody(&remote->follow, body, &snap, &kart->massOffset[1]);
+    }
+    VehGroundProbe probes[KART_WHEELS];
+    for (int w = 0; w < KART_WHEELS; w++) {
+        KartWheelFrame(kart, w);
+        probes[w] = Probe(kart, w);
+    }
+    VehFollowGroundSprings(&remote->follow, &kVehFollowKart, remote->world, body, remote->mass, remote->wheels, probes,
+                           KART_WHEELS, dt, snapped);
+    return 0;
+}
+
+int KartRemotePostStep(RemoteKart* remote, float)
+{
+    if (!remote->bodyEnabled)
+        return 0;
+    LocalKart* kart = &remote->kart;
+    dBodyID body = kart->bodies[1];
+    PhyGetBodyMatrix(body, &kart->bodyPoses[1], &kart->massOffset[1]);
+    kart->bodyPoses[0] = kart->bodyPoses[2] = kart->bodyPoses[1];
+    const dReal* lv = dBodyGetLinearVel(body);
+    const dReal* av = dBodyGetAngularVel(body);
+    kart->velocity = Vec3{static_cast<float>(lv[0]), static_cast<float>(lv[1]), static_cast<float>(lv[2])};
+    const Vec3& v = kart->velocity;
+    kart->speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    kart->angularVelocity = Vec3{static_cast<float>(av[0]), static_cast<float>(av[1]), static_cast<float>(av[2])};
+    Mat4RotateVecInv(&kart->localAngularVelocity, &kart->bodyPoses[1], &kart->angularVelocity);
+    for (int w = 0; w < KART_WHEELS; w++)
+        KartWheelFrame(kart, w);
+    KartWakeUpdate(kart);
+    return 0;
+}

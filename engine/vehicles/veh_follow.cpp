@@ -1,0 +1,369 @@
+// The follower of a received state and the ground springs of its wheels.
+#include "engine/vehicles/veh_follow.h"
+
+#include "engine/core/rotation.h"
+#include "engine/physics/phys_file.h"
+#include "engine/physics/world_services.h"
+
+#include <algorithm>
+#include <cmath>
+
+// The bike keeps its rider upright with a softer vertical pull and its own
+// yaw gain; it snaps on horizontal errors only, to the extrapolated rotation.
+const VehFollowParams kVehFollowBike = {
+    .snapDistance = 1.5f,
+    .snapVertical = 0,
+    .snapAngle = 90.0f,
+    .snapExtrapolatedRotation = 1,
+    .forceRate = 200.0f,
+    .verticalShare = 0.1f,
+    .forceClamp = 1.5f,
+    .torqueGain = {10.0, 5.0, 10.0},
+    .torqueStiffness = {572.9577950560105, 286.47889752800525, 572.9577950560105},
+    .yawSumsInertia = 1,
+    .torqueClamp = 50.0,
+    .torqueClampByMass = 0,
+    .torqueAxes = VEH_FOLLOW_AXES_EULER,
+    .springRate = 400.0f,
+    .springDamping = 1.0f,
+    .dampingShare = 0.5f,
+    .springClamp = 0.5f,
+    .rateResetOnPlacement = 1,
+    .clearDepthOffGround = 0,
+};
+
+const VehFollowParams kVehFollowKart = {
+    .snapDistance = 1.5f,
+    .snapVertical = 1,
+    .snapAngle = 90.0f,
+    .snapExtrapolatedRotation = 0,
+    .forceRate = 200.0f,
+    .verticalShare = 1.0f,
+    .forceClamp = 1.5f,
+    .torqueGain = {10.0, 10.0, 10.0},
+    .torqueStiffness = {572.9577950560105, 572.9577950560105, 572.9577950560105},
+    .yawSumsInertia = 0,
+    .torqueClamp = 50.0,
+    .torqueClampByMass = 0,
+    .torqueAxes = VEH_FOLLOW_AXES_EULER,
+    .springRate = 200.0f,
+    .springDamping = 0.2f,
+    .dampingShare = 0.25f,
+    .springClamp = 1.0f,
+    .rateResetOnPlacement = 0,
+    .clearDepthOffGround = 1,
+};
+
+// The car's pitch and roll act about its own axes; its force and torque
+// limits scale with its mass.
+const VehFollowParams kVehFollowCar = {
+    .snapDistance = 0.5f,
+    .snapVertical = 1,
+    .snapAngle = 30.0f,
+    .snapExtrapolatedRotation = 0,
+    .forceRate = 100.0f,
+    .verticalShare = 1.0f,
+    .forceClamp = 1.0f,
+    .torqueGain = {10.0, 10.0, 10.0},
+    .torqueStiffness = {572.9577950560105, 572.9577950560105, 572.9577950560105},
+    .yawSumsInertia = 0,
+    .torqueClamp = 50.0,
+    .torqueClampByMass = 1,
+    .torqueAxes = VEH_FOLLOW_AXES_BODY,
+    .springRate = 200.0f,
+    .springDamping = 1.0f,
+    .dampingShare = 0.25f,
+    .springClamp = 0.0f,
+    .rateResetOnPlacement = 0,
+    .clearDepthOffGround = 1,
+};
+
+namespace {
+
+constexpr float kGroundTick = 0.02f; // s between ground probes
+
+Vec3 Translation(const Mat4& m)
+{
+    return Vec3{m.m[3], m.m[7], m.m[11]};
+}
+
+Vec3 Column(const Mat4& m, int c)
+{
+    return Vec3{m.m[c], m.m[4 + c], m.m[8 + c]};
+}
+
+float Clamp(float v, float limit)
+{
+    return std::clamp(v, -limit, limit);
+}
+
+bool AllFinite(const float* v, int n)
+{
+    for (int i = 0; i < n; i++) {
+        if (!std::isfinite(v[i]))
+            return false;
+    }
+    return true;
+}
+
+bool Within(const float* v, float bound)
+{
+    return v[0] * v[0] + v[1] * v[1] + v[2] * v[2] <= bound * bound;
+}
+
+// The rotation part is orthonormal and right-handed within the tolerance.
+bool IsRotation(const float* m)
+{
+    const Vec3 c[3] = {{m[0], m[4], m[8]}, {m[1], m[5], m[9]}, {m[2], m[6], m[10]}};
+    for (int i = 0; i < 3; i++) {
+        for (int j = i; j < 3; j++) {
+            float d = 0.0f;
+            Vec3Dot(&d, &c[i], &c[j]);
+            if (std::fabs(d - (i == j ? 1.0f : 0.0f)) > kVehFollowRotationTolerance)
+                return false;
+        }
+    }
+    Vec3 x;
+    Vec3Cross(&x, &c[0], &c[1]);
+    float det = 0.0f;
+    Vec3Dot(&det, &x, &c[2]);
+    return det > 0.0f;
+}
+
+} // namespace
+
+void VehFollowReceive(VehFollower* f, const float pose[16], const Vec3* velocity, const Vec3* acceleration,
+                      const Vec3* angularVelocity)
+{
+    for (int i = 0; i < 12; i++)
+        f->pose.m[i] = pose[i];
+    f->pose.m[12] = f->pose.m[13] = f->pose.m[14] = 0.0f;
+    f->pose.m[15] = 1.0f;
+    f->velocity = *velocity;
+    f->acceleration = *acceleration;
+    f->angularVelocity = *angularVelocity;
+    f->age = 0.0f;
+}
+
+int VehFollowStateUsable(const float pose[16], const float velocity[3], const float acceleration[3],
+                         const float angularVelocity[3], const float* floats, int count)
+{
+    if (!AllFinite(floats, count) || !IsRotation(pose))
+        return 0;
+    const float position[3] = {pose[3], pose[7], pose[11]};
+    return Within(position, kVehFollowMaxPosition) && Within(velocity, kVehFollowMaxSpeed) &&
+                   Within(acceleration, kVehFollowMaxAcceleration) && Within(angularVelocity, kVehFollowMaxAngularSpeed)
+               ? 1
+               : 0;
+}
+
+void VehFollowPlaced(VehFollower* f)
+{
+    f->prevError = Vec3{0.0f, 0.0f, 0.0f};
+    f->prevAngleError = Vec3{0.0f, 0.0f, 0.0f};
+    f->clock = 0.0f;
+    f->lastTick = -1;
+    f->sinceTick = 0.0f;
+}
+
+int VehFollowStep(VehFollower* f, const VehFollowParams* p, dBodyID body, float mass, const Mat4* current, float dt,
+                  VehFollowSnap* snap)
+{
+    f->age = std::min(f->age + dt, kVehFollowMaxAge);
+    // A silent peer: the pose is held where the last state leads, at rest.
+    const bool held = f->age >= kVehFollowMaxAge;
+    const float t = held ? kVehFollowMaxAge : f->age;
+
+    Quat q0, dq, q;
+    QuatFromMat4(&q0, &f->pose);
+    QuatDerivative(&dq, &q0, &f->angularVelocity);
+    q = Quat{q0.x + t * dq.x, q0.y + t * dq.y, q0.z + t * dq.z, q0.w + t * dq.w};
+    QuatNormalize(&q, &q);
+    Mat4 target;
+    Mat4Identity(&target);
+    QuatToMat4(&target, &q);
+    Vec3 aw;
+    Mat4RotateVec(&aw, &f->pose, &f->acceleration);
+    const Vec3 p0 = Translation(f->pose);
+    const Vec3& v = f->velocity;
+    const Vec3 pt = {p0.x + v.x * t + 0.5f * aw.x * t * t, p0.y + v.y * t + 0.5f * aw.y * t * t,
+                     p0.z + v.z * t + 0.5f * aw.z * t * t};
+    target.m[3] = pt.x;
+    target.m[7] = pt.y;
+    target.m[11] = pt.z;
+
+    const Vec3 cur = Translation(*current);
+    const Vec3 e = {pt.x - cur.x, pt.y - cur.y, pt.z - cur.z};
+    const Vec3 eRate = {(e.x - f->prevError.x) / dt, (e.y - f->prevError.y) / dt, (e.z - f->prevError.z) / dt};
+    f->prevError = e;
+    Vec3 eulerTarget, eulerCur;
+    Mat4ToEuler(&eulerTarget, &target);
+    Mat4ToEuler(&eulerCur, current);
+    const float a[3] = {static_cast<float>(MthAngleDiffDeg(eulerTarget.x, eulerCur.x)),
+                        static_cast<float>(MthAngleDiffDeg(eulerTarget.y, eulerCur.y)),
+                        static_cast<float>(MthAngleDiffDeg(eulerTarget.z, eulerCur.z))};
+    const float prev[3] = {f->prevAngleError.x, f->prevAngleError.y, f->prevAngleError.z};
+    float aRate[3];
+    for (int i = 0; i < 3; i++)
+        aRate[i] = static_cast<float>(MthAngleDiffDeg(a[i], prev[i]) / dt);
+    f->prevAngleError = Vec3{a[0], a[1], a[2]};
+
+    const float far = p->snapDistance;
+    if (std::fabs(e.x) > far || std::fabs(e.z) > far || (p->snapVertical && std::fabs(e.y) > far) ||
+        std::fabs(a[0]) > p->snapAngle || std::fabs(a[1]) > p->snapAngle || std::fabs(a[2]) > p->snapAngle) {
+        if (p->snapExtrapolatedRotation) {
+            snap->pose = target;
+        } else {
+            snap->pose = f->pose;
+            snap->pose.m[3] = pt.x;
+            snap->pose.m[7] = pt.y;
+            snap->pose.m[11] = pt.z;
+        }
+        snap->velocity = held ? Vec3{0.0f, 0.0f, 0.0f} : Vec3{v.x + aw.x * t, v.y + aw.y * t, v.z + aw.z * t};
+        snap->angularVelocity = held ? Vec3{0.0f, 0.0f, 0.0f} : f->angularVelocity;
+        return 1;
+    }
+
+    const float m = mass;
+    const float k = p->forceRate * m;
+    const float ky = p->verticalShare * k;
+    const float dampH = 2.0f * std::sqrt(k * m);
+    const float dampV = 2.0f * std::sqrt(p->verticalShare * k * m);
+    const float limit = p->forceClamp * k;
+    dBodyAddForce(body, Clamp(k * e.x + dampH * eRate.x, limit), Clamp(ky * e.y + dampV * eRate.y, limit),
+                  Clamp(k * e.z + dampH * eRate.z, limit));
+
+    dMass dm;
+    dBodyGetMass(body, &dm);
+    const double inertia[3] = {dm.I[0], dm.I[5], dm.I[10]};
+    const double perDegree = MTH_RAD_TO_DEG;
+    float torque[3];
+    for (int i = 0; i < 3; i++) {
+        const double ig = i == 1 && p->yawSumsInertia ? inertia[0] + inertia[1] : inertia[i];
+        const double gain = p->torqueGain[i] * ig;
+        const double damping = 2.0 * std::sqrt(p->torqueStiffness[i] * ig * inertia[i]) / perDegree;
+        const double limitT = p->torqueClampByMass ? p->torqueClamp * m : p->torqueClamp * gain;
+        torque[i] = Clamp(static_cast<float>(gain * a[i] + damping * aRate[i]), static_cast<float>(limitT));
+    }
+    if (p->torqueAxes == VEH_FOLLOW_AXES_BODY) {
+        dBodyAddTorque(body, 0.0f, torque[1], 0.0f);
+        dBodyAddRelTorque(body, torque[0], 0.0f, torque[2]);
+        return 0;
+    }
+    // About the Euler axes of the current pose: yaw about the vertical, pitch
+    // about x turned by the yaw, roll about z turned by yaw and pitch.
+    Mat4 turn;
+    Mat4FromEuler(&turn, 0.0f, eulerCur.y, 0.0f);
+    const Vec3 pitchAxis = Column(turn, 0);
+    Mat4FromEuler(&turn, eulerCur.x, eulerCur.y, 0.0f);
+    const Vec3 rollAxis = Column(turn, 2);
+    dBodyAddTorque(body, torque[0] * pitchAxis.x + torque[2] * rollAxis.x,
+                   torque[1] + torque[0] * pitchAxis.y + torque[2] * rollAxis.y,
+                   torque[0] * pitchAxis.z + torque[2] * rollAxis.z);
+    return 0;
+}
+
+void VehFollowSnapBody(VehFollower* f, dBodyID body, const VehFollowSnap* snap, const Vec3* centre)
+{
+    f->prevError = Vec3{0.0f, 0.0f, 0.0f};
+    f->prevAngleError = Vec3{0.0f, 0.0f, 0.0f};
+    PhySetBodyPose(body, &snap->pose, centre);
+    const Vec3& v = snap->velocity;
+    const Vec3& w = snap->angularVelocity;
+    dBodySetLinearVel(body, v.x, v.y, v.z);
+    dBodySetAngularVel(body, w.x, w.y, w.z);
+    f->lastTick = -1;
+}
+
+void VehFollowGroundSprings(VehFollower* f, const VehFollowParams* p, PhysWorld* world, dBodyID body, float mass,
+                            VehGroundSpring* wheels, const VehGroundProbe* probes, int n, float dt, int snapped)
+{
+    const float m = mass;
+    f->sinceTick += dt;
+    const int tick = static_cast<int>(f->clock / kGroundTick);
+    const bool newTick = tick > f->lastTick;
+    const bool reset = snapped || (p->rateResetOnPlacement && f->lastTick < 0);
+    if (newTick)
+        f->lastTick = tick;
+    for (int i = 0; i < n; i++) {
+        VehGroundSpring& w = wheels[i];
+        const VehGroundProbe& probe = probes[i];
+        if (!probe.valid) {
+            w.contact = 0;
+            continue;
+        }
+        w.k = p->springRate * m;
+        w.c = p->springDamping * std::sqrt(p->dampingShare * m * w.k);
+        const float rc = probe.offset;
+        const Vec3& L = probe.point;
+        if (newTick) {
+            const int was = w.contact;
+            const Vec3 prevPoint = w.tickPoint;
+            w.contact = 0;
+            w.force = Vec3{0.0f, 0.0f, 0.0f};
+            if (PhyGroundContact(world, L.x, L.z, L.y, 0, &w.ground) != 0) {
+                if (p->clearDepthOffGround)
+                    w.depth = 0.0f;
+                continue;
+            }
+            const Vec3 normal = {w.ground.normal[0], w.ground.normal[1], w.ground.normal[2]};
+            const Vec3 at = {w.ground.x, w.ground.height, w.ground.z};
+            Plane plane;
+            MthPlaneFromPointNormal(&plane, &at, &normal);
+            Vec3 foot;
+            const float d = static_cast<float>(MthPlaneProject(&plane, &L, &foot)) - rc;
+            w.normal = normal;
+            if (!(d < 0.0f)) {
+                if (p->clearDepthOffGround)
+                    w.depth = 0.0f;
+                continue;
+            }
+            const float since = f->sinceTick > 0.0f ? f->sinceTick : dt;
+            const float rate = reset ? 0.0f : (d - w.depth) / since;
+            const float limit = p->springClamp > 0.0f ? p->springClamp * w.k : INFINITY;
+            const float force = std::clamp(-(d * w.k) - rate * w.c, -limit, limit);
+            Vec3Scale(&w.force, &normal, force);
+            if (was && !reset)
+                w.pointVelocity = Vec3{(foot.x - prevPoint.x) / since, (foot.y - prevPoint.y) / since,
+                                       (foot.z - prevPoint.z) / since};
+            else
+                w.pointVelocity = Vec3{0.0f, 0.0f, 0.0f};
+            w.depth = d;
+            w.contact = 1;
+            w.point = foot;
+            w.tickPoint = foot;
+        } else if (w.contact) {
+            Vec3MulAdd(&w.point, &L, &w.normal, -(w.depth + rc));
+        }
+        if (w.contact)
+            dBodyAddForceAtPos(body, w.force.x, w.force.y, w.force.z, w.point.x, w.point.y, w.point.z);
+    }
+    if (newTick)
+        f->sinceTick = 0.0f;
+    f->clock += dt;
+}
+
+void VehFollowProbeAtPlacing(PhysWorld* world, VehGroundSpring* wheel, const VehGroundProbe* probe)
+{
+    wheel->depth = 0.0f;
+    wheel->contact = 0;
+    wheel->force = Vec3{0.0f, 0.0f, 0.0f};
+    wheel->pointVelocity = Vec3{0.0f, 0.0f, 0.0f};
+    if (!probe->valid)
+        return;
+    const Vec3& g = probe->point;
+    if (PhyGroundContact(world, g.x, g.z, g.y, 0, &wheel->ground) != 0)
+        return;
+    const SurfaceContact& ground = wheel->ground;
+    const Vec3 normal = {ground.normal[0], ground.normal[1], ground.normal[2]};
+    const Vec3 at = {ground.x, ground.height, ground.z};
+    Plane plane;
+    MthPlaneFromPointNormal(&plane, &at, &normal);
+    const float d = static_cast<float>(MthPlaneDistance(&g, &plane)) - probe->offset;
+    wheel->normal = normal;
+    if (!(d < 0.0f))
+        return;
+    wheel->depth = d;
+    wheel->contact = 1;
+    wheel->point = wheel->tickPoint = at;
+}

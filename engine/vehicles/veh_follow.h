@@ -1,0 +1,153 @@
+// Following a vehicle simulated on another machine: the received state is
+// extrapolated over its age, one body is pulled toward it by spring-damper
+// forces and torques (or snapped onto it when far off), and its wheels rest
+// on the ground through springs probed at 50 Hz. Bike, kart and car share
+// the follower; the parameters carry every way the three differ. Nothing is
+// allocated here.
+#pragma once
+
+#include "engine/core/maths.h"
+#include "interface/world_records.h"
+
+#include <ode/ode.h>
+
+#include <cstdint>
+
+struct PhysWorld;
+
+// Past this age a received state is not extrapolated further: a silent peer's
+// vehicle holds where the last state led, at rest. Well above any state
+// interval a connection keeps.
+constexpr float kVehFollowMaxAge = 1.0f; // s
+
+// Bounds of a state a peer may send: beyond them it is refused.
+constexpr float kVehFollowMaxPosition = 100000.0f;   // m from the origin
+constexpr float kVehFollowMaxSpeed = 500.0f;         // m/s
+constexpr float kVehFollowMaxAcceleration = 1000.0f; // m/s2
+constexpr float kVehFollowMaxAngularSpeed = 200.0f;  // rad/s
+constexpr float kVehFollowRotationTolerance = 0.01f; // of an orthonormal basis
+
+enum {
+    VEH_FOLLOW_AXES_EULER = 0, // yaw about the vertical, pitch about x turned by yaw, roll about z turned by both
+    VEH_FOLLOW_AXES_BODY = 1,  // yaw about the vertical, pitch and roll about the body's own axes
+};
+
+// How one kind of vehicle follows.
+struct VehFollowParams {
+    // Snap: any position error beyond snapDistance (vertical only when
+    // snapVertical), or any Euler angle error beyond snapAngle degrees.
+    float snapDistance;
+    int32_t snapVertical;
+    float snapAngle;
+    // 1: snapped to the extrapolated rotation; 0: to the received one.
+    int32_t snapExtrapolatedRotation;
+    // Force: gain forceRate x mass per metre (vertical: that times
+    // verticalShare), damped critically, each component clamped to
+    // forceClamp x the horizontal gain.
+    float forceRate;
+    float verticalShare;
+    float forceClamp;
+    // Torque per axis (x, y, z): torqueGain x inertia N m per degree, damped
+    // with 2 sqrt(torqueStiffness x inertia x inertia) / 57.3; the bike's yaw
+    // gain takes the x and y inertias (yawSumsInertia), its damping y alone.
+    // Clamped to torqueClamp x the gain, or to torqueClamp x mass when
+    // torqueClampByMass.
+    double torqueGain[3];
+    double torqueStiffness[3];
+    int32_t yawSumsInertia;
+    double torqueClamp;
+    int32_t torqueClampByMass;
+    int32_t torqueAxes; // VEH_FOLLOW_AXES_*
+    // Ground springs: rate springRate x mass, damping
+    // springDamping x sqrt(dampingShare x mass x rate), the force clamped to
+    // springClamp x rate (0: not clamped).
+    float springRate;
+    float springDamping;
+    float dampingShare;
+    float springClamp;
+    // 1: the first probe after a placement takes no rate either (as after a
+    // snap). 1: a probe finding no contact clears the depth.
+    int32_t rateResetOnPlacement;
+    int32_t clearDepthOffGround;
+};
+
+extern const VehFollowParams kVehFollowBike;
+extern const VehFollowParams kVehFollowKart;
+extern const VehFollowParams kVehFollowCar;
+
+// The received state and the follower's memory of one remote vehicle.
+struct VehFollower {
+    Mat4 pose;            // received
+    Vec3 velocity;        // world
+    Vec3 acceleration;    // in the received pose's frame
+    Vec3 angularVelocity; // world, rad/s
+    float age;            // s since receipt, at most kVehFollowMaxAge
+    Vec3 prevError;
+    Vec3 prevAngleError; // degrees, Euler x, y, z
+    float clock;         // s since placement
+    int32_t lastTick;    // of the ground probes; -1 after a placement or snap
+    float sinceTick;     // s since the last probe
+};
+
+// One wheel's ground spring and what its last probe found.
+struct VehGroundSpring {
+    float k, c;
+    float depth; // of the probe point below the ground plane, negative in contact
+    int32_t contact;
+    Vec3 point;         // world, where the force acts
+    Vec3 pointVelocity; // world
+    Vec3 tickPoint;     // the foot the last probe found
+    SurfaceContact ground;
+    Vec3 normal;
+    Vec3 force;
+};
+
+// Where a wheel probes the ground: its lowest point with the radius of the
+// tread's own curve taken off (offset; 0 for a flat tread). valid 0: no tyre,
+// no spring.
+struct VehGroundProbe {
+    Vec3 point;
+    float offset;
+    int32_t valid;
+};
+
+// Where a snap puts the vehicle.
+struct VehFollowSnap {
+    Mat4 pose;
+    Vec3 velocity;
+    Vec3 angularVelocity;
+};
+
+// Stores a received state (pose rotation and position, velocities), its age 0.
+void VehFollowReceive(VehFollower* f, const float pose[16], const Vec3* velocity, const Vec3* acceleration,
+                      const Vec3* angularVelocity);
+
+// 1 when the common part of a peer's state can be followed without harm:
+// finite, the pose a rotation, position and rates within the bounds above.
+// floats: count values from the pose on that must all be finite.
+int VehFollowStateUsable(const float pose[16], const float velocity[3], const float acceleration[3],
+                         const float angularVelocity[3], const float* floats, int count);
+
+// Errors and the placement clock back to zero: the body placed anew.
+void VehFollowPlaced(VehFollower* f);
+
+// Ages the state by dt and pulls body (whose pose, the mass-centre offset
+// taken out, is current) toward the extrapolation. 1 when it must snap: *snap
+// holds where to, the vehicle puts itself there (VehFollowSnapBody) and
+// nothing was applied; else 0 with force and torque added.
+int VehFollowStep(VehFollower* f, const VehFollowParams* p, dBodyID body, float mass, const Mat4* current, float dt,
+                  VehFollowSnap* snap);
+
+// Puts body at snap's pose with the mass-centre offset and its velocities;
+// errors cleared, the next step probes at once.
+void VehFollowSnapBody(VehFollower* f, dBodyID body, const VehFollowSnap* snap, const Vec3* centre);
+
+// The ground springs of n wheels for one step of dt: probed when the clock
+// enters a new 0.02 s tick (or at once after a placement or snap), their force
+// added to body at the contact points; the clock advances. snapped: this step
+// snapped.
+void VehFollowGroundSprings(VehFollower* f, const VehFollowParams* p, PhysWorld* world, dBodyID body, float mass,
+                            VehGroundSpring* wheels, const VehGroundProbe* probes, int n, float dt, int snapped);
+
+// One probe at placing, without force: depth, contact and the found point.
+void VehFollowProbeAtPlacing(PhysWorld* world, VehGroundSpring* wheel, const VehGroundProbe* probe);

@@ -1,0 +1,55 @@
+// Records the car and kart models share with their callers: the received
+// state of a remote vehicle. A common part comes first; each vehicle's own
+// fields follow it in a tail of its own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+enum {
+    REMOTE_KART_PARTS = 15, // detachable-part flags a state carries
+};
+
+// What one wheel of a remote vehicle last found on the ground (written by
+// the get call only).
+struct RemoteVehicleWheel {
+    int32_t contact;
+    int32_t surfaceClass; // 0 for the asphalt classes
+    float contactPoint[3];
+    float groundNormal[3];
+    float contactVelocity[3];
+    float wetness;
+};
+static_assert(sizeof(RemoteVehicleWheel) == 48, "twelve four-byte fields");
+
+// The kart's tail: read by the set call (corners, wheels, steering, parts),
+// its wheel blocks written by the get call.
+struct RemoteKartTail {
+    float cornerFlex[4];                     // radians, corners 0..3
+    float wheelAngle[4];                     // degrees
+    float wheelSpeed[4];                     // rad/s
+    float steering;                          // -1..1
+    int32_t partDetached[REMOTE_KART_PARTS]; // nonzero: the part has come off
+    RemoteVehicleWheel wheels[4];
+};
+
+// The received state of a remote vehicle. active 0: the vehicle is not
+// present, the rest unread. Velocities are world-frame (m/s, rad/s); the
+// acceleration is in the vehicle's own frame.
+struct RemoteVehicleState {
+    int32_t active;
+    float pose[16];
+    float velocity[3];
+    float acceleration[3];
+    float angularVelocity[3];
+    RemoteKartTail kart;
+};
+static_assert(offsetof(RemoteVehicleState, pose) == 4, "pose after the active flag");
+static_assert(offsetof(RemoteVehicleState, velocity) == 68, "velocity after the pose");
+static_assert(offsetof(RemoteVehicleState, acceleration) == 80, "acceleration");
+static_assert(offsetof(RemoteVehicleState, angularVelocity) == 92, "angular velocity");
+static_assert(offsetof(RemoteVehicleState, kart) == 104, "the vehicle's tail after the common part");
+static_assert(offsetof(RemoteVehicleState, kart.steering) == 152, "kart steering after corners and wheels");
+static_assert(offsetof(RemoteVehicleState, kart.partDetached) == 156, "kart part flags");
+static_assert(offsetof(RemoteVehicleState, kart.wheels) == 216, "kart wheel blocks");
+static_assert(sizeof(RemoteVehicleState) == 408, "common part and the kart's tail");
