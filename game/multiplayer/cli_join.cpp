@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/core/str.h"
+#include "game/multiplayer/brw_browser.h"
 #include "game/multiplayer/cli_client.h"
 #include "game/multiplayer/cli_files.h"
 #include "game/multiplayer/mpd_host_setup.h"
@@ -204,4 +205,5 @@ void CliBindEntries()
     // The menus bind their connection page over this bare share of it.
     GamScreenBind("connection", CliJoinBegin, CliJoinScreenUpdate, CliJoinScreenLeave);
     BrwBindWorldConnection();
+    BrwBindBrowser();
 }

@@ -20,13 +20,10 @@ SCREEN_SEAM(MenuViewerScreenEnter, MenuViewerScreenUpdate, MenuViewerScreenLeave
 SCREEN_SEAM(RsuRaceSetupScreenEnter, RsuRaceSetupScreenUpdate, RsuRaceSetupScreenLeave)
 SCREEN_SEAM(PitTestingDayScreenEnter, PitTestingDayScreenUpdate, PitTestingDayScreenLeave)
 
-// Multiplayer pages and the server browser (game/multiplayer).
+// Multiplayer pages (game/multiplayer).
 SCREEN_SEAM(MpdOpenBackground, MpdUpdateBackground, MpdCloseBackground)
 SCREEN_SEAM(MpdOpenChat, MpdUpdateChat, MpdCloseChat)
-SCREEN_SEAM(BrwOpenMultiSetup, BrwUpdateMultiSetup, BrwCloseMultiSetup)
-SCREEN_SEAM(BrwOpenMultiWorld, BrwUpdateMultiWorld, BrwCloseMultiWorld)
 SCREEN_SEAM(MpdOpenHostSetup, MpdUpdateHostSetup, MpdCloseHostSetup)
-SCREEN_SEAM(BrwOpenPassword, BrwUpdatePassword, BrwClosePassword)
 
 // On-track screens (game/ontrack).
 SCREEN_SEAM(OscRaceEnter, OscRaceUpdate, OscRaceLeave)

@@ -18,25 +18,16 @@ int PitTestingDayScreenEnter(int arg);
 int PitTestingDayScreenUpdate();
 int PitTestingDayScreenLeave();
 
-// ---- Multiplayer pages and the server browser (game/multiplayer).
+// ---- Multiplayer pages (game/multiplayer).
 int MpdOpenBackground(int arg);
 int MpdUpdateBackground();
 int MpdCloseBackground();
 int MpdOpenChat(int arg);
 int MpdUpdateChat();
 int MpdCloseChat();
-int BrwOpenMultiSetup(int arg);
-int BrwUpdateMultiSetup();
-int BrwCloseMultiSetup();
-int BrwOpenMultiWorld(int arg);
-int BrwUpdateMultiWorld();
-int BrwCloseMultiWorld();
 int MpdOpenHostSetup(int arg);
 int MpdUpdateHostSetup();
 int MpdCloseHostSetup();
-int BrwOpenPassword(int arg);
-int BrwUpdatePassword();
-int BrwClosePassword();
 
 // ---- On-track screens (game/ontrack).
 int OscRaceEnter(int arg);
