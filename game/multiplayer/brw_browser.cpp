@@ -28,24 +28,9 @@ namespace {
 
 constexpr int kTextSize = 256;
 
-int Item(int dialog, const char* name)
-{
-    int item = 0;
-    EngGuiFindItem(dialog, name, &item);
-    return item;
-}
-
 void SetText(int dialog, const char* name, const char* text)
 {
-    EngGuiSetItemText(Item(dialog, name), text);
-}
-
-void Lookup(const char* key, char* out, int size)
-{
-    char text[2048] = "";
-    EngGuiTextLookup(key, text);
-    text[sizeof text - 1] = '\0';
-    StrCopy(out, size, text);
+    EngGuiSetItemText(BrwItem(dialog, name), text);
 }
 
 // A profile key read over value (a missing key keeps it), and written.
@@ -139,6 +124,21 @@ void DisplayList(const char* list, char* text, int size)
 } // namespace
 
 // ---- Shared readers ---------------------------------------------------------------
+
+int BrwItem(int dialog, const char* name)
+{
+    int item = 0;
+    EngGuiFindItem(dialog, name, &item);
+    return item;
+}
+
+void BrwLookup(const char* key, char* out, int size)
+{
+    char text[2048] = "";
+    EngGuiTextLookup(key, text);
+    text[sizeof text - 1] = '\0';
+    StrCopy(out, size, text);
+}
 
 int BrwReadHostData(const ServerListEntry* server, int limit, BrwHostData* data)
 {
@@ -276,12 +276,12 @@ int BrwBrowserProc(int dialog, int message, int arg, const char* text)
         WriteProfileInt("guide", "world", p.worldGuideSeen);
         return 1;
     case GUI_MSG_ACTIVATE:
-        EngGuiSetItemState(Item(dialog, p.worldFlag == 1 ? "ID_WORLD" : "ID_LOCAL"), 1);
+        EngGuiSetItemState(BrwItem(dialog, p.worldFlag == 1 ? "ID_WORLD" : "ID_LOCAL"), 1);
         return 1;
     case GUI_MSG_DRAW: {
         const int on = p.selectedRow >= 0 ? 1 : 0;
         for (const char* name : {"ID_BIKECHOOSE", "ID_JOIN", "ID_SPECTATE"})
-            EngGuiEnableItem(Item(dialog, name), on);
+            EngGuiEnableItem(BrwItem(dialog, name), on);
         return 1;
     }
     case GUI_MSG_TAB:
@@ -291,7 +291,7 @@ int BrwBrowserProc(int dialog, int message, int arg, const char* text)
                 return 1;
             }
             if (!p.worldGuideSeen)
-                EngGuiSetFocusItem(Item(dialog, "ID_WORLD"));
+                EngGuiSetFocusItem(BrwItem(dialog, "ID_WORLD"));
             p.worldFlag = 0;
             EngGuiDialogShow(p.lan, 0, 0);
             return 1;
@@ -302,7 +302,7 @@ int BrwBrowserProc(int dialog, int message, int arg, const char* text)
                 return 1;
             }
             if (!p.worldGuideSeen) {
-                EngGuiClearFocusItem(Item(dialog, "ID_WORLD"));
+                EngGuiClearFocusItem(BrwItem(dialog, "ID_WORLD"));
                 p.worldGuideSeen = 1;
             }
             // Opening an open list client, or one without master servers,
@@ -317,7 +317,7 @@ int BrwBrowserProc(int dialog, int message, int arg, const char* text)
     case GUI_MSG_GUIDE_CLICK:
         if (StrICmp1252(text, "ID_WORLD") != 0)
             return 0;
-        EngGuiClearFocusItem(Item(dialog, "ID_WORLD"));
+        EngGuiClearFocusItem(BrwItem(dialog, "ID_WORLD"));
         p.worldGuideSeen = 1;
         return 1;
     case GUI_MSG_ESCAPE:
@@ -337,7 +337,8 @@ int BrwBrowserProc(int dialog, int message, int arg, const char* text)
         if (p.selectedRow < 0)
             return 1;
         const int listDialog = p.worldFlag ? p.world : p.lan;
-        BrwRunRowAction(action, Item(listDialog, "ID_SESSIONLIST"), Item(listDialog, "ID_PASSWORD"), p.selectedRow);
+        BrwRunRowAction(action, BrwItem(listDialog, "ID_SESSIONLIST"), BrwItem(listDialog, "ID_PASSWORD"),
+                        p.selectedRow);
         return 1;
     }
     default:
@@ -354,7 +355,7 @@ void MinutesText(int dialog, const char* name, int minutes)
     char text[kTextSize] = "-";
     if (minutes != 0) {
         char unit[64];
-        Lookup("CC_minute", unit, sizeof unit);
+        BrwLookup("CC_minute", unit, sizeof unit);
         std::snprintf(text, sizeof text, "%d %s", minutes, unit);
     }
     SetText(dialog, name, text);
@@ -388,7 +389,7 @@ void FillInfo(int dialog, const ServerListEntry& s, const BrwHostData& h)
     SetText(dialog, "ID_WARMUPLAP", (h.lapFlags & 1) ? "On" : "Off");
     if (h.lapsFlag == 1) {
         char unit[64];
-        Lookup(h.raceLength == 1 ? "CC_lap" : "CC_laps", unit, sizeof unit);
+        BrwLookup(h.raceLength == 1 ? "CC_lap" : "CC_laps", unit, sizeof unit);
         std::snprintf(text, sizeof text, "%d %s", h.raceLength, unit);
     } else {
         std::snprintf(text, sizeof text, "%d%%", h.raceLength);
@@ -405,7 +406,7 @@ int FetchChosen(int dialog, ServerListEntry* s)
     EngGuiDialogHide(dialog);
     gBrwPage.selectedRow = -1;
     const int list = gBrwPage.worldFlag ? gBrwPage.world : gBrwPage.lan;
-    EngGuiListSetSelection(Item(list, "ID_SESSIONLIST"), -1);
+    EngGuiListSetSelection(BrwItem(list, "ID_SESSIONLIST"), -1);
     return 1;
 }
 
@@ -454,39 +455,47 @@ int BrwServerInfoPanel(int dialog, int message, int, const char* text)
     return 1;
 }
 
+namespace {
+
+// An error dialog's message about the chosen server, made on activation.
+int ErrorProc(int dialog, int message, const char* text, void (*line)(const BrwHostData&, char*, int))
+{
+    if (message != GUI_MSG_ACTIVATE)
+        return HideOnEscapeOrClose(dialog, message, text);
+    ServerListEntry s;
+    if (FetchChosen(dialog, &s) != 0)
+        return 1;
+    BrwHostData h;
+    BrwReadHostData(&s, BRW_HOST_DATA_PAGE, &h);
+    char shown[kTextSize];
+    line(h, shown, sizeof shown);
+    SetText(dialog, "ID_MESSAGE", shown);
+    return 1;
+}
+
+void TrackLine(const BrwHostData& h, char* text, int size)
+{
+    if (h.layoutId[0] != '\0')
+        std::snprintf(text, static_cast<size_t>(size), "%s - %s", h.trackId, h.layoutId);
+    else
+        StrCopy(text, size, h.trackId);
+}
+
+void ContentLine(const BrwHostData& h, char* text, int size)
+{
+    BrwContentText(&h, text, size);
+}
+
+} // namespace
+
 int BrwTrackErrorProc(int dialog, int message, int, const char* text)
 {
-    if (message == GUI_MSG_ACTIVATE) {
-        ServerListEntry s;
-        if (FetchChosen(dialog, &s) != 0)
-            return 1;
-        BrwHostData h;
-        BrwReadHostData(&s, BRW_HOST_DATA_PAGE, &h);
-        char line[kTextSize];
-        if (h.layoutId[0] != '\0')
-            std::snprintf(line, sizeof line, "%s - %s", h.trackId, h.layoutId);
-        else
-            std::snprintf(line, sizeof line, "%s", h.trackId);
-        SetText(dialog, "ID_MESSAGE", line);
-        return 1;
-    }
-    return HideOnEscapeOrClose(dialog, message, text);
+    return ErrorProc(dialog, message, text, TrackLine);
 }
 
 int BrwBikesErrorProc(int dialog, int message, int, const char* text)
 {
-    if (message == GUI_MSG_ACTIVATE) {
-        ServerListEntry s;
-        if (FetchChosen(dialog, &s) != 0)
-            return 1;
-        BrwHostData h;
-        BrwReadHostData(&s, BRW_HOST_DATA_PAGE, &h);
-        char line[kTextSize];
-        BrwContentText(&h, line, sizeof line);
-        SetText(dialog, "ID_MESSAGE", line);
-        return 1;
-    }
-    return HideOnEscapeOrClose(dialog, message, text);
+    return ErrorProc(dialog, message, text, ContentLine);
 }
 
 // ---- The page ---------------------------------------------------------------------------

@@ -64,6 +64,11 @@ int BrwFetchServer(int world, int position, ServerListEntry* server);
 // bike list's; or the bike list's alone. 0.
 int BrwContentText(const BrwHostData* data, char* text, int size);
 
+// The item named in dialog (0 when it has none), and a language text cut to
+// size bytes.
+int BrwItem(int dialog, const char* name);
+void BrwLookup(const char* key, char* out, int size);
+
 // The actions on a list row.
 enum BrwAction {
     BRW_ACTION_JOIN = 0,

@@ -36,21 +36,6 @@ enum Column {
     COL_RATING = 11,
 };
 
-int Item(int dialog, const char* name)
-{
-    int item = 0;
-    EngGuiFindItem(dialog, name, &item);
-    return item;
-}
-
-void Lookup(const char* key, char* out, int size)
-{
-    char text[2048] = "";
-    EngGuiTextLookup(key, text);
-    text[sizeof text - 1] = '\0';
-    StrCopy(out, size, text);
-}
-
 bool IsWorld(int dialog)
 {
     return dialog == gBrwPage.world;
@@ -121,16 +106,16 @@ void SessionCell(int list, int row, const BrwHostData& h)
     char text[kTextSize];
     if (h.eventKind == 3) {
         if (h.session == 0) {
-            Lookup("CC_Waiting", text, sizeof text);
+            BrwLookup("CC_Waiting", text, sizeof text);
             Cell(list, row, COL_SESSION, text, 0);
         } else if (h.session == 1) {
-            Lookup("testing_day", text, sizeof text);
+            BrwLookup("testing_day", text, sizeof text);
             Cell(list, row, COL_SESSION, text, -1);
         }
         return;
     }
     if (h.session >= 0 && h.session < 5) {
-        Lookup(keys[h.session], text, sizeof text);
+        BrwLookup(keys[h.session], text, sizeof text);
         Cell(list, row, COL_SESSION, text, h.session);
     } else {
         EngGuiListSetCellData(list, row, COL_SESSION, h.session);
@@ -200,9 +185,9 @@ void Draw(int dialog)
 {
     BrwPage& p = gBrwPage;
     const bool world = IsWorld(dialog);
-    const int list = Item(dialog, "ID_SESSIONLIST");
-    EngGuiEnableItem(Item(dialog, "ID_REFRESHLIST"), Busy(world) ? 0 : 1);
-    EngGuiEnableItem(Item(dialog, "ID_SERVERINFO"), p.selectedRow >= 0 ? 1 : 0);
+    const int list = BrwItem(dialog, "ID_SESSIONLIST");
+    EngGuiEnableItem(BrwItem(dialog, "ID_REFRESHLIST"), Busy(world) ? 0 : 1);
+    EngGuiEnableItem(BrwItem(dialog, "ID_SERVERINFO"), p.selectedRow >= 0 ? 1 : 0);
 
     ServerListEntry s;
     if (world) {
@@ -243,7 +228,7 @@ void Draw(int dialog)
 // Clears the selection and starts the fill again.
 void Restart(int dialog)
 {
-    EngGuiListSetSelection(Item(dialog, "ID_SESSIONLIST"), -1);
+    EngGuiListSetSelection(BrwItem(dialog, "ID_SESSIONLIST"), -1);
     BrwResetList();
 }
 
@@ -252,7 +237,7 @@ void StartSearch(int dialog)
     // The port is held when this machine hosts on the LAN port: say so over
     // the empty list rather than show nothing.
     const int failed = EngLanStartSearch();
-    EngGuiSetItemTextId(Item(dialog, "ID_MESSAGE"), failed != 0 ? "CC_lanunavailable" : "");
+    EngGuiSetItemTextId(BrwItem(dialog, "ID_MESSAGE"), failed != 0 ? "CC_lanunavailable" : "");
 }
 
 int Click(int dialog, const char* text)
@@ -278,7 +263,7 @@ int Click(int dialog, const char* text)
     if (StrICmp1252(text, "ID_SERVERINFO") == 0) {
         if (p.selectedRow < 0)
             return 1;
-        const int list = Item(dialog, "ID_SESSIONLIST");
+        const int list = BrwItem(dialog, "ID_SESSIONLIST");
         int position = 0;
         EngGuiListGetRowData(list, p.selectedRow, &position);
         ServerListEntry s;
@@ -312,8 +297,8 @@ int BrwLanProc(int dialog, int message, int arg, const char* text)
         BrwResetList();
         if (!world)
             StartSearch(dialog);
-        EngGuiSetItemState(Item(dialog, "ID_FILTEREMTPY"), (p.filterBits & BRW_FILTER_EMPTY) ? 1 : 0);
-        EngGuiSetItemState(Item(dialog, "ID_FILTERMISSINGCONTENTS"), (p.filterBits & BRW_FILTER_MISSING) ? 1 : 0);
+        EngGuiSetItemState(BrwItem(dialog, "ID_FILTEREMTPY"), (p.filterBits & BRW_FILTER_EMPTY) ? 1 : 0);
+        EngGuiSetItemState(BrwItem(dialog, "ID_FILTERMISSINGCONTENTS"), (p.filterBits & BRW_FILTER_MISSING) ? 1 : 0);
         return 1;
     case GUI_MSG_DEACTIVATE:
         if (!world)
@@ -338,7 +323,7 @@ int BrwLanProc(int dialog, int message, int arg, const char* text)
         if (StrICmp1252(text, "ID_FILTER") != 0)
             return 0;
         char typed[BRW_FILTER_SIZE] = "";
-        EngGuiEditGetText(Item(dialog, "ID_FILTER"), sizeof typed, typed);
+        EngGuiEditGetText(BrwItem(dialog, "ID_FILTER"), sizeof typed, typed);
         typed[sizeof typed - 1] = '\0';
         if (StrICmp1252(typed, p.filterText) != 0) {
             StrCopy(p.filterText, sizeof p.filterText, typed);
@@ -349,13 +334,13 @@ int BrwLanProc(int dialog, int message, int arg, const char* text)
     case GUI_MSG_LIST_SELECT: {
         if (StrICmp1252(text, "ID_SESSIONLIST") != 0)
             return 0;
-        const int list = Item(dialog, "ID_SESSIONLIST");
+        const int list = BrwItem(dialog, "ID_SESSIONLIST");
         int row = -1;
         EngGuiListGetSelection(list, &row);
         if (arg == 0)
             p.selectedRow = row;
         else if (row >= 0)
-            BrwRunRowAction(BRW_ACTION_JOIN, list, Item(dialog, "ID_PASSWORD"), row);
+            BrwRunRowAction(BRW_ACTION_JOIN, list, BrwItem(dialog, "ID_PASSWORD"), row);
         return 1;
     }
     case GUI_MSG_LIST_SORTBAR: {
@@ -369,7 +354,7 @@ int BrwLanProc(int dialog, int message, int arg, const char* text)
             p.sortDirection = column == COL_PLAYERS ? 1 : 0;
         }
         const int byValue = column == COL_NAME || column == COL_TRACK || column == COL_CONTENT ? 0 : 1;
-        EngGuiListSetSort(Item(dialog, "ID_SESSIONLIST"), column, p.sortDirection, byValue);
+        EngGuiListSetSort(BrwItem(dialog, "ID_SESSIONLIST"), column, p.sortDirection, byValue);
         return 1;
     }
     default:

@@ -23,13 +23,6 @@ struct {
     int dialog;
 } sPassword;
 
-int Item(int dialog, const char* name)
-{
-    int item = 0;
-    EngGuiFindItem(dialog, name, &item);
-    return item;
-}
-
 void ContentFromPending()
 {
     const PasswordPageServer& p = gPasswordPageServer;
@@ -43,7 +36,7 @@ void ContentFromPending()
 void Confirm(int dialog)
 {
     char password[BRW_PASSWORD_SIZE] = "";
-    EngGuiEditGetText(Item(dialog, "ID_PASSWORD"), sizeof password, password);
+    EngGuiEditGetText(BrwItem(dialog, "ID_PASSWORD"), sizeof password, password);
     password[sizeof password - 1] = '\0';
     StrCopy(gCliJoinPassword, sizeof gCliJoinPassword, password);
     const PasswordPageServer& p = gPasswordPageServer;
@@ -76,7 +69,7 @@ int BrwPasswordProc(int dialog, int message, int, const char* text)
 {
     switch (message) {
     case GUI_MSG_OPEN:
-        EngGuiSetItemText(Item(dialog, "ID_SERVERNAME"), gPasswordPageServer.serverName);
+        EngGuiSetItemText(BrwItem(dialog, "ID_SERVERNAME"), gPasswordPageServer.serverName);
         return 1;
     case GUI_MSG_ESCAPE:
         GamScreenBack();
