@@ -909,7 +909,7 @@ struct RemoteVehicleState;
     X(856, LAN_CLOSE,                           LanClose,                      STUB,   (),               LanClose) \
     X(857, LAN_GET_SERVERS,                     LanGetServers,                 STUB,   (i,P(ServerListEntry),i,pi), LanGetServers) \
     X(858, MST_ADD_SERVER,                      MstAddServer,                  STUB,   (s),              MstAddServer) \
-    X(859, MST_START_LIST,                      MstStartList,                  NOSTUB, (),               MstStartList) \
+    X(859, MST_START_LIST,                      MstStartList,                  STUB,   (),               MstStartList) \
     X(862, MST_REQUEST_LIST,                    MstRequestList,                STUB,   (i),              MstRequestList) \
     X(863, MST_IS_LISTING,                      MstIsListing,                  STUB,   (),               MstIsListing) \
     X(864, MST_GET_SERVERS,                     MstGetServers,                 STUB,   (i,P(ServerListEntry),i,pi), MstGetServers) \

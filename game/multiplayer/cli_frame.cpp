@@ -28,7 +28,7 @@
 #include "game/shell/server_data.h"
 #include "game/shell/settings.h"
 #include "game/shell/setup_names.h"
-#include "game/shell/start_seams.h"
+#include "game/shell/session_setup.h"
 #include "interface/engine_call.h"
 #include "interface/plugin_api.h"
 #include "interface/worlds.h"

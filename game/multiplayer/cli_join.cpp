@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/core/str.h"
+#include "game/multiplayer/brw_browser.h"
 #include "game/multiplayer/cli_client.h"
 #include "game/multiplayer/cli_files.h"
 #include "game/multiplayer/mpd_chat.h"
@@ -206,4 +207,5 @@ void CliBindEntries()
     GamScreenBind("connection", CliJoinBegin, CliJoinScreenUpdate, CliJoinScreenLeave);
     BrwBindWorldConnection();
     MpdBindPages();
+    BrwBindBrowser();
 }

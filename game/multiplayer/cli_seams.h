@@ -14,7 +14,7 @@
 #include "game/presentation/preload.h"
 #include "game/presentation/rdr_visual.h"
 #include "game/replay/rpl_stream.h"
-#include "game/shell/start_seams.h"
+#include "game/shell/session_setup.h"
 
 // ---- On-track display -----------------------------------------------------------
 // The client calls up into the on-track display, which links this library:

@@ -10,7 +10,7 @@
 #include "game/multiplayer/srv_records.h"
 #include "game/presentation/pfx.h"
 #include "game/replay/rpl_stream.h"
-#include "game/shell/start_seams.h"
+#include "game/shell/session_setup.h"
 #include "interface/bike_records.h"
 #include "interface/net_records.h"
 

@@ -8,7 +8,7 @@
 #include "game/shell/profiles.h"
 #include "game/shell/screens.h"
 #include "game/shell/settings.h"
-#include "game/shell/start_seams.h"
+#include "game/shell/session_setup.h"
 #include "game/shell/telemetry.h"
 #include "interface/engine_call.h"
 #include "interface/game_entry.h"

@@ -19,8 +19,3 @@ SCREEN_SEAM(MenuHomeScreenEnter, MenuHomeScreenUpdate, MenuHomeScreenLeave)
 SCREEN_SEAM(MenuViewerScreenEnter, MenuViewerScreenUpdate, MenuViewerScreenLeave)
 SCREEN_SEAM(RsuRaceSetupScreenEnter, RsuRaceSetupScreenUpdate, RsuRaceSetupScreenLeave)
 SCREEN_SEAM(PitTestingDayScreenEnter, PitTestingDayScreenUpdate, PitTestingDayScreenLeave)
-
-// Multiplayer pages and the server browser (game/multiplayer).
-SCREEN_SEAM(BrwOpenMultiSetup, BrwUpdateMultiSetup, BrwCloseMultiSetup)
-SCREEN_SEAM(BrwOpenMultiWorld, BrwUpdateMultiWorld, BrwCloseMultiWorld)
-SCREEN_SEAM(BrwOpenPassword, BrwUpdatePassword, BrwClosePassword)

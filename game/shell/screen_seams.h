@@ -17,14 +17,3 @@ int RsuRaceSetupScreenLeave();
 int PitTestingDayScreenEnter(int arg);
 int PitTestingDayScreenUpdate();
 int PitTestingDayScreenLeave();
-
-// ---- Multiplayer pages and the server browser (game/multiplayer).
-int BrwOpenMultiSetup(int arg);
-int BrwUpdateMultiSetup();
-int BrwCloseMultiSetup();
-int BrwOpenMultiWorld(int arg);
-int BrwUpdateMultiWorld();
-int BrwCloseMultiWorld();
-int BrwOpenPassword(int arg);
-int BrwUpdatePassword();
-int BrwClosePassword();

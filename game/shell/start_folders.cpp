@@ -16,7 +16,7 @@
 #include "game/shell/game_main.h"
 #include "game/shell/profiles.h"
 #include "game/shell/settings.h"
-#include "game/shell/start_seams.h"
+#include "game/shell/session_setup.h"
 #include "interface/engine_call.h"
 
 namespace {

@@ -112,6 +112,7 @@ int GamStartTesting()
 
 EventSettings gSessionSetup;
 BikeChoiceFilter gBikeChoiceFilter;
+PasswordPageServer gPasswordPageServer;
 
 int GamStartTestingServer()
 {

@@ -34,7 +34,7 @@
 #include "game/shell/screens.h"
 #include "game/shell/settings.h"
 #include "game/shell/setup_names.h"
-#include "game/shell/start_seams.h"
+#include "game/shell/session_setup.h"
 #include "interface/engine_call.h"
 #include "interface/game_entry.h"
 #include "tests/fake_engine/fake_engine.h"

@@ -20,7 +20,7 @@
 #include "game/shell/game_globals.h"
 #include "game/shell/screens.h"
 #include "game/shell/settings.h"
-#include "game/shell/start_seams.h"
+#include "game/shell/session_setup.h"
 #include "interface/engine_call.h"
 #include "tests/fake_engine/fake_engine.h"
 #include "tests/support/temp_folder.h"

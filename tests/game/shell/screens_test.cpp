@@ -113,13 +113,14 @@ TEST(ScreenTable, RowsAndModesAreWhole)
     // garage, the settings, the replay screens, the join modes and the
     // on-track screens belong to the multiplayer client, the menus, the replay
     // screens' library and the on-track display, which bind them at start; the
-    // shell alone leaves them empty.
+    // shell alone leaves them empty. No page leads to "multi_world": the world
+    // list is a tab of "multisetup".
     const std::set<std::string> boundAbove = {
         "connection", "world_connection", "main_menu",     "best_laps",  "bike_choose",
         "bike_info",  "multi_pit",        "data_mismatch", "photo",      "pit",
         "setup",      "time_trial",       "view_replay",   "replay",     "settings",
         "splash",     "testing_setup",    "mtrack",        "background", "chat",
-        "hostsetup",  "mtrackm"};
+        "hostsetup",  "mtrackm",          "multisetup",    "password",   "multi_world"};
     int n = 0;
     while (gScreenDefs[n].name) {
         const bool bound = gScreenDefs[n].enter && gScreenDefs[n].update && gScreenDefs[n].leave;

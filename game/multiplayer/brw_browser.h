@@ -1,0 +1,103 @@
+// The server browser: the "multisetup" page with its world and LAN lists,
+// the server information and error dialogs, and the "password" page. The
+// pages never connect themselves: they fill the connect target, the pending
+// server and the bike choice's filter, and move the screen stack on.
+#pragma once
+
+#include "interface/net_records.h"
+
+// How much of a server's host data each reader looks at: the page and its
+// dialogs the first 100 bytes, the list rows up to all 300.
+constexpr int BRW_HOST_DATA_PAGE = 100;
+constexpr int BRW_HOST_DATA_LIST = SERVER_LIST_HOST_DATA_SIZE;
+constexpr int BRW_FILTER_SIZE = 100; // 99 characters and the zero
+constexpr int BRW_PASSWORD_SIZE = 100;
+
+// Filter bits of the lists.
+constexpr int BRW_FILTER_EMPTY = 1;   // hide servers without players
+constexpr int BRW_FILTER_MISSING = 2; // hide servers whose track or bikes are not installed
+
+// The page's state; it outlives the page, so that going back shows the
+// same tab, filters and sort.
+struct BrwPage {
+    int worldFlag;  // 1: master-server list; 0: LAN list
+    int filterBits; // BRW_FILTER_*
+    char filterText[BRW_FILTER_SIZE];
+    int worldGuideSeen;
+    int fetchPosition; // records of the engine's list looked at since the last reset
+    int rowCount;      // rows kept
+    int selectedRow;   // row id, -1 for none
+    int sortColumn;    // 0 none, else column + 1
+    int sortDirection; // 1 descending
+    int chosenServer;  // position in the engine's list the dialogs show
+    int trackInstalled;
+    int browser, lan, world, info, info2, trackError, bikesError; // dialog handles
+};
+extern BrwPage gBrwPage;
+
+// One server's description as the readers of the page take it from the host
+// data; a byte past the limit reads -1, a text past it "".
+struct BrwHostData {
+    int dedicated;
+    char trackId[40];
+    char layoutId[40];
+    char categoryList[100];
+    char bikeList[100];
+    int eventKind; // 3: testing day
+    int practiceMinutes, qualifyMinutes, warmupMinutes;
+    int lapFlags; // bit 1 sighting lap, bit 0 warm-up lap
+    int raceLength;
+    int lapsFlag; // 1: the race length counts laps; 0: a percentage
+    int session;
+    int realisticWeather, conditions;
+    int forceCockpit, noAids, limitedTyreSets;
+};
+// Reads the first limit bytes of the server's host data. 0.
+int BrwReadHostData(const ServerListEntry* server, int limit, BrwHostData* data);
+
+// Copies the server at position of the master list (world 1) or the LAN
+// list into *server: 0, or 1 with *server zeroed when the list holds no
+// record there (it was refreshed meanwhile).
+int BrwFetchServer(int world, int position, ServerListEntry* server);
+
+// "Open" for no lists; else the category list's display form, " + " and the
+// bike list's; or the bike list's alone. 0.
+int BrwContentText(const BrwHostData* data, char* text, int size);
+
+// The item named in dialog (0 when it has none), and a language text cut to
+// size bytes.
+int BrwItem(int dialog, const char* name);
+void BrwLookup(const char* key, char* out, int size);
+
+// The actions on a list row.
+enum BrwAction {
+    BRW_ACTION_JOIN = 0,
+    BRW_ACTION_BIKE_CHOICE = 1,
+    BRW_ACTION_SPECTATE = 2,
+};
+// Runs the action on row of list item, with the password typed into the
+// password box: the track check, the connect target, then where the action
+// leads. 0.
+int BrwRunRowAction(int action, int list, int passwordBox, int row);
+// Forgets the selection of the list after a stale fetch or a filter change,
+// and starts its fill again from the first record.
+void BrwResetList();
+
+// Dialog handlers: (dialog, GuiMessage, argument, control name) -> 1 when
+// handled.
+int BrwBrowserProc(int dialog, int message, int arg, const char* text);
+int BrwLanProc(int dialog, int message, int arg, const char* text);
+int BrwServerInfoPanel(int dialog, int message, int arg, const char* text);
+int BrwTrackErrorProc(int dialog, int message, int arg, const char* text);
+int BrwBikesErrorProc(int dialog, int message, int arg, const char* text);
+int BrwPasswordProc(int dialog, int message, int arg, const char* text);
+
+// The "multisetup" and "password" screens.
+int BrwOpenMultiSetup(int arg);
+int BrwUpdateMultiSetup();
+int BrwCloseMultiSetup();
+int BrwOpenPassword(int mode);
+int BrwUpdatePassword();
+int BrwClosePassword();
+// Binds both screens into the shell's table.
+void BrwBindBrowser();

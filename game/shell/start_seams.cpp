@@ -1,3 +1,0 @@
-#include "game/shell/start_seams.h"
-
-PasswordPageServer gPasswordPageServer;

@@ -1,0 +1,202 @@
+// The server browser through the interface: a master server double lists
+// two dedicated servers (one asks for a password) that run on the ports the
+// LAN search broadcasts to; the program in this process finds both on the
+// world and the local tab, shows a server's information, and joins the
+// locked one through the password page into the race pit.
+#include "tests/support/ui_drive.h"
+
+#include "engine/net/net_master.h"
+#include "game/shell/screens.h"
+
+#include "tests/support/temp_folder.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+// The LAN search's own socket takes the base port + 10; it broadcasts to
+// that port and the three above it.
+constexpr int kLanPort = 54310;
+
+class BrowserTest : public TempFolderTest {
+protected:
+    void TearDown() override
+    {
+        UiStop(&ui_);
+        for (pid_t pid : children_)
+            Stop(pid);
+        TempFolderTest::TearDown();
+    }
+    // The master double's port, 0 when it did not start.
+    int StartMaster()
+    {
+        const std::string dir = dir_ + "/master";
+        std::filesystem::create_directories(dir);
+        children_.push_back(Start(dir, {"-port", "0", "-seconds", "900"}, false, MASTER_DOUBLE_EXE));
+        const std::string said = "listening on port ";
+        for (int waited = 0; waited < 10000; waited += 100) {
+            const std::string out = ReadFile(dir + "/out.txt");
+            if (const size_t at = out.find(said); at != std::string::npos)
+                return std::atoi(out.c_str() + at + said.size());
+            usleep(100 * 1000);
+        }
+        return 0;
+    }
+    // A program folder that reports to the master double.
+    void MakeReportingFolder(const std::string& dir, int masterPort)
+    {
+        MakeFolder(dir);
+        std::ofstream(dir + "/morvale.ini", std::ios::app) << "\n[master]\nserver=127.0.0.1:" << masterPort << "\n";
+    }
+    void StartServer(const std::string& name, int port, const std::string& password, int masterPort)
+    {
+        const std::string dir = dir_ + "/" + std::to_string(port);
+        MakeReportingFolder(dir, masterPort);
+        std::string ini = ReadFile(MORVALE_SOURCE_DIR "/data/server.ini");
+        // The first name and password are the connection's.
+        const size_t named = ini.find("\nname=Morvale Park Weekend\n");
+        ASSERT_NE(named, std::string::npos);
+        ini.replace(named, 27, "\nname=" + name + "\n");
+        const size_t locked = ini.find("\npassword=\n");
+        ASSERT_NE(locked, std::string::npos);
+        ini.replace(locked, 11, "\npassword=" + password + "\n");
+        std::ofstream(dir + "/server.ini") << ini;
+        children_.push_back(Start(dir, {"-dedicated", std::to_string(port), "-log"}));
+        bool waiting = false;
+        for (int waited = 0; waited < 60000 && !waiting; waited += 100) {
+            waiting = ReadFile(dir + "/out.txt").find("Waiting - ") != std::string::npos;
+            usleep(100 * 1000);
+        }
+        ASSERT_TRUE(waiting) << ReadFile(dir + "/out.txt");
+    }
+    // The row of the list whose server is named so, -1 when none.
+    static int RowOf(const std::string& dialog, const std::string& name)
+    {
+        const ListState* l = UiList(dialog, "ID_SESSIONLIST");
+        for (int row = 0; l && row < l->rowCount; ++row)
+            if (UiCell(dialog, "ID_SESSIONLIST", row, 0) == name)
+                return row;
+        return -1;
+    }
+    // Steps until both servers are rows of the list (with their pings when
+    // pinged is set), at most frames.
+    bool WaitForBoth(const std::string& dialog, bool pinged, int frames)
+    {
+        for (int frame = 0; frame < frames; ++frame) {
+            const int open = RowOf(dialog, "Open Club"), locked = RowOf(dialog, "Locked Club");
+            if (open >= 0 && locked >= 0 &&
+                (!pinged || (UiCell(dialog, "ID_SESSIONLIST", open, 10) != "---" &&
+                             UiCell(dialog, "ID_SESSIONLIST", locked, 10) != "---")))
+                return true;
+            UiStep(&ui_);
+            usleep(5 * 1000);
+        }
+        return false;
+    }
+    // What a list shows, for a failure message.
+    static std::string Rows(const std::string& dialog)
+    {
+        std::string rows;
+        const ListState* l = UiList(dialog, "ID_SESSIONLIST");
+        for (int row = 0; l && row < l->rowCount; ++row) {
+            for (int column = 0; column < 12; ++column)
+                rows += UiCell(dialog, "ID_SESSIONLIST", row, column) + "|";
+            rows += "\n";
+        }
+        return rows;
+    }
+    UiDrive ui_;
+    std::vector<pid_t> children_;
+};
+
+TEST_F(BrowserTest, BothServersAreListedAndTheLockedOneIsJoinedWithItsPassword)
+{
+    const int masterPort = StartMaster();
+    ASSERT_GT(masterPort, 0) << ReadFile(dir_ + "/master/out.txt");
+    StartServer("Open Club", kLanPort + 1, "", masterPort);
+    ASSERT_FALSE(HasFatalFailure());
+    StartServer("Locked Club", kLanPort + 2, "secret", masterPort);
+    ASSERT_FALSE(HasFatalFailure());
+
+    // The list is asked for when the tab opens: both must have reported by then.
+    bool reported = false;
+    for (int waited = 0; waited < 60000 && !reported; waited += 100) {
+        const std::string out = ReadFile(dir_ + "/master/out.txt");
+        reported = out.find("\"Open Club\"") != std::string::npos && out.find("\"Locked Club\"") != std::string::npos;
+        usleep(100 * 1000);
+    }
+    ASSERT_TRUE(reported) << ReadFile(dir_ + "/master/out.txt");
+
+    const std::string game = dir_ + "/game";
+    MakeReportingFolder(game, masterPort);
+    UiStart(&ui_, game, UiDefaultProfile("bikeid=demo1000\n"), "-clientport " + std::to_string(FreePort()) + " -log");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(UiWaitScreen(&ui_, "main_menu"));
+    ASSERT_TRUE(UiClick(&ui_, "main_menu", "ID_MULTIPLAYER"));
+    ASSERT_TRUE(UiWaitScreen(&ui_, "multisetup"));
+    UiStep(&ui_, 5);
+
+    // The world tab is the first: the master lists both, and the list pings
+    // them.
+    ASSERT_TRUE(UiVisible("idd_multi_world"));
+    ASSERT_TRUE(WaitForBoth("idd_multi_world", true, 3000))
+        << "listing " << MstIsListing() << " masters " << MstGetAddressCount() << "\n"
+        << Rows("idd_multi_world") << ReadFile(dir_ + "/master/out.txt") << ReadLog(game);
+    const int locked = RowOf("idd_multi_world", "Locked Club");
+    EXPECT_EQ(UiCell("idd_multi_world", "ID_SESSIONLIST", locked, 2), "+");
+    EXPECT_EQ(UiCell("idd_multi_world", "ID_SESSIONLIST", locked, 1), "+");
+    EXPECT_EQ(UiCell("idd_multi_world", "ID_SESSIONLIST", RowOf("idd_multi_world", "Open Club"), 2), "");
+
+    // The filter keeps the names that hold its text.
+    ASSERT_TRUE(UiClick(&ui_, "idd_multi_world", "ID_FILTER"));
+    UiText(&ui_, "lock");
+    UiStep(&ui_, 5);
+    EXPECT_EQ(UiList("idd_multi_world", "ID_SESSIONLIST")->rowCount, 1);
+    for (int i = 0; i < 4; ++i)
+        UiKey(&ui_, SDL_SCANCODE_BACKSPACE);
+    ASSERT_TRUE(WaitForBoth("idd_multi_world", false, 50));
+
+    // The information dialog shows the session the server runs.
+    ASSERT_TRUE(UiClickRow(&ui_, "idd_multi_world", "ID_SESSIONLIST", RowOf("idd_multi_world", "Locked Club")));
+    ASSERT_TRUE(UiClick(&ui_, "idd_multi_world", "ID_SERVERINFO"));
+    UiStep(&ui_, 5);
+    ASSERT_TRUE(UiVisible("idd_serverinfo"));
+    EXPECT_EQ(UiItemText("idd_serverinfo", "ID_NAME"), "Locked Club");
+    EXPECT_EQ(UiItemText("idd_serverinfo", "ID_CATEGORY"), "Open");
+    EXPECT_NE(UiItemText("idd_serverinfo", "ID_TRACK").find("Morvale"), std::string::npos)
+        << UiItemText("idd_serverinfo", "ID_TRACK");
+    ASSERT_TRUE(UiClick(&ui_, "idd_serverinfo", "ID_CLOSE"));
+    UiStep(&ui_, 5);
+    EXPECT_FALSE(UiVisible("idd_serverinfo"));
+
+    // The local tab finds both where broadcasts come back over loopback.
+    ASSERT_TRUE(UiClick(&ui_, "idd_server_browser", "ID_LOCAL"));
+    UiStep(&ui_, 5);
+    ASSERT_TRUE(UiVisible("idd_multi_lan"));
+    if (!WaitForBoth("idd_multi_lan", false, 600))
+        std::printf("the LAN search found nothing: broadcasts do not come back here\n");
+
+    // Join on the locked server asks for the password; the right one is
+    // admitted and leads into the race pit.
+    ASSERT_TRUE(UiClick(&ui_, "idd_server_browser", "ID_WORLD"));
+    UiStep(&ui_, 5);
+    ASSERT_TRUE(WaitForBoth("idd_multi_world", false, 600));
+    ASSERT_TRUE(UiClickRow(&ui_, "idd_multi_world", "ID_SESSIONLIST", RowOf("idd_multi_world", "Locked Club")));
+    ASSERT_TRUE(UiClick(&ui_, "idd_server_browser", "ID_JOIN"));
+    ASSERT_TRUE(UiWaitScreen(&ui_, "password")) << UiTopScreen();
+    UiStep(&ui_, 5);
+    EXPECT_EQ(UiItemText("idd_password", "ID_SERVERNAME"), "Locked Club");
+    ASSERT_TRUE(UiClick(&ui_, "idd_password", "ID_PASSWORD"));
+    UiText(&ui_, "secret");
+    ASSERT_TRUE(UiClick(&ui_, "idd_password", "ID_OK"));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(400);
+    while (UiTopScreen() != "multi_pit" && std::chrono::steady_clock::now() < end)
+        ASSERT_TRUE(UiStep(&ui_)) << ReadLog(game);
+    ASSERT_EQ(UiTopScreen(), "multi_pit") << ReadLog(game);
+}
+
+} // namespace
