@@ -408,8 +408,10 @@ void StallFrame(Mat4* g)
             return;
         angle = 0;
     }
-    const Vec3 up = {c.normal[0], c.normal[1], c.normal[2]};
-    const Vec3 fwd = {c.direction[0], c.direction[1], c.direction[2]};
+    Vec3 up = {c.normal[0], c.normal[1], c.normal[2]};
+    Vec3 fwd = {c.direction[0], c.direction[1], c.direction[2]};
+    if (Vec3Normalize(&up, &up) != 0 || Vec3Normalize(&fwd, &fwd) != 0)
+        return;
     Mat4 m;
     Mat4FromTwoAxes(&m, &up, &fwd);
     bool finite = std::isfinite(c.height);
@@ -655,7 +657,9 @@ int ShowroomPose(const BikeTelemetry* tel, int standType, float standHeight, flo
     const Vec3 b = stand ? Origin(tel->standPose) : Origin(tel->wheels[1].pose);
     const float hA = paddock ? standFrontHeight : rf - 0.01f;
     const float hB = stand ? standHeight : rr - 0.01f;
-    const float step = !stand ? rr - rf : paddock ? standHeight - standFrontHeight : standHeight - rf;
+    // The rise between the two target heights, so both supports land on them
+    // (with a rear stand alone the front wheel still sinks its centimetre).
+    const float step = hB - hA;
     Vec3 diff;
     Vec3Sub(&diff, &a, &b);
     float d = 0;
