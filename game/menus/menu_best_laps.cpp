@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/core/str.h"
-#include "game/menus/menu_seams.h"
+#include "game/menus/showroom.h"
 #include "game/menus/menus.h"
 #include "game/multiplayer/cli_client.h"
 #include "game/results/exp_results.h"
@@ -223,7 +223,7 @@ int MenuBikeInfoProc(int dialog, int message, int, const char* item)
     case GUI_MSG_ACTIVATE:
     case GUI_MSG_DEACTIVATE:
         if (sLaps.infoMode == 0)
-            MenuShowroomSetInput(message == GUI_MSG_ACTIVATE ? 1 : 0);
+            MenuShowroomSelectCamera(message == GUI_MSG_ACTIVATE ? 1 : 0);
         return 1;
     case GUI_MSG_ESCAPE:
         GamScreenBack();

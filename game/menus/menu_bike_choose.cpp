@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/core/str.h"
-#include "game/menus/menu_seams.h"
+#include "game/menus/showroom.h"
 #include "game/menus/menus.h"
 #include "game/multiplayer/cli_client.h"
 #include "game/multiplayer/mp_records.h"
@@ -585,13 +585,13 @@ int MenuBikeChooseProc(int dialog, int message, int, const char* item)
         OpenPage();
         return 1;
     case GUI_MSG_ACTIVATE:
-        MenuShowroomSetInput(1);
+        MenuShowroomSelectCamera(1);
         return 1;
     case GUI_MSG_DEACTIVATE:
-        MenuShowroomSetInput(0);
+        MenuShowroomSelectCamera(0);
         return 1;
     case GUI_MSG_DRAW:
-        MenuShowroomHandleInput(dialog);
+        MenuShowroomCamera2Input(dialog);
         return 1;
     case GUI_MSG_ESCAPE:
         GamScreenBack();

@@ -6,6 +6,7 @@
 #include "game/menus/opt_options.h"
 #include "game/menus/pit.h"
 #include "game/menus/rsu_testing.h"
+#include "game/menus/showroom.h"
 #include "game/shell/cat_paints.h"
 #include "game/shell/dialogs.h"
 #include "game/shell/game_main.h"
@@ -43,6 +44,8 @@ int MenuBindEntries()
 {
     GamScreenBind("splash", MenuSplashScreenEnter, MenuSplashScreenUpdate, MenuSplashScreenLeave);
     GamScreenBind("testing_setup", RsuTestingSetupScreenEnter, RsuTestingSetupScreenUpdate, RsuTestingSetupScreenLeave);
+    GamScreenBind("home", MenuHomeScreenEnter, MenuHomeScreenUpdate, MenuHomeScreenLeave);
+    GamScreenBind("viewer", MenuViewerScreenEnter, MenuViewerScreenUpdate, MenuViewerScreenLeave);
     GamScreenBind("main_menu", MenuMainScreenEnter, MenuMainScreenUpdate, MenuMainScreenLeave);
     GamScreenBind("bike_choose", MenuBikeChooseScreenEnter, MenuBikeChooseScreenUpdate, MenuBikeChooseScreenLeave);
     GamScreenBind("best_laps", MenuBestLapsScreenEnter, MenuBestLapsScreenUpdate, MenuBestLapsScreenLeave);

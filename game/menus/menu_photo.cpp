@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "engine/core/str.h"
-#include "game/menus/menu_seams.h"
+#include "game/menus/showroom.h"
 #include "game/menus/menus.h"
 #include "game/multiplayer/cli_client.h"
 #include "game/presentation/prv_camera.h"

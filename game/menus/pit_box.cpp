@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "engine/core/maths.h"
-#include "game/menus/menu_seams.h"
+#include "game/menus/showroom.h"
 #include "game/menus/menus.h"
 #include "game/multiplayer/cli_client.h"
 #include "game/multiplayer/sync_rider.h"

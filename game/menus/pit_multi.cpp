@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "engine/core/str.h"
-#include "game/menus/menu_seams.h"
+#include "game/menus/showroom.h"
 #include "game/menus/menus.h"
 #include "game/menus/pit.h"
 #include "game/menus/rsu_track.h"

@@ -5,12 +5,6 @@
 #pragma once
 
 // ---- Menus: front end, garage, pit, set-up and options pages (game/menus).
-int MenuHomeScreenEnter(int arg);
-int MenuHomeScreenUpdate();
-int MenuHomeScreenLeave();
-int MenuViewerScreenEnter(int arg);
-int MenuViewerScreenUpdate();
-int MenuViewerScreenLeave();
 int RsuRaceSetupScreenEnter(int arg);
 int RsuRaceSetupScreenUpdate();
 int RsuRaceSetupScreenLeave();

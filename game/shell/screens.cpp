@@ -10,8 +10,8 @@
 // clang-format off
 ScreenDef gScreenDefs[] = {
     {"splash",           nullptr,                     nullptr,                      nullptr,                     -1,  1},
-    {"home",             MenuHomeScreenEnter,         MenuHomeScreenUpdate,         MenuHomeScreenLeave,          1,  1},
-    {"viewer",           MenuViewerScreenEnter,       MenuViewerScreenUpdate,       MenuViewerScreenLeave,        1,  1},
+    {"home",             nullptr,                     nullptr,                      nullptr,                      1,  1},
+    {"viewer",           nullptr,                     nullptr,                      nullptr,                      1,  1},
     {"pit",              nullptr,                     nullptr,                      nullptr,                      0,  0},
     {"background",       nullptr,                     nullptr,                      nullptr,                      0,  0},
     {"chat",             nullptr,                     nullptr,                      nullptr,                      0,  0},

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "game/menus/menu_seams.h"
+#include "game/menus/showroom.h"
 #include "game/presentation/prv_camera.h"
 #include "game/multiplayer/cli_client.h"
 #include "game/race/race_client.h"

@@ -54,6 +54,7 @@ TEST_F(UivRenderGl, EachDialogBecomesAPictureWithItsItemsDrawn)
                                      "./idd_home.png",
                                      "./idd_photo.png",
                                      "./idd_dummy.png",
+                                     "./idd_viewer.png",
                                      "./idd_multi_pit.png",
                                      "./idd_race_info.png",
                                      "./idd_race_results.png",
