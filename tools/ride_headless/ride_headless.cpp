@@ -6,12 +6,16 @@
 // racing line instead, printing each lap's time, and --trace writes its
 // trace. --vehicle kart and --vehicle car do the same with the demo kart and
 // the demo car (the lean input is their steer); the car's laps close with
-// the lap time the pilot's plan gives a point mass. Bad switches or content:
-// a message and exit status 1.
+// the lap time the pilot's plan gives a point mass. With --moments the
+// bike's telemetry at chosen moments of the pilot's ride (setting off, the
+// wheels' speeds, the foot, braking, the deepest lean, grass on the tyres,
+// the lap's end) is written to a file the pose tests read. Bad switches or
+// content: a message and exit status 1.
 #include "engine/bike/bike_create.h"
 #include "engine/bike/bike_inputs.h"
 #include "engine/bike/bike_place.h"
 #include "engine/bike/bike_step.h"
+#include "engine/bike/bike_telemetry.h"
 #include "engine/bike/local_bike.h"
 #include "engine/physics/phys_vehicles.h"
 #include "engine/physics/phys_world.h"
@@ -41,8 +45,9 @@ struct Options {
     int hold = 1;
     float seconds = 30.0f;
     double throttle = 0.0, frontBrake = 0.0, rearBrake = 0.0, lean = 0.0, clutch = 0.0;
-    int laps = 0;      // the pilot rides this many laps
-    std::string trace; // the pilot's trace file
+    int laps = 0;        // the pilot rides this many laps
+    std::string trace;   // the pilot's trace file
+    std::string moments; // the ride's chosen telemetry records
     std::string vehicle = "bike";
 };
 
@@ -53,7 +58,7 @@ void Usage()
                          "                     [--seconds S] [--throttle T] [--front-brake B] [--rear-brake B]\n"
                          "                     [--lean L] [--clutch C]\n"
                          "       ride_headless [--vehicle bike|kart|car] [--root DIR] [--track FILE]\n"
-                         "                     [--at X Z HEADING Y] --laps N [--trace FILE]\n");
+                         "                     [--at X Z HEADING Y] --laps N [--trace FILE] [--moments FILE]\n");
 }
 
 bool ParseFloat(const char* s, double lo, double hi, double* out)
@@ -103,6 +108,8 @@ int ParseArgs(int argc, char** argv, Options* o)
             o->laps = static_cast<int>(v);
         } else if (a == "--trace" && need(1)) {
             o->trace = argv[++i];
+        } else if (a == "--moments" && need(1)) {
+            o->moments = argv[++i];
         } else if (a == "--vehicle" && need(1) &&
                    (std::strcmp(argv[i + 1], "bike") == 0 || std::strcmp(argv[i + 1], "kart") == 0 ||
                     std::strcmp(argv[i + 1], "car") == 0)) {
@@ -132,6 +139,75 @@ void PrintRow(const LocalBike* bike)
     std::printf("\n");
 }
 
+// Telemetry records of the pilot's ride at moments the pose's thresholds
+// care about, each the first tick that reaches it or the tick where a value
+// peaks. The file holds, per moment, its name in 32 bytes (zero-padded)
+// and the 1888-byte record as this little-endian machine lays it out.
+struct RideMoments {
+    enum {
+        kSettingOff,
+        kFront10,
+        kFootLifting,
+        kForeAft1,
+        kBrakingBegins,
+        kHardestBraking,
+        kDeepestLean,
+        kGrass,
+        kLapEnd,
+        kCount
+    };
+    BikeTelemetry at[kCount];
+    bool taken[kCount] = {};
+    float peak[kCount] = {};
+
+    void First(int k, bool reached, const BikeTelemetry& t)
+    {
+        if (reached && !taken[k])
+            at[k] = t, taken[k] = true;
+    }
+    void Most(int k, float value, const BikeTelemetry& t)
+    {
+        if (value > peak[k])
+            at[k] = t, taken[k] = true, peak[k] = value;
+    }
+    void Take(const BikeTelemetry& t)
+    {
+        First(kSettingOff, true, t);
+        First(kFront10, std::fabs(t.wheels[0].spin) >= 10.0f, t);
+        First(kFootLifting, t.stopRatio >= 0.75f && t.stopRatio < 1.0f, t);
+        First(kForeAft1, t.riderPitch >= 1.0f, t);
+        First(kBrakingBegins, t.frontBrakeInput > 0.1f, t);
+        Most(kHardestBraking, t.frontBrakeInput, t);
+        Most(kDeepestLean, std::fabs(t.contactLineLean), t);
+        Most(kGrass, std::fmax(t.wheels[0].tyrePickups[1], t.wheels[1].tyrePickups[1]), t);
+        at[kLapEnd] = t, taken[kLapEnd] = true;
+    }
+    // 0, or 1 when a moment never came or the file cannot be written.
+    int Write(const std::string& path) const
+    {
+        static const char* const kNames[kCount] = {"setting off",     "front past 10 rad/s", "foot lifting past 0.75",
+                                                   "fore-aft past 1", "braking begins",      "hardest braking",
+                                                   "deepest lean",    "most grass",          "lap's end"};
+        FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f)
+            return 1;
+        int status = 0;
+        for (int k = 0; k < kCount; k++) {
+            char name[32] = {};
+            std::snprintf(name, sizeof name, "%s", kNames[k]);
+            if (!taken[k]) {
+                std::fprintf(stderr, "ride_headless: the ride never reached '%s'\n", kNames[k]);
+                status = 1;
+            }
+            if (std::fwrite(name, sizeof name, 1, f) != 1 || std::fwrite(&at[k], sizeof at[k], 1, f) != 1)
+                status = 1;
+        }
+        if (std::fclose(f) != 0)
+            status = 1;
+        return status;
+    }
+};
+
 // The pilot rides laps from rest: one row of the trace per 30 ms client
 // tick, a line per lap on stdout. 1 when the bike falls or goes astray.
 int RidePilot(int id, const Options& o, const std::string& line)
@@ -156,6 +232,7 @@ int RidePilot(int id, const Options& o, const std::string& line)
                             "steer_torque\n");
     }
     LocalBike* bike = PhyWorldFindBikeLocal(id);
+    static RideMoments moments;
     int status = 0;
     int lap = 0;
     float distance = 0.0f, lastAlong = -1.0f, lapStart = 0.0f, top = 0.0f, peakLean = 0.0f;
@@ -164,6 +241,11 @@ int RidePilot(int id, const Options& o, const std::string& line)
         PilotTick(&pilot);
         for (int k = 0; k < 15; k++)
             PhyWorldStep(CLIENT_WORLD, PhyStepMs());
+        if (!o.moments.empty()) {
+            BikeTelemetry t;
+            BikeGetTelemetry(id, &t, 0);
+            moments.Take(t);
+        }
         const float along = pilot.along;
         if (lastAlong >= 0.0f) {
             const float d = PilotLineAhead(&pilot, lastAlong, along);
@@ -202,6 +284,10 @@ int RidePilot(int id, const Options& o, const std::string& line)
     }
     if (trace && std::fclose(trace) != 0) {
         std::fprintf(stderr, "ride_headless: cannot write the trace '%s'\n", o.trace.c_str());
+        status = 1;
+    }
+    if (status == 0 && !o.moments.empty() && moments.Write(o.moments) != 0) {
+        std::fprintf(stderr, "ride_headless: cannot write the moments '%s'\n", o.moments.c_str());
         status = 1;
     }
     PilotStop(&pilot);
