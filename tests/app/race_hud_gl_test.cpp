@@ -2,7 +2,8 @@
 // loopback, two netload bots riding the demo bike (one line of chat each as
 // they enter, after this rider), and the program in this process joining
 // through the interface. From the race pit the track button enters the race screen at
-// the pit stall; the bots' chat line reaches the log and F5 shows and hides
+// the pit stall; the bots' chat line reaches the log, shows in a chat item
+// until it ages out and F5 shows and hides
 // the history; a poll the rider starts with a "!" command in the chat input
 // shows its panel with his yes; Escape and the pit button come back to the
 // pit, still connected.
@@ -10,6 +11,7 @@
 
 #include "game/multiplayer/cli_client.h"
 #include "game/ontrack/osc_race.h"
+#include "game/shell/game_main.h"
 #include "game/shell/screens.h"
 #include "tests/support/temp_folder.h"
 
@@ -95,6 +97,27 @@ TEST_F(RaceHudTest, PracticeOnTheRaceScreenWithChatAndAPoll)
             said = std::string(CliLogLine(i)->text) == kSay;
     }
     ASSERT_TRUE(said);
+
+    // The line shows in a chat item and is gone once 5 s of the run clock
+    // have passed since it came.
+    int lineTime = 0;
+    for (int i = 0; i < gMessageLogState.count; ++i)
+        if (std::string(CliLogLine(i)->text) == kSay)
+            lineTime = CliLogLine(i)->time;
+    const auto chatShown = [] {
+        for (const char* id : {"ID_CHAT1", "ID_CHAT2", "ID_CHAT3"}) {
+            const Control* c = GuiItemFromHandle(UiItem("idd_multi_hud", id));
+            if (c && !c->hidden && UiItemText("idd_multi_hud", id).find(kSay) != std::string::npos)
+                return true;
+        }
+        return false;
+    };
+    UiStep(&ui_);
+    ASSERT_TRUE(chatShown());
+    for (int frame = 0; frame < 6000 && chatShown(); ++frame)
+        UiStep(&ui_);
+    EXPECT_FALSE(chatShown());
+    EXPECT_GE(gRunMs - lineTime, 5000);
     UiKey(&ui_, SDL_SCANCODE_F5);
     UiStep(&ui_, 3);
     EXPECT_TRUE(UiVisible("IDD_CHAT_HISTORY"));
