@@ -67,6 +67,9 @@ TEST_F(RaceHudTest, PracticeOnTheRaceScreenWithChatAndAPoll)
 {
     const std::string address = StartServer();
     ASSERT_FALSE(HasFatalFailure());
+    // A user's install: the track's scene (its ambience and models) loads
+    // only from the whole folder.
+    ASSERT_TRUE(LayOutInstall(Game(), 640, 360));
     ui_.onTrack = true;
     UiStart(&ui_, Game(), UiDefaultProfile() + "[gfx]\ndrawdistance=400\nanisotropic=0\n",
             "-directconnect " + address + " -clientport " + std::to_string(FreePort()) + " -log");
@@ -76,18 +79,28 @@ TEST_F(RaceHudTest, PracticeOnTheRaceScreenWithChatAndAPoll)
         ASSERT_TRUE(UiStep(&ui_)) << ReadLog(Game());
     ASSERT_EQ(UiTopScreen(), "multi_pit") << ReadLog(Game());
     UiStep(&ui_, 5);
-    // The bots join now, so that their line reaches this client.
-    const std::string bots = dir_ + "/bots";
-    std::filesystem::create_directory(bots);
-    bots_ = Start(bots, {"-bots", "2", "-seconds", "900", "-server", address, "-race", dir_ + "/server", "-say", kSay},
-                  false, NETLOAD_EXE);
-
     // Onto the track from the pit stall.
     ASSERT_TRUE(UiClick(&ui_, "idd_multi_pit", "ID_TOTRACK"));
     ASSERT_TRUE(UiWaitScreen(&ui_, "mtrackm")) << UiTopScreen();
     UiStep(&ui_, 30);
     ASSERT_TRUE(UiVisible("idd_multi_hud"));
     EXPECT_FALSE(UiVisible("test_panel"));
+    {
+        // The track is drawn behind the HUD: most of the picture is lit.
+        int width = 0, height = 0;
+        const std::vector<Rgba> frame = UiScreenshot(&ui_, &width, &height);
+        ASSERT_FALSE(frame.empty());
+        size_t lit = 0;
+        for (const Rgba& p : frame)
+            lit += p.r + p.g + p.b > 60;
+        EXPECT_GT(lit, frame.size() / 2) << lit << " of " << frame.size();
+    }
+    // The bots join now that the track is loaded, so that their line
+    // reaches this client on the track and ages there.
+    const std::string bots = dir_ + "/bots";
+    std::filesystem::create_directory(bots);
+    bots_ = Start(bots, {"-bots", "2", "-seconds", "900", "-server", address, "-race", dir_ + "/server", "-say", kSay},
+                  false, NETLOAD_EXE);
 
     // The bots' line is in the log; F5 lists it in the history.
     bool said = false;
