@@ -10,6 +10,7 @@
 
 #include "tests/support/temp_folder.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -109,6 +110,45 @@ protected:
         }
         return rows;
     }
+    // A dialog's rectangle (UI units) compared with its golden picture.
+    void CompareDialog(float x1, float y1, float x2, float y2, const std::string& name)
+    {
+        int left = 0, top = 0, right = 0, bottom = 0;
+        UiToWindow(x1, y1, &left, &top);
+        UiToWindow(x2, y2, &right, &bottom);
+        UiCompareRect(&ui_, left, top, right - left, bottom - top, name);
+    }
+    // The server's name on the list's first shown row.
+    static std::string FirstShown(const std::string& dialog)
+    {
+        const ListState* l = UiList(dialog, "ID_SESSIONLIST");
+        return l && l->rowCount > 0 ? UiCell(dialog, "ID_SESSIONLIST", l->order[0], 0) : "";
+    }
+    // Opens the browser on a program folder reporting to the master double.
+    void OpenBrowser(const std::string& game, int masterPort)
+    {
+        MakeReportingFolder(game, masterPort);
+        UiStart(&ui_, game, UiDefaultProfile("bikeid=demo1000\n"),
+                "-clientport " + std::to_string(FreePort()) + " -log");
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(UiWaitScreen(&ui_, "main_menu"));
+        ASSERT_TRUE(UiClick(&ui_, "main_menu", "ID_MULTIPLAYER"));
+        ASSERT_TRUE(UiWaitScreen(&ui_, "multisetup"));
+        UiStep(&ui_, 5);
+    }
+    // Steps until the top screen is the one named, at most seconds long; the
+    // screens passed on the way are noted in seen.
+    bool WaitTop(const std::string& screen, int seconds, std::vector<std::string>* seen)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (UiTopScreen() != screen && std::chrono::steady_clock::now() < end) {
+            if (seen && (seen->empty() || seen->back() != UiTopScreen()))
+                seen->push_back(UiTopScreen());
+            if (!UiStep(&ui_))
+                return false;
+        }
+        return UiTopScreen() == screen;
+    }
     UiDrive ui_;
     std::vector<pid_t> children_;
 };
@@ -132,13 +172,8 @@ TEST_F(BrowserTest, BothServersAreListedAndTheLockedOneIsJoinedWithItsPassword)
     ASSERT_TRUE(reported) << ReadFile(dir_ + "/master/out.txt");
 
     const std::string game = dir_ + "/game";
-    MakeReportingFolder(game, masterPort);
-    UiStart(&ui_, game, UiDefaultProfile("bikeid=demo1000\n"), "-clientport " + std::to_string(FreePort()) + " -log");
+    OpenBrowser(game, masterPort);
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(UiWaitScreen(&ui_, "main_menu"));
-    ASSERT_TRUE(UiClick(&ui_, "main_menu", "ID_MULTIPLAYER"));
-    ASSERT_TRUE(UiWaitScreen(&ui_, "multisetup"));
-    UiStep(&ui_, 5);
 
     // The world tab is the first: the master lists both, and the list pings
     // them.
@@ -160,6 +195,20 @@ TEST_F(BrowserTest, BothServersAreListedAndTheLockedOneIsJoinedWithItsPassword)
         UiKey(&ui_, SDL_SCANCODE_BACKSPACE);
     ASSERT_TRUE(WaitForBoth("idd_multi_world", false, 50));
 
+    // The tab bar, the buttons and the list's own controls as drawn.
+    CompareDialog(0.02f, 0.02f, 0.98f, 0.11f, "browser_tabs");
+    CompareDialog(0.02f, 0.9f, 0.98f, 0.98f, "browser_buttons");
+    CompareDialog(0.02f, 0.74f, 0.98f, 0.89f, "browser_world_filters");
+
+    // A title click sorts by that column, a second one turns the order round;
+    // riders sort the most first.
+    ASSERT_TRUE(UiClickSortBar(&ui_, "idd_multi_world", "ID_SESSIONLIST", 0));
+    EXPECT_EQ(FirstShown("idd_multi_world"), "Locked Club");
+    ASSERT_TRUE(UiClickSortBar(&ui_, "idd_multi_world", "ID_SESSIONLIST", 0));
+    EXPECT_EQ(FirstShown("idd_multi_world"), "Open Club");
+    ASSERT_TRUE(UiClickSortBar(&ui_, "idd_multi_world", "ID_SESSIONLIST", 3));
+    EXPECT_EQ(UiList("idd_multi_world", "ID_SESSIONLIST")->descending, 1);
+
     // The information dialog shows the session the server runs.
     ASSERT_TRUE(UiClickRow(&ui_, "idd_multi_world", "ID_SESSIONLIST", RowOf("idd_multi_world", "Locked Club")));
     ASSERT_TRUE(UiClick(&ui_, "idd_multi_world", "ID_SERVERINFO"));
@@ -169,6 +218,7 @@ TEST_F(BrowserTest, BothServersAreListedAndTheLockedOneIsJoinedWithItsPassword)
     EXPECT_EQ(UiItemText("idd_serverinfo", "ID_CATEGORY"), "Open");
     EXPECT_NE(UiItemText("idd_serverinfo", "ID_TRACK").find("Morvale"), std::string::npos)
         << UiItemText("idd_serverinfo", "ID_TRACK");
+    CompareDialog(0.25f, 0.15f, 0.75f, 0.85f, "browser_serverinfo");
     ASSERT_TRUE(UiClick(&ui_, "idd_serverinfo", "ID_CLOSE"));
     UiStep(&ui_, 5);
     EXPECT_FALSE(UiVisible("idd_serverinfo"));
@@ -190,13 +240,12 @@ TEST_F(BrowserTest, BothServersAreListedAndTheLockedOneIsJoinedWithItsPassword)
     ASSERT_TRUE(UiWaitScreen(&ui_, "password")) << UiTopScreen();
     UiStep(&ui_, 5);
     EXPECT_EQ(UiItemText("idd_password", "ID_SERVERNAME"), "Locked Club");
+    CompareDialog(0.3f, 0.35f, 0.7f, 0.62f, "browser_password");
+
     ASSERT_TRUE(UiClick(&ui_, "idd_password", "ID_PASSWORD"));
     UiText(&ui_, "secret");
     ASSERT_TRUE(UiClick(&ui_, "idd_password", "ID_OK"));
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(400);
-    while (UiTopScreen() != "multi_pit" && std::chrono::steady_clock::now() < end)
-        ASSERT_TRUE(UiStep(&ui_)) << ReadLog(game);
-    ASSERT_EQ(UiTopScreen(), "multi_pit") << ReadLog(game);
+    ASSERT_TRUE(WaitTop("multi_pit", 400, nullptr)) << ReadLog(game);
 }
 
 } // namespace

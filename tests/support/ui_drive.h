@@ -369,6 +369,27 @@ inline bool UiClickRow(UiDrive* ui, const std::string& dialog, const std::string
     return false;
 }
 
+// Clicks a column's title in a list's sort bar. false when the list has no
+// sort bar or no such column.
+inline bool UiClickSortBar(UiDrive* ui, const std::string& dialog, const std::string& item, int column)
+{
+    const ListState* l = UiList(dialog, item);
+    if (!l || l->sortBarHeight <= 0 || column < 0 || column >= l->numColumns)
+        return false;
+    float left = l->area.x1;
+    for (int c = 0; c < column; ++c)
+        left += l->columnSize[c];
+    int x = 0, y = 0;
+    UiToWindow(left + l->columnSize[column] / 2, l->area.y1 + l->sortBarHeight / 2, &x, &y);
+    UiPushMouse(SDL_MOUSEMOTION, x, y);
+    UiStep(ui, 3);
+    UiPushMouse(SDL_MOUSEBUTTONDOWN, x, y);
+    UiStep(ui, 2);
+    UiPushMouse(SDL_MOUSEBUTTONUP, x, y);
+    UiStep(ui, 3);
+    return true;
+}
+
 // Puts a key down or lets it up by its SDL scan code, then runs frames.
 inline void UiKeyHold(UiDrive* ui, SDL_Scancode code, bool down, int frames = 1)
 {
