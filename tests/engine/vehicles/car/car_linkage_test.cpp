@@ -272,8 +272,8 @@ TEST_F(CarLinkageTest, RackTurnsTheWishboneSpindles)
     Block(0).rackPosition = 0.02f;
     Solve(0);
     // The tie rods sit ahead of the axle: the rack to +x pushes side 0's
-    // steering arm outwards and pulls side 1's inwards, turning both wheels
-    // the same way (their forward axes towards +x).
+    // steering arm inwards and side 1's outwards, turning both wheels the
+    // same way (their forward axes towards +x).
     for (int s = 0; s < 2; s++)
         EXPECT_GT(Column(Side(0, s).wheel, 2).x, 0.05f) << s;
 }
