@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -153,6 +154,42 @@ TEST_F(CarCalls, FlatOutStraightTheRearIsPressedDownAndTheCarRunsTrue)
     const float* m = car_->chassisPose.m;
     EXPECT_LT(std::fabs(std::atan2(m[2], m[10])), 1.0f * MTH_DEG_TO_RAD_F);
     EXPECT_LT(std::fabs(m[3]), 3.0f);
+}
+
+// Settled on flat ground the left wheels stand on the left (-x), the front
+// wheels lean their tops in at the setup's negative camber, and a steer to
+// the right turns the car towards +x. With the car's sides swapped the
+// camber stood tops-out and the steering ran the other way.
+TEST_F(CarCalls, LeftWheelsOnTheLeftCamberTopsInAndSteeringRightTurnsRight)
+{
+    PlaceWithAids();
+    Step(1500);
+    const float* c = car_->chassisPose.m;
+    for (int w = 0; w < 2; w++) {
+        const float* f = car_->wheels[w].frame.m;
+        const float side = f[3] - c[3];
+        EXPECT_LT(w == 0 ? side : -side, -0.6f) << w;
+        // The spin axis tilts with the wheel: its lean, signed so that tops
+        // in is negative.
+        const float lean =
+            std::atan2(f[4], std::fabs(f[0])) * (side > 0.0f ? -1.0f : 1.0f) * (f[0] > 0.0f ? 1.0f : -1.0f);
+        std::printf("front wheel %d camber %.2f deg\n", w, lean / MTH_DEG_TO_RAD_F);
+        EXPECT_LT(lean, -0.5f * MTH_DEG_TO_RAD_F) << w;
+        EXPECT_GT(lean, -3.0f * MTH_DEG_TO_RAD_F) << w;
+    }
+
+    ASSERT_EQ(gEngineCall(EC_CAR_SET_CLUTCH, id_, 0.0), 0);
+    for (int i = 0; i < 10000 && car_->speed < 12.0f; i++) {
+        ASSERT_EQ(gEngineCall(EC_CAR_SET_THROTTLE, id_, 0.5), 0);
+        Step(1);
+    }
+    ASSERT_GE(car_->speed, 12.0f);
+    const float x0 = c[3];
+    ASSERT_EQ(gEngineCall(EC_CAR_SET_THROTTLE, id_, 0.3), 0);
+    ASSERT_EQ(gEngineCall(EC_CAR_SET_STEER, id_, 0.2), 0);
+    Step(1000);
+    EXPECT_GT(std::atan2(c[2], c[10]), 20.0f * MTH_DEG_TO_RAD_F);
+    EXPECT_GT(c[3] - x0, 2.0f);
 }
 
 TEST_F(CarCalls, OperationsRefuseUnknownCarsAndDestroyLeavesNothing)

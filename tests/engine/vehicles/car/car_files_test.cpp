@@ -117,7 +117,7 @@ TEST_F(CarFilesTest, DemoCarLoadsAsWritten)
     EXPECT_STREQ(g.id, "demo2000");
     EXPECT_EQ(g.axleCount, 2);
     EXPECT_FLOAT_EQ(g.chassisMass[2], -0.30f);
-    EXPECT_FLOAT_EQ(g.bottomRearRight[0], -0.45f);
+    EXPECT_FLOAT_EQ(g.bottomRearRight[0], 0.45f);
     EXPECT_FLOAT_EQ(g.tCam[1], 0.95f);
     EXPECT_FLOAT_EQ(g.boundingBox[2], 4.55f);
     EXPECT_FLOAT_EQ(g.steerColumn[2], 0.90f);
@@ -128,7 +128,7 @@ TEST_F(CarFilesTest, DemoCarLoadsAsWritten)
     EXPECT_EQ(g.axles[0].sides[0].casterSteps, 4);
     EXPECT_EQ(g.axles[1].steerLink, 0);
     EXPECT_EQ(g.axles[1].sides[0].camberSetup, 1);
-    EXPECT_FLOAT_EQ(g.axles[1].sides[0].upperSpindleLink[1][0][0], 0.695f);
+    EXPECT_FLOAT_EQ(g.axles[1].sides[0].upperSpindleLink[1][0][0], -0.695f);
     EXPECT_EQ(g.axles[1].sides[0].camberSteps, 6);
     EXPECT_EQ(c.chassisColl.sphereCount, 1);
     EXPECT_EQ(c.chassisColl.boxCount, 3);
@@ -239,6 +239,7 @@ TEST_F(CarFilesTest, DemoCarLoadsAsWritten)
 
     EXPECT_EQ(c.steering.kind, CAR_STEER_RACK);
     EXPECT_FLOAT_EQ(c.steering.rackLength, 0.10f);
+    EXPECT_EQ(c.steering.rackDirection, 1);
     EXPECT_EQ(c.steering.ratioCurrent, 2);
     EXPECT_EQ(c.steering.lock, 28.0f);
     const float factors[6] = {1, 1, 1, 1, 0, 1};

@@ -19,7 +19,7 @@ namespace {
 // The hash the world reaches after kSteps steps of the held car. A
 // deliberate change of the car's physics updates it, and says so in its
 // commit.
-constexpr uint64_t kExpectedHash = 0x4bc5a8160b544223ull;
+constexpr uint64_t kExpectedHash = 0x4fc55178e7f3a063ull;
 constexpr int kSteps = 1000;
 
 uint64_t RunHeldCar(int world)

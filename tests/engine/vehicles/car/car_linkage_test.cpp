@@ -272,8 +272,8 @@ TEST_F(CarLinkageTest, RackTurnsTheWishboneSpindles)
     Block(0).rackPosition = 0.02f;
     Solve(0);
     // The tie rods sit ahead of the axle: the rack to +x pushes side 0's
-    // steering arm outwards and pulls side 1's inwards, turning both wheels
-    // the same way (their forward axes towards +x).
+    // steering arm inwards and side 1's outwards, turning both wheels the
+    // same way (their forward axes towards +x).
     for (int s = 0; s < 2; s++)
         EXPECT_GT(Column(Side(0, s).wheel, 2).x, 0.05f) << s;
 }
@@ -296,7 +296,7 @@ TEST_F(CarLinkageTest, CamberStepsMoveTheUpperBallJointAndTurnTheSpindle)
             const float* hi = sd.upperSpindleLink[1][0];
             EXPECT_NEAR((&u.x)[c], lo[c] + (hi[c] - lo[c]) * fractions[i], 1e-6f);
         }
-        tilt[i] = Column(Side(1, 0).spindle, 1).x; // the upright's lean outwards
+        tilt[i] = -Column(Side(1, 0).spindle, 1).x; // the left upright's lean outwards
     }
     EXPECT_NEAR(tilt[1], 0.0f, 1e-5f);
     // 20 mm over 0.34 m of upright: about 1.7 degrees each way.
@@ -318,8 +318,8 @@ TEST_F(CarLinkageTest, ToeLengthensTheWishboneTieRod)
     EXPECT_NEAR(Dist(p[CAR_PT_TIE_INNER], p[CAR_PT_TIE_OUTER]), Dist(V(sd.tieBodyLink), V(sd.tieSpindleLink)) + 0.002f,
                 1e-5f);
     // The longer rod pushes the rear of the upright outwards: toe-in.
-    EXPECT_LT(Column(Side(1, 0).wheel, 2).x, -1e-3f);
-    EXPECT_GT(Column(Side(1, 1).wheel, 2).x, 1e-3f);
+    EXPECT_GT(Column(Side(1, 0).wheel, 2).x, 1e-3f);
+    EXPECT_LT(Column(Side(1, 1).wheel, 2).x, -1e-3f);
 }
 
 TEST_F(CarLinkageTest, ResultDependsOnTheInputsAlone)

@@ -185,9 +185,10 @@ TEST_F(CarSteeringTest, RackTorqueDirectionAndContact)
     PressWheel(&car_->wheels[0], 2000.0f);
     const float left = TakeTorque(car_);
     EXPECT_GT(std::fabs(left), 0.1f);
-    car_->steering.rackDirection = 1;
+    const int direction = car_->steering.rackDirection;
+    car_->steering.rackDirection = !direction;
     EXPECT_FLOAT_EQ(TakeTorque(car_), -left);
-    car_->steering.rackDirection = 0;
+    car_->steering.rackDirection = direction;
     PressWheel(&car_->wheels[1], 2000.0f);
     const float both = TakeTorque(car_);
     car_->wheels[0].previousContact = 0;
