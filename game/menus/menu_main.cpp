@@ -5,6 +5,7 @@
 #include "game/menus/menus.h"
 #include "game/menus/opt_options.h"
 #include "game/menus/pit.h"
+#include "game/menus/rsu_race.h"
 #include "game/menus/rsu_testing.h"
 #include "game/menus/showroom.h"
 #include "game/shell/cat_paints.h"
@@ -46,6 +47,7 @@ int MenuBindEntries()
     GamScreenBind("testing_setup", RsuTestingSetupScreenEnter, RsuTestingSetupScreenUpdate, RsuTestingSetupScreenLeave);
     GamScreenBind("home", MenuHomeScreenEnter, MenuHomeScreenUpdate, MenuHomeScreenLeave);
     GamScreenBind("viewer", MenuViewerScreenEnter, MenuViewerScreenUpdate, MenuViewerScreenLeave);
+    GamScreenBind("multi_racesetup", RsuRaceSetupScreenEnter, RsuRaceSetupScreenUpdate, RsuRaceSetupScreenLeave);
     GamScreenBind("main_menu", MenuMainScreenEnter, MenuMainScreenUpdate, MenuMainScreenLeave);
     GamScreenBind("bike_choose", MenuBikeChooseScreenEnter, MenuBikeChooseScreenUpdate, MenuBikeChooseScreenLeave);
     GamScreenBind("best_laps", MenuBestLapsScreenEnter, MenuBestLapsScreenUpdate, MenuBestLapsScreenLeave);

@@ -31,7 +31,14 @@ struct Spin {
     const char* key;
     int low, high, fallback;
 };
-enum { SPIN_DAMAGE, SPIN_CONDITIONS, SPIN_TEMPERATURE, SPIN_WIND_DIRECTION, SPIN_WIND_SPEED, SPIN_COUNT };
+enum {
+    SPIN_DAMAGE = RSU_DAMAGE,
+    SPIN_CONDITIONS = RSU_CONDITIONS,
+    SPIN_TEMPERATURE = RSU_TEMPERATURE,
+    SPIN_WIND_DIRECTION = RSU_WIND_DIRECTION,
+    SPIN_WIND_SPEED = RSU_WIND_SPEED,
+    SPIN_COUNT = RSU_SPIN_COUNT
+};
 constexpr Spin kSpins[SPIN_COUNT] = {
     {"ID_DAMAGE", "damage", 0, 1, 0},
     {"ID_CONDITIONS", "weather_conditions", 0, 2, 0},
@@ -51,9 +58,7 @@ constexpr const char* kFixedItems[] = {"ID_CONDITIONS", "ID_TEMPERATURE", "ID_WI
 static struct {
     int track; // index into gTracks
     char category[100];
-    int spin[SPIN_COUNT];
-    int realistic;
-    float wetness; // 0 dry .. 1 wet
+    RsuConditions cond;
     int guideSeen;
     int setupDialog, imageDialog, conditionsDialog;
 } sTst;
@@ -92,22 +97,21 @@ static void ReadChoices()
     if (!known)
         sTst.category[0] = '\0';
 
-    // Values edited by hand are held to their spins' ranges: the language
-    // tables are indexed by them and the server takes them as they are.
     for (int s = 0; s < SPIN_COUNT; s++) {
         int v = kSpins[s].fallback;
         if (EngIniReadInt(path, "ui", kSpins[s].key, &v) != 0)
             v = kSpins[s].fallback;
-        sTst.spin[s] = Clamp(v, kSpins[s].low, kSpins[s].high);
+        sTst.cond.spin[s] = v;
     }
     int realistic = 1;
     if (EngIniReadInt(path, "ui", "weather_realistic", &realistic) != 0)
         realistic = 1;
-    sTst.realistic = realistic != 0 ? 1 : 0;
+    sTst.cond.realistic = realistic;
     float wet = 0.0f;
-    if (EngIniReadFloat(path, "ui", "track_conditions", &wet) != 0 || !std::isfinite(wet))
+    if (EngIniReadFloat(path, "ui", "track_conditions", &wet) != 0)
         wet = 0.0f;
-    sTst.wetness = wet < 0.0f ? 0.0f : wet > 1.0f ? 1.0f : wet;
+    sTst.cond.wetness = wet;
+    RsuHoldConditions(&sTst.cond);
 }
 
 static void WriteChoices()
@@ -118,13 +122,13 @@ static void WriteChoices()
     EngIniWriteString(path, "ui", "testing_track", t ? t->id : "");
     EngIniWriteString(path, "ui", "testing_track_layout", t ? t->layout : "");
     EngIniWriteString(path, "ui", "testing_trackcategory", sTst.category);
-    EngIniWriteInt(path, "ui", "damage", sTst.spin[SPIN_DAMAGE]);
-    EngIniWriteInt(path, "ui", "weather_realistic", sTst.realistic);
-    EngIniWriteInt(path, "ui", "weather_conditions", sTst.spin[SPIN_CONDITIONS]);
-    EngIniWriteInt(path, "ui", "temperature", sTst.spin[SPIN_TEMPERATURE]);
-    EngIniWriteInt(path, "ui", "wind_direction", sTst.spin[SPIN_WIND_DIRECTION]);
-    EngIniWriteInt(path, "ui", "wind_speed", sTst.spin[SPIN_WIND_SPEED]);
-    EngIniWriteFloat(path, "ui", "track_conditions", sTst.wetness);
+    EngIniWriteInt(path, "ui", "damage", sTst.cond.spin[SPIN_DAMAGE]);
+    EngIniWriteInt(path, "ui", "weather_realistic", sTst.cond.realistic);
+    EngIniWriteInt(path, "ui", "weather_conditions", sTst.cond.spin[SPIN_CONDITIONS]);
+    EngIniWriteInt(path, "ui", "temperature", sTst.cond.spin[SPIN_TEMPERATURE]);
+    EngIniWriteInt(path, "ui", "wind_direction", sTst.cond.spin[SPIN_WIND_DIRECTION]);
+    EngIniWriteInt(path, "ui", "wind_speed", sTst.cond.spin[SPIN_WIND_SPEED]);
+    EngIniWriteFloat(path, "ui", "track_conditions", sTst.cond.wetness);
 }
 
 // ---- Screen ----------------------------------------------------------------------------
@@ -159,29 +163,45 @@ int RsuTestingSetupScreenLeave()
 
 // ---- Track and category ------------------------------------------------------------------
 
-// Every entry of the chosen category (all with none), in catalogue order,
-// with the chosen entry selected.
-static void FillTracks(int dialog)
+void RsuFillTrackList(int dialog, const char* category, const int* tracks, int count, int chosen)
 {
     const int pull = MenuItem(dialog, "ID_CHANGETRACK");
     EngGuiPullClear(pull);
-    for (int i = 0; i < gTracks.count; i++) {
+    const int n = tracks ? count : gTracks.count;
+    for (int k = 0; k < n; k++) {
+        const int i = tracks ? tracks[k] : k;
+        if (i < 0 || i >= gTracks.count)
+            continue;
         const TrackInfo& t = gTracks.items[i];
-        if (sTst.category[0] == '\0' || StrICmp1252(t.group, sTst.category) == 0)
+        if (category[0] == '\0' || StrICmp1252(t.group, category) == 0)
             EngGuiPullAddItem(pull, t.name);
     }
-    if (const TrackInfo* t = Chosen())
-        EngGuiPullSelectText(pull, t->name);
+    if (chosen >= 0 && chosen < gTracks.count)
+        EngGuiPullSelectText(pull, gTracks.items[chosen].name);
 }
 
-static void FillCategories(int dialog)
+void RsuFillCategoryList(int dialog, const char* category, const int* groups, int count)
 {
     const int pull = MenuItem(dialog, "ID_CATEGORY");
     EngGuiPullClear(pull);
     EngGuiPullAddItem(pull, kAllCategories);
-    for (int i = 0; i < gTrackGroups.count; i++)
-        EngGuiPullAddItem(pull, gTrackGroups.items[i].prefix);
-    EngGuiPullSelectText(pull, sTst.category[0] ? sTst.category : kAllCategories);
+    const int n = groups ? count : gTrackGroups.count;
+    for (int k = 0; k < n; k++) {
+        const int i = groups ? groups[k] : k;
+        if (i >= 0 && i < gTrackGroups.count)
+            EngGuiPullAddItem(pull, gTrackGroups.items[i].prefix);
+    }
+    EngGuiPullSelectText(pull, category[0] ? category : kAllCategories);
+}
+
+static void FillTracks(int dialog)
+{
+    RsuFillTrackList(dialog, sTst.category, nullptr, 0, sTst.track);
+}
+
+static void FillCategories(int dialog)
+{
+    RsuFillCategoryList(dialog, sTst.category, nullptr, 0);
 }
 
 static void ChooseTrack(int track)
@@ -243,15 +263,15 @@ static void FillEventSettings()
     CopyField(s.trackPaint, sizeof s.trackPaint, t ? t->paintTesting : "");
     CopyField(s.categoryList, sizeof s.categoryList, "");
     CopyField(s.allowedBikes, sizeof s.allowedBikes, "");
-    s.damage = sTst.spin[SPIN_DAMAGE];
+    s.damage = sTst.cond.spin[SPIN_DAMAGE];
     s.dynamicSurfaceDisabled = 0;
     s.persistentSurface = 0;
-    s.realisticWeather = sTst.realistic;
-    s.fixedCondition = sTst.spin[SPIN_CONDITIONS];
-    s.fixedTrackConditions = sTst.wetness;
-    s.fixedTemperature = sTst.spin[SPIN_TEMPERATURE];
-    s.fixedWindDirection = sTst.spin[SPIN_WIND_DIRECTION];
-    s.fixedWindSpeed = sTst.spin[SPIN_WIND_SPEED];
+    s.realisticWeather = sTst.cond.realistic;
+    s.fixedCondition = sTst.cond.spin[SPIN_CONDITIONS];
+    s.fixedTrackConditions = sTst.cond.wetness;
+    s.fixedTemperature = sTst.cond.spin[SPIN_TEMPERATURE];
+    s.fixedWindDirection = sTst.cond.spin[SPIN_WIND_DIRECTION];
+    s.fixedWindSpeed = sTst.cond.spin[SPIN_WIND_SPEED];
     s.forceCockpit = 0;
     s.noAids = 0;
     s.limitedTyreSets = 0;
@@ -371,22 +391,22 @@ void RsuEnableConditions(int dialog, int realistic)
         EngGuiEnableItem(MenuItem(dialog, item), realistic ? 0 : 1);
 }
 
-static void ShowSpin(int dialog, int s)
+static void ShowSpin(const RsuConditions* c, int dialog, int s)
 {
-    const int v = sTst.spin[s];
+    const int v = c->spin[s];
     const int item = MenuItem(dialog, kSpins[s].item);
     switch (s) {
     case SPIN_DAMAGE:
         EngGuiSetItemText(item, v == 0 ? "On" : "Off");
         break;
     case SPIN_CONDITIONS:
-        EngGuiSetItemTextId(item, kConditionKeys[v]);
+        EngGuiSetItemTextId(item, kConditionKeys[Clamp(v, 0, 2)]);
         break;
     case SPIN_TEMPERATURE:
         RsuFormatTemperature(dialog, v);
         break;
     case SPIN_WIND_DIRECTION:
-        EngGuiSetItemTextId(item, kCompassKeys[v]);
+        EngGuiSetItemTextId(item, kCompassKeys[Clamp(v, 0, 7)]);
         break;
     default:
         RsuFormatWindSpeed(dialog, v);
@@ -394,47 +414,69 @@ static void ShowSpin(int dialog, int s)
     }
 }
 
-static void ShowWetness(int dialog)
+static void ShowWetness(const RsuConditions* c, int dialog)
 {
     char word[128], text[160];
-    if (sTst.wetness == 0.0f) {
+    if (c->wetness == 0.0f) {
         CliText("CC_Dry", text, sizeof text);
     } else {
         CliText("CC_Wet", word, sizeof word);
-        std::snprintf(text, sizeof text, "%d%% %s", MthRoundInt(100.0 * sTst.wetness), word);
+        std::snprintf(text, sizeof text, "%d%% %s", MthRoundInt(100.0 * c->wetness), word);
     }
     EngGuiSetItemText(MenuItem(dialog, "ID_TRACKCONDITIONSLABEL"), text);
 }
 
 // Moves the slider, whose message writes the label; the label is written
 // here as well, for a GUI that answers the move later.
-static void SetSlider(int dialog)
+static void SetSlider(const RsuConditions* c, int dialog)
 {
     const int slider = MenuItem(dialog, "ID_TRACKCONDITIONS");
     EngGuiSliderSetSteps(slider, 100);
-    EngGuiSliderSetValue(slider, MthRoundInt(100.0 * sTst.wetness));
-    ShowWetness(dialog);
+    EngGuiSliderSetValue(slider, MthRoundInt(100.0 * c->wetness));
+    ShowWetness(c, dialog);
 }
 
-int RsuConditionsProc(int dialog, int message, int arg, const char* item)
+void RsuHoldConditions(RsuConditions* c)
+{
+    // Values edited by hand are held to their spins' ranges: the language
+    // tables are indexed by them and the server takes them as they are.
+    for (int s = 0; s < SPIN_COUNT; s++)
+        c->spin[s] = Clamp(c->spin[s], kSpins[s].low, kSpins[s].high);
+    c->realistic = c->realistic != 0 ? 1 : 0;
+    if (!std::isfinite(c->wetness))
+        c->wetness = 0.0f;
+    c->wetness = c->wetness < 0.0f ? 0.0f : c->wetness > 1.0f ? 1.0f : c->wetness;
+}
+
+void RsuDefaultConditions(RsuConditions* c)
+{
+    for (int s = 0; s < SPIN_COUNT; s++)
+        c->spin[s] = kSpins[s].fallback;
+    c->realistic = 1;
+    c->wetness = 0.0f;
+}
+
+int RsuConditionsMessage(RsuConditions* c, int dialog, int message, int arg, const char* item)
 {
     switch (message) {
     case GUI_MSG_OPEN:
         for (int s = 0; s < SPIN_COUNT; s++)
-            ShowSpin(dialog, s);
-        EngGuiSetItemState(MenuItem(dialog, "ID_REALISTIC"), sTst.realistic);
-        SetSlider(dialog);
-        RsuEnableConditions(dialog, sTst.realistic);
+            ShowSpin(c, dialog, s);
+        EngGuiSetItemState(MenuItem(dialog, "ID_REALISTIC"), c->realistic);
+        SetSlider(c, dialog);
+        RsuEnableConditions(dialog, c->realistic);
         return 1;
     case GUI_MSG_SPIN:
         for (int s = 0; s < SPIN_COUNT; s++) {
             if (StrICmp1252(item, kSpins[s].item) != 0)
                 continue;
-            sTst.spin[s] = Clamp(sTst.spin[s] + (arg ? 1 : -1), kSpins[s].low, kSpins[s].high);
-            ShowSpin(dialog, s);
+            // A value from outside the range moves one step back towards it.
+            const int v = c->spin[s];
+            c->spin[s] = arg ? (v < kSpins[s].high ? v + 1 : v) : (v > kSpins[s].low ? v - 1 : v);
+            ShowSpin(c, dialog, s);
             if (s == SPIN_CONDITIONS) {
-                sTst.wetness = sTst.spin[s] == 2 ? 1.0f : 0.0f;
-                SetSlider(dialog);
+                c->wetness = c->spin[s] == 2 ? 1.0f : 0.0f;
+                SetSlider(c, dialog);
             }
             return 1;
         }
@@ -445,17 +487,22 @@ int RsuConditionsProc(int dialog, int message, int arg, const char* item)
         int value = 0;
         if (EngGuiSliderGetValue(MenuItem(dialog, "ID_TRACKCONDITIONS"), &value) != 0)
             return 1;
-        sTst.wetness = static_cast<float>(Clamp(value, 0, 100)) / 100.0f;
-        ShowWetness(dialog);
+        c->wetness = static_cast<float>(Clamp(value, 0, 100)) / 100.0f;
+        ShowWetness(c, dialog);
         return 1;
     }
     case GUI_MSG_CHECKBOX:
         if (StrICmp1252(item, "ID_REALISTIC") != 0)
             return 0;
-        sTst.realistic = sTst.realistic ? 0 : 1;
-        RsuEnableConditions(dialog, sTst.realistic);
+        c->realistic = c->realistic ? 0 : 1;
+        RsuEnableConditions(dialog, c->realistic);
         return 1;
     default:
         return 0;
     }
+}
+
+int RsuConditionsProc(int dialog, int message, int arg, const char* item)
+{
+    return RsuConditionsMessage(&sTst.cond, dialog, message, arg, item);
 }

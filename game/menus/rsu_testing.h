@@ -20,3 +20,27 @@ void RsuFormatTemperature(int dialog, int celsius);
 void RsuFormatWindSpeed(int dialog, int metresPerSecond);
 // Greys the five fixed-condition controls while realistic is 1.
 void RsuEnableConditions(int dialog, int realistic);
+
+// The conditions panel's values; each set-up screen keeps its own copy.
+enum { RSU_DAMAGE, RSU_CONDITIONS, RSU_TEMPERATURE, RSU_WIND_DIRECTION, RSU_WIND_SPEED, RSU_SPIN_COUNT };
+struct RsuConditions {
+    int spin[RSU_SPIN_COUNT]; // damage 0 on 1 off, conditions 0..2, C, 0..7, m/s
+    int realistic;
+    float wetness; // 0 dry .. 1 wet
+};
+// The values a fresh profile starts from.
+void RsuDefaultConditions(RsuConditions* c);
+// Holds values read from a file or a peer to the spins' ranges, the wetness
+// to 0..1 and realistic to a flag.
+void RsuHoldConditions(RsuConditions* c);
+// The conditions controls' share of a dialog handler over c: open, their
+// spins, the slider and the realistic box; 1 when the message was theirs.
+int RsuConditionsMessage(RsuConditions* c, int dialog, int message, int arg, const char* item);
+
+// Fills the dialog's "ID_CHANGETRACK" with the display names of the catalogue
+// entries (or of the count entries listed in tracks, in that order) that lie
+// in category ("" for all), and selects entry chosen's name.
+void RsuFillTrackList(int dialog, const char* category, const int* tracks, int count, int chosen);
+// Fills the dialog's "ID_CATEGORY" with "--------" and the track groups (or
+// the count listed in groups) and selects category, or "--------" for "".
+void RsuFillCategoryList(int dialog, const char* category, const int* groups, int count);

@@ -15,5 +15,4 @@
     }
 
 // Menus: front end, garage, pit, set-up and options pages (game/menus).
-SCREEN_SEAM(RsuRaceSetupScreenEnter, RsuRaceSetupScreenUpdate, RsuRaceSetupScreenLeave)
 SCREEN_SEAM(PitTestingDayScreenEnter, PitTestingDayScreenUpdate, PitTestingDayScreenLeave)

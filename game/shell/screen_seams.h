@@ -5,9 +5,6 @@
 #pragma once
 
 // ---- Menus: front end, garage, pit, set-up and options pages (game/menus).
-int RsuRaceSetupScreenEnter(int arg);
-int RsuRaceSetupScreenUpdate();
-int RsuRaceSetupScreenLeave();
 int PitTestingDayScreenEnter(int arg);
 int PitTestingDayScreenUpdate();
 int PitTestingDayScreenLeave();

@@ -33,7 +33,7 @@ ScreenDef gScreenDefs[] = {
     {"data_mismatch",    nullptr,                     nullptr,                      nullptr,                      0,  0},
     {"mtrack",           nullptr,                     nullptr,                      nullptr,                      0, -1},
     {"mtrackm",          nullptr,                     nullptr,                      nullptr,                      0, -1},
-    {"multi_racesetup",  RsuRaceSetupScreenEnter,     RsuRaceSetupScreenUpdate,     RsuRaceSetupScreenLeave,      0,  1},
+    {"multi_racesetup",  nullptr,                     nullptr,                      nullptr,                      0,  1},
     {"bike_choose",      nullptr,                     nullptr,                      nullptr,                      0,  1},
     {"bike_info",        nullptr,                     nullptr,                      nullptr,                      0,  1},
     {"password",         nullptr,                     nullptr,                      nullptr,                     -1,  0},

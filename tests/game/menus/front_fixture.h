@@ -10,6 +10,7 @@
 
 #include "game/menus/menus.h"
 #include "game/menus/pit.h"
+#include "game/menus/rsu_race.h"
 #include "game/menus/rsu_testing.h"
 #include "game/menus/rsu_track.h"
 #include "game/shell/cat_paints.h"
@@ -87,6 +88,8 @@ inline DialogHandler ProcOf(const std::string& dialog)
         {"IDD_SPLASH", MenuSplashProc},
         {"idd_testing_setup", RsuTestingSetupProc},
         {"idd_testing_set", RsuConditionsProc},
+        {"idd_race_setup", RsuRaceSetupProc},
+        {"idd_host_racesetup", RsuHostRaceSetupProc},
     };
     const auto p = procs.find(dialog);
     return p == procs.end() ? nullptr : p->second;

@@ -115,20 +115,13 @@ TEST(ScreenTable, RowsAndModesAreWhole)
     // screens' library and the on-track display, which bind them at start; the
     // shell alone leaves them empty. No page leads to "multi_world": the world
     // list is a tab of "multisetup".
-    const std::set<std::string> boundAbove = {"connection",    "world_connection",
-                                              "main_menu",     "best_laps",
-                                              "bike_choose",   "bike_info",
-                                              "multi_pit",     "data_mismatch",
-                                              "photo",         "pit",
-                                              "setup",         "time_trial",
-                                              "view_replay",   "replay",
-                                              "settings",      "splash",
-                                              "testing_setup", "mtrack",
-                                              "background",    "chat",
-                                              "hostsetup",     "mtrackm",
-                                              "multisetup",    "password",
-                                              "multi_world",   "home",
-                                              "viewer"};
+    const std::set<std::string> boundAbove = {
+        "connection", "world_connection", "main_menu",      "best_laps",  "bike_choose",
+        "bike_info",  "multi_pit",        "data_mismatch",  "photo",      "pit",
+        "setup",      "time_trial",       "view_replay",    "replay",     "settings",
+        "splash",     "testing_setup",    "mtrack",         "background", "chat",
+        "hostsetup",  "mtrackm",          "multisetup",     "password",   "multi_world",
+        "home",       "viewer",           "multi_racesetup"};
     int n = 0;
     while (gScreenDefs[n].name) {
         const bool bound = gScreenDefs[n].enter && gScreenDefs[n].update && gScreenDefs[n].leave;

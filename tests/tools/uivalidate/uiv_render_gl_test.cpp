@@ -89,6 +89,8 @@ TEST_F(UivRenderGl, EachDialogBecomesAPictureWithItsItemsDrawn)
                                      "./idd_testing_setup.png",
                                      "./idd_testing_set.png",
                                      "./idd_host_setup.png",
+                                     "./idd_race_setup.png",
+                                     "./idd_host_racesetup.png",
                                      "./idd_background.png",
                                      "./idd_chatswitch.png",
                                      "./idd_chat.png",
