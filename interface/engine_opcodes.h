@@ -560,7 +560,7 @@ struct RemoteVehicleState;
     X(504, KART_GET_TELEMETRY,                  KartGetTelemetry,              NOSTUB, (i,P(KartTelemetry),i), KartGetTelemetry) \
     X(505, KART_SET_MOTION_HISTORY,             KartSetMotionHistory,          NOSTUB, (i,i,i,i),        KartSetMotionHistory) \
     X(506, KART_READ_DATA_IDS,                  KartReadDataIds,               NOSTUB, (p,p,p,p,p,p,p,p,p), NO_SERVICE) \
-    X(507, KART_FILES_CHECKSUM,                 KartFilesChecksum,             NOSTUB, (p,p,p,p,p,p,p,p,p,p,p,p,p,p,p,p,p,p,p,p), NO_SERVICE) \
+    X(507, KART_FILES_CHECKSUM,                 KartFilesChecksum,             NOSTUB, (pi,pi,pi,pi,pi,pi,pi,pi,pi,pi,pi,s,s,s,s,s,s,s,s,s), KartFilesChecksum) \
     X(508, KART_SET_AUTO_SHIFT,                 KartSetAutoShift,              NOSTUB, (i,i),            KartSetAutoShift) \
     X(509, KART_SET_BRAKE_HELP,                 KartSetBrakeHelp,              NOSTUB, (i,i),            KartSetBrakeHelp) \
     X(510, KART_SET_TRACTION_HELP,              KartSetTractionHelp,           NOSTUB, (i,i),            KartSetTractionHelp) \

@@ -1,59 +1,17 @@
 // File checksums of a bike's content.
 #include "engine/bike/bike_checksum.h"
 
-#include "engine/vehicles/veh_cfg.h"
+#include "engine/vehicles/veh_checksum.h"
 #include "engine/core/cfg_file.h"
 #include "engine/core/checksum.h"
+#include "engine/core/str.h"
 #include "engine/bike/local_bike.h"
 #include "engine/physics/phys_vehicles.h"
-
-#include <cstdarg>
 
 // A bike may name curve files for up to this many engine mappings.
 constexpr int BIKE_SUM_MAPPINGS = 5;
 constexpr int BIKE_SUM_WHEELS = 2;
 constexpr int BIKE_SUM_TYRES = 10;
-
-// Adds the sum of the file at path to both accumulators.
-static void BikeSumFile(const char* path, int* all, int* part)
-{
-    int sum = 0;
-    if (path && path[0] && SumAddFile(path, &sum) == 0) {
-        *all += sum;
-        *part += sum;
-    }
-}
-
-// Adds the file that the formatted key of the open file h names, joined to
-// folder, to both accumulators.
-static void BikeSumNamedFile(int h, const char* folder, int* all, int* part, const char* keyFormat, ...)
-    __attribute__((format(printf, 5, 6)));
-
-static void BikeSumNamedFile(int h, const char* folder, int* all, int* part, const char* keyFormat, ...)
-{
-    char key[CFG_KEY_SIZE];
-    va_list args;
-    va_start(args, keyFormat);
-    const char* formatted = CfgFormatKey(key, keyFormat, args);
-    va_end(args);
-    char path[STR_PATH_SIZE];
-    if (formatted && VehCfgReadFile(h, path, folder, "%s", formatted) == 0)
-        BikeSumFile(path, all, part);
-}
-
-// 1 when the open file h holds the formatted key, whatever its value.
-static bool BikeCfgHasKey(int h, const char* keyFormat, ...) __attribute__((format(printf, 2, 3)));
-
-static bool BikeCfgHasKey(int h, const char* keyFormat, ...)
-{
-    char key[CFG_KEY_SIZE];
-    va_list args;
-    va_start(args, keyFormat);
-    const char* formatted = CfgFormatKey(key, keyFormat, args);
-    va_end(args);
-    char value[CFG_LINE_SIZE];
-    return formatted && CfgReadString(h, value, sizeof(value), "%s", formatted) == 0;
-}
 
 int BikeFilesChecksum(int* all, int* bike, int* tyres, int* rider, const char* bikePath, const char* tyrePath,
                       const char* riderPath)
@@ -64,27 +22,27 @@ int BikeFilesChecksum(int* all, int* bike, int* tyres, int* rider, const char* b
     int sumAll = 0, sumBike = 0, sumTyres = 0, sumRider = 0;
     char folder[STR_PATH_SIZE];
 
-    BikeSumFile(bikePath, &sumAll, &sumBike);
+    VehSumFile(bikePath, &sumAll, &sumBike);
     StrCopy(folder, sizeof(folder), StrPathFolder(bikePath));
-    BikeSumNamedFile(h, folder, &sumAll, &sumBike, "geom");
-    for (int m = 0; m < BIKE_SUM_MAPPINGS && BikeCfgHasKey(h, "engine/mapping%d/id", m); m++)
-        BikeSumNamedFile(h, folder, &sumAll, &sumBike, "engine/mapping%d/curves", m);
+    VehSumNamedFile(h, folder, false, &sumAll, &sumBike, "geom");
+    for (int m = 0; m < BIKE_SUM_MAPPINGS && VehCfgHasKey(h, "engine/mapping%d/id", m); m++)
+        VehSumNamedFile(h, folder, false, &sumAll, &sumBike, "engine/mapping%d/curves", m);
     CfgClose(h);
 
-    BikeSumFile(tyrePath, &sumAll, &sumTyres);
+    VehSumFile(tyrePath, &sumAll, &sumTyres);
     if (tyrePath && CfgOpen(&h, tyrePath) == 0) {
         StrCopy(folder, sizeof(folder), StrPathFolder(tyrePath));
         for (int w = 0; w < BIKE_SUM_WHEELS; w++) {
-            for (int t = 0; t < BIKE_SUM_TYRES && BikeCfgHasKey(h, "wheel%d/tyre%d/id", w, t); t++)
-                BikeSumNamedFile(h, folder, &sumAll, &sumTyres, "wheel%d/tyre%d/params", w, t);
+            for (int t = 0; t < BIKE_SUM_TYRES && VehCfgHasKey(h, "wheel%d/tyre%d/id", w, t); t++)
+                VehSumNamedFile(h, folder, false, &sumAll, &sumTyres, "wheel%d/tyre%d/params", w, t);
         }
         CfgClose(h);
     }
 
-    BikeSumFile(riderPath, &sumAll, &sumRider);
+    VehSumFile(riderPath, &sumAll, &sumRider);
     if (riderPath && CfgOpen(&h, riderPath) == 0) {
         StrCopy(folder, sizeof(folder), StrPathFolder(riderPath));
-        BikeSumNamedFile(h, folder, &sumAll, &sumRider, "params");
+        VehSumNamedFile(h, folder, false, &sumAll, &sumRider, "params");
         CfgClose(h);
     }
 

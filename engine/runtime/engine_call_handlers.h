@@ -68,6 +68,7 @@
 #include "engine/vehicles/car/car_telemetry.h"
 #include "engine/vehicles/kart/kart_create.h"
 #include "engine/vehicles/kart/kart_logger.h"
+#include "engine/vehicles/kart/kart_checksum.h"
 #include "engine/vehicles/kart/kart_ops.h"
 #include "engine/vehicles/kart/kart_remote.h"
 #include "engine/vehicles/kart/kart_setup.h"
