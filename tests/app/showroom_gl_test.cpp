@@ -1,0 +1,121 @@
+// The home screen's showroom in the program as a user sees it: the main menu
+// over the profile's bike on its stand after the splash, and the viewer
+// whose background drag turns the camera and whose Space hides the bar.
+#include "tests/support/ui_drive.h"
+
+#include "engine/gui/gui_runtime.h"
+#include "tests/support/temp_folder.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+// Both cases fail today: the main menu shows the two stands on black, with
+// neither the bike, the rider nor the room drawn; enabled once that is mended.
+class ShowroomAppTest : public TempFolderTest {
+protected:
+    void TearDown() override
+    {
+        UiStop(&ui_);
+        TempFolderTest::TearDown();
+    }
+    std::string Game() const { return dir_ + "/game"; }
+
+    // Starts with the intro on and waits out the splash into the main menu,
+    // then returns that frame.
+    std::vector<Rgba> MainMenuFrame(const std::string& bike)
+    {
+        ui_.frameMs = 30;
+        UiStart(&ui_, Game(),
+                "[info]\nname=Tester\nrace_number=7\nbikeid=" + bike +
+                    "\n[misc]\nskip_intro=0\n[guide]\nprofiles=1\nsettings=1\n");
+        if (HasFatalFailure())
+            return {};
+        UiStep(&ui_, 3);
+        EXPECT_EQ(UiTopScreen(), "splash");
+        EXPECT_TRUE(UiWaitScreen(&ui_, "main_menu", 400)) << UiTopScreen();
+        UiStep(&ui_, 5);
+        int w = 0, h = 0;
+        std::vector<Rgba> frame = UiScreenshot(&ui_, &w, &h);
+        EXPECT_EQ(w, 1280);
+        EXPECT_EQ(h, 720);
+        return frame;
+    }
+    UiDrive ui_;
+};
+
+// Pixels of the rectangle (window pixels, top-left origin) whose colours
+// differ clearly between two 1280-wide frames.
+int Differing(const std::vector<Rgba>& a, const std::vector<Rgba>& b, int x, int y, int w, int h)
+{
+    int n = 0;
+    for (int r = y; r < y + h; ++r)
+        for (int c = x; c < x + w; ++c) {
+            const Rgba& p = a[static_cast<size_t>(r) * 1280 + c];
+            const Rgba& q = b[static_cast<size_t>(r) * 1280 + c];
+            if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 48)
+                n++;
+        }
+    return n;
+}
+
+// Right of the menu's panel, where the stand and the bike are.
+constexpr int kSceneX = 400, kSceneY = 80, kSceneW = 840, kSceneH = 560;
+
+TEST_F(ShowroomAppTest, DISABLED_TheMainMenuStandsOverTheDemoBikeOnItsStand)
+{
+    const std::vector<Rgba> withBike = MainMenuFrame("demo1000");
+    ASSERT_FALSE(withBike.empty());
+    UiStop(&ui_);
+    // A bike that is not installed is neither posed nor drawn: the same
+    // room, empty.
+    const std::vector<Rgba> without = MainMenuFrame("nosuchbike");
+    ASSERT_FALSE(without.empty());
+    const int changed = Differing(withBike, without, kSceneX, kSceneY, kSceneW, kSceneH);
+    EXPECT_GT(changed, kSceneW * kSceneH / 50) << changed;
+    // The menu's own panel is the same over either.
+    EXPECT_LT(Differing(withBike, without, 38, 43, 300, 600), 300 * 600 / 100);
+}
+
+TEST_F(ShowroomAppTest, DISABLED_TheViewerTurnsTheBikeByDragAndSpaceHidesTheBar)
+{
+    MainMenuFrame("demo1000");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(UiClick(&ui_, "main_menu", "ID_HOME"));
+    ASSERT_TRUE(UiWaitScreen(&ui_, "viewer")) << UiTopScreen();
+    UiStep(&ui_, 3);
+    int w = 0, h = 0;
+    const std::vector<Rgba> before = UiScreenshot(&ui_, &w, &h);
+    ASSERT_EQ(w, 1280);
+
+    // Across the background, clear of the bar below.
+    UiDrag(&ui_, 0.3f, 0.5f, 0.6f, 0.45f);
+    const std::vector<Rgba> turned = UiScreenshot(&ui_, &w, &h);
+    ASSERT_EQ(w, 1280);
+    const int moved = Differing(before, turned, 0, 0, 1280, 600);
+    EXPECT_GT(moved, 1280 * 600 / 50) << moved;
+    // The bar itself stays where it was.
+    EXPECT_LT(Differing(before, turned, 26, 634, 1228, 72), 1228 * 72 / 100);
+
+    ASSERT_TRUE(UiVisible("idd_viewer"));
+    EXPECT_EQ(gGuiFrame.pointerOff, 0);
+    UiKey(&ui_, SDL_SCANCODE_SPACE);
+    UiStep(&ui_, 3);
+    EXPECT_FALSE(UiVisible("idd_viewer"));
+    EXPECT_EQ(gGuiFrame.pointerOff, 1);
+    // With the bar hidden a drag moves nothing.
+    const std::vector<Rgba> hidden = UiScreenshot(&ui_, &w, &h);
+    UiDrag(&ui_, 0.3f, 0.5f, 0.6f, 0.45f);
+    const std::vector<Rgba> still = UiScreenshot(&ui_, &w, &h);
+    ASSERT_EQ(w, 1280);
+    EXPECT_LT(Differing(hidden, still, 0, 0, 1280, 720), 1280 * 720 / 200);
+
+    // Space again brings the bar and the pointer back.
+    UiKey(&ui_, SDL_SCANCODE_SPACE);
+    UiStep(&ui_, 3);
+    EXPECT_TRUE(UiVisible("idd_viewer"));
+    EXPECT_EQ(gGuiFrame.pointerOff, 0);
+}
+
+} // namespace
