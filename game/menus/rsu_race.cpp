@@ -401,11 +401,19 @@ static void ReadServerTracks()
         sRace.track = 0;
 }
 
+// The fill routines read a null list as "every local one"; an empty server
+// list must offer nothing, whatever an empty vector's storage happens to be.
+static const int* ServerList(const std::vector<int>& v)
+{
+    static const int kNone = -1;
+    return v.empty() ? &kNone : v.data();
+}
+
 static void FillTracks(int dialog)
 {
     if (sRace.admin)
-        RsuFillTrackList(dialog, sRace.category, sRace.serverTracks.data(), static_cast<int>(sRace.serverTracks.size()),
-                         sRace.track);
+        RsuFillTrackList(dialog, sRace.category, ServerList(sRace.serverTracks),
+                         static_cast<int>(sRace.serverTracks.size()), sRace.track);
     else
         RsuFillTrackList(dialog, sRace.category, nullptr, 0, sRace.track);
 }
@@ -541,7 +549,7 @@ int RsuRaceSetupProc(int dialog, int message, int, const char* item)
         }
         FillTracks(dialog);
         if (sRace.admin) {
-            RsuFillCategoryList(dialog, sRace.category, sRace.serverGroups.data(),
+            RsuFillCategoryList(dialog, sRace.category, ServerList(sRace.serverGroups),
                                 static_cast<int>(sRace.serverGroups.size()));
             EngGuiHideItem(MenuItem(dialog, "ID_BIKECHOOSE"));
         } else {
