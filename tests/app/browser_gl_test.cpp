@@ -195,7 +195,12 @@ TEST_F(BrowserTest, BothServersAreListedAndTheLockedOneIsJoinedWithItsPassword)
         UiKey(&ui_, SDL_SCANCODE_BACKSPACE);
     ASSERT_TRUE(WaitForBoth("idd_multi_world", false, 50));
 
-    // The tab bar, the buttons and the list's own controls as drawn.
+    // The tab bar, the buttons and the list's own controls as drawn, with the
+    // pointer in the corner so that no tip shows, whatever the frame rate.
+    int cornerX = 0, cornerY = 0;
+    UiToWindow(0.995f, 0.995f, &cornerX, &cornerY);
+    UiPushMouse(SDL_MOUSEMOTION, cornerX, cornerY);
+    UiStep(&ui_, 5);
     CompareDialog(0.02f, 0.02f, 0.98f, 0.11f, "browser_tabs");
     CompareDialog(0.02f, 0.9f, 0.98f, 0.98f, "browser_buttons");
     CompareDialog(0.02f, 0.74f, 0.98f, 0.89f, "browser_world_filters");
