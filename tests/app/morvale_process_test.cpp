@@ -431,6 +431,8 @@ TEST_F(MorvaleProcessTest, DedicatedStartNamesWhatItCannotUse)
     server.Start(dir_ + "/morvale", {"-dedicated", std::to_string(FreePort()), "-bogus", "-set", "params",
                                      "elsewhere.ini", "--help", "-log"});
     ASSERT_TRUE(server.WaitFor("Waiting - ", 30000)) << server.output;
+    // The session's lines may follow the waiting line by a moment.
+    ASSERT_TRUE(server.WaitFor("Track: ", 30000)) << server.output;
     for (const char* line :
          {"Unknown switch \"-bogus\" skipped; README.md lists the switches\n", "Unknown switch \"--help\" skipped",
           "Rotation: none of its tracks is installed; "
