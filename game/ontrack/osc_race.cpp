@@ -39,8 +39,6 @@ namespace {
 
 bool sViewMade;
 
-constexpr float LIGHT_VALUE = 80.0f;
-constexpr float NEAR_PLANE = 0.1f;
 constexpr float PRESSED = 0.5f;
 constexpr int CLIENT_IN_WORLD = 4;
 constexpr int VOTE_YES = 2, VOTE_NO = 1;
@@ -48,11 +46,6 @@ constexpr int VOTE_YES = 2, VOTE_NO = 1;
 int LeanControl()
 {
     return gRidingControlIds[CTRL_LEAN];
-}
-
-float FarPlane()
-{
-    return gProfileSettings.drawDistance > 0.0f ? gProfileSettings.drawDistance : 1000.0f;
 }
 
 bool RaceAboutToStart()
@@ -142,11 +135,6 @@ bool OutOfSession(const RiderSlot* local)
     return session == RACE_SESSION_RACE && state == RACE_PHASE_COMPLETE;
 }
 
-void GuideFile(char* path)
-{
-    GamProfilePath(path, "profile.ini");
-}
-
 } // namespace
 
 int OscRaceEnter(int)
@@ -164,14 +152,7 @@ int OscRaceEnter(int)
         HudSetupPitboard();
         OscSendRunInit();
     }
-    HudLoad();
-    HudLoadMessageFont();
-    EngLgtGroupCreate(&s.lightGroup);
-    EngLgtGroupSetValue(s.lightGroup, LIGHT_VALUE);
-    sViewMade = EngScnViewCreate(&s.view) == 0;
-    EngScnViewSetViewport(s.view, 0.0f, 1.0f, 0.0f, 1.0f, NEAR_PLANE, FarPlane());
-    EngScnViewSetLightGroup(s.view, s.lightGroup);
-    EngScnViewSetMonitorFrustum(s.view, 1);
+    OscLoadScreen(&s, &sViewMade, gCliServerData.forceCockpit ? 1 : 0, local ? local->physicsBike : 0);
 
     RaceStartHelp& h = gRaceStartHelp;
     h = RaceStartHelp{};
@@ -185,8 +166,6 @@ int OscRaceEnter(int)
     if (EngFntLoad(&h.font, "misc\\misc.fnt") != 0)
         h.font = 0;
 
-    ViewLoad(s.view, gCliServerData.forceCockpit ? 1 : 0);
-    HudLoadCockpitSettings(local ? local->physicsBike : 0);
     GamOpenDialog(&s.hudDialog, "idd_multi_hud", OscRaceHudProc);
     GamOpenDialog(&s.panelDialog, "test_panel", OscRacePanelProc);
     EngGuiDialogShow(s.hudDialog, 2, 0);
@@ -194,11 +173,6 @@ int OscRaceEnter(int)
         EngGuiDialogShow(s.panelDialog, 1, 0);
     else
         ResumeRiding();
-    char path[STR_PATH_SIZE];
-    GuideFile(path);
-    EngIniReadInt(path, "guide", "reset", &s.guideLearnt);
-    s.downMs = 0;
-    s.guideActive = 0;
     return 0;
 }
 
@@ -244,12 +218,6 @@ int OscRaceUpdate()
 
 int OscRaceLeave()
 {
-    OnTrackScreenState& s = gOscRace;
-    char path[STR_PATH_SIZE];
-    GuideFile(path);
-    EngIniWriteInt(path, "guide", "reset", s.guideLearnt);
-    HudSaveCockpitSettings();
-    ViewSave();
     RaceStartHelp& h = gRaceStartHelp;
     if (h.model)
         EngMdlDelete(h.model);
@@ -260,16 +228,7 @@ int OscRaceLeave()
     if (h.font)
         EngFntRelease(h.font);
     h = RaceStartHelp{};
-    if (s.lightGroup)
-        EngLgtGroupDelete(s.lightGroup);
-    if (sViewMade)
-        EngScnViewDelete(s.view);
-    sViewMade = false;
-    HudFree();
-    HudFreeMessageFont();
-    GamCloseDialog(s.hudDialog);
-    GamCloseDialog(s.panelDialog);
-    s.hudDialog = s.panelDialog = s.lightGroup = 0;
+    OscFreeScreen(&gOscRace, &sViewMade);
     EngGuiShowPointer(1);
     return 0;
 }

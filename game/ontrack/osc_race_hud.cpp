@@ -50,9 +50,6 @@ RaceHudState gRaceHud;
 
 namespace {
 
-constexpr int IMPACTS_MAX = 20;
-constexpr int IMPACT_READER = 1; // the client frame reads with 0
-constexpr float PRESSED = 0.5f;
 constexpr float NEAR_PLANE = 0.1f;
 constexpr float TAG_VALUE = 0.3f;
 constexpr float TAG_HEIGHT = 2.0f;
@@ -482,27 +479,9 @@ void DrawFrame(int dialog, int inputSuspended)
     const float force[2] = {t.riderFallen ? 0.0f : t.steerTorqueMean, 0.0f};
     EngFfbSetForce(gRidingControlIds[CTRL_LEAN], force);
 
-    // One press, one view, though the control stays up for a network tick.
-    const float change = gRidingInput[CTRL_CHANGEVIEW];
-    if (change > PRESSED && gRaceHud.lastChangeView <= PRESSED)
-        ViewNextView();
-    gRaceHud.lastChangeView = change;
-    int code = 0;
-    ViewGetViewCode(&code);
     DashboardData dash{};
-    HudGetDashboardData(code, &dash);
-    const float seat[2] = {dash.seatHorizontal, dash.seatVertical};
     ViewCamera camera{};
-    Mat4Identity(&camera.matrix);
-    ViewUpdateCamera(&t, seat, gRidingInput[CTRL_LOOKBACK] > PRESSED ? 1 : 0, gRidingInput[CTRL_HEADING], &camera);
-    EngLgtGroupSetMatrix(s.lightGroup, camera.matrix.m);
-    EngLgtGroupSetValue(s.lightGroup, camera.fov);
-    gCliViewpoint = CliViewpoint{};
-    gCliViewpoint.followedEntity = local->entityKey;
-    std::memcpy(gCliViewpoint.matrix, camera.matrix.m, sizeof gCliViewpoint.matrix);
-    gCliViewpoint.velocity[0] = camera.velocity.x;
-    gCliViewpoint.velocity[1] = camera.velocity.y;
-    gCliViewpoint.velocity[2] = camera.velocity.z;
+    OscFrameCamera(s, *local, true, &gRaceHud.lastChangeView, &dash, &camera);
 
     Frame fr{};
     int weather = 0;
@@ -514,13 +493,7 @@ void DrawFrame(int dialog, int inputSuspended)
 
     DrawRiders(camera, dash, weather, fr.session);
 
-    static CollisionEvent impacts[IMPACTS_MAX];
-    int impactCount = 0;
-    EngPhyWorldGetCollisions(CLIENT_WORLD, impacts, &impactCount, IMPACTS_MAX, IMPACT_READER);
-    if (impactCount < 0 || impactCount > IMPACTS_MAX)
-        impactCount = 0;
-    BsndUpdateImpacts(impactCount, impacts);
-    RdrSetListener(&camera.matrix, &camera.velocity);
+    OscFrameSounds(camera);
     HudDrawPitboard();
     TscUpdateBoards();
 

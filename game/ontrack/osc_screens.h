@@ -64,3 +64,22 @@ void OscUpdateResetGuide(OnTrackScreenState* s, const BikeTelemetry* tel, int fr
 // The reset button for one frame, pressed or not, for the bike of slot
 // (0-based).
 void OscUpdateResetButton(OnTrackScreenState* s, int slot, int pressed, int frameMs);
+
+// Entering: the HUD, its message font, the light group, the scene view (made
+// here unless the engine hands back index 0, which is never deleted), the
+// views with the cockpit forced or not, the bike's cockpit settings and the
+// reset guide's learnt flag. *viewMade says whether leaving deletes the view.
+void OscLoadScreen(OnTrackScreenState* s, bool* viewMade, int forceCockpit, int bike);
+// Leaving: the guide flag, cockpit settings and views saved, then everything
+// OscLoadScreen made and both dialogs freed.
+void OscFreeScreen(OnTrackScreenState* s, bool* viewMade);
+
+// A frame's camera: the view control (once a press, unless held), the
+// dashboard of the view shown, the camera from the rider's telemetry, the
+// light group following it and the network viewpoint the client sends.
+struct DashboardData;
+struct ViewCamera;
+void OscFrameCamera(const OnTrackScreenState& s, const RiderSlot& local, bool viewChangeAllowed, float* lastChangeView,
+                    DashboardData* dash, ViewCamera* camera);
+// A frame's impacts played and the listener put at the camera.
+void OscFrameSounds(const ViewCamera& camera);

@@ -88,6 +88,45 @@ void OscSendRunInit()
     EngPlgSendRunInit(&init, static_cast<int>(sizeof init));
 }
 
+void OscLoadScreen(OnTrackScreenState* s, bool* viewMade, int forceCockpit, int bike)
+{
+    HudLoad();
+    HudLoadMessageFont();
+    EngLgtGroupCreate(&s->lightGroup);
+    EngLgtGroupSetValue(s->lightGroup, LIGHT_VALUE);
+    // Index 0 is a real view: only the one made here is deleted.
+    *viewMade = EngScnViewCreate(&s->view) == 0;
+    EngScnViewSetViewport(s->view, 0.0f, 1.0f, 0.0f, 1.0f, NEAR_PLANE, FarPlane());
+    EngScnViewSetLightGroup(s->view, s->lightGroup);
+    EngScnViewSetMonitorFrustum(s->view, 1);
+    ViewLoad(s->view, forceCockpit);
+    HudLoadCockpitSettings(bike);
+    char path[STR_PATH_SIZE];
+    GuideFile(path);
+    EngIniReadInt(path, "guide", "reset", &s->guideLearnt);
+    s->downMs = 0;
+    s->guideActive = 0;
+}
+
+void OscFreeScreen(OnTrackScreenState* s, bool* viewMade)
+{
+    char path[STR_PATH_SIZE];
+    GuideFile(path);
+    EngIniWriteInt(path, "guide", "reset", s->guideLearnt);
+    HudSaveCockpitSettings();
+    ViewSave();
+    if (s->lightGroup)
+        EngLgtGroupDelete(s->lightGroup);
+    if (*viewMade)
+        EngScnViewDelete(s->view);
+    *viewMade = false;
+    HudFree();
+    HudFreeMessageFont();
+    GamCloseDialog(s->hudDialog);
+    GamCloseDialog(s->panelDialog);
+    s->hudDialog = s->panelDialog = s->lightGroup = 0;
+}
+
 namespace {
 
 // Riding goes on: picture in stereo, sounds, force feedback and plug-ins
@@ -149,17 +188,7 @@ int OscTestingEnter(int)
         HudSetupPitboard();
         OscSendRunInit();
     }
-    HudLoad();
-    HudLoadMessageFont();
-    EngLgtGroupCreate(&s.lightGroup);
-    EngLgtGroupSetValue(s.lightGroup, LIGHT_VALUE);
-    // Index 0 is a real view: only the one made here is deleted.
-    sViewMade = EngScnViewCreate(&s.view) == 0;
-    EngScnViewSetViewport(s.view, 0.0f, 1.0f, 0.0f, 1.0f, NEAR_PLANE, FarPlane());
-    EngScnViewSetLightGroup(s.view, s.lightGroup);
-    EngScnViewSetMonitorFrustum(s.view, 1);
-    ViewLoad(s.view, 0);
-    HudLoadCockpitSettings(local ? local->physicsBike : 0);
+    OscLoadScreen(&s, &sViewMade, 0, local ? local->physicsBike : 0);
     GamOpenDialog(&s.hudDialog, "testing_hud", OscTestingHudProc);
     GamOpenDialog(&s.panelDialog, "test_panel", OscTestPanelProc);
     EngGuiDialogShow(s.hudDialog, 2, 0);
@@ -167,11 +196,6 @@ int OscTestingEnter(int)
         EngGuiDialogShow(s.panelDialog, 1, 0);
     else
         ResumeRiding();
-    char path[STR_PATH_SIZE];
-    GuideFile(path);
-    EngIniReadInt(path, "guide", "reset", &s.guideLearnt);
-    s.downMs = 0;
-    s.guideActive = 0;
     return 0;
 }
 
@@ -239,12 +263,6 @@ int OscTestingUpdate()
 
 int OscTestingLeave()
 {
-    OnTrackScreenState& s = gOscTesting;
-    char path[STR_PATH_SIZE];
-    GuideFile(path);
-    EngIniWriteInt(path, "guide", "reset", s.guideLearnt);
-    HudSaveCockpitSettings();
-    ViewSave();
     // Whatever way the screen is left, nothing of the ride plays on.
     if (EngNetIsPaused() == 0) {
         if (RiderSlot* local = CliLocalSlot())
@@ -253,16 +271,7 @@ int OscTestingLeave()
         TscStopAmbientSounds();
     }
     EngGuiShowPointer(1);
-    if (s.lightGroup)
-        EngLgtGroupDelete(s.lightGroup);
-    if (sViewMade)
-        EngScnViewDelete(s.view);
-    sViewMade = false;
-    HudFree();
-    HudFreeMessageFont();
-    GamCloseDialog(s.hudDialog);
-    GamCloseDialog(s.panelDialog);
-    s.hudDialog = s.panelDialog = s.lightGroup = 0;
+    OscFreeScreen(&gOscTesting, &sViewMade);
     return 0;
 }
 

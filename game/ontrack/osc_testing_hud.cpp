@@ -86,30 +86,10 @@ void DrawFrame(int dialog)
         EngFfbSetForce(gRidingControlIds[CTRL_LEAN], force);
     }
 
-    // The control stays above the threshold for a whole network tick, which
-    // may span frames: one press, one view.
-    const float change = gRidingInput[CTRL_CHANGEVIEW];
-    if (change > PRESSED && sHud.lastChangeView <= PRESSED && !paused)
-        ViewNextView();
-    sHud.lastChangeView = change;
-    int code = 0;
-    ViewGetViewCode(&code);
-    DashboardData dash{};
-    HudGetDashboardData(code, &dash);
-
     ViewSetPaused(paused ? 1 : 0);
-    const float seat[2] = {dash.seatHorizontal, dash.seatVertical};
+    DashboardData dash{};
     ViewCamera camera{};
-    Mat4Identity(&camera.matrix);
-    ViewUpdateCamera(&t, seat, gRidingInput[CTRL_LOOKBACK] > PRESSED ? 1 : 0, gRidingInput[CTRL_HEADING], &camera);
-    EngLgtGroupSetMatrix(s.lightGroup, camera.matrix.m);
-    EngLgtGroupSetValue(s.lightGroup, camera.fov);
-    gCliViewpoint = CliViewpoint{};
-    gCliViewpoint.followedEntity = local->entityKey;
-    std::memcpy(gCliViewpoint.matrix, camera.matrix.m, sizeof gCliViewpoint.matrix);
-    gCliViewpoint.velocity[0] = camera.velocity.x;
-    gCliViewpoint.velocity[1] = camera.velocity.y;
-    gCliViewpoint.velocity[2] = camera.velocity.z;
+    OscFrameCamera(s, *local, !paused, &sHud.lastChangeView, &dash, &camera);
 
     int session = 0, state = 0, weather = 0;
     float air = 0.0f, ground = 0.0f, windSpeed = 0.0f, windDirection = 0.0f;
@@ -120,13 +100,7 @@ void DrawFrame(int dialog)
     RdrUpdate(&local->visual, &t, camera.kind, &dash, weather, s.view + 1);
     OscUpdateTrainers();
 
-    static CollisionEvent impacts[IMPACTS_MAX];
-    int impactCount = 0;
-    EngPhyWorldGetCollisions(CLIENT_WORLD, impacts, &impactCount, IMPACTS_MAX, IMPACT_READER);
-    if (impactCount < 0 || impactCount > IMPACTS_MAX)
-        impactCount = 0;
-    BsndUpdateImpacts(impactCount, impacts);
-    RdrSetListener(&camera.matrix, &camera.velocity);
+    OscFrameSounds(camera);
 
     HudDrawPitboard();
     TscUpdateBoards();
@@ -181,6 +155,45 @@ void OscSendPluginRecords(const RiderSlot& local)
     data.lean = t.riderFallen ? 0.0f : t.contactLineLean;
     EngPlgSendRaceVehicleData(&data, static_cast<int>(sizeof data));
     EngPlgDraw(0);
+}
+
+void OscFrameCamera(const OnTrackScreenState& s, const RiderSlot& local, bool viewChangeAllowed, float* lastChangeView,
+                    DashboardData* dash, ViewCamera* camera)
+{
+    // The control stays above the threshold for a whole network tick, which
+    // may span frames: one press, one view.
+    const float change = gRidingInput[CTRL_CHANGEVIEW];
+    if (change > PRESSED && *lastChangeView <= PRESSED && viewChangeAllowed)
+        ViewNextView();
+    *lastChangeView = change;
+    int code = 0;
+    ViewGetViewCode(&code);
+    *dash = DashboardData{};
+    HudGetDashboardData(code, dash);
+    const float seat[2] = {dash->seatHorizontal, dash->seatVertical};
+    *camera = ViewCamera{};
+    Mat4Identity(&camera->matrix);
+    ViewUpdateCamera(&local.telemetry, seat, gRidingInput[CTRL_LOOKBACK] > PRESSED ? 1 : 0, gRidingInput[CTRL_HEADING],
+                     camera);
+    EngLgtGroupSetMatrix(s.lightGroup, camera->matrix.m);
+    EngLgtGroupSetValue(s.lightGroup, camera->fov);
+    gCliViewpoint = CliViewpoint{};
+    gCliViewpoint.followedEntity = local.entityKey;
+    std::memcpy(gCliViewpoint.matrix, camera->matrix.m, sizeof gCliViewpoint.matrix);
+    gCliViewpoint.velocity[0] = camera->velocity.x;
+    gCliViewpoint.velocity[1] = camera->velocity.y;
+    gCliViewpoint.velocity[2] = camera->velocity.z;
+}
+
+void OscFrameSounds(const ViewCamera& camera)
+{
+    static CollisionEvent impacts[IMPACTS_MAX];
+    int impactCount = 0;
+    EngPhyWorldGetCollisions(CLIENT_WORLD, impacts, &impactCount, IMPACTS_MAX, IMPACT_READER);
+    if (impactCount < 0 || impactCount > IMPACTS_MAX)
+        impactCount = 0;
+    BsndUpdateImpacts(impactCount, impacts);
+    RdrSetListener(&camera.matrix, &camera.velocity);
 }
 
 int OscTestingHudProc(int dialog, int message, int, const char*)
