@@ -11,113 +11,36 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/gui/drw_prim.h"
-#include "engine/platform/plat_time.h"
 #include "engine/render/gl_procs.h"
 #include "engine/runtime/engine_call.h"
-#include "engine/runtime/sys_cmdline.h"
-#include "engine/runtime/sys_main.h"
 #include "game/ontrack/osc_screens.h"
 #include "game/shell/game_main.h"
 #include "game/shell/screens.h"
 #include "interface/engine_call.h"
-#include "interface/game_module.h"
 #include "interface/input_records.h"
-#include "tests/support/game_binding.h"
+
+#include "bench/installed_program.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
-namespace fs = std::filesystem;
+using bench_program::InstalledProgram;
 
-uint32_t sNow = 1000;
-uint32_t Clock()
-{
-    return sNow;
-}
-void Sleep(int ms)
-{
-    if (ms > 0)
-        sNow += static_cast<uint32_t>(ms);
-}
-
-std::string TopScreen()
-{
-    const char* name = GamScreenTopName();
-    return name ? name : "";
-}
-
-// One program for the whole run, on the track.
-struct OnTrack {
-    bool ready = false;
-    bool started = false;
-    std::string dir;
-    std::string error;
-    int lastTick = 0;
-    bool Step(int frames)
-    {
-        for (int i = 0; i < frames; ++i) {
-            sNow += 30;
-            if (SysLoopStep(&lastTick) != 0 || gQuitRequested)
-                return false;
-        }
-        return true;
-    }
-    bool WaitScreen(const char* name, int frames)
-    {
-        for (int i = 0; i < frames && TopScreen() != name; ++i)
-            if (!Step(1))
-                return false;
-        return TopScreen() == name;
-    }
+// One program for the whole run, on the testing screen.
+struct OnTrack : InstalledProgram {
     OnTrack()
     {
-        dir = "/tmp/ontrack_frame_bench_" + std::to_string(getpid());
-        const auto opts = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
-        fs::create_directories(dir + "/profiles/Bench");
-        fs::copy(MORVALE_SOURCE_DIR "/data", dir, opts);
-        fs::copy(MORVALE_BINARY_DIR "/generated", dir, opts);
-        std::ofstream(dir + "/profiles/Bench/profile.ini")
-            << "[info]\nname=Bench\nrace_number=7\n[misc]\nskip_intro=1\n[guide]\nprofiles=1\nsettings=1\n"
-            // llvmpipe's elliptical anisotropic filter spends minutes on one
-            // frame of grazing road; a graphics card does it for nothing.
-            << "[gfx]\nanisotropic=0\n";
-        std::ofstream(dir + "/global.ini") << "[profile]\nlastprofile=Bench\n";
-        if (chdir(dir.c_str()) != 0) {
-            error = "no folder " + dir;
+        if (!Start("ontrack_frame_bench", "-testing", "time_trial"))
             return;
-        }
-        setenv("HOME", dir.c_str(), 1);
-        setenv("ALSOFT_DRIVERS", "null", 1);
-        BindGameModule(true);
-        static std::string line = "-testing";
-        SysSplitCommandLine(line.data());
-        PlatSetClockHook(Clock, Sleep);
-        if (SysInit() != 0) {
-            error = std::string("no start: ") + SysStartFailure() + " (run under scripts/bench_gl.sh)";
-            return;
-        }
-        started = true;
-        lastTick = SysGetTimeMs();
-        if (!WaitScreen("time_trial", 20000) || (GamScreenGoTo("mtrack", 1), !WaitScreen("mtrack", 30)) || !Step(30)) {
+        if ((GamScreenGoTo("mtrack", 1), !WaitScreen("mtrack", 30)) || !Step(30)) {
             error = "the testing screen was not reached";
             return;
         }
         ready = true;
-    }
-    ~OnTrack()
-    {
-        if (started)
-            SysShutdown();
-        PlatSetClockHook(nullptr, nullptr);
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
 };
 
