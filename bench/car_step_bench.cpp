@@ -13,21 +13,19 @@
 #include "tools/pilot/pilot.h"
 
 #include "bench/bike_bench.h"
+#include "bench/driven_vehicle.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <string>
 
 namespace {
 
 // The demo car on the start straight with the pilot driving it off, the
-// world and the pilot released when it goes; car is null when the content
+// world and the pilot released when it goes; vehicle is null when the content
 // is missing.
-struct DrivenCar {
-    Pilot pilot;
-    LocalCar* car = nullptr;
-    int step = 0;
+struct DrivenCar : DrivenVehicle<PilotTickCar> {
+    LocalCar* vehicle = nullptr;
 
     DrivenCar()
     {
@@ -44,63 +42,19 @@ struct DrivenCar {
             PilotStartCar(&pilot, 1, id, (track + "bestline.tl").c_str(), PilotFourWheelLimits()) != 0 ||
             CarRespawn(id, 0.0f, 120.0f, 0.0f, 0.0f) != 0)
             return;
-        car = PhyWorldFindCarLocal(id);
-    }
-    ~DrivenCar()
-    {
-        PilotStop(&pilot);
-        PhyShutdown();
-    }
-
-    // n world steps, the pilot ticking every 15th as the counter runs on.
-    void Drive(int n)
-    {
-        for (int i = 0; i < n; i++, ++step) {
-            if (step % 15 == 0)
-                PilotTickCar(&pilot);
-            PhyWorldStep(1, 2);
-        }
+        vehicle = PhyWorldFindCarLocal(id);
     }
 };
 
 void BM_CarWorldStep(benchmark::State& state)
 {
-    DrivenCar d;
-    if (!d.car) {
-        state.SkipWithError("demo content missing");
-        return;
-    }
-    d.Drive(2500); // up to speed, round the first bends
-    for (auto _ : state)
-        d.Drive(1);
-    state.counters["speed"] = d.car->speed;
+    DrivenWorldStep<DrivenCar>(state);
 }
 BENCHMARK(BM_CarWorldStep);
 
 void BM_CarStepAllocations(benchmark::State& state)
 {
-    CountOdeAllocations(true);
-    {
-        DrivenCar d;
-        if (!d.car) {
-            state.SkipWithError("demo content missing");
-        } else {
-            d.Drive(500); // warm-up: the contact joint group has grown
-            long news = 0, ode = 0;
-            for (auto _ : state) {
-                const long n0 = gNews, o0 = gOdeAllocs;
-                MemFailAfter(0);
-                d.Drive(1000);
-                MemFailAfter(-1);
-                news += gNews - n0;
-                ode += gOdeAllocs - o0;
-            }
-            state.counters["new"] = static_cast<double>(news);
-            state.counters["ode"] = static_cast<double>(ode);
-            state.counters["finite"] = std::isfinite(d.car->speed) ? 1 : 0;
-        }
-    }
-    CountOdeAllocations(false);
+    DrivenStepAllocations<DrivenCar>(state);
 }
 BENCHMARK(BM_CarStepAllocations)->Iterations(1);
 
