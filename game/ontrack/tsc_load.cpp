@@ -74,8 +74,15 @@ int ReadAmbience(int track, int condition, int withSun, Ambience* a)
     const TrackInfo& t = gTracks.items[track];
     char path[CAT_PATH_SIZE];
     int cfg = 0;
-    if (CatFormatPath(path, "%stracks\\%s%s\\%s.amb", t.root, t.group, t.id, t.id) != 0 || EngCfgOpen(&cfg, path) != 0)
+    if (CatFormatPath(path, "%stracks\\%s%s\\%s.amb", t.root, t.group, t.id, t.id) != 0)
         return 1;
+    if (EngCfgOpen(&cfg, path) != 0) {
+        // Without it nothing of the track is drawn: say why.
+        char line[CAT_PATH_SIZE + 64];
+        std::snprintf(line, sizeof line, "The track scene is not loaded: %s cannot be read", path);
+        EngSysLogWrite(line);
+        return 1;
+    }
     if (withSun) {
         ReadFloat(cfg, &a->sun[0], "", "sun_position/x");
         ReadFloat(cfg, &a->sun[1], "", "sun_position/y");

@@ -168,9 +168,18 @@ TEST_F(TrackSceneTest, LoadAppliesTheConditionsBlockAndTheSunPointsWhereTheFileS
     EXPECT_EQ(gTrackSceneState.currentCondition, 2);
 }
 
+std::string gLogged;
+
 TEST_F(TrackSceneTest, BadAmbienceOrConditionCreatesNothing)
 {
+    // A missing ambience file leaves the track undrawn: the log says which.
+    gLogged.clear();
+    FakeEngineSetHandler(EC_SYS_LOG_WRITE, [](const FakeCall* c) {
+        gLogged += static_cast<const char*>(c->slots[0].p);
+        return 0;
+    });
     EXPECT_EQ(TscLoad(0, 0.0f, 0, 0, nullptr, nullptr), 1); // no .amb
+    EXPECT_NE(gLogged.find("park.amb"), std::string::npos) << gLogged;
     Write("tracks/park/park.amb", Amb(" sky=a.edf\n"));
     EXPECT_EQ(TscLoad(0, 0.0f, 3, 0, nullptr, nullptr), 1);
     EXPECT_EQ(TscLoad(0, 0.0f, -1, 0, nullptr, nullptr), 1);
