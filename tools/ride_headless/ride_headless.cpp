@@ -208,6 +208,57 @@ struct RideMoments {
     }
 };
 
+// What every pilot's run keeps: the trace file, the distance along the line
+// summed tick by tick (a jump of 100 m or more is the line's wrap, not
+// travel), and the lap count with the clock of the lap's start.
+struct PilotRun {
+    FILE* trace = nullptr;
+    float distance = 0.0f, lastAlong = -1.0f, lapStart = 0.0f;
+    int lap = 0;
+
+    // With a trace asked for, opens it with its header row; false (said on
+    // stderr) when it cannot be written.
+    bool OpenTrace(const Options& o, const char* header)
+    {
+        if (o.trace.empty())
+            return true;
+        trace = std::fopen(o.trace.c_str(), "w");
+        if (!trace) {
+            std::fprintf(stderr, "ride_headless: cannot write the trace '%s'\n", o.trace.c_str());
+            return false;
+        }
+        std::fprintf(trace, "%s\n", header);
+        return true;
+    }
+    void Advance(const Pilot& pilot)
+    {
+        if (lastAlong >= 0.0f) {
+            const float d = PilotLineAhead(&pilot, lastAlong, pilot.along);
+            if (d < 100.0f)
+                distance += d;
+        }
+        lastAlong = pilot.along;
+    }
+    // True once for each lap completed.
+    bool LapDone(const Pilot& pilot)
+    {
+        if (distance < (lap + 1) * pilot.length)
+            return false;
+        lap++;
+        return true;
+    }
+    // Closes the trace: status, or 1 when the trace could not be written.
+    int Finish(const Options& o, int status)
+    {
+        if (trace && std::fclose(trace) != 0) {
+            std::fprintf(stderr, "ride_headless: cannot write the trace '%s'\n", o.trace.c_str());
+            status = 1;
+        }
+        trace = nullptr;
+        return status;
+    }
+};
+
 // The pilot rides laps from rest: one row of the trace per 30 ms client
 // tick, a line per lap on stdout. 1 when the bike falls or goes astray.
 int RidePilot(int id, const Options& o, const std::string& line)
@@ -220,24 +271,18 @@ int RidePilot(int id, const Options& o, const std::string& line)
     // The rider leans and tucks by himself, as a player's automatic rider
     // options have him.
     BikeSetAutoRiderLean(id, 3);
-    FILE* trace = nullptr;
-    if (!o.trace.empty()) {
-        trace = std::fopen(o.trace.c_str(), "w");
-        if (!trace) {
-            std::fprintf(stderr, "ride_headless: cannot write the trace '%s'\n", o.trace.c_str());
-            PilotStop(&pilot);
-            return 1;
-        }
-        std::fprintf(trace, "time,distance,lateral_error,speed,gear,rpm,throttle,front_brake,rear_brake,lean,"
-                            "steer_torque\n");
+    PilotRun run;
+    if (!run.OpenTrace(o, "time,distance,lateral_error,speed,gear,rpm,throttle,front_brake,rear_brake,lean,"
+                          "steer_torque")) {
+        PilotStop(&pilot);
+        return 1;
     }
     LocalBike* bike = PhyWorldFindBikeLocal(id);
     static RideMoments moments;
     int status = 0;
-    int lap = 0;
-    float distance = 0.0f, lastAlong = -1.0f, lapStart = 0.0f, top = 0.0f, peakLean = 0.0f;
+    float top = 0.0f, peakLean = 0.0f;
     // A lap ends where the ride began; the first one starts from rest.
-    for (int tick = 0; lap < o.laps; tick++) {
+    for (int tick = 0; run.lap < o.laps; tick++) {
         PilotTick(&pilot);
         for (int k = 0; k < 15; k++)
             PhyWorldStep(CLIENT_WORLD, PhyStepMs());
@@ -246,46 +291,36 @@ int RidePilot(int id, const Options& o, const std::string& line)
             BikeGetTelemetry(id, &t, 0);
             moments.Take(t);
         }
-        const float along = pilot.along;
-        if (lastAlong >= 0.0f) {
-            const float d = PilotLineAhead(&pilot, lastAlong, along);
-            if (d < 100.0f)
-                distance += d;
-        }
-        lastAlong = along;
+        run.Advance(pilot);
         const float speed = static_cast<float>(bike->derived.speed);
         const float lean = static_cast<float>(bike->step.leanVertical);
         top = std::fmax(top, speed);
         peakLean = std::fmax(peakLean, std::fabs(lean));
-        if (trace)
-            std::fprintf(trace, "%.3f,%.2f,%.3f,%.3f,%d,%.0f,%.3f,%.3f,%.3f,%.2f,%.2f\n", bike->clock, distance,
+        if (run.trace)
+            std::fprintf(run.trace, "%.3f,%.2f,%.3f,%.3f,%d,%.0f,%.3f,%.3f,%.3f,%.2f,%.2f\n", bike->clock, run.distance,
                          pilot.lateral, speed, bike->drive.gearbox.gear, bike->run.engineSpeed * 60.0,
                          bike->step.throttle, bike->step.frontBrake, bike->step.rearBrake, lean,
                          bike->step.steerTorque);
-        if (distance >= (lap + 1) * pilot.length) {
-            lap++;
-            std::printf("lap %d %.3f s top %.1f km/h peak lean %.1f deg\n", lap, bike->clock - lapStart, top * 3.6,
-                        peakLean);
-            lapStart = bike->clock;
+        if (run.LapDone(pilot)) {
+            std::printf("lap %d %.3f s top %.1f km/h peak lean %.1f deg\n", run.lap, bike->clock - run.lapStart,
+                        top * 3.6, peakLean);
+            run.lapStart = bike->clock;
             top = peakLean = 0.0f;
         }
         if (bike->rider.fallen) {
-            std::fprintf(stderr, "ride_headless: the rider fell at %.3f s, %.0f m\n", bike->clock, distance);
+            std::fprintf(stderr, "ride_headless: the rider fell at %.3f s, %.0f m\n", bike->clock, run.distance);
             status = 1;
             break;
         }
         if (!std::isfinite(speed) || std::fabs(lean) > 65.0f || std::fabs(pilot.lateral) > 30.0f ||
             bike->clock > 600.0f * o.laps) {
             std::fprintf(stderr, "ride_headless: the pilot lost the bike at %.3f s, %.0f m (lean %.1f, off %.1f m)\n",
-                         bike->clock, distance, lean, pilot.lateral);
+                         bike->clock, run.distance, lean, pilot.lateral);
             status = 1;
             break;
         }
     }
-    if (trace && std::fclose(trace) != 0) {
-        std::fprintf(stderr, "ride_headless: cannot write the trace '%s'\n", o.trace.c_str());
-        status = 1;
-    }
+    status = run.Finish(o, status);
     if (status == 0 && !o.moments.empty() && moments.Write(o.moments) != 0) {
         std::fprintf(stderr, "ride_headless: cannot write the moments '%s'\n", o.moments.c_str());
         status = 1;
@@ -310,55 +345,40 @@ int DrivePilotKart(int id, const Options& o, const std::string& line)
         PilotStop(&pilot);
         return 1;
     }
-    FILE* trace = nullptr;
-    if (!o.trace.empty()) {
-        trace = std::fopen(o.trace.c_str(), "w");
-        if (!trace) {
-            std::fprintf(stderr, "ride_headless: cannot write the trace '%s'\n", o.trace.c_str());
-            PilotStop(&pilot);
-            return 1;
-        }
-        std::fprintf(trace, "time,distance,lateral_error,speed,gear,rpm,throttle,brake,steer,lateral_g\n");
+    PilotRun run;
+    if (!run.OpenTrace(o, "time,distance,lateral_error,speed,gear,rpm,throttle,brake,steer,lateral_g")) {
+        PilotStop(&pilot);
+        return 1;
     }
     int status = 0;
-    int lap = 0;
-    float distance = 0.0f, lastAlong = -1.0f, lapStart = 0.0f, top = 0.0f, peakG = 0.0f;
-    for (int tick = 0; lap < o.laps; tick++) {
+    float top = 0.0f, peakG = 0.0f;
+    for (int tick = 0; run.lap < o.laps; tick++) {
         PilotTickKart(&pilot);
         for (int k = 0; k < 15; k++) {
             PhyWorldStep(CLIENT_WORLD, PhyStepMs());
             peakG = std::fmax(peakG, std::fabs(kart->localAcceleration.x));
         }
-        if (lastAlong >= 0.0f) {
-            const float d = PilotLineAhead(&pilot, lastAlong, pilot.along);
-            if (d < 100.0f)
-                distance += d;
-        }
-        lastAlong = pilot.along;
+        run.Advance(pilot);
         top = std::fmax(top, kart->speed);
-        if (trace)
-            std::fprintf(trace, "%.3f,%.2f,%.3f,%.3f,%d,%.0f,%.3f,%.3f,%.3f,%.3f\n", kart->clock, distance,
+        if (run.trace)
+            std::fprintf(run.trace, "%.3f,%.2f,%.3f,%.3f,%d,%.0f,%.3f,%.3f,%.3f,%.3f\n", kart->clock, run.distance,
                          pilot.lateral, kart->speed, kart->gearboxState.gear, kart->engineState.n * 60.0f,
                          pilot.throttle, pilot.brake, pilot.steer, kart->localAcceleration.x);
-        if (distance >= (lap + 1) * pilot.length) {
-            lap++;
-            std::printf("lap %d %.3f s top %.1f km/h peak lateral %.2f g\n", lap, kart->clock - lapStart, top * 3.6,
-                        peakG);
-            lapStart = kart->clock;
+        if (run.LapDone(pilot)) {
+            std::printf("lap %d %.3f s top %.1f km/h peak lateral %.2f g\n", run.lap, kart->clock - run.lapStart,
+                        top * 3.6, peakG);
+            run.lapStart = kart->clock;
             top = peakG = 0.0f;
         }
         if (!std::isfinite(kart->speed) || kart->bodyPoses[1].m[5] < 0.5f || std::fabs(pilot.lateral) > 30.0f ||
             kart->clock > 600.0f * o.laps) {
             std::fprintf(stderr, "ride_headless: the pilot lost the kart at %.3f s, %.0f m (off %.1f m)\n", kart->clock,
-                         distance, pilot.lateral);
+                         run.distance, pilot.lateral);
             status = 1;
             break;
         }
     }
-    if (trace && std::fclose(trace) != 0) {
-        std::fprintf(stderr, "ride_headless: cannot write the trace '%s'\n", o.trace.c_str());
-        status = 1;
-    }
+    status = run.Finish(o, status);
     PilotStop(&pilot);
     return status;
 }
@@ -443,20 +463,14 @@ int DrivePilotCar(int id, const Options& o, const std::string& line)
         PilotStop(&pilot);
         return 1;
     }
-    FILE* trace = nullptr;
-    if (!o.trace.empty()) {
-        trace = std::fopen(o.trace.c_str(), "w");
-        if (!trace) {
-            std::fprintf(stderr, "ride_headless: cannot write the trace '%s'\n", o.trace.c_str());
-            PilotStop(&pilot);
-            return 1;
-        }
-        std::fprintf(trace, "time,distance,lateral_error,speed,gear,rpm,throttle,brake,steer,lateral_g,long_g\n");
+    PilotRun run;
+    if (!run.OpenTrace(o, "time,distance,lateral_error,speed,gear,rpm,throttle,brake,steer,lateral_g,long_g")) {
+        PilotStop(&pilot);
+        return 1;
     }
     int status = 0;
-    int lap = 0;
-    float distance = 0.0f, lastAlong = -1.0f, lapStart = 0.0f, top = 0.0f, peakG = 0.0f, peakBrake = 0.0f;
-    for (int tick = 0; lap < o.laps; tick++) {
+    float top = 0.0f, peakG = 0.0f, peakBrake = 0.0f;
+    for (int tick = 0; run.lap < o.laps; tick++) {
         PilotTickCar(&pilot);
         for (int k = 0; k < 15; k++) {
             PhyWorldStep(CLIENT_WORLD, PhyStepMs());
@@ -466,36 +480,27 @@ int DrivePilotCar(int id, const Options& o, const std::string& line)
                 peakBrake = std::fmax(peakBrake, -car->acceleration.z);
             }
         }
-        if (lastAlong >= 0.0f) {
-            const float d = PilotLineAhead(&pilot, lastAlong, pilot.along);
-            if (d < 100.0f)
-                distance += d;
-        }
-        lastAlong = pilot.along;
+        run.Advance(pilot);
         top = std::fmax(top, car->speed);
-        if (trace)
-            std::fprintf(trace, "%.3f,%.2f,%.3f,%.3f,%d,%.0f,%.3f,%.3f,%.3f,%.3f,%.3f\n", car->clock, distance,
+        if (run.trace)
+            std::fprintf(run.trace, "%.3f,%.2f,%.3f,%.3f,%d,%.0f,%.3f,%.3f,%.3f,%.3f,%.3f\n", car->clock, run.distance,
                          pilot.lateral, car->speed, car->drive.gearbox.engaged - 1, car->drive.engine.n * 60.0f,
                          pilot.throttle, pilot.brake, pilot.steer, car->acceleration.x, car->acceleration.z);
-        if (distance >= (lap + 1) * pilot.length) {
-            lap++;
-            std::printf("lap %d %.3f s (point mass %.3f s) top %.1f km/h peak lateral %.2f g braking %.2f g\n", lap,
-                        car->clock - lapStart, PlannedLapTime(pilot), top * 3.6, peakG, peakBrake);
-            lapStart = car->clock;
+        if (run.LapDone(pilot)) {
+            std::printf("lap %d %.3f s (point mass %.3f s) top %.1f km/h peak lateral %.2f g braking %.2f g\n", run.lap,
+                        car->clock - run.lapStart, PlannedLapTime(pilot), top * 3.6, peakG, peakBrake);
+            run.lapStart = car->clock;
             top = peakG = peakBrake = 0.0f;
         }
         if (!std::isfinite(car->speed) || car->chassisPose.m[5] < 0.5f || std::fabs(pilot.lateral) > 30.0f ||
             car->clock > 600.0f * o.laps) {
             std::fprintf(stderr, "ride_headless: the pilot lost the car at %.3f s, %.0f m (off %.1f m)\n", car->clock,
-                         distance, pilot.lateral);
+                         run.distance, pilot.lateral);
             status = 1;
             break;
         }
     }
-    if (trace && std::fclose(trace) != 0) {
-        std::fprintf(stderr, "ride_headless: cannot write the trace '%s'\n", o.trace.c_str());
-        status = 1;
-    }
+    status = run.Finish(o, status);
     PilotStop(&pilot);
     return status;
 }
