@@ -11,8 +11,6 @@
 
 namespace {
 
-// The viewer case fails today: a drag over the background changes only the
-// pointer's pixels (the home camera does not turn); enabled once mended.
 class ShowroomAppTest : public TempFolderTest {
 protected:
     void TearDown() override
@@ -36,7 +34,10 @@ protected:
         ui_.onTrack = true;
         UiStart(&ui_, Game(),
                 "[info]\nname=Tester\nrace_number=7\nbikeid=" + bike +
-                    "\n[misc]\nskip_intro=0\n[guide]\nprofiles=1\nsettings=1\n");
+                    "\n[misc]\nskip_intro=0\n[guide]\nprofiles=1\nsettings=1\n"
+                    // llvmpipe's elliptical anisotropic filter spends minutes
+                    // on each frame of the showroom's grazing floor.
+                    "[gfx]\nanisotropic=0\n");
         if (HasFatalFailure())
             return {};
         UiStep(&ui_, 3);
@@ -88,7 +89,7 @@ TEST_F(ShowroomAppTest, TheMainMenuStandsOverTheDemoBikeOnItsStand)
     EXPECT_GT(red, kSceneW * kSceneH / 100) << red;
 }
 
-TEST_F(ShowroomAppTest, DISABLED_TheViewerTurnsTheBikeByDragAndSpaceHidesTheBar)
+TEST_F(ShowroomAppTest, TheViewerTurnsTheBikeByDragAndSpaceHidesTheBar)
 {
     MainMenuFrame("demo1000");
     ASSERT_FALSE(HasFatalFailure());
