@@ -1,6 +1,7 @@
 // The home screen's showroom in the program as a user sees it: the main menu
-// over the profile's bike on its stand after the splash, and the viewer
-// whose background drag turns the camera and whose Space hides the bar.
+// over the profile's bike on its stand in the showroom's room after the
+// splash, and the viewer whose background drag turns the camera and whose
+// Space hides the bar.
 #include "tests/support/ui_drive.h"
 
 #include "engine/gui/gui_runtime.h"
@@ -75,17 +76,17 @@ TEST_F(ShowroomAppTest, TheMainMenuStandsOverTheDemoBikeOnItsStand)
 {
     const std::vector<Rgba> frame = MainMenuFrame("demo1000");
     ASSERT_FALSE(frame.empty());
-    // The room has no content of its own yet and stays dark: what is lit
-    // right of the menu's panel is the bike, its rider and the stands (red,
-    // white and black parts; about a tenth of the area when drawn).
-    int lit = 0, red = 0;
+    // Right of the menu's panel the room's grey floor and backdrop fill most
+    // of the picture (a black room had none), and the bike, its stands and
+    // the rider's panels show their red.
+    int grey = 0, red = 0;
     for (int r = kSceneY; r < kSceneY + kSceneH; ++r)
         for (int c = kSceneX; c < kSceneX + kSceneW; ++c) {
             const Rgba& p = frame[static_cast<size_t>(r) * 1280 + c];
-            lit += p.r + p.g + p.b > 90;
+            grey += p.r > 40 && p.r < 170 && std::abs(p.r - p.g) < 14 && std::abs(p.g - p.b) < 20;
             red += p.r > 150 && p.g < 80 && p.b < 80;
         }
-    EXPECT_GT(lit, kSceneW * kSceneH / 25) << lit;
+    EXPECT_GT(grey, kSceneW * kSceneH / 3) << grey;
     EXPECT_GT(red, kSceneW * kSceneH / 100) << red;
 }
 
