@@ -24,6 +24,8 @@
 #include "interface/input_records.h"
 #include "tests/support/game_binding.h"
 
+#include "bench/without_render.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -125,18 +127,6 @@ OnTrack& Program()
 {
     static OnTrack program;
     return program;
-}
-
-// The engine's entry with the scene render answered at once.
-int WithoutRender(int opcode, ...)
-{
-    if (opcode == EC_SCN_RENDER_FRAME)
-        return 0;
-    va_list args;
-    va_start(args, opcode);
-    const int result = EngineCallV(opcode, args);
-    va_end(args);
-    return result;
 }
 
 void BM_TestingHudFrame1280x720(benchmark::State& state)
