@@ -21,6 +21,8 @@
 
 #include "bench/installed_program.h"
 
+#include "bench/without_render.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -48,18 +50,6 @@ OnTrack& Program()
 {
     static OnTrack program;
     return program;
-}
-
-// The engine's entry with the scene render answered at once.
-int WithoutRender(int opcode, ...)
-{
-    if (opcode == EC_SCN_RENDER_FRAME)
-        return 0;
-    va_list args;
-    va_start(args, opcode);
-    const int result = EngineCallV(opcode, args);
-    va_end(args);
-    return result;
 }
 
 void BM_TestingHudFrame1280x720(benchmark::State& state)

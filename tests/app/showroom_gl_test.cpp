@@ -1,18 +1,19 @@
 // The home screen's showroom in the program as a user sees it: the main menu
-// over the profile's bike on its stand after the splash, and the viewer
-// whose background drag turns the camera and whose Space hides the bar.
+// over the profile's bike on its stand in the showroom's room after the
+// splash, and the viewer whose background drag turns the camera and whose
+// Space hides the bar.
 #include "tests/support/ui_drive.h"
 
 #include "engine/gui/gui_runtime.h"
+#include "game/menus/showroom.h"
 #include "tests/support/temp_folder.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
 namespace {
 
-// The viewer case fails today: a drag over the background changes only the
-// pointer's pixels (the home camera does not turn); enabled once mended.
 class ShowroomAppTest : public TempFolderTest {
 protected:
     void TearDown() override
@@ -22,9 +23,20 @@ protected:
     }
     std::string Game() const { return dir_ + "/game"; }
 
-    // Starts with the intro on and waits out the splash into the main menu,
-    // then returns that frame.
-    std::vector<Rgba> MainMenuFrame(const std::string& bike)
+    // The profile of these cases: intro on, the guides of the first pages
+    // seen.
+    static std::string Profile(const std::string& bike)
+    {
+        return "[info]\nname=Tester\nrace_number=7\nbikeid=" + bike +
+               "\n[misc]\nskip_intro=0\n[guide]\nprofiles=1\nsettings=1\n"
+               // llvmpipe's elliptical anisotropic filter spends minutes on
+               // each frame of the showroom's grazing floor.
+               "[gfx]\nanisotropic=0\n";
+    }
+
+    // Starts with profile (the intro on) and waits out the splash into the
+    // main menu, then returns that frame.
+    std::vector<Rgba> MainMenuFrame(const std::string& profile)
     {
         ui_.frameMs = 30;
         // A user's install, with the on-track display bound as the program
@@ -34,9 +46,7 @@ protected:
             return {};
         }
         ui_.onTrack = true;
-        UiStart(&ui_, Game(),
-                "[info]\nname=Tester\nrace_number=7\nbikeid=" + bike +
-                    "\n[misc]\nskip_intro=0\n[guide]\nprofiles=1\nsettings=1\n");
+        UiStart(&ui_, Game(), profile);
         if (HasFatalFailure())
             return {};
         UiStep(&ui_, 3);
@@ -48,6 +58,22 @@ protected:
         EXPECT_EQ(w, 1280);
         EXPECT_EQ(h, 720);
         return frame;
+    }
+    // From the main menu into the viewer; its first frame.
+    std::vector<Rgba> ViewerFrame()
+    {
+        MainMenuFrame(Profile("demo1000"));
+        if (HasFailure())
+            return {};
+        if (!UiClick(&ui_, "main_menu", "ID_HOME") || !UiWaitScreen(&ui_, "viewer")) {
+            ADD_FAILURE() << "no viewer: " << UiTopScreen();
+            return {};
+        }
+        UiStep(&ui_, 3);
+        int w = 0, h = 0;
+        std::vector<Rgba> frame = UiScreenshot(&ui_, &w, &h);
+        EXPECT_EQ(w, 1280);
+        return w == 1280 ? frame : std::vector<Rgba>{};
     }
     UiDrive ui_;
 };
@@ -72,32 +98,27 @@ constexpr int kSceneX = 400, kSceneY = 80, kSceneW = 840, kSceneH = 560;
 
 TEST_F(ShowroomAppTest, TheMainMenuStandsOverTheDemoBikeOnItsStand)
 {
-    const std::vector<Rgba> frame = MainMenuFrame("demo1000");
+    const std::vector<Rgba> frame = MainMenuFrame(Profile("demo1000"));
     ASSERT_FALSE(frame.empty());
-    // The room has no content of its own yet and stays dark: what is lit
-    // right of the menu's panel is the bike, its rider and the stands (red,
-    // white and black parts; about a tenth of the area when drawn).
-    int lit = 0, red = 0;
+    // Right of the menu's panel the room's grey floor and backdrop fill most
+    // of the picture (a black room had none), and the bike, its stands and
+    // the rider's panels show their red.
+    int grey = 0, red = 0;
     for (int r = kSceneY; r < kSceneY + kSceneH; ++r)
         for (int c = kSceneX; c < kSceneX + kSceneW; ++c) {
             const Rgba& p = frame[static_cast<size_t>(r) * 1280 + c];
-            lit += p.r + p.g + p.b > 90;
+            grey += p.r > 40 && p.r < 170 && std::abs(p.r - p.g) < 14 && std::abs(p.g - p.b) < 20;
             red += p.r > 150 && p.g < 80 && p.b < 80;
         }
-    EXPECT_GT(lit, kSceneW * kSceneH / 25) << lit;
+    EXPECT_GT(grey, kSceneW * kSceneH / 3) << grey;
     EXPECT_GT(red, kSceneW * kSceneH / 100) << red;
 }
 
-TEST_F(ShowroomAppTest, DISABLED_TheViewerTurnsTheBikeByDragAndSpaceHidesTheBar)
+TEST_F(ShowroomAppTest, TheViewerTurnsTheBikeByDragAndSpaceHidesTheBar)
 {
-    MainMenuFrame("demo1000");
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(UiClick(&ui_, "main_menu", "ID_HOME"));
-    ASSERT_TRUE(UiWaitScreen(&ui_, "viewer")) << UiTopScreen();
-    UiStep(&ui_, 3);
+    const std::vector<Rgba> before = ViewerFrame();
+    ASSERT_FALSE(before.empty());
     int w = 0, h = 0;
-    const std::vector<Rgba> before = UiScreenshot(&ui_, &w, &h);
-    ASSERT_EQ(w, 1280);
 
     // Across the background, clear of the bar below.
     UiDrag(&ui_, 0.3f, 0.5f, 0.6f, 0.45f);
@@ -126,6 +147,65 @@ TEST_F(ShowroomAppTest, DISABLED_TheViewerTurnsTheBikeByDragAndSpaceHidesTheBar)
     UiStep(&ui_, 3);
     EXPECT_TRUE(UiVisible("idd_viewer"));
     EXPECT_EQ(gGuiFrame.pointerOff, 0);
+}
+
+// In the viewer C gives the free camera and W flies it forward; R reloads
+// the bike and the rider even though nothing changed, so the rider's idle
+// starts again; the camera's keys, written when the program quits, give the
+// same picture at the next start.
+TEST_F(ShowroomAppTest, TheFreeCameraFliesOnWRReloadsAndTheCameraComesBackNextStart)
+{
+    const std::vector<Rgba> orbit = ViewerFrame();
+    ASSERT_FALSE(orbit.empty());
+    int w = 0, h = 0;
+
+    UiKey(&ui_, SDL_SCANCODE_C);
+    EXPECT_EQ(gShowroom.homeCamera.mode, 1);
+    UiStep(&ui_, 2);
+    const std::vector<Rgba> free = UiScreenshot(&ui_, &w, &h);
+    ASSERT_EQ(w, 1280);
+    EXPECT_GT(Differing(orbit, free, 0, 0, 1280, 600), 1280 * 600 / 20);
+
+    const Vec3 from = gShowroom.homeCamera.freePos;
+    UiKeyHold(&ui_, SDL_SCANCODE_W, true, 20);
+    UiKeyHold(&ui_, SDL_SCANCODE_W, false, 2);
+    const Vec3 to = gShowroom.homeCamera.freePos;
+    // 0.8 m a second for about 20 frames of 30 ms.
+    const float flown = std::hypot(to.x - from.x, to.y - from.y, to.z - from.z);
+    EXPECT_GT(flown, 0.3f);
+    EXPECT_LT(flown, 0.7f);
+    UiStep(&ui_, 2);
+    const std::vector<Rgba> ahead = UiScreenshot(&ui_, &w, &h);
+    ASSERT_EQ(w, 1280);
+    EXPECT_GT(Differing(free, ahead, 0, 0, 1280, 600), 1280 * 600 / 50);
+
+    // Well into an idle, then R: the table is read again, the idle restarts.
+    for (int i = 0; i < 200 && (gShowroom.animState != 0 || gShowroom.playMs < 400); ++i)
+        UiStep(&ui_, 1);
+    ASSERT_GE(gShowroom.playMs, 400);
+    UiKey(&ui_, SDL_SCANCODE_R);
+    EXPECT_EQ(gShowroom.animCount, 3);
+    EXPECT_NE(gShowroom.riderModel, 0);
+    EXPECT_LT(gShowroom.playMs, 400);
+
+    UiKey(&ui_, SDL_SCANCODE_ESCAPE);
+    ASSERT_TRUE(UiWaitScreen(&ui_, "main_menu")) << UiTopScreen();
+    UiStep(&ui_, 3);
+    const PrvCamera kept = gShowroom.homeCamera;
+    const std::vector<Rgba> last = UiScreenshot(&ui_, &w, &h);
+    ASSERT_EQ(w, 1280);
+    UiStop(&ui_);
+
+    const std::string saved = ReadFile(Game() + "/profiles/Tester/profile.ini");
+    EXPECT_NE(saved.find("home_freecameraposz"), std::string::npos) << saved;
+    const std::vector<Rgba> again = MainMenuFrame(saved);
+    ASSERT_FALSE(again.empty());
+    EXPECT_EQ(gShowroom.homeCamera.mode, 1);
+    EXPECT_NEAR(gShowroom.homeCamera.freePos.x, kept.freePos.x, 1e-4f);
+    EXPECT_NEAR(gShowroom.homeCamera.freePos.y, kept.freePos.y, 1e-4f);
+    EXPECT_NEAR(gShowroom.homeCamera.freePos.z, kept.freePos.z, 1e-4f);
+    // The same picture but for the rider's idle, which goes its own way.
+    EXPECT_LT(Differing(last, again, kSceneX, kSceneY, kSceneW, kSceneH), kSceneW * kSceneH / 25);
 }
 
 } // namespace

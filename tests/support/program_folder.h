@@ -49,9 +49,17 @@ inline void MakeFolder(const std::string& dir)
     std::filesystem::copy_file(MORVALE_EXE, dir + "/morvale");
     for (const char* entry : {"bikes", "rider", "tyres", "effects"})
         std::filesystem::create_directory_symlink(std::string(MORVALE_SOURCE_DIR "/data/") + entry, dir + "/" + entry);
-    for (const char* entry : {"tracks", "ui", "misc"})
+    for (const char* entry : {"tracks", "ui"})
         std::filesystem::create_directory_symlink(std::string(MORVALE_BINARY_DIR "/generated/") + entry,
                                                   dir + "/" + entry);
+    // Without the showroom's room, as without the bike's models: the front
+    // pages' pictures stay over the plain room whatever the room's content
+    // (a user's install, LayOutInstall, has it).
+    std::filesystem::create_directories(dir + "/misc");
+    for (const auto& e : std::filesystem::directory_iterator(MORVALE_BINARY_DIR "/generated/misc"))
+        if (e.path().filename() != "bg")
+            std::filesystem::create_directory_symlink(e.path(),
+                                                      std::filesystem::path(dir) / "misc" / e.path().filename());
     std::filesystem::copy_file(MORVALE_SOURCE_DIR "/data/morvale.ini", dir + "/morvale.ini");
 }
 

@@ -210,6 +210,10 @@ inline bool UiItemCentre(const std::string& dialog, const std::string& item, int
     return true;
 }
 
+// The pointer's last pushed place: a motion carries its movement from there,
+// as SDL's own motion events do (the previews read the movement, not the place).
+inline int gUiMouseX = 0, gUiMouseY = 0;
+
 inline void UiPushMouse(Uint32 type, int x, int y)
 {
     SDL_Event e{};
@@ -220,6 +224,10 @@ inline void UiPushMouse(Uint32 type, int x, int y)
         e.motion.windowID = id;
         e.motion.x = x;
         e.motion.y = y;
+        e.motion.xrel = x - gUiMouseX;
+        e.motion.yrel = y - gUiMouseY;
+        gUiMouseX = x;
+        gUiMouseY = y;
     } else {
         e.button.windowID = id;
         e.button.button = SDL_BUTTON_LEFT;

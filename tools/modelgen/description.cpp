@@ -677,12 +677,15 @@ struct Parser {
         MdgTrack t;
         t.node = node->name;
         for (const std::vector<std::string>& f : frames) {
-            float r[3];
-            if (f.size() != 3 || !Floats(f, 0, 3, r))
-                return Fail("a rotation is RX RY RZ");
+            // A frame may also move the bone from where it rests: the root
+            // of a rider who steps off the bike.
+            float r[6] = {};
+            if ((f.size() != 3 && f.size() != 6) || !Floats(f, 0, f.size(), r))
+                return Fail("a frame is RX RY RZ [DX DY DZ]");
             Mat4 m;
             const Mat4 turn = MdgPlace(0, 0, 0, r[0], r[1], r[2]);
             Mat4Mul(&m, &node->local, &turn);
+            Mat4AddTranslation(&m, r[3], r[4], r[5]);
             Quat q;
             QuatFromMat4(&q, &m);
             MdgKey k{{q.x, q.y, q.z, q.w}, {m.m[3], m.m[7], m.m[11]}};

@@ -39,7 +39,9 @@
 //   anm FILE SKELETON             an animation set for the scene SKELETON
 //                                 ("description:scene", from the data root)
 //   animation NAME FRAMES         "track NODE RX RY RZ [| RX RY RZ]..." lines,
-//                                 one rotation from rest per frame
+//                                 one rotation from rest per frame, each
+//                                 optionally followed by DX DY DZ, a move
+//                                 from rest in the parent's frame
 //   map FILE                      a track file: its one scene holds the
 //                                 trackside objects
 //   surface CLASS MATERIAL [static]  the ribbon's material of a surface

@@ -6,6 +6,9 @@
 //       (uncompressed TGA whatever the names end in);
 //       the boxes of the modelgen.txt beside the description that a bike
 //       can reach join the .trp's object mesh
+//   trackgen surface <description> <file.trp>
+//       writes only the surface, for ground that is no circuit of the
+//       catalogue (the showroom's floor)
 //   trackgen patch <file.trh>
 //       writes the small height-grid test patch
 #include "tools/trackgen/camera_file.h"
@@ -24,6 +27,7 @@
 static int Usage()
 {
     std::fprintf(stderr, "usage: trackgen track <description> <tracks folder>\n"
+                         "       trackgen surface <description> <file.trp>\n"
                          "       trackgen patch <file.trh>\n");
     return 2;
 }
@@ -76,6 +80,16 @@ int main(int argc, char** argv)
         const std::vector<uint8_t> map = TgnTgaBytes(TgnMapPicture(surface, 512, 512));
         if (TgnWriteFile(folder + desc.pic, plan.data(), plan.size(), &error) ||
             TgnWriteFile(folder + desc.picInfo, map.data(), map.size(), &error))
+            return Fail(error);
+        return 0;
+    }
+    if (argc == 4 && std::strcmp(argv[1], "surface") == 0) {
+        TgnDescription desc;
+        TgnSurface surface;
+        if (TgnLoadDescription(argv[2], &desc, &error) || TgnBuildCircuit(desc, &surface, &error))
+            return Fail(std::string(argv[2]) + ": " + error);
+        const std::vector<uint8_t> trp = TgnTrpBytes(surface);
+        if (TgnWriteFile(argv[3], trp.data(), trp.size(), &error))
             return Fail(error);
         return 0;
     }

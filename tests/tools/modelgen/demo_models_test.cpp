@@ -4,7 +4,9 @@
 // grips, every name the gfx.cfg files give exists, the track's ribbon is the
 // physics surface, and writing again gives the same bytes.
 #include "engine/core/cfg_file.h"
+#include "engine/core/ini_file.h"
 #include "engine/core/maths.h"
+#include "engine/core/rotation.h"
 #include "engine/physics/centre_line.h"
 #include "tests/tools/modelgen/model_reader.h"
 #include "tools/modelgen/description.h"
@@ -494,6 +496,69 @@ TEST(DemoModels, RoadAnimationsHoldTheNamedTracksOfTheRidersBones)
             }
         }
     }
+}
+
+// The showroom's idles stand the rider on the floor beside the bike in
+// every frame: the soles at the floor that rider.ini's pos puts under the
+// model's origin, the hips off the bike's side, the head a standing man's
+// height up. Every idle the style's gfx.cfg names is in its file.
+TEST(DemoModels, StandIdlesKeepTheRiderOnTheFloorBesideTheBike)
+{
+    const std::string style = kGen + "rider/animations/demo_road/";
+    Cfg gfx(kData + "rider/animations/demo_road/gfx.cfg");
+    std::vector<RdAnimation> anims;
+    ASSERT_TRUE(RdAnm(ReadBytes(style + gfx.Text("anim_stand")), &anims));
+    const std::vector<RdScene> rider = Edf(kGen + "rider/riders/demo_racer/demo_racer.edf");
+    ASSERT_EQ(rider.size(), 1u);
+    const RdScene& sk = rider[0];
+    float pos = 0;
+    ASSERT_EQ(IniReadFloat((kData + "rider/riders/demo_racer/rider.ini").c_str(), "ui", "pos", &pos), 0);
+    int named = 0;
+    for (int n = 0; n < 10; n++) {
+        const std::string name = gfx.Text("stand_anim" + std::to_string(n) + "/name");
+        if (name.empty())
+            break;
+        named++;
+        const RdAnimation* a = nullptr;
+        for (const RdAnimation& x : anims)
+            a = x.name == name ? &x : a;
+        ASSERT_NE(a, nullptr) << name;
+        for (int32_t f = 0; f < a->frames; f++) {
+            // Each bone at this frame's key, or at rest without a track.
+            auto local = [&](size_t node) {
+                Mat4 m;
+                std::memcpy(m.m, sk.nodes[node].local, 64);
+                for (const RdTrack& t : a->tracks) {
+                    if (strcasecmp(t.node.c_str(), sk.nodes[node].name.c_str()) != 0)
+                        continue;
+                    const RdKey& k = t.keys[static_cast<size_t>(f)];
+                    const Quat q = {k.q[0], k.q[1], k.q[2], k.q[3]};
+                    QuatToMat4(&m, &q);
+                    m.m[3] = k.p[0];
+                    m.m[7] = k.p[1];
+                    m.m[11] = k.p[2];
+                }
+                return m;
+            };
+            auto world = [&](const char* bone) {
+                Mat4 m;
+                Mat4Identity(&m);
+                for (int i = FindNode(sk, bone); i >= 0; i = sk.nodes[static_cast<size_t>(i)].parent - 1) {
+                    const Mat4 l = local(static_cast<size_t>(i));
+                    Mat4Mul(&m, &l, &m);
+                }
+                return Origin(m);
+            };
+            const std::string at = name + " frame " + std::to_string(f);
+            // The boots' soles lie 8.5 cm under the ankles.
+            const float floor = -pos;
+            EXPECT_NEAR(world("l_foot").y - 0.085f, floor, 0.015f) << at;
+            EXPECT_NEAR(world("r_foot").y - 0.085f, floor, 0.015f) << at;
+            EXPECT_GT(world("pelvis").x, 0.6f) << at << ": clear of the bike's left side";
+            EXPECT_GT(world("helmet").y - floor, 1.55f) << at;
+        }
+    }
+    EXPECT_EQ(named, 3);
 }
 
 // Node and texture names a gfx.cfg gives, with the scenes they must be in.
