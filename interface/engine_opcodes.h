@@ -58,6 +58,7 @@ struct KartTyreState;
 struct KartSetupRanges;
 struct KartTelemetry;
 struct KartLogSample;
+struct KartStaticPoseInput;
 struct RemoteVehicleState;
 
 // clang-format off
@@ -559,7 +560,7 @@ struct RemoteVehicleState;
     X(503, KART_SET_DRIVER_GESTURE,             KartSetDriverGesture,          NOSTUB, (i,i,i,f),        KartSetDriverGesture) \
     X(504, KART_GET_TELEMETRY,                  KartGetTelemetry,              NOSTUB, (i,P(KartTelemetry),i), KartGetTelemetry) \
     X(505, KART_SET_MOTION_HISTORY,             KartSetMotionHistory,          NOSTUB, (i,i,i,i),        KartSetMotionHistory) \
-    X(506, KART_READ_DATA_IDS,                  KartReadDataIds,               NOSTUB, (p,p,p,p,p,p,p,p,p), NO_SERVICE) \
+    X(506, KART_READ_DATA_IDS,                  KartReadDataIds,               NOSTUB, (s,s,t,t,t,t,t,t,t), KartReadDataIds) \
     X(507, KART_FILES_CHECKSUM,                 KartFilesChecksum,             NOSTUB, (pi,pi,pi,pi,pi,pi,pi,pi,pi,pi,pi,s,s,s,s,s,s,s,s,s), KartFilesChecksum) \
     X(508, KART_SET_AUTO_SHIFT,                 KartSetAutoShift,              NOSTUB, (i,i),            KartSetAutoShift) \
     X(509, KART_SET_BRAKE_HELP,                 KartSetBrakeHelp,              NOSTUB, (i,i),            KartSetBrakeHelp) \
@@ -569,35 +570,35 @@ struct RemoteVehicleState;
     X(513, KART_SET_SHIFT_HELP,                 KartSetShiftHelp,              NOSTUB, (i,i),            KartSetShiftHelp) \
     X(514, KART_SET_AUTO_IDLE,                  KartSetAutoIdle,               NOSTUB, (i,i),            KartSetAutoIdle) \
     X(515, KART_SET_FRESH_TYRES,                KartSetFreshTyres,             NOSTUB, (i,i),            KartSetFreshTyres) \
-    X(516, KART_STANDALONE_LOAD,                KartStandaloneLoad,            NOSTUB, (p,p,p,p,p,p,p,p,p,p), NO_SERVICE) \
-    X(517, KART_STANDALONE_GET_SETUP,           KartStandaloneGetSetup,        NOSTUB, (i,p),            NO_SERVICE) \
-    X(518, KART_STANDALONE_SET_SETUP,           KartStandaloneSetSetup,        NOSTUB, (i,p,p,p),        NO_SERVICE) \
-    X(519, KART_STANDALONE_GET_RANGES,          KartStandaloneGetRanges,       NOSTUB, (i,p),            NO_SERVICE) \
-    X(520, KART_STANDALONE_FREE,                KartStandaloneFree,            NOSTUB, (i),              NO_SERVICE) \
+    X(516, KART_STANDALONE_LOAD,                KartStandaloneLoad,            NOSTUB, (pi,s,s,s,s,s,s,s,s,s), KartStandaloneLoad) \
+    X(517, KART_STANDALONE_GET_SETUP,           KartStandaloneGetSetup,        NOSTUB, (i,P(KartSetup)), KartStandaloneGetSetup) \
+    X(518, KART_STANDALONE_SET_SETUP,           KartStandaloneSetSetup,        NOSTUB, (i,P(KartTelemetry),C(KartStaticPoseInput),C(KartSetup)), KartStandaloneSetSetup) \
+    X(519, KART_STANDALONE_GET_RANGES,          KartStandaloneGetRanges,       NOSTUB, (i,P(KartSetupRanges)), KartStandaloneGetRanges) \
+    X(520, KART_STANDALONE_FREE,                KartStandaloneFree,            NOSTUB, (i),              KartStandaloneFree) \
     X(521, KART_REMOTE_CREATE,                  KartRemoteCreate,              NOSTUB, (pi,i,s,s,s,s,s,s,s,s,s,s), KartRemoteCreate) \
     X(522, KART_REMOTE_SET_STATE,               KartRemoteSetState,            NOSTUB, (i,C(RemoteVehicleState)), KartRemoteSetState) \
     X(523, KART_REMOTE_GET_STATE,               KartRemoteGetState,            NOSTUB, (i,P(RemoteVehicleState)), KartRemoteGetState) \
     X(524, KART_REMOTE_DESTROY,                 KartRemoteDestroy,             NOSTUB, (i),              KartRemoteDestroy) \
     X(525, KART_REMOTE_SET_SETUP,               KartRemoteSetSetup,            NOSTUB, (i,C(KartSetup)), KartRemoteSetSetup) \
     X(526, KART_REMOTE_GET_SETUP,               KartRemoteGetSetup,            NOSTUB, (i,P(KartSetup)), KartRemoteGetSetup) \
-    X(527, KART_INFO_LOAD,                      KartInfoLoad,                  NOSTUB, (p,p),            NO_SERVICE) \
-    X(528, KART_INFO_FREE,                      KartInfoFree,                  NOSTUB, (i),              NO_SERVICE) \
-    X(529, KART_BODYWORK_INFO_LOAD,             KartBodyworkInfoLoad,          NOSTUB, (p,p),            NO_SERVICE) \
-    X(530, KART_BODYWORK_INFO_FREE,             KartBodyworkInfoFree,          NOSTUB, (i),              NO_SERVICE) \
-    X(531, KART_CHASSIS_INFO_LOAD,              KartChassisInfoLoad,           NOSTUB, (p,p),            NO_SERVICE) \
-    X(532, KART_CHASSIS_INFO_FREE,              KartChassisInfoFree,           NOSTUB, (i),              NO_SERVICE) \
-    X(533, KART_ENGINE_INFO_LOAD,               KartEngineInfoLoad,            NOSTUB, (p,p),            NO_SERVICE) \
-    X(534, KART_ENGINE_INFO_FREE,               KartEngineInfoFree,            NOSTUB, (i),              NO_SERVICE) \
-    X(535, KART_TYRE_SET_LOAD,                  KartTyreSetLoad,               NOSTUB, (p,p),            NO_SERVICE) \
-    X(536, KART_TYRE_SET_FREE,                  KartTyreSetFree,               NOSTUB, (i),              NO_SERVICE) \
-    X(537, KART_DRIVER_INFO_LOAD,               KartDriverInfoLoad,            NOSTUB, (p,p),            NO_SERVICE) \
-    X(538, KART_DRIVER_INFO_FREE,               KartDriverInfoFree,            NOSTUB, (i),              NO_SERVICE) \
-    X(539, KART_GEOM_INFO_LOAD,                 KartGeomInfoLoad,              NOSTUB, (p,p,i),          NO_SERVICE) \
-    X(540, KART_GEOM_INFO_FREE,                 KartGeomInfoFree,              NOSTUB, (i),              NO_SERVICE) \
-    X(541, KART_GET_NAMES,                      KartGetNames,                  NOSTUB, (i,i,p,p,p,p,p,p,p), NO_SERVICE) \
-    X(542, KART_INFO_LOAD_SETUP,                KartInfoLoadSetup,             NOSTUB, (i,i,p,p),        NO_SERVICE) \
-    X(543, KART_CREATE_RECORD,                  KartCreateRecord,              NOSTUB, (p,i,i,i,i,i,i,i,i,i), NO_SERVICE) \
-    X(544, KART_CREATE_REMOTE,                  KartCreateRemote,              NOSTUB, (p,i,i,i,i,i,i,i,i,i,i,p), NO_SERVICE) \
+    X(527, KART_INFO_LOAD,                      KartInfoLoad,                  NOSTUB, (pi,s),            KartInfoLoad) \
+    X(528, KART_INFO_FREE,                      KartInfoFree,                  NOSTUB, (i),              KartInfoFree) \
+    X(529, KART_BODYWORK_INFO_LOAD,             KartBodyworkInfoLoad,          NOSTUB, (pi,s),            KartBodyworkInfoLoad) \
+    X(530, KART_BODYWORK_INFO_FREE,             KartBodyworkInfoFree,          NOSTUB, (i),              KartBodyworkInfoFree) \
+    X(531, KART_CHASSIS_INFO_LOAD,              KartChassisInfoLoad,           NOSTUB, (pi,s),            KartChassisInfoLoad) \
+    X(532, KART_CHASSIS_INFO_FREE,              KartChassisInfoFree,           NOSTUB, (i),              KartChassisInfoFree) \
+    X(533, KART_ENGINE_INFO_LOAD,               KartEngineInfoLoad,            NOSTUB, (pi,s),            KartEngineInfoLoad) \
+    X(534, KART_ENGINE_INFO_FREE,               KartEngineInfoFree,            NOSTUB, (i),              KartEngineInfoFree) \
+    X(535, KART_TYRE_SET_LOAD,                  KartTyreSetLoad,               NOSTUB, (pi,s),            KartTyreSetLoad) \
+    X(536, KART_TYRE_SET_FREE,                  KartTyreSetFree,               NOSTUB, (i),              KartTyreSetFree) \
+    X(537, KART_DRIVER_INFO_LOAD,               KartDriverInfoLoad,            NOSTUB, (pi,s),            KartDriverInfoLoad) \
+    X(538, KART_DRIVER_INFO_FREE,               KartDriverInfoFree,            NOSTUB, (i),              KartDriverInfoFree) \
+    X(539, KART_GEOM_INFO_LOAD,                 KartGeomInfoLoad,              NOSTUB, (pi,s,i),         KartGeomInfoLoad) \
+    X(540, KART_GEOM_INFO_FREE,                 KartGeomInfoFree,              NOSTUB, (i),              KartGeomInfoFree) \
+    X(541, KART_GET_NAMES,                      KartGetNames,                  NOSTUB, (i,i,t,t,t,t,t,t,t), KartGetNames) \
+    X(542, KART_INFO_LOAD_SETUP,                KartInfoLoadSetup,             NOSTUB, (i,i,P(KartSetup),s), KartInfoLoadSetup) \
+    X(543, KART_CREATE_RECORD,                  KartCreateRecord,              NOSTUB, (pi,i,i,i,i,i,i,i,i,i), KartCreateRecord) \
+    X(544, KART_CREATE_REMOTE,                  KartCreateRemote,              NOSTUB, (pi,i,i,i,i,i,i,i,i,i,i,s), KartCreateRemote) \
     X(545, KART_LOGGER_START,                   KartLoggerStart,               NOSTUB, (i),              KartLoggerStart) \
     X(546, KART_LOGGER_GET,                     KartLoggerGet,                 NOSTUB, (i,P(KartLogSample),i), KartLoggerGet) \
     X(547, KART_LOGGER_COUNT,                   KartLoggerCount,               NOSTUB, (i,pi),           KartLoggerCount) \

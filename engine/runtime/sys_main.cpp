@@ -43,6 +43,7 @@
 #include "engine/bike/bike_db.h"
 #include "engine/vehicles/car/car_create.h"
 #include "engine/vehicles/kart/kart_create.h"
+#include "engine/vehicles/kart/kart_parts.h"
 #include "engine/vehicles/kart/kart_remote.h"
 #include "engine/runtime/sys_services.h"
 #include "engine/runtime/sys_tick.h"
@@ -602,8 +603,9 @@ void SysShutdown()
         VrOpenVrUnload();
     }
     PhyShutdown();
-    // The bike entries and standalone records outlive every world.
+    // The bike and kart entries and standalone records outlive every world.
     BikeDatabasesFreeAll();
+    KartDatabasesFreeAll();
     NetShutdown();
     SysTimerStop();
     // The process ends next; close the switch logs so nothing is left

@@ -46,12 +46,12 @@ static int VehFindType(const VehTyreSets* sets, const char* id)
     return -1;
 }
 
-// Tyres of section s into type: 0 at the first tyre without an id or a
-// parameter file name, 1 when a tyre cannot be had.
-static int VehReadTypeTyres(int h, const char* folder, int s, VehTyreSetType* type)
+// Tyres of section s into type, at most tyreCap: 0 at the first tyre without
+// an id or a parameter file name, 1 when a tyre cannot be had.
+static int VehReadTypeTyres(int h, const char* folder, int s, int tyreCap, VehTyreSetType* type)
 {
     type->tyreCount = 0;
-    for (int t = 0; t < VEH_TYRES_PER_TYPE; t++) {
+    for (int t = 0; t < std::min(tyreCap, static_cast<int>(VEH_TYRES_PER_TYPE)); t++) {
         TyreParams* tyre = &type->tyres[t];
         const int found = VehCfgReadId(h, tyre->id, sizeof(tyre->id), "tyresettype%d/tyre%d/id", s, t);
         if (found == 2)
@@ -88,14 +88,26 @@ static int VehReadStaggers(int h, int s, VehTyreSetType* type)
     return (setting < 0 || setting > last) ? 1 : 0;
 }
 
-static int VehReadSection(int h, const char* folder, int s, int wheelCount, int staggerKeys, VehTyreSetType* type)
+// How a tyre-set file is read: the wheels and stagger keys, the tyres a
+// section keeps, where section s with id goes (null: skipped), and where a
+// refused section is marked (null: the file is refused).
+struct VehTyreSetReading {
+    int wheelCount;
+    int staggerKeys;
+    int tyreCap;
+    VehTyreSetType* (*place)(void* context, const char* id, int section);
+    void* context;
+    int32_t* refused;
+};
+
+static int VehReadSection(int h, const char* folder, int s, const VehTyreSetReading& r, VehTyreSetType* type)
 {
     type->fileIndex = s;
-    if (VehReadTypeTyres(h, folder, s, type) != 0)
+    if (VehReadTypeTyres(h, folder, s, r.tyreCap, type) != 0)
         return 1;
-    if (staggerKeys && VehReadStaggers(h, s, type) != 0)
+    if (r.staggerKeys && VehReadStaggers(h, s, type) != 0)
         return 1;
-    for (int w = 0; w < wheelCount; w++) {
+    for (int w = 0; w < r.wheelCount; w++) {
         int tyre = 0;
         CfgReadInt(h, &tyre, "tyresettype%d/wheel%d/tyre", s, w);
         type->wheelTyre[w] = tyre;
@@ -103,12 +115,12 @@ static int VehReadSection(int h, const char* folder, int s, int wheelCount, int 
             VehWheelTyre(type, w) >= type->tyreCount)
             return 1;
     }
-    return VehTyreRecordCount(type, wheelCount) > VEH_TYRE_RECORDS ? 1 : 0;
+    return VehTyreRecordCount(type, r.wheelCount) > VEH_TYRE_RECORDS ? 1 : 0;
 }
 
-static int VehReadTyreSetFile(int h, const char* folder, VehTyreSets* sets, int wheelCount, int staggerKeys)
+static int VehReadTyreSetFile(int h, const char* folder, char* tyresId, const VehTyreSetReading& r)
 {
-    if (VehCfgReadId(h, sets->tyresId, sizeof(sets->tyresId), "id") == 2)
+    if (VehCfgReadId(h, tyresId, 32, "id") == 2)
         return 1;
     for (int s = 0; s < VEH_TYRE_SET_TYPES; s++) {
         char id[sizeof(VehTyreSetType::id)];
@@ -117,27 +129,69 @@ static int VehReadTyreSetFile(int h, const char* folder, VehTyreSets* sets, int 
             return 1;
         if (found != 0)
             break;
-        const int j = VehFindType(sets, id);
-        if (j >= 0 && VehReadSection(h, folder, s, wheelCount, staggerKeys, &sets->types[j]) != 0)
-            return 1;
+        VehTyreSetType* type = r.place(r.context, id, s);
+        if (type && VehReadSection(h, folder, s, r, type) != 0) {
+            if (!r.refused)
+                return 1;
+            r.refused[s] = 1;
+        }
     }
+    return 0;
+}
+
+// Opens path and reads it as r says; tyresId (32 bytes) "" first. 0; 1, the
+// file closed, when it cannot be opened or is refused.
+static int VehReadTyreSetPath(const char* path, char* tyresId, const VehTyreSetReading& r)
+{
+    tyresId[0] = 0;
+    if (r.wheelCount < 1 || r.wheelCount > VEH_MAX_WHEELS)
+        return 1;
+    int h = 0;
+    if (!path || CfgOpen(&h, path) != 0)
+        return 1;
+    char folder[STR_PATH_SIZE];
+    StrCopy(folder, sizeof(folder), StrPathFolder(path));
+    const int failed = VehReadTyreSetFile(h, folder, tyresId, r);
+    CfgClose(h);
+    return failed;
+}
+
+int VehTyreSetsCheckDefault(const VehTyreSets* sets)
+{
     const int d = sets->typeDefault;
     return (d < 0 || d >= sets->typeCount || sets->types[d].tyreCount < 1) ? 1 : 0;
 }
 
 int VehLoadTyreSets(VehTyreSets* sets, const char* path, int wheelCount, int staggerKeys)
 {
-    sets->tyresId[0] = 0;
-    if (wheelCount < 1 || wheelCount > VEH_MAX_WHEELS)
+    const auto place = [](void* context, const char* id, int) -> VehTyreSetType* {
+        auto* sets = static_cast<VehTyreSets*>(context);
+        const int j = VehFindType(sets, id);
+        return j >= 0 ? &sets->types[j] : nullptr;
+    };
+    const VehTyreSetReading r = {wheelCount, staggerKeys, VEH_TYRES_PER_TYPE, place, sets, nullptr};
+    if (VehReadTyreSetPath(path, sets->tyresId, r) != 0)
         return 1;
-    int h = 0;
-    if (CfgOpen(&h, path) != 0)
-        return 1;
-    char folder[STR_PATH_SIZE];
-    StrCopy(folder, sizeof(folder), StrPathFolder(path));
-    const int failed = VehReadTyreSetFile(h, folder, sets, wheelCount, staggerKeys);
-    CfgClose(h);
-    return failed;
+    return VehTyreSetsCheckDefault(sets);
+}
+
+int VehReadTyreSetSections(const char* path, char* tyresId, VehTyreSetType* sections, int* sectionCount,
+                           int32_t* refused, int wheelCount, int tyreCap)
+{
+    *sectionCount = 0;
+    std::fill(refused, refused + VEH_TYRE_SET_TYPES, 0);
+    struct Context {
+        VehTyreSetType* sections;
+        int* count;
+    } context = {sections, sectionCount};
+    const auto place = [](void* c, const char* id, int s) -> VehTyreSetType* {
+        auto* ctx = static_cast<Context*>(c);
+        *ctx->count = s + 1;
+        StrCopy(ctx->sections[s].id, sizeof(ctx->sections[s].id), id);
+        return &ctx->sections[s];
+    };
+    const VehTyreSetReading r = {wheelCount, 0, tyreCap, place, &context, refused};
+    return VehReadTyreSetPath(path, tyresId, r);
 }
 
 int CarLoadTyreSets(VehTyreSets* sets, const char* path, int wheelCount)

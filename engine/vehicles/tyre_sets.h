@@ -87,6 +87,18 @@ int VehReadTyreSetTypes(int handle, VehTyreSets* sets);
 // or the default type is left without tyres.
 int VehLoadTyreSets(VehTyreSets* sets, const char* path, int wheelCount, int staggerKeys);
 
+// The sections of the tyre-set file at path in file order (at most 6, into
+// sections[0..], no stagger keys), each with its id and at most tyreCap
+// tyres; the file's "id" into tyresId (32 bytes). A section that
+// VehLoadTyreSets would refuse is marked in refused[6] instead, as only a
+// section in use refuses a vehicle. 0; 1, the file closed, when it cannot be
+// opened or an id does not fit.
+int VehReadTyreSetSections(const char* path, char* tyresId, VehTyreSetType* sections, int* sectionCount,
+                           int32_t* refused, int wheelCount, int tyreCap);
+
+// 1 when the default type names no type or has no tyres, else 0.
+int VehTyreSetsCheckDefault(const VehTyreSets* sets);
+
 // The car's reading of its tyre-set file: VehLoadTyreSets with stagger lists.
 int CarLoadTyreSets(VehTyreSets* sets, const char* path, int wheelCount);
 

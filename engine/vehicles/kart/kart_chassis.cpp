@@ -7,6 +7,7 @@
 #include "engine/vehicles/veh_cfg.h"
 
 #include <cstdio>
+#include <memory>
 
 // A list's default must name an entry, as the model indexes with it; an
 // empty list has only index 0.
@@ -107,7 +108,7 @@ int KartLoadHubSettingBlock(KartHubSettings* block, int handle, const char* name
 }
 
 // Tank, rear axle, spindles, wheel friction. 0; 1 for a bad axle default.
-static int KartReadFrame(LocalKart* kart, int h)
+static int KartReadFrame(KartChassisData* kart, int h)
 {
     KartFuelTank* tank = &kart->fuelTank;
     VehCfgReadRangeKeys(h, &tank->capacity, &tank->current, "FuelTank/CapacityRange", "FuelTank/CapacitySetting");
@@ -142,12 +143,12 @@ static int KartReadFrame(LocalKart* kart, int h)
         KartReadRange(h, &sp->casterRange, &sp->casterCurrent, "spindle%d/caster", s);
     }
     for (int w = 0; w < KART_WHEELS; w++)
-        CfgReadFloat(h, &kart->wheels[w].friction, "wheel%d/Friction", w);
+        CfgReadFloat(h, &kart->wheelFriction[w], "wheel%d/Friction", w);
     return KartDefaultValid(axle->typeDefault, axle->typeCount) ? 0 : 1;
 }
 
 // Brakes, spacers and ride heights. 0; 1 for a bad leverage default.
-static int KartReadBrakes(LocalKart* kart, int h)
+static int KartReadBrakes(KartChassisData* kart, int h)
 {
     KartBrakes* b = &kart->brakes;
     CfgReadInt(h, &b->brakingSystem, "brakingSystem");
@@ -170,7 +171,7 @@ static int KartReadBrakes(LocalKart* kart, int h)
     CfgReadFloat(h, &b->frontLeverageRatio, "frontbrakes/leverageratio");
     CfgReadFloat(h, &b->frontMasterCylinderDiameter, "frontbrakes/MasterCylinderDiameter");
     for (int w = 0; w < KART_WHEELS; w++)
-        CfgReadFloat(h, &kart->wheels[w].brakePressureToTorque, "wheel%d/brake/PressureToTorque", w);
+        CfgReadFloat(h, &kart->wheelBrake[w], "wheel%d/brake/PressureToTorque", w);
     for (int i = 0; i < 2; i++)
         KartReadRange(h, &kart->spacers[i], &kart->spacerCurrent[i], "spacers%d", i);
     for (int i = 0; i < 2; i++)
@@ -197,7 +198,7 @@ static int KartReadSteerList(KartSteerList* list, int h, const char* name, const
     return KartDefaultValid(list->defaultIndex, list->count) ? 0 : 1;
 }
 
-static void KartReadAero(LocalKart* kart, int h)
+static void KartReadAero(KartChassisData* kart, int h)
 {
     KartAero* a = &kart->aero;
     CfgReadFloat(h, &a->area[0], "Aero/Area/X");
@@ -231,9 +232,9 @@ static void KartReadAero(LocalKart* kart, int h)
 }
 
 // Masses, flex, bars, switches, hubs. 0; 1 for a bad default.
-static int KartReadFlex(LocalKart* kart, int h)
+static int KartReadFlex(KartChassisData* kart, int h)
 {
-    KartChassisData* c = &kart->chassis;
+    KartChassis* c = &kart->chassis;
     CfgReadFloat(h, &c->frontMass, "Chassis/FrontMass");
     CfgReadFloats(h, &c->frontInertia.x, 3, "Chassis/FrontInertia");
     CfgReadFloat(h, &c->centralMass, "Chassis/CentralMass");
@@ -252,7 +253,7 @@ static int KartReadFlex(LocalKart* kart, int h)
     CfgReadFloat(h, &c->frontRightDamping, "Chassis/FrontRight/Damping");
     const char* corners[KART_WHEELS] = {"FrontLeft", "FrontRight", "RearLeft", "RearRight"};
     for (int i = 0; i < KART_WHEELS; i++)
-        CfgReadFloat(h, &kart->corners[i].flexLength, "Chassis/%s/FlexLength", corners[i]);
+        CfgReadFloat(h, &kart->flexLength[i], "Chassis/%s/FlexLength", corners[i]);
 
     int bad = 0;
     const char* bars[KART_BARS] = {"FrontBar", "MidBar", "RearBar"};
@@ -278,27 +279,63 @@ static int KartReadFlex(LocalKart* kart, int h)
     return bad;
 }
 
-int KartLoadChassis(LocalKart* kart, const char* path)
+int KartReadChassisInfo(KartChassisData* kart, int h, const char* folder)
 {
-    KartChassisData* c = &kart->chassis;
-    c->id[0] = 0;
-    int h = 0;
-    if (!path || CfgOpen(&h, path) != 0)
-        return 1;
-    char folder[STR_PATH_SIZE];
-    StrCopy(folder, sizeof(folder), StrPathFolder(path));
+    KartChassis* c = &kart->chassis;
     char geomPath[STR_PATH_SIZE];
     if (VehCfgReadId(h, c->id, sizeof(c->id), "id") == 2 || VehCfgReadFile(h, geomPath, folder, "geom") != 0 ||
-        KartLoadGeometry(&kart->geometry, &c->coll, geomPath) != 0 || StrICmp1252(kart->geometry.id, c->id) != 0) {
-        CfgClose(h);
+        KartLoadGeometry(&kart->geometry, &c->coll, geomPath) != 0 || StrICmp1252(kart->geometry.id, c->id) != 0)
         return 1;
-    }
     int bad = KartReadFrame(kart, h);
     bad |= KartReadBrakes(kart, h);
     bad |= KartReadSteerList(&kart->steerRatio, h, "ratio", "maxsteer");
     bad |= KartReadSteerList(&kart->ackermann, h, "ackermann", "vert");
     KartReadAero(kart, h);
     bad |= KartReadFlex(kart, h);
-    CfgClose(h);
     return bad ? 1 : 0;
+}
+
+void KartApplyChassis(LocalKart* kart, const KartChassisData* entry)
+{
+    kart->geometry = entry->geometry;
+    kart->chassis = entry->chassis;
+    kart->fuelTank = entry->fuelTank;
+    kart->rearAxle = entry->rearAxle;
+    kart->toeIn = entry->toeIn;
+    kart->toeInCurrent = entry->toeInCurrent;
+    for (int s = 0; s < 2; s++)
+        kart->spindles[s] = entry->spindles[s];
+    for (int w = 0; w < KART_WHEELS; w++) {
+        kart->wheels[w].friction = entry->wheelFriction[w];
+        kart->wheels[w].brakePressureToTorque = entry->wheelBrake[w];
+        kart->corners[w].flexLength = entry->flexLength[w];
+    }
+    kart->brakes = entry->brakes;
+    for (int i = 0; i < 2; i++) {
+        kart->spacers[i] = entry->spacers[i];
+        kart->spacerCurrent[i] = entry->spacerCurrent[i];
+        kart->rideHeights[i] = entry->rideHeights[i];
+        kart->rideHeightCurrent[i] = entry->rideHeightCurrent[i];
+    }
+    kart->steerRatio = entry->steerRatio;
+    kart->ackermann = entry->ackermann;
+    kart->aero = entry->aero;
+    kart->wing = entry->wing;
+}
+
+int KartLoadChassis(LocalKart* kart, const char* path)
+{
+    kart->chassis.id[0] = 0;
+    int h = 0;
+    if (!path || CfgOpen(&h, path) != 0)
+        return 1;
+    char folder[STR_PATH_SIZE];
+    StrCopy(folder, sizeof(folder), StrPathFolder(path));
+    // What was read before a refusal stays in the kart, as the caller
+    // discards it whole.
+    auto entry = std::make_unique<KartChassisData>();
+    const int bad = KartReadChassisInfo(entry.get(), h, folder);
+    CfgClose(h);
+    KartApplyChassis(kart, entry.get());
+    return bad;
 }

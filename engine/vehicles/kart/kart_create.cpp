@@ -151,7 +151,7 @@ int KartFitTyres(LocalKart* kart)
 // own masses are set at placing.
 static bool KartBuildable(const LocalKart* kart, dMass* driverMass)
 {
-    const KartChassisData& c = kart->chassis;
+    const KartChassis& c = kart->chassis;
     dMass m;
     if (!VehParameterMass(&m, c.frontMass, c.frontInertia) || !VehParameterMass(&m, c.centralMass, c.centralInertia) ||
         !VehParameterMass(&m, c.rearMass, c.rearInertia))

@@ -2,14 +2,15 @@
 #include "engine/vehicles/kart/kart_data.h"
 
 #include "engine/core/cfg_file.h"
-#include "engine/core/mem.h"
 #include "engine/core/str.h"
 #include "engine/vehicles/kart/kart_chassis.h"
 #include "engine/vehicles/kart/kart_engine.h"
 #include "engine/vehicles/kart/kart_files.h"
 #include "engine/vehicles/veh_cfg.h"
 
+#include <algorithm>
 #include <initializer_list>
+#include <memory>
 
 // A part file that cannot be opened is not refused here: it leaves its id
 // empty and the id compare decides.
@@ -22,14 +23,11 @@ static int KartFileOpens(const char* path)
     return 1;
 }
 
-// Reads the definition's id key for a part, then the part file when it
-// opens. 0 when the part's id equals the key (ignoring case); else 1.
-static int KartLoadPart(LocalKart* kart, int def, const char* key, const char* path, const char* partId,
+// Loads the part file when it opens. 0 when the part's id equals expected
+// (ignoring case); else 1.
+static int KartLoadPart(LocalKart* kart, const char* expected, const char* path, const char* partId,
                         int (*load)(LocalKart*, const char*))
 {
-    char expected[32];
-    if (VehCfgReadId(def, expected, sizeof(expected), "%s", key) == 2)
-        return 1;
     if (KartFileOpens(path) && load(kart, path) != 0)
         return 1;
     return StrICmp1252(expected, partId) != 0 ? 1 : 0;
@@ -52,29 +50,78 @@ static void KartReadBatteries(KartBatteryPacks* b, int def)
 
 static void KartReadAids(KartAids* a, int def)
 {
-    const auto rpm = [def](float* out, const char* key) {
-        CfgReadFloat(def, out, "%s", key);
-        *out = static_cast<float>(*out * VEH_RPM_TO_RPS);
-    };
-    a->autoIdleOn = 0;
-    rpm(&a->autoIdleMin, "AutoIdle/MinRPM");
-    rpm(&a->autoIdleMax, "AutoIdle/MaxRPM");
+    CfgReadFloat(def, &a->autoIdleMin, "AutoIdle/MinRPM");
+    CfgReadFloat(def, &a->autoIdleMax, "AutoIdle/MaxRPM");
     CfgReadFloat(def, &a->autoIdleThrottle, "AutoIdle/Throttle");
-    a->autoClutchOn = 0;
-    rpm(&a->autoClutchMin, "AutoClutch/MinRPM");
-    rpm(&a->autoClutchMax, "AutoClutch/MaxRPM");
-    a->shiftHelpOn = 0;
+    CfgReadFloat(def, &a->autoClutchMin, "AutoClutch/MinRPM");
+    CfgReadFloat(def, &a->autoClutchMax, "AutoClutch/MaxRPM");
     CfgReadFloat(def, &a->liftThrottle, "ShiftHelp/LiftThrottle");
     CfgReadFloat(def, &a->liftTime, "ShiftHelp/LiftTime");
     CfgReadFloat(def, &a->declutchTime, "ShiftHelp/DeClutchTime");
     CfgReadFloat(def, &a->reclutchTime, "ShiftHelp/ReClutchTime");
-    a->autoShiftOn = 0;
-    a->brakeHelpOn = 0;
-    a->tractionHelpOn = 0;
-    a->spareAid = 0;
-    a->freshTyresOn = 0;
+}
+
+int KartReadDefinition(KartData* d, int def)
+{
+    char type[32];
+    if (VehCfgReadId(def, type, sizeof(type), "type") != 0 || StrICmp1252(type, "kart") != 0)
+        return 1;
+    const auto text = [def](char* out, const char* key) { return VehCfgReadId(def, out, 32, "%s", key) == 2; };
+    int bad = text(d->id, "id");
+    bad |= text(d->chassisId, "chassis/id");
+    KartBallast* b = &d->ballast;
+    CfgReadFloat(def, &b->density, "chassis/ballast/density");
+    CfgReadFloat(def, &b->height, "chassis/ballast/height");
+    CfgReadFloat(def, &b->ratio, "chassis/ballast/ratio");
+    CfgReadFloats(def, &b->position.x, 3, "chassis/ballast/pos");
+    CfgReadFloat(def, &d->minimumMass, "minimummass");
+    bad |= text(d->engineId, "engine/id");
+    KartReadBatteries(&d->batteries, def);
+    bad |= VehReadTyreSetTypes(def, &d->tyreSets);
+    bad |= text(d->tyresId, "tyres/id");
+    bad |= text(d->bodyworkType, "bodywork/type");
+    bad |= text(d->driverId, "driver/id");
+    CfgReadInt(def, &d->airChoking, "airchoking");
+    KartReadAids(&d->aids, def);
+    return bad ? 1 : 0;
+}
+
+void KartApplyDefinition(LocalKart* kart, const KartData* d)
+{
+    StrCopy(kart->id, sizeof(kart->id), d->id);
+    kart->ballast = d->ballast;
+    kart->minimumMass = d->minimumMass;
+    const VehTyreSets& types = d->tyreSets;
+    kart->tyres.typeCount = types.typeCount;
+    for (int t = 0; t < VEH_TYRE_SET_TYPES; t++) {
+        VehTyreSetType* to = &kart->tyres.types[t];
+        StrCopy(to->id, sizeof(to->id), types.types[t].id);
+        StrCopy(to->name, sizeof(to->name), types.types[t].name);
+        to->numSets = types.types[t].numSets;
+    }
+    kart->tyres.typeDefault = types.typeDefault;
+    kart->tyres.typeCurrent = types.typeDefault;
+    kart->airChoking = d->airChoking;
+
+    // Every aid starts off.
+    KartAids* a = &kart->aids;
+    *a = d->aids;
+    for (float* rpm : {&a->autoIdleMin, &a->autoIdleMax, &a->autoClutchMin, &a->autoClutchMax})
+        *rpm = static_cast<float>(*rpm * VEH_RPM_TO_RPS);
+    a->autoIdleOn = a->autoClutchOn = a->shiftHelpOn = 0;
+    a->autoShiftOn = a->brakeHelpOn = a->tractionHelpOn = a->spareAid = a->freshTyresOn = 0;
     a->brakeHelpSpeed = 8.0f;
     a->brakeHelpRate = 6.0f;
+}
+
+void KartApplyBatteries(LocalKart* kart, const KartData* d)
+{
+    if (!kart->engine.electric)
+        return;
+    kart->batteries = d->batteries;
+    kart->batteries.totalCapacity = 0.0;
+    for (int i = 0; i < std::clamp(d->batteries.count, 0, static_cast<int>(KART_BATTERY_PACKS)); i++)
+        kart->batteries.totalCapacity += d->batteries.capacity[i];
 }
 
 // Everything after the type check; the caller closes def.
@@ -82,48 +129,27 @@ static int KartLoadFamily(LocalKart* kart, int def, const char* bodywork, const 
                           const char* tyres, const char* driver, const char* frontBumper, const char* sidePods,
                           const char* rearBumper)
 {
-    if (VehCfgReadId(def, kart->id, sizeof(kart->id), "id") == 2)
+    auto d = std::make_unique<KartData>();
+    if (KartReadDefinition(d.get(), def) != 0)
         return 1;
-    if (KartLoadPart(kart, def, "chassis/id", chassis, kart->chassis.id, KartLoadChassis) != 0)
+    KartApplyDefinition(kart, d.get());
+    if (KartLoadPart(kart, d->chassisId, chassis, kart->chassis.id, KartLoadChassis) != 0 ||
+        KartLoadPart(kart, d->engineId, engine, kart->engine.id, KartLoadEngine) != 0)
         return 1;
-    KartBallast* b = &kart->ballast;
-    CfgReadFloat(def, &b->density, "chassis/ballast/density");
-    CfgReadFloat(def, &b->height, "chassis/ballast/height");
-    CfgReadFloat(def, &b->ratio, "chassis/ballast/ratio");
-    CfgReadFloats(def, &b->position.x, 3, "chassis/ballast/pos");
-    CfgReadFloat(def, &kart->minimumMass, "minimummass");
-    if (KartLoadPart(kart, def, "engine/id", engine, kart->engine.id, KartLoadEngine) != 0)
-        return 1;
-    if (kart->engine.electric)
-        KartReadBatteries(&kart->batteries, def);
-    if (VehReadTyreSetTypes(def, &kart->tyres) != 0)
-        return 1;
-    if (KartLoadPart(kart, def, "tyres/id", tyres, kart->tyres.tyresId, KartLoadTyres) != 0)
-        return 1;
-
-    char expected[32];
-    if (VehCfgReadId(def, expected, sizeof(expected), "bodywork/type") == 2)
+    KartApplyBatteries(kart, d.get());
+    if (KartLoadPart(kart, d->tyresId, tyres, kart->tyres.tyresId, KartLoadTyres) != 0)
         return 1;
     if (KartFileOpens(bodywork) &&
         KartLoadBodywork(kart, bodywork, frontBumper, sidePods, rearBumper, &kart->parts) != 0)
         return 1;
-    if (StrICmp1252(expected, kart->bodyworkType) != 0)
+    if (StrICmp1252(d->bodyworkType, kart->bodyworkType) != 0)
         return 1;
-
-    if (KartLoadPart(kart, def, "driver/id", driver, kart->driver.id, KartLoadDriver) != 0)
-        return 1;
-    CfgReadInt(def, &kart->airChoking, "airchoking");
-    KartReadAids(&kart->aids, def);
-    return 0;
+    return KartLoadPart(kart, d->driverId, driver, kart->driver.id, KartLoadDriver);
 }
 
 void KartReleaseData(LocalKart* kart)
 {
-    for (CurveTable* c : {&kart->engine.torque, &kart->engine.brake}) {
-        MemFree(c->points);
-        c->points = nullptr;
-        c->count = 0;
-    }
+    KartFreeEngineCurves(&kart->engine);
     PhyPartsFree(&kart->parts);
 }
 
@@ -134,10 +160,8 @@ int KartLoadData(LocalKart* kart, const char* definition, const char* bodywork, 
     int def = 0;
     if (!definition || CfgOpen(&def, definition) != 0)
         return 1;
-    char type[32];
-    int result = 1;
-    if (VehCfgReadId(def, type, sizeof(type), "type") == 0 && StrICmp1252(type, "kart") == 0)
-        result = KartLoadFamily(kart, def, bodywork, chassis, engine, tyres, driver, frontBumper, sidePods, rearBumper);
+    const int result =
+        KartLoadFamily(kart, def, bodywork, chassis, engine, tyres, driver, frontBumper, sidePods, rearBumper);
     CfgClose(def);
     return result;
 }

@@ -2,7 +2,7 @@
 // names every part file's id, each part file is read and must carry that id.
 #pragma once
 
-#include "engine/vehicles/kart/local_kart.h"
+#include "engine/vehicles/kart/kart_entries.h"
 
 // Reads the definition file and the part files into a zero-filled kart: 0
 // when the whole family loaded and matched; 1 (every file closed) when the
@@ -19,3 +19,16 @@ int KartLoadData(LocalKart* kart, const char* definition, const char* bodywork, 
 
 // Frees what the loaders allocated for kart (curve points, body parts).
 void KartReleaseData(LocalKart* kart);
+
+// The open definition file into a zero-filled record: 0; 1 when its "type"
+// is not "kart", a text does not fit or the tyre-set types are refused.
+int KartReadDefinition(KartData* data, int handle);
+
+// The definition's id, ballast, minimum mass, tyre-set types (id, name,
+// number of sets; the type setting as default and current), air choking and
+// aids (speeds to revolutions per second, every switch off) into the kart.
+void KartApplyDefinition(LocalKart* kart, const KartData* data);
+
+// The definition's battery packs with their total capacity, for a kart whose
+// engine is electric; nothing otherwise.
+void KartApplyBatteries(LocalKart* kart, const KartData* data);

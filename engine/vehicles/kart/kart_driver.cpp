@@ -23,7 +23,7 @@ void SeatForces(LocalKart* kart, float dt)
     dBodyID driver = kart->driverBody, central = kart->bodies[1];
     if (!driver || !central || !(dt > 0.0f))
         return;
-    const KartChassisData& ch = kart->chassis;
+    const KartChassis& ch = kart->chassis;
     const float seatV = VehRangeValue(&ch.seatVertical, ch.seatVerticalCurrent);
     const float seatH = VehRangeValue(&ch.seatHorizontal, ch.seatHorizontalCurrent);
     Mat4 S = kart->bodyPoses[1];

@@ -2,41 +2,52 @@
 #include "engine/vehicles/kart/kart_engine.h"
 
 #include "engine/core/cfg_file.h"
+#include "engine/core/mem.h"
 #include "engine/core/str.h"
 #include "engine/physics/phys_file.h"
 #include "engine/vehicles/veh_cfg.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
 
-static void KartReadRpm(int h, float* out, const char* key)
+// The model multiplies by the reciprocal of "engine/Ratio": 0 for a ratio
+// whose reciprocal is not finite and positive.
+static float KartRatioInverse(float ratio)
 {
-    CfgReadFloat(h, out, "%s", key);
-    *out = static_cast<float>(*out * VEH_RPM_TO_RPS);
+    return ratio > 0.0f && std::isfinite(1.0f / ratio) ? 1.0f / ratio : 0.0f;
+}
+
+static void KartRpmToRps(float* value)
+{
+    *value = static_cast<float>(*value * VEH_RPM_TO_RPS);
 }
 
 // Both curves of the open curves file. 0; 1 when one is refused.
-static int KartReadCurves(KartEngineData* e, int curves)
+static int KartReadCurves(KartEngine* e, int curves)
 {
     const int torqueBad = PhyCfgReadCurve(&e->torque, curves, "torque");
     const int brakeBad = PhyCfgReadCurve(&e->brake, curves, "brake");
     return (torqueBad || brakeBad) ? 1 : 0;
 }
 
-// "engine/electric" to "engine/BrokenTorque". 0; 1 for more than 6 limiters.
-static int KartReadIdle(KartEngineData* e, int h)
+// "engine/electric" to "engine/BrokenTorque". 0; 1 for more than 6 limiters;
+// at most limiterCap speeds are kept.
+static int KartReadIdle(KartEngine* e, int h, int limiterCap)
 {
     CfgReadInt(h, &e->electric, "engine/electric");
-    KartReadRpm(h, &e->stallSpeed, "engine/Stall/RPM");
+    CfgReadFloat(h, &e->stallSpeed, "engine/Stall/RPM");
     CfgReadFloat(h, &e->stallTorque, "engine/Stall/Torque");
     if (!e->electric) {
         VehCfgReadRangeKeys(h, &e->idle, &e->idleCurrent, "engine/IdleRange", "Engine/IdleSetting");
         CfgReadInt(h, &e->idleElectronic, "engine/IdleElectronic");
         if (e->idleElectronic) {
-            KartReadRpm(h, &e->idleMin, "engine/IdleMinRPM");
-            KartReadRpm(h, &e->idleMax, "engine/IdleMaxRPM");
-            e->idleSpeed = (e->idleMin + e->idleMax) / 2.0f;
+            CfgReadFloat(h, &e->idleMin, "engine/IdleMinRPM");
+            CfgReadFloat(h, &e->idleMax, "engine/IdleMaxRPM");
         } else {
-            KartReadRpm(h, &e->idleSpeed, "engine/IdleRPM");
+            CfgReadFloat(h, &e->idleSpeed, "engine/IdleRPM");
         }
     }
     CfgReadInt(h, &e->limiterCount, "engine/NumLimiter");
@@ -44,27 +55,23 @@ static int KartReadIdle(KartEngineData* e, int h)
         e->limiterCount = 0;
         return 1;
     }
-    for (int i = 0; i < e->limiterCount; i++) {
+    e->limiterCount = std::min(e->limiterCount, limiterCap);
+    for (int i = 0; i < e->limiterCount; i++)
         CfgReadFloat(h, &e->limiters[i], "engine/Limiter%d", i);
-        e->limiters[i] = static_cast<float>(e->limiters[i] * VEH_RPM_TO_RPS);
-    }
-    KartReadRpm(h, &e->breakingSpeed, "engine/BreakingRPM");
+    CfgReadFloat(h, &e->breakingSpeed, "engine/BreakingRPM");
     CfgReadFloat(h, &e->brokenTorque, "engine/BrokenTorque");
     return 0;
 }
 
 // From "engine/FuelRatio" to "engine/TemperatureAlarm/max". 0; 1 when the
 // engine could not be simulated.
-static int KartReadRunning(KartEngineData* e, int h)
+static int KartReadRunning(KartEngineData* entry, int h)
 {
+    KartEngine* e = &entry->engine;
     if (!e->electric)
         CfgReadFloat(h, &e->fuelRatio, "engine/FuelRatio");
-    float ratio = 0.0f;
-    CfgReadFloat(h, &ratio, "engine/Ratio");
-    // The model multiplies by the reciprocal: a ratio of 0 would make it
-    // infinite.
-    int bad = !(ratio > 0.0f) || !std::isfinite(1.0f / ratio);
-    e->ratioInverse = bad ? 0.0f : 1.0f / ratio;
+    CfgReadFloat(h, &entry->ratio, "engine/Ratio");
+    int bad = KartRatioInverse(entry->ratio) == 0.0f;
     if (!e->electric) {
         CfgReadFloat(h, &e->intakeScale, "engine/IntakeScale");
         VehCfgReadRangeKeys(h, &e->carburettor, &e->carburettorCurrent, "engine/CarburetorRange",
@@ -95,16 +102,16 @@ static int KartReadRunning(KartEngineData* e, int h)
         CfgReadFloat(h, &c->deadZone, "engine/Clutch/DeadZone");
         CfgReadInt(h, &c->centrifugal, "engine/Clutch/Centrifugal");
         if (c->centrifugal) {
-            KartReadRpm(h, &c->centrifugalMin, "engine/Clutch/MinRPM");
-            KartReadRpm(h, &c->centrifugalMax, "engine/Clutch/MaxRPM");
+            CfgReadFloat(h, &c->centrifugalMin, "engine/Clutch/MinRPM");
+            CfgReadFloat(h, &c->centrifugalMax, "engine/Clutch/MaxRPM");
         }
         bad |= !(e->inertia > 0.0f); // the engine's spin is divided by it
     }
     e->starterPresent = CfgReadFloat(h, &e->starterTorque, "engine/Starter/torque") == 0;
     if (e->starterPresent)
-        KartReadRpm(h, &e->starterMaxSpeed, "engine/Starter/maxRPM");
-    KartReadRpm(h, &e->shiftSpeed, "engine/ShiftRPM");
-    KartReadRpm(h, &e->maxSpeed, "engine/MaxRPM");
+        CfgReadFloat(h, &e->starterMaxSpeed, "engine/Starter/maxRPM");
+    CfgReadFloat(h, &e->shiftSpeed, "engine/ShiftRPM");
+    CfgReadFloat(h, &e->maxSpeed, "engine/MaxRPM");
     CfgReadFloat(h, &e->temperatureAlarmMin, "engine/TemperatureAlarm/min");
     CfgReadFloat(h, &e->temperatureAlarmMax, "engine/TemperatureAlarm/max");
     return bad;
@@ -148,8 +155,6 @@ static int KartReadGearbox(KartGearbox* g, int h)
         KartAutoShift* a = &g->autoShift[i];
         CfgReadFloat(h, &a->down, "Gearbox/autoshift/gear%d/down", i);
         CfgReadFloat(h, &a->up, "Gearbox/autoshift/gear%d/up", i);
-        a->down = static_cast<float>(a->down * VEH_RPM_TO_RPS);
-        a->up = static_cast<float>(a->up * VEH_RPM_TO_RPS);
     }
     return bad;
 }
@@ -172,44 +177,101 @@ static int KartReadSprockets(KartSprockets* s, int h, const char* side)
     return bad;
 }
 
-int KartLoadEngine(LocalKart* kart, const char* path)
+int KartReadEngineInfo(KartEngineData* entry, int h, const char* folder, int limiterCap)
 {
-    KartEngineData* e = &kart->engine;
-    e->id[0] = 0;
-    int h = 0;
-    if (!path || CfgOpen(&h, path) != 0)
-        return 1;
+    KartEngine* e = &entry->engine;
     CfgReadFloat(h, &e->mass, "engine/mass");
     e->inertiaBox[0] = e->inertiaBox[1] = e->inertiaBox[2] = 0.3f;
     CfgReadFloat(h, &e->inertia, "engine/inertia");
-    char folder[STR_PATH_SIZE];
-    StrCopy(folder, sizeof(folder), StrPathFolder(path));
     char curvesPath[STR_PATH_SIZE];
     int curves = 0;
     char curvesId[32];
     if (VehCfgReadId(h, e->id, sizeof(e->id), "engine/id") == 2 ||
-        VehCfgReadFile(h, curvesPath, folder, "engine/curves") != 0 || CfgOpen(&curves, curvesPath) != 0) {
-        CfgClose(h);
+        VehCfgReadFile(h, curvesPath, folder, "engine/curves") != 0 || CfgOpen(&curves, curvesPath) != 0)
         return 1;
-    }
     if (VehCfgReadId(curves, curvesId, sizeof(curvesId), "id") == 2 || StrICmp1252(curvesId, e->id) != 0 ||
         KartReadCurves(e, curves) != 0) {
         CfgClose(curves);
-        CfgClose(h);
         return 1;
     }
-    int bad = KartReadIdle(e, h);
+    int bad = KartReadIdle(e, h, limiterCap);
     CfgClose(curves);
-    bad |= KartReadRunning(e, h);
-    bad |= KartReadGearbox(&kart->gearbox, h);
-    KartDriveline* d = &kart->driveline;
+    bad |= KartReadRunning(entry, h);
+    bad |= KartReadGearbox(&entry->gearbox, h);
+    KartDriveline* d = &entry->driveline;
     PhyCfgReadDouble(h, &d->firstAxisInertia, "Driveline/FirstAxisInertia");
     PhyCfgReadDouble(h, &d->secondAxisInertia, "Driveline/SecondAxisInertia");
     // The first axis spins free while a gear is engaging.
-    bad |= kart->gearbox.gearCount > 0 && !(d->firstAxisInertia > 0.0);
+    bad |= entry->gearbox.gearCount > 0 && !(d->firstAxisInertia > 0.0);
     bad |= KartReadSprockets(&d->front, h, "F");
     bad |= KartReadSprockets(&d->rear, h, "R");
     PhyCfgReadDouble(h, &d->efficiency, "Driveline/efficiency");
-    CfgClose(h);
     return bad ? 1 : 0;
+}
+
+// A copy of curve's points into to (flags 12); an empty curve when memory
+// cannot be had.
+static void KartCopyCurve(CurveTable* to, const CurveTable* from)
+{
+    to->flags = 12;
+    to->count = 0;
+    to->points = nullptr;
+    if (from->count <= 0 || !from->points)
+        return;
+    const int bytes = from->count * static_cast<int>(sizeof(*from->points));
+    to->points = static_cast<decltype(to->points)>(MemAlloc(bytes));
+    if (!to->points)
+        return;
+    std::memcpy(to->points, from->points, static_cast<size_t>(bytes));
+    to->count = from->count;
+}
+
+void KartApplyEngine(LocalKart* kart, const KartEngineData* entry)
+{
+    KartEngine* e = &kart->engine;
+    *e = entry->engine;
+    KartCopyCurve(&e->torque, &entry->engine.torque);
+    KartCopyCurve(&e->brake, &entry->engine.brake);
+    for (float* rpm :
+         {&e->stallSpeed, &e->idleMin, &e->idleMax, &e->idleSpeed, &e->breakingSpeed, &e->clutch.centrifugalMin,
+          &e->clutch.centrifugalMax, &e->starterMaxSpeed, &e->shiftSpeed, &e->maxSpeed})
+        KartRpmToRps(rpm);
+    if (e->idleElectronic)
+        e->idleSpeed = (e->idleMin + e->idleMax) / 2.0f;
+    for (int i = 0; i < std::clamp(e->limiterCount, 0, static_cast<int>(KART_LIMITERS)); i++)
+        KartRpmToRps(&e->limiters[i]);
+    e->ratioInverse = KartRatioInverse(entry->ratio);
+    kart->gearbox = entry->gearbox;
+    for (KartAutoShift& a : kart->gearbox.autoShift) {
+        KartRpmToRps(&a.down);
+        KartRpmToRps(&a.up);
+    }
+    kart->driveline = entry->driveline;
+}
+
+void KartFreeEngineCurves(KartEngine* engine)
+{
+    for (CurveTable* c : {&engine->torque, &engine->brake}) {
+        MemFree(c->points);
+        c->points = nullptr;
+        c->count = 0;
+    }
+}
+
+int KartLoadEngine(LocalKart* kart, const char* path)
+{
+    kart->engine.id[0] = 0;
+    int h = 0;
+    if (!path || CfgOpen(&h, path) != 0)
+        return 1;
+    char folder[STR_PATH_SIZE];
+    StrCopy(folder, sizeof(folder), StrPathFolder(path));
+    auto entry = std::make_unique<KartEngineData>();
+    const int bad = KartReadEngineInfo(entry.get(), h, folder, KART_LIMITERS);
+    CfgClose(h);
+    // What was read before a refusal stays in the kart, as the caller
+    // discards it whole.
+    KartApplyEngine(kart, entry.get());
+    KartFreeEngineCurves(&entry->engine);
+    return bad;
 }

@@ -4,7 +4,7 @@
 // second.
 #pragma once
 
-#include "engine/vehicles/kart/local_kart.h"
+#include "engine/vehicles/kart/kart_entries.h"
 
 // Reads the engine file and its curves file into kart; the curve points are
 // allocated here and belong to the record (freed by KartReleaseData). 0; 1, every
@@ -17,3 +17,18 @@
 // with an "engine/inertia" not above 0, or gears with a
 // "Driveline/FirstAxisInertia" not above 0.
 int KartLoadEngine(LocalKart* kart, const char* path);
+
+// The reading behind KartLoadEngine: the open engine file h (folder: its
+// folder with the separator) and its curves file into a zero-filled entry,
+// speeds as written, at most limiterCap limiter speeds kept. 0; 1 as
+// KartLoadEngine refuses, the curves file closed. The entry's curve points
+// are its own (KartFreeEngineCurves), also after a refusal.
+int KartReadEngineInfo(KartEngineData* entry, int h, const char* folder, int limiterCap);
+
+// Converts an engine record into the kart's engine, gearbox and driveline:
+// speeds to revolutions per second, the idle speed, the ratio's reciprocal,
+// the curve points copied (the kart owns the copies).
+void KartApplyEngine(LocalKart* kart, const KartEngineData* entry);
+
+// Frees the curve point arrays of engine and empties its curves.
+void KartFreeEngineCurves(KartEngine* engine);

@@ -10,21 +10,39 @@ int KartLoadTyres(LocalKart* kart, const char* path)
     return VehLoadTyreSets(&kart->tyres, path, KART_WHEELS, 0);
 }
 
+int KartReadBodyworkInfo(KartBodyworkData* entry, const char* path)
+{
+    *entry = KartBodyworkData{};
+    int h = 0;
+    if (!path || CfgOpen(&h, path) != 0)
+        return 1;
+    int tooLong = 0;
+    const struct {
+        char* text;
+        const char* key;
+    } keys[] = {{entry->type, "type"},
+                {entry->id, "id"},
+                {entry->frontBumperId, "frontbumper/id"},
+                {entry->sidePodsId, "sidepods/id"},
+                {entry->rearBumperId, "rearbumper/id"}};
+    for (const auto& k : keys)
+        tooLong |= VehCfgReadId(h, k.text, 32, "%s", k.key) == 2;
+    CfgClose(h);
+    return tooLong;
+}
+
 int KartLoadBodywork(LocalKart* kart, const char* path, const char* frontBumper, const char* sidePods,
                      const char* rearBumper, DetachableParts* parts)
 {
-    kart->bodyworkType[0] = 0;
-    int h = 0;
-    if (CfgOpen(&h, path) != 0)
+    KartBodyworkData entry;
+    const int refused = KartReadBodyworkInfo(&entry, path);
+    StrCopy(kart->bodyworkType, sizeof(kart->bodyworkType), entry.type);
+    if (refused)
         return 1;
-    const int typeTooLong = VehCfgReadId(h, kart->bodyworkType, sizeof(kart->bodyworkType), "type") == 2;
-    if (!typeTooLong) {
-        const char* files[KART_BODY_PARTS] = {frontBumper, sidePods, rearBumper};
-        for (int p = 0; p < KART_BODY_PARTS; p++)
-            KartLoadBodyPart(kart, files[p], parts, p);
-    }
-    CfgClose(h);
-    return typeTooLong ? 1 : 0;
+    const char* files[KART_BODY_PARTS] = {frontBumper, sidePods, rearBumper};
+    for (int p = 0; p < KART_BODY_PARTS; p++)
+        KartLoadBodyPart(kart, files[p], parts, p);
+    return 0;
 }
 
 int KartLoadBodyPart(LocalKart* /*kart*/, const char* path, DetachableParts* parts, int partIndex)
@@ -59,10 +77,14 @@ int KartLoadBodyPart(LocalKart* /*kart*/, const char* path, DetachableParts* par
 
 int KartLoadDriver(LocalKart* kart, const char* path)
 {
-    KartDriverData* d = &kart->driver;
+    return KartReadDriverInfo(&kart->driver, path);
+}
+
+int KartReadDriverInfo(KartDriverData* d, const char* path)
+{
     d->id[0] = 0;
     int h = 0;
-    if (CfgOpen(&h, path) != 0)
+    if (!path || CfgOpen(&h, path) != 0)
         return 1;
     const int tooLong = VehCfgReadId(h, d->id, sizeof(d->id), "id") == 2;
     CfgReadFloat(h, &d->mass, "mass");

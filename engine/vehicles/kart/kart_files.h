@@ -5,7 +5,7 @@
 // another.
 #pragma once
 
-#include "engine/vehicles/kart/local_kart.h"
+#include "engine/vehicles/kart/kart_entries.h"
 
 // Fills the kart's declared tyre-set types from the tyres file, four wheels
 // each; the file's "id" goes to the tyres id. 0; 1, every file closed, when
@@ -19,6 +19,11 @@ int KartLoadTyres(LocalKart* kart, const char* path);
 int KartLoadBodywork(LocalKart* kart, const char* path, const char* frontBumper, const char* sidePods,
                      const char* rearBumper, DetachableParts* parts);
 
+// The bodywork file's "type", "id" and the three part ids into entry
+// (cleared first). 0; 1 when the file cannot be opened or a text does not
+// fit.
+int KartReadBodyworkInfo(KartBodyworkData* entry, const char* path);
+
 // One body part (index 0 front bumper, 1 side pods, 2 rear bumper, also the
 // chassis body it rides on): its geometry from the geometry file its "geom"
 // names, then its parameters from the part file. 0; 1, both files closed,
@@ -29,3 +34,6 @@ int KartLoadBodyPart(LocalKart* kart, const char* path, DetachableParts* parts, 
 // The driver's id, mass and inertia box. 0; 1 when the file cannot be opened
 // or its id does not fit.
 int KartLoadDriver(LocalKart* kart, const char* path);
+
+// The reading behind KartLoadDriver, into a driver record.
+int KartReadDriverInfo(KartDriverData* driver, const char* path);

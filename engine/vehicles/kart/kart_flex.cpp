@@ -51,7 +51,7 @@ float HingeTorque(float k, float d, float a, float b, float angle, float rate)
 
 int KartChassisFlexStep(LocalKart* kart)
 {
-    const KartChassisData& ch = kart->chassis;
+    const KartChassis& ch = kart->chassis;
     for (int k = 0; k < KART_WHEELS; k++) {
         KartCornerState* cs = &kart->cornerState[k];
         const KartWheel& wh = kart->wheels[k];

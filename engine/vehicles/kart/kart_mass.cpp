@@ -151,7 +151,7 @@ void AddCentral(MassSum* sum, const LocalKart* kart, const Mat4& rel)
 // step.
 void AddBody(MassSum* sum, const LocalKart* kart, int body, const Mat4& reference)
 {
-    const KartChassisData& c = kart->chassis;
+    const KartChassis& c = kart->chassis;
     const KartGeometry& g = kart->geometry;
     Mat4 inv, rel;
     Mat4InverseRigid(&inv, &reference);
@@ -199,7 +199,7 @@ void TotalMassAt(dMass* out, const LocalKart* kart, const Mat4* reference, int w
     for (int b = 0; b < 3; b++)
         AddBody(&sum, kart, b, *reference);
     if (withDriver) {
-        const KartChassisData& c = kart->chassis;
+        const KartChassis& c = kart->chassis;
         const Vec3 seat = {kart->geometry.driverMass.x,
                            kart->geometry.driverMass.y + VehRangeValue(&c.seatVertical, c.seatVerticalCurrent),
                            kart->geometry.driverMass.z + VehRangeValue(&c.seatHorizontal, c.seatHorizontalCurrent)};

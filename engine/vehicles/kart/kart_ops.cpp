@@ -60,7 +60,7 @@ Vec3 At(const Mat4& m, const Vec3& p)
 
 Vec3 Seat(const LocalKart* kart)
 {
-    const KartChassisData& c = kart->chassis;
+    const KartChassis& c = kart->chassis;
     const Vec3& d = kart->geometry.driverMass;
     return Vec3{d.x, d.y + VehRangeValue(&c.seatVertical, c.seatVerticalCurrent),
                 d.z + VehRangeValue(&c.seatHorizontal, c.seatHorizontalCurrent)};
@@ -242,7 +242,7 @@ int Place(LocalKart* kart, float x, float z, float heading, float y)
 void RespawnState(LocalKart* kart)
 {
     KartEngineState* es = &kart->engineState;
-    const KartEngineData& e = kart->engine;
+    const KartEngine& e = kart->engine;
     es->cylinderTemperature = e.optTemperature;
     es->headHeat = 2.5 * e.optTemperature;
     if (e.radiator.count != 0) {

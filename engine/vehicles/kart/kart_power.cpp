@@ -87,7 +87,7 @@ static float KartClutchEngagement(const LocalKart* kart, float n)
 static float KartThrottle(LocalKart* kart, float n, float dt)
 {
     KartEngineState* es = &kart->engineState;
-    const KartEngineData* e = &kart->engine;
+    const KartEngine* e = &kart->engine;
     float t = static_cast<float>(kart->gearboxState.throttle);
     es->starterTorque = 0.0f;
     if (e->starterPresent) {
@@ -136,7 +136,7 @@ static float KartThrottle(LocalKart* kart, float n, float dt)
 static void KartHeat(LocalKart* kart, float tFull, float nEntry, float t, float fuelFlow, float dt)
 {
     KartEngineState* es = &kart->engineState;
-    const KartEngineData* e = &kart->engine;
+    const KartEngine* e = &kart->engine;
     float density, airT;
     Vec3 wind;
     KartAir(kart, &density, &airT, &wind);
@@ -178,7 +178,7 @@ static void KartHeat(LocalKart* kart, float tFull, float nEntry, float t, float 
 int KartEngineStep(LocalKart* kart, float dt)
 {
     KartEngineState* es = &kart->engineState;
-    const KartEngineData* e = &kart->engine;
+    const KartEngine* e = &kart->engine;
     const float nEntry = es->n;
     float t = KartThrottle(kart, nEntry, dt);
     float tFull = 0.0f, tBrake = 0.0f;
@@ -285,7 +285,7 @@ int KartEngineStep(LocalKart* kart, float dt)
 int KartEngineReset(LocalKart* kart)
 {
     KartEngineState* es = &kart->engineState;
-    const KartEngineData* e = &kart->engine;
+    const KartEngine* e = &kart->engine;
     es->idleThrottle = VehRangeValue(&e->idle, e->idleCurrent);
     es->carburettor = VehRangeValue(&e->carburettor, e->carburettorCurrent);
     es->radiatorBlind = VehRangeValue(&e->radiator, e->radiatorCurrent);
@@ -343,7 +343,7 @@ int KartDrivelineTorque(LocalKart* kart)
 {
     KartDrivelineState* ds = &kart->drivelineState;
     const KartDriveline* d = &kart->driveline;
-    const KartEngineData* e = &kart->engine;
+    const KartEngine* e = &kart->engine;
     const double fd = ds->finalDrive;
     const double g = e->ratioInverse;
     const double engineInertia = !e->clutch.present && g != 0.0 ? e->inertia / (g * g) : 0.0;

@@ -41,7 +41,7 @@ const TyreParams* TypeTyre(const VehTyreSetType& type, int wheel, int stagger)
 
 int KartBuildSetupRanges(const LocalKart* kart, const KartSetup* setup, KartSetupRanges* out)
 {
-    const KartEngineData& e = kart->engine;
+    const KartEngine& e = kart->engine;
     out->electric = e.electric;
     out->batteryCapacity = e.electric ? static_cast<float>(kart->batteries.totalCapacity) : 0.0f;
     out->fuel = kart->fuelTank.capacity;
@@ -58,7 +58,7 @@ int KartBuildSetupRanges(const LocalKart* kart, const KartSetup* setup, KartSetu
         out->spacers[s] = kart->spacers[s];
     }
     out->toeIn = kart->toeIn;
-    const KartChassisData& c = kart->chassis;
+    const KartChassis& c = kart->chassis;
     for (int h = 0; h < KART_HUBS; h++)
         CopyList(c.hubs[h], KART_BAR_ENTRIES, &out->hubs[h]);
     out->rearAxleTypeCount = kart->rearAxle.typeCount;

@@ -197,9 +197,8 @@ int KartRemoteFinish(RemoteKart* remote, const char* expectedId, int* outId)
     return 0;
 }
 
-int KartRemoteCreate(int* outId, int world, const char* definition, const char* bodywork, const char* chassis,
-                     const char* engine, const char* tyres, const char* driver, const char* frontBumper,
-                     const char* sidePods, const char* rearBumper, const char* expectedId)
+int KartRemoteCreateWith(int* outId, int world, const char* expectedId, int (*fill)(LocalKart*, const void*),
+                         const void* context)
 {
     if (outId)
         *outId = 0;
@@ -208,13 +207,24 @@ int KartRemoteCreate(int* outId, int world, const char* definition, const char* 
     RemoteKart* remote = PhyWorldAddKartRemote(&id, world);
     if (!remote)
         return 1;
-    if (KartLoadData(&remote->kart, definition, bodywork, chassis, engine, tyres, driver, frontBumper, sidePods,
-                     rearBumper) != 0) {
+    if (fill(&remote->kart, context) != 0) {
         KartReleaseData(&remote->kart);
         PhyWorldRemoveKartRemote(id);
         return 1;
     }
     return KartRemoteFinish(remote, expectedId, outId);
+}
+
+int KartRemoteCreate(int* outId, int world, const char* definition, const char* bodywork, const char* chassis,
+                     const char* engine, const char* tyres, const char* driver, const char* frontBumper,
+                     const char* sidePods, const char* rearBumper, const char* expectedId)
+{
+    const char* files[9] = {definition, bodywork, chassis, engine, tyres, driver, frontBumper, sidePods, rearBumper};
+    const auto load = [](LocalKart* kart, const void* context) {
+        const auto* f = static_cast<const char* const*>(context);
+        return KartLoadData(kart, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8]);
+    };
+    return KartRemoteCreateWith(outId, world, expectedId, load, files);
 }
 
 void KartRemoteRelease(RemoteKart* remote)

@@ -40,6 +40,12 @@ int KartRemoteCreate(int* outId, int world, const char* definition, const char* 
                      const char* engine, const char* tyres, const char* driver, const char* frontBumper,
                      const char* sidePods, const char* rearBumper, const char* expectedId);
 
+// Builds a remote kart in world 1..3 whose record fill fills (0, or 1 with
+// what it allocated left in the record) and finishes it; the rest as
+// KartRemoteCreate.
+int KartRemoteCreateWith(int* outId, int world, const char* expectedId, int (*fill)(LocalKart*, const void*),
+                         const void* context);
+
 // Finishes a remote kart whose embedded record holds its loaded data: the id
 // checked against expectedId (null: any; case ignored), tyres, ballast, the
 // body and its geometry. 0 with *outId set; 1 with everything freed and the

@@ -117,7 +117,7 @@ void FillWheels(LocalKart* kart, KartTelemetry* out)
 void FillEngine(LocalKart* kart, KartTelemetry* out)
 {
     const KartEngineState& es = kart->engineState;
-    const KartEngineData& e = kart->engine;
+    const KartEngine& e = kart->engine;
     out->effectiveThrottle = es.effectiveThrottle;
     out->engineSpeed = es.n;
     out->engineStopped = es.stalled || es.broken ? 1 : 0;

@@ -86,7 +86,7 @@ struct KartHubSettings {
     int32_t current;
 };
 
-struct KartChassisData {
+struct KartChassis {
     char id[32];
     float frontMass, centralMass, rearMass;
     Vec3 frontInertia, centralInertia, rearInertia;
@@ -339,7 +339,7 @@ struct KartClutch {
 };
 
 // Engine speeds in revolutions per second.
-struct KartEngineData {
+struct KartEngine {
     char id[32];
     float mass;
     float inertiaBox[3];
@@ -625,13 +625,13 @@ struct LocalKart {
     char id[32];
     VehTyreSets tyres; // tyre-set types from the definition, tyres from the tyres file
     KartGeometry geometry;
-    KartChassisData chassis;
+    KartChassis chassis;
     char bodyworkType[32];
     KartBallast ballast;
     KartFuelTank fuelTank;
     KartBatteryPacks batteries; // electric engines only
     KartBrakes brakes;
-    KartEngineData engine;
+    KartEngine engine;
     KartGearbox gearbox;
     KartDriveline driveline;
     KartRearAxle rearAxle;

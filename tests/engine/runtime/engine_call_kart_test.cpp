@@ -14,6 +14,7 @@
 #include "engine/runtime/engine_call.h"
 #include "interface/game_module.h"
 #include "engine/vehicles/kart/kart_create.h"
+#include "engine/vehicles/kart/kart_remote.h"
 #include "interface/engine_call.h"
 #include "interface/kart_records.h"
 #include "interface/vehicle_records.h"
@@ -294,6 +295,83 @@ TEST_F(KartCalls, SetupsTyreStateRangesAndTelemetryThroughTheDispatcher)
     ASSERT_EQ(gEngineCall(EC_KART_PLACE, id_, 0.0, 0.0, 0.0, 2.0), 0);
     ASSERT_EQ(gEngineCall(EC_KART_GET_TELEMETRY, id_, &t, 0), 0);
     EXPECT_EQ(t.valid, 1);
+}
+
+// Part entries, a standalone record and a remote kart built from them, a
+// setup read for the entries, and the frees, all through the dispatcher's
+// slots.
+TEST_F(KartCalls, PartEntriesRecordsAndRemotesThroughTheDispatcher)
+{
+    const std::string d = std::string(MORVALE_SOURCE_DIR) + "/data/karts/demo125/";
+    const auto at = [&](const char* name) { return d + name; };
+    int h[9] = {};
+    ASSERT_EQ(gEngineCall(EC_KART_INFO_LOAD, &h[0], at("demo125.cfg").c_str()), 0);
+    ASSERT_EQ(gEngineCall(EC_KART_BODYWORK_INFO_LOAD, &h[1], at("bodywork.cfg").c_str()), 0);
+    ASSERT_EQ(gEngineCall(EC_KART_CHASSIS_INFO_LOAD, &h[2], at("chassis.cfg").c_str()), 0);
+    ASSERT_EQ(gEngineCall(EC_KART_ENGINE_INFO_LOAD, &h[3], at("engine.cfg").c_str()), 0);
+    ASSERT_EQ(gEngineCall(EC_KART_TYRE_SET_LOAD, &h[4], at("tyres/tyres.cfg").c_str()), 0);
+    ASSERT_EQ(gEngineCall(EC_KART_DRIVER_INFO_LOAD, &h[5], at("driver.cfg").c_str()), 0);
+    const char* parts[3] = {"fbumper.cfg", "sidepods.cfg", "rbumper.cfg"};
+    for (int p = 0; p < 3; p++)
+        ASSERT_EQ(gEngineCall(EC_KART_GEOM_INFO_LOAD, &h[6 + p], at(parts[p]).c_str(), p), 0);
+
+    char ids[7][32] = {};
+    ASSERT_EQ(gEngineCall(EC_KART_GET_NAMES, h[0], h[1], ids[0], ids[1], ids[2], ids[3], ids[4], ids[5], ids[6]), 0);
+    EXPECT_STREQ(ids[1], kart_->engine.id);
+    char fromFiles[7][32] = {};
+    ASSERT_EQ(gEngineCall(EC_KART_READ_DATA_IDS, at("demo125.cfg").c_str(), at("bodywork.cfg").c_str(), fromFiles[0],
+                          fromFiles[1], fromFiles[2], fromFiles[3], fromFiles[4], fromFiles[5], fromFiles[6]),
+              0);
+    EXPECT_EQ(std::memcmp(ids, fromFiles, sizeof(ids)), 0);
+
+    int record = 0;
+    ASSERT_EQ(gEngineCall(EC_KART_CREATE_RECORD, &record, h[0], h[1], h[2], h[3], h[4], h[5], h[6], h[7], h[8]), 0);
+    KartSetup defaults = {};
+    ASSERT_EQ(gEngineCall(EC_KART_STANDALONE_GET_SETUP, record, &defaults), 0);
+    KartSetup local = {};
+    ASSERT_EQ(gEngineCall(EC_KART_GET_SETUP, id_, &local), 0);
+    EXPECT_EQ(std::memcmp(&defaults, &local, sizeof(local)), 0) << "a new kart is at its defaults";
+    KartStaticPoseInput in = {};
+    in.pose[0] = in.pose[5] = in.pose[10] = in.pose[15] = 1.0f;
+    KartTelemetry pose = {};
+    ASSERT_EQ(gEngineCall(EC_KART_STANDALONE_SET_SETUP, record, &pose, &in, &defaults), 0);
+    EXPECT_EQ(pose.partCount, 3);
+    KartSetupRanges ranges = {};
+    ASSERT_EQ(gEngineCall(EC_KART_STANDALONE_GET_RANGES, record, &ranges), 0);
+    EXPECT_EQ(ranges.gearCount, 6);
+
+    const std::string path = ::testing::TempDir() + "kart_entries.stp";
+    local.gear[0] = 1;
+    ASSERT_EQ(gEngineCall(EC_KART_SAVE_SETUP, id_, &local, path.c_str()), 0);
+    KartSetup read = {};
+    ASSERT_EQ(gEngineCall(EC_KART_INFO_LOAD_SETUP, h[0], h[3], &read, path.c_str()), 0);
+    EXPECT_EQ(read.gear[0], 1);
+
+    int remote = 0;
+    EXPECT_EQ(
+        gEngineCall(EC_KART_CREATE_REMOTE, &remote, 1, h[0], h[1], h[2], h[3], h[4], h[5], h[6], h[7], h[8], "other"),
+        1);
+    ASSERT_EQ(
+        gEngineCall(EC_KART_CREATE_REMOTE, &remote, 1, h[0], h[1], h[2], h[3], h[4], h[5], h[6], h[7], h[8], "demo125"),
+        0);
+    ASSERT_NE(PhyWorldFindKartRemote(remote), nullptr);
+    const int frees[9] = {EC_KART_INFO_FREE,        EC_KART_BODYWORK_INFO_FREE, EC_KART_CHASSIS_INFO_FREE,
+                          EC_KART_ENGINE_INFO_FREE, EC_KART_TYRE_SET_FREE,      EC_KART_DRIVER_INFO_FREE,
+                          EC_KART_GEOM_INFO_FREE,   EC_KART_GEOM_INFO_FREE,     EC_KART_GEOM_INFO_FREE};
+    for (int i = 0; i < 9; i++)
+        EXPECT_EQ(gEngineCall(frees[i], h[i]), 0) << i;
+    EXPECT_EQ(gEngineCall(EC_KART_ENGINE_INFO_FREE, h[3]), 1) << "gone";
+    EXPECT_EQ(gEngineCall(EC_KART_REMOTE_DESTROY, remote), 0);
+    EXPECT_EQ(gEngineCall(EC_KART_STANDALONE_FREE, record), 0);
+
+    int loaded = 0;
+    ASSERT_EQ(gEngineCall(EC_KART_STANDALONE_LOAD, &loaded, at("demo125.cfg").c_str(), at("bodywork.cfg").c_str(),
+                          at("chassis.cfg").c_str(), at("engine.cfg").c_str(), at("tyres/tyres.cfg").c_str(),
+                          at("driver.cfg").c_str(), at("fbumper.cfg").c_str(), at("sidepods.cfg").c_str(),
+                          at("rbumper.cfg").c_str()),
+              0);
+    EXPECT_EQ(gEngineCall(EC_KART_STANDALONE_FREE, loaded), 0);
+    EXPECT_EQ(gEngineCall(EC_KART_STANDALONE_FREE, loaded), 1);
 }
 
 } // namespace

@@ -68,7 +68,7 @@ TEST_F(KartAeroTest, GroundPlaneHeightsCountUpward)
 
 TEST_F(KartAeroTest, BarsAddToTheHinges)
 {
-    KartChassisData& c = kart_->chassis;
+    KartChassis& c = kart_->chassis;
     c.frontTorsionStiffness = 100.0f;
     c.rearTorsionStiffness = 100.0f;
     c.rearAxleLeftLink = c.rearAxleRightLink = 0.0f;

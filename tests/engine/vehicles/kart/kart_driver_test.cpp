@@ -21,7 +21,7 @@ protected:
     // The seat frame of the fixture's level pose.
     Mat4 Seat() const
     {
-        const KartChassisData& c = kart_->chassis;
+        const KartChassis& c = kart_->chassis;
         const Vec3 s = {kart_->geometry.driverMass.x,
                         kart_->geometry.driverMass.y + VehRangeValue(&c.seatVertical, c.seatVerticalCurrent),
                         kart_->geometry.driverMass.z + VehRangeValue(&c.seatHorizontal, c.seatHorizontalCurrent)};

@@ -15,7 +15,7 @@ TEST_F(KartEngineTest, DemoEngineLoadsAsWritten)
 {
     ASSERT_EQ(KartLoadEngine(kart_.get(), (kDemoKart + "engine.cfg").c_str()), 0);
     EXPECT_TRUE(AllCfgSlotsFree());
-    const KartEngineData& e = kart_->engine;
+    const KartEngine& e = kart_->engine;
     EXPECT_STREQ(e.id, "demo125_engine");
     EXPECT_EQ(e.mass, 21.0f);
     EXPECT_EQ(e.inertiaBox[2], 0.3f);
@@ -86,7 +86,7 @@ TEST_F(KartEngineTest, KeysReadOnlyForSomeEngines)
         lines.push_back(l);
     WriteCfg("engine.cfg", lines);
     ASSERT_EQ(KartLoadEngine(kart_.get(), "engine.cfg"), 0);
-    const KartEngineData& e = kart_->engine;
+    const KartEngine& e = kart_->engine;
     EXPECT_FLOAT_EQ(e.idleSpeed, 45.0f);
     EXPECT_FLOAT_EQ(e.stallSpeed, 30.0f);
     ASSERT_EQ(e.limiterCount, 2);

@@ -38,7 +38,7 @@ protected:
         k.driveline.rear.teeth[0] = 20;
         k.driveline.firstAxisInertia = 0.01;
         k.driveline.efficiency = 1.0;
-        KartEngineData& e = k.engine;
+        KartEngine& e = k.engine;
         e.ratioInverse = 1.0f;
         e.inertia = 0.02f;
         e.refCarburation = 1.0f;
@@ -185,7 +185,7 @@ TEST_F(KartPowerTest, LeverCommandWaitsWhileHeld)
 // once per limiter.
 TEST_F(KartPowerTest, TwoLimiters)
 {
-    KartEngineData& e = kart_->engine;
+    KartEngine& e = kart_->engine;
     KartEngineState& es = kart_->engineState;
     e.limiterCount = 2;
     e.limiters[0] = 50.0f;
@@ -231,7 +231,7 @@ TEST_F(KartPowerTest, IdleAndCarburettor)
     for (const EngineCase& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        KartEngineData& e = kart_->engine;
+        KartEngine& e = kart_->engine;
         e.idleElectronic = c.electronicIdle;
         e.idleMin = 10.0f;
         e.idleMax = 20.0f;
@@ -282,7 +282,7 @@ TEST_F(KartPowerTest, WearAndLeanMixture)
 TEST_F(KartPowerTest, TorqueStates)
 {
     KartEngineState& es = kart_->engineState;
-    KartEngineData& e = kart_->engine;
+    KartEngine& e = kart_->engine;
     const auto run = [&](float n) {
         kart_->inputs.throttle = 1.0f;
         KartGearboxStep(kart_.get(), kDt);
@@ -337,7 +337,7 @@ TEST_F(KartPowerTest, TorqueStates)
 // step, within its maximum; a dead zone of the whole travel passes none.
 TEST_F(KartPowerTest, ClutchLockingTorque)
 {
-    KartEngineData& e = kart_->engine;
+    KartEngine& e = kart_->engine;
     KartEngineState& es = kart_->engineState;
     e.clutch.present = 1;
     e.clutch.maxTorque = 1000.0f;
@@ -368,7 +368,7 @@ TEST_F(KartPowerTest, ClutchLockingTorque)
 // A thermostat band of no width opens at its limit.
 TEST_F(KartPowerTest, ThermostatWithoutBand)
 {
-    KartEngineData& e = kart_->engine;
+    KartEngine& e = kart_->engine;
     KartEngineState& es = kart_->engineState;
     e.radiator.count = 2;
     e.thermostat = 1;

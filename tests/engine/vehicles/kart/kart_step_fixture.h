@@ -72,7 +72,7 @@ protected:
     void Pose(const Mat4& pose)
     {
         LocalKart* k = kart_;
-        const KartChassisData& c = k->chassis;
+        const KartChassis& c = k->chassis;
         const float front = c.frontMass + k->wheels[0].tyre.mass + k->wheels[1].tyre.mass;
         const float rear = c.rearMass + k->wheels[2].tyre.mass + k->wheels[3].tyre.mass;
         const float central = k->mass - k->driver.mass - front - rear;
