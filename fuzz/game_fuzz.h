@@ -1,7 +1,7 @@
 // An engine for the game-module harnesses: the game module reaches the engine
-// only through gEngineCall, and here it gets the real INI reader and writer
-// and the file-exists check and folder listings on the harness's working
-// folder, the answers a
+// only through gEngineCall, and here it gets the real INI reader and writer,
+// the slash-key reader, and the file-exists check and folder listings on the
+// harness's working folder, the answers a
 // harness scripts for the few services it feeds, and a failure from every
 // other service, so that no call does real work nor needs a window.
 #pragma once
@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/core/cfg_file.h"
 #include "engine/core/ini_file.h"
 #include "engine/core/vfs.h"
 #include "engine/platform/plat_file.h"
@@ -79,6 +80,27 @@ inline int Defaults(int opcode, va_list args)
         return VfsListClose(va_arg(args, int));
     case EC_SYS_FILE_EXISTS:
         return PlatFileExists(va_arg(args, const char*));
+    case EC_CFG_OPEN: {
+        int* handle = va_arg(args, int*);
+        return CfgOpen(handle, va_arg(args, const char*));
+    }
+    case EC_CFG_READ_STRING: {
+        const int handle = va_arg(args, int);
+        char* text = va_arg(args, char*);
+        return CfgReadString(handle, text, ENG_CFG_TEXT_SIZE, "%s", va_arg(args, const char*));
+    }
+    case EC_CFG_READ_INT: {
+        const int handle = va_arg(args, int);
+        int* out = va_arg(args, int*);
+        return CfgReadInt(handle, out, "%s", va_arg(args, const char*));
+    }
+    case EC_CFG_READ_FLOAT: {
+        const int handle = va_arg(args, int);
+        float* out = va_arg(args, float*);
+        return CfgReadFloat(handle, out, "%s", va_arg(args, const char*));
+    }
+    case EC_CFG_CLOSE:
+        return CfgClose(va_arg(args, int));
     default:
         return 1;
     }

@@ -21,22 +21,15 @@ lag=${LEAVE_LAG:-200}
 port=${LEAVE_PORT:-54490}
 tree=${LEAVE_TREE:-build/test}
 case "$tree" in /*) ;; *) tree="$root/$tree" ;; esac
-cmake --build "$tree" -j3 --target morvale netload trackgen_content
+. "$root/scripts/loopback.sh"
+loopback_build "$tree"
 netload=${LEAVE_NETLOAD:-$tree/tools/netload/netload}
 
-folder=$(mktemp -d /tmp/morvale-leave.XXXXXX)
-cp -r "$root/data/." "$tree/generated/." "$folder/"
-cp "$tree/app/morvale" "$folder/morvale"
-sed -i -e 's/^practice_length=.*/practice_length=600/' -e 's/^bandwidth=.*/bandwidth=-1/' "$folder/server.ini"
-
+loopback_folder "$tree" leave
 log="$folder/server.log"
-"$folder/morvale" -dedicated "$port" >"$log" 2>&1 &
-server=$!
-trap 'kill -TERM "$server" 2>/dev/null || true' EXIT
-for _ in $(seq 1 600); do
-    grep -q "Waiting - " "$log" 2>/dev/null && break
-    sleep 0.1
-done
+server=0
+trap '[ "$server" -gt 0 ] && kill -TERM "$server" 2>/dev/null || true' EXIT
+loopback_server "$log" "$port"
 
 # Each process cycles its bot every 0.6 s through the middle third of its run.
 per=$(((cycles + procs - 1) / procs))

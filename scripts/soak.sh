@@ -39,21 +39,11 @@ tree=${SOAK_TREE:-build/release}
 case "$tree" in /*) ;; *) tree="$root/$tree" ;; esac
 [ "$procs" -ge 1 ] && [ "$bots" -ge "$procs" ] || { echo "soak: SOAK_BOTS must be at least SOAK_PROCS" >&2; exit 2; }
 
-if [ ! -f "$tree/build.ninja" ]; then
-    cmake -S "$root" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVALE_SANITIZE=OFF -DMORVALE_TESTS=OFF
-fi
-cmake --build "$tree" -j3 --target morvale netload trackgen_content
+. "$root/scripts/loopback.sh"
+loopback_build "$tree"
 netload="$tree/tools/netload/netload"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
-
-# The program as a user installs it: the executable beside the shipped and
-# generated content, in a folder of its own. A long practice keeps the bots
-# riding the whole run.
-folder=$(mktemp -d /tmp/morvale-soak.XXXXXX)
-cp -r "$root/data/." "$tree/generated/." "$folder/"
-cp "$tree/app/morvale" "$folder/morvale"
-sed -i -e "s/^maxclient=.*/maxclient=$bots/" -e 's/^practice_length=.*/practice_length=600/' \
-    -e 's/^bandwidth=.*/bandwidth=-1/' "$folder/server.ini"
+loopback_folder "$tree" soak -e "s/^maxclient=.*/maxclient=$bots/"
 echo "soak: folder $folder; $bots bots in $procs processes; load average $(cut -d' ' -f1-3 /proc/loadavg)"
 
 server=0
@@ -75,13 +65,7 @@ trap 'stop_server || true' EXIT
 # and its resident memory each minute beside the machine's load.
 start_server() {
     local log="$folder/server-$1.log"
-    "$folder/morvale" -dedicated "$port" >"$log" 2>&1 &
-    server=$!
-    for _ in $(seq 1 600); do
-        grep -q "Waiting - " "$log" 2>/dev/null && break
-        kill -0 "$server" 2>/dev/null || { cat "$log"; exit 1; }
-        sleep 0.1
-    done
+    loopback_server "$log" "$port"
     (
         minute=0
         while sleep 60; do

@@ -58,9 +58,10 @@ int TexInflate(uint8_t** outPixels, const uint8_t* data, int length, int width, 
     const int bytes = FormatBytes(format, &faces);
     if (bytes == 0)
         return 1;
-    const int64_t size = static_cast<int64_t>(bytes) * faces * width * height;
-    if (size > INT_MAX)
+    // Compared by division: four factors of two large sides overflow 64 bits.
+    if (static_cast<int64_t>(width) * height > INT_MAX / (bytes * faces))
         return 1;
+    const int64_t size = static_cast<int64_t>(bytes) * faces * width * height;
     uint8_t* pixels = static_cast<uint8_t*>(MemAllocArray(static_cast<size_t>(size), 1));
     if (!pixels)
         return 1;

@@ -1,7 +1,9 @@
 #include "game/ontrack/pitboard.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -404,12 +406,20 @@ int HudDrawPitboardText(int model, int material, int x, int y, int stamp, int st
     va_end(args);
     const int length = written < 0 ? 0 : (written >= static_cast<int>(sizeof text) ? sizeof text - 1 : written);
     const int n = length < rowLength ? length : (rowLength < 0 ? 0 : rowLength);
-    for (int i = 0; i < rowLength; ++i) {
+    // A row never shows more cells than the longest text, and stops where
+    // the board file's stride runs a cell past any pixel position: a huge
+    // "maxrowlength" or "stride" would otherwise cost billions of calls or
+    // overflow the position.
+    const int cells = rowLength < static_cast<int>(sizeof text) - 1 ? rowLength : sizeof text - 1;
+    for (int i = 0; i < cells; ++i) {
+        const int64_t cx = static_cast<int64_t>(x) + static_cast<int64_t>(i) * stride;
+        if (cx < INT_MIN || cx > INT_MAX)
+            break;
         const int cell = i < n ? CellOf(fontString, text[i]) : -1;
         if (cell >= 0)
-            EngMdlTexStampCopy(model, material, x + i * stride, y, stamp, cell);
+            EngMdlTexStampCopy(model, material, static_cast<int>(cx), y, stamp, cell);
         else
-            EngMdlTexRestoreRect(model, material, x + i * stride, y, stamp);
+            EngMdlTexRestoreRect(model, material, static_cast<int>(cx), y, stamp);
     }
     return rowLength;
 }

@@ -303,7 +303,13 @@ void UpdateRain(int view, int weather, const BikeTelemetry* state)
     TscIsUnderCover(position, &covered);
     if (covered != 0)
         rate = 0.0f;
-    const float spawn = rate * dt + v.spawnCarry;
+    float spawn = rate * dt + v.spawnCarry;
+    // A frame shows at most the drops the visor holds: a rain file's huge,
+    // negative or broken rate must not make a count past any int.
+    if (!(spawn >= 0.0f))
+        spawn = 0.0f;
+    else if (spawn > VISOR_DROPS)
+        spawn = VISOR_DROPS;
     const int born = static_cast<int>(spawn);
     v.spawnCarry = spawn - static_cast<float>(born);
     for (int i = 0; i < born; i++)

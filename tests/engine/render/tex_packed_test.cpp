@@ -129,12 +129,15 @@ TEST_F(TexPacked, InflateAndItsRefusals)
     ASSERT_EQ(TexInflate(&into, data, n, 6, 4, nullptr, 1), 0);
     EXPECT_EQ(existing, px);
     std::free(out);
-    // Wrong size either way, short data, an unknown format, a huge size.
+    // Wrong size either way, short data, an unknown format, huge sizes (some
+    // whose byte count overflows 64 bits, a cube's six faces among them).
     struct Case {
         int length, w, h, format;
     };
+    const int kMax = 0x7FFFFFFF;
     for (Case c : {Case{n, 6, 5, 1}, Case{n, 5, 4, 1}, Case{n - 3, 6, 4, 1}, Case{7, 6, 4, 1}, Case{n, 6, 4, 6},
-                   Case{n, 65536, 65536, 1}}) {
+                   Case{n, 65536, 65536, 1}, Case{n, kMax, kMax, 1}, Case{n, kMax, kMax, 4}, Case{n, kMax, 1, 1},
+                   Case{n, 1, kMax, 4}}) {
         std::vector<uint8_t> copy(data, data + n);
         std::memcpy(copy.data(), &c.format, 4);
         out = nullptr;

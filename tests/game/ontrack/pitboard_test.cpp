@@ -472,6 +472,25 @@ TEST_F(PitboardTest, TextCellsAndOverlay)
             EXPECT_EQ(Cell(i * 10, 7), c.cells[static_cast<size_t>(i)]) << c.text << " " << i;
     }
 
+    // Board files whose row length or stride run past any text or pixel
+    // position: at most the longest text's cells, none past the int range.
+    const struct {
+        int x, stride, rowLength;
+        size_t cells;
+    } huge[] = {
+        {0, 10, 0x7FFFFFFF, 63},
+        {0, 0x40000000, 5, 2},
+        {0, -0x40000000, 5, 3},
+        {0x7FFFFFF0, 0x7FFFFFFF, 0x7FFFFFFF, 1},
+    };
+    for (const auto& h : huge) {
+        gCells.clear();
+        EXPECT_EQ(HudDrawPitboardText(1, 2, h.x, 7, 3, h.stride, "0123456789LP", h.rowLength, "%s", "L12"),
+                  h.rowLength);
+        EXPECT_EQ(gCells.size(), h.cells) << h.stride << " " << h.rowLength;
+    }
+    EXPECT_EQ(Cell(0x7FFFFFF0, 7), 10);
+
     Load();
     std::snprintf(gPitboard.rows[0], PITBOARD_ROW_SIZE, "%s", "L?2");
     gPitboard.visible = 0;

@@ -283,6 +283,33 @@ TEST_F(VisorTest, RainAfterALongDryRunCostsOneFrame)
     }
 }
 
+// Rain files whose rates run past any count (or are no number) fill the
+// visor at most, and a negative rate makes no drops, frame after frame.
+TEST_F(VisorTest, RainRatesPastAnyCountFillTheVisorAtMost)
+{
+    bike.speed = 40;
+    const struct {
+        const char* file;
+        int drops;
+    } cases[] = {
+        {"genrate_base = 1e30\n", VISOR_DROPS},
+        {"genrate_speed = 3e38\n", VISOR_DROPS},
+        {"genrate_base = -1e30\n", 0},
+        {"genrate_base = -5\n", 0},
+        {"genrate_base = inf\ngenrate_speed = -inf\n", 0},
+    };
+    for (const auto& c : cases) {
+        Write("effects/visor/rain_params.cfg", c.file);
+        LoadAt(0);
+        int clock = 0;
+        Visor(0, clock, VISOR_WEATHER_RAIN);
+        for (int i = 0; i < 40; i++)
+            Visor(0, clock += 125, VISOR_WEATHER_RAIN);
+        EXPECT_EQ(LastTrail(1).count, c.drops) << c.file;
+        ViewSave();
+    }
+}
+
 TEST_F(VisorTest, TearOffCleansAfterItsTimeAndRefusesWhenBusyOrUsedUp)
 {
     RunningDrops();
