@@ -36,12 +36,15 @@ extern LayerMode gLayerModes[];
 
 constexpr int SCREEN_SET_MAX = 4;      // screens in one set
 constexpr int SCREEN_HISTORY_MAX = 20; // history entries per layer
-constexpr int SCREEN_LAYER_MAX = 2;
+// A join from the command line that first asks for a password or a bike
+// puts "world_connection" on a second menu layer, under the race layer it
+// pushes: three deep.
+constexpr int SCREEN_LAYER_MAX = 3;
 
 // Every operation returns 0, or 1 when it refused and changed nothing. A
 // path is screen names separated by '/'; names the table lacks are skipped.
-// A path with no known name, a set of more than four screens and a third
-// layer are refused.
+// A path with no known name, a set of more than four screens and a layer past
+// SCREEN_LAYER_MAX are refused.
 
 // Rows of the path's known names in order: count receives how many there
 // are, rows (SCREEN_SET_MAX ints) the first of them. Never fails.

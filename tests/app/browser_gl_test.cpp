@@ -1,8 +1,8 @@
 // The server browser through the interface: a master server double lists
 // two dedicated servers (one asks for a password) that run on the ports the
 // LAN search broadcasts to; the program in this process finds both on the
-// world and the local tab, shows a server's information, and joins the
-// locked one through the password page into the race pit.
+// world and the local tab, shows a server's information, joins the open one
+// and, after a refused password, the locked one into the race pit.
 #include "tests/support/ui_drive.h"
 
 #include "engine/net/net_master.h"
@@ -149,11 +149,37 @@ protected:
         }
         return UiTopScreen() == screen;
     }
+    // Steps until a dialog item shows text, at most seconds long.
+    bool WaitText(const std::string& dialog, const std::string& item, const std::string& text, int seconds)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (UiItemText(dialog, item) != text && std::chrono::steady_clock::now() < end)
+            if (!UiStep(&ui_))
+                return false;
+        return UiItemText(dialog, item) == text;
+    }
+    // Waits until the world list holds both servers, then selects the named
+    // one and presses Join.
+    bool JoinFromWorldList(const std::string& name)
+    {
+        return WaitForBoth("idd_multi_world", false, 600) &&
+               UiClickRow(&ui_, "idd_multi_world", "ID_SESSIONLIST", RowOf("idd_multi_world", name)) &&
+               UiClick(&ui_, "idd_server_browser", "ID_JOIN");
+    }
+    // Join on the locked server, up to its password page.
+    bool JoinLocked() { return JoinFromWorldList("Locked Club") && UiWaitScreen(&ui_, "password") && UiStep(&ui_, 5); }
+    bool GivePassword(const std::string& password)
+    {
+        if (!UiClick(&ui_, "idd_password", "ID_PASSWORD"))
+            return false;
+        UiText(&ui_, password);
+        return UiClick(&ui_, "idd_password", "ID_OK");
+    }
     UiDrive ui_;
     std::vector<pid_t> children_;
 };
 
-TEST_F(BrowserTest, BothServersAreListedAndTheLockedOneIsJoinedWithItsPassword)
+TEST_F(BrowserTest, BothServersAreListedAndJoinedTheLockedOneWithItsPassword)
 {
     const int masterPort = StartMaster();
     ASSERT_GT(masterPort, 0) << ReadFile(dir_ + "/master/out.txt");
@@ -235,21 +261,41 @@ TEST_F(BrowserTest, BothServersAreListedAndTheLockedOneIsJoinedWithItsPassword)
     if (!WaitForBoth("idd_multi_lan", false, 600))
         std::printf("the LAN search found nothing: broadcasts do not come back here\n");
 
-    // Join on the locked server asks for the password; the right one is
-    // admitted and leads into the race pit.
+    // Join on the open server goes through the connection page into the
+    // race pit; leaving the event returns to the browser.
     ASSERT_TRUE(UiClick(&ui_, "idd_server_browser", "ID_WORLD"));
     UiStep(&ui_, 5);
-    ASSERT_TRUE(WaitForBoth("idd_multi_world", false, 600));
-    ASSERT_TRUE(UiClickRow(&ui_, "idd_multi_world", "ID_SESSIONLIST", RowOf("idd_multi_world", "Locked Club")));
-    ASSERT_TRUE(UiClick(&ui_, "idd_server_browser", "ID_JOIN"));
-    ASSERT_TRUE(UiWaitScreen(&ui_, "password")) << UiTopScreen();
+    ASSERT_TRUE(JoinFromWorldList("Open Club")) << Rows("idd_multi_world");
+    std::vector<std::string> seen;
+    ASSERT_TRUE(WaitTop("multi_pit", 400, &seen)) << ReadLog(game);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), "connection");
     UiStep(&ui_, 5);
+    ASSERT_TRUE(UiClick(&ui_, "idd_multi_pit", "ID_BACK"));
+    ASSERT_TRUE(UiClick(&ui_, "idd_raceexit", "ID_YES"));
+    ASSERT_TRUE(UiWaitScreen(&ui_, "multisetup")) << UiTopScreen();
+    UiStep(&ui_, 5);
+
+    // Join on the locked server asks for the password.
+    ASSERT_TRUE(JoinLocked()) << UiTopScreen() << "\n" << Rows("idd_multi_world");
     EXPECT_EQ(UiItemText("idd_password", "ID_SERVERNAME"), "Locked Club");
     CompareDialog(0.3f, 0.35f, 0.7f, 0.62f, "browser_password");
 
-    ASSERT_TRUE(UiClick(&ui_, "idd_password", "ID_PASSWORD"));
-    UiText(&ui_, "secret");
-    ASSERT_TRUE(UiClick(&ui_, "idd_password", "ID_OK"));
+    // The server refuses a wrong one, and the connection page says so; its
+    // Cancel leads back to the browser for another try.
+    ASSERT_TRUE(GivePassword("wrong"));
+    ASSERT_TRUE(WaitText("connection_dialog", "ID_MESSAGE", "Wrong password", 60))
+        << UiTopScreen() << " " << UiItemText("connection_dialog", "ID_MESSAGE");
+    UiStep(&ui_, 20);
+    EXPECT_EQ(UiTopScreen(), "connection");
+    EXPECT_EQ(UiItemText("connection_dialog", "ID_MESSAGE"), "Wrong password");
+    ASSERT_TRUE(UiClick(&ui_, "connection_dialog", "ID_CANCEL"));
+    ASSERT_TRUE(UiWaitScreen(&ui_, "multisetup")) << UiTopScreen();
+    UiStep(&ui_, 5);
+
+    // The right one is admitted and leads into the race pit.
+    ASSERT_TRUE(JoinLocked()) << UiTopScreen() << "\n" << Rows("idd_multi_world");
+    ASSERT_TRUE(GivePassword("secret"));
     ASSERT_TRUE(WaitTop("multi_pit", 400, nullptr)) << ReadLog(game);
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/str.h"
+#include "game/multiplayer/cli_client.h"
 #include "game/multiplayer/cli_files.h"
 #include "game/shell/cat_bikes.h"
 #include "game/shell/cat_tracks.h"
@@ -264,6 +265,12 @@ int SpectateEnter()
     return 0;
 }
 
+int WorldConnectionEnter(int arg)
+{
+    Enter<6>(arg);
+    return BrwOpenWorldConnection(arg);
+}
+
 const ScreenDef kScreens[] = {
     {"home", Enter<0>, nullptr, nullptr, 1, 1},
     {"multisetup", Enter<1>, nullptr, nullptr, 1, 1},
@@ -271,7 +278,7 @@ const ScreenDef kScreens[] = {
     {"bike_choose", Enter<3>, nullptr, nullptr, 0, 1},
     {"hostsetup", Enter<4>, nullptr, nullptr, 0, 1},
     {"connection", Enter<5>, nullptr, nullptr, -1, -1},
-    {"world_connection", Enter<6>, nullptr, nullptr, -1, 1},
+    {"world_connection", WorldConnectionEnter, BrwUpdateWorldConnection, BrwCloseWorldConnection, -1, 1},
     {nullptr, nullptr, nullptr, nullptr, 0, 0},
 };
 
@@ -875,6 +882,42 @@ TEST_F(BrwTest, PasswordPageCarriesOnByMode)
         }
         BrwClosePassword();
     }
+}
+
+// The server judges the password: a refused one ends on the connection page,
+// whose Back returns to the browser (the password page is never kept in the
+// history) for another try. A join started from the command line passes
+// through "world_connection" on a layer of its own and still reaches the race.
+TEST_F(BrwTest, PasswordPageJoinsThroughTheScreenLayers)
+{
+    StrCopy(gPasswordPageServer.serverName, sizeof gPasswordPageServer.serverName, "Club");
+    ASSERT_EQ(GamScreenGoTo("home/password", BRW_ACTION_JOIN), 0);
+    BrwOpenPassword(BRW_ACTION_JOIN);
+    int dialog = static_cast<int>(G().dialogs.rbegin()->first);
+    Item(dialog, "ID_PASSWORD").text = "wrong";
+    sMoves.clear();
+    BrwPasswordProc(dialog, GUI_MSG_CLICK, 0, "ID_OK");
+    EXPECT_EQ(sMoves, (std::vector<std::string>{"race", "connection:0"}));
+    BrwClosePassword();
+    sMoves.clear();
+    ASSERT_EQ(GamScreenBack(), 0);
+    EXPECT_EQ(sMoves, (std::vector<std::string>{"home:0", "multisetup:0"}));
+    EXPECT_STREQ(GamScreenTopName(), "multisetup");
+
+    gStartMode = GAM_START_CONNECT;
+    GamScreenReset();
+    GamScreenPushLayer("ui", "home/password", BRW_ACTION_JOIN);
+    BrwOpenPassword(BRW_ACTION_JOIN);
+    dialog = static_cast<int>(G().dialogs.rbegin()->first);
+    sMoves.clear();
+    BrwPasswordProc(dialog, GUI_MSG_CLICK, 0, "ID_OK");
+    GamScreenUpdateTop();
+    EXPECT_EQ(sMoves, (std::vector<std::string>{"world_connection:0", "race", "connection:0"}));
+    EXPECT_STREQ(GamScreenTopName(), "connection");
+    BrwClosePassword();
+    // Leaving it leaves every layer: such a start has no menu to return to.
+    ASSERT_EQ(GamScreenBack(), 0);
+    EXPECT_EQ(GamScreenTopName(), nullptr);
 }
 
 } // namespace

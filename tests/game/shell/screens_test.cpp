@@ -341,8 +341,9 @@ TEST_F(Screens, RefusalsChangeNothing)
     EXPECT_EQ(GamScreenReplace("home/photo", 0), 0);
     EXPECT_EQ(GamScreenGoTo("home/main_menu", 0), 0);
 
-    // A third layer.
-    ASSERT_EQ(GamScreenPushLayer("race", "connection", 0), 0);
+    // A layer past the last.
+    for (int layer = 1; layer < SCREEN_LAYER_MAX; layer++)
+        ASSERT_EQ(GamScreenPushLayer("race", "connection", 0), 0);
     Take();
     EXPECT_EQ(GamScreenPushLayer("spectate", "connection", 0), 1);
     EXPECT_EQ(Take(), Log{});
