@@ -56,6 +56,7 @@ int MenuBindEntries()
     GamScreenBind("multi_pit", PitMultiScreenEnter, PitMultiScreenUpdate, PitMultiScreenLeave);
     GamScreenBind("pit", PitBoxScreenEnter, PitBoxScreenUpdate, PitBoxScreenLeave);
     GamScreenBind("time_trial", PitTimeTrialScreenEnter, PitTimeTrialScreenUpdate, PitTimeTrialScreenLeave);
+    GamScreenBind("testingday_pit", PitTestingDayScreenEnter, PitTestingDayScreenUpdate, PitTestingDayScreenLeave);
     GamScreenBind("photo", MenuPhotoScreenEnter, MenuPhotoScreenUpdate, MenuPhotoScreenLeave);
     GamScreenBind("setup", GarSetupScreenEnter, GarSetupScreenUpdate, GarSetupScreenLeave);
     GamScreenBind("data_mismatch", MenuDataMismatchScreenEnter, MenuDataMismatchScreenUpdate,

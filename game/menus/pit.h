@@ -30,6 +30,13 @@ int PitIsEntryPresent(int raceNumber);
 // clearZeroLap its other cells are emptied. 0.
 int PitFillLapRows(int list, int raceNumber, int session, int invalidColour, int clearZeroLap);
 
+// The standings, lap analysis and ideal laps of a session into the dialog's
+// lists. The standings show "P" for an entry off the track only while the
+// session runs, or whenever it is off with offTrackAlways. 0.
+int PitFillStandings(int dialog, int session, int offTrackAlways);
+int PitFillAnalysis(int dialog, int session);
+int PitFillIdealLaps(int dialog, int session);
+
 int PitRaceEntriesProc(int dialog, int message, int arg, const char* item);
 int PitStartingGridProc(int dialog, int message, int arg, const char* item);
 int PitClassificationProc(int dialog, int message, int arg, const char* item);
@@ -48,6 +55,38 @@ int PitRaceInfoProc(int dialog, int message, int arg, const char* item);
 int PitRaceResultsProc(int dialog, int message, int arg, const char* item);
 int PitExitConfirmProc(int dialog, int message, int arg, const char* item);
 
+// The event's name, its flags and its bikes into the dialog's items
+// ("ID_EVENTNAME" … "ID_CATEGORY"). 0.
+int PitFillEventSettings(int dialog);
+// A spectator's join as a rider: with a bike the event takes, the change
+// request; else the bike choice filtered by the event. 0.
+int PitJoinEvent();
+// Race-control command (1 session start with its number, 3 track reset):
+// sent outright with privileges, else put to the vote. 0.
+int PitRequestRaceControl(int command, int session);
+// A pit panel's tabs: the tab items, the dialog each shows, the tab whose
+// dialog is filled with the event's track before it shows, the profile key
+// ([ui]) that keeps the current tab, and that current tab.
+struct PitTabSet {
+    const char* const* items;
+    const int* dialogs;
+    int count;
+    int trackTab;
+    const char* key;
+    int* current;
+};
+// The panel's open, close, activate, deactivate and tab messages: 1 handled,
+// 0 for a tab message naming none of the tabs, -1 for any other message.
+int PitTabsMessage(const PitTabSet& tabs, int dialog, int message, int arg, const char* item);
+// The buttons of an event's pit panel: back (asks with exitDialog), to the
+// track, settings, replay, garage and join. 1 for those, else 0.
+int PitEventButtonClick(int exitDialog, const char* item);
+// An event pit panel's messages besides its draw: the tabs, escape (asks
+// with exitDialog) and the buttons. 1 or 0 as the panel answers, -1 for a
+// message left to the panel.
+int PitEventPanelMessage(const PitTabSet& tabs, int exitDialog, int dialog, int message, int arg, const char* item);
+// "ID_ADMIN" shown to an administrator (privileges above 1) only. 0.
+int PitShowAdminButton(int dialog);
 // Shows (flags 0) or hides the result table of (scope, view, session). 0.
 int PitShowResultView(int scope, int view, int session);
 int PitHideResultView(int scope, int view, int session);
@@ -56,6 +95,27 @@ int PitFillViewPull(int dialog, int scope, int view, int session);
 // The session line ("ID_RACEINFO") and weather line ("ID_WEATHER") texts. 0.
 int PitSessionLine(char* text, int size);
 int PitWeatherLine(char* text, int size);
+
+// ---- The testing-day pit ("testingday_pit") -----------------------------------------
+
+// 0 event information, 1 results, 2 track information.
+extern int gTestingDayTab;
+// The results view: 0 classification, 1 analysis, 2 ideal lap.
+extern int gTestingDayView;
+
+int PitTestingDayScreenEnter(int arg);
+int PitTestingDayScreenUpdate();
+int PitTestingDayScreenLeave();
+int PitTestingDayProc(int dialog, int message, int arg, const char* item);
+int PitTestingDayInfoProc(int dialog, int message, int arg, const char* item);
+int PitTestingDayResultsProc(int dialog, int message, int arg, const char* item);
+int PitTestingDayPracticeProc(int dialog, int message, int arg, const char* item);
+int PitTestingDayAnalysisProc(int dialog, int message, int arg, const char* item);
+int PitTestingDayIdealLapProc(int dialog, int message, int arg, const char* item);
+// Shows (flags 0) or hides the dialog of results view 0, 1 or 2; other
+// values do nothing. 0.
+int PitTestingDayShowView(int view);
+int PitTestingDayHideView(int view);
 
 // ---- The time-trial pit ("time_trial") -----------------------------------------------
 

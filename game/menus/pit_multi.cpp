@@ -143,65 +143,13 @@ void UpdateButtons(int dialog)
     SetButton(dialog, "ID_TOTRACK", true, enabled);
 }
 
-// The rider's join request: the profile's choices, as the join fills it.
-void JoinTheRacing()
-{
-    const ProfileSettings& p = gProfileSettings;
-    if (CatBikeNameMatches(p.bikeId, gCliServerData.categories, gCliServerData.allowedBikes) != 0) {
-        BikeChoiceFilter& f = gBikeChoiceFilter;
-        StrCopy(f.trackId, sizeof f.trackId, gCliServerData.trackId);
-        StrCopy(f.layoutId, sizeof f.layoutId, gCliServerData.layoutId);
-        StrCopy(f.categoryList, sizeof f.categoryList, gCliServerData.categories);
-        StrCopy(f.bikeList, sizeof f.bikeList, gCliServerData.allowedBikes);
-        GamScreenGoTo("chat/home/bike_choose", BIKE_CHOICE_CHANGE);
-        return;
-    }
-    JoinRequest j;
-    CliFillJoinRequest(&j, 0);
-    EngNetClientSendChangeRequest(&j, static_cast<int>(sizeof j));
-}
-
-// A session start (command 1 with the session) or a track reset (3).
-void RequestSession(int command, int session)
-{
-    int privileges = 0;
-    EngNetClientGetPrivileges(&privileges);
-    const int32_t data = session;
-    const int size = command == 1 ? static_cast<int>(sizeof data) : 0;
-    if (privileges > 0)
-        EngNetClientSendBossMessage(command, size ? &data : nullptr, size);
-    else
-        EngNetClientSendPollCreate(10, command, 50, size ? &data : nullptr, size);
-}
-
 void FillEventInfo(int dialog)
 {
+    PitFillEventSettings(dialog);
     RaceEventHeader h{};
     RaceCliGetHeader(&h);
-    h.name[sizeof h.name - 1] = '\0';
-    const ServerData& d = gCliServerData;
     auto set = [dialog](const char* item, const char* text) { EngGuiSetItemText(MenuItem(dialog, item), text); };
-    set("ID_EVENTNAME", h.name);
-    set("ID_DAMAGE", d.damage ? "Off" : "On");
-    set("ID_REALISTICWEATHER", d.realisticWeather ? "On" : "Off");
-    set("ID_FORCECOCKPIT", d.forceCockpit ? "On" : "Off");
-    set("ID_AIDS", d.noAids ? "Off" : "On");
-    set("ID_TYRESETS", d.limitedTyreSets ? "Limited" : "Free");
-    char categories[256] = "", bikes[256] = "", text[600];
-    char lists[2][100];
-    StrCopy(lists[0], sizeof lists[0], d.categories);
-    StrCopy(lists[1], sizeof lists[1], d.allowedBikes);
-    CatListToDisplayText(lists[0], categories, sizeof categories);
-    CatListToDisplayText(lists[1], bikes, sizeof bikes);
-    if (lists[0][0] && lists[1][0])
-        std::snprintf(text, sizeof text, "%s + %s", categories, bikes);
-    else if (lists[1][0])
-        StrCopy(text, sizeof text, bikes);
-    else if (lists[0][0])
-        StrCopy(text, sizeof text, categories);
-    else
-        StrCopy(text, sizeof text, "Open");
-    set("ID_CATEGORY", text);
+    char text[128];
     struct Length {
         const char* item;
         const char* start;
@@ -272,6 +220,159 @@ void ExportSelection()
 }
 
 } // namespace
+
+// ---- Event ------------------------------------------------------------------------------
+
+// The rider's join request: the profile's choices, as the join fills it.
+int PitJoinEvent()
+{
+    const ProfileSettings& p = gProfileSettings;
+    if (CatBikeNameMatches(p.bikeId, gCliServerData.categories, gCliServerData.allowedBikes) != 0) {
+        BikeChoiceFilter& f = gBikeChoiceFilter;
+        StrCopy(f.trackId, sizeof f.trackId, gCliServerData.trackId);
+        StrCopy(f.layoutId, sizeof f.layoutId, gCliServerData.layoutId);
+        StrCopy(f.categoryList, sizeof f.categoryList, gCliServerData.categories);
+        StrCopy(f.bikeList, sizeof f.bikeList, gCliServerData.allowedBikes);
+        GamScreenGoTo("chat/home/bike_choose", BIKE_CHOICE_CHANGE);
+        return 0;
+    }
+    JoinRequest j;
+    CliFillJoinRequest(&j, 0);
+    EngNetClientSendChangeRequest(&j, static_cast<int>(sizeof j));
+    return 0;
+}
+
+// A session start (command 1 with the session) or a track reset (3).
+int PitRequestRaceControl(int command, int session)
+{
+    int privileges = 0;
+    EngNetClientGetPrivileges(&privileges);
+    const int32_t data = session;
+    const int size = command == 1 ? static_cast<int>(sizeof data) : 0;
+    if (privileges > 0)
+        EngNetClientSendBossMessage(command, size ? &data : nullptr, size);
+    else
+        EngNetClientSendPollCreate(10, command, 50, size ? &data : nullptr, size);
+    return 0;
+}
+
+int PitFillEventSettings(int dialog)
+{
+    RaceEventHeader h{};
+    RaceCliGetHeader(&h);
+    h.name[sizeof h.name - 1] = '\0';
+    const ServerData& d = gCliServerData;
+    auto set = [dialog](const char* item, const char* text) { EngGuiSetItemText(MenuItem(dialog, item), text); };
+    set("ID_EVENTNAME", h.name);
+    set("ID_DAMAGE", d.damage ? "Off" : "On");
+    set("ID_REALISTICWEATHER", d.realisticWeather ? "On" : "Off");
+    set("ID_FORCECOCKPIT", d.forceCockpit ? "On" : "Off");
+    set("ID_AIDS", d.noAids ? "Off" : "On");
+    set("ID_TYRESETS", d.limitedTyreSets ? "Limited" : "Free");
+    char categories[256] = "", bikes[256] = "", text[600];
+    char lists[2][100];
+    StrCopy(lists[0], sizeof lists[0], d.categories);
+    StrCopy(lists[1], sizeof lists[1], d.allowedBikes);
+    CatListToDisplayText(lists[0], categories, sizeof categories);
+    CatListToDisplayText(lists[1], bikes, sizeof bikes);
+    if (lists[0][0] && lists[1][0])
+        std::snprintf(text, sizeof text, "%s + %s", categories, bikes);
+    else if (lists[1][0])
+        StrCopy(text, sizeof text, bikes);
+    else if (lists[0][0])
+        StrCopy(text, sizeof text, categories);
+    else
+        StrCopy(text, sizeof text, "Open");
+    set("ID_CATEGORY", text);
+    return 0;
+}
+
+int PitTabsMessage(const PitTabSet& tabs, int dialog, int message, int arg, const char* item)
+{
+    char path[CAT_PATH_SIZE];
+    int& current = *tabs.current;
+    switch (message) {
+    case GUI_MSG_OPEN:
+        current = 0;
+        MenuProfilePath(path);
+        EngIniReadInt(path, "ui", tabs.key, &current);
+        if (current < 0 || current >= tabs.count)
+            current = 0;
+        return 1;
+    case GUI_MSG_CLOSE:
+        MenuProfilePath(path);
+        EngIniWriteInt(path, "ui", tabs.key, current);
+        return 1;
+    case GUI_MSG_ACTIVATE:
+        EngGuiSetItemState(MenuItem(dialog, tabs.items[current]), 1);
+        return 1;
+    case GUI_MSG_DEACTIVATE:
+        EngGuiDialogHide(tabs.dialogs[current]);
+        return 1;
+    case GUI_MSG_TAB:
+        for (int t = 0; t < tabs.count; ++t) {
+            if (StrICmp1252(item, tabs.items[t]) != 0)
+                continue;
+            const int shown = tabs.dialogs[t];
+            if (arg != 0) {
+                EngGuiDialogHide(shown);
+                return 1;
+            }
+            if (t == tabs.trackTab)
+                RsuFillTrackInfo(shown, gCliServerData.trackId, gCliServerData.layoutId);
+            EngGuiDialogShow(shown, 0, 0);
+            current = t;
+            return 1;
+        }
+        return 0;
+    default:
+        return -1;
+    }
+}
+
+int PitEventButtonClick(int exitDialog, const char* item)
+{
+    if (StrICmp1252(item, "ID_BACK") == 0)
+        EngGuiDialogShow(exitDialog, 1, 0);
+    else if (StrICmp1252(item, "ID_TOTRACK") == 0)
+        GamScreenGoTo("mtrackm", 1);
+    else if (StrICmp1252(item, "ID_SETTINGS") == 0)
+        GamScreenGoTo("chat/pit/settings", 0);
+    else if (StrICmp1252(item, "ID_REPLAY") == 0)
+        GamScreenGoTo("chat/replay", 3);
+    else if (StrICmp1252(item, "ID_GARAGE") == 0)
+        GamScreenGoTo("chat/pit/setup", 0);
+    else if (StrICmp1252(item, "ID_JOIN") == 0)
+        PitJoinEvent();
+    else
+        return 0;
+    return 1;
+}
+
+int PitEventPanelMessage(const PitTabSet& tabs, int exitDialog, int dialog, int message, int arg, const char* item)
+{
+    if (const int handled = PitTabsMessage(tabs, dialog, message, arg, item); handled >= 0)
+        return handled;
+    if (message == GUI_MSG_ESCAPE) {
+        EngGuiDialogShow(exitDialog, 1, 0);
+        return 1;
+    }
+    if (message == GUI_MSG_CLICK)
+        return PitEventButtonClick(exitDialog, item);
+    return -1;
+}
+
+int PitShowAdminButton(int dialog)
+{
+    int privileges = 0;
+    EngNetClientGetPrivileges(&privileges);
+    const int admin = MenuItem(dialog, "ID_ADMIN");
+    if (privileges > 1)
+        EngGuiShowItem(admin);
+    else
+        EngGuiHideItem(admin);
+    return 0;
+}
 
 // ---- Lines ------------------------------------------------------------------------------
 
@@ -480,73 +581,19 @@ int PitMultiScreenLeave()
 int PitMultiProc(int dialog, int message, int arg, const char* item)
 {
     static const char* const kTabs[] = {"ID_EVENTINFO", "ID_RESULTS", "ID_TRACKINFO"};
-    static const int kTabDialogs[] = {PIT_INFO, PIT_RESULTS, PIT_TRACK};
-    char path[CAT_PATH_SIZE];
-    switch (message) {
-    case GUI_MSG_OPEN:
-        gPitTab = 0;
-        MenuProfilePath(path);
-        EngIniReadInt(path, "ui", "racepit_tab", &gPitTab);
-        if (gPitTab < 0 || gPitTab > 2)
-            gPitTab = 0;
-        return 1;
-    case GUI_MSG_CLOSE:
-        MenuProfilePath(path);
-        EngIniWriteInt(path, "ui", "racepit_tab", gPitTab);
-        return 1;
-    case GUI_MSG_ACTIVATE:
-        EngGuiSetItemState(MenuItem(dialog, kTabs[gPitTab]), 1);
-        return 1;
-    case GUI_MSG_DEACTIVATE:
-        EngGuiDialogHide(sDialogs[kTabDialogs[gPitTab]]);
-        return 1;
-    case GUI_MSG_DRAW: {
-        UpdateButtons(dialog);
-        char line[512];
-        PitSessionLine(line, sizeof line);
-        EngGuiSetItemText(MenuItem(dialog, "ID_RACEINFO"), line);
-        PitWeatherLine(line, sizeof line);
-        EngGuiSetItemText(MenuItem(dialog, "ID_WEATHER"), line);
-        return 1;
-    }
-    case GUI_MSG_ESCAPE:
-        EngGuiDialogShow(sDialogs[PIT_EXIT], 1, 0);
-        return 1;
-    case GUI_MSG_CLICK:
-        if (StrICmp1252(item, "ID_BACK") == 0)
-            EngGuiDialogShow(sDialogs[PIT_EXIT], 1, 0);
-        else if (StrICmp1252(item, "ID_TOTRACK") == 0)
-            GamScreenGoTo("mtrackm", 1);
-        else if (StrICmp1252(item, "ID_SETTINGS") == 0)
-            GamScreenGoTo("chat/pit/settings", 0);
-        else if (StrICmp1252(item, "ID_REPLAY") == 0)
-            GamScreenGoTo("chat/replay", 3);
-        else if (StrICmp1252(item, "ID_GARAGE") == 0)
-            GamScreenGoTo("chat/pit/setup", 0);
-        else if (StrICmp1252(item, "ID_JOIN") == 0)
-            JoinTheRacing();
-        else
-            return 0;
-        return 1;
-    case GUI_MSG_TAB:
-        for (int t = 0; t < 3; ++t) {
-            if (StrICmp1252(item, kTabs[t]) != 0)
-                continue;
-            const int shown = sDialogs[kTabDialogs[t]];
-            if (arg != 0) {
-                EngGuiDialogHide(shown);
-                return 1;
-            }
-            if (t == 2)
-                RsuFillTrackInfo(shown, gCliServerData.trackId, gCliServerData.layoutId);
-            EngGuiDialogShow(shown, 0, 0);
-            gPitTab = t;
-            return 1;
-        }
+    const int tabDialogs[] = {sDialogs[PIT_INFO], sDialogs[PIT_RESULTS], sDialogs[PIT_TRACK]};
+    const PitTabSet tabs = {kTabs, tabDialogs, 3, 2, "racepit_tab", &gPitTab};
+    if (const int handled = PitEventPanelMessage(tabs, sDialogs[PIT_EXIT], dialog, message, arg, item); handled >= 0)
+        return handled;
+    if (message != GUI_MSG_DRAW)
         return 0;
-    default:
-        return 0;
-    }
+    UpdateButtons(dialog);
+    char line[512];
+    PitSessionLine(line, sizeof line);
+    EngGuiSetItemText(MenuItem(dialog, "ID_RACEINFO"), line);
+    PitWeatherLine(line, sizeof line);
+    EngGuiSetItemText(MenuItem(dialog, "ID_WEATHER"), line);
+    return 1;
 }
 
 int PitRaceInfoProc(int dialog, int message, int arg, const char* item)
@@ -557,24 +604,17 @@ int PitRaceInfoProc(int dialog, int message, int arg, const char* item)
     case GUI_MSG_OPEN:
         FillEventInfo(dialog);
         return 1;
-    case GUI_MSG_DRAW: {
-        int privileges = 0;
-        EngNetClientGetPrivileges(&privileges);
-        const int admin = MenuItem(dialog, "ID_ADMIN");
-        if (privileges > 1)
-            EngGuiShowItem(admin);
-        else
-            EngGuiHideItem(admin);
+    case GUI_MSG_DRAW:
+        PitShowAdminButton(dialog);
         return 1;
-    }
     case GUI_MSG_CLICK:
         for (int s = 0; s < 4; ++s)
             if (StrICmp1252(item, kStarts[s]) == 0) {
-                RequestSession(1, s + 1);
+                PitRequestRaceControl(1, s + 1);
                 return 1;
             }
         if (StrICmp1252(item, "ID_RESETTRACK") == 0) {
-            RequestSession(3, 0);
+            PitRequestRaceControl(3, 0);
             return 1;
         }
         if (StrICmp1252(item, "ID_ADMIN") == 0) {

@@ -192,7 +192,7 @@ void FillClassification(int dialog, int s)
     EngGuiListTruncate(list, n);
 }
 
-void FillStandings(int dialog, int s)
+void FillStandings(int dialog, int s, int offTrackAlways)
 {
     const int list = List(dialog, "ID_STANDINGS_TABLE");
     const int n = Entries();
@@ -235,7 +235,7 @@ void FillStandings(int dialog, int s)
                 Cell(list, i, c, "");
         }
         int off = 0;
-        if (!race && s >= 1 && running)
+        if (offTrackAlways || (!race && s >= 1 && running))
             RaceCliIsEntryOffTrack(number, &off);
         Cell(list, i, 8, off ? "P" : "");
         Colour(list, i, 9, PitIsEntryPresent(number) ? 0 : 1);
@@ -364,6 +364,24 @@ void FillPenalties(int dialog, int s)
 
 } // namespace
 
+int PitFillStandings(int dialog, int session, int offTrackAlways)
+{
+    FillStandings(dialog, session, offTrackAlways);
+    return 0;
+}
+
+int PitFillAnalysis(int dialog, int session)
+{
+    FillAnalysis(dialog, session);
+    return 0;
+}
+
+int PitFillIdealLaps(int dialog, int session)
+{
+    FillIdeal(dialog, session);
+    return 0;
+}
+
 int PitFillLapRows(int list, int raceNumber, int session, int invalidColour, int clearZeroLap)
 {
     int laps = 0;
@@ -447,7 +465,7 @@ int PitPracticeProc(int dialog, int message, int, const char*)
 {
     if (message != GUI_MSG_DRAW)
         return 0;
-    FillStandings(dialog, gPitResults.session);
+    FillStandings(dialog, gPitResults.session, 0);
     return 1;
 }
 

@@ -61,7 +61,6 @@ const DialogRow kDialogs[TT_DIALOGS] = {
 };
 
 const char* const kTabs[] = {"ID_EVENTINFO", "ID_LAPS", "ID_TRACKINFO", "ID_TRAINER"};
-const int kTabDialogs[] = {TT_EVENT, TT_LAPS, TT_TRACK, TT_TRAINER};
 
 int sDialogs[TT_DIALOGS];
 
@@ -119,25 +118,11 @@ int PitTimeTrialShowPanel()
 
 int PitTimeTrialProc(int dialog, int message, int arg, const char* item)
 {
-    char path[CAT_PATH_SIZE];
+    const int tabDialogs[] = {sDialogs[TT_EVENT], sDialogs[TT_LAPS], sDialogs[TT_TRACK], sDialogs[TT_TRAINER]};
+    const PitTabSet tabs = {kTabs, tabDialogs, 4, 2, "testingpit_tab", &gTimeTrialTab};
+    if (const int handled = PitTabsMessage(tabs, dialog, message, arg, item); handled >= 0)
+        return handled;
     switch (message) {
-    case GUI_MSG_OPEN:
-        gTimeTrialTab = 0;
-        MenuProfilePath(path);
-        EngIniReadInt(path, "ui", "testingpit_tab", &gTimeTrialTab);
-        if (gTimeTrialTab < 0 || gTimeTrialTab > 3)
-            gTimeTrialTab = 0;
-        return 1;
-    case GUI_MSG_CLOSE:
-        MenuProfilePath(path);
-        EngIniWriteInt(path, "ui", "testingpit_tab", gTimeTrialTab);
-        return 1;
-    case GUI_MSG_ACTIVATE:
-        EngGuiSetItemState(MenuItem(dialog, kTabs[gTimeTrialTab]), 1);
-        return 1;
-    case GUI_MSG_DEACTIVATE:
-        EngGuiDialogHide(sDialogs[kTabDialogs[gTimeTrialTab]]);
-        return 1;
     case GUI_MSG_DRAW: {
         char line[512];
         PitWeatherLine(line, sizeof line);
@@ -169,22 +154,6 @@ int PitTimeTrialProc(int dialog, int message, int arg, const char* item)
             }
         return 0;
     }
-    case GUI_MSG_TAB:
-        for (int t = 0; t < 4; ++t) {
-            if (StrICmp1252(item, kTabs[t]) != 0)
-                continue;
-            const int shown = sDialogs[kTabDialogs[t]];
-            if (arg != 0) {
-                EngGuiDialogHide(shown);
-                return 1;
-            }
-            if (t == 2)
-                RsuFillTrackInfo(shown, gCliServerData.trackId, gCliServerData.layoutId);
-            EngGuiDialogShow(shown, 0, 0);
-            gTimeTrialTab = t;
-            return 1;
-        }
-        return 0;
     default:
         return 0;
     }

@@ -5,7 +5,6 @@
 #include "engine/core/str.h"
 #include "game/shell/game_main.h"
 #include "game/shell/profiles.h"
-#include "game/shell/screen_seams.h"
 
 // clang-format off
 ScreenDef gScreenDefs[] = {
@@ -38,7 +37,7 @@ ScreenDef gScreenDefs[] = {
     {"bike_info",        nullptr,                     nullptr,                      nullptr,                      0,  1},
     {"password",         nullptr,                     nullptr,                      nullptr,                     -1,  0},
     {"photo",            nullptr,                     nullptr,                      nullptr,                      1,  1},
-    {"testingday_pit",   PitTestingDayScreenEnter,    PitTestingDayScreenUpdate,    PitTestingDayScreenLeave,     1, -1},
+    {"testingday_pit",   nullptr,                     nullptr,                      nullptr,                      1, -1},
     {nullptr,            nullptr,                     nullptr,                      nullptr,                      0,  0},
 };
 

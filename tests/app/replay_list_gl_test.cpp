@@ -10,7 +10,6 @@
 #include "game/replayui/rpl_screen.h"
 #include "game/shell/cat_tracks.h"
 #include "game/shell/game_globals.h"
-#include "game/shell/screen_seams.h"
 #include "interface/bike_records.h"
 #include "interface/engine_call.h"
 #include "interface/worlds.h"

@@ -8,6 +8,8 @@
 
 #include "tests/game/menus/garage_fixture.h"
 
+#include <tuple>
+
 #include "game/menus/menus.h"
 #include "game/menus/pit.h"
 #include "game/menus/rsu_race.h"
@@ -72,6 +74,9 @@ inline DialogHandler ProcOf(const std::string& dialog)
         {"idd_race_results", PitRaceResultsProc},
         {"idd_race_analysis", PitAnalysisProc},
         {"idd_raceexit", PitExitConfirmProc},
+        {"idd_testingday_pit", PitTestingDayProc},
+        {"idd_testingday_info", PitTestingDayInfoProc},
+        {"idd_testingday_results", PitTestingDayResultsProc},
         {"idd_photo", MenuPhotoProc},
         {"idd_dummy", MenuPhotoInputProc},
         {"testing_pit", PitTimeTrialProc},
@@ -184,6 +189,63 @@ inline std::string CellText(const garage_test::Control& list, int row, int colum
         return text;
     }
     return "";
+}
+
+// The network client and item states an event's pit reads and sets, kept by
+// InstallPitNet's handlers.
+struct PitNet {
+    int summary = 4; // the client's state: 4 in the world
+    int privileges = 0;
+    std::map<int, int> enabled;                       // item handle -> last enable flag
+    std::map<int, bool> shown;                        // item handle -> shown (true) or hidden
+    std::map<std::tuple<int, int, int>, int> colours; // (list, row, column) -> colour index
+    std::vector<unsigned char> request;               // the last change request's bytes
+};
+
+inline PitNet& ThePitNet()
+{
+    static PitNet net;
+    return net;
+}
+
+// Also language texts as "<key>".
+inline void InstallPitNet()
+{
+    ThePitNet() = PitNet{};
+    FakeEngineSetHandler(EC_NET_CLIENT_GET_STATE, [](const FakeCall* c) {
+        for (int i = 0; i < 4; ++i)
+            *static_cast<int*>(const_cast<void*>(c->slots[i].p)) = i == 0 ? ThePitNet().summary : 0;
+        return 0;
+    });
+    FakeEngineSetHandler(EC_NET_CLIENT_GET_PRIVILEGES, [](const FakeCall* c) {
+        *static_cast<int*>(const_cast<void*>(c->slots[0].p)) = ThePitNet().privileges;
+        return 0;
+    });
+    FakeEngineSetHandler(EC_NET_CLIENT_SEND_CHANGE_REQUEST, [](const FakeCall* c) {
+        const auto* bytes = static_cast<const unsigned char*>(c->slots[0].p);
+        ThePitNet().request.assign(bytes, bytes + c->slots[1].i);
+        return 0;
+    });
+    FakeEngineSetHandler(EC_GUI_ENABLE_ITEM, [](const FakeCall* c) {
+        ThePitNet().enabled[c->slots[0].i] = c->slots[1].i;
+        return 0;
+    });
+    FakeEngineSetHandler(EC_GUI_SHOW_ITEM, [](const FakeCall* c) {
+        ThePitNet().shown[c->slots[0].i] = true;
+        return 0;
+    });
+    FakeEngineSetHandler(EC_GUI_HIDE_ITEM, [](const FakeCall* c) {
+        ThePitNet().shown[c->slots[0].i] = false;
+        return 0;
+    });
+    FakeEngineSetHandler(EC_GUI_LIST_SET_CELL_COLOR_INDEX, [](const FakeCall* c) {
+        ThePitNet().colours[{c->slots[0].i, c->slots[1].i, c->slots[2].i}] = c->slots[3].i;
+        return 0;
+    });
+    FakeEngineSetHandler(EC_GUI_TEXT_LOOKUP, [](const FakeCall* c) {
+        std::snprintf(static_cast<char*>(const_cast<void*>(c->slots[1].p)), 2047, "<%s>", garage_test::Str(c, 0));
+        return 0;
+    });
 }
 
 template <typename T> void Add(CatArray<T>* cat, T item)

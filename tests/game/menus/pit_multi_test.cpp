@@ -9,17 +9,9 @@
 namespace front_test {
 namespace {
 
-struct PitNet {
-    int summary = 4;
-    int privileges = 0;
-    std::map<int, int> enabled; // item handle -> last enable flag
-    std::map<int, bool> shown;  // item handle -> shown (true) or hidden
-};
-
 PitNet& TheNet()
 {
-    static PitNet net;
-    return net;
+    return ThePitNet();
 }
 
 RaceSessionInfo Info(int session, int state)
@@ -39,32 +31,7 @@ protected:
     void SetUp() override
     {
         FrontTest::SetUp();
-        TheNet() = PitNet{};
-        FakeEngineSetHandler(EC_NET_CLIENT_GET_STATE, [](const FakeCall* c) {
-            for (int i = 0; i < 4; ++i)
-                *static_cast<int*>(const_cast<void*>(c->slots[i].p)) = i == 0 ? TheNet().summary : 0;
-            return 0;
-        });
-        FakeEngineSetHandler(EC_NET_CLIENT_GET_PRIVILEGES, [](const FakeCall* c) {
-            *static_cast<int*>(const_cast<void*>(c->slots[0].p)) = TheNet().privileges;
-            return 0;
-        });
-        FakeEngineSetHandler(EC_GUI_ENABLE_ITEM, [](const FakeCall* c) {
-            TheNet().enabled[c->slots[0].i] = c->slots[1].i;
-            return 0;
-        });
-        FakeEngineSetHandler(EC_GUI_SHOW_ITEM, [](const FakeCall* c) {
-            TheNet().shown[c->slots[0].i] = true;
-            return 0;
-        });
-        FakeEngineSetHandler(EC_GUI_HIDE_ITEM, [](const FakeCall* c) {
-            TheNet().shown[c->slots[0].i] = false;
-            return 0;
-        });
-        FakeEngineSetHandler(EC_GUI_TEXT_LOOKUP, [](const FakeCall* c) {
-            std::snprintf(static_cast<char*>(const_cast<void*>(c->slots[1].p)), 2047, "<%s>", garage_test::Str(c, 0));
-            return 0;
-        });
+        InstallPitNet();
         RaceCliInit(1, "demo", 4000.0f);
         RaceEventHeader header = {};
         header.kind = RACE_KIND_RACE_WEEKEND;

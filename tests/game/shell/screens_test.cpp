@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "game/shell/game_main.h"
-#include "game/shell/screen_seams.h"
 
 // The manager runs on a copy of the real screen table (names, levels, music
 // wishes) whose functions record every call, so each test reads back the
@@ -116,12 +115,12 @@ TEST(ScreenTable, RowsAndModesAreWhole)
     // shell alone leaves them empty. No page leads to "multi_world": the world
     // list is a tab of "multisetup".
     const std::set<std::string> boundAbove = {
-        "connection", "world_connection", "main_menu",      "best_laps",  "bike_choose",
-        "bike_info",  "multi_pit",        "data_mismatch",  "photo",      "pit",
-        "setup",      "time_trial",       "view_replay",    "replay",     "settings",
-        "splash",     "testing_setup",    "mtrack",         "background", "chat",
-        "hostsetup",  "mtrackm",          "multisetup",     "password",   "multi_world",
-        "home",       "viewer",           "multi_racesetup"};
+        "connection", "world_connection", "main_menu",       "best_laps",     "bike_choose",
+        "bike_info",  "multi_pit",        "data_mismatch",   "photo",         "pit",
+        "setup",      "time_trial",       "view_replay",     "replay",        "settings",
+        "splash",     "testing_setup",    "mtrack",          "background",    "chat",
+        "hostsetup",  "mtrackm",          "multisetup",      "password",      "multi_world",
+        "home",       "viewer",           "multi_racesetup", "testingday_pit"};
     int n = 0;
     while (gScreenDefs[n].name) {
         const bool bound = gScreenDefs[n].enter && gScreenDefs[n].update && gScreenDefs[n].leave;
