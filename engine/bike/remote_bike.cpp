@@ -66,6 +66,7 @@ void BikeRemoteRegisterModel()
     model.release = RemoteModelRelease;
     model.recordSize = static_cast<int>(sizeof(RemoteBike));
     model.contactMass = RemoteModelContactMass;
+    model.beforeCollide = BikeRemoteParkAll;
     PhyVehicleRegister(VEH_BIKE_REMOTE, &model);
 }
 
@@ -220,6 +221,7 @@ int BikeRemoteBuild(RemoteBike* remote)
     PhyCollSetShiftOffsets(&bike->chassis.collision, &remote->centre);
     BikeRemoteUpdatePartOffsets(remote);
     BikeRemoteSetGeomOffsets(remote);
+    BikeRemoteMeasureReach(remote);
     BikeRemoteSetCollideMode(remote, remote->world->collideMode != 0);
     std::memset(&bike->wake, 0, sizeof(bike->wake));
     VehWakeLink(&bike->wake, remote->world);
@@ -385,6 +387,7 @@ int BikeRemoteSetState(int id, const RemoteBikeState* state)
     BikeRemoteComputeCentre(remote);
     BikeRemoteUpdatePartOffsets(remote);
     BikeRemoteSetGeomOffsets(remote);
+    BikeRemoteMeasureReach(remote);
 
     if (hard) {
         PlaceBody(remote);
@@ -449,6 +452,7 @@ int BikeRemoteSetSetup(int id, const BikeSetup* setup)
         BikeRemoteComputeCentre(remote);
         BikeRemoteUpdatePartOffsets(remote);
         BikeRemoteSetGeomOffsets(remote);
+        BikeRemoteMeasureReach(remote);
     }
     return 0;
 }

@@ -23,6 +23,14 @@ struct RemoteBike {
     // Steering, fork, swingarm and wheel poses in the chassis frame, posed
     // from the received parameters; each step moves them with the chassis.
     Mat4 parts[5];
+    // Half the side of a cube about the body that holds every part's bounds
+    // (infinite when a part's extent is unknown), and a box about the bike
+    // found to hold nothing of the track it could meet, valid while the
+    // world's track serial is clearSerial and clearValid is set.
+    float reach;
+    float clearBox[6];
+    uint32_t clearSerial;
+    int32_t clearValid;
     LocalBike bike;
 };
 
@@ -70,6 +78,13 @@ int BikeRemoteQuery(int id, int* out);
 
 // The world step's calls and the parts the state setter shares.
 int BikeRemotePreStep(RemoteBike* remote, float dt);
+// Measures the reach of the bike's parts about its body; after the offsets
+// change.
+void BikeRemoteMeasureReach(RemoteBike* remote);
+// Parks the world's remote bikes that the coming collision pass could not
+// make meet anything, and brings back the others; once a step, after every
+// pre-step.
+void BikeRemoteParkAll(PhysWorld* w);
 int BikeRemotePostStep(RemoteBike* remote);
 void BikeRemoteAeroStep(RemoteBike* remote);
 int BikeRemoteSetCollideMode(RemoteBike* remote, int off);

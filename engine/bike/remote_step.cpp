@@ -302,32 +302,10 @@ static void GroundSprings(RemoteBike* remote, float dt, int snapped)
                            probes, 2, dt, snapped);
 }
 
-// A remote bike that can meet nothing in its world (a dedicated server has no
-// local bike; without events remote bikes never touch each other) waits out
-// of the collision pass: its body then moves no geometry bounds every step.
-static void ParkWhenAlone(RemoteBike* remote)
-{
-    PhysWorld* w = remote->world;
-    dGeomID space = reinterpret_cast<dGeomID>(remote->bike.space);
-    if (!w || !space)
-        return;
-    constexpr unsigned kRemote = COLL_CAT_REMOTE_BIKE_BODY | COLL_CAT_REMOTE_BIKE_WHEEL;
-    const unsigned category = static_cast<unsigned>(dGeomGetCategoryBits(space));
-    const unsigned collide = static_cast<unsigned>(dGeomGetCollideBits(space));
-    unsigned others = 0, othersCollide = 0;
-    PhyWorldTopBits(w, kRemote, &others, &othersCollide);
-    // Remote bikes carry the same bits: they meet each other when their own
-    // collide bits name their own kind.
-    const bool meets =
-        (collide & others) != 0 || (category & othersCollide) != 0 || (collide & category & kRemote) != 0;
-    PhyWorldParkSpace(w, remote->bike.space, meets ? 0 : 1);
-}
-
 int BikeRemotePreStep(RemoteBike* remote, float dt)
 {
     if (!remote->active || !remote->body || !(dt > 0.0f))
         return 0;
-    ParkWhenAlone(remote);
     int snapped = 0;
     Follow(remote, dt, &snapped);
     BikeRemoteAeroStep(remote);

@@ -202,6 +202,11 @@ int PhyWorldStepOnce(int index, float dt)
     if (solve) {
         const unsigned long shared = dRandGetSeed();
         dRandSetSeed(w->randSeed);
+        for (int k = 0; k < VEH_KIND_COUNT; k++) {
+            const PhyVehicleModel* m = PhyVehicleModelOf(k);
+            if (m->beforeCollide && HndCount(w->vehicles[k]) > 0)
+                m->beforeCollide(w);
+        }
         dSpaceCollide(w->space, w, PhyNearCallback);
         dWorldQuickStep(w->world, dt);
         w->randSeed = dRandGetSeed();
@@ -213,28 +218,6 @@ int PhyWorldStepOnce(int index, float dt)
     for (int k = 0; k < VEH_KIND_COUNT; k++)
         PhyPostSteps(w, k, dt);
     return 0;
-}
-
-void PhyWorldTopBits(PhysWorld* w, unsigned skip, unsigned* category, unsigned* collide)
-{
-    if (w->topBitsSerial != w->stepSerial || w->topBitsSkip != skip || w->stepSerial == 0) {
-        unsigned cat = 0, col = 0;
-        const int n = dSpaceGetNumGeoms(w->space);
-        for (int i = 0; i < n; i++) {
-            dGeomID g = dSpaceGetGeom(w->space, i);
-            const unsigned c = static_cast<unsigned>(dGeomGetCategoryBits(g));
-            if ((c & ~skip) == 0)
-                continue;
-            cat |= c;
-            col |= static_cast<unsigned>(dGeomGetCollideBits(g));
-        }
-        w->topBitsSerial = w->stepSerial;
-        w->topBitsSkip = skip;
-        w->topCategory = cat;
-        w->topCollide = col;
-    }
-    *category = w->topCategory;
-    *collide = w->topCollide;
 }
 
 int PhyWorldParkSpace(PhysWorld* w, dSpaceID space, int park)

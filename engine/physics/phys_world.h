@@ -101,9 +101,9 @@ struct PhysWorld {
     // bounds (PhyWorldParkSpace).
     dSpaceID parkSpace;
     uint32_t stepSerial; // steps run since start-up
-    // The world space's top-level bits outside a mask, taken once per step.
-    uint32_t topBitsSerial;
-    uint32_t topBitsSkip, topCategory, topCollide;
+    // Changes whenever the track's collision space gains, loses, enables or
+    // disables geometry: what was found clear of it holds only as long.
+    uint32_t trackSerial;
 };
 
 // Friction bound, bounce and stiffness per unit mass of one contact material.
@@ -140,12 +140,6 @@ int PhyWorldStepOnce(int index, float dt);
 
 // The step length in milliseconds given to PhyInit.
 int PhyStepMs();
-
-// The category and collide bits of every top-level geometry of the world's
-// collision space whose category has a bit outside skip, or-ed together (taken
-// once per step and skip mask): what a vehicle could meet there besides its
-// own kind.
-void PhyWorldTopBits(PhysWorld* w, unsigned skip, unsigned* category, unsigned* collide);
 
 // Takes a vehicle's top-level space out of the world's collision space into
 // its parking space (park nonzero), or back. Its geometries keep their bits,

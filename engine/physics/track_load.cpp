@@ -304,6 +304,7 @@ static void PhyTrackObjects(PhysWorld* w)
 void PhyTrackRelease(PhysWorld* w)
 {
     TrackPhysics& t = w->track;
+    w->trackSerial++;
     // The space takes every geometry and sub-space of the track along, the
     // static box sets included.
     if (t.trackSpace)
@@ -372,6 +373,7 @@ int PhyWorldLoadTrack(int worldIndex, const char* surfacePath, const char* groov
         }
     }
     PhyTrackObjects(w);
+    w->trackSerial++;
     return 0;
 }
 

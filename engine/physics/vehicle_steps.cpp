@@ -79,23 +79,23 @@ static PhyVehicleModel sModels[VEH_KIND_COUNT] = {
     // VEH_CAR_LOCAL
     {VehStandInLocalPreStep<CarLocalHead>, VehStandInLoggerStep, VehStandInPostStep, VehStandInSetCollideMode,
      VehStandInRelease, VehStandInWheelContact, VehRecordSize(sizeof(CarLocalHead)),
-     VehStandInContactMass<CarLocalHead>, nullptr, VehStandInTimer<CarLocalHead>},
+     VehStandInContactMass<CarLocalHead>, nullptr, VehStandInTimer<CarLocalHead>, nullptr},
     // VEH_CAR_REMOTE
     {VehStandInRemotePreStep, nullptr, VehStandInPostStep, VehStandInSetCollideMode, VehStandInRelease, nullptr,
-     VehRecordSize(sizeof(RemoteCar)), VehStandInContactMass<RemoteCar>, nullptr, nullptr},
+     VehRecordSize(sizeof(RemoteCar)), VehStandInContactMass<RemoteCar>, nullptr, nullptr, nullptr},
     // VEH_KART_LOCAL
     {VehStandInLocalPreStep<KartLocalHead>, VehStandInLoggerStep, VehStandInPostStep, VehStandInSetCollideMode,
      VehStandInRelease, VehStandInWheelContact, VehRecordSize(sizeof(KartLocalHead)),
-     VehStandInContactMass<KartLocalHead>, nullptr, VehStandInTimer<KartLocalHead>},
+     VehStandInContactMass<KartLocalHead>, nullptr, VehStandInTimer<KartLocalHead>, nullptr},
     // VEH_KART_REMOTE
     {VehStandInRemotePreStep, nullptr, VehStandInPostStep, VehStandInSetCollideMode, VehStandInRelease, nullptr,
-     VehRecordSize(sizeof(KartRemoteHead)), VehStandInContactMass<KartRemoteHead>, nullptr, nullptr},
+     VehRecordSize(sizeof(KartRemoteHead)), VehStandInContactMass<KartRemoteHead>, nullptr, nullptr, nullptr},
     // VEH_BIKE_LOCAL
     {VehUnregisteredPreStep, VehStandInLoggerStep, VehStandInPostStep, VehStandInSetCollideMode, VehStandInRelease,
-     nullptr, 0, nullptr, nullptr, nullptr},
+     nullptr, 0, nullptr, nullptr, nullptr, nullptr},
     // VEH_BIKE_REMOTE
     {VehStandInRemotePreStep, nullptr, VehStandInPostStep, VehStandInSetCollideMode, VehStandInRelease, nullptr, 0,
-     nullptr, nullptr, nullptr},
+     nullptr, nullptr, nullptr, nullptr},
 };
 
 void PhyVehicleRegister(int kind, const PhyVehicleModel* model)
@@ -123,6 +123,8 @@ void PhyVehicleRegister(int kind, const PhyVehicleModel* model)
         m.riderFallen = model->riderFallen;
     if (model->timer)
         m.timer = model->timer;
+    if (model->beforeCollide)
+        m.beforeCollide = model->beforeCollide;
 }
 
 const PhyVehicleModel* PhyVehicleModelOf(int kind)

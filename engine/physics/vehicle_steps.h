@@ -115,6 +115,9 @@ struct PhyVehicleModel {
     int (*riderFallen)(const void* vehicle);
     // Local kinds: the timer fields of the record; null for remote kinds.
     void (*timer)(void* vehicle, VehicleTimer* out);
+    // Once a step after every pre-step and before the collision pass, when
+    // the world collides: where the kind's positions are final for the pass.
+    void (*beforeCollide)(PhysWorld* world);
 };
 
 // Takes the non-null entries of model for kind (VehicleKind), and its record

@@ -82,6 +82,7 @@ static int PhyCreateStaticBoxes(int worldIndex, int setIndex, int count, const S
         dGeomSetCollideBits(b.geom, 0);
     }
     dGeomDisable(reinterpret_cast<dGeomID>(set.space));
+    w->trackSerial++;
     return 0;
 }
 
@@ -105,6 +106,7 @@ int PhyWorldEnableStaticBoxes(int worldIndex, int flag)
         dGeomEnable(space);
     else
         dGeomDisable(space);
+    w->trackSerial++;
     return 0;
 }
 
@@ -127,6 +129,7 @@ int PhyWorldEnableStaticBoxes2(int worldIndex, const int* flags)
         dGeomEnable(reinterpret_cast<dGeomID>(set.space));
     else
         dGeomDisable(reinterpret_cast<dGeomID>(set.space));
+    w->trackSerial++;
     return 0;
 }
 

@@ -15,6 +15,7 @@
 #include "engine/physics/phys_vehicles.h"
 #include "engine/physics/phys_world.h"
 #include "engine/physics/world_hash.h"
+#include "engine/physics/world_services.h"
 
 #include "tests/engine/bike/demo_bike_fixture.h"
 
@@ -467,17 +468,37 @@ TEST_F(RemoteBikeTest, WaitsOutOfTheCollisionPassWhileItCanMeetNothing)
     PhysWorld* w2 = PhyWorldGet(2);
     PhyWorldStep(2, PhyStepMs());
     EXPECT_EQ(parent(r2), w2->parkSpace);
-    // Events on: remote bikes meet each other.
+    // Events on, remote bikes meet each other: alone it still meets nothing,
+    // and with a second one close by both are collided and the pass records
+    // their meeting.
     w2->events.mode = 1;
     ASSERT_EQ(BikeRemoteSetMode(alone, 0), 0);
     PhyWorldStep(2, PhyStepMs());
+    EXPECT_EQ(parent(r2), w2->parkSpace);
+    int other = 0;
+    ASSERT_EQ(CreateDemoRemote(&other, 2), 0);
+    RemoteBike* o2 = PhyWorldFindBikeRemote(other);
+    ASSERT_EQ(BikeRemoteSetMode(other, 0), 0);
+    ASSERT_EQ(Send(other, State(40.0f)), 0);
+    PhyWorldStep(2, PhyStepMs());
+    EXPECT_EQ(parent(r2), w2->parkSpace);
+    EXPECT_EQ(parent(o2), w2->parkSpace);
+    EXPECT_EQ(w2->events.count, 0);
+    ASSERT_EQ(Send(other, State(0.3f)), 0);
+    PhyWorldStep(2, PhyStepMs());
     EXPECT_EQ(parent(r2), w2->space);
+    EXPECT_EQ(parent(o2), w2->space);
+    EXPECT_GT(w2->events.count, 0);
+    ASSERT_EQ(BikeRemoteDestroy(other), 0);
     ASSERT_EQ(BikeRemoteDestroy(alone), 0);
 
-    // Beside a local bike it stays, except while the world's collide mode
-    // keeps the two apart.
+    // A disabled local bike is passed by; beside a riding one it stays,
+    // except while the world's collide mode keeps the two apart.
     PhysWorld* w1 = PhyWorldGet(1);
     ASSERT_EQ(Send(remote_, State(-8.0f)), 0);
+    Steps(1);
+    EXPECT_EQ(parent(rb_), w1->parkSpace);
+    ASSERT_EQ(BikePlace(id_, 0.0f, 130.0f, 0.0f, 0.0f), 0);
     Steps(1);
     EXPECT_EQ(parent(rb_), w1->space);
     ASSERT_EQ(PhyWorldSetCollideMode(1, 1), 0);
@@ -501,6 +522,38 @@ TEST_F(RemoteBikeTest, WaitsOutOfTheCollisionPassWhileItCanMeetNothing)
     Mat4 now;
     PhyGetBodyMatrix(bike_->chassis.body, &now, nullptr);
     EXPECT_GT(Position(now).z - Position(start).z, 0.5f);
+}
+
+// Meeting the track's objects: the bike is collided only while something of
+// the track it could meet lies within its reach, and a box set switched on
+// or off under a bike that was found clear is seen at the next step.
+TEST_F(RemoteBikeTest, MeetsTheTrackOnlyWhereSomethingIsNear)
+{
+    PhysWorld* w1 = PhyWorldGet(1);
+    auto parent = [](const RemoteBike* r) { return dGeomGetSpace(reinterpret_cast<dGeomID>(r->bike.space)); };
+    w1->events.mode = 2;
+    ASSERT_EQ(BikeRemoteSetMode(remote_, 0), 0);
+    ASSERT_EQ(Send(remote_, State(0.0f)), 0);
+    Steps(2);
+    ASSERT_TRUE(std::isfinite(rb_->reach));
+    EXPECT_GT(rb_->reach, 0.5f);
+    EXPECT_LT(rb_->reach, 3.0f);
+    // The local bike is disabled and the straight holds no object.
+    EXPECT_EQ(parent(rb_), w1->parkSpace);
+
+    const Vec3 at = Position(rest_);
+    const StaticBoxRecord boxes[2] = {{at.x + 1.5f, at.y - 1.0f, at.z, 0.0f, 1.0f, 3.0f, 1.0f},
+                                      {at.x + 30.0f, at.y - 1.0f, at.z, 0.0f, 1.0f, 3.0f, 1.0f}};
+    ASSERT_EQ(PhyWorldCreateStaticBoxes2(1, 2, boxes), 0);
+    const struct {
+        int flags[2];
+        bool collided;
+    } cases[] = {{{0, 1}, false}, {{1, 0}, true}, {{0, 0}, false}, {{1, 1}, true}, {{0, 1}, false}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(PhyWorldEnableStaticBoxes2(1, c.flags), 0);
+        Steps(1);
+        EXPECT_EQ(parent(rb_), c.collided ? w1->space : w1->parkSpace) << c.flags[0] << c.flags[1];
+    }
 }
 
 TEST_F(RemoteBikeTest, CreationFailsWithoutLeavingAnything)

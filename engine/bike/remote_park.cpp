@@ -1,0 +1,259 @@
+// Remote bikes out of the collision pass while they can meet nothing. A
+// remote bike is one body whose parts never move against it within a step,
+// so a cube about the body of its reach holds every part's bounds: when no
+// other remote bike's cube comes near and nothing of the track it could meet
+// lies inside, the pass would make no contact and no event for it, and its
+// space waits parked, where moving costs only a dirty flag. A dedicated
+// server's fifty bikes spread over the lap then cost no bounds and no mesh
+// tests each step, whatever events it records.
+#include "engine/bike/remote_bike.h"
+
+#include "engine/physics/mesh_clearance.h"
+#include "engine/physics/phys_world.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr unsigned kRemote = COLL_CAT_REMOTE_BIKE_BODY | COLL_CAT_REMOTE_BIKE_WHEEL;
+// Kept between a cube and anything it is said to miss, well above the mesh
+// colliders' own tolerances.
+constexpr float kGap = 0.05f; // m
+// Room a cleared box leaves about the cube, so that a bike rides on for many
+// steps before its surroundings are looked at again.
+constexpr float kRoom = 3.0f; // m
+// Bikes a world parks; past this many every one is simply collided.
+constexpr int kPlaces = 256;
+
+// Furthest a geometry's points lie from its own position; infinite for the
+// classes whose extent is not read here.
+float GeomRadius(dGeomID g)
+{
+    switch (dGeomGetClass(g)) {
+    case dSphereClass:
+        return static_cast<float>(dGeomSphereGetRadius(g));
+    case dBoxClass: {
+        dVector3 l;
+        dGeomBoxGetLengths(g, l);
+        return 0.5f * static_cast<float>(std::sqrt(l[0] * l[0] + l[1] * l[1] + l[2] * l[2]));
+    }
+    case dCapsuleClass: {
+        dReal r = 0, len = 0;
+        dGeomCapsuleGetParams(g, &r, &len);
+        return static_cast<float>(r + 0.5 * len);
+    }
+    case dCylinderClass: {
+        dReal r = 0, len = 0;
+        dGeomCylinderGetParams(g, &r, &len);
+        return static_cast<float>(std::sqrt(r * r + 0.25 * len * len));
+    }
+    default:
+        return INFINITY;
+    }
+}
+
+float SpaceReach(dSpaceID space, dBodyID body)
+{
+    float reach = 0.0f;
+    const int n = dSpaceGetNumGeoms(space);
+    for (int i = 0; i < n; i++) {
+        dGeomID g = dSpaceGetGeom(space, i);
+        if (dGeomIsSpace(g)) {
+            reach = std::fmax(reach, SpaceReach(reinterpret_cast<dSpaceID>(g), body));
+            continue;
+        }
+        // A part not carried by the body could be anywhere.
+        if (dGeomGetBody(g) != body)
+            return INFINITY;
+        const dReal* o = dGeomGetOffsetPosition(g);
+        const float d = static_cast<float>(std::sqrt(o[0] * o[0] + o[1] * o[1] + o[2] * o[2]));
+        reach = std::fmax(reach, d + GeomRadius(g));
+    }
+    return reach;
+}
+
+bool BoxesMeet(const float a[6], const float b[6])
+{
+    return a[0] <= b[3] && b[0] <= a[3] && a[1] <= b[4] && b[1] <= a[4] && a[2] <= b[5] && b[2] <= a[5];
+}
+
+bool Inside(const float inner[6], const float outer[6])
+{
+    return inner[0] >= outer[0] && inner[1] >= outer[1] && inner[2] >= outer[2] && inner[3] <= outer[3] &&
+           inner[4] <= outer[4] && inner[5] <= outer[5];
+}
+
+// Bounds of a box geometry from its pose and lengths.
+void BoxBounds(dGeomID g, float out[6])
+{
+    dVector3 l;
+    dGeomBoxGetLengths(g, l);
+    const dReal* p = dGeomGetPosition(g);
+    const dReal* r = dGeomGetRotation(g);
+    for (int k = 0; k < 3; k++) {
+        const double e =
+            0.5 * (std::fabs(r[4 * k]) * l[0] + std::fabs(r[4 * k + 1]) * l[1] + std::fabs(r[4 * k + 2]) * l[2]);
+        out[k] = static_cast<float>(p[k] - e);
+        out[k + 3] = static_cast<float>(p[k] + e);
+    }
+}
+
+// Whether nothing in space that a geometry of these bits could meet lies in
+// box. Disabled geometries take no part in the pass; what cannot be measured
+// here counts as met.
+bool TrackClear(const PhysWorld* w, dSpaceID space, unsigned category, unsigned collide, const float box[6])
+{
+    const TrackPhysics& t = w->track;
+    const int n = dSpaceGetNumGeoms(space);
+    for (int i = 0; i < n; i++) {
+        dGeomID g = dSpaceGetGeom(space, i);
+        if (!dGeomIsEnabled(g))
+            continue;
+        const unsigned c = static_cast<unsigned>(dGeomGetCategoryBits(g));
+        const unsigned k = static_cast<unsigned>(dGeomGetCollideBits(g));
+        if ((c & collide) == 0 && (category & k) == 0)
+            continue;
+        if (dGeomIsSpace(g)) {
+            if (!TrackClear(w, reinterpret_cast<dSpaceID>(g), category, collide, box))
+                return false;
+            continue;
+        }
+        if (g == t.objectClearance.mesh && t.objectClearance.bounded && t.objectClearance.tree) {
+            if (!PhyMeshBoxTreeClear(t.objectClearance.tree, box))
+                return false;
+        } else if (g == t.clearance.mesh && t.clearance.bounded) {
+            if (!PhyMeshBoxClear(&w->surface, box))
+                return false;
+        } else if (dGeomGetClass(g) == dBoxClass) {
+            float b[6];
+            BoxBounds(g, b);
+            if (BoxesMeet(b, box))
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+void Cube(const RemoteBike* r, float grow, float out[6])
+{
+    const dReal* p = dBodyGetPosition(r->body);
+    const float e = r->reach + grow;
+    for (int k = 0; k < 3; k++) {
+        out[k] = static_cast<float>(p[k]) - e;
+        out[k + 3] = static_cast<float>(p[k]) + e;
+    }
+}
+
+// Whether the track can be shown to hold nothing the bike could meet: first
+// against the box cleared last, else a roomier box is cleared for the steps
+// ahead, else the cube alone.
+bool TrackAround(RemoteBike* r, const PhysWorld* w, unsigned category, unsigned collide)
+{
+    float cube[6];
+    Cube(r, kGap, cube);
+    if (r->clearValid && r->clearSerial == w->trackSerial && Inside(cube, r->clearBox))
+        return true;
+    float room[6];
+    Cube(r, kGap + kRoom, room);
+    if (TrackClear(w, w->track.trackSpace, category, collide, room)) {
+        for (int k = 0; k < 6; k++)
+            r->clearBox[k] = room[k];
+        r->clearSerial = w->trackSerial;
+        r->clearValid = 1;
+        return true;
+    }
+    r->clearValid = 0;
+    return TrackClear(w, w->track.trackSpace, category, collide, cube);
+}
+
+bool Collides(const RemoteBike* r)
+{
+    dGeomID space = reinterpret_cast<dGeomID>(r->bike.space);
+    return r->active && r->body && space && dGeomIsEnabled(space);
+}
+
+} // namespace
+
+void BikeRemoteMeasureReach(RemoteBike* remote)
+{
+    remote->reach = remote->bike.space && remote->body ? SpaceReach(remote->bike.space, remote->body) : INFINITY;
+    if (!std::isfinite(remote->reach))
+        remote->reach = INFINITY;
+}
+
+void BikeRemoteParkAll(PhysWorld* w)
+{
+    HandleTable* list = w->vehicles[VEH_BIKE_REMOTE];
+    const int n = HndCount(list);
+    // What else the world space holds: vehicles of other kinds may be met
+    // only where their bounds are, which are not known before the pass; the
+    // track's space is static and is looked into.
+    unsigned others = 0, othersCollide = 0, trackCategory = 0, trackCollide = 0;
+    dGeomID track = reinterpret_cast<dGeomID>(w->track.trackSpace);
+    const int top = dSpaceGetNumGeoms(w->space);
+    for (int i = 0; i < top; i++) {
+        dGeomID g = dSpaceGetGeom(w->space, i);
+        // The pass passes disabled geometries by (a disabled local bike's).
+        if (g != track && !dGeomIsEnabled(g))
+            continue;
+        const unsigned c = static_cast<unsigned>(dGeomGetCategoryBits(g));
+        const unsigned k = static_cast<unsigned>(dGeomGetCollideBits(g));
+        if (g == track) {
+            trackCategory = c;
+            trackCollide = k;
+        } else if ((c & ~kRemote) != 0) {
+            others |= c;
+            othersCollide |= k;
+        }
+    }
+    // Where the bikes that take part in the pass are, read once for the
+    // pairs below.
+    struct Place {
+        double p[3];
+        float reach;
+        bool collides;
+    };
+    Place places[kPlaces];
+    const bool listed = n <= kPlaces;
+    for (int i = 0; i < n && listed; i++) {
+        const RemoteBike* r = static_cast<const RemoteBike*>(HndGetAt(list, i, nullptr));
+        Place& at = places[i];
+        at.collides = r->bike.space && Collides(r);
+        if (at.collides) {
+            const dReal* p = dBodyGetPosition(r->body);
+            at.p[0] = p[0], at.p[1] = p[1], at.p[2] = p[2];
+            at.reach = r->reach;
+        }
+    }
+    for (int i = 0; i < n; i++) {
+        RemoteBike* r = static_cast<RemoteBike*>(HndGetAt(list, i, nullptr));
+        dSpaceID space = r->bike.space;
+        if (!space)
+            continue;
+        if (!Collides(r)) {
+            PhyWorldParkSpace(w, space, 1);
+            continue;
+        }
+        const unsigned category = static_cast<unsigned>(dGeomGetCategoryBits(reinterpret_cast<dGeomID>(space)));
+        const unsigned collide = static_cast<unsigned>(dGeomGetCollideBits(reinterpret_cast<dGeomID>(space)));
+        bool meets = !listed || !std::isfinite(r->reach) || (collide & others) != 0 || (category & othersCollide) != 0;
+        if (!meets && track && ((collide & trackCategory) != 0 || (category & trackCollide) != 0))
+            meets = !TrackAround(r, w, category, collide);
+        // Remote bikes carry the same bits: they meet each other when their
+        // own collide bits name their own kind, wherever their cubes overlap.
+        if (!meets && (collide & category & kRemote) != 0) {
+            const Place& a = places[i];
+            for (int j = 0; j < n && !meets; j++) {
+                const Place& b = places[j];
+                if (j == i || !b.collides)
+                    continue;
+                const double apart = static_cast<double>(a.reach) + b.reach + kGap;
+                meets = std::fabs(a.p[0] - b.p[0]) <= apart && std::fabs(a.p[1] - b.p[1]) <= apart &&
+                        std::fabs(a.p[2] - b.p[2]) <= apart;
+            }
+        }
+        PhyWorldParkSpace(w, space, meets ? 0 : 1);
+    }
+}
