@@ -286,6 +286,40 @@ TEST_F(RaceSetupTest, AListThatWouldReachAHundredCharactersIsLeftAsItIs)
     EXPECT_NE(Profile().find("/dd\n"), std::string::npos) << Profile();
 }
 
+TEST_F(RaceSetupTest, RemovingARowTakesItsItemAndOneSeparator)
+{
+    BikeCategory classic{};
+    StrCopy(classic.name, sizeof classic.name, "Classic");
+    CatArrayAppend(&gBikeCategories, classic);
+    const struct {
+        const char* saved;
+        int row; // -1: none selected
+        const char* left;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"Superbike/Classic/Supersport", 1, "Superbike/Supersport", {"Superbike", "Supersport"}},
+        {"Superbike/Classic/Supersport", 2, "Superbike/Classic", {"Superbike", "Classic"}},
+        {"Superbike/Classic/Supersport", 0, "Classic/Supersport", {"Classic", "Supersport"}},
+        {"Classic", 0, "", {}},
+        {"Superbike/Classic", -1, "Superbike/Classic", {"Superbike", "Classic"}},
+    };
+    for (const auto& c : cases) {
+        PutProfile(std::string("[ui]\nrace_category=") + c.saved + "\n");
+        // A dialog opened again starts with an empty list, as the GUI's does.
+        Ctl("idd_host_racesetup", "ID_LIST").entries.clear();
+        Enter(0);
+        TheRace().listSelection = c.row;
+        Click("ID_REMOVE");
+        EXPECT_EQ(Rows(), c.rows) << c.saved << " row " << c.row;
+        GamScreenLeaveAll();
+        GamScreenReset();
+        MenuBindEntries();
+        EXPECT_NE(Profile().find(std::string("race_category=") + c.left + "\n"), std::string::npos)
+            << c.saved << " row " << c.row << "\n"
+            << Profile();
+    }
+}
+
 TEST_F(RaceSetupTest, HostModeLoadsKnownCategoriesAndWritesEveryKeyAtLeave)
 {
     PutProfile("[ui]\nrace_track=cliff\nrace_track_layout=short\nrace_category=superbike/Trials/Supersport\n"
