@@ -5,11 +5,17 @@
 #include "tests/support/ui_drive.h"
 
 #include "engine/gui/gui_runtime.h"
+#include "engine/core/str.h"
+#include "engine/platform/plat_file.h"
 #include "game/menus/showroom.h"
+#include "game/shell/cat_bikes.h"
+#include "game/shell/cat_paints.h"
+#include "game/shell/cat_rider.h"
 #include "tests/support/temp_folder.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -90,6 +96,43 @@ int Differing(const std::vector<Rgba>& a, const std::vector<Rgba>& b, int x, int
             if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 48)
                 n++;
         }
+    return n;
+}
+
+// Pixels of a 1280-wide frame's rectangle in a clear blue.
+int Blue(const std::vector<Rgba>& f, int x, int y, int w, int h)
+{
+    int n = 0;
+    for (int r = y; r < y + h; ++r)
+        for (int c = x; c < x + w; ++c) {
+            const Rgba& p = f[static_cast<size_t>(r) * 1280 + c];
+            n += p.b > 140 && p.r < 90 && p.b > p.g + 40;
+        }
+    return n;
+}
+
+// The display name of an owner's paint file, "" when not installed.
+std::string PaintName(const CatArray<PaintInfo>& list, int owner, const char* file)
+{
+    for (int i = 0; i < list.count; ++i)
+        if (list.items[i].owner == owner && StrICmp1252(list.items[i].file, file) == 0)
+            return list.items[i].name;
+    return "";
+}
+
+// Content files the program opens while counted.
+std::vector<std::string> sOpens;
+int CountOpens(int op, const char* path)
+{
+    if (op == PLAT_FILE_OPEN_READ)
+        sOpens.push_back(std::string("/") + path);
+    return 0;
+}
+int Opens(const char* part)
+{
+    int n = 0;
+    for (const std::string& p : sOpens)
+        n += strcasestr(p.c_str(), part) ? 1 : 0;
     return n;
 }
 
@@ -206,6 +249,53 @@ TEST_F(ShowroomAppTest, TheFreeCameraFliesOnWRReloadsAndTheCameraComesBackNextSt
     EXPECT_NEAR(gShowroom.homeCamera.freePos.z, kept.freePos.z, 1e-4f);
     // The same picture but for the rider's idle, which goes its own way.
     EXPECT_LT(Differing(last, again, kSceneX, kSceneY, kSceneW, kSceneH), kSceneW * kSceneH / 25);
+}
+
+// On the bike choice page the bike's second paint shows the next frame (the
+// suit, on its base paint, follows it), and a helmet paint reloads the
+// helmet alone: neither the bike's models and paints, its stands, the
+// rider's model nor his idles are read again.
+TEST_F(ShowroomAppTest, ASecondPaintRepaintsTheBikeAndAHelmetPaintOnlyTheHelmet)
+{
+    MainMenuFrame(Profile("demo1000"));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(UiClick(&ui_, "main_menu", "ID_BIKE"));
+    ASSERT_TRUE(UiWaitScreen(&ui_, "bike_choose")) << UiTopScreen();
+    UiStep(&ui_, 3);
+    int w = 0, h = 0;
+    const std::vector<Rgba> red = UiScreenshot(&ui_, &w, &h);
+    ASSERT_EQ(w, 1280);
+    int bike = -1, helmet = -1;
+    ASSERT_EQ(CatFindBike(&bike, "demo1000"), 0);
+    ASSERT_EQ(CatFindHelmet(&helmet, "demo_helmet"), 0);
+    const std::string blue = PaintName(gBikePaints, bike, "blue");
+    const std::string silver = PaintName(gHelmetPaints, helmet, "silver");
+    ASSERT_FALSE(blue.empty());
+    ASSERT_FALSE(silver.empty());
+
+    ASSERT_TRUE(UiChoose(&ui_, "idd_bikechoose2", "ID_CURPAINT", blue));
+    UiStep(&ui_, 2);
+    EXPECT_STREQ(gShowroom.loaded[SHOWROOM_BIKE_PAINT], "blue");
+    const std::vector<Rgba> repainted = UiScreenshot(&ui_, &w, &h);
+    ASSERT_EQ(w, 1280);
+    // The bike stands at the page's panel's edge, its body seen through it.
+    const int before = Blue(red, 0, 0, 1280, 720), after = Blue(repainted, 0, 0, 1280, 720);
+    EXPECT_GT(after, before + 1000) << before << " " << after;
+
+    sOpens.clear();
+    PlatFileSetFailHook(CountOpens);
+    ASSERT_TRUE(UiChoose(&ui_, "idd_bikechoose2", "ID_CURHELMETPAINT", silver));
+    UiStep(&ui_, 2);
+    PlatFileSetFailHook(nullptr);
+    EXPECT_STREQ(gShowroom.loaded[SHOWROOM_HELMET_PAINT], "silver");
+    EXPECT_GE(Opens("silver.pnt"), 1);
+    // The bike's data file gives the tyre, as for every reload; nothing else
+    // of the bike is read.
+    EXPECT_EQ(Opens("/bikes/"), Opens("/bikes/demo1000/demo1000.cfg"));
+    EXPECT_EQ(Opens("/stands/"), 0);
+    EXPECT_EQ(Opens("/animations/"), 0);
+    EXPECT_EQ(Opens("demo_racer.edf"), 0);
+    EXPECT_EQ(gShowroom.animCount, 3);
 }
 
 } // namespace
