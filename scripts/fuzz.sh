@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses with clang in build/fuzz and runs each for a
-# number of seconds, a few at once; prints each harness's executions and
-# coverage, and fails when one crashes (the input lands in build/fuzz/crashes/).
+# number of seconds, a few at once; prints each harness's executions, their
+# rate and coverage, and fails when one crashes (the input lands in
+# build/fuzz/crashes/).
 #   scripts/fuzz.sh [seconds per harness, default 60] [harnesses at once, default 2] [name ...]
 # New inputs found go to build/fuzz/corpus/<name>/; the committed seeds in
 # fuzz/corpus/<name>/ are only read. FUZZ_JOBS bounds the build's parallel
@@ -72,6 +73,7 @@ is_failed() {
 for n in "${names[@]}"; do
   log="$build/logs/$n.log"
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | tail -1 | grep -o '[0-9]*$' || true)
+  rate=$(grep -o 'stat::average_exec_per_sec: *[0-9]*' "$log" | tail -1 | grep -o '[0-9]*$' || true)
   cov=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$log" | tail -1 || true)
   status=ok
   if [ "${#failed[@]}" -gt 0 ] && is_failed "$n"; then
@@ -79,7 +81,7 @@ for n in "${names[@]}"; do
     input=$(grep -o 'Test unit written to .*' "$log" | tail -1 | sed 's/^Test unit written to //' || true)
     status="FAILED: ${reason:-no summary, see $log}${input:+; input $input}"
   fi
-  printf '%-20s %12s runs  %-24s %s\n' "$n" "${runs:-?}" "${cov:-no coverage line}" "$status"
+  printf '%-20s %12s runs %8s/s  %-24s %s\n' "$n" "${runs:-?}" "${rate:-?}" "${cov:-no coverage line}" "$status"
 done
 if [ "${#failed[@]}" -gt 0 ]; then
   for n in "${failed[@]}"; do
