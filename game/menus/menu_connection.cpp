@@ -49,6 +49,8 @@ void SetKey(int dialog, const char* item, const char* key)
     EngGuiSetItemTextId(MenuItem(dialog, item), key);
 }
 
+// The engine hands out each collected entry's text, not its key: it is
+// shown as it is, in a buffer as long as the engine's longest text.
 void ShowRandomTip(int dialog)
 {
     const int tip = MenuItem(dialog, "ID_TIP");
@@ -61,10 +63,10 @@ void ShowRandomTip(int dialog)
         index = gTipCount - 1;
     if (index < 0)
         index = 0;
-    char key[kTextSize] = "";
-    EngGuiCollectedString(index, key);
-    key[sizeof key - 1] = '\0';
-    EngGuiSetItemTextId(tip, key);
+    char text[2048] = "";
+    EngGuiCollectedString(index, text);
+    text[sizeof text - 1] = '\0';
+    EngGuiSetItemText(tip, text);
 }
 
 // "ID_MESSAGE" and "ID_INFO" for a connection that ended.

@@ -41,9 +41,10 @@ protected:
             *static_cast<int*>(const_cast<void*>(c->slots[1].p)) = static_cast<int>(TheNet().tips.size());
             return 0;
         });
+        // The engine hands out the entry's text, up to 2046 characters.
         FakeEngineSetHandler(EC_GUI_COLLECTED_STRING, [](const FakeCall* c) {
             const size_t i = static_cast<size_t>(c->slots[0].i);
-            std::snprintf(static_cast<char*>(const_cast<void*>(c->slots[1].p)), 64, "%s",
+            std::snprintf(static_cast<char*>(const_cast<void*>(c->slots[1].p)), 2047, "%s",
                           i < TheNet().tips.size() ? TheNet().tips[i].c_str() : "");
             return 0;
         });
@@ -219,19 +220,21 @@ TEST_F(ConnectionTest, TheStatesAndSyncStagesShowTheirTexts)
     }
 }
 
-TEST_F(ConnectionTest, ATipIsOneOfTheCollectedKeysOrNone)
+TEST_F(ConnectionTest, ATipIsOneOfTheCollectedTextsOrNone)
 {
     Open();
     EXPECT_EQ(gTipCount, 0);
     EXPECT_EQ(Text("ID_TIP"), "");
     GamScreenLeaveAll();
 
-    TheNet().tips = {"tip_a", "tip_b", "tip_c"};
+    // Shown as the texts they are, a long one whole.
+    const std::string longTip(1000, 'x');
+    TheNet().tips = {"Brake upright", "Mind cold tyres", longTip};
     for (int i = 0; i < 12; ++i) {
         Open();
         EXPECT_EQ(gTipCount, 3);
         const std::string tip = Text("ID_TIP");
-        EXPECT_TRUE(tip == "#tip_a" || tip == "#tip_b" || tip == "#tip_c") << tip;
+        EXPECT_TRUE(tip == "Brake upright" || tip == "Mind cold tyres" || tip == longTip) << tip;
         GamScreenLeaveAll();
     }
 }
