@@ -163,13 +163,22 @@ TEST_F(TestingDayPitTest, ARiderSeesTheBotsExportsAndLeaves)
     EXPECT_EQ(UiItemText("idd_testingday_info", "ID_CATEGORY"), "Open");
     UiCompareRect(&ui_, 26, 120, 1228, 280, "testingday_info"); // below the weather line
 
-    // Escape asks; yes leaves the event for the main menu.
+    // Without privileges the reset is put to the vote: the server opens the
+    // poll to the others.
+    EXPECT_EQ(ReadFile(Server() + "/netlog.txt").find("POLL_INFO"), std::string::npos);
+    ASSERT_TRUE(UiClick(&ui_, "idd_testingday_info", "ID_RESETTRACK"));
+    for (int frame = 0; frame < 300 && ReadFile(Server() + "/netlog.txt").find("POLL_INFO") == std::string::npos;
+         ++frame)
+        ASSERT_TRUE(UiStep(&ui_));
+    EXPECT_NE(ReadFile(Server() + "/netlog.txt").find("POLL_INFO"), std::string::npos);
+
+    // Escape asks; yes leaves the event. Started straight into it from the
+    // command line there is no menu to return to: the program ends.
     UiKey(&ui_, SDL_SCANCODE_ESCAPE);
     UiStep(&ui_, 3);
     ASSERT_TRUE(UiVisible("idd_raceexit"));
-    ASSERT_TRUE(UiClick(&ui_, "idd_raceexit", "ID_YES"));
-    UiStep(&ui_, 10);
-    EXPECT_NE(UiTopScreen(), "testingday_pit");
+    UiClick(&ui_, "idd_raceexit", "ID_YES");
+    EXPECT_FALSE(UiStep(&ui_, 10));
 }
 
 // A spectator sees only the join; joining with the demo bike makes it a
@@ -202,6 +211,13 @@ TEST_F(TestingDayPitTest, ASpectatorJoinsTheDayAsARider)
     }
     EXPECT_TRUE(rider) << ReadLog(Game());
     EXPECT_EQ(UiTopScreen(), "testingday_pit");
+
+    // Escape then yes leaves the event for the main menu it was joined from.
+    UiKey(&ui_, SDL_SCANCODE_ESCAPE);
+    UiStep(&ui_, 3);
+    ASSERT_TRUE(UiVisible("idd_raceexit"));
+    ASSERT_TRUE(UiClick(&ui_, "idd_raceexit", "ID_YES"));
+    EXPECT_TRUE(UiWaitScreen(&ui_, "main_menu")) << UiTopScreen();
 }
 
 } // namespace
