@@ -33,6 +33,12 @@ void Mat4FromEuler(Mat4* m, float x, float y, float z)
 
 void Mat4ToEuler(Vec3* out, const Mat4* m)
 {
+    Mat4 yawFrame, yawPitchFrame;
+    Mat4ToEulerFrames(out, m, &yawFrame, &yawPitchFrame);
+}
+
+void Mat4ToEulerFrames(Vec3* out, const Mat4* m, Mat4* yawFrame, Mat4* yawPitchFrame)
+{
     const float* e = m->m;
     const double m2 = e[2], m10 = e[10];
     // Near straight up or down the forward axis no longer shows the yaw; the
@@ -45,11 +51,12 @@ void Mat4ToEuler(Vec3* out, const Mat4* m)
     const float x = ToDegrees(pitch);
 
     // Undo yaw and pitch; what is left turns about Z only.
+    Mat4Identity(yawFrame);
+    Mat4RotateY(yawFrame, y);
+    *yawPitchFrame = *yawFrame;
+    Mat4RotateX(yawPitchFrame, x);
     Mat4 a;
-    Mat4Identity(&a);
-    Mat4RotateY(&a, y);
-    Mat4RotateX(&a, x);
-    Mat4Transpose(&a, &a);
+    Mat4Transpose(&a, yawPitchFrame);
     Mat4 b;
     Mat4Mul(&b, &a, m);
     const double roll = -std::atan2(static_cast<double>(b.m[1]), static_cast<double>(b.m[5]));

@@ -38,6 +38,9 @@ void Mat4FromEuler(Mat4* m, float x, float y, float z);
 // [-90, 90], y and z in [-180, 180]. Near straight up or down the roll is
 // folded into the yaw.
 void Mat4ToEuler(Vec3* out, const Mat4* m);
+// Mat4ToEuler, also giving the frames it turned through on the way, as
+// Mat4FromEuler builds them: Y turned by the yaw, then X by the pitch.
+void Mat4ToEulerFrames(Vec3* out, const Mat4* m, Mat4* yawFrame, Mat4* yawPitchFrame);
 // m = Rz(z) * Ry(y) * Rx(x), zero translation.
 void Mat4FromEulerXYZ(Mat4* m, float x, float y, float z);
 // The angles for which Mat4FromEulerXYZ rebuilds the rotation part of m; at

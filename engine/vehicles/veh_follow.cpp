@@ -198,7 +198,8 @@ int VehFollowStep(VehFollower* f, const VehFollowParams* p, dBodyID body, float 
     f->prevError = e;
     Vec3 eulerTarget, eulerCur;
     Mat4ToEuler(&eulerTarget, &target);
-    Mat4ToEuler(&eulerCur, current);
+    Mat4 yawFrame, yawPitchFrame;
+    Mat4ToEulerFrames(&eulerCur, current, &yawFrame, &yawPitchFrame);
     const float a[3] = {static_cast<float>(MthAngleDiffDeg(eulerTarget.x, eulerCur.x)),
                         static_cast<float>(MthAngleDiffDeg(eulerTarget.y, eulerCur.y)),
                         static_cast<float>(MthAngleDiffDeg(eulerTarget.z, eulerCur.z))};
@@ -252,10 +253,14 @@ int VehFollowStep(VehFollower* f, const VehFollowParams* p, dBodyID body, float 
     }
     // About the Euler axes of the current pose: yaw about the vertical, pitch
     // about x turned by the yaw, roll about z turned by yaw and pitch.
-    Mat4 turn;
-    Mat4FromEuler(&turn, 0.0f, eulerCur.y, 0.0f);
+    // The frames Mat4FromEuler would build from these angles, taken from
+    // the way there: the same products without their sines again.
+    Mat4 turn = yawFrame;
+    Mat4RotateX(&turn, 0.0f);
+    Mat4RotateZ(&turn, 0.0f);
     const Vec3 pitchAxis = Column(turn, 0);
-    Mat4FromEuler(&turn, eulerCur.x, eulerCur.y, 0.0f);
+    turn = yawPitchFrame;
+    Mat4RotateZ(&turn, 0.0f);
     const Vec3 rollAxis = Column(turn, 2);
     dBodyAddTorque(body, torque[0] * pitchAxis.x + torque[2] * rollAxis.x,
                    torque[1] + torque[0] * pitchAxis.y + torque[2] * rollAxis.y,
