@@ -359,10 +359,10 @@ static int AdminBuffer(int i, uint8_t* bytes)
     return length < ADMIN_BUFFER_ROOM ? length : ADMIN_BUFFER_ROOM;
 }
 
-static void ReadServerTracks()
+// Calls fn with a reader past the kind byte of each of the admin buffers
+// 1 .. count-1 whose kind is the one asked for: the server's offer.
+template <typename Fn> static void ForEachAdminBuffer(int kind, Fn fn)
 {
-    sRace.serverTracks.clear();
-    sRace.serverGroups.clear();
     static uint8_t bytes[ADMIN_BUFFER_ROOM];
     int count = 0;
     EngNetClientCountAdminBuffers(&count);
@@ -372,14 +372,22 @@ static void ReadServerTracks()
             continue;
         BinBuffer b;
         BufReaderInit(&b, bytes, length);
-        if (BufReadU8(&b) != 1)
-            continue;
+        if (BufReadU8(&b) == kind)
+            fn(&b);
+    }
+}
+
+static void ReadServerTracks()
+{
+    sRace.serverTracks.clear();
+    sRace.serverGroups.clear();
+    ForEachAdminBuffer(1, [](BinBuffer* b) {
         char id[CAT_NAME_SIZE] = "", layout[CAT_NAME_SIZE] = "";
-        BufReadLine(&b, id, sizeof id);
-        BufReadLine(&b, layout, sizeof layout);
+        BufReadLine(b, id, sizeof id);
+        BufReadLine(b, layout, sizeof layout);
         int index = 0;
         if (CatFindTrack(&index, id, layout) != 0)
-            continue;
+            return;
         sRace.serverTracks.push_back(index);
         for (int g = 0; g < gTrackGroups.count; g++) {
             if (StrICmp1252(gTrackGroups.items[g].prefix, gTracks.items[index].group) != 0)
@@ -391,7 +399,7 @@ static void ReadServerTracks()
                 sRace.serverGroups.push_back(g);
             break;
         }
-    }
+    });
     bool offered = false;
     for (int t : sRace.serverTracks)
         offered = offered || t == sRace.track;
@@ -426,46 +434,23 @@ static void ChooseTrack(int track)
 
 static void OnTrackChanged(int dialog)
 {
-    char name[256] = "";
-    EngGuiPullGetText(MenuItem(dialog, "ID_CHANGETRACK"), name);
-    for (int i = 0; i < gTracks.count; i++) {
-        if (StrICmp1252(gTracks.items[i].name, name) == 0) {
-            ChooseTrack(i);
-            return;
-        }
-    }
+    const int track = RsuPulledTrack(dialog);
+    if (track >= 0)
+        ChooseTrack(track);
 }
 
 static void OnCategoryChanged(int dialog)
 {
-    char text[256] = "";
-    EngGuiPullGetText(MenuItem(dialog, "ID_CATEGORY"), text);
-    if (std::strcmp(text, "--------") == 0) {
-        sRace.category[0] = '\0';
-    } else {
-        StrCopy(sRace.category, sizeof sRace.category, text);
-        const TrackInfo* t = Chosen();
-        if (!t || StrICmp1252(t->group, sRace.category) != 0) {
-            const int n = sRace.admin ? static_cast<int>(sRace.serverTracks.size()) : gTracks.count;
-            for (int k = 0; k < n; k++) {
-                const int i = sRace.admin ? sRace.serverTracks[k] : k;
-                if (StrICmp1252(gTracks.items[i].group, sRace.category) == 0) {
-                    ChooseTrack(i);
-                    break;
-                }
-            }
-        }
-    }
+    const int track =
+        sRace.admin ? RsuPulledCategory(dialog, sRace.category, sizeof sRace.category, sRace.track,
+                                        ServerList(sRace.serverTracks), static_cast<int>(sRace.serverTracks.size()))
+                    : RsuPulledCategory(dialog, sRace.category, sizeof sRace.category, sRace.track, nullptr, 0);
+    if (track != sRace.track)
+        ChooseTrack(track);
     FillTracks(dialog);
 }
 
 // ---- Start --------------------------------------------------------------------------------
-
-static void CopyField(char* field, size_t size, const char* text)
-{
-    std::memset(field, 0, size);
-    StrCopy(field, static_cast<int>(size), text);
-}
 
 // The event from the state. The event name and the polls flag keep what
 // they hold, and a testing day keeps the race-session fields too.
@@ -473,20 +458,7 @@ static void FillEventSettings()
 {
     EventSettings& s = gSessionSetup;
     const TrackInfo* t = Chosen();
-    CopyField(s.trackId, sizeof s.trackId, t ? t->id : "");
-    CopyField(s.layoutId, sizeof s.layoutId, t ? t->layout : "");
-    CopyField(s.trackPaint, sizeof s.trackPaint, t ? t->paintRace : "");
-    CopyField(s.categoryList, sizeof s.categoryList, sRace.bikeList);
-    CopyField(s.allowedBikes, sizeof s.allowedBikes, sRace.allowedBikes);
-    s.damage = sRace.cond.spin[RSU_DAMAGE];
-    s.dynamicSurfaceDisabled = 0;
-    s.persistentSurface = 0;
-    s.realisticWeather = sRace.cond.realistic;
-    s.fixedCondition = sRace.cond.spin[RSU_CONDITIONS];
-    s.fixedTrackConditions = sRace.cond.wetness;
-    s.fixedTemperature = sRace.cond.spin[RSU_TEMPERATURE];
-    s.fixedWindDirection = sRace.cond.spin[RSU_WIND_DIRECTION];
-    s.fixedWindSpeed = sRace.cond.spin[RSU_WIND_SPEED];
+    RsuFillEventBase(&s, t, t ? t->paintRace : "", sRace.bikeList, sRace.allowedBikes, &sRace.cond);
     s.forceCockpit = sRace.value[KEY_FORCE_COCKPIT];
     s.noAids = sRace.value[KEY_NO_AIDS];
     s.limitedTyreSets = sRace.value[KEY_LIMITED_TYRES];
@@ -509,10 +481,10 @@ static void OpenBikeChoice()
 {
     BikeChoiceFilter& f = gBikeChoiceFilter;
     const TrackInfo* t = Chosen();
-    CopyField(f.trackId, sizeof f.trackId, t ? t->id : "");
-    CopyField(f.layoutId, sizeof f.layoutId, t ? t->layout : "");
-    CopyField(f.categoryList, sizeof f.categoryList, sRace.bikeList);
-    CopyField(f.bikeList, sizeof f.bikeList, sRace.allowedBikes);
+    RsuCopyField(f.trackId, sizeof f.trackId, t ? t->id : "");
+    RsuCopyField(f.layoutId, sizeof f.layoutId, t ? t->layout : "");
+    RsuCopyField(f.categoryList, sizeof f.categoryList, sRace.bikeList);
+    RsuCopyField(f.bikeList, sizeof f.bikeList, sRace.allowedBikes);
     GamScreenGoTo("home/bike_choose", BIKE_CHOICE_HOST);
 }
 
@@ -640,24 +612,14 @@ static void FillBikeCategories(int dialog)
     EngGuiPullClear(pull);
     const char* first = nullptr;
     if (sRace.admin) {
-        static uint8_t bytes[ADMIN_BUFFER_ROOM];
-        int count = 0;
-        EngNetClientCountAdminBuffers(&count);
-        for (int i = 1; i < count; i++) {
-            const int length = AdminBuffer(i, bytes);
-            if (length < 0)
-                continue;
-            BinBuffer b;
-            BufReaderInit(&b, bytes, length);
-            if (BufReadU8(&b) != 2)
-                continue;
+        ForEachAdminBuffer(2, [&](BinBuffer* b) {
             char name[CAT_NAME_SIZE] = "";
-            BufReadLine(&b, name, sizeof name);
+            BufReadLine(b, name, sizeof name);
             if (const BikeCategory* c = FindBikeCategory(name)) {
                 EngGuiPullAddItem(pull, c->name);
                 first = first ? first : c->name;
             }
-        }
+        });
     } else {
         // The catalogue's unnamed category cannot be listed by name.
         for (int i = 0; i < gBikeCategories.count; i++) {

@@ -210,46 +210,77 @@ static void ChooseTrack(int track)
     RsuLoadTrackPicture(sTst.imageDialog, track);
 }
 
-static void OnTrackChanged(int dialog)
+int RsuPulledTrack(int dialog)
 {
     char name[256] = "";
     EngGuiPullGetText(MenuItem(dialog, "ID_CHANGETRACK"), name);
     // Of two entries with one name, the first is the one chosen.
-    for (int i = 0; i < gTracks.count; i++) {
-        if (StrICmp1252(gTracks.items[i].name, name) == 0) {
-            ChooseTrack(i);
-            return;
-        }
-    }
+    for (int i = 0; i < gTracks.count; i++)
+        if (StrICmp1252(gTracks.items[i].name, name) == 0)
+            return i;
+    return -1;
 }
 
-static void OnCategoryChanged(int dialog)
+int RsuPulledCategory(int dialog, char* category, int size, int chosen, const int* tracks, int count)
 {
     char text[256] = "";
     EngGuiPullGetText(MenuItem(dialog, "ID_CATEGORY"), text);
     if (std::strcmp(text, kAllCategories) == 0) {
-        sTst.category[0] = '\0';
-    } else {
-        StrCopy(sTst.category, sizeof sTst.category, text);
-        const TrackInfo* t = Chosen();
-        if (!t || StrICmp1252(t->group, sTst.category) != 0) {
-            for (int i = 0; i < gTracks.count; i++) {
-                if (StrICmp1252(gTracks.items[i].group, sTst.category) == 0) {
-                    ChooseTrack(i);
-                    break;
-                }
-            }
-        }
+        category[0] = '\0';
+        return chosen;
     }
+    StrCopy(category, size, text);
+    if (chosen >= 0 && chosen < gTracks.count && StrICmp1252(gTracks.items[chosen].group, category) == 0)
+        return chosen;
+    const int n = tracks ? count : gTracks.count;
+    for (int k = 0; k < n; k++) {
+        const int i = tracks ? tracks[k] : k;
+        if (i >= 0 && i < gTracks.count && StrICmp1252(gTracks.items[i].group, category) == 0)
+            return i;
+    }
+    return chosen;
+}
+
+static void OnTrackChanged(int dialog)
+{
+    const int track = RsuPulledTrack(dialog);
+    if (track >= 0)
+        ChooseTrack(track);
+}
+
+static void OnCategoryChanged(int dialog)
+{
+    const int track = RsuPulledCategory(dialog, sTst.category, sizeof sTst.category, sTst.track, nullptr, 0);
+    if (track != sTst.track)
+        ChooseTrack(track);
     FillTracks(dialog);
 }
 
 // ---- Start ----------------------------------------------------------------------------------
 
-static void CopyField(char* field, size_t size, const char* text)
+void RsuCopyField(char* field, size_t size, const char* text)
 {
     std::memset(field, 0, size);
     StrCopy(field, static_cast<int>(size), text);
+}
+
+void RsuFillEventBase(EventSettings* s, const TrackInfo* t, const char* paint, const char* categoryList,
+                      const char* allowedBikes, const RsuConditions* c)
+{
+    RsuCopyField(s->trackId, sizeof s->trackId, t ? t->id : "");
+    RsuCopyField(s->layoutId, sizeof s->layoutId, t ? t->layout : "");
+    RsuCopyField(s->trackPaint, sizeof s->trackPaint, paint);
+    RsuCopyField(s->categoryList, sizeof s->categoryList, categoryList);
+    RsuCopyField(s->allowedBikes, sizeof s->allowedBikes, allowedBikes);
+    s->damage = c->spin[RSU_DAMAGE];
+    s->dynamicSurfaceDisabled = 0;
+    s->persistentSurface = 0;
+    s->realisticWeather = c->realistic;
+    s->fixedCondition = c->spin[RSU_CONDITIONS];
+    s->fixedTrackConditions = c->wetness;
+    s->fixedTemperature = c->spin[RSU_TEMPERATURE];
+    s->fixedWindDirection = c->spin[RSU_WIND_DIRECTION];
+    s->fixedWindSpeed = c->spin[RSU_WIND_SPEED];
 }
 
 // The event of one rider alone; the event name, the polls flag and the race
@@ -258,20 +289,7 @@ static void FillEventSettings()
 {
     EventSettings& s = gSessionSetup;
     const TrackInfo* t = Chosen();
-    CopyField(s.trackId, sizeof s.trackId, t ? t->id : "");
-    CopyField(s.layoutId, sizeof s.layoutId, t ? t->layout : "");
-    CopyField(s.trackPaint, sizeof s.trackPaint, t ? t->paintTesting : "");
-    CopyField(s.categoryList, sizeof s.categoryList, "");
-    CopyField(s.allowedBikes, sizeof s.allowedBikes, "");
-    s.damage = sTst.cond.spin[SPIN_DAMAGE];
-    s.dynamicSurfaceDisabled = 0;
-    s.persistentSurface = 0;
-    s.realisticWeather = sTst.cond.realistic;
-    s.fixedCondition = sTst.cond.spin[SPIN_CONDITIONS];
-    s.fixedTrackConditions = sTst.cond.wetness;
-    s.fixedTemperature = sTst.cond.spin[SPIN_TEMPERATURE];
-    s.fixedWindDirection = sTst.cond.spin[SPIN_WIND_DIRECTION];
-    s.fixedWindSpeed = sTst.cond.spin[SPIN_WIND_SPEED];
+    RsuFillEventBase(&s, t, t ? t->paintTesting : "", "", "", &sTst.cond);
     s.forceCockpit = 0;
     s.noAids = 0;
     s.limitedTyreSets = 0;
@@ -292,8 +310,8 @@ static int OnSetupClick(int dialog, const char* item)
         FillEventSettings();
         BikeChoiceFilter& f = gBikeChoiceFilter;
         const TrackInfo* t = Chosen();
-        CopyField(f.trackId, sizeof f.trackId, t ? t->id : "");
-        CopyField(f.layoutId, sizeof f.layoutId, t ? t->layout : "");
+        RsuCopyField(f.trackId, sizeof f.trackId, t ? t->id : "");
+        RsuCopyField(f.layoutId, sizeof f.layoutId, t ? t->layout : "");
         f.categoryList[0] = '\0';
         f.bikeList[0] = '\0';
         GamScreenGoTo("home/bike_choose", BIKE_CHOICE_TESTING);

@@ -6,6 +6,11 @@
 // with the race set-up screen.
 #pragma once
 
+#include <cstddef>
+
+struct EventSettings;
+struct TrackInfo;
+
 int RsuTestingSetupScreenEnter(int arg);
 int RsuTestingSetupScreenUpdate();
 int RsuTestingSetupScreenLeave();
@@ -44,3 +49,18 @@ void RsuFillTrackList(int dialog, const char* category, const int* tracks, int c
 // Fills the dialog's "ID_CATEGORY" with "--------" and the track groups (or
 // the count listed in groups) and selects category, or "--------" for "".
 void RsuFillCategoryList(int dialog, const char* category, const int* groups, int count);
+
+// The first catalogue entry whose display name the dialog's "ID_CHANGETRACK"
+// shows; -1 when none.
+int RsuPulledTrack(int dialog);
+// Reads the dialog's "ID_CATEGORY" into category ("" for "--------") and
+// returns the track that choice leads to: chosen when it lies in the
+// category (or the category is all), else the first of the count entries
+// listed in tracks (null: the catalogue) that does, else chosen.
+int RsuPulledCategory(int dialog, char* category, int size, int chosen, const int* tracks, int count);
+// Clears a fixed-size record field and copies text into it, terminated.
+void RsuCopyField(char* field, size_t size, const char* text);
+// The fields both set-up screens fill alike: the track t (none: empty ids)
+// with paint, the bike lists and the conditions c; the surface flags 0.
+void RsuFillEventBase(EventSettings* s, const TrackInfo* t, const char* paint, const char* categoryList,
+                      const char* allowedBikes, const RsuConditions* c);

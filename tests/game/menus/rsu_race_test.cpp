@@ -270,7 +270,7 @@ TEST_F(RaceSetupTest, AListThatWouldReachAHundredCharactersIsLeftAsItIs)
     // 98 characters of categories, then one name that would make it 100.
     CatArrayFree(&gBikeCategories);
     std::string list;
-    for (const std::string name :
+    for (const std::string& name :
          {std::string(31, 'a'), std::string(31, 'b'), std::string(31, 'c'), std::string("dd"), std::string("e")}) {
         BikeCategory c{};
         StrCopy(c.name, sizeof c.name, name.c_str());
@@ -512,6 +512,27 @@ TEST_F(RaceSetupTest, AdministratorModeShowsTheServersEventAndSendsARestart)
     GamScreenBack();
     EXPECT_NE(Profile().find("race_practicelength=45\n"), std::string::npos);
     EXPECT_EQ(Profile().find("race_track"), std::string::npos);
+}
+
+TEST_F(RaceSetupTest, AdministratorCategoryChoiceLeadsToTheServersFirstTrackInIt)
+{
+    // Bay Circuit is the catalogue's first coast track, but the server
+    // offers only Cliff Road there.
+    EventSettings e = Weekend();
+    StrCopy(e.trackId, sizeof e.trackId, "alpine");
+    StrCopy(e.layoutId, sizeof e.layoutId, "");
+    TheRace().admin = {EventBuffer(e), TrackBuffer("alpine", ""), TrackBuffer("cliff", "short")};
+    Enter(1);
+    garage_test::Control& category = Ctl("idd_race_setup", "ID_CATEGORY");
+    EXPECT_EQ(category.entries, (std::vector<std::string>{"--------", "hill/", "coast/"}));
+    category.selected = 2;
+    EXPECT_EQ(RsuRaceSetupProc(setup_, GUI_MSG_PULL, 2, "ID_CATEGORY"), 1);
+    EXPECT_EQ(Ctl("idd_race_setup", "ID_CHANGETRACK").entries, (std::vector<std::string>{"Cliff Road"}));
+    EXPECT_EQ(Selected(Ctl("idd_race_setup", "ID_CHANGETRACK")), "Cliff Road");
+    category.selected = 0;
+    EXPECT_EQ(RsuRaceSetupProc(setup_, GUI_MSG_PULL, 0, "ID_CATEGORY"), 1);
+    EXPECT_EQ(Ctl("idd_race_setup", "ID_CHANGETRACK").entries, (std::vector<std::string>{"Alpine Ring", "Cliff Road"}));
+    EXPECT_EQ(Selected(Ctl("idd_race_setup", "ID_CHANGETRACK")), "Cliff Road");
 }
 
 TEST_F(RaceSetupTest, AdministratorModeFromTestingDayAndPercentRecords)
