@@ -53,6 +53,7 @@ struct CarPitServiceRequest;
 struct CarSetup;
 struct CarTyreStateReport;
 struct CarSetupRanges;
+struct CarPoseState;
 struct CarTelemetry;
 struct KartTyreState;
 struct KartSetupRanges;
@@ -506,8 +507,8 @@ struct RemoteVehicleState;
     X(450, CAR_GET_WHEEL_RATES,                 CarGetWheelRates,              NOSTUB, (i,pf,pf),        CarGetWheelRates) \
     X(451, CAR_GET_SUSPENSION_RATES,            CarGetSuspensionRates,         NOSTUB, (i,pf,pf,pf,pf,pf), CarGetSuspensionRates) \
     X(452, CAR_SET_MOTION_HISTORY,              CarSetMotionHistory,           NOSTUB, (i,i,i,i),        CarSetMotionHistory) \
-    X(453, CAR_READ_DATA_IDS,                   CarReadDataIds,                NOSTUB, (p,p),            NO_SERVICE) \
-    X(454, CAR_FILES_CHECKSUM,                  CarFilesChecksum,              NOSTUB, (p,p,p),          NO_SERVICE) \
+    X(453, CAR_READ_DATA_IDS,                   CarReadDataIds,                NOSTUB, (s,t),            CarReadDataIds) \
+    X(454, CAR_FILES_CHECKSUM,                  CarFilesChecksum,              NOSTUB, (pi,s,s),         CarFilesChecksum) \
     X(455, CAR_SET_AUTO_SHIFT,                  CarSetAutoShift,               NOSTUB, (i,i),            CarSetAutoShift) \
     X(456, CAR_SET_BRAKE_HELP,                  CarSetBrakeHelp,               NOSTUB, (i,i),            CarSetBrakeHelp) \
     X(457, CAR_SET_TRACTION_HELP,               CarSetTractionHelp,            NOSTUB, (i,i),            CarSetTractionHelp) \
@@ -516,10 +517,10 @@ struct RemoteVehicleState;
     X(460, CAR_SET_SHIFT_HELP,                  CarSetShiftHelp,               NOSTUB, (i,i),            CarSetShiftHelp) \
     X(461, CAR_SET_FRESH_TYRES,                 CarSetFreshTyres,              NOSTUB, (i,i),            CarSetFreshTyres) \
     X(462, CAR_STANDALONE_LOAD,                 CarStandaloneLoad,             NOSTUB, (pi,s,s),         CarStandaloneLoad) \
-    X(463, CAR_STANDALONE_GET_SETUP,            CarStandaloneGetSetup,         NOSTUB, (i,p),            NO_SERVICE) \
-    X(464, CAR_STANDALONE_SET_SETUP,            CarStandaloneSetSetup,         NOSTUB, (i,p,p,p),        NO_SERVICE) \
-    X(465, CAR_STANDALONE_GET_RANGES,           CarStandaloneGetRanges,        NOSTUB, (i,p),            NO_SERVICE) \
-    X(466, CAR_STANDALONE_FREE,                 CarStandaloneFree,             NOSTUB, (i),              NO_SERVICE) \
+    X(463, CAR_STANDALONE_GET_SETUP,            CarStandaloneGetSetup,         NOSTUB, (i,P(CarSetup)),  CarStandaloneGetSetup) \
+    X(464, CAR_STANDALONE_SET_SETUP,            CarStandaloneSetSetup,         NOSTUB, (i,P(CarTelemetry),C(CarPoseState),C(CarSetup)), CarStandaloneSetSetup) \
+    X(465, CAR_STANDALONE_GET_RANGES,           CarStandaloneGetRanges,        NOSTUB, (i,P(CarSetupRanges)), CarStandaloneGetRanges) \
+    X(466, CAR_STANDALONE_FREE,                 CarStandaloneFree,             NOSTUB, (i),              CarStandaloneFree) \
     X(467, CAR_LOGGER_START,                    CarLoggerStart,                NOSTUB, (i),              NO_SERVICE) \
     X(468, CAR_LOGGER_GET,                      CarLoggerGet,                  NOSTUB, (i,p,i),          NO_SERVICE) \
     X(469, CAR_LOGGER_COUNT,                    CarLoggerCount,                NOSTUB, (i,p),            NO_SERVICE) \

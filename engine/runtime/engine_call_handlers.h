@@ -65,6 +65,7 @@
 #include "engine/vehicles/car/car_ranges.h"
 #include "engine/vehicles/car/car_setup.h"
 #include "engine/vehicles/car/car_shift.h"
+#include "engine/vehicles/car/car_standalone.h"
 #include "engine/vehicles/car/car_telemetry.h"
 #include "engine/vehicles/kart/kart_create.h"
 #include "engine/vehicles/kart/kart_logger.h"

@@ -604,6 +604,7 @@ void SysShutdown()
     PhyShutdown();
     // The bike entries and standalone records outlive every world.
     BikeDatabasesFreeAll();
+    CarStandaloneFreeAll();
     NetShutdown();
     SysTimerStop();
     // The process ends next; close the switch logs so nothing is left
