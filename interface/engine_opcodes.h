@@ -54,6 +54,7 @@ struct CarSetup;
 struct CarTyreStateReport;
 struct CarSetupRanges;
 struct CarPoseState;
+struct CarLogSample;
 struct CarTelemetry;
 struct KartTyreState;
 struct KartSetupRanges;
@@ -521,10 +522,10 @@ struct RemoteVehicleState;
     X(464, CAR_STANDALONE_SET_SETUP,            CarStandaloneSetSetup,         NOSTUB, (i,P(CarTelemetry),C(CarPoseState),C(CarSetup)), CarStandaloneSetSetup) \
     X(465, CAR_STANDALONE_GET_RANGES,           CarStandaloneGetRanges,        NOSTUB, (i,P(CarSetupRanges)), CarStandaloneGetRanges) \
     X(466, CAR_STANDALONE_FREE,                 CarStandaloneFree,             NOSTUB, (i),              CarStandaloneFree) \
-    X(467, CAR_LOGGER_START,                    CarLoggerStart,                NOSTUB, (i),              NO_SERVICE) \
-    X(468, CAR_LOGGER_GET,                      CarLoggerGet,                  NOSTUB, (i,p,i),          NO_SERVICE) \
-    X(469, CAR_LOGGER_COUNT,                    CarLoggerCount,                NOSTUB, (i,p),            NO_SERVICE) \
-    X(470, CAR_LOGGER_SAVE,                     CarLoggerSave,                 NOSTUB, (i,p),            NO_SERVICE) \
+    X(467, CAR_LOGGER_START,                    CarLoggerStart,                NOSTUB, (i),              CarLoggerStart) \
+    X(468, CAR_LOGGER_GET,                      CarLoggerGet,                  NOSTUB, (i,P(CarLogSample),i), CarLoggerGet) \
+    X(469, CAR_LOGGER_COUNT,                    CarLoggerCount,                NOSTUB, (i,pi),           CarLoggerCount) \
+    X(470, CAR_LOGGER_SAVE,                     CarLoggerSave,                 NOSTUB, (i,s),            CarLoggerSave) \
     X(471, KART_CREATE,                         KartCreate,                    NOSTUB, (pi,i,s,s,s,s,s,s,s,s,s,s,i,i), KartCreate) \
     X(472, KART_DESTROY,                        KartDestroy,                   NOSTUB, (i),              KartDestroy) \
     X(473, KART_PLACE,                          KartPlace,                     NOSTUB, (i,f,f,f,f),      KartPlace) \

@@ -61,6 +61,7 @@
 #include "engine/physics/track_load.h"
 #include "engine/physics/world_services.h"
 #include "engine/vehicles/car/car_create.h"
+#include "engine/vehicles/car/car_logger.h"
 #include "engine/vehicles/car/car_ops.h"
 #include "engine/vehicles/car/car_ranges.h"
 #include "engine/vehicles/car/car_setup.h"

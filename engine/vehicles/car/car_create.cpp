@@ -5,6 +5,7 @@
 // and two arms (the upper one a strut on a MacPherson axle); one body per
 // wheel. Springs and dampers are forces of the axle step, not joints.
 #include "engine/vehicles/car/car_create.h"
+#include "engine/vehicles/car/car_logger.h"
 #include "engine/vehicles/car/car_post_step.h"
 #include "engine/vehicles/car/car_step.h"
 
@@ -462,7 +463,6 @@ int CarCreate(int* outId, int world, const char* dataPath, const char* tyrePath,
     car->offTrack = 0.0;
     car->placements = 0;
     car->timerReport = timerReport;
-    car->loggerOn = 0;
     if (CarBuildBodies(car) != 0) {
         CarFail(car, id);
         return 1;
@@ -600,6 +600,7 @@ void CarRelease(LocalCar* car)
     PhyPartsDestroy(&car->parts);
     for (MotionHistory& m : car->motion)
         VehMotionFree(&m);
+    VehLogFree(&car->logger);
     CarFreeData(car);
     CarDestroyBody(&car->chassisBody);
     // The car space takes the wheel spaces and every geometry along.
