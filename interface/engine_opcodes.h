@@ -458,12 +458,12 @@ struct RemoteVehicleState;
     X(393, CAM_LOAD_HELMET_FILE,                CamLoadHelmetFile,             STUB,   (pi,s),           CamLoadHelmetFile) \
     X(394, CAM_APPLY_FILE,                      CamApplyFile,                  STUB,   (pi,i,i),         CamApplyFile) \
     X(395, CAM_FREE_FILE,                       CamFreeFile,                   STUB,   (i),              CamFreeFile) \
-    X(396, CAR_REMOTE_CREATE,                   CarRemoteCreate,               NOSTUB, (p,i,p,p,p),      NO_SERVICE) \
-    X(397, CAR_REMOTE_SET_STATE,                CarRemoteSetState,             NOSTUB, (i,p),            NO_SERVICE) \
-    X(398, CAR_REMOTE_GET_STATE,                CarRemoteGetState,             NOSTUB, (i,p),            NO_SERVICE) \
-    X(399, CAR_REMOTE_DESTROY,                  CarRemoteDestroy,              NOSTUB, (i),              NO_SERVICE) \
-    X(400, CAR_REMOTE_SET_SETUP,                CarRemoteSetSetup,             NOSTUB, (i,p),            NO_SERVICE) \
-    X(401, CAR_REMOTE_GET_SETUP,                CarRemoteGetSetup,             NOSTUB, (i,p),            NO_SERVICE) \
+    X(396, CAR_REMOTE_CREATE,                   CarRemoteCreate,               NOSTUB, (pi,i,s,s,s),     CarRemoteCreate) \
+    X(397, CAR_REMOTE_SET_STATE,                CarRemoteSetState,             NOSTUB, (i,C(RemoteVehicleState)), CarRemoteSetState) \
+    X(398, CAR_REMOTE_GET_STATE,                CarRemoteGetState,             NOSTUB, (i,P(RemoteVehicleState)), CarRemoteGetState) \
+    X(399, CAR_REMOTE_DESTROY,                  CarRemoteDestroy,              NOSTUB, (i),              CarRemoteDestroy) \
+    X(400, CAR_REMOTE_SET_SETUP,                CarRemoteSetSetup,             NOSTUB, (i,C(CarSetup)),  CarRemoteSetSetup) \
+    X(401, CAR_REMOTE_GET_SETUP,                CarRemoteGetSetup,             NOSTUB, (i,P(CarSetup)),  CarRemoteGetSetup) \
     X(409, PHY_WORLD_GET_COLLISIONS,            PhyWorldGetCollisions,         STUB,   (i,P(CollisionReport),pi,i,i), PhyWorldGetCollisions) \
     X(410, PHY_WORLD_SET_COLLIDE_MODE,          PhyWorldSetCollideMode,        NOSTUB, (i,i),            PhyWorldSetCollideMode) \
     X(411, PHY_EVENT_BUFFER_ENABLE,             PhyEventBufferEnable,          STUB,   (i,i),            PhyEventBufferEnable) \

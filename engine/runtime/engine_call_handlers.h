@@ -64,6 +64,7 @@
 #include "engine/vehicles/car/car_logger.h"
 #include "engine/vehicles/car/car_ops.h"
 #include "engine/vehicles/car/car_ranges.h"
+#include "engine/vehicles/car/car_remote.h"
 #include "engine/vehicles/car/car_setup.h"
 #include "engine/vehicles/car/car_shift.h"
 #include "engine/vehicles/car/car_standalone.h"

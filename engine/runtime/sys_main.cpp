@@ -42,6 +42,7 @@
 #include "engine/bike/bike_create.h"
 #include "engine/bike/bike_db.h"
 #include "engine/vehicles/car/car_create.h"
+#include "engine/vehicles/car/car_remote.h"
 #include "engine/vehicles/kart/kart_create.h"
 #include "engine/vehicles/kart/kart_remote.h"
 #include "engine/runtime/sys_services.h"
@@ -430,6 +431,7 @@ int SysInit()
     KartRegisterModel();
     KartRemoteRegisterModel();
     CarRegisterModel();
+    CarRemoteRegisterModel();
 
     if (gDedicated) {
         PlgBindGui(nullptr);

@@ -225,27 +225,26 @@ int CarLoggerStart(int id)
 
 int CarLoggerGet(int id, CarLogSample* out, int n)
 {
-    if (out)
-        std::memset(out, 0, sizeof(*out));
+    if (!out)
+        return 1;
     const LocalCar* car = PhyWorldFindCarLocal(id);
-    if (!car || !out)
+    if (!car) {
+        std::memset(out, 0, sizeof(*out));
         return 1;
-    const void* sample = VehLogRead(&car->logger, n, sizeof(CarLogSample), VEH_LOG_READ_NEAREST);
-    if (!sample)
-        return 1;
-    std::memcpy(out, sample, sizeof(*out));
-    return 0;
+    }
+    return VehLogGet(&car->logger, n, sizeof(CarLogSample), out);
 }
 
 int CarLoggerCount(int id, int* out)
 {
-    if (out)
-        *out = 0;
-    const LocalCar* car = PhyWorldFindCarLocal(id);
-    if (!car || !out || !car->running || !car->logger.on)
+    if (!out)
         return 1;
-    *out = car->logger.count;
-    return 0;
+    const LocalCar* car = PhyWorldFindCarLocal(id);
+    if (!car) {
+        *out = 0;
+        return 1;
+    }
+    return VehLogCount(&car->logger, car->running, out);
 }
 
 int CarLoggerSave(int id, const char* path)
