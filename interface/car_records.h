@@ -7,6 +7,7 @@
 // side w % 2 (0 left) of axle w / 2. Sizes asserted.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "interface/bike_records.h" // SettingRange
@@ -388,3 +389,130 @@ static_assert(sizeof(CarSetupRanges) == 16 + 4 + 32 + 4 + 16 + 4 + 4 + 4 + 16 + 
                                             100 + 4 + 3 * 904 + 4 + 80 + 172 + 4 + 2 * 172 + 4 + 32 + 4 + 4 + 4 + 4 +
                                             4 + 4 + 4 + 4 + 4 + 4 + 8 + 4 * 7,
               "fields in the order of the layout, no padding");
+
+// ---- Data logger ---------------------------------------------------------------
+// One world step of a car as the data logger keeps it and its file holds it
+// (int32 count, then the samples oldest first). Poses, velocities, frames
+// and joints are those of the previous post-step; inputs, engine values and
+// tyre forces those of this step's pre-step. World coordinates unless noted;
+// reserved fields are zero.
+
+struct CarLogProbe {
+    float point[3];
+    int32_t below; // 1: the probe lies under the ground
+    float groundPoint[3];
+    float groundNormal[3];
+};
+static_assert(sizeof(CarLogProbe) == 10 * 4, "10 fields");
+
+struct CarLogWheel {
+    float frame[16]; // spinning
+    float normalLoad;
+    float longSlip;
+    float slipAngle; // degrees
+    float camber;    // degrees
+    float reserved0[5];
+    float angularSpeed; // rad/s
+    float heading;
+    float turnSlip;
+    float aligningMoment;
+    CarLogProbe probes[15];
+    float reserved1;
+    float contactPoint[3];
+    float contactNormal[3];
+    float centreContactPoint[3];
+};
+static_assert(sizeof(CarLogWheel) == 189 * 4, "189 fields");
+
+struct CarLogLinkage {
+    float chassisAnchor[3];
+    float axleAnchor[3];
+};
+
+struct CarLogAxle {
+    int32_t suspKind;
+    float beamFrame[16];
+    int32_t linkageCount;
+    CarLogLinkage linkages[6];
+    float steerInner[2][3];
+    float dragArm[3];
+    float reserved0;
+    float steerArm[2][3];
+    float reserved1;
+};
+static_assert(sizeof(CarLogAxle) == 71 * 4, "71 fields");
+
+struct CarLogSide {
+    float shockFrame[16]; // the kingpin frame on beam and solid axles
+    float spindleFrame[16];
+    float hubFrame[16];
+    float steerAngle;  // degrees
+    float wheelHeight; // of the wheel centre, car coordinates
+    float lowerArmFrame[16];
+    float upperArmFrame[16];
+    float lowerHingeMid[3], lowerHingeAxis[3], lowerBallMid[3];
+    float upperHingeMid[3], upperHingeAxis[3], upperBallMid[3]; // strut: its ball and the slider axis
+    float springChassisAnchor[3], springSuspAnchor[3];
+    float upperArmPoints[3][3], lowerArmPoints[3][3]; // body link 0, body link 1, ball joint
+    float tieChassisAnchor[3], tieSpindleAnchor[3];
+    float gaps[4]; // lower hinge, lower ball, upper hinge, upper ball
+    float tieStretch;
+    float reserved;
+    float wheelJointGap;
+    float toe;                        // radians
+    float camber;                     // radians
+    float beamSpindleLean, wheelLean; // steered beam axles only
+};
+static_assert(sizeof(CarLogSide) == 141 * 4, "141 fields");
+
+// The first three side blocks are each followed by 11 reserved fields.
+struct CarLogSideSlot {
+    CarLogSide side;
+    float reserved[11];
+};
+
+struct CarLogSample {
+    float speed;        // m/s
+    float engineSpeed;  // rev/s
+    float turbineSpeed; // over 2 pi
+    float boostDensity;
+    int32_t gear;      // 0 neutral, 1 reverse, 2.. forward
+    float bodyAero[9]; // force point, side and vertical force, lift force
+    float latchedSteer;
+    float throttle; // effective
+    float latchedBrake;
+    float clutchEngagement;
+    float steering;
+    float frontSteerAngle;   // degrees
+    float bottomDistance[2]; // front left and right bottom points over the ground
+    float forcePoint[4][3];
+    float contactNormal[4][3];
+    float normalForce[4][3];
+    float longForce[4][3];
+    float latForce[4][3];
+    CarLogWheel wheels[4];
+    int32_t steeringKind;
+    float columnFrame[16];
+    CarLogAxle axles[2];
+    float reserved[11];
+    CarLogSideSlot sides[3]; // axle 0 side 0, axle 0 side 1, axle 1 side 0
+    CarLogSide lastSide;     // axle 1 side 1
+    float carrierSpeed;      // main differential, rad/s
+    float pose[16];
+    float massCentre[3];
+    float massCentreHeight;
+    float wheelbase;
+    float acceleration[3]; // g, car coordinates
+    float totalNormalLoad;
+};
+static_assert(sizeof(CarLogSample) == 6524, "1,631 fields: 6,524 bytes");
+static_assert(offsetof(CarLogSample, bodyAero) == 20 && offsetof(CarLogSample, bottomDistance) == 80 &&
+              offsetof(CarLogSample, forcePoint) == 88 && offsetof(CarLogSample, wheels) == 328);
+static_assert(offsetof(CarLogSample, steeringKind) == 3352 && offsetof(CarLogSample, columnFrame) == 3356 &&
+              offsetof(CarLogSample, axles) == 3420 && offsetof(CarLogSample, reserved) == 3988);
+static_assert(offsetof(CarLogSample, sides[0]) == 4032 && offsetof(CarLogSample, sides[1]) == 4640 &&
+                  offsetof(CarLogSample, sides[2]) == 5248 && offsetof(CarLogSample, lastSide) == 5856,
+              "the side blocks");
+static_assert(offsetof(CarLogSample, carrierSpeed) == 6420 && offsetof(CarLogSample, pose) == 6424 &&
+              offsetof(CarLogSample, massCentre) == 6488 && offsetof(CarLogSample, acceleration) == 6508 &&
+              offsetof(CarLogSample, totalNormalLoad) == 6520);

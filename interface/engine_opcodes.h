@@ -53,6 +53,8 @@ struct CarPitServiceRequest;
 struct CarSetup;
 struct CarTyreStateReport;
 struct CarSetupRanges;
+struct CarPoseState;
+struct CarLogSample;
 struct CarTelemetry;
 struct KartTyreState;
 struct KartSetupRanges;
@@ -457,12 +459,12 @@ struct RemoteVehicleState;
     X(393, CAM_LOAD_HELMET_FILE,                CamLoadHelmetFile,             STUB,   (pi,s),           CamLoadHelmetFile) \
     X(394, CAM_APPLY_FILE,                      CamApplyFile,                  STUB,   (pi,i,i),         CamApplyFile) \
     X(395, CAM_FREE_FILE,                       CamFreeFile,                   STUB,   (i),              CamFreeFile) \
-    X(396, CAR_REMOTE_CREATE,                   CarRemoteCreate,               NOSTUB, (p,i,p,p,p),      NO_SERVICE) \
-    X(397, CAR_REMOTE_SET_STATE,                CarRemoteSetState,             NOSTUB, (i,p),            NO_SERVICE) \
-    X(398, CAR_REMOTE_GET_STATE,                CarRemoteGetState,             NOSTUB, (i,p),            NO_SERVICE) \
-    X(399, CAR_REMOTE_DESTROY,                  CarRemoteDestroy,              NOSTUB, (i),              NO_SERVICE) \
-    X(400, CAR_REMOTE_SET_SETUP,                CarRemoteSetSetup,             NOSTUB, (i,p),            NO_SERVICE) \
-    X(401, CAR_REMOTE_GET_SETUP,                CarRemoteGetSetup,             NOSTUB, (i,p),            NO_SERVICE) \
+    X(396, CAR_REMOTE_CREATE,                   CarRemoteCreate,               NOSTUB, (pi,i,s,s,s),     CarRemoteCreate) \
+    X(397, CAR_REMOTE_SET_STATE,                CarRemoteSetState,             NOSTUB, (i,C(RemoteVehicleState)), CarRemoteSetState) \
+    X(398, CAR_REMOTE_GET_STATE,                CarRemoteGetState,             NOSTUB, (i,P(RemoteVehicleState)), CarRemoteGetState) \
+    X(399, CAR_REMOTE_DESTROY,                  CarRemoteDestroy,              NOSTUB, (i),              CarRemoteDestroy) \
+    X(400, CAR_REMOTE_SET_SETUP,                CarRemoteSetSetup,             NOSTUB, (i,C(CarSetup)),  CarRemoteSetSetup) \
+    X(401, CAR_REMOTE_GET_SETUP,                CarRemoteGetSetup,             NOSTUB, (i,P(CarSetup)),  CarRemoteGetSetup) \
     X(409, PHY_WORLD_GET_COLLISIONS,            PhyWorldGetCollisions,         STUB,   (i,P(CollisionReport),pi,i,i), PhyWorldGetCollisions) \
     X(410, PHY_WORLD_SET_COLLIDE_MODE,          PhyWorldSetCollideMode,        NOSTUB, (i,i),            PhyWorldSetCollideMode) \
     X(411, PHY_EVENT_BUFFER_ENABLE,             PhyEventBufferEnable,          STUB,   (i,i),            PhyEventBufferEnable) \
@@ -507,8 +509,8 @@ struct RemoteVehicleState;
     X(450, CAR_GET_WHEEL_RATES,                 CarGetWheelRates,              NOSTUB, (i,pf,pf),        CarGetWheelRates) \
     X(451, CAR_GET_SUSPENSION_RATES,            CarGetSuspensionRates,         NOSTUB, (i,pf,pf,pf,pf,pf), CarGetSuspensionRates) \
     X(452, CAR_SET_MOTION_HISTORY,              CarSetMotionHistory,           NOSTUB, (i,i,i,i),        CarSetMotionHistory) \
-    X(453, CAR_READ_DATA_IDS,                   CarReadDataIds,                NOSTUB, (p,p),            NO_SERVICE) \
-    X(454, CAR_FILES_CHECKSUM,                  CarFilesChecksum,              NOSTUB, (p,p,p),          NO_SERVICE) \
+    X(453, CAR_READ_DATA_IDS,                   CarReadDataIds,                NOSTUB, (s,t),            CarReadDataIds) \
+    X(454, CAR_FILES_CHECKSUM,                  CarFilesChecksum,              NOSTUB, (pi,s,s),         CarFilesChecksum) \
     X(455, CAR_SET_AUTO_SHIFT,                  CarSetAutoShift,               NOSTUB, (i,i),            CarSetAutoShift) \
     X(456, CAR_SET_BRAKE_HELP,                  CarSetBrakeHelp,               NOSTUB, (i,i),            CarSetBrakeHelp) \
     X(457, CAR_SET_TRACTION_HELP,               CarSetTractionHelp,            NOSTUB, (i,i),            CarSetTractionHelp) \
@@ -517,14 +519,14 @@ struct RemoteVehicleState;
     X(460, CAR_SET_SHIFT_HELP,                  CarSetShiftHelp,               NOSTUB, (i,i),            CarSetShiftHelp) \
     X(461, CAR_SET_FRESH_TYRES,                 CarSetFreshTyres,              NOSTUB, (i,i),            CarSetFreshTyres) \
     X(462, CAR_STANDALONE_LOAD,                 CarStandaloneLoad,             NOSTUB, (pi,s,s),         CarStandaloneLoad) \
-    X(463, CAR_STANDALONE_GET_SETUP,            CarStandaloneGetSetup,         NOSTUB, (i,p),            NO_SERVICE) \
-    X(464, CAR_STANDALONE_SET_SETUP,            CarStandaloneSetSetup,         NOSTUB, (i,p,p,p),        NO_SERVICE) \
-    X(465, CAR_STANDALONE_GET_RANGES,           CarStandaloneGetRanges,        NOSTUB, (i,p),            NO_SERVICE) \
-    X(466, CAR_STANDALONE_FREE,                 CarStandaloneFree,             NOSTUB, (i),              NO_SERVICE) \
-    X(467, CAR_LOGGER_START,                    CarLoggerStart,                NOSTUB, (i),              NO_SERVICE) \
-    X(468, CAR_LOGGER_GET,                      CarLoggerGet,                  NOSTUB, (i,p,i),          NO_SERVICE) \
-    X(469, CAR_LOGGER_COUNT,                    CarLoggerCount,                NOSTUB, (i,p),            NO_SERVICE) \
-    X(470, CAR_LOGGER_SAVE,                     CarLoggerSave,                 NOSTUB, (i,p),            NO_SERVICE) \
+    X(463, CAR_STANDALONE_GET_SETUP,            CarStandaloneGetSetup,         NOSTUB, (i,P(CarSetup)),  CarStandaloneGetSetup) \
+    X(464, CAR_STANDALONE_SET_SETUP,            CarStandaloneSetSetup,         NOSTUB, (i,P(CarTelemetry),C(CarPoseState),C(CarSetup)), CarStandaloneSetSetup) \
+    X(465, CAR_STANDALONE_GET_RANGES,           CarStandaloneGetRanges,        NOSTUB, (i,P(CarSetupRanges)), CarStandaloneGetRanges) \
+    X(466, CAR_STANDALONE_FREE,                 CarStandaloneFree,             NOSTUB, (i),              CarStandaloneFree) \
+    X(467, CAR_LOGGER_START,                    CarLoggerStart,                NOSTUB, (i),              CarLoggerStart) \
+    X(468, CAR_LOGGER_GET,                      CarLoggerGet,                  NOSTUB, (i,P(CarLogSample),i), CarLoggerGet) \
+    X(469, CAR_LOGGER_COUNT,                    CarLoggerCount,                NOSTUB, (i,pi),           CarLoggerCount) \
+    X(470, CAR_LOGGER_SAVE,                     CarLoggerSave,                 NOSTUB, (i,s),            CarLoggerSave) \
     X(471, KART_CREATE,                         KartCreate,                    NOSTUB, (pi,i,s,s,s,s,s,s,s,s,s,s,i,i), KartCreate) \
     X(472, KART_DESTROY,                        KartDestroy,                   NOSTUB, (i),              KartDestroy) \
     X(473, KART_PLACE,                          KartPlace,                     NOSTUB, (i,f,f,f,f),      KartPlace) \

@@ -33,16 +33,31 @@ struct RemoteKartTail {
     RemoteVehicleWheel wheels[4];
 };
 
+// The car's tail, wheel w being side w % 2 of axle w / 2: read by the set
+// call (suspension, wheels, parts), its wheel blocks written by the get call.
+struct RemoteCarTail {
+    float travel[6];                         // suspension travel, metres
+    float wheelAngle[6];                     // degrees
+    float wheelSpin[6];                      // rad/s
+    float unused;                            // the car does not read it
+    int32_t partDetached[REMOTE_KART_PARTS]; // nonzero: the part has come off
+    RemoteVehicleWheel wheels[6];
+};
+
 // The received state of a remote vehicle. active 0: the vehicle is not
 // present, the rest unread. Velocities are world-frame (m/s, rad/s); the
-// acceleration is in the vehicle's own frame.
+// acceleration is in the vehicle's own frame. The tail is the kart's or the
+// car's, as the call that takes the state is.
 struct RemoteVehicleState {
     int32_t active;
     float pose[16];
     float velocity[3];
     float acceleration[3];
     float angularVelocity[3];
-    RemoteKartTail kart;
+    union {
+        RemoteKartTail kart;
+        RemoteCarTail car;
+    };
 };
 static_assert(offsetof(RemoteVehicleState, pose) == 4, "pose after the active flag");
 static_assert(offsetof(RemoteVehicleState, velocity) == 68, "velocity after the pose");
@@ -52,4 +67,6 @@ static_assert(offsetof(RemoteVehicleState, kart) == 104, "the vehicle's tail aft
 static_assert(offsetof(RemoteVehicleState, kart.steering) == 152, "kart steering after corners and wheels");
 static_assert(offsetof(RemoteVehicleState, kart.partDetached) == 156, "kart part flags");
 static_assert(offsetof(RemoteVehicleState, kart.wheels) == 216, "kart wheel blocks");
-static_assert(sizeof(RemoteVehicleState) == 408, "common part and the kart's tail");
+static_assert(offsetof(RemoteVehicleState, car.partDetached) == 180, "car part flags");
+static_assert(offsetof(RemoteVehicleState, car.wheels) == 240, "car wheel blocks");
+static_assert(sizeof(RemoteVehicleState) == 528, "common part and the larger, car's, tail");

@@ -66,19 +66,3 @@ void PhyVehicleIdsFreeAll()
     for (int k = 0; k < VEH_KIND_COUNT; k++)
         HndFreeAll(s.ids[k]);
 }
-
-#define PHY_VEHICLE_KIND(Type, Name, kind)                                                                             \
-    Type* PhyWorldAdd##Name(int* outId, int worldIndex)                                                                \
-    {                                                                                                                  \
-        return static_cast<Type*>(PhyWorldAddVehicle(kind, outId, worldIndex));                                        \
-    }                                                                                                                  \
-    void PhyWorldRemove##Name(int globalId)                                                                            \
-    {                                                                                                                  \
-        PhyWorldRemoveVehicle(kind, globalId);                                                                         \
-    }                                                                                                                  \
-    Type* PhyWorldFind##Name(int globalId)                                                                             \
-    {                                                                                                                  \
-        return static_cast<Type*>(PhyWorldFindVehicle(kind, globalId));                                                \
-    }
-
-PHY_VEHICLE_KIND(RemoteCar, CarRemote, VEH_CAR_REMOTE)

@@ -12,8 +12,8 @@
 
 static_assert(offsetof(CarLocalHead, globalId) == offsetof(VehicleHead, globalId) &&
               offsetof(CarLocalHead, world) == offsetof(VehicleHead, world));
-static_assert(offsetof(RemoteCar, globalId) == offsetof(VehicleHead, globalId) &&
-              offsetof(RemoteCar, world) == offsetof(VehicleHead, world));
+static_assert(offsetof(CarRemoteHead, globalId) == offsetof(VehicleHead, globalId) &&
+              offsetof(CarRemoteHead, world) == offsetof(VehicleHead, world));
 static_assert(offsetof(KartLocalHead, globalId) == offsetof(VehicleHead, globalId) &&
               offsetof(KartLocalHead, world) == offsetof(VehicleHead, world));
 static_assert(offsetof(KartRemoteHead, globalId) == offsetof(VehicleHead, globalId) &&
@@ -82,7 +82,7 @@ static PhyVehicleModel sModels[VEH_KIND_COUNT] = {
      VehStandInContactMass<CarLocalHead>, nullptr, VehStandInTimer<CarLocalHead>, nullptr},
     // VEH_CAR_REMOTE
     {VehStandInRemotePreStep, nullptr, VehStandInPostStep, VehStandInSetCollideMode, VehStandInRelease, nullptr,
-     VehRecordSize(sizeof(RemoteCar)), VehStandInContactMass<RemoteCar>, nullptr, nullptr, nullptr},
+     VehRecordSize(sizeof(CarRemoteHead)), VehStandInContactMass<CarRemoteHead>, nullptr, nullptr, nullptr},
     // VEH_KART_LOCAL
     {VehStandInLocalPreStep<KartLocalHead>, VehStandInLoggerStep, VehStandInPostStep, VehStandInSetCollideMode,
      VehStandInRelease, VehStandInWheelContact, VehRecordSize(sizeof(KartLocalHead)),

@@ -38,10 +38,13 @@ struct CarLocalHead {
     int32_t timerReport;
 };
 
-struct RemoteCar {
+// The head of a remote car's record, all of it this layer reads: the car
+// model's RemoteCar (engine/vehicles/car) starts with these fields, its
+// offsets checked against them, and registers its record size.
+struct CarRemoteHead {
     int32_t globalId;
     PhysWorld* world;
-    float mass;
+    float mass; // the car as one body
 };
 
 // The head of a local kart's record, all of it this layer reads: the kart

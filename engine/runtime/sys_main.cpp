@@ -42,6 +42,7 @@
 #include "engine/bike/bike_create.h"
 #include "engine/bike/bike_db.h"
 #include "engine/vehicles/car/car_create.h"
+#include "engine/vehicles/car/car_remote.h"
 #include "engine/vehicles/kart/kart_create.h"
 #include "engine/vehicles/kart/kart_parts.h"
 #include "engine/vehicles/kart/kart_remote.h"
@@ -431,6 +432,7 @@ int SysInit()
     KartRegisterModel();
     KartRemoteRegisterModel();
     CarRegisterModel();
+    CarRemoteRegisterModel();
 
     if (gDedicated) {
         PlgBindGui(nullptr);
@@ -603,9 +605,10 @@ void SysShutdown()
         VrOpenVrUnload();
     }
     PhyShutdown();
-    // The bike and kart entries and standalone records outlive every world.
+    // The bike and kart entries and every standalone record outlive every world.
     BikeDatabasesFreeAll();
     KartDatabasesFreeAll();
+    CarStandaloneFreeAll();
     NetShutdown();
     SysTimerStop();
     // The process ends next; close the switch logs so nothing is left

@@ -88,6 +88,25 @@ const void* VehLogRead(const VehLogRing* log, int n, int size, int rule)
     return static_cast<const char*>(log->ring) + static_cast<size_t>(i) * static_cast<size_t>(size);
 }
 
+int VehLogGet(const VehLogRing* log, int n, int size, void* out)
+{
+    std::memset(out, 0, static_cast<size_t>(size));
+    const void* sample = VehLogRead(log, n, size, VEH_LOG_READ_NEAREST);
+    if (!sample)
+        return 1;
+    std::memcpy(out, sample, static_cast<size_t>(size));
+    return 0;
+}
+
+int VehLogCount(const VehLogRing* log, int active, int* out)
+{
+    *out = 0;
+    if (!active || !log->on)
+        return 1;
+    *out = log->count;
+    return 0;
+}
+
 int VehLogSave(const VehLogRing* log, int size, const char* path)
 {
     if (!log->ring || !path)

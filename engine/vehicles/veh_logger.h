@@ -37,6 +37,12 @@ void VehLogCommit(VehLogRing* log);
 // null when refused or nothing is held.
 const void* VehLogRead(const VehLogRing* log, int n, int size, int rule);
 
+// The engine calls' reads: out (size bytes) zero-filled, then sample n by
+// the nearest rule: 0; 1 when nothing is held. The count of an active
+// vehicle that is logging: *out 0 first; 0, or 1 otherwise.
+int VehLogGet(const VehLogRing* log, int n, int size, void* out);
+int VehLogCount(const VehLogRing* log, int active, int* out);
+
 // Writes the logger file through a whole-file replacement: 1 when logging
 // was never started or the file cannot be written whole (an older file is
 // then left as it was).

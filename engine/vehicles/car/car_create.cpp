@@ -5,6 +5,7 @@
 // and two arms (the upper one a strut on a MacPherson axle); one body per
 // wheel. Springs and dampers are forces of the axle step, not joints.
 #include "engine/vehicles/car/car_create.h"
+#include "engine/vehicles/car/car_logger.h"
 #include "engine/vehicles/car/car_post_step.h"
 #include "engine/vehicles/car/car_step.h"
 
@@ -82,20 +83,27 @@ static int CarWheelCount(const LocalCar* car)
 
 // ---- tyres ----------------------------------------------------------------------
 
-// Each wheel takes the current type's tyre (a stagger wheel the stagger
-// list's current one); withPressure starts its pressure at the tyre's default.
+void CarTakeTypeTyres(LocalCar* car)
+{
+    const int type = std::clamp(static_cast<int>(car->tyres.typeCurrent), 0, VEH_TYRE_SET_TYPES - 1);
+    const VehTyreSetType* t = &car->tyres.types[type];
+    for (int w = 0; w < CarWheelCount(car); w++) {
+        const int i = VehWheelTyre(t, w);
+        if (i >= 0 && i < t->tyreCount && i < VEH_TYRES_PER_TYPE)
+            car->wheels[w].tyre = t->tyres[i];
+    }
+}
+
+// The first set of the current type fitted, each wheel its tyre;
+// withPressure starts its pressure at the tyre's default.
 static void CarFitTyres(LocalCar* car, int withPressure)
 {
     const int type = std::clamp(static_cast<int>(car->tyres.typeCurrent), 0, VEH_TYRE_SET_TYPES - 1);
     car->fittedSet = VehFirstTyreSet(&car->tyres, type);
-    const VehTyreSetType* t = &car->tyres.types[type];
-    for (int w = 0; w < CarWheelCount(car); w++) {
-        CarWheel* wheel = &car->wheels[w];
-        const int i = VehWheelTyre(t, w);
-        if (i >= 0 && i < t->tyreCount && i < VEH_TYRES_PER_TYPE)
-            wheel->tyre = t->tyres[i];
-        if (withPressure)
-            wheel->pressureSetting = wheel->tyre.pressure.defaultPos;
+    CarTakeTypeTyres(car);
+    if (withPressure) {
+        for (int w = 0; w < CarWheelCount(car); w++)
+            car->wheels[w].pressureSetting = car->wheels[w].tyre.pressure.defaultPos;
     }
 }
 
@@ -455,7 +463,6 @@ int CarCreate(int* outId, int world, const char* dataPath, const char* tyrePath,
     car->offTrack = 0.0;
     car->placements = 0;
     car->timerReport = timerReport;
-    car->loggerOn = 0;
     if (CarBuildBodies(car) != 0) {
         CarFail(car, id);
         return 1;
@@ -506,6 +513,14 @@ int CarStandaloneFree(int handle)
     CarRelease(car);
     HndRemove(s.records, handle);
     return 0;
+}
+
+void CarStandaloneFreeAll()
+{
+    int handle = 0;
+    while (HndCount(s.records) > 0 && HndGetAt(s.records, 0, &handle))
+        CarStandaloneFree(handle);
+    HndFreeAll(s.records);
 }
 
 int CarDisable(int globalId)
@@ -585,6 +600,7 @@ void CarRelease(LocalCar* car)
     PhyPartsDestroy(&car->parts);
     for (MotionHistory& m : car->motion)
         VehMotionFree(&m);
+    VehLogFree(&car->logger);
     CarFreeData(car);
     CarDestroyBody(&car->chassisBody);
     // The car space takes the wheel spaces and every geometry along.

@@ -30,8 +30,15 @@ int CarCreate(int* outId, int world, const char* dataPath, const char* tyrePath,
 int CarStandaloneLoad(int* outHandle, const char* dataPath, const char* tyrePath);
 // The standalone record of handle, or null.
 LocalCar* CarStandaloneFind(int handle);
-// Frees a standalone record. 0; 1 for no such handle.
+// Frees a standalone record: its curves (the generated motion-ratio curves
+// too) and its parts. 0; 1 for no such handle.
 int CarStandaloneFree(int handle);
+// Frees every standalone record left; engine shutdown calls it.
+void CarStandaloneFreeAll();
+
+// Each wheel's tyre from the current tyre-set type (a stagger wheel the
+// stagger list's current one); pressures and the fitted set untouched.
+void CarTakeTypeTyres(LocalCar* car);
 
 // Switches the car's space, bodies and wake off until placed again, and
 // clears its active flag. 0; 1 for no such car.

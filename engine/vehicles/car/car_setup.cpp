@@ -414,18 +414,19 @@ void ShockValues(CarShock* sh)
     sh->preloadValue = VehRangeValue(&sh->preload, sh->preloadCurrent);
 }
 
+// An index past the steps (a peer's or a screen's setup, unchecked) takes
+// the last step, as a range takes its maximum.
 float StepValue(int index, int steps)
 {
-    return steps != 0 ? static_cast<float>(index) / static_cast<float>(steps) : 0.0f;
+    return steps > 0 ? static_cast<float>(std::clamp(index, 0, steps)) / static_cast<float>(steps) : 0.0f;
 }
 
 void SideValues(LocalCar* car, int a, int i)
 {
     CarAxle& axle = car->axles[a];
     CarAxleSide& sd = axle.sides[i];
-    const CarAxleData& d = car->geometry.axles[a];
     const CarShock& sh = axle.shocks[axle.monoShock ? 0 : i];
-    sd.rideHeightValue = VehRangeValue(&sd.rideHeight.range, sd.rideHeight.current);
+    CarSideSetupValues(car, a, i, nullptr);
     const float x = sh.effectiveRest;
     float r = 1.0f;
     if (sh.restLength != 0.0f)
@@ -434,16 +435,29 @@ void SideValues(LocalCar* car, int a, int i)
     if (!(std::isfinite(r) && r > 0.0f))
         r = 1.0f;
     sd.travel = sd.rideHeight.compress ? x / r + sd.rideHeightValue : (sh.preloadValue + x) / r;
-    sd.toeValue = VehRangeValue(&axle.toeIn, axle.toeInCurrent);
-    const bool spaced = axle.spacerSide == 0 || axle.spacerSide == i + 1;
-    sd.spacerValue = spaced ? VehRangeValue(&axle.spacers, axle.spacerCurrent) : 0.0f;
-    sd.camberValue = StepSides(d, i, true) ? StepValue(sd.camberCurrent, d.sides[i].camberSteps)
-                                           : VehRangeValue(&sd.camber, sd.camberCurrent);
-    sd.casterValue = StepSides(d, i, false) ? StepValue(sd.casterCurrent, d.sides[i].casterSteps)
-                                            : VehRangeValue(&sd.caster, sd.casterCurrent);
 }
 
 } // namespace
+
+void CarSideSetupValues(LocalCar* car, int a, int i, const CarSetup* from)
+{
+    CarAxle& axle = car->axles[a];
+    CarAxleSide& sd = axle.sides[i];
+    const CarAxleData& d = car->geometry.axles[a];
+    const int ride = from ? from->rideHeight[a][i] : sd.rideHeight.current;
+    const int toe = from ? from->toeIn[a] : axle.toeInCurrent;
+    const int spacer = from ? from->spacers[a] : axle.spacerCurrent;
+    const int camber = from ? from->camber[a][i] : sd.camberCurrent;
+    const int caster = from ? from->caster[a][i] : sd.casterCurrent;
+    sd.rideHeightValue = VehRangeValue(&sd.rideHeight.range, ride);
+    sd.toeValue = VehRangeValue(&axle.toeIn, toe);
+    const bool spaced = axle.spacerSide == 0 || axle.spacerSide == i + 1;
+    sd.spacerValue = spaced ? VehRangeValue(&axle.spacers, spacer) : 0.0f;
+    sd.camberValue =
+        StepSides(d, i, true) ? StepValue(camber, d.sides[i].camberSteps) : VehRangeValue(&sd.camber, camber);
+    sd.casterValue =
+        StepSides(d, i, false) ? StepValue(caster, d.sides[i].casterSteps) : VehRangeValue(&sd.caster, caster);
+}
 
 int CarApplySetup(int id, const CarSetup* setup)
 {

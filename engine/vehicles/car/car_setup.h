@@ -27,6 +27,11 @@ int CarValidateSetup(const LocalCar* car, const CarSetup* setup);
 // the fitted set as the setup names it. Nothing derived is recomputed.
 void CarApplySetupToRecord(LocalCar* car, const CarSetup* setup);
 
+// Ride height, toe-in, spacer, camber and caster values of axle a's side i
+// from from's indexes (null: the record's current ones); the indexes and the
+// travel stay.
+void CarSideSetupValues(LocalCar* car, int a, int i, const CarSetup* from);
+
 // The car's default setup: every item's default, the first set of the default
 // tyre-set type with its stagger default and the default pressures of its
 // tyres, notes empty, the asymmetrical int the car's.

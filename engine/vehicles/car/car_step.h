@@ -30,7 +30,3 @@ int CarDriverAnimStep(LocalCar* car, float dt);
 // blanket's when the tyre has one warmer than the air, else the air's; worn
 // tyres renewed with fresh tyres on an unlocked car. Shared with respawn.
 void CarFitSlotTyres(LocalCar* car);
-
-// The data logger's sample of the step, taken before the post-step; 1 while
-// nothing is logged.
-int CarLoggerStep(LocalCar* car);

@@ -12,6 +12,7 @@
 #include "engine/physics/vehicle_wake.h"
 #include "engine/vehicles/setting_range.h"
 #include "engine/vehicles/tyre_sets.h"
+#include "engine/vehicles/veh_logger.h"
 #include "engine/vehicles/veh_motion.h"
 #include "engine/vehicles/veh_tread.h"
 #include "engine/vehicles/veh_wheel.h"
@@ -37,9 +38,10 @@ enum {
     CAR_MAX_STEER_CHOICES = 4,
     CAR_MAX_DAMPER_CHOICES = 40,
     CAR_ID_SIZE = 32,
-    CAR_PROBES = 15,       // contact-patch probes per wheel, 5 along by 3 across
-    CAR_TREAD_BOXES = 12,  // collision boxes around a tyre
-    CAR_RATIO_POINTS = 20, // points of a generated motion-ratio curve
+    CAR_PROBES = 15,          // contact-patch probes per wheel, 5 along by 3 across
+    CAR_TREAD_BOXES = 12,     // collision boxes around a tyre
+    CAR_RATIO_POINTS = 20,    // points of a generated motion-ratio curve
+    CAR_LOG_CAPACITY = 50000, // logger samples: 100 s of 2 ms steps
 };
 
 // The drivetrain's running state uses the sizes above.
@@ -896,7 +898,10 @@ struct LocalCar {
     int32_t fittedSet;
     double offTrack;
     uint8_t placements;
-    int32_t loggerOn;
+    // The data logger's ring of CarLogSamples; logCapacity: samples a ring
+    // holds (0: CAR_LOG_CAPACITY).
+    VehLogRing logger;
+    int32_t logCapacity;
     BikeWake wake;
     dSpaceID space;
     dBodyID chassisBody;

@@ -124,25 +124,24 @@ int KartLoggerStart(int id)
 
 int KartLoggerGet(int id, KartLogSample* out, int n)
 {
-    if (out)
-        std::memset(out, 0, sizeof(*out));
+    if (!out)
+        return 1;
     const LocalKart* kart = PhyWorldFindKartLocal(id);
-    if (!kart || !out)
+    if (!kart) {
+        std::memset(out, 0, sizeof(*out));
         return 1;
-    const void* sample = VehLogRead(&kart->logger, n, sizeof(KartLogSample), VEH_LOG_READ_NEAREST);
-    if (!sample)
-        return 1;
-    std::memcpy(out, sample, sizeof(*out));
-    return 0;
+    }
+    return VehLogGet(&kart->logger, n, sizeof(KartLogSample), out);
 }
 
 int KartLoggerCount(int id, int* out)
 {
-    if (out)
-        *out = 0;
-    const LocalKart* kart = PhyWorldFindKartLocal(id);
-    if (!kart || !out || !kart->running || !kart->logger.on)
+    if (!out)
         return 1;
-    *out = kart->logger.count;
-    return 0;
+    const LocalKart* kart = PhyWorldFindKartLocal(id);
+    if (!kart) {
+        *out = 0;
+        return 1;
+    }
+    return VehLogCount(&kart->logger, kart->running, out);
 }

@@ -369,7 +369,7 @@ TEST_F(PhysWorldTest, VehicleIdsAreUniquePerKindAcrossWorlds)
     EXPECT_EQ(b2->running, 0);
     EXPECT_EQ(TestFindBikeLocal(2), b2);
     EXPECT_EQ(PhyWorldFindVehicle(VEH_CAR_LOCAL, 1), car);
-    EXPECT_EQ(PhyWorldFindCarRemote(1), nullptr);
+    EXPECT_EQ(PhyWorldFindVehicle(VEH_CAR_REMOTE, 1), nullptr);
     EXPECT_EQ(HndCount(PhyWorldGet(1)->vehicles[VEH_BIKE_LOCAL]), 1);
 
     // A freed id is the first one given again, in any world.
@@ -405,15 +405,15 @@ TEST_F(PhysWorldTest, AddWithoutMemoryLeavesNothingBehind)
     // world's list grow, then fail the id table.
     int id = 7;
     MemFailAfter(2);
-    EXPECT_EQ(PhyWorldAddCarRemote(&id, 2), nullptr);
+    EXPECT_EQ(PhyWorldAddVehicle(VEH_CAR_REMOTE, &id, 2), nullptr);
     MemFailAfter(-1);
     EXPECT_EQ(id, 0);
     EXPECT_EQ(HndCount(PhyWorldGet(2)->vehicles[VEH_CAR_REMOTE]), 0);
 
     MemFailAfter(0);
-    EXPECT_EQ(PhyWorldAddCarRemote(&id, 2), nullptr);
+    EXPECT_EQ(PhyWorldAddVehicle(VEH_CAR_REMOTE, &id, 2), nullptr);
     MemFailAfter(-1);
-    EXPECT_NE(PhyWorldAddCarRemote(&id, 2), nullptr);
+    EXPECT_NE(PhyWorldAddVehicle(VEH_CAR_REMOTE, &id, 2), nullptr);
     EXPECT_EQ(id, 1);
 }
 
@@ -421,7 +421,7 @@ TEST_F(PhysWorldTest, ShutdownTakesVehiclesLeftBehind)
 {
     int id = 0;
     TestAddBikeLocal(&id, 1);
-    PhyWorldAddCarRemote(&id, 3);
+    PhyWorldAddVehicle(VEH_CAR_REMOTE, &id, 3);
     PhyShutdown(); // the leak check of the sanitizer build holds this
     ASSERT_EQ(PhyInit(2, RecordTick), 0);
     EXPECT_EQ(TestFindBikeLocal(1), nullptr);

@@ -15,8 +15,10 @@
 #include "engine/physics/world_services.h"
 #include "engine/runtime/engine_call.h"
 #include "engine/vehicles/car/car_create.h"
+#include "engine/vehicles/car/car_remote.h"
 #include "interface/car_records.h"
 #include "interface/engine_call.h"
+#include "interface/vehicle_records.h"
 #include "interface/game_module.h"
 
 namespace {
@@ -240,6 +242,70 @@ TEST_F(CarCalls, OperationsRefuseUnknownCarsAndDestroyLeavesNothing)
     ASSERT_EQ(gEngineCall(EC_CAR_DESTROY, id_), 0);
     EXPECT_EQ(PhyWorldFindCarLocal(id_), nullptr);
     EXPECT_EQ(gEngineCall(EC_CAR_DESTROY, id_), 1);
+}
+
+// A peer's car driven through its gears and into a right-hand bend, its
+// state sent every 30 ms (a network tick) to a remote car in the next world:
+// the remote car keeps close to every pose it receives.
+TEST_F(CarCalls, RemoteCarFollowsTheStatesOfADrivenCar)
+{
+    const Vec3 o{0.0f, 0.0f, 0.0f}, up{0.0f, 1.0f, 0.0f};
+    PhyWorldSetGroundPlane(2, &o, &up);
+    const std::string d = std::string(MORVALE_SOURCE_DIR) + "/data/cars/demo2000/";
+    int remote = 0;
+    ASSERT_EQ(gEngineCall(EC_CAR_REMOTE_CREATE, &remote, 2, (d + "demo2000.cfg").c_str(),
+                          (d + "tyres/tyresets.cfg").c_str(), "demo2000"),
+              0);
+    const RemoteCar* follower = PhyWorldFindCarRemote(remote);
+    ASSERT_NE(follower, nullptr);
+    PlaceWithAids();
+    Step(1500);
+    ASSERT_EQ(gEngineCall(EC_CAR_SET_CLUTCH, id_, 0.0), 0);
+    float worst = 0.0f, worstYaw = 0.0f;
+    for (int tick = 0; tick < 400; tick++) {
+        const int step = tick * 15;
+        ASSERT_EQ(gEngineCall(EC_CAR_SET_THROTTLE, id_, car_->speed < 20.0f ? 0.6 : 0.2), 0);
+        ASSERT_EQ(gEngineCall(EC_CAR_SET_STEER, id_, step > 3000 ? 0.15 : 0.0), 0);
+        RemoteVehicleState s;
+        std::memset(&s, 0, sizeof(s));
+        s.active = 1;
+        std::memcpy(s.pose, car_->chassisPose.m, sizeof(s.pose));
+        std::memcpy(s.velocity, &car_->velocity, sizeof(s.velocity));
+        std::memcpy(s.acceleration, &car_->acceleration, sizeof(s.acceleration));
+        for (float& a : s.acceleration)
+            a *= 9.81f; // the car keeps it in g
+        std::memcpy(s.angularVelocity, &car_->angularVelocity, sizeof(s.angularVelocity));
+        for (int w = 0; w < Wheels(); w++) {
+            s.car.travel[w] = car_->axles[w / 2].sides[w % 2].travel;
+            s.car.wheelAngle[w] = car_->wheels[w].rotation / MTH_DEG_TO_RAD_F;
+            s.car.wheelSpin[w] = car_->wheels[w].spin;
+        }
+        ASSERT_EQ(gEngineCall(EC_CAR_REMOTE_SET_STATE, remote, &s), 0);
+        if (tick > 10) {
+            // Where the remote car stands as the state arrives.
+            const float* p = follower->car.chassisPose.m;
+            const float dx = p[3] - s.pose[3], dy = p[7] - s.pose[7], dz = p[11] - s.pose[11];
+            worst = std::max(worst, std::sqrt(dx * dx + dy * dy + dz * dz));
+            worstYaw = std::max(worstYaw, std::fabs(std::atan2(p[2], p[10]) - std::atan2(s.pose[2], s.pose[10])));
+        }
+        for (int i = 0; i < 15; i++) {
+            PhyWorldStepOnce(1, 0.002f);
+            PhyWorldStepOnce(2, 0.002f);
+        }
+    }
+    std::printf("remote car: worst gap %.3f m, %.2f deg at %.1f m/s\n", worst, worstYaw / MTH_DEG_TO_RAD_F,
+                car_->speed);
+    EXPECT_GT(car_->speed, 15.0f);
+    EXPECT_GT(std::fabs(std::atan2(car_->chassisPose.m[2], car_->chassisPose.m[10])), 20.0f * MTH_DEG_TO_RAD_F);
+    EXPECT_LT(worst, 0.25f);
+    EXPECT_LT(worstYaw, 3.0f * MTH_DEG_TO_RAD_F);
+    RemoteVehicleState out;
+    ASSERT_EQ(gEngineCall(EC_CAR_REMOTE_GET_STATE, remote, &out), 0);
+    EXPECT_EQ(out.active, 1);
+    for (int w = 0; w < Wheels(); w++)
+        EXPECT_EQ(out.car.wheels[w].contact, 1) << w;
+    ASSERT_EQ(gEngineCall(EC_CAR_REMOTE_DESTROY, remote), 0);
+    EXPECT_EQ(gEngineCall(EC_CAR_REMOTE_DESTROY, remote), 1);
 }
 
 } // namespace

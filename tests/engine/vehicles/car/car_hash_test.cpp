@@ -1,5 +1,5 @@
 // Determinism of a world with the held demo car on Morvale Park's start
-// straight: the same hash from scratch, after a rebuild and in the other
+// straight, alone and with a remote car fed states beside it: the same hash from scratch, after a rebuild and in the other
 // world, and the stored hash in every build (scripts/test.sh runs this in an
 // optimised tree too).
 #include "engine/physics/phys_world.h"
@@ -7,11 +7,13 @@
 #include "engine/physics/world_hash.h"
 #include "engine/vehicles/car/car_create.h"
 #include "engine/vehicles/car/car_ops.h"
+#include "engine/vehicles/car/car_remote.h"
 #include "tests/engine/vehicles/car/car_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -20,9 +22,12 @@ namespace {
 // deliberate change of the car's physics updates it, and says so in its
 // commit.
 constexpr uint64_t kExpectedHash = 0x4fc55178e7f3a063ull;
+constexpr uint64_t kExpectedRemoteHash = 0xb8570536818e856dull;
 constexpr int kSteps = 1000;
 
-uint64_t RunHeldCar(int world)
+// With remote: a remote car beside the held one, fed a state every 30 ms
+// that drives it down the straight at 10 m/s, wheels turning.
+uint64_t RunHeldCar(int world, bool remote = false)
 {
     EXPECT_EQ(PhyInit(2, nullptr), 0);
     const std::string trp = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/morvalepark.trp";
@@ -34,7 +39,33 @@ uint64_t RunHeldCar(int world)
               0);
     EXPECT_EQ(CarRespawn(id, 0.0f, 120.0f, 0.0f, 0.0f), 0);
     EXPECT_EQ(CarSetHold(id, 1), 0);
-    PhyWorldStep(world, kSteps * PhyStepMs());
+    if (!remote) {
+        PhyWorldStep(world, kSteps * PhyStepMs());
+    } else {
+        int other = 0;
+        EXPECT_EQ(CarRemoteCreate(&other, world, (kCarDemo + "demo2000.cfg").c_str(),
+                                  (kCarDemo + "tyres/tyresets.cfg").c_str(), "demo2000"),
+                  0);
+        const Mat4 rest = PhyWorldFindCarLocal(id)->chassisPose;
+        for (int step = 0; step < kSteps; step++) {
+            if (step % 15 == 0) {
+                RemoteVehicleState s;
+                std::memset(&s, 0, sizeof(s));
+                s.active = 1;
+                std::memcpy(s.pose, rest.m, sizeof(s.pose));
+                s.pose[3] += 3.0f;
+                s.pose[11] += 0.02f * static_cast<float>(step);
+                s.velocity[2] = 10.0f;
+                for (int w = 0; w < 4; w++) {
+                    s.car.travel[w] = 0.01f;
+                    s.car.wheelAngle[w] = 0.02f * static_cast<float>(step) * 360.0f;
+                    s.car.wheelSpin[w] = 10.0f / 0.3f;
+                }
+                EXPECT_EQ(CarRemoteSetState(other, &s), 0);
+            }
+            PhyWorldStep(world, PhyStepMs());
+        }
+    }
     uint64_t h = 0;
     EXPECT_EQ(PhyWorldHashGet(world, &h), 0);
     PhyShutdown();
@@ -48,6 +79,15 @@ TEST(WorldHashTest, HeldDemoCarGivesTheStoredHash)
     EXPECT_EQ(RunHeldCar(2), first);
     std::printf("held car world hash 0x%016llx\n", static_cast<unsigned long long>(first));
     EXPECT_EQ(first, kExpectedHash) << "the car's physics changed; update kExpectedHash if meant";
+}
+
+TEST(WorldHashTest, RemoteCarFedStatesGivesTheStoredHash)
+{
+    const uint64_t first = RunHeldCar(1, true);
+    EXPECT_EQ(RunHeldCar(1, true), first);
+    EXPECT_EQ(RunHeldCar(2, true), first);
+    std::printf("remote car world hash 0x%016llx\n", static_cast<unsigned long long>(first));
+    EXPECT_EQ(first, kExpectedRemoteHash) << "the remote car's follower changed; update kExpectedRemoteHash if meant";
 }
 
 } // namespace

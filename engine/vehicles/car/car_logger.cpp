@@ -1,0 +1,256 @@
+// The car's data logger: its samples and the engine calls over its ring.
+#include "engine/vehicles/car/car_logger.h"
+
+#include "engine/core/maths.h"
+#include "engine/core/rotation.h"
+#include "engine/vehicles/car/car_create.h"
+#include "engine/vehicles/car/car_kin.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+void Put(float* out, const Vec3& v)
+{
+    out[0] = v.x, out[1] = v.y, out[2] = v.z;
+}
+
+void Put(float* out, const Mat4& m)
+{
+    std::memcpy(out, m.m, sizeof(m.m));
+}
+
+Vec3 Mid(const Vec3& a, const Vec3& b)
+{
+    return Vec3{0.5f * (a.x + b.x), 0.5f * (a.y + b.y), 0.5f * (a.z + b.z)};
+}
+
+// The angle atan2(v[a], v[b]) of axis v of frame f expressed in frame in.
+float AxisAngle(const Mat4& f, int axis, const Mat4& in, int a, int b)
+{
+    Vec3 v;
+    const Vec3 w = KinAxis(f, axis);
+    Mat4RotateVecInv(&v, &in, &w);
+    const float c[3] = {v.x, v.y, v.z};
+    return std::atan2(c[a], c[b]);
+}
+
+// The distance between the two anchors of a wheel's hinge or hinge-2.
+float WheelJointGap(dJointID j)
+{
+    if (!j)
+        return 0.0f;
+    dVector3 a, b;
+    if (dJointGetType(j) == dJointTypeHinge2) {
+        dJointGetHinge2Anchor(j, a);
+        dJointGetHinge2Anchor2(j, b);
+    } else if (dJointGetType(j) == dJointTypeHinge) {
+        dJointGetHingeAnchor(j, a);
+        dJointGetHingeAnchor2(j, b);
+    } else {
+        return 0.0f;
+    }
+    const Vec3 d = {static_cast<float>(a[0] - b[0]), static_cast<float>(a[1] - b[1]), static_cast<float>(a[2] - b[2])};
+    return std::sqrt(KinDot(d, d));
+}
+
+void FillWheel(const CarWheel& w, CarLogWheel* out)
+{
+    Put(out->frame, w.frame);
+    out->normalLoad = w.load;
+    out->longSlip = w.slips.kappa;
+    out->slipAngle = w.slipAngle;
+    out->camber = w.camber;
+    out->angularSpeed = w.spin;
+    // The car's tyres run with no heading or turn slip.
+    out->heading = out->turnSlip = 0.0f;
+    out->aligningMoment = w.mz;
+    for (int p = 0; p < CAR_PROBES; p++) {
+        const VehWheelProbe& probe = w.probes[p];
+        CarLogProbe& o = out->probes[p];
+        Put(o.point, probe.point);
+        o.below = probe.depth < 0.0f ? 1 : 0;
+        o.groundPoint[0] = probe.ground.x;
+        o.groundPoint[1] = probe.ground.height;
+        o.groundPoint[2] = probe.ground.z;
+        std::memcpy(o.groundNormal, probe.ground.normal, sizeof(o.groundNormal));
+    }
+    Put(out->contactPoint, w.contactPoint);
+    Put(out->contactNormal, w.contactNormal);
+    Put(out->centreContactPoint, w.centre);
+}
+
+void FillAxle(const LocalCar* car, int a, CarLogAxle* out)
+{
+    const CarAxleData& d = car->geometry.axles[a];
+    const CarAxleRead& r = car->axleRead[a];
+    const CarAxleLinkage& b = car->axles[a].linkage;
+    out->suspKind = d.kind;
+    Put(out->beamFrame, r.beam);
+    out->linkageCount = d.linkageCount;
+    // The rods join beam (first anchor) and chassis (second).
+    for (int j = 0; j < CAR_MAX_LINKAGES; j++) {
+        Put(out->linkages[j].chassisAnchor, r.linkAnchors[j][1]);
+        Put(out->linkages[j].axleAnchor, r.linkAnchors[j][0]);
+    }
+    for (int i = 0; i < 2; i++) {
+        Put(out->steerInner[i], b.steerInner[i]);
+        Put(out->steerArm[i], b.steerArm[i]);
+    }
+    Put(out->dragArm, b.dragArm);
+}
+
+void FillSide(const LocalCar* car, int a, int i, CarLogSide* out)
+{
+    const CarAxleData& d = car->geometry.axles[a];
+    const CarAxleSide& sd = car->axles[a].sides[i];
+    const CarSideRead& r = car->axleRead[a].sides[i];
+    const CarSideLinkage& s = car->axles[a].linkage.sides[i];
+    const CarWheel& wheel = car->wheels[2 * a + i];
+    const bool arms = d.kind == CAR_SUSP_DOUBLE_WISHBONE || d.kind == CAR_SUSP_MACPHERSON;
+    const bool strut = d.kind == CAR_SUSP_MACPHERSON;
+    Put(out->shockFrame, arms ? r.shock : r.kingpin);
+    Put(out->spindleFrame, r.spindle);
+    Put(out->hubFrame, r.hub);
+    out->steerAngle = s.steerAngle;
+    out->wheelHeight = KinToLocal(car->chassisPose, KinOrigin(wheel.upright)).y;
+    Put(out->lowerArmFrame, r.lowerArm);
+    Put(out->upperArmFrame, r.upperArm);
+    Put(out->lowerHingeMid, r.joints[0].mid);
+    Put(out->lowerHingeAxis, r.joints[0].axis);
+    Put(out->lowerBallMid, r.joints[1].mid);
+    Put(out->upperHingeMid, r.joints[2].mid);
+    Put(out->upperHingeAxis, strut ? r.joints[3].axis : r.joints[2].axis);
+    Put(out->upperBallMid, r.joints[3].mid);
+    Put(out->springChassisAnchor, sd.anchorBody);
+    Put(out->springSuspAnchor, sd.anchorSusp);
+    const int upper[3] = {CAR_PT_UPPER_BODY0, CAR_PT_UPPER_BODY1, CAR_PT_UPPER_BALL};
+    const int lower[3] = {CAR_PT_LOWER_BODY0, CAR_PT_LOWER_BODY1, CAR_PT_LOWER_BALL};
+    for (int k = 0; k < 3; k++) {
+        Put(out->upperArmPoints[k], s.points[upper[k]]);
+        Put(out->lowerArmPoints[k], s.points[lower[k]]);
+    }
+    // The tie rod joins spindle (first anchor) and chassis (second) where it
+    // is a joint; elsewhere its drawn points stand for it.
+    Put(out->tieChassisAnchor, arms ? r.tieAnchors[1] : s.points[CAR_PT_TIE_INNER]);
+    Put(out->tieSpindleAnchor, arms ? r.tieAnchors[0] : s.points[CAR_PT_TIE_OUTER]);
+    for (int k = 0; k < 4; k++)
+        out->gaps[k] = r.joints[k].gap;
+    out->tieStretch = r.tieStretch;
+    out->wheelJointGap = WheelJointGap(wheel.joint);
+    out->toe = AxisAngle(wheel.upright, 2, r.hub, 0, 2);
+    out->camber = AxisAngle(wheel.upright, 1, r.hub, 0, 1);
+    if (d.kind == CAR_SUSP_BEAM && d.steerLink != CAR_LINK_NONE) {
+        out->beamSpindleLean = AxisAngle(r.spindle, 1, car->axleRead[a].beam, 0, 1);
+        out->wheelLean = AxisAngle(wheel.upright, 1, r.hub, 2, 1);
+    }
+}
+
+} // namespace
+
+void CarLoggerFill(const LocalCar* car, CarLogSample* out)
+{
+    std::memset(out, 0, sizeof(*out));
+    const CarDrive& dr = car->drive;
+    out->speed = car->speed;
+    out->engineSpeed = dr.engine.n;
+    out->turbineSpeed = dr.engine.turbo.turbineSpeed / (2.0f * MTH_PI_F);
+    out->boostDensity = dr.engine.turbo.boostDensity;
+    out->gear = dr.gearbox.engaged;
+    const CarAeroSums& aero = car->aeroSums;
+    Put(out->bodyAero, aero.lastForcePoint);
+    Put(out->bodyAero + 3, aero.bodySideForce);
+    Put(out->bodyAero + 6, aero.bodyLiftForce);
+    out->latchedSteer = dr.inputs.steer;
+    out->throttle = dr.engine.effectiveThrottle;
+    out->latchedBrake = dr.inputs.brake;
+    out->clutchEngagement = dr.engine.clutchEngagement;
+    out->steering = car->steering.value;
+    const CarAxleLinkage& front = car->axles[0].linkage;
+    out->frontSteerAngle = 0.5f * (front.sides[0].steerAngle + front.sides[1].steerAngle);
+    out->bottomDistance[0] = car->bottomDistance[0];
+    out->bottomDistance[1] = car->bottomDistance[1];
+    const CarWheelOutputs& o = car->wheelOut;
+    // The sample has room for two axles: a third is not logged.
+    for (int w = 0; w < 4; w++) {
+        Put(out->forcePoint[w], o.point[w]);
+        Put(out->contactNormal[w], o.normal[w]);
+        Put(out->normalForce[w], o.normalForce[w]);
+        Put(out->longForce[w], o.longForce[w]);
+        Put(out->latForce[w], o.latForce[w]);
+        FillWheel(car->wheels[w], &out->wheels[w]);
+        out->totalNormalLoad += car->wheels[w].load;
+    }
+    out->steeringKind = car->steering.kind;
+    Mat4 column = KinMul(car->chassisPose, KinTranslation(KinV(car->geometry.steerColumn)));
+    Mat4RotateZ(&column, -car->steering.columnRotation * 0.5f * car->steering.value);
+    Put(out->columnFrame, column);
+    for (int a = 0; a < 2; a++)
+        FillAxle(car, a, &out->axles[a]);
+    for (int k = 0; k < 4; k++)
+        FillSide(car, k / 2, k % 2, k < 3 ? &out->sides[k].side : &out->lastSide);
+    out->carrierSpeed = dr.main.carrierOmega;
+    Put(out->pose, car->chassisPose);
+    const Vec3 centre = KinApply(car->chassisPose, KinV(car->massCentre));
+    Put(out->massCentre, centre);
+    out->massCentreHeight = MthPlaneDistance(&centre, &car->groundPlane);
+    const CarWheel* w = car->wheels;
+    const Vec3 d = KinSub(Mid(w[0].centre, w[1].centre), Mid(w[2].centre, w[3].centre));
+    out->wheelbase = std::sqrt(KinDot(d, d));
+    Put(out->acceleration, car->acceleration);
+}
+
+int CarLoggerStep(LocalCar* car)
+{
+    if (!car->running)
+        return 1;
+    void* slot = VehLogSlot(&car->logger, sizeof(CarLogSample));
+    if (!slot)
+        return 1;
+    CarLoggerFill(car, static_cast<CarLogSample*>(slot));
+    VehLogCommit(&car->logger);
+    return 0;
+}
+
+int CarLoggerStart(int id)
+{
+    LocalCar* car = PhyWorldFindCarLocal(id);
+    if (!car)
+        return 1;
+    const int capacity = car->logCapacity > 0 ? car->logCapacity : CAR_LOG_CAPACITY;
+    return VehLogStart(&car->logger, capacity, sizeof(CarLogSample));
+}
+
+int CarLoggerGet(int id, CarLogSample* out, int n)
+{
+    if (!out)
+        return 1;
+    const LocalCar* car = PhyWorldFindCarLocal(id);
+    if (!car) {
+        std::memset(out, 0, sizeof(*out));
+        return 1;
+    }
+    return VehLogGet(&car->logger, n, sizeof(CarLogSample), out);
+}
+
+int CarLoggerCount(int id, int* out)
+{
+    if (!out)
+        return 1;
+    const LocalCar* car = PhyWorldFindCarLocal(id);
+    if (!car) {
+        *out = 0;
+        return 1;
+    }
+    return VehLogCount(&car->logger, car->running, out);
+}
+
+int CarLoggerSave(int id, const char* path)
+{
+    const LocalCar* car = PhyWorldFindCarLocal(id);
+    if (!car || !car->logger.on)
+        return 1;
+    return VehLogSave(&car->logger, sizeof(CarLogSample), path);
+}
