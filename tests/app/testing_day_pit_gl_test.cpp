@@ -116,6 +116,20 @@ TEST_F(TestingDayPitTest, ARiderSeesTheBotsExportsAndLeaves)
                 names.insert(name);
     }
     EXPECT_EQ(names, (std::set<std::string>{"Tester", "Bot 0", "Bot 1"}));
+    // The bots ride from the moment the day begins: their best laps come in
+    // (bounded by the wall clock: a lap takes its time here).
+    int timed = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(400);
+    while (timed < 2 && std::chrono::steady_clock::now() < end) {
+        ASSERT_TRUE(UiStep(&ui_));
+        timed = 0;
+        for (int row = 0; row < 3; ++row)
+            if (const std::string best = UiCell("idd_race_practice", "ID_STANDINGS_TABLE", row, 4);
+                UiCell("idd_race_practice", "ID_STANDINGS_TABLE", row, 2).rfind("Bot ", 0) == 0 && !best.empty() &&
+                best != "--")
+                ++timed;
+    }
+    EXPECT_EQ(timed, 2);
     // The results bar and the classification below it.
     UiCompareRect(&ui_, 26, 122, 1228, 60, "testingday_results");
 
