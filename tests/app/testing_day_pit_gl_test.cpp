@@ -139,11 +139,16 @@ TEST_F(TestingDayPitTest, ARiderSeesTheBotsExportsAndLeaves)
     ASSERT_TRUE(UiVisible("idd_race_analysis"));
     EXPECT_FALSE(UiVisible("idd_race_practice"));
     std::set<std::string> riders;
+    int botLaps = 0;
     for (int step = 0; step < 4; ++step) {
-        riders.insert(UiItemText("idd_race_analysis", "ID_RIDER"));
+        const std::string rider = UiItemText("idd_race_analysis", "ID_RIDER");
+        riders.insert(rider);
+        if (rider.find("Bot ") != std::string::npos && UiCell("idd_race_analysis", "ID_LAPSTABLE", 0, 0) == "1")
+            ++botLaps;
         ASSERT_TRUE(UiClickSpin(&ui_, "idd_race_analysis", "ID_RIDER", true));
     }
     EXPECT_EQ(riders.size(), 3u);
+    EXPECT_GE(botLaps, 2);
 
     // The ideal laps of the riders who rode one.
     ASSERT_TRUE(UiChoose(&ui_, "idd_testingday_results", "ID_PULL", "Ideal lap"));
