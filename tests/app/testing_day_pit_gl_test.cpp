@@ -116,6 +116,20 @@ TEST_F(TestingDayPitTest, ARiderSeesTheBotsExportsAndLeaves)
                 names.insert(name);
     }
     EXPECT_EQ(names, (std::set<std::string>{"Tester", "Bot 0", "Bot 1"}));
+    // The bots ride from the moment the day begins: their best laps come in
+    // (bounded by the wall clock: a lap takes its time here).
+    int timed = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(400);
+    while (timed < 2 && std::chrono::steady_clock::now() < end) {
+        ASSERT_TRUE(UiStep(&ui_));
+        timed = 0;
+        for (int row = 0; row < 3; ++row)
+            if (const std::string best = UiCell("idd_race_practice", "ID_STANDINGS_TABLE", row, 4);
+                UiCell("idd_race_practice", "ID_STANDINGS_TABLE", row, 2).rfind("Bot ", 0) == 0 && !best.empty() &&
+                best != "--")
+                ++timed;
+    }
+    EXPECT_EQ(timed, 2);
     // The results bar and the classification below it.
     UiCompareRect(&ui_, 26, 122, 1228, 60, "testingday_results");
 
@@ -125,11 +139,16 @@ TEST_F(TestingDayPitTest, ARiderSeesTheBotsExportsAndLeaves)
     ASSERT_TRUE(UiVisible("idd_race_analysis"));
     EXPECT_FALSE(UiVisible("idd_race_practice"));
     std::set<std::string> riders;
+    int botLaps = 0;
     for (int step = 0; step < 4; ++step) {
-        riders.insert(UiItemText("idd_race_analysis", "ID_RIDER"));
+        const std::string rider = UiItemText("idd_race_analysis", "ID_RIDER");
+        riders.insert(rider);
+        if (rider.find("Bot ") != std::string::npos && UiCell("idd_race_analysis", "ID_LAPSTABLE", 0, 0) == "1")
+            ++botLaps;
         ASSERT_TRUE(UiClickSpin(&ui_, "idd_race_analysis", "ID_RIDER", true));
     }
     EXPECT_EQ(riders.size(), 3u);
+    EXPECT_GE(botLaps, 2);
 
     // The ideal laps of the riders who rode one.
     ASSERT_TRUE(UiChoose(&ui_, "idd_testingday_results", "ID_PULL", "Ideal lap"));

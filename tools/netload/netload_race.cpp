@@ -59,6 +59,8 @@ constexpr int kLogCap = 4096;
 constexpr int kClassHeader = 1, kClassSession = 2, kClassSessionIndex = 3, kClassNotice = 10, kClassPitStalls = 11,
               kClassEntryStall = 12, kClassGrid = 15, kNoticeSession = 5, kNoticeSessionState = 6;
 constexpr int kSessions = 5, kSessionRace = 4, kSlots = 50;
+// Event header: its kind at 0.
+constexpr int kKindTestingDay = 1;
 // Session record: 0 session, 4 state, 12 lengthMs, 20 startingOrder[50].
 constexpr int kInfoState = 4, kInfoLength = 12, kInfoOrder = 20, kInfoSize = 228;
 constexpr int kRunning = 16, kStartSequence = 32, kSightingLap = 64, kWarmupLap = 128, kPreStart = 256, kRaceOver = 512;
@@ -86,6 +88,7 @@ struct RaceView {
     float grid[kSlots][2];
     int gridCount;
     int stall; // this rider's pit stall, -1 unknown
+    int testingDay;
 };
 
 enum RiderMode { kOff, kGrid, kRide };
@@ -397,6 +400,7 @@ void FollowRaceData(RaceBot* b, int cls, int subtype, const uint8_t* payload, in
         // last one's event goes.
         v = RaceView{};
         v.stall = -1;
+        v.testingDay = length >= 4 && ReadS32(payload, 0) == kKindTestingDay;
     } else if (cls == kClassSession) {
         TakeSessionInfo(&v, payload, length);
     } else if (cls == kClassSessionIndex && length >= 4) {
@@ -445,6 +449,10 @@ int WantedMode(const RaceBot& b)
             return kGrid;
         return state == kRunning || state == kRaceOver || state == kSightingLap || state == kWarmupLap ? kRide : kOff;
     }
+    // A testing day's one session has no clock and never runs as a timed
+    // one does: out as soon as it has begun.
+    if (v.testingDay)
+        return v.session > 0 ? kRide : kOff;
     // A timed session: out while it runs, in once its time is up (the lap
     // under way would hold the session open).
     const bool timeUp =
