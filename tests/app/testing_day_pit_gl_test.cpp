@@ -221,7 +221,7 @@ TEST_F(TestingDayPitTest, ASpectatorJoinsTheDayAsARider)
     EXPECT_TRUE(ItemShown("idd_testingday_pit", "ID_JOIN"));
     EXPECT_FALSE(ItemShown("idd_testingday_pit", "ID_TOTRACK"));
     EXPECT_FALSE(ItemShown("idd_testingday_pit", "ID_GARAGE"));
-    UiCompareRect(&ui_, 26, 648, 1228, 58, "testingday_spectator");
+    UiCompareRect(&ui_, 26, 648, 1228, 58, "testingday_onlooker");
 
     ASSERT_TRUE(UiClick(&ui_, "idd_testingday_pit", "ID_JOIN"));
     bool rider = false;
