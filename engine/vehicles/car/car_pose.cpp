@@ -295,6 +295,8 @@ static void CarPlaceArms(LocalCar* car, int a, int side)
     sd->lowerCentre = c;
     PhySetBodyPose(sd->spindle, &s.spindle, nullptr);
     const Mat4 spindleInv = KinInverse(CarSpindleDesign(g));
+    sd->hubLocal = KinApply(spindleInv, KinV(g.hubLink));
+    sd->tieLocal = KinApply(spindleInv, KinV(g.tieSpindleLink));
     const auto onSpindle = [&](const Vec3& p) { return KinApply(s.spindle, KinApply(spindleInv, p)); };
     const Vec3 lowerMid = {(lb0.x + lb1.x) * 0.5f, (lb0.y + lb1.y) * 0.5f, (lb0.z + lb1.z) * 0.5f};
     CarSetHinge(sd->lowerHinge, KinApply(chassis, lowerMid),

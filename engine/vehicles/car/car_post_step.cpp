@@ -68,14 +68,6 @@ Mat4 ShockFrame(const Vec3& top, const Vec3& end, const Mat4& chassis)
     return KinFrame(KinCross(y, z), y, z, Mid(top, end));
 }
 
-Mat4 SpindleDesign(const CarSuspSide& g)
-{
-    Mat4 m;
-    Mat4FromEulerXYZ(&m, g.spindleRot[0], g.spindleRot[1], g.spindleRot[2]);
-    KinSetOrigin(&m, KinV(g.spindlePos));
-    return m;
-}
-
 void ReadArms(LocalCar* car, int a, int i)
 {
     const CarAxleData& d = car->geometry.axles[a];
@@ -106,9 +98,7 @@ void ReadArms(LocalCar* car, int a, int i)
     r.tieAnchors[1] = V(t2);
     r.tieStretch = PhyDBallStretch(sd.tieRod);
     const float mirror = i == 0 ? 1.0f : -1.0f;
-    // The geometry gives the hub link in car coordinates at the design pose.
-    const Mat4 design = KinInverse(SpindleDesign(g));
-    r.hub = KinMul(r.spindle, KinTranslation(KinApply(design, KinV(g.hubLink))));
+    r.hub = KinMul(r.spindle, KinTranslation(sd.hubLocal));
     if (!strut && !sd.camberChoice)
         r.hub = Turned(r.hub, 0.0f, 0.0f, mirror * sd.camberValue);
     const Vec3 top = strut ? r.joints[2].mid : KinApply(chassis, KinV(g.shockBodyLink));
@@ -116,7 +106,7 @@ void ReadArms(LocalCar* car, int a, int i)
     r.shock = ShockFrame(top, end, chassis);
     const Vec3 tb = KinV(g.tieBodyLink);
     const Vec3 inner = KinApply(chassis, {tb.x + car->axles[a].linkage.rackPosition, tb.y, tb.z});
-    const Vec3 outer = KinApply(r.spindle, KinApply(design, KinV(g.tieSpindleLink)));
+    const Vec3 outer = KinApply(r.spindle, sd.tieLocal);
     r.tieRod = KinAim(inner, outer);
 }
 

@@ -532,6 +532,10 @@ struct CarAxleSide {
     float force; // accumulated along the unit, reset every step
     Vec3 anchorSusp, anchorBody, unitDir;
     Vec3 springLocal; // the unit's suspension-side anchor on its body
+    // The hub link and the tie rod's spindle link in spindle coordinates, as
+    // last placed: fixed by the geometry, so the post-step need not rebuild
+    // and invert the spindle's design frame every step.
+    Vec3 hubLocal, tieLocal;
     float tieLength;  // the tie rod's distance as last placed
     Vec3 wheelCentre; // chassis coordinates
     float wheelVSpeed;
