@@ -5,6 +5,7 @@
 #include "engine/core/rotation.h"
 #include "engine/vehicles/car/car_create.h"
 #include "engine/vehicles/car/car_kin.h"
+#include "engine/vehicles/veh_log_fill.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,16 +68,7 @@ void FillWheel(const CarWheel& w, CarLogWheel* out)
     // The car's tyres run with no heading or turn slip.
     out->heading = out->turnSlip = 0.0f;
     out->aligningMoment = w.mz;
-    for (int p = 0; p < CAR_PROBES; p++) {
-        const VehWheelProbe& probe = w.probes[p];
-        CarLogProbe& o = out->probes[p];
-        Put(o.point, probe.point);
-        o.below = probe.depth < 0.0f ? 1 : 0;
-        o.groundPoint[0] = probe.ground.x;
-        o.groundPoint[1] = probe.ground.height;
-        o.groundPoint[2] = probe.ground.z;
-        std::memcpy(o.groundNormal, probe.ground.normal, sizeof(o.groundNormal));
-    }
+    VehProbesLog(out->probes, w.probes, CAR_PROBES);
     Put(out->contactPoint, w.contactPoint);
     Put(out->contactNormal, w.contactNormal);
     Put(out->centreContactPoint, w.centre);
@@ -204,47 +196,22 @@ void CarLoggerFill(const LocalCar* car, CarLogSample* out)
 
 int CarLoggerStep(LocalCar* car)
 {
-    if (!car->running)
-        return 1;
-    void* slot = VehLogSlot(&car->logger, sizeof(CarLogSample));
-    if (!slot)
-        return 1;
-    CarLoggerFill(car, static_cast<CarLogSample*>(slot));
-    VehLogCommit(&car->logger);
-    return 0;
+    return VehLoggerStep<LocalCar, CarLogSample, CarLoggerFill>(car);
 }
 
 int CarLoggerStart(int id)
 {
-    LocalCar* car = PhyWorldFindCarLocal(id);
-    if (!car)
-        return 1;
-    const int capacity = car->logCapacity > 0 ? car->logCapacity : CAR_LOG_CAPACITY;
-    return VehLogStart(&car->logger, capacity, sizeof(CarLogSample));
+    return VehLoggerStart<LocalCar, CarLogSample>(PhyWorldFindCarLocal(id), CAR_LOG_CAPACITY);
 }
 
 int CarLoggerGet(int id, CarLogSample* out, int n)
 {
-    if (!out)
-        return 1;
-    const LocalCar* car = PhyWorldFindCarLocal(id);
-    if (!car) {
-        std::memset(out, 0, sizeof(*out));
-        return 1;
-    }
-    return VehLogGet(&car->logger, n, sizeof(CarLogSample), out);
+    return VehLoggerGet(PhyWorldFindCarLocal(id), out, n);
 }
 
 int CarLoggerCount(int id, int* out)
 {
-    if (!out)
-        return 1;
-    const LocalCar* car = PhyWorldFindCarLocal(id);
-    if (!car) {
-        *out = 0;
-        return 1;
-    }
-    return VehLogCount(&car->logger, car->running, out);
+    return VehLoggerCount(PhyWorldFindCarLocal(id), out);
 }
 
 int CarLoggerSave(int id, const char* path)

@@ -3,6 +3,7 @@
 
 #include "engine/core/rotation.h"
 #include "engine/vehicles/kart/kart_create.h"
+#include "engine/vehicles/veh_log_fill.h"
 
 #include <cmath>
 #include <cstring>
@@ -35,16 +36,7 @@ void FillWheel(const KartWheel& w, KartLogWheel* out)
     out->heading = static_cast<float>(w.turn);
     out->headingRate = static_cast<float>(w.turnRate);
     out->aligningMoment = w.mz;
-    for (int p = 0; p < KART_PROBES; p++) {
-        const VehWheelProbe& probe = w.probes[p];
-        KartLogProbe& o = out->probes[p];
-        Put(o.point, probe.point);
-        o.below = probe.depth < 0.0f ? 1 : 0;
-        o.groundPoint[0] = probe.ground.x;
-        o.groundPoint[1] = probe.ground.height;
-        o.groundPoint[2] = probe.ground.z;
-        std::memcpy(o.groundNormal, probe.ground.normal, sizeof(o.groundNormal));
-    }
+    VehProbesLog(out->probes, w.probes, KART_PROBES);
     out->penetration = w.penetration;
     Put(out->contactPoint, w.contactPoint);
     Put(out->contactNormal, w.contactNormal);
@@ -103,45 +95,20 @@ void KartLoggerFill(const LocalKart* kart, KartLogSample* out)
 
 int KartLoggerStep(LocalKart* kart)
 {
-    if (!kart->running)
-        return 1;
-    void* slot = VehLogSlot(&kart->logger, sizeof(KartLogSample));
-    if (!slot)
-        return 1;
-    KartLoggerFill(kart, static_cast<KartLogSample*>(slot));
-    VehLogCommit(&kart->logger);
-    return 0;
+    return VehLoggerStep<LocalKart, KartLogSample, KartLoggerFill>(kart);
 }
 
 int KartLoggerStart(int id)
 {
-    LocalKart* kart = PhyWorldFindKartLocal(id);
-    if (!kart)
-        return 1;
-    const int capacity = kart->logCapacity > 0 ? kart->logCapacity : KART_LOG_CAPACITY;
-    return VehLogStart(&kart->logger, capacity, sizeof(KartLogSample));
+    return VehLoggerStart<LocalKart, KartLogSample>(PhyWorldFindKartLocal(id), KART_LOG_CAPACITY);
 }
 
 int KartLoggerGet(int id, KartLogSample* out, int n)
 {
-    if (!out)
-        return 1;
-    const LocalKart* kart = PhyWorldFindKartLocal(id);
-    if (!kart) {
-        std::memset(out, 0, sizeof(*out));
-        return 1;
-    }
-    return VehLogGet(&kart->logger, n, sizeof(KartLogSample), out);
+    return VehLoggerGet(PhyWorldFindKartLocal(id), out, n);
 }
 
 int KartLoggerCount(int id, int* out)
 {
-    if (!out)
-        return 1;
-    const LocalKart* kart = PhyWorldFindKartLocal(id);
-    if (!kart) {
-        *out = 0;
-        return 1;
-    }
-    return VehLogCount(&kart->logger, kart->running, out);
+    return VehLoggerCount(PhyWorldFindKartLocal(id), out);
 }
