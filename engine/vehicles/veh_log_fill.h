@@ -1,12 +1,13 @@
 // What the kart's and car's data loggers share over their rings: the step
 // that fills a sample, the engine calls over a vehicle record (running,
-// logger and logCapacity fields) that may not exist, and the probes as a
-// sample holds them. The samples' layouts stay each vehicle's own.
+// logger and logCapacity fields) that may not exist, and the values every
+// sample holds alike. The samples' layouts stay each vehicle's own.
 #pragma once
 
 #include "engine/vehicles/veh_logger.h"
 #include "engine/vehicles/veh_wheel.h"
 
+#include <cmath>
 #include <cstring>
 
 // The logger step: 1 while the vehicle is inactive or not logging; else
@@ -55,6 +56,30 @@ template <typename V> int VehLoggerCount(const V* vehicle, int* out)
     return VehLogCount(&vehicle->logger, vehicle->running, out);
 }
 
+// A vector or a matrix into a sample's floats.
+inline void VehLogPut(float* out, const Vec3& v)
+{
+    out[0] = v.x, out[1] = v.y, out[2] = v.z;
+}
+
+inline void VehLogPut(float* out, const Mat4& m)
+{
+    std::memcpy(out, m.m, sizeof(m.m));
+}
+
+// The wheelbase a sample holds: the distance between the midpoints of the
+// centre contact points of wheels 0 and 1 and of wheels 2 and 3.
+template <typename W> float VehLogWheelbase(const W* wheels)
+{
+    const auto mid = [](const Vec3& a, const Vec3& b) {
+        return Vec3{0.5f * (a.x + b.x), 0.5f * (a.y + b.y), 0.5f * (a.z + b.z)};
+    };
+    const Vec3 front = mid(wheels[0].centre, wheels[1].centre);
+    const Vec3 rear = mid(wheels[2].centre, wheels[3].centre);
+    const Vec3 d = {front.x - rear.x, front.y - rear.y, front.z - rear.z};
+    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+}
+
 // n probes as a sample holds them, in records P of point, below (1 for a
 // probe under the ground), ground point and ground normal.
 template <typename P> void VehProbesLog(P* out, const VehWheelProbe* probes, int n)
@@ -62,7 +87,7 @@ template <typename P> void VehProbesLog(P* out, const VehWheelProbe* probes, int
     for (int i = 0; i < n; i++) {
         const VehWheelProbe& probe = probes[i];
         P& o = out[i];
-        o.point[0] = probe.point.x, o.point[1] = probe.point.y, o.point[2] = probe.point.z;
+        VehLogPut(o.point, probe.point);
         o.below = probe.depth < 0.0f ? 1 : 0;
         o.groundPoint[0] = probe.ground.x;
         o.groundPoint[1] = probe.ground.height;
