@@ -322,29 +322,6 @@ static bool StateUsable(const RemoteBikeState* st)
     return VehFollowStateUsable(st->pose, st->velocity, st->acceleration, st->angularVelocity, st->pose, count) != 0;
 }
 
-static void Disable(RemoteBike* remote)
-{
-    LocalBike* bike = &remote->bike;
-    bike->running = 0;
-    if (remote->active) {
-        if (bike->space)
-            dGeomDisable(reinterpret_cast<dGeomID>(bike->space));
-        if (remote->body)
-            dBodyDisable(remote->body);
-        remote->active = 0;
-    }
-    bike->wake.active = 0;
-}
-
-static void PlaceBody(RemoteBike* remote)
-{
-    const LocalBike& bike = remote->bike;
-    const BikeStepState& s = bike.step;
-    PhySetBodyPose(remote->body, &s.chassisPose, &remote->centre);
-    dBodySetLinearVel(remote->body, s.velocity.x, s.velocity.y, s.velocity.z);
-    dBodySetAngularVel(remote->body, s.angularVelocity.x, s.angularVelocity.y, s.angularVelocity.z);
-}
-
 int BikeRemoteSetState(int id, const RemoteBikeState* state)
 {
     RemoteBike* remote = PhyWorldFindBikeRemote(id);
@@ -352,7 +329,9 @@ int BikeRemoteSetState(int id, const RemoteBikeState* state)
         return 1;
     LocalBike* bike = &remote->bike;
     if (state->active == 0) {
-        Disable(remote);
+        bike->running = 0;
+        VehFollowHide(bike->space, remote->body, &remote->active);
+        bike->wake.active = 0;
         return 0;
     }
     if (!StateUsable(state))
@@ -371,14 +350,9 @@ int BikeRemoteSetState(int id, const RemoteBikeState* state)
     const bool hard = !remote->active || state->sequence != bike->placeSequence;
     BikeStepState& s = bike->step;
     if (hard) {
-        s.chassisPose = f->pose;
-        s.velocity = f->velocity;
         float speed = 0.0f;
-        Vec3Length(&speed, &s.velocity);
+        VehFollowTakeReceived(f, &s.chassisPose, &s.velocity, &speed, &s.angularVelocity);
         bike->derived.speed = speed;
-        s.angularVelocity = f->angularVelocity;
-        f->prevError = Vec3{0.0f, 0.0f, 0.0f};
-        f->prevAngleError = Vec3{0.0f, 0.0f, 0.0f};
     }
     bike->running = 1;
     bike->rider.fallen = state->fallen != 0;
@@ -390,16 +364,14 @@ int BikeRemoteSetState(int id, const RemoteBikeState* state)
     BikeRemoteMeasureReach(remote);
 
     if (hard) {
-        PlaceBody(remote);
-        dGeomEnable(reinterpret_cast<dGeomID>(bike->space));
-        dBodyEnable(remote->body);
+        // The wheels take the ground at their first probe, from no contact.
+        VehFollowPlace(f, remote->world, bike->space, remote->body, &s.chassisPose, &remote->centre, &s.velocity,
+                       &s.angularVelocity, nullptr, nullptr, 0, &remote->active);
         for (VehGroundSpring& w : remote->wheels) {
             w.contact = 0;
             w.force = Vec3{0.0f, 0.0f, 0.0f};
             w.pointVelocity = Vec3{0.0f, 0.0f, 0.0f};
         }
-        remote->active = 1;
-        VehFollowPlaced(f);
         bike->placeSequence = state->sequence;
     }
     bike->wake.active = 1;

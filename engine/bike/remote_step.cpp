@@ -247,13 +247,10 @@ static void Follow(RemoteBike* remote, float dt, int* snapped)
     *snapped = VehFollowStep(&remote->follow, &kVehFollowBike, remote->body, remote->mass, &s.chassisPose, dt, &snap);
     if (!*snapped)
         return;
-    s.chassisPose = snap.pose;
-    s.velocity = snap.velocity;
     float speed = 0.0f;
-    Vec3Length(&speed, &snap.velocity);
+    VehFollowSnapBody(&remote->follow, remote->body, &snap, &remote->centre, &s.chassisPose, &s.velocity, &speed,
+                      &s.angularVelocity);
     remote->bike.derived.speed = speed;
-    s.angularVelocity = snap.angularVelocity;
-    VehFollowSnapBody(&remote->follow, remote->body, &snap, &remote->centre);
 }
 
 void BikeRemoteAeroStep(RemoteBike* remote)
@@ -320,14 +317,9 @@ int BikeRemotePostStep(RemoteBike* remote)
         return 0;
     LocalBike* bike = &remote->bike;
     BikeStepState& s = bike->step;
-    PhyGetBodyMatrix(remote->body, &s.chassisPose, &remote->centre);
-    const dReal* lv = dBodyGetLinearVel(remote->body);
-    const dReal* av = dBodyGetAngularVel(remote->body);
-    s.velocity = Vec3{static_cast<float>(lv[0]), static_cast<float>(lv[1]), static_cast<float>(lv[2])};
-    s.angularVelocity = Vec3{static_cast<float>(av[0]), static_cast<float>(av[1]), static_cast<float>(av[2])};
-    Mat4RotateVecInv(&s.angularVelocityLocal, &s.chassisPose, &s.angularVelocity);
     float speed = 0.0f;
-    Vec3Length(&speed, &s.velocity);
+    VehFollowReadBody(remote->body, &remote->centre, &s.chassisPose, &s.velocity, &speed, &s.angularVelocity,
+                      &s.angularVelocityLocal);
     bike->derived.speed = speed;
     BikeUpdateWake(bike);
     return 0;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 // The bike keeps its rider upright with a softer vertical pull and its own
 // yaw gain; it snaps on horizontal errors only, to the extrapolated rotation.
@@ -92,6 +93,11 @@ Vec3 Column(const Mat4& m, int c)
     return Vec3{m.m[c], m.m[4 + c], m.m[8 + c]};
 }
 
+float Length(const Vec3& v)
+{
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+
 float Clamp(float v, float limit)
 {
     return std::clamp(v, -limit, limit);
@@ -145,6 +151,14 @@ void VehFollowReceive(VehFollower* f, const float pose[16], const Vec3* velocity
     f->age = 0.0f;
 }
 
+void VehFollowReceiveState(VehFollower* f, const RemoteVehicleState* s)
+{
+    const Vec3 velocity = {s->velocity[0], s->velocity[1], s->velocity[2]};
+    const Vec3 acceleration = {s->acceleration[0], s->acceleration[1], s->acceleration[2]};
+    const Vec3 angular = {s->angularVelocity[0], s->angularVelocity[1], s->angularVelocity[2]};
+    VehFollowReceive(f, s->pose, &velocity, &acceleration, &angular);
+}
+
 int VehFollowStateUsable(const float pose[16], const float velocity[3], const float acceleration[3],
                          const float angularVelocity[3], const float* floats, int count)
 {
@@ -164,6 +178,16 @@ void VehFollowPlaced(VehFollower* f)
     f->clock = 0.0f;
     f->lastTick = -1;
     f->sinceTick = 0.0f;
+}
+
+void VehFollowTakeReceived(VehFollower* f, Mat4* pose, Vec3* velocity, float* speed, Vec3* angular)
+{
+    *pose = f->pose;
+    *velocity = f->velocity;
+    *speed = Length(f->velocity);
+    *angular = f->angularVelocity;
+    f->prevError = Vec3{0.0f, 0.0f, 0.0f};
+    f->prevAngleError = Vec3{0.0f, 0.0f, 0.0f};
 }
 
 int VehFollowStep(VehFollower* f, const VehFollowParams* p, dBodyID body, float mass, const Mat4* current, float dt,
@@ -268,8 +292,13 @@ int VehFollowStep(VehFollower* f, const VehFollowParams* p, dBodyID body, float 
     return 0;
 }
 
-void VehFollowSnapBody(VehFollower* f, dBodyID body, const VehFollowSnap* snap, const Vec3* centre)
+void VehFollowSnapBody(VehFollower* f, dBodyID body, const VehFollowSnap* snap, const Vec3* centre, Mat4* pose,
+                       Vec3* velocity, float* speed, Vec3* angular)
 {
+    *pose = snap->pose;
+    *velocity = snap->velocity;
+    *speed = Length(snap->velocity);
+    *angular = snap->angularVelocity;
     f->prevError = Vec3{0.0f, 0.0f, 0.0f};
     f->prevAngleError = Vec3{0.0f, 0.0f, 0.0f};
     PhySetBodyPose(body, &snap->pose, centre);
@@ -371,4 +400,95 @@ void VehFollowProbeAtPlacing(PhysWorld* world, VehGroundSpring* wheel, const Veh
     wheel->depth = d;
     wheel->contact = 1;
     wheel->point = wheel->tickPoint = at;
+}
+
+void VehFollowDisable(dSpaceID space, dBodyID body, DetachableParts* parts)
+{
+    dGeomDisable(reinterpret_cast<dGeomID>(space));
+    dBodyDisable(body);
+    for (int p = 0; p < parts->count; p++) {
+        DetachablePart& part = parts->parts[p];
+        if (part.detachedSpace)
+            dGeomDisable(reinterpret_cast<dGeomID>(part.detachedSpace));
+        if (part.detachedBody)
+            dBodyDisable(part.detachedBody);
+    }
+}
+
+void VehFollowHide(dSpaceID space, dBodyID body, int32_t* placed)
+{
+    if (!*placed)
+        return;
+    if (space)
+        dGeomDisable(reinterpret_cast<dGeomID>(space));
+    if (body)
+        dBodyDisable(body);
+    *placed = 0;
+}
+
+void VehFollowPlace(VehFollower* f, PhysWorld* world, dSpaceID space, dBodyID body, const Mat4* pose,
+                    const Vec3* centre, const Vec3* v, const Vec3* w, VehGroundSpring* wheels,
+                    const VehGroundProbe* probes, int n, int32_t* placed)
+{
+    PhySetBodyPose(body, pose, centre);
+    dBodySetLinearVel(body, v->x, v->y, v->z);
+    dBodySetAngularVel(body, w->x, w->y, w->z);
+    dGeomEnable(reinterpret_cast<dGeomID>(space));
+    dBodyEnable(body);
+    for (int i = 0; i < n; i++)
+        VehFollowProbeAtPlacing(world, &wheels[i], &probes[i]);
+    *placed = 1;
+    VehFollowPlaced(f);
+}
+
+void VehFollowSetParts(DetachableParts* parts, const int32_t* flags)
+{
+    // Flags past the vehicle's parts, or past those a state carries, are
+    // not read.
+    const int flagged = std::min(parts->count, static_cast<int>(REMOTE_KART_PARTS));
+    for (int k = 0; k < flagged; k++)
+        parts->parts[k].isDetached = flags[k] != 0 ? 1 : 0;
+    for (int k = 0; k < parts->count; k++) {
+        const DetachablePart& part = parts->parts[k];
+        if (!part.attachedSpace)
+            continue;
+        if (part.isDetached)
+            dGeomDisable(reinterpret_cast<dGeomID>(part.attachedSpace));
+        else
+            dGeomEnable(reinterpret_cast<dGeomID>(part.attachedSpace));
+    }
+}
+
+void VehFollowReadBody(dBodyID body, const Vec3* centre, Mat4* pose, Vec3* velocity, float* speed, Vec3* angular,
+                       Vec3* localAngular)
+{
+    PhyGetBodyMatrix(body, pose, centre);
+    const dReal* lv = dBodyGetLinearVel(body);
+    const dReal* av = dBodyGetAngularVel(body);
+    *velocity = Vec3{static_cast<float>(lv[0]), static_cast<float>(lv[1]), static_cast<float>(lv[2])};
+    *speed = Length(*velocity);
+    *angular = Vec3{static_cast<float>(av[0]), static_cast<float>(av[1]), static_cast<float>(av[2])};
+    Mat4RotateVecInv(localAngular, pose, angular);
+}
+
+void VehFollowPutState(RemoteVehicleState* out, RemoteVehicleWheel* wheels, int active, const Mat4* pose,
+                       const Vec3* velocity, const Vec3* angular, const VehGroundSpring* springs, int n,
+                       int asphaltAsZero)
+{
+    out->active = active;
+    std::memcpy(out->pose, pose->m, sizeof(out->pose));
+    std::memcpy(out->velocity, velocity, sizeof(out->velocity));
+    std::memcpy(out->angularVelocity, angular, sizeof(out->angularVelocity));
+    for (int i = 0; i < n; i++) {
+        const VehGroundSpring& g = springs[i];
+        RemoteVehicleWheel& w = wheels[i];
+        w.contact = g.contact;
+        const int cls = g.ground.cls;
+        const bool asphalt = cls == 0 || cls == 1 || cls == 2 || cls == 8;
+        w.surfaceClass = asphaltAsZero && asphalt ? 0 : cls;
+        std::memcpy(w.contactPoint, &g.tickPoint, sizeof(w.contactPoint));
+        std::memcpy(w.groundNormal, &g.normal, sizeof(w.groundNormal));
+        std::memcpy(w.contactVelocity, &g.pointVelocity, sizeof(w.contactVelocity));
+        w.wetness = g.ground.wetness;
+    }
 }

@@ -7,6 +7,8 @@
 #pragma once
 
 #include "engine/core/maths.h"
+#include "engine/physics/detach_parts.h"
+#include "interface/vehicle_records.h"
 #include "interface/world_records.h"
 
 #include <ode/ode.h>
@@ -122,6 +124,9 @@ struct VehFollowSnap {
 void VehFollowReceive(VehFollower* f, const float pose[16], const Vec3* velocity, const Vec3* acceleration,
                       const Vec3* angularVelocity);
 
+// The common part of a kart's or car's received state, as VehFollowReceive.
+void VehFollowReceiveState(VehFollower* f, const RemoteVehicleState* s);
+
 // 1 when the common part of a peer's state can be followed without harm:
 // finite, the pose a rotation, position and rates within the bounds above.
 // floats: count values from the pose on that must all be finite.
@@ -131,6 +136,10 @@ int VehFollowStateUsable(const float pose[16], const float velocity[3], const fl
 // Errors and the placement clock back to zero: the body placed anew.
 void VehFollowPlaced(VehFollower* f);
 
+// A vehicle about to be placed anew takes the received pose and motion
+// (velocity, its length, angular velocity); the errors cleared.
+void VehFollowTakeReceived(VehFollower* f, Mat4* pose, Vec3* velocity, float* speed, Vec3* angular);
+
 // Ages the state by dt and pulls body (whose pose, the mass-centre offset
 // taken out, is current) toward the extrapolation. 1 when it must snap: *snap
 // holds where to, the vehicle puts itself there (VehFollowSnapBody) and
@@ -138,9 +147,11 @@ void VehFollowPlaced(VehFollower* f);
 int VehFollowStep(VehFollower* f, const VehFollowParams* p, dBodyID body, float mass, const Mat4* current, float dt,
                   VehFollowSnap* snap);
 
-// Puts body at snap's pose with the mass-centre offset and its velocities;
-// errors cleared, the next step probes at once.
-void VehFollowSnapBody(VehFollower* f, dBodyID body, const VehFollowSnap* snap, const Vec3* centre);
+// Puts body at snap's pose with the mass-centre offset and its velocities,
+// and the vehicle's own pose and motion (velocity, its length, angular
+// velocity) with it; errors cleared, the next step probes at once.
+void VehFollowSnapBody(VehFollower* f, dBodyID body, const VehFollowSnap* snap, const Vec3* centre, Mat4* pose,
+                       Vec3* velocity, float* speed, Vec3* angular);
 
 // The ground springs of n wheels for one step of dt: probed when the clock
 // enters a new 0.02 s tick (or at once after a placement or snap), their force
@@ -151,3 +162,40 @@ void VehFollowGroundSprings(VehFollower* f, const VehFollowParams* p, PhysWorld*
 
 // One probe at placing, without force: depth, contact and the found point.
 void VehFollowProbeAtPlacing(PhysWorld* world, VehGroundSpring* wheel, const VehGroundProbe* probe);
+
+// ---- a remote vehicle's body ---------------------------------------------------------
+
+// Disables space, body and every part's free geometry and body: a vehicle
+// built but not yet placed.
+void VehFollowDisable(dSpaceID space, dBodyID body, DetachableParts* parts);
+
+// Takes a placed vehicle out of the world: its space and body (either may
+// be null) disabled, *placed 0. Nothing while it is not placed.
+void VehFollowHide(dSpaceID space, dBodyID body, int32_t* placed);
+
+// Places body anew at pose (centre: the mass-centre offset) with velocity v
+// and angular velocity w, enables it and space, probes the ground once under
+// each of n wheels (none: wheels and probes may be null) and restarts the
+// follower: *placed 1.
+void VehFollowPlace(VehFollower* f, PhysWorld* world, dSpaceID space, dBodyID body, const Mat4* pose,
+                    const Vec3* centre, const Vec3* v, const Vec3* w, VehGroundSpring* wheels,
+                    const VehGroundProbe* probes, int n, int32_t* placed);
+
+// Marks the parts detached as a state's flags say (the first
+// REMOTE_KART_PARTS of them), and the on-chassis geometry of every part
+// enabled while attached, disabled once detached.
+void VehFollowSetParts(DetachableParts* parts, const int32_t* flags);
+
+// Reads body back after the world's step: pose (the mass-centre offset centre
+// taken out), velocity and its length, angular velocity in the world and in
+// the pose's frame.
+void VehFollowReadBody(dBodyID body, const Vec3* centre, Mat4* pose, Vec3* velocity, float* speed, Vec3* angular,
+                       Vec3* localAngular);
+
+// What the get call writes: active, pose, velocity, angular velocity, and n
+// wheel blocks from the springs' last probes (asphaltAsZero: the asphalt
+// surface classes 0, 1, 2 and 8 written as 0). The caller's other fields are
+// left as they were.
+void VehFollowPutState(RemoteVehicleState* out, RemoteVehicleWheel* wheels, int active, const Mat4* pose,
+                       const Vec3* velocity, const Vec3* angular, const VehGroundSpring* springs, int n,
+                       int asphaltAsZero);

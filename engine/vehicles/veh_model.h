@@ -1,8 +1,10 @@
 // What the kart and car models share in the world's vehicle table: the typed
-// entries they register and the typed forms of the world list. Each model
-// keeps its own named wrappers; these hold the casts once.
+// entries they register, the typed forms of the world list, and the tagged
+// spaces by which the world's contacts find a vehicle. Each model keeps its
+// own named wrappers; these hold the casts once.
 #pragma once
 
+#include "engine/physics/phys_contact.h"
 #include "engine/physics/phys_vehicles.h"
 #include "engine/physics/vehicle_steps.h"
 
@@ -29,6 +31,12 @@ void VehWheelContactEntry(void* vehicle, int wheel, float normalSpeed, const Vec
     F(static_cast<T*>(vehicle), wheel, normalSpeed, position, normal);
 }
 
+// The contact mass of a record type T that keeps the mass of its one body.
+template <typename T> double VehContactMassEntry(const void* vehicle, int)
+{
+    return static_cast<const T*>(vehicle)->mass;
+}
+
 // Registers model's non-null entries for kind with T's size as the record
 // size; again changes nothing.
 template <typename T> void VehRegisterModel(int kind, PhyVehicleModel model)
@@ -47,4 +55,17 @@ template <typename T> T* VehWorldAdd(int kind, int* outId, int worldIndex)
 template <typename T> T* VehWorldFind(int kind, int globalId)
 {
     return static_cast<T*>(PhyWorldFindVehicle(kind, globalId));
+}
+
+// A simple space in parent with category and collide bits, its data tag set
+// to {tagClass, owner, sub}.
+inline dSpaceID VehTaggedSpace(dSpaceID parent, unsigned category, unsigned collide, GeomTag* tag, int tagClass,
+                               void* owner, int sub)
+{
+    dSpaceID space = dSimpleSpaceCreate(parent);
+    dGeomSetCategoryBits(reinterpret_cast<dGeomID>(space), category);
+    dGeomSetCollideBits(reinterpret_cast<dGeomID>(space), collide);
+    *tag = GeomTag{tagClass, owner, sub};
+    dGeomSetData(reinterpret_cast<dGeomID>(space), tag);
+    return space;
 }

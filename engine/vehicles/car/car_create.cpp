@@ -291,17 +291,6 @@ static bool CarBuildable(const LocalCar* car)
     return true;
 }
 
-static dSpaceID CarSpace(dSpaceID parent, unsigned category, unsigned collide, GeomTag* tag, int tagClass,
-                         LocalCar* car, int sub)
-{
-    dSpaceID space = dSimpleSpaceCreate(parent);
-    dGeomSetCategoryBits(reinterpret_cast<dGeomID>(space), category);
-    dGeomSetCollideBits(reinterpret_cast<dGeomID>(space), collide);
-    *tag = GeomTag{tagClass, car, sub};
-    dGeomSetData(reinterpret_cast<dGeomID>(space), tag);
-    return space;
-}
-
 static dBodyID CarBoxBody(dWorldID world, double mass, const float* box)
 {
     dMass m;
@@ -316,7 +305,7 @@ static dBodyID CarBoxBody(dWorldID world, double mass, const float* box)
 static void CarBuildTreads(LocalCar* car, int w)
 {
     CarWheel* wheel = &car->wheels[w];
-    wheel->space = CarSpace(car->space, kCarWheelCategory, kCarWheelCollide, &wheel->tag, GEOM_CAR_WHEEL, car, w);
+    wheel->space = VehTaggedSpace(car->space, kCarWheelCategory, kCarWheelCollide, &wheel->tag, GEOM_CAR_WHEEL, car, w);
     const float r = wheel->tyre.radius;
     const float side = 2.0f * std::sin(MTH_PI_F / kTreads) * r;
     const float dist = std::cos(MTH_PI_F / kTreads) * r - 0.05f;
@@ -392,7 +381,7 @@ int CarBuildBodies(LocalCar* car)
     if (!car->world || !CarBuildable(car))
         return 1;
     PhysWorld* w = car->world;
-    car->space = CarSpace(w->space, kCarSpaceCategory, kCarBodyCollide, &car->tag, GEOM_CAR_BODY, car, 0);
+    car->space = VehTaggedSpace(w->space, kCarSpaceCategory, kCarBodyCollide, &car->tag, GEOM_CAR_BODY, car, 0);
     car->chassisBody = dBodyCreate(w->world);
     PhyCollSetCreateGeoms(&car->chassisColl, car->space, car->chassisBody, nullptr, kCarBodyCategory);
     PhyCollSetSetCollideBits(&car->chassisColl, kCarBodyCollide);

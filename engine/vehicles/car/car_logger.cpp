@@ -5,27 +5,13 @@
 #include "engine/core/rotation.h"
 #include "engine/vehicles/car/car_create.h"
 #include "engine/vehicles/car/car_kin.h"
+#include "engine/vehicles/veh_log_fill.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace {
-
-void Put(float* out, const Vec3& v)
-{
-    out[0] = v.x, out[1] = v.y, out[2] = v.z;
-}
-
-void Put(float* out, const Mat4& m)
-{
-    std::memcpy(out, m.m, sizeof(m.m));
-}
-
-Vec3 Mid(const Vec3& a, const Vec3& b)
-{
-    return Vec3{0.5f * (a.x + b.x), 0.5f * (a.y + b.y), 0.5f * (a.z + b.z)};
-}
 
 // The angle atan2(v[a], v[b]) of axis v of frame f expressed in frame in.
 float AxisAngle(const Mat4& f, int axis, const Mat4& in, int a, int b)
@@ -58,7 +44,7 @@ float WheelJointGap(dJointID j)
 
 void FillWheel(const CarWheel& w, CarLogWheel* out)
 {
-    Put(out->frame, w.frame);
+    VehLogPut(out->frame, w.frame);
     out->normalLoad = w.load;
     out->longSlip = w.slips.kappa;
     out->slipAngle = w.slipAngle;
@@ -67,19 +53,10 @@ void FillWheel(const CarWheel& w, CarLogWheel* out)
     // The car's tyres run with no heading or turn slip.
     out->heading = out->turnSlip = 0.0f;
     out->aligningMoment = w.mz;
-    for (int p = 0; p < CAR_PROBES; p++) {
-        const VehWheelProbe& probe = w.probes[p];
-        CarLogProbe& o = out->probes[p];
-        Put(o.point, probe.point);
-        o.below = probe.depth < 0.0f ? 1 : 0;
-        o.groundPoint[0] = probe.ground.x;
-        o.groundPoint[1] = probe.ground.height;
-        o.groundPoint[2] = probe.ground.z;
-        std::memcpy(o.groundNormal, probe.ground.normal, sizeof(o.groundNormal));
-    }
-    Put(out->contactPoint, w.contactPoint);
-    Put(out->contactNormal, w.contactNormal);
-    Put(out->centreContactPoint, w.centre);
+    VehProbesLog(out->probes, w.probes, CAR_PROBES);
+    VehLogPut(out->contactPoint, w.contactPoint);
+    VehLogPut(out->contactNormal, w.contactNormal);
+    VehLogPut(out->centreContactPoint, w.centre);
 }
 
 void FillAxle(const LocalCar* car, int a, CarLogAxle* out)
@@ -88,18 +65,18 @@ void FillAxle(const LocalCar* car, int a, CarLogAxle* out)
     const CarAxleRead& r = car->axleRead[a];
     const CarAxleLinkage& b = car->axles[a].linkage;
     out->suspKind = d.kind;
-    Put(out->beamFrame, r.beam);
+    VehLogPut(out->beamFrame, r.beam);
     out->linkageCount = d.linkageCount;
     // The rods join beam (first anchor) and chassis (second).
     for (int j = 0; j < CAR_MAX_LINKAGES; j++) {
-        Put(out->linkages[j].chassisAnchor, r.linkAnchors[j][1]);
-        Put(out->linkages[j].axleAnchor, r.linkAnchors[j][0]);
+        VehLogPut(out->linkages[j].chassisAnchor, r.linkAnchors[j][1]);
+        VehLogPut(out->linkages[j].axleAnchor, r.linkAnchors[j][0]);
     }
     for (int i = 0; i < 2; i++) {
-        Put(out->steerInner[i], b.steerInner[i]);
-        Put(out->steerArm[i], b.steerArm[i]);
+        VehLogPut(out->steerInner[i], b.steerInner[i]);
+        VehLogPut(out->steerArm[i], b.steerArm[i]);
     }
-    Put(out->dragArm, b.dragArm);
+    VehLogPut(out->dragArm, b.dragArm);
 }
 
 void FillSide(const LocalCar* car, int a, int i, CarLogSide* out)
@@ -111,31 +88,31 @@ void FillSide(const LocalCar* car, int a, int i, CarLogSide* out)
     const CarWheel& wheel = car->wheels[2 * a + i];
     const bool arms = d.kind == CAR_SUSP_DOUBLE_WISHBONE || d.kind == CAR_SUSP_MACPHERSON;
     const bool strut = d.kind == CAR_SUSP_MACPHERSON;
-    Put(out->shockFrame, arms ? r.shock : r.kingpin);
-    Put(out->spindleFrame, r.spindle);
-    Put(out->hubFrame, r.hub);
+    VehLogPut(out->shockFrame, arms ? r.shock : r.kingpin);
+    VehLogPut(out->spindleFrame, r.spindle);
+    VehLogPut(out->hubFrame, r.hub);
     out->steerAngle = s.steerAngle;
     out->wheelHeight = KinToLocal(car->chassisPose, KinOrigin(wheel.upright)).y;
-    Put(out->lowerArmFrame, r.lowerArm);
-    Put(out->upperArmFrame, r.upperArm);
-    Put(out->lowerHingeMid, r.joints[0].mid);
-    Put(out->lowerHingeAxis, r.joints[0].axis);
-    Put(out->lowerBallMid, r.joints[1].mid);
-    Put(out->upperHingeMid, r.joints[2].mid);
-    Put(out->upperHingeAxis, strut ? r.joints[3].axis : r.joints[2].axis);
-    Put(out->upperBallMid, r.joints[3].mid);
-    Put(out->springChassisAnchor, sd.anchorBody);
-    Put(out->springSuspAnchor, sd.anchorSusp);
+    VehLogPut(out->lowerArmFrame, r.lowerArm);
+    VehLogPut(out->upperArmFrame, r.upperArm);
+    VehLogPut(out->lowerHingeMid, r.joints[0].mid);
+    VehLogPut(out->lowerHingeAxis, r.joints[0].axis);
+    VehLogPut(out->lowerBallMid, r.joints[1].mid);
+    VehLogPut(out->upperHingeMid, r.joints[2].mid);
+    VehLogPut(out->upperHingeAxis, strut ? r.joints[3].axis : r.joints[2].axis);
+    VehLogPut(out->upperBallMid, r.joints[3].mid);
+    VehLogPut(out->springChassisAnchor, sd.anchorBody);
+    VehLogPut(out->springSuspAnchor, sd.anchorSusp);
     const int upper[3] = {CAR_PT_UPPER_BODY0, CAR_PT_UPPER_BODY1, CAR_PT_UPPER_BALL};
     const int lower[3] = {CAR_PT_LOWER_BODY0, CAR_PT_LOWER_BODY1, CAR_PT_LOWER_BALL};
     for (int k = 0; k < 3; k++) {
-        Put(out->upperArmPoints[k], s.points[upper[k]]);
-        Put(out->lowerArmPoints[k], s.points[lower[k]]);
+        VehLogPut(out->upperArmPoints[k], s.points[upper[k]]);
+        VehLogPut(out->lowerArmPoints[k], s.points[lower[k]]);
     }
     // The tie rod joins spindle (first anchor) and chassis (second) where it
     // is a joint; elsewhere its drawn points stand for it.
-    Put(out->tieChassisAnchor, arms ? r.tieAnchors[1] : s.points[CAR_PT_TIE_INNER]);
-    Put(out->tieSpindleAnchor, arms ? r.tieAnchors[0] : s.points[CAR_PT_TIE_OUTER]);
+    VehLogPut(out->tieChassisAnchor, arms ? r.tieAnchors[1] : s.points[CAR_PT_TIE_INNER]);
+    VehLogPut(out->tieSpindleAnchor, arms ? r.tieAnchors[0] : s.points[CAR_PT_TIE_OUTER]);
     for (int k = 0; k < 4; k++)
         out->gaps[k] = r.joints[k].gap;
     out->tieStretch = r.tieStretch;
@@ -160,9 +137,9 @@ void CarLoggerFill(const LocalCar* car, CarLogSample* out)
     out->boostDensity = dr.engine.turbo.boostDensity;
     out->gear = dr.gearbox.engaged;
     const CarAeroSums& aero = car->aeroSums;
-    Put(out->bodyAero, aero.lastForcePoint);
-    Put(out->bodyAero + 3, aero.bodySideForce);
-    Put(out->bodyAero + 6, aero.bodyLiftForce);
+    VehLogPut(out->bodyAero, aero.lastForcePoint);
+    VehLogPut(out->bodyAero + 3, aero.bodySideForce);
+    VehLogPut(out->bodyAero + 6, aero.bodyLiftForce);
     out->latchedSteer = dr.inputs.steer;
     out->throttle = dr.engine.effectiveThrottle;
     out->latchedBrake = dr.inputs.brake;
@@ -175,76 +152,49 @@ void CarLoggerFill(const LocalCar* car, CarLogSample* out)
     const CarWheelOutputs& o = car->wheelOut;
     // The sample has room for two axles: a third is not logged.
     for (int w = 0; w < 4; w++) {
-        Put(out->forcePoint[w], o.point[w]);
-        Put(out->contactNormal[w], o.normal[w]);
-        Put(out->normalForce[w], o.normalForce[w]);
-        Put(out->longForce[w], o.longForce[w]);
-        Put(out->latForce[w], o.latForce[w]);
+        VehLogPut(out->forcePoint[w], o.point[w]);
+        VehLogPut(out->contactNormal[w], o.normal[w]);
+        VehLogPut(out->normalForce[w], o.normalForce[w]);
+        VehLogPut(out->longForce[w], o.longForce[w]);
+        VehLogPut(out->latForce[w], o.latForce[w]);
         FillWheel(car->wheels[w], &out->wheels[w]);
         out->totalNormalLoad += car->wheels[w].load;
     }
     out->steeringKind = car->steering.kind;
     Mat4 column = KinMul(car->chassisPose, KinTranslation(KinV(car->geometry.steerColumn)));
     Mat4RotateZ(&column, -car->steering.columnRotation * 0.5f * car->steering.value);
-    Put(out->columnFrame, column);
+    VehLogPut(out->columnFrame, column);
     for (int a = 0; a < 2; a++)
         FillAxle(car, a, &out->axles[a]);
     for (int k = 0; k < 4; k++)
         FillSide(car, k / 2, k % 2, k < 3 ? &out->sides[k].side : &out->lastSide);
     out->carrierSpeed = dr.main.carrierOmega;
-    Put(out->pose, car->chassisPose);
+    VehLogPut(out->pose, car->chassisPose);
     const Vec3 centre = KinApply(car->chassisPose, KinV(car->massCentre));
-    Put(out->massCentre, centre);
+    VehLogPut(out->massCentre, centre);
     out->massCentreHeight = MthPlaneDistance(&centre, &car->groundPlane);
-    const CarWheel* w = car->wheels;
-    const Vec3 d = KinSub(Mid(w[0].centre, w[1].centre), Mid(w[2].centre, w[3].centre));
-    out->wheelbase = std::sqrt(KinDot(d, d));
-    Put(out->acceleration, car->acceleration);
+    out->wheelbase = VehLogWheelbase(car->wheels);
+    VehLogPut(out->acceleration, car->acceleration);
 }
 
 int CarLoggerStep(LocalCar* car)
 {
-    if (!car->running)
-        return 1;
-    void* slot = VehLogSlot(&car->logger, sizeof(CarLogSample));
-    if (!slot)
-        return 1;
-    CarLoggerFill(car, static_cast<CarLogSample*>(slot));
-    VehLogCommit(&car->logger);
-    return 0;
+    return VehLoggerStep<LocalCar, CarLogSample, CarLoggerFill>(car);
 }
 
 int CarLoggerStart(int id)
 {
-    LocalCar* car = PhyWorldFindCarLocal(id);
-    if (!car)
-        return 1;
-    const int capacity = car->logCapacity > 0 ? car->logCapacity : CAR_LOG_CAPACITY;
-    return VehLogStart(&car->logger, capacity, sizeof(CarLogSample));
+    return VehLoggerStart<LocalCar, CarLogSample>(PhyWorldFindCarLocal(id), CAR_LOG_CAPACITY);
 }
 
 int CarLoggerGet(int id, CarLogSample* out, int n)
 {
-    if (!out)
-        return 1;
-    const LocalCar* car = PhyWorldFindCarLocal(id);
-    if (!car) {
-        std::memset(out, 0, sizeof(*out));
-        return 1;
-    }
-    return VehLogGet(&car->logger, n, sizeof(CarLogSample), out);
+    return VehLoggerGet(PhyWorldFindCarLocal(id), out, n);
 }
 
 int CarLoggerCount(int id, int* out)
 {
-    if (!out)
-        return 1;
-    const LocalCar* car = PhyWorldFindCarLocal(id);
-    if (!car) {
-        *out = 0;
-        return 1;
-    }
-    return VehLogCount(&car->logger, car->running, out);
+    return VehLoggerCount(PhyWorldFindCarLocal(id), out);
 }
 
 int CarLoggerSave(int id, const char* path)

@@ -19,6 +19,7 @@
 #include "engine/vehicles/car/car_step.h"
 #include "engine/vehicles/car/car_wheel.h"
 #include "engine/vehicles/veh_body.h"
+#include "engine/vehicles/veh_parts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -127,34 +128,11 @@ Mat4 ContactFrame(LocalCar* car)
     return KinFrame(KinCross(u, f), u, f, front);
 }
 
-void EnableParts(LocalCar* car)
-{
-    auto on = [](dSpaceID s, bool enable) {
-        if (!s)
-            return;
-        if (enable)
-            dGeomEnable(reinterpret_cast<dGeomID>(s));
-        else
-            dGeomDisable(reinterpret_cast<dGeomID>(s));
-    };
-    for (int p = 0; p < car->parts.count; p++) {
-        DetachablePart& part = car->parts.parts[p];
-        on(part.attachedSpace, !part.isDetached);
-        on(part.detachedSpace, part.isDetached != 0);
-        if (part.detachedBody) {
-            if (part.isDetached)
-                dBodyEnable(part.detachedBody);
-            else
-                dBodyDisable(part.detachedBody);
-        }
-    }
-}
-
 void EnableBodies(LocalCar* car)
 {
     if (car->space)
         dGeomEnable(reinterpret_cast<dGeomID>(car->space));
-    EnableParts(car);
+    VehPartsEnable(&car->parts);
     dBodyEnable(car->chassisBody);
     for (int a = 0; a < Axles(car); a++) {
         CarAxle& axle = car->axles[a];

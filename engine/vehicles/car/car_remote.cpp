@@ -40,18 +40,13 @@ static int RemotePostStep(RemoteCar* remote, float)
     return CarRemotePostStep(remote);
 }
 
-static double RemoteContactMass(const void* vehicle, int)
-{
-    return static_cast<const RemoteCar*>(vehicle)->mass;
-}
-
 void CarRemoteRegisterModel()
 {
     PhyVehicleModel model = {};
     model.preStep = VehStepEntry<RemoteCar, CarRemotePreStep>;
     model.postStep = VehStepEntry<RemoteCar, RemotePostStep>;
     model.release = VehReleaseEntry<RemoteCar, CarRemoteRelease>;
-    model.contactMass = RemoteContactMass;
+    model.contactMass = VehContactMassEntry<RemoteCar>;
     VehRegisterModel<RemoteCar>(VEH_CAR_REMOTE, model);
 }
 
@@ -77,16 +72,6 @@ namespace {
 int Axles(const LocalCar* car)
 {
     return std::clamp(static_cast<int>(car->geometry.axleCount), 0, static_cast<int>(CAR_MAX_AXLES));
-}
-
-dSpaceID SubSpace(dSpaceID parent, unsigned category, GeomTag* tag, int tagClass, RemoteCar* owner, int sub)
-{
-    dSpaceID space = dSimpleSpaceCreate(parent);
-    dGeomSetCategoryBits(reinterpret_cast<dGeomID>(space), category);
-    dGeomSetCollideBits(reinterpret_cast<dGeomID>(space), kCollide);
-    *tag = GeomTag{tagClass, owner, sub};
-    dGeomSetData(reinterpret_cast<dGeomID>(space), tag);
-    return space;
 }
 
 // Every wheel has a tyre the follower can probe with and, on an open-wheel
@@ -144,7 +129,7 @@ void BuildTreads(RemoteCar* remote, int w)
 {
     LocalCar* car = &remote->car;
     CarWheel* wheel = &car->wheels[w];
-    wheel->space = SubSpace(car->space, kWheelCategory, &wheel->tag, GEOM_REMOTE_CAR_WHEEL, remote, w);
+    wheel->space = VehTaggedSpace(car->space, kWheelCategory, kCollide, &wheel->tag, GEOM_REMOTE_CAR_WHEEL, remote, w);
     const float side = 2.0f * std::sin(MTH_PI_F / static_cast<float>(CAR_TREAD_BOXES)) * wheel->tyre.radius;
     for (int j = 0; j < CAR_TREAD_BOXES; j++) {
         dGeomID g = dCreateBox(wheel->space, wheel->tyre.width, 0.1f, side);
@@ -160,7 +145,7 @@ void CreateObjects(RemoteCar* remote)
     LocalCar* car = &remote->car;
     PhysWorld* w = remote->world;
     car->chassisBody = dBodyCreate(w->world);
-    car->space = SubSpace(w->space, kSpaceCategory, &car->tag, GEOM_REMOTE_CAR_BODY, remote, 0);
+    car->space = VehTaggedSpace(w->space, kSpaceCategory, kCollide, &car->tag, GEOM_REMOTE_CAR_BODY, remote, 0);
     PhyCollSetCreateGeoms(&car->chassisColl, car->space, car->chassisBody, nullptr, kBodyCategory);
     PhyCollSetSetCollideBits(&car->chassisColl, kCollide);
     PhyPartsCreate(&car->parts, w, car->space, kBodyCategory, GEOM_REMOTE_CAR_BODY, remote, &car->chassisBody, 1);
@@ -168,20 +153,6 @@ void CreateObjects(RemoteCar* remote)
     if (!car->closedWheels) {
         for (int i = 0; i < 2 * Axles(car); i++)
             BuildTreads(remote, i);
-    }
-}
-
-void DisableObjects(RemoteCar* remote)
-{
-    LocalCar* car = &remote->car;
-    dGeomDisable(reinterpret_cast<dGeomID>(car->space));
-    dBodyDisable(car->chassisBody);
-    for (int p = 0; p < car->parts.count; p++) {
-        DetachablePart& part = car->parts.parts[p];
-        if (part.detachedSpace)
-            dGeomDisable(reinterpret_cast<dGeomID>(part.detachedSpace));
-        if (part.detachedBody)
-            dBodyDisable(part.detachedBody);
     }
 }
 
@@ -218,7 +189,7 @@ int CarRemoteCreate(int* outId, int world, const char* dataPath, const char* tyr
     CarUpdateBodyMass(car, 1);
     std::memset(&car->wake, 0, sizeof(car->wake));
     VehWakeLink(&car->wake, remote->world);
-    DisableObjects(remote);
+    VehFollowDisable(car->space, car->chassisBody, &car->parts);
     remote->bodyEnabled = 0;
     car->running = 0;
     if (outId)
@@ -248,11 +219,6 @@ int CarRemoteDestroy(int id)
 
 namespace {
 
-Vec3 V3(const float* v)
-{
-    return Vec3{v[0], v[1], v[2]};
-}
-
 // Every float the car reads finite, the pose a rotation, positions and rates
 // within the follower's bounds, travels within the suspension's reach.
 bool StateUsable(const RemoteVehicleState* s)
@@ -268,18 +234,6 @@ bool StateUsable(const RemoteVehicleState* s)
     return true;
 }
 
-void Hide(RemoteCar* remote)
-{
-    LocalCar* car = &remote->car;
-    car->running = 0;
-    if (remote->bodyEnabled) {
-        dGeomDisable(reinterpret_cast<dGeomID>(car->space));
-        dBodyDisable(car->chassisBody);
-        remote->bodyEnabled = 0;
-    }
-    car->wake.active = 0;
-}
-
 // Where wheel w's spring probes: the lowest point of its tyre under its
 // contact frame.
 VehGroundProbe Probe(const LocalCar* car, int w)
@@ -291,39 +245,28 @@ VehGroundProbe Probe(const LocalCar* car, int w)
     return p;
 }
 
+// The ground springs' probe points of the car's wheels; their count.
+int Probes(const LocalCar* car, VehGroundProbe* probes)
+{
+    const int wheels = 2 * Axles(car);
+    for (int w = 0; w < wheels; w++)
+        probes[w] = Probe(car, w);
+    return wheels;
+}
+
 void PlaceBody(RemoteCar* remote)
 {
     LocalCar* car = &remote->car;
-    dBodyID body = car->chassisBody;
     const Vec3 centre = KinV(car->massCentre);
-    PhySetBodyPose(body, &car->chassisPose, &centre);
-    dBodySetLinearVel(body, car->velocity.x, car->velocity.y, car->velocity.z);
-    dBodySetAngularVel(body, car->angularVelocity.x, car->angularVelocity.y, car->angularVelocity.z);
-    dGeomEnable(reinterpret_cast<dGeomID>(car->space));
-    dBodyEnable(body);
-    for (int w = 0; w < 2 * Axles(car); w++) {
-        const VehGroundProbe probe = Probe(car, w);
-        VehFollowProbeAtPlacing(remote->world, &remote->wheels[w], &probe);
-    }
-    remote->bodyEnabled = 1;
-    VehFollowPlaced(&remote->follow);
+    VehGroundProbe probes[CAR_MAX_WHEELS];
+    const int wheels = Probes(car, probes);
+    VehFollowPlace(&remote->follow, remote->world, car->space, car->chassisBody, &car->chassisPose, &centre,
+                   &car->velocity, &car->angularVelocity, remote->wheels, probes, wheels, &remote->bodyEnabled);
 }
 
 void SetParts(LocalCar* car, const RemoteCarTail& t)
 {
-    // Flags past the car's parts, or past the fifteen a state carries, are
-    // not read.
-    const int flagged = std::min(car->parts.count, static_cast<int>(REMOTE_KART_PARTS));
-    for (int k = 0; k < flagged; k++) {
-        DetachablePart& part = car->parts.parts[k];
-        part.isDetached = t.partDetached[k] != 0 ? 1 : 0;
-        if (!part.attachedSpace)
-            continue;
-        if (part.isDetached)
-            dGeomDisable(reinterpret_cast<dGeomID>(part.attachedSpace));
-        else
-            dGeomEnable(reinterpret_cast<dGeomID>(part.attachedSpace));
-    }
+    VehFollowSetParts(&car->parts, t.partDetached);
     const Vec3 centre = KinV(car->massCentre);
     PhyPartsStep(&car->parts, &car->chassisPose);
     PhyPartsUpdatePose(&car->parts, &centre);
@@ -338,23 +281,18 @@ int CarRemoteSetState(int id, const RemoteVehicleState* state)
         return 1;
     LocalCar* car = &remote->car;
     if (state->active == 0) {
-        Hide(remote);
+        car->running = 0;
+        VehFollowHide(car->space, car->chassisBody, &remote->bodyEnabled);
+        car->wake.active = 0;
         return 0;
     }
     if (!StateUsable(state))
         return 1;
     const RemoteCarTail& t = state->car;
     VehFollower* f = &remote->follow;
-    const Vec3 velocity = V3(state->velocity), acceleration = V3(state->acceleration);
-    const Vec3 angular = V3(state->angularVelocity);
-    VehFollowReceive(f, state->pose, &velocity, &acceleration, &angular);
-    if (!remote->bodyEnabled) {
-        car->chassisPose = f->pose;
-        car->velocity = velocity;
-        car->speed = std::sqrt(KinDot(velocity, velocity));
-        car->angularVelocity = angular;
-        f->prevError = f->prevAngleError = Vec3{0.0f, 0.0f, 0.0f};
-    }
+    VehFollowReceiveState(f, state);
+    if (!remote->bodyEnabled)
+        VehFollowTakeReceived(f, &car->chassisPose, &car->velocity, &car->speed, &car->angularVelocity);
     car->running = 1;
     // Half the setup's fuel, for the mass.
     car->fuelTank.fuel = 0.5 * VehRangeValue(&car->fuelTank.capacity, car->fuelTank.capacityCurrent);
@@ -389,20 +327,8 @@ int CarRemoteGetState(int id, RemoteVehicleState* state)
     if (!remote || !state)
         return 1;
     const LocalCar& car = remote->car;
-    state->active = remote->bodyEnabled;
-    std::memcpy(state->pose, car.chassisPose.m, sizeof(state->pose));
-    std::memcpy(state->velocity, &car.velocity, sizeof(state->velocity));
-    std::memcpy(state->angularVelocity, &car.angularVelocity, sizeof(state->angularVelocity));
-    for (int w = 0; w < 2 * Axles(&car); w++) {
-        const VehGroundSpring& g = remote->wheels[w];
-        RemoteVehicleWheel& out = state->car.wheels[w];
-        out.contact = g.contact;
-        out.surfaceClass = g.ground.cls;
-        std::memcpy(out.contactPoint, &g.tickPoint, sizeof(out.contactPoint));
-        std::memcpy(out.groundNormal, &g.normal, sizeof(out.groundNormal));
-        std::memcpy(out.contactVelocity, &g.pointVelocity, sizeof(out.contactVelocity));
-        out.wetness = g.ground.wetness;
-    }
+    VehFollowPutState(state, state->car.wheels, remote->bodyEnabled, &car.chassisPose, &car.velocity,
+                      &car.angularVelocity, remote->wheels, 2 * Axles(&car), 0);
     return 0;
 }
 
@@ -438,18 +364,13 @@ int CarRemotePreStep(RemoteCar* remote, float dt)
     const int snapped =
         VehFollowStep(&remote->follow, &kVehFollowCar, body, remote->mass, &car->chassisPose, dt, &snap);
     if (snapped) {
-        car->chassisPose = snap.pose;
-        car->velocity = snap.velocity;
-        car->speed = std::sqrt(KinDot(snap.velocity, snap.velocity));
-        car->angularVelocity = snap.angularVelocity;
         const Vec3 centre = KinV(car->massCentre);
-        VehFollowSnapBody(&remote->follow, body, &snap, &centre);
+        VehFollowSnapBody(&remote->follow, body, &snap, &centre, &car->chassisPose, &car->velocity, &car->speed,
+                          &car->angularVelocity);
         WheelFramesFromPose(remote);
     }
-    const int wheels = 2 * Axles(car);
     VehGroundProbe probes[CAR_MAX_WHEELS];
-    for (int w = 0; w < wheels; w++)
-        probes[w] = Probe(car, w);
+    const int wheels = Probes(car, probes);
     VehFollowGroundSprings(&remote->follow, &kVehFollowCar, remote->world, body, remote->mass, remote->wheels, probes,
                            wheels, dt, snapped);
     return 0;
@@ -460,15 +381,9 @@ int CarRemotePostStep(RemoteCar* remote)
     if (!remote->bodyEnabled)
         return 0;
     LocalCar* car = &remote->car;
-    dBodyID body = car->chassisBody;
     const Vec3 centre = KinV(car->massCentre);
-    PhyGetBodyMatrix(body, &car->chassisPose, &centre);
-    const dReal* lv = dBodyGetLinearVel(body);
-    const dReal* av = dBodyGetAngularVel(body);
-    car->velocity = Vec3{static_cast<float>(lv[0]), static_cast<float>(lv[1]), static_cast<float>(lv[2])};
-    car->speed = std::sqrt(KinDot(car->velocity, car->velocity));
-    car->angularVelocity = Vec3{static_cast<float>(av[0]), static_cast<float>(av[1]), static_cast<float>(av[2])};
-    Mat4RotateVecInv(&car->localAngularVelocity, &car->chassisPose, &car->angularVelocity);
+    VehFollowReadBody(car->chassisBody, &centre, &car->chassisPose, &car->velocity, &car->speed, &car->angularVelocity,
+                      &car->localAngularVelocity);
     WheelFramesFromPose(remote);
     CarWakeUpdate(car);
     return 0;

@@ -166,17 +166,6 @@ static bool KartBuildable(const LocalKart* kart, dMass* driverMass)
     return true;
 }
 
-static dSpaceID KartSpace(dSpaceID parent, unsigned category, unsigned collide, GeomTag* tag, int tagClass,
-                          LocalKart* kart, int sub)
-{
-    dSpaceID space = dSimpleSpaceCreate(parent);
-    dGeomSetCategoryBits(reinterpret_cast<dGeomID>(space), category);
-    dGeomSetCollideBits(reinterpret_cast<dGeomID>(space), collide);
-    *tag = GeomTag{tagClass, kart, sub};
-    dGeomSetData(reinterpret_cast<dGeomID>(space), tag);
-    return space;
-}
-
 static void KartCreateBodies(LocalKart* kart, const dMass& driverMass)
 {
     PhysWorld* w = kart->world;
@@ -186,14 +175,14 @@ static void KartCreateBodies(LocalKart* kart, const dMass& driverMass)
         kart->hinges[h] = dJointCreateHinge(w->world, nullptr);
         dJointAttach(kart->hinges[h], kart->bodies[1], kart->bodies[h == 0 ? 0 : 2]);
     }
-    kart->space = KartSpace(w->space, kKartSpaceCategory, kKartBodyCollide, &kart->tag, GEOM_KART_BODY, kart, 0);
+    kart->space = VehTaggedSpace(w->space, kKartSpaceCategory, kKartBodyCollide, &kart->tag, GEOM_KART_BODY, kart, 0);
     PhyCollSetCreateGeoms(&kart->chassis.coll, kart->space, kart->bodies[1], nullptr, kKartBodyCategory);
     PhyCollSetSetCollideBits(&kart->chassis.coll, kKartBodyCollide);
     PhyPartsCreate(&kart->parts, w, kart->space, kKartBodyCategory, GEOM_KART_BODY, kart, kart->bodies, 3);
     PhyPartsSetCollideBits(&kart->parts, kKartBodyCollide);
     for (int i = 0; i < KART_WHEELS; i++) {
-        kart->wheelSpaces[i] = KartSpace(kart->space, kKartWheelCategory, kKartWheelCollide, &kart->wheelTags[i],
-                                         GEOM_KART_WHEEL, kart, i);
+        kart->wheelSpaces[i] = VehTaggedSpace(kart->space, kKartWheelCategory, kKartWheelCollide, &kart->wheelTags[i],
+                                              GEOM_KART_WHEEL, kart, i);
         const TyreParams& t = kart->wheels[i].tyre;
         dGeomID g = dCreateCylinder(kart->wheelSpaces[i], t.radius, t.width);
         dGeomSetCategoryBits(g, kKartWheelCategory);

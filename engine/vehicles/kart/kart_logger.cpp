@@ -3,30 +3,16 @@
 
 #include "engine/core/rotation.h"
 #include "engine/vehicles/kart/kart_create.h"
+#include "engine/vehicles/veh_log_fill.h"
 
 #include <cmath>
 #include <cstring>
 
 namespace {
 
-void Put(float* out, const Vec3& v)
-{
-    out[0] = v.x, out[1] = v.y, out[2] = v.z;
-}
-
-void Put(float* out, const Mat4& m)
-{
-    std::memcpy(out, m.m, sizeof(m.m));
-}
-
-Vec3 Mid(const Vec3& a, const Vec3& b)
-{
-    return Vec3{0.5f * (a.x + b.x), 0.5f * (a.y + b.y), 0.5f * (a.z + b.z)};
-}
-
 void FillWheel(const KartWheel& w, KartLogWheel* out)
 {
-    Put(out->hubFrame, w.hubFrame);
+    VehLogPut(out->hubFrame, w.hubFrame);
     out->normalLoad = w.load;
     out->longSlip = w.slips.kappa;
     out->slipAngle = w.slipAngle;
@@ -35,20 +21,11 @@ void FillWheel(const KartWheel& w, KartLogWheel* out)
     out->heading = static_cast<float>(w.turn);
     out->headingRate = static_cast<float>(w.turnRate);
     out->aligningMoment = w.mz;
-    for (int p = 0; p < KART_PROBES; p++) {
-        const VehWheelProbe& probe = w.probes[p];
-        KartLogProbe& o = out->probes[p];
-        Put(o.point, probe.point);
-        o.below = probe.depth < 0.0f ? 1 : 0;
-        o.groundPoint[0] = probe.ground.x;
-        o.groundPoint[1] = probe.ground.height;
-        o.groundPoint[2] = probe.ground.z;
-        std::memcpy(o.groundNormal, probe.ground.normal, sizeof(o.groundNormal));
-    }
+    VehProbesLog(out->probes, w.probes, KART_PROBES);
     out->penetration = w.penetration;
-    Put(out->contactPoint, w.contactPoint);
-    Put(out->contactNormal, w.contactNormal);
-    Put(out->centreContactPoint, w.centre);
+    VehLogPut(out->contactPoint, w.contactPoint);
+    VehLogPut(out->contactNormal, w.contactNormal);
+    VehLogPut(out->centreContactPoint, w.centre);
 }
 
 } // namespace
@@ -59,9 +36,9 @@ void KartLoggerFill(const LocalKart* kart, KartLogSample* out)
     out->speed = kart->speed;
     out->engineSpeed = kart->engineState.n;
     out->gear = kart->gearboxState.gear;
-    Put(out->aeroPoint, kart->aeroPoint);
-    Put(out->aeroForce, kart->aeroForce);
-    Put(out->aeroLift, kart->aeroLift);
+    VehLogPut(out->aeroPoint, kart->aeroPoint);
+    VehLogPut(out->aeroForce, kart->aeroForce);
+    VehLogPut(out->aeroLift, kart->aeroLift);
     out->steer = kart->inputs.steer;
     out->throttle = kart->engineState.effectiveThrottle;
     out->brake = kart->inputs.brake;
@@ -71,30 +48,28 @@ void KartLoggerFill(const LocalKart* kart, KartLogSample* out)
     out->wingHeights[1] = kart->wingHeights[1];
     const KartWheelOutputs& o = kart->wheelOut;
     for (int w = 0; w < KART_WHEELS; w++) {
-        Put(out->forcePoint[w], o.point[w]);
-        Put(out->contactNormal[w], o.normal[w]);
-        Put(out->normalForce[w], o.normalForce[w]);
-        Put(out->longForce[w], o.longForce[w]);
-        Put(out->latForce[w], o.latForce[w]);
+        VehLogPut(out->forcePoint[w], o.point[w]);
+        VehLogPut(out->contactNormal[w], o.normal[w]);
+        VehLogPut(out->normalForce[w], o.normalForce[w]);
+        VehLogPut(out->longForce[w], o.longForce[w]);
+        VehLogPut(out->latForce[w], o.latForce[w]);
         FillWheel(kart->wheels[w], &out->wheels[w]);
     }
     for (int s = 0; s < 2; s++)
-        Put(out->knuckles[s].frame, kart->knuckles[s].knuckle);
+        VehLogPut(out->knuckles[s].frame, kart->knuckles[s].knuckle);
     const Mat4& pose = kart->bodyPoses[1];
-    Put(out->centralPose, pose);
+    VehLogPut(out->centralPose, pose);
     Vec3 centre;
     Mat4TransformPoint(&centre, &pose, &kart->massCentre);
-    Put(out->massCentre, centre);
+    VehLogPut(out->massCentre, centre);
     out->massCentreHeight = MthPlaneDistance(&centre, &kart->groundPlane);
-    const Vec3 front = Mid(kart->wheels[0].centre, kart->wheels[1].centre);
-    const Vec3 rear = Mid(kart->wheels[2].centre, kart->wheels[3].centre);
-    Vec3Distance(&out->wheelbase, &front, &rear);
-    Put(out->acceleration, kart->localAcceleration);
+    out->wheelbase = VehLogWheelbase(kart->wheels);
+    VehLogPut(out->acceleration, kart->localAcceleration);
     for (const KartWheel& w : kart->wheels)
         out->totalNormalLoad += w.load;
-    Put(out->driverPose, kart->driverPose);
+    VehLogPut(out->driverPose, kart->driverPose);
     for (int b = 0; b < 3; b++)
-        Put(out->bodyMatrices[b], kart->rawPoses[b]);
+        VehLogPut(out->bodyMatrices[b], kart->rawPoses[b]);
     for (int h = 0; h < 2; h++) {
         out->hingeAngle[h] = kart->hingeAngle[h];
         out->hingeRate[h] = kart->hingeRate[h];
@@ -103,45 +78,20 @@ void KartLoggerFill(const LocalKart* kart, KartLogSample* out)
 
 int KartLoggerStep(LocalKart* kart)
 {
-    if (!kart->running)
-        return 1;
-    void* slot = VehLogSlot(&kart->logger, sizeof(KartLogSample));
-    if (!slot)
-        return 1;
-    KartLoggerFill(kart, static_cast<KartLogSample*>(slot));
-    VehLogCommit(&kart->logger);
-    return 0;
+    return VehLoggerStep<LocalKart, KartLogSample, KartLoggerFill>(kart);
 }
 
 int KartLoggerStart(int id)
 {
-    LocalKart* kart = PhyWorldFindKartLocal(id);
-    if (!kart)
-        return 1;
-    const int capacity = kart->logCapacity > 0 ? kart->logCapacity : KART_LOG_CAPACITY;
-    return VehLogStart(&kart->logger, capacity, sizeof(KartLogSample));
+    return VehLoggerStart<LocalKart, KartLogSample>(PhyWorldFindKartLocal(id), KART_LOG_CAPACITY);
 }
 
 int KartLoggerGet(int id, KartLogSample* out, int n)
 {
-    if (!out)
-        return 1;
-    const LocalKart* kart = PhyWorldFindKartLocal(id);
-    if (!kart) {
-        std::memset(out, 0, sizeof(*out));
-        return 1;
-    }
-    return VehLogGet(&kart->logger, n, sizeof(KartLogSample), out);
+    return VehLoggerGet(PhyWorldFindKartLocal(id), out, n);
 }
 
 int KartLoggerCount(int id, int* out)
 {
-    if (!out)
-        return 1;
-    const LocalKart* kart = PhyWorldFindKartLocal(id);
-    if (!kart) {
-        *out = 0;
-        return 1;
-    }
-    return VehLogCount(&kart->logger, kart->running, out);
+    return VehLoggerCount(PhyWorldFindKartLocal(id), out);
 }

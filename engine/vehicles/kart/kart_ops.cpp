@@ -13,6 +13,7 @@
 #include "engine/vehicles/kart/kart_power.h"
 #include "engine/vehicles/kart/kart_step.h"
 #include "engine/vehicles/kart/kart_wheel.h"
+#include "engine/vehicles/veh_parts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -121,31 +122,6 @@ Mat4 InverseContactFrame(LocalKart* kart)
     return inv;
 }
 
-void EnableParts(LocalKart* kart)
-{
-    for (int p = 0; p < kart->parts.count; p++) {
-        DetachablePart& part = kart->parts.parts[p];
-        if (!part.attachedSpace && !part.detachedSpace)
-            continue;
-        auto on = [](dSpaceID s, bool enable) {
-            if (!s)
-                return;
-            if (enable)
-                dGeomEnable(reinterpret_cast<dGeomID>(s));
-            else
-                dGeomDisable(reinterpret_cast<dGeomID>(s));
-        };
-        on(part.attachedSpace, !part.isDetached);
-        on(part.detachedSpace, part.isDetached != 0);
-        if (part.detachedBody) {
-            if (part.isDetached)
-                dBodyEnable(part.detachedBody);
-            else
-                dBodyDisable(part.detachedBody);
-        }
-    }
-}
-
 void ResetRunning(LocalKart* kart)
 {
     ResetInputs(kart);
@@ -195,7 +171,7 @@ void SetBodies(LocalKart* kart, const Mat4& pose)
     PhyPartsUpdatePose(&kart->parts, kart->massOffset);
     KartWheelGeomOffsets(kart);
     dGeomEnable(reinterpret_cast<dGeomID>(kart->space));
-    EnableParts(kart);
+    VehPartsEnable(&kart->parts);
     for (dBodyID b : kart->bodies)
         dBodyEnable(b);
     dBodyEnable(kart->driverBody);

@@ -37,18 +37,13 @@ static int RemotePostStep(RemoteKart* remote, float dt)
     return KartRemotePostStep(remote, dt);
 }
 
-static double RemoteContactMass(const void* vehicle, int)
-{
-    return static_cast<const RemoteKart*>(vehicle)->mass;
-}
-
 void KartRemoteRegisterModel()
 {
     PhyVehicleModel model = {};
     model.preStep = VehStepEntry<RemoteKart, KartRemotePreStep>;
     model.postStep = VehStepEntry<RemoteKart, RemotePostStep>;
     model.release = VehReleaseEntry<RemoteKart, KartRemoteRelease>;
-    model.contactMass = RemoteContactMass;
+    model.contactMass = VehContactMassEntry<RemoteKart>;
     VehRegisterModel<RemoteKart>(VEH_KART_REMOTE, model);
 }
 
@@ -70,17 +65,6 @@ RemoteKart* PhyWorldFindKartRemote(int globalId)
 // ---- construction ------------------------------------------------------------------
 
 namespace {
-
-dSpaceID SubSpace(dSpaceID parent, unsigned collide, unsigned category, GeomTag* tag, int tagClass, RemoteKart* owner,
-                  int sub)
-{
-    dSpaceID space = dSimpleSpaceCreate(parent);
-    dGeomSetCategoryBits(reinterpret_cast<dGeomID>(space), category);
-    dGeomSetCollideBits(reinterpret_cast<dGeomID>(space), collide);
-    *tag = GeomTag{tagClass, owner, sub};
-    dGeomSetData(reinterpret_cast<dGeomID>(space), tag);
-    return space;
-}
 
 bool WheelsBuildable(const LocalKart& kart)
 {
@@ -108,35 +92,21 @@ void CreateObjects(RemoteKart* remote)
     const unsigned collide = w->collideMode != 0 ? kCollideWithRemotes : kCollideLocalOnly;
     dBodyID body = dBodyCreate(w->world);
     kart->bodies[1] = body;
-    kart->space = SubSpace(w->space, collide, kSpaceCategory, &kart->tag, GEOM_REMOTE_KART_BODY, remote, 0);
+    kart->space = VehTaggedSpace(w->space, kSpaceCategory, collide, &kart->tag, GEOM_REMOTE_KART_BODY, remote, 0);
     PhyCollSetCreateGeoms(&kart->chassis.coll, kart->space, body, nullptr, kBodyCategory);
     PhyCollSetSetCollideBits(&kart->chassis.coll, collide);
     const dBodyID carriers[3] = {body, body, body};
     PhyPartsCreate(&kart->parts, w, kart->space, kBodyCategory, GEOM_REMOTE_KART_BODY, remote, carriers, 3);
     PhyPartsSetCollideBits(&kart->parts, collide);
     for (int i = 0; i < KART_WHEELS; i++) {
-        kart->wheelSpaces[i] =
-            SubSpace(kart->space, collide, kWheelCategory, &kart->wheelTags[i], GEOM_REMOTE_KART_WHEEL, remote, i);
+        kart->wheelSpaces[i] = VehTaggedSpace(kart->space, kWheelCategory, collide, &kart->wheelTags[i],
+                                              GEOM_REMOTE_KART_WHEEL, remote, i);
         const TyreParams& t = kart->wheels[i].tyre;
         dGeomID g = dCreateCylinder(kart->wheelSpaces[i], t.radius, t.width);
         dGeomSetCategoryBits(g, kWheelCategory);
         dGeomSetCollideBits(g, collide);
         dGeomSetBody(g, body);
         kart->wheelGeoms[i] = g;
-    }
-}
-
-void DisableObjects(RemoteKart* remote)
-{
-    LocalKart* kart = &remote->kart;
-    dGeomDisable(reinterpret_cast<dGeomID>(kart->space));
-    dBodyDisable(kart->bodies[1]);
-    for (int p = 0; p < kart->parts.count; p++) {
-        DetachablePart& part = kart->parts.parts[p];
-        if (part.detachedSpace)
-            dGeomDisable(reinterpret_cast<dGeomID>(part.detachedSpace));
-        if (part.detachedBody)
-            dBodyDisable(part.detachedBody);
     }
 }
 
@@ -188,7 +158,7 @@ int KartRemoteFinish(RemoteKart* remote, const char* expectedId, int* outId)
     KartRemoteSetMass(remote);
     std::memset(&kart->wake, 0, sizeof(kart->wake));
     VehWakeLink(&kart->wake, remote->world);
-    DisableObjects(remote);
+    VehFollowDisable(kart->space, kart->bodies[1], &kart->parts);
     remote->bodyEnabled = 0;
     remote->spare[0] = remote->spare[1] = 0;
     kart->running = 0;
@@ -249,11 +219,6 @@ int KartRemoteDestroy(int id)
 
 namespace {
 
-Vec3 V3(const float* v)
-{
-    return Vec3{v[0], v[1], v[2]};
-}
-
 // Every float of the state, common part and the kart's, finite; the pose a
 // rotation; positions and rates within the follower's bounds.
 bool StateUsable(const RemoteVehicleState* s)
@@ -261,18 +226,6 @@ bool StateUsable(const RemoteVehicleState* s)
     const int count = static_cast<int>(
         (offsetof(RemoteVehicleState, kart.partDetached) - offsetof(RemoteVehicleState, pose)) / sizeof(float));
     return VehFollowStateUsable(s->pose, s->velocity, s->acceleration, s->angularVelocity, s->pose, count) != 0;
-}
-
-void Hide(RemoteKart* remote)
-{
-    LocalKart* kart = &remote->kart;
-    kart->running = 0;
-    if (remote->bodyEnabled) {
-        dGeomDisable(reinterpret_cast<dGeomID>(kart->space));
-        dBodyDisable(kart->bodies[1]);
-        remote->bodyEnabled = 0;
-    }
-    kart->wake.active = 0;
 }
 
 // The wheel's lowest point under its level frame: where its spring probes.
@@ -288,18 +241,12 @@ VehGroundProbe Probe(const LocalKart* kart, int w)
 void PlaceBody(RemoteKart* remote)
 {
     LocalKart* kart = &remote->kart;
-    dBodyID body = kart->bodies[1];
-    PhySetBodyPose(body, &kart->bodyPoses[1], &kart->massOffset[1]);
-    dBodySetLinearVel(body, kart->velocity.x, kart->velocity.y, kart->velocity.z);
-    dBodySetAngularVel(body, kart->angularVelocity.x, kart->angularVelocity.y, kart->angularVelocity.z);
-    dGeomEnable(reinterpret_cast<dGeomID>(kart->space));
-    dBodyEnable(body);
-    for (int w = 0; w < KART_WHEELS; w++) {
-        const VehGroundProbe probe = Probe(kart, w);
-        VehFollowProbeAtPlacing(remote->world, &remote->wheels[w], &probe);
-    }
-    remote->bodyEnabled = 1;
-    VehFollowPlaced(&remote->follow);
+    VehGroundProbe probes[KART_WHEELS];
+    for (int w = 0; w < KART_WHEELS; w++)
+        probes[w] = Probe(kart, w);
+    VehFollowPlace(&remote->follow, remote->world, kart->space, kart->bodies[1], &kart->bodyPoses[1],
+                   &kart->massOffset[1], &kart->velocity, &kart->angularVelocity, remote->wheels, probes, KART_WHEELS,
+                   &remote->bodyEnabled);
 }
 
 } // namespace
@@ -311,23 +258,19 @@ int KartRemoteSetState(int id, const RemoteVehicleState* state)
         return 1;
     LocalKart* kart = &remote->kart;
     if (state->active == 0) {
-        Hide(remote);
+        kart->running = 0;
+        VehFollowHide(kart->space, kart->bodies[1], &remote->bodyEnabled);
+        kart->wake.active = 0;
         return 0;
     }
     if (!StateUsable(state))
         return 1;
     const RemoteKartTail& t = state->kart;
     VehFollower* f = &remote->follow;
-    const Vec3 velocity = V3(state->velocity), acceleration = V3(state->acceleration);
-    const Vec3 angular = V3(state->angularVelocity);
-    VehFollowReceive(f, state->pose, &velocity, &acceleration, &angular);
+    VehFollowReceiveState(f, state);
     if (!remote->bodyEnabled) {
-        for (Mat4& p : kart->bodyPoses)
-            p = f->pose;
-        kart->velocity = velocity;
-        kart->speed = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);
-        kart->angularVelocity = angular;
-        f->prevError = f->prevAngleError = Vec3{0.0f, 0.0f, 0.0f};
+        VehFollowTakeReceived(f, &kart->bodyPoses[1], &kart->velocity, &kart->speed, &kart->angularVelocity);
+        kart->bodyPoses[0] = kart->bodyPoses[2] = kart->bodyPoses[1];
     }
     kart->running = 1;
     kart->engineState.fuel = 0.5 * VehRangeValue(&kart->fuelTank.capacity, kart->fuelTank.current);
@@ -352,25 +295,12 @@ int KartRemoteSetState(int id, const RemoteVehicleState* state)
         KartWheelFrame(kart, w);
     KartRemoteSetMass(remote);
     PhyCollSetShiftOffsets(&kart->chassis.coll, &kart->massOffset[1]);
-    // Flags past the kart's parts, or past the fifteen a state carries, are
-    // not read.
-    const int flagged = std::min(kart->parts.count, static_cast<int>(REMOTE_KART_PARTS));
-    for (int k = 0; k < flagged; k++)
-        kart->parts.parts[k].isDetached = t.partDetached[k] != 0 ? 1 : 0;
+    VehFollowSetParts(&kart->parts, t.partDetached);
     PhyPartsStep(&kart->parts, kart->bodyPoses);
     PhyPartsUpdatePose(&kart->parts, kart->massOffset);
     KartWheelGeomOffsets(kart);
     if (!remote->bodyEnabled)
         PlaceBody(remote);
-    for (int k = 0; k < kart->parts.count; k++) {
-        const DetachablePart& part = kart->parts.parts[k];
-        if (!part.attachedSpace)
-            continue;
-        if (part.isDetached)
-            dGeomDisable(reinterpret_cast<dGeomID>(part.attachedSpace));
-        else
-            dGeomEnable(reinterpret_cast<dGeomID>(part.attachedSpace));
-    }
     kart->wake.active = 1;
     KartWakeUpdate(kart);
     return 0;
@@ -382,21 +312,8 @@ int KartRemoteGetState(int id, RemoteVehicleState* state)
     if (!remote || !state)
         return 1;
     const LocalKart& kart = remote->kart;
-    state->active = remote->bodyEnabled;
-    std::memcpy(state->pose, kart.bodyPoses[1].m, sizeof(state->pose));
-    std::memcpy(state->velocity, &kart.velocity, sizeof(state->velocity));
-    std::memcpy(state->angularVelocity, &kart.angularVelocity, sizeof(state->angularVelocity));
-    for (int w = 0; w < KART_WHEELS; w++) {
-        const VehGroundSpring& g = remote->wheels[w];
-        RemoteVehicleWheel& out = state->kart.wheels[w];
-        out.contact = g.contact;
-        const int cls = g.ground.cls;
-        out.surfaceClass = cls == 0 || cls == 1 || cls == 2 || cls == 8 ? 0 : cls;
-        std::memcpy(out.contactPoint, &g.tickPoint, sizeof(out.contactPoint));
-        std::memcpy(out.groundNormal, &g.normal, sizeof(out.groundNormal));
-        std::memcpy(out.contactVelocity, &g.pointVelocity, sizeof(out.contactVelocity));
-        out.wetness = g.ground.wetness;
-    }
+    VehFollowPutState(state, state->kart.wheels, remote->bodyEnabled, &kart.bodyPoses[1], &kart.velocity,
+                      &kart.angularVelocity, remote->wheels, KART_WHEELS, 1);
     return 0;
 }
 
@@ -432,13 +349,9 @@ int KartRemotePreStep(RemoteKart* remote, float dt)
     const int snapped =
         VehFollowStep(&remote->follow, &kVehFollowKart, body, remote->mass, &kart->bodyPoses[1], dt, &snap);
     if (snapped) {
-        for (Mat4& p : kart->bodyPoses)
-            p = snap.pose;
-        kart->velocity = snap.velocity;
-        const Vec3& v = snap.velocity;
-        kart->speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-        kart->angularVelocity = snap.angularVelocity;
-        VehFollowSnapBody(&remote->follow, body, &snap, &kart->massOffset[1]);
+        VehFollowSnapBody(&remote->follow, body, &snap, &kart->massOffset[1], &kart->bodyPoses[1], &kart->velocity,
+                          &kart->speed, &kart->angularVelocity);
+        kart->bodyPoses[0] = kart->bodyPoses[2] = kart->bodyPoses[1];
     }
     VehGroundProbe probes[KART_WHEELS];
     for (int w = 0; w < KART_WHEELS; w++) {
@@ -455,16 +368,9 @@ int KartRemotePostStep(RemoteKart* remote, float)
     if (!remote->bodyEnabled)
         return 0;
     LocalKart* kart = &remote->kart;
-    dBodyID body = kart->bodies[1];
-    PhyGetBodyMatrix(body, &kart->bodyPoses[1], &kart->massOffset[1]);
+    VehFollowReadBody(kart->bodies[1], &kart->massOffset[1], &kart->bodyPoses[1], &kart->velocity, &kart->speed,
+                      &kart->angularVelocity, &kart->localAngularVelocity);
     kart->bodyPoses[0] = kart->bodyPoses[2] = kart->bodyPoses[1];
-    const dReal* lv = dBodyGetLinearVel(body);
-    const dReal* av = dBodyGetAngularVel(body);
-    kart->velocity = Vec3{static_cast<float>(lv[0]), static_cast<float>(lv[1]), static_cast<float>(lv[2])};
-    const Vec3& v = kart->velocity;
-    kart->speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    kart->angularVelocity = Vec3{static_cast<float>(av[0]), static_cast<float>(av[1]), static_cast<float>(av[2])};
-    Mat4RotateVecInv(&kart->localAngularVelocity, &kart->bodyPoses[1], &kart->angularVelocity);
     for (int w = 0; w < KART_WHEELS; w++)
         KartWheelFrame(kart, w);
     KartWakeUpdate(kart);
