@@ -271,6 +271,52 @@ void ScnDxt1DarkBox(const uint8_t* data, int32_t width, int32_t height, float* b
     box[3] = static_cast<float>(4 * y1 + 5) / static_cast<float>(height);
 }
 
+void ScnNarrowFrustum(SceneView* view, const ScreenBox& box, int width, int height)
+{
+    if (width < 1 || height < 1 || !(view->width > 0) || !(view->height > 0) || Empty(box))
+        return;
+    // The box in fractions of the view's rectangle, as its viewport spreads
+    // the near and far rectangles over the target.
+    const float u0 = (static_cast<float>(box.x0) / static_cast<float>(width) - view->x0) / view->width;
+    const float u1 = (static_cast<float>(box.x1) / static_cast<float>(width) - view->x0) / view->width;
+    const float v0 = (static_cast<float>(box.y0) / static_cast<float>(height) - view->bottom) / view->height;
+    const float v1 = (static_cast<float>(box.y1) / static_cast<float>(height) - view->bottom) / view->height;
+    if (!(u0 < u1) || !(v0 < v1))
+        return;
+    const Vec3* c = view->corners;
+    // The point at (u, v) of the near (0) or far (4) rectangle.
+    auto at = [c](int k, float u, float v) {
+        const Vec3 &o = c[k], &r = c[k + 1], &t = c[k + 3];
+        return Vec3{o.x + u * (r.x - o.x) + v * (t.x - o.x), o.y + u * (r.y - o.y) + v * (t.y - o.y),
+                    o.z + u * (r.z - o.z) + v * (t.z - o.z)};
+    };
+    const Vec3 inside = at(4, (u0 + u1) / 2, (v0 + v1) / 2);
+    auto side = [&](Plane* p, const Vec3& a, const Vec3& b, const Vec3& far) {
+        Vec3 ab, af, n;
+        Vec3Sub(&ab, &b, &a);
+        Vec3Sub(&af, &far, &a);
+        Vec3Cross(&n, &ab, &af);
+        if (Vec3Normalize(&n, &n) != 0)
+            return;
+        float d;
+        Vec3Dot(&d, &n, &a);
+        Plane q = {n.x, n.y, n.z, -d};
+        // Inward, whichever way a mirrored camera turns the winding.
+        if (q.a * inside.x + q.b * inside.y + q.c * inside.z + q.d < 0)
+            q = {-q.a, -q.b, -q.c, -q.d};
+        *p = q;
+    };
+    // Planes: near, left, right, top, bottom, far.
+    if (u0 > 0)
+        side(&view->planes[1], at(0, u0, 0), at(0, u0, 1), at(4, u0, 0));
+    if (u1 < 1)
+        side(&view->planes[2], at(0, u1, 0), at(0, u1, 1), at(4, u1, 0));
+    if (v1 < 1)
+        side(&view->planes[3], at(0, 0, v1), at(0, 1, v1), at(4, 0, v1));
+    if (v0 > 0)
+        side(&view->planes[4], at(0, 0, v0), at(0, 1, v0), at(4, 0, v0));
+}
+
 ScreenBox ScnShadowMaskBox(const SceneView* view, int withShadows, int width, int height)
 {
     ScreenBox box = {0, 0, 0, 0};

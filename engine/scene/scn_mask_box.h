@@ -30,6 +30,11 @@ int ShwFootprint(const ShadowObject* shadow, Vec3* lo, Vec3* hi);
 // instances shown; withShadows counts the rendered shadow objects' receivers.
 ScreenBox ScnShadowMaskBox(const SceneView* view, int withShadows, int width, int height);
 
+// Narrows the view's side planes to the pixels of box on a target of
+// width x height, so that what the mask pass culls with it is only what can
+// land inside the box; edges at or past the view's own keep its planes.
+void ScnNarrowFrustum(SceneView* view, const ScreenBox& box, int width, int height);
+
 // The texture-coordinate box (u0, v0, u1, v1) around the texels of a DXT1
 // picture of width x height that are not opaque white, a texel wider on
 // each side; u0 >= u1 when every texel is white.

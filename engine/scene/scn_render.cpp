@@ -313,6 +313,9 @@ static void ShadowMask(SceneView* view, int flags, int mirrorPass)
     std::memcpy(modelview.m, view->camera->viewMatrix, sizeof(modelview.m));
     int seen = 0, front = 0, white = 1;
     ScreenBox box = {0, 0, 0, 0};
+    // The view as the mask's passes cull with it: geometry wholly outside the
+    // box would be scissored away after costing its vertices and setup.
+    SceneView inBox = *view;
     for (int i = 0; i < count; i++) {
         ModelInstance* inst = MdlInstanceAt(i, nullptr);
         if (!VisibleMap(inst))
@@ -332,6 +335,7 @@ static void ShadowMask(SceneView* view, int flags, int mirrorPass)
                 break;
             }
             if (box.x0 > 0 || box.y0 > 0 || box.x1 < t->width || box.y1 < t->height) {
+                ScnNarrowFrustum(&inBox, box, t->width, t->height);
                 GlSetClearColor(0, 0, 0);
                 GlClearColorDepth();
                 gl.glEnable(GL_SCISSOR_TEST);
@@ -354,7 +358,7 @@ static void ShadowMask(SceneView* view, int flags, int mirrorPass)
         if (MapTrack* track = inst->track) {
             ScnClearFlatList();
             if (track->flatGroupCount > 0)
-                ScnCollectTree(track, 1, view);
+                ScnCollectTree(track, 1, &inBox);
             // Untextured and fogged in white onto a mask that is still all
             // white, the flat pass only lays depth: colour writes are saved.
             const int depthOnly = white && track->flatTextureCount == 0;
@@ -365,15 +369,15 @@ static void ShadowMask(SceneView* view, int flags, int mirrorPass)
                 gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         }
         if (inst->terrain)
-            MdlTerrainDrawDepth(inst->terrain, view, modelview.m);
+            MdlTerrainDrawDepth(inst->terrain, &inBox, modelview.m);
         white = white && !(inst->terrain && inst->terrain->lightmapCount > 0);
         if (!noObjects) {
             if (fog)
                 MaskFog(0);
             if (inst->track)
-                ScnDrawShadowReceivers(inst->track, view);
+                ScnDrawShadowReceivers(inst->track, &inBox);
             if (inst->terrain)
-                MdlTerrainDrawShadows(inst->terrain, view);
+                MdlTerrainDrawShadows(inst->terrain, &inBox);
             white = 0;
         }
         if (fog)
@@ -412,9 +416,9 @@ static void ShadowMask(SceneView* view, int flags, int mirrorPass)
         gl.glMatrixMode(GL_MODELVIEW);
         LoadModelview(modelview.m);
         if (inst->track)
-            ScnDrawShadowReceivers2(inst->track, view);
+            ScnDrawShadowReceivers2(inst->track, &inBox);
         if (inst->terrain)
-            MdlTerrainDrawShadowsMax(inst->terrain, view);
+            MdlTerrainDrawShadowsMax(inst->terrain, &inBox);
     }
     gl.glDisable(GL_SCISSOR_TEST);
     RtResolveAndPop();

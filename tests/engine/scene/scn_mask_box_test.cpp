@@ -3,8 +3,11 @@
 // the part behind the camera cut away.
 #include "engine/scene/scn_mask_box.h"
 
+#include "engine/scene/scn_cull.h"
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -132,6 +135,81 @@ TEST(ScnMaskBox, AWorldBoxOnScreenIsCutAtTheNearPlane)
     ScnScreenBoxAdd(&box, &view, &c, &d, 100, 100);
     EXPECT_EQ(box.x0, 36);
     EXPECT_EQ(box.x1, 76);
+}
+
+// The mask pass culls with the view narrowed to its box: nothing whose
+// picture reaches into the box may be culled (its shade would be lost), and
+// what lands well clear of it is. Over a grid of small boxes in front of a
+// camera, for a full-target view, a view on the target's right half (the
+// box is in target pixels, the frustum in the view's own fractions) and a
+// mirrored camera.
+TEST(ScnMaskBox, TheNarrowedViewCullsOnlyWhatLandsOutsideTheBox)
+{
+    constexpr int kW = 200, kH = 100;
+    struct Case {
+        const char* name;
+        float x0, width;
+        int mirrored;
+        ScreenBox box;
+    } cases[] = {
+        {"whole target", 0, 1, 0, {60, 20, 130, 70}},
+        {"right half", 0.5f, 0.5f, 0, {120, 10, 170, 45}},
+        {"mirrored", 0, 1, 1, {20, 50, 90, 95}},
+        {"box past the view's edges", 0, 1, 0, {-10, -5, 90, 140}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewCamera camera{};
+        camera.used = 1;
+        camera.fov = 70;
+        // Somewhat turned and raised, as a chase camera over the road.
+        const float a = 0.4f, k = c.mirrored ? -1.0f : 1.0f;
+        const float m[16] = {k * std::cos(a),  0, std::sin(a), 3,  0, 1, 0, 2,
+                             -k * std::sin(a), 0, std::cos(a), -4, 0, 0, 0, 1};
+        std::memcpy(camera.cameraMatrix, m, sizeof(m));
+        SceneView view{};
+        view.used = view.id = 1;
+        view.camera = &camera;
+        view.mirrored = c.mirrored;
+        view.x0 = c.x0;
+        view.x1 = c.x0 + c.width;
+        view.width = c.width;
+        view.height = view.top = 1;
+        view.nearDistance = 0.3f;
+        view.farDistance = 500;
+        ScnBuildFrustumAspect(&view, float(kW) / float(kH));
+        SceneView narrow = view;
+        ScnNarrowFrustum(&narrow, c.box, kW, kH);
+        int culled = 0, kept = 0;
+        for (float x = -60; x <= 60; x += 3)
+            for (float y = -10; y <= 20; y += 3)
+                for (float z = 1; z <= 80; z += 4) {
+                    const Vec3 p = {x, y, z};
+                    Vec3 w;
+                    Mat4TransformPoint(&w, reinterpret_cast<const Mat4*>(camera.cameraMatrix), &p);
+                    const Vec3 lo = {w.x - 0.5f, w.y - 0.5f, w.z - 0.5f}, hi = {w.x + 0.5f, w.y + 0.5f, w.z + 0.5f};
+                    if (ScnAabbOutsideFrustum(&lo, &hi, &view))
+                        continue;
+                    ScreenBox on = {0, 0, 0, 0};
+                    ScnScreenBoxAdd(&on, &view, &lo, &hi, kW, kH);
+                    // The screen box has a pixel of margin; two more keep
+                    // the test off the edges' rounding.
+                    const bool into =
+                        on.x0 + 1 < c.box.x1 && on.x1 - 1 > c.box.x0 && on.y0 + 1 < c.box.y1 && on.y1 - 1 > c.box.y0;
+                    const bool clear =
+                        on.x0 > c.box.x1 + 2 || on.x1 < c.box.x0 - 2 || on.y0 > c.box.y1 + 2 || on.y1 < c.box.y0 - 2;
+                    const bool out = ScnAabbOutsideFrustum(&lo, &hi, &narrow) != 0;
+                    if (into)
+                        ASSERT_FALSE(out) << "a box reaching in at " << x << " " << y << " " << z;
+                    if (clear)
+                        EXPECT_TRUE(out) << "a box well clear at " << x << " " << y << " " << z;
+                    culled += out;
+                    kept += !out;
+                }
+        EXPECT_GT(kept, 0);
+        if (c.box.x0 > 0)
+            EXPECT_GT(culled, 0);
+    }
 }
 
 } // namespace
