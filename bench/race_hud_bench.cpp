@@ -83,7 +83,7 @@ bool AddRiders(std::string* error)
                            style, 4);
         if (stand >= 0 && RdrCreateStandFromCatalog(&s.visual, &s.standVisual, stand) != 0)
             BgfxCreateStand(&s.visual, bike, local->bikePaint, &s.standVisual, stand);
-        EngFxTagAdd(0, &s.nameTag);
+        EngFxTagAdd(gCliNameTagSet, &s.nameTag);
         RaceEntry& e = gRaceCli.entries[gRaceCli.entryCount++];
         e = RaceEntry{};
         e.raceNumber = s.raceNumber;

@@ -160,7 +160,9 @@ void LoadSlotCameras(RiderSlot* s, int bike)
         b.camerasLoaded = 1;
     }
     EngCamApplyFile(&s->cameraSlot, b.camerasFile, CliHelmetCameras(helmet));
-    EngFxTagAdd(0, &s->nameTag);
+    // Into the world's tag set: a tag of no set is never drawn. A rider
+    // loaded before the world made its set gets his tag there.
+    EngFxTagAdd(gCliNameTagSet, &s->nameTag);
 }
 
 } // namespace

@@ -427,6 +427,11 @@ int StepMisc()
     int tagSet = 0;
     EngFxTagSetCreate(&tagSet, "misc\\helpers\\name3d.fnt", 0.0f, 0.0f, 200.0f, 50.0f);
     gCliNameTagSet = tagSet;
+    // Riders who connected while the world was loading, before the set
+    // (the local rider's tag comes with his graphics).
+    for (RiderSlot& s : gRiderSlots)
+        if (s.inUse && s.remote && s.nameTag == 0 && s.loadLevel != 3)
+            EngFxTagAdd(tagSet, &s.nameTag);
     // The setting as the start read it: its default when global.ini has
     // none (a fresh install recorded nothing) and at most 512.
     const int megabytes = gGlobalSettings.replay;

@@ -1,29 +1,94 @@
 // A race weekend's practice ridden on screen: a dedicated server on
 // loopback, two netload bots riding the demo bike (one line of chat each as
 // they enter, after this rider), and the program in this process joining
-// through the interface. From the race pit the track button enters the race screen at
-// the pit stall; the bots' chat line reaches the log, shows in a chat item
-// until it ages out and F5 shows and hides
-// the history; a poll the rider starts with a "!" command in the chat input
-// shows its panel with his yes; Escape and the pit button come back to the
-// pit, still connected.
+// through the interface. From the race pit the track button enters the race
+// screen at the pit stall; the bots' chat line reaches the log, shows in a
+// chat item until it ages out and F5 shows and hides the history; standing
+// beside the main straight the rider sees the bots' bikes pass with their
+// name tags over them; a poll he starts with a "!" command in the chat
+// input shows its panel with his yes; Escape and the pit button come back to
+// the pit, still connected.
 #include "tests/support/ui_drive.h"
 
+#include "engine/scene/scn_cull.h"
+#include "engine/scene/scn_view.h"
 #include "game/multiplayer/cli_client.h"
 #include "game/ontrack/osc_race.h"
 #include "game/shell/game_main.h"
 #include "game/shell/screens.h"
+#include "interface/engine_call.h"
+#include "interface/worlds.h"
 #include "tests/support/temp_folder.h"
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
 
+int RaceHudSetHideNames(int hide);
+
 namespace {
 
 constexpr const char* kSay = "hello from the bots";
+
+// A world point on the race screen's picture: pixels from the top left and
+// the depth along the view (not above 0 behind the camera).
+struct OnScreen {
+    float x, y, depth;
+};
+OnScreen Project(const float p[3], int width, int height)
+{
+    SceneView v = gViews[gOscRace.view];
+    if (!v.camera)
+        return {0, 0, 0};
+    v.frustumBuilt = 0;
+    ScnBuildFrustumAspect(&v, static_cast<float>(width) / static_cast<float>(height));
+    const float* m = v.worldToScreen;
+    const float hx = m[0] * p[0] + m[1] * p[1] + m[2] * p[2] + m[3];
+    const float hy = m[4] * p[0] + m[5] * p[1] + m[6] * p[2] + m[7];
+    const float hz = m[8] * p[0] + m[9] * p[1] + m[10] * p[2] + m[11];
+    if (hz <= 0)
+        return {0, 0, hz};
+    return {hx / hz * static_cast<float>(width), (1 - hy / hz) * static_cast<float>(height), hz};
+}
+
+// The midpoint of a rider's wheel centres.
+void WheelMidpoint(const RiderSlot& s, float at[3])
+{
+    at[0] = at[1] = at[2] = 0;
+    for (const BikeTelemetryWheel& w : s.telemetry.wheels) {
+        at[0] += w.pose[3] * 0.5f;
+        at[1] += w.pose[7] * 0.5f;
+        at[2] += w.pose[11] * 0.5f;
+    }
+}
+
+// A rectangle of a picture (pixels, top left, right and bottom excluded)
+// against the same one of a reference: the share of its pixels whose
+// channels differ by more than 24 in all (a tag's backing darkens even the
+// pit garages' doors that much), and how many are the bikes' livery red.
+// Rectangles not wholly in the picture: -1.
+struct Region {
+    float changed;
+    int red;
+};
+Region Compare(const std::vector<Rgba>& frame, const std::vector<Rgba>& reference, int width, int height, int x0,
+               int y0, int x1, int y1)
+{
+    if (x0 < 0 || y0 < 0 || x1 > width || y1 > height || x1 <= x0 || y1 <= y0)
+        return {-1, 0};
+    int changed = 0, red = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const Rgba& a = frame[static_cast<size_t>(y) * width + x];
+            const Rgba& b = reference[static_cast<size_t>(y) * width + x];
+            changed += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 24;
+            red += a.r > 100 && a.r > 2 * a.g && a.r > 2 * a.b;
+        }
+    return {static_cast<float>(changed) / static_cast<float>((x1 - x0) * (y1 - y0)), red};
+}
 
 class RaceHudTest : public TempFolderTest {
 protected:
@@ -137,6 +202,104 @@ TEST_F(RaceHudTest, PracticeOnTheRaceScreenWithChatAndAPoll)
     UiKey(&ui_, SDL_SCANCODE_F5);
     UiStep(&ui_, 3);
     EXPECT_FALSE(UiVisible("IDD_CHAT_HISTORY"));
+
+    // The bots' bikes with their name tags: the rider stands beside the
+    // main straight facing across it, where the bots pass 11 m away; frames
+    // read back while one is in view, the tags shown and hidden in turn,
+    // are compared with a frame of the empty straight.
+    {
+        RiderSlot& me = gRiderSlots[gLocalRiderSlot - 1];
+        int width = 0, height = 0;
+        // The demo circuit's main straight runs along z near x -5.5.
+        float distance = 0, lateral = 0;
+        ASSERT_EQ(EngPhyTrackContactQuery(CLIENT_WORLD, -5.5f, 350.0f, 0.3f, &distance, &lateral), 0);
+        SurfaceContact line{}, side{};
+        ASSERT_EQ(EngPhyTrackLayerQuery(CLIENT_WORLD, 0, distance, lateral, &line), 0);
+        // The side away from the pit lane.
+        for (const float offset : {11.0f, -11.0f})
+            if (EngPhyTrackLayerQuery(CLIENT_WORLD, 0, distance, lateral + offset, &side) == 0 && side.x > line.x)
+                break;
+        ASSERT_GT(side.x, line.x);
+        const float heading = std::atan2(line.x - side.x, line.z - side.z) / MTH_DEG_TO_RAD;
+        ASSERT_EQ(EngBikePlace(me.physicsBike, side.x, side.z, heading, side.height), 0);
+        UiStep(&ui_, 60);
+        const auto nearest = [&] {
+            float best = 1e9f;
+            const float* eye = gViews[gOscRace.view].camera->cameraMatrix;
+            for (const RiderSlot& s : gRiderSlots) {
+                if (!s.inUse || &s == &me || !s.telemetry.free)
+                    continue;
+                float at[3];
+                WheelMidpoint(s, at);
+                best = std::min(best, std::hypot(at[0] - eye[3], at[2] - eye[11]));
+            }
+            return best;
+        };
+        std::vector<Rgba> empty;
+        for (int frame = 0; frame < 3000 && empty.empty(); ++frame)
+            if (nearest() > 150)
+                empty = UiScreenshot(&ui_, &width, &height);
+            else
+                UiStep(&ui_);
+        ASSERT_FALSE(empty.empty());
+        const int keepHidden = RaceHudSetHideNames(0);
+        int shown = 0, hidden = 0, red = 0;
+        for (int frame = 0; frame < 4000 && (shown < 2 || hidden < 1); ++frame) {
+            if (nearest() > 60) {
+                UiStep(&ui_);
+                continue;
+            }
+            const int hide = frame % 2;
+            RaceHudSetHideNames(hide);
+            int w = 0, h = 0;
+            const std::vector<Rgba> picture = UiScreenshot(&ui_, &w, &h);
+            ASSERT_EQ(picture.size(), empty.size());
+            for (const RiderSlot& s : gRiderSlots) {
+                if (!s.inUse || &s == &me || !s.telemetry.free)
+                    continue;
+                float wheels[3], top[3], tag[3], under[3];
+                WheelMidpoint(s, wheels);
+                std::copy(wheels, wheels + 3, top);
+                std::copy(wheels, wheels + 3, tag);
+                top[1] += 1.0f;
+                tag[1] += 2.0f;
+                std::copy(tag, tag + 3, under);
+                under[1] -= 0.3f;
+                const OnScreen b = Project(wheels, w, h), t = Project(tag, w, h), u = Project(under, w, h);
+                const OnScreen r = Project(top, w, h);
+                if (t.depth < 4 || t.depth > 25)
+                    continue;
+                // Metres to pixels at the rider.
+                const float k = (u.y - t.y) / 0.3f;
+                const Region label =
+                    Compare(picture, empty, w, h, static_cast<int>(t.x - 0.3f * k), static_cast<int>(t.y + 0.05f * k),
+                            static_cast<int>(t.x + 0.3f * k), static_cast<int>(t.y + 0.25f * k));
+                const Region bike =
+                    Compare(picture, empty, w, h, static_cast<int>(b.x - 0.4f * k), static_cast<int>(r.y),
+                            static_cast<int>(b.x + 0.4f * k), static_cast<int>(b.y));
+                if (label.changed < 0 || bike.changed < 0)
+                    continue;
+                EXPECT_GT(bike.changed, 0.3f) << frame;
+                red += bike.red;
+                if (hide) {
+                    EXPECT_LT(label.changed, 0.1f) << frame;
+                    ++hidden;
+                } else {
+                    EXPECT_GT(label.changed, 0.5f) << frame;
+                    ++shown;
+                    // The last such frame stays in the build folder to be looked at.
+                    std::filesystem::create_directories(MORVALE_BINARY_DIR "/ui_drive");
+                    std::filesystem::copy_file(Game() + "/uishots/screen000.tga",
+                                               MORVALE_BINARY_DIR "/ui_drive/race_hud_name_tags.tga",
+                                               std::filesystem::copy_options::overwrite_existing);
+                }
+            }
+        }
+        RaceHudSetHideNames(keepHidden);
+        EXPECT_GE(shown, 2);
+        EXPECT_GE(hidden, 1);
+        EXPECT_GT(red, 0);
+    }
 
     // The chat key opens the input; a "!" command without privileges is a
     // poll, whose panel shows it with no vote yet, then the yes after F2.

@@ -634,6 +634,51 @@ TEST_F(CliClientTest, CountUsageSkipsNamesNotInstalled)
     EXPECT_EQ(gRiderModels.items[1].usage, 4);
 }
 
+// Sets of the fake engine's tag adds, in order.
+std::vector<int> gTagSets;
+
+TEST_F(CliClientTest, EveryRiderGetsATagOfTheWorldsNameTagSet)
+{
+    FakeEngineSetHandler(EC_FX_TAG_SET_CREATE, [](const FakeCall* c) {
+        *static_cast<int*>(Out(c, 0)) = 7;
+        return 0;
+    });
+    // The engine refuses a set it does not hold, as set 0.
+    FakeEngineSetHandler(EC_FX_TAG_ADD, [](const FakeCall* c) {
+        gTagSets.push_back(c->slots[0].i);
+        if (c->slots[0].i != 7)
+            return 1;
+        *static_cast<int*>(Out(c, 1)) = ++gNet.nextHandle;
+        return 0;
+    });
+    gTagSets.clear();
+    gNet.own = Rider("Me", "demo600", 9);
+    gNet.clients.push_back({30, Rider("Early", "demo600", 11, 70)});
+    gNet.clients.push_back({31, Rider("Late", "demo600", 12, 71)});
+    // One rider connects while the world loads, before its tag set exists;
+    // the other once it is built.
+    RaceEventHeader header{};
+    CliBeginLoading();
+    CliQueueMessage(CLI_Q_RIDER_CONNECTED, 30, 0, nullptr, 0);
+    CliQueueMessage(CLI_Q_TRACK, 0, 0, &header, sizeof header);
+    CliQueueMessage(CLI_Q_INIT, 0, 0, nullptr, 0);
+    CliQueueMessage(CLI_Q_BIKE_DATA, 0, 0, nullptr, 0);
+    CliQueueMessage(CLI_Q_MISC, 0, 0, nullptr, 0);
+    CliQueueMessage(CLI_Q_BIKE_GRAPHICS, 0, 0, nullptr, 0);
+    BuildAll();
+    gCliQueue.loading = 0;
+    ASSERT_EQ(CliLoadRemoteRider(31, 0), 0);
+    ASSERT_EQ(SlotsInUse(), 3);
+    for (const RiderSlot& s : gRiderSlots) {
+        if (s.inUse) {
+            EXPECT_NE(s.nameTag, 0) << s.raceNumber;
+        }
+    }
+    // One tag each in the world's set.
+    EXPECT_EQ(std::count(gTagSets.begin(), gTagSets.end(), 7), 3);
+    CliLeaveWorld();
+}
+
 TEST_F(CliClientTest, BadRaceDataNeverReachesTheRaceCopy)
 {
     std::vector<uint8_t> p(CLI_PAYLOAD_SIZE, 0);
