@@ -27,14 +27,8 @@ int Service(int opcode, va_list args)
     case EC_MDL_FIND_NODE:
         *va_arg(args, int*) = ++gNextHandle;
         return 0;
-    case EC_MDL_MAT_SET_TEXTURE: {
-        va_arg(args, int);
-        va_arg(args, int);
-        va_arg(args, const char*);
-        va_arg(args, int);
-        *va_arg(args, int*) = gNextHandle++ % 4;
-        return 0;
-    }
+    case EC_MDL_MAT_SET_TEXTURE:
+        return GameFuzzAddStamp(args, gNextHandle++ % 4);
     default:
         return -1;
     }

@@ -183,3 +183,15 @@ inline int GameFuzzSoundService(int opcode, va_list args)
         return -1;
     }
 }
+
+// Answers EC_MDL_MAT_SET_TEXTURE (model, material, file, cell width, out
+// stamp) with stamp.
+inline int GameFuzzAddStamp(va_list args, int stamp)
+{
+    va_arg(args, int);
+    va_arg(args, int);
+    va_arg(args, const char*);
+    va_arg(args, int);
+    *va_arg(args, int*) = stamp;
+    return 0;
+}

@@ -39,14 +39,8 @@ int Service(int opcode, va_list args)
         va_arg(args, int);
         *va_arg(args, int*) = 1;
         return 0;
-    case EC_MDL_MAT_SET_TEXTURE: {
-        va_arg(args, int);
-        va_arg(args, int);
-        va_arg(args, const char*);
-        va_arg(args, int);
-        *va_arg(args, int*) = 0;
-        return 0;
-    }
+    case EC_MDL_MAT_SET_TEXTURE:
+        return GameFuzzAddStamp(args, 0);
     case EC_PHY_TRACK_LAYER_QUERY: {
         va_arg(args, int);
         va_arg(args, int);
