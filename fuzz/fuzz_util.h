@@ -84,3 +84,15 @@ inline uint8_t FuzzTakeByte(const uint8_t** data, size_t* size)
     --*size;
     return b;
 }
+
+// Takes the input up to its first zero byte (consumed) as one file's bytes;
+// the whole input when there is none, nothing once it is used up.
+inline void FuzzTakePart(const uint8_t** data, size_t* size, const uint8_t** part, size_t* partSize)
+{
+    *part = *data;
+    const void* zero = std::memchr(*data, 0, *size);
+    *partSize = zero ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - *data) : *size;
+    const size_t used = zero ? *partSize + 1 : *partSize;
+    *data += used;
+    *size -= used;
+}

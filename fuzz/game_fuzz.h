@@ -142,3 +142,56 @@ inline void GameFuzzWriteFile(const char* path, const void* data, size_t size)
     FuzzWriteFile(path, data, size);
     VfsCacheForget(path);
 }
+
+// The start of every game-module harness's run: the working folder, this
+// engine with service, and no file cache, since the slash-key reader keeps
+// no index without it and a file rewritten within the clock's tick would
+// otherwise pass as unchanged.
+inline void GameFuzzStart(GameFuzzServiceFn service)
+{
+    FuzzWorkFolder();
+    GameFuzzEngine(service);
+    VfsCacheFree();
+}
+
+// Takes the input up to its next zero byte as the file at path.
+inline void GameFuzzWritePart(const char* path, const uint8_t** data, size_t* size)
+{
+    const uint8_t* part;
+    size_t partSize;
+    FuzzTakePart(data, size, &part, &partSize);
+    GameFuzzWriteFile(path, part, partSize);
+}
+
+// Sample slots and voices as small handles, a WAV loading and a voice
+// playing; -1 for every other service.
+inline int GameFuzzSoundService(int opcode, va_list args)
+{
+    switch (opcode) {
+    case EC_SND_CREATE_SAMPLES:
+    case EC_SND_CREATE_VOICES: {
+        const int count = va_arg(args, int);
+        int* out = va_arg(args, int*);
+        for (int i = 0; i < count; ++i)
+            out[i] = 5 + i;
+        return 0;
+    }
+    case EC_SND_LOAD_WAV:
+    case EC_SND_VOICE_IS_PLAYING:
+        return 0;
+    default:
+        return -1;
+    }
+}
+
+// Answers EC_MDL_MAT_SET_TEXTURE (model, material, file, cell width, out
+// stamp) with stamp.
+inline int GameFuzzAddStamp(va_list args, int stamp)
+{
+    va_arg(args, int);
+    va_arg(args, int);
+    va_arg(args, const char*);
+    va_arg(args, int);
+    *va_arg(args, int*) = stamp;
+    return 0;
+}

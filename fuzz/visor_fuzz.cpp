@@ -28,11 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 5)
         return 0;
-    FuzzWorkFolder();
-    GameFuzzEngine(Service);
-    // Without the file cache the slash-key reader keeps no index: a file
-    // rewritten within the clock's tick would otherwise pass as unchanged.
-    VfsCacheFree();
+    GameFuzzStart(Service);
     const int frames = data[0] & 15, cameraKind = (data[0] >> 4) & 1;
     uint32_t centimetres;
     std::memcpy(&centimetres, data + 1, 4);

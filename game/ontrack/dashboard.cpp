@@ -110,8 +110,12 @@ int HudLoadCockpitSettings(int bike)
         if (gDashboard.type == 1)
             gDashboard.blinkRate = 2.0f;
         EngCfgReadInt(cfg, &gDashboard.screenCount, "num_screens");
+        // The lap screens are numbered after the rider's: a count near the
+        // int limit would also run their numbers past it.
         if (gDashboard.screenCount < 0)
             gDashboard.screenCount = 0;
+        else if (gDashboard.screenCount > DASH_MAX_SCREENS)
+            gDashboard.screenCount = DASH_MAX_SCREENS;
         EngCfgClose(cfg);
     }
 

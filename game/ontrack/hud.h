@@ -131,6 +131,10 @@ int HudFreeTextElement(HudElement* element);
 int HudLoadMessageFont();
 int HudFreeMessageFont();
 
+// x rounded to the nearest int, held to the int range; 0 for no number.
+// Rev figures come from the bike's and the style's files.
+int HudNearestInt(float x);
+
 // One frame of the cluster from the bike state and the dashboard's lap data.
 int HudDraw(const BikeTelemetry* state, const DashboardData* data);
 int HudDrawRpmTicks();

@@ -1,6 +1,7 @@
 // The dash-style list and the loading of a style and of the local bike's
 // hud.cfg into gHud. Dash files are laid out for 4:3: x positions and sizes
 // are divided by k = UI aspect / 1.3333 here.
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -112,7 +113,9 @@ int FlashHalfPeriod(float f)
 {
     if (!(f > 0.0f) || f >= 500.0f)
         return 0;
-    return static_cast<int>(1000.0f / (2.0f * f));
+    // A frequency near 0 gives a half period past any int: the longest.
+    const double half = 1000.0 / (2.0 * static_cast<double>(f));
+    return half >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(half);
 }
 
 // A flashing lamp (pit limiter, launch control): mode, picture, rectangle
@@ -169,11 +172,6 @@ void ReadAnalog(const Reader& r)
     gHud.needleRadius = ReadFloat(r, "rpm_analog/needle/radius") / r.k;
 }
 
-int Nearest(float x)
-{
-    return static_cast<int>(std::floor(x + 0.5f));
-}
-
 void ReadGraph(const Reader& r, float rpmStart, float rpmSplit, float rpmEnd)
 {
     gHud.graphEnable = ReadInt(r, "rpm_graph/enable");
@@ -202,16 +200,16 @@ void ReadGraph(const Reader& r, float rpmStart, float rpmSplit, float rpmEnd)
     const float lo = gHud.graphMin, hi = gHud.graphMax, split = gHud.graphSplitRpm;
     if (gHud.graphSplitOn && s > 0) {
         for (int j = 0; j < s; ++j)
-            gHud.labelValues[j] = Nearest(lo + static_cast<float>(j) * (split - lo) / static_cast<float>(s));
+            gHud.labelValues[j] = HudNearestInt(lo + static_cast<float>(j) * (split - lo) / static_cast<float>(s));
         const int above = n - s - 1;
         for (int j = 0; j < n - s; ++j) {
             const float part = static_cast<float>(j) * (hi - split);
-            gHud.labelValues[s + j] = Nearest(split + (above > 0 ? part / static_cast<float>(above) : part));
+            gHud.labelValues[s + j] = HudNearestInt(split + (above > 0 ? part / static_cast<float>(above) : part));
         }
     } else {
         for (int j = 0; j < n; ++j) {
             const float part = static_cast<float>(j) * (hi - lo);
-            gHud.labelValues[j] = Nearest(lo + (n > 1 ? part / static_cast<float>(n - 1) : part));
+            gHud.labelValues[j] = HudNearestInt(lo + (n > 1 ? part / static_cast<float>(n - 1) : part));
         }
     }
     HudLoadElement(r.cfg, r.style, &gHud.labels, "rpm_graph/labels");
@@ -317,6 +315,18 @@ void ReleaseSprite(int* sprite)
 }
 
 } // namespace
+
+int HudNearestInt(float x)
+{
+    // 2^31 is exact in a float; INT_MAX is not.
+    constexpr float kTop = 2147483648.0f;
+    const float r = std::floor(x + 0.5f);
+    if (r >= kTop)
+        return INT_MAX;
+    if (r >= -kTop)
+        return static_cast<int>(r);
+    return r < 0.0f ? INT_MIN : 0;
+}
 
 int HudScanDashes(const char* root)
 {

@@ -266,7 +266,7 @@ int HudDrawRpmTicks()
             const float y = cy - numberDistance * std::sin(a) * aspect;
             char text[16];
             const float thousands = (gHud.rpmPoints[i] + static_cast<float>(m) * step) / 1000.0f;
-            std::snprintf(text, sizeof text, "%d", static_cast<int>(std::floor(thousands + 0.5f)));
+            std::snprintf(text, sizeof text, "%d", HudNearestInt(thousands));
             EngFntDrawTextJustified(gHud.numberFont, x, y - gHud.numberSize / 2, gHud.numberSize, gHud.numberColour,
                                     text, 1);
         }

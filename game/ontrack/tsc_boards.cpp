@@ -3,6 +3,8 @@
 // the client's copy of the race event.
 #include "game/ontrack/tsc_furniture.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -172,11 +174,16 @@ int TscDrawBoardPositions(const int* raceNumbers)
     const TrackBoards& b = gTscFurniture.boards;
     const int model = gTrackSceneState.sceneModel;
     for (int i = 0; i < b.towerRows; ++i) {
+        // The track's spacing may carry a row past any pixel position: the
+        // tower ends at the last row it can place.
+        const int64_t x = b.towerX + int64_t{i} * b.towerSpacingX, y = b.towerY + int64_t{i} * b.towerSpacingY;
+        if (x < INT_MIN || x > INT_MAX || y < INT_MIN || y > INT_MAX)
+            break;
         char text[16] = "   ";
         if (raceNumbers[i] > 0)
             std::snprintf(text, sizeof text, "%3d", raceNumbers[i]);
-        BgfxDrawFixedText(0, model, b.towerMaterial, b.towerX + i * b.towerSpacingX, b.towerY + i * b.towerSpacingY,
-                          b.towerStamp, b.towerStride, b.towerSet, 0, 0, "", 3, "%s", text);
+        BgfxDrawFixedText(0, model, b.towerMaterial, static_cast<int>(x), static_cast<int>(y), b.towerStamp,
+                          b.towerStride, b.towerSet, 0, 0, "", 3, "%s", text);
     }
     EngMdlMatSetEmission(model, b.towerMaterial, 3.0f, 3.0f, 3.0f);
     return 0;

@@ -2,8 +2,10 @@
 // lights by texture frame and emission, needles by node rotation.
 #include "game/presentation/bgfx_cockpit.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -240,30 +242,41 @@ int BgfxDrawFixedText(int mode, int model, int material, int x, int y, int stamp
     va_end(args);
     const int room = static_cast<int>(sizeof text) - 1;
     const int length = written < 0 ? 0 : (written > room ? room : written);
-    for (int i = length; i < width; ++i) {
+    // The padding and strides come from the bike's or track's files: a pad
+    // wider than any text would cost billions of calls, and a stride can run
+    // the cell position past the int range. The row stops there.
+    const int cells = width > room ? room : width;
+    int64_t at = x;
+    const auto place = [&at](int stride) {
+        at += stride;
+        return at >= INT_MIN && at <= INT_MAX;
+    };
+    for (int i = length; i < cells; ++i) {
         if (mode == 0)
-            EngMdlTexRestoreRect(model, material, x, y, stamp1);
-        x += stride1;
+            EngMdlTexRestoreRect(model, material, static_cast<int>(at), y, stamp1);
+        if (!place(stride1))
+            return length;
     }
     for (int i = 0; i < length; ++i) {
+        const int cx = static_cast<int>(at);
         int cell = CellOf(set1, text[i]);
+        int stride = stride1;
         if (cell >= 0) {
             if (mode == 0)
-                EngMdlTexStampOverBase(model, material, x, y, stamp1, cell, 0);
+                EngMdlTexStampOverBase(model, material, cx, y, stamp1, cell, 0);
             else
-                EngMdlTexStampOver(model, material, x, y, stamp1, cell, 0);
-            x += stride1;
+                EngMdlTexStampOver(model, material, cx, y, stamp1, cell, 0);
         } else if ((cell = CellOf(set2, text[i])) >= 0) {
             if (mode == 0)
-                EngMdlTexStampOverBase(model, material, x, y, stamp2, cell, 0);
+                EngMdlTexStampOverBase(model, material, cx, y, stamp2, cell, 0);
             else
-                EngMdlTexStampOver(model, material, x, y, stamp2, cell, 0);
-            x += stride2;
-        } else {
-            if (mode == 0)
-                EngMdlTexRestoreRect(model, material, x, y, stamp1);
-            x += stride1;
+                EngMdlTexStampOver(model, material, cx, y, stamp2, cell, 0);
+            stride = stride2;
+        } else if (mode == 0) {
+            EngMdlTexRestoreRect(model, material, cx, y, stamp1);
         }
+        if (!place(stride))
+            break;
     }
     return length;
 }

@@ -178,6 +178,9 @@ TEST_F(DashboardTest, StoredValuesAreHeldToTheirRanges)
          0,
          {-0.03f, 0.01f}},
         {"type = 1\nnum_screens = -2\n", "[dashboard]\nscreen=1\n", 0, 0, {0, 0}},
+        // Held to the screens a display can have, so the lap screens'
+        // numbers after them stay inside the int range too.
+        {"type = 1\nnum_screens = 2147483647\n", "[dashboard]\nscreen=2147483647\n", 5, 4, {0, 0}},
     };
     for (const Case& c : cases) {
         Write("bikes/demo/dashboard.cfg", c.dashboard);
@@ -197,6 +200,11 @@ TEST_F(DashboardTest, StoredValuesAreHeldToTheirRanges)
             EXPECT_LT(gDashboard.currentScreen, c.screenCount > 0 ? c.screenCount : 1);
         }
         gRidingInput[CTRL_CHANGEDASH] = 0.0f;
+        // The pit limiter's screen: after the lap screens of type 1.
+        gLimiter = 1;
+        const int type = c.dashboard[7] - '0';
+        EXPECT_EQ(Screen(100), c.screenCount + type) << c.dashboard;
+        gLimiter = 0;
     }
 }
 

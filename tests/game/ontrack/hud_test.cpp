@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -584,6 +585,32 @@ TEST_F(HudTest, ShiftLightsByRpmAndFlashing)
             EXPECT_EQ(gSprites.size(), 3u) << f;
         }
     }
+    // A frequency near 0 flashes with the longest half period there is.
+    HudFree();
+    Load({}, {{"pitlimiter/enable", "2"}, {"pitlimiter/frequency", "1e-30"}});
+    EXPECT_EQ(gHud.pitLimiter.halfPeriod, INT_MAX);
+}
+
+TEST_F(HudTest, RevFiguresPastTheIntRangeAreHeldToIt)
+{
+    // Dial numbers and graph labels of a file's absurd rev range.
+    const Keys graph = {{"rpm_graph/enable", "1"},        {"rpm_graph/label0/posx", "0.1"},
+                        {"rpm_graph/label1/posx", "0.2"}, {"rpm_graph/label2/posx", "0.3"},
+                        {"rpm_graph/labels/enable", "1"}, {"rpm_graph/splitpos", "0.5"},
+                        {"rpm_graph/label_split", "1"}};
+    Load({{"rpm/start", "-1e38"},
+          {"rpm/split", "1e30"},
+          {"rpm/end", "3e38"},
+          {"rpm/step", "1e38"},
+          {"rpm/splitstep", "1e30"}},
+         Join({kDial, graph}));
+    EXPECT_EQ(std::vector<int>(gHud.labelValues, gHud.labelValues + 3), (std::vector<int>{INT_MIN, INT_MAX, INT_MAX}));
+    Draw(7000);
+    for (const std::string& text : Texts())
+        EXPECT_TRUE(text == std::to_string(INT_MIN) || text == std::to_string(INT_MAX) || text == "0") << text;
+    EXPECT_EQ(HudNearestInt(std::nanf("")), 0);
+    EXPECT_EQ(HudNearestInt(-2.5f), -2);
+    EXPECT_EQ(HudNearestInt(2147483520.0f), 2147483520);
 }
 
 TEST_F(HudTest, ResetPromptRingBarsAndTexts)

@@ -280,6 +280,26 @@ TEST_F(TscFurnitureTest, TowerRowsAreCappedAtTen)
     EXPECT_EQ(lastY, 183);
 }
 
+TEST_F(TscFurnitureTest, TowerAndClockStopWhereTheirSpacingLeavesThePicture)
+{
+    // A downloaded track's spacing or stride that would carry a row or a
+    // cell past the int range ends the tower or the row there.
+    Write("tracks/park/gfx.cfg", "timer\n{\n texture=20\n stride=2000000000\n pos\n {\n  x=2000000000\n }\n"
+                                 " font\n {\n  string=0123456789\n  string2=|:L\n }\n}\n"
+                                 "standings\n{\n texture=21\n num=10\n spacing\n {\n  x=1000000000\n"
+                                 "  y=-1500000000\n }\n stride=12\n font\n {\n  string=0123456789\n }\n}\n");
+    ASSERT_EQ(TscLoadFurniture(0), 0);
+    const int numbers[10] = {7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    int from = FakeEngineCallCount();
+    TscDrawBoardPositions(numbers);
+    // Rows 0 and 1 fit both ways (y -1.5e9); row 2 would reach y -3e9.
+    EXPECT_EQ(Stamped(from, TOWER, "0123456789", ""), "  7  8");
+    from = FakeEngineCallCount();
+    TscDrawBoardClock(1, 65000);
+    // " |01:05" from x 2e9: one cell, the next would pass the int range.
+    EXPECT_EQ(Stamped(from, CLOCK, "0123456789", "|:L"), " ");
+}
+
 TEST_F(TscFurnitureTest, NoMarshalsFileLeavesEveryFlagToTheHud)
 {
     ASSERT_EQ(TscLoadFurniture(0), 0);

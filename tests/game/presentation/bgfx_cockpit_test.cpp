@@ -4,6 +4,7 @@
 // recorded calls.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -361,6 +362,33 @@ TEST_F(CockpitTest, FixedTextPadsClearsAndFallsBack)
             expected.push_back("restore 12");
         expected.push_back("20 stamp 3 cell 2");
         EXPECT_EQ(got, expected) << mode;
+    }
+}
+
+TEST_F(CockpitTest, FixedTextStopsWherePaddingOrStridesRunOut)
+{
+    // A bike's file may pad a field by millions of cells or step by strides
+    // that run the cell position past the int range: a row never pads past
+    // the longest text and stops at the last cell it can place.
+    struct Case {
+        int x, stride1, stride2, width;
+        const char* text;
+        std::vector<int> cells; // x of every call, in order
+    };
+    const Case cases[] = {
+        {0, 0, 0, 1000000, "1", std::vector<int>(255, 0)},
+        {INT_MAX - 10, 8, 0, 0, "123", {INT_MAX - 10, INT_MAX - 2}},
+        {INT_MAX - 10, 8, 0, 3, "1", {INT_MAX - 10, INT_MAX - 2}},
+        {INT_MIN + 5, 1, -10, 0, "1:2", {INT_MIN + 5, INT_MIN + 6}},
+        {0, INT_MAX, INT_MAX, 0, "12:", {0, INT_MAX}},
+    };
+    for (const Case& c : cases) {
+        const int from = FakeEngineCallCount();
+        BgfxDrawFixedText(0, 5, 6, c.x, 0, 3, c.stride1, "0123456789", 4, c.stride2, ":", c.width, "%s", c.text);
+        std::vector<int> got;
+        for (int i = from; i < FakeEngineCallCount(); ++i)
+            got.push_back(FakeEngineGetCall(i)->slots[2].i);
+        EXPECT_EQ(got, c.cells) << c.x << " " << c.stride1 << " " << c.width << " " << c.text;
     }
 }
 
