@@ -82,6 +82,11 @@ Probe RunProbes(LocalBike* bike, int i, const Mat4& G, float rc, float rt)
         ring[b] = rc + rt * std::cos(ph);
         across[b] = rt * std::sin(ph);
     }
+    // The fifteen probes ask the ground together: they share one look-up of
+    // the triangles near the wheel.
+    Vec3 points[15];
+    SurfaceContact* grounds[15];
+    int found[15];
     for (int a = 0; a < 5; a++) {
         const float th = (c->contact_pitch_deg + kPitchOffsets[a]) * kDegToRad;
         const float cth = std::cos(th), sth = std::sin(th);
@@ -89,8 +94,15 @@ Probe RunProbes(LocalBike* bike, int i, const Mat4& G, float rc, float rt)
             ContactSample* s = &w->samples[3 * a + b];
             const Vec3 local = {across[b], -ring[b] * cth, ring[b] * sth};
             s->point = PointFromFrame(G, local);
-            s->hit = PhyGroundContact(bike->world, s->point.x, s->point.z, s->point.y, 1, &s->ground) == 0 &&
-                     std::isfinite(s->ground.height);
+            points[3 * a + b] = s->point;
+            grounds[3 * a + b] = &s->ground;
+        }
+    }
+    PhyGroundContactMany(bike->world, points, 15, grounds, found);
+    for (int a = 0; a < 5; a++) {
+        for (int b = 0; b < 3; b++) {
+            ContactSample* s = &w->samples[3 * a + b];
+            s->hit = found[3 * a + b] && std::isfinite(s->ground.height);
             if (!s->hit) {
                 s->gap = 0.0f;
                 continue;

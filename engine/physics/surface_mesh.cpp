@@ -144,11 +144,11 @@ bool PrepareCandidate(const TrackSurface* s, int t, const SurfaceCacheScan& abov
     return true;
 }
 
-// TestTriangle on a candidate record.
-void TestCandidate(TrackSurface* s, const SurfaceCacheTriangle& r, float x, float z)
+// TestTriangle's ray test on a candidate record: true with the hit's height.
+inline bool CandidateHeight(const SurfaceCacheTriangle& r, float x, float z, float* height)
 {
     if (x < r.loX || x > r.hiX || z < r.loZ || z > r.hiZ)
-        return;
+        return false;
     const Vec3 origin = {x, 0.0f, z};
     const Vec3 up = {0.0f, 1.0f, 0.0f};
     Vec3 tv, qv;
@@ -157,18 +157,28 @@ void TestCandidate(TrackSurface* s, const SurfaceCacheTriangle& r, float x, floa
     Vec3Dot(&u, &tv, &r.pv);
     u *= r.inv;
     if (u < 0.0f || u > 1.0f)
-        return;
+        return false;
     Vec3Cross(&qv, &tv, &r.e1);
     float v;
     Vec3Dot(&v, &up, &qv);
     v *= r.inv;
     if (v < 0.0f || u + v > 1.0f)
-        return;
+        return false;
     float hit;
     Vec3Dot(&hit, &r.e2, &qv);
+    *height = hit * r.inv;
+    return true;
+}
+
+// TestTriangle on a candidate record.
+void TestCandidate(TrackSurface* s, const SurfaceCacheTriangle& r, float x, float z)
+{
+    float height;
+    if (!CandidateHeight(r, x, z, &height))
+        return;
     SurfaceValue value;
     value.zone = r.zone;
-    SrfAddHit(s, hit * r.inv, r.normal, r.cls, value);
+    SrfAddHit(s, height, r.normal, r.cls, value);
 }
 
 // The cell along one side of a slot for coordinate v, clamped into the
@@ -314,6 +324,26 @@ void SrfMeshWalkHits(TrackSurface* s, int node, float x, float z)
 }
 
 namespace {
+
+// Calls test(k) for each candidate k of the cell (x, z) falls in, in the
+// walk's order with the wide candidates merged in, while more() holds.
+template <typename More, typename Test>
+void ForCellCandidates(const SurfaceCacheSlot& b, float x, float z, More more, Test test)
+{
+    const int cell = CellAlong(z, b.minZ, b.cellScaleZ) * SRF_CACHE_CELLS + CellAlong(x, b.minX, b.cellScaleX);
+    int i = b.cellFirst[cell], j = 0;
+    const int end = b.cellFirst[cell + 1];
+    while (more()) {
+        int k;
+        if (i < end && (j >= b.wideCount || b.entries[i] < b.wide[j]))
+            k = b.entries[i++];
+        else if (j < b.wideCount)
+            k = b.wide[j++];
+        else
+            break;
+        test(k);
+    }
+}
 
 bool SlotHolds(const SurfaceCacheSlot& b, float x, float z)
 {
@@ -507,24 +537,66 @@ void SrfMeshCollectHits(TrackSurface* s, int node, float x, float z)
     }
     // The cell's candidates in the walk's order, each tested where the walk
     // would test it.
-    const int cell = CellAlong(z, b->minZ, b->cellScaleZ) * SRF_CACHE_CELLS + CellAlong(x, b->minX, b->cellScaleX);
-    int i = b->cellFirst[cell], j = 0;
-    const int end = b->cellFirst[cell + 1];
-    if (b->wideCount == 0) {
-        for (; i < end && s->hitCount < SRF_MAX_HITS; i++)
-            TestCandidate(s, b->triangles[b->entries[i]], x, z);
-        return;
+    ForCellCandidates(
+        *b, x, z, [s] { return s->hitCount < SRF_MAX_HITS; },
+        [s, b, x, z](int k) { TestCandidate(s, b->triangles[k], x, z); });
+}
+
+int SrfMeshHitsBelowMany(TrackSurface* s, const Vec3* points, int n, SurfaceHit* hits, int* found)
+{
+    if (n <= 0)
+        return 0;
+    if (s->nodeCount <= 0 || !s->walkCache || s->walkCache->owner == 0)
+        return 1;
+    float minX = points[0].x, maxX = minX, minZ = points[0].z, maxZ = minZ;
+    for (int i = 0; i < n; i++) {
+        const float x = points[i].x, z = points[i].z;
+        if (!(std::fabs(x) < 1e7f && std::fabs(z) < 1e7f))
+            return 1;
+        minX = std::min(minX, x), maxX = std::max(maxX, x);
+        minZ = std::min(minZ, z), maxZ = std::max(maxZ, z);
     }
-    while (s->hitCount < SRF_MAX_HITS) {
-        int k;
-        if (i < end && (j >= b->wideCount || b->entries[i] < b->wide[j]))
-            k = b->entries[i++];
-        else if (j < b->wideCount)
-            k = b->wide[j++];
-        else
-            break;
-        TestCandidate(s, b->triangles[k], x, z);
+    SurfaceCacheOwner* row = OwnerRow(s->walkCache);
+    if (!row)
+        return 1;
+    SurfaceCacheSlot* b = row->slot;
+    for (int i = 0; i < n; i++) {
+        if (!SlotHolds(*b, points[i].x, points[i].z))
+            FillOwnerSlot(s, row, points[i].x, points[i].z);
+        NoteAsked(row, points[i].x, points[i].z);
     }
+    if (b->state != 1 || !SlotHolds(*b, minX, minZ) || !SlotHolds(*b, maxX, maxZ))
+        return 1;
+
+    // Each point against its cell's candidates in the walk's order, as
+    // SrfMeshCollectHits tests them, and SrfMeshHitBelow's choice among the
+    // first SRF_MAX_HITS hits.
+    for (int i = 0; i < n; i++) {
+        const float x = points[i].x, z = points[i].z, y = points[i].y;
+        int tested = 0, best = -1;
+        float bestHeight = 0.0f;
+        ForCellCandidates(
+            *b, x, z, [&tested] { return tested < SRF_MAX_HITS; },
+            [&](int k) {
+                float h;
+                if (!CandidateHeight(b->triangles[k], x, z, &h))
+                    return;
+                tested++;
+                if (h - y <= 0.5f && (best < 0 || h >= bestHeight)) {
+                    best = k;
+                    bestHeight = h;
+                }
+            });
+        found[i] = best >= 0;
+        if (best < 0)
+            continue;
+        const SurfaceCacheTriangle& r = b->triangles[best];
+        hits[i].height = bestHeight;
+        std::memcpy(hits[i].normal, r.normal, sizeof(r.normal));
+        hits[i].cls = r.cls;
+        hits[i].value.zone = r.zone;
+    }
+    return 0;
 }
 
 int SrfMeshHitNearest(TrackSurface* s, float* height, float* normal, int32_t* cls, SurfaceValue* value, float x,

@@ -506,3 +506,40 @@ int SrfQueryRadius(TrackSurface* s, float x, float z, float y, int flags, Surfac
         *contact = c;
     return 0;
 }
+
+void SrfQueryRadiusMany(TrackSurface* s, const Vec3* points, int n, SurfaceContact* const* contacts, int* found)
+{
+    constexpr int kChunk = 16;
+    for (int first = 0; first < n; first += kChunk) {
+        const int m = std::min(kChunk, n - first);
+        const Vec3* p = points + first;
+        SurfaceContact* const* out = contacts + first;
+        int* got = found + first;
+        SurfaceHit hits[kChunk];
+        if (s->kind != SURF_MESH || SrfMeshHitsBelowMany(s, p, m, hits, got) != 0) {
+            for (int i = 0; i < m; i++)
+                got[i] = SrfQueryRadius(s, p[i].x, p[i].z, p[i].y, 1, out[i]) == 0;
+            continue;
+        }
+        // As SrfQueryRadius fills an unlocated contact on mesh ground.
+        for (int i = 0; i < m; i++) {
+            if (!got[i])
+                continue;
+            SurfaceContact& c = *out[i];
+            c.x = p[i].x;
+            c.height = hits[i].height;
+            c.z = p[i].z;
+            std::memcpy(c.normal, hits[i].normal, sizeof(c.normal));
+            c.cls = hits[i].cls;
+            c.value = hits[i].value;
+            c.fromGrid = 0;
+            c.groove = c.marbles = c.wetness = 0;
+            c.direction[0] = c.direction[1] = c.direction[2] = 0;
+            if (c.cls >= 0 && c.cls < SRF_CLASS_COUNT && s->classBinding[c.cls] > 0) {
+                float bump;
+                SrfNoiseOctaves(&bump, &s->materials[s->classBinding[c.cls] - 1], p[i].x, p[i].z);
+                c.height += bump;
+            }
+        }
+    }
+}

@@ -59,6 +59,13 @@ int SrfMeshHitNearest(TrackSurface* surface, float* height, float* normal, int32
 // 1 with the highest mesh hit under (x, z) at most 0.5 above y; else 0.
 int SrfMeshHitBelow(TrackSurface* surface, float* height, float* normal, int32_t* cls, SurfaceValue* value, float x,
                     float z, float y);
+// SrfMeshHitBelow for n points (x, reference height y, z) at once, asked by
+// the cache's current owner: its box of candidate triangles is found (and
+// refilled) once for them all, then each point is tested against its cell's
+// candidates, with the same answers. found[i] is 1
+// with hits[i] filled, or 0. Returns 1 without an owner's slot that holds
+// every point (no cache, no owner, crowded ground), having answered nothing.
+int SrfMeshHitsBelowMany(TrackSurface* surface, const Vec3* points, int n, SurfaceHit* hits, int* found);
 // 0 with the height-grid cell of (x, z) and its fractions u, v across the
 // grid; 1 without heights or outside the grid (a point that is not a number
 // lies outside).
@@ -99,6 +106,11 @@ int SrfQuery(TrackSurface* surface, float x, float z, float y, int* section, flo
 // 0, or 1 when no ground lies there (or, flags bit 0 clear, it cannot be
 // located).
 int SrfQueryRadius(TrackSurface* surface, float x, float z, float y, int flags, SurfaceContact* contact);
+
+// SrfQueryRadius with flags bit 0 set for n points (x, reference height y,
+// z): found[i] is 1 with contacts[i] filled, or 0 with it left as it was.
+// A wheel's probes share one look-up of the mesh's candidate triangles.
+void SrfQueryRadiusMany(TrackSurface* surface, const Vec3* points, int n, SurfaceContact* const* contacts, int* found);
 
 // ---- Drag boxes ----
 

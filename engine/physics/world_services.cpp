@@ -186,6 +186,16 @@ int PhyGroundContact(PhysWorld* world, float x, float z, float referenceHeight, 
     return 0;
 }
 
+void PhyGroundContactMany(PhysWorld* world, const Vec3* points, int n, SurfaceContact* const* contacts, int* found)
+{
+    if (world->flatGround) {
+        for (int i = 0; i < n; i++)
+            found[i] = PhyGroundContact(world, points[i].x, points[i].z, points[i].y, 1, contacts[i]) == 0;
+        return;
+    }
+    SrfQueryRadiusMany(&world->surface, points, n, contacts, found);
+}
+
 int PhyWorldGroundQuery(int worldIndex, float x, float z, float referenceHeight, SurfaceContact* contact)
 {
     PhysWorld* w = PhyWorldGet(worldIndex);

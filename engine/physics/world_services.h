@@ -52,6 +52,10 @@ int PhyWorldGroundQuery(int worldIndex, float x, float z, float referenceHeight,
 // whose wetness is dry under an occluder unless flags bit 0 is set. 1 when no
 // ground lies there.
 int PhyGroundContact(PhysWorld* world, float x, float z, float referenceHeight, int flags, SurfaceContact* contact);
+// PhyGroundContact with flags 1 for n points (x, reference height y, z) at
+// once, as a wheel's probes ask: found[i] is 1 with contacts[i] filled, or 0
+// with it left as it was.
+void PhyGroundContactMany(PhysWorld* world, const Vec3* points, int n, SurfaceContact* const* contacts, int* found);
 
 // SrfQuery on the world's surface, the wetness dry under an occluder.
 int PhyTrackQuerySurface(PhysWorld* world, float x, float z, float referenceHeight, int* section, float* distance,

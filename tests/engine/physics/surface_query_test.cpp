@@ -1064,6 +1064,58 @@ TEST(SurfaceMeshCache, DemoCircuitPositionsMatchTheFullSearch)
     EXPECT_GT(located, 100);
 }
 
+// A wheel's fifteen probes asked at once give each probe the answer it gets
+// alone, byte for byte, found or not (a miss leaves its contact as it was):
+// on and off the track, with ground more than 0.5 above a probe, in a cluster
+// too wide for one box (answered point by point), and with no owner set.
+TEST(SurfaceQueryRadiusMany, EachProbeGetsItsOwnAnswer)
+{
+    ScopedSurface s;
+    ASSERT_TRUE(OpenDemoSurface(&s.s));
+    struct Case {
+        float spread, lift;
+        int owner;
+    };
+    const Case cases[] = {{0.3f, 0.3f, 7}, {0.3f, -0.7f, 7}, {0.3f, 0.3f, 0}, {9.0f, 0.3f, 7}};
+    int found = 0, missed = 0;
+    for (float d = 0.0f; d < s.s.main.length; d += 23.0f) {
+        for (float lateral : {-60.0f, -4.0f, 0.5f, 7.0f}) {
+            SurfaceContact at;
+            std::memset(&at, 0, sizeof(at));
+            if (SrfTrackPoint(&s.s, 0, d, lateral, &at))
+                continue;
+            for (const Case& c : cases) {
+                Vec3 points[15];
+                for (int i = 0; i < 15; i++)
+                    points[i] = {at.x + c.spread * static_cast<float>(i % 3 - 1) * 0.5f,
+                                 at.height + c.lift + 0.01f * static_cast<float>(i),
+                                 at.z + c.spread * static_cast<float>(i / 3 - 2) * 0.25f};
+                SurfaceContact want[15], got[15];
+                SurfaceContact* out[15];
+                int wantFound[15], gotFound[15];
+                SrfCacheSetOwner(&s.s, c.owner);
+                for (int i = 0; i < 15; i++) {
+                    want[i] = Untouched();
+                    got[i] = Untouched();
+                    out[i] = &got[i];
+                    wantFound[i] = SrfQueryRadius(&s.s, points[i].x, points[i].z, points[i].y, 1, &want[i]) == 0;
+                }
+                SrfCacheSetOwner(&s.s, c.owner);
+                SrfQueryRadiusMany(&s.s, points, 15, out, gotFound);
+                for (int i = 0; i < 15; i++) {
+                    ASSERT_EQ(gotFound[i], wantFound[i]) << d << " " << lateral << " probe " << i;
+                    ASSERT_TRUE(SameBytes(got[i], want[i])) << d << " " << lateral << " probe " << i;
+                    found += gotFound[i];
+                    missed += !gotFound[i];
+                }
+            }
+        }
+    }
+    SrfCacheSetOwner(&s.s, 0);
+    EXPECT_GT(found, 1000);
+    EXPECT_GT(missed, 100);
+}
+
 // A box holding more triangles than a slot keeps is answered by the walk,
 // with the same hits.
 TEST(SurfaceMeshCache, CrowdedGroundFallsBackToTheWalk)
