@@ -37,11 +37,23 @@ template <class T> void Get(BinBuffer* r, T* out)
     r->pos += 4;
 }
 
+// RoundInt of a range end, which is nearly always whole already: then it is
+// itself, without the rounding.
+int RoundEnd(float x)
+{
+    if (x >= -2147483648.0f && x < 2147483648.0f) {
+        const int i = static_cast<int>(x);
+        if (static_cast<float>(i) == x)
+            return i;
+    }
+    return RoundInt(x);
+}
+
 int IntCode(const StateField& f, int v)
 {
     if (static_cast<float>(v) > f.max)
         v = SchTruncInt(f.max);
-    const int64_t c = static_cast<int64_t>(v) - RoundInt(f.min);
+    const int64_t c = static_cast<int64_t>(v) - RoundEnd(f.min);
     return static_cast<int>(std::clamp<int64_t>(c, 0, INT_MAX));
 }
 
