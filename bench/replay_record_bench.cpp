@@ -13,6 +13,8 @@
 #include "engine/core/rotation.h"
 #include "engine/runtime/engine_call.h"
 #include "interface/game_module.h"
+#include "engine/core/state_codec.h"
+#include "game/replay/rpl_sample.h"
 #include "game/replay/rpl_stream.h"
 #include "interface/bike_records.h"
 #include "interface/engine_call.h"
@@ -78,9 +80,16 @@ struct Bench {
     }
 };
 
-void BM_RecordFiftyRiders(benchmark::State& state)
+// One replay for every benchmark: its store is large.
+Bench& SharedBench()
 {
     static Bench bench;
+    return bench;
+}
+
+void BM_RecordFiftyRiders(benchmark::State& state)
+{
+    Bench& bench = SharedBench();
     for (int i = 0; i < 100; ++i)
         bench.Frame();
     const long before = gAllocations;
@@ -90,5 +99,43 @@ void BM_RecordFiftyRiders(benchmark::State& state)
         static_cast<double>(gAllocations - before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_RecordFiftyRiders)->Unit(benchmark::kMicrosecond);
+
+// The frame's two large parts alone: 50 samples taken from their telemetry,
+// and 50 samples quantised with the replay's schema.
+void BM_PackFiftySamples(benchmark::State& state)
+{
+    const Bench& bench = SharedBench();
+    static uint8_t samples[kRiders][RPL_SAMPLE_BYTES];
+    for (auto _ : state) {
+        for (int r = 0; r < kRiders; ++r)
+            RplPackSample(RPL_SAMPLE_REPLAY, samples[r], &bench.riders[r]);
+        benchmark::DoNotOptimize(samples);
+    }
+}
+BENCHMARK(BM_PackFiftySamples)->Unit(benchmark::kMicrosecond);
+
+void BM_EncodeFiftySamples(benchmark::State& state)
+{
+    const Bench& bench = SharedBench();
+    static uint8_t samples[kRiders][RPL_SAMPLE_BYTES];
+    static StateSchema schema;
+    int words[RPL_SAMPLE_FIELDS], count = 0;
+    float params[RPL_SAMPLE_PARAMS];
+    const float lo[3] = {-2000, -100, -2000}, hi[3] = {2000, 200, 2000};
+    RplBuildSampleSchema(RPL_SAMPLE_REPLAY, &count, words, params, lo, hi);
+    int most = 0, unpacked = 0;
+    SchBuild(&schema, &most, &unpacked, words, params, count);
+    for (int r = 0; r < kRiders; ++r)
+        RplPackSample(RPL_SAMPLE_REPLAY, samples[r], &bench.riders[r]);
+    uint8_t packed[2048];
+    for (auto _ : state) {
+        for (int r = 0; r < kRiders; ++r) {
+            int size = 0;
+            SchEncode(&schema, &size, packed, samples[r]);
+        }
+        benchmark::DoNotOptimize(packed);
+    }
+}
+BENCHMARK(BM_EncodeFiftySamples)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -7,12 +7,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
-void BM_ViewCullCollectSort(benchmark::State& state)
+// Loads the bikes and makes the view; the view's handle, or -1.
+int SetUp(benchmark::State& state)
 {
     MdlInit();
     ScnViewsInit();
@@ -24,7 +27,7 @@ void BM_ViewCullCollectSort(benchmark::State& state)
         if (MdlCreateFromFileSimple(&h, bike.c_str(), nullptr, 0) != 0) {
             state.SkipWithError("build the modelgen_content target first");
             MdlShutdown();
-            return;
+            return -1;
         }
         // Rows of four, one metre apart across, 4 m along.
         MdlSetPosition(h, static_cast<float>(i % 4) * 2 - 3, 0, static_cast<float>(i / 4) * 4 - 660);
@@ -37,6 +40,14 @@ void BM_ViewCullCollectSort(benchmark::State& state)
     ScnCameraSetFov(c, 60);
     const float m[16] = {1, 0, 0, 0, 0, 1, 0, 1.5f, 0, 0, 1, 0, 0, 0, 0, 1};
     ScnCameraSetMatrix(c, m);
+    return v;
+}
+
+void BM_ViewCullCollectSort(benchmark::State& state)
+{
+    const int v = SetUp(state);
+    if (v < 0)
+        return;
     int listed = 0;
     for (auto _ : state) {
         const int n = MdlInstanceCount();
@@ -58,5 +69,25 @@ void BM_ViewCullCollectSort(benchmark::State& state)
     ScnFreeDrawList();
 }
 BENCHMARK(BM_ViewCullCollectSort)->Unit(benchmark::kMicrosecond);
+
+// The two sorts alone, over the list that collection leaves.
+void BM_ViewSortDrawList(benchmark::State& state)
+{
+    const int v = SetUp(state);
+    if (v < 0)
+        return;
+    ScnBuildFrustumAspect(&gViews[v], 16.0f / 9.0f);
+    ScnClearDrawList();
+    ScnCollectInstances(&gViews[v], 0, 0, 0, 0.0f);
+    std::vector<MeshChunk*> collected(gDrawList.chunks, gDrawList.chunks + gDrawList.count);
+    for (auto _ : state) {
+        std::copy(collected.begin(), collected.end(), gDrawList.chunks);
+        ScnSortDrawList();
+        benchmark::DoNotOptimize(gDrawList.chunks);
+    }
+    MdlShutdown();
+    ScnFreeDrawList();
+}
+BENCHMARK(BM_ViewSortDrawList)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -55,11 +55,12 @@ void Mat4ToEulerFrames(Vec3* out, const Mat4* m, Mat4* yawFrame, Mat4* yawPitchF
     Mat4RotateY(yawFrame, y);
     *yawPitchFrame = *yawFrame;
     Mat4RotateX(yawPitchFrame, x);
-    Mat4 a;
-    Mat4Transpose(&a, yawPitchFrame);
-    Mat4 b;
-    Mat4Mul(&b, &a, m);
-    const double roll = -std::atan2(static_cast<double>(b.m[1]), static_cast<double>(b.m[5]));
+    // Of transpose(yawPitchFrame) x m only elements 1 and 5 are needed,
+    // summed in Mat4Mul's order.
+    const float* f = yawPitchFrame->m;
+    const float b1 = f[0] * e[1] + f[4] * e[5] + f[8] * e[9] + f[12] * e[13];
+    const float b5 = f[1] * e[1] + f[5] * e[5] + f[9] * e[9] + f[13] * e[13];
+    const double roll = -std::atan2(static_cast<double>(b1), static_cast<double>(b5));
 
     out->x = x;
     out->y = y;
@@ -362,10 +363,26 @@ void Mth2DInvTransformPoint(float* dst, const Mat2D* m, const float* src)
 
 float SyncOrientationDelta(const Mat4* mount, const Mat4* part)
 {
-    Mat4 inverse, relative;
-    Mat4InverseRigid(&inverse, mount);
-    Mat4Mul(&relative, &inverse, part);
-    Vec3 angles;
-    Mat4ToEulerAlt(&angles, &relative);
-    return angles.x;
+    // Mat4ToEulerAlt's x angle of inverse(mount) x part, computing only rows 1
+    // and 2 of the product, each element summed as Mat4Mul and
+    // Mat4InverseRigid sum it: every rider state of every frame asks for two.
+    const float* s = mount->m;
+    const float* p = part->m;
+    const float tx = s[3], ty = s[7], tz = s[11];
+    const float t1 = -(s[1] * tx + s[5] * ty + s[9] * tz);
+    const float t2 = -(s[2] * tx + s[6] * ty + s[10] * tz);
+    auto row1 = [&](int c) { return s[1] * p[c] + s[5] * p[4 + c] + s[9] * p[8 + c] + t1 * p[12 + c]; };
+    auto row2 = [&](int c) { return s[2] * p[c] + s[6] * p[4 + c] + s[10] * p[8 + c] + t2 * p[12 + c]; };
+    float sy = -row2(0);
+    if (sy > 1.0f)
+        sy = 1.0f;
+    else if (sy < -1.0f)
+        sy = -1.0f;
+    const float cy = SqrtF(1.0f - sy * sy);
+    double x;
+    if (1.0 - std::fabs(static_cast<double>(sy)) > static_cast<double>(0.00001f))
+        x = std::atan2(static_cast<double>(row2(1) / cy), static_cast<double>(row2(2) / cy));
+    else
+        x = std::atan2(-static_cast<double>(row1(2)), static_cast<double>(row1(1)));
+    return ToDegrees(x);
 }

@@ -37,11 +37,23 @@ template <class T> void Get(BinBuffer* r, T* out)
     r->pos += 4;
 }
 
+// RoundInt of a range end, which is nearly always whole already: then it is
+// itself, without the rounding.
+int RoundEnd(float x)
+{
+    if (x >= -2147483648.0f && x < 2147483648.0f) {
+        const int i = static_cast<int>(x);
+        if (static_cast<float>(i) == x)
+            return i;
+    }
+    return RoundInt(x);
+}
+
 int IntCode(const StateField& f, int v)
 {
     if (static_cast<float>(v) > f.max)
         v = SchTruncInt(f.max);
-    const int64_t c = static_cast<int64_t>(v) - RoundInt(f.min);
+    const int64_t c = static_cast<int64_t>(v) - RoundEnd(f.min);
     return static_cast<int>(std::clamp<int64_t>(c, 0, INT_MAX));
 }
 
@@ -518,13 +530,35 @@ int SchEncode(const StateSchema* schema, int* packedSize, uint8_t* packed, const
             consumed--;
             continue;
         }
-        // Most of a rider's state is plain floats: their code goes out
-        // without the field dispatch, bit for bit as EncodeField puts it.
+        // Most of a rider's state is ints, floats and bits, markers or not:
+        // their codes go out without the field dispatch, bit for bit as
+        // EncodeField puts them.
         const StateField& f = schema->fields[i];
-        if (f.kind == SCH_FLOAT && !(f.flags & SCHF_MARKER) && skip <= 0) {
-            float v;
+        if (f.kind == SCH_FLOAT || f.kind == SCH_INT) {
+            const bool marker = (f.flags & SCHF_MARKER) != 0;
+            if (!marker && skip > 0) {
+                // Left out: its code is not needed.
+                in.pos += 4;
+                skip--;
+                continue;
+            }
+            const int code = GetRangedCode(f, &in);
+            if (marker) {
+                const bool marked = code == f.markerCode;
+                Put(&local, marked, 1);
+                if (marked)
+                    skip = f.markerSpan + 1;
+            }
+            if (skip <= 0)
+                Put(&local, code, f.bits);
+            else
+                skip--;
+            continue;
+        }
+        if (f.kind == SCH_BIT) {
+            int v;
             Get(&in, &v);
-            Put(&local, FloatCode(f, v), f.bits);
+            Put(&local, v & 1, 1);
             continue;
         }
         BinBuffer r = in;

@@ -97,7 +97,9 @@ inline void WriteBits(uint8_t* bytes, int bitPos, uint32_t v, int count)
 
 inline float ReduceAngle(float a)
 {
-    a = std::fmod(a, 360.0f);
+    // fmod gives back any angle inside one turn as it is, and most are.
+    if (!(a > -360.0f && a < 360.0f))
+        a = std::fmod(a, 360.0f);
     if (a < 0)
         a += 360.0f;
     return a;

@@ -400,6 +400,7 @@ static int LoadStream(Reader* r, int handle, void* blob, int blobLength, const c
         return 1;
     std::memcpy(s->keyImage, Take(r, static_cast<size_t>(image)), static_cast<size_t>(image));
     std::memcpy(s->playImage, s->keyImage, static_cast<size_t>(image));
+    RecWidenSparseFlags(s);
     std::memcpy(s->store, Take(r, static_cast<size_t>(frameBytes)), static_cast<size_t>(frameBytes));
     if (!FramesOk(s, (end - start) / REC_FRAME_CLOCK))
         return 1;

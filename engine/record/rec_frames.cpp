@@ -3,6 +3,8 @@
 // Every frame carries what it changed both ways (old and new sparse items,
 // grid deltas that are added or taken away), so a seek costs one frame per
 // 30 clock units in either direction and needs no key frames in the store.
+#include <algorithm>
+
 #include "engine/core/state_rate.h"
 #include "engine/record/rec_internal.h"
 
@@ -27,15 +29,53 @@ static int PrevFrame(const RecStream* s, int r)
     return end - RecGetI32(s->store + end - 4) - 8;
 }
 
+// 0 for the playback image, 1 for the key image, -1 for any other (a scratch
+// copy), whose flags are not followed.
+static int FollowedImage(const RecStream* s, const uint8_t* image)
+{
+    return image == s->playImage ? 0 : image == s->keyImage ? 1 : -1;
+}
+
 void RecClearSparseFlags(RecStream* s, uint8_t* image)
 {
+    const int which = FollowedImage(s, image);
     for (int i = 0; i < s->channelCount; ++i) {
-        const RecChannel* c = &s->channels[i];
+        RecChannel* c = &s->channels[i];
         if (c->kind != REC_CHANNEL_SPARSE)
             continue;
         uint8_t* p = image + c->playOffset;
-        for (int k = 0; k < c->count; ++k)
-            RecSetU16(p + static_cast<size_t>(k) * (c->elementSize + 2), 0);
+        const size_t stride = static_cast<size_t>(c->elementSize) + 2;
+        const int first = which < 0 ? 0 : c->flagFirst[which];
+        const int end = which < 0 ? c->count : c->flagEnd[which];
+        for (int k = first; k < end; ++k)
+            RecSetU16(p + k * stride, 0);
+        if (which >= 0)
+            c->flagFirst[which] = c->flagEnd[which] = 0;
+    }
+}
+
+void RecWidenSparseFlags(RecStream* s)
+{
+    for (int i = 0; i < s->channelCount; ++i) {
+        RecChannel* c = &s->channels[i];
+        for (int which = 0; which < 2; ++which) {
+            c->flagFirst[which] = 0;
+            c->flagEnd[which] = c->kind == REC_CHANNEL_SPARSE ? c->count : 0;
+        }
+    }
+}
+
+// Takes slot into the followed span of an image's flags.
+static void FollowSparseFlag(RecChannel* c, int which, int slot)
+{
+    if (which < 0)
+        return;
+    if (c->flagFirst[which] >= c->flagEnd[which]) {
+        c->flagFirst[which] = slot;
+        c->flagEnd[which] = slot + 1;
+    } else {
+        c->flagFirst[which] = std::min(c->flagFirst[which], slot);
+        c->flagEnd[which] = std::max(c->flagEnd[which], slot + 1);
     }
 }
 
@@ -99,6 +139,7 @@ static const uint8_t* UnpackStates(RecChannel* c, uint8_t* buffer, const uint8_t
 static int ApplyFrame(RecStream* s, int at, int mode, uint8_t* image, int toB)
 {
     const int moves = mode == APPLY_FORWARD || mode == APPLY_BACKWARD;
+    const int which = FollowedImage(s, image);
     int unkept = 0;
     const uint8_t* p = s->store + at + 4;
     for (int i = 0; i < s->channelCount; ++i) {
@@ -120,6 +161,7 @@ static int ApplyFrame(RecStream* s, int at, int mode, uint8_t* image, int toB)
                 const uint8_t* item = p + k * (2 * size + 2);
                 uint8_t* slot = img + RecGetU16(item) * (size + 2);
                 RecSetU16(slot, 1);
+                FollowSparseFlag(c, which, RecGetU16(item));
                 std::memcpy(slot + 2, mode == APPLY_FORWARD ? item + 2 + size : item + 2, size);
             }
             p += n * (2 * size + 2);

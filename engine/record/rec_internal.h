@@ -21,6 +21,10 @@ struct RecChannel {
     // Sparse channels: the record image's flagged slots all lie in
     // [putFirst, putEnd), so a frame walks only those of its 4,000 skid slots.
     int putFirst, putEnd;
+    // Sparse channels: the changed flags of the playback (0) and key (1)
+    // images all lie in [flagFirst, flagEnd), so that clearing them, twice a
+    // frame once the store is full, walks only those slots.
+    int flagFirst[2], flagEnd[2];
     // Grid channels.
     int width, height, bytesPerCell, tileWidth, tileHeight;
     int tilesPerRow, tilesPerColumn, tileCount;
@@ -134,6 +138,8 @@ void RecResolvePlayStates(RecStream* s);
 void RecResolveKeyStates(RecStream* s);
 // Clears the sparse changed flags of an image.
 void RecClearSparseFlags(RecStream* s, uint8_t* image);
+// The playback and key images' sparse flags may lie anywhere (a loaded image).
+void RecWidenSparseFlags(RecStream* s);
 // A state channel as a file stores it; takes schema and history (malloc'd)
 // on success and failure alike.
 int RecAddLoadedStateChannel(int handle, int key, StateSchema* schema, int maxPacked, int slotCount, int32_t* history);

@@ -150,6 +150,17 @@ struct ByPackedOrder {
     bool operator()(const PackedEntry& a, const PackedEntry& b) const { return a.order < b.order; }
 };
 
+// Key and depth fill 64 bits: the first sort moves half the bytes and
+// compares once.
+struct KeyDepthEntry {
+    uint64_t order;
+    int64_t index;
+};
+
+struct ByKeyDepthOrder {
+    bool operator()(const KeyDepthEntry& a, const KeyDepthEntry& b) const { return a.order < b.order; }
+};
+
 // A float's bits as an unsigned number of the same order; -0 counts as +0.
 uint32_t OrderedBits(float v)
 {
@@ -165,9 +176,9 @@ uint32_t OrderedKey(int32_t key)
 }
 
 // Key, then depth.
-PackedOrder KeyDepthOrder(const SortEntry& e)
+uint64_t KeyDepthOrder(const SortEntry& e)
 {
-    return (static_cast<PackedOrder>(OrderedKey(e.key)) << 32) | OrderedBits(e.depth);
+    return (static_cast<uint64_t>(OrderedKey(e.key)) << 32) | OrderedBits(e.depth);
 }
 
 // From the top: class (2 bits); blended: depth, far first; else the layer
@@ -249,15 +260,16 @@ template <typename Entry, typename Before> void SortEntries(Entry* first, Entry*
 std::vector<SortEntry> gSortEntries;
 std::vector<SortEntry> gCollected;
 std::vector<PackedEntry> gPacked;
+std::vector<KeyDepthEntry> gKeyDepth;
 
 // Sorts the entries by their packed order.
-void SortPacked(SortEntry* e, int n, PackedOrder (*order)(const SortEntry&))
+template <typename Packed, typename Before, typename Order>
+void SortPacked(SortEntry* e, int n, Packed* p, Before before, Order order)
 {
-    PackedEntry* p = gPacked.data();
     for (int i = 0; i < n; i++)
         p[i] = {order(e[i]), i};
     std::copy(e, e + n, gCollected.begin());
-    SortEntries(p, p + n, ByPackedOrder());
+    SortEntries(p, p + n, before);
     for (int i = 0; i < n; i++)
         e[i] = gCollected[static_cast<size_t>(p[i].index)];
 }
@@ -273,6 +285,7 @@ void ScnSortDrawList()
     gSortEntries.resize(static_cast<size_t>(n));
     gCollected.resize(static_cast<size_t>(n));
     gPacked.resize(static_cast<size_t>(n));
+    gKeyDepth.resize(static_cast<size_t>(n));
     SortEntry* e = gSortEntries.data();
     bool packed = true;
     for (int i = 0; i < n; i++) {
@@ -282,7 +295,7 @@ void ScnSortDrawList()
         packed = packed && !std::isnan(c->depth) && e[i].drawClass >= 0 && e[i].drawClass <= 3;
     }
     if (packed)
-        SortPacked(e, n, KeyDepthOrder);
+        SortPacked(e, n, gKeyDepth.data(), ByKeyDepthOrder(), KeyDepthOrder);
     else
         SortEntries(e, e + n, ByKeyDepthFields());
     for (int i = 0; i < n;) {
@@ -297,7 +310,7 @@ void ScnSortDrawList()
         i = j;
     }
     if (packed)
-        SortPacked(e, n, DrawOrder);
+        SortPacked(e, n, gPacked.data(), ByPackedOrder(), DrawOrder);
     else
         SortEntries(e, e + n, ByDrawOrder());
     for (int i = 0; i < n; i++)

@@ -229,41 +229,56 @@ int RplBuildSampleSchema(int form, int* fieldCount, int* words, float* params, c
 
 int RplPackSample(int form, uint8_t* buffer, const BikeTelemetry* t)
 {
-    BinBuffer b;
-    BufInit(&b, buffer, RPL_SAMPLE_BYTES);
+    // The values go straight into the buffer as 4-byte words, as BufPutFloat
+    // and BufPutInt lay them out: fifty riders a frame make the calls count.
+    uint8_t* out = buffer;
+    auto put = [&out](float v) {
+        std::memcpy(out, &v, 4);
+        out += 4;
+    };
+    const uint8_t* words = reinterpret_cast<const uint8_t*>(t);
+    // Below 1 the flag's marker leaves the second pose out of the packed
+    // state, so its angles are not worth their trigonometry.
+    const bool secondPose = GetI(t, kSecondPoseFlag) > 0;
     for (int i = 0; i < RPL_SAMPLE_FIELDS; ++i) {
         if (!InForm(form, i))
             continue;
         const Row& r = kRows[i];
+        if (r.source == S_FLOAT || r.source == S_INT || r.source == S_SECOND_AT) {
+            std::memcpy(out, words + 4 * r.word, 4);
+            out += 4;
+            continue;
+        }
         switch (r.source) {
-        case S_FLOAT:
-        case S_SECOND_AT:
-            BufPutFloat(&b, GetF(t, r.word));
-            break;
-        case S_INT:
-            BufPutInt(&b, GetI(t, r.word));
-            break;
         case S_POS_VEL:
             for (int w : {4, 8, 12, 17, 18, 19})
-                BufPutFloat(&b, GetF(t, w));
+                put(GetF(t, w));
             break;
         case S_ROTATION: {
-            const Mat4 m = MatAt(t, r.word);
-            BufPutRotation(&b, &m);
+            Vec3 angles = {0.0f, 0.0f, 0.0f};
+            if (r.word != kSecondPose || secondPose) {
+                const Mat4 m = MatAt(t, r.word);
+                Mat4ToEuler(&angles, &m);
+            }
+            put(angles.x);
+            put(angles.y);
+            put(angles.z);
             break;
         }
         case S_WHEEL: {
             const Mat4 mount = MatAt(t, r.word), wheel = MatAt(t, r.word2);
-            BufPutFloat(&b, SyncOrientationDelta(&mount, &wheel));
-            BufPutFloat(&b, GetF(t, r.word2 + 16));
+            put(SyncOrientationDelta(&mount, &wheel));
+            put(GetF(t, r.word2 + 16));
             break;
         }
         case S_GEAR:
-            BufPutFloat(&b, GetF(t, 246) * 360.0f);
-            BufPutFloat(&b, GetF(t, 245) * kTwoPi);
+            put(GetF(t, 246) * 360.0f);
+            put(GetF(t, 245) * kTwoPi);
             break;
         case S_OFFSET:
-            BufPutFloat(&b, GetF(t, r.word) - GetF(t, r.word2));
+            put(GetF(t, r.word) - GetF(t, r.word2));
+            break;
+        default:
             break;
         }
     }

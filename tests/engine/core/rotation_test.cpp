@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "engine/core/random.h"
@@ -417,5 +418,48 @@ TEST(Rotation, OrientationDeltaIsTheTurnAboutTheAxle)
         Mat4AddTranslation(&wheel, 0.0f, -0.3f, 0.6f);
         Mat4RotateX(&wheel, c.turn);
         EXPECT_NEAR(SyncOrientationDelta(&carrier, &wheel), c.turn, 0.01f) << c.turn;
+    }
+}
+
+// Rider states carry these angles quantised, so the short ways of computing
+// them must give the long forms' floats exactly: poses in general, at the
+// vertical, wheels a quarter turn off their axle, and matrices of noise.
+TEST(Rotation, ShortFormsMatchTheLongFormsBitForBit)
+{
+    MthRandomSeed(93);
+    auto unit = [](float lo, float hi) { return static_cast<float>(MthRandomUnit() * (hi - lo) + lo); };
+    for (int i = 0; i < 600; i++) {
+        Mat4 mount, part;
+        const float pitch = i % 5 == 1 ? (i % 2 ? 90.0f : -90.0f) : unit(-90, 90);
+        Mat4FromEuler(&mount, pitch, unit(-180, 180), unit(-180, 180));
+        Mat4AddTranslation(&mount, unit(-900, 900), unit(-50, 50), unit(-900, 900));
+        Mat4Copy(&part, &mount);
+        if (i % 5 == 2)
+            Mat4RotateY(&part, i % 10 == 2 ? 90.0f : unit(-5, 5));
+        Mat4RotateX(&part, unit(-400, 400));
+        if (i % 5 == 3)
+            for (float& v : part.m)
+                v = unit(-1.5f, 1.5f);
+
+        Mat4 inverse, relative;
+        Mat4InverseRigid(&inverse, &mount);
+        Mat4Mul(&relative, &inverse, &part);
+        Vec3 alt;
+        Mat4ToEulerAlt(&alt, &relative);
+        const float delta = SyncOrientationDelta(&mount, &part);
+        EXPECT_EQ(std::memcmp(&delta, &alt.x, 4), 0) << i << ": " << delta << " against " << alt.x;
+
+        for (const Mat4* m : {&mount, &part}) {
+            Vec3 e, framed;
+            Mat4 yaw, yawPitch, turned, b;
+            Mat4ToEuler(&e, m);
+            Mat4ToEulerFrames(&framed, m, &yaw, &yawPitch);
+            Mat4Transpose(&turned, &yawPitch);
+            Mat4Mul(&b, &turned, m);
+            const float roll = static_cast<float>(
+                -std::atan2(static_cast<double>(b.m[1]), static_cast<double>(b.m[5])) * MTH_RAD_TO_DEG);
+            EXPECT_EQ(std::memcmp(&e, &framed, sizeof e), 0) << i;
+            EXPECT_EQ(std::memcmp(&e.z, &roll, 4), 0) << i << ": " << e.z << " against " << roll;
+        }
     }
 }

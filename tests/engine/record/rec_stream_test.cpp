@@ -154,6 +154,17 @@ TEST_F(RecStreamTest, ReadsAndSavesRightAfterDropsSeeTheDroppedFrames)
             ASSERT_EQ(RecLoad(&loaded, path.c_str(), "morvale", 19, nullptr, 0), 0);
             const int last = oldest - REC_FRAME_CLOCK;
             ExpectPlayback(loaded, rec, oldest, last, last, oldest);
+            // The key image flags the slots of the frames this drop applied.
+            std::set<int> dropped;
+            for (int c = lastOldest; c < oldest; c += REC_FRAME_CLOCK)
+                dropped.insert(rec.frames[c].sparseChanged.begin(), rec.frames[c].sparseChanged.end());
+            int flagged = -1;
+            ASSERT_EQ(RecCountSparse(loaded, SPARSE_KEY, &flagged), 0);
+            EXPECT_EQ(flagged, static_cast<int>(dropped.size()));
+            // A seek on the loaded stream clears what the file's image flagged.
+            ASSERT_EQ(RecSeek(loaded, oldest), 0);
+            ASSERT_EQ(RecCountSparse(loaded, SPARSE_KEY, &flagged), 0);
+            EXPECT_EQ(flagged, 0);
             RecDestroy(loaded);
             ++checked;
         }

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 
 #include "engine/core/maths.h"
 #include "engine/core/rotation.h"
@@ -154,6 +155,75 @@ TEST(RplSampleSchema, ReplayAndTrainerFormsHaveTheirSizes)
         EXPECT_EQ(trainer[m[0]], replay[m[1]]) << m[0];
     EXPECT_EQ(replay[57], SCH_FLOAT | (SCHF_PERIODIC | SCHF_MARKER) << 16);
     EXPECT_EQ(replay[92], SCH_INT | SCHF_MARKER << 16);
+}
+
+// Random bike states, the second pose in use or not, wheels turned against
+// their mounts and poses at the vertical, packed and quantised in both forms:
+// the bytes are what replay and trainer files store, so they are pinned.
+TEST(RplSampleSchema, PackedSamplesArePinned)
+{
+    std::mt19937 rng(93);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    auto pose = [&](float* at, bool vertical) {
+        Mat4 m;
+        const float pitch = vertical ? (pick(0, 1) ? 90.0f : -90.0f) : uniform(-89.0f, 89.0f);
+        Mat4FromEuler(&m, pitch, uniform(-180.0f, 180.0f), uniform(-180.0f, 180.0f));
+        for (int a = 0; a < 3; ++a)
+            m.m[3 + 4 * a] = uniform(kMin[a] - 5.0f, kMax[a] + 5.0f);
+        std::memcpy(at, m.m, sizeof m.m);
+    };
+    static const int kIntWords[] = {238, 265, 266, 268, 295, 297, 299, 301, 303, 305, 307, 309, 311,
+                                    313, 315, 317, 319, 321, 324, 329, 331, 82,  92,  132, 142};
+    StateSchema* schemas = new StateSchema[2];
+    int most[2] = {};
+    for (int form : {RPL_SAMPLE_REPLAY, RPL_SAMPLE_TRAINER}) {
+        int words[RPL_SAMPLE_FIELDS], count = 0, unpacked = 0;
+        float params[RPL_SAMPLE_PARAMS];
+        RplBuildSampleSchema(form, &count, words, params, kMin, kMax);
+        ASSERT_EQ(SchBuild(&schemas[form], &most[form], &unpacked, words, params, count), 0);
+    }
+    uint32_t hash[2] = {2166136261u, 2166136261u};
+    for (int k = 0; k < 400; ++k) {
+        BikeTelemetry t;
+        uint32_t* w = reinterpret_cast<uint32_t*>(&t);
+        for (int i = 0; i < 472; ++i) {
+            // A third of the values rest at 0 or 1, where the markers stand.
+            const int kind = pick(0, 5);
+            const float v = kind == 0 ? 0.0f : kind == 1 ? 1.0f : uniform(-1.3f, 1.3f) * (kind == 5 ? 150.0f : 1.0f);
+            std::memcpy(&w[i], &v, 4);
+        }
+        for (int word : kIntWords)
+            w[word] = static_cast<uint32_t>(pick(-1, 16));
+        t.riderFallen = pick(-1, 2);
+        pose(t.chassisPose, k % 10 == 3);
+        pose(t.riderPose, k % 10 == 4);
+        float* mounts[2] = {t.frontSuspensionPose, t.swingarmPose};
+        for (int i = 0; i < 2; ++i) {
+            pose(mounts[i], k % 10 == 5 + i);
+            Mat4 wheel;
+            std::memcpy(wheel.m, mounts[i], sizeof wheel.m);
+            Mat4RotateX(&wheel, uniform(-400.0f, 400.0f));
+            if (k % 7 == 0)
+                Mat4RotateY(&wheel, k % 14 == 0 ? 90.0f : uniform(-3.0f, 3.0f));
+            std::memcpy(t.wheels[i].pose, wheel.m, sizeof wheel.m);
+        }
+        for (float& v : t.velocity)
+            v = k % 9 == 0 ? 0.0f : uniform(-80.0f, 80.0f);
+        for (int form : {RPL_SAMPLE_REPLAY, RPL_SAMPLE_TRAINER}) {
+            uint8_t sample[RPL_SAMPLE_BYTES], packed[2048];
+            ASSERT_EQ(RplPackSample(form, sample, &t), 0);
+            std::memset(packed, 0, sizeof packed);
+            int size = 0;
+            SchEncode(&schemas[form], &size, packed, sample);
+            ASSERT_LE(size, most[form]);
+            for (int i = 0; i < size; ++i)
+                hash[form] = (hash[form] ^ packed[i]) * 16777619u;
+        }
+    }
+    delete[] schemas;
+    EXPECT_EQ(hash[RPL_SAMPLE_REPLAY], 200341166u);
+    EXPECT_EQ(hash[RPL_SAMPLE_TRAINER], 688650714u);
 }
 
 // A table of bike states recorded and decoded at their frame: every carried
