@@ -239,10 +239,9 @@ TEST_F(TestingDayPitTest, ADayHostedFromTheMenusShowsTheBotsAndItsHostAdminister
     ASSERT_TRUE(UiVisible("idd_testingday_info"));
     EXPECT_TRUE(ItemShown("idd_testingday_info", "ID_ADMIN"));
 
-    // The reset goes to the server as the administrator's command, not to a
-    // vote: the server world's groove comes back from its saved copy. A cell
-    // marked far beyond anything riding lays down shows it (the server runs
-    // in this process).
+    // The administrator's reset reaches the server: the server world's
+    // groove comes back from its saved copy. A cell marked far beyond
+    // anything riding lays down shows it (the server runs in this process).
     int32_t* groove = nullptr;
     ASSERT_EQ(PhyTrackGrooveGetBuffer2(SERVER_WORLD, 0, &groove), 0);
     ASSERT_NE(groove, nullptr);
