@@ -408,6 +408,8 @@ static void OpenPage()
         const bool found = CatFindTrack(&track, gBikeChoiceFilter.trackId, gBikeChoiceFilter.layoutId) == 0;
         EngGuiSetItemText(Pull("ID_TRACK"), found ? gTracks.items[track].shortName : "???");
     }
+    // The kit's message line reads "?????" until a text is written into it.
+    EngGuiSetItemText(Pull("ID_MESSAGE"), "");
     // Nothing the event allows is installed: nothing to start with.
     if (sChoose.listed.empty()) {
         EngGuiEnableItem(Pull("ID_START"), 0);

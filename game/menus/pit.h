@@ -5,6 +5,8 @@
 // draw; only the results' selection is kept.
 #pragma once
 
+#include "game/shell/dialogs.h"
+
 // The results dialog's selection, shared with the result tables.
 struct PitResultsSelection {
     int scope;   // 0 the entry list, 1 a session
@@ -54,6 +56,16 @@ int PitMultiProc(int dialog, int message, int arg, const char* item);
 int PitRaceInfoProc(int dialog, int message, int arg, const char* item);
 int PitRaceResultsProc(int dialog, int message, int arg, const char* item);
 int PitExitConfirmProc(int dialog, int message, int arg, const char* item);
+
+// One dialog a pit screen opens, with its callback.
+struct PitDialogRow {
+    const char* name;
+    DialogHandler proc;
+};
+// Opens the count dialogs of rows into handles, in order. 0.
+int PitOpenDialogs(const PitDialogRow* rows, int* handles, int count);
+// Closes the count dialogs of handles and zeroes them. 0.
+int PitCloseDialogs(int* handles, int count);
 
 // The event's name, its flags and its bikes into the dialog's items
 // ("ID_EVENTNAME" … "ID_CATEGORY"). 0.

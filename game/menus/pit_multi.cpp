@@ -47,12 +47,7 @@ enum PitDialog {
     PIT_DIALOGS
 };
 
-struct DialogRow {
-    const char* name;
-    DialogHandler proc;
-};
-
-const DialogRow kDialogs[PIT_DIALOGS] = {
+const PitDialogRow kDialogs[PIT_DIALOGS] = {
     {"idd_multi_pit", PitMultiProc},
     {"idd_race_info", PitRaceInfoProc},
     {"idd_race_results", PitRaceResultsProc},
@@ -554,12 +549,27 @@ int PitFillViewPull(int dialog, int scope, int view, int session)
 
 // ---- Screen --------------------------------------------------------------------------------
 
+int PitOpenDialogs(const PitDialogRow* rows, int* handles, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        handles[i] = 0;
+        GamOpenDialog(&handles[i], rows[i].name, rows[i].proc);
+    }
+    return 0;
+}
+
+int PitCloseDialogs(int* handles, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        GamCloseDialog(handles[i]);
+        handles[i] = 0;
+    }
+    return 0;
+}
+
 int PitMultiScreenEnter(int)
 {
-    for (int i = 0; i < PIT_DIALOGS; ++i) {
-        sDialogs[i] = 0;
-        GamOpenDialog(&sDialogs[i], kDialogs[i].name, kDialogs[i].proc);
-    }
+    PitOpenDialogs(kDialogs, sDialogs, PIT_DIALOGS);
     EngGuiDialogShow(sDialogs[PIT_FRAME], 0, 0);
     return 0;
 }
@@ -571,10 +581,7 @@ int PitMultiScreenUpdate()
 
 int PitMultiScreenLeave()
 {
-    for (int i = 0; i < PIT_DIALOGS; ++i) {
-        GamCloseDialog(sDialogs[i]);
-        sDialogs[i] = 0;
-    }
+    PitCloseDialogs(sDialogs, PIT_DIALOGS);
     return 0;
 }
 

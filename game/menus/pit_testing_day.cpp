@@ -41,12 +41,7 @@ enum TestingDayDialog {
     TD_DIALOGS
 };
 
-struct DialogRow {
-    const char* name;
-    DialogHandler proc;
-};
-
-const DialogRow kDialogs[TD_DIALOGS] = {
+const PitDialogRow kDialogs[TD_DIALOGS] = {
     {"idd_testingday_pit", PitTestingDayProc},
     {"idd_testingday_info", PitTestingDayInfoProc},
     {"idd_testingday_results", PitTestingDayResultsProc},
@@ -109,10 +104,7 @@ void Export()
 
 int PitTestingDayScreenEnter(int)
 {
-    for (int i = 0; i < TD_DIALOGS; ++i) {
-        sDialogs[i] = 0;
-        GamOpenDialog(&sDialogs[i], kDialogs[i].name, kDialogs[i].proc);
-    }
+    PitOpenDialogs(kDialogs, sDialogs, TD_DIALOGS);
     EngGuiDialogShow(sDialogs[TD_PANEL], 0, 0);
     return 0;
 }
@@ -124,10 +116,7 @@ int PitTestingDayScreenUpdate()
 
 int PitTestingDayScreenLeave()
 {
-    for (int i = 0; i < TD_DIALOGS; ++i) {
-        GamCloseDialog(sDialogs[i]);
-        sDialogs[i] = 0;
-    }
+    PitCloseDialogs(sDialogs, TD_DIALOGS);
     return 0;
 }
 

@@ -42,12 +42,7 @@ enum TimeTrialDialog {
     TT_DIALOGS
 };
 
-struct DialogRow {
-    const char* name;
-    DialogHandler proc;
-};
-
-const DialogRow kDialogs[TT_DIALOGS] = {
+const PitDialogRow kDialogs[TT_DIALOGS] = {
     {"testing_pit", PitTimeTrialProc},
     {"idd_eventinfo", PitEventInfoProc},
     {"idd_laps", PitLapsProc},
@@ -84,10 +79,7 @@ bool StoredRecord(const char* value, float* seconds)
 
 int PitTimeTrialScreenEnter(int)
 {
-    for (int i = 0; i < TT_DIALOGS; ++i) {
-        sDialogs[i] = 0;
-        GamOpenDialog(&sDialogs[i], kDialogs[i].name, kDialogs[i].proc);
-    }
+    PitOpenDialogs(kDialogs, sDialogs, TT_DIALOGS);
     gPitTrainerDialogs = {sDialogs[TT_TRAINER], sDialogs[TT_TRAINER_SAVE], sDialogs[TT_TRAINER_OVERWRITE],
                           sDialogs[TT_TRAINER_ADD]};
     return PitTimeTrialShowPanel();
@@ -100,10 +92,7 @@ int PitTimeTrialScreenUpdate()
 
 int PitTimeTrialScreenLeave()
 {
-    for (int i = 0; i < TT_DIALOGS; ++i) {
-        GamCloseDialog(sDialogs[i]);
-        sDialogs[i] = 0;
-    }
+    PitCloseDialogs(sDialogs, TT_DIALOGS);
     gPitTrainerDialogs = PitTrainerDialogs{};
     return 0;
 }

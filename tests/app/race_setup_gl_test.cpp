@@ -80,13 +80,7 @@ TEST_F(RaceSetupTest, HostedWeekendStartsAndItsAdministratorTurnsItIntoATestingD
     ASSERT_TRUE(LayOutInstall(Game(), 1280, 720));
     UiStart(&ui_, Game(), UiDefaultProfile("bikeid=demo1000\n") + "[gfx]\nanisotropic=0\n");
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(UiWaitScreen(&ui_, "main_menu")) << UiTopScreen();
-    ASSERT_TRUE(UiClick(&ui_, "main_menu", "ID_MULTIPLAYER"));
-    ASSERT_TRUE(UiWaitScreen(&ui_, "multisetup")) << UiTopScreen();
-    UiStep(&ui_, 5);
-    ASSERT_TRUE(UiClick(&ui_, "idd_multi_world", "ID_HOST"));
-    ASSERT_TRUE(UiWaitScreen(&ui_, "hostsetup")) << UiTopScreen();
-    UiStep(&ui_, 3);
+    ASSERT_TRUE(UiOpenHostSetup(&ui_)) << UiTopScreen();
     ASSERT_TRUE(UiClick(&ui_, "idd_host_setup", "ID_PASSWORD"));
     UiText(&ui_, kPassword);
     UiKey(&ui_, SDL_SCANCODE_RETURN);

@@ -1,11 +1,20 @@
-// The testing-day pit through the interface: a dedicated server holds a
-// testing day with two of the race game's bots riding; the program in this
-// process joins it, as a rider from the command line or as a spectator, and
-// follows the connection page into "testingday_pit".
+// The testing-day pit through the interface: the program in this process
+// hosts a testing day from its menus that two of the race game's bots ride,
+// or joins a dedicated server's testing day as a spectator, and follows the
+// connection page into "testingday_pit".
 #include "tests/support/ui_drive.h"
 
+#include "engine/net/net.h"
 #include "engine/net/sock.h"
+#include "engine/physics/phys_layers.h"
+#include "game/menus/menus.h"
+#include "game/menus/showroom.h"
+#include "game/multiplayer/cli_client.h"
+#include "game/multiplayer/mpd_host_setup.h"
 #include "game/shell/screens.h"
+#include "game/shell/server_data.h"
+#include "game/shell/session_setup.h"
+#include "interface/worlds.h"
 
 #include "tests/support/temp_folder.h"
 #include "tests/support/weekend_ini.h"
@@ -14,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -30,20 +40,41 @@ protected:
         TempFolderTest::TearDown();
     }
     // A dedicated server of a testing day (its network log written); its
-    // address.
-    std::string StartServer()
+    // address. With a category the day is held for it alone, and the
+    // server knows a bike of it beside the demo bike.
+    std::string StartServer(const std::string& category = "")
     {
         const std::string server = Server();
         MakeFolder(server);
+        if (!category.empty()) {
+            std::filesystem::remove(server + "/bikes");
+            std::filesystem::create_directory(server + "/bikes");
+            std::filesystem::create_directory_symlink(MORVALE_SOURCE_DIR "/data/bikes/demo1000",
+                                                      server + "/bikes/demo1000");
+            AddOtherBike(server, category);
+        }
         std::string missing;
-        const std::string ini = EditIni(ReadFile(MORVALE_SOURCE_DIR "/data/server.ini"),
-                                        {{"\ntesting_day=0\n", "\ntesting_day=1\n"}}, &missing);
+        const std::string ini = EditIni(
+            ReadFile(MORVALE_SOURCE_DIR "/data/server.ini"),
+            {{"\ntesting_day=0\n", "\ntesting_day=1\n"}, {"\ncategory=\n", "\ncategory=" + category + "\n"}}, &missing);
         EXPECT_NE(ini, "") << missing;
         std::ofstream(server + "/server.ini") << ini;
         const int port = FreePort();
         server_ = Start(server, {"-dedicated", std::to_string(port), "-log", "-netlog"});
         EXPECT_TRUE(ServerSays("Waiting - ", 60000)) << ReadFile(server + "/out.txt");
         return "127.0.0.1:" + std::to_string(port);
+    }
+    // The bike "other" of category in the program folder: the demo bike's
+    // files under another name.
+    static void AddOtherBike(const std::string& folder, const std::string& category)
+    {
+        const std::string other = folder + "/bikes/other/";
+        std::filesystem::create_directory(other);
+        for (const auto& e : std::filesystem::directory_iterator(folder + "/bikes/demo1000"))
+            if (const std::string name = e.path().filename().string(); name != "demo1000.ini")
+                std::filesystem::create_symlink(e.path(), other + (name == "demo1000.cfg" ? "other.cfg" : name));
+        std::ofstream(other + "other.ini")
+            << "[data]\ncat=" << category << "\n[info]\nname=Other\nshort_name=Other\n[race]\nlength=90\n";
     }
     bool ServerSays(const std::string& text, int ms, const std::string& file = "out.txt") const
     {
@@ -56,12 +87,12 @@ protected:
     }
     std::string Server() const { return dir_ + "/server"; }
     std::string Game() const { return dir_ + "/game"; }
-    void StartBots(const std::string& address)
+    // Two of the race game's bots riding from the installed folder.
+    void StartBots(const std::string& address, const std::string& folder)
     {
         const std::string bots = dir_ + "/bots";
         std::filesystem::create_directory(bots);
-        bots_ =
-            Start(bots, {"-bots", "2", "-seconds", "900", "-server", address, "-race", Server()}, false, NETLOAD_EXE);
+        bots_ = Start(bots, {"-bots", "2", "-seconds", "900", "-server", address, "-race", folder}, false, NETLOAD_EXE);
     }
     // Steps until the pit tops the screens (bounded by the wall clock:
     // building the world takes its time here).
@@ -74,6 +105,21 @@ protected:
         UiStep(&ui_, 5);
         ASSERT_TRUE(UiVisible("idd_testingday_pit"));
     }
+    // The program in this process, its bike the demo bike, joins the server
+    // at address as a spectator from the main menu, into the pit.
+    void Spectate(const std::string& address)
+    {
+        UiStart(&ui_, Game(), UiDefaultProfile("bikeid=demo1000\n") + "[gfx]\nanisotropic=0\n",
+                "-clientport " + std::to_string(FreePort()) + " -log");
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(UiWaitScreen(&ui_, "main_menu"));
+        GamScreenBindLayerMode("race", CliStartSpectate, CliStopJoin);
+        ASSERT_EQ(NetAddressEquals(gJoinAddress, address.c_str()), 0);
+        ASSERT_EQ(GamScreenPushLayer("race", "connection", 0), 0);
+        WaitForPit();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(gLocalClient.spectator, 1);
+    }
     // Whether an item of an open dialog is drawn.
     static bool ItemShown(const std::string& dialog, const std::string& item)
     {
@@ -85,38 +131,50 @@ protected:
     pid_t bots_ = 0;
 };
 
-TEST_F(TestingDayPitTest, ARiderSeesTheBotsExportsAndLeaves)
+// A testing day hosted from the menus with two of the race game's bots
+// riding it: the host's pit lists the bots with their laps, exports, shows
+// the track, and as the server's administrator resets the track and opens
+// the event's set-up.
+TEST_F(TestingDayPitTest, ADayHostedFromTheMenusShowsTheBotsAndItsHostAdministers)
 {
-    const std::string address = StartServer();
+    UiStart(&ui_, Game(), UiDefaultProfile("bikeid=demo1000\n", "units=0\n") + "[gfx]\nanisotropic=0\n");
     ASSERT_FALSE(HasFatalFailure());
-    StartBots(address);
-    UiStart(&ui_, Game(), UiDefaultProfile("", "units=0\n") + "[gfx]\nanisotropic=0\n",
-            "-directconnect " + address + " -clientport " + std::to_string(FreePort()) + " -log");
-    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(UiOpenHostSetup(&ui_)) << UiTopScreen();
+    ASSERT_TRUE(UiClick(&ui_, "idd_host_setup", "ID_CONTINUE"));
+    ASSERT_TRUE(UiWaitScreen(&ui_, "multi_racesetup")) << UiTopScreen();
+    UiStep(&ui_, 3);
+    // Bots in a stalled frame would meet a ping limit.
+    gHostSettings.maxPing = 0;
+    ASSERT_TRUE(UiClick(&ui_, "idd_host_racesetup", "ID_TESTINGDAY"));
+    ASSERT_TRUE(UiChecked("idd_host_racesetup", "ID_TESTINGDAY"));
+    ASSERT_TRUE(UiClick(&ui_, "idd_race_setup", "ID_START"));
     WaitForPit();
     ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(gCliServerData.eventKind, 3);
+    StartBots("127.0.0.1:" + std::to_string(NET_BASE_PORT + 10), Game());
     EXPECT_FALSE(ItemShown("idd_testingday_pit", "ID_JOIN"));
     EXPECT_TRUE(ItemShown("idd_testingday_pit", "ID_TOTRACK"));
     EXPECT_TRUE(ItemShown("idd_testingday_pit", "ID_GARAGE"));
     const std::string weather = UiItemText("idd_testingday_pit", "ID_WEATHER");
     EXPECT_NE(weather.find(" km/h "), std::string::npos) << weather;
 
-    // The classification lists both bots beside this rider, the cells read
+    // The classification lists both bots beside the host, the cells read
     // back through the list.
     ASSERT_TRUE(UiClick(&ui_, "idd_testingday_pit", "ID_RESULTS"));
     UiStep(&ui_, 5);
     ASSERT_TRUE(UiVisible("idd_testingday_results"));
     ASSERT_TRUE(UiVisible("idd_race_practice"));
     std::set<std::string> names;
-    for (int frame = 0; frame < 600 && names.size() < 3; ++frame) {
+    const auto joined = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+    while (names.size() < 3 && std::chrono::steady_clock::now() < joined) {
         ASSERT_TRUE(UiStep(&ui_));
         names.clear();
         for (int row = 0; row < 3; ++row)
             if (const std::string name = UiCell("idd_race_practice", "ID_STANDINGS_TABLE", row, 2); !name.empty())
                 names.insert(name);
     }
-    EXPECT_EQ(names, (std::set<std::string>{"Tester", "Bot 0", "Bot 1"}));
-    // The bots ride from the moment the day begins: a best lap comes in
+    EXPECT_EQ(names, (std::set<std::string>{"Tester", "Bot 0", "Bot 1"})) << ReadFile(dir_ + "/bots/out.txt");
+    // The bots ride from the moment they join: a best lap comes in
     // (bounded by the wall clock: a lap takes its time here). One bot is
     // asked for: on a loaded machine a bot that falls is put back on the
     // line and that lap does not count.
@@ -175,53 +233,55 @@ TEST_F(TestingDayPitTest, ARiderSeesTheBotsExportsAndLeaves)
     EXPECT_EQ(UiItemText("idd_track_info_pit", "ID_TRACKALTITUDE"), "120 m");
     UiCompareRect(&ui_, 40, 140, 900, 150, "testingday_track");
 
-    // Event information; no administration for a rider.
+    // The host holds the server's administration.
     ASSERT_TRUE(UiClick(&ui_, "idd_testingday_pit", "ID_EVENTINFO"));
     UiStep(&ui_, 5);
     ASSERT_TRUE(UiVisible("idd_testingday_info"));
-    EXPECT_FALSE(ItemShown("idd_testingday_info", "ID_ADMIN"));
-    EXPECT_NE(UiItemText("idd_testingday_info", "ID_EVENTNAME"), "");
-    EXPECT_EQ(UiItemText("idd_testingday_info", "ID_CATEGORY"), "Open");
-    UiCompareRect(&ui_, 26, 120, 1228, 280, "testingday_info"); // below the weather line
+    EXPECT_TRUE(ItemShown("idd_testingday_info", "ID_ADMIN"));
 
-    // Without privileges the reset is put to the vote: the server opens the
-    // poll to the others.
-    EXPECT_EQ(ReadFile(Server() + "/netlog.txt").find("POLL_INFO"), std::string::npos);
+    // The administrator's reset reaches the server: the server world's
+    // groove comes back from its saved copy. A cell marked far beyond
+    // anything riding lays down shows it (the server runs in this process).
+    int32_t* groove = nullptr;
+    ASSERT_EQ(PhyTrackGrooveGetBuffer2(SERVER_WORLD, 0, &groove), 0);
+    ASSERT_NE(groove, nullptr);
+    constexpr int32_t kMark = 0x40000000;
+    groove[0] = kMark;
     ASSERT_TRUE(UiClick(&ui_, "idd_testingday_info", "ID_RESETTRACK"));
-    for (int frame = 0; frame < 300 && ReadFile(Server() + "/netlog.txt").find("POLL_INFO") == std::string::npos;
-         ++frame)
+    for (int frame = 0; frame < 300 && groove[0] >= kMark; ++frame)
         ASSERT_TRUE(UiStep(&ui_));
-    EXPECT_NE(ReadFile(Server() + "/netlog.txt").find("POLL_INFO"), std::string::npos);
+    EXPECT_LT(groove[0], kMark / 2);
 
-    // Escape asks; yes leaves the event. Started straight into it from the
-    // command line there is no menu to return to: the program ends.
-    UiKey(&ui_, SDL_SCANCODE_ESCAPE);
+    // Administrator mode over the running day.
+    ASSERT_TRUE(UiClick(&ui_, "idd_testingday_info", "ID_ADMIN"));
+    ASSERT_TRUE(UiWaitScreen(&ui_, "multi_racesetup")) << UiTopScreen();
     UiStep(&ui_, 3);
-    ASSERT_TRUE(UiVisible("idd_raceexit"));
-    UiClick(&ui_, "idd_raceexit", "ID_YES");
-    EXPECT_FALSE(UiStep(&ui_, 10));
+    EXPECT_EQ(UiItemText("idd_race_setup", "ID_MESSAGE"), "");
+    EXPECT_EQ(UiPullText("idd_race_setup", "ID_CHANGETRACK"), "Morvale Park");
+    EXPECT_TRUE(UiChecked("idd_host_racesetup", "ID_TESTINGDAY"));
+    ASSERT_TRUE(UiClick(&ui_, "idd_race_setup", "ID_BACK"));
+    ASSERT_TRUE(UiWaitScreen(&ui_, "testingday_pit")) << UiTopScreen();
 }
 
-// A spectator sees only the join; joining with the demo bike makes it a
-// rider, with the track and the garage.
+// A spectator sees only the join and the event's information without its
+// administration; joining with the demo bike makes it a rider, with the
+// track and the garage, whose track reset without privileges goes to the
+// vote.
 TEST_F(TestingDayPitTest, ASpectatorJoinsTheDayAsARider)
 {
     const std::string address = StartServer();
     ASSERT_FALSE(HasFatalFailure());
-    UiStart(&ui_, Game(), UiDefaultProfile("bikeid=demo1000\n") + "[gfx]\nanisotropic=0\n",
-            "-clientport " + std::to_string(FreePort()) + " -log");
+    Spectate(address);
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(UiWaitScreen(&ui_, "main_menu"));
-    GamScreenBindLayerMode("race", CliStartSpectate, CliStopJoin);
-    ASSERT_EQ(NetAddressEquals(gJoinAddress, address.c_str()), 0);
-    ASSERT_EQ(GamScreenPushLayer("race", "connection", 0), 0);
-    WaitForPit();
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_EQ(gLocalClient.spectator, 1);
     EXPECT_TRUE(ItemShown("idd_testingday_pit", "ID_JOIN"));
     EXPECT_FALSE(ItemShown("idd_testingday_pit", "ID_TOTRACK"));
     EXPECT_FALSE(ItemShown("idd_testingday_pit", "ID_GARAGE"));
     UiCompareRect(&ui_, 26, 648, 1228, 58, "testingday_onlooker");
+    ASSERT_TRUE(UiVisible("idd_testingday_info"));
+    EXPECT_FALSE(ItemShown("idd_testingday_info", "ID_ADMIN"));
+    EXPECT_EQ(UiItemText("idd_testingday_info", "ID_EVENTNAME"), "Morvale Park Weekend");
+    EXPECT_EQ(UiItemText("idd_testingday_info", "ID_CATEGORY"), "Open");
+    UiCompareRect(&ui_, 26, 120, 1228, 280, "testingday_info"); // below the weather line
 
     ASSERT_TRUE(UiClick(&ui_, "idd_testingday_pit", "ID_JOIN"));
     bool rider = false;
@@ -233,12 +293,82 @@ TEST_F(TestingDayPitTest, ASpectatorJoinsTheDayAsARider)
     EXPECT_TRUE(rider) << ReadLog(Game());
     EXPECT_EQ(UiTopScreen(), "testingday_pit");
 
+    // Without privileges the reset is put to the vote: the server opens the
+    // poll.
+    EXPECT_EQ(ReadFile(Server() + "/netlog.txt").find("POLL_INFO"), std::string::npos);
+    ASSERT_TRUE(UiClick(&ui_, "idd_testingday_info", "ID_RESETTRACK"));
+    for (int frame = 0; frame < 300 && ReadFile(Server() + "/netlog.txt").find("POLL_INFO") == std::string::npos;
+         ++frame)
+        ASSERT_TRUE(UiStep(&ui_));
+    EXPECT_NE(ReadFile(Server() + "/netlog.txt").find("POLL_INFO"), std::string::npos);
+
     // Escape then yes leaves the event for the main menu it was joined from.
     UiKey(&ui_, SDL_SCANCODE_ESCAPE);
     UiStep(&ui_, 3);
     ASSERT_TRUE(UiVisible("idd_raceexit"));
     ASSERT_TRUE(UiClick(&ui_, "idd_raceexit", "ID_YES"));
     EXPECT_TRUE(UiWaitScreen(&ui_, "main_menu")) << UiTopScreen();
+}
+
+// A spectator whose bike the day does not allow (the demo bike is no
+// classic) is sent to the bike choice over the in-pit showroom, which offers
+// the day's classic: it stands on the race track at the event's last stall
+// behind the page, and its Start joins the day.
+TEST_F(TestingDayPitTest, AnUnfittingBikeIsChosenAgainAboveTheLastStall)
+{
+    const std::string address = StartServer("Classic");
+    ASSERT_FALSE(HasFatalFailure());
+    // A user's install, with the on-track display bound as the program binds
+    // it: the bikes' models and the track's scene.
+    ASSERT_TRUE(LayOutInstall(Game(), 1280, 720));
+    ui_.onTrack = true;
+    AddOtherBike(Game(), "Classic");
+    Spectate(address);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_STREQ(gCliServerData.categories, "Classic");
+    int w = 0, h = 0;
+    const std::vector<Rgba> pit = UiScreenshot(&ui_, &w, &h);
+    ASSERT_EQ(w, 1280);
+
+    ASSERT_TRUE(UiClick(&ui_, "idd_testingday_pit", "ID_JOIN"));
+    ASSERT_TRUE(UiWaitScreen(&ui_, "bike_choose")) << UiTopScreen() << ReadLog(Game());
+    UiStep(&ui_, 5);
+    EXPECT_EQ(gBikeChoiceMode, BIKE_CHOICE_CHANGE);
+    EXPECT_STREQ(gBikeChoiceFilter.categoryList, "Classic");
+    EXPECT_EQ(UiPullText("idd_bikechoose", "ID_CURBIKE"), "Other");
+    EXPECT_EQ(UiItemText("idd_bikechoose", "ID_MESSAGE"), "");
+    EXPECT_EQ(gShowroom.inPit, 1);
+    EXPECT_STREQ(gShowroom.loaded[SHOWROOM_BIKE], "other");
+    // Nothing was asked of the server yet.
+    EXPECT_EQ(gLocalClient.spectator, 1);
+
+    // Left of the page's panel the bike's red livery shows where the pit
+    // showed none of it, on the race track's grass and tarmac rather than in
+    // the showroom's grey room.
+    const std::vector<Rgba> chooser = UiScreenshot(&ui_, &w, &h);
+    ASSERT_EQ(w, 1280);
+    const auto count = [h](const std::vector<Rgba>& f, auto colour) {
+        int n = 0;
+        for (int r = 0; r < h; ++r)
+            for (int c = 0; c < 760; ++c)
+                n += colour(f[static_cast<size_t>(r) * 1280 + c]) ? 1 : 0;
+        return n;
+    };
+    const auto red = [](const Rgba& p) { return p.r > 150 && p.g < 80 && p.b < 80; };
+    const auto grass = [](const Rgba& p) { return p.g > p.r + 30 && p.g > p.b + 30; };
+    EXPECT_GT(count(chooser, red), count(pit, red) + 2000) << count(pit, red) << " " << count(chooser, red);
+    EXPECT_GT(count(chooser, grass), 760 * h / 10) << count(chooser, grass);
+
+    // Start asks the server; the page goes, and the pit over the same world
+    // makes a rider of the spectator.
+    ASSERT_TRUE(UiClick(&ui_, "idd_bikechoose", "ID_START"));
+    ASSERT_TRUE(UiWaitScreen(&ui_, "testingday_pit")) << UiTopScreen();
+    bool rider = false;
+    for (int frame = 0; frame < 3000 && !rider; ++frame) {
+        ASSERT_TRUE(UiStep(&ui_));
+        rider = ItemShown("idd_testingday_pit", "ID_TOTRACK") && !ItemShown("idd_testingday_pit", "ID_JOIN");
+    }
+    EXPECT_TRUE(rider) << ReadLog(Game());
 }
 
 } // namespace

@@ -255,6 +255,20 @@ inline bool UiClick(UiDrive* ui, const std::string& dialog, const std::string& i
     return true;
 }
 
+// From the main menu through Multiplayer and the browser's Host button onto
+// the host set-up page; false when a page did not come.
+inline bool UiOpenHostSetup(UiDrive* ui)
+{
+    if (!UiWaitScreen(ui, "main_menu") || !UiClick(ui, "main_menu", "ID_MULTIPLAYER") ||
+        !UiWaitScreen(ui, "multisetup"))
+        return false;
+    UiStep(ui, 5);
+    if (!UiClick(ui, "idd_multi_world", "ID_HOST") || !UiWaitScreen(ui, "hostsetup"))
+        return false;
+    UiStep(ui, 3);
+    return true;
+}
+
 // Presses the left button at one point, moves to another in a few steps and
 // releases there, a few frames apart (UI coordinates 0..1).
 inline void UiDrag(UiDrive* ui, float fromX, float fromY, float toX, float toY)
