@@ -4,6 +4,7 @@
 #include "game/replay/rpl_stream.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "engine/core/str.h"
@@ -18,6 +19,8 @@ namespace {
 // Channel kinds of the recording streams.
 constexpr int kArray = 0;
 constexpr int kSparse = 1;
+constexpr int kGrid = 2;
+constexpr int kState = 3;
 
 // Names in files come from outside: copy at most 31 characters and end them.
 void CopyName(char* dst, const char* src)
@@ -38,34 +41,148 @@ bool RowValid(int row)
     return row >= 0 && row < RPL_MAX_RIDERS;
 }
 
+// The channels as the game records them and as its getters' buffers are
+// sized: one table both declares a stream and checks a loaded file, so a
+// file cannot hand the getters bigger items or more of them than they hold.
+struct ChannelRow {
+    int key;
+    int kind;
+    int itemBytes;
+    int itemCount;
+    const char* name;
+};
+constexpr ChannelRow kChannels[] = {
+    {RPL_CH_WEATHER, kSparse, 12, 1, "weather"},
+    {RPL_CH_TRACK_WETNESS, kSparse, 4, 1, "track wetness"},
+    {RPL_CH_EVENT_KIND, kSparse, 4, 1, "event kind"},
+    {RPL_CH_SESSION, kSparse, 24, 1, "session"},
+    {RPL_CH_SESSION_DATA, kSparse, 48, 1, "session data"},
+    {RPL_CH_VALUE_7, kSparse, 4, 1, "flag level"},
+    {RPL_CH_RIDER_TIMING, kSparse, 40, RPL_MAX_RIDERS, "rider timing"},
+    {RPL_CH_RIDER_EXTRA, kSparse, 48, RPL_MAX_RIDERS, "rider setup"},
+    {RPL_CH_RIDER_STATUS, kSparse, 4, RPL_MAX_RIDERS, "rider status"},
+    {RPL_CH_RIDER_VALUE, kSparse, 4, RPL_MAX_RIDERS, "rider value"},
+    {RPL_CH_RIDER_SAMPLES, kState, RPL_SAMPLE_BYTES, RPL_MAX_RIDERS, "rider samples"},
+    {RPL_CH_SKID_QUADS, kSparse, 80, RPL_SKID_SLOTS, "skid marks"},
+    {RPL_CH_PARTICLES_A, kArray, RPL_PARTICLE_BYTES, RPL_PARTICLES_MAX, "particles 14"},
+    {RPL_CH_PARTICLES_B, kArray, RPL_PARTICLE_BYTES, RPL_PARTICLES_MAX, "particles 15"},
+    {RPL_CH_PARTICLES_C, kArray, RPL_PARTICLE_BYTES, RPL_PARTICLES_MAX, "particles 16"},
+    {RPL_CH_PARTICLES_D, kArray, RPL_PARTICLE_BYTES, RPL_PARTICLES_MAX, "particles 17"},
+    {RPL_CH_WAKE, kArray, 80, RPL_WAKE_MAX, "wake"},
+    {RPL_CH_PARTICLES_E, kArray, RPL_PARTICLE_BYTES, RPL_PARTICLES_MAX, "particles 19"},
+    {RPL_CH_PARTICLES_F, kArray, RPL_PARTICLE_BYTES, RPL_PARTICLES_MAX, "particles 20"},
+    {RPL_CH_ARRAY_21, kArray, RPL_COLLISION_BYTES, RPL_COLLISIONS_MAX, "contacts"},
+};
+constexpr const char* kLayersName = "track layers";
+
+// A row's shape; a state row's words come with their parameters for the
+// track's bounds (params may be null when only the shape is wanted).
+void RowShape(const ChannelRow& row, const float* trackMin, const float* trackMax, float* params,
+              RecChannelShape* shape)
+{
+    std::memset(shape, 0, sizeof *shape);
+    shape->kind = row.kind;
+    shape->itemBytes = row.itemBytes;
+    shape->itemCount = row.itemCount;
+    if (row.kind != kState)
+        return;
+    static_assert(RPL_SAMPLE_FIELDS <= REC_SHAPE_WORDS);
+    static float scratch[RPL_SAMPLE_PARAMS];
+    const float zero[3] = {0.0f, 0.0f, 0.0f};
+    int count = 0;
+    RplBuildSampleSchema(RPL_SAMPLE_REPLAY, &count, shape->words, params ? params : scratch, trackMin ? trackMin : zero,
+                         trackMax ? trackMax : zero);
+    shape->fieldCount = count;
+}
+
+// The track layers: groove, marbles and wetness, a byte per cell.
+void LayerShape(int width, int height, int tileWidth, int tileHeight, RecChannelShape* shape)
+{
+    std::memset(shape, 0, sizeof *shape);
+    shape->kind = kGrid;
+    shape->itemBytes = width * height;
+    shape->itemCount = 3;
+    shape->width = width;
+    shape->height = height;
+    shape->bytesPerCell = 1;
+    shape->tileWidth = tileWidth;
+    shape->tileHeight = tileHeight;
+}
+
+int AddChannel(int h, int key, const RecChannelShape& c, const float* params)
+{
+    if (c.kind == kState)
+        return EngRecAddStateChannel(h, key, c.words, params, c.fieldCount, c.itemCount);
+    if (c.kind == kGrid)
+        return EngRecAddGridChannel(h, key, c.width, c.height, c.bytesPerCell, c.tileWidth, c.tileHeight, c.itemCount);
+    return EngRecAddChannel(h, key, c.kind, c.itemBytes, c.itemCount);
+}
+
 int DeclareChannels(int h, const float* trackMin, const float* trackMax, int layerWidth, int layerHeight, int tileWidth,
                     int tileHeight)
 {
     int r = 0;
-    r |= EngRecAddChannel(h, RPL_CH_WEATHER, kSparse, 12, 1);
-    r |= EngRecAddChannel(h, RPL_CH_TRACK_WETNESS, kSparse, 4, 1);
-    if (layerWidth != 0 && layerHeight != 0)
-        r |= EngRecAddGridChannel(h, RPL_CH_TRACK_LAYERS, layerWidth, layerHeight, 1, tileWidth, tileHeight, 3);
-    r |= EngRecAddChannel(h, RPL_CH_EVENT_KIND, kSparse, 4, 1);
-    r |= EngRecAddChannel(h, RPL_CH_SESSION, kSparse, 24, 1);
-    r |= EngRecAddChannel(h, RPL_CH_SESSION_DATA, kSparse, 48, 1);
-    r |= EngRecAddChannel(h, RPL_CH_VALUE_7, kSparse, 4, 1);
-    r |= EngRecAddChannel(h, RPL_CH_RIDER_TIMING, kSparse, 40, RPL_MAX_RIDERS);
-    r |= EngRecAddChannel(h, RPL_CH_RIDER_EXTRA, kSparse, 48, RPL_MAX_RIDERS);
-    r |= EngRecAddChannel(h, RPL_CH_RIDER_STATUS, kSparse, 4, RPL_MAX_RIDERS);
-    r |= EngRecAddChannel(h, RPL_CH_RIDER_VALUE, kSparse, 4, RPL_MAX_RIDERS);
-    int words[RPL_SAMPLE_FIELDS], count = 0;
-    float params[RPL_SAMPLE_PARAMS];
-    RplBuildSampleSchema(RPL_SAMPLE_REPLAY, &count, words, params, trackMin, trackMax);
-    r |= EngRecAddStateChannel(h, RPL_CH_RIDER_SAMPLES, words, params, count, RPL_MAX_RIDERS);
-    r |= EngRecAddChannel(h, RPL_CH_SKID_QUADS, kSparse, 80, RPL_SKID_SLOTS);
-    for (int key = RPL_CH_PARTICLES_A; key <= RPL_CH_PARTICLES_D; ++key)
-        r |= EngRecAddChannel(h, key, kArray, RPL_PARTICLE_BYTES, RPL_PARTICLES_MAX);
-    r |= EngRecAddChannel(h, RPL_CH_WAKE, kArray, 80, RPL_WAKE_MAX);
-    r |= EngRecAddChannel(h, RPL_CH_PARTICLES_E, kArray, RPL_PARTICLE_BYTES, RPL_PARTICLES_MAX);
-    r |= EngRecAddChannel(h, RPL_CH_PARTICLES_F, kArray, RPL_PARTICLE_BYTES, RPL_PARTICLES_MAX);
-    r |= EngRecAddChannel(h, RPL_CH_ARRAY_21, kArray, RPL_COLLISION_BYTES, RPL_COLLISIONS_MAX);
+    static RecChannelShape shape;
+    static float params[RPL_SAMPLE_PARAMS];
+    if (layerWidth != 0 && layerHeight != 0) {
+        LayerShape(layerWidth, layerHeight, tileWidth, tileHeight, &shape);
+        r |= AddChannel(h, RPL_CH_TRACK_LAYERS, shape, nullptr);
+    }
+    for (const ChannelRow& row : kChannels) {
+        RowShape(row, trackMin, trackMax, params, &shape);
+        r |= AddChannel(h, row.key, shape, params);
+    }
     return r;
+}
+
+bool SameShape(const RecChannelShape& a, const RecChannelShape& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+void LogRefused(const char* path, const char* channel)
+{
+    char line[512];
+    if (path && path[0])
+        std::snprintf(line, sizeof line, "Replay \"%s\" refused: its %s channel is not laid out as recorded here", path,
+                      channel);
+    else
+        std::snprintf(line, sizeof line, "Replay refused: its %s channel does not fit the track", channel);
+    EngSysLogWrite(line);
+}
+
+// The channel the file holds under the key; 1 (shape zeroed) when it has none.
+int LoadedShape(int h, int key, RecChannelShape* shape)
+{
+    if (EngRecGetChannelShape(h, key, shape) == 0)
+        return 0;
+    std::memset(shape, 0, sizeof *shape);
+    return 1;
+}
+
+// 0 when every channel the game reads is as it declares it. The layer grid
+// may be missing (a track without layers) and its size is the track's,
+// checked by RplCheckTrackLayers once the track is known; here only what
+// does not depend on it.
+int CheckChannels(int h, const char* path)
+{
+    static RecChannelShape want, got;
+    for (const ChannelRow& row : kChannels) {
+        RowShape(row, nullptr, nullptr, nullptr, &want);
+        LoadedShape(h, row.key, &got);
+        if (!SameShape(want, got)) {
+            LogRefused(path, row.name);
+            return 1;
+        }
+    }
+    if (LoadedShape(h, RPL_CH_TRACK_LAYERS, &got) != 0)
+        return 0;
+    LayerShape(got.width, got.height, got.tileWidth, got.tileHeight, &want);
+    if (!SameShape(want, got)) {
+        LogRefused(path, kLayersName);
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace
@@ -116,13 +233,29 @@ int RplOpen(const char* path)
     RplReset();
     int h = 0;
     const int failed = EngRecLoad(&h, path, RPL_STREAM_NAME, RPL_USER_VERSION, &gReplayHeader, sizeof gReplayHeader);
-    if (failed != 0 || h == 0) {
+    if (failed != 0 || h == 0 || CheckChannels(h, path) != 0) {
         // A refused file must not leave a stream the caller cannot see.
         if (h != 0)
             EngRecDestroy(h);
+        std::memset(&gReplayHeader, 0, sizeof gReplayHeader);
         return 1;
     }
     gRplStream = h;
+    return 0;
+}
+
+int RplCheckTrackLayers(int width, int height, int tileWidth, int tileHeight)
+{
+    if (gRplStream == 0)
+        return 1;
+    static RecChannelShape want, got;
+    if (LoadedShape(gRplStream, RPL_CH_TRACK_LAYERS, &got) != 0)
+        return 0;
+    LayerShape(width, height, tileWidth, tileHeight, &want);
+    if (width == 0 || height == 0 || !SameShape(want, got)) {
+        LogRefused(nullptr, kLayersName);
+        return 1;
+    }
     return 0;
 }
 

@@ -126,6 +126,11 @@ int RplSave(const char* path, int from, int to);
 // Replaces the stream with the file's; 1 when the file is refused (no
 // stream then).
 int RplOpen(const char* path);
+// The opened stream's track layers against the loaded track's layer size
+// (the shape RplDefine is given): 1 when they differ, so the layers' cells
+// and tile flags would not be what the track's maps read. 0 also when the
+// file recorded no layers.
+int RplCheckTrackLayers(int width, int height, int tileWidth, int tileHeight);
 // 1 when the file is refused.
 int RplReadHeader(const char* path, ReplaySummary* summary);
 // Out names take 32 bytes each and always come back terminated.

@@ -269,7 +269,11 @@ int RplLoadScene()
     sScene.trackLoaded = 1;
     int a = 0, b = 0, c = 0;
     EngPhyTrackGetChecksums(CLIENT_WORLD, &a, &b, &c);
-    if (a != check1 || b != check2) {
+    // The layer maps are read by the track's own size: a file whose layers
+    // have another shape would hand them cells and tile flags they overrun.
+    int layerWidth = 0, layerHeight = 0, layerDepth = 0, band = 0;
+    EngPhyTrackGetLayerSize(CLIENT_WORLD, 0, &layerWidth, &layerHeight, &layerDepth, &band);
+    if (a != check1 || b != check2 || RplCheckTrackLayers(layerWidth, layerHeight, layerWidth, band) != 0) {
         RplUnloadScene();
         return RPL_LOAD_TRACK_MISMATCH;
     }

@@ -225,7 +225,7 @@ TEST(EngineCallWalk, EveryValueReadsItsSlotsInOrder)
     }
     ModStoreEngineCall(nullptr);
     // The shapes that need care are all in the walk.
-    EXPECT_EQ(std::size(kWalk), 916u);
+    EXPECT_EQ(std::size(kWalk), 917u);
     EXPECT_EQ(twenty, 2);
     EXPECT_EQ(chars, 3);
     EXPECT_GT(none, 30);
@@ -250,7 +250,7 @@ TEST(EngineCallWalk, TableCountsAndGaps)
 #define IS_STUB 1
 #define IS_NOSTUB 0
     ENGINE_OPCODES(STUBS)
-    EXPECT_EQ(stubs, 704);
+    EXPECT_EQ(stubs, 705);
 }
 
 // Chars travel zero-extended, floats as doubles: what the stub puts in the
@@ -312,7 +312,7 @@ TEST(EngineCall, ValuesWithoutServiceReturnZero)
             EXPECT_EQ(EngineCall(v), 0) << v;
         }
     }
-    for (int v : {-1, 934, 100000, -100000, INT32_MIN, INT32_MAX})
+    for (int v : {-1, 935, 100000, -100000, INT32_MIN, INT32_MAX})
         EXPECT_EQ(EngineCall(v), 0) << v;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/record/rec_stream.h"
 #include "interface/bike_records.h"
 #include "tests/game/replay/rpl_test_support.h"
 
@@ -473,4 +474,168 @@ TEST(RplTrailRecords, SkidAndWakeRecordsRestoreTheirPoints)
     std::memcpy(&size, &back[5], 4);
     EXPECT_FLOAT_EQ(size, 1.5f);
     EXPECT_EQ(back[18], 0x80ffffffu);
+}
+
+namespace {
+
+// One channel declared otherwise than the game does, as a crafted file would
+// carry it: written by the engine's own writer under a changed declaration.
+struct Crafted {
+    int key;
+    int sizeDelta, countDelta, kind; // kind -1: as declared
+    bool drop;
+    const char* logged; // the channel the refusal names; null: the file loads
+};
+Crafted gCraft;
+
+int CraftedChannel(const FakeCall* call)
+{
+    const int key = call->slots[1].i;
+    int kind = call->slots[2].i, size = call->slots[3].i, count = call->slots[4].i;
+    if (key == gCraft.key) {
+        if (gCraft.drop)
+            return 0;
+        size += gCraft.sizeDelta;
+        count += gCraft.countDelta;
+        kind = gCraft.kind >= 0 ? gCraft.kind : kind;
+    }
+    return RecAddChannel(call->slots[0].i, key, kind, size, count);
+}
+
+int CraftedState(const FakeCall* call)
+{
+    const int key = call->slots[1].i;
+    int fields = call->slots[4].i, slots = call->slots[5].i;
+    if (key == gCraft.key) {
+        fields -= gCraft.sizeDelta;
+        slots += gCraft.countDelta;
+    }
+    return RecAddStateChannel(call->slots[0].i, key, static_cast<const int*>(call->slots[2].p),
+                              static_cast<const float*>(call->slots[3].p), fields, slots);
+}
+
+int CraftedGrid(const FakeCall* call)
+{
+    const FakeSlot* s = call->slots;
+    const bool hit = s[1].i == gCraft.key;
+    return RecAddGridChannel(s[0].i, s[1].i, s[2].i, s[3].i, s[4].i + (hit ? gCraft.sizeDelta : 0), s[5].i, s[6].i,
+                             s[7].i + (hit ? gCraft.countDelta : 0));
+}
+
+} // namespace
+
+// A file whose channels are not laid out as the game records them would hand
+// its getters bigger items or more of them than their buffers hold: it is
+// refused, names the channel, leaves no stream, and every getter then fails
+// without touching memory beyond its buffer.
+TEST_F(RplStreamTest, FilesWithAnotherChannelLayoutAreRefused)
+{
+    const Crafted cases[] = {
+        {0, 0, 0, -1, false, nullptr},
+        {RPL_CH_WAKE, 16, 0, -1, false, "wake"},
+        {RPL_CH_PARTICLES_A, 0, 200, -1, false, "particles 14"},
+        {RPL_CH_PARTICLES_F, 0, -1, -1, false, "particles 20"},
+        {RPL_CH_ARRAY_21, 0, 0, 1, false, "contacts"},
+        {RPL_CH_RIDER_TIMING, 4, 0, -1, false, "rider timing"},
+        {RPL_CH_SKID_QUADS, 8, 0, -1, false, "skid marks"},
+        {RPL_CH_WEATHER, 0, 0, -1, true, "weather"},
+        {RPL_CH_RIDER_SAMPLES, 0, 10, -1, false, "rider samples"},
+        {RPL_CH_RIDER_SAMPLES, 1, 0, -1, false, "rider samples"},
+        {RPL_CH_TRACK_LAYERS, 1, 0, -1, false, "track layers"},
+        {RPL_CH_TRACK_LAYERS, 0, 1, -1, false, "track layers"},
+    };
+    for (const Crafted& c : cases) {
+        SCOPED_TRACE(c.logged ? c.logged : "as declared");
+        gCraft = c;
+        FakeEngineSetHandler(EC_REC_ADD_CHANNEL, CraftedChannel);
+        FakeEngineSetHandler(EC_REC_ADD_STATE_CHANNEL, CraftedState);
+        FakeEngineSetHandler(EC_REC_ADD_GRID_CHANNEL, CraftedGrid);
+        Define();
+        std::vector<uint8_t> records(1200 * 96, 0x5a);
+        for (int f = 0; f < 3; ++f) {
+            RplPutParticles14(records.data(), 1000);
+            RplPutArray21(records.data(), 20);
+            // The writer reads a slot's bytes from the record handed to it.
+            if (c.key != RPL_CH_RIDER_TIMING)
+                RplPutRiderTiming(3, 61.0f, 2, 60.0f, 1, 1, 120.0f, 0.0f, 0, 0, 0, 0);
+            // The crafted channel filled as far as its own declaration lets
+            // a writer go, past the game's buffers.
+            RecChannelShape shape{};
+            if (RecGetChannelShape(gRplStream, c.key, &shape) == 0) {
+                if (shape.kind == REC_CHANNEL_ARRAY)
+                    RecPutArray(gRplStream, c.key, shape.itemCount, records.data());
+                else if (shape.kind == REC_CHANNEL_SPARSE)
+                    RecPutSparse(gRplStream, c.key, 3, records.data());
+                else if (shape.kind == REC_CHANNEL_STATE)
+                    RecPutState(gRplStream, c.key, 3, 1, records.data());
+            }
+            ASSERT_EQ(RplFlushRiders(), 0);
+        }
+        ASSERT_EQ(RplSave("crafted.rpy", -1, -1), 0);
+        RplReset();
+        for (int op : {EC_REC_ADD_CHANNEL, EC_REC_ADD_STATE_CHANNEL, EC_REC_ADD_GRID_CHANNEL})
+            FakeEnginePassThroughUnrecorded(op);
+
+        const int before = FakeEngineCountOf(EC_SYS_LOG_WRITE);
+        EXPECT_EQ(RplOpen("crafted.rpy"), c.logged ? 1 : 0);
+        if (c.logged) {
+            EXPECT_EQ(gRplStream, 0);
+            EXPECT_EQ(FakeEngineCountOf(EC_SYS_LOG_WRITE), before + 1);
+            const FakeCall* log = FakeEngineLastCall(EC_SYS_LOG_WRITE);
+            const std::string line = log ? static_cast<const char*>(log->slots[0].p) : "";
+            EXPECT_NE(line.find(std::string("its ") + c.logged + " channel"), std::string::npos) << line;
+            EXPECT_EQ(gReplayHeader.track[0], '\0');
+        }
+        int oldest = 0, newest = 0;
+        RplGetClock(&oldest, &newest);
+        EXPECT_EQ(RplSeek(newest), c.logged ? 1 : 0);
+        std::vector<uint8_t> particles(RPL_PARTICLES_MAX * RPL_PARTICLE_BYTES);
+        int n = -1;
+        EXPECT_EQ(RplGetParticles14(particles.data(), &n), c.logged ? 1 : 0);
+        EXPECT_EQ(n, c.logged ? 0 : RPL_PARTICLES_MAX);
+        uint8_t contacts[RPL_COLLISIONS_MAX][RPL_COLLISION_BYTES];
+        EXPECT_EQ(RplGetArray21(contacts, &n), c.logged ? 1 : 0);
+        float lap = 0, best = 0, time = 0, gap = 0;
+        int laps = 0, bestN = 0, pos = 0, behind = 0, status = 0, off = 0, done = 0;
+        EXPECT_EQ(RplGetRiderTiming(3, &lap, &laps, &best, &bestN, &pos, &time, &gap, &behind, &status, &off, &done),
+                  c.logged ? 1 : 0);
+        EXPECT_EQ(lap, c.logged ? 0.0f : 61.0f);
+        BikeTelemetry t;
+        EXPECT_EQ(RplDecodeRider(3, &t, 0, nullptr), c.logged ? 1 : 0);
+        uint8_t* cells = nullptr;
+        EXPECT_EQ(RplGetGroove(&cells, nullptr), c.logged ? 1 : 0);
+        RplSetWakeTrail(1);
+        RplSetSkidTrail(1);
+        EXPECT_EQ(RplRestoreWake(), c.logged ? 1 : 0);
+        EXPECT_EQ(RplRestoreSkidMarksPresent(), c.logged ? 1 : 0);
+        RplSetWakeTrail(0);
+        RplSetSkidTrail(0);
+        RplReset();
+    }
+}
+
+// The layer grid's size is the track's: one recorded on another layer size
+// or band height than the loaded track's maps is refused; a file that
+// recorded no layers has nothing to refuse.
+TEST_F(RplStreamTest, TrackLayersMustMatchTheLoadedTracksLayers)
+{
+    EXPECT_EQ(RplCheckTrackLayers(kLayerW, kLayerH, kLayerW, kBand), 1) << "no stream";
+    Define();
+    RplFlushRiders();
+    ASSERT_EQ(RplSave("layers.rpy", -1, -1), 0);
+    Define(4000000, 0, 0);
+    RplFlushRiders();
+    ASSERT_EQ(RplSave("bare.rpy", -1, -1), 0);
+
+    ASSERT_EQ(RplOpen("layers.rpy"), 0);
+    const int sizes[][4] = {{kLayerW, kLayerH, kLayerW, kBand},
+                            {kLayerW, kLayerH * 2, kLayerW, kBand},
+                            {kLayerW * 2, kLayerH, kLayerW * 2, kBand},
+                            {kLayerW, kLayerH, kLayerW, kBand * 2},
+                            {0, 0, 0, 0}};
+    for (const auto& s : sizes)
+        EXPECT_EQ(RplCheckTrackLayers(s[0], s[1], s[2], s[3]), &s == &sizes[0] ? 0 : 1) << s[0] << "x" << s[1];
+    ASSERT_EQ(RplOpen("bare.rpy"), 0);
+    EXPECT_EQ(RplCheckTrackLayers(kLayerW, kLayerH, kLayerW, kBand), 0);
+    EXPECT_EQ(RplCheckTrackLayers(0, 0, 0, 0), 0);
 }
