@@ -265,8 +265,11 @@ int MdlTrackReleaseBuffers(ModelInstance* inst)
 
 static uint8_t MdlColourByte(float v)
 {
-    // Light sums above 1 must saturate, not wrap.
-    return static_cast<uint8_t>(std::clamp(v * 255.0f, 0.0f, 255.0f));
+    // Light sums above 1 must saturate, not wrap; a colour that is not a
+    // number (from a damaged file) is black.
+    if (!(v > 0.0f))
+        return 0;
+    return static_cast<uint8_t>(std::min(v * 255.0f, 255.0f));
 }
 
 void MdlBuildLighting(MeshData* m, int groupCount, const TrackGroup* groups, const MaterialDef* materials)

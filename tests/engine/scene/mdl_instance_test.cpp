@@ -712,6 +712,13 @@ TEST_F(InstanceTest, BakeKeepsFirstChunkAndClamps)
     EXPECT_EQ(lit[1] >> 24, 0x7Fu) << "alpha kept";
     // Light 3 x 0.1 + 0.2 x 0.5 = 0.4 of 0.8.
     EXPECT_EQ(lit[3] & 0xFFu, static_cast<uint32_t>(0.8f * 0.4f * 255.0f));
+
+    // Colours a damaged file gives: not a number and negative are black,
+    // infinity saturates.
+    colours[1] = std::nanf(""), colours[2] = -3.0f, colours[3] = INFINITY;
+    lit[0] = 0xFF000000u;
+    MdlBuildLighting(&m, 2, groups, materials);
+    EXPECT_EQ(lit[0], 0xFF000000u | 255u << 16);
     LgtDelete(light);
 }
 
