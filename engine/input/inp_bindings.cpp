@@ -14,6 +14,7 @@
 
 #include <charconv>
 #include <cstdarg>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -115,7 +116,8 @@ static int ControllerOfIdentity(const char* text)
 // whole range; a two-way binding needs both halves.
 static bool AxisUsable(int min, int max, int centre, int sign, int bipolar)
 {
-    const int pos = max - centre, neg = centre - min, span = (max - min) / 20;
+    // Wide: a damaged profile's calibration may hold any ints.
+    const int64_t pos = int64_t{max} - centre, neg = int64_t{centre} - min, span = (int64_t{max} - min) / 20;
     if (bipolar && (pos <= 1 || neg <= 1))
         return false;
     return sign == 0 ? (pos > 1 && pos >= span) : (neg > 1 && neg >= span);

@@ -5,6 +5,7 @@
 #include "engine/platform/plat_file.h"
 #include "interface/key_codes.h"
 
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -67,6 +68,10 @@ TEST_F(ControlsTest, RefusedBindingsLeaveTheControlAsItWas)
     // The same half accepted, and the wheel's full axis on a two-way control.
     EXPECT_EQ(InpSetControlDesc(one, Desc(INPUT_SOURCE_JOYSTICK, 1, INP_JOY_AXIS, 0, 2)), 0);
     EXPECT_EQ(InpSetControlDesc(two, Desc(INPUT_SOURCE_JOYSTICK, 0, INP_JOY_AXIS, 0, 0)), 0);
+    // A calibration at the ends of the int range, as a damaged profile gives.
+    InpSetAxisCalibrationByName(1, "Z", INT_MIN, INT_MAX, -1000);
+    EXPECT_EQ(InpSetControlDesc(one, Desc(INPUT_SOURCE_JOYSTICK, 1, INP_JOY_AXIS, 0, 2)), 0);
+    EXPECT_EQ(InpSetControlDesc(one, Desc(INPUT_SOURCE_JOYSTICK, 1, INP_JOY_AXIS, 1, 2)), 0);
     BindingDesc d;
     InpGetControlDesc(two, &d);
     EXPECT_EQ(d.analog, 1);
