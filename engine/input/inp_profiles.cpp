@@ -11,6 +11,7 @@
 #include "engine/input/inp_joystick_table.h"
 #include "engine/input/inp_plugins.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -106,6 +107,14 @@ static int ReadInt(int cfg, const char* format, int n)
     return v;
 }
 
+// A file's 1-based input number as an index; INT_MIN, which has none, as the
+// missing number's -1.
+static int ReadIndex(int cfg, const char* format, int n)
+{
+    const int v = ReadInt(cfg, format, n);
+    return v > INT_MIN ? v - 1 : -1;
+}
+
 static float ReadFloat(int cfg, const char* format, int n)
 {
     float v = 0;
@@ -139,7 +148,7 @@ static void ReadControl(int cfg, int n, const ControllerProfile& p, ProfileContr
     CfgReadString(cfg, type, sizeof(type), "control%d/input/type", n);
     // A missing number reads 0 and so addresses input -1, which a binding
     // refuses.
-    const int num = ReadInt(cfg, "control%d/input/num", n) - 1;
+    const int num = ReadIndex(cfg, "control%d/input/num", n);
     if (StrICmp1252(type, "axis") == 0) {
         b.inputType = plugin ? INP_IPL_AXIS : INP_JOY_AXIS;
         if (plugin) {
@@ -157,7 +166,7 @@ static void ReadControl(int cfg, int n, const ControllerProfile& p, ProfileContr
     } else if (StrICmp1252(type, "button") == 0) {
         b.inputType = plugin ? INP_IPL_BUTTON : INP_JOY_BUTTON;
         b.inputs[0].number = num;
-        b.inputs[1].number = ReadInt(cfg, "control%d/input/num2", n) - 1;
+        b.inputs[1].number = ReadIndex(cfg, "control%d/input/num2", n);
     } else if (StrICmp1252(type, "pov") == 0) {
         b.inputType = plugin ? INP_IPL_HAT : INP_JOY_HAT;
         char direction[8] = "";
@@ -165,7 +174,8 @@ static void ReadControl(int cfg, int n, const ControllerProfile& p, ProfileContr
         static const char* const kDirections[4] = {"N", "E", "S", "W"};
         b.inputs[0].number = num;
         for (int d = 0; d < 4; d++) {
-            if (StrICmp1252(direction, kDirections[d]) == 0)
+            // A hat past any count stays as read, which a binding refuses.
+            if (StrICmp1252(direction, kDirections[d]) == 0 && num >= 0 && num < INT_MAX / 4)
                 b.inputs[0].number = num * 4 + d;
         }
     } else if (plugin && StrICmp1252(type, "dial") == 0) {

@@ -393,6 +393,20 @@ TEST_F(ProfilesTest, HatDirectionAddressesItsInput)
     EXPECT_EQ(d.inputs[0].number, 7); // hat 1, west
 }
 
+TEST_F(ProfilesTest, HatNumbersPastAnyCountAreRefused)
+{
+    std::string text = kWheelProfile;
+    const size_t at = text.find("direction = W");
+    text.replace(text.rfind("num = 1", at), 7, "num = 2147483647");
+    Write("wheel.cfg", text.c_str());
+    Load();
+    CreateControls();
+    InpApplyProfile(0, ids_, 6, nullptr, nullptr);
+    BindingDesc d;
+    InpGetControlDesc(ids_[0], &d);
+    EXPECT_FALSE(d.inputType == INP_JOY_HAT && d.inputs[0].number > 7);
+}
+
 TEST_F(ProfilesTest, DiffersWithinTolerances)
 {
     ASSERT_EQ(InpAddProfileCustomKey("gears", 0), 0);
