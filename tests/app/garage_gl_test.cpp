@@ -31,12 +31,7 @@ protected:
             return false;
         int x = 0, y = 0;
         UiToWindow(x2 - 0.01f, (y1 + y2) / 2, &x, &y);
-        UiPushMouse(SDL_MOUSEMOTION, x, y);
-        UiStep(&ui_, 3);
-        UiPushMouse(SDL_MOUSEBUTTONDOWN, x, y);
-        UiStep(&ui_, 2);
-        UiPushMouse(SDL_MOUSEBUTTONUP, x, y);
-        UiStep(&ui_, 3);
+        UiPressAt(&ui_, x, y);
         return true;
     }
     UiDrive ui_;

@@ -95,12 +95,7 @@ protected:
     {
         int x = 0, y = 0;
         UiToWindow(ux, uy, &x, &y);
-        UiPushMouse(SDL_MOUSEMOTION, x, y);
-        UiStep(&ui_, 2);
-        UiPushMouse(SDL_MOUSEBUTTONDOWN, x, y);
-        UiStep(&ui_, 2);
-        UiPushMouse(SDL_MOUSEBUTTONUP, x, y);
-        UiStep(&ui_, 3);
+        UiPressAt(&ui_, x, y);
     }
     UiDrive ui_;
 };

@@ -239,19 +239,28 @@ inline void UiPushMouse(Uint32 type, int x, int y)
     SDL_PushEvent(&e);
 }
 
-// Moves the pointer onto the item, presses and releases the left button, a
-// few frames apart as a hand would. false when the item is not there.
+// Moves the pointer to (x, y) in window pixels, presses the left button and
+// releases it in the very next frame, then lets the result settle. A longer
+// hold would let a slow frame (a loaded machine) outlast the auto-repeat
+// delay of spins and arrows, and one click would step several times.
+inline void UiPressAt(UiDrive* ui, int x, int y)
+{
+    UiPushMouse(SDL_MOUSEMOTION, x, y);
+    UiStep(ui, 3);
+    UiPushMouse(SDL_MOUSEBUTTONDOWN, x, y);
+    UiStep(ui, 1);
+    UiPushMouse(SDL_MOUSEBUTTONUP, x, y);
+    UiStep(ui, 3);
+}
+
+// Moves the pointer onto the item and clicks it. false when the item is not
+// there.
 inline bool UiClick(UiDrive* ui, const std::string& dialog, const std::string& item)
 {
     int x = 0, y = 0;
     if (!UiItemCentre(dialog, item, &x, &y))
         return false;
-    UiPushMouse(SDL_MOUSEMOTION, x, y);
-    UiStep(ui, 3);
-    UiPushMouse(SDL_MOUSEBUTTONDOWN, x, y);
-    UiStep(ui, 2);
-    UiPushMouse(SDL_MOUSEBUTTONUP, x, y);
-    UiStep(ui, 3);
+    UiPressAt(ui, x, y);
     return true;
 }
 
@@ -320,12 +329,7 @@ inline bool UiClickSpin(UiDrive* ui, const std::string& dialog, const std::strin
     const Rect& r = up ? s.button2.rect : s.button1.rect;
     int x = 0, y = 0;
     UiToWindow((r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2, &x, &y);
-    UiPushMouse(SDL_MOUSEMOTION, x, y);
-    UiStep(ui, 3);
-    UiPushMouse(SDL_MOUSEBUTTONDOWN, x, y);
-    UiStep(ui, 2);
-    UiPushMouse(SDL_MOUSEBUTTONUP, x, y);
-    UiStep(ui, 3);
+    UiPressAt(ui, x, y);
     return true;
 }
 
@@ -346,12 +350,7 @@ inline bool UiChoose(UiDrive* ui, const std::string& dialog, const std::string& 
         int x = 0, y = 0;
         UiToWindow((p->textRect.x1 + p->textRect.x2) / 2,
                    p->textRect.y2 + p->spacing * (static_cast<float>(at - p->firstRow) + 0.5f), &x, &y);
-        UiPushMouse(SDL_MOUSEMOTION, x, y);
-        UiStep(ui, 3);
-        UiPushMouse(SDL_MOUSEBUTTONDOWN, x, y);
-        UiStep(ui, 2);
-        UiPushMouse(SDL_MOUSEBUTTONUP, x, y);
-        UiStep(ui, 3);
+        UiPressAt(ui, x, y);
         return true;
     }
     return false;
@@ -380,12 +379,7 @@ inline bool UiClickRow(UiDrive* ui, const std::string& dialog, const std::string
             continue;
         int x = 0, y = 0;
         UiToWindow((l->area.x1 + l->area.x2) / 2, top + spacing * (static_cast<float>(shown) + 0.5f), &x, &y);
-        UiPushMouse(SDL_MOUSEMOTION, x, y);
-        UiStep(ui, 3);
-        UiPushMouse(SDL_MOUSEBUTTONDOWN, x, y);
-        UiStep(ui, 2);
-        UiPushMouse(SDL_MOUSEBUTTONUP, x, y);
-        UiStep(ui, 3);
+        UiPressAt(ui, x, y);
         return true;
     }
     return false;
@@ -403,12 +397,7 @@ inline bool UiClickSortBar(UiDrive* ui, const std::string& dialog, const std::st
         left += l->columnSize[c];
     int x = 0, y = 0;
     UiToWindow(left + l->columnSize[column] / 2, l->area.y1 + l->sortBarHeight / 2, &x, &y);
-    UiPushMouse(SDL_MOUSEMOTION, x, y);
-    UiStep(ui, 3);
-    UiPushMouse(SDL_MOUSEBUTTONDOWN, x, y);
-    UiStep(ui, 2);
-    UiPushMouse(SDL_MOUSEBUTTONUP, x, y);
-    UiStep(ui, 3);
+    UiPressAt(ui, x, y);
     return true;
 }
 
