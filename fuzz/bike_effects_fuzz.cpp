@@ -11,7 +11,6 @@
 //   the bike's gfx.cfg in that order, split at zero bytes
 #include <cstdint>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "engine/scene/fx_particles.h"
 #include "fuzz/game_fuzz.h"
@@ -111,19 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const float slip = static_cast<float>(data[2]) / 50.0f;
     data += 3;
     size -= 3;
-    mkdir("effects", 0755);
-    mkdir("effects/particles", 0755);
-    mkdir("effects/sounds", 0755);
-    mkdir("effects/sounds/sets", 0755);
-    mkdir("bike", 0755);
-    static const char* const kFiles[] = {
-        "effects/particles/smoke.cfg",     "effects/particles/dust.cfg",
-        "effects/particles/sand.cfg",      "effects/particles/water.cfg",
-        "effects/particles/sparks.cfg",    "effects/particles/exhaustsmoke.cfg",
-        "effects/sounds/sets/impacts.cfg", "bike/gfx.cfg",
-    };
-    for (const char* file : kFiles)
-        GameFuzzWritePart(file, &data, &size);
+    GameFuzzWriteParts({"effects/particles/smoke.cfg", "effects/particles/dust.cfg", "effects/particles/sand.cfg",
+                        "effects/particles/water.cfg", "effects/particles/sparks.cfg",
+                        "effects/particles/exhaustsmoke.cfg", "effects/sounds/sets/impacts.cfg", "bike/gfx.cfg"},
+                       &data, &size);
 
     const float trackMin[3] = {-500, -50, -500}, trackMax[3] = {500, 50, 500};
     PfxLoadAll(trackMin, trackMax, 0);

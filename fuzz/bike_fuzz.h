@@ -6,28 +6,14 @@
 #include "engine/bike/local_bike.h"
 #include "fuzz/fuzz_util.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+// Copies a file of the demo content (path under data/) into the working folder.
 inline void FuzzCopyDemoFile(const char* from, const char* to)
 {
-    const std::string src = std::string(MORVALE_SOURCE_DIR "/data/") + from;
-    FILE* f = std::fopen(src.c_str(), "rb");
-    if (f == nullptr) {
-        std::perror(src.c_str());
-        std::abort();
-    }
-    std::string bytes;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0)
-        bytes.append(buffer, n);
-    std::fclose(f);
-    FuzzWriteFile(to, bytes.data(), bytes.size());
+    FuzzCopySource(std::string("data/") + from, to);
 }
 
 // Makes the working folder with bike/ (data, geometry, engine curves),
@@ -35,10 +21,6 @@ inline void FuzzCopyDemoFile(const char* from, const char* to)
 inline void FuzzDemoBikeFolder()
 {
     FuzzWorkFolder();
-    for (const char* dir : {"bike", "tyres", "rider", "rider/params"}) {
-        if (mkdir(dir, 0755) != 0 && errno != EEXIST)
-            std::abort();
-    }
     FuzzCopyDemoFile("bikes/demo1000/demo1000.cfg", "bike/demo1000.cfg");
     FuzzCopyDemoFile("bikes/demo1000/geometry.cfg", "bike/geometry.cfg");
     FuzzCopyDemoFile("bikes/demo1000/engine_full.cfg", "bike/engine_full.cfg");

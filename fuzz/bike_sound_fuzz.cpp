@@ -11,7 +11,6 @@
 //   the rest: the four files in that order, split at zero bytes
 #include <cstdint>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "fuzz/game_fuzz.h"
 #include "game/presentation/bike_gfx.h"
@@ -29,13 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const float level = static_cast<float>(data[2]) / 255.0f;
     data += 3;
     size -= 3;
-    mkdir("bike", 0755);
-    mkdir("effects", 0755);
-    mkdir("effects/sounds", 0755);
-    mkdir("effects/sounds/sets", 0755);
-    for (const char* file :
-         {"bike/sfx.cfg", "bike/engine.scl", "effects/sounds/sets/demo_tyres.cfg", "effects/sounds/sets/misc.cfg"})
-        GameFuzzWritePart(file, &data, &size);
+    GameFuzzWriteParts(
+        {"bike/sfx.cfg", "bike/engine.scl", "effects/sounds/sets/demo_tyres.cfg", "effects/sounds/sets/misc.cfg"},
+        &data, &size);
 
     static BikeGfx gfx;
     std::memset(&gfx, 0, sizeof gfx);

@@ -9,37 +9,11 @@
 #include "engine/vehicles/curve_eval.h"
 #include "fuzz/fuzz_util.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 namespace {
-
-std::string FuzzReadSource(const char* path)
-{
-    const std::string src = std::string(MORVALE_SOURCE_DIR "/") + path;
-    FILE* f = std::fopen(src.c_str(), "rb");
-    if (f == nullptr) {
-        std::perror(src.c_str());
-        std::abort();
-    }
-    std::string bytes;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0)
-        bytes.append(buffer, n);
-    std::fclose(f);
-    return bytes;
-}
-
-void FuzzCopy(const char* from, const char* to)
-{
-    const std::string bytes = FuzzReadSource(from);
-    FuzzWriteFile(to, bytes.data(), bytes.size());
-}
 
 // A failed check is a loader fault: abort so the fuzzer keeps the input.
 void FuzzCheck(bool ok)
@@ -107,17 +81,15 @@ void FuzzCheckCar(const LocalCar* car)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     FuzzWorkFolder();
-    if (mkdir("car", 0755) != 0 && errno != EEXIST)
-        std::abort();
-    FuzzCopy("data/cars/demo2000/geometry.cfg", "car/geometry.cfg");
-    FuzzCopy("data/cars/demo2000/engine.cfg", "car/engine.cfg");
-    FuzzCopy("data/cars/demo2000/tyres/tyresets.cfg", "car/tyresets.cfg");
-    FuzzCopy("data/cars/demo2000/tyres/slick_front.cfg", "car/slick_front.cfg");
-    FuzzCopy("data/cars/demo2000/tyres/slick_rear.cfg", "car/slick_rear.cfg");
-    FuzzCopy("data/cars/demo2000/tyres/wet.cfg", "car/wet.cfg");
-    FuzzCopy("tests/fixtures/cars/engine.cfg", "car/fixture_engine.cfg");
-    FuzzCopy("tests/fixtures/cars/tyres.cfg", "car/tyres.cfg");
-    FuzzCopy("tests/fixtures/cars/tyre.cfg", "car/tyre.cfg");
+    FuzzCopySource("data/cars/demo2000/geometry.cfg", "car/geometry.cfg");
+    FuzzCopySource("data/cars/demo2000/engine.cfg", "car/engine.cfg");
+    FuzzCopySource("data/cars/demo2000/tyres/tyresets.cfg", "car/tyresets.cfg");
+    FuzzCopySource("data/cars/demo2000/tyres/slick_front.cfg", "car/slick_front.cfg");
+    FuzzCopySource("data/cars/demo2000/tyres/slick_rear.cfg", "car/slick_rear.cfg");
+    FuzzCopySource("data/cars/demo2000/tyres/wet.cfg", "car/wet.cfg");
+    FuzzCopySource("tests/fixtures/cars/engine.cfg", "car/fixture_engine.cfg");
+    FuzzCopySource("tests/fixtures/cars/tyres.cfg", "car/tyres.cfg");
+    FuzzCopySource("tests/fixtures/cars/tyre.cfg", "car/tyre.cfg");
     return 0;
 }
 

@@ -17,19 +17,7 @@
 
 namespace {
 
-struct Message {
-    int a;
-    int b;
-    const uint8_t* bytes;
-    int length;
-} gMessage;
-
-int Put(void* room, int size)
-{
-    const int n = gMessage.length < size ? gMessage.length : size;
-    std::memcpy(room, gMessage.bytes, static_cast<size_t>(n));
-    return n;
-}
+GameFuzzMessage gMessage;
 
 int Service(int opcode, va_list args)
 {
@@ -37,7 +25,7 @@ int Service(int opcode, va_list args)
     case EC_NET_CLIENT_GET_GAME_MESSAGE:
         *va_arg(args, int*) = gMessage.a;
         *va_arg(args, int*) = gMessage.b;
-        Put(va_arg(args, void*), CLI_PAYLOAD_SIZE);
+        GameFuzzPut(gMessage, va_arg(args, void*), CLI_PAYLOAD_SIZE);
         return 0;
     case EC_MOD_GET_CHAT_MESSAGE: {
         va_arg(args, int);
@@ -45,7 +33,7 @@ int Service(int opcode, va_list args)
         *va_arg(args, int*) = gMessage.b & 1;
         // The engine's text is its own terminated copy.
         char* text = va_arg(args, char*);
-        text[Put(text, MOD_CHAT_TEXT_SIZE - 1)] = '\0';
+        text[GameFuzzPut(gMessage, text, MOD_CHAT_TEXT_SIZE - 1)] = '\0';
         return 0;
     }
     case EC_MOD_GET_DATA_MESSAGE:
@@ -54,17 +42,15 @@ int Service(int opcode, va_list args)
         *va_arg(args, int*) = gMessage.b;
         {
             int* length = va_arg(args, int*);
-            *length = Put(va_arg(args, void*), MOD_DATA_SIZE);
+            *length = GameFuzzPut(gMessage, va_arg(args, void*), MOD_DATA_SIZE);
         }
         return 0;
     case EC_NET_CLIENT_GET_POLL: {
         va_arg(args, int);
         *va_arg(args, int*) = static_cast<int8_t>(gMessage.a);
         *va_arg(args, int*) = gMessage.b;
-        int value = 0;
-        std::memcpy(&value, gMessage.bytes, gMessage.length < 4 ? static_cast<size_t>(gMessage.length) : 4);
-        *va_arg(args, int*) = value;
-        Put(va_arg(args, void*), 1000);
+        *va_arg(args, int*) = GameFuzzMessageValue(gMessage);
+        GameFuzzPut(gMessage, va_arg(args, void*), 1000);
         return 0;
     }
     case EC_NET_CLIENT_GET_POLL_RESULT:
@@ -119,17 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Cast();
     CliClearMessageLog();
     size_t at = 0;
-    while (at + 5 <= size) {
-        const int kind = data[at];
-        gMessage.a = data[at + 1];
-        gMessage.b = data[at + 2];
-        size_t length = static_cast<size_t>(data[at + 3] | data[at + 4] << 8);
-        at += 5;
-        if (length > size - at)
-            length = size - at;
-        gMessage.bytes = data + at;
-        gMessage.length = static_cast<int>(length);
-        at += length;
+    while (GameFuzzTakeMessage(data, size, &at, 0xffff, &gMessage)) {
+        const int kind = gMessage.kind;
         gCliQueue.loading = kind >> 7;
         switch ((kind & 0x7f) % 7) {
         case 0:
@@ -152,6 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         default: {
             char line[256];
+            const size_t length = static_cast<size_t>(gMessage.length);
             const size_t n = length < sizeof line - 1 ? length : sizeof line - 1;
             std::memcpy(line, gMessage.bytes, n);
             line[n] = '\0';

@@ -29,20 +29,6 @@ static void CreateTable()
     InpCreateAnonControl(&id);
 }
 
-static std::string ReadAll(const char* path)
-{
-    std::string text;
-    FILE* f = std::fopen(path, "rb");
-    if (!f)
-        std::abort();
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0)
-        text.append(buffer, n);
-    std::fclose(f);
-    return text;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzWorkFolder();
@@ -58,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CreateTable();
     if (InpLoadBindings("second.txt") != 0 || InpSaveBindings("third.txt") != 0)
         std::abort();
-    if (ReadAll("second.txt") != ReadAll("third.txt"))
+    if (FuzzReadFile("second.txt") != FuzzReadFile("third.txt"))
         std::abort();
     return 0;
 }

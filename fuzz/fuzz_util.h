@@ -3,12 +3,14 @@
 // input written to a file there, and small cuts of the input.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fuzz_detail {
@@ -60,6 +62,51 @@ inline void FuzzWriteFile(const char* path, const void* data, size_t size)
     std::fclose(f);
 }
 
+// The whole of a file as bytes. A file the harness relies on and cannot read
+// aborts: the run would otherwise fuzz nothing without saying so.
+inline std::string FuzzReadFile(const std::string& path)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        std::perror(path.c_str());
+        std::abort();
+    }
+    std::string bytes;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0)
+        bytes.append(buffer, n);
+    std::fclose(f);
+    return bytes;
+}
+
+// A file of the source tree (path relative to its top) as bytes.
+inline std::string FuzzReadSource(const std::string& path)
+{
+    return FuzzReadFile(std::string(MORVALE_SOURCE_DIR "/") + path);
+}
+
+// Makes the folders path names before its last part (relative to the working
+// folder); those already there are kept.
+inline void FuzzMakeParents(const char* path)
+{
+    std::string folder;
+    for (const char* c = path; *c != 0; ++c) {
+        if (*c == '/' && !folder.empty() && mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
+            std::abort();
+        folder += *c;
+    }
+}
+
+// Copies a file of the source tree (path relative to its top) to path to in
+// the working folder, making the folders to names.
+inline void FuzzCopySource(const std::string& from, const char* to)
+{
+    const std::string bytes = FuzzReadSource(from);
+    FuzzMakeParents(to);
+    FuzzWriteFile(to, bytes.data(), bytes.size());
+}
+
 // Takes the input up to its first line feed (consumed) into text, cut to
 // textSize - 1 characters; the whole input when there is none.
 inline void FuzzTakeLine(const uint8_t** data, size_t* size, char* text, size_t textSize)
@@ -83,6 +130,24 @@ inline uint8_t FuzzTakeByte(const uint8_t** data, size_t* size)
     ++*data;
     --*size;
     return b;
+}
+
+// Takes the chunk at *at of the input: a selector byte, a length byte and
+// that many bytes (cut to what the input holds); false when less than a
+// chunk's head is left.
+inline bool FuzzTakeChunk(const uint8_t* data, size_t size, size_t* at, int* selector, const uint8_t** bytes,
+                          int* length)
+{
+    if (*at + 2 > size)
+        return false;
+    *selector = data[*at];
+    *length = data[*at + 1];
+    *at += 2;
+    if (static_cast<size_t>(*length) > size - *at)
+        *length = static_cast<int>(size - *at);
+    *bytes = data + *at;
+    *at += static_cast<size_t>(*length);
+    return true;
 }
 
 // Takes the input up to its first zero byte (consumed) as one file's bytes;

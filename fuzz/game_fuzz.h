@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 #include "engine/core/cfg_file.h"
 #include "engine/core/ini_file.h"
@@ -161,6 +162,65 @@ inline void GameFuzzWritePart(const char* path, const uint8_t** data, size_t* si
     size_t partSize;
     FuzzTakePart(data, size, &part, &partSize);
     GameFuzzWriteFile(path, part, partSize);
+}
+
+// Takes the input's next parts, split at zero bytes, as the files at paths in
+// that order, making the folders they name.
+inline void GameFuzzWriteParts(std::initializer_list<const char*> paths, const uint8_t** data, size_t* size)
+{
+    for (const char* path : paths) {
+        FuzzMakeParents(path);
+        GameFuzzWritePart(path, data, size);
+    }
+}
+
+// One message of the message-list harnesses: a kind byte, two bytes a and b,
+// a 16-bit length and that many bytes.
+struct GameFuzzMessage {
+    int kind;
+    int a;
+    int b;
+    const uint8_t* bytes;
+    int length;
+};
+
+// Takes the message at *at of the input, its length cut to what the input
+// holds and to maxLength (what is past that starts the next message); false
+// when less than a message's head is left.
+inline bool GameFuzzTakeMessage(const uint8_t* data, size_t size, size_t* at, size_t maxLength, GameFuzzMessage* m)
+{
+    if (*at + 5 > size)
+        return false;
+    const uint8_t* head = data + *at;
+    m->kind = head[0];
+    m->a = head[1];
+    m->b = head[2];
+    size_t length = static_cast<size_t>(head[3] | head[4] << 8);
+    *at += 5;
+    if (length > size - *at)
+        length = size - *at;
+    if (length > maxLength)
+        length = maxLength;
+    m->bytes = data + *at;
+    m->length = static_cast<int>(length);
+    *at += length;
+    return true;
+}
+
+// Copies the message's bytes into room, at most size of them; the count.
+inline int GameFuzzPut(const GameFuzzMessage& m, void* room, int size)
+{
+    const int n = m.length < size ? m.length : size;
+    std::memcpy(room, m.bytes, static_cast<size_t>(n));
+    return n;
+}
+
+// The message's first four bytes as a number (a poll's value), zero-filled.
+inline int GameFuzzMessageValue(const GameFuzzMessage& m)
+{
+    int value = 0;
+    std::memcpy(&value, m.bytes, m.length < 4 ? static_cast<size_t>(m.length) : 4);
+    return value;
 }
 
 // Sample slots and voices as small handles, a WAV loading and a voice

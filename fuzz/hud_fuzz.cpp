@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "fuzz/game_fuzz.h"
 #include "game/multiplayer/cli_client.h"
@@ -81,13 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int clock = data[3] | data[4] << 8;
     data += 5;
     size -= 5;
-    mkdir("bikes", 0755);
-    mkdir("bikes/demo", 0755);
-    mkdir("misc", 0755);
-    mkdir("misc/dashes", 0755);
-    mkdir("misc/dashes/default", 0755);
-    for (const char* file : {"bikes/demo/hud.cfg", "misc/dashes/default/hud.cfg", "bikes/demo/dashboard.cfg"})
-        GameFuzzWritePart(file, &data, &size);
+    GameFuzzWriteParts({"bikes/demo/hud.cfg", "misc/dashes/default/hud.cfg", "bikes/demo/dashboard.cfg"}, &data, &size);
 
     if (gBikes.count == 0) {
         BikeInfo bike = {};

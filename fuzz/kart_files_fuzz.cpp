@@ -45,19 +45,8 @@ std::string gDemo[kFileCount];
 
 void KartFuzzReadDemo()
 {
-    for (int i = 0; i < kFileCount; i++) {
-        const std::string path = std::string(MORVALE_SOURCE_DIR "/data/karts/demo125/") + kFiles[i].demo;
-        FILE* f = std::fopen(path.c_str(), "rb");
-        if (f == nullptr) {
-            std::perror(path.c_str());
-            std::abort();
-        }
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0)
-            gDemo[i].append(buffer, n);
-        std::fclose(f);
-    }
+    for (int i = 0; i < kFileCount; i++)
+        gDemo[i] = FuzzReadSource(std::string("data/karts/demo125/") + kFiles[i].demo);
 }
 
 bool KartFuzzIndexValid(int index, int count)

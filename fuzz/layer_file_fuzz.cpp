@@ -7,57 +7,47 @@
 #include "engine/physics/track_surface.h"
 #include "fuzz/surface_fuzz.h"
 
-namespace {
-TrackSurface gSurface;
-}
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    FuzzOpenDataSurface(&gSurface, "patch.trh");
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const uint8_t mode = FuzzTakeByte(&data, &size);
-    FuzzWriteFile("fuzz.lay", data, size);
+    TrackSurface& surface = *FuzzDataSurface("patch.trh");
     const char* path = "fuzz.lay";
+    const uint8_t mode = FuzzTakeModeWriteRest(data, size, path);
     switch (mode % 7) {
     case 0:
-        SrfReadGroove(&gSurface, path);
+        SrfReadGroove(&surface, path);
         break;
     case 1:
-        SrfReadMarbles(&gSurface, path);
+        SrfReadMarbles(&surface, path);
         break;
     case 2:
-        SrfReadWet(&gSurface, path);
+        SrfReadWet(&surface, path);
         break;
     case 3:
-        SrfReadDeform(&gSurface, path);
+        SrfReadDeform(&surface, path);
         break;
     case 4:
-        SrfLoadGroove(&gSurface, path);
+        SrfLoadGroove(&surface, path);
         break;
     case 5:
-        SrfLoadMarbles(&gSurface, path);
+        SrfLoadMarbles(&surface, path);
         break;
     default:
-        SrfLoadDeform(&gSurface, path);
+        SrfLoadDeform(&surface, path);
         break;
     }
     // The cells are read back as the tyres and the ground see them.
-    const float* b = gSurface.bounds;
+    const float* b = surface.bounds;
     for (int i = 0; i <= 4; i++) {
         const float t = static_cast<float>(i) / 4;
         const float x = b[0] + (b[3] - b[0]) * t, z = b[2] + (b[5] - b[2]) * t;
-        SrfGrooveRead(&gSurface, 0, gSurface.main.length * t, (t - 0.5f) * 10);
-        SrfMarblesRead(&gSurface, 0, gSurface.main.length * t, (t - 0.5f) * 10);
-        SrfWetRead(&gSurface, 0, gSurface.main.length * t, (t - 0.5f) * 10);
+        SrfGrooveRead(&surface, 0, surface.main.length * t, (t - 0.5f) * 10);
+        SrfMarblesRead(&surface, 0, surface.main.length * t, (t - 0.5f) * 10);
+        SrfWetRead(&surface, 0, surface.main.length * t, (t - 0.5f) * 10);
         float height = 0, normal[3];
-        SrfHeightAt(&gSurface, &height, normal, x, z);
+        SrfHeightAt(&surface, &height, normal, x, z);
     }
     int16_t* depths = nullptr;
     uint8_t* changed = nullptr;
-    SrfDeformExport(&gSurface, &depths, &changed);
+    SrfDeformExport(&surface, &depths, &changed);
     return 0;
 }

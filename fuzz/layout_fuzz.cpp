@@ -2,24 +2,13 @@
 // the menu file "m.mnu" beside it. Both are read once as given and once more
 // under a fixed uidef naming the menu, without loading any sprite, font or
 // sound; every item found is then looked up by its name.
-#include "engine/gui/gui.h"
-#include "fuzz/fuzz_util.h"
+#include "fuzz/gui_fuzz.h"
 
 #include <cstring>
-#include <sys/stat.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FuzzWorkFolder();
-    static bool once = false;
-    if (!once) {
-        mkdir("ui", 0755);
-        GuiSetResourceHooks(GuiNoResources());
-        GuiSetLogSink([](const char*) {});
-        FuzzWriteFile("ui/fixed.ui", "uidef { addmenu m.mnu }\n", 24);
-        FuzzWriteFile("ui/english.str", "ID_OK\nOK\n", 9);
-        once = true;
-    }
+    FuzzUiFolder({{"ui/fixed.ui", "uidef { addmenu m.mnu }\n"}, {"ui/english.str", "ID_OK\nOK\n"}});
     const uint8_t* zero = static_cast<const uint8_t*>(std::memchr(data, 0, size));
     const size_t uidefSize = zero != nullptr ? static_cast<size_t>(zero - data) : size;
     FuzzWriteFile("ui/ui.ui", data, uidefSize);

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "fuzz/game_fuzz.h"
 #include "game/ontrack/pitboard.h"
@@ -45,11 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int texts = data[0] & 3;
     data += 1;
     size -= 1;
-    mkdir("misc", 0755);
-    mkdir("misc/pitboard", 0755);
-    mkdir("misc/hud", 0755);
-    GameFuzzWritePart("misc/pitboard/pitboard.cfg", &data, &size);
-    GameFuzzWritePart("misc/hud/pitboard.cfg", &data, &size);
+    GameFuzzWriteParts({"misc/pitboard/pitboard.cfg", "misc/hud/pitboard.cfg"}, &data, &size);
 
     gNextHandle = 0;
     PitboardLoad(-1, nullptr);

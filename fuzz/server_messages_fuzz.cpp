@@ -17,19 +17,7 @@
 
 namespace {
 
-struct Message {
-    int a;
-    int b;
-    const uint8_t* bytes;
-    int length;
-} gMessage;
-
-int Put(void* room, int size)
-{
-    const int n = gMessage.length < size ? gMessage.length : size;
-    std::memcpy(room, gMessage.bytes, static_cast<size_t>(n));
-    return n;
-}
+GameFuzzMessage gMessage;
 
 int Service(int opcode, va_list args)
 {
@@ -55,7 +43,7 @@ int Service(int opcode, va_list args)
     case EC_NET_SERVER_GET_ENTITY_DATA: {
         va_arg(args, int);
         int* length = va_arg(args, int*);
-        *length = Put(va_arg(args, void*), 716);
+        *length = GameFuzzPut(gMessage, va_arg(args, void*), 716);
         if (gMessage.b & 1)
             *length = -*length;
         return 0;
@@ -63,17 +51,15 @@ int Service(int opcode, va_list args)
     case EC_NET_SERVER_GET_POLL: {
         *va_arg(args, int*) = gMessage.b % 4;
         *va_arg(args, int*) = gMessage.a % 8;
-        int value = 0;
-        std::memcpy(&value, gMessage.bytes, gMessage.length < 4 ? static_cast<size_t>(gMessage.length) : 4);
-        *va_arg(args, int*) = value;
+        *va_arg(args, int*) = GameFuzzMessageValue(gMessage);
         int* length = va_arg(args, int*);
-        *length = Put(va_arg(args, void*), 64);
+        *length = GameFuzzPut(gMessage, va_arg(args, void*), 64);
         return 0;
     }
     case EC_NET_SERVER_GET_ADMIN_COMMAND:
         va_arg(args, int);
         *va_arg(args, int*) = gMessage.a;
-        Put(va_arg(args, void*), 64);
+        GameFuzzPut(gMessage, va_arg(args, void*), 64);
         return 0;
     default:
         return -1;
@@ -103,20 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     GameFuzzEngine(Service);
     Seat();
     size_t at = 0;
-    while (at + 5 <= size) {
-        const int kind = data[at];
-        gMessage.a = data[at + 1];
-        gMessage.b = data[at + 2];
-        size_t length = static_cast<size_t>(data[at + 3] | data[at + 4] << 8);
-        at += 5;
-        if (length > size - at)
-            length = size - at;
-        if (length > 4000)
-            length = 4000;
-        gMessage.bytes = data + at;
-        gMessage.length = static_cast<int>(length);
-        at += length;
-        switch (kind % 4) {
+    while (GameFuzzTakeMessage(data, size, &at, 4000, &gMessage)) {
+        switch (gMessage.kind % 4) {
         case 0:
             SrvOnClientBikeList(1 + gMessage.b % 3, 0);
             break;

@@ -1,22 +1,11 @@
 // Language files: the input is "english.str" of a UI folder, loaded with the
 // UI definition, then looked up, collected by prefix and loaded again as a
 // language change.
-#include "engine/gui/gui.h"
-#include "fuzz/fuzz_util.h"
-
-#include <sys/stat.h>
+#include "fuzz/gui_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FuzzWorkFolder();
-    static bool once = false;
-    if (!once) {
-        mkdir("ui", 0755);
-        GuiSetResourceHooks(GuiNoResources());
-        GuiSetLogSink([](const char*) {});
-        FuzzWriteFile("ui/ui.ui", "ratio 16:9\n", 11);
-        once = true;
-    }
+    FuzzUiFolder({{"ui/ui.ui", "ratio 16:9\n"}});
     FuzzWriteFile("ui/english.str", data, size);
     GuiLoadUidef("ui/ui.ui", "english", nullptr);
     static char text[GUI_LOOKUP_TEXT_SIZE];

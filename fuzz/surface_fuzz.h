@@ -26,6 +26,28 @@ inline void FuzzOpenDataSurface(TrackSurface* surface, const char* name)
     FuzzWorkFolder();
 }
 
+// The fixed surface fuzz/data/<name> of a harness of files that lie over
+// one, opened at the first input and kept for the run.
+inline TrackSurface* FuzzDataSurface(const char* name)
+{
+    static TrackSurface surface;
+    static bool opened = false;
+    if (!opened) {
+        FuzzOpenDataSurface(&surface, name);
+        opened = true;
+    }
+    return &surface;
+}
+
+// Takes the input's first byte (the harness's choice of reader) and writes
+// the rest to path.
+inline uint8_t FuzzTakeModeWriteRest(const uint8_t* data, size_t size, const char* path)
+{
+    const uint8_t mode = FuzzTakeByte(&data, &size);
+    FuzzWriteFile(path, data, size);
+    return mode;
+}
+
 inline int FuzzSurfaceFile(const char* path, const uint8_t* data, size_t size)
 {
     FuzzWorkFolder();

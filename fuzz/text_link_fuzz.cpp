@@ -55,14 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         gSetup = Init();
     Setup* s = gSetup;
     size_t at = 0;
-    while (at + 2 <= size) {
-        const int selector = data[at];
-        int length = data[at + 1];
-        at += 2;
-        if (static_cast<size_t>(length) > size - at)
-            length = static_cast<int>(size - at);
-        const uint8_t* bytes = data + at;
-        at += static_cast<size_t>(length);
+    int selector = 0, length = 0;
+    const uint8_t* bytes = nullptr;
+    while (FuzzTakeChunk(data, size, &at, &selector, &bytes, &length)) {
         if (selector & 4) {
             LiveSend(bytes, length);
             LiveSendPeriodic(bytes, length);

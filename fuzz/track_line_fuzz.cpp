@@ -4,26 +4,16 @@
 #include "engine/physics/track_surface.h"
 #include "fuzz/surface_fuzz.h"
 
-namespace {
-TrackSurface gSurface;
-}
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    FuzzOpenDataSurface(&gSurface, "tiny.trp");
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const uint8_t mode = FuzzTakeByte(&data, &size);
-    FuzzWriteFile("fuzz.tl", data, size);
+    TrackSurface& surface = *FuzzDataSurface("tiny.trp");
+    const uint8_t mode = FuzzTakeModeWriteRest(data, size, "fuzz.tl");
     int handle = 0;
-    if (TlnLoad(&gSurface, &handle, "fuzz.tl", mode & 1, mode >> 1 & 1))
+    if (TlnLoad(&surface, &handle, "fuzz.tl", mode & 1, mode >> 1 & 1))
         return 0;
     float lateral = 0;
     for (int i = -1; i <= 5; i++)
-        TlnEval(handle, gSurface.main.length * static_cast<float>(i) / 4, &lateral);
+        TlnEval(handle, surface.main.length * static_cast<float>(i) / 4, &lateral);
     int count = 0;
     TlnGetSegmentCount(handle, &count);
     TrackLineSummary summary;

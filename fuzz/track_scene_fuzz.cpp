@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "fuzz/game_fuzz.h"
 #include "game/ontrack/tsc_furniture.h"
@@ -78,15 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int positionFlags = data[4] & 7, finishFlag = data[4] >> 3;
     data += 5;
     size -= 5;
-    mkdir("tracks", 0755);
-    mkdir("tracks/fuzzpark", 0755);
-    mkdir("misc", 0755);
-    mkdir("misc/objs", 0755);
-    GameFuzzWritePart("tracks/fuzzpark/fuzzpark.amb", &data, &size);
-    GameFuzzWritePart("tracks/fuzzpark/fuzzpark.lyt", &data, &size);
-    GameFuzzWritePart("misc/objs/objs.cfg", &data, &size);
-    GameFuzzWritePart("tracks/fuzzpark/gfx.cfg", &data, &size);
-    GameFuzzWritePart("tracks/fuzzpark/marshals.cfg", &data, &size);
+    GameFuzzWriteParts({"tracks/fuzzpark/fuzzpark.amb", "tracks/fuzzpark/fuzzpark.lyt", "misc/objs/objs.cfg",
+                        "tracks/fuzzpark/gfx.cfg", "tracks/fuzzpark/marshals.cfg"},
+                       &data, &size);
 
     if (gTracks.count == 0) {
         TrackInfo track = {};

@@ -12,23 +12,6 @@
 #include <cstring>
 #include <string>
 
-static void FuzzCopyDemoTyre(const char* name)
-{
-    const std::string src = std::string(MORVALE_SOURCE_DIR "/data/cars/demo2000/tyres/") + name;
-    FILE* f = std::fopen(src.c_str(), "rb");
-    if (f == nullptr) {
-        std::perror(src.c_str());
-        std::abort();
-    }
-    std::string bytes;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0)
-        bytes.append(buffer, n);
-    std::fclose(f);
-    FuzzWriteFile(name, bytes.data(), bytes.size());
-}
-
 static void FuzzDeclareTypes(VehTyreSets* sets)
 {
     std::memset(static_cast<void*>(sets), 0, sizeof(*sets));
@@ -47,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static bool copied = false;
     if (!copied) {
         for (const char* f : {"slick_front.cfg", "slick_rear.cfg", "wet.cfg"})
-            FuzzCopyDemoTyre(f);
+            FuzzCopySource(std::string("data/cars/demo2000/tyres/") + f, f);
         copied = true;
     }
     char line[64];
