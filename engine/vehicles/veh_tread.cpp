@@ -2,6 +2,7 @@
 // relaxation, heat and wear, and the track marks.
 #include "engine/vehicles/veh_tread.h"
 
+#include "engine/core/vec_ops.h"
 #include "engine/physics/phys_layers.h"
 
 #include <algorithm>
@@ -87,6 +88,46 @@ int VehTyreGrip(const TyreParams* tyre, const VehTyreRecord* record, const VehGr
 }
 
 // Relaxation length of one direction from the last step's force and slip.
+int VehTyreApplyGrip(TyreParams* tyre, const VehTyreRecord* record, const VehGripInput* in,
+                     const VehGripOptions* options, float* peakX, float* peakY)
+{
+    static const VehTyreRecord kFresh = {};
+    float g, fr;
+    VehTyreGrip(tyre, record ? record : &kFresh, in, options, &g, &fr);
+    tyre->mf.mu_scale_x = tyre->mf.mu_scale_y = g;
+    tyre->mf.shape_scale_y = 1.0f;
+    tyre->mf.rolling_scale = fr;
+    *peakX = g * tyre->mf.p_Dx1;
+    *peakY = g * tyre->mf.p_Dy1;
+    return 0;
+}
+
+void VehContactMotionOf(const Mat4& wheel, Vec3 normal, Vec3 point, Vec3 centre, Vec3 previousCentre, float dt,
+                        VehContactMotion* out)
+{
+    out->lat = Unit(Cross(normal, Col(wheel, 2)), Col(wheel, 0));
+    out->lon = Unit(Cross(out->lat, normal), Col(wheel, 2));
+    out->frame = Frame(out->lat, normal, out->lon, point);
+    out->worldVelocity = (centre - previousCentre) * (1.0f / dt);
+    out->velocity = ToFrame(out->frame, out->worldVelocity);
+    const Vec3 up = ToFrame(out->frame, Col(wheel, 1));
+    out->camber = static_cast<float>(std::atan2(up.x, up.y));
+}
+
+float VehTreadLoadTemperature(const VehTyreRecord* record, const float shares[3])
+{
+    if (!record)
+        return 0.0f;
+    return static_cast<float>(shares[0] * record->temperature[0] + shares[1] * record->temperature[1] +
+                              shares[2] * record->temperature[2]);
+}
+
+float VehSlideLevel(float speed, float kappa, float slipAngleDegrees)
+{
+    const float ad = std::fabs(slipAngleDegrees), ak = std::fabs(kappa) / 0.15f;
+    return speed > 8.0f ? std::sqrt(ak * ak + (ad / 10.0f) * (ad / 10.0f)) : 0.0f;
+}
+
 static float VehRelaxLength(float scale, float minLength, float force, float slip, float K)
 {
     const float l = (std::fabs(force) + 0.01f * K) / (std::fabs(slip) + 0.01f) * scale / K;

@@ -57,6 +57,36 @@ struct VehGripOptions {
 int VehTyreGrip(const TyreParams* tyre, const VehTyreRecord* record, const VehGripInput* in,
                 const VehGripOptions* options, float* grip, float* resistance);
 
+// Sets the tyre's Magic Formula grip scales (shape 1) from VehTyreGrip on
+// this contact, a missing record read as a fresh tread, and the peak
+// frictions they give each way. 0.
+int VehTyreApplyGrip(TyreParams* tyre, const VehTyreRecord* record, const VehGripInput* in,
+                     const VehGripOptions* options, float* peakX, float* peakY);
+
+// The tyre's contact frame and how the contact moves in it.
+struct VehContactMotion {
+    Vec3 lat, lon;      // unit axes in the ground's plane
+    Mat4 frame;         // lat, normal, lon about the contact point
+    Vec3 worldVelocity; // of the wheel centre over the step
+    Vec3 velocity;      // the same in the frame
+    float camber;       // radians, the wheel's up axis leaning in the frame
+};
+
+// The contact frame of a wheel frame (x the axle, y up, z forward) on ground
+// of unit normal at point, the wheel's axes standing in where the cross
+// products vanish, and the motion of its centre from previousCentre over dt
+// (above 0).
+void VehContactMotionOf(const Mat4& wheel, Vec3 normal, Vec3 point, Vec3 centre, Vec3 previousCentre, float dt,
+                        VehContactMotion* out);
+
+// The tread temperature the load meets: its three zones weighted by the
+// load shares; 0 without a record.
+float VehTreadLoadTemperature(const VehTyreRecord* record, const float shares[3]);
+
+// How far the tyre is past its grip (about 1 at 0.15 slip ratio or 10
+// degrees of slip angle); 0 at 8 m/s and below.
+float VehSlideLevel(float speed, float kappa, float slipAngleDegrees);
+
 // Relaxation of the slips: the lengths' scales over the stiffnesses, their
 // floor, the clamps of the two deflection states, and the gains of the
 // low-speed terms below lowSpeed.

@@ -236,14 +236,12 @@ int CarTyreForces(LocalCar* car, int w, float dt)
     TyreParams& t = wh->tyre;
     const Vec3 n = wh->contactNormal;
     const Mat4& L = wh->upright;
-    const Vec3 lat = Unit(Cross(n, Col(L, 2)), Col(L, 0));
-    const Vec3 lon = Unit(Cross(lat, n), Col(L, 2));
-    const Mat4 K = Frame(lat, n, lon, wh->loadPoint);
+    VehContactMotion cm;
+    VehContactMotionOf(L, n, wh->loadPoint, wh->centre, wh->previousCentre, dt, &cm);
+    const Vec3 lat = cm.lat, lon = cm.lon, vw = cm.worldVelocity, v = cm.velocity;
+    const Mat4& K = cm.frame;
+    const float camber = cm.camber;
     wh->contactFrame = K;
-    const Vec3 vw = (wh->centre - wh->previousCentre) * (1.0f / dt);
-    const Vec3 v = ToFrame(K, vw);
-    const Vec3 up = ToFrame(K, Col(L, 1));
-    const float camber = static_cast<float>(std::atan2(up.x, up.y));
     const Vec3 lp = PointToFrame(L, wh->loadPoint);
     const float r = wh->effectiveRadius;
     const float re = r - (r - std::sqrt(lp.y * lp.y + lp.z * lp.z)) / 3.0f;
@@ -251,7 +249,6 @@ int CarTyreForces(LocalCar* car, int w, float dt)
     const int sealed = VehTrackClass(wh->surfaceClass);
     const float water = sealed ? -0.05f * wh->wetness * t.treadWidth * v.z * std::fabs(v.z) : 0.0f;
 
-    const VehTyreRecord none = {};
     VehTyreRecord* rec = CarWheelRecord(car, w);
     VehGripInput gi;
     gi.cls = wh->surfaceClass;
@@ -261,13 +258,7 @@ int CarTyreForces(LocalCar* car, int w, float dt)
     std::copy(wh->shares, wh->shares + 3, gi.shares);
     gi.pressure = wh->pressure;
     gi.dirt = std::max({wh->grassPickup, wh->sandPickup, wh->marblesPickup});
-    float g, fr;
-    VehTyreGrip(&t, rec ? rec : &none, &gi, &kGrip, &g, &fr);
-    t.mf.mu_scale_x = t.mf.mu_scale_y = g;
-    t.mf.shape_scale_y = 1.0f;
-    t.mf.rolling_scale = fr;
-    wh->peakFrictionX = g * t.mf.p_Dx1;
-    wh->peakFrictionY = g * t.mf.p_Dy1;
+    VehTyreApplyGrip(&t, rec, &gi, &kGrip, &wh->peakFrictionX, &wh->peakFrictionY);
 
     const float F = wh->load;
     CarTyreSlip in = {};
@@ -321,13 +312,9 @@ int CarTyreForces(LocalCar* car, int w, float dt)
     o->normal[w] = n;
 
     const float speed = Length(vw);
-    const float ad = std::fabs(wh->slipAngle), ak = std::fabs(kappa) / 0.15f;
-    wh->slide = speed > 8.0f ? std::sqrt(ak * ak + (ad / 10.0f) * (ad / 10.0f)) : 0.0f;
+    wh->slide = VehSlideLevel(speed, kappa, wh->slipAngle);
 
-    float T = 0.0f;
-    if (rec)
-        T = static_cast<float>(wh->shares[0] * rec->temperature[0] + wh->shares[1] * rec->temperature[1] +
-                               wh->shares[2] * rec->temperature[2]);
+    const float T = VehTreadLoadTemperature(rec, wh->shares);
     const float trackT = car->world ? car->world->weather.trackTemperature : 20.0f;
     const float Q =
         VehTreadHeat(&t.compound, alpha, kappa, fx, fy, my, speed, wh->wetness, wh->waterHeatFactor, trackT, T, dt);

@@ -206,21 +206,18 @@ int KartTyreForces(LocalKart* kart, int w, float dt)
     TyreParams& t = wh->tyre;
     const Vec3 n = wh->contactNormal;
     const Mat4& L = wh->levelFrame;
-    const Vec3 lat = Unit(Cross(n, Col(L, 2)), Col(L, 0));
-    const Vec3 lon = Unit(Cross(lat, n), Col(L, 2));
-    const Mat4 K = Frame(lat, n, lon, wh->forcePoint);
+    VehContactMotion cm;
+    VehContactMotionOf(L, n, wh->forcePoint, wh->centre, wh->previousCentre, dt, &cm);
+    const Vec3 lat = cm.lat, lon = cm.lon, vw = cm.worldVelocity, v = cm.velocity;
+    const Mat4& K = cm.frame;
+    const float camber = cm.camber;
     wh->contactFrame = K;
-    const Vec3 vw = (wh->centre - wh->previousCentre) * (1.0f / dt);
-    const Vec3 v = ToFrame(K, vw);
-    const Vec3 up = ToFrame(K, Col(L, 1));
-    const float camber = static_cast<float>(std::atan2(up.x, up.y));
     const Vec3 fp = PointToFrame(L, wh->forcePoint);
     const float r = std::sqrt(fp.y * fp.y + fp.z * fp.z);
     const float wr = r * wh->spinSpeed;
     const int track = VehTrackClass(wh->surfaceClass);
     const float drag = track ? -0.05f * wh->water * t.treadWidth * v.z * std::fabs(v.z) : 0.0f;
 
-    const VehTyreRecord none = {};
     VehTyreRecord* rec = KartWheelRecord(kart, w);
     VehGripInput gi;
     gi.cls = wh->surfaceClass;
@@ -230,13 +227,7 @@ int KartTyreForces(LocalKart* kart, int w, float dt)
     std::copy(wh->shares, wh->shares + 3, gi.shares);
     gi.pressure = wh->pressure;
     gi.dirt = std::max({wh->grassDirt, wh->sandDirt, wh->marblesPickup});
-    float g, fr;
-    VehTyreGrip(&t, rec ? rec : &none, &gi, &kGrip, &g, &fr);
-    t.mf.mu_scale_x = t.mf.mu_scale_y = g;
-    t.mf.shape_scale_y = 1.0f;
-    t.mf.rolling_scale = fr;
-    wh->peakFrictionX = g * t.mf.p_Dx1;
-    wh->peakFrictionY = g * t.mf.p_Dy1;
+    VehTyreApplyGrip(&t, rec, &gi, &kGrip, &wh->peakFrictionX, &wh->peakFrictionY);
 
     const float F = wh->load;
     CarTyreSlip in = {};
@@ -286,15 +277,9 @@ int KartTyreForces(LocalKart* kart, int w, float dt)
     o->normal[w] = n;
 
     const float speed = Length(vw);
-    const float ad = std::fabs(wh->slipAngle);
-    wh->slipLevel =
-        speed > 8.0f ? std::sqrt((std::fabs(kappa) / 0.15f) * (std::fabs(kappa) / 0.15f) + (ad / 10.0f) * (ad / 10.0f))
-                     : 0.0f;
+    wh->slipLevel = VehSlideLevel(speed, kappa, wh->slipAngle);
 
-    float T = 0.0f;
-    if (rec)
-        T = static_cast<float>(wh->shares[0] * rec->temperature[0] + wh->shares[1] * rec->temperature[1] +
-                               wh->shares[2] * rec->temperature[2]);
+    const float T = VehTreadLoadTemperature(rec, wh->shares);
     const float track_t = kart->world ? kart->world->weather.trackTemperature : 30.0f;
     const float Q =
         VehTreadHeat(&t.compound, alpha, kappa, fx, fy, wh->my, speed, wh->water, wh->cooling.water, track_t, T, dt);
