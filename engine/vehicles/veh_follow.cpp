@@ -1,5 +1,6 @@
 // The follower of a received state and the ground springs of its wheels.
 #include "engine/vehicles/veh_follow.h"
+#include "engine/vehicles/veh_telemetry.h"
 
 #include "engine/core/rotation.h"
 #include "engine/physics/phys_file.h"
@@ -484,8 +485,7 @@ void VehFollowPutState(RemoteVehicleState* out, RemoteVehicleWheel* wheels, int 
         RemoteVehicleWheel& w = wheels[i];
         w.contact = g.contact;
         const int cls = g.ground.cls;
-        const bool asphalt = cls == 0 || cls == 1 || cls == 2 || cls == 8;
-        w.surfaceClass = asphaltAsZero && asphalt ? 0 : cls;
+        w.surfaceClass = asphaltAsZero ? VehReportedClass(cls) : cls;
         std::memcpy(w.contactPoint, &g.tickPoint, sizeof(w.contactPoint));
         std::memcpy(w.groundNormal, &g.normal, sizeof(w.groundNormal));
         std::memcpy(w.contactVelocity, &g.pointVelocity, sizeof(w.contactVelocity));

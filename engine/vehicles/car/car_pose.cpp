@@ -13,6 +13,7 @@
 #include "engine/vehicles/car/car_linkage.h"
 #include "engine/vehicles/setting_range.h"
 #include "engine/vehicles/veh_body.h"
+#include "engine/vehicles/veh_telemetry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,18 +71,6 @@ int CarAxlePose(LocalCar* car, int a)
 
 // ---- posing without simulation ------------------------------------------------
 
-static void CarCopyMat(float* out, const Mat4& m)
-{
-    std::memcpy(out, m.m, sizeof(m.m));
-}
-
-static void CarCopyVec(float* out, const Vec3& v)
-{
-    out[0] = v.x;
-    out[1] = v.y;
-    out[2] = v.z;
-}
-
 static Mat4 CarPointFrame(const LocalCar* car, const float* p)
 {
     return KinMul(car->chassisPose, KinTranslation(KinV(p)));
@@ -93,58 +82,58 @@ void CarWriteSusp(const LocalCar* car, int a, const CarAxleLinkage& b, CarTeleme
     const CarAxleData& d = car->geometry.axles[a];
     CarTelemetrySusp& t = out->susp[a];
     t.kind = d.kind;
-    CarCopyMat(out->axles[a].beam, b.beam);
+    VehCopyFrame(out->axles[a].beam, b.beam);
     for (int i = 0; i < 2; i++) {
         const CarSideLinkage& s = b.sides[i];
         const CarShock& shock = axle.shocks[axle.monoShock ? 0 : i];
         CarTelemetryAxleSide& as = out->axles[a].sides[i];
         as.travel = axle.sides[i].travel;
         as.shockLengthRatio = shock.restLength > 0.0f ? shock.x / shock.restLength : 0.0f;
-        CarCopyMat(as.wheel, car->wheels[2 * a + i].frame);
-        CarCopyMat(as.spindle, s.spindle);
+        VehCopyFrame(as.wheel, car->wheels[2 * a + i].frame);
+        VehCopyFrame(as.spindle, s.spindle);
         as.steerAngle = s.steerAngle;
         CarTelemetrySuspSide& ts = t.sides[i];
-        CarCopyVec(ts.shockTop, s.shockTop);
-        CarCopyMat(ts.kingpin, s.kingpin);
-        CarCopyVec(ts.lowerBody[0], s.points[CAR_PT_LOWER_BODY0]);
-        CarCopyVec(ts.lowerBody[1], s.points[CAR_PT_LOWER_BODY1]);
-        CarCopyVec(ts.balls[0], s.points[CAR_PT_LOWER_BALL]);
-        CarCopyVec(ts.balls[1], d.kind == CAR_SUSP_MACPHERSON ? s.shockTop : s.points[CAR_PT_UPPER_BALL]);
-        CarCopyVec(ts.balls[2], s.points[CAR_PT_TIE_OUTER]);
-        CarCopyVec(ts.upperBody[0], s.points[CAR_PT_UPPER_BODY0]);
-        CarCopyVec(ts.upperBody[1], s.points[CAR_PT_UPPER_BODY1]);
-        CarCopyVec(ts.upperBody[2], s.points[CAR_PT_TIE_INNER]);
-        CarCopyVec(ts.shock[0], s.shockTop);
-        CarCopyVec(ts.shock[1], s.shockEnd);
-        CarCopyMat(ts.lowerArm, s.lowerArm);
-        CarCopyVec(ts.hub, KinOrigin(s.hub));
-        CarCopyMat(ts.upperArm, s.upperArm);
-        CarCopyVec(ts.springDir, s.shockAxis);
-        CarCopyVec(ts.steerArm[0], b.steerArm[i]);
-        CarCopyVec(ts.steerArm[1], b.steerInner[i]);
+        VehCopyPoint(ts.shockTop, s.shockTop);
+        VehCopyFrame(ts.kingpin, s.kingpin);
+        VehCopyPoint(ts.lowerBody[0], s.points[CAR_PT_LOWER_BODY0]);
+        VehCopyPoint(ts.lowerBody[1], s.points[CAR_PT_LOWER_BODY1]);
+        VehCopyPoint(ts.balls[0], s.points[CAR_PT_LOWER_BALL]);
+        VehCopyPoint(ts.balls[1], d.kind == CAR_SUSP_MACPHERSON ? s.shockTop : s.points[CAR_PT_UPPER_BALL]);
+        VehCopyPoint(ts.balls[2], s.points[CAR_PT_TIE_OUTER]);
+        VehCopyPoint(ts.upperBody[0], s.points[CAR_PT_UPPER_BODY0]);
+        VehCopyPoint(ts.upperBody[1], s.points[CAR_PT_UPPER_BODY1]);
+        VehCopyPoint(ts.upperBody[2], s.points[CAR_PT_TIE_INNER]);
+        VehCopyPoint(ts.shock[0], s.shockTop);
+        VehCopyPoint(ts.shock[1], s.shockEnd);
+        VehCopyFrame(ts.lowerArm, s.lowerArm);
+        VehCopyPoint(ts.hub, KinOrigin(s.hub));
+        VehCopyFrame(ts.upperArm, s.upperArm);
+        VehCopyPoint(ts.springDir, s.shockAxis);
+        VehCopyPoint(ts.steerArm[0], b.steerArm[i]);
+        VehCopyPoint(ts.steerArm[1], b.steerInner[i]);
         ts.preloadShare = shock.restLength > 0.0f ? 1.0f - shock.preloadValue / shock.restLength : 0.0f;
         ts.bumpStopShare = shock.restLength > 0.0f ? shock.bumpStopPos / shock.restLength : 0.0f;
         if (i == 1)
-            CarCopyMat(ts.beam, b.beam);
+            VehCopyFrame(ts.beam, b.beam);
     }
-    CarCopyVec(t.beamInertiaBox, KinV(axle.beamInertiaBox));
+    VehCopyPoint(t.beamInertiaBox, KinV(axle.beamInertiaBox));
     t.linkCount = std::clamp(static_cast<int>(d.linkageCount), 0, static_cast<int>(CAR_MAX_LINKAGES));
     for (int j = 0; j < t.linkCount; j++) {
-        CarCopyVec(t.links[j].bodyEnd, b.linkages[j].drawBody);
-        CarCopyVec(t.links[j].axleEnd, b.linkages[j].drawEnd);
+        VehCopyPoint(t.links[j].bodyEnd, b.linkages[j].drawBody);
+        VehCopyPoint(t.links[j].axleEnd, b.linkages[j].drawEnd);
         t.linkLength[j] = d.linkageLength[j];
     }
-    CarCopyVec(t.axlePoints[0], b.steerInner[0]);
-    CarCopyVec(t.axlePoints[1], b.steerInner[1]);
-    CarCopyVec(t.axlePoints[2], b.dragArm);
-    CarCopyVec(t.axlePoints[3], b.steerArm[0]);
-    CarCopyVec(t.axlePoints[4], b.steerArm[1]);
+    VehCopyPoint(t.axlePoints[0], b.steerInner[0]);
+    VehCopyPoint(t.axlePoints[1], b.steerInner[1]);
+    VehCopyPoint(t.axlePoints[2], b.dragArm);
+    VehCopyPoint(t.axlePoints[3], b.steerArm[0]);
+    VehCopyPoint(t.axlePoints[4], b.steerArm[1]);
 }
 
 static void CarWritePose(const LocalCar* car, CarTelemetry* out)
 {
     std::memset(out, 0, sizeof(*out));
-    CarCopyMat(out->pose, car->chassisPose);
+    VehCopyFrame(out->pose, car->chassisPose);
     out->steering = car->steering.value;
     out->steeringWheelAngle = car->steering.columnRotation * 0.5f * car->steering.value;
     out->rearSteer = car->steering.rearSteerPos;
@@ -156,8 +145,8 @@ static void CarWritePose(const LocalCar* car, CarTelemetry* out)
             const int w = 2 * a + i;
             const CarWheel& wheel = car->wheels[w];
             CarTelemetryWheel& tw = out->wheels[w];
-            CarCopyMat(tw.frame, wheel.frame);
-            CarCopyVec(tw.lowest, KinApply(wheel.upright, {0.0f, -wheel.tyre.radius, 0.0f}));
+            VehCopyFrame(tw.frame, wheel.frame);
+            VehCopyPoint(tw.lowest, KinApply(wheel.upright, {0.0f, -wheel.tyre.radius, 0.0f}));
             tw.rotation = wheel.rotation;
             tw.angularVelocity = wheel.spin;
             tw.loadedRadius = wheel.tyre.radius;
@@ -166,10 +155,10 @@ static void CarWritePose(const LocalCar* car, CarTelemetry* out)
     }
     out->tyreSetType = car->tyres.typeCurrent;
     const CarGeometry& g = car->geometry;
-    CarCopyMat(out->driver, CarPointFrame(car, g.driver));
-    CarCopyMat(out->driverEyes, CarPointFrame(car, g.driverEyes));
-    CarCopyMat(out->camera, CarPointFrame(car, g.tCam));
-    CarCopyVec(out->box, KinV(g.boundingBox));
+    VehCopyFrame(out->driver, CarPointFrame(car, g.driver));
+    VehCopyFrame(out->driverEyes, CarPointFrame(car, g.driverEyes));
+    VehCopyFrame(out->camera, CarPointFrame(car, g.tCam));
+    VehCopyPoint(out->box, KinV(g.boundingBox));
     out->partCount = std::min(car->parts.count, static_cast<int>(CAR_REC_PARTS));
     for (int p = 0; p < out->partCount; p++) {
         // Name and a frame at the part's mass position.

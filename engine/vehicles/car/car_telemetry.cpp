@@ -14,6 +14,7 @@
 #include "engine/vehicles/car/car_steering.h"
 #include "engine/vehicles/car/car_wheel.h"
 #include "engine/vehicles/setting_range.h"
+#include "engine/vehicles/veh_telemetry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,27 +36,11 @@ int Axles(const LocalCar* car)
     return std::clamp(static_cast<int>(car->geometry.axleCount), 0, static_cast<int>(CAR_MAX_AXLES));
 }
 
-void CopyFrame(float* dst, const Mat4& m)
-{
-    std::memcpy(dst, m.m, sizeof(m.m));
-}
-
-void CopyPoint(float* dst, const Vec3& v)
-{
-    dst[0] = v.x, dst[1] = v.y, dst[2] = v.z;
-}
-
 // a / b, or 0 where that is not a finite number.
 float Quotient(double a, double b)
 {
     const double q = b != 0.0 ? a / b : 0.0;
     return std::isfinite(q) ? static_cast<float>(q) : 0.0f;
-}
-
-float Degrees360(float radians)
-{
-    float d = std::fmod(static_cast<float>(radians * MTH_RAD_TO_DEG), 360.0f);
-    return d < 0.0f ? d + 360.0f : d;
 }
 
 Vec3 Mid(const Vec3& a, const Vec3& b)
@@ -179,19 +164,18 @@ void FillWheel(LocalCar* car, int w, CarTelemetry* out)
     const CarWheel& wh = car->wheels[w];
     CarTelemetryWheel& t = out->wheels[w];
     t.contact = wh.contact;
-    const int c = wh.surfaceClass;
-    t.surfaceClass = (c == 0 || c == 1 || c == 2 || c == 8) ? 0 : c;
+    t.surfaceClass = VehReportedClass(wh.surfaceClass);
     t.wetness = wh.wetness;
     t.load = wh.load;
-    CopyPoint(t.contactPoint, wh.contactPoint);
-    CopyPoint(t.groundNormal, wh.contactNormal);
-    CopyFrame(t.frame, wh.frame);
-    CopyPoint(t.lowest, KinApply(wh.upright, {0.0f, -wh.tyre.radius, 0.0f}));
+    VehCopyPoint(t.contactPoint, wh.contactPoint);
+    VehCopyPoint(t.groundNormal, wh.contactNormal);
+    VehCopyFrame(t.frame, wh.frame);
+    VehCopyPoint(t.lowest, KinApply(wh.upright, {0.0f, -wh.tyre.radius, 0.0f}));
     t.longSlip = wh.slips.kappa / 0.1f;
     t.slipAngle = wh.slipAngle / 8.0f;
-    CopyPoint(t.contactVelocity, wh.contactVelocity);
+    VehCopyPoint(t.contactVelocity, wh.contactVelocity);
     t.angularVelocity = wh.spin;
-    t.rotation = Degrees360(wh.rotation);
+    t.rotation = VehDegrees360(wh.rotation);
     t.loadedRadius = wh.loadedRadius;
     t.brakeShare = wh.brakeShare;
     t.pickup[0] = wh.marblesPickup;
@@ -271,8 +255,8 @@ void FillGeometry(LocalCar* car, CarTelemetry* out)
 void FillDriver(const LocalCar* car, CarTelemetry* out)
 {
     const CarGeometry& g = car->geometry;
-    CopyFrame(out->driver, KinMul(car->chassisPose, KinTranslation(KinV(g.driver))));
-    CopyFrame(out->driverEyes, KinMul(car->chassisPose, KinTranslation(KinV(g.driverEyes))));
+    VehCopyFrame(out->driver, KinMul(car->chassisPose, KinTranslation(KinV(g.driver))));
+    VehCopyFrame(out->driverEyes, KinMul(car->chassisPose, KinTranslation(KinV(g.driverEyes))));
     const CarDriverAnim& an = car->anim;
     const bool known = (an.gesture >= 1 && an.gesture <= 8) || (an.gesture >= 11 && an.gesture <= 14);
     if (known) {
@@ -285,12 +269,12 @@ void FillDriver(const LocalCar* car, CarTelemetry* out)
     out->headPhase = an.headPhase;
     out->headTimer = static_cast<int32_t>(an.headTimer);
     out->animationDistance = static_cast<float>(an.distance);
-    CopyFrame(out->camera, KinMul(car->chassisPose, KinTranslation(KinV(g.tCam))));
-    CopyPoint(out->box, KinV(g.boundingBox));
+    VehCopyFrame(out->camera, KinMul(car->chassisPose, KinTranslation(KinV(g.tCam))));
+    VehCopyPoint(out->box, KinV(g.boundingBox));
     // The steering wheel turns about the column's own axis (z).
     Mat4 wheel = KinMul(car->chassisPose, KinTranslation(KinV(g.steerColumn)));
     Mat4RotateZ(&wheel, -out->steeringWheelAngle);
-    CopyFrame(out->steeringWheel, wheel);
+    VehCopyFrame(out->steeringWheel, wheel);
 }
 
 } // namespace
@@ -335,15 +319,15 @@ int CarGetTelemetry(int id, CarTelemetry* out, int slot)
     out->rearLongSlip = mean(2, [](const CarWheel& wh) { return wh.slips.kappa; });
     out->frontSlipAngle = mean(0, [](const CarWheel& wh) { return wh.slipAngle; });
     out->rearSlipAngle = mean(2, [](const CarWheel& wh) { return wh.slipAngle; });
-    CopyFrame(out->pose, car->chassisPose);
+    VehCopyFrame(out->pose, car->chassisPose);
     const CarSteeringData& st = car->steering;
     out->steering = st.value;
     out->steeringWheelAngle = st.columnRotation * 0.5f * st.value;
     out->rearSteer = st.rearSteerPos;
-    CopyPoint(out->velocity, car->velocity);
+    VehCopyPoint(out->velocity, car->velocity);
     out->speed = car->speed;
-    CopyPoint(out->angularVelocity, car->localAngularVelocity);
-    CopyPoint(out->acceleration, car->acceleration);
+    VehCopyPoint(out->angularVelocity, car->localAngularVelocity);
+    VehCopyPoint(out->acceleration, car->acceleration);
     FillDrive(car, out, slot);
     for (int a = 0; a < axles; a++) {
         const float travel[2] = {car->axles[a].sides[0].travel, car->axles[a].sides[1].travel};
@@ -370,13 +354,13 @@ int CarGetTelemetry(int id, CarTelemetry* out, int slot)
     out->clockMs = static_cast<int32_t>(car->clock * 1000.0f);
     for (int s = 0; s < CAR_MOTION_SLOTS; s++)
         if (car->motion[s].active)
-            CopyPoint(out->motion[s], car->motion[s].mean);
+            VehCopyPoint(out->motion[s], car->motion[s].mean);
     FillGeometry(car, out);
     out->steeringKind = st.kind;
     const CarAccelHistory& h = car->accelHistory;
     out->accelCount = std::clamp(static_cast<int>(h.count), 0, static_cast<int>(CAR_REC_ACCEL_HISTORY));
     for (int i = 0; i < out->accelCount; i++)
-        CopyPoint(out->accelHistory[i], h.ring[(h.head + i) % out->accelCount]);
+        VehCopyPoint(out->accelHistory[i], h.ring[(h.head + i) % out->accelCount]);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include "engine/vehicles/kart/kart_geometry.h"
 
 #include "engine/core/intersect.h"
+#include "engine/vehicles/veh_telemetry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,18 +29,6 @@ static void KartColumn(Vec3* v, const Mat4* m, int c)
 static void KartOrigin(Vec3* v, const Mat4* m)
 {
     Vec3Set(v, m->m[3], m->m[7], m->m[11]);
-}
-
-static void KartCopyFrame(float* dst, const Mat4* m)
-{
-    std::memcpy(dst, m->m, sizeof(m->m));
-}
-
-static void KartCopyPoint(float* dst, const Vec3* v)
-{
-    dst[0] = v->x;
-    dst[1] = v->y;
-    dst[2] = v->z;
 }
 
 static float KartSpacer(const LocalKart* kart, int axle)
@@ -237,7 +226,7 @@ static void KartFrameAt(float* dst, const Mat4* central, const Vec3* point)
 {
     Mat4 f = *central;
     KartTranslate(&f, point->x, point->y, point->z);
-    KartCopyFrame(dst, &f);
+    VehCopyFrame(dst, f);
 }
 
 // Tyres-file index of the fitted set's type (the current type when no set is
@@ -279,27 +268,27 @@ int KartStaticPose(LocalKart* kart, KartTelemetry* out, const KartStaticPoseInpu
         KartWheelFrame(kart, w);
 
     const Mat4* central = &kart->bodyPoses[1];
-    KartCopyFrame(out->pose, central);
+    VehCopyFrame(out->pose, *central);
     out->steering = kart->steering;
     out->columnAngle = kart->columnAngle;
     for (int i = 0; i < 2; i++) {
         const KartKnuckleState* kn = &kart->knuckles[i];
-        KartCopyFrame(out->steer[i].steerFrame, &kn->steer);
+        VehCopyFrame(out->steer[i].steerFrame, kn->steer);
         out->steer[i].steerAngle = kn->steerAngle + kn->steerOffset;
-        KartCopyFrame(out->knuckles[i].knuckleFrame, &kn->knuckle);
-        KartCopyPoint(out->steeringPoints[i], &kn->columnPoint);
-        KartCopyPoint(out->steeringPoints[2 + i], &kn->knucklePoint);
+        VehCopyFrame(out->knuckles[i].knuckleFrame, kn->knuckle);
+        VehCopyPoint(out->steeringPoints[i], kn->columnPoint);
+        VehCopyPoint(out->steeringPoints[2 + i], kn->knucklePoint);
     }
     for (int w = 0; w < KART_WHEELS; w++) {
         const KartWheel* kw = &kart->wheels[w];
         KartTelemetryWheel* tw = &out->wheels[w];
         const float r = kw->tyre.radius;
         out->cornerFlexAngle[w] = kart->cornerState[w].flexAngle;
-        KartCopyFrame(tw->hubFrame, &kw->hubFrame);
+        VehCopyFrame(tw->hubFrame, kw->hubFrame);
         const Vec3 foot = {0.0f, -r, 0.0f};
         Vec3 ground;
         Mat4TransformPoint(&ground, &kw->levelFrame, &foot);
-        KartCopyPoint(tw->groundPoint, &ground);
+        VehCopyPoint(tw->groundPoint, ground);
         tw->angularSpeed = kw->spinSpeed;
         tw->angle = w < 2 ? in->frontWheelAngle[w] : in->rearWheelAngle;
         tw->loadedRadius = r;
@@ -324,6 +313,6 @@ int KartStaticPose(LocalKart* kart, KartTelemetry* out, const KartStaticPoseInpu
         tp->name[sizeof(tp->name) - 1] = '\0';
         KartFrameAt(tp->pose, central, &part->massPosition);
     }
-    KartCopyFrame(out->columnFrame, &kart->columnSteered);
+    VehCopyFrame(out->columnFrame, kart->columnSteered);
     return 0;
 }

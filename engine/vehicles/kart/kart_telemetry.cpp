@@ -8,6 +8,7 @@
 #include "engine/vehicles/kart/kart_create.h"
 #include "engine/vehicles/kart/kart_wheel.h"
 #include "engine/vehicles/setting_range.h"
+#include "engine/vehicles/veh_telemetry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,16 +19,6 @@ static_assert(sizeof(DetachablePartState) == sizeof(int32_t) + sizeof(KartTeleme
 
 namespace {
 
-void CopyFrame(float* dst, const Mat4& m)
-{
-    std::memcpy(dst, m.m, sizeof(m.m));
-}
-
-void CopyPoint(float* dst, const Vec3& v)
-{
-    dst[0] = v.x, dst[1] = v.y, dst[2] = v.z;
-}
-
 // The central pose x translation to point.
 void FrameAt(float* dst, const Mat4& central, const Vec3& point)
 {
@@ -36,14 +27,7 @@ void FrameAt(float* dst, const Mat4& central, const Vec3& point)
     t.m[3] = point.x, t.m[7] = point.y, t.m[11] = point.z;
     Mat4 f;
     Mat4Mul(&f, &central, &t);
-    CopyFrame(dst, f);
-}
-
-// Degrees reduced into 0..360.
-float Degrees360(float radians)
-{
-    float d = std::fmod(static_cast<float>(radians * MTH_RAD_TO_DEG), 360.0f);
-    return d < 0.0f ? d + 360.0f : d;
+    VehCopyFrame(dst, f);
 }
 
 float Ratio(float value, float peak)
@@ -82,20 +66,19 @@ void FillWheels(LocalKart* kart, KartTelemetry* out)
         const KartWheel& kw = kart->wheels[w];
         KartTelemetryWheel& tw = out->wheels[w];
         tw.contact = kw.contact;
-        const int c = kw.surfaceClass;
-        tw.surfaceClass = (c == 0 || c == 1 || c == 2 || c == 8) ? 0 : c;
+        tw.surfaceClass = VehReportedClass(kw.surfaceClass);
         tw.waterLevel = kw.water;
         tw.normalLoad = kw.load;
-        CopyPoint(tw.forcePoint, kw.forcePoint);
-        CopyPoint(tw.appliedNormal, kw.loadNormal);
-        CopyFrame(tw.hubFrame, kw.hubFrame);
-        CopyPoint(tw.groundPoint, At(kw.levelFrame, Vec3{0.0f, -kw.tyre.radius, 0.0f}));
+        VehCopyPoint(tw.forcePoint, kw.forcePoint);
+        VehCopyPoint(tw.appliedNormal, kw.loadNormal);
+        VehCopyFrame(tw.hubFrame, kw.hubFrame);
+        VehCopyPoint(tw.groundPoint, At(kw.levelFrame, Vec3{0.0f, -kw.tyre.radius, 0.0f}));
         tw.slipRatio = Ratio(kw.slips.kappa, kw.positivePeakSlip[0]);
         tw.slipAngleRatio = Ratio(kw.slipAngle, kw.peakSlipAngle);
         tw.loadRatio = Ratio(kw.load, quarterWeight);
-        CopyPoint(tw.contactVelocity, kw.contactVelocity);
+        VehCopyPoint(tw.contactVelocity, kw.contactVelocity);
         tw.angularSpeed = w < 2 ? kw.spinSpeed : kart->rearAxleState.speed;
-        tw.angle = Degrees360(kw.angle);
+        tw.angle = VehDegrees360(kw.angle);
         tw.loadedRadius = kw.loadedRadius;
         tw.brakeShare = kw.brakeShare;
         tw.marbles = kw.marblesPickup;
@@ -192,17 +175,17 @@ void FillSteering(LocalKart* kart, KartTelemetry* out)
     for (int i = 0; i < 2; i++) {
         const KartKnuckleState& kn = kart->knuckles[i];
         KartTelemetrySteer& st = out->steer[i];
-        CopyFrame(st.steerFrame, kn.steer);
+        VehCopyFrame(st.steerFrame, kn.steer);
         const float toe = kart->spindles[i].toe;
         st.steerAngle = kn.steerAngle + kn.steerOffset + (i == 0 ? toe : -toe);
         st.camberOffset = kn.camberOffset;
         st.steerOffset = kn.steerOffset;
-        CopyFrame(out->knuckles[i].knuckleFrame, kn.knuckle);
+        VehCopyFrame(out->knuckles[i].knuckleFrame, kn.knuckle);
         FillKnuckle(kart, i, &out->knuckles[i]);
-        CopyPoint(out->steeringPoints[i], kn.columnPoint);
-        CopyPoint(out->steeringPoints[2 + i], kn.knucklePoint);
+        VehCopyPoint(out->steeringPoints[i], kn.columnPoint);
+        VehCopyPoint(out->steeringPoints[2 + i], kn.knucklePoint);
     }
-    CopyFrame(out->columnFrame, kart->columnSteered);
+    VehCopyFrame(out->columnFrame, kart->columnSteered);
 }
 
 void FillGeometry(LocalKart* kart, KartTelemetry* out)
@@ -216,8 +199,8 @@ void FillGeometry(LocalKart* kart, KartTelemetry* out)
         const KartWheel& kw = kart->wheels[w];
         ground[w] = At(kw.levelFrame, Vec3{0.0f, -kw.tyre.radius, 0.0f});
         out->cornerFlexAngle[w] = kart->cornerState[w].flexAngle;
-        CopyPoint(out->cornerPoints[w], Vec3{kart->cornerState[w].frame.m[3], kart->cornerState[w].frame.m[7],
-                                             kart->cornerState[w].frame.m[11]});
+        VehCopyPoint(out->cornerPoints[w], Vec3{kart->cornerState[w].frame.m[3], kart->cornerState[w].frame.m[7],
+                                                kart->cornerState[w].frame.m[11]});
     }
     const Vec3 front = Mid(ground[0], ground[1]), rear = Mid(ground[2], ground[3]);
     out->wheelbase = Vec3DistanceF(&front, &rear);
@@ -231,10 +214,10 @@ void FillGeometry(LocalKart* kart, KartTelemetry* out)
     out->wingPosition = kart->wing.movable ? kart->wingPosition : 0.0f;
     for (int h = 0; h < 2; h++) {
         for (int b = 0; b < 2; b++)
-            CopyPoint(out->hingeAnchors[h][b], kart->hingeAnchors[h][b]);
+            VehCopyPoint(out->hingeAnchors[h][b], kart->hingeAnchors[h][b]);
     }
     out->rearAxleSpeed = kart->rearAxleState.speed;
-    out->rearWheelAngle = Degrees360(0.5f * (kart->wheels[2].angle + kart->wheels[3].angle));
+    out->rearWheelAngle = VehDegrees360(0.5f * (kart->wheels[2].angle + kart->wheels[3].angle));
     out->rearBrakeFraction = kart->rearAxleState.brakeFraction;
     int type = kart->tyres.typeCurrent;
     if (kart->fittedSet >= 0 && kart->fittedSet < std::min(kart->sets.count, static_cast<int32_t>(VEH_TYRE_SETS)))
@@ -329,11 +312,11 @@ int KartGetTelemetry(int id, KartTelemetry* out, int view)
     out->rearSlip = 0.5f * (w[2].slips.kappa + w[3].slips.kappa);
     out->frontSlipAngle = 0.5f * (w[0].slipAngle + w[1].slipAngle);
     out->rearSlipAngle = 0.5f * (w[2].slipAngle + w[3].slipAngle);
-    CopyFrame(out->pose, kart->bodyPoses[1]);
-    CopyPoint(out->velocity, kart->velocity);
+    VehCopyFrame(out->pose, kart->bodyPoses[1]);
+    VehCopyPoint(out->velocity, kart->velocity);
     out->speed = kart->speed;
-    CopyPoint(out->angularVelocity, kart->localAngularVelocity);
-    CopyPoint(out->acceleration, kart->localAcceleration);
+    VehCopyPoint(out->angularVelocity, kart->localAngularVelocity);
+    VehCopyPoint(out->acceleration, kart->localAcceleration);
     const KartInputs& in = kart->inputs;
     out->throttle = in.throttle;
     out->brake = in.brake;
@@ -354,7 +337,7 @@ int KartGetTelemetry(int id, KartTelemetry* out, int view)
     out->clockMs = static_cast<int32_t>(kart->clock * 1000.0f);
     for (int s = 0; s < KART_MOTION_SLOTS; s++) {
         if (kart->motion[s].active)
-            CopyPoint(out->motionHistory[s], kart->motion[s].mean);
+            VehCopyPoint(out->motionHistory[s], kart->motion[s].mean);
     }
     return 0;
 }
