@@ -4,6 +4,7 @@
 // phase. Above the fourth forward gear's index the torque and speed across a
 // gear are taken on the first axis's side, as for indexes 5 to 8.
 #include "engine/vehicles/car/car_gearbox.h"
+#include "engine/vehicles/car/car_shift_pedals.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -109,46 +110,11 @@ static int CarShiftActions(const CarGearboxState& g)
     return a;
 }
 
-static void CarRaiseClutch(CarGearboxState* g, double v)
-{
-    g->clutch = std::max(g->clutch, v);
-}
-
-static void CarLowerThrottle(CarGearboxState* g, double v)
-{
-    g->throttle = std::min(g->throttle, v);
-}
-
-static void CarRaiseThrottle(CarGearboxState* g, double v)
-{
-    g->throttle = std::max(g->throttle, v);
-}
-
-// Progress of an action of time tx ramping over the last tx of a phase of
-// length d at time t.
-static float CarRampLate(float t, float d, float tx)
-{
-    if (t < d - tx)
-        return 0.0f;
-    return tx > 0.0f ? std::min((t - (d - tx)) / tx, 1.0f) : 1.0f;
-}
-
-static float CarRampEarly(float t, float tx)
-{
-    return tx > 0.0f ? std::min(t / tx, 1.0f) : 1.0f;
-}
-
 static void CarHoldActions(const LocalCar* car, CarGearboxState* g)
 {
     if (!car->gearbox.semiAutomatic)
         return;
-    const int a = CarShiftActions(*g);
-    if (a & CAR_ACT_DECLUTCH)
-        g->clutch = 1.0;
-    if (a & CAR_ACT_LIFT)
-        CarLowerThrottle(g, car->gearbox.liftThrottle);
-    if (a & CAR_ACT_BLIP)
-        CarRaiseThrottle(g, car->gearbox.blipThrottle);
+    CarPedalsHold(CarShiftActions(*g), car->gearbox, &g->clutch, &g->throttle);
 }
 
 static void CarCutOff(const LocalCar* car, CarGearboxState* g)
@@ -180,20 +146,7 @@ static void CarSetResult(CarGearboxState* g, int r)
 static void CarPrepare(LocalCar* car, CarGearboxState* g, float dt)
 {
     const CarGearboxData& d = car->gearbox;
-    const int a = CarShiftActions(*g);
-    float len = 0.0f;
-    if (a & CAR_ACT_DECLUTCH)
-        len = std::max(len, d.declutchTime);
-    if (a & CAR_ACT_LIFT)
-        len = std::max(len, d.liftTime);
-    if (a & CAR_ACT_BLIP)
-        len = std::max(len, d.blipTime);
-    if (a & CAR_ACT_DECLUTCH)
-        CarRaiseClutch(g, CarRampLate(g->time, len, d.declutchTime));
-    if (a & CAR_ACT_LIFT)
-        CarLowerThrottle(g, (1.0f - d.liftThrottle) * (1.0f - CarRampLate(g->time, len, d.liftTime)) + d.liftThrottle);
-    if (a & CAR_ACT_BLIP)
-        CarRaiseThrottle(g, CarRampLate(g->time, len, d.blipTime) * d.blipThrottle);
+    const float len = CarPedalsBefore(CarShiftActions(*g), g->time, d, &g->clutch, &g->throttle);
     g->time += dt;
     if (g->time >= len) {
         g->time -= len;
@@ -346,20 +299,7 @@ static void CarEngage(LocalCar* car, CarGearboxState* g, float dt)
 static void CarRestore(LocalCar* car, CarGearboxState* g, float dt)
 {
     const CarGearboxData& d = car->gearbox;
-    const int a = CarShiftActions(*g);
-    float len = 0.0f;
-    if (a & CAR_ACT_DECLUTCH)
-        len = std::max(len, d.reclutchTime);
-    if (a & CAR_ACT_LIFT)
-        len = std::max(len, d.liftTime);
-    if (a & CAR_ACT_BLIP)
-        len = std::max(len, d.blipTime);
-    if (a & CAR_ACT_DECLUTCH)
-        CarRaiseClutch(g, 1.0f - CarRampEarly(g->time, d.reclutchTime));
-    if (a & CAR_ACT_LIFT)
-        CarLowerThrottle(g, (1.0f - d.liftThrottle) * CarRampEarly(g->time, d.liftTime) + d.liftThrottle);
-    if (a & CAR_ACT_BLIP)
-        CarRaiseThrottle(g, (1.0f - CarRampEarly(g->time, d.blipTime)) * d.blipThrottle);
+    const float len = CarPedalsAfter(CarShiftActions(*g), g->time, d, &g->clutch, &g->throttle);
     g->time += dt;
     if (g->time >= len) {
         g->time = len;

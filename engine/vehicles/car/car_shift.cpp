@@ -6,6 +6,7 @@
 #include "engine/core/maths.h"
 #include "engine/vehicles/car/car_create.h"
 #include "engine/vehicles/car/car_engine.h"
+#include "engine/vehicles/car/car_shift_pedals.h"
 
 #include <algorithm>
 
@@ -105,33 +106,6 @@ static bool CarHPattern(const LocalCar* car)
     return car->gearbox.type == 0 && !car->gearbox.semiAutomatic;
 }
 
-static void CarRaiseClutch(CarInputs* in, float v)
-{
-    in->clutch = std::max(in->clutch, v);
-}
-
-static void CarLowerThrottle(CarInputs* in, float v)
-{
-    in->throttle = std::min(in->throttle, v);
-}
-
-static void CarRaiseThrottle(CarInputs* in, float v)
-{
-    in->throttle = std::max(in->throttle, v);
-}
-
-static float CarLate(float t, float d, float tx)
-{
-    if (t < d - tx)
-        return 0.0f;
-    return tx > 0.0f ? std::min((t - (d - tx)) / tx, 1.0f) : 1.0f;
-}
-
-static float CarEarly(float t, float tx)
-{
-    return tx > 0.0f ? std::min(t / tx, 1.0f) : 1.0f;
-}
-
 static void CarHelpStart(LocalCar* car)
 {
     CarInputs* in = &car->drive.inputs;
@@ -191,19 +165,7 @@ static void CarHelpDeclutch(LocalCar* car, float dt)
     CarInputs* in = &car->drive.inputs;
     CarShiftHelpState* h = &car->drive.shiftHelp;
     const CarGearboxState& g = car->drive.gearbox;
-    float len = 0.0f;
-    if (h->actions & CAR_ACT_DECLUTCH)
-        len = std::max(len, s.declutchTime);
-    if (h->actions & CAR_ACT_LIFT)
-        len = std::max(len, s.liftTime);
-    if (h->actions & CAR_ACT_BLIP)
-        len = std::max(len, s.blipTime);
-    if (h->actions & CAR_ACT_DECLUTCH)
-        CarRaiseClutch(in, CarLate(h->time, len, s.declutchTime));
-    if (h->actions & CAR_ACT_LIFT)
-        CarLowerThrottle(in, (1.0f - s.liftThrottle) * (1.0f - CarLate(h->time, len, s.liftTime)) + s.liftThrottle);
-    if (h->actions & CAR_ACT_BLIP)
-        CarRaiseThrottle(in, CarLate(h->time, len, s.blipTime) * s.blipThrottle);
+    const float len = CarPedalsBefore(h->actions, h->time, s, &in->clutch, &in->throttle);
     h->time += dt;
     if (h->time <= len)
         return;
@@ -226,34 +188,12 @@ static void CarHelpDeclutch(LocalCar* car, float dt)
         in->shiftUnlock = 1;
 }
 
-static void CarHelpHold(const CarShiftHelp& s, const CarShiftHelpState& h, CarInputs* in)
-{
-    if (h.actions & CAR_ACT_DECLUTCH)
-        in->clutch = 1.0f;
-    if (h.actions & CAR_ACT_LIFT)
-        CarLowerThrottle(in, s.liftThrottle);
-    if (h.actions & CAR_ACT_BLIP)
-        CarRaiseThrottle(in, s.blipThrottle);
-}
-
 static void CarHelpReclutch(LocalCar* car, float dt)
 {
     const CarShiftHelp& s = car->aids.shiftHelp;
     CarInputs* in = &car->drive.inputs;
     CarShiftHelpState* h = &car->drive.shiftHelp;
-    float len = 0.0f;
-    if (h->actions & CAR_ACT_DECLUTCH)
-        len = std::max(len, s.reclutchTime);
-    if (h->actions & CAR_ACT_LIFT)
-        len = std::max(len, s.liftTime);
-    if (h->actions & CAR_ACT_BLIP)
-        len = std::max(len, s.blipTime);
-    if (h->actions & CAR_ACT_DECLUTCH)
-        CarRaiseClutch(in, 1.0f - CarEarly(h->time, s.reclutchTime));
-    if (h->actions & CAR_ACT_LIFT)
-        CarLowerThrottle(in, (1.0f - s.liftThrottle) * CarEarly(h->time, s.liftTime) + s.liftThrottle);
-    if (h->actions & CAR_ACT_BLIP)
-        CarRaiseThrottle(in, (1.0f - CarEarly(h->time, s.blipTime)) * s.blipThrottle);
+    const float len = CarPedalsAfter(h->actions, h->time, s, &in->clutch, &in->throttle);
     h->time += dt;
     if (h->time >= len)
         h->phase = CAR_SHIFTHELP_IDLE;
@@ -265,9 +205,9 @@ static void CarHelpReclutch(LocalCar* car, float dt)
 static void CarHelpDdcThrottle(const CarShiftHelp& s, const CarShiftHelpState& h, CarInputs* in)
 {
     if (h.actions & CAR_ACT_LIFT)
-        CarLowerThrottle(in, s.liftThrottle);
+        CarPedalLower(&in->throttle, s.liftThrottle);
     else
-        CarRaiseThrottle(in, s.blipThrottle);
+        CarPedalRaise(&in->throttle, s.blipThrottle);
 }
 
 int CarShiftHelpStep(LocalCar* car, float dt)
@@ -291,7 +231,7 @@ int CarShiftHelpStep(LocalCar* car, float dt)
         CarHelpDeclutch(car, dt);
         break;
     case CAR_SHIFTHELP_WAIT:
-        CarHelpHold(s, *h, in);
+        CarPedalsHold(h->actions, s, &in->clutch, &in->throttle);
         if (!g.busy) {
             h->time = 0.0f;
             h->phase = CAR_SHIFTHELP_RECLUTCH;
@@ -303,7 +243,7 @@ int CarShiftHelpStep(LocalCar* car, float dt)
     case CAR_SHIFTHELP_DDC_NEUTRAL:
         in->clutch = 1.0f;
         if (lift)
-            CarLowerThrottle(in, s.liftThrottle);
+            CarPedalLower(&in->throttle, s.liftThrottle);
         if (!g.busy) {
             if (g.engaged == 0 && h->target != 0) {
                 if (lift) {
@@ -322,12 +262,12 @@ int CarShiftHelpStep(LocalCar* car, float dt)
     case CAR_SHIFTHELP_DDC_RECLUTCH:
         h->time += dt;
         if (h->time <= s.doubleDeclutchReclutchTime) {
-            const float u = CarEarly(h->time, s.doubleDeclutchReclutchTime);
-            CarRaiseClutch(in, 1.0f - u);
+            const float u = CarRampEarly(h->time, s.doubleDeclutchReclutchTime);
+            CarPedalRaise(&in->clutch, 1.0f - u);
             if (lift)
-                CarLowerThrottle(in, (1.0f - s.liftThrottle) * (1.0f - u) + s.liftThrottle);
+                CarPedalLower(&in->throttle, (1.0f - s.liftThrottle) * (1.0f - u) + s.liftThrottle);
             else
-                CarRaiseThrottle(in, u * s.blipThrottle);
+                CarPedalRaise(&in->throttle, u * s.blipThrottle);
         } else {
             in->clutch = 0.0f;
             CarHelpDdcThrottle(s, *h, in);
@@ -350,18 +290,18 @@ int CarShiftHelpStep(LocalCar* car, float dt)
     case CAR_SHIFTHELP_DDC_DECLUTCH:
         h->time += dt;
         if (h->time <= s.doubleDeclutchDeclutchTime) {
-            const float u = CarEarly(h->time, s.doubleDeclutchDeclutchTime);
-            CarRaiseClutch(in, u);
+            const float u = CarRampEarly(h->time, s.doubleDeclutchDeclutchTime);
+            CarPedalRaise(&in->clutch, u);
             if (lift)
-                CarLowerThrottle(in, (1.0f - s.liftThrottle) * u + s.liftThrottle);
+                CarPedalLower(&in->throttle, (1.0f - s.liftThrottle) * u + s.liftThrottle);
             else
-                CarRaiseThrottle(in, (1.0f - u) * s.blipThrottle);
+                CarPedalRaise(&in->throttle, (1.0f - u) * s.blipThrottle);
         } else {
             in->clutch = 1.0f;
             if (lift)
-                CarLowerThrottle(in, s.liftThrottle);
+                CarPedalLower(&in->throttle, s.liftThrottle);
             else
-                CarRaiseThrottle(in, s.blipThrottle);
+                CarPedalRaise(&in->throttle, s.blipThrottle);
             in->directSelect = 1;
             in->directGear = h->target;
             h->time = 0.0f;
