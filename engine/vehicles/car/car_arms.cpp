@@ -83,6 +83,21 @@ static void CarHingeOf(const Mat4& chassis, const Mat4& arm0, Vec3* origin, Vec3
     *axis = KinRotate(chassis, KinAxis(arm0, 2));
 }
 
+// What a solved side of either arm kind shows: the shock's ends, the lower
+// arm's body links and ball, the tie rod's ends; the steering not yet
+// turned.
+static void CarSidePoints(const CarSuspSide* sd, const Mat4& chassis, Vec3 lowerBall, Vec3 tieInner, CarSideLinkage* s)
+{
+    s->steerAngle = 0.0f;
+    s->points[CAR_PT_SHOCK_TOP] = s->shockTop;
+    s->points[CAR_PT_SHOCK_END] = s->shockEnd;
+    s->points[CAR_PT_LOWER_BODY0] = KinApply(chassis, KinV(sd->lowerBodyLink0));
+    s->points[CAR_PT_LOWER_BODY1] = KinApply(chassis, KinV(sd->lowerBodyLink1));
+    s->points[CAR_PT_LOWER_BALL] = lowerBall;
+    s->points[CAR_PT_TIE_INNER] = tieInner;
+    s->points[CAR_PT_TIE_OUTER] = s->tieOuter;
+}
+
 static void CarWishboneSide(const CarAxleData* d, int side, int steered, const Mat4& chassis, CarAxleLinkage* b)
 {
     const CarSuspSide* sd = &d->sides[side];
@@ -143,17 +158,10 @@ static void CarWishboneSide(const CarAxleData* d, int side, int steered, const M
     const Vec3 upperBall = KinApply(s->upperArm, upperBallArm);
     s->kingpin = CarKingpin(lowerBall, upperBall, chassis);
     s->tieOuter = KinApply(s->tieRod, tieEnd);
-    s->steerAngle = 0.0f;
-    s->points[CAR_PT_SHOCK_TOP] = s->shockTop;
-    s->points[CAR_PT_SHOCK_END] = s->shockEnd;
-    s->points[CAR_PT_LOWER_BODY0] = KinApply(chassis, KinV(sd->lowerBodyLink0));
-    s->points[CAR_PT_LOWER_BODY1] = KinApply(chassis, KinV(sd->lowerBodyLink1));
-    s->points[CAR_PT_LOWER_BALL] = lowerBall;
+    CarSidePoints(sd, chassis, lowerBall, tieInner, s);
     s->points[CAR_PT_UPPER_BODY0] = KinApply(chassis, KinV(sd->upperBodyLink0));
     s->points[CAR_PT_UPPER_BODY1] = KinApply(chassis, KinV(sd->upperBodyLink1));
     s->points[CAR_PT_UPPER_BALL] = upperBall;
-    s->points[CAR_PT_TIE_INNER] = tieInner;
-    s->points[CAR_PT_TIE_OUTER] = s->tieOuter;
 }
 
 void CarSolveWishbone(const CarAxleData* data, int steered, const Mat4& chassis, CarAxleLinkage* block)
@@ -209,14 +217,7 @@ static void CarStrutSide(const CarAxleData* d, int side, int steered, const Mat4
     s->kingpin = CarKingpin(lowerBall, s->shockTop, chassis);
     s->tieOuter = KinApply(s->tieRod, tieEnd);
     s->shockEnd = KinApply(s->spindle, mountS);
-    s->steerAngle = 0.0f;
-    s->points[CAR_PT_SHOCK_TOP] = s->shockTop;
-    s->points[CAR_PT_SHOCK_END] = s->shockEnd;
-    s->points[CAR_PT_LOWER_BODY0] = KinApply(chassis, KinV(sd->lowerBodyLink0));
-    s->points[CAR_PT_LOWER_BODY1] = KinApply(chassis, KinV(sd->lowerBodyLink1));
-    s->points[CAR_PT_LOWER_BALL] = lowerBall;
-    s->points[CAR_PT_TIE_INNER] = tieInner;
-    s->points[CAR_PT_TIE_OUTER] = s->tieOuter;
+    CarSidePoints(sd, chassis, lowerBall, tieInner, s);
 }
 
 void CarSolveStrut(const CarAxleData* data, int steered, const Mat4& chassis, CarAxleLinkage* block)

@@ -146,7 +146,7 @@ static void CarSetResult(CarGearboxState* g, int r)
 static void CarPrepare(LocalCar* car, CarGearboxState* g, float dt)
 {
     const CarGearboxData& d = car->gearbox;
-    const float len = CarPedalsBefore(CarShiftActions(*g), g->time, d, &g->clutch, &g->throttle);
+    const float len = CarPedalsRamp(false, CarShiftActions(*g), g->time, d, &g->clutch, &g->throttle);
     g->time += dt;
     if (g->time >= len) {
         g->time -= len;
@@ -299,7 +299,7 @@ static void CarEngage(LocalCar* car, CarGearboxState* g, float dt)
 static void CarRestore(LocalCar* car, CarGearboxState* g, float dt)
 {
     const CarGearboxData& d = car->gearbox;
-    const float len = CarPedalsAfter(CarShiftActions(*g), g->time, d, &g->clutch, &g->throttle);
+    const float len = CarPedalsRamp(true, CarShiftActions(*g), g->time, d, &g->clutch, &g->throttle);
     g->time += dt;
     if (g->time >= len) {
         g->time = len;

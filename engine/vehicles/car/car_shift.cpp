@@ -165,7 +165,7 @@ static void CarHelpDeclutch(LocalCar* car, float dt)
     CarInputs* in = &car->drive.inputs;
     CarShiftHelpState* h = &car->drive.shiftHelp;
     const CarGearboxState& g = car->drive.gearbox;
-    const float len = CarPedalsBefore(h->actions, h->time, s, &in->clutch, &in->throttle);
+    const float len = CarPedalsRamp(false, h->actions, h->time, s, &in->clutch, &in->throttle);
     h->time += dt;
     if (h->time <= len)
         return;
@@ -193,7 +193,7 @@ static void CarHelpReclutch(LocalCar* car, float dt)
     const CarShiftHelp& s = car->aids.shiftHelp;
     CarInputs* in = &car->drive.inputs;
     CarShiftHelpState* h = &car->drive.shiftHelp;
-    const float len = CarPedalsAfter(h->actions, h->time, s, &in->clutch, &in->throttle);
+    const float len = CarPedalsRamp(true, h->actions, h->time, s, &in->clutch, &in->throttle);
     h->time += dt;
     if (h->time >= len)
         h->phase = CAR_SHIFTHELP_IDLE;

@@ -35,23 +35,30 @@ template <class P> void CarPedalLower(P* pedal, float v)
     *pedal = std::min(*pedal, static_cast<P>(v));
 }
 
-// The phase before the change at time t: its length, the longest time of
-// the actions.
-template <class Times, class P> float CarPedalsBefore(int actions, float t, const Times& s, P* clutch, P* throttle)
+// The phase before the change (after false) or after it at time t: its
+// length, the longest time of the actions (the clutch opening over the
+// declutch time before, closing over the reclutch time after).
+template <class Times, class P>
+float CarPedalsRamp(bool after, int actions, float t, const Times& s, P* clutch, P* throttle)
 {
+    const float clutchTime = after ? s.reclutchTime : s.declutchTime;
     float len = 0.0f;
     if (actions & CAR_ACT_DECLUTCH)
-        len = std::max(len, s.declutchTime);
+        len = std::max(len, clutchTime);
     if (actions & CAR_ACT_LIFT)
         len = std::max(len, s.liftTime);
     if (actions & CAR_ACT_BLIP)
         len = std::max(len, s.blipTime);
+    // How far an action of time tx is on, and how far off, each from its own
+    // ramp: 1 - (1 - x) need not be x in floats.
+    const auto on = [&](float tx) { return after ? 1.0f - CarRampEarly(t, tx) : CarRampLate(t, len, tx); };
+    const auto off = [&](float tx) { return after ? CarRampEarly(t, tx) : 1.0f - CarRampLate(t, len, tx); };
     if (actions & CAR_ACT_DECLUTCH)
-        CarPedalRaise(clutch, CarRampLate(t, len, s.declutchTime));
+        CarPedalRaise(clutch, on(clutchTime));
     if (actions & CAR_ACT_LIFT)
-        CarPedalLower(throttle, (1.0f - s.liftThrottle) * (1.0f - CarRampLate(t, len, s.liftTime)) + s.liftThrottle);
+        CarPedalLower(throttle, (1.0f - s.liftThrottle) * off(s.liftTime) + s.liftThrottle);
     if (actions & CAR_ACT_BLIP)
-        CarPedalRaise(throttle, CarRampLate(t, len, s.blipTime) * s.blipThrottle);
+        CarPedalRaise(throttle, on(s.blipTime) * s.blipThrottle);
     return len;
 }
 
@@ -64,24 +71,4 @@ template <class Times, class P> void CarPedalsHold(int actions, const Times& s, 
         CarPedalLower(throttle, s.liftThrottle);
     if (actions & CAR_ACT_BLIP)
         CarPedalRaise(throttle, s.blipThrottle);
-}
-
-// The phase after the change at time t: its length, the longest time of the
-// actions (the clutch closing over the reclutch time).
-template <class Times, class P> float CarPedalsAfter(int actions, float t, const Times& s, P* clutch, P* throttle)
-{
-    float len = 0.0f;
-    if (actions & CAR_ACT_DECLUTCH)
-        len = std::max(len, s.reclutchTime);
-    if (actions & CAR_ACT_LIFT)
-        len = std::max(len, s.liftTime);
-    if (actions & CAR_ACT_BLIP)
-        len = std::max(len, s.blipTime);
-    if (actions & CAR_ACT_DECLUTCH)
-        CarPedalRaise(clutch, 1.0f - CarRampEarly(t, s.reclutchTime));
-    if (actions & CAR_ACT_LIFT)
-        CarPedalLower(throttle, (1.0f - s.liftThrottle) * CarRampEarly(t, s.liftTime) + s.liftThrottle);
-    if (actions & CAR_ACT_BLIP)
-        CarPedalRaise(throttle, (1.0f - CarRampEarly(t, s.blipTime)) * s.blipThrottle);
-    return len;
 }
