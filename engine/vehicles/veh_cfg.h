@@ -4,8 +4,9 @@
 // them, and the surface-class words of the tyre files.
 #pragma once
 
-#include "engine/vehicles/setting_range.h"
+#include "engine/core/cfg_file.h"
 #include "engine/core/str.h"
+#include "engine/vehicles/setting_range.h"
 
 #include <cstdint>
 
@@ -34,6 +35,38 @@ int VehCfgReadFile(int handle, char* path, const char* folder, const char* keyFo
 
 // The word tyre files use for surface class 0..13; "" for any other class.
 const char* VehSurfaceWord(int surfaceClass);
+
+// The timing of a gear change in "Gearbox", the kart's and the car's alike:
+// up- and downshift times, the disengaging time and the torque it bears, the
+// engaging time and the speed difference it closes. A missing key leaves its
+// field.
+template <class Gearbox> void VehCfgReadShiftTimes(int handle, Gearbox* g)
+{
+    CfgReadFloat(handle, &g->upShiftTime, "Gearbox/UpShiftTime");
+    CfgReadFloat(handle, &g->downShiftTime, "Gearbox/DownShiftTime");
+    CfgReadFloat(handle, &g->disengageTime, "Gearbox/DisengageTime");
+    CfgReadFloat(handle, &g->disengageMaxTorque, "Gearbox/DisengageMaxTorque");
+    CfgReadFloat(handle, &g->engageTime, "Gearbox/EngageTime");
+    CfgReadFloat(handle, &g->engageMaxSpeedDiff, "Gearbox/EngageMaxSpeedDiff");
+}
+
+// The pedals round a gear change in section ("ShiftHelp", or "Gearbox" of a
+// semi-automatic box): lift, declutch and reclutch, and where the record
+// holds them the blip and the double declutch. A missing key leaves its
+// field.
+template <class Times> void VehCfgReadPedalTimes(int handle, const char* section, Times* t)
+{
+    CfgReadFloat(handle, &t->liftThrottle, "%s/LiftThrottle", section);
+    CfgReadFloat(handle, &t->liftTime, "%s/LiftTime", section);
+    CfgReadFloat(handle, &t->declutchTime, "%s/DeClutchTime", section);
+    CfgReadFloat(handle, &t->reclutchTime, "%s/ReClutchTime", section);
+    if constexpr (requires { t->blipTime; }) {
+        CfgReadFloat(handle, &t->blipThrottle, "%s/BlipThrottle", section);
+        CfgReadFloat(handle, &t->blipTime, "%s/BlipTime", section);
+        CfgReadFloat(handle, &t->doubleDeclutchDeclutchTime, "%s/DoubleDeclutchDeClutchTime", section);
+        CfgReadFloat(handle, &t->doubleDeclutchReclutchTime, "%s/DoubleDeclutchReClutchTime", section);
+    }
+}
 
 // Engine speeds are written in revolutions per minute and held per second.
 constexpr double VEH_RPM_TO_RPS = 1.0 / 60.0;

@@ -234,12 +234,7 @@ int ReadGearbox(LocalCar* car, int h)
     } else {
         g->noReverse = 1;
     }
-    CfgReadFloat(h, &g->upShiftTime, "Gearbox/UpShiftTime");
-    CfgReadFloat(h, &g->downShiftTime, "Gearbox/DownShiftTime");
-    CfgReadFloat(h, &g->disengageTime, "Gearbox/DisengageTime");
-    CfgReadFloat(h, &g->disengageMaxTorque, "Gearbox/DisengageMaxTorque");
-    CfgReadFloat(h, &g->engageTime, "Gearbox/EngageTime");
-    CfgReadFloat(h, &g->engageMaxSpeedDiff, "Gearbox/EngageMaxSpeedDiff");
+    VehCfgReadShiftTimes(h, g);
     CfgReadFloat(h, &g->synchroDamageFactor, "Gearbox/SynchroDamageFactor");
     CfgReadInt(h, &g->type, "Gearbox/Type");
     CfgReadInt(h, &g->synchromesh, "Gearbox/Synchromesh");
@@ -247,14 +242,7 @@ int ReadGearbox(LocalCar* car, int h)
         CfgReadFloat(h, &g->synchromeshMaxTorque, "Gearbox/SynchromeshMaxTorque");
     CfgReadInt(h, &g->semiAutomatic, "Gearbox/SemiAutomatic");
     if (g->semiAutomatic) {
-        CfgReadFloat(h, &g->liftThrottle, "Gearbox/LiftThrottle");
-        CfgReadFloat(h, &g->liftTime, "Gearbox/LiftTime");
-        CfgReadFloat(h, &g->blipThrottle, "Gearbox/BlipThrottle");
-        CfgReadFloat(h, &g->blipTime, "Gearbox/BlipTime");
-        CfgReadFloat(h, &g->declutchTime, "Gearbox/DeClutchTime");
-        CfgReadFloat(h, &g->reclutchTime, "Gearbox/ReClutchTime");
-        CfgReadFloat(h, &g->doubleDeclutchDeclutchTime, "Gearbox/DoubleDeclutchDeClutchTime");
-        CfgReadFloat(h, &g->doubleDeclutchReclutchTime, "Gearbox/DoubleDeclutchReClutchTime");
+        VehCfgReadPedalTimes(h, "Gearbox", g);
     } else {
         CfgReadInt(h, &g->cutOff, "Gearbox/CutOff");
     }
@@ -481,15 +469,7 @@ void ReadAids(LocalCar* car, int h)
     CarAids* a = &car->aids;
     ReadRps(h, &a->autoClutch.minSpeed, "AutoClutch/MinRPM");
     ReadRps(h, &a->autoClutch.maxSpeed, "AutoClutch/MaxRPM");
-    CarShiftHelp* s = &a->shiftHelp;
-    CfgReadFloat(h, &s->declutchTime, "ShiftHelp/DeClutchTime");
-    CfgReadFloat(h, &s->reclutchTime, "ShiftHelp/ReClutchTime");
-    CfgReadFloat(h, &s->liftTime, "ShiftHelp/LiftTime");
-    CfgReadFloat(h, &s->liftThrottle, "ShiftHelp/LiftThrottle");
-    CfgReadFloat(h, &s->blipTime, "ShiftHelp/BlipTime");
-    CfgReadFloat(h, &s->blipThrottle, "ShiftHelp/BlipThrottle");
-    CfgReadFloat(h, &s->doubleDeclutchDeclutchTime, "ShiftHelp/DoubleDeclutchDeclutchTime");
-    CfgReadFloat(h, &s->doubleDeclutchReclutchTime, "ShiftHelp/DoubleDeclutchReclutchTime");
+    VehCfgReadPedalTimes(h, "ShiftHelp", &a->shiftHelp);
     a->brakeHelpSpeed = kBrakeHelpSpeed;
     a->brakeHelpRamp = kBrakeHelpRamp;
 }

@@ -55,10 +55,7 @@ static void KartReadAids(KartAids* a, int def)
     CfgReadFloat(def, &a->autoIdleThrottle, "AutoIdle/Throttle");
     CfgReadFloat(def, &a->autoClutchMin, "AutoClutch/MinRPM");
     CfgReadFloat(def, &a->autoClutchMax, "AutoClutch/MaxRPM");
-    CfgReadFloat(def, &a->liftThrottle, "ShiftHelp/LiftThrottle");
-    CfgReadFloat(def, &a->liftTime, "ShiftHelp/LiftTime");
-    CfgReadFloat(def, &a->declutchTime, "ShiftHelp/DeClutchTime");
-    CfgReadFloat(def, &a->reclutchTime, "ShiftHelp/ReClutchTime");
+    VehCfgReadPedalTimes(def, "ShiftHelp", a);
 }
 
 int KartReadDefinition(KartData* d, int def)

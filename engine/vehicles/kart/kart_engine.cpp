@@ -142,12 +142,7 @@ static int KartReadGearbox(KartGearbox* g, int h)
         g->gearCurrent[i] = g->gearDefault[i];
         bad |= !(g->gearDefault[i] >= 0 && g->gearDefault[i] < g->ratioCount);
     }
-    CfgReadFloat(h, &g->upShiftTime, "Gearbox/UpShiftTime");
-    CfgReadFloat(h, &g->downShiftTime, "Gearbox/DownShiftTime");
-    CfgReadFloat(h, &g->disengageTime, "Gearbox/DisengageTime");
-    CfgReadFloat(h, &g->disengageMaxTorque, "Gearbox/DisengageMaxTorque");
-    CfgReadFloat(h, &g->engageTime, "Gearbox/EngageTime");
-    CfgReadFloat(h, &g->engageMaxSpeedDiff, "Gearbox/EngageMaxSpeedDiff");
+    VehCfgReadShiftTimes(h, g);
     CfgReadFloat(h, &g->synchroDamage, "Gearbox/SyncroDamageFactor");
     for (KartAutoShift& a : g->autoShift)
         a = KartAutoShift{};
