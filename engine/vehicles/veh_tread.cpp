@@ -88,6 +88,25 @@ int VehTyreGrip(const TyreParams* tyre, const VehTyreRecord* record, const VehGr
 }
 
 // Relaxation length of one direction from the last step's force and slip.
+VehGripInput VehGripInputOf(int cls, float water, float rubber, float vLong, const float shares[3], float pressure,
+                            float dirt)
+{
+    VehGripInput gi;
+    gi.cls = cls;
+    gi.water = water;
+    gi.rubber = rubber;
+    gi.vLong = vLong;
+    std::copy(shares, shares + 3, gi.shares);
+    gi.pressure = pressure;
+    gi.dirt = dirt;
+    return gi;
+}
+
+float VehWaterDrag(int cls, float water, float treadWidth, float vLong)
+{
+    return VehTrackClass(cls) ? -0.05f * water * treadWidth * vLong * std::fabs(vLong) : 0.0f;
+}
+
 int VehTyreApplyGrip(TyreParams* tyre, const VehTyreRecord* record, const VehGripInput* in,
                      const VehGripOptions* options, float* peakX, float* peakY)
 {

@@ -57,6 +57,16 @@ struct VehGripOptions {
 int VehTyreGrip(const TyreParams* tyre, const VehTyreRecord* record, const VehGripInput* in,
                 const VehGripOptions* options, float* grip, float* resistance);
 
+// What the grip chain reads of a contact of class cls: water and rubber
+// there, the longitudinal speed, the tread's load shares, its pressure and
+// the largest of its dirt pick-ups.
+VehGripInput VehGripInputOf(int cls, float water, float rubber, float vLong, const float shares[3], float pressure,
+                            float dirt);
+
+// The drag standing water puts on a tread of treadWidth at longitudinal
+// speed vLong, against the motion; only sealed track holds the water.
+float VehWaterDrag(int cls, float water, float treadWidth, float vLong);
+
 // Sets the tyre's Magic Formula grip scales (shape 1) from VehTyreGrip on
 // this contact, a missing record read as a fresh tread, and the peak
 // frictions they give each way. 0.

@@ -246,18 +246,11 @@ int CarTyreForces(LocalCar* car, int w, float dt)
     const float r = wh->effectiveRadius;
     const float re = r - (r - std::sqrt(lp.y * lp.y + lp.z * lp.z)) / 3.0f;
     const float vr = re * SpinOf(wh);
-    const int sealed = VehTrackClass(wh->surfaceClass);
-    const float water = sealed ? -0.05f * wh->wetness * t.treadWidth * v.z * std::fabs(v.z) : 0.0f;
+    const float water = VehWaterDrag(wh->surfaceClass, wh->wetness, t.treadWidth, v.z);
 
     VehTyreRecord* rec = CarWheelRecord(car, w);
-    VehGripInput gi;
-    gi.cls = wh->surfaceClass;
-    gi.water = wh->wetness;
-    gi.rubber = wh->groove;
-    gi.vLong = v.z;
-    std::copy(wh->shares, wh->shares + 3, gi.shares);
-    gi.pressure = wh->pressure;
-    gi.dirt = std::max({wh->grassPickup, wh->sandPickup, wh->marblesPickup});
+    const VehGripInput gi = VehGripInputOf(wh->surfaceClass, wh->wetness, wh->groove, v.z, wh->shares, wh->pressure,
+                                           std::max({wh->grassPickup, wh->sandPickup, wh->marblesPickup}));
     VehTyreApplyGrip(&t, rec, &gi, &kGrip, &wh->peakFrictionX, &wh->peakFrictionY);
 
     const float F = wh->load;

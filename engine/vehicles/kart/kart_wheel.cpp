@@ -215,18 +215,11 @@ int KartTyreForces(LocalKart* kart, int w, float dt)
     const Vec3 fp = PointToFrame(L, wh->forcePoint);
     const float r = std::sqrt(fp.y * fp.y + fp.z * fp.z);
     const float wr = r * wh->spinSpeed;
-    const int track = VehTrackClass(wh->surfaceClass);
-    const float drag = track ? -0.05f * wh->water * t.treadWidth * v.z * std::fabs(v.z) : 0.0f;
+    const float drag = VehWaterDrag(wh->surfaceClass, wh->water, t.treadWidth, v.z);
 
     VehTyreRecord* rec = KartWheelRecord(kart, w);
-    VehGripInput gi;
-    gi.cls = wh->surfaceClass;
-    gi.water = wh->water;
-    gi.rubber = wh->rubber;
-    gi.vLong = v.z;
-    std::copy(wh->shares, wh->shares + 3, gi.shares);
-    gi.pressure = wh->pressure;
-    gi.dirt = std::max({wh->grassDirt, wh->sandDirt, wh->marblesPickup});
+    const VehGripInput gi = VehGripInputOf(wh->surfaceClass, wh->water, wh->rubber, v.z, wh->shares, wh->pressure,
+                                           std::max({wh->grassDirt, wh->sandDirt, wh->marblesPickup}));
     VehTyreApplyGrip(&t, rec, &gi, &kGrip, &wh->peakFrictionX, &wh->peakFrictionY);
 
     const float F = wh->load;
