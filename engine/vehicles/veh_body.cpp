@@ -67,3 +67,15 @@ bool VehParameterMass(dMass* m, double mass, const Vec3& inertia)
     dMassSetParameters(m, static_cast<dReal>(mass), 0, 0, 0, inertia.x, inertia.y, inertia.z, 0, 0, 0);
     return VehMassOk(*m);
 }
+
+void VehWakePose(Mat4* pose, Vec3 direction, Vec3 centre)
+{
+    Mat4 f;
+    Mat4Identity(&f);
+    Mat4FromDirection(&f, &direction, 0.0f);
+    Mat4Transpose(&f, &f);
+    f.m[3] = centre.x, f.m[7] = centre.y, f.m[11] = centre.z;
+    f.m[12] = f.m[13] = f.m[14] = 0.0f;
+    f.m[15] = 1.0f;
+    Mat4InverseRigid(pose, &f);
+}

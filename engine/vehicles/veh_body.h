@@ -1,6 +1,7 @@
 // What the bike, kart and car share when they build their bodies: the
 // weights of a tyre's contact-patch probes, the move of an ODE mass into
-// another frame, and the checks that refuse a mass the library cannot take.
+// another frame, and the checks that refuse a mass the library cannot take;
+// and the frame of the wake the kart and car trail.
 #pragma once
 
 #include "engine/core/maths.h"
@@ -31,3 +32,7 @@ bool VehBoxMass(dMass* m, double mass, const Vec3& box);
 // Sets *m to mass with principal moments inertia about its centre (zero
 // first); 1 when mass is finite and positive and the library takes it.
 bool VehParameterMass(dMass* m, double mass, const Vec3& inertia);
+
+// The pose a wake keeps: the world into the frame whose z axis is the unit
+// direction of travel, origin at centre (the vehicle's pressure centre).
+void VehWakePose(Mat4* pose, Vec3 direction, Vec3 centre);

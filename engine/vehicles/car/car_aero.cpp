@@ -6,6 +6,7 @@
 #include "engine/core/vec_ops.h"
 #include "engine/physics/phys_world.h"
 #include "engine/vehicles/car/car_wheel.h"
+#include "engine/vehicles/veh_body.h"
 
 #include <cmath>
 
@@ -250,15 +251,7 @@ int CarWakeUpdate(LocalCar* car)
     if (Vec3Normalize(&d, &v) != 0 || !std::isfinite(d.x + d.y + d.z))
         d = Col(car->chassisPose, 2);
     w.length = speed * speed * 0.02f;
-    Mat4 f;
-    Mat4Identity(&f);
-    Mat4FromDirection(&f, &d, 0.0f);
-    Mat4Transpose(&f, &f);
-    const Vec3 c = At(car, car->geometry.pressureCentre);
-    f.m[3] = c.x, f.m[7] = c.y, f.m[11] = c.z;
-    f.m[12] = f.m[13] = f.m[14] = 0.0f;
-    f.m[15] = 1.0f;
-    Mat4InverseRigid(&w.pose, &f);
+    VehWakePose(&w.pose, d, At(car, car->geometry.pressureCentre));
     w.width = 1.8f;
     w.height = 1.0f;
     return 0;

@@ -12,6 +12,7 @@
 #include "engine/vehicles/kart/kart_power.h"
 #include "engine/vehicles/kart/kart_wheel.h"
 #include "engine/vehicles/veh_aids.h"
+#include "engine/vehicles/veh_body.h"
 
 #include <algorithm>
 #include <cmath>
@@ -392,15 +393,9 @@ int KartWakeUpdate(LocalKart* kart)
     const float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     d = len >= 1e-6f ? Vec3{d.x / len, d.y / len, d.z / len} : Column(kart->bodyPoses[1], 2);
     w.length = kart->speed * kart->speed * 0.04f;
-    Mat4 p;
-    Mat4FromDirection(&p, &d, 0.0f);
-    Mat4Transpose(&p, &p);
     Vec3 centre;
     Mat4TransformPoint(&centre, &kart->bodyPoses[1], &kart->geometry.pressureCentre);
-    p.m[3] = centre.x, p.m[7] = centre.y, p.m[11] = centre.z;
-    p.m[12] = p.m[13] = p.m[14] = 0.0f;
-    p.m[15] = 1.0f;
-    Mat4InverseRigid(&w.pose, &p);
+    VehWakePose(&w.pose, d, centre);
     w.width = 1.5f;
     w.height = 1.0f;
     return 0;
