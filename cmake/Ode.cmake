@@ -71,6 +71,11 @@ target_sources(ODE PRIVATE ${_ode_copy}/ode/src/body_list.cpp)
 # Floating-point contraction off as in our own code: fused multiply-adds
 # would make the release and sanitized builds step a world differently.
 target_compile_options(ODE PRIVATE -w -ffp-contract=off)
+# The library reads no errno after its maths calls: its square roots inline.
+# The solver's row update, called once per constraint row and iteration, is
+# larger than the compiler inlines on its own; inlined into its loop, the
+# loop's context loads come out of it. Neither changes any result.
+target_compile_options(ODE PRIVATE -fno-math-errno --param=max-inline-insns-auto=200)
 # Our code sees the library's headers as system headers: their warnings under
 # C++20 are not ours to fix.
 get_target_property(_ode_includes ODE INTERFACE_INCLUDE_DIRECTORIES)

@@ -321,15 +321,42 @@ static bool WitnessMeets(const MeshClearanceCache* cache, const TrackSurface* s,
     return t >= 0 && t < count && TriangleMeetsBox(soup, t, box);
 }
 
+// Whether h is the cache's mesh or a space holding the mesh alone.
+static bool MeshSide(const MeshClearanceCache* cache, dGeomID h)
+{
+    if (h == cache->mesh)
+        return true;
+    if (!dGeomIsSpace(h))
+        return false;
+    const dSpaceID space = reinterpret_cast<dSpaceID>(h);
+    return dSpaceGetNumGeoms(space) == 1 && dSpaceGetGeom(space, 0) == cache->mesh;
+}
+
+// Whether g is a sphere, a box or a cylinder, or a space holding nothing
+// else at any depth (and something at each): the mesh collider makes contacts
+// for these only inside their bounds.
+static bool BoundedParts(dGeomID g, int depth)
+{
+    if (!dGeomIsSpace(g)) {
+        const int cls = dGeomGetClass(g);
+        return cls == dSphereClass || cls == dBoxClass || cls == dCylinderClass;
+    }
+    const dSpaceID space = reinterpret_cast<dSpaceID>(g);
+    const int n = dSpaceGetNumGeoms(space);
+    if (n < 1 || depth >= 4)
+        return false;
+    for (int i = 0; i < n; i++)
+        if (!BoundedParts(dSpaceGetGeom(space, i), depth + 1))
+            return false;
+    return true;
+}
+
 int PhyMeshPairClear(MeshClearanceCache* cache, const TrackSurface* s, dGeomID g1, dGeomID g2)
 {
     if (!cache->bounded || !cache->mesh)
         return 0;
-    dGeomID g = g1 == cache->mesh ? g2 : g2 == cache->mesh ? g1 : nullptr;
-    if (!g)
-        return 0;
-    const int cls = dGeomGetClass(g);
-    if (cls != dSphereClass && cls != dBoxClass && cls != dCylinderClass)
+    dGeomID g = MeshSide(cache, g1) ? g2 : MeshSide(cache, g2) ? g1 : nullptr;
+    if (!g || !BoundedParts(g, 0))
         return 0;
     float need[6];
     if (!GeomBox(g, kClearGap, need))

@@ -76,4 +76,7 @@ int PhyMeshBoxTreeClear(const MeshBoxTree* tree, const float box[6]);
 // mesh and the geometry's bounds are at least a centimetre clear of every
 // triangle of it, so that the mesh collider could make no contact (each takes
 // its candidate triangles from a volume inside those bounds); 0 otherwise.
+// Either side may also be a space: the mesh's own space when it holds the
+// mesh alone, and on the other side a space holding only such geometries
+// (at any depth), whose bounds hold all of theirs.
 int PhyMeshPairClear(MeshClearanceCache* cache, const TrackSurface* s, dGeomID g1, dGeomID g2);

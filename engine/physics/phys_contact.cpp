@@ -350,12 +350,51 @@ int PhyContactSurface(PhysWorld* world, dGeomID g1, dGeomID g2, const dContactGe
     return 0;
 }
 
+// What colliding g1 with g2 (one of them a space) would have done to the
+// spaces besides calling back: the space iterated against is cleaned, which
+// moves its geometries that moved since to the front of its list. The order
+// of later passes, and so of their contacts, stays as without the skip.
+static void PhySpacesCleanAsCollided(dGeomID g1, dGeomID g2)
+{
+    dSpaceID s1 = dGeomIsSpace(g1) ? reinterpret_cast<dSpaceID>(g1) : nullptr;
+    dSpaceID s2 = dGeomIsSpace(g2) ? reinterpret_cast<dSpaceID>(g2) : nullptr;
+    if (s1 && s2) {
+        // Spaces at different depths: the deeper one counts as a geometry.
+        const int l1 = dSpaceGetSublevel(s1), l2 = dSpaceGetSublevel(s2);
+        if (l1 > l2)
+            s2 = nullptr;
+        else if (l1 < l2)
+            s1 = nullptr;
+    }
+    if (s1 && s2) {
+        // The space with fewer geometries is walked; the other is collided
+        // against, and so cleaned, when there was anything to walk.
+        const int n1 = dSpaceGetNumGeoms(s1), n2 = dSpaceGetNumGeoms(s2);
+        if (n1 < n2 && n1 > 0)
+            dSpaceClean(s2);
+        else if (n1 >= n2 && n2 > 0)
+            dSpaceClean(s1);
+        return;
+    }
+    if (s1)
+        dSpaceClean(s1);
+    else if (s2)
+        dSpaceClean(s2);
+}
+
 void PhyNearCallback(void* context, dGeomID g1, dGeomID g2)
 {
     auto* w = static_cast<PhysWorld*>(context);
     if (!dGeomIsEnabled(g1) || !dGeomIsEnabled(g2))
         return;
     if (dGeomIsSpace(g1) || dGeomIsSpace(g2)) {
+        // A bike part's space well clear of a track mesh: each of its
+        // geometries would be found clear below, one by one.
+        if (PhyMeshPairClear(&w->track.clearance, &w->surface, g1, g2) ||
+            PhyMeshPairClear(&w->track.objectClearance, &w->surface, g1, g2)) {
+            PhySpacesCleanAsCollided(g1, g2);
+            return;
+        }
         dSpaceCollide2(g1, g2, context, PhyNearCallback);
         return;
     }

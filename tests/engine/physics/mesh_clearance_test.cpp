@@ -224,6 +224,59 @@ TEST(MeshClearanceTest, LowBoxGlidingIntoTheGround)
     EXPECT_GT(touching, 10);
 }
 
+// A space of bike parts against the space holding the mesh alone: clear only
+// while every part is, and never for a space holding a kind the box test does
+// not answer for, or a mesh space holding more than the mesh.
+TEST(MeshClearanceTest, SpacesOfPartsAgainstTheMeshSpace)
+{
+    Mesh m;
+    MeshClearanceCache cache = {};
+    cache.bounded = PhyMeshTreeBounds(&m.s);
+    MeshWorld world(m, &cache);
+    dSpaceID parts = dSimpleSpaceCreate(nullptr);
+    dSpaceID inner = dSimpleSpaceCreate(parts);
+    dGeomID sphere = dCreateSphere(parts, 0.3f);
+    dGeomID box = dCreateBox(inner, 0.4f, 0.2f, 0.6f);
+    dSpaceID empty = dSimpleSpaceCreate(nullptr);
+    auto pose = [&](float sphereY, float boxY) {
+        dGeomSetPosition(sphere, 0.0f, sphereY, -5.0f);                // the ramp is 1 m high at x = 0
+        dGeomSetPosition(box, 1.0f, boxY, -5.0f);                      // and 1.1 m at x = 1
+        dSpaceCollide(parts, nullptr, [](void*, dGeomID, dGeomID) {}); // refreshes the bounds
+    };
+    const dGeomID partsGeom = reinterpret_cast<dGeomID>(parts);
+    const dGeomID meshSpace = reinterpret_cast<dGeomID>(world.space);
+    struct Case {
+        float sphereY, boxY;
+        int clear;
+    } cases[] = {{2.0f, 2.0f, 1}, {1.1f, 2.0f, 0}, {2.0f, 1.15f, 0}, {3.0f, 3.0f, 1}};
+    for (const Case& c : cases) {
+        pose(c.sphereY, c.boxY);
+        EXPECT_EQ(PhyMeshPairClear(&cache, &m.s, partsGeom, meshSpace), c.clear) << c.sphereY << " " << c.boxY;
+        EXPECT_EQ(PhyMeshPairClear(&cache, &m.s, meshSpace, partsGeom), c.clear) << c.sphereY << " " << c.boxY;
+        int contacts = 0;
+        for (dGeomID g : {sphere, box}) {
+            dContactGeom found[8];
+            contacts += dCollide(cache.mesh, g, 8, found, sizeof(dContactGeom));
+        }
+        if (c.clear) {
+            EXPECT_EQ(contacts, 0) << c.sphereY << " " << c.boxY;
+        }
+    }
+    EXPECT_EQ(PhyMeshPairClear(&cache, &m.s, reinterpret_cast<dGeomID>(empty), meshSpace), 0);
+    dGeomID capsule = dCreateCapsule(inner, 0.1f, 0.3f);
+    dGeomSetPosition(capsule, 0.0f, 3.0f, -5.0f);
+    pose(3.0f, 3.0f);
+    EXPECT_EQ(PhyMeshPairClear(&cache, &m.s, partsGeom, meshSpace), 0);
+    dGeomDestroy(capsule);
+    dGeomID extra = dCreateSphere(world.space, 0.1f);
+    dGeomSetPosition(extra, 40.0f, 0.0f, 40.0f);
+    pose(3.0f, 3.0f);
+    EXPECT_EQ(PhyMeshPairClear(&cache, &m.s, partsGeom, meshSpace), 0);
+    EXPECT_EQ(PhyMeshPairClear(&cache, &m.s, partsGeom, cache.mesh), 1);
+    dSpaceDestroy(parts);
+    dSpaceDestroy(empty);
+}
+
 void CollideAlongTheRamp(Mesh& m, MeshClearanceCache* cacheIn)
 {
     MeshClearanceCache& cache = *cacheIn;
