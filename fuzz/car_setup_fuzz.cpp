@@ -26,15 +26,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FuzzWriteFile("setup.stp", data, size);
     CarSetup setup;
-    std::memset(&setup, 0x5a, sizeof(setup));
-    const CarSetup before = setup;
-    const int read = CarReadSetupFileFor(sCar->id, sCar->gearbox.gearCount, &setup, "setup.stp");
-    if (read != 0 && std::memcmp(&setup, &before, sizeof(setup)) != 0)
-        std::abort();
-    if (read == 0 && strnlen(setup.notes, sizeof(setup.notes)) >= sizeof(setup.notes))
-        std::abort();
+    FuzzReadSetup(data, size, &setup, [](const char* path, CarSetup* s) {
+        return CarReadSetupFileFor(sCar->id, sCar->gearbox.gearCount, s, path);
+    });
     CarValidateSetup(sCar, &setup);
     CarSetupRanges ranges;
     CarExportSetupRanges(sCar, &setup, &ranges);

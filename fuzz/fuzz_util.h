@@ -132,6 +132,23 @@ inline uint8_t FuzzTakeByte(const uint8_t** data, size_t* size)
     return b;
 }
 
+// Reads the input as the setup file "setup.stp" into *setup, filled with a
+// pattern first, through read ("setup.stp", setup; 0 when taken). A refusal
+// must leave the pattern and a taken setup's notes must end within their
+// field; anything else aborts. The pattern stays for the checks after a
+// refusal, which must cope with it too.
+template <class Setup, class Read> void FuzzReadSetup(const uint8_t* data, size_t size, Setup* setup, Read read)
+{
+    FuzzWriteFile("setup.stp", data, size);
+    std::memset(static_cast<void*>(setup), 0x5a, sizeof(*setup));
+    const Setup before = *setup;
+    const int taken = read("setup.stp", setup);
+    if (taken != 0 && std::memcmp(static_cast<const void*>(setup), &before, sizeof(*setup)) != 0)
+        std::abort();
+    if (taken == 0 && strnlen(setup->notes, sizeof(setup->notes)) >= sizeof(setup->notes))
+        std::abort();
+}
+
 // Takes the chunk at *at of the input: a selector byte, a length byte and
 // that many bytes (cut to what the input holds); false when less than a
 // chunk's head is left.

@@ -27,15 +27,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FuzzWriteFile("setup.stp", data, size);
     KartSetup setup;
-    std::memset(&setup, 0x5a, sizeof(setup));
-    const KartSetup before = setup;
-    const int read = KartReadSetupFile(sKart->id, sKart->gearbox.gearCount, &setup, "setup.stp");
-    if (read != 0 && std::memcmp(&setup, &before, sizeof(setup)) != 0)
-        std::abort();
-    if (read == 0 && strnlen(setup.notes, sizeof(setup.notes)) >= sizeof(setup.notes))
-        std::abort();
+    FuzzReadSetup(data, size, &setup, [](const char* path, KartSetup* s) {
+        return KartReadSetupFile(sKart->id, sKart->gearbox.gearCount, s, path);
+    });
     KartValidateSetup(sKart, &setup);
     return 0;
 }
