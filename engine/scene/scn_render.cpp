@@ -392,6 +392,12 @@ static void ShadowMask(SceneView* view, int flags, int mirrorPass)
         RtResolveAndPop();
         return;
     }
+    // The state the scene's passes find, whichever passes ran: unlit, no
+    // program, opaque white.
+    GlSetLighting(0);
+    GlUseProgram(0);
+    GlSetAlphaTest(0, 0);
+    gl.glColor4f(1, 1, 1, 1);
     for (int i = 0; i < count && !noObjects; i++) {
         ModelInstance* inst = MdlInstanceAt(i, nullptr);
         if (!VisibleMap(inst))
