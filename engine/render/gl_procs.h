@@ -21,6 +21,7 @@
     X(glDisable, void, (GLenum cap)) \
     X(glIsEnabled, GLboolean, (GLenum cap)) \
     X(glBlendFunc, void, (GLenum src, GLenum dst)) \
+    X(glLogicOp, void, (GLenum op)) \
     X(glAlphaFunc, void, (GLenum func, GLfloat ref)) \
     X(glDepthMask, void, (GLboolean flag)) \
     X(glDepthFunc, void, (GLenum func)) \

@@ -313,12 +313,15 @@ int Choose(const MtlChunk& c, const DrawMaterial& m, const MaterialShading* sh, 
         a.fresExp = sh->fresExp;
     }
     if (w.terrain) {
+        // Unbumped, a patch under a lit mask has an unshadowed twin that
+        // draws the same without reading the mask.
+        const int shadow = w.shadow && (w.bump || !(c.flags & MTL_CHUNK_MASK_LIT));
         a.repetitions = w.reps;
         a.baseRepetitions = w.baseReps;
         a.terrainBase = w.base;
         a.bumpRepetitions = w.bumpReps;
         if (w.base) {
-            if (w.shadow)
+            if (shadow)
                 return w.layers == 2 ? MTL_PASS_TRACK_EXTRA_SHADOW_LAYER2 : MTL_PASS_TRACK_EXTRA_SHADOW;
             return w.layers == 2 ? MTL_PASS_TRACK_EXTRA_LAYER2 : MTL_PASS_TRACK_EXTRA;
         }
@@ -330,7 +333,7 @@ int Choose(const MtlChunk& c, const DrawMaterial& m, const MaterialShading* sh, 
         if (w.bump && w.shadow)
             return ByLayers(w.layers, MTL_PASS_TRACK_BUMP_SHADOW_LAYER2, MTL_PASS_TRACK_BUMP_SHADOW_LAYER1,
                             MTL_PASS_TRACK_BUMP_SHADOW);
-        if (w.shadow)
+        if (shadow)
             return ByLayers(w.layers, MTL_PASS_TRACK_SHADOW_LAYER2, MTL_PASS_TRACK_SHADOW_LAYER1,
                             MTL_PASS_TRACK_SHADOW);
         return ByLayers(w.layers, MTL_PASS_TRACK_LAYER2, MTL_PASS_TRACK_LAYER1, MTL_PASS_TRACK);

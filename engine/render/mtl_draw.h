@@ -92,6 +92,9 @@ constexpr int MTL_CHUNK_STATIC = 0x1;
 constexpr int MTL_CHUNK_WET = 0x2;
 constexpr int MTL_CHUNK_LAYERS = 0x4;
 constexpr int MTL_CHUNK_TERRAIN = 0x8;
+// The view's shadow mask is known to hold "lit" wherever the chunk shows:
+// its shadowed passes would multiply by one.
+constexpr int MTL_CHUNK_MASK_LIT = 0x10;
 struct MtlChunk {
     const MtlInstance* instance;
     int flags;

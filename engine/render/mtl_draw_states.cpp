@@ -36,6 +36,8 @@ using mtl_passes_detail::SetupFixed;
 
 namespace {
 
+int sMaskInverted = 0; // MtlSetShadowMaskInverted
+
 void ShadowTexture(const MeshBuffer* b, GLuint texture, const float* planes)
 {
     GlSetupVertexArrays(b, 3);
@@ -77,10 +79,19 @@ void MtlBeginShadowMax(const MeshBuffer* b, GLuint texture, const float* planes,
     gGlProcs.glColor3f(intensity, intensity, intensity);
 }
 
+void MtlSetShadowMaskInverted(int on)
+{
+    sMaskInverted = on ? 1 : 0;
+}
+
 void MtlSetShadowMultiplyBlend()
 {
     GlSetBlend(1);
-    gGlProcs.glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_COLOR);
+    // Lit L times (1 - s) is, inverted, m + s (1 - m) with m = 1 - L.
+    if (sMaskInverted)
+        gGlProcs.glBlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ONE);
+    else
+        gGlProcs.glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_COLOR);
 }
 
 void MtlSetShadowMaxBlend()

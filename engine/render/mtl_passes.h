@@ -219,6 +219,9 @@ void MtlPassTrackBumpReflShadowLayer2(const MeshBuffer* b, MtlRange r, GLuint la
 void MtlBeginShadowMultiply(const MeshBuffer* b, GLuint texture, const float* planes, float intensity);
 void MtlBeginShadowMax(const MeshBuffer* b, GLuint texture, const float* planes, float intensity);
 void MtlSetShadowMultiplyBlend();
+// While on, the multiplying blend darkens a mask that is being written
+// inverted (0 lit, 1 shaded): the shadow is added over what is still lit.
+void MtlSetShadowMaskInverted(int on);
 void MtlSetShadowMaxBlend();
 void MtlEndShadowBlend();
 void MtlEndShadowMax();

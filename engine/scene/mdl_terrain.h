@@ -202,11 +202,15 @@ void MdlTerrainPreparePatches(TrackTerrain* terrain);
 int MdlTerrainHeight(const TrackTerrain* terrain, float x, float z, float* outHeight);
 
 // Drawing (mdl_terrain_draw.cpp). The base pass: depth, with the patch's
-// lightmap where it has one.
-void MdlTerrainDrawDepth(TrackTerrain* terrain, SceneView* view, const float* modelview);
+// lightmap where it has one. unlitLaid: the target holds everywhere what a
+// patch without a lightmap draws, so those (drawn first) lay depth only.
+void MdlTerrainDrawDepth(TrackTerrain* terrain, SceneView* view, const float* modelview, int unlitLaid);
 // The layer passes of the main scene pass; flags 1 and 8 of the view render
 // go on to the dispatcher.
 int MdlTerrainDraw(TrackTerrain* terrain, ModelInstance* instance, SceneView* view, const float* modelview, int flags);
+// Whether the eight corners of a shadow's reach all lie on one side of the
+// node's box on some axis: the shadow cannot reach into it.
+bool MdlTerrainOutOfReach(const TerrainNode& node, const Vec3* corners);
 // Projected shadows on the terrain: the two-level objects multiplied, the
 // single-level ones by the maximum.
 void MdlTerrainDrawShadows(TrackTerrain* terrain, SceneView* view);

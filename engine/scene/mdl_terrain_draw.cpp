@@ -13,6 +13,7 @@
 #include "engine/render/tex_object.h"
 #include "engine/render/tex_packed.h"
 #include "engine/scene/lights.h"
+#include "engine/scene/mdl_instance.h"
 #include "engine/scene/mdl_terrain.h"
 #include "engine/scene/mdl_vegetation.h"
 #include "engine/scene/scn_cull.h"
@@ -175,7 +176,71 @@ void SetLight0(const Vec3& direction, const Vec3& colour)
     gl.glLightfv(GL_LIGHT0, GL_POSITION, pos);
 }
 
-void DrawItem(TrackTerrain* t, ModelInstance* inst, const TerrainDrawItem& it, const MtlView& mv, int flags)
+bool Live(const ShadowObject* s)
+{
+    return s && s->valid && s->hasCasters && s->rendered;
+}
+
+// The shadow objects the mask's shadow passes draw, and whether anything
+// but the terrain's own depth pass can leave the mask dark over a patch.
+struct MaskSources {
+    std::vector<const ShadowObject*> shadows;
+    std::vector<const TerrainNode*> leafOf; // by patch, with shadows only
+    bool flatTextures = false;
+};
+
+MaskSources GatherMaskSources(const TrackTerrain* t)
+{
+    MaskSources m;
+    for (HandleTable* table : {gShadows, gShadowsSingle})
+        for (int i = 0, n = HndCount(table); i < n; i++) {
+            const auto* s = static_cast<const ShadowObject*>(HndGetAt(table, i, nullptr));
+            if (Live(s))
+                m.shadows.push_back(s);
+        }
+    for (int i = 0, n = MdlInstanceCount(); i < n; i++) {
+        const ModelInstance* map = MdlInstanceAt(i, nullptr);
+        if (map && map->draw.kind == 1 && !(map->draw.flags & MTL_INST_HIDDEN) && map->track &&
+            map->track->flatTextureCount > 0)
+            m.flatTextures = true;
+    }
+    if (!m.shadows.empty()) {
+        m.leafOf.assign(size_t(std::max(t->patchCount, 0)), nullptr);
+        for (int32_t i = 0; i < t->nodeCount; i++) {
+            const int32_t leaf = t->nodes[i].leaf;
+            if (leaf >= 1 && leaf <= t->patchCount)
+                m.leafOf[size_t(leaf - 1)] = &t->nodes[i];
+        }
+    }
+    return m;
+}
+
+// The mask over a patch holds what its depth pass laid there: lit without
+// a lightmap (or with one that is white throughout), unless a shadow can
+// reach the patch or a flat texture lies in front of it.
+bool MaskLit(const TrackTerrain* t, int32_t p, const MaskSources& m)
+{
+    if (m.flatTextures)
+        return false;
+    const int32_t lm = t->patches[p].lightmap;
+    if (lm >= 1 && lm <= t->lightmapCount) {
+        const float* d = t->lightmaps[lm - 1].dark;
+        if (d[0] < d[2] && d[1] < d[3])
+            return false;
+    }
+    if (m.shadows.empty())
+        return true;
+    const TerrainNode* leaf = m.leafOf[size_t(p)];
+    if (!leaf)
+        return false;
+    for (const ShadowObject* s : m.shadows)
+        if (!MdlTerrainOutOfReach(*leaf, s->receiverCorners))
+            return false;
+    return true;
+}
+
+void DrawItem(TrackTerrain* t, ModelInstance* inst, const TerrainDrawItem& it, const MtlView& mv, int flags,
+              bool maskLit)
 {
     TerrainSlot* slot;
     MtlRange range;
@@ -184,7 +249,7 @@ void DrawItem(TrackTerrain* t, ModelInstance* inst, const TerrainDrawItem& it, c
     static const MtlMaterialDef kWhite = {0, {1, 1, 1}, {1, 1, 1}, 0, 0};
     MtlChunk c{};
     c.instance = &inst->draw;
-    c.flags = MTL_CHUNK_STATIC | MTL_CHUNK_TERRAIN;
+    c.flags = MTL_CHUNK_STATIC | MTL_CHUNK_TERRAIN | (maskLit ? MTL_CHUNK_MASK_LIT : 0);
     c.buffer = &slot->buffer;
     c.range = range;
     DrawMaterial m{};
@@ -224,6 +289,21 @@ void DrawItem(TrackTerrain* t, ModelInstance* inst, const TerrainDrawItem& it, c
 
 } // namespace
 
+bool MdlTerrainOutOfReach(const TerrainNode& n, const Vec3* corners)
+{
+    for (int k = 0; k < 3; k++) {
+        bool below = true, above = true;
+        for (int i = 0; i < 8; i++) {
+            const float v = (&corners[i].x)[k];
+            below = below && v <= n.boxMin[k];
+            above = above && v >= n.boxMax[k];
+        }
+        if (below || above)
+            return true;
+    }
+    return false;
+}
+
 int MdlTerrainBuildItems(TrackTerrain* t, const SceneView* view)
 {
     if (!t)
@@ -258,7 +338,7 @@ int MdlTerrainBuildItems(TrackTerrain* t, const SceneView* view)
     return t->itemCount;
 }
 
-void MdlTerrainDrawDepth(TrackTerrain* t, SceneView* view, const float* modelview)
+void MdlTerrainDrawDepth(TrackTerrain* t, SceneView* view, const float* modelview, int unlitLaid)
 {
     if (!t || !gGlState || t->nodeCount == 0)
         return;
@@ -272,18 +352,29 @@ void MdlTerrainDrawDepth(TrackTerrain* t, SceneView* view, const float* modelvie
     });
     std::stable_sort(t->order, t->order + n,
                      [t](int32_t a, int32_t b) { return t->patches[a].lightmap < t->patches[b].lightmap; });
+    // Sorted, the patches without a lightmap come first: while the target
+    // still holds only what they draw, their colour writes are saved.
+    int colourOff = unlitLaid && n > 0 && t->patches[t->order[0]].lightmap <= 0;
+    if (colourOff)
+        gGlProcs.glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     for (int32_t i = 0; i < n; i++) {
         const int32_t p = t->order[i];
+        const int32_t lm = t->patches[p].lightmap;
+        if (colourOff && lm > 0) {
+            gGlProcs.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            colourOff = 0;
+        }
         TerrainSlot* slot;
         MtlRange r;
         if (!PatchRange(t, p, &slot, &r))
             continue;
-        const int32_t lm = t->patches[p].lightmap;
         if (lm > 0 && lm <= t->lightmapCount)
             MtlDrawTexturedUv2(&slot->buffer, r, t->lightmaps[lm - 1].texture);
         else
             MtlDrawPositionsOnly(&slot->buffer, r);
     }
+    if (colourOff)
+        gGlProcs.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
 int MdlTerrainDraw(TrackTerrain* t, ModelInstance* inst, SceneView* view, const float* modelview, int flags)
@@ -311,8 +402,13 @@ int MdlTerrainDraw(TrackTerrain* t, ModelInstance* inst, SceneView* view, const 
     std::memcpy(mv.worldToScreen, view->worldToScreen, sizeof(mv.worldToScreen));
     mv.noWetReflection = view->noWetReflection;
     const int n = MdlTerrainBuildItems(t, view);
+    // Only a view that reads the mask gains from knowing where it is lit.
+    const bool readsMask = !(flags & RVF_NO_SHADOW_MASK) && !gRenderOptions.words[10].i;
+    MaskSources sources;
+    if (readsMask)
+        sources = GatherMaskSources(t);
     for (int i = 0; i < n; i++)
-        DrawItem(t, inst, t->items[i], mv, flags);
+        DrawItem(t, inst, t->items[i], mv, flags, readsMask && MaskLit(t, t->items[i].patch, sources));
     return 0;
 }
 
@@ -404,23 +500,6 @@ void MdlTerrainReleaseFarTextures(TrackTerrain* t)
 
 namespace {
 
-// Whether the eight corners all lie on one side of the node's box on some
-// axis: the shadow cannot reach into it.
-bool OutOfReach(const TerrainNode& n, const Vec3* corners)
-{
-    for (int k = 0; k < 3; k++) {
-        bool below = true, above = true;
-        for (int i = 0; i < 8; i++) {
-            const float v = (&corners[i].x)[k];
-            below = below && v <= n.boxMin[k];
-            above = above && v >= n.boxMax[k];
-        }
-        if (below || above)
-            return true;
-    }
-    return false;
-}
-
 void DrawShadows(TrackTerrain* t, SceneView* view, HandleTable* table, int maximum)
 {
     if (!t || !gGlState || t->nodeCount == 0)
@@ -435,7 +514,7 @@ void DrawShadows(TrackTerrain* t, SceneView* view, HandleTable* table, int maxim
         else
             MtlSetShadowMultiplyBlend();
         Walk(
-            t, 1, view, [s](const TerrainNode& node) { return !OutOfReach(node, s->receiverCorners); },
+            t, 1, view, [s](const TerrainNode& node) { return !MdlTerrainOutOfReach(node, s->receiverCorners); },
             [&](int32_t p) {
                 TerrainSlot* slot;
                 MtlRange r;

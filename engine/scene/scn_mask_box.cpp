@@ -51,23 +51,6 @@ bool Overlaps(const Vec3& lo, const Vec3& hi, const float* boxMin, const float* 
              hi.z <= boxMin[2]);
 }
 
-// The receiver box's reach as the terrain tests it: all eight corners on
-// one side of the node's box on some axis keep the shadow out of it.
-bool OutOfReach(const TerrainNode& n, const Vec3* corners)
-{
-    for (int k = 0; k < 3; k++) {
-        bool below = true, above = true;
-        for (int i = 0; i < 8; i++) {
-            const float v = (&corners[i].x)[k];
-            below = below && v <= n.boxMin[k];
-            above = above && v >= n.boxMax[k];
-        }
-        if (below || above)
-            return true;
-    }
-    return false;
-}
-
 struct Walk {
     const SceneView* view;
     int width, height;
@@ -143,7 +126,7 @@ void TerrainLeaves(const Walk& w, const TrackTerrain* t, int32_t node, int depth
     const Vec3 lo = {n.boxMin[0], n.boxMin[1], n.boxMin[2]}, hi = {n.boxMax[0], n.boxMax[1], n.boxMax[2]};
     if (ScnAabbOutsideFrustum(&lo, &hi, w.view))
         return;
-    if (w.shadow && OutOfReach(n, w.shadow->receiverCorners))
+    if (w.shadow && MdlTerrainOutOfReach(n, w.shadow->receiverCorners))
         return;
     if (n.leaf > 0 && n.leaf <= t->patchCount) {
         if (w.shadow)

@@ -294,10 +294,13 @@ static void RenderShadowImages(SceneView* view)
     }
 }
 
-// The screen-space shadow mask in the current target's secondary target:
-// white where lit, the tracks' flat geometry and the terrain's depth, the
-// shadows multiplied in, then inverted so that it holds the shadow amount;
-// the one-level shadows go in afterwards with the maximum.
+// The screen-space shadow mask in the current target's secondary target,
+// holding the shadow amount (0 lit, 1 fully shaded): the tracks' flat
+// geometry and the terrain's depth, the shadows multiplied in, the one-level
+// shadows with the maximum. The flat and depth passes draw lit as white,
+// written inverted through the logic op, and the multiplying blend works on
+// the inverted values: the same mask as drawing it white and inverting it
+// afterwards, without the pass over the whole target that inverting costs.
 static void ShadowMask(SceneView* view, int flags, int mirrorPass)
 {
     const int noObjects =
@@ -311,7 +314,7 @@ static void ShadowMask(SceneView* view, int flags, int mirrorPass)
     const GlExtProcs& gl = gGlProcs;
     Mat4 modelview;
     std::memcpy(modelview.m, view->camera->viewMatrix, sizeof(modelview.m));
-    int seen = 0, front = 0, white = 1;
+    int seen = 0, front = 0, clear = 1;
     ScreenBox box = {0, 0, 0, 0};
     // The view as the mask's passes cull with it: geometry wholly outside the
     // box would be scissored away after costing its vertices and setup.
@@ -325,26 +328,18 @@ static void ShadowMask(SceneView* view, int flags, int mirrorPass)
             if (RtPushSecondary() != 0)
                 return;
             seen = 1;
-            // Outside the box the mask ends "lit" whatever is drawn there:
-            // it is cleared to that and the passes draw only inside.
+            // Outside the box the mask stays "lit" whatever is drawn there:
+            // all of it is cleared to that and the passes draw only inside.
             const RenderTarget* t = RtCurrent();
             box = ScnShadowMaskBox(view, !noObjects, t->width, t->height);
-            if (box.x0 >= box.x1 || box.y0 >= box.y1) {
-                GlSetClearColor(0, 0, 0);
-                GlClearColorDepth();
+            GlSetClearColor(0, 0, 0);
+            GlClearColorDepth();
+            if (box.x0 >= box.x1 || box.y0 >= box.y1)
                 break;
-            }
             if (box.x0 > 0 || box.y0 > 0 || box.x1 < t->width || box.y1 < t->height) {
                 ScnNarrowFrustum(&inBox, box, t->width, t->height);
-                GlSetClearColor(0, 0, 0);
-                GlClearColorDepth();
                 gl.glEnable(GL_SCISSOR_TEST);
                 gl.glScissor(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
-                GlSetClearColor(1, 1, 1);
-                GlClearColorOnly();
-            } else {
-                GlSetClearColor(1, 1, 1);
-                GlClearColorDepth();
             }
             ScnSetProjection(view);
             // Untextured flat items draw in the current colour: white.
@@ -355,13 +350,17 @@ static void ShadowMask(SceneView* view, int flags, int mirrorPass)
         }
         if (fog)
             MaskFog(1);
+        gl.glEnable(GL_COLOR_LOGIC_OP);
+        gl.glLogicOp(GL_COPY_INVERTED);
+        int texturedFlat = 0;
         if (MapTrack* track = inst->track) {
+            texturedFlat = track->flatTextureCount > 0;
             ScnClearFlatList();
             if (track->flatGroupCount > 0)
                 ScnCollectTree(track, 1, &inBox);
             // Untextured and fogged in white onto a mask that is still all
-            // white, the flat pass only lays depth: colour writes are saved.
-            const int depthOnly = white && track->flatTextureCount == 0;
+            // lit, the flat pass only lays depth: colour writes are saved.
+            const int depthOnly = clear && track->flatTextureCount == 0;
             if (depthOnly)
                 gl.glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
             ScnDrawTrackFlat(track, modelview.m);
@@ -369,16 +368,20 @@ static void ShadowMask(SceneView* view, int flags, int mirrorPass)
                 gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         }
         if (inst->terrain)
-            MdlTerrainDrawDepth(inst->terrain, &inBox, modelview.m);
-        white = white && !(inst->terrain && inst->terrain->lightmapCount > 0);
+            MdlTerrainDrawDepth(inst->terrain, &inBox, modelview.m, clear && !texturedFlat);
+        gl.glDisable(GL_COLOR_LOGIC_OP);
+        clear = clear && !texturedFlat && !(inst->terrain && inst->terrain->lightmapCount > 0);
         if (!noObjects) {
             if (fog)
                 MaskFog(0);
+            MtlSetShadowMaskInverted(1);
             if (inst->track)
                 ScnDrawShadowReceivers(inst->track, &inBox);
             if (inst->terrain)
                 MdlTerrainDrawShadows(inst->terrain, &inBox);
-            white = 0;
+            MtlSetShadowMaskInverted(0);
+            gl.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            clear = 0;
         }
         if (fog)
             GlSetFogEnabled(0);
@@ -389,25 +392,12 @@ static void ShadowMask(SceneView* view, int flags, int mirrorPass)
         RtResolveAndPop();
         return;
     }
-    gl.glMatrixMode(GL_PROJECTION);
-    gl.glLoadIdentity();
-    gl.glMatrixMode(GL_MODELVIEW);
-    gl.glLoadIdentity();
+    // The state the scene's passes find, whichever passes ran: unlit, no
+    // program, opaque white.
     GlSetLighting(0);
     GlUseProgram(0);
     GlSetAlphaTest(0, 0);
-    GlSetDepthTestOff(1);
-    GlSetBlend(1);
-    gl.glBlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ZERO);
     gl.glColor4f(1, 1, 1, 1);
-    if (front)
-        CullFront(0);
-    RtDrawQuad();
-    if (front)
-        CullFront(1);
-    gl.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    GlSetBlend(0);
-    GlSetDepthTestOff(0);
     for (int i = 0; i < count && !noObjects; i++) {
         ModelInstance* inst = MdlInstanceAt(i, nullptr);
         if (!VisibleMap(inst))

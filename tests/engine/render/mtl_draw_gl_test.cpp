@@ -159,6 +159,11 @@ void ReflAdd(Scene& s)
 {
     s.shading.flags |= SHD_REFLECT | SHD_REFLECT_ADD;
 }
+// The view's mask is known lit over the chunk.
+void MaskLit(Scene& s)
+{
+    s.chunk.flags |= MTL_CHUNK_MASK_LIT;
+}
 void Blended(Scene& s)
 {
     s.entry.flags |= MTL_TEX_BLENDED;
@@ -253,6 +258,16 @@ TEST_F(Dispatch, TheFortyOneRowsPickTheirPass)
         {"10", All({Terrain, Layers(2), Bump}), MTL_PASS_TRACK_LAYER2, -1},
         {"10 n=1", All({Terrain, Layers(1)}), MTL_PASS_TRACK_LAYER1, -1},
         {"10 n=0", All({Terrain}), MTL_PASS_TRACK, -1},
+        // A terrain patch under a lit mask takes the unshadowed twin; bumped
+        // it keeps the shadowed pass, which has no unbumped equal. Other
+        // chunks ignore the mark.
+        {"lit 4", All({Terrain, Shadow, Base, Layers(1), MaskLit}), MTL_PASS_TRACK_EXTRA, -1},
+        {"lit 3", All({Terrain, Shadow, Base, Layers(2), MaskLit}), MTL_PASS_TRACK_EXTRA_LAYER2, -1},
+        {"lit 9", All({Terrain, Shadow, Layers(2), MaskLit}), MTL_PASS_TRACK_LAYER2, -1},
+        {"lit 9 n=1", All({Terrain, Shadow, Layers(1), MaskLit}), MTL_PASS_TRACK_LAYER1, -1},
+        {"lit 9 n=0", All({Terrain, Shadow, MaskLit}), MTL_PASS_TRACK, -1},
+        {"lit 8", All({Terrain, Shadow, Bump, ReflMix, MaskLit}), MTL_PASS_TRACK_BUMP_SHADOW, 0},
+        {"lit 39", All({Track, Shadow, Groove, MaskLit}), MTL_PASS_SHADOW_MASK, 1},
         {"11", All({Wet, Bump, Shadow, Groove, Extra, Spec}), MTL_PASS_PLANAR_BUMP_SHADOW_EXTRA_MASK, 0},
         {"12", All({Wet, Bump, Shadow, Groove}), MTL_PASS_PLANAR_BUMP_SHADOW_MASK, 0},
         {"13", All({Wet, Bump, Shadow, Extra}), MTL_PASS_PLANAR_BUMP_SHADOW_EXTRA, 0},

@@ -389,6 +389,25 @@ TEST_F(Passes, ShadowOperationsBlend)
         EXPECT_FALSE(gGlProcs.glIsEnabled(GL_BLEND));
     }
     {
+        SCOPED_TRACE("on a mask written inverted, the multiply gives the same mask inverted");
+        for (float lit : {0.8f, 0.3f}) {
+            Clear(1 - lit);
+            MtlSetShadowMaskInverted(1);
+            MtlBeginShadowMultiply(&quad_.mesh, grey, planes, 0.5f);
+            MtlDrawRange(&quad_.mesh, quad_.Range());
+            MtlEndShadowBlend();
+            MtlSetShadowMaskInverted(0);
+            EXPECT_NEAR(Centre().r, Byte(1 - lit * (1 - 0.5 * s)), 1) << lit;
+        }
+        SCOPED_TRACE("and off again it multiplies");
+        Clear(0.8f);
+        MtlSetShadowMultiplyBlend();
+        MtlDrawTrackShadow(&quad_.mesh, quad_.Range(), grey, planes, 0.5f);
+        MtlEndShadowBlend();
+        EXPECT_NEAR(Centre().r, Byte(0.8 * (1 - 0.5 * s)), 1);
+        gGlProcs.glMatrixMode(GL_MODELVIEW);
+    }
+    {
         SCOPED_TRACE("max keeps the strongest");
         for (float clear : {0.25f, 0.75f}) {
             Clear(clear);

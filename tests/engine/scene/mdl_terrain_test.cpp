@@ -9,6 +9,7 @@
 #include "engine/scene/mdl_track_query.h"
 #include "engine/scene/mdl_terrain.h"
 #include "engine/scene/mdl_texture.h"
+#include "engine/scene/shw_shadows.h"
 #include "tests/support/temp_folder.h"
 #include "tools/modelgen/terrain.h"
 
@@ -853,6 +854,69 @@ TEST_F(TerrainTest, ACoveringUndugTopLayerIsDrawnAloneUntilDugThrough)
     EXPECT_EQ(first[1]->chunk.coverageTexture, 202u);
     for (int l = 0; l < 3; l++)
         t->layers[l].maskTexture = t->layers[l].coverageTexture = 0;
+}
+
+// The layer passes learn where the view's mask can only be lit: over a
+// patch without a lightmap, or with a white one, that no drawn shadow can
+// reach. The front row (z 200..204) has lightmaps, white under a sun
+// straight up and grey under a low one; a shadow's reach covers the back
+// row only.
+TEST_F(TerrainTest, PatchesUnderALitMaskAreMarkedForTheUnshadowedPasses)
+{
+    struct Case {
+        const char* name;
+        float sunX;
+        int shadow; // 0 none, 1 drawn this frame, 2 not drawn this frame
+        int flags;
+        bool front, back; // marked lit
+    } cases[] = {
+        {"white lightmaps", 0, 0, 0, true, true},
+        {"grey lightmaps", 1, 0, 0, false, true},
+        {"a shadow in reach of the back row", 0, 1, 0, true, false},
+        {"a shadow not drawn this frame", 1, 2, 0, false, true},
+        {"no mask read", 0, 0, RVF_NO_SHADOW_MASK, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MdgTerrain m = Flat(2, 2, 5, 2);
+        m.layers = {PlainLayer("soil", 1)};
+        m.lightmapRows = 1;
+        m.sun[0] = c.sunX;
+        TrackTerrain* t = Load(Bytes(m));
+        ASSERT_NE(t, nullptr);
+        ASSERT_EQ(t->lightmapCount, 2);
+        ShwInit();
+        if (c.shadow) {
+            int h = 0;
+            auto* s = static_cast<ShadowObject*>(HndAdd(gShadows, &h, sizeof(ShadowObject)));
+            ASSERT_NE(s, nullptr);
+            s->valid = s->hasCasters = 1;
+            s->rendered = c.shadow == 1;
+            for (int k = 0; k < 8; k++)
+                s->receiverCorners[k] = {(k & 1) ? 108.0f : 100.0f, (k & 2) ? 10.0f : -20.0f,
+                                         (k & 4) ? 207.0f : 205.0f};
+        }
+        RecordingDispatch rec;
+        ModelInstance inst{};
+        inst.draw.kind = 1;
+        Camera cam(104, 25, 204);
+        Frame(t, cam);
+        ASSERT_EQ(MdlTerrainDraw(t, &inst, &cam.view, cam.camera.viewMatrix, c.flags), 0);
+        ASSERT_EQ(gDrawn.size(), 4u);
+        for (int p = 0; p < 4; p++) {
+            const MeshBuffer* buffer = &t->slots[t->patches[p].slot - 1].buffer;
+            const bool front = t->patches[p].originZ < 204;
+            for (const Drawn& d : gDrawn)
+                if (d.chunk.buffer == buffer)
+                    EXPECT_EQ((d.chunk.flags & MTL_CHUNK_MASK_LIT) != 0, front ? c.front : c.back) << p;
+        }
+        while (HndCount(gShadows) > 0) {
+            int h = 0;
+            HndGetAt(gShadows, 0, &h);
+            HndRemove(gShadows, h);
+        }
+        ShwInit();
+    }
 }
 
 // Far patches take the far texture of the frame their layers show: the wet
