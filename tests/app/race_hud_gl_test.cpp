@@ -191,7 +191,12 @@ TEST_F(RaceHudTest, PracticeOnTheRaceScreenWithChatAndAPoll)
         return false;
     };
     UiStep(&ui_);
-    ASSERT_TRUE(chatShown());
+    ASSERT_TRUE(chatShown()) << [] {
+        std::string s = "run " + std::to_string(gRunMs) + " ms;";
+        for (int i = 0; i < gMessageLogState.count; ++i)
+            s += " [" + std::to_string(CliLogLine(i)->time) + "] " + CliLogLine(i)->text + ";";
+        return s;
+    }();
     for (int frame = 0; frame < 6000 && chatShown(); ++frame)
         UiStep(&ui_);
     EXPECT_FALSE(chatShown());

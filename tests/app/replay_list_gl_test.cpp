@@ -158,7 +158,9 @@ TEST_F(ReplayListTest, TheBarPlaysStepsMarksSavesAndLeaves)
     int check1 = 0, check2 = 0;
     TrackChecks(&check1, &check2);
     ASSERT_FALSE(HasFatalFailure());
-    Record("Lap", 1, 200, check1, check2); // about six seconds
+    // Thirty seconds, so that slow frames on a loaded machine cannot play it
+    // to its end, which stops it, between the speed buttons below.
+    Record("Lap", 1, 1000, check1, check2);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(UiClick(&ui_, "main_menu", "ID_VIEWREPLAYS"));
     ASSERT_TRUE(UiWaitScreen(&ui_, "view_replay")) << UiTopScreen();
@@ -223,8 +225,8 @@ TEST_F(ReplayListTest, TheBarPlaysStepsMarksSavesAndLeaves)
     ReplaySummary whole{}, cut{};
     ASSERT_EQ(RplReadHeader((std::string(gGameUserDir) + "replays\\Lap.rpy").c_str(), &whole), 0);
     ASSERT_EQ(RplReadHeader(saved.c_str(), &cut), 0) << "the marked part saved";
-    EXPECT_EQ(whole.lengthSeconds, 5);
-    EXPECT_EQ(cut.lengthSeconds, 4);
+    EXPECT_EQ(whole.lengthSeconds, 29);
+    EXPECT_EQ(cut.lengthSeconds, 28);
 
     // Space switches to the clean view and back; Escape returns to the list.
     UiStep(&ui_, 2);
