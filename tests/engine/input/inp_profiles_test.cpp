@@ -251,6 +251,21 @@ protected:
         for (int i = 0; i < 6; i++)
             InpCreateControl(&ids_[i], kRows[i].name, kRows[i].kind, 0);
     }
+    // The wheel profile with its west hat binding's number set to `num`,
+    // applied; the first control's binding as it came out.
+    BindingDesc ApplyHatNumbered(const char* num)
+    {
+        std::string text = kWheelProfile;
+        const size_t at = text.find("direction = W");
+        text.replace(text.rfind("num = 1", at), 7, std::string("num = ") + num);
+        Write("wheel.cfg", text.c_str());
+        Load();
+        CreateControls();
+        InpApplyProfile(0, ids_, 6, nullptr, nullptr);
+        BindingDesc d;
+        InpGetControlDesc(ids_[0], &d);
+        return d;
+    }
     int ids_[6] = {};
 };
 
@@ -380,30 +395,14 @@ TEST_F(ProfilesTest, ApplyFollowsTheProfile)
 
 TEST_F(ProfilesTest, HatDirectionAddressesItsInput)
 {
-    std::string text = kWheelProfile;
-    const size_t at = text.find("direction = W");
-    text.replace(text.rfind("num = 1", at), 7, "num = 2");
-    Write("wheel.cfg", text.c_str());
-    Load();
-    CreateControls();
-    InpApplyProfile(0, ids_, 6, nullptr, nullptr);
-    BindingDesc d;
-    InpGetControlDesc(ids_[0], &d);
+    const BindingDesc d = ApplyHatNumbered("2");
     EXPECT_EQ(d.inputType, INP_JOY_HAT);
     EXPECT_EQ(d.inputs[0].number, 7); // hat 1, west
 }
 
 TEST_F(ProfilesTest, HatNumbersPastAnyCountAreRefused)
 {
-    std::string text = kWheelProfile;
-    const size_t at = text.find("direction = W");
-    text.replace(text.rfind("num = 1", at), 7, "num = 2147483647");
-    Write("wheel.cfg", text.c_str());
-    Load();
-    CreateControls();
-    InpApplyProfile(0, ids_, 6, nullptr, nullptr);
-    BindingDesc d;
-    InpGetControlDesc(ids_[0], &d);
+    const BindingDesc d = ApplyHatNumbered("2147483647");
     EXPECT_FALSE(d.inputType == INP_JOY_HAT && d.inputs[0].number > 7);
 }
 
