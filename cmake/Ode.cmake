@@ -75,7 +75,10 @@ target_compile_options(ODE PRIVATE -w -ffp-contract=off)
 # The solver's row update, called once per constraint row and iteration, is
 # larger than the compiler inlines on its own; inlined into its loop, the
 # loop's context loads come out of it. Neither changes any result.
-target_compile_options(ODE PRIVATE -fno-math-errno --param=max-inline-insns-auto=200)
+target_compile_options(ODE PRIVATE -fno-math-errno)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(ODE PRIVATE --param=max-inline-insns-auto=200)
+endif()
 # Our code sees the library's headers as system headers: their warnings under
 # C++20 are not ours to fix.
 get_target_property(_ode_includes ODE INTERFACE_INCLUDE_DIRECTORIES)
