@@ -24,6 +24,33 @@ void Quad(int textured)
     gl.glEnd();
 }
 
+// The quads sample with linear filters, but a texture drawn through them
+// keeps its own filters for everything else: a mipmapped layer texture baked
+// into the terrain's far texture must still be read through its mipmaps.
+struct Filters {
+    GLint min = GL_LINEAR, mag = GL_LINEAR;
+};
+
+Filters LinearFilters()
+{
+    GlExtProcs& gl = gGlProcs;
+    Filters was;
+    gl.glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &was.min);
+    gl.glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &was.mag);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    return was;
+}
+
+void RestoreFilters(const Filters& was)
+{
+    GlExtProcs& gl = gGlProcs;
+    if (was.min != GL_LINEAR)
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, was.min);
+    if (was.mag != GL_LINEAR)
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, was.mag);
+}
+
 void IdentityMatrices()
 {
     GlExtProcs& gl = gGlProcs;
@@ -207,9 +234,9 @@ int RtDrawTexturedQuad(int texture)
         gl.glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
         gGlState->units[0].bound2d = static_cast<GLuint>(texture);
     }
-    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    const Filters was = LinearFilters();
     Quad(1);
+    RestoreFilters(was);
     return 0;
 }
 
@@ -230,8 +257,7 @@ int RtDrawTexturedQuadMatrix(int texture, GLuint mask, float s, float t)
         gl.glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
         gGlState->units[0].bound2d = static_cast<GLuint>(texture);
     }
-    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    const Filters was = LinearFilters();
     const float scale[16] = {s, 0, 0, 0, 0, t, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     gl.glMatrixMode(GL_TEXTURE);
     gl.glLoadMatrixf(scale);
@@ -268,6 +294,7 @@ int RtDrawTexturedQuadMatrix(int texture, GLuint mask, float s, float t)
     } else {
         Quad(1);
     }
+    RestoreFilters(was);
     // The matrix mode stays at GL_TEXTURE.
     gl.glLoadIdentity();
     return 0;

@@ -5,6 +5,7 @@
 #include "engine/render/rt_fbo.h"
 #include "engine/render/rt_glow.h"
 #include "engine/render/shd_programs.h"
+#include "engine/render/tex_object.h"
 #include "tests/engine/render/gl_fixture.h"
 
 class Glow : public GlLayerTest {};
@@ -105,6 +106,45 @@ TEST_F(Glow, ApplyComposesTheGlowAndLeavesFlatState)
         const std::vector<Rgba> px = ReadBytes(256, 128);
         EXPECT_NEAR(px[64 * 256 + 128].g, k.want, 1) << k.c;
     }
+}
+
+// The quads sample with linear filters, yet a mipmapped texture drawn through
+// them (a terrain layer baked into its far texture) is still read through its
+// mipmaps afterwards.
+TEST_F(Glow, QuadsLeaveTheTexturesOwnFilters)
+{
+    Open(64, 64, 1);
+    const std::vector<uint8_t> white(8 * 8 * 4, 255);
+    GLuint tex = 0;
+    ASSERT_EQ(TexCreateRgbaMipmapped(&tex, 8, 8, white.data(), 0, TEX_MIP_CHAIN), 0);
+    GLint before = 0;
+    gGlProcs.glBindTexture(GL_TEXTURE_2D, tex);
+    gGlProcs.glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &before);
+    ASSERT_NE(before, GL_LINEAR);
+    for (int matrix = 0; matrix < 2; matrix++) {
+        RenderTarget t{};
+        ASSERT_EQ(RtCreateTarget(&t, 0, 2, 2, 0, 0, 0, 0, 0), 0);
+        RtPushTarget(&t);
+        gGlProcs.glViewport(0, 0, 2, 2);
+        GlSetDepthTestOff(1);
+        gGlProcs.glColor4f(1, 1, 1, 1);
+        if (matrix)
+            RtDrawTexturedQuadMatrix(static_cast<int>(tex), 0, 1, 1);
+        else
+            RtDrawTexturedQuad(static_cast<int>(tex));
+        gGlProcs.glMatrixMode(GL_MODELVIEW);
+        EXPECT_EQ(ReadBytes(2, 2)[0].r, 255) << matrix;
+        RtPop();
+        RtDeleteTarget(&t);
+        GLint min = 0, mag = 0;
+        gGlProcs.glBindTexture(GL_TEXTURE_2D, tex);
+        gGlState->units[0].bound2d = tex;
+        gGlProcs.glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &min);
+        gGlProcs.glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &mag);
+        EXPECT_EQ(min, before) << matrix;
+        EXPECT_EQ(mag, GL_LINEAR) << matrix;
+    }
+    gGlProcs.glDeleteTextures(1, &tex);
 }
 
 TEST_F(Glow, ChainsAndProgramsComeBackAfterADisplayChange)
