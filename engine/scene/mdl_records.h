@@ -64,6 +64,9 @@ struct TextureEntry {
     GLuint pixelBuffer;
     uint32_t* basePixels;
     uint32_t* workPixels;
+    // What the GL texture holds of workPixels, so that stamps laid again
+    // with the same result send nothing (null until the first upload).
+    uint32_t* sentPixels;
     int32_t changed;
     int32_t stampCount;
     StampImage* stamps;

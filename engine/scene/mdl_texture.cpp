@@ -154,6 +154,9 @@ void MdlTexDeleteGl(TextureEntry* e)
         e->frames[i].texture = 0;
     }
     e->uploaded = 0;
+    // A texture made again holds the base pixels, not what was sent.
+    MemFree(e->sentPixels);
+    e->sentPixels = nullptr;
 }
 
 void MdlTexRelease(TextureEntry* e)
@@ -206,6 +209,8 @@ void MdlTexUpload(TextureEntry* e)
         if (e->gl.texture)
             TexDelete(e->gl.texture);
         e->gl.texture = 0;
+        MemFree(e->sentPixels);
+        e->sentPixels = nullptr;
         // Driver mipmaps: the stamps update level 0 only, and a board seen
         // from afar samples the smaller levels.
         if (e->data)
@@ -237,6 +242,24 @@ void MdlTexUpload(TextureEntry* e)
             TexCreateFromPacked(&f.texture, e->width, e->height, wantW, wantH, f.data, f.dataSize, f.kind, wrap,
                                 mipMode, opaque, neverCompress, 0);
     }
+}
+
+int MdlTexSendWork(TextureEntry* e)
+{
+    if (!e || !e->workPixels || !e->gl.texture)
+        return 0;
+    // Boards are stamped again every frame, mostly with what they already
+    // show; an update of a texture the renderer may still be reading waits
+    // for everything drawn so far, so the same pixels are not sent twice.
+    const size_t bytes = static_cast<size_t>(e->width) * static_cast<size_t>(e->height) * 4;
+    if (e->sentPixels && std::memcmp(e->sentPixels, e->workPixels, bytes) == 0)
+        return 0;
+    TexUpdateRgba(e->gl.texture, e->pixelBuffer, e->width, e->height, reinterpret_cast<const uint8_t*>(e->workPixels));
+    if (!e->sentPixels)
+        e->sentPixels = static_cast<uint32_t*>(MemAllocArray(bytes ? bytes : 1, 1));
+    if (e->sentPixels)
+        std::memcpy(e->sentPixels, e->workPixels, bytes);
+    return 1;
 }
 
 void MdlTexBudget(int count, int* widths, int* heights, const bool* fixed, int percent)

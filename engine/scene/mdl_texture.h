@@ -23,6 +23,9 @@ void MdlTexRelease(TextureEntry* entry);
 void MdlTexDeleteGl(TextureEntry* entry);
 // Creates the entry's GL textures at its budget size.
 void MdlTexUpload(TextureEntry* entry);
+// Sends an editable entry's working pixels to its GL texture unless the
+// texture already holds them; 1 when they were sent.
+int MdlTexSendWork(TextureEntry* entry);
 // Applies the budget to the registry and uploads what changed.
 void MdlTexUploadAll();
 // The budget on plain sizes: widths and heights are rewritten in place;

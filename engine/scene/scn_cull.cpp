@@ -10,6 +10,7 @@
 #include "engine/scene/mdl_animation.h"
 #include "engine/scene/mdl_instance.h"
 #include "engine/scene/mdl_nodes.h"
+#include "engine/scene/mdl_texture.h"
 #include "engine/scene/scn_render_parts.h"
 #include "engine/scene/mdl_track_layout.h"
 #include "engine/scene/mdl_track_query.h"
@@ -400,9 +401,7 @@ static void UploadEditable(ModelInstance* instance)
         TextureEntry* e = instance->slots[s].texture;
         if (!e || !(e->gl.flags & MDL_TEX_EDITABLE) || !e->changed || !e->workPixels)
             continue;
-        if (e->gl.texture)
-            TexUpdateRgba(e->gl.texture, e->pixelBuffer, e->width, e->height,
-                          reinterpret_cast<const uint8_t*>(e->workPixels));
+        MdlTexSendWork(e);
         e->changed = 0;
     }
 }
