@@ -98,8 +98,10 @@ TEST_F(RaceSetupTest, HostedWeekendStartsAndItsAdministratorTurnsItIntoATestingD
     EXPECT_EQ(UiPullText("idd_host_racesetup", "ID_CATEGORY"), "Superbike");
     EXPECT_EQ(UiCell("idd_host_racesetup", "ID_LIST", 0, 0), "");
     EXPECT_EQ(UiItemText("idd_host_racesetup", "ID_PRACTICE"), "30 min");
-    // The set-up dialog over the categories, and the panel's foot.
-    CompareDialog(0.02f, 0.04f, 0.5f, 0.6f, "racesetup_host");
+    // The set-up dialog over the categories, and the panel's foot. The
+    // dialog's right-hand third shows the showroom's rider through it, whose
+    // idles run on the wall clock: the picture stops short of him.
+    CompareDialog(0.02f, 0.04f, 0.34f, 0.6f, "racesetup_host");
     CompareDialog(0.02f, 0.62f, 0.98f, 0.98f, "racesetup_host_panel");
 
     // The demo bike's category, five minutes of practice, a race of 3 laps.
