@@ -45,7 +45,7 @@ SeenSlot SlotOf(EcInt s)
 {
     return {'i', static_cast<uint32_t>(s.value)};
 }
-SeenSlot SlotOf(EcUntyped s)
+[[maybe_unused]] SeenSlot SlotOf(EcUntyped s)
 {
     return {'p', reinterpret_cast<uintptr_t>(s.value)};
 }

@@ -906,9 +906,11 @@ TEST_F(TerrainTest, PatchesUnderALitMaskAreMarkedForTheUnshadowedPasses)
         for (int p = 0; p < 4; p++) {
             const MeshBuffer* buffer = &t->slots[t->patches[p].slot - 1].buffer;
             const bool front = t->patches[p].originZ < 204;
-            for (const Drawn& d : gDrawn)
-                if (d.chunk.buffer == buffer)
+            for (const Drawn& d : gDrawn) {
+                if (d.chunk.buffer == buffer) {
                     EXPECT_EQ((d.chunk.flags & MTL_CHUNK_MASK_LIT) != 0, front ? c.front : c.back) << p;
+                }
+            }
         }
         while (HndCount(gShadows) > 0) {
             int h = 0;

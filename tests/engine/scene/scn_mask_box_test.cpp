@@ -199,16 +199,19 @@ TEST(ScnMaskBox, TheNarrowedViewCullsOnlyWhatLandsOutsideTheBox)
                     const bool clear =
                         on.x0 > c.box.x1 + 2 || on.x1 < c.box.x0 - 2 || on.y0 > c.box.y1 + 2 || on.y1 < c.box.y0 - 2;
                     const bool out = ScnAabbOutsideFrustum(&lo, &hi, &narrow) != 0;
-                    if (into)
+                    if (into) {
                         ASSERT_FALSE(out) << "a box reaching in at " << x << " " << y << " " << z;
-                    if (clear)
+                    }
+                    if (clear) {
                         EXPECT_TRUE(out) << "a box well clear at " << x << " " << y << " " << z;
+                    }
                     culled += out;
                     kept += !out;
                 }
         EXPECT_GT(kept, 0);
-        if (c.box.x0 > 0)
+        if (c.box.x0 > 0) {
             EXPECT_GT(culled, 0);
+        }
     }
 }
 
