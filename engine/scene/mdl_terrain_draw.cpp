@@ -176,11 +176,6 @@ void SetLight0(const Vec3& direction, const Vec3& colour)
     gl.glLightfv(GL_LIGHT0, GL_POSITION, pos);
 }
 
-bool Live(const ShadowObject* s)
-{
-    return s && s->valid && s->hasCasters && s->rendered;
-}
-
 // The shadow objects the mask's shadow passes draw, and whether anything
 // but the terrain's own depth pass can leave the mask dark over a patch.
 struct MaskSources {
@@ -195,7 +190,7 @@ MaskSources GatherMaskSources(const TrackTerrain* t)
     for (HandleTable* table : {gShadows, gShadowsSingle})
         for (int i = 0, n = HndCount(table); i < n; i++) {
             const auto* s = static_cast<const ShadowObject*>(HndGetAt(table, i, nullptr));
-            if (Live(s))
+            if (ShwDrawn(s))
                 m.shadows.push_back(s);
         }
     for (int i = 0, n = MdlInstanceCount(); i < n; i++) {
@@ -506,7 +501,7 @@ void DrawShadows(TrackTerrain* t, SceneView* view, HandleTable* table, int maxim
         return;
     for (int i = 0, n = HndCount(table); i < n; i++) {
         auto* s = static_cast<ShadowObject*>(HndGetAt(table, i, nullptr));
-        if (!s || !s->valid || !s->hasCasters || !s->rendered)
+        if (!ShwDrawn(s))
             continue;
         GlSetLighting(0);
         if (maximum)

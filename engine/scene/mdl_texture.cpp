@@ -139,6 +139,13 @@ int MdlTexRegister(TextureEntry** out, TextureDesc* desc)
     return 0;
 }
 
+// A texture made again holds the base pixels, not what was last sent.
+static void ForgetSent(TextureEntry* e)
+{
+    MemFree(e->sentPixels);
+    e->sentPixels = nullptr;
+}
+
 void MdlTexDeleteGl(TextureEntry* e)
 {
     // Mirror and live-screen textures belong to their render targets.
@@ -154,9 +161,7 @@ void MdlTexDeleteGl(TextureEntry* e)
         e->frames[i].texture = 0;
     }
     e->uploaded = 0;
-    // A texture made again holds the base pixels, not what was sent.
-    MemFree(e->sentPixels);
-    e->sentPixels = nullptr;
+    ForgetSent(e);
 }
 
 void MdlTexRelease(TextureEntry* e)
@@ -209,8 +214,7 @@ void MdlTexUpload(TextureEntry* e)
         if (e->gl.texture)
             TexDelete(e->gl.texture);
         e->gl.texture = 0;
-        MemFree(e->sentPixels);
-        e->sentPixels = nullptr;
+        ForgetSent(e);
         // Driver mipmaps: the stamps update level 0 only, and a board seen
         // from afar samples the smaller levels.
         if (e->data)

@@ -318,7 +318,7 @@ ScreenBox ScnShadowMaskBox(const SceneView* view, int withShadows, int width, in
         for (HandleTable* table : {gShadows, gShadowsSingle}) {
             for (int k = 0, n = HndCount(table); k < n; k++) {
                 const auto* s = static_cast<const ShadowObject*>(HndGetAt(table, k, nullptr));
-                if (!s || !s->valid || !s->hasCasters || !s->rendered)
+                if (!ShwDrawn(s))
                     continue;
                 const Walk w = {view, width, height, s, &box};
                 if (track && track->flatGroupCount > 0) {

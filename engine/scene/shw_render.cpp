@@ -220,7 +220,7 @@ static void DrawReceivers(HandleTable* table, MapTrack* track, SceneView* view, 
         return;
     for (int i = 0, n = HndCount(table); i < n; i++) {
         auto* s = static_cast<ShadowObject*>(HndGetAt(table, i, nullptr));
-        if (!s || !s->valid || !s->hasCasters || !s->rendered)
+        if (!ShwDrawn(s))
             continue;
         GlSetLighting(0);
         if (maximum)

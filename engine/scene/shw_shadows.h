@@ -78,6 +78,11 @@ void ShwUpdate(ShadowObject* shadow, const Vec3* lightDirection);
 // Per view: renders the shadow's image once a frame, for the first view
 // that sees its receiver box. 0 rendered (now or before), 1 not.
 int ShwRender(ShadowObject* shadow, SceneView* view);
+// The object's image was rendered this frame, so receivers may draw it.
+inline bool ShwDrawn(const ShadowObject* shadow)
+{
+    return shadow && shadow->valid && shadow->hasCasters && shadow->rendered;
+}
 // The track's flat-pass geometry in reach of the rendered two-level and
 // single-level shadows, into the view's shadow mask (multiplied, and
 // blended by maximum).
