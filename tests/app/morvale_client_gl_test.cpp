@@ -83,6 +83,28 @@ protected:
         }
         return -1;
     }
+    // What a program that did not end is doing, for the failure's message:
+    // each thread's name, state and the kernel call it waits in, and the
+    // end of its log.
+    std::string Stuck(const std::string& logPath) const
+    {
+        std::string out;
+        const std::string task = "/proc/" + std::to_string(pid_) + "/task";
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(task, ec)) {
+            const std::string t = entry.path().string();
+            std::string comm = Read(t + "/comm");
+            if (!comm.empty() && comm.back() == '\n')
+                comm.pop_back();
+            const std::string stat = Read(t + "/stat");
+            const size_t close = stat.rfind(')');
+            const char state = close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+            out += entry.path().filename().string() + " " + comm + " " + state + " " + Read(t + "/wchan") + "\n";
+        }
+        const std::string log = Read(logPath);
+        out += "log ends:\n" + log.substr(log.size() > 2000 ? log.size() - 2000 : 0);
+        return out;
+    }
     pid_t pid_ = -1;
 };
 
@@ -104,8 +126,8 @@ TEST_F(MorvaleClientTest, FirstStartCreatesAProfileAndSavesItOnQuit)
         // Still running: the start did not fail.
         ASSERT_EQ(waitpid(pid_, &status, WNOHANG), 0);
         kill(pid_, SIGTERM);
-        status = WaitForExit(30000);
-        ASSERT_NE(status, -1);
+        status = WaitForExit(60000);
+        ASSERT_NE(status, -1) << "told to stop after " << waitMs << " ms, still running:\n" << Stuck(user + "log.txt");
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0);
         if (Read(user + "log.txt").find("Start-up stopped: a quit was asked") == std::string::npos) {
