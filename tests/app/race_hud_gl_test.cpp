@@ -249,7 +249,9 @@ TEST_F(RaceHudTest, PracticeOnTheRaceScreenWithChatAndAPoll)
         ASSERT_FALSE(empty.empty());
         const int keepHidden = RaceHudSetHideNames(0);
         int shown = 0, hidden = 0, red = 0;
-        for (int frame = 0; frame < 4000 && (shown < 2 || hidden < 1); ++frame) {
+        // On a loaded machine each frame moves the riders further, so a pass
+        // through reach gives fewer frames: room for several passes.
+        for (int frame = 0; frame < 12000 && (shown < 2 || hidden < 1); ++frame) {
             if (nearest() > 60) {
                 UiStep(&ui_);
                 continue;
