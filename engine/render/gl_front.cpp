@@ -124,7 +124,7 @@ int GlInit(int width, int height, int windowMode, int samples, int flags)
     if (gGlCaps.multisampleFormat && samples != 0 && flags == 0)
         gGlProcs.glEnable(GL_MULTISAMPLE_ARB);
     if (!(flags & GL_INIT_VR))
-        RtCreateTarget(&gWindowTargets.secondary, 0, width, height, 0, samples, 0, 1, 0);
+        RtCreateSecondaryTarget(&gWindowTargets.secondary, width, height, samples);
     RtCreateGlowChain(&gWindowTargets);
     ShdBuildBasePrograms();
     for (int i = 0; i < gMonitorConfig.count; i++) {

@@ -5,6 +5,7 @@
 #include "engine/render/gl_screen_ratio.h"
 #include "engine/render/rt_fbo.h"
 #include "engine/render/rt_glow.h"
+#include "engine/render/tex_object.h"
 
 #include <cmath>
 
@@ -35,6 +36,17 @@ int RtCreateTarget(RenderTarget* out, unsigned int texture, int width, int heigh
     return 0;
 }
 
+// The shadow mask it holds is read one texel per pixel, at the texel's
+// centre: nearest filtering reads there what linear reads, with one fetch
+// instead of four in every shadowed pixel.
+int RtCreateSecondaryTarget(RenderTarget* out, int width, int height, int samples)
+{
+    if (RtCreateTarget(out, 0, width, height, 0, samples, 0, 1, 0) != 0)
+        return 1;
+    TexSetNearest(out->texture);
+    return 0;
+}
+
 int RtDeleteTarget(RenderTarget* target)
 {
     if (!target || target->kind != RT_FBO)
@@ -53,7 +65,7 @@ int RtCreateRenderTexture(TargetSet* set, unsigned int texture, int width, int h
     if (RtCreateTarget(&set->main, texture, width, height, cube, mainSamples, 0, 1, 0) != 0)
         return 1;
     set->samples = samples;
-    RtCreateTarget(&set->secondary, 0, set->main.width, set->main.height, 0, samples, 0, 1, 0);
+    RtCreateSecondaryTarget(&set->secondary, set->main.width, set->main.height, samples);
     if (glow)
         RtCreateGlowChain(set);
     return 0;
@@ -77,7 +89,7 @@ int RtCreateOffscreenTarget(TargetSet* set, int width, int height, int samples)
     set->main = RenderTarget{
         RT_FBO, id, 0, &gWindowGlState, width, height, static_cast<float>(width) / static_cast<float>(height)};
     set->samples = samples;
-    RtCreateTarget(&set->secondary, 0, width, height, 0, samples, 0, 1, 0);
+    RtCreateSecondaryTarget(&set->secondary, width, height, samples);
     RtCreateGlowChain(set);
     return 0;
 }

@@ -44,6 +44,8 @@ int RtGlowUsable();
 // with the target untouched.
 int RtCreateTarget(RenderTarget* out, unsigned int texture, int width, int height, int cube, int samples,
                    int floatColour, int depth, int mipmapped);
+// A set's secondary target, of its main target's size, with depth.
+int RtCreateSecondaryTarget(RenderTarget* out, int width, int height, int samples);
 // Deletes what the target holds and empties it; the window is left alone.
 int RtDeleteTarget(RenderTarget* target);
 int RtCreateRenderTexture(TargetSet* set, unsigned int texture, int width, int height, int cube, int samples, int glow);

@@ -397,6 +397,15 @@ static void BindUnit0(GLuint texture)
         gGlProcs.glActiveTextureARB(GL_TEXTURE0_ARB);
 }
 
+void TexSetNearest(GLuint texture)
+{
+    if (!texture)
+        return;
+    BindUnit0(texture);
+    gGlProcs.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gGlProcs.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+}
+
 void TexUpdateRgba(GLuint texture, GLuint unpackBuffer, int width, int height, const uint8_t* pixels)
 {
     auto& p = gGlProcs;

@@ -33,6 +33,8 @@ int TexCreateRgbaMipmapped(GLuint* out, int width, int height, const uint8_t* pi
 int TexCreateAlpha(GLuint* out, int width, int height, const uint8_t* pixels);
 int TexCreateAuto(GLuint* out, int width, int height, const uint8_t* pixels, int usePixelBuffer, int driverMipmaps);
 int TexCreateEmpty(GLuint* out, int wrapFlags, int mipmapped);
+// Nearest filtering both ways for an existing 2D texture.
+void TexSetNearest(GLuint texture);
 // A DXT level stream of streamBytes: per level an int byte count and the
 // blocks, largest first. Levels larger than a limit (max width or height
 // non-zero) are skipped, but a texture always gets one level. 1 when a

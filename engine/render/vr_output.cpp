@@ -368,7 +368,7 @@ int VrSetupEyeTargets(int windowWidth, int windowHeight, int samples, int flags)
                 TargetSet& s = e.sets[i];
                 if (RtCreateTarget(&s.main, e.textures[i], e.eyeWidth, e.eyeHeight, 0, 0, 0, 1, 0) == 0) {
                     s.samples = 0;
-                    RtCreateTarget(&s.secondary, 0, e.eyeWidth, e.eyeHeight, 0, 0, 0, 1, 0);
+                    RtCreateSecondaryTarget(&s.secondary, e.eyeWidth, e.eyeHeight, 0);
                 }
             }
             SetEyeAspect(VrOculusGetRenderSize);
@@ -382,7 +382,7 @@ int VrSetupEyeTargets(int windowWidth, int windowHeight, int samples, int flags)
         TargetSet& set = e.sets[0];
         if (RtCreateTarget(&set.main, 0, e.eyeWidth, e.eyeHeight, 0, s, 0, 1, 0) == 0) {
             set.samples = s;
-            RtCreateTarget(&set.secondary, 0, e.eyeWidth, e.eyeHeight, 0, s, 0, 1, 0);
+            RtCreateSecondaryTarget(&set.secondary, e.eyeWidth, e.eyeHeight, s);
         }
         if (VrOpenVrSetup(set.main.texture, e.eyeWidth, e.eyeHeight) == 0)
             SetEyeAspect(VrOpenVrGetRenderSize);

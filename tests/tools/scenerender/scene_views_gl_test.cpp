@@ -452,6 +452,21 @@ TEST_F(SceneViewsTest, TheMaskIsDrawnOnlyAroundTheShadowsOnTheRoad)
     EXPECT_GT(inside, 300);
     EXPECT_EQ(outside, 0);
     EXPECT_EQ(edge, 0);
+    // Each pixel reads its own texel of the mask: the picture darkens only
+    // where the mask under that very pixel says shade, so the shadow's edge
+    // is the mask's and not a pixel beside it.
+    int darkened = 0, misplaced = 0;
+    for (size_t i = 0; i < size_t(kW) * kH; i++) {
+        int d = 0;
+        for (int k = 0; k < 3; k++)
+            d = std::max(d, plain[i * 4 + k] - shaded[i * 4 + k]);
+        if (d <= kTolerance)
+            continue;
+        darkened++;
+        misplaced += mask[i * 4] == 0;
+    }
+    EXPECT_GT(darkened, 300);
+    EXPECT_EQ(misplaced, 0);
     EngMdlDelete(plate);
 }
 
