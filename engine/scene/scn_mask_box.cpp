@@ -178,7 +178,12 @@ void ScnScreenBoxAdd(ScreenBox* box, const SceneView* view, const Vec3* lo, cons
     }
     if (!any || !std::isfinite(u0 + u1 + v0 + v1))
         return;
-    Unite(box, {Pixel(u0, width, 1), Pixel(v0, height, 1), Pixel(u1, width, 0), Pixel(v1, height, 0)});
+    const ScreenBox add = {Pixel(u0, width, 1), Pixel(v0, height, 1), Pixel(u1, width, 0), Pixel(v1, height, 0)};
+    if (Empty(add))
+        return;
+    Unite(box, add);
+    for (const Vec3& h : c)
+        box->depth = std::max(box->depth, h.z);
 }
 
 int ShwFootprint(const ShadowObject* shadow, Vec3* lo, Vec3* hi)
@@ -254,6 +259,23 @@ void ScnDxt1DarkBox(const uint8_t* data, int32_t width, int32_t height, float* b
     box[3] = static_cast<float>(4 * y1 + 5) / static_cast<float>(height);
 }
 
+void ScnLimitFrustumDepth(SceneView* view, float depth)
+{
+    const float n = view->nearUsed, f = view->farDistance;
+    // A hair deeper: the boxes' depths and the plane's come from different
+    // sums.
+    depth = depth * 1.001f + 0.01f;
+    if (!(depth > n) || !(depth < f) || !(f > n))
+        return;
+    // The near and far rectangles' corners lie on rays from the eye, the
+    // depth growing along each in step.
+    const Vec3 &a = view->corners[0], &b = view->corners[4];
+    const float t = (depth - n) / (f - n);
+    const Vec3 p = {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z)};
+    Plane& q = view->planes[5];
+    q.d = -(q.a * p.x + q.b * p.y + q.c * p.z);
+}
+
 void ScnNarrowFrustum(SceneView* view, const ScreenBox& box, int width, int height)
 {
     if (width < 1 || height < 1 || !(view->width > 0) || !(view->height > 0) || Empty(box))
@@ -310,7 +332,7 @@ ScreenBox ScnShadowMaskBox(const SceneView* view, int withShadows, int width, in
             continue;
         const MapTrack* track = inst->track;
         if (track && track->flatTextureCount > 0 && track->flatGroupCount > 0)
-            return {0, 0, width, height};
+            return {0, 0, width, height, INFINITY};
         if (inst->terrain && inst->terrain->lightmapCount > 0)
             TerrainLeaves({view, width, height, nullptr, &box}, inst->terrain, 1, 0);
         if (!withShadows)

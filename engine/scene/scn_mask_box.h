@@ -14,6 +14,9 @@
 // bottom; empty when x0 >= x1 or y0 >= y1.
 struct ScreenBox {
     int x0, y0, x1, y1;
+    // The deepest view depth of the world boxes taken in (0 while none is,
+    // infinite when the whole view is).
+    float depth = 0;
 };
 
 // Grows box by the world box [lo, hi] as the view shows it on a target of
@@ -29,6 +32,11 @@ int ShwFootprint(const ShadowObject* shadow, Vec3* lo, Vec3* hi);
 // The mask's box for the view on a target of width x height, over the MAP
 // instances shown; withShadows counts the rendered shadow objects' receivers.
 ScreenBox ScnShadowMaskBox(const SceneView* view, int withShadows, int width, int height);
+
+// Moves the view's far plane in to depth when that is nearer, for culling
+// only: the mask pass leaves out what lies wholly behind its deepest shade,
+// which could neither shade a pixel nor hide a shaded one.
+void ScnLimitFrustumDepth(SceneView* view, float depth);
 
 // Narrows the view's side planes to the pixels of box on a target of
 // width x height, so that what the mask pass culls with it is only what can

@@ -341,6 +341,7 @@ static void ShadowMask(SceneView* view, int flags, int mirrorPass)
                 gl.glEnable(GL_SCISSOR_TEST);
                 gl.glScissor(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
             }
+            ScnLimitFrustumDepth(&inBox, box.depth);
             ScnSetProjection(view);
             // Untextured flat items draw in the current colour: white.
             gl.glColor4f(1, 1, 1, 1);

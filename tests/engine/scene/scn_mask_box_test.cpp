@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -114,11 +115,12 @@ TEST(ScnMaskBox, AWorldBoxOnScreenIsCutAtTheNearPlane)
     struct Case {
         const char* name;
         Vec3 lo, hi;
-        ScreenBox expected;
+        ScreenBox expected; // with the box's deepest depth
     } cases[] = {
-        {"ahead", {-2, -2, 8}, {2, 2, 16}, {36, 36, 64, 64}},
-        {"behind", {-1, -1, -12}, {1, 1, -10}, {0, 0, 0, 0}},
-        {"through the near plane", {-1, -1, -5}, {1, 1, 5}, {0, 0, 100, 100}},
+        {"ahead", {-2, -2, 8}, {2, 2, 16}, {36, 36, 64, 64, 16}},
+        {"behind", {-1, -1, -12}, {1, 1, -10}, {0, 0, 0, 0, 0}},
+        {"through the near plane", {-1, -1, -5}, {1, 1, 5}, {0, 0, 100, 100, 5}},
+        {"beside the picture", {40, -1, 8}, {42, 1, 9}, {0, 0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         ScreenBox box = {0, 0, 0, 0};
@@ -127,6 +129,7 @@ TEST(ScnMaskBox, AWorldBoxOnScreenIsCutAtTheNearPlane)
         EXPECT_EQ(box.y0, c.expected.y0) << c.name;
         EXPECT_EQ(box.x1, c.expected.x1) << c.name;
         EXPECT_EQ(box.y1, c.expected.y1) << c.name;
+        EXPECT_EQ(box.depth, c.expected.depth) << c.name;
     }
     // Boxes add up.
     ScreenBox box = {0, 0, 0, 0};
@@ -135,6 +138,7 @@ TEST(ScnMaskBox, AWorldBoxOnScreenIsCutAtTheNearPlane)
     ScnScreenBoxAdd(&box, &view, &c, &d, 100, 100);
     EXPECT_EQ(box.x0, 36);
     EXPECT_EQ(box.x1, 76);
+    EXPECT_EQ(box.depth, 16);
 }
 
 // The mask pass culls with the view narrowed to its box: nothing whose
@@ -143,6 +147,31 @@ TEST(ScnMaskBox, AWorldBoxOnScreenIsCutAtTheNearPlane)
 // camera, for a full-target view, a view on the target's right half (the
 // box is in target pixels, the frustum in the view's own fractions) and a
 // mirrored camera.
+// A view of a camera somewhat turned and raised, as a chase camera over the
+// road, on the part [x0, x0 + width] of a kW x kH target.
+SceneView ChaseView(ViewCamera* camera, float x0, float width, int mirrored, int kW, int kH)
+{
+    *camera = ViewCamera{};
+    camera->used = 1;
+    camera->fov = 70;
+    const float a = 0.4f, k = mirrored ? -1.0f : 1.0f;
+    const float m[16] = {k * std::cos(a),  0, std::sin(a), 3,  0, 1, 0, 2,
+                         -k * std::sin(a), 0, std::cos(a), -4, 0, 0, 0, 1};
+    std::memcpy(camera->cameraMatrix, m, sizeof(m));
+    SceneView view{};
+    view.used = view.id = 1;
+    view.camera = camera;
+    view.mirrored = mirrored;
+    view.x0 = x0;
+    view.x1 = x0 + width;
+    view.width = width;
+    view.height = view.top = 1;
+    view.nearDistance = 0.3f;
+    view.farDistance = 500;
+    ScnBuildFrustumAspect(&view, float(kW) / float(kH));
+    return view;
+}
+
 TEST(ScnMaskBox, TheNarrowedViewCullsOnlyWhatLandsOutsideTheBox)
 {
     constexpr int kW = 200, kH = 100;
@@ -159,25 +188,8 @@ TEST(ScnMaskBox, TheNarrowedViewCullsOnlyWhatLandsOutsideTheBox)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ViewCamera camera{};
-        camera.used = 1;
-        camera.fov = 70;
-        // Somewhat turned and raised, as a chase camera over the road.
-        const float a = 0.4f, k = c.mirrored ? -1.0f : 1.0f;
-        const float m[16] = {k * std::cos(a),  0, std::sin(a), 3,  0, 1, 0, 2,
-                             -k * std::sin(a), 0, std::cos(a), -4, 0, 0, 0, 1};
-        std::memcpy(camera.cameraMatrix, m, sizeof(m));
-        SceneView view{};
-        view.used = view.id = 1;
-        view.camera = &camera;
-        view.mirrored = c.mirrored;
-        view.x0 = c.x0;
-        view.x1 = c.x0 + c.width;
-        view.width = c.width;
-        view.height = view.top = 1;
-        view.nearDistance = 0.3f;
-        view.farDistance = 500;
-        ScnBuildFrustumAspect(&view, float(kW) / float(kH));
+        ViewCamera camera;
+        const SceneView view = ChaseView(&camera, c.x0, c.width, c.mirrored, kW, kH);
         SceneView narrow = view;
         ScnNarrowFrustum(&narrow, c.box, kW, kH);
         int culled = 0, kept = 0;
@@ -211,6 +223,65 @@ TEST(ScnMaskBox, TheNarrowedViewCullsOnlyWhatLandsOutsideTheBox)
         EXPECT_GT(kept, 0);
         if (c.box.x0 > 0) {
             EXPECT_GT(culled, 0);
+        }
+    }
+}
+
+// The mask pass leaves out what lies wholly behind its deepest shade: a box
+// reaching in front of the limit is kept, one wholly behind it culled; a
+// limit at or past the far plane, none at all, or a broken one leave the view
+// as it was.
+TEST(ScnMaskBox, TheDepthLimitCullsOnlyWhatLiesWhollyBehindIt)
+{
+    constexpr int kW = 200, kH = 100;
+    for (int mirrored : {0, 1}) {
+        SCOPED_TRACE(mirrored ? "mirrored" : "plain");
+        ViewCamera camera;
+        const SceneView view = ChaseView(&camera, 0, 1, mirrored, kW, kH);
+        constexpr float kLimit = 40;
+        SceneView limited = view;
+        ScnLimitFrustumDepth(&limited, kLimit);
+        int culled = 0, kept = 0;
+        for (float x = -30; x <= 30; x += 5)
+            for (float y = -5; y <= 10; y += 5)
+                for (float z = 1; z <= 120; z += std::fabs(z - 42) < 6 ? 0.05f : 1.0f) {
+                    const Vec3 p = {x, y, z};
+                    Vec3 w;
+                    Mat4TransformPoint(&w, reinterpret_cast<const Mat4*>(camera.cameraMatrix), &p);
+                    const Vec3 lo = {w.x - 1, w.y - 1, w.z - 1}, hi = {w.x + 1, w.y + 1, w.z + 1};
+                    if (ScnAabbOutsideFrustum(&lo, &hi, &view))
+                        continue;
+                    // The box's depths along the view, as the mask's box
+                    // takes them.
+                    float nearest = INFINITY, deepest = -INFINITY;
+                    for (int k = 0; k < 8; k++) {
+                        const Vec3 c = {(k & 1) ? hi.x : lo.x, (k & 2) ? hi.y : lo.y, (k & 4) ? hi.z : lo.z};
+                        Vec3 h;
+                        Mat4TransformPoint(&h, reinterpret_cast<const Mat4*>(view.worldToScreen), &c);
+                        nearest = std::min(nearest, h.z);
+                        deepest = std::max(deepest, h.z);
+                    }
+                    ScreenBox on = {0, 0, 0, 0};
+                    ScnScreenBoxAdd(&on, &view, &lo, &hi, kW, kH);
+                    if (on.x0 < on.x1) {
+                        EXPECT_NEAR(on.depth, deepest, 1e-3f);
+                    }
+                    const bool out = ScnAabbOutsideFrustum(&lo, &hi, &limited) != 0;
+                    if (nearest <= kLimit) {
+                        ASSERT_FALSE(out) << "a box reaching in front at " << x << " " << y << " " << z;
+                    }
+                    if (nearest > kLimit + 0.2f) {
+                        EXPECT_TRUE(out) << "a box behind at " << x << " " << y << " " << z;
+                    }
+                    culled += out;
+                    kept += !out;
+                }
+        EXPECT_GT(culled, 0);
+        EXPECT_GT(kept, 0);
+        for (float depth : {500.0f, 800.0f, 0.0f, INFINITY, NAN}) {
+            SceneView same = view;
+            ScnLimitFrustumDepth(&same, depth);
+            EXPECT_EQ(std::memcmp(same.planes, view.planes, sizeof(view.planes)), 0) << depth;
         }
     }
 }
