@@ -172,6 +172,15 @@ SceneView ChaseView(ViewCamera* camera, float x0, float width, int mirrored, int
     return view;
 }
 
+// The world box of half-size half around the point p of the camera's frame.
+void BoxAround(const ViewCamera& camera, const Vec3& p, float half, Vec3* lo, Vec3* hi)
+{
+    Vec3 w;
+    Mat4TransformPoint(&w, reinterpret_cast<const Mat4*>(camera.cameraMatrix), &p);
+    *lo = {w.x - half, w.y - half, w.z - half};
+    *hi = {w.x + half, w.y + half, w.z + half};
+}
+
 TEST(ScnMaskBox, TheNarrowedViewCullsOnlyWhatLandsOutsideTheBox)
 {
     constexpr int kW = 200, kH = 100;
@@ -196,10 +205,8 @@ TEST(ScnMaskBox, TheNarrowedViewCullsOnlyWhatLandsOutsideTheBox)
         for (float x = -60; x <= 60; x += 3)
             for (float y = -10; y <= 20; y += 3)
                 for (float z = 1; z <= 80; z += 4) {
-                    const Vec3 p = {x, y, z};
-                    Vec3 w;
-                    Mat4TransformPoint(&w, reinterpret_cast<const Mat4*>(camera.cameraMatrix), &p);
-                    const Vec3 lo = {w.x - 0.5f, w.y - 0.5f, w.z - 0.5f}, hi = {w.x + 0.5f, w.y + 0.5f, w.z + 0.5f};
+                    Vec3 lo, hi;
+                    BoxAround(camera, {x, y, z}, 0.5f, &lo, &hi);
                     if (ScnAabbOutsideFrustum(&lo, &hi, &view))
                         continue;
                     ScreenBox on = {0, 0, 0, 0};
@@ -245,10 +252,8 @@ TEST(ScnMaskBox, TheDepthLimitCullsOnlyWhatLiesWhollyBehindIt)
         for (float x = -30; x <= 30; x += 5)
             for (float y = -5; y <= 10; y += 5)
                 for (float z = 1; z <= 120; z += std::fabs(z - 42) < 6 ? 0.05f : 1.0f) {
-                    const Vec3 p = {x, y, z};
-                    Vec3 w;
-                    Mat4TransformPoint(&w, reinterpret_cast<const Mat4*>(camera.cameraMatrix), &p);
-                    const Vec3 lo = {w.x - 1, w.y - 1, w.z - 1}, hi = {w.x + 1, w.y + 1, w.z + 1};
+                    Vec3 lo, hi;
+                    BoxAround(camera, {x, y, z}, 1, &lo, &hi);
                     if (ScnAabbOutsideFrustum(&lo, &hi, &view))
                         continue;
                     // The box's depths along the view, as the mask's box
