@@ -139,6 +139,9 @@ int InpStartJoysticks(const char* quirkFile)
     sJoy.count = 0;
     sJoy.savedCount = 0;
     sJoy.reading = 0;
+    // A fresh start looks for gone devices on its own schedule, not on the
+    // one a previous start left half run.
+    sJoy.pollsSinceReopen = 0;
     std::memset(sJoy.saved, 0, sizeof(sJoy.saved));
     int failed = 0;
     if (PlatJoyInit() != 0) {

@@ -43,7 +43,9 @@ static struct {
     float cursorX, cursorY, lastX, lastY;
     int still;
     int wheelAccumulator, wheelSteps;
-    uint8_t buttons[3], previousButtons[3], clicks[3];
+    // buttons follow the messages; struck marks a press since the last update,
+    // so a click released before it still reads down there once.
+    uint8_t buttons[3], struck[3], updateDown[3], previousButtons[3], clicks[3];
     MouseLook look;
     int inactive;
 } sInp;
@@ -66,6 +68,8 @@ static void InpResetState()
     sInp.still = 0;
     sInp.wheelAccumulator = sInp.wheelSteps = 0;
     std::memset(sInp.buttons, 0, sizeof(sInp.buttons));
+    std::memset(sInp.struck, 0, sizeof(sInp.struck));
+    std::memset(sInp.updateDown, 0, sizeof(sInp.updateDown));
     std::memset(sInp.previousButtons, 0, sizeof(sInp.previousButtons));
     std::memset(sInp.clicks, 0, sizeof(sInp.clicks));
     sInp.inactive = 0;
@@ -143,6 +147,13 @@ static void ReadKeyboard()
     if (!sInp.keyboardOpen || sInp.suspended)
         return;
     PlatKeyGetState(sInp.raw);
+    // At a few frames a second a key is often struck and let go between two
+    // updates: it reads held for this one update, so every control bound to
+    // it sees the press once. The first read takes only keys still held.
+    if (!sInp.firstRead) {
+        for (int k = 0; k < 256; k++)
+            sInp.raw[k] |= taps[k] ? 0x80 : 0;
+    }
     for (int k = 0; k < 256; k++)
         sInp.down[k] = (sInp.raw[k] & 0x80) ? 1 : 0;
     if (sInp.firstRead)
@@ -152,6 +163,7 @@ static void ReadKeyboard()
     if (sInp.firstRead) {
         sInp.firstRead = 0;
     } else {
+        // A key held at the last update, let go and struck again since.
         for (int k = 0; k < 256; k++)
             sInp.pressed[k] |= taps[k];
         std::memcpy(sInp.previous, sInp.down, sizeof(sInp.down));
@@ -207,13 +219,18 @@ int InpUpdate(int elapsedMs)
     PlatMouseTakeMotion(&dx, &dy, &wheel);
     MouseLook& m = sInp.look;
     m.moveX = m.moveY = 0;
+    // This update's buttons: held now, or pressed since the last update.
+    for (int b = 0; b < 3; b++) {
+        sInp.updateDown[b] = sInp.buttons[b] | sInp.struck[b];
+        sInp.struck[b] = 0;
+    }
     if (sInp.mouseOpen) {
         int x = 0, y = 0, held = 0;
         PlatMouseGetState(&x, &y, &held);
         m.moveX = dx;
         m.moveY = dy;
         for (int b = 0; b < 3; b++)
-            m.buttons[b] = (held >> b) & 1 ? 0x80 : 0;
+            m.buttons[b] = ((held >> b) & 1) || sInp.updateDown[b] ? 0x80 : 0;
     }
     if (!m.disabled && !sInp.inactive)
         StepMouseLook(dt);
@@ -225,8 +242,8 @@ int InpUpdate(int elapsedMs)
         sInp.still = 0;
     }
     for (int b = 0; b < 3; b++) {
-        sInp.clicks[b] = (sInp.buttons[b] && !sInp.previousButtons[b]) ? 1 : 0;
-        sInp.previousButtons[b] = sInp.buttons[b];
+        sInp.clicks[b] = (sInp.updateDown[b] && !sInp.previousButtons[b]) ? 1 : 0;
+        sInp.previousButtons[b] = sInp.updateDown[b];
     }
     sInp.wheelSteps = sInp.wheelAccumulator;
     sInp.wheelAccumulator = 0;
@@ -366,6 +383,8 @@ void InpOnMouseMessage(const PlatEvent* event)
         px = event->a;
         py = event->b;
     }
+    if (event->kind == PLAT_EV_MOUSE_DOWN && event->a >= 0 && event->a < 3)
+        sInp.struck[event->a] = 1;
     sInp.buttons[0] = held & 1;
     sInp.buttons[1] = (held >> 1) & 1;
     sInp.buttons[2] = (held >> 2) & 1;
@@ -389,9 +408,9 @@ int InpGetUiMouse(UiMouse* out)
     *out = UiMouse{};
     out->x = sInp.cursorX;
     out->y = sInp.cursorY;
-    out->downLeft = sInp.buttons[0];
-    out->downRight = sInp.buttons[1];
-    out->downMiddle = sInp.buttons[2];
+    out->downLeft = sInp.updateDown[0];
+    out->downRight = sInp.updateDown[1];
+    out->downMiddle = sInp.updateDown[2];
     out->clickLeft = sInp.clicks[0];
     out->clickRight = sInp.clicks[1];
     out->clickMiddle = sInp.clicks[2];

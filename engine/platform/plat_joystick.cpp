@@ -43,6 +43,8 @@ static const PlatHapticApi kSdlHaptic = {
 static struct {
     int started;
     SDL_Joystick* open[kMaxOpen];
+    // Buttons pressed since the device was last read, one bit per button.
+    uint32_t struck[kMaxOpen];
     HapticDevice haptics[kMaxOpen];
     const PlatHapticApi* api = &kSdlHaptic;
 } sJoy;
@@ -62,6 +64,20 @@ static int ForceAxesOf(SDL_Haptic* haptic)
     return n < 0 ? 0 : (n > 3 ? 3 : n);
 }
 
+// SDL's state keeps only where a button ended; its events say what happened
+// on the way. Watched as SDL makes them, so they count whoever drains the
+// queue, and whenever.
+static int WatchButtons(void*, SDL_Event* e)
+{
+    if (e->type != SDL_JOYBUTTONDOWN || e->jbutton.button >= PLAT_JOY_BUTTONS)
+        return 1;
+    for (int i = 0; i < kMaxOpen; i++) {
+        if (sJoy.open[i] && SDL_JoystickInstanceID(sJoy.open[i]) == e->jbutton.which)
+            sJoy.struck[i] |= 1u << e->jbutton.button;
+    }
+    return 1;
+}
+
 int PlatJoyInit()
 {
     if (sJoy.started)
@@ -72,6 +88,7 @@ int PlatJoyInit()
         return 1;
     // Force feedback is optional: a system without haptics still reads sticks.
     SDL_InitSubSystem(SDL_INIT_HAPTIC);
+    SDL_AddEventWatch(WatchButtons, nullptr);
     sJoy.started = 1;
     return 0;
 }
@@ -82,6 +99,7 @@ void PlatJoyShutdown()
         return;
     for (int i = 1; i <= kMaxOpen; i++)
         PlatJoyClose(i);
+    SDL_DelEventWatch(WatchButtons, nullptr);
     if (SDL_WasInit(SDL_INIT_HAPTIC))
         SDL_QuitSubSystem(SDL_INIT_HAPTIC);
     SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
@@ -237,8 +255,11 @@ int PlatJoyRead(int handle, PlatJoyState* state)
     for (int i = 0; i < hats; i++)
         state->hats[i] = HatAngle(SDL_JoystickGetHat(joystick, i));
     const int buttons = Clamp(SDL_JoystickNumButtons(joystick), PLAT_JOY_BUTTONS);
+    // A button pressed and let go since the last read reads pressed once.
+    const uint32_t struck = sJoy.struck[handle - 1];
+    sJoy.struck[handle - 1] = 0;
     for (int i = 0; i < buttons; i++)
-        state->buttons[i] = SDL_JoystickGetButton(joystick, i) ? 0x80 : 0;
+        state->buttons[i] = SDL_JoystickGetButton(joystick, i) || ((struck >> i) & 1) ? 0x80 : 0;
     return 0;
 }
 
@@ -262,6 +283,7 @@ void PlatJoyClose(int handle)
         h = HapticDevice{};
         SDL_JoystickClose(joystick);
         sJoy.open[handle - 1] = nullptr;
+        sJoy.struck[handle - 1] = 0;
     }
 }
 

@@ -52,7 +52,8 @@ int PlatJoyOpen(const uint8_t guid[16]);
 void PlatJoyUpdate();
 
 // Reads an open device; 0, or 1 with a state at rest (axes 0, hats centred,
-// buttons released) when the handle is unknown or the device has gone.
+// buttons released) when the handle is unknown or the device has gone. A
+// button pressed since the last read reads pressed even when let go since.
 int PlatJoyRead(int handle, PlatJoyState* state);
 
 // 1 while the device behind the handle is attached.

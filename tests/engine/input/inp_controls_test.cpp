@@ -109,6 +109,36 @@ TEST_F(ControlsTest, PressFiresOnceHoldFollowsTwoKeysPull)
     }
 }
 
+// A key or a controller button struck and let go between two updates, as at
+// a few frames a second: each control bound to it sees one press.
+TEST_F(ControlsTest, ATapBetweenUpdatesCountsOnce)
+{
+    const int keyPress = Bound("VIEW", CONTROL_KIND_PRESS, INPUT_SOURCE_KEYBOARD, 0, 0, 0, KEY_V);
+    const int keyHold = Bound("LOOK", CONTROL_KIND_HOLD, INPUT_SOURCE_KEYBOARD, 0, 0, 0, KEY_V);
+    const int buttonPress = Bound("SHIFT", CONTROL_KIND_PRESS, INPUT_SOURCE_JOYSTICK, 0, INP_JOY_BUTTON, 0, 2);
+    const int buttonHold = Bound("CLUTCH", CONTROL_KIND_HOLD, INPUT_SOURCE_JOYSTICK, 0, INP_JOY_BUTTON, 0, 2);
+    struct Step {
+        const char* what;
+        bool tap;
+        float value;
+    };
+    for (const Step& s : {Step{"tap", true, 1}, Step{"after", false, 0}, Step{"tap again", true, 1}}) {
+        if (s.tap) {
+            Key(true, SDL_SCANCODE_V);
+            Key(false, SDL_SCANCODE_V);
+            SetButton(0, 2, true);
+            SDL_JoystickUpdate();
+            SetButton(0, 2, false);
+            SDL_JoystickUpdate();
+        }
+        Frame();
+        EXPECT_EQ(Value(keyPress), s.value) << s.what;
+        EXPECT_EQ(Value(keyHold), s.value) << s.what;
+        EXPECT_EQ(Value(buttonPress), s.value) << s.what;
+        EXPECT_EQ(Value(buttonHold), s.value) << s.what;
+    }
+}
+
 TEST_F(ControlsTest, InactiveFreezesRidingControlsOnly)
 {
     int riding = 0, system = 0, anon = 0;

@@ -1,5 +1,6 @@
 // The UI mouse over a real window (Xvfb): positions mapped through the UI
-// rectangle, clicks on the update a button went down, and stillness.
+// rectangle, clicks on the update a button went down (also when it came up
+// again before that update), and stillness.
 #include "tests/support/gl_window.h"
 #include "engine/input/input.h"
 
@@ -109,4 +110,38 @@ TEST_F(UiMouseTest, ClicksLastOneUpdateAndAStillCursorIsReported)
     Frame();
     InpGetUiMouse(&m);
     EXPECT_EQ(m.downRight, 0);
+}
+
+// At a low frame rate a click's press and release often fall between two
+// updates: the button reads down for one update and up at the next, which
+// is what a GUI button needs to fire.
+TEST_F(UiMouseTest, AClickWithinOneFrameReadsDownOnceThenUp)
+{
+    Push(SDL_MOUSEMOTION, 100, 25);
+    Frame();
+    struct Step {
+        const char* what;
+        int press, release; // SDL buttons pushed before the frame, 0 none
+        int downLeft, clickLeft, downRight, clickRight;
+    };
+    const Step steps[] = {
+        {"left click", SDL_BUTTON_LEFT, SDL_BUTTON_LEFT, 1, 1, 0, 0},
+        {"after it", 0, 0, 0, 0, 0, 0},
+        {"right click", SDL_BUTTON_RIGHT, SDL_BUTTON_RIGHT, 0, 0, 1, 1},
+        {"left press", SDL_BUTTON_LEFT, 0, 1, 1, 0, 0},
+        {"left release", 0, SDL_BUTTON_LEFT, 0, 0, 0, 0},
+    };
+    for (const Step& s : steps) {
+        if (s.press)
+            Push(SDL_MOUSEBUTTONDOWN, 100, 25, static_cast<Uint8>(s.press));
+        if (s.release)
+            Push(SDL_MOUSEBUTTONUP, 100, 25, static_cast<Uint8>(s.release));
+        Frame();
+        UiMouse m;
+        InpGetUiMouse(&m);
+        EXPECT_EQ(m.downLeft, s.downLeft) << s.what;
+        EXPECT_EQ(m.clickLeft, s.clickLeft) << s.what;
+        EXPECT_EQ(m.downRight, s.downRight) << s.what;
+        EXPECT_EQ(m.clickRight, s.clickRight) << s.what;
+    }
 }

@@ -82,7 +82,7 @@ TEST_F(InputTest, KeyEdgesOverStartHoldSuspendAndResume)
 {
     struct Row {
         const char* what;
-        int event;   // 1 down, 0 up, 2 tap (down and up), -1 none
+        int event;   // 1 down, 0 up, 2 tap (down and up), 3 let go and struck again, -1 none
         int suspend; // -1 keep, 0 resume, 1 suspend
         int down, pressed;
     };
@@ -90,8 +90,9 @@ TEST_F(InputTest, KeyEdgesOverStartHoldSuspendAndResume)
         {"press", 1, -1, 1, 1},
         {"hold", -1, -1, 1, 0},
         {"hold", -1, -1, 1, 0},
+        {"struck again within a frame", 3, -1, 1, 1},
         {"release", 0, -1, 0, 0},
-        {"tap within a frame", 2, -1, 0, 1},
+        {"tap within a frame", 2, -1, 1, 1},
         {"idle", -1, -1, 0, 0},
         {"suspend, press", 1, 1, 0, 0},
         {"suspended hold", -1, -1, 0, 0},
@@ -105,9 +106,11 @@ TEST_F(InputTest, KeyEdgesOverStartHoldSuspendAndResume)
     for (const Row& r : rows) {
         if (r.suspend >= 0)
             InpSuspendKeyboard(r.suspend);
-        if (r.event == 1 || r.event == 2)
+        if (r.event == 0 || r.event == 3)
+            Key(false, SDL_SCANCODE_W);
+        if (r.event == 1 || r.event == 2 || r.event == 3)
             Key(true, SDL_SCANCODE_W);
-        if (r.event == 0 || r.event == 2)
+        if (r.event == 2)
             Key(false, SDL_SCANCODE_W);
         Frame();
         EXPECT_EQ(InpIsKeyDown(KEY_W), r.down) << r.what;
