@@ -184,13 +184,15 @@ void BikeLoggerFill(const LocalBike* bike, BikeLogSample* out)
     b.I(bike->rider.fallen ? 1 : 0);
     const Mat4 seat = Translated(s.chassisPose, g.rider);
     b.M(seat); // 993
-    b.F(bike->rider.pitch), b.F(bike->rider.standRatio);
-    b.Skip(1); // leg extension: the rider model keeps none yet
+    const BikeRider& r = bike->rider;
+    b.F(r.pitch), b.F(r.standBlend), b.F(r.legExtension); // 1009
     b.V(s.accMean);
-    b.Skip(3);                                           // coupling force
-    b.M(PoseOf(bike->rider.body, nullptr));              // 1018
-    b.M(seat);                                           // the seated rider's target is the seat
-    b.Skip(4);                                           // head point and clearance
+    b.V(r.couplingForce);
+    b.M(PoseOf(r.body, nullptr)); // 1018
+    Mat4 target;
+    Mat4Mul(&target, &s.chassisPose, &r.poseTarget);
+    b.M(target); // 1034
+    b.V(r.headPoint), b.F(r.headClearance);
     b.V(d.chain.frontTangent), b.V(d.chain.rearTangent); // 1054
     b.M(s.chassisPose);                                  // 1060
     b.Skip(3);
@@ -207,7 +209,10 @@ void BikeLoggerFill(const LocalBike* bike, BikeLogSample* out)
     b.Skip(2);
     b.F(s.pitch), b.F(s.pitchRate), b.F(s.pitchRateMean), b.F(s.pitchAccMean); // 1115
     b.M(s.contactLine);                                                        // 1119
-    b.Skip(16); // the rider's balance frame at the rear wheel
+    // The air stability's level frame, not the pitched one: the pitch and
+    // yaw aids measure in it, and the pitched frame is only it turned by the
+    // pitch they measured.
+    b.M(r.levelFrame); // 1135
     // 1151: the stability and slide aids' words.
     b.F(s.standstill), b.F(s.pushState), b.F(s.holdValid), b.F(s.wheelingLimit), b.F(s.frontCeiling),
         b.F(s.rearCeiling), b.F(s.slideTorque);

@@ -3,6 +3,7 @@
 // give 1 and keep an older file, and the sample's slots sit where readers
 // look for them. The full 50,000-sample ring (233 MB) runs by hand only.
 #include "engine/bike/bike_logger.h"
+#include "engine/bike/bike_inputs.h"
 #include "engine/bike/bike_step_math.h"
 
 #include "engine/bike/bike_place.h"
@@ -15,6 +16,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -229,6 +231,113 @@ TEST_F(BikeLoggerTest, SlotsSitWhereTheReadersLook)
     EXPECT_FLOAT_EQ(Slot(s, 1115), static_cast<float>(st.pitch));
     for (int slot : {0, 8, 19 + 33, 830, 861, 1101, 1113, 1114})
         EXPECT_EQ(Slot(s, slot), 0.0f) << slot;
+}
+
+// Slots that no step writes, as ranges [first, last].
+constexpr int kZeroSlots[][2] = {
+    {0, 8},     {33 + 19, 33 + 20}, {33 + 22, 33 + 24}, {402 + 19, 402 + 20}, {402 + 22, 402 + 24},
+    {830, 861}, {879, 884},         {891, 894},         {927, 932},           {935, 941},
+    {958, 989}, {1076, 1078},       {1101, 1101},       {1113, 1114}};
+
+// Each rider slot read back from the saved file against the rider model's
+// values of the same step: a seated rider hanging off in a lean that the
+// low-speed support holds, then a standing rider in the air with the slide
+// assist on, whose level frame fills 1135..1150.
+TEST_F(BikeLoggerTest, RiderSlotsHoldTheRiderModelsValuesOfTheStep)
+{
+    ASSERT_EQ(BikeLoggerStartRing(bike_, 8), 0);
+    BikeRider& r = bike_->rider;
+    // The rider's values as the step left them: the logger writes its sample
+    // after the pre-step, and the post-step leaves these alone.
+    struct Values {
+        float pitch, standBlend, legExtension, headClearance;
+        Vec3 couplingForce, headPoint;
+        Mat4 poseTarget, levelFrame;
+    } values[2];
+    auto take = [&](Values* v) {
+        *v = {static_cast<float>(r.pitch),
+              static_cast<float>(r.standBlend),
+              static_cast<float>(r.legExtension),
+              r.headClearance,
+              r.couplingForce,
+              r.headPoint,
+              r.poseTarget,
+              r.levelFrame};
+    };
+
+    // Hanging off to one side, the bike pushed over beyond the support's
+    // two degrees at walking pace: the support holds it.
+    bike_->inputs.riderLateralInput = 1.0;
+    bike_->inputs.ridingStyle = 1;
+    for (int i = 0; i < 1000 && bike_->step.massCentreLean > -6.0; i++) {
+        const Vec3 roll = Col(bike_->step.chassisPose, 2) * 400.0f;
+        dBodyAddTorque(bike_->chassis.body, roll.x, roll.y, roll.z);
+        PhyWorldStep(1, PhyStepMs());
+    }
+    ASSERT_LT(bike_->step.massCentreLean, -6.0);
+    ASSERT_LT(bike_->derived.speed, 2.5);
+    ASSERT_EQ(bike_->run.holdMode, 0);
+    for (const BikeWheelContact& c : bike_->contact)
+        ASSERT_TRUE(c.probe_hit && c.min_gap < 0.2f);
+    take(&values[0]);
+
+    // Two metres up with both wheels clear: a standing rider is airborne,
+    // and the slide assist's air stability builds its frames.
+    r.kind = 1;
+    ASSERT_EQ(BikeSetSlideAssist(id_, 1, 1.0f), 0);
+    for (dBodyID b : {bike_->chassis.body, bike_->steering.body, bike_->frontSuspension.body,
+                      bike_->rearSuspension.body, bike_->wheels[0].body, bike_->wheels[1].body, r.body}) {
+        if (b) {
+            const dReal* p = dBodyGetPosition(b);
+            dBodySetPosition(b, p[0], p[1] + 2.0f, p[2]);
+        }
+    }
+    PhyWorldStep(1, PhyStepMs());
+    ASSERT_EQ(r.airborne, 1);
+    take(&values[1]);
+
+    ASSERT_EQ(BikeLoggerSave(id_, path_.c_str()), 0);
+    const std::vector<char> data = ReadFile();
+    int n = 0;
+    ASSERT_EQ(BikeLoggerCount(id_, &n), 0);
+    ASSERT_EQ(data.size(), 4u + n * sizeof(BikeLogSample));
+    const int index[2] = {n - 2, n - 1}; // the last two steps
+    for (int k = 0; k < 2; k++) {
+        SCOPED_TRACE(k == 0 ? "lean" : "air");
+        BikeLogSample s;
+        std::memcpy(&s, data.data() + 4 + index[k] * sizeof(BikeLogSample), sizeof(s));
+        const Values& v = values[k];
+        // The target sits on the chassis pose the sample carries.
+        Mat4 chassis, target;
+        for (int i = 0; i < 16; i++)
+            chassis.m[i] = Slot(s, 1060 + i);
+        Mat4Mul(&target, &chassis, &v.poseTarget);
+        const struct {
+            int first, count;
+            const float* want;
+        } rows[] = {{1009, 1, &v.pitch},           {1010, 1, &v.standBlend},  {1011, 1, &v.legExtension},
+                    {1015, 3, &v.couplingForce.x}, {1034, 16, target.m},      {1050, 3, &v.headPoint.x},
+                    {1053, 1, &v.headClearance},   {1135, 16, v.levelFrame.m}};
+        for (const auto& row : rows) {
+            for (int i = 0; i < row.count; i++)
+                EXPECT_EQ(Slot(s, row.first + i), row.want[i]) << "slot " << row.first + i;
+        }
+        for (const auto& range : kZeroSlots) {
+            for (int slot = range[0]; slot <= range[1]; slot++)
+                EXPECT_EQ(Slot(s, slot), 0.0f) << "slot " << slot;
+        }
+    }
+    // Values worth comparing: the rider pulls to his side, stands on the
+    // pegs, and the level frame stands upright at the rear wheel's centre.
+    EXPECT_GT(std::fabs(values[0].couplingForce.x), 10.0f);
+    EXPECT_GT(values[0].standBlend, 0.0f);
+    EXPECT_EQ(values[0].levelFrame.m[5], 0.0f); // never airborne before
+    const Mat4& level = values[1].levelFrame;
+    EXPECT_NEAR(level.m[5], 1.0f, 1e-6f);
+    const Vec3 rear = Origin(bike_->contact[1].tyre_frame);
+    EXPECT_NEAR(level.m[3], rear.x, 1e-4f);
+    EXPECT_NEAR(level.m[7], rear.y, 1e-4f);
+    EXPECT_NEAR(level.m[11], rear.z, 1e-4f);
 }
 
 // The full ring: 50,001 steps keep 50,000, the first of them the second step
