@@ -495,5 +495,11 @@ int GlSetupTexUnits(const MeshBuffer* mesh, const TexUnitSetup* setup)
             genOff();
         }
     }
+    // Unit 0 active again: binds made outside the passes (uploads, cube maps,
+    // render targets) land there and not on the last unit set up here.
+    if (gGlCaps.multitexture) {
+        gl.glActiveTextureARB(GL_TEXTURE0_ARB);
+        gl.glClientActiveTextureARB(GL_TEXTURE0_ARB);
+    }
     return 0;
 }

@@ -146,6 +146,8 @@ int GlDisableTexUnits(int keepUnit0)
             gGlProcs.glDisable(GL_TEXTURE_2D);
         unit.texture2d = want;
     }
+    if (gGlCaps.multitexture)
+        gGlProcs.glActiveTextureARB(GL_TEXTURE0_ARB);
     return 0;
 }
 

@@ -121,6 +121,9 @@ void MtlDrawTrackShadow(const MeshBuffer* b, MtlRange r, GLuint texture, const f
     gl.glDisable(GL_TEXTURE_GEN_Q);
     gl.glMatrixMode(GL_TEXTURE);
     gl.glLoadIdentity();
+    // Back to the modelview: the next caller's matrix loads must not land on
+    // the texture matrix.
+    gl.glMatrixMode(GL_MODELVIEW);
     gl.glColor3f(intensity, intensity, intensity);
     Draw(b, r);
 }

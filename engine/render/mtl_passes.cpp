@@ -497,6 +497,7 @@ void RunUvOffset(const MtlPassArgs& a)
     gl.glLoadMatrixf(m);
     Draw(a.buffer, a.range);
     gl.glLoadIdentity();
+    gl.glMatrixMode(GL_MODELVIEW);
 }
 
 } // namespace

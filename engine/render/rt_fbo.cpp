@@ -146,7 +146,7 @@ int RtCreateFbo(int* handle, GLuint* texture, int textureGiven, int width, int h
             r->texture = *texture;
         else if (TexCreateCubeMap(&r->texture, size, mipmapped) != 0)
             return Fail(h, r, restore, handle);
-        p.glBindTexture(GL_TEXTURE_CUBE_MAP, r->texture);
+        TexBindCubeMap(r->texture);
         for (int face = 0; face < 6; face++)
             DefineLevel0(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, size, size, floatColour);
         r->width = r->height = size;

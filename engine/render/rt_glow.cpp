@@ -295,7 +295,7 @@ int RtDrawTexturedQuadMatrix(int texture, GLuint mask, float s, float t)
         Quad(1);
     }
     RestoreFilters(was);
-    // The matrix mode stays at GL_TEXTURE.
     gl.glLoadIdentity();
+    gl.glMatrixMode(GL_MODELVIEW);
     return 0;
 }

@@ -304,6 +304,13 @@ int TexCreateDxt1(GLuint* out, int width, int height, const uint8_t* blocks, int
     return 0;
 }
 
+void TexBindCubeMap(GLuint texture)
+{
+    if (gGlCaps.multitexture)
+        gGlProcs.glActiveTextureARB(GL_TEXTURE0_ARB);
+    gGlProcs.glBindTexture(GL_TEXTURE_CUBE_MAP, texture);
+}
+
 int TexCreateCubeMap(GLuint* out, int size, int mipmapped)
 {
     if (!out)
@@ -314,7 +321,7 @@ int TexCreateCubeMap(GLuint* out, int size, int mipmapped)
     auto& p = gGlProcs;
     GLuint name = 0;
     p.glGenTextures(1, &name);
-    p.glBindTexture(GL_TEXTURE_CUBE_MAP, name);
+    TexBindCubeMap(name);
     p.glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     p.glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, ClampMode());
     p.glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, ClampMode());

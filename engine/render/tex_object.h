@@ -44,6 +44,9 @@ int TexCreateDxtLevels(GLuint* out, int width, int height, int maxWidth, int max
 int TexCreateDxt1(GLuint* out, int width, int height, const uint8_t* blocks, int byteCount);
 
 int TexCreateCubeMap(GLuint* out, int size, int mipmapped);
+// Binds a cube map on unit 0: the unit left active by the last draw may be
+// one whose cube binding a material pass relies on.
+void TexBindCubeMap(GLuint texture);
 // Face 0..5 = +X, -X, +Y, -Y, +Z, -Z of the bound cube map.
 void TexUploadCubeFace(int size, const uint8_t* pixels, int face, int mipmapped);
 

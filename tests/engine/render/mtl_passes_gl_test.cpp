@@ -4,6 +4,7 @@
 // worked out here, within 1 per channel. Then the shadow operations' blend
 // equations and the passes' own edge cases.
 #include "engine/render/mtl_passes.h"
+#include "engine/render/rt_glow.h"
 #include "engine/render/rt_target.h"
 #include "tests/engine/render/mtl_fixture.h"
 
@@ -452,6 +453,66 @@ TEST_F(Passes, ShadowOperationsBlend)
         MtlDrawRange(&quad_.mesh, quad_.Range());
         EXPECT_NEAR(Centre().g, 102, 1);
     }
+    TexDelete(grey);
+}
+
+// Draws that switch the texture matrix or texture units put back the
+// modelview and unit 0, and a new cube map does not replace the cube a
+// material left bound on another unit: each of these once shifted a later
+// draw's matrix or texture.
+TEST_F(Passes, StateIsLeftAsTheNextDrawExpects)
+{
+    const float planes[8] = {1, 0, 0, 0, 0, 1, 0, 0};
+    const GLuint grey = MtlTexel(128, 128, 128, 255);
+    MeshBuffer* quad = &quad_.mesh;
+    const MtlRange range = quad_.Range();
+    const struct {
+        const char* what;
+        std::function<void()> draw;
+    } cases[] = {
+        {"track shadow", [&] { MtlDrawTrackShadow(quad, range, grey, planes, 1); }},
+        {"uv offset", [&] { MtlPassUvOffset(quad, range, grey, 0.25f, 0); }},
+        {"textured quad", [&] { RtDrawTexturedQuad(static_cast<int>(grey)); }},
+        {"scaled textured quad", [&] { RtDrawTexturedQuadMatrix(static_cast<int>(grey), 0, 0.5f, 0.5f); }},
+        {"every unit set up",
+         [&] {
+             TexUnitSetup all{};
+             for (auto& u : all.units)
+                 u = TexUnitDesc{1, grey, 0, 1};
+             GlSetupTexUnits(quad, &all);
+             TexUnitSetup none{};
+             GlSetupTexUnits(quad, &none);
+         }},
+        {"units switched off", [&] { GlDisableTexUnits(1); }},
+    };
+    for (const auto& c : cases) {
+        c.draw();
+        GLint mode = 0, active = 0, client = 0;
+        gGlProcs.glGetIntegerv(GL_MATRIX_MODE, &mode);
+        gGlProcs.glGetIntegerv(GL_ACTIVE_TEXTURE_ARB, &active);
+        gGlProcs.glGetIntegerv(GL_CLIENT_ACTIVE_TEXTURE_ARB, &client);
+        EXPECT_EQ(mode, GL_MODELVIEW) << c.what;
+        EXPECT_EQ(active, GL_TEXTURE0_ARB) << c.what;
+        EXPECT_EQ(client, GL_TEXTURE0_ARB) << c.what;
+        gGlProcs.glMatrixMode(GL_MODELVIEW);
+        gGlProcs.glActiveTextureARB(GL_TEXTURE0_ARB);
+        gGlProcs.glClientActiveTextureARB(GL_TEXTURE0_ARB);
+    }
+    // A reflection cube on unit 1, that unit still selected: making another
+    // cube map leaves it bound there.
+    GLuint reflection = 0, made = 0;
+    ASSERT_EQ(TexCreateCubeMap(&reflection, 4, 0), 0);
+    gGlProcs.glActiveTextureARB(GL_TEXTURE1_ARB);
+    gGlProcs.glBindTexture(GL_TEXTURE_CUBE_MAP_ARB, reflection);
+    ASSERT_EQ(TexCreateCubeMap(&made, 4, 0), 0);
+    gGlProcs.glActiveTextureARB(GL_TEXTURE1_ARB);
+    GLint bound = 0;
+    gGlProcs.glGetIntegerv(GL_TEXTURE_BINDING_CUBE_MAP_ARB, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), reflection);
+    gGlProcs.glBindTexture(GL_TEXTURE_CUBE_MAP_ARB, 0);
+    gGlProcs.glActiveTextureARB(GL_TEXTURE0_ARB);
+    gGlProcs.glDeleteTextures(1, &reflection);
+    gGlProcs.glDeleteTextures(1, &made);
     TexDelete(grey);
 }
 
