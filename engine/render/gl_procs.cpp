@@ -6,7 +6,10 @@
 #include "engine/render/gl_front.h"
 #include "engine/render/gl_log.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <string_view>
 
 GlExtProcs gGlProcs;
 GlCaps gGlCaps;
@@ -32,6 +35,20 @@ int GlHasExtension(const char* name, const char* list)
             return 0;
     }
     return 1;
+}
+
+bool GlSoftwareRasteriser(const char* renderer)
+{
+    if (!renderer)
+        return false;
+    const std::string_view text(renderer);
+    const auto sameLetter = [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    };
+    for (std::string_view name : {"llvmpipe", "softpipe", "swiftshader"})
+        if (std::search(text.begin(), text.end(), name.begin(), name.end(), sameLetter) != text.end())
+            return true;
+    return false;
 }
 
 template <class F> static void Resolve(F*& slot, const char* name)
@@ -82,7 +99,8 @@ int GlLoadExtensions()
         ext = sExt.listHook(ext);
     GlLog("vendor: %s\n", GlString(GL_VENDOR));
     GlLog("version: %s\n", GlString(GL_VERSION));
-    GlLog("renderer: %s\n", GlString(GL_RENDERER));
+    const char* renderer = GlString(GL_RENDERER);
+    GlLog("renderer: %s\n", renderer);
     GlLog("extensions: %s\n", ext ? ext : "");
     const RendererSettings& rs = gRendererSettings;
     GlCaps& c = gGlCaps;
@@ -145,9 +163,16 @@ int GlLoadExtensions()
         }
     }
     if (GlHasExtension("GL_EXT_texture_filter_anisotropic", ext) == 0) {
-        gGlProcs.glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &c.maxAnisotropy);
-        GlLog("max texture max anisotropy: %f\n", c.maxAnisotropy);
-        c.anisotropy = 1;
+        // Anisotropic filtering costs a graphics card next to nothing, but a
+        // software rasteriser runs its elliptical filter per pixel and takes
+        // seconds to minutes a frame over grazing road: there it goes unused.
+        if (GlSoftwareRasteriser(renderer)) {
+            GlLog("anisotropic filtering not used on a software rasteriser\n");
+        } else {
+            gGlProcs.glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &c.maxAnisotropy);
+            GlLog("max texture max anisotropy: %f\n", c.maxAnisotropy);
+            c.anisotropy = 1;
+        }
     }
     c.generateMipmap = GlHasExtension("GL_SGIS_generate_mipmap", ext) == 0;
     if (GlHasExtension("GL_ARB_color_buffer_float", ext) == 0)

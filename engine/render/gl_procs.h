@@ -189,6 +189,10 @@ struct ShaderProgram {
 // null list, an empty name or a name holding a space give 1.
 int GlHasExtension(const char* name, const char* list);
 
+// True when the GL_RENDERER string names a software rasteriser (llvmpipe,
+// softpipe, SwiftShader; any case); false for a null string.
+bool GlSoftwareRasteriser(const char* renderer);
+
 // Resolves the GL 1.1 entry points of the current context; 0, or 1 when one
 // is missing (no usable GL).
 int GlResolveCoreProcs();

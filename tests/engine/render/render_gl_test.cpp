@@ -289,7 +289,23 @@ TEST_F(RenderGl, ProbeHonoursSwitchesAndMissingFeatures)
     EXPECT_EQ(gGlCaps.multitexture, 1);
     GlRendererShutdown();
     const std::string log = ReadFile("e3dlog.txt");
-    EXPECT_NE(log.find("max texture max anisotropy: "), std::string::npos);
+    // The extension is listed; a software rasteriser leaves it unused and
+    // says so once, a graphics card reads its limit.
+    const size_t at = log.find("renderer: ");
+    ASSERT_NE(at, std::string::npos);
+    const std::string renderer = log.substr(at + 10, log.find('\n', at) - at - 10);
+    const std::string unused = "anisotropic filtering not used on a software rasteriser";
+    const size_t said = log.find(unused);
+    if (GlSoftwareRasteriser(renderer.c_str())) {
+        EXPECT_NE(said, std::string::npos) << renderer;
+        EXPECT_EQ(log.find(unused, said + 1), std::string::npos);
+        EXPECT_EQ(log.find("max texture max anisotropy: "), std::string::npos);
+        EXPECT_EQ(gGlCaps.anisotropy, 0);
+    } else {
+        EXPECT_EQ(said, std::string::npos) << renderer;
+        EXPECT_NE(log.find("max texture max anisotropy: "), std::string::npos);
+        EXPECT_EQ(gGlCaps.anisotropy, 1);
+    }
     EXPECT_EQ(log.find("max texture image units"), std::string::npos);
     ShaderProgram none{};
     EXPECT_EQ(GlBuildProgram(&none, "void main(){}", nullptr), 1);

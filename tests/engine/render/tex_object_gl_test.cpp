@@ -173,12 +173,32 @@ TEST_F(TexGl, QualityTableAndFallbacks)
 
 TEST_F(TexGl, FiltersAndAnisotropy)
 {
-    if (!gGlCaps.anisotropy)
+    // A software rasteriser leaves the extension unused: no texture asks for
+    // any anisotropy, whatever the setting.
+    const uint8_t px[4] = {};
+    const bool listed = GlHasExtension("GL_EXT_texture_filter_anisotropic",
+                                       reinterpret_cast<const char*>(gGlProcs.glGetString(GL_EXTENSIONS))) == 0;
+    if (!gGlCaps.anisotropy) {
+        gRenderOptions.words[3].f = 8;
+        GLuint t = 0;
+        ASSERT_EQ(TexCreate2D(&t, 1, 1, px, 0, TEX_MIP_CHAIN, TEX_PIXELS_RGBA, 0), 0);
+        GLfloat a = 0;
+        if (listed) {
+            gGlProcs.glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &a);
+            EXPECT_FLOAT_EQ(a, 1);
+        }
+        TexDelete(t);
+        float max = 0;
+        EXPECT_EQ(TexGetMaxAnisotropy(&max), 0);
+        EXPECT_EQ(max, 1.0f);
+    }
+    // A graphics card's path, where the driver has the extension at all.
+    if (!listed)
         GTEST_SKIP() << "no anisotropic filtering";
+    gGlCaps.anisotropy = 1;
     struct Case {
         float asked, driverMax, set;
     };
-    const uint8_t px[4] = {};
     for (Case c : {Case{1.5f, 8, 1}, Case{16, 8, 8}, Case{4, 16, 4}}) {
         gGlCaps.maxAnisotropy = c.driverMax;
         gRenderOptions.words[3].f = c.asked;
