@@ -63,7 +63,8 @@ struct InstalledProgram {
                 return false;
         return TopScreen() == name;
     }
-    // Lays the folder out under /tmp/<name>_<pid> with a profile "Bench",
+    // Lays the folder out under /tmp/<name>_<pid> with a profile "Bench"
+    // that keeps the shipped graphics settings (the frame a user sees),
     // starts the program with the command line and waits for `screen`.
     // False with `error` set when any step fails.
     bool Start(const char* name, const char* commandLine, const char* screen)
@@ -75,10 +76,7 @@ struct InstalledProgram {
         fs::copy(MORVALE_SOURCE_DIR "/data", dir, opts);
         fs::copy(MORVALE_BINARY_DIR "/generated", dir, opts);
         std::ofstream(dir + "/profiles/Bench/profile.ini")
-            << "[info]\nname=Bench\nrace_number=7\n[misc]\nskip_intro=1\n[guide]\nprofiles=1\nsettings=1\n"
-            // llvmpipe's elliptical anisotropic filter spends minutes on one
-            // frame of grazing road; a graphics card does it for nothing.
-            << "[gfx]\nanisotropic=0\n";
+            << "[info]\nname=Bench\nrace_number=7\n[misc]\nskip_intro=1\n[guide]\nprofiles=1\nsettings=1\n";
         std::ofstream(dir + "/global.ini") << "[profile]\nlastprofile=Bench\n";
         if (chdir(dir.c_str()) != 0) {
             error = "no folder " + dir;

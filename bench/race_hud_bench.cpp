@@ -175,7 +175,9 @@ void Frames(benchmark::State& state, bool render)
         if (render)
             gGlProcs.glFinish();
     }
-    state.counters["allocs"] = static_cast<double>(gAllocations - before);
+    // Allocations a frame, averaged over the iterations.
+    state.counters["allocs"] =
+        benchmark::Counter(static_cast<double>(gAllocations - before), benchmark::Counter::kAvgIterations);
     gEngineCall = engine;
 }
 
