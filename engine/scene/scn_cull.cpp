@@ -394,8 +394,7 @@ static void SetLight(ModelInstance* instance, const LightBlend* blend)
     Mat4InverseRigid(&instance->lightMatrix, &m);
 }
 
-// Sends the working pixels of the instance's changed editable textures.
-static void UploadEditable(ModelInstance* instance)
+void ScnSendEditable(ModelInstance* instance)
 {
     for (int s = 0; s < instance->slotCount; s++) {
         TextureEntry* e = instance->slots[s].texture;
@@ -417,7 +416,7 @@ static void CollectTrack(ModelInstance* instance, SceneView* view)
     // The layer mesh, once built, carries the groove and wetness.
     if (t->layers && t->layers->built && t->layers->groupCount > 0)
         ScnCollectNode(t->layers->groups, t->layers->groupCount, 1, view);
-    UploadEditable(instance);
+    ScnSendEditable(instance);
 }
 
 static void GatherLightVolumes()
@@ -527,7 +526,7 @@ void ScnCollectInstances(SceneView* view, int environmentOnly, int instanceClass
                 ScnAppendChunk(&node->chunks[c]);
             }
         }
-        UploadEditable(inst);
+        ScnSendEditable(inst);
         if (flags & MTL_INST_SKY)
             continue;
         LightBlend blend;

@@ -58,6 +58,9 @@ int ScnSlotTexture(const MtlInstance* instance, int slot, GLuint* texture, int* 
 // Appends the chunks of visible groups of a track group tree, from 1-based
 // group; 1 when that group is outside.
 int ScnCollectNode(TrackGroup* groups, int groupCount, int group, const SceneView* view);
+// Sends the working pixels of the instance's changed editable textures. The
+// frame sends them all before it draws; collection sends what changed since.
+void ScnSendEditable(ModelInstance* instance);
 // Appends the chunks of every instance of the class (0 plain, 1 first
 // background layer, 2 second background layer) and picks their LODs.
 void ScnCollectInstances(SceneView* view, int environmentOnly, int instanceClass, int mirrorKey, float lodScale);

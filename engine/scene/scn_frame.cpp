@@ -356,6 +356,11 @@ static void UpdateTrackObjects(ModelInstance* inst, int timeMs)
     MdlUpdateTrackObjects(inst, timeMs);
 }
 
+static void SendEditable(ModelInstance* inst, int)
+{
+    ScnSendEditable(inst);
+}
+
 static void ClearMarks(ModelInstance* inst, int)
 {
     for (int l = 0; l < inst->lodCount; l++)
@@ -576,6 +581,10 @@ int ScnRenderFrame(int timeMs)
                 inst->ikFar = 0;
     }
     MdlUpdateAllInstances();
+    // A texture sent once the frame has drawn with it makes the driver
+    // finish everything drawn so far before it can take the pixels; sent
+    // before the first pass, nothing waits.
+    ForEachShown(SendEditable, 0);
     const int noCubes = o.words[8].i || o.words[9].i;
     if (!noCubes)
         ScnDecideCubeTextures(frame);
