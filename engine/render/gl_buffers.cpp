@@ -396,27 +396,30 @@ int GlSetupTexUnits(const MeshBuffer* mesh, const TexUnitSetup* setup)
     }
     const int fixed = setup->program == 0;
     const int units = gGlCaps.multitexture ? GL_STATE_UNITS : 1;
+    // Units are selected only for a call that acts on them: most draws
+    // change one or two units of eight.
     for (int i = 0; i < units; i++) {
-        if (gGlCaps.multitexture) {
-            gl.glActiveTextureARB(GL_TEXTURE0_ARB + i);
-            gl.glClientActiveTextureARB(GL_TEXTURE0_ARB + i);
-        }
         const TexUnitDesc& d = setup->units[i];
         GlTexUnitState& u = s.units[i];
+        const auto unit = [i] { GlSelectUnit(i); };
+        const auto client = [i] { GlSelectClientUnit(i); };
         auto disable2d = [&] {
             if (u.texture2d) {
+                unit();
                 gl.glDisable(GL_TEXTURE_2D);
                 u.texture2d = 0;
             }
         };
         auto disableCube = [&] {
             if (u.cubeMap) {
+                unit();
                 gl.glDisable(GL_TEXTURE_CUBE_MAP_ARB);
                 u.cubeMap = 0;
             }
         };
         auto coordArray = [&](int on) {
             if (u.coordArray != on) {
+                client();
                 if (on)
                     gl.glEnableClientState(GL_TEXTURE_COORD_ARRAY);
                 else
@@ -426,12 +429,14 @@ int GlSetupTexUnits(const MeshBuffer* mesh, const TexUnitSetup* setup)
         };
         auto genOff = [&] {
             if (u.texGen) {
+                unit();
                 for (GLenum g : {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q})
                     gl.glDisable(g);
                 u.texGen = 0;
             }
         };
         if (d.enabled && d.cube) {
+            unit();
             if (!u.cubeMap && fixed) {
                 gl.glEnable(GL_TEXTURE_CUBE_MAP_ARB);
                 u.cubeMap = 1;
@@ -440,10 +445,12 @@ int GlSetupTexUnits(const MeshBuffer* mesh, const TexUnitSetup* setup)
             disable2d();
         } else if (d.enabled) {
             if (!u.texture2d && fixed) {
+                unit();
                 gl.glEnable(GL_TEXTURE_2D);
                 u.texture2d = 1;
             }
             if (u.bound2d != d.texture) {
+                unit();
                 gl.glBindTexture(GL_TEXTURE_2D, d.texture);
                 u.bound2d = d.texture;
             }
@@ -459,6 +466,7 @@ int GlSetupTexUnits(const MeshBuffer* mesh, const TexUnitSetup* setup)
         }
         if (d.source >= 1 && d.source <= 5) {
             coordArray(1);
+            client();
             if (d.source == 5)
                 gl.glTexCoordPointer(3, GL_FLOAT, mesh->stride, mesh->coords);
             else
@@ -472,6 +480,7 @@ int GlSetupTexUnits(const MeshBuffer* mesh, const TexUnitSetup* setup)
             const GLenum* on = d.source == 7 ? on7 : on6;
             const int onCount = d.source == 8 ? 2 : 3;
             const GLint mode = d.source == 7 ? GL_REFLECTION_MAP_ARB : GL_OBJECT_LINEAR;
+            unit();
             for (int k = 0; k < onCount; k++) {
                 gl.glEnable(on[k]);
                 const GLenum coord = on[k] == GL_TEXTURE_GEN_S   ? GL_S
@@ -497,9 +506,7 @@ int GlSetupTexUnits(const MeshBuffer* mesh, const TexUnitSetup* setup)
     }
     // Unit 0 active again: binds made outside the passes (uploads, cube maps,
     // render targets) land there and not on the last unit set up here.
-    if (gGlCaps.multitexture) {
-        gl.glActiveTextureARB(GL_TEXTURE0_ARB);
-        gl.glClientActiveTextureARB(GL_TEXTURE0_ARB);
-    }
+    GlSelectUnit(0);
+    GlSelectClientUnit(0);
     return 0;
 }

@@ -91,6 +91,75 @@ int GlUseProgram(int program)
     return 0;
 }
 
+// Without a record (no context made current through the renderer) the
+// call is made every time.
+void GlSelectUnit(int unit)
+{
+    if (!gGlCaps.multitexture || (gGlState && gGlState->activeUnit == unit))
+        return;
+    gGlProcs.glActiveTextureARB(GL_TEXTURE0_ARB + static_cast<GLenum>(unit));
+    if (gGlState)
+        gGlState->activeUnit = unit;
+}
+
+void GlSelectClientUnit(int unit)
+{
+    if (!gGlCaps.multitexture || (gGlState && gGlState->clientActiveUnit == unit))
+        return;
+    gGlProcs.glClientActiveTextureARB(GL_TEXTURE0_ARB + static_cast<GLenum>(unit));
+    if (gGlState)
+        gGlState->clientActiveUnit = unit;
+}
+
+static int MaterialIndex(GLenum name)
+{
+    switch (name) {
+    case GL_AMBIENT:
+        return 0;
+    case GL_DIFFUSE:
+        return 1;
+    case GL_SPECULAR:
+        return 2;
+    case GL_EMISSION:
+        return 3;
+    default:
+        return -1;
+    }
+}
+
+int GlSetMaterial(GLenum name, const float value[4])
+{
+    const int i = MaterialIndex(name);
+    if (i < 0)
+        return 1;
+    float* held = gGlState->material[i];
+    const int bit = 1 << i;
+    if ((gGlState->materialKnown & bit) && held[0] == value[0] && held[1] == value[1] && held[2] == value[2] &&
+        held[3] == value[3])
+        return 1;
+    gGlProcs.glMaterialfv(GL_FRONT_AND_BACK, name, value);
+    for (int k = 0; k < 4; k++)
+        held[k] = value[k];
+    gGlState->materialKnown |= bit;
+    return 0;
+}
+
+int GlSetShininess(float value)
+{
+    const int bit = 1 << 4;
+    if ((gGlState->materialKnown & bit) && gGlState->shininess == value)
+        return 1;
+    gGlProcs.glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, value);
+    gGlState->shininess = value;
+    gGlState->materialKnown |= bit;
+    return 0;
+}
+
+void GlForgetMaterial()
+{
+    gGlState->materialKnown = 0;
+}
+
 int GlBindTexture(int texture)
 {
     if (texture < 0)
@@ -98,8 +167,7 @@ int GlBindTexture(int texture)
     GlTexUnitState& unit = gGlState->units[0];
     if (unit.bound2d == static_cast<GLuint>(texture))
         return 0;
-    if (gGlCaps.multitexture)
-        gGlProcs.glActiveTextureARB(GL_TEXTURE0_ARB);
+    GlSelectUnit(0);
     gGlProcs.glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
     unit.bound2d = static_cast<GLuint>(texture);
     return 0;
@@ -134,20 +202,18 @@ int GlDisableTexUnits(int keepUnit0)
 {
     const int units = gGlCaps.multitexture ? GL_STATE_UNITS : 1;
     for (int i = 0; i < units; i++) {
-        if (gGlCaps.multitexture)
-            gGlProcs.glActiveTextureARB(GL_TEXTURE0_ARB + i);
         const int want = (i == 0 && keepUnit0 == 1) ? 1 : 0;
         GlTexUnitState& unit = gGlState->units[i];
         if (unit.texture2d == want)
             continue;
+        GlSelectUnit(i);
         if (want)
             gGlProcs.glEnable(GL_TEXTURE_2D);
         else
             gGlProcs.glDisable(GL_TEXTURE_2D);
         unit.texture2d = want;
     }
-    if (gGlCaps.multitexture)
-        gGlProcs.glActiveTextureARB(GL_TEXTURE0_ARB);
+    GlSelectUnit(0);
     return 0;
 }
 
@@ -166,6 +232,10 @@ int GlInitDefaultState(GlState* state, int width, int height, int unclampColours
     p.glDisable(GL_LIGHTING);
     p.glDisable(GL_ALPHA_TEST);
     p.glDisable(GL_BLEND);
+    if (gGlCaps.multitexture && p.glActiveTextureARB && p.glClientActiveTextureARB) {
+        p.glActiveTextureARB(GL_TEXTURE0_ARB);
+        p.glClientActiveTextureARB(GL_TEXTURE0_ARB);
+    }
     p.glDisable(GL_TEXTURE_2D);
     p.glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     // Texel rows are packed tight: an RGB row of a width not a multiple of

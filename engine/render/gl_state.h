@@ -34,6 +34,11 @@ struct GlState {
     GLuint arrayBuffer;
     GLuint elementBuffer;
     int program;
+    int activeUnit;       // the unit glActiveTexture selected
+    int clientActiveUnit; // the unit glClientActiveTexture selected
+    float material[4][4]; // front-and-back ambient, diffuse, specular, emission
+    float shininess;
+    int materialKnown; // bit n: material[n] holds GL's value; bit 4 the shininess
 };
 
 extern GlState* gGlState;
@@ -48,6 +53,21 @@ int GlSetLighting(int on);
 int GlSetFogEnabled(int on);
 // A negative program is refused (1).
 int GlUseProgram(int program);
+
+// Select the texture unit that later per-unit calls act on, server side
+// (binds, enables, texture environment and matrix) and client side (coord
+// arrays); no call when the unit is selected already or without multitexture.
+void GlSelectUnit(int unit);
+void GlSelectClientUnit(int unit);
+
+// Front-and-back material: a colour (GL_AMBIENT, GL_DIFFUSE, GL_SPECULAR or
+// GL_EMISSION; another name is refused, 1) and the shininess; 1 when GL
+// already held the value (no call), else 0.
+int GlSetMaterial(GLenum name, const float value[4]);
+int GlSetShininess(float value);
+// After drawing with GL_COLOR_MATERIAL on: the colours glColor drove are no
+// longer known, and the next GlSetMaterial calls GL.
+void GlForgetMaterial();
 
 // Binds a 2D texture on unit 0; 1 for a negative name, 0 otherwise (no call
 // when unit 0 already holds it).

@@ -201,7 +201,7 @@ void Decide(const MtlChunk& c, const DrawMaterial& m, const MtlMaterialDef& def,
 
 void Material4(const float* v, GLenum name)
 {
-    gGlProcs.glMaterialfv(GL_FRONT_AND_BACK, name, v);
+    GlSetMaterial(name, v);
 }
 
 // The lit material from the definition, the tint and the light sample.
@@ -225,7 +225,7 @@ void LitMaterial(const MtlChunk& c, const DrawMaterial& m, const MtlMaterialDef&
     const float black[4] = {0, 0, 0, 1}, white[4] = {1, 1, 1, 1};
     Material4(w.specular ? white : black, GL_SPECULAR);
     if (w.specular)
-        gGlProcs.glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, m.shading->shininess);
+        GlSetShininess(m.shading->shininess);
     const float emission[4] = {m.emission[0], m.emission[1], m.emission[2], 1};
     Material4(emission, GL_EMISSION);
 }

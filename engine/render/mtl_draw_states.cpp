@@ -22,10 +22,8 @@ void SetupFixed(const MeshBuffer* b, GLuint texture, int withTexture, int progra
 
 void SelectUnit0()
 {
-    if (gGlCaps.multitexture) {
-        gGlProcs.glActiveTextureARB(GL_TEXTURE0_ARB);
-        gGlProcs.glClientActiveTextureARB(GL_TEXTURE0_ARB);
-    }
+    GlSelectUnit(0);
+    GlSelectClientUnit(0);
 }
 
 } // namespace mtl_passes_detail

@@ -226,10 +226,8 @@ int RtDrawTexturedQuad(int texture)
 {
     GlExtProcs& gl = gGlProcs;
     GlDisableTexUnits(1);
-    // The filters below act on the active unit: make it unit 0 whatever
-    // the unit walk above left selected.
-    if (gGlCaps.multitexture)
-        gl.glActiveTextureARB(GL_TEXTURE0_ARB);
+    // The filters below act on the active unit: unit 0.
+    GlSelectUnit(0);
     if (texture >= 0 && static_cast<GLuint>(texture) != gGlState->units[0].bound2d) {
         gl.glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
         gGlState->units[0].bound2d = static_cast<GLuint>(texture);
@@ -251,8 +249,7 @@ int RtDrawTexturedQuadMatrix(int texture, GLuint mask, float s, float t)
 {
     GlExtProcs& gl = gGlProcs;
     GlDisableTexUnits(1);
-    if (gGlCaps.multitexture)
-        gl.glActiveTextureARB(GL_TEXTURE0_ARB);
+    GlSelectUnit(0);
     if (texture >= 0 && static_cast<GLuint>(texture) != gGlState->units[0].bound2d) {
         gl.glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
         gGlState->units[0].bound2d = static_cast<GLuint>(texture);
@@ -264,7 +261,7 @@ int RtDrawTexturedQuadMatrix(int texture, GLuint mask, float s, float t)
     const int masked = mask != 0 && gGlCaps.multitexture;
     if (masked) {
         // Colour from unit 0, alpha from the mask.
-        gl.glActiveTextureARB(GL_TEXTURE1_ARB);
+        GlSelectUnit(1);
         gl.glEnable(GL_TEXTURE_2D);
         gl.glBindTexture(GL_TEXTURE_2D, mask);
         gGlState->units[1].texture2d = 1;
@@ -290,7 +287,7 @@ int RtDrawTexturedQuadMatrix(int texture, GLuint mask, float s, float t)
         gl.glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_MODULATE);
         gl.glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, GL_TEXTURE);
         gl.glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA_ARB, GL_MODULATE);
-        gl.glActiveTextureARB(GL_TEXTURE0_ARB);
+        GlSelectUnit(0);
     } else {
         Quad(1);
     }

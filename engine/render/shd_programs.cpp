@@ -774,12 +774,12 @@ int ShdBeginDropRefraction(GLuint background, float threshold, float refFactorMi
     if (!gGlCaps.glsl || !gGlState)
         return 1;
     GlExtProcs& gl = gGlProcs;
-    gl.glActiveTextureARB(GL_TEXTURE1);
+    GlSelectUnit(1);
     gl.glEnable(GL_TEXTURE_2D);
     gl.glBindTexture(GL_TEXTURE_2D, background);
     gGlState->units[1].texture2d = 1;
     gGlState->units[1].bound2d = background;
-    gl.glActiveTextureARB(GL_TEXTURE0);
+    GlSelectUnit(0);
     const GLuint p = PrgDropRefraction.gl.program;
     GlUseProgram(static_cast<int>(p));
     gl.glUniform1iARB(gl.glGetUniformLocationARB(p, "drop"), 0);
@@ -796,10 +796,10 @@ int ShdEndDrops()
     if (!gGlCaps.glsl || !gGlState)
         return 1;
     GlUseProgram(0);
-    gGlProcs.glActiveTextureARB(GL_TEXTURE1);
+    GlSelectUnit(1);
     gGlProcs.glDisable(GL_TEXTURE_2D);
     gGlState->units[1].texture2d = 0;
-    gGlProcs.glActiveTextureARB(GL_TEXTURE0);
+    GlSelectUnit(0);
     return 0;
 }
 

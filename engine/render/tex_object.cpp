@@ -306,8 +306,7 @@ int TexCreateDxt1(GLuint* out, int width, int height, const uint8_t* blocks, int
 
 void TexBindCubeMap(GLuint texture)
 {
-    if (gGlCaps.multitexture)
-        gGlProcs.glActiveTextureARB(GL_TEXTURE0_ARB);
+    GlSelectUnit(0);
     gGlProcs.glBindTexture(GL_TEXTURE_CUBE_MAP, texture);
 }
 
@@ -400,8 +399,7 @@ void TexDeletePbo(GLuint buffer)
 static void BindUnit0(GLuint texture)
 {
     GlBindTexture(static_cast<int>(texture));
-    if (gGlCaps.multitexture)
-        gGlProcs.glActiveTextureARB(GL_TEXTURE0_ARB);
+    GlSelectUnit(0);
 }
 
 void TexSetNearest(GLuint texture)

@@ -304,7 +304,7 @@ void FxSpriteDraw(const SceneView* view)
             gl.glEnable(GL_COLOR_MATERIAL);
             gl.glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
             const float emission[4] = {0, 0, 0, 1};
-            gl.glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, emission);
+            GlSetMaterial(GL_EMISSION, emission);
             // Lit as if every quad faced the sun at three quarters.
             const Vec3 d = sun && sun->used ? sun->direction : Vec3{0, 0, 0};
             gl.glNormal3f(d.x * 0.75f, d.y * 0.75f, d.z * 0.75f);
@@ -334,6 +334,7 @@ void FxSpriteDraw(const SceneView* view)
             MtlDrawColored(&s->buffer, range);
     }
     gl.glDisable(GL_COLOR_MATERIAL);
+    GlForgetMaterial();
 }
 
 void FxSpriteReleaseAll()

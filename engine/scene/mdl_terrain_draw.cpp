@@ -728,8 +728,8 @@ int MdlTerrainDrawVegetation(TrackTerrain* t, SceneView* view, const float* ligh
     GlExtProcs& gl = gGlProcs;
     GlSetLighting(1);
     const float black[4] = {0, 0, 0, 1};
-    gl.glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, black);
-    gl.glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, black);
+    GlSetMaterial(GL_SPECULAR, black);
+    GlSetMaterial(GL_EMISSION, black);
     gl.glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
     gl.glEnable(GL_COLOR_MATERIAL);
     GlSetDepthTestOff(0);
@@ -746,5 +746,6 @@ int MdlTerrainDrawVegetation(TrackTerrain* t, SceneView* view, const float* ligh
     for (int32_t i = 0; i < t->plantGroupCount; i++)
         DrawPlantGroup(t, t->plantGroups[i], view, light, shadow);
     gl.glDisable(GL_COLOR_MATERIAL);
+    GlForgetMaterial();
     return 0;
 }

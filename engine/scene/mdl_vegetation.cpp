@@ -605,8 +605,8 @@ int MdlTrackDrawVegetation(TrackVegetation* v, SceneView* view, unsigned int sha
     GlExtProcs& gl = gGlProcs;
     GlSetLighting(1);
     const float black[4] = {0, 0, 0, 1};
-    gl.glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, black);
-    gl.glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, black);
+    GlSetMaterial(GL_SPECULAR, black);
+    GlSetMaterial(GL_EMISSION, black);
     gl.glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
     gl.glEnable(GL_COLOR_MATERIAL);
     GlSetDepthTestOff(0);
@@ -626,5 +626,6 @@ int MdlTrackDrawVegetation(TrackVegetation* v, SceneView* view, unsigned int sha
     for (int32_t i = 0; i < v->groupCount; i++)
         DrawGroup(v, &v->groups[i], view, light, shadow);
     gl.glDisable(GL_COLOR_MATERIAL);
+    GlForgetMaterial();
     return 0;
 }

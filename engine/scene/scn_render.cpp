@@ -597,18 +597,33 @@ int ScnDrawLists(SceneView* view, const float* cameraModelview, ViewCamera* came
     Mat4 cameraGl;
     Mat4Transpose(&cameraGl, AsMat4(cameraModelview));
     const int layersAt = drawLayers ? ScnLayersPosition(&gDrawList) : -1;
+    // The light last given under this camera: most instances share the
+    // sun's, and each setting costs the driver a lighting update.
+    float litDir[3] = {}, litColour[3] = {};
+    bool lit = false;
     for (int i = 0; i < gDrawList.count; i++) {
         const MeshChunk* chunk = gDrawList.chunks[i];
-        if (i == layersAt)
+        if (i == layersAt) {
             ScnDrawLayers(view, flags, mirrorPass);
+            lit = false;
+        }
         // A UV-offset pass leaves the texture matrix selected: loaded there,
         // the camera would move the following chunks' textures and leave
         // them drawn where the scrolled chunk was.
         gl.glMatrixMode(GL_MODELVIEW);
         gl.glLoadMatrixf(cameraGl.m);
         const auto* inst = reinterpret_cast<const ModelInstance*>(chunk->draw.instance);
-        if (inst)
-            SetLight0(inst->draw.lightDir, &inst->lightColour);
+        if (inst) {
+            const float* d = inst->draw.lightDir;
+            const Vec3& c = inst->lightColour;
+            if (!lit || d[0] != litDir[0] || d[1] != litDir[1] || d[2] != litDir[2] || c.x != litColour[0] ||
+                c.y != litColour[1] || c.z != litColour[2]) {
+                SetLight0(d, &c);
+                litDir[0] = d[0], litDir[1] = d[1], litDir[2] = d[2];
+                litColour[0] = c.x, litColour[1] = c.y, litColour[2] = c.z;
+                lit = true;
+            }
+        }
         const auto* node = reinterpret_cast<const ModelNode*>(chunk->draw.node);
         if (node && !(node->draw.flags & MTL_NODE_SKINNED))
             LoadModelview(node->drawMatrix.m);

@@ -4,6 +4,7 @@
 #include "engine/platform/plat_window.h"
 #include "engine/render/dsp_display.h"
 #include "engine/render/gl_screen_ratio.h"
+#include "engine/render/gl_buffers.h"
 #include "engine/render/gl_front.h"
 #include "engine/render/gl_log.h"
 #include "engine/render/gl_procs.h"
@@ -375,5 +376,81 @@ TEST_F(RenderGl, CachedSettersSkipRepeats)
     EXPECT_EQ(gGlState->program, 0);
     EXPECT_EQ(GlUseProgram(0), 1);
     EXPECT_EQ(gUses, 0);
+    gGlProcs = gReal;
+}
+
+static int gSelects, gClientSelects, gMaterials;
+
+// Units are selected only for a change on them and left at unit 0; material
+// colours reach GL only when they differ from what GL holds.
+TEST_F(RenderGl, UnitsAndMaterialsChangeOnlyWhenTheyDiffer)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    if (!gGlCaps.multitexture)
+        GTEST_SKIP() << "no multitexture";
+    gReal = gGlProcs;
+    gSelects = gClientSelects = gMaterials = 0;
+    gGlProcs.glActiveTextureARB = [](GLenum u) { gSelects++, gReal.glActiveTextureARB(u); };
+    gGlProcs.glClientActiveTextureARB = [](GLenum u) { gClientSelects++, gReal.glClientActiveTextureARB(u); };
+    gGlProcs.glMaterialfv = [](GLenum f, GLenum n, const GLfloat* v) { gMaterials++, gReal.glMaterialfv(f, n, v); };
+    auto active = [] {
+        GLint a = 0, c = 0;
+        gReal.glGetIntegerv(GL_ACTIVE_TEXTURE_ARB, &a);
+        gReal.glGetIntegerv(GL_CLIENT_ACTIVE_TEXTURE_ARB, &c);
+        return std::array<GLint, 2>{a, c};
+    };
+    const std::array<GLint, 2> unit0 = {GL_TEXTURE0_ARB, GL_TEXTURE0_ARB};
+
+    MeshBuffer mesh{};
+    TexUnitSetup two{};
+    two.units[0] = TexUnitDesc{1, gWhiteTexture, 0, 0};
+    two.units[2] = TexUnitDesc{1, gBlackTexture, 0, 0};
+    TexUnitSetup one{};
+    one.units[0] = TexUnitDesc{1, gWhiteTexture, 0, 0};
+    struct Step {
+        const TexUnitSetup* setup;
+        int selects; // at most
+        GLboolean unit2On;
+    };
+    // The first setup may select any unit it changes; the same again none;
+    // dropping unit 2 selects it to switch it off, and back to unit 0.
+    for (const Step& k :
+         {Step{&two, 8, GL_TRUE}, Step{&two, 0, GL_TRUE}, Step{&one, 2, GL_FALSE}, Step{&one, 0, GL_FALSE}}) {
+        gSelects = 0;
+        ASSERT_EQ(GlSetupTexUnits(&mesh, k.setup), 0);
+        EXPECT_LE(gSelects, k.selects);
+        EXPECT_EQ(active(), unit0);
+        gReal.glActiveTextureARB(GL_TEXTURE2_ARB);
+        EXPECT_EQ(gReal.glIsEnabled(GL_TEXTURE_2D), k.unit2On);
+        gReal.glActiveTextureARB(GL_TEXTURE0_ARB);
+    }
+    // The other users of units leave unit 0 selected, as recorded.
+    GlDisableTexUnits(1);
+    EXPECT_EQ(active(), unit0);
+    EXPECT_EQ(gGlState->activeUnit, 0);
+    gSelects = gClientSelects = 0;
+    GlSelectUnit(0);
+    GlSelectClientUnit(0);
+    EXPECT_EQ(gSelects + gClientSelects, 0);
+
+    const float red[4] = {1, 0, 0, 1}, blue[4] = {0, 0, 1, 1};
+    EXPECT_EQ(GlSetMaterial(GL_DIFFUSE, red), 0);
+    EXPECT_EQ(GlSetMaterial(GL_DIFFUSE, red), 1);
+    EXPECT_EQ(GlSetMaterial(GL_AMBIENT, red), 0);
+    EXPECT_EQ(GlSetMaterial(GL_SHININESS, red), 1);
+    EXPECT_EQ(gMaterials, 2);
+    // Colour-driven material: GL's diffuse follows glColor, so the next
+    // setting must reach GL even with the value last set.
+    gReal.glEnable(GL_COLOR_MATERIAL);
+    gReal.glColor4fv(blue);
+    gReal.glDisable(GL_COLOR_MATERIAL);
+    GlForgetMaterial();
+    EXPECT_EQ(GlSetMaterial(GL_DIFFUSE, red), 0);
+    float held[4] = {};
+    gReal.glGetMaterialfv(GL_FRONT, GL_DIFFUSE, held);
+    EXPECT_EQ(held[0], 1.0f);
+    EXPECT_EQ(held[2], 0.0f);
+    EXPECT_EQ(GlSetShininess(20), 0);
+    EXPECT_EQ(GlSetShininess(20), 1);
     gGlProcs = gReal;
 }
