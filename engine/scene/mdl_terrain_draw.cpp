@@ -17,6 +17,7 @@
 #include "engine/scene/mdl_terrain.h"
 #include "engine/scene/mdl_vegetation.h"
 #include "engine/scene/scn_cull.h"
+#include "engine/scene/scn_mask_box.h"
 #include "engine/scene/shw_shadows.h"
 
 #include <algorithm>
@@ -501,7 +502,7 @@ void DrawShadows(TrackTerrain* t, SceneView* view, HandleTable* table, int maxim
         return;
     for (int i = 0, n = HndCount(table); i < n; i++) {
         auto* s = static_cast<ShadowObject*>(HndGetAt(table, i, nullptr));
-        if (!ShwDrawn(s))
+        if (!ShwDrawn(s) || ScnShadowScissor(s) != 0)
             continue;
         GlSetLighting(0);
         if (maximum)

@@ -6,6 +6,7 @@
 #include "engine/scene/scn_mask_box.h"
 
 #include "engine/core/maths.h"
+#include "engine/render/gl_procs.h"
 #include "engine/render/mtl_draw.h"
 #include "engine/scene/mdl_instance.h"
 #include "engine/scene/mdl_terrain.h"
@@ -322,6 +323,75 @@ void ScnNarrowFrustum(SceneView* view, const ScreenBox& box, int width, int heig
         side(&view->planes[4], at(0, 0, v0), at(0, 1, v0), at(4, 0, v0));
 }
 
+namespace {
+
+// What one rendered shadow can shade of the map instance: its footprint
+// on the track's flat groups and the terrain's leaves.
+void AddShadowReach(ScreenBox* box, const SceneView* view, const ModelInstance* inst, const ShadowObject* s, int width,
+                    int height)
+{
+    const Walk w = {view, width, height, s, box};
+    const MapTrack* track = inst->track;
+    if (track && track->flatGroupCount > 0) {
+        Vec3 lo = s->receiverCorners[0], hi = lo;
+        for (const Vec3& c : s->receiverCorners) {
+            lo = {std::min(lo.x, c.x), std::min(lo.y, c.y), std::min(lo.z, c.z)};
+            hi = {std::max(hi.x, c.x), std::max(hi.y, c.y), std::max(hi.z, c.z)};
+        }
+        FlatGroups(w, track, 1, lo, hi);
+    }
+    if (inst->terrain)
+        TerrainLeaves(w, inst->terrain, 1, 0);
+}
+
+bool ShownMap(const ModelInstance* inst)
+{
+    return inst && inst->draw.kind == 1 && !(inst->draw.flags & MTL_INST_HIDDEN);
+}
+
+struct {
+    bool on;
+    const SceneView* view;
+    ScreenBox mask;
+    int width, height;
+} sScissor;
+
+} // namespace
+
+void ScnBeginShadowScissor(const SceneView* view, const ScreenBox& mask, int width, int height)
+{
+    sScissor = {true, view, mask, width, height};
+}
+
+int ScnShadowScissor(const ShadowObject* shadow)
+{
+    if (!sScissor.on || !shadow)
+        return 0;
+    ScreenBox box = {0, 0, 0, 0};
+    for (int i = 0, n = MdlInstanceCount(); i < n; i++)
+        if (const ModelInstance* inst = MdlInstanceAt(i, nullptr); ShownMap(inst))
+            AddShadowReach(&box, sScissor.view, inst, shadow, sScissor.width, sScissor.height);
+    const ScreenBox& m = sScissor.mask;
+    box = {std::max(box.x0, m.x0), std::max(box.y0, m.y0), std::min(box.x1, m.x1), std::min(box.y1, m.y1)};
+    if (box.x0 >= box.x1 || box.y0 >= box.y1)
+        return 1;
+    gGlProcs.glEnable(GL_SCISSOR_TEST);
+    gGlProcs.glScissor(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+    return 0;
+}
+
+void ScnEndShadowScissor()
+{
+    if (!sScissor.on)
+        return;
+    const ScreenBox& m = sScissor.mask;
+    if (m.x0 > 0 || m.y0 > 0 || m.x1 < sScissor.width || m.y1 < sScissor.height)
+        gGlProcs.glScissor(m.x0, m.y0, m.x1 - m.x0, m.y1 - m.y0);
+    else
+        gGlProcs.glDisable(GL_SCISSOR_TEST);
+    sScissor.on = false;
+}
+
 ScreenBox ScnShadowMaskBox(const SceneView* view, int withShadows, int width, int height)
 {
     ScreenBox box = {0, 0, 0, 0};
@@ -340,19 +410,8 @@ ScreenBox ScnShadowMaskBox(const SceneView* view, int withShadows, int width, in
         for (HandleTable* table : {gShadows, gShadowsSingle}) {
             for (int k = 0, n = HndCount(table); k < n; k++) {
                 const auto* s = static_cast<const ShadowObject*>(HndGetAt(table, k, nullptr));
-                if (!ShwDrawn(s))
-                    continue;
-                const Walk w = {view, width, height, s, &box};
-                if (track && track->flatGroupCount > 0) {
-                    Vec3 lo = s->receiverCorners[0], hi = lo;
-                    for (const Vec3& c : s->receiverCorners) {
-                        lo = {std::min(lo.x, c.x), std::min(lo.y, c.y), std::min(lo.z, c.z)};
-                        hi = {std::max(hi.x, c.x), std::max(hi.y, c.y), std::max(hi.z, c.z)};
-                    }
-                    FlatGroups(w, track, 1, lo, hi);
-                }
-                if (inst->terrain)
-                    TerrainLeaves(w, inst->terrain, 1, 0);
+                if (ShwDrawn(s))
+                    AddShadowReach(&box, view, inst, s, width, height);
             }
         }
     }

@@ -33,6 +33,17 @@ int ShwFootprint(const ShadowObject* shadow, Vec3* lo, Vec3* hi);
 // instances shown; withShadows counts the rendered shadow objects' receivers.
 ScreenBox ScnShadowMaskBox(const SceneView* view, int withShadows, int width, int height);
 
+// While the mask pass draws the shadows over their receivers, each shadow
+// is scissored to what it can shade inside the mask's box: dozens of riders'
+// shadows each drew their receivers' whole patches, a full-screen fill per
+// shadow for a few shaded pixels. Begin before, End after (restoring the
+// mask's own scissor); ScnShadowScissor sets the shadow's scissor and gives
+// 1 when it can shade nothing there (draw nothing), 0 otherwise and always
+// 0 outside Begin and End.
+void ScnBeginShadowScissor(const SceneView* view, const ScreenBox& mask, int width, int height);
+int ScnShadowScissor(const ShadowObject* shadow);
+void ScnEndShadowScissor();
+
 // Moves the view's far plane in to depth when that is nearer, for culling
 // only: the mask pass leaves out what lies wholly behind its deepest shade,
 // which could neither shade a pixel nor hide a shaded one.

@@ -314,7 +314,7 @@ static void ShadowMask(SceneView* view, int flags, int mirrorPass)
     const GlExtProcs& gl = gGlProcs;
     Mat4 modelview;
     std::memcpy(modelview.m, view->camera->viewMatrix, sizeof(modelview.m));
-    int seen = 0, front = 0, clear = 1;
+    int seen = 0, front = 0, clear = 1, maskWidth = 0, maskHeight = 0;
     ScreenBox box = {0, 0, 0, 0};
     // The view as the mask's passes cull with it: geometry wholly outside the
     // box would be scissored away after costing its vertices and setup.
@@ -331,6 +331,8 @@ static void ShadowMask(SceneView* view, int flags, int mirrorPass)
             // Outside the box the mask stays "lit" whatever is drawn there:
             // all of it is cleared to that and the passes draw only inside.
             const RenderTarget* t = RtCurrent();
+            maskWidth = t->width;
+            maskHeight = t->height;
             box = ScnShadowMaskBox(view, !noObjects, t->width, t->height);
             GlSetClearColor(0, 0, 0);
             GlClearColorDepth();
@@ -376,10 +378,12 @@ static void ShadowMask(SceneView* view, int flags, int mirrorPass)
             if (fog)
                 MaskFog(0);
             MtlSetShadowMaskInverted(1);
+            ScnBeginShadowScissor(view, box, maskWidth, maskHeight);
             if (inst->track)
                 ScnDrawShadowReceivers(inst->track, &inBox);
             if (inst->terrain)
                 MdlTerrainDrawShadows(inst->terrain, &inBox);
+            ScnEndShadowScissor();
             MtlSetShadowMaskInverted(0);
             gl.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             clear = 0;
@@ -406,10 +410,12 @@ static void ShadowMask(SceneView* view, int flags, int mirrorPass)
         ScnSetProjection(view);
         gl.glMatrixMode(GL_MODELVIEW);
         LoadModelview(modelview.m);
+        ScnBeginShadowScissor(view, box, maskWidth, maskHeight);
         if (inst->track)
             ScnDrawShadowReceivers2(inst->track, &inBox);
         if (inst->terrain)
             MdlTerrainDrawShadowsMax(inst->terrain, &inBox);
+        ScnEndShadowScissor();
     }
     gl.glDisable(GL_SCISSOR_TEST);
     RtResolveAndPop();

@@ -14,6 +14,7 @@
 #include "engine/scene/mdl_instance.h"
 #include "engine/scene/mdl_nodes.h"
 #include "engine/scene/scn_cull.h"
+#include "engine/scene/scn_mask_box.h"
 
 #include <algorithm>
 #include <cmath>
@@ -220,7 +221,7 @@ static void DrawReceivers(HandleTable* table, MapTrack* track, SceneView* view, 
         return;
     for (int i = 0, n = HndCount(table); i < n; i++) {
         auto* s = static_cast<ShadowObject*>(HndGetAt(table, i, nullptr));
-        if (!ShwDrawn(s))
+        if (!ShwDrawn(s) || ScnShadowScissor(s) != 0)
             continue;
         GlSetLighting(0);
         if (maximum)
