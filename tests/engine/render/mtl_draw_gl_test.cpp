@@ -657,6 +657,7 @@ TEST_F(Dispatch, LightingMaterial)
         s.inst.alpha = 0.5f;
         s.mat.emission[2] = 0.125f;
         gMaterial.clear();
+        GlForgetMaterial();
         Run(s);
         EXPECT_EQ(gGlState->lighting, 1);
         expect4(GL_AMBIENT, 0.25f, 0.25f, 1.0f, 1);
@@ -671,6 +672,7 @@ TEST_F(Dispatch, LightingMaterial)
         s.inst.lightSample = 0.5f;
         Spec(s);
         gMaterial.clear();
+        GlForgetMaterial();
         Run(s);
         // a + 0.5 x (1 - k) x d
         expect4(GL_AMBIENT, 0.625f, 0.5f, 1.0625f, 1);
@@ -683,6 +685,7 @@ TEST_F(Dispatch, LightingMaterial)
         Scene s;
         s.entry.flags = MTL_TEX_MIRROR;
         gMaterial.clear();
+        GlForgetMaterial();
         Run(s);
         EXPECT_EQ(gGlState->lighting, 1);
         expect4(GL_AMBIENT, 0, 0, 0, 1);
@@ -695,6 +698,7 @@ TEST_F(Dispatch, LightingMaterial)
         Scene s;
         All({Track, Unlit})(s);
         gMaterial.clear();
+        GlForgetMaterial();
         EXPECT_EQ(Run(s), MTL_PASS_COLORED_TEXTURED);
         EXPECT_TRUE(gMaterial.empty());
     }
@@ -704,6 +708,7 @@ TEST_F(Dispatch, LightingMaterial)
         All({Wet, Shadow, Groove})(s);
         s.inst.lightSample = 0.25f;
         gMaterial.clear();
+        GlForgetMaterial();
         EXPECT_EQ(Run(s), MTL_PASS_PLANAR_SHADOW_MASK);
         EXPECT_EQ(gGlState->lighting, 0);
         expect4(GL_AMBIENT, 0.5f, 0.25f, 1.0f, 1);

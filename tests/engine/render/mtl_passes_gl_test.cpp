@@ -502,15 +502,15 @@ TEST_F(Passes, StateIsLeftAsTheNextDrawExpects)
     // cube map leaves it bound there.
     GLuint reflection = 0, made = 0;
     ASSERT_EQ(TexCreateCubeMap(&reflection, 4, 0), 0);
-    gGlProcs.glActiveTextureARB(GL_TEXTURE1_ARB);
+    GlSelectUnit(1);
     gGlProcs.glBindTexture(GL_TEXTURE_CUBE_MAP_ARB, reflection);
     ASSERT_EQ(TexCreateCubeMap(&made, 4, 0), 0);
-    gGlProcs.glActiveTextureARB(GL_TEXTURE1_ARB);
+    GlSelectUnit(1);
     GLint bound = 0;
     gGlProcs.glGetIntegerv(GL_TEXTURE_BINDING_CUBE_MAP_ARB, &bound);
     EXPECT_EQ(static_cast<GLuint>(bound), reflection);
     gGlProcs.glBindTexture(GL_TEXTURE_CUBE_MAP_ARB, 0);
-    gGlProcs.glActiveTextureARB(GL_TEXTURE0_ARB);
+    GlSelectUnit(0);
     gGlProcs.glDeleteTextures(1, &reflection);
     gGlProcs.glDeleteTextures(1, &made);
     TexDelete(grey);
