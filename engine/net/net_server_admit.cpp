@@ -249,8 +249,9 @@ int Admit(int server, int socket, const NetAddress* from, const Request* q)
         return 1;
     }
     // Within a second of a wrong password its address is not answered at
-    // all, whatever it sends now: guessing costs a second a try.
-    if (gSrv.passwordFlag && !IsLocal(from) && NetGuessAddressBlocked(&gSrv.joinBrake, from, gSrv.time))
+    // all, whatever it sends now: guessing costs a second a try, and all
+    // addresses together get ten tries a second.
+    if (gSrv.passwordFlag && !IsLocal(from) && NetGuessJoinBlocked(&gSrv.joinBrake, from, gSrv.time))
         return 1;
 
     // An address owning a record: the same request again (its answer was

@@ -72,7 +72,7 @@ int NetTextOpenSocket(int port, const char* link, int* outPort)
 int NetTextCheckPassword(const char* password, const char* link)
 {
     if (password && strlen(password) >= NET_TEXT_PASSWORD_SIZE) {
-        PlatLogError("%s: the password is longer than %d characters", link, NET_TEXT_PASSWORD_SIZE - 1);
+        PlatLogError("%s: the password is longer than %d bytes", link, NET_TEXT_PASSWORD_SIZE - 1);
         return 1;
     }
     return 0;
@@ -98,25 +98,96 @@ int32_t Age(int32_t now, int32_t then)
     return netsrv::Since(now, then);
 }
 
+// The brake's key: an IPv4 address whole, an IPv6 address by its /64.
+void BrakeKey(const NetAddress* from, uint8_t key[16])
+{
+    netsrv::CanonicalIp(from, key);
+    static const uint8_t kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+    if (from->family == NET_FAMILY_IPV6 && memcmp(key, kMapped, sizeof kMapped) != 0)
+        memset(key + 8, 0, 8);
+}
+
+int FindRow(const NetGuessBrake* b, const uint8_t key[16])
+{
+    for (int i = 0; i < b->rowCount; ++i) {
+        if (memcmp(b->ip[i], key, 16) == 0)
+            return i;
+    }
+    return -1;
+}
+
+// Wrong passwords noted within the last pause, newest first in the ring.
+int RecentWrong(const NetGuessBrake* b, int32_t now)
+{
+    int count = 0;
+    for (int k = 1; k <= b->recentFilled; ++k) {
+        const int slot = (b->recentNext - k + NET_GUESS_BURST) % NET_GUESS_BURST;
+        if (Age(now, b->recent[slot]) >= NET_GUESS_PAUSE_MS)
+            break;
+        ++count;
+    }
+    return count;
+}
+
 } // namespace
 
 int NetGuessBlocked(const NetGuessBrake* b, const NetAddress* from, int32_t now)
 {
-    // The oldest of the last ten wrong passwords decides the burst.
-    if (b->recentFilled == NET_GUESS_BURST && Age(now, b->recent[b->recentNext]) < NET_GUESS_PAUSE_MS)
+    if (RecentWrong(b, now) >= NET_GUESS_BURST)
         return 1;
-    return NetGuessAddressBlocked(b, from, now);
+    uint8_t key[16];
+    BrakeKey(from, key);
+    const int row = FindRow(b, key);
+    return row >= 0 && b->wrong[row] && Age(now, b->lastWrong[row]) < NET_GUESS_PAUSE_MS;
 }
 
-int NetGuessAddressBlocked(const NetGuessBrake* b, const NetAddress* from, int32_t now)
+namespace {
+
+// The address's row, made (the longest quiet one making way when the table
+// is full) when it has none.
+int TakeRow(NetGuessBrake* b, const NetAddress* from, int32_t now)
 {
-    uint8_t ip[16];
-    netsrv::CanonicalIp(from, ip);
-    for (int i = 0; i < NET_GUESS_ROWS; ++i) {
-        if (b->used[i] && memcmp(b->ip[i], ip, 16) == 0)
-            return Age(now, b->lastWrong[i]) < NET_GUESS_PAUSE_MS;
+    uint8_t key[16];
+    BrakeKey(from, key);
+    int row = FindRow(b, key);
+    if (row >= 0)
+        return row;
+    if (b->rowCount < NET_GUESS_ROWS) {
+        row = b->rowCount++;
+    } else {
+        int32_t oldestAge = -1;
+        for (int i = 0; i < NET_GUESS_ROWS; ++i) {
+            const int32_t age = Age(now, b->lastSeen[i]);
+            if (age > oldestAge) {
+                oldestAge = age;
+                row = i;
+            }
+        }
     }
-    return 0;
+    memcpy(b->ip[row], key, 16);
+    b->wrong[row] = 0;
+    b->lastSeen[row] = now;
+    return row;
+}
+
+} // namespace
+
+int NetGuessJoinBlocked(NetGuessBrake* b, const NetAddress* from, int32_t now)
+{
+    uint8_t key[16];
+    BrakeKey(from, key);
+    const int row = FindRow(b, key);
+    if (row >= 0 && b->wrong[row] && Age(now, b->lastWrong[row]) < NET_GUESS_PAUSE_MS)
+        return 1;
+    // Closing the join to everyone would let guessing lock the riders out;
+    // known guessers are held to part of the burst instead. A stranger held
+    // back becomes known at once, so that many addresses spend the
+    // strangers' part only once each.
+    const bool known = row >= 0 && Age(now, b->lastSeen[row]) < NET_GUESS_FORGET_MS;
+    if (RecentWrong(b, now) < (known ? NET_GUESS_KNOWN_BURST : NET_GUESS_BURST))
+        return 0;
+    b->lastSeen[TakeRow(b, from, now)] = now;
+    return 1;
 }
 
 void NetGuessNoteWrong(NetGuessBrake* b, const NetAddress* from, int32_t now)
@@ -125,24 +196,9 @@ void NetGuessNoteWrong(NetGuessBrake* b, const NetAddress* from, int32_t now)
     b->recentNext = (b->recentNext + 1) % NET_GUESS_BURST;
     if (b->recentFilled < NET_GUESS_BURST)
         ++b->recentFilled;
-    uint8_t ip[16];
-    netsrv::CanonicalIp(from, ip);
-    int row = -1;
-    int32_t oldestAge = -1;
-    for (int i = 0; i < NET_GUESS_ROWS; ++i) {
-        if (b->used[i] && memcmp(b->ip[i], ip, 16) == 0) {
-            row = i;
-            break;
-        }
-        const int32_t age = b->used[i] ? Age(now, b->lastWrong[i]) : INT32_MAX;
-        if (age > oldestAge) {
-            oldestAge = age;
-            row = i;
-        }
-    }
-    b->used[row] = 1;
-    memcpy(b->ip[row], ip, 16);
-    b->lastWrong[row] = now;
+    const int row = TakeRow(b, from, now);
+    b->wrong[row] = 1;
+    b->lastWrong[row] = b->lastSeen[row] = now;
 }
 
 int NetTextJudgeConnect(BinBuffer* reader, const NetAddress* from, int peerState, const NetAddress* peer,

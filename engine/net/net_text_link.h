@@ -37,23 +37,35 @@ int NetTextBuild(uint8_t* out, const char* const* lines, int count);
 
 // Password guessing is slowed: a CONNECT from an IP whose last wrong password
 // is under a second old, or any CONNECT once ten wrong ones fell within the
-// last second, goes unanswered.
-constexpr int NET_GUESS_ROWS = 32;
+// last second, goes unanswered. An IPv6 address counts by its /64, which one
+// host owns whole. The table is large enough that an attack from many
+// addresses keeps its rows rather than evicting them into strangers.
+constexpr int NET_GUESS_ROWS = 1024;
 constexpr int NET_GUESS_BURST = 10;
 constexpr int NET_GUESS_PAUSE_MS = 1000;
+// A server's join brake: known guessers (a wrong password, or a CONNECT held
+// back, in the last ten minutes) share half the burst, so that a rider who
+// is none still finds room.
+constexpr int NET_GUESS_KNOWN_BURST = NET_GUESS_BURST / 2;
+constexpr int NET_GUESS_FORGET_MS = 10 * 60 * 1000;
 struct NetGuessBrake {
     uint8_t ip[NET_GUESS_ROWS][16];
     int32_t lastWrong[NET_GUESS_ROWS];
-    int32_t used[NET_GUESS_ROWS];
-    int32_t recent[NET_GUESS_BURST]; // times of the last wrong passwords, a ring
-    int32_t recentNext;              // the slot written next: the oldest once full
+    int32_t lastSeen[NET_GUESS_ROWS]; // last wrong password or CONNECT held back
+    uint8_t wrong[NET_GUESS_ROWS];    // 1 once lastWrong holds a time
+    int32_t rowCount;                 // rows 0..rowCount-1 are in use
+    int32_t recent[NET_GUESS_BURST];  // times of the last wrong passwords, a ring
+    int32_t recentNext;               // the slot written next: the oldest once full
     int32_t recentFilled;
 };
 // 1 when a CONNECT from that address is to be ignored at now (ms).
 int NetGuessBlocked(const NetGuessBrake* brake, const NetAddress* from, int32_t now);
-// The same for that address alone, without the burst of all addresses: a
-// server's join brake, which many addresses must not close to everyone.
-int NetGuessAddressBlocked(const NetGuessBrake* brake, const NetAddress* from, int32_t now);
+// A server's join brake: 1 when a CONNECT from that address is to be ignored
+// at now (ms), and the address is then known as a guesser. Its address's own
+// second, then the burst of all addresses: ten wrong passwords a second at
+// most, of which known guessers get five, so that guessing from any number
+// of addresses cannot keep a newcomer with the right password out.
+int NetGuessJoinBlocked(NetGuessBrake* brake, const NetAddress* from, int32_t now);
 // Notes a wrong password from that address at now.
 void NetGuessNoteWrong(NetGuessBrake* brake, const NetAddress* from, int32_t now);
 

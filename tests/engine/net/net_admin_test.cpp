@@ -242,6 +242,68 @@ TEST(TextLink, GuessBrakeByAddressAndBurst)
     EXPECT_EQ(NetGuessBlocked(&b, &a[11], 1209), 0);
 }
 
+// Guesses from 256 addresses as fast as the brake lets them, for twenty
+// seconds in 5 ms steps: no second holds more than ten answered, and a rider who has not
+// guessed wrong is let through at every try of its client (once a second).
+TEST(TextLink, JoinBrakeCapsManyAddressesAndLetsARiderThrough)
+{
+    NetGuessBrake b = {};
+    std::vector<NetAddress> guessers(256);
+    for (int i = 0; i < 256; ++i) {
+        char text[48];
+        snprintf(text, sizeof(text), "10.1.%d.%d:5000", i / 200, i % 200 + 1);
+        SockParseAddress(text, &guessers[i]);
+    }
+    NetAddress rider;
+    SockParseAddress("192.168.5.5:5000", &rider);
+    std::vector<int32_t> answered;
+    int riderTries = 0, riderIn = 0;
+    for (int32_t now = 0; now < 20000; now += 5) {
+        for (NetAddress& g : guessers) {
+            if (!NetGuessJoinBlocked(&b, &g, now)) {
+                NetGuessNoteWrong(&b, &g, now);
+                answered.push_back(now);
+            }
+        }
+        if (now >= 5000 && now % 1000 == 0) {
+            ++riderTries;
+            riderIn += !NetGuessJoinBlocked(&b, &rider, now);
+        }
+    }
+    for (size_t i = 0; i + NET_GUESS_BURST < answered.size(); ++i)
+        ASSERT_GE(answered[i + NET_GUESS_BURST] - answered[i], NET_GUESS_PAUSE_MS) << "answer " << i;
+    EXPECT_GE(answered.size(), 20u * NET_GUESS_KNOWN_BURST);
+    EXPECT_EQ(riderIn, riderTries);
+}
+
+// The brake's addresses: another port of an IP is the same guesser, an IPv6
+// host is its /64, and IPv4 addresses seen as IPv6 stay apart.
+TEST(TextLink, JoinBrakeKeysAnIpv6HostByItsPrefix)
+{
+    const struct {
+        const char* wrong;
+        const char* next;
+        int blocked;
+    } cases[] = {
+        {"10.0.0.1:5000", "10.0.0.1:6000", 1},
+        {"10.0.0.1:5000", "10.0.0.2:5000", 0},
+        {"[2001:db8:1:2::1]:5000", "[2001:db8:1:2:ffff:1:2:3]:5000", 1},
+        {"[2001:db8:1:2::1]:5000", "[2001:db8:1:3::1]:5000", 0},
+        {"[::ffff:10.0.0.1]:5000", "[::ffff:10.0.0.2]:5000", 0},
+        {"[::ffff:10.0.0.1]:5000", "[::ffff:10.0.0.1]:6000", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.wrong) + " then " + c.next);
+        NetAddress wrong, next;
+        ASSERT_TRUE(SockParseAddress(c.wrong, &wrong));
+        ASSERT_TRUE(SockParseAddress(c.next, &next));
+        NetGuessBrake b = {};
+        NetGuessNoteWrong(&b, &wrong, 100);
+        EXPECT_EQ(NetGuessJoinBlocked(&b, &next, 500), c.blocked);
+        EXPECT_EQ(NetGuessJoinBlocked(&b, &next, 1100), 0);
+    }
+}
+
 // One judgement for both links: the peer asking again, a stranger while the
 // link is held, the password (empty admits anyone), the brake, and the
 // started peer left unanswered. Each answer datagram as the peer reads it.
