@@ -94,8 +94,10 @@ int DedStart();
 // held, and printed after the summary once the server runs.
 void DedConsolePrint(const char* text);
 // Reads the resume file of an event stopped early (server.ini [race]
-// "resume") into gDedResume and gSrvResume.
-void DedReadResume(const char* file);
+// "resume") into gDedResume and gSrvResume. 0, or 1 (nothing resumed) after
+// a line naming the file when it names no track: missing, unreadable or
+// damaged.
+int DedReadResume(const char* file);
 // Every byte below 32, 127 and every byte from 128 up becomes a blank.
 void DedSanitizeText(char* text);
 // New keys from GamRandomFloat, then an exchange sort by ascending key.

@@ -34,6 +34,7 @@ namespace {
 struct {
     char file[260]; // server.ini or the "-set params" file
     EventSettings event;
+    bool resumeFailed; // the resume file named no track: the start ends
 } sStart;
 
 // Lines of the event's start held while the server opens its ports: the
@@ -66,6 +67,21 @@ void Fail(const char* text)
     EngSysLogWrite(text);
 }
 
+// A settings file that is there but does not open would leave the server on
+// its defaults, without its password: the start ends instead. 0 when the
+// file opens or is missing, else 1 after the line naming it and why.
+int CheckSettingsReadable(const char* file, bool params)
+{
+    const char* why = "";
+    if (GamFileUnreadable(file, &why) == 0)
+        return 0;
+    char line[360];
+    std::snprintf(line, sizeof line, "Server not started: the settings file \"%.259s\"%s %s", file,
+                  params ? " (-set params)" : "", why);
+    Fail(line);
+    return 1;
+}
+
 // A text key into a field of size bytes; 1 (field untouched) when missing.
 int ReadText(const char* file, const char* section, const char* key, char* out, int size)
 {
@@ -86,7 +102,9 @@ int ReadPassword(const char* file, const char* section, const char* key, char* o
         return 0;
     if (std::strlen(value) >= static_cast<size_t>(size)) {
         char line[200];
-        std::snprintf(line, sizeof line, "Server not started: [%s] \"%s\" is longer than %d characters", section, key,
+        // Bytes, as the field holds them: a letter outside ASCII takes two
+        // or more.
+        std::snprintf(line, sizeof line, "Server not started: [%s] \"%s\" is longer than %d bytes", section, key,
                       size - 1);
         Fail(line);
         return 1;
@@ -451,12 +469,23 @@ void ReadTyreSets(const char* file, const char* section, const char* prefix, Res
 
 } // namespace
 
-void DedReadResume(const char* file)
+int DedReadResume(const char* file)
 {
     DedResume& r = gDedResume;
     r = DedResume{};
     std::memset(&gSrvResume, 0, sizeof gSrvResume);
-    ReadText(file, "event", "track_id", r.trackId, sizeof r.trackId);
+    // Without its track the event cannot go on; said here, for the start
+    // would otherwise blame the tracks folder.
+    if (ReadText(file, "event", "track_id", r.trackId, sizeof r.trackId) != 0 || r.trackId[0] == '\0') {
+        const char* why = "";
+        if (GamFileUnreadable(file, &why) == 0)
+            why = EngSysFileExists(file) ? "names no track ([event] \"track_id\")" : "is missing";
+        char line[360];
+        std::snprintf(line, sizeof line, "Server not started: the resume file \"%.259s\" %s", file, why);
+        Fail(line);
+        r = DedResume{};
+        return 1;
+    }
     ReadText(file, "event", "track_layout", r.layoutId, sizeof r.layoutId);
     ReadText(file, "event", "track_groove", r.groovePath, sizeof r.groovePath);
     ReadText(file, "event", "track_marbles", r.marblesPath, sizeof r.marblesPath);
@@ -509,6 +538,7 @@ void DedReadResume(const char* file)
     r.active = 1;
     StrCopy(sStart.event.trackId, sizeof sStart.event.trackId, r.trackId);
     StrCopy(sStart.event.layoutId, sizeof sStart.event.layoutId, r.layoutId);
+    return 0;
 }
 
 namespace {
@@ -555,8 +585,8 @@ void ReadRaceKeys()
     }
     if (d.save)
         ReadFolder("race", "save_directory", "resume/", d.saveDir);
-    if (resume[0])
-        DedReadResume(resume);
+    if (resume[0] && DedReadResume(resume) != 0)
+        sStart.resumeFailed = true;
 }
 
 // A port the server could not have: named, and the start fails.
@@ -668,7 +698,8 @@ int DedStart()
 
     // A settings file the operator named must be there; server.ini may be
     // missing and the defaults hold.
-    if (EngSysGetSetValue("params", sStart.file) == 0 && sStart.file[0] != '\0') {
+    const bool params = EngSysGetSetValue("params", sStart.file) == 0 && sStart.file[0] != '\0';
+    if (params) {
         if (!EngSysFileExists(sStart.file)) {
             char line[360];
             std::snprintf(line, sizeof line,
@@ -679,6 +710,8 @@ int DedStart()
     } else {
         StrCopy(sStart.file, sizeof sStart.file, "server.ini");
     }
+    if (CheckSettingsReadable(sStart.file, params) != 0)
+        return 1;
     ReadOutputKeys();
     gSrvRecordReplay = gDedSettings.replaySave ? 1 : 0;
     if (ReadConnectionKeys() != 0)
@@ -707,7 +740,10 @@ int DedStart()
         Print(line);
     }
     ReadEventKeys();
+    sStart.resumeFailed = false;
     ReadRaceKeys();
+    if (sStart.resumeFailed)
+        return 1;
 
     gSrvEventState.trackFailed = 0;
     sHeld.holding = true;

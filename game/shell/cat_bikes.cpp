@@ -51,12 +51,32 @@ int CatScanBikes(const char* root)
     return CatScanFolderItems(root, "bikes", CatReadBike);
 }
 
-// Whether the bike can be ridden here: its data file opens and names an
-// installed tyre set and rider set. Then its files are summed.
+// Whether the geometry file the bike's data file names ("geom", beside it)
+// is there: without it the bike never loads.
+static bool CatBikeGeometryThere(const char* dataPath)
+{
+    int cfg = 0;
+    if (EngCfgOpen(&cfg, dataPath) != 0)
+        return false;
+    char geom[ENG_CFG_TEXT_SIZE] = "";
+    const int missing = EngCfgReadString(cfg, geom, "geom");
+    EngCfgClose(cfg);
+    char path[CAT_PATH_SIZE];
+    // Opened, not looked for on disk: a packed bike holds it in its archive.
+    if (missing != 0 || !geom[0] || CatFormatPath(path, "%s%s", StrPathFolder(dataPath), geom) != 0 ||
+        EngCfgOpen(&cfg, path) != 0)
+        return false;
+    EngCfgClose(cfg);
+    return true;
+}
+
+// Whether the bike can be ridden here: its data file opens, its geometry
+// file is there and it names an installed tyre set and rider set. Then its
+// files are summed.
 static bool CatCheckBike(BikeInfo* bike)
 {
     char path[CAT_PATH_SIZE];
-    if (CatFormatPath(path, "%sbikes/%s/%s.cfg", bike->root, bike->folder, bike->folder))
+    if (CatFormatPath(path, "%sbikes/%s/%s.cfg", bike->root, bike->folder, bike->folder) || !CatBikeGeometryThere(path))
         return false;
     // A data file without a tyre id must name no tyre.
     char tyreId[CAT_NAME_SIZE] = "";

@@ -95,9 +95,12 @@ int GamInit(int startMode)
     gMusicOff = 1;
 
     GamChooseProfile();
-    if (GamLoadProfile() != 0) {
+    const int loaded = GamLoadProfile();
+    if (loaded != 0) {
         GamFreeCatalogues();
-        EngSysLogWrite("No profile could be read or made: \"profiles\" must be a folder that can be written");
+        // A profile file that does not open was named by its own line.
+        if (loaded != PRF_LOAD_UNREADABLE)
+            EngSysLogWrite("No profile could be read or made: \"profiles\" must be a folder that can be written");
         return 1;
     }
     gShowFps = gProfileSettings.showFps;

@@ -100,6 +100,10 @@ int GamExit();
 int GamRequestQuit();
 // Appends '/' to a non-empty folder that does not end in a separator. 0.
 int GamEnsureSlash(char* folder);
+// A settings file that is there but does not open: 0 when it opens or is
+// missing, else 1 with why ("is a folder" or "cannot be read") for the line
+// that names it.
+int GamFileUnreadable(const char* path, const char** why);
 // Binds the game module's handlers into GameEntry; called once at program
 // start, before the engine runs.
 void GamBindEntries();

@@ -23,7 +23,9 @@ int GamBuildCatalogues();
 void GamFreeCatalogues();
 
 // The profile choice (start_profile.cpp): names the profile, then loads it,
-// making an unnamed one when none loads. 0, or 1 when even that fails.
+// making an unnamed one when none loads. 0, or 1 when even that fails, or
+// PRF_LOAD_UNREADABLE when the named profile's file is there but does not
+// open (no other profile is made then).
 void GamChooseProfile();
 int GamLoadProfile();
 

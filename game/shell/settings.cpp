@@ -12,6 +12,7 @@
 #include "game/shell/catalogue.h"
 #include "game/shell/control_actions.h"
 #include "game/shell/game_globals.h"
+#include "game/shell/game_main.h"
 #include "game/shell/game_random.h"
 #include "game/shell/profiles.h"
 #include "interface/engine_call.h"
@@ -402,6 +403,15 @@ int PrfLoadSettings()
     char name[PRF_TEXT_SIZE];
     const char* file = path;
     if (EngIniReadString(path, "info", "name", name, sizeof(name)) != 0) {
+        // One that is there but does not open may hold newer settings than
+        // the backup: the rider decides, not the copy.
+        const char* why = "";
+        if (GamFileUnreadable(path, &why)) {
+            char line[CAT_PATH_SIZE + 100];
+            std::snprintf(line, sizeof line, "The profile's settings file \"%s\" %s; it is left as it is", path, why);
+            EngSysLogWrite(line);
+            return PRF_LOAD_UNREADABLE;
+        }
         if (EngIniReadString(backup, "info", "name", name, sizeof(name)) != 0)
             return 1;
         if (EngSysCopyFile(backup, path) != 0)

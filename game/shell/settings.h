@@ -168,7 +168,11 @@ extern GlobalSettings gGlobalSettings;
 
 // Loads the profile gProfileName into gProfileSettings from its
 // "profile.ini", or from "profile.ini.bak" when the first has no readable
-// name (the backup is then copied back). 0, or 1 when neither is readable.
+// name (the backup is then copied back). 0, or 1 when neither is readable,
+// or PRF_LOAD_UNREADABLE, after a log line naming it, when "profile.ini" is
+// there but does not open: it is left as it is, not replaced by the older
+// backup.
+constexpr int PRF_LOAD_UNREADABLE = 2;
 int PrfLoadSettings();
 // The first profile folder under "profiles" whose "profile.ini" has a name.
 // 0, or 1 with folder (260 bytes) untouched when there is none.

@@ -162,3 +162,21 @@ int GamEnsureSlash(char* folder)
     }
     return 0;
 }
+
+int GamFileUnreadable(const char* path, const char** why)
+{
+    *why = "";
+    if (!EngSysFileExists(path))
+        return 0;
+    // The configuration reader opens any text; what it cannot open, the
+    // settings readers cannot either, and would take for missing.
+    int cfg = 0;
+    if (EngCfgOpen(&cfg, path) == 0) {
+        EngCfgClose(cfg);
+        return 0;
+    }
+    char inside[STR_PATH_SIZE + 4];
+    std::snprintf(inside, sizeof inside, "%s\\.", path);
+    *why = EngSysFileExists(inside) ? "is a folder" : "cannot be read";
+    return 1;
+}

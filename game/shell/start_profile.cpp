@@ -24,8 +24,9 @@ void GamChooseProfile()
 
 int GamLoadProfile()
 {
-    if (PrfLoadSettings() == 0)
-        return 0;
+    const int loaded = PrfLoadSettings();
+    if (loaded == 0 || loaded == PRF_LOAD_UNREADABLE)
+        return loaded;
     char path[STR_PATH_SIZE];
     GamUserPath(path, "profiles");
     EngSysMakeDir(path);

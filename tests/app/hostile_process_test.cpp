@@ -132,7 +132,7 @@ TEST_F(HostileProcessTest, AnOverlongPasswordEndsTheStartNamingItsKey)
     ChildProcess server;
     server.Start(Exe(), {"-dedicated", std::to_string(FreePort())});
     EXPECT_EQ(server.Exit(30000), 1) << server.output;
-    EXPECT_NE(server.output.find("[connection] \"password\" is longer than 31 characters"), std::string::npos)
+    EXPECT_NE(server.output.find("[connection] \"password\" is longer than 31 bytes"), std::string::npos)
         << server.output;
     EXPECT_EQ(server.output.find(password), std::string::npos) << server.output;
     EXPECT_EQ(server.output.find("Waiting - "), std::string::npos) << server.output;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/str.h"
+#include "engine/platform/plat_file.h"
 #include "game/multiplayer/mpd_host_setup.h"
 #include "game/multiplayer/srv_clients.h"
 #include "game/multiplayer/srv_event.h"
@@ -225,11 +226,14 @@ TEST_F(DedServerTest, SummaryNamesEverySettingButNeverAPassword)
 }
 
 // A password longer than its field is refused whole, naming its key: a cut
-// one would admit whoever knows its first 31 characters.
+// one would admit whoever knows its first 31 bytes. Sixteen letters of two
+// bytes each are over, and the line says bytes.
 TEST_F(DedServerTest, PasswordsLongerThanTheirFieldsFailTheStart)
 {
     const std::string fits(31, 'p');
-    const std::string over = fits + "q";
+    std::string over;
+    for (int i = 0; i < 16; ++i)
+        over += "\xC3\xA9";
     const struct {
         const char* section;
         const char* key;
@@ -246,8 +250,8 @@ TEST_F(DedServerTest, PasswordsLongerThanTheirFieldsFailTheStart)
         Put("server.ini", std::string("[") + k.section + "]\n" + k.extra + k.key + "=" + over + "\n");
         EXPECT_EQ(DedStart(), 1);
         EXPECT_EQ(gNet.starts, 0);
-        EXPECT_TRUE(Printed(std::string("Server not started: [") + k.section + "] \"" + k.key +
-                            "\" is longer than 31 characters"));
+        EXPECT_TRUE(
+            Printed(std::string("Server not started: [") + k.section + "] \"" + k.key + "\" is longer than 31 bytes"));
         for (const std::string& line : gNet.console)
             EXPECT_EQ(line.find(over), std::string::npos);
         DedShutdown();
@@ -267,6 +271,56 @@ TEST_F(DedServerTest, SetParamsNamesAnotherSettingsFile)
     gNet.params = "weekend.ini";
     ASSERT_EQ(DedStart(), 0);
     EXPECT_EQ(Text(Start(), 0), "Weekend");
+}
+
+// The file whose reads fail, as a disk or permissions would fail them.
+static std::string sFailing;
+static int FailReadingOne(int op, const char* path)
+{
+    const std::string p = path;
+    return op == PLAT_FILE_OPEN_READ && p.size() >= sFailing.size() &&
+           p.compare(p.size() - sFailing.size(), sFailing.size(), sFailing) == 0;
+}
+
+// A settings file that is there but does not open ends the start with a
+// line naming it and why, never a server on the defaults without its
+// password; a missing server.ini still means the defaults.
+TEST_F(DedServerTest, ASettingsFileThatDoesNotOpenEndsTheStart)
+{
+    const struct {
+        const char* what;
+        const char* params;
+        bool folder;
+        bool unreadable;
+        const char* line;
+    } cases[] = {
+        {"server.ini unreadable", "", false, true,
+         "Server not started: the settings file \"server.ini\" cannot be read"},
+        {"server.ini a folder", "", true, false, "Server not started: the settings file \"server.ini\" is a folder"},
+        {"params unreadable", "weekend.ini", false, true,
+         "Server not started: the settings file \"weekend.ini\" (-set params) cannot be read"},
+        {"params a folder", "weekend.ini", true, false,
+         "Server not started: the settings file \"weekend.ini\" (-set params) is a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        std::filesystem::remove_all("server.ini");
+        std::filesystem::remove_all("weekend.ini");
+        const std::string file = c.params[0] ? c.params : "server.ini";
+        gNet.params = c.params;
+        if (c.folder)
+            std::filesystem::create_directory(file);
+        else
+            Put(file, "[connection]\npassword=secret\n");
+        sFailing = file;
+        PlatFileSetFailHook(c.unreadable ? FailReadingOne : nullptr);
+        EXPECT_EQ(DedStart(), 1);
+        PlatFileSetFailHook(nullptr);
+        EXPECT_TRUE(Printed(c.line));
+        EXPECT_EQ(Start(), nullptr);
+        DedShutdown();
+    }
 }
 
 TEST_F(DedServerTest, BandwidthPresets)
@@ -377,6 +431,35 @@ TEST_F(DedServerTest, ResumeFileGivesTrackEntriesAndQualifyOrder)
     EXPECT_EQ(gSrvResume.entries[0].rearSetCount, 1);
     EXPECT_EQ(gDedResume.qualifyCount, 50);
     EXPECT_EQ(gDedResume.qualifyOrder[49], 149);
+}
+
+// A resume file the event cannot go on from ends the start on a line naming
+// it, not one blaming the tracks folder.
+TEST_F(DedServerTest, AResumeFileWithoutATrackIsNamed)
+{
+    const struct {
+        const char* what;
+        const char* content; // null: no file
+        const char* line;
+    } cases[] = {
+        {"garbled", "\x01\x02garbage\n",
+         "Server not started: the resume file \"resume.ini\" names no track ([event] \"track_id\")"},
+        {"missing", nullptr, "Server not started: the resume file \"resume.ini\" is missing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        std::filesystem::remove("resume.ini");
+        if (c.content)
+            Put("resume.ini", c.content);
+        Put("server.ini", "[event]\ntrack=alpha\n[race]\nresume=resume.ini\n");
+        EXPECT_EQ(DedStart(), 1);
+        EXPECT_TRUE(Printed(c.line));
+        for (const std::string& l : gNet.console)
+            EXPECT_EQ(l.find("tracks folder"), std::string::npos) << l;
+        EXPECT_EQ(gNet.starts, 0);
+        DedShutdown();
+    }
 }
 
 TEST_F(DedServerTest, PauseAndSaveSessions)

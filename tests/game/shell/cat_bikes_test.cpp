@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <string>
 
 #include "engine/bike/bike_checksum.h"
@@ -75,8 +77,10 @@ protected:
     void PutBike(const std::string& folder, const std::string& ini, const std::string& cfg)
     {
         Put("bikes/" + folder + "/" + folder + ".ini", ini);
-        if (!cfg.empty())
+        if (!cfg.empty()) {
             Put("bikes/" + folder + "/" + folder + ".cfg", cfg);
+            Put("bikes/" + folder + "/geom.cfg", "id = g\n");
+        }
     }
     static const BikeInfo& Bike(const char* folder)
     {
@@ -97,6 +101,8 @@ TEST_F(BikeCatalogue, KeepsBikesWhoseTyresAndRiderAreInstalled)
     PutBike("badtyre", BikeIni("Bad tyre", "superbike"), BikeCfg("wets", "racer"));
     PutBike("badrider", BikeIni("Bad rider", "superbike"), BikeCfg("slicks", "ghost"));
     PutBike("nodata", BikeIni("No data", "superbike"), "");
+    PutBike("nogeometry", BikeIni("No geometry", "superbike"), BikeCfg("slicks", "racer"));
+    std::filesystem::remove("bikes/nogeometry/geom.cfg");
     PutBike("nolength", "[data]\ncat=a\n[info]\nname=N\nshort_name=N\n", BikeCfg("slicks", "racer"));
     Put("usage.ini", "[bike]\nzeta=7\nnotyre=3\n");
     Build();
@@ -207,8 +213,11 @@ TEST_F(BikeCatalogue, ModsRootReplacesTheBikeWithItsOwnFiles)
     UseMods();
     Put("mods/bikes/B/B.ini", BikeIni("Mod bike", "supersport"));
     Put("mods/bikes/B/B.cfg", BikeCfg("slicks", "racer") + "; changed\n");
+    Put("mods/bikes/B/geom.cfg", "id = g\n");
     // Packed in the data root: counts like a plain folder.
-    PutArchive("bikes/p.pkz", {{"p/p.ini", BikeIni("Packed", "superbike")}, {"p/p.cfg", BikeCfg("slicks", "racer")}});
+    PutArchive("bikes/p.pkz", {{"p/p.ini", BikeIni("Packed", "superbike")},
+                               {"p/p.cfg", BikeCfg("slicks", "racer")},
+                               {"p/geom.cfg", "id = g\n"}});
     Build();
     ASSERT_EQ(gBikes.count, 2);
     const BikeInfo& b = Bike("b");

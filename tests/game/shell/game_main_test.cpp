@@ -21,6 +21,7 @@
 #include "game/shell/screens.h"
 #include "game/shell/settings.h"
 #include "game/shell/session_setup.h"
+#include "engine/platform/plat_file.h"
 #include "interface/engine_call.h"
 #include "tests/fake_engine/fake_engine.h"
 #include "tests/support/temp_folder.h"
@@ -252,6 +253,50 @@ TEST_F(GameMainTest, ACorruptProfileIsRestoredFromItsBackup)
     EXPECT_EQ(sEntered, (std::vector<std::string>{"home:0", "main_menu:0"}));
 }
 
+// The file whose reads fail, as permissions would fail them for a user.
+static int FailReadingAnnsProfile(int op, const char* path)
+{
+    const std::string p = path;
+    const std::string tail = "Ann/profile.ini";
+    return op == PLAT_FILE_OPEN_READ && p.size() >= tail.size() &&
+           p.compare(p.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// A profile.ini that is there but does not open may be newer than its
+// backup: it is left as it is, no other profile is made, and the start
+// ends on a line naming the file and why.
+TEST_F(GameMainTest, AProfileThatDoesNotOpenIsLeftAsItIs)
+{
+    const struct {
+        bool folder;
+        const char* why;
+    } cases[] = {{false, "cannot be read"}, {true, "is a folder"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::filesystem::remove_all("user/profiles");
+        Put("user/global.ini", "[cache]\nfolder=" + dir_ + "/cache\n[profile]\nlastprofile=Ann\n");
+        const std::string newer = "[info]\nname=Ann\nrace_number=46\n";
+        if (c.folder)
+            std::filesystem::create_directories("user/profiles/Ann/profile.ini");
+        else
+            Put("user/profiles/Ann/profile.ini", newer);
+        Put("user/profiles/Ann/profile.ini.bak", "[info]\nname=Ann\nrace_number=7\n");
+        static std::string sLastLine;
+        FakeEngineSetHandler(EC_SYS_LOG_WRITE, [](const FakeCall* call) {
+            sLastLine = static_cast<const char*>(call->slots[0].p);
+            return 0;
+        });
+        PlatFileSetFailHook(c.folder ? nullptr : FailReadingAnnsProfile);
+        EXPECT_EQ(Start(GAM_START_MENUS), 1);
+        PlatFileSetFailHook(nullptr);
+        const std::string line = sLastLine;
+        EXPECT_NE(line.find("profiles/Ann/profile.ini\" " + std::string(c.why)), std::string::npos) << line;
+        if (!c.folder)
+            EXPECT_EQ(Read("user/profiles/Ann/profile.ini"), newer);
+        EXPECT_FALSE(std::filesystem::exists("user/profiles/unnamedProfile"));
+    }
+}
+
 TEST_F(GameMainTest, ProfileChoice)
 {
     Put("user/profiles/b/profile.ini", "[info]\nname=Bea\n");
@@ -281,6 +326,15 @@ TEST_F(GameMainTest, StartFailures)
     EXPECT_EQ(Start(GAM_START_MENUS), 1);
     EXPECT_EQ(FakeEngineCountOf(EC_SYS_SET_DISPLAY_SETTINGS), displays);
     EXPECT_TRUE(sEntered.empty());
+    // The only bike lacks the geometry file its data file names: it never
+    // loads, so there is nothing to ride.
+    std::filesystem::copy(MORVALE_SOURCE_DIR "/data/bikes", "bikes", std::filesystem::copy_options::recursive);
+    for (const auto& entry : std::filesystem::directory_iterator("bikes"))
+        std::filesystem::remove(entry.path() / "geometry.cfg");
+    EXPECT_EQ(Start(GAM_START_MENUS), 1);
+    const FakeCall* log = FakeEngineLastCall(EC_SYS_LOG_WRITE);
+    ASSERT_NE(log, nullptr);
+    EXPECT_STREQ(static_cast<const char*>(log->slots[0].p), "No bike could be loaded from the bikes folder");
 }
 
 TEST_F(GameMainTest, TestingStartsTheInProgramServerOnTheParametersTrack)
