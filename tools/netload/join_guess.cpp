@@ -165,6 +165,7 @@ int main(int argc, char** argv)
         return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
     };
     std::vector<int> perSecond(static_cast<size_t>(seconds), 0);
+    int otherAnswers = 0, lastOther = 0;
     int sent = 0, riderIn = -1, riderTries = 0, lastRiderTry = -1000000, lastRound = -1000000;
     for (int now = 0; now < seconds * 1000; now = msSince(start)) {
         if (now - lastRound >= everyMs) {
@@ -189,9 +190,14 @@ int main(int argc, char** argv)
                 if (a[0] == NET_MSG_CHALLENGE && a.size() >= 2) {
                     g.challenge = a[1];
                     g.hasChallenge = true;
-                } else if (a[0] == NET_MSG_CONNECTION_ANSWER) {
+                } else if (a[0] == NET_MSG_CONNECTION_ANSWER && a.size() >= 3 && a[2] == NET_REFUSE_PASSWORD) {
                     const int second = msSince(start) / 1000;
                     ++perSecond[static_cast<size_t>(second < seconds ? second : seconds - 1)];
+                } else if (a[0] == NET_MSG_CONNECTION_ANSWER && a.size() >= 3 && a[2] == NET_REFUSE_CHALLENGE) {
+                    g.hasChallenge = false; // expired: asked for again, as a client would
+                } else if (a[0] == NET_MSG_CONNECTION_ANSWER) {
+                    ++otherAnswers;
+                    lastOther = a.size() >= 3 ? a[2] : -1;
                 }
             }
         }
@@ -217,6 +223,8 @@ int main(int argc, char** argv)
     }
     printf("%d addresses sent %d wrong passwords in %d s: %d answered, %.1f a second, at most %d in a second\n",
            addresses, sent, seconds, total, static_cast<double>(total) / seconds, most);
+    if (otherAnswers > 0)
+        printf("%d other answers to the guesses (the last refusing for reason %d)\n", otherAnswers, lastOther);
     if (riderIn >= 0)
         printf("the rider was let in %.1f s after its first try (%d tries)\n", riderIn / 1000.0, riderTries);
     else
