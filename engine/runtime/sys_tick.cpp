@@ -32,6 +32,7 @@
 #include "engine/platform/plat_file.h"
 #include "interface/key_codes.h"
 
+#include <cstdio>
 #include <cstring>
 
 static const uint32_t kBoxColour = 0x7f000000;
@@ -61,6 +62,8 @@ static struct {
     char screenshotFolder[STR_PATH_SIZE];
     int screenshotFormat;
     int hrsWidth, hrsHeight, hrsSamples;
+    // The frames of the second being counted for the log.
+    int logFrames, logMs, logLongest, logSlow;
 } sTick;
 
 void SysTickReset()
@@ -155,8 +158,10 @@ static void WriteNetStats(int elapsedMs)
 
 int SysFrameTick(int elapsedMs)
 {
-    if (!gDedicated)
+    if (!gDedicated) {
         InpUpdate(elapsedMs);
+        SysLogFrameTime(elapsedMs);
+    }
     if (sTick.netOverlayOn && InpWasKeyPressed(KEY_F7))
         sTick.netOverlayMode = (sTick.netOverlayMode + 1) % 3;
     NetTick(elapsedMs);
@@ -239,6 +244,27 @@ int SysFpsPush(int elapsedMs)
     if (sum == 0)
         sum = 1;
     return 4000 / sum;
+}
+
+// What the fps overlay shows, kept where it can be read after the run: one
+// line a second, with the longest frame and the frames a rider feels as a
+// stutter (over 80 ms).
+void SysLogFrameTime(int elapsedMs)
+{
+    if (!gLogFile)
+        return;
+    sTick.logFrames++;
+    sTick.logMs += elapsedMs;
+    if (elapsedMs > sTick.logLongest)
+        sTick.logLongest = elapsedMs;
+    if (elapsedMs > 80)
+        sTick.logSlow++;
+    if (sTick.logMs < 1000)
+        return;
+    std::fprintf(gLogFile, "Frames: %d in %d ms, mean %.1f ms, longest %d ms, %d over 80 ms\n", sTick.logFrames,
+                 sTick.logMs, static_cast<double>(sTick.logMs) / sTick.logFrames, sTick.logLongest, sTick.logSlow);
+    std::fflush(gLogFile);
+    sTick.logFrames = sTick.logMs = sTick.logLongest = sTick.logSlow = 0;
 }
 
 void SysDrawCornerText(const char* text, const char* widthTemplate, int corner)

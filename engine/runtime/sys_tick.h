@@ -44,6 +44,11 @@ int SysSetRenderStats(int on, int corner);
 // over the last four frames.
 int SysFpsPush(int elapsedMs);
 
+// Under "-log" (gLogFile open): counts one frame time and, once the frames
+// counted reach a second, writes one line on them to the log and starts
+// again. Without the log nothing is counted.
+void SysLogFrameTime(int elapsedMs);
+
 // Draws a boxed text in a corner, as wide as template (or the text itself).
 void SysDrawCornerText(const char* text, const char* widthTemplate, int corner);
 void SysDrawStatsOverlay(int elapsedMs);
