@@ -8,6 +8,7 @@
 #include "engine/bike/local_bike.h"
 #include "engine/physics/phys_file.h"
 #include "engine/physics/vehicle_wake.h"
+#include "engine/vehicles/veh_body.h"
 
 #include <cmath>
 
@@ -245,11 +246,7 @@ int BikeUpdateWake(LocalBike* bike)
     w->length = speed * speed * 0.02f;
     // The geometry file names no wake point: the wake starts at the chassis
     // frame's origin.
-    const Vec3 at = Origin(s.chassisPose);
-    Mat4 frame;
-    Mat4FromDirection(&frame, &dir, 0.0f);
-    frame.m[3] = at.x, frame.m[7] = at.y, frame.m[11] = at.z;
-    Mat4InverseRigid(&w->pose, &frame);
+    VehWakePose(&w->pose, dir, Origin(s.chassisPose));
     w->width = 0.8f;
     w->height = 1.2f;
     return 0;

@@ -615,6 +615,28 @@ TEST_F(AeroTest, OverlappingWakesTakeTheSmallerDensity)
         VehWakeUnlink(&w, bike_->world);
 }
 
+// The wake keeps the world-to-wake transform: whatever the heading, a point
+// straight behind the bike along its travel lies on the wake's -z axis.
+TEST_F(AeroTest, WakeFrameLooksAlongTheTravel)
+{
+    ASSERT_TRUE(bike_->running);
+    const Vec3 headings[] = {{1, 0, 0}, {-1, 0, 0}, {0.6f, 0, -0.8f}, {0, 0, 1}, {0.6f, 0.1f, 0.79f}};
+    for (const Vec3& h : headings) {
+        Vec3 d;
+        Vec3Normalize(&d, &h);
+        bike_->step.velocity = d * 30.0f;
+        bike_->derived.speed = 30.0;
+        ASSERT_EQ(BikeUpdateWake(bike_), 0);
+        const Vec3 o = {bike_->step.chassisPose.m[3], bike_->step.chassisPose.m[7], bike_->step.chassisPose.m[11]};
+        const Vec3 p = o - d * 5.0f;
+        Vec3 q;
+        Mat4TransformPoint(&q, &bike_->wake.pose, &p);
+        EXPECT_NEAR(q.x, 0.0f, 1e-4f) << h.x << " " << h.y << " " << h.z;
+        EXPECT_NEAR(q.y, 0.0f, 1e-4f) << h.x << " " << h.y << " " << h.z;
+        EXPECT_NEAR(q.z, -5.0f, 1e-4f) << h.x << " " << h.y << " " << h.z;
+    }
+}
+
 TEST_F(AeroTest, StalledWingOnlyDrags)
 {
     const BikeAero& a = bike_->aero;
