@@ -109,9 +109,12 @@ void TreadAndTrack(LocalBike* bike, int i, float dt, float S, float alphaRad, co
             T += c->zone_weight[z] * set->zone_temperature[z];
         const double track = world ? world->weather.trackTemperature : 20.0;
         H += c->wetness * w->thermal[3] * S * (track - T) * dt;
+        // Water may take more heat than sliding makes; cooling gives no
+        // rubber back, so only a net heat wears.
+        const double wearing = H > 0.0 ? H * comp->wearRate : 0.0;
         for (int z = 0; z < 3; z++) {
             set->zone_temperature[z] += H * c->zone_weight[z];
-            const double wear = set->zone_wear[z] + H * comp->wearRate * c->zone_weight[z];
+            const double wear = set->zone_wear[z] + wearing * c->zone_weight[z];
             set->zone_wear[z] = wear < 0.0 ? 0.0 : (wear > 1.0 ? 1.0 : wear);
         }
     }

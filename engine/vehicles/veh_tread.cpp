@@ -201,9 +201,12 @@ float VehTreadHeat(const TyreCompound* compound, float alpha, float kappa, float
 
 int VehTreadHeatApply(VehTyreRecord* record, const float shares[3], float heat, double wearRate)
 {
+    // A wet track may cool the tread more than sliding heats it; cooling
+    // takes no rubber back, so only heat wears.
+    const double wearing = heat > 0.0f ? heat * wearRate : 0.0;
     for (int j = 0; j < 3; j++) {
         record->temperature[j] += heat * shares[j];
-        record->wear[j] += heat * wearRate * shares[j];
+        record->wear[j] += wearing * shares[j];
     }
     return 0;
 }

@@ -129,7 +129,7 @@ float VehTreadHeat(const TyreCompound* compound, float alpha, float kappa, float
                    float water, double waterCooling, float trackTemperature, float treadTemperature, float dt);
 
 // The heat and the wear it brings go to the three tread zones by their
-// shares. 0.
+// shares; a net cooling lowers the temperatures and leaves the wear. 0.
 int VehTreadHeatApply(VehTyreRecord* record, const float shares[3], float heat, double wearRate);
 
 // Where a tyre marks the track: grid section, distance and lateral offset,

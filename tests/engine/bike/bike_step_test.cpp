@@ -365,6 +365,38 @@ TEST_F(BikeStepTest, LowSpeedSlipTermsFadeOutBy2Point5)
     }
 }
 
+// A hot tyre sliding on a cold, soaked track loses more heat to the water
+// than it makes (here it makes none): the tread cools and keeps its wear.
+TEST_F(BikeStepTest, WetCoolingLeavesTheWear)
+{
+    ASSERT_EQ(BikeRespawnHeld(id_, 0.0f, 120.0f, 0.0f, 0.0f, 0), 0);
+    Steps(1500);
+    BikeWheelContact& c = bike_->contact[1];
+    ASSERT_EQ(c.in_contact, 1);
+    BikeWheel& w = bike_->wheels[1];
+    for (int k = 0; k < w.tyre->compoundCount; k++) {
+        TyreCompound& comp = w.tyre->compounds[k];
+        comp.heatingFactorLong = comp.heatingFactorLat = comp.heatingFactorRoll = 0.0;
+    }
+    TyreSet& set = w.tyreSets[w.tyreSetCurrent];
+    bike_->world->weather.trackTemperature = 5.0f;
+    const float dt = 0.002f;
+    const Vec3 n = c.contact_normal, a = Col(c.tyre_frame, 2);
+    const Vec3 f = Unit(Cross(Unit(Cross(n, a), Col(c.tyre_frame, 0)), n), a);
+    for (double& t : set.zone_temperature)
+        t = 110.0;
+    for (double& x : set.zone_wear)
+        x = 0.3;
+    c.was_in_contact = c.in_contact = 1;
+    c.relax_long = c.relax_lat = 0.0f;
+    c.wetness = 1.0f;
+    c.prev_tread_bottom = c.tread_bottom - f * (20.0f * dt);
+    ASSERT_EQ(BikeTyreContact(bike_, 1, dt), 0);
+    EXPECT_LT(set.zone_temperature[1], 110.0);
+    for (double x : set.zone_wear)
+        EXPECT_GE(x, 0.3);
+}
+
 // The soft layer never gives more than its depth limit; the base and the
 // tyre take the rest.
 TEST(BikeSoftGround, LayerStopsAtItsDepthLimit)

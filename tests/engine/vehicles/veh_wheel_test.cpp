@@ -279,6 +279,15 @@ TEST(VehTreadHeat, CoolingPressureAndHeat)
     VehTreadHeatApply(&heated, shares, 4.0f, 0.1);
     EXPECT_DOUBLE_EQ(heated.temperature[0], 2.0);
     EXPECT_DOUBLE_EQ(heated.wear[2], 0.1);
+
+    // A slow tyre on a cold wet track loses more heat to the water than it
+    // makes: it cools, and keeps the wear it has.
+    const float wet = VehTreadHeat(&comp, 0.01f, 0.0f, 0.0f, 5.0f, 0.0f, 5.0f, 1.0f, 0.0025, 10.0f, 60.0f, 0.01f);
+    ASSERT_LT(wet, 0.0f);
+    VehTreadHeatApply(&heated, shares, wet, 0.1);
+    EXPECT_LT(heated.temperature[0], 2.0);
+    EXPECT_DOUBLE_EQ(heated.wear[0], 0.2);
+    EXPECT_DOUBLE_EQ(heated.wear[2], 0.1);
 }
 
 } // namespace
