@@ -145,6 +145,14 @@ static void PhyWetnessRule(PhysWorld* w, float dt)
     w->wetClock -= 10.0f;
 }
 
+// The ground-query cache's owner key of a vehicle: ids are unique only within
+// a kind, and a bike and a kart of one id must not share a slot. Ids are the
+// smallest free handles, far below 2^24.
+static int CacheOwnerKey(int kind, const void* vehicle)
+{
+    return (kind + 1) << 24 | (static_cast<const VehicleHead*>(vehicle)->globalId & 0xFFFFFF);
+}
+
 // Runs the pre-step of every vehicle of a kind's list; 1 when any asked for
 // collision and the solver (returned 0).
 static int PhyPreSteps(PhysWorld* w, int kind, float dt)
@@ -155,7 +163,7 @@ static int PhyPreSteps(PhysWorld* w, int kind, float dt)
     const int n = HndCount(list);
     for (int i = 0; i < n; i++) {
         void* v = HndGetAt(list, i, nullptr);
-        SrfCacheSetOwner(&w->surface, static_cast<const VehicleHead*>(v)->globalId);
+        SrfCacheSetOwner(&w->surface, CacheOwnerKey(kind, v));
         if (m->preStep(v, dt) == 0)
             wants = 1;
     }
@@ -171,7 +179,7 @@ static void PhyPostSteps(PhysWorld* w, int kind, float dt)
     const int n = HndCount(list);
     for (int i = 0; i < n; i++) {
         void* v = HndGetAt(list, i, nullptr);
-        SrfCacheSetOwner(&w->surface, static_cast<const VehicleHead*>(v)->globalId);
+        SrfCacheSetOwner(&w->surface, CacheOwnerKey(kind, v));
         if (m->loggerStep)
             m->loggerStep(v);
         m->postStep(v, dt);

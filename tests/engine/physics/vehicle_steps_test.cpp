@@ -7,6 +7,8 @@
 #include "engine/physics/phys_contact.h"
 #include "engine/physics/phys_vehicles.h"
 #include "engine/physics/phys_world.h"
+#include "engine/physics/track_load.h"
+#include "engine/physics/world_services.h"
 
 #include <gtest/gtest.h>
 
@@ -138,6 +140,76 @@ TEST_F(VehicleTableTest, RecordsTakeTheRegisteredSizeAndMass)
     EXPECT_EQ(PhyWorldAddVehicle(VEH_KIND_COUNT, nullptr, 1), nullptr);
     EXPECT_EQ(PhyWorldFindVehicle(VEH_KIND_COUNT, 1), nullptr);
     PhyWorldRemoveVehicle(-1, 1); // nothing
+}
+
+// Ids are unique only within a kind: a remote car and a remote kart both
+// numbered 1, each asking the ground at its own end of the demo circuit in
+// its pre-step, keep a cache slot each rather than one slot refilled for
+// whichever asked last.
+class VehicleGroundCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved_[0] = *PhyVehicleModelOf(VEH_CAR_REMOTE);
+        saved_[1] = *PhyVehicleModelOf(VEH_KART_REMOTE);
+        ASSERT_EQ(PhyInit(2, nullptr), 0);
+    }
+    void TearDown() override
+    {
+        PhyShutdown();
+        *const_cast<PhyVehicleModel*>(PhyVehicleModelOf(VEH_CAR_REMOTE)) = saved_[0];
+        *const_cast<PhyVehicleModel*>(PhyVehicleModelOf(VEH_KART_REMOTE)) = saved_[1];
+    }
+    PhyVehicleModel saved_[2] = {};
+};
+
+Vec3 gSpots[2];
+
+int AskAt(void* vehicle, int k)
+{
+    SurfaceContact c;
+    PhyGroundContact(static_cast<VehicleHead*>(vehicle)->world, gSpots[k].x, gSpots[k].z, gSpots[k].y + 0.3f, 1, &c);
+    return 1;
+}
+
+TEST_F(VehicleGroundCacheTest, SameIdOfTwoKindsKeepsTwoSlots)
+{
+    const std::string track = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/morvalepark.trp";
+    ASSERT_EQ(PhyWorldLoadTrack(1, track.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0),
+              0);
+    PhysWorld* w = PhyWorldGet(1);
+    ASSERT_NE(w->surface.walkCache, nullptr);
+    ASSERT_GT(w->surface.triangleCount, 2);
+    const auto* v = reinterpret_cast<const Vec3*>(w->surface.vertices);
+    gSpots[0] = v[w->surface.triangles[0]];
+    gSpots[1] = v[w->surface.triangles[3 * (w->surface.triangleCount - 1)]];
+    PhyVehicleModel car{}, kart{};
+    car.preStep = [](void* vehicle, float) { return AskAt(vehicle, 0); };
+    kart.preStep = [](void* vehicle, float) { return AskAt(vehicle, 1); };
+    PhyVehicleRegister(VEH_CAR_REMOTE, &car);
+    PhyVehicleRegister(VEH_KART_REMOTE, &kart);
+    int a = 0, b = 0;
+    ASSERT_NE(PhyWorldAddVehicle(VEH_CAR_REMOTE, &a, 1), nullptr);
+    ASSERT_NE(PhyWorldAddVehicle(VEH_KART_REMOTE, &b, 1), nullptr);
+    ASSERT_EQ(a, b);
+    for (int i = 0; i < 10; i++)
+        ASSERT_EQ(PhyWorldStepOnce(1, 0.002f), 0);
+    int rows = 0, held[2] = {0, 0};
+    for (const SurfaceCacheOwner& o : w->surface.walkCache->owners) {
+        if (o.key == 0)
+            continue;
+        rows++;
+        ASSERT_NE(o.slot, nullptr);
+        EXPECT_EQ(o.slot->state, 1);
+        for (int k = 0; k < 2; k++) {
+            const SurfaceCacheSlot& box = *o.slot;
+            held[k] += gSpots[k].x >= box.minX && gSpots[k].x <= box.maxX && gSpots[k].z >= box.minZ &&
+                       gSpots[k].z <= box.maxZ;
+        }
+    }
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(held[0], 1);
+    EXPECT_EQ(held[1], 1);
 }
 
 } // namespace
