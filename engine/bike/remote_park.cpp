@@ -3,9 +3,12 @@
 // so a cube about the body of its reach holds every part's bounds: when no
 // other remote bike's cube comes near and nothing of the track it could meet
 // lies inside, the pass would make no contact and no event for it, and its
-// space waits parked, where moving costs only a dirty flag. A dedicated
-// server's fifty bikes spread over the lap then cost no bounds and no mesh
-// tests each step, whatever events it records.
+// space waits parked: disabled where it stands in the world's space, so the
+// pass passes it by. It is never taken out of that space: the pass meets
+// geometry in the space's order, and a space put back would come first,
+// changing the order of contacts and events by when a bike was parked. A
+// dedicated server's fifty bikes spread over the lap then cost no pair and no
+// mesh tests each step, whatever events it records.
 #include "engine/bike/remote_bike.h"
 
 #include "engine/physics/mesh_clearance.h"
@@ -168,10 +171,22 @@ bool TrackAround(RemoteBike* r, const PhysWorld* w, unsigned category, unsigned 
     return TrackClear(w, w->track.trackSpace, category, collide, cube);
 }
 
+// An active bike's follower keeps its space enabled (it disables it only
+// with the bike hidden), so an active bike with its space disabled is one
+// parked here.
 bool Collides(const RemoteBike* r)
 {
+    return r->active && r->body && r->bike.space;
+}
+
+// Parks the space of a bike that Collides (disables it), or brings it back.
+void Park(RemoteBike* r, bool park)
+{
     dGeomID space = reinterpret_cast<dGeomID>(r->bike.space);
-    return r->active && r->body && space && dGeomIsEnabled(space);
+    if (park)
+        dGeomDisable(space);
+    else
+        dGeomEnable(space);
 }
 
 } // namespace
@@ -232,10 +247,8 @@ void BikeRemoteParkAll(PhysWorld* w)
         dSpaceID space = r->bike.space;
         if (!space)
             continue;
-        if (!Collides(r)) {
-            PhyWorldParkSpace(w, space, 1);
+        if (!Collides(r))
             continue;
-        }
         const unsigned category = static_cast<unsigned>(dGeomGetCategoryBits(reinterpret_cast<dGeomID>(space)));
         const unsigned collide = static_cast<unsigned>(dGeomGetCollideBits(reinterpret_cast<dGeomID>(space)));
         bool meets = !listed || !std::isfinite(r->reach) || (collide & others) != 0 || (category & othersCollide) != 0;
@@ -254,6 +267,6 @@ void BikeRemoteParkAll(PhysWorld* w)
                         std::fabs(a.p[2] - b.p[2]) <= apart;
             }
         }
-        PhyWorldParkSpace(w, space, meets ? 0 : 1);
+        Park(r, !meets);
     }
 }

@@ -47,6 +47,15 @@ Vec3 Position(const Mat4& m)
     return Vec3{m.m[3], m.m[7], m.m[11]};
 }
 
+// Parked: out of the collision pass, disabled where it stands in the world's
+// space (never moved out of it, so the pass meets it in the same order).
+bool Parked(const RemoteBike* r, const PhysWorld* w)
+{
+    dGeomID g = reinterpret_cast<dGeomID>(r->bike.space);
+    EXPECT_EQ(dGeomGetSpace(g), w->space);
+    return r->active && !dGeomIsEnabled(g);
+}
+
 bool Finite(const Mat4& m)
 {
     for (float v : m.m) {
@@ -459,7 +468,6 @@ TEST_F(RemoteBikeTest, RidesIntoALocalBikeAndPushesIt)
 // comes back into the collision pass as soon as it can meet something again.
 TEST_F(RemoteBikeTest, WaitsOutOfTheCollisionPassWhileItCanMeetNothing)
 {
-    auto parent = [](const RemoteBike* r) { return dGeomGetSpace(reinterpret_cast<dGeomID>(r->bike.space)); };
     // Alone in world 2, without events: nothing to meet.
     int alone = 0;
     ASSERT_EQ(CreateDemoRemote(&alone, 2), 0);
@@ -467,27 +475,27 @@ TEST_F(RemoteBikeTest, WaitsOutOfTheCollisionPassWhileItCanMeetNothing)
     ASSERT_EQ(Send(alone, State(0.0f)), 0);
     PhysWorld* w2 = PhyWorldGet(2);
     PhyWorldStep(2, PhyStepMs());
-    EXPECT_EQ(parent(r2), w2->parkSpace);
+    EXPECT_TRUE(Parked(r2, w2));
     // Events on, remote bikes meet each other: alone it still meets nothing,
     // and with a second one close by both are collided and the pass records
     // their meeting.
     w2->events.mode = 1;
     ASSERT_EQ(BikeRemoteSetMode(alone, 0), 0);
     PhyWorldStep(2, PhyStepMs());
-    EXPECT_EQ(parent(r2), w2->parkSpace);
+    EXPECT_TRUE(Parked(r2, w2));
     int other = 0;
     ASSERT_EQ(CreateDemoRemote(&other, 2), 0);
     RemoteBike* o2 = PhyWorldFindBikeRemote(other);
     ASSERT_EQ(BikeRemoteSetMode(other, 0), 0);
     ASSERT_EQ(Send(other, State(40.0f)), 0);
     PhyWorldStep(2, PhyStepMs());
-    EXPECT_EQ(parent(r2), w2->parkSpace);
-    EXPECT_EQ(parent(o2), w2->parkSpace);
+    EXPECT_TRUE(Parked(r2, w2));
+    EXPECT_TRUE(Parked(o2, w2));
     EXPECT_EQ(w2->events.count, 0);
     ASSERT_EQ(Send(other, State(0.3f)), 0);
     PhyWorldStep(2, PhyStepMs());
-    EXPECT_EQ(parent(r2), w2->space);
-    EXPECT_EQ(parent(o2), w2->space);
+    EXPECT_FALSE(Parked(r2, w2));
+    EXPECT_FALSE(Parked(o2, w2));
     EXPECT_GT(w2->events.count, 0);
     ASSERT_EQ(BikeRemoteDestroy(other), 0);
     ASSERT_EQ(BikeRemoteDestroy(alone), 0);
@@ -497,19 +505,19 @@ TEST_F(RemoteBikeTest, WaitsOutOfTheCollisionPassWhileItCanMeetNothing)
     PhysWorld* w1 = PhyWorldGet(1);
     ASSERT_EQ(Send(remote_, State(-8.0f)), 0);
     Steps(1);
-    EXPECT_EQ(parent(rb_), w1->parkSpace);
+    EXPECT_TRUE(Parked(rb_, w1));
     ASSERT_EQ(BikePlace(id_, 0.0f, 130.0f, 0.0f, 0.0f), 0);
     Steps(1);
-    EXPECT_EQ(parent(rb_), w1->space);
+    EXPECT_FALSE(Parked(rb_, w1));
     ASSERT_EQ(PhyWorldSetCollideMode(1, 1), 0);
     Steps(1);
-    EXPECT_EQ(parent(rb_), w1->parkSpace);
+    EXPECT_TRUE(Parked(rb_, w1));
     ASSERT_EQ(PhyWorldSetCollideMode(1, 0), 0);
 
     // Back from parking its bounds follow it again: it still pushes the bike.
     ASSERT_EQ(BikePlace(id_, 0.0f, 130.0f, 0.0f, 0.0f), 0);
     Steps(100);
-    EXPECT_EQ(parent(rb_), w1->space);
+    EXPECT_FALSE(Parked(rb_, w1));
     Mat4 start;
     PhyGetBodyMatrix(bike_->chassis.body, &start, nullptr);
     for (int step = 0; step < 1000; step++) {
@@ -530,7 +538,7 @@ TEST_F(RemoteBikeTest, WaitsOutOfTheCollisionPassWhileItCanMeetNothing)
 TEST_F(RemoteBikeTest, MeetsTheTrackOnlyWhereSomethingIsNear)
 {
     PhysWorld* w1 = PhyWorldGet(1);
-    auto parent = [](const RemoteBike* r) { return dGeomGetSpace(reinterpret_cast<dGeomID>(r->bike.space)); };
+
     w1->events.mode = 2;
     ASSERT_EQ(BikeRemoteSetMode(remote_, 0), 0);
     ASSERT_EQ(Send(remote_, State(0.0f)), 0);
@@ -539,7 +547,7 @@ TEST_F(RemoteBikeTest, MeetsTheTrackOnlyWhereSomethingIsNear)
     EXPECT_GT(rb_->reach, 0.5f);
     EXPECT_LT(rb_->reach, 3.0f);
     // The local bike is disabled and the straight holds no object.
-    EXPECT_EQ(parent(rb_), w1->parkSpace);
+    EXPECT_TRUE(Parked(rb_, w1));
 
     const Vec3 at = Position(rest_);
     const StaticBoxRecord boxes[2] = {{at.x + 1.5f, at.y - 1.0f, at.z, 0.0f, 1.0f, 3.0f, 1.0f},
@@ -552,7 +560,7 @@ TEST_F(RemoteBikeTest, MeetsTheTrackOnlyWhereSomethingIsNear)
     for (const auto& c : cases) {
         ASSERT_EQ(PhyWorldEnableStaticBoxes2(1, c.flags), 0);
         Steps(1);
-        EXPECT_EQ(parent(rb_), c.collided ? w1->space : w1->parkSpace) << c.flags[0] << c.flags[1];
+        EXPECT_EQ(Parked(rb_, w1), !c.collided) << c.flags[0] << c.flags[1];
     }
 }
 
@@ -638,6 +646,60 @@ uint64_t RunRemoteStream(int world, bool jumps = false)
     EXPECT_EQ(PhyWorldHashGet(world, &h), 0);
     PhyShutdown();
     return h;
+}
+
+// Three remote bikes beside a disabled local one, spread along the straight
+// and then driven together until they touch, hashed when they have met: the
+// same whether they waited parked while apart or were collided all along.
+uint64_t RunMeetingBikes(bool parking)
+{
+    EXPECT_EQ(PhyInit(2, nullptr), 0);
+    BikeRegisterModel();
+    const PhyVehicleModel saved = *PhyVehicleModelOf(VEH_BIKE_REMOTE);
+    if (!parking)
+        const_cast<PhyVehicleModel*>(PhyVehicleModelOf(VEH_BIKE_REMOTE))->beforeCollide = nullptr;
+    int local = 0;
+    EXPECT_EQ(DemoBikeCreate(&local, 1), 0);
+    EXPECT_EQ(BikeRespawnHeld(local, 0.0f, 120.0f, 0.0f, 0.0f, 0), 0);
+    LocalBike* bike = PhyWorldFindBikeLocal(local);
+    Mat4 rest;
+    PhyGetBodyMatrix(bike->chassis.body, &rest, &bike->massState.chassisCentre);
+    EXPECT_EQ(BikeDisable(local), 0);
+    PhyWorldGet(1)->events.mode = 1;
+    int ids[3] = {};
+    for (int& id : ids) {
+        EXPECT_EQ(CreateDemoRemote(&id, 1), 0);
+        EXPECT_EQ(BikeRemoteSetMode(id, 0), 0);
+    }
+    for (int step = 0; step < 1500; step++) {
+        if (step % 15 == 0) {
+            // From 30 m apart to overlapping by a metre, side by side.
+            const float t = static_cast<float>(step) / 1500.0f;
+            for (int k = 0; k < 3; k++) {
+                RemoteBikeState s;
+                std::memset(&s, 0, sizeof(s));
+                s.active = 1;
+                std::memcpy(s.pose, rest.m, sizeof(s.pose));
+                s.pose[3] += 0.1f * static_cast<float>(k);
+                s.pose[11] += (30.0f * (1.0f - t) - 1.0f) * static_cast<float>(k - 1);
+                s.velocity[2] = -20.0f * static_cast<float>(k - 1);
+                s.frontTravelRatio = s.rearTravelRatio = 0.6f;
+                EXPECT_EQ(BikeRemoteSetState(ids[k], &s), 0);
+            }
+        }
+        PhyWorldStep(1, PhyStepMs());
+    }
+    EXPECT_GT(PhyWorldGet(1)->events.count, 0);
+    uint64_t h = 0;
+    EXPECT_EQ(PhyWorldHashGet(1, &h), 0);
+    PhyShutdown();
+    *const_cast<PhyVehicleModel*>(PhyVehicleModelOf(VEH_BIKE_REMOTE)) = saved;
+    return h;
+}
+
+TEST(RemoteBikeHashTest, ParkingLeavesTheWorldAsItWas)
+{
+    EXPECT_EQ(RunMeetingBikes(true), RunMeetingBikes(false));
 }
 
 // The hash the stream reaches; a deliberate change of the remote bike's
