@@ -23,9 +23,11 @@
 #include "engine/physics/track_load.h"
 #include "engine/vehicles/car/car_create.h"
 #include "engine/vehicles/car/car_ops.h"
+#include "engine/vehicles/car/car_wheel.h"
 #include "engine/vehicles/car/local_car.h"
 #include "engine/vehicles/kart/kart_create.h"
 #include "engine/vehicles/kart/kart_ops.h"
+#include "engine/vehicles/kart/kart_wheel.h"
 #include "engine/vehicles/kart/local_kart.h"
 #include "tools/pilot/pilot.h"
 
@@ -211,6 +213,25 @@ struct RideMoments {
 // What every pilot's run keeps: the trace file, the distance along the line
 // summed tick by tick (a jump of 100 m or more is the line's wrap, not
 // travel), and the lap count with the clock of the lap's start.
+// The coolest and hottest tread zone of any tyre over a lap, so a lap line
+// shows whether the tyres kept to their working range.
+struct TreadRange {
+    double lo = 1e9, hi = -1e9;
+    void Take(const double* zones)
+    {
+        for (int z = 0; z < 3; z++) {
+            lo = std::fmin(lo, zones[z]);
+            hi = std::fmax(hi, zones[z]);
+        }
+    }
+    void Take(const VehTyreRecord* r)
+    {
+        if (r)
+            Take(r->temperature);
+    }
+    void Clear() { *this = TreadRange{}; }
+};
+
 struct PilotRun {
     FILE* trace = nullptr;
     float distance = 0.0f, lastAlong = -1.0f, lapStart = 0.0f;
@@ -281,6 +302,7 @@ int RidePilot(int id, const Options& o, const std::string& line)
     static RideMoments moments;
     int status = 0;
     float top = 0.0f, peakLean = 0.0f;
+    TreadRange tread;
     // A lap ends where the ride began; the first one starts from rest.
     for (int tick = 0; run.lap < o.laps; tick++) {
         PilotTick(&pilot);
@@ -296,16 +318,21 @@ int RidePilot(int id, const Options& o, const std::string& line)
         const float lean = static_cast<float>(bike->step.leanVertical);
         top = std::fmax(top, speed);
         peakLean = std::fmax(peakLean, std::fabs(lean));
+        for (const BikeWheel& w : bike->wheels) {
+            if (w.tyreSetCurrent >= 0 && w.tyreSetCurrent < w.tyreSetCount)
+                tread.Take(w.tyreSets[w.tyreSetCurrent].zone_temperature);
+        }
         if (run.trace)
             std::fprintf(run.trace, "%.3f,%.2f,%.3f,%.3f,%d,%.0f,%.3f,%.3f,%.3f,%.2f,%.2f\n", bike->clock, run.distance,
                          pilot.lateral, speed, bike->drive.gearbox.gear, bike->run.engineSpeed * 60.0,
                          bike->step.throttle, bike->step.frontBrake, bike->step.rearBrake, lean,
                          bike->step.steerTorque);
         if (run.LapDone(pilot)) {
-            std::printf("lap %d %.3f s top %.1f km/h peak lean %.1f deg\n", run.lap, bike->clock - run.lapStart,
-                        top * 3.6, peakLean);
+            std::printf("lap %d %.3f s top %.1f km/h peak lean %.1f deg tread %.0f..%.0f C\n", run.lap,
+                        bike->clock - run.lapStart, top * 3.6, peakLean, tread.lo, tread.hi);
             run.lapStart = bike->clock;
             top = peakLean = 0.0f;
+            tread.Clear();
         }
         if (bike->rider.fallen) {
             std::fprintf(stderr, "ride_headless: the rider fell at %.3f s, %.0f m\n", bike->clock, run.distance);
@@ -352,6 +379,7 @@ int DrivePilotKart(int id, const Options& o, const std::string& line)
     }
     int status = 0;
     float top = 0.0f, peakG = 0.0f;
+    TreadRange tread;
     for (int tick = 0; run.lap < o.laps; tick++) {
         PilotTickKart(&pilot);
         for (int k = 0; k < 15; k++) {
@@ -360,15 +388,18 @@ int DrivePilotKart(int id, const Options& o, const std::string& line)
         }
         run.Advance(pilot);
         top = std::fmax(top, kart->speed);
+        for (int w = 0; w < 4; w++)
+            tread.Take(KartWheelRecord(kart, w));
         if (run.trace)
             std::fprintf(run.trace, "%.3f,%.2f,%.3f,%.3f,%d,%.0f,%.3f,%.3f,%.3f,%.3f\n", kart->clock, run.distance,
                          pilot.lateral, kart->speed, kart->gearboxState.gear, kart->engineState.n * 60.0f,
                          pilot.throttle, pilot.brake, pilot.steer, kart->localAcceleration.x);
         if (run.LapDone(pilot)) {
-            std::printf("lap %d %.3f s top %.1f km/h peak lateral %.2f g\n", run.lap, kart->clock - run.lapStart,
-                        top * 3.6, peakG);
+            std::printf("lap %d %.3f s top %.1f km/h peak lateral %.2f g tread %.0f..%.0f C\n", run.lap,
+                        kart->clock - run.lapStart, top * 3.6, peakG, tread.lo, tread.hi);
             run.lapStart = kart->clock;
             top = peakG = 0.0f;
+            tread.Clear();
         }
         if (!std::isfinite(kart->speed) || kart->bodyPoses[1].m[5] < 0.5f || std::fabs(pilot.lateral) > 30.0f ||
             kart->clock > 600.0f * o.laps) {
@@ -470,6 +501,7 @@ int DrivePilotCar(int id, const Options& o, const std::string& line)
     }
     int status = 0;
     float top = 0.0f, peakG = 0.0f, peakBrake = 0.0f;
+    TreadRange tread;
     for (int tick = 0; run.lap < o.laps; tick++) {
         PilotTickCar(&pilot);
         for (int k = 0; k < 15; k++) {
@@ -482,15 +514,20 @@ int DrivePilotCar(int id, const Options& o, const std::string& line)
         }
         run.Advance(pilot);
         top = std::fmax(top, car->speed);
+        for (int w = 0; w < 4; w++)
+            tread.Take(CarWheelRecord(car, w));
         if (run.trace)
             std::fprintf(run.trace, "%.3f,%.2f,%.3f,%.3f,%d,%.0f,%.3f,%.3f,%.3f,%.3f,%.3f\n", car->clock, run.distance,
                          pilot.lateral, car->speed, car->drive.gearbox.engaged - 1, car->drive.engine.n * 60.0f,
                          pilot.throttle, pilot.brake, pilot.steer, car->acceleration.x, car->acceleration.z);
         if (run.LapDone(pilot)) {
-            std::printf("lap %d %.3f s (point mass %.3f s) top %.1f km/h peak lateral %.2f g braking %.2f g\n", run.lap,
-                        car->clock - run.lapStart, PlannedLapTime(pilot), top * 3.6, peakG, peakBrake);
+            std::printf("lap %d %.3f s (point mass %.3f s) top %.1f km/h peak lateral %.2f g braking %.2f g tread "
+                        "%.0f..%.0f C\n",
+                        run.lap, car->clock - run.lapStart, PlannedLapTime(pilot), top * 3.6, peakG, peakBrake,
+                        tread.lo, tread.hi);
             run.lapStart = car->clock;
             top = peakG = peakBrake = 0.0f;
+            tread.Clear();
         }
         if (!std::isfinite(car->speed) || car->chassisPose.m[5] < 0.5f || std::fabs(pilot.lateral) > 30.0f ||
             car->clock > 600.0f * o.laps) {
