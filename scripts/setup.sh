@@ -12,6 +12,7 @@ packages=(
   libsdl2-dev libopenal-dev libopenal1
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri
+  xdotool
   libfreetype-dev fonts-dejavu-core
   dpkg-dev
   clang libclang-rt-14-dev

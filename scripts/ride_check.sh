@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# The scripted check of the real program as a new user meets it: the
+# optimised build laid out afresh (a fresh profile, the shipped defaults, no
+# switch but -log), started under Xvfb on Mesa's llvmpipe, driven with
+# xdotool clicks and keys: the main menu, Testing, Start, the pit, To the
+# track, then a lap of the first track ridden with the arrow keys by the
+# keyrider plug-in. It prints the frame times the program logged for each
+# part (one "Frames:" line a second under -log), the time from Start to the
+# pit, the laps the plug-in saw, and leaves the program's screenshots (F11)
+# in the run folder.
+#
+#   scripts/ride_check.sh [run folder] [minutes of riding at most]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+run=${1:-/tmp/ride_check}
+ride_minutes=${2:-15}
+release="$top/build/release"
+command -v xdotool >/dev/null || { echo "xdotool is missing: scripts/setup.sh installs it"; exit 1; }
+[ -x "$release/app/morvale" ] && [ -f "$release/tools/keyrider/keyrider.dlo" ] ||
+  { echo "build first: scripts/build.sh (and the tools_keyrider target)"; exit 1; }
+
+rm -rf "$run"
+mkdir -p "$run/game/plugins"
+cp -a "$top/data/." "$run/game/"
+cp -a "$release/generated/." "$run/game/"
+cp "$release/app/morvale" "$run/game/morvale"
+cp "$release/tools/keyrider/keyrider.dlo" "$run/game/plugins/"
+game="$run/game"
+log="$game/log.txt"
+
+display=:$((200 + RANDOM % 300))
+Xvfb "$display" -screen 0 1280x1024x24 -noreset >"$run/xvfb.txt" 2>&1 &
+xvfb=$!
+export DISPLAY=$display
+program=0
+finish() {
+  [ "$program" != 0 ] && kill "$program" 2>/dev/null || true
+  kill "$xvfb" 2>/dev/null || true
+}
+trap finish EXIT
+sleep 2
+
+(cd "$game" && exec taskset -c 2-7 ./morvale -log >"$run/stdout.txt" 2>&1) &
+program=$!
+
+t0=$(date +%s.%N)
+mark() { echo "$(awk -v a="$(date +%s.%N)" -v b="$t0" 'BEGIN { printf "%.1f", a - b }') $(wc -l <"$log" 2>/dev/null || echo 0) $1" >>"$run/phases.txt"; }
+: >"$run/phases.txt"
+
+# The main window, and clicks at window coordinates of a 1280 x 720 client.
+window=""
+for _ in $(seq 1 120); do
+  window=$(xdotool search --name "Morvale" 2>/dev/null | head -1 || true)
+  [ -n "$window" ] && break
+  sleep 1
+done
+[ -n "$window" ] || { echo "no window"; exit 1; }
+read -r wx wy < <(xdotool getwindowgeometry "$window" | awk '/Position/ {split($2, p, ","); print p[1], p[2]}')
+# Waits until the program has logged frames again (it answers), so that no
+# click is queued behind a frozen window.
+answering() {
+  local lines
+  lines=$(grep -c "^Frames:" "$log" || true)
+  for _ in $(seq 1 1200); do
+    [ "$(grep -c "^Frames:" "$log" || true)" -gt "$lines" ] && return 0
+    sleep 0.5
+  done
+}
+click() { answering; xdotool mousemove --sync $((wx + $1)) $((wy + $2)) click 1; }
+key() { xdotool mousemove --sync $((wx + 640)) $((wy + 40)); xdotool key "$1"; }
+shot() { key F11; sleep 3; }
+
+sleep 10
+mark "main menu"
+sleep 20
+shot
+
+# Testing, then Start until the in-program server gets its port (another
+# program on this machine may hold it for a while).
+click 211 150
+sleep 5
+mark "testing set-up"
+shot
+started=""
+for _ in $(seq 1 60); do
+  answering
+  failed=$(grep -c "cannot open port" "$log" || true)
+  mark "start clicked"
+  click 551 396
+  # Clicked again only when the start failed for want of the port.
+  while ! grep -q "entering" "$log" && [ "$(grep -c "cannot open port" "$log" || true)" -eq "$failed" ]; do
+    sleep 0.5
+  done
+  grep -q "entering" "$log" && { started=1; break; }
+  sleep 10
+done
+[ -n "$started" ] || { echo "the testing server never started"; exit 1; }
+mark "pit"
+sleep 20
+shot
+
+click 1125 676
+mark "riding"
+sleep 20
+# The views: V a few times, a picture of each.
+for _ in 1 2 3 4; do
+  key v
+  sleep 4
+  shot
+done
+end=$(( $(date +%s) + ride_minutes * 60 ))
+laps=0
+while [ "$(date +%s)" -lt "$end" ]; do
+  laps=$(grep -c "^lap" "$game/keyrider.log" 2>/dev/null || true)
+  [ "$laps" -ge 2 ] && break
+  sleep 10
+done
+mark "end"
+shot
+
+# Frame times per part: the "Frames:" lines between two marks.
+echo "load: $(uptime)"
+awk -v log="$log" '
+  { when[NR] = $1; line[NR] = $2; $1 = ""; $2 = ""; name[NR] = substr($0, 3); n = NR }
+  END {
+    for (i = 1; i < n; i++) {
+      frames = 0; ms = 0; longest = 0; slow = 0; k = 0
+      while ((getline l < log) > 0) {
+        k++
+        if (k <= line[i] || k > line[i + 1] || l !~ /^Frames:/) continue
+        split(l, w, " ")
+        frames += w[2]; ms += w[4]; if (w[10] + 0 > longest) longest = w[10] + 0; slow += w[12]
+      }
+      close(log)
+      if (frames > 0)
+        printf "%-16s %6.1f s  %5d frames  %5.1f fps  mean %6.1f ms  longest %5d ms  over 80 ms: %d (%.1f%%)\n",
+          name[i], when[i + 1] - when[i], frames, frames * 1000 / ms, ms / frames, longest, slow, 100 * slow / frames
+    }
+  }' "$run/phases.txt"
+echo "Start to pit: the last 'start clicked' to 'pit' in $run/phases.txt"
+grep -E "start clicked|pit" "$run/phases.txt" | tail -2
+echo "keyrider: $(grep -c "^lap" "$game/keyrider.log" 2>/dev/null || echo 0) laps"
+grep "^lap" "$game/keyrider.log" || true
+echo "pictures: $(ls "$game"/scrshots 2>/dev/null | wc -l) in $game/scrshots"
