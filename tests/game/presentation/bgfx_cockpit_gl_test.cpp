@@ -14,6 +14,7 @@
 #include "tests/game/presentation/bgfx_fixture.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -126,6 +127,34 @@ TEST_F(CockpitPicture, DisplayHoldsTheGearAndSpeedGlyphsAndTheRevRowLights)
     std::memcpy(rgba.data(), e->workPixels, rgba.size());
     ImgWrite(MORVALE_BINARY_DIR "/cockpit_lcd.tga", IMG_WRITE_TGA, 32, rgba.data(), e->width, e->height, 0,
              IMG_ORDER_RGBA, 2);
+}
+
+// The engine-control page shows "EM:" and the map's short name: every
+// letter of it, for each of the demo bike's maps, leaves ink in its cell.
+TEST_F(CockpitPicture, EngineMapFieldShowsEachMapsName)
+{
+    const BgfxLcd& lcd = inst_.displays[0];
+    const BgfxDigitalField& f = lcd.screens[0].ecu;
+    ASSERT_GE(f.stamp, 0) << "build the fontgen_strips target";
+    ASSERT_GE(f.stamp2, 0);
+    const TextureEntry* e = MdlSlotOf(parts_.steer, lcd.material)->texture;
+    ASSERT_NE(e, nullptr);
+    for (const char* name : {"F", "R"}) { // demo1000.cfg engine/mapping0, mapping1
+        BikeTelemetry t = {};
+        t.ecuPage = 0;
+        std::memcpy(t.engineMapShortName, name, std::strlen(name) + 1);
+        DashboardData d = {};
+        ASSERT_EQ(BgfxDrawCockpitDisplay(&inst_, &t, &d), 0);
+        const std::string text = std::string("EM:") + name;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const int x0 = f.x + static_cast<int>(i) * f.spacing;
+            int ink = 0;
+            for (int y = f.y; y < f.y + 12; ++y)
+                for (int x = x0; x < x0 + f.spacing; ++x)
+                    ink += Work(e, x, y) != e->basePixels[(e->height - 1 - y) * e->width + x];
+            EXPECT_GT(ink, 4) << text << ": '" << text[i] << "' left no mark";
+        }
+    }
 }
 
 } // namespace
