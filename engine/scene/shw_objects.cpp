@@ -114,9 +114,9 @@ static int BuildNodeMap(ShadowCaster* c, const ModelInstance* scene)
     return 0;
 }
 
-// A caster from a file (path set) or a loaded resource. 1 when it is not
-// added.
-static int AddCaster(ShadowObject* s, int sceneInstance, const char* path, const char* folders, int resource)
+// A caster from a file (path set; sceneName picks one scene of it, empty or
+// null the file's first) or a loaded resource. 1 when it is not added.
+static int AddCaster(ShadowObject* s, int sceneInstance, const char* path, const char* sceneName, int resource)
 {
     const ModelInstance* scene = MdlFindInstance(sceneInstance);
     if (s->casterCount >= SHW_MAX_CASTERS || !scene)
@@ -129,7 +129,8 @@ static int AddCaster(ShadowObject* s, int sceneInstance, const char* path, const
     Mat4Identity(reinterpret_cast<Mat4*>(c->model->draw.world));
     c->model->draw.owner = c->model;
     c->model->draw.alpha = 1.0f;
-    const int failed = path ? MdlLoadFile(c->model, path, "", folders, 1) : MdlInstanceFromResource(c->model, resource);
+    const int failed = path ? MdlLoadFile(c->model, path, sceneName ? sceneName : "", nullptr, 1)
+                            : MdlInstanceFromResource(c->model, resource);
     if (failed || c->model->draw.kind != 0 || BuildNodeMap(c, scene) != 0) {
         FreeCaster(c);
         return 1;
@@ -145,10 +146,10 @@ int ShwAddCaster(int shadow, int sceneInstance, const char* path)
     return s && path ? AddCaster(s, sceneInstance, path, nullptr, 0) : 1;
 }
 
-int ShwAddCasterFolders(int shadow, int sceneInstance, const char* path, const char* textureFolders)
+int ShwAddCasterFolders(int shadow, int sceneInstance, const char* path, const char* sceneName)
 {
     ShadowObject* s = Find(gShadows, shadow);
-    return s && path ? AddCaster(s, sceneInstance, path, textureFolders, 0) : 1;
+    return s && path ? AddCaster(s, sceneInstance, path, sceneName, 0) : 1;
 }
 
 int ShwAddCasterAnimated(int shadow, int sceneInstance, int resource)
@@ -163,10 +164,10 @@ int ShwSingleAddCaster(int shadow, int sceneInstance, const char* path)
     return s && path ? AddCaster(s, sceneInstance, path, nullptr, 0) : 1;
 }
 
-int ShwSingleAddCasterFolders(int shadow, int sceneInstance, const char* path, const char* textureFolders)
+int ShwSingleAddCasterFolders(int shadow, int sceneInstance, const char* path, const char* sceneName)
 {
     ShadowObject* s = Find(gShadowsSingle, shadow);
-    return s && path ? AddCaster(s, sceneInstance, path, textureFolders, 0) : 1;
+    return s && path ? AddCaster(s, sceneInstance, path, sceneName, 0) : 1;
 }
 
 int ShwSingleAddCasterAnimated(int shadow, int sceneInstance, int resource)

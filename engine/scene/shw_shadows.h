@@ -51,14 +51,15 @@ extern HandleTable* gShadowsSingle;
 
 // Engine calls 214..224. 1 for an unknown shadow handle; adding a caster
 // also gives 1 when it is not added (20 casters, no such scene instance, a
-// model that does not load).
+// model that does not load). The Folders forms name a scene inside the
+// caster file (a part's own scene in a file holding all of the bike's).
 int ShwCreate(int* outHandle, int size);
 int ShwCreateSingle(int* outHandle, int size);
 int ShwAddCaster(int shadow, int sceneInstance, const char* path);
-int ShwAddCasterFolders(int shadow, int sceneInstance, const char* path, const char* textureFolders);
+int ShwAddCasterFolders(int shadow, int sceneInstance, const char* path, const char* sceneName);
 int ShwAddCasterAnimated(int shadow, int sceneInstance, int resource);
 int ShwSingleAddCaster(int shadow, int sceneInstance, const char* path);
-int ShwSingleAddCasterFolders(int shadow, int sceneInstance, const char* path, const char* textureFolders);
+int ShwSingleAddCasterFolders(int shadow, int sceneInstance, const char* path, const char* sceneName);
 int ShwSingleAddCasterAnimated(int shadow, int sceneInstance, int resource);
 int ShwEnableCaster(int shadow, int sceneInstance, int enable);
 int ShwDelete(int shadow);

@@ -108,6 +108,49 @@ TEST_F(ShadowTest, AddingCastersReportsWhatWasNotAdded)
     EXPECT_EQ(ShwDeleteSingle(one), 0);
 }
 
+// A file holding several parts' scenes: the Folders forms load the scene
+// they name, so each part casts its own shape and not the file's first.
+TEST_F(ShadowTest, AFoldersCasterIsTheSceneItNames)
+{
+    Write("parts.edf", MdlFixtureEdf("edf parts.edf\ntexture t 8 8 solid 1 1 1\nmaterial m t 1 1 1\n"
+                                     "scene chassis\nnode frame - 0 0 0\nnode tank frame 0 1 0\n"
+                                     "box frame m 0 0 0 2 1 1\nbox tank m 0 0 0 1 1 1\n"
+                                     "scene wheel\nnode hub - 0 0 0\nbox hub m 0 0 0 1 1 0.2\n"));
+    const int bike = Make("caster.edf");
+    int two = 0, one = 0;
+    ASSERT_EQ(ShwCreate(&two, 128), 0);
+    ASSERT_EQ(ShwCreateSingle(&one, 64), 0);
+    const struct {
+        const char* what;
+        int (*add)(int, int, const char*, const char*);
+        int shadow;
+        const char* scene;
+        int result;
+        const char* firstNode; // of the caster's model, when added
+    } cases[] = {
+        {"a later scene", ShwAddCasterFolders, two, "wheel", 0, "hub"},
+        {"case ignored", ShwAddCasterFolders, two, "WHEEL", 0, "hub"},
+        {"no scene name: the first", ShwAddCasterFolders, two, "", 0, "frame"},
+        {"null: the first", ShwAddCasterFolders, two, nullptr, 0, "frame"},
+        {"single-level", ShwSingleAddCasterFolders, one, "wheel", 0, "hub"},
+        {"a scene the file lacks", ShwAddCasterFolders, two, "fork", 1, nullptr},
+    };
+    for (const auto& c : cases) {
+        const HandleTable* table = c.add == ShwSingleAddCasterFolders ? gShadowsSingle : gShadows;
+        const auto* s = static_cast<ShadowObject*>(HndFind(table, c.shadow));
+        const int before = s->casterCount;
+        EXPECT_EQ(c.add(c.shadow, bike, "parts.edf", c.scene), c.result) << c.what;
+        if (c.result != 0) {
+            EXPECT_EQ(s->casterCount, before) << c.what;
+            continue;
+        }
+        ASSERT_EQ(s->casterCount, before + 1) << c.what;
+        const ModelLod* lod = s->casters[before].model->lods[0];
+        ASSERT_NE(lod, nullptr) << c.what;
+        EXPECT_STREQ(lod->nodes[0].name, c.firstNode) << c.what;
+    }
+}
+
 // Hidden, disabled or far: no casters, nothing to render or receive. A
 // visible caster's box is measured along the light and the receiver box
 // reaches 100 beyond it.
