@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -194,6 +195,9 @@ TEST_F(ViewsGlTest, VisorTearOffExternalAndOnboardPictures)
     printf("external: dark %.3f in the lower middle, %.3f in the lower left\n", middle, left);
     EXPECT_GT(middle, 0.04) << "the bike in the lower middle";
     EXPECT_LT(left, 0.02);
+    // At speed the chase view keeps its sky along the top.
+    auto sky = [](const Rgba& c) { return c.b > c.r + 20 && c.b > 150; };
+    EXPECT_GT(Share(external, {0, 0, 1, 0.15f}, sky), 0.9) << "sky above the chased bike";
 
     // Onboard the bottom of the picture is the cockpit: the black dash and
     // the red tank, where the external view shows road and kerb.
@@ -206,6 +210,60 @@ TEST_F(ViewsGlTest, VisorTearOffExternalAndOnboardPictures)
     EXPECT_GT(onboardCockpit, 0.4);
     EXPECT_GT(staticCockpit, 0.4);
     EXPECT_LT(externalCockpit, 0.15);
+}
+
+} // namespace
+
+namespace {
+
+// The display's clean face (modelgen.txt's W_lcd), drawn at its own colour.
+bool LcdFace(const Rgba& c)
+{
+    return std::abs(c.r - 150) <= 12 && std::abs(c.g - 168) <= 12 && std::abs(c.b - 140) <= 12;
+}
+
+// A fresh profile with the shipped view settings: the default onboard view
+// (dynamic) and the static one, standing on the straight, show the
+// instrument panel's display in the lower half of the picture, and sky above.
+TEST_F(ViewsGlTest, TheShippedOnboardViewsShowTheDash)
+{
+    LayOut();
+    ASSERT_FALSE(HasFatalFailure());
+    ui_.frameMs = 30;
+    ui_.onTrack = true;
+    // Anisotropic filtering off only: llvmpipe stalls on it, and it moves
+    // nothing in the picture.
+    UiStart(&ui_, Game(), UiDefaultProfile() + "[gfx]\nanisotropic=0\n", "-testing -log");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(UiWaitScreen(&ui_, "time_trial", 20000)) << ReadLog(Game());
+    UiStep(&ui_, 5);
+    ASSERT_TRUE(UiClick(&ui_, "testing_pit", "ID_START"));
+    ASSERT_TRUE(UiWaitScreen(&ui_, "mtrack", 3000));
+    RiderSlot* local = CliLocalSlot();
+    ASSERT_NE(local, nullptr);
+    ASSERT_EQ(BikeRespawn(local->physicsBike, 0.0f, 120.0f, 0.0f, 0.0f), 0);
+    UiStep(&ui_, 40);
+    int code = -1;
+    ViewGetViewCode(&code);
+    EXPECT_EQ(code, 1) << "the default: the dynamic onboard view";
+    const Frame dynamic = Shot("dash_dynamic");
+    for (int press = 0; press < 3 && code != 2; ++press) {
+        UiKey(&ui_, SDL_SCANCODE_V);
+        UiStep(&ui_, 5);
+        ViewGetViewCode(&code);
+    }
+    ASSERT_EQ(code, 2) << "the static onboard view";
+    const Frame fixed = Shot("dash_static");
+    auto sky = [](const Rgba& c) { return c.b > c.r + 20 && c.b > 150; };
+    for (const auto& [name, f] : {std::pair<const char*, const Frame*>{"dynamic", &dynamic}, {"static", &fixed}}) {
+        ASSERT_EQ(f->w, kWidth) << name;
+        const double lower = Share(*f, {0.25f, 0.5f, 0.75f, 1.0f}, LcdFace);
+        const double upper = Share(*f, {0, 0, 1, 0.5f}, LcdFace);
+        printf("%s onboard: display face %.4f of the lower middle, %.4f of the upper half\n", name, lower, upper);
+        EXPECT_GT(lower, 0.01) << name << ": the display in the lower middle";
+        EXPECT_EQ(upper, 0.0) << name;
+        EXPECT_GT(Share(*f, {0, 0, 1, 0.15f}, sky), 0.9) << name << ": sky along the top";
+    }
 }
 
 } // namespace
