@@ -192,6 +192,24 @@ std::vector<UigImage> UigMakeSprites()
     panel("btn_pressed.tga", 64, 32, {36, 110, 170, 255}, {40, 130, 200, 255});
     panel("tab_off.tga", 64, 32, {44, 48, 56, 255}, {56, 62, 72, 255});
     panel("tab_on.tga", 64, 32, {70, 96, 130, 255}, {96, 128, 168, 255});
+    // Spin buttons: the button's three faces with an arrow, left to step
+    // down and right to step up, so a spin never shows two blank squares.
+    const auto spinFace = [&](const char* name, int dir, Rgba face, Rgba light, Rgba arrow) {
+        Canvas c(name, 32, 32);
+        c.Panel(face, kBorder, light);
+        c.Triangle(dir, 9, arrow);
+        out.push_back(c.img);
+    };
+    constexpr Rgba kArrow = {220, 224, 232, 255};
+    constexpr Rgba kArrowLit = {255, 255, 255, 255};
+    for (int i = 0; i < 2; ++i) {
+        const int dir = i == 0 ? 2 : 3;
+        const char* const names[2][3] = {{"spin_left.tga", "spin_left_hover.tga", "spin_left_pressed.tga"},
+                                         {"spin_right.tga", "spin_right_hover.tga", "spin_right_pressed.tga"}};
+        spinFace(names[i][0], dir, {56, 64, 78, 255}, {76, 86, 102, 255}, kArrow);
+        spinFace(names[i][1], dir, {70, 96, 130, 255}, {96, 128, 168, 255}, kArrowLit);
+        spinFace(names[i][2], dir, {36, 110, 170, 255}, {40, 130, 200, 255}, kArrowLit);
+    }
     panel("slider_thumb.tga", 32, 32, {150, 160, 176, 255}, {200, 208, 220, 255});
     panel("slider_track.tga", 32, 32, {30, 34, 40, 255}, {36, 40, 48, 255});
     out.push_back(Box("check_off.tga", false));

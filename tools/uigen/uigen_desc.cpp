@@ -5,7 +5,10 @@
 //   menu <file.mnu>                 the following dialogs go into this file
 //   style <kind> <name> ... end     a template in layout syntax; $rect, $label,
 //                                   $tip, $guide, $w2 (half width) and $h2
-//                                   are filled per item
+//                                   are filled per item, and $w*<share>
+//                                   with that share of the item's width
+//                                   less the style's "sliderwidth" (list
+//                                   columns that fit any box)
 //   dialog <name> ... end           items, each on one line:
 //     grid x0 y0 cellw cellh gapx gapy
 //     <kind> <style> <NAME> (at col row [cols rows] | rect x1 y1 x2 y2)
@@ -32,6 +35,10 @@ const char* const kKinds[] = {"button",  "tab",  "spin", "slider", "checkbox", "
 // The item name, dialog name and key fields of the layout records.
 constexpr size_t kItemName = 51, kDialogName = 55, kKey = 31;
 constexpr size_t kMaxItems = 100, kMaxDialogs = 25, kMaxMenus = 50;
+
+// The empty text an item without a label shows until the game writes its
+// own: without a key the GUI would show "?????" there.
+const char* const kBlankKey = "blank";
 
 bool IsKind(const std::string& k)
 {
@@ -356,6 +363,7 @@ int UigExpandIncludes(const std::string& text, const std::string& folder, std::s
 int UigParse(const std::string& text, UigKit* kit, std::string* error)
 {
     *kit = UigKit();
+    kit->strings.emplace_back(kBlankKey, "");
     std::string menu;
     UigStyle* style = nullptr;
     UigDialog* dialog = nullptr;
@@ -457,6 +465,20 @@ int UigParse(const std::string& text, UigKit* kit, std::string* error)
     return 0;
 }
 
+namespace {
+// The width a style's scroll bar takes inside the item's box, 0 without one.
+double SliderWidth(const UigStyle& s)
+{
+    for (const auto& line : s.lines)
+        for (size_t i = 0; i + 1 < line.size(); ++i) {
+            double v = 0;
+            if (line[i] == "sliderwidth" && ParseNumber(line[i + 1], &v) == 0)
+                return v;
+        }
+    return 0;
+}
+} // namespace
+
 int UigWriteMenu(const UigKit& kit, const std::string& menu, std::string* out, std::string* error)
 {
     Writer w;
@@ -498,8 +520,13 @@ int UigWriteMenu(const UigKit& kit, const std::string& menu, std::string* out, s
                     else if (tok == "$guide")
                         fill = &item.guideKey, guided = true;
                     if (fill != nullptr) {
-                        // No text for this item: the key goes with it.
-                        if (!fill->empty()) {
+                        // No text for this item: the key goes with it; an
+                        // item's own text is never absent.
+                        if (fill == &item.labelKey && fill->empty()) {
+                            if (!pending.empty())
+                                w.Put(pending);
+                            w.Put(kBlankKey);
+                        } else if (!fill->empty()) {
                             if (!pending.empty())
                                 w.Put(pending);
                             w.Put(*fill);
@@ -518,6 +545,13 @@ int UigWriteMenu(const UigKit& kit, const std::string& menu, std::string* out, s
                         w.Put(Num((item.rect[2] - item.rect[0]) / 2));
                     } else if (tok == "$h2") {
                         w.Put(Num((item.rect[3] - item.rect[1]) / 2));
+                    } else if (tok.rfind("$w*", 0) == 0) {
+                        double share = 0;
+                        if (ParseNumber(tok.substr(3), &share) != 0 || share < 0 || share > 1) {
+                            *error = where + "style " + s->name + ": " + tok + " is no share of 0..1";
+                            return 1;
+                        }
+                        w.Put(Num(share * (item.rect[2] - item.rect[0] - SliderWidth(*s))));
                     } else if (tok != "{" && tok != "}" && !tok.empty() &&
                                std::isalpha(static_cast<unsigned char>(tok[0]))) {
                         pending = tok;

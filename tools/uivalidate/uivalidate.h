@@ -29,6 +29,12 @@ void UivLint(const std::string& uidef, std::vector<UivProblem>* problems);
 // takes. 1 when the reader cannot open the uidef.
 int UivCheckUses(const std::string& uidef, const std::vector<UivUse>& uses, std::vector<UivProblem>* problems);
 
+// What the kit shows by itself: an item with a text but no key, or a key
+// the language table lacks, would read "?????"; a list whose columns are
+// wider than its box less its scroll bar runs them off the edge. 1 when the
+// reader cannot open the uidef.
+int UivCheckShown(const std::string& uidef, std::vector<UivProblem>* problems);
+
 // Uses found in sources: literals beginning "idd_", "ID_" or "cc_" (any
 // case) and the names passed to GamOpenDialog.
 void UivScanSource(const std::string& text, const std::string& file, std::vector<UivUse>* uses);

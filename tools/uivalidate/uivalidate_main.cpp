@@ -36,6 +36,7 @@ int main(int argc, char** argv)
     std::vector<UivProblem> problems;
     UivLint(argv[1], &problems);
     UivCheckUses(argv[1], uses, &problems);
+    UivCheckShown(argv[1], &problems);
     for (const UivProblem& p : problems)
         std::printf("%s\n", UivFormat(p).c_str());
     if (!render.empty()) {

@@ -75,6 +75,33 @@ end
     EXPECT_EQ(bare.find("tooltip"), std::string::npos) << bare;
 }
 
+// An item without a label takes the empty "blank" text (a missing key would
+// show "?????"); list columns given as shares fill the box less its scroll
+// bar, and a share beyond 1 is refused.
+TEST(UigenTest, UnlabelledItemsShowNothingAndColumnSharesFitTheBox)
+{
+    const std::string list =
+        "style list cols\n  list { rect $rect numcolumns 2 columnsize0 $w*0.25 columnsize1 $w*0.75 }"
+        "\n  sliderwidth 0.02\nend\n";
+    std::string error;
+    const std::string out = Menu(list + "menu m.mnu\ndialog d\n  button main ID_X rect 0 0 0.1 0.1\n"
+                                        "  list cols ID_L rect 0.1 0.2 0.52 0.5\nend\n",
+                                 &error);
+    ASSERT_EQ(error, "");
+    EXPECT_NE(out.find("    textid blank\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("columnsize0 0.1 columnsize1 0.3"), std::string::npos) << out;
+    UigKit kit;
+    ASSERT_EQ(UigParse(kStyles + std::string("text k \"K\"\n"), &kit, &error), 0) << error;
+    std::string strings;
+    ASSERT_EQ(UigWriteStrings(kit, &strings, &error), 0) << error;
+    EXPECT_NE(strings.find("blank\n\n"), std::string::npos) << strings;
+
+    Menu(list.substr(0, list.find("$w*0.75")) + "$w*1.5 }\n  sliderwidth 0.02\nend\n" +
+             "menu m.mnu\ndialog d\n  list cols ID_L rect 0 0 0.5 0.5\nend\n",
+         &error);
+    EXPECT_NE(error.find("no share"), std::string::npos) << error;
+}
+
 TEST(UigenTest, RefusesWhatTheReaderWouldLoseOrMisread)
 {
     struct Case {
@@ -146,14 +173,14 @@ TEST(UigenTest, LanguageTextsAreCp1252OrRefused)
         else
             EXPECT_NE(error, "");
     }
-    // The table lists each key once, in first use, with its text on the next
-    // line.
+    // The table lists each key once, in first use (after the kit's own
+    // empty "blank"), with its text on the next line.
     UigKit kit;
     std::string error, str;
     ASSERT_EQ(UigParse("text a \"\xc3\xa9t\xc3\xa9\"\ntext B \"b\"\ntext A \"\xc3\xa9t\xc3\xa9\"\n", &kit, &error), 0)
         << error;
     ASSERT_EQ(UigWriteStrings(kit, &str, &error), 0);
-    EXPECT_EQ(str, "a\n\xe9t\xe9\nB\nb\n");
+    EXPECT_EQ(str, "blank\n\na\n\xe9t\xe9\nB\nb\n");
 }
 
 TEST(UigenTest, TheSpritesAreWholeAndTheSameEachTime)

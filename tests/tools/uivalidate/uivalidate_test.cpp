@@ -30,6 +30,7 @@ protected:
         std::vector<UivProblem> problems;
         UivLint("ui/ui.ui", &problems);
         UivCheckUses("ui/ui.ui", uses, &problems);
+        UivCheckShown("ui/ui.ui", &problems);
         return problems;
     }
 };
@@ -159,8 +160,8 @@ TEST_F(UivalidateTest, EachSeededFaultIsNamedWhereItIs)
          {"profiles.mnu", "idd_profiles", "ID_GUIDCOPY", "btn_hover.tga"}},
         {"a colour cut short",
          [] {
-             Replace("ui/profiles.mnu", "rect 0.25 0.2 0.75 0.8 color 215 24 18 14",
-                     "rect 0.25 0.2 0.75 0.8 color 215 24 18");
+             Replace("ui/profiles.mnu", "rect 0.25 0.2 0.75 0.8 color 255 24 18 14",
+                     "rect 0.25 0.2 0.75 0.8 color 255 24 18");
          },
          {},
          {"profiles.mnu", "idd_profiles", "ID_BACKGROUND", "takes numbers"}},
@@ -203,6 +204,23 @@ TEST_F(UivalidateTest, EachSeededFaultIsNamedWhereItIs)
          },
          {},
          {"profiles.mnu", "idd_profiles", "ID_NEW", "begins \"tip_\""}},
+        // What the player would see go wrong.
+        {"a text item without a key",
+         [] { Replace("ui/profiles.mnu", " textid profiles_title", ""); },
+         {},
+         {"profiles.mnu", "idd_profiles", "ID_TITLE", "\"?????\""}},
+        {"columns wider than their list",
+         [] { Replace("ui/garage.mnu", "numcolumns 1 columnsize0 0.345", "numcolumns 1 columnsize0 0.36"); },
+         {},
+         {"garage.mnu", "idd_setup_save", "ID_LIST", "run out"}},
+        {"a button under the frame counter",
+         [] { Replace("ui/profiles.mnu", "rect 0.51 0.62 0.62 0.68", "rect 0.91 0.0 0.99 0.04"); },
+         {},
+         {"profiles.mnu", "idd_profiles", "ID_DELETE", "frame counter"}},
+        {"two buttons in one place",
+         [] { Replace("ui/profiles.mnu", "rect 0.51 0.62 0.62 0.68", "rect 0.3 0.63 0.4 0.67"); },
+         {},
+         {"profiles.mnu", "idd_profiles", "ID_DELETE", "shares its place with ID_NEW"}},
         {"a dialog named twice",
          [] { Replace("ui/gallery.mnu", "name idd_gallery", "name IDD_PROFILES"); },
          {},
