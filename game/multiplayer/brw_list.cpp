@@ -235,9 +235,15 @@ void Restart(int dialog)
 void StartSearch(int dialog)
 {
     // The port is held when this machine hosts on the LAN port: say so over
-    // the empty list rather than show nothing.
-    const int failed = EngLanStartSearch();
-    EngGuiSetItemTextId(BrwItem(dialog, "ID_MESSAGE"), failed != 0 ? "CC_lanunavailable" : "");
+    // the empty list rather than show nothing. A refresh opens the socket
+    // again (an open one stays as it is), so the list fills once the port
+    // is free.
+    EngLanOpen();
+    const int message = BrwItem(dialog, "ID_MESSAGE");
+    if (EngLanStartSearch() != 0)
+        EngGuiSetItemTextId(message, "CC_lanunavailable");
+    else
+        EngGuiSetItemText(message, "");
 }
 
 int Click(int dialog, const char* text)
@@ -292,8 +298,6 @@ int BrwLanProc(int dialog, int message, int arg, const char* text)
         p.sortDirection = 0;
         return 1;
     case GUI_MSG_ACTIVATE:
-        if (!world)
-            EngLanOpen();
         BrwResetList();
         if (!world)
             StartSearch(dialog);

@@ -108,13 +108,26 @@ void SessionText(int kind, int session, char* text, int size)
     StrCopy(text, size, looked);
 }
 
+// A jump list shows the last mark the playback has passed; before the first
+// (or with none) it ends in "--", chosen, whose pick names no mark and jumps
+// nowhere. Without a chosen entry the pull-down would read "?????".
+void ShowPassedMark(int pull, const char* passed)
+{
+    if (passed[0] == '\0') {
+        EngGuiPullAddItem(pull, "--");
+        passed = "--";
+    }
+    EngGuiPullSelectText(pull, passed);
+}
+
 void FillSessions(int dialog)
 {
     const int pull = Item(dialog, "ID_JUMPTOSESSION");
     EngGuiPullClear(pull);
+    char passed[64] = "";
     int kind = 0, count = 0;
     if (RplGetEventKind(&kind) != 0 || (kind != 1 && kind != 2) || RplCountSessionMarks(&count) != 0)
-        return;
+        count = 0;
     for (int i = 0; i < count; ++i) {
         int session = -1, clock = 0;
         if (RplGetSessionMark(i, &session, &clock) != 0)
@@ -122,7 +135,10 @@ void FillSessions(int dialog)
         char text[64];
         SessionText(kind, session, text, sizeof text);
         EngGuiPullAddItem(pull, text);
+        if (clock <= gReplayClock.clockMs && text[0] != '\0')
+            StrCopy(passed, sizeof passed, text);
     }
+    ShowPassedMark(pull, passed);
 }
 
 void FillContacts(int dialog)
@@ -130,9 +146,10 @@ void FillContacts(int dialog)
     const int pull = Item(dialog, "ID_JUMPTOCONTACT");
     EngGuiPullClear(pull);
     const int session = CurrentSession();
+    char passed[64] = "";
     int count = 0;
     if (RplCountSpanMarks(&count, session) != 0)
-        return;
+        count = 0;
     for (int i = 0; i < count; ++i) {
         int first = 0, second = 0, clock = 0;
         if (RplGetSpanMark(i, session, &first, &second, &clock) != 0)
@@ -145,7 +162,10 @@ void FillContacts(int dialog)
         else
             std::snprintf(text, sizeof text, "%d: %d vs %d", i + 1, first, second);
         EngGuiPullAddItem(pull, text);
+        if (clock <= gReplayClock.clockMs)
+            StrCopy(passed, sizeof passed, text);
     }
+    ShowPassedMark(pull, passed);
 }
 
 void FillCameras(int dialog, const ReplayCameraList& list)

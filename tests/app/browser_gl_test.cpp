@@ -4,6 +4,7 @@
 // world and the local tab, shows a server's information, joins the open one
 // and, after a refused password, the locked one into the race pit.
 #include "tests/support/ui_drive.h"
+#include "tests/support/ui_texts.h"
 
 #include "engine/net/net_master.h"
 #include "game/shell/screens.h"
@@ -15,6 +16,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -260,6 +263,7 @@ TEST_F(BrowserTest, BothServersAreListedAndJoinedTheLockedOneWithItsPassword)
     ASSERT_TRUE(UiVisible("idd_multi_lan"));
     if (!WaitForBoth("idd_multi_lan", false, 600))
         std::printf("the LAN search found nothing: broadcasts do not come back here\n");
+    EXPECT_EQ(UiMissingTexts(), "");
 
     // Join on the open server goes through the connection page into the
     // race pit; leaving the event returns to the browser.
@@ -297,6 +301,61 @@ TEST_F(BrowserTest, BothServersAreListedAndJoinedTheLockedOneWithItsPassword)
     ASSERT_TRUE(JoinLocked()) << UiTopScreen() << "\n" << Rows("idd_multi_world");
     ASSERT_TRUE(GivePassword("secret"));
     ASSERT_TRUE(WaitTop("multi_pit", 400, nullptr)) << ReadLog(game);
+}
+
+// A server on this machine beside the program: on 54311 (or the next port
+// the LAN search broadcasts to, should another program hold it) the "Local"
+// tab lists it, every item of the tab has its text, and Join enters it.
+// The search's own socket is the default game port, 54310: while another
+// program holds it, Refresh keeps trying and the list says why it is empty.
+TEST_F(BrowserTest, AServerOnThisMachineIsFoundOnTheLanAndJoined)
+{
+    int port = 0;
+    for (int p = kLanPort + 1; p <= kLanPort + 3 && port == 0; ++p) {
+        const int s = socket(AF_INET6, SOCK_DGRAM, 0);
+        sockaddr_in6 a{};
+        a.sin6_family = AF_INET6;
+        a.sin6_port = htons(static_cast<uint16_t>(p));
+        a.sin6_addr = in6addr_any;
+        if (s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+            port = p;
+        if (s >= 0)
+            close(s);
+    }
+    if (port == 0)
+        GTEST_SKIP() << "54311 to 54313 are all held by other programs";
+    StartServer("Same Machine", port, "", 9);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string game = dir_ + "/game";
+    OpenBrowser(game, 9);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(UiClick(&ui_, "idd_server_browser", "ID_LOCAL"));
+    UiStep(&ui_, 5);
+    ASSERT_TRUE(UiVisible("idd_multi_lan"));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    std::string message;
+    while (RowOf("idd_multi_lan", "Same Machine") < 0 && std::chrono::steady_clock::now() < end) {
+        ASSERT_TRUE(UiStep(&ui_));
+        EXPECT_EQ(UiMissingTexts(), "");
+        message = UiItemText("idd_multi_lan", "ID_MESSAGE");
+        if (!message.empty()) {
+            EXPECT_NE(message.find("search cannot start"), std::string::npos) << message;
+        }
+        // A search that ended (or could not start) is started again.
+        const Control* refresh = GuiItemFromHandle(UiItem("idd_multi_lan", "ID_REFRESHLIST"));
+        if (refresh && !refresh->disabled)
+            UiClick(&ui_, "idd_multi_lan", "ID_REFRESHLIST");
+        usleep(20 * 1000);
+    }
+    const int row = RowOf("idd_multi_lan", "Same Machine");
+    ASSERT_GE(row, 0) << "port " << port << ", message \"" << message << "\"\n" << Rows("idd_multi_lan");
+    EXPECT_EQ(UiItemText("idd_multi_lan", "ID_MESSAGE"), "");
+    EXPECT_EQ(UiMissingTexts(), "");
+    ASSERT_TRUE(UiClickRow(&ui_, "idd_multi_lan", "ID_SESSIONLIST", row));
+    ASSERT_TRUE(UiClick(&ui_, "idd_server_browser", "ID_JOIN"));
+    ASSERT_TRUE(WaitTop("multi_pit", 400, nullptr)) << UiTopScreen() << ReadLog(game);
+    UiStep(&ui_, 5);
+    EXPECT_EQ(UiMissingTexts(), "");
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 // panels, the lap pull-down jumps the clock, the throttle bar follows the
 // recorded throttle and each panel matches its golden.
 #include "tests/support/ui_drive.h"
+#include "tests/support/ui_texts.h"
 
 #include "engine/bike/bike_place.h"
 #include "engine/gui/gui_runtime.h"
@@ -271,6 +272,8 @@ TEST_F(ReplayCamerasTest, ARiddenLapSeenThroughTheCamerasAndPanels)
     ASSERT_TRUE(UiClick(&ui_, "idd_replay", "ID_INFO"));
     UiStep(&ui_, 2);
     ASSERT_TRUE(UiVisible("idd_replay_info"));
+    // Every pull-down and text of the bar and the lap panel has its text.
+    EXPECT_EQ(UiMissingTexts(), "");
     ASSERT_TRUE(UiChoose(&ui_, "idd_replay_info", "ID_JUMPTOLAP", "1 - " + LapText(lap.lapMs / 1000.0f)))
         << Entries("idd_replay_info", "ID_JUMPTOLAP") << " clock " << lap.lapClock << " ms " << lap.lapMs;
     UiStep(&ui_, 2);

@@ -157,8 +157,9 @@ void InstallGui()
         return 0;
     });
     FakeEngineSetHandler(EC_GUI_SET_ITEM_TEXT_ID, [](const FakeCall* c) {
+        // The key stands for its text, as the GUI shows it.
         if (Control* p = C(c->slots[0].i))
-            p->textId = Str(c, 1);
+            p->textId = p->text = Str(c, 1);
         return 0;
     });
     FakeEngineSetHandler(EC_GUI_SET_ITEM_STATE, [](const FakeCall* c) {
@@ -826,11 +827,15 @@ TEST_F(BrwTest, ALanSearchThatCannotStartSaysWhy)
 {
     FakeEngineSetResult(EC_LAN_START_SEARCH, 1);
     Open(false);
-    EXPECT_EQ(Item(gBrwPage.lan, "ID_MESSAGE").textId, "CC_lanunavailable");
+    EXPECT_EQ(Item(gBrwPage.lan, "ID_MESSAGE").text, "CC_lanunavailable");
     EXPECT_TRUE(List().rows.empty());
+    // Once the port is free a refresh opens the socket again and searches;
+    // the message goes, leaving no text (not the GUI's "?????").
     FakeEngineSetResult(EC_LAN_START_SEARCH, 0);
+    const int opens = FakeEngineCountOf(EC_LAN_OPEN);
     Click(gBrwPage.lan, BrwLanProc, "ID_REFRESHLIST");
-    EXPECT_EQ(Item(gBrwPage.lan, "ID_MESSAGE").textId, "");
+    EXPECT_EQ(FakeEngineCountOf(EC_LAN_OPEN), opens + 1);
+    EXPECT_EQ(Item(gBrwPage.lan, "ID_MESSAGE").text, "");
     // A search under way keeps the refresh button off.
     FakeEngineSetResult(EC_LAN_IS_SEARCHING, 1);
     Draw();

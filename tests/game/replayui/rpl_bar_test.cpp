@@ -119,6 +119,9 @@ TEST_F(RplBarTest, SessionAndContactPullDownsListTheMarksAndJump)
     EXPECT_EQ(Entries("ID_JUMPTOSESSION"), (std::vector<std::string>{"CC_Practice", "CC_Race", ""}));
     // The clock stands in the race, whose contacts are listed.
     EXPECT_EQ(Entries("ID_JUMPTOCONTACT"), (std::vector<std::string>{"1: 7 vs 9", "2: 12", "3: 9"}));
+    // Each shows the last mark passed, never the text of no selection.
+    EXPECT_EQ(Ctl("idd_replay", "ID_JUMPTOSESSION").text, "CC_Race");
+    EXPECT_EQ(Ctl("idd_replay", "ID_JUMPTOCONTACT").text, "3: 9");
 
     int session = 0, markClock = 0;
     ASSERT_EQ(RplGetSessionMark(1, &session, &markClock), 0);
@@ -126,6 +129,14 @@ TEST_F(RplBarTest, SessionAndContactPullDownsListTheMarksAndJump)
     Send("idd_replay", GUI_MSG_PULL, 1, "ID_JUMPTOSESSION");
     EXPECT_EQ(gReplayClock.clockMs, markClock);
     EXPECT_EQ(gReplayClock.speed, 0);
+    // At the race's start none of its contacts is passed yet: the list ends
+    // in "--", shown, and picking it jumps nowhere.
+    Send("idd_replay", GUI_MSG_DRAW);
+    EXPECT_EQ(Ctl("idd_replay", "ID_JUMPTOSESSION").text, "CC_Race");
+    EXPECT_EQ(Entries("ID_JUMPTOCONTACT"), (std::vector<std::string>{"1: 7 vs 9", "2: 12", "3: 9", "--"}));
+    EXPECT_EQ(Ctl("idd_replay", "ID_JUMPTOCONTACT").text, "--");
+    Send("idd_replay", GUI_MSG_PULL, 3, "ID_JUMPTOCONTACT");
+    EXPECT_EQ(gReplayClock.clockMs, markClock);
 
     // A contact between 7 and 9 while following 12 turns to 7, sixty
     // milliseconds before the mark.
