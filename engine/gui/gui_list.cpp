@@ -393,23 +393,22 @@ void GuiListSort(ListState* l)
     const int column = l->sortColumn - 1;
     for (int id = 0; id < l->rowCount; id++)
         l->sortKeyOffset[id] = CellOffset(l, id, column);
-    // An exchange sort, not stable: rows with equal keys may trade places
-    // from one frame to the next.
-    for (int j = 0; j < l->rowCount; j++) {
-        for (int k = j + 1; k < l->rowCount; k++) {
-            const int a = l->sortKeyOffset[l->order[j]], b = l->sortKeyOffset[l->order[k]];
-            bool swap;
-            if (l->byValue) {
-                const int32_t va = GetInt(l->rowBytes + a + 4), vb = GetInt(l->rowBytes + b + 4);
-                swap = l->descending ? vb > va : vb < va;
-            } else {
-                const int c = StrICmp1252(CellText(l, a), CellText(l, b));
-                swap = l->descending ? c < 0 : c > 0;
-            }
-            if (swap)
-                std::swap(l->order[j], l->order[k]);
+    // Rows of equal keys keep the order they were added in, whatever the
+    // order before: a list sorted every frame must not shuffle its ties.
+    const auto before = [l](int x, int y) {
+        const int a = l->sortKeyOffset[x], b = l->sortKeyOffset[y];
+        int c = 0;
+        if (l->byValue) {
+            const int32_t va = GetInt(l->rowBytes + a + 4), vb = GetInt(l->rowBytes + b + 4);
+            c = va < vb ? -1 : va > vb ? 1 : 0;
+        } else {
+            c = StrICmp1252(CellText(l, a), CellText(l, b));
         }
-    }
+        if (c != 0)
+            return l->descending ? c > 0 : c < 0;
+        return x < y;
+    };
+    std::sort(l->order, l->order + l->rowCount, before);
     if (remembered >= 0)
         l->selectedIndex = PositionOf(l, remembered);
 }

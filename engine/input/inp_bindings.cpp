@@ -262,6 +262,10 @@ int InpGetControlDesc(int id, BindingDesc* out)
     out->inputCount = c->inputCount;
     if (b.source == INPUT_SOURCE_JOYSTICK) {
         InpGetJoystickCaption(b.deviceIndex, out->deviceCaption, sizeof(out->deviceCaption));
+        // A pad no controller profile knows is named as it names itself, so
+        // that its bindings read "<pad> Axis1 <>" and not "J1 Axis1 <>".
+        if (out->deviceCaption[0] == '\0')
+            InpGetJoystickProduct(b.deviceIndex, out->deviceCaption, sizeof(out->deviceCaption));
     } else if (b.source == INPUT_SOURCE_PLUGIN) {
         if (const PluginController* p = IplGetController(b.deviceIndex))
             StrCopy(out->deviceCaption, sizeof(out->deviceCaption), p->caption);

@@ -14,6 +14,8 @@
 
 static const char* const kSlotNames[INP_JOY_SLOTS] = {"X", "Y", "Z", "Rx", "Ry", "Rz", "Slider1", "Slider2"};
 static const int kReopenPolls = 120; // a gone device is looked for about every two seconds
+// The platform layer's raw axis readings.
+static const int kRawAxisMin = -32768, kRawAxisMax = 32767;
 
 static JoystickTable sJoy;
 
@@ -129,8 +131,14 @@ void InpBindSavedCalibration()
         StrCopy(e.product, sizeof(e.product), j.product);
         e.axisCount = j.axisCount;
         std::memcpy(e.axisList, j.axisList, sizeof(e.axisList));
-        for (int s = 0; s < INP_JOY_SLOTS; s++)
+        for (int s = 0; s < INP_JOY_SLOTS; s++) {
             sJoy.joysticks[i].slots[s].usesWorking = 0;
+            // Until calib.txt or a controller profile says better, an axis
+            // spans the whole raw range about 0: a pad nobody calibrated
+            // can still be captured and ridden.
+            if (j.slots[s].present)
+                e.axes[s] = {kRawAxisMin, kRawAxisMax, 0};
+        }
     }
 }
 

@@ -178,6 +178,27 @@ int NearestResolution(int w, int h, int* exact)
     return best;
 }
 
+// Puts (w, h) into the list before the first larger entry (by area, then
+// width); its index.
+int InsertResolution(int w, int h)
+{
+    OptionsState& s = gOptionsState;
+    const long long area = static_cast<long long>(w) * h;
+    int at = 0;
+    while (at < s.resolutionCount) {
+        const OptResolution& r = s.resolutions[at];
+        const long long a = static_cast<long long>(r.width) * r.height;
+        if (a > area || (a == area && r.width > w))
+            break;
+        ++at;
+    }
+    for (int i = s.resolutionCount; i > at; --i)
+        s.resolutions[i] = s.resolutions[i - 1];
+    s.resolutions[at] = OptResolution{w, h};
+    ++s.resolutionCount;
+    return at;
+}
+
 int FindValue(const int* values, int count, int value)
 {
     for (int i = 0; i < count; i++)
@@ -203,6 +224,13 @@ void OnOpen(int dialog)
     const int th = p.x != 0 && p.y != 0 ? p.y : dh;
     int exact = 0;
     s.resolutionIndex = NearestResolution(tw, th, &exact);
+    // A window may have any size: one that is no display mode is offered as
+    // it is, so that Done with nothing changed asks for no display change.
+    if (s.resolutionCount > 0 && !exact && p.fullscreen != 1 && tw > 0 && th > 0 &&
+        s.resolutionCount < OPT_RESOLUTION_ROOM) {
+        s.resolutionIndex = InsertResolution(tw, th);
+        exact = 1;
+    }
     if (s.resolutionCount > 0 && !exact)
         s.changed = 1;
     ShowDesktop(dialog);
@@ -210,17 +238,20 @@ void OnOpen(int dialog)
     // Without any mode the profile's own mode is kept (and saved): nothing
     // fell back, so nothing is marked.
     const int listed = s.resolutionCount > 0;
+    // Depth and rate count in full screen only; a window falling back on
+    // them changes nothing the player would see.
+    const int fallbackCounts = listed && p.fullscreen == 1;
     ListDepths();
     s.depthIndex = FindValue(s.depths, s.depthCount, p.bpp);
     if (s.depthIndex < 0) {
         s.depthIndex = 0;
-        s.changed |= listed;
+        s.changed |= fallbackCounts;
     }
     ListRates();
     s.rateIndex = FindValue(s.rates, s.rateCount, p.refresh);
     if (s.rateIndex < 0) {
         s.rateIndex = 0;
-        s.changed |= listed;
+        s.changed |= fallbackCounts;
     }
     ShowModeTexts(dialog);
 

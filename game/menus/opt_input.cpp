@@ -4,6 +4,7 @@
 // the preload shift mode ("idd_input2_options"), and the replay camera and
 // interface actions ("idd_input3_options").
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "engine/core/maths.h"
@@ -15,8 +16,9 @@
 #include "interface/engine_call.h"
 
 static struct {
-    int guideCalibration; // 1 once the calibration hint was dismissed
-    int guideControls;    // 1 once the controls hint was dismissed
+    int guideCalibration;   // 1 once the calibration hint was dismissed
+    int guideControls;      // 1 once the controls hint was dismissed
+    uint32_t profilesShown; // what the profile pull-down holds; 0 to fill it
 } sInput;
 
 namespace {
@@ -167,6 +169,7 @@ int OnInputOpen(int dialog)
     OptionsState& s = gOptionsState;
     s.inputDialog = dialog;
     s.filterRow = CTRL_LEAN;
+    sInput.profilesShown = 0;
     EngInpBeginCalibration();
     SetSliderSteps(dialog, "ID_DEADZONE", 50);
     SetSliderSteps(dialog, "ID_LINEARITY", 200);
@@ -243,12 +246,33 @@ int OnInputActivate(int dialog)
     return 1;
 }
 
+uint32_t HashText(uint32_t hash, const char* text)
+{
+    for (const char* c = text; *c; ++c)
+        hash = (hash ^ static_cast<unsigned char>(*c)) * 16777619u;
+    return (hash ^ 0xffu) * 16777619u;
+}
+
+// Refilled only when the profiles or the choice change: a refill each draw
+// would close the open list under the pointer.
 void FillProfiles(int dialog)
 {
     const int pull = MenuItem(dialog, "ID_CONTROLLERPROFILE");
-    EngGuiPullClear(pull);
     int count = 0;
     EngInpGetProfileCount(&count);
+    uint32_t hash = HashText(2166136261u, gOptionsState.controllerProfile);
+    char name[256];
+    for (int i = 0; i < count; i++) {
+        name[0] = '\0';
+        EngInpGetProfileName(i, name);
+        name[sizeof name - 1] = '\0';
+        hash = HashText(hash, name);
+    }
+    hash |= 1u;
+    if (hash == sInput.profilesShown)
+        return;
+    sInput.profilesShown = hash;
+    EngGuiPullClear(pull);
     if (count <= 0) {
         EngGuiPullAddItem(pull, "--------");
         EngGuiPullSelectText(pull, "--------");
@@ -256,8 +280,9 @@ void FillProfiles(int dialog)
     }
     bool found = false;
     for (int i = 0; i < count; i++) {
-        char name[256] = "";
+        name[0] = '\0';
         EngInpGetProfileName(i, name);
+        name[sizeof name - 1] = '\0';
         EngGuiPullAddItem(pull, name);
         found = found || StrICmp1252(name, gOptionsState.controllerProfile) == 0;
     }
@@ -325,7 +350,9 @@ int OnInputSlider(int dialog, const char* item)
     } else if (Is(item, "ID_DEADZONE")) {
         float d = 0;
         EngInpGetControlDeadzone(control, &d);
-        if (v != MthRoundInt(100.0 * d)) {
+        // Compared on the slider's own scale: a dead zone beyond its end
+        // shows at the end and is left alone until the slider moves.
+        if (v != OptDeadzoneToSlider(d)) {
             EngInpSetControlDeadzone(control, OptSliderToDeadzone(v));
             s.changed = 1;
         }

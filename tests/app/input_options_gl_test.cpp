@@ -154,8 +154,16 @@ TEST_F(InputOptionsTest, KeysAndAPadAxisAreCapturedCalibratedAndShownLive)
     ASSERT_TRUE(UiClick(&ui_, "idd_options", "ID_INPUT_TAB"));
     ASSERT_TRUE(UiVisible("idd_input_options"));
 
-    // A pad never calibrated has no axis range, so it is calibrated first:
-    // the dialog follows the axis through its travel.
+    // A pad without calib.txt reads its whole raw range, so it is captured
+    // at once, and named as it names itself.
+    ASSERT_TRUE(UiClick(&ui_, "idd_input_options", "ID_LEAN"));
+    UiJoystickAxis(&ui_, 0, 0, -32768);
+    UiStep(&ui_, 2);
+    EXPECT_FALSE(UiVisible("idd_wait_control"));
+    EXPECT_EQ(UiItemText("idd_input_options", "ID_LEAN"), "Morvale Test Pad Axis1 <>");
+    UiJoystickAxis(&ui_, 0, 0, 0);
+
+    // Calibrating: the dialog follows the axis through its travel.
     ASSERT_TRUE(UiClick(&ui_, "idd_input_options", "ID_CALIBRATION"));
     ASSERT_TRUE(UiVisible("idd_calibration"));
     EXPECT_EQ(gOptionsState.calibrating, 1);
@@ -180,8 +188,8 @@ TEST_F(InputOptionsTest, KeysAndAPadAxisAreCapturedCalibratedAndShownLive)
     UiJoystickAxis(&ui_, 0, 0, -32768);
     UiStep(&ui_, 2);
     EXPECT_FALSE(UiVisible("idd_wait_control"));
-    // The pad's profile gives no captions, so the pad and axis are numbered.
-    EXPECT_EQ(UiItemText("idd_input_options", "ID_LEAN"), "J1 Axis1 <>");
+    // No profile gives captions: the pad by its own name, the axis numbered.
+    EXPECT_EQ(UiItemText("idd_input_options", "ID_LEAN"), "Morvale Test Pad Axis1 <>");
     // An axis eases by itself: no smoothing on top.
     int smooth = -1;
     float press = 0, release = 0;

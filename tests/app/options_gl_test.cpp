@@ -18,6 +18,10 @@
 #include <cstdlib>
 #include <vector>
 
+// The options screen's own test of a display change; its header brings the
+// game's settings, whose render record the renderer's header also names.
+int OptDisplayModeChanged();
+
 namespace {
 
 constexpr float kVoiceGain = 0.5f;
@@ -131,18 +135,25 @@ TEST_F(OptionsTest, SliderRadioAndSpinAreAppliedSavedAndTheModeTriedRestoredAndK
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_FALSE(UiVisible("idd_misc_options"));
     ComparePanel("options_graphic");
-    ASSERT_GE(s.resolutionCount, 1);
-    const OptResolution nearest = s.resolutions[s.resolutionIndex];
-    EXPECT_EQ(UiItemText("idd_graphic_options", "ID_RESOLUTION"),
-              std::to_string(nearest.width) + "x" + std::to_string(nearest.height));
+    ASSERT_GE(s.resolutionCount, 2);
+    // The window's 1280 x 720 is no display mode (the display has one), yet
+    // the page offers it as it is: Done as it stands would ask for no
+    // display change.
+    EXPECT_EQ(UiItemText("idd_graphic_options", "ID_RESOLUTION"), "1280x720");
+    EXPECT_EQ(OptDisplayModeChanged(), 0);
     EXPECT_EQ(UiItemText("idd_graphic_options", "ID_TEXTUREFILTER"), "Trilinear");
     EXPECT_EQ(gRenderOptions.words[2].i, 1);
     ASSERT_TRUE(UiClickSpin(&ui_, "idd_graphic_options", "ID_TEXTUREFILTER", false));
     EXPECT_EQ(s.textureFilter, 0);
     EXPECT_EQ(UiItemText("idd_graphic_options", "ID_TEXTUREFILTER"), "Bilinear");
-    // The window's 1280 x 720 is no display mode (the display has one), so
-    // the page chose the nearest: the mode Done puts on trial.
-    const OptResolution chosen = nearest;
+    EXPECT_EQ(OptDisplayModeChanged(), 0);
+    // The display's own mode, a step away: the mode Done puts on trial.
+    const bool up = s.resolutionIndex + 1 < s.resolutionCount;
+    ASSERT_TRUE(UiClickSpin(&ui_, "idd_graphic_options", "ID_RESOLUTION", up));
+    const OptResolution chosen = s.resolutions[s.resolutionIndex];
+    EXPECT_EQ(UiItemText("idd_graphic_options", "ID_RESOLUTION"),
+              std::to_string(chosen.width) + "x" + std::to_string(chosen.height));
+    EXPECT_EQ(OptDisplayModeChanged(), 1);
 
     // View and aids, as they open.
     ShowTab("ID_OTHERS_TAB", "idd_others_options");

@@ -225,7 +225,8 @@ TEST_F(TimeTrialLapsTest, RiddenLapsFillTheTableAndSaveAsATrainerAndALapRecord)
     EXPECT_EQ(gTrainerSlots[slot].inUse, 0);
 
     // Settings opens over the pit's view and Done returns to the pit. The
-    // window's size is no display mode, so Done asks to keep the nearest.
+    // window's size is no display mode, yet nothing was changed: Done asks
+    // nothing.
     ASSERT_TRUE(UiClick(&ui_, "testing_pit", "ID_SETTINGS"));
     ASSERT_TRUE(UiWaitScreen(&ui_, "settings", 30)) << UiTopScreen();
     UiStep(&ui_, 3);
@@ -233,8 +234,7 @@ TEST_F(TimeTrialLapsTest, RiddenLapsFillTheTableAndSaveAsATrainerAndALapRecord)
     EXPECT_FALSE(UiVisible("testing_pit"));
     ASSERT_TRUE(UiClick(&ui_, "idd_options", "ID_DONE"));
     UiStep(&ui_, 3);
-    ASSERT_TRUE(UiVisible("idd_switch"));
-    ASSERT_TRUE(UiClick(&ui_, "idd_switch", "ID_YES"));
+    EXPECT_FALSE(UiVisible("idd_switch"));
     ASSERT_TRUE(UiWaitScreen(&ui_, "time_trial", 30)) << UiTopScreen();
     UiStep(&ui_, 3);
     EXPECT_TRUE(UiVisible("testing_pit"));

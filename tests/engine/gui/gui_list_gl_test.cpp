@@ -145,6 +145,19 @@ TEST_F(ListGl, SortsByTextIgnoringCaseAndByValueBothWaysKeepingTheSelection)
     EXPECT_EQ(Shown(), "aa,abc,ABD,b");
 }
 
+// Equal keys stand in the order their rows were added, either way and after
+// any earlier order: sorted again every frame, ties must not trade places.
+TEST_F(ListGl, TiesKeepTheOrderTheRowsWereAddedIn)
+{
+    AddRows({"x", "B", "a", "b", "A", "c"});
+    for (const int descending : {0, 1, 0}) {
+        ASSERT_EQ(GuiListSetSort(list_, 0, descending, 0), 0);
+        Drawn();
+        Drawn();
+        EXPECT_EQ(Shown(), descending ? "x,c,B,b,a,A" : "a,A,B,b,c,x") << descending;
+    }
+}
+
 TEST_F(ListGl, DeletingARowLowersTheIdsAboveItAndTheSelectionFollows)
 {
     AddRows({"r0", "r1", "r2", "r3", "r4"});

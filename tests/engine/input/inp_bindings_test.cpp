@@ -99,6 +99,13 @@ TEST_F(ControlsTest, DescCarriesKeyCharactersAndCaptions)
     EXPECT_STREQ(d.deviceCaption, "Race wheel");
     EXPECT_STREQ(d.inputs[0].caption, "D-pad");
     EXPECT_EQ(d.inputs[0].extra, 5);
+    // Without a profile's caption a pad goes by its own product name.
+    InpSetJoystickCaption(0, "");
+    char product[100] = "";
+    InpGetJoystickProduct(0, product, sizeof product);
+    ASSERT_NE(product[0], '\0');
+    ASSERT_EQ(InpGetControlDesc(hat, &d), 0);
+    EXPECT_STREQ(d.deviceCaption, product);
     EXPECT_EQ(InpGetControlDesc(0, &d), 1);
     EXPECT_EQ(d.source, 0);
 }

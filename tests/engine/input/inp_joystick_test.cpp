@@ -130,17 +130,24 @@ TEST_F(JoystickTest, CalibrationFromMovedAxes)
     EXPECT_EQ(c->centre, 0);
     SetAxis(0, 0, -10000);
     EXPECT_FLOAT_EQ(InpCalibrate(c, InpGetJoystickSlotRaw(0, 0)), -0.5f);
-    // Cancel goes back to the saved (all-zero) calibration; commit keeps it.
+    // Cancel goes back to the saved calibration: before any, the whole raw
+    // range about 0, so that a pad nobody calibrated still reads. Commit
+    // keeps the new one.
     InpCancelCalibration();
-    EXPECT_EQ(InpGetAxisCalibration(0, 0)->max, 0);
+    c = InpGetAxisCalibration(0, 0);
+    EXPECT_EQ(c->min, -32768);
+    EXPECT_EQ(c->max, 32767);
+    EXPECT_EQ(c->centre, 0);
+    SetAxis(0, 0, -16384);
+    EXPECT_FLOAT_EQ(InpCalibrate(c, InpGetJoystickSlotRaw(0, 0)), -0.5f);
     InpBeginCalibration();
     SetAxis(0, 0, 0);
     InpResetAxisRanges();
-    SetAxis(0, 0, 32767), InpWidenAxisRanges();
+    SetAxis(0, 0, 30000), InpWidenAxisRanges();
     SetAxis(0, 0, 0);
     InpStoreAxisCalibration();
     InpCommitCalibration();
-    EXPECT_EQ(InpGetAxisCalibration(0, 0)->max, 32767);
+    EXPECT_EQ(InpGetAxisCalibration(0, 0)->max, 30000);
     // A pedal at rest at its minimum has no negative half.
     const AxisCalibration pedal{-32768, 32767, -32768};
     EXPECT_EQ(InpCalibrate(&pedal, -32768), 0.0f);

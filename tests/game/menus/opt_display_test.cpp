@@ -126,16 +126,22 @@ TEST_F(OptDisplayTest, TheSavedSizePicksTheNearestResolution)
 {
     struct SizeCase {
         const char* what;
-        int x, y;
+        int x, y, fullscreen;
         bool empty;
         const char* shown;
         int changed;
+        const char* below; // one step down, or null
     };
     const SizeCase cases[] = {
-        {"exact", 1280, 720, false, "1280x720", 0},
-        {"nearest", 1366, 768, false, "1360x768", 1},
-        {"0 x 0 takes the desktop", 0, 0, false, "1920x1080", 0},
-        {"empty list", 1280, 720, true, "-", 0},
+        {"exact", 1280, 720, 1, false, "1280x720", 0, nullptr},
+        {"nearest", 1366, 768, 1, false, "1360x768", 1, nullptr},
+        {"0 x 0 takes the desktop", 0, 0, 1, false, "1920x1080", 0, nullptr},
+        // A window keeps a size that is no mode, in order among the modes,
+        // and its depth and rate (full screen's only) fall back unmarked:
+        // Done asks for no display change.
+        {"window of no mode", 1366, 768, 0, false, "1366x768", 0, "1360x768"},
+        {"borderless of no mode", 1000, 700, 2, false, "1000x700", 0, "1000x700"},
+        {"empty list", 1280, 720, 1, true, "-", 0, nullptr},
     };
     for (const SizeCase& c : cases) {
         CloseAll();
@@ -145,9 +151,16 @@ TEST_F(OptDisplayTest, TheSavedSizePicksTheNearestResolution)
             gModes.clear();
         gOptionsState = OptionsState{};
         gProfileSettings.x = c.x, gProfileSettings.y = c.y, gProfileSettings.refresh = 0;
+        gProfileSettings.fullscreen = c.fullscreen;
         Open(kGraphic, OptGraphicProc);
         EXPECT_EQ(Ctl(kGraphic, "ID_RESOLUTION").text, c.shown) << c.what;
         EXPECT_EQ(gOptionsState.changed, c.changed) << c.what;
+        if (c.fullscreen != 1)
+            EXPECT_EQ(OptDisplayModeChanged(), 0) << c.what;
+        if (c.below) {
+            Send(kGraphic, GUI_MSG_SPIN, "ID_RESOLUTION", 0);
+            EXPECT_EQ(Ctl(kGraphic, "ID_RESOLUTION").text, c.below) << c.what;
+        }
     }
     // The desktop is named while the chosen size differs from it.
     EXPECT_EQ(gOptionsState.resolutionIndex, 0);

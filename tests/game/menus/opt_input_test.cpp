@@ -312,8 +312,16 @@ TEST_F(OptInputTest, ShapingSlidersWriteTheFilterRow)
     EXPECT_EQ(Ctl(kInput, "ID_GAIN").steps, 100);
     EXPECT_EQ(Ctl(kInput, "ID_GAIN").value, 50);
     const int brake = gOptionsState.ridingWork[CTRL_BRAKE];
-    // The same value again is no change.
+    // The same value again is no change, nor is a dead zone beyond the
+    // slider's end shown at that end.
     Slide("ID_DEADZONE", Ctl(kInput, "ID_DEADZONE").value);
+    EXPECT_EQ(gOptionsState.changed, 0);
+    float wide = 0;
+    EngInpSetControlDeadzone(brake, 0.7f);
+    OptShowFilters(G().dialogs[kInput]);
+    Slide("ID_DEADZONE", Ctl(kInput, "ID_DEADZONE").value);
+    EngInpGetControlDeadzone(brake, &wide);
+    EXPECT_FLOAT_EQ(wide, 0.7f);
     EXPECT_EQ(gOptionsState.changed, 0);
     Slide("ID_DEADZONE", 20);
     float v = 0;
@@ -465,6 +473,11 @@ TEST_F(OptInputTest, WithoutProfilesThePullDownShowsDashes)
     EXPECT_EQ(pull.entries, (std::vector<std::string>{"--------"}));
     Choose(kInput, "ID_CONTROLLERPROFILE", "--------");
     EXPECT_EQ(gOptionsState.changed, 0);
+    // Later draws leave the list alone: a refill would close it while open.
+    const int clears = FakeEngineCountOf(EC_GUI_PULL_CLEAR);
+    Send(kInput, GUI_MSG_DRAW, "");
+    Send(kInput, GUI_MSG_DRAW, "");
+    EXPECT_EQ(FakeEngineCountOf(EC_GUI_PULL_CLEAR), clears);
 }
 
 TEST_F(OptInputTest, RiderTrackingGreysTheRiderLeanButtons)
