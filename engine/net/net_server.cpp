@@ -141,7 +141,8 @@ int NetServerOpen(const ServerSettings* s, NetServerCallback callback)
             SockClose(loop);
         if (udp >= 0)
             SockClose(udp);
-        PlatLogError("server: cannot open port %u", static_cast<unsigned>(port));
+        // The caller says so: a dedicated start in its closing line, the
+        // menus on their page.
         return 1;
     }
     gSrv.loopSocket = loop;

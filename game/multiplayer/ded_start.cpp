@@ -59,11 +59,11 @@ void Print(const char* text)
     DedConsolePrint(text);
 }
 
-// Printed and logged: the log's last line is what the engine reports when
-// the start fails.
+// Why the start failed: into the log only, whose last line the engine's
+// closing "did not start" line on the error output names; printed here too,
+// the player would read the reason twice.
 void Fail(const char* text)
 {
-    EngSysConsolePrint(text);
     EngSysLogWrite(text);
 }
 
@@ -125,8 +125,13 @@ void ReadFolder(const char* section, const char* key, const char* userTail, char
 {
     char def[260];
     std::snprintf(def, sizeof def, "%s%s", gGameUserDir, userTail);
-    StrCopy(out, 260, def);
-    ReadText(sStart.file, section, key, out, 260);
+    // An empty value is no folder: it would put the files beside the
+    // program and print a folder of nothing.
+    char value[260] = "";
+    if (ReadText(sStart.file, section, key, value, sizeof value) == 0 && value[0] != '\0')
+        StrCopy(out, 260, value);
+    else
+        StrCopy(out, 260, def);
     GamEnsureSlash(out);
 }
 
@@ -612,8 +617,7 @@ int StartNetwork(EventSettings& e)
     if (EngNetServerStart(d.sessionName, d.password[0] ? 1 : 0, d.password, d.adminPassword[0] ? 1 : 0, d.adminPassword,
                           d.maxClients, rate, d.maxPing, d.pollsDisabled, d.location, &e, static_cast<int>(sizeof e),
                           d.ratingClass, d.motd, 0, nullptr, nullptr, nullptr, nullptr, 0) != 0) {
-        // The network layer has named the port on the error output.
-        Fail("Server not started: its game port (\"-dedicated\") cannot be opened; another server may hold it");
+        Fail("Server not started: it cannot open its game port (\"-dedicated\"); another server may hold it");
         return 1;
     }
     // The network layer starts the event at once; a first track that does

@@ -70,7 +70,12 @@ int GamOpenFirstScreen(int startMode)
         EngSysGetConnectAddress(text);
         text[sizeof(text) - 1] = '\0';
         if (EngNetAddressEquals(gJoinAddress, text) != 0) {
-            EngSysLogWrite("The \"-directconnect\" address is not an address");
+            char line[200];
+            std::snprintf(line, sizeof line,
+                          "The \"-directconnect\" address \"%.63s\" is not an address: it reads host:port, "
+                          "for example 192.168.1.20:54310",
+                          text);
+            EngSysLogWrite(line);
             return 1;
         }
         GamScreenPushLayer("race", "connection", 0);

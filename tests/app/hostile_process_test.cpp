@@ -47,7 +47,7 @@ protected:
             server->Start(exe, args);
             if (server->WaitFor("Waiting - ", 30000))
                 return port;
-            if (server->Exit(1000) == -1 || server->output.find("cannot open port") == std::string::npos)
+            if (server->Exit(1000) == -1 || server->output.find("cannot open its game port") == std::string::npos)
                 return 0;
             *server = ChildProcess{};
         }

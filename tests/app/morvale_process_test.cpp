@@ -356,8 +356,10 @@ TEST_F(MorvaleProcessTest, ServersShareAMachineByTheirOwnPorts)
     Child same;
     same.Start(dir_ + "/morvale", {"-dedicated", std::to_string(port1)});
     EXPECT_EQ(same.Exit(30000), 1) << same.output;
-    EXPECT_NE(same.output.find("cannot open port " + std::to_string(port1)), std::string::npos) << same.output;
-    EXPECT_NE(same.output.find("did not start: Server not started: its game port"), std::string::npos) << same.output;
+    // The reason is said once, in the closing line.
+    const std::string reason = "Server not started: it cannot open its game port";
+    EXPECT_NE(same.output.find("did not start: " + reason), std::string::npos) << same.output;
+    EXPECT_EQ(same.output.find(reason), same.output.rfind(reason)) << same.output;
     EXPECT_EQ(first.Exit(0), -1); // still running
 
     int port2 = FreePort();
@@ -524,7 +526,7 @@ int StartDedicated(Child* server, const std::string& exe)
         server->Start(exe, {"-dedicated", std::to_string(port)});
         if (server->WaitFor("Waiting - ", 30000))
             return port;
-        if (server->Exit(1000) == -1 || server->output.find("cannot open port") == std::string::npos)
+        if (server->Exit(1000) == -1 || server->output.find("cannot open its game port") == std::string::npos)
             return 0;
         server->Reset();
     }

@@ -159,6 +159,13 @@ protected:
                 return true;
         return false;
     }
+    // A start failure goes to the log alone, whose last line the engine
+    // prints once as the reason the program did not start.
+    static bool Failed(const std::string& line)
+    {
+        const FakeCall* log = FakeEngineLastCall(EC_SYS_LOG_WRITE);
+        return log != nullptr && line == static_cast<const char*>(log->slots[0].p);
+    }
     static const FakeCall* Start() { return FakeEngineLastCall(EC_NET_SERVER_START); }
     static std::string Text(const FakeCall* c, int slot) { return static_cast<const char*>(c->slots[slot].p); }
     // The race event is over: a race weekend whose race has ended.
@@ -251,7 +258,7 @@ TEST_F(DedServerTest, PasswordsLongerThanTheirFieldsFailTheStart)
         EXPECT_EQ(DedStart(), 1);
         EXPECT_EQ(gNet.starts, 0);
         EXPECT_TRUE(
-            Printed(std::string("Server not started: [") + k.section + "] \"" + k.key + "\" is longer than 31 bytes"));
+            Failed(std::string("Server not started: [") + k.section + "] \"" + k.key + "\" is longer than 31 bytes"));
         for (const std::string& line : gNet.console)
             EXPECT_EQ(line.find(over), std::string::npos);
         DedShutdown();
@@ -317,7 +324,7 @@ TEST_F(DedServerTest, ASettingsFileThatDoesNotOpenEndsTheStart)
         PlatFileSetFailHook(c.unreadable ? FailReadingOne : nullptr);
         EXPECT_EQ(DedStart(), 1);
         PlatFileSetFailHook(nullptr);
-        EXPECT_TRUE(Printed(c.line));
+        EXPECT_TRUE(Failed(c.line));
         EXPECT_EQ(Start(), nullptr);
         DedShutdown();
     }
@@ -454,12 +461,24 @@ TEST_F(DedServerTest, AResumeFileWithoutATrackIsNamed)
             Put("resume.ini", c.content);
         Put("server.ini", "[event]\ntrack=alpha\n[race]\nresume=resume.ini\n");
         EXPECT_EQ(DedStart(), 1);
-        EXPECT_TRUE(Printed(c.line));
+        EXPECT_TRUE(Failed(c.line));
         for (const std::string& l : gNet.console)
             EXPECT_EQ(l.find("tracks folder"), std::string::npos) << l;
         EXPECT_EQ(gNet.starts, 0);
         DedShutdown();
     }
+}
+
+// An empty folder key keeps the user-data default, as the shipped file has
+// them; the summary then names a folder, not nothing.
+TEST_F(DedServerTest, EmptyFolderKeysKeepTheirDefaults)
+{
+    Put("server.ini", "[export]\nresults=html\ndirectory=\n[replay]\ndirectory=\n[race]\nsave_directory=\n");
+    ASSERT_EQ(DedStart(), 0);
+    EXPECT_EQ(std::string(gDedSettings.exportDir), gNet.userDir + "exports/");
+    EXPECT_EQ(std::string(gDedSettings.replayDir), gNet.userDir + "replays/");
+    EXPECT_EQ(std::string(gDedSettings.saveDir), gNet.userDir + "resume/");
+    EXPECT_EQ(gNet.console.back(), "Results exported to " + gNet.userDir + "exports/");
 }
 
 TEST_F(DedServerTest, PauseAndSaveSessions)
@@ -489,14 +508,16 @@ TEST_F(DedServerTest, PortsThatCannotBeHadFailTheStart)
     Reset();
     gNet.liveResult = 1;
     EXPECT_EQ(DedStart(), 1);
-    EXPECT_TRUE(Printed("Server not started: the live link cannot open port 7001"));
+    EXPECT_TRUE(Failed("Server not started: the live link cannot open port 7001"));
+    EXPECT_FALSE(Printed("Server not started: the live link cannot open port 7001"));
     DedShutdown();
 
     Put("server.ini", "[remote_admin]\nenable=1\n");
     Reset();
     gNet.adminResult = 1;
     EXPECT_EQ(DedStart(), 1);
-    EXPECT_TRUE(Printed("Server not started: the remote administration cannot open its port (the game port + 20)"));
+    EXPECT_TRUE(Failed("Server not started: the remote administration cannot open its port (the game port + 20)"));
+    EXPECT_FALSE(Printed("Server not started: the remote administration cannot open its port (the game port + 20)"));
     DedShutdown();
 
     // Without a password the link stays closed and the server runs.
@@ -633,7 +654,8 @@ TEST_F(DedServerTest, AFirstTrackThatDoesNotLoadFailsTheStart)
         return 0;
     });
     EXPECT_EQ(DedStart(), 1);
-    EXPECT_TRUE(Printed("Server not started: the event's track could not be loaded"));
+    EXPECT_TRUE(Failed("Server not started: the event's track could not be loaded"));
+    EXPECT_FALSE(Printed("Server not started: the event's track could not be loaded"));
     EXPECT_EQ(FakeEngineCountOf(EC_MST_ENABLE_HOSTING), 0);
 }
 

@@ -381,9 +381,15 @@ TEST_F(GameMainTest, DirectConnectPacksTheAddress)
     EXPECT_EQ(gJoinAddress[0], 0); // IPv4
     Exit();
     sEntered.clear();
-    sConnectText = "not an address";
+    sConnectText = "nohost";
     EXPECT_EQ(Start(GAM_START_DIRECT_CONNECT), 1);
     EXPECT_TRUE(sEntered.empty());
+    // The line names what was given and the form it wants.
+    const FakeCall* log = FakeEngineLastCall(EC_SYS_LOG_WRITE);
+    ASSERT_NE(log, nullptr);
+    const std::string line = static_cast<const char*>(log->slots[0].p);
+    EXPECT_NE(line.find("\"nohost\""), std::string::npos) << line;
+    EXPECT_NE(line.find("host:port"), std::string::npos) << line;
 }
 
 // Leaving the program while the client is connected (the window closed, a
