@@ -9,12 +9,4 @@ build="$top/build/release"
 export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=1
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVALE_TESTS=OFF
 cmake --build "$build"
-game="$top/build/game"
-mkdir -p "$game"
-if [ -d "$top/data" ]; then
-  cp -a "$top/data/." "$game/"
-fi
-if [ -d "$build/generated" ]; then
-  cp -a "$build/generated/." "$game/"
-fi
-cp "$build/app/morvale" "$game/morvale"
+"$top/scripts/layout.sh" "$build" "$top/build/game"

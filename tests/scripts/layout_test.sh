@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# scripts/layout.sh lays out the program folder again while a program runs
+# from it: no "Text file busy", the running program keeps going, the new
+# files are in place and what the user wrote there stays.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/../.." && pwd)
+work=$(mktemp -d)
+pid=
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+mkdir -p "$work/build/app" "$work/build/generated/ui"
+cp /bin/sleep "$work/build/app/morvale"
+echo one > "$work/build/generated/ui/kit.txt"
+"$top/scripts/layout.sh" "$work/build" "$work/game"
+echo mine > "$work/game/global.ini"
+(cd "$work/game" && exec ./morvale 60) &
+pid=$!
+sleep 0.2
+echo two > "$work/build/generated/ui/kit.txt"
+"$top/scripts/layout.sh" "$work/build" "$work/game"
+kill -0 "$pid"
+[ "$(cat "$work/game/ui/kit.txt")" = two ]
+[ "$(cat "$work/game/global.ini")" = mine ]
+cmp "$work/build/app/morvale" "$work/game/morvale"
+[ -f "$work/game/server.ini" ]
+[ -z "$(find "$work/game" -name '*.part*')" ]
+echo "layout while running: ok"
