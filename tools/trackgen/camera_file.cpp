@@ -14,14 +14,7 @@ struct MainLine {
     std::vector<CentreSegment> segments;
     CentreLine line{};
 
-    explicit MainLine(const TgnSurface& surface) : segments(surface.lines[0].segments)
-    {
-        line.segments = segments.data();
-        line.segmentCount = static_cast<int32_t>(segments.size());
-        line.storedCount = line.segmentCount;
-        if (!segments.empty())
-            line.length = segments.back().startDistance + segments.back().length;
-    }
+    explicit MainLine(const TgnSurface& surface) : line(TgnLaidMainLine(surface, &segments)) {}
 
     // World point at centre distance d, lateral offset o, height h above the
     // centre line.

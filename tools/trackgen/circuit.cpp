@@ -430,6 +430,18 @@ float TgnPitLaneMiddle(const TgnDescription& desc, const TgnSurface& surface, fl
     return static_cast<float>(pit.side == 1 ? middle : -middle);
 }
 
+CentreLine TgnLaidMainLine(const TgnSurface& surface, std::vector<CentreSegment>* storage)
+{
+    *storage = surface.lines[0].segments;
+    CentreLine line{};
+    line.segments = storage->data();
+    line.segmentCount = static_cast<int32_t>(storage->size());
+    line.storedCount = line.segmentCount;
+    if (!storage->empty())
+        line.length = storage->back().startDistance + storage->back().length;
+    return line;
+}
+
 float TgnCentreHeight(const TgnSurface& surface, float distance)
 {
     const TgnLine& main = surface.lines[0];

@@ -61,6 +61,10 @@ struct TgnSurface {
 // Triangles per leaf of the ground's node tree.
 constexpr int TGN_LEAF_TRIANGLES = 8;
 
+// The built main line as the engine reads it, over a copy of its segments
+// kept in storage (which must outlive the line).
+CentreLine TgnLaidMainLine(const TgnSurface& surface, std::vector<CentreSegment>* storage);
+
 // Builds the circuit; 0, or 1 with a message.
 int TgnBuildCircuit(const TgnDescription& desc, TgnSurface* out, std::string* error);
 

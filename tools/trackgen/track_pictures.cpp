@@ -3,6 +3,7 @@
 #include "tools/trackgen/track_pictures.h"
 
 #include "engine/core/maths.h"
+#include "engine/physics/centre_line.h"
 
 #include <algorithm>
 #include <cmath>
@@ -132,7 +133,7 @@ TgnPicture TgnPlanPicture(const TgnSurface& surface, int width, int height)
     return p;
 }
 
-TgnPicture TgnMapPicture(const TgnSurface& surface, int width, int height)
+TgnPicture TgnMapPicture(const TgnSurface& surface, float startDistance, int width, int height)
 {
     TgnPicture p = Blank(width, height, {24, 30, 36});
     const Frame f = FitAsphalt(surface, p.width, p.height);
@@ -143,18 +144,17 @@ TgnPicture TgnMapPicture(const TgnSurface& surface, int width, int height)
         *c = zone == 1 ? Rgb{240, 176, 40} : Rgb{232, 232, 232};
         return true;
     });
-    // The start line across the main line where it begins, a little wider
-    // than the asphalt so that it shows.
-    const TgnLine& main = surface.lines[0];
-    if (main.present) {
-        const float h = main.startHeading * static_cast<float>(MTH_DEG_TO_RAD);
-        const float fx = std::sin(h), fz = std::cos(h); // heading 0 runs along +z
+    // The start line across the main line where the laps are timed, a
+    // little wider than the asphalt so that it shows.
+    std::vector<CentreSegment> segments;
+    const CentreLine line = TgnLaidMainLine(surface, &segments);
+    if (surface.lines[0].present && !segments.empty()) {
         const float half = 16.0f, depth = std::max(3.0f, 4.5f / std::max(f.scale, 1e-3f));
         float px[4], py[4];
-        const float corners[4][2] = {{-half, 0}, {half, 0}, {half, depth}, {-half, depth}};
+        const float corners[4][2] = {{0, -half}, {0, half}, {depth, half}, {depth, -half}};
         for (int k = 0; k < 4; ++k) {
-            const float x = main.startX + corners[k][0] * fz + corners[k][1] * fx;
-            const float z = main.startZ - corners[k][0] * fx + corners[k][1] * fz;
+            float x = 0, z = 0;
+            SrfCentreFindSegment(&line, startDistance + corners[k][0], corners[k][1], &x, &z);
             px[k] = f.PixelX(x);
             py[k] = f.PixelY(z);
         }

@@ -18,7 +18,8 @@ struct TgnPicture {
 
 // The plan of the ground's surfaces.
 TgnPicture TgnPlanPicture(const TgnSurface& surface, int width, int height);
-// The map: track asphalt light, the pit lane amber, the start line red.
-TgnPicture TgnMapPicture(const TgnSurface& surface, int width, int height);
+// The map: track asphalt light, the pit lane amber, the start line red
+// across the main line at startDistance (the timing line's).
+TgnPicture TgnMapPicture(const TgnSurface& surface, float startDistance, int width, int height);
 // A 24-bit uncompressed TGA of the picture (rows stored bottom up).
 std::vector<uint8_t> TgnTgaBytes(const TgnPicture& picture);

@@ -77,7 +77,8 @@ int main(int argc, char** argv)
         }
         // The menus' pictures under the names the INI gives them.
         const std::vector<uint8_t> plan = TgnTgaBytes(TgnPlanPicture(surface, 512, 256));
-        const std::vector<uint8_t> map = TgnTgaBytes(TgnMapPicture(surface, 512, 512));
+        const float start = desc.timing.present ? desc.timing.finish.distance : 0.0f;
+        const std::vector<uint8_t> map = TgnTgaBytes(TgnMapPicture(surface, start, 512, 512));
         if (TgnWriteFile(folder + desc.pic, plan.data(), plan.size(), &error) ||
             TgnWriteFile(folder + desc.picInfo, map.data(), map.size(), &error))
             return Fail(error);

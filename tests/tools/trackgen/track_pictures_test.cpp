@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <tuple>
@@ -73,7 +74,7 @@ TEST_F(TrackPictures, PlanShowsTheSurfacesByClass)
 
 TEST_F(TrackPictures, MapShowsTrackPitLaneAndStartLine)
 {
-    const TgnPicture map = TgnMapPicture(surface_, 96, 96);
+    const TgnPicture map = TgnMapPicture(surface_, 0, 96, 96);
     const std::map<Colour, int> h = Histogram(map);
     const int track = h.count({232, 232, 232}) ? h.at({232, 232, 232}) : 0;
     const int pit = h.count({240, 176, 40}) ? h.at({240, 176, 40}) : 0;
@@ -84,6 +85,36 @@ TEST_F(TrackPictures, MapShowsTrackPitLaneAndStartLine)
     EXPECT_LT(pit, track);
     // Nothing but the four colours: no surface of the plan shows here.
     EXPECT_EQ(h.size(), 4u);
+}
+
+// The start line stands where the laps are timed, wherever that lies along
+// the main line, not where the line begins.
+TEST_F(TrackPictures, TheMapsStartLineStandsAtTheTimingLine)
+{
+    const auto redMiddle = [&](float distance, float* x, float* y) {
+        const TgnPicture map = TgnMapPicture(surface_, distance, 96, 96);
+        int n = 0;
+        *x = *y = 0;
+        for (size_t i = 0; i + 2 < map.rgb.size(); i += 3) {
+            if (map.rgb[i] != 220 || map.rgb[i + 1] != 40 || map.rgb[i + 2] != 32)
+                continue;
+            const int pixel = static_cast<int>(i / 3);
+            *x += static_cast<float>(pixel % map.width);
+            *y += static_cast<float>(pixel / map.width);
+            ++n;
+        }
+        ASSERT_GT(n, 2) << distance;
+        *x /= static_cast<float>(n);
+        *y /= static_cast<float>(n);
+    };
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    redMiddle(0, &x0, &y0);
+    redMiddle(50, &x1, &y1);  // halfway down the first 100 m straight
+    redMiddle(150, &x2, &y2); // past the first corner
+    const auto apart = [](float ax, float ay, float bx, float by) { return std::hypot(ax - bx, ay - by); };
+    EXPECT_GT(apart(x0, y0, x1, y1), 5.0f);
+    EXPECT_GT(apart(x1, y1, x2, y2), 5.0f);
+    EXPECT_GT(apart(x0, y0, x2, y2), 5.0f);
 }
 
 TEST_F(TrackPictures, TgaIsUncompressedBgrBottomUp)
