@@ -305,7 +305,7 @@ int CfgOpen(int* outHandle, const char* path)
     if (slot < 0)
         return 1;
     int h = 0;
-    if (VfsOpen(&h, path) != 0)
+    if (VfsOpenSettings(&h, path) != 0)
         return 1;
     CfgFile* f = &sFiles[slot];
     f->kept[0] = 0;

@@ -120,7 +120,7 @@ int IniReadString(const char* path, const char* section, const char* key, char* 
     if (!path || !section || !key || !text || size < 1 || std::strlen(section) > INI_SECTION_MAX)
         return 1;
     int h = 0;
-    if (VfsOpen(&h, path) != 0)
+    if (VfsOpenSettings(&h, path) != 0)
         return 1;
     bool inside = false;
     char line[INI_LINE_SIZE];
@@ -188,6 +188,11 @@ static int IniLoadPlain(const char* path, char** outData, size_t* outSize)
     FILE* f = PlatFileOpen(path, "rb");
     if (!f)
         return errno == ENOENT ? 0 : 1;
+    // No settings file is this large: rewriting it would only copy it.
+    if (fseeko(f, 0, SEEK_END) != 0 || ftello(f) > VFS_SETTINGS_MAX_BYTES || fseeko(f, 0, SEEK_SET) != 0) {
+        std::fclose(f);
+        return 1;
+    }
     size_t capacity = 4096;
     char* data = static_cast<char*>(MemAlloc(static_cast<int>(capacity)));
     size_t size = 0;

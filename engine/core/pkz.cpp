@@ -30,6 +30,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -70,6 +71,7 @@ struct {
     int64_t inflated = 0;      // summed while a limit is set
     bool limitReached = false; // archives are read no more
     void (*inflateHook)() = nullptr;
+    std::unordered_set<std::string> namedRefusals; // "archive|member" already said
 } s;
 
 uint16_t Get16(const uint8_t* p)
@@ -272,9 +274,23 @@ int ReadMember(FILE* f, const Archive& a, const char* archivePath, const char* m
     const int64_t compressed = Get32(h + 18);
     const int64_t size = Get32(h + 22);
     const int64_t dataStart = static_cast<int64_t>(e.localOffset) + kLocalSize + Get16(h + 26) + Get16(h + 28);
-    if (size == 0 || size > MemberLimit(member) || dataStart + compressed > a.dirStart)
+    if (size == 0 || dataStart + compressed > a.dirStart)
         return 1;
-    if (method == 0 ? compressed != size : method != 8 || size > compressed * kMaxDeflateRatio + kMaxDeflateRatio)
+    // A member claiming more than its kind ever holds, or more than its
+    // data can inflate to, is a bomb: named once, so that content which
+    // goes missing for it is not a mystery.
+    const char* forged = nullptr;
+    if (size > MemberLimit(member))
+        forged = "more than a member of its kind holds";
+    else if (method == 8 && size > compressed * kMaxDeflateRatio + kMaxDeflateRatio)
+        forged = "more than its packed data can hold";
+    if (forged) {
+        if (s.namedRefusals.insert(std::string(archivePath) + "|" + member).second)
+            PlatLogError("%s: member %s is not read: it claims %lld bytes, %s", archivePath, member,
+                         static_cast<long long>(size), forged);
+        return 1;
+    }
+    if (method == 0 ? compressed != size : method != 8)
         return 1;
     if (method == 8 && ChargeInflate(archivePath, member, size) != 0)
         return 1;

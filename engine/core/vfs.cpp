@@ -7,6 +7,7 @@
 #include "engine/core/pkz.h"
 #include "engine/core/str.h"
 #include "engine/platform/plat_file.h"
+#include "engine/platform/plat_log.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +49,7 @@ struct {
     int cacheSize = 0;
     VfsBetweenFilesHook betweenFiles = nullptr;
     void (*forgetListeners[4])(const char* path) = {};
+    char lastTooLarge[STR_PATH_SIZE] = {}; // the settings file refused last, named once
 } sVfs;
 
 constexpr int kNumberTokenSize = 64;
@@ -85,7 +87,9 @@ bool SameWrittenName(const char* a, const char* b)
 // Reads the plain file at the normalised path whole. 0 and the stream; 1 when
 // it does not open (the search goes on); 2 when it opened but could not be
 // read whole.
-int ReadPlainFile(const char* path, VfsStream* out)
+// 0 with the whole plain file, 1 when there is none, 2 when it cannot be
+// read, 3 when it is larger than limit bytes.
+int ReadPlainFile(const char* path, VfsStream* out, int64_t limit)
 {
     *out = VfsStream{};
     FILE* f = PlatFileOpen(path, "rb");
@@ -96,8 +100,10 @@ int ReadPlainFile(const char* path, VfsStream* out)
     int result = 2;
     if (fseeko(f, 0, SEEK_END) == 0) {
         const off_t size = ftello(f);
-        if (size >= 0 && size <= INT32_MAX && fseeko(f, 0, SEEK_SET) == 0 &&
-            VfsStreamAlloc(out, static_cast<int>(size)) == 0) {
+        if (size > limit)
+            result = 3;
+        else if (size >= 0 && size <= INT32_MAX && fseeko(f, 0, SEEK_SET) == 0 &&
+                 VfsStreamAlloc(out, static_cast<int>(size)) == 0) {
             if (std::fread(out->data, 1, static_cast<size_t>(size), f) == static_cast<size_t>(size))
                 result = 0;
             else
@@ -391,7 +397,19 @@ void VfsSetBetweenFilesHook(VfsBetweenFilesHook hook)
     sVfs.betweenFiles = hook;
 }
 
+static int OpenLimited(int* outHandle, const char* path, int64_t limit);
+
 int VfsOpen(int* outHandle, const char* path)
+{
+    return OpenLimited(outHandle, path, INT32_MAX);
+}
+
+int VfsOpenSettings(int* outHandle, const char* path)
+{
+    return OpenLimited(outHandle, path, VFS_SETTINGS_MAX_BYTES);
+}
+
+static int OpenLimited(int* outHandle, const char* path, int64_t limit)
 {
     if (sVfs.betweenFiles != nullptr)
         sVfs.betweenFiles();
@@ -412,8 +430,13 @@ int VfsOpen(int* outHandle, const char* path)
     VfsStream stream;
     int hasTime = 0;
     int64_t lastWrite = 0;
-    const int plain = ReadPlainFile(normal, &stream);
-    if (plain == 2)
+    const int plain = ReadPlainFile(normal, &stream, limit);
+    if (plain == 3 && limit < INT32_MAX && std::strcmp(sVfs.lastTooLarge, normal) != 0) {
+        StrCopy(sVfs.lastTooLarge, sizeof(sVfs.lastTooLarge), normal);
+        PlatLogError("%s is larger than %d MB, more than any settings file: not read", path,
+                     static_cast<int>(limit >> 20));
+    }
+    if (plain >= 2)
         return 1;
     if (plain == 0)
         hasTime = PlatGetFileTime(path, &lastWrite) == 0 ? 1 : 0;

@@ -24,6 +24,15 @@ struct VfsStream {
 // or 1 with *outHandle 0 when no source supplies it.
 int VfsOpen(int* outHandle, const char* path);
 
+// Settings files (INI and configuration files) are a few KB; one of more
+// than this is no settings file and is not read into memory.
+constexpr int64_t VFS_SETTINGS_MAX_BYTES = 4 << 20;
+
+// VfsOpen for a settings file: a plain file over VFS_SETTINGS_MAX_BYTES is
+// refused, after a line naming it (once while the same file is refused
+// again and again, as every key's read does).
+int VfsOpenSettings(int* outHandle, const char* path);
+
 // 0; the contents go into the cache or are freed. Invalid handle: 1.
 int VfsClose(int handle);
 

@@ -119,6 +119,21 @@ static void OpenLog(FILE** file, const char* name)
     *file = PlatFileOpenOwnLog(name);
 }
 
+void SysCapNetLog()
+{
+    if (!gNetLogFile || ftello(gNetLogFile) < SYS_NETLOG_MAX_BYTES)
+        return;
+    if (PlatReplaceFile("netlog.txt", "netlog.old.txt") != 0) {
+        PlatLogError("netlog.txt reached %d MB and could not be renamed to netlog.old.txt: the network log stops",
+                     static_cast<int>(SYS_NETLOG_MAX_BYTES >> 20));
+        CloseLog(&gNetLogFile);
+        return;
+    }
+    FILE* next = PlatFileOpenOwnLog("netlog.txt");
+    CloseLog(&gNetLogFile);
+    gNetLogFile = next;
+}
+
 // A port number as the switches take it: decimal digits only, 0..65535.
 static bool ParsePort(const char* text, int* port)
 {

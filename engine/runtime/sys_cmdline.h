@@ -5,6 +5,7 @@
 
 #include "engine/core/set_values.h"
 
+#include <cstdint>
 #include <cstdio>
 
 constexpr int SYS_MAX_ARGS = 128;
@@ -22,6 +23,15 @@ extern int gVrRequest;      // 0 none, 1 "-vr", 2 "-vro", 3 "-vrs"
 extern FILE* gLogFile;      // "log.txt" of "-log"
 extern FILE* gNetLogFile;   // "netlog.txt" of "-netlog"
 extern FILE* gNetStatsFile; // "netstats.txt" of "-netstats"
+
+// netlog.txt grows with every datagram, junk from strangers too: past this
+// size it becomes netlog.old.txt (the one before is dropped) and a new
+// netlog.txt begins, so the log holds at most twice this on disk.
+constexpr int64_t SYS_NETLOG_MAX_BYTES = 64 << 20;
+// Starts the next netlog.txt when the open one has reached
+// SYS_NETLOG_MAX_BYTES; when it cannot be renamed, the log stops with a line
+// saying so rather than grow on.
+void SysCapNetLog();
 
 // Builds the argument table from text, which is cut in place and must live
 // as long as the table is used. Entry 0 is "exe".

@@ -123,8 +123,10 @@ static void WriteNetLog()
         std::fputs(line, gNetLogFile);
         written++;
     }
-    if (written > 0)
+    if (written > 0) {
         std::fflush(gNetLogFile);
+        SysCapNetLog();
+    }
     if (count > sTick.netLogPosition)
         sTick.netLogPosition = count;
 }

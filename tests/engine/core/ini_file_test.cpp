@@ -2,6 +2,7 @@
 // writes that fail or would inject lines leaving the old file as it was.
 #include "engine/core/ini_file.h"
 
+#include "engine/core/cfg_file.h"
 #include "engine/core/vfs.h"
 #include "engine/platform/plat_file.h"
 #include "tests/support/temp_folder.h"
@@ -217,6 +218,32 @@ TEST_F(IniFileTest, PathsResolveAndReadsSeeWrites)
     EXPECT_EQ(Read("profiles/Bob/profile.ini"), "\n[info]\nname=Robert\n");
     EXPECT_EQ(Read("profiles/Bob/Profile.ini.tmp"), "<missing>");
     EXPECT_EQ(VfsCacheFree(), 0);
+}
+
+// A settings file larger than any real one is not read into memory: its
+// keys read as missing, a write leaves it whole, the configuration reader
+// refuses it too, and one line names it however many keys are asked for.
+// Other files of that size still open.
+TEST_F(IniFileTest, OversizeSettingsFilesAreRefusedByName)
+{
+    std::string big = "[a]\nk=v\n";
+    big.resize(static_cast<size_t>(VFS_SETTINGS_MAX_BYTES) + 1, ';');
+    Write("big.ini", big);
+    Write("fits.ini", big.substr(0, static_cast<size_t>(VFS_SETTINGS_MAX_BYTES)));
+    testing::internal::CaptureStderr();
+    char value[8] = "";
+    EXPECT_EQ(IniReadString("big.ini", "a", "k", value, sizeof value), 1);
+    EXPECT_EQ(IniReadString("big.ini", "a", "other", value, sizeof value), 1);
+    EXPECT_EQ(IniWriteString("big.ini", "a", "k", "w"), 1);
+    int cfg = 0;
+    EXPECT_EQ(CfgOpen(&cfg, "big.ini"), 1);
+    EXPECT_EQ(IniReadString("fits.ini", "a", "k", value, sizeof value), 0);
+    int h = 0;
+    EXPECT_EQ(VfsOpen(&h, "big.ini"), 0);
+    VfsClose(h);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "big.ini is larger than 4 MB, more than any settings file: not read\n");
+    EXPECT_EQ(Read("big.ini"), big);
 }
 
 TEST(IniTrim, BlanksTabsAndLineEnds)

@@ -258,8 +258,16 @@ TEST_F(PkzTest, ASettingsTextLargerThanItsKindIsRefused)
                         zipfix::ZeroMember("bikes/b/notes.txt", over), zipfix::ZeroMember("bikes/b/b.dds", over),
                         zipfix::ZeroMember("bikes/b/small.ini", PKZ_MAX_TEXT_MEMBER_SIZE)})
               .bytes);
+    // Each is named once, however often it is asked for.
+    testing::internal::CaptureStderr();
+    for (int again = 0; again < 2; ++again)
+        for (const char* name : {"bikes/b/b.ini", "bikes/b/b.cfg", "bikes/b/notes.txt"})
+            EXPECT_EQ(Member("big.pkz", name), "<refused>") << name;
+    std::string said;
     for (const char* name : {"bikes/b/b.ini", "bikes/b/b.cfg", "bikes/b/notes.txt"})
-        EXPECT_EQ(Member("big.pkz", name), "<refused>") << name;
+        said += "big.pkz: member " + std::string(name) + " is not read: it claims " + std::to_string(over) +
+                " bytes, more than a member of its kind holds\n";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), said);
     EXPECT_EQ(Member("big.pkz", "bikes/b/b.dds").size(), over);
     EXPECT_EQ(Member("big.pkz", "bikes/b/small.ini").size(), static_cast<size_t>(PKZ_MAX_TEXT_MEMBER_SIZE));
 }

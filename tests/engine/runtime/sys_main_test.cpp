@@ -19,6 +19,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <csignal>
 #include <cstring>
 #include <unistd.h>
@@ -242,6 +244,35 @@ TEST_F(DedicatedTest, NetlogSaysWhatAFloodDropped)
     for (char c : log)
         lines += c == '\n';
     EXPECT_EQ(lines, static_cast<size_t>(NET_LOG_KEPT + 1));
+    SysShutdown();
+}
+
+// netlog.txt at its cap becomes netlog.old.txt (replacing the one before)
+// and the next records begin a new netlog.txt; the disk never holds more
+// than the two.
+TEST_F(DedicatedTest, NetlogStartsANewFileAtItsCap)
+{
+    Write("netlog.old.txt", "the one before\n");
+    ASSERT_EQ(Start("-dedicated 0 -netlog"), 0);
+    lastTick_ = SysGetTimeMs();
+    Run(2);
+    const int socket = SockOpen(0, SOCK_KIND_UDP6_CIPHER);
+    const NetTestBytes junk = NetTestInts({NET_MSG_NOP});
+    NetLogPacket(NET_CHANNEL_SERVER, NET_DIR_RECEIVED, socket, junk.data(), 4, 0, 0);
+    Run(1);
+    const std::string first = Read("netlog.txt");
+    ASSERT_FALSE(first.empty());
+    // A log at its cap, as a flood leaves it (a hole, not 64 MB written).
+    ASSERT_EQ(fseeko(gNetLogFile, SYS_NETLOG_MAX_BYTES, SEEK_SET), 0);
+    NetLogPacket(NET_CHANNEL_SERVER, NET_DIR_RECEIVED, socket, junk.data(), 4, 0, 0);
+    Run(1);
+    EXPECT_EQ(std::filesystem::file_size("netlog.old.txt"),
+              static_cast<uintmax_t>(SYS_NETLOG_MAX_BYTES) + first.size());
+    EXPECT_EQ(Read("netlog.txt"), "");
+    NetLogPacket(NET_CHANNEL_SERVER, NET_DIR_RECEIVED, socket, junk.data(), 4, 0, 0);
+    Run(1);
+    const std::string next = Read("netlog.txt");
+    EXPECT_EQ(next.substr(0, next.find('|')), first.substr(0, first.find('|')));
     SysShutdown();
 }
 
