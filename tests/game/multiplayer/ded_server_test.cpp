@@ -473,7 +473,7 @@ TEST_F(DedServerTest, AResumeFileWithoutATrackIsNamed)
 // them; the summary then names a folder, not nothing.
 TEST_F(DedServerTest, EmptyFolderKeysKeepTheirDefaults)
 {
-    Put("server.ini", "[export]\nresults=html\ndirectory=\n[replay]\ndirectory=\n[race]\nsave_directory=\n");
+    Put("server.ini", "[export]\nresults=html\ndirectory=\n[replay]\ndirectory=\n[race]\nsave=1\nsave_directory=\n");
     ASSERT_EQ(DedStart(), 0);
     EXPECT_EQ(std::string(gDedSettings.exportDir), gNet.userDir + "exports/");
     EXPECT_EQ(std::string(gDedSettings.replayDir), gNet.userDir + "replays/");
