@@ -382,12 +382,17 @@ TEST_F(GameMainTest, DirectConnectPacksTheAddress)
     Exit();
     sEntered.clear();
     sConnectText = "nohost";
+    // The line is copied as it is written: the buffer it came from is gone
+    // once the start returns.
+    static std::string line;
+    line.clear();
+    FakeEngineSetHandler(EC_SYS_LOG_WRITE, [](const FakeCall* c) {
+        line = static_cast<const char*>(c->slots[0].p);
+        return 0;
+    });
     EXPECT_EQ(Start(GAM_START_DIRECT_CONNECT), 1);
     EXPECT_TRUE(sEntered.empty());
     // The line names what was given and the form it wants.
-    const FakeCall* log = FakeEngineLastCall(EC_SYS_LOG_WRITE);
-    ASSERT_NE(log, nullptr);
-    const std::string line = static_cast<const char*>(log->slots[0].p);
     EXPECT_NE(line.find("\"nohost\""), std::string::npos) << line;
     EXPECT_NE(line.find("host:port"), std::string::npos) << line;
 }
