@@ -753,7 +753,6 @@ TEST_F(MorvaleWeekendTest, BotsRideEverySessionToTheResultsAndTheNextRow)
 {
     IniEdits edits = ShortWeekendEdits();
     edits.insert(edits.end(), {{"\nrestart_delay=300\n", "\nrestart_delay=5\n"},
-                               {"\nresults=\n", "\nresults=both\n"},
                                {"\ntrack_paint=*\n", "\ntrack_paint=*\ntrack2=morvalepark\n"},
                                {"\nsave=0\nsave_session=\n", "\nsave=1\nsave_session=race\n"}});
     std::string missing;
@@ -812,15 +811,18 @@ TEST_F(MorvaleWeekendTest, BotsRideEverySessionToTheResultsAndTheNextRow)
         return ride.gridPlacements >= 1 && ride.distance > 3000.0f && ride.builds >= 1;
     })) << report();
 
-    // The documents under their names, the XML's race classification with
-    // the three riders, each with its lap and time, and the resume files.
+    // The documents under their names in the shipped "exports" folder, the
+    // XML's race classification with the three riders, each with its lap and
+    // time, and the resume files in "resume".
+    const std::string exports = dir_ + "/exports", resume = dir_ + "/resume";
     for (const char* suffix : {"-entries.html", "-practice_classification.html", "-race_classification.html",
-                               "-race_analysis.html", "-race_startinggrid.html", "-morvalepark.xml", "-morvalepark.ini",
-                               "-morvalepark.grv", "-morvalepark.mrb", "-morvalepark.wet"})
-        EXPECT_EQ(FilesEnding(dir_, suffix).size(), 1u) << suffix;
-    const std::vector<std::string> xml = FilesEnding(dir_, "-morvalepark.xml");
+                               "-race_analysis.html", "-race_startinggrid.html", "-morvalepark.xml"})
+        EXPECT_EQ(FilesEnding(exports, suffix).size(), 1u) << suffix;
+    for (const char* suffix : {"-morvalepark.ini", "-morvalepark.grv", "-morvalepark.mrb", "-morvalepark.wet"})
+        EXPECT_EQ(FilesEnding(resume, suffix).size(), 1u) << suffix;
+    const std::vector<std::string> xml = FilesEnding(exports, "-morvalepark.xml");
     ASSERT_EQ(xml.size(), 1u);
-    const std::string doc = Read(xml[0]);
+    const std::string doc = Read(exports + "/" + xml[0]);
     const size_t race = doc.find("<Race>");
     ASSERT_NE(race, std::string::npos) << doc;
     const std::string classification = doc.substr(
