@@ -2,6 +2,7 @@
 // display mode from the engine's lists of modes, and the render quality.
 // Only working copies change here; a new display mode is tried, kept or
 // restored by the settings screen through the save step.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -68,6 +69,10 @@ const SliderField kSliders[] = {
     {"ID_DRAWDIST", &OptionsState::drawIndex},     {"ID_TEXTURESIZE", &OptionsState::sizeIndex},
     {"ID_DETAILBIAS", &OptionsState::detailIndex},
 };
+
+// The anisotropy slider's last step: what this display offers, which may be
+// less than the profile holds (none on a software rasteriser).
+int gAnisoSteps = 0;
 
 // Lists the depths of the chosen size.
 void ListDepths()
@@ -138,7 +143,8 @@ void ShowLabel(int dialog, const char* item)
             std::snprintf(text, sizeof text, "%dx", OptSampleCount(s.antialias));
         EngGuiSetItemText(MenuItem(dialog, "ID_ANTIALIAS_LABEL"), text);
     } else if (Is(item, "ID_ANISO")) {
-        std::snprintf(text, sizeof text, "%dx", static_cast<int>(std::ldexp(1.0, s.anisotropy)));
+        // What takes effect here: the profile keeps more for another display.
+        std::snprintf(text, sizeof text, "%dx", static_cast<int>(std::ldexp(1.0, std::min(s.anisotropy, gAnisoSteps))));
         EngGuiSetItemText(MenuItem(dialog, "ID_ANISO_LABEL"), text);
     } else if (Is(item, "ID_DRAWDIST")) {
         EngGuiSetItemTextId(MenuItem(dialog, "ID_DRAWDIST_LABEL"), gOptQualityKeys[s.drawIndex]);
@@ -291,7 +297,9 @@ void OnOpen(int dialog)
     if (EngTexGetMaxAnisotropy(&maxAniso) != 0 || !(maxAniso >= 1.0f))
         maxAniso = 1.0f;
     s.anisotropy = p.anisotropic;
-    SetSlider(dialog, "ID_ANISO", MthRoundInt(std::log2(static_cast<double>(maxAniso))), s.anisotropy);
+    gAnisoSteps = MthRoundInt(std::log2(static_cast<double>(maxAniso)));
+    SetSlider(dialog, "ID_ANISO", gAnisoSteps, s.anisotropy);
+    EngGuiEnableItem(MenuItem(dialog, "ID_ANISO"), gAnisoSteps > 0 ? 1 : 0);
     s.detailIndex = (gOptDetailBiases[0] > p.detailBias) + (gOptDetailBiases[1] > p.detailBias);
     SetSlider(dialog, "ID_DETAILBIAS", 2, s.detailIndex);
 
@@ -363,6 +371,10 @@ int OnSlider(int dialog, const char* item)
         else if (v < 0)
             v = 0;
         int& field = gOptionsState.*f.field;
+        // The slider stops at what the display offers: standing there, it
+        // keeps a larger profile value rather than changing it.
+        if (Is(item, "ID_ANISO") && v >= gAnisoSteps && field >= gAnisoSteps)
+            continue;
         gOptionsState.changed |= v != field;
         field = v;
         ShowLabel(dialog, item);

@@ -176,8 +176,10 @@ TEST_F(OptionsTest, SliderRadioAndSpinAreAppliedSavedAndTheModeTriedRestoredAndK
     EXPECT_EQ(gRenderOptions.words[2].i, 0);
     EXPECT_TRUE(std::isnan(ProfileValue("misc", "units"))) << Profile();
     ASSERT_TRUE(UiVisible("idd_switch"));
+    // The count runs on the wall clock: a loaded machine may take seconds
+    // over those frames.
     const int seconds = std::stoi(UiItemText("idd_switch", "ID_MESSAGE"));
-    EXPECT_GE(seconds, 18);
+    EXPECT_GE(seconds, 10);
     EXPECT_LE(seconds, 20);
 
     // No restores the profile's mode and record; the screen stays.

@@ -155,8 +155,9 @@ TEST_F(OptDisplayTest, TheSavedSizePicksTheNearestResolution)
         Open(kGraphic, OptGraphicProc);
         EXPECT_EQ(Ctl(kGraphic, "ID_RESOLUTION").text, c.shown) << c.what;
         EXPECT_EQ(gOptionsState.changed, c.changed) << c.what;
-        if (c.fullscreen != 1)
+        if (c.fullscreen != 1) {
             EXPECT_EQ(OptDisplayModeChanged(), 0) << c.what;
+        }
         if (c.below) {
             Send(kGraphic, GUI_MSG_SPIN, "ID_RESOLUTION", 0);
             EXPECT_EQ(Ctl(kGraphic, "ID_RESOLUTION").text, c.below) << c.what;
@@ -242,6 +243,35 @@ TEST_F(OptDisplayTest, DrawDistanceTiesKeepTheLowerEntry)
         EXPECT_EQ(gOptionsState.drawIndex, c.index) << c.distance;
         EXPECT_EQ(Ctl(kGraphic, "ID_DRAWDIST_LABEL").textId, c.label) << c.distance;
     }
+}
+
+// A display offering less anisotropy than the profile holds (none on a
+// software rasteriser, where the slider is greyed): the slider stands at its
+// end and the label says what takes effect, which is no change and keeps the
+// profile's value; moving it down is one.
+TEST_F(OptDisplayTest, AnisotropyBeyondWhatTheDisplayOffersIsKept)
+{
+    static float offered;
+    FakeEngineSetHandler(EC_TEX_GET_MAX_ANISOTROPY, [](const FakeCall* c) {
+        *Out<float>(c, 0) = offered;
+        return 0;
+    });
+    for (float max : {1.0f, 4.0f}) {
+        offered = max;
+        CloseAll();
+        InstallGui();
+        gOptionsState.changed = 0;
+        Open(kGraphic, OptGraphicProc);
+        const int end = max > 1 ? 2 : 0;
+        Move(kGraphic, "ID_ANISO", end);
+        EXPECT_EQ(gOptionsState.changed, 0) << max;
+        EXPECT_EQ(gOptionsState.anisotropy, 3) << max;
+        EXPECT_EQ(Ctl(kGraphic, "ID_ANISO_LABEL").text, max > 1 ? "4x" : "1x");
+        EXPECT_EQ(Ctl(kGraphic, "ID_ANISO").enabled, max > 1 ? 1 : 0);
+    }
+    Move(kGraphic, "ID_ANISO", 1);
+    EXPECT_EQ(gOptionsState.changed, 1);
+    EXPECT_EQ(gOptionsState.anisotropy, 1);
 }
 
 TEST_F(OptDisplayTest, ShadersOffGreysReflectionsAndHdrKeepingTheirValues)
