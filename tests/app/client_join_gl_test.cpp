@@ -463,7 +463,7 @@ TEST_F(ClientWeekendTest, AClientFollowsAWeekendWithRidingBotsItsChatAndItsPolls
     MakeFolder(server);
     IniEdits edits = ShortWeekendEdits();
     edits.insert(edits.end(), {{"\nrestart_delay=300\n", "\nrestart_delay=0\n"},
-                               {"\nresults=\n", "\nresults=xml\n"},
+                               {"\nresults=both\n", "\nresults=xml\n"},
                                {"\nincremental=0\n", "\nincremental=1\n"}});
     std::string missing;
     const std::string ini = EditIni(ReadFile(MORVALE_SOURCE_DIR "/data/server.ini"), edits, &missing);
@@ -534,7 +534,7 @@ TEST_F(ClientWeekendTest, AClientFollowsAWeekendWithRidingBotsItsChatAndItsPolls
         int current = 0, state = 0;
         const bool same = steps(400, [&] {
             RaceCliGetCurrentSession(&current, &state);
-            xml = XmlSession(NewestResults(server), element);
+            xml = XmlSession(NewestResults(server + "/exports"), element);
             client = ClientSession(session);
             return (current != session || state == final) && !xml.empty() && xml == client;
         });
