@@ -50,7 +50,7 @@ void BM_CarWorldStep(benchmark::State& state)
 {
     DrivenWorldStep<DrivenCar>(state);
 }
-BENCHMARK(BM_CarWorldStep);
+BENCHMARK(BM_CarWorldStep)->Iterations(kDrivenStretch);
 
 void BM_CarStepAllocations(benchmark::State& state)
 {

@@ -1,9 +1,10 @@
 // A four-wheeled vehicle driving Morvale Park under the headless pilot, the
 // pilot ticking every 15th world step as a client's 30 ms tick, and the two
-// benchmarks every such vehicle has: one timed world step once it is up to
-// speed, and the allocations of 1,000 steps after a warm-up (operator new,
-// the dynamics library's handlers, and the engine allocator set to fail, so
-// that any use shows as a failed step). Include after bench/bike_bench.h.
+// benchmarks every such vehicle has: one world step timed over a fixed
+// stretch of track once it is up to speed, and the allocations of 1,000 steps
+// after a warm-up (operator new, the dynamics library's handlers, and the
+// engine allocator set to fail, so that any use shows as a failed step).
+// Include after bench/bike_bench.h.
 #pragma once
 
 #include "engine/core/mem.h"
@@ -34,8 +35,14 @@ template <void (*Tick)(Pilot*)> struct DrivenVehicle {
     }
 };
 
+// Steps timed by DrivenWorldStep: the 10 s after the warm-up, the same
+// stretch of track in every run whatever the benchmark's minimum time (a
+// stretch that grew with the run timed a varying share of bends and
+// straights). Register the benchmark with ->Iterations(kDrivenStretch).
+constexpr int kDrivenStretch = 5000;
+
 // Driven is a DrivenVehicle whose `vehicle` is null when the content is
-// missing.
+// missing. Each repetition drives from the start again.
 template <class Driven> void DrivenWorldStep(benchmark::State& state)
 {
     Driven d;

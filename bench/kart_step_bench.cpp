@@ -53,7 +53,7 @@ void BM_KartWorldStep(benchmark::State& state)
 {
     DrivenWorldStep<DrivenKart>(state);
 }
-BENCHMARK(BM_KartWorldStep);
+BENCHMARK(BM_KartWorldStep)->Iterations(kDrivenStretch);
 
 void BM_KartStepAllocations(benchmark::State& state)
 {
