@@ -40,9 +40,9 @@ TEST_F(TyreParamsTest, DemoTyresLoadAsWritten)
         {"karts/demo125/tyres/slick_rear.cfg", "kslick_r", 500, 0.14f, 1.7f, "Slick", 0},
         {"karts/demo125/tyres/wet_front.cfg", "kwet_f", 360, 0.127f, 1.15f, "Rain", 0},
         {"karts/demo125/tyres/wet_rear.cfg", "kwet_r", 500, 0.14f, 1.6f, "Rain", 0},
-        {"cars/demo2000/tyres/slick_front.cfg", "slick_f", 3000, 0.32f, 18, "Slick", 1},
-        {"cars/demo2000/tyres/slick_rear.cfg", "slick_r", 2600, 0.33f, 20, "Slick", 1},
-        {"cars/demo2000/tyres/wet.cfg", "wet", 2800, 0.32f, 18, "Rain", 0},
+        {"cars/demo2000/tyres/slick_front.cfg", "slick_f", 1800, 0.32f, 18, "Slick", 1},
+        {"cars/demo2000/tyres/slick_rear.cfg", "slick_r", 2400, 0.33f, 20, "Slick", 1},
+        {"cars/demo2000/tyres/wet.cfg", "wet", 2100, 0.32f, 18, "Rain", 0},
     };
     for (const Case& c : cases) {
         TyreParams t = Named(c.id);

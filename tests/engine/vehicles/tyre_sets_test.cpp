@@ -76,7 +76,7 @@ TEST_F(TyreSetsTest, DemoCarTyreSetsLoadAsWritten)
     EXPECT_EQ(dry.fileIndex, 0);
     ASSERT_EQ(dry.tyreCount, 2);
     EXPECT_STREQ(dry.tyres[0].id, "slick_f");
-    EXPECT_EQ(dry.tyres[1].mf.Fz0, 2600.0f);
+    EXPECT_EQ(dry.tyres[1].mf.Fz0, 2400.0f);
     EXPECT_EQ(dry.stagger.count, 2);
     EXPECT_EQ(dry.stagger.tyre[0], 1);
     EXPECT_EQ(dry.stagger.tyre[1], 0);

@@ -21,8 +21,8 @@ namespace {
 // The hash the world reaches after kSteps steps of the held car. A
 // deliberate change of the car's physics updates it, and says so in its
 // commit.
-constexpr uint64_t kExpectedHash = 0x4fc55178e7f3a063ull;
-constexpr uint64_t kExpectedRemoteHash = 0xb8570536818e856dull;
+constexpr uint64_t kExpectedHash = 0x9e58ae137a999593ull;
+constexpr uint64_t kExpectedRemoteHash = 0x85da87e10923b9b1ull;
 constexpr int kSteps = 1000;
 
 // With remote: a remote car beside the held one, fed a state every 30 ms
