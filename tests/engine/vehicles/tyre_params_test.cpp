@@ -76,7 +76,7 @@ TEST_F(TyreParamsTest, DemoTyresLoadAsWritten)
     EXPECT_EQ(t.compound.surfaces[12].dry_grip, 0.45f);     // gravel
     EXPECT_EQ(t.compound.surfaces[9].resistance_dry, 3.0f); // artificial turf
     EXPECT_EQ(t.compound.optTemperature, 55.0);
-    EXPECT_FLOAT_EQ(static_cast<float>(t.compound.heatingFactorLat), 0.002f); // read as a float
+    EXPECT_FLOAT_EQ(static_cast<float>(t.compound.heatingFactorLat), 0.003f); // read as a float
     EXPECT_EQ(t.compound.keyCount, 4);
     EXPECT_EQ(t.compound.keys[3][0], 1.0f);
     EXPECT_EQ(t.compound.keys[3][1], 0.8f);

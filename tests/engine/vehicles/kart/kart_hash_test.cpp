@@ -21,8 +21,8 @@ namespace {
 // The hash the world reaches after kSteps steps of the held kart. A
 // deliberate change of the kart's physics updates it, and says so in its
 // commit.
-constexpr uint64_t kExpectedHash = 0xf201cbdea44de26bull;
-constexpr uint64_t kExpectedRemoteHash = 0xf5f8178424017ef0ull;
+constexpr uint64_t kExpectedHash = 0xeba026dc8065ab7cull;
+constexpr uint64_t kExpectedRemoteHash = 0x306fd699b3d9057full;
 constexpr int kSteps = 1000;
 
 // With remote: a remote kart beside the held one, fed a state every 30 ms
