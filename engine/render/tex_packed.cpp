@@ -62,6 +62,10 @@ int TexInflate(uint8_t** outPixels, const uint8_t* data, int length, int width, 
     if (static_cast<int64_t>(width) * height > INT_MAX / (bytes * faces))
         return 1;
     const int64_t size = static_cast<int64_t>(bytes) * faces * width * height;
+    // Deflate packs at most 1032 bytes into one: pixels the stream cannot
+    // hold are refused before their buffer is made.
+    if (size > (static_cast<int64_t>(length) - 8 + 1) * 1032)
+        return 1;
     uint8_t* pixels = static_cast<uint8_t*>(MemAllocArray(static_cast<size_t>(size), 1));
     if (!pixels)
         return 1;

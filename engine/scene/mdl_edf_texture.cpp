@@ -5,6 +5,8 @@
 #include "engine/scene/mdl_edf.h"
 
 #include "engine/core/mem.h"
+#include "engine/render/gl_log.h"
+#include "engine/render/img_file.h"
 #include "engine/render/tex_cache.h"
 #include "engine/scene/mdl_texture.h"
 #include "engine/scene/model_paint.h"
@@ -47,6 +49,25 @@ bool MdlDecodeEditable(TextureEntry* e)
     std::memcpy(e->workPixels, e->basePixels, n * 4);
     e->changed = 1;
     return true;
+}
+
+// An editable texture holds two pixel copies from its registration on, so
+// its size is checked first against the data the file can still hold:
+// deflate packs at most 1032 bytes into one, and a pixel takes at least a
+// byte. Every texture's sides stay within the largest the renderer takes.
+static bool MdlTexFitsFile(const MdlFile* f, const TextureDesc& d, bool dataInFile)
+{
+    constexpr int64_t kDeflateMostRatio = 1032;
+    const char* why = nullptr;
+    if (d.width > IMG_MAX_SIDE || d.height > IMG_MAX_SIDE)
+        why = "is larger than the renderer's largest texture";
+    else if (dataInFile && (MdlTexNameFlags(d.name, d.flags) & MDL_TEX_EDITABLE) &&
+             static_cast<int64_t>(d.width) * d.height > static_cast<int64_t>(MdlFileLeft(f)) * kDeflateMostRatio)
+        why = "is larger than the file can hold";
+    if (!why)
+        return true;
+    GlLog("%s: texture \"%s\" of %dx%d %s\n", f->path, d.name, d.width, d.height, why);
+    return false;
 }
 
 // A texture descriptor with its frame stamps, or a sub-texture's (with or
@@ -136,6 +157,8 @@ static bool MdlReadSubTexture(const PaintList* paints, MdlFile* f, int cacheInde
     }
     d.flags = flags;
     const int source = usePaint ? MdlFindTextureSource(paints, &d) : 0;
+    if (!MdlTexFitsFile(f, d, source == 0))
+        return false;
     TextureEntry* e = nullptr;
     const int registered = MdlTexRegister(&e, &d);
     const bool existing = registered == 1;
@@ -280,11 +303,11 @@ static int MdlTextureBlock(const PaintList* paints, MdlFile* f, int cacheIndex, 
             if (!MdlSkipData(f))
                 return 1;
     } else if (res && (d.name[0] == 'W' || d.name[0] == 'w') && d.name[1] == '_') {
-        if (!MdlKeepPrivate(f, d, fr, res))
+        if (!MdlTexFitsFile(f, d, true) || !MdlKeepPrivate(f, d, fr, res))
             return 1;
     } else {
         const int source = MdlFindTextureSource(paints, &d);
-        if (!MdlTexSizeFits(d.width, d.height))
+        if (!MdlTexSizeFits(d.width, d.height) || !MdlTexFitsFile(f, d, source == 0))
             return 1;
         const int registered = MdlTexRegister(&e, &d);
         const bool existing = registered == 1;

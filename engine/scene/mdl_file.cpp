@@ -2,6 +2,7 @@
 #include "engine/scene/mdl_file.h"
 
 #include "engine/core/mem.h"
+#include "engine/core/str.h"
 #include "engine/core/vfs.h"
 
 #include <cstdlib>
@@ -13,6 +14,9 @@ int MdlFileOpen(MdlFile* file, const char* path)
 {
     file->handle = 0;
     file->size = 0;
+    file->path[0] = 0;
+    if (path)
+        StrCopy(file->path, sizeof file->path, path);
     if (!path || VfsOpen(&file->handle, path) != 0)
         return 1;
     VfsSeek(file->handle, 0, 2);

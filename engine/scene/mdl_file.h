@@ -6,8 +6,9 @@
 #include <cstdint>
 
 struct MdlFile {
-    int handle; // VFS handle, 0 = closed
-    int size;   // bytes in the file
+    int handle;     // VFS handle, 0 = closed
+    int size;       // bytes in the file
+    char path[260]; // as opened, for the lines that name it
 };
 
 // 0 with the file open, 1 when it cannot be opened.

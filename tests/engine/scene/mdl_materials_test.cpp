@@ -1,6 +1,7 @@
 // Material slots without a display: frames, emission into shading records,
 // shifts, layers, repainting (editable textures decoded, resource textures
 // kept alive), live-screen settings and the wet-track factors.
+#include "engine/render/gl_log.h"
 #include "engine/render/mtl_shading.h"
 #include "engine/scene/mdl_instance.h"
 #include "engine/scene/mdl_materials.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -170,6 +172,51 @@ TEST_F(MaterialTest, WetFactorsOnTracksOnly)
     EXPECT_EQ(w.refFactor, 0.35f);
     EXPECT_EQ(w.wetFactor, 0.45f);
     EXPECT_EQ(w.wet, 0.8f);
+}
+
+// An editable texture claiming more pixels than its file could hold, or
+// sides past the renderer's largest, is refused before its pixel copies are
+// made, as a model and as a resource; a line names the file.
+TEST_F(MaterialTest, AnEditableTextureIsSizedAgainstItsFile)
+{
+    std::string bytes = MdlFixtureEdf(std::string("edf m.edf\n") + kTextures + kBody);
+    const size_t at = bytes.find(std::string("W_num\0", 6));
+    ASSERT_NE(at, std::string::npos);
+    const struct {
+        int32_t width, height;
+        const char* why;
+    } cases[] = {
+        {4, 4, nullptr},
+        {16000, 16000, "is larger than the file can hold"},
+        {20000, 4, "is larger than the renderer's largest texture"},
+    };
+    GlLogOpen();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        std::string edf = bytes;
+        std::memcpy(&edf[at + 104], &c.width, 4);
+        std::memcpy(&edf[at + 108], &c.height, 4);
+        Write("big.edf", edf);
+        const int textures = MdlTexCount();
+        int model = 0, resource = 0;
+        const int loaded = MdlCreateFromFileSimple(&model, "big.edf", nullptr, 0);
+        const int kept = MdlLoadResourceSimple(&resource, "big.edf", nullptr);
+        if (!c.why) {
+            // The 4x4 pixels fit the header's sizes only as written.
+            EXPECT_EQ(loaded, 0);
+            EXPECT_EQ(kept, 0);
+            MdlDelete(model);
+            MdlFreeResource(resource);
+            continue;
+        }
+        EXPECT_NE(loaded, 0);
+        EXPECT_NE(kept, 0);
+        EXPECT_EQ(MdlTexCount(), textures);
+        char line[200];
+        snprintf(line, sizeof line, "big.edf: texture \"W_num\" of %dx%d %s", c.width, c.height, c.why);
+        EXPECT_NE(Read("e3dlog.txt").find(line), std::string::npos) << line;
+    }
+    GlLogClose();
 }
 
 } // namespace
