@@ -571,10 +571,10 @@ void UpdateRider(RaceBot* b)
     const LocalBike* bike = PhyWorldFindBikeLocal(b->bikeId);
     b->fallenFrames = bike && bike->rider.fallen ? b->fallenFrames + 1 : 0;
     if (p.located && (b->fallenFrames > kFallenFrames || std::fabs(p.lateral) > kLostMetres)) {
-        // Back on the line where it left it, as a player's reset would.
-        const size_t n = p.line.size();
-        const PilotLinePoint& q = p.line[std::min(n - 1, static_cast<size_t>(p.along / p.length * n))];
-        BikeRespawn(b->bikeId, q.x, q.z, q.heading * 180.0f / MTH_PI_F, bike ? bike->step.origin.y + 2.0f : 50.0f);
+        // Back where it last rode on the line, as a player's reset would: a
+        // bike that slid on past a timing line or checkpoint off the track
+        // crosses it again, and its lap counts.
+        PilotPutBack(&p);
         StartPilot(b);
         return;
     }

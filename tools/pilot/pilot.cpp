@@ -9,6 +9,7 @@
 #include "tools/pilot/pilot.h"
 
 #include "engine/bike/bike_inputs.h"
+#include "engine/bike/bike_place.h"
 #include "engine/bike/bike_steer.h"
 #include "engine/bike/local_bike.h"
 #include "engine/physics/phys_vehicles.h"
@@ -32,6 +33,9 @@ namespace {
 
 constexpr float kStep = 2.0f; // m of centre line between the line's samples
 constexpr float kG = 9.81f;
+// Within this of the line the bike rides on the track (the asphalt is 12 m
+// wide, the line never nearer than a metre to its edge).
+constexpr float kOnLine = 4.0f;
 
 float Wrap(float a)
 {
@@ -255,6 +259,11 @@ void PilotTick(Pilot* p)
     p->lateral = (x - lx) * dz - (z - lz) * dx;
     const float heading = speed > 2.0f ? std::atan2(v.velocity[0], v.velocity[2]) : std::atan2(m[2], m[10]);
     p->headingErr = Wrap(heading - here.heading);
+    const LocalBike* bike = PhyWorldFindBikeLocal(p->bikeId);
+    if (bike && !bike->rider.fallen && std::fabs(p->lateral) < kOnLine) {
+        p->backAlong = p->along;
+        p->backKnown = 1;
+    }
 
     // Curvature ahead, over the stretch the lean takes to build.
     const float t = p->limits.previewTime;
@@ -424,6 +433,23 @@ template <class Telemetry> void ViewFromTelemetry(const Telemetry& t, PilotView*
     view->gear = t.gear;
     view->engineSpeed = t.engineSpeed;
     view->clock = static_cast<float>(t.clockMs) * 0.001f;
+}
+
+int PilotPutBack(Pilot* p)
+{
+    const LocalBike* bike = PhyWorldFindBikeLocal(p->bikeId);
+    if (!bike || p->line.empty() || !p->located)
+        return 1;
+    const float along = p->backKnown ? p->backAlong : p->along;
+    const size_t n = p->line.size();
+    const PilotLinePoint& q = p->line[std::min(n - 1, static_cast<size_t>(along / p->length * n))];
+    if (BikePlace(p->bikeId, q.x, q.z, q.heading * 180.0f / MTH_PI_F, bike->step.origin.y + 2.0f) != 0)
+        return 1;
+    // Found again from scratch: the walk from the last place looks only a
+    // few metres back.
+    p->located = 0;
+    p->along = along;
+    return 0;
 }
 
 int PilotReadKart(int kartId, PilotView* view)

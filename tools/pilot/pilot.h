@@ -81,6 +81,10 @@ struct Pilot {
     float halfTrack; // m, half the wider axle's track
     float steerGain; // rad of front-wheel heading per unit of steer input
     float steer, brake;
+    // The last place along the line where the bike rode on it with its rider
+    // aboard (PilotTick keeps it): where a fall puts it back.
+    float backAlong;
+    int backKnown;
 };
 
 // Loads the line file into the bike's world (the track's line operation),
@@ -90,6 +94,12 @@ struct Pilot {
 int PilotStart(Pilot* pilot, int world, int bikeId, const char* linePath, const PilotLimits& limits);
 // Reads the bike and sets its inputs for the next client tick.
 void PilotTick(Pilot* pilot);
+// Puts a fallen or lost bike back on the line, as a player's reset does: at
+// the last place it rode on the line with its rider aboard (where it is now
+// when it never did), facing along the line, placed without a respawn. The
+// lines it slid past off the track it crosses again. 0, or 1 when the bike
+// or the line is missing.
+int PilotPutBack(Pilot* pilot);
 // As PilotStart for a kart, whose line runs half its track inward of the
 // loaded one; it switches on the automatic shifting, shift help, clutch and
 // idle, so the caller places the kart afterwards (its engine then idles).

@@ -8,6 +8,7 @@
 #include "engine/bike/bike_inputs.h"
 #include "engine/bike/bike_place.h"
 #include "engine/bike/bike_wheel.h"
+#include "engine/bike/rider_body.h"
 #include "engine/bike/local_bike.h"
 #include "engine/physics/phys_vehicles.h"
 #include "engine/physics/phys_world.h"
@@ -269,4 +270,73 @@ TEST(PilotRideTest, TheSpeedTrapReadsWhereTheLapIsFastest)
     EXPECT_FALSE(lap.fell);
     EXPECT_GT(lap.trapSpeed, lap.meanSpeed * 1.3f);
     EXPECT_GE(lap.trapSpeed, lap.topSpeed * 0.9f);
+}
+
+namespace {
+
+// The centre-line distance of the bike on the main line; -1 off it.
+float CentreDistance(PhysWorld* world, const LocalBike* bike)
+{
+    const BikeStepState& s = bike->step;
+    int section = 0;
+    float at = 0, lateral = 0, groove = 0, marbles = 0, wet = 0;
+    if (PhyTrackQuerySurface(world, s.origin.x, s.origin.z, s.origin.y + 1.0f, &section, &at, &lateral, &groove,
+                             &marbles, &wet) != 0 ||
+        section != 0)
+        return -1.0f;
+    return at;
+}
+
+} // namespace
+
+// A rider who falls at speed slides on along the track; put back, the bike
+// stands where he last rode the line, behind the place the slide took it, so
+// a timing line or checkpoint it slid past off the track is crossed again
+// and the lap still counts. Riding on from there it is seated and upright.
+TEST(PilotRideTest, AFallenBikeIsPutBackWhereItsRiderLastRodeTheLine)
+{
+    ASSERT_EQ(PhyInit(2, nullptr), 0);
+    BikeRegisterModel();
+    ASSERT_EQ(PhyWorldLoadTrack(1, (kTrack + "morvalepark.trp").c_str(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                                nullptr, nullptr, 0, 1),
+              0);
+    int id = 0;
+    ASSERT_EQ(BikeCreate(&id, 1, (kData + "bikes/demo1000/demo1000.cfg").c_str(),
+                         (kData + "tyres/demo_slicks/demo_slicks.cfg").c_str(), "demo1000",
+                         (kData + "rider/racer.cfg").c_str(), 1, 0, 1),
+              0);
+    ASSERT_EQ(BikeRespawn(id, 0.0f, 120.0f, 0.0f, 0.0f), 0);
+    LocalBike* bike = PhyWorldFindBikeLocal(id);
+    PhysWorld* world = PhyWorldGet(1);
+    Pilot pilot;
+    ASSERT_EQ(PilotStart(&pilot, 1, id, (kTrack + "bestline.tl").c_str(), PilotLimits{}), 0);
+    ASSERT_EQ(BikeSetAutoRiderLean(id, 3), 0);
+    ASSERT_TRUE(bike && world);
+    const auto tick = [&](int ticks) {
+        for (int t = 0; t < ticks; t++) {
+            PilotTick(&pilot);
+            for (int k = 0; k < 15; k++)
+                PhyWorldStep(1, PhyStepMs());
+        }
+    };
+    // Up to speed down the main straight, then down.
+    tick(250);
+    ASSERT_EQ(bike->rider.fallen, 0);
+    ASSERT_GT(bike->derived.speed, 30.0);
+    const float crashed = CentreDistance(world, bike);
+    ASSERT_GT(crashed, 0.0f);
+    ASSERT_EQ(BikeRiderCrash(bike), 0);
+    // The three seconds a bot waits before it is put back.
+    tick(100);
+    const float lies = CentreDistance(world, bike);
+    EXPECT_GT(lies, crashed + 20.0f) << "the bike slid on";
+
+    ASSERT_EQ(PilotPutBack(&pilot), 0);
+    tick(1);
+    EXPECT_EQ(bike->rider.fallen, 0);
+    const float back = CentreDistance(world, bike);
+    EXPECT_GT(back, crashed - 10.0f);
+    EXPECT_LT(back, crashed + 2.0f) << "put back where it lay: " << lies;
+    PilotStop(&pilot);
+    PhyShutdown();
 }
