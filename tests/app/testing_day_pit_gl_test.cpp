@@ -65,7 +65,7 @@ protected:
         return "127.0.0.1:" + std::to_string(port);
     }
     // The bike "other" of category in the program folder: the demo bike's
-    // files under another name.
+    // files under another name, standing on the demo bike's paddock stands.
     static void AddOtherBike(const std::string& folder, const std::string& category)
     {
         const std::string other = folder + "/bikes/other/";
@@ -74,7 +74,8 @@ protected:
             if (const std::string name = e.path().filename().string(); name != "demo1000.ini")
                 std::filesystem::create_symlink(e.path(), other + (name == "demo1000.cfg" ? "other.cfg" : name));
         std::ofstream(other + "other.ini")
-            << "[data]\ncat=" << category << "\n[info]\nname=Other\nshort_name=Other\n[race]\nlength=90\n";
+            << "[data]\ncat=" << category << "\n[info]\nname=Other\nshort_name=Other\n[race]\nlength=90\n"
+            << "[showroom]\nstand=demo_stand\nfrontsusp_length=0.3\nrearsusp_length=0.3\n";
     }
     bool ServerSays(const std::string& text, int ms, const std::string& file = "out.txt") const
     {
@@ -339,6 +340,20 @@ TEST_F(TestingDayPitTest, AnUnfittingBikeIsChosenAgainAboveTheLastStall)
     EXPECT_EQ(UiItemText("idd_bikechoose", "ID_MESSAGE"), "");
     EXPECT_EQ(gShowroom.inPit, 1);
     EXPECT_STREQ(gShowroom.loaded[SHOWROOM_BIKE], "other");
+    // The bike stands on its paddock stands at the stall: both tyres clear
+    // of the ground.
+    EXPECT_GE(gShowroom.standIndex, 0);
+    const Mat4& ground = gShowroom.ground;
+    const auto clearance = [&](int wheel) {
+        const BikeTelemetryWheel& w = gShowroom.telemetry.wheels[wheel];
+        const float up[3] = {ground.m[1], ground.m[5], ground.m[9]};
+        float h = 0;
+        for (int k = 0; k < 3; ++k)
+            h += (w.pose[3 + 4 * k] - ground.m[3 + 4 * k]) * up[k];
+        return h - w.loadedRadius;
+    };
+    EXPECT_GT(clearance(0), 0.01f);
+    EXPECT_GT(clearance(1), 0.01f);
     // Nothing was asked of the server yet.
     EXPECT_EQ(gLocalClient.spectator, 1);
 
