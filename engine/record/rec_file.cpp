@@ -69,12 +69,13 @@ int RecSave(int handle, const char* path, int from, int to, const void* blob, in
         from = s->oldestClock + (from - s->oldestClock) / REC_FRAME_CLOCK * REC_FRAME_CLOCK;
         fromKey = from == s->oldestClock;
     }
-    if (to == -1)
-        to = newest;
-    else if (to < s->oldestClock)
+    // An open end takes the newest frame too: the frames saved are those
+    // below the end clock, and a save that stopped at the newest clock would
+    // drop the last frame of every recording (a one-frame one entirely).
+    if (to != -1 && to < s->oldestClock)
         return 1;
-    else if (to > newest)
-        to = newest;
+    if (to == -1 || to > newest)
+        to = s->recordClock;
     RecResolveKeyStates(s);
     uint8_t* image = s->keyImage;
     uint8_t* scratch = nullptr;

@@ -109,9 +109,9 @@ TEST_F(ReplayListTest, TheListShowsSortsDeletesAndOpensTheReplays)
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(UiWaitScreen(&ui_, "main_menu")) << UiTopScreen();
     GamScreenBind("replay", ReplayEnter, RplScreenUpdate, RplScreenLeave);
-    Record("Morning", 2, 100);     // 2.97 s
-    Record("Evening", 1, 200);     // 5.97 s
-    Record("another.take", 1, 50); // 1.47 s
+    Record("Morning", 2, 99);      // 2.97 s
+    Record("Evening", 1, 199);     // 5.97 s
+    Record("another.take", 1, 49); // 1.47 s
     ASSERT_FALSE(HasFatalFailure());
 
     ASSERT_TRUE(UiClick(&ui_, "main_menu", "ID_VIEWREPLAYS"));
@@ -160,7 +160,7 @@ TEST_F(ReplayListTest, TheBarPlaysStepsMarksSavesAndLeaves)
     ASSERT_FALSE(HasFatalFailure());
     // Thirty seconds, so that slow frames on a loaded machine cannot play it
     // to its end, which stops it, between the speed buttons below.
-    Record("Lap", 1, 1000, check1, check2);
+    Record("Lap", 1, 999, check1, check2);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(UiClick(&ui_, "main_menu", "ID_VIEWREPLAYS"));
     ASSERT_TRUE(UiWaitScreen(&ui_, "view_replay")) << UiTopScreen();

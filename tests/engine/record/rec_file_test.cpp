@@ -141,10 +141,11 @@ TEST_F(RecFileTest, SavedRangesPlayBackLikeTheSource)
         int from, to, start, end;
     };
     const Range ranges[] = {
-        {-1, -1, oldest, newest},
+        {-1, -1, oldest, newest + REC_FRAME_CLOCK},               // the newest frame too
         {oldest + 95, oldest + 270, oldest + 90, oldest + 270},   // off the frame grid: rounded down
         {oldest + 300, oldest + 300, oldest + 300, oldest + 300}, // no frame
-        {oldest - 500, newest + 900, oldest, newest},
+        {oldest - 500, newest + 900, oldest, newest + REC_FRAME_CLOCK},
+        {-1, newest, oldest, newest}, // an end given stops below it
     };
     const char blob[5] = {'b', 'l', 'o', 'b', 0};
     for (const Range& r : ranges) {
@@ -164,7 +165,7 @@ TEST_F(RecFileTest, SavedRangesPlayBackLikeTheSource)
         ASSERT_EQ(RecSeek(src, r.start), 0);
         ASSERT_EQ(RecSeek(h, r.start), 0);
         EXPECT_TRUE(Read(src, false) == Read(h, false));
-        for (int c = r.start + REC_FRAME_CLOCK; c <= r.end; c += REC_FRAME_CLOCK) {
+        for (int c = r.start + REC_FRAME_CLOCK; c <= std::min(r.end, newest); c += REC_FRAME_CLOCK) {
             SCOPED_TRACE(c);
             ASSERT_EQ(RecSeek(src, c), 0);
             ASSERT_EQ(RecSeek(h, c), 0);
@@ -191,6 +192,42 @@ TEST_F(RecFileTest, SavedRangesPlayBackLikeTheSource)
     }
     // Saving used only a copy: the source's own playback is where it was.
     ASSERT_EQ(RecSeek(src, oldest), 0);
+}
+
+// Whatever its length, a recording saved whole and read back keeps every
+// frame: the same clocks, and saving the copy again gives the same file.
+TEST_F(RecFileTest, WholeSavesKeepEveryFrame)
+{
+    for (int frames : {1, 2, 3, 40}) {
+        SCOPED_TRACE(frames);
+        int src = 0;
+        ASSERT_EQ(RecCreate(&src, "morvale", 19), 0);
+        ASSERT_EQ(Declare(src), 0);
+        ASSERT_EQ(RecAllocFrames(src, 100000, 0), 0);
+        Recorder rec(src, 5);
+        for (int i = 0; i < frames; ++i)
+            ASSERT_EQ(rec.Step(), 0);
+        int id = 0;
+        RecAddMark(src, &id, 1, 0, 0, 0);
+        RecCloseMark(src, id, 0, 0, 0, 0);
+        ASSERT_EQ(RecSave(src, path.c_str(), -1, -1, nullptr, 0), 0);
+        int h = 0;
+        ASSERT_EQ(RecLoad(&h, path.c_str(), "morvale", 19, nullptr, 0), 0);
+        int lo = -1, hi = -1;
+        RecGetClock(h, &lo, &hi);
+        EXPECT_EQ(lo, 0);
+        EXPECT_EQ(hi, (frames - 1) * REC_FRAME_CLOCK);
+        for (int c = 0; c <= hi; c += REC_FRAME_CLOCK) {
+            ASSERT_EQ(RecSeek(src, c), 0);
+            ASSERT_EQ(RecSeek(h, c), 0);
+            EXPECT_TRUE(Read(src, true) == Read(h, true)) << c;
+        }
+        const std::string again = dir + "/b.rpy";
+        ASSERT_EQ(RecSave(h, again.c_str(), -1, -1, nullptr, 0), 0);
+        EXPECT_EQ(ReadAll(again), ReadAll(path));
+        RecDestroy(h);
+        RecDestroy(src);
+    }
 }
 
 // A file without frames plays back its image.

@@ -84,7 +84,7 @@ TEST_F(RplSaveTest, MarkersChooseTheSavedFrames)
     ASSERT_EQ(RplSaveAs("whole"), 0);
     const auto whole = Window("replays/whole.rpy");
     EXPECT_EQ(whole.first, 0);
-    EXPECT_EQ(whole.second, 39 * 30);
+    EXPECT_EQ(whole.second, 40 * 30) << "every frame, the newest too";
     gReplayClock.startMarker = 300;
     gReplayClock.endMarker = 600;
     ASSERT_EQ(RplSaveAs("marked"), 0);
@@ -92,7 +92,7 @@ TEST_F(RplSaveTest, MarkersChooseTheSavedFrames)
     // Only one end marked: to the last or from the first clock.
     gReplayClock.endMarker = -1;
     ASSERT_EQ(RplSaveAs("tail"), 0);
-    EXPECT_EQ(Window("replays/tail.rpy"), std::make_pair(300, 39 * 30 - 300));
+    EXPECT_EQ(Window("replays/tail.rpy"), std::make_pair(300, 40 * 30 - 300));
     // The saved replay is one of this program's and reopens.
     EXPECT_EQ(RplFileExists("marked"), 1);
     EXPECT_EQ(RplFileExists("Marked"), 1);
