@@ -263,7 +263,7 @@ int CliOnLap(const void* payload)
     EngPlgSendRaceLap(&r, static_cast<int>(sizeof r));
 
     if (RiderSlot* s = SlotOf(raceNumber)) {
-        RplCloseMark(s->lapMark, lapNumber, Ms(lapTime));
+        RplCloseMark(s->lapMark, lapNumber, RplLapMarkMs(lapTime));
         RplOpenLapMark(&s->lapMark, session, s->replayRow);
     }
     return 0;

@@ -109,7 +109,7 @@ void OnLap(const RaceLapNotice* n)
     SrvLiveEmitLap(n);
     if (ReplayRecording() && row >= 0) {
         if (LapMark(row) >= 0)
-            RplCloseMark(LapMark(row), n->lapCount, LiveTimeMs(n->lapTime));
+            RplCloseMark(LapMark(row), n->lapCount, RplLapMarkMs(n->lapTime));
         RplOpenLapMark(&LapMark(row), n->session, gSrvClients[row].replayRider);
     }
 }

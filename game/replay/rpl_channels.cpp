@@ -2,6 +2,7 @@
 // them, the rider samples, and the marks. Puts and gets hand the recorder's
 // result on; without a stream they fail quietly.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "game/replay/rpl_sample.h"
@@ -561,6 +562,12 @@ int RplCloseMark(int id, int value0, int value1)
     if (gRplStream == 0)
         return 1;
     return EngRecCloseMark(gRplStream, id, value0, value1, 0, 0);
+}
+
+int RplLapMarkMs(float seconds)
+{
+    const double ms = std::round(static_cast<double>(seconds) * 1000.0);
+    return std::fabs(ms) < 2.0e9 ? static_cast<int>(ms) : 0;
 }
 
 int RplCountLapMarks(int* count, int session, int row)

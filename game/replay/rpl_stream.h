@@ -250,6 +250,10 @@ int RplCountSessionMarks(int* count);
 int RplGetSessionMark(int n, int* session, int* clock);
 int RplOpenLapMark(int* id, int session, int row);
 int RplCloseMark(int id, int value0, int value1);
+// A lap time in seconds as a lap mark's second value: the nearest
+// millisecond (a float of 83.944 s lies just below 83,944 ms), 0 for a time
+// no int holds.
+int RplLapMarkMs(float seconds);
 int RplCountLapMarks(int* count, int session, int row);
 int RplGetLapMark(int n, int session, int row, int* value0, int* value1, int* clock);
 int RplMarkSpan(int session, int value0, int value1, int value2);

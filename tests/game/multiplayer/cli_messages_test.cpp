@@ -14,6 +14,7 @@
 #include "game/race/race_client.h"
 #include "game/race/race_event.h"
 #include "game/race/race_queries.h"
+#include "game/replay/rpl_stream.h"
 #include "game/shell/cat_bikes.h"
 #include "game/shell/cat_tracks.h"
 #include "game/shell/game_globals.h"
@@ -330,6 +331,40 @@ TEST_F(CliMessagesTest, LapTimesBeyondAnyIntAreHeldAtItsEnds)
         EXPECT_EQ(raceLap.lapTime, c.ms) << c.seconds;
         EXPECT_EQ(raceLap.split[0], c.ms) << c.seconds;
     }
+}
+
+// A lap's mark keeps its time to the nearest millisecond: the float of
+// 83.944 s lies just below 83,944 ms.
+TEST_F(CliMessagesTest, LapMarksKeepTheNearestMillisecond)
+{
+    SetLocalRider(1, "Me", 5, "demo600");
+    RaceCliSetSessionIndex(1);
+    FakeEngineSetHandler(EC_REC_CREATE, [](const FakeCall* c) {
+        *static_cast<int*>(Out(c, 0)) = 3;
+        return 0;
+    });
+    const float lo[3] = {-10, -10, -10}, hi[3] = {10, 10, 10};
+    ASSERT_EQ(RplDefine(1000000, lo, hi, "t", "", 0, 0, 0, 0, 0, 0, "", 0.0f), 0);
+    const struct {
+        float seconds;
+        int ms;
+    } cases[] = {{83.944f, 83944}, {0.5999f, 600}, {62.5f, 62500}, {119.9996f, 120000}};
+    int lapNumber = 0;
+    for (const auto& c : cases) {
+        uint8_t lap[40] = {};
+        const int32_t head[3] = {5, 1, 0};
+        const float times[2] = {c.seconds, c.seconds};
+        ++lapNumber;
+        std::memcpy(lap, head, 12);
+        std::memcpy(lap + 12, times, 8);
+        std::memcpy(lap + 36, &lapNumber, 4);
+        Message(10, 1, std::vector<uint8_t>(lap, lap + 40));
+        const FakeCall* close = FakeEngineLastCall(EC_REC_CLOSE_MARK);
+        ASSERT_NE(close, nullptr);
+        EXPECT_EQ(close->slots[2].i, lapNumber);
+        EXPECT_EQ(close->slots[3].i, c.ms) << c.seconds;
+    }
+    RplReset();
 }
 
 TEST_F(CliMessagesTest, TyreWearReachesTheRightWheelAndSet)
