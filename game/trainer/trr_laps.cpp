@@ -38,6 +38,7 @@ struct TrainerState {
     int profileStillBest;
     int newBest;
     int lapFinished;
+    int lapRunning; // the last frame recorded had a running timed lap
     float finishedLapTime;
     uint8_t previous[kSampleRoom];
     int previousClock;
@@ -278,13 +279,20 @@ int TrrRecordFrame()
                 s.newBest = 1;
                 s.profileStillBest = 0;
             }
-            // The new lap starts with the frame before its start line.
+        }
+        // Every lap starts with the frame before its start line: after a
+        // finished lap, and also the run's first (or one begun after time
+        // without a timed lap), which would otherwise start a frame late.
+        if (s.lapFinished || !s.lapRunning) {
             EngTrnReset(s.current);
             if (s.previousValid)
                 EngTrnAddSample(s.current, s.previous, static_cast<float>(s.previousClock) / 1000.0f - start);
             s.lapFinished = 0;
         }
         EngTrnAddSample(s.current, packed, static_cast<float>(clock) / 1000.0f - start);
+        s.lapRunning = 1;
+    } else {
+        s.lapRunning = 0;
     }
     std::memcpy(s.previous, packed, sizeof s.previous);
     s.previousClock = clock;

@@ -202,16 +202,21 @@ TEST_F(TrrLapsTest, LoadingIntoSlots)
 }
 
 // A lap's samples run from the frame before its start (slightly below 0)
-// to its end; without a running timed lap nothing is added.
+// to its end, the run's first lap too; without a running timed lap nothing
+// is added.
 TEST_F(TrrLapsTest, SampleTimesStartJustBelowZero)
 {
     EXPECT_EQ(TrrRecordFrame(), 1) << "not started";
     ASSERT_EQ(TrrStart(), 0);
+    Clock(-30, 0.0f);
     gRaceCli.entries[0].pos.noTimedLap = 1;
-    gRaceCli.testing.clockMs = 10;
     TrrRecordFrame();
     EXPECT_TRUE(SampleTimes(0).empty());
     const int at = Ride(0, 0.0f, 990);
+    const std::vector<float> first = SampleTimes(0);
+    ASSERT_EQ(first.size(), 34u);
+    EXPECT_NEAR(first[0], -0.03f, 1e-4);
+    EXPECT_NEAR(first[1], 0.0f, 1e-4);
     TrrTakeLap(0.99f);
     const int mark = FakeEngineCallCount();
     Ride(at, 0.99f, 300);
