@@ -603,8 +603,11 @@ int RaceAddLap(RaceEvent* event, int raceNumber, int sessionType, float lapTime,
     const int number = t->laps + 1;
     if (RaceIsLapValid(&lap)) {
         for (int k = 0; k < 4; k++) {
+            // A sector whose split is missing has no time (its difference
+            // is 0 or below): it can be no one's best.
+            const float time = SectorTime(lap, k);
             const int best = t->bestSectorLap[k];
-            if (best == 0 || SectorTime(lap, k) < SectorTime(t->lapRecords[best - 1], k))
+            if (time > 0.0f && (best == 0 || time < SectorTime(t->lapRecords[best - 1], k)))
                 t->bestSectorLap[k] = number;
         }
         if (t->topSpeedLap == 0 || lap.topSpeed > t->lapRecords[t->topSpeedLap - 1].topSpeed)

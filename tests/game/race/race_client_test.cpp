@@ -74,6 +74,26 @@ protected:
     }
 };
 
+// A lap whose splits were missed has sectors without a time: they are no
+// one's best, and a later lap with the splits takes them.
+TEST_F(RaceClientTest, SectorsWithoutASplitAreNeverBest)
+{
+    OpenRace(RACE_PHASE_RUNNING, 0, 1000);
+    const float missing[3] = {10, 0, 0};
+    ASSERT_EQ(RaceCliAddLap(8, RACE_SESSION_RACE, 40, 40, missing, 60, 0), 0);
+    LapRecord lap{};
+    int marks[6] = {};
+    ASSERT_EQ(RaceCliGetLap(8, RACE_SESSION_RACE, 0, &lap, marks), 0);
+    EXPECT_EQ(marks[0], 1) << "best lap";
+    EXPECT_EQ(marks[1], 1) << "sector 1 has its split";
+    EXPECT_EQ(marks[2] + marks[3], 0) << "sectors 2 and 3 have no time";
+    Lap(8, RACE_SESSION_RACE, 44, 84);
+    ASSERT_EQ(RaceCliGetLap(8, RACE_SESSION_RACE, 1, &lap, marks), 0);
+    EXPECT_EQ(marks[0], 0);
+    EXPECT_EQ(marks[2], 1);
+    EXPECT_EQ(marks[3], 1);
+}
+
 TEST_F(RaceClientTest, BadServerValuesLeaveTheCopyUntouched)
 {
     OpenRace(RACE_PHASE_RUNNING, 0, 1000);
