@@ -202,6 +202,9 @@ struct NetPeer {
     // a stale block of an earlier connection from the same port would
     // otherwise be delivered as this one's.
     int32_t channelFresh;
+    // Joined again from an address that had a connection before: until its
+    // first block, a goodbye from that address is the old connection's.
+    int32_t goodbyeGuard;
     int32_t entitySent[NET_MAX_ENTITIES]; // last step each server entity went out; 0 never
     // The entity slots of the last SERVER_DATA's candidates, nearest first:
     // where this step's sort starts, as riders seldom pass each other.

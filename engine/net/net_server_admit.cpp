@@ -238,7 +238,7 @@ void Accept(int server, NetPeer* p)
 // server has no admin password, rate or announcement to the others.
 int Admit(int server, int socket, const NetAddress* from, const Request* q)
 {
-    const NetChallenge* row = FindChallenge(from);
+    NetChallenge* row = FindChallenge(from);
     if (!row || row->challenge != q->challenge) {
         Refuse(server, socket, from, NET_REFUSE_CHALLENGE, 0);
         return 1;
@@ -312,6 +312,8 @@ int Admit(int server, int socket, const NetAddress* from, const Request* q)
     NetChannelInit(&p->channel, socket, from);
     NetChannelSetHeard(&p->channel, gSrv.time);
     p->channelFresh = 1;
+    p->goodbyeGuard = row->admitted;
+    row->admitted = 1;
     p->lastReceive = p->connectTime = p->lastServerPing = p->lastPingCheck = gSrv.time;
     if (!server)
         AnnounceNewPeer(p);
@@ -423,6 +425,8 @@ int NetServerGetChallenge(const NetAddress* address)
         }
     }
     NetChallenge* c = &gSrv.challenges[oldest];
+    if (!c->used || !SockAddressEquals(&c->address, address))
+        c->admitted = 0;
     c->used = 1;
     c->address = *address;
     c->challenge = DrawChallenge();

@@ -17,6 +17,9 @@ struct NetChallenge {
     int32_t challenge;
     int32_t issued;
     int32_t used; // a row never filled matches nobody
+    // A connection was admitted from this address: the next one is the same
+    // rider joining again, whose old goodbye may still be on its way.
+    int32_t admitted;
 };
 
 struct NetBan {

@@ -49,6 +49,12 @@ void RoutePeer(NetPeer* p, const uint8_t* data, int length)
     if (length >= 4)
         memcpy(&kind, data, 4);
     const int reliable = kind == NET_PACKET_BLOCK || kind == NET_PACKET_ACK;
+    // A rider joining again from his address has said nothing on the new
+    // connection before its first block, so a goodbye then is the earlier
+    // connection's, overtaken on the way: it must not end the new one. A
+    // first connection's goodbye counts at once, however early.
+    if (p->channelFresh && p->goodbyeGuard && kind == NET_MSG_DISCONNECTION)
+        return;
     if (p->channelFresh && reliable) {
         if (!IsFirstBlock(data, length))
             return;

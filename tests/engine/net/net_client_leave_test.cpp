@@ -181,6 +181,47 @@ TEST_F(ClientLeaveTest, SpareGoodbyesAndThoseOfAddressesNoLongerHeldAreIgnored)
     EXPECT_EQ(s, 3);
 }
 
+// A rider starts again from the same address while his old connection's
+// goodbye is still on its way: arriving after the new connection was
+// admitted, before its first block, the goodbye is the old connection's and
+// ends nothing. The new connection's own goodbye frees its slot at once.
+TEST_F(ClientLeaveTest, ALateGoodbyeEndsOnlyItsOwnConnection)
+{
+    const uint16_t port = Start(4);
+    NetClient* old = Client(port);
+    Run([&] { return AllConnected(); });
+    ASSERT_TRUE(AllConnected());
+    const uint16_t riderPort = old->ownPort;
+    // Gone without a word (the goodbye is the one that comes late).
+    old->state = NET_CLIENT_CLOSED;
+    NetClientCloseOn(old);
+    NetClientSetClientPort(riderPort);
+    NetClient* again = Client(port);
+    NetClientSetClientPort(0);
+    Run([&] { return again->state >= NET_CLIENT_ENTERING; });
+    ASSERT_GE(again->state, NET_CLIENT_ENTERING);
+    NetPeer* p = nullptr;
+    ASSERT_EQ(NetServerFindPeer(&p, again->clientId), 0);
+    const NetAddress from = p->address;
+    const NetTestBytes bye = NetTestInts({NET_MSG_DISCONNECTION});
+    SockSetSender(NetServerGetUdpSocket(), &from);
+    NetServerHandleMaster(NetServerGetUdpSocket(), bye.data(), static_cast<int>(bye.size()));
+    ASSERT_EQ(NetServerFindPeer(&p, again->clientId), 0) << "the old goodbye ended the new connection";
+    EXPECT_NE(p->state, NET_PEER_CLOSING);
+
+    Run([&] {
+        int s = 0;
+        NetClientGetStateOn(again, &s, nullptr, nullptr, nullptr);
+        return s == 3 && NetServerFindPeer(&p, again->clientId) == 0 && p->state == NET_PEER_SYNCING;
+    });
+    ASSERT_EQ(NetServerFindPeer(&p, again->clientId), 0);
+    ASSERT_EQ(p->state, NET_PEER_SYNCING);
+    const int id = again->clientId;
+    NetClientCloseOn(again);
+    Run([] { return false; }, 3);
+    EXPECT_NE(NetServerFindPeer(&p, id), 0) << "a goodbye frees the slot at once";
+}
+
 // Riders connect without loss, then leave at once with 25 % loss on every
 // send and receive of this process (so about 44 % a datagram): the slots
 // still held, with the client's goodbyes against a single goodbye each.
