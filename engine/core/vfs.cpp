@@ -9,6 +9,7 @@
 #include "engine/platform/plat_file.h"
 #include "engine/platform/plat_log.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -218,6 +219,18 @@ VfsFile* AddFile(int* outHandle, const char* name)
     return f;
 }
 
+// The size of a plain file on disk; -1 when it cannot be opened.
+int64_t PlainFileSize(const char* path)
+{
+    FILE* f = PlatFileOpen(path, "rb");
+    if (f == nullptr)
+        return -1;
+    PlatFileId id{};
+    const int failed = PlatGetFileId(f, &id);
+    std::fclose(f);
+    return failed ? -1 : id.size;
+}
+
 // Takes the cached copy of path when one is current. 0 and the handle; 1
 // when no slot serves it; 2 when the handle table cannot grow.
 int OpenFromCache(int* outHandle, const char* path)
@@ -229,8 +242,11 @@ int OpenFromCache(int* outHandle, const char* path)
         int64_t now = 0;
         int hasTime = 0;
         if (slot.hasTime && PlatGetFileTime(path, &now) == 0) {
-            if (now != slot.time)
-                continue; // changed on disk: read afresh
+            // Changed on disk: read afresh. The size catches a rewrite
+            // within one tick of the file system's clock, which can leave
+            // the time as it was.
+            if (now != slot.time || PlainFileSize(path) != slot.size)
+                continue;
             hasTime = 1;
         }
         VfsFile* f = AddFile(outHandle, path);

@@ -64,6 +64,11 @@ protected:
         struct timespec t[2] = {{seconds, 0}, {seconds, 0}};
         ASSERT_EQ(utimensat(AT_FDCWD, path, t, 0), 0);
     }
+    static void SetTimeNs(const char* path, time_t seconds, long ns)
+    {
+        struct timespec t[2] = {{seconds, ns}, {seconds, ns}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path, t, 0), 0);
+    }
     static void Folder(const char* path) { ASSERT_EQ(mkdir(path, 0777), 0); }
 };
 
@@ -336,6 +341,22 @@ TEST_F(VfsTest, CacheTellsSpellingsApartAndNoticesNewerFiles)
     EXPECT_EQ(Open("x.txt"), "new");
     SetTime("x.txt", 1000000);
     EXPECT_EQ(Open("x.txt"), "old");
+
+    // Times apart by 100 ns, and a rewrite within one tick of the file
+    // system's clock (the same time): both read afresh.
+    const struct {
+        const char* name;
+        long before, after;
+        const char* text;
+    } kRewrites[] = {{"y.txt", 100, 200, "two"}, {"z.txt", 300, 300, "three!"}};
+    for (const auto& r : kRewrites) {
+        Write(r.name, "one");
+        SetTimeNs(r.name, 1000000, r.before);
+        EXPECT_EQ(Open(r.name), "one");
+        Write(r.name, r.text);
+        SetTimeNs(r.name, 1000000, r.after);
+        EXPECT_EQ(Open(r.name), r.text) << r.name;
+    }
 }
 
 TEST_F(VfsTest, EngineWritesDropCachedCopies)
