@@ -2,6 +2,8 @@
 // server's console on the terminal.
 #include "engine/runtime/sys_window.h"
 
+#include <cstring>
+
 #include "engine/runtime/mod_adapters.h"
 #include "engine/core/str.h"
 #include "engine/runtime/sys_cmdline.h"
@@ -253,6 +255,10 @@ int SysConsoleGetInput(char* out)
     return 0;
 }
 
+// The line the console last echoed into "-log"'s file, so that the same
+// text logged right after it (a failure printed and logged) is one line.
+static char sConsoleLogLine[SYS_LOG_LINE_SIZE];
+
 int SysConsolePrint(const char* text)
 {
     if (sWnd.consoleOpen) {
@@ -268,6 +274,7 @@ int SysConsolePrint(const char* text)
     if (gLogFile) {
         std::fprintf(gLogFile, "%s\n", text);
         std::fflush(gLogFile);
+        StrCopy(sConsoleLogLine, sizeof(sConsoleLogLine), text);
     }
     return 0;
 }
@@ -307,7 +314,9 @@ void SysForgetLastLogLine()
 int SysLogWrite(const char* text)
 {
     StrCopy(sLastLogLine, sizeof(sLastLogLine), text);
-    if (gLogFile) {
+    const bool echoed = sConsoleLogLine[0] && std::strcmp(sConsoleLogLine, text) == 0;
+    sConsoleLogLine[0] = 0;
+    if (gLogFile && !echoed) {
         std::fprintf(gLogFile, "%s\n", text);
         std::fflush(gLogFile);
     }

@@ -371,6 +371,28 @@ static int FailEveryWrite(int op, const char*)
     return op == PLAT_FILE_OPEN_WRITE;
 }
 
+// A failed start is printed on the console, which "-log" echoes into
+// log.txt, and logged for the engine's report: one line in log.txt. A line
+// logged again, or printed twice, is kept each time.
+TEST_F(DedicatedTest, AFailurePrintedAndLoggedIsOneLineOfTheLog)
+{
+    ASSERT_EQ(Start("-dedicated 0 -log"), 0);
+    testing::internal::CaptureStdout();
+    SysConsolePrint("Track not installed");
+    SysLogWrite("Track not installed");
+    SysLogWrite("Track not installed");
+    SysConsolePrint("Waiting");
+    SysConsolePrint("Waiting");
+    SysLogWrite("Other");
+    testing::internal::GetCapturedStdout();
+    EXPECT_STREQ(SysLastLogLine(), "Other");
+    SysShutdown();
+    const std::string log = Read("log.txt");
+    EXPECT_NE(log.find("Track not installed\nTrack not installed\nWaiting\nWaiting\nOther\n"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Track not installed\nTrack not installed\nTrack not installed"), std::string::npos) << log;
+}
+
 TEST_F(DedicatedTest, ConsolePrintsGoToTheTextLogAndOverlongLinesAreRefused)
 {
     ASSERT_EQ(Start("-dedicated 0"), 0);
