@@ -177,6 +177,15 @@ void TickBot(Bot* b)
     if (c->state == NET_CLIENT_IN_WORLD)
         b->serverData += std::max(0, c->serverDataCount - before);
     sRun->current = nullptr;
+    // A handshake that found no answer within its five seconds is not a
+    // refusal: a rider joins again, and so does a bot (not in the closing
+    // frames, which count who got in).
+    if (c->state == NET_CLIENT_CLOSED && c->result[0] == NET_REFUSE_TIMEOUT && !sRun->quiet) {
+        ++sRun->report->handshakeRetries;
+        const uint16_t again = sRun->options->samePort ? b->port : 0;
+        StopBot(b);
+        StartBot(b, again);
+    }
 }
 
 // CPU time of this thread: a step's cost without the time other programs
@@ -429,6 +438,7 @@ void NetloadPrint(const NetloadOptions* o, const NetloadReport* r)
            r->admitted, r->refused[NET_REFUSE_FULL], r->refused[NET_REFUSE_PASSWORD], r->refused[NET_REFUSE_BANNED],
            r->refused[NET_REFUSE_GAME], r->refused[NET_REFUSE_TIMEOUT], r->refused[NET_REFUSE_CHALLENGE],
            r->refused[NET_REFUSE_MISMATCH], r->notAnswered);
+    printf("handshakes timed out and begun again: %d\n", r->handshakeRetries);
     if (r->refused[NET_REFUSE_GAME] > 0) {
         printf("refused by the game, by its verdict:");
         for (int v = 0; v < 16; ++v)

@@ -135,6 +135,7 @@ struct NetloadReport {
     int refused[8];       // by NetRefusal
     int gameRefusals[16]; // NET_REFUSE_GAME by the game's verdict (15: any above)
     int notAnswered;
+    int handshakeRetries;                    // joins begun again after the handshake timed out
     double stepMeanMs, stepP99Ms, stepMaxMs; // in-process only
     double inPerClient, outPerClient;        // bytes per second, as the sockets count
     double updateRatio;                      // SERVER_DATA per network step in the world

@@ -51,6 +51,35 @@ TEST(Netload, StreamsStayWholeUnderLossLagAndReconnections)
     }
 }
 
+// On a line losing a quarter of every send and every receive with 200 ms of
+// lag, some handshakes find no answer within their five seconds; their
+// bots join again as riders do, and every one of them gets in. Few bots:
+// the server in this process loses as they do, and a lost receive ends its
+// reading for the step, so many bots would outrun what it reads.
+TEST(Netload, BotsWhoseHandshakeTimedOutJoinAgainAndAllGetIn)
+{
+    NetloadOptions o;
+    NetloadDefaults(&o);
+    o.bots = 4;
+    o.lagMs = 200;
+    o.lossPercent = 25;
+    NetloadReport r;
+    ASSERT_EQ(NetloadBegin(&o, &r), 0);
+    // Simulated time: frames until everyone is in, at most ten minutes.
+    auto allIn = [&] {
+        for (int i = 0; i < o.bots; ++i)
+            if (NetloadBotClient(i)->state != NET_CLIENT_IN_WORLD)
+                return false;
+        return true;
+    };
+    for (int f = 0; f < 20000 && !allIn(); ++f)
+        NetloadFrame();
+    EXPECT_TRUE(allIn()) << r.handshakeRetries << " handshakes begun again";
+    EXPECT_EQ(NetloadEnd(), 0);
+    EXPECT_EQ(r.admitted, o.bots);
+    EXPECT_EQ(r.refused[NET_REFUSE_TIMEOUT], 0);
+}
+
 } // namespace
 
 namespace {
