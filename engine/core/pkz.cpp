@@ -459,6 +459,11 @@ void VfsPkzSetInflateLimit(int64_t limit)
     s.limitReached = false;
 }
 
+int VfsPkzLimitReached()
+{
+    return s.limitReached ? 1 : 0;
+}
+
 void VfsPkzSetInflateHook(void (*hook)())
 {
     s.inflateHook = hook;

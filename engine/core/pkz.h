@@ -49,6 +49,9 @@ int VfsDosTimeToTime(int* time, int dosDate, int dosTime);
 // or listed until the limit is lifted, and one log line names the archive
 // where reading stopped.
 void VfsPkzSetInflateLimit(int64_t limit);
+// 1 once that limit has stopped the reading of archives, else 0: a read that
+// fails then says nothing about the file it asked for.
+int VfsPkzLimitReached();
 
 // Called after each piece of a member being inflated, so that a caller can
 // notice a quit request during a long one; nullptr removes it.

@@ -3,6 +3,7 @@
 #include "engine/scene/model_paint.h"
 
 #include "engine/core/mem.h"
+#include "engine/core/pkz.h"
 #include "engine/core/str.h"
 #include "engine/core/vfs.h"
 #include "engine/render/tex_cache.h"
@@ -53,7 +54,7 @@ int MdlGetPaintModel(char* name, const char* path)
 {
     MdlFile f;
     if (MdlFileOpen(&f, path) != 0)
-        return 1;
+        return VfsPkzLimitReached() ? 2 : 1;
     char model[MDL_PAINT_NAME_SIZE];
     const bool complete = MdlPaintWalk(&f, model, nullptr, 0);
     MdlFileClose(&f);

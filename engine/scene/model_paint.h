@@ -11,7 +11,9 @@ constexpr int MDL_PAINT_NAME_SIZE = 100;
 // 100-byte name, two int32, 16 bytes, an int32 data size and that many bytes.
 // 0 with the model name in name (MDL_PAINT_NAME_SIZE bytes, always
 // terminated) when the file is complete; 1 with name untouched when it is
-// missing, its magic differs, a count or size is negative or it ends early.
+// missing, its magic differs, a count or size is negative or it ends early;
+// 2, name untouched, when it could not be opened once archives are read no
+// more (the start's inflate limit): the file may well be sound, only large.
 int MdlGetPaintModel(char* name, const char* path);
 
 // A texture of width x height whose 32-bit pixels fit an int.

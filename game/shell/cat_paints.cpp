@@ -154,21 +154,33 @@ static bool CatReadPaintCache(const PaintScan& scan, const char* file, int time,
            EngIniReadInt(scan.cache, file, "date", &date) == 0 && date == time;
 }
 
+// What reading a paint file found.
+enum PaintRead { PAINT_READ_USABLE, PAINT_READ_CORRUPT, PAINT_READ_NOT_READ };
+
 // Reads the paint file's header into name and writes the verdict into the
-// cache; true when the file is a usable paint.
-static bool CatReadPaintFile(const PaintScan& scan, const char* file, int time, char* name)
+// cache. A file the engine could not read because archives are read no more
+// (the start's inflate limit) is only large: it gets no verdict, so that the
+// next start reads it again, and the log says why it is missing.
+static PaintRead CatReadPaintFile(const PaintScan& scan, const char* file, int time, char* name)
 {
     char path[CAT_PATH_SIZE];
     char header[PAINT_NAME_SIZE] = "";
-    const bool usable =
-        CatFormatPath(path, "%s/%s.pnt", scan.folder, file) == 0 && EngMdlGetPaintModel(header, path) == 0;
+    const int result = CatFormatPath(path, "%s/%s.pnt", scan.folder, file) == 0 ? EngMdlGetPaintModel(header, path) : 1;
+    if (result == 2) {
+        char line[CAT_PATH_SIZE + 128];
+        std::snprintf(line, sizeof line,
+                      "Paint %s not read: archives are read no more during start-up; it is not marked damaged", path);
+        EngSysLogWrite(line);
+        return PAINT_READ_NOT_READ;
+    }
+    const bool usable = result == 0;
     if (usable)
         CatCleanPaintName(header, name);
     if (scan.cache[0] != '\0' && CatPaintSectionFits(file)) {
         EngIniWriteString(scan.cache, file, "name", usable ? name : PAINT_CORRUPTED_NAME);
         EngIniWriteInt(scan.cache, file, "date", time);
     }
-    return usable;
+    return usable ? PAINT_READ_USABLE : PAINT_READ_CORRUPT;
 }
 
 static int CatVisitPaint(const CatListEntry* entry, void* context)
@@ -184,9 +196,12 @@ static int CatVisitPaint(const CatListEntry* entry, void* context)
         return 0;
     char name[PAINT_NAME_SIZE] = "";
     const bool cached = CatReadPaintCache(scan, file, entry->time, name);
-    const bool usable =
-        cached ? std::strcmp(name, PAINT_CORRUPTED_NAME) != 0 : CatReadPaintFile(scan, file, entry->time, name);
-    if (usable) {
+    const PaintRead read = cached
+                               ? (std::strcmp(name, PAINT_CORRUPTED_NAME) != 0 ? PAINT_READ_USABLE : PAINT_READ_CORRUPT)
+                               : CatReadPaintFile(scan, file, entry->time, name);
+    if (read == PAINT_READ_NOT_READ)
+        return 0;
+    if (read == PAINT_READ_USABLE) {
         PaintInfo paint{};
         paint.owner = scan.owner;
         StrCopy(paint.file, sizeof(paint.file), file);

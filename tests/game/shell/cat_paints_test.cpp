@@ -148,6 +148,35 @@ TEST_F(PaintCatalogue, FirstRunReadsEveryFileLaterRunsNone)
     EXPECT_EQ(corrupt_[1].reported, 1);
 }
 
+// A paint the engine could not read once archives are read no more (the
+// start's inflate limit) is only large: it is neither listed nor marked
+// damaged, the log says why, and the next start reads and lists it.
+TEST_F(PaintCatalogue, APaintNotReadPastTheInflateLimitIsNotDamaged)
+{
+    Put("bikes/b1/paints/p1.pnt", Paint("Red"));
+    Put("bikes/b1/paints/big.pnt", Paint("Big"));
+    FakeEngineSetHandler(EC_MDL_GET_PAINT_MODEL, [](const FakeCall* call) {
+        const std::string path = static_cast<const char*>(call->slots[1].p);
+        if (path.find("big") != std::string::npos)
+            return 2;
+        return ReadPaint(call);
+    });
+    static std::string logged;
+    FakeEngineSetHandler(EC_SYS_LOG_WRITE, [](const FakeCall* call) {
+        logged += static_cast<const char*>(call->slots[0].p);
+        return 0;
+    });
+    Run();
+    EXPECT_EQ(Names(gBikePaints), std::vector<std::string>{"0:p1=Red"});
+    EXPECT_TRUE(corrupt_.empty());
+    EXPECT_EQ(Cached("cache/paints/bikes/b1.ini", "big", "name"), "<none>");
+    EXPECT_NE(logged.find("big.pnt not read"), std::string::npos) << logged;
+
+    FakeEngineSetHandler(EC_MDL_GET_PAINT_MODEL, ReadPaint);
+    EXPECT_EQ(Run(), 1);
+    EXPECT_EQ(Names(gBikePaints), (std::vector<std::string>{"0:big=Big", "0:p1=Red"}));
+}
+
 TEST_F(PaintCatalogue, CacheVersionDecidesARebuild)
 {
     Put("bikes/b1/paints/p1.pnt", Paint("Red"));
