@@ -239,7 +239,14 @@ void Accept(int server, NetPeer* p)
 int Admit(int server, int socket, const NetAddress* from, const Request* q)
 {
     NetChallenge* row = FindChallenge(from);
-    if (!row || row->challenge != q->challenge) {
+    // The same request again, its answer lost on the way, is answered below
+    // whatever became of the row: the record holds the challenge it was
+    // admitted with, and a client's five seconds may span more than the
+    // row's life when it runs slow.
+    NetPeer* owner = nullptr;
+    const bool again = NetServerFindPeerByAddress(&owner, from) == 0 && owner->state == NET_PEER_CONNECTED &&
+                       owner->challenge == q->challenge;
+    if (!again && (!row || row->challenge != q->challenge)) {
         Refuse(server, socket, from, NET_REFUSE_CHALLENGE, 0);
         return 1;
     }

@@ -177,10 +177,12 @@ void TickBot(Bot* b)
     if (c->state == NET_CLIENT_IN_WORLD)
         b->serverData += std::max(0, c->serverDataCount - before);
     sRun->current = nullptr;
-    // A handshake that found no answer within its five seconds is not a
-    // refusal: a rider joins again, and so does a bot (not in the closing
-    // frames, which count who got in).
-    if (c->state == NET_CLIENT_CLOSED && c->result[0] == NET_REFUSE_TIMEOUT && !sRun->quiet) {
+    // A handshake that found no answer within its five seconds, or whose
+    // challenge aged out on the way, is no verdict on the rider: he joins
+    // again, and so does a bot (not in the closing frames, which count who
+    // got in).
+    const int handshakeFailed = c->result[0] == NET_REFUSE_TIMEOUT || c->result[0] == NET_REFUSE_CHALLENGE;
+    if (c->state == NET_CLIENT_CLOSED && handshakeFailed && !sRun->quiet) {
         ++sRun->report->handshakeRetries;
         const uint16_t again = sRun->options->samePort ? b->port : 0;
         StopBot(b);

@@ -340,13 +340,27 @@ TEST_F(ServerTest, ChallengesConnectionsAndRepeats)
     EXPECT_EQ(again[0], a[0]);
     EXPECT_EQ(Count(NET_SRV_EV_CONNECT), 1);
 
-    // Once the challenge expired it is refused; a fresh one admits anew.
+    // Once a challenge expired it is refused; but the request of an address
+    // admitted with it, sent again because its answer was lost (a client
+    // whose five seconds ran slow), is answered as before: the record holds
+    // the challenge it was admitted with.
+    Raw late;
+    late.SendTo(port, NetTestInts({-1, NET_MSG_GETCHALLENGE, NET_PROTOCOL}));
+    a = Answers(late);
+    ASSERT_EQ(a.size(), 1u);
+    const int lateChallenge = NetTestIntAt(a[0], 4);
     for (int i = 0; i < 340; ++i)
         NetServerTick(30);
+    late.SendTo(port, Connection(lateChallenge, 4));
+    a = Answers(late);
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(a[0], NetTestInts({NET_MSG_CONNECTION_ANSWER, 2, NET_REFUSE_CHALLENGE, 0}));
     raw.SendTo(port, Connection(challenge, 4));
     a = Answers(raw);
     ASSERT_EQ(a.size(), 1u);
-    EXPECT_EQ(a[0], NetTestInts({NET_MSG_CONNECTION_ANSWER, 2, NET_REFUSE_CHALLENGE, 0}));
+    EXPECT_EQ(NetTestIntAt(a[0], 4), 1);
+    EXPECT_EQ(NetTestIntAt(a[0], 8), 11);
+    EXPECT_EQ(Count(NET_SRV_EV_CONNECT), 1);
 }
 
 TEST_F(ServerTest, RestartedClientOnItsPortGetsANewIdUnderLag)
