@@ -183,8 +183,11 @@ void TickBot(Bot* b)
     // got in).
     const int handshakeFailed = c->result[0] == NET_REFUSE_TIMEOUT || c->result[0] == NET_REFUSE_CHALLENGE;
     if (c->state == NET_CLIENT_CLOSED && handshakeFailed && !sRun->quiet) {
+        // From the same port, as a rider's program joins again: a record the
+        // server made for a request whose answer was lost is then his again,
+        // not a slot held until the server's silence time-out.
         ++sRun->report->handshakeRetries;
-        const uint16_t again = sRun->options->samePort ? b->port : 0;
+        const uint16_t again = b->port;
         StopBot(b);
         StartBot(b, again);
     }
