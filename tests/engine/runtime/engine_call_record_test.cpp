@@ -104,7 +104,7 @@ TEST_F(EngineCallRecord, StreamsRecordSeekAndSave)
     char blob[4] = {};
     int length = 0, created = 0;
     ASSERT_EQ(EngRecReadHeader("a.rpy", "morvale", 19, blob, 4, &length, &created), 0);
-    EXPECT_EQ(length, 90);
+    EXPECT_EQ(length, 120) << "all four frames, the newest too";
     int loaded = 0;
     ASSERT_EQ(EngRecLoad(&loaded, "a.rpy", "morvale", 19, blob, 4), 0);
     EXPECT_EQ(loaded, 2);

@@ -167,10 +167,9 @@ TEST_F(RplStreamTest, FiftyRidersSavedAndReopenedFrameForFrame)
 
     int oldest = -1, newest = -1;
     RplGetClock(&oldest, &newest);
-    // A saved range ends at its last frame's clock, where playback shows
-    // the frame before it.
+    // Saved whole, every frame comes back, the newest too.
     EXPECT_EQ(oldest, 0);
-    EXPECT_EQ(newest, (kFrames - 2) * 30);
+    EXPECT_EQ(newest, (kFrames - 1) * 30);
     for (int f = 0; f < kFrames - 1; ++f) {
         ASSERT_EQ(RplSeek((f + 1) * 30), 0);
         int kind = 0, s[6], pit = 0, lights = 0, flag = 0, code = 0;
