@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
@@ -228,6 +229,117 @@ TEST_F(RplStreamTest, FiftyRidersSavedAndReopenedFrameForFrame)
         int n = -1;
         RplGetArray21(contacts, &n);
         EXPECT_EQ(n, f % 4);
+    }
+}
+
+// A whole ride as the client records it: three laps of a 2,910 m circuit
+// at 84 s a lap, every frame a rider sample and timing, a lap mark closed at
+// each line. Saved whole and reopened, every frame comes back: the same
+// count, the same states at every clock (a hash of them all), and the lap
+// marks with their times.
+TEST_F(RplStreamTest, AThreeLapRideSavedWholeComesBackFrameForFrame)
+{
+    const float lo[3] = {-500.0f, -10.0f, -500.0f}, hi[3] = {500.0f, 50.0f, 500.0f};
+    ASSERT_EQ(RplDefine(20000000, lo, hi, "parkway", "", 1, 2, kLayerW, kLayerH, kLayerW, kBand, "", 0.0f), 0);
+    const int row = AddRider("rider", 7);
+    constexpr int kLapFrames = 2800, kLaps = 3, kFrames = kLaps * kLapFrames + 1;
+    constexpr float kRadius = 2910.0f / 6.2831853f;
+    auto at = [&](int f, BikeTelemetry* t) {
+        *t = {};
+        const float a = 6.2831853f * static_cast<float>(f % kLapFrames) / kLapFrames;
+        const float lean = 0.6f * std::sin(7.0f * a), c = std::cos(a), s = std::sin(a);
+        t->free = 1;
+        // Heading along the circle, leaned about the heading.
+        const float m[16] = {c,
+                             -s * std::cos(lean),
+                             s * std::sin(lean),
+                             kRadius * s,
+                             0,
+                             std::cos(lean),
+                             std::sin(lean),
+                             0.3f + 0.001f * (f % 50),
+                             -s,
+                             -c * std::cos(lean),
+                             c * std::sin(lean),
+                             kRadius * c,
+                             0,
+                             0,
+                             0,
+                             1};
+        std::memcpy(t->chassisPose, m, sizeof m);
+        t->speed = 2910.0f / 84.0f + 5.0f * std::sin(3.0f * a);
+        t->gear = 1 + f % 6;
+        t->engineSpeed = 100.0f + 0.01f * (f % 9000);
+    };
+    int lap = 0;
+    RplMarkSession(1);
+    ASSERT_EQ(RplOpenLapMark(&lap, 1, row), 0);
+    for (int f = 0; f < kFrames; ++f) {
+        const int laps = f / kLapFrames;
+        if (f > 0 && f % kLapFrames == 0) {
+            RplCloseMark(lap, laps, RplLapMarkMs(83.944f + laps));
+            RplOpenLapMark(&lap, 1, row);
+        }
+        RplPutSession(1, 2, f * 30, 0, laps, kLaps);
+        RplPutRiderTiming(row, 83.944f + laps, laps, 83.944f, 1, 1, f * 0.03f, 0, 0, 0, 0, laps == kLaps);
+        BikeTelemetry t;
+        at(f, &t);
+        ASSERT_EQ(RplEncodeRider(row, 0, &t), 0);
+        ASSERT_EQ(RplFlushRiders(), 0);
+    }
+
+    // FNV-1a over the decoded sample and timing of every frame playback
+    // reaches, from the stream as recorded and as read back.
+    auto hashAll = [&](int newest) {
+        uint64_t h = 1469598103934665603ull;
+        auto mix = [&](const void* p, size_t n) {
+            for (size_t i = 0; i < n; ++i)
+                h = (h ^ static_cast<const uint8_t*>(p)[i]) * 1099511628211ull;
+        };
+        for (int c = 30; c <= newest; c += 30) {
+            EXPECT_EQ(RplSeek(c), 0);
+            BikeTelemetry t;
+            RplDecodeRider(row, &t, 0, nullptr);
+            mix(&t, sizeof t);
+            float last = 0, best = 0, raceTime = 0, gap = 0;
+            int laps = 0, bestNumber = 0, position = 0, behind = 0, status = 0, off = 0, finished = 0;
+            RplGetRiderTiming(row, &last, &laps, &best, &bestNumber, &position, &raceTime, &gap, &behind, &status, &off,
+                              &finished);
+            mix(&laps, sizeof laps);
+            mix(&raceTime, sizeof raceTime);
+            // Playback at c shows the frame of c - 30: that frame's place.
+            BikeTelemetry want;
+            at(c / 30 - 1, &want);
+            if (std::fabs(t.chassisPose[3] - want.chassisPose[3]) > 0.05f ||
+                std::fabs(t.chassisPose[11] - want.chassisPose[11]) > 0.05f) {
+                ADD_FAILURE() << "clock " << c << ": " << t.chassisPose[3] << " " << t.chassisPose[11];
+                break;
+            }
+        }
+        return h;
+    };
+    int oldest = -1, newest = -1;
+    RplGetClock(&oldest, &newest);
+    ASSERT_EQ(oldest, 0);
+    ASSERT_EQ(newest, (kFrames - 1) * 30) << "the whole ride is in the window";
+    const uint64_t recorded = hashAll(newest);
+
+    ASSERT_EQ(RplSave("ride.rpy", -1, -1), 0);
+    RplReset();
+    ASSERT_EQ(RplOpen("ride.rpy"), 0);
+    RplGetClock(&oldest, &newest);
+    EXPECT_EQ(oldest, 0);
+    EXPECT_EQ(newest, (kFrames - 1) * 30) << "every frame, " << kFrames << ", the newest too";
+    EXPECT_EQ(hashAll(newest), recorded);
+    int count = 0;
+    RplCountLapMarks(&count, 1, row);
+    ASSERT_EQ(count, kLaps);
+    for (int n = 0; n < kLaps; ++n) {
+        int number = 0, ms = 0, clock = 0;
+        ASSERT_EQ(RplGetLapMark(n, 1, row, &number, &ms, &clock), 0);
+        EXPECT_EQ(number, n + 1);
+        EXPECT_EQ(ms, 83944 + 1000 * (n + 1));
+        EXPECT_EQ(clock, n * kLapFrames * 30);
     }
 }
 
