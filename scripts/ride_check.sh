@@ -120,18 +120,18 @@ shot
 
 # Frame times per part: the "Frames:" lines between two marks.
 echo "load: $(uptime)"
-awk -v log="$log" '
+awk -v logfile="$log" '
   { when[NR] = $1; line[NR] = $2; $1 = ""; $2 = ""; name[NR] = substr($0, 3); n = NR }
   END {
     for (i = 1; i < n; i++) {
       frames = 0; ms = 0; longest = 0; slow = 0; k = 0
-      while ((getline l < log) > 0) {
+      while ((getline l < logfile) > 0) {
         k++
         if (k <= line[i] || k > line[i + 1] || l !~ /^Frames:/) continue
         split(l, w, " ")
         frames += w[2]; ms += w[4]; if (w[10] + 0 > longest) longest = w[10] + 0; slow += w[12]
       }
-      close(log)
+      close(logfile)
       if (frames > 0)
         printf "%-16s %6.1f s  %5d frames  %5.1f fps  mean %6.1f ms  longest %5d ms  over 80 ms: %d (%.1f%%)\n",
           name[i], when[i + 1] - when[i], frames, frames * 1000 / ms, ms / frames, longest, slow, 100 * slow / frames
