@@ -137,17 +137,26 @@ void Cloth(Shape* s, float width, float height, int columns, int rows)
         });
 }
 
-// The upper half of an ellipsoid seen from inside: normals point inward.
+// The upper half of an ellipsoid seen from inside (normals point inward),
+// with a skirt below its rim in the rim's colour: from a camera high over
+// the land the rim lies at the horizon, and between it and the land's far
+// edge the frame's cleared black showed as a band.
 void Dome(Shape* s, const float* radii, int segments, int rings)
 {
-    Grid(s, rings, segments, [&](int i, int j) {
+    constexpr float kSkirt = -MTH_PI_F / 3;
+    Grid(s, rings + 1, segments, [&](int i, int j) {
+        const int ring = i - 1; // -1: the skirt's lower edge
         const float a = 2 * MTH_PI_F * static_cast<float>(j) / static_cast<float>(segments);
-        const float b = 0.5f * MTH_PI_F * static_cast<float>(i) / static_cast<float>(rings);
+        const float b = ring < 0 ? kSkirt : 0.5f * MTH_PI_F * static_cast<float>(ring) / static_cast<float>(rings);
         const float x = std::cos(b) * std::sin(a), y = std::sin(b), z = std::cos(b) * std::cos(a);
         Vec3 n = V(-x / radii[0], -y / radii[1], -z / radii[2]);
         Vec3Normalize(&n, &n);
+        // The rim and the skirt a little inside the texture's last row: at
+        // its edge a repeating texture blends it with the zenith's, a blue
+        // line along the horizon.
+        const float v = 1.0f - std::max(static_cast<float>(ring), 0.25f) / static_cast<float>(rings);
         return Vertex{V(radii[0] * x, radii[1] * y, radii[2] * z), n, V(std::cos(a), 0, -std::sin(a)),
-                      static_cast<float>(j) / static_cast<float>(segments), 1.0f - static_cast<float>(i) / rings};
+                      static_cast<float>(j) / static_cast<float>(segments), v};
     });
 }
 

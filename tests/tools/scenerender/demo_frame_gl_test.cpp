@@ -221,6 +221,26 @@ TEST_F(DemoFrameTest, NoSkyBelowTheHorizonAcrossTheLand)
     }
 }
 
+// Cameras high over the circuit, looking out over the land's far edge: the
+// sky dome's skirt fills what lies between that edge and the horizon, where
+// the frame's cleared black showed as a band.
+TEST_F(DemoFrameTest, NoBlackBandBetweenTheLandAndTheSkyFromHigh)
+{
+    SrCamera camera = SrDefaultCamera(&scene_);
+    for (float height : {40.0f, 80.0f, 200.0f})
+        for (float angle : {0.8f, 2.4f, 4.0f}) {
+            const float eye[3] = {0, height, 0};
+            const float target[3] = {400 * std::cos(angle), 0, 400 * std::sin(angle)};
+            std::copy(eye, eye + 3, camera.eye);
+            std::copy(target, target + 3, camera.target);
+            const std::vector<uint8_t> px = Frame(camera, 1000);
+            int black = 0;
+            for (size_t i = 0; i < px.size(); i += 4)
+                black += px[i] < 24 && px[i + 1] < 24 && px[i + 2] < 24;
+            EXPECT_EQ(black, 0) << "height " << height << ", angle " << angle;
+        }
+}
+
 // The land's far textures: every layer baked at load into one opaque
 // picture per frame (soil and grass have a wet frame, so two), made again
 // with a new context. Seen from high above every patch is far and takes the
