@@ -5,7 +5,8 @@
 // rendering) has 3 ms on one core and allocates nothing of its own: the
 // "allocs" it reports on llvmpipe (about 4 a frame) are the GL driver's, made
 // when the HUD's 2D drawing changes state; the whole frame, finished on the
-// GPU side, is reported beside it. The program runs in this
+// GPU side, is reported beside it, with "own_allocs", those of the
+// program's own code apart from the driver's. The program runs in this
 // process from a folder laid out as an install, started with "-testing" and
 // taken from the pit into "mtrackm"; the other riders are slots of the
 // client's world built from the demo bike's preloaded parts. Run it on a
@@ -168,7 +169,7 @@ void Frames(benchmark::State& state, bool render)
     sRender = render;
     // Sounds started and parts placed before the clock.
     OscRaceHudProc(hud, GUI_MSG_DRAW, 0, "");
-    const long before = gAllocations;
+    const long before = gAllocations, ownBefore = gOwnAllocations;
     for (auto _ : state) {
         gClientDrawTimeMs += 16;
         OscRaceHudProc(hud, GUI_MSG_DRAW, 0, "");
@@ -178,6 +179,8 @@ void Frames(benchmark::State& state, bool render)
     // Allocations a frame, averaged over the iterations.
     state.counters["allocs"] =
         benchmark::Counter(static_cast<double>(gAllocations - before), benchmark::Counter::kAvgIterations);
+    state.counters["own_allocs"] =
+        benchmark::Counter(static_cast<double>(gOwnAllocations - ownBefore), benchmark::Counter::kAvgIterations);
     gEngineCall = engine;
 }
 
