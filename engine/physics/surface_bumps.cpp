@@ -3,8 +3,11 @@
 // of bits 16..30), reproduced here because the platform's own differs.
 #include "engine/physics/surface_bumps.h"
 
+#include "engine/physics/lanes.h"
+
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -149,16 +152,79 @@ void SrfNoiseOctaves(float* out, const SurfaceMaterial* material, float x, float
 {
     if (gNoise.pending)
         SrfNoiseInit();
-    float sum = 0.0f;
+    // The four octaves side by side, one to a lane, as NearNoise works each.
+    // A zero or broken wavelength has no octave to sum. Nor has a zero
+    // amplitude: the noise is finite, and a sum that starts at +0 is left as
+    // it was by adding a signed zero.
+    constexpr float kExact = 8388608.0f;
+    bool used[4];
+    LaneInts live = {};
+    Lanes w, a;
     for (int k = 0; k < 4; k++) {
-        const float w = material->wavelength[k];
-        // A zero or broken wavelength has no octave to sum. Nor has a zero
-        // amplitude: the noise is finite, and a sum that starts at +0 is
-        // left as it was by adding a signed zero.
-        if (w == 0.0f || !std::isfinite(w) || material->amplitude[k] == 0.0f)
-            continue;
-        const float p[2] = {x / w, z / w};
-        sum += material->amplitude[k] * NearNoise(p);
+        w[k] = material->wavelength[k];
+        a[k] = material->amplitude[k];
+        used[k] = !(w[k] == 0.0f || !std::isfinite(w[k]) || a[k] == 0.0f);
+        live[k] = used[k] ? -1 : 0;
     }
+    const Lanes d = LaneSelect(live, w, Lanes{} + 1.0f); // unused lanes divide by nothing odd
+    const Lanes tx = x / d + 4096.0f, tz = z / d + 4096.0f;
+    const LaneInts near = (tx < kExact) & (tx > -kExact) & (tz < kExact) & (tz > -kExact);
+    if ((live & ~near)[0] | (live & ~near)[1] | (live & ~near)[2] | (live & ~near)[3]) {
+        // Far coordinates (or none to speak of): the scalar way, octave by
+        // octave.
+        float sum = 0.0f;
+        for (int k = 0; k < 4; k++) {
+            if (!used[k])
+                continue;
+            const float p[2] = {x / w[k], z / w[k]};
+            sum += a[k] * NearNoise(p);
+        }
+        *out = sum;
+        return;
+    }
+    // Unused lanes convert nothing out of range.
+    const Lanes cx = LaneSelect(live, tx, Lanes{}), cz = LaneSelect(live, tz, Lanes{});
+    const LaneInts ix = __builtin_convertvector(cx, LaneInts), iz = __builtin_convertvector(cz, LaneInts);
+    const Lanes rx0 = cx - __builtin_convertvector(ix, Lanes), rz0 = cz - __builtin_convertvector(iz, Lanes);
+    // The corners' gradients, looked up lane by lane into rows loaded whole.
+    alignas(16) int32_t cellX[4], cellZ[4];
+    std::memcpy(cellX, &ix, sizeof(cellX));
+    std::memcpy(cellZ, &iz, sizeof(cellZ));
+    alignas(16) float g[8][4];
+    for (int k = 0; k < 4; k++) {
+        const int bx0 = cellX[k] & (kSize - 1), bz0 = cellZ[k] & (kSize - 1);
+        const int bx1 = (bx0 + 1) & (kSize - 1), bz1 = (bz0 + 1) & (kSize - 1);
+        const int i = gNoise.permutation[bx0];
+        const int j = gNoise.permutation[bx1];
+        const float* b00 = gNoise.gradient[gNoise.permutation[i + bz0]];
+        const float* b10 = gNoise.gradient[gNoise.permutation[j + bz0]];
+        const float* b01 = gNoise.gradient[gNoise.permutation[i + bz1]];
+        const float* b11 = gNoise.gradient[gNoise.permutation[j + bz1]];
+        g[0][k] = b00[0], g[1][k] = b00[1], g[2][k] = b10[0], g[3][k] = b10[1];
+        g[4][k] = b01[0], g[5][k] = b01[1], g[6][k] = b11[0], g[7][k] = b11[1];
+    }
+    Lanes g00x, g00y, g10x, g10y, g01x, g01y, g11x, g11y;
+    std::memcpy(&g00x, g[0], sizeof(Lanes));
+    std::memcpy(&g00y, g[1], sizeof(Lanes));
+    std::memcpy(&g10x, g[2], sizeof(Lanes));
+    std::memcpy(&g10y, g[3], sizeof(Lanes));
+    std::memcpy(&g01x, g[4], sizeof(Lanes));
+    std::memcpy(&g01y, g[5], sizeof(Lanes));
+    std::memcpy(&g11x, g[6], sizeof(Lanes));
+    std::memcpy(&g11y, g[7], sizeof(Lanes));
+    const Lanes rx1 = rx0 - 1.0f, rz1 = rz0 - 1.0f;
+    const Lanes sx = rx0 * rx0 * (3.0f - 2.0f * rx0);
+    const Lanes sz = rz0 * rz0 * (3.0f - 2.0f * rz0);
+    Lanes u = rx0 * g00x + rz0 * g00y;
+    Lanes v = rx1 * g10x + rz0 * g10y;
+    const Lanes a0 = u + sx * (v - u);
+    u = rx0 * g01x + rz1 * g01y;
+    v = rx1 * g11x + rz1 * g11y;
+    const Lanes a1 = u + sx * (v - u);
+    const Lanes terms = a * (a0 + sz * (a1 - a0));
+    float sum = 0.0f;
+    for (int k = 0; k < 4; k++)
+        if (used[k])
+            sum += terms[k];
     *out = sum;
 }

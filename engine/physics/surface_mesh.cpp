@@ -5,6 +5,7 @@
 
 #include "engine/core/intersect.h"
 #include "engine/core/mem.h"
+#include "engine/physics/lanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -481,6 +482,95 @@ bool MissedNear(SurfaceWalkCache* cache, float x, float z)
     return false;
 }
 
+// Points tested together against their cells' candidates.
+constexpr int kGroupPoints = 16;
+constexpr int kLanes = kLaneCount;
+
+// SrfMeshHitBelow's answer for up to kGroupPoints points whose cells the
+// slot holds: each point against its cell's candidates in the walk's order,
+// up to SRF_MAX_HITS hits, the highest hit at most 0.5 above the point
+// winning (the later one among equals). The points go through the union of
+// their cells' candidates together, four at a time: a candidate that is not
+// on a point's list lies outside the point's cell and so fails the point's
+// box test, as a listed one outside the box does. Each lane works
+// CandidateHeight's operations in its order, so the heights are its bits.
+void GroupHitsBelow(const SurfaceCacheSlot& b, const Vec3* points, int n, SurfaceHit* hits, int* found)
+{
+    uint64_t listed[SRF_CACHE_TRIANGLES / 64] = {};
+    auto mark = [&listed](int k) { listed[k >> 6] |= uint64_t{1} << (k & 63); };
+    int cells[kGroupPoints];
+    for (int i = 0; i < n; i++) {
+        const int cell = CellAlong(points[i].z, b.minZ, b.cellScaleZ) * SRF_CACHE_CELLS +
+                         CellAlong(points[i].x, b.minX, b.cellScaleX);
+        bool seen = false;
+        for (int j = 0; j < i && !seen; j++)
+            seen = cells[j] == cell;
+        cells[i] = cell;
+        if (!seen)
+            for (int e = b.cellFirst[cell]; e < b.cellFirst[cell + 1]; e++)
+                mark(b.entries[e]);
+    }
+    for (int j = 0; j < b.wideCount; j++)
+        mark(b.wide[j]);
+
+    constexpr int kVectors = kGroupPoints / kLanes;
+    const int vectors = (n + kLanes - 1) / kLanes;
+    Lanes xs[kVectors], zs[kVectors], ys[kVectors];
+    LaneInts live[kVectors], tested[kVectors], best[kVectors];
+    Lanes bestHeight[kVectors];
+    for (int v = 0; v < vectors; v++) {
+        for (int l = 0; l < kLanes; l++) {
+            const int i = v * kLanes + l;
+            const bool in = i < n;
+            xs[v][l] = in ? points[i].x : 0.0f;
+            zs[v][l] = in ? points[i].z : 0.0f;
+            ys[v][l] = in ? points[i].y : 0.0f;
+            live[v][l] = in ? -1 : 0;
+        }
+        tested[v] = LaneInts{} + 0;
+        best[v] = LaneInts{} - 1;
+        bestHeight[v] = Lanes{} + 0.0f;
+    }
+    const LaneInts maxHits = LaneInts{} + SRF_MAX_HITS;
+    for (int word = 0; word < SRF_CACHE_TRIANGLES / 64; word++) {
+        for (uint64_t bits = listed[word]; bits; bits &= bits - 1) {
+            const int k = word * 64 + __builtin_ctzll(bits);
+            const SurfaceCacheTriangle& r = b.triangles[k];
+            const float ty = 0.0f - r.p0.y;
+            for (int v = 0; v < vectors; v++) {
+                const Lanes x = xs[v], z = zs[v];
+                const LaneInts outside = (x < r.loX) | (x > r.hiX) | (z < r.loZ) | (z > r.hiZ);
+                const Lanes tx = x - r.p0.x, tz = z - r.p0.z;
+                const Lanes u = (tx * r.pv.x + ty * r.pv.y + tz * r.pv.z) * r.inv;
+                const Lanes qx = ty * r.e1.z - tz * r.e1.y;
+                const Lanes qy = tz * r.e1.x - tx * r.e1.z;
+                const Lanes qz = tx * r.e1.y - ty * r.e1.x;
+                const Lanes w = (0.0f * qx + 1.0f * qy + 0.0f * qz) * r.inv;
+                const Lanes h = (r.e2.x * qx + r.e2.y * qy + r.e2.z * qz) * r.inv;
+                // The refusals as CandidateHeight makes them, so that a
+                // comparison with a NaN refuses nothing there either.
+                const LaneInts refused = outside | (u < 0.0f) | (u > 1.0f) | (w < 0.0f) | (u + w > 1.0f);
+                const LaneInts hit = live[v] & ~refused & (tested[v] < maxHits);
+                tested[v] -= hit;
+                const LaneInts wins = hit & (h - ys[v] <= 0.5f) & ((best[v] < 0) | (h >= bestHeight[v]));
+                best[v] = LaneSelect(wins, LaneInts{} + k, best[v]);
+                bestHeight[v] = LaneSelect(wins, h, bestHeight[v]);
+            }
+        }
+    }
+    for (int i = 0; i < n; i++) {
+        const int k = best[i / kLanes][i % kLanes];
+        found[i] = k >= 0;
+        if (k < 0)
+            continue;
+        const SurfaceCacheTriangle& r = b.triangles[k];
+        hits[i].height = bestHeight[i / kLanes][i % kLanes];
+        std::memcpy(hits[i].normal, r.normal, sizeof(r.normal));
+        hits[i].cls = r.cls;
+        hits[i].value.zone = r.zone;
+    }
+}
+
 } // namespace
 
 void SrfCacheSetOwner(TrackSurface* s, int key)
@@ -568,34 +658,8 @@ int SrfMeshHitsBelowMany(TrackSurface* s, const Vec3* points, int n, SurfaceHit*
     if (b->state != 1 || !SlotHolds(*b, minX, minZ) || !SlotHolds(*b, maxX, maxZ))
         return 1;
 
-    // Each point against its cell's candidates in the walk's order, as
-    // SrfMeshCollectHits tests them, and SrfMeshHitBelow's choice among the
-    // first SRF_MAX_HITS hits.
-    for (int i = 0; i < n; i++) {
-        const float x = points[i].x, z = points[i].z, y = points[i].y;
-        int tested = 0, best = -1;
-        float bestHeight = 0.0f;
-        ForCellCandidates(
-            *b, x, z, [&tested] { return tested < SRF_MAX_HITS; },
-            [&](int k) {
-                float h;
-                if (!CandidateHeight(b->triangles[k], x, z, &h))
-                    return;
-                tested++;
-                if (h - y <= 0.5f && (best < 0 || h >= bestHeight)) {
-                    best = k;
-                    bestHeight = h;
-                }
-            });
-        found[i] = best >= 0;
-        if (best < 0)
-            continue;
-        const SurfaceCacheTriangle& r = b->triangles[best];
-        hits[i].height = bestHeight;
-        std::memcpy(hits[i].normal, r.normal, sizeof(r.normal));
-        hits[i].cls = r.cls;
-        hits[i].value.zone = r.zone;
-    }
+    for (int first = 0; first < n; first += kGroupPoints)
+        GroupHitsBelow(*b, points + first, std::min(kGroupPoints, n - first), hits + first, found + first);
     return 0;
 }
 

@@ -16,16 +16,27 @@ Vec3 VehUnit(const Vec3& v, const Vec3& fallback)
 int VehProbeFan(PhysWorld* world, const Mat4* level, float radius, float treadWidth, float centreAngle,
                 VehWheelProbe probes[VEH_PROBES])
 {
+    Vec3 points[VEH_PROBES];
+    SurfaceContact* grounds[VEH_PROBES];
+    int found[VEH_PROBES] = {};
     for (int i = 0; i < VEH_PROBE_ROWS; i++) {
         const double a = (centreAngle + 10.0 * (i - 2)) * MTH_DEG_TO_RAD;
         const float c = static_cast<float>(std::cos(a)), s = static_cast<float>(std::sin(a));
         for (int j = -1; j <= 1; j++) {
             VehWheelProbe* p = &probes[3 * i + (j + 1)];
             p->point = PointFromFrame(*level, Vec3{0.5f * treadWidth * j, -radius * c, radius * s});
-            p->valid = world && PhyGroundContact(world, p->point.x, p->point.z, p->point.y, 1, &p->ground) == 0 &&
-                       std::isfinite(p->ground.height);
-            p->depth = p->valid ? p->point.y - p->ground.height : 0.0f;
+            points[3 * i + (j + 1)] = p->point;
+            grounds[3 * i + (j + 1)] = &p->ground;
         }
+    }
+    // The fan asks the ground together: its probes share the look-up of the
+    // triangles near the wheel.
+    if (world)
+        PhyGroundContactMany(world, points, VEH_PROBES, grounds, found);
+    for (int k = 0; k < VEH_PROBES; k++) {
+        VehWheelProbe* p = &probes[k];
+        p->valid = found[k] && std::isfinite(p->ground.height);
+        p->depth = p->valid ? p->point.y - p->ground.height : 0.0f;
     }
     return 0;
 }

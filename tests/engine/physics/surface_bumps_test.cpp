@@ -129,6 +129,20 @@ TEST(SurfaceBumps, OctavesSumAmplitudeTimesNoiseAtTheScaledPoint)
     expect += 0.03f * SrfNoiseAt(3.3f / 17.0f, -7.9f / 17.0f);
     EXPECT_EQ(Bits(bump), Bits(expect));
     EXPECT_NE(bump, 0.0f);
+
+    // The octaves are worked side by side: every point, on either side of
+    // the lattice's origin and out to where the near lattice ends, gives the
+    // octave-by-octave sum's bits.
+    const SurfaceMaterial four = Material({0.004f, 8.0f, 0.002f, 3.0f, 0.001f, 1.1f, 0.0005f, 0.4f});
+    for (float x : {-4096.3f, -517.77f, -0.01f, 0.0f, 2.5f, 313.131f, 40000.7f, 3355440.0f, 4e6f})
+        for (float z : {-9000.1f, -1.0f, 0.37f, 120.5f, 8388000.0f}) {
+            float sum = 0;
+            const float w[4] = {8.0f, 3.0f, 1.1f, 0.4f}, a[4] = {0.004f, 0.002f, 0.001f, 0.0005f};
+            for (int k = 0; k < 4; k++)
+                sum += a[k] * SrfNoiseAt(x / w[k], z / w[k]);
+            SrfNoiseOctaves(&bump, &four, x, z);
+            EXPECT_EQ(Bits(bump), Bits(sum)) << x << ", " << z;
+        }
 }
 
 TEST(SurfaceBumps, BrokenOctavesAddNothingAndFarPointsStayFinite)
