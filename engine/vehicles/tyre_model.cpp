@@ -84,12 +84,33 @@ int VehBikeTyreCoeffs(const TyreMfParams* p, const BikeTyreSlip* in, BikeTyreCoe
     return 0;
 }
 
-void VehBikeTyreLateralPure(const TyreMfParams* p, BikeTyreLateralState* s)
+namespace {
+
+// What the lateral force takes from the load and the slips alone, the same
+// for the cambered tyre and the flat one: worked out once for the two.
+struct BikeLateralShared {
+    float muLoad; // the load's factor of the friction
+    float Kya;    // cornering stiffness
+    float Gyk;    // weighting of the lateral force by the longitudinal slip
+};
+
+BikeLateralShared LateralShared(const TyreMfParams* p, const BikeTyreLateralState* s)
 {
-    const float Fz = s->Fz, gamma = s->gamma, dfz = s->dfz;
-    const float mu_y = Floor001(p->p_Dy1 * Exp(p->p_Dy2 * dfz) * p->mu_scale_y / (1.0f + p->p_Dy3 * Sq(gamma)));
+    BikeLateralShared out;
+    const float Fz = s->Fz;
+    out.muLoad = Exp(p->p_Dy2 * s->dfz);
+    out.Kya = p->p_Ky1 * p->Fz0 * Sin(p->p_Ky2 * Atan(Fz / (p->p_Ky3 * p->Fz0)));
+    const float Byk = Floor001(p->r_By1 * Cos(Atan(p->r_By2 * (s->alpha - p->r_By3))));
+    out.Gyk = Cos(p->r_Cy1 * Atan(Byk * (s->kappa + p->r_Hy1))) / Cos(p->r_Cy1 * Atan(Byk * p->r_Hy1));
+    return out;
+}
+
+void LateralPure(const TyreMfParams* p, const BikeLateralShared& shared, BikeTyreLateralState* s)
+{
+    const float Fz = s->Fz, gamma = s->gamma;
+    const float mu_y = Floor001(p->p_Dy1 * shared.muLoad * p->mu_scale_y / (1.0f + p->p_Dy3 * Sq(gamma)));
     const float Dy = mu_y * Fz;
-    const float Kya = p->p_Ky1 * p->Fz0 * Sin(p->p_Ky2 * Atan(Fz / (p->p_Ky3 * p->Fz0)));
+    const float Kya = shared.Kya;
     const float Cy = Floor001(p->shape_scale_y * p->p_Cy1);
     const float By = Kya / (Dy * Cy + 0.1f);
     const float Cg = Floor001(p->p_Cy2);
@@ -104,13 +125,23 @@ void VehBikeTyreLateralPure(const TyreMfParams* p, BikeTyreLateralState* s)
     s->Fy0 = Dy * Sin(Cg * Atan(Bg * gamma) + Cy * Atan(Ba - Ey * (Ba - Atan(Ba))));
 }
 
+void Lateral(const TyreMfParams* p, const BikeLateralShared& shared, BikeTyreLateralState* s)
+{
+    LateralPure(p, shared, s);
+    s->SVyk = 0.0f;
+    s->Fy = shared.Gyk * s->Fy0 + s->SVyk;
+}
+
+} // namespace
+
+void VehBikeTyreLateralPure(const TyreMfParams* p, BikeTyreLateralState* s)
+{
+    LateralPure(p, LateralShared(p, s), s);
+}
+
 void VehBikeTyreLateral(const TyreMfParams* p, BikeTyreLateralState* s)
 {
-    VehBikeTyreLateralPure(p, s);
-    const float Byk = Floor001(p->r_By1 * Cos(Atan(p->r_By2 * (s->alpha - p->r_By3))));
-    const float Gyk = Cos(p->r_Cy1 * Atan(Byk * (s->kappa + p->r_Hy1))) / Cos(p->r_Cy1 * Atan(Byk * p->r_Hy1));
-    s->SVyk = 0.0f;
-    s->Fy = Gyk * s->Fy0 + s->SVyk;
+    Lateral(p, LateralShared(p, s), s);
 }
 
 int VehBikeTyreForces(const TyreMfParams* p, const BikeTyreSlip* in, BikeTyreForcesOut* out)
@@ -139,11 +170,12 @@ int VehBikeTyreForces(const TyreMfParams* p, const BikeTyreSlip* in, BikeTyreFor
     lat.gamma = gamma;
     lat.Fz = Fz;
     lat.dfz = dfz;
-    VehBikeTyreLateral(p, &lat);
+    const BikeLateralShared shared = LateralShared(p, &lat);
+    Lateral(p, shared, &lat);
     // The aligning moment works on the force without camber thrust.
     BikeTyreLateralState flat = lat;
     flat.gamma = 0.0f;
-    VehBikeTyreLateral(p, &flat);
+    Lateral(p, shared, &flat);
     const float Fy_g0 = flat.Fy;
 
     const float Ct = Floor001(p->q_Cz1);
