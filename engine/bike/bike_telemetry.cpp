@@ -460,12 +460,18 @@ void BikeFillTelemetry(LocalBike* bike, BikeTelemetry* t, int channel)
     if (g.rearKind != BIKE_REAR_HARDTAIL) {
         const BikeRearSuspensionState& r = bike->rearState;
         Put(t->swingarmPose, swingarm);
-        t->rearTravel = stepped ? r.wheelTravel : bike->poseValues.rearTravel;
+        const BikeRearSuspensionSetup& rs = bike->setupValues.rear;
+        const double a = s.swingarmAngle * MTH_DEG_TO_RAD, a0 = rs.swingarmRefAngle * MTH_DEG_TO_RAD;
+        t->rearAxleTravel = static_cast<float>((std::sin(a) - std::sin(a0)) * rs.swingarmLength);
+        // The wheel's travel is its rise from the shock topped out (the setup's
+        // swingarm angle) to where the swingarm stands now, as the fork's is
+        // counted from its top: the garage shows it as the rear sag. The step's
+        // own value sets both angles from the setup, the whole stroke.
+        const double top = std::sin(rs.swingarmAngle * MTH_DEG_TO_RAD), bottom = std::sin(a0);
+        const double risen = (std::sin(a) - top) * (bottom < top ? -1.0 : 1.0) * rs.swingarmLength;
+        t->rearTravel = stepped ? static_cast<float>(risen) : bike->poseValues.rearTravel;
         t->rearTravelVelocity = -r.v;
-        t->rearTravelRatio = Ratio(t->rearTravel, g.rearLength);
-        const double a = s.swingarmAngle * MTH_DEG_TO_RAD,
-                     a0 = bike->setupValues.rear.swingarmRefAngle * MTH_DEG_TO_RAD;
-        t->rearAxleTravel = static_cast<float>((std::sin(a) - std::sin(a0)) * bike->setupValues.rear.swingarmLength);
+        t->rearTravelRatio = Ratio(stepped ? r.wheelTravel : bike->poseValues.rearTravel, g.rearLength);
     }
 
     FillEngine(bike, t);

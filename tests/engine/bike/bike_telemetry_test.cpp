@@ -9,7 +9,9 @@
 #include "engine/bike/bike_pose.h"
 #include "engine/bike/bike_step.h"
 #include "engine/bike/bike_step_math.h"
+#include "engine/bike/linkage.h"
 #include "engine/physics/phys_file.h"
+#include "interface/bike_telemetry_uses.h"
 
 #include "tests/engine/bike/demo_bike_fixture.h"
 
@@ -141,6 +143,28 @@ TEST_F(BikeTelemetryTest, AtRestTheWheelLoadsCarryTheWeight)
     for (float v : {lifted.frontNaturalFrequency, lifted.rearNaturalFrequency, lifted.frontBumpDamping,
                     lifted.rearBumpDamping, lifted.frontReboundFastDamping, lifted.rearReboundFastDamping})
         EXPECT_EQ(v, 0.0f);
+}
+
+// The garage's sags: each wheel's travel at rest, counted from the top of its
+// stroke. The rear wheel rises by about the shock's compression times the
+// linkage's ratio, a fraction of its whole travel.
+TEST_F(BikeTelemetryTest, AtRestTheTravelsAreTheSags)
+{
+    ASSERT_EQ(BikeRespawn(id_, 0.0f, 120.0f, 0.0f, 0.0f), 0);
+    for (int i = 0; i < 1500; i++)
+        Step();
+    const BikeTelemetry t = Read();
+    const BikeRearSuspensionSetup& rs = bike_->setupValues.rear;
+    const float compressed = bike_->geometry.rearLength - rs.preload - bike_->rearState.x;
+    const float ratio = BikeLinkageRatioAt(rs.ratio, 1.0f - bike_->rearState.x / bike_->geometry.rearLength);
+    const float whole = std::fabs(static_cast<float>(std::sin(rs.swingarmAngle * MTH_DEG_TO_RAD) -
+                                                     std::sin(rs.swingarmRefAngle * MTH_DEG_TO_RAD))) *
+                        rs.swingarmLength;
+    EXPECT_GT(TelFrontSag(&t), 0.005f);
+    EXPECT_LT(TelFrontSag(&t), 0.5f * bike_->geometry.frontLength);
+    EXPECT_GT(TelRearSag(&t), 0.005f);
+    EXPECT_LT(TelRearSag(&t), 0.5f * whole);
+    EXPECT_NEAR(TelRearSag(&t), compressed * ratio, 0.15f * compressed * ratio);
 }
 
 // A rigid front, a hardtail and a shock without travel have no spring to
