@@ -78,15 +78,20 @@ TEST_F(GarageUiTest, SpinsMoveTheSagSaveAsWritesAndDoneCommits)
     UiStep(&ui_, 10);
     ASSERT_TRUE(UiVisible(suspensions));
     const std::string before = UiItemText(suspensions, "ID_FRONTSAG");
+    const std::string rearBefore = UiItemText(suspensions, "ID_REARSAG");
     const int preload = gGarageSetup.setup.frontPreload;
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(SpinRight(suspensions, "ID_FRONTPRELOAD"));
         ASSERT_TRUE(SpinRight(suspensions, "ID_FRONTSPRINGLEFT"));
         ASSERT_TRUE(SpinRight(suspensions, "ID_FRONTSPRINGRIGHT"));
+        ASSERT_TRUE(SpinRight(suspensions, "ID_REARPRELOAD"));
     }
     UiStep(&ui_, 20);
     EXPECT_GT(gGarageSetup.setup.frontPreload, preload);
     EXPECT_NE(UiItemText(suspensions, "ID_FRONTSAG"), before);
+    // The rear sag is the wheel's travel at rest, which the preload moves, not
+    // the whole stroke.
+    EXPECT_NE(UiItemText(suspensions, "ID_REARSAG"), rearBefore);
     EXPECT_EQ(gGarageDirty, 1);
 
     // Save as a typed name: the file of this track and bike.
