@@ -67,16 +67,18 @@ TEST_F(BgfxDemo, TheDemoModelsLoadAsReviewed)
     golden << in.rdbuf();
     EXPECT_EQ(text, golden.str());
 
-    // What the log must show whatever it holds: every outside part, the
-    // cockpit's bike, all found on disk.
+    // What the log must show whatever it holds: every part of both sets,
+    // the cockpit's tyres and rider from their own "cockpit/" keys, all found
+    // on disk; the cockpit has no helmet, as the eye is inside it.
     const BgfxParts& outside = gfx.external.parts;
     for (int instance : {outside.chassis, outside.wheel[0], outside.wheel[1], outside.tyre[0], outside.tyre[1],
                          outside.steer, outside.frontSusp, outside.rearSusp, outside.rider, outside.helmet})
         EXPECT_NE(instance, 0);
     const BgfxParts& cockpit = gfx.cockpit.parts;
-    for (int instance :
-         {cockpit.chassis, cockpit.wheel[0], cockpit.wheel[1], cockpit.steer, cockpit.frontSusp, cockpit.rearSusp})
+    for (int instance : {cockpit.chassis, cockpit.wheel[0], cockpit.wheel[1], cockpit.tyre[0], cockpit.tyre[1],
+                         cockpit.steer, cockpit.frontSusp, cockpit.rearSusp, cockpit.rider})
         EXPECT_NE(instance, 0);
+    EXPECT_EQ(cockpit.helmet, 0);
     EXPECT_NE(standModel.model, 0);
     EXPECT_NE(standModel.frontModel, 0);
     const std::string anim = "MdlLoadInstanceAnimations " + std::to_string(outside.rider);
