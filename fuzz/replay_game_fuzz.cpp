@@ -39,11 +39,6 @@ int Service(int opcode, va_list args)
     }
     case EC_REC_DESTROY:
         return RecDestroy(va_arg(args, int));
-    case EC_REC_GET_CHANNEL_SHAPE: {
-        const int h = va_arg(args, int);
-        const int key = va_arg(args, int);
-        return RecGetChannelShape(h, key, va_arg(args, RecChannelShape*));
-    }
     case EC_REC_SEEK: {
         const int h = va_arg(args, int);
         return RecSeek(h, va_arg(args, int));

@@ -6,7 +6,7 @@
 // else.
 //
 // Columns of X(value, NAME, Name, stub, kinds, handler):
-//   value   the opcode, 0..934; the 18 values missing from the list have no
+//   value   the opcode, 0..933; the 18 values missing from the list have no
 //           service and never will.
 //   NAME    the enumerator behind "EC_".
 //   Name    the stub's name behind "Eng"; also the service's own name unless
@@ -34,7 +34,6 @@
 #include "interface/file_records.h"
 #include "interface/input_records.h"
 #include "interface/net_records.h"
-#include "interface/rec_records.h"
 #include "interface/world_records.h"
 
 // Records of the engine whose layout the game module does not use yet: a
@@ -981,8 +980,7 @@ struct RemoteVehicleState;
     X(930, PLG_SEND_TRACK_CENTERLINE,           PlgSendTrackCenterline,        STUB,   (i,v,v),          PlgSendTrackCenterline) \
     X(931, PLG_ASK_SPECTATE_VEHICLES,           PlgAskSpectateVehicles,        STUB,   (i,v,i,pi),       PlgAskSpectateVehicles) \
     X(932, PLG_ASK_SPECTATE_CAMERAS,            PlgAskSpectateCameras,         STUB,   (i,v,i,pi),       PlgAskSpectateCameras) \
-    X(933, MOD_GET_VEHICLE_TICK,                ModGetVehicleTick,             STUB,   (pi,pi,pi,pi),    ModGetVehicleTick) \
-    X(934, REC_GET_CHANNEL_SHAPE,               RecGetChannelShape,            STUB,   (i,i,P(RecChannelShape)), RecGetChannelShape)
+    X(933, MOD_GET_VEHICLE_TICK,                ModGetVehicleTick,             STUB,   (pi,pi,pi,pi),    ModGetVehicleTick)
 // clang-format on
 
-constexpr int ENGINE_OPCODE_COUNT = 935;
+constexpr int ENGINE_OPCODE_COUNT = 934;

@@ -604,38 +604,3 @@ int RecGetClock(int handle, int* oldest, int* newest)
         *newest = s->recordClock - REC_FRAME_CLOCK;
     return 0;
 }
-
-int RecGetChannelShape(int handle, int key, RecChannelShape* shape)
-{
-    if (!shape)
-        return 1;
-    std::memset(shape, 0, sizeof(*shape));
-    RecStream* s = RecFind(handle);
-    if (!s || key == 0)
-        return 1;
-    for (int i = 0; i < s->channelCount; ++i) {
-        const RecChannel& c = s->channels[i];
-        if (c.key != key)
-            continue;
-        shape->kind = c.kind;
-        shape->itemBytes = c.elementSize;
-        shape->itemCount = c.count;
-        if (c.kind == REC_CHANNEL_STATE && c.schema) {
-            shape->fieldCount = std::clamp(static_cast<int>(c.schema->fieldCount), 0, REC_SHAPE_WORDS);
-            for (int k = 0; k < shape->fieldCount; ++k) {
-                const StateField& f = c.schema->fields[k];
-                shape->words[k] = static_cast<int32_t>(static_cast<uint32_t>(f.flags) << 16 |
-                                                       (static_cast<uint32_t>(f.kind) & 0xffffu));
-            }
-        }
-        if (c.kind == REC_CHANNEL_GRID) {
-            shape->width = c.width;
-            shape->height = c.height;
-            shape->bytesPerCell = c.bytesPerCell;
-            shape->tileWidth = c.tileWidth;
-            shape->tileHeight = c.tileHeight;
-        }
-        return 0;
-    }
-    return 1;
-}

@@ -7,8 +7,6 @@
 
 #include <cstdint>
 
-#include "interface/rec_records.h"
-
 enum RecChannelKind : int {
     REC_CHANNEL_ARRAY = 0,
     REC_CHANNEL_SPARSE = 1,
@@ -59,9 +57,6 @@ int RecGetState(int handle, int key, int slot, int* present, void* state);
 // clocks: first and latest clock the slot was put. 0 also for a missing key.
 int RecGetStateInfo(int handle, int key, int slot, int* seen, int* clocks);
 int RecGetClock(int handle, int* oldest, int* newest);
-// The shape of the channel with the key, whatever its kind: what the getters
-// copy by. 1 (shape zeroed) for a missing stream or key.
-int RecGetChannelShape(int handle, int key, RecChannelShape* shape);
 
 // ---- Marks ----
 int RecAddMark(int handle, int* outId, int kind, int key1, int key2, int key3);

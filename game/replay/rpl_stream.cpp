@@ -75,10 +75,22 @@ constexpr ChannelRow kChannels[] = {
 };
 constexpr const char* kLayersName = "track layers";
 
+// A channel's shape: what the getters copy by.
+constexpr int kSchemaFields = 256; // field records of a stored schema
+struct ChannelShape {
+    int32_t kind;
+    int32_t itemBytes; // an item, a state slot's unpacked bytes or a grid layer's cells
+    int32_t itemCount; // items, state slots or grid layers
+    // State channels: the schema's field words (kind | flags << 16).
+    int32_t fieldCount;
+    int32_t words[kSchemaFields];
+    // Grid channels.
+    int32_t width, height, bytesPerCell, tileWidth, tileHeight;
+};
+
 // A row's shape; a state row's words come with their parameters for the
 // track's bounds (params may be null when only the shape is wanted).
-void RowShape(const ChannelRow& row, const float* trackMin, const float* trackMax, float* params,
-              RecChannelShape* shape)
+void RowShape(const ChannelRow& row, const float* trackMin, const float* trackMax, float* params, ChannelShape* shape)
 {
     std::memset(shape, 0, sizeof *shape);
     shape->kind = row.kind;
@@ -86,7 +98,7 @@ void RowShape(const ChannelRow& row, const float* trackMin, const float* trackMa
     shape->itemCount = row.itemCount;
     if (row.kind != kState)
         return;
-    static_assert(RPL_SAMPLE_FIELDS <= REC_SHAPE_WORDS);
+    static_assert(RPL_SAMPLE_FIELDS <= kSchemaFields);
     static float scratch[RPL_SAMPLE_PARAMS];
     const float zero[3] = {0.0f, 0.0f, 0.0f};
     int count = 0;
@@ -96,7 +108,7 @@ void RowShape(const ChannelRow& row, const float* trackMin, const float* trackMa
 }
 
 // The track layers: groove, marbles and wetness, a byte per cell.
-void LayerShape(int width, int height, int tileWidth, int tileHeight, RecChannelShape* shape)
+void LayerShape(int width, int height, int tileWidth, int tileHeight, ChannelShape* shape)
 {
     std::memset(shape, 0, sizeof *shape);
     shape->kind = kGrid;
@@ -109,7 +121,7 @@ void LayerShape(int width, int height, int tileWidth, int tileHeight, RecChannel
     shape->tileHeight = tileHeight;
 }
 
-int AddChannel(int h, int key, const RecChannelShape& c, const float* params)
+int AddChannel(int h, int key, const ChannelShape& c, const float* params)
 {
     if (c.kind == kState)
         return EngRecAddStateChannel(h, key, c.words, params, c.fieldCount, c.itemCount);
@@ -122,7 +134,7 @@ int DeclareChannels(int h, const float* trackMin, const float* trackMax, int lay
                     int tileHeight)
 {
     int r = 0;
-    static RecChannelShape shape;
+    static ChannelShape shape;
     static float params[RPL_SAMPLE_PARAMS];
     if (layerWidth != 0 && layerHeight != 0) {
         LayerShape(layerWidth, layerHeight, tileWidth, tileHeight, &shape);
@@ -135,7 +147,7 @@ int DeclareChannels(int h, const float* trackMin, const float* trackMax, int lay
     return r;
 }
 
-bool SameShape(const RecChannelShape& a, const RecChannelShape& b)
+bool SameShape(const ChannelShape& a, const ChannelShape& b)
 {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
@@ -151,31 +163,159 @@ void LogRefused(const char* path, const char* channel)
     EngSysLogWrite(line);
 }
 
-// The channel the file holds under the key; 1 (shape zeroed) when it has none.
-int LoadedShape(int h, int key, RecChannelShape* shape)
+// ---- The file's channel table ----
+// Read from the file itself before the engine is handed it: the layout of a
+// replay file is fixed (identity, blob, clock range, channel count, then the
+// channel records), and the engine's reader builds its channels from the
+// same records. Integers are little-endian.
+
+constexpr char kFileMagic[4] = {'R', 'P', 'Y', '\0'};
+constexpr int kFileVersion = 10;
+constexpr int kFileNameBytes = 10;
+constexpr int kFileMaxChannels = 50;
+constexpr int kFieldRecordBytes = 140;
+constexpr int kMaxStateSlots = 65535;
+
+struct FileChannels {
+    int count;
+    int keys[kFileMaxChannels];
+    ChannelShape shapes[kFileMaxChannels];
+};
+
+// A short read or a failed seek leaves ok false and every later take 0.
+struct FileCursor {
+    FILE* f;
+    bool ok;
+};
+
+void TakeBytes(FileCursor* c, void* out, size_t n)
 {
-    if (EngRecGetChannelShape(h, key, shape) == 0)
-        return 0;
+    if (c->ok && std::fread(out, 1, n, c->f) != n)
+        c->ok = false;
+    if (!c->ok)
+        std::memset(out, 0, n);
+}
+
+int32_t TakeInt(FileCursor* c)
+{
+    uint8_t b[4];
+    TakeBytes(c, b, sizeof b);
+    return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                                static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
+}
+
+void SkipBytes(FileCursor* c, long n)
+{
+    if (c->ok && (n < 0 || std::fseek(c->f, n, SEEK_CUR) != 0))
+        c->ok = false;
+}
+
+// One channel record into its shape; false for a kind the engine's reader
+// refuses too.
+bool TakeChannel(FileCursor* c, int* key, ChannelShape* shape)
+{
+    std::memset(shape, 0, sizeof *shape);
+    *key = TakeInt(c);
+    shape->kind = TakeInt(c);
+    shape->itemBytes = TakeInt(c);
+    shape->itemCount = TakeInt(c);
+    if (shape->kind == kArray || shape->kind == kSparse)
+        return c->ok;
+    if (shape->kind == kGrid) {
+        shape->width = TakeInt(c);
+        shape->height = TakeInt(c);
+        shape->bytesPerCell = TakeInt(c);
+        shape->tileWidth = TakeInt(c);
+        shape->tileHeight = TakeInt(c);
+        return c->ok;
+    }
+    if (shape->kind != kState || shape->itemCount <= 0 || shape->itemCount > kMaxStateSlots)
+        return false;
+    // The stored schema: field count, 256 field records (kind, flags, ...),
+    // unpacked size; then the largest packed size and the slot histories.
+    static uint8_t fields[kSchemaFields * kFieldRecordBytes];
+    shape->fieldCount = std::clamp(TakeInt(c), 0, kSchemaFields);
+    TakeBytes(c, fields, sizeof fields);
+    for (int k = 0; k < shape->fieldCount; ++k) {
+        const uint8_t* f = fields + k * kFieldRecordBytes;
+        const uint32_t kind = static_cast<uint32_t>(f[0]) | static_cast<uint32_t>(f[1]) << 8;
+        const uint32_t flags = static_cast<uint32_t>(f[4]) | static_cast<uint32_t>(f[5]) << 8;
+        shape->words[k] = static_cast<int32_t>(flags << 16 | kind);
+    }
+    SkipBytes(c, 8 + 12L * shape->itemCount);
+    return c->ok;
+}
+
+// 0 with the file's channel table; 1 when the file cannot be read or is not
+// a replay of this game's (the engine refuses it as well).
+int ReadFileChannels(const char* path, FileChannels* out)
+{
+    out->count = 0;
+    FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    if (!f)
+        return 1;
+    FileCursor c = {f, true};
+    char magic[4], name[kFileNameBytes];
+    TakeBytes(&c, magic, sizeof magic);
+    const int version = TakeInt(&c);
+    TakeBytes(&c, name, sizeof name);
+    const int userVersion = TakeInt(&c);
+    TakeInt(&c); // creation time
+    const int blobLength = TakeInt(&c);
+    const size_t nameLength = std::strlen(RPL_STREAM_NAME);
+    bool ok = c.ok && std::memcmp(magic, kFileMagic, 4) == 0 && version == kFileVersion &&
+              std::memcmp(name, RPL_STREAM_NAME, nameLength + 1) == 0 && userVersion == RPL_USER_VERSION &&
+              blobLength == static_cast<int>(sizeof(ReplayHeader));
+    if (ok) {
+        SkipBytes(&c, blobLength + 8); // the blob, start and end clocks
+        out->count = TakeInt(&c);
+        ok = c.ok && out->count > 0 && out->count <= kFileMaxChannels;
+    }
+    for (int i = 0; ok && i < out->count; ++i)
+        ok = TakeChannel(&c, &out->keys[i], &out->shapes[i]);
+    std::fclose(f);
+    if (!ok)
+        out->count = 0;
+    return ok ? 0 : 1;
+}
+
+// The file's channel under the key, the first as the getters find it; 1
+// (shape zeroed) when it has none.
+int FileShape(const FileChannels& file, int key, ChannelShape* shape)
+{
+    for (int i = 0; i < file.count; ++i) {
+        if (file.keys[i] == key) {
+            *shape = file.shapes[i];
+            return 0;
+        }
+    }
     std::memset(shape, 0, sizeof *shape);
     return 1;
 }
+
+// The stream's track layers, declared or read from its file, for
+// RplCheckTrackLayers.
+struct {
+    bool present;
+    ChannelShape shape;
+} sLayers;
 
 // 0 when every channel the game reads is as it declares it. The layer grid
 // may be missing (a track without layers) and its size is the track's,
 // checked by RplCheckTrackLayers once the track is known; here only what
 // does not depend on it.
-int CheckChannels(int h, const char* path)
+int CheckChannels(const FileChannels& file, const char* path)
 {
-    static RecChannelShape want, got;
+    static ChannelShape want, got;
     for (const ChannelRow& row : kChannels) {
         RowShape(row, nullptr, nullptr, nullptr, &want);
-        LoadedShape(h, row.key, &got);
+        FileShape(file, row.key, &got);
         if (!SameShape(want, got)) {
             LogRefused(path, row.name);
             return 1;
         }
     }
-    if (LoadedShape(h, RPL_CH_TRACK_LAYERS, &got) != 0)
+    if (FileShape(file, RPL_CH_TRACK_LAYERS, &got) != 0)
         return 0;
     LayerShape(got.width, got.height, got.tileWidth, got.tileHeight, &want);
     if (!SameShape(want, got)) {
@@ -203,6 +343,9 @@ int RplDefine(int storeBytes, const float* trackMin, const float* trackMax, cons
         return 1;
     }
     gRplStream = h;
+    sLayers.present = layerWidth != 0 && layerHeight != 0;
+    if (sLayers.present)
+        LayerShape(layerWidth, layerHeight, tileWidth, tileHeight, &sLayers.shape);
     StrCopy(gReplayHeader.track, RPL_NAME_SIZE, track ? track : "");
     StrCopy(gReplayHeader.layout, RPL_NAME_SIZE, layout ? layout : "");
     gReplayHeader.trackCheck1 = trackCheck1;
@@ -218,6 +361,7 @@ int RplReset()
     if (gRplStream != 0)
         EngRecDestroy(gRplStream);
     gRplStream = 0;
+    sLayers.present = false;
     return 0;
 }
 
@@ -231,9 +375,11 @@ int RplSave(const char* path, int from, int to)
 int RplOpen(const char* path)
 {
     RplReset();
+    static FileChannels file;
+    if (ReadFileChannels(path, &file) != 0 || CheckChannels(file, path) != 0)
+        return 1;
     int h = 0;
-    const int failed = EngRecLoad(&h, path, RPL_STREAM_NAME, RPL_USER_VERSION, &gReplayHeader, sizeof gReplayHeader);
-    if (failed != 0 || h == 0 || CheckChannels(h, path) != 0) {
+    if (EngRecLoad(&h, path, RPL_STREAM_NAME, RPL_USER_VERSION, &gReplayHeader, sizeof gReplayHeader) != 0 || h == 0) {
         // A refused file must not leave a stream the caller cannot see.
         if (h != 0)
             EngRecDestroy(h);
@@ -241,6 +387,7 @@ int RplOpen(const char* path)
         return 1;
     }
     gRplStream = h;
+    sLayers.present = FileShape(file, RPL_CH_TRACK_LAYERS, &sLayers.shape) == 0;
     return 0;
 }
 
@@ -248,11 +395,11 @@ int RplCheckTrackLayers(int width, int height, int tileWidth, int tileHeight)
 {
     if (gRplStream == 0)
         return 1;
-    static RecChannelShape want, got;
-    if (LoadedShape(gRplStream, RPL_CH_TRACK_LAYERS, &got) != 0)
+    if (!sLayers.present)
         return 0;
+    static ChannelShape want;
     LayerShape(width, height, tileWidth, tileHeight, &want);
-    if (width == 0 || height == 0 || !SameShape(want, got)) {
+    if (width == 0 || height == 0 || !SameShape(want, sLayers.shape)) {
         LogRefused(nullptr, kLayersName);
         return 1;
     }

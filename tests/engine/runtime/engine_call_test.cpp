@@ -225,7 +225,7 @@ TEST(EngineCallWalk, EveryValueReadsItsSlotsInOrder)
     }
     ModStoreEngineCall(nullptr);
     // The shapes that need care are all in the walk.
-    EXPECT_EQ(std::size(kWalk), 917u);
+    EXPECT_EQ(std::size(kWalk), 916u);
     EXPECT_EQ(twenty, 2);
     EXPECT_EQ(chars, 3);
     EXPECT_GT(none, 30);
@@ -250,7 +250,7 @@ TEST(EngineCallWalk, TableCountsAndGaps)
 #define IS_STUB 1
 #define IS_NOSTUB 0
     ENGINE_OPCODES(STUBS)
-    EXPECT_EQ(stubs, 705);
+    EXPECT_EQ(stubs, 704);
 }
 
 // Chars travel zero-extended, floats as doubles: what the stub puts in the
@@ -312,8 +312,25 @@ TEST(EngineCall, ValuesWithoutServiceReturnZero)
             EXPECT_EQ(EngineCall(v), 0) << v;
         }
     }
-    for (int v : {-1, 935, 100000, -100000, INT32_MIN, INT32_MAX})
+    for (int v : {-1, 934, 100000, -100000, INT32_MIN, INT32_MAX})
         EXPECT_EQ(EngineCall(v), 0) << v;
+}
+
+// The values are fixed at 0..933: nothing above has a row, and a value
+// outside them answers 0 without taking an argument, so out-parameters
+// handed along stay as they were.
+TEST(EngineCall, ValuesOutsideTheTableReadNoArgument)
+{
+    static_assert(ENGINE_OPCODE_COUNT == 934);
+    EXPECT_EQ(std::end(kServed)[-1].value, 933);
+    for (int v : {-1, 934, 100000}) {
+        int canary[64];
+        std::memset(canary, 0x5a, sizeof canary);
+        int* p = canary;
+        EXPECT_EQ(EngineCall(v, p, p, p, p, p, p, p, p, 1, 2, 3, p, p, p, p, p, p, p, p, p), 0) << v;
+        for (int c : canary)
+            ASSERT_EQ(c, 0x5a5a5a5a) << v;
+    }
 }
 
 class EngineCallServices : public TempFolderTest {

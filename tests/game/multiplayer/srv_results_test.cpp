@@ -567,7 +567,6 @@ TEST_F(SrvResultsTest, SessionReplayIsWrittenAndReadsBack)
 {
     for (int op = EC_REC_CREATE; op <= EC_REC_READ_HEADER; ++op)
         FakeEnginePassThrough(op);
-    FakeEnginePassThrough(EC_REC_GET_CHANNEL_SHAPE);
     gSrvRecordReplay = 1;
     gDedSettings.replaySave = 1;
     gDedSettings.replayBufferMb = 10;

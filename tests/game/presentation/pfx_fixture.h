@@ -37,7 +37,6 @@ protected:
         FakeEnginePassThroughFiles();
         for (int op = EC_REC_CREATE; op <= EC_REC_READ_HEADER; ++op)
             FakeEnginePassThroughUnrecorded(op);
-        FakeEnginePassThroughUnrecorded(EC_REC_GET_CHANNEL_SHAPE);
         Reset();
         gParticlesRecordOnly = 0;
         gParticlesFrozen = 0;

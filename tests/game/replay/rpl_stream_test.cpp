@@ -598,6 +598,10 @@ struct Crafted {
     const char* logged; // the channel the refusal names; null: the file loads
 };
 Crafted gCraft;
+// The crafted channel as it went to the recorder: kind -1 when not declared.
+struct {
+    int kind, count;
+} gCrafted;
 
 int CraftedChannel(const FakeCall* call)
 {
@@ -609,6 +613,7 @@ int CraftedChannel(const FakeCall* call)
         size += gCraft.sizeDelta;
         count += gCraft.countDelta;
         kind = gCraft.kind >= 0 ? gCraft.kind : kind;
+        gCrafted = {kind, count};
     }
     return RecAddChannel(call->slots[0].i, key, kind, size, count);
 }
@@ -620,6 +625,7 @@ int CraftedState(const FakeCall* call)
     if (key == gCraft.key) {
         fields -= gCraft.sizeDelta;
         slots += gCraft.countDelta;
+        gCrafted = {REC_CHANNEL_STATE, slots};
     }
     return RecAddStateChannel(call->slots[0].i, key, static_cast<const int*>(call->slots[2].p),
                               static_cast<const float*>(call->slots[3].p), fields, slots);
@@ -661,6 +667,7 @@ TEST_F(RplStreamTest, FilesWithAnotherChannelLayoutAreRefused)
         FakeEngineSetHandler(EC_REC_ADD_CHANNEL, CraftedChannel);
         FakeEngineSetHandler(EC_REC_ADD_STATE_CHANNEL, CraftedState);
         FakeEngineSetHandler(EC_REC_ADD_GRID_CHANNEL, CraftedGrid);
+        gCrafted = {-1, 0};
         Define();
         std::vector<uint8_t> records(1200 * 96, 0x5a);
         for (int f = 0; f < 3; ++f) {
@@ -671,15 +678,12 @@ TEST_F(RplStreamTest, FilesWithAnotherChannelLayoutAreRefused)
                 RplPutRiderTiming(3, 61.0f, 2, 60.0f, 1, 1, 120.0f, 0.0f, 0, 0, 0, 0);
             // The crafted channel filled as far as its own declaration lets
             // a writer go, past the game's buffers.
-            RecChannelShape shape{};
-            if (RecGetChannelShape(gRplStream, c.key, &shape) == 0) {
-                if (shape.kind == REC_CHANNEL_ARRAY)
-                    RecPutArray(gRplStream, c.key, shape.itemCount, records.data());
-                else if (shape.kind == REC_CHANNEL_SPARSE)
-                    RecPutSparse(gRplStream, c.key, 3, records.data());
-                else if (shape.kind == REC_CHANNEL_STATE)
-                    RecPutState(gRplStream, c.key, 3, 1, records.data());
-            }
+            if (gCrafted.kind == REC_CHANNEL_ARRAY)
+                RecPutArray(gRplStream, c.key, gCrafted.count, records.data());
+            else if (gCrafted.kind == REC_CHANNEL_SPARSE)
+                RecPutSparse(gRplStream, c.key, 3, records.data());
+            else if (gCrafted.kind == REC_CHANNEL_STATE)
+                RecPutState(gRplStream, c.key, 3, 1, records.data());
             ASSERT_EQ(RplFlushRiders(), 0);
         }
         ASSERT_EQ(RplSave("crafted.rpy", -1, -1), 0);

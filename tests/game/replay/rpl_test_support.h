@@ -15,7 +15,6 @@ protected:
         FakeEngineStart();
         for (int op = EC_REC_CREATE; op <= EC_REC_READ_HEADER; ++op)
             FakeEnginePassThroughUnrecorded(op);
-        FakeEnginePassThroughUnrecorded(EC_REC_GET_CHANNEL_SHAPE);
     }
     void TearDown() override
     {

@@ -448,7 +448,6 @@ protected:
         FakeEnginePassThroughFiles();
         for (int op = EC_REC_CREATE; op <= EC_REC_READ_HEADER; ++op)
             FakeEnginePassThroughUnrecorded(op);
-        FakeEnginePassThroughUnrecorded(EC_REC_GET_CHANNEL_SHAPE);
         FakeEnginePassThrough(EC_BIKE_READ_DATA_IDS);
         FakeEnginePassThrough(EC_BIKE_FILES_CHECKSUM);
         gGameUserDir[0] = gGameModsDir[0] = gGameCacheDir[0] = '\0';
