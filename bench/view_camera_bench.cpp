@@ -16,7 +16,7 @@
 
 #include "engine/audio/sound.h"
 #include "engine/runtime/engine_call.h"
-#include "game/multiplayer/cli_seams.h"
+#include "game/multiplayer/cli_display.h"
 #include "game/ontrack/view.h"
 #include "game/ontrack/visor.h"
 #include "game/shell/game_globals.h"

@@ -7,8 +7,15 @@
 
 #include <cstdint>
 
-#include "game/multiplayer/cli_seams.h"
+#include "game/multiplayer/cli_display.h"
 #include "game/multiplayer/mp_records.h"
+#include "game/multiplayer/srv_records.h"
+#include "game/presentation/bike_models.h"
+#include "game/presentation/pfx.h"
+#include "game/presentation/preload.h"
+#include "game/presentation/rdr_visual.h"
+#include "game/replay/rpl_stream.h"
+#include "game/shell/session_setup.h"
 #include "interface/bike_records.h"
 #include "interface/world_records.h"
 

@@ -1,6 +1,6 @@
 #include "game/ontrack/ontrack.h"
 
-#include "game/multiplayer/cli_seams.h"
+#include "game/multiplayer/cli_display.h"
 #include "game/ontrack/dashboard.h"
 #include "game/ontrack/osc_screens.h"
 #include "game/ontrack/pitboard.h"

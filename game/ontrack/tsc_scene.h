@@ -10,7 +10,7 @@
 
 // ---- The client's display-table entries -----------------------------------
 // Bound by OntBindEntries; the client and the replay reach them by the names
-// of game/multiplayer/cli_seams.h (TscLoad, TscFree, ...).
+// of game/multiplayer/cli_display.h (TscLoad, TscFree, ...).
 
 // Loads the scene of track index with the weather condition (0 clear,
 // 1 cloudy, 2 rainy); sky value 0..1 picks the sky; grid slots are

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "engine/core/maths.h"
-#include "game/multiplayer/cli_seams.h"
+#include "game/multiplayer/cli_display.h"
 #include "game/shell/game_random.h"
 #include "interface/bike_telemetry_uses.h"
 #include "interface/engine_call.h"

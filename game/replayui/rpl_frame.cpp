@@ -11,7 +11,7 @@
 #include "engine/core/str.h"
 #include "game/multiplayer/cli_client.h"
 #include "game/multiplayer/cli_plugin_positions.h"
-#include "game/multiplayer/cli_seams.h"
+#include "game/multiplayer/cli_display.h"
 #include "game/multiplayer/sync_rider.h"
 #include "game/ontrack/tsc_scene.h"
 #include "game/presentation/bike_models.h"

@@ -11,7 +11,7 @@
 #include "engine/core/str.h"
 #include "game/multiplayer/cli_client.h"
 #include "game/multiplayer/cli_files.h"
-#include "game/multiplayer/cli_seams.h"
+#include "game/multiplayer/cli_display.h"
 #include "game/presentation/bike_models.h"
 #include "game/presentation/pfx.h"
 #include "game/replay/rpl_stream.h"

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "game/multiplayer/cli_seams.h"
+#include "game/presentation/bike_gfx.h"
 #include "interface/bike_records.h"
 
 constexpr int TRR_SLOTS = 10;

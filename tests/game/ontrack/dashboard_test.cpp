@@ -6,7 +6,7 @@
 #include <string>
 
 #include "game/multiplayer/cli_client.h"
-#include "game/multiplayer/cli_seams.h"
+#include "game/multiplayer/cli_display.h"
 #include "game/ontrack/dashboard.h"
 #include "game/ontrack/ontrack.h"
 #include "game/race/race_client.h"

@@ -9,7 +9,7 @@
 
 #include "engine/core/maths.h"
 #include "game/multiplayer/cli_client.h"
-#include "game/multiplayer/cli_seams.h"
+#include "game/multiplayer/cli_display.h"
 #include "game/ontrack/ontrack.h"
 #include "game/ontrack/pitboard.h"
 #include "game/race/race_classify.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game/multiplayer/cli_client.h"
-#include "game/multiplayer/cli_seams.h"
+#include "game/multiplayer/cli_display.h"
 #include "game/ontrack/ontrack.h"
 #include "game/ontrack/tsc_scene.h"
 #include "game/race/track_scene.h"

@@ -10,7 +10,7 @@
 
 #include "engine/core/maths.h"
 #include "game/multiplayer/cli_client.h"
-#include "game/multiplayer/cli_seams.h"
+#include "game/multiplayer/cli_display.h"
 #include "game/ontrack/view.h"
 #include "game/ontrack/visor.h"
 #include "game/race/track_scene.h"

@@ -1,14 +1,4 @@
-#include "game/multiplayer/cli_seams.h"
-
-#include <cstring>
-
-#include "game/multiplayer/cli_client.h"
-#include "game/multiplayer/cli_files.h"
-#include "game/multiplayer/cli_world.h"
-#include "game/shell/server_data.h"
-#include "interface/engine_call.h"
-
-// ---- On-track display: unbound, no scene, no racing line, no pit board. ----
+#include "game/multiplayer/cli_display.h"
 
 namespace {
 CliDisplayEntries gDisplay;

@@ -1,26 +1,10 @@
-// What the multiplayer client calls in modules not built yet, by the names
-// their owners give them: the rider and bike presentation (Bgfx, Rdr), the
-// on-track display (Tsc, Hud) and particles (Pfx). The bodies in
-// cli_seams.cpp are the least that lets the client run; the owners replace
-// them and take the declarations.
+// The client's calls into the on-track display: the track scene (Tsc) and
+// the dashboard and pitboard (Hud). The display sits in a library above the
+// client, so it binds these calls at start-up (CliBindDisplayEntries); an
+// entry left unbound answers as if nothing were loaded, drawn or covered.
 #pragma once
 
 #include <cstdint>
-
-#include "game/multiplayer/mp_records.h"
-#include "game/multiplayer/srv_records.h"
-#include "game/presentation/bike_models.h"
-#include "game/presentation/pfx.h"
-#include "game/presentation/preload.h"
-#include "game/presentation/rdr_visual.h"
-#include "game/replay/rpl_stream.h"
-#include "game/shell/session_setup.h"
-
-// ---- On-track display -----------------------------------------------------------
-// The client calls up into the on-track display, which links this library:
-// each call below dispatches through a table that the display fills at
-// start-up (CliBindDisplayEntries); an entry left null answers as the least
-// body does (nothing loaded, drawn or covered).
 
 // Grid slots are (distance, lateral offset) pairs; a null paint gives none.
 int TscLoad(int trackIndex, float skyValue, int condition, int gridCount, const float* gridSlots,
