@@ -4,10 +4,12 @@
 #include "game/replay/rpl_stream.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
 #include "engine/core/str.h"
+#include "engine/core/vfs.h"
 #include "game/replay/rpl_sample.h"
 #include "interface/engine_call.h"
 
@@ -183,14 +185,16 @@ struct FileChannels {
 };
 
 // A short read or a failed seek leaves ok false and every later take 0.
+// The file is read through the shared file layer, which finds it under
+// either separator and any case as the engine's reader does.
 struct FileCursor {
-    FILE* f;
+    int h;
     bool ok;
 };
 
 void TakeBytes(FileCursor* c, void* out, size_t n)
 {
-    if (c->ok && std::fread(out, 1, n, c->f) != n)
+    if (c->ok && (n > static_cast<size_t>(INT_MAX) || VfsRead(c->h, static_cast<int>(n), out) != static_cast<int>(n)))
         c->ok = false;
     if (!c->ok)
         std::memset(out, 0, n);
@@ -206,7 +210,7 @@ int32_t TakeInt(FileCursor* c)
 
 void SkipBytes(FileCursor* c, long n)
 {
-    if (c->ok && (n < 0 || std::fseek(c->f, n, SEEK_CUR) != 0))
+    if (c->ok && (n < 0 || n > INT_MAX || VfsSeek(c->h, static_cast<int>(n), 1) != 0))
         c->ok = false;
 }
 
@@ -251,10 +255,12 @@ bool TakeChannel(FileCursor* c, int* key, ChannelShape* shape)
 int ReadFileChannels(const char* path, FileChannels* out)
 {
     out->count = 0;
-    FILE* f = path ? std::fopen(path, "rb") : nullptr;
-    if (!f)
+    int h = 0;
+    if (!path || VfsOpen(&h, path) != 0)
         return 1;
-    FileCursor c = {f, true};
+    // Read once here and again by the engine: no copy is kept in the cache.
+    VfsCacheForget(path);
+    FileCursor c = {h, true};
     char magic[4], name[kFileNameBytes];
     TakeBytes(&c, magic, sizeof magic);
     const int version = TakeInt(&c);
@@ -273,7 +279,7 @@ int ReadFileChannels(const char* path, FileChannels* out)
     }
     for (int i = 0; ok && i < out->count; ++i)
         ok = TakeChannel(&c, &out->keys[i], &out->shapes[i]);
-    std::fclose(f);
+    VfsClose(h);
     if (!ok)
         out->count = 0;
     return ok ? 0 : 1;
