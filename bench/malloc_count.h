@@ -46,7 +46,10 @@ void* realloc(void* p, size_t n)
 // The standard library's operator new calls malloc from its own code: ours
 // counts by its own caller, so the program's containers are its own and the
 // driver's compiler (LLVM, calling the process's operator new) is not. The
-// library's operator delete frees it with free.
+// library's operator delete frees it with free. A benchmark that replaces
+// operator new itself (bench/bike_bench.h) defines MALLOC_COUNT_OWN_NEW first;
+// its operator new calls malloc from the executable, so it counts as own.
+#ifndef MALLOC_COUNT_OWN_NEW
 void* operator new(size_t n)
 {
     CountAllocation(__builtin_return_address(0));
@@ -54,3 +57,4 @@ void* operator new(size_t n)
         return p;
     throw std::bad_alloc();
 }
+#endif

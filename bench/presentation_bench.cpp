@@ -31,6 +31,8 @@
 #include "tools/pilot/pilot.h"
 
 #include "bench/bike_bench.h"
+// bike_bench.h replaces operator new itself.
+#define MALLOC_COUNT_OWN_NEW
 #include "bench/malloc_count.h"
 
 namespace {
