@@ -10,7 +10,6 @@
 #include "tests/engine/core/maths_expect.h"
 #include "tests/engine/physics/cfg_fixture.h"
 #include "tests/engine/physics/test_bikes.h"
-#include "tests/engine/physics/stand_in_vehicles.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +26,6 @@ protected:
     void SetUp() override
     {
         CfgFolderTest::SetUp();
-        RegisterStandInVehicles();
         ASSERT_EQ(PhyInit(2, nullptr), 0);
         w_ = PhyWorldGet(1);
     }

@@ -9,7 +9,6 @@
 #include "engine/physics/phys_world.h"
 #include "engine/physics/track_load.h"
 #include "engine/physics/world_services.h"
-#include "tests/engine/physics/stand_in_vehicles.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +41,6 @@ protected:
     void SetUp() override
     {
         gCalls.clear();
-        RegisterStandInVehicles();
         saved_ = *PhyVehicleModelOf(VEH_KART_REMOTE);
         ASSERT_EQ(PhyInit(2, nullptr), 0);
     }
