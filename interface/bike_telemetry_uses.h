@@ -152,7 +152,9 @@ inline int TelDangleSide(const BikeTelemetry* t) { return t->dabSide; }
 inline float TelDangleSlotWeight(const BikeTelemetry* t) { return t->dabAmount * t->dabBlend; }
 inline int TelDangleHasWeight(const BikeTelemetry* t) { return t->dabFading; }
 inline float TelDangleWeight(const BikeTelemetry* t) { return t->dabBlend; }
-// No field carries these: the rider is always drawn, the suit shows frame 0.
-inline int TelRiderVisibility(const BikeTelemetry*) { return 0; }
+// A bike held with its rider off (hold mode 2: parked in a pit stall, on
+// its stand) is drawn without him.
+inline int TelRiderVisibility(const BikeTelemetry* t) { return t->holdMode; }
+// No field carries it: the suit shows frame 0.
 inline int TelSuitLayer(const BikeTelemetry*) { return 0; }
 // clang-format on

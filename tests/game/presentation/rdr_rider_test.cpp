@@ -2,6 +2,7 @@
 // track, the feet's slot weight, body and head lean, the hands on grips and
 // levers, boots, knees over the track, the rider off the bike, and a rider
 // that is not drawn.
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -409,6 +410,23 @@ TEST_F(RdrRider, ARiderNotDrawnIsHiddenAndLeftAsHeWas)
     parts_.riderLoaded = 0;
     Pose(2);
     EXPECT_TRUE(gLog.empty());
+}
+
+// The parked bike of a pit stall is held with its rider off: the whole pose
+// draws it without him; a bike held with the rider on keeps him.
+TEST_F(RdrRider, ABikeHeldWithItsRiderOffIsDrawnWithoutHim)
+{
+    for (const int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        tel_.holdMode = mode;
+        StartPoseLog();
+        owner_ = {};
+        EXPECT_EQ(RdrPose(&owner_, &parts_, &tel_, 0), 0);
+        const bool hidden = std::find(gLog.begin(), gLog.end(), "Hidden 11 1") != gLog.end() &&
+                            std::find(gLog.begin(), gLog.end(), "Hidden 12 1") != gLog.end();
+        EXPECT_EQ(hidden, mode == 2);
+        EXPECT_EQ(Tracks().empty(), mode == 2);
+    }
 }
 
 } // namespace
