@@ -13,6 +13,7 @@
 #include "engine/render/gl_front.h"
 #include "game/menus/opt_input.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/ui_texts.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -212,6 +213,36 @@ TEST_F(OptionsTest, SliderRadioAndSpinAreAppliedSavedAndTheModeTriedRestoredAndK
     EXPECT_EQ(gRenderOptions.words[2].i, 0);
     EXPECT_FLOAT_EQ(gSndMasterVolume, 0.3f);
     EXPECT_FLOAT_EQ(LibraryGain(), 0.3f * kVoiceGain);
+}
+
+// The ten quick-chat lines stand under a heading that says what they are,
+// each beside the number key that sends it, and show what the profile holds.
+TEST_F(OptionsTest, QuickChatLinesShowTheProfilesTextsBesideTheirKeys)
+{
+    UiStart(&ui_, dir_ + "/game",
+            UiDefaultProfile() + "[autochat]\nautochat_01=Box this lap\nautochat_10=Well ridden\n");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(UiWaitScreen(&ui_, "main_menu")) << UiTopScreen();
+    ASSERT_TRUE(UiClick(&ui_, "main_menu", "ID_SETTINGS"));
+    ASSERT_TRUE(UiWaitScreen(&ui_, "settings")) << UiTopScreen();
+    UiStep(&ui_, 3);
+    ShowTab("ID_MISC_TAB", "idd_misc_options");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(UiItemText("idd_misc_options", "ID_AUTOCHAT_TEXT"), "Quick chat: keys 1 to 0 while riding online");
+    const struct {
+        const char *key, *box, *shown, *text;
+    } rows[] = {
+        {"ID_AUTOCHAT1_TEXT", "ID_AUTOCHAT1", "1", "Box this lap"},
+        {"ID_AUTOCHAT2_TEXT", "ID_AUTOCHAT2", "2", ""},
+        {"ID_AUTOCHAT9_TEXT", "ID_AUTOCHAT9", "9", ""},
+        {"ID_AUTOCHAT10_TEXT", "ID_AUTOCHAT10", "0", "Well ridden"},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(UiItemText("idd_misc_options", r.key), r.shown) << r.key;
+        EXPECT_EQ(UiItemText("idd_misc_options", r.box), r.text) << r.box;
+    }
+    EXPECT_EQ(UiMissingTexts(), "");
+    ComparePanel("options_misc_chat");
 }
 
 } // namespace
