@@ -178,6 +178,23 @@ protected:
         UiText(&ui_, password);
         return UiClick(&ui_, "idd_password", "ID_OK");
     }
+    // The first of 54311 to 54313 free on this machine, 0 when none is.
+    static int FreeLanPort()
+    {
+        for (int p = kLanPort + 1; p <= kLanPort + 3; ++p) {
+            const int s = socket(AF_INET6, SOCK_DGRAM, 0);
+            sockaddr_in6 a{};
+            a.sin6_family = AF_INET6;
+            a.sin6_port = htons(static_cast<uint16_t>(p));
+            a.sin6_addr = in6addr_any;
+            const bool free = s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+            if (s >= 0)
+                close(s);
+            if (free)
+                return p;
+        }
+        return 0;
+    }
     UiDrive ui_;
     std::vector<pid_t> children_;
 };
@@ -310,18 +327,7 @@ TEST_F(BrowserTest, BothServersAreListedAndJoinedTheLockedOneWithItsPassword)
 // program holds it, Refresh keeps trying and the list says why it is empty.
 TEST_F(BrowserTest, AServerOnThisMachineIsFoundOnTheLanAndJoined)
 {
-    int port = 0;
-    for (int p = kLanPort + 1; p <= kLanPort + 3 && port == 0; ++p) {
-        const int s = socket(AF_INET6, SOCK_DGRAM, 0);
-        sockaddr_in6 a{};
-        a.sin6_family = AF_INET6;
-        a.sin6_port = htons(static_cast<uint16_t>(p));
-        a.sin6_addr = in6addr_any;
-        if (s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
-            port = p;
-        if (s >= 0)
-            close(s);
-    }
+    const int port = FreeLanPort();
     if (port == 0)
         GTEST_SKIP() << "54311 to 54313 are all held by other programs";
     StartServer("Same Machine", port, "", 9);
@@ -356,6 +362,91 @@ TEST_F(BrowserTest, AServerOnThisMachineIsFoundOnTheLanAndJoined)
     ASSERT_TRUE(WaitTop("multi_pit", 400, nullptr)) << UiTopScreen() << ReadLog(game);
     UiStep(&ui_, 5);
     EXPECT_EQ(UiMissingTexts(), "");
+}
+
+// The newcomer's way with the default ports: a testing ride first (its
+// in-program server takes 54310, the port the LAN search's own socket
+// needs), left through the pause panel and the pit's exit; then the "Local"
+// tab finds the server on 54311 and Join enters it. While the search
+// cannot run, its list says why in words.
+TEST_F(BrowserTest, AfterATestingRideTheLanListFindsTheServerOnThisMachine)
+{
+    const int port = FreeLanPort();
+    if (port == 0)
+        GTEST_SKIP() << "54311 to 54313 are all held by other programs";
+    StartServer("Same Machine", port, "", 9);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string game = dir_ + "/game";
+    MakeReportingFolder(game, 9);
+    ui_.onTrack = true;
+    UiStart(&ui_, game, UiDefaultProfile("bikeid=demo1000\n"), "-log");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(UiWaitScreen(&ui_, "main_menu")) << UiTopScreen();
+    ASSERT_TRUE(UiClick(&ui_, "main_menu", "ID_TESTING"));
+    ASSERT_TRUE(UiWaitScreen(&ui_, "testing_setup")) << UiTopScreen();
+    UiStep(&ui_, 3);
+    ASSERT_TRUE(UiClick(&ui_, "idd_testing_setup", "ID_START"));
+    ASSERT_TRUE(WaitTop("time_trial", 400, nullptr)) << UiTopScreen() << ReadLog(game);
+    UiStep(&ui_, 5);
+    ASSERT_TRUE(UiClick(&ui_, "testing_pit", "ID_START"));
+    ASSERT_TRUE(WaitTop("mtrack", 120, nullptr)) << UiTopScreen();
+    UiStep(&ui_, 60);
+    UiKey(&ui_, SDL_SCANCODE_ESCAPE);
+    UiStep(&ui_, 3);
+    ASSERT_TRUE(UiVisible("test_panel"));
+    ASSERT_TRUE(UiClick(&ui_, "test_panel", "ID_TOPIT"));
+    ASSERT_TRUE(WaitTop("time_trial", 60, nullptr)) << UiTopScreen();
+    UiStep(&ui_, 3);
+    UiKey(&ui_, SDL_SCANCODE_ESCAPE);
+    UiStep(&ui_, 3);
+    ASSERT_TRUE(UiVisible("idd_testingexit"));
+    UiKey(&ui_, SDL_SCANCODE_RETURN);
+    ASSERT_TRUE(WaitTop("main_menu", 60, nullptr)) << UiTopScreen();
+
+    // Another program on 54310, as a server there would be: the list says
+    // in words why it stays empty.
+    const int held = socket(AF_INET6, SOCK_DGRAM, 0);
+    sockaddr_in6 a{};
+    a.sin6_family = AF_INET6;
+    a.sin6_port = htons(kLanPort);
+    a.sin6_addr = in6addr_any;
+    ASSERT_EQ(bind(held, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << "the testing ride left 54310 held";
+    ASSERT_TRUE(UiClick(&ui_, "main_menu", "ID_MULTIPLAYER"));
+    ASSERT_TRUE(UiWaitScreen(&ui_, "multisetup"));
+    UiStep(&ui_, 5);
+    ASSERT_TRUE(UiClick(&ui_, "idd_server_browser", "ID_LOCAL"));
+    UiStep(&ui_, 5);
+    ASSERT_TRUE(UiVisible("idd_multi_lan"));
+    EXPECT_EQ(UiItemText("idd_multi_lan", "ID_MESSAGE"),
+              "The local network search cannot start: this computer already uses its port");
+    EXPECT_EQ(UiMissingTexts(), "");
+    int cornerX = 0, cornerY = 0;
+    UiToWindow(0.995f, 0.995f, &cornerX, &cornerY);
+    UiPushMouse(SDL_MOUSEMOTION, cornerX, cornerY);
+    UiStep(&ui_, 5);
+    CompareDialog(0.02f, 0.12f, 0.98f, 0.3f, "browser_lan_port_held");
+    close(held);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::string said;
+    while (RowOf("idd_multi_lan", "Same Machine") < 0 && std::chrono::steady_clock::now() < end) {
+        ASSERT_TRUE(UiStep(&ui_));
+        const std::string message = UiItemText("idd_multi_lan", "ID_MESSAGE");
+        if (!message.empty())
+            said = message;
+        // An empty list after a search that ended says nothing; one that
+        // could not start says why.
+        const Control* refresh = GuiItemFromHandle(UiItem("idd_multi_lan", "ID_REFRESHLIST"));
+        if (refresh && !refresh->disabled)
+            UiClick(&ui_, "idd_multi_lan", "ID_REFRESHLIST");
+        usleep(20 * 1000);
+    }
+    const int row = RowOf("idd_multi_lan", "Same Machine");
+    ASSERT_GE(row, 0) << "port " << port << ", said \"" << said << "\"\n" << Rows("idd_multi_lan") << ReadLog(game);
+    EXPECT_EQ(UiItemText("idd_multi_lan", "ID_MESSAGE"), "");
+    EXPECT_EQ(UiMissingTexts(), "");
+    ASSERT_TRUE(UiClickRow(&ui_, "idd_multi_lan", "ID_SESSIONLIST", row));
+    ASSERT_TRUE(UiClick(&ui_, "idd_server_browser", "ID_JOIN"));
+    ASSERT_TRUE(WaitTop("multi_pit", 400, nullptr)) << UiTopScreen() << ReadLog(game);
 }
 
 } // namespace
