@@ -3,6 +3,7 @@
 // solver every step.
 #include "engine/physics/phys_vehicles.h"
 #include "engine/physics/phys_world.h"
+#include "tests/engine/physics/stand_in_vehicles.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,6 +29,7 @@ static void BM_WorldStepFiftyBodies(benchmark::State& state)
         dBodySetPosition(body, 0.39f * static_cast<float>(i % 10), 0.2f + 0.39f * static_cast<float>(i / 10), 0.0f);
     }
     int id = 0;
+    RegisterStandInVehicles();
     auto* kart = static_cast<KartLocalHead*>(PhyWorldAddVehicle(VEH_KART_LOCAL, &id, 1));
     kart->running = 1;
     PhyWorldStep(1, 1000); // let the pile settle into steady contacts

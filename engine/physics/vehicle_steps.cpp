@@ -1,9 +1,6 @@
-// The vehicle table and the stand-ins it starts with, which answer for the
-// car and kart kinds until their models register: a local vehicle that runs
-// advances its clock and asks for the solver, a remote one always asks for
-// it, and the other entries do nothing. The bike models, local and remote,
-// register their own entries and record sizes (engine/bike); until they
-// have, no bike can be added.
+// The vehicle table. Every kind's model (engine/bike, engine/vehicles/car,
+// engine/vehicles/kart) registers its own entries and record size at
+// start-up; until it has, no vehicle of the kind can be added.
 #include "engine/physics/vehicle_steps.h"
 
 #include "engine/physics/phys_world.h"
@@ -19,84 +16,62 @@ static_assert(offsetof(KartLocalHead, globalId) == offsetof(VehicleHead, globalI
 static_assert(offsetof(KartRemoteHead, globalId) == offsetof(VehicleHead, globalId) &&
               offsetof(KartRemoteHead, world) == offsetof(VehicleHead, world));
 
-template <class T> static int VehStandInLocalPreStep(void* vehicle, float dt)
-{
-    auto* v = static_cast<T*>(vehicle);
-    if (!v->running)
-        return 1;
-    v->clock += dt;
-    return 0;
-}
-
+// Until a kind's model registers, its vehicles cannot be added (no record
+// size); the entries a model leaves out do nothing. A local vehicle asks for
+// the solver only through a pre-step of its own, a remote one always does.
 static int VehUnregisteredPreStep(void*, float)
 {
     return 1;
 }
 
-static int VehStandInRemotePreStep(void*, float)
+static int VehRemotePreStep(void*, float)
 {
     return 0;
 }
 
-static int VehStandInLoggerStep(void*)
+static int VehUnregisteredLoggerStep(void*)
 {
     return 0;
 }
 
-static int VehStandInPostStep(void*, float)
+static int VehUnregisteredPostStep(void*, float)
 {
     return 0;
 }
 
-static int VehStandInSetCollideMode(void*, int)
+static int VehUnregisteredSetCollideMode(void*, int)
 {
     return 0;
 }
 
-static void VehStandInRelease(void*) {}
+static void VehUnregisteredRelease(void*) {}
 
-static void VehStandInWheelContact(void*, int, float, const Vec3*, const Vec3*) {}
+static const PhyVehicleModel kUnregisteredLocal = {VehUnregisteredPreStep,
+                                                   VehUnregisteredLoggerStep,
+                                                   VehUnregisteredPostStep,
+                                                   VehUnregisteredSetCollideMode,
+                                                   VehUnregisteredRelease,
+                                                   nullptr,
+                                                   0,
+                                                   nullptr,
+                                                   nullptr,
+                                                   nullptr,
+                                                   nullptr};
+static const PhyVehicleModel kUnregisteredRemote = {VehRemotePreStep,
+                                                    nullptr,
+                                                    VehUnregisteredPostStep,
+                                                    VehUnregisteredSetCollideMode,
+                                                    VehUnregisteredRelease,
+                                                    nullptr,
+                                                    0,
+                                                    nullptr,
+                                                    nullptr,
+                                                    nullptr,
+                                                    nullptr};
 
-// Cars and karts weigh what their records keep (a kart's mass holds its
-// driver, who never leaves it).
-template <class T> static double VehStandInContactMass(const void* vehicle, int)
-{
-    return static_cast<const T*>(vehicle)->mass;
-}
-
-template <class T> static void VehStandInTimer(void* vehicle, VehicleTimer* out)
-{
-    auto* v = static_cast<T*>(vehicle);
-    *out = VehicleTimer{&v->running, &v->clock, &v->lastHundredths, &v->timerReport};
-}
-
-static int VehRecordSize(size_t size)
-{
-    return static_cast<int>(size);
-}
-
-static PhyVehicleModel sModels[VEH_KIND_COUNT] = {
-    // VEH_CAR_LOCAL
-    {VehStandInLocalPreStep<CarLocalHead>, VehStandInLoggerStep, VehStandInPostStep, VehStandInSetCollideMode,
-     VehStandInRelease, VehStandInWheelContact, VehRecordSize(sizeof(CarLocalHead)),
-     VehStandInContactMass<CarLocalHead>, nullptr, VehStandInTimer<CarLocalHead>, nullptr},
-    // VEH_CAR_REMOTE
-    {VehStandInRemotePreStep, nullptr, VehStandInPostStep, VehStandInSetCollideMode, VehStandInRelease, nullptr,
-     VehRecordSize(sizeof(CarRemoteHead)), VehStandInContactMass<CarRemoteHead>, nullptr, nullptr, nullptr},
-    // VEH_KART_LOCAL
-    {VehStandInLocalPreStep<KartLocalHead>, VehStandInLoggerStep, VehStandInPostStep, VehStandInSetCollideMode,
-     VehStandInRelease, VehStandInWheelContact, VehRecordSize(sizeof(KartLocalHead)),
-     VehStandInContactMass<KartLocalHead>, nullptr, VehStandInTimer<KartLocalHead>, nullptr},
-    // VEH_KART_REMOTE
-    {VehStandInRemotePreStep, nullptr, VehStandInPostStep, VehStandInSetCollideMode, VehStandInRelease, nullptr,
-     VehRecordSize(sizeof(KartRemoteHead)), VehStandInContactMass<KartRemoteHead>, nullptr, nullptr, nullptr},
-    // VEH_BIKE_LOCAL
-    {VehUnregisteredPreStep, VehStandInLoggerStep, VehStandInPostStep, VehStandInSetCollideMode, VehStandInRelease,
-     nullptr, 0, nullptr, nullptr, nullptr, nullptr},
-    // VEH_BIKE_REMOTE
-    {VehStandInRemotePreStep, nullptr, VehStandInPostStep, VehStandInSetCollideMode, VehStandInRelease, nullptr, 0,
-     nullptr, nullptr, nullptr, nullptr},
-};
+// In VehicleKind order: car, car remote, kart, kart remote, bike, bike remote.
+static PhyVehicleModel sModels[VEH_KIND_COUNT] = {kUnregisteredLocal,  kUnregisteredRemote, kUnregisteredLocal,
+                                                  kUnregisteredRemote, kUnregisteredLocal,  kUnregisteredRemote};
 
 void PhyVehicleRegister(int kind, const PhyVehicleModel* model)
 {

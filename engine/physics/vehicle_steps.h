@@ -84,11 +84,8 @@ struct VehicleTimer {
 // ---- Vehicle table ----
 // The world steps its vehicles through one table of functions per vehicle
 // kind; the models live in libraries above this one and register their own
-// entries at start-up. Until a model registers, the stand-ins of
-// vehicle_steps.cpp answer: a local car or kart that runs advances its clock
-// and asks for the solver, a remote vehicle always asks for it, and nothing
-// else is done; a bike kind has no record size until the bike registers, so
-// no bike can be added before.
+// entries at start-up. Until a model registers, its kind has no record size,
+// so no vehicle of it can be added.
 //
 // Pre-steps get (record, dt) and return 0 when this vehicle needs collision
 // and the solver this step, nonzero when it does not. Logger and post-steps

@@ -31,10 +31,18 @@ void VehWheelContactEntry(void* vehicle, int wheel, float normalSpeed, const Vec
     F(static_cast<T*>(vehicle), wheel, normalSpeed, position, normal);
 }
 
-// The contact mass of a record type T that keeps the mass of its one body.
+// The contact mass of a record type T that keeps the mass of its one body (a
+// kart's holds its driver, who never leaves it).
 template <typename T> double VehContactMassEntry(const void* vehicle, int)
 {
     return static_cast<const T*>(vehicle)->mass;
+}
+
+// The lap timer fields of a record type T whose head keeps them.
+template <typename T> void VehTimerEntry(void* vehicle, VehicleTimer* out)
+{
+    auto* v = static_cast<T*>(vehicle);
+    *out = VehicleTimer{&v->running, &v->clock, &v->lastHundredths, &v->timerReport};
 }
 
 // Registers model's non-null entries for kind with T's size as the record

@@ -58,6 +58,8 @@ void CarRegisterModel()
     model.postStep = VehStepEntry<LocalCar, CarPostStep>;
     model.release = VehReleaseEntry<LocalCar, CarRelease>;
     model.wheelContact = VehWheelContactEntry<LocalCar, CarWheelContact>;
+    model.contactMass = VehContactMassEntry<LocalCar>;
+    model.timer = VehTimerEntry<LocalCar>;
     VehRegisterModel<LocalCar>(VEH_CAR_LOCAL, model);
 }
 

@@ -43,6 +43,8 @@ void KartRegisterModel()
     model.postStep = VehStepEntry<LocalKart, KartPostStep>;
     model.release = VehReleaseEntry<LocalKart, KartRelease>;
     model.wheelContact = VehWheelContactEntry<LocalKart, KartWheelContact>;
+    model.contactMass = VehContactMassEntry<LocalKart>;
+    model.timer = VehTimerEntry<LocalKart>;
     VehRegisterModel<LocalKart>(VEH_KART_LOCAL, model);
 }
 

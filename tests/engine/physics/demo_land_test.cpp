@@ -6,6 +6,7 @@
 #include "engine/physics/phys_world.h"
 #include "engine/physics/surface_query.h"
 #include "engine/physics/track_load.h"
+#include "tests/engine/physics/stand_in_vehicles.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,7 @@ bool InfieldPoint(const CentreLine& line, float margin, float* outX, float* outZ
 
 TEST(DemoLand, ABoxDroppedInTheInfieldRestsThere)
 {
+    RegisterStandInVehicles();
     ASSERT_EQ(PhyInit(2, nullptr), 0);
     ASSERT_EQ(PhyWorldLoadTrack(1, kDemo.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0),
               0);

@@ -8,6 +8,7 @@
 #include "engine/physics/phys_vehicles.h"
 #include "engine/physics/phys_world.h"
 #include "tests/engine/physics/test_bikes.h"
+#include "tests/engine/physics/stand_in_vehicles.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@ class PhysContactTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        RegisterStandInVehicles();
         ASSERT_EQ(PhyInit(2, nullptr), 0);
         w_ = PhyWorldGet(1);
         // Object types: concrete, tire, haybale, plastic, and one placement of each.

@@ -7,6 +7,7 @@
 #include "engine/physics/phys_vehicles.h"
 #include "engine/physics/surface_layers.h"
 #include "tests/engine/physics/test_bikes.h"
+#include "tests/engine/physics/stand_in_vehicles.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,7 @@ protected:
         PhyVehicleModel clock{};
         clock.preStep = ClockPreStep;
         PhyVehicleRegister(VEH_BIKE_LOCAL, &clock);
+        RegisterStandInVehicles();
         ASSERT_EQ(PhyInit(2, RecordTick), 0);
     }
     void TearDown() override

@@ -10,6 +10,7 @@
 #include "tests/engine/core/maths_expect.h"
 #include "tests/engine/physics/cfg_fixture.h"
 #include "tests/engine/physics/test_bikes.h"
+#include "tests/engine/physics/stand_in_vehicles.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@ protected:
     void SetUp() override
     {
         CfgFolderTest::SetUp();
+        RegisterStandInVehicles();
         ASSERT_EQ(PhyInit(2, nullptr), 0);
         w_ = PhyWorldGet(1);
     }

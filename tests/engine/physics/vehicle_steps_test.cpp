@@ -9,6 +9,7 @@
 #include "engine/physics/phys_world.h"
 #include "engine/physics/track_load.h"
 #include "engine/physics/world_services.h"
+#include "tests/engine/physics/stand_in_vehicles.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,7 @@ protected:
     void SetUp() override
     {
         gCalls.clear();
+        RegisterStandInVehicles();
         saved_ = *PhyVehicleModelOf(VEH_KART_REMOTE);
         ASSERT_EQ(PhyInit(2, nullptr), 0);
     }
@@ -183,7 +185,7 @@ TEST_F(VehicleGroundCacheTest, SameIdOfTwoKindsKeepsTwoSlots)
     const auto* v = reinterpret_cast<const Vec3*>(w->surface.vertices);
     gSpots[0] = v[w->surface.triangles[0]];
     gSpots[1] = v[w->surface.triangles[3 * (w->surface.triangleCount - 1)]];
-    PhyVehicleModel car{}, kart{};
+    PhyVehicleModel car = stand_in::Remote<CarRemoteHead>(), kart = stand_in::Remote<KartRemoteHead>();
     car.preStep = [](void* vehicle, float) { return AskAt(vehicle, 0); };
     kart.preStep = [](void* vehicle, float) { return AskAt(vehicle, 1); };
     PhyVehicleRegister(VEH_CAR_REMOTE, &car);

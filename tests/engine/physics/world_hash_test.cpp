@@ -8,6 +8,7 @@
 #include "engine/physics/phys_vehicles.h"
 #include "engine/physics/phys_world.h"
 #include "engine/physics/track_load.h"
+#include "tests/engine/physics/stand_in_vehicles.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,11 @@ struct DeterminismScene {
 
 class WorldHashTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(PhyInit(2, nullptr), 0); }
+    void SetUp() override
+    {
+        RegisterStandInVehicles();
+        ASSERT_EQ(PhyInit(2, nullptr), 0);
+    }
     void TearDown() override { PhyShutdown(); }
 
     // Builds variant 0 in world index alone and steps it; its hash.
