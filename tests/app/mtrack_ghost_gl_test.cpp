@@ -268,8 +268,9 @@ TEST_F(MtrackGhostTest, GhostAtTheGantryLeavesTheSceneAlone)
     EXPECT_GT(Changed(later, gone, 0.3f, 0.2f, 0.7f, 0.7f), 200) << "the ghost was drawn";
     for (const auto& [before, with] : {std::pair{&alone, &soon}, std::pair{&gone, &later}}) {
         EXPECT_LT(Changed(*before, *with, 0.0f, 0.0f, 1.0f, 0.15f), 50) << "the sky";
-        // The road beside the dash, whose lap clock runs between the shots.
-        EXPECT_LT(Changed(*before, *with, 0.0f, 0.75f, 0.25f, 1.0f), 50) << "the road on the left";
+        // The road beside the dash, whose lap clock runs between the shots,
+        // clear of the racing line drawn ahead, which loading the trainer redraws.
+        EXPECT_LT(Changed(*before, *with, 0.0f, 0.85f, 0.25f, 1.0f), 50) << "the road on the left";
         EXPECT_LT(Changed(*before, *with, 0.8f, 0.75f, 1.0f, 1.0f), 50) << "the road on the right";
         EXPECT_LT(Changed(*before, *with, 0.0f, 0.15f, 0.25f, 0.75f), 50) << "the left trackside";
         EXPECT_LT(Changed(*before, *with, 0.75f, 0.15f, 1.0f, 0.75f), 50) << "the right trackside";

@@ -657,16 +657,27 @@ TEST_F(CliMessagesTest, ChatCommandTable)
         EXPECT_EQ(LogLines().back(), r.lastLog);
     }
     // The private text is the rest of the line; polls carry their share.
+    // Both are read while the call is made: they may live on the caller's
+    // stack.
     FakeEngineStart();
     Install();
+    static std::string sent;
+    static int32_t session = 0;
+    FakeEngineSetHandler(EC_NET_CLIENT_SEND_CHAT, [](const FakeCall* c) {
+        sent = static_cast<const char*>(c->slots[0].p);
+        return 0;
+    });
+    FakeEngineSetHandler(EC_NET_CLIENT_SEND_POLL_CREATE, [](const FakeCall* c) {
+        std::memcpy(&session, c->slots[3].p, 4);
+        return 0;
+    });
     CmdHandleChatLine("@joh  hi there");
-    EXPECT_STREQ(static_cast<const char*>(FakeEngineLastCall(EC_NET_CLIENT_SEND_CHAT)->slots[0].p), "hi there");
+    EXPECT_EQ(sent, "hi there");
     gCliServerData.eventKind = 2;
     CmdHandleChatLine("!start race");
     const FakeCall* poll = FakeEngineLastCall(EC_NET_CLIENT_SEND_POLL_CREATE);
+    ASSERT_NE(poll, nullptr);
     EXPECT_EQ(poll->slots[2].i, 50);
-    int32_t session = 0;
-    std::memcpy(&session, poll->slots[3].p, 4);
     EXPECT_EQ(session, 4);
     EXPECT_EQ(CmdHandleChatLine(""), 1);
 }

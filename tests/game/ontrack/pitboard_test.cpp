@@ -34,6 +34,9 @@ int gLost;
 int gHidden;
 float gMatrix[16];
 std::string gPaint;
+// The names given with the last texture and background loads, read while the
+// call is made (they may live on the caller's stack).
+std::string gTextureFile, gBackgroundFile;
 std::set<std::string> gValidPaints;
 // Cells of the board texture: x -> glyph index, -1 for a cleared cell.
 std::map<std::pair<int, int>, int> gCells;
@@ -99,6 +102,7 @@ protected:
             return board ? 0 : 1;
         });
         FakeEngineSetHandler(EC_MDL_MAT_SET_TEXTURE, [](const FakeCall* c) {
+            gTextureFile = static_cast<const char*>(c->slots[2].p);
             *static_cast<int*>(const_cast<void*>(c->slots[4].p)) = STAMP;
             return 0;
         });
@@ -123,6 +127,7 @@ protected:
             return 0;
         });
         FakeEngineSetHandler(EC_SPR_LOAD_FROM, [](const FakeCall* c) {
+            gBackgroundFile = static_cast<const char*>(c->slots[2].p);
             *static_cast<int*>(const_cast<void*>(c->slots[0].p)) = 20;
             return 0;
         });
@@ -248,11 +253,11 @@ TEST_F(PitboardTest, LoadReadsBothFilesAndPicksThePaint)
     EXPECT_EQ(gHidden, 1);
     const FakeCall* texture = FakeEngineLastCall(EC_MDL_MAT_SET_TEXTURE);
     ASSERT_NE(texture, nullptr);
-    EXPECT_STREQ(static_cast<const char*>(texture->slots[2].p), "misc\\pitboard\\glyphs.tga");
+    EXPECT_EQ(gTextureFile, "misc\\pitboard\\glyphs.tga");
     EXPECT_EQ(texture->slots[3].i, 16);
     const FakeCall* background = FakeEngineLastCall(EC_SPR_LOAD_FROM);
     ASSERT_NE(background, nullptr);
-    EXPECT_STREQ(static_cast<const char*>(background->slots[2].p), "mods/bikes\\demo\\paints\\blue.pnt");
+    EXPECT_EQ(gBackgroundFile, "mods/bikes\\demo\\paints\\blue.pnt");
     EXPECT_FLOAT_EQ(b.overlay.right, 0.95f);
     EXPECT_FLOAT_EQ(b.overlay.glyphY, 0.04f);
 

@@ -241,7 +241,12 @@ int TwelveEntries(const FakeCall* call)
 TEST_F(RiderLists, AFailedGrowthKeepsWhatWasReadAndSaysSo)
 {
     FakeEngineSetHandler(EC_INI_READ_STRING, TwelveEntries);
-    FakeEngineSetResult(EC_SYS_LOG_WRITE, 0);
+    // The line is read while it is written: it may live on the caller's stack.
+    static std::string line;
+    FakeEngineSetHandler(EC_SYS_LOG_WRITE, [](const FakeCall* c) {
+        line = static_cast<const char*>(c->slots[0].p);
+        return 0;
+    });
     StrCopy(gServerBlacklistFile, sizeof(gServerBlacklistFile), "black.ini");
     MemFailAfter(1); // room for the first ten, not for twenty
     ASSERT_EQ(EntReadBlacklist(), 0);
@@ -249,9 +254,7 @@ TEST_F(RiderLists, AFailedGrowthKeepsWhatWasReadAndSaysSo)
     EXPECT_EQ(gBlacklist.count, 10);
     EXPECT_EQ(gBlacklist.capacity, 10);
     EXPECT_EQ(gBlacklist.ids[9][0], 9);
-    const FakeCall* log = FakeEngineLastCall(EC_SYS_LOG_WRITE);
-    ASSERT_NE(log, nullptr);
-    EXPECT_NE(std::string(static_cast<const char*>(log->slots[0].p)).find("black.ini"), std::string::npos);
+    EXPECT_NE(line.find("black.ini"), std::string::npos);
     EXPECT_EQ(FakeEngineCountOf(EC_SYS_LOG_WRITE), 1);
     // Read again with memory to spare: the whole list.
     ASSERT_EQ(EntReadBlacklist(), 0);
