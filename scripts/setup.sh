@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri
   xdotool
+  iproute2 util-linux
   libfreetype-dev fonts-dejavu-core
   dpkg-dev
   clang libclang-rt-14-dev

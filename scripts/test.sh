@@ -12,6 +12,8 @@ build="$top/build/test"
 # Paths relative to the tree and no working folder in the hash: a clone or
 # worktree elsewhere reuses what another one compiled.
 export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=1
+# The test programs compile against a precompiled test framework header.
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DMORVALE_SANITIZE=ON -DMORVALE_TESTS=ON -DMORVALE_BENCH=ON
 cmake --build "$build"
