@@ -357,7 +357,11 @@ int NetServerTick(int elapsedMs)
     // end, a few system calls for all the peers. A tick that stops the server
     // and closes the socket has sent what it held; a handle closed and opened
     // again in the tick is not holding, so the flush leaves it alone.
-    const uint64_t start = PlatGetMicroseconds(), startCpu = PlatGetThreadCpuMicroseconds();
+    // Only a tick that steps is timed: most passes of the main loop only
+    // take datagrams, and reading the thread's CPU clock is a system call.
+    const int stepDue = gSrv.remainder + (elapsedMs > 0 ? elapsedMs : 0) >= NET_STEP_MS;
+    const uint64_t start = stepDue ? PlatGetMicroseconds() : 0;
+    const uint64_t startCpu = stepDue ? PlatGetThreadCpuMicroseconds() : 0;
     sStepsRun = 0;
     const int udp = gSrv.udpSocket;
     if (udp > 0)
@@ -365,7 +369,7 @@ int NetServerTick(int elapsedMs)
     const int r = Tick(elapsedMs);
     if (udp > 0)
         SockFlushSends(udp);
-    if (sStepsRun > 0)
+    if (stepDue && sStepsRun > 0)
         NetServerCountTickTime(PlatGetMicroseconds() - start, PlatGetThreadCpuMicroseconds() - startCpu);
     return r;
 }
