@@ -352,35 +352,59 @@ int SrfLocate(TrackSurface* s, float x, float z, int useHeight, float y, int fla
         return 1;
 
     const bool mainOnly = (flags & 1) != 0;
+    // The cost of placing the point on segment k of line i, or false when the
+    // segment cannot take it or its lateral offset alone is above bound.
+    auto costOn = [&](int i, int k, float bound, float* cost, float* d, float* side) {
+        const CentreLine* line = LineOf(s, i);
+        float f;
+        if (ProjectWithin(line, k, x, z, bound, d, side, &f))
+            return false;
+        const float hc = CentreHeight(line, k, f < 0 ? 0 : (f > 1 ? 1 : f));
+        int nearest = 0;
+        for (int h = 1; h < s->hitCount; h++) {
+            if (std::fabs(s->hits[h].height - hc) < std::fabs(s->hits[nearest].height - hc))
+                nearest = h;
+        }
+        const SurfaceHit& hit = s->hits[nearest];
+        if (!mainOnly && !ZoneFits(s, i, ZoneOf(hit)))
+            return false;
+        const float overrun = *d < 0 ? *d : (*d > line->length ? *d - line->length : 0);
+        *cost = std::fabs(overrun) + std::fabs(*side);
+        if (useHeight)
+            *cost += 10 * std::fabs(y - hit.height);
+        return true;
+    };
+    // A point is usually found on the segment that took the last one: its cost
+    // bounds the search from the first segment on. A segment refused by that
+    // bound costs more than it, so it could not have won, and the winner (the
+    // last of the cheapest, in line and segment order) is the same whatever
+    // the hint.
+    float hintBound = INFINITY;
+    const int hintLine = s->locateLine, hintSegment = s->locateSegment;
+    if (hintLine >= 0 && hintLine < SRF_LINE_COUNT && (hintLine == 0 || !mainOnly) && hintSegment >= 0 &&
+        hintSegment < LineOf(s, hintLine)->segmentCount) {
+        float cost, d, side;
+        if (costOn(hintLine, hintSegment, INFINITY, &cost, &d, &side) && std::isfinite(cost))
+            hintBound = cost;
+    }
     bool found = false;
     float bestCost = 0;
-    int bestSection = 0;
+    int bestSection = 0, bestSegment = 0;
     float bestDistance = 0, bestLateral = 0;
     for (int i = 0; i < SRF_LINE_COUNT && (i == 0 || !mainOnly); i++) {
         const CentreLine* line = LineOf(s, i);
         for (int k = 0; k < line->segmentCount; k++) {
             // A segment whose lateral offset alone costs more than the best
             // so far cannot win: the costs add up from non-negative terms.
-            float d, side, f;
-            if (ProjectWithin(line, k, x, z, found ? bestCost : INFINITY, &d, &side, &f))
+            float cost, d, side;
+            const float bound = found && bestCost < hintBound ? bestCost : hintBound;
+            if (!costOn(i, k, bound, &cost, &d, &side))
                 continue;
-            const float hc = CentreHeight(line, k, f < 0 ? 0 : (f > 1 ? 1 : f));
-            int nearest = 0;
-            for (int h = 1; h < s->hitCount; h++) {
-                if (std::fabs(s->hits[h].height - hc) < std::fabs(s->hits[nearest].height - hc))
-                    nearest = h;
-            }
-            const SurfaceHit& hit = s->hits[nearest];
-            if (!mainOnly && !ZoneFits(s, i, ZoneOf(hit)))
-                continue;
-            const float overrun = d < 0 ? d : (d > line->length ? d - line->length : 0);
-            float cost = std::fabs(overrun) + std::fabs(side);
-            if (useHeight)
-                cost += 10 * std::fabs(y - hit.height);
             if (!found || cost <= bestCost) {
                 found = true;
                 bestCost = cost;
                 bestSection = i;
+                bestSegment = k;
                 bestDistance = d;
                 bestLateral = side;
             }
@@ -388,6 +412,8 @@ int SrfLocate(TrackSurface* s, float x, float z, int useHeight, float y, int fla
     }
     if (!found)
         return 1;
+    s->locateLine = bestSection;
+    s->locateSegment = bestSegment;
     *section = bestSection;
     *distance = bestDistance;
     *lateral = bestLateral;

@@ -287,6 +287,10 @@ struct TrackSurface {
 
     int32_t hitCount;
     SurfaceHit hits[SRF_MAX_HITS];
+    // Where the last location was found (line, segment): only a place to
+    // start looking, checked against the lines before use.
+    int32_t locateLine;
+    int32_t locateSegment;
     SurfaceWalkCache* walkCache; // freed with the mesh; null: no cache
 
     // Height grid: a sample h stands for originY + (h + 32768) * heightRange / 65535.

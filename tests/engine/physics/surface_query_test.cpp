@@ -1035,12 +1035,16 @@ Position ReferenceLocateMain(TrackSurface* s, float x, float z, float y)
 }
 
 // All round the demo circuit, on the track and far to either side: the
-// track position is the one the full search over the segments finds.
+// track position is the one the full search over the segments finds, whatever
+// segment the last location left to start from (the one before, the circuit's
+// first, middle and last, one out of range).
 TEST(SurfaceMeshCache, DemoCircuitPositionsMatchTheFullSearch)
 {
     ScopedSurface s;
     const std::string path = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/morvalepark.trp";
     ASSERT_EQ(SrfReadTrp(&s.s, path.c_str()), 0);
+    const int last = s.s.main.segmentCount - 1;
+    const int hints[][2] = {{-2, 0}, {0, 0}, {0, last / 2}, {0, last}, {0, last + 1}, {5, 0}};
     int located = 0;
     for (float d = 0.0f; d < s.s.main.length; d += 7.0f) {
         for (float lateral : {-45.0f, -12.0f, -3.0f, 0.0f, 2.5f, 9.0f, 30.0f}) {
@@ -1050,14 +1054,21 @@ TEST(SurfaceMeshCache, DemoCircuitPositionsMatchTheFullSearch)
                 continue;
             for (float lift : {0.0f, 0.4f}) {
                 const Position want = ReferenceLocateMain(&s.s, c.x, c.z, c.height + lift);
-                const Position got = Locate(&s.s, c.x, c.z, c.height + lift, 1);
-                ASSERT_EQ(got.status, want.status) << d << " " << lateral;
-                if (want.status != 0)
-                    continue;
-                located++;
-                EXPECT_EQ(got.section, 0);
-                EXPECT_EQ(got.distance, want.distance) << d << " " << lateral;
-                EXPECT_EQ(got.lateral, want.lateral) << d << " " << lateral;
+                for (const auto& hint : hints) {
+                    // {-2, 0}: the hint the previous point left.
+                    if (hint[0] != -2) {
+                        s.s.locateLine = hint[0];
+                        s.s.locateSegment = hint[1];
+                    }
+                    const Position got = Locate(&s.s, c.x, c.z, c.height + lift, 1);
+                    ASSERT_EQ(got.status, want.status) << d << " " << lateral;
+                    if (want.status != 0)
+                        continue;
+                    located++;
+                    EXPECT_EQ(got.section, 0);
+                    EXPECT_EQ(got.distance, want.distance) << d << " " << lateral << " " << hint[1];
+                    EXPECT_EQ(got.lateral, want.lateral) << d << " " << lateral << " " << hint[1];
+                }
             }
         }
     }
