@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The real dedicated server's CPU per step, by hand (not CI): the server on
+# loopback pinned to one core (SERVER_CPU_CORE, 7), with maxclient 50 and
+# the race game's riding bots of netload on the other cores (SERVER_CPU_BOTS
+# bots in 5 processes, pinned to SERVER_CPU_BOT_CORES, "2-6"). After 20 s of
+# joining it reads the server's time on the CPU from /proc (schedstat, in
+# nanoseconds) each second for SERVER_CPU_SECONDS (120) and prints the CPU per
+# 30 ms step over those seconds: mean, median, 99th percentile and most,
+# with the resident memory at the start and the end, the load, and beside them
+# the server's own report of its step times. Benchmarks leave out what the
+# process pays between steps (the 5 ms passes, their sleeps and datagrams);
+# this is what it spends.
+#
+# Settings (environment): SERVER_CPU_SECONDS, SERVER_CPU_BOTS (50),
+# SERVER_CPU_PORT (54392), SERVER_CPU_CORE, SERVER_CPU_BOT_CORES,
+# SERVER_CPU_TREE (build/release).
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${SERVER_CPU_SECONDS:-120}
+bots=${SERVER_CPU_BOTS:-50}
+port=${SERVER_CPU_PORT:-54392}
+core=${SERVER_CPU_CORE:-7}
+botCores=${SERVER_CPU_BOT_CORES:-2-6}
+tree=${SERVER_CPU_TREE:-build/release}
+case "$tree" in /*) ;; *) tree="$root/$tree" ;; esac
+procs=5
+[ "$bots" -ge "$procs" ] || { echo "server_cpu: SERVER_CPU_BOTS must be at least $procs" >&2; exit 2; }
+
+. "$root/scripts/loopback.sh"
+loopback_build "$tree"
+loopback_folder "$tree" server-cpu -e "s/^maxclient=.*/maxclient=$bots/"
+server=0
+trap '[ "$server" -gt 0 ] && kill -TERM "$server" 2>/dev/null || true' EXIT
+loopback_server "$folder/server.log" "$port"
+taskset -p -c "$core" "$server" >/dev/null
+pids=()
+for p in $(seq 0 $((procs - 1))); do
+    n=$((bots / procs + (p < bots % procs ? 1 : 0)))
+    taskset -c "$botCores" "$tree/tools/netload/netload" -bots "$n" -seconds $((seconds + 40)) \
+        -server "127.0.0.1:$port" -race "$folder" -firstbot $((p * (bots / procs + 1))) >"$folder/bots$p.log" 2>&1 &
+    pids+=($!)
+done
+sleep 20
+samples="$folder/samples"
+for _ in $(seq 0 "$seconds"); do
+    read -r onCpu _ <"/proc/$server/schedstat"
+    echo "$(date +%s.%N) $onCpu $(awk '/^VmRSS:/ {print $2}' "/proc/$server/status")" >>"$samples"
+    sleep 1
+done
+echo "server_cpu: load average $(cut -d' ' -f1-3 /proc/loadavg)"
+kill -TERM "$server"
+wait "$server" || true
+server=0
+for p in "${pids[@]}"; do wait "$p" || true; done
+# mawk has no sort of its own: the per-second values go through sort.
+mean=$(awk 'NR == 1 { a = $1; c = $2 } END { printf "%.2f", ($2 - c) / 1e6 / (($1 - a) * 1000 / 30) }' "$samples")
+awk 'NR > 1 { printf "%.4f\n", ($2 - cpu) / 1e6 / (($1 - at) * 1000 / 30) } { at = $1; cpu = $2 }' "$samples" |
+    sort -n | awk -v mean="$mean" -v first="$(head -1 "$samples" | cut -d' ' -f3)" -v last="$(tail -1 "$samples" | cut -d' ' -f3)" '
+    { v[NR] = $1 }
+    END {
+        p99 = int(NR * 0.99); if (p99 < 1) p99 = 1
+        printf "server_cpu: CPU per step over %d s: mean %s ms, median %.2f, 99th percentile %.2f, most %.2f; resident %s..%s kB\n",
+            NR, mean, v[int((NR + 1) / 2)], v[p99], v[NR], first, last
+    }'
+grep "Server steps" "$folder/server.log" || true
+echo "server_cpu: folder $folder"
