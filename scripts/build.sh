@@ -7,8 +7,6 @@ build="$top/build/release"
 # Paths relative to the tree and no working folder in the hash: a clone or
 # worktree elsewhere reuses what another one compiled.
 export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=1
-# The test programs compile against a precompiled test framework header.
-export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVALE_TESTS=OFF
 cmake --build "$build"
 "$top/scripts/layout.sh" "$build" "$top/build/game"

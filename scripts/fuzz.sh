@@ -17,8 +17,6 @@ build="$top/build/fuzz"
 # Paths relative to the tree and no working folder in the hash: a clone or
 # worktree elsewhere reuses what another one compiled.
 export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=1
-# The test programs compile against a precompiled test framework header.
-export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DMORVALE_FUZZ=ON -DMORVALE_TESTS=OFF -DMORVALE_BENCH=OFF >/dev/null
 names=("$@")
