@@ -291,8 +291,9 @@ TEST_F(GameMainTest, AProfileThatDoesNotOpenIsLeftAsItIs)
         PlatFileSetFailHook(nullptr);
         const std::string line = sLastLine;
         EXPECT_NE(line.find("profiles/Ann/profile.ini\" " + std::string(c.why)), std::string::npos) << line;
-        if (!c.folder)
+        if (!c.folder) {
             EXPECT_EQ(Read("user/profiles/Ann/profile.ini"), newer);
+        }
         EXPECT_FALSE(std::filesystem::exists("user/profiles/unnamedProfile"));
     }
 }
