@@ -25,6 +25,7 @@
     X(glAlphaFunc, void, (GLenum func, GLfloat ref)) \
     X(glDepthMask, void, (GLboolean flag)) \
     X(glDepthFunc, void, (GLenum func)) \
+    X(glPolygonOffset, void, (GLfloat factor, GLfloat units)) \
     X(glFrontFace, void, (GLenum mode)) \
     X(glCullFace, void, (GLenum mode)) \
     X(glClearColor, void, (GLfloat r, GLfloat g, GLfloat b, GLfloat a)) \

@@ -497,6 +497,67 @@ static void FogOn(float density)
     gl.glFogfv(GL_FOG_COLOR, gSceneEnvironment.fogColor);
 }
 
+// Whether a collected chunk is drawn as an opaque surface of a track: its
+// first pass writes depth and covers whatever lies behind it.
+static bool OpaqueTrackChunk(const MeshChunk* chunk)
+{
+    const auto* inst = reinterpret_cast<const ModelInstance*>(chunk->draw.instance);
+    if (!inst || inst->draw.kind != 1 || (inst->draw.flags & MTL_INST_TRANSPARENT) || chunk->draw.drawClass != 0 ||
+        (chunk->draw.flags & MTL_CHUNK_TERRAIN) || !chunk->draw.buffer)
+        return false;
+    const auto* node = reinterpret_cast<const ModelNode*>(chunk->draw.node);
+    if (node && (node->draw.flags & MTL_NODE_SKINNED))
+        return false;
+    const auto* def = reinterpret_cast<const MaterialDef*>(chunk->draw.def);
+    const int n = def ? def->texture : 0;
+    const TextureEntry* entry = n >= 1 && n <= inst->slotCount ? inst->slots[n - 1].texture : nullptr;
+    return !entry || !(entry->gl.flags & (MTL_TEX_BLENDED | MTL_TEX_ALPHA_TEST | MTL_TEX_NO_DEPTH_TEST));
+}
+
+// The depth of the track's opaque surfaces in the list, laid before the
+// terrain's layers: the land runs on under the road and the buildings, and
+// its shaded layers there would only be drawn over. Laid a little behind
+// where the surfaces draw themselves, so that they still pass the depth
+// test and a tie between land and road resolves as before.
+static void LayOpaqueTrackDepth(const float* cameraModelview)
+{
+    const GlExtProcs& gl = gGlProcs;
+    if (!gGlState || !gl.glPolygonOffset)
+        return;
+    bool begun = false;
+    const ModelNode* loaded = nullptr;
+    for (int i = 0; i < gDrawList.count; i++) {
+        const MeshChunk* chunk = gDrawList.chunks[i];
+        if (!OpaqueTrackChunk(chunk))
+            continue;
+        if (!begun) {
+            GlUseProgram(0);
+            GlSetLighting(0);
+            GlSetBlend(0);
+            GlSetAlphaTest(0, 0.5f);
+            GlSetDepthTestOff(0);
+            GlSetDepthWriteOff(0);
+            gl.glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+            gl.glEnable(GL_POLYGON_OFFSET_FILL);
+            gl.glPolygonOffset(1, 4);
+            gl.glMatrixMode(GL_MODELVIEW);
+            LoadModelview(cameraModelview);
+            begun = true;
+        }
+        const auto* node = reinterpret_cast<const ModelNode*>(chunk->draw.node);
+        if (node != loaded) {
+            LoadModelview(node ? node->drawMatrix.m : cameraModelview);
+            loaded = node;
+        }
+        MtlDrawPositionsOnly(chunk->draw.buffer, chunk->draw.range);
+    }
+    if (!begun)
+        return;
+    gl.glDisable(GL_POLYGON_OFFSET_FILL);
+    gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    LoadModelview(cameraModelview);
+}
+
 int ScnDrawScene(SceneView* view, int flags, int mirrorPass, float lodScale)
 {
     const GlExtProcs& gl = gGlProcs;
@@ -532,14 +593,24 @@ int ScnDrawScene(SceneView* view, int flags, int mirrorPass, float lodScale)
         GlClearDepthOnly();
         if (fog)
             FogOn(env.fogDensity);
+        // Collected before the terrain, so that the track's opaque surfaces
+        // can lay their depth first.
+        ScnClearDrawList();
+        ScnCollectInstances(view, flags & RVF_ENVIRONMENT_ONLY, 0, 0, lodScale);
         const int count = MdlInstanceCount();
+        bool laid = false;
         for (int i = 0; i < count; i++) {
             ModelInstance* inst = MdlInstanceAt(i, nullptr);
-            if (VisibleMap(inst) && inst->terrain)
-                MdlTerrainDraw(inst->terrain, inst, view, camera->viewMatrix, flags);
+            if (!VisibleMap(inst) || !inst->terrain)
+                continue;
+            if (!laid)
+                LayOpaqueTrackDepth(camera->viewMatrix);
+            laid = true;
+            MdlTerrainDraw(inst->terrain, inst, view, camera->viewMatrix, flags);
         }
+    } else {
+        ScnClearDrawList();
     }
-    ScnClearDrawList();
     if (mirrorPass) {
         ScnCollectInstances(view, flags & RVF_ENVIRONMENT_ONLY, 0, 1, lodScale);
         const int count = MdlInstanceCount();
@@ -548,8 +619,6 @@ int ScnDrawScene(SceneView* view, int flags, int mirrorPass, float lodScale)
             if (inst && inst->draw.kind == 1 && !(inst->draw.flags & MTL_INST_HIDDEN) && inst->track)
                 ScnCollectNode(inst->track->secondGroups, inst->track->secondGroupCount, 1, view);
         }
-    } else {
-        ScnCollectInstances(view, flags & RVF_ENVIRONMENT_ONLY, 0, 0, lodScale);
     }
     ScnDrawLists(view, camera->viewMatrix, camera, 1, flags, mirrorPass);
     GlSetFogEnabled(0);
