@@ -185,9 +185,15 @@ struct MaskSources {
     bool flatTextures = false;
 };
 
-MaskSources GatherMaskSources(const TrackTerrain* t)
+// Kept from frame to frame: gathered anew for every view, its lists keep
+// their storage, so a frame allocates nothing once they have grown.
+MaskSources sMaskSources;
+
+void GatherMaskSources(const TrackTerrain* t, MaskSources& m)
 {
-    MaskSources m;
+    m.shadows.clear();
+    m.leafOf.clear();
+    m.flatTextures = false;
     for (HandleTable* table : {gShadows, gShadowsSingle})
         for (int i = 0, n = HndCount(table); i < n; i++) {
             const auto* s = static_cast<const ShadowObject*>(HndGetAt(table, i, nullptr));
@@ -208,7 +214,6 @@ MaskSources GatherMaskSources(const TrackTerrain* t)
                 m.leafOf[size_t(leaf - 1)] = &t->nodes[i];
         }
     }
-    return m;
 }
 
 // The mask over a patch holds what its depth pass laid there: lit without
@@ -400,9 +405,9 @@ int MdlTerrainDraw(TrackTerrain* t, ModelInstance* inst, SceneView* view, const 
     const int n = MdlTerrainBuildItems(t, view);
     // Only a view that reads the mask gains from knowing where it is lit.
     const bool readsMask = !(flags & RVF_NO_SHADOW_MASK) && !gRenderOptions.words[10].i;
-    MaskSources sources;
+    MaskSources& sources = sMaskSources;
     if (readsMask)
-        sources = GatherMaskSources(t);
+        GatherMaskSources(t, sources);
     for (int i = 0; i < n; i++)
         DrawItem(t, inst, t->items[i], mv, flags, readsMask && MaskLit(t, t->items[i].patch, sources));
     return 0;
