@@ -3,6 +3,7 @@
 // model), his standalone record for geometry, his visual and his telemetry
 // copy; beside them the list of connected clients and the record about the
 // local client itself.
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -336,15 +337,23 @@ void CliClearSlots()
     gLocalClient = LocalClient{};
 }
 
+// The counters come from usage.ini, which anyone may edit: one at the top of
+// the range stays there rather than wrapping round to the least used.
+static void CountOnce(int* usage)
+{
+    if (*usage < INT_MAX)
+        ++*usage;
+}
+
 int CliCountUsage(int bikeIndex, const char* helmet, const char* riderModel)
 {
     if (bikeIndex >= 0 && bikeIndex < gBikes.count)
-        gBikes.items[bikeIndex].usage++;
+        CountOnce(&gBikes.items[bikeIndex].usage);
     int i = -1;
     if (helmet && CatFindHelmet(&i, helmet) == 0)
-        gHelmets.items[i].usage++;
+        CountOnce(&gHelmets.items[i].usage);
     if (riderModel && CatFindRiderModel(&i, riderModel) == 0)
-        gRiderModels.items[i].usage++;
+        CountOnce(&gRiderModels.items[i].usage);
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -632,6 +633,16 @@ TEST_F(CliClientTest, CountUsageSkipsNamesNotInstalled)
     EXPECT_EQ(gHelmets.items[2].usage, 4);
     EXPECT_EQ(gRiderModels.items[0].usage, 1);
     EXPECT_EQ(gRiderModels.items[1].usage, 4);
+}
+
+TEST_F(CliClientTest, CountUsageStopsAtTheTopOfTheRange)
+{
+    // A counter edited to the largest int does not wrap to the least used.
+    gBikes.items[1].usage = INT_MAX;
+    gHelmets.items[2].usage = INT_MAX;
+    CliCountUsage(1, "full", "nosuch");
+    EXPECT_EQ(gBikes.items[1].usage, INT_MAX);
+    EXPECT_EQ(gHelmets.items[2].usage, INT_MAX);
 }
 
 // Sets of the fake engine's tag adds, in order.
