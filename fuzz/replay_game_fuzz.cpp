@@ -3,7 +3,24 @@
 // through the game's own getters into buffers of exactly the size they are
 // made for, at clocks across the recording, forward and back; the track
 // layers read as a track of the seeds' layer size would read them.
+//
+// A replay the game opens is never small: its key image alone is some
+// 650 KB. The input is therefore a list of edits to one of three replays
+// the game saved (fuzz/data/replay_game), which lie in the working folder
+// once; an input writes only the bytes it changes and puts them back after
+// its run, so that mutating, hashing and copying the input and writing the
+// file cost little, and the mutations fall on the bytes that matter.
+//   byte 0: the replay edited (modulo 3): bare, cut short, whole
+//   then edits, each a kind byte, a 4-byte offset (modulo the file's
+//   length + 1), a length byte and that many bytes: kind modulo 3 is 0 to
+//   write them over the file (past its end they lengthen it), 1 to insert
+//   them, 2 to cut the file at the offset
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "engine/record/rec_stream.h"
@@ -201,16 +218,15 @@ void ReadMarks()
         RplGetSpanMark(n, 1, &a, &b, &c);
 }
 
-} // namespace
+constexpr char kFile[] = "fuzz.rpy";
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+// The game's reading of the file as it stands.
+void Play()
 {
-    GameFuzzStart(Service);
-    GameFuzzWriteFile("fuzz.rpy", data, size);
     ReplaySummary summary;
-    RplReadHeader("fuzz.rpy", &summary);
-    if (RplOpen("fuzz.rpy") != 0)
-        return 0;
+    RplReadHeader(kFile, &summary);
+    if (RplOpen(kFile) != 0)
+        return;
     char track[RPL_NAME_SIZE], layout[RPL_NAME_SIZE], paint[RPL_NAME_SIZE];
     int check1 = 0, check2 = 0, count = 0, row = 0, number = 0;
     RplGetNames(track, layout, &check1, &check2, paint);
@@ -242,5 +258,103 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     RplSetSkidTrail(0);
     RplSetWakeTrail(0);
     RplReset();
+}
+
+const char* const kReplays[] = {"bare.rpy", "cut.rpy", "whole.rpy"};
+
+struct Replays {
+    std::string bytes[3];
+    int onDisk = -1;             // the replay the file holds between runs
+    std::vector<uint8_t> edited; // the input's file, reused
+};
+
+Replays& Loaded()
+{
+    static Replays r;
+    if (r.bytes[0].empty())
+        for (int i = 0; i < 3; ++i)
+            r.bytes[i] = FuzzReadSource(std::string("fuzz/data/replay_game/") + kReplays[i]);
+    return r;
+}
+
+void WriteAt(int fd, const void* bytes, size_t size, size_t at)
+{
+    if (size > 0 && pwrite(fd, bytes, size, static_cast<off_t>(at)) != static_cast<ssize_t>(size))
+        std::abort();
+}
+
+// The bytes of the file an input changes: from first to end, the whole
+// rest once a byte has moved.
+struct Span {
+    size_t first, end;
+};
+
+// The replay with the input's edits, into out (reused, so no input pays
+// for a fresh buffer).
+Span Edit(const std::string& replay, const uint8_t* data, size_t size, std::vector<uint8_t>* out)
+{
+    out->assign(replay.begin(), replay.end());
+    Span span{out->size(), 0};
+    bool moved = false;
+    while (size >= 6) {
+        const int kind = data[0] % 3;
+        uint32_t at = 0;
+        std::memcpy(&at, data + 1, 4);
+        const size_t length = std::min<size_t>(data[5], size - 6);
+        const uint8_t* bytes = data + 6;
+        data += 6 + length;
+        size -= 6 + length;
+        const size_t offset = at % (out->size() + 1);
+        span.first = std::min(span.first, offset);
+        if (kind == 0) {
+            if (offset + length > out->size())
+                out->resize(offset + length);
+            std::memcpy(out->data() + offset, bytes, length);
+            span.end = std::max(span.end, offset + length);
+        } else if (kind == 1) {
+            out->insert(out->begin() + static_cast<std::ptrdiff_t>(offset), bytes, bytes + length);
+            moved = true;
+        } else {
+            out->resize(offset);
+            moved = true;
+        }
+    }
+    if (moved || out->size() != replay.size())
+        span.end = out->size();
+    span.end = std::min(span.end, out->size());
+    span.first = std::min(span.first, span.end);
+    return span;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    GameFuzzStart(Service);
+    Replays& r = Loaded();
+    const int pick = FuzzTakeByte(&data, &size) % 3;
+    const std::string& replay = r.bytes[pick];
+    if (r.onDisk != pick) {
+        GameFuzzWriteFile(kFile, replay.data(), replay.size());
+        r.onDisk = pick;
+    }
+    const Span span = Edit(replay, data, size, &r.edited);
+    const bool resized = r.edited.size() != replay.size();
+    const int fd = open(kFile, O_WRONLY);
+    if (fd < 0)
+        std::abort();
+    WriteAt(fd, r.edited.data() + span.first, span.end - span.first, span.first);
+    if (resized && ftruncate(fd, static_cast<off_t>(r.edited.size())) != 0)
+        std::abort();
+    VfsCacheForget(kFile);
+    Play();
+    // The replay as it was, for the next input.
+    const size_t restored = resized ? replay.size() : span.end;
+    if (restored > span.first)
+        WriteAt(fd, replay.data() + span.first, restored - span.first, span.first);
+    if (resized && ftruncate(fd, static_cast<off_t>(replay.size())) != 0)
+        std::abort();
+    close(fd);
+    VfsCacheForget(kFile);
     return 0;
 }
