@@ -1,5 +1,6 @@
 // Software mip chain: box filter, alpha coverage and block compression.
 #include "engine/render/tex_mip.h"
+#include "engine/core/long_work.h"
 #include "engine/core/mem.h"
 
 #include <squish.h>
@@ -127,6 +128,7 @@ int TexWalkMipChain(const uint8_t* pixels, int width, int height, int pixelType,
     const uint8_t* upload = pixels;
     int status = 0;
     for (int level = 0;; level++) {
+        LongWorkStep();
         fn(context, level, width, height, upload);
         if (width == 1 && height == 1)
             break;
@@ -195,6 +197,8 @@ int TexCompressLevel(const uint8_t* pixels, int width, int height, int pixelType
     out->resize(start + static_cast<size_t>(TexDxtLevelBytes(width, height, dxtKind)));
     uint8_t* block = out->data() + start;
     for (int by = 0; by < height; by += 4) {
+        // A large picture takes seconds to compress.
+        LongWorkStep();
         for (int bx = 0; bx < width; bx += 4, block += blockBytes) {
             uint8_t texels[64] = {};
             int mask = 0;

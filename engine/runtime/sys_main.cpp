@@ -14,6 +14,7 @@
 #include "engine/runtime/mod_adapters.h"
 #include "engine/runtime/mod_load.h"
 #include "engine/core/random.h"
+#include "engine/core/long_work.h"
 #include "engine/core/str.h"
 #include "engine/runtime/sys_cmdline.h"
 #include "engine/runtime/sys_log_tee.h"
@@ -363,6 +364,9 @@ static void WatchQuitDuringStart(bool on)
     sStartThread = std::this_thread::get_id();
     sStartLastCheckMs = PlatGetMilliseconds();
     VfsSetBetweenFilesHook(on ? QuitDuringStart : nullptr);
+    // Work that opens no file for seconds looks too: pictures drawn and read
+    // back, textures compressed for the cache, track graphics built.
+    LongWorkSetHook(on ? QuitDuringStart : nullptr);
     // A member inflating for seconds is looked at between its pieces too,
     // and what the content tree's archives may inflate is bounded.
     VfsPkzSetInflateHook(on ? QuitDuringStart : nullptr);

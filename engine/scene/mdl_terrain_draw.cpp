@@ -3,6 +3,7 @@
 // Near patches draw every visible layer with its shading, middle ones fold
 // their two lowest layers into one pass and far ones take one pass of a
 // texture baked from all layers.
+#include "engine/core/long_work.h"
 #include "engine/render/gl_front.h"
 #include "engine/render/gl_screen_ratio.h"
 #include "engine/render/mtl_draw.h"
@@ -442,6 +443,8 @@ void MdlTerrainCreateFarTextures(TrackTerrain* t)
     GLint viewport[4];
     gl.glGetIntegerv(GL_VIEWPORT, viewport);
     for (int32_t k = 0; k < F; k++) {
+        // A frame of a large terrain takes seconds to draw and read back.
+        LongWorkStep();
         if (RtPushTarget(&target) != 0)
             break;
         RtSelectFace(-1);

@@ -6,6 +6,7 @@
 // AABB tree and drawn in one chunk per run of flags, material and block.
 #include "engine/scene/mdl_track_layout.h"
 
+#include "engine/core/long_work.h"
 #include "engine/core/mem.h"
 #include "engine/physics/aabb_tree.h"
 #include "engine/render/gl_state.h"
@@ -360,6 +361,9 @@ int MdlTrackBuildLayoutOn(ModelInstance* inst, int segmentCount, const float* li
         std::memcpy(v.colour, src.colours + 4 * i, 16);
         std::memcpy(v.normal, src.normals + 3 * i, 12);
         std::memcpy(v.tangent, src.tangents + 4 * i, 16);
+        // Placing a large track's vertices on the centre line takes seconds.
+        if ((i & 1023) == 0)
+            LongWorkStep();
         if (layout)
             v.hasPosition = MdlLayoutPosition(segs.data(), segmentCount, v.position[0], v.position[2], &v.distance,
                                               &v.lateral) == 0;
@@ -373,12 +377,16 @@ int MdlTrackBuildLayoutOn(ModelInstance* inst, int segmentCount, const float* li
     }
 
     if (layout) {
-        for (int b = 0; b < l->blockCount; b++)
+        for (int b = 0; b < l->blockCount; b++) {
+            LongWorkStep();
             CutAll(&verts, &tris, b == l->blockCount - 1 ? length : l->blocks[b].endDistance, length);
+        }
         int lastBlock = 0;
         float lastDistance = 0;
         const float range = lateralMax - lateralMin;
         for (LayoutTriangle& t : tris) {
+            if ((&t - tris.data()) % 1024 == 0)
+                LongWorkStep();
             float cx = 0, cz = 0;
             for (int k = 0; k < 3; k++) {
                 cx += verts[size_t(t.v[k])].position[0];

@@ -5,6 +5,7 @@
 #include "engine/scene/mdl_vegetation_gen.h"
 
 #include "engine/core/cfg_file.h"
+#include "engine/core/long_work.h"
 #include "engine/core/maths.h"
 #include "engine/core/mem.h"
 #include "engine/core/str.h"
@@ -192,6 +193,8 @@ int MdlVegetationBuild(GeneratedVegetation* gv, int vertexCount, const float* po
     for (int i = 0; i < vertexCount; i++) {
         LayoutVertex& v = verts[static_cast<size_t>(i)];
         std::memcpy(v.position, positions + 3 * i, 12);
+        if ((i & 1023) == 0)
+            LongWorkStep();
         v.hasPosition =
             MdlLayoutPosition(segs.data(), segmentCount, v.position[0], v.position[2], &v.distance, &v.lateral) == 0;
     }

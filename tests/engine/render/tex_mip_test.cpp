@@ -2,6 +2,8 @@
 // tall textures, alpha coverage kept level by level, and colour mips.
 #include "engine/render/tex_mip.h"
 
+#include "engine/core/long_work.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -128,4 +130,27 @@ TEST(TexMip, CompressedLevelSizes)
     EXPECT_EQ(out.size(), 16u); // 2 x 1 blocks of 8 bytes
     EXPECT_EQ(TexDxtLevelBytes(1, 1, TEX_DXT5), 16);
     EXPECT_EQ(TexCompressLevel(rgb.data(), 1, 1, TEX_PIXELS_ALPHA, TEX_DXT1, &out), 1);
+}
+
+namespace {
+int gSteps;
+}
+
+// A large picture takes seconds to compress and to filter down: the start-up
+// is given a step between block rows and between levels to notice a quit.
+TEST(TexMip, LongWorkStepsBetweenRowsAndLevels)
+{
+    LongWorkSetHook([] { ++gSteps; });
+    gSteps = 0;
+    std::vector<uint8_t> out;
+    const std::vector<uint8_t> rgba(64 * 32 * 4, 90);
+    ASSERT_EQ(TexCompressLevel(rgba.data(), 64, 32, TEX_PIXELS_RGBA, TEX_DXT5, &out), 0);
+    EXPECT_EQ(gSteps, 8) << "one a row of blocks";
+    gSteps = 0;
+    EXPECT_EQ(Walk(rgba, 64, 32, 0).size(), 7u);
+    EXPECT_EQ(gSteps, 7) << "one a level";
+    LongWorkSetHook(nullptr);
+    gSteps = 0;
+    TexCompressLevel(rgba.data(), 64, 32, TEX_PIXELS_RGBA, TEX_DXT5, &out);
+    EXPECT_EQ(gSteps, 0);
 }

@@ -3,6 +3,7 @@
 // seam with exact crossing distances, vertices duplicated per block, blocks
 // and tiles, the all-zero call, the refused layouts and a second build.
 #include "engine/scene/mdl_track_layout.h"
+#include "engine/core/long_work.h"
 
 #include "engine/physics/centre_line.h"
 #include "engine/scene/mdl_instance.h"
@@ -179,6 +180,27 @@ TEST(LayoutTest, BlocksSplitRowsAndCutAtTheirBordersExactly)
         const float x = m.positions[3 * v];
         EXPECT_NEAR(m.uv[3][2 * v], ((x + 5) / 10 * 10 + 1) / 16, 1e-5f);
     }
+}
+
+namespace {
+int gSteps;
+}
+
+// Placing a large track on its centre line takes seconds: the start-up is
+// given a step every 1024 vertices, every block and every 1024 triangles to
+// notice a quit.
+TEST(LayoutTest, LongWorkStepsThroughALargeTrack)
+{
+    LayerFixture f;
+    for (int q = 0; q < 600; q++)
+        f.Quad(-2, 2, 0.1f * q, 0.1f * q + 0.1f);
+    const std::vector<float> line = Straight(100);
+    LongWorkSetHook([] { ++gSteps; });
+    gSteps = 0;
+    ASSERT_EQ(MdlTrackBuildLayoutOn(f.Instance(), 1, line.data(), -5, 5, 12, 5000, 0), 0);
+    LongWorkSetHook(nullptr);
+    // 2400 vertices, three blocks, at least 1200 triangles.
+    EXPECT_GE(gSteps, 3 + 3 + 2);
 }
 
 TEST(LayoutTest, TheSeamCutsATriangleAtTheLapsEnd)
