@@ -49,6 +49,18 @@ static bool SideOk(int v)
     return v > 0 && v <= IMG_MAX_SIDE;
 }
 
+// Whether the open file holds at least bytes; its position is kept. A
+// header's sides are held to the data behind them before a buffer of that
+// size is made and zeroed: a few bytes could otherwise ask for a gigabyte.
+static bool HoldsBytes(int file, uint64_t bytes)
+{
+    const int at = VfsTell(file);
+    VfsSeek(file, 0, 2);
+    const int size = VfsTell(file);
+    VfsSeek(file, at, 0);
+    return size >= 0 && static_cast<uint64_t>(size) >= bytes;
+}
+
 static uint32_t Bgra(uint8_t b, uint8_t g, uint8_t r, uint8_t a)
 {
     return static_cast<uint32_t>(b) | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(r) << 16 |
@@ -79,7 +91,14 @@ int ImgReadTgaHeader(Image* image)
         return 1;
     image->width = Le16(h + 12);
     image->height = Le16(h + 14);
-    return SideOk(image->width) && SideOk(image->height) ? 0 : 1;
+    if (!SideOk(image->width) || !SideOk(image->height))
+        return 1;
+    // Raw rows take every texel; a run-length row at least a packet head and
+    // a texel for every 128 of them.
+    const uint64_t bpp = static_cast<uint64_t>(depth / 8), w = static_cast<uint64_t>(image->width);
+    const uint64_t row = type >= 10 ? (w + 127) / 128 * (1 + bpp) : w * bpp;
+    const uint64_t colourMap = h[1] != 0 ? static_cast<uint64_t>(Le16(h + 5)) * ((h[7] + 7) / 8) : 0;
+    return HoldsBytes(image->file, 18 + h[0] + colourMap + row * static_cast<uint64_t>(image->height)) ? 0 : 1;
 }
 
 static uint32_t TgaTexel(const uint8_t* p, int depth)
@@ -173,7 +192,11 @@ int ImgReadBmpHeader(Image* image)
     // Top-down files (negative height) are not taken.
     image->width = static_cast<int32_t>(Le32(h + 18));
     image->height = static_cast<int32_t>(Le32(h + 22));
-    return SideOk(image->width) && SideOk(image->height) ? 0 : 1;
+    if (!SideOk(image->width) || !SideOk(image->height))
+        return 1;
+    const uint64_t w = static_cast<uint64_t>(image->width);
+    const uint64_t row = bits / 8 * w + (bits == 24 ? w % 4 : 0);
+    return HoldsBytes(image->file, 54 + row * static_cast<uint64_t>(image->height)) ? 0 : 1;
 }
 
 int ImgDecodeBmp(Image* image, uint32_t* destination, int rowLength, int flags)
@@ -226,7 +249,8 @@ int ImgReadDdsHeader(Image* image)
     image->width = static_cast<int32_t>(Le32(h + 16));
     if (!SideOk(image->width) || !SideOk(image->height) || image->width % 4 || image->height % 4)
         return 1;
-    return 0;
+    const uint64_t blocks = static_cast<uint64_t>(image->width / 4) * static_cast<uint64_t>(image->height / 4);
+    return HoldsBytes(image->file, 128 + blocks * (DdsFourCc(h) == squish::kDxt1 ? 8 : 16)) ? 0 : 1;
 }
 
 int ImgDecodeDds(Image* image, uint32_t* destination, int rowLength, int flags)

@@ -366,6 +366,50 @@ TEST_F(ImgFile, HugeSidesRefusedFromTheHeader)
     }
 }
 
+// Sides the file cannot hold are refused from the header too, before a
+// buffer of their size is made and zeroed: a 100-byte TGA asked for 4096 x
+// 4096 texels (64 MB), and 16384 x 16384 (1 GB) was allowed. Each small
+// valid file opens; with its sides at 4096 its header no longer does.
+TEST_F(ImgFile, SidesTheFileCannotHoldRefusedFromTheHeader)
+{
+    const std::vector<uint8_t> src = Picture(4, 4);
+    const std::string tga = Path("s.tga"), bmp = Path("s.bmp");
+    ASSERT_EQ(ImgWrite(tga.c_str(), IMG_WRITE_TGA, 32, src.data(), 4, 4, 0, IMG_ORDER_RGBA, 0), 0);
+    ASSERT_EQ(ImgWrite(bmp.c_str(), IMG_WRITE_BMP, 24, src.data(), 4, 4, 0, IMG_ORDER_RGBA, 0), 0);
+    // One run packet a row: 4 rows of 4 grey texels.
+    std::vector<uint8_t> rle = TgaHeader(11, 4, 4, 8, 0);
+    for (int r = 0; r < 4; r++)
+        rle.insert(rle.end(), {0x83, 0x40});
+    std::vector<uint8_t> dds(128, 0);
+    std::memcpy(dds.data(), "DDS ", 4);
+    dds[4] = 124;
+    dds[12] = 4, dds[16] = 4;
+    dds[80] = 4;
+    std::memcpy(&dds[84], "DXT5", 4);
+    dds.insert(dds.end(), 16, 0);
+    struct Case {
+        const char* file;
+        std::vector<uint8_t> bytes;
+        size_t widthAt, heightAt, sideBytes;
+    } cases[] = {
+        {"raw.tga", Read(tga), 12, 14, 2},
+        {"rle.tga", rle, 12, 14, 2},
+        {"b.bmp", Read(bmp), 18, 22, 4},
+        {"d.dds", dds, 16, 12, 4},
+    };
+    for (Case& c : cases) {
+        Image img;
+        ASSERT_EQ(ImgOpen(&img, Put(c.file, c.bytes).c_str(), 0), 0) << c.file;
+        ImgClose(&img);
+        for (size_t i = 0; i < c.sideBytes; i++) {
+            c.bytes[c.widthAt + i] = static_cast<uint8_t>(4096 >> (8 * i));
+            c.bytes[c.heightAt + i] = static_cast<uint8_t>(4096 >> (8 * i));
+        }
+        EXPECT_EQ(ImgOpen(&img, Put(c.file, c.bytes).c_str(), 1), 1) << c.file;
+        EXPECT_EQ(img.pixels, nullptr) << c.file;
+    }
+}
+
 TEST_F(ImgFile, CopyModesRowsAndRegion)
 {
     const std::vector<uint8_t> src = Picture(4, 3);
