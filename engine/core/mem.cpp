@@ -3,7 +3,6 @@
 
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 
 static struct {
     int failAfter = -1; // allocations left before injected failures; -1 never
@@ -58,10 +57,12 @@ void* MemAllocArray(size_t count, size_t size)
 void* MemAllocZero(size_t count, size_t size)
 {
     const int bytes = ArrayBytes(count, size);
-    void* block = MemAlloc(bytes);
-    if (block)
-        std::memset(block, 0, static_cast<size_t>(bytes));
-    return block;
+    if (bytes < 0 || InjectFailure())
+        return nullptr;
+    // calloc, not malloc and memset: a large block comes fresh from the
+    // system already zero, and its pages are then touched only when used
+    // (opening a replay zeroed megabytes of buffers it filled again).
+    return std::calloc(bytes == 0 ? 1 : static_cast<size_t>(bytes), 1);
 }
 
 void* MemReallocArray(void* block, size_t count, size_t size)
