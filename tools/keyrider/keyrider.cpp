@@ -24,8 +24,10 @@ namespace {
 constexpr float kPi = MTH_PI_F;
 constexpr float kG = 9.81f;
 constexpr float kStep = 1.0f;        // m between the line's points
-constexpr float kTopSpeed = 14.0f;   // m/s
-constexpr float kCornerLean = 20.0f; // degrees the speed plan allows in a bend
+// Slow enough that at ten frames a second a frame's full press of a lean
+// key throws the bike less far past the lean a bend needs.
+constexpr float kTopSpeed = 11.0f;   // m/s
+constexpr float kCornerLean = 15.0f; // degrees the speed plan allows in a bend
 constexpr float kBraking = 3.0f;     // m/s/s the speed plan brakes at
 constexpr float kLeanAtFullKey = 45.0f;
 
