@@ -23,7 +23,7 @@ namespace {
 
 constexpr float kPi = MTH_PI_F;
 constexpr float kG = 9.81f;
-constexpr float kStep = 1.0f;        // m between the line's points
+constexpr float kStep = 1.0f; // m between the line's points
 // Slow enough that at ten frames a second a frame's full press of a lean
 // key throws the bike less far past the lean a bend needs.
 constexpr float kTopSpeed = 11.0f;   // m/s
