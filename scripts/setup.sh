@@ -6,7 +6,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(
-  build-essential cmake ninja-build pkg-config ccache
+  build-essential cmake ninja-build pkg-config ccache lld
   zlib1g-dev libjpeg62-turbo-dev libsquish-dev
   libogg-dev libvorbis-dev libtheora-dev
   libsdl2-dev libopenal-dev libopenal1
