@@ -96,7 +96,7 @@ protected:
         gUiClockMs = 1000;
         SetWindow("\nx=1280\ny=720\n", "\nx=320\ny=180\n");
         ui_ = UiDrive{};
-        ui_.frameMs = 30;
+        ui_.frameMs = 60;
         ui_.onTrack = true;
         ui_.globalIni = kDrawnOnTheProcessor;
         UiStart(&ui_, Game(), UiDefaultProfile() + kNoAnisotropic + "[aids]\nbrakehelp=0\nleanhelp=0\n",
@@ -115,7 +115,7 @@ protected:
         sPiloting = 1;
         int session = 0, state = 0, laps = 0, after = 0;
         RaceCliGetCurrentSession(&session, &state);
-        for (int frame = 0; frame < 8000 && after < 40; ++frame) {
+        for (int frame = 0; frame < 4000 && after < 20; ++frame) {
             ASSERT_TRUE(UiStep(&ui_));
             RaceCliGetLapCount(local->raceNumber, session, &laps);
             after += laps > 0;
@@ -375,12 +375,16 @@ TEST_F(ReplayCamerasTest, ARiddenLapSeenThroughTheCamerasAndPanels)
     EXPECT_TRUE(UiVisible("idd_replay_telemetry"));
     EXPECT_TRUE(UiVisible("idd_replay_classification"));
 
-    // The throttle bar's fill follows the recorded throttle as the lap plays.
+    // The throttle bar's fill follows the recorded throttle as the lap plays,
+    // sampled every three seconds of the lap (the clock moved on between
+    // samples, as the lap pull-down moves it, rather than a hundred frames
+    // drawn for each).
     UiPushMouse(SDL_MOUSEMOTION, 1275, 5);
     UiKey(&ui_, SDL_SCANCODE_KP_5);
     float least = 1.0f, most = 0.0f;
     for (int sample = 0; sample < 12; ++sample) {
-        UiStep(&ui_, 97);
+        gReplayClock.clockMs += 2910;
+        UiStep(&ui_, 4);
         const std::vector<Rgba> frame = Frame();
         const float throttle = std::clamp(Target().telemetry.throttleInput, 0.0f, 1.0f);
         int width = 0;
