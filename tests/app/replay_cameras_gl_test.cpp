@@ -96,7 +96,7 @@ protected:
         gUiClockMs = 1000;
         SetWindow("\nx=1280\ny=720\n", "\nx=320\ny=180\n");
         ui_ = UiDrive{};
-        ui_.frameMs = 60;
+        ui_.frameMs = 30;
         ui_.onTrack = true;
         ui_.globalIni = kDrawnOnTheProcessor;
         UiStart(&ui_, Game(), UiDefaultProfile() + kNoAnisotropic + "[aids]\nbrakehelp=0\nleanhelp=0\n",
@@ -115,7 +115,7 @@ protected:
         sPiloting = 1;
         int session = 0, state = 0, laps = 0, after = 0;
         RaceCliGetCurrentSession(&session, &state);
-        for (int frame = 0; frame < 4000 && after < 20; ++frame) {
+        for (int frame = 0; frame < 8000 && after < 40; ++frame) {
             ASSERT_TRUE(UiStep(&ui_));
             RaceCliGetLapCount(local->raceNumber, session, &laps);
             after += laps > 0;
