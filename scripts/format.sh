@@ -11,8 +11,11 @@ if [ "${1:-}" = "--fix" ]; then
   printf '%s\0' "${files[@]}" | xargs -0 -P"$(nproc)" -n 20 clang-format -i --style=file
   exit 0
 fi
-bad=$(printf '%s\0' "${files[@]}" | xargs -0 -P"$(nproc)" -n 1 sh -c \
-  'clang-format --style=file --dry-run -Werror "$0" >/dev/null 2>&1 || echo "$0"')
+command -v clang-format >/dev/null || { echo "clang-format is not installed (scripts/setup.sh)" >&2; exit 1; }
+# Files in batches: one process a file cost more than the check itself. Each
+# file out of style is named in clang-format's "file:line:column: error:" lines.
+bad=$(printf '%s\0' "${files[@]}" | { xargs -0 -P"$(nproc)" -n 40 clang-format --style=file --dry-run -Werror 2>&1 >/dev/null || true; } \
+  | sed -nE 's/^([^:]+):[0-9]+:[0-9]+: (error|warning):.*/\1/p' | sort -u)
 if [ -n "$bad" ]; then
   echo "Out of style (scripts/format.sh --fix rewrites them):"
   echo "$bad"
