@@ -47,10 +47,11 @@ float CarSpringForce(const CarShock* shock, float x)
     if (!shock->keeperValid)
         return c * shock->k;
     // The keeper spring shares the compression with the main spring in
-    // series until it closes at its length.
+    // series until it closes at its length. In series both carry one force,
+    // the main spring's: adding the keeper's own Kk x xk counted it twice.
     const float xk = shock->k != 0.0f ? std::min(c / (shock->keeperRate / shock->k + 1.0f), shock->keeperLength)
                                       : shock->keeperLength;
-    return (c - xk) * shock->k + shock->keeperRate * xk;
+    return (c - xk) * shock->k;
 }
 
 float CarDamperForce(const CarShock* shock, float v)

@@ -60,9 +60,11 @@ TEST(CarAxleLaws, Springs)
         {"steel at rest", Steel(100000.0f, 0.5f), 0.5f, 0.0f},
         {"steel 10 mm in", Steel(100000.0f, 0.5f), 0.49f, 1000.0f},
         {"steel 10 mm out pulls", Steel(100000.0f, 0.5f), 0.51f, -1000.0f},
-        // The keeper takes a third of 6 mm (its rate is half the main one's).
-        {"keeper spring shares", keeper, 0.494f, 0.002f * 100000.0f + 50000.0f * 0.004f},
-        {"keeper spring closed", keeper, 0.47f, 0.02f * 100000.0f + 50000.0f * 0.01f},
+        // In series with a keeper of half its rate the main spring takes a
+        // third of 6 mm: both carry 200 N, the series rate's force.
+        {"keeper spring shares", keeper, 0.494f, 0.002f * 100000.0f},
+        // Closed at its 10 mm, the keeper passes the main spring's force on.
+        {"keeper spring closed", keeper, 0.47f, 0.02f * 100000.0f},
         {"air at rest", air, 0.3f, 0.0f},
         {"air extended", air, 0.4f, 0.0f},
         // Squeezed to nothing the air keeps a twentieth of its volume.
