@@ -167,6 +167,19 @@ protected:
     std::unique_ptr<LocalCar> car_;
 };
 
+// A point of the car in the coordinates of a side's design spindle.
+Vec3 SpindleLocal(const CarSuspSide& sd, const Vec3& p)
+{
+    Mat4 spindle0;
+    Mat4FromEulerXYZ(&spindle0, sd.spindleRot[0], sd.spindleRot[1], sd.spindleRot[2]);
+    spindle0.m[3] = sd.spindlePos[0];
+    spindle0.m[7] = sd.spindlePos[1];
+    spindle0.m[11] = sd.spindlePos[2];
+    Mat4 inv;
+    Mat4InverseRigid(&inv, &spindle0);
+    return Apply(inv, p);
+}
+
 // The shock length of a wishbone side at its design pose, less its minimum.
 float DesignTravel(const CarSuspSide& sd)
 {
@@ -247,15 +260,8 @@ TEST_F(CarLinkageTest, WishboneSweepKeepsArmsRodsAndSpindleRigid)
                     // The shock reaches its length.
                     EXPECT_NEAR(Dist(side.shockTop, side.shockEnd), sd.shockMinLength + travel + 0.01f, 1e-4f) << w;
                     // The spindle carries the lower ball joint exactly.
-                    Mat4 spindle0;
-                    Mat4FromEulerXYZ(&spindle0, sd.spindleRot[0], sd.spindleRot[1], sd.spindleRot[2]);
-                    spindle0.m[3] = sd.spindlePos[0];
-                    spindle0.m[7] = sd.spindlePos[1];
-                    spindle0.m[11] = sd.spindlePos[2];
-                    Mat4 inv;
-                    Mat4InverseRigid(&inv, &spindle0);
-                    const Vec3 lowerS = Apply(inv, V(sd.lowerSpindleLink));
-                    ExpectNear(Apply(side.spindle, lowerS), p[CAR_PT_LOWER_BALL], 1e-4f, w + " spindle");
+                    ExpectNear(Apply(side.spindle, SpindleLocal(sd, V(sd.lowerSpindleLink))), p[CAR_PT_LOWER_BALL],
+                               1e-4f, w + " spindle");
                 }
             }
         }
@@ -399,6 +405,9 @@ TEST_F(CarLinkageTest, StrutSweepKeepsArmRodAndStrutOnItsTop)
                                       side.shockEnd.y + side.shockAxis.y * len,
                                       side.shockEnd.z + side.shockAxis.z * len};
                     ExpectNear(tip, side.shockTop, 1e-3f, w + " strut");
+                    // The spindle carries the lower arm's ball joint.
+                    ExpectNear(Apply(side.spindle, SpindleLocal(sd, V(sd.lowerSpindleLink))), p[CAR_PT_LOWER_BALL],
+                               1e-4f, w + " lower ball");
                 }
             }
         }
