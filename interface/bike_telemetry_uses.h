@@ -50,7 +50,7 @@ inline float TelLatSlip(const BikeTelemetryWheel* w) { return w->lateralRatio; }
 inline float TelLoad(const BikeTelemetryWheel* w) { return w->loadRatio; }              // 1 = a quarter of the weight
 // ---- Garage readouts of the held preview bike ----
 inline float TelFrontSag(const BikeTelemetry* t) { return t->frontTravel; }            // fork travel at rest, m
-inline float TelRearSag(const BikeTelemetry* t) { return t->rearTravel; }              // shock travel at rest, m
+inline float TelRearSag(const BikeTelemetry* t) { return t->rearTravel; }              // rear wheel travel at rest, m
 inline float TelWheelLoadN(const BikeTelemetryWheel* w) { return w->load; }             // vertical load, N
 inline float TelWheelbase(const BikeTelemetry* t) { return t->wheelbase; }             // m
 inline float TelRake(const BikeTelemetry* t) { return t->casterAngle; }                // degrees
