@@ -10,6 +10,7 @@
 #include "engine/physics/world_hash.h"
 #include "engine/vehicles/car/car_create.h"
 #include "engine/vehicles/car/car_ops.h"
+#include "engine/vehicles/car/car_telemetry.h"
 #include "engine/vehicles/car/local_car.h"
 #include "engine/vehicles/veh_tread.h"
 
@@ -34,6 +35,11 @@ struct Drive {
     float leastUpright = 1; // the chassis' up axis, vertical component
     int topGear = 0;
     float topSpeed = 0.0f; // m/s
+    // Above 40 m/s: the most the chassis pointed off its path (degrees) and
+    // the aero balance's range (the centre of pressure ahead of the rear
+    // axle, in wheelbases).
+    float fastSlipDeg = 0.0f;
+    float balanceLo = 1e9f, balanceHi = -1e9f;
     uint64_t hash = 0;
 };
 
@@ -91,6 +97,17 @@ Drive DriveFromRest(float seconds, int laps = 0)
                         r.bodyTouches++;
             }
         }
+        if (car->speed > 40.0f) {
+            static CarTelemetry t;
+            if (CarGetTelemetry(id, &t, 3) == 0) {
+                const float* m = t.pose;
+                const float slip = std::atan2(m[2], m[10]) - std::atan2(t.velocity[0], t.velocity[2]);
+                r.fastSlipDeg =
+                    std::max(r.fastSlipDeg, std::fabs(std::remainder(slip, 2.0f * 3.14159265f)) * 57.29578f);
+                r.balanceLo = std::min(r.balanceLo, t.aeroBalance);
+                r.balanceHi = std::max(r.balanceHi, t.aeroBalance);
+            }
+        }
         r.topGear = std::max(r.topGear, car->drive.gearbox.engaged - 1);
         r.topSpeed = std::max(r.topSpeed, car->speed);
         if (!std::isfinite(car->speed) || car->chassisPose.m[5] < 0.5f || std::fabs(pilot.lateral) > 30.0f)
@@ -134,6 +151,21 @@ TEST(PilotCarTest, ThreeLapsWithNothingButTheTyresOnTheGround)
     const Drive& r = ThreeLaps();
     ASSERT_EQ(r.laps, 3);
     EXPECT_EQ(r.bodyTouches, 0);
+}
+
+// Flat out the car runs where it points, its downforce centred between the
+// axles behind the mass centre, which stands 0.43 wheelbases ahead of the
+// rear axle (43 % of the weight on the front wheels): the downforce steadies
+// the car at speed instead of loading the front more than the rear.
+TEST(PilotCarTest, FastLapsRunStraightWithTheAeroCentreBehindTheMassCentre)
+{
+    const Drive& r = ThreeLaps();
+    ASSERT_EQ(r.laps, 3);
+    std::printf("above 40 m/s: slip up to %.2f deg, aero balance %.2f to %.2f\n", r.fastSlipDeg, r.balanceLo,
+                r.balanceHi);
+    EXPECT_LT(r.fastSlipDeg, 2.0f);
+    EXPECT_GT(r.balanceLo, 0.2f);
+    EXPECT_LT(r.balanceHi, 0.43f);
 }
 
 // Part of the world's determinism: the same drive gives the same world.
