@@ -18,6 +18,26 @@ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DMORVALE_SANITIZE=ON -DMORVALE_TESTS=ON -DMORVALE_BENCH=ON
 cmake --build "$build"
 jobs=$(nproc)
+# Replays, trainers and the network compare world states between builds: the
+# optimised build must reach the same stored world hash as the sanitized one.
+# Only the physics, bike, kart and car tests, the demo circuit they step on and
+# the UI kit are built there. That build needs no test's result, so it runs
+# beside the tests at idle priority: it takes the cores that the tests bound
+# by wall clock (the race weekends) leave free, and yields to every test.
+release="$top/build/release"
+release_log="$top/build/release-build.log"
+idle=(nice -n 19)
+if chrt --idle 0 true 2>/dev/null; then
+  idle=(chrt --idle 0)
+fi
+setsid -w "${idle[@]}" bash -c '
+  cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DMORVALE_SANITIZE=OFF -DMORVALE_TESTS=ON -DMORVALE_BENCH=OFF &&
+  cmake --build "$2" --target engine_physics_tests engine_bike_tests engine_vehicles_kart_tests \
+    engine_vehicles_car_tests trackgen_content uigen_content' _ "$top" "$release" >"$release_log" 2>&1 &
+release_pid=$!
+# A failed test ends the script: the build beside it ends with it.
+trap 'kill -TERM -- -"$release_pid" 2>/dev/null || true' EXIT
 # Tests labelled "manual" (the logger's full-size ring) are run by hand.
 # The game tests record the dialogs, items and keys they reach; the UI kit
 # is then checked against that and against the names in game/.
@@ -25,14 +45,13 @@ rm -f "$build/ui_uses.txt"
 (cd "$build" && ctest --output-on-failure -j"$jobs" -LE manual "$@")
 touch "$build/ui_uses.txt"
 "$build/tools/uivalidate/uivalidate" "$build/generated/ui/ui.ui" --scan "$top/game" --uses "$build/ui_uses.txt"
-# Replays, trainers and the network compare world states between builds: the
-# optimised build must reach the same stored world hash as the sanitized one.
-# Only the physics, bike, kart and car tests, the demo circuit they step on and
-# the UI kit are built there.
-release="$top/build/release"
-cmake -S "$top" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DMORVALE_SANITIZE=OFF -DMORVALE_TESTS=ON -DMORVALE_BENCH=OFF
-cmake --build "$release" --target engine_physics_tests engine_bike_tests engine_vehicles_kart_tests engine_vehicles_car_tests trackgen_content uigen_content
+if ! wait "$release_pid"; then
+  cat "$release_log"
+  echo "The optimised build failed (log above)." >&2
+  exit 1
+fi
+trap - EXIT
+tail -n 3 "$release_log"
 "$release/tests/engine_physics_tests" --gtest_filter='WorldHashTest.*'
 "$release/tests/engine_bike_tests" --gtest_filter='WorldHashTest.*'
 "$release/tests/engine_vehicles_kart_tests" --gtest_filter='WorldHashTest.*'
