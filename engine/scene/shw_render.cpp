@@ -114,6 +114,35 @@ static void DrawCaster(ShadowObject* s, ShadowCaster* c, const Mat4* worldToLigh
     }
 }
 
+// Clears the image's outermost texels. Receivers take the clamped edge
+// texels wherever they lie outside the image's square, so a caster part
+// reaching the edge (the casters are measured by their models' boxes, not
+// by their poses) drew a dark line from the shadow along the track. Drawn
+// as four black strips a texel wide: a scissored clear per strip made the
+// software rasteriser finish the image four times.
+static void ClearEdgeTexels(int edge)
+{
+    const GlExtProcs& gl = gGlProcs;
+    gl.glMatrixMode(GL_PROJECTION);
+    gl.glLoadIdentity();
+    gl.glMatrixMode(GL_MODELVIEW);
+    gl.glLoadIdentity();
+    GlDisableTexUnits(0);
+    gl.glColor4f(0, 0, 0, 1);
+    // Texel centres lie at odd multiples of 1 / edge, the strips' sides at
+    // even ones: each strip covers exactly its row or column.
+    const float h = 2.0f / static_cast<float>(edge);
+    const float strips[4][4] = {{-1, -1, 1, -1 + h}, {-1, 1 - h, 1, 1}, {-1, -1, -1 + h, 1}, {1 - h, -1, 1, 1}};
+    gl.glBegin(GL_QUADS);
+    for (const auto& r : strips) {
+        gl.glVertex3f(r[0], r[1], 0);
+        gl.glVertex3f(r[2], r[1], 0);
+        gl.glVertex3f(r[2], r[3], 0);
+        gl.glVertex3f(r[0], r[3], 0);
+    }
+    gl.glEnd();
+}
+
 static int OutsideView(const Vec3* corners, const SceneView* view)
 {
     for (const Plane& plane : view->planes) {
@@ -170,8 +199,11 @@ int ShwRender(ShadowObject* s, SceneView* view)
             DrawCaster(s, &s->casters[i], AsMat4(s->worldToLight));
     GlSetBlend(0);
     GlSetAlphaTest(0, 0);
+    const int filtered = full && s->levelCount == 2;
+    if (!filtered)
+        ClearEdgeTexels(edge);
     RtResolveAndPop();
-    if (full && s->levelCount == 2 && RtPushTarget(&s->levels[1]) == 0) {
+    if (filtered && RtPushTarget(&s->levels[1]) == 0) {
         RtSelectFace(-1);
         gl.glViewport(0, 0, s->size / 2, s->size / 2);
         gl.glMatrixMode(GL_PROJECTION);
@@ -180,6 +212,7 @@ int ShwRender(ShadowObject* s, SceneView* view)
         gl.glLoadIdentity();
         gl.glColor4f(1, 1, 1, 1);
         RtDrawTexturedQuad(static_cast<int>(s->levels[0].texture));
+        ClearEdgeTexels(s->size / 2);
         RtResolveAndPop();
     }
     GlSetDepthTestOff(0);
