@@ -189,6 +189,9 @@ void MdlTrackFree(MapTrack* t)
     for (int i = 0; i < t->flatGroupCount; i++)
         MemFree(t->flatGroups[i].flats);
     MemFree(t->flatGroups);
+    MemFree(t->flatBlockBoxes);
+    t->flatBlockBoxes = nullptr;
+    t->flatBlockCount = 0;
     t->flatPositions = t->flatUvs = nullptr;
     t->flatTriangles = nullptr;
     t->flatTextures = nullptr;

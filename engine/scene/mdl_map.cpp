@@ -9,6 +9,7 @@
 #include "engine/scene/mdl_track_query.h"
 #include "engine/scene/model_paint.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -229,6 +230,30 @@ static bool MdlReadLayerSource(MdlFile* f, LayerSourceMesh* l)
            MdlFileArrayOf(f, &l->triangleWords[1], t, 1);
 }
 
+int MdlMakeFlatBlocks(MapTrack* t)
+{
+    const int32_t n = t->flatTriangleCount;
+    const int32_t blocks = (n + MDL_FLAT_BLOCK_TRIANGLES - 1) / MDL_FLAT_BLOCK_TRIANGLES;
+    if (blocks == 0)
+        return 0;
+    t->flatBlockBoxes = static_cast<float*>(MemAllocArray(static_cast<size_t>(blocks), 6 * sizeof(float)));
+    if (!t->flatBlockBoxes)
+        return 1;
+    t->flatBlockCount = blocks;
+    for (int32_t b = 0; b < blocks; b++) {
+        float* box = &t->flatBlockBoxes[6 * b];
+        const int32_t first = b * MDL_FLAT_BLOCK_TRIANGLES, last = std::min(n, first + MDL_FLAT_BLOCK_TRIANGLES);
+        for (int32_t i = 3 * first; i < 3 * last; i++) {
+            const float* p = &t->flatPositions[3 * static_cast<size_t>(t->flatTriangles[i])];
+            for (int k = 0; k < 3; k++) {
+                box[k] = i == 3 * first ? p[k] : std::min(box[k], p[k]);
+                box[3 + k] = i == 3 * first ? p[k] : std::max(box[3 + k], p[k]);
+            }
+        }
+    }
+    return 0;
+}
+
 int MdlReadTrackBody(ModelInstance* inst, MdlFile* f, const PaintList* paints)
 {
     MapTrack* t = inst->track;
@@ -263,7 +288,8 @@ int MdlReadTrackBody(ModelInstance* inst, MdlFile* f, const PaintList* paints)
     if (!MdlFileCount(f, &n, 12) || !MdlFileArrayOf(f, &t->flatTriangles, n, 3))
         return 1;
     t->flatTriangleCount = n;
-    if (!MdlIndicesBelow(t->flatTriangles, int64_t(n) * 3, v) || !MdlReadFlatTextures(f, t) ||
+    if (!MdlIndicesBelow(t->flatTriangles, int64_t(n) * 3, v) || MdlMakeFlatBlocks(t) != 0 ||
+        !MdlReadFlatTextures(f, t) ||
         !MdlReadGroups(f, &t->flatGroups, &t->flatGroupCount, true, 0, t->flatTextureCount, v, n) ||
         !MdlReadGround(f, t) || !MdlReadTrackMesh(f, &t->second, 2, VERTEX_LAYOUT_MODEL) ||
         !MdlReadGroups(f, &t->secondGroups, &t->secondGroupCount, false, m, 0, t->second.vertexCount,

@@ -16,6 +16,10 @@ int MdlReadMap(ModelInstance* instance, const char* path, const PaintList* paint
 int MdlReadMp2(ModelInstance* instance, MdlFile* file, const PaintList* paints);
 // Blocks 2 to 16, shared by both forms.
 int MdlReadTrackBody(ModelInstance* instance, MdlFile* file, const PaintList* paints);
+// The boxes of the track's flat triangles, MDL_FLAT_BLOCK_TRIANGLES at a
+// time, from its positions and triangles (indices checked below the vertex
+// count): 0, or 1 when memory runs out.
+int MdlMakeFlatBlocks(MapTrack* track);
 
 // The vegetation block at the file position into *out: 0 read, 1 no groups
 // (no vegetation), 2 a block that cannot be read.

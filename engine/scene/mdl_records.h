@@ -308,6 +308,8 @@ struct GeneratedVegetation;
 struct TrackLayers;
 struct TrackObjects;
 
+constexpr int MDL_FLAT_BLOCK_TRIANGLES = 32;
+
 struct MapTrack {
     MtlTrackWet wet;
     int32_t materialCount;
@@ -325,6 +327,10 @@ struct MapTrack {
     FlatTexture* flatTextures;
     int32_t flatGroupCount;
     TrackGroup* flatGroups;
+    // The box of each run of MDL_FLAT_BLOCK_TRIANGLES flat triangles (min
+    // then max), for drawing only the few runs of a group a shadow reaches.
+    int32_t flatBlockCount;
+    float* flatBlockBoxes;
     MeshBuffer flatBuffer;
     int32_t groundVertexCount;
     float* groundVertices;

@@ -510,7 +510,7 @@ void DrawShadows(TrackTerrain* t, SceneView* view, HandleTable* table, int maxim
         return;
     for (int i = 0, n = HndCount(table); i < n; i++) {
         auto* s = static_cast<ShadowObject*>(HndGetAt(table, i, nullptr));
-        if (!ShwDrawn(s) || ScnShadowScissor(s) != 0)
+        if (!ShwDrawn(s) || ScnShadowScissor(s, SCN_RECEIVERS_TERRAIN) != 0)
             continue;
         GlSetLighting(0);
         if (maximum)

@@ -110,8 +110,20 @@ void FlatGroups(const Walk& w, const MapTrack* t, int group, const Vec3& lo, con
     const Vec3* gMax = reinterpret_cast<const Vec3*>(g->boxMax);
     if (ScnAabbOutsideFrustum(gMin, gMax, w.view) || !Overlaps(lo, hi, g->boxMin, g->boxMax))
         return;
-    if (g->words[1] > 0) {
-        AddFootprint(w, g->boxMin, g->boxMax);
+    const int first = g->words[0], count = g->words[1];
+    if (count > 0) {
+        // A rider's shadow falls on a few of a range's blocks: its footprint
+        // on the whole range reached over the screen from under the camera.
+        if (!w.shadow || !t->flatBlockBoxes || first < 0 || first > t->flatTriangleCount - count) {
+            AddFootprint(w, g->boxMin, g->boxMax);
+            return;
+        }
+        for (int b = first / MDL_FLAT_BLOCK_TRIANGLES; b * MDL_FLAT_BLOCK_TRIANGLES < first + count; b++) {
+            const float* box = &t->flatBlockBoxes[6 * b];
+            if (!ScnAabbOutsideFrustum(reinterpret_cast<const Vec3*>(box), reinterpret_cast<const Vec3*>(box + 3),
+                                       w.view))
+                AddFootprint(w, box, box + 3);
+        }
         return;
     }
     for (int c : g->child)
@@ -326,12 +338,12 @@ void ScnNarrowFrustum(SceneView* view, const ScreenBox& box, int width, int heig
 namespace {
 
 // What one rendered shadow can shade of the map instance: its footprint
-// on the track's flat groups and the terrain's leaves.
+// on the track's flat groups, the terrain's leaves, or both.
 void AddShadowReach(ScreenBox* box, const SceneView* view, const ModelInstance* inst, const ShadowObject* s, int width,
-                    int height)
+                    int height, int receivers)
 {
     const Walk w = {view, width, height, s, box};
-    const MapTrack* track = inst->track;
+    const MapTrack* track = (receivers & SCN_RECEIVERS_TRACK) ? inst->track : nullptr;
     if (track && track->flatGroupCount > 0) {
         Vec3 lo = s->receiverCorners[0], hi = lo;
         for (const Vec3& c : s->receiverCorners) {
@@ -340,7 +352,7 @@ void AddShadowReach(ScreenBox* box, const SceneView* view, const ModelInstance* 
         }
         FlatGroups(w, track, 1, lo, hi);
     }
-    if (inst->terrain)
+    if (inst->terrain && (receivers & SCN_RECEIVERS_TERRAIN))
         TerrainLeaves(w, inst->terrain, 1, 0);
 }
 
@@ -363,14 +375,14 @@ void ScnBeginShadowScissor(const SceneView* view, const ScreenBox& mask, int wid
     sScissor = {true, view, mask, width, height};
 }
 
-int ScnShadowScissor(const ShadowObject* shadow)
+int ScnShadowScissor(const ShadowObject* shadow, int receivers)
 {
     if (!sScissor.on || !shadow)
         return 0;
     ScreenBox box = {0, 0, 0, 0};
     for (int i = 0, n = MdlInstanceCount(); i < n; i++)
         if (const ModelInstance* inst = MdlInstanceAt(i, nullptr); ShownMap(inst))
-            AddShadowReach(&box, sScissor.view, inst, shadow, sScissor.width, sScissor.height);
+            AddShadowReach(&box, sScissor.view, inst, shadow, sScissor.width, sScissor.height, receivers);
     const ScreenBox& m = sScissor.mask;
     box = {std::max(box.x0, m.x0), std::max(box.y0, m.y0), std::min(box.x1, m.x1), std::min(box.y1, m.y1)};
     if (box.x0 >= box.x1 || box.y0 >= box.y1)
@@ -411,7 +423,7 @@ ScreenBox ScnShadowMaskBox(const SceneView* view, int withShadows, int width, in
             for (int k = 0, n = HndCount(table); k < n; k++) {
                 const auto* s = static_cast<const ShadowObject*>(HndGetAt(table, k, nullptr));
                 if (ShwDrawn(s))
-                    AddShadowReach(&box, view, inst, s, width, height);
+                    AddShadowReach(&box, view, inst, s, width, height, SCN_RECEIVERS_TRACK | SCN_RECEIVERS_TERRAIN);
             }
         }
     }

@@ -37,11 +37,13 @@ ScreenBox ScnShadowMaskBox(const SceneView* view, int withShadows, int width, in
 // is scissored to what it can shade inside the mask's box: dozens of riders'
 // shadows each drew their receivers' whole patches, a full-screen fill per
 // shadow for a few shaded pixels. Begin before, End after (restoring the
-// mask's own scissor); ScnShadowScissor sets the shadow's scissor and gives
-// 1 when it can shade nothing there (draw nothing), 0 otherwise and always
-// 0 outside Begin and End.
+// mask's own scissor); ScnShadowScissor sets the shadow's scissor for the
+// receivers about to be drawn (SCN_RECEIVERS_ flags: the track's pass
+// need not fill the terrain's reach) and gives 1 when it can shade nothing
+// there (draw nothing), 0 otherwise and always 0 outside Begin and End.
+enum ScnReceivers { SCN_RECEIVERS_TRACK = 1, SCN_RECEIVERS_TERRAIN = 2 };
 void ScnBeginShadowScissor(const SceneView* view, const ScreenBox& mask, int width, int height);
-int ScnShadowScissor(const ShadowObject* shadow);
+int ScnShadowScissor(const ShadowObject* shadow, int receivers);
 void ScnEndShadowScissor();
 
 // Moves the view's far plane in to depth when that is nearer, for culling

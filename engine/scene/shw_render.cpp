@@ -221,9 +221,63 @@ int ShwRender(ShadowObject* s, SceneView* view)
     return 0;
 }
 
+// Whether any of the world box [boxMin, boxMax] can take the image: its
+// texture coordinates (s, t) leave the image's square on one side for the
+// whole box otherwise, where the clamped edge texels, kept clear, shade
+// nothing.
+static bool ReachesImage(const float* projection, const float* boxMin, const float* boxMax)
+{
+    constexpr float kEdge = 0.02f; // filtering at the square's edge
+    for (int row = 0; row < 2; row++) {
+        const float* a = projection + 4 * row;
+        float lo = a[3], hi = a[3];
+        for (int k = 0; k < 3; k++) {
+            lo += a[k] * (a[k] > 0 ? boxMin[k] : boxMax[k]);
+            hi += a[k] * (a[k] > 0 ? boxMax[k] : boxMin[k]);
+        }
+        if (hi < -kEdge || lo > 1 + kEdge)
+            return false;
+    }
+    return true;
+}
+
+// A group's triangle range, as the runs of its blocks in view that can take
+// the shadow's image, in their order: a group spans a thousand triangles
+// of road where a rider's shadow falls on a few dozen.
+static void DrawReceiverRange(const MapTrack* t, int first, int count, const ShadowObject* s, const SceneView* view)
+{
+    const MtlRange whole = {first, count, 0, t->flatVertexCount};
+    if (!t->flatBlockBoxes) {
+        MtlDrawRange(&t->flatBuffer, whole);
+        return;
+    }
+    const int end = first + count;
+    int runFirst = 0, runEnd = 0;
+    for (int b = first / MDL_FLAT_BLOCK_TRIANGLES; b * MDL_FLAT_BLOCK_TRIANGLES < end; b++) {
+        const float* box = &t->flatBlockBoxes[6 * b];
+        const int lo = std::max(first, b * MDL_FLAT_BLOCK_TRIANGLES);
+        const int hi = std::min(end, (b + 1) * MDL_FLAT_BLOCK_TRIANGLES);
+        if (b < t->flatBlockCount && !ReachesImage(s->projection, box, box + 3))
+            continue;
+        if (b < t->flatBlockCount &&
+            ScnAabbOutsideFrustum(reinterpret_cast<const Vec3*>(box), reinterpret_cast<const Vec3*>(box + 3), view))
+            continue;
+        if (runEnd != lo) {
+            if (runEnd > runFirst)
+                MtlDrawRange(&t->flatBuffer, {runFirst, runEnd - runFirst, 0, t->flatVertexCount});
+            runFirst = lo;
+        }
+        runEnd = hi;
+    }
+    if (runEnd > runFirst)
+        MtlDrawRange(&t->flatBuffer, {runFirst, runEnd - runFirst, 0, t->flatVertexCount});
+}
+
 // Drops a flat group outside the view or the receiver box, with its
-// children; a group holding a triangle range draws it whole.
-static void ScnCollectShadowTree(MapTrack* t, int group, const SceneView* view, const Vec3& lo, const Vec3& hi)
+// children; a group holding a triangle range draws the parts of it the
+// shadow can reach.
+static void ScnCollectShadowTree(MapTrack* t, int group, const SceneView* view, const ShadowObject* s, const Vec3& lo,
+                                 const Vec3& hi)
 {
     if (group < 1 || group > t->flatGroupCount)
         return;
@@ -238,14 +292,14 @@ static void ScnCollectShadowTree(MapTrack* t, int group, const SceneView* view, 
     if (count > 0) {
         // A range from the file that leaves the flat mesh draws nothing.
         if (first >= 0 && first <= t->flatTriangleCount - count)
-            MtlDrawRange(&t->flatBuffer, {first, count, 0, t->flatVertexCount});
+            DrawReceiverRange(t, first, count, s, view);
         return;
     }
     // Children are later in the list; a child naming itself or an earlier
     // group would loop.
     for (int c : g->child)
         if (c > group)
-            ScnCollectShadowTree(t, c, view, lo, hi);
+            ScnCollectShadowTree(t, c, view, s, lo, hi);
 }
 
 static void DrawReceivers(HandleTable* table, MapTrack* track, SceneView* view, int maximum)
@@ -254,7 +308,7 @@ static void DrawReceivers(HandleTable* table, MapTrack* track, SceneView* view, 
         return;
     for (int i = 0, n = HndCount(table); i < n; i++) {
         auto* s = static_cast<ShadowObject*>(HndGetAt(table, i, nullptr));
-        if (!ShwDrawn(s) || ScnShadowScissor(s) != 0)
+        if (!ShwDrawn(s) || ScnShadowScissor(s, SCN_RECEIVERS_TRACK) != 0)
             continue;
         GlSetLighting(0);
         if (maximum)
@@ -266,7 +320,7 @@ static void DrawReceivers(HandleTable* table, MapTrack* track, SceneView* view, 
             lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
             hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
         }
-        ScnCollectShadowTree(track, 1, view, lo, hi);
+        ScnCollectShadowTree(track, 1, view, s, lo, hi);
         if (maximum)
             MtlEndShadowMax();
         else

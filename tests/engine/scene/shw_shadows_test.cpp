@@ -1,19 +1,26 @@
 // Shadow objects without a display: adding, enabling and deleting casters,
 // the per-frame placement of the casters in light space and the receiver
-// box, node maps that outlive their instance, and the single-level fade of
-// caster parts with their height above the ground.
+// box, node maps that outlive their instance, the single-level fade of
+// caster parts with their height above the ground, and the receivers' draws.
+#include "engine/core/mem.h"
 #include "engine/render/gl_front.h"
 #include "engine/scene/mdl_instance.h"
+#include "engine/scene/mdl_map.h"
 #include "engine/scene/mdl_nodes.h"
 #include "engine/scene/mdl_texture.h"
 #include "engine/scene/shw_shadows.h"
 #include "tests/engine/scene/mdl_fixture.h"
+#include "tests/support/gl_noop.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -269,6 +276,81 @@ TEST_F(ShadowTest, SingleLevelPartsFadeWithTheirHeightAboveTheGround)
         EXPECT_LE(ratio, c.lowMax) << c.what;
     }
     EXPECT_EQ(MdlDelete(ground), 0);
+}
+
+// The receivers' pass draws of a group's range only the blocks of
+// triangles that can take a shadow's image, in their order, neighbours
+// joined: four blocks side by side along x (5 m each), an image square
+// 2 m wide straight down.
+TEST_F(ShadowTest, ReceiversDrawOnlyTheBlocksTheImageReaches)
+{
+    constexpr int kBlocks = 4, kTriangles = kBlocks * MDL_FLAT_BLOCK_TRIANGLES;
+    std::vector<float> positions;
+    std::vector<int32_t> triangles;
+    for (int b = 0; b < kBlocks; b++) {
+        const float x = 5.0f * static_cast<float>(b);
+        positions.insert(positions.end(), {x, 0, 0, x + 5, 0, 0, x, 0, 5});
+        for (int t = 0; t < MDL_FLAT_BLOCK_TRIANGLES; t++)
+            triangles.insert(triangles.end(), {3 * b, 3 * b + 1, 3 * b + 2});
+    }
+    MapTrack track{};
+    track.flatVertexCount = 3 * kBlocks;
+    track.flatPositions = positions.data();
+    track.flatTriangleCount = kTriangles;
+    track.flatTriangles = triangles.data();
+    TrackGroup group{};
+    const float groupMin[3] = {0, 0, 0}, groupMax[3] = {20, 1, 5};
+    std::copy(groupMin, groupMin + 3, group.boxMin);
+    std::copy(groupMax, groupMax + 3, group.boxMax);
+    track.flatGroupCount = 1;
+    track.flatGroups = &group;
+    track.flatBuffer.vertexCount = track.flatVertexCount;
+    track.flatBuffer.triangleCount = kTriangles;
+    ASSERT_EQ(MdlMakeFlatBlocks(&track), 0);
+
+    GlUseNoopProcs();
+    static std::vector<std::pair<int, int>> drawn; // first triangle, count
+    gGlProcs.glDrawRangeElementsEXT = [](GLenum, GLuint, GLuint, GLsizei count, GLenum, const void* at) {
+        drawn.push_back({static_cast<int>(reinterpret_cast<uintptr_t>(at) / 12), count / 3});
+    };
+    int h = 0;
+    ASSERT_EQ(ShwCreate(&h, 64), 0);
+    auto* s = static_cast<ShadowObject*>(HndFind(gShadows, h));
+    s->valid = s->hasCasters = s->rendered = 1;
+    for (int k = 0; k < 8; k++)
+        s->receiverCorners[k] = {k & 1 ? 30.0f : -10.0f, k & 2 ? 10.0f : -10.0f, k & 4 ? 30.0f : -10.0f};
+    SceneView view{};
+    using Runs = std::vector<std::pair<int, int>>;
+    const struct {
+        const char* what;
+        float x0;         // the square's left edge
+        int first, count; // the group's range
+        bool boxes;       // the track has its block boxes
+        Runs runs;
+    } cases[] = {
+        {"inside one block", 1, 0, kTriangles, true, {{0, 32}}},
+        {"across two blocks, joined", 9, 0, kTriangles, true, {{32, 64}}},
+        {"in the last block", 16, 0, kTriangles, true, {{96, 32}}},
+        {"beside every block", 30, 0, kTriangles, true, {}},
+        {"a range starting inside a block", 1, 16, 96, true, {{16, 16}}},
+        {"a range ending inside a block", 16, 16, 96, true, {{96, 16}}},
+        {"no block boxes: the whole range", 30, 16, 96, false, {{16, 96}}},
+    };
+    float* boxes = track.flatBlockBoxes;
+    for (const auto& c : cases) {
+        // s = (x - x0) / 2 and t = z / 5: the square x0..x0 + 2 by 0..5.
+        const float p[16] = {0.5f, 0, 0, -c.x0 / 2, 0, 0, 0.2f, 0, 0, 1, 0, 0, 0, 0, 0, 1};
+        std::memcpy(s->projection, p, sizeof(p));
+        group.words[0] = c.first;
+        group.words[1] = c.count;
+        track.flatBlockBoxes = c.boxes ? boxes : nullptr;
+        drawn.clear();
+        ScnDrawShadowReceivers(&track, &view);
+        EXPECT_EQ(drawn, c.runs) << c.what;
+    }
+    MemFree(boxes);
+    EXPECT_EQ(ShwDelete(h), 0);
+    GlDropNoopProcs();
 }
 
 } // namespace
