@@ -1,7 +1,8 @@
 // The race screen's frame: the whole draw event of its HUD dialog with 50
-// riders of the demo bike, 20 riding with name tags and 30 parked on their
-// stands in the pit, the 2D flags, three chat lines and an open poll, at
-// Morvale Park. The game side (the same event with op 62 answered without
+// riders of the demo bike, 20 on the starting grid with name tags (the
+// local one last, the others in view ahead) and 30 parked on their stands
+// in the pit, the 2D flags, three chat lines and an open poll, at Morvale
+// Park. The game side (the same event with op 62 answered without
 // rendering) has 3 ms on one core and allocates nothing of its own: the
 // "allocs" it reports on llvmpipe (about 4 a frame) are the GL driver's, made
 // when the HUD's 2D drawing changes state; the whole frame, finished on the
@@ -17,7 +18,10 @@
 #include "engine/render/gl_procs.h"
 #include "engine/runtime/engine_call.h"
 #include "game/multiplayer/cli_client.h"
+#include "game/multiplayer/cli_files.h"
+#include "game/shell/server_data.h"
 #include "game/ontrack/osc_race.h"
+#include "game/ontrack/osc_screens.h"
 #include "game/presentation/bike_models.h"
 #include "game/presentation/rdr_visual.h"
 #include "game/race/race_event.h"
@@ -29,6 +33,7 @@
 #include "game/shell/settings.h"
 #include "interface/engine_call.h"
 #include "interface/input_records.h"
+#include "interface/worlds.h"
 
 #include "bench/installed_program.h"
 
@@ -44,8 +49,30 @@ namespace {
 
 constexpr int RIDING = 20, PARKED = 30;
 
-// The other riders: riding ones read the local bike's state, parked ones
-// stand at the local rider's pit stall.
+// The riding riders on the starting grid as a race starts: the local one
+// in its last slot, the others' bikes of their own in the slots ahead, all
+// in view. (All at the local bike's spot, twenty riders' shadows each
+// covered the screen under the camera, which no race shows.)
+bool PlaceOnGrid(const int* bikes, int count, std::string* error)
+{
+    if (gRaceCli.gridSlotCount < count) {
+        *error = "the track has too few grid slots";
+        return false;
+    }
+    for (int place = 0; place < count; ++place) {
+        const TrackSlot& slot = gRaceCli.gridSlots[place];
+        float pos[3], heading = 0;
+        if (OscTrackPointPose(slot.along, slot.lat, slot.angle, pos, &heading) != 0 ||
+            EngBikePlace(bikes[place], pos[0], pos[2], heading, pos[1]) != 0) {
+            *error = "a grid slot is off the track";
+            return false;
+        }
+    }
+    return true;
+}
+
+// The other riders: riding ones on bikes of their own on the grid, parked
+// ones at the local rider's pit stall.
 bool AddRiders(std::string* error)
 {
     const RiderSlot* local = CliLocalSlot();
@@ -64,6 +91,10 @@ bool AddRiders(std::string* error)
     CatResolveAnimation(rider, local->ridingStyle, style);
     int stand = -1;
     CatFindStand(&stand, gBikes.items[bike].showroomStand);
+    CliBikeFiles files;
+    CliGetBikeFiles(&files, bike);
+    int gridBikes[RIDING] = {};
+    gridBikes[RIDING - 1] = local->physicsBike;
     const int localIndex = gLocalRiderSlot - 1;
     const int stall = gRaceCli.entries[RaceFindEntry(&gRaceCli, local->raceNumber)].pitStall;
     int added = 0;
@@ -76,7 +107,13 @@ bool AddRiders(std::string* error)
         s.inUse = 1;
         s.standIndex = stand;
         s.raceNumber = 20 + i;
-        s.physicsBike = riding ? local->physicsBike : 0;
+        if (riding && EngBikeCreate(&s.physicsBike, CLIENT_WORLD, files.bikeFile, files.tyreFile, local->bikeId,
+                                    files.riderFile, gCliServerData.limitedTyreSets, 0, 1) != 0) {
+            *error = "a rider's bike was not created";
+            return false;
+        }
+        if (riding)
+            gridBikes[added] = s.physicsBike;
         s.bikePresent = 1;
         // As a joining rider's: from the preloaded parts, else from files.
         if (RdrCreateSlotVisual(&s.visual, bike, rider, helmet, style, 4) != 0)
@@ -97,6 +134,8 @@ bool AddRiders(std::string* error)
         c.slot = i + 1;
         ++added;
     }
+    if (!PlaceOnGrid(gridBikes, RIDING, error))
+        return false;
     for (int k = 0; k < 3; ++k)
         CliLogMessage("Bench", "a line of chat on the race screen", 0xffffff);
     gProfileSettings.flags2d = 1;
