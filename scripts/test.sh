@@ -8,36 +8,42 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh"
 "$top/scripts/format.sh"
-build="$top/build/test"
 # Paths relative to the tree and no working folder in the hash: a clone or
 # worktree elsewhere reuses what another one compiled.
 export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=1
 # The test programs compile against a precompiled test framework header.
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DMORVALE_SANITIZE=ON -DMORVALE_TESTS=ON -DMORVALE_BENCH=ON
-cmake --build "$build"
-jobs=$(nproc)
 # Replays, trainers and the network compare world states between builds: the
 # optimised build must reach the same stored world hash as the sanitized one.
 # Only the physics, bike, kart and car tests, the demo circuit they step on and
-# the UI kit are built there. That build needs no test's result, so it runs
-# beside the tests at idle priority: it takes the cores that the tests bound
-# by wall clock (the race weekends) leave free, and yields to every test.
+# the UI kit are built there. That build needs nothing of the sanitized one,
+# so it runs beside it and the tests at idle priority: it takes the cores that
+# the build's last links and the tests bound by wall clock (the race weekends)
+# leave free, and yields to everything else. It stays in this session (a new
+# one would be a scheduling group of its own and take an equal share), in a
+# process group of its own so that it can be stopped with the script.
 release="$top/build/release"
 release_log="$top/build/release-build.log"
+mkdir -p "$top/build"
 idle=(nice -n 19)
 if chrt --idle 0 true 2>/dev/null; then
   idle=(chrt --idle 0)
 fi
-setsid -w "${idle[@]}" bash -c '
+set -m
+"${idle[@]}" bash -c '
   cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DMORVALE_SANITIZE=OFF -DMORVALE_TESTS=ON -DMORVALE_BENCH=OFF &&
   cmake --build "$2" --target engine_physics_tests engine_bike_tests engine_vehicles_kart_tests \
-    engine_vehicles_car_tests trackgen_content uigen_content' _ "$top" "$release" >"$release_log" 2>&1 &
+    engine_vehicles_car_tests trackgen_content uigen_content' _ "$top" "$release" </dev/null >"$release_log" 2>&1 &
 release_pid=$!
+set +m
 # A failed test ends the script: the build beside it ends with it.
 trap 'kill -TERM -- -"$release_pid" 2>/dev/null || true' EXIT
+build="$top/build/test"
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DMORVALE_SANITIZE=ON -DMORVALE_TESTS=ON -DMORVALE_BENCH=ON
+cmake --build "$build"
+jobs=$(nproc)
 # Tests labelled "manual" (the logger's full-size ring) are run by hand.
 # The game tests record the dialogs, items and keys they reach; the UI kit
 # is then checked against that and against the names in game/.
