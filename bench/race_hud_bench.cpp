@@ -41,6 +41,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "bench/malloc_count.h"
@@ -67,6 +68,35 @@ bool PlaceOnGrid(const int* bikes, int count, std::string* error)
             *error = "a grid slot is off the track";
             return false;
         }
+    }
+    return true;
+}
+
+// First names for the tags, which show a rider's first name only.
+constexpr const char* kFirstNames[] = {"Ana",  "Ben",  "Cleo", "Dario", "Eva",  "Felix", "Greta",
+                                       "Hugo", "Ines", "Jon",  "Kira",  "Luca", "Mia",   "Noah"};
+
+// The session's classification in grid order, the parked riders after: a
+// client's copy lists every entry, and a rider missing from it has no
+// place for the tag to show.
+bool Classify(const int* gridBikes, std::string* error)
+{
+    RaceSession* session = RaceGetSession(&gRaceCli, gRaceCli.currentSession);
+    if (!session || !session->active) {
+        *error = "no active session to classify the riders in";
+        return false;
+    }
+    int place = 0;
+    for (int g = 0; g < RIDING; ++g)
+        for (int i = 0; i < CLI_SLOTS; ++i)
+            if (gRiderSlots[i].inUse && gRiderSlots[i].physicsBike == gridBikes[g])
+                session->classification[place++] = gRiderSlots[i].raceNumber;
+    for (int i = 0; i < CLI_SLOTS; ++i)
+        if (gRiderSlots[i].inUse && gRiderSlots[i].physicsBike == 0)
+            session->classification[place++] = gRiderSlots[i].raceNumber;
+    if (place != gRaceCli.entryCount) {
+        *error = "the classification does not hold every entry";
+        return false;
     }
     return true;
 }
@@ -126,7 +156,7 @@ bool AddRiders(std::string* error)
         e = RaceEntry{};
         e.raceNumber = s.raceNumber;
         e.pitStall = stall;
-        std::snprintf(e.name, sizeof e.name, "Rider %d", s.raceNumber);
+        std::snprintf(e.name, sizeof e.name, "%s Rider", kFirstNames[added % std::size(kFirstNames)]);
         ClientListEntry& c = gClientList[added];
         c = ClientListEntry{};
         c.inUse = 1;
@@ -135,6 +165,8 @@ bool AddRiders(std::string* error)
         ++added;
     }
     if (!PlaceOnGrid(gridBikes, RIDING, error))
+        return false;
+    if (!Classify(gridBikes, error))
         return false;
     for (int k = 0; k < 3; ++k)
         CliLogMessage("Bench", "a line of chat on the race screen", 0xffffff);
@@ -215,11 +247,12 @@ void Frames(benchmark::State& state, bool render)
         if (render)
             gGlProcs.glFinish();
     }
-    // Allocations a frame, averaged over the iterations.
-    state.counters["allocs"] =
-        benchmark::Counter(static_cast<double>(gAllocations - before), benchmark::Counter::kAvgIterations);
-    state.counters["own_allocs"] =
-        benchmark::Counter(static_cast<double>(gOwnAllocations - ownBefore), benchmark::Counter::kAvgIterations);
+    // Allocations a frame, averaged over the iterations. Both read before
+    // the counters' map takes its first entry, an allocation of our own.
+    const double allocs = static_cast<double>(gAllocations - before);
+    const double own = static_cast<double>(gOwnAllocations - ownBefore);
+    state.counters["allocs"] = benchmark::Counter(allocs, benchmark::Counter::kAvgIterations);
+    state.counters["own_allocs"] = benchmark::Counter(own, benchmark::Counter::kAvgIterations);
     gEngineCall = engine;
 }
 
