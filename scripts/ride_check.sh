@@ -10,6 +10,9 @@
 # in the run folder.
 #
 #   scripts/ride_check.sh [run folder] [minutes of riding at most]
+#
+# RIDE_CPUS names the cores the program runs on (taskset's list, 2-7 when
+# unset), so that a check beside other work can keep off its cores.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 run=${1:-/tmp/ride_check}
@@ -18,6 +21,11 @@ release="$top/build/release"
 command -v xdotool >/dev/null || { echo "xdotool is missing: scripts/setup.sh installs it"; exit 1; }
 [ -x "$release/app/morvale" ] && [ -f "$release/tools/keyrider/keyrider.dlo" ] ||
   { echo "build first: scripts/build.sh (and the tools_keyrider target)"; exit 1; }
+# The generated content too: without the models the program rides a black
+# world at many times the frame rate of the real one.
+for f in misc/misc.fnt tracks/morvalepark/sky.edf bikes/demo1000/demo1000.edf bikes/demo1000/engine_idle.wav; do
+  [ -f "$release/generated/$f" ] || { echo "no generated/$f: build the content targets (scripts/build.sh)"; exit 1; }
+done
 
 rm -rf "$run"
 mkdir -p "$run/game/plugins"
@@ -40,7 +48,7 @@ finish() {
 trap finish EXIT
 sleep 2
 
-(cd "$game" && exec taskset -c 2-7 ./morvale -log >"$run/stdout.txt" 2>&1) &
+(cd "$game" && exec taskset -c "${RIDE_CPUS:-2-7}" ./morvale -log >"$run/stdout.txt" 2>&1) &
 program=$!
 
 t0=$(date +%s.%N)
