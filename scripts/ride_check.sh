@@ -117,10 +117,12 @@ for _ in 1 2 3 4; do
   shot
 done
 end=$(( $(date +%s) + ride_minutes * 60 ))
-laps=0
+# Until a whole lap is timed: the lap out of the pit, and one that a reset
+# put back behind the line, end with no time.
+timed=0
 while [ "$(date +%s)" -lt "$end" ]; do
-  laps=$(grep -c "^lap" "$game/keyrider.log" 2>/dev/null || true)
-  [ "$laps" -ge 2 ] && break
+  timed=$(grep -cE "^lap [0-9]+: [1-9]" "$game/keyrider.log" 2>/dev/null || true)
+  [ "$timed" -ge 1 ] && break
   sleep 10
 done
 mark "end"
@@ -147,6 +149,6 @@ awk -v logfile="$log" '
   }' "$run/phases.txt"
 echo "Start to pit: the last 'start clicked' to 'pit' in $run/phases.txt"
 grep -E "start clicked|pit" "$run/phases.txt" | tail -2
-echo "keyrider: $(grep -c "^lap" "$game/keyrider.log" 2>/dev/null || echo 0) laps"
+echo "keyrider: $(grep -c "^lap" "$game/keyrider.log" 2>/dev/null || echo 0) laps, $timed timed"
 grep "^lap" "$game/keyrider.log" || true
 echo "pictures: $(ls "$game"/scrshots 2>/dev/null | wc -l) in $game/scrshots"
