@@ -27,9 +27,9 @@ constexpr float kPi = MTH_PI_F;
 constexpr float kG = 9.81f;
 constexpr float kStep = 1.0f;        // m between the line's points
 constexpr float kTopSpeed = 16.0f;   // m/s
-constexpr float kCornerLean = 20.0f; // degrees the speed plan allows in a bend
+constexpr float kCornerLean = 16.0f; // degrees the speed plan allows in a bend
 constexpr float kBraking = 2.5f;     // m/s/s the speed plan brakes at
-constexpr float kMaxLean = 30.0f;    // most the path asks for
+constexpr float kMaxLean = 28.0f;    // most the path asks for
 constexpr float kCloseTime = 3.5f;   // s to close an offset from the line
 constexpr float kHeadingTime = 1.2f; // s to take up a heading
 
@@ -42,13 +42,14 @@ constexpr float kHeadingTime = 1.2f; // s to take up a heading
 // this model, not against a share of full lean: a press that the slow way
 // back cannot undo leaves the bike far past what was asked.
 constexpr float kKeyRate = 9.3f;        // 1/s
-constexpr float kLeanAtFullKey = 48.0f; // deg, grip-limited lean at full input
+constexpr float kLeanAtFullKey = 55.0f; // deg at full input: above the grip's own 48, as the bike rides it
 constexpr float kHelpMix = 0.77f;       // the help's share of the asked lean
 constexpr float kHelpBackRate = 27.0f;  // deg/s towards upright
 constexpr float kHelpAwayRate = 180.0f; // deg/s at full input
 constexpr float kPressCost = 1.0f;      // deg of mean lean error a press must save
-constexpr float kHorizon = 0.8f;        // s the keys are chosen over
+constexpr float kHorizon = 1.5f;        // s the keys are chosen over
 constexpr float kLeanLag = 0.15f;       // s the bike's lean takes to follow its target
+constexpr float kFallLean = 35.0f;      // deg past which the bike falls rather than turns
 
 // Lost: this far off the line, or this far turned round, for this long.
 constexpr float kLostLateral = 40.0f; // m
@@ -445,37 +446,36 @@ void SetFrameKeys()
     // heat): held to the lean the bike settles at.
     s.target += (s.leanHad - s.target) * std::min(1.0f, dt / 0.5f);
 
-    // Each choice is played over the next frames as a single press now, or
-    // a single press a frame later, released after: at a few frames a
-    // second one press carries the bike's lean target most of the way it
-    // can go and the help takes it back only slowly, so what counts is
-    // where the target stands over the next second, not after one frame.
-    // A press is also made only for a clear gain: a frame that runs long
-    // (a screenshot, a stall) holds the key pressed with it all the while.
+    // Each choice, a single press now or none, is played over the next
+    // second and a half of frames. At a few frames a second one frame's
+    // press is a full input that throws the bike's lean target most of the
+    // way it can go and the help takes it back only slowly, so the keys work
+    // as pulses: what counts is the lean summed over the stretch (the turn
+    // it makes), with a smaller share for each frame's miss. (A press a
+    // frame later, tried beside them, missed as little in that sum and was
+    // put off frame after frame.) A press is also made only for a clear
+    // gain: a frame that runs long (a screenshot, a stall) holds the key
+    // pressed with it all the while.
     const float next = std::max(s.frameTime, 0.005f);
-    const int horizon = std::clamp(static_cast<int>(kHorizon / next), 2, 12);
+    const int horizon = std::clamp(static_cast<int>(kHorizon / next), 2, 16);
     int choice = 0;
     float best = 1e30f;
     for (int now : {0, 1, -1}) {
-        for (int later : {0, 1, -1}) {
-            if (now != 0 && later != 0)
-                continue;
-            float input = s.input, target = s.target, lean = s.leanHad, cost = 0;
-            for (int f = 0; f < horizon; f++) {
-                input = EaseInput(input, f == 0 ? now : f == 1 ? later : 0, next);
-                target = MoveTarget(target, input, lean, s.speed, next);
-                lean += (target - lean) * std::min(1.0f, next / kLeanLag);
-                // Far past the lean the path asks at most the bike falls
-                // over rather than follow its target.
-                cost += std::fabs(lean - s.leanWant) + 10.0f * std::max(0.0f, std::fabs(lean) - kMaxLean - 5.0f);
-            }
-            // A press a frame later costs as much as one now, or waiting would
-            // always look cheaper.
-            cost = cost / horizon + (now != 0 || later != 0 ? kPressCost : 0.0f);
-            if (cost < best) {
-                best = cost;
-                choice = now;
-            }
+        float input = s.input, target = s.target, lean = s.leanHad, sum = 0, miss = 0, danger = 0;
+        for (int f = 0; f < horizon; f++) {
+            input = EaseInput(input, f == 0 ? now : 0, next);
+            target = MoveTarget(target, input, lean, s.speed, next);
+            lean += (target - lean) * std::min(1.0f, next / kLeanLag);
+            sum += lean - s.leanWant;
+            miss += std::fabs(lean - s.leanWant);
+            // Far past the lean the path asks at most the bike falls over
+            // rather than follow its target.
+            danger += std::max(0.0f, std::fabs(lean) - kFallLean);
+        }
+        const float cost = (std::fabs(sum) + 0.5f * miss + 100.0f * danger) / horizon + (now != 0 ? kPressCost : 0.0f);
+        if (cost < best) {
+            best = cost;
+            choice = now;
         }
     }
     if (s.trace) {
