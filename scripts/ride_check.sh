@@ -10,6 +10,9 @@
 # in the run folder.
 #
 #   scripts/ride_check.sh [run folder] [minutes of riding at most]
+#
+# RIDE_CPUS names the cores the program runs on (taskset's list, 2-7 when
+# unset), so that a check beside other work can keep off its cores.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 run=${1:-/tmp/ride_check}
@@ -18,6 +21,11 @@ release="$top/build/release"
 command -v xdotool >/dev/null || { echo "xdotool is missing: scripts/setup.sh installs it"; exit 1; }
 [ -x "$release/app/morvale" ] && [ -f "$release/tools/keyrider/keyrider.dlo" ] ||
   { echo "build first: scripts/build.sh (and the tools_keyrider target)"; exit 1; }
+# The generated content too: without the models the program rides a black
+# world at many times the frame rate of the real one.
+for f in misc/misc.fnt tracks/morvalepark/sky.edf bikes/demo1000/demo1000.edf bikes/demo1000/engine_idle.wav; do
+  [ -f "$release/generated/$f" ] || { echo "no generated/$f: build the content targets (scripts/build.sh)"; exit 1; }
+done
 
 rm -rf "$run"
 mkdir -p "$run/game/plugins"
@@ -40,7 +48,7 @@ finish() {
 trap finish EXIT
 sleep 2
 
-(cd "$game" && exec taskset -c 2-7 ./morvale -log >"$run/stdout.txt" 2>&1) &
+(cd "$game" && exec taskset -c "${RIDE_CPUS:-2-7}" ./morvale -log >"$run/stdout.txt" 2>&1) &
 program=$!
 
 t0=$(date +%s.%N)
@@ -109,10 +117,12 @@ for _ in 1 2 3 4; do
   shot
 done
 end=$(( $(date +%s) + ride_minutes * 60 ))
-laps=0
+# Until a whole lap is timed: the lap out of the pit, and one that a reset
+# put back behind the line, end with no time.
+timed=0
 while [ "$(date +%s)" -lt "$end" ]; do
-  laps=$(grep -c "^lap" "$game/keyrider.log" 2>/dev/null || true)
-  [ "$laps" -ge 2 ] && break
+  timed=$(grep -cE "^lap [0-9]+: [1-9]" "$game/keyrider.log" 2>/dev/null || true)
+  [ "$timed" -ge 1 ] && break
   sleep 10
 done
 mark "end"
@@ -139,6 +149,6 @@ awk -v logfile="$log" '
   }' "$run/phases.txt"
 echo "Start to pit: the last 'start clicked' to 'pit' in $run/phases.txt"
 grep -E "start clicked|pit" "$run/phases.txt" | tail -2
-echo "keyrider: $(grep -c "^lap" "$game/keyrider.log" 2>/dev/null || echo 0) laps"
+echo "keyrider: $(grep -c "^lap" "$game/keyrider.log" 2>/dev/null || echo 0) laps, $timed timed"
 grep "^lap" "$game/keyrider.log" || true
 echo "pictures: $(ls "$game"/scrshots 2>/dev/null | wc -l) in $game/scrshots"

@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -23,13 +25,38 @@ namespace {
 
 constexpr float kPi = MTH_PI_F;
 constexpr float kG = 9.81f;
-constexpr float kStep = 1.0f; // m between the line's points
-// Slow enough that at ten frames a second a frame's full press of a lean
-// key throws the bike less far past the lean a bend needs.
-constexpr float kTopSpeed = 11.0f;   // m/s
-constexpr float kCornerLean = 15.0f; // degrees the speed plan allows in a bend
-constexpr float kBraking = 3.0f;     // m/s/s the speed plan brakes at
-constexpr float kLeanAtFullKey = 45.0f;
+constexpr float kStep = 1.0f;        // m between the line's points
+constexpr float kTopSpeed = 16.0f;   // m/s
+constexpr float kCornerLean = 16.0f; // degrees the speed plan allows in a bend
+constexpr float kBraking = 2.5f;     // m/s/s the speed plan brakes at
+constexpr float kMaxLean = 28.0f;    // most the path asks for
+constexpr float kCloseTime = 3.5f;   // s to close an offset from the line
+constexpr float kHeadingTime = 1.2f; // s to take up a heading
+
+// What the game does with the lean keys, as shipped: the lean control eases
+// towards a held key at 9.3 a second and back at the same rate; the bike's
+// lean target is the input times the lean its rear tyre's grip allows, and
+// the lean help carries the target towards a mix of that and the lean the
+// bike has, fast away from upright and slowly back. At a few frames a
+// second one frame's press is a full input, so the keys are chosen against
+// this model, not against a share of full lean: a press that the slow way
+// back cannot undo leaves the bike far past what was asked.
+constexpr float kKeyRate = 9.3f;        // 1/s
+constexpr float kLeanAtFullKey = 55.0f; // deg at full input: above the grip's own 48, as the bike rides it
+constexpr float kHelpMix = 0.77f;       // the help's share of the asked lean
+constexpr float kHelpBackRate = 27.0f;  // deg/s towards upright
+constexpr float kHelpAwayRate = 180.0f; // deg/s at full input
+constexpr float kPressCost = 1.0f;      // deg of mean lean error a press must save
+constexpr float kHorizon = 1.5f;        // s the keys are chosen over
+constexpr float kLeanLag = 0.15f;       // s the bike's lean takes to follow its target
+constexpr float kFallLean = 35.0f;      // deg past which the bike falls rather than turns
+
+// Lost: this far off the line, or this far turned round, for this long.
+constexpr float kLostLateral = 40.0f; // m
+constexpr float kLostHeading = 2.0f;  // rad
+constexpr float kLostFor = 2.0f;      // s
+constexpr float kResetHold = 4.5f;    // s; the game moves the bike after 3 s held
+constexpr float kStopped = 2.5f;      // m/s; the game's standstill for a reset is under 3
 
 struct Point {
     float x, z;
@@ -40,19 +67,27 @@ struct Point {
 
 struct {
     FILE* log;
+    FILE* trace; // a line a frame, when KEYRIDER_TRACE is set
     std::vector<Point> line;
     float length;
     int located;
     int along; // index of the nearest point
-    // What the last telemetry asked of the keys; Draw, once a frame, sets
-    // them: the game reads its keys once a frame, so a key held for part of
-    // a frame is the whole frame's.
-    float leanAsk;  // -1..1
-    float leanDebt; // what the frames' full presses owe the ask
-    int throttle, brake, reset, riding;
-    float lastTime;
-    float lastReport;
-    float crashedSince;
+    int riding;
+    // From the latest telemetry.
+    float leanWant, leanHad, speed;
+    int throttle, brake;
+    float lastTime, lastReport;
+    // Recovery: crashed or lost since, and the reset key's hold.
+    float crashedSince, lostSince, resetSince;
+    int resetting;
+    int joined; // has been on the line since the run or the reset began
+    float lastX, lastZ;
+    // Once a frame: the measured frame time and the model of the game's
+    // lean input and lean target under the keys chosen.
+    double lastDraw;
+    float frameTime;
+    float input, target;
+    int leanKey; // -1 left, 0 none, 1 right
     int keys[5]; // held: left, right, up, down, reset
     int laps;
 } s;
@@ -61,11 +96,14 @@ const SDL_Scancode kKeys[5] = {SDL_SCANCODE_LEFT, SDL_SCANCODE_RIGHT, SDL_SCANCO
                                SDL_SCANCODE_R};
 enum { LEFT, RIGHT, UP, DOWN, RESET };
 
-void Say(const char* format, double a = 0, double b = 0, double c = 0, double d = 0, double e = 0, double f = 0)
+__attribute__((format(printf, 1, 2))) void Say(const char* format, ...)
 {
     if (!s.log)
         return;
-    std::fprintf(s.log, format, a, b, c, d, e, f);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(s.log, format, args);
+    va_end(args);
     std::fputc('\n', s.log);
     std::fflush(s.log);
 }
@@ -214,7 +252,7 @@ void BuildLine(int count, const PluginTrackSegment* seg)
             s.line[i].speed = std::min(s.line[i].speed, std::sqrt(next * next + 2 * kBraking * kStep));
         }
     }
-    Say("line: %.0f segments, %.0f points, %.0f m, heading convention %.0f, arc sign %.0f", count, n, s.length, best,
+    Say("line: %d segments, %d points, %.0f m, heading convention %d, arc sign %.0f", count, n, s.length, best,
         turnSign);
 }
 
@@ -226,7 +264,9 @@ void Locate(float x, float z)
         return (p.x - x) * (p.x - x) + (p.z - z) * (p.z - z);
     };
     int best = s.along;
-    if (!s.located) {
+    // Searched round the lap at the start, after a reset and whenever the
+    // bike is far from where it was last found.
+    if (!s.located || dist(best) > 30.0f * 30.0f) {
         for (int i = 0; i < n; i++)
             if (dist(i) < dist(best))
                 best = i;
@@ -239,89 +279,216 @@ void Locate(float x, float z)
     s.along = best;
 }
 
+// The lean input after one frame of the key k over dt, as the game eases it.
+float EaseInput(float input, int k, float dt)
+{
+    const float step = kKeyRate * dt;
+    return k > input ? std::min(input + step, float(k)) : std::max(input - step, float(k));
+}
+
+// The lean target after one frame with the lean input i, the bike at lean.
+float MoveTarget(float target, float i, float lean, float speed, float dt)
+{
+    const float theta = i * kLeanAtFullKey * std::min(1.0f, speed / 6.0f);
+    const float goal = (1 - kHelpMix) * lean + kHelpMix * theta;
+    const float q = speed < 20 ? 1.0f : 1.0f - 2.0f * std::atan(0.015f * (speed - 20)) / kPi;
+    const float slow = kHelpBackRate * q;
+    const bool back = (target > 0 && goal < target && goal >= 0) || (target < 0 && goal > target && goal <= 0);
+    const float rate = back ? slow : std::max((kHelpAwayRate * q - slow) * (goal >= 0 ? i : std::fabs(i)) + slow, 0.0f);
+    const float step = rate * dt;
+    return goal > target ? std::min(target + step, goal) : std::max(target - step, goal);
+}
+
+void StartReset(float time)
+{
+    s.resetting = 1;
+    s.resetSince = time;
+    Say("t %.1f reset at %.0f m", time, s.along * kStep);
+}
+
+// Holds the reset key once the bike stands, until the game moves the bike
+// or refuses (then it is pressed afresh).
+void HoldReset(float time)
+{
+    s.throttle = 0;
+    s.brake = s.speed > 0.5f;
+    s.leanWant = 0;
+    if (!s.resetting)
+        return;
+    if (s.speed > kStopped)
+        s.resetSince = time;
+    if (time - s.resetSince > kResetHold + 1.0f)
+        s.resetSince = time;
+}
+
+int ResetKey(float time)
+{
+    return s.resetting && s.speed <= kStopped && time - s.resetSince <= kResetHold;
+}
+
 void Ride(const PluginRunTelemetry& t, float time)
 {
     s.riding = 1;
+    s.speed = t.speed;
+    // The lean the bike has, signed as the lean keys' input (right positive).
+    s.leanHad = -t.roll;
+    const float x = t.position[0], z = t.position[2];
+    const bool moved = (x - s.lastX) * (x - s.lastX) + (z - s.lastZ) * (z - s.lastZ) > 4.0f * 4.0f;
+    s.lastX = x;
+    s.lastZ = z;
+    if (s.resetting && moved && !t.crashed) {
+        Say("t %.1f placed at %.1f %.1f", time, x, z);
+        s.resetting = 0;
+        s.located = 0;
+        s.lostSince = s.crashedSince = 0;
+        s.joined = 0;
+    }
     if (t.crashed) {
         if (s.crashedSince == 0)
             s.crashedSince = time;
         // Back on the bike after a while, as a person would ask for it.
-        s.reset = time - s.crashedSince > 3.0f;
+        if (!s.resetting && time - s.crashedSince > 3.0f)
+            StartReset(time);
+        HoldReset(time);
         s.lastTime = time;
-        s.leanAsk = s.leanDebt = 0;
-        s.throttle = s.brake = 0;
         return;
     }
     s.crashedSince = 0;
-    s.reset = 0;
-    const float x = t.position[0], z = t.position[2];
+    if (s.resetting) {
+        HoldReset(time);
+        s.lastTime = time;
+        return;
+    }
     Locate(x, z);
     const Point& here = At(s.along);
     const float speed = t.speed;
     const float dx = std::sin(here.heading), dz = std::cos(here.heading);
     const float lateral = (x - here.x) * dz - (z - here.z) * dx;
-    const float heading = speed > 2.0f ? std::atan2(t.velocity[0], t.velocity[2]) : here.heading;
+    // Where the chassis points: its forward axis, the rotation's third column.
+    const float heading = std::atan2(t.orientation[2], t.orientation[8]);
     const float headingErr = Wrap(heading - here.heading);
 
-    // The bend ahead over the stretch the lean takes to build, and the
-    // corrections that bring the bike back onto the line. Far off the line
-    // (out of the pit lane) it closes in at a shallow angle rather than
-    // swinging across at once.
-    const int from = static_cast<int>(speed * 0.3f), to = static_cast<int>(speed * 0.9f) + 2;
-    float k = 0;
-    for (int i = from; i <= to; i++)
-        k += At(s.along + i).curvature;
-    k /= (to - from + 1);
-    const float L = 10.0f + 0.8f * speed;
-    const float want =
-        k - std::clamp(lateral, -3.0f, 3.0f) / (L * L) - std::sin(std::clamp(headingErr, -0.2f, 0.2f)) / L;
-    const float leanWant = std::clamp(std::atan(speed * speed * want / kG) * 180.0f / kPi, -30.0f, 30.0f);
-    // The key's share of full lean. No pull from the lean the bike has (its
-    // roll, positive leaning towards -x): at a few frames a second a frame's
-    // press swings the bike by tens of degrees, and a pull from that swing
-    // answers it a frame late, which rocks the bike over.
-    const float leanHad = -t.roll;
-    // Eased over half a second, so that one frame's swing does not turn
-    // the ask round.
-    const float dt = std::clamp(time - s.lastTime, 0.0f, 0.1f);
-    s.leanAsk += (std::clamp(leanWant / kLeanAtFullKey, -1.0f, 1.0f) - s.leanAsk) * std::min(1.0f, dt / 0.5f);
+    // The turn the line makes where the lean asked now will have built,
+    // and a correction that brings the bike onto it as a damped swing of
+    // about ten seconds: the heading is steered towards one that closes
+    // the offset in a few seconds, at a shallow angle from far off (out of
+    // the pit lane). Quicker swings rock the bike: its lean answers the
+    // keys about half a second late.
+    const float v = std::max(speed, 3.0f);
+    const int lead = static_cast<int>(0.6f * speed / kStep);
+    float bend = 0;
+    for (int i = lead; i <= lead + 4; i++)
+        bend += At(s.along + i).curvature / 5;
+    const float headingWant = -std::clamp(lateral / (v * kCloseTime), -0.35f, 0.35f);
+    const float turn = bend - (headingErr - headingWant) / (v * kHeadingTime);
+    s.leanWant = std::clamp(std::atan(speed * speed * turn / kG) * 180.0f / kPi, -kMaxLean, kMaxLean);
+
+    // Lost: far off the line or turned round for a while; the check wants
+    // a lap, and the game's reset puts the bike back beside the last gate.
+    // Not on the way out of the pit, where the stall may stand far off the
+    // line and turned across it (and a reset is back to the stall).
+    if (std::fabs(lateral) < 8.0f && std::fabs(headingErr) < 0.5f)
+        s.joined = 1;
+    const bool lost = s.joined && (std::fabs(lateral) > kLostLateral || std::fabs(headingErr) > kLostHeading);
+    if (!lost)
+        s.lostSince = 0;
+    else if (s.lostSince == 0)
+        s.lostSince = time;
+    else if (time - s.lostSince > kLostFor) {
+        StartReset(time);
+        HoldReset(time);
+        return;
+    }
 
     // Speed: the plan a little ahead, held with the throttle and the brake.
     float plan = std::min(At(s.along + static_cast<int>(speed * 0.5f)).speed, here.speed + 2.0f);
-    if (std::fabs(lateral) > 6.0f)
-        plan = std::min(plan, 10.0f);
-    const float leaned = std::max(std::fabs(leanWant), std::fabs(leanHad));
-    s.throttle = speed < plan - 0.5f && leaned < 30.0f;
-    s.brake = speed > plan + 1.5f;
-    s.lastTime = time;
+    if (std::fabs(lateral) > 6.0f || std::fabs(headingErr) > 0.5f)
+        plan = std::min(plan, 8.0f);
+    const float leaned = std::fabs(s.leanHad);
+    s.throttle = speed < plan - 0.5f && leaned < 35.0f;
+    s.brake = speed > plan + 1.0f && (leaned < 25.0f || speed > plan + 3.0f);
 
     if (time - s.lastReport >= 1.0f || time < s.lastReport) {
         s.lastReport = time;
-        Say("t %.1f along %.0f m speed %.1f lateral %.1f lean %.1f/%.1f", time, s.along * kStep, speed, lateral,
-            leanHad, leanWant);
+        Say("t %.1f along %.0f m speed %.1f lateral %.1f heading %.2f lean %.1f/%.1f", time, s.along * kStep, speed,
+            lateral, headingErr, s.leanHad, s.leanWant);
+        Say("  frame %.0f ms input %.2f target %.1f lean read %.1f", s.frameTime * 1000, s.input, s.target,
+            t.chassisAngle2);
     }
+    s.lastTime = time;
 }
 
-// One frame's keys. The lean key is all or nothing for the frame: held so
-// that over the frames the presses add up to the lean asked for.
+double Seconds()
+{
+    return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+// One frame's keys. The key pushed now is read at the next frame's start
+// and held for that frame: the model is moved over the frame just gone by
+// the key chosen before it, then each choice is tried over the next frame
+// (and the one after, released) against the lean the path asks for.
 void SetFrameKeys()
 {
+    const double now = Seconds();
+    const float dt = s.lastDraw > 0 ? static_cast<float>(std::clamp(now - s.lastDraw, 0.0, 0.5)) : 0.0f;
+    s.lastDraw = now;
+    if (dt > 0)
+        s.frameTime = s.frameTime > 0 ? s.frameTime + (dt - s.frameTime) * 0.2f : dt;
     if (!s.riding) {
         ReleaseAll();
+        s.input = s.target = 0;
+        s.leanKey = 0;
         return;
     }
-    s.leanDebt += s.leanAsk;
-    int dir = 0;
-    if (s.leanDebt >= 0.5f)
-        dir = 1;
-    else if (s.leanDebt <= -0.5f)
-        dir = -1;
-    s.leanDebt = std::clamp(s.leanDebt - dir, -1.0f, 1.0f);
-    SetKey(RIGHT, dir > 0);
-    SetKey(LEFT, dir < 0);
+    s.input = EaseInput(s.input, s.leanKey, dt);
+    s.target = MoveTarget(s.target, s.input, s.leanHad, s.speed, dt);
+    // The model's parameters are guesses (the grip changes with load and
+    // heat): held to the lean the bike settles at.
+    s.target += (s.leanHad - s.target) * std::min(1.0f, dt / 0.5f);
+
+    // Each choice, a single press now or none, is played over the next
+    // second and a half of frames. At a few frames a second one frame's
+    // press is a full input that throws the bike's lean target most of the
+    // way it can go and the help takes it back only slowly, so the keys work
+    // as pulses: what counts is the lean summed over the stretch (the turn
+    // it makes), with a smaller share for each frame's miss. (A press a
+    // frame later, tried beside them, missed as little in that sum and was
+    // put off frame after frame.) A press is also made only for a clear
+    // gain: a frame that runs long (a screenshot, a stall) holds the key
+    // pressed with it all the while.
+    const float next = std::max(s.frameTime, 0.005f);
+    const int horizon = std::clamp(static_cast<int>(kHorizon / next), 2, 16);
+    int choice = 0;
+    float best = 1e30f;
+    for (int now : {0, 1, -1}) {
+        float input = s.input, target = s.target, lean = s.leanHad, sum = 0, miss = 0, danger = 0;
+        for (int f = 0; f < horizon; f++) {
+            input = EaseInput(input, f == 0 ? now : 0, next);
+            target = MoveTarget(target, input, lean, s.speed, next);
+            lean += (target - lean) * std::min(1.0f, next / kLeanLag);
+            sum += lean - s.leanWant;
+            miss += std::fabs(lean - s.leanWant);
+            // Far past the lean the path asks at most the bike falls over
+            // rather than follow its target.
+            danger += std::max(0.0f, std::fabs(lean) - kFallLean);
+        }
+        const float cost = (std::fabs(sum) + 0.5f * miss + 100.0f * danger) / horizon + (now != 0 ? kPressCost : 0.0f);
+        if (cost < best) {
+            best = cost;
+            choice = now;
+        }
+    }
+    if (s.trace) {
+        std::fprintf(s.trace, "%.3f %.1f %.1f %.2f %.1f %d %.1f %.1f\n", s.lastTime, s.leanHad, s.leanWant, s.input,
+                     s.target, choice, s.speed, dt * 1000);
+        std::fflush(s.trace);
+    }
+    s.leanKey = choice;
+    SetKey(RIGHT, choice > 0);
+    SetKey(LEFT, choice < 0);
     SetKey(UP, s.throttle);
     SetKey(DOWN, s.brake);
-    SetKey(RESET, s.reset);
+    SetKey(RESET, ResetKey(s.lastTime));
 }
 
 } // namespace
@@ -346,6 +513,11 @@ PLUGIN_EXPORT int Startup(const char* userDataFolder)
     char path[1024];
     std::snprintf(path, sizeof path, "%s/keyrider.log", userDataFolder && userDataFolder[0] ? userDataFolder : ".");
     s.log = std::fopen(path, "w");
+    if (std::getenv("KEYRIDER_TRACE")) {
+        std::snprintf(path, sizeof path, "%s/keyrider_trace.txt",
+                      userDataFolder && userDataFolder[0] ? userDataFolder : ".");
+        s.trace = std::fopen(path, "w");
+    }
     return PLUGIN_RATE_100HZ;
 }
 
@@ -353,7 +525,9 @@ PLUGIN_EXPORT void Shutdown()
 {
     if (s.log)
         std::fclose(s.log);
-    s.log = nullptr;
+    if (s.trace)
+        std::fclose(s.trace);
+    s.log = s.trace = nullptr;
 }
 
 PLUGIN_EXPORT void TrackCenterline(int count, void* segments, void*)
@@ -365,8 +539,12 @@ PLUGIN_EXPORT void TrackCenterline(int count, void* segments, void*)
 PLUGIN_EXPORT void RunStart()
 {
     s.located = 0;
-    s.leanAsk = s.leanDebt = 0;
-    s.lastTime = 0;
+    s.input = s.target = 0;
+    s.leanKey = 0;
+    s.lastTime = s.lastReport = 0;
+    s.crashedSince = s.lostSince = 0;
+    s.resetting = 0;
+    s.joined = 0;
 }
 
 PLUGIN_EXPORT void RunStop()
@@ -405,9 +583,9 @@ PLUGIN_EXPORT void RunLap(void* data, int size)
     PluginRunLap lap;
     std::memcpy(&lap, data, sizeof lap);
     s.laps++;
-    Say("lap %.0f: %.0f ms", lap.lap, lap.lapTime);
+    Say("lap %d: %d ms", lap.lap, lap.lapTime);
     if (lap.invalid)
-        Say("(lap %.0f invalid)", lap.lap);
+        Say("(lap %d invalid)", lap.lap);
 }
 
 PLUGIN_EXPORT void RunTelemetry(void* data, int size, float time, float)
