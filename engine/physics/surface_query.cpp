@@ -331,6 +331,31 @@ int ProjectWithin(const CentreLine* line, int segment, float x, float z, float b
     return 0;
 }
 
+// Whether (x, z) lies so far from segment k of line that the segment would
+// refuse it by the lateral bound: every point of a segment (straight or arc)
+// lies within its length of its start, the origin of its frame, and a point
+// the segment takes lies |lateral| from one of them, measured in its frame.
+// The slack is far above the rounding of a frame that turns without
+// stretching; another frame is never passed over, nor are the end segments
+// of an open line, which take points beyond their ends.
+bool FarFromSegment(const CentreLine* line, int k, float x, float z, float bound)
+{
+    if (line->open && (k == 0 || k == line->segmentCount - 1))
+        return false;
+    const CentreSegment& seg = line->segments[k];
+    const float* m = seg.startFrame.m;
+    const double a = static_cast<double>(m[0]) * m[0] + static_cast<double>(m[1]) * m[1];
+    const double b = static_cast<double>(m[3]) * m[3] + static_cast<double>(m[4]) * m[4];
+    const double c = static_cast<double>(m[0]) * m[3] + static_cast<double>(m[1]) * m[4];
+    if (!(std::fabs(a - 1.0) < 1e-3 && std::fabs(b - 1.0) < 1e-3 && std::fabs(c) < 1e-3))
+        return false;
+    const double sx = m[2], sz = m[5];
+    const double length = std::fabs(static_cast<double>(seg.length));
+    const double reach = 1.01 * (bound + length) + 0.05 + 1e-4 * (std::fabs(sx) + std::fabs(sz));
+    const double dx = x - sx, dz = z - sz;
+    return dx * dx + dz * dz > reach * reach; // not a number: not passed over
+}
+
 } // namespace
 
 int SrfSegmentProject(const CentreLine* line, int segment, float x, float z, float* distance, float* lateral,
@@ -398,7 +423,7 @@ int SrfLocate(TrackSurface* s, float x, float z, int useHeight, float y, int fla
             // so far cannot win: the costs add up from non-negative terms.
             float cost, d, side;
             const float bound = found && bestCost < hintBound ? bestCost : hintBound;
-            if (!costOn(i, k, bound, &cost, &d, &side))
+            if (FarFromSegment(line, k, x, z, bound) || !costOn(i, k, bound, &cost, &d, &side))
                 continue;
             if (!found || cost <= bestCost) {
                 found = true;
@@ -533,6 +558,33 @@ int SrfQueryRadius(TrackSurface* s, float x, float z, float y, int flags, Surfac
     return 0;
 }
 
+namespace {
+
+// The bumps of material number m (1-based) at (x, z), from the memo when the
+// same point was asked of the same material lately.
+float MemoBump(TrackSurface* s, int m, float x, float z)
+{
+    const SurfaceMaterial* material = &s->materials[m - 1];
+    float bump;
+    if (!s->walkCache) {
+        SrfNoiseOctaves(&bump, material, x, z);
+        return bump;
+    }
+    uint32_t bx, bz;
+    std::memcpy(&bx, &x, sizeof(bx));
+    std::memcpy(&bz, &z, sizeof(bz));
+    static_assert((SRF_BUMP_MEMO & (SRF_BUMP_MEMO - 1)) == 0, "the memo's index is a mask");
+    const uint32_t h = (bx * 0x9e3779b1u) ^ (bz * 0x85ebca77u) ^ static_cast<uint32_t>(m);
+    SurfaceBumpMemo& e = s->walkCache->bumps[(h ^ (h >> 16)) & (SRF_BUMP_MEMO - 1)];
+    if (e.material == m && e.xBits == bx && e.zBits == bz)
+        return e.bump;
+    SrfNoiseOctaves(&bump, material, x, z);
+    e = SurfaceBumpMemo{m, bx, bz, bump};
+    return bump;
+}
+
+} // namespace
+
 void SrfQueryRadiusMany(TrackSurface* s, const Vec3* points, int n, SurfaceContact* const* contacts, int* found)
 {
     constexpr int kChunk = 16;
@@ -561,11 +613,8 @@ void SrfQueryRadiusMany(TrackSurface* s, const Vec3* points, int n, SurfaceConta
             c.fromGrid = 0;
             c.groove = c.marbles = c.wetness = 0;
             c.direction[0] = c.direction[1] = c.direction[2] = 0;
-            if (c.cls >= 0 && c.cls < SRF_CLASS_COUNT && s->classBinding[c.cls] > 0) {
-                float bump;
-                SrfNoiseOctaves(&bump, &s->materials[s->classBinding[c.cls] - 1], p[i].x, p[i].z);
-                c.height += bump;
-            }
+            if (c.cls >= 0 && c.cls < SRF_CLASS_COUNT && s->classBinding[c.cls] > 0)
+                c.height += MemoBump(s, s->classBinding[c.cls], p[i].x, p[i].z);
         }
     }
 }

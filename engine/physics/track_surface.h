@@ -232,6 +232,16 @@ struct SurfaceCacheOwner {
     int32_t asked[2];
     float bounds[2][4];
 };
+// Mesh ground's bumps lately worked out for the wheels' probes, found by the
+// exact bits of their point and the material's number: a wheel standing still
+// asks the same points step after step, and the noise is a pure function of
+// them.
+constexpr int SRF_BUMP_MEMO = 128;
+struct SurfaceBumpMemo {
+    int32_t material; // 1-based; 0 an empty entry
+    uint32_t xBits, zBits;
+    float bump;
+};
 struct SurfaceWalkCache {
     int32_t next;  // slot refilled next
     int32_t owner; // key of the querier asking now; 0 the shared slots
@@ -243,6 +253,7 @@ struct SurfaceWalkCache {
     float misses[SRF_CACHE_MISSES][2];
     SurfaceCacheSlot slots[SRF_CACHE_SLOTS];
     SurfaceCacheScan scan[SRF_CACHE_SCAN_NODES];
+    SurfaceBumpMemo bumps[SRF_BUMP_MEMO];
 };
 
 struct TrackSurface {

@@ -10,22 +10,24 @@
 
 namespace {
 
-// The transcendental functions run in double and narrow back to float.
+// The transcendental functions run in double and narrow back to float. Many
+// of a tyre's coefficients are zero, and so are the slips of a tyre at rest:
+// a zero argument (of either sign) gives its exact answer without the call.
 float Exp(float x)
 {
-    return static_cast<float>(std::exp(static_cast<double>(x)));
+    return x == 0.0f ? 1.0f : static_cast<float>(std::exp(static_cast<double>(x)));
 }
 float Sin(float x)
 {
-    return static_cast<float>(std::sin(static_cast<double>(x)));
+    return x == 0.0f ? x : static_cast<float>(std::sin(static_cast<double>(x)));
 }
 float Cos(float x)
 {
-    return static_cast<float>(std::cos(static_cast<double>(x)));
+    return x == 0.0f ? 1.0f : static_cast<float>(std::cos(static_cast<double>(x)));
 }
 float Atan(float x)
 {
-    return static_cast<float>(std::atan(static_cast<double>(x)));
+    return x == 0.0f ? x : static_cast<float>(std::atan(static_cast<double>(x)));
 }
 float Sqrt(float x)
 {

@@ -1127,6 +1127,50 @@ TEST(SurfaceQueryRadiusMany, EachProbeGetsItsOwnAnswer)
     EXPECT_GT(missed, 100);
 }
 
+// A wheel asks the same points step after step and their bumps are kept:
+// the same point over a road and under a bridge deck of another material, or
+// a moved point, never gets another's bumps.
+TEST(SurfaceQueryRadiusMany, RepeatedPointsKeepTheirOwnMaterialsBumps)
+{
+    ScopedSurface s;
+    SurfaceBuilder f;
+    f.Material("asphalt", {0.01f, 1.3f, 0.004f, 0.27f}, {1});
+    f.Material("concrete", {0.02f, 0.7f, 0.003f, 0.19f}, {3});
+    f.Quad(-50, -50, 50, 50, 0, 1); // road
+    f.Quad(-10, -3, 10, 3, 5, 3);   // bridge deck
+    f.BuildMesh(&s.s);
+    s.s.walkCache = static_cast<SurfaceWalkCache*>(MemAlloc(static_cast<int>(sizeof(SurfaceWalkCache))));
+    ASSERT_NE(s.s.walkCache, nullptr);
+    std::memset(s.s.walkCache, 0, sizeof(SurfaceWalkCache));
+    Vec3 points[16];
+    for (int step = 0; step < 6; step++) {
+        // Steps 0, 1 and 2 ask the same points; from step 3 on every other
+        // probe moves by the least step a float takes.
+        for (int i = 0; i < 16; i++) {
+            const float x = 0.37f * static_cast<float>(i % 4) - 0.5f, z = 0.29f * static_cast<float>(i / 4 % 2) - 0.4f;
+            const bool moved = step >= 3 && (i + step) % 2 == 0;
+            points[i] = {moved ? std::nextafter(x, 1.0f) : x, i < 8 ? 0.2f : 5.2f, z};
+        }
+        SurfaceContact got[16];
+        SurfaceContact* out[16];
+        int found[16];
+        for (int i = 0; i < 16; i++) {
+            got[i] = Untouched();
+            out[i] = &got[i];
+        }
+        SrfCacheSetOwner(&s.s, 3);
+        SrfQueryRadiusMany(&s.s, points, 16, out, found);
+        for (int i = 0; i < 16; i++) {
+            ASSERT_EQ(found[i], 1) << step << " probe " << i;
+            EXPECT_EQ(got[i].cls, i < 8 ? 1 : 3);
+            SurfaceContact want = Untouched();
+            ASSERT_EQ(SrfQueryRadius(&s.s, points[i].x, points[i].z, points[i].y, 1, &want), 0);
+            EXPECT_TRUE(SameBytes(got[i], want)) << step << " probe " << i;
+        }
+    }
+    SrfCacheSetOwner(&s.s, 0);
+}
+
 // A box holding more triangles than a slot keeps is answered by the walk,
 // with the same hits.
 TEST(SurfaceMeshCache, CrowdedGroundFallsBackToTheWalk)
