@@ -167,6 +167,7 @@ int NetServerOpen(const ServerSettings* s, NetServerCallback callback)
     gSrv.option = s->ratingClass;
     StrCopy(gSrv.motd, sizeof(gSrv.motd), s->motd);
     gSrv.time = gSrv.tickCount = gSrv.remainder = gSrv.correction = 0;
+    gSrv.sweepDue = 1;
     memset(&gSrv.joinBrake, 0, sizeof(gSrv.joinBrake)); // its times are of the old clock
     gSrv.entityUsable = 0;
     gSrv.parentInfoLength = 0;
@@ -240,6 +241,7 @@ int NetServerInitLocal(const ServerSettings* s, NetServerCallback callback)
     gSrv.startBlobLength = gSrv.sessionBlobLength;
     gSrv.option = s->ratingClass;
     gSrv.time = gSrv.tickCount = gSrv.remainder = gSrv.correction = 0;
+    gSrv.sweepDue = 1;
     memset(gSrv.peers, 0, sizeof(gSrv.peers));
     gSrv.callback = callback;
     MstBindLinks(udp);

@@ -50,6 +50,10 @@ struct ServerRecord {
     int32_t remainder;
     int32_t stepsThisTick;
     int32_t correction;
+    // The server time of the receive's last sweep of the peers, and a sweep
+    // owed whatever the time (a server just started).
+    int32_t sweptTime;
+    int32_t sweepDue;
     char name[NET_SERVER_NAME_SIZE];
     int32_t passwordFlag;
     char password[NET_PASSWORD_SIZE];

@@ -223,33 +223,52 @@ void SendServerPings()
     }
 }
 
-void DrainSocket(int socket)
+// The datagrams taken.
+int DrainSocket(int socket)
 {
     uint8_t buf[NET_MAX_DATAGRAM];
-    for (int guard = 0; guard < 4096; ++guard) {
+    int guard = 0;
+    for (; guard < 4096; ++guard) {
         const int n = SockRecvDelayed(socket, buf, sizeof(buf));
         if (n <= 0)
             break;
         NetLogPacket(NET_CHANNEL_SERVER, NET_DIR_RECEIVED, socket, buf, n, 0, gSrv.state);
         NetServerHandleMaster(socket, buf, n);
-        if (gSrv.state != NET_SERVER_RUNNING)
-            break;
+        if (gSrv.state != NET_SERVER_RUNNING || !SockRecvDelayedPending(socket))
+            return guard + 1;
     }
+    return guard;
 }
+
+void SweepPeers();
 
 int Receive()
 {
     if (gSrv.state != NET_SERVER_RUNNING)
         return 1;
-    NetAdminReceive();
+    const int adminOpen = NetAdminReceive() == 0;
     if (gSrv.state != NET_SERVER_RUNNING)
         return 1; // a console command stopped the server
-    if (gSrv.loopSocket >= 0)
-        DrainSocket(gSrv.loopSocket);
-    DrainSocket(gSrv.udpSocket);
+    int taken = gSrv.loopSocket >= 0 ? DrainSocket(gSrv.loopSocket) : 0;
+    taken += DrainSocket(gSrv.udpSocket);
     UpstreamReceive();
     if (gSrv.state != NET_SERVER_RUNNING)
         return 1; // the hub's refusal stopped the server
+    // Most passes of the main loop fall between two steps. One that took no
+    // datagram finds every peer as the last sweep left it, at the same server
+    // time: nothing to acknowledge, deliver, time out or ask. An open admin
+    // link or hub channel may have changed them: those passes sweep.
+    if (taken > 0 || gSrv.sweepDue || gSrv.time != gSrv.sweptTime || adminOpen || UpstreamActive()) {
+        gSrv.sweepDue = 0;
+        gSrv.sweptTime = gSrv.time;
+        SweepPeers();
+    }
+    LiveReceive();
+    return 0;
+}
+
+void SweepPeers()
+{
     uint8_t msg[NET_CHANNEL_MAX_MESSAGE];
     for (int i = 0; i < gSrv.maxClients; ++i) {
         NetPeer* p = &gSrv.peers[i];
@@ -270,8 +289,6 @@ int Receive()
     SendChecks();
     CheckPing();
     NetServerClosePoll();
-    LiveReceive();
-    return 0;
 }
 
 int NetworkStep()

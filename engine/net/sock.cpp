@@ -497,6 +497,15 @@ int SockSend(int handle, const void* data, int length)
     return length;
 }
 
+int SockRecvPending(int handle)
+{
+    const SockEntry* e = Lookup(handle);
+    if (!e || e->kind == SOCK_KIND_LOOPBACK)
+        return 1;
+    const RecvBatch* b = &e->in;
+    return b->next < b->count || b->count == b->room ? 1 : 0;
+}
+
 int SockRecv(int handle, void* buffer, int capacity)
 {
     SockEntry* e = Lookup(handle);

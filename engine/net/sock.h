@@ -82,6 +82,11 @@ int SockSend(int handle, const void* data, int length);
 // over. The length, 0 when the lag simulation dropped it, -1 when nothing
 // waits or on error.
 int SockRecv(int handle, void* buffer, int capacity);
+// 0 when the socket's last batch came back short and is handed out: the
+// socket was empty then, and a receive now would only ask the system again
+// to hear so. 1 otherwise (also for a loopback socket or a bad handle). A
+// loop taking what waits stops on it and saves one system call a pass.
+int SockRecvPending(int handle);
 
 // From SockHoldSends on, the socket's sends are checked, enciphered and
 // addressed as usual, and SockSend answers with their length, but they wait

@@ -155,6 +155,11 @@ void SockFlushDelayed(int elapsedMs)
     }
 }
 
+int SockRecvDelayedPending(int handle)
+{
+    return sSim.enabled ? 1 : SockRecvPending(handle);
+}
+
 int SockRecvDelayed(int handle, void* buffer, int capacity)
 {
     if (!sSim.enabled)

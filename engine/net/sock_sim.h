@@ -14,6 +14,8 @@ int SockSendDelayed(int handle, const void* data, int length);
 // one datagram from the socket into the queue and hands back the first one of
 // this socket that is due: its length, or 0 when none is.
 int SockRecvDelayed(int handle, void* buffer, int capacity);
+// SockRecvPending through the simulation: on, always 1.
+int SockRecvDelayedPending(int handle);
 // Advances the simulation clock and sends every queued datagram that is due.
 void SockFlushDelayed(int elapsedMs);
 // Latency 0 and loss 0 switch the simulation off; anything else on, with

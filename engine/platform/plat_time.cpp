@@ -2,21 +2,32 @@
 // keeps its timers at a fine resolution, so there is no resolution to raise.
 #include "engine/platform/plat_time.h"
 
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 
 static struct {
     PlatClockHook clock;
     PlatSleepHook sleep;
+    // The whole count behind the last 32-bit reading, so that a due time in
+    // 32 bits finds its place on the system clock without reading it again.
+    // Any thread may read the clock.
+    std::atomic<uint64_t> lastMs;
 } sTime;
+
+static uint64_t SystemMilliseconds()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec / 1000000);
+}
 
 uint32_t PlatGetMilliseconds()
 {
     if (sTime.clock)
         return sTime.clock();
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    const uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec / 1000000);
+    const uint64_t ms = SystemMilliseconds();
+    sTime.lastMs.store(ms, std::memory_order_relaxed);
     return static_cast<uint32_t>(ms);
 }
 
@@ -46,6 +57,26 @@ void PlatSleep(int ms)
     timespec left;
     while (nanosleep(&want, &left) != 0 && errno == EINTR)
         want = left;
+}
+
+void PlatSleepUntil(uint32_t dueMs)
+{
+    if (sTime.clock || sTime.sleep) {
+        PlatSleep(static_cast<int32_t>(dueMs - PlatGetMilliseconds()));
+        return;
+    }
+    uint64_t last = sTime.lastMs.load(std::memory_order_relaxed);
+    if (last == 0)
+        last = SystemMilliseconds();
+    // Due times lie within some 24 days either side of the last reading.
+    const int64_t ahead = static_cast<int32_t>(dueMs - static_cast<uint32_t>(last));
+    const int64_t due = static_cast<int64_t>(last) + ahead;
+    if (due <= 0)
+        return;
+    const timespec at{static_cast<time_t>(due / 1000), static_cast<long>(due % 1000) * 1000000L};
+    // A due time already past returns at once.
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+    }
 }
 
 int64_t PlatGetCalendarTime()

@@ -17,6 +17,10 @@ uint64_t PlatGetThreadCpuMicroseconds();
 
 // Gives up the processor for about ms milliseconds; nothing for ms <= 0.
 void PlatSleep(int ms);
+// Gives up the processor until PlatGetMilliseconds reaches dueMs (within
+// 24 days of the last reading); at once when it already has. Costs no clock
+// reading of its own: a paced loop reads the clock once a pass.
+void PlatSleepUntil(uint32_t dueMs);
 
 // Seconds since 1970 UTC.
 int64_t PlatGetCalendarTime();

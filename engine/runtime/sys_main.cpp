@@ -530,6 +530,11 @@ int SysLoopStep(int* lastTickMs)
     if (SysPumpMessages())
         return 1;
     const int target = SysPaceTargetMs();
+    // A pass reads the clock once: it sleeps to its due time on the system
+    // clock, which needs no reading, and then measures. The loop below only
+    // turns again for a pass that was woken early.
+    if (target > 1)
+        PlatSleepUntil(sSys.timerStart + static_cast<uint32_t>(*lastTickMs) + static_cast<uint32_t>(target));
     int now;
     int elapsed;
     for (;;) {

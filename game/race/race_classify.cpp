@@ -11,20 +11,47 @@ namespace {
 // each place i the number now there is compared with each later one in turn
 // and exchanged when the later one ranks first. Ties and tie-breaks depend on
 // this very sequence of exchanges.
+template <typename RanksFirst> void ExchangeItems(int* items, int n, RanksFirst ranksFirst)
+{
+    for (int i = 0; i + 1 < n; i++) {
+        for (int j = i + 1; j < n; j++) {
+            if (ranksFirst(items[j], items[i])) {
+                const int t = items[i];
+                items[i] = items[j];
+                items[j] = t;
+            }
+        }
+    }
+}
+
 template <typename RanksFirst> void ExchangeSort(int* order, const RaceEvent* event, RanksFirst ranksFirst)
 {
     const int n = event->entryCount;
     for (int i = 0; i < n; i++)
         order[i] = event->entries[i].raceNumber;
-    for (int i = 0; i + 1 < n; i++) {
-        for (int j = i + 1; j < n; j++) {
-            if (ranksFirst(order[j], order[i])) {
-                const int t = order[i];
-                order[i] = order[j];
-                order[j] = t;
-            }
-        }
+    ExchangeItems(order, n, ranksFirst);
+}
+
+// The same sort by a value each entry's number gives, taken once per entry
+// rather than at each of the n^2/2 comparisons (a server sorts its fifty
+// riders several times over whenever one ends a lap). The numbers move
+// through their entries' places; ranksFirst(valueB, valueA, numberB,
+// numberA) decides as the sort above.
+template <typename Value, typename ValueOf, typename RanksFirst>
+void ExchangeSortBy(int* order, const RaceEvent* event, ValueOf valueOf, RanksFirst ranksFirst)
+{
+    const int n = event->entryCount < RACE_MAX_ENTRIES ? event->entryCount : RACE_MAX_ENTRIES;
+    Value values[RACE_MAX_ENTRIES];
+    int places[RACE_MAX_ENTRIES];
+    for (int i = 0; i < n; i++) {
+        values[i] = valueOf(event->entries[i].raceNumber);
+        places[i] = i;
     }
+    ExchangeItems(places, n, [&](int b, int a) {
+        return ranksFirst(values[b], values[a], event->entries[b].raceNumber, event->entries[a].raceNumber);
+    });
+    for (int i = 0; i < n; i++)
+        order[i] = event->entries[places[i]].raceNumber;
 }
 
 float ClockSeconds(const RaceSession* s)
@@ -212,15 +239,15 @@ void RaceClassifyRace(RaceEvent* event, int sessionType)
 
 void RaceSortByBestLap(int* order, RaceEvent* event, RaceSession* session)
 {
-    ExchangeSort(order, event, [&](int b, int a) {
-        const LapRecord* la = BestOf(&session->timing[RaceFindEntry(event, a)]);
-        const LapRecord* lb = BestOf(&session->timing[RaceFindEntry(event, b)]);
-        if (!la && !lb)
-            return b < a;
-        if (!la || !lb)
-            return lb != nullptr;
-        return RaceCompareLaps(la, lb) > 0;
-    });
+    ExchangeSortBy<const LapRecord*>(
+        order, event, [&](int number) { return BestOf(&session->timing[RaceFindEntry(event, number)]); },
+        [](const LapRecord* lb, const LapRecord* la, int b, int a) {
+            if (!la && !lb)
+                return b < a;
+            if (!la || !lb)
+                return lb != nullptr;
+            return RaceCompareLaps(la, lb) > 0;
+        });
 }
 
 int RaceGetBestSectors(RaceEvent* event, int raceNumber, int sessionType, LapRecord* lap)
@@ -267,8 +294,7 @@ void RaceSortIdealAndSectors(int* idealOrder, int (*sectorOrders)[RACE_MAX_ENTRI
 {
     // Value 0 stands for none and ranks after every time.
     auto sortBy = [&](int* order, auto value) {
-        ExchangeSort(order, event, [&](int b, int a) {
-            const float va = value(a), vb = value(b);
+        ExchangeSortBy<float>(order, event, value, [](float vb, float va, int b, int a) {
             if (va == 0 && vb == 0)
                 return b < a;
             if (va == 0)

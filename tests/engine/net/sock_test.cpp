@@ -684,3 +684,26 @@ TEST_F(SockTest, LocalAddressesAreThisMachinesOwn)
 }
 
 } // namespace
+
+TEST_F(SockTest, PendingEndsWithAShortBatchHandedOut)
+{
+    int r = SockOpen(0, SOCK_KIND_UDP4);
+    int s = OpenAimed(SOCK_KIND_UDP4, "127.0.0.1", r);
+    EXPECT_EQ(SockRecvPending(r), 1); // never asked: anything may wait
+    for (const char* text : {"one", "two", "three"})
+        SockSend(s, text, static_cast<int>(strlen(text)) + 1);
+    char buf[NET_MAX_DATAGRAM];
+    ASSERT_GT(RecvWait(r, buf, sizeof(buf)), 0);
+    EXPECT_EQ(SockRecvPending(r), 1); // two more in hand
+    ASSERT_GT(SockRecv(r, buf, sizeof(buf)), 0);
+    ASSERT_GT(SockRecv(r, buf, sizeof(buf)), 0);
+    EXPECT_STREQ(buf, "three");
+    EXPECT_EQ(SockRecvPending(r), 0);
+    // It only tells: a receive still asks the system.
+    SockSend(s, "four", 5);
+    ASSERT_GT(RecvWait(r, buf, sizeof(buf)), 0);
+    EXPECT_STREQ(buf, "four");
+    // A loopback socket, whose queue costs nothing to ask, and a bad handle.
+    EXPECT_EQ(SockRecvPending(SockOpen(0, SOCK_KIND_LOOPBACK)), 1);
+    EXPECT_EQ(SockRecvPending(999), 1);
+}
