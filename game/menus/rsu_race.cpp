@@ -100,11 +100,6 @@ static struct {
     int setupDialog, imageDialog, panelDialog;
 } sRace;
 
-static int Clamp(int v, int low, int high)
-{
-    return v < low ? low : v > high ? high : v;
-}
-
 static const TrackInfo* Chosen()
 {
     return sRace.track >= 0 && sRace.track < gTracks.count ? &gTracks.items[sRace.track] : nullptr;
@@ -218,7 +213,7 @@ static void ReadProfile()
         int v = kKeys[k].fallback;
         if (EngIniReadInt(path, "ui", kKeys[k].key, &v) != 0)
             v = kKeys[k].fallback;
-        sRace.value[k] = Clamp(v, kKeys[k].low, kKeys[k].high);
+        sRace.value[k] = MthClamp(v, kKeys[k].low, kKeys[k].high);
     }
 }
 
@@ -285,10 +280,10 @@ static void ReadServerEvent()
     // The codes index the panel's texts; temperature and wind speed are only
     // numbers shown and stay as the server runs them.
     RsuConditions& c = sRace.cond;
-    c.spin[RSU_DAMAGE] = Clamp(e.damage, 0, 1);
-    c.spin[RSU_CONDITIONS] = Clamp(e.fixedCondition, 0, 2);
+    c.spin[RSU_DAMAGE] = MthClamp(e.damage, 0, 1);
+    c.spin[RSU_CONDITIONS] = MthClamp(e.fixedCondition, 0, 2);
     c.spin[RSU_TEMPERATURE] = e.fixedTemperature;
-    c.spin[RSU_WIND_DIRECTION] = Clamp(e.fixedWindDirection, 0, 7);
+    c.spin[RSU_WIND_DIRECTION] = MthClamp(e.fixedWindDirection, 0, 7);
     c.spin[RSU_WIND_SPEED] = e.fixedWindSpeed;
     c.realistic = Flag(e.realisticWeather);
     c.wetness = std::isfinite(e.fixedTrackConditions) ? e.fixedTrackConditions : 0.0f;

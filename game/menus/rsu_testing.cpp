@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/core/maths.h"
+#include "engine/core/maths_inline.h"
 #include "engine/core/str.h"
 #include "game/menus/menus.h"
 #include "game/menus/rsu_track.h"
@@ -62,11 +62,6 @@ static struct {
     int guideSeen;
     int setupDialog, imageDialog, conditionsDialog;
 } sTst;
-
-static int Clamp(int v, int low, int high)
-{
-    return v < low ? low : v > high ? high : v;
-}
 
 static const TrackInfo* Chosen()
 {
@@ -418,13 +413,13 @@ static void ShowSpin(const RsuConditions* c, int dialog, int s)
         EngGuiSetItemText(item, v == 0 ? "On" : "Off");
         break;
     case SPIN_CONDITIONS:
-        EngGuiSetItemTextId(item, kConditionKeys[Clamp(v, 0, 2)]);
+        EngGuiSetItemTextId(item, kConditionKeys[MthClamp(v, 0, 2)]);
         break;
     case SPIN_TEMPERATURE:
         RsuFormatTemperature(dialog, v);
         break;
     case SPIN_WIND_DIRECTION:
-        EngGuiSetItemTextId(item, kCompassKeys[Clamp(v, 0, 7)]);
+        EngGuiSetItemTextId(item, kCompassKeys[MthClamp(v, 0, 7)]);
         break;
     default:
         RsuFormatWindSpeed(dialog, v);
@@ -459,7 +454,7 @@ void RsuHoldConditions(RsuConditions* c)
     // Values edited by hand are held to their spins' ranges: the language
     // tables are indexed by them and the server takes them as they are.
     for (int s = 0; s < SPIN_COUNT; s++)
-        c->spin[s] = Clamp(c->spin[s], kSpins[s].low, kSpins[s].high);
+        c->spin[s] = MthClamp(c->spin[s], kSpins[s].low, kSpins[s].high);
     c->realistic = c->realistic != 0 ? 1 : 0;
     if (!std::isfinite(c->wetness))
         c->wetness = 0.0f;
@@ -505,7 +500,7 @@ int RsuConditionsMessage(RsuConditions* c, int dialog, int message, int arg, con
         int value = 0;
         if (EngGuiSliderGetValue(MenuItem(dialog, "ID_TRACKCONDITIONS"), &value) != 0)
             return 1;
-        c->wetness = static_cast<float>(Clamp(value, 0, 100)) / 100.0f;
+        c->wetness = static_cast<float>(MthClamp(value, 0, 100)) / 100.0f;
         ShowWetness(c, dialog);
         return 1;
     }
