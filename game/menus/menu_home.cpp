@@ -50,7 +50,7 @@ int MenuHomeProc(int dialog, int message, int, const char* item)
 {
     switch (message) {
     case GUI_MSG_OPEN:
-        EngGuiSetItemDrawEvent(MenuItem(dialog, "ID_PLACEHOLDER"));
+        EngGuiSetItemDrawEvent(GamDialogItem(dialog, "ID_PLACEHOLDER"));
         MenuShowroomLoad();
         MenuShowroomLoadBike(0);
         return 1;
@@ -113,7 +113,7 @@ int MenuViewerProc(int dialog, int message, int, const char* item)
         return 1;
     case GUI_MSG_ACTIVATE:
         if (!gViewerGuideSeen)
-            EngGuiSetFocusItem(MenuItem(dialog, "ID_GUIDE"));
+            EngGuiSetFocusItem(GamDialogItem(dialog, "ID_GUIDE"));
         return 1;
     case GUI_MSG_DRAW:
         PrvHandleInput(&gShowroom.homeCamera, dialog);
@@ -133,7 +133,7 @@ int MenuViewerProc(int dialog, int message, int, const char* item)
     case GUI_MSG_GUIDE_CLICK:
         if (StrICmp1252(item, "ID_GUIDE") != 0)
             return 0;
-        EngGuiClearFocusItem(MenuItem(dialog, "ID_GUIDE"));
+        EngGuiClearFocusItem(GamDialogItem(dialog, "ID_GUIDE"));
         gViewerGuideSeen = 1;
         return 1;
     default:

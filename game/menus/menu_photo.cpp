@@ -105,7 +105,7 @@ int MenuPhotoProc(int dialog, int message, int, const char* item)
     case GUI_MSG_DRAW:
         PrvHandleInput(&gPhotoCamera, dialog);
         if (!gPhotoGuideSeen)
-            EngGuiSetFocusItem(MenuItem(dialog, "ID_GUIDE"));
+            EngGuiSetFocusItem(GamDialogItem(dialog, "ID_GUIDE"));
         return 1;
     case GUI_MSG_SPACE:
         EngGuiDialogHide(dialog);
@@ -122,7 +122,7 @@ int MenuPhotoProc(int dialog, int message, int, const char* item)
     case GUI_MSG_GUIDE_CLICK:
         if (StrICmp1252(item, "ID_GUIDE") != 0)
             return 0;
-        EngGuiClearFocusItem(MenuItem(dialog, "ID_GUIDE"));
+        EngGuiClearFocusItem(GamDialogItem(dialog, "ID_GUIDE"));
         gPhotoGuideSeen = 1;
         return 1;
     default:

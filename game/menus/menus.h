@@ -137,8 +137,6 @@ int MenuPhotoReadPoint(float* point);
 
 // ---- Shared by the pages --------------------------------------------------------
 
-// The item of the dialog named name, 0 when there is none.
-int MenuItem(int dialog, const char* name);
 // "%sprofiles\%s\profile.ini" of the current profile.
 void MenuProfilePath(char* path);
 // The bike logo "<root>bikes\<folder>\<logo>" on the bitmap, with the paint

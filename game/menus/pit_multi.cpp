@@ -102,7 +102,7 @@ int InWorld()
 
 void SetButton(int dialog, const char* name, bool shown, bool enabled)
 {
-    const int item = MenuItem(dialog, name);
+    const int item = GamDialogItem(dialog, name);
     if (shown)
         EngGuiShowItem(item);
     else
@@ -117,12 +117,12 @@ void UpdateButtons(int dialog)
     const bool inWorld = InWorld() != 0;
     if (gLocalClient.spectator) {
         SetButton(dialog, "ID_JOIN", true, inWorld && session != 4);
-        EngGuiHideItem(MenuItem(dialog, "ID_TOTRACK"));
-        EngGuiHideItem(MenuItem(dialog, "ID_GARAGE"));
+        EngGuiHideItem(GamDialogItem(dialog, "ID_TOTRACK"));
+        EngGuiHideItem(GamDialogItem(dialog, "ID_GARAGE"));
         return;
     }
-    EngGuiHideItem(MenuItem(dialog, "ID_JOIN"));
-    EngGuiShowItem(MenuItem(dialog, "ID_GARAGE"));
+    EngGuiHideItem(GamDialogItem(dialog, "ID_JOIN"));
+    EngGuiShowItem(GamDialogItem(dialog, "ID_GARAGE"));
     bool enabled = inWorld && session != 0;
     const RiderSlot* local = CliLocalSlot();
     int status = 0, reason = 0;
@@ -143,7 +143,7 @@ void FillEventInfo(int dialog)
     PitFillEventSettings(dialog);
     RaceEventHeader h{};
     RaceCliGetHeader(&h);
-    auto set = [dialog](const char* item, const char* text) { EngGuiSetItemText(MenuItem(dialog, item), text); };
+    auto set = [dialog](const char* item, const char* text) { EngGuiSetItemText(GamDialogItem(dialog, item), text); };
     char text[128];
     struct Length {
         const char* item;
@@ -157,7 +157,7 @@ void FillEventInfo(int dialog)
                             Length{"ID_WARMUPLENGTH", "ID_WARMUPSTART", h.warmupMinutes}}) {
         if (l.minutes == 0) {
             set(l.item, "-");
-            EngGuiEnableItem(MenuItem(dialog, l.start), 0);
+            EngGuiEnableItem(GamDialogItem(dialog, l.start), 0);
         } else {
             std::snprintf(text, sizeof text, "%d %s", l.minutes, minute);
             set(l.item, text);
@@ -167,7 +167,7 @@ void FillEventInfo(int dialog)
     set("ID_WARMUPLAP", h.warmupLap ? "On" : "Off");
     if (h.raceLaps == 0) {
         set("ID_RACELENGTH", "-");
-        EngGuiEnableItem(MenuItem(dialog, "ID_RACESTART"), 0);
+        EngGuiEnableItem(GamDialogItem(dialog, "ID_RACESTART"), 0);
     } else {
         char laps[64];
         Word(h.raceLaps == 1 ? "CC_lap" : "CC_laps", laps, sizeof laps);
@@ -257,7 +257,7 @@ int PitFillEventSettings(int dialog)
     RaceCliGetHeader(&h);
     h.name[sizeof h.name - 1] = '\0';
     const ServerData& d = gCliServerData;
-    auto set = [dialog](const char* item, const char* text) { EngGuiSetItemText(MenuItem(dialog, item), text); };
+    auto set = [dialog](const char* item, const char* text) { EngGuiSetItemText(GamDialogItem(dialog, item), text); };
     set("ID_EVENTNAME", h.name);
     set("ID_DAMAGE", d.damage ? "Off" : "On");
     set("ID_REALISTICWEATHER", d.realisticWeather ? "On" : "Off");
@@ -299,7 +299,7 @@ int PitTabsMessage(const PitTabSet& tabs, int dialog, int message, int arg, cons
         EngIniWriteInt(path, "ui", tabs.key, current);
         return 1;
     case GUI_MSG_ACTIVATE:
-        EngGuiSetItemState(MenuItem(dialog, tabs.items[current]), 1);
+        EngGuiSetItemState(GamDialogItem(dialog, tabs.items[current]), 1);
         return 1;
     case GUI_MSG_DEACTIVATE:
         EngGuiDialogHide(tabs.dialogs[current]);
@@ -361,7 +361,7 @@ int PitShowAdminButton(int dialog)
 {
     int privileges = 0;
     EngNetClientGetPrivileges(&privileges);
-    const int admin = MenuItem(dialog, "ID_ADMIN");
+    const int admin = GamDialogItem(dialog, "ID_ADMIN");
     if (privileges > 1)
         EngGuiShowItem(admin);
     else
@@ -507,7 +507,7 @@ int PitHideResultView(int scope, int view, int session)
 
 int PitFillSessionPull(int dialog, int currentSession, int scope, int session)
 {
-    const int pull = MenuItem(dialog, "ID_PULL");
+    const int pull = GamDialogItem(dialog, "ID_PULL");
     EngGuiPullClear(pull);
     char text[128];
     Word(kSessionKeys[0], text, sizeof text);
@@ -526,7 +526,7 @@ int PitFillSessionPull(int dialog, int currentSession, int scope, int session)
 
 int PitFillViewPull(int dialog, int scope, int view, int session)
 {
-    const int pull = MenuItem(dialog, "ID_PULL2");
+    const int pull = GamDialogItem(dialog, "ID_PULL2");
     EngGuiPullClear(pull);
     if (scope == 0) {
         EngGuiPullAddItem(pull, "--------");
@@ -597,9 +597,9 @@ int PitMultiProc(int dialog, int message, int arg, const char* item)
     UpdateButtons(dialog);
     char line[512];
     PitSessionLine(line, sizeof line);
-    EngGuiSetItemText(MenuItem(dialog, "ID_RACEINFO"), line);
+    EngGuiSetItemText(GamDialogItem(dialog, "ID_RACEINFO"), line);
     PitWeatherLine(line, sizeof line);
-    EngGuiSetItemText(MenuItem(dialog, "ID_WEATHER"), line);
+    EngGuiSetItemText(GamDialogItem(dialog, "ID_WEATHER"), line);
     return 1;
 }
 
@@ -678,7 +678,7 @@ int PitRaceResultsProc(int dialog, int message, int arg, const char* item)
     case GUI_MSG_PULL: {
         char chosen[256] = "", text[128];
         if (StrICmp1252(item, "ID_PULL") == 0) {
-            EngGuiPullGetText(MenuItem(dialog, "ID_PULL"), chosen);
+            EngGuiPullGetText(GamDialogItem(dialog, "ID_PULL"), chosen);
             chosen[sizeof chosen - 1] = '\0';
             PitHideResultView(r.scope, r.view, r.session);
             for (int s = 0; s <= 4; ++s) {
@@ -695,7 +695,7 @@ int PitRaceResultsProc(int dialog, int message, int arg, const char* item)
             return 1;
         }
         if (StrICmp1252(item, "ID_PULL2") == 0) {
-            EngGuiPullGetText(MenuItem(dialog, "ID_PULL2"), chosen);
+            EngGuiPullGetText(GamDialogItem(dialog, "ID_PULL2"), chosen);
             chosen[sizeof chosen - 1] = '\0';
             PitHideResultView(r.scope, r.view, r.session);
             if (r.scope == 1) {

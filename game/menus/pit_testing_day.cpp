@@ -60,7 +60,7 @@ int sDialogs[TD_DIALOGS];
 
 void SetShown(int dialog, const char* name, bool shown)
 {
-    const int item = MenuItem(dialog, name);
+    const int item = GamDialogItem(dialog, name);
     if (shown)
         EngGuiShowItem(item);
     else
@@ -84,7 +84,7 @@ void UpdateButtons(int dialog)
     EngNetClientGetState(&summary, &result, &detail, &extra);
     int session = 0, phase = 0;
     RaceCliGetCurrentSession(&session, &phase);
-    EngGuiEnableItem(MenuItem(dialog, "ID_TOTRACK"), summary == 4 && session != 0 ? 1 : 0);
+    EngGuiEnableItem(GamDialogItem(dialog, "ID_TOTRACK"), summary == 4 && session != 0 ? 1 : 0);
 }
 
 void Export()
@@ -148,7 +148,7 @@ int PitTestingDayProc(int dialog, int message, int arg, const char* item)
     UpdateButtons(dialog);
     char line[512];
     PitWeatherLine(line, sizeof line);
-    EngGuiSetItemText(MenuItem(dialog, "ID_WEATHER"), line);
+    EngGuiSetItemText(GamDialogItem(dialog, "ID_WEATHER"), line);
     return 1;
 }
 
@@ -182,7 +182,7 @@ int PitTestingDayResultsProc(int dialog, int message, int, const char* item)
     switch (message) {
     case GUI_MSG_OPEN: {
         gTestingDayView = 0;
-        const int pull = MenuItem(dialog, "ID_PULL");
+        const int pull = GamDialogItem(dialog, "ID_PULL");
         EngGuiPullClear(pull);
         for (const char* key : kViewKeys) {
             CliText(key, text, sizeof text);
@@ -202,7 +202,7 @@ int PitTestingDayResultsProc(int dialog, int message, int, const char* item)
         if (StrICmp1252(item, "ID_PULL") != 0)
             return 0;
         char chosen[256] = "";
-        EngGuiPullGetText(MenuItem(dialog, "ID_PULL"), chosen);
+        EngGuiPullGetText(GamDialogItem(dialog, "ID_PULL"), chosen);
         chosen[sizeof chosen - 1] = '\0';
         PitTestingDayHideView(gTestingDayView);
         for (int v = 0; v < 3; ++v) {

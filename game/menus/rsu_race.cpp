@@ -501,24 +501,24 @@ static void OnStart(int dialog)
     // A taken port keeps the page, saying so, rather than waiting on a
     // connection that never comes.
     if (MpdStartHostedServer() != 0)
-        EngGuiSetItemTextId(MenuItem(dialog, "ID_MESSAGE"), "bikechoose_nostart");
+        EngGuiSetItemTextId(GamDialogItem(dialog, "ID_MESSAGE"), "bikechoose_nostart");
 }
 
 int RsuRaceSetupProc(int dialog, int message, int, const char* item)
 {
     switch (message) {
     case GUI_MSG_OPEN:
-        EngGuiSetItemText(MenuItem(dialog, "ID_MESSAGE"), "");
+        EngGuiSetItemText(GamDialogItem(dialog, "ID_MESSAGE"), "");
         if (sRace.admin) {
             ReadServerTracks();
             if (!sRace.haveServerEvent)
-                EngGuiSetItemTextId(MenuItem(dialog, "ID_MESSAGE"), "racesetup_noevent");
+                EngGuiSetItemTextId(GamDialogItem(dialog, "ID_MESSAGE"), "racesetup_noevent");
         }
         FillTracks(dialog);
         if (sRace.admin) {
             RsuFillCategoryList(dialog, sRace.category, ServerList(sRace.serverGroups),
                                 static_cast<int>(sRace.serverGroups.size()));
-            EngGuiHideItem(MenuItem(dialog, "ID_BIKECHOOSE"));
+            EngGuiHideItem(GamDialogItem(dialog, "ID_BIKECHOOSE"));
         } else {
             RsuFillCategoryList(dialog, sRace.category, nullptr, 0);
         }
@@ -568,10 +568,10 @@ void RsuEnableSessionControls(int dialog, int testingDay, int quickRace, int war
     const int race = testingDay ? 0 : 1;
     const int sessions = !testingDay && !quickRace ? 1 : 0;
     for (const char* item : {"ID_QUICKRACE", "ID_QUALIFY", "ID_WARMUPLAP", "ID_RACE", "ID_RACEUSELAPS"})
-        EngGuiEnableItem(MenuItem(dialog, item), race);
+        EngGuiEnableItem(GamDialogItem(dialog, item), race);
     for (const char* item : {"ID_PRACTICE", "ID_WARMUP"})
-        EngGuiEnableItem(MenuItem(dialog, item), sessions);
-    EngGuiEnableItem(MenuItem(dialog, "ID_SIGHTINGLAP"), sessions && warmupLap ? 1 : 0);
+        EngGuiEnableItem(GamDialogItem(dialog, item), sessions);
+    EngGuiEnableItem(GamDialogItem(dialog, "ID_SIGHTINGLAP"), sessions && warmupLap ? 1 : 0);
 }
 
 static void EnableSessions(int dialog)
@@ -585,7 +585,7 @@ static void ShowMinutes(int dialog, const char* item, int minutes)
     char word[64], text[96];
     CliText("CC_minute", word, sizeof word);
     std::snprintf(text, sizeof text, "%d %s", minutes, word);
-    EngGuiSetItemText(MenuItem(dialog, item), text);
+    EngGuiSetItemText(GamDialogItem(dialog, item), text);
 }
 
 static void ShowRace(int dialog)
@@ -598,12 +598,12 @@ static void ShowRace(int dialog)
     } else {
         std::snprintf(text, sizeof text, "%d%%", sRace.value[KEY_PERCENT]);
     }
-    EngGuiSetItemText(MenuItem(dialog, "ID_RACE"), text);
+    EngGuiSetItemText(GamDialogItem(dialog, "ID_RACE"), text);
 }
 
 static void FillBikeCategories(int dialog)
 {
-    const int pull = MenuItem(dialog, "ID_CATEGORY");
+    const int pull = GamDialogItem(dialog, "ID_CATEGORY");
     EngGuiPullClear(pull);
     const char* first = nullptr;
     if (sRace.admin) {
@@ -632,17 +632,17 @@ static void FillBikeCategories(int dialog)
 static void OnAdd(int dialog)
 {
     char name[256] = "";
-    if (EngGuiPullGetText(MenuItem(dialog, "ID_CATEGORY"), name) != 0 || !name[0])
+    if (EngGuiPullGetText(GamDialogItem(dialog, "ID_CATEGORY"), name) != 0 || !name[0])
         return;
     if (ListHolds(sRace.bikeList, name) || !AppendItem(sRace.bikeList, name))
         return;
     int row = 0;
-    EngGuiListAddRow(MenuItem(dialog, "ID_LIST"), &row, name);
+    EngGuiListAddRow(GamDialogItem(dialog, "ID_LIST"), &row, name);
 }
 
 static void OnRemove(int dialog)
 {
-    const int list = MenuItem(dialog, "ID_LIST");
+    const int list = GamDialogItem(dialog, "ID_LIST");
     int row = -1;
     if (EngGuiListGetSelection(list, &row) != 0 || row < 0)
         return;
@@ -714,18 +714,18 @@ int RsuHostRaceSetupProc(int dialog, int message, int arg, const char* item)
     switch (message) {
     case GUI_MSG_OPEN: {
         FillBikeCategories(dialog);
-        const int list = MenuItem(dialog, "ID_LIST");
+        const int list = GamDialogItem(dialog, "ID_LIST");
         ForEachItem(sRace.bikeList, [list](const char* name) {
             int row = 0;
             EngGuiListAddRow(list, &row, name);
         });
         RsuConditionsMessage(&sRace.cond, dialog, GUI_MSG_OPEN, 0, "");
         for (const Box& b : kBoxes)
-            EngGuiSetItemState(MenuItem(dialog, b.item), sRace.value[b.key]);
+            EngGuiSetItemState(GamDialogItem(dialog, b.item), sRace.value[b.key]);
         for (const auto& s : kSessions)
             ShowMinutes(dialog, s.item, sRace.value[s.key]);
         ShowRace(dialog);
-        EngGuiSetItemState(MenuItem(dialog, "ID_RACEUSELAPS"), sRace.value[KEY_USE_LAPS]);
+        EngGuiSetItemState(GamDialogItem(dialog, "ID_RACEUSELAPS"), sRace.value[KEY_USE_LAPS]);
         EnableSessions(dialog);
         return 1;
     }

@@ -160,7 +160,7 @@ int RsuTestingSetupScreenLeave()
 
 void RsuFillTrackList(int dialog, const char* category, const int* tracks, int count, int chosen)
 {
-    const int pull = MenuItem(dialog, "ID_CHANGETRACK");
+    const int pull = GamDialogItem(dialog, "ID_CHANGETRACK");
     EngGuiPullClear(pull);
     const int n = tracks ? count : gTracks.count;
     for (int k = 0; k < n; k++) {
@@ -177,7 +177,7 @@ void RsuFillTrackList(int dialog, const char* category, const int* tracks, int c
 
 void RsuFillCategoryList(int dialog, const char* category, const int* groups, int count)
 {
-    const int pull = MenuItem(dialog, "ID_CATEGORY");
+    const int pull = GamDialogItem(dialog, "ID_CATEGORY");
     EngGuiPullClear(pull);
     EngGuiPullAddItem(pull, kAllCategories);
     const int n = groups ? count : gTrackGroups.count;
@@ -208,7 +208,7 @@ static void ChooseTrack(int track)
 int RsuPulledTrack(int dialog)
 {
     char name[256] = "";
-    EngGuiPullGetText(MenuItem(dialog, "ID_CHANGETRACK"), name);
+    EngGuiPullGetText(GamDialogItem(dialog, "ID_CHANGETRACK"), name);
     // Of two entries with one name, the first is the one chosen.
     for (int i = 0; i < gTracks.count; i++)
         if (StrICmp1252(gTracks.items[i].name, name) == 0)
@@ -219,7 +219,7 @@ int RsuPulledTrack(int dialog)
 int RsuPulledCategory(int dialog, char* category, int size, int chosen, const int* tracks, int count)
 {
     char text[256] = "";
-    EngGuiPullGetText(MenuItem(dialog, "ID_CATEGORY"), text);
+    EngGuiPullGetText(GamDialogItem(dialog, "ID_CATEGORY"), text);
     if (std::strcmp(text, kAllCategories) == 0) {
         category[0] = '\0';
         return chosen;
@@ -293,7 +293,7 @@ static void FillEventSettings()
 
 static void DropGuide(int dialog)
 {
-    EngGuiClearFocusItem(MenuItem(dialog, "ID_BIKECHOOSE"));
+    EngGuiClearFocusItem(GamDialogItem(dialog, "ID_BIKECHOOSE"));
     sTst.guideSeen = 1;
 }
 
@@ -317,7 +317,7 @@ static int OnSetupClick(int dialog, const char* item)
         // A taken port keeps the page, saying so, rather than waiting on a
         // connection that never comes.
         if (GamStartTestingServer() != 0)
-            EngGuiSetItemTextId(MenuItem(dialog, "ID_MESSAGE"), "bikechoose_nostart");
+            EngGuiSetItemTextId(GamDialogItem(dialog, "ID_MESSAGE"), "bikechoose_nostart");
         return 1;
     }
     if (StrICmp1252(item, "ID_BACK") == 0) {
@@ -332,7 +332,7 @@ int RsuTestingSetupProc(int dialog, int message, int, const char* item)
     char path[260];
     switch (message) {
     case GUI_MSG_OPEN:
-        EngGuiSetItemText(MenuItem(dialog, "ID_MESSAGE"), "");
+        EngGuiSetItemText(GamDialogItem(dialog, "ID_MESSAGE"), "");
         FillTracks(dialog);
         FillCategories(dialog);
         MenuProfilePath(path);
@@ -347,7 +347,7 @@ int RsuTestingSetupProc(int dialog, int message, int, const char* item)
     case GUI_MSG_ACTIVATE:
         RsuLoadTrackPicture(sTst.imageDialog, sTst.track);
         if (!sTst.guideSeen)
-            EngGuiSetFocusItem(MenuItem(dialog, "ID_BIKECHOOSE"));
+            EngGuiSetFocusItem(GamDialogItem(dialog, "ID_BIKECHOOSE"));
         return 1;
     case GUI_MSG_PULL:
         if (StrICmp1252(item, "ID_CHANGETRACK") == 0) {
@@ -384,7 +384,7 @@ void RsuFormatTemperature(int dialog, int celsius)
         std::snprintf(text, sizeof text, "%d F", static_cast<int>(celsius * 1.8 + 32.0));
     else
         std::snprintf(text, sizeof text, "%d C", celsius);
-    EngGuiSetItemText(MenuItem(dialog, "ID_TEMPERATURE"), text);
+    EngGuiSetItemText(GamDialogItem(dialog, "ID_TEMPERATURE"), text);
 }
 
 void RsuFormatWindSpeed(int dialog, int metresPerSecond)
@@ -395,19 +395,19 @@ void RsuFormatWindSpeed(int dialog, int metresPerSecond)
         std::snprintf(text, sizeof text, "%d mph", static_cast<int>(metresPerSecond * 2.23694));
     else
         std::snprintf(text, sizeof text, "%d km/h", static_cast<int>(metresPerSecond * 3.6));
-    EngGuiSetItemText(MenuItem(dialog, "ID_WINDSPEED"), text);
+    EngGuiSetItemText(GamDialogItem(dialog, "ID_WINDSPEED"), text);
 }
 
 void RsuEnableConditions(int dialog, int realistic)
 {
     for (const char* item : kFixedItems)
-        EngGuiEnableItem(MenuItem(dialog, item), realistic ? 0 : 1);
+        EngGuiEnableItem(GamDialogItem(dialog, item), realistic ? 0 : 1);
 }
 
 static void ShowSpin(const RsuConditions* c, int dialog, int s)
 {
     const int v = c->spin[s];
-    const int item = MenuItem(dialog, kSpins[s].item);
+    const int item = GamDialogItem(dialog, kSpins[s].item);
     switch (s) {
     case SPIN_DAMAGE:
         EngGuiSetItemText(item, v == 0 ? "On" : "Off");
@@ -436,14 +436,14 @@ static void ShowWetness(const RsuConditions* c, int dialog)
         CliText("CC_Wet", word, sizeof word);
         std::snprintf(text, sizeof text, "%d%% %s", MthRoundInt(100.0 * c->wetness), word);
     }
-    EngGuiSetItemText(MenuItem(dialog, "ID_TRACKCONDITIONSLABEL"), text);
+    EngGuiSetItemText(GamDialogItem(dialog, "ID_TRACKCONDITIONSLABEL"), text);
 }
 
 // Moves the slider, whose message writes the label; the label is written
 // here as well, for a GUI that answers the move later.
 static void SetSlider(const RsuConditions* c, int dialog)
 {
-    const int slider = MenuItem(dialog, "ID_TRACKCONDITIONS");
+    const int slider = GamDialogItem(dialog, "ID_TRACKCONDITIONS");
     EngGuiSliderSetSteps(slider, 100);
     EngGuiSliderSetValue(slider, MthRoundInt(100.0 * c->wetness));
     ShowWetness(c, dialog);
@@ -475,7 +475,7 @@ int RsuConditionsMessage(RsuConditions* c, int dialog, int message, int arg, con
     case GUI_MSG_OPEN:
         for (int s = 0; s < SPIN_COUNT; s++)
             ShowSpin(c, dialog, s);
-        EngGuiSetItemState(MenuItem(dialog, "ID_REALISTIC"), c->realistic);
+        EngGuiSetItemState(GamDialogItem(dialog, "ID_REALISTIC"), c->realistic);
         SetSlider(c, dialog);
         RsuEnableConditions(dialog, c->realistic);
         return 1;
@@ -498,7 +498,7 @@ int RsuConditionsMessage(RsuConditions* c, int dialog, int message, int arg, con
         if (StrICmp1252(item, "ID_TRACKCONDITIONS") != 0)
             return 0;
         int value = 0;
-        if (EngGuiSliderGetValue(MenuItem(dialog, "ID_TRACKCONDITIONS"), &value) != 0)
+        if (EngGuiSliderGetValue(GamDialogItem(dialog, "ID_TRACKCONDITIONS"), &value) != 0)
             return 1;
         c->wetness = static_cast<float>(MthClamp(value, 0, 100)) / 100.0f;
         ShowWetness(c, dialog);

@@ -34,16 +34,9 @@ struct SaveDialogs {
 };
 SaveDialogs sSave;
 
-int Item(int dialog, const char* name)
-{
-    int item = 0;
-    EngGuiFindItem(dialog, name, &item);
-    return item;
-}
-
 void ShowError(int dialog, const char* key)
 {
-    const int item = Item(dialog, "ID_ERROR");
+    const int item = GamDialogItem(dialog, "ID_ERROR");
     if (key[0])
         EngGuiSetItemTextId(item, key);
     else
@@ -52,7 +45,7 @@ void ShowError(int dialog, const char* key)
 
 void FillList(int dialog)
 {
-    const int list = Item(dialog, "ID_LIST");
+    const int list = GamDialogItem(dialog, "ID_LIST");
     EngGuiListTruncate(list, 0);
     char folder[CAT_PATH_SIZE];
     if (CatFormatPath(folder, "%sreplays", gGameUserDir) != 0)
@@ -85,7 +78,7 @@ void AskOverwrite(int dialog, const char* name)
 void Save(int dialog)
 {
     char name[NAME_SIZE] = "";
-    EngGuiEditGetText(Item(dialog, "ID_REPLAYNAME"), NAME_SIZE, name);
+    EngGuiEditGetText(GamDialogItem(dialog, "ID_REPLAYNAME"), NAME_SIZE, name);
     name[NAME_SIZE - 1] = '\0';
     if (!RplNameNotEmpty(name))
         return;
@@ -106,7 +99,7 @@ void Save(int dialog)
 
 void Picked(int dialog, int arg)
 {
-    const int list = Item(dialog, "ID_LIST");
+    const int list = GamDialogItem(dialog, "ID_LIST");
     int row = -1;
     EngGuiListGetSelection(list, &row);
     if (row < 0)
@@ -115,7 +108,7 @@ void Picked(int dialog, int arg)
     EngGuiListGetCellText(list, row, 0, NAME_SIZE - 1, name);
     name[NAME_SIZE - 1] = '\0';
     if (arg == 0) {
-        EngGuiSetItemText(Item(dialog, "ID_REPLAYNAME"), name);
+        EngGuiSetItemText(GamDialogItem(dialog, "ID_REPLAYNAME"), name);
         return;
     }
     if (!SetupPlainNameValid(name)) {
@@ -166,7 +159,7 @@ int RplSaveDialogProc(int dialog, int message, int arg, const char* item)
         sSave.saveDialog = 0;
         return 0;
     case GUI_MSG_ACTIVATE: {
-        const int edit = Item(dialog, "ID_REPLAYNAME");
+        const int edit = GamDialogItem(dialog, "ID_REPLAYNAME");
         const bool comeback = sSave.comebackError && sSave.comebackError[0];
         EngGuiSetItemText(edit, comeback ? sSave.comebackName : "");
         ShowError(dialog, comeback ? sSave.comebackError : "");

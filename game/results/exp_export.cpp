@@ -32,16 +32,9 @@ ExportDialogs sExport;
 const char* const kErrorName = "export_error_name";
 const char* const kErrorWrite = "export_error_write";
 
-int Item(int dialog, const char* name)
-{
-    int item = 0;
-    EngGuiFindItem(dialog, name, &item);
-    return item;
-}
-
 void ShowError(int dialog, const char* key)
 {
-    const int item = Item(dialog, "ID_ERROR");
+    const int item = GamDialogItem(dialog, "ID_ERROR");
     if (key[0])
         EngGuiSetItemTextId(item, key);
     else
@@ -50,7 +43,7 @@ void ShowError(int dialog, const char* key)
 
 void FillList(int dialog)
 {
-    const int list = Item(dialog, "ID_LIST");
+    const int list = GamDialogItem(dialog, "ID_LIST");
     EngGuiListTruncate(list, 0);
     char folder[CAT_PATH_SIZE];
     if (CatFormatPath(folder, "%sexports", gGameUserDir) != 0)
@@ -87,7 +80,7 @@ int Write(const char* name)
 void Export(int dialog)
 {
     char name[NAME_SIZE] = "";
-    EngGuiEditGetText(Item(dialog, "ID_EXPORTNAME"), NAME_SIZE, name);
+    EngGuiEditGetText(GamDialogItem(dialog, "ID_EXPORTNAME"), NAME_SIZE, name);
     if (!SetupPlainNameValid(name)) {
         ShowError(dialog, kErrorName);
         return;
@@ -105,7 +98,7 @@ void Export(int dialog)
 
 void Picked(int dialog, int arg)
 {
-    const int list = Item(dialog, "ID_LIST");
+    const int list = GamDialogItem(dialog, "ID_LIST");
     int row = -1;
     EngGuiListGetSelection(list, &row);
     if (row < 0)
@@ -113,7 +106,7 @@ void Picked(int dialog, int arg)
     char name[NAME_SIZE] = "";
     EngGuiListGetCellText(list, row, 0, NAME_SIZE, name);
     if (arg == 0) {
-        EngGuiSetItemText(Item(dialog, "ID_EXPORTNAME"), name);
+        EngGuiSetItemText(GamDialogItem(dialog, "ID_EXPORTNAME"), name);
         return;
     }
     // A listed name exists by construction: no test of the file.
@@ -150,7 +143,7 @@ int ExpExportDialogProc(int dialog, int message, int arg, const char* control)
         sExport.exportDialog = 0;
         return 0;
     case GUI_MSG_ACTIVATE: {
-        const int edit = Item(dialog, "ID_EXPORTNAME");
+        const int edit = GamDialogItem(dialog, "ID_EXPORTNAME");
         EngGuiSetItemText(edit, sExport.comebackError[0] ? sExport.comebackName : "");
         ShowError(dialog, sExport.comebackError);
         sExport.comebackError = "";
