@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/maths_inline.h"
 #include "engine/core/bin_buffer.h"
 #include "engine/core/str.h"
 #include "game/menus/menus.h"
@@ -316,13 +317,8 @@ int RsuRaceSetupScreenEnter(int arg)
         ReadServerEvent();
     else
         ReadProfile();
-    sRace.setupDialog = sRace.imageDialog = sRace.panelDialog = 0;
-    GamOpenDialog(&sRace.setupDialog, "idd_race_setup", RsuRaceSetupProc);
-    GamOpenDialog(&sRace.imageDialog, "idd_track_image", RsuTrackImageProc);
-    GamOpenDialog(&sRace.panelDialog, "idd_host_racesetup", RsuHostRaceSetupProc);
-    EngGuiDialogShow(sRace.setupDialog, 0, 0);
-    EngGuiDialogShow(sRace.imageDialog, 0, 0);
-    EngGuiDialogShow(sRace.panelDialog, 0, 0);
+    RsuScreenOpen(&sRace.setupDialog, &sRace.imageDialog, &sRace.panelDialog, "idd_race_setup", RsuRaceSetupProc,
+                  "idd_host_racesetup", RsuHostRaceSetupProc);
     return 0;
 }
 
@@ -335,10 +331,7 @@ int RsuRaceSetupScreenLeave()
 {
     if (!sRace.admin)
         WriteProfile();
-    GamCloseDialog(sRace.panelDialog);
-    GamCloseDialog(sRace.imageDialog);
-    GamCloseDialog(sRace.setupDialog);
-    sRace.setupDialog = sRace.imageDialog = sRace.panelDialog = 0;
+    RsuScreenClose(&sRace.setupDialog, &sRace.imageDialog, &sRace.panelDialog);
     return 0;
 }
 

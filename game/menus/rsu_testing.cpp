@@ -131,13 +131,8 @@ static void WriteChoices()
 int RsuTestingSetupScreenEnter(int)
 {
     ReadChoices();
-    sTst.setupDialog = sTst.imageDialog = sTst.conditionsDialog = 0;
-    GamOpenDialog(&sTst.setupDialog, "idd_testing_setup", RsuTestingSetupProc);
-    GamOpenDialog(&sTst.imageDialog, "idd_track_image", RsuTrackImageProc);
-    GamOpenDialog(&sTst.conditionsDialog, "idd_testing_set", RsuConditionsProc);
-    EngGuiDialogShow(sTst.setupDialog, 0, 0);
-    EngGuiDialogShow(sTst.imageDialog, 0, 0);
-    EngGuiDialogShow(sTst.conditionsDialog, 0, 0);
+    RsuScreenOpen(&sTst.setupDialog, &sTst.imageDialog, &sTst.conditionsDialog, "idd_testing_setup",
+                  RsuTestingSetupProc, "idd_testing_set", RsuConditionsProc);
     return 0;
 }
 
@@ -149,10 +144,7 @@ int RsuTestingSetupScreenUpdate()
 int RsuTestingSetupScreenLeave()
 {
     WriteChoices();
-    GamCloseDialog(sTst.conditionsDialog);
-    GamCloseDialog(sTst.imageDialog);
-    GamCloseDialog(sTst.setupDialog);
-    sTst.setupDialog = sTst.imageDialog = sTst.conditionsDialog = 0;
+    RsuScreenClose(&sTst.setupDialog, &sTst.imageDialog, &sTst.conditionsDialog);
     return 0;
 }
 

@@ -169,3 +169,23 @@ int RsuFillTrackInfo(int dialog, const char* trackId, const char* layoutId)
     SetText(dialog, "ID_TRACKALTITUDE", text);
     return 0;
 }
+
+void RsuScreenOpen(int* setup, int* image, int* panel, const char* setupLayout, DialogHandler setupProc,
+                   const char* panelLayout, DialogHandler panelProc)
+{
+    *setup = *image = *panel = 0;
+    GamOpenDialog(setup, setupLayout, setupProc);
+    GamOpenDialog(image, "idd_track_image", RsuTrackImageProc);
+    GamOpenDialog(panel, panelLayout, panelProc);
+    EngGuiDialogShow(*setup, 0, 0);
+    EngGuiDialogShow(*image, 0, 0);
+    EngGuiDialogShow(*panel, 0, 0);
+}
+
+void RsuScreenClose(int* setup, int* image, int* panel)
+{
+    GamCloseDialog(*panel);
+    GamCloseDialog(*image);
+    GamCloseDialog(*setup);
+    *setup = *image = *panel = 0;
+}
