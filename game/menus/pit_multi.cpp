@@ -357,6 +357,35 @@ int PitEventPanelMessage(const PitTabSet& tabs, int exitDialog, int dialog, int 
     return -1;
 }
 
+int PitEventTabsMessage(const int* tabDialogs, const char* key, int* current, int exitDialog, int dialog, int message,
+                        int arg, const char* item)
+{
+    static const char* const kTabs[] = {"ID_EVENTINFO", "ID_RESULTS", "ID_TRACKINFO"};
+    const PitTabSet tabs = {kTabs, tabDialogs, 3, 2, key, current};
+    if (const int handled = PitEventPanelMessage(tabs, exitDialog, dialog, message, arg, item); handled >= 0)
+        return handled;
+    return message == GUI_MSG_DRAW ? -1 : 0;
+}
+
+int PitEventInfoMessage(int dialog, int message, const char* item)
+{
+    if (message == GUI_MSG_DRAW) {
+        PitShowAdminButton(dialog);
+        return 1;
+    }
+    if (message != GUI_MSG_CLICK)
+        return -1;
+    if (StrICmp1252(item, "ID_RESETTRACK") == 0) {
+        PitRequestRaceControl(3, 0);
+        return 1;
+    }
+    if (StrICmp1252(item, "ID_ADMIN") == 0) {
+        GamScreenGoTo("chat/pit/multi_racesetup", 1);
+        return 1;
+    }
+    return 0;
+}
+
 int PitShowAdminButton(int dialog)
 {
     int privileges = 0;
@@ -567,11 +596,16 @@ int PitCloseDialogs(int* handles, int count)
     return 0;
 }
 
+int PitScreenOpen(const PitDialogRow* rows, int* handles, int count, int shown)
+{
+    PitOpenDialogs(rows, handles, count);
+    EngGuiDialogShow(handles[shown], 0, 0);
+    return 0;
+}
+
 int PitMultiScreenEnter(int)
 {
-    PitOpenDialogs(kDialogs, sDialogs, PIT_DIALOGS);
-    EngGuiDialogShow(sDialogs[PIT_FRAME], 0, 0);
-    return 0;
+    return PitScreenOpen(kDialogs, sDialogs, PIT_DIALOGS, PIT_FRAME);
 }
 
 int PitMultiScreenUpdate()
@@ -581,19 +615,16 @@ int PitMultiScreenUpdate()
 
 int PitMultiScreenLeave()
 {
-    PitCloseDialogs(sDialogs, PIT_DIALOGS);
-    return 0;
+    return PitCloseDialogs(sDialogs, PIT_DIALOGS);
 }
 
 int PitMultiProc(int dialog, int message, int arg, const char* item)
 {
-    static const char* const kTabs[] = {"ID_EVENTINFO", "ID_RESULTS", "ID_TRACKINFO"};
     const int tabDialogs[] = {sDialogs[PIT_INFO], sDialogs[PIT_RESULTS], sDialogs[PIT_TRACK]};
-    const PitTabSet tabs = {kTabs, tabDialogs, 3, 2, "racepit_tab", &gPitTab};
-    if (const int handled = PitEventPanelMessage(tabs, sDialogs[PIT_EXIT], dialog, message, arg, item); handled >= 0)
+    const int handled =
+        PitEventTabsMessage(tabDialogs, "racepit_tab", &gPitTab, sDialogs[PIT_EXIT], dialog, message, arg, item);
+    if (handled >= 0)
         return handled;
-    if (message != GUI_MSG_DRAW)
-        return 0;
     UpdateButtons(dialog);
     char line[512];
     PitSessionLine(line, sizeof line);
@@ -607,31 +638,18 @@ int PitRaceInfoProc(int dialog, int message, int arg, const char* item)
 {
     (void)arg;
     static const char* const kStarts[] = {"ID_PRACTICESTART", "ID_QUALIFYSTART", "ID_WARMUPSTART", "ID_RACESTART"};
-    switch (message) {
-    case GUI_MSG_OPEN:
+    if (message == GUI_MSG_OPEN) {
         FillEventInfo(dialog);
         return 1;
-    case GUI_MSG_DRAW:
-        PitShowAdminButton(dialog);
-        return 1;
-    case GUI_MSG_CLICK:
+    }
+    if (message == GUI_MSG_CLICK)
         for (int s = 0; s < 4; ++s)
             if (StrICmp1252(item, kStarts[s]) == 0) {
                 PitRequestRaceControl(1, s + 1);
                 return 1;
             }
-        if (StrICmp1252(item, "ID_RESETTRACK") == 0) {
-            PitRequestRaceControl(3, 0);
-            return 1;
-        }
-        if (StrICmp1252(item, "ID_ADMIN") == 0) {
-            GamScreenGoTo("chat/pit/multi_racesetup", 1);
-            return 1;
-        }
-        return 0;
-    default:
-        return 0;
-    }
+    const int handled = PitEventInfoMessage(dialog, message, item);
+    return handled >= 0 ? handled : 0;
 }
 
 int PitRaceResultsProc(int dialog, int message, int arg, const char* item)

@@ -104,9 +104,7 @@ void Export()
 
 int PitTestingDayScreenEnter(int)
 {
-    PitOpenDialogs(kDialogs, sDialogs, TD_DIALOGS);
-    EngGuiDialogShow(sDialogs[TD_PANEL], 0, 0);
-    return 0;
+    return PitScreenOpen(kDialogs, sDialogs, TD_DIALOGS, TD_PANEL);
 }
 
 int PitTestingDayScreenUpdate()
@@ -116,8 +114,7 @@ int PitTestingDayScreenUpdate()
 
 int PitTestingDayScreenLeave()
 {
-    PitCloseDialogs(sDialogs, TD_DIALOGS);
-    return 0;
+    return PitCloseDialogs(sDialogs, TD_DIALOGS);
 }
 
 int PitTestingDayShowView(int view)
@@ -138,13 +135,11 @@ int PitTestingDayHideView(int view)
 
 int PitTestingDayProc(int dialog, int message, int arg, const char* item)
 {
-    static const char* const kTabs[] = {"ID_EVENTINFO", "ID_RESULTS", "ID_TRACKINFO"};
     const int tabDialogs[] = {sDialogs[TD_INFO], sDialogs[TD_RESULTS], sDialogs[TD_TRACK]};
-    const PitTabSet tabs = {kTabs, tabDialogs, 3, 2, "testingdaypit_tab", &gTestingDayTab};
-    if (const int handled = PitEventPanelMessage(tabs, sDialogs[TD_EXIT], dialog, message, arg, item); handled >= 0)
+    const int handled = PitEventTabsMessage(tabDialogs, "testingdaypit_tab", &gTestingDayTab, sDialogs[TD_EXIT], dialog,
+                                            message, arg, item);
+    if (handled >= 0)
         return handled;
-    if (message != GUI_MSG_DRAW)
-        return 0;
     UpdateButtons(dialog);
     char line[512];
     PitWeatherLine(line, sizeof line);
@@ -154,26 +149,12 @@ int PitTestingDayProc(int dialog, int message, int arg, const char* item)
 
 int PitTestingDayInfoProc(int dialog, int message, int, const char* item)
 {
-    switch (message) {
-    case GUI_MSG_OPEN:
+    if (message == GUI_MSG_OPEN) {
         PitFillEventSettings(dialog);
         return 1;
-    case GUI_MSG_DRAW:
-        PitShowAdminButton(dialog);
-        return 1;
-    case GUI_MSG_CLICK:
-        if (StrICmp1252(item, "ID_RESETTRACK") == 0) {
-            PitRequestRaceControl(3, 0);
-            return 1;
-        }
-        if (StrICmp1252(item, "ID_ADMIN") == 0) {
-            GamScreenGoTo("chat/pit/multi_racesetup", 1);
-            return 1;
-        }
-        return 0;
-    default:
-        return 0;
     }
+    const int handled = PitEventInfoMessage(dialog, message, item);
+    return handled >= 0 ? handled : 0;
 }
 
 int PitTestingDayResultsProc(int dialog, int message, int, const char* item)
