@@ -5,6 +5,7 @@
 // hold the names it counts); everything else is the input's. The GUI table
 // records nothing but checks that every text it gets is terminated.
 #include "engine/record/plg_host.h"
+#include "engine/core/maths_inline.h"
 #include "fuzz/fuzz_util.h"
 
 #include <cstring>
@@ -42,11 +43,6 @@ Input gIn;
 std::vector<char> gSpriteNames, gFontNames;
 std::vector<PluginDrawQuad> gQuads;
 std::vector<PluginDrawText> gTexts;
-
-int Clamp(int v, int cap)
-{
-    return v < 0 ? 0 : (v > cap ? cap : v);
-}
 
 // A name list of up to 600 input bytes, followed by zeros enough that every
 // one of the counted names the host may walk to ends inside the buffer.
@@ -91,8 +87,8 @@ extern "C" int FakeDraw(int, int* quadCount, void** quads, int* textCount, void*
     const int q = gIn.Int();
     const int t = gIn.Int();
     // What the host may read: the announced count, up to its cap.
-    gQuads.resize(static_cast<size_t>(Clamp(q, 64)));
-    gTexts.resize(static_cast<size_t>(Clamp(t, 64)));
+    gQuads.resize(static_cast<size_t>(MthClamp(q, 0, 64)));
+    gTexts.resize(static_cast<size_t>(MthClamp(t, 0, 64)));
     gIn.Bytes(gQuads.data(), gQuads.size() * sizeof(PluginDrawQuad));
     gIn.Bytes(gTexts.data(), gTexts.size() * sizeof(PluginDrawText));
     *quadCount = q > 64 ? 64 : q;

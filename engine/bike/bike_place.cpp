@@ -1,6 +1,7 @@
 // The rebuild from the setup, masses and joints, placement and respawn.
 #include "engine/bike/bike_place.h"
 
+#include "engine/core/maths_inline.h"
 #include "engine/bike/bike_drive.h"
 
 #include "engine/bike/bike_step.h"
@@ -618,15 +619,10 @@ void BikeRespawnRecord(LocalBike* bike, float x, float z, float heading, float y
 
 // ---- the engine calls --------------------------------------------------------
 
-static bool Finite(float x, float z, float heading, float y)
-{
-    return std::isfinite(x) && std::isfinite(z) && std::isfinite(heading) && std::isfinite(y);
-}
-
 int BikePlace(int id, float x, float z, float heading, float y)
 {
     LocalBike* bike = PhyWorldFindBikeLocal(id);
-    if (!bike || !Finite(x, z, heading, y))
+    if (!bike || !MthFinite(x, z, heading, y))
         return 1;
     BikePlaceRecord(bike, x, z, heading, y);
     return 0;
@@ -635,7 +631,7 @@ int BikePlace(int id, float x, float z, float heading, float y)
 int BikeRespawn(int id, float x, float z, float heading, float y)
 {
     LocalBike* bike = PhyWorldFindBikeLocal(id);
-    if (!bike || !Finite(x, z, heading, y))
+    if (!bike || !MthFinite(x, z, heading, y))
         return 1;
     BikeRespawnRecord(bike, x, z, heading, y, 0);
     return 0;
@@ -644,7 +640,7 @@ int BikeRespawn(int id, float x, float z, float heading, float y)
 int BikeRespawnHeld(int id, float x, float z, float heading, float y, int k)
 {
     LocalBike* bike = PhyWorldFindBikeLocal(id);
-    if (!bike || !Finite(x, z, heading, y) || k < 0 || k > 1)
+    if (!bike || !MthFinite(x, z, heading, y) || k < 0 || k > 1)
         return 1;
     BikeRespawnRecord(bike, x, z, heading, y, k + 1);
     return 0;

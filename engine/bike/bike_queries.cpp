@@ -1,6 +1,7 @@
 // Performance queries over a local bike's data and setup.
 #include "engine/bike/bike_queries.h"
 
+#include "engine/core/maths_inline.h"
 #include "engine/bike/local_bike.h"
 #include "engine/physics/phys_vehicles.h"
 
@@ -30,9 +31,10 @@ double TotalMass(const LocalBike* bike)
            bike->rider.bodyMass;
 }
 
+// Narrowed after the check: a double beyond float's range comes out infinite.
 float Finite(double v)
 {
-    return std::isfinite(v) ? static_cast<float>(v) : 0.0f;
+    return static_cast<float>(MthFiniteOrZero(v));
 }
 
 // Drag (negative), wheel load and rolling resistance at speed v.

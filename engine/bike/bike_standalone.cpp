@@ -2,6 +2,7 @@
 // records.
 #include "engine/bike/bike_standalone.h"
 
+#include "engine/core/maths_inline.h"
 #include "engine/vehicles/veh_cfg.h"
 #include "engine/bike/bike_data.h"
 #include "engine/bike/bike_db.h"
@@ -33,15 +34,6 @@ int BikeReadDataIds(const char* dataPath, char* tyreId, char* riderId)
 }
 
 // ---- standalone records ------------------------------------------------------
-
-namespace {
-
-int Clamp(int v, int lo, int hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
-}
-
-} // namespace
 
 int BikeStandaloneLoad(int* outHandle, const char* dataPath, const char* tyresPath)
 {
@@ -120,7 +112,7 @@ int BikeStandaloneGeometry(int handle, BikeTelemetry* out, const BikePoseInput* 
                                   &bike->rearSuspension.rodLengthCurrent,
                                   &bike->rearSuspension.pivotCurrent,
                                   &bike->rearSuspension.lengthCurrent};
-    const int32_t wanted[10] = {Clamp(setup->rakeAngle, 0, g.rakeSteps),
+    const int32_t wanted[10] = {MthClamp(setup->rakeAngle, 0, g.rakeSteps),
                                 setup->steerOffset,
                                 setup->forkOffset,
                                 setup->frontPreload,
@@ -128,8 +120,8 @@ int BikeStandaloneGeometry(int handle, BikeTelemetry* out, const BikePoseInput* 
                                 setup->rearPreload,
                                 setup->rearRideHeight,
                                 setup->rodLength,
-                                Clamp(setup->swingarmPivot, 0, g.pivotSteps),
-                                Clamp(setup->swingarmLength, 0, g.swingarmSteps)};
+                                MthClamp(setup->swingarmPivot, 0, g.pivotSteps),
+                                MthClamp(setup->swingarmLength, 0, g.swingarmSteps)};
     // The setup values (the rear linkage's solutions and ratio table among
     // them) follow from the positions alone: derived again only when one of
     // them moved, here or by another hand.
@@ -141,7 +133,7 @@ int BikeStandaloneGeometry(int handle, BikeTelemetry* out, const BikePoseInput* 
     const int compounds[2] = {setup->frontCompound, setup->rearCompound};
     for (int w = 0; w < 2; w++) {
         BikeWheel* wheel = &bike->wheels[w];
-        wheel->currentTyre = Clamp(compounds[w], 0, (wheel->tyreCount > 0 ? wheel->tyreCount : 1) - 1);
+        wheel->currentTyre = MthClamp(compounds[w], 0, (wheel->tyreCount > 0 ? wheel->tyreCount : 1) - 1);
         BikeWheelSelectTyre(wheel);
     }
     if (!same) {

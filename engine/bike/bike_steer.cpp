@@ -5,6 +5,7 @@
 // the telemetry read.
 #include "engine/bike/bike_steer.h"
 
+#include "engine/core/maths_inline.h"
 #include "engine/bike/bike_step.h"
 #include "engine/bike/bike_step_math.h"
 #include "engine/bike/local_bike.h"
@@ -35,11 +36,6 @@ template <int N> void RingPush(BikeRing<N>* r, double v)
     for (int i = 0; i < r->count; i++)
         sum += r->value[i];
     r->mean = sum / r->count;
-}
-
-double Clamp(double v, double lo, double hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
 }
 
 float WheelMass(const BikeWheel& w)
@@ -203,7 +199,7 @@ void LeanTarget(LocalBike* bike, double v, double W, float dt)
                 const int c = rear.surface_class;
                 const bool loose = c == 4 || c == 5 || c == 7 || c == 9 || c == 10 || c == 11 || c == 12 || c == 14;
                 const double k = loose ? kr * 1.4 : kr;
-                theta = Clamp(theta, -BikeGripLean(-b, k, v), BikeGripLean(b, k, v));
+                theta = MthClamp(theta, -BikeGripLean(-b, k, v), BikeGripLean(b, k, v));
             }
         }
     }
@@ -219,7 +215,7 @@ void LeanTarget(LocalBike* bike, double v, double W, float dt)
         g = 1.0;
     } else {
         // At a standstill the grip allows no lean on either side: no ratio.
-        const double ratio = st.leanSide != 0.0 ? Clamp(st.leanTarget / st.leanSide, -1.0, 1.0) : 0.0;
+        const double ratio = st.leanSide != 0.0 ? MthClamp(st.leanTarget / st.leanSide, -1.0, 1.0) : 0.0;
         const double g0 = (1.0 - std::sqrt(std::fabs(ratio))) * 0.2;
         g = front > 0.0 ? std::sqrt(front / W) * (1.0 - g0) + g0 : g0;
     }
@@ -296,7 +292,7 @@ double LeanController(LocalBike* bike, const Mat4& chassis, double v, double W, 
             target = bike->inputs.wheelieSteerInvert ? -(lock * s.lean) : lock * s.lean;
         else if (rl < 1.0)
             target = VelocityAngle(bike, chassis);
-        tau = SteerPd(st, s.steerAngle, Clamp(target, -lock, lock), kp, kd, dt);
+        tau = SteerPd(st, s.steerAngle, MthClamp(target, -lock, lock), kp, kd, dt);
     }
     st.termDamping = static_cast<float>(-(k.kDamping0 + k.kDamping1 * v) * s.steerRate * MTH_DEG_TO_RAD);
     return tau + st.termDamping;
@@ -370,7 +366,7 @@ void StabilityAssist(LocalBike* bike, double cap)
     double limit = std::min(static_cast<double>(load) * f.mu_y * st.gripFactor, cap);
     if (f.in_contact || r.in_contact)
         limit += 100.0;
-    T = Clamp(T, -limit, limit);
+    T = MthClamp(T, -limit, limit);
     st.rollTorque = static_cast<float>(T);
     const Vec3 axis =
         Unit(f.low_point - r.low_point, Col(s.contactLine, 2)) * static_cast<float>(bike->aids.slideAssistStrength * T);
@@ -443,25 +439,25 @@ int BikeSteerStep(LocalBike* bike, float dt)
             tau = c * pd + (1.0 - c) * bike->inputs.steerTorqueInput;
         }
     } else if (mode == 2) {
-        tau = SteerPd(st, s.steerAngle, Clamp(-bike->inputs.steerAngleInput, -lock, lock), k.directAngleP,
+        tau = SteerPd(st, s.steerAngle, MthClamp(-bike->inputs.steerAngleInput, -lock, lock), k.directAngleP,
                       k.directAngleD, dt);
     } else if (mode == 3) {
-        pinned = Clamp(-bike->inputs.steerAngleInput, -lock, lock);
+        pinned = MthClamp(-bike->inputs.steerAngleInput, -lock, lock);
         st.targetAngle = static_cast<float>(pinned);
     } else {
         tau = LeanController(bike, chassis, v, W, dt);
     }
     if (!fallen)
-        tau = Clamp(tau, -250.0, 250.0);
+        tau = MthClamp(tau, -250.0, 250.0);
     s.steerTorque = tau;
 
     AxleLines(bike);
 
     const double w = s.steerRate * MTH_DEG_TO_RAD;
     const double sign = w > 0.0 ? 1.0 : (w < 0.0 ? -1.0 : 0.0);
-    st.damperTorque = Clamp(-sign * std::pow(std::fabs(w), static_cast<double>(bike->setupValues.steerDamperK)) *
-                                bike->setupValues.steerDamperC,
-                            -1000.0, 1000.0);
+    st.damperTorque = MthClamp(-sign * std::pow(std::fabs(w), static_cast<double>(bike->setupValues.steerDamperK)) *
+                                   bike->setupValues.steerDamperC,
+                               -1000.0, 1000.0);
 
     dJointID motor = k.headMotor;
     if (motor) {

@@ -4,6 +4,7 @@
 // parts are posed for drawing. Nothing is allocated here.
 #include "engine/bike/remote_bike.h"
 
+#include "engine/core/maths_inline.h"
 #include "engine/bike/bike_pose.h"
 #include "engine/bike/bike_step.h"
 #include "engine/core/rotation.h"
@@ -19,11 +20,6 @@
 namespace {
 
 constexpr float kFuelDensity = 0.74f; // kg per litre
-
-Vec3 Column(const Mat4& m, int c)
-{
-    return Vec3{m.m[c], m.m[4 + c], m.m[8 + c]};
-}
 
 Mat4 Mul(const Mat4& a, const Mat4& b)
 {
@@ -271,7 +267,7 @@ void BikeRemoteAeroStep(RemoteBike* remote)
     // centre stays where the geometry puts it.
     Vec3 at, up;
     Mat4TransformPoint(&at, &s.chassisPose, &bike.geometry.pressureCenterVert);
-    const Vec3 y = Column(s.chassisPose, 1);
+    const Vec3 y = Mat4Column(s.chassisPose, 1);
     Vec3Scale(&up, &y, f);
     dBodyAddForceAtPos(remote->body, up.x, up.y, up.z, at.x, at.y, at.z);
 }

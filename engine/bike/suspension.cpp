@@ -2,6 +2,7 @@
 // posed bodies, so a bike that was moved (placed, respawned) carries its
 // suspension with it; the damper law is shared.
 #include "engine/bike/suspension.h"
+#include "engine/core/maths_inline.h"
 
 #include <cmath>
 
@@ -69,11 +70,6 @@ float BikeDamperForce(const BikeDamperLaw* law, float v)
 
 namespace {
 
-Vec3 Column(const Mat4& m, int c)
-{
-    return {m.m[c], m.m[4 + c], m.m[8 + c]};
-}
-
 // The force of an arm front's shock, acting on the arm at the lower mount
 // along the shock line, as a torque about the arm's hinge.
 void PushArm(dJointID hinge, const Vec3& upper, const Vec3& lower, float force)
@@ -112,7 +108,7 @@ int BikeFrontSuspensionApply(const BikeGeometry* g, const BikeFrontSuspension* d
     if (kind == BIKE_FRONT_TELESCOPIC) {
         Vec3 d;
         Vec3Sub(&d, &u, &l);
-        const Vec3 axis = Column(links->steerPose, 1);
+        const Vec3 axis = Mat4Column(links->steerPose, 1);
         Vec3Dot(&L, &d, &axis);
     } else {
         L = Vec3DistanceF(&u, &l) - g->frontMinLength;

@@ -2,10 +2,11 @@
 // operators and small functions over Vec3 and Mat4 frames, so that the hot
 // path of the 2 ms step stays free of calls. Every normalisation that can
 // meet a vanishing vector takes a fixed fallback instead of producing NaN.
-// Single precision throughout: the stored world hashes depend on it.
+// Single precision throughout: the stored world hashes depend on it. Dot,
+// Cross, the difference, Col and Clampf pass through to maths.h, their home.
 #pragma once
 
-#include "engine/core/maths.h"
+#include "engine/core/maths_inline.h"
 
 #include <cmath>
 
@@ -15,7 +16,9 @@ inline Vec3 operator+(Vec3 a, Vec3 b)
 }
 inline Vec3 operator-(Vec3 a, Vec3 b)
 {
-    return Vec3{a.x - b.x, a.y - b.y, a.z - b.z};
+    Vec3 d;
+    Vec3Sub(&d, &a, &b);
+    return d;
 }
 inline Vec3 operator-(Vec3 a)
 {
@@ -27,11 +30,19 @@ inline Vec3 operator*(Vec3 a, float s)
 }
 inline float Dot(Vec3 a, Vec3 b)
 {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
+    float d;
+    Vec3Dot(&d, &a, &b);
+    return d;
 }
 inline Vec3 Cross(Vec3 a, Vec3 b)
 {
-    return Vec3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    Vec3 c;
+    Vec3Cross(&c, &a, &b);
+    return c;
+}
+inline bool Finite(Vec3 a)
+{
+    return MthFinite(a.x, a.y, a.z);
 }
 inline float Length(Vec3 a)
 {
@@ -55,7 +66,7 @@ inline bool TryUnit(Vec3* out, Vec3 a)
 }
 inline Vec3 Col(const Mat4& m, int c)
 {
-    return Vec3{m.m[c], m.m[4 + c], m.m[8 + c]};
+    return Mat4Column(m, c);
 }
 inline Vec3 Origin(const Mat4& m)
 {
@@ -90,5 +101,5 @@ inline Vec3 PointFromFrame(const Mat4& m, Vec3 p)
 }
 inline float Clampf(float v, float lo, float hi)
 {
-    return v < lo ? lo : (v > hi ? hi : v);
+    return MthClamp(v, lo, hi);
 }

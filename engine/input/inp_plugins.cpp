@@ -3,6 +3,7 @@
 // before the rest of the program sees it.
 #include "engine/input/inp_plugins.h"
 
+#include "engine/core/maths_inline.h"
 #include "engine/core/str.h"
 #include "engine/platform/plat_file.h"
 #include "engine/platform/plat_library.h"
@@ -120,20 +121,15 @@ void IplUnloadAll()
     sIpl.timer = 0;
 }
 
-static int Clamp(int v, int hi)
-{
-    return v < 0 ? 0 : (v > hi ? hi : v);
-}
-
 static void SanitiseInfo(IplControllerInfo* info)
 {
     info->name[sizeof(info->name) - 1] = 0;
     info->identity[sizeof(info->identity) - 1] = 0;
-    info->axisCount = static_cast<int8_t>(Clamp(info->axisCount, 6));
-    info->sliderCount = static_cast<int8_t>(Clamp(info->sliderCount, 6));
-    info->buttonCount = static_cast<int8_t>(Clamp(info->buttonCount, 32));
-    info->hatCount = static_cast<int8_t>(Clamp(info->hatCount, 2));
-    info->dialCount = static_cast<int8_t>(Clamp(info->dialCount, 8));
+    info->axisCount = static_cast<int8_t>(MthClamp<int>(info->axisCount, 0, 6));
+    info->sliderCount = static_cast<int8_t>(MthClamp<int>(info->sliderCount, 0, 6));
+    info->buttonCount = static_cast<int8_t>(MthClamp<int>(info->buttonCount, 0, 32));
+    info->hatCount = static_cast<int8_t>(MthClamp<int>(info->hatCount, 0, 2));
+    info->dialCount = static_cast<int8_t>(MthClamp<int>(info->dialCount, 0, 8));
 }
 
 static bool Enumerate()
@@ -144,7 +140,7 @@ static bool Enumerate()
     for (int p = 0; p < sIpl.count; p++) {
         const InputPlugin& plugin = sIpl.plugins[p];
         // The table holds 16 controllers in all; a larger count is a fault.
-        const int n = Clamp(plugin.getNumControllers(), IPL_MAX_CONTROLLERS);
+        const int n = MthClamp(plugin.getNumControllers(), 0, IPL_MAX_CONTROLLERS);
         for (int number = 0; number < n; number++) {
             IplControllerInfo info{};
             plugin.getControllerInfo(number, &info);

@@ -5,7 +5,7 @@
 #include "engine/input/inp_trackers.h"
 
 #include "engine/core/str.h"
-#include "engine/core/maths.h"
+#include "engine/core/maths_inline.h"
 #include "engine/input/head_tracker.h"
 #include "engine/platform/plat_file.h"
 #include "engine/platform/plat_library.h"
@@ -93,16 +93,11 @@ static void Refuse(void*& library, const char* tracker, const char* why)
 
 // A tracker is outside code: a reading that is no number would carry into
 // the camera.
-static float Finite(float v)
-{
-    return std::isfinite(v) ? v : 0.0f;
-}
-
 static float FloatAt(const uint8_t* block, int offset)
 {
     float v = 0;
     std::memcpy(&v, block + offset, sizeof(v));
-    return Finite(v);
+    return MthFiniteOrZero(v);
 }
 
 // ---- FreeTrack --------------------------------------------------------------

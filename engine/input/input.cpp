@@ -4,6 +4,7 @@
 // reach us through InpOnKeyMessage and InpOnMouseMessage.
 #include "engine/input/input.h"
 
+#include "engine/core/maths_inline.h"
 #include "engine/input/inp_controls.h"
 #include "engine/input/inp_joystick.h"
 #include "engine/input/inp_plugins.h"
@@ -459,26 +460,21 @@ int InpSetMouseSensitivity(int percent)
 
 // Settings come from the profile file: a value that is not a number falls
 // back to the neutral one rather than poisoning every later output.
-static float Finite(float v)
-{
-    return std::isfinite(v) ? v : 0.0f;
-}
-
 int InpSetMouseDeadzone(float deadzone)
 {
-    sInp.look.deadzone = Finite(deadzone);
+    sInp.look.deadzone = MthFiniteOrZero(deadzone);
     return 0;
 }
 
 int InpSetMouseLinearity(float linearity)
 {
-    sInp.look.linearity = Finite(linearity);
+    sInp.look.linearity = MthFiniteOrZero(linearity);
     return 0;
 }
 
 int InpSetMouseSmooth(float rate)
 {
-    sInp.look.smoothRate = Finite(rate);
+    sInp.look.smoothRate = MthFiniteOrZero(rate);
     return 0;
 }
 

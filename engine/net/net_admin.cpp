@@ -128,12 +128,10 @@ int NetAdminDisconnect()
 
 int NetAdminHandle(int socket, const void* data, int length)
 {
-    NetAddress from = {};
-    SockGetSender(socket, &from);
+    NetAddress from;
     BinBuffer r;
-    BufReaderInit(&r, data, length);
     char word[NET_TEXT_LINE_SIZE];
-    if (NetTextReadLine(&r, word) != 0)
+    if (NetTextOpenDatagram(socket, data, length, &from, &r, word) != 0)
         return 0;
     if (NetTextIsWord(word, "CONNECT")) {
         HandleConnect(&r, &from);

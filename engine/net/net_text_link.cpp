@@ -20,6 +20,14 @@ int NetTextReadLine(BinBuffer* reader, char* line)
     return 0;
 }
 
+int NetTextOpenDatagram(int socket, const void* data, int length, NetAddress* from, BinBuffer* reader, char* word)
+{
+    *from = {};
+    SockGetSender(socket, from);
+    BufReaderInit(reader, data, length);
+    return NetTextReadLine(reader, word);
+}
+
 int NetTextHasMore(const BinBuffer* reader)
 {
     return reader->pos < reader->length;

@@ -18,6 +18,10 @@ constexpr int NET_TEXT_PASSWORD_SIZE = 100;
 // The next line of the datagram into line (NET_TEXT_LINE_SIZE bytes); an
 // empty text past the end. 1 when the datagram had ended before this line.
 int NetTextReadLine(BinBuffer* reader, char* line);
+// Opens a datagram that arrived on socket: its sender into from, reader
+// over its bytes, and its first line (the command word, NET_TEXT_LINE_SIZE
+// bytes) read. 1 when the datagram holds no line.
+int NetTextOpenDatagram(int socket, const void* data, int length, NetAddress* from, BinBuffer* reader, char* word);
 // 1 while the reader has bytes left.
 int NetTextHasMore(const BinBuffer* reader);
 // A decimal line: optional sign, then digits only; 0 with the value, or 1

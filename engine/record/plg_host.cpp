@@ -6,6 +6,7 @@
 // garbage.
 #include "engine/record/plg_host.h"
 
+#include "engine/core/maths_inline.h"
 #include "engine/core/str.h"
 #include "engine/platform/plat_file.h"
 #include "engine/platform/plat_library.h"
@@ -168,11 +169,6 @@ void Release(void* library, void (*close)(void*))
         close(library);
 }
 
-bool Finite(float v)
-{
-    return std::isfinite(v);
-}
-
 // Draws one text of a plug-in: justification 0 starts at x, 1 centres on
 // it, 2 ends at it; other values draw nothing.
 void PlgDrawText(int font, const char* text, float x, float y, float size, int justification, uint32_t colour)
@@ -204,7 +200,7 @@ void DrawQuads(const PluginSlot& slot, int count, const void* array)
         float points[12];
         bool finite = true;
         for (int c = 0; c < 4; ++c) {
-            finite = finite && Finite(q.corner[c][0]) && Finite(q.corner[c][1]);
+            finite = finite && MthFinite(q.corner[c][0]) && MthFinite(q.corner[c][1]);
             points[c * 3] = q.corner[c][0];
             points[c * 3 + 1] = q.corner[c][1];
             points[c * 3 + 2] = 0.0f;
@@ -231,7 +227,7 @@ void DrawTexts(const PluginSlot& slot, int count, const void* array)
         std::memcpy(&t, static_cast<const char*>(array) + static_cast<size_t>(i) * sizeof t, sizeof t);
         if (t.font < 1 || t.font > slot.fontCount || slot.fonts[t.font - 1] == 0)
             continue;
-        if (!Finite(t.x) || !Finite(t.y) || !Finite(t.size))
+        if (!MthFinite(t.x) || !MthFinite(t.y) || !MthFinite(t.size))
             continue;
         // A text that fills its field without a NUL ends at the field's end.
         char text[PLUGIN_TEXT_SIZE + 1];

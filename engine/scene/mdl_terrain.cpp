@@ -7,6 +7,7 @@
 // ground of its own.
 #include "engine/scene/mdl_terrain.h"
 
+#include "engine/core/maths_inline.h"
 #include "engine/core/mem.h"
 #include "engine/render/gl_front.h"
 #include "engine/render/tex_object.h"
@@ -33,11 +34,6 @@ constexpr int32_t kMaxSide = 4096;
 void* Alloc(size_t n)
 {
     return MemAllocZero(n ? n : 1, 1);
-}
-
-bool Finite(float v)
-{
-    return std::isfinite(v);
 }
 
 // Raw deflate of exactly size bytes.
@@ -134,7 +130,8 @@ bool ReadLayer(MdlFile* f, TerrainLayer* l, int version, int cacheIndex)
         l->maskWidth = w;
         l->maskHeight = h;
     }
-    return MdlFileFloats(f, &l->thickness, 1) && Finite(l->repeatU) && Finite(l->repeatV) && Finite(l->thickness);
+    return MdlFileFloats(f, &l->thickness, 1) && MthFinite(l->repeatU) && MthFinite(l->repeatV) &&
+           MthFinite(l->thickness);
 }
 
 bool ReadMap(MdlFile* f, int32_t* w, int32_t* h, uint8_t** out, int bytesPer)
@@ -151,7 +148,7 @@ bool ReadPlantGroup(MdlFile* f, TerrainPlantGroup* g, int32_t layers)
     if (!MdlFileInt(f, &g->layer) || g->layer < 0 || g->layer >= layers || !MdlFileFloats(f, g->shape, 5))
         return false;
     for (float v : g->shape)
-        if (!Finite(v))
+        if (!MthFinite(v))
             return false;
     if (!MdlFileInt(f, &g->textureWidth) || !MdlFileInt(f, &g->textureHeight) || !MdlFileInt(f, &g->textureLength) ||
         g->textureWidth < 0 || g->textureHeight < 0 || g->textureWidth > kMaxSide || g->textureHeight > kMaxSide ||
@@ -164,7 +161,7 @@ bool ReadPlantGroup(MdlFile* f, TerrainPlantGroup* g, int32_t layers)
         return false;
     for (int32_t i = 0; i < g->cellCount; i++)
         for (float v : g->cells[i].rect)
-            if (!Finite(v))
+            if (!MthFinite(v))
                 return false;
     if (!MdlFileCount(f, &g->nodeCount, sizeof(TerrainNode)) || !MdlFileArrayOf(f, &g->nodes, g->nodeCount, 1) ||
         !MdlFileInt(f, &g->root))
@@ -301,7 +298,7 @@ bool CheckPatches(const TrackTerrain* t)
             return false;
         for (float v : {q.originX, q.originZ, q.lightmapU, q.lightmapV, q.lightmapUSize, q.lightmapVSize, q.minY,
                         q.maxY, q.heightError})
-            if (!Finite(v))
+            if (!MthFinite(v))
                 return false;
     }
     return true;
@@ -324,7 +321,7 @@ bool ReadBlock(TrackTerrain* t, MdlFile* f, int version, int cacheIndex)
     t->originY = g[4];
     t->originZ = g[5];
     for (float v : g)
-        if (!Finite(v))
+        if (!MthFinite(v))
             return false;
     if (!(t->sizeX > 0) || !(t->sizeZ > 0))
         return false;
@@ -358,7 +355,7 @@ bool ReadBlock(TrackTerrain* t, MdlFile* f, int version, int cacheIndex)
     t->patchExtentZ = extent[1];
     // A level so coarse that it has no cell would divide by zero further on.
     if (t->patchSize < 2 || t->patchSize > kMaxSide || t->levelCount < 1 || t->levelCount > TERRAIN_MAX_LEVELS ||
-        ((t->patchSize - 1) >> (t->levelCount - 1)) < 1 || !Finite(extent[0]) || !Finite(extent[1]))
+        ((t->patchSize - 1) >> (t->levelCount - 1)) < 1 || !MthFinite(extent[0]) || !MthFinite(extent[1]))
         return false;
     int32_t patches = 0;
     if (!MdlFileCount(f, &patches, TERRAIN_PATCH_FILE_SIZE))
@@ -396,7 +393,7 @@ bool ReadBlock(TrackTerrain* t, MdlFile* f, int version, int cacheIndex)
         return false;
     for (int32_t i = 0; i < t->nodeCount; i++)
         for (int k = 0; k < 3; k++)
-            if (!Finite(t->nodes[i].boxMin[k]) || !Finite(t->nodes[i].boxMax[k]))
+            if (!MthFinite(t->nodes[i].boxMin[k]) || !MthFinite(t->nodes[i].boxMax[k]))
                 return false;
     if (!CheckQuadtree(t->nodes, t->nodeCount, t->nodeCount ? 1 : 0, t->patchCount))
         return false;

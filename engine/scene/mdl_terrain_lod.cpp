@@ -4,6 +4,7 @@
 // are filled and sent once per frame.
 #include "engine/scene/mdl_terrain.h"
 
+#include "engine/core/maths_inline.h"
 #include "engine/render/gl_front.h"
 #include "engine/scene/scn_cull.h"
 
@@ -11,11 +12,6 @@
 #include <cmath>
 
 namespace {
-
-float Clamp(float v, float lo, float hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
-}
 
 void FillSlot(TrackTerrain* t, TerrainSlot* s)
 {
@@ -147,7 +143,7 @@ void MdlTerrainPreparePatches(TrackTerrain* t)
         TerrainPatch& q = t->patches[i];
         if (!q.needed)
             continue;
-        q.level = static_cast<int32_t>(Clamp(std::trunc(float(L) - q.levelValue), 0, float(L - 1)));
+        q.level = static_cast<int32_t>(MthClamp<float>(std::trunc(float(L) - q.levelValue), 0, float(L - 1)));
         t->order[needed++] = i;
     }
     for (int32_t i = 0; i < P; i++)

@@ -6,6 +6,7 @@
 // AABB tree and drawn in one chunk per run of flags, material and block.
 #include "engine/scene/mdl_track_layout.h"
 
+#include "engine/core/maths_inline.h"
 #include "engine/core/long_work.h"
 #include "engine/core/mem.h"
 #include "engine/physics/aabb_tree.h"
@@ -134,11 +135,6 @@ void FreeLayerMesh(TrackLayers* l)
     l->groupCount = 0;
 }
 
-bool Finite(float v)
-{
-    return std::isfinite(v);
-}
-
 } // namespace
 
 float MdlLayoutWrap(float a, float b, float period)
@@ -159,7 +155,7 @@ int MdlLayoutSegmentsBuild(LayoutSegment* out, float* outLength, int count, cons
     for (int i = 0; i < count; i++) {
         const float* r = list + 7 * i;
         for (int k = 0; k < 6; k++)
-            if (!Finite(r[k]))
+            if (!MthFinite(r[k]))
                 return 1;
         LayoutSegment& s = out[i];
         std::memset(&s, 0, sizeof(s));
@@ -172,7 +168,7 @@ int MdlLayoutSegmentsBuild(LayoutSegment* out, float* outLength, int count, cons
         s.startDistance = sum;
         if (s.type == 1) {
             s.arcAngle = s.length / (std::fabs(s.radius) * 2 * MTH_PI_F) * 360;
-            if (!Finite(s.arcAngle) || s.arcAngle <= 0)
+            if (!MthFinite(s.arcAngle) || s.arcAngle <= 0)
                 return 1;
         }
         Mth2DIdentity(&s.transform);
@@ -298,11 +294,12 @@ int MdlTrackBuildLayoutOn(ModelInstance* inst, int segmentCount, const float* li
         // Checked before anything is kept: an empty lateral range divided by
         // zero, fewer than three columns leave no inner column.
         // Wider than any texture can be is refused too.
-        if (!list || !Finite(lateralMin) || !Finite(lateralMax) || !(lateralMax > lateralMin) || columns < 3 ||
+        if (!list || !MthFinite(lateralMin) || !MthFinite(lateralMax) || !(lateralMax > lateralMin) || columns < 3 ||
             columns > MDL_LAYER_MAX_COLUMNS || tileRows < 0)
             return 1;
         segs.resize(static_cast<size_t>(segmentCount));
-        if (MdlLayoutSegmentsBuild(segs.data(), &length, segmentCount, list) != 0 || !(length > 0) || !Finite(length))
+        if (MdlLayoutSegmentsBuild(segs.data(), &length, segmentCount, list) != 0 || !(length > 0) ||
+            !MthFinite(length))
             return 1;
     }
     const LayerSourceMesh& src = track->layerSource;

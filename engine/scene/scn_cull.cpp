@@ -1,6 +1,7 @@
 // Culling and the draw list: frusta, box tests, collection and LOD choice.
 #include "engine/scene/scn_cull.h"
 
+#include "engine/core/maths_inline.h"
 #include "engine/core/mem.h"
 #include "engine/render/gl_front.h"
 #include "engine/render/mtl_draw.h"
@@ -24,11 +25,6 @@
 
 DrawList gDrawList;
 int gRenderTriangles;
-
-static const Mat4* AsMat4(const float* m)
-{
-    return reinterpret_cast<const Mat4*>(m);
-}
 
 float ScnTargetAspect()
 {
@@ -62,7 +58,7 @@ void ScnBuildFrustumAspect(SceneView* view, float targetAspect)
     if (view->frustumBuilt)
         return;
     ViewCamera* camera = view->camera;
-    Mat4InverseRigid(reinterpret_cast<Mat4*>(camera->viewMatrix), AsMat4(camera->cameraMatrix));
+    Mat4InverseRigid(reinterpret_cast<Mat4*>(camera->viewMatrix), Mat4View(camera->cameraMatrix));
     const float tan10 = static_cast<float>(std::tan(10.0 * MTH_DEG_TO_RAD));
     Mat4 s;
     Mat4Identity(&s);
@@ -117,7 +113,7 @@ void ScnBuildFrustumAspect(SceneView* view, float targetAspect)
         s.m[5] = view->height / (2 * tV);
         s.m[6] = view->height / 2 + view->bottom;
     }
-    Mat4Mul(reinterpret_cast<Mat4*>(view->worldToScreen), &s, AsMat4(camera->viewMatrix));
+    Mat4Mul(reinterpret_cast<Mat4*>(view->worldToScreen), &s, Mat4View(camera->viewMatrix));
 
     const float n = view->nearUsed;
     const Vec3 local[8] = {
@@ -127,7 +123,7 @@ void ScnBuildFrustumAspect(SceneView* view, float targetAspect)
         {view->farRight, view->farTop, farD},   {view->farLeft, view->farTop, farD},
     };
     for (int i = 0; i < 8; i++)
-        Mat4TransformPoint(&view->corners[i], AsMat4(camera->cameraMatrix), &local[i]);
+        Mat4TransformPoint(&view->corners[i], Mat4View(camera->cameraMatrix), &local[i]);
     static const int kPlaneCorners[6][3] = {{0, 1, 2}, {0, 3, 4}, {1, 5, 2}, {3, 2, 6}, {1, 0, 4}, {5, 4, 7}};
     for (int i = 0; i < 6; i++) {
         const int* c = kPlaneCorners[i];
@@ -146,7 +142,7 @@ static float PlaneDistance(const Plane* p, const Vec3* v)
 
 int ScnBoxOutsideFrustum(const float* worldMatrix, const Vec3* boxMin, const Vec3* boxMax, const SceneView* view)
 {
-    const Mat4* m = AsMat4(worldMatrix);
+    const Mat4* m = Mat4View(worldMatrix);
     for (const Plane& p : view->planes) {
         Vec3 n = {p.a, p.b, p.c}, local;
         Mat4RotateVecInv(&local, m, &n);
@@ -266,7 +262,7 @@ int ScnCollectNode(TrackGroup* groups, int groupCount, int group, const SceneVie
     TrackGroup* g = &groups[group - 1];
     if (ScnAabbOutsideFrustum(reinterpret_cast<const Vec3*>(g->boxMin), reinterpret_cast<const Vec3*>(g->boxMax), view))
         return 1;
-    const Mat4* viewMatrix = AsMat4(view->camera->viewMatrix);
+    const Mat4* viewMatrix = Mat4View(view->camera->viewMatrix);
     for (int i = 0; i < g->itemCount; i++) {
         PrepareChunk(&g->chunks[i], viewMatrix, group);
         ScnAppendChunk(&g->chunks[i]);
@@ -464,7 +460,7 @@ void ScnCollectInstances(SceneView* view, int environmentOnly, int instanceClass
     const ViewCamera* camera = view->camera;
     const Vec3 origin = {0, 0, 0};
     Vec3 eye;
-    Mat4TransformPoint(&eye, AsMat4(camera->cameraMatrix), &origin);
+    Mat4TransformPoint(&eye, Mat4View(camera->cameraMatrix), &origin);
     const float tanHalf = HalfFovTangent(camera->fov);
     const int count = MdlInstanceCount();
     if (instanceClass == 0)
@@ -498,7 +494,7 @@ void ScnCollectInstances(SceneView* view, int environmentOnly, int instanceClass
         if (ScnBoxOutsideFrustum(inst->draw.world, &inst->boxMin, &inst->boxMax, view))
             continue;
         Vec3 centre;
-        Mat4TransformPoint(&centre, AsMat4(inst->draw.world), &inst->centre);
+        Mat4TransformPoint(&centre, Mat4View(inst->draw.world), &inst->centre);
         if (inst->radius < 0.0001f)
             continue;
         const float m = MeasureWithTangent(Vec3DistanceF(&eye, &centre), inst->radius, tanHalf, lodScale);
@@ -520,7 +516,7 @@ void ScnCollectInstances(SceneView* view, int environmentOnly, int instanceClass
             ModelNode* node = &lod->nodes[n];
             if ((node->draw.flags & MDL_NODE_HIDDEN) || node->chunkCount == 0)
                 continue;
-            Mat4Mul(&node->drawMatrix, AsMat4(camera->viewMatrix), AsMat4(node->draw.world));
+            Mat4Mul(&node->drawMatrix, Mat4View(camera->viewMatrix), Mat4View(node->draw.world));
             for (int c = 0; c < node->chunkCount; c++) {
                 PrepareChunk(&node->chunks[c], &node->drawMatrix, 0);
                 ScnAppendChunk(&node->chunks[c]);

@@ -1,6 +1,7 @@
 // Planar mirrors, live screens and cube render textures.
 #include "engine/scene/scn_mirrors.h"
 
+#include "engine/core/maths_inline.h"
 #include "engine/render/gl_front.h"
 #include "engine/render/gl_screen_ratio.h"
 #include "engine/render/gl_state.h"
@@ -12,11 +13,6 @@
 #include "engine/scene/scn_render_parts.h"
 
 #include <cstring>
-
-static const Mat4* AsMat4(const float* m)
-{
-    return reinterpret_cast<const Mat4*>(m);
-}
 
 static Vec3 Origin(const Mat4* m)
 {
@@ -85,7 +81,7 @@ int ScnBuildMirrorView(SceneView* view, ModelInstance* inst, int mirror, SceneVi
     const InstanceMirror* m = &inst->mirrors[mirror];
     const Mat4* mw = &m->world;
     const Vec3 p = Origin(mw), normal = Axis(mw, 2), up = Axis(mw, 1);
-    const Mat4* camera = AsMat4(view->camera->cameraMatrix);
+    const Mat4* camera = Mat4View(view->camera->cameraMatrix);
     const Vec3 eye = Origin(camera), forward = Axis(camera, 2);
     Vec3 toEye;
     Vec3Sub(&toEye, &eye, &p);
@@ -142,7 +138,7 @@ void ScnPlaceMirror(ModelInstance* inst, int mirror)
     InstanceMirror* m = &inst->mirrors[mirror];
     const ModelLod* lod = inst->lodCount > 0 ? inst->lods[0] : nullptr;
     if (lod && m->node >= 1 && m->node <= lod->nodeCount)
-        Mat4Mul(&m->world, AsMat4(lod->nodes[m->node - 1].draw.world), &m->matrix);
+        Mat4Mul(&m->world, Mat4View(lod->nodes[m->node - 1].draw.world), &m->matrix);
     else
         m->world = m->matrix;
     Mat4InverseRigid(&m->worldInverse, &m->world);
@@ -182,10 +178,10 @@ int ScnLiveScreenVisible(SceneView* view, ModelInstance* inst, int screen)
         return 0;
     ScnBuildFrustum(view);
     const LiveScreen* s = &inst->screens[screen];
-    const Vec3 eye = Origin(AsMat4(view->camera->cameraMatrix));
+    const Vec3 eye = Origin(Mat4View(view->camera->cameraMatrix));
     for (int r = 0; r < s->rectCount && s->rects; r++) {
         const DisplayRect* rect = &s->rects[r];
-        const Mat4* m = AsMat4(rect->matrix);
+        const Mat4* m = Mat4View(rect->matrix);
         Vec3 corners[4];
         RectCorners(m, rect->width / 2, rect->height / 2, corners);
         if (OutsideOnePlane(corners, 4, view))

@@ -1,6 +1,7 @@
 // The view render.
 #include "engine/scene/scn_render.h"
 
+#include "engine/core/maths_inline.h"
 #include "engine/core/mem.h"
 #include "engine/render/gl_front.h"
 #include "engine/render/gl_procs.h"
@@ -26,11 +27,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-
-static const Mat4* AsMat4(const float* m)
-{
-    return reinterpret_cast<const Mat4*>(m);
-}
 
 void ScnProjectionMatrix(const SceneView* v, float* p)
 {
@@ -65,7 +61,7 @@ void ScnSetProjection(const SceneView* v)
 static void LoadModelview(const float* rowMajor)
 {
     Mat4 t;
-    Mat4Transpose(&t, AsMat4(rowMajor));
+    Mat4Transpose(&t, Mat4View(rowMajor));
     gGlProcs.glLoadMatrixf(t.m);
 }
 
@@ -161,7 +157,7 @@ static void WetReflection(SceneView* view, ModelInstance* trackInstance)
             if (inst->onlyInView != 0)
                 continue;
             Vec3 centre, ground, normal;
-            Mat4TransformPoint(&centre, AsMat4(inst->draw.world), &inst->centre);
+            Mat4TransformPoint(&centre, Mat4View(inst->draw.world), &inst->centre);
             // Without ground under it there is no plane to mirror about: the
             // instance stays out of the reflection.
             const int noGround = MdlGroundQuery(track, nullptr, &ground, &normal, centre.x, centre.y, centre.z) == 0;
@@ -175,7 +171,7 @@ static void WetReflection(SceneView* view, ModelInstance* trackInstance)
             } else {
                 Mat4 reflect, world;
                 ReflectMatrix(&reflect, &ground, &normal);
-                Mat4Mul(&world, &reflect, AsMat4(inst->draw.world));
+                Mat4Mul(&world, &reflect, Mat4View(inst->draw.world));
                 std::memcpy(inst->draw.world, world.m, sizeof(world.m));
             }
             s->hiddenHere = noGround;
@@ -445,7 +441,7 @@ int ScnRenderView(SceneView* view, int flags, int mirrorPass, float lodScale)
     if (gSceneEnvironment.backgroundSet && !mirrorPass) {
         const Vec3 origin = {0, 0, 0};
         Vec3 eye;
-        Mat4TransformPoint(&eye, AsMat4(view->camera->cameraMatrix), &origin);
+        Mat4TransformPoint(&eye, Mat4View(view->camera->cameraMatrix), &origin);
         PlaceSky(gSceneEnvironment.skyModel, view, &eye, 0);
         PlaceSky(gSceneEnvironment.parallaxModel, view, &eye, 1);
     }
@@ -568,7 +564,7 @@ int ScnDrawScene(SceneView* view, int flags, int mirrorPass, float lodScale)
         FogOn(env.fogDensity);
     ScnSetProjection(view);
     Mat4 modelview;
-    Mat4Transpose(&modelview, AsMat4(camera->viewMatrix));
+    Mat4Transpose(&modelview, Mat4View(camera->viewMatrix));
     gl.glLoadMatrixf(modelview.m);
     const float black[4] = {0, 0, 0, 1};
     gl.glLightModelfv(GL_LIGHT_MODEL_AMBIENT, black);
@@ -670,7 +666,7 @@ int ScnDrawLists(SceneView* view, const float* cameraModelview, ViewCamera* came
     std::memcpy(mv.worldToScreen, view->worldToScreen, sizeof(mv.worldToScreen));
     mv.noWetReflection = view->noWetReflection;
     Mat4 cameraGl;
-    Mat4Transpose(&cameraGl, AsMat4(cameraModelview));
+    Mat4Transpose(&cameraGl, Mat4View(cameraModelview));
     const int layersAt = drawLayers ? ScnLayersPosition(&gDrawList) : -1;
     // The light last given under this camera: most instances share the
     // sun's, and each setting costs the driver a lighting update.

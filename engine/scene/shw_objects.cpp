@@ -3,6 +3,7 @@
 // context-change pair.
 #include "engine/scene/shw_shadows.h"
 
+#include "engine/core/maths_inline.h"
 #include "engine/core/mem.h"
 #include "engine/render/gl_state.h"
 #include "engine/render/rt_target.h"
@@ -22,11 +23,6 @@
 
 HandleTable* gShadows;
 HandleTable* gShadowsSingle;
-
-static const Mat4* AsMat4(const float* m)
-{
-    return reinterpret_cast<const Mat4*>(m);
-}
 
 static ShadowObject* Find(HandleTable* table, int handle)
 {
@@ -315,7 +311,7 @@ static void CasterBounds(ModelInstance* m, const ModelInstance* scene)
     MdlEnsureNodeMatrices(m);
     const ModelLod* lod = m->lods[0];
     Mat4 toModel;
-    Mat4InverseRigid(&toModel, AsMat4(m->draw.world));
+    Mat4InverseRigid(&toModel, Mat4View(m->draw.world));
     Vec3 lo = {FLT_MAX, FLT_MAX, FLT_MAX}, hi = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
     bool any = false;
     for (int i = 0; i < lod->nodeCount; i++) {
@@ -323,7 +319,7 @@ static void CasterBounds(ModelInstance* m, const ModelInstance* scene)
         if (n.draw.flags & (MDL_NODE_SKINNED | MDL_NODE_LOCKED))
             continue;
         Mat4 place;
-        Mat4Mul(&place, &toModel, AsMat4(n.draw.world));
+        Mat4Mul(&place, &toModel, Mat4View(n.draw.world));
         const Vec3 blo = {n.box[0], n.box[1], n.box[2]}, bhi = {n.box[3], n.box[4], n.box[5]};
         for (int c = 0; c < 8; c++) {
             Vec3 p = BoxCorner(blo, bhi, c);
@@ -353,7 +349,7 @@ static void ChunkHeights(ModelInstance* m)
         const Vec3 diagonal = {n->box[3] - n->box[0], n->box[4] - n->box[1], n->box[5] - n->box[2]};
         float t;
         Vec3Length(&t, &diagonal);
-        const Mat4* world = AsMat4(n->draw.world);
+        const Mat4* world = Mat4View(n->draw.world);
         for (int k = 0; k < n->chunkCount; k++) {
             MeshChunk* chunk = &n->chunks[k];
             float h = 3.4e38f;
@@ -412,7 +408,7 @@ void ShwUpdate(ShadowObject* s, const Vec3* lightDirection)
         FollowPose(c, scene);
         CasterBounds(m, scene);
         Mat4 place;
-        Mat4Mul(&place, &toLight, AsMat4(m->draw.world));
+        Mat4Mul(&place, &toLight, Mat4View(m->draw.world));
         for (int k = 0; k < 8; k++) {
             Vec3 p = BoxCorner(m->boxMin, m->boxMax, k);
             Mat4TransformPoint(&p, &place, &p);

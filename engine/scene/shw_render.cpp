@@ -4,6 +4,7 @@
 // image projected onto it.
 #include "engine/scene/shw_shadows.h"
 
+#include "engine/core/maths_inline.h"
 #include "engine/render/gl_procs.h"
 #include "engine/render/gl_screen_ratio.h"
 #include "engine/render/gl_state.h"
@@ -19,11 +20,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-
-static const Mat4* AsMat4(const float* m)
-{
-    return reinterpret_cast<const Mat4*>(m);
-}
 
 static void LoadModelview(const Mat4* rowMajor)
 {
@@ -96,7 +92,7 @@ static void DrawCaster(ShadowObject* s, ShadowCaster* c, const Mat4* worldToLigh
             LoadModelview(worldToLight);
         } else {
             Mat4 mv;
-            Mat4Mul(&mv, worldToLight, AsMat4(n->draw.world));
+            Mat4Mul(&mv, worldToLight, Mat4View(n->draw.world));
             LoadModelview(&mv);
         }
         for (int k = 0; k < n->chunkCount; k++) {
@@ -173,7 +169,7 @@ int ShwRender(ShadowObject* s, SceneView* view)
     Mat4Identity(&toTexture);
     toTexture.m[0] = toTexture.m[5] = 1 / (2 * d);
     toTexture.m[3] = toTexture.m[7] = 0.5f;
-    Mat4Mul(reinterpret_cast<Mat4*>(s->projection), &toTexture, AsMat4(s->worldToLight));
+    Mat4Mul(reinterpret_cast<Mat4*>(s->projection), &toTexture, Mat4View(s->worldToLight));
 
     // Near objects render at full size and are filtered down; middle ones
     // render the last level directly.
@@ -196,7 +192,7 @@ int ShwRender(ShadowObject* s, SceneView* view)
     GlSetDepthTestOff(1);
     for (int i = 0; i < s->casterCount && i < SHW_MAX_CASTERS; i++)
         if (!s->casters[i].skip && s->casters[i].model)
-            DrawCaster(s, &s->casters[i], AsMat4(s->worldToLight));
+            DrawCaster(s, &s->casters[i], Mat4View(s->worldToLight));
     GlSetBlend(0);
     GlSetAlphaTest(0, 0);
     const int filtered = full && s->levelCount == 2;

@@ -1,5 +1,6 @@
 // The follower of a received state and the ground springs of its wheels.
 #include "engine/vehicles/veh_follow.h"
+#include "engine/core/maths_inline.h"
 #include "engine/vehicles/veh_telemetry.h"
 
 #include "engine/core/rotation.h"
@@ -89,19 +90,9 @@ Vec3 Translation(const Mat4& m)
     return Vec3{m.m[3], m.m[7], m.m[11]};
 }
 
-Vec3 Column(const Mat4& m, int c)
-{
-    return Vec3{m.m[c], m.m[4 + c], m.m[8 + c]};
-}
-
 float Length(const Vec3& v)
 {
     return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
-
-float Clamp(float v, float limit)
-{
-    return std::clamp(v, -limit, limit);
 }
 
 bool AllFinite(const float* v, int n)
@@ -256,8 +247,9 @@ int VehFollowStep(VehFollower* f, const VehFollowParams* p, dBodyID body, float 
     const float dampH = 2.0f * std::sqrt(k * m);
     const float dampV = 2.0f * std::sqrt(p->verticalShare * k * m);
     const float limit = p->forceClamp * k;
-    dBodyAddForce(body, Clamp(k * e.x + dampH * eRate.x, limit), Clamp(ky * e.y + dampV * eRate.y, limit),
-                  Clamp(k * e.z + dampH * eRate.z, limit));
+    dBodyAddForce(body, std::clamp(k * e.x + dampH * eRate.x, -limit, limit),
+                  std::clamp(ky * e.y + dampV * eRate.y, -limit, limit),
+                  std::clamp(k * e.z + dampH * eRate.z, -limit, limit));
 
     dMass dm;
     dBodyGetMass(body, &dm);
@@ -269,7 +261,8 @@ int VehFollowStep(VehFollower* f, const VehFollowParams* p, dBodyID body, float 
         const double gain = p->torqueGain[i] * ig;
         const double damping = 2.0 * std::sqrt(p->torqueStiffness[i] * ig * inertia[i]) / perDegree;
         const double limitT = p->torqueClampByMass ? p->torqueClamp * m : p->torqueClamp * gain;
-        torque[i] = Clamp(static_cast<float>(gain * a[i] + damping * aRate[i]), static_cast<float>(limitT));
+        const float limitF = static_cast<float>(limitT);
+        torque[i] = std::clamp(static_cast<float>(gain * a[i] + damping * aRate[i]), -limitF, limitF);
     }
     if (p->torqueAxes == VEH_FOLLOW_AXES_BODY) {
         dBodyAddTorque(body, 0.0f, torque[1], 0.0f);
@@ -283,10 +276,10 @@ int VehFollowStep(VehFollower* f, const VehFollowParams* p, dBodyID body, float 
     Mat4 turn = yawFrame;
     Mat4RotateX(&turn, 0.0f);
     Mat4RotateZ(&turn, 0.0f);
-    const Vec3 pitchAxis = Column(turn, 0);
+    const Vec3 pitchAxis = Mat4Column(turn, 0);
     turn = yawPitchFrame;
     Mat4RotateZ(&turn, 0.0f);
-    const Vec3 rollAxis = Column(turn, 2);
+    const Vec3 rollAxis = Mat4Column(turn, 2);
     dBodyAddTorque(body, torque[0] * pitchAxis.x + torque[2] * rollAxis.x,
                    torque[1] + torque[0] * pitchAxis.y + torque[2] * rollAxis.y,
                    torque[0] * pitchAxis.z + torque[2] * rollAxis.z);

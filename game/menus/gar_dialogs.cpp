@@ -48,7 +48,7 @@ void Modal(int dialog)
 void EditText(int dialog, const char* control, char* out)
 {
     out[0] = '\0';
-    EngGuiEditGetText(MenuItem(dialog, control), GAR_DIALOG_NAME_SIZE, out);
+    EngGuiEditGetText(GamDialogItem(dialog, control), GAR_DIALOG_NAME_SIZE, out);
     out[GAR_DIALOG_NAME_SIZE - 1] = '\0';
 }
 
@@ -56,7 +56,7 @@ void EditText(int dialog, const char* control, char* out)
 int Selection(int dialog, const char* control)
 {
     int row = -1;
-    if (EngGuiListGetSelection(MenuItem(dialog, control), &row) != 0)
+    if (EngGuiListGetSelection(GamDialogItem(dialog, control), &row) != 0)
         return -1;
     return row;
 }
@@ -64,7 +64,7 @@ int Selection(int dialog, const char* control)
 bool RowText(int dialog, const char* control, int row, char* out)
 {
     out[0] = '\0';
-    if (row < 0 || EngGuiListGetCellText(MenuItem(dialog, control), row, 0, GAR_DIALOG_NAME_SIZE, out) != 0)
+    if (row < 0 || EngGuiListGetCellText(GamDialogItem(dialog, control), row, 0, GAR_DIALOG_NAME_SIZE, out) != 0)
         return false;
     out[GAR_DIALOG_NAME_SIZE - 1] = '\0';
     return true;
@@ -73,7 +73,7 @@ bool RowText(int dialog, const char* control, int row, char* out)
 int RowData(int dialog, const char* control, int row)
 {
     int value = -1;
-    if (EngGuiListGetCellData(MenuItem(dialog, control), row, 0, &value) != 0)
+    if (EngGuiListGetCellData(GamDialogItem(dialog, control), row, 0, &value) != 0)
         return -1;
     return value;
 }
@@ -81,7 +81,7 @@ int RowData(int dialog, const char* control, int row)
 // Empties the edit box and starts editing it.
 void StartEditing(int dialog, const char* control)
 {
-    const int edit = MenuItem(dialog, control);
+    const int edit = GamDialogItem(dialog, control);
     EngGuiSetItemText(edit, "");
     EngGuiSetItemState(edit, 1);
 }
@@ -89,7 +89,7 @@ void StartEditing(int dialog, const char* control)
 // One row per entry of folder with extension ext, showing its base name.
 void ListFolder(int dialog, const char* control, const char* folder, const char* ext)
 {
-    const int list = MenuItem(dialog, control);
+    const int list = GamDialogItem(dialog, control);
     EngGuiListTruncate(list, 0);
     struct Visit {
         const char* ext;
@@ -260,14 +260,14 @@ int GarSetupSaveProc(int dialog, int message, int arg, const char* item)
         if (SetupFolderPath(folder, gTrackId, gLayoutId, LocalBikeId()) == 0)
             ListFolder(dialog, "ID_LIST", folder, "stp");
         else
-            EngGuiListTruncate(MenuItem(dialog, "ID_LIST"), 0);
+            EngGuiListTruncate(GamDialogItem(dialog, "ID_LIST"), 0);
         return 1;
     }
     if (message == GUI_MSG_LIST_SELECT && Is(item, "ID_LIST")) {
         if (!RowText(dialog, "ID_LIST", Selection(dialog, "ID_LIST"), text))
             return 1;
         if (arg == 0) {
-            EngGuiSetItemText(MenuItem(dialog, "ID_SETUPNAME"), text);
+            EngGuiSetItemText(GamDialogItem(dialog, "ID_SETUPNAME"), text);
         } else if (!GarNameUsable(text)) {
             GarShowError(dialog, "gar_error_name");
         } else {
@@ -379,7 +379,7 @@ int GarCopySetupFrom(int dialog)
 int GarSetupCopyFromProc(int dialog, int message, int arg, const char* item)
 {
     if (message == GUI_MSG_ACTIVATE) {
-        const int tracks = MenuItem(dialog, "ID_TRACKSLIST");
+        const int tracks = GamDialogItem(dialog, "ID_TRACKSLIST");
         EngGuiListTruncate(tracks, 0);
         for (int i = 0; i < gTracks.count; ++i) {
             const TrackInfo& t = gTracks.items[i];
@@ -389,7 +389,7 @@ int GarSetupCopyFromProc(int dialog, int message, int arg, const char* item)
             if (EngGuiListAddRow(tracks, &row, t.name) == 0)
                 EngGuiListSetCellData(tracks, row, 0, i);
         }
-        EngGuiListTruncate(MenuItem(dialog, "ID_SETUPSLIST"), 0);
+        EngGuiListTruncate(GamDialogItem(dialog, "ID_SETUPSLIST"), 0);
         GarShowError(dialog, nullptr);
         return 1;
     }
@@ -413,7 +413,7 @@ int GarSetupCopyFromProc(int dialog, int message, int arg, const char* item)
 
 int GarSetupNotesProc(int dialog, int message, int, const char* item)
 {
-    const int edit = MenuItem(dialog, "ID_EDIT");
+    const int edit = GamDialogItem(dialog, "ID_EDIT");
     switch (message) {
     case GUI_MSG_OPEN:
         // The box stops at its size less two: 499 characters, the notes'.
@@ -498,7 +498,7 @@ int GarSetupExportProc(int dialog, int message, int arg, const char* item)
         if (!RowText(dialog, "ID_LIST", Selection(dialog, "ID_LIST"), text))
             return 1;
         if (arg == 0)
-            EngGuiSetItemText(MenuItem(dialog, "ID_EXPORTNAME"), text);
+            EngGuiSetItemText(GamDialogItem(dialog, "ID_EXPORTNAME"), text);
         else
             AskExportOverwrite(dialog, text);
         return 1;
@@ -568,7 +568,7 @@ int GarTakeSharedSetup(int dialog)
 int GarSetupSharedProc(int dialog, int message, int arg, const char* item)
 {
     if (message == GUI_MSG_ACTIVATE) {
-        const int list = MenuItem(dialog, "ID_LIST");
+        const int list = GamDialogItem(dialog, "ID_LIST");
         EngGuiListTruncate(list, 0);
         GarShowError(dialog, nullptr);
         for (int i = 0; i < CLI_SHARED_SETUPS; ++i) {

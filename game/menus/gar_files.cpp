@@ -16,6 +16,7 @@
 #include "game/shell/catalogue.h"
 #include "game/shell/game_globals.h"
 #include "game/shell/screens.h"
+#include "game/shell/dialogs.h"
 #include "interface/engine_call.h"
 
 SetupSelection gGarageSetup;
@@ -37,13 +38,6 @@ const char* LocalBikeId()
 {
     const RiderSlot* s = CliLocalSlot();
     return s ? s->bikeId : "";
-}
-
-int FindItem(int dialog, const char* name)
-{
-    int item = 0;
-    EngGuiFindItem(dialog, name, &item);
-    return item;
 }
 
 // The text before an entry's last '.', and whether the text after it is ext.
@@ -163,22 +157,22 @@ int GarFillSetupCombos()
     const int dialog = gGarageDialogs.garage;
     const char* const current[] = {DEFAULT_ENTRY};
     const char* const none[] = {NONE_ENTRY};
-    FillCombo(FindItem(dialog, "ID_CURSETUP"), current, 1, DEFAULT_ENTRY, gGarageSetup.name);
-    FillCombo(FindItem(dialog, "ID_DRYQUAL"), none, 1, NONE_ENTRY, gGarageSetup.qualify);
-    FillCombo(FindItem(dialog, "ID_DRYRACE"), none, 1, NONE_ENTRY, gGarageSetup.race);
-    FillCombo(FindItem(dialog, "ID_WETQUAL"), none, 1, NONE_ENTRY, gGarageSetup.wetQualify);
-    FillCombo(FindItem(dialog, "ID_WETRACE"), none, 1, NONE_ENTRY, gGarageSetup.wetRace);
+    FillCombo(GamDialogItem(dialog, "ID_CURSETUP"), current, 1, DEFAULT_ENTRY, gGarageSetup.name);
+    FillCombo(GamDialogItem(dialog, "ID_DRYQUAL"), none, 1, NONE_ENTRY, gGarageSetup.qualify);
+    FillCombo(GamDialogItem(dialog, "ID_DRYRACE"), none, 1, NONE_ENTRY, gGarageSetup.race);
+    FillCombo(GamDialogItem(dialog, "ID_WETQUAL"), none, 1, NONE_ENTRY, gGarageSetup.wetQualify);
+    FillCombo(GamDialogItem(dialog, "ID_WETRACE"), none, 1, NONE_ENTRY, gGarageSetup.wetRace);
     const char* const compare[] = {COMPARE_OFF_ENTRY, DEFAULT_ENTRY};
     const char* chosen = !gGarageCompare.active           ? COMPARE_OFF_ENTRY
                          : gGarageCompare.name[0] == '\0' ? DEFAULT_ENTRY
                                                           : gGarageCompare.name;
-    FillCombo(FindItem(dialog, "ID_COMPARESETUP"), compare, 2, nullptr, chosen);
+    FillCombo(GamDialogItem(dialog, "ID_COMPARESETUP"), compare, 2, nullptr, chosen);
     return 0;
 }
 
 int GarFillCopyList(int trackIndex)
 {
-    const int list = FindItem(gGarageDialogs.copyFrom, "ID_SETUPSLIST");
+    const int list = GamDialogItem(gGarageDialogs.copyFrom, "ID_SETUPSLIST");
     EngGuiListTruncate(list, 0);
     if (trackIndex < 0 || trackIndex >= gTracks.count)
         return 0;
@@ -248,7 +242,7 @@ int GarDeleteTempSetups()
 int GarLoadSelectedSetup(int dialog)
 {
     char text[PULL_TEXT_SIZE] = "";
-    EngGuiPullGetText(FindItem(dialog, "ID_CURSETUP"), text);
+    EngGuiPullGetText(GamDialogItem(dialog, "ID_CURSETUP"), text);
     text[sizeof text - 1] = '\0';
     std::string stored;
     if (StrICmp1252(text, DEFAULT_ENTRY) == 0) {

@@ -227,7 +227,7 @@ bool OnPull(int dialog, const char* item)
 {
     SetupSelection& g = gGarageSetup;
     char text[PULL_TEXT_SIZE] = "";
-    EngGuiPullGetText(MenuItem(dialog, item), text);
+    EngGuiPullGetText(GamDialogItem(dialog, item), text);
     text[sizeof text - 1] = '\0';
     auto is = [item](const char* name) { return StrICmp1252(item, name) == 0; };
     const BikeSetupRanges& r = gGarageSetupRanges;
@@ -261,7 +261,7 @@ bool OnPull(int dialog, const char* item)
 
 void FillSetNames(int dialog, const char* control, const char (*names)[BIKE_RANGES_NAME], int count, int current)
 {
-    const int pull = MenuItem(dialog, control);
+    const int pull = GamDialogItem(dialog, control);
     EngGuiPullClear(pull);
     char name[BIKE_RANGES_NAME + 1];
     for (int k = 0; k < count && k < BIKE_RANGES_TYRE_SETS; ++k) {
@@ -290,7 +290,7 @@ void ShowBlueprint(int dialog)
             break;
         }
     }
-    EngGuiBitmapSetImage(MenuItem(dialog, "ID_BLUEPRINT"), image, paint);
+    EngGuiBitmapSetImage(GamDialogItem(dialog, "ID_BLUEPRINT"), image, paint);
 }
 
 void OnOpen(int dialog)
@@ -303,7 +303,7 @@ void OnOpen(int dialog)
     FillSetNames(dialog, "ID_FRONTCURTYRESET", r.frontTyreSetNames, r.frontTyreSetCount, gGarageFrontSet);
     FillSetNames(dialog, "ID_REARCURTYRESET", r.rearTyreSetNames, r.rearTyreSetCount, gGarageRearSet);
 
-    EngGuiSetItemTextId(MenuItem(dialog, "ID_FUELTEXT"), r.electric ? "cc_battery" : "cc_fuel");
+    EngGuiSetItemTextId(GamDialogItem(dialog, "ID_FUELTEXT"), r.electric ? "cc_battery" : "cc_fuel");
     char text[GAR_TEXT_SIZE];
     const double fuel = state.fuel;
     if (r.electric)
@@ -313,7 +313,7 @@ void OnOpen(int dialog)
         StrPrintfC(text, sizeof text, "%.2f gal", fuel * 0.26417);
     else
         StrPrintfC(text, sizeof text, "%.2f L", fuel);
-    EngGuiSetItemText(MenuItem(dialog, "ID_FUEL"), text);
+    EngGuiSetItemText(GamDialogItem(dialog, "ID_FUEL"), text);
     const char* const pressures[] = {"ID_FRONTPRESSURE", "ID_REARPRESSURE"};
     for (int w = 0; w < 2; ++w) {
         const double kpa = state.hotPressures[w];
@@ -321,11 +321,11 @@ void OnOpen(int dialog)
             StrPrintfC(text, sizeof text, "%.1f psi", kpa * 0.145038);
         else
             StrPrintfC(text, sizeof text, "%.2f bar", kpa / 100.0);
-        EngGuiSetItemText(MenuItem(dialog, pressures[w]), text);
+        EngGuiSetItemText(GamDialogItem(dialog, pressures[w]), text);
     }
     if (gCliServerData.limitedTyreSets) {
-        EngGuiHideItem(MenuItem(dialog, "ID_FRONTTYRESETRESET"));
-        EngGuiHideItem(MenuItem(dialog, "ID_REARTYRESETRESET"));
+        EngGuiHideItem(GamDialogItem(dialog, "ID_FRONTTYRESETRESET"));
+        EngGuiHideItem(GamDialogItem(dialog, "ID_REARTYRESETRESET"));
     }
     ShowBlueprint(dialog);
 
@@ -336,17 +336,17 @@ void OnOpen(int dialog)
     if (!GarHasEcuTab(r)) {
         if (gGarageTab == 4)
             gGarageTab = 0;
-        EngGuiHideItem(MenuItem(dialog, "ID_ECU_TAB"));
+        EngGuiHideItem(GamDialogItem(dialog, "ID_ECU_TAB"));
     }
     // Drawn over, and empty until a write fails.
-    EngGuiSetItemText(MenuItem(dialog, "ID_TYREWEAR"), "");
-    EngGuiSetItemDrawEvent(MenuItem(dialog, "ID_TYREWEAR"));
+    EngGuiSetItemText(GamDialogItem(dialog, "ID_TYREWEAR"), "");
+    EngGuiSetItemDrawEvent(GamDialogItem(dialog, "ID_TYREWEAR"));
     GarShowError(dialog, nullptr);
 }
 
 void DrawTemperatures(int dialog, const char* list, const float* zones)
 {
-    const int item = MenuItem(dialog, list);
+    const int item = GamDialogItem(dialog, list);
     char text[32];
     for (int z = 0; z < 3; ++z) {
         const double t = zones[z];
@@ -362,8 +362,8 @@ void OnDraw(int dialog)
     EngBikeGetState(gGarageSetup.bike, &state, gGarageFrontSet + 1, gGarageRearSet + 1);
     DrawTemperatures(dialog, "ID_FRONTTYRETEMP", state.frontZoneTemperatures);
     DrawTemperatures(dialog, "ID_REARTYRETEMP", state.rearZoneTemperatures);
-    EngGuiEnableItem(MenuItem(dialog, "ID_DELETE"), Named(gGarageSetup.name) ? 1 : 0);
-    EngGuiEnableItem(MenuItem(dialog, "ID_UNDO"), gGarageDirty ? 1 : 0);
+    EngGuiEnableItem(GamDialogItem(dialog, "ID_DELETE"), Named(gGarageSetup.name) ? 1 : 0);
+    EngGuiEnableItem(GamDialogItem(dialog, "ID_UNDO"), gGarageDirty ? 1 : 0);
 }
 
 // Front tyre at y 500, rear at 760: a light box and one dark column per zone,
@@ -400,7 +400,7 @@ int GarHasEcuTab(const BikeSetupRanges& r)
 
 int GarShowError(int dialog, const char* key)
 {
-    const int item = MenuItem(dialog, "ID_ERROR");
+    const int item = GamDialogItem(dialog, "ID_ERROR");
     if (key)
         EngGuiSetItemTextId(item, key);
     else
@@ -544,7 +544,7 @@ int GarGarageProc(int dialog, int message, int arg, const char* item)
     case GUI_MSG_ACTIVATE:
         GarFillSetupCombos();
         if (gGarageTab >= 0 && gGarageTab < 5)
-            EngGuiSetItemState(MenuItem(dialog, kTabItems[gGarageTab]), 1);
+            EngGuiSetItemState(GamDialogItem(dialog, kTabItems[gGarageTab]), 1);
         return 1;
     case GUI_MSG_DRAW:
         OnDraw(dialog);

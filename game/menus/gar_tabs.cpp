@@ -12,6 +12,7 @@
 #include "game/menus/garage.h"
 #include "game/menus/menus.h"
 #include "game/shell/settings.h"
+#include "game/shell/dialogs.h"
 #include "interface/bike_telemetry_uses.h"
 #include "interface/engine_call.h"
 #include "interface/input_records.h"
@@ -154,7 +155,7 @@ int Units()
 
 void SetText(int dialog, const char* name, const char* text)
 {
-    if (const int item = MenuItem(dialog, name))
+    if (const int item = GamDialogItem(dialog, name))
         EngGuiSetItemText(item, text);
 }
 
@@ -220,7 +221,7 @@ int MatchName(const char (*names)[BIKE_RANGES_NAME], int count, int capacity, co
 
 void FillNames(int dialog, const char* control, const char (*names)[BIKE_RANGES_NAME], int count, int capacity)
 {
-    const int pull = MenuItem(dialog, control);
+    const int pull = GamDialogItem(dialog, control);
     EngGuiPullClear(pull);
     char name[BIKE_RANGES_NAME + 1];
     for (int k = 0; k < count && k < capacity; ++k) {
@@ -375,7 +376,7 @@ void OpenGeneral(int dialog)
 void OpenEcu(int dialog)
 {
     const BikeSetupRanges& r = gGarageSetupRanges;
-    const int pull = MenuItem(dialog, "ID_ENGINEMAPPING");
+    const int pull = GamDialogItem(dialog, "ID_ENGINEMAPPING");
     EngGuiPullClear(pull);
     char entry[GAR_TEXT_SIZE];
     for (int k = 0; k < r.engineMapCount && k < BIKE_RANGES_MAPS; ++k) {
@@ -398,7 +399,7 @@ int TabProc(const TabKind& kind, int dialog, int message, int arg, const char* i
         kind.fill(dialog);
         if (kind.graph) {
             SetText(dialog, "ID_GRAPH", "");
-            EngGuiSetItemDrawEvent(MenuItem(dialog, "ID_GRAPH"));
+            EngGuiSetItemDrawEvent(GamDialogItem(dialog, "ID_GRAPH"));
             if (gGarageGraphFont == 0)
                 EngFntLoad(&gGarageGraphFont, "misc\\misc.fnt");
         }
@@ -413,7 +414,7 @@ int TabProc(const TabKind& kind, int dialog, int message, int arg, const char* i
     case GUI_MSG_ACTIVATE:
         if (kind.readouts == READ_NONE)
             return 0;
-        EngGuiSetItemState(MenuItem(dialog, "ID_RIDER"), gGarageTestMode == 0 ? 1 : 0);
+        EngGuiSetItemState(GamDialogItem(dialog, "ID_RIDER"), gGarageTestMode == 0 ? 1 : 0);
         return 1;
     case GUI_MSG_DRAW:
         if (kind.readouts == READ_SUSPENSION)
@@ -438,7 +439,7 @@ int TabProc(const TabKind& kind, int dialog, int message, int arg, const char* i
         return Spin(kind, dialog, arg, item) ? 1 : 0;
     case GUI_MSG_PULL: {
         char text[PULL_TEXT_SIZE] = "";
-        EngGuiPullGetText(MenuItem(dialog, item), text);
+        EngGuiPullGetText(GamDialogItem(dialog, item), text);
         text[sizeof text - 1] = '\0';
         const bool known = (kind.generalPulls && GeneralPull(item, text)) || (kind.ecu && EcuPull(item, text));
         if (!known)

@@ -15,6 +15,7 @@
 #include "game/menus/gar_text.h"
 #include "game/menus/garage.h"
 #include "game/shell/settings.h"
+#include "game/shell/dialogs.h"
 #include "interface/engine_call.h"
 
 namespace {
@@ -59,23 +60,16 @@ const BikeSetupRanges& Ranges()
     return gGarageSetupRanges;
 }
 
-int Item(int dialog, const char* name)
-{
-    int item = 0;
-    EngGuiFindItem(dialog, name, &item);
-    return item;
-}
-
 // A control the dialog lacks is skipped.
 void SetText(int dialog, const char* name, const char* text)
 {
-    if (const int item = Item(dialog, name))
+    if (const int item = GamDialogItem(dialog, name))
         EngGuiSetItemText(item, text);
 }
 
 void SelectText(int dialog, const char* name, const char* text)
 {
-    if (const int item = Item(dialog, name))
+    if (const int item = GamDialogItem(dialog, name))
         EngGuiPullSelectText(item, text);
 }
 
@@ -129,7 +123,7 @@ IndexText Number()
 void FillTyreSets(int dialog, const char* control, const char (*names)[BIKE_RANGES_NAME], const int32_t* compounds,
                   int count, int compound, int chosen)
 {
-    const int pull = Item(dialog, control);
+    const int pull = GamDialogItem(dialog, control);
     if (!pull)
         return;
     EngGuiPullClear(pull);
@@ -249,7 +243,7 @@ void FillDrivetrain(int dialog, int variant)
     for (int g = (gears > 0 ? gears : 0) + 1; g <= 6; ++g)
         for (const char* format : {"ID_GEAR%d", "ID_MAXSPEED%d", "ID_GEAR%dCOMP"}) {
             StrPrintfC(name, sizeof name, format, g);
-            if (const int item = Item(dialog, name))
+            if (const int item = GamDialogItem(dialog, name))
                 EngGuiHideItem(item);
         }
     if (variant == 3) {

@@ -56,7 +56,7 @@ void FormatDate(char* text, int size, int when)
 
 int MenuBestLapsFill(int frameDialog, int filter, int tableDialog)
 {
-    const int spin = MenuItem(frameDialog, "ID_CURBIKE");
+    const int spin = GamDialogItem(frameDialog, "ID_CURBIKE");
     const char* category = nullptr;
     if (filter >= 1 && filter <= gBikeCategories.count) {
         category = gBikeCategories.items[filter - 1].name;
@@ -64,7 +64,7 @@ int MenuBestLapsFill(int frameDialog, int filter, int tableDialog)
     } else {
         EngGuiSetItemTextId(spin, "CC_Overall");
     }
-    const int table = MenuItem(tableDialog, "ID_TABLE");
+    const int table = GamDialogItem(tableDialog, "ID_TABLE");
     EngGuiListTruncate(table, 0);
     char records[CAT_PATH_SIZE];
     const bool haveRecords = CatFormatPath(records, "%sprofiles\\%s\\records.ini", gGameUserDir, gProfileName) == 0;
@@ -176,21 +176,21 @@ static void FillBikeInfo(int dialog)
     const BikeInfo& bike = gBikes.items[b];
     const int units = gProfileSettings.units;
     char text[128];
-    EngGuiSetItemText(MenuItem(dialog, "ID_ENGINETYPE"), bike.engineType);
+    EngGuiSetItemText(GamDialogItem(dialog, "ID_ENGINETYPE"), bike.engineType);
     std::snprintf(text, sizeof text, "%d cc", bike.engineDisplacement);
-    EngGuiSetItemText(MenuItem(dialog, "ID_ENGINEDISPLACEMENT"), text);
+    EngGuiSetItemText(GamDialogItem(dialog, "ID_ENGINEDISPLACEMENT"), text);
     if (units == 2)
         std::snprintf(text, sizeof text, "%d bhp", static_cast<int>(bike.maxPower * 1.341));
     else
         std::snprintf(text, sizeof text, "%d hp", static_cast<int>(bike.maxPower * 1.3596));
-    EngGuiSetItemText(MenuItem(dialog, "ID_MAXPOWER"), text);
+    EngGuiSetItemText(GamDialogItem(dialog, "ID_MAXPOWER"), text);
     if (units == 1)
         std::snprintf(text, sizeof text, "%d lb", static_cast<int>(bike.weight * 2.20462));
     else
         std::snprintf(text, sizeof text, "%.1f kg", static_cast<double>(bike.weight));
-    EngGuiSetItemText(MenuItem(dialog, "ID_WEIGHT"), text);
-    EngGuiSetItemText(MenuItem(dialog, "ID_AUTHOR"), bike.author);
-    MenuSetBikeLogo(MenuItem(dialog, "ID_LOGO"), b, paint);
+    EngGuiSetItemText(GamDialogItem(dialog, "ID_WEIGHT"), text);
+    EngGuiSetItemText(GamDialogItem(dialog, "ID_AUTHOR"), bike.author);
+    MenuSetBikeLogo(GamDialogItem(dialog, "ID_LOGO"), b, paint);
 }
 
 int MenuBikeInfoScreenEnter(int mode)

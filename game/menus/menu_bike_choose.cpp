@@ -96,7 +96,7 @@ static int HelmetIndex(const char* folder)
 
 static int Pull(const char* item)
 {
-    return MenuItem(sChoose.dialog, item);
+    return GamDialogItem(sChoose.dialog, item);
 }
 
 static void PullText(const char* item, char* text, int size)

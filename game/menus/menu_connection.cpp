@@ -41,19 +41,19 @@ void Lookup(const char* key, char* out, int size)
 
 void SetText(int dialog, const char* item, const char* text)
 {
-    EngGuiSetItemText(MenuItem(dialog, item), text);
+    EngGuiSetItemText(GamDialogItem(dialog, item), text);
 }
 
 void SetKey(int dialog, const char* item, const char* key)
 {
-    EngGuiSetItemTextId(MenuItem(dialog, item), key);
+    EngGuiSetItemTextId(GamDialogItem(dialog, item), key);
 }
 
 // The engine hands out each collected entry's text, not its key: it is
 // shown as it is, in a buffer as long as the engine's longest text.
 void ShowRandomTip(int dialog)
 {
-    const int tip = MenuItem(dialog, "ID_TIP");
+    const int tip = GamDialogItem(dialog, "ID_TIP");
     if (gTipCount <= 0) {
         EngGuiSetItemText(tip, "");
         return;
@@ -337,7 +337,7 @@ int MenuDataMismatchFill(int dialog)
 {
     static const char* const kKinds[] = {"cc_trackmismatch", "cc_bikemismatch", "cc_missingbike", "cc_tyresmismatch",
                                          "cc_ridermismatch"};
-    const int list = MenuItem(dialog, "ID_LIST");
+    const int list = GamDialogItem(dialog, "ID_LIST");
     EngGuiListTruncate(list, 0);
     for (int i = 0; i < CliMismatchCount(); ++i) {
         MismatchRow r;

@@ -23,6 +23,8 @@ struct {
     int dummy;
 } sHome;
 
+const MenuTurntable kViewer = {"viewer", &gViewerGuideSeen, &gShowroom.homeCamera, &sHome.viewer, &sHome.dummy, false};
+
 } // namespace
 
 int MenuHomeScreenEnter(int arg)
@@ -50,7 +52,7 @@ int MenuHomeProc(int dialog, int message, int, const char* item)
 {
     switch (message) {
     case GUI_MSG_OPEN:
-        EngGuiSetItemDrawEvent(MenuItem(dialog, "ID_PLACEHOLDER"));
+        EngGuiSetItemDrawEvent(GamDialogItem(dialog, "ID_PLACEHOLDER"));
         MenuShowroomLoad();
         MenuShowroomLoadBike(0);
         return 1;
@@ -99,65 +101,10 @@ int MenuViewerScreenLeave()
 
 int MenuViewerProc(int dialog, int message, int, const char* item)
 {
-    char path[CAT_PATH_SIZE];
-    switch (message) {
-    case GUI_MSG_OPEN:
-        gViewerGuideSeen = 0;
-        MenuProfilePath(path);
-        EngIniReadInt(path, "guide", "viewer", &gViewerGuideSeen);
-        PrvReset();
-        return 1;
-    case GUI_MSG_CLOSE:
-        MenuProfilePath(path);
-        EngIniWriteInt(path, "guide", "viewer", gViewerGuideSeen);
-        return 1;
-    case GUI_MSG_ACTIVATE:
-        if (!gViewerGuideSeen)
-            EngGuiSetFocusItem(MenuItem(dialog, "ID_GUIDE"));
-        return 1;
-    case GUI_MSG_DRAW:
-        PrvHandleInput(&gShowroom.homeCamera, dialog);
-        return 1;
-    case GUI_MSG_SPACE:
-        EngGuiDialogHide(dialog);
-        EngGuiDialogShow(sHome.dummy, 0, 0);
-        return 1;
-    case GUI_MSG_ESCAPE:
-        GamScreenBack();
-        return 1;
-    case GUI_MSG_CLICK:
-        if (StrICmp1252(item, "ID_BACK") != 0)
-            return 0;
-        GamScreenBack();
-        return 1;
-    case GUI_MSG_GUIDE_CLICK:
-        if (StrICmp1252(item, "ID_GUIDE") != 0)
-            return 0;
-        EngGuiClearFocusItem(MenuItem(dialog, "ID_GUIDE"));
-        gViewerGuideSeen = 1;
-        return 1;
-    default:
-        return 0;
-    }
+    return MenuTurntableProc(kViewer, dialog, message, item);
 }
 
 int MenuViewerInputProc(int dialog, int message, int, const char*)
 {
-    switch (message) {
-    case GUI_MSG_ACTIVATE:
-        EngGuiShowPointer(0);
-        return 1;
-    case GUI_MSG_DEACTIVATE:
-        EngGuiShowPointer(1);
-        return 1;
-    case GUI_MSG_SPACE:
-        EngGuiDialogHide(dialog);
-        EngGuiDialogShow(sHome.viewer, 0, 0);
-        return 1;
-    case GUI_MSG_ESCAPE:
-        GamScreenBack();
-        return 1;
-    default:
-        return 0;
-    }
+    return MenuTurntableInputProc(kViewer, dialog, message);
 }

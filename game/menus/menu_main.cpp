@@ -28,14 +28,6 @@ static struct {
 
 // ---- Shared by the pages -----------------------------------------------------------
 
-int MenuItem(int dialog, const char* name)
-{
-    int item = 0;
-    if (EngGuiFindItem(dialog, name, &item) != 0)
-        return 0;
-    return item;
-}
-
 void MenuProfilePath(char* path)
 {
     GamProfilePath(path, "profile.ini");
@@ -148,7 +140,7 @@ static int OnMainClick(int dialog, const char* item)
     }
     if (StrICmp1252(item, "ID_PROFILES") == 0) {
         if (sMain.guideProfiles == 0) {
-            EngGuiClearFocusItem(MenuItem(dialog, "ID_PROFILES"));
+            EngGuiClearFocusItem(GamDialogItem(dialog, "ID_PROFILES"));
             sMain.guideProfiles = 1;
         }
         GamScreenGoTo("home/profiles", 0);
@@ -156,7 +148,7 @@ static int OnMainClick(int dialog, const char* item)
     }
     if (StrICmp1252(item, "ID_SETTINGS") == 0) {
         if (sMain.guideSettings == 0) {
-            EngGuiClearFocusItem(MenuItem(dialog, "ID_SETTINGS"));
+            EngGuiClearFocusItem(GamDialogItem(dialog, "ID_SETTINGS"));
             sMain.guideSettings = 1;
         }
         GamScreenGoTo("home/settings", 0);
@@ -190,11 +182,11 @@ int MenuMainProc(int dialog, int message, int, const char* item)
         return 1;
     case GUI_MSG_ACTIVATE:
         if (gCorruptPaints.count == 0)
-            EngGuiHideItem(MenuItem(dialog, "ID_ERROR"));
+            EngGuiHideItem(GamDialogItem(dialog, "ID_ERROR"));
         if (sMain.guideProfiles == 0)
-            EngGuiSetFocusItem(MenuItem(dialog, "ID_PROFILES"));
+            EngGuiSetFocusItem(GamDialogItem(dialog, "ID_PROFILES"));
         else if (sMain.guideSettings == 0)
-            EngGuiSetFocusItem(MenuItem(dialog, "ID_SETTINGS"));
+            EngGuiSetFocusItem(GamDialogItem(dialog, "ID_SETTINGS"));
         if (UnshownPaints())
             ShowPaints(0);
         return 1;
@@ -205,14 +197,14 @@ int MenuMainProc(int dialog, int message, int, const char* item)
         return OnMainClick(dialog, item);
     case GUI_MSG_GUIDE_CLICK:
         if (StrICmp1252(item, "ID_PROFILES") == 0) {
-            EngGuiClearFocusItem(MenuItem(dialog, "ID_PROFILES"));
+            EngGuiClearFocusItem(GamDialogItem(dialog, "ID_PROFILES"));
             sMain.guideProfiles = 1;
             if (sMain.guideSettings == 0)
-                EngGuiSetFocusItem(MenuItem(dialog, "ID_SETTINGS"));
+                EngGuiSetFocusItem(GamDialogItem(dialog, "ID_SETTINGS"));
             return 1;
         }
         if (StrICmp1252(item, "ID_SETTINGS") == 0) {
-            EngGuiClearFocusItem(MenuItem(dialog, "ID_SETTINGS"));
+            EngGuiClearFocusItem(GamDialogItem(dialog, "ID_SETTINGS"));
             sMain.guideSettings = 1;
             return 1;
         }
@@ -238,7 +230,7 @@ int MenuExitConfirmProc(int dialog, int message, int, const char* item)
 int MenuCorruptedPaintsProc(int dialog, int message, int, const char* item)
 {
     if (message == GUI_MSG_ACTIVATE) {
-        const int list = MenuItem(dialog, "ID_LIST");
+        const int list = GamDialogItem(dialog, "ID_LIST");
         EngGuiListTruncate(list, 0);
         for (int i = 0; i < gCorruptPaints.count; i++) {
             CorruptPaint& p = gCorruptPaints.items[i];

@@ -26,6 +26,8 @@ static struct {
     int dummy;
 } sPhoto;
 
+static const MenuTurntable kPhoto = {"photo", &gPhotoGuideSeen, &gPhotoCamera, &sPhoto.photo, &sPhoto.dummy, true};
+
 int MenuPhotoReadPoint(float* point)
 {
     point[0] = point[1] = point[2] = 0;
@@ -88,65 +90,15 @@ int MenuPhotoScreenLeave()
 
 int MenuPhotoProc(int dialog, int message, int, const char* item)
 {
-    char path[CAT_PATH_SIZE];
-    switch (message) {
-    case GUI_MSG_OPEN:
+    // The pit box behind the page shows its photo view while the page is open.
+    if (message == GUI_MSG_OPEN)
         PitBoxSetViewMode(1);
-        gPhotoGuideSeen = 0;
-        MenuProfilePath(path);
-        EngIniReadInt(path, "guide", "photo", &gPhotoGuideSeen);
-        PrvReset();
-        return 1;
-    case GUI_MSG_CLOSE:
+    else if (message == GUI_MSG_CLOSE)
         PitBoxSetViewMode(0);
-        MenuProfilePath(path);
-        EngIniWriteInt(path, "guide", "photo", gPhotoGuideSeen);
-        return 1;
-    case GUI_MSG_DRAW:
-        PrvHandleInput(&gPhotoCamera, dialog);
-        if (!gPhotoGuideSeen)
-            EngGuiSetFocusItem(MenuItem(dialog, "ID_GUIDE"));
-        return 1;
-    case GUI_MSG_SPACE:
-        EngGuiDialogHide(dialog);
-        EngGuiDialogShow(sPhoto.dummy, 0, 0);
-        return 1;
-    case GUI_MSG_ESCAPE:
-        GamScreenBack();
-        return 1;
-    case GUI_MSG_CLICK:
-        if (StrICmp1252(item, "ID_BACK") != 0)
-            return 0;
-        GamScreenBack();
-        return 1;
-    case GUI_MSG_GUIDE_CLICK:
-        if (StrICmp1252(item, "ID_GUIDE") != 0)
-            return 0;
-        EngGuiClearFocusItem(MenuItem(dialog, "ID_GUIDE"));
-        gPhotoGuideSeen = 1;
-        return 1;
-    default:
-        return 0;
-    }
+    return MenuTurntableProc(kPhoto, dialog, message, item);
 }
 
 int MenuPhotoInputProc(int dialog, int message, int, const char*)
 {
-    switch (message) {
-    case GUI_MSG_ACTIVATE:
-        EngGuiShowPointer(0);
-        return 1;
-    case GUI_MSG_DEACTIVATE:
-        EngGuiShowPointer(1);
-        return 1;
-    case GUI_MSG_ESCAPE:
-        GamScreenBack();
-        return 1;
-    case GUI_MSG_SPACE:
-        EngGuiDialogHide(dialog);
-        EngGuiDialogShow(sPhoto.photo, 0, 0);
-        return 1;
-    default:
-        return 0;
-    }
+    return MenuTurntableInputProc(kPhoto, dialog, message);
 }

@@ -137,8 +137,23 @@ int MenuPhotoReadPoint(float* point);
 
 // ---- Shared by the pages --------------------------------------------------------
 
-// The item of the dialog named name, 0 when there is none.
-int MenuItem(int dialog, const char* name);
+// A page that hands the mouse and keys to a camera around the bike, with its
+// bare input dialog (the viewer, the photo page).
+struct MenuTurntable {
+    const char* guideKey; // the profile's key in section "guide"
+    int* guideSeen;
+    PrvCamera* camera;
+    int* pageDialog;
+    int* inputDialog;
+    // The guide takes the focus on every draw rather than as the page
+    // activates.
+    bool guideEachDraw;
+};
+// The page's and the input dialog's handlers over the page: (page, dialog,
+// GuiMessage, control name); 1 when the message was consumed.
+int MenuTurntableProc(const MenuTurntable& t, int dialog, int message, const char* item);
+int MenuTurntableInputProc(const MenuTurntable& t, int dialog, int message);
+
 // "%sprofiles\%s\profile.ini" of the current profile.
 void MenuProfilePath(char* path);
 // The bike logo "<root>bikes\<folder>\<logo>" on the bitmap, with the paint

@@ -6,6 +6,7 @@
 #include "engine/core/str.h"
 #include "game/menus/menus.h"
 #include "game/menus/opt_input.h"
+#include "game/shell/dialogs.h"
 #include "interface/engine_call.h"
 
 OptionsState gOptionsState;
@@ -132,7 +133,7 @@ int BeginCapture(int set, int* work, int count, int row, const char* title)
     EngInpCopyControl(s.backupControl, work[row]);
     EngInpResetControl(work[row]);
     EngInpStartCapture(work[row]);
-    EngGuiSetItemTextId(MenuItem(s.waitDialog, "ID_TITLE"), title);
+    EngGuiSetItemTextId(GamDialogItem(s.waitDialog, "ID_TITLE"), title);
     EngGuiDialogShow(s.waitDialog, 1, 0);
     return 0;
 }
@@ -182,7 +183,7 @@ int ShowBinding(int dialog, const char* item, int control)
 {
     char text[OPT_BINDING_TEXT_SIZE];
     OptControlBindingText(control, text, sizeof text);
-    return EngGuiSetItemText(MenuItem(dialog, item), text) != 0;
+    return EngGuiSetItemText(GamDialogItem(dialog, item), text) != 0;
 }
 
 } // namespace
@@ -337,7 +338,7 @@ int OptWaitControlProc(int dialog, int message, int, const char* item)
         if (Capturing()) {
             char text[OPT_BINDING_TEXT_SIZE];
             OptControlBindingText(CapturedControl(), text, sizeof text);
-            EngGuiSetItemText(MenuItem(dialog, "ID_CONTROL"), text);
+            EngGuiSetItemText(GamDialogItem(dialog, "ID_CONTROL"), text);
         }
         return 0;
     case GUI_MSG_CLICK:
@@ -385,7 +386,7 @@ int OptShowRidingBindings(int dialog, int row)
     // settings screen is not asked for items it does not hold.
     const bool axis = row <= CTRL_CLUTCH || row == CTRL_FBLEAN || row == CTRL_LRLEAN;
     if ((dialog == gOptionsState.inputDialog && !axis) || (dialog == gOptionsState.input2Dialog && axis) ||
-        MenuItem(dialog, kRidingItems[row]) == 0)
+        GamDialogItem(dialog, kRidingItems[row]) == 0)
         return 1;
     ShowBinding(dialog, kRidingItems[row], gOptionsState.ridingWork[row]);
     if (row == gOptionsState.filterRow && dialog == gOptionsState.inputDialog && dialog != 0)
@@ -395,14 +396,14 @@ int OptShowRidingBindings(int dialog, int row)
 
 int OptShowReplayBindings(int dialog, int row)
 {
-    if (row < 0 || row >= CTL_REPLAY_COUNT || MenuItem(dialog, kReplayItems[row]) == 0)
+    if (row < 0 || row >= CTL_REPLAY_COUNT || GamDialogItem(dialog, kReplayItems[row]) == 0)
         return 1;
     return ShowBinding(dialog, kReplayItems[row], gOptionsState.replayWork[row]);
 }
 
 int OptShowUiBindings(int dialog, int row)
 {
-    if (row < 0 || row >= CTL_SYSTEM_COUNT || MenuItem(dialog, kUiItems[row]) == 0)
+    if (row < 0 || row >= CTL_SYSTEM_COUNT || GamDialogItem(dialog, kUiItems[row]) == 0)
         return 1;
     return ShowBinding(dialog, kUiItems[row], gOptionsState.uiWork[row]);
 }

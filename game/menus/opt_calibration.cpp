@@ -8,6 +8,7 @@
 #include "engine/core/str.h"
 #include "game/menus/menus.h"
 #include "game/menus/opt_input.h"
+#include "game/shell/dialogs.h"
 #include "interface/engine_call.h"
 
 static struct {
@@ -24,7 +25,7 @@ void SetNumber(int dialog, const char* format, int axis, int value)
     char name[32], text[16];
     std::snprintf(name, sizeof name, format, axis);
     std::snprintf(text, sizeof text, "%d", value);
-    const int item = MenuItem(dialog, name);
+    const int item = GamDialogItem(dialog, name);
     EngGuiShowItem(item);
     EngGuiSetItemText(item, text);
 }
@@ -41,15 +42,15 @@ void ShowAxes(int dialog)
                                                    "id_axis%d"};
             for (const char* format : kFormats) {
                 std::snprintf(name, sizeof name, format, n);
-                EngGuiHideItem(MenuItem(dialog, name));
+                EngGuiHideItem(GamDialogItem(dialog, name));
             }
             continue;
         }
         char axisName[256] = "";
         EngInpGetJoystickAxisName(joystick, n - 1, axisName);
         std::snprintf(name, sizeof name, "id_axis%d_name", n);
-        EngGuiShowItem(MenuItem(dialog, name));
-        EngGuiSetItemText(MenuItem(dialog, name), axisName);
+        EngGuiShowItem(GamDialogItem(dialog, name));
+        EngGuiSetItemText(GamDialogItem(dialog, name), axisName);
         int raw = 0, min = 0, max = 0;
         EngInpGetJoystickAxisRaw(joystick, n - 1, &raw);
         EngInpGetJoystickAxisRange(joystick, n - 1, &min, &max);
@@ -60,7 +61,7 @@ void ShowAxes(int dialog)
         const int position =
             max > min ? MthRoundInt(static_cast<double>(raw - min) / static_cast<double>(max - min) * 100.0) : 50;
         std::snprintf(name, sizeof name, "id_axis%d", n);
-        const int slider = MenuItem(dialog, name);
+        const int slider = GamDialogItem(dialog, name);
         const int range[2] = {0, 100};
         EngGuiShowItem(slider);
         EngGuiSliderSetSteps(slider, 100);
@@ -71,7 +72,7 @@ void ShowAxes(int dialog)
 
 void FillJoysticks(int dialog)
 {
-    const int pull = MenuItem(dialog, "ID_JOYSTICK");
+    const int pull = GamDialogItem(dialog, "ID_JOYSTICK");
     EngGuiPullClear(pull);
     char first[256] = "";
     for (int i = 0; i < gOptionsState.joystickCount; i++) {
@@ -105,7 +106,7 @@ int OptCalibrationProc(int dialog, int message, int, const char* item)
         return 1;
     case GUI_MSG_ACTIVATE:
         if (sCalib.guideInfo == 0)
-            EngGuiSetFocusItem(MenuItem(dialog, "ID_OK"));
+            EngGuiSetFocusItem(GamDialogItem(dialog, "ID_OK"));
         EngInpResetAxisRanges();
         s.calibrating = 1;
         sCalib.selectedJoystick = 0;
@@ -118,7 +119,7 @@ int OptCalibrationProc(int dialog, int message, int, const char* item)
         if (StrICmp1252(item ? item : "", "ID_JOYSTICK") != 0)
             return 0;
         char text[512] = "";
-        EngGuiPullGetText(MenuItem(dialog, "ID_JOYSTICK"), text);
+        EngGuiPullGetText(GamDialogItem(dialog, "ID_JOYSTICK"), text);
         text[sizeof text - 1] = '\0';
         for (int i = 0; i < s.joystickCount; i++) {
             char name[256] = "";
@@ -133,7 +134,7 @@ int OptCalibrationProc(int dialog, int message, int, const char* item)
     case GUI_MSG_CLICK:
         if (StrICmp1252(item ? item : "", "ID_OK") == 0) {
             if (sCalib.guideInfo == 0) {
-                EngGuiClearFocusItem(MenuItem(dialog, "ID_OK"));
+                EngGuiClearFocusItem(GamDialogItem(dialog, "ID_OK"));
                 sCalib.guideInfo = 1;
             }
             EngInpStoreAxisCalibration();

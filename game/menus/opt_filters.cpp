@@ -6,6 +6,7 @@
 #include "engine/core/maths.h"
 #include "game/menus/menus.h"
 #include "game/menus/opt_input.h"
+#include "game/shell/dialogs.h"
 #include "interface/engine_call.h"
 
 namespace {
@@ -137,7 +138,7 @@ float OptStrengthForce(int v, float previous)
 // Steps, range and value in that order, as the widget wants them.
 static void SetSlider(int dialog, const char* name, int steps, int value, int enable)
 {
-    const int item = MenuItem(dialog, name);
+    const int item = GamDialogItem(dialog, name);
     const int range[2] = {0, steps};
     EngGuiSliderSetSteps(item, steps);
     EngGuiSliderSetRange(item, range);
@@ -161,7 +162,7 @@ int OptShowFilters(int dialog)
     EngInpGetControlDesc(control, &desc);
     SetSlider(dialog, "ID_DEADZONE", 50, OptDeadzoneToSlider(deadzone), 1);
     SetSlider(dialog, "ID_LINEARITY", 200, OptLinearityToSlider(linearity), 1);
-    const int check = MenuItem(dialog, "ID_SMOOTH");
+    const int check = GamDialogItem(dialog, "ID_SMOOTH");
     EngGuiSetItemState(check, smoothing != 0);
     EngGuiEnableItem(check, desc.analog != 0);
     SetSlider(dialog, "ID_SMOOTHPRESS", 100, smoothing ? OptSpeedToSlider(press) : 0, smoothing != 0);
@@ -205,7 +206,7 @@ int OptHighlightActiveControl(int dialog, const char* item, int set, int row, in
     if (!active)
         return 0;
     float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    if (EngGuiGetItemRect(MenuItem(dialog, item), &x1, &y1, &x2, &y2) == 0)
+    if (EngGuiGetItemRect(GamDialogItem(dialog, item), &x1, &y1, &x2, &y2) == 0)
         EngDrwRectFilled(x1, y1, x2, y2, colour);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "game/menus/menus.h"
 #include "game/menus/opt_options.h"
 #include "game/shell/settings.h"
+#include "game/shell/dialogs.h"
 #include "interface/engine_call.h"
 
 namespace {
@@ -23,7 +24,7 @@ bool Is(const char* item, const char* name)
 
 void SetSlider(int dialog, const char* item, int steps, int value)
 {
-    const int handle = MenuItem(dialog, item);
+    const int handle = GamDialogItem(dialog, item);
     const int range[2] = {0, steps};
     EngGuiSliderSetSteps(handle, steps);
     EngGuiSliderSetRange(handle, range);
@@ -108,16 +109,16 @@ void ShowModeTexts(int dialog)
     if (s.resolutionCount > 0)
         std::snprintf(text, sizeof text, "%dx%d", s.resolutions[s.resolutionIndex].width,
                       s.resolutions[s.resolutionIndex].height);
-    EngGuiSetItemText(MenuItem(dialog, "ID_RESOLUTION"), text);
+    EngGuiSetItemText(GamDialogItem(dialog, "ID_RESOLUTION"), text);
     std::snprintf(text, sizeof text, "-");
     if (s.depthCount > 0)
         std::snprintf(text, sizeof text, "%d bits", s.depths[s.depthIndex]);
-    EngGuiSetItemText(MenuItem(dialog, "ID_BPP"), text);
+    EngGuiSetItemText(GamDialogItem(dialog, "ID_BPP"), text);
     if (s.rateIndex == 0)
         Lookup("CC_default", text, sizeof text);
     else
         std::snprintf(text, sizeof text, "%d hz", s.rates[s.rateIndex]);
-    EngGuiSetItemText(MenuItem(dialog, "ID_FREQUENCY"), text);
+    EngGuiSetItemText(GamDialogItem(dialog, "ID_FREQUENCY"), text);
 }
 
 void ShowDesktop(int dialog)
@@ -129,7 +130,7 @@ void ShowDesktop(int dialog)
     if (s.resolutionCount > 0 &&
         (s.resolutions[s.resolutionIndex].width != w || s.resolutions[s.resolutionIndex].height != h))
         std::snprintf(text, sizeof text, "%dx%d", w, h);
-    EngGuiSetItemText(MenuItem(dialog, "ID_CURRESOLUTION"), text);
+    EngGuiSetItemText(GamDialogItem(dialog, "ID_CURRESOLUTION"), text);
 }
 
 void ShowLabel(int dialog, const char* item)
@@ -141,24 +142,24 @@ void ShowLabel(int dialog, const char* item)
             std::snprintf(text, sizeof text, "Off");
         else
             std::snprintf(text, sizeof text, "%dx", OptSampleCount(s.antialias));
-        EngGuiSetItemText(MenuItem(dialog, "ID_ANTIALIAS_LABEL"), text);
+        EngGuiSetItemText(GamDialogItem(dialog, "ID_ANTIALIAS_LABEL"), text);
     } else if (Is(item, "ID_ANISO")) {
         // What takes effect here: the profile keeps more for another display.
         std::snprintf(text, sizeof text, "%dx", static_cast<int>(std::ldexp(1.0, std::min(s.anisotropy, gAnisoSteps))));
-        EngGuiSetItemText(MenuItem(dialog, "ID_ANISO_LABEL"), text);
+        EngGuiSetItemText(GamDialogItem(dialog, "ID_ANISO_LABEL"), text);
     } else if (Is(item, "ID_DRAWDIST")) {
-        EngGuiSetItemTextId(MenuItem(dialog, "ID_DRAWDIST_LABEL"), gOptQualityKeys[s.drawIndex]);
+        EngGuiSetItemTextId(GamDialogItem(dialog, "ID_DRAWDIST_LABEL"), gOptQualityKeys[s.drawIndex]);
     } else if (Is(item, "ID_TEXTURESIZE")) {
-        EngGuiSetItemTextId(MenuItem(dialog, "ID_TEXTURESIZE_LABEL"), gOptQualityKeys[s.sizeIndex]);
+        EngGuiSetItemTextId(GamDialogItem(dialog, "ID_TEXTURESIZE_LABEL"), gOptQualityKeys[s.sizeIndex]);
     } else if (Is(item, "ID_DETAILBIAS")) {
-        EngGuiSetItemTextId(MenuItem(dialog, "ID_DETAILBIAS_LABEL"), gOptQualityKeys[s.detailIndex]);
+        EngGuiSetItemTextId(GamDialogItem(dialog, "ID_DETAILBIAS_LABEL"), gOptQualityKeys[s.detailIndex]);
     }
 }
 
 void ShowShaderChildren(int dialog)
 {
-    EngGuiEnableItem(MenuItem(dialog, "ID_BIKESREFLECTION"), gOptionsState.shaders ? 1 : 0);
-    EngGuiEnableItem(MenuItem(dialog, "ID_HDR"), gOptionsState.shaders ? 1 : 0);
+    EngGuiEnableItem(GamDialogItem(dialog, "ID_BIKESREFLECTION"), gOptionsState.shaders ? 1 : 0);
+    EngGuiEnableItem(GamDialogItem(dialog, "ID_HDR"), gOptionsState.shaders ? 1 : 0);
 }
 
 // The entry nearest to (w, h), the first of equal distances; exact: 1 on
@@ -264,7 +265,7 @@ void OnOpen(int dialog)
     s.vsync = p.vsync;
     s.windowMode = p.fullscreen;
     OptEnableModeControls(dialog, s.windowMode);
-    const int pull = MenuItem(dialog, "ID_FULLSCREEN");
+    const int pull = GamDialogItem(dialog, "ID_FULLSCREEN");
     EngGuiPullClear(pull);
     for (const WindowModeText& m : kWindowModes) {
         char text[256];
@@ -277,7 +278,7 @@ void OnOpen(int dialog)
     s.antialias = p.multisample > 0 ? MthRoundInt(std::log2(static_cast<double>(p.multisample))) : 0;
     SetSlider(dialog, "ID_ANTIALIAS", 4, s.antialias);
     s.screenRatio = p.displayRatio >= 0 && p.displayRatio <= 5 ? p.displayRatio : 0;
-    const int ratio = MenuItem(dialog, "ID_SCREENRATIO");
+    const int ratio = GamDialogItem(dialog, "ID_SCREENRATIO");
     EngGuiPullClear(ratio);
     for (const char* text : kRatioTexts)
         EngGuiPullAddItem(ratio, text);
@@ -292,14 +293,14 @@ void OnOpen(int dialog)
     s.sizeIndex = (gOptTextureSizes[0] > p.textureSize) + (gOptTextureSizes[1] > p.textureSize);
     SetSlider(dialog, "ID_TEXTURESIZE", 2, s.sizeIndex);
     s.textureFilter = p.textureFilter != 0 ? 1 : 0;
-    EngGuiSetItemTextId(MenuItem(dialog, "ID_TEXTUREFILTER"), s.textureFilter ? "CC_Trilinear" : "CC_Bilinear");
+    EngGuiSetItemTextId(GamDialogItem(dialog, "ID_TEXTUREFILTER"), s.textureFilter ? "CC_Trilinear" : "CC_Bilinear");
     float maxAniso = 1.0f;
     if (EngTexGetMaxAnisotropy(&maxAniso) != 0 || !(maxAniso >= 1.0f))
         maxAniso = 1.0f;
     s.anisotropy = p.anisotropic;
     gAnisoSteps = MthRoundInt(std::log2(static_cast<double>(maxAniso)));
     SetSlider(dialog, "ID_ANISO", gAnisoSteps, s.anisotropy);
-    EngGuiEnableItem(MenuItem(dialog, "ID_ANISO"), gAnisoSteps > 0 ? 1 : 0);
+    EngGuiEnableItem(GamDialogItem(dialog, "ID_ANISO"), gAnisoSteps > 0 ? 1 : 0);
     s.detailIndex = (gOptDetailBiases[0] > p.detailBias) + (gOptDetailBiases[1] > p.detailBias);
     SetSlider(dialog, "ID_DETAILBIAS", 2, s.detailIndex);
 
@@ -310,7 +311,7 @@ void OnOpen(int dialog)
     s.bikeReflection = !p.reflectionDisable;
     s.hdr = p.hdrEnable;
     for (const CheckField& f : kChecks)
-        EngGuiSetItemState(MenuItem(dialog, f.item), s.*f.field ? 1 : 0);
+        EngGuiSetItemState(GamDialogItem(dialog, f.item), s.*f.field ? 1 : 0);
     ShowShaderChildren(dialog);
     for (const SliderField& f : kSliders)
         ShowLabel(dialog, f.item);
@@ -351,7 +352,7 @@ int OnSpin(int dialog, int right, const char* item)
         ShowModeTexts(dialog);
     } else if (Is(item, "ID_TEXTUREFILTER")) {
         s.changed |= Step(&s.textureFilter, 2, right);
-        EngGuiSetItemTextId(MenuItem(dialog, item), s.textureFilter ? "CC_Trilinear" : "CC_Bilinear");
+        EngGuiSetItemTextId(GamDialogItem(dialog, item), s.textureFilter ? "CC_Trilinear" : "CC_Bilinear");
     }
     return 0;
 }
@@ -362,7 +363,7 @@ int OnSlider(int dialog, const char* item)
         if (!Is(item, f.item))
             continue;
         int v = 0;
-        EngGuiSliderGetValue(MenuItem(dialog, item), &v);
+        EngGuiSliderGetValue(GamDialogItem(dialog, item), &v);
         // The label tables end where the sliders do.
         if (Is(item, "ID_DRAWDIST"))
             v = v < 0 ? 0 : (v >= OPT_DRAW_STEPS ? OPT_DRAW_STEPS - 1 : v);
@@ -399,7 +400,7 @@ int OnPull(int dialog, const char* item)
 {
     OptionsState& s = gOptionsState;
     char chosen[512] = "";
-    EngGuiPullGetText(MenuItem(dialog, item), chosen);
+    EngGuiPullGetText(GamDialogItem(dialog, item), chosen);
     chosen[sizeof chosen - 1] = '\0';
     if (Is(item, "ID_FULLSCREEN")) {
         s.windowMode = 0;
@@ -424,8 +425,8 @@ int OnPull(int dialog, const char* item)
 
 int OptEnableModeControls(int dialog, int windowMode)
 {
-    EngGuiEnableItem(MenuItem(dialog, "ID_BPP"), windowMode == 1 ? 1 : 0);
-    EngGuiEnableItem(MenuItem(dialog, "ID_FREQUENCY"), windowMode == 1 ? 1 : 0);
+    EngGuiEnableItem(GamDialogItem(dialog, "ID_BPP"), windowMode == 1 ? 1 : 0);
+    EngGuiEnableItem(GamDialogItem(dialog, "ID_FREQUENCY"), windowMode == 1 ? 1 : 0);
     return 0;
 }
 

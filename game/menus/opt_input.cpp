@@ -13,6 +13,7 @@
 #include "game/menus/opt_input.h"
 #include "game/shell/opt_gauge.h"
 #include "game/shell/settings.h"
+#include "game/shell/dialogs.h"
 #include "interface/engine_call.h"
 
 static struct {
@@ -104,19 +105,19 @@ void SetLabel(int dialog, const char* item, const char* format, double value, bo
         std::snprintf(text, sizeof text, format, static_cast<int>(value));
     else
         std::snprintf(text, sizeof text, format, value);
-    EngGuiSetItemText(MenuItem(dialog, item), text);
+    EngGuiSetItemText(GamDialogItem(dialog, item), text);
 }
 
 void SetSliderValue(int dialog, const char* item, int value, int enable)
 {
-    const int handle = MenuItem(dialog, item);
+    const int handle = GamDialogItem(dialog, item);
     EngGuiSliderSetValue(handle, value);
     EngGuiEnableItem(handle, enable);
 }
 
 void SetSliderSteps(int dialog, const char* item, int steps)
 {
-    const int handle = MenuItem(dialog, item);
+    const int handle = GamDialogItem(dialog, item);
     const int range[2] = {0, steps};
     EngGuiSliderSetSteps(handle, steps);
     EngGuiSliderSetRange(handle, range);
@@ -124,15 +125,15 @@ void SetSliderSteps(int dialog, const char* item, int steps)
 
 void SetCheck(int dialog, const char* item, int state, int enable)
 {
-    const int handle = MenuItem(dialog, item);
+    const int handle = GamDialogItem(dialog, item);
     EngGuiSetItemState(handle, state);
     EngGuiEnableItem(handle, enable);
 }
 
 void ApplyTrackingMode(int dialog, int mode)
 {
-    EngGuiEnableItem(MenuItem(dialog, "ID_FBLEAN"), mode == 0 || mode == 3);
-    EngGuiEnableItem(MenuItem(dialog, "ID_LRLEAN"), mode == 0 || mode == 2);
+    EngGuiEnableItem(GamDialogItem(dialog, "ID_FBLEAN"), mode == 0 || mode == 3);
+    EngGuiEnableItem(GamDialogItem(dialog, "ID_LRLEAN"), mode == 0 || mode == 2);
 }
 
 void GuideRead()
@@ -190,7 +191,7 @@ int OnInputOpen(int dialog)
     OptFillCaptureMasks();
     SetSliderSteps(dialog, "ID_FFSTRENGTH", 125);
     OptShowForceFeedback(dialog);
-    const int curControl = MenuItem(dialog, "ID_CURCONTROL");
+    const int curControl = GamDialogItem(dialog, "ID_CURCONTROL");
     EngGuiPullClear(curControl);
     char text[256];
     for (const ItemRow& f : kFilterRows) {
@@ -200,14 +201,14 @@ int OnInputOpen(int dialog)
     Lookup("Lean", text, sizeof text);
     EngGuiPullSelectText(curControl, text);
     OptShowFilters(dialog);
-    EngGuiSetItemDrawEvent(MenuItem(dialog, "ID_CONTROLS"));
+    EngGuiSetItemDrawEvent(GamDialogItem(dialog, "ID_CONTROLS"));
     s.directLean = MthRoundInt(100.0 * gProfileSettings.leanhelpScale);
     SetSliderSteps(dialog, "ID_DIRECTLEAN", 100);
-    EngGuiSliderSetValue(MenuItem(dialog, "ID_DIRECTLEAN"), s.directLean);
+    EngGuiSliderSetValue(GamDialogItem(dialog, "ID_DIRECTLEAN"), s.directLean);
     s.riderTracking = gProfileSettings.riderTracking;
     if (s.riderTracking < 0 || s.riderTracking > 3)
         s.riderTracking = 0;
-    const int tracking = MenuItem(dialog, "ID_RIDERTRACKING");
+    const int tracking = GamDialogItem(dialog, "ID_RIDERTRACKING");
     EngGuiPullClear(tracking);
     for (const char* key : kTrackingKeys) {
         Lookup(key, text, sizeof text);
@@ -239,9 +240,9 @@ int OnInputActivate(int dialog)
     const OptionsState& s = gOptionsState;
     if (sInput.guideCalibration == 0) {
         if (s.joystickCount > 0 && s.controllerProfile[0] == '\0')
-            EngGuiSetFocusItem(MenuItem(dialog, "ID_CALIBRATION"));
+            EngGuiSetFocusItem(GamDialogItem(dialog, "ID_CALIBRATION"));
     } else if (sInput.guideControls == 0) {
-        EngGuiSetFocusItem(MenuItem(dialog, "ID_LEAN"));
+        EngGuiSetFocusItem(GamDialogItem(dialog, "ID_LEAN"));
     }
     return 1;
 }
@@ -257,7 +258,7 @@ uint32_t HashText(uint32_t hash, const char* text)
 // would close the open list under the pointer.
 void FillProfiles(int dialog)
 {
-    const int pull = MenuItem(dialog, "ID_CONTROLLERPROFILE");
+    const int pull = GamDialogItem(dialog, "ID_CONTROLLERPROFILE");
     int count = 0;
     EngInpGetProfileCount(&count);
     uint32_t hash = HashText(2166136261u, gOptionsState.controllerProfile);
@@ -303,7 +304,7 @@ int OnInputClick(int dialog, const char* item)
         if (s.captureSet != OPT_CAPTURE_NONE)
             return 1;
         if (sInput.guideControls == 0) {
-            EngGuiClearFocusItem(MenuItem(dialog, "ID_LEAN"));
+            EngGuiClearFocusItem(GamDialogItem(dialog, "ID_LEAN"));
             sInput.guideControls = 1;
         }
         OptCaptureRidingControl(CTRL_LEAN);
@@ -319,7 +320,7 @@ int OnInputClick(int dialog, const char* item)
         if (s.joystickCount <= 0)
             return 1;
         if (sInput.guideCalibration == 0) {
-            EngGuiClearFocusItem(MenuItem(dialog, "ID_CALIBRATION"));
+            EngGuiClearFocusItem(GamDialogItem(dialog, "ID_CALIBRATION"));
             sInput.guideCalibration = 1;
         }
         EngGuiDialogShow(s.calibrationDialog, 1, 0);
@@ -332,7 +333,7 @@ int OnInputSlider(int dialog, const char* item)
 {
     OptionsState& s = gOptionsState;
     int v = 0;
-    EngGuiSliderGetValue(MenuItem(dialog, item), &v);
+    EngGuiSliderGetValue(GamDialogItem(dialog, item), &v);
     const int control = s.filterRow >= 0 && s.filterRow < CTL_RIDING_COUNT ? s.ridingWork[s.filterRow] : 0;
     if (Is(item, "ID_DIRECTLEAN")) {
         s.changed |= v != s.directLean;
@@ -428,7 +429,7 @@ int OnInputPull(int dialog, const char* item)
 {
     OptionsState& s = gOptionsState;
     char text[512] = "";
-    EngGuiPullGetText(MenuItem(dialog, item), text);
+    EngGuiPullGetText(GamDialogItem(dialog, item), text);
     text[sizeof text - 1] = '\0';
     if (Is(item, "ID_CONTROLLERPROFILE")) {
         int count = 0;
@@ -505,14 +506,14 @@ void DrawGauges()
 int OnInputGuide(int dialog, const char* item)
 {
     if (Is(item, "ID_CALIBRATION")) {
-        EngGuiClearFocusItem(MenuItem(dialog, "ID_CALIBRATION"));
+        EngGuiClearFocusItem(GamDialogItem(dialog, "ID_CALIBRATION"));
         sInput.guideCalibration = 1;
         if (sInput.guideControls == 0)
-            EngGuiSetFocusItem(MenuItem(dialog, "ID_LEAN"));
+            EngGuiSetFocusItem(GamDialogItem(dialog, "ID_LEAN"));
         return 1;
     }
     if (Is(item, "ID_LEAN")) {
-        EngGuiClearFocusItem(MenuItem(dialog, "ID_LEAN"));
+        EngGuiClearFocusItem(GamDialogItem(dialog, "ID_LEAN"));
         sInput.guideControls = 1;
         return 1;
     }
@@ -542,7 +543,7 @@ void SetStateDrawEvents(int dialog, const char* const* items, int count)
     char name[64];
     for (int i = 0; i < count; i++) {
         std::snprintf(name, sizeof name, "%s_STATE", items[i]);
-        EngGuiSetItemDrawEvent(MenuItem(dialog, name));
+        EngGuiSetItemDrawEvent(GamDialogItem(dialog, name));
     }
 }
 
@@ -618,7 +619,7 @@ int OptInput2Proc(int dialog, int message, int arg, const char* item)
         s.preloadMode = gProfileSettings.gearboxPreload != 0;
         for (int row = 0; row < CTL_RIDING_COUNT; row++)
             OptShowRidingBindings(dialog, row);
-        EngGuiSetItemState(MenuItem(dialog, "ID_PRELOAD"), s.preloadMode);
+        EngGuiSetItemState(GamDialogItem(dialog, "ID_PRELOAD"), s.preloadMode);
         s.captureSet = OPT_CAPTURE_NONE;
         const char* items[sizeof kButtonRows / sizeof kButtonRows[0]];
         for (size_t i = 0; i < sizeof kButtonRows / sizeof kButtonRows[0]; i++)

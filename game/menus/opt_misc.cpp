@@ -10,6 +10,7 @@
 #include "game/menus/menus.h"
 #include "game/menus/opt_options.h"
 #include "game/shell/settings.h"
+#include "game/shell/dialogs.h"
 #include "interface/engine_call.h"
 
 namespace {
@@ -21,18 +22,18 @@ bool Is(const char* item, const char* name)
 
 void Enable(int dialog, const char* item, int on)
 {
-    EngGuiEnableItem(MenuItem(dialog, item), on ? 1 : 0);
+    EngGuiEnableItem(GamDialogItem(dialog, item), on ? 1 : 0);
 }
 
 void Check(int dialog, const char* item, int state)
 {
-    EngGuiSetItemState(MenuItem(dialog, item), state ? 1 : 0);
+    EngGuiSetItemState(GamDialogItem(dialog, item), state ? 1 : 0);
 }
 
 // The game sets a slider's steps, range and value, in that order.
 void SetSlider(int dialog, const char* item, int steps, int value)
 {
-    const int handle = MenuItem(dialog, item);
+    const int handle = GamDialogItem(dialog, item);
     const int range[2] = {0, steps};
     EngGuiSliderSetSteps(handle, steps);
     EngGuiSliderSetRange(handle, range);
@@ -43,7 +44,7 @@ void SetPercent(int dialog, const char* item, int value)
 {
     char text[16];
     std::snprintf(text, sizeof text, "%d%%", value);
-    EngGuiSetItemText(MenuItem(dialog, item), text);
+    EngGuiSetItemText(GamDialogItem(dialog, item), text);
 }
 
 // A slider whose move stores its position and rewrites a label.
@@ -60,7 +61,7 @@ template <int N> bool MoveSlider(int dialog, const char* item, const SliderField
     for (const SliderField& f : table) {
         if (!Is(item, f.item))
             continue;
-        EngGuiSliderGetValue(MenuItem(dialog, item), v);
+        EngGuiSliderGetValue(GamDialogItem(dialog, item), v);
         int& field = gOptionsState.*f.field;
         gOptionsState.changed |= *v != field;
         field = *v;
@@ -121,13 +122,13 @@ int Percent(float value)
 void ShowConnection(int dialog)
 {
     const int c = gOptionsState.connection;
-    EngGuiSetItemTextId(MenuItem(dialog, "ID_CONN_TYPE"), c >= 0 && c < 5 ? kConnectionKeys[c] : "");
+    EngGuiSetItemTextId(GamDialogItem(dialog, "ID_CONN_TYPE"), c >= 0 && c < 5 ? kConnectionKeys[c] : "");
 }
 
 void ShowTrackHelp(int dialog)
 {
     const int t = gOptionsState.trackHelp;
-    EngGuiSetItemText(MenuItem(dialog, "ID_TRACKHELP"), t >= 0 && t < 3 ? kTrackHelpTexts[t] : "");
+    EngGuiSetItemText(GamDialogItem(dialog, "ID_TRACKHELP"), t >= 0 && t < 3 ? kTrackHelpTexts[t] : "");
 }
 
 void OnMiscOpen(int dialog)
@@ -165,7 +166,7 @@ void OnMiscOpen(int dialog)
         StrCopy(s.autochat[n], PRF_AUTOCHAT_SIZE, p.autochat[n]);
         char item[24];
         std::snprintf(item, sizeof item, "ID_AUTOCHAT%d", n + 1);
-        EngGuiSetItemText(MenuItem(dialog, item), s.autochat[n]);
+        EngGuiSetItemText(GamDialogItem(dialog, item), s.autochat[n]);
     }
 }
 
@@ -199,7 +200,7 @@ int OnMiscEdit(int dialog, const char* item)
             continue;
         // The field keeps its terminator: at most 39 characters are taken.
         char text[512] = "";
-        EngGuiEditGetText(MenuItem(dialog, item), sizeof text, text);
+        EngGuiEditGetText(GamDialogItem(dialog, item), sizeof text, text);
         text[sizeof text - 1] = '\0';
         StrCopy(gOptionsState.autochat[n], PRF_AUTOCHAT_SIZE, text);
         gOptionsState.changed = 1;
@@ -279,13 +280,13 @@ void ShowFov(int dialog)
     const int fov = gOptionsState.fov;
     char text[16];
     std::snprintf(text, sizeof text, "%d", fov);
-    EngGuiSetItemText(MenuItem(dialog, "ID_FOV_LABEL"), text);
+    EngGuiSetItemText(GamDialogItem(dialog, "ID_FOV_LABEL"), text);
     const int effective = OptEffectiveFov(fov);
     if (effective == fov)
         text[0] = '\0';
     else
         std::snprintf(text, sizeof text, "%d", effective);
-    EngGuiSetItemText(MenuItem(dialog, "ID_FOV_EFFECTIVE"), text);
+    EngGuiSetItemText(GamDialogItem(dialog, "ID_FOV_EFFECTIVE"), text);
 }
 
 void OnOthersOpen(int dialog)
@@ -354,7 +355,7 @@ int OnOthersSlider(int dialog, const char* item)
     int v = 0;
     if (MoveSlider(dialog, item, kViewSliders, &v))
         return 0;
-    EngGuiSliderGetValue(MenuItem(dialog, item), &v);
+    EngGuiSliderGetValue(GamDialogItem(dialog, item), &v);
     if (Is(item, "ID_FOV")) {
         s.changed |= v + 60 != s.fov;
         s.fov = v + 60;

@@ -105,7 +105,7 @@ void ApplyRowSmoothing(int control, const ControlAction& action, const BindingDe
 
 void SetCheck(int dialog, const char* item, int state, int enable)
 {
-    const int handle = MenuItem(dialog, item);
+    const int handle = GamDialogItem(dialog, item);
     EngGuiSetItemState(handle, state);
     EngGuiEnableItem(handle, enable);
 }
@@ -161,7 +161,7 @@ void PollRiding()
         return;
     for (const SecondTitle& t : kSecondTitles)
         if (t.row == row)
-            EngGuiSetItemTextId(MenuItem(s.waitDialog, "ID_TITLE"), t.key);
+            EngGuiSetItemTextId(GamDialogItem(s.waitDialog, "ID_TITLE"), t.key);
 }
 
 // Replay and interface rows: eased keys, a small dead zone and a straight
@@ -240,7 +240,7 @@ void CheckControllerProfile()
 void SaveAndLeave(int displayApplied)
 {
     if (OptApplyAndSave(displayApplied) != 0) {
-        EngGuiSetItemText(MenuItem(sSettings.dialogs[SD_OPTIONS], "ID_ERROR"), gOptionsState.saveMessage);
+        EngGuiSetItemText(GamDialogItem(sSettings.dialogs[SD_OPTIONS], "ID_ERROR"), gOptionsState.saveMessage);
         return;
     }
     GamScreenBack();
@@ -286,9 +286,9 @@ int OptSettingsScreenEnter(int)
         GamOpenDialog(&sSettings.dialogs[i], kDialogs[i].name, kDialogs[i].proc);
     }
     const int options = sSettings.dialogs[SD_OPTIONS];
-    EngGuiSetItemText(MenuItem(options, "ID_ERROR"), "");
+    EngGuiSetItemText(GamDialogItem(options, "ID_ERROR"), "");
     EngGuiDialogShow(options, 0, 0);
-    EngGuiHideItem(MenuItem(options, "ID_BACK"));
+    EngGuiHideItem(GamDialogItem(options, "ID_BACK"));
     return 0;
 }
 
@@ -305,7 +305,7 @@ int OptSettingsScreenUpdate()
         RunCountdown();
     CheckControllerProfile();
     if (s.changed)
-        EngGuiShowItem(MenuItem(sSettings.dialogs[SD_OPTIONS], "ID_BACK"));
+        EngGuiShowItem(GamDialogItem(sSettings.dialogs[SD_OPTIONS], "ID_BACK"));
     return 0;
 }
 
@@ -345,7 +345,7 @@ int OptOptionsProc(int dialog, int message, int arg, const char* item)
         return 1;
     case GUI_MSG_ACTIVATE:
         if (s.currentTab >= 0 && s.currentTab < kTabCount)
-            EngGuiSetItemState(MenuItem(dialog, kTabs[s.currentTab].item), 1);
+            EngGuiSetItemState(GamDialogItem(dialog, kTabs[s.currentTab].item), 1);
         return 1;
     case GUI_MSG_ESCAPE:
         if (s.changed)
@@ -408,7 +408,7 @@ int OptSwitchProc(int dialog, int message, int, const char* item)
             seconds = (s.countdownStart + kCountdownMs - gGameClocks.runMs) / 1000;
         char text[16];
         std::snprintf(text, sizeof text, "%d", seconds < 0 ? 0 : seconds);
-        EngGuiSetItemText(MenuItem(dialog, "ID_MESSAGE"), text);
+        EngGuiSetItemText(GamDialogItem(dialog, "ID_MESSAGE"), text);
         return 0;
     }
     case GUI_MSG_ENTER:

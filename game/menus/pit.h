@@ -99,6 +99,19 @@ int PitEventButtonClick(int exitDialog, const char* item);
 int PitEventPanelMessage(const PitTabSet& tabs, int exitDialog, int dialog, int message, int arg, const char* item);
 // "ID_ADMIN" shown to an administrator (privileges above 1) only. 0.
 int PitShowAdminButton(int dialog);
+// A pit panel with the event information, results and track information
+// tabs over tabDialogs, the current tab kept under key ([ui]): its messages
+// besides the draw as PitEventPanelMessage answers them, or -1 for a draw,
+// which the panel does itself.
+int PitEventTabsMessage(const int* tabDialogs, const char* key, int* current, int exitDialog, int dialog, int message,
+                        int arg, const char* item);
+// An event information tab's draw (the admin button) and its track reset and
+// administration buttons: 1 for those, 0 for another click, -1 for any other
+// message.
+int PitEventInfoMessage(int dialog, int message, const char* item);
+// Opens the count dialogs of rows into handles and shows the one of index
+// shown: a pit screen's enter. 0.
+int PitScreenOpen(const PitDialogRow* rows, int* handles, int count, int shown);
 // Shows (flags 0) or hides the result table of (scope, view, session). 0.
 int PitShowResultView(int scope, int view, int session);
 int PitHideResultView(int scope, int view, int session);

@@ -102,7 +102,7 @@ int InWorld()
 
 void SetButton(int dialog, const char* name, bool shown, bool enabled)
 {
-    const int item = MenuItem(dialog, name);
+    const int item = GamDialogItem(dialog, name);
     if (shown)
         EngGuiShowItem(item);
     else
@@ -117,12 +117,12 @@ void UpdateButtons(int dialog)
     const bool inWorld = InWorld() != 0;
     if (gLocalClient.spectator) {
         SetButton(dialog, "ID_JOIN", true, inWorld && session != 4);
-        EngGuiHideItem(MenuItem(dialog, "ID_TOTRACK"));
-        EngGuiHideItem(MenuItem(dialog, "ID_GARAGE"));
+        EngGuiHideItem(GamDialogItem(dialog, "ID_TOTRACK"));
+        EngGuiHideItem(GamDialogItem(dialog, "ID_GARAGE"));
         return;
     }
-    EngGuiHideItem(MenuItem(dialog, "ID_JOIN"));
-    EngGuiShowItem(MenuItem(dialog, "ID_GARAGE"));
+    EngGuiHideItem(GamDialogItem(dialog, "ID_JOIN"));
+    EngGuiShowItem(GamDialogItem(dialog, "ID_GARAGE"));
     bool enabled = inWorld && session != 0;
     const RiderSlot* local = CliLocalSlot();
     int status = 0, reason = 0;
@@ -143,7 +143,7 @@ void FillEventInfo(int dialog)
     PitFillEventSettings(dialog);
     RaceEventHeader h{};
     RaceCliGetHeader(&h);
-    auto set = [dialog](const char* item, const char* text) { EngGuiSetItemText(MenuItem(dialog, item), text); };
+    auto set = [dialog](const char* item, const char* text) { EngGuiSetItemText(GamDialogItem(dialog, item), text); };
     char text[128];
     struct Length {
         const char* item;
@@ -157,7 +157,7 @@ void FillEventInfo(int dialog)
                             Length{"ID_WARMUPLENGTH", "ID_WARMUPSTART", h.warmupMinutes}}) {
         if (l.minutes == 0) {
             set(l.item, "-");
-            EngGuiEnableItem(MenuItem(dialog, l.start), 0);
+            EngGuiEnableItem(GamDialogItem(dialog, l.start), 0);
         } else {
             std::snprintf(text, sizeof text, "%d %s", l.minutes, minute);
             set(l.item, text);
@@ -167,7 +167,7 @@ void FillEventInfo(int dialog)
     set("ID_WARMUPLAP", h.warmupLap ? "On" : "Off");
     if (h.raceLaps == 0) {
         set("ID_RACELENGTH", "-");
-        EngGuiEnableItem(MenuItem(dialog, "ID_RACESTART"), 0);
+        EngGuiEnableItem(GamDialogItem(dialog, "ID_RACESTART"), 0);
     } else {
         char laps[64];
         Word(h.raceLaps == 1 ? "CC_lap" : "CC_laps", laps, sizeof laps);
@@ -257,7 +257,7 @@ int PitFillEventSettings(int dialog)
     RaceCliGetHeader(&h);
     h.name[sizeof h.name - 1] = '\0';
     const ServerData& d = gCliServerData;
-    auto set = [dialog](const char* item, const char* text) { EngGuiSetItemText(MenuItem(dialog, item), text); };
+    auto set = [dialog](const char* item, const char* text) { EngGuiSetItemText(GamDialogItem(dialog, item), text); };
     set("ID_EVENTNAME", h.name);
     set("ID_DAMAGE", d.damage ? "Off" : "On");
     set("ID_REALISTICWEATHER", d.realisticWeather ? "On" : "Off");
@@ -299,7 +299,7 @@ int PitTabsMessage(const PitTabSet& tabs, int dialog, int message, int arg, cons
         EngIniWriteInt(path, "ui", tabs.key, current);
         return 1;
     case GUI_MSG_ACTIVATE:
-        EngGuiSetItemState(MenuItem(dialog, tabs.items[current]), 1);
+        EngGuiSetItemState(GamDialogItem(dialog, tabs.items[current]), 1);
         return 1;
     case GUI_MSG_DEACTIVATE:
         EngGuiDialogHide(tabs.dialogs[current]);
@@ -357,11 +357,40 @@ int PitEventPanelMessage(const PitTabSet& tabs, int exitDialog, int dialog, int 
     return -1;
 }
 
+int PitEventTabsMessage(const int* tabDialogs, const char* key, int* current, int exitDialog, int dialog, int message,
+                        int arg, const char* item)
+{
+    static const char* const kTabs[] = {"ID_EVENTINFO", "ID_RESULTS", "ID_TRACKINFO"};
+    const PitTabSet tabs = {kTabs, tabDialogs, 3, 2, key, current};
+    if (const int handled = PitEventPanelMessage(tabs, exitDialog, dialog, message, arg, item); handled >= 0)
+        return handled;
+    return message == GUI_MSG_DRAW ? -1 : 0;
+}
+
+int PitEventInfoMessage(int dialog, int message, const char* item)
+{
+    if (message == GUI_MSG_DRAW) {
+        PitShowAdminButton(dialog);
+        return 1;
+    }
+    if (message != GUI_MSG_CLICK)
+        return -1;
+    if (StrICmp1252(item, "ID_RESETTRACK") == 0) {
+        PitRequestRaceControl(3, 0);
+        return 1;
+    }
+    if (StrICmp1252(item, "ID_ADMIN") == 0) {
+        GamScreenGoTo("chat/pit/multi_racesetup", 1);
+        return 1;
+    }
+    return 0;
+}
+
 int PitShowAdminButton(int dialog)
 {
     int privileges = 0;
     EngNetClientGetPrivileges(&privileges);
-    const int admin = MenuItem(dialog, "ID_ADMIN");
+    const int admin = GamDialogItem(dialog, "ID_ADMIN");
     if (privileges > 1)
         EngGuiShowItem(admin);
     else
@@ -507,7 +536,7 @@ int PitHideResultView(int scope, int view, int session)
 
 int PitFillSessionPull(int dialog, int currentSession, int scope, int session)
 {
-    const int pull = MenuItem(dialog, "ID_PULL");
+    const int pull = GamDialogItem(dialog, "ID_PULL");
     EngGuiPullClear(pull);
     char text[128];
     Word(kSessionKeys[0], text, sizeof text);
@@ -526,7 +555,7 @@ int PitFillSessionPull(int dialog, int currentSession, int scope, int session)
 
 int PitFillViewPull(int dialog, int scope, int view, int session)
 {
-    const int pull = MenuItem(dialog, "ID_PULL2");
+    const int pull = GamDialogItem(dialog, "ID_PULL2");
     EngGuiPullClear(pull);
     if (scope == 0) {
         EngGuiPullAddItem(pull, "--------");
@@ -567,11 +596,16 @@ int PitCloseDialogs(int* handles, int count)
     return 0;
 }
 
+int PitScreenOpen(const PitDialogRow* rows, int* handles, int count, int shown)
+{
+    PitOpenDialogs(rows, handles, count);
+    EngGuiDialogShow(handles[shown], 0, 0);
+    return 0;
+}
+
 int PitMultiScreenEnter(int)
 {
-    PitOpenDialogs(kDialogs, sDialogs, PIT_DIALOGS);
-    EngGuiDialogShow(sDialogs[PIT_FRAME], 0, 0);
-    return 0;
+    return PitScreenOpen(kDialogs, sDialogs, PIT_DIALOGS, PIT_FRAME);
 }
 
 int PitMultiScreenUpdate()
@@ -581,25 +615,22 @@ int PitMultiScreenUpdate()
 
 int PitMultiScreenLeave()
 {
-    PitCloseDialogs(sDialogs, PIT_DIALOGS);
-    return 0;
+    return PitCloseDialogs(sDialogs, PIT_DIALOGS);
 }
 
 int PitMultiProc(int dialog, int message, int arg, const char* item)
 {
-    static const char* const kTabs[] = {"ID_EVENTINFO", "ID_RESULTS", "ID_TRACKINFO"};
     const int tabDialogs[] = {sDialogs[PIT_INFO], sDialogs[PIT_RESULTS], sDialogs[PIT_TRACK]};
-    const PitTabSet tabs = {kTabs, tabDialogs, 3, 2, "racepit_tab", &gPitTab};
-    if (const int handled = PitEventPanelMessage(tabs, sDialogs[PIT_EXIT], dialog, message, arg, item); handled >= 0)
+    const int handled =
+        PitEventTabsMessage(tabDialogs, "racepit_tab", &gPitTab, sDialogs[PIT_EXIT], dialog, message, arg, item);
+    if (handled >= 0)
         return handled;
-    if (message != GUI_MSG_DRAW)
-        return 0;
     UpdateButtons(dialog);
     char line[512];
     PitSessionLine(line, sizeof line);
-    EngGuiSetItemText(MenuItem(dialog, "ID_RACEINFO"), line);
+    EngGuiSetItemText(GamDialogItem(dialog, "ID_RACEINFO"), line);
     PitWeatherLine(line, sizeof line);
-    EngGuiSetItemText(MenuItem(dialog, "ID_WEATHER"), line);
+    EngGuiSetItemText(GamDialogItem(dialog, "ID_WEATHER"), line);
     return 1;
 }
 
@@ -607,31 +638,18 @@ int PitRaceInfoProc(int dialog, int message, int arg, const char* item)
 {
     (void)arg;
     static const char* const kStarts[] = {"ID_PRACTICESTART", "ID_QUALIFYSTART", "ID_WARMUPSTART", "ID_RACESTART"};
-    switch (message) {
-    case GUI_MSG_OPEN:
+    if (message == GUI_MSG_OPEN) {
         FillEventInfo(dialog);
         return 1;
-    case GUI_MSG_DRAW:
-        PitShowAdminButton(dialog);
-        return 1;
-    case GUI_MSG_CLICK:
+    }
+    if (message == GUI_MSG_CLICK)
         for (int s = 0; s < 4; ++s)
             if (StrICmp1252(item, kStarts[s]) == 0) {
                 PitRequestRaceControl(1, s + 1);
                 return 1;
             }
-        if (StrICmp1252(item, "ID_RESETTRACK") == 0) {
-            PitRequestRaceControl(3, 0);
-            return 1;
-        }
-        if (StrICmp1252(item, "ID_ADMIN") == 0) {
-            GamScreenGoTo("chat/pit/multi_racesetup", 1);
-            return 1;
-        }
-        return 0;
-    default:
-        return 0;
-    }
+    const int handled = PitEventInfoMessage(dialog, message, item);
+    return handled >= 0 ? handled : 0;
 }
 
 int PitRaceResultsProc(int dialog, int message, int arg, const char* item)
@@ -678,7 +696,7 @@ int PitRaceResultsProc(int dialog, int message, int arg, const char* item)
     case GUI_MSG_PULL: {
         char chosen[256] = "", text[128];
         if (StrICmp1252(item, "ID_PULL") == 0) {
-            EngGuiPullGetText(MenuItem(dialog, "ID_PULL"), chosen);
+            EngGuiPullGetText(GamDialogItem(dialog, "ID_PULL"), chosen);
             chosen[sizeof chosen - 1] = '\0';
             PitHideResultView(r.scope, r.view, r.session);
             for (int s = 0; s <= 4; ++s) {
@@ -695,7 +713,7 @@ int PitRaceResultsProc(int dialog, int message, int arg, const char* item)
             return 1;
         }
         if (StrICmp1252(item, "ID_PULL2") == 0) {
-            EngGuiPullGetText(MenuItem(dialog, "ID_PULL2"), chosen);
+            EngGuiPullGetText(GamDialogItem(dialog, "ID_PULL2"), chosen);
             chosen[sizeof chosen - 1] = '\0';
             PitHideResultView(r.scope, r.view, r.session);
             if (r.scope == 1) {

@@ -14,6 +14,7 @@
 #include "game/race/race_queries.h"
 #include "game/shell/settings.h"
 #include "game/shell/time_text.h"
+#include "game/shell/dialogs.h"
 #include "interface/engine_call.h"
 #include "interface/input_records.h"
 
@@ -88,7 +89,7 @@ int Entries()
 
 int List(int dialog, const char* name)
 {
-    return MenuItem(dialog, name);
+    return GamDialogItem(dialog, name);
 }
 
 // ---- Tables ---------------------------------------------------------------------
@@ -246,7 +247,7 @@ void FillStandings(int dialog, int s, int offTrackAlways)
 
 void FillAnalysis(int dialog, int s)
 {
-    const int spin = MenuItem(dialog, "ID_RIDER");
+    const int spin = GamDialogItem(dialog, "ID_RIDER");
     const int list = List(dialog, "ID_LAPSTABLE");
     const int n = Entries();
     if (n <= 0) {

@@ -60,7 +60,7 @@ int sDialogs[TD_DIALOGS];
 
 void SetShown(int dialog, const char* name, bool shown)
 {
-    const int item = MenuItem(dialog, name);
+    const int item = GamDialogItem(dialog, name);
     if (shown)
         EngGuiShowItem(item);
     else
@@ -84,7 +84,7 @@ void UpdateButtons(int dialog)
     EngNetClientGetState(&summary, &result, &detail, &extra);
     int session = 0, phase = 0;
     RaceCliGetCurrentSession(&session, &phase);
-    EngGuiEnableItem(MenuItem(dialog, "ID_TOTRACK"), summary == 4 && session != 0 ? 1 : 0);
+    EngGuiEnableItem(GamDialogItem(dialog, "ID_TOTRACK"), summary == 4 && session != 0 ? 1 : 0);
 }
 
 void Export()
@@ -104,9 +104,7 @@ void Export()
 
 int PitTestingDayScreenEnter(int)
 {
-    PitOpenDialogs(kDialogs, sDialogs, TD_DIALOGS);
-    EngGuiDialogShow(sDialogs[TD_PANEL], 0, 0);
-    return 0;
+    return PitScreenOpen(kDialogs, sDialogs, TD_DIALOGS, TD_PANEL);
 }
 
 int PitTestingDayScreenUpdate()
@@ -116,8 +114,7 @@ int PitTestingDayScreenUpdate()
 
 int PitTestingDayScreenLeave()
 {
-    PitCloseDialogs(sDialogs, TD_DIALOGS);
-    return 0;
+    return PitCloseDialogs(sDialogs, TD_DIALOGS);
 }
 
 int PitTestingDayShowView(int view)
@@ -138,42 +135,26 @@ int PitTestingDayHideView(int view)
 
 int PitTestingDayProc(int dialog, int message, int arg, const char* item)
 {
-    static const char* const kTabs[] = {"ID_EVENTINFO", "ID_RESULTS", "ID_TRACKINFO"};
     const int tabDialogs[] = {sDialogs[TD_INFO], sDialogs[TD_RESULTS], sDialogs[TD_TRACK]};
-    const PitTabSet tabs = {kTabs, tabDialogs, 3, 2, "testingdaypit_tab", &gTestingDayTab};
-    if (const int handled = PitEventPanelMessage(tabs, sDialogs[TD_EXIT], dialog, message, arg, item); handled >= 0)
+    const int handled = PitEventTabsMessage(tabDialogs, "testingdaypit_tab", &gTestingDayTab, sDialogs[TD_EXIT], dialog,
+                                            message, arg, item);
+    if (handled >= 0)
         return handled;
-    if (message != GUI_MSG_DRAW)
-        return 0;
     UpdateButtons(dialog);
     char line[512];
     PitWeatherLine(line, sizeof line);
-    EngGuiSetItemText(MenuItem(dialog, "ID_WEATHER"), line);
+    EngGuiSetItemText(GamDialogItem(dialog, "ID_WEATHER"), line);
     return 1;
 }
 
 int PitTestingDayInfoProc(int dialog, int message, int, const char* item)
 {
-    switch (message) {
-    case GUI_MSG_OPEN:
+    if (message == GUI_MSG_OPEN) {
         PitFillEventSettings(dialog);
         return 1;
-    case GUI_MSG_DRAW:
-        PitShowAdminButton(dialog);
-        return 1;
-    case GUI_MSG_CLICK:
-        if (StrICmp1252(item, "ID_RESETTRACK") == 0) {
-            PitRequestRaceControl(3, 0);
-            return 1;
-        }
-        if (StrICmp1252(item, "ID_ADMIN") == 0) {
-            GamScreenGoTo("chat/pit/multi_racesetup", 1);
-            return 1;
-        }
-        return 0;
-    default:
-        return 0;
     }
+    const int handled = PitEventInfoMessage(dialog, message, item);
+    return handled >= 0 ? handled : 0;
 }
 
 int PitTestingDayResultsProc(int dialog, int message, int, const char* item)
@@ -182,7 +163,7 @@ int PitTestingDayResultsProc(int dialog, int message, int, const char* item)
     switch (message) {
     case GUI_MSG_OPEN: {
         gTestingDayView = 0;
-        const int pull = MenuItem(dialog, "ID_PULL");
+        const int pull = GamDialogItem(dialog, "ID_PULL");
         EngGuiPullClear(pull);
         for (const char* key : kViewKeys) {
             CliText(key, text, sizeof text);
@@ -202,7 +183,7 @@ int PitTestingDayResultsProc(int dialog, int message, int, const char* item)
         if (StrICmp1252(item, "ID_PULL") != 0)
             return 0;
         char chosen[256] = "";
-        EngGuiPullGetText(MenuItem(dialog, "ID_PULL"), chosen);
+        EngGuiPullGetText(GamDialogItem(dialog, "ID_PULL"), chosen);
         chosen[sizeof chosen - 1] = '\0';
         PitTestingDayHideView(gTestingDayView);
         for (int v = 0; v < 3; ++v) {

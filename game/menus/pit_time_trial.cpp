@@ -115,7 +115,7 @@ int PitTimeTrialProc(int dialog, int message, int arg, const char* item)
     case GUI_MSG_DRAW: {
         char line[512];
         PitWeatherLine(line, sizeof line);
-        EngGuiSetItemText(MenuItem(dialog, "ID_WEATHER"), line);
+        EngGuiSetItemText(GamDialogItem(dialog, "ID_WEATHER"), line);
         return 1;
     }
     case GUI_MSG_ESCAPE:
@@ -153,8 +153,8 @@ int PitEventInfoProc(int dialog, int message, int, const char* item)
     switch (message) {
     case GUI_MSG_OPEN:
         // The event's damage word is 0 with damage on.
-        EngGuiSetItemText(MenuItem(dialog, "ID_DAMAGE"), gCliServerData.damage ? "Off" : "On");
-        EngGuiSetItemText(MenuItem(dialog, "ID_REALISTICWEATHER"), gCliServerData.realisticWeather ? "On" : "Off");
+        EngGuiSetItemText(GamDialogItem(dialog, "ID_DAMAGE"), gCliServerData.damage ? "Off" : "On");
+        EngGuiSetItemText(GamDialogItem(dialog, "ID_REALISTICWEATHER"), gCliServerData.realisticWeather ? "On" : "Off");
         return 1;
     case GUI_MSG_CLICK:
         if (StrICmp1252(item, "ID_RESETTRACK") != 0)
@@ -176,14 +176,14 @@ int PitLapsProc(int dialog, int message, int, const char* item)
         const int number = LocalNumber();
         // Invalid laps look like valid ones here; a lap without a time shows
         // its number and "--" only.
-        PitFillLapRows(MenuItem(dialog, "ID_LAPSTABLE"), number, RACE_SESSION_PRACTICE, 0, 0);
+        PitFillLapRows(GamDialogItem(dialog, "ID_LAPSTABLE"), number, RACE_SESSION_PRACTICE, 0, 0);
         LapRecord sectors{};
         const float ideal =
             RaceCliGetBestSectors(number, RACE_SESSION_PRACTICE, &sectors) == 0 ? sectors.lapTime : 0.0f;
         char text[TXT_TIME_TEXT_SIZE] = "--";
         if (ideal != 0)
             TxtFormatLapTime(text, ideal);
-        EngGuiSetItemText(MenuItem(dialog, "ID_IDEALLAPTIME"), text);
+        EngGuiSetItemText(GamDialogItem(dialog, "ID_IDEALLAPTIME"), text);
         return 1;
     }
     case GUI_MSG_CLICK:

@@ -21,6 +21,7 @@
 #include "game/shell/setup_names.h"
 #include "game/shell/time_text.h"
 #include "game/trainer/trr_laps.h"
+#include "game/shell/dialogs.h"
 #include "interface/engine_call.h"
 #include "interface/input_records.h"
 #include "interface/worlds.h"
@@ -43,7 +44,7 @@ TrainerDialogState sTrainer;
 
 void ShowError(int dialog, const char* key)
 {
-    const int item = MenuItem(dialog, "ID_ERROR");
+    const int item = GamDialogItem(dialog, "ID_ERROR");
     if (key[0])
         EngGuiSetItemTextId(item, key);
     else
@@ -156,7 +157,7 @@ int SaveOrConfirm(int dialog, const char* name)
 void SaveTyped(int dialog)
 {
     char name[NAME_SIZE] = "";
-    EngGuiEditGetText(MenuItem(dialog, "ID_TRAINERNAME"), NAME_SIZE, name);
+    EngGuiEditGetText(GamDialogItem(dialog, "ID_TRAINERNAME"), NAME_SIZE, name);
     name[NAME_SIZE - 1] = '\0';
     if (!name[0] || !SetupPlainNameValid(name)) {
         ShowError(dialog, kErrorName);
@@ -176,7 +177,7 @@ int SelectedRow(int list)
 
 void AddSelected(int dialog)
 {
-    const int list = MenuItem(dialog, "ID_LIST");
+    const int list = GamDialogItem(dialog, "ID_LIST");
     const int row = SelectedRow(list);
     if (row < 0)
         return;
@@ -189,7 +190,7 @@ void AddSelected(int dialog)
         return;
     }
     const TrainerSlot& g = gTrainerSlots[slot];
-    const int trainers = MenuItem(gPitTrainerDialogs.tab, "ID_LIST");
+    const int trainers = GamDialogItem(gPitTrainerDialogs.tab, "ID_LIST");
     int added = 0;
     if (EngGuiListAddRow(trainers, &added, g.name) == 0) {
         LapCell(trainers, added, g.lapTime);
@@ -211,10 +212,10 @@ int PitTrainerExists(const char* name)
 int PitTrainerProc(int dialog, int message, int, const char* item)
 {
     ProfileSettings& p = gProfileSettings;
-    const int list = MenuItem(dialog, "ID_LIST");
+    const int list = GamDialogItem(dialog, "ID_LIST");
     switch (message) {
     case GUI_MSG_OPEN: {
-        EngGuiSetItemState(MenuItem(dialog, "ID_ENABLE"), p.trainer ? 1 : 0);
+        EngGuiSetItemState(GamDialogItem(dialog, "ID_ENABLE"), p.trainer ? 1 : 0);
         for (int i = 0; i < TRR_SLOTS; ++i) {
             const TrainerSlot& g = gTrainerSlots[i];
             if (!g.inUse)
@@ -226,7 +227,7 @@ int PitTrainerProc(int dialog, int message, int, const char* item)
             EngGuiListSetRowData(list, row, i);
         }
         p.trainerLead = HeldLead(p.trainerLead);
-        const int slider = MenuItem(dialog, "ID_LEAD");
+        const int slider = GamDialogItem(dialog, "ID_LEAD");
         EngGuiSliderSetSteps(slider, 200);
         EngGuiSliderSetValue(slider, static_cast<int>(std::lround((1.0f + p.trainerLead) * 100.0f)));
         return 1;
@@ -243,9 +244,9 @@ int PitTrainerProc(int dialog, int message, int, const char* item)
         char text[TXT_TIME_TEXT_SIZE] = "";
         if (best > 0)
             TxtFormatLapTime(text, best);
-        EngGuiSetItemText(MenuItem(dialog, "ID_TEXT"), text);
-        EngGuiEnableItem(MenuItem(dialog, "ID_SAVE"), best > 0 ? 1 : 0);
-        EngGuiEnableItem(MenuItem(dialog, "ID_REMOVE"), SelectedRow(list) >= 0 ? 1 : 0);
+        EngGuiSetItemText(GamDialogItem(dialog, "ID_TEXT"), text);
+        EngGuiEnableItem(GamDialogItem(dialog, "ID_SAVE"), best > 0 ? 1 : 0);
+        EngGuiEnableItem(GamDialogItem(dialog, "ID_REMOVE"), SelectedRow(list) >= 0 ? 1 : 0);
         return 1;
     }
     case GUI_MSG_CLICK:
@@ -272,12 +273,12 @@ int PitTrainerProc(int dialog, int message, int, const char* item)
         if (StrICmp1252(item, "ID_LEAD") != 0)
             return 0;
         int position = 100;
-        EngGuiSliderGetValue(MenuItem(dialog, "ID_LEAD"), &position);
+        EngGuiSliderGetValue(GamDialogItem(dialog, "ID_LEAD"), &position);
         p.trainerLead = HeldLead(static_cast<float>(position) / 100.0f - 1.0f);
         char seconds[64] = "", text[128];
         CliText("CC_Sec", seconds, sizeof seconds);
         std::snprintf(text, sizeof text, "%.2f %s", static_cast<double>(p.trainerLead), seconds);
-        EngGuiSetItemText(MenuItem(dialog, "ID_LEADLABEL"), text);
+        EngGuiSetItemText(GamDialogItem(dialog, "ID_LEADLABEL"), text);
         return 1;
     }
     case GUI_MSG_CHECKBOX:
@@ -294,12 +295,12 @@ int PitTrainerSaveProc(int dialog, int message, int arg, const char* item)
 {
     switch (message) {
     case GUI_MSG_ACTIVATE: {
-        const int edit = MenuItem(dialog, "ID_TRAINERNAME");
+        const int edit = GamDialogItem(dialog, "ID_TRAINERNAME");
         EngGuiSetItemText(edit, "");
         EngGuiSetItemState(edit, 1);
         ShowError(dialog, sTrainer.comebackError ? sTrainer.comebackError : "");
         sTrainer.comebackError = nullptr;
-        const int list = MenuItem(dialog, "ID_LIST");
+        const int list = GamDialogItem(dialog, "ID_LIST");
         EngGuiListTruncate(list, 0);
         char folder[CAT_PATH_SIZE];
         if (CatFormatPath(folder, "%strainers", gGameUserDir) == 0)
@@ -322,7 +323,7 @@ int PitTrainerSaveProc(int dialog, int message, int arg, const char* item)
     case GUI_MSG_LIST_SELECT: {
         if (StrICmp1252(item, "ID_LIST") != 0)
             return 0;
-        const int list = MenuItem(dialog, "ID_LIST");
+        const int list = GamDialogItem(dialog, "ID_LIST");
         const int row = SelectedRow(list);
         if (row < 0)
             return 1;
@@ -330,7 +331,7 @@ int PitTrainerSaveProc(int dialog, int message, int arg, const char* item)
         EngGuiListGetCellText(list, row, 0, NAME_SIZE, name);
         name[NAME_SIZE - 1] = '\0';
         if (arg == 0) {
-            EngGuiSetItemText(MenuItem(dialog, "ID_TRAINERNAME"), name);
+            EngGuiSetItemText(GamDialogItem(dialog, "ID_TRAINERNAME"), name);
             return 1;
         }
         // A listed name exists: straight to the confirmation.
@@ -373,11 +374,11 @@ int PitTrainerAddProc(int dialog, int message, int arg, const char* item)
 {
     switch (message) {
     case GUI_MSG_ACTIVATE: {
-        const int edit = MenuItem(dialog, "ID_TRAINERNAME");
+        const int edit = GamDialogItem(dialog, "ID_TRAINERNAME");
         EngGuiSetItemText(edit, "");
         EngGuiSetItemState(edit, 1);
         ShowError(dialog, "");
-        const int list = MenuItem(dialog, "ID_LIST");
+        const int list = GamDialogItem(dialog, "ID_LIST");
         EngGuiListTruncate(list, 0);
         FillAddList(list);
         return 1;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/maths_inline.h"
 #include "engine/core/bin_buffer.h"
 #include "engine/core/str.h"
 #include "game/menus/menus.h"
@@ -99,11 +100,6 @@ static struct {
     std::vector<int> serverGroups; // indices into gTrackGroups
     int setupDialog, imageDialog, panelDialog;
 } sRace;
-
-static int Clamp(int v, int low, int high)
-{
-    return v < low ? low : v > high ? high : v;
-}
 
 static const TrackInfo* Chosen()
 {
@@ -218,7 +214,7 @@ static void ReadProfile()
         int v = kKeys[k].fallback;
         if (EngIniReadInt(path, "ui", kKeys[k].key, &v) != 0)
             v = kKeys[k].fallback;
-        sRace.value[k] = Clamp(v, kKeys[k].low, kKeys[k].high);
+        sRace.value[k] = MthClamp(v, kKeys[k].low, kKeys[k].high);
     }
 }
 
@@ -285,10 +281,10 @@ static void ReadServerEvent()
     // The codes index the panel's texts; temperature and wind speed are only
     // numbers shown and stay as the server runs them.
     RsuConditions& c = sRace.cond;
-    c.spin[RSU_DAMAGE] = Clamp(e.damage, 0, 1);
-    c.spin[RSU_CONDITIONS] = Clamp(e.fixedCondition, 0, 2);
+    c.spin[RSU_DAMAGE] = MthClamp(e.damage, 0, 1);
+    c.spin[RSU_CONDITIONS] = MthClamp(e.fixedCondition, 0, 2);
     c.spin[RSU_TEMPERATURE] = e.fixedTemperature;
-    c.spin[RSU_WIND_DIRECTION] = Clamp(e.fixedWindDirection, 0, 7);
+    c.spin[RSU_WIND_DIRECTION] = MthClamp(e.fixedWindDirection, 0, 7);
     c.spin[RSU_WIND_SPEED] = e.fixedWindSpeed;
     c.realistic = Flag(e.realisticWeather);
     c.wetness = std::isfinite(e.fixedTrackConditions) ? e.fixedTrackConditions : 0.0f;
@@ -321,13 +317,8 @@ int RsuRaceSetupScreenEnter(int arg)
         ReadServerEvent();
     else
         ReadProfile();
-    sRace.setupDialog = sRace.imageDialog = sRace.panelDialog = 0;
-    GamOpenDialog(&sRace.setupDialog, "idd_race_setup", RsuRaceSetupProc);
-    GamOpenDialog(&sRace.imageDialog, "idd_track_image", RsuTrackImageProc);
-    GamOpenDialog(&sRace.panelDialog, "idd_host_racesetup", RsuHostRaceSetupProc);
-    EngGuiDialogShow(sRace.setupDialog, 0, 0);
-    EngGuiDialogShow(sRace.imageDialog, 0, 0);
-    EngGuiDialogShow(sRace.panelDialog, 0, 0);
+    RsuScreenOpen(&sRace.setupDialog, &sRace.imageDialog, &sRace.panelDialog, "idd_race_setup", RsuRaceSetupProc,
+                  "idd_host_racesetup", RsuHostRaceSetupProc);
     return 0;
 }
 
@@ -340,10 +331,7 @@ int RsuRaceSetupScreenLeave()
 {
     if (!sRace.admin)
         WriteProfile();
-    GamCloseDialog(sRace.panelDialog);
-    GamCloseDialog(sRace.imageDialog);
-    GamCloseDialog(sRace.setupDialog);
-    sRace.setupDialog = sRace.imageDialog = sRace.panelDialog = 0;
+    RsuScreenClose(&sRace.setupDialog, &sRace.imageDialog, &sRace.panelDialog);
     return 0;
 }
 
@@ -506,24 +494,24 @@ static void OnStart(int dialog)
     // A taken port keeps the page, saying so, rather than waiting on a
     // connection that never comes.
     if (MpdStartHostedServer() != 0)
-        EngGuiSetItemTextId(MenuItem(dialog, "ID_MESSAGE"), "bikechoose_nostart");
+        EngGuiSetItemTextId(GamDialogItem(dialog, "ID_MESSAGE"), "bikechoose_nostart");
 }
 
 int RsuRaceSetupProc(int dialog, int message, int, const char* item)
 {
     switch (message) {
     case GUI_MSG_OPEN:
-        EngGuiSetItemText(MenuItem(dialog, "ID_MESSAGE"), "");
+        EngGuiSetItemText(GamDialogItem(dialog, "ID_MESSAGE"), "");
         if (sRace.admin) {
             ReadServerTracks();
             if (!sRace.haveServerEvent)
-                EngGuiSetItemTextId(MenuItem(dialog, "ID_MESSAGE"), "racesetup_noevent");
+                EngGuiSetItemTextId(GamDialogItem(dialog, "ID_MESSAGE"), "racesetup_noevent");
         }
         FillTracks(dialog);
         if (sRace.admin) {
             RsuFillCategoryList(dialog, sRace.category, ServerList(sRace.serverGroups),
                                 static_cast<int>(sRace.serverGroups.size()));
-            EngGuiHideItem(MenuItem(dialog, "ID_BIKECHOOSE"));
+            EngGuiHideItem(GamDialogItem(dialog, "ID_BIKECHOOSE"));
         } else {
             RsuFillCategoryList(dialog, sRace.category, nullptr, 0);
         }
@@ -573,10 +561,10 @@ void RsuEnableSessionControls(int dialog, int testingDay, int quickRace, int war
     const int race = testingDay ? 0 : 1;
     const int sessions = !testingDay && !quickRace ? 1 : 0;
     for (const char* item : {"ID_QUICKRACE", "ID_QUALIFY", "ID_WARMUPLAP", "ID_RACE", "ID_RACEUSELAPS"})
-        EngGuiEnableItem(MenuItem(dialog, item), race);
+        EngGuiEnableItem(GamDialogItem(dialog, item), race);
     for (const char* item : {"ID_PRACTICE", "ID_WARMUP"})
-        EngGuiEnableItem(MenuItem(dialog, item), sessions);
-    EngGuiEnableItem(MenuItem(dialog, "ID_SIGHTINGLAP"), sessions && warmupLap ? 1 : 0);
+        EngGuiEnableItem(GamDialogItem(dialog, item), sessions);
+    EngGuiEnableItem(GamDialogItem(dialog, "ID_SIGHTINGLAP"), sessions && warmupLap ? 1 : 0);
 }
 
 static void EnableSessions(int dialog)
@@ -590,7 +578,7 @@ static void ShowMinutes(int dialog, const char* item, int minutes)
     char word[64], text[96];
     CliText("CC_minute", word, sizeof word);
     std::snprintf(text, sizeof text, "%d %s", minutes, word);
-    EngGuiSetItemText(MenuItem(dialog, item), text);
+    EngGuiSetItemText(GamDialogItem(dialog, item), text);
 }
 
 static void ShowRace(int dialog)
@@ -603,12 +591,12 @@ static void ShowRace(int dialog)
     } else {
         std::snprintf(text, sizeof text, "%d%%", sRace.value[KEY_PERCENT]);
     }
-    EngGuiSetItemText(MenuItem(dialog, "ID_RACE"), text);
+    EngGuiSetItemText(GamDialogItem(dialog, "ID_RACE"), text);
 }
 
 static void FillBikeCategories(int dialog)
 {
-    const int pull = MenuItem(dialog, "ID_CATEGORY");
+    const int pull = GamDialogItem(dialog, "ID_CATEGORY");
     EngGuiPullClear(pull);
     const char* first = nullptr;
     if (sRace.admin) {
@@ -637,17 +625,17 @@ static void FillBikeCategories(int dialog)
 static void OnAdd(int dialog)
 {
     char name[256] = "";
-    if (EngGuiPullGetText(MenuItem(dialog, "ID_CATEGORY"), name) != 0 || !name[0])
+    if (EngGuiPullGetText(GamDialogItem(dialog, "ID_CATEGORY"), name) != 0 || !name[0])
         return;
     if (ListHolds(sRace.bikeList, name) || !AppendItem(sRace.bikeList, name))
         return;
     int row = 0;
-    EngGuiListAddRow(MenuItem(dialog, "ID_LIST"), &row, name);
+    EngGuiListAddRow(GamDialogItem(dialog, "ID_LIST"), &row, name);
 }
 
 static void OnRemove(int dialog)
 {
-    const int list = MenuItem(dialog, "ID_LIST");
+    const int list = GamDialogItem(dialog, "ID_LIST");
     int row = -1;
     if (EngGuiListGetSelection(list, &row) != 0 || row < 0)
         return;
@@ -719,18 +707,18 @@ int RsuHostRaceSetupProc(int dialog, int message, int arg, const char* item)
     switch (message) {
     case GUI_MSG_OPEN: {
         FillBikeCategories(dialog);
-        const int list = MenuItem(dialog, "ID_LIST");
+        const int list = GamDialogItem(dialog, "ID_LIST");
         ForEachItem(sRace.bikeList, [list](const char* name) {
             int row = 0;
             EngGuiListAddRow(list, &row, name);
         });
         RsuConditionsMessage(&sRace.cond, dialog, GUI_MSG_OPEN, 0, "");
         for (const Box& b : kBoxes)
-            EngGuiSetItemState(MenuItem(dialog, b.item), sRace.value[b.key]);
+            EngGuiSetItemState(GamDialogItem(dialog, b.item), sRace.value[b.key]);
         for (const auto& s : kSessions)
             ShowMinutes(dialog, s.item, sRace.value[s.key]);
         ShowRace(dialog);
-        EngGuiSetItemState(MenuItem(dialog, "ID_RACEUSELAPS"), sRace.value[KEY_USE_LAPS]);
+        EngGuiSetItemState(GamDialogItem(dialog, "ID_RACEUSELAPS"), sRace.value[KEY_USE_LAPS]);
         EnableSessions(dialog);
         return 1;
     }

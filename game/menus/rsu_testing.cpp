@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/core/maths.h"
+#include "engine/core/maths_inline.h"
 #include "engine/core/str.h"
 #include "game/menus/menus.h"
 #include "game/menus/rsu_track.h"
@@ -62,11 +62,6 @@ static struct {
     int guideSeen;
     int setupDialog, imageDialog, conditionsDialog;
 } sTst;
-
-static int Clamp(int v, int low, int high)
-{
-    return v < low ? low : v > high ? high : v;
-}
 
 static const TrackInfo* Chosen()
 {
@@ -136,13 +131,8 @@ static void WriteChoices()
 int RsuTestingSetupScreenEnter(int)
 {
     ReadChoices();
-    sTst.setupDialog = sTst.imageDialog = sTst.conditionsDialog = 0;
-    GamOpenDialog(&sTst.setupDialog, "idd_testing_setup", RsuTestingSetupProc);
-    GamOpenDialog(&sTst.imageDialog, "idd_track_image", RsuTrackImageProc);
-    GamOpenDialog(&sTst.conditionsDialog, "idd_testing_set", RsuConditionsProc);
-    EngGuiDialogShow(sTst.setupDialog, 0, 0);
-    EngGuiDialogShow(sTst.imageDialog, 0, 0);
-    EngGuiDialogShow(sTst.conditionsDialog, 0, 0);
+    RsuScreenOpen(&sTst.setupDialog, &sTst.imageDialog, &sTst.conditionsDialog, "idd_testing_setup",
+                  RsuTestingSetupProc, "idd_testing_set", RsuConditionsProc);
     return 0;
 }
 
@@ -154,10 +144,7 @@ int RsuTestingSetupScreenUpdate()
 int RsuTestingSetupScreenLeave()
 {
     WriteChoices();
-    GamCloseDialog(sTst.conditionsDialog);
-    GamCloseDialog(sTst.imageDialog);
-    GamCloseDialog(sTst.setupDialog);
-    sTst.setupDialog = sTst.imageDialog = sTst.conditionsDialog = 0;
+    RsuScreenClose(&sTst.setupDialog, &sTst.imageDialog, &sTst.conditionsDialog);
     return 0;
 }
 
@@ -165,7 +152,7 @@ int RsuTestingSetupScreenLeave()
 
 void RsuFillTrackList(int dialog, const char* category, const int* tracks, int count, int chosen)
 {
-    const int pull = MenuItem(dialog, "ID_CHANGETRACK");
+    const int pull = GamDialogItem(dialog, "ID_CHANGETRACK");
     EngGuiPullClear(pull);
     const int n = tracks ? count : gTracks.count;
     for (int k = 0; k < n; k++) {
@@ -182,7 +169,7 @@ void RsuFillTrackList(int dialog, const char* category, const int* tracks, int c
 
 void RsuFillCategoryList(int dialog, const char* category, const int* groups, int count)
 {
-    const int pull = MenuItem(dialog, "ID_CATEGORY");
+    const int pull = GamDialogItem(dialog, "ID_CATEGORY");
     EngGuiPullClear(pull);
     EngGuiPullAddItem(pull, kAllCategories);
     const int n = groups ? count : gTrackGroups.count;
@@ -213,7 +200,7 @@ static void ChooseTrack(int track)
 int RsuPulledTrack(int dialog)
 {
     char name[256] = "";
-    EngGuiPullGetText(MenuItem(dialog, "ID_CHANGETRACK"), name);
+    EngGuiPullGetText(GamDialogItem(dialog, "ID_CHANGETRACK"), name);
     // Of two entries with one name, the first is the one chosen.
     for (int i = 0; i < gTracks.count; i++)
         if (StrICmp1252(gTracks.items[i].name, name) == 0)
@@ -224,7 +211,7 @@ int RsuPulledTrack(int dialog)
 int RsuPulledCategory(int dialog, char* category, int size, int chosen, const int* tracks, int count)
 {
     char text[256] = "";
-    EngGuiPullGetText(MenuItem(dialog, "ID_CATEGORY"), text);
+    EngGuiPullGetText(GamDialogItem(dialog, "ID_CATEGORY"), text);
     if (std::strcmp(text, kAllCategories) == 0) {
         category[0] = '\0';
         return chosen;
@@ -298,7 +285,7 @@ static void FillEventSettings()
 
 static void DropGuide(int dialog)
 {
-    EngGuiClearFocusItem(MenuItem(dialog, "ID_BIKECHOOSE"));
+    EngGuiClearFocusItem(GamDialogItem(dialog, "ID_BIKECHOOSE"));
     sTst.guideSeen = 1;
 }
 
@@ -322,7 +309,7 @@ static int OnSetupClick(int dialog, const char* item)
         // A taken port keeps the page, saying so, rather than waiting on a
         // connection that never comes.
         if (GamStartTestingServer() != 0)
-            EngGuiSetItemTextId(MenuItem(dialog, "ID_MESSAGE"), "bikechoose_nostart");
+            EngGuiSetItemTextId(GamDialogItem(dialog, "ID_MESSAGE"), "bikechoose_nostart");
         return 1;
     }
     if (StrICmp1252(item, "ID_BACK") == 0) {
@@ -337,7 +324,7 @@ int RsuTestingSetupProc(int dialog, int message, int, const char* item)
     char path[260];
     switch (message) {
     case GUI_MSG_OPEN:
-        EngGuiSetItemText(MenuItem(dialog, "ID_MESSAGE"), "");
+        EngGuiSetItemText(GamDialogItem(dialog, "ID_MESSAGE"), "");
         FillTracks(dialog);
         FillCategories(dialog);
         MenuProfilePath(path);
@@ -352,7 +339,7 @@ int RsuTestingSetupProc(int dialog, int message, int, const char* item)
     case GUI_MSG_ACTIVATE:
         RsuLoadTrackPicture(sTst.imageDialog, sTst.track);
         if (!sTst.guideSeen)
-            EngGuiSetFocusItem(MenuItem(dialog, "ID_BIKECHOOSE"));
+            EngGuiSetFocusItem(GamDialogItem(dialog, "ID_BIKECHOOSE"));
         return 1;
     case GUI_MSG_PULL:
         if (StrICmp1252(item, "ID_CHANGETRACK") == 0) {
@@ -389,7 +376,7 @@ void RsuFormatTemperature(int dialog, int celsius)
         std::snprintf(text, sizeof text, "%d F", static_cast<int>(celsius * 1.8 + 32.0));
     else
         std::snprintf(text, sizeof text, "%d C", celsius);
-    EngGuiSetItemText(MenuItem(dialog, "ID_TEMPERATURE"), text);
+    EngGuiSetItemText(GamDialogItem(dialog, "ID_TEMPERATURE"), text);
 }
 
 void RsuFormatWindSpeed(int dialog, int metresPerSecond)
@@ -400,31 +387,31 @@ void RsuFormatWindSpeed(int dialog, int metresPerSecond)
         std::snprintf(text, sizeof text, "%d mph", static_cast<int>(metresPerSecond * 2.23694));
     else
         std::snprintf(text, sizeof text, "%d km/h", static_cast<int>(metresPerSecond * 3.6));
-    EngGuiSetItemText(MenuItem(dialog, "ID_WINDSPEED"), text);
+    EngGuiSetItemText(GamDialogItem(dialog, "ID_WINDSPEED"), text);
 }
 
 void RsuEnableConditions(int dialog, int realistic)
 {
     for (const char* item : kFixedItems)
-        EngGuiEnableItem(MenuItem(dialog, item), realistic ? 0 : 1);
+        EngGuiEnableItem(GamDialogItem(dialog, item), realistic ? 0 : 1);
 }
 
 static void ShowSpin(const RsuConditions* c, int dialog, int s)
 {
     const int v = c->spin[s];
-    const int item = MenuItem(dialog, kSpins[s].item);
+    const int item = GamDialogItem(dialog, kSpins[s].item);
     switch (s) {
     case SPIN_DAMAGE:
         EngGuiSetItemText(item, v == 0 ? "On" : "Off");
         break;
     case SPIN_CONDITIONS:
-        EngGuiSetItemTextId(item, kConditionKeys[Clamp(v, 0, 2)]);
+        EngGuiSetItemTextId(item, kConditionKeys[MthClamp(v, 0, 2)]);
         break;
     case SPIN_TEMPERATURE:
         RsuFormatTemperature(dialog, v);
         break;
     case SPIN_WIND_DIRECTION:
-        EngGuiSetItemTextId(item, kCompassKeys[Clamp(v, 0, 7)]);
+        EngGuiSetItemTextId(item, kCompassKeys[MthClamp(v, 0, 7)]);
         break;
     default:
         RsuFormatWindSpeed(dialog, v);
@@ -441,14 +428,14 @@ static void ShowWetness(const RsuConditions* c, int dialog)
         CliText("CC_Wet", word, sizeof word);
         std::snprintf(text, sizeof text, "%d%% %s", MthRoundInt(100.0 * c->wetness), word);
     }
-    EngGuiSetItemText(MenuItem(dialog, "ID_TRACKCONDITIONSLABEL"), text);
+    EngGuiSetItemText(GamDialogItem(dialog, "ID_TRACKCONDITIONSLABEL"), text);
 }
 
 // Moves the slider, whose message writes the label; the label is written
 // here as well, for a GUI that answers the move later.
 static void SetSlider(const RsuConditions* c, int dialog)
 {
-    const int slider = MenuItem(dialog, "ID_TRACKCONDITIONS");
+    const int slider = GamDialogItem(dialog, "ID_TRACKCONDITIONS");
     EngGuiSliderSetSteps(slider, 100);
     EngGuiSliderSetValue(slider, MthRoundInt(100.0 * c->wetness));
     ShowWetness(c, dialog);
@@ -459,7 +446,7 @@ void RsuHoldConditions(RsuConditions* c)
     // Values edited by hand are held to their spins' ranges: the language
     // tables are indexed by them and the server takes them as they are.
     for (int s = 0; s < SPIN_COUNT; s++)
-        c->spin[s] = Clamp(c->spin[s], kSpins[s].low, kSpins[s].high);
+        c->spin[s] = MthClamp(c->spin[s], kSpins[s].low, kSpins[s].high);
     c->realistic = c->realistic != 0 ? 1 : 0;
     if (!std::isfinite(c->wetness))
         c->wetness = 0.0f;
@@ -480,7 +467,7 @@ int RsuConditionsMessage(RsuConditions* c, int dialog, int message, int arg, con
     case GUI_MSG_OPEN:
         for (int s = 0; s < SPIN_COUNT; s++)
             ShowSpin(c, dialog, s);
-        EngGuiSetItemState(MenuItem(dialog, "ID_REALISTIC"), c->realistic);
+        EngGuiSetItemState(GamDialogItem(dialog, "ID_REALISTIC"), c->realistic);
         SetSlider(c, dialog);
         RsuEnableConditions(dialog, c->realistic);
         return 1;
@@ -503,9 +490,9 @@ int RsuConditionsMessage(RsuConditions* c, int dialog, int message, int arg, con
         if (StrICmp1252(item, "ID_TRACKCONDITIONS") != 0)
             return 0;
         int value = 0;
-        if (EngGuiSliderGetValue(MenuItem(dialog, "ID_TRACKCONDITIONS"), &value) != 0)
+        if (EngGuiSliderGetValue(GamDialogItem(dialog, "ID_TRACKCONDITIONS"), &value) != 0)
             return 1;
-        c->wetness = static_cast<float>(Clamp(value, 0, 100)) / 100.0f;
+        c->wetness = static_cast<float>(MthClamp(value, 0, 100)) / 100.0f;
         ShowWetness(c, dialog);
         return 1;
     }

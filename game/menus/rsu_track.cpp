@@ -41,7 +41,7 @@ void EntryFile(char* path, const TrackInfo& t, bool inLayout, const char* file)
 
 void SetText(int dialog, const char* item, const char* text)
 {
-    EngGuiSetItemText(MenuItem(dialog, item), text);
+    EngGuiSetItemText(GamDialogItem(dialog, item), text);
 }
 
 } // namespace
@@ -114,7 +114,7 @@ int RsuLoadTrackPicture(int dialog, int track)
         EntryFile(path, t, false, t.pic + 1);
     else
         EntryFile(path, t, true, t.pic);
-    EngGuiBitmapSetImage(MenuItem(dialog, "ID_TRACK_PIC"), path, "");
+    EngGuiBitmapSetImage(GamDialogItem(dialog, "ID_TRACK_PIC"), path, "");
     return 0;
 }
 
@@ -129,15 +129,15 @@ int RsuFillTrackInfo(int dialog, const char* trackId, const char* layoutId)
     StrCopy(sRsu.filledTrack, sizeof sRsu.filledTrack, trackId);
     StrCopy(sRsu.filledLayout, sizeof sRsu.filledLayout, layoutId);
     sRsu.filled = 1;
-    const int location = MenuItem(dialog, "ID_TRACK_LOCATION");
-    const int caption = MenuItem(dialog, "ID_LOCATION_TEXT");
+    const int location = GamDialogItem(dialog, "ID_TRACK_LOCATION");
+    const int caption = GamDialogItem(dialog, "ID_LOCATION_TEXT");
     int index = -1;
     if (CatFindTrack(&index, trackId, layoutId) != 0 || index < 0 || index >= gTracks.count) {
         for (const char* item : {"ID_TRACK_AUTHOR", "ID_TRACK_LOCATION", "ID_TRACKLENGTH", "ID_TRACKALTITUDE"})
             SetText(dialog, item, "");
         EngGuiHideItem(caption);
         EngGuiHideItem(location);
-        EngGuiBitmapSetImage(MenuItem(dialog, "ID_TRACKMAP"), "", "");
+        EngGuiBitmapSetImage(GamDialogItem(dialog, "ID_TRACKMAP"), "", "");
         return 0;
     }
     const TrackInfo& t = gTracks.items[index];
@@ -161,11 +161,31 @@ int RsuFillTrackInfo(int dialog, const char* trackId, const char* layoutId)
     SetText(dialog, "ID_TRACKLENGTH", text);
     char path[CAT_PATH_SIZE] = "";
     EntryFile(path, t, t.layout[0] != '\0', t.picInfo);
-    EngGuiBitmapSetImage(MenuItem(dialog, "ID_TRACKMAP"), path, "");
+    EngGuiBitmapSetImage(GamDialogItem(dialog, "ID_TRACKMAP"), path, "");
     if (us)
         std::snprintf(text, sizeof text, "%d ft", whole(static_cast<double>(t.altitude) / 0.3048));
     else
         std::snprintf(text, sizeof text, "%d m", whole(t.altitude));
     SetText(dialog, "ID_TRACKALTITUDE", text);
     return 0;
+}
+
+void RsuScreenOpen(int* setup, int* image, int* panel, const char* setupLayout, DialogHandler setupProc,
+                   const char* panelLayout, DialogHandler panelProc)
+{
+    *setup = *image = *panel = 0;
+    GamOpenDialog(setup, setupLayout, setupProc);
+    GamOpenDialog(image, "idd_track_image", RsuTrackImageProc);
+    GamOpenDialog(panel, panelLayout, panelProc);
+    EngGuiDialogShow(*setup, 0, 0);
+    EngGuiDialogShow(*image, 0, 0);
+    EngGuiDialogShow(*panel, 0, 0);
+}
+
+void RsuScreenClose(int* setup, int* image, int* panel)
+{
+    GamCloseDialog(*panel);
+    GamCloseDialog(*image);
+    GamCloseDialog(*setup);
+    *setup = *image = *panel = 0;
 }

@@ -4,6 +4,15 @@
 // catalogue; the GUI loads the picture files.
 #pragma once
 
+#include "game/shell/dialogs.h"
+
+// A set-up screen's three dialogs into their handles: the set-up itself, the
+// track picture and the panel beside them, opened and shown in that order.
+void RsuScreenOpen(int* setup, int* image, int* panel, const char* setupLayout, DialogHandler setupProc,
+                   const char* panelLayout, DialogHandler panelProc);
+// Closes them in the opposite order and zeroes the handles.
+void RsuScreenClose(int* setup, int* image, int* panel);
+
 int RsuTrackImageProc(int dialog, int message, int arg, const char* item);
 int RsuTrackInfoProc(int dialog, int message, int arg, const char* item);
 // The pit screens' own copy of the information dialog.

@@ -30,7 +30,7 @@ constexpr int kTextSize = 256;
 
 void SetText(int dialog, const char* name, const char* text)
 {
-    EngGuiSetItemText(BrwItem(dialog, name), text);
+    EngGuiSetItemText(GamDialogItem(dialog, name), text);
 }
 
 // A profile key read over value (a missing key keeps it), and written.
@@ -124,13 +124,6 @@ void DisplayList(const char* list, char* text, int size)
 } // namespace
 
 // ---- Shared readers ---------------------------------------------------------------
-
-int BrwItem(int dialog, const char* name)
-{
-    int item = 0;
-    EngGuiFindItem(dialog, name, &item);
-    return item;
-}
 
 void BrwLookup(const char* key, char* out, int size)
 {
@@ -276,12 +269,12 @@ int BrwBrowserProc(int dialog, int message, int arg, const char* text)
         WriteProfileInt("guide", "world", p.worldGuideSeen);
         return 1;
     case GUI_MSG_ACTIVATE:
-        EngGuiSetItemState(BrwItem(dialog, p.worldFlag == 1 ? "ID_WORLD" : "ID_LOCAL"), 1);
+        EngGuiSetItemState(GamDialogItem(dialog, p.worldFlag == 1 ? "ID_WORLD" : "ID_LOCAL"), 1);
         return 1;
     case GUI_MSG_DRAW: {
         const int on = p.selectedRow >= 0 ? 1 : 0;
         for (const char* name : {"ID_BIKECHOOSE", "ID_JOIN", "ID_SPECTATE"})
-            EngGuiEnableItem(BrwItem(dialog, name), on);
+            EngGuiEnableItem(GamDialogItem(dialog, name), on);
         return 1;
     }
     case GUI_MSG_TAB:
@@ -291,7 +284,7 @@ int BrwBrowserProc(int dialog, int message, int arg, const char* text)
                 return 1;
             }
             if (!p.worldGuideSeen)
-                EngGuiSetFocusItem(BrwItem(dialog, "ID_WORLD"));
+                EngGuiSetFocusItem(GamDialogItem(dialog, "ID_WORLD"));
             p.worldFlag = 0;
             EngGuiDialogShow(p.lan, 0, 0);
             return 1;
@@ -302,7 +295,7 @@ int BrwBrowserProc(int dialog, int message, int arg, const char* text)
                 return 1;
             }
             if (!p.worldGuideSeen) {
-                EngGuiClearFocusItem(BrwItem(dialog, "ID_WORLD"));
+                EngGuiClearFocusItem(GamDialogItem(dialog, "ID_WORLD"));
                 p.worldGuideSeen = 1;
             }
             // Opening an open list client, or one without master servers,
@@ -317,7 +310,7 @@ int BrwBrowserProc(int dialog, int message, int arg, const char* text)
     case GUI_MSG_GUIDE_CLICK:
         if (StrICmp1252(text, "ID_WORLD") != 0)
             return 0;
-        EngGuiClearFocusItem(BrwItem(dialog, "ID_WORLD"));
+        EngGuiClearFocusItem(GamDialogItem(dialog, "ID_WORLD"));
         p.worldGuideSeen = 1;
         return 1;
     case GUI_MSG_ESCAPE:
@@ -337,7 +330,7 @@ int BrwBrowserProc(int dialog, int message, int arg, const char* text)
         if (p.selectedRow < 0)
             return 1;
         const int listDialog = p.worldFlag ? p.world : p.lan;
-        BrwRunRowAction(action, BrwItem(listDialog, "ID_SESSIONLIST"), BrwItem(listDialog, "ID_PASSWORD"),
+        BrwRunRowAction(action, GamDialogItem(listDialog, "ID_SESSIONLIST"), GamDialogItem(listDialog, "ID_PASSWORD"),
                         p.selectedRow);
         return 1;
     }
@@ -406,7 +399,7 @@ int FetchChosen(int dialog, ServerListEntry* s)
     EngGuiDialogHide(dialog);
     gBrwPage.selectedRow = -1;
     const int list = gBrwPage.worldFlag ? gBrwPage.world : gBrwPage.lan;
-    EngGuiListSetSelection(BrwItem(list, "ID_SESSIONLIST"), -1);
+    EngGuiListSetSelection(GamDialogItem(list, "ID_SESSIONLIST"), -1);
     return 1;
 }
 

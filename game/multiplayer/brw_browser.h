@@ -64,9 +64,7 @@ int BrwFetchServer(int world, int position, ServerListEntry* server);
 // bike list's; or the bike list's alone. 0.
 int BrwContentText(const BrwHostData* data, char* text, int size);
 
-// The item named in dialog (0 when it has none), and a language text cut to
-// size bytes.
-int BrwItem(int dialog, const char* name);
+// A language text cut to size bytes.
 void BrwLookup(const char* key, char* out, int size);
 
 // The actions on a list row.

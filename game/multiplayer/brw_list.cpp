@@ -12,6 +12,7 @@
 #include "game/shell/cat_tracks.h"
 #include "game/shell/catalogue.h"
 #include "game/shell/screens.h"
+#include "game/shell/dialogs.h"
 #include "interface/engine_call.h"
 #include "interface/input_records.h"
 
@@ -185,9 +186,9 @@ void Draw(int dialog)
 {
     BrwPage& p = gBrwPage;
     const bool world = IsWorld(dialog);
-    const int list = BrwItem(dialog, "ID_SESSIONLIST");
-    EngGuiEnableItem(BrwItem(dialog, "ID_REFRESHLIST"), Busy(world) ? 0 : 1);
-    EngGuiEnableItem(BrwItem(dialog, "ID_SERVERINFO"), p.selectedRow >= 0 ? 1 : 0);
+    const int list = GamDialogItem(dialog, "ID_SESSIONLIST");
+    EngGuiEnableItem(GamDialogItem(dialog, "ID_REFRESHLIST"), Busy(world) ? 0 : 1);
+    EngGuiEnableItem(GamDialogItem(dialog, "ID_SERVERINFO"), p.selectedRow >= 0 ? 1 : 0);
 
     ServerListEntry s;
     if (world) {
@@ -228,7 +229,7 @@ void Draw(int dialog)
 // Clears the selection and starts the fill again.
 void Restart(int dialog)
 {
-    EngGuiListSetSelection(BrwItem(dialog, "ID_SESSIONLIST"), -1);
+    EngGuiListSetSelection(GamDialogItem(dialog, "ID_SESSIONLIST"), -1);
     BrwResetList();
 }
 
@@ -239,7 +240,7 @@ void StartSearch(int dialog)
     // again (an open one stays as it is), so the list fills once the port
     // is free.
     EngLanOpen();
-    const int message = BrwItem(dialog, "ID_MESSAGE");
+    const int message = GamDialogItem(dialog, "ID_MESSAGE");
     if (EngLanStartSearch() != 0)
         EngGuiSetItemTextId(message, "CC_lanunavailable");
     else
@@ -269,7 +270,7 @@ int Click(int dialog, const char* text)
     if (StrICmp1252(text, "ID_SERVERINFO") == 0) {
         if (p.selectedRow < 0)
             return 1;
-        const int list = BrwItem(dialog, "ID_SESSIONLIST");
+        const int list = GamDialogItem(dialog, "ID_SESSIONLIST");
         int position = 0;
         EngGuiListGetRowData(list, p.selectedRow, &position);
         ServerListEntry s;
@@ -301,8 +302,9 @@ int BrwLanProc(int dialog, int message, int arg, const char* text)
         BrwResetList();
         if (!world)
             StartSearch(dialog);
-        EngGuiSetItemState(BrwItem(dialog, "ID_FILTEREMTPY"), (p.filterBits & BRW_FILTER_EMPTY) ? 1 : 0);
-        EngGuiSetItemState(BrwItem(dialog, "ID_FILTERMISSINGCONTENTS"), (p.filterBits & BRW_FILTER_MISSING) ? 1 : 0);
+        EngGuiSetItemState(GamDialogItem(dialog, "ID_FILTEREMTPY"), (p.filterBits & BRW_FILTER_EMPTY) ? 1 : 0);
+        EngGuiSetItemState(GamDialogItem(dialog, "ID_FILTERMISSINGCONTENTS"),
+                           (p.filterBits & BRW_FILTER_MISSING) ? 1 : 0);
         return 1;
     case GUI_MSG_DEACTIVATE:
         if (!world)
@@ -327,7 +329,7 @@ int BrwLanProc(int dialog, int message, int arg, const char* text)
         if (StrICmp1252(text, "ID_FILTER") != 0)
             return 0;
         char typed[BRW_FILTER_SIZE] = "";
-        EngGuiEditGetText(BrwItem(dialog, "ID_FILTER"), sizeof typed, typed);
+        EngGuiEditGetText(GamDialogItem(dialog, "ID_FILTER"), sizeof typed, typed);
         typed[sizeof typed - 1] = '\0';
         if (StrICmp1252(typed, p.filterText) != 0) {
             StrCopy(p.filterText, sizeof p.filterText, typed);
@@ -338,13 +340,13 @@ int BrwLanProc(int dialog, int message, int arg, const char* text)
     case GUI_MSG_LIST_SELECT: {
         if (StrICmp1252(text, "ID_SESSIONLIST") != 0)
             return 0;
-        const int list = BrwItem(dialog, "ID_SESSIONLIST");
+        const int list = GamDialogItem(dialog, "ID_SESSIONLIST");
         int row = -1;
         EngGuiListGetSelection(list, &row);
         if (arg == 0)
             p.selectedRow = row;
         else if (row >= 0)
-            BrwRunRowAction(BRW_ACTION_JOIN, list, BrwItem(dialog, "ID_PASSWORD"), row);
+            BrwRunRowAction(BRW_ACTION_JOIN, list, GamDialogItem(dialog, "ID_PASSWORD"), row);
         return 1;
     }
     case GUI_MSG_LIST_SORTBAR: {
@@ -358,7 +360,7 @@ int BrwLanProc(int dialog, int message, int arg, const char* text)
             p.sortDirection = column == COL_PLAYERS ? 1 : 0;
         }
         const int byValue = column == COL_NAME || column == COL_TRACK || column == COL_CONTENT ? 0 : 1;
-        EngGuiListSetSort(BrwItem(dialog, "ID_SESSIONLIST"), column, p.sortDirection, byValue);
+        EngGuiListSetSort(GamDialogItem(dialog, "ID_SESSIONLIST"), column, p.sortDirection, byValue);
         return 1;
     }
     default:

@@ -36,7 +36,7 @@ void ContentFromPending()
 void Confirm(int dialog)
 {
     char password[BRW_PASSWORD_SIZE] = "";
-    EngGuiEditGetText(BrwItem(dialog, "ID_PASSWORD"), sizeof password, password);
+    EngGuiEditGetText(GamDialogItem(dialog, "ID_PASSWORD"), sizeof password, password);
     password[sizeof password - 1] = '\0';
     StrCopy(gCliJoinPassword, sizeof gCliJoinPassword, password);
     const PasswordPageServer& p = gPasswordPageServer;
@@ -69,7 +69,7 @@ int BrwPasswordProc(int dialog, int message, int, const char* text)
 {
     switch (message) {
     case GUI_MSG_OPEN:
-        EngGuiSetItemText(BrwItem(dialog, "ID_SERVERNAME"), gPasswordPageServer.serverName);
+        EngGuiSetItemText(GamDialogItem(dialog, "ID_SERVERNAME"), gPasswordPageServer.serverName);
         return 1;
     case GUI_MSG_ESCAPE:
         GamScreenBack();

@@ -31,14 +31,6 @@ struct {
     int shareTarget; // client id the chosen setup goes to
 } sPages;
 
-int Item(int dialog, const char* name)
-{
-    int item = 0;
-    if (EngGuiFindItem(dialog, name, &item) != 0)
-        return 0;
-    return item;
-}
-
 bool Is(const char* item, const char* name)
 {
     return item && StrICmp1252(item, name) == 0;
@@ -82,11 +74,11 @@ void DrawClients(int dialog)
     EngNetClientGetPing(-1, &ms);
     std::snprintf(ping, sizeof ping, "%d", ms);
     RatingText(me.spectator, me.rating, me.ratedRaces, rating, sizeof rating);
-    const int local = Item(dialog, "ID_LOCAL");
+    const int local = GamDialogItem(dialog, "ID_LOCAL");
     FillRow(local, 0, number, me.name, ping, rating);
     EngGuiListTruncate(local, 1);
 
-    const int list = Item(dialog, "ID_LIST");
+    const int list = GamDialogItem(dialog, "ID_LIST");
     int rows = 0, selectedRow = -1;
     for (const ClientListEntry& c : gClientList) {
         if (!c.inUse)
@@ -111,7 +103,7 @@ void DrawClients(int dialog)
     if (selectedRow < 0)
         sPages.selected = -1;
 
-    const int share = Item(dialog, "ID_SETUPSHARE");
+    const int share = GamDialogItem(dialog, "ID_SETUPSHARE");
     if (me.spectator)
         EngGuiHideItem(share);
     else
@@ -152,7 +144,7 @@ int AddSetupName(const CatListEntry* entry, void* context)
 
 void ListSetups(int dialog)
 {
-    int list = Item(dialog, "ID_LIST");
+    int list = GamDialogItem(dialog, "ID_LIST");
     EngGuiListTruncate(list, 0);
     const RiderSlot* local = CliLocalSlot();
     char folder[260];
@@ -163,7 +155,7 @@ void ListSetups(int dialog)
 
 void ShareSelected(int dialog)
 {
-    const int list = Item(dialog, "ID_LIST");
+    const int list = GamDialogItem(dialog, "ID_LIST");
     int row = -1;
     EngGuiListGetSelection(list, &row);
     const RiderSlot* local = CliLocalSlot();
@@ -202,8 +194,8 @@ void DrawPoll(int dialog)
         if (CliPollText(kind, value, bytes, what, sizeof what) != 0 && (kind == 1 || kind == 2))
             StrCopy(what, sizeof what, "Internal Error");
     }
-    EngGuiSetItemText(Item(dialog, "ID_POLLCREATOR"), who);
-    EngGuiSetItemText(Item(dialog, "ID_POLLMESSAGE"), what);
+    EngGuiSetItemText(GamDialogItem(dialog, "ID_POLLCREATOR"), who);
+    EngGuiSetItemText(GamDialogItem(dialog, "ID_POLLMESSAGE"), what);
 
     int mayVote = 0, own = 0;
     EngNetClientGetPollVotes(&mayVote, &own);
@@ -216,11 +208,11 @@ void DrawPoll(int dialog)
         CliText("CC_No", vote, sizeof vote);
         colour = VOTE_NO;
     }
-    const int voteItem = Item(dialog, "ID_VOTE");
+    const int voteItem = GamDialogItem(dialog, "ID_VOTE");
     EngGuiSetItemText(voteItem, vote);
     EngGuiTextSetColor(voteItem, static_cast<int>(colour));
-    EngGuiEnableItem(Item(dialog, "ID_YES"), mayVote ? 1 : 0);
-    EngGuiEnableItem(Item(dialog, "ID_NO"), mayVote ? 1 : 0);
+    EngGuiEnableItem(GamDialogItem(dialog, "ID_YES"), mayVote ? 1 : 0);
+    EngGuiEnableItem(GamDialogItem(dialog, "ID_NO"), mayVote ? 1 : 0);
 }
 
 // ---- Chat window -----------------------------------------------------------------------
@@ -235,7 +227,7 @@ void ShowClients()
 
 void DrawChat(int dialog)
 {
-    const int table = Item(dialog, "ID_CHATTABLE");
+    const int table = GamDialogItem(dialog, "ID_CHATTABLE");
     MessageLogState& st = gMessageLogState;
     // A new race world starts the log again from 1 under a window that
     // stayed open: its lines follow the old ones rather than never showing.
@@ -347,7 +339,7 @@ int MpdChatSwitchProc(int dialog, int message, int, const char* item)
         return 1;
     case GUI_MSG_DRAW: {
         const MessageLogState& st = gMessageLogState;
-        EngGuiSetItemState(Item(dialog, "ID_CHAT"), !sPages.chatOpen && st.lastSeen < st.sequence ? 1 : 0);
+        EngGuiSetItemState(GamDialogItem(dialog, "ID_CHAT"), !sPages.chatOpen && st.lastSeen < st.sequence ? 1 : 0);
         return 1;
     }
     case GUI_MSG_CLICK:
@@ -375,9 +367,9 @@ int MpdChatProc(int dialog, int message, int arg, const char* item)
     switch (message) {
     case GUI_MSG_OPEN:
         sPages.lastShown = 0;
-        EngGuiEditSetFlag(Item(dialog, "ID_CHATTEXT"));
+        EngGuiEditSetFlag(GamDialogItem(dialog, "ID_CHATTEXT"));
         sPages.clientsShown = 1;
-        EngGuiSetItemState(Item(dialog, "ID_CLIENTS"), 1);
+        EngGuiSetItemState(GamDialogItem(dialog, "ID_CLIENTS"), 1);
         return 1;
     case GUI_MSG_ACTIVATE:
         ShowClients();
@@ -400,7 +392,7 @@ int MpdChatProc(int dialog, int message, int arg, const char* item)
             return 0;
         if (arg != 1)
             return 1;
-        const int edit = Item(dialog, "ID_CHATTEXT");
+        const int edit = GamDialogItem(dialog, "ID_CHATTEXT");
         char line[CHAT_LINE_SIZE] = "";
         EngGuiEditGetText(edit, sizeof line, line);
         line[sizeof line - 1] = '\0';
@@ -430,7 +422,7 @@ int MpdClientsProc(int dialog, int message, int, const char* item)
     case GUI_MSG_LIST_SELECT: {
         if (!Is(item, "ID_LIST"))
             return 0;
-        const int list = Item(dialog, "ID_LIST");
+        const int list = GamDialogItem(dialog, "ID_LIST");
         int row = -1, id = -1;
         EngGuiListGetSelection(list, &row);
         if (row < 0 || EngGuiListGetRowData(list, row, &id) != 0)

@@ -35,14 +35,6 @@ struct {
     int rating;    // class 0..4
 } sHost;
 
-int Item(int dialog, const char* name)
-{
-    int item = 0;
-    if (EngGuiFindItem(dialog, name, &item) != 0)
-        return 0;
-    return item;
-}
-
 void ProfilePath(char* path)
 {
     GamProfilePath(path, "profile.ini");
@@ -50,13 +42,13 @@ void ProfilePath(char* path)
 
 void ShowValues(int dialog)
 {
-    EngGuiSetItemInt(Item(dialog, "ID_MAXCLIENT"), sHost.maxClients);
-    EngGuiSetItemTextId(Item(dialog, "ID_BANDWIDTH"), kBandwidthKeys[sHost.bandwidth]);
+    EngGuiSetItemInt(GamDialogItem(dialog, "ID_MAXCLIENT"), sHost.maxClients);
+    EngGuiSetItemTextId(GamDialogItem(dialog, "ID_BANDWIDTH"), kBandwidthKeys[sHost.bandwidth]);
     char ping[16] = "--";
     if (sHost.ping > 0)
         std::snprintf(ping, sizeof ping, "%d", sHost.ping * PING_STEP_MS);
-    EngGuiSetItemText(Item(dialog, "ID_MAXPING"), ping);
-    EngGuiSetItemText(Item(dialog, "ID_RATING"), kRatingTexts[sHost.rating]);
+    EngGuiSetItemText(GamDialogItem(dialog, "ID_MAXPING"), ping);
+    EngGuiSetItemText(GamDialogItem(dialog, "ID_RATING"), kRatingTexts[sHost.rating]);
 }
 
 // A hand-edited profile may hold anything; every spin must still show a
@@ -68,11 +60,11 @@ void Load(int dialog)
     StrCopy(sHost.name, sizeof sHost.name, "unnamedSession");
     EngIniReadString(path, "ui", "hostsetup_name", sHost.name, sizeof sHost.name);
     sHost.name[sizeof sHost.name - 1] = '\0';
-    EngGuiSetItemText(Item(dialog, "ID_SESSIONNAME"), sHost.name);
+    EngGuiSetItemText(GamDialogItem(dialog, "ID_SESSIONNAME"), sHost.name);
 
     sHost.password[0] = '\0';
     sHost.passwordFlag = 0;
-    EngGuiSetItemText(Item(dialog, "ID_PASSWORD"), "");
+    EngGuiSetItemText(GamDialogItem(dialog, "ID_PASSWORD"), "");
 
     sHost.maxClients = CLIENTS_MAX;
     EngIniReadInt(path, "ui", "hostsetup_maxclients", &sHost.maxClients);
@@ -90,7 +82,7 @@ void Load(int dialog)
     sHost.ping = std::clamp(sHost.ping, 0, PING_MAX);
     sHost.rating = std::clamp(sHost.rating, 0, RATING_MAX);
     ShowValues(dialog);
-    EngGuiSetItemText(Item(dialog, "ID_LOCATION"), sHost.location);
+    EngGuiSetItemText(GamDialogItem(dialog, "ID_LOCATION"), sHost.location);
 }
 
 void Store()
@@ -129,7 +121,7 @@ void Continue(int dialog)
     if (!sHost.name[0])
         return;
     char password[PASSWORD_SIZE] = "";
-    EngGuiEditGetText(Item(dialog, "ID_PASSWORD"), sizeof password, password);
+    EngGuiEditGetText(GamDialogItem(dialog, "ID_PASSWORD"), sizeof password, password);
     password[sizeof password - 1] = '\0';
     if (password[0]) {
         sHost.passwordFlag = 1;
@@ -206,7 +198,7 @@ int MpdHostSetupProc(int dialog, int message, int arg, const char* item)
         Store();
         return 1;
     case GUI_MSG_DRAW:
-        EngGuiEnableItem(Item(dialog, "ID_CONTINUE"), sHost.name[0] ? 1 : 0);
+        EngGuiEnableItem(GamDialogItem(dialog, "ID_CONTINUE"), sHost.name[0] ? 1 : 0);
         return 1;
     case GUI_MSG_SPIN:
         return Spin(dialog, item, arg == 1);
@@ -215,10 +207,10 @@ int MpdHostSetupProc(int dialog, int message, int arg, const char* item)
         if (arg != 1 && arg != 3)
             return 1;
         if (!StrICmp1252(item, "ID_SESSIONNAME")) {
-            EngGuiEditGetText(Item(dialog, item), sizeof sHost.name, sHost.name);
+            EngGuiEditGetText(GamDialogItem(dialog, item), sizeof sHost.name, sHost.name);
             sHost.name[sizeof sHost.name - 1] = '\0';
         } else if (!StrICmp1252(item, "ID_LOCATION")) {
-            EngGuiEditGetText(Item(dialog, item), sizeof sHost.location, sHost.location);
+            EngGuiEditGetText(GamDialogItem(dialog, item), sizeof sHost.location, sHost.location);
             sHost.location[sizeof sHost.location - 1] = '\0';
         }
         return 1;

@@ -3,6 +3,7 @@
 // values from the same random numbers.
 #include "game/multiplayer/srv_weather.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -74,13 +75,10 @@ void Derive(SessionWeather* s, float altitude)
     s->airDensity = static_cast<float>(pressure * 100.0 / (287.12016574585635 * (273.15 + t)));
 }
 
-float Clamp(float v, float lo, float hi)
+// Held to the weather file's range; hi wins when the file's range is inverted.
+float InRange(float v, float lo, float hi)
 {
-    if (v < lo)
-        v = lo;
-    if (v > hi)
-        v = hi;
-    return v;
+    return std::min(std::max(v, lo), hi);
 }
 
 } // namespace
@@ -124,12 +122,12 @@ int SrvWeatherNextSession(int trackIndex, SessionWeather* out, const SessionWeat
     const bool clear = previous->condition == 0;
     const float base = clear ? previous->airTemperature : previous->airTemperature / 0.8f;
     float t =
-        Clamp(base + 2.0f * GamRandomFloatSigned(), w.airTempBase - w.airTempRange, w.airTempBase + w.airTempRange);
+        InRange(base + 2.0f * GamRandomFloatSigned(), w.airTempBase - w.airTempRange, w.airTempBase + w.airTempRange);
     if (!clear)
         t *= 0.8f;
     out->airTemperature = t;
     float wind = previous->windSpeed + w.windTempRange * GamRandomFloatSigned() * 0.3f;
-    wind = Clamp(wind, w.windSpeedBase - w.windTempRange, w.windSpeedBase + w.windTempRange);
+    wind = InRange(wind, w.windSpeedBase - w.windTempRange, w.windSpeedBase + w.windTempRange);
     out->windSpeed = wind < 0.0f ? 0.0f : wind;
     Derive(out, w.altitude);
     return 0;
@@ -149,7 +147,7 @@ int SrvWeatherWarmup(int trackIndex, SessionWeather* out, const SessionWeather* 
     else if (first->condition == 2)
         base /= 0.7f;
     float t =
-        Clamp(base + 3.0f * GamRandomFloatSigned(), w.airTempBase - w.airTempRange, w.airTempBase + w.airTempRange);
+        InRange(base + 3.0f * GamRandomFloatSigned(), w.airTempBase - w.airTempRange, w.airTempBase + w.airTempRange);
     if (out->condition == 1)
         t *= 0.8f;
     out->airTemperature = t;

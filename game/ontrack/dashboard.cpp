@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/core/maths_inline.h"
 #include "game/multiplayer/cli_client.h"
 #include "game/race/race_event.h"
 #include "game/race/race_queries.h"
@@ -29,11 +30,6 @@ constexpr int KEY_RIGHT = 205;
 constexpr float SEAT_SPEED = 0.03f;
 // A lap's screens stay this long (type 1), ms.
 constexpr int LAP_SHOWN_MS = 4999;
-
-float Clamp(float v, float lo, float hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
-}
 
 // The screen the rider may select, held to the bike's selectable screens.
 int HoldScreen(int screen)
@@ -84,9 +80,9 @@ void ReadLaps(int* laps, float* lastLap, float* bestLap, int* lastIsBest)
 void AdjustOffset(float* offset, float limit, float step)
 {
     if (EngInpIsKeyDown(KEY_UP))
-        *offset = Clamp(*offset + step, -limit, limit);
+        *offset = MthClamp(*offset + step, -limit, limit);
     if (EngInpIsKeyDown(KEY_DOWN))
-        *offset = Clamp(*offset - step, -limit, limit);
+        *offset = MthClamp(*offset - step, -limit, limit);
     if (EngInpIsKeyDown(KEY_LEFT) && EngInpIsKeyDown(KEY_RIGHT))
         *offset = 0.0f;
 }
@@ -136,8 +132,8 @@ int HudLoadCockpitSettings(int bike)
         float h = 0.0f, v = 0.0f;
         EngIniReadFloat(path, section, "horizontal", &h);
         EngIniReadFloat(path, section, "vertical", &v);
-        gDashboard.seats[s][0] = Clamp(h, -gDashboard.seatLimitH, gDashboard.seatLimitH);
-        gDashboard.seats[s][1] = Clamp(v, -gDashboard.seatLimitV, gDashboard.seatLimitV);
+        gDashboard.seats[s][0] = MthClamp(h, -gDashboard.seatLimitH, gDashboard.seatLimitH);
+        gDashboard.seats[s][1] = MthClamp(v, -gDashboard.seatLimitV, gDashboard.seatLimitV);
     }
 
     gDashboard.adjustMode = 0;

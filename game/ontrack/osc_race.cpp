@@ -242,13 +242,6 @@ bool Is(const char* item, const char* name)
     return item != nullptr && StrICmp1252(item, name) == 0;
 }
 
-int Item(int dialog, const char* name)
-{
-    int item = 0;
-    EngGuiFindItem(dialog, name, &item);
-    return item;
-}
-
 int ContinueRiding(int panel)
 {
     EngGlSetStereo(1);
@@ -271,8 +264,8 @@ int OscRacePanelProc(int dialog, int message, int, const char* item)
     switch (message) {
     case GUI_MSG_OPEN:
         // A multiplayer event cannot stop for a replay or the settings.
-        EngGuiEnableItem(Item(dialog, "ID_REPLAY"), 0);
-        EngGuiEnableItem(Item(dialog, "ID_SETTINGS"), 0);
+        EngGuiEnableItem(GamDialogItem(dialog, "ID_REPLAY"), 0);
+        EngGuiEnableItem(GamDialogItem(dialog, "ID_SETTINGS"), 0);
         return 1;
     case GUI_MSG_ACTIVATE:
         EngGlSetStereo(0);

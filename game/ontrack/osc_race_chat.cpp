@@ -36,13 +36,6 @@ constexpr uint32_t YES_COLOUR = 0xff00ff00u, NO_COLOUR = 0xff0000ffu, NONE_COLOU
 // A name (99 characters) and a text (151) with ": " between them, whole.
 constexpr int CHAT_LINE_SIZE = 256;
 
-int Item(int dialog, const char* name)
-{
-    int item = 0;
-    EngGuiFindItem(dialog, name, &item);
-    return item;
-}
-
 // The index-th of the n newest log lines, oldest first; null when the ring
 // has no such line.
 const MessageLogLine* Newest(int index, int n)
@@ -67,7 +60,7 @@ void LineText(const MessageLogLine& l, char* out, int size)
 
 void CloseInput(int hud)
 {
-    EngGuiHideItem(Item(hud, "ID_EDIT"));
+    EngGuiHideItem(GamDialogItem(hud, "ID_EDIT"));
     gRaceHud.chatInputOpen = 0;
 }
 
@@ -182,7 +175,7 @@ void OscRaceChatInput(int hud, int inputSuspended)
     RaceHudState& h = gRaceHud;
     if (!gProfileSettings.disableDrivingChat) {
         if (!h.chatInputOpen && gRidingInput[CTRL_CHAT] > PRESSED) {
-            const int edit = Item(hud, "ID_EDIT");
+            const int edit = GamDialogItem(hud, "ID_EDIT");
             EngGuiSetItemText(edit, "");
             EngGuiShowItem(edit);
             EngGuiSetItemState(edit, 1);
@@ -216,7 +209,7 @@ int OscRaceChatEdit(int hud, int arg, const char* item)
     switch (arg) {
     case 1: {
         char line[INPUT_CHARS + 1] = "";
-        EngGuiEditGetText(Item(hud, "ID_EDIT"), static_cast<int>(sizeof line), line);
+        EngGuiEditGetText(GamDialogItem(hud, "ID_EDIT"), static_cast<int>(sizeof line), line);
         line[sizeof line - 1] = '\0';
         CmdHandleChatLine(line);
         CloseInput(hud);
@@ -249,7 +242,7 @@ void OscRaceChatLines(int hud)
         for (int i = 0; i < r; ++i, ++k) {
             const MessageLogLine* l = Newest(i, r);
             std::snprintf(name, sizeof name, "ID_CHAT%d", k);
-            const int item = Item(hud, name);
+            const int item = GamDialogItem(hud, name);
             if (!l) {
                 EngGuiHideItem(item);
                 continue;
@@ -264,7 +257,7 @@ void OscRaceChatLines(int hud)
     }
     for (; k <= CHAT_ITEMS; ++k) {
         std::snprintf(name, sizeof name, "ID_CHAT%d", k);
-        EngGuiHideItem(Item(hud, name));
+        EngGuiHideItem(GamDialogItem(hud, name));
     }
 }
 
@@ -282,7 +275,7 @@ void OscRacePollPanel()
         return;
     char text[POLL_TEXT_SIZE];
     CreatorText(creator, text, sizeof text);
-    const int creatorItem = Item(dialog, "ID_POLLCREATOR");
+    const int creatorItem = GamDialogItem(dialog, "ID_POLLCREATOR");
     if (text[0] != '\0') {
         EngGuiSetItemText(creatorItem, text);
         EngGuiShowItem(creatorItem);
@@ -290,11 +283,11 @@ void OscRacePollPanel()
         EngGuiHideItem(creatorItem);
     }
     MessageText(kind, value, data, text, sizeof text);
-    EngGuiSetItemText(Item(dialog, "ID_POLLMESSAGE"), text);
+    EngGuiSetItemText(GamDialogItem(dialog, "ID_POLLMESSAGE"), text);
 
     int mayVote = 0, vote = 0;
     EngNetClientGetPollVotes(&mayVote, &vote);
-    const int voteItem = Item(dialog, "ID_VOTE");
+    const int voteItem = GamDialogItem(dialog, "ID_VOTE");
     if (vote == VOTE_YES || vote == VOTE_NO) {
         CliText(vote == VOTE_YES ? "CC_Yes" : "CC_No", text, sizeof text);
         EngGuiSetItemText(voteItem, text);
@@ -303,7 +296,7 @@ void OscRacePollPanel()
         EngGuiSetItemText(voteItem, "-");
         EngGuiTextSetColor(voteItem, static_cast<int>(NONE_COLOUR));
     }
-    const int help = Item(dialog, "ID_VOTEHELP");
+    const int help = GamDialogItem(dialog, "ID_VOTEHELP");
     if (mayVote)
         EngGuiShowItem(help);
     else
@@ -320,7 +313,7 @@ int OscChatHistoryProc(int dialog, int message, int, const char*)
 {
     if (message != GUI_MSG_DRAW)
         return 0;
-    const int box = Item(dialog, "ID_EDIT");
+    const int box = GamDialogItem(dialog, "ID_EDIT");
     EngGuiSetItemText(box, "");
     const int n = std::min(HISTORY_LINES, gMessageLogState.count);
     for (int i = 0; i < n; ++i) {

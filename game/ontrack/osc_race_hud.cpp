@@ -38,6 +38,7 @@
 #include "game/shell/server_data.h"
 #include "game/shell/settings.h"
 #include "game/shell/time_text.h"
+#include "game/shell/dialogs.h"
 #include "interface/engine_call.h"
 #include "interface/fx_records.h"
 #include "interface/input_records.h"
@@ -70,13 +71,6 @@ constexpr int TEXT_CENTRE = 1;
 constexpr int LINE_SIZE = 256;
 // Language texts inside a line are cut to this; the line holds them whole.
 constexpr int WORD_SIZE = 100;
-
-int Item(int dialog, const char* name)
-{
-    int item = 0;
-    EngGuiFindItem(dialog, name, &item);
-    return item;
-}
 
 bool StateReceived(const RiderSlot& s)
 {
@@ -451,7 +445,7 @@ void PitSpeed(const RiderSlot& local)
 
 void MessageLine(int dialog, const RiderSlot& local)
 {
-    const int item = Item(dialog, "ID_MESSAGE");
+    const int item = GamDialogItem(dialog, "ID_MESSAGE");
     char text[LINE_SIZE];
     if (gProfileSettings.trackHelp == 0 || OscRaceMessageLine(local.raceNumber, text, sizeof text) != 0) {
         EngGuiHideItem(item);
@@ -688,8 +682,8 @@ int OscRaceHudProc(int dialog, int message, int arg, const char* item)
         return 1;
     case GUI_MSG_ACTIVATE:
         EngGuiShowPointer(0);
-        EngGuiHideItem(Item(dialog, "ID_MESSAGE"));
-        EngGuiHideItem(Item(dialog, "ID_EDIT"));
+        EngGuiHideItem(GamDialogItem(dialog, "ID_MESSAGE"));
+        EngGuiHideItem(GamDialogItem(dialog, "ID_EDIT"));
         gRaceHud.chatInputOpen = 0;
         EngGuiDialogHide(gRaceHud.pollDialog);
         return 1;

@@ -28,6 +28,7 @@
 #include "game/shell/control_actions.h"
 #include "game/shell/game_main.h"
 #include "game/shell/settings.h"
+#include "game/shell/dialogs.h"
 #include "interface/engine_call.h"
 #include "interface/fx_records.h"
 #include "interface/input_records.h"
@@ -49,13 +50,6 @@ struct HudFrame {
 };
 HudFrame sHud;
 
-int Item(int dialog, const char* name)
-{
-    int item = 0;
-    EngGuiFindItem(dialog, name, &item);
-    return item;
-}
-
 bool StateReceived(const RiderSlot& s)
 {
     return (s.remote ? s.entityPresent : s.bikePresent) != 0;
@@ -70,7 +64,7 @@ void DrawFrame(int dialog)
     const BikeTelemetry& t = local->telemetry;
     const bool paused = EngNetIsPaused() == 1;
 
-    const int marker = Item(dialog, "ID_TRACKMARKER");
+    const int marker = GamDialogItem(dialog, "ID_TRACKMARKER");
     if (MrkGetMessageTime() > 0) {
         EngGuiSetItemTextId(marker, "cc_trackmarkerset");
         EngGuiShowItem(marker);
@@ -209,8 +203,8 @@ int OscTestingHudProc(int dialog, int message, int, const char*)
         sHud = HudFrame{};
         return 0;
     case GUI_MSG_ACTIVATE:
-        EngGuiHideItem(Item(dialog, "ID_MESSAGE"));
-        EngGuiHideItem(Item(dialog, "ID_TRACKMARKER"));
+        EngGuiHideItem(GamDialogItem(dialog, "ID_MESSAGE"));
+        EngGuiHideItem(GamDialogItem(dialog, "ID_TRACKMARKER"));
         return 1;
     case GUI_MSG_DEACTIVATE:
         HudHidePitboard();

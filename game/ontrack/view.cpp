@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/core/maths_inline.h"
 #include "game/multiplayer/cli_client.h"
 #include "game/ontrack/view_rig.h"
 #include "game/ontrack/visor.h"
@@ -43,11 +44,6 @@ struct ViewState {
     WindSound wind;
 };
 ViewState gView;
-
-float Clamp(float v, float lo, float hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
-}
 
 void ProfileFile(char* path, size_t size)
 {
@@ -96,7 +92,7 @@ float Anticipation(const BikeTelemetry* state, int effective)
         return ViewRacingLineAim(state, &gView.tuning) * p.cornerAnticipationScale;
     case 2: {
         const float x = p.riderLeanHeading ? TelRiderLateral(state) : TelViewLeanAngle(state) / 50.0f;
-        return Clamp(x, -1.0f, 1.0f) * p.leanHeadingScale;
+        return MthClamp(x, -1.0f, 1.0f) * p.leanHeadingScale;
     }
     default:
         return 0.0f;
@@ -225,7 +221,7 @@ int ViewUpdateCamera(const BikeTelemetry* state, const float seat[2], int lookBa
     }
 
     const float target =
-        Clamp(LookTarget(heading, &gView.tuning) + Anticipation(state, effective), -LOOK_RANGE_DEG, LOOK_RANGE_DEG);
+        MthClamp(LookTarget(heading, &gView.tuning) + Anticipation(state, effective), -LOOK_RANGE_DEG, LOOK_RANGE_DEG);
     SmoothLook(target, static_cast<float>(gFrameMs) / 1000.0f);
 
     ViewFrame frame{};

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/ontrack/view_rig.h"
+#include "engine/core/maths_inline.h"
 #include "game/race/track_scene.h"
 #include "game/shell/game_main.h"
 #include "game/shell/settings.h"
@@ -12,11 +13,6 @@
 #include "interface/world_records.h"
 
 namespace {
-
-float Clamp(float v, float lo, float hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
-}
 
 // The free-look inputs of the profile.
 enum FreeLookInput {
@@ -69,9 +65,9 @@ void ViewAccelerationShift(const ViewFrame* frame, float offset[3])
     const ViewTuning* t = frame->tuning;
     const ProfileSettings& p = gProfileSettings;
     const float* a = TelMotionSlot(frame->state, 2);
-    offset[0] = Clamp(a[0] * t->shiftLatFactor * p.shiftMulLat, -t->shiftLatLimit, t->shiftLatLimit);
-    offset[1] = Clamp(-a[1] * t->shiftVertFactor * p.shiftMulVert, -t->shiftVertLimit, t->shiftVertLimit);
-    offset[2] = Clamp(-a[2] * t->shiftLongFactor * p.shiftMulLong, -t->shiftLongLimit, t->shiftLongLimit);
+    offset[0] = MthClamp(a[0] * t->shiftLatFactor * p.shiftMulLat, -t->shiftLatLimit, t->shiftLatLimit);
+    offset[1] = MthClamp(-a[1] * t->shiftVertFactor * p.shiftMulVert, -t->shiftVertLimit, t->shiftVertLimit);
+    offset[2] = MthClamp(-a[2] * t->shiftLongFactor * p.shiftMulLong, -t->shiftLongLimit, t->shiftLongLimit);
 }
 
 int ViewFreeLookDevice(float angles[3], float offset[3])
@@ -118,11 +114,11 @@ int ViewFreeLookDevice(float angles[3], float offset[3])
     case FREE_LOOK_TRACKIR:
         EngHtrGetTrackIRPose(pose, position);
         ToDegrees(pose);
-        angles[0] = Clamp(pose[0], -134.0f, 134.0f);
-        angles[1] = Clamp(pose[1], -93.0f, 82.0f);
-        angles[2] = Clamp(pose[2], -75.0f, 75.0f);
+        angles[0] = MthClamp(pose[0], -134.0f, 134.0f);
+        angles[1] = MthClamp(pose[1], -93.0f, 82.0f);
+        angles[2] = MthClamp(pose[2], -75.0f, 75.0f);
         offset[0] += position[0] * 0.4f;
-        offset[1] = Clamp(offset[1] + position[1] * 0.4f, -0.3f, 0.0f);
+        offset[1] = MthClamp(offset[1] + position[1] * 0.4f, -0.3f, 0.0f);
         offset[2] = std::fmax(offset[2] + position[2] * 0.4f, -0.1f);
         return 0;
     default:
@@ -149,10 +145,10 @@ void ViewHeadFor(const ViewFrame* frame, int useShift, int freeLookAllowed, int 
     float angles[3] = {};
     if (freeLookAllowed && ViewFreeLookDevice(angles, head->offset) == 1) {
         if (!platform) {
-            angles[0] = Clamp(angles[0], -180.0f, 180.0f);
-            angles[1] = Clamp(angles[1], -180.0f, 180.0f);
+            angles[0] = MthClamp(angles[0], -180.0f, 180.0f);
+            angles[1] = MthClamp(angles[1], -180.0f, 180.0f);
         }
-        angles[2] = Clamp(angles[2], -180.0f, 180.0f);
+        angles[2] = MthClamp(angles[2], -180.0f, 180.0f);
     }
     head->yaw = angles[0];
     head->pitch = angles[1];

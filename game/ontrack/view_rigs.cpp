@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game/ontrack/view_rig.h"
+#include "engine/core/maths_inline.h"
 #include "game/shell/settings.h"
 #include "interface/bike_telemetry_uses.h"
 #include "interface/engine_call.h"
@@ -17,16 +18,6 @@ constexpr float NECK_LENGTH = 0.68f * 0.7333f;
 constexpr float GLIDE_DECELERATION = 19.62f;
 // Value handed with every head reference.
 constexpr float HEAD_REFERENCE_VALUE = 1.5f;
-
-const Mat4* AsMat4(const float* m)
-{
-    return reinterpret_cast<const Mat4*>(m);
-}
-
-Vec3 Column(const Mat4* m, int c)
-{
-    return Vec3{m->m[c], m->m[4 + c], m->m[8 + c]};
-}
 
 Vec3 Origin(const Mat4* m)
 {
@@ -156,7 +147,7 @@ void ViewTravelBasis(const BikeTelemetry* state, Vec3 f0, int vr, Mat4* out)
 
 void ViewRollFollow(Mat4* base, const Mat4* pose, float tilt)
 {
-    Vec3 u = Column(pose, 1);
+    Vec3 u = Mat4Column(*pose, 1);
     Mat4RotateVecInv(&u, base, &u);
     const float r = static_cast<float>(std::atan2(u.x, u.y)) * MTH_RAD_TO_DEG_F;
     Mat4RotateZ(base, -r * tilt);
@@ -174,7 +165,7 @@ void ViewRigDynamicOnboard(const ViewFrame* frame, ViewCamera* camera)
         z -= (fa - 1.0f) * 0.15f * 0.7333f;
     if (back)
         z -= 0.3f;
-    const Mat4 seatPoint = Translated(AsMat4(TelRiderViewPose(s)), TelRiderLateral(s) * 0.1f, frame->seat[1], z);
+    const Mat4 seatPoint = Translated(Mat4View(TelRiderViewPose(s)), TelRiderLateral(s) * 0.1f, frame->seat[1], z);
     float neck = 45.0f;
     if (!back)
         neck = fa >= 0 ? 45.0f - 10.0f * fa : 45.0f - 5.0f * fa;
@@ -184,9 +175,9 @@ void ViewRigDynamicOnboard(const ViewFrame* frame, ViewCamera* camera)
 
     Mat4 base;
     if (p.viewMode)
-        ViewTravelBasis(s, Column(&headPose, 2), frame->vr, &base);
+        ViewTravelBasis(s, Mat4Column(headPose, 2), frame->vr, &base);
     else
-        ViewLevelBasis(Column(&headPose, 2), frame->vr, &base);
+        ViewLevelBasis(Mat4Column(headPose, 2), frame->vr, &base);
     ViewRollFollow(&base, &headPose, p.tilt);
     SetTranslation(&base, Origin(&headPose));
 
@@ -197,7 +188,7 @@ void ViewRigDynamicOnboard(const ViewFrame* frame, ViewCamera* camera)
     ViewOnboardHead(frame, &head, p0, &h);
     FillCamera(camera, &base, &h, p.fov, VIEW_KIND_ONBOARD, s);
 
-    const Mat4 reference = Translated(AsMat4(TelRiderViewPose(s)), 0.0f, 0.2f, 1.4f);
+    const Mat4 reference = Translated(Mat4View(TelRiderViewPose(s)), 0.0f, 0.2f, 1.4f);
     HeadReference(&reference);
     StoreVrBase(frame, &base, camera);
 }
@@ -206,7 +197,7 @@ void ViewRigStaticOnboard(const ViewFrame* frame, ViewCamera* camera)
 {
     const ProfileSettings& p = gProfileSettings;
     const BikeTelemetry* s = frame->state;
-    const Mat4* tcam = AsMat4(TelTCamPose(s));
+    const Mat4* tcam = Mat4View(TelTCamPose(s));
     Vec3 e = {0.0f, frame->seat[1], frame->seat[0]};
     if (frame->lookBack && !frame->vr)
         e.z -= 0.3f;
@@ -219,9 +210,9 @@ void ViewRigStaticOnboard(const ViewFrame* frame, ViewCamera* camera)
 
     Mat4 base;
     if (p.viewMode)
-        ViewTravelBasis(s, Column(tcam, 2), frame->vr, &base);
+        ViewTravelBasis(s, Mat4Column(*tcam, 2), frame->vr, &base);
     else
-        ViewLevelBasis(Column(tcam, 2), frame->vr, &base);
+        ViewLevelBasis(Mat4Column(*tcam, 2), frame->vr, &base);
     ViewRollFollow(&base, tcam, p.tilt);
     SetTranslation(&base, eye);
 
@@ -308,7 +299,7 @@ void ViewRigPlatform(const ViewFrame* frame, ViewCamera* camera)
 
     Mat4 base;
     if (p.viewMode) {
-        ViewTravelBasis(s, Column(AsMat4(TelTCamPose(s)), 2), frame->vr, &base);
+        ViewTravelBasis(s, Mat4Column(*Mat4View(TelTCamPose(s)), 2), frame->vr, &base);
     } else {
         Vec3 f = Normalized(Vec3{w0.x - w1.x, w0.y - w1.y, w0.z - w1.z});
         if (frame->vr)
@@ -319,7 +310,7 @@ void ViewRigPlatform(const ViewFrame* frame, ViewCamera* camera)
     }
     // The platform leans with a share of the bike's roll; the eye frame
     // takes back what the horizon should not show.
-    Vec3 u = Column(AsMat4(TelChassisPose(s)), 1);
+    Vec3 u = Mat4Column(*Mat4View(TelChassisPose(s)), 1);
     Mat4RotateVecInv(&u, &base, &u);
     const float q = static_cast<float>(std::atan2(u.x, u.y)) * MTH_RAD_TO_DEG_F * p.simPlatformScale;
     Mat4RotateZ(&base, -q);

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "engine/core/maths.h"
+#include "engine/core/maths_inline.h"
 #include "game/multiplayer/cli_display.h"
 #include "game/shell/game_random.h"
 #include "interface/bike_telemetry_uses.h"
@@ -89,11 +89,6 @@ struct VisorState {
 };
 VisorState gVisor;
 
-float Clamp(float v, float lo, float hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
-}
-
 float Random()
 {
     return GamRandomFloat();
@@ -151,8 +146,8 @@ void UpdateDirt(int view, const BikeTelemetry* state, int cameraKind)
         return;
     }
     const float d = TelDistanceRidden(state) - v.dirtOrigin;
-    const float intensity = Clamp(d / DIRT_FULL_DISTANCE, 0.0f, 1.0f);
-    const int target = static_cast<int>(Clamp(std::ceil(d / DIRT_SPOT_DISTANCE), 0.0f, VISOR_DIRT_SPOTS));
+    const float intensity = MthClamp(d / DIRT_FULL_DISTANCE, 0.0f, 1.0f);
+    const int target = static_cast<int>(MthClamp<float>(std::ceil(d / DIRT_SPOT_DISTANCE), 0.0f, VISOR_DIRT_SPOTS));
     while (v.dirtCount < target) {
         DirtSpot& s = v.spots[v.dirtCount++];
         s.x = Random();
@@ -292,7 +287,7 @@ void UpdateRain(int view, int weather, const BikeTelemetry* state)
         v.lastClock = now;
         return;
     }
-    const float dt = Clamp(now - v.lastClock, 0.0f, MAX_FRAME_S);
+    const float dt = MthClamp(now - v.lastClock, 0.0f, MAX_FRAME_S);
     v.lastClock = now;
 
     const float speed = TelSpeed(state);

@@ -68,7 +68,6 @@ int RplApplyLiveTrackLayers();
 int RplSaveAs(const char* name);
 // 1 when "<user>replays\<name>.rpy" exists.
 int RplFileExists(const char* name);
-int RplNameNotEmpty(const char* text);
 // "idd_replay_save" and "idd_replay_overwrite": the save dialog opens the
 // question with itself.
 int RplSaveDialogProc(int dialog, int message, int arg, const char* item);

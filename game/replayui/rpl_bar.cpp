@@ -15,6 +15,7 @@
 #include "game/replayui/rpl_cameras.h"
 #include "game/replayui/rpl_screen.h"
 #include "game/shell/screens.h"
+#include "game/shell/dialogs.h"
 #include "interface/engine_call.h"
 #include "interface/input_records.h"
 
@@ -36,24 +37,17 @@ const ButtonCommand kButtons[] = {
 };
 // clang-format on
 
-int Item(int dialog, const char* name)
-{
-    int item = 0;
-    EngGuiFindItem(dialog, name, &item);
-    return item;
-}
-
 void ShowItem(int dialog, const char* name, bool shown)
 {
     if (shown)
-        EngGuiShowItem(Item(dialog, name));
+        EngGuiShowItem(GamDialogItem(dialog, name));
     else
-        EngGuiHideItem(Item(dialog, name));
+        EngGuiHideItem(GamDialogItem(dialog, name));
 }
 
 void FillRiders(int dialog)
 {
-    const int pull = Item(dialog, "ID_CHANGE_DRIVER");
+    const int pull = GamDialogItem(dialog, "ID_CHANGE_DRIVER");
     EngGuiPullClear(pull);
     char text[64] = "--";
     for (int n = 0;; ++n) {
@@ -122,7 +116,7 @@ void ShowPassedMark(int pull, const char* passed)
 
 void FillSessions(int dialog)
 {
-    const int pull = Item(dialog, "ID_JUMPTOSESSION");
+    const int pull = GamDialogItem(dialog, "ID_JUMPTOSESSION");
     EngGuiPullClear(pull);
     char passed[64] = "";
     int kind = 0, count = 0;
@@ -143,7 +137,7 @@ void FillSessions(int dialog)
 
 void FillContacts(int dialog)
 {
-    const int pull = Item(dialog, "ID_JUMPTOCONTACT");
+    const int pull = GamDialogItem(dialog, "ID_JUMPTOCONTACT");
     EngGuiPullClear(pull);
     const int session = CurrentSession();
     char passed[64] = "";
@@ -170,7 +164,7 @@ void FillContacts(int dialog)
 
 void FillCameras(int dialog, const ReplayCameraList& list)
 {
-    const int pull = Item(dialog, "ID_CHANGE_CAMERA");
+    const int pull = GamDialogItem(dialog, "ID_CHANGE_CAMERA");
     EngGuiPullClear(pull);
     char current[RPL_CAMERA_NAME_SIZE] = "";
     const int count = RplCameraCount(&list);
@@ -194,7 +188,7 @@ void ShowCameraMode(int dialog, const ReplayCameraList& list)
         mode = "ML";
     else if (camera == list.n + 1 + list.b && gReplayCameras.freeRoam.mouseMode == 2)
         mode = "TR";
-    EngGuiSetItemText(Item(dialog, "ID_CAMERAMODE"), mode);
+    EngGuiSetItemText(GamDialogItem(dialog, "ID_CAMERAMODE"), mode);
 }
 
 void Stop()
@@ -244,9 +238,9 @@ void SetHelpFocus(int dialog, int focus)
 {
     gReplayView.helpFocus = focus;
     if (focus)
-        EngGuiSetFocusItem(Item(dialog, "ID_HELP"));
+        EngGuiSetFocusItem(GamDialogItem(dialog, "ID_HELP"));
     else
-        EngGuiClearFocusItem(Item(dialog, "ID_HELP"));
+        EngGuiClearFocusItem(GamDialogItem(dialog, "ID_HELP"));
 }
 
 void Draw(int dialog)
@@ -267,12 +261,12 @@ void Draw(int dialog)
     else
         std::snprintf(speed, sizeof speed, "%dx", c.speed);
     speed[sizeof speed - 1] = '\0';
-    EngGuiSetItemText(Item(dialog, "ID_REPLAYSPEED"), speed);
-    EngGuiSliderSetValue(Item(dialog, "ID_REPLAY_SLIDER"), RplClockPerMille(&c, c.clockMs));
+    EngGuiSetItemText(GamDialogItem(dialog, "ID_REPLAYSPEED"), speed);
+    EngGuiSliderSetValue(GamDialogItem(dialog, "ID_REPLAY_SLIDER"), RplClockPerMille(&c, c.clockMs));
     if (c.startMarker >= 0)
-        EngGuiSliderSetValue(Item(dialog, "ID_MARKER_START"), RplClockPerMille(&c, c.startMarker));
+        EngGuiSliderSetValue(GamDialogItem(dialog, "ID_MARKER_START"), RplClockPerMille(&c, c.startMarker));
     if (c.endMarker >= 0)
-        EngGuiSliderSetValue(Item(dialog, "ID_MARKER_END"), RplClockPerMille(&c, c.endMarker));
+        EngGuiSliderSetValue(GamDialogItem(dialog, "ID_MARKER_END"), RplClockPerMille(&c, c.endMarker));
     EngGuiShowPointer(RplMouseLookActive() ? 0 : 1);
 }
 
@@ -284,7 +278,7 @@ void ToggleMarker(int dialog, int* marker, const char* slider)
         return;
     }
     *marker = gReplayClock.clockMs;
-    EngGuiSliderSetValue(Item(dialog, slider), RplClockPerMille(&gReplayClock, *marker));
+    EngGuiSliderSetValue(GamDialogItem(dialog, slider), RplClockPerMille(&gReplayClock, *marker));
     ShowItem(dialog, slider, true);
 }
 
@@ -301,7 +295,7 @@ void FollowLive(int dialog)
     ShowItem(dialog, "ID_MARKER_START", false);
     ShowItem(dialog, "ID_MARKER_END", false);
     const int range[2] = {0, SLIDER_STEPS};
-    EngGuiSliderSetRange(Item(dialog, "ID_REPLAY_SLIDER"), range);
+    EngGuiSliderSetRange(GamDialogItem(dialog, "ID_REPLAY_SLIDER"), range);
     PfxUnfreeze();
     RplApplyLiveTrackLayers();
 }
@@ -346,7 +340,7 @@ int RplControlBarProc(int dialog, int message, int arg, const char* item)
         gReplayView.classificationShown[0] = 1;
         gReplayView.telemetryState[0] = 1;
         for (const char* slider : {"ID_MARKER_START", "ID_MARKER_END", "ID_REPLAY_SLIDER"})
-            EngGuiSliderSetSteps(Item(dialog, slider), SLIDER_STEPS);
+            EngGuiSliderSetSteps(GamDialogItem(dialog, slider), SLIDER_STEPS);
         ShowItem(dialog, "ID_MARKER_START", false);
         ShowItem(dialog, "ID_MARKER_END", false);
         ShowItem(dialog, "ID_LIVE", gReplayView.mode == RPL_MODE_LIVE);
@@ -408,7 +402,7 @@ int RplControlBarProc(int dialog, int message, int arg, const char* item)
             RplLeaveLive(dialog);
         } else if (arg == 2) {
             int value = 0;
-            EngGuiSliderGetValue(Item(dialog, "ID_REPLAY_SLIDER"), &value);
+            EngGuiSliderGetValue(GamDialogItem(dialog, "ID_REPLAY_SLIDER"), &value);
             c.clockMs = RplClockFromPerMille(&c, value);
         }
         return 1;

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "engine/core/maths.h"
+#include "engine/core/maths_inline.h"
 #include "game/multiplayer/cli_client.h"
 #include "game/replayui/rpl_cameras.h"
 #include "game/replayui/rpl_clock.h"
@@ -33,11 +33,6 @@ constexpr float HEADING_MIN = 1e-4f; // the forward axis's least horizontal leng
 float In(int action)
 {
     return gReplayInput[action];
-}
-
-float Clamp(float v, float lo, float hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
 }
 
 float HalfFovTan(float fov)
@@ -67,11 +62,6 @@ Mat4 Rotation(float yaw, float pitch, float roll)
     Mat4RotateX(&r, pitch);
     Mat4RotateZ(&r, roll);
     return r;
-}
-
-Vec3 Column(const Mat4& m, int c)
-{
-    return {m.m[c], m.m[4 + c], m.m[8 + c]};
 }
 
 void SetTranslation(Mat4* m, float x, float y, float z)
@@ -124,7 +114,7 @@ void Fly(float* p, const Mat4& r, int speedLevel)
 {
     const float dt = Dt();
     const float v = std::ldexp(1.25f, speedLevel);
-    const Vec3 right = Column(r, 0), up = Column(r, 1), forward = Column(r, 2);
+    const Vec3 right = Mat4Column(r, 0), up = Mat4Column(r, 1), forward = Mat4Column(r, 2);
     const float side = (In(RPLY_RIGHT) - In(RPLY_LEFT)) * 0.5f * dt * v;
     const float ahead = (In(RPLY_FORWARD) - In(RPLY_BACKWARD)) * dt * v;
     const float rise = (In(RPLY_UP) - In(RPLY_DOWN)) * 0.25f * dt * v;
@@ -133,9 +123,9 @@ void Fly(float* p, const Mat4& r, int speedLevel)
     p[2] += right.z * side + forward.z * ahead + up.z * rise;
     Vec3 lo{}, hi{};
     if (EngPhyTrackGetBounds(TRACK_WORLD, &lo, &hi) == 0) {
-        p[0] = Clamp(p[0], lo.x - 10.0f, hi.x + 10.0f);
-        p[1] = Clamp(p[1], lo.y, hi.y + 100.0f);
-        p[2] = Clamp(p[2], lo.z - 10.0f, hi.z + 10.0f);
+        p[0] = MthClamp(p[0], lo.x - 10.0f, hi.x + 10.0f);
+        p[1] = MthClamp(p[1], lo.y, hi.y + 100.0f);
+        p[2] = MthClamp(p[2], lo.z - 10.0f, hi.z + 10.0f);
     }
     float distance = 0.0f, lateral = 0.0f;
     SurfaceContact c{};
@@ -237,13 +227,13 @@ void FreeRoam(const RiderSlot* target, CameraView* view)
             d = {0.0f, 0.0f, 1.0f};
         // The level frame looking along d: no roll, yaw and pitch of d.
         f.yaw = std::atan2(d.x, d.z) * MTH_RAD_TO_DEG_F;
-        f.pitch = -std::asin(Clamp(d.y, -1.0f, 1.0f)) * MTH_RAD_TO_DEG_F;
+        f.pitch = -std::asin(MthClamp(d.y, -1.0f, 1.0f)) * MTH_RAD_TO_DEG_F;
         f.roll = 0.0f;
     } else if (f.mouseMode == 1) {
         float dx = 0.0f, dy = 0.0f;
         MouseDelta(&dx, &dy);
         f.yaw = std::fmod(f.yaw + dx * t / 7.0f, 360.0f);
-        f.pitch = Clamp(f.pitch + dy * t / 7.0f, -80.0f, 80.0f);
+        f.pitch = MthClamp(f.pitch + dy * t / 7.0f, -80.0f, 80.0f);
     }
     Mat4 r = Rotation(f.yaw, f.pitch, f.roll);
     Fly(f.position, r, f.speedLevel);
@@ -298,12 +288,12 @@ void Free(const RiderSlot& target, CameraView* view)
         float dx = 0.0f, dy = 0.0f;
         MouseDelta(&dx, &dy);
         f.yaw = std::fmod(f.yaw + dx * t / 5.0f, 360.0f);
-        f.pitch = Clamp(f.pitch + dy * t / 5.0f, -40.0f, 40.0f);
+        f.pitch = MthClamp(f.pitch + dy * t / 5.0f, -40.0f, 40.0f);
     }
     Mat4 r = Rotation(f.yaw, f.pitch, f.roll);
     // Moves keep level whatever the camera looks at; straight down leaves
     // no level forward and only the height moves.
-    Vec3 forward = Column(r, 2);
+    Vec3 forward = Mat4Column(r, 2);
     forward.y = 0.0f;
     if (Vec3Normalize(&forward, &forward) != 0)
         forward = {0.0f, 0.0f, 0.0f};
@@ -314,9 +304,9 @@ void Free(const RiderSlot& target, CameraView* view)
     const float across = (In(RPLY_RIGHT) - In(RPLY_LEFT)) * dt * v;
     const float ahead = (In(RPLY_FORWARD) - In(RPLY_BACKWARD)) * dt * v;
     const float rise = (In(RPLY_UP) - In(RPLY_DOWN)) * dt * v;
-    f.offset[0] = Clamp(f.offset[0] + side.x * across + forward.x * ahead, -5.0f, 5.0f);
-    f.offset[1] = Clamp(f.offset[1] + side.y * across + forward.y * ahead + rise, 0.0f, 5.0f);
-    f.offset[2] = Clamp(f.offset[2] + side.z * across + forward.z * ahead, -5.0f, 5.0f);
+    f.offset[0] = MthClamp(f.offset[0] + side.x * across + forward.x * ahead, -5.0f, 5.0f);
+    f.offset[1] = MthClamp(f.offset[1] + side.y * across + forward.y * ahead + rise, 0.0f, 5.0f);
+    f.offset[2] = MthClamp(f.offset[2] + side.z * across + forward.z * ahead, -5.0f, 5.0f);
     SetTranslation(&r, f.offset[0], f.offset[1], f.offset[2]);
     const Mat4 h = HeadingFrame(target.telemetry);
     Mat4Mul(&view->matrix, &h, &r);
@@ -328,7 +318,7 @@ void Free(const RiderSlot& target, CameraView* view)
 void FollowView(const Mat4& m)
 {
     ReplayFreeRoamCamera& f = gReplayCameras.freeRoam;
-    const Vec3 d = Column(m, 2);
+    const Vec3 d = Mat4Column(m, 2);
     if (!std::isfinite(m.m[3]) || !std::isfinite(m.m[7]) || !std::isfinite(m.m[11]) || !std::isfinite(d.x) ||
         !std::isfinite(d.y) || !std::isfinite(d.z))
         return;
@@ -336,7 +326,7 @@ void FollowView(const Mat4& m)
     f.position[1] = m.m[7];
     f.position[2] = m.m[11];
     f.yaw = std::atan2(d.x, d.z) * MTH_RAD_TO_DEG_F;
-    f.pitch = -std::asin(Clamp(d.y, -1.0f, 1.0f)) * MTH_RAD_TO_DEG_F;
+    f.pitch = -std::asin(MthClamp(d.y, -1.0f, 1.0f)) * MTH_RAD_TO_DEG_F;
     f.roll = 0.0f;
 }
 

@@ -18,6 +18,7 @@
 #include "game/replayui/rpl_screen.h"
 #include "game/shell/settings.h"
 #include "game/shell/time_text.h"
+#include "game/shell/dialogs.h"
 #include "interface/engine_call.h"
 #include "interface/input_records.h"
 #include "interface/key_codes.h"
@@ -78,22 +79,15 @@ struct PanelState {
 };
 PanelState sPanels;
 
-int Item(int dialog, const char* name)
-{
-    int item = 0;
-    EngGuiFindItem(dialog, name, &item);
-    return item;
-}
-
 void SetText(int dialog, const char* name, const char* text)
 {
-    EngGuiSetItemText(Item(dialog, name), text);
+    EngGuiSetItemText(GamDialogItem(dialog, name), text);
 }
 
 // An item that shows only while it has something to say.
 void SetTextShown(int dialog, const char* name, const char* text)
 {
-    const int item = Item(dialog, name);
+    const int item = GamDialogItem(dialog, name);
     EngGuiSetItemText(item, text);
     if (text[0])
         EngGuiShowItem(item);
@@ -230,7 +224,7 @@ uint32_t LapEntries(const SessionInfo& s, const RiderSlot* target, int pull, int
 
 void FillLaps(int dialog, const SessionInfo& s, const RiderSlot* target)
 {
-    const int pull = Item(dialog, "ID_JUMPTOLAP");
+    const int pull = GamDialogItem(dialog, "ID_JUMPTOLAP");
     int current = -1;
     char text[TEXT_SIZE];
     const uint32_t hash = LapEntries(s, target, 0, &current, text);
@@ -266,7 +260,7 @@ void LapPanelDraw(int dialog)
     Number(text, t.position, timed && t.position > 0);
     SetText(dialog, "ID_POSITION", text);
     FillLaps(dialog, s, timed ? target : nullptr);
-    const int flag = Item(dialog, "ID_BLACKFLAG");
+    const int flag = GamDialogItem(dialog, "ID_BLACKFLAG");
     if (Ready(target)) {
         StrPrintfC(text, TEXT_SIZE, "%d", target->raceNumber);
         EngGuiSetItemText(flag, text);
@@ -468,7 +462,7 @@ void ClassificationDraw(int dialog)
     int count = 0;
     if (s.session != 0)
         count = gReplayClock.live ? LiveRows(s, mode, rows) : RecordedRows(rows);
-    const int list = Item(dialog, "ID_LIST");
+    const int list = GamDialogItem(dialog, "ID_LIST");
     for (int i = 0; i < count; ++i) {
         const ClassRow& r = rows[i];
         // Rows are rewritten in place, so that a selection survives the draw.
@@ -542,7 +536,7 @@ int BarDrawn(int dialog, const char* item)
     if (!throttle && !front && !rear)
         return 0;
     float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    EngGuiGetItemRect(Item(dialog, item), &x1, &y1, &x2, &y2);
+    EngGuiGetItemRect(GamDialogItem(dialog, item), &x1, &y1, &x2, &y2);
     if (throttle) {
         EngDrwRectFilled(x1, y1, x1 + Input(0) * (x2 - x1), y2, static_cast<int>(THROTTLE_COLOUR));
         return 1;
@@ -582,7 +576,7 @@ void NameDraw(int dialog)
             position = t.position;
         }
     }
-    const int list = Item(dialog, "ID_NAME");
+    const int list = GamDialogItem(dialog, "ID_NAME");
     int row = 0;
     if (sPanels.nameRows < 1 && EngGuiListAddRow(list, &row, "") == 0)
         sPanels.nameRows = 1;
@@ -644,7 +638,7 @@ int RplClassificationProc(int dialog, int message, int arg, const char* item)
         if (StrICmp1252(item, "ID_LIST") != 0)
             return 0;
         if (arg == 1) {
-            const int list = Item(dialog, "ID_LIST");
+            const int list = GamDialogItem(dialog, "ID_LIST");
             int row = -1, slot = -1;
             EngGuiListGetSelection(list, &row);
             if (row >= 0 && EngGuiListGetRowData(list, row, &slot) == 0 && slot >= 0 && slot < CLI_SLOTS)
@@ -661,7 +655,7 @@ int RplTelemetryProc(int dialog, int message, int, const char* item)
     switch (message) {
     case GUI_MSG_OPEN:
         for (const char* bar : {"ID_THROTTLE", "ID_BRAKE", "ID_REARBRAKE"})
-            EngGuiSetItemDrawEvent(Item(dialog, bar));
+            EngGuiSetItemDrawEvent(GamDialogItem(dialog, bar));
         return 1;
     case GUI_MSG_DRAW:
         TelemetryDraw(dialog);

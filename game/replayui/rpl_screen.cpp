@@ -54,12 +54,10 @@ bool FileMode(int mode)
     return mode == RPL_MODE_FILE || mode == 2 || mode == RPL_MODE_INTRO;
 }
 
+// No look-up at all while the dialog is not open.
 int Item(int dialog, const char* name)
 {
-    int item = 0;
-    if (dialog)
-        EngGuiFindItem(dialog, name, &item);
-    return item;
+    return dialog ? GamDialogItem(dialog, name) : 0;
 }
 
 bool Pressed(int key)

@@ -37,16 +37,9 @@ struct ViewState {
 };
 ViewState sView;
 
-int Item(int dialog, const char* name)
-{
-    int item = 0;
-    EngGuiFindItem(dialog, name, &item);
-    return item;
-}
-
 int List()
 {
-    return Item(sView.listDialog, "ID_REPLAYLIST");
+    return GamDialogItem(sView.listDialog, "ID_REPLAYLIST");
 }
 
 void ApplySort()
@@ -152,7 +145,7 @@ void OpenSelected()
 
 void ShowDeleteError(int failed)
 {
-    const int item = Item(sView.listDialog, "ID_ERROR");
+    const int item = GamDialogItem(sView.listDialog, "ID_ERROR");
     if (failed)
         EngGuiSetItemTextId(item, kErrorDelete);
     else
@@ -209,8 +202,8 @@ int RplViewScreenEnter(int)
 int RplViewReplaysUpdateButtons()
 {
     const int enable = Selected() >= 0 ? 1 : 0;
-    EngGuiEnableItem(Item(sView.listDialog, "ID_DELETE"), enable);
-    EngGuiEnableItem(Item(sView.listDialog, "ID_VIEW"), enable);
+    EngGuiEnableItem(GamDialogItem(sView.listDialog, "ID_DELETE"), enable);
+    EngGuiEnableItem(GamDialogItem(sView.listDialog, "ID_VIEW"), enable);
     return 0;
 }
 

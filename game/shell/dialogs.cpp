@@ -49,6 +49,14 @@ int GamCloseDialog(int dialogId)
     return 1;
 }
 
+int GamDialogItem(int dialog, const char* name)
+{
+    int item = 0;
+    if (EngGuiFindItem(dialog, name, &item) != 0)
+        return 0;
+    return item;
+}
+
 // The GUI's action query. The Escape key always goes back; a SYST_ESCAPE
 // bound to some other input adds that input, and one bound to Escape itself
 // is not counted twice.

@@ -25,3 +25,6 @@ int GamCloseDialog(int dialogId);
 // kind hands the parked dialog message to the registered handler. The
 // handler's result, or 0.
 int GamUiEvent(int kind);
+// The handle of the dialog's control of that name, 0 when the dialog has
+// none (the caller then skips the control).
+int GamDialogItem(int dialog, const char* name);

@@ -47,13 +47,6 @@ bool PrfIsFolderSpecial(unsigned char c)
     return c < 32 || c == 127 || std::strchr("/\\:*?\"<>| .", c) != nullptr;
 }
 
-int PrfItem(int dialog, const char* name)
-{
-    int item = 0;
-    EngGuiFindItem(dialog, name, &item);
-    return item;
-}
-
 bool PrfIs(const char* text, const char* control)
 {
     return StrICmp1252(text, control) == 0;
@@ -78,7 +71,7 @@ void PrfShowRaceNumber(int dialog, const ProfileEntry* row)
     char text[16] = "";
     if (row != nullptr)
         std::snprintf(text, sizeof(text), "%d", row->raceNumber);
-    EngGuiSetItemText(PrfItem(dialog, "ID_CURRACENUM"), text);
+    EngGuiSetItemText(GamDialogItem(dialog, "ID_CURRACENUM"), text);
 }
 
 // The profile that holds folder, when its "profile.ini" names one.
@@ -251,7 +244,7 @@ int PrfDeleteFolder(const char* path)
 
 int PrfShowCurrent()
 {
-    const int pull = PrfItem(gProfilesDialog, "ID_CURPROFILE");
+    const int pull = GamDialogItem(gProfilesDialog, "ID_CURPROFILE");
     EngGuiPullClear(pull);
     for (int i = 0; i < gProfileEntryCount; i++)
         EngGuiPullAddItem(pull, gProfileEntries[i].name);
@@ -338,7 +331,7 @@ int PrfEditDialogProc(int dialogId, int message, int, const char* text)
 {
     switch (message) {
     case GUI_MSG_OPEN: {
-        const int pull = PrfItem(dialogId, "ID_LANGUAGE");
+        const int pull = GamDialogItem(dialogId, "ID_LANGUAGE");
         int count = 0;
         EngGuiLanguageCount(&count);
         for (int i = 0; i < count; i++) {
@@ -350,7 +343,7 @@ int PrfEditDialogProc(int dialogId, int message, int, const char* text)
         EngGuiPullSelectText(pull, gProfileLanguageChoice);
         char guid[19];
         PrfFormatGuid(guid, gRiderId);
-        EngGuiSetItemText(PrfItem(dialogId, "ID_GUID"), guid);
+        EngGuiSetItemText(GamDialogItem(dialogId, "ID_GUID"), guid);
         return 1;
     }
     case GUI_MSG_ESCAPE:
@@ -380,7 +373,7 @@ int PrfEditDialogProc(int dialogId, int message, int, const char* text)
     case GUI_MSG_PULL: {
         char chosen[PRF_PULL_TEXT_SIZE] = {};
         if (PrfIs(text, "ID_CURPROFILE")) {
-            EngGuiPullGetText(PrfItem(dialogId, "ID_CURPROFILE"), chosen);
+            EngGuiPullGetText(GamDialogItem(dialogId, "ID_CURPROFILE"), chosen);
             chosen[sizeof(chosen) - 1] = '\0';
             // With equal names the last such row ends up selected.
             for (int i = 0; i < gProfileEntryCount; i++) {
@@ -390,7 +383,7 @@ int PrfEditDialogProc(int dialogId, int message, int, const char* text)
                 PrfShowRaceNumber(dialogId, &gProfileEntries[i]);
             }
         } else if (PrfIs(text, "ID_LANGUAGE")) {
-            EngGuiPullGetText(PrfItem(dialogId, "ID_LANGUAGE"), chosen);
+            EngGuiPullGetText(GamDialogItem(dialogId, "ID_LANGUAGE"), chosen);
             chosen[sizeof(chosen) - 1] = '\0';
             StrCopy(gProfileLanguageChoice, sizeof(gProfileLanguageChoice), chosen);
         } else {
@@ -408,7 +401,7 @@ int PrfNewDialogProc(int dialogId, int message, int arg, const char* text)
     char number[16];
     switch (message) {
     case GUI_MSG_OPEN: {
-        const int pull = PrfItem(dialogId, "ID_RACENUM");
+        const int pull = GamDialogItem(dialogId, "ID_RACENUM");
         for (int n = 1; n <= 99; n++) {
             std::snprintf(number, sizeof(number), "%d", n);
             EngGuiPullAddItem(pull, number);
@@ -416,13 +409,13 @@ int PrfNewDialogProc(int dialogId, int message, int arg, const char* text)
         return 1;
     }
     case GUI_MSG_ACTIVATE:
-        EngGuiSetItemText(PrfItem(dialogId, "ID_NAME"), gProfileEditName);
+        EngGuiSetItemText(GamDialogItem(dialogId, "ID_NAME"), gProfileEditName);
         std::snprintf(number, sizeof(number), "%d", gProfileEditRaceNumber);
-        EngGuiPullSelectText(PrfItem(dialogId, "ID_RACENUM"), number);
-        EngGuiEnableItem(PrfItem(dialogId, "ID_CANCEL"), gProfileEntryCount >= 1 ? 1 : 0);
+        EngGuiPullSelectText(GamDialogItem(dialogId, "ID_RACENUM"), number);
+        EngGuiEnableItem(GamDialogItem(dialogId, "ID_CANCEL"), gProfileEntryCount >= 1 ? 1 : 0);
         return 1;
     case GUI_MSG_DRAW:
-        EngGuiEnableItem(PrfItem(dialogId, "ID_OK"), gProfileEditName[0] != '\0' ? 1 : 0);
+        EngGuiEnableItem(GamDialogItem(dialogId, "ID_OK"), gProfileEditName[0] != '\0' ? 1 : 0);
         return 1;
     case GUI_MSG_ESCAPE:
         // With no profile left one must be made.
@@ -449,7 +442,7 @@ int PrfNewDialogProc(int dialogId, int message, int arg, const char* text)
             return 0;
         if (arg == 1 || arg == 3) {
             char name[PRF_NAME_SIZE] = {};
-            EngGuiEditGetText(PrfItem(dialogId, "ID_NAME"), PRF_NAME_SIZE, name);
+            EngGuiEditGetText(GamDialogItem(dialogId, "ID_NAME"), PRF_NAME_SIZE, name);
             name[sizeof(name) - 1] = '\0';
             StrCopy(gProfileEditName, sizeof(gProfileEditName), name);
         }
@@ -457,7 +450,7 @@ int PrfNewDialogProc(int dialogId, int message, int arg, const char* text)
     case GUI_MSG_PULL:
         if (PrfIs(text, "ID_RACENUM")) {
             char chosen[PRF_PULL_TEXT_SIZE] = {};
-            EngGuiPullGetText(PrfItem(dialogId, "ID_RACENUM"), chosen);
+            EngGuiPullGetText(GamDialogItem(dialogId, "ID_RACENUM"), chosen);
             chosen[sizeof(chosen) - 1] = '\0';
             gProfileEditRaceNumber = StrToInt(chosen);
         }

@@ -3,7 +3,7 @@
 // and the aid switches.
 #include "engine/vehicles/car/car_ops.h"
 
-#include "engine/core/maths.h"
+#include "engine/core/maths_inline.h"
 #include "engine/physics/phys_file.h"
 #include "engine/physics/phys_world.h"
 #include "engine/physics/world_services.h"
@@ -40,11 +40,6 @@ int Axles(const LocalCar* car)
 float Clamped(float v, float lo, float hi)
 {
     return std::isfinite(v) ? std::clamp(v, lo, hi) : 0.0f;
-}
-
-bool Finite(float x, float z, float heading, float y)
-{
-    return std::isfinite(x) && std::isfinite(z) && std::isfinite(heading) && std::isfinite(y);
 }
 
 // Pressure of a master cylinder per newton on it (N per m^2 / 1000).
@@ -160,7 +155,7 @@ void EnableBodies(LocalCar* car)
 
 int Place(LocalCar* car, float x, float z, float heading, float y)
 {
-    if (!Finite(x, z, heading, y) || !car->chassisBody)
+    if (!MthFinite(x, z, heading, y) || !car->chassisBody)
         return 1;
     // The ground is looked up before anything changes: over no ground the
     // car stays as it was.
@@ -279,7 +274,7 @@ int CarRespawn(int id, float x, float z, float heading, float y)
     return WithCar(id, [&](LocalCar* c) {
         // Respawn looks for the ground before it resets anything.
         SurfaceContact ground = {};
-        if (!Finite(x, z, heading, y) || !c->chassisBody || PhyGroundContact(c->world, x, z, y, 0, &ground) != 0)
+        if (!MthFinite(x, z, heading, y) || !c->chassisBody || PhyGroundContact(c->world, x, z, y, 0, &ground) != 0)
             return 1;
         RespawnState(c);
         if (Place(c, x, z, heading, y) != 0)

@@ -26,11 +26,6 @@ int WheelCount(const LocalCar* car)
     return 2 * std::clamp(static_cast<int>(car->geometry.axleCount), 0, static_cast<int>(CAR_MAX_AXLES));
 }
 
-bool Finite(Vec3 v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 // A force or point that is not a number never reaches a body.
 void AddForceAt(dBodyID body, Vec3 f, Vec3 at)
 {

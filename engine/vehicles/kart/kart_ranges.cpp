@@ -1,6 +1,6 @@
 // The ranges record of a kart's setup: every item's range or choice names
 // and the facts a setup screen shows beside them.
-#include "engine/core/maths.h"
+#include "engine/core/maths_inline.h"
 #include "engine/core/str.h"
 #include "engine/vehicles/kart/kart_create.h"
 #include "engine/vehicles/kart/kart_setup.h"
@@ -16,15 +16,10 @@ template <int N> void CopyName(char (&dst)[N], const char* src)
     StrCopy(dst, N, src);
 }
 
-int Clamp(int count, int capacity)
-{
-    return std::clamp(count, 0, capacity);
-}
-
 template <class List> void CopyList(const List& list, int capacity, KartRangesList* out)
 {
     out->count = list.count;
-    for (int i = 0; i < Clamp(list.count, capacity); i++)
+    for (int i = 0; i < MthClamp<int>(list.count, 0, capacity); i++)
         CopyName(out->names[i], list.entries[i].name);
 }
 
@@ -46,10 +41,10 @@ int KartBuildSetupRanges(const LocalKart* kart, const KartSetup* setup, KartSetu
     out->batteryCapacity = e.electric ? static_cast<float>(kart->batteries.totalCapacity) : 0.0f;
     out->fuel = kart->fuelTank.capacity;
     out->steeringRatioCount = kart->steerRatio.count;
-    for (int i = 0; i < Clamp(kart->steerRatio.count, KART_STEER_CHOICES); i++)
+    for (int i = 0; i < MthClamp<int>(kart->steerRatio.count, 0, KART_STEER_CHOICES); i++)
         CopyName(out->steeringRatioNames[i], kart->steerRatio.entries[i].name);
     out->ackermannCount = kart->ackermann.count;
-    for (int i = 0; i < Clamp(kart->ackermann.count, KART_STEER_CHOICES); i++)
+    for (int i = 0; i < MthClamp<int>(kart->ackermann.count, 0, KART_STEER_CHOICES); i++)
         CopyName(out->ackermannNames[i], kart->ackermann.entries[i].name);
     for (int s = 0; s < 2; s++) {
         out->caster[s] = kart->spindles[s].casterRange;
@@ -62,7 +57,7 @@ int KartBuildSetupRanges(const LocalKart* kart, const KartSetup* setup, KartSetu
     for (int h = 0; h < KART_HUBS; h++)
         CopyList(c.hubs[h], KART_BAR_ENTRIES, &out->hubs[h]);
     out->rearAxleTypeCount = kart->rearAxle.typeCount;
-    for (int i = 0; i < Clamp(kart->rearAxle.typeCount, KART_AXLE_TYPES); i++) {
+    for (int i = 0; i < MthClamp<int>(kart->rearAxle.typeCount, 0, KART_AXLE_TYPES); i++) {
         out->rearAxleTypes[i].diameter = kart->rearAxle.types[i].diameter;
         CopyName(out->rearAxleTypes[i].stiffness, kart->rearAxle.types[i].stiffness);
     }
@@ -73,7 +68,7 @@ int KartBuildSetupRanges(const LocalKart* kart, const KartSetup* setup, KartSetu
     out->brakingSystem = kart->brakes.brakingSystem;
     out->brakeBias = kart->brakes.bias;
     out->brakeLeverageCount = kart->brakes.leverageCount;
-    for (int i = 0; i < Clamp(kart->brakes.leverageCount, KART_LEVERAGES); i++)
+    for (int i = 0; i < MthClamp<int>(kart->brakes.leverageCount, 0, KART_LEVERAGES); i++)
         CopyName(out->brakeLeverageNames[i], kart->brakes.leverages[i].name);
     out->idle = e.idle;
     out->carburettor = e.carburettor;
@@ -85,10 +80,10 @@ int KartBuildSetupRanges(const LocalKart* kart, const KartSetup* setup, KartSetu
     const TyreParams* tyres[KART_WHEELS];
     for (int w = 0; w < KART_WHEELS; w++)
         tyres[w] = &kart->wheels[w].tyre;
-    if (setup && setup->tyreSetType >= 0 && setup->tyreSetType < Clamp(ts.typeCount, VEH_TYRE_SET_TYPES)) {
+    if (setup && setup->tyreSetType >= 0 && setup->tyreSetType < MthClamp<int>(ts.typeCount, 0, VEH_TYRE_SET_TYPES)) {
         const VehTyreSetType& type = ts.types[setup->tyreSetType];
-        const bool staggerIn =
-            setup->staggerTyre >= 0 && setup->staggerTyre < std::max(1, Clamp(type.stagger.count, VEH_STAGGERS));
+        const bool staggerIn = setup->staggerTyre >= 0 &&
+                               setup->staggerTyre < std::max(1, MthClamp<int>(type.stagger.count, 0, VEH_STAGGERS));
         const TyreParams* chosen[KART_WHEELS];
         bool all = staggerIn;
         for (int w = 0; w < KART_WHEELS && all; w++)
@@ -100,34 +95,34 @@ int KartBuildSetupRanges(const LocalKart* kart, const KartSetup* setup, KartSetu
         out->pressure[w] = tyres[w]->pressure;
 
     out->tyreSetTypeCount = ts.typeCount;
-    for (int t = 0; t < Clamp(ts.typeCount, VEH_TYRE_SET_TYPES); t++) {
+    for (int t = 0; t < MthClamp<int>(ts.typeCount, 0, VEH_TYRE_SET_TYPES); t++) {
         const VehTyreSetType& type = ts.types[t];
         KartRangesTyreType& o = out->tyreSetTypes[t];
         CopyName(o.name, type.name);
         o.recordsPerSet = VehTyreRecordCount(&type, KART_WHEELS);
         o.staggerCount = type.stagger.count;
-        for (int i = 0; i < Clamp(type.stagger.count, VEH_STAGGERS); i++) {
+        for (int i = 0; i < MthClamp<int>(type.stagger.count, 0, VEH_STAGGERS); i++) {
             const int tyre = type.stagger.tyre[i];
             o.staggerRadius[i] =
                 tyre >= 0 && tyre < type.tyreCount && tyre < VEH_TYRES_PER_TYPE ? type.tyres[tyre].radius : 0.0f;
         }
     }
     out->tyreSetCount = kart->sets.count;
-    for (int s = 0; s < Clamp(kart->sets.count, VEH_TYRE_SETS); s++) {
+    for (int s = 0; s < MthClamp<int>(kart->sets.count, 0, VEH_TYRE_SETS); s++) {
         CopyName(out->tyreSetNames[s], kart->sets.slots[s].name);
         out->tyreSetTypeOf[s] = kart->sets.slots[s].typeIndex;
     }
 
     const KartGearbox& gb = kart->gearbox;
     out->gearRatioCount = gb.ratioCount;
-    for (int i = 0; i < Clamp(gb.ratioCount, KART_GEAR_RATIOS); i++)
+    for (int i = 0; i < MthClamp<int>(gb.ratioCount, 0, KART_GEAR_RATIOS); i++)
         out->gearRatios[i] = KartRangesRatio{gb.ratios[i].a, gb.ratios[i].b};
     const KartSprockets* sprockets[2] = {&kart->driveline.front, &kart->driveline.rear};
     int32_t* counts[2] = {&out->frontSprocketCount, &out->rearSprocketCount};
     int32_t* teeth[2] = {out->frontSprocketTeeth, out->rearSprocketTeeth};
     for (int k = 0; k < 2; k++) {
         *counts[k] = sprockets[k]->count;
-        std::copy_n(sprockets[k]->teeth, Clamp(sprockets[k]->count, KART_SPROCKETS), teeth[k]);
+        std::copy_n(sprockets[k]->teeth, MthClamp<int>(sprockets[k]->count, 0, KART_SPROCKETS), teeth[k]);
     }
 
     out->wingMovable = kart->wing.valid && kart->wing.movable ? 1 : 0;

@@ -3,7 +3,7 @@
 // solver.
 #include "engine/vehicles/kart/kart_step.h"
 
-#include "engine/core/maths.h"
+#include "engine/core/maths_inline.h"
 #include "engine/physics/phys_file.h"
 #include "engine/vehicles/kart/kart_aero.h"
 #include "engine/vehicles/kart/kart_driver.h"
@@ -24,11 +24,6 @@ constexpr float kPi = MTH_PI_F;
 int GearCount(const LocalKart* kart)
 {
     return std::clamp(kart->gearbox.gearCount, 0, static_cast<int>(KART_MAX_GEARS));
-}
-
-Vec3 Column(const Mat4& m, int c)
-{
-    return Vec3{m.m[c], m.m[4 + c], m.m[8 + c]};
 }
 
 Vec3 ToFrame(const Mat4& m, const Vec3& v)
@@ -391,7 +386,7 @@ int KartWakeUpdate(LocalKart* kart)
     w.velocity = kart->velocity;
     Vec3 d = kart->velocity;
     const float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    d = len >= 1e-6f ? Vec3{d.x / len, d.y / len, d.z / len} : Column(kart->bodyPoses[1], 2);
+    d = len >= 1e-6f ? Vec3{d.x / len, d.y / len, d.z / len} : Mat4Column(kart->bodyPoses[1], 2);
     w.length = kart->speed * kart->speed * 0.04f;
     Vec3 centre;
     Mat4TransformPoint(&centre, &kart->bodyPoses[1], &kart->geometry.pressureCentre);
@@ -454,7 +449,7 @@ int KartPostStep(LocalKart* kart, float dt)
     KartWheelGeomOffsets(kart);
     KartWakeUpdate(kart);
     KartAccelerations(kart, dt);
-    const Vec3 forward = Column(kart->bodyPoses[1], 2);
+    const Vec3 forward = Mat4Column(kart->bodyPoses[1], 2);
     for (MotionHistory& m : kart->motion)
         VehMotionSample(&m, &forward, &kart->localAcceleration);
     return 0;

@@ -3,7 +3,7 @@
 // geometry the post-step computed.
 #include "engine/vehicles/kart/kart_telemetry.h"
 
-#include "engine/core/maths.h"
+#include "engine/core/maths_inline.h"
 #include "engine/physics/detach_parts.h"
 #include "engine/vehicles/kart/kart_create.h"
 #include "engine/vehicles/kart/kart_wheel.h"
@@ -132,11 +132,6 @@ void FillEngine(LocalKart* kart, KartTelemetry* out)
     std::copy(speed, speed + 3, out->engageSpeedDiff);
 }
 
-Vec3 Column(const Mat4& m, int i)
-{
-    return Vec3{m.m[i], m.m[4 + i], m.m[8 + i]};
-}
-
 float Dot(const Vec3& a, const Vec3& b)
 {
     return a.x * b.x + a.y * b.y + a.z * b.z;
@@ -145,7 +140,7 @@ float Dot(const Vec3& a, const Vec3& b)
 // v (a direction) in the axes of frame m.
 Vec3 InAxes(const Mat4& m, const Vec3& v)
 {
-    return Vec3{Dot(v, Column(m, 0)), Dot(v, Column(m, 1)), Dot(v, Column(m, 2))};
+    return Vec3{Dot(v, Mat4Column(m, 0)), Dot(v, Mat4Column(m, 1)), Dot(v, Mat4Column(m, 2))};
 }
 
 // The kingpin's angles, trail and scrub, and the axle's angle to the front
@@ -155,7 +150,7 @@ void FillKnuckle(const LocalKart* kart, int i, KartTelemetryKnuckle* out)
     const double toDeg = MTH_RAD_TO_DEG;
     const Mat4& n = kart->knuckles[i].knuckle;
     const KartWheel& w = kart->wheels[i];
-    const Vec3 k = Column(n, 1);
+    const Vec3 k = Mat4Column(n, 1);
     const Vec3 kc = InAxes(w.contactFrame, k);
     out->kingpinAlong = static_cast<float>(std::atan2(kc.z, kc.y) * -toDeg);
     out->kingpinAcross = static_cast<float>(std::atan2(kc.x, kc.y) * (i == 0 ? toDeg : -toDeg));
@@ -164,7 +159,7 @@ void FillKnuckle(const LocalKart* kart, int i, KartTelemetryKnuckle* out)
     const Vec3 oh = InAxes(w.hubFrame, o);
     out->trail = oh.z - oh.y * kh.z;
     out->scrub = i == 0 ? oh.x - oh.y * kh.x : oh.y * kh.x - oh.x;
-    const Vec3 a = InAxes(kart->bodyPoses[0], Column(w.hubFrame, 0));
+    const Vec3 a = InAxes(kart->bodyPoses[0], Mat4Column(w.hubFrame, 0));
     out->axleAngle = static_cast<float>(std::atan2(a.x, a.z) * toDeg);
 }
 

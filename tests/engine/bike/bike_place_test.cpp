@@ -3,6 +3,7 @@
 // setup, the pit-screen state operations, and the rigid-front hardtail.
 #include "engine/bike/bike_place.h"
 
+#include "engine/core/maths_inline.h"
 #include "engine/bike/bike_create.h"
 #include "engine/bike/bike_motion.h"
 #include "engine/bike/bike_pose.h"
@@ -27,11 +28,6 @@
 namespace {
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-Vec3 Column(const Mat4& m, int c)
-{
-    return Vec3{m.m[c], m.m[4 + c], m.m[8 + c]};
-}
 
 float Dot(const Vec3& a, const Vec3& b)
 {
@@ -70,8 +66,9 @@ protected:
     float Rake() const
     {
         const Mat4 c = Chassis(), s = Steer();
-        const Vec3 axis = Column(s, 1);
-        return static_cast<float>(std::atan2(-Dot(axis, Column(c, 2)), Dot(axis, Column(c, 1))) * MTH_RAD_TO_DEG);
+        const Vec3 axis = Mat4Column(s, 1);
+        return static_cast<float>(std::atan2(-Dot(axis, Mat4Column(c, 2)), Dot(axis, Mat4Column(c, 1))) *
+                                  MTH_RAD_TO_DEG);
     }
 };
 
@@ -87,7 +84,7 @@ TEST_F(BikePlaceTest, DemoBikeOnTheStartStraightStandsAsDesigned)
     // Trail: from the front contact to where the steering axis meets the
     // ground, along the heading.
     const Mat4 s = Steer();
-    const Vec3 axis = Column(s, 1);
+    const Vec3 axis = Mat4Column(s, 1);
     Vec3 head;
     Mat4TransformPoint(&head, &s, &bike_->geometry.steerJoint);
     Mat4 wheel;
@@ -158,7 +155,7 @@ TEST_F(BikePlaceTest, BeyondTheGroundTheBikeStandsAtTheHint)
         EXPECT_NEAR(wheel.m[7] - bike_->wheels[i].tyre->radius, 37.0 + kBikePlaceClearance, 0.002);
     }
     // Heading 90 points the bike along +x.
-    EXPECT_NEAR(Column(c, 2).x, 1.0f, 1e-4f);
+    EXPECT_NEAR(Mat4Column(c, 2).x, 1.0f, 1e-4f);
 }
 
 TEST_F(BikePlaceTest, RespawnResetsAndHoldsAsAsked)

@@ -6,6 +6,7 @@
 // that depend on the inputs alone.
 #include "engine/vehicles/car/car_linkage.h"
 
+#include "engine/core/maths_inline.h"
 #include "engine/core/rotation.h"
 #include "engine/vehicles/car/car_files.h"
 #include "tests/engine/vehicles/car/car_alloc_count.h"
@@ -41,11 +42,6 @@ Vec3 Apply(const Mat4& m, const Vec3& p)
     return r;
 }
 
-Vec3 Column(const Mat4& m, int c)
-{
-    return {m.m[c], m.m[4 + c], m.m[8 + c]};
-}
-
 void ExpectNear(const Vec3& a, const Vec3& b, float tol, const std::string& what)
 {
     EXPECT_NEAR(a.x, b.x, tol) << what;
@@ -66,13 +62,13 @@ void ExpectRigid(const Mat4& m, const std::string& what)
         ASSERT_TRUE(std::isfinite(e)) << what;
     for (int i = 0; i < 3; i++) {
         for (int j = 0; j < 3; j++) {
-            const Vec3 a = Column(m, i), b = Column(m, j);
+            const Vec3 a = Mat4Column(m, i), b = Mat4Column(m, j);
             float d;
             Vec3Dot(&d, &a, &b);
             EXPECT_NEAR(d, i == j ? 1.0f : 0.0f, 1e-4f) << what << " axes " << i << j;
         }
     }
-    Vec3 x = Column(m, 0), y = Column(m, 1), z = Column(m, 2), c;
+    Vec3 x = Mat4Column(m, 0), y = Mat4Column(m, 1), z = Mat4Column(m, 2), c;
     Vec3Cross(&c, &x, &y);
     float det;
     Vec3Dot(&det, &c, &z);
@@ -209,7 +205,7 @@ TEST_F(CarLinkageTest, WishboneGivesBackItsDesignPoseAtDesignInputs)
             ExpectNear(side.shockEnd, Apply(chassis, V(sd.shockLowerArmLink)), 1e-4f, w + " shock end");
             // The spindle keeps the chassis's axes (the design rotation is 0).
             for (int c = 0; c < 3; c++)
-                ExpectNear(Column(side.spindle, c), Column(chassis, c), 1e-4f, w + " axes");
+                ExpectNear(Mat4Column(side.spindle, c), Mat4Column(chassis, c), 1e-4f, w + " axes");
         }
     }
 }
@@ -281,7 +277,7 @@ TEST_F(CarLinkageTest, RackTurnsTheWishboneSpindles)
     // steering arm inwards and side 1's outwards, turning both wheels the
     // same way (their forward axes towards +x).
     for (int s = 0; s < 2; s++)
-        EXPECT_GT(Column(Side(0, s).wheel, 2).x, 0.05f) << s;
+        EXPECT_GT(Mat4Column(Side(0, s).wheel, 2).x, 0.05f) << s;
 }
 
 TEST_F(CarLinkageTest, CamberStepsMoveTheUpperBallJointAndTurnTheSpindle)
@@ -302,7 +298,7 @@ TEST_F(CarLinkageTest, CamberStepsMoveTheUpperBallJointAndTurnTheSpindle)
             const float* hi = sd.upperSpindleLink[1][0];
             EXPECT_NEAR((&u.x)[c], lo[c] + (hi[c] - lo[c]) * fractions[i], 1e-6f);
         }
-        tilt[i] = -Column(Side(1, 0).spindle, 1).x; // the left upright's lean outwards
+        tilt[i] = -Mat4Column(Side(1, 0).spindle, 1).x; // the left upright's lean outwards
     }
     EXPECT_NEAR(tilt[1], 0.0f, 1e-5f);
     // 20 mm over 0.34 m of upright: about 1.7 degrees each way.
@@ -324,8 +320,8 @@ TEST_F(CarLinkageTest, ToeLengthensTheWishboneTieRod)
     EXPECT_NEAR(Dist(p[CAR_PT_TIE_INNER], p[CAR_PT_TIE_OUTER]), Dist(V(sd.tieBodyLink), V(sd.tieSpindleLink)) + 0.002f,
                 1e-5f);
     // The longer rod pushes the rear of the upright outwards: toe-in.
-    EXPECT_GT(Column(Side(1, 0).wheel, 2).x, 1e-3f);
-    EXPECT_LT(Column(Side(1, 1).wheel, 2).x, -1e-3f);
+    EXPECT_GT(Mat4Column(Side(1, 0).wheel, 2).x, 1e-3f);
+    EXPECT_LT(Mat4Column(Side(1, 1).wheel, 2).x, -1e-3f);
 }
 
 TEST_F(CarLinkageTest, ResultDependsOnTheInputsAlone)
@@ -437,7 +433,7 @@ TEST_F(CarLinkageTest, BeamMovesAlongItsShocksAndKeepsItsPoseOnOneLinkage)
 {
     LoadGeometry(kFixtures + "pitman_geom.cfg");
     const Mat4 chassis = TiltedPose();
-    const Vec3 up = Column(chassis, 1);
+    const Vec3 up = Mat4Column(chassis, 1);
     // The pitman car's shocks stand upright, 0.5 m long at design: 0.2 m of
     // travel over their 0.3 m minimum.
     Vec3 design = {};
@@ -534,7 +530,7 @@ TEST_F(CarLinkageTest, ToeTurnsAnUnsteeredBeamWheelByDegrees)
     Solve(1);
     for (int s = 0; s < 2; s++) {
         // The wheel's forward axis in its hub's frame.
-        const Vec3 z = Column(Side(1, s).wheel, 2);
+        const Vec3 z = Mat4Column(Side(1, s).wheel, 2);
         Mat4 hubInv;
         Mat4InverseRigid(&hubInv, &Side(1, s).hub);
         Vec3 local;
