@@ -40,7 +40,7 @@ constexpr int MOD_DATA_SIZE = 1100;
     X(20, SRV_DUMP_STATUS,          ZERO,    SrvDumpStatus) \
     X(21, SRV_EVENT_17,             ONE,     none) \
     X(22, SRV_EVENT_18,             ONE,     none) \
-    X(23, CLI_RIDER_AIDS,           ZERO,    CliApplyRiderAids) \
+    X(23, CLI_RIDER_AIDS,           ZERO,    CliApplyRiderAids) /* the rider's controls as well as his aids */ \
     X(24, CLI_FRAME,                ZERO,    CliUpdateFrame) \
     X(25, CLI_SYNC_DONE,            ZERO,    CliOnSyncDone) \
     X(26, CLI_RIDER_CONNECTED,      ZERO,    CliOnRiderConnected) \

@@ -5,16 +5,12 @@
 #include <cstring>
 
 #include "engine/runtime/mod_load.h"
+#include "engine/runtime/world_tick.h"
 #include "engine/core/str.h"
-#include "engine/scene/fx_particles.h"
-#include "engine/scene/fx_rain.h"
-#include "engine/physics/phys_world.h"
 #include "engine/net/net_client.h"
 #include "engine/net/net_server.h"
-#include "interface/worlds.h"
 
 constexpr int MOD_RING_SIZE = 10;
-constexpr int CLIENT_TICK_MS = 30;
 
 static struct {
     // Dialog mailbox: filled only for the GE_UI_EVENT it announces.
@@ -94,14 +90,10 @@ int ModOnServerEvent(int type, int a, int b, int c)
         return ModCallGame(GE_SRV_RACE_CONTROL, a, 0);
     case NET_SRV_EV_STEP:
         return ModCallGame(GE_SRV_ENTRIES_TICK, a, 0);
-    case NET_SRV_EV_FRAME: {
-        // One server tick: a is the tick less the remainder carried from the
-        // last one, b the tick, c the server clock.
-        const int remainder = PhyWorldStep(SERVER_WORLD, a);
-        FxPartUpdateAll(b);
-        ModCallGame(GE_SRV_FRAME, b, c);
-        return remainder;
-    }
+    case NET_SRV_EV_FRAME:
+        // a is the tick less the remainder carried from the last one, b the
+        // tick, c the server clock.
+        return WorldTickServer(a, b, c);
     case NET_SRV_EV_ENTITY_DATA:
         return ModCallGame(GE_SRV_SEND_ENTRY, a, 0);
     case NET_SRV_EV_CLIENT_TILE:
@@ -222,20 +214,13 @@ int ModOnClientEvent(int type, int a, int b, const void* record)
     case NET_CLI_EV_LEAVE_WORLD:
         return ModCallGame(GE_CLI_LEAVE_WORLD, 0, 0);
     case NET_CLI_EV_RIDER_AIDS:
+        // The rider's controls, besides his aids, go into his bike here.
         return ModCallGame(GE_CLI_RIDER_AIDS, a, 0);
-    case NET_CLI_EV_FRAME: {
-        // One whole client tick: a is the tick less the carried remainder,
-        // b the client clock.
-        const int remainder = PhyWorldStep(CLIENT_WORLD, a);
-        FxPartUpdateAll(CLIENT_TICK_MS);
-        RainUpdateAll(CLIENT_TICK_MS);
-        ModCallGame(GE_CLI_FRAME, CLIENT_TICK_MS, b);
-        return remainder;
-    }
+    case NET_CLI_EV_FRAME:
+        // a is the tick less the carried remainder, b the client clock.
+        return WorldTickClient(a, b);
     case NET_CLI_EV_FRAME_REST:
-        // The part of a tick since the last whole one, so that world 1
-        // reaches the present.
-        return PhyWorldStep(CLIENT_WORLD, a);
+        return WorldTickClientRest(a);
     default:
         return 1;
     }

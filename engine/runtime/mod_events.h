@@ -32,8 +32,8 @@ int ModSetUiQueryResult(int back, int second, int accept, int alternate);
 // ---- Network events -------------------------------------------------------
 
 // The network server's callback: maps its event types (NetServerEvent) to
-// GameEntry commands. NET_SRV_EV_FRAME also steps the server's world by a ms
-// and the particle systems by b ms and returns the world's remainder in ms;
+// GameEntry commands. NET_SRV_EV_FRAME is the server world's tick
+// (WorldTickServer(a, b, c)) and returns the world's remainder in ms;
 // unknown types return 1.
 int ModOnServerEvent(int type, int a, int b, int c);
 
@@ -45,9 +45,9 @@ int ModOnServerEvent(int type, int a, int b, int c);
 // The record is stored in its ring and the game module told its sequence; a
 // record whose sender is below -1, whose payload exceeds the ring's
 // field or the record, or that is too short for its ints, is refused with
-// 1. NET_CLI_EV_FRAME steps the client's world by a ms, particles and rain by
-// 30 ms and returns the world's remainder, NET_CLI_EV_FRAME_REST only steps
-// the world; unknown types return 1.
+// 1. NET_CLI_EV_FRAME is the client world's tick (WorldTickClient(a, b)),
+// NET_CLI_EV_FRAME_REST its rest (WorldTickClientRest(a)), both returning the
+// world's remainder; unknown types return 1.
 int ModOnClientEvent(int type, int a, int b, const void* record);
 
 // What a ring keeps of one received chat message.

@@ -22,9 +22,8 @@
 #include "engine/gui/gui.h"
 #include "engine/audio/vid_player.h"
 #include "engine/audio/sound.h"
-#include "engine/physics/phys_world.h"
-#include "interface/worlds.h"
 #include "engine/runtime/sys_window.h"
+#include "engine/runtime/world_tick.h"
 #include "engine/net/net.h"
 #include "engine/net/net_log.h"
 #include "engine/net/sock.h"
@@ -168,7 +167,7 @@ int SysFrameTick(int elapsedMs)
         sTick.netOverlayMode = (sTick.netOverlayMode + 1) % 3;
     NetTick(elapsedMs);
     if (!gDedicated)
-        sTick.physLeftoverMs = PhyWorldStep(GARAGE_WORLD, elapsedMs + sTick.physLeftoverMs);
+        sTick.physLeftoverMs = WorldTickGarage(elapsedMs + sTick.physLeftoverMs);
     WriteNetLog();
     WriteNetStats(elapsedMs);
     if (gDedicated) {

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "engine/core/maths.h"
-#include "engine/core/rotation.h"
 
 #include "game/multiplayer/cli_client.h"
 #include "game/multiplayer/cli_files.h"
@@ -131,47 +130,6 @@ void MarkContactSpans()
     }
     RplFlushRiders();
     EngPhyEventBufferClear(CLIENT_WORLD);
-}
-
-// Each present remote rider's entity into his remote bike model.
-void FeedRemoteBikes()
-{
-    static uint8_t state[1024];
-    static BikeTelemetry t;
-    for (RiderSlot& s : gRiderSlots) {
-        if (!s.inUse || !s.remote || !s.bikePresent)
-            continue;
-        int active = 0, hasState = 0;
-        uint8_t flag = 0;
-        RemoteBikeState m{};
-        if (EngNetClientGetEntity(s.entityKey, &active, &hasState, &flag, state, m.acceleration, m.angularVelocity) !=
-            0)
-            hasState = 0;
-        if (hasState) {
-            std::memset(&t, 0, sizeof t);
-            SyncUnpackRiderState(&t, state, s.standaloneBike, &s.setup, nullptr);
-            m.active = 1;
-            m.sequence = flag;
-            std::memcpy(m.pose, t.chassisPose, sizeof m.pose);
-            std::memcpy(m.velocity, t.velocity, sizeof m.velocity);
-            m.frontTravelRatio = t.frontTravelRatio;
-            m.rearTravelRatio = t.rearTravelRatio;
-            Mat4 mount, part;
-            std::memcpy(&mount, t.frontSuspensionPose, sizeof mount);
-            std::memcpy(&part, t.wheels[0].pose, sizeof part);
-            m.frontWheelAngle = SyncOrientationDelta(&mount, &part);
-            std::memcpy(&mount, t.swingarmPose, sizeof mount);
-            std::memcpy(&part, t.wheels[1].pose, sizeof part);
-            m.rearWheelAngle = SyncOrientationDelta(&mount, &part);
-            m.spinRates[0] = t.wheels[0].spin;
-            m.spinRates[1] = t.wheels[1].spin;
-            m.steerRatio = t.steerRatio;
-            m.fallen = t.riderFallen;
-        } else {
-            m = RemoteBikeState{};
-        }
-        EngBikeRemoteSetState(s.remoteBike, &m);
-    }
 }
 
 // Track positions from the chassis position of every riding slot.
@@ -418,8 +376,7 @@ int CliUpdateFrame(int tickMs, int networkTime)
 {
     const float dt = tickMs / 1000.0f;
     UpdatePitStallBoxes();
-    FeedRemoteBikes();
-    SyncUpdateRemoteRiders(0);
+    SyncReceiveRemoteRiders();
     UpdateTrackPositions(dt);
     RiderSlot* local = CliLocalSlot();
     const bool riding = local && local->telemetry.free;

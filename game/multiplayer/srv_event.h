@@ -1,8 +1,7 @@
 // The server side of an event from its settings: the track in the server's
 // world, the rider-state schema and surface layers in the network layer,
 // what entering clients and administrators receive, the authoritative race
-// event with its weather, resume data and race length; and every network
-// step the riders' newest states copied into their bikes in the server world.
+// event with its weather, resume data and race length.
 #pragma once
 
 #include <cstdint>
@@ -25,8 +24,6 @@ void SrvCategoryText(char* out, int size, const char* open);
 
 // GE_SRV_EVENT_START with the server's network time.
 void SrvStartEvent(int serverTimeMs);
-// GE_SRV_ENTRIES_TICK. 0.
-int SrvUpdateEntries(int elapsedMs);
 
 // The race laps of a race weekend: the event's laps, or from the percentage
 // of the shortest race distance among the allowed bikes (15 km when none is

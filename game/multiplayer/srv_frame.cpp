@@ -29,6 +29,18 @@
 #include "interface/engine_call.h"
 #include "interface/worlds.h"
 
+// This step's reception of each rider, taken when the entries' tick feeds
+// the bikes and read again by the frame that follows it.
+struct SrvReception {
+    int32_t fresh;
+    int32_t entityKey;
+    SyncRiderReceipt r;
+};
+
+static struct {
+    SrvReception received[SRV_CLIENTS_MAX];
+} sFrame;
+
 namespace {
 
 constexpr int CLASSIFICATION_PERIOD_MS = 2000;
@@ -40,29 +52,36 @@ bool ActiveRider(const ServerClient& c)
     return c.inUse == 1 && c.state == SRV_CLIENT_CONNECTED && !c.spectator;
 }
 
+BikeSetup SetupOf(const ServerClient& c)
+{
+    BikeSetup setup;
+    static_assert(sizeof setup == sizeof c.setup, "the client's setup as it arrived");
+    std::memcpy(&setup, c.setup, sizeof setup);
+    return setup;
+}
+
 void ReadStates()
 {
-    static uint8_t packed[SYNC_RIDER_IMAGE_SIZE * 4];
-    static RemoteBikeState model;
-    for (ServerClient& c : gSrvClients) {
+    for (int i = 0; i < SRV_CLIENTS_MAX; ++i) {
+        ServerClient& c = gSrvClients[i];
+        SrvReception& got = sFrame.received[i];
+        const bool fresh = got.fresh && got.entityKey == c.entityKey;
+        got.fresh = 0;
         if (!ActiveRider(c))
             continue;
-        int active = 0, hasState = 0;
-        uint8_t change = 0;
-        Vec3 accel{}, spin{};
-        EngNetServerGetEntity(c.entityKey, &active, &hasState, &change, packed, &accel.x, &spin.x);
-        std::memset(&model, 0, sizeof model);
+        // A frame without the entries' tick (a hub's) fetches for itself.
+        if (!fresh)
+            SyncReceiveRider(&got.r, SYNC_SERVER_ENTITIES, c.entityKey);
+        RemoteBikeState model{};
         EngBikeRemoteGetState(c.remoteBike, &model);
-        if (hasState && model.active) {
-            BikeSetup setup;
-            static_assert(sizeof setup == sizeof c.setup, "the client's setup as it arrived");
-            std::memcpy(&setup, c.setup, sizeof setup);
-            SyncUnpackRiderState(&c.riderState, packed, c.bikeRecord, &setup, &model);
+        if (got.r.hasState && model.active) {
+            const BikeSetup setup = SetupOf(c);
+            SyncPoseRiderState(&c.riderState, &got.r.decoded, c.bikeRecord, &setup, &model);
             c.riderState.free = 1;
         } else {
             c.riderState.free = 0;
         }
-        c.onTrack = active ? 1 : 0;
+        c.onTrack = got.r.active ? 1 : 0;
     }
 }
 
@@ -215,6 +234,24 @@ int SrvContactRaceNumbers(const SrvCollisionEvent* event, int* raceNumberA, int*
                 break;
             }
         }
+    }
+    return 0;
+}
+
+int SrvUpdateEntries(int)
+{
+    for (int i = 0; i < SRV_CLIENTS_MAX; ++i) {
+        const ServerClient& c = gSrvClients[i];
+        if (!ActiveRider(c))
+            continue;
+        SrvReception& got = sFrame.received[i];
+        SyncReceiveRider(&got.r, SYNC_SERVER_ENTITIES, c.entityKey);
+        got.fresh = 1;
+        got.entityKey = c.entityKey;
+        const BikeSetup setup = SetupOf(c);
+        RemoteBikeState s;
+        SyncFeedState(&s, &got.r, c.bikeRecord, &setup);
+        EngBikeRemoteSetState(c.remoteBike, &s);
     }
     return 0;
 }

@@ -33,6 +33,10 @@ constexpr int SRV_SETUP_SIZE = 716;
 // The first row in use, not a spectator, with the race number; -1 none.
 int SrvFindConnectedRider(int raceNumber);
 
+// GE_SRV_ENTRIES_TICK: each riding client's entity fetched and decoded once
+// for the step, his bike in the server world fed from it. 0.
+int SrvUpdateEntries(int elapsedMs);
+
 // GE_SRV_FRAME. 0.
 int SrvUpdateFrame(int elapsedMs, int serverTimeMs);
 // The race numbers of an event's two parties, -1 for a party that is not an

@@ -1,6 +1,8 @@
 // The client's half of rider-state synchronisation: each frame every rider
 // slot's telemetry copy is refreshed (remote riders from their network
-// entities and remote bike models, the local rider from its physics bike),
+// entities and remote bike models, the local rider from its physics bike;
+// in the client tick each remote entity is fetched and decoded once, for
+// the remote model's feed and then the copy),
 // and a slot's bike can be posed standing still at a track position for the
 // pit and replay views.
 #include <cmath>
@@ -14,32 +16,51 @@
 #include "interface/engine_call.h"
 #include "interface/worlds.h"
 
+static struct {
+    // The client tick's reception of each remote rider, by slot.
+    SyncRiderReceipt received[CLI_SLOTS];
+} sSync;
+
 namespace {
 
-// Room for an entity's unpacked state, whatever schema it was built with.
-constexpr int STATE_ROOM = 1024;
-
-void RefreshRemote(RiderSlot* s)
+// r: this tick's reception of the slot's entity, or null to fetch it now.
+void RefreshRemote(RiderSlot* s, const SyncRiderReceipt* r)
 {
-    static uint8_t state[STATE_ROOM];
-    int active = 0, hasState = 0;
-    uint8_t flag = 0;
-    float acceleration[3] = {}, angular[3] = {};
+    SyncRiderReceipt fetched;
+    int hasState = 0;
     if (s->bikePresent) {
-        EngNetClientGetEntity(s->entityKey, &active, &hasState, &flag, state, acceleration, angular);
-        s->entityPresent = active;
+        if (!r) {
+            SyncReceiveRider(&fetched, SYNC_CLIENT_ENTITIES, s->entityKey);
+            r = &fetched;
+        }
+        hasState = r->hasState;
+        s->entityPresent = r->active;
         EngBikeRemoteGetSetup(s->remoteBike, &s->setup);
     } else {
-        hasState = 0;
         s->entityPresent = 0;
     }
-    static RemoteBikeState model;
-    model = RemoteBikeState{};
+    RemoteBikeState model{};
     if (hasState && s->remoteBike && EngBikeRemoteGetState(s->remoteBike, &model) == 0 && model.active != 0) {
-        SyncUnpackRiderState(&s->telemetry, state, s->standaloneBike, &s->setup, &model);
+        SyncPoseRiderState(&s->telemetry, &r->decoded, s->standaloneBike, &s->setup, &model);
         s->telemetry.free = 1;
     } else {
         std::memset(&s->telemetry, 0, sizeof s->telemetry);
+    }
+}
+
+void RefreshSlots(int reader, const SyncRiderReceipt* received)
+{
+    for (int i = 0; i < CLI_SLOTS; ++i) {
+        RiderSlot& s = gRiderSlots[i];
+        if (!s.inUse)
+            continue;
+        if (s.remote) {
+            RefreshRemote(&s, received ? &received[i] : nullptr);
+        } else {
+            EngBikeGetTelemetry(s.physicsBike, &s.telemetry, reader);
+            s.entityPresent = s.telemetry.free != 0;
+            EngBikeGetSetup(s.physicsBike, &s.setup);
+        }
     }
 }
 
@@ -47,17 +68,23 @@ void RefreshRemote(RiderSlot* s)
 
 int SyncUpdateRemoteRiders(int reader)
 {
-    for (RiderSlot& s : gRiderSlots) {
-        if (!s.inUse)
+    RefreshSlots(reader, nullptr);
+    return 0;
+}
+
+int SyncReceiveRemoteRiders()
+{
+    for (int i = 0; i < CLI_SLOTS; ++i) {
+        const RiderSlot& s = gRiderSlots[i];
+        if (!s.inUse || !s.remote || !s.bikePresent)
             continue;
-        if (s.remote) {
-            RefreshRemote(&s);
-        } else {
-            EngBikeGetTelemetry(s.physicsBike, &s.telemetry, reader);
-            s.entityPresent = s.telemetry.free != 0;
-            EngBikeGetSetup(s.physicsBike, &s.setup);
-        }
+        SyncRiderReceipt& r = sSync.received[i];
+        SyncReceiveRider(&r, SYNC_CLIENT_ENTITIES, s.entityKey);
+        RemoteBikeState m;
+        SyncFeedState(&m, &r, s.standaloneBike, &s.setup);
+        EngBikeRemoteSetState(s.remoteBike, &m);
     }
+    RefreshSlots(0, sSync.received);
     return 0;
 }
 

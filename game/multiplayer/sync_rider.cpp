@@ -195,8 +195,7 @@ int SyncPackRiderState(uint8_t* image, const BikeTelemetry* t)
     return 0;
 }
 
-int SyncUnpackRiderState(BikeTelemetry* t, const uint8_t* image, int standaloneBike, const BikeSetup* setup,
-                         const RemoteBikeState* model)
+int SyncDecodeRiderState(BikeTelemetry* t, const uint8_t* image)
 {
     std::memset(t, 0, sizeof *t);
     BinBuffer b;
@@ -210,28 +209,18 @@ int SyncUnpackRiderState(BikeTelemetry* t, const uint8_t* image, int standaloneB
     pose.m[7] = position[1];
     pose.m[11] = position[2];
     GetVec(&b, t->angularVelocity);
-    if (model) {
-        std::memcpy(pose.m, model->pose, sizeof pose.m);
-        std::memcpy(t->velocity, model->velocity, sizeof t->velocity);
-    }
     t->speed = Length(t->velocity);
     PutPose(t->chassisPose, &pose);
 
-    BikePoseInput input{};
-    std::memcpy(input.pose, pose.m, sizeof input.pose);
     float discarded;
-    BufGetFloat(&b, &input.steerRatio);
-    BufGetFloat(&b, &input.frontTravelRatio);
-    BufGetFloat(&b, &input.rearTravelRatio);
+    BufGetFloat(&b, &t->steerRatio);
+    BufGetFloat(&b, &t->frontTravelRatio);
+    BufGetFloat(&b, &t->rearTravelRatio);
     // The sender's wheel angles are not used: the geometry places the wheels.
     BufGetFloat(&b, &discarded);
     BufGetFloat(&b, &t->wheels[0].spin);
     BufGetFloat(&b, &discarded);
     BufGetFloat(&b, &t->wheels[1].spin);
-    t->steerRatio = input.steerRatio;
-    t->frontTravelRatio = input.frontTravelRatio;
-    t->rearTravelRatio = input.rearTravelRatio;
-    EngBikeStandaloneGeometry(standaloneBike, t, &input, setup);
 
     BufGetFloat(&b, &t->engineSpeed);
     BufGetInt(&b, &t->engineStopped);
@@ -244,18 +233,6 @@ int SyncUnpackRiderState(BikeTelemetry* t, const uint8_t* image, int standaloneB
     BufGetInt(&b, &t->gear);
     BufGetFloat(&b, &t->pitLimiterCut);
     BufGetFloat(&b, &t->launchControlCut);
-    if (model) {
-        for (int i = 0; i < 2; ++i) {
-            BikeTelemetryWheel& wheel = t->wheels[i];
-            const RemoteBikeWheelState& contact = model->wheels[i];
-            wheel.inContact = contact.contact;
-            wheel.surfaceMaterial = contact.surfaceClass;
-            wheel.wetness = contact.wetness;
-            std::memcpy(wheel.contactPoint, contact.contactPoint, sizeof wheel.contactPoint);
-            std::memcpy(wheel.contactNormal, contact.groundNormal, sizeof wheel.contactNormal);
-            std::memcpy(wheel.contactVelocity, contact.contactVelocity, sizeof wheel.contactVelocity);
-        }
-    }
     for (BikeTelemetryWheel& wheel : t->wheels) {
         BufGetFloat(&b, &wheel.longitudinalRatio);
         BufGetFloat(&b, &wheel.lateralRatio);
@@ -297,7 +274,94 @@ int SyncUnpackRiderState(BikeTelemetry* t, const uint8_t* image, int standaloneB
         rider.m[11] = riderPosition[2];
         PutPose(t->riderPose, &rider);
     }
-    if (model)
+    return 0;
+}
+
+int SyncPoseRiderState(BikeTelemetry* t, const BikeTelemetry* decoded, int standaloneBike, const BikeSetup* setup,
+                       const RemoteBikeState* model)
+{
+    if (t != decoded)
+        std::memcpy(t, decoded, sizeof *t);
+    if (model) {
+        std::memcpy(t->chassisPose, model->pose, sizeof t->chassisPose);
+        std::memcpy(t->velocity, model->velocity, sizeof t->velocity);
+        t->speed = Length(t->velocity);
+    }
+    BikePoseInput input{};
+    std::memcpy(input.pose, t->chassisPose, sizeof input.pose);
+    input.steerRatio = t->steerRatio;
+    input.frontTravelRatio = t->frontTravelRatio;
+    input.rearTravelRatio = t->rearTravelRatio;
+    // The geometry seats the rider on the bike; a fallen rider keeps the
+    // body pose he sent.
+    float riderPose[16];
+    std::memcpy(riderPose, t->riderPose, sizeof riderPose);
+    EngBikeStandaloneGeometry(standaloneBike, t, &input, setup);
+    if (t->riderFallen)
+        std::memcpy(t->riderPose, riderPose, sizeof riderPose);
+    if (model) {
+        for (int i = 0; i < 2; ++i) {
+            BikeTelemetryWheel& wheel = t->wheels[i];
+            const RemoteBikeWheelState& contact = model->wheels[i];
+            wheel.inContact = contact.contact;
+            wheel.surfaceMaterial = contact.surfaceClass;
+            wheel.wetness = contact.wetness;
+            std::memcpy(wheel.contactPoint, contact.contactPoint, sizeof wheel.contactPoint);
+            std::memcpy(wheel.contactNormal, contact.groundNormal, sizeof wheel.contactNormal);
+            std::memcpy(wheel.contactVelocity, contact.contactVelocity, sizeof wheel.contactVelocity);
+        }
         t->placeSequence = model->sequence;
+    }
+    return 0;
+}
+
+int SyncUnpackRiderState(BikeTelemetry* t, const uint8_t* image, int standaloneBike, const BikeSetup* setup,
+                         const RemoteBikeState* model)
+{
+    SyncDecodeRiderState(t, image);
+    return SyncPoseRiderState(t, t, standaloneBike, setup, model);
+}
+
+int SyncReceiveRider(SyncRiderReceipt* r, SyncEntityTable table, int entityKey)
+{
+    *r = SyncRiderReceipt{};
+    // The engine copies the unpacked image of the schema both ends build
+    // from SyncInitRiderSchema.
+    alignas(4) uint8_t image[SYNC_RIDER_IMAGE_SIZE] = {};
+    const int failed = table == SYNC_SERVER_ENTITIES
+                           ? EngNetServerGetEntity(entityKey, &r->active, &r->hasState, &r->flag, image,
+                                                   r->acceleration, r->angularVelocity)
+                           : EngNetClientGetEntity(entityKey, &r->active, &r->hasState, &r->flag, image,
+                                                   r->acceleration, r->angularVelocity);
+    if (failed != 0)
+        r->hasState = 0;
+    if (r->hasState)
+        SyncDecodeRiderState(&r->decoded, image);
+    return 0;
+}
+
+int SyncFeedState(RemoteBikeState* m, const SyncRiderReceipt* r, int standaloneBike, const BikeSetup* setup)
+{
+    *m = RemoteBikeState{};
+    if (!r->hasState)
+        return 0;
+    BikeTelemetry t;
+    SyncPoseRiderState(&t, &r->decoded, standaloneBike, setup, nullptr);
+    m->active = 1;
+    m->sequence = r->flag;
+    std::memcpy(m->pose, t.chassisPose, sizeof m->pose);
+    std::memcpy(m->velocity, t.velocity, sizeof m->velocity);
+    std::memcpy(m->acceleration, r->acceleration, sizeof m->acceleration);
+    std::memcpy(m->angularVelocity, r->angularVelocity, sizeof m->angularVelocity);
+    m->frontTravelRatio = t.frontTravelRatio;
+    m->rearTravelRatio = t.rearTravelRatio;
+    const Mat4 frontMount = PoseOf(t.frontSuspensionPose), rearMount = PoseOf(t.swingarmPose);
+    const Mat4 frontWheel = PoseOf(t.wheels[0].pose), rearWheel = PoseOf(t.wheels[1].pose);
+    m->frontWheelAngle = SyncOrientationDelta(&frontMount, &frontWheel);
+    m->rearWheelAngle = SyncOrientationDelta(&rearMount, &rearWheel);
+    m->spinRates[0] = t.wheels[0].spin;
+    m->spinRates[1] = t.wheels[1].spin;
+    m->steerRatio = t.steerRatio;
+    m->fallen = t.riderFallen;
     return 0;
 }

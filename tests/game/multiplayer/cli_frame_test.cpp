@@ -10,6 +10,7 @@
 #include "game/multiplayer/cli_client.h"
 #include "game/multiplayer/cli_files.h"
 #include "game/multiplayer/cli_world.h"
+#include "game/multiplayer/sync_rider.h"
 #include "game/race/race_client.h"
 #include "game/race/race_event.h"
 #include "game/shell/cat_bikes.h"
@@ -25,7 +26,8 @@ namespace {
 
 float gInputs[CTL_RIDING_COUNT];
 BikeStateInfo gState;
-int gRiding; // the local bike's telemetry says it rides
+int gRiding;           // the local bike's telemetry says it rides
+RemoteBikeState gSent; // the last state a remote model was given
 
 class CliFrameTest : public ::testing::Test {
 protected:
@@ -77,6 +79,21 @@ protected:
             std::memcpy(const_cast<void*>(c->slots[1].p), &gState, sizeof gState);
             return 0;
         });
+        FakeEngineSetHandler(EC_BIKE_REMOTE_SET_STATE, [](const FakeCall* c) {
+            std::memcpy(&gSent, c->slots[1].p, sizeof gSent);
+            return 0;
+        });
+    }
+    // A remote rider in slot 1, his bike present.
+    static RiderSlot& RemoteRider()
+    {
+        RiderSlot& s = gRiderSlots[1];
+        s.inUse = 1;
+        s.remote = 1;
+        s.bikePresent = 1;
+        s.remoteBike = 61;
+        s.entityKey = 5;
+        return s;
     }
     static int Last(int opcode, int slot)
     {
@@ -258,25 +275,14 @@ TEST_F(CliFrameTest, DepartedRidersAreLetGoInStagesAndLeavingFreesAll)
 
 TEST_F(CliFrameTest, RemoteModelsPositionsAndTheClassificationEachTick)
 {
-    RiderSlot& s = gRiderSlots[1];
-    s.inUse = 1;
-    s.remote = 1;
-    s.bikePresent = 1;
-    s.remoteBike = 61;
-    s.entityKey = 5;
-    s.raceNumber = 8;
+    RemoteRider().raceNumber = 8;
     RaceCliSetEntry(8, "Ann", "Demo 600", "D6", "Sport", 0);
     RaceCliSetEntry(3, "Me", "Demo 600", "D6", "Sport", 0);
     static int hasState;
-    static RemoteBikeState sent;
     static std::vector<int> classified;
     FakeEngineSetHandler(EC_NET_CLIENT_GET_ENTITY, [](const FakeCall* c) {
         *static_cast<int*>(const_cast<void*>(c->slots[1].p)) = hasState;
         *static_cast<int*>(const_cast<void*>(c->slots[2].p)) = hasState;
-        return 0;
-    });
-    FakeEngineSetHandler(EC_BIKE_REMOTE_SET_STATE, [](const FakeCall* c) {
-        std::memcpy(&sent, c->slots[1].p, sizeof sent);
         return 0;
     });
     FakeEngineSetHandler(EC_PLG_SEND_RACE_CLASSIFICATION, [](const FakeCall* c) {
@@ -291,7 +297,7 @@ TEST_F(CliFrameTest, RemoteModelsPositionsAndTheClassificationEachTick)
         hasState = state;
         CliUpdateFrame(30, 0);
         EXPECT_EQ(Last(EC_BIKE_REMOTE_SET_STATE, 0), 61);
-        EXPECT_EQ(sent.active, state);
+        EXPECT_EQ(gSent.active, state);
     }
     // While waiting, entries in entry order, all off the track.
     EXPECT_EQ(classified, (std::vector<int>{81, 31}));
@@ -305,6 +311,46 @@ TEST_F(CliFrameTest, RemoteModelsPositionsAndTheClassificationEachTick)
     EXPECT_EQ(gRiderSlots[0].trackValid, 1);
     EXPECT_EQ(gRiderSlots[0].trackAlong, 120.0f);
     EXPECT_EQ(gRiderSlots[1].trackValid, 0);
+}
+
+// Feeding the remote model and posing the telemetry copy share one fetch and
+// one decode of the entity; the screens' refreshes between ticks fetch anew.
+TEST_F(CliFrameTest, ARemoteRidersEntityIsFetchedOnceATick)
+{
+    const RiderSlot& s = RemoteRider();
+    static uint8_t image[SYNC_RIDER_IMAGE_SIZE];
+    const auto send = [](int gear) {
+        BikeTelemetry t{};
+        t.chassisPose[0] = t.chassisPose[5] = t.chassisPose[10] = t.chassisPose[15] = 1.0f;
+        t.chassisPose[3] = 100.0f;
+        t.gear = gear;
+        SyncPackRiderState(image, &t);
+    };
+    FakeEngineSetHandler(EC_NET_CLIENT_GET_ENTITY, [](const FakeCall* c) {
+        *static_cast<int*>(const_cast<void*>(c->slots[1].p)) = 1;
+        *static_cast<int*>(const_cast<void*>(c->slots[2].p)) = 1;
+        std::memcpy(const_cast<void*>(c->slots[4].p), image, sizeof image);
+        return 0;
+    });
+    FakeEngineSetHandler(EC_BIKE_REMOTE_GET_STATE, [](const FakeCall* c) {
+        auto* m = static_cast<RemoteBikeState*>(const_cast<void*>(c->slots[1].p));
+        m->active = 1;
+        m->pose[3] = 99.0f;
+        return 0;
+    });
+    send(3);
+    const int fetches = FakeEngineCountOf(EC_NET_CLIENT_GET_ENTITY);
+    CliUpdateFrame(30, 0);
+    EXPECT_EQ(FakeEngineCountOf(EC_NET_CLIENT_GET_ENTITY), fetches + 1);
+    EXPECT_EQ(gSent.active, 1);
+    EXPECT_EQ(gSent.pose[3], 100.0f);
+    EXPECT_EQ(s.telemetry.free, 1);
+    EXPECT_EQ(s.telemetry.gear, 3);
+    EXPECT_EQ(s.telemetry.chassisPose[3], 99.0f);
+    send(4);
+    SyncUpdateRemoteRiders(1);
+    EXPECT_EQ(FakeEngineCountOf(EC_NET_CLIENT_GET_ENTITY), fetches + 2);
+    EXPECT_EQ(s.telemetry.gear, 4);
 }
 
 TEST_F(CliFrameTest, VisualReloadsWaitUntilTheLocalRiderStops)

@@ -14,6 +14,8 @@
 #include "engine/core/str.h"
 #include "game/multiplayer/ded_server.h"
 #include "game/multiplayer/srv_clients.h"
+#include "game/multiplayer/srv_frame.h"
+#include "game/multiplayer/sync_rider.h"
 #include "game/race/race_event.h"
 #include "game/shell/cat_bikes.h"
 #include "game/shell/cat_tracks.h"
@@ -34,6 +36,7 @@ struct Net {
     float centreLength = -1; // < 0: the real one
     std::vector<RemoteBikeState> remote;
     int entityHasState = 0;
+    uint8_t image[SYNC_RIDER_IMAGE_SIZE] = {};
     std::vector<std::string> loaded; // paths of the last track load, slots 1..8
 };
 Net gNet;
@@ -102,6 +105,7 @@ void InstallNet()
         *static_cast<int*>(Out(c, 1)) = 1;
         *static_cast<int*>(Out(c, 2)) = gNet.entityHasState;
         *static_cast<uint8_t*>(Out(c, 3)) = 9;
+        std::memcpy(Out(c, 4), gNet.image, sizeof gNet.image);
         return 0;
     });
 }
@@ -371,7 +375,7 @@ TEST_F(SrvEventTest, ResumedEventPassesItsLayersAndReservedNumbers)
     EXPECT_EQ(FakeEngineCountOf(EC_PHY_TRACK_SET_WET_LEVEL), 0);
 }
 
-TEST_F(SrvEventTest, EntriesTickFeedsEveryRiderBike)
+TEST_F(SrvEventTest, EntriesTickFeedsEveryRiderBikeAndTheFrameReadsItsFetch)
 {
     SrvStartEvent(0);
     ServerClient& rider = gSrvClients[0];
@@ -391,6 +395,29 @@ TEST_F(SrvEventTest, EntriesTickFeedsEveryRiderBike)
     EXPECT_EQ(gNet.remote[1].active, 1);
     EXPECT_EQ(gNet.remote[1].sequence, 9);
     EXPECT_EQ(FakeEngineLastCall(EC_BIKE_REMOTE_SET_STATE)->slots[0].i, 5);
+
+    // The step's frame poses the rider from the tick's fetch and decode; a
+    // frame without that tick (a hub's) fetches for itself.
+    FakeEngineSetHandler(EC_BIKE_REMOTE_GET_STATE, [](const FakeCall* c) {
+        static_cast<RemoteBikeState*>(Out(c, 1))->active = 1;
+        return 0;
+    });
+    const auto send = [](int gear) {
+        BikeTelemetry t{};
+        t.gear = gear;
+        SyncPackRiderState(gNet.image, &t);
+    };
+    send(3);
+    const int fetches = FakeEngineCountOf(EC_NET_SERVER_GET_ENTITY);
+    SrvUpdateEntries(30);
+    SrvUpdateFrame(30, 30);
+    EXPECT_EQ(FakeEngineCountOf(EC_NET_SERVER_GET_ENTITY), fetches + 1);
+    EXPECT_EQ(rider.riderState.free, 1);
+    EXPECT_EQ(rider.riderState.gear, 3);
+    send(4);
+    SrvUpdateFrame(30, 60);
+    EXPECT_EQ(FakeEngineCountOf(EC_NET_SERVER_GET_ENTITY), fetches + 2);
+    EXPECT_EQ(rider.riderState.gear, 4);
 }
 
 } // namespace
