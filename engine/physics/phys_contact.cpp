@@ -4,7 +4,6 @@
 #include "engine/physics/phys_contact.h"
 
 #include "engine/core/mem.h"
-#include "engine/physics/detach_parts.h"
 #include "engine/physics/phys_world.h"
 #include "engine/physics/surface_query.h"
 #include "engine/physics/vehicle_steps.h"
@@ -172,7 +171,7 @@ int PhyTagMass(const GeomTag* tag, float* mass)
 {
     *mass = 0.0f;
     if (tag->tagClass == GEOM_RIDER) {
-        *mass = static_cast<float>(*static_cast<const double*>(tag->owner));
+        *mass = static_cast<float>(PhyRiderTagMass(tag));
         return 0;
     }
     const PhyVehicleModel* m = PhyVehicleModelOf(PhyTagVehicleKind(tag->tagClass));
@@ -211,36 +210,10 @@ void PhyTagEventId(const GeomTag* tag, int* partyClass, int* partyId)
 void PhyContactDispatch(const GeomTag* tag, int, int, float normalSpeed, const Vec3* position, const Vec3* normal,
                         const Vec3* tangential)
 {
-    switch (tag->tagClass) {
-    case GEOM_CAR_BODY: {
-        auto* car = static_cast<CarLocalHead*>(tag->owner);
-        PhyPartsApplyImpact(&car->parts, &car->chassisPose, normalSpeed, position, normal, tangential, tag->subIndex);
-        break;
-    }
-    case GEOM_CAR_WHEEL: {
-        auto* car = static_cast<CarLocalHead*>(tag->owner);
-        PhyPartsApplyImpact(&car->parts, &car->chassisPose, normalSpeed, position, normal, tangential, 0);
-        PhyVehicleModelOf(VEH_CAR_LOCAL)->wheelContact(car, tag->subIndex, normalSpeed, position, normal);
-        break;
-    }
-    case GEOM_KART_BODY: {
-        auto* kart = static_cast<KartLocalHead*>(tag->owner);
-        const int part = tag->subIndex;
-        // A part already gone takes nothing more; neither does the kart.
-        if (part >= 1 && part <= kart->parts.count && kart->parts.parts[part - 1].isDetached)
-            break;
-        PhyPartsApplyImpact(&kart->parts, kart->bodyPoses, normalSpeed, position, normal, tangential, part);
-        break;
-    }
-    case GEOM_KART_WHEEL: {
-        auto* kart = static_cast<KartLocalHead*>(tag->owner);
-        PhyPartsApplyImpact(&kart->parts, kart->bodyPoses, normalSpeed, position, normal, tangential, 0);
-        PhyVehicleModelOf(VEH_KART_LOCAL)->wheelContact(kart, tag->subIndex, normalSpeed, position, normal);
-        break;
-    }
-    default:
-        break;
-    }
+    const PhyVehicleModel* m = PhyVehicleModelOf(PhyTagVehicleKind(tag->tagClass));
+    if (m && m->impact)
+        m->impact(tag->owner, (tag->tagClass & kWheelTags) != 0, tag->subIndex, normalSpeed, position, normal,
+                  tangential);
 }
 
 // ---- Events ----
