@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr float kPi = MTH_PI_F;
 constexpr float kG = 9.81f;
 constexpr float kStep = 1.0f; // m between the line's points
 // Slow enough that at ten frames a second a frame's full press of a lean
@@ -94,10 +93,10 @@ void ReleaseAll()
 
 float Wrap(float a)
 {
-    while (a > kPi)
-        a -= 2 * kPi;
-    while (a < -kPi)
-        a += 2 * kPi;
+    while (a > MTH_PI_F)
+        a -= 2 * MTH_PI_F;
+    while (a < -MTH_PI_F)
+        a += 2 * MTH_PI_F;
     return a;
 }
 
@@ -125,7 +124,7 @@ void BuildLine(int count, const PluginTrackSegment* seg)
             if (seg[i].type != 0)
                 continue;
             const PluginTrackSegment& n = seg[(i + 1) % count];
-            const float h = seg[i].heading * kPi / 180.0f;
+            const float h = MthDegToRadF(seg[i].heading);
             const float sx = conv & 1 ? std::cos(h) : std::sin(h);
             const float sz = conv & 1 ? std::sin(h) : std::cos(h);
             const float sign = conv & 2 ? -1.0f : 1.0f;
@@ -149,7 +148,7 @@ void BuildLine(int count, const PluginTrackSegment* seg)
         for (int i = 0; i < count; i++) {
             if (seg[i].type == 0 || seg[i].radius == 0)
                 continue;
-            float x = seg[i].start[0], z = seg[i].start[1], h = seg[i].heading * kPi / 180.0f;
+            float x = seg[i].start[0], z = seg[i].start[1], h = MthDegToRadF(seg[i].heading);
             const float k = (turn ? -1.0f : 1.0f) / seg[i].radius;
             for (float d = 0; d < seg[i].length; d += 0.25f) {
                 float dx, dz;
@@ -165,7 +164,7 @@ void BuildLine(int count, const PluginTrackSegment* seg)
     }
     const float turnSign = arcErr[1] < arcErr[0] ? -1.0f : 1.0f;
     for (int i = 0; i < count; i++) {
-        float x = seg[i].start[0], z = seg[i].start[1], h = seg[i].heading * kPi / 180.0f;
+        float x = seg[i].start[0], z = seg[i].start[1], h = MthDegToRadF(seg[i].heading);
         const float k = seg[i].type != 0 && seg[i].radius != 0 ? turnSign / seg[i].radius : 0.0f;
         for (float d = 0; d < seg[i].length; d += kStep) {
             // Integrated in small steps so the arc's points sit on the arc.
@@ -200,7 +199,7 @@ void BuildLine(int count, const PluginTrackSegment* seg)
             sum += At(i + j).curvature;
         smooth[i] = sum / 9;
     }
-    const float tanLean = std::tan(kCornerLean * kPi / 180.0f);
+    const float tanLean = std::tan(MthDegToRadF(kCornerLean));
     for (int i = 0; i < n; i++) {
         s.line[i].curvature = smooth[i];
         const float k = std::fabs(smooth[i]);
@@ -275,7 +274,7 @@ void Ride(const PluginRunTelemetry& t, float time)
     const float L = 10.0f + 0.8f * speed;
     const float want =
         k - std::clamp(lateral, -3.0f, 3.0f) / (L * L) - std::sin(std::clamp(headingErr, -0.2f, 0.2f)) / L;
-    const float leanWant = std::clamp(std::atan(speed * speed * want / kG) * 180.0f / kPi, -30.0f, 30.0f);
+    const float leanWant = std::clamp(MthRadToDegF(std::atan(speed * speed * want / kG)), -30.0f, 30.0f);
     // The key's share of full lean. No pull from the lean the bike has (its
     // roll, positive leaning towards -x): at a few frames a second a frame's
     // press swings the bike by tens of degrees, and a pull from that swing
