@@ -3,6 +3,7 @@
 // collision-event buffer with its engine operations.
 #include "engine/physics/phys_contact.h"
 
+#include "engine/core/debug_assert.h"
 #include "engine/core/mem.h"
 #include "engine/physics/phys_world.h"
 #include "engine/physics/surface_query.h"
@@ -231,9 +232,16 @@ static int PhyEventRole(const GeomTag* tag, int mode)
     return 0;
 }
 
+// The pending events are the newest ones of the array in use.
+static void PhyEventBufferCheck(const WorldEventBuffer& b)
+{
+    MRV_ASSERT(b.pending >= 0 && b.pending <= b.count && b.count <= b.capacity && (b.count == 0 || b.entries));
+}
+
 // Refreshes the pending event of the two parties, or starts one.
 static void PhyEventRecord(WorldEventBuffer* b, const int party[4], float normalSpeed)
 {
+    PhyEventBufferCheck(*b);
     for (int i = b->count - b->pending; i < b->count; i++) {
         WorldEvent& e = b->entries[i];
         const bool same =
@@ -258,6 +266,7 @@ static void PhyEventRecord(WorldEventBuffer* b, const int party[4], float normal
     b->entries[b->count] = WorldEvent{party[0], party[1], party[2], party[3], normalSpeed, b->time, 1, b->time, 0};
     b->count++;
     b->pending++;
+    PhyEventBufferCheck(*b);
 }
 
 // ---- Contact rules ----
@@ -382,6 +391,7 @@ void PhyNearCallback(void* context, dGeomID g1, dGeomID g2)
         c.geom.side2 = -1;
     }
     const int n = dCollide(g1, g2, PHY_MAX_CONTACTS, &contacts[0].geom, sizeof(dContact));
+    MRV_ASSERT(n >= 0 && n <= PHY_MAX_CONTACTS);
     for (int i = 0; i < n; i++) {
         dContact& c = contacts[i];
         ContactSurfaceValues values;
@@ -494,6 +504,7 @@ void PhyWorldContactsEnd(PhysWorld* world)
 
 int PhyContactSumGet(const ContactSummary* summary, int slot, CollisionReport* out)
 {
+    MRV_ASSERT(slot == 0 || slot == 1);
     memset(out, 0, sizeof(*out));
     const ContactReportSlot& s = summary->slots[slot];
     out->serial = summary->serial;
@@ -587,6 +598,7 @@ int PhyEventBufferNext(int worldIndex, int* position, WorldEventInfo* out)
     WorldEventBuffer* b = PhyEventBuffer(worldIndex);
     if (!b)
         return 1;
+    PhyEventBufferCheck(*b);
     for (int i = *position > 0 ? *position : 0; i < b->count; i++) {
         const WorldEvent& e = b->entries[i];
         if (!e.ended)
@@ -615,6 +627,7 @@ int PhyEventBufferAdvance(int worldIndex, int ms)
     if (!bp)
         return 1;
     WorldEventBuffer& b = *bp;
+    PhyEventBufferCheck(b);
     int first = b.count - b.pending;
     for (int i = first; i < b.count; i++) {
         WorldEvent e = b.entries[i];
@@ -629,6 +642,7 @@ int PhyEventBufferAdvance(int worldIndex, int ms)
         first++;
         b.pending--;
     }
+    PhyEventBufferCheck(b);
     b.time += ms;
     return 0;
 }
