@@ -7,6 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 
+// Bits of a bike's rider options mask (riderMask).
+enum RiderMaskBit {
+    RIDER_AUTO_LATERAL_LEAN = 1,    // the rider leans sideways by himself ("autoriderlrlean")
+    RIDER_AUTO_FORE_AFT_LEAN = 2,   // and fore and aft, tucking in at speed ("autoriderfblean")
+    RIDER_LATERAL_ROLLS_IN_AIR = 4, // the rider lateral input commands the roll in the air
+};
+
 // An adjustable item whose values lie on an even grid: value at position p is
 // min + p x step, p in 0..count.
 struct SettingRange {

@@ -13,6 +13,15 @@ enum LivePeerState {
     LIVE_PEER_STARTED = 2,
 };
 
+// The client's connection summed up for the game by EC_NET_CLIENT_GET_STATE.
+enum NetClientSummary {
+    NET_SUMMARY_NONE = 0,       // no connection, or closed after a failure
+    NET_SUMMARY_CONNECTING = 1, // asking for a challenge or a connection
+    NET_SUMMARY_CONNECTED = 2,  // connected, or waiting for a changed world
+    NET_SUMMARY_ENTERING = 3,   // accepted, synchronising the world
+    NET_SUMMARY_IN_WORLD = 4,   // the server's data has arrived
+};
+
 // The game's verdict on a newcomer (GE_SRV_CLIENT_CONNECT) that the network
 // layer answers as a full server, so that the client says so, rather than
 // as a refusal of the game's.

@@ -28,6 +28,39 @@ union SurfaceValue {
 };
 static_assert(sizeof(SurfaceValue) == 4, "4-byte value of a hit");
 
+// Surface classes of a track's ground, each bound to a fixed material name.
+enum SurfaceClass {
+    SURF_CLASS_ASPHALT1 = 0,
+    SURF_CLASS_ASPHALT2 = 1,
+    SURF_CLASS_ASPHALT3 = 2,
+    SURF_CLASS_CONCRETE = 3,
+    SURF_CLASS_GRASS = 4,
+    SURF_CLASS_SAND = 5,
+    SURF_CLASS_KERB = 6,
+    SURF_CLASS_SOIL = 7,
+    SURF_CLASS_PAINT = 8,
+    SURF_CLASS_ARTIFICIAL_TURF = 9,
+    SURF_CLASS_SOFT_SOIL = 10,
+    SURF_CLASS_COMPACT_SOIL = 11,
+    SURF_CLASS_GRAVEL = 12,
+    SURF_CLASS_ROCK = 13,
+};
+
+// Asphalt, concrete, kerbs and paint.
+inline bool SurfaceClassPaved(int cls)
+{
+    return (cls >= SURF_CLASS_ASPHALT1 && cls <= SURF_CLASS_CONCRETE) || cls == SURF_CLASS_KERB ||
+           cls == SURF_CLASS_PAINT;
+}
+
+// Grass and soil: the classes that count as riding off the track (the
+// artificial turf beside the kerbs does not).
+inline bool SurfaceClassOffTrack(int cls)
+{
+    return cls == SURF_CLASS_GRASS || cls == SURF_CLASS_SOIL || cls == SURF_CLASS_SOFT_SOIL ||
+           cls == SURF_CLASS_COMPACT_SOIL;
+}
+
 // What the vehicle models and the game module get back from a ground query.
 struct SurfaceContact {
     float x, height, z;             // the point on the ground (x and z are the query's)
@@ -87,6 +120,16 @@ struct CollisionReport {
     float duration; // seconds; zero in a first-contact report
 };
 static_assert(sizeof(CollisionReport) == 60, "fifteen four-byte fields");
+
+// Who takes part in a collision event.
+enum WorldEventParty {
+    EVENT_PARTY_NONE = -1,
+    EVENT_PARTY_OBJECT = 1,
+    EVENT_PARTY_LOCAL_BIKE = 4,
+    EVENT_PARTY_REMOTE_BIKE = 5,
+    EVENT_PARTY_LOCAL_KART = 6,
+    EVENT_PARTY_REMOTE_KART = 7,
+};
 
 // An ended collision event as its readers get it: the parties, the speed,
 // the start and how long it lasted (including the second it took to end).

@@ -199,7 +199,7 @@ static int BikeCreateBodies(LocalBike* bike)
         wheel->body = BikeBody(w->world, wheelMass[i]);
         wheel->space = BikeSubSpace(bike->space, COLL_CAT_BIKE_WHEEL, &wheel->tag, GEOM_BIKE_WHEEL, bike, i);
         const TyreData& t = *wheel->tyre;
-        const double width = t.width * MTH_PI / 180.0;
+        const double width = MthDegToRad(t.width);
         const double radius = t.radius - (1.0 - std::cos(width)) * t.torusRadius;
         const double length = 2.0 * t.torusRadius * std::sin(width);
         wheel->geom = dCreateCylinder(wheel->space, static_cast<dReal>(radius), static_cast<dReal>(length));

@@ -12,8 +12,9 @@ enum {
     BIKE_DRIVE_GEARS = 11, // neutral and up to ten gears
 };
 
-// Where a running gear shift stands; 0 when the gearbox is idle.
+// Where a running gear shift stands.
 enum GearShiftPhase {
+    SHIFT_IDLE = 0,
     SHIFT_PRE = 1, // semi-automatic clutch and throttle ramps before the shift
     SHIFT_DISENGAGE = 2,
     SHIFT_NEUTRAL = 4,
@@ -84,16 +85,31 @@ struct BikeChainState {
     float axleTorque; // what the chain force adds about the rear axle
 };
 
+// Where the gear lever's travel stands.
+enum ShiftLeverPhase {
+    LEVER_AT_END = 0,
+    LEVER_PRESSING = 1,
+    LEVER_RELEASING = 2,
+};
+
 struct BikeShiftLever {
     int32_t direction; // -1, 0, +1
-    int32_t phase;     // 1 pressing, 0 at the end of travel, 2 releasing
+    int32_t phase;     // ShiftLeverPhase
     float travel;
     float position; // -1..1
     int32_t returning;
 };
 
+// Where the shift help's ramps stand around a shift it asked for.
+enum ShiftHelpPhase {
+    SHIFT_HELP_IDLE = 0,
+    SHIFT_HELP_BEFORE = 1,   // declutch and lift ramps before the shift
+    SHIFT_HELP_SHIFTING = 2, // the shift asked for, until the gearbox is done
+    SHIFT_HELP_AFTER = 4,    // re-clutch, lift and blip ramps after it
+};
+
 struct BikeShiftHelpState {
-    int32_t phase; // 0, 1, 2, 4
+    int32_t phase; // ShiftHelpPhase
     float timer;
     int32_t flags; // 1 declutch, 2 lift, 4 blip
     int32_t pending;

@@ -365,7 +365,8 @@ void BikeDriveReset(LocalBike* bike)
     d.engine.antiWheelCeiling = 1.0f;
     d.engine.engineOmega = static_cast<float>(kTwoPi * bike->run.engineSpeed);
     BikeGearboxState& gb = d.gearbox;
-    gb.disengaged = gb.shifting = gb.phase = 0;
+    gb.disengaged = gb.shifting = 0;
+    gb.phase = SHIFT_IDLE;
     gb.timer = 0.0f;
     gb.target = gb.gear;
     gb.preload = gb.downshift = gb.semiFlags = 0;

@@ -36,7 +36,7 @@ double GearRatio(const LocalBike* bike, int g)
 void ShiftDone(BikeGearboxState& gb, float t)
 {
     gb.shifting = 0;
-    gb.phase = 0;
+    gb.phase = SHIFT_IDLE;
     gb.timer = t;
 }
 
@@ -212,7 +212,7 @@ void ShiftLever(LocalBike* bike, float dt)
     const float k = dt / 0.3f;
     auto press = [&]() {
         l.direction = d;
-        l.phase = 1;
+        l.phase = LEVER_PRESSING;
         l.returning = 0;
         l.position = 0.0f;
     };
@@ -223,11 +223,11 @@ void ShiftLever(LocalBike* bike, float dt)
         }
         return;
     }
-    if (l.phase == 1) {
+    if (l.phase == LEVER_PRESSING) {
         l.travel += k;
         if (l.travel > 1.0f)
-            l.phase = 0;
-    } else if (l.phase == 0) {
+            l.phase = LEVER_AT_END;
+    } else if (l.phase == LEVER_AT_END) {
         if (!l.returning) {
             l.position += k * static_cast<float>(l.direction);
             if (std::fabs(l.position) >= 1.0f) {
@@ -239,7 +239,7 @@ void ShiftLever(LocalBike* bike, float dt)
             const float before = l.position;
             l.position -= k * static_cast<float>(l.direction);
             if (before * l.position <= 0.0f) {
-                l.phase = 2;
+                l.phase = LEVER_RELEASING;
                 l.position = 0.0f;
             }
         }
@@ -401,7 +401,7 @@ int BikeShiftHelp(LocalBike* bike, float dt)
     BikeShiftHelpState& h = bike->drive.shiftHelp;
     BikeStepState& s = bike->step;
     if (s.shiftNew) {
-        if (h.phase != 1 && h.phase != 2 && s.shiftDirection != 0) {
+        if (h.phase != SHIFT_HELP_BEFORE && h.phase != SHIFT_HELP_SHIFTING && s.shiftDirection != 0) {
             const int g = bike->drive.gearbox.gear;
             const bool slow = bike->derived.speed < 2.5;
             h.pending = s.shiftDirection;
@@ -410,12 +410,12 @@ int BikeShiftHelp(LocalBike* bike, float dt)
             else
                 h.flags = g == 0 ? 1 : (g == 1 ? 0 : (g == 2 && slow ? 3 : 7));
             h.timer = 0.0f;
-            h.phase = 1;
+            h.phase = SHIFT_HELP_BEFORE;
         }
         s.shiftNew = s.shiftDirection = s.shiftFromPreload = 0;
     }
     const int f = h.flags;
-    if (h.phase == 1) {
+    if (h.phase == SHIFT_HELP_BEFORE) {
         const float D = std::max(f & 1 ? std::max(a.shiftDeClutchTime, 0.0f) : 0.0f, f & 2 ? a.shiftLiftTime : 0.0f);
         if (f & 1)
             s.clutch = std::max(s.clutch, RampIn(h.timer, D, std::max(a.shiftDeClutchTime, 0.0f)));
@@ -425,21 +425,21 @@ int BikeShiftHelp(LocalBike* bike, float dt)
                                          a.shiftLiftThrottle);
         h.timer += dt;
         if (h.timer > D) {
-            h.phase = 2;
+            h.phase = SHIFT_HELP_SHIFTING;
             s.shiftNew = 1;
             s.shiftDirection = h.pending;
             s.shiftFromPreload = 0;
         }
-    } else if (h.phase == 2) {
+    } else if (h.phase == SHIFT_HELP_SHIFTING) {
         if (f & 1)
             s.clutch = 1.0;
         if (f & 2)
             s.throttle = std::min(s.throttle, static_cast<double>(a.shiftLiftThrottle));
         if (!bike->drive.gearbox.shifting) {
-            h.phase = 4;
+            h.phase = SHIFT_HELP_AFTER;
             h.timer = 0.0f;
         }
-    } else if (h.phase == 4) {
+    } else if (h.phase == SHIFT_HELP_AFTER) {
         const float D = std::max({f & 1 ? std::max(a.shiftReClutchTime, 0.0f) : 0.0f, f & 2 ? a.shiftLiftTime : 0.0f,
                                   f & 4 ? a.shiftBlipTime : 0.0f});
         if (f & 1)
@@ -451,7 +451,7 @@ int BikeShiftHelp(LocalBike* bike, float dt)
             s.throttle = std::max(s.throttle, (1.0 - RampOut(h.timer, a.shiftBlipTime)) * a.shiftBlipThrottle);
         h.timer += dt;
         if (h.timer > D)
-            h.phase = 0;
+            h.phase = SHIFT_HELP_IDLE;
     }
     return 0;
 }

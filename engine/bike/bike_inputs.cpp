@@ -402,12 +402,12 @@ static void BikeRaiseArm(BikeRider* r, int kind)
     if (!arm->active) {
         if (kind == 1 && !blocked)
             arm->active = 1;
-        arm->phase = 1;
+        arm->phase = RIDER_ANIM_FADING_IN;
         arm->timer = 0.0f;
     } else if (kind != 1) {
-        arm->phase = 2;
-    } else if (arm->phase == 2 && !blocked) {
-        arm->phase = 1;
+        arm->phase = RIDER_ANIM_FADING_OUT;
+    } else if (arm->phase == RIDER_ANIM_FADING_OUT && !blocked) {
+        arm->phase = RIDER_ANIM_FADING_IN;
     }
 }
 
@@ -418,14 +418,14 @@ static void BikeTurnHead(BikeRider* r, int side, float amount)
         h->amount = amount;
         h->side = side;
         h->value = 0.0f;
-        h->phase = 1;
+        h->phase = HEAD_TURNING;
     } else if (h->side == 1 || h->side == 2) {
         // Asking for the other side turns the head back first.
         if (side == h->side) {
             h->amount = amount;
-            h->phase = 1;
+            h->phase = HEAD_TURNING;
         } else {
-            h->phase = 2;
+            h->phase = HEAD_TURNING_BACK;
         }
     }
 }

@@ -197,7 +197,8 @@ void LeanTarget(LocalBike* bike, double v, double W, float dt)
                     theta *= v / 6.0;
             } else {
                 const int c = rear.surface_class;
-                const bool loose = c == 4 || c == 5 || c == 7 || c == 9 || c == 10 || c == 11 || c == 12 || c == 14;
+                // Every unpaved class but rock, and the unnamed fifteenth.
+                const bool loose = !SurfaceClassPaved(c) && c != SURF_CLASS_ROCK && c >= 0 && c < SRF_CLASS_COUNT;
                 const double k = loose ? kr * 1.4 : kr;
                 theta = MthClamp(theta, -BikeGripLean(-b, k, v), BikeGripLean(b, k, v));
             }

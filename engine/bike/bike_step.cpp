@@ -396,8 +396,7 @@ int BikePreStep(LocalBike* bike, float dt)
 void BikeOffTrackAdd(LocalBike* bike, float dt)
 {
     for (const BikeWheelContact& c : bike->contact) {
-        const int k = c.surface_class;
-        if (c.in_contact && (k == 4 || k == 7 || k == 10 || k == 11)) {
+        if (c.in_contact && SurfaceClassOffTrack(c.surface_class)) {
             bike->derived.offTrackDirt += dt * bike->derived.speed * 0.0001;
             return;
         }

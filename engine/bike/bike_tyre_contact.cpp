@@ -14,7 +14,6 @@
 namespace {
 
 constexpr float kRadToDeg = static_cast<float>(MTH_RAD_TO_DEG);
-constexpr float kPi = static_cast<float>(MTH_PI);
 
 float Sgn(float x)
 {
@@ -72,7 +71,7 @@ void SoftGroundForces(LocalBike* bike, int i, float dt, const TyreSurfaceParams*
 
     const float maxV = static_cast<float>(t->knobsMaxVelocity);
     const float s = Clampf(sx, -maxV, maxV);
-    const float step = kPi / 20.0f;
+    const float step = MTH_PI_F / 20.0f;
     const int n = static_cast<int>(std::ceil(th / step));
     const float push = Sgn(s) * static_cast<float>(t->knobsFactor) * -100.0f * c->soft_deflection * 2.0f * rt * s * s;
     for (int k = 0; k < n && k < 20; k++) {
@@ -138,9 +137,10 @@ void TreadAndTrack(LocalBike* bike, int i, float dt, float S, float alphaRad, co
     const int cls = c->surface_class;
     float* p = set->pickups;
     p[0] += roll * (0.022f * c->marbles - 0.002f);
-    p[1] += cls == 4 ? 0.005f * roll : -0.001f * roll;
-    p[2] += cls == 5 ? 0.005f * roll : -0.001f * roll;
-    p[3] += cls == 7 || cls == 10 || cls == 11 ? 0.0005f * roll : -0.0001f * roll;
+    p[1] += cls == SURF_CLASS_GRASS ? 0.005f * roll : -0.001f * roll;
+    p[2] += cls == SURF_CLASS_SAND ? 0.005f * roll : -0.001f * roll;
+    const bool soil = cls == SURF_CLASS_SOIL || cls == SURF_CLASS_SOFT_SOIL || cls == SURF_CLASS_COMPACT_SOIL;
+    p[3] += soil ? 0.0005f * roll : -0.0001f * roll;
     for (int k = 0; k < 4; k++)
         p[k] = Clampf(p[k], 0.0f, 1.0f);
 }
@@ -184,7 +184,7 @@ int BikeTyreContact(LocalBike* bike, int i, float dt)
     VehBikeTyreCoeffs(&t->mf, &slip, &k);
 
     const float avx = std::fabs(vx);
-    const float low = avx <= 2.5f ? (1.0f + std::cos(kPi * avx / 2.5f)) * 500.0f : 0.0f;
+    const float low = avx <= 2.5f ? (1.0f + std::cos(MTH_PI_F * avx / 2.5f)) * 500.0f : 0.0f;
     const float sx = c->rolling_speed - vx;
     c->relax_long = Clampf(c->relax_long + (-sx - c->relax_long * avx / 0.15f) * dt, -0.5f, 0.5f);
     float kappa = -c->relax_long / 0.15f;

@@ -228,19 +228,19 @@ int BikeSoftGround(int cls, float* k, float* d)
     *k = 0.0f;
     *d = 0.0f;
     switch (cls) {
-    case 4:
-    case 7:
+    case SURF_CLASS_GRASS:
+    case SURF_CLASS_SOIL:
         *k = 12000.0f, *d = 0.05f;
         return 1;
-    case 5:
+    case SURF_CLASS_SAND:
         *k = 7000.0f, *d = 0.0857143f;
         return 1;
-    case 9:
-    case 11:
+    case SURF_CLASS_ARTIFICIAL_TURF:
+    case SURF_CLASS_COMPACT_SOIL:
         *k = 18000.0f, *d = 0.0333333f;
         return 1;
-    case 10:
-    case 12:
+    case SURF_CLASS_SOFT_SOIL:
+    case SURF_CLASS_GRAVEL:
         *k = 10000.0f, *d = 0.06f;
         return 1;
     default:
@@ -250,7 +250,7 @@ int BikeSoftGround(int cls, float* k, float* d)
 
 int BikeSurfacePaved(int cls)
 {
-    return (cls >= 0 && cls <= 3) || cls == 6 || cls == 8;
+    return SurfaceClassPaved(cls);
 }
 
 void BikeSoftSplit(float V, float k, float d, float kt, float* X, float* s, float* b)

@@ -378,11 +378,18 @@ struct BikeRiderParams {
     int32_t steerRot;
 };
 
+// Where a limb's or the head's own animation stands.
+enum RiderAnimPhase {
+    RIDER_ANIM_PLAYING = 0,
+    RIDER_ANIM_FADING_IN = 1,
+    RIDER_ANIM_FADING_OUT = 2,
+};
+
 // A limb or the head playing its own animation beside the main gesture.
 struct BikeRiderSlot {
     int32_t active;
     float time;
-    int32_t phase; // 1 fading in, 0 playing, 2 fading out
+    int32_t phase; // RiderAnimPhase
     float timer;
 };
 
@@ -390,7 +397,7 @@ struct BikeRiderSlot {
 struct BikeRiderLimb {
     int32_t active;
     float value;
-    int32_t phase; // 1 fading in, 0 playing, 2 fading out
+    int32_t phase; // RiderAnimPhase
     float timer;
 };
 
@@ -400,10 +407,15 @@ struct BikeRiderShiftFoot {
     int32_t words[2]; // the gear lever's phase and returning flag
 };
 
+enum HeadTurnPhase {
+    HEAD_TURNING = 1,
+    HEAD_TURNING_BACK = 2,
+};
+
 struct BikeRiderHeadTurn {
     int32_t side; // 0 none, 1, 2
     float amount;
-    int32_t phase; // 1 turning, 2 turning back
+    int32_t phase; // HeadTurnPhase
     float value;
 };
 
@@ -547,6 +559,11 @@ struct BikeAids {
     float autoClutchMinSpeed, autoClutchMaxSpeed; // rev/s
     int32_t shiftHelp;
     float shiftDeClutchTime, shiftReClutchTime, shiftLiftTime, shiftLiftThrottle, shiftBlipTime, shiftBlipThrottle;
+    // The rider options under the names the engine calls give them:
+    // riderFlagA holds a seated rider without automatic tuck to his fore/aft
+    // lean limit at or below the tuck speed; riderMask takes RiderMaskBit
+    // bits; riderFlagB sits a standing rider down as he leans past 30
+    // degrees.
     int32_t riderFlagA, riderMask, autoDab, riderFlagB;
     int32_t respawnResetsTyres;
     int32_t steerMode;

@@ -159,7 +159,7 @@ static bool TyreCylinder(const TyreData* t, double* radius, double* length)
     if (!t || !(t->radius > 0.0) || !(t->torusRadius > 0.0) || !(t->torusRadius < t->radius) || !(t->width > 0.0) ||
         !std::isfinite(t->width))
         return false;
-    const double w = t->width * MTH_PI / 180.0;
+    const double w = MthDegToRad(t->width);
     *radius = t->radius - (1.0 - std::cos(w)) * t->torusRadius;
     *length = 2.0 * t->torusRadius * std::sin(w);
     return *radius > 0.0 && *length > 0.0;

@@ -118,8 +118,9 @@ void AirStability(LocalBike* bike, const Mat4& chassis, float dt)
 
     const Vec3 u = ToFrame(H, Col(chassis, 1));
     const float roll = static_cast<float>(std::atan2(u.x, u.y) * deg);
-    const float command = (bike->aids.riderMask & 4) ? static_cast<float>(-90.0 * bike->inputs.riderLateralInput)
-                                                     : static_cast<float>(90.0 * bike->inputs.leanInput);
+    const float command = (bike->aids.riderMask & RIDER_LATERAL_ROLLS_IN_AIR)
+                              ? static_cast<float>(-90.0 * bike->inputs.riderLateralInput)
+                              : static_cast<float>(90.0 * bike->inputs.leanInput);
     const float rollRate = AirRate(was, roll, a[1], dt);
     const float tauRoll = ((roll - command) * p.stabilityRollFactor + rollRate * p.stabilityRollRate) * strength;
 
@@ -182,11 +183,6 @@ void TravelHeading(LocalBike* bike, const Mat4& chassis, float dt)
     }
     BikeRider& r = bike->rider;
     r.travelHeading = static_cast<float>(MoveToward(r.travelHeading, a, 120.0 * dt));
-}
-
-bool Loose(int cls)
-{
-    return cls == 4 || cls == 7 || cls == 10 || cls == 11;
 }
 
 // Walks the bike's line from where it is for the first tight bend within
@@ -289,7 +285,7 @@ void BikeRiderAids(LocalBike* bike, float dt)
     r.bikePitchCopy = static_cast<float>(bike->step.pitch);
     TravelHeading(bike, chassis, dt);
     for (const BikeWheelContact& c : bike->contact) {
-        if (c.in_contact && Loose(c.surface_class)) {
+        if (c.in_contact && SurfaceClassOffTrack(c.surface_class)) {
             r.offTrackDistance += dt * bike->derived.speed * 0.0001;
             break;
         }

@@ -37,7 +37,7 @@ int BikeCreateRiderBody(LocalBike* bike)
     dGeomID space = reinterpret_cast<dGeomID>(r->space);
     dGeomSetCategoryBits(space, COLL_CAT_RIDER);
     dGeomSetCollideBits(space, COLL_CAT_OBJECTS);
-    r->tag = GeomTag{GEOM_RIDER, &r->bodyMass, 0};
+    r->tag = PhyRiderTag(&r->bodyMass, 0);
     dGeomSetData(space, &r->tag);
     r->sphere = dCreateSphere(r->space, kSphereRadius);
     dGeomSetCategoryBits(r->sphere, COLL_CAT_RIDER);
@@ -145,7 +145,7 @@ void BikeRiderPlace(LocalBike* bike)
         SurfaceContact ground;
         const Vec3 o = Origin(chassis);
         if (BikeRiderStandingKind(r->kind) && bike->world &&
-            PhyGroundContact(bike->world, o.x, o.z, o.y, 0, &ground) == 0 && ground.cls == 5) {
+            PhyGroundContact(bike->world, o.x, o.z, o.y, 0, &ground) == 0 && ground.cls == SURF_CLASS_SAND) {
             r->footSide = 0.0f;
             r->softStopSurface = 1;
         }
@@ -224,9 +224,9 @@ int BikeFallenRiderStep(LocalBike* bike, float dt)
             }
             dBodyAddForce(body, f.x, f.y, f.z);
             const int cls = g.cls;
-            if (cls == 4 || cls == 7 || cls == 10 || cls == 11) {
+            if (SurfaceClassOffTrack(cls)) {
                 r->offTrackDistance += 0.05 * s * dt;
-            } else if (cls != 9 && cls >= 0 && cls <= 13) {
+            } else if (cls != SURF_CLASS_ARTIFICIAL_TURF && cls >= 0 && cls <= SURF_CLASS_ROCK) {
                 r->slideDistance += s * dt;
                 if (r->slideDistance > 5.0f)
                     r->slideFlag = 1;

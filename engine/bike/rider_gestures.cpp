@@ -116,7 +116,7 @@ void StopFoot(LocalBike* bike, float dt)
     if (standing && bike->world) {
         const Vec3 o = Origin(RiderChassisPose(bike));
         SurfaceContact ground;
-        sand = PhyGroundContact(bike->world, o.x, o.z, o.y, 0, &ground) == 0 && ground.cls == 5;
+        sand = PhyGroundContact(bike->world, o.x, o.z, o.y, 0, &ground) == 0 && ground.cls == SURF_CLASS_SAND;
     }
     float side = static_cast<float>(RiderClamp(0.25 * bike->step.steer.lean, -1.0, 1.0));
     if (standing && sand)
@@ -153,19 +153,19 @@ void RaiseArm(BikeRider& r, float dt)
     BikeRiderSlot& a = r.raiseArm;
     if (!a.active)
         return;
-    if (a.phase == 1) {
+    if (a.phase == RIDER_ANIM_FADING_IN) {
         a.timer += dt;
         if (a.timer > 0.45f)
-            a.phase = 0;
-    } else if (a.phase == 2) {
+            a.phase = RIDER_ANIM_PLAYING;
+    } else if (a.phase == RIDER_ANIM_FADING_OUT) {
         a.timer -= dt;
         if (a.timer < 0.0f)
             a.active = 0;
     } else {
         a.time = std::fmod(a.time + dt, 1.0f);
     }
-    if (a.active && a.phase != 2 && r.gestureKind != 0 && ArmConflict(r.kind, r.gestureKind))
-        a.phase = 2;
+    if (a.active && a.phase != RIDER_ANIM_FADING_OUT && r.gestureKind != 0 && ArmConflict(r.kind, r.gestureKind))
+        a.phase = RIDER_ANIM_FADING_OUT;
 }
 
 // A hand or foot on a control: it comes in above 0.1 of travel unless
@@ -177,29 +177,29 @@ void Limb(BikeRiderLimb& l, double input, bool blocked, float dt)
         l.value = 0.0f;
         if (working) {
             l.active = 1;
-            l.phase = 1;
+            l.phase = RIDER_ANIM_FADING_IN;
             l.timer = 0.0f;
             l.value = static_cast<float>(input);
         }
         return;
     }
-    if (l.phase == 1) {
+    if (l.phase == RIDER_ANIM_FADING_IN) {
         l.timer += dt;
         if (l.timer > 0.1f)
-            l.phase = 0;
-    } else if (l.phase == 2) {
+            l.phase = RIDER_ANIM_PLAYING;
+    } else if (l.phase == RIDER_ANIM_FADING_OUT) {
         l.timer -= dt;
         if (l.timer < 0.0f) {
             l.active = 0;
-            l.phase = 0;
+            l.phase = RIDER_ANIM_PLAYING;
             l.value = 0.0f;
             return;
         }
     }
-    if (l.phase != 2 && !working)
-        l.phase = 2;
-    else if (l.phase == 2 && working)
-        l.phase = 1;
+    if (l.phase != RIDER_ANIM_FADING_OUT && !working)
+        l.phase = RIDER_ANIM_FADING_OUT;
+    else if (l.phase == RIDER_ANIM_FADING_OUT && working)
+        l.phase = RIDER_ANIM_FADING_IN;
     l.value = static_cast<float>(input);
 }
 
@@ -222,7 +222,7 @@ void ShiftFoot(LocalBike* bike)
         return;
     }
     const float p = Clampf(lever.travel, 0.0f, 1.0f);
-    const bool first = lever.phase == 1;
+    const bool first = lever.phase == LEVER_PRESSING;
     if (f.kind == 2)
         f.value = first ? -0.5f * p : 0.5f * p + 1.0f;
     else
@@ -235,9 +235,9 @@ void HeadTurn(BikeRiderHeadTurn& h, float dt)
 {
     if (h.side != 1 && h.side != 2)
         return;
-    if (h.phase == 1) {
+    if (h.phase == HEAD_TURNING) {
         h.value = static_cast<float>(MoveToward(h.value, h.amount, 3.5 * dt));
-    } else if (h.phase == 2) {
+    } else if (h.phase == HEAD_TURNING_BACK) {
         h.value -= 3.5f * dt;
         if (h.value < 0.0f) {
             h.value = 0.0f;

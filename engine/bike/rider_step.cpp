@@ -46,7 +46,7 @@ void LeanTarget(LocalBike* bike, bool standing, float dt)
     const BikeStepState& s = bike->step;
     const double l = s.riderLateral, in = s.lean, speed = bike->derived.speed;
     double& T = r.leanTarget;
-    if (!(bike->aids.riderMask & 1)) {
+    if (!(bike->aids.riderMask & RIDER_AUTO_LATERAL_LEAN)) {
         T = l;
     } else if (!standing) {
         // Automatic lateral lean: he goes with the lean input, and comes back
@@ -76,7 +76,7 @@ void PitchTarget(LocalBike* bike, bool standing, double theta, double omega, flo
     const BikeStepState& s = bike->step;
     const double g = s.riderForeAft, speed = bike->derived.speed;
     const double thetaG = s.pitch, omegaG = s.pitchRate;
-    const bool automatic = (bike->aids.riderMask & 2) != 0;
+    const bool automatic = (bike->aids.riderMask & RIDER_AUTO_FORE_AFT_LEAN) != 0;
     double& T = r.pitchTarget;
     if (!standing) {
         const int map = bike->engine.mapCurrent;
@@ -286,8 +286,8 @@ int BikeRiderStep(LocalBike* bike, float dt)
     }
     const double L = r.bodyLength;
     const Vec3 prevTarget = r.angleTarget;
-    Vec3 O = {static_cast<float>(-L * std::atan(prevTarget.z * MTH_PI / 180.0)), 0.0f,
-              static_cast<float>(L * std::atan(prevTarget.x * MTH_PI / 180.0))};
+    Vec3 O = {static_cast<float>(-L * std::atan(MthDegToRad(prevTarget.z))), 0.0f,
+              static_cast<float>(L * std::atan(MthDegToRad(prevTarget.x)))};
     if (!standing)
         O = O + Vec3{static_cast<float>(0.12 * r.lean), 0.0f, static_cast<float>(0.08 * r.pitch)};
     r.offsetTarget = O;

@@ -89,8 +89,15 @@ void* HndAdd(HandleTable*& table, int* outHandle, int size)
     return block;
 }
 
+// A table that exists holds at least one entry: removing the last one frees it.
+static void HndCheck(const HandleTable* table)
+{
+    MRV_ASSERT(!table || table->count >= 1);
+}
+
 int HndCount(const HandleTable* table)
 {
+    HndCheck(table);
     return table ? table->count : 0;
 }
 
@@ -98,13 +105,16 @@ void* HndFind(const HandleTable* table, int handle)
 {
     if (!table || handle <= 0)
         return nullptr;
+    HndCheck(table);
     const HndEntry* e = Entries(table);
     int lo = 0;
     int hi = table->count;
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
-        if (e[mid].handle == handle)
+        if (e[mid].handle == handle) {
+            MRV_ASSERT(e[mid].block != nullptr);
             return e[mid].block;
+        }
         if (e[mid].handle > handle)
             hi = mid;
         else
@@ -119,7 +129,9 @@ void* HndGetAt(const HandleTable* table, int index, int* outHandle)
         *outHandle = 0;
     if (!table || index < 0 || index >= table->count)
         return nullptr;
+    HndCheck(table);
     const HndEntry& entry = Entries(table)[index];
+    MRV_ASSERT(entry.handle > 0 && entry.block != nullptr);
     if (outHandle)
         *outHandle = entry.handle;
     return entry.block;
@@ -129,6 +141,7 @@ void HndRemove(HandleTable*& table, int handle)
 {
     if (!table || handle <= 0)
         return;
+    HndCheck(table);
     HndEntry* e = Entries(table);
     const int count = table->count;
     int index = 0;

@@ -51,6 +51,35 @@ constexpr float MTH_RAD_TO_DEG_F = static_cast<float>(MTH_RAD_TO_DEG);
 // (camera and controller set-up, the content generators).
 constexpr double MTH_PI_FULL = 3.14159265358979323846;
 
+// Degrees and radians computed as a product then a quotient of pi, as the
+// stored results (tyre widths, the rider's step, the world hash) were: not the
+// same bits as one multiply by MTH_DEG_TO_RAD or MTH_RAD_TO_DEG.
+inline double MthDegToRad(double degrees)
+{
+    return degrees * MTH_PI / 180.0;
+}
+
+inline float MthDegToRadF(float degrees)
+{
+    return degrees * MTH_PI_F / 180.0f;
+}
+
+inline double MthRadToDeg(double radians)
+{
+    return radians * 180.0 / MTH_PI;
+}
+
+inline float MthRadToDegF(float radians)
+{
+    return radians * 180.0f / MTH_PI_F;
+}
+
+// The same with the full pi, for code bound to no stored value.
+inline double MthDegToRadFull(double degrees)
+{
+    return degrees * MTH_PI_FULL / 180.0;
+}
+
 // ---- vectors ----
 
 // v = (x, y, z).

@@ -45,7 +45,7 @@ int InpStartCapture(int id)
 // The first direction of N, E, S, W that a hat at that angle points to.
 static int HatDirection(float degrees)
 {
-    const double t = degrees * MTH_PI_FULL / 180.0;
+    const double t = MthDegToRadFull(degrees);
     if (std::cos(t) > 0.5)
         return 0;
     if (std::sin(t) > 0.5)

@@ -275,7 +275,7 @@ static float HalfRange(int value, int min, int max, int centre)
 
 static bool HatTest(float degrees, int direction)
 {
-    const double t = degrees * MTH_PI_FULL / 180.0;
+    const double t = MthDegToRadFull(degrees);
     switch (direction) {
     case 0:
         return std::cos(t) > 0.5;

@@ -201,7 +201,7 @@ void HtrUnloadKinect()
 
 int HtrGetKinectPose(float* rotation, float* position)
 {
-    const float k = MTH_PI_F / 180.0f;
+    const float k = MTH_DEG_TO_RAD_F;
     rotation[0] = -sHtr.kinect.angles[0] * k;
     rotation[1] = -sHtr.kinect.angles[1] * k;
     rotation[2] = sHtr.kinect.angles[2] * k;

@@ -14,6 +14,9 @@
 #include "engine/net/sock.h"
 
 constexpr int NET_BASE_PORT = 54300;
+// NetInit's client option, the only one used: entities are sampled at the
+// plain network time.
+constexpr int NET_CLIENT_OPTION_PLAIN = 0;
 constexpr int NET_GAME_ID_SIZE = 100;
 
 // Start-up: the socket layer, then every service's port. Returns 0; services

@@ -13,6 +13,7 @@
 #include "engine/net/net_log.h"
 #include "engine/net/net_master.h"
 #include "engine/net/sock.h"
+#include "interface/net_records.h"
 #include "engine/net/net_server.h"
 #include "engine/net/sock_sim.h"
 
@@ -566,7 +567,10 @@ int NetClientDisconnectOn(NetClient* c)
 
 int NetClientGetStateOn(const NetClient* c, int* outState, int* outReason, int* outDetail1, int* outDetail2)
 {
-    static const int kSummary[8] = {0, 0, 1, 1, 2, 2, 3, 4};
+    // By NetClientState; the unused state 4 counts as connected.
+    static const int kSummary[8] = {NET_SUMMARY_NONE,       NET_SUMMARY_NONE,      NET_SUMMARY_CONNECTING,
+                                    NET_SUMMARY_CONNECTING, NET_SUMMARY_CONNECTED, NET_SUMMARY_CONNECTED,
+                                    NET_SUMMARY_ENTERING,   NET_SUMMARY_IN_WORLD};
     const int s = c->state >= NET_CLIENT_NONE && c->state <= NET_CLIENT_IN_WORLD ? c->state : 0;
     if (outState)
         *outState = kSummary[s];

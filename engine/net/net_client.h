@@ -86,9 +86,16 @@ enum NetClientEvent {
 //   data: int32 sender, int32 kind, int32 length, the bytes.
 using NetClientCallback = int (*)(int type, int a, int b, const void* record);
 
+// Where a listed client stands; a level includes those above it.
+enum NetListedState {
+    NET_LISTED_FREE = 0,
+    NET_LISTED_CONNECTED = 1,
+    NET_LISTED_ENTERED = 2,
+};
+
 // The client's copy of one client of the same server.
 struct NetListedClient {
-    int32_t state; // 0 free, 1 connected, 2 entered
+    int32_t state; // NetListedState
     int32_t clientId;
     int32_t ping;
     int32_t dataLength;

@@ -69,7 +69,7 @@ NetListedClient* Listed(NetClient* c, int id, int level)
 NetListedClient* FreeSlot(NetClient* c)
 {
     for (NetListedClient& l : c->listed) {
-        if (l.state == 0)
+        if (l.state == NET_LISTED_FREE)
             return &l;
     }
     return nullptr;
@@ -87,12 +87,12 @@ int ListClient(NetClient* c, BinBuffer* r, int fromList)
     if (!l)
         return 1;
     memset(l, 0, sizeof(*l));
-    l->state = state > 1 ? 2 : 1;
+    l->state = state > NET_LISTED_CONNECTED ? NET_LISTED_ENTERED : NET_LISTED_CONNECTED;
     l->clientId = id;
     l->dataLength = n;
     memcpy(l->data, bytes, static_cast<size_t>(n));
     Raise(c, NET_CLI_EV_LISTED, id, fromList);
-    if (fromList && state > 1)
+    if (fromList && state > NET_LISTED_CONNECTED)
         Raise(c, NET_CLI_EV_ENTERED, id, 1);
     return 0;
 }
@@ -113,7 +113,7 @@ int HandleChat(NetClient* c, BinBuffer* r)
     const int flag = BufReadS32(r);
     if (r->pos > r->length)
         return Malformed(c);
-    if (sender != -1 && !Listed(c, sender, 2))
+    if (sender != -1 && !Listed(c, sender, NET_LISTED_ENTERED))
         return 1;
     // The record keeps the whole id: the game's rings take any id from -1 up.
     uint8_t record[8 + NET_CHAT_TEXT_MAX + 1];
@@ -134,7 +134,7 @@ int HandleData(NetClient* c, BinBuffer* r)
     int n = 0;
     if (ReadBlock(r, NET_CLIENT_DATA_MSG_SIZE, &bytes, &n) != 0)
         return Malformed(c);
-    if (!Listed(c, sender, 2))
+    if (!Listed(c, sender, NET_LISTED_ENTERED))
         return 1;
     uint8_t record[12 + NET_CLIENT_DATA_MSG_SIZE];
     NetStoreS32(record, sender);
@@ -263,7 +263,7 @@ int HandleServerPing(NetClient* c, BinBuffer* r)
         const int ping = id == -1 ? 0 : BufReadS32(r);
         if (r->pos > r->length || id == -1)
             break;
-        if (NetListedClient* l = Listed(c, id, 2))
+        if (NetListedClient* l = Listed(c, id, NET_LISTED_ENTERED))
             l->ping = ping;
     }
     return 0;
@@ -356,7 +356,7 @@ int NetClientHandleMessage(NetClient* c, BinBuffer* r)
     case NET_MSG_CHANGEINFO: {
         if (ReadInts(c, r, v, 1) != 0 || ReadBlock(r, NET_CLIENT_DATA_MAX, &bytes, &n) != 0)
             return Malformed(c);
-        NetListedClient* l = Listed(c, v[0], 1);
+        NetListedClient* l = Listed(c, v[0], NET_LISTED_CONNECTED);
         if (!l)
             return 1;
         memcpy(l->data, bytes, static_cast<size_t>(n));
@@ -384,10 +384,10 @@ int NetClientHandleMessage(NetClient* c, BinBuffer* r)
     case NET_MSG_WRONGDATA_ENDACK: {
         if (ReadInts(c, r, v, 1) != 0)
             return 1;
-        NetListedClient* l = Listed(c, v[0], 1);
+        NetListedClient* l = Listed(c, v[0], NET_LISTED_CONNECTED);
         if (!l)
             return 1;
-        l->state = 2;
+        l->state = NET_LISTED_ENTERED;
         Raise(c, NET_CLI_EV_ENTERED, v[0], 0);
         return 0;
     }
@@ -422,7 +422,7 @@ int NetClientHandleMessage(NetClient* c, BinBuffer* r)
     case NET_MSG_DISCONNECTION_INFO: {
         if (ReadInts(c, r, v, 2) != 0)
             return 1;
-        NetListedClient* l = Listed(c, v[0], 1);
+        NetListedClient* l = Listed(c, v[0], NET_LISTED_CONNECTED);
         if (!l)
             return 1;
         Raise(c, NET_CLI_EV_DISCONNECT_INFO, v[0], v[1]);

@@ -57,7 +57,7 @@ NetEntity* FindEntity(NetClient* c, int key)
 NetListedClient* FindListed(NetClient* c, int id)
 {
     for (NetListedClient& l : c->listed) {
-        if (l.state >= 1 && l.clientId == id)
+        if (l.state >= NET_LISTED_CONNECTED && l.clientId == id)
             return &l;
     }
     return nullptr;

@@ -3,8 +3,8 @@
 // collision-event buffer with its engine operations.
 #include "engine/physics/phys_contact.h"
 
+#include "engine/core/debug_assert.h"
 #include "engine/core/mem.h"
-#include "engine/physics/detach_parts.h"
 #include "engine/physics/phys_world.h"
 #include "engine/physics/surface_query.h"
 #include "engine/physics/vehicle_steps.h"
@@ -172,7 +172,7 @@ int PhyTagMass(const GeomTag* tag, float* mass)
 {
     *mass = 0.0f;
     if (tag->tagClass == GEOM_RIDER) {
-        *mass = static_cast<float>(*static_cast<const double*>(tag->owner));
+        *mass = static_cast<float>(PhyRiderTagMass(tag));
         return 0;
     }
     const PhyVehicleModel* m = PhyVehicleModelOf(PhyTagVehicleKind(tag->tagClass));
@@ -211,36 +211,10 @@ void PhyTagEventId(const GeomTag* tag, int* partyClass, int* partyId)
 void PhyContactDispatch(const GeomTag* tag, int, int, float normalSpeed, const Vec3* position, const Vec3* normal,
                         const Vec3* tangential)
 {
-    switch (tag->tagClass) {
-    case GEOM_CAR_BODY: {
-        auto* car = static_cast<CarLocalHead*>(tag->owner);
-        PhyPartsApplyImpact(&car->parts, &car->chassisPose, normalSpeed, position, normal, tangential, tag->subIndex);
-        break;
-    }
-    case GEOM_CAR_WHEEL: {
-        auto* car = static_cast<CarLocalHead*>(tag->owner);
-        PhyPartsApplyImpact(&car->parts, &car->chassisPose, normalSpeed, position, normal, tangential, 0);
-        PhyVehicleModelOf(VEH_CAR_LOCAL)->wheelContact(car, tag->subIndex, normalSpeed, position, normal);
-        break;
-    }
-    case GEOM_KART_BODY: {
-        auto* kart = static_cast<KartLocalHead*>(tag->owner);
-        const int part = tag->subIndex;
-        // A part already gone takes nothing more; neither does the kart.
-        if (part >= 1 && part <= kart->parts.count && kart->parts.parts[part - 1].isDetached)
-            break;
-        PhyPartsApplyImpact(&kart->parts, kart->bodyPoses, normalSpeed, position, normal, tangential, part);
-        break;
-    }
-    case GEOM_KART_WHEEL: {
-        auto* kart = static_cast<KartLocalHead*>(tag->owner);
-        PhyPartsApplyImpact(&kart->parts, kart->bodyPoses, normalSpeed, position, normal, tangential, 0);
-        PhyVehicleModelOf(VEH_KART_LOCAL)->wheelContact(kart, tag->subIndex, normalSpeed, position, normal);
-        break;
-    }
-    default:
-        break;
-    }
+    const PhyVehicleModel* m = PhyVehicleModelOf(PhyTagVehicleKind(tag->tagClass));
+    if (m && m->impact)
+        m->impact(tag->owner, (tag->tagClass & kWheelTags) != 0, tag->subIndex, normalSpeed, position, normal,
+                  tangential);
 }
 
 // ---- Events ----
@@ -258,9 +232,16 @@ static int PhyEventRole(const GeomTag* tag, int mode)
     return 0;
 }
 
+// The pending events are the newest ones of the array in use.
+static void PhyEventBufferCheck(const WorldEventBuffer& b)
+{
+    MRV_ASSERT(b.pending >= 0 && b.pending <= b.count && b.count <= b.capacity && (b.count == 0 || b.entries));
+}
+
 // Refreshes the pending event of the two parties, or starts one.
 static void PhyEventRecord(WorldEventBuffer* b, const int party[4], float normalSpeed)
 {
+    PhyEventBufferCheck(*b);
     for (int i = b->count - b->pending; i < b->count; i++) {
         WorldEvent& e = b->entries[i];
         const bool same =
@@ -285,6 +266,7 @@ static void PhyEventRecord(WorldEventBuffer* b, const int party[4], float normal
     b->entries[b->count] = WorldEvent{party[0], party[1], party[2], party[3], normalSpeed, b->time, 1, b->time, 0};
     b->count++;
     b->pending++;
+    PhyEventBufferCheck(*b);
 }
 
 // ---- Contact rules ----
@@ -409,6 +391,7 @@ void PhyNearCallback(void* context, dGeomID g1, dGeomID g2)
         c.geom.side2 = -1;
     }
     const int n = dCollide(g1, g2, PHY_MAX_CONTACTS, &contacts[0].geom, sizeof(dContact));
+    MRV_ASSERT(n >= 0 && n <= PHY_MAX_CONTACTS);
     for (int i = 0; i < n; i++) {
         dContact& c = contacts[i];
         ContactSurfaceValues values;
@@ -521,6 +504,7 @@ void PhyWorldContactsEnd(PhysWorld* world)
 
 int PhyContactSumGet(const ContactSummary* summary, int slot, CollisionReport* out)
 {
+    MRV_ASSERT(slot == 0 || slot == 1);
     memset(out, 0, sizeof(*out));
     const ContactReportSlot& s = summary->slots[slot];
     out->serial = summary->serial;
@@ -614,6 +598,7 @@ int PhyEventBufferNext(int worldIndex, int* position, WorldEventInfo* out)
     WorldEventBuffer* b = PhyEventBuffer(worldIndex);
     if (!b)
         return 1;
+    PhyEventBufferCheck(*b);
     for (int i = *position > 0 ? *position : 0; i < b->count; i++) {
         const WorldEvent& e = b->entries[i];
         if (!e.ended)
@@ -642,6 +627,7 @@ int PhyEventBufferAdvance(int worldIndex, int ms)
     if (!bp)
         return 1;
     WorldEventBuffer& b = *bp;
+    PhyEventBufferCheck(b);
     int first = b.count - b.pending;
     for (int i = first; i < b.count; i++) {
         WorldEvent e = b.entries[i];
@@ -656,6 +642,7 @@ int PhyEventBufferAdvance(int worldIndex, int ms)
         first++;
         b.pending--;
     }
+    PhyEventBufferCheck(b);
     b.time += ms;
     return 0;
 }

@@ -32,7 +32,7 @@ enum GeomTagClass {
     GEOM_KART_WHEEL = 8192,
     GEOM_REMOTE_KART_BODY = 0x4000,
     GEOM_REMOTE_KART_WHEEL = 0x8000,
-    GEOM_RIDER = 0x10000, // owner points at the rider's mass (double)
+    GEOM_RIDER = 0x10000, // owner the rider body's mass (PhyRiderTag)
     GEOM_TRACK_HEIGHTFIELD = 0x20000,
 };
 
@@ -48,16 +48,6 @@ enum CollisionCategory {
     COLL_CAT_RIDER = 0x1000,
 };
 
-// Who takes part in a collision event.
-enum WorldEventParty {
-    EVENT_PARTY_NONE = -1,
-    EVENT_PARTY_OBJECT = 1,
-    EVENT_PARTY_LOCAL_BIKE = 4,
-    EVENT_PARTY_REMOTE_BIKE = 5,
-    EVENT_PARTY_LOCAL_KART = 6,
-    EVENT_PARTY_REMOTE_KART = 7,
-};
-
 // Identifies a collision geometry; kept as the user data of the space that
 // holds it.
 struct GeomTag {
@@ -65,6 +55,18 @@ struct GeomTag {
     void* owner;      // vehicle record, track surface, world or rider mass
     int32_t subIndex; // body part, wheel or placement number
 };
+
+// A rider body's tag, made and read only through these two: its owner is the
+// body's mass in kg, which the contact rules weigh the rider with.
+inline GeomTag PhyRiderTag(double* mass, int subIndex)
+{
+    return GeomTag{GEOM_RIDER, mass, subIndex};
+}
+
+inline double PhyRiderTagMass(const GeomTag* tag)
+{
+    return *static_cast<const double*>(tag->owner);
+}
 
 // A first contact kept until a reader takes it.
 struct ContactReportSlot {
@@ -149,8 +151,9 @@ int PhyTagMass(const GeomTag* tag, float* mass);
 // Event party of a tag: its class and id, or EVENT_PARTY_NONE and -1.
 void PhyTagEventId(const GeomTag* tag, int* partyClass, int* partyId);
 
-// Hands a contact to the owner's handlers (the detachable parts and wheels of
-// cars and karts; bikes act through the joints and summaries alone).
+// Hands a contact to the impact entry of the owner's kind (cars and karts:
+// their detachable parts and wheels; bikes act through the joints and
+// summaries alone).
 void PhyContactDispatch(const GeomTag* tag, int material1, int material2, float normalSpeed, const Vec3* position,
                         const Vec3* normal, const Vec3* tangential);
 

@@ -2,6 +2,8 @@
 // and an id record in the kind's global table.
 #include "engine/physics/phys_vehicles.h"
 
+#include "engine/core/debug_assert.h"
+
 // Block of a global id table.
 struct VehicleIdRecord {
     int32_t listHandle; // handle of the vehicle in its world's list
@@ -47,7 +49,10 @@ void* PhyWorldFindVehicle(int kind, int globalId)
     const auto* rec = static_cast<const VehicleIdRecord*>(HndFind(s.ids[kind], globalId));
     if (!rec)
         return nullptr;
-    return HndFind(rec->world->vehicles[kind], rec->listHandle);
+    auto* head = static_cast<VehicleHead*>(HndFind(rec->world->vehicles[kind], rec->listHandle));
+    // The id table and the world's list name the same record.
+    MRV_ASSERT(!head || (head->globalId == globalId && head->world == rec->world));
+    return head;
 }
 
 void PhyWorldRemoveVehicle(int kind, int globalId)
@@ -57,6 +62,7 @@ void PhyWorldRemoveVehicle(int kind, int globalId)
     const auto* rec = static_cast<const VehicleIdRecord*>(HndFind(s.ids[kind], globalId));
     if (!rec)
         return;
+    MRV_ASSERT(HndFind(rec->world->vehicles[kind], rec->listHandle) != nullptr);
     HndRemove(rec->world->vehicles[kind], rec->listHandle);
     HndRemove(s.ids[kind], globalId);
 }

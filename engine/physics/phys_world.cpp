@@ -2,6 +2,7 @@
 // loop with its wetness rule and 100 Hz vehicle tick.
 #include "engine/physics/phys_world.h"
 
+#include "engine/core/debug_assert.h"
 #include "engine/core/mem.h"
 #include "engine/physics/phys_vehicles.h"
 #include "engine/physics/surface_files.h"
@@ -153,6 +154,13 @@ static int CacheOwnerKey(int kind, const void* vehicle)
     return (kind + 1) << 24 | (static_cast<const VehicleHead*>(vehicle)->globalId & 0xFFFFFF);
 }
 
+// A record in a world's list of a kind is a whole record of that world.
+static void PhyCheckVehicle(const PhysWorld* w, const void* vehicle)
+{
+    MRV_ASSERT(vehicle != nullptr && static_cast<const VehicleHead*>(vehicle)->world == w &&
+               static_cast<const VehicleHead*>(vehicle)->globalId > 0);
+}
+
 // Runs the pre-step of every vehicle of a kind's list; 1 when any asked for
 // collision and the solver (returned 0).
 static int PhyPreSteps(PhysWorld* w, int kind, float dt)
@@ -161,12 +169,16 @@ static int PhyPreSteps(PhysWorld* w, int kind, float dt)
     HandleTable* list = w->vehicles[kind];
     int wants = 0;
     const int n = HndCount(list);
+    MRV_ASSERT(m != nullptr && m->preStep != nullptr && (n == 0 || m->recordSize >= int(sizeof(VehicleHead))));
     for (int i = 0; i < n; i++) {
         void* v = HndGetAt(list, i, nullptr);
+        PhyCheckVehicle(w, v);
         SrfCacheSetOwner(&w->surface, CacheOwnerKey(kind, v));
         if (m->preStep(v, dt) == 0)
             wants = 1;
     }
+    // The walk holds the list as it was: a step adds and removes no vehicle.
+    MRV_ASSERT(w->vehicles[kind] == list && HndCount(list) == n);
     SrfCacheSetOwner(&w->surface, 0);
     return wants;
 }
@@ -177,13 +189,16 @@ static void PhyPostSteps(PhysWorld* w, int kind, float dt)
     const PhyVehicleModel* m = PhyVehicleModelOf(kind);
     HandleTable* list = w->vehicles[kind];
     const int n = HndCount(list);
+    MRV_ASSERT(m != nullptr && m->postStep != nullptr);
     for (int i = 0; i < n; i++) {
         void* v = HndGetAt(list, i, nullptr);
+        PhyCheckVehicle(w, v);
         SrfCacheSetOwner(&w->surface, CacheOwnerKey(kind, v));
         if (m->loggerStep)
             m->loggerStep(v);
         m->postStep(v, dt);
     }
+    MRV_ASSERT(w->vehicles[kind] == list && HndCount(list) == n);
     SrfCacheSetOwner(&w->surface, 0);
 }
 

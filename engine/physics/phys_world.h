@@ -117,6 +117,9 @@ struct ContactMaterial {
 // (world index, 0, vehicle global id, hundredths); the result is ignored.
 typedef int (*PhyVehicleTimerFn)(int worldIndex, int zero, int vehicleId, int hundredths);
 
+// The length of every world's step the engine starts the layer with.
+constexpr int PHY_STEP_MS = 2;
+
 // Starts the layer: the dynamics library, the contact materials and the three
 // worlds, stepping stepMs per step and reporting vehicle ticks to callback
 // (may be null). Returns 0.

@@ -211,7 +211,7 @@ void FillSlot(TrackSurface* s, SurfaceCacheSlot* b, float x, float z, float ahea
     b->cellScaleX = static_cast<float>(SRF_CACHE_CELLS) / (b->maxX - b->minX);
     b->cellScaleZ = static_cast<float>(SRF_CACHE_CELLS) / (b->maxZ - b->minZ);
     b->triangleCount = 0;
-    b->state = 2;
+    b->state = SRF_CACHE_OVERFLOWED;
     SurfaceCacheScan* scan = s->walkCache->scan;
     int scanned = 0;
     int32_t stack[SRF_MAX_NODE_DEPTH + 2];
@@ -297,7 +297,7 @@ void FillSlot(TrackSurface* s, SurfaceCacheSlot* b, float x, float z, float ahea
             for (int cx = x0; cx <= x1; cx++)
                 b->entries[next[cz * SRF_CACHE_CELLS + cx]++] = static_cast<int16_t>(k);
     }
-    b->state = 1;
+    b->state = SRF_CACHE_FILLED;
 }
 
 } // namespace
@@ -348,7 +348,7 @@ void ForCellCandidates(const SurfaceCacheSlot& b, float x, float z, More more, T
 
 bool SlotHolds(const SurfaceCacheSlot& b, float x, float z)
 {
-    return b.state != 0 && x >= b.minX && x <= b.maxX && z >= b.minZ && z <= b.maxZ;
+    return b.state != SRF_CACHE_EMPTY && x >= b.minX && x <= b.maxX && z >= b.minZ && z <= b.maxZ;
 }
 
 // The row of the querier asking now, with its slot; null for the shared
@@ -384,7 +384,7 @@ SurfaceCacheOwner* OwnerRow(SurfaceWalkCache* cache)
     pick->key = cache->owner;
     pick->used = cache->clock;
     pick->asked[0] = pick->asked[1] = 0;
-    pick->slot->state = 0;
+    pick->slot->state = SRF_CACHE_EMPTY;
     return pick;
 }
 
@@ -441,7 +441,7 @@ void FillOwnerSlot(TrackSurface* s, SurfaceCacheOwner* o, float x, float z)
         lo[1] = std::min(lo[1], o->bounds[k][2]);
         hi[1] = std::max(hi[1], o->bounds[k][3]);
     }
-    const int filled = b->state != 0;
+    const int filled = b->state != SRF_CACHE_EMPTY;
     const float halfX = OwnerHalfAlong(lo[0], hi[0]), halfZ = OwnerHalfAlong(lo[1], hi[1]);
     const float cx = FillCentreAlong(x, lo[0], hi[0], halfX, filled, b->minX, b->maxX);
     const float cz = FillCentreAlong(z, lo[1], hi[1], halfZ, filled, b->minZ, b->maxZ);
@@ -621,7 +621,7 @@ void SrfMeshCollectHits(TrackSurface* s, int node, float x, float z)
             FillSlot(s, b, x, z);
         }
     }
-    if (b->state != 1) {
+    if (b->state != SRF_CACHE_FILLED) {
         SrfMeshWalkHits(s, node, x, z);
         return;
     }
@@ -655,7 +655,7 @@ int SrfMeshHitsBelowMany(TrackSurface* s, const Vec3* points, int n, SurfaceHit*
             FillOwnerSlot(s, row, points[i].x, points[i].z);
         NoteAsked(row, points[i].x, points[i].z);
     }
-    if (b->state != 1 || !SlotHolds(*b, minX, minZ) || !SlotHolds(*b, maxX, maxZ))
+    if (b->state != SRF_CACHE_FILLED || !SlotHolds(*b, minX, minZ) || !SlotHolds(*b, maxX, maxZ))
         return 1;
 
     for (int first = 0; first < n; first += kGroupPoints)

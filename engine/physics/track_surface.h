@@ -205,8 +205,14 @@ struct SurfaceCacheTriangle {
     int32_t cls;
     int32_t zone;
 };
+enum SurfaceCacheSlotState {
+    SRF_CACHE_EMPTY = 0,
+    SRF_CACHE_FILLED = 1,
+    SRF_CACHE_OVERFLOWED = 2, // too many triangles: walk the tree
+};
+
 struct SurfaceCacheSlot {
-    int32_t state; // 0 empty, 1 filled, 2 overflowed (walk the tree)
+    int32_t state; // SurfaceCacheSlotState
     float minX, maxX, minZ, maxZ;
     float fillX, fillZ;           // the point the box was filled around
     float cellScaleX, cellScaleZ; // cells per metre along each side

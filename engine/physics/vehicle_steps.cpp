@@ -7,15 +7,6 @@
 
 #include <cstddef>
 
-static_assert(offsetof(CarLocalHead, globalId) == offsetof(VehicleHead, globalId) &&
-              offsetof(CarLocalHead, world) == offsetof(VehicleHead, world));
-static_assert(offsetof(CarRemoteHead, globalId) == offsetof(VehicleHead, globalId) &&
-              offsetof(CarRemoteHead, world) == offsetof(VehicleHead, world));
-static_assert(offsetof(KartLocalHead, globalId) == offsetof(VehicleHead, globalId) &&
-              offsetof(KartLocalHead, world) == offsetof(VehicleHead, world));
-static_assert(offsetof(KartRemoteHead, globalId) == offsetof(VehicleHead, globalId) &&
-              offsetof(KartRemoteHead, world) == offsetof(VehicleHead, world));
-
 // Until a kind's model registers, its vehicles cannot be added (no record
 // size); the entries a model leaves out do nothing. A local vehicle asks for
 // the solver only through a pre-step of its own, a remote one always does.
@@ -88,8 +79,8 @@ void PhyVehicleRegister(int kind, const PhyVehicleModel* model)
         m.setCollideMode = model->setCollideMode;
     if (model->release)
         m.release = model->release;
-    if (model->wheelContact)
-        m.wheelContact = model->wheelContact;
+    if (model->impact)
+        m.impact = model->impact;
     if (model->recordSize >= static_cast<int>(sizeof(VehicleHead)))
         m.recordSize = model->recordSize;
     if (model->contactMass)

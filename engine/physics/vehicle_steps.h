@@ -1,74 +1,22 @@
-// What the world step needs of the vehicle models it holds: the head of each
-// kind's record and the per-step calls it makes in list order. The models
-// themselves (bikes, cars, karts) extend these records behind the head and
+// What the world step needs of the vehicle models it holds: the head of every
+// record and the per-step calls it makes in list order. The models
+// themselves (bikes, cars, karts) extend their records behind the head and
 // live in libraries above this one, which knows them only through the table.
 #pragma once
 
 #include "engine/core/maths.h"
-#include "engine/physics/detach_parts.h"
 
 #include <cstdint>
 
 struct PhysWorld;
 
-// Every record starts with its global id and its world; a model's record
-// type checks its first fields against this one. Local records also
-// carry the timer block the world reads for the 100 Hz vehicle tick:
-// running flag, simulated clock (advanced by the vehicle's own pre-step),
-// last reported hundredth, report flag. Between them lie what the contact
-// rules read: the masses, and the detachable parts with the poses of the
-// bodies they ride on.
+// Every record starts with its global id and its world, all that this layer
+// reads of a record directly; a model's record type checks its first fields
+// against this one. The rest (masses, timers, impacts) it reaches through the
+// kind's table below, so a new kind of vehicle brings only its own entries.
 struct VehicleHead {
     int32_t globalId;
     PhysWorld* world;
-};
-
-// The head of a local car's record, all of it this layer reads: the car
-// model's LocalCar (engine/vehicles/car) starts with these fields, its
-// offsets checked against them, and registers its record size.
-struct CarLocalHead {
-    int32_t globalId;
-    PhysWorld* world;
-    float mass; // the whole car
-    DetachableParts parts;
-    Mat4 chassisPose;
-    int32_t running;
-    float clock;
-    int32_t lastHundredths;
-    int32_t timerReport;
-};
-
-// The head of a remote car's record, all of it this layer reads: the car
-// model's RemoteCar (engine/vehicles/car) starts with these fields, its
-// offsets checked against them, and registers its record size.
-struct CarRemoteHead {
-    int32_t globalId;
-    PhysWorld* world;
-    float mass; // the car as one body
-};
-
-// The head of a local kart's record, all of it this layer reads: the kart
-// model's LocalKart (engine/vehicles/kart) starts with these fields, its
-// offsets checked against them, and registers its record size.
-struct KartLocalHead {
-    int32_t globalId;
-    PhysWorld* world;
-    float mass; // the kart with its driver
-    DetachableParts parts;
-    Mat4 bodyPoses[3]; // front, central and rear chassis bodies
-    int32_t running;
-    float clock;
-    int32_t lastHundredths;
-    int32_t timerReport;
-};
-
-// The head of a remote kart's record, all of it this layer reads: the kart
-// model's RemoteKart (engine/vehicles/kart) starts with these fields, its
-// offsets checked against them, and registers its record size.
-struct KartRemoteHead {
-    int32_t globalId;
-    PhysWorld* world;
-    float mass; // the kart with its driver, as one body
 };
 
 // Where a local record keeps the fields of its 100 Hz timer, for the world
@@ -101,9 +49,12 @@ struct PhyVehicleModel {
     // without removing it from its list; the world's shutdown calls it for
     // every vehicle left behind.
     void (*release)(void* vehicle);
-    // Contact of a wheel geometry (cars and karts): wheel index, normal speed,
-    // contact point and normal.
-    void (*wheelContact)(void* vehicle, int wheel, float normalSpeed, const Vec3* position, const Vec3* normal);
+    // A contact the world's rules decided on one of the vehicle's geometries:
+    // wheel set for a wheel geometry, sub the tag's sub-index (the body part,
+    // or the wheel), normal speed, contact point, normal and sliding velocity.
+    // Null for kinds that take no impacts (bikes, remote kinds).
+    void (*impact)(void* vehicle, int wheel, int sub, float normalSpeed, const Vec3* position, const Vec3* normal,
+                   const Vec3* tangential);
     // Bytes of the kind's record, head included: the world allocates this
     // many, zero-filled, for each vehicle it adds. 0: none can be added.
     int recordSize;

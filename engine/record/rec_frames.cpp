@@ -5,6 +5,7 @@
 // 30 clock units in either direction and needs no key frames in the store.
 #include <algorithm>
 
+#include "engine/core/debug_assert.h"
 #include "engine/core/state_rate.h"
 #include "engine/record/rec_internal.h"
 
@@ -12,9 +13,22 @@
 // still packed, into the channels' keyPacked.
 enum ApplyMode { APPLY_FORWARD, APPLY_BACKWARD, APPLY_SKIP, APPLY_KEEP };
 
+// The store's bookkeeping: frames lie in [0, storeSize), the wrap point (when
+// set) ends the older run, the marks fit their array and start no earlier
+// than the oldest frame once a frame was kept.
+static void RecCheckStore(const RecStream* s)
+{
+    MRV_ASSERT(s->writeOffset >= 0 && s->writeOffset <= s->storeSize && s->oldestOffset >= 0 &&
+               s->oldestOffset <= s->storeSize && s->wrapPoint >= 0 && s->wrapPoint <= s->storeSize &&
+               s->markCount >= 0 && s->markCount <= s->markCapacity && s->oldestClock <= s->recordClock &&
+               s->channelCount >= 0 && s->channelCount <= REC_MAX_CHANNELS);
+}
+
 int RecNextFrame(const RecStream* s, int a)
 {
+    MRV_ASSERT(a >= 0 && a <= s->storeSize - 8);
     int next = a + RecGetI32(s->store + a) + 8;
+    MRV_ASSERT(next > a && next <= s->storeSize);
     if (s->wrapPoint != 0 && next == s->wrapPoint)
         next = 0;
     return next == s->writeOffset ? -1 : next;
@@ -607,5 +621,6 @@ int RecEndFrame(int handle)
         std::memmove(s->marks, s->marks + drop, sizeof(RecMark) * (s->markCount - drop));
         s->markCount -= drop;
     }
+    RecCheckStore(s);
     return 0;
 }

@@ -208,7 +208,7 @@ int GlSetBackground(const char* skyFile, float skyYaw, float skyHeight, const ch
             failed = 1;
         } else if (h.mdlSetMatrix) {
             // Identity turned about Y by the yaw; row-major, translation 0.
-            const double a = parallaxYaw * MTH_PI_FULL / 180.0;
+            const double a = MthDegToRadFull(parallaxYaw);
             const float c = static_cast<float>(std::cos(a)), s = static_cast<float>(std::sin(a));
             const float m[16] = {c, 0, s, 0, 0, 1, 0, 0, -s, 0, c, 0, 0, 0, 0, 1};
             h.mdlSetMatrix(env.parallaxModel, m);

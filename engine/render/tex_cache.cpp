@@ -311,9 +311,9 @@ int TexCacheAcquire(int* outIndex, const char* sourceName)
         TexCacheEntry& e = sCache.entries[i];
         if (!e.sourceName[0] || strcasecmp(e.sourceName, sourceName) != 0)
             continue;
-        if (e.state == 0) {
+        if (e.state == TEX_CACHE_LISTED) {
             if (TexCacheReadFile(&e) == 0) {
-                e.state = 1;
+                e.state = TEX_CACHE_READ;
             } else {
                 Wipe(&e);
                 sCache.indexChanged = 1;
@@ -343,7 +343,7 @@ int TexCacheAcquire(int* outIndex, const char* sourceName)
     TexCacheEntry& e = sCache.entries[slot];
     Wipe(&e);
     CopyField(e.sourceName, sizeof(e.sourceName), sourceName, std::strlen(sourceName));
-    e.state = -1;
+    e.state = TEX_CACHE_NEW;
     *outIndex = slot + 1;
     return 0;
 }
@@ -356,12 +356,12 @@ int TexCacheRelease(int index)
     const bool failed = e->dirty && TexCacheWriteFile(e) != 0;
     FreeItems(e);
     if (failed) {
-        if (e->state == 1)
+        if (e->state == TEX_CACHE_READ)
             sCache.indexChanged = 1;
         Wipe(e);
         return 1;
     }
-    if (e->state == -1) {
+    if (e->state == TEX_CACHE_NEW) {
         if (!e->dirty) {
             Wipe(e);
             return 0;
@@ -369,7 +369,7 @@ int TexCacheRelease(int index)
         sCache.indexChanged = 1;
     }
     e->dirty = 0;
-    e->state = 0;
+    e->state = TEX_CACHE_LISTED;
     return 0;
 }
 

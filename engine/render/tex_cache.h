@@ -26,12 +26,18 @@ struct TexCacheItem {
     int filePosition; // of the data in the entry's cache file; -1 none
 };
 
+enum TexCacheState {
+    TEX_CACHE_NEW = -1,   // made this run
+    TEX_CACHE_LISTED = 0, // in the index, its cache file not read
+    TEX_CACHE_READ = 1,
+};
+
 struct TexCacheEntry {
     char sourceName[260]; // empty: a free slot
     char cacheName[9];
     int itemCount;
     TexCacheItem* items;
-    int state; // 0 listed, cache file not read; 1 read; -1 new this run
+    int state; // TexCacheState
     int dirty;
 };
 

@@ -428,10 +428,10 @@ int SysInit()
         return StartFailed(SysCommandLineError());
     MthRandomSeed(static_cast<int>(PlatGetMilliseconds()));
     SysTimerStart();
-    NetInit(54300, 0);
+    NetInit(NET_BASE_PORT, NET_CLIENT_OPTION_PLAIN);
     if (gNetLogFile)
         NetLogEnable();
-    PhyInit(2, ModSendVehicleTick);
+    PhyInit(PHY_STEP_MS, ModSendVehicleTick);
     BikeRegisterModel();
     KartRegisterModel();
     KartRemoteRegisterModel();

@@ -164,7 +164,7 @@ void Emit(ParticleSim* s, ParticleEmitter* e, float dt)
               e->discV.y * r * std::sin(phi);
         p.z = e->previous.z + (e->position.z - e->previous.z) * along + e->discU.z * r * std::cos(phi) +
               e->discV.z * r * std::sin(phi);
-        const float theta = static_cast<float>(MthRandomUnit() * e->spread * MTH_PI / 180);
+        const float theta = static_cast<float>(MthDegToRad(MthRandomUnit() * e->spread));
         const float sn = e->speed * std::sin(theta);
         const float psi = static_cast<float>(MthRandomUnit() * 2 * MTH_PI);
         const float ct = std::cos(theta);

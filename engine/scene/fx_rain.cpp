@@ -117,7 +117,7 @@ void PlaceBlades(RainSurface* s)
     const float t = sw < 0.5f ? sw / 0.5f : 1 - (sw - 0.5f) / 0.5f;
     for (int i = 0; i < s->wiperCount; i++) {
         RainWiper& w = s->wipers[i];
-        float angle = static_cast<float>((w.angleMin + t * (w.angleMax - w.angleMin)) * MTH_PI / 180);
+        float angle = static_cast<float>(MthDegToRad(w.angleMin + t * (w.angleMax - w.angleMin)));
         if (w.direction)
             angle = static_cast<float>(MTH_PI - angle);
         const float tip[2] = {w.offset[0] + w.length, w.offset[1]};

@@ -155,7 +155,7 @@ static InstanceAnimation* MdlAnimOf(int handle, int animation)
 int MdlAnimSetState(int handle, int animation, int state)
 {
     InstanceAnimation* a = MdlAnimOf(handle, animation);
-    if (!a || state < 1 || state > 5)
+    if (!a || state < MDL_ANIM_PLAY_FIRST || state > MDL_ANIM_PLAY_LAST)
         return 1;
     a->playState = state;
     return 0;
@@ -166,7 +166,7 @@ int MdlAnimStop(int handle, int animation)
     InstanceAnimation* a = MdlAnimOf(handle, animation);
     if (!a)
         return 1;
-    a->playState = 0;
+    a->playState = MDL_ANIM_STOPPED;
     return 0;
 }
 
@@ -295,7 +295,7 @@ void MdlAnimApply(ModelInstance* inst)
         return;
     int count = 0;
     for (int i = 0; i < inst->animCount; i++)
-        if (inst->anims[i].playState != 0 && inst->anims[i].frameCount >= 1)
+        if (inst->anims[i].playState != MDL_ANIM_STOPPED && inst->anims[i].frameCount >= 1)
             inst->active[count++] = &inst->anims[i];
     inst->activeCount = count;
     // Highest slot first; the exchange sort keeps the order the game relies on

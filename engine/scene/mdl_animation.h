@@ -9,13 +9,20 @@
 #include "engine/scene/mdl_records.h"
 
 // One animation held by an instance; tracks are its own copy.
+// An animation's play state: stopped, or one of the playing states.
+enum {
+    MDL_ANIM_STOPPED = 0,
+    MDL_ANIM_PLAY_FIRST = 1,
+    MDL_ANIM_PLAY_LAST = 5,
+};
+
 struct InstanceAnimation {
     char name[MDL_NAME_SIZE];
     int32_t frameCount;
     int32_t trackCount;
     AnimTrack* tracks;
     int32_t* nodeMap;  // per level-0 node: first track of its name, -1 none
-    int32_t playState; // 0 stopped, 1..5 playing
+    int32_t playState; // MDL_ANIM_STOPPED or a playing state
     float position;    // 0..1 over the frames
     float value;       // weight
     int32_t blendSlot; // 0-based

@@ -32,7 +32,7 @@ struct Shape {
 
 double Rad(double degrees)
 {
-    return degrees * MTH_PI_FULL / 180.0;
+    return MthDegToRadFull(degrees);
 }
 
 // A zeroed block; null when memory runs out.

@@ -99,11 +99,17 @@ struct TerrainPlantGroup {
     unsigned int glTexture;
 };
 
+enum TerrainSlotState {
+    TERRAIN_SLOT_FREE = 0,
+    TERRAIN_SLOT_TO_FILL = 1,
+    TERRAIN_SLOT_KEEP = 2,
+};
+
 struct TerrainSlot {
     int32_t baseLevel; // the finest level its buffer holds
     int32_t patch;     // 1-based, 0 empty
     int32_t level;
-    int32_t state;     // 0 free, 1 to fill, 2 keep
+    int32_t state;     // TerrainSlotState
     MeshBuffer buffer; // layout 0, client block always kept
     int32_t vertexCount;
 };

@@ -315,7 +315,7 @@ int MdlTerrainBuildItems(TrackTerrain* t, const SceneView* view)
         return 0;
     const float* cm = view->camera->cameraMatrix;
     const float eye[3] = {cm[3], cm[7], cm[11]};
-    const float tanHalf = std::tan(view->camera->fov * 0.5f * MTH_PI_F / 180.0f);
+    const float tanHalf = std::tan(MthDegToRadF(view->camera->fov * 0.5f));
     const float detail = static_cast<float>(gRenderOptions.words[5].i);
     Walk(t, 1, view, kAll, [&](int32_t p) {
         const TerrainPatch& q = t->patches[p];

@@ -127,7 +127,7 @@ void MdlTerrainSelectLod(TrackTerrain* t, ModelInstance*, SceneView* view, float
     const float eye[3] = {m[3], m[7], m[11]};
     const float detail = static_cast<float>(gRenderOptions.words[5].i);
     const float a = (detail * 5 + 1) * 0.0005f * (bias * 5 + 1);
-    float tanHalf = std::tan(view->camera->fov * 0.5f * MTH_PI_F / 180.0f);
+    float tanHalf = std::tan(MthDegToRadF(view->camera->fov * 0.5f));
     if (!(tanHalf > 1e-6f))
         tanHalf = 1e-6f;
     SelectNode(t, 1, view, eye, a, tanHalf, 0);
@@ -147,7 +147,7 @@ void MdlTerrainPreparePatches(TrackTerrain* t)
         t->order[needed++] = i;
     }
     for (int32_t i = 0; i < P; i++)
-        t->slots[i].state = 0;
+        t->slots[i].state = TERRAIN_SLOT_FREE;
     std::stable_sort(t->order, t->order + needed,
                      [t](int32_t a, int32_t b) { return t->patches[a].levelValue > t->patches[b].levelValue; });
     // Patches whose slot still holds them as they are keep it.
@@ -156,7 +156,7 @@ void MdlTerrainPreparePatches(TrackTerrain* t)
         if (q.slot) {
             TerrainSlot& s = t->slots[q.slot - 1];
             if (s.patch == t->order[i] + 1 && s.level == q.level && !q.dirty) {
-                s.state = 2;
+                s.state = TERRAIN_SLOT_KEEP;
                 continue;
             }
         }
@@ -168,24 +168,24 @@ void MdlTerrainPreparePatches(TrackTerrain* t)
         TerrainPatch& q = t->patches[p];
         if (q.slot)
             continue;
-        while (scan < P && t->slots[scan].state != 0)
+        while (scan < P && t->slots[scan].state != TERRAIN_SLOT_FREE)
             scan++;
         if (scan >= P)
             break;
         TerrainSlot& s = t->slots[scan];
         const int32_t e = std::max(q.level, s.baseLevel);
         if (s.patch == p + 1 && s.level == e && !q.dirty) {
-            s.state = 2;
+            s.state = TERRAIN_SLOT_KEEP;
         } else {
             s.patch = p + 1;
             s.level = e;
-            s.state = 1;
+            s.state = TERRAIN_SLOT_TO_FILL;
         }
         q.level = e;
         q.slot = scan + 1;
     }
     for (int32_t i = 0; i < P; i++)
-        if (t->slots[i].state == 1)
+        if (t->slots[i].state == TERRAIN_SLOT_TO_FILL)
             FillSlot(t, &t->slots[i]);
     t->prepared = 1;
 }

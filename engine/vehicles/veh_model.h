@@ -4,12 +4,13 @@
 // own named wrappers; these hold the casts once.
 #pragma once
 
+#include "engine/physics/detach_parts.h"
 #include "engine/physics/phys_contact.h"
 #include "engine/physics/phys_vehicles.h"
 #include "engine/physics/vehicle_steps.h"
 
 // A record type T's entry from a typed function: release, pre/post-step,
-// logger step and wheel contact as the table calls them.
+// and logger step as the table calls them.
 template <typename T, void (*F)(T*)> void VehReleaseEntry(void* vehicle)
 {
     F(static_cast<T*>(vehicle));
@@ -25,10 +26,24 @@ template <typename T, int (*F)(T*)> int VehLoggerEntry(void* vehicle)
     return F(static_cast<T*>(vehicle));
 }
 
-template <typename T, int (*F)(T*, int, float, const Vec3*, const Vec3*)>
-void VehWheelContactEntry(void* vehicle, int wheel, float normalSpeed, const Vec3* position, const Vec3* normal)
+// The impact entry of a record type T with detachable parts riding on the
+// bodies Poses gives: a body geometry's contact reaches the part its tag
+// names, a wheel's every part (felt at the joints) and then the wheel's own
+// handler Wheel. With SkipGone a part already detached takes nothing more.
+template <typename T, const Mat4* (*Poses)(const T*), int (*Wheel)(T*, int, float, const Vec3*, const Vec3*),
+          bool SkipGone>
+void VehImpactEntry(void* vehicle, int wheel, int sub, float normalSpeed, const Vec3* position, const Vec3* normal,
+                    const Vec3* tangential)
 {
-    F(static_cast<T*>(vehicle), wheel, normalSpeed, position, normal);
+    T* v = static_cast<T*>(vehicle);
+    if (wheel) {
+        PhyPartsApplyImpact(&v->parts, Poses(v), normalSpeed, position, normal, tangential, 0);
+        Wheel(v, sub, normalSpeed, position, normal);
+        return;
+    }
+    if (SkipGone && sub >= 1 && sub <= v->parts.count && v->parts.parts[sub - 1].isDetached)
+        return;
+    PhyPartsApplyImpact(&v->parts, Poses(v), normalSpeed, position, normal, tangential, sub);
 }
 
 // The contact mass of a record type T that keeps the mass of its one body (a

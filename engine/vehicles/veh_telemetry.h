@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/core/maths.h"
+#include "interface/world_records.h"
 
 #include <cmath>
 #include <cstring>
@@ -26,9 +27,11 @@ inline float VehDegrees360(float radians)
     return d < 0.0f ? d + 360.0f : d;
 }
 
-// The surface class a snapshot reports: the asphalt classes (0, 1, 2 and
-// paint, 8) all read as 0, the rest as they are.
+// The surface class a snapshot reports: the asphalt classes and paint all
+// read as the first asphalt, the rest as they are.
 inline int VehReportedClass(int cls)
 {
-    return (cls == 0 || cls == 1 || cls == 2 || cls == 8) ? 0 : cls;
+    const bool asphalt = cls == SURF_CLASS_ASPHALT1 || cls == SURF_CLASS_ASPHALT2 || cls == SURF_CLASS_ASPHALT3 ||
+                         cls == SURF_CLASS_PAINT;
+    return asphalt ? SURF_CLASS_ASPHALT1 : cls;
 }

@@ -4,6 +4,7 @@
 
 #include "engine/core/vec_ops.h"
 #include "engine/physics/phys_layers.h"
+#include "interface/world_records.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,7 +34,7 @@ float VehHotPressure(float coldPressure, double core, double referenceTemperatur
 
 int VehTrackClass(int cls)
 {
-    return (cls >= 0 && cls <= 3) || cls == 6 || cls == 8;
+    return SurfaceClassPaved(cls);
 }
 
 // e^x, or the car's 2.71828^x.

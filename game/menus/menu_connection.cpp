@@ -237,19 +237,19 @@ int MenuConnectionFollow(int dialog)
     int summary = 0, result = 0, detail = 0, extra = 0;
     EngNetClientGetState(&summary, &result, &detail, &extra);
     switch (summary) {
-    case 0:
+    case NET_SUMMARY_NONE:
         // A join from the command line ends with its failure, unless there
         // is a list of what differs to show.
         if (result != 0 && CliJoinFailed(result) && !(result == 7 && detail == 2))
             return GamScreenBack();
         ShowRefusal(dialog, result, detail, extra);
         return 0;
-    case 1:
-    case 2:
-        SetKey(dialog, "ID_MESSAGE", summary == 1 ? "connecting" : "connected");
+    case NET_SUMMARY_CONNECTING:
+    case NET_SUMMARY_CONNECTED:
+        SetKey(dialog, "ID_MESSAGE", summary == NET_SUMMARY_CONNECTING ? "connecting" : "connected");
         SetText(dialog, "ID_INFO", "");
         return 0;
-    case 3: {
+    case NET_SUMMARY_ENTERING: {
         SetKey(dialog, "ID_MESSAGE", "syncing");
         int a = 0, b = 0;
         const int stage = CliJoinBuild(&a, &b);
@@ -258,7 +258,7 @@ int MenuConnectionFollow(int dialog)
         SetText(dialog, "ID_INFO", text);
         return 0;
     }
-    case 4:
+    case NET_SUMMARY_IN_WORLD:
         gCliWorldEntered = 1;
         gLocalClient.entered = 1;
         switch (gCliServerData.eventKind) {

@@ -97,7 +97,7 @@ int InWorld()
 {
     int summary = 0, result = 0, detail = 0, extra = 0;
     EngNetClientGetState(&summary, &result, &detail, &extra);
-    return summary == 4;
+    return summary == NET_SUMMARY_IN_WORLD;
 }
 
 void SetButton(int dialog, const char* name, bool shown, bool enabled)

@@ -84,7 +84,7 @@ void UpdateButtons(int dialog)
     EngNetClientGetState(&summary, &result, &detail, &extra);
     int session = 0, phase = 0;
     RaceCliGetCurrentSession(&session, &phase);
-    EngGuiEnableItem(GamDialogItem(dialog, "ID_TOTRACK"), summary == 4 && session != 0 ? 1 : 0);
+    EngGuiEnableItem(GamDialogItem(dialog, "ID_TOTRACK"), summary == NET_SUMMARY_IN_WORLD && session != 0 ? 1 : 0);
 }
 
 void Export()

@@ -7,6 +7,7 @@
 #include "game/shell/control_actions.h"
 #include "game/shell/server_data.h"
 #include "game/shell/settings.h"
+#include "interface/bike_records.h"
 #include "interface/engine_call.h"
 
 float gViewHeadYaw;
@@ -87,7 +88,8 @@ int CliApplyRiderAids(int)
         EngBikeSetShiftHelp(bike, p.autoshift ? 1 : p.shifthelp);
     }
     EngBikeSetRiderForeLimit(bike, p.riderfbleanlimit);
-    EngBikeSetAutoRiderLean(bike, (p.autoriderfblean ? 2 : 0) | (p.autoriderlrlean ? 1 : 0));
+    EngBikeSetAutoRiderLean(bike, (p.autoriderfblean ? RIDER_AUTO_FORE_AFT_LEAN : 0) |
+                                      (p.autoriderlrlean ? RIDER_AUTO_LATERAL_LEAN : 0));
     EngBikeSetAutoClutch(bike, p.autoclutch);
     EngBikeSetRespawnOption(bike, p.autotyreschange);
     if (!noAids)

@@ -423,9 +423,9 @@ int CliContactRaceNumbers(const CliContactEvent* event, int* a, int* b)
         for (const RiderSlot& s : gRiderSlots) {
             if (!s.inUse)
                 continue;
-            if (kind == 4 && !s.remote && s.physicsBike == id)
+            if (kind == EVENT_PARTY_LOCAL_BIKE && !s.remote && s.physicsBike == id)
                 return static_cast<int>(s.raceNumber);
-            if (kind == 5 && s.remote && s.bikePresent && s.remoteBike == id)
+            if (kind == EVENT_PARTY_REMOTE_BIKE && s.remote && s.bikePresent && s.remoteBike == id)
                 return static_cast<int>(s.raceNumber);
         }
         return -1;

@@ -164,7 +164,7 @@ int CliJoinScreenUpdate()
         return 0;
     int state = 0, reason = 0, detail1 = 0, detail2 = 0;
     EngNetClientGetState(&state, &reason, &detail1, &detail2);
-    if (state == 0 && reason != 0 && !OverExistingConnection()) {
+    if (state == NET_SUMMARY_NONE && reason != 0 && !OverExistingConnection()) {
         CliJoinFailed(reason);
         GamScreenBack();
         return 0;

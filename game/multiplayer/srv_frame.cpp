@@ -226,7 +226,7 @@ int SrvContactRaceNumbers(const SrvCollisionEvent* event, int* raceNumberA, int*
     const int handles[2] = {event->party1Id, event->party2Id};
     int* out[2] = {raceNumberA, raceNumberB};
     for (int p = 0; p < 2; ++p) {
-        if (kinds[p] != SRV_BIKE_KIND)
+        if (kinds[p] != EVENT_PARTY_REMOTE_BIKE) // the server holds every rider as one
             continue;
         for (const ServerClient& c : gSrvClients) {
             if (ActiveRider(c) && c.remoteBike == handles[p]) {

@@ -27,7 +27,6 @@ static_assert(sizeof(SrvReplayContact) == 36, "replay contact record");
 // A centre-line segment of the track's grid section.
 using SrvCentreSegment = CentreSummary;
 
-constexpr int SRV_BIKE_KIND = 5;
 constexpr int SRV_SETUP_SIZE = 716;
 
 // The first row in use, not a spectator, with the race number; -1 none.

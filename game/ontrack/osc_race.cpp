@@ -40,7 +40,6 @@ namespace {
 bool sViewMade;
 
 constexpr float PRESSED = 0.5f;
-constexpr int CLIENT_IN_WORLD = 4;
 constexpr int VOTE_YES = 2, VOTE_NO = 1;
 
 int LeanControl()
@@ -115,7 +114,7 @@ bool OutOfSession(const RiderSlot* local)
 {
     int summary = 0, result = 0, detail = 0, extra = 0;
     EngNetClientGetState(&summary, &result, &detail, &extra);
-    if (summary != CLIENT_IN_WORLD || !local)
+    if (summary != NET_SUMMARY_IN_WORLD || !local)
         return true;
     int session = 0, state = 0;
     RaceCliGetCurrentSession(&session, &state);

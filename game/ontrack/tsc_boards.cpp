@@ -14,6 +14,7 @@
 #include "game/presentation/bgfx_cockpit.h"
 #include "game/race/race_event.h"
 #include "game/race/race_flags.h"
+#include "game/race/race_flags.h"
 #include "game/race/race_queries.h"
 #include "game/race/track_scene.h"
 #include "game/shell/cat_tracks.h"
@@ -132,10 +133,10 @@ int TscSetStartLights(int lamps)
 
 int TscSetPitExitLight(int state)
 {
-    if (state < 0 || state > 2)
+    if (state < PIT_EXIT_OFF || state > PIT_EXIT_GREEN)
         return 0;
-    SetLamp(TSC_LAMP_PIT_RED, state == 1);
-    SetLamp(TSC_LAMP_PIT_GREEN, state == 2);
+    SetLamp(TSC_LAMP_PIT_RED, state == PIT_EXIT_RED);
+    SetLamp(TSC_LAMP_PIT_GREEN, state == PIT_EXIT_GREEN);
     return 0;
 }
 

@@ -93,7 +93,7 @@ int TscFreeFlagPosts();
 
 // 1..4 red lamps lit, 5 green only, 0 all dark; other values change nothing.
 int TscSetStartLights(int lamps);
-// 0 both dark, 1 red, 2 green; other values change nothing.
+// PitExitLight: both dark, red or green; other values change nothing.
 int TscSetPitExitLight(int state);
 // " |mm:ss" under an hour, "h:mm:ss" from one; a negative time shows 0.
 // text holds at least 16 bytes.

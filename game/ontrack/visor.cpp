@@ -202,10 +202,9 @@ void SpawnDrop(float now)
 void StepDrop(Drop& d, float bikeSpeed, float h)
 {
     const RainParams& r = gVisor.rain;
-    const float pi = MTH_PI_F;
-    const float area = pi * d.size * d.size;
+    const float area = MTH_PI_F * d.size * d.size;
     const float c = d.size / 2;
-    const float mass = pi * c * (3 * d.size * d.size + c * c) / 6;
+    const float mass = MTH_PI_F * c * (3 * d.size * d.size + c * c) / 6;
     const float side = (d.x + d.bias - 0.5f) / 0.5f * 0.75f;
     const float fx = r.speedFactor * bikeSpeed * bikeSpeed * side * area;
     const float fy = r.gravityFactor * mass;

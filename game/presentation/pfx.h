@@ -45,8 +45,14 @@ static_assert(offsetof(ReplayParticle, colour) == 16 && offsetof(ReplayParticle,
 
 // ---- Skid marks and wakes ----
 
+enum SkidState {
+    SKID_IDLE = 0,
+    SKID_MARKING = 1,
+    SKID_FIRST_POINT = 2, // the first point taken, no mark yet
+};
+
 struct SkidWheel {
-    int state; // 0 idle, 2 first point taken, 1 marking
+    int state; // SkidState
     float lastPoint[3];
     float firstNormal[3];
     uint32_t startColour;

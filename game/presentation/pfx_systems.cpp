@@ -14,6 +14,7 @@
 #include "game/replay/rpl_stream.h"
 #include "interface/bike_telemetry_uses.h"
 #include "interface/engine_call.h"
+#include "interface/world_records.h"
 
 ParticleSystem gBikeParticles[PFX_SYSTEMS];
 int gParticlesFrozen;
@@ -62,24 +63,19 @@ Mat4 Pose(const BikeTelemetry* tel)
     return m;
 }
 
-bool HardSurface(int cls)
-{
-    return cls == 0 || cls == 1 || cls == 2 || cls == 3 || cls == 6 || cls == 8;
-}
-
 // Whether the wheel's surface selects the system's emitter.
 bool Selects(int system, const BikeTelemetryWheel* w)
 {
     const int cls = TelSurfaceClass(w);
     switch (system) {
     case PFX_SMOKE:
-        return HardSurface(cls) && TelWetness(w) <= 0.01f;
+        return SurfaceClassPaved(cls) && TelWetness(w) <= 0.01f;
     case PFX_DUST:
-        return cls == 4 || cls == 7;
+        return cls == SURF_CLASS_GRASS || cls == SURF_CLASS_SOIL;
     case PFX_SAND:
-        return cls == 5;
+        return cls == SURF_CLASS_SAND;
     case PFX_WATER:
-        return HardSurface(cls) && TelWetness(w) >= 0.1f;
+        return SurfaceClassPaved(cls) && TelWetness(w) >= 0.1f;
     default:
         return false;
     }

@@ -62,6 +62,22 @@ int BgfxParts::*const kTracks[BGFX_RIDER_TRACKS] = {
     &BgfxParts::animHighsideLand,
 };
 
+// Animation states, numbered as the seated rider's gestures that have a
+// track of their own; the falls come last.
+enum RdrAnimState {
+    RDR_STATE_NONE = 0,
+    RDR_STATE_PUSH_FORWARDS = 1,
+    RDR_STATE_PUSH_BACKWARDS = 2,
+    RDR_STATE_LOOK_BACK_LEFT = 3,
+    RDR_STATE_LOOK_BACK_RIGHT = 4,
+    RDR_STATE_TEAROFF = 5,
+    RDR_STATE_COMPLAINT = 6,
+    RDR_STATE_CELEBRATION = 7,
+    RDR_STATE_FRUSTRATION = 8,
+    RDR_STATE_FIRST_FALL = 9, // detaching to the left, then the other falls
+    RDR_STATE_LAST = 15,
+};
+
 // The one track of each animation state 1..15 (state 3 adds its stop track
 // and state 5 its speed track).
 int BgfxParts::*const kStateTracks[16] = {
@@ -142,11 +158,11 @@ void StateTrack(int rider, const BgfxParts* p, const BikeTelemetry* tel, int sta
 {
     const float pos = TelAnimPos(tel);
     const float w = TelAnimHasWeight(tel) ? TelAnimWeight(tel) : 1;
-    if (state == 3) {
+    if (state == RDR_STATE_LOOK_BACK_LEFT) {
         const float r = std::fabs(TelFootPhase(tel));
         Play(rider, p->animLookBackLeft, pos, w * r);
         Play(rider, p->animLookBackLeftStop, pos, w * (1 - r));
-    } else if (state == 5 && TelRiderForeAft(tel) >= 1) {
+    } else if (state == RDR_STATE_TEAROFF && TelRiderForeAft(tel) >= 1) {
         const float r = TelRiderForeAft(tel) - 1;
         Play(rider, p->animTearoff, pos, w * (1 - r));
         Play(rider, p->animTearoffSpeed, pos, w * r);
@@ -222,7 +238,7 @@ void Knee(BikeGfx* owner, const BgfxParts* p, int side)
         EngMdlSetAttachment(rider, link, 4, &at, &normal, nullptr, 0);
     // The slider touches paved and kerb-like surfaces only.
     const int cls = c.cls;
-    const bool hard = cls == 0 || cls == 1 || cls == 2 || cls == 3 || cls == 6 || cls == 8;
+    const bool hard = SurfaceClassPaved(cls);
     const float behind = (knee.x - at.x) * normal.x + (knee.y - at.y) * normal.y + (knee.z - at.z) * normal.z;
     if (hard && behind <= 0) {
         owner->kneeContact[side] = 1;
@@ -248,19 +264,19 @@ void LinksOff(const BgfxParts* p)
 int RdrAnimStateOf(int gestureKind)
 {
     switch (gestureKind) {
-    case 26: // standing look back, the seated 3's
-        return 3;
-    case 27: // standing look back, the seated 4's
-        return 4;
-    case 28: // standing complaint, the seated 6's
-        return 6;
-    case 29: // standing celebration, the seated 7's
-        return 7;
+    case 26: // standing look back
+        return RDR_STATE_LOOK_BACK_LEFT;
+    case 27:
+        return RDR_STATE_LOOK_BACK_RIGHT;
+    case 28: // standing complaint
+        return RDR_STATE_COMPLAINT;
+    case 29: // standing celebration
+        return RDR_STATE_CELEBRATION;
     default:
         // 1 to 15 have their own tracks (pushing, look back, tear-off,
         // complaint, celebration, frustration, the falls); 16 to 25 and the
         // held 30 and 31 have none, nor has anything else.
-        return gestureKind >= 1 && gestureKind <= 15 ? gestureKind : 0;
+        return gestureKind >= RDR_STATE_PUSH_FORWARDS && gestureKind <= RDR_STATE_LAST ? gestureKind : RDR_STATE_NONE;
     }
 }
 
@@ -279,7 +295,7 @@ int RdrPoseRider(BikeGfx* owner, BgfxParts* p, const BikeTelemetry* tel, int wea
         EngMdlSetMatrix(rider, TelRiderPose(tel));
         for (auto track : kTracks)
             EngMdlAnimStop(rider, p->*track);
-        if (state >= 9) {
+        if (state >= RDR_STATE_FIRST_FALL) {
             const int track = p->*kStateTracks[state];
             Start(rider, track);
             EngMdlAnimSetPosition(rider, track, TelAnimPos(tel));
@@ -322,7 +338,7 @@ int RdrPoseRider(BikeGfx* owner, BgfxParts* p, const BikeTelemetry* tel, int wea
         Start(rider, track);
         EngMdlAnimSetValue(rider, track, TelLookHasWeight(tel) ? TelLookWeight(tel) : 1);
     }
-    if (state >= 1 && state <= 8)
+    if (state >= RDR_STATE_PUSH_FORWARDS && state < RDR_STATE_FIRST_FALL)
         StateTrack(rider, p, tel, state);
     if (TelRaiseArm(tel) == 1)
         Play(rider, p->animRaiseArm, TelRaiseArmPos(tel), TelRaiseArmHasWeight(tel) ? TelRaiseArmWeight(tel) : 1);
@@ -340,7 +356,8 @@ int RdrPoseRider(BikeGfx* owner, BgfxParts* p, const BikeTelemetry* tel, int wea
     const float animWeight = TelAnimWeight(tel);
     int leftHeld = 1, rightHeld = 1;
     float leftWeight = 0, rightWeight = 0;
-    if (state == 3 || state == 5 || state == 6 || state == 7) {
+    if (state == RDR_STATE_LOOK_BACK_LEFT || state == RDR_STATE_TEAROFF || state == RDR_STATE_COMPLAINT ||
+        state == RDR_STATE_CELEBRATION) {
         leftHeld = hasWeight;
         leftWeight = animWeight;
     }
@@ -348,7 +365,7 @@ int RdrPoseRider(BikeGfx* owner, BgfxParts* p, const BikeTelemetry* tel, int wea
         leftHeld = TelRaiseArmHasWeight(tel);
         leftWeight = TelRaiseArmWeight(tel);
     }
-    if (state == 2) {
+    if (state == RDR_STATE_PUSH_BACKWARDS) {
         rightHeld = hasWeight;
         rightWeight = animWeight;
     }
@@ -369,7 +386,7 @@ int RdrPoseRider(BikeGfx* owner, BgfxParts* p, const BikeTelemetry* tel, int wea
         leftBootHeld = TelDangleHasWeight(tel);
         leftBoot = TelDangleWeight(tel);
     }
-    if (state == 1 || state == 2) {
+    if (state == RDR_STATE_PUSH_FORWARDS || state == RDR_STATE_PUSH_BACKWARDS) {
         rightBootHeld = hasWeight;
         rightBoot = std::max(animWeight, rightBoot);
     } else if (dangle == 1) {

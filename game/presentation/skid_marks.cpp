@@ -11,6 +11,7 @@
 #include "game/replay/rpl_stream.h"
 #include "interface/bike_telemetry_uses.h"
 #include "interface/engine_call.h"
+#include "interface/world_records.h"
 
 TrailSegment* gSkidMarks;
 
@@ -53,11 +54,6 @@ float Distance(const float* a, const float* b)
 }
 
 // Only the hard surfaces (asphalt, concrete, kerb) take marks and wakes.
-bool HardSurface(int cls)
-{
-    return cls == 0 || cls == 1 || cls == 2 || cls == 3 || cls == 6 || cls == 8;
-}
-
 uint32_t White(int alpha)
 {
     return static_cast<uint32_t>(alpha) << 24 | 0xFFFFFFu;
@@ -218,9 +214,9 @@ int SkidUpdateMarks(SkidWheel wheels[2], const BikeTelemetry* tel)
         const BikeTelemetryWheel* t = &tel->wheels[w];
         const float ls = TelLongSlip(t), lt = TelLatSlip(t);
         const float slip = std::sqrt(ls * ls + lt * lt) * TelLoad(t);
-        if (!HardSurface(TelSurfaceClass(t)) || !(TelWetness(t) <= kSkidWetLimit) || !TelWheelContact(t) ||
+        if (!SurfaceClassPaved(TelSurfaceClass(t)) || !(TelWetness(t) <= kSkidWetLimit) || !TelWheelContact(t) ||
             !(slip > kSlipThreshold)) {
-            k.state = 0;
+            k.state = SKID_IDLE;
             continue;
         }
         float point[3];
@@ -228,15 +224,15 @@ int SkidUpdateMarks(SkidWheel wheels[2], const BikeTelemetry* tel)
         const int alpha = slip > kFullSlip ? 255 : static_cast<int>(slip / kFullSlip * 255.0f);
         const uint32_t colour = White(alpha);
         const float* normal = TelContactNormal(t);
-        if (k.state == 1) {
+        if (k.state == SKID_MARKING) {
             if (Distance(point, k.lastPoint) < kMinSegment)
                 continue;
             int index = 0;
             if (SkidExtendMark(&index, k.lastSegment, point, normal, colour) == 0)
                 k.lastSegment = index;
             Copy3(k.lastPoint, point);
-        } else if (k.state == 0) {
-            k.state = 2;
+        } else if (k.state == SKID_IDLE) {
+            k.state = SKID_FIRST_POINT;
             Copy3(k.lastPoint, point);
             Copy3(k.firstNormal, normal);
             k.startColour = colour;
@@ -247,7 +243,7 @@ int SkidUpdateMarks(SkidWheel wheels[2], const BikeTelemetry* tel)
             if (SkidStartMark(&index, k.lastPoint, point, k.firstNormal, normal, k.startColour, colour, kMarkWidth) ==
                 0)
                 k.lastSegment = index;
-            k.state = 1;
+            k.state = SKID_MARKING;
             Copy3(k.lastPoint, point);
         }
     }
@@ -299,23 +295,23 @@ int SkidUpdateWake(WakeWheel wheels[2], const BikeTelemetry* tel, float dt)
     for (int w = 0; w < 2; w++) {
         WakeWheel& k = wheels[w];
         const BikeTelemetryWheel* t = &tel->wheels[w];
-        if (!HardSurface(TelSurfaceClass(t)) || !(TelWetness(t) >= kWakeWetThreshold) || !TelWheelContact(t)) {
-            k.state = 0;
+        if (!SurfaceClassPaved(TelSurfaceClass(t)) || !(TelWetness(t) >= kWakeWetThreshold) || !TelWheelContact(t)) {
+            k.state = SKID_IDLE;
             continue;
         }
         float point[3];
         LiftedPoint(point, t);
         const float* normal = TelContactNormal(t);
         k.timeSincePoint += dt;
-        if (k.state == 1) {
+        if (k.state == SKID_MARKING) {
             if (Distance(point, k.lastPoint) < kMinSegment)
                 continue;
             // A full pool drops the segment; the wheel moves on all the same.
             SkidExtendWake(&k.lastSegment, point, normal, k.timeSincePoint);
             Copy3(k.lastPoint, point);
             k.timeSincePoint = 0.0f;
-        } else if (k.state == 0) {
-            k.state = 2;
+        } else if (k.state == SKID_IDLE) {
+            k.state = SKID_FIRST_POINT;
             Copy3(k.lastPoint, point);
             Copy3(k.firstNormal, normal);
             k.timeSincePoint = 0.0f;
@@ -324,7 +320,7 @@ int SkidUpdateWake(WakeWheel wheels[2], const BikeTelemetry* tel, float dt)
                 continue;
             SkidStartWake(&k.lastSegment, k.lastPoint, point, k.firstNormal, normal,
                           TelTyreSectionRadius(t) * kWakeWidthScale, 0.0f);
-            k.state = 1;
+            k.state = SKID_MARKING;
             Copy3(k.lastPoint, point);
             k.timeSincePoint = 0.0f;
         }

@@ -205,33 +205,33 @@ int RaceCliGetStartLights(int* lights)
 
 int RaceGetPitExitLight(const RaceEvent* event, int* light)
 {
-    *light = 0;
+    *light = PIT_EXIT_OFF;
     const int type = event->currentSession;
     if (event->header.kind == RACE_KIND_TESTING_DAY) {
         if (type == RACE_SESSION_WAITING)
             return 1;
-        *light = 2;
+        *light = PIT_EXIT_GREEN;
         return 0;
     }
     if (event->header.kind != RACE_KIND_RACE_WEEKEND || type == RACE_SESSION_WAITING || type > RACE_SESSION_RACE)
         return 1;
     const RaceSession& s = event->sessions[type];
     if (type != RACE_SESSION_RACE) {
-        *light = s.state == RACE_PHASE_RUNNING && s.clockMs < s.lengthMs ? 2 : 1;
+        *light = s.state == RACE_PHASE_RUNNING && s.clockMs < s.lengthMs ? PIT_EXIT_GREEN : PIT_EXIT_RED;
         return 0;
     }
     switch (s.state) {
     case RACE_PHASE_SIGHTING_LAP:
     case RACE_PHASE_RUNNING:
-        *light = 2;
+        *light = PIT_EXIT_GREEN;
         break;
     case RACE_PHASE_PRE_START:
     case RACE_PHASE_WARMUP_LAP:
     case RACE_PHASE_START_SEQUENCE:
-        *light = 1;
+        *light = PIT_EXIT_RED;
         break;
     default:
-        *light = 0;
+        *light = PIT_EXIT_OFF;
         break;
     }
     return 0;

@@ -33,7 +33,13 @@ int RaceCliGetRiderFlags(int raceNumber, int* positionFlag, int* lineFlag);
 int RaceGetStartLights(const RaceEvent* event, int* lights);
 int RaceSrvGetStartLights(int* lights);
 int RaceCliGetStartLights(int* lights);
-// Pit-exit light 0 off, 1 red, 2 green; refused (1) while waiting.
+enum PitExitLight {
+    PIT_EXIT_OFF = 0,
+    PIT_EXIT_RED = 1,
+    PIT_EXIT_GREEN = 2,
+};
+
+// The pit-exit light (PitExitLight); refused (1) while waiting.
 int RaceGetPitExitLight(const RaceEvent* event, int* light);
 int RaceSrvGetPitExitLight(int* light);
 int RaceCliGetPitExitLight(int* light);

@@ -69,7 +69,7 @@ int RaceIsInSlot(const RacePositionState* pos, const TrackSlot* slot, int checkH
     dot = dot < -1 ? -1 : (dot > 1 ? 1 : dot);
     if (!(dot == dot))
         return 1;
-    const double degrees = std::acos(dot) * 180.0 / MTH_PI;
+    const double degrees = MthRadToDeg(std::acos(dot));
     if (degrees > 8 || pos->speed > 0.5f)
         return 1;
     return 0;

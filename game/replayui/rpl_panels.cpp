@@ -307,7 +307,9 @@ int StatusOf(const SessionInfo& s, char* status)
     const char* key = "";
     int mode = 0;
     if (s.kind == 2 && s.session >= 1 && s.session <= 3)
-        key = s.state == 0x10 ? "CC_InProgress" : s.state == 0x20 ? "CC_Complete" : "";
+        key = s.state == RACE_PHASE_RUNNING            ? "CC_InProgress"
+              : s.state == RACE_PHASE_SESSION_COMPLETE ? "CC_Complete"
+                                                       : "";
     else if (s.kind == 2 && s.session == 4) {
         // clang-format off
         const struct { int state; const char* key; int mode; } table[] = {

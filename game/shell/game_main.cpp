@@ -144,7 +144,7 @@ int GamExit()
     // once rather than after its time-out.
     int state = 0, reason = 0, detail1 = 0, detail2 = 0;
     EngNetClientGetState(&state, &reason, &detail1, &detail2);
-    if (state != 0)
+    if (state != NET_SUMMARY_NONE)
         EngNetClientDisconnect();
     GamScreenLeaveAll();
     // The engine keeps its control table across a shutdown: a later start in

@@ -96,7 +96,7 @@ int32_t RpmOf(float revsPerSecond)
 
 float RadToDeg(float radians)
 {
-    return static_cast<float>(static_cast<double>(radians) * 180.0 / MTH_PI);
+    return static_cast<float>(MthRadToDeg(radians));
 }
 
 // Where along the lap the bike is: 0 on the finish line, growing toward 1.

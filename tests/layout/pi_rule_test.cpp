@@ -2,17 +2,15 @@
 // stored files and the world hash depend on), its multiples and degree
 // factors, in double and float. A value typed by hand elsewhere drifts from it
 // unseen: a few digits more or less change results without failing a build.
+#include "tests/layout/source_lines.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 #include <utility>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -67,41 +65,18 @@ std::string HandTypedPi(const std::string& line)
     return found;
 }
 
-bool Scanned(const fs::path& p)
-{
-    const std::string ext = p.extension().string();
-    return ext == ".cpp" || ext == ".h" || ext == ".c" || ext == ".inc";
-}
-
 } // namespace
 
 TEST(PiRule, OnlyMathsHeaderTypesPi)
 {
-    const fs::path source(MORVALE_SOURCE_DIR);
-    int files = 0;
-    for (const char* dir : {"engine", "game", "interface", "tools"}) {
-        const fs::path root = source / dir;
-        if (!fs::exists(root))
-            continue;
-        for (const auto& entry : fs::recursive_directory_iterator(root)) {
-            if (!entry.is_regular_file() || !Scanned(entry.path()))
-                continue;
-            const std::string rel = entry.path().lexically_relative(source).generic_string();
-            if (rel == "engine/core/maths.h")
-                continue;
-            files++;
-            std::ifstream in(entry.path());
-            std::string line;
-            int lineNo = 0;
-            while (std::getline(in, line)) {
-                lineNo++;
-                const std::string pi = HandTypedPi(line);
-                if (!pi.empty() && !kExceptions.count({rel, pi}))
-                    ADD_FAILURE() << rel << ":" << lineNo << " types " << pi
-                                  << " by hand: use MTH_PI and its kin from engine/core/maths.h";
-            }
-        }
-    }
+    const int files = ForEachSourceLine({"engine", "game", "interface", "tools"}, "engine/core/maths.h",
+                                        [](const std::string& rel, int lineNo, const std::string& line) {
+                                            const std::string pi = HandTypedPi(line);
+                                            if (!pi.empty() && !kExceptions.count({rel, pi}))
+                                                ADD_FAILURE() << rel << ":" << lineNo << " types " << pi
+                                                              << " by hand: use MTH_PI and its kin from "
+                                                                 "engine/core/maths.h";
+                                        });
     EXPECT_GT(files, 100) << "the source tree was not found";
 }
 

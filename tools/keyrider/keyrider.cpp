@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr float kPi = MTH_PI_F;
 constexpr float kG = 9.81f;
 constexpr float kStep = 1.0f;        // m between the line's points
 constexpr float kTopSpeed = 16.0f;   // m/s
@@ -132,10 +131,10 @@ void ReleaseAll()
 
 float Wrap(float a)
 {
-    while (a > kPi)
-        a -= 2 * kPi;
-    while (a < -kPi)
-        a += 2 * kPi;
+    while (a > MTH_PI_F)
+        a -= 2 * MTH_PI_F;
+    while (a < -MTH_PI_F)
+        a += 2 * MTH_PI_F;
     return a;
 }
 
@@ -163,7 +162,7 @@ void BuildLine(int count, const PluginTrackSegment* seg)
             if (seg[i].type != 0)
                 continue;
             const PluginTrackSegment& n = seg[(i + 1) % count];
-            const float h = seg[i].heading * kPi / 180.0f;
+            const float h = MthDegToRadF(seg[i].heading);
             const float sx = conv & 1 ? std::cos(h) : std::sin(h);
             const float sz = conv & 1 ? std::sin(h) : std::cos(h);
             const float sign = conv & 2 ? -1.0f : 1.0f;
@@ -187,7 +186,7 @@ void BuildLine(int count, const PluginTrackSegment* seg)
         for (int i = 0; i < count; i++) {
             if (seg[i].type == 0 || seg[i].radius == 0)
                 continue;
-            float x = seg[i].start[0], z = seg[i].start[1], h = seg[i].heading * kPi / 180.0f;
+            float x = seg[i].start[0], z = seg[i].start[1], h = MthDegToRadF(seg[i].heading);
             const float k = (turn ? -1.0f : 1.0f) / seg[i].radius;
             for (float d = 0; d < seg[i].length; d += 0.25f) {
                 float dx, dz;
@@ -203,7 +202,7 @@ void BuildLine(int count, const PluginTrackSegment* seg)
     }
     const float turnSign = arcErr[1] < arcErr[0] ? -1.0f : 1.0f;
     for (int i = 0; i < count; i++) {
-        float x = seg[i].start[0], z = seg[i].start[1], h = seg[i].heading * kPi / 180.0f;
+        float x = seg[i].start[0], z = seg[i].start[1], h = MthDegToRadF(seg[i].heading);
         const float k = seg[i].type != 0 && seg[i].radius != 0 ? turnSign / seg[i].radius : 0.0f;
         for (float d = 0; d < seg[i].length; d += kStep) {
             // Integrated in small steps so the arc's points sit on the arc.
@@ -238,7 +237,7 @@ void BuildLine(int count, const PluginTrackSegment* seg)
             sum += At(i + j).curvature;
         smooth[i] = sum / 9;
     }
-    const float tanLean = std::tan(kCornerLean * kPi / 180.0f);
+    const float tanLean = std::tan(MthDegToRadF(kCornerLean));
     for (int i = 0; i < n; i++) {
         s.line[i].curvature = smooth[i];
         const float k = std::fabs(smooth[i]);
@@ -291,7 +290,7 @@ float MoveTarget(float target, float i, float lean, float speed, float dt)
 {
     const float theta = i * kLeanAtFullKey * std::min(1.0f, speed / 6.0f);
     const float goal = (1 - kHelpMix) * lean + kHelpMix * theta;
-    const float q = speed < 20 ? 1.0f : 1.0f - 2.0f * std::atan(0.015f * (speed - 20)) / kPi;
+    const float q = speed < 20 ? 1.0f : 1.0f - 2.0f * std::atan(0.015f * (speed - 20)) / MTH_PI_F;
     const float slow = kHelpBackRate * q;
     const bool back = (target > 0 && goal < target && goal >= 0) || (target < 0 && goal > target && goal <= 0);
     const float rate = back ? slow : std::max((kHelpAwayRate * q - slow) * (goal >= 0 ? i : std::fabs(i)) + slow, 0.0f);
@@ -381,7 +380,7 @@ void Ride(const PluginRunTelemetry& t, float time)
         bend += At(s.along + i).curvature / 5;
     const float headingWant = -std::clamp(lateral / (v * kCloseTime), -0.35f, 0.35f);
     const float turn = bend - (headingErr - headingWant) / (v * kHeadingTime);
-    s.leanWant = std::clamp(std::atan(speed * speed * turn / kG) * 180.0f / kPi, -kMaxLean, kMaxLean);
+    s.leanWant = std::clamp(MthRadToDegF(std::atan(speed * speed * turn / kG)), -kMaxLean, kMaxLean);
 
     // Lost: far off the line or turned round for a while; the check wants
     // a lap, and the game's reset puts the bike back beside the last gate.

@@ -218,7 +218,7 @@ void SmoothNormals(Shape* s, float creaseDegrees)
             if (f.empty() || f.back() != t)
                 f.push_back(t);
         }
-    const float limit = std::cos(creaseDegrees * MTH_PI_F / 180);
+    const float limit = std::cos(MthDegToRadF(creaseDegrees));
     for (size_t i = 0; i < nv; i++) {
         Vec3 mine = own[i], sum = V(0, 0, 0);
         float len = 0;

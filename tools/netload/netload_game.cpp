@@ -50,7 +50,7 @@ int OwnState(int bot, NetClient* c, int step, int* outKey, uint8_t* outFlag, voi
     s[2] = radius * std::sin(angle);
     s[3] = -speed * std::sin(angle);
     s[5] = speed * std::cos(angle);
-    s[7] = std::fmod(-angle * 180.0f / MTH_PI_F + 720.0f, 360.0f) - 180.0f; // heading
+    s[7] = std::fmod(MthRadToDegF(-angle) + 720.0f, 360.0f) - 180.0f; // heading
     s[10] = speed / radius;
     s[12] = 0.1f; // steering
     s[13] = 0.4f; // suspension

@@ -215,7 +215,7 @@ int LoadTrack(int world, const char* id, const char* layout)
     if (w.track == key)
         return 0;
     if (!sRace->physics) {
-        PhyInit(2, nullptr);
+        PhyInit(PHY_STEP_MS, nullptr);
         BikeRegisterModel();
         sRace->physics = 1;
     }
@@ -470,7 +470,7 @@ int TrackPoint(int world, float along, float lat, float* x, float* y, float* z, 
     *x = g.x;
     *y = g.height;
     *z = g.z;
-    *heading = std::atan2(g.direction[0], g.direction[2]) * 180.0f / MTH_PI_F;
+    *heading = MthRadToDegF(std::atan2(g.direction[0], g.direction[2]));
     return 0;
 }
 
@@ -505,7 +505,7 @@ void PlaceRiding(RaceBot* b)
         if (!b->piloting)
             return;
         const PilotLinePoint& p = b->pilot.line.front();
-        BikeRespawn(b->bikeId, p.x, p.z, p.heading * 180.0f / MTH_PI_F, 50.0f);
+        BikeRespawn(b->bikeId, p.x, p.z, MthRadToDegF(p.heading), 50.0f);
     }
     StartPilot(b);
 }
@@ -552,7 +552,7 @@ void UpdateRider(RaceBot* b)
             if (bike) {
                 const Mat4& m = bike->step.chassisPose;
                 BikeRespawn(b->bikeId, bike->step.origin.x, bike->step.origin.z,
-                            std::atan2(m.m[2], m.m[10]) * 180.0f / MTH_PI_F, bike->step.origin.y + 1.0f);
+                            MthRadToDegF(std::atan2(m.m[2], m.m[10])), bike->step.origin.y + 1.0f);
             }
             StartPilot(b);
         } else {

@@ -211,7 +211,7 @@ int PilotStart(Pilot* pilot, int world, int bikeId, const char* linePath, const 
         *pilot = Pilot{};
         return 1;
     }
-    PlanSpeeds(pilot, std::tan(limits.leanDeg * MTH_PI_F / 180.0f));
+    PlanSpeeds(pilot, std::tan(MthDegToRadF(limits.leanDeg)));
     pilot->bikeId = bikeId;
     pilot->lineHandle = handle;
     BikeSetAutoShift(bikeId, 1);
@@ -278,16 +278,16 @@ void PilotTick(Pilot* p)
     // weave across the straight with a growing swing.
     const float L = 8.0f + 0.8f * speed + 0.8f * std::max(0.0f, speed - 35.0f);
     const float want = k - p->lateral / (L * L) - 2.0f * std::sin(p->headingErr) / L;
-    p->leanWant = std::atan(speed * speed * want / kG) * 180.0f / MTH_PI_F;
+    p->leanWant = MthRadToDegF(std::atan(speed * speed * want / kG));
     // The bike's own limit rides on the grip under its tyres, which the
     // pilot can only guess: what it asks for follows what the bike gives.
-    const float leanNow = -std::asin(std::clamp(m[4], -1.0f, 1.0f)) * 180.0f / MTH_PI_F;
+    const float leanNow = MthRadToDegF(-std::asin(std::clamp(m[4], -1.0f, 1.0f)));
     // It compares the curvature it rode since the last tick with the one it
     // asked for then.
     const float moved = std::hypot(x - p->lastX, z - p->lastZ);
     if (speed > 5.0f && p->located > 1 && moved > 0.05f) {
         const float rode = Wrap(heading - p->lastHeading) / moved;
-        const float had = std::atan(speed * speed * rode / kG) * 180.0f / MTH_PI_F;
+        const float had = MthRadToDegF(std::atan(speed * speed * rode / kG));
         // A few degrees at most: a larger trim wound up on the corrections
         // and led the bike past its grip.
         p->leanTrim = std::clamp(p->leanTrim + (p->lastWant - had) * 0.015f, -3.0f, 3.0f);
@@ -319,12 +319,12 @@ void PilotTick(Pilot* p)
     } else if (err < -0.5f) {
         // Leaned over, the tyres have less to give to the brakes.
         const float leaned = std::max(std::fabs(p->leanWant), std::fabs(leanNow));
-        const float c = std::cos(std::min(leaned, 60.0f) * MTH_PI_F / 180.0f);
+        const float c = std::cos(MthDegToRadF(std::min(leaned, 60.0f)));
         p->frontBrake = std::clamp(0.35f + 0.1f * (-err), 0.0f, 0.6f) * std::pow(c, 4.0f);
         p->rearBrake = 0.0f * p->frontBrake;
     }
     // The front eases when the chassis pitches forward over the rear wheel.
-    const float pitch = std::asin(std::clamp(m[6], -1.0f, 1.0f)) * 180.0f / MTH_PI_F;
+    const float pitch = MthRadToDegF(std::asin(std::clamp(m[6], -1.0f, 1.0f)));
     if (pitch < -6.0f)
         p->frontBrake *= std::max(0.0f, 1.0f - (-6.0f - pitch) / 3.0f);
     // And the throttle eases as the front lifts past the squat of full
@@ -443,7 +443,7 @@ int PilotPutBack(Pilot* p)
     const float along = p->backKnown ? p->backAlong : p->along;
     const size_t n = p->line.size();
     const PilotLinePoint& q = p->line[std::min(n - 1, static_cast<size_t>(along / p->length * n))];
-    if (BikePlace(p->bikeId, q.x, q.z, q.heading * 180.0f / MTH_PI_F, bike->step.origin.y + 2.0f) != 0)
+    if (BikePlace(p->bikeId, q.x, q.z, MthRadToDegF(q.heading), bike->step.origin.y + 2.0f) != 0)
         return 1;
     // Found again from scratch: the walk from the last place looks only a
     // few metres back.

@@ -608,7 +608,7 @@ int main(int argc, char** argv)
     if (o.track.empty())
         o.track = generated + "/tracks/morvalepark/morvalepark.trp";
 
-    if (PhyInit(2, nullptr) != 0) {
+    if (PhyInit(PHY_STEP_MS, nullptr) != 0) {
         std::fprintf(stderr, "ride_headless: the physics worlds cannot be set up\n");
         return 1;
     }

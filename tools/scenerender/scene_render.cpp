@@ -48,7 +48,7 @@ static void DestroyWindow()
 
 static int OpenOnce(int width, int height, EngineCallFn engineCall, void (*bindRendererHooks)())
 {
-    if (PhyInit(2, nullptr) != 0)
+    if (PhyInit(PHY_STEP_MS, nullptr) != 0)
         return 1;
     bindRendererHooks();
     GlRendererInit(nullptr);

@@ -62,7 +62,7 @@ void WalkMain(const TgnDescription& desc, const std::vector<CentreSegment>& segs
     double px = desc.startX, pz = desc.startZ, heading = desc.startHeading;
     int a = 0;
     for (size_t i = 0; i < segs.size(); i++) {
-        const double h = heading * MTH_PI / 180;
+        const double h = MthDegToRad(heading);
         if (segs[i].kind == CENTRE_SEG_ARC) {
             float angle = 0;
             SrfArcAngle(&angle, segs[i].length, segs[i].radius);
@@ -70,7 +70,7 @@ void WalkMain(const TgnDescription& desc, const std::vector<CentreSegment>& segs
             const double cx = px + std::cos(h) * r;
             const double cz = pz - std::sin(h) * r;
             heading += r > 0 ? angle : -angle;
-            const double h2 = heading * MTH_PI / 180;
+            const double h2 = MthDegToRad(heading);
             px = cx - std::cos(h2) * r;
             pz = cz + std::sin(h2) * r;
         } else {
@@ -154,8 +154,8 @@ PitShape ShapePit(const TgnPitLane& pit)
     const double exit = pit.rejoin - pit.exitStart;
     const double te = 2 * std::atan(pit.gap / entry);
     const double tx = 2 * std::atan(pit.gap / exit);
-    s.entryAngle = te * 180 / MTH_PI;
-    s.exitAngle = tx * 180 / MTH_PI;
+    s.entryAngle = MthRadToDeg(te);
+    s.exitAngle = MthRadToDeg(tx);
     s.entryRadius = entry / (2 * std::sin(te));
     s.exitRadius = exit / (2 * std::sin(tx));
     return s;
@@ -390,6 +390,9 @@ void BuildPitLine(const TgnDescription& desc, const CentreLine& main, const PitS
     TgnLine& line = out->lines[1];
     line.present = true;
     SrfCentreFindSegment(&main, pit.leave, sign * centre, &line.startX, &line.startZ);
+    // The float angle times 180 in float, then divided by the double pi: not
+    // MthRadToDeg, whose product is in double; the demo circuit's files keep
+    // this rounding.
     line.startHeading = static_cast<float>(std::atan2(ms.startFrame.m[1], ms.startFrame.m[0]) * 180 / MTH_PI);
     auto height = [&](double d) { return TgnCentreHeight(*out, static_cast<float>(d)); };
     const float er = static_cast<float>(shape.entryRadius), xr = static_cast<float>(shape.exitRadius);

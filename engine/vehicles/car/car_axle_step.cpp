@@ -276,7 +276,7 @@ int CarWheelGeomsPlace(LocalCar* car)
         for (int j = 0; j < n; j++) {
             const float angle = 2.0f * MTH_PI_F * j / n;
             Mat4 m = rel;
-            Mat4RotateX(&m, angle * 180.0f / MTH_PI_F);
+            Mat4RotateX(&m, MthRadToDegF(angle));
             m = KinMul(m, KinTranslation({0.0f, dist, 0.0f}));
             dMatrix3 rot;
             PhyRotationFromMat4(rot, &m);

@@ -39,12 +39,15 @@ static constexpr int kDroopSteps = 1000;
 static constexpr float kRatioSteps = CAR_RATIO_POINTS;
 static constexpr float kTreads = CAR_TREAD_BOXES;
 
-#define CAR_HEAD_FIELD(f) offsetof(LocalCar, f) == offsetof(CarLocalHead, f)
-static_assert(CAR_HEAD_FIELD(globalId) && CAR_HEAD_FIELD(world) && CAR_HEAD_FIELD(mass) && CAR_HEAD_FIELD(parts) &&
-                  CAR_HEAD_FIELD(chassisPose) && CAR_HEAD_FIELD(running) && CAR_HEAD_FIELD(clock) &&
-                  CAR_HEAD_FIELD(lastHundredths) && CAR_HEAD_FIELD(timerReport),
+static_assert(offsetof(LocalCar, globalId) == offsetof(VehicleHead, globalId) &&
+                  offsetof(LocalCar, world) == offsetof(VehicleHead, world),
               "the car record starts with the head the world reads");
-#undef CAR_HEAD_FIELD
+
+// The car's parts all ride on the chassis.
+static const Mat4* CarPartPoses(const LocalCar* car)
+{
+    return &car->chassisPose;
+}
 
 static struct {
     HandleTable* records; // standalone records of the setup screens
@@ -57,7 +60,7 @@ void CarRegisterModel()
     model.loggerStep = VehLoggerEntry<LocalCar, CarLoggerStep>;
     model.postStep = VehStepEntry<LocalCar, CarPostStep>;
     model.release = VehReleaseEntry<LocalCar, CarRelease>;
-    model.wheelContact = VehWheelContactEntry<LocalCar, CarWheelContact>;
+    model.impact = VehImpactEntry<LocalCar, CarPartPoses, CarWheelContact, false>;
     model.contactMass = VehContactMassEntry<LocalCar>;
     model.timer = VehTimerEntry<LocalCar>;
     VehRegisterModel<LocalCar>(VEH_CAR_LOCAL, model);

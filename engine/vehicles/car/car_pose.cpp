@@ -60,7 +60,7 @@ int CarAxlePose(LocalCar* car, int a)
         // A spacer moves the wheel outwards: +x on the left.
         const float offset = (i == 0 ? 1.0f : -1.0f) * axle->sides[i].spacerValue;
         Mat4 f = KinMul(b->sides[i].wheel, KinTranslation({offset, 0.0f, 0.0f}));
-        Mat4RotateX(&f, w->rotation * 180.0f / MTH_PI_F);
+        Mat4RotateX(&f, MthRadToDegF(w->rotation));
         w->frame = f;
         const Vec3 x = KinAxis(f, 0);
         const Vec3 z = KinCrossUnit(x, {0.0f, 1.0f, 0.0f});
@@ -188,7 +188,7 @@ int CarApplyPoseState(LocalCar* car, CarTelemetry* out, const CarPoseState* stat
         for (int i = 0; i < 2; i++) {
             const int w = 2 * a + i;
             car->axles[a].sides[i].travel = state->travel[w];
-            car->wheels[w].rotation = state->rotation[w] * MTH_PI_F / 180.0f;
+            car->wheels[w].rotation = MthDegToRadF(state->rotation[w]);
             car->wheels[w].spin = state->spin[w];
         }
         CarAxlePose(car, a);

@@ -24,10 +24,9 @@
 #include <cstddef>
 #include <cstring>
 
-#define REMOTE_HEAD_FIELD(f) offsetof(RemoteCar, f) == offsetof(CarRemoteHead, f)
-static_assert(REMOTE_HEAD_FIELD(globalId) && REMOTE_HEAD_FIELD(world) && REMOTE_HEAD_FIELD(mass),
+static_assert(offsetof(RemoteCar, globalId) == offsetof(VehicleHead, globalId) &&
+                  offsetof(RemoteCar, world) == offsetof(VehicleHead, world),
               "the remote car's record starts with the head the world reads");
-#undef REMOTE_HEAD_FIELD
 
 // Category bits of the remote car's geometry; it meets local vehicles only.
 static constexpr unsigned kSpaceCategory = 3072, kBodyCategory = 1024, kWheelCategory = 2048;

@@ -14,7 +14,7 @@
 constexpr float kCarRemoteMaxTravel = 1.0f; // m
 
 struct RemoteCar {
-    // The head the physics world reads: global id, world, contact mass.
+    // The head the physics world reads (VehicleHead), then the contact mass.
     int32_t globalId;
     PhysWorld* world;
     float mass; // the car with its wheels and suspension, as one body

@@ -141,11 +141,6 @@ void BottomClearances(LocalCar* car)
     }
 }
 
-bool OffTrackClass(int c)
-{
-    return c == 4 || c == 7 || c == 10 || c == 11;
-}
-
 float StartTemperature(const LocalCar* car, const TyreParams& tyre)
 {
     const float air = car->world ? car->world->weather.airTemperature : 20.0f;
@@ -325,16 +320,16 @@ void CarFitSlotTyres(LocalCar* car)
 int CarPitServiceStep(LocalCar* car, float dt)
 {
     CarPitService& p = car->pit;
-    if (p.state == 0)
+    if (p.state == CAR_PIT_NONE)
         return 0;
-    if (p.state == 1) {
+    if (p.state == CAR_PIT_RUNNING) {
         if (p.elapsed <= p.duration) {
             car->drive.inputs.brake = 1.0f;
             car->drive.inputs.clutch = 1.0f;
         } else {
             ApplyPitService(car);
             p.elapsed = 0.0f;
-            p.state = 2;
+            p.state = CAR_PIT_DONE;
         }
     }
     p.elapsed += dt;
@@ -363,7 +358,7 @@ int CarOffTrackStep(LocalCar* car, float dt)
 {
     for (int w = 0; w < 2 && w < 2 * Axles(car); w++) {
         const CarWheel& wh = car->wheels[w];
-        if (wh.contact && OffTrackClass(wh.surfaceClass)) {
+        if (wh.contact && SurfaceClassOffTrack(wh.surfaceClass)) {
             car->offTrack += static_cast<double>(dt) * car->speed * kOffTrackScale;
             break;
         }

@@ -794,9 +794,15 @@ struct CarRawInputs {
     float handbrake;
 };
 
-// A timed pit stop: state 0 none, 1 running (brake and clutch held), 2 done.
+// A timed pit stop.
+enum CarPitState {
+    CAR_PIT_NONE = 0,
+    CAR_PIT_RUNNING = 1, // brake and clutch held
+    CAR_PIT_DONE = 2,
+};
+
 struct CarPitService {
-    int32_t state;
+    int32_t state; // CarPitState
     float elapsed; // s
     float duration;
     int32_t fuelCode;
@@ -861,7 +867,7 @@ struct CarAccelHistory {
     int32_t head;
 };
 
-// Starts with the head the physics world reads (CarLocalHead); running is
+// Starts with the head the physics world reads (VehicleHead); running is
 // the car's active flag.
 struct LocalCar {
     int32_t globalId;

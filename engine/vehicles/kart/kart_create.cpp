@@ -26,14 +26,15 @@
 static constexpr unsigned kKartSpaceCategory = 768, kKartBodyCategory = 256, kKartWheelCategory = 512;
 static constexpr unsigned kKartBodyCollide = 3843, kKartWheelCollide = 3842;
 
-#define KART_HEAD_FIELD(f) offsetof(LocalKart, f) == offsetof(KartLocalHead, f)
-static_assert(KART_HEAD_FIELD(globalId) && KART_HEAD_FIELD(world) && KART_HEAD_FIELD(mass) && KART_HEAD_FIELD(parts) &&
-                  KART_HEAD_FIELD(bodyPoses) && KART_HEAD_FIELD(running) && KART_HEAD_FIELD(clock) &&
-                  KART_HEAD_FIELD(lastHundredths) && KART_HEAD_FIELD(timerReport),
-              "the kart record starts with the head the world reads");
 static_assert(offsetof(LocalKart, globalId) == offsetof(VehicleHead, globalId) &&
-              offsetof(LocalKart, world) == offsetof(VehicleHead, world));
-#undef KART_HEAD_FIELD
+                  offsetof(LocalKart, world) == offsetof(VehicleHead, world),
+              "the kart record starts with the head the world reads");
+
+// The kart's parts ride on its front, central and rear chassis bodies.
+static const Mat4* KartPartPoses(const LocalKart* kart)
+{
+    return kart->bodyPoses;
+}
 
 void KartRegisterModel()
 {
@@ -42,7 +43,7 @@ void KartRegisterModel()
     model.loggerStep = VehLoggerEntry<LocalKart, KartLoggerStep>;
     model.postStep = VehStepEntry<LocalKart, KartPostStep>;
     model.release = VehReleaseEntry<LocalKart, KartRelease>;
-    model.wheelContact = VehWheelContactEntry<LocalKart, KartWheelContact>;
+    model.impact = VehImpactEntry<LocalKart, KartPartPoses, KartWheelContact, true>;
     model.contactMass = VehContactMassEntry<LocalKart>;
     model.timer = VehTimerEntry<LocalKart>;
     VehRegisterModel<LocalKart>(VEH_KART_LOCAL, model);

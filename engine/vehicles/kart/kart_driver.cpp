@@ -87,11 +87,11 @@ void SeatForces(LocalKart* kart, float dt)
 // Blending in to limit, out below 0 (returning false: the animation ended).
 bool Blend(int* phase, float* blend, float limit, float dt)
 {
-    if (*phase == 1) {
+    if (*phase == KART_ANIM_BLENDING_IN) {
         *blend += dt;
         if (*blend > limit)
-            *phase = 0;
-    } else if (*phase == 2) {
+            *phase = KART_ANIM_PLAYING;
+    } else if (*phase == KART_ANIM_BLENDING_OUT) {
         *blend -= dt;
         if (*blend < 0.0f)
             return false;
@@ -103,17 +103,17 @@ bool Blend(int* phase, float* blend, float limit, float dt)
 // it blends back in.
 void Follow(int* phase, float input)
 {
-    if ((*phase == 0 || *phase == 1) && input < 0.1f)
-        *phase = 2;
-    else if (*phase == 2 && input >= 0.1f)
-        *phase = 1;
+    if ((*phase == KART_ANIM_PLAYING || *phase == KART_ANIM_BLENDING_IN) && input < 0.1f)
+        *phase = KART_ANIM_BLENDING_OUT;
+    else if (*phase == KART_ANIM_BLENDING_OUT && input >= 0.1f)
+        *phase = KART_ANIM_BLENDING_IN;
 }
 
 void Start(int* kind, int value, float* time, int* phase, float* blend)
 {
     *kind = value;
     *time = 0.0f;
-    *phase = 1;
+    *phase = KART_ANIM_BLENDING_IN;
     *blend = 0.0f;
 }
 
@@ -148,7 +148,7 @@ void GestureStep(LocalKart* kart, float dt)
     case 3:
         if (!Blend(&a->gesturePhase, &a->gestureBlend, 0.3f, dt))
             a->gesture = 0;
-        else if (a->gesturePhase == 0)
+        else if (a->gesturePhase == KART_ANIM_PLAYING)
             a->gestureTime = std::fmod(a->gestureTime + dt, 1.0f);
         break;
     case 4:
@@ -159,11 +159,11 @@ void GestureStep(LocalKart* kart, float dt)
         const float length = a->gesture == 5 ? 2.0f : (a->gesture == 8 ? 0.5f : 1.2f);
         if (!Blend(&a->gesturePhase, &a->gestureBlend, 0.2f, dt)) {
             a->gesture = 0;
-        } else if (a->gesturePhase == 0) {
+        } else if (a->gesturePhase == KART_ANIM_PLAYING) {
             a->gestureTime += dt;
             if (a->gestureTime >= length) {
                 a->gestureBlend = 0.2f;
-                a->gesturePhase = 2;
+                a->gesturePhase = KART_ANIM_BLENDING_OUT;
             }
         }
         break;
@@ -179,7 +179,7 @@ void GestureStep(LocalKart* kart, float dt)
             a->gesture = 0;
             break;
         }
-        if (a->gesturePhase == 0)
+        if (a->gesturePhase == KART_ANIM_PLAYING)
             a->gestureTime = std::fmod(a->gestureTime + dt, 1.0f);
         Follow(&a->gesturePhase, in.choke);
         break;
@@ -212,7 +212,7 @@ void HandStep(LocalKart* kart, float dt)
             a->handKind = 0;
             break;
         }
-        if (a->handPhase == 0)
+        if (a->handPhase == KART_ANIM_PLAYING)
             a->handTime = std::fmod(a->handTime + dt, 1.0f);
         Follow(&a->handPhase, in.radiatorCover);
         break;

@@ -195,7 +195,7 @@ static void KartLeverStart(KartGearboxState* gs, int value, bool keepHand)
 {
     gs->leverReleased = 0;
     gs->leverDirection = value > 0 ? 1 : -1;
-    gs->handPhase = 1;
+    gs->handPhase = KART_ANIM_BLENDING_IN;
     if (!keepHand)
         gs->handPosition = 0.0f;
     gs->leverPosition = 0.0f;
@@ -210,13 +210,13 @@ static void KartLeverStep(LocalKart* kart, float dt)
             KartLeverStart(gs, value, false);
         return;
     }
-    if (gs->handPhase == 1) {
+    if (gs->handPhase == KART_ANIM_BLENDING_IN) {
         gs->handPosition += dt / kHandTime;
         if (gs->handPosition > 1.0f) {
             gs->handPosition = 1.0f;
-            gs->handPhase = 0;
+            gs->handPhase = KART_ANIM_PLAYING;
         }
-    } else if (gs->handPhase == 2) {
+    } else if (gs->handPhase == KART_ANIM_BLENDING_OUT) {
         gs->handPosition -= dt / kHandTime;
         if (gs->handPosition < 0.0f) {
             gs->handPosition = 0.0f;
@@ -235,7 +235,7 @@ static void KartLeverStep(LocalKart* kart, float dt)
         const float step = kLeverRate * dt;
         gs->leverPosition += gs->leverPosition > 0.0f ? -step : step;
         if (gs->leverDirection * gs->leverPosition <= 0.0f) {
-            gs->handPhase = 2;
+            gs->handPhase = KART_ANIM_BLENDING_OUT;
             gs->leverPosition = 0.0f;
         }
     }

@@ -81,12 +81,11 @@ void ResetBrakes(LocalKart* kart)
 {
     const KartBrakes& b = kart->brakes;
     kart->rearAxleState.brakeBias = VehRangeValue(&b.bias, b.biasCurrent);
-    const float pi = MTH_PI_F;
     const int li = std::clamp(b.leverageCurrent, 0,
                               std::max(0, std::min(b.leverageCount, static_cast<int32_t>(KART_LEVERAGES)) - 1));
     const float d = b.masterCylinderDiameter, fd = b.frontMasterCylinderDiameter;
-    const float area = pi * (d * 0.5f) * (d * 0.5f) * 1000.0f;
-    const float frontArea = pi * (fd * 0.5f) * (fd * 0.5f) * 1000.0f;
+    const float area = MTH_PI_F * (d * 0.5f) * (d * 0.5f) * 1000.0f;
+    const float frontArea = MTH_PI_F * (fd * 0.5f) * (fd * 0.5f) * 1000.0f;
     kart->rearAxleState.brakePressureFactor =
         area > 0.0f ? b.driverMaxForce * static_cast<float>(b.leverages[li].ratio) / area : 0.0f;
     kart->frontBrakePressureFactor = frontArea > 0.0f ? b.frontDriverMaxForce * b.frontLeverageRatio / frontArea : 0.0f;
@@ -429,10 +428,10 @@ int KartSetDriverGesture(int id, int kind, int number, float value)
                 return 0;
             if (a.gesture != 0) {
                 if (a.gesture == 3 && number != 3)
-                    a.gesturePhase = 2;
+                    a.gesturePhase = KART_ANIM_BLENDING_OUT;
             } else if (!a.handsOff && a.handKind != 2) {
                 a.gesture = number;
-                a.gesturePhase = 1;
+                a.gesturePhase = KART_ANIM_BLENDING_IN;
                 a.gestureTime = 0.0f;
                 a.gestureBlend = 0.0f;
             }

@@ -20,10 +20,9 @@
 #include <cstddef>
 #include <cstring>
 
-#define REMOTE_HEAD_FIELD(f) offsetof(RemoteKart, f) == offsetof(KartRemoteHead, f)
-static_assert(REMOTE_HEAD_FIELD(globalId) && REMOTE_HEAD_FIELD(world) && REMOTE_HEAD_FIELD(mass),
+static_assert(offsetof(RemoteKart, globalId) == offsetof(VehicleHead, globalId) &&
+                  offsetof(RemoteKart, world) == offsetof(VehicleHead, world),
               "the remote kart's record starts with the head the world reads");
-#undef REMOTE_HEAD_FIELD
 
 // Category bits of the remote kart's geometry; what it meets is read from the
 // world's collide mode when it is built.

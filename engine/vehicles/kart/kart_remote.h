@@ -11,7 +11,7 @@
 #include "interface/vehicle_records.h"
 
 struct RemoteKart {
-    // The head the physics world reads: global id, world, contact mass.
+    // The head the physics world reads (VehicleHead), then the contact mass.
     int32_t globalId;
     PhysWorld* world;
     float mass; // the kart with its driver, as one body

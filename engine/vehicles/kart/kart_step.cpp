@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr float kPi = MTH_PI_F;
-
 int GearCount(const LocalKart* kart)
 {
     return std::clamp(kart->gearbox.gearCount, 0, static_cast<int>(KART_MAX_GEARS));
@@ -156,7 +154,7 @@ void AssistForces(LocalKart* kart)
             if (u > -0.9f)
                 dBodyAddRelForce(central, 0, lift, -1500);
         } else {
-            dBodyAddRelForce(central, 0, lift, -1500.0f * std::atan(10.0f * u) / (kPi * 0.5f));
+            dBodyAddRelForce(central, 0, lift, -1500.0f * std::atan(10.0f * u) / (MTH_PI_F * 0.5f));
         }
     }
     if (r.pushStartActive)
@@ -200,7 +198,7 @@ int KartAutoShift(LocalKart* kart)
         } else {
             const float radius = Mean2(kart->wheels[2].tyre.radius, kart->wheels[3].tyre.radius);
             const float v = t.up * kart->engine.ratioInverse * gs.ratio[g] *
-                            static_cast<float>(kart->drivelineState.finalDrive) * radius * 2.0f * kPi;
+                            static_cast<float>(kart->drivelineState.finalDrive) * radius * 2.0f * MTH_PI_F;
             if (kart->speed > v)
                 kart->raw.shiftRequest = 1;
         }

@@ -284,8 +284,8 @@ int KartTyreForces(LocalKart* kart, int w, float dt)
     const float x = std::fabs(wr) * dt;
     const float wet = (1.0f + 2.0f * wh->water) * 0.004f * x;
     wh->marblesPickup = ClampDirt(wh->marblesPickup + (0.204f * wh->marbles - 0.004f) * x);
-    wh->grassDirt = ClampDirt(wh->surfaceClass == 4 ? wh->grassDirt + 0.02f * x : wh->grassDirt - wet);
-    wh->sandDirt = ClampDirt(wh->surfaceClass == 5 ? wh->sandDirt + 0.02f * x : wh->sandDirt - wet);
+    wh->grassDirt = ClampDirt(wh->surfaceClass == SURF_CLASS_GRASS ? wh->grassDirt + 0.02f * x : wh->grassDirt - wet);
+    wh->sandDirt = ClampDirt(wh->surfaceClass == SURF_CLASS_SAND ? wh->sandDirt + 0.02f * x : wh->sandDirt - wet);
     return 0;
 }
 

@@ -553,9 +553,16 @@ struct KartRearAxleState {
     float brakeBias; // running input, 0..1
 };
 
+// Where one of the driver's animations stands.
+enum KartAnimPhase {
+    KART_ANIM_PLAYING = 0,
+    KART_ANIM_BLENDING_IN = 1,
+    KART_ANIM_BLENDING_OUT = 2,
+};
+
 // The driver's animation state. Gestures 1, 2 gear lever, 9 front brake,
-// 10 choke (started by the model), 3-8 requested; phases 1 blending in, 0
-// playing, 2 blending out. Hand kinds 1 clutch, 2 radiator cover.
+// 10 choke (started by the model), 3-8 requested; gesture and hand phases
+// are KartAnimPhase. Hand kinds 1 clutch, 2 radiator cover.
 struct KartDriverAnim {
     int32_t handsOff;
     float handsOffLevel;
@@ -608,10 +615,9 @@ enum {
 struct PhysWorld;
 
 struct LocalKart {
-    // The head the physics world reads (its own record type checks these
-    // offsets): global id, world, contact mass (kart and driver),
-    // detachable parts, the front, central and rear body poses, then the
-    // timer block.
+    // The head the physics world reads (VehicleHead), then the contact mass
+    // (kart and driver), the detachable parts with the front, central and
+    // rear body poses they ride on, and the timer block.
     int32_t globalId;
     PhysWorld* world;
     float mass;

@@ -71,7 +71,7 @@ TEST(DemoLand, ABoxDroppedInTheInfieldRestsThere)
     EXPECT_EQ(cls, 4) << "grass";
 
     double mass = 20;
-    GeomTag tag{GEOM_RIDER, &mass, 0};
+    GeomTag tag = PhyRiderTag(&mass, 0);
     dSpaceID space = dSimpleSpaceCreate(w->space);
     dGeomSetData(reinterpret_cast<dGeomID>(space), &tag);
     dBodyID body = dBodyCreate(w->world);

@@ -128,7 +128,7 @@ TEST_F(PhysContactTest, SurfacesMixTheTwoMaterials)
         {GEOM_BIKE_BODY, bike_, 0},            // 0
         {GEOM_BIKE_WHEEL, bike_, 1},           // 1
         {GEOM_TRACK_MESH, &surface, 0},        // 2
-        {GEOM_RIDER, &riderMass, 0},           // 3
+        PhyRiderTag(&riderMass, 0),            // 3
         {GEOM_TRACK_OBJECT_MESH, &surface, 0}, // 4
         {GEOM_TRACK_HEIGHTFIELD, &surface, 0}, // 5
     };
@@ -191,7 +191,7 @@ TEST_F(PhysContactTest, TagMassesAndParties)
     double riderMass = 72.5;
     GeomTag bike{GEOM_BIKE_WHEEL, bike_, 0};
     GeomTag remote{GEOM_REMOTE_BIKE_BODY, remote_, 0};
-    GeomTag rider{GEOM_RIDER, &riderMass, 0};
+    GeomTag rider = PhyRiderTag(&riderMass, 0);
     GeomTag track{GEOM_TRACK_MESH, &w_->surface, 0};
     float m = -1.0f;
     EXPECT_EQ(PhyTagMass(&bike, &m), 0);
@@ -446,45 +446,47 @@ TEST_F(PhysContactTest, EventSpeedIsTheClosingSpeedAlongTheNormal)
     EXPECT_FLOAT_EQ(w_->contacts[0].tangential.y, 0.0f);
 }
 
-TEST_F(PhysContactTest, DispatchReachesCarAndKartParts)
+TEST_F(PhysContactTest, DispatchReachesTheImpactEntryOfTheOwnersKind)
 {
+    struct Impact {
+        void* owner;
+        int wheel, sub;
+        float normalSpeed;
+    };
+    static std::vector<Impact> impacts;
+    impacts.clear();
+    PhyVehicleModel model{};
+    model.impact = [](void* v, int wheel, int sub, float vn, const Vec3*, const Vec3*, const Vec3*) {
+        impacts.push_back({v, wheel, sub, vn});
+    };
+    PhyVehicleRegister(VEH_KART_LOCAL, &model);
+    PhyVehicleRegister(VEH_CAR_LOCAL, &model);
     int id = 0;
     auto* kart = static_cast<KartLocalHead*>(PhyWorldAddVehicle(VEH_KART_LOCAL, &id, 1));
     kart->mass = 160.0f;
-    for (Mat4& m : kart->bodyPoses)
-        Mat4Identity(&m);
-    kart->parts.count = 2;
-    kart->parts.parts = static_cast<DetachablePart*>(MemAlloc(2 * sizeof(DetachablePart)));
-    memset(kart->parts.parts, 0, 2 * sizeof(DetachablePart));
-    kart->parts.parts[1].isDetached = 1;
     auto* car = static_cast<CarLocalHead*>(PhyWorldAddVehicle(VEH_CAR_LOCAL, &id, 1));
-    Mat4Identity(&car->chassisPose);
-    car->parts.count = 1;
-    car->parts.parts = static_cast<DetachablePart*>(MemAlloc(sizeof(DetachablePart)));
-    memset(car->parts.parts, 0, sizeof(DetachablePart));
 
     const Vec3 p{0, 0, 0}, n{0, 1, 0}, t{0, 0, 0};
-    const GeomTag kartDetached{GEOM_KART_BODY, kart, 2};
-    const GeomTag kartPart{GEOM_KART_BODY, kart, 1};
+    const GeomTag kartPart{GEOM_KART_BODY, kart, 2};
     const GeomTag kartWheel{GEOM_KART_WHEEL, kart, 3};
     const GeomTag carWheel{GEOM_CAR_WHEEL, car, 0};
     const GeomTag bike{GEOM_BIKE_BODY, bike_, 0};
-    PhyContactDispatch(&kartDetached, 10, 1, -2.0f, &p, &n, &t);
-    EXPECT_EQ(kart->parts.parts[0].impactSum, 0.0f); // the hit part is gone: nothing
-    PhyContactDispatch(&kartWheel, 6, 1, -2.0f, &p, &n, &t);
-    EXPECT_FLOAT_EQ(kart->parts.parts[0].impactSum, 2.0f); // felt at the joint, 0 m away
+    const GeomTag track{GEOM_TRACK_MESH, w_, 0};
     PhyContactDispatch(&kartPart, 10, 1, -2.0f, &p, &n, &t);
-    EXPECT_FLOAT_EQ(kart->parts.parts[0].impactSum, 2.0f); // touched directly, along no direction
+    PhyContactDispatch(&kartWheel, 6, 1, -2.5f, &p, &n, &t);
     PhyContactDispatch(&carWheel, 6, 1, -3.0f, &p, &n, &t);
-    EXPECT_FLOAT_EQ(car->parts.parts[0].impactSum, 3.0f);
-    PhyContactDispatch(&bike, 10, 1, -3.0f, &p, &n, &t); // bikes take nothing here
+    PhyContactDispatch(&bike, 10, 1, -3.0f, &p, &n, &t);  // bikes register no impact entry
+    PhyContactDispatch(&track, 1, 10, -3.0f, &p, &n, &t); // not a vehicle
+    ASSERT_EQ(impacts.size(), 3u);
+    EXPECT_TRUE(impacts[0].owner == kart && impacts[0].wheel == 0 && impacts[0].sub == 2);
+    EXPECT_TRUE(impacts[1].owner == kart && impacts[1].wheel == 1 && impacts[1].sub == 3);
+    EXPECT_TRUE(impacts[2].owner == car && impacts[2].wheel == 1 && impacts[2].sub == 0);
+    EXPECT_FLOAT_EQ(impacts[2].normalSpeed, -3.0f);
 
     GeomTag kartTag{GEOM_KART_WHEEL, kart, 0};
     float m = 0;
     EXPECT_EQ(PhyTagMass(&kartTag, &m), 0);
     EXPECT_FLOAT_EQ(m, 160.0f);
-    PhyPartsFree(&kart->parts);
-    PhyPartsFree(&car->parts);
 }
 
 TEST_F(PhysContactTest, CollideModeIsStored)

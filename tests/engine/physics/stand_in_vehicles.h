@@ -6,7 +6,47 @@
 #pragma once
 
 #include "engine/physics/phys_world.h"
+#include "engine/physics/detach_parts.h"
 #include "engine/physics/vehicle_steps.h"
+
+// Stand-in records of the four car and kart kinds: the world's head, the
+// contact mass, and for local ones the parts and poses the impact rules act
+// on and the timer block.
+struct CarLocalHead {
+    int32_t globalId;
+    PhysWorld* world;
+    float mass;
+    DetachableParts parts;
+    Mat4 chassisPose;
+    int32_t running;
+    float clock;
+    int32_t lastHundredths;
+    int32_t timerReport;
+};
+
+struct KartLocalHead {
+    int32_t globalId;
+    PhysWorld* world;
+    float mass;
+    DetachableParts parts;
+    Mat4 bodyPoses[3];
+    int32_t running;
+    float clock;
+    int32_t lastHundredths;
+    int32_t timerReport;
+};
+
+struct CarRemoteHead {
+    int32_t globalId;
+    PhysWorld* world;
+    float mass;
+};
+
+struct KartRemoteHead {
+    int32_t globalId;
+    PhysWorld* world;
+    float mass;
+};
 
 namespace stand_in {
 
@@ -24,8 +64,6 @@ inline int RemotePreStep(void*, float)
     return 0;
 }
 
-inline void WheelContact(void*, int, float, const Vec3*, const Vec3*) {}
-
 template <class T> double ContactMass(const void* vehicle, int)
 {
     return static_cast<const T*>(vehicle)->mass;
@@ -41,7 +79,6 @@ template <class T> PhyVehicleModel Local()
 {
     PhyVehicleModel m{};
     m.preStep = LocalPreStep<T>;
-    m.wheelContact = WheelContact;
     m.recordSize = static_cast<int>(sizeof(T));
     m.contactMass = ContactMass<T>;
     m.timer = Timer<T>;

@@ -47,7 +47,7 @@ struct DeterminismScene {
         for (int i = 0; i < kBodies; i++) {
             const int k = i + variant;
             masses[i] = 5.0 + 2.0 * k;
-            tags[i] = GeomTag{GEOM_RIDER, &masses[i], i};
+            tags[i] = PhyRiderTag(&masses[i], i);
             dSpaceID space = dSimpleSpaceCreate(w->space);
             dGeomSetData(reinterpret_cast<dGeomID>(space), &tags[i]);
             dBodyID body = dBodyCreate(w->world);

@@ -1,0 +1,133 @@
+// Numbers that stand for names stay named: a state, phase or connection
+// summary compared with a number, a bit of the rider options by its value, a
+// surface class by its number, the engine's start-up numbers, degrees and
+// radians converted by hand beside the maths header's helpers, or pi under a
+// local name. Each of these once hid what a line meant or rounded differently
+// from its neighbour.
+#include "tests/layout/source_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// A rule: what breaking it means, the words one of which every breaking line
+// holds (the sanitized build's regular expressions are slow, so only lines
+// with one are searched) and the pattern.
+struct Rule {
+    const char* what;
+    std::vector<std::string> words;
+    std::regex pattern;
+};
+
+const Rule* Rules()
+{
+    static const Rule kRules[] = {
+        {"compares a state, phase or summary with a number: name the values in an enum",
+         {"state", "phase", "summary"},
+         std::regex(R"(\b(state|phase|summary)\s*(==|!=|<=|>=|<|>)\s*(0x[0-9a-fA-F]+|[1-9][0-9]*)\b)")},
+        {"takes a bit of riderMask by its value: use RiderMaskBit",
+         {"riderMask"},
+         std::regex(R"(\briderMask\s*&\s*[0-9])")},
+        {"compares a surface class with a number: use SurfaceClass",
+         {"surface_class", "surfaceClass", "cls"},
+         std::regex(R"(\b(surface_class|surfaceClass|cls)\s*(==|!=)\s*[0-9])")},
+        {"starts a layer with a bare number: use NET_BASE_PORT, PHY_STEP_MS and their kin",
+         {"Init"},
+         std::regex(R"(\b(NetInit|PhyInit)\s*\(\s*[0-9])")},
+        {"converts degrees by hand: use MthDegToRad and its kin from engine/core/maths.h",
+         {"180"},
+         std::regex(R"(\b(MTH_PI\w*|kPi)\s*/\s*180|\b180(\.0*)?f?\s*/\s*(MTH_PI\w*|kPi)\b)")},
+        {"gives pi a local name: use MTH_PI or MTH_PI_F",
+         {"MTH_PI"},
+         std::regex(R"(\b(constexpr|const)\s+(float|double)\s+\w+\s*=\s*(static_cast<float>\()?MTH_PI(_F)?\)?\s*;)")},
+    };
+    return kRules;
+}
+constexpr int kRuleCount = 6;
+
+bool HoldsAny(const std::string& line, const std::vector<std::string>& words)
+{
+    for (const std::string& w : words)
+        if (line.find(w) != std::string::npos)
+            return true;
+    return false;
+}
+
+// Lines that keep a number on purpose, each explained where it stands:
+// (file, a piece of the line).
+const std::set<std::pair<std::string, std::string>> kNumberExceptions = {
+    {"tools/trackgen/circuit.cpp", "line.startHeading = static_cast<float>(std::atan2("},
+};
+
+// The first rule the line breaks, or -1.
+int BrokenRule(const std::string& line)
+{
+    for (int r = 0; r < kRuleCount; r++)
+        if (HoldsAny(line, Rules()[r].words) && std::regex_search(line, Rules()[r].pattern))
+            return r;
+    return -1;
+}
+
+bool Excepted(const std::string& rel, const std::string& line)
+{
+    for (const auto& [file, piece] : kNumberExceptions)
+        if (file == rel && line.find(piece) != std::string::npos)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST(NamesRule, NoNumberStandsForANamedValue)
+{
+    const int files = ForEachSourceLine({"engine", "game", "interface", "tools", "app"}, "engine/core/maths.h",
+                                        [](const std::string& rel, int lineNo, const std::string& line) {
+                                            const int r = BrokenRule(line);
+                                            if (r >= 0 && !Excepted(rel, line))
+                                                ADD_FAILURE()
+                                                    << rel << ":" << lineNo << " " << Rules()[r].what << "\n  " << line;
+                                        });
+    EXPECT_GT(files, 100) << "the source tree was not found";
+}
+
+TEST(NamesRule, MatcherSeesEachSpelling)
+{
+    const struct {
+        const char* line;
+        int rule; // -1: passes
+    } cases[] = {
+        {"    return summary == 4;", 0},
+        {"if (l.phase != 2 && !working)", 0},
+        {"key = s.state == 0x10 ? a : b;", 0},
+        {"if (b->state >= 1)", 0},
+        {"if (state == 0)", -1},
+        {"if (summary == NET_SUMMARY_IN_WORLD)", -1},
+        {"if (phases == 2)", -1},
+        {"const bool a = (bike->aids.riderMask & 4) != 0;", 1},
+        {"if (bike->aids.riderMask & RIDER_AUTO_LATERAL_LEAN)", -1},
+        {"if (c.surface_class == 4 || c.surface_class == 7)", 2},
+        {"return cls == 5;", 2},
+        {"return cls == SURF_CLASS_SAND;", -1},
+        {"NetInit(54300, 0);", 3},
+        {"PhyInit(2, ModSendVehicleTick);", 3},
+        {"PhyInit(PHY_STEP_MS, nullptr);", -1},
+        {"const double w = t->width * MTH_PI / 180.0;", 4},
+        {"x * MTH_PI_F / 180.0f", 4},
+        {"return radians * 180.0 / MTH_PI;", 4},
+        {"h = a * 180 / MTH_PI;", 4},
+        {"h = heading * kPi / 180.0f;", 4},
+        {"const double w = MthDegToRad(t->width);", -1},
+        {"x = y * MTH_DEG_TO_RAD;", -1},
+        {"constexpr float kPi = MTH_PI_F;", 5},
+        {"constexpr float kPi = static_cast<float>(MTH_PI);", 5},
+        {"constexpr float kHalf = MTH_PI_F * 0.5f;", -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BrokenRule(c.line), c.rule) << c.line;
+}
