@@ -54,6 +54,7 @@ constexpr float kFallLean = 35.0f;      // deg past which the bike falls rather 
 constexpr float kLostLateral = 40.0f; // m
 constexpr float kLostHeading = 2.0f;  // rad
 constexpr float kLostFor = 2.0f;      // s
+constexpr float kStuckFor = 8.0f;     // s under walking pace, throttle open
 constexpr float kResetHold = 4.5f;    // s; the game moves the bike after 3 s held
 constexpr float kStopped = 2.5f;      // m/s; the game's standstill for a reset is under 3
 
@@ -382,18 +383,21 @@ void Ride(const PluginRunTelemetry& t, float time)
     const float turn = bend - (headingErr - headingWant) / (v * kHeadingTime);
     s.leanWant = std::clamp(MthRadToDegF(std::atan(speed * speed * turn / kG)), -kMaxLean, kMaxLean);
 
-    // Lost: far off the line or turned round for a while; the check wants
-    // a lap, and the game's reset puts the bike back beside the last gate.
-    // Not on the way out of the pit, where the stall may stand far off the
-    // line and turned across it (and a reset is back to the stall).
+    // Lost: far off the line, turned round or held up against something
+    // beside the track (a gantry's leg) for a while; the check wants a lap,
+    // and the game's reset puts the bike back beside the last gate. Not on
+    // the way out of the pit, where the stall may stand far off the line
+    // and turned across it (and a reset is back to the stall).
     if (std::fabs(lateral) < 8.0f && std::fabs(headingErr) < 0.5f)
         s.joined = 1;
-    const bool lost = s.joined && (std::fabs(lateral) > kLostLateral || std::fabs(headingErr) > kLostHeading);
+    const bool astray = std::fabs(lateral) > kLostLateral || std::fabs(headingErr) > kLostHeading;
+    const bool lost = s.joined && (astray || speed < 1.0f);
+    const float lostFor = astray ? kLostFor : kStuckFor;
     if (!lost)
         s.lostSince = 0;
     else if (s.lostSince == 0)
         s.lostSince = time;
-    else if (time - s.lostSince > kLostFor) {
+    else if (time - s.lostSince > lostFor) {
         StartReset(time);
         HoldReset(time);
         return;
