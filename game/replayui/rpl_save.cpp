@@ -55,7 +55,7 @@ void FillList(int dialog)
     const int list = Item(dialog, "ID_LIST");
     EngGuiListTruncate(list, 0);
     char folder[CAT_PATH_SIZE];
-    if (CatFormatPath(folder, "%sreplays", gGameUserDir) != 0)
+    if (CatFormatPath(folder, "%sreplays", gGameFolders.userDir) != 0)
         return;
     int handle = 0;
     CatListEntry entry{};
@@ -65,7 +65,7 @@ void FillList(int dialog)
         entry.name[sizeof entry.name - 1] = '\0';
         char path[CAT_PATH_SIZE];
         ReplaySummary s;
-        if (CatFormatPath(path, "%sreplays\\%s", gGameUserDir, entry.name) != 0 || RplReadHeader(path, &s) != 0)
+        if (CatFormatPath(path, "%sreplays\\%s", gGameFolders.userDir, entry.name) != 0 || RplReadHeader(path, &s) != 0)
             continue;
         if (char* dot = std::strrchr(entry.name, '.'))
             *dot = '\0';
@@ -130,8 +130,8 @@ void Picked(int dialog, int arg)
 int RplSaveAs(const char* name)
 {
     char folder[CAT_PATH_SIZE], path[CAT_PATH_SIZE];
-    if (!SetupPlainNameValid(name) || CatFormatPath(folder, "%sreplays", gGameUserDir) != 0 ||
-        CatFormatPath(path, "%sreplays\\%s.rpy", gGameUserDir, name) != 0)
+    if (!SetupPlainNameValid(name) || CatFormatPath(folder, "%sreplays", gGameFolders.userDir) != 0 ||
+        CatFormatPath(path, "%sreplays\\%s.rpy", gGameFolders.userDir, name) != 0)
         return 1;
     EngSysMakeDir(folder);
     return RplSave(path, gReplayClock.startMarker, gReplayClock.endMarker) == 0 ? 0 : 1;
@@ -140,7 +140,7 @@ int RplSaveAs(const char* name)
 int RplFileExists(const char* name)
 {
     char path[CAT_PATH_SIZE];
-    if (!SetupPlainNameValid(name) || CatFormatPath(path, "%sreplays\\%s.rpy", gGameUserDir, name) != 0)
+    if (!SetupPlainNameValid(name) || CatFormatPath(path, "%sreplays\\%s.rpy", gGameFolders.userDir, name) != 0)
         return 0;
     return EngSysFileExists(path) ? 1 : 0;
 }

@@ -53,7 +53,7 @@ void FillList(int dialog)
     const int list = Item(dialog, "ID_LIST");
     EngGuiListTruncate(list, 0);
     char folder[CAT_PATH_SIZE];
-    if (CatFormatPath(folder, "%sexports", gGameUserDir) != 0)
+    if (CatFormatPath(folder, "%sexports", gGameFolders.userDir) != 0)
         return;
     int handle = 0;
     CatListEntry entry{};
@@ -129,7 +129,7 @@ void Picked(int dialog, int arg)
 int ExpHtmlFileExists(const char* name)
 {
     char path[CAT_PATH_SIZE];
-    if (!SetupPlainNameValid(name) || CatFormatPath(path, "%sexports\\%s.html", gGameUserDir, name) != 0)
+    if (!SetupPlainNameValid(name) || CatFormatPath(path, "%sexports\\%s.html", gGameFolders.userDir, name) != 0)
         return 0;
     return EngSysFileExists(path) ? 1 : 0;
 }
