@@ -51,7 +51,7 @@ struct InstalledProgram {
     {
         for (int i = 0; i < frames; ++i) {
             sNow += 30;
-            if (SysLoopStep(&lastTick) != 0 || gQuitRequested)
+            if (SysLoopStep(&lastTick) != 0 || gGameRun.quitRequested)
                 return false;
         }
         return true;

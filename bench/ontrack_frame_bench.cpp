@@ -61,7 +61,7 @@ void BM_TestingHudFrame1280x720(benchmark::State& state)
     }
     const int hud = gOscTesting.hudDialog;
     for (auto _ : state) {
-        gClientDrawTimeMs += 16;
+        gGameClocks.clientDrawTimeMs += 16;
         // Inside the GUI's frame, which gathers the 2D primitives.
         const int was = DrwBatchSet(1);
         OscTestingHudProc(hud, GUI_MSG_DRAW, 0, "");
@@ -81,7 +81,7 @@ void BM_TestingHudFrameGameSide(benchmark::State& state)
     const EngineCallFn engine = gEngineCall;
     gEngineCall = WithoutRender;
     for (auto _ : state) {
-        gClientDrawTimeMs += 16;
+        gGameClocks.clientDrawTimeMs += 16;
         const int was = DrwBatchSet(1);
         OscTestingHudProc(hud, GUI_MSG_DRAW, 0, "");
         DrwBatchSet(was);

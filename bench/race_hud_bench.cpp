@@ -242,7 +242,7 @@ void Frames(benchmark::State& state, bool render)
     OscRaceHudProc(hud, GUI_MSG_DRAW, 0, "");
     const long before = gAllocations, ownBefore = gOwnAllocations;
     for (auto _ : state) {
-        gClientDrawTimeMs += 16;
+        gGameClocks.clientDrawTimeMs += 16;
         OscRaceHudProc(hud, GUI_MSG_DRAW, 0, "");
         if (render)
             gGlProcs.glFinish();

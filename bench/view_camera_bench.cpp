@@ -91,8 +91,8 @@ struct Bench {
             return;
         if (EngScnViewCreate(&view) != 0)
             return;
-        std::snprintf(gProfileName, sizeof gProfileName, "%s", "bench");
-        gGameUserDir[0] = '\0';
+        std::snprintf(gGameFolders.profileName, sizeof gGameFolders.profileName, "%s", "bench");
+        gGameFolders.userDir[0] = '\0';
         ProfileSettings& p = gProfileSettings;
         p = ProfileSettings{};
         p.fov = 65;
@@ -115,7 +115,7 @@ struct Bench {
         bike.motionHistory[1][1] = 1;
         bike.wheels[0].contactPoint[2] = 0.7f;
         bike.wheels[1].contactPoint[2] = -0.7f;
-        gFrameMs = 16;
+        gGameClocks.frameMs = 16;
         // Rain until every slot holds a drop, then under cover so the drops
         // run on and their trails fill.
         int drops = 0, quads = 0;
@@ -145,7 +145,7 @@ struct Bench {
     void Frame()
     {
         ++frame;
-        clockMs += gFrameMs;
+        clockMs += gGameClocks.frameMs;
         const float phase = static_cast<float>(frame % 300) / 300.0f;
         bike.clockMs = clockMs;
         bike.speed = 40;

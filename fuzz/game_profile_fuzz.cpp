@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzWorkFolder();
     GameFuzzEngine(nullptr);
-    gGameUserDir[0] = '\0';
-    std::snprintf(gProfileName, sizeof gProfileName, "p");
+    gGameFolders.userDir[0] = '\0';
+    std::snprintf(gGameFolders.profileName, sizeof gGameFolders.profileName, "p");
     mkdir("profiles", 0755);
     mkdir("profiles/p", 0755);
     const auto* zero = static_cast<const uint8_t*>(std::memchr(data, 0, size));

@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     gLocalRiderSlot = 1;
     gRiderSlots[0].inUse = 1;
     std::snprintf(gRiderSlots[0].bikeId, sizeof gRiderSlots[0].bikeId, "demo");
-    gGameModsDir[0] = '\0';
+    gGameFolders.modsDir[0] = '\0';
 
     HudBuildDashList();
     gDashboard = Dashboard{};

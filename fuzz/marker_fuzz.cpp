@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzWorkFolder();
     GameFuzzEngine(nullptr);
-    gGameUserDir[0] = '\0';
-    std::snprintf(gProfileName, sizeof gProfileName, "p");
+    gGameFolders.userDir[0] = '\0';
+    std::snprintf(gGameFolders.profileName, sizeof gGameFolders.profileName, "p");
     std::snprintf(gCliServerData.trackId, sizeof gCliServerData.trackId, "t");
     std::snprintf(gCliServerData.layoutId, sizeof gCliServerData.layoutId, "l");
     mkdir("profiles", 0755);

@@ -59,9 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         mkdir("profiles/p", 0755);
         made = true;
     }
-    gGameCacheDir[0] = '\0';
-    gGameUserDir[0] = '\0';
-    std::snprintf(gProfileName, sizeof gProfileName, "p");
+    gGameFolders.cacheDir[0] = '\0';
+    gGameFolders.userDir[0] = '\0';
+    std::snprintf(gGameFolders.profileName, sizeof gGameFolders.profileName, "p");
     GameFuzzWriteFile("usage.ini", data, size);
     GameFuzzWriteFile("profiles/p/records.ini", data, size);
 

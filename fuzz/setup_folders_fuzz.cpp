@@ -58,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::error_code ignored;
     std::filesystem::remove_all("profiles", ignored);
     std::filesystem::remove_all("bikes", ignored);
-    gGameUserDir[0] = '\0';
-    std::snprintf(gProfileName, sizeof gProfileName, "p");
+    gGameFolders.userDir[0] = '\0';
+    std::snprintf(gGameFolders.profileName, sizeof gGameFolders.profileName, "p");
     const uint8_t* defaults;
     size_t defaultsSize;
     FuzzTakePart(&data, &size, &defaults, &defaultsSize);
@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             __builtin_trap();
         char path[CAT_PATH_SIZE];
         if (name[0] != '\0')
-            SetupNamePath(path, name, gTrackId, gLayoutId, "demo600");
+            SetupNamePath(path, name, gCliServerData.trackId, gCliServerData.layoutId, "demo600");
     }
     gGarageSetup = gLocalSetup;
     GarListSetups(1);

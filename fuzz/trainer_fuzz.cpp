@@ -138,8 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             mkdir(folder, 0755);
         made = true;
     }
-    gGameUserDir[0] = '\0';
-    std::snprintf(gProfileName, sizeof gProfileName, "p");
+    gGameFolders.userDir[0] = '\0';
+    std::snprintf(gGameFolders.profileName, sizeof gGameFolders.profileName, "p");
     const int step = FuzzTakeByte(&data, &size);
     GameFuzzWriteFile("profiles/p/trainers/parkway_Sport.trn", data, size);
     GameFuzzWriteFile("trainers/t.trn", data, size);

@@ -17,6 +17,7 @@
 #include "game/shell/catalogue.h"
 #include "game/shell/dialogs.h"
 #include "game/shell/game_globals.h"
+#include "game/shell/server_data.h"
 #include "interface/engine_call.h"
 #include "interface/input_records.h"
 
@@ -257,7 +258,7 @@ int GarSetupSaveProc(int dialog, int message, int arg, const char* item)
         StartEditing(dialog, "ID_SETUPNAME");
         GarShowError(dialog, nullptr);
         char folder[CAT_PATH_SIZE];
-        if (SetupFolderPath(folder, gTrackId, gLayoutId, LocalBikeId()) == 0)
+        if (SetupFolderPath(folder, gCliServerData.trackId, gCliServerData.layoutId, LocalBikeId()) == 0)
             ListFolder(dialog, "ID_LIST", folder, "stp");
         else
             EngGuiListTruncate(GamDialogItem(dialog, "ID_LIST"), 0);
@@ -383,7 +384,7 @@ int GarSetupCopyFromProc(int dialog, int message, int arg, const char* item)
         EngGuiListTruncate(tracks, 0);
         for (int i = 0; i < gTracks.count; ++i) {
             const TrackInfo& t = gTracks.items[i];
-            if (StrICmp1252(t.id, gTrackId) == 0 && StrICmp1252(t.layout, gLayoutId) == 0)
+            if (StrICmp1252(t.id, gCliServerData.trackId) == 0 && StrICmp1252(t.layout, gCliServerData.layoutId) == 0)
                 continue;
             int row = 0;
             if (EngGuiListAddRow(tracks, &row, t.name) == 0)
@@ -487,7 +488,7 @@ int GarSetupExportProc(int dialog, int message, int arg, const char* item)
         StartEditing(dialog, "ID_EXPORTNAME");
         GarShowError(dialog, nullptr);
         char folder[CAT_PATH_SIZE];
-        if (CatFormatPath(folder, "%sexports", gGameUserDir) == 0)
+        if (CatFormatPath(folder, "%sexports", gGameFolders.userDir) == 0)
             ListFolder(dialog, "ID_LIST", folder, "html");
         return 1;
     }

@@ -13,6 +13,7 @@
 #include "game/shell/cat_tracks.h"
 #include "game/shell/catalogue.h"
 #include "game/shell/game_globals.h"
+#include "game/shell/server_data.h"
 #include "game/shell/settings.h"
 #include "interface/engine_call.h"
 
@@ -71,7 +72,8 @@ void Heading(Page* p, const char* storedName)
     const RiderSlot* s = CliLocalSlot();
     int bike = -1, track = -1;
     const char* bikeName = s && CatFindBike(&bike, s->bikeId) == 0 ? gBikes.items[bike].name : "";
-    const char* trackName = CatFindTrack(&track, gTrackId, gLayoutId) == 0 ? gTracks.items[track].name : "";
+    const char* trackName =
+        CatFindTrack(&track, gCliServerData.trackId, gCliServerData.layoutId) == 0 ? gTracks.items[track].name : "";
     EngDocAddParagraph(p->doc, 100, 0, bikeName);
     EngDocAddParagraph(p->doc, 100, 0, trackName);
     EngDocAddParagraph(p->doc, 100, 0, storedName[0] != '\0' ? storedName : "-Default-");
@@ -203,8 +205,8 @@ int GarWriteSetupHtml(const BikeSetup* setup, const char* storedName, const char
 int GarExportSetup(const BikeSetup* setup, const char* storedName, const char* exportName)
 {
     char folder[CAT_PATH_SIZE], path[CAT_PATH_SIZE];
-    if (!SetupPlainNameValid(exportName) || CatFormatPath(folder, "%sexports", gGameUserDir) != 0 ||
-        CatFormatPath(path, "%sexports\\%s.html", gGameUserDir, exportName) != 0)
+    if (!SetupPlainNameValid(exportName) || CatFormatPath(folder, "%sexports", gGameFolders.userDir) != 0 ||
+        CatFormatPath(path, "%sexports\\%s.html", gGameFolders.userDir, exportName) != 0)
         return 1;
     EngSysMakeDir(folder);
     return GarWriteSetupHtml(setup, storedName, path);

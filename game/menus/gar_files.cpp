@@ -16,6 +16,7 @@
 #include "game/shell/catalogue.h"
 #include "game/shell/game_globals.h"
 #include "game/shell/screens.h"
+#include "game/shell/server_data.h"
 #include "game/shell/dialogs.h"
 #include "interface/engine_call.h"
 
@@ -73,7 +74,7 @@ std::vector<std::string> ListNames(const char* folder, const char* ext)
 
 int CurrentSetupFolder(char* out)
 {
-    return SetupFolderPath(out, gTrackId, gLayoutId, LocalBikeId());
+    return SetupFolderPath(out, gCliServerData.trackId, gCliServerData.layoutId, LocalBikeId());
 }
 
 // The setup folder's chain, one level at a time, as the save makes it; the
@@ -83,12 +84,14 @@ int MakeSetupFolders()
     char folder[CAT_PATH_SIZE], path[CAT_PATH_SIZE];
     if (CurrentSetupFolder(folder) != 0)
         return 1;
-    if (CatFormatPath(path, "%sprofiles\\%s\\setups", gGameUserDir, gProfileName) == 0)
+    if (CatFormatPath(path, "%sprofiles\\%s\\setups", gGameFolders.userDir, gGameFolders.profileName) == 0)
         EngSysMakeDir(path);
-    if (CatFormatPath(path, "%sprofiles\\%s\\setups\\%s", gGameUserDir, gProfileName, gTrackId) == 0)
+    if (CatFormatPath(path, "%sprofiles\\%s\\setups\\%s", gGameFolders.userDir, gGameFolders.profileName,
+                      gCliServerData.trackId) == 0)
         EngSysMakeDir(path);
-    if (gLayoutId[0] != '\0' &&
-        CatFormatPath(path, "%sprofiles\\%s\\setups\\%s\\%s", gGameUserDir, gProfileName, gTrackId, gLayoutId) == 0)
+    if (gCliServerData.layoutId[0] != '\0' &&
+        CatFormatPath(path, "%sprofiles\\%s\\setups\\%s\\%s", gGameFolders.userDir, gGameFolders.profileName,
+                      gCliServerData.trackId, gCliServerData.layoutId) == 0)
         EngSysMakeDir(path);
     EngSysMakeDir(folder);
     return 0;
@@ -190,7 +193,8 @@ int GarFillCopyList(int trackIndex)
 int GarSetupExists(const char* name)
 {
     char path[CAT_PATH_SIZE];
-    if (!SetupPlainNameValid(name) || SetupNamePath(path, name, gTrackId, gLayoutId, LocalBikeId()) != 0)
+    if (!SetupPlainNameValid(name) ||
+        SetupNamePath(path, name, gCliServerData.trackId, gCliServerData.layoutId, LocalBikeId()) != 0)
         return 0;
     return EngSysFileExists(path) ? 1 : 0;
 }
@@ -200,7 +204,8 @@ int GarSaveSetup(const char* name)
     const BikeSetup* source = gGarageSaveSource;
     char path[CAT_PATH_SIZE];
     // The bike's own setups are never written.
-    if (source == nullptr || name[0] == '\\' || SetupNamePath(path, name, gTrackId, gLayoutId, LocalBikeId()) != 0)
+    if (source == nullptr || name[0] == '\\' ||
+        SetupNamePath(path, name, gCliServerData.trackId, gCliServerData.layoutId, LocalBikeId()) != 0)
         return 1;
     MakeSetupFolders();
     if (EngBikeSaveSetup(gGarageSetup.bike, source, path) != 0)
@@ -215,7 +220,8 @@ int GarSaveSetup(const char* name)
 int GarDeleteSetup(const char* name)
 {
     char path[CAT_PATH_SIZE];
-    if (name[0] == '\\' || SetupNamePath(path, name, gTrackId, gLayoutId, LocalBikeId()) != 0)
+    if (name[0] == '\\' ||
+        SetupNamePath(path, name, gCliServerData.trackId, gCliServerData.layoutId, LocalBikeId()) != 0)
         return 0;
     ClearIfNamed(gGarageSetup.qualify, name);
     ClearIfNamed(gGarageSetup.race, name);
@@ -256,7 +262,7 @@ int GarLoadSelectedSetup(int dialog)
         stored = text;
     }
     char path[CAT_PATH_SIZE];
-    SetupNamePath(path, stored.c_str(), gTrackId, gLayoutId, LocalBikeId());
+    SetupNamePath(path, stored.c_str(), gCliServerData.trackId, gCliServerData.layoutId, LocalBikeId());
     SetupSelection& g = gGarageSetup;
     // A setup that does not load is the bike's defaults: stored under the
     // empty name, so that no later save writes them over the rider's file.

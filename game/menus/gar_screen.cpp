@@ -206,7 +206,7 @@ void ChooseCompare(const char* text)
             StoreDefault(stored, text);
         char path[CAT_PATH_SIZE];
         const RiderSlot* s = CliLocalSlot();
-        SetupNamePath(path, stored, gTrackId, gLayoutId, s ? s->bikeId : "");
+        SetupNamePath(path, stored, gCliServerData.trackId, gCliServerData.layoutId, s ? s->bikeId : "");
         c.active = 1;
         StrCopy(c.name, sizeof c.name, stored);
         EngBikeLoadSetup(gGarageSetup.bike, &c.setup, path);

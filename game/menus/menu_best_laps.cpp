@@ -67,7 +67,8 @@ int MenuBestLapsFill(int frameDialog, int filter, int tableDialog)
     const int table = GamDialogItem(tableDialog, "ID_TABLE");
     EngGuiListTruncate(table, 0);
     char records[CAT_PATH_SIZE];
-    const bool haveRecords = CatFormatPath(records, "%sprofiles\\%s\\records.ini", gGameUserDir, gProfileName) == 0;
+    const bool haveRecords =
+        CatFormatPath(records, "%sprofiles\\%s\\records.ini", gGameFolders.userDir, gGameFolders.profileName) == 0;
     for (int i = 0; i < gTracks.count; ++i) {
         const TrackInfo& track = gTracks.items[i];
         int row = 0;
@@ -136,7 +137,7 @@ int MenuBestLapsProc(int dialog, int message, int arg, const char* item)
             r.kind = EXPORT_DOC_BEST_LAPS;
             r.bestLapsBike = gBestLapsFilter;
             StrCopy(r.riderName, sizeof r.riderName, gProfileSettings.name);
-            StrCopy(r.profileFolder, sizeof r.profileFolder, gProfileName);
+            StrCopy(r.profileFolder, sizeof r.profileFolder, gGameFolders.profileName);
             EngGuiDialogShow(sLaps.exportDialog, 1, 0);
             return 1;
         }

@@ -463,7 +463,7 @@ static void Start()
             Message("bikechoose_nostart");
         break;
     case BIKE_CHOICE_JOIN:
-        if (gStartMode != GAM_START_MENUS)
+        if (gGameRun.startMode != GAM_START_MENUS)
             GamScreenPushLayer("ui", "world_connection", 0);
         else
             GamScreenPushLayer("race", "connection", 0);

@@ -40,7 +40,7 @@ int MenuSplashProc(int, int message, int, const char*)
     switch (message) {
     case GUI_MSG_OPEN:
         EngGuiShowPointer(0);
-        sSplash.startMs = gRunMs;
+        sSplash.startMs = gGameClocks.runMs;
         return 1;
     case GUI_MSG_CLOSE:
         EngGuiShowPointer(1);
@@ -48,7 +48,7 @@ int MenuSplashProc(int, int message, int, const char*)
     case GUI_MSG_DRAW:
         // The clock is the sum of whole frames, so one long frame counts
         // as fully as many short ones.
-        if (gRunMs - sSplash.startMs >= kSplashMs)
+        if (gGameClocks.runMs - sSplash.startMs >= kSplashMs)
             GamScreenGoTo("home/main_menu", 0);
         return 1;
     case GUI_MSG_ESCAPE:

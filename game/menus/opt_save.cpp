@@ -214,7 +214,8 @@ int OptApplyAndSave(int displayApplied)
     char path[260];
     if (s.calibrationChanged) {
         EngInpCommitCalibration();
-        log.Note(PrfFormatPath(path, gProfileName, "calib.txt") || EngInpSaveCalibration(path), "calib.txt");
+        log.Note(PrfFormatPath(path, gGameFolders.profileName, "calib.txt") || EngInpSaveCalibration(path),
+                 "calib.txt");
     } else {
         EngInpCancelCalibration();
     }
@@ -230,9 +231,9 @@ int OptApplyAndSave(int displayApplied)
         for (int row = 0; row < set.count; row++)
             if (set.work[row] != 0 && set.named[row] != 0)
                 EngInpCopyControl(set.named[row], set.work[row]);
-    log.Note(PrfFormatPath(path, gProfileName, "controls.txt") || CtlSaveMapping(path), "controls.txt");
+    log.Note(PrfFormatPath(path, gGameFolders.profileName, "controls.txt") || CtlSaveMapping(path), "controls.txt");
 
-    const int profileFailed = PrfFormatPath(path, gProfileName, "profile.ini");
+    const int profileFailed = PrfFormatPath(path, gGameFolders.profileName, "profile.ini");
     log.Note(profileFailed, "profile.ini");
     if (!profileFailed)
         WriteProfile(path, &log);

@@ -218,6 +218,6 @@ int PitBoxProc(int, int message, int, const char*)
     PitSounds();
     TscUpdateBoards();
     TscUpdateFlagPostsFromRiders();
-    EngScnRenderFrame(gClientDrawTimeMs);
+    EngScnRenderFrame(gGameClocks.clientDrawTimeMs);
     return 1;
 }

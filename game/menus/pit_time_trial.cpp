@@ -228,7 +228,7 @@ int PitRecordBestLap()
         !std::isfinite(best.lapTime) || !(best.lapTime > 0.0f))
         return 0;
     char records[CAT_PATH_SIZE], section[2 * CAT_NAME_SIZE + 2];
-    if (CatFormatPath(records, "%sprofiles\\%s\\records.ini", gGameUserDir, gProfileName) != 0)
+    if (CatFormatPath(records, "%sprofiles\\%s\\records.ini", gGameFolders.userDir, gGameFolders.profileName) != 0)
         return 0;
     const ServerData& d = gCliServerData;
     if (d.layoutId[0])

@@ -110,7 +110,7 @@ void FillAddList(int list)
 {
     static TrainerHeader h;
     char folder[CAT_PATH_SIZE], path[CAT_PATH_SIZE];
-    if (CatFormatPath(folder, "%strainers", gGameUserDir) == 0)
+    if (CatFormatPath(folder, "%strainers", gGameFolders.userDir) == 0)
         for (const std::string& name : TrainerFiles(folder))
             if (CatFormatPath(path, "%s\\%s.trn", folder, name.c_str()) == 0 && HeaderOfThisTrack(path, &h))
                 AddTrainerRow(list, name.c_str(), h.lapTime);
@@ -120,7 +120,7 @@ void FillAddList(int list)
     char own[CAT_NAME_SIZE] = "";
     if (!local || CatGetBikeFirstCategory(local->bikeId, own) != 0)
         own[0] = '\0';
-    if (CatFormatPath(folder, "%sprofiles\\%s\\trainers", gGameUserDir, gProfileName) != 0)
+    if (CatFormatPath(folder, "%sprofiles\\%s\\trainers", gGameFolders.userDir, gGameFolders.profileName) != 0)
         return;
     for (const std::string& name : TrainerFiles(folder)) {
         int bike = -1;
@@ -204,7 +204,8 @@ void AddSelected(int dialog)
 int PitTrainerExists(const char* name)
 {
     char path[CAT_PATH_SIZE];
-    if (!name || !SetupPlainNameValid(name) || CatFormatPath(path, "%strainers\\%s.trn", gGameUserDir, name) != 0)
+    if (!name || !SetupPlainNameValid(name) ||
+        CatFormatPath(path, "%strainers\\%s.trn", gGameFolders.userDir, name) != 0)
         return 0;
     return EngSysFileExists(path) ? 1 : 0;
 }
@@ -303,7 +304,7 @@ int PitTrainerSaveProc(int dialog, int message, int arg, const char* item)
         const int list = GamDialogItem(dialog, "ID_LIST");
         EngGuiListTruncate(list, 0);
         char folder[CAT_PATH_SIZE];
-        if (CatFormatPath(folder, "%strainers", gGameUserDir) == 0)
+        if (CatFormatPath(folder, "%strainers", gGameFolders.userDir) == 0)
             for (const std::string& name : TrainerFiles(folder)) {
                 int row = 0;
                 EngGuiListAddRow(list, &row, name.c_str());

@@ -72,8 +72,8 @@ void FillSessionContent(const BrwHostData& h)
 // The connect target of a server, with the password given.
 void SetConnectTarget(const ServerListEntry& s, const char* password)
 {
-    std::memcpy(gJoinAddress, s.address, sizeof s.address);
-    std::memcpy(gJoinAddress2, s.secondAddress, sizeof s.secondAddress);
+    std::memcpy(gJoinTarget.address, s.address, sizeof s.address);
+    std::memcpy(gJoinTarget.address2, s.secondAddress, sizeof s.secondAddress);
     StrCopy(gCliJoinPassword, sizeof gCliJoinPassword, password);
 }
 

@@ -45,7 +45,7 @@ void Confirm(int dialog)
         if (CatBikeNameMatches(gProfileSettings.bikeId, p.categoryList, p.bikeList) != 0) {
             ContentFromPending();
             GamScreenGoTo("home/bike_choose", 2);
-        } else if (gStartMode != GAM_START_MENUS) {
+        } else if (gGameRun.startMode != GAM_START_MENUS) {
             GamScreenPushLayer("ui", "world_connection", 0);
         } else {
             GamScreenPushLayer("race", "connection", 0);

@@ -215,7 +215,7 @@ int CliLogMessage(const char* name, const char* text, int colour)
     StrCopy(l.name, sizeof l.name, name ? name : "");
     StrCopy(l.text, sizeof l.text, text ? text : "");
     l.colour = static_cast<uint32_t>(colour) | 0xFF000000u;
-    l.time = gRunMs;
+    l.time = gGameClocks.runMs;
     l.sequence = ++st.sequence;
     return 0;
 }

@@ -29,7 +29,7 @@ constexpr int CLI_TEXT_SIZE = 32;
 // Fills a rider's (spectator 0) or a spectator's request from the profile.
 int CliFillJoinRequest(JoinRequest* request, int spectator);
 // Enter actions of the "race" and "spectate" layer modes: the request is
-// built and the network client started towards gJoinAddress. 0.
+// built and the network client started towards gJoinTarget.address. 0.
 int CliStartRace();
 int CliStartSpectate();
 // Leave action of both: the client disconnects and any server stops. 0.

@@ -389,7 +389,7 @@ int CliUpdateFrame(int tickMs, int networkTime)
     SamplePositions();
     RaceCliUpdate(networkTime);
     SendClassification();
-    gClientTimeMs += tickMs;
+    gGameClocks.clientTimeMs += tickMs;
     static CollisionEvent summaries[COLLISIONS_MAX];
     const int collisions = UpdateEffects(dt, summaries);
     RecordReplay(summaries, collisions);

@@ -50,13 +50,14 @@ int StartClient(int spectator)
     int rate = 0;
     MpdBandwidthFromPreset(gProfileSettings.connection, &rate);
     gCliWorldEntered = 0;
-    EngNetClientStart(gJoinAddress, gJoinAddress2, &j, static_cast<int>(sizeof j), gCliJoinPassword, rate);
+    EngNetClientStart(gJoinTarget.address, gJoinTarget.address2, &j, static_cast<int>(sizeof j), gCliJoinPassword,
+                      rate);
     return 0;
 }
 
 bool OverExistingConnection()
 {
-    for (uint8_t byte : gJoinAddress)
+    for (uint8_t byte : gJoinTarget.address)
         if (byte != 0xFF)
             return false;
     return true;
@@ -142,7 +143,7 @@ int CliJoinFailed(int reason)
     if (!sFailureSaid) {
         sFailureSaid = 1;
         char address[100] = "";
-        if (gStartMode == GAM_START_DIRECT_CONNECT) {
+        if (gGameRun.startMode == GAM_START_DIRECT_CONNECT) {
             char typed[1000] = "";
             EngSysGetConnectAddress(typed);
             typed[sizeof typed - 1] = '\0';
@@ -155,7 +156,7 @@ int CliJoinFailed(int reason)
     }
     // A join from the command line ends with it; one from the menus stays on
     // the connection page, which says why.
-    return gStartMode == GAM_START_DIRECT_CONNECT || gStartMode == GAM_START_CONNECT;
+    return gGameRun.startMode == GAM_START_DIRECT_CONNECT || gGameRun.startMode == GAM_START_CONNECT;
 }
 
 int CliJoinScreenUpdate()

@@ -578,7 +578,7 @@ int CliLoadSessionSetup(const char* name)
     // A name that names no file (the empty one, or one the rules refuse)
     // loads the bike's defaults under the empty name.
     char file[CAT_PATH_SIZE];
-    SetupNamePath(file, name, gTrackId, gLayoutId, s->bikeId);
+    SetupNamePath(file, name, gCliServerData.trackId, gCliServerData.layoutId, s->bikeId);
     SetupSelection& local = gLocalSetup;
     const bool loaded = EngBikeLoadSetup(local.bike, &local.setup, file) == 0 && file[0] != '\0';
     StrCopy(local.name, sizeof local.name, loaded ? name : "");

@@ -616,7 +616,7 @@ int CliReturnToBikeChoice()
     CliReadServerData();
     // 0xFF bytes tell the connection page to hand the next request to the
     // running client instead of connecting anew.
-    std::memset(gJoinAddress, 0xFF, sizeof gJoinAddress);
+    std::memset(gJoinTarget.address, 0xFF, sizeof gJoinTarget.address);
     BikeChoiceFilter& f = gBikeChoiceFilter;
     StrCopy(f.trackId, sizeof f.trackId, gCliServerData.trackId);
     StrCopy(f.layoutId, sizeof f.layoutId, gCliServerData.layoutId);

@@ -124,7 +124,7 @@ int ReadInt(const char* file, const char* section, const char* key, int def)
 void ReadFolder(const char* section, const char* key, const char* userTail, char* out)
 {
     char def[260];
-    std::snprintf(def, sizeof def, "%s%s", gGameUserDir, userTail);
+    std::snprintf(def, sizeof def, "%s%s", gGameFolders.userDir, userTail);
     // An empty value is no folder: it would put the files beside the
     // program and print a folder of nothing.
     char value[260] = "";
@@ -155,17 +155,17 @@ void UpperCopy(char* out, int size, const char* text)
 void FindModsRoot()
 {
     char value[260];
-    gGameModsDir[0] = '\0';
+    gGameFolders.modsDir[0] = '\0';
     int found = EngIniReadString(gGameFolders.globalIni, "mods", "folder", value, sizeof value) == 0;
     if (!found)
         found = EngIniReadString(GAM_MAIN_SETTINGS, "mods", "folder", value, sizeof value) == 0;
     if (!found)
         return;
     if (value[0] == '\0') {
-        EngSysGetModsDir(gGameModsDir);
+        EngSysGetModsDir(gGameFolders.modsDir);
     } else {
-        StrCopy(gGameModsDir, sizeof gGameModsDir, value);
-        GamEnsureSlash(gGameModsDir);
+        StrCopy(gGameFolders.modsDir, sizeof gGameFolders.modsDir, value);
+        GamEnsureSlash(gGameFolders.modsDir);
     }
 }
 
@@ -690,10 +690,10 @@ int DedStart()
     sStart.event = EventSettings{};
     EventSettings& e = sStart.event;
 
-    EngSysGetUserDir(gGameUserDir);
-    std::snprintf(gGameFolders.globalIni, sizeof gGameFolders.globalIni, "%sglobal.ini", gGameUserDir);
+    EngSysGetUserDir(gGameFolders.userDir);
+    std::snprintf(gGameFolders.globalIni, sizeof gGameFolders.globalIni, "%sglobal.ini", gGameFolders.userDir);
     FindModsRoot();
-    gGameDedicated = 1;
+    gGameRun.dedicated = 1;
     gSrvDedicated = 1;
     CatBuildTracks();
     CatBuildTyres();

@@ -9,6 +9,7 @@
 #include "game/shell/catalogue.h"
 #include "game/shell/dialogs.h"
 #include "game/shell/screens.h"
+#include "game/shell/server_data.h"
 #include "game/shell/setup_names.h"
 #include "interface/engine_call.h"
 #include "interface/input_records.h"
@@ -148,7 +149,7 @@ void ListSetups(int dialog)
     EngGuiListTruncate(list, 0);
     const RiderSlot* local = CliLocalSlot();
     char folder[260];
-    if (!local || SetupFolderPath(folder, gTrackId, gLayoutId, local->bikeId) != 0)
+    if (!local || SetupFolderPath(folder, gCliServerData.trackId, gCliServerData.layoutId, local->bikeId) != 0)
         return;
     CatForEachListedEntry(folder, "stp", AddSetupName, &list);
 }
@@ -169,7 +170,8 @@ void ShareSelected(int dialog)
     char file[260];
     // What goes out must be a setup that was read whole, never a half-read
     // record.
-    if (!SetupPlainNameValid(m.setupName) || SetupNamePath(file, m.setupName, gTrackId, gLayoutId, m.bikeId) != 0 ||
+    if (!SetupPlainNameValid(m.setupName) ||
+        SetupNamePath(file, m.setupName, gCliServerData.trackId, gCliServerData.layoutId, m.bikeId) != 0 ||
         EngBikeLoadSetup(gLocalSetup.bike, &m.setup, file) != 0) {
         char text[256];
         CliText("CC_SetupNotShared", text, sizeof text);

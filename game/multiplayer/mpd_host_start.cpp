@@ -17,7 +17,7 @@ int MpdStartHostedServer()
                           h.ratingClass, "", 0, nullptr, nullptr, nullptr, nullptr, 0) != 0)
         return 1;
     EngMstEnableHosting();
-    std::memset(gJoinAddress, 0, sizeof gJoinAddress);
+    std::memset(gJoinTarget.address, 0, sizeof gJoinTarget.address);
     GamScreenPushLayer("race", "connection", 0);
     return 0;
 }

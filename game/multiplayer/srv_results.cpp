@@ -323,11 +323,11 @@ void SaveReplay(int session, const Stamp& s, const char* track)
 void TestingFolder(char* out, int size)
 {
     if (gSrvEvent.layoutId[0])
-        std::snprintf(out, static_cast<size_t>(size), "%sprofiles\\%s\\tracks\\%s\\%s\\", gGameUserDir, gProfileName,
-                      gSrvEvent.trackId, gSrvEvent.layoutId);
+        std::snprintf(out, static_cast<size_t>(size), "%sprofiles\\%s\\tracks\\%s\\%s\\", gGameFolders.userDir,
+                      gGameFolders.profileName, gSrvEvent.trackId, gSrvEvent.layoutId);
     else
-        std::snprintf(out, static_cast<size_t>(size), "%sprofiles\\%s\\tracks\\%s\\", gGameUserDir, gProfileName,
-                      gSrvEvent.trackId);
+        std::snprintf(out, static_cast<size_t>(size), "%sprofiles\\%s\\tracks\\%s\\", gGameFolders.userDir,
+                      gGameFolders.profileName, gSrvEvent.trackId);
 }
 
 void SaveTestingSurface()

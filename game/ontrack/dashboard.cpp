@@ -41,7 +41,8 @@ int HoldScreen(int screen)
 
 void CockpitFile(char* path, size_t size)
 {
-    std::snprintf(path, size, "%sprofiles\\%s\\cockpit\\%s.ini", gGameUserDir, gProfileName, gDashboard.bikeId);
+    std::snprintf(path, size, "%sprofiles\\%s\\cockpit\\%s.ini", gGameFolders.userDir, gGameFolders.profileName,
+                  gDashboard.bikeId);
 }
 
 // The local rider's race number and the current session; 1 without a rider.
@@ -147,7 +148,7 @@ int HudSaveCockpitSettings()
 {
     if (gDashboard.bikeId[0] != '\0') {
         char path[600];
-        std::snprintf(path, sizeof path, "%sprofiles\\%s\\cockpit", gGameUserDir, gProfileName);
+        std::snprintf(path, sizeof path, "%sprofiles\\%s\\cockpit", gGameFolders.userDir, gGameFolders.profileName);
         EngSysMakeDir(path);
         CockpitFile(path, sizeof path);
         EngIniWriteInt(path, "dashboard", "screen", gDashboard.currentScreen);
@@ -171,7 +172,7 @@ int HudAdjustSeat(int viewCode, int clockMs)
     } else {
         if ((EngInpIsKeyDown(KEY_LSHIFT) || EngInpIsKeyDown(KEY_RSHIFT)) && EngInpWasKeyPressed(KEY_C))
             gDashboard.adjustMode = (gDashboard.adjustMode + 1) % 3;
-        const float step = SEAT_SPEED * static_cast<float>(gFrameMs) / 1000.0f;
+        const float step = SEAT_SPEED * static_cast<float>(gGameClocks.frameMs) / 1000.0f;
         if (viewCode >= 1 && viewCode <= 3) {
             float* seat = gDashboard.seats[viewCode - 1];
             if (gDashboard.adjustMode == 1)

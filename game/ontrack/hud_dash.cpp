@@ -372,8 +372,8 @@ int HudBuildDashList()
 {
     HudFreeDashList();
     HudScanDashes("");
-    if (gGameModsDir[0] != '\0')
-        HudScanDashes(gGameModsDir);
+    if (gGameFolders.modsDir[0] != '\0')
+        HudScanDashes(gGameFolders.modsDir);
     return 0;
 }
 

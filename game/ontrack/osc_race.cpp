@@ -189,22 +189,22 @@ int OscRaceUpdate()
     const int slot = gLocalRiderSlot - 1;
     const BikeTelemetry& t = local->telemetry;
 
-    OscUpdateResetGuide(&s, &t, gFrameMs);
+    OscUpdateResetGuide(&s, &t, gGameClocks.frameMs);
     // The race goes on under the pause panel, and so do resets; no
     // automatic reset in a race.
     if (t.free && local->trackValid) {
         const Vec3 at = {t.chassisPose[3], t.chassisPose[7], t.chassisPose[11]};
         GateTrack(&at, local->trackAlong, local->trackLateral, t.riderFallen ? 0 : 1);
-        OscUpdateResetButton(&s, slot, gRidingInput[CTRL_RESET] > PRESSED, gFrameMs);
+        OscUpdateResetButton(&s, slot, gRidingInput[CTRL_RESET] > PRESSED, gGameClocks.frameMs);
     }
 
     if (gRidingInput[CTRL_TEAROFF] > PRESSED)
         ViewStartTearOff();
     if (EngNetIsPaused() == 0) {
-        ViewUpdateTearOff(gFrameMs);
+        ViewUpdateTearOff(gGameClocks.frameMs);
         int code = 0;
         ViewGetViewCode(&code);
-        HudAdjustSeat(code, gClientDrawTimeMs);
+        HudAdjustSeat(code, gGameClocks.clientDrawTimeMs);
     }
 
     // The engine sends a vote only while a poll is open.

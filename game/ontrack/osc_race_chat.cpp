@@ -236,7 +236,7 @@ void OscRaceChatLines(int hud)
         int r = 0;
         for (int i = 0; i < n; ++i) {
             const MessageLogLine* l = Newest(i, n);
-            if (l && gRunMs - l->time < CHAT_SHOWN_MS)
+            if (l && gGameClocks.runMs - l->time < CHAT_SHOWN_MS)
                 ++r;
         }
         for (int i = 0; i < r; ++i, ++k) {

@@ -334,7 +334,8 @@ void TracksideFlags(const RiderSlot& local, int* showFinish, int* showPosition, 
         *showFinish = *showPosition = 1;
         return;
     }
-    const int mask = TscUpdateFlagPosts(distance, *positionFlag, *finishFlag, static_cast<float>(gRunMs) / 1000.0f);
+    const int mask =
+        TscUpdateFlagPosts(distance, *positionFlag, *finishFlag, static_cast<float>(gGameClocks.runMs) / 1000.0f);
     *showFinish = (mask & 1) != 0;
     *showPosition = (mask & 2) != 0;
 }
@@ -500,7 +501,7 @@ void DrawFrame(int dialog, int inputSuspended)
     int showFinish = 0, showPosition = 0, positionFlag = 0, finishFlag = 0;
     TracksideFlags(*local, &showFinish, &showPosition, &positionFlag, &finishFlag);
 
-    EngScnRenderFrame(gClientDrawTimeMs);
+    EngScnRenderFrame(gGameClocks.clientDrawTimeMs);
     OscRaceChatInput(dialog, inputSuspended);
 
     if (!camera.onboard || gProfileSettings.showHud)

@@ -215,13 +215,13 @@ int OscTestingUpdate()
         return 0;
     }
 
-    OscUpdateResetGuide(&s, &t, gFrameMs);
+    OscUpdateResetGuide(&s, &t, gGameClocks.frameMs);
     if (t.free && local->trackValid && !paused) {
         const Vec3 at = {t.chassisPose[3], t.chassisPose[7], t.chassisPose[11]};
         GateTrack(&at, local->trackAlong, local->trackLateral, t.riderFallen ? 0 : 1);
         if (gProfileSettings.autoBikeReset && (t.riderFallen || t.engineStopped) && t.speed < 3.0f)
             OscComputeGuidePoint(slot);
-        OscUpdateResetButton(&s, slot, gRidingInput[CTRL_RESET] > PRESSED, gFrameMs);
+        OscUpdateResetButton(&s, slot, gRidingInput[CTRL_RESET] > PRESSED, gGameClocks.frameMs);
     }
 
     if (gRidingInput[CTRL_TRACKMARKER] > PRESSED) {
@@ -235,7 +235,7 @@ int OscTestingUpdate()
     }
     MrkTickMessage();
 
-    if (gDebugPhysics) {
+    if (gGameOverlays.debugPhysics) {
         if (EngInpWasKeyPressed(KEY_1))
             RespawnAtStall(*local, 1);
         if (EngInpWasKeyPressed(KEY_2))
@@ -245,16 +245,16 @@ int OscTestingUpdate()
     if (gRidingInput[CTRL_TEAROFF] > PRESSED && !paused)
         ViewStartTearOff();
     if (!paused) {
-        ViewUpdateTearOff(gFrameMs);
+        ViewUpdateTearOff(gGameClocks.frameMs);
         int code = 0;
         ViewGetViewCode(&code);
-        HudAdjustSeat(code, gClientDrawTimeMs);
+        HudAdjustSeat(code, gGameClocks.clientDrawTimeMs);
     }
 
     if (gGlobalSettings.editGroove && Ctrl() && EngInpWasKeyPressed(KEY_G) &&
         EngPhyTrackSaveGroove(CLIENT_WORLD, "temp.grv") == 0)
         s.grooveMessageMs = GROOVE_MESSAGE_MS;
-    s.grooveMessageMs = s.grooveMessageMs > gFrameMs ? s.grooveMessageMs - gFrameMs : 0;
+    s.grooveMessageMs = s.grooveMessageMs > gGameClocks.frameMs ? s.grooveMessageMs - gGameClocks.frameMs : 0;
 
     EngPhyTrackSetGrooveRate(CLIENT_WORLD, gProfileSettings.grooveMultiplier);
     EngPhyTrackSetWetRate(CLIENT_WORLD, gProfileSettings.wetMultiplier);

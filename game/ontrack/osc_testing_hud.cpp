@@ -98,7 +98,7 @@ void DrawFrame(int dialog)
 
     HudDrawPitboard();
     TscUpdateBoards();
-    EngScnRenderFrame(gClientDrawTimeMs);
+    EngScnRenderFrame(gGameClocks.clientDrawTimeMs);
 
     if (!camera.onboard || gProfileSettings.showHud)
         HudDraw(&t, &dash);
@@ -110,8 +110,8 @@ void DrawFrame(int dialog)
             HudDrawResetMessages(s.resetRingMs, s.resetMessage);
     }
     OscSendPluginRecords(*local);
-    if (gDebugPhysics && gPhysicsDebugPage != 0)
-        OscDrawBikeOverlay(*local, gPhysicsDebugPage);
+    if (gGameOverlays.debugPhysics && gGameOverlays.physicsDebugPage != 0)
+        OscDrawBikeOverlay(*local, gGameOverlays.physicsDebugPage);
 
     if (s.grooveMessageMs > 0) {
         if (!sHud.messageFont)

@@ -41,7 +41,7 @@ constexpr const char* BOARD_MODEL = "misc\\pitboard\\pitboard.edf";
 void BoardPaint(char* path, int bike, const char* paint)
 {
     char header[PAINT_HEADER_SIZE];
-    std::snprintf(path, PATH_SIZE, "%smisc\\pitboard\\pitboard.pnt", gGameUserDir);
+    std::snprintf(path, PATH_SIZE, "%smisc\\pitboard\\pitboard.pnt", gGameFolders.userDir);
     if (EngMdlGetPaintModel(header, path) == 0)
         return;
     std::snprintf(path, PATH_SIZE, "misc\\pitboard\\pitboard.pnt");

@@ -376,6 +376,6 @@ int TscUpdateFlagPostsFromRiders()
         if (rank(lineFlag) > rank(shown))
             shown = lineFlag;
     }
-    TscUpdateFlagPosts(0.0f, 0, shown, static_cast<float>(gRunMs) / 1000.0f);
+    TscUpdateFlagPosts(0.0f, 0, shown, static_cast<float>(gGameClocks.runMs) / 1000.0f);
     return 0;
 }

@@ -47,7 +47,7 @@ ViewState gView;
 
 void ProfileFile(char* path, size_t size)
 {
-    std::snprintf(path, size, "%sprofiles\\%s\\profile.ini", gGameUserDir, gProfileName);
+    std::snprintf(path, size, "%sprofiles\\%s\\profile.ini", gGameFolders.userDir, gGameFolders.profileName);
 }
 
 int ViewCount()
@@ -191,7 +191,7 @@ int ViewSetPaused(int paused)
 
 int ViewDrawViewName()
 {
-    gView.nameTimeLeftMs -= gFrameMs;
+    gView.nameTimeLeftMs -= gGameClocks.frameMs;
     if (gView.nameTimeLeftMs <= 0) {
         gView.nameTimeLeftMs = 0;
         return 0;
@@ -222,7 +222,7 @@ int ViewUpdateCamera(const BikeTelemetry* state, const float seat[2], int lookBa
 
     const float target =
         MthClamp(LookTarget(heading, &gView.tuning) + Anticipation(state, effective), -LOOK_RANGE_DEG, LOOK_RANGE_DEG);
-    SmoothLook(target, static_cast<float>(gFrameMs) / 1000.0f);
+    SmoothLook(target, static_cast<float>(gGameClocks.frameMs) / 1000.0f);
 
     ViewFrame frame{};
     frame.state = state;
@@ -234,7 +234,7 @@ int ViewUpdateCamera(const BikeTelemetry* state, const float seat[2], int lookBa
     frame.vrBase = &gView.vrBase;
     frame.vrVelocity = &gView.vrVelocity;
     frame.fallenMs = &gView.fallenMs;
-    frame.elapsedMs = gFrameMs;
+    frame.elapsedMs = gGameClocks.frameMs;
     float angles[3] = {}, position[3] = {};
     if (EngSysVrGetHeadPose(angles, position) == 0) {
         frame.vr = 1;

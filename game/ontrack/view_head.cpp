@@ -100,7 +100,8 @@ int ViewFreeLookDevice(float angles[3], float offset[3])
         angles[2] = pose[2];
         return 0;
     case FREE_LOOK_JOYSTICK: {
-        const int stick = gFreeLookJoystick, center = gFreeLookCenter, range = gFreeLookRange;
+        const int stick = gGameView.freeLookJoystick, center = gGameView.freeLookCenter,
+                  range = gGameView.freeLookRange;
         if (stick < 0 || range == 0)
             return 1;
         int raw[3] = {};

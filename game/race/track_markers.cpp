@@ -24,7 +24,7 @@ int MarkerFile(char* path, char* section, int sectionSize)
 {
     const ServerData& data = gCliServerData;
     // No race world or no profile: nowhere to keep a marker.
-    if (data.trackId[0] == '\0' || gProfileName[0] == '\0')
+    if (data.trackId[0] == '\0' || gGameFolders.profileName[0] == '\0')
         return 1;
     const int n = data.layoutId[0] != '\0' ? std::snprintf(section, static_cast<size_t>(sectionSize), "%.*s/%.*s",
                                                            static_cast<int>(sizeof(data.trackId)), data.trackId,
@@ -33,7 +33,7 @@ int MarkerFile(char* path, char* section, int sectionSize)
                                                            static_cast<int>(sizeof(data.trackId)), data.trackId);
     if (n < 0 || n >= sectionSize)
         return 1;
-    return PrfFormatPath(path, gProfileName, "marker.ini");
+    return PrfFormatPath(path, gGameFolders.profileName, "marker.ini");
 }
 
 } // namespace
@@ -74,7 +74,7 @@ int MrkHold(const Mat4* pose)
     if (!gMarker.controlWasDown)
         gMarker.holdActive = 1;
     if (gMarker.holdActive) {
-        gMarker.holdMs += gFrameMs;
+        gMarker.holdMs += gGameClocks.frameMs;
         if (gMarker.holdMs > kSetAfterMs) {
             const Vec3 origin{0, 0, 0}, ahead{0, 0, 1};
             Vec3 at, forward;
@@ -117,7 +117,7 @@ int MrkRelease(float* x, float* y, float* z, float* angle)
 int MrkTickMessage()
 {
     if (gMarker.messageMs > 0)
-        gMarker.messageMs = gMarker.messageMs > gFrameMs ? gMarker.messageMs - gFrameMs : 0;
+        gMarker.messageMs = gMarker.messageMs > gGameClocks.frameMs ? gMarker.messageMs - gGameClocks.frameMs : 0;
     return 0;
 }
 

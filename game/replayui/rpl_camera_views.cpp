@@ -42,7 +42,7 @@ float HalfFovTan(float fov)
 
 float Dt()
 {
-    return static_cast<float>(gFrameMs) / 1000.0f;
+    return static_cast<float>(gGameClocks.frameMs) / 1000.0f;
 }
 
 const RiderSlot* Target()
@@ -77,9 +77,9 @@ void RollPress(int* held, int* lastPressMs, float* roll)
 {
     const bool down = In(RPLY_ROLL) > 0.5f;
     if (down && !*held) {
-        if (gRunMs - *lastPressMs < ROLL_RESET_MS)
+        if (gGameClocks.runMs - *lastPressMs < ROLL_RESET_MS)
             *roll = 0.0f;
-        *lastPressMs = gRunMs;
+        *lastPressMs = gGameClocks.runMs;
     }
     *held = down ? 1 : 0;
 }

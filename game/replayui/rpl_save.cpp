@@ -22,7 +22,7 @@ bool Readable(const char* fileName)
 {
     char path[CAT_PATH_SIZE];
     ReplaySummary s;
-    return CatFormatPath(path, "%sreplays\\%s", gGameUserDir, fileName) == 0 && RplReadHeader(path, &s) == 0;
+    return CatFormatPath(path, "%sreplays\\%s", gGameFolders.userDir, fileName) == 0 && RplReadHeader(path, &s) == 0;
 }
 
 const SaveDialogKind kReplaySave = {
@@ -36,8 +36,8 @@ SaveDialog sSave = {&kReplaySave, "", 0, 0, nullptr, ""};
 int RplSaveAs(const char* name)
 {
     char folder[CAT_PATH_SIZE], path[CAT_PATH_SIZE];
-    if (!SetupPlainNameValid(name) || CatFormatPath(folder, "%sreplays", gGameUserDir) != 0 ||
-        CatFormatPath(path, "%sreplays\\%s.rpy", gGameUserDir, name) != 0)
+    if (!SetupPlainNameValid(name) || CatFormatPath(folder, "%sreplays", gGameFolders.userDir) != 0 ||
+        CatFormatPath(path, "%sreplays\\%s.rpy", gGameFolders.userDir, name) != 0)
         return 1;
     EngSysMakeDir(folder);
     return RplSave(path, gReplayClock.startMarker, gReplayClock.endMarker) == 0 ? 0 : 1;
@@ -46,7 +46,7 @@ int RplSaveAs(const char* name)
 int RplFileExists(const char* name)
 {
     char path[CAT_PATH_SIZE];
-    if (!SetupPlainNameValid(name) || CatFormatPath(path, "%sreplays\\%s.rpy", gGameUserDir, name) != 0)
+    if (!SetupPlainNameValid(name) || CatFormatPath(path, "%sreplays\\%s.rpy", gGameFolders.userDir, name) != 0)
         return 0;
     return EngSysFileExists(path) ? 1 : 0;
 }

@@ -164,7 +164,7 @@ bool AdvanceClock()
     if (v.targetSlot >= 0 && (v.targetSlot >= CLI_SLOTS || !gRiderSlots[v.targetSlot].inUse))
         v.targetSlot = PitNthRiderSlot(0);
     int range[2] = {0, 0};
-    const int step = RplClockAdvance(&c, v.mode, gFrameMs, &range[0], &range[1]);
+    const int step = RplClockAdvance(&c, v.mode, gGameClocks.frameMs, &range[0], &range[1]);
     if (step == RPL_STEP_LEAVE) {
         if (v.mode == RPL_MODE_INTRO)
             GamScreenGoTo("home/main_menu", 0);
@@ -351,7 +351,7 @@ int RplCleanViewProc(int dialog, int message, int, const char*)
         }
         EngInpIsCursorStill(&still);
         if (still)
-            v.pointerIdleMs += gFrameMs;
+            v.pointerIdleMs += gGameClocks.frameMs;
         else
             v.pointerIdleMs = 0;
         EngGuiShowPointer(v.pointerIdleMs < 2000 ? 1 : 0);

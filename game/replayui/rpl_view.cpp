@@ -103,7 +103,7 @@ void FormatDate(char* text, int size, int when)
 void AddRow(int list, const char* file)
 {
     char path[CAT_PATH_SIZE];
-    if (CatFormatPath(path, "%sreplays\\%s", gGameUserDir, file) != 0)
+    if (CatFormatPath(path, "%sreplays\\%s", gGameFolders.userDir, file) != 0)
         return;
     ReplaySummary s;
     if (RplReadHeader(path, &s) != 0)
@@ -136,7 +136,7 @@ void OpenSelected()
     char name[NAME_SIZE];
     if (!SelectedName(name) || !SetupPlainNameValid(name))
         return;
-    if (CatFormatPath(gRplFilePath, "%sreplays\\%s.rpy", gGameUserDir, name) != 0) {
+    if (CatFormatPath(gRplFilePath, "%sreplays\\%s.rpy", gGameFolders.userDir, name) != 0) {
         gRplFilePath[0] = '\0';
         return;
     }
@@ -166,7 +166,7 @@ int RplListFill()
     const int list = List();
     EngGuiListTruncate(list, 0);
     char folder[CAT_PATH_SIZE];
-    if (CatFormatPath(folder, "%sreplays", gGameUserDir) == 0) {
+    if (CatFormatPath(folder, "%sreplays", gGameFolders.userDir) == 0) {
         int handle = 0;
         CatListEntry entry{};
         if (EngVfsListOpen(&handle, folder, "rpy", &entry) == 0) {
@@ -184,7 +184,7 @@ int RplListFill()
 int RplDeleteFile(const char* name)
 {
     char path[CAT_PATH_SIZE];
-    if (!SetupPlainNameValid(name) || CatFormatPath(path, "%sreplays\\%s.rpy", gGameUserDir, name) != 0)
+    if (!SetupPlainNameValid(name) || CatFormatPath(path, "%sreplays\\%s.rpy", gGameFolders.userDir, name) != 0)
         return 1;
     return EngSysRemoveFile(path) == 0 ? 0 : 1;
 }

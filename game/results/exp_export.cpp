@@ -48,7 +48,7 @@ SaveDialog sExport = {&kExportSave, "", 0, 0, nullptr, ""};
 int ExpHtmlFileExists(const char* name)
 {
     char path[CAT_PATH_SIZE];
-    if (!SetupPlainNameValid(name) || CatFormatPath(path, "%sexports\\%s.html", gGameUserDir, name) != 0)
+    if (!SetupPlainNameValid(name) || CatFormatPath(path, "%sexports\\%s.html", gGameFolders.userDir, name) != 0)
         return 0;
     return EngSysFileExists(path) ? 1 : 0;
 }

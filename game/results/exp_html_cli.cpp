@@ -180,7 +180,7 @@ int ExpHtmlBestLaps(const char* path)
     std::memcpy(folder, r.profileFolder, sizeof folder - 1);
     folder[sizeof folder - 1] = '\0';
     char records[CAT_PATH_SIZE];
-    const bool haveRecords = CatFormatPath(records, "%sprofiles\\%s\\records.ini", gGameUserDir, folder) == 0;
+    const bool haveRecords = CatFormatPath(records, "%sprofiles\\%s\\records.ini", gGameFolders.userDir, folder) == 0;
     for (int i = 0; i < gTracks.count; ++i) {
         const TrackInfo& track = gTracks.items[i];
         EngDocSetCell(doc, table, i, 0, 0, track.name);
@@ -208,8 +208,8 @@ int ExpHtmlWrite(int kind, int session, const char* name, int units)
         return 1;
     // The name stays one file inside "exports".
     char folder[CAT_PATH_SIZE], path[CAT_PATH_SIZE];
-    if (!SetupPlainNameValid(name) || CatFormatPath(folder, "%sexports", gGameUserDir) != 0 ||
-        CatFormatPath(path, "%sexports\\%s.html", gGameUserDir, name) != 0)
+    if (!SetupPlainNameValid(name) || CatFormatPath(folder, "%sexports", gGameFolders.userDir) != 0 ||
+        CatFormatPath(path, "%sexports\\%s.html", gGameFolders.userDir, name) != 0)
         return 1;
     EngSysMakeDir(folder);
     switch (kind) {

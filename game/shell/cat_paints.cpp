@@ -47,7 +47,7 @@ static const PaintKindDef kSuitPaints = {PAINT_SUIT,
 // "paints/data.ini" under the cache folder; 1 when it does not fit.
 static int CatPaintVersionPath(char* path)
 {
-    return CatFormatPath(path, "%spaints/data.ini", gGameCacheDir);
+    return CatFormatPath(path, "%spaints/data.ini", gGameFolders.cacheDir);
 }
 
 int CatCheckPaintCache()
@@ -77,9 +77,9 @@ int CatWritePaintCacheVersion()
 static void CatMakePaintCacheFolders(const PaintKindDef& def)
 {
     char path[CAT_PATH_SIZE];
-    if (CatFormatPath(path, "%s%s", gGameCacheDir, def.cache))
+    if (CatFormatPath(path, "%s%s", gGameFolders.cacheDir, def.cache))
         return;
-    const size_t top = std::strlen(gGameCacheDir);
+    const size_t top = std::strlen(gGameFolders.cacheDir);
     for (char* p = std::strchr(path + top, '/'); p != nullptr; p = std::strchr(p + 1, '/')) {
         *p = '\0';
         EngSysMakeDir(path);
@@ -229,7 +229,7 @@ static int CatScanPaints(const PaintKindDef& def, const char* root)
         const char* folder = def.ownerFolder(owner);
         if (CatFormatPath(scan.folder, "%s%s/%s/paints", root, def.owners, folder))
             continue;
-        if (CatFormatPath(scan.cache, "%s%s/%s.ini", gGameCacheDir, def.cache, folder))
+        if (CatFormatPath(scan.cache, "%s%s/%s.ini", gGameFolders.cacheDir, def.cache, folder))
             scan.cache[0] = '\0';
         CatForEachListedEntry(scan.folder, "pnt", CatVisitPaint, &scan);
     }

@@ -147,8 +147,8 @@ int CatBuildTracks()
 {
     CatFreeTracks();
     CatScanTracks("", "");
-    if (gGameModsDir[0] != '\0')
-        CatScanTracks(gGameModsDir, "");
+    if (gGameFolders.modsDir[0] != '\0')
+        CatScanTracks(gGameFolders.modsDir, "");
     gTrackPick = static_cast<int*>(CatAllocScratch(gTracks.count, sizeof(int)));
     CatSort(gTracks.items, gTracks.count,
             [](const TrackInfo& a, const TrackInfo& b) { return StrICmp1252(a.name, b.name) > 0; });

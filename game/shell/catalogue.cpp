@@ -64,8 +64,8 @@ int CatFileItemName(const char* file, char* name)
 void CatScanRoots(int (*scan)(const char* root))
 {
     scan("");
-    if (gGameModsDir[0] != '\0')
-        scan(gGameModsDir);
+    if (gGameFolders.modsDir[0] != '\0')
+        scan(gGameFolders.modsDir);
 }
 
 namespace {
@@ -106,14 +106,14 @@ int CatFormatPath(char* path, const char* format, ...)
 // "usage.ini" under the cache root; 1 when the path does not fit.
 static int CatUsagePath(char* path)
 {
-    return CatFormatPath(path, "%susage.ini", gGameCacheDir);
+    return CatFormatPath(path, "%susage.ini", gGameFolders.cacheDir);
 }
 
 void CatReadUsage(const char* section, const char* name, int* count)
 {
     *count = 0;
     char path[CAT_PATH_SIZE];
-    if (gGameDedicated || CatUsagePath(path))
+    if (gGameRun.dedicated || CatUsagePath(path))
         return;
     EngIniReadInt(path, section, name, count);
 }
@@ -121,7 +121,7 @@ void CatReadUsage(const char* section, const char* name, int* count)
 void CatWriteUsage(const char* section, const char* name, int count)
 {
     char path[CAT_PATH_SIZE];
-    if (gGameDedicated || count == 0 || CatUsagePath(path))
+    if (gGameRun.dedicated || count == 0 || CatUsagePath(path))
         return;
     EngIniWriteInt(path, section, name, count);
 }

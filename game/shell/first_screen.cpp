@@ -27,9 +27,9 @@ int StartConnectLink()
         EngSysLogWrite(line);
         return 1;
     }
-    const char* bad = EngNetAddressEquals(gJoinAddress, link.address) != 0     ? link.address
-                      : EngNetAddressEquals(gJoinAddress2, link.address2) != 0 ? link.address2
-                                                                               : nullptr;
+    const char* bad = EngNetAddressEquals(gJoinTarget.address, link.address) != 0     ? link.address
+                      : EngNetAddressEquals(gJoinTarget.address2, link.address2) != 0 ? link.address2
+                                                                                      : nullptr;
     if (bad) {
         std::snprintf(line, sizeof line, "The \"-connect\" link's address \"%.63s\" is not an address", bad);
         EngSysLogWrite(line);
@@ -69,7 +69,7 @@ int GamOpenFirstScreen(int startMode)
         char text[1000] = "";
         EngSysGetConnectAddress(text);
         text[sizeof(text) - 1] = '\0';
-        if (EngNetAddressEquals(gJoinAddress, text) != 0) {
+        if (EngNetAddressEquals(gJoinTarget.address, text) != 0) {
             char line[200];
             std::snprintf(line, sizeof line,
                           "The \"-directconnect\" address \"%.63s\" is not an address: it reads host:port, "

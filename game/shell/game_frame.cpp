@@ -18,14 +18,14 @@ int Ctrl()
 
 int GamFrame(int elapsedMs)
 {
-    gFrameMs = elapsedMs;
-    gRunMs += elapsedMs;
+    gGameClocks.frameMs = elapsedMs;
+    gGameClocks.runMs += elapsedMs;
     int remainder = 0;
     EngNetClientGetTickRemainder(&remainder);
-    gClientDrawTimeMs = gClientTimeMs + remainder;
+    gGameClocks.clientDrawTimeMs = gGameClocks.clientTimeMs + remainder;
 
     GamScreenUpdateTop();
-    if (gQuitRequested != 0) {
+    if (gGameRun.quitRequested != 0) {
         EngSysRequestQuit();
         return 1;
     }
@@ -35,15 +35,15 @@ int GamFrame(int elapsedMs)
         EngSysVrRecenter();
 
     if (EngInpWasKeyPressed(KEY_F) != 0 && Ctrl())
-        gShowFps = !gShowFps;
-    EngSysSetFpsOverlay(gShowFps, 1);
+        gGameOverlays.showFps = !gGameOverlays.showFps;
+    EngSysSetFpsOverlay(gGameOverlays.showFps, 1);
     if (EngInpWasKeyPressed(KEY_V) != 0 && Ctrl())
-        gShowVersion = !gShowVersion;
-    EngSysSetVersionOverlay(gShowVersion, 3);
-    if (gDebugRenderStats != 0) {
+        gGameOverlays.showVersion = !gGameOverlays.showVersion;
+    EngSysSetVersionOverlay(gGameOverlays.showVersion, 3);
+    if (gGameOverlays.debugRenderStats != 0) {
         if (EngInpWasKeyPressed(KEY_R) != 0 && Ctrl())
-            gRenderStatsOn = !gRenderStatsOn;
-        EngSysSetRenderStats(gRenderStatsOn, 0);
+            gGameOverlays.renderStatsOn = !gGameOverlays.renderStatsOn;
+        EngSysSetRenderStats(gGameOverlays.renderStatsOn, 0);
     }
 
     char path[STR_PATH_SIZE];
@@ -59,7 +59,7 @@ int GamFrame(int elapsedMs)
     if (gMusic.count >= 1)
         GamUpdateMusic();
 
-    if (gDebugPhysics != 0 && EngInpWasKeyPressed(KEY_F8) != 0)
-        gPhysicsDebugPage = (gPhysicsDebugPage + 1) % 3;
+    if (gGameOverlays.debugPhysics != 0 && EngInpWasKeyPressed(KEY_F8) != 0)
+        gGameOverlays.physicsDebugPage = (gGameOverlays.physicsDebugPage + 1) % 3;
     return 0;
 }

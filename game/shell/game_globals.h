@@ -27,10 +27,3 @@ struct GameRun {
     int quitRequested; // set by GamRequestQuit; the next frame asks the engine to quit
 };
 extern GameRun gGameRun;
-
-// The names the rest of the program knows these by.
-extern char (&gGameUserDir)[260];
-extern char (&gGameModsDir)[260];
-extern char (&gGameCacheDir)[260];
-extern int& gGameDedicated;
-extern char (&gProfileName)[260];

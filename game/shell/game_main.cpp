@@ -18,25 +18,6 @@ GameOverlays gGameOverlays;
 JoinTarget gJoinTarget;
 GameView gGameView;
 
-int& gStartMode = gGameRun.startMode;
-int& gFrameMs = gGameClocks.frameMs;
-int& gRunMs = gGameClocks.runMs;
-int& gClientTimeMs = gGameClocks.clientTimeMs;
-int& gClientDrawTimeMs = gGameClocks.clientDrawTimeMs;
-int& gShowFps = gGameOverlays.showFps;
-int& gShowVersion = gGameOverlays.showVersion;
-int& gDebugRenderStats = gGameOverlays.debugRenderStats;
-int& gRenderStatsOn = gGameOverlays.renderStatsOn;
-int& gDebugPhysics = gGameOverlays.debugPhysics;
-int& gPhysicsDebugPage = gGameOverlays.physicsDebugPage;
-uint8_t (&gJoinAddress)[GAM_ADDRESS_SIZE] = gJoinTarget.address;
-uint8_t (&gJoinAddress2)[GAM_ADDRESS_SIZE] = gJoinTarget.address2;
-float& gUiAspect = gGameView.uiAspect;
-int& gFreeLookJoystick = gGameView.freeLookJoystick;
-int& gFreeLookCenter = gGameView.freeLookCenter;
-int& gFreeLookRange = gGameView.freeLookRange;
-int& gQuitRequested = gGameRun.quitRequested;
-
 namespace {
 
 GamReleaseCatalogFn sReleaseCatalog;
@@ -69,30 +50,30 @@ int EntryVehicleTick(int, int)
 } // namespace
 int GamRequestQuit()
 {
-    gQuitRequested = 1;
+    gGameRun.quitRequested = 1;
     return 0;
 }
 
 int GamInit(int startMode)
 {
-    gGameUserDir[0] = '\0';
-    EngSysGetUserDir(gGameUserDir);
-    gGameUserDir[sizeof(gGameUserDir) - 1] = '\0';
+    gGameFolders.userDir[0] = '\0';
+    EngSysGetUserDir(gGameFolders.userDir);
+    gGameFolders.userDir[sizeof(gGameFolders.userDir) - 1] = '\0';
     GamUserPath(gGameFolders.globalIni, "global.ini");
     GamFindFolders();
 
-    gGameDedicated = 0;
-    gStartMode = startMode;
-    gQuitRequested = 0;
+    gGameRun.dedicated = 0;
+    gGameRun.startMode = startMode;
+    gGameRun.quitRequested = 0;
     if (GamBuildCatalogues() != 0) {
         GamFreeCatalogues();
         EngSysLogWrite("No bike could be loaded from the bikes folder");
         return 1;
     }
-    gMusicStream = 0;
-    gMusicPlaying = 0;
-    gMusicGapMs = 0;
-    gMusicOff = 1;
+    gMenuMusic.stream = 0;
+    gMenuMusic.playing = 0;
+    gMenuMusic.gapMs = 0;
+    gMenuMusic.off = 1;
 
     GamChooseProfile();
     const int loaded = GamLoadProfile();
@@ -103,14 +84,14 @@ int GamInit(int startMode)
             EngSysLogWrite("No profile could be read or made: \"profiles\" must be a folder that can be written");
         return 1;
     }
-    gShowFps = gProfileSettings.showFps;
+    gGameOverlays.showFps = gProfileSettings.showFps;
     gGlobalSettings.textureQuality = GamReadGlobalInt("core", "texture_quality", 4);
     GamSendRenderOptions();
     const ProfileSettings& p = gProfileSettings;
     EngSysSetDisplaySettings(p.x, p.y, p.bpp, p.fullscreen, p.refresh, p.vsync, p.multisample);
     EngGlSetAspectMode(p.displayRatio);
     GamSetUpInput();
-    EngPlgLoadAll("plugins", "morvale", PLUGIN_DATA_VERSION, gGameUserDir);
+    EngPlgLoadAll("plugins", "morvale", PLUGIN_DATA_VERSION, gGameFolders.userDir);
     GamSetUpSound();
     EngSysVrReset();
     EngSysVrRecenter();
@@ -132,12 +113,12 @@ int GamExit()
 {
     if (sReleaseCatalog != nullptr)
         sReleaseCatalog(0, "", "");
-    if (gStartMode == GAM_START_MENUS)
-        EngIniWriteString(gGameFolders.globalIni, "profile", "lastprofile", gProfileName);
+    if (gGameRun.startMode == GAM_START_MENUS)
+        EngIniWriteString(gGameFolders.globalIni, "profile", "lastprofile", gGameFolders.profileName);
     char path[STR_PATH_SIZE];
     GamProfilePath(path, "profile.ini");
-    EngIniWriteInt(path, "misc", "showfps", gShowFps);
-    if (gMusicStream != 0)
+    EngIniWriteInt(path, "misc", "showfps", gGameOverlays.showFps);
+    if (gMenuMusic.stream != 0)
         GamCloseMusic(0);
     // Leaving all screens runs no layer's leave: a connection still open is
     // ended here, so the server hears DISCONNECTION and lets the rider go at

@@ -64,30 +64,6 @@ struct GameView {
 };
 extern GameView gGameView;
 
-// The names the rest of the program knows these by.
-extern int& gStartMode;
-extern int& gFrameMs;
-extern int& gRunMs;
-extern int& gClientTimeMs;
-extern int& gClientDrawTimeMs;
-extern int& gShowFps;
-extern int& gShowVersion;
-extern int& gDebugRenderStats;
-extern int& gRenderStatsOn;
-extern int& gDebugPhysics;
-extern int& gPhysicsDebugPage;
-extern int& gMusicStream;
-extern int& gMusicPlaying;
-extern int& gMusicOff;
-extern int& gMusicGapMs;
-extern uint8_t (&gJoinAddress)[GAM_ADDRESS_SIZE];
-extern uint8_t (&gJoinAddress2)[GAM_ADDRESS_SIZE];
-extern float& gUiAspect;
-extern int& gFreeLookJoystick;
-extern int& gFreeLookCenter;
-extern int& gFreeLookRange;
-extern int& gQuitRequested;
-
 // GameEntry's client start with the start mode: 0 when a first screen is
 // open, 1 when start-up must fail.
 int GamInit(int startMode);

@@ -11,11 +11,6 @@
 
 MenuMusic gMenuMusic;
 
-int& gMusicStream = gMenuMusic.stream;
-int& gMusicPlaying = gMenuMusic.playing;
-int& gMusicOff = gMenuMusic.off;
-int& gMusicGapMs = gMenuMusic.gapMs;
-
 namespace {
 
 constexpr int MUSIC_GAP_MS = 1000;
@@ -24,35 +19,35 @@ constexpr int MUSIC_GAP_MS = 1000;
 
 void GamCloseMusic(int gapMs)
 {
-    EngVidClose(gMusicStream);
-    gMusicStream = 0;
-    gMusicPlaying = 0;
-    gMusicGapMs = gapMs;
+    EngVidClose(gMenuMusic.stream);
+    gMenuMusic.stream = 0;
+    gMenuMusic.playing = 0;
+    gMenuMusic.gapMs = gapMs;
 }
 
 void GamUpdateMusic()
 {
     const int wish = GamScreenWantsMusic();
     if (wish == 1)
-        gMusicOff = 0;
+        gMenuMusic.off = 0;
     else if (wish == -1)
-        gMusicOff = 1;
-    if (gMusicOff != 0) {
-        if (gMusicStream != 0)
+        gMenuMusic.off = 1;
+    if (gMenuMusic.off != 0) {
+        if (gMenuMusic.stream != 0)
             GamCloseMusic(0);
-        gMusicGapMs = 0;
+        gMenuMusic.gapMs = 0;
         return;
     }
-    if (gMusicStream != 0) {
-        if (EngInpWasKeyPressed(KEY_F9) != 0 || EngVidIsPlaying(gMusicStream) == 0)
+    if (gMenuMusic.stream != 0) {
+        if (EngInpWasKeyPressed(KEY_F9) != 0 || EngVidIsPlaying(gMenuMusic.stream) == 0)
             GamCloseMusic(MUSIC_GAP_MS);
         else
-            EngVidSetVolume(gMusicStream, gProfileSettings.musicVolume);
+            EngVidSetVolume(gMenuMusic.stream, gProfileSettings.musicVolume);
         return;
     }
-    if (gMusicGapMs > 0)
-        gMusicGapMs -= gFrameMs;
-    if (gMusicGapMs > 0)
+    if (gMenuMusic.gapMs > 0)
+        gMenuMusic.gapMs -= gGameClocks.frameMs;
+    if (gMenuMusic.gapMs > 0)
         return;
     if (gMusic.position < 0 || gMusic.position >= gMusic.count)
         gMusic.position = 0;
@@ -66,11 +61,11 @@ void GamUpdateMusic()
     if (!opened) {
         // A track that does not open is skipped after the usual gap, so a
         // bad file neither stalls the playlist nor is retried every frame.
-        gMusicGapMs = MUSIC_GAP_MS;
+        gMenuMusic.gapMs = MUSIC_GAP_MS;
         return;
     }
-    gMusicStream = stream;
-    EngVidSetVolume(gMusicStream, gProfileSettings.musicVolume);
-    EngVidPlay(gMusicStream);
-    gMusicPlaying = 1;
+    gMenuMusic.stream = stream;
+    EngVidSetVolume(gMenuMusic.stream, gProfileSettings.musicVolume);
+    EngVidPlay(gMenuMusic.stream);
+    gMenuMusic.playing = 1;
 }

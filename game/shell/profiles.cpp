@@ -19,17 +19,17 @@ uint8_t gRiderId[9];
 
 ProfileScreen gProfileScreen = {{}, 0, -1, {}, 0, 0, {}, {}, 0, 0, 0};
 
-ProfileEntry (&gProfileEntries)[PRF_LIST_MAX] = gProfileScreen.entries;
-int& gProfileEntryCount = gProfileScreen.entryCount;
-int& gProfileSelected = gProfileScreen.selected;
-char (&gProfileEditName)[PRF_NAME_SIZE] = gProfileScreen.editName;
-int& gProfileEditRaceNumber = gProfileScreen.editRaceNumber;
-int& gProfileEditMode = gProfileScreen.editMode;
-char (&gProfileLanguageAtEntry)[PRF_LANGUAGE_SIZE] = gProfileScreen.languageAtEntry;
-char (&gProfileLanguageChoice)[PRF_LANGUAGE_SIZE] = gProfileScreen.languageChoice;
-int& gProfilesDialog = gProfileScreen.profilesDialog;
-int& gProfileModifyDialog = gProfileScreen.modifyDialog;
-int& gProfileDeleteDialog = gProfileScreen.deleteDialog;
+ProfileEntry (&gProfileScreen.entries)[PRF_LIST_MAX] = gProfileScreen.entries;
+int& gProfileScreen.entryCount = gProfileScreen.entryCount;
+int& gProfileScreen.selected = gProfileScreen.selected;
+char (&gProfileScreen.editName)[PRF_NAME_SIZE] = gProfileScreen.editName;
+int& gProfileScreen.editRaceNumber = gProfileScreen.editRaceNumber;
+int& gProfileScreen.editMode = gProfileScreen.editMode;
+char (&gProfileScreen.languageAtEntry)[PRF_LANGUAGE_SIZE] = gProfileScreen.languageAtEntry;
+char (&gProfileScreen.languageChoice)[PRF_LANGUAGE_SIZE] = gProfileScreen.languageChoice;
+int& gProfileScreen.profilesDialog = gProfileScreen.profilesDialog;
+int& gProfileScreen.modifyDialog = gProfileScreen.modifyDialog;
+int& gProfileScreen.deleteDialog = gProfileScreen.deleteDialog;
 
 namespace {
 
@@ -54,9 +54,9 @@ bool PrfIs(const char* text, const char* control)
 
 ProfileEntry* PrfSelectedRow()
 {
-    if (gProfileSelected < 0 || gProfileSelected >= gProfileEntryCount)
+    if (gProfileScreen.selected < 0 || gProfileScreen.selected >= gProfileScreen.entryCount)
         return nullptr;
-    return &gProfileEntries[gProfileSelected];
+    return &gProfileScreen.entries[gProfileScreen.selected];
 }
 
 void PrfCopyGuidToClipboard()
@@ -90,24 +90,24 @@ int PrfWriteInfo(const char* folder)
     char path[CAT_PATH_SIZE];
     if (PrfFormatPath(path, folder, "profile.ini"))
         return 1;
-    if (EngIniWriteString(path, "info", "name", gProfileEditName) != 0)
+    if (EngIniWriteString(path, "info", "name", gProfileScreen.editName) != 0)
         return 1;
-    EngIniWriteInt(path, "info", "race_number", gProfileEditRaceNumber);
+    EngIniWriteInt(path, "info", "race_number", gProfileScreen.editRaceNumber);
     return 0;
 }
 
 void PrfSetRow(ProfileEntry* row, const char* folder)
 {
     StrCopy(row->folder, sizeof(row->folder), folder);
-    StrCopy(row->name, sizeof(row->name), gProfileEditName);
-    row->raceNumber = gProfileEditRaceNumber;
+    StrCopy(row->name, sizeof(row->name), gProfileScreen.editName);
+    row->raceNumber = gProfileScreen.editRaceNumber;
 }
 
 int PrfListProfile(const char* folder, void*)
 {
-    if (gProfileEntryCount >= PRF_LIST_MAX)
+    if (gProfileScreen.entryCount >= PRF_LIST_MAX)
         return 1;
-    ProfileEntry& row = gProfileEntries[gProfileEntryCount];
+    ProfileEntry& row = gProfileScreen.entries[gProfileScreen.entryCount];
     char path[CAT_PATH_SIZE];
     if (PrfFormatPath(path, folder, "profile.ini") ||
         EngIniReadString(path, "info", "name", row.name, sizeof(row.name)) != 0)
@@ -115,7 +115,7 @@ int PrfListProfile(const char* folder, void*)
     StrCopy(row.folder, sizeof(row.folder), folder);
     row.raceNumber = PRF_DEFAULT_RACE_NUMBER;
     EngIniReadInt(path, "info", "race_number", &row.raceNumber);
-    gProfileEntryCount++;
+    gProfileScreen.entryCount++;
     return 0;
 }
 
@@ -127,15 +127,15 @@ void PrfRemoveSelected(int dialog)
         EngGuiDialogHide(dialog);
         return;
     }
-    for (int i = gProfileSelected; i + 1 < gProfileEntryCount; i++)
-        gProfileEntries[i] = gProfileEntries[i + 1];
-    gProfileEntries[gProfileEntryCount - 1] = ProfileEntry{};
-    gProfileEntryCount--;
-    if (gProfileSelected >= gProfileEntryCount)
-        gProfileSelected = gProfileEntryCount - 1;
+    for (int i = gProfileScreen.selected; i + 1 < gProfileScreen.entryCount; i++)
+        gProfileScreen.entries[i] = gProfileScreen.entries[i + 1];
+    gProfileScreen.entries[gProfileScreen.entryCount - 1] = ProfileEntry{};
+    gProfileScreen.entryCount--;
+    if (gProfileScreen.selected >= gProfileScreen.entryCount)
+        gProfileScreen.selected = gProfileScreen.entryCount - 1;
     EngGuiDialogHide(dialog);
     PrfShowCurrent();
-    if (gProfileEntryCount == 0)
+    if (gProfileScreen.entryCount == 0)
         PrfBeginNew();
 }
 
@@ -144,7 +144,7 @@ void PrfRemoveSelected(int dialog)
 void PrfMakeCurrent(const ProfileEntry& row)
 {
     CtlUnregisterActions(gRidingControlIds, gReplayControlIds, gSystemControlIds);
-    StrCopy(gProfileName, sizeof(gProfileName), row.folder);
+    StrCopy(gGameFolders.profileName, sizeof(gGameFolders.profileName), row.folder);
     PrfLoadSettings();
     const ProfileSettings& p = gProfileSettings;
     RenderOptions options;
@@ -211,9 +211,9 @@ int PrfParseGuid(uint8_t* id, const char* text)
 int PrfFormatPath(char* path, const char* folder, const char* file)
 {
     if (file[0] == '\0')
-        return folder[0] == '\0' ? CatFormatPath(path, "%sprofiles", gGameUserDir)
-                                 : CatFormatPath(path, "%sprofiles/%s", gGameUserDir, folder);
-    return CatFormatPath(path, "%sprofiles/%s/%s", gGameUserDir, folder, file);
+        return folder[0] == '\0' ? CatFormatPath(path, "%sprofiles", gGameFolders.userDir)
+                                 : CatFormatPath(path, "%sprofiles/%s", gGameFolders.userDir, folder);
+    return CatFormatPath(path, "%sprofiles/%s/%s", gGameFolders.userDir, folder, file);
 }
 
 int PrfDeleteFolder(const char* path)
@@ -244,36 +244,36 @@ int PrfDeleteFolder(const char* path)
 
 int PrfShowCurrent()
 {
-    const int pull = GamDialogItem(gProfilesDialog, "ID_CURPROFILE");
+    const int pull = GamDialogItem(gProfileScreen.profilesDialog, "ID_CURPROFILE");
     EngGuiPullClear(pull);
-    for (int i = 0; i < gProfileEntryCount; i++)
-        EngGuiPullAddItem(pull, gProfileEntries[i].name);
+    for (int i = 0; i < gProfileScreen.entryCount; i++)
+        EngGuiPullAddItem(pull, gProfileScreen.entries[i].name);
     const ProfileEntry* row = PrfSelectedRow();
     EngGuiPullSelectText(pull, row != nullptr ? row->name : "");
-    PrfShowRaceNumber(gProfilesDialog, row);
+    PrfShowRaceNumber(gProfileScreen.profilesDialog, row);
     return 0;
 }
 
 int PrfBeginNew()
 {
     // The list has no room for another row, so a 21st profile is not made.
-    if (gProfileEntryCount >= PRF_LIST_MAX)
+    if (gProfileScreen.entryCount >= PRF_LIST_MAX)
         return 1;
-    gProfileEditName[0] = '\0';
-    gProfileEditRaceNumber = PRF_DEFAULT_RACE_NUMBER;
-    gProfileEditMode = PRF_EDIT_NEW;
-    EngGuiDialogShow(gProfileModifyDialog, 1, 0);
+    gProfileScreen.editName[0] = '\0';
+    gProfileScreen.editRaceNumber = PRF_DEFAULT_RACE_NUMBER;
+    gProfileScreen.editMode = PRF_EDIT_NEW;
+    EngGuiDialogShow(gProfileScreen.modifyDialog, 1, 0);
     return 0;
 }
 
 int PrfCreate()
 {
-    if (gProfileEditName[0] == '\0' || gProfileEntryCount >= PRF_LIST_MAX)
+    if (gProfileScreen.editName[0] == '\0' || gProfileScreen.entryCount >= PRF_LIST_MAX)
         return 1;
     char profiles[CAT_PATH_SIZE];
     char folder[PRF_FOLDER_SIZE];
     char path[CAT_PATH_SIZE];
-    PrfFolderName(folder, gProfileEditName);
+    PrfFolderName(folder, gProfileScreen.editName);
     // Another profile in that folder would lose its name and race number.
     if (PrfFormatPath(profiles, "", "") || PrfFormatPath(path, folder, "") || PrfFolderHoldsProfile(folder))
         return 1;
@@ -281,10 +281,10 @@ int PrfCreate()
     EngSysMakeDir(path);
     if (PrfWriteInfo(folder) != 0)
         return 1;
-    ProfileEntry& row = gProfileEntries[gProfileEntryCount];
+    ProfileEntry& row = gProfileScreen.entries[gProfileScreen.entryCount];
     row = ProfileEntry{};
     PrfSetRow(&row, folder);
-    gProfileSelected = gProfileEntryCount++;
+    gProfileScreen.selected = gProfileScreen.entryCount++;
     PrfShowCurrent();
     return 0;
 }
@@ -292,10 +292,10 @@ int PrfCreate()
 int PrfUpdate()
 {
     ProfileEntry* row = PrfSelectedRow();
-    if (row == nullptr || gProfileEditName[0] == '\0')
+    if (row == nullptr || gProfileScreen.editName[0] == '\0')
         return 1;
     char folder[PRF_FOLDER_SIZE];
-    PrfFolderName(folder, gProfileEditName);
+    PrfFolderName(folder, gProfileScreen.editName);
     if (StrICmp1252(folder, row->folder) == 0) {
         // The same folder (race number or letter case changed): it stays as
         // it lies on disk.
@@ -340,7 +340,7 @@ int PrfEditDialogProc(int dialogId, int message, int, const char* text)
             name[sizeof(name) - 1] = '\0';
             EngGuiPullAddItem(pull, name);
         }
-        EngGuiPullSelectText(pull, gProfileLanguageChoice);
+        EngGuiPullSelectText(pull, gProfileScreen.languageChoice);
         char guid[19];
         PrfFormatGuid(guid, gRiderId);
         EngGuiSetItemText(GamDialogItem(dialogId, "ID_GUID"), guid);
@@ -352,15 +352,15 @@ int PrfEditDialogProc(int dialogId, int message, int, const char* text)
     case GUI_MSG_CLICK:
         if (PrfIs(text, "ID_DELETE")) {
             if (PrfSelectedRow() != nullptr)
-                EngGuiDialogShow(gProfileDeleteDialog, 1, 0);
+                EngGuiDialogShow(gProfileScreen.deleteDialog, 1, 0);
         } else if (PrfIs(text, "ID_DONE")) {
             GamScreenBack();
         } else if (PrfIs(text, "ID_MODIFY")) {
             if (const ProfileEntry* row = PrfSelectedRow()) {
-                StrCopy(gProfileEditName, sizeof(gProfileEditName), row->name);
-                gProfileEditRaceNumber = row->raceNumber;
-                gProfileEditMode = PRF_EDIT_MODIFY;
-                EngGuiDialogShow(gProfileModifyDialog, 1, 0);
+                StrCopy(gProfileScreen.editName, sizeof(gProfileScreen.editName), row->name);
+                gProfileScreen.editRaceNumber = row->raceNumber;
+                gProfileScreen.editMode = PRF_EDIT_MODIFY;
+                EngGuiDialogShow(gProfileScreen.modifyDialog, 1, 0);
             }
         } else if (PrfIs(text, "ID_NEW")) {
             PrfBeginNew();
@@ -376,16 +376,16 @@ int PrfEditDialogProc(int dialogId, int message, int, const char* text)
             EngGuiPullGetText(GamDialogItem(dialogId, "ID_CURPROFILE"), chosen);
             chosen[sizeof(chosen) - 1] = '\0';
             // With equal names the last such row ends up selected.
-            for (int i = 0; i < gProfileEntryCount; i++) {
-                if (StrICmp1252(gProfileEntries[i].name, chosen) != 0)
+            for (int i = 0; i < gProfileScreen.entryCount; i++) {
+                if (StrICmp1252(gProfileScreen.entries[i].name, chosen) != 0)
                     continue;
-                gProfileSelected = i;
-                PrfShowRaceNumber(dialogId, &gProfileEntries[i]);
+                gProfileScreen.selected = i;
+                PrfShowRaceNumber(dialogId, &gProfileScreen.entries[i]);
             }
         } else if (PrfIs(text, "ID_LANGUAGE")) {
             EngGuiPullGetText(GamDialogItem(dialogId, "ID_LANGUAGE"), chosen);
             chosen[sizeof(chosen) - 1] = '\0';
-            StrCopy(gProfileLanguageChoice, sizeof(gProfileLanguageChoice), chosen);
+            StrCopy(gProfileScreen.languageChoice, sizeof(gProfileScreen.languageChoice), chosen);
         } else {
             return 0;
         }
@@ -409,25 +409,25 @@ int PrfNewDialogProc(int dialogId, int message, int arg, const char* text)
         return 1;
     }
     case GUI_MSG_ACTIVATE:
-        EngGuiSetItemText(GamDialogItem(dialogId, "ID_NAME"), gProfileEditName);
-        std::snprintf(number, sizeof(number), "%d", gProfileEditRaceNumber);
+        EngGuiSetItemText(GamDialogItem(dialogId, "ID_NAME"), gProfileScreen.editName);
+        std::snprintf(number, sizeof(number), "%d", gProfileScreen.editRaceNumber);
         EngGuiPullSelectText(GamDialogItem(dialogId, "ID_RACENUM"), number);
-        EngGuiEnableItem(GamDialogItem(dialogId, "ID_CANCEL"), gProfileEntryCount >= 1 ? 1 : 0);
+        EngGuiEnableItem(GamDialogItem(dialogId, "ID_CANCEL"), gProfileScreen.entryCount >= 1 ? 1 : 0);
         return 1;
     case GUI_MSG_DRAW:
-        EngGuiEnableItem(GamDialogItem(dialogId, "ID_OK"), gProfileEditName[0] != '\0' ? 1 : 0);
+        EngGuiEnableItem(GamDialogItem(dialogId, "ID_OK"), gProfileScreen.editName[0] != '\0' ? 1 : 0);
         return 1;
     case GUI_MSG_ESCAPE:
         // With no profile left one must be made.
-        if (gProfileEntryCount >= 1)
+        if (gProfileScreen.entryCount >= 1)
             EngGuiDialogHide(dialogId);
         return 1;
     case GUI_MSG_CLICK:
         if (PrfIs(text, "ID_OK")) {
             // A refused edit keeps the dialog open for another name.
-            const int refused = gProfileEditMode == PRF_EDIT_MODIFY ? PrfUpdate()
-                                : gProfileEditMode == PRF_EDIT_NEW  ? PrfCreate()
-                                                                    : 0;
+            const int refused = gProfileScreen.editMode == PRF_EDIT_MODIFY ? PrfUpdate()
+                                : gProfileScreen.editMode == PRF_EDIT_NEW  ? PrfCreate()
+                                                                           : 0;
             if (refused == 0)
                 EngGuiDialogHide(dialogId);
         } else if (PrfIs(text, "ID_CANCEL")) {
@@ -444,7 +444,7 @@ int PrfNewDialogProc(int dialogId, int message, int arg, const char* text)
             char name[PRF_NAME_SIZE] = {};
             EngGuiEditGetText(GamDialogItem(dialogId, "ID_NAME"), PRF_NAME_SIZE, name);
             name[sizeof(name) - 1] = '\0';
-            StrCopy(gProfileEditName, sizeof(gProfileEditName), name);
+            StrCopy(gProfileScreen.editName, sizeof(gProfileScreen.editName), name);
         }
         return 1;
     case GUI_MSG_PULL:
@@ -452,7 +452,7 @@ int PrfNewDialogProc(int dialogId, int message, int arg, const char* text)
             char chosen[PRF_PULL_TEXT_SIZE] = {};
             EngGuiPullGetText(GamDialogItem(dialogId, "ID_RACENUM"), chosen);
             chosen[sizeof(chosen) - 1] = '\0';
-            gProfileEditRaceNumber = StrToInt(chosen);
+            gProfileScreen.editRaceNumber = StrToInt(chosen);
         }
         return 0;
     default:
@@ -481,33 +481,33 @@ int PrfDeleteDialogProc(int dialogId, int message, int, const char* text)
 
 int PrfScreenEnter(int)
 {
-    gProfileLanguageAtEntry[0] = '\0';
-    EngGuiLanguageCurrent(gProfileLanguageAtEntry);
-    gProfileLanguageAtEntry[sizeof(gProfileLanguageAtEntry) - 1] = '\0';
-    StrCopy(gProfileLanguageChoice, sizeof(gProfileLanguageChoice), gProfileLanguageAtEntry);
+    gProfileScreen.languageAtEntry[0] = '\0';
+    EngGuiLanguageCurrent(gProfileScreen.languageAtEntry);
+    gProfileScreen.languageAtEntry[sizeof(gProfileScreen.languageAtEntry) - 1] = '\0';
+    StrCopy(gProfileScreen.languageChoice, sizeof(gProfileScreen.languageChoice), gProfileScreen.languageAtEntry);
 
-    for (ProfileEntry& row : gProfileEntries)
+    for (ProfileEntry& row : gProfileScreen.entries)
         row = ProfileEntry{};
-    gProfileEntryCount = 0;
+    gProfileScreen.entryCount = 0;
     char profiles[CAT_PATH_SIZE];
     if (PrfFormatPath(profiles, "", "") == 0)
         CatForEachListed(profiles, "/", PrfListProfile, nullptr);
 
     // Only the row of the profile in use counts as loaded: when it is not
     // listed, whichever row is chosen must be loaded on leaving.
-    gProfileSelected = gProfileEntryCount > 0 ? 0 : -1;
-    for (int i = 0; i < gProfileEntryCount; i++) {
-        if (StrICmp1252(gProfileEntries[i].folder, gProfileName) == 0) {
-            gProfileSelected = i;
-            gProfileEntries[i].loaded = 1;
+    gProfileScreen.selected = gProfileScreen.entryCount > 0 ? 0 : -1;
+    for (int i = 0; i < gProfileScreen.entryCount; i++) {
+        if (StrICmp1252(gProfileScreen.entries[i].folder, gGameFolders.profileName) == 0) {
+            gProfileScreen.selected = i;
+            gProfileScreen.entries[i].loaded = 1;
             break;
         }
     }
 
-    GamOpenDialog(&gProfilesDialog, "idd_profiles", PrfEditDialogProc);
-    GamOpenDialog(&gProfileModifyDialog, "idd_profilemodify", PrfNewDialogProc);
-    GamOpenDialog(&gProfileDeleteDialog, "idd_profiledeleteconfirm", PrfDeleteDialogProc);
-    EngGuiDialogShow(gProfilesDialog, 0, 0);
+    GamOpenDialog(&gProfileScreen.profilesDialog, "idd_profiles", PrfEditDialogProc);
+    GamOpenDialog(&gProfileScreen.modifyDialog, "idd_profilemodify", PrfNewDialogProc);
+    GamOpenDialog(&gProfileScreen.deleteDialog, "idd_profiledeleteconfirm", PrfDeleteDialogProc);
+    EngGuiDialogShow(gProfileScreen.profilesDialog, 0, 0);
     PrfShowCurrent();
     return 0;
 }
@@ -521,16 +521,16 @@ int PrfScreenUpdate()
 
 int PrfScreenLeave()
 {
-    if (std::strcmp(gProfileLanguageChoice, gProfileLanguageAtEntry) != 0) {
-        EngGuiSetLanguage(gProfileLanguageChoice);
+    if (std::strcmp(gProfileScreen.languageChoice, gProfileScreen.languageAtEntry) != 0) {
+        EngGuiSetLanguage(gProfileScreen.languageChoice);
         char path[CAT_PATH_SIZE];
-        if (CatFormatPath(path, "%sglobal.ini", gGameUserDir) == 0)
-            EngIniWriteString(path, "ui", "language", gProfileLanguageChoice);
+        if (CatFormatPath(path, "%sglobal.ini", gGameFolders.userDir) == 0)
+            EngIniWriteString(path, "ui", "language", gProfileScreen.languageChoice);
     }
 
     if (const ProfileEntry* row = PrfSelectedRow()) {
         if (row->loaded) {
-            StrCopy(gProfileName, sizeof(gProfileName), row->folder);
+            StrCopy(gGameFolders.profileName, sizeof(gGameFolders.profileName), row->folder);
             StrCopy(gProfileSettings.name, sizeof(gProfileSettings.name), row->name);
             gProfileSettings.raceNumber = row->raceNumber;
         } else {
@@ -538,8 +538,8 @@ int PrfScreenLeave()
         }
     }
 
-    GamCloseDialog(gProfilesDialog);
-    GamCloseDialog(gProfileModifyDialog);
-    GamCloseDialog(gProfileDeleteDialog);
+    GamCloseDialog(gProfileScreen.profilesDialog);
+    GamCloseDialog(gProfileScreen.modifyDialog);
+    GamCloseDialog(gProfileScreen.deleteDialog);
     return 0;
 }

@@ -69,19 +69,6 @@ struct ProfileScreen {
 };
 extern ProfileScreen gProfileScreen;
 
-// The names the rest of the program knows these by.
-extern ProfileEntry (&gProfileEntries)[PRF_LIST_MAX];
-extern int& gProfileEntryCount;
-extern int& gProfileSelected;
-extern char (&gProfileEditName)[PRF_NAME_SIZE];
-extern int& gProfileEditRaceNumber;
-extern int& gProfileEditMode;
-extern char (&gProfileLanguageAtEntry)[PRF_LANGUAGE_SIZE];
-extern char (&gProfileLanguageChoice)[PRF_LANGUAGE_SIZE];
-extern int& gProfilesDialog;
-extern int& gProfileModifyDialog;
-extern int& gProfileDeleteDialog;
-
 // Shows the rows and the selected row's race number in "idd_profiles". 0.
 int PrfShowCurrent();
 // Empties the edit state for a new profile and shows "idd_profilemodify"

@@ -30,7 +30,7 @@ void FillList(const SaveDialogKind& k, int dialog)
     const int list = GamDialogItem(dialog, "ID_LIST");
     EngGuiListTruncate(list, 0);
     char folder[CAT_PATH_SIZE];
-    if (CatFormatPath(folder, "%s%s", gGameUserDir, k.folder) != 0)
+    if (CatFormatPath(folder, "%s%s", gGameFolders.userDir, k.folder) != 0)
         return;
     int handle = 0;
     CatListEntry entry{};

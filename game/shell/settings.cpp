@@ -398,7 +398,8 @@ int PrfLoadSettings()
 {
     char path[CAT_PATH_SIZE];
     char backup[CAT_PATH_SIZE];
-    if (PrfFormatPath(path, gProfileName, "profile.ini") || PrfFormatPath(backup, gProfileName, "profile.ini.bak"))
+    if (PrfFormatPath(path, gGameFolders.profileName, "profile.ini") ||
+        PrfFormatPath(backup, gGameFolders.profileName, "profile.ini.bak"))
         return 1;
     char name[PRF_TEXT_SIZE];
     const char* file = path;

@@ -166,7 +166,7 @@ static_assert(sizeof(RenderOptions) == 19 * 4);
 extern ProfileSettings gProfileSettings;
 extern GlobalSettings gGlobalSettings;
 
-// Loads the profile gProfileName into gProfileSettings from its
+// Loads the profile gGameFolders.profileName into gProfileSettings from its
 // "profile.ini", or from "profile.ini.bak" when the first has no readable
 // name (the backup is then copied back). 0, or 1 when neither is readable,
 // or PRF_LOAD_UNREADABLE, after a log line naming it, when "profile.ini" is

@@ -8,8 +8,6 @@
 #include "game/shell/server_data.h"
 
 SetupSelection gLocalSetup;
-char (&gTrackId)[SETUP_ID_SIZE] = gCliServerData.trackId;
-char (&gLayoutId)[SETUP_ID_SIZE] = gCliServerData.layoutId;
 
 static_assert(sizeof(ServerData::trackId) == SETUP_ID_SIZE && sizeof(ServerData::layoutId) == SETUP_ID_SIZE);
 
@@ -51,10 +49,10 @@ int SetupFolderPath(char* out, const char* trackId, const char* layoutId, const 
     if (!SafeSegment(trackId, SETUP_ID_SIZE) || !SafeSegment(bikeId, SETUP_ID_SIZE) ||
         (layoutId[0] != '\0' && !SafeSegment(layoutId, SETUP_ID_SIZE)))
         return 1;
-    const int bad = layoutId[0] != '\0' ? CatFormatPath(out, "%sprofiles\\%s\\setups\\%s\\%s\\%s", gGameUserDir,
-                                                        gProfileName, trackId, layoutId, bikeId)
-                                        : CatFormatPath(out, "%sprofiles\\%s\\setups\\%s\\%s", gGameUserDir,
-                                                        gProfileName, trackId, bikeId);
+    const int bad = layoutId[0] != '\0' ? CatFormatPath(out, "%sprofiles\\%s\\setups\\%s\\%s\\%s", gGameFolders.userDir,
+                                                        gGameFolders.profileName, trackId, layoutId, bikeId)
+                                        : CatFormatPath(out, "%sprofiles\\%s\\setups\\%s\\%s", gGameFolders.userDir,
+                                                        gGameFolders.profileName, trackId, bikeId);
     if (bad)
         out[0] = '\0';
     return bad;

@@ -32,11 +32,6 @@ struct SetupSelection {
 // The live setup of the local rider, filled when the client sets up its
 // entry; the garage works on a copy and commits it back.
 extern SetupSelection gLocalSetup;
-// The current event's track and layout id (empty without layouts): the
-// client's copy of the server data.
-extern char (&gTrackId)[SETUP_ID_SIZE];
-extern char (&gLayoutId)[SETUP_ID_SIZE];
-
 // 1 when name may name a saved setup file by itself: 1..99 characters, not
 // beginning with '*', without '/', '\' (the resolver reads both as
 // separators) or control characters, and neither "." nor "..". Folder

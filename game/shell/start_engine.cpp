@@ -39,7 +39,7 @@ void GamSetUpInput()
     StrCopy(g.freeLookJoystickName, sizeof(g.freeLookJoystickName), "EDTracker EDTracker2");
     EngIniReadString(gGameFolders.globalIni, "core", "freelook_joystick_name", g.freeLookJoystickName,
                      sizeof(g.freeLookJoystickName));
-    gFreeLookJoystick = -1;
+    gGameView.freeLookJoystick = -1;
     int count = 0;
     EngInpGetJoystickCount(&count);
     for (int i = 0; i < count; i++) {
@@ -47,14 +47,14 @@ void GamSetUpInput()
         EngInpGetJoystickName(i, name);
         name[sizeof(name) - 1] = '\0';
         if (StrICmp1252(name, g.freeLookJoystickName) == 0) {
-            gFreeLookJoystick = i;
+            gGameView.freeLookJoystick = i;
             break;
         }
     }
     g.freeLookJoystickCenter = GamReadGlobalInt("core", "freelook_joystick_center", 0);
     g.freeLookJoystickRange = GamReadGlobalInt("core", "freelook_joystick_range", 32767);
-    gFreeLookCenter = g.freeLookJoystickCenter;
-    gFreeLookRange = g.freeLookJoystickRange;
+    gGameView.freeLookCenter = g.freeLookJoystickCenter;
+    gGameView.freeLookRange = g.freeLookJoystickRange;
 }
 
 void GamSetUpSound()
@@ -81,7 +81,7 @@ int GamSetUpInterface()
     EngIniReadString(gGameFolders.globalIni, "ui", "language", g.language, sizeof(g.language));
     if (EngGuiLoadUidef("ui/ui.ui", g.language) != 0)
         return 1;
-    EngGuiGetUiAspect(&gUiAspect);
+    EngGuiGetUiAspect(&gGameView.uiAspect);
     EngGuiSetSoundVolume(gProfileSettings.uiVolume);
     EngSysSetOverlayFont(GAM_OVERLAY_FONT);
     return 0;
@@ -97,8 +97,8 @@ void GamReadEngineOptions()
     g.bikeReflections = GamReadGlobalInt("core", "bike_reflections", 128);
     g.editGroove = GamReadGlobalInt("edit", "groove", 0);
     g.debugPhysics = GamReadGlobalInt("debug", "physics", 0);
-    gDebugPhysics = g.debugPhysics;
-    gPhysicsDebugPage = g.debugPhysics != 0 ? 1 : 0;
+    gGameOverlays.debugPhysics = g.debugPhysics;
+    gGameOverlays.physicsDebugPage = g.debugPhysics != 0 ? 1 : 0;
     g.debugLinks = GamReadGlobalInt("debug", "links", 0);
     g.debugNetcode = GamReadGlobalInt("debug", "netcode", 0);
     g.debugNetlag = GamReadGlobalInt("debug", "netlag", 0);
@@ -106,6 +106,6 @@ void GamReadEngineOptions()
     if (g.debugNetcode != 0)
         EngSysSetupNetDebug(-1, g.debugNetlag, g.debugNetquality, GAM_OVERLAY_FONT);
     g.debugRenderStats = GamReadGlobalInt("debug", "render_stats", 0);
-    gDebugRenderStats = g.debugRenderStats;
-    gRenderStatsOn = 0;
+    gGameOverlays.debugRenderStats = g.debugRenderStats;
+    gGameOverlays.renderStatsOn = 0;
 }

@@ -34,13 +34,13 @@ void GamBindDashList(GamDashListFn build, GamDashListFn release)
 // when it would not fit, which no file call finds.
 void GamUserPath(char* path, const char* tail)
 {
-    if (CatFormatPath(path, "%s%s", gGameUserDir, tail) != 0)
+    if (CatFormatPath(path, "%s%s", gGameFolders.userDir, tail) != 0)
         path[0] = '\0';
 }
 
 void GamProfilePath(char* path, const char* file)
 {
-    if (PrfFormatPath(path, gProfileName, file) != 0)
+    if (PrfFormatPath(path, gGameFolders.profileName, file) != 0)
         path[0] = '\0';
 }
 
@@ -75,31 +75,31 @@ int ReadFolderKey(const char* section, char* value)
 void GamFindFolders()
 {
     char value[STR_PATH_SIZE];
-    gGameModsDir[0] = '\0';
+    gGameFolders.modsDir[0] = '\0';
     if (ReadFolderKey("mods", value) == 0) {
         if (value[0] == '\0') {
-            EngSysGetModsDir(gGameModsDir);
+            EngSysGetModsDir(gGameFolders.modsDir);
         } else {
-            StrCopy(gGameModsDir, sizeof(gGameModsDir), value);
-            GamEnsureSlash(gGameModsDir);
+            StrCopy(gGameFolders.modsDir, sizeof(gGameFolders.modsDir), value);
+            GamEnsureSlash(gGameFolders.modsDir);
         }
     }
-    gGameCacheDir[0] = '\0';
+    gGameFolders.cacheDir[0] = '\0';
     if (ReadFolderKey("cache", value) == 0) {
         if (value[0] == '\0') {
-            EngSysGetCacheDir(gGameCacheDir);
+            EngSysGetCacheDir(gGameFolders.cacheDir);
         } else {
-            StrCopy(gGameCacheDir, sizeof(gGameCacheDir), value);
-            GamEnsureSlash(gGameCacheDir);
+            StrCopy(gGameFolders.cacheDir, sizeof(gGameFolders.cacheDir), value);
+            GamEnsureSlash(gGameFolders.cacheDir);
         }
     } else {
-        StrCopy(gGameCacheDir, sizeof(gGameCacheDir), "cache/");
-        EngSysMakeDir(gGameCacheDir);
+        StrCopy(gGameFolders.cacheDir, sizeof(gGameFolders.cacheDir), "cache/");
+        EngSysMakeDir(gGameFolders.cacheDir);
     }
     gGlobalSettings.cacheTextures = GamReadGlobalInt("cache", "textures", 1);
     if (gGlobalSettings.cacheTextures != 0) {
         char textures[STR_PATH_SIZE];
-        const int n = std::snprintf(textures, sizeof(textures), "%stextures/", gGameCacheDir);
+        const int n = std::snprintf(textures, sizeof(textures), "%stextures/", gGameFolders.cacheDir);
         if (n > 0 && n < static_cast<int>(sizeof(textures))) {
             EngSysMakeDir(textures);
             EngTexCacheOpen(textures);

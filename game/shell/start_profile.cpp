@@ -12,14 +12,15 @@
 void GamChooseProfile()
 {
     char value[100] = "";
-    gProfileName[0] = '\0';
+    gGameFolders.profileName[0] = '\0';
     if (EngSysGetSetValue("profile", value) == 0) {
-        StrCopy(gProfileName, sizeof(gProfileName), value);
+        StrCopy(gGameFolders.profileName, sizeof(gGameFolders.profileName), value);
         return;
     }
-    if (EngIniReadString(gGameFolders.globalIni, "profile", "lastprofile", gProfileName, sizeof(gProfileName)) == 0)
+    if (EngIniReadString(gGameFolders.globalIni, "profile", "lastprofile", gGameFolders.profileName,
+                         sizeof(gGameFolders.profileName)) == 0)
         return;
-    PrfFindFirst(gProfileName);
+    PrfFindFirst(gGameFolders.profileName);
 }
 
 int GamLoadProfile()
@@ -32,7 +33,7 @@ int GamLoadProfile()
     EngSysMakeDir(path);
     char folder[256];
     PrfFolderName(folder, "unnamedProfile");
-    StrCopy(gProfileName, sizeof(gProfileName), folder);
+    StrCopy(gGameFolders.profileName, sizeof(gGameFolders.profileName), folder);
     GamProfilePath(path, "");
     EngSysMakeDir(path);
     GamProfilePath(path, "profile.ini");

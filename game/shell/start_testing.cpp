@@ -121,7 +121,7 @@ int GamStartTestingServer()
     if (EngNetServerStart("", 0, "", 0, "", 1, 0, 0, 1, "", &gSessionSetup, static_cast<int>(sizeof(gSessionSetup)), 0,
                           "", 0, nullptr, nullptr, nullptr, nullptr, 0) != 0)
         return 1;
-    std::memset(gJoinAddress, 0, sizeof(gJoinAddress));
+    std::memset(gJoinTarget.address, 0, sizeof(gJoinTarget.address));
     GamScreenPushLayer("race", "connection", 0);
     return 0;
 }

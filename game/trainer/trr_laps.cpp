@@ -100,8 +100,8 @@ int ProfileTrainerPath(char* out, int size, const char* bikeFolder)
     if (CatGetBikeFirstCategory(bikeFolder, category) != 0)
         return 1;
     TrackKey(key, sizeof key);
-    std::snprintf(out, static_cast<size_t>(size), "%sprofiles\\%s\\trainers\\%s_%s.trn", gGameUserDir, gProfileName,
-                  key, category);
+    std::snprintf(out, static_cast<size_t>(size), "%sprofiles\\%s\\trainers\\%s_%s.trn", gGameFolders.userDir,
+                  gGameFolders.profileName, key, category);
     return 0;
 }
 
@@ -314,7 +314,7 @@ int TrrSave()
         return 1;
     static TrainerHeader h;
     BuildHeader(&h, *local);
-    std::snprintf(folder, sizeof folder, "%sprofiles\\%s\\trainers", gGameUserDir, gProfileName);
+    std::snprintf(folder, sizeof folder, "%sprofiles\\%s\\trainers", gGameFolders.userDir, gGameFolders.profileName);
     EngSysMakeDir(folder);
     return EngTrnSave(s.best.recording, path, TRR_TAG, TRR_DATA_VERSION, &h, sizeof h);
 }
@@ -325,8 +325,8 @@ int TrrSaveBestLap(const char* name)
     if (!s.started || !name || !SetupPlainNameValid(name))
         return 1;
     char path[STR_PATH_SIZE * 2], folder[STR_PATH_SIZE * 2];
-    std::snprintf(folder, sizeof folder, "%strainers", gGameUserDir);
-    std::snprintf(path, sizeof path, "%strainers\\%s.trn", gGameUserDir, name);
+    std::snprintf(folder, sizeof folder, "%strainers", gGameFolders.userDir);
+    std::snprintf(path, sizeof path, "%strainers\\%s.trn", gGameFolders.userDir, name);
     if (s.profileLoaded && s.profileStillBest) {
         EngSysMakeDir(folder);
         return EngTrnSave(s.profile.recording, path, TRR_TAG, TRR_DATA_VERSION, &s.profileHeader,
@@ -362,7 +362,7 @@ int TrrLoadTrainer(int* slot, const char* name)
     } else {
         if (!SetupPlainNameValid(name))
             return 1;
-        std::snprintf(path, sizeof path, "%strainers\\%s.trn", gGameUserDir, name);
+        std::snprintf(path, sizeof path, "%strainers\\%s.trn", gGameFolders.userDir, name);
     }
     TrainerSlot& g = gTrainerSlots[free];
     std::memset(&g, 0, sizeof g);

@@ -152,10 +152,10 @@ protected:
         ASSERT_TRUE(UiWaitScreen(&ui_, "mtrack", 3000));
         const RiderSlot* local = CliLocalSlot();
         ASSERT_NE(local, nullptr);
-        EXPECT_EQ(gPhysicsDebugPage, 1) << "the flag starts on the first page";
+        EXPECT_EQ(gGameOverlays.physicsDebugPage, 1) << "the flag starts on the first page";
         UiKey(&ui_, SDL_SCANCODE_F8);
         UiKey(&ui_, SDL_SCANCODE_F8);
-        ASSERT_EQ(gPhysicsDebugPage, 0);
+        ASSERT_EQ(gGameOverlays.physicsDebugPage, 0);
 
         // 8 m short of the finish line, then over it: the timed lap starts.
         float pos[3] = {}, heading = 0.0f;
@@ -197,12 +197,12 @@ TEST_F(MtrackGhostTest, GhostAheadShowsTranslucentAndF8StepsTheOverlay)
     const Picture plain = Shot("plain");
     // The overlay's pages: panels on the first, the charts on the second.
     UiKey(&ui_, SDL_SCANCODE_F8);
-    ASSERT_EQ(gPhysicsDebugPage, 1);
+    ASSERT_EQ(gGameOverlays.physicsDebugPage, 1);
     UiStep(&ui_, 2);
     const Picture first = Shot("overlay");
     EXPECT_GT(Changed(plain, first, 0.76f, 0.36f, 0.99f, 0.52f), 200) << "the right panel";
     UiKey(&ui_, SDL_SCANCODE_F8);
-    ASSERT_EQ(gPhysicsDebugPage, 2);
+    ASSERT_EQ(gGameOverlays.physicsDebugPage, 2);
     UiStep(&ui_, 2);
     Shot("charts");
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -210,7 +210,7 @@ TEST_F(MtrackGhostTest, GhostAheadShowsTranslucentAndF8StepsTheOverlay)
     UiToWindow(0.23f, 0.23f, &x2, &y2);
     UiCompareRect(&ui_, x1, y1, x2 - x1, y2 - y1, "testing_overlay_steer_chart");
     UiKey(&ui_, SDL_SCANCODE_F8);
-    ASSERT_EQ(gPhysicsDebugPage, 0);
+    ASSERT_EQ(gGameOverlays.physicsDebugPage, 0);
     UiStep(&ui_, 2);
 
     // The ghost: loaded into a slot as the trainer dialog loads it.

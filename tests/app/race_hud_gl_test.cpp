@@ -192,7 +192,7 @@ TEST_F(RaceHudTest, PracticeOnTheRaceScreenWithChatAndAPoll)
     };
     UiStep(&ui_);
     ASSERT_TRUE(chatShown()) << [] {
-        std::string s = "run " + std::to_string(gRunMs) + " ms;";
+        std::string s = "run " + std::to_string(gGameClocks.runMs) + " ms;";
         for (int i = 0; i < gMessageLogState.count; ++i)
             s += " [" + std::to_string(CliLogLine(i)->time) + "] " + CliLogLine(i)->text + ";";
         return s;
@@ -200,7 +200,7 @@ TEST_F(RaceHudTest, PracticeOnTheRaceScreenWithChatAndAPoll)
     for (int frame = 0; frame < 6000 && chatShown(); ++frame)
         UiStep(&ui_);
     EXPECT_FALSE(chatShown());
-    EXPECT_GE(gRunMs - lineTime, 5000);
+    EXPECT_GE(gGameClocks.runMs - lineTime, 5000);
     UiKey(&ui_, SDL_SCANCODE_F5);
     UiStep(&ui_, 3);
     EXPECT_TRUE(UiVisible("IDD_CHAT_HISTORY"));

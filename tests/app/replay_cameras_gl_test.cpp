@@ -138,7 +138,7 @@ protected:
         }
         ASSERT_TRUE(found) << marks << " lap marks";
         std::filesystem::create_directories(Game() + "/replays");
-        ASSERT_EQ(RplSave((std::string(gGameUserDir) + "replays\\Lap.rpy").c_str(), -1, -1), 0);
+        ASSERT_EQ(RplSave((std::string(gGameFolders.userDir) + "replays\\Lap.rpy").c_str(), -1, -1), 0);
         UiStop(&ui_);
         SetWindow("\nx=320\ny=180\n", "\nx=1280\ny=720\n");
     }

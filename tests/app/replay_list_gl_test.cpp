@@ -53,11 +53,11 @@ protected:
                 RplEncodeRider(row, 0, &t);
             RplFlushRiders();
         }
-        const std::string path = std::string(gGameUserDir) + "replays\\" + name + ".rpy";
-        std::filesystem::create_directories(std::string(gGameUserDir) + "replays");
+        const std::string path = std::string(gGameFolders.userDir) + "replays\\" + name + ".rpy";
+        std::filesystem::create_directories(std::string(gGameFolders.userDir) + "replays");
         ASSERT_EQ(RplSave(path.c_str(), -1, -1), 0);
         RplReset();
-        std::fstream f(std::string(gGameUserDir) + "replays/" + name + ".rpy",
+        std::fstream f(std::string(gGameFolders.userDir) + "replays/" + name + ".rpy",
                        std::ios::in | std::ios::out | std::ios::binary);
         const int32_t created = 1772625600;
         f.seekp(22);
@@ -147,7 +147,7 @@ TEST_F(ReplayListTest, TheListShowsSortsDeletesAndOpensTheReplays)
     ASSERT_TRUE(UiClick(&ui_, "idd_viewreplays", "ID_VIEW"));
     ASSERT_TRUE(UiWaitScreen(&ui_, "replay")) << UiTopScreen();
     EXPECT_EQ(sReplayArg, 1);
-    EXPECT_EQ(std::string(gRplFilePath), std::string(gGameUserDir) + "replays\\another.take.rpy");
+    EXPECT_EQ(std::string(gRplFilePath), std::string(gGameFolders.userDir) + "replays\\another.take.rpy");
 }
 
 TEST_F(ReplayListTest, TheBarPlaysStepsMarksSavesAndLeaves)
@@ -221,9 +221,9 @@ TEST_F(ReplayListTest, TheBarPlaysStepsMarksSavesAndLeaves)
     UiText(&ui_, "Cut");
     ASSERT_TRUE(UiClick(&ui_, "idd_replay_save", "ID_OK"));
     UiStep(&ui_, 3);
-    const std::string saved = std::string(gGameUserDir) + "replays\\Cut.rpy";
+    const std::string saved = std::string(gGameFolders.userDir) + "replays\\Cut.rpy";
     ReplaySummary whole{}, cut{};
-    ASSERT_EQ(RplReadHeader((std::string(gGameUserDir) + "replays\\Lap.rpy").c_str(), &whole), 0);
+    ASSERT_EQ(RplReadHeader((std::string(gGameFolders.userDir) + "replays\\Lap.rpy").c_str(), &whole), 0);
     ASSERT_EQ(RplReadHeader(saved.c_str(), &cut), 0) << "the marked part saved";
     EXPECT_EQ(whole.lengthSeconds, 29);
     EXPECT_EQ(cut.lengthSeconds, 28);

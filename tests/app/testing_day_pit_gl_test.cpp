@@ -115,7 +115,7 @@ protected:
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(UiWaitScreen(&ui_, "main_menu"));
         GamScreenBindLayerMode("race", CliStartSpectate, CliStopJoin);
-        ASSERT_EQ(NetAddressEquals(gJoinAddress, address.c_str()), 0);
+        ASSERT_EQ(NetAddressEquals(gJoinTarget.address, address.c_str()), 0);
         ASSERT_EQ(GamScreenPushLayer("race", "connection", 0), 0);
         WaitForPit();
         ASSERT_FALSE(HasFatalFailure());

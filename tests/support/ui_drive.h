@@ -152,7 +152,7 @@ inline bool UiStep(UiDrive* ui, int frames = 1)
     for (int i = 0; i < frames && !ui->quit; ++i) {
         if (ui->frameMs > 0)
             gUiClockMs += static_cast<uint32_t>(ui->frameMs);
-        if (SysLoopStep(&ui->lastTick) != 0 || gQuitRequested)
+        if (SysLoopStep(&ui->lastTick) != 0 || gGameRun.quitRequested)
             ui->quit = true;
     }
     return !ui->quit;

@@ -222,9 +222,9 @@ protected:
     }
     void TearDown() override
     {
-        GamCloseDialog(gProfilesDialog);
-        GamCloseDialog(gProfileModifyDialog);
-        GamCloseDialog(gProfileDeleteDialog);
+        GamCloseDialog(gProfileScreen.profilesDialog);
+        GamCloseDialog(gProfileScreen.modifyDialog);
+        GamCloseDialog(gProfileScreen.deleteDialog);
         EngineCall(EC_GUI_SHUTDOWN);
         ModSetLinkedModule(nullptr);
         InpShutdown();
@@ -298,12 +298,12 @@ TEST_F(ProfilesScreenGl, ANewProfileTypedAndGivenARaceNumberGetsItsFolder)
     Click(0.57f, 0.435f); // ID_NAME
     Type("Rider One");
     Enter();
-    EXPECT_STREQ(gProfileEditName, "Rider One");
+    EXPECT_STREQ(gProfileScreen.editName, "Rider One");
     // ID_RACENUM shows 2; its list opens with 2 in its first row, and the
     // third row down is 4.
     Click(0.52f, 0.505f);
     Click(0.52f, 0.53f + 0.036f * 2.5f);
-    EXPECT_EQ(gProfileEditRaceNumber, 4);
+    EXPECT_EQ(gProfileScreen.editRaceNumber, 4);
     Click(0.505f, 0.61f); // ID_OK
     EXPECT_EQ(gUi.visibleCount, 1);
     ASSERT_TRUE(std::filesystem::exists("profiles/Rider_One/profile.ini"));
@@ -312,7 +312,7 @@ TEST_F(ProfilesScreenGl, ANewProfileTypedAndGivenARaceNumberGetsItsFolder)
     EXPECT_NE(ini.find("race_number=4"), std::string::npos) << ini;
     // The profiles dialog lists it.
     int pull = 0;
-    ASSERT_EQ(EngGuiFindItem(gProfilesDialog, "ID_CURPROFILE", &pull), 0);
+    ASSERT_EQ(EngGuiFindItem(gProfileScreen.profilesDialog, "ID_CURPROFILE", &pull), 0);
     char chosen[256] = {};
     ASSERT_EQ(EngGuiPullGetText(pull, chosen), 0);
     EXPECT_STREQ(chosen, "Rider One");

@@ -286,8 +286,8 @@ protected:
         FakeEnginePassThroughFiles();
         InstallFrontGui();
         std::filesystem::create_directories("user/profiles/rider");
-        StrCopy(gGameUserDir, sizeof gGameUserDir, (dir_ + "/user/").c_str());
-        StrCopy(gProfileName, sizeof gProfileName, "rider");
+        StrCopy(gGameFolders.userDir, sizeof gGameFolders.userDir, (dir_ + "/user/").c_str());
+        StrCopy(gGameFolders.profileName, sizeof gGameFolders.profileName, "rider");
         gProfileSettings = ProfileSettings{};
         StrCopy(gProfileSettings.name, sizeof gProfileSettings.name, "Ann");
         gBikeChoiceFilter = BikeChoiceFilter{};
@@ -330,8 +330,8 @@ protected:
         CatArrayFree(&gHelmetPaints);
         CatArrayFree(&gTracks);
         CatArrayFree(&gCorruptPaints);
-        gGameUserDir[0] = '\0';
-        gProfileName[0] = '\0';
+        gGameFolders.userDir[0] = '\0';
+        gGameFolders.profileName[0] = '\0';
         gProfileSettings = ProfileSettings{};
         TempFolderTest::TearDown();
     }

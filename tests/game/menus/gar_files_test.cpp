@@ -10,6 +10,7 @@
 #include "engine/core/ini_file.h"
 #include "game/race/race_client.h"
 #include "game/race/race_queries.h"
+#include "game/shell/server_data.h"
 
 using namespace garage_test;
 
@@ -42,7 +43,7 @@ protected:
     void SetUp() override
     {
         GarageTest::SetUp();
-        StrCopy(gLayoutId, sizeof gLayoutId, GetParam());
+        StrCopy(gCliServerData.layoutId, sizeof gCliServerData.layoutId, GetParam());
     }
     // Saves setup under name as the garage does: the working copy.
     int Save(const char* name, const BikeSetup& setup)
@@ -77,7 +78,7 @@ TEST_P(GarFilesTest, SaveListAndLoadEveryStoredForm)
     // The path has no layout level without a layout.
     EXPECT_TRUE(Exists(Folder() + "/fast.stp"));
     EXPECT_TRUE(Exists(Folder() + "/fast.stt"));
-    EXPECT_EQ(Exists("user/profiles/rider/setups/morvalepark/demo1000/fast.stp"), gLayoutId[0] == '\0');
+    EXPECT_EQ(Exists("user/profiles/rider/setups/morvalepark/demo1000/fast.stp"), gCliServerData.layoutId[0] == '\0');
     // The bike's own setups are read, never written.
     EXPECT_EQ(Save("\\factory", factory), 1);
     EXPECT_FALSE(Exists("content/bikes/demo1000/setups/factory.stp"));
@@ -221,7 +222,7 @@ TEST_P(GarFilesTest, SavingAnotherSetupMakesItTheWorkingOne)
     EXPECT_TRUE(Same(gGarageSetup.setup, copy));
     EXPECT_GT(gGarageSetupRanges.fuel.count, 0); // read again
     // A failed save changes nothing: a file stands where a folder must be.
-    StrCopy(gTrackId, sizeof gTrackId, "blocked");
+    StrCopy(gCliServerData.trackId, sizeof gCliServerData.trackId, "blocked");
     Touch("user/profiles/rider/setups/blocked");
     const BikeSetup other = Tuned(defaults_, 4);
     gGarageSaveSource = &other;
@@ -350,7 +351,7 @@ TEST_F(GarCommitTest, AFirstVisitKeepsItsDefaultsAndTheBikeAndServerGetTheSetup)
 
 TEST_F(GarCommitTest, ARaceWeekendLeavesTheTestingKeys)
 {
-    StrCopy(gLayoutId, sizeof gLayoutId, "club");
+    StrCopy(gCliServerData.layoutId, sizeof gCliServerData.layoutId, "club");
     std::filesystem::create_directories(Folder());
     Write(DefaultIni(), "[setup]\ntesting=t\nwet_testing=wt\nrace=old\n");
     Event(2, 2, 2);

@@ -237,8 +237,8 @@ protected:
 
         std::filesystem::create_directories("user/profiles/rider");
         std::filesystem::create_directories("content/bikes/demo1000/setups");
-        StrCopy(gGameUserDir, sizeof gGameUserDir, (dir_ + "/user/").c_str());
-        StrCopy(gProfileName, sizeof gProfileName, "rider");
+        StrCopy(gGameFolders.userDir, sizeof gGameFolders.userDir, (dir_ + "/user/").c_str());
+        StrCopy(gGameFolders.profileName, sizeof gGameFolders.profileName, "rider");
         gProfileSettings.units = 0;
 
         BikeInfo bike{};
@@ -250,7 +250,7 @@ protected:
         AddTrack("morvalepark", "club", "Morvale Park Club");
         AddTrack("hillside", "", "Hillside");
         gCliServerData = ServerData{};
-        StrCopy(gTrackId, sizeof gTrackId, "morvalepark");
+        StrCopy(gCliServerData.trackId, sizeof gCliServerData.trackId, "morvalepark");
 
         CliClearSlots();
         RiderSlot& s = gRiderSlots[0];
@@ -281,8 +281,8 @@ protected:
         CatArrayFree(&gBikes);
         CatArrayFree(&gTracks);
         gCliServerData = ServerData{};
-        gGameUserDir[0] = '\0';
-        gProfileName[0] = '\0';
+        gGameFolders.userDir[0] = '\0';
+        gGameFolders.profileName[0] = '\0';
         gProfileSettings.units = 0;
         PhyShutdown();
         TempFolderTest::TearDown();
@@ -298,9 +298,9 @@ protected:
     // The setup folder of the current track, layout and bike, as a plain path.
     std::string Folder() const
     {
-        std::string f = "user/profiles/rider/setups/" + std::string(gTrackId) + "/";
-        if (gLayoutId[0])
-            f += std::string(gLayoutId) + "/";
+        std::string f = "user/profiles/rider/setups/" + std::string(gCliServerData.trackId) + "/";
+        if (gCliServerData.layoutId[0])
+            f += std::string(gCliServerData.layoutId) + "/";
         return f + "demo1000";
     }
     static bool Exists(const std::string& path) { return std::filesystem::exists(path); }

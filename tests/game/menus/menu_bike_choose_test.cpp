@@ -263,7 +263,7 @@ TEST_F(BikeChooseTest, StartGoesWhereTheModeSays)
         GamScreenLeaveAll();
         GamScreenReset();
         SetChoices("beta", "white", "classic", "", "open", "", "upright");
-        gStartMode = c.startMode;
+        gGameRun.startMode = c.startMode;
         const int starts = FakeEngineCountOf(EC_NET_SERVER_START), announced = FakeEngineCountOf(EC_MST_ENABLE_HOSTING),
                   changes = FakeEngineCountOf(EC_NET_CLIENT_SEND_CHANGE_REQUEST);
         ASSERT_EQ(GamScreenPushLayer("ui", "home/main_menu", 0), 0);
@@ -279,8 +279,8 @@ TEST_F(BikeChooseTest, StartGoesWhereTheModeSays)
         EXPECT_EQ(FakeEngineCountOf(EC_NET_CLIENT_SEND_CHANGE_REQUEST) - changes, c.changeRequests);
         EXPECT_EQ(sentBike, c.changeRequests ? "beta" : "");
     }
-    gStartMode = GAM_START_MENUS;
-    gQuitRequested = 0;
+    gGameRun.startMode = GAM_START_MENUS;
+    gGameRun.quitRequested = 0;
 }
 
 TEST_F(BikeChooseTest, NoAllowedBikeLeavesNothingToStart)

@@ -60,7 +60,7 @@ protected:
         GamScreenReset();
         MenuBindEntries();
         gCliServerData = ServerData{};
-        std::memset(gJoinAddress, 0, sizeof gJoinAddress);
+        std::memset(gJoinTarget.address, 0, sizeof gJoinTarget.address);
         CliClearMessageLog();
         CliFreeMismatches();
     }
@@ -148,7 +148,7 @@ TEST_F(ConnectionTest, EachEndedConnectionNamesItsReason)
 
 TEST_F(ConnectionTest, AJoinFromTheCommandLineEndsWithItsFailureButShowsAMismatchList)
 {
-    gStartMode = GAM_START_DIRECT_CONNECT;
+    gGameRun.startMode = GAM_START_DIRECT_CONNECT;
     Open();
     Frame(0, 7, 2, 0);
     EXPECT_STREQ(GamScreenTopName(), "data_mismatch");
@@ -156,7 +156,7 @@ TEST_F(ConnectionTest, AJoinFromTheCommandLineEndsWithItsFailureButShowsAMismatc
     Open();
     Frame(0, 2, 0, 0);
     EXPECT_EQ(GamScreenTopName(), nullptr);
-    gStartMode = GAM_START_MENUS;
+    gGameRun.startMode = GAM_START_MENUS;
 }
 
 TEST_F(ConnectionTest, TheStatesAndSyncStagesShowTheirTexts)
@@ -288,7 +288,7 @@ TEST_F(ConnectionTest, BackOrCancelLeavesAndOverAConnectionTheChoicesGo)
     EXPECT_EQ(MenuConnectionProc(dialog_, GUI_MSG_CLICK, 0, "ID_CANCEL"), 1);
     EXPECT_EQ(FakeEngineCountOf(EC_NET_CLIENT_SET_DATA), 0);
     GamScreenLeaveAll();
-    std::memset(gJoinAddress, 0xFF, sizeof gJoinAddress);
+    std::memset(gJoinTarget.address, 0xFF, sizeof gJoinTarget.address);
     Open();
     EXPECT_EQ(FakeEngineCountOf(EC_NET_CLIENT_SET_DATA), 1);
     EXPECT_EQ(gCliQueue.loading, 1);

@@ -10,13 +10,13 @@ protected:
         FrontTest::SetUp();
         GamScreenReset();
         MenuBindEntries();
-        gQuitRequested = 0;
+        gGameRun.quitRequested = 0;
     }
     void TearDown() override
     {
         GamScreenLeaveAll();
         GamScreenReset();
-        gQuitRequested = 0;
+        gGameRun.quitRequested = 0;
         FrontTest::TearDown();
     }
     // The main menu as the start opens it, with the activation the GUI
@@ -117,10 +117,10 @@ TEST_F(MainMenuTest, BackAsksAndEnterQuits)
     // No leaves the menu as it was.
     EXPECT_EQ(MenuExitConfirmProc(exit, GUI_MSG_CLICK, 0, "ID_NO"), 1);
     EXPECT_EQ(TheExtra().shown.count(exit), 0u);
-    EXPECT_EQ(gQuitRequested, 0);
+    EXPECT_EQ(gGameRun.quitRequested, 0);
     MenuMainProc(main_, GUI_MSG_CLICK, 0, "ID_EXIT");
     EXPECT_EQ(MenuExitConfirmProc(exit, GUI_MSG_ENTER, 0, ""), 1);
-    EXPECT_EQ(gQuitRequested, 1);
+    EXPECT_EQ(gGameRun.quitRequested, 1);
 }
 
 TEST_F(MainMenuTest, UnreadablePaintsAreListedOnceAndOnRequest)

@@ -216,8 +216,8 @@ protected:
             FakeEnginePassThrough(op);
         InstallGui();
         std::filesystem::create_directories(dir_ + "/profiles/Tester");
-        StrCopy(gGameUserDir, sizeof gGameUserDir, (dir_ + "/").c_str());
-        StrCopy(gProfileName, sizeof gProfileName, "Tester");
+        StrCopy(gGameFolders.userDir, sizeof gGameFolders.userDir, (dir_ + "/").c_str());
+        StrCopy(gGameFolders.profileName, sizeof gGameFolders.profileName, "Tester");
         gProfileSettings = ProfileSettings{};
         gProfileSettings.leanhelpScale = 0.15f;
         gOptionsState = OptionsState{};

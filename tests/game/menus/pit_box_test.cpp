@@ -162,7 +162,7 @@ TEST_F(PitBoxTest, EachOtherRiderIsParkedHiddenOrShownByItsState)
     });
     Draw();
     EXPECT_EQ(gRiderSlots[1].standVisual.parked, 1);
-    EXPECT_EQ(FakeEngineLastCall(EC_SCN_RENDER_FRAME)->slots[0].i, gClientDrawTimeMs);
+    EXPECT_EQ(FakeEngineLastCall(EC_SCN_RENDER_FRAME)->slots[0].i, gGameClocks.clientDrawTimeMs);
 }
 
 TEST_F(PitBoxTest, TheCameraGoesToTheLightsTheServerAndTheStallOrPhotoPoint)

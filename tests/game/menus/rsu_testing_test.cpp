@@ -340,7 +340,7 @@ TEST_F(TestingSetupTest, StartFillsTheRecordAndStartsOneServerForThisRiderAlone)
     std::memset(&before, 0x5a, sizeof before);
     StrCopy(before.eventName, sizeof before.eventName, "Sunday ride");
     gSessionSetup = before;
-    std::memset(gJoinAddress, 7, sizeof gJoinAddress);
+    std::memset(gJoinTarget.address, 7, sizeof gJoinTarget.address);
     Enter();
     EXPECT_EQ(Text("ID_TRACKCONDITIONSLABEL"), "75% wet");
     Start(0);
@@ -378,7 +378,7 @@ TEST_F(TestingSetupTest, StartFillsTheRecordAndStartsOneServerForThisRiderAlone)
     EXPECT_EQ(call->slots[10].p, &gSessionSetup);
     for (int slot : {15, 16, 17, 18})
         EXPECT_EQ(call->slots[slot].p, nullptr) << slot;
-    for (uint8_t b : gJoinAddress)
+    for (uint8_t b : gJoinTarget.address)
         EXPECT_EQ(b, 0);
     // The screen left wrote the choices back as they were read.
     const std::string profile = Profile();
@@ -446,7 +446,7 @@ TEST_F(TestingSetupTest, TheSplashCoversForThreeSecondsOfGameClockWithoutPointer
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ThePanel().pointer.clear();
-        gRunMs = 1000;
+        gGameClocks.runMs = 1000;
         ASSERT_EQ(GamScreenPushLayer("ui", "splash", 0), 0);
         const int splash = DialogOf("IDD_SPLASH");
         EXPECT_EQ(TheExtra().shown[splash], 2);
@@ -456,7 +456,7 @@ TEST_F(TestingSetupTest, TheSplashCoversForThreeSecondsOfGameClockWithoutPointer
             EXPECT_EQ(MenuSplashProc(splash, GUI_MSG_ESCAPE, 0, ""), 1);
         } else {
             while (std::string(GamScreenTopName()) == "splash" && frames < 1000) {
-                gRunMs += c.frameMs;
+                gGameClocks.runMs += c.frameMs;
                 EXPECT_EQ(MenuSplashProc(splash, GUI_MSG_DRAW, 0, ""), 1);
                 frames++;
             }
@@ -467,7 +467,7 @@ TEST_F(TestingSetupTest, TheSplashCoversForThreeSecondsOfGameClockWithoutPointer
         // Back from the main menu leaves the layer, never to the splash.
         GamScreenBack();
         EXPECT_EQ(GamScreenTopName(), nullptr);
-        gQuitRequested = 0;
+        gGameRun.quitRequested = 0;
         GamScreenReset();
     }
     EXPECT_EQ(MenuSplashProc(0, GUI_MSG_CLICK, 0, "ID_TITLE"), 0);

@@ -357,14 +357,14 @@ protected:
         GamScreenUseTables(kScreens, kModes);
         GamScreenReset();
         std::filesystem::create_directories("user/profiles/rider");
-        StrCopy(gGameUserDir, sizeof gGameUserDir, (dir_ + "/user/").c_str());
-        StrCopy(gProfileName, sizeof gProfileName, "rider");
+        StrCopy(gGameFolders.userDir, sizeof gGameFolders.userDir, (dir_ + "/user/").c_str());
+        StrCopy(gGameFolders.profileName, sizeof gGameFolders.profileName, "rider");
         gProfileSettings = ProfileSettings{};
         StrCopy(gProfileSettings.bikeId, sizeof gProfileSettings.bikeId, "alpha");
         gBikeChoiceFilter = BikeChoiceFilter{};
         gPasswordPageServer = PasswordPageServer{};
         gCliJoinPassword[0] = '\0';
-        gStartMode = GAM_START_MENUS;
+        gGameRun.startMode = GAM_START_MENUS;
         gBrwPage = BrwPage{};
         gBrwPage.selectedRow = -1;
         CatArrayAppend(&gBikes, Bike("alpha", "Superbike"));
@@ -385,9 +385,9 @@ protected:
         FakeEngineStop();
         CatArrayFree(&gBikes);
         CatArrayFree(&gTracks);
-        gGameUserDir[0] = '\0';
-        gProfileName[0] = '\0';
-        gStartMode = GAM_START_MENUS;
+        gGameFolders.userDir[0] = '\0';
+        gGameFolders.profileName[0] = '\0';
+        gGameRun.startMode = GAM_START_MENUS;
         TempFolderTest::TearDown();
     }
 
@@ -668,8 +668,8 @@ TEST_F(BrwTest, RowActionsRouteByTrackBikesPasswordAndProfileBike)
             EXPECT_EQ(gBrwPage.chosenServer, 1) << c.what;
         }
         if (!c.moves.empty()) {
-            EXPECT_EQ(gJoinAddress[18], static_cast<uint8_t>(c.server.name[0])) << c.what;
-            EXPECT_EQ(gJoinAddress2[18], 7) << c.what;
+            EXPECT_EQ(gJoinTarget.address[18], static_cast<uint8_t>(c.server.name[0])) << c.what;
+            EXPECT_EQ(gJoinTarget.address2[18], 7) << c.what;
             EXPECT_STREQ(gCliJoinPassword, c.typed) << c.what;
         }
         if (c.moves == std::vector<std::string>{"password:0"}) {
@@ -871,7 +871,7 @@ TEST_F(BrwTest, PasswordPageCarriesOnByMode)
         StrCopy(gPasswordPageServer.categoryList, sizeof gPasswordPageServer.categoryList, "Superbike");
         StrCopy(gProfileSettings.bikeId, sizeof gProfileSettings.bikeId, c.bike);
         gBikeChoiceFilter = BikeChoiceFilter{};
-        gStartMode = c.startMode;
+        gGameRun.startMode = c.startMode;
         GamScreenReset();
         GamScreenPushLayer("ui", "home/password", c.mode);
         BrwOpenPassword(c.mode);
@@ -909,7 +909,7 @@ TEST_F(BrwTest, PasswordPageJoinsThroughTheScreenLayers)
     EXPECT_EQ(sMoves, (std::vector<std::string>{"home:0", "multisetup:0"}));
     EXPECT_STREQ(GamScreenTopName(), "multisetup");
 
-    gStartMode = GAM_START_CONNECT;
+    gGameRun.startMode = GAM_START_CONNECT;
     GamScreenReset();
     GamScreenPushLayer("ui", "home/password", BRW_ACTION_JOIN);
     BrwOpenPassword(BRW_ACTION_JOIN);

@@ -827,12 +827,12 @@ TEST_F(CliClientTest, LocalEntryThenBackToTheBikeChoice)
     EXPECT_EQ(gLocalRiderSlot, 0);
     EXPECT_EQ(SlotsInUse(), 0);
     EXPECT_EQ(FakeEngineCountOf(EC_BIKE_DESTROY), 2); // the local bike and the garage's
-    for (uint8_t byte : gJoinAddress)
+    for (uint8_t byte : gJoinTarget.address)
         EXPECT_EQ(byte, 0xFF);
     EXPECT_STREQ(gBikeChoiceFilter.trackId, "other_track");
     EXPECT_STREQ(gBikeChoiceFilter.layoutId, "");
     EXPECT_EQ(std::strlen(gCliServerData.categories), sizeof gCliServerData.categories - 1);
-    std::memset(gJoinAddress, 0, sizeof gJoinAddress);
+    std::memset(gJoinTarget.address, 0, sizeof gJoinTarget.address);
 }
 
 // ---- The client's half of the rider-state sync ---------------------------------
@@ -1053,11 +1053,11 @@ TEST_F(CliClientTest, BoundEntriesAndTheConnectionPageDriveTheJoin)
 
     // Back from the bike choice over a running connection: the rider's
     // request goes over it.
-    std::memset(gJoinAddress, 0xFF, sizeof gJoinAddress);
+    std::memset(gJoinTarget.address, 0xFF, sizeof gJoinTarget.address);
     CliJoinBegin(0);
     EXPECT_EQ(FakeEngineCountOf(EC_NET_CLIENT_SET_DATA), 1);
     EXPECT_EQ(gCliWorldEntered, 0);
-    std::memset(gJoinAddress, 0, sizeof gJoinAddress);
+    std::memset(gJoinTarget.address, 0, sizeof gJoinTarget.address);
     for (const char* mode : {"race", "spectate"})
         GamScreenBindLayerMode(mode, nullptr, nullptr);
     GamScreenBind("connection", nullptr, nullptr, nullptr);

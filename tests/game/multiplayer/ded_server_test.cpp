@@ -127,7 +127,7 @@ protected:
     {
         DedShutdown();
         gServerWhitelistFile[0] = gServerBlacklistFile[0] = '\0';
-        gGameDedicated = 0;
+        gGameRun.dedicated = 0;
         gSrvDedicated = 0;
         FakeEngineStop();
         TempFolderTest::TearDown();
@@ -206,7 +206,7 @@ TEST_F(DedServerTest, WithoutServerIniTheDefaultsHold)
     EXPECT_EQ(FakeEngineCountOf(EC_MST_ENABLE_HOSTING), 1);
     EXPECT_EQ(FakeEngineCountOf(EC_LIVE_OPEN), 0);
     EXPECT_EQ(FakeEngineCountOf(EC_NET_ADMIN_OPEN), 0);
-    EXPECT_EQ(gGameDedicated, 1);
+    EXPECT_EQ(gGameRun.dedicated, 1);
 }
 
 TEST_F(DedServerTest, SummaryNamesEverySettingButNeverAPassword)

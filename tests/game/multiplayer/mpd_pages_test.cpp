@@ -300,8 +300,8 @@ protected:
         InstallGui();
         gNet = Net{};
         std::filesystem::create_directories("user/profiles/rider");
-        StrCopy(gGameUserDir, sizeof gGameUserDir, (dir_ + "/user/").c_str());
-        StrCopy(gProfileName, sizeof gProfileName, "rider");
+        StrCopy(gGameFolders.userDir, sizeof gGameFolders.userDir, (dir_ + "/user/").c_str());
+        StrCopy(gGameFolders.profileName, sizeof gGameFolders.profileName, "rider");
         gHostSettings = HostSettings{};
         CliClearSlots();
         CliClearMessageLog();
@@ -317,7 +317,7 @@ protected:
         CliClearMessageLog();
         gCliServerData = ServerData{};
         FakeEngineStop();
-        gGameUserDir[0] = gProfileName[0] = '\0';
+        gGameFolders.userDir[0] = gGameFolders.profileName[0] = '\0';
         TempFolderTest::TearDown();
     }
     static int DialogOf(const std::string& name)

@@ -621,8 +621,8 @@ TEST_F(SrvClientsTest, DemoCatalogueAdmitsTheDemoBike)
                               std::filesystem::copy_options::recursive);
     const std::filesystem::path old = std::filesystem::current_path();
     std::filesystem::current_path(dir);
-    gGameModsDir[0] = '\0';
-    gGameCacheDir[0] = '\0';
+    gGameFolders.modsDir[0] = '\0';
+    gGameFolders.cacheDir[0] = '\0';
     FakeEnginePassThroughFiles();
     FakeEnginePassThrough(EC_BIKE_FILES_CHECKSUM);
     FakeEngineSetHandler(EC_BIKE_READ_DATA_IDS, nullptr);

@@ -504,8 +504,8 @@ TEST_F(SrvResultsTest, TestingDayWritesAtTheWorldEndAndFreesTheEvent)
 TEST_F(SrvResultsTest, OfflineTestingDayKeepsItsSurfaceInTheProfile)
 {
     gSrvDedicated = 0;
-    StrCopy(gGameUserDir, sizeof gGameUserDir, "user/");
-    StrCopy(gProfileName, sizeof gProfileName, "Pro");
+    StrCopy(gGameFolders.userDir, sizeof gGameFolders.userDir, "user/");
+    StrCopy(gGameFolders.profileName, sizeof gGameFolders.profileName, "Pro");
     const struct {
         const char* layout;
         const char* folder;
@@ -536,7 +536,7 @@ TEST_F(SrvResultsTest, OfflineTestingDayKeepsItsSurfaceInTheProfile)
         EXPECT_EQ(asked, std::string(c.folder) + "testing.grv");
         EXPECT_EQ(loaded, 0) << c.folder;
     }
-    gGameUserDir[0] = gProfileName[0] = '\0';
+    gGameFolders.userDir[0] = gGameFolders.profileName[0] = '\0';
 }
 
 // Events one after another leave nothing behind (the leak checker runs at

@@ -53,8 +53,8 @@ protected:
             gCaption = static_cast<const char*>(c->slots[5].p);
             return 0;
         });
-        std::snprintf(gProfileName, sizeof gProfileName, "%s", "rider");
-        gGameUserDir[0] = '\0';
+        std::snprintf(gGameFolders.profileName, sizeof gGameFolders.profileName, "%s", "rider");
+        gGameFolders.userDir[0] = '\0';
         std::system("mkdir -p profiles/rider bikes/demo");
         BikeInfo bike = {};
         std::snprintf(bike.folder, sizeof bike.folder, "%s", "demo");
@@ -109,7 +109,7 @@ protected:
     static void Frame(std::set<int> down, int ms = 100)
     {
         gDown = down;
-        gFrameMs = ms;
+        gGameClocks.frameMs = ms;
         HudAdjustSeat(1, 0);
         gDown.clear();
         gPressed.clear();

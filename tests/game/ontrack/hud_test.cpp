@@ -152,7 +152,7 @@ protected:
             gAnimPos.push_back(c->slots[1].f);
             return 0;
         });
-        gGameModsDir[0] = '\0';
+        gGameFolders.modsDir[0] = '\0';
         gProfileSettings.units = 0;
         std::system("mkdir -p bikes/demo misc/dashes");
         BikeInfo bike = {};
@@ -251,7 +251,7 @@ TEST_F(HudTest, DashListKeepsOneEntryPerNameFromTheLastRootAndSkipsLongOrEmptyFo
     std::system("mkdir -p mods");
     Style("mods/", "SPORT", {});
     Style("mods/", "extra", {});
-    std::snprintf(gGameModsDir, sizeof gGameModsDir, "%s", "mods/");
+    std::snprintf(gGameFolders.modsDir, sizeof gGameFolders.modsDir, "%s", "mods/");
     HudBuildDashList();
     EXPECT_EQ(gHudDashStyles.count, 4); // grown past its first capacity of 2
     int index = -1;
@@ -265,7 +265,7 @@ TEST_F(HudTest, DashListKeepsOneEntryPerNameFromTheLastRootAndSkipsLongOrEmptyFo
     // Building again starts from an empty list.
     HudBuildDashList();
     EXPECT_EQ(gHudDashStyles.count, 4);
-    gGameModsDir[0] = '\0';
+    gGameFolders.modsDir[0] = '\0';
 }
 
 TEST_F(HudTest, MissingBikeFileOrUnknownStyleDegrades)

@@ -268,14 +268,14 @@ protected:
             *static_cast<float*>(const_cast<void*>(c->slots[4].p)) = 1.0f;
             return 0;
         });
-        gDebugPhysics = 1;
-        gPhysicsDebugPage = 1;
+        gGameOverlays.debugPhysics = 1;
+        gGameOverlays.physicsDebugPage = 1;
     }
     void TearDown() override
     {
         OscTestingHudProc(0, GUI_MSG_CLOSE, 0, "");
-        gDebugPhysics = 0;
-        gPhysicsDebugPage = 0;
+        gGameOverlays.debugPhysics = 0;
+        gGameOverlays.physicsDebugPage = 0;
         CliClearSlots();
         OscOverlayTest::TearDown();
     }
@@ -362,7 +362,7 @@ TEST_F(OscOverlayFrameTest, ReadOutsAtTheirPlaces)
 // off nothing is drawn.
 TEST_F(OscOverlayFrameTest, PagesAndAnUnreadableState)
 {
-    gPhysicsDebugPage = 2;
+    gGameOverlays.physicsDebugPage = 2;
     Draw();
     const Drawn* f = FindText(Texts(), "F: 1.50 hz | SB: 0.25 | FB: 0.00 | SR: 0.00 | FR: 0.00");
     ASSERT_NE(f, nullptr);
@@ -381,8 +381,8 @@ TEST_F(OscOverlayFrameTest, PagesAndAnUnreadableState)
     EXPECT_NE(FindText(Texts(), "Engine RPM: 12000"), nullptr);
 
     for (int flag : {0, 1}) {
-        gDebugPhysics = flag;
-        gPhysicsDebugPage = flag ? 0 : 2;
+        gGameOverlays.debugPhysics = flag;
+        gGameOverlays.physicsDebugPage = flag ? 0 : 2;
         Draw();
         EXPECT_EQ(FindText(Texts(), "Engine RPM: 12000"), nullptr) << flag;
     }

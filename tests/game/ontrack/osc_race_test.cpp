@@ -279,15 +279,15 @@ protected:
         sPollOpen = 0;
         sPollData.assign(1000, '\0');
         sVotes[0] = sVotes[1] = 0;
-        std::snprintf(gProfileName, sizeof gProfileName, "%s", "rider");
-        gGameUserDir[0] = '\0';
+        std::snprintf(gGameFolders.profileName, sizeof gGameFolders.profileName, "%s", "rider");
+        gGameFolders.userDir[0] = '\0';
         gProfileSettings = ProfileSettings{};
         gProfileSettings.trackHelp = 2;
         gTscFurniture = TscFurniture{};
         gTscFurniture.flagman.present = 1;
         gTscFurniture.marshalCount = 1;
-        gFrameMs = 30;
-        gRunMs = 100000;
+        gGameClocks.frameMs = 30;
+        gGameClocks.runMs = 100000;
         std::memset(gRidingInput, 0, sizeof gRidingInput);
         CliClearMessageLog();
 
@@ -743,21 +743,21 @@ TEST_F(OscRaceTest, SessionMessageLine)
 TEST_F(OscRaceTest, ChatLinesAgeAndTheInputLine)
 {
     // Four lines: the oldest of the three newest is 6 s old.
-    gRunMs = 1000;
+    gGameClocks.runMs = 1000;
     CliLogMessage("Old", "first", 0x112233);
-    gRunMs = 2000;
+    gGameClocks.runMs = 2000;
     CliLogMessage("Bob", "second", 0x0000ff);
-    gRunMs = 5000;
+    gGameClocks.runMs = 5000;
     CliLogMessage("", "system line", 0x00ff00);
     CliLogMessage("Cid", std::string(151, 'x').c_str(), 0xff0000);
-    gRunMs = 8000;
+    gGameClocks.runMs = 8000;
     Draw();
     EXPECT_EQ(StateOf("ID_CHAT1").text, "system line");
     EXPECT_EQ(static_cast<uint32_t>(StateOf("ID_CHAT1").colour), 0xff00ff00u);
     EXPECT_EQ(StateOf("ID_CHAT2").text, "Cid: " + std::string(151, 'x'));
     EXPECT_EQ(StateOf("ID_CHAT3").shown, 0);
     EXPECT_EQ(gLastShownChatSeq, gMessageLogState.sequence);
-    gRunMs = 11000;
+    gGameClocks.runMs = 11000;
     Draw();
     EXPECT_EQ(StateOf("ID_CHAT1").shown, 0);
 

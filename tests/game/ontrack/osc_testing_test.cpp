@@ -108,14 +108,14 @@ protected:
         sCentreLength = TRACK_LENGTH;
         sRiderDistance = 0.0f;
         sPositions.clear();
-        std::snprintf(gProfileName, sizeof gProfileName, "%s", "rider");
-        gGameUserDir[0] = '\0';
+        std::snprintf(gGameFolders.profileName, sizeof gGameFolders.profileName, "%s", "rider");
+        gGameFolders.userDir[0] = '\0';
         gProfileSettings = ProfileSettings{};
         gGlobalSettings = GlobalSettings{};
         gTrackSceneState = TrackSceneState{};
         gTrackSceneState.lines[TSC_LINE_CHECK_LEFT] = 11;
         gTrackSceneState.lines[TSC_LINE_CHECK_RIGHT] = 12;
-        gFrameMs = 30;
+        gGameClocks.frameMs = 30;
         std::memset(gRidingInput, 0, sizeof gRidingInput);
         std::memset(gSystemInput, 0, sizeof gSystemInput);
 
@@ -156,9 +156,9 @@ protected:
     // Holds the button for ms, then lets it go (one more frame).
     void Press(int ms)
     {
-        for (int t = 0; t < ms; t += gFrameMs)
-            OscUpdateResetButton(&state_, 0, 1, gFrameMs);
-        OscUpdateResetButton(&state_, 0, 0, gFrameMs);
+        for (int t = 0; t < ms; t += gGameClocks.frameMs)
+            OscUpdateResetButton(&state_, 0, 1, gGameClocks.frameMs);
+        OscUpdateResetButton(&state_, 0, 0, gGameClocks.frameMs);
     }
     static const FakeCall* Placed() { return FakeEngineLastCall(EC_BIKE_PLACE); }
     // A rider in slot 1 at distance and lateral, moving along at speed.
@@ -225,9 +225,9 @@ TEST_F(OscTestingTest, ShortPressShowsTheRingForASecond)
     Tel().speed = 20.0f;
     Press(300);
     EXPECT_EQ(state_.resetMessage, -1);
-    EXPECT_EQ(state_.resetMessageMs, 1000 - gFrameMs);
+    EXPECT_EQ(state_.resetMessageMs, 1000 - gGameClocks.frameMs);
     for (int i = 0; i < 40; ++i)
-        OscUpdateResetButton(&state_, 0, 0, gFrameMs);
+        OscUpdateResetButton(&state_, 0, 0, gGameClocks.frameMs);
     EXPECT_EQ(state_.resetMessageMs, 0);
 }
 
@@ -308,8 +308,8 @@ TEST_F(OscTestingTest, LongPressRefusedOnABlockedTrackKeepsTheRing)
     Other(198.0f, 0.0f, 1.0f);
     Tel().riderFallen = 1;
     Tel().fallenTime = 6000;
-    for (int t = 0; t <= 3030; t += gFrameMs)
-        OscUpdateResetButton(&state_, 0, 1, gFrameMs);
+    for (int t = 0; t <= 3030; t += gGameClocks.frameMs)
+        OscUpdateResetButton(&state_, 0, 1, gGameClocks.frameMs);
     EXPECT_EQ(state_.resetMessage, 2);
     EXPECT_GT(state_.resetRingMs, 3000);
     EXPECT_EQ(Placed(), nullptr);
@@ -323,17 +323,17 @@ TEST_F(OscTestingTest, GuideComesAfterFiveSecondsDownAndIsLearntByAReset)
     });
     Tel().riderFallen = 1;
     Tel().fallenTime = 6000;
-    for (int t = 0; t < 4980; t += gFrameMs)
-        OscUpdateResetGuide(&state_, &Tel(), gFrameMs);
+    for (int t = 0; t < 4980; t += gGameClocks.frameMs)
+        OscUpdateResetGuide(&state_, &Tel(), gGameClocks.frameMs);
     EXPECT_EQ(state_.guideActive, 0);
-    OscUpdateResetGuide(&state_, &Tel(), gFrameMs);
+    OscUpdateResetGuide(&state_, &Tel(), gGameClocks.frameMs);
     EXPECT_EQ(state_.guideActive, 1);
     ASSERT_NE(FakeEngineLastCall(EC_GUI_SET_FOCUS_ITEM), nullptr);
     EXPECT_EQ(FakeEngineLastCall(EC_GUI_SET_FOCUS_ITEM)->slots[0].i, 77);
     Press(3100);
     EXPECT_EQ(state_.guideLearnt, 1);
     const int focused = FakeEngineCountOf(EC_GUI_SET_FOCUS_ITEM);
-    OscUpdateResetGuide(&state_, &Tel(), gFrameMs);
+    OscUpdateResetGuide(&state_, &Tel(), gGameClocks.frameMs);
     EXPECT_EQ(FakeEngineCountOf(EC_GUI_SET_FOCUS_ITEM), focused);
 }
 
@@ -419,7 +419,7 @@ TEST_F(OscTestingTest, GrooveSavedWithCtrlGShowsItsMessage)
     EXPECT_EQ(gOscTesting.grooveMessageMs, 0) << "a failed save says nothing";
     FakeEngineSetResult(EC_PHY_TRACK_SAVE_GROOVE, 0);
     OscTestingUpdate();
-    EXPECT_EQ(gOscTesting.grooveMessageMs, 5000 - gFrameMs);
+    EXPECT_EQ(gOscTesting.grooveMessageMs, 5000 - gGameClocks.frameMs);
     EXPECT_STREQ(static_cast<const char*>(FakeEngineLastCall(EC_PHY_TRACK_SAVE_GROOVE)->slots[1].p), "temp.grv");
     OscTestingHudProc(HUD, GUI_MSG_OPEN, 0, "");
     OscTestingHudProc(HUD, GUI_MSG_DRAW, 0, "");

@@ -150,7 +150,7 @@ protected:
                                        "pos\n{\nleft = 0.8\ntop = 0.1\nright = 0.95\nbottom = 0.4\n}\n"
                                        "string02dposx = 0.82\nstring02dposy = 0.12\nfontsizex = 0.02\n"
                                        "fontsizey = 0.04\n");
-        gGameUserDir[0] = '\0';
+        gGameFolders.userDir[0] = '\0';
         BikeInfo bike = {};
         std::snprintf(bike.folder, sizeof bike.folder, "%s", "demo");
         CatArrayAppend(&gBikes, bike);

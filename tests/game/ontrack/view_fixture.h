@@ -73,8 +73,8 @@ protected:
         // No headset and no head tracker on this machine.
         FakeEngineSetResult(EC_SYS_VR_GET_HEAD_POSE, 1);
         FakeEngineSetResult(EC_GL_SET_HEAD_MATRIX, 1);
-        std::snprintf(gProfileName, sizeof gProfileName, "%s", "rider");
-        gGameUserDir[0] = '\0';
+        std::snprintf(gGameFolders.profileName, sizeof gGameFolders.profileName, "%s", "rider");
+        gGameFolders.userDir[0] = '\0';
         ASSERT_EQ(std::system("mkdir -p profiles/rider misc effects/visor"), 0);
         gProfileSettings = ProfileSettings{};
         ProfileSettings& p = gProfileSettings;
@@ -89,10 +89,10 @@ protected:
         p.extDistance = -0.2f;
         p.extHeight = 0.3f;
         p.aeroVolume = 0.75f;
-        gFreeLookJoystick = -1;
-        gFreeLookCenter = 0;
-        gFreeLookRange = 32767;
-        gFrameMs = 20;
+        gGameView.freeLookJoystick = -1;
+        gGameView.freeLookCenter = 0;
+        gGameView.freeLookRange = 32767;
+        gGameClocks.frameMs = 20;
         gViewHeadYaw = 0.0f;
         gTrackSceneState = TrackSceneState{};
         CliBindDisplayEntries(nullptr);

@@ -206,7 +206,7 @@ TEST_F(ViewRigsTest, FallGlideSlidesOnAndStops)
         {1000, 400 / (2 * a), 0},
     };
     for (const Step& s : steps) {
-        gFrameMs = s.ms;
+        gGameClocks.frameMs = s.ms;
         const ViewCamera cam = Frame();
         EXPECT_EQ(cam.kind, VIEW_KIND_EXTERNAL);
         EXPECT_FLOAT_EQ(cam.fov, 80.0f);
@@ -220,7 +220,7 @@ TEST_F(ViewRigsTest, FallGlideSlidesOnAndStops)
     SetIdentity(bike.riderViewPose);
     Frame();
     bike.riderFallen = 1;
-    gFrameMs = 100;
+    gGameClocks.frameMs = 100;
     EXPECT_NEAR(Position(Frame().matrix).z, start.z + 2 - 0.5f * a * 0.01f, 1e-3);
     ViewSave();
 }

@@ -92,7 +92,7 @@ TEST_F(ViewTest, LookAxisShapingWithDeadZoneAndCut)
     for (const Case& c : cases) {
         LoadAt(0);
         bike.leanAngle = c.lean;
-        gFrameMs = 1000; // enough to reach any target
+        gGameClocks.frameMs = 1000; // enough to reach any target
         Frame(0, c.heading);
         EXPECT_NEAR(gViewHeadYaw, c.yaw, 1e-3) << c.heading << " lean " << c.lean;
         ViewSave();
@@ -102,7 +102,7 @@ TEST_F(ViewTest, LookAxisShapingWithDeadZoneAndCut)
 TEST_F(ViewTest, LookFollowsAtItsRateAndRestartsOnAViewChange)
 {
     LoadAt(0);
-    gFrameMs = 50; // 30 degrees a frame
+    gGameClocks.frameMs = 50; // 30 degrees a frame
     Frame(0, 1);
     EXPECT_NEAR(gViewHeadYaw, 30, 1e-3);
     Frame(0, 1);
@@ -124,7 +124,7 @@ struct NameDraw {
 };
 NameDraw DrawName(int ms)
 {
-    gFrameMs = ms;
+    gGameClocks.frameMs = ms;
     const int rects = FakeEngineCountOf(EC_DRW_RECT_FILLED);
     ViewDrawViewName();
     NameDraw d{0, 0, ""};
@@ -286,7 +286,7 @@ TEST_F(ViewTest, RacingLineAnticipationStaysWithinTheBend)
         gAhead = c.ahead;
         SetPose(bike.chassisPose, 0, 0, 0, c.bikeYaw, 0);
         LoadAt(0);
-        gFrameMs = 1000;
+        gGameClocks.frameMs = 1000;
         Frame();
         EXPECT_NEAR(gViewHeadYaw, c.expected, 2e-3) << c.ahead.x << " yaw " << c.bikeYaw;
         ViewSave();

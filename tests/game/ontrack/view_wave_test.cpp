@@ -63,7 +63,7 @@ protected:
     {
         const auto start = std::chrono::steady_clock::now();
         while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds) {
-            gFrameMs = kFrameMs;
+            gGameClocks.frameMs = kFrameMs;
             Frame();
             std::this_thread::sleep_for(std::chrono::milliseconds(kFrameMs));
             SndUpdate(kFrameMs);

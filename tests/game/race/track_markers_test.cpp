@@ -24,19 +24,19 @@ protected:
         TempFolderTest::SetUp();
         FakeEngineStart();
         FakeEnginePassThroughFiles();
-        StrCopy(gGameUserDir, sizeof(gGameUserDir), (dir_ + "/").c_str());
-        StrCopy(gProfileName, sizeof(gProfileName), "rider");
+        StrCopy(gGameFolders.userDir, sizeof(gGameFolders.userDir), (dir_ + "/").c_str());
+        StrCopy(gGameFolders.profileName, sizeof(gGameFolders.profileName), "rider");
         std::filesystem::create_directories("profiles/rider");
         UseTrack("morvalepark", "");
-        gFrameMs = 16;
+        gGameClocks.frameMs = 16;
         MrkLoad(); // a clean state with no marker
     }
     void TearDown() override
     {
         gCliServerData = ServerData{};
-        gGameUserDir[0] = '\0';
-        gProfileName[0] = '\0';
-        gFrameMs = 0;
+        gGameFolders.userDir[0] = '\0';
+        gGameFolders.profileName[0] = '\0';
+        gGameClocks.frameMs = 0;
         FakeEngineStop();
         TempFolderTest::TearDown();
     }
@@ -51,7 +51,7 @@ protected:
     // release's result.
     static int Press(int frames, int frameMs, const Mat4& pose, float out[4])
     {
-        gFrameMs = frameMs;
+        gGameClocks.frameMs = frameMs;
         for (int i = 0; i < frames; i++)
             MrkHold(&pose);
         return MrkRelease(&out[0], &out[1], &out[2], &out[3]);
@@ -99,7 +99,7 @@ TEST_F(TrackMarkers, PressLengthDecidesBetweenRecallAndSet)
 TEST_F(TrackMarkers, ALongHoldSetsOnceAtOneSecond)
 {
     const Mat4 first = FacingX(1, 2, 3), later = FacingX(7, 8, 9);
-    gFrameMs = 16;
+    gGameClocks.frameMs = 16;
     int frames = 0;
     while (!MrkGet()->set) {
         MrkHold(&first);
@@ -117,7 +117,7 @@ TEST_F(TrackMarkers, ALongHoldSetsOnceAtOneSecond)
     EXPECT_EQ(MrkRelease(&out[0], &out[1], &out[2], &out[3]), 0);
 
     // The message counts down by the frame time and stops at 0.
-    gFrameMs = 700;
+    gGameClocks.frameMs = 700;
     const int left[] = {2300, 1600, 900, 200, 0, 0};
     for (int expected : left) {
         MrkTickMessage();
@@ -189,7 +189,7 @@ TEST_F(TrackMarkers, AMarkerNeedsAllFourKeys)
     EXPECT_EQ(MrkGet()->angle, 45);
     // Loading clears a press in progress and the message.
     float out[4] = {};
-    gFrameMs = 1001;
+    gGameClocks.frameMs = 1001;
     const Mat4 pose = FacingX(0, 0, 0);
     MrkHold(&pose);
     ASSERT_EQ(MrkGetMessageTime(), 3000);

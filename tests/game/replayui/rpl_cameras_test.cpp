@@ -45,8 +45,8 @@ protected:
         std::memset(gReplayInput, 0, sizeof(float) * CTL_REPLAY_COUNT);
         gReplayView = ReplayView{};
         gReplayClock = ReplayClock{};
-        gFrameMs = 10;
-        gRunMs = 100000;
+        gGameClocks.frameMs = 10;
+        gGameClocks.runMs = 100000;
         // Track bounds x and z -100..100, y 0..20; the track is found within
         // 50 of the origin, its surface at height 3.
         FakeEngineSetHandler(EC_PHY_TRACK_GET_BOUNDS, [](const FakeCall* c) {
@@ -115,7 +115,7 @@ protected:
             if (action >= 0)
                 gReplayInput[action] = value;
             RplCameraOutput(&list_, &view);
-            gRunMs += gFrameMs;
+            gGameClocks.runMs += gGameClocks.frameMs;
         }
         if (action >= 0)
             gReplayInput[action] = 0.0f;
@@ -175,7 +175,7 @@ TEST_F(RplCamerasTest, RollDoublePressLevelsAndASinglePressOnlyRolls)
 {
     for (int camera : {ORBIT, FREE, FREE_ROAM}) {
         RplCamerasReset();
-        gRunMs = 100000;
+        gGameClocks.runMs = 100000;
         float* roll = camera == ORBIT  ? &gReplayCameras.orbit.roll
                       : camera == FREE ? &gReplayCameras.free.roll
                                        : &gReplayCameras.freeRoam.roll;

@@ -74,7 +74,7 @@ protected:
                              *static_cast<const int32_t*>(c->slots[3].p), c->slots[4].i});
             return 0;
         });
-        gFrameMs = 10;
+        gGameClocks.frameMs = 10;
         gProfileSettings.units = 0;
     }
     void TearDown() override

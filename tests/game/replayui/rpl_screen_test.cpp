@@ -39,7 +39,7 @@ protected:
             RplEncodeRider(row, 0, &t);
             RplFlushRiders();
         }
-        gFrameMs = 10;
+        gGameClocks.frameMs = 10;
     }
     void TearDown() override
     {

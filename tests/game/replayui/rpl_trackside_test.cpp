@@ -126,7 +126,7 @@ protected:
         gTscFurniture.flagman.model = kFlagman;
         RplSetSkidTrail(kSkidTrail);
         RplSetWakeTrail(kWakeTrail);
-        gFrameMs = 30;
+        gGameClocks.frameMs = 30;
     }
     void TearDown() override
     {

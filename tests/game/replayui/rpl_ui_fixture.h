@@ -450,8 +450,8 @@ protected:
             FakeEnginePassThroughUnrecorded(op);
         FakeEnginePassThrough(EC_BIKE_READ_DATA_IDS);
         FakeEnginePassThrough(EC_BIKE_FILES_CHECKSUM);
-        gGameUserDir[0] = gGameModsDir[0] = gGameCacheDir[0] = '\0';
-        StrCopy(gProfileName, sizeof gProfileName, "Tester");
+        gGameFolders.userDir[0] = gGameFolders.modsDir[0] = gGameFolders.cacheDir[0] = '\0';
+        StrCopy(gGameFolders.profileName, sizeof gGameFolders.profileName, "Tester");
         gProfileSettings.date = 2;
         CatBuildTyres();
         CatBuildRiderSets();

@@ -89,7 +89,7 @@ protected:
         ASSERT_EQ(ModLoad("", text[0], &version, text[1], text[2], text[3]), 0);
         GamBindEntries();
         ASSERT_EQ(EngineCall(EC_GUI_LOAD_UIDEF, MORVALE_BINARY_DIR "/generated/ui/ui.ui", "english"), 0);
-        gGameUserDir[0] = '\0';
+        gGameFolders.userDir[0] = '\0';
         fs::create_directories("exports");
         Write("exports/old.html", "old");
         // The best-laps page opens the export dialog when it is entered.

@@ -71,7 +71,7 @@ protected:
             *static_cast<int*>(Out(c, 3)) = tm.tm_mday;
             return 0;
         });
-        gGameUserDir[0] = '\0';
+        gGameFolders.userDir[0] = '\0';
         savedTracks_ = gTracks;
         savedBikes_ = gBikes;
         savedCategories_ = gBikeCategories;

@@ -222,10 +222,10 @@ TEST_F(BikeCatalogue, ModsRootReplacesTheBikeWithItsOwnFiles)
     ASSERT_EQ(gBikes.count, 2);
     const BikeInfo& b = Bike("b");
     EXPECT_STREQ(b.name, "Mod bike");
-    EXPECT_EQ(std::string(b.root), gGameModsDir);
+    EXPECT_EQ(std::string(b.root), gGameFolders.modsDir);
     int bike = 0;
-    ASSERT_EQ(BikeFilesChecksum(nullptr, &bike, nullptr, nullptr, (std::string(gGameModsDir) + "bikes/B/B.cfg").c_str(),
-                                nullptr, nullptr),
+    ASSERT_EQ(BikeFilesChecksum(nullptr, &bike, nullptr, nullptr,
+                                (std::string(gGameFolders.modsDir) + "bikes/B/B.cfg").c_str(), nullptr, nullptr),
               0);
     EXPECT_EQ(b.checksumBike, bike);
     EXPECT_STREQ(Bike("p").root, "");

@@ -38,7 +38,7 @@ protected:
         CatalogueTest::SetUp();
         FakeEngineSetHandler(EC_MDL_GET_PAINT_MODEL, ReadPaint);
         MakeFolder("cache");
-        StrCopy(gGameCacheDir, sizeof(gGameCacheDir), "cache/");
+        StrCopy(gGameFolders.cacheDir, sizeof(gGameFolders.cacheDir), "cache/");
         for (const char* folder : {"b1", "b2"}) {
             BikeInfo bike{};
             StrCopy(bike.folder, sizeof(bike.folder), folder);
@@ -60,7 +60,7 @@ protected:
         CatArrayFree(&gBikes);
         CatArrayFree(&gHelmets);
         CatArrayFree(&gRiderModels);
-        gGameCacheDir[0] = '\0';
+        gGameFolders.cacheDir[0] = '\0';
         CatalogueTest::TearDown();
     }
     // One run of the program's paint build and exit; the number of paint
@@ -240,7 +240,7 @@ TEST_F(PaintCatalogue, NamesAreNumberedAmongOneOwnersPaints)
     EXPECT_EQ(Names(gBikePaints), (std::vector<std::string>{
                                       "0:a=Team", "0:b=Team (2)", "0:c=Team (3)", "0:d=TEAM (2) (2)", "1:a=Team",
                                       "1:l1=" + longName, "1:l2=" + longName.substr(0, 95) + " (2)", "0:a=Team (4)"}));
-    EXPECT_EQ(std::string(gBikePaints.items[7].root), gGameModsDir);
+    EXPECT_EQ(std::string(gBikePaints.items[7].root), gGameFolders.modsDir);
     // Both roots' files of one owner share its cache file.
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(gBikePaints.count, 8);

@@ -47,7 +47,7 @@ TEST_F(RiderCatalogue, HelmetsOfTheModsRootReplaceInPlace)
     EXPECT_EQ(after, before);
     EXPECT_STREQ(gHelmets.items[after].folder, "H2");
     EXPECT_STREQ(gHelmets.items[after].name, "Helmet Two Mod");
-    EXPECT_EQ(std::string(gHelmets.items[after].root), gGameModsDir);
+    EXPECT_EQ(std::string(gHelmets.items[after].root), gGameFolders.modsDir);
     int packed = -1;
     ASSERT_EQ(CatFindHelmet(&packed, "packed"), 0);
     EXPECT_STREQ(gHelmets.items[packed].name, "Packed Helmet");
@@ -153,7 +153,7 @@ TEST_F(RiderCatalogue, RiderSetsAreTheCfgFilesOfBothRoots)
     ASSERT_EQ(CatFindRiderSet(&index, "standard"), 0);
     EXPECT_STREQ(gRiderSets.items[index].root, "");
     EXPECT_EQ(gRiderSets.items[3].name, std::string("STANDARD"));
-    EXPECT_EQ(gRiderSets.items[3].root, std::string(gGameModsDir));
+    EXPECT_EQ(gRiderSets.items[3].root, std::string(gGameFolders.modsDir));
     EXPECT_EQ(CatFindRiderSet(&index, "heavy.rider"), 0); // cut at the last '.'
     EXPECT_EQ(CatFindRiderSet(&index, std::string(31, 'y').c_str()), 0);
     EXPECT_EQ(gRiderSets.items[index].riderData, 0);

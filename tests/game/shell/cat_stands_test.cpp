@@ -67,7 +67,7 @@ TEST_F(StandCatalogue, ModsRootReplacesAStandOfTheSameName)
     ASSERT_EQ(CatBuildStands(), 0);
     ASSERT_EQ(gStands.count, 1);
     EXPECT_FLOAT_EQ(gStands.items[0].height, 0.35f);
-    EXPECT_EQ(std::string(gStands.items[0].root), gGameModsDir);
+    EXPECT_EQ(std::string(gStands.items[0].root), gGameFolders.modsDir);
 }
 
 } // namespace

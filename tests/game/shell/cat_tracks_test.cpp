@@ -131,7 +131,7 @@ TEST_F(TrackCatalogue, ModsRootReplacesByTrackAndLayoutWhateverTheGroup)
     ASSERT_EQ(CatBuildTracks(), 0);
     EXPECT_EQ(Names(), (std::vector<std::string>{"_Club Two", "Alpha Long Mod", "Alpha Ring Mod", "Alpha Short",
                                                  "Club One", "Packed Park", "Packed Wet"}));
-    const std::string mods = gGameModsDir;
+    const std::string mods = gGameFolders.modsDir;
 
     const TrackInfo* alpha = Find("alpha", "");
     EXPECT_EQ(alpha->root, mods);

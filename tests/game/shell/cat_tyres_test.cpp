@@ -37,7 +37,7 @@ TEST_F(TyreCatalogue, FoldersOfBothRootsTheLaterReplacing)
     ASSERT_EQ(CatFindTyre(&after, "Soft"), 0);
     EXPECT_EQ(after, before);
     EXPECT_STREQ(gTyres.items[after].folder, "SOFT");
-    EXPECT_EQ(std::string(gTyres.items[after].root), gGameModsDir);
+    EXPECT_EQ(std::string(gTyres.items[after].root), gGameFolders.modsDir);
     EXPECT_EQ(gTyres.items[after].tyreData, 0);
     EXPECT_EQ(CatFindTyre(&after, "wet"), 0);
     EXPECT_EQ(CatFindTyre(&after, std::string(31, 'y').c_str()), 0);

@@ -23,14 +23,14 @@ protected:
         TempFolderTest::SetUp();
         FakeEngineStart();
         FakeEnginePassThroughFiles();
-        gGameModsDir[0] = '\0';
-        gGameCacheDir[0] = '\0';
-        gGameDedicated = 0;
+        gGameFolders.modsDir[0] = '\0';
+        gGameFolders.cacheDir[0] = '\0';
+        gGameRun.dedicated = 0;
     }
     void TearDown() override
     {
         FakeEngineStop();
-        gGameModsDir[0] = '\0';
+        gGameFolders.modsDir[0] = '\0';
         TempFolderTest::TearDown();
     }
     // Makes the mods folder the mods root, written as the game module keeps
@@ -38,7 +38,7 @@ protected:
     void UseMods()
     {
         std::filesystem::create_directories("mods");
-        StrCopy(gGameModsDir, sizeof(gGameModsDir), (dir_ + "/mods/").c_str());
+        StrCopy(gGameFolders.modsDir, sizeof(gGameFolders.modsDir), (dir_ + "/mods/").c_str());
     }
     // Writes a file, making its folders.
     static void Put(const std::string& path, const std::string& text)
@@ -71,13 +71,13 @@ protected:
         ASSERT_NE(getcwd(oldCwd_, sizeof(oldCwd_)), nullptr);
         FakeEngineStart();
         FakeEnginePassThroughFiles();
-        gGameModsDir[0] = '\0';
-        gGameCacheDir[0] = '\0';
-        gGameDedicated = 1; // leaves no usage.ini in the tree
+        gGameFolders.modsDir[0] = '\0';
+        gGameFolders.cacheDir[0] = '\0';
+        gGameRun.dedicated = 1; // leaves no usage.ini in the tree
     }
     void TearDown() override
     {
-        gGameDedicated = 0;
+        gGameRun.dedicated = 0;
         FakeEngineStop();
         ASSERT_EQ(chdir(oldCwd_), 0);
     }

@@ -96,7 +96,7 @@ protected:
         Put("rider/riders/racer/racer.ini", "[info]\nname=Racer\n[data]\ntype=standard\n");
         Put("rider/animations/tuck/tuck.ini", "[info]\nname=Tucked\n[data]\nrider_type=standard\n");
         Put("cache/usage.ini", "[helmet]\nopen=3\nFULL=0\ngone=9\n[rider]\nracer=5\n[animation]\ntuck=2\n");
-        StrCopy(gGameCacheDir, sizeof(gGameCacheDir), "cache/");
+        StrCopy(gGameFolders.cacheDir, sizeof(gGameFolders.cacheDir), "cache/");
     }
     int Usage(const CatArray<HelmetInfo>& cat, const char* folder)
     {
@@ -155,7 +155,7 @@ TEST_F(CatalogueUsage, MissingFileGivesZero)
 
 TEST_F(CatalogueUsage, DedicatedServerNeitherReadsNorWrites)
 {
-    gGameDedicated = 1;
+    gGameRun.dedicated = 1;
     const std::string before = Read("cache/usage.ini");
     CatBuildHelmets();
     EXPECT_EQ(gHelmets.items[0].usage, 0);

@@ -204,10 +204,10 @@ TEST_F(GameMainTest, FirstStartCreatesTheUnnamedProfileAndSavesItAtExit)
     Put("morvale.ini", "[gfx_default]\nx=1024\ny=768\nbpp=32\nfullscreen=0\n[master]\nserver=master.example:1\n");
     ASSERT_EQ(Start(GAM_START_MENUS), 0);
     EXPECT_GE(gBikes.count, 1);
-    EXPECT_STREQ(gProfileName, "unnamedProfile");
+    EXPECT_STREQ(gGameFolders.profileName, "unnamedProfile");
     EXPECT_NE(Read("user/profiles/unnamedProfile/profile.ini").find("name=unnamedProfile"), std::string::npos);
     EXPECT_EQ(sEntered, (std::vector<std::string>{"splash:0"}));
-    EXPECT_EQ(std::string(gGameCacheDir), dir_ + "/cache/");
+    EXPECT_EQ(std::string(gGameFolders.cacheDir), dir_ + "/cache/");
 
     // The whole display mode of a new profile comes from the shipped defaults.
     const FakeCall* display = FakeEngineLastCall(EC_SYS_SET_DISPLAY_SETTINGS);
@@ -247,7 +247,7 @@ TEST_F(GameMainTest, ACorruptProfileIsRestoredFromItsBackup)
     const std::string backup = "[info]\nname=Ann\nrace_number=46\nguid=AB0807060504030201\n[misc]\nskip_intro=1\n";
     Put("user/profiles/Ann/profile.ini.bak", backup);
     ASSERT_EQ(Start(GAM_START_MENUS), 0);
-    EXPECT_STREQ(gProfileName, "Ann");
+    EXPECT_STREQ(gGameFolders.profileName, "Ann");
     EXPECT_EQ(gProfileSettings.raceNumber, 46);
     EXPECT_EQ(Read("user/profiles/Ann/profile.ini"), backup);
     EXPECT_EQ(sEntered, (std::vector<std::string>{"home:0", "main_menu:0"}));
@@ -305,13 +305,13 @@ TEST_F(GameMainTest, ProfileChoice)
     // "-set profile" wins over the first folder.
     sProfileSetValue = "c";
     ASSERT_EQ(Start(GAM_START_MENUS), 0);
-    EXPECT_STREQ(gProfileName, "c");
+    EXPECT_STREQ(gGameFolders.profileName, "c");
     Exit();
     // A last profile whose folder is gone gives a new unnamed profile.
     sProfileSetValue.clear();
     Put("user/global.ini", "[cache]\nfolder=" + dir_ + "/cache\n[profile]\nlastprofile=gone\n");
     ASSERT_EQ(Start(GAM_START_MENUS), 0);
-    EXPECT_STREQ(gProfileName, "unnamedProfile");
+    EXPECT_STREQ(gGameFolders.profileName, "unnamedProfile");
 }
 
 TEST_F(GameMainTest, StartFailures)
@@ -342,7 +342,7 @@ TEST_F(GameMainTest, TestingStartsTheInProgramServerOnTheParametersTrack)
 {
     Put("testing.ini", "[bike]\nbike_id=DEMO1000\n[track]\ntrack_id=morvalepark\n"
                        "[settings]\ntemperature=31\ntrack_conditions=0.25\n[dynamicsurface]\ndisable=1\n");
-    std::memset(gJoinAddress, 0xAB, sizeof(gJoinAddress));
+    std::memset(gJoinTarget.address, 0xAB, sizeof(gJoinTarget.address));
     StrCopy(gSessionSetup.eventName, sizeof(gSessionSetup.eventName), "kept");
     ASSERT_EQ(Start(GAM_START_TESTING), 0);
     EXPECT_EQ(sEntered, (std::vector<std::string>{"race+", "connection:0"}));
@@ -358,7 +358,7 @@ TEST_F(GameMainTest, TestingStartsTheInProgramServerOnTheParametersTrack)
     EXPECT_EQ(server->slots[10].p, &gSessionSetup);
     EXPECT_EQ(server->slots[11].i, 484);
     EXPECT_EQ(server->slots[5].i, 1);
-    for (uint8_t byte : gJoinAddress)
+    for (uint8_t byte : gJoinTarget.address)
         EXPECT_EQ(byte, 0);
 }
 
@@ -379,7 +379,7 @@ TEST_F(GameMainTest, DirectConnectPacksTheAddress)
     sConnectText = "192.168.1.20:54210";
     ASSERT_EQ(Start(GAM_START_DIRECT_CONNECT), 0);
     EXPECT_EQ(sEntered, (std::vector<std::string>{"race+", "connection:0"}));
-    EXPECT_EQ(gJoinAddress[0], 0); // IPv4
+    EXPECT_EQ(gJoinTarget.address[0], 0); // IPv4
     Exit();
     sEntered.clear();
     sConnectText = "nohost";
@@ -553,18 +553,18 @@ protected:
 TEST_F(GameFrameTest, CtrlFTogglesTheFrameRateAndFAloneDoesNothing)
 {
     Frame({0x21});
-    EXPECT_EQ(gShowFps, 0);
+    EXPECT_EQ(gGameOverlays.showFps, 0);
     Frame({0x21}, {0x9D});
-    EXPECT_EQ(gShowFps, 1);
+    EXPECT_EQ(gGameOverlays.showFps, 1);
     const FakeCall* overlay = FakeEngineLastCall(EC_SYS_SET_FPS_OVERLAY);
     ASSERT_NE(overlay, nullptr);
     EXPECT_EQ(overlay->slots[0].i, 1);
     EXPECT_EQ(overlay->slots[1].i, 1);
     Frame({0x21}, {0x1D});
-    EXPECT_EQ(gShowFps, 0);
+    EXPECT_EQ(gGameOverlays.showFps, 0);
     // The render statistics key is dead unless the debug switch is on.
     Frame({0x13}, {0x1D});
-    EXPECT_EQ(gRenderStatsOn, 0);
+    EXPECT_EQ(gGameOverlays.renderStatsOn, 0);
     EXPECT_EQ(CountSinceFrame(EC_SYS_SET_RENDER_STATS), 0);
 }
 
@@ -582,7 +582,7 @@ TEST_F(GameFrameTest, AQuitRequestEndsTheFrame)
     EXPECT_EQ(Frame(), 1);
     EXPECT_EQ(CountSinceFrame(EC_SYS_REQUEST_QUIT), 1);
     EXPECT_EQ(CountSinceFrame(EC_SYS_SET_FPS_OVERLAY), 0);
-    gQuitRequested = 0;
+    gGameRun.quitRequested = 0;
 }
 
 TEST_F(GameFrameTest, NoPlaylistMakesNoMusicCall)
@@ -599,24 +599,24 @@ TEST_F(GameFrameTest, OneTrackPlaysAgainAfterEachGap)
     UseOneTrack();
     sNextStream = 5;
     Frame();
-    EXPECT_EQ(gMusicStream, 5);
-    EXPECT_EQ(gMusicPlaying, 1);
+    EXPECT_EQ(gMenuMusic.stream, 5);
+    EXPECT_EQ(gMenuMusic.playing, 1);
     EXPECT_EQ(sOpenedTrack, "music/one.ogg");
     // The track ends: a 1000 ms gap before it opens again.
     sPlaying = 0;
     Frame();
-    EXPECT_EQ(gMusicStream, 0);
-    EXPECT_EQ(gMusicGapMs, 1000);
+    EXPECT_EQ(gMenuMusic.stream, 0);
+    EXPECT_EQ(gMenuMusic.gapMs, 1000);
     sPlaying = 1;
     Frame({}, {}, 600);
     EXPECT_EQ(CountSinceFrame(EC_VID_OPEN), 0);
     Frame({}, {}, 400);
     EXPECT_EQ(CountSinceFrame(EC_VID_OPEN), 1);
-    EXPECT_EQ(gMusicStream, 5);
+    EXPECT_EQ(gMenuMusic.stream, 5);
     // F9 skips the playing track.
     Frame({0x43});
     EXPECT_EQ(CountSinceFrame(EC_VID_CLOSE), 1);
-    EXPECT_EQ(gMusicGapMs, 1000);
+    EXPECT_EQ(gMenuMusic.gapMs, 1000);
 }
 
 TEST_F(GameFrameTest, ATrackThatDoesNotOpenIsSkippedAfterTheGap)
@@ -633,7 +633,7 @@ TEST_F(GameFrameTest, ATrackThatDoesNotOpenIsSkippedAfterTheGap)
     Frame({}, {}, 400);
     EXPECT_EQ(FakeEngineCountOf(EC_VID_OPEN), 2);
     EXPECT_EQ(sOpenedTrack, "music/two.ogg");
-    EXPECT_EQ(gMusicStream, 9);
+    EXPECT_EQ(gMenuMusic.stream, 9);
     EXPECT_EQ(gMusic.position, 0);
 }
 

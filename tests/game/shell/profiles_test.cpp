@@ -224,14 +224,14 @@ protected:
         sGui = Gui{};
         sTexts.clear();
         ScriptGui();
-        StrCopy(gGameUserDir, sizeof(gGameUserDir), "user/");
+        StrCopy(gGameFolders.userDir, sizeof(gGameFolders.userDir), "user/");
         gProfileSettings = ProfileSettings{};
         std::memset(gRiderId, 0, sizeof(gRiderId));
     }
     void TearDown() override
     {
-        gGameUserDir[0] = '\0';
-        gProfileName[0] = '\0';
+        gGameFolders.userDir[0] = '\0';
+        gGameFolders.profileName[0] = '\0';
         CatalogueTest::TearDown();
     }
     static void ScriptGui()
@@ -292,8 +292,8 @@ protected:
     static std::vector<std::string> RowFolders()
     {
         std::vector<std::string> folders;
-        for (int i = 0; i < gProfileEntryCount; i++)
-            folders.push_back(gProfileEntries[i].folder);
+        for (int i = 0; i < gProfileScreen.entryCount; i++)
+            folders.push_back(gProfileScreen.entries[i].folder);
         return folders;
     }
     // How often a dialog was shown (with the flags) or hidden since the start.
@@ -320,21 +320,21 @@ TEST_F(ProfilesScreen, EnterListsTwentyNamedProfilesAndSelectsTheCurrentOne)
     }
     Put("user/profiles/a_nameless/profile.ini", "[info]\nrace_number=5\n");
     MakeFolder("user/profiles/a_empty");
-    StrCopy(gProfileName, sizeof(gProfileName), "P03");
+    StrCopy(gGameFolders.profileName, sizeof(gGameFolders.profileName), "P03");
 
     EXPECT_EQ(PrfScreenEnter(0), 0);
-    ASSERT_EQ(gProfileEntryCount, 20);
-    EXPECT_STREQ(gProfileEntries[0].folder, "p00");
-    EXPECT_STREQ(gProfileEntries[19].folder, "p19");
-    EXPECT_STREQ(gProfileEntries[19].name, "Rider p19");
-    EXPECT_EQ(gProfileEntries[0].raceNumber, 2);
-    EXPECT_EQ(gProfileSelected, 3);
-    EXPECT_EQ(gProfileEntries[3].raceNumber, 46);
-    EXPECT_EQ(gProfileEntries[3].loaded, 1);
-    EXPECT_EQ(gProfileEntries[0].loaded, 0);
-    EXPECT_EQ(gProfilesDialog, DLG_PROFILES);
-    EXPECT_EQ(gProfileModifyDialog, DLG_MODIFY);
-    EXPECT_EQ(gProfileDeleteDialog, DLG_DELETE);
+    ASSERT_EQ(gProfileScreen.entryCount, 20);
+    EXPECT_STREQ(gProfileScreen.entries[0].folder, "p00");
+    EXPECT_STREQ(gProfileScreen.entries[19].folder, "p19");
+    EXPECT_STREQ(gProfileScreen.entries[19].name, "Rider p19");
+    EXPECT_EQ(gProfileScreen.entries[0].raceNumber, 2);
+    EXPECT_EQ(gProfileScreen.selected, 3);
+    EXPECT_EQ(gProfileScreen.entries[3].raceNumber, 46);
+    EXPECT_EQ(gProfileScreen.entries[3].loaded, 1);
+    EXPECT_EQ(gProfileScreen.entries[0].loaded, 0);
+    EXPECT_EQ(gProfileScreen.profilesDialog, DLG_PROFILES);
+    EXPECT_EQ(gProfileScreen.modifyDialog, DLG_MODIFY);
+    EXPECT_EQ(gProfileScreen.deleteDialog, DLG_DELETE);
     EXPECT_EQ(ShowsAndHides(), std::vector<std::string>{"show 1/0"});
     EXPECT_EQ(Item(DLG_PROFILES, "ID_CURPROFILE").entries.size(), 20u);
     EXPECT_EQ(Item(DLG_PROFILES, "ID_CURPROFILE").selected, "Rider p03");
@@ -359,10 +359,10 @@ TEST_F(ProfilesScreen, EqualNamesSelectTheLaterRow)
     PutProfile("a", "Bob", "race_number=11\n");
     PutProfile("b", "Ann");
     PutProfile("c", "bob", "race_number=33\n");
-    StrCopy(gProfileName, sizeof(gProfileName), "b");
+    StrCopy(gGameFolders.profileName, sizeof(gGameFolders.profileName), "b");
     PrfScreenEnter(0);
     EXPECT_EQ(Pull(DLG_PROFILES, "ID_CURPROFILE", "Bob"), 1);
-    EXPECT_EQ(gProfileSelected, 2);
+    EXPECT_EQ(gProfileScreen.selected, 2);
     EXPECT_EQ(Item(DLG_PROFILES, "ID_CURRACENUM").text, "33");
     PrfScreenLeave();
 }
@@ -376,7 +376,7 @@ TEST_F(ProfilesScreen, DeletingMovesTheSelectionAndTheLastOneForcesANewProfile)
     // A link inside a profile is removed, never followed.
     Put("shared/keep.stp", "mine");
     std::filesystem::create_directory_symlink(std::filesystem::absolute("shared"), "user/profiles/b/linked");
-    StrCopy(gProfileName, sizeof(gProfileName), "a");
+    StrCopy(gGameFolders.profileName, sizeof(gGameFolders.profileName), "a");
     PrfScreenEnter(0);
 
     // The middle row: the index now names the next profile.
@@ -386,7 +386,7 @@ TEST_F(ProfilesScreen, DeletingMovesTheSelectionAndTheLastOneForcesANewProfile)
     EXPECT_FALSE(Exists("user/profiles/b"));
     EXPECT_EQ(Read("shared/keep.stp"), "mine");
     EXPECT_EQ(RowFolders(), (std::vector<std::string>{"a", "c"}));
-    EXPECT_EQ(gProfileSelected, 1);
+    EXPECT_EQ(gProfileScreen.selected, 1);
     EXPECT_EQ(Item(DLG_PROFILES, "ID_CURPROFILE").entries, (std::vector<std::string>{"a", "c"}));
     EXPECT_EQ(Item(DLG_PROFILES, "ID_CURPROFILE").selected, "c");
 
@@ -394,18 +394,18 @@ TEST_F(ProfilesScreen, DeletingMovesTheSelectionAndTheLastOneForcesANewProfile)
     Click(DLG_PROFILES, "ID_DELETE");
     Click(DLG_DELETE, "ID_YES");
     EXPECT_EQ(RowFolders(), std::vector<std::string>{"a"});
-    EXPECT_EQ(gProfileSelected, 0);
+    EXPECT_EQ(gProfileScreen.selected, 0);
     EXPECT_EQ(ShowsAndHides(), (std::vector<std::string>{"show 1/0", "show 3/1", "hide 3", "show 3/1", "hide 3"}));
 
     // The only row: nothing is selected and a new profile must be made.
     Click(DLG_PROFILES, "ID_DELETE");
     Click(DLG_DELETE, "ID_YES");
-    EXPECT_EQ(gProfileEntryCount, 0);
-    EXPECT_EQ(gProfileSelected, -1);
+    EXPECT_EQ(gProfileScreen.entryCount, 0);
+    EXPECT_EQ(gProfileScreen.selected, -1);
     EXPECT_TRUE(Exists("user/profiles"));
     EXPECT_FALSE(Exists("user/profiles/a"));
     EXPECT_EQ(ShowsAndHides().back(), "show 2/1");
-    EXPECT_EQ(gProfileEditMode, PRF_EDIT_NEW);
+    EXPECT_EQ(gProfileScreen.editMode, PRF_EDIT_NEW);
     EXPECT_EQ(Item(DLG_PROFILES, "ID_CURRACENUM").text, "");
     // No row to delete or modify now.
     Click(DLG_PROFILES, "ID_DELETE");
@@ -420,7 +420,7 @@ TEST_F(ProfilesScreen, DeletingMovesTheSelectionAndTheLastOneForcesANewProfile)
     EXPECT_EQ(Item(DLG_MODIFY, "ID_OK").enabled, 0);
     EXPECT_EQ(Click(DLG_MODIFY, "ID_OK"), 1);
     EXPECT_EQ(ShowsAndHides().back(), "show 2/1");
-    EXPECT_EQ(gProfileEntryCount, 0);
+    EXPECT_EQ(gProfileScreen.entryCount, 0);
     TypeName("Again");
     PrfNewDialogProc(DLG_MODIFY, GUI_MSG_DRAW, 0, "");
     EXPECT_EQ(Item(DLG_MODIFY, "ID_OK").enabled, 1);
@@ -431,42 +431,42 @@ TEST_F(ProfilesScreen, CreatesAProfileUnlessItsFolderHoldsAnother)
 {
     PutProfile("My_Rider_1_0", "My.Rider 1 0", "race_number=9\n[gfx]\nx=1\n");
     PutProfile("z", "Z");
-    StrCopy(gProfileName, sizeof(gProfileName), "z");
+    StrCopy(gGameFolders.profileName, sizeof(gGameFolders.profileName), "z");
     PrfScreenEnter(0);
     PrfNewDialogProc(DLG_MODIFY, GUI_MSG_OPEN, 0, "");
     EXPECT_EQ(Item(DLG_MODIFY, "ID_RACENUM").entries.size(), 99u);
     EXPECT_EQ(Item(DLG_MODIFY, "ID_RACENUM").entries.back(), "99");
 
     EXPECT_EQ(Click(DLG_PROFILES, "ID_NEW"), 1);
-    EXPECT_EQ(gProfileEditMode, PRF_EDIT_NEW);
+    EXPECT_EQ(gProfileScreen.editMode, PRF_EDIT_NEW);
     PrfNewDialogProc(DLG_MODIFY, GUI_MSG_ACTIVATE, 0, "");
     EXPECT_EQ(Item(DLG_MODIFY, "ID_RACENUM").selected, "2");
     EXPECT_EQ(Item(DLG_MODIFY, "ID_CANCEL").enabled, 1);
     EXPECT_EQ(Pull(DLG_MODIFY, "ID_RACENUM", "7"), 0);
-    EXPECT_EQ(gProfileEditRaceNumber, 7);
+    EXPECT_EQ(gProfileScreen.editRaceNumber, 7);
 
     // The folder of another profile: refused, the dialog stays.
     TypeName("My Rider 1.0");
     const std::string other = Read("user/profiles/My_Rider_1_0/profile.ini");
     EXPECT_EQ(Click(DLG_MODIFY, "ID_OK"), 1);
     EXPECT_EQ(Read("user/profiles/My_Rider_1_0/profile.ini"), other);
-    EXPECT_EQ(gProfileEntryCount, 2);
+    EXPECT_EQ(gProfileScreen.entryCount, 2);
     EXPECT_EQ(ShowsAndHides().back(), "show 2/1");
 
     // Only edits while typing or on Enter count; the box holds 31 characters.
     Item(DLG_MODIFY, "ID_NAME").text = "Ignored";
     PrfNewDialogProc(DLG_MODIFY, GUI_MSG_EDIT, 4, "ID_NAME");
-    EXPECT_STREQ(gProfileEditName, "My Rider 1.0");
+    EXPECT_STREQ(gProfileScreen.editName, "My Rider 1.0");
     Item(DLG_MODIFY, "ID_NAME").text = "New Rider. " + std::string(40, 'x');
     PrfNewDialogProc(DLG_MODIFY, GUI_MSG_EDIT, 1, "ID_NAME");
-    EXPECT_EQ(std::strlen(gProfileEditName), 31u);
+    EXPECT_EQ(std::strlen(gProfileScreen.editName), 31u);
     TypeName("New Rider.");
     EXPECT_EQ(Click(DLG_MODIFY, "ID_OK"), 1);
     EXPECT_EQ(ShowsAndHides().back(), "hide 2");
     EXPECT_EQ(Read("user/profiles/New_Rider_/profile.ini"), "\n[info]\nname=New Rider.\nrace_number=7\n");
     EXPECT_EQ(RowFolders(), (std::vector<std::string>{"My_Rider_1_0", "z", "New_Rider_"}));
-    EXPECT_EQ(gProfileSelected, 2);
-    EXPECT_EQ(gProfileEntries[2].loaded, 0);
+    EXPECT_EQ(gProfileScreen.selected, 2);
+    EXPECT_EQ(gProfileScreen.entries[2].loaded, 0);
     EXPECT_EQ(Item(DLG_PROFILES, "ID_CURPROFILE").selected, "New Rider.");
     EXPECT_EQ(Item(DLG_PROFILES, "ID_CURRACENUM").text, "7");
     PrfScreenLeave();
@@ -476,14 +476,14 @@ TEST_F(ProfilesScreen, RenamesAProfileUnlessItsNewFolderIsTaken)
 {
     PutProfile("Ann", "Ann", "race_number=5\n[gfx]\nx=1024\n");
     PutProfile("Bob", "Bob");
-    StrCopy(gProfileName, sizeof(gProfileName), "Ann");
+    StrCopy(gGameFolders.profileName, sizeof(gGameFolders.profileName), "Ann");
     PrfScreenEnter(0);
 
     // Onto another profile's folder: refused, both stay as they were.
     Click(DLG_PROFILES, "ID_MODIFY");
-    EXPECT_EQ(gProfileEditMode, PRF_EDIT_MODIFY);
-    EXPECT_STREQ(gProfileEditName, "Ann");
-    EXPECT_EQ(gProfileEditRaceNumber, 5);
+    EXPECT_EQ(gProfileScreen.editMode, PRF_EDIT_MODIFY);
+    EXPECT_STREQ(gProfileScreen.editName, "Ann");
+    EXPECT_EQ(gProfileScreen.editRaceNumber, 5);
     TypeName("bob");
     const std::string bob = Read("user/profiles/Bob/profile.ini");
     Click(DLG_MODIFY, "ID_OK");
@@ -491,7 +491,7 @@ TEST_F(ProfilesScreen, RenamesAProfileUnlessItsNewFolderIsTaken)
     EXPECT_EQ(Read("user/profiles/Bob/profile.ini"), bob);
     EXPECT_TRUE(Exists("user/profiles/Ann/profile.ini"));
     EXPECT_EQ(RowFolders(), (std::vector<std::string>{"Ann", "Bob"}));
-    EXPECT_STREQ(gProfileEntries[0].name, "Ann");
+    EXPECT_STREQ(gProfileScreen.entries[0].name, "Ann");
 
     // The same folder: no rename, the keys are written.
     ClearCalls();
@@ -502,8 +502,8 @@ TEST_F(ProfilesScreen, RenamesAProfileUnlessItsNewFolderIsTaken)
     EXPECT_EQ(ShowsAndHides().back(), "hide 2");
     EXPECT_EQ(Read("user/profiles/Ann/profile.ini"),
               "\n[info]\nname=ANN\nguid=AB0807060504030201\nrace_number=8\n\n[gfx]\nx=1024\n");
-    EXPECT_STREQ(gProfileEntries[0].folder, "Ann");
-    EXPECT_STREQ(gProfileEntries[0].name, "ANN");
+    EXPECT_STREQ(gProfileScreen.entries[0].folder, "Ann");
+    EXPECT_STREQ(gProfileScreen.entries[0].name, "ANN");
 
     // A new folder: renamed with all it holds.
     Click(DLG_PROFILES, "ID_MODIFY");
@@ -512,8 +512,8 @@ TEST_F(ProfilesScreen, RenamesAProfileUnlessItsNewFolderIsTaken)
     EXPECT_FALSE(Exists("user/profiles/Ann"));
     EXPECT_EQ(Read("user/profiles/Ann_Lee/profile.ini"),
               "\n[info]\nname=Ann Lee\nguid=AB0807060504030201\nrace_number=8\n\n[gfx]\nx=1024\n");
-    EXPECT_STREQ(gProfileEntries[0].folder, "Ann_Lee");
-    EXPECT_EQ(gProfileEntries[0].loaded, 1);
+    EXPECT_STREQ(gProfileScreen.entries[0].folder, "Ann_Lee");
+    EXPECT_EQ(gProfileScreen.entries[0].loaded, 1);
     EXPECT_EQ(Item(DLG_PROFILES, "ID_CURPROFILE").entries, (std::vector<std::string>{"Ann Lee", "Bob"}));
 
     // Leaving with the profile of entry reloads nothing, but takes its new
@@ -521,7 +521,7 @@ TEST_F(ProfilesScreen, RenamesAProfileUnlessItsNewFolderIsTaken)
     ClearCalls();
     gProfileSettings.x = 640;
     PrfScreenLeave();
-    EXPECT_STREQ(gProfileName, "Ann_Lee");
+    EXPECT_STREQ(gGameFolders.profileName, "Ann_Lee");
     EXPECT_STREQ(gProfileSettings.name, "Ann Lee");
     EXPECT_EQ(gProfileSettings.raceNumber, 8);
     EXPECT_EQ(gProfileSettings.x, 640);
@@ -537,13 +537,13 @@ TEST_F(ProfilesScreen, LeavingWithAnotherProfileMakesItCurrent)
     PutProfile("guest", "Guest",
                "race_number=21\n[gfx]\nx=1920\ny=1080\nbpp=32\nfullscreen=0\nrefresh=144\nvsync=1\nmultisample=4\n"
                "display_ratio=2\nanisotropic=1\n[sound]\nmaster_volume=0.25\nui_volume=0.75\n");
-    StrCopy(gProfileName, sizeof(gProfileName), "home");
+    StrCopy(gGameFolders.profileName, sizeof(gGameFolders.profileName), "home");
     PrfScreenEnter(0);
     Pull(DLG_PROFILES, "ID_CURPROFILE", "Guest");
     ClearCalls();
     PrfScreenLeave();
 
-    EXPECT_STREQ(gProfileName, "guest");
+    EXPECT_STREQ(gGameFolders.profileName, "guest");
     EXPECT_STREQ(gProfileSettings.name, "Guest");
     EXPECT_EQ(gProfileSettings.raceNumber, 21);
     // The engine calls of the change, in order, each kind once.
@@ -588,28 +588,28 @@ TEST_F(ProfilesScreen, OnlyTheListedCurrentProfileCountsAsLoaded)
 {
     // The profile in use is not listed: row 0 is chosen but must be loaded.
     PutProfile("other", "Other", "race_number=4\n");
-    StrCopy(gProfileName, sizeof(gProfileName), "vanished");
+    StrCopy(gGameFolders.profileName, sizeof(gGameFolders.profileName), "vanished");
     PrfScreenEnter(0);
-    EXPECT_EQ(gProfileSelected, 0);
-    EXPECT_EQ(gProfileEntries[0].loaded, 0);
+    EXPECT_EQ(gProfileScreen.selected, 0);
+    EXPECT_EQ(gProfileScreen.entries[0].loaded, 0);
     PrfScreenLeave();
-    EXPECT_STREQ(gProfileName, "other");
+    EXPECT_STREQ(gGameFolders.profileName, "other");
     EXPECT_EQ(FakeEngineCountOf(EC_INP_CREATE_CONTROL), 49);
 
     // No profile at all: nothing is chosen and the current one stays.
     std::filesystem::remove_all("user/profiles");
     ClearCalls();
     PrfScreenEnter(0);
-    EXPECT_EQ(gProfileSelected, -1);
+    EXPECT_EQ(gProfileScreen.selected, -1);
     PrfScreenLeave();
-    EXPECT_STREQ(gProfileName, "other");
+    EXPECT_STREQ(gGameFolders.profileName, "other");
     EXPECT_EQ(FakeEngineCountOf(EC_INP_CREATE_CONTROL), 0);
 }
 
 TEST_F(ProfilesScreen, LanguageIsSavedOnlyWhenItChanged)
 {
     PutProfile("a", "A");
-    StrCopy(gProfileName, sizeof(gProfileName), "a");
+    StrCopy(gGameFolders.profileName, sizeof(gGameFolders.profileName), "a");
     struct Case {
         const char* chosen;
         bool saved;

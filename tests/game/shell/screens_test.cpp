@@ -86,14 +86,14 @@ protected:
         FillTable(sTable, std::make_integer_sequence<int, kRows>());
         GamScreenReset();
         GamScreenUseTables(sTable, sModes);
-        gQuitRequested = 0;
+        gGameRun.quitRequested = 0;
         sLog.clear();
     }
     void TearDown() override
     {
         GamScreenReset();
         GamScreenUseTables(nullptr, nullptr);
-        gQuitRequested = 0;
+        gGameRun.quitRequested = 0;
     }
     // The calls since the last Take.
     Log Take()
@@ -249,7 +249,7 @@ TEST_F(Screens, BackComparesLevels)
     // goes, and with it the game.
     EXPECT_EQ(GamScreenBack(), 0);
     EXPECT_EQ(Take(), (Log{"-main_menu", "-home"}));
-    EXPECT_EQ(gQuitRequested, 1);
+    EXPECT_EQ(gGameRun.quitRequested, 1);
     EXPECT_EQ(GamScreenBack(), 1);
     EXPECT_EQ(GamScreenUpdateTop(), 1);
 }
@@ -263,7 +263,7 @@ TEST_F(Screens, ReplaceReentersAllAndClearsHistory)
     EXPECT_EQ(Take(), (Log{"-multi_world", "-home", "+home:4", "+multi_world:4"}));
     EXPECT_EQ(GamScreenBack(), 0);
     EXPECT_EQ(Take(), (Log{"-multi_world", "-home"}));
-    EXPECT_EQ(gQuitRequested, 1);
+    EXPECT_EQ(gGameRun.quitRequested, 1);
 }
 
 // Leaving a race layer through Back ends the join once and brings back the
@@ -284,7 +284,7 @@ TEST_F(Screens, BackDropsTheRaceLayer)
     Take();
     EXPECT_EQ(GamScreenBack(), 0);
     EXPECT_EQ(Take(), (Log{"-pit", "race-", "+home:0", "+multisetup:7"}));
-    EXPECT_EQ(gQuitRequested, 0);
+    EXPECT_EQ(gGameRun.quitRequested, 0);
     EXPECT_EQ(GamScreenBack(), 0);
     EXPECT_EQ(Take(), (Log{"-multisetup", "+main_menu:3"}));
 }
@@ -299,7 +299,7 @@ TEST_F(Screens, BackDropsEveryLayerWithoutAMenuSet)
     EXPECT_EQ(Take(), (Log{"-splash", "spectate+", "+connection:0"}));
     EXPECT_EQ(GamScreenBack(), 0);
     EXPECT_EQ(Take(), (Log{"-connection", "race-"}));
-    EXPECT_EQ(gQuitRequested, 1);
+    EXPECT_EQ(gGameRun.quitRequested, 1);
     EXPECT_EQ(GamScreenWantsMusic(), 1);
 }
 
@@ -383,5 +383,5 @@ TEST_F(Screens, LeaveAllLeavesTheTopLayerOnly)
     EXPECT_EQ(Take(), (Log{"-chat", "-background"}));
     EXPECT_EQ(GamScreenUpdateTop(), 1);
     EXPECT_EQ(GamScreenBack(), 1);
-    EXPECT_EQ(gQuitRequested, 0);
+    EXPECT_EQ(gGameRun.quitRequested, 0);
 }

@@ -29,8 +29,8 @@ protected:
     void SetUp() override
     {
         CatalogueTest::SetUp();
-        StrCopy(gGameUserDir, sizeof(gGameUserDir), "user/");
-        StrCopy(gProfileName, sizeof(gProfileName), "rider");
+        StrCopy(gGameFolders.userDir, sizeof(gGameFolders.userDir), "user/");
+        StrCopy(gGameFolders.profileName, sizeof(gGameFolders.profileName), "rider");
         MakeFolder("user/profiles/rider");
         AddBike("b1", "b1_default");
         AddBike("b2", "b2_default");
@@ -47,8 +47,8 @@ protected:
         CatArrayFree(&gRiderModels);
         CatArrayFree(&gHelmets);
         CatArrayFree(&gAnimations);
-        gGameUserDir[0] = '\0';
-        gProfileName[0] = '\0';
+        gGameFolders.userDir[0] = '\0';
+        gGameFolders.profileName[0] = '\0';
         CatalogueTest::TearDown();
     }
     static void AddBike(const char* folder, const char* paint)

@@ -51,8 +51,8 @@ TEST(SetupNamesTest, WhichNamesMayBeStored)
 
 TEST(SetupNamesTest, EachStoredFormNamesItsFile)
 {
-    StrCopy(gGameUserDir, sizeof gGameUserDir, "U/");
-    StrCopy(gProfileName, sizeof gProfileName, "P");
+    StrCopy(gGameFolders.userDir, sizeof gGameFolders.userDir, "U/");
+    StrCopy(gGameFolders.profileName, sizeof gGameFolders.profileName, "P");
     BikeInfo bike{};
     StrCopy(bike.folder, sizeof bike.folder, "demo1000");
     StrCopy(bike.root, sizeof bike.root, "R/");
@@ -85,16 +85,16 @@ TEST(SetupNamesTest, EachStoredFormNamesItsFile)
     }
     // A path that does not fit is refused, not cut.
     const std::string longRoot(250, 'u');
-    StrCopy(gGameUserDir, sizeof gGameUserDir, longRoot.c_str());
+    StrCopy(gGameFolders.userDir, sizeof gGameFolders.userDir, longRoot.c_str());
     EXPECT_EQ(SetupNamePath(path, "fast", "T", "", "demo1000"), 1);
     EXPECT_STREQ(path, "");
     // The track and layout ids are the client's copy of the server data.
     StrCopy(gCliServerData.trackId, sizeof gCliServerData.trackId, "morvalepark");
-    EXPECT_STREQ(gTrackId, "morvalepark");
+    EXPECT_STREQ(gCliServerData.trackId, "morvalepark");
     gCliServerData = ServerData{};
     CatArrayFree(&gBikes);
-    gGameUserDir[0] = '\0';
-    gProfileName[0] = '\0';
+    gGameFolders.userDir[0] = '\0';
+    gGameFolders.profileName[0] = '\0';
 }
 
 } // namespace

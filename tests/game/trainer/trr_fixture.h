@@ -71,8 +71,8 @@ protected:
             setup->rakeAngle = 7;
             return 0;
         });
-        std::snprintf(gGameUserDir, sizeof gGameUserDir, "%s/", dir_.c_str());
-        std::snprintf(gProfileName, sizeof gProfileName, "tester");
+        std::snprintf(gGameFolders.userDir, sizeof gGameFolders.userDir, "%s/", dir_.c_str());
+        std::snprintf(gGameFolders.profileName, sizeof gGameFolders.profileName, "tester");
         std::filesystem::create_directories(dir_ + "/profiles/tester");
         gCliServerData = ServerData{};
         std::snprintf(gCliServerData.trackId, sizeof gCliServerData.trackId, "parkway");
