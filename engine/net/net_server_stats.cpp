@@ -6,6 +6,7 @@
 
 #include "engine/net/net_server.h"
 #include "engine/net/sock.h"
+#include "engine/platform/plat_time.h"
 
 namespace {
 
@@ -80,6 +81,8 @@ void NetServerClearStats()
 
 void NetServerCountStepTime(uint64_t us, uint64_t cpuUs)
 {
+    if (sStats.game.total == 0)
+        sStats.processCpuAtFirstUs = PlatGetProcessCpuMicroseconds();
     NetStepTimesAdd(&sStats.game, us);
     NetStepTimesAdd(&sStats.gameCpu, cpuUs);
 }
@@ -110,11 +113,16 @@ int NetServerFormatStats(int line, char* out, int size)
     const auto ll = [](int64_t v) { return static_cast<long long>(v); };
     if (line == 0) {
         const auto p = [](const NetStepTimes& t, double q) { return NetStepTimesPercentileMs(&t, q); };
+        const double process = s.game.total > 0
+                                   ? static_cast<double>(PlatGetProcessCpuMicroseconds() - s.processCpuAtFirstUs) /
+                                         1000.0 / static_cast<double>(s.game.total)
+                                   : 0.0;
         snprintf(out, static_cast<size_t>(size),
                  "Server steps: %lld; game side median %.3f ms, 99th percentile %.3f ms (CPU %.3f, %.3f); whole step "
-                 "median %.3f ms, 99th percentile %.3f ms (CPU %.3f, %.3f)",
+                 "median %.3f ms, 99th percentile %.3f ms (CPU %.3f, %.3f); the process's CPU per step, passes "
+                 "between steps too: %.3f ms",
                  ll(s.game.total), p(s.game, 0.5), p(s.game, 0.99), p(s.gameCpu, 0.5), p(s.gameCpu, 0.99),
-                 p(s.whole, 0.5), p(s.whole, 0.99), p(s.wholeCpu, 0.5), p(s.wholeCpu, 0.99));
+                 p(s.whole, 0.5), p(s.whole, 0.99), p(s.wholeCpu, 0.5), p(s.wholeCpu, 0.99), process);
         return 0;
     }
     if (line == 1) {

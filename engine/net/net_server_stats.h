@@ -20,8 +20,13 @@ struct NetStepTimes {
 struct NetServerStats {
     NetStepTimes game, gameCpu;   // the game's step and frame events of each network step
     NetStepTimes whole, wholeCpu; // each server tick that ran a step: receiving, steps, sends
-    int64_t refusals[8];          // connection answers refused, by NetRefusal
-    int64_t drops[6];             // peers dropped, by NetDropReason
+    // The process's processor time when the first step was counted: the
+    // summary's share per step of everything the process spent since, the
+    // 5 ms passes between steps with their waits and datagrams too, which
+    // the step times leave out.
+    uint64_t processCpuAtFirstUs;
+    int64_t refusals[8]; // connection answers refused, by NetRefusal
+    int64_t drops[6];    // peers dropped, by NetDropReason
 };
 
 // Counts one duration of us microseconds.

@@ -45,6 +45,13 @@ uint64_t PlatGetThreadCpuMicroseconds()
     return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec / 1000);
 }
 
+uint64_t PlatGetProcessCpuMicroseconds()
+{
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec / 1000);
+}
+
 void PlatSleep(int ms)
 {
     if (ms <= 0)

@@ -14,6 +14,9 @@ uint64_t PlatGetMicroseconds();
 // Microseconds of processor time the calling thread has used: its own cost,
 // without the time other programs held the processor.
 uint64_t PlatGetThreadCpuMicroseconds();
+// Microseconds of processor time the whole process has used, all threads
+// and the system's work on its behalf: what /proc shows of it.
+uint64_t PlatGetProcessCpuMicroseconds();
 
 // Gives up the processor for about ms milliseconds; nothing for ms <= 0.
 void PlatSleep(int ms);

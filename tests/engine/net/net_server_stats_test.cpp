@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "engine/net/net.h"
 #include "engine/net/net_server.h"
@@ -51,6 +52,13 @@ TEST(NetStepTimesTest, ATickCountsOnlyWhenItRanANetworkStep)
     char line[512];
     ASSERT_EQ(NetServerFormatStats(0, line, sizeof line), 0);
     EXPECT_EQ(std::string(line).rfind("Server steps: 3; game side median ", 0), 0u) << line;
+    // Beside the step times, what the whole process spent per step since the
+    // first, as /proc would tell it.
+    double process = -1;
+    const size_t at = std::string(line).find("passes between steps too: ");
+    ASSERT_NE(at, std::string::npos) << line;
+    ASSERT_EQ(std::sscanf(line + at, "passes between steps too: %lf ms", &process), 1) << line;
+    EXPECT_GE(process, 0.0);
     ASSERT_EQ(NetServerFormatStats(1, line, sizeof line), 0);
     EXPECT_NE(std::string(line).find("drops: left 0,"), std::string::npos) << line;
     EXPECT_EQ(NetServerFormatStats(2, line, sizeof line), 1);
