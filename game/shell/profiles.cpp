@@ -19,17 +19,6 @@ uint8_t gRiderId[9];
 
 ProfileScreen gProfileScreen = {{}, 0, -1, {}, 0, 0, {}, {}, 0, 0, 0};
 
-ProfileEntry (&gProfileScreen.entries)[PRF_LIST_MAX] = gProfileScreen.entries;
-int& gProfileScreen.entryCount = gProfileScreen.entryCount;
-int& gProfileScreen.selected = gProfileScreen.selected;
-char (&gProfileScreen.editName)[PRF_NAME_SIZE] = gProfileScreen.editName;
-int& gProfileScreen.editRaceNumber = gProfileScreen.editRaceNumber;
-int& gProfileScreen.editMode = gProfileScreen.editMode;
-char (&gProfileScreen.languageAtEntry)[PRF_LANGUAGE_SIZE] = gProfileScreen.languageAtEntry;
-char (&gProfileScreen.languageChoice)[PRF_LANGUAGE_SIZE] = gProfileScreen.languageChoice;
-int& gProfileScreen.profilesDialog = gProfileScreen.profilesDialog;
-int& gProfileScreen.modifyDialog = gProfileScreen.modifyDialog;
-int& gProfileScreen.deleteDialog = gProfileScreen.deleteDialog;
 
 namespace {
 
