@@ -32,6 +32,7 @@ static ShadowObject* Find(HandleTable* table, int handle)
 static void CreateLevels(ShadowObject* s)
 {
     s->valid = 0;
+    s->imageKept = 0; // new targets hold no image
     int made = 0;
     for (int i = 0; i < s->levelCount; i++) {
         const int edge = s->size >> i;
@@ -50,6 +51,7 @@ static void DeleteLevels(ShadowObject* s)
     std::memset(s->levels, 0, sizeof(s->levels));
     s->valid = 0;
     s->shadowTexture = 0;
+    s->imageKept = 0;
 }
 
 static int Create(HandleTable*& table, int* outHandle, int size, int levels)

@@ -110,6 +110,69 @@ static void DrawCaster(ShadowObject* s, ShadowCaster* c, const Mat4* worldToLigh
     }
 }
 
+// FNV-1a over the bytes of what an image is drawn from.
+static void Mix(uint64_t* key, const void* data, size_t bytes)
+{
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < bytes; i++)
+        *key = (*key ^ p[i]) * 0x100000001b3ull;
+}
+
+template <typename T> static void MixValue(uint64_t* key, const T& value)
+{
+    Mix(key, &value, sizeof value);
+}
+
+// Everything the casters' draws read: their placement in light space, each
+// node's pose and morph (skinned vertices follow the poses), each chunk's
+// texture and fade. An image drawn from the same is the same image. False
+// when a caster draws with an editable texture, whose pixels may change
+// under the same key.
+static bool ImageKey(ShadowObject* s, int edge, uint64_t* key)
+{
+    *key = 0xcbf29ce484222325ull;
+    MixValue(key, edge);
+    Mix(key, s->projection, sizeof s->projection);
+    Mix(key, s->worldToLight, sizeof s->worldToLight);
+    for (int i = 0; i < s->casterCount && i < SHW_MAX_CASTERS; i++) {
+        ShadowCaster* c = &s->casters[i];
+        const int drawn = !c->skip && c->model;
+        MixValue(key, drawn);
+        if (!drawn)
+            continue;
+        ModelInstance* m = c->model;
+        m->currentLod = 0;
+        MdlEnsureNodeMatrices(m);
+        const unsigned transparent = m->draw.flags & MTL_INST_TRANSPARENT;
+        MixValue(key, transparent);
+        if (transparent)
+            MixValue(key, m->draw.alpha);
+        const ModelLod* lod = m->lods[0];
+        for (int n = 0; n < lod->nodeCount; n++) {
+            const ModelNode* node = &lod->nodes[n];
+            MixValue(key, node->draw.flags);
+            Mix(key, node->draw.world, sizeof node->draw.world);
+            MixValue(key, node->morphCurrent);
+            MixValue(key, node->morphValue);
+            for (int k = 0; k < node->chunkCount; k++) {
+                const MeshChunk* chunk = &node->chunks[k];
+                if (s->single)
+                    MixValue(key, chunk->depth);
+                if (chunk->material < 0 || chunk->material >= lod->materialCount)
+                    continue;
+                const int slot = lod->materials[chunk->material].texture;
+                if (slot < 1 || slot > m->slotCount || !m->slots[slot - 1].texture)
+                    continue;
+                const TextureEntry* t = m->slots[slot - 1].texture;
+                if (t->workPixels)
+                    return false;
+                MixValue(key, MtlTextureFrame(&t->gl, m->slots[slot - 1].frame));
+            }
+        }
+    }
+    return true;
+}
+
 // Clears the image's outermost texels. Receivers take the clamped edge
 // texels wherever they lie outside the image's square, so a caster part
 // reaching the edge (the casters are measured by their models' boxes, not
@@ -177,7 +240,25 @@ int ShwRender(ShadowObject* s, SceneView* view)
     RenderTarget* target = full ? &s->levels[0] : &s->levels[s->levelCount - 1];
     const int border = full ? 2 << (s->levelCount - 1) : 2;
     const int edge = full ? s->size : s->size >> (s->levelCount - 1);
-    if (edge <= border || RtPushTarget(target) != 0)
+    if (edge <= border)
+        return 1;
+    // A grid waiting for the start, a bike in its stall: the casters stand
+    // still and the last image is the one they would draw again.
+    uint64_t key = 0;
+    const bool keyed = ImageKey(s, edge, &key);
+    if (keyed && s->imageKept && s->imageKey == key) {
+        // The state a drawn image leaves, for what follows.
+        GlDisableTexUnits(0);
+        GlUseProgram(0);
+        GlSetLighting(0);
+        GlSetBlend(0);
+        GlSetAlphaTest(0, 0);
+        s->shadowTexture = s->levels[s->levelCount - 1].texture;
+        s->rendered = 1;
+        return 0;
+    }
+    s->imageKept = 0;
+    if (RtPushTarget(target) != 0)
         return 1;
     RtSelectFace(-1);
     GlSetClearColor(0, 0, 0);
@@ -214,6 +295,8 @@ int ShwRender(ShadowObject* s, SceneView* view)
     GlSetDepthTestOff(0);
     s->shadowTexture = s->levels[s->levelCount - 1].texture;
     s->rendered = 1;
+    s->imageKey = key;
+    s->imageKept = keyed;
     return 0;
 }
 

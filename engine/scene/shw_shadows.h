@@ -42,6 +42,10 @@ struct ShadowObject {
     float worldToLight[16];
     unsigned int shadowTexture; // the last level's texture
     int32_t single;
+    // What the last image was drawn from, and whether it may be shown again
+    // when the next frame draws from the same.
+    uint64_t imageKey;
+    int32_t imageKept;
 };
 
 // The two-level objects (following light 0) and the single-level ones
