@@ -131,12 +131,8 @@ int NetAdminHandle(int socket, const void* data, int length)
     NetAddress from;
     BinBuffer r;
     char word[NET_TEXT_LINE_SIZE];
-    if (NetTextOpenDatagram(socket, data, length, &from, &r, word) != 0)
+    if (NetTextOpenDatagram(socket, data, length, HandleConnect, &from, &r, word) != 0)
         return 0;
-    if (NetTextIsWord(word, "CONNECT")) {
-        HandleConnect(&r, &from);
-        return 0;
-    }
     if (!sAdmin.connected || !SockAddressEquals(&sAdmin.admin, &from))
         return 0;
     if (NetTextIsWord(word, "CMD")) {

@@ -20,12 +20,18 @@ int NetTextReadLine(BinBuffer* reader, char* line)
     return 0;
 }
 
-int NetTextOpenDatagram(int socket, const void* data, int length, NetAddress* from, BinBuffer* reader, char* word)
+int NetTextOpenDatagram(int socket, const void* data, int length, void (*onConnect)(BinBuffer*, const NetAddress*),
+                        NetAddress* from, BinBuffer* reader, char* word)
 {
     *from = {};
     SockGetSender(socket, from);
     BufReaderInit(reader, data, length);
-    return NetTextReadLine(reader, word);
+    if (NetTextReadLine(reader, word) != 0)
+        return 1;
+    if (!NetTextIsWord(word, "CONNECT"))
+        return 0;
+    onConnect(reader, from);
+    return 1;
 }
 
 int NetTextHasMore(const BinBuffer* reader)

@@ -20,8 +20,11 @@ constexpr int NET_TEXT_PASSWORD_SIZE = 100;
 int NetTextReadLine(BinBuffer* reader, char* line);
 // Opens a datagram that arrived on socket: its sender into from, reader
 // over its bytes, and its first line (the command word, NET_TEXT_LINE_SIZE
-// bytes) read. 1 when the datagram holds no line.
-int NetTextOpenDatagram(int socket, const void* data, int length, NetAddress* from, BinBuffer* reader, char* word);
+// bytes) read. A CONNECT, which any sender may send, goes to onConnect with
+// the reader past the word. 0 when the caller has the datagram to handle; 1
+// when it holds no line or was a CONNECT.
+int NetTextOpenDatagram(int socket, const void* data, int length, void (*onConnect)(BinBuffer*, const NetAddress*),
+                        NetAddress* from, BinBuffer* reader, char* word);
 // 1 while the reader has bytes left.
 int NetTextHasMore(const BinBuffer* reader);
 // A decimal line: optional sign, then digits only; 0 with the value, or 1
