@@ -19,7 +19,6 @@ uint8_t gRiderId[9];
 
 ProfileScreen gProfileScreen = {{}, 0, -1, {}, 0, 0, {}, {}, 0, 0, 0};
 
-
 namespace {
 
 constexpr int PRF_FOLDER_SIZE = 256;
