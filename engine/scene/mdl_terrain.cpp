@@ -354,7 +354,10 @@ bool ReadBlock(TrackTerrain* t, MdlFile* f, int version, int cacheIndex)
     t->patchExtentX = extent[0];
     t->patchExtentZ = extent[1];
     // A level so coarse that it has no cell would divide by zero further on.
-    if (t->patchSize < 2 || t->patchSize > kMaxSide || t->levelCount < 1 || t->levelCount > TERRAIN_MAX_LEVELS ||
+    // A patch wider than the grid can lie nowhere in it, and the index lists
+    // sized from it would cost seconds and megabytes for a few bytes of file.
+    if (t->patchSize < 2 || t->patchSize > t->columns || t->patchSize > t->rows || t->levelCount < 1 ||
+        t->levelCount > TERRAIN_MAX_LEVELS ||
         ((t->patchSize - 1) >> (t->levelCount - 1)) < 1 || !MthFinite(extent[0]) || !MthFinite(extent[1]))
         return false;
     int32_t patches = 0;

@@ -439,6 +439,20 @@ TEST_F(TerrainTest, DamagedBlocksFailTheLoad)
         lm.append(reinterpret_cast<const char*>(&v), 4);
     lm.append(9, '\0');
     EXPECT_EQ(Load(lm), nullptr);
+    // A patch size wider than the grid, in a terrain without patches: no
+    // patch could lie in it, and the index lists would be sized from it alone.
+    for (int32_t n : {9, 10, 1025}) {
+        std::string wide = p.file.substr(0, p.patchSize);
+        for (int32_t v : {n, 2})
+            wide.append(reinterpret_cast<const char*>(&v), 4);
+        wide.append(p.file, p.patchSize + 8, 8);
+        for (int32_t v : {0, 0, 0}) // patches, nodes, lightmaps
+            wide.append(reinterpret_cast<const char*>(&v), 4);
+        if (n == 9)
+            EXPECT_NE(Load(wide), nullptr) << "a patch as wide as the grid";
+        else
+            EXPECT_EQ(Load(wide), nullptr) << n;
+    }
     // Cut at every offset inside the block.
     for (size_t cut = p.block; cut < p.file.size(); cut += cut < p.afterHeights ? 7 : 1)
         EXPECT_EQ(Load(p.file.substr(0, cut)), nullptr) << cut;
