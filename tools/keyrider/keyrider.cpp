@@ -47,6 +47,7 @@ constexpr float kHelpBackRate = 27.0f;  // deg/s towards upright
 constexpr float kHelpAwayRate = 180.0f; // deg/s at full input
 constexpr float kPressCost = 1.0f;      // deg of mean lean error a press must save
 constexpr float kHorizon = 1.5f;        // s the keys are chosen over
+constexpr float kPulse = 0.12f;         // s a press is tried for: a tap, whatever the frame rate
 constexpr float kLeanLag = 0.15f;       // s the bike's lean takes to follow its target
 constexpr float kFallLean = 35.0f;      // deg past which the bike falls rather than turns
 
@@ -460,13 +461,17 @@ void SetFrameKeys()
     // gain: a frame that runs long (a screenshot, a stall) holds the key
     // pressed with it all the while.
     const float next = std::max(s.frameTime, 0.005f);
-    const int horizon = std::clamp(static_cast<int>(kHorizon / next), 2, 16);
+    // A press is tried as a tap of about a tenth of a second, as many frames
+    // as that takes: at thirty frames a second one frame's press moves the
+    // input too little to be worth its cost, and the bike was never leant.
+    const int horizon = std::clamp(static_cast<int>(kHorizon / next), 2, 128);
+    const int pulse = std::max(1, static_cast<int>(kPulse / next + 0.5f));
     int choice = 0;
     float best = 1e30f;
     for (int now : {0, 1, -1}) {
         float input = s.input, target = s.target, lean = s.leanHad, sum = 0, miss = 0, danger = 0;
         for (int f = 0; f < horizon; f++) {
-            input = EaseInput(input, f == 0 ? now : 0, next);
+            input = EaseInput(input, f < pulse ? now : 0, next);
             target = MoveTarget(target, input, lean, s.speed, next);
             lean += (target - lean) * std::min(1.0f, next / kLeanLag);
             sum += lean - s.leanWant;
