@@ -10,6 +10,7 @@
 #include "engine/input/inp_ffb.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 
@@ -266,11 +267,13 @@ float InpApplySign(const ControlBinding* b, float v, int bipolar)
     return std::clamp(b->sign != 0 ? -v : v, 0.0f, 1.0f);
 }
 
+// In 64 bits: a profile's or calibration file's range may hold any int.
 static float HalfRange(int value, int min, int max, int centre)
 {
-    if (value > centre)
-        return max - centre >= 1 ? static_cast<float>(value - centre) / static_cast<float>(max - centre) : 0.0f;
-    return centre - min >= 1 ? static_cast<float>(value - centre) / static_cast<float>(centre - min) : 0.0f;
+    const int64_t v = value, lo = min, hi = max, c = centre;
+    if (v > c)
+        return hi - c >= 1 ? static_cast<float>(v - c) / static_cast<float>(hi - c) : 0.0f;
+    return c - lo >= 1 ? static_cast<float>(v - c) / static_cast<float>(c - lo) : 0.0f;
 }
 
 static bool HatTest(float degrees, int direction)

@@ -6,6 +6,7 @@
 #include "interface/key_codes.h"
 
 #include <cmath>
+#include <fstream>
 #include <limits>
 
 TEST_F(ControlsTest, ShapingChainFigures)
@@ -187,6 +188,30 @@ TEST_F(ControlsTest, WheelAxisPedalsAndHatDiagonal)
     Frame();
     EXPECT_EQ(Value(twoWayHat), 1);
     EXPECT_NEAR(Value(lean), 0.5f, 1e-4f);
+}
+
+// A calibration file may hold any numbers: ranges as wide as an int reads
+// give a value in range, never an overflow.
+TEST_F(ControlsTest, CalibrationAsWideAsAnIntReads)
+{
+    const int lean = Bound("LEAN", CONTROL_KIND_TWO_WAY, INPUT_SOURCE_JOYSTICK, 0, INP_JOY_AXIS, 1, 0);
+    char guid[37];
+    InpFormatJoystickGuid(0, guid);
+    const std::string path = (folder_ / "calib.txt").string();
+    for (const char* range : {"10\n-2147483648\n2147483647", "-2147483648\n-2147483648\n2147483647",
+                              "2147483647\n-2147483648\n2147483647"}) {
+        std::ofstream(path) << "1\n{\n" << guid << "\nWheel\n3\n0\n" << range
+                            << "\n1\n0\n-32768\n32767\n2\n0\n-32768\n32767\n}\n";
+        ASSERT_EQ(InpLoadCalibration(path.c_str()), 0);
+        const AxisCalibration* c = InpGetAxisCalibration(0, 0);
+        ASSERT_NE(c, nullptr);
+        ASSERT_EQ(c->min, std::numeric_limits<int>::min()) << range;
+        for (int v : {-32768, 0, 32767}) {
+            SetAxis(0, 0, v);
+            Frame();
+            EXPECT_TRUE(std::isfinite(Value(lean)) && std::fabs(Value(lean)) <= 1) << range << " at " << v;
+        }
+    }
 }
 
 TEST_F(ControlsTest, PluginButtonsHatsSlidersAndDials)
