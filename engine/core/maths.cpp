@@ -6,6 +6,8 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 // sqrt of a float taken in double and rounded back.
 static float SqrtF(float v)
@@ -158,12 +160,41 @@ void Mat4InverseRigid(Mat4* dst, const Mat4* src)
     *dst = r;
 }
 
+// Cosine and sine of an angle in float degrees, worked in double. A vehicle
+// turns its frames by the same few set angles (caster, kingpin, camber, a
+// column's rake) every step: the last angles asked keep their answers, by
+// their bits, one memo per thread. No angle is the library's exact answer
+// (1 and the signed zero) without the call.
+static void TurnOf(float degrees, float* c, float* s)
+{
+    if (degrees == 0.0f) {
+        *c = 1.0f;
+        *s = degrees;
+        return;
+    }
+    struct Entry {
+        uint32_t bits;
+        float c, s;
+    };
+    constexpr int kEntries = 16;
+    // Bits 0 (the zero angle) never reach the memo, so they mark a free entry.
+    thread_local Entry memo[kEntries] = {};
+    uint32_t bits;
+    std::memcpy(&bits, &degrees, sizeof(bits));
+    Entry& e = memo[(bits * 0x9e3779b1u) >> 28];
+    if (e.bits != bits) {
+        const double rad = static_cast<double>(degrees) * MTH_DEG_TO_RAD;
+        e = Entry{bits, static_cast<float>(std::cos(rad)), static_cast<float>(std::sin(rad))};
+    }
+    *c = e.c;
+    *s = e.s;
+}
+
 // The elementary rotation about one axis (0 X, 1 Y, 2 Z) by float degrees.
 static void ElementaryRotation(Mat4* r, int axis, float degrees)
 {
-    const double rad = static_cast<double>(degrees) * MTH_DEG_TO_RAD;
-    const float c = static_cast<float>(std::cos(rad));
-    const float s = static_cast<float>(std::sin(rad));
+    float c, s;
+    TurnOf(degrees, &c, &s);
     Mat4Identity(r);
     float* e = r->m;
     switch (axis) {

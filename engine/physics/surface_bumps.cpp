@@ -146,6 +146,50 @@ inline float NearNoise(const float* p)
     return LatticeNoise(ix & (kSize - 1), iz & (kSize - 1), tx - static_cast<float>(ix), tz - static_cast<float>(iz));
 }
 
+// The noise in each lane at lattice coordinates (cx, cz), offset and within
+// the range an int conversion truncates exactly, as NearNoise works it.
+inline Lanes NoiseLanes(Lanes cx, Lanes cz)
+{
+    const LaneInts ix = __builtin_convertvector(cx, LaneInts), iz = __builtin_convertvector(cz, LaneInts);
+    const Lanes rx0 = cx - __builtin_convertvector(ix, Lanes), rz0 = cz - __builtin_convertvector(iz, Lanes);
+    // The corners' gradients, looked up lane by lane into rows loaded whole.
+    alignas(16) int32_t cellX[4], cellZ[4];
+    std::memcpy(cellX, &ix, sizeof(cellX));
+    std::memcpy(cellZ, &iz, sizeof(cellZ));
+    alignas(16) float g[8][4];
+    for (int k = 0; k < 4; k++) {
+        const int bx0 = cellX[k] & (kSize - 1), bz0 = cellZ[k] & (kSize - 1);
+        const int bx1 = (bx0 + 1) & (kSize - 1), bz1 = (bz0 + 1) & (kSize - 1);
+        const int i = gNoise.permutation[bx0];
+        const int j = gNoise.permutation[bx1];
+        const float* b00 = gNoise.gradient[gNoise.permutation[i + bz0]];
+        const float* b10 = gNoise.gradient[gNoise.permutation[j + bz0]];
+        const float* b01 = gNoise.gradient[gNoise.permutation[i + bz1]];
+        const float* b11 = gNoise.gradient[gNoise.permutation[j + bz1]];
+        g[0][k] = b00[0], g[1][k] = b00[1], g[2][k] = b10[0], g[3][k] = b10[1];
+        g[4][k] = b01[0], g[5][k] = b01[1], g[6][k] = b11[0], g[7][k] = b11[1];
+    }
+    Lanes g00x, g00y, g10x, g10y, g01x, g01y, g11x, g11y;
+    std::memcpy(&g00x, g[0], sizeof(Lanes));
+    std::memcpy(&g00y, g[1], sizeof(Lanes));
+    std::memcpy(&g10x, g[2], sizeof(Lanes));
+    std::memcpy(&g10y, g[3], sizeof(Lanes));
+    std::memcpy(&g01x, g[4], sizeof(Lanes));
+    std::memcpy(&g01y, g[5], sizeof(Lanes));
+    std::memcpy(&g11x, g[6], sizeof(Lanes));
+    std::memcpy(&g11y, g[7], sizeof(Lanes));
+    const Lanes rx1 = rx0 - 1.0f, rz1 = rz0 - 1.0f;
+    const Lanes sx = rx0 * rx0 * (3.0f - 2.0f * rx0);
+    const Lanes sz = rz0 * rz0 * (3.0f - 2.0f * rz0);
+    Lanes u = rx0 * g00x + rz0 * g00y;
+    Lanes v = rx1 * g10x + rz0 * g10y;
+    const Lanes a0 = u + sx * (v - u);
+    u = rx0 * g01x + rz1 * g01y;
+    v = rx1 * g11x + rz1 * g11y;
+    const Lanes a1 = u + sx * (v - u);
+    return a0 + sz * (a1 - a0);
+}
+
 } // namespace
 
 void SrfNoiseOctaves(float* out, const SurfaceMaterial* material, float x, float z)
@@ -184,47 +228,54 @@ void SrfNoiseOctaves(float* out, const SurfaceMaterial* material, float x, float
     }
     // Unused lanes convert nothing out of range.
     const Lanes cx = LaneSelect(live, tx, Lanes{}), cz = LaneSelect(live, tz, Lanes{});
-    const LaneInts ix = __builtin_convertvector(cx, LaneInts), iz = __builtin_convertvector(cz, LaneInts);
-    const Lanes rx0 = cx - __builtin_convertvector(ix, Lanes), rz0 = cz - __builtin_convertvector(iz, Lanes);
-    // The corners' gradients, looked up lane by lane into rows loaded whole.
-    alignas(16) int32_t cellX[4], cellZ[4];
-    std::memcpy(cellX, &ix, sizeof(cellX));
-    std::memcpy(cellZ, &iz, sizeof(cellZ));
-    alignas(16) float g[8][4];
-    for (int k = 0; k < 4; k++) {
-        const int bx0 = cellX[k] & (kSize - 1), bz0 = cellZ[k] & (kSize - 1);
-        const int bx1 = (bx0 + 1) & (kSize - 1), bz1 = (bz0 + 1) & (kSize - 1);
-        const int i = gNoise.permutation[bx0];
-        const int j = gNoise.permutation[bx1];
-        const float* b00 = gNoise.gradient[gNoise.permutation[i + bz0]];
-        const float* b10 = gNoise.gradient[gNoise.permutation[j + bz0]];
-        const float* b01 = gNoise.gradient[gNoise.permutation[i + bz1]];
-        const float* b11 = gNoise.gradient[gNoise.permutation[j + bz1]];
-        g[0][k] = b00[0], g[1][k] = b00[1], g[2][k] = b10[0], g[3][k] = b10[1];
-        g[4][k] = b01[0], g[5][k] = b01[1], g[6][k] = b11[0], g[7][k] = b11[1];
-    }
-    Lanes g00x, g00y, g10x, g10y, g01x, g01y, g11x, g11y;
-    std::memcpy(&g00x, g[0], sizeof(Lanes));
-    std::memcpy(&g00y, g[1], sizeof(Lanes));
-    std::memcpy(&g10x, g[2], sizeof(Lanes));
-    std::memcpy(&g10y, g[3], sizeof(Lanes));
-    std::memcpy(&g01x, g[4], sizeof(Lanes));
-    std::memcpy(&g01y, g[5], sizeof(Lanes));
-    std::memcpy(&g11x, g[6], sizeof(Lanes));
-    std::memcpy(&g11y, g[7], sizeof(Lanes));
-    const Lanes rx1 = rx0 - 1.0f, rz1 = rz0 - 1.0f;
-    const Lanes sx = rx0 * rx0 * (3.0f - 2.0f * rx0);
-    const Lanes sz = rz0 * rz0 * (3.0f - 2.0f * rz0);
-    Lanes u = rx0 * g00x + rz0 * g00y;
-    Lanes v = rx1 * g10x + rz0 * g10y;
-    const Lanes a0 = u + sx * (v - u);
-    u = rx0 * g01x + rz1 * g01y;
-    v = rx1 * g11x + rz1 * g11y;
-    const Lanes a1 = u + sx * (v - u);
-    const Lanes terms = a * (a0 + sz * (a1 - a0));
+    const Lanes terms = a * NoiseLanes(cx, cz);
     float sum = 0.0f;
     for (int k = 0; k < 4; k++)
         if (used[k])
             sum += terms[k];
     *out = sum;
+}
+
+void SrfNoiseOctavesMany(float* out, const SurfaceMaterial* material, const float* xs, const float* zs, int n)
+{
+    if (gNoise.pending)
+        SrfNoiseInit();
+    // Four points side by side, one to a lane, octave after octave: each lane
+    // works SrfNoiseOctaves' operations for its point in its order, so the
+    // sums are its bits. A group with a far coordinate in any octave goes
+    // point by point.
+    constexpr float kExact = 8388608.0f;
+    bool used[4];
+    for (int k = 0; k < 4; k++) {
+        const float w = material->wavelength[k];
+        used[k] = !(w == 0.0f || !std::isfinite(w) || material->amplitude[k] == 0.0f);
+    }
+    for (int first = 0; first < n; first += kLaneCount) {
+        const int m = n - first < kLaneCount ? n - first : kLaneCount;
+        Lanes x = {}, z = {};
+        for (int l = 0; l < m; l++) {
+            x[l] = xs[first + l];
+            z[l] = zs[first + l];
+        }
+        Lanes tx[4], tz[4];
+        LaneInts far = {};
+        for (int k = 0; k < 4; k++) {
+            if (!used[k])
+                continue;
+            tx[k] = x / material->wavelength[k] + 4096.0f;
+            tz[k] = z / material->wavelength[k] + 4096.0f;
+            far |= ~((tx[k] < kExact) & (tx[k] > -kExact) & (tz[k] < kExact) & (tz[k] > -kExact));
+        }
+        if (far[0] | far[1] | far[2] | far[3]) {
+            for (int l = 0; l < m; l++)
+                SrfNoiseOctaves(&out[first + l], material, xs[first + l], zs[first + l]);
+            continue;
+        }
+        Lanes sum = {};
+        for (int k = 0; k < 4; k++)
+            if (used[k])
+                sum += material->amplitude[k] * NoiseLanes(tx[k], tz[k]);
+        for (int l = 0; l < m; l++)
+            out[first + l] = sum[l];
+    }
 }

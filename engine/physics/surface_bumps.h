@@ -20,3 +20,7 @@ float SrfNoiseAt(float x, float z);
 // x noise(x / wavelength, z / wavelength). An octave whose wavelength is 0 or
 // not a finite number adds nothing.
 void SrfNoiseOctaves(float* out, const SurfaceMaterial* material, float x, float z);
+
+// SrfNoiseOctaves at n points (xs[i], zs[i]) of one material, to the bit,
+// worked four points at a time.
+void SrfNoiseOctavesMany(float* out, const SurfaceMaterial* material, const float* xs, const float* zs, int n);

@@ -560,34 +560,70 @@ int SrfQueryRadius(TrackSurface* s, float x, float z, float y, int flags, Surfac
 
 namespace {
 
-// The bumps of material number m (1-based) at (x, z), from the memo when the
-// same point was asked of the same material lately.
-float MemoBump(TrackSurface* s, int m, float x, float z)
+// Points a many-point ground query works at a time.
+constexpr int kQueryChunk = 16;
+
+// The memo's entry for the bumps of material number m (1-based) at (x, z):
+// the same point asked of the same material lately finds its bump there.
+SurfaceBumpMemo* MemoEntry(TrackSurface* s, int m, float x, float z)
 {
-    const SurfaceMaterial* material = &s->materials[m - 1];
-    float bump;
-    if (!s->walkCache) {
-        SrfNoiseOctaves(&bump, material, x, z);
-        return bump;
-    }
     uint32_t bx, bz;
     std::memcpy(&bx, &x, sizeof(bx));
     std::memcpy(&bz, &z, sizeof(bz));
     static_assert((SRF_BUMP_MEMO & (SRF_BUMP_MEMO - 1)) == 0, "the memo's index is a mask");
     const uint32_t h = (bx * 0x9e3779b1u) ^ (bz * 0x85ebca77u) ^ static_cast<uint32_t>(m);
-    SurfaceBumpMemo& e = s->walkCache->bumps[(h ^ (h >> 16)) & (SRF_BUMP_MEMO - 1)];
-    if (e.material == m && e.xBits == bx && e.zBits == bz)
-        return e.bump;
-    SrfNoiseOctaves(&bump, material, x, z);
-    e = SurfaceBumpMemo{m, bx, bz, bump};
-    return bump;
+    return &s->walkCache->bumps[(h ^ (h >> 16)) & (SRF_BUMP_MEMO - 1)];
+}
+
+bool MemoHolds(const SurfaceBumpMemo& e, int m, float x, float z)
+{
+    uint32_t bx, bz;
+    std::memcpy(&bx, &x, sizeof(bx));
+    std::memcpy(&bz, &z, sizeof(bz));
+    return e.material == m && e.xBits == bx && e.zBits == bz;
+}
+
+// Adds the bumps of material number m (1-based) to the heights of the n
+// contacts at points p: from the memo where it holds them, the others worked
+// out together and kept there.
+void AddBumps(TrackSurface* s, int m, const Vec3* p, SurfaceContact* const* out, const int* which, int n)
+{
+    const SurfaceMaterial* material = &s->materials[m - 1];
+    int missed[kQueryChunk];
+    float xs[kQueryChunk], zs[kQueryChunk], bumps[kQueryChunk];
+    int misses = 0;
+    for (int k = 0; k < n; k++) {
+        const int i = which[k];
+        if (s->walkCache) {
+            const SurfaceBumpMemo& e = *MemoEntry(s, m, p[i].x, p[i].z);
+            if (MemoHolds(e, m, p[i].x, p[i].z)) {
+                out[i]->height += e.bump;
+                continue;
+            }
+        }
+        missed[misses] = i;
+        xs[misses] = p[i].x;
+        zs[misses] = p[i].z;
+        misses++;
+    }
+    SrfNoiseOctavesMany(bumps, material, xs, zs, misses);
+    for (int k = 0; k < misses; k++) {
+        const int i = missed[k];
+        out[i]->height += bumps[k];
+        if (s->walkCache) {
+            uint32_t bx, bz;
+            std::memcpy(&bx, &xs[k], sizeof(bx));
+            std::memcpy(&bz, &zs[k], sizeof(bz));
+            *MemoEntry(s, m, xs[k], zs[k]) = SurfaceBumpMemo{m, bx, bz, bumps[k]};
+        }
+    }
 }
 
 } // namespace
 
 void SrfQueryRadiusMany(TrackSurface* s, const Vec3* points, int n, SurfaceContact* const* contacts, int* found)
 {
-    constexpr int kChunk = 16;
+    constexpr int kChunk = kQueryChunk;
     for (int first = 0; first < n; first += kChunk) {
         const int m = std::min(kChunk, n - first);
         const Vec3* p = points + first;
@@ -599,7 +635,10 @@ void SrfQueryRadiusMany(TrackSurface* s, const Vec3* points, int n, SurfaceConta
                 got[i] = SrfQueryRadius(s, p[i].x, p[i].z, p[i].y, 1, out[i]) == 0;
             continue;
         }
-        // As SrfQueryRadius fills an unlocated contact on mesh ground.
+        // As SrfQueryRadius fills an unlocated contact on mesh ground, the
+        // bumps of each material added together after.
+        int bumped[kChunk], material[kChunk];
+        int toBump = 0;
         for (int i = 0; i < m; i++) {
             if (!got[i])
                 continue;
@@ -613,8 +652,25 @@ void SrfQueryRadiusMany(TrackSurface* s, const Vec3* points, int n, SurfaceConta
             c.fromGrid = 0;
             c.groove = c.marbles = c.wetness = 0;
             c.direction[0] = c.direction[1] = c.direction[2] = 0;
-            if (c.cls >= 0 && c.cls < SRF_CLASS_COUNT && s->classBinding[c.cls] > 0)
-                c.height += MemoBump(s, s->classBinding[c.cls], p[i].x, p[i].z);
+            if (c.cls >= 0 && c.cls < SRF_CLASS_COUNT && s->classBinding[c.cls] > 0) {
+                bumped[toBump] = i;
+                material[toBump++] = s->classBinding[c.cls];
+            }
+        }
+        while (toBump > 0) {
+            // The points of the first one's material; the rest wait.
+            const int mat = material[0];
+            int same[kChunk], count = 0, left = 0;
+            for (int k = 0; k < toBump; k++) {
+                if (material[k] == mat) {
+                    same[count++] = bumped[k];
+                } else {
+                    bumped[left] = bumped[k];
+                    material[left++] = material[k];
+                }
+            }
+            AddBumps(s, mat, p, out, same, count);
+            toBump = left;
         }
     }
 }

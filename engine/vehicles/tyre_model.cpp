@@ -243,33 +243,53 @@ float Weight(float C, float B, float E, float s)
 
 } // namespace
 
-int VehTyreCoeffs(const CarTyreMfParams* p, const CarTyreSlip* in, CarTyreCoeffsOut* out)
+void VehTyreLoadTermsOf(const CarTyreMfParams* p, const CarTyreSlip* in, CarTyreLoadTerms* out)
 {
     const float Fz = in->Fz < 0.0f ? 0.0f : in->Fz;
     const float dfz = (Fz - p->Fz0) / p->Fz0;
     const float g = Sin(in->gamma);
     const CarLongTerms lo = CarLong(p, Fz, dfz);
-    const float long_slope = Floor001(CarKx(p, Fz, dfz) / (lo.Dx * lo.Cx + 0.1f) * lo.Cx * lo.Dx);
     const CarLatTerms la = CarLat(p, Fz, dfz, g);
-    const float lat_slope = Floor001(la.Kya / (la.Dy * la.Cy + 0.1f) * la.Cy * la.Dy);
+    *out = CarTyreLoadTerms{Fz, dfz, g, CarKx(p, Fz, dfz), lo.Cx, lo.mu_x, lo.Dx, la.Cy, la.mu_y, la.Dy, la.Kya};
+}
+
+void VehTyreCoeffsAt(const CarTyreLoadTerms* load, CarTyreCoeffsOut* out)
+{
+    const CarTyreLoadTerms& l = *load;
+    const float long_slope = Floor001(l.Kx / (l.Dx * l.Cx + 0.1f) * l.Cx * l.Dx);
+    const float lat_slope = Floor001(l.Kya / (l.Dy * l.Cy + 0.1f) * l.Cy * l.Dy);
     out->long_slope = long_slope;
-    out->long_peak_slip = 3.0f * lo.Dx / long_slope;
+    out->long_peak_slip = 3.0f * l.Dx / long_slope;
     out->lat_slope = lat_slope;
-    out->lat_peak_slip = 3.0f * la.Dy / lat_slope;
+    out->lat_peak_slip = 3.0f * l.Dy / lat_slope;
+}
+
+int VehTyreCoeffs(const CarTyreMfParams* p, const CarTyreSlip* in, CarTyreCoeffsOut* out)
+{
+    CarTyreLoadTerms load;
+    VehTyreLoadTermsOf(p, in, &load);
+    VehTyreCoeffsAt(&load, out);
     return 0;
 }
 
 int VehTyreForces(const CarTyreMfParams* p, const CarTyreSlip* in, CarTyreForcesOut* out)
 {
+    CarTyreLoadTerms load;
+    VehTyreLoadTermsOf(p, in, &load);
+    VehTyreForcesAt(p, &load, in, out);
+    return 0;
+}
+
+void VehTyreForcesAt(const CarTyreMfParams* p, const CarTyreLoadTerms* load, const CarTyreSlip* in,
+                     CarTyreForcesOut* out)
+{
     *out = CarTyreForcesOut{};
     const float kappa = in->kappa, alpha = in->alpha, vx = in->vx;
-    const float Fz = in->Fz < 0.0f ? 0.0f : in->Fz;
-    const float dfz = (Fz - p->Fz0) / p->Fz0;
-    const float g = Sin(in->gamma);
+    const float Fz = load->Fz, dfz = load->dfz, g = load->g;
 
     // Longitudinal.
-    const CarLongTerms lo = CarLong(p, Fz, dfz);
-    const float Kx = CarKx(p, Fz, dfz);
+    const CarLongTerms lo = {load->Cx, load->mu_x, load->Dx};
+    const float Kx = load->Kx;
     const float kappa_x = kappa + p->p_Hx1 + p->p_Hx2 * dfz;
     const float Ex = Cap1((1.0f - VehSign(kappa_x) * p->p_Ex4) * (p->p_Ex1 + p->p_Ex2 * dfz + p->p_Ex3 * Sq(dfz)));
     const float Bx = Kx / (lo.Dx * lo.Cx + 0.1f);
@@ -287,7 +307,7 @@ int VehTyreForces(const CarTyreMfParams* p, const CarTyreSlip* in, CarTyreForces
     const float SHy = p->p_Hy1 + p->p_Hy2 * dfz + p->p_Hy3 * g;
     const float alpha_y = alpha + SHy;
     const float SVy = Fz * (p->p_Vy1 + p->p_Vy2 * dfz + (p->p_Vy3 + p->p_Vy4 * dfz) * g) * p->mu_scale_y;
-    const CarLatTerms la = CarLat(p, Fz, dfz, g);
+    const CarLatTerms la = {load->Cy, load->mu_y, load->Dy, load->Kya};
     const float By = la.Kya / (la.Dy * la.Cy + 0.1f);
     const float Ey = Cap1((1.0f - VehSign(alpha_y) * (p->p_Ey3 + p->p_Ey4 * g)) * (p->p_Ey1 + p->p_Ey2 * dfz));
     const float Ba = By * alpha_y;
@@ -327,7 +347,6 @@ int VehTyreForces(const CarTyreMfParams* p, const CarTyreSlip* in, CarTyreForces
     out->Mx = p->R0 * Fz * (p->q_sx1 - p->q_sx2 * g + p->q_sx3 * Fy / p->Fz0);
     out->My = -p->R0 * Fz * (p->q_sy1 * Atan(in->rolling_speed / p->V0) + p->q_sy2 * Fx / p->Fz0) * p->rolling_scale;
     out->Mz = Mzr - t * (Fy - SVyk) + s * Fx;
-    return 0;
 }
 
 // ---- surface and wear ----

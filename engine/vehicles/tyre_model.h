@@ -153,10 +153,28 @@ void VehBikeTyreLateral(const TyreMfParams* p, BikeTyreLateralState* s);
 // Forces and moments of the motorbike tyre. Returns 0.
 int VehBikeTyreForces(const TyreMfParams* p, const BikeTyreSlip* in, BikeTyreForcesOut* out);
 
+// What a kart or car tyre's slopes and forces take from its load and camber
+// alone: a step asks both at one load, and the terms' sines, arctangent and
+// exponential are worked out once for the two.
+struct CarTyreLoadTerms {
+    float Fz, dfz; // the load (none below zero) and its share over the nominal
+    float g;       // sine of the camber
+    float Kx;      // longitudinal slip stiffness
+    float Cx, mu_x, Dx;
+    float Cy, mu_y, Dy, Kya;
+};
+
+// The load terms of the input's Fz and gamma.
+void VehTyreLoadTermsOf(const CarTyreMfParams* p, const CarTyreSlip* in, CarTyreLoadTerms* out);
 // Slopes and peak slips of a kart or car tyre. Returns 0.
 int VehTyreCoeffs(const CarTyreMfParams* p, const CarTyreSlip* in, CarTyreCoeffsOut* out);
+// VehTyreCoeffs at load terms worked out before.
+void VehTyreCoeffsAt(const CarTyreLoadTerms* load, CarTyreCoeffsOut* out);
 // Forces and moments of a kart or car tyre. Returns 0.
 int VehTyreForces(const CarTyreMfParams* p, const CarTyreSlip* in, CarTyreForcesOut* out);
+// VehTyreForces at the load terms of the input's Fz and gamma.
+void VehTyreForcesAt(const CarTyreMfParams* p, const CarTyreLoadTerms* load, const CarTyreSlip* in,
+                     CarTyreForcesOut* out);
 
 // Grip factors, stiffness factors and rolling resistance of a compound on
 // one surface class at the contact's wetness (0..1). loose is 1 for surface

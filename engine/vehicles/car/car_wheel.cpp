@@ -8,6 +8,7 @@
 #include "engine/physics/ode_additions.h"
 #include "engine/physics/phys_world.h"
 #include "engine/physics/world_services.h"
+#include "engine/vehicles/veh_tyre_step.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,8 +18,7 @@ namespace {
 
 constexpr float kSoilWidthFactor = 10.0f;
 constexpr float kSoilExponent = 1.0f; // a linear soil spring
-constexpr VehGripOptions kGrip = {1, 1};
-constexpr float kRutFactor = 0.00001f;
+constexpr VehTyreLaw kLaw = {{1, 1}, 0.00001f, 20.0f};
 constexpr float kLowSpeedGain = 1000.0f;
 
 int WheelCount(const LocalCar* car)
@@ -46,19 +46,6 @@ float SpinOf(const CarWheel* wh)
     const dReal* r = dBodyGetRotation(wh->body);
     const Vec3 axis{static_cast<float>(r[0]), static_cast<float>(r[4]), static_cast<float>(r[8])};
     return Dot(BodyVector(dBodyGetAngularVel(wh->body)), axis);
-}
-
-void ClearTyreOutputs(LocalCar* car, int w)
-{
-    CarWheel* wh = &car->wheels[w];
-    wh->slips = VehSlipState{};
-    const Vec3 zero{0.0f, 0.0f, 0.0f};
-    wh->contactVelocity = zero;
-    wh->contactSpeed = wh->rollingSpeed = wh->slipAngle = wh->camber = 0.0f;
-    wh->mx = wh->my = wh->mz = 0.0f;
-    wh->peakFrictionX = wh->peakFrictionY = wh->slide = 0.0f;
-    CarWheelOutputs* o = &car->wheelOut;
-    o->longForce[w] = o->latForce[w] = o->normalForce[w] = o->point[w] = o->normal[w] = zero;
 }
 
 // A pedal past its dead zone, over what is left of its travel; a dead zone of
@@ -156,54 +143,19 @@ int CarWheelStep(LocalCar* car, int w, float dt)
         return 0;
     CarWheel* wh = &car->wheels[w];
     const TyreParams& t = wh->tyre;
-    const float tw = t.treadWidth;
     const float omega = SpinOf(wh);
     const float R = std::fabs(omega) / static_cast<float>(MTH_TWO_PI) * t.radiusRps + t.radius;
     wh->effectiveRadius = R;
     wh->radialStiffness = t.springFactor * wh->pressure + t.springBase;
 
-    VehProbeFan(car->world, &wh->upright, R, tw, wh->contactAngle, wh->probes);
-    VehContactFit fit;
-    wh->validProbe = VehProbeFit(wh->probes, wh->probeWeight, &fit) == 0;
-    VehTreadContact tread = {};
-    if (wh->validProbe) {
-        wh->contactNormal = fit.normal;
-        wh->contactPoint = fit.point;
-        wh->surfaceClass = fit.cls;
-        wh->deformable = fit.deformable;
-        wh->section = -1;
-        wh->distance = wh->lateral = wh->groove = wh->marbles = wh->wetness = 0.0f;
-        if (car->world &&
-            PhyTrackQuerySurface(car->world, fit.point.x, fit.point.z, fit.point.y, &wh->section, &wh->distance,
-                                 &wh->lateral, &wh->groove, &wh->marbles, &wh->wetness) != 0)
-            wh->section = -1;
-        VehTreadAgainstGround(&wh->upright, R, tw, &fit, &tread);
-        wh->contactAngle = tread.angle;
-    }
+    const VehTreadContact tread = VehWheelGround(wh, car->world, wh->upright, R, t.treadWidth);
     wh->previousContact = wh->contact;
     wh->contact = tread.contact;
 
-    if (!wh->contact) {
-        wh->loadedRadius = R;
-        wh->load = wh->penetration = wh->sink = 0.0f;
-        wh->shares[0] = wh->shares[1] = wh->shares[2] = 0.0f;
-    } else {
-        const VehSoilLaw law = {kSoilWidthFactor, kSoilExponent, car->chassisMass};
-        float sink, soil;
-        VehSoftGround(&law, wh->surfaceClass, tread.penetration, wh->radialStiffness, tw, wh->sink, dt, &sink, &soil);
-        const float p = tread.penetration - sink;
-        const Vec3 at = tread.forcePoint - tread.direction * sink;
-        const float F = VehRadialLoad(p, wh->penetration, wh->radialStiffness, t.damper, soil, dt);
-        wh->penetration = p;
-        wh->sink = sink;
-        wh->loadedRadius = p + R;
-        wh->load = F;
-        std::copy(tread.shares, tread.shares + 3, wh->shares);
-        AddForceAt(wh->body, wh->contactNormal * F, at);
-        wh->previousCentre = wh->centre;
-        wh->centre = tread.centrePoint;
-        wh->loadPoint = at;
-    }
+    const VehSoilLaw law = {kSoilWidthFactor, kSoilExponent, car->chassisMass};
+    Vec3 at;
+    if (VehWheelLoad(wh, law, tread, R, wh->radialStiffness, &wh->penetration, &wh->sink, dt, &at))
+        AddForceAt(wh->body, wh->contactNormal * wh->load, at);
 
     CarTyreForces(car, w, dt);
 
@@ -224,94 +176,38 @@ int CarTyreForces(LocalCar* car, int w, float dt)
     if (w < 0 || w >= WheelCount(car))
         return 1;
     CarWheel* wh = &car->wheels[w];
-    if (!wh->contact || !wh->previousContact || !(dt > 0.0f)) {
-        ClearTyreOutputs(car, w);
-        return 1;
-    }
-    TyreParams& t = wh->tyre;
-    const Vec3 n = wh->contactNormal;
-    const Mat4& L = wh->upright;
-    VehContactMotion cm;
-    VehContactMotionOf(L, n, wh->loadPoint, wh->centre, wh->previousCentre, dt, &cm);
-    const Vec3 lat = cm.lat, lon = cm.lon, vw = cm.worldVelocity, v = cm.velocity;
-    const Mat4& K = cm.frame;
-    const float camber = cm.camber;
-    wh->contactFrame = K;
-    const Vec3 lp = PointToFrame(L, wh->loadPoint);
-    const float r = wh->effectiveRadius;
-    const float re = r - (r - std::sqrt(lp.y * lp.y + lp.z * lp.z)) / 3.0f;
-    const float vr = re * SpinOf(wh);
-    const float water = VehWaterDrag(wh->surfaceClass, wh->wetness, t.treadWidth, v.z);
-
-    VehTyreRecord* rec = CarWheelRecord(car, w);
-    const VehGripInput gi = VehGripInputOf(wh->surfaceClass, wh->wetness, wh->groove, v.z, wh->shares, wh->pressure,
-                                           std::max({wh->grassPickup, wh->sandPickup, wh->marblesPickup}));
-    VehTyreApplyGrip(&t, rec, &gi, &kGrip, &wh->peakFrictionX, &wh->peakFrictionY);
-
-    const float F = wh->load;
-    CarTyreSlip in = {};
-    in.gamma = camber;
-    in.Fz = F;
-    CarTyreCoeffsOut co;
-    VehTyreCoeffs(&t.mf, &in, &co);
+    const TyreParams& t = wh->tyre;
     // The relaxation lengths scale with the tyre's nominal radius.
     const float scale = t.mf.R0 / 0.3f;
     const VehRelaxation relax = {0.2f * scale,  0.6f * scale,  0.08f, 0.5f, std::numeric_limits<float>::max(),
                                  kLowSpeedGain, kLowSpeedGain, 2.5f};
-    float kappa, latSlip;
-    VehRelaxSlips(&relax, &wh->slips, v.x, v.z, vr, co.long_slope, co.lat_slope, dt, &kappa, &latSlip);
-    const float alpha = std::atan(latSlip);
-    in.kappa = kappa;
-    in.alpha = alpha;
-    in.rolling_speed = vr;
-    in.vx = v.z;
-    CarTyreForcesOut out;
-    VehTyreForces(&t.mf, &in, &out);
-    const float fx = std::isfinite(out.Fx) ? out.Fx : 0.0f, fy = std::isfinite(out.Fy) ? out.Fy : 0.0f;
-    const float my = std::isfinite(out.My) ? out.My : 0.0f, mz = std::isfinite(out.Mz) ? out.Mz : 0.0f;
-    wh->slips.fx = fx;
-    wh->slips.fy = fy;
-    wh->slips.kappa = kappa;
-    wh->slips.latSlip = latSlip;
+    // The rolling radius a third of the way from the unloaded one to the
+    // load point.
+    const float r = wh->effectiveRadius;
+    const float spin = SpinOf(wh);
+    const auto rolling = [r, spin](float d) { return (r - (r - d) / 3.0f) * spin; };
+    VehTyreRecord* rec = CarWheelRecord(car, w);
+    VehTyreSolved s;
+    if (!VehTyreSolve(wh, &car->wheelOut, w, rec, wh->upright, kLaw, relax, rolling, 0.0f, dt, &s))
+        return 1;
+    const CarTyreForcesOut& out = s.out;
     wh->mx = std::isfinite(out.Mx) ? out.Mx : 0.0f;
-    wh->my = my;
-    wh->mz = mz;
-    wh->contactVelocity = vw;
-    wh->contactSpeed = v.z;
-    wh->rollingSpeed = vr;
-    wh->slipAngle = alpha * MTH_RAD_TO_DEG_F;
-    wh->camber = camber * MTH_RAD_TO_DEG_F;
-
-    AddForceAt(wh->body, FromFrame(K, Vec3{fy, 0.0f, fx + water}), wh->loadPoint);
+    wh->my = std::isfinite(out.My) ? out.My : 0.0f;
+    wh->mz = std::isfinite(out.Mz) ? out.Mz : 0.0f;
+    const Mat4& K = s.motion.frame;
+    const float water = VehWaterDrag(wh->surfaceClass, wh->wetness, t.treadWidth, s.motion.velocity.z);
+    AddForceAt(wh->body, FromFrame(K, Vec3{s.fy, 0.0f, s.fx + water}), wh->loadPoint);
     if (wh->body) {
-        dBodyAddRelTorque(wh->body, my, 0, 0);
+        dBodyAddRelTorque(wh->body, wh->my, 0, 0);
         // The front wheels' aligning moment reaches the driver through the
         // steering column instead.
-        const Vec3 m = FromFrame(K, Vec3{0.0f, mz, 0.0f});
+        const Vec3 m = FromFrame(K, Vec3{0.0f, wh->mz, 0.0f});
         if (w >= 2 && Finite(m) && Finite(wh->loadPoint))
             OdeBodyAddTorqueAtPos(wh->body, m.x, m.y, m.z, wh->loadPoint.x, wh->loadPoint.y, wh->loadPoint.z);
     }
+    VehTyreHeatAndMarks(wh, car->world, rec, kLaw, s, wh->waterHeatFactor, dt);
 
-    CarWheelOutputs* o = &car->wheelOut;
-    o->longForce[w] = lon * fx;
-    o->latForce[w] = lat * fy;
-    o->normalForce[w] = n * F;
-    o->point[w] = wh->loadPoint;
-    o->normal[w] = n;
-
-    const float speed = Length(vw);
-    wh->slide = VehSlideLevel(speed, kappa, wh->slipAngle);
-
-    const float T = VehTreadLoadTemperature(rec, wh->shares);
-    const float trackT = car->world ? car->world->weather.trackTemperature : 20.0f;
-    const float Q =
-        VehTreadHeat(&t.compound, alpha, kappa, fx, fy, my, speed, wh->wetness, wh->waterHeatFactor, trackT, T, dt);
-    if (rec)
-        VehTreadHeatApply(rec, wh->shares, Q, t.compound.wearRate);
-    const VehTrackSpot spot = {wh->section, wh->distance, wh->lateral, wh->contactPoint, wh->deformable};
-    VehTrackMarks(car->world, &spot, wh->wetness, speed, Q, t.compound.wearRate, fx, fy, vr, kRutFactor, dt);
-
-    const float d = std::fabs(vr) * dt;
+    const float d = std::fabs(s.rollingSpeed) * dt;
     const int c = wh->surfaceClass;
     wh->marblesPickup = Pickup(wh->marblesPickup + (wh->marbles * 0.024f - 0.004f) * d);
     if (c == 4) {
@@ -361,7 +257,7 @@ int CarWheelReset(LocalCar* car, int w)
     wh->penetration = wh->sink = wh->load = 0.0f;
     wh->shares[0] = wh->shares[1] = wh->shares[2] = 0.0f;
     wh->loadedRadius = wh->effectiveRadius = wh->tyre.radius;
-    ClearTyreOutputs(car, w);
+    VehTyreClear(wh, &car->wheelOut, w);
     TyreParams& t = wh->tyre;
     t.mf.mu_scale_x = t.mf.mu_scale_y = t.mf.shape_scale_y = 1.0f;
     return 0;

@@ -59,7 +59,7 @@ int KartChassisFlexStep(LocalKart* kart)
         if (wh.contact) {
             const Vec3 fw = FromFrame(wh.contactFrame, Vec3{wh.slips.fy, wh.load, wh.slips.fx});
             const Vec3 f = ToFrame(cs->frame, fw);
-            const Vec3 p = PointToFrame(cs->frame, wh.forcePoint);
+            const Vec3 p = PointToFrame(cs->frame, wh.loadPoint);
             cs->flexMoment += s * p.x * f.y;
         }
         const Vec3 f = ToFrame(cs->frame, Vec3{0.0f, -wh.tyre.mass * 9.81f, 0.0f});

@@ -19,7 +19,7 @@ float WheelColumnTorque(const LocalKart* kart, int w)
     const Mat4& N = kn.knuckle;
     const Mat4& K = wh.contactFrame;
     const Vec3 f = ToFrame(N, FromFrame(K, Vec3{wh.slips.fy, wh.load, 0.0f}));
-    const Vec3 p = PointToFrame(N, wh.forcePoint);
+    const Vec3 p = PointToFrame(N, wh.loadPoint);
     const Vec3 m = ToFrame(N, FromFrame(K, Vec3{0.0f, wh.mz, -wh.mx}));
     const float kingpin = Cross(p, f).y + m.y;
 

@@ -67,9 +67,9 @@ void FillWheels(LocalKart* kart, KartTelemetry* out)
         KartTelemetryWheel& tw = out->wheels[w];
         tw.contact = kw.contact;
         tw.surfaceClass = VehReportedClass(kw.surfaceClass);
-        tw.waterLevel = kw.water;
+        tw.waterLevel = kw.wetness;
         tw.normalLoad = kw.load;
-        VehCopyPoint(tw.forcePoint, kw.forcePoint);
+        VehCopyPoint(tw.forcePoint, kw.loadPoint);
         VehCopyPoint(tw.appliedNormal, kw.loadNormal);
         VehCopyFrame(tw.hubFrame, kw.hubFrame);
         VehCopyPoint(tw.groundPoint, At(kw.levelFrame, Vec3{0.0f, -kw.tyre.radius, 0.0f}));
@@ -82,8 +82,8 @@ void FillWheels(LocalKart* kart, KartTelemetry* out)
         tw.loadedRadius = kw.loadedRadius;
         tw.brakeShare = kw.brakeShare;
         tw.marbles = kw.marblesPickup;
-        tw.grassDirt = kw.grassDirt;
-        tw.sandDirt = kw.sandDirt;
+        tw.grassDirt = kw.grassPickup;
+        tw.sandDirt = kw.sandPickup;
         if (fitted) {
             for (int i = 0; i < 3; i++)
                 tw.wear[i] = static_cast<float>(fitted[w].wear[i]);

@@ -6,6 +6,7 @@
 #include "engine/physics/phys_world.h"
 #include "engine/physics/world_services.h"
 #include "engine/core/vec_ops.h"
+#include "engine/vehicles/veh_tyre_step.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,8 +17,7 @@ namespace {
 constexpr float kSoilWidthFactor = 50.0f;
 constexpr float kSoilExponent = 2.0f;
 constexpr VehRelaxation kRelax = {0.1f, 0.3f, 0.08f, 0.2f, 0.4f, 250.0f, 500.0f, 2.5f};
-constexpr VehGripOptions kGrip = {0, 0};
-constexpr float kRutFactor = 0.0001f;
+constexpr VehTyreLaw kLaw = {{0, 0}, 0.0001f, 30.0f};
 constexpr VehTreadCooling kCooling = {0.002, 0.0008, 0.05, 0.0025};
 
 dBodyID CarryingBody(const LocalKart* kart, int wheel)
@@ -30,19 +30,6 @@ void AddForceAt(dBodyID body, Vec3 f, Vec3 at)
 {
     if (body && std::isfinite(f.x + f.y + f.z) && std::isfinite(at.x + at.y + at.z))
         dBodyAddForceAtPos(body, f.x, f.y, f.z, at.x, at.y, at.z);
-}
-
-void ClearTyreOutputs(LocalKart* kart, int w)
-{
-    KartWheel* wh = &kart->wheels[w];
-    wh->slips = VehSlipState{};
-    wh->contactVelocity = Vec3{0.0f, 0.0f, 0.0f};
-    wh->rollingSpeed = wh->slipAngle = wh->contactSpeed = wh->camber = 0.0f;
-    wh->mx = wh->my = wh->mz = 0.0f;
-    wh->slipLevel = wh->peakFrictionX = wh->peakFrictionY = 0.0f;
-    const Vec3 zero{0.0f, 0.0f, 0.0f};
-    KartWheelOutputs* o = &kart->wheelOut;
-    o->longForce[w] = o->latForce[w] = o->normalForce[w] = o->point[w] = o->normal[w] = zero;
 }
 
 // The front wheels' brake torque this step.
@@ -116,59 +103,19 @@ int KartWheelStep(LocalKart* kart, int w, float dt)
         return 0;
     KartWheel* wh = &kart->wheels[w];
     const TyreParams& t = wh->tyre;
-    const float tw = t.treadWidth;
     const float R = std::fabs(wh->spinSpeed) / static_cast<float>(MTH_TWO_PI) * t.radiusRps + t.radius;
     wh->effectiveRadius = R;
     wh->verticalStiffness = t.springFactor * wh->pressure + t.springBase;
 
-    VehProbeFan(kart->world, &wh->levelFrame, R, tw, wh->contactAngle, wh->probes);
-    VehContactFit fit;
-    wh->validProbe = VehProbeFit(wh->probes, wh->probeWeight, &fit) == 0;
-    int contact = 0;
-    VehTreadContact tread = {};
-    if (wh->validProbe) {
-        wh->contactNormal = fit.normal;
-        wh->contactPoint = fit.point;
-        wh->surfaceClass = fit.cls;
-        wh->deformable = fit.deformable;
-        wh->section = -1;
-        wh->distance = wh->lateral = wh->rubber = wh->marbles = wh->water = 0.0f;
-        if (kart->world &&
-            PhyTrackQuerySurface(kart->world, fit.point.x, fit.point.z, fit.point.y, &wh->section, &wh->distance,
-                                 &wh->lateral, &wh->rubber, &wh->marbles, &wh->water) != 0)
-            wh->section = -1;
-        VehTreadAgainstGround(&wh->levelFrame, R, tw, &fit, &tread);
-        contact = tread.contact;
-        wh->penetration = tread.penetration;
-        wh->contactAngle = tread.angle;
-    } else {
-        wh->penetration = 0.0f;
-    }
+    const VehTreadContact tread = VehWheelGround(wh, kart->world, wh->levelFrame, R, t.treadWidth);
+    wh->penetration = tread.penetration;
     wh->previousContact = wh->contact;
-    wh->contact = contact;
+    wh->contact = tread.contact;
 
-    if (!contact) {
-        wh->loadedRadius = R;
-        wh->load = wh->previousPenetration = wh->previousSink = 0.0f;
-        wh->shares[0] = wh->shares[1] = wh->shares[2] = 0.0f;
-    } else {
-        float p = tread.penetration;
-        Vec3 at = tread.forcePoint;
-        const VehSoilLaw law = {kSoilWidthFactor, kSoilExponent, kart->mass};
-        float sink, soil;
-        VehSoftGround(&law, wh->surfaceClass, p, wh->verticalStiffness, tw, wh->previousSink, dt, &sink, &soil);
-        p -= sink;
-        at = at - tread.direction * sink;
-        const float F = VehRadialLoad(p, wh->previousPenetration, wh->verticalStiffness, t.damper, soil, dt);
-        wh->previousPenetration = p;
-        wh->previousSink = sink;
-        wh->loadedRadius = p + R;
-        wh->load = F;
-        std::copy(tread.shares, tread.shares + 3, wh->shares);
-        AddForceAt(CarryingBody(kart, w), wh->contactNormal * F, at);
-        wh->previousCentre = wh->centre;
-        wh->centre = tread.centrePoint;
-        wh->forcePoint = at;
+    const VehSoilLaw law = {kSoilWidthFactor, kSoilExponent, kart->mass};
+    Vec3 at;
+    if (VehWheelLoad(wh, law, tread, R, wh->verticalStiffness, &wh->previousPenetration, &wh->previousSink, dt, &at)) {
+        AddForceAt(CarryingBody(kart, w), wh->contactNormal * wh->load, at);
         wh->loadNormal = wh->contactNormal;
     }
 
@@ -199,93 +146,33 @@ int KartWheelStep(LocalKart* kart, int w, float dt)
 int KartTyreForces(LocalKart* kart, int w, float dt)
 {
     KartWheel* wh = &kart->wheels[w];
-    if (!wh->contact || !wh->previousContact || !(dt > 0.0f)) {
-        ClearTyreOutputs(kart, w);
-        return 1;
-    }
-    TyreParams& t = wh->tyre;
-    const Vec3 n = wh->contactNormal;
-    const Mat4& L = wh->levelFrame;
-    VehContactMotion cm;
-    VehContactMotionOf(L, n, wh->forcePoint, wh->centre, wh->previousCentre, dt, &cm);
-    const Vec3 lat = cm.lat, lon = cm.lon, vw = cm.worldVelocity, v = cm.velocity;
-    const Mat4& K = cm.frame;
-    const float camber = cm.camber;
-    wh->contactFrame = K;
-    const Vec3 fp = PointToFrame(L, wh->forcePoint);
-    const float r = std::sqrt(fp.y * fp.y + fp.z * fp.z);
-    const float wr = r * wh->spinSpeed;
-    const float drag = VehWaterDrag(wh->surfaceClass, wh->water, t.treadWidth, v.z);
-
+    const TyreParams& t = wh->tyre;
+    const float spin = wh->spinSpeed;
+    const auto rolling = [spin](float d) { return d * spin; };
+    if (wh->contact && wh->previousContact && dt > 0.0f)
+        wh->turn += dt * wh->turnRate;
     VehTyreRecord* rec = KartWheelRecord(kart, w);
-    const VehGripInput gi = VehGripInputOf(wh->surfaceClass, wh->water, wh->rubber, v.z, wh->shares, wh->pressure,
-                                           std::max({wh->grassDirt, wh->sandDirt, wh->marblesPickup}));
-    VehTyreApplyGrip(&t, rec, &gi, &kGrip, &wh->peakFrictionX, &wh->peakFrictionY);
-
-    const float F = wh->load;
-    CarTyreSlip in = {};
-    in.gamma = camber;
-    in.Fz = F;
-    CarTyreCoeffsOut co;
-    VehTyreCoeffs(&t.mf, &in, &co);
-    float kappa, latSlip;
-    VehRelaxSlips(&kRelax, &wh->slips, v.x, v.z, wr, co.long_slope, co.lat_slope, dt, &kappa, &latSlip);
-    const float alpha = std::atan(latSlip);
-
-    wh->turn += dt * wh->turnRate;
-    in.kappa = kappa;
-    in.alpha = alpha;
-    in.unused[1] = static_cast<float>(wh->turn);
-    in.rolling_speed = wr;
-    in.vx = v.z;
-    CarTyreForcesOut out;
-    VehTyreForces(&t.mf, &in, &out);
-    const float fx = std::isfinite(out.Fx) ? out.Fx : 0.0f, fy = std::isfinite(out.Fy) ? out.Fy : 0.0f;
-    wh->slips.fx = fx;
-    wh->slips.fy = fy;
-    wh->slips.kappa = kappa;
-    wh->slips.latSlip = latSlip;
-    wh->mx = out.Mx;
-    wh->my = out.My;
-    wh->mz = out.Mz;
-    wh->turnRate = out.zero;
-    wh->contactVelocity = vw;
-    wh->rollingSpeed = wr;
-    wh->slipAngle = alpha * MTH_RAD_TO_DEG_F;
-    wh->camber = camber * MTH_RAD_TO_DEG_F;
-    wh->contactSpeed = v.z;
-
-    KartWheelAccAddForce(wh, (t.radius > 0.0f ? wh->my / t.radius : 0.0f) + drag - fx);
+    VehTyreSolved s;
+    if (!VehTyreSolve(wh, &kart->wheelOut, w, rec, wh->levelFrame, kLaw, kRelax, rolling, static_cast<float>(wh->turn),
+                      dt, &s))
+        return 1;
+    wh->turnRate = s.out.zero;
+    const float drag = VehWaterDrag(wh->surfaceClass, wh->wetness, t.treadWidth, s.motion.velocity.z);
+    KartWheelAccAddForce(wh, (t.radius > 0.0f ? wh->my / t.radius : 0.0f) + drag - s.fx);
     dBodyID body = CarryingBody(kart, w);
-    AddForceAt(body, FromFrame(K, Vec3{fy, 0.0f, fx}), wh->forcePoint);
+    const Mat4& K = s.motion.frame;
+    AddForceAt(body, FromFrame(K, Vec3{s.fy, 0.0f, s.fx}), wh->loadPoint);
     const Vec3 m = FromFrame(K, Vec3{0.0f, w < 2 ? 0.0f : wh->mz, -wh->mx});
     if (body && std::isfinite(m.x + m.y + m.z))
         dBodyAddTorque(body, m.x, m.y, m.z);
+    VehTyreHeatAndMarks(wh, kart->world, rec, kLaw, s, wh->cooling.water, dt);
 
-    KartWheelOutputs* o = &kart->wheelOut;
-    o->longForce[w] = lon * fx;
-    o->latForce[w] = lat * fy;
-    o->normalForce[w] = n * F;
-    o->point[w] = wh->forcePoint;
-    o->normal[w] = n;
-
-    const float speed = Length(vw);
-    wh->slipLevel = VehSlideLevel(speed, kappa, wh->slipAngle);
-
-    const float T = VehTreadLoadTemperature(rec, wh->shares);
-    const float track_t = kart->world ? kart->world->weather.trackTemperature : 30.0f;
-    const float Q =
-        VehTreadHeat(&t.compound, alpha, kappa, fx, fy, wh->my, speed, wh->water, wh->cooling.water, track_t, T, dt);
-    if (rec)
-        VehTreadHeatApply(rec, wh->shares, Q, t.compound.wearRate);
-    const VehTrackSpot spot = {wh->section, wh->distance, wh->lateral, wh->contactPoint, wh->deformable};
-    VehTrackMarks(kart->world, &spot, wh->water, speed, Q, t.compound.wearRate, fx, fy, wr, kRutFactor, dt);
-
-    const float x = std::fabs(wr) * dt;
-    const float wet = (1.0f + 2.0f * wh->water) * 0.004f * x;
+    const float x = std::fabs(s.rollingSpeed) * dt;
+    const float wet = (1.0f + 2.0f * wh->wetness) * 0.004f * x;
     wh->marblesPickup = ClampDirt(wh->marblesPickup + (0.204f * wh->marbles - 0.004f) * x);
-    wh->grassDirt = ClampDirt(wh->surfaceClass == SURF_CLASS_GRASS ? wh->grassDirt + 0.02f * x : wh->grassDirt - wet);
-    wh->sandDirt = ClampDirt(wh->surfaceClass == SURF_CLASS_SAND ? wh->sandDirt + 0.02f * x : wh->sandDirt - wet);
+    wh->grassPickup =
+        ClampDirt(wh->surfaceClass == SURF_CLASS_GRASS ? wh->grassPickup + 0.02f * x : wh->grassPickup - wet);
+    wh->sandPickup = ClampDirt(wh->surfaceClass == SURF_CLASS_SAND ? wh->sandPickup + 0.02f * x : wh->sandPickup - wet);
     return 0;
 }
 
@@ -302,7 +189,7 @@ int KartWheelReset(LocalKart* kart, int w)
     wh->turn = wh->turnRate = 0.0;
     wh->spinSpeed = wh->angularMomentum = wh->tyreTorque = 0.0f;
     wh->brakeTorque = wh->brakePressure = wh->brakeShare = 0.0f;
-    ClearTyreOutputs(kart, w);
+    VehTyreClear(wh, &kart->wheelOut, w);
     TyreParams& t = wh->tyre;
     t.mf.mu_scale_x = t.mf.mu_scale_y = t.mf.shape_scale_y = 1.0f;
     CarTyreSlip in = {};

@@ -252,11 +252,11 @@ struct KartWheel {
     Vec3 contactNormal;
     Vec3 contactPoint;
     int32_t surfaceClass;
-    float rubber, water, marbles;
+    float groove, wetness, marbles;
     int32_t section; // track position for the layer writes; -1 off the track
     float distance, lateral;
     Vec3 previousCentre, centre;
-    Vec3 forcePoint;
+    Vec3 loadPoint;
     Vec3 loadNormal;
     int32_t previousContact;
     int32_t contact;
@@ -275,9 +275,9 @@ struct KartWheel {
     float mx, my, mz;
     double turn, turnRate;
     Mat4 contactFrame; // lateral, normal, longitudinal
-    float slipLevel;
+    float slide;
     float peakFrictionX, peakFrictionY;
-    float grassDirt, sandDirt, marblesPickup;
+    float grassPickup, sandPickup, marblesPickup;
     float negativePeakSlip, positivePeakSlip[2], peakSlipAngle;
 
     // Tread temperatures live in the fitted set's record; the core here.

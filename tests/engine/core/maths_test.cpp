@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "tests/engine/core/maths_expect.h"
@@ -116,6 +117,33 @@ TEST(Mat4, ElementaryRotationsTurnTheRightWay)
         Vec3 p;
         Mat4TransformPoint(&p, &m, &c.in);
         ExpectVecNear(p, c.out.x, c.out.y, c.out.z);
+    }
+}
+
+TEST(Mat4, RotationsAskedAgainKeepTheLibrarysBits)
+{
+    // Angles kept from before, angles crowding them out and zeros of either
+    // sign: every turn is the product with cos and sin of the angle worked
+    // in double, to the bit.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float angles[] = {7.5f, -3.25f, 0.0f, -0.0f, 90.0f, 1e-30f, -179.9f, 33.3f, nan, 7.5f, -3.25f, 1234.5f};
+    for (int pass = 0; pass < 3; pass++) {
+        for (int i = 0; i < 40; i++) {
+            const float a = i < 12 ? angles[i] : static_cast<float>(i) * 0.731f * static_cast<float>(pass + 1);
+            Mat4 m = Identity();
+            Mat4RotateZ(&m, -20);
+            Mat4 want = m;
+            Mat4RotateZ(&m, a);
+            const double rad = static_cast<double>(a) * MTH_DEG_TO_RAD;
+            const float c = static_cast<float>(std::cos(rad)), s = static_cast<float>(std::sin(rad));
+            Mat4 r = Identity();
+            r.m[0] = c;
+            r.m[1] = -s;
+            r.m[4] = s;
+            r.m[5] = c;
+            Mat4Mul(&want, &want, &r);
+            EXPECT_EQ(std::memcmp(&m, &want, sizeof(m)), 0) << a;
+        }
     }
 }
 

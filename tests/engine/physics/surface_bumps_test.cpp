@@ -167,4 +167,30 @@ TEST(SurfaceBumps, BrokenOctavesAddNothingAndFarPointsStayFinite)
     EXPECT_EQ(SrfNoiseAt(0.5f, inf), 0.0f);
 }
 
+TEST(SurfaceBumps, ManyPointsGiveEachPointsOwnBits)
+{
+    // Worked four points to a lane group: every count (a group left short
+    // too), far and broken points among near ones, and materials with
+    // unused octaves give SrfNoiseOctaves' bits point by point.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float xs[] = {2.5f, -517.77f, 0.0f, 313.131f, 3355440.0f, -4096.3f, 0.37f, 4e9f, nan, 12.0f, -0.01f};
+    const float zs[] = {0.37f, 120.5f, -9000.1f, -1.0f, 8388000.0f, 2.9f, 1e-30f, 1.5f, 7.0f, 0.0f, 66.6f};
+    const SurfaceMaterial materials[] = {
+        Material({0.004f, 8.0f, 0.002f, 3.0f, 0.001f, 1.1f, 0.0005f, 0.4f}),
+        Material({0.0015f, 8.0f, 0.0008f, 2.0f, 0.0003f, 0.5f, 0.0f, 1.0f}),
+        Material({0.02f, 3.0f}),
+    };
+    for (const SurfaceMaterial& m : materials)
+        for (int n = 0; n <= 11; n++) {
+            const int first = 11 - n;
+            float many[11] = {};
+            SrfNoiseOctavesMany(many, &m, xs + first, zs + first, n);
+            for (int i = 0; i < n; i++) {
+                float one;
+                SrfNoiseOctaves(&one, &m, xs[first + i], zs[first + i]);
+                EXPECT_EQ(Bits(many[i]), Bits(one)) << n << " points, point " << i;
+            }
+        }
+}
+
 } // namespace

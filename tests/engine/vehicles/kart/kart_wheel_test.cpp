@@ -150,7 +150,7 @@ TEST_F(KartWheelTest, WaterDragSlowsARollingWheel)
         w.previousCentre = Vec3{w.centre.x, w.centre.y, w.centre.z - v * kDt};
         w.spinSpeed = v / w.loadedRadius;
         w.slips = VehSlipState{};
-        w.water = water[i];
+        w.wetness = water[i];
         KartWheelAccClear(&w);
         ASSERT_EQ(KartTyreForces(kart_, 0, kDt), 0);
         torque[i] = w.tyreTorque - (w.my - w.slips.fx * radius);
