@@ -169,7 +169,7 @@ int Place(LocalCar* car, float x, float z, float heading, float y)
     const Mat4 groundFrame = KinFrame(KinCross(n, g), n, g, {x, ground.height, z});
     Mat4 turn = KinTranslation({0.0f, kDropHeight, 0.0f});
     Mat4RotateY(&turn, heading);
-    car->chassisPose = KinMul(KinMul(groundFrame, turn), KinInverse(contact));
+    car->chassisPose = Mul(Mul(groundFrame, turn), InverseRigid(contact));
     for (int a = 0; a < Axles(car); a++)
         CarAxlePose(car, a);
     const Vec3 forward = KinAxis(car->chassisPose, 2);
