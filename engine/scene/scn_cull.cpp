@@ -1,6 +1,7 @@
 // Culling and the draw list: frusta, box tests, collection and LOD choice.
 #include "engine/scene/scn_cull.h"
 
+#include "engine/core/debug_assert.h"
 #include "engine/core/maths_inline.h"
 #include "engine/core/mem.h"
 #include "engine/render/gl_front.h"
@@ -204,6 +205,7 @@ int ScnAppendChunk(MeshChunk* chunk)
 {
     if (gDrawList.count == gDrawList.capacity && ScnReserveDrawList(1) != 0)
         return 1;
+    MRV_ASSERT(gDrawList.count >= 0 && gDrawList.count < gDrawList.capacity && gDrawList.chunks != nullptr);
     gDrawList.chunks[gDrawList.count++] = chunk;
     return 0;
 }
