@@ -95,7 +95,7 @@ void MdlEnsureNodeMatrices(ModelInstance* inst)
 
 void MdlUpdateInstance(ModelInstance* inst)
 {
-    if (inst->draw.kind == 1 || inst->lodCount == 0 || !inst->lods[0])
+    if (inst->draw.kind == MTL_KIND_TRACK || inst->lodCount == 0 || !inst->lods[0])
         return;
     inst->currentLod = 0;
     MdlAnimApply(inst);

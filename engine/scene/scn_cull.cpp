@@ -423,7 +423,7 @@ static void GatherLightVolumes()
     const int count = MdlInstanceCount();
     for (int i = 0; i < count; i++) {
         const ModelInstance* t = MdlInstanceAt(i, nullptr);
-        if (!t || t->draw.kind != 1 || !t->track)
+        if (!t || t->draw.kind != MTL_KIND_TRACK || !t->track)
             continue;
         if (sVolumes.count == sVolumes.capacity) {
             const int grown = sVolumes.capacity < 4 ? 4 : sVolumes.capacity * 2;
@@ -479,7 +479,7 @@ void ScnCollectInstances(SceneView* view, int environmentOnly, int instanceClass
         if (!inst)
             continue;
         const unsigned flags = inst->draw.flags;
-        if (inst->draw.kind == 1) {
+        if (inst->draw.kind == MTL_KIND_TRACK) {
             if (instanceClass == 0 && mirrorKey == 0 && !(flags & MTL_INST_HIDDEN) && inst->track)
                 CollectTrack(inst, view);
             continue;
