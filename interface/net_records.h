@@ -22,6 +22,25 @@ enum NetClientSummary {
     NET_SUMMARY_IN_WORLD = 4,   // the server's data has arrived
 };
 
+// Why a connection was refused or ended, as the client reports it beside
+// NET_SUMMARY_NONE.
+enum NetRefusal {
+    NET_REFUSE_GAME = 1,
+    NET_REFUSE_FULL = 2,
+    NET_REFUSE_PASSWORD = 3,
+    NET_REFUSE_BANNED = 4,
+    NET_REFUSE_TIMEOUT = 5,
+    NET_REFUSE_CHALLENGE = 6,
+    NET_REFUSE_MISMATCH = 7,
+};
+
+// What a poll asks: to ban or kick a rider, or a race-control command.
+enum NetPollKind {
+    NET_POLL_BAN = 1,
+    NET_POLL_KICK = 2,
+    NET_POLL_COMMAND = 10,
+};
+
 // The game's verdict on a newcomer (GE_SRV_CLIENT_CONNECT) that the network
 // layer answers as a full server, so that the client says so, rather than
 // as a refusal of the game's.

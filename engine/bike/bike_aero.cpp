@@ -7,6 +7,7 @@
 #include "engine/bike/bike_step.h"
 #include "engine/bike/bike_step_math.h"
 #include "engine/bike/local_bike.h"
+#include "engine/bike/rider_body.h"
 #include "engine/physics/phys_file.h"
 #include "engine/physics/phys_world.h"
 #include "engine/physics/world_services.h"
@@ -79,7 +80,7 @@ int BikeAeroStep(LocalBike* bike, float dt)
     // seat's own few millimetres of squash move nothing that matters.
     const double p = rider.pitch, l = rider.lean, s = rider.standRatio, t = rider.standRatio;
     // Rider kinds beyond the standing ones sit like a road rider.
-    const bool standing = rider.kind == 1 || rider.kind == 2;
+    const bool standing = BikeRiderStandingKind(rider.kind);
     const BikeGeometry& g = bike->geometry;
 
     Vec3 drag = g.pressureCenter;

@@ -2,6 +2,7 @@
 #include "engine/bike/bike_inputs.h"
 
 #include "engine/bike/local_bike.h"
+#include "engine/bike/rider_body.h"
 #include "engine/physics/phys_vehicles.h"
 
 #include <cmath>
@@ -328,83 +329,87 @@ static bool BikeGestureIn(int g, std::initializer_list<int> kinds)
 static void BikeStartGesture(LocalBike* bike, int kind)
 {
     BikeRider* r = &bike->rider;
-    const bool standingKind = r->kind == 1 || r->kind == 2;
-    const bool standing = standingKind && r->standRatio > 0.25;
-    int g = 0;
-    if (kind == 1) {
+    const bool standing = BikeRiderStandingKind(r->kind) && r->standRatio > 0.25;
+    int g = GESTURE_NONE;
+    if (kind == GESTURE_REQUEST_LOOK_BACK) {
         if (standing)
-            g = r->lean < 0.0 ? 27 : 26;
+            g = r->lean < 0.0 ? GESTURE_LOOK_BACK_RIGHT_STANDING : GESTURE_LOOK_BACK_LEFT_STANDING;
         else if (r->headTurn.side == 1 && r->headTurn.amount > 0.1f)
-            g = 3;
+            g = GESTURE_LOOK_BACK_LEFT;
         else if (r->headTurn.side == 2 && r->headTurn.amount > 0.1f)
-            g = 4;
+            g = GESTURE_LOOK_BACK_RIGHT;
         else
-            g = r->lean < 0.0 ? 4 : 3;
+            g = r->lean < 0.0 ? GESTURE_LOOK_BACK_RIGHT : GESTURE_LOOK_BACK_LEFT;
         r->gestureRelease = 0;
-    } else if (kind == 2) {
-        g = standing ? 28 : 6;
-    } else if (kind == 3) {
-        g = standing ? 29 : 7;
-    } else if (kind == 4) {
-        g = 8;
-    } else if (kind == 5) {
-        g = 5;
-    } else if (kind >= 6 && kind <= 15) {
-        g = kind + 10;
-    } else if (kind == 16) {
+    } else if (kind == GESTURE_REQUEST_COMPLAIN) {
+        g = standing ? GESTURE_COMPLAIN_STANDING : GESTURE_COMPLAIN;
+    } else if (kind == GESTURE_REQUEST_WIN) {
+        g = standing ? GESTURE_WIN_STANDING : GESTURE_WIN;
+    } else if (kind == GESTURE_REQUEST_ANGRY) {
+        g = GESTURE_ANGRY;
+    } else if (kind == GESTURE_REQUEST_TEAR_OFF) {
+        g = GESTURE_TEAR_OFF;
+    } else if (kind >= GESTURE_REQUEST_SET_FIRST && kind <= GESTURE_REQUEST_SET_LAST) {
+        g = GESTURE_SET_FIRST + (kind - GESTURE_REQUEST_SET_FIRST);
+    } else if (kind == GESTURE_REQUEST_OTHER_ARM) {
         // Any rider kind that stands tall enough raises the other arm.
-        g = r->standRatio > 0.25 ? 31 : 30;
+        g = r->standRatio > 0.25 ? GESTURE_OTHER_ARM_STANDING : GESTURE_OTHER_ARM;
         r->gestureRelease = 0;
     }
     r->gestureKind = g;
     r->gestureTime = 0.0f;
     r->gestureBlend = 0.0f;
-    r->gestureState = 1;
+    r->gestureState = RIDER_ANIM_FADING_IN;
 }
 
-// A held gesture (3, 4, 26, 27 by kind 1; 30, 31 by kind 16) is kept by the
-// request that started it and released by any other.
+// A held gesture is kept by the request that started it and released by any
+// other.
 static void BikeHoldGesture(BikeRider* r, int kind)
 {
     const int g = r->gestureKind;
     bool matching;
-    if (BikeGestureIn(g, {3, 4, 26, 27}))
-        matching = kind == 1;
-    else if (BikeGestureIn(g, {30, 31}))
-        matching = kind == 16;
+    if (BikeGestureIn(g, {GESTURE_LOOK_BACK_LEFT, GESTURE_LOOK_BACK_RIGHT, GESTURE_LOOK_BACK_LEFT_STANDING,
+                          GESTURE_LOOK_BACK_RIGHT_STANDING}))
+        matching = kind == GESTURE_REQUEST_LOOK_BACK;
+    else if (BikeGestureIn(g, {GESTURE_OTHER_ARM, GESTURE_OTHER_ARM_STANDING}))
+        matching = kind == GESTURE_REQUEST_OTHER_ARM;
     else
         return;
     if (matching) {
-        if (r->gestureState == 2)
-            r->gestureState = 1;
-        else if (r->gestureState == 0 && r->gestureRelease == 1)
+        if (r->gestureState == RIDER_ANIM_FADING_OUT)
+            r->gestureState = RIDER_ANIM_FADING_IN;
+        else if (r->gestureState == RIDER_ANIM_PLAYING && r->gestureRelease == 1)
             r->gestureRelease = 0;
     } else {
-        if (r->gestureState == 1)
-            r->gestureState = 2;
-        else if (r->gestureState == 0 && r->gestureRelease == 0)
+        if (r->gestureState == RIDER_ANIM_FADING_IN)
+            r->gestureState = RIDER_ANIM_FADING_OUT;
+        else if (r->gestureState == RIDER_ANIM_PLAYING && r->gestureRelease == 0)
             r->gestureRelease = 1;
     }
 }
 
+// Kind 1 raises the arm; any other lowers it.
 static void BikeRaiseArm(BikeRider* r, int kind)
 {
+    const bool raise = kind == 1;
     const int g = r->gestureKind;
     bool blocked;
-    if (r->kind == 1 || r->kind == 2)
-        blocked = BikeGestureIn(g, {5, 6, 7, 28, 29});
+    const bool handGesture = BikeGestureIn(g, {GESTURE_TEAR_OFF, GESTURE_COMPLAIN, GESTURE_WIN});
+    if (BikeRiderStandingKind(r->kind))
+        blocked = handGesture || BikeGestureIn(g, {GESTURE_COMPLAIN_STANDING, GESTURE_WIN_STANDING});
     else if (r->kind == 0)
-        blocked = BikeGestureIn(g, {4, 5, 6, 7});
+        blocked = handGesture || g == GESTURE_LOOK_BACK_RIGHT;
     else
         blocked = true; // kinds outside the model never raise it
-    blocked = blocked || BikeGestureIn(g, {1, 2, 8}) || (g >= 16 && g <= 25);
+    blocked = blocked || BikeGestureIn(g, {GESTURE_PUSH_FORWARD, GESTURE_PUSH_BACK, GESTURE_ANGRY}) ||
+              (g >= GESTURE_SET_FIRST && g <= GESTURE_SET_LAST);
     BikeRiderSlot* arm = &r->raiseArm;
     if (!arm->active) {
-        if (kind == 1 && !blocked)
+        if (raise && !blocked)
             arm->active = 1;
         arm->phase = RIDER_ANIM_FADING_IN;
         arm->timer = 0.0f;
-    } else if (kind != 1) {
+    } else if (!raise) {
         arm->phase = RIDER_ANIM_FADING_OUT;
     } else if (arm->phase == RIDER_ANIM_FADING_OUT && !blocked) {
         arm->phase = RIDER_ANIM_FADING_IN;
@@ -437,7 +442,7 @@ int BikeRiderGesture(int id, int type, int kind, float value)
         return 1;
     BikeRider* r = &bike->rider;
     if (type == 0) {
-        if (r->gestureKind == 0)
+        if (r->gestureKind == GESTURE_NONE)
             BikeStartGesture(bike, kind);
         else
             BikeHoldGesture(r, kind);

@@ -21,7 +21,7 @@ int BikeSetRiderAnimation(int id, int slot, int kind, int length)
         count = length / (2 * period);
     }
     Vec3* ring = nullptr;
-    if (kind >= 0 && kind <= 3) {
+    if (kind >= 0 && kind < MOTION_KIND_COUNT) {
         ring = static_cast<Vec3*>(MemAlloc(count * static_cast<int>(sizeof(Vec3))));
         if (!ring)
             return 1;

@@ -454,9 +454,9 @@ static void RefillMotion(LocalBike* bike, const Mat4& chassis, const Mat4& groun
         if (!m.active)
             continue;
         Vec3 v = {0.0f, 0.0f, 0.0f}; // velocity and acceleration: the bike stands
-        if (m.kind == 0)
+        if (m.kind == MOTION_DIRECTION)
             v = Axis(chassis, 2);
-        else if (m.kind == 1)
+        else if (m.kind == MOTION_UP)
             v = Axis(ground, 1);
         if (m.ring) {
             for (int i = 0; i < m.count; i++)

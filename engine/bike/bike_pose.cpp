@@ -3,6 +3,7 @@
 #include "engine/bike/bike_pose.h"
 
 #include "engine/bike/linkage.h"
+#include "engine/core/vec_ops.h"
 
 #include <cstring>
 
@@ -23,13 +24,6 @@ Mat4 Translation(const Vec3& p)
     Mat4 m;
     Mat4Identity(&m);
     Mat4AddTranslation(&m, p.x, p.y, p.z);
-    return m;
-}
-
-Mat4 Mul(const Mat4& a, const Mat4& b)
-{
-    Mat4 m;
-    Mat4Mul(&m, &a, &b);
     return m;
 }
 

@@ -133,16 +133,16 @@ void MotionSlots(LocalBike* bike)
     const int hundredths = bike->lastHundredths;
     for (MotionHistory& m : bike->motion) {
         // A slot of an unknown kind has no ring to write.
-        if (!m.active || !m.ring || m.count <= 0 || m.kind < 0 || m.kind > 3)
+        if (!m.active || !m.ring || m.count <= 0 || m.kind < 0 || m.kind >= MOTION_KIND_COUNT)
             continue;
         if (m.period <= 0 || hundredths < 0 || hundredths % m.period != 0)
             continue;
         Vec3 v = s.travelDirection;
-        if (m.kind == 1)
+        if (m.kind == MOTION_UP)
             v = s.riderDetached ? Vec3{0.0f, 1.0f, 0.0f} : s.groundNormal;
-        else if (m.kind == 2)
+        else if (m.kind == MOTION_VELOCITY)
             v = s.velocity;
-        else if (m.kind == 3)
+        else if (m.kind == MOTION_G_FORCE)
             v = s.gForce;
         m.ring[m.written % m.count] = v;
         m.written++;
@@ -150,7 +150,7 @@ void MotionSlots(LocalBike* bike)
         for (int i = 0; i < m.count; i++)
             sum = sum + m.ring[i];
         sum = sum * (1.0f / static_cast<float>(m.count));
-        m.mean = m.kind <= 1 ? Unit(sum, v) : sum;
+        m.mean = m.kind == MOTION_DIRECTION || m.kind == MOTION_UP ? Unit(sum, v) : sum;
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/vehicles/veh_cfg.h"
 #include "engine/bike/local_bike.h"
+#include "engine/bike/rider_body.h"
 #include "engine/core/cfg_file.h"
 #include "engine/physics/phys_file.h"
 
@@ -69,11 +70,6 @@ static const struct {
 };
 #undef RP
 
-static bool BikeRiderStanding(int kind)
-{
-    return kind == 1 || kind == 2;
-}
-
 static float* BikeRiderParam(BikeRiderParams* params, size_t offset)
 {
     return reinterpret_cast<float*>(reinterpret_cast<char*>(params) + offset);
@@ -82,13 +78,13 @@ static float* BikeRiderParam(BikeRiderParams* params, size_t offset)
 // Reference mass of the body box: 75 kg seated, 80 kg standing.
 static double BikeRiderReferenceMass(int kind)
 {
-    return BikeRiderStanding(kind) ? 80.0 : 75.0;
+    return BikeRiderStandingKind(kind) ? 80.0 : 75.0;
 }
 
 int BikeSetRiderDefaults(LocalBike* bike, int part)
 {
     BikeRider* r = &bike->rider;
-    const bool standing = BikeRiderStanding(r->kind);
+    const bool standing = BikeRiderStandingKind(r->kind);
     if (part == BIKE_RIDER_MASS)
         r->bodyMass = BikeRiderReferenceMass(r->kind);
     else if (part == BIKE_RIDER_BOX)
@@ -98,7 +94,7 @@ int BikeSetRiderDefaults(LocalBike* bike, int part)
 
 int BikeSetRiderLimits(LocalBike* bike)
 {
-    const int flag = BikeRiderStanding(bike->rider.kind) ? RIDER_KIND12 : RIDER_KIND0;
+    const int flag = BikeRiderStandingKind(bike->rider.kind) ? RIDER_KIND12 : RIDER_KIND0;
     for (const auto& p : kRiderParams) {
         if (!(p.flags & flag))
             continue;
@@ -110,7 +106,7 @@ int BikeSetRiderLimits(LocalBike* bike)
 
 static void BikeReadRiderParams(LocalBike* bike, int h)
 {
-    const bool standing = BikeRiderStanding(bike->rider.kind);
+    const bool standing = BikeRiderStandingKind(bike->rider.kind);
     for (const auto& p : kRiderParams) {
         if ((p.flags & RIDER_STANDING_ONLY) && !standing)
             continue;
@@ -146,7 +142,7 @@ int BikeLoadRider(LocalBike* bike, const char* path, int massOnly)
         }
         CfgReadInt(h, &r->customParams, "custom_params");
     }
-    if (r->kind == 0 || BikeRiderStanding(r->kind)) {
+    if (r->kind == 0 || BikeRiderStandingKind(r->kind)) {
         const float scale = static_cast<float>(std::cbrt(r->bodyMass / BikeRiderReferenceMass(r->kind)));
         Vec3Scale(&r->bodyBox, &r->bodyBox, scale);
     }

@@ -246,7 +246,7 @@ void FillRider(const LocalBike* bike, BikeTelemetry* t, const Mat4& chassis)
         t->contactLineLean = 0.0f;
         t->fallenTime = static_cast<int32_t>(r.fallenTime * 1000.0f);
         Vec3 p = r.fallRef;
-        if (r.gestureKind == 9 || r.gestureKind == 10) {
+        if (r.gestureKind == GESTURE_FALL_LEFT || r.gestureKind == GESTURE_FALL_RIGHT) {
             // The fall animation carries the body from where it left the
             // seat to where it lies.
             const float b =
@@ -263,7 +263,9 @@ void FillRider(const LocalBike* bike, BikeTelemetry* t, const Mat4& chassis)
     t->gesturePhase = r.gestureTime / (length > 0.0f ? length : 1.0f);
     t->gestureState = r.gestureState;
     const int k = r.gestureKind;
-    t->gestureBlend = r.gestureBlend / (k == 26 || k == 27 || k == 29 ? 0.4f : 0.2f);
+    const bool slowFade =
+        k == GESTURE_LOOK_BACK_LEFT_STANDING || k == GESTURE_LOOK_BACK_RIGHT_STANDING || k == GESTURE_WIN_STANDING;
+    t->gestureBlend = r.gestureBlend / (slowFade ? 0.4f : 0.2f);
     if (r.raiseArm.active) {
         t->armRaise = 1;
         t->armRaiseTime = r.raiseArm.time;
@@ -274,7 +276,7 @@ void FillRider(const LocalBike* bike, BikeTelemetry* t, const Mat4& chassis)
     PutLimb(r.frontBrakeHand, &t->brakeHand, &t->brakeHandInput, &t->brakeHandState, &t->brakeHandPhase);
     PutLimb(r.rearBrakeFoot, &t->rearBrakeFoot, &t->rearBrakeFootInput, &t->rearBrakeFootState, &t->rearBrakeFootPhase);
     t->shiftFoot = r.shiftFoot.kind;
-    if (r.shiftFoot.kind == 1 || r.shiftFoot.kind == 2) {
+    if (r.shiftFoot.kind != SHIFT_FOOT_IDLE) {
         t->shiftFootValue = r.shiftFoot.value;
         t->shiftFootWords[0] = r.shiftFoot.words[0];
         t->shiftFootWords[1] = r.shiftFoot.words[1];

@@ -5,6 +5,7 @@
 
 #include "engine/bike/bike_step_math.h"
 #include "engine/bike/local_bike.h"
+#include "engine/core/debug_assert.h"
 #include "engine/physics/phys_world.h"
 #include "engine/physics/world_services.h"
 
@@ -269,6 +270,7 @@ void BikeSoftSplit(float V, float k, float d, float kt, float* X, float* s, floa
 
 int BikeWheelStep(LocalBike* bike, int i, float dt)
 {
+    MRV_ASSERT(i == BIKE_WHEEL_FRONT || i == BIKE_WHEEL_REAR);
     BikeWheel* w = &bike->wheels[i];
     BikeWheelContact* c = &bike->contact[i];
     const TyreData* t = w->tyre;

@@ -378,6 +378,47 @@ struct BikeRiderParams {
     int32_t steerRot;
 };
 
+// The rider's main gesture (gestureKind) and the request that starts it:
+// most have a seated and a standing form, the look back a side as well (the
+// side the head is turned to, else the one he leans away from). The look
+// back and the other arm play up, hold until released and play down; the
+// rest play once. Falls come from a crash; nothing starts 13 to 15.
+enum RiderGesture {
+    GESTURE_NONE = 0,
+    GESTURE_PUSH_FORWARD = 1, // pushing the bike at a standstill
+    GESTURE_PUSH_BACK = 2,
+    GESTURE_LOOK_BACK_LEFT = 3,
+    GESTURE_LOOK_BACK_RIGHT = 4,
+    GESTURE_TEAR_OFF = 5,
+    GESTURE_COMPLAIN = 6,
+    GESTURE_WIN = 7,
+    GESTURE_ANGRY = 8,
+    GESTURE_FALL_LEFT = 9,
+    GESTURE_FALL_RIGHT = 10,
+    GESTURE_TUMBLING = 11,
+    GESTURE_LYING = 12,
+    GESTURE_SET_FIRST = 16, // requests 6 to 15, one each
+    GESTURE_SET_LAST = 25,
+    GESTURE_LOOK_BACK_LEFT_STANDING = 26,
+    GESTURE_LOOK_BACK_RIGHT_STANDING = 27,
+    GESTURE_COMPLAIN_STANDING = 28,
+    GESTURE_WIN_STANDING = 29,
+    GESTURE_OTHER_ARM = 30, // held until its request comes again
+    GESTURE_OTHER_ARM_STANDING = 31,
+};
+
+// The kind of the game's gesture request (type 0).
+enum RiderGestureRequest {
+    GESTURE_REQUEST_LOOK_BACK = 1,
+    GESTURE_REQUEST_COMPLAIN = 2,
+    GESTURE_REQUEST_WIN = 3,
+    GESTURE_REQUEST_ANGRY = 4,
+    GESTURE_REQUEST_TEAR_OFF = 5,
+    GESTURE_REQUEST_SET_FIRST = 6,
+    GESTURE_REQUEST_SET_LAST = 15,
+    GESTURE_REQUEST_OTHER_ARM = 16,
+};
+
 // Where a limb's or the head's own animation stands.
 enum RiderAnimPhase {
     RIDER_ANIM_PLAYING = 0,
@@ -401,8 +442,14 @@ struct BikeRiderLimb {
     float timer;
 };
 
+enum ShiftFootKind {
+    SHIFT_FOOT_IDLE = 0,
+    SHIFT_FOOT_UP = 1,
+    SHIFT_FOOT_DOWN = 2,
+};
+
 struct BikeRiderShiftFoot {
-    int32_t kind; // 0 idle, 1 up, 2 down
+    int32_t kind; // ShiftFootKind
     float value;
     int32_t words[2]; // the gear lever's phase and returning flag
 };
@@ -485,10 +532,10 @@ struct BikeRider {
     float bikePitchCopy;
 
     // Gestures: the main one and the raised arm start on the game's request.
-    int32_t gestureKind; // 0 none
+    int32_t gestureKind; // RiderGesture
     int32_t gestureRelease;
     float gestureTime;
-    int32_t gestureState; // 1 fading in, 0 playing, 2 fading out
+    int32_t gestureState; // RiderAnimPhase
     float gestureBlend;
     float stopRatio;
     float footSide; // -1..1

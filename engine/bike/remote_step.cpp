@@ -4,10 +4,10 @@
 // parts are posed for drawing. Nothing is allocated here.
 #include "engine/bike/remote_bike.h"
 
-#include "engine/core/maths_inline.h"
 #include "engine/bike/bike_pose.h"
 #include "engine/bike/bike_step.h"
 #include "engine/core/rotation.h"
+#include "engine/core/vec_ops.h"
 #include "engine/physics/phys_file.h"
 #include "engine/physics/phys_world.h"
 #include "engine/physics/world_services.h"
@@ -20,20 +20,6 @@
 namespace {
 
 constexpr float kFuelDensity = 0.74f; // kg per litre
-
-Mat4 Mul(const Mat4& a, const Mat4& b)
-{
-    Mat4 m;
-    Mat4Mul(&m, &a, &b);
-    return m;
-}
-
-Mat4 Inverse(const Mat4& a)
-{
-    Mat4 m;
-    Mat4InverseRigid(&m, &a);
-    return m;
-}
 
 // The frame of the body: the chassis frame moved to the mass centre.
 Mat4 BodyFrame(const RemoteBike* remote)
@@ -72,7 +58,7 @@ void BikeRemoteSetMass(const RemoteBike* remote, const Mat4* frame, dMass* total
     const LocalBike& bike = remote->bike;
     const BikeGeometry& g = bike.geometry;
     const BikeStepState& s = bike.step;
-    const Mat4 inv = Inverse(*frame);
+    const Mat4 inv = InverseRigid(*frame);
     dMassSetZero(total);
 
     dMass m;
@@ -156,7 +142,7 @@ void BikeRemoteComputeCentre(RemoteBike* remote)
 void BikeRemoteUpdatePartOffsets(RemoteBike* remote)
 {
     LocalBike* bike = &remote->bike;
-    const Mat4 toBody = Inverse(BodyFrame(remote));
+    const Mat4 toBody = InverseRigid(BodyFrame(remote));
     PhyCollSetSetOffsets(&bike->steering.collision, &bike->step.steerPose, &toBody);
     if (bike->geometry.frontKind != BIKE_FRONT_RIGID)
         PhyCollSetSetOffsets(&bike->frontSuspension.collision, &bike->step.forkPose, &toBody);
@@ -167,7 +153,7 @@ void BikeRemoteUpdatePartOffsets(RemoteBike* remote)
 void BikeRemoteSetGeomOffsets(RemoteBike* remote)
 {
     LocalBike* bike = &remote->bike;
-    const Mat4 toBody = Inverse(BodyFrame(remote));
+    const Mat4 toBody = InverseRigid(BodyFrame(remote));
     for (int i = 0; i < 2; i++) {
         dGeomID geom = bike->wheels[i].geom;
         if (!geom)

@@ -177,9 +177,9 @@ int BikeRiderCrash(LocalBike* bike)
     r->fallenPosition = Origin(body);
     if (r->space)
         dGeomEnable(reinterpret_cast<dGeomID>(r->space));
-    r->gestureKind = bike->step.steer.lean >= 0.0 ? 10 : 9;
+    r->gestureKind = bike->step.steer.lean >= 0.0 ? GESTURE_FALL_RIGHT : GESTURE_FALL_LEFT;
     r->gestureTime = 0.0f;
-    r->gestureState = 0;
+    r->gestureState = RIDER_ANIM_PLAYING;
     r->gestureBlend = 0.0f;
     r->slideDistance = 0.0f;
     bike->step.riderDetached = 1;
@@ -266,23 +266,23 @@ int BikeFallenRiderStep(LocalBike* bike, float dt)
 
     float& t = r->gestureTime;
     switch (r->gestureKind) {
-    case 9:
-    case 10:
+    case GESTURE_FALL_LEFT:
+    case GESTURE_FALL_RIGHT:
         t += BikeRiderStandingKind(r->kind) ? dt / 1.3f : 2.0f * dt;
         if (t > 1.0f) {
-            r->gestureKind = 11;
+            r->gestureKind = GESTURE_TUMBLING;
             t = 0.0f;
         }
         break;
-    case 11:
+    case GESTURE_TUMBLING:
         if (s < 0.5f) {
-            r->gestureKind = 12;
+            r->gestureKind = GESTURE_LYING;
             t = 0.0f;
         } else {
             t = std::fmod(t + dt / 1.5f, 1.0f);
         }
         break;
-    case 12:
+    case GESTURE_LYING:
         t = std::fmin(t + dt / 2.5f, 1.0f);
         break;
     default:

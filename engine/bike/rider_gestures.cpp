@@ -13,21 +13,28 @@ namespace {
 
 bool Held(int kind)
 {
-    return kind == 3 || kind == 4 || kind == 26 || kind == 27 || kind == 30 || kind == 31;
+    return kind == GESTURE_LOOK_BACK_LEFT || kind == GESTURE_LOOK_BACK_RIGHT ||
+           kind == GESTURE_LOOK_BACK_LEFT_STANDING || kind == GESTURE_LOOK_BACK_RIGHT_STANDING ||
+           kind == GESTURE_OTHER_ARM || kind == GESTURE_OTHER_ARM_STANDING;
 }
 
-// Fade in over a: state 1 becomes 0 once the blend exceeds it; fading out,
+bool InSet(int kind)
+{
+    return kind >= GESTURE_SET_FIRST && kind <= GESTURE_SET_LAST;
+}
+
+// Fade in over a: fading in turns to playing once the blend exceeds it; fading out,
 // the gesture ends when the blend drops below 0.
 void Fade(BikeRider& r, float a, float dt)
 {
-    if (r.gestureState == 1) {
+    if (r.gestureState == RIDER_ANIM_FADING_IN) {
         r.gestureBlend += dt;
         if (r.gestureBlend > a)
-            r.gestureState = 0;
-    } else if (r.gestureState == 2) {
+            r.gestureState = RIDER_ANIM_PLAYING;
+    } else if (r.gestureState == RIDER_ANIM_FADING_OUT) {
         r.gestureBlend -= dt;
         if (r.gestureBlend < 0.0f)
-            r.gestureKind = 0;
+            r.gestureKind = GESTURE_NONE;
     }
 }
 
@@ -35,7 +42,7 @@ void Start(BikeRider& r, int kind)
 {
     r.gestureKind = kind;
     r.gestureTime = 0.0f;
-    r.gestureState = 1;
+    r.gestureState = RIDER_ANIM_FADING_IN;
     r.gestureBlend = 0.0f;
 }
 
@@ -45,34 +52,34 @@ void MainGesture(LocalBike* bike, float dt)
     const BikeStepState& s = bike->step;
     const int k = r.gestureKind;
     float& t = r.gestureTime;
-    if (k == 0) {
+    if (k == GESTURE_NONE) {
         if (s.standstill && s.pushState == 1)
-            Start(r, 1);
+            Start(r, GESTURE_PUSH_FORWARD);
         else if (s.standstill && s.pushState == -1)
-            Start(r, 2);
+            Start(r, GESTURE_PUSH_BACK);
         return;
     }
-    if (k == 1 || k == 2) {
+    if (k == GESTURE_PUSH_FORWARD || k == GESTURE_PUSH_BACK) {
         Fade(r, 0.2f, dt);
-        if (r.gestureKind == 0)
+        if (r.gestureKind == GESTURE_NONE)
             return;
-        if (r.gestureState == 0)
+        if (r.gestureState == RIDER_ANIM_PLAYING)
             t = std::fmod(t + dt / 1.5f, 1.0f);
-        const bool pushing = s.standstill && s.pushState == (k == 1 ? 1 : -1);
-        if (r.gestureState != 2 && !pushing)
-            r.gestureState = 2;
-        else if (r.gestureState == 2 && pushing)
-            r.gestureState = 1;
+        const bool pushing = s.standstill && s.pushState == (k == GESTURE_PUSH_FORWARD ? 1 : -1);
+        if (r.gestureState != RIDER_ANIM_FADING_OUT && !pushing)
+            r.gestureState = RIDER_ANIM_FADING_OUT;
+        else if (r.gestureState == RIDER_ANIM_FADING_OUT && pushing)
+            r.gestureState = RIDER_ANIM_FADING_IN;
         return;
     }
     if (Held(k)) {
-        const float fade = k == 26 || k == 27 ? 0.4f : 0.2f;
+        const float fade = k == GESTURE_LOOK_BACK_LEFT_STANDING || k == GESTURE_LOOK_BACK_RIGHT_STANDING ? 0.4f : 0.2f;
         Fade(r, fade, dt);
-        if (r.gestureKind == 0)
+        if (r.gestureKind == GESTURE_NONE)
             return;
-        const bool releasable = k != 30 && k != 31;
+        const bool releasable = k != GESTURE_OTHER_ARM && k != GESTURE_OTHER_ARM_STANDING;
         const bool pushing = s.standstill && s.pushState != 0;
-        if (r.gestureState == 0) {
+        if (r.gestureState == RIDER_ANIM_PLAYING) {
             const float step = releasable ? 2.0f * dt : dt / 0.75f;
             if (releasable && pushing)
                 r.gestureRelease = 1;
@@ -82,23 +89,23 @@ void MainGesture(LocalBike* bike, float dt)
                 t -= step;
                 if (t < 0.0f) {
                     t = 0.0f;
-                    r.gestureState = 2;
+                    r.gestureState = RIDER_ANIM_FADING_OUT;
                     r.gestureBlend = fade;
                 }
             }
-        } else if (r.gestureState == 1 && releasable && pushing) {
-            r.gestureState = 2;
+        } else if (r.gestureState == RIDER_ANIM_FADING_IN && releasable && pushing) {
+            r.gestureState = RIDER_ANIM_FADING_OUT;
         }
         return;
     }
     const float length = BikeGestureLength(k);
     if (length > 0.0f) {
-        const float fade = k == 29 ? 0.4f : 0.2f;
+        const float fade = k == GESTURE_WIN_STANDING ? 0.4f : 0.2f;
         Fade(r, fade, dt);
-        if (r.gestureKind != 0 && r.gestureState == 0) {
+        if (r.gestureKind != GESTURE_NONE && r.gestureState == RIDER_ANIM_PLAYING) {
             t += dt;
             if (t >= length) {
-                r.gestureState = 2;
+                r.gestureState = RIDER_ANIM_FADING_OUT;
                 r.gestureBlend = fade;
             }
         }
@@ -143,9 +150,11 @@ void StopFoot(LocalBike* bike, float dt)
 
 bool ArmConflict(int rider, int g)
 {
-    if (g == 1 || g == 2 || (g >= 5 && g <= 8) || (g >= 16 && g <= 25))
+    if (g == GESTURE_PUSH_FORWARD || g == GESTURE_PUSH_BACK || (g >= GESTURE_TEAR_OFF && g <= GESTURE_ANGRY) ||
+        InSet(g))
         return true;
-    return BikeRiderStandingKind(rider) ? g == 28 || g == 29 : g == 4;
+    return BikeRiderStandingKind(rider) ? g == GESTURE_COMPLAIN_STANDING || g == GESTURE_WIN_STANDING
+                                        : g == GESTURE_LOOK_BACK_RIGHT;
 }
 
 void RaiseArm(BikeRider& r, float dt)
@@ -164,7 +173,8 @@ void RaiseArm(BikeRider& r, float dt)
     } else {
         a.time = std::fmod(a.time + dt, 1.0f);
     }
-    if (a.active && a.phase != RIDER_ANIM_FADING_OUT && r.gestureKind != 0 && ArmConflict(r.kind, r.gestureKind))
+    if (a.active && a.phase != RIDER_ANIM_FADING_OUT && r.gestureKind != GESTURE_NONE &&
+        ArmConflict(r.kind, r.gestureKind))
         a.phase = RIDER_ANIM_FADING_OUT;
 }
 
@@ -207,23 +217,23 @@ void ShiftFoot(LocalBike* bike)
 {
     BikeRiderShiftFoot& f = bike->rider.shiftFoot;
     const BikeShiftLever& lever = bike->drive.lever;
-    if (f.kind == 0) {
+    if (f.kind == SHIFT_FOOT_IDLE) {
         f.value = 0.0f;
         if (lever.direction != 0) {
-            f.kind = lever.direction < 0 ? 2 : 1;
+            f.kind = lever.direction < 0 ? SHIFT_FOOT_DOWN : SHIFT_FOOT_UP;
             f.words[0] = 1;
             f.words[1] = 0;
         }
         return;
     }
     if (lever.direction == 0) {
-        f.kind = 0;
+        f.kind = SHIFT_FOOT_IDLE;
         f.value = 0.0f;
         return;
     }
     const float p = Clampf(lever.travel, 0.0f, 1.0f);
     const bool first = lever.phase == LEVER_PRESSING;
-    if (f.kind == 2)
+    if (f.kind == SHIFT_FOOT_DOWN)
         f.value = first ? -0.5f * p : 0.5f * p + 1.0f;
     else
         f.value = first ? 0.5f * p : 1.0f - 0.5f * p;
@@ -251,18 +261,18 @@ void HeadTurn(BikeRiderHeadTurn& h, float dt)
 float BikeGestureLength(int kind)
 {
     switch (kind) {
-    case 5:
+    case GESTURE_TEAR_OFF:
         return 0.9f;
-    case 6:
-    case 28:
+    case GESTURE_COMPLAIN:
+    case GESTURE_COMPLAIN_STANDING:
         return 1.2f;
-    case 7:
-    case 29:
+    case GESTURE_WIN:
+    case GESTURE_WIN_STANDING:
         return 1.6f;
-    case 8:
+    case GESTURE_ANGRY:
         return 1.3f;
     default:
-        return kind >= 16 && kind <= 25 ? 1.5f : 0.0f;
+        return InSet(kind) ? 1.5f : 0.0f;
     }
 }
 
@@ -277,11 +287,13 @@ void BikeRiderGestures(LocalBike* bike, float dt)
     }
     const bool standing = BikeRiderStandingKind(r.kind);
     const int g = r.gestureKind;
-    const bool clutchBlocked = r.raiseArm.active || (standing ? g == 5 || g == 6 || g == 7 || g == 28 || g == 29
-                                                              : g == 3 || g == 5 || g == 6 || g == 7);
+    const bool handGesture = g >= GESTURE_TEAR_OFF && g <= GESTURE_WIN;
+    const bool clutchBlocked =
+        r.raiseArm.active || handGesture ||
+        (standing ? g == GESTURE_COMPLAIN_STANDING || g == GESTURE_WIN_STANDING : g == GESTURE_LOOK_BACK_LEFT);
     Limb(r.clutchHand, s.clutch, clutchBlocked, dt);
-    Limb(r.frontBrakeHand, s.frontBrake, r.gestureKind == 2, dt);
+    Limb(r.frontBrakeHand, s.frontBrake, r.gestureKind == GESTURE_PUSH_BACK, dt);
     ShiftFoot(bike);
-    Limb(r.rearBrakeFoot, s.rearBrake, r.gestureKind != 0, dt);
+    Limb(r.rearBrakeFoot, s.rearBrake, r.gestureKind != GESTURE_NONE, dt);
     HeadTurn(r.headTurn, dt);
 }

@@ -82,6 +82,19 @@ inline Mat4 Frame(Vec3 x, Vec3 y, Vec3 z, Vec3 o)
     m.m[12] = 0, m.m[13] = 0, m.m[14] = 0, m.m[15] = 1;
     return m;
 }
+// a x b by value, and the inverse of a rigid frame (rotation and translation).
+inline Mat4 Mul(const Mat4& a, const Mat4& b)
+{
+    Mat4 m;
+    Mat4Mul(&m, &a, &b);
+    return m;
+}
+inline Mat4 InverseRigid(const Mat4& a)
+{
+    Mat4 m;
+    Mat4InverseRigid(&m, &a);
+    return m;
+}
 // World vector into the frame's axes, and back; points likewise.
 inline Vec3 ToFrame(const Mat4& m, Vec3 v)
 {

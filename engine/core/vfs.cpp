@@ -2,6 +2,7 @@
 // cache of recently closed files, and the stream readers every loader uses.
 #include "engine/core/vfs.h"
 
+#include "engine/core/debug_assert.h"
 #include "engine/core/handle_table.h"
 #include "engine/core/mem.h"
 #include "engine/core/pkz.h"
@@ -142,6 +143,7 @@ int OpenEnclosingArchive(VfsStream* out, const char* path)
 // the first takes the buffer over, every further one gets a copy.
 void CacheDrop(int index)
 {
+    MRV_ASSERT(index >= 0 && index < sVfs.cacheSize);
     VfsCacheSlot& slot = sVfs.cache[index];
     if (!slot.used)
         return;
@@ -194,12 +196,15 @@ bool CacheAdmit(VfsFile* f)
         for (int i = 0; i < sVfs.cacheSize; ++i)
             if (sVfs.cache[i].age == 0)
                 target = i;
+        // The ages of a full cache run 0..size-1: one slot is the oldest.
+        MRV_ASSERT(target >= 0 && used == sVfs.cacheSize);
         CacheDrop(target);
         for (int i = 0; i < sVfs.cacheSize; ++i)
             if (sVfs.cache[i].used)
                 --sVfs.cache[i].age;
         used = sVfs.cacheSize - 1;
     }
+    MRV_ASSERT(used < sVfs.cacheSize);
     VfsCacheSlot& slot = sVfs.cache[target];
     slot.used = 1;
     StrCopy(slot.name, sizeof(slot.name), f->name);
@@ -262,9 +267,16 @@ int OpenFromCache(int* outHandle, const char* path)
     return 1;
 }
 
+// Only the stream functions move pos, and never past the end.
+void StreamCheck(const VfsStream* s)
+{
+    MRV_ASSERT(s->pos >= 0 && s->pos <= s->size && (s->size == 0 || s->data != nullptr));
+}
+
 // A token cut to size - 1 bytes; the rest of it is skipped.
 void ReadTokenBounded(VfsStream* s, char* text, int size)
 {
+    StreamCheck(s);
     while (s->pos < s->size && IsSeparator(s->data[s->pos]))
         ++s->pos;
     int n = 0;
@@ -326,6 +338,7 @@ int VfsStreamReadLine(VfsStream* stream, int size, char* text)
 {
     if (size < 1)
         return 1;
+    StreamCheck(stream);
     int n = 0;
     while (n < size - 1 && stream->pos < stream->size) {
         const uint8_t c = stream->data[stream->pos++];
@@ -341,6 +354,7 @@ int VfsStreamReadLineCut(VfsStream* stream, int size, char* text)
 {
     if (size < 1)
         return 1;
+    StreamCheck(stream);
     int n = 0;
     while (stream->pos < stream->size) {
         const uint8_t c = stream->data[stream->pos++];
@@ -355,6 +369,7 @@ int VfsStreamReadLineCut(VfsStream* stream, int size, char* text)
 
 int VfsStreamRead(VfsStream* stream, int length, void* dst)
 {
+    StreamCheck(stream);
     int n = stream->size - stream->pos;
     if (length < n)
         n = length;
@@ -646,6 +661,7 @@ int VfsListNext(int list, VfsListEntry* entry)
     VfsList* l = static_cast<VfsList*>(HndFind(sVfs.lists, list));
     if (l == nullptr || entry == nullptr || l->next >= l->count)
         return 1;
+    MRV_ASSERT(l->next >= 0 && l->items != nullptr);
     *entry = l->items[l->next++];
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/core/bin_buffer.h"
+#include "engine/core/debug_assert.h"
 #include "engine/core/str.h"
 #include "engine/net/net.h"
 #include "engine/net/net_block.h"
@@ -92,6 +93,7 @@ void Fail(NetClient* c, int reason, int detail1, int detail2)
 // Mean of the lowest 80 % of the newest samples of a ring.
 int LowMean(const int32_t* ring, int count)
 {
+    MRV_ASSERT(count >= 0);
     const int n = count < NET_CLIENT_RING ? count : NET_CLIENT_RING;
     int32_t sorted[NET_CLIENT_RING];
     for (int i = 0; i < n; ++i)

@@ -19,6 +19,7 @@
 #include "engine/net/net_channel.h"
 #include "engine/net/net_entity.h"
 #include "engine/net/sock.h"
+#include "interface/net_records.h"
 
 struct BinBuffer;
 
@@ -67,16 +68,6 @@ enum NetPeerState {
     NET_PEER_ENTERED = 4,
 };
 
-enum NetRefusal {
-    NET_REFUSE_GAME = 1,
-    NET_REFUSE_FULL = 2,
-    NET_REFUSE_PASSWORD = 3,
-    NET_REFUSE_BANNED = 4,
-    NET_REFUSE_TIMEOUT = 5,
-    NET_REFUSE_CHALLENGE = 6,
-    NET_REFUSE_MISMATCH = 7,
-};
-
 enum NetDropReason {
     NET_DROP_LEFT = 0,
     NET_DROP_TIMEOUT = 1,
@@ -84,12 +75,6 @@ enum NetDropReason {
     NET_DROP_BANNED = 3,
     NET_DROP_MISMATCH = 4,
     NET_DROP_EJECTED = 5,
-};
-
-enum NetPollKind {
-    NET_POLL_BAN = 1,
-    NET_POLL_KICK = 2,
-    NET_POLL_COMMAND = 10,
 };
 
 enum NetBanReason {

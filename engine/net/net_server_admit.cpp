@@ -7,6 +7,7 @@
 #include <random>
 
 #include "engine/core/bin_buffer.h"
+#include "engine/core/debug_assert.h"
 #include "engine/core/str.h"
 #include "engine/net/net.h"
 #include "engine/net/net_block.h"
@@ -173,6 +174,7 @@ int ReadIdentity(BinBuffer* r)
 
 NetPeer* FreeSlot()
 {
+    MRV_ASSERT(gSrv.maxClients >= 1 && gSrv.maxClients <= NET_MAX_PEERS);
     for (int i = 0; i < gSrv.maxClients; ++i) {
         if (gSrv.peers[i].state == NET_PEER_FREE)
             return &gSrv.peers[i];

@@ -2,6 +2,7 @@
 // tick in 30 ms network steps.
 #include "engine/net/net_server.h"
 
+#include "engine/core/debug_assert.h"
 #include "engine/core/random.h"
 
 #include <cstdio>
@@ -370,6 +371,9 @@ int NetServerTick(int elapsedMs)
 {
     if (gSrv.state != NET_SERVER_RUNNING)
         return 1;
+    // Every sweep of the peers stops at maxClients, which the start cut to
+    // the table.
+    MRV_ASSERT(gSrv.maxClients >= 1 && gSrv.maxClients <= NET_MAX_PEERS);
     // The step's answers, acknowledgements and updates leave together at its
     // end, a few system calls for all the peers. A tick that stops the server
     // and closes the socket has sent what it held; a handle closed and opened

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 enum { PHY_MAX_CONTACTS = 100 };
 
@@ -99,7 +100,7 @@ int PhyTagMaterial(const GeomTag* tag, int side, const Vec3* position)
         if (side < 0 || side >= surface->objectTriangleCount || !surface->objectMaterials)
             return 0;
         const int kind = surface->objectMaterials[side];
-        return kind >= 0 && kind < 6 ? kByKind[kind] : 0;
+        return kind >= 0 && kind < static_cast<int>(std::size(kByKind)) ? kByKind[kind] : 0;
     }
     case GEOM_TRACK_OBJECT_BOX: {
         const auto* w = static_cast<const PhysWorld*>(tag->owner);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine/record/rec_internal.h"
+#include "engine/core/debug_assert.h"
 #include "engine/core/mem.h"
 
 int RecAddMark(int handle, int* outId, int kind, int key1, int key2, int key3)
@@ -23,6 +24,7 @@ int RecAddMark(int handle, int* outId, int kind, int key1, int key2, int key3)
         s->marks = grown;
         s->markCapacity = room;
     }
+    MRV_ASSERT(s->marks != nullptr && s->markCount >= 0 && s->markCount < s->markCapacity);
     RecMark* m = &s->marks[s->markCount++];
     std::memset(m, 0, sizeof(*m));
     m->id = ++s->lastMarkId;

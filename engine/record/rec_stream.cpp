@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "engine/core/str.h"
+#include "engine/core/debug_assert.h"
 #include "engine/core/mem.h"
 #include "engine/record/rec_internal.h"
 
@@ -130,9 +131,12 @@ static RecChannel* NewChannel(int handle)
     return &s->channels[s->channelCount];
 }
 
+// Only after NewChannel gave the same handle a channel.
 static void CommitChannel(int handle)
 {
-    RecFind(handle)->channelCount++;
+    RecStream* s = RecFind(handle);
+    MRV_ASSERT(s != nullptr && !s->allocated && s->channelCount < REC_MAX_CHANNELS);
+    s->channelCount++;
 }
 
 int RecAddChannel(int handle, int key, int kind, int elementSize, int count)

@@ -144,7 +144,7 @@ void Decide(const MtlChunk& c, const DrawMaterial& m, const MtlMaterialDef& def,
 {
     const MtlInstance& inst = *c.instance;
     const MtlTexture* entry = m.texture;
-    const int track = inst.kind == 1;
+    const int track = inst.kind == MTL_KIND_TRACK;
     w.mirror = entry && (entry->flags & MTL_TEX_MIRROR);
     if ((track || (inst.flags & MTL_INST_STATIC)) && !Word(10) && !noShadowMask && (c.flags & MTL_CHUNK_STATIC)) {
         w.S = RtGetSecondaryTexture();

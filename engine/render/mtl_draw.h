@@ -61,8 +61,13 @@ constexpr unsigned MTL_INST_STATIC = 0x400;
 constexpr unsigned MTL_INST_MOVED_NODES = 0x800;
 constexpr unsigned MTL_INST_LOCKED_NODES = 0x1000;
 constexpr unsigned MTL_INST_MORPH = 0x2000;
+// What an instance draws: a mesh model or a track model (MAP).
+enum MtlInstanceKind {
+    MTL_KIND_MESH = 0,
+    MTL_KIND_TRACK = 1,
+};
 struct MtlInstance {
-    int kind; // 0 mesh model, 1 track
+    int kind; // MtlInstanceKind
     unsigned flags;
     float world[16];
     const MtlTrackWet* track;

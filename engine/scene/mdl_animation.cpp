@@ -288,7 +288,7 @@ static void MdlSampleTrack(const InstanceAnimation* a, const AnimTrack* t, Quat*
 
 void MdlAnimApply(ModelInstance* inst)
 {
-    if (!inst || inst->draw.kind == 1 || inst->animCount == 0)
+    if (!inst || inst->draw.kind == MTL_KIND_TRACK || inst->animCount == 0)
         return;
     ModelLod* lod = MdlLevelOf(inst);
     if (!lod)

@@ -359,7 +359,7 @@ int MdlRebuildTrackModels()
 {
     for (int i = 0; i < MdlInstanceCount(); i++) {
         ModelInstance* inst = MdlInstanceAt(i, nullptr);
-        if (inst && inst->draw.kind == 1) {
+        if (inst && inst->draw.kind == MTL_KIND_TRACK) {
             MdlRelightTrack(inst);
             MdlRebuildVertexData(inst);
         }

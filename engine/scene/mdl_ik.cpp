@@ -2,6 +2,7 @@
 // gizmos.
 #include "engine/scene/mdl_ik.h"
 
+#include "engine/core/debug_assert.h"
 #include "engine/core/intersect.h"
 #include "engine/core/mem.h"
 #include "engine/core/rotation.h"
@@ -201,6 +202,7 @@ int MdlCreateLimitGizmos(int handle, int index)
 
 void MdlNodeAnimTree(ModelLod* lod, int index, const Mat4* parentWorld)
 {
+    MRV_ASSERT(index >= 0 && index < lod->nodeCount);
     ModelNode* n = &lod->nodes[index];
     if (n->draw.flags & MDL_NODE_LOCKED)
         return;

@@ -345,7 +345,7 @@ int MdlInstanceFromResource(ModelInstance* inst, int resource)
     const ModelResource* r = MdlFindResource(resource);
     if (!inst || !r)
         return 1;
-    inst->draw.kind = 0;
+    inst->draw.kind = MTL_KIND_MESH;
     if (!MdlCopyMaterialsFromResource(inst, r))
         return 1;
     inst->lodCount = r->levelCount;

@@ -132,15 +132,15 @@ int MdlLoadFile(ModelInstance* inst, const char* path, const char* scene, const 
     MdlPaintListAddAll(&paints, paintText);
     int result = 1;
     if (strcasecmp(ext, "MAP") == 0) {
-        inst->draw.kind = 1;
+        inst->draw.kind = MTL_KIND_TRACK;
         result = MdlReadMap(inst, path, &paints);
     } else if (strcasecmp(ext, "EDF") == 0) {
-        inst->draw.kind = 0;
+        inst->draw.kind = MTL_KIND_MESH;
         inst->lods[0] = MdlNewLevel();
         inst->lodCount = inst->lods[0] ? 1 : 0;
         result = inst->lods[0] ? MdlReadEdf(inst, 0, path, scene ? scene : "", &paints, noLayers) : 1;
     } else if (strcasecmp(ext, "HRC") == 0) {
-        inst->draw.kind = 0;
+        inst->draw.kind = MTL_KIND_MESH;
         result = MdlLoadHrc(inst, path, &paints, noLayers);
     }
     if (result == 0) {

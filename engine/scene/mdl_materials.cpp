@@ -225,7 +225,7 @@ int MdlSetLiveScreens(int handle, float fov, const float* camera, float nearDist
 int MdlTrackSetWet(int handle, int on, float refFactor, float wetFactor, float wet)
 {
     ModelInstance* inst = MdlFindInstance(handle);
-    if (!inst || inst->draw.kind != 1 || !inst->track)
+    if (!inst || inst->draw.kind != MTL_KIND_TRACK || !inst->track)
         return 1;
     MtlTrackWet& w = inst->track->wet;
     w.wetPass = on;

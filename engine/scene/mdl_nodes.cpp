@@ -1,6 +1,7 @@
 // Node matrices, the per-frame instance update and the node operations.
 #include "engine/scene/mdl_nodes.h"
 
+#include "engine/core/debug_assert.h"
 #include "engine/scene/mdl_instance.h"
 
 #include <algorithm>
@@ -25,6 +26,8 @@ static Mat4* MdlWorld(ModelNode* n)
 
 void MdlNodeUpdateTree(ModelLod* lod, int index, const Mat4* parent)
 {
+    // Child lists were checked to be a forest within the level when loaded.
+    MRV_ASSERT(index >= 0 && index < lod->nodeCount);
     ModelNode* n = &lod->nodes[index];
     n->work = n->local;
     if (n->draw.flags & MDL_NODE_MOTION)
@@ -45,6 +48,7 @@ void MdlNodeUpdateTree(ModelLod* lod, int index, const Mat4* parent)
 
 void MdlNodeUpdateTreeFast(ModelLod* lod, int index, const Mat4* parent)
 {
+    MRV_ASSERT(index >= 0 && index < lod->nodeCount);
     ModelNode* n = &lod->nodes[index];
     Mat4* world = MdlWorld(n);
     if (!(n->draw.flags & MDL_NODE_LOCKED)) {
@@ -73,6 +77,7 @@ void MdlUpdateNodeMatrices(ModelInstance* inst)
     ModelLod* lod = MdlCurrentLod(inst);
     if (!lod)
         return;
+    MRV_ASSERT(lod->rootCount >= 0 && lod->rootCount <= lod->nodeCount);
     for (int i = 0; i < lod->rootCount; i++)
         MdlNodeUpdateTree(lod, lod->roots[i], MdlInstanceWorld(inst));
     lod->matricesDone = 1;
@@ -90,7 +95,7 @@ void MdlEnsureNodeMatrices(ModelInstance* inst)
 
 void MdlUpdateInstance(ModelInstance* inst)
 {
-    if (inst->draw.kind == 1 || inst->lodCount == 0 || !inst->lods[0])
+    if (inst->draw.kind == MTL_KIND_TRACK || inst->lodCount == 0 || !inst->lods[0])
         return;
     inst->currentLod = 0;
     MdlAnimApply(inst);
@@ -183,6 +188,7 @@ int MdlFindNode(int* outIndex, int handle, const char* name)
 
 static void MdlNodeSetHiddenTree(ModelLod* lod, int index, int hidden)
 {
+    MRV_ASSERT(index >= 0 && index < lod->nodeCount);
     ModelNode& n = lod->nodes[index];
     if (hidden)
         n.draw.flags |= MDL_NODE_HIDDEN;

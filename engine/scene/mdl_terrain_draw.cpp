@@ -203,7 +203,7 @@ void GatherMaskSources(const TrackTerrain* t, MaskSources& m)
         }
     for (int i = 0, n = MdlInstanceCount(); i < n; i++) {
         const ModelInstance* map = MdlInstanceAt(i, nullptr);
-        if (map && map->draw.kind == 1 && !(map->draw.flags & MTL_INST_HIDDEN) && map->track &&
+        if (map && map->draw.kind == MTL_KIND_TRACK && !(map->draw.flags & MTL_INST_HIDDEN) && map->track &&
             map->track->flatTextureCount > 0)
             m.flatTextures = true;
     }

@@ -1,6 +1,7 @@
 // Culling and the draw list: frusta, box tests, collection and LOD choice.
 #include "engine/scene/scn_cull.h"
 
+#include "engine/core/debug_assert.h"
 #include "engine/core/maths_inline.h"
 #include "engine/core/mem.h"
 #include "engine/render/gl_front.h"
@@ -204,6 +205,7 @@ int ScnAppendChunk(MeshChunk* chunk)
 {
     if (gDrawList.count == gDrawList.capacity && ScnReserveDrawList(1) != 0)
         return 1;
+    MRV_ASSERT(gDrawList.count >= 0 && gDrawList.count < gDrawList.capacity && gDrawList.chunks != nullptr);
     gDrawList.chunks[gDrawList.count++] = chunk;
     return 0;
 }
@@ -421,7 +423,7 @@ static void GatherLightVolumes()
     const int count = MdlInstanceCount();
     for (int i = 0; i < count; i++) {
         const ModelInstance* t = MdlInstanceAt(i, nullptr);
-        if (!t || t->draw.kind != 1 || !t->track)
+        if (!t || t->draw.kind != MTL_KIND_TRACK || !t->track)
             continue;
         if (sVolumes.count == sVolumes.capacity) {
             const int grown = sVolumes.capacity < 4 ? 4 : sVolumes.capacity * 2;
@@ -477,7 +479,7 @@ void ScnCollectInstances(SceneView* view, int environmentOnly, int instanceClass
         if (!inst)
             continue;
         const unsigned flags = inst->draw.flags;
-        if (inst->draw.kind == 1) {
+        if (inst->draw.kind == MTL_KIND_TRACK) {
             if (instanceClass == 0 && mirrorKey == 0 && !(flags & MTL_INST_HIDDEN) && inst->track)
                 CollectTrack(inst, view);
             continue;

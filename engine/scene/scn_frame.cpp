@@ -491,7 +491,7 @@ static void SelectTerrainDetail(FrameSlots* frame, int cubes)
     const int instances = MdlInstanceCount();
     for (int i = 0; i < instances; i++) {
         ModelInstance* inst = MdlInstanceAt(i, nullptr);
-        if (!inst || Hidden(inst) || inst->draw.kind != 1 || !inst->terrain)
+        if (!inst || Hidden(inst) || inst->draw.kind != MTL_KIND_TRACK || !inst->terrain)
             continue;
         MdlTerrainResetLod(inst->terrain);
         for (int s = 0; s < frame->count; s++) {

@@ -358,7 +358,7 @@ void AddShadowReach(ScreenBox* box, const SceneView* view, const ModelInstance* 
 
 bool ShownMap(const ModelInstance* inst)
 {
-    return inst && inst->draw.kind == 1 && !(inst->draw.flags & MTL_INST_HIDDEN);
+    return inst && inst->draw.kind == MTL_KIND_TRACK && !(inst->draw.flags & MTL_INST_HIDDEN);
 }
 
 struct {
@@ -410,7 +410,7 @@ ScreenBox ScnShadowMaskBox(const SceneView* view, int withShadows, int width, in
     const int count = MdlInstanceCount();
     for (int i = 0; i < count; i++) {
         const ModelInstance* inst = MdlInstanceAt(i, nullptr);
-        if (!inst || inst->draw.kind != 1 || (inst->draw.flags & MTL_INST_HIDDEN))
+        if (!inst || inst->draw.kind != MTL_KIND_TRACK || (inst->draw.flags & MTL_INST_HIDDEN))
             continue;
         const MapTrack* track = inst->track;
         if (track && track->flatTextureCount > 0 && track->flatGroupCount > 0)

@@ -151,7 +151,7 @@ static void WetReflection(SceneView* view, ModelInstance* trackInstance)
     if (ReserveSaved(count) == 0) {
         for (int i = 0; i < count; i++) {
             ModelInstance* inst = MdlInstanceAt(i, nullptr);
-            if (!inst || inst->draw.kind != 0 ||
+            if (!inst || inst->draw.kind != MTL_KIND_MESH ||
                 (inst->draw.flags & (MTL_INST_HIDDEN | MTL_INST_SKY | MTL_INST_SKY_PARALLAX)))
                 continue;
             if (inst->onlyInView != 0)
@@ -244,7 +244,7 @@ static void PlaceSky(int handle, const SceneView* view, const Vec3* eye, int par
 
 static int VisibleMap(const ModelInstance* inst)
 {
-    return inst && inst->draw.kind == 1 && !(inst->draw.flags & MTL_INST_HIDDEN);
+    return inst && inst->draw.kind == MTL_KIND_TRACK && !(inst->draw.flags & MTL_INST_HIDDEN);
 }
 
 int ScnDrawTrackFlat(MapTrack* track, const float* cameraModelview)
@@ -433,7 +433,7 @@ int ScnRenderView(SceneView* view, int flags, int mirrorPass, float lodScale)
     if (!gRenderOptions.words[12].i && !view->noWetReflection && !mirrorPass) {
         for (int i = 0; i < count; i++) {
             ModelInstance* inst = MdlInstanceAt(i, nullptr);
-            if (inst && inst->draw.kind == 1 && !(inst->draw.flags & MTL_INST_HIDDEN) && inst->track &&
+            if (inst && inst->draw.kind == MTL_KIND_TRACK && !(inst->draw.flags & MTL_INST_HIDDEN) && inst->track &&
                 inst->track->wet.wetPass && inst->track->wetReflection[0].id && inst->track->wetReflection[1].id)
                 WetReflection(view, inst);
         }
@@ -498,8 +498,8 @@ static void FogOn(float density)
 static bool OpaqueTrackChunk(const MeshChunk* chunk)
 {
     const auto* inst = reinterpret_cast<const ModelInstance*>(chunk->draw.instance);
-    if (!inst || inst->draw.kind != 1 || (inst->draw.flags & MTL_INST_TRANSPARENT) || chunk->draw.drawClass != 0 ||
-        (chunk->draw.flags & MTL_CHUNK_TERRAIN) || !chunk->draw.buffer)
+    if (!inst || inst->draw.kind != MTL_KIND_TRACK || (inst->draw.flags & MTL_INST_TRANSPARENT) ||
+        chunk->draw.drawClass != 0 || (chunk->draw.flags & MTL_CHUNK_TERRAIN) || !chunk->draw.buffer)
         return false;
     const auto* node = reinterpret_cast<const ModelNode*>(chunk->draw.node);
     if (node && (node->draw.flags & MTL_NODE_SKINNED))
@@ -612,7 +612,7 @@ int ScnDrawScene(SceneView* view, int flags, int mirrorPass, float lodScale)
         const int count = MdlInstanceCount();
         for (int i = 0; i < count; i++) {
             ModelInstance* inst = MdlInstanceAt(i, nullptr);
-            if (inst && inst->draw.kind == 1 && !(inst->draw.flags & MTL_INST_HIDDEN) && inst->track)
+            if (inst && inst->draw.kind == MTL_KIND_TRACK && !(inst->draw.flags & MTL_INST_HIDDEN) && inst->track)
                 ScnCollectNode(inst->track->secondGroups, inst->track->secondGroupCount, 1, view);
         }
     }

@@ -2,6 +2,7 @@
 // the render statistics.
 #include "engine/scene/scn_cull.h"
 
+#include "engine/core/debug_assert.h"
 #include "engine/render/mtl_draw.h"
 
 #include <algorithm>
@@ -280,6 +281,7 @@ void ScnSortDrawList()
 {
     MeshChunk** list = gDrawList.chunks;
     const int n = gDrawList.count;
+    MRV_ASSERT(n >= 0 && n <= gDrawList.capacity && (n == 0 || list != nullptr));
     if (n == 0)
         return;
     gSortEntries.resize(static_cast<size_t>(n));

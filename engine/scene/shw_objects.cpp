@@ -129,7 +129,7 @@ static int AddCaster(ShadowObject* s, int sceneInstance, const char* path, const
     c->model->draw.alpha = 1.0f;
     const int failed = path ? MdlLoadFile(c->model, path, sceneName ? sceneName : "", nullptr, 1)
                             : MdlInstanceFromResource(c->model, resource);
-    if (failed || c->model->draw.kind != 0 || BuildNodeMap(c, scene) != 0) {
+    if (failed || c->model->draw.kind != MTL_KIND_MESH || BuildNodeMap(c, scene) != 0) {
         FreeCaster(c);
         return 1;
     }
@@ -360,7 +360,7 @@ static void ChunkHeights(ModelInstance* m)
             Mat4RotateVec(&normal, world, reinterpret_cast<const Vec3*>(chunk->facing));
             for (int j = 0; j < instances; j++) {
                 const ModelInstance* map = MdlInstanceAt(j, nullptr);
-                if (!map || map->draw.kind != 1 || !map->track)
+                if (!map || map->draw.kind != MTL_KIND_TRACK || !map->track)
                     continue;
                 Vec3 g, gn;
                 if (!MdlGroundQuery(map->track, map->terrain, &g, &gn, centre.x, centre.y, centre.z))

@@ -1,8 +1,8 @@
 // The follower of a received state and the ground springs of its wheels.
 #include "engine/vehicles/veh_follow.h"
-#include "engine/core/maths_inline.h"
 #include "engine/vehicles/veh_telemetry.h"
 
+#include "engine/core/vec_ops.h"
 #include "engine/core/rotation.h"
 #include "engine/physics/phys_file.h"
 #include "engine/physics/world_services.h"
@@ -84,16 +84,6 @@ const VehFollowParams kVehFollowCar = {
 namespace {
 
 constexpr float kGroundTick = 0.02f; // s between ground probes
-
-Vec3 Translation(const Mat4& m)
-{
-    return Vec3{m.m[3], m.m[7], m.m[11]};
-}
-
-float Length(const Vec3& v)
-{
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
 
 bool AllFinite(const float* v, int n)
 {
@@ -200,7 +190,7 @@ int VehFollowStep(VehFollower* f, const VehFollowParams* p, dBodyID body, float 
     QuatToMat4(&target, &q);
     Vec3 aw;
     Mat4RotateVec(&aw, &f->pose, &f->acceleration);
-    const Vec3 p0 = Translation(f->pose);
+    const Vec3 p0 = Origin(f->pose);
     const Vec3& v = f->velocity;
     const Vec3 pt = {p0.x + v.x * t + 0.5f * aw.x * t * t, p0.y + v.y * t + 0.5f * aw.y * t * t,
                      p0.z + v.z * t + 0.5f * aw.z * t * t};
@@ -208,7 +198,7 @@ int VehFollowStep(VehFollower* f, const VehFollowParams* p, dBodyID body, float 
     target.m[7] = pt.y;
     target.m[11] = pt.z;
 
-    const Vec3 cur = Translation(*current);
+    const Vec3 cur = Origin(*current);
     const Vec3 e = {pt.x - cur.x, pt.y - cur.y, pt.z - cur.z};
     const Vec3 eRate = {(e.x - f->prevError.x) / dt, (e.y - f->prevError.y) / dt, (e.z - f->prevError.z) / dt};
     f->prevError = e;

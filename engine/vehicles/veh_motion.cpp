@@ -12,7 +12,7 @@ int VehMotionStart(MotionHistory* slot, int kind, int count)
     if (!slot || slot->active || count < 1)
         return 1;
     Vec3* ring = nullptr;
-    if (kind == 0 || kind == 3) {
+    if (kind == MOTION_DIRECTION || kind == MOTION_G_FORCE) {
         const size_t bytes = static_cast<size_t>(count) * sizeof(Vec3);
         if (bytes > 0x7fffffff)
             return 1;
@@ -27,9 +27,9 @@ int VehMotionStart(MotionHistory* slot, int kind, int count)
 
 void VehMotionRefill(MotionHistory* slot, const Vec3* forward)
 {
-    if (!slot->active || !slot->ring || (slot->kind != 0 && slot->kind != 3))
+    if (!slot->active || !slot->ring || (slot->kind != MOTION_DIRECTION && slot->kind != MOTION_G_FORCE))
         return;
-    const Vec3 v = slot->kind == 0 ? *forward : Vec3{0.0f, 0.0f, 0.0f};
+    const Vec3 v = slot->kind == MOTION_DIRECTION ? *forward : Vec3{0.0f, 0.0f, 0.0f};
     for (int i = 0; i < slot->count; i++)
         slot->ring[i] = v;
     slot->mean = v;
@@ -38,9 +38,10 @@ void VehMotionRefill(MotionHistory* slot, const Vec3* forward)
 
 void VehMotionSample(MotionHistory* slot, const Vec3* forward, const Vec3* acceleration)
 {
-    if (!slot->active || !slot->ring || slot->count < 1 || (slot->kind != 0 && slot->kind != 3))
+    if (!slot->active || !slot->ring || slot->count < 1 ||
+        (slot->kind != MOTION_DIRECTION && slot->kind != MOTION_G_FORCE))
         return;
-    slot->ring[slot->written % slot->count] = slot->kind == 0 ? *forward : *acceleration;
+    slot->ring[slot->written % slot->count] = slot->kind == MOTION_DIRECTION ? *forward : *acceleration;
     slot->written++;
     Vec3 sum = {0.0f, 0.0f, 0.0f};
     for (int i = 0; i < slot->count; i++) {
@@ -48,7 +49,7 @@ void VehMotionSample(MotionHistory* slot, const Vec3* forward, const Vec3* accel
         sum.y += slot->ring[i].y;
         sum.z += slot->ring[i].z;
     }
-    if (slot->kind == 0) {
+    if (slot->kind == MOTION_DIRECTION) {
         const float len = std::sqrt(sum.x * sum.x + sum.y * sum.y + sum.z * sum.z);
         // Opposite directions may cancel: the last sample then stands for the mean.
         slot->mean = len > 1e-6f ? Vec3{sum.x / len, sum.y / len, sum.z / len} : *forward;

@@ -10,13 +10,22 @@
 
 // A history of one motion quantity sampled each step; the mean of the ring is
 // what the readers take.
+// What a slot samples.
+enum MotionKind {
+    MOTION_DIRECTION = 0, // travel direction, or the forward axis
+    MOTION_UP = 1,        // ground normal
+    MOTION_VELOCITY = 2,  // chassis velocity
+    MOTION_G_FORCE = 3,
+    MOTION_KIND_COUNT = 4,
+};
+
 struct MotionHistory {
     int32_t active;
-    int32_t kind;   // 0 travel direction, 1 ground normal, 2 chassis velocity, 3 g-force
+    int32_t kind;   // MotionKind
     int32_t count;  // entries of the ring
     int32_t period; // steps per entry
     int32_t written;
-    Vec3* ring; // null for kinds outside 0..3
+    Vec3* ring; // null for other kinds
     Vec3 mean;
 };
 

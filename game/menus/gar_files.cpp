@@ -291,7 +291,7 @@ int GarCommitSetup(int toBikeInfo)
     if (!failed) {
         RaceEventHeader header{};
         RaceCliGetHeader(&header);
-        if (header.kind == 1) {
+        if (header.kind == RACE_KIND_TESTING_DAY) {
             int session = 0, state = 0, weather = 0;
             float air = 0, track = 0, wind = 0, direction = 0;
             RaceCliGetCurrentSession(&session, &state);

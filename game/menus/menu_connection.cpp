@@ -77,7 +77,7 @@ void ShowRefusal(int dialog, int result, int detail, int extra)
     static const char* const kMismatches[] = {"Track Mismatch", "Bike Mismatch", "Tyres Mismatch", "Rider Mismatch"};
     static const char* const kBans[] = {"CC_banadmin", "CC_banpoll", "CC_banping"};
     switch (result) {
-    case 1:
+    case NET_REFUSE_GAME:
         if (extra == 4)
             SetText(dialog, "ID_MESSAGE", "Internal Error 1");
         else if (extra == 5)
@@ -89,23 +89,23 @@ void ShowRefusal(int dialog, int result, int detail, int extra)
         else
             SetText(dialog, "ID_MESSAGE", "error");
         break;
-    case 2:
+    case NET_REFUSE_FULL:
         SetKey(dialog, "ID_MESSAGE", "CC_serverfull");
         break;
-    case 3:
+    case NET_REFUSE_PASSWORD:
         SetKey(dialog, "ID_MESSAGE", "CC_wrongpassword");
         break;
-    case 4:
+    case NET_REFUSE_BANNED:
         SetKey(dialog, "ID_MESSAGE", "CC_banned");
         if (extra >= 0 && extra <= 2)
             SetKey(dialog, "ID_INFO", kBans[extra]);
         else
             SetText(dialog, "ID_INFO", "");
         return;
-    case 5:
+    case NET_REFUSE_TIMEOUT:
         SetKey(dialog, "ID_MESSAGE", "CC_timeout");
         break;
-    case 7:
+    case NET_REFUSE_MISMATCH:
         if (detail == 0)
             SetText(dialog, "ID_MESSAGE", "Data Mismatch");
         else if (detail == 1 && extra >= 0 && extra <= 3)
@@ -240,7 +240,7 @@ int MenuConnectionFollow(int dialog)
     case NET_SUMMARY_NONE:
         // A join from the command line ends with its failure, unless there
         // is a list of what differs to show.
-        if (result != 0 && CliJoinFailed(result) && !(result == 7 && detail == 2))
+        if (result != 0 && CliJoinFailed(result) && !(result == NET_REFUSE_MISMATCH && detail == 2))
             return GamScreenBack();
         ShowRefusal(dialog, result, detail, extra);
         return 0;
@@ -343,18 +343,18 @@ int MenuDataMismatchFill(int dialog)
         MismatchRow r;
         std::memcpy(&r, CliMismatchRow(i), sizeof r);
         r.name[sizeof r.name - 1] = '\0';
-        if (r.kind < 1 || r.kind > 5)
+        if (r.kind < MISMATCH_TRACK || r.kind > MISMATCH_RIDER)
             continue;
         char what[kTextSize];
-        Lookup(kKinds[r.kind - 1], what, sizeof what);
+        Lookup(kKinds[r.kind - MISMATCH_TRACK], what, sizeof what);
         int row = 0;
         if (EngGuiListAddRow(list, &row, what) != 0)
             continue;
-        if (r.kind == 2) {
+        if (r.kind == MISMATCH_BIKE) {
             int bike = -1;
             if (CatFindBike(&bike, r.name) == 0 && bike >= 0)
                 EngGuiListSetCellText(list, row, 1, gBikes.items[bike].shortName);
-        } else if (r.kind != 1) {
+        } else if (r.kind != MISMATCH_TRACK) {
             EngGuiListSetCellText(list, row, 1, r.name);
         }
         if (r.version != 0) {

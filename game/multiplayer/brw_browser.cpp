@@ -145,7 +145,7 @@ int BrwReadHostData(const ServerListEntry* server, int limit, BrwHostData* data)
     BufReadString(&b, data->categoryList, sizeof data->categoryList);
     BufReadString(&b, data->bikeList, sizeof data->bikeList);
     data->eventKind = BufReadU8(&b);
-    if (data->eventKind != 3) {
+    if (data->eventKind != EVENT_TESTING_DAY) {
         data->practiceMinutes = BufReadU8(&b);
         data->qualifyMinutes = BufReadU8(&b);
         data->warmupMinutes = BufReadU8(&b);
@@ -373,7 +373,7 @@ void FillInfo(int dialog, const ServerListEntry& s, const BrwHostData& h)
     BrwContentText(&h, text, sizeof text);
     SetText(dialog, "ID_CATEGORY", text);
     SetText(dialog, "ID_LOCATION", s.location);
-    if (h.eventKind != 1 && h.eventKind != 2)
+    if (h.eventKind != EVENT_RACE_WEEKEND_ALIAS && h.eventKind != EVENT_RACE_WEEKEND)
         return;
     MinutesText(dialog, "ID_PRACTICE", h.practiceMinutes);
     MinutesText(dialog, "ID_QUALIFY", h.qualifyMinutes);

@@ -4,6 +4,7 @@
 // server and the bike choice's filter, and move the screen stack on.
 #pragma once
 
+#include "game/shell/event_settings.h"
 #include "interface/net_records.h"
 
 // How much of a server's host data each reader looks at: the page and its
@@ -43,7 +44,7 @@ struct BrwHostData {
     char layoutId[40];
     char categoryList[100];
     char bikeList[100];
-    int eventKind; // 3: testing day
+    int eventKind; // EventKind
     int practiceMinutes, qualifyMinutes, warmupMinutes;
     int lapFlags; // bit 1 sighting lap, bit 0 warm-up lap
     int raceLength;

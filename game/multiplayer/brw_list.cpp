@@ -105,7 +105,7 @@ void SessionCell(int list, int row, const BrwHostData& h)
 {
     static const char* const keys[5] = {"CC_Waiting", "CC_Practice", "CC_Qualify", "CC_Warmup", "CC_Race"};
     char text[kTextSize];
-    if (h.eventKind == 3) {
+    if (h.eventKind == EVENT_TESTING_DAY) {
         if (h.session == 0) {
             BrwLookup("CC_Waiting", text, sizeof text);
             Cell(list, row, COL_SESSION, text, 0);
@@ -160,7 +160,7 @@ bool FillRow(int list, int row, const ServerListEntry& s, const char* filter)
     ContentSummary(h, text, sizeof text);
     EngGuiListSetCellText(list, row, COL_CONTENT, text);
 
-    if (h.eventKind == 3)
+    if (h.eventKind == EVENT_TESTING_DAY)
         Cell(list, row, COL_LENGTH, "-", 0);
     else if (h.lapsFlag == 1) {
         std::snprintf(text, sizeof text, "%d L", h.raceLength);
@@ -281,7 +281,7 @@ int Click(int dialog, const char* text)
         p.chosenServer = position;
         BrwHostData h;
         BrwReadHostData(&s, BRW_HOST_DATA_PAGE, &h);
-        EngGuiDialogShow(h.eventKind == 3 ? p.info2 : p.info, 1, 0);
+        EngGuiDialogShow(h.eventKind == EVENT_TESTING_DAY ? p.info2 : p.info, 1, 0);
         return 1;
     }
     return 0;

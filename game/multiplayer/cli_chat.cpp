@@ -14,6 +14,7 @@
 #include "game/shell/game_main.h"
 #include "game/shell/server_data.h"
 #include "interface/engine_call.h"
+#include "interface/net_records.h"
 #include "interface/game_entry.h"
 
 MessageLogLine gMessageLog[CLI_LOG_LINES];
@@ -71,14 +72,14 @@ bool PollText(int kind, int value, const uint8_t* bytes, char* out, int size)
     char key[256], name[128];
     int32_t v;
     std::memcpy(&v, bytes, 4);
-    if (kind == 1 || kind == 2) {
+    if (kind == NET_POLL_BAN || kind == NET_POLL_KICK) {
         if (!DisplayName(value, name, sizeof name))
             return false;
-        CliText(kind == 1 ? "CC_PollEject" : "CC_PollKick", key, sizeof key);
+        CliText(kind == NET_POLL_BAN ? "CC_PollEject" : "CC_PollKick", key, sizeof key);
         std::snprintf(out, static_cast<size_t>(size), "%s %s", key, name);
         return true;
     }
-    if (kind != 10)
+    if (kind != NET_POLL_COMMAND)
         return false;
     if (value == 1) {
         static const char* const sessions[] = {"CC_Practice", "CC_Qualify", "CC_Warmup", "CC_Race"};
@@ -129,7 +130,7 @@ int Command(const char* rest)
     char word[WORD_SIZE] = "";
     rest = CmdReadWord(word, sizeof word, rest);
     if (!strcasecmp(word, "start")) {
-        if (gCliServerData.eventKind != 2)
+        if (gCliServerData.eventKind != EVENT_RACE_WEEKEND)
             return 1;
         static const char* const names[] = {"waiting", "practice", "qualify", "warmup", "race"};
         CmdReadWord(word, sizeof word, rest);

@@ -410,7 +410,7 @@ int CliUpdateFrame(int tickMs, int networkTime)
             SendTyreWear(*local);
     }
     if (gProfileSettings.trainer) {
-        if (gCliServerData.eventKind == 0)
+        if (gCliServerData.eventKind == EVENT_OFFLINE_TESTING)
             CliTrainerStart();
         CliTrainerRecordFrame();
     }
@@ -448,7 +448,7 @@ int CliLeaveWorld()
         EngSndDeleteVoices(1, &gCliHooter.voice);
     gCliHooter = CliHooter{};
     GateFree();
-    if (gCliServerData.eventKind == 0)
+    if (gCliServerData.eventKind == EVENT_OFFLINE_TESTING)
         MrkSave();
     for (RiderSlot& s : gRiderSlots) {
         if (!s.inUse)

@@ -124,7 +124,7 @@ int CliAppendLoadingPlan()
     BgfxReleaseCatalog(2, sd.categories, sd.allowedBikes);
     int failed = CliQueueMessage(CLI_Q_INIT, 0, 0, nullptr, 0);
     failed |= CliQueueMessage(CLI_Q_BIKE_DATA, 0, 0, nullptr, 0);
-    if (sd.eventKind == 2 || sd.eventKind == 3) {
+    if (sd.eventKind == EVENT_RACE_WEEKEND || sd.eventKind == EVENT_TESTING_DAY) {
         int* admitted =
             static_cast<int*>(MemAlloc((gBikes.count > 0 ? gBikes.count : 1) * static_cast<int>(sizeof(int))));
         int n = 0;

@@ -107,9 +107,10 @@ int CliBestLapFlag(int raceNumber, int session, int lapNumber)
     RaceEventHeader header{};
     RaceCliGetHeader(&header);
     int leader = -1;
-    if (header.kind == 1 || (header.kind == 2 && session >= 1 && session <= 3))
+    if (header.kind == RACE_KIND_TESTING_DAY ||
+        (header.kind == RACE_KIND_RACE_WEEKEND && session >= RACE_SESSION_PRACTICE && session <= RACE_SESSION_WARMUP))
         RaceCliGetClassifiedEntry(session, 0, &leader);
-    else if (header.kind == 2 && session == 4)
+    else if (header.kind == RACE_KIND_RACE_WEEKEND && session == RACE_SESSION_RACE)
         RaceCliGetFastestLapEntry(session, 0, &leader);
     else
         return 1;
@@ -598,11 +599,12 @@ int CliSwitchSessionSetup()
     const SessionWeather* w = CliWeatherForSession(session);
     const bool wet = w && w->condition == 2;
     const char* pick = nullptr;
-    if (header.kind == 1 && session == 1)
+    if (header.kind == RACE_KIND_TESTING_DAY && session == RACE_SESSION_TESTING)
         pick = wet ? local.wetTesting : local.testing;
-    else if (header.kind == 2 && (session == 1 || session == 3 || session == 4))
+    else if (header.kind == RACE_KIND_RACE_WEEKEND &&
+             (session == RACE_SESSION_PRACTICE || session == RACE_SESSION_WARMUP || session == RACE_SESSION_RACE))
         pick = wet ? local.wetRace : local.race;
-    else if (header.kind == 2 && session == 2)
+    else if (header.kind == RACE_KIND_RACE_WEEKEND && session == RACE_SESSION_QUALIFY)
         pick = wet ? local.wetQualify : local.qualify;
     if (pick) {
         // The load writes the name in use: hand it a copy.
@@ -617,9 +619,9 @@ const SessionWeather* CliWeatherForSession(int session)
 {
     RaceEventHeader header{};
     RaceCliGetHeader(&header);
-    if (header.kind == 1)
+    if (header.kind == RACE_KIND_TESTING_DAY)
         return &gCliEventWeather.sessions[0];
-    if (header.kind != 2)
+    if (header.kind != RACE_KIND_RACE_WEEKEND)
         return nullptr;
     if (session < 0) {
         int state = 0;

@@ -124,7 +124,7 @@ bool CheckServerBuffers()
                 continue;
             EngPhyTrackGetChecksums(CLIENT_WORLD, &here[0], &here[1], &here[2]);
             if (server[0] != here[0] || server[1] != here[1] || server[2] != here[2])
-                AddMismatch(1, "", 0);
+                AddMismatch(MISMATCH_TRACK, "", 0);
         } else if (kind == 1) {
             char name[CAT_NAME_SIZE] = "";
             if (BufReadLine(&b, name, sizeof name) != 0)
@@ -135,12 +135,12 @@ bool CheckServerBuffers()
                 continue;
             int bike = -1;
             if (CatFindBike(&bike, name) != 0) {
-                AddMismatch(3, name, version);
+                AddMismatch(MISMATCH_BIKE_MISSING, name, version);
                 continue;
             }
             const BikeInfo& info = gBikes.items[bike];
             if (bikeSum != info.checksumBike) {
-                AddMismatch(2, name, version);
+                AddMismatch(MISMATCH_BIKE, name, version);
                 continue;
             }
             if (sVerified)
@@ -151,10 +151,10 @@ bool CheckServerBuffers()
             // rider set is named only when the tyres agree.
             if (tyreSum != info.checksumTyres) {
                 if (!MismatchNamed(4, f.tyreId))
-                    AddMismatch(4, f.tyreId, 0);
+                    AddMismatch(MISMATCH_TYRES, f.tyreId, 0);
             } else if (riderSum != info.checksumRider) {
                 if (!MismatchNamed(5, f.riderSet))
-                    AddMismatch(5, f.riderSet, 0);
+                    AddMismatch(MISMATCH_RIDER, f.riderSet, 0);
             }
         }
     }
@@ -226,7 +226,7 @@ int StepTrack(const DeferredMessage& e)
             const MismatchRow& r = sMismatch.rows[i];
             char line[120];
             std::snprintf(line, sizeof line, "Client: the server's data differs: %s %s",
-                          r.kind >= 1 && r.kind <= 5 ? kinds[r.kind] : "", r.name);
+                          r.kind >= MISMATCH_TRACK && r.kind <= MISMATCH_RIDER ? kinds[r.kind] : "", r.name);
             EngSysLogWrite(line);
         }
         EngNetClientAbortMismatch();
@@ -401,7 +401,7 @@ int StepMisc()
     if (RiderSlot* s = LocalSlot())
         EngBikeSetTrackLine(s->physicsBike, TscGetRacingLine());
     GateBuild();
-    if (gCliServerData.eventKind == 0)
+    if (gCliServerData.eventKind == EVENT_OFFLINE_TESTING)
         MrkLoad();
     Vec3 bmin{}, bmax{};
     EngPhyTrackGetBounds(CLIENT_WORLD, &bmin, &bmax);

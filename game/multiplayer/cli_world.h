@@ -5,9 +5,18 @@
 
 #include <cstdint>
 
+// What a data-mismatch row says differs.
+enum MismatchKind {
+    MISMATCH_TRACK = 1,
+    MISMATCH_BIKE = 2,
+    MISMATCH_BIKE_MISSING = 3,
+    MISMATCH_TYRES = 4,
+    MISMATCH_RIDER = 5,
+};
+
 // One 40-byte data-mismatch row.
 struct MismatchRow {
-    int32_t kind; // 1 track, 2 bike differs, 3 bike missing, 4 tyres, 5 rider
+    int32_t kind; // MismatchKind
     char name[32];
     int32_t version;
 };

@@ -12,6 +12,7 @@
 #include "game/shell/server_data.h"
 #include "game/shell/setup_names.h"
 #include "interface/engine_call.h"
+#include "interface/net_records.h"
 #include "interface/input_records.h"
 
 namespace {
@@ -193,7 +194,7 @@ void DrawPoll(int dialog)
     EngNetClientGetPollState(&id, &open);
     if (EngNetClientGetPoll(id, &creator, &kind, &value, bytes) == 0) {
         CliPollDisplayName(creator, who, sizeof who);
-        if (CliPollText(kind, value, bytes, what, sizeof what) != 0 && (kind == 1 || kind == 2))
+        if (CliPollText(kind, value, bytes, what, sizeof what) != 0 && (kind == NET_POLL_BAN || kind == NET_POLL_KICK))
             StrCopy(what, sizeof what, "Internal Error");
     }
     EngGuiSetItemText(GamDialogItem(dialog, "ID_POLLCREATOR"), who);

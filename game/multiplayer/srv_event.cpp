@@ -390,17 +390,17 @@ void SrvStartEvent(int serverTimeMs)
     }
     QueueAdminBuffers();
     const int kind = gSrvEvent.eventKind;
-    if (kind == 2 || kind == 3)
+    if (kind == EVENT_RACE_WEEKEND || kind == EVENT_TESTING_DAY)
         PreloadBikes();
     st.firstSession = 1;
 
     float length = 0.0f;
     EngPhyTrackGetCentreLength(SERVER_WORLD, &length);
     RaceSrvInit(SERVER_WORLD, track.name, length, files.lines, SrvOnEventNotification);
-    if (kind == 0 || kind == 3) {
+    if (kind == EVENT_OFFLINE_TESTING || kind == EVENT_TESTING_DAY) {
         SrvBuildEventWeather(trackIndex, 0);
         RaceSrvInitTestingDay(gSrvEvent.eventName, serverTimeMs);
-    } else if (kind == 1 || kind == 2) {
+    } else if (kind == EVENT_RACE_WEEKEND_ALIAS || kind == EVENT_RACE_WEEKEND) {
         SrvBuildEventWeather(trackIndex, resumed && gDedResume.wetPath[0] ? 1 : 0);
         static RaceResumeInfo resume;
         FillResume(&resume);

@@ -96,7 +96,7 @@ int SrvPublishServerInfo()
     BufWriteString(&b, s.allowedBikes);
     BufWriteU8(&b, s.eventKind);
     const int session = gRaceSrv.currentSession;
-    if (s.eventKind == 0 || s.eventKind == 3) {
+    if (s.eventKind == EVENT_OFFLINE_TESTING || s.eventKind == EVENT_TESTING_DAY) {
         BufWriteU8(&b, session);
     } else if (s.quickRace) {
         const int bytes[] = {0, s.qualifyMinutes, 0, s.warmupLap ? 1 : 0, s.raceLength, s.raceLengthInLaps, session};

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "game/multiplayer/srv_clients.h"
+#include "game/race/race_event.h"
 #include "game/shell/cat_tracks.h"
 #include "game/shell/game_random.h"
 #include "interface/engine_call.h"
@@ -165,7 +166,7 @@ int SrvBuildEventWeather(int trackIndex, int keepSavedWetness)
     float wetness = 0.0f;
     SrvWeatherFirstSession(trackIndex, &t.sessions[0], &wetness);
     const int kind = gSrvEvent.eventKind;
-    if (kind == 1 || kind == 2) {
+    if (kind == EVENT_RACE_WEEKEND_ALIAS || kind == EVENT_RACE_WEEKEND) {
         SrvWeatherNextSession(trackIndex, &t.sessions[1], &t.sessions[0]);
         SrvWeatherWarmup(trackIndex, &t.sessions[2], &t.sessions[0]);
         SrvWeatherNextSession(trackIndex, &t.sessions[3], &t.sessions[2]);
@@ -184,7 +185,8 @@ const SessionWeather* SrvGetSessionWeather(int session)
     if (!sWeather.loaded)
         return nullptr;
     const int kind = gSrvEvent.eventKind;
-    if ((kind == 1 || kind == 2) && session >= 1 && session <= 4)
+    if ((kind == EVENT_RACE_WEEKEND_ALIAS || kind == EVENT_RACE_WEEKEND) && session >= RACE_SESSION_PRACTICE &&
+        session <= RACE_SESSION_RACE)
         return &sWeather.table.sessions[session - 1];
     return &sWeather.table.sessions[0];
 }

@@ -18,6 +18,7 @@
 #include "interface/engine_call.h"
 #include "interface/input_records.h"
 #include "interface/key_codes.h"
+#include "interface/net_records.h"
 
 namespace {
 
@@ -111,8 +112,8 @@ void MessageText(int kind, int value, const uint8_t* data, char* out, int size)
     out[0] = '\0';
     int32_t d = 0;
     std::memcpy(&d, data, sizeof d);
-    if (kind == 1 || kind == 2) {
-        CliText(kind == 1 ? "CC_PollEject" : "CC_PollKick", key, sizeof key);
+    if (kind == NET_POLL_BAN || kind == NET_POLL_KICK) {
+        CliText(kind == NET_POLL_BAN ? "CC_PollEject" : "CC_PollKick", key, sizeof key);
         int number = 0;
         const char* name = "";
         const int who = Identify(value, &number, &name);
@@ -124,7 +125,7 @@ void MessageText(int kind, int value, const uint8_t* data, char* out, int size)
             std::snprintf(out, static_cast<size_t>(size), "%s %d %.*s", key, number, CLI_TEXT_SIZE, name);
         return;
     }
-    if (kind != 10)
+    if (kind != NET_POLL_COMMAND)
         return;
     if (value == 1) {
         static const char* const sessions[] = {"CC_Practice", "CC_Qualify", "CC_Warmup", "CC_Race"};

@@ -68,6 +68,14 @@ struct RainParams {
     float exponent;
 };
 
+// A tear-off: the hand pulls the film (the visor comes clean at the end),
+// then the gesture plays out before another can start.
+enum TearOffPhase {
+    TEAR_OFF_NONE = 0,
+    TEAR_OFF_PULLING = 1,
+    TEAR_OFF_CLEAR = 2,
+};
+
 struct VisorState {
     float dirtSizeBase, dirtSizeSpread;
     DirtSpot spots[VISOR_DIRT_SPOTS];
@@ -81,7 +89,7 @@ struct VisorState {
     float spawnCarry;
     float stepCarry;
     int tearOffsLeft;
-    int tearOffPhase;
+    int tearOffPhase; // TearOffPhase
     int tearOffMs;
     float dirtList[VISOR_DIRT_SPOTS * ENTRY_FLOATS];
     float dropList[VISOR_DROPS * ENTRY_FLOATS];
@@ -357,7 +365,7 @@ int VisorLoad(int view)
     v.dirtPending = 1;
     ViewResetVisor();
     v.tearOffsLeft = VISOR_TEAR_OFFS;
-    v.tearOffPhase = 0;
+    v.tearOffPhase = TEAR_OFF_NONE;
     return 0;
 }
 
@@ -386,8 +394,8 @@ int ViewResetVisor()
 
 int ViewStartTearOff()
 {
-    if (gVisor.tearOffsLeft > 0 && gVisor.tearOffPhase == 0) {
-        gVisor.tearOffPhase = 1;
+    if (gVisor.tearOffsLeft > 0 && gVisor.tearOffPhase == TEAR_OFF_NONE) {
+        gVisor.tearOffPhase = TEAR_OFF_PULLING;
         gVisor.tearOffMs = 0;
     }
     return 0;
@@ -396,16 +404,16 @@ int ViewStartTearOff()
 int ViewUpdateTearOff(int elapsedMs)
 {
     VisorState& v = gVisor;
-    if (v.tearOffPhase == 0)
+    if (v.tearOffPhase == TEAR_OFF_NONE)
         return 0;
     v.tearOffMs += elapsedMs;
-    if (v.tearOffPhase == 1 && v.tearOffMs > 450) {
+    if (v.tearOffPhase == TEAR_OFF_PULLING && v.tearOffMs > 450) {
         v.dirtPending = 1;
         ViewResetVisor();
         v.tearOffsLeft--;
-        v.tearOffPhase = 2;
-    } else if (v.tearOffPhase == 2 && v.tearOffMs > 900) {
-        v.tearOffPhase = 0;
+        v.tearOffPhase = TEAR_OFF_CLEAR;
+    } else if (v.tearOffPhase == TEAR_OFF_CLEAR && v.tearOffMs > 900) {
+        v.tearOffPhase = TEAR_OFF_NONE;
     }
     return 0;
 }

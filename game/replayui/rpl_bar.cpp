@@ -91,9 +91,9 @@ void SessionText(int kind, int session, char* text, int size)
     static const char* const kTesting[] = {"CC_Waiting", "CC_Testing"};
     static const char* const kWeekend[] = {"CC_Waiting", "CC_Practice", "CC_Qualify", "CC_Warmup", "CC_Race"};
     const char* key = nullptr;
-    if (kind == 1 && session >= 0 && session < 2)
+    if (kind == RACE_KIND_TESTING_DAY && session >= 0 && session < 2)
         key = kTesting[session];
-    else if (kind == 2 && session >= 0 && session < 5)
+    else if (kind == RACE_KIND_RACE_WEEKEND && session >= 0 && session < 5)
         key = kWeekend[session];
     char looked[2048] = "";
     if (key)
@@ -120,7 +120,8 @@ void FillSessions(int dialog)
     EngGuiPullClear(pull);
     char passed[64] = "";
     int kind = 0, count = 0;
-    if (RplGetEventKind(&kind) != 0 || (kind != 1 && kind != 2) || RplCountSessionMarks(&count) != 0)
+    if (RplGetEventKind(&kind) != 0 || (kind != RACE_KIND_TESTING_DAY && kind != RACE_KIND_RACE_WEEKEND) ||
+        RplCountSessionMarks(&count) != 0)
         count = 0;
     for (int i = 0; i < count; ++i) {
         int session = -1, clock = 0;

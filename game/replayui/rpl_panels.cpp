@@ -36,7 +36,7 @@ constexpr uint32_t BRAKE_COLOUR = 0xff2800f0u;
 constexpr uint32_t REAR_BRAKE_COLOUR = 0xff1e00b4u;
 
 struct SessionInfo {
-    int kind; // 1 testing, 2 race weekend; others carry no timing
+    int kind; // RaceEventKind; others carry no timing
     int session;
     int state;
     int clockMs;
@@ -119,7 +119,7 @@ bool Ready(const RiderSlot* s)
 
 bool Timed(const SessionInfo& s)
 {
-    return s.kind == 1 || s.kind == 2;
+    return s.kind == RACE_KIND_TESTING_DAY || s.kind == RACE_KIND_RACE_WEEKEND;
 }
 
 void ReadSession(SessionInfo* s)
@@ -306,15 +306,16 @@ int StatusOf(const SessionInfo& s, char* status)
     status[0] = '\0';
     const char* key = "";
     int mode = 0;
-    if (s.kind == 2 && s.session >= 1 && s.session <= 3)
+    if (s.kind == RACE_KIND_RACE_WEEKEND && s.session >= RACE_SESSION_PRACTICE && s.session <= RACE_SESSION_WARMUP)
         key = s.state == RACE_PHASE_RUNNING            ? "CC_InProgress"
               : s.state == RACE_PHASE_SESSION_COMPLETE ? "CC_Complete"
                                                        : "";
-    else if (s.kind == 2 && s.session == 4) {
+    else if (s.kind == RACE_KIND_RACE_WEEKEND && s.session == RACE_SESSION_RACE) {
         // clang-format off
         const struct { int state; const char* key; int mode; } table[] = {
-            {0x100, "CC_PreStart", 2}, {0x10, "CC_InProgress", 1}, {0x20, "CC_StartSequence", -1},
-            {0x40, "CC_SightingLap", 2}, {0x200, "CC_RaceOver", 2}, {0x400, "CC_Complete", 2},
+            {RACE_PHASE_PRE_START, "CC_PreStart", 2}, {RACE_PHASE_RUNNING, "CC_InProgress", 1},
+            {RACE_PHASE_START_SEQUENCE, "CC_StartSequence", -1}, {RACE_PHASE_SIGHTING_LAP, "CC_SightingLap", 2},
+            {RACE_PHASE_RACE_OVER, "CC_RaceOver", 2}, {RACE_PHASE_COMPLETE, "CC_Complete", 2},
         };
         // clang-format on
         for (const auto& row : table)
@@ -332,7 +333,8 @@ void SessionTexts(int dialog, const SessionInfo& s, int mode)
 {
     char text[TEXT_SIZE] = "";
     static const char* const names[] = {"CC_Waiting", "CC_Practice", "CC_Qualify", "CC_Warmup", "CC_Race"};
-    if (s.session == 0 || (s.kind == 2 && s.session >= 1 && s.session <= 4))
+    if (s.session == RACE_SESSION_WAITING ||
+        (s.kind == RACE_KIND_RACE_WEEKEND && s.session >= RACE_SESSION_PRACTICE && s.session <= RACE_SESSION_RACE))
         Lookup(names[s.session], text);
     SetTextShown(dialog, "ID_SESSION", text);
     char status[TEXT_SIZE];

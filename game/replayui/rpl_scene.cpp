@@ -11,6 +11,7 @@
 #include "engine/core/str.h"
 #include "game/multiplayer/cli_client.h"
 #include "game/multiplayer/cli_files.h"
+#include "game/race/race_event.h"
 #include "game/multiplayer/cli_display.h"
 #include "game/presentation/bike_models.h"
 #include "game/presentation/pfx.h"
@@ -61,7 +62,7 @@ void TellPlugins(const TrackInfo& t)
     PluginRaceEvent ev{};
     int kind = 0;
     RplGetEventKind(&kind);
-    ev.eventKind = kind == 1 || kind == 2 ? kind : 0;
+    ev.eventKind = kind == RACE_KIND_TESTING_DAY || kind == RACE_KIND_RACE_WEEKEND ? kind : RACE_KIND_NONE;
     StrCopy(ev.trackName, sizeof ev.trackName, t.name);
     EngPhyTrackGetCentreLength(CLIENT_WORLD, &ev.trackLength);
     EngPlgSendRaceEvent(&ev, static_cast<int>(sizeof ev));

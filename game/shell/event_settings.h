@@ -43,9 +43,9 @@ struct EventSettings {
 };
 static_assert(sizeof(EventSettings) == 484, "the session blob as the network layer keeps it");
 
-// Kind 1 is run as a race weekend.
 enum EventKind {
     EVENT_OFFLINE_TESTING = 0,
+    EVENT_RACE_WEEKEND_ALIAS = 1, // run as a race weekend
     EVENT_RACE_WEEKEND = 2,
     EVENT_TESTING_DAY = 3,
 };

@@ -1,5 +1,6 @@
 // Numbers that stand for names stay named: a state, phase or connection
-// summary compared with a number, a bit of the rider options by its value, a
+// summary compared with a number, any other phase, a rider gesture, draw
+// kind or event kind likewise, a bit of the rider options by its value, a
 // surface class by its number, the engine's start-up numbers, degrees and
 // radians converted by hand beside the maths header's helpers, or pi under a
 // local name. Each of these once hid what a line meant or rounded differently
@@ -31,6 +32,11 @@ const Rule* Rules()
         {"compares a state, phase or summary with a number: name the values in an enum",
          {"state", "phase", "summary"},
          std::regex(R"(\b(state|phase|summary)\s*(==|!=|<=|>=|<|>)\s*(0x[0-9a-fA-F]+|[1-9][0-9]*)\b)")},
+        {"compares a phase or a named kind with a number: use its enum (RiderGesture, RiderAnimPhase, "
+         "MtlInstanceKind, EventKind, RaceEventKind, KartShiftHelpPhase, CarAnimPhase …)",
+         {"Kind", "kind", "Phase", "State"},
+         std::regex(R"(\b(\w+Phase|gestureKind|gestureState|eventKind|draw\.kind|header\.kind)\s*)"
+                    R"((==|!=|<=|>=|<|>)\s*(0x[0-9a-fA-F]+|[1-9][0-9]*)\b)")},
         {"takes a bit of riderMask by its value: use RiderMaskBit",
          {"riderMask"},
          std::regex(R"(\briderMask\s*&\s*[0-9])")},
@@ -49,7 +55,7 @@ const Rule* Rules()
     };
     return kRules;
 }
-constexpr int kRuleCount = 6;
+constexpr int kRuleCount = 7;
 
 bool HoldsAny(const std::string& line, const std::vector<std::string>& words)
 {
@@ -109,23 +115,31 @@ TEST(NamesRule, MatcherSeesEachSpelling)
         {"if (state == 0)", -1},
         {"if (summary == NET_SUMMARY_IN_WORLD)", -1},
         {"if (phases == 2)", -1},
-        {"const bool a = (bike->aids.riderMask & 4) != 0;", 1},
+        {"if (r.gestureKind == 9 || r.gestureKind == 10) {", 1},
+        {"if (inst && inst->draw.kind != 1 &&", 1},
+        {"if (header.kind == 2 && session == 4)", 1},
+        {"else if (a->headPhase == 2) {", 1},
+        {"if (gCliServerData.eventKind != 2)", 1},
+        {"if (l->blendPhase == 1) {", 1},
+        {"if (r.gestureKind == GESTURE_NONE)", -1},
+        {"if (inst->draw.kind == MTL_KIND_TRACK)", -1},
+        {"const bool a = (bike->aids.riderMask & 4) != 0;", 2},
         {"if (bike->aids.riderMask & RIDER_AUTO_LATERAL_LEAN)", -1},
-        {"if (c.surface_class == 4 || c.surface_class == 7)", 2},
-        {"return cls == 5;", 2},
+        {"if (c.surface_class == 4 || c.surface_class == 7)", 3},
+        {"return cls == 5;", 3},
         {"return cls == SURF_CLASS_SAND;", -1},
-        {"NetInit(54300, 0);", 3},
-        {"PhyInit(2, ModSendVehicleTick);", 3},
+        {"NetInit(54300, 0);", 4},
+        {"PhyInit(2, ModSendVehicleTick);", 4},
         {"PhyInit(PHY_STEP_MS, nullptr);", -1},
-        {"const double w = t->width * MTH_PI / 180.0;", 4},
-        {"x * MTH_PI_F / 180.0f", 4},
-        {"return radians * 180.0 / MTH_PI;", 4},
-        {"h = a * 180 / MTH_PI;", 4},
-        {"h = heading * kPi / 180.0f;", 4},
+        {"const double w = t->width * MTH_PI / 180.0;", 5},
+        {"x * MTH_PI_F / 180.0f", 5},
+        {"return radians * 180.0 / MTH_PI;", 5},
+        {"h = a * 180 / MTH_PI;", 5},
+        {"h = heading * kPi / 180.0f;", 5},
         {"const double w = MthDegToRad(t->width);", -1},
         {"x = y * MTH_DEG_TO_RAD;", -1},
-        {"constexpr float kPi = MTH_PI_F;", 5},
-        {"constexpr float kPi = static_cast<float>(MTH_PI);", 5},
+        {"constexpr float kPi = MTH_PI_F;", 6},
+        {"constexpr float kPi = static_cast<float>(MTH_PI);", 6},
         {"constexpr float kHalf = MTH_PI_F * 0.5f;", -1},
     };
     for (const auto& c : cases)

@@ -2,6 +2,7 @@
 // Every force goes to the chassis body at a world point.
 #include "engine/vehicles/car/car_aero.h"
 
+#include "engine/core/debug_assert.h"
 #include "engine/core/str.h"
 #include "engine/core/vec_ops.h"
 #include "engine/physics/phys_world.h"
@@ -156,6 +157,7 @@ int CarAeroStep(LocalCar* car)
 
 int CarWingStep(LocalCar* car, int i, float dt)
 {
+    MRV_ASSERT(i == 0 || i == 1); // front, rear
     const int slot = i == 0 ? 0 : 1;
     const CarWingData& wing = car->wings[slot];
     CarWingState* ws = &car->wingState[slot];

@@ -71,7 +71,7 @@ static Vec3 CarTieRod(const CarSuspSide* sd, const CarSideLinkage* s, float rack
     const Vec3 local = KinToLocal(aim, outer);
     *end = {0.0f, 0.0f, local.z + s->toe};
     const Vec3 inner = KinApply(chassis, {body.x + rack, body.y, body.z});
-    *tie = KinMul(chassis, aim);
+    *tie = Mul(chassis, aim);
     KinSetOrigin(tie, inner);
     return inner;
 }
@@ -103,7 +103,7 @@ static void CarWishboneSide(const CarAxleData* d, int side, int steered, const M
     const CarSuspSide* sd = &d->sides[side];
     CarSideLinkage* s = &b->sides[side];
     const Vec3 shockBody = KinV(sd->shockBodyLink), shockArm = KinV(sd->shockLowerArmLink);
-    s->shock = KinMul(chassis, KinAim(shockBody, shockArm));
+    s->shock = Mul(chassis, KinAim(shockBody, shockArm));
     s->shockTop = KinApply(chassis, shockBody);
 
     const Mat4 lower0 = KinDesignArm(KinV(sd->lowerBodyLink0), KinV(sd->lowerBodyLink1), shockArm);
@@ -111,7 +111,7 @@ static void CarWishboneSide(const CarAxleData* d, int side, int steered, const M
     const Vec3 shockArmLocal = KinToLocal(lower0, shockArm);
     Vec3 lowerHinge, lowerAxis;
     CarHingeOf(chassis, lower0, &lowerHinge, &lowerAxis);
-    s->lowerArm = KinMul(chassis, lower0);
+    s->lowerArm = Mul(chassis, lower0);
 
     Vec3 upper, upperRef;
     CarTableChoice(sd->upperSpindleLink, steered, sd->camberSetup, s->camber, s->caster, &upper, &upperRef);
@@ -120,15 +120,15 @@ static void CarWishboneSide(const CarAxleData* d, int side, int steered, const M
     const Vec3 upperBallArm = KinToLocal(upper0, upper);
     Vec3 upperHinge, upperAxis;
     CarHingeOf(chassis, upper0, &upperHinge, &upperAxis);
-    s->upperArm = KinMul(chassis, upper0);
+    s->upperArm = Mul(chassis, upper0);
 
     const Mat4 spindle0 = CarDesignSpindle(sd);
     const Vec3 refS = KinToLocal(spindle0, upperRef);
     const Vec3 lowerS = KinToLocal(spindle0, KinV(sd->lowerSpindleLink));
     const Vec3 tieS = KinToLocal(spindle0, KinV(sd->tieSpindleLink));
     const Vec3 hubS = KinToLocal(spindle0, KinV(sd->hubLink));
-    const Mat4 designInv = KinInverse(KinThreePoint(lowerS, refS, tieS));
-    s->spindle = KinMul(chassis, spindle0);
+    const Mat4 designInv = InverseRigid(KinThreePoint(lowerS, refS, tieS));
+    s->spindle = Mul(chassis, spindle0);
 
     Vec3 tieEnd;
     const Vec3 tieInner = CarTieRod(sd, s, b->rackPosition, chassis, &s->tieRod, &tieEnd);
@@ -141,7 +141,7 @@ static void CarWishboneSide(const CarAxleData* d, int side, int steered, const M
         s->lowerArm = KinHinge(lowerHinge, lowerAxis, target);
         const Mat4 g = KinThreePoint(KinApply(s->lowerArm, lowerBallArm), KinApply(s->upperArm, upperBallArm),
                                      KinApply(s->tieRod, tieEnd));
-        s->spindle = KinMul(g, designInv);
+        s->spindle = Mul(g, designInv);
         Mat4Orthonormalize(&s->spindle);
         s->upperArm = KinHinge(upperHinge, upperAxis, KinApply(s->spindle, refS));
         s->tieRod = KinAim(tieInner, KinApply(s->spindle, tieS));
@@ -153,7 +153,7 @@ static void CarWishboneSide(const CarAxleData* d, int side, int steered, const M
     if (!sd->camberSetup)
         Mat4RotateZ(&w, (side == 0 ? 1.0f : -1.0f) * s->camber);
     KinSetOrigin(&w, hubS);
-    s->wheel = KinMul(s->spindle, w);
+    s->wheel = Mul(s->spindle, w);
     const Vec3 lowerBall = KinApply(s->lowerArm, lowerBallArm);
     const Vec3 upperBall = KinApply(s->upperArm, upperBallArm);
     s->kingpin = CarKingpin(lowerBall, upperBall, chassis);
@@ -184,7 +184,7 @@ static void CarStrutSide(const CarAxleData* d, int side, int steered, const Mat4
     const Vec3 lowerBallArm = KinToLocal(lower0, KinV(sd->lowerSpindleLink));
     Vec3 lowerHinge, lowerAxis;
     CarHingeOf(chassis, lower0, &lowerHinge, &lowerAxis);
-    s->lowerArm = KinMul(chassis, lower0);
+    s->lowerArm = Mul(chassis, lower0);
 
     const Mat4 spindle0 = CarDesignSpindle(sd);
     const Vec3 mount = KinV(sd->shockSpindleLink);
@@ -196,14 +196,14 @@ static void CarStrutSide(const CarAxleData* d, int side, int steered, const Mat4
     const Vec3 hubS = KinToLocal(spindle0, KinV(sd->hubLink));
     const float len = s->travel + sd->shockMinLength + s->rideHeight;
     const Vec3 q = {mountS.x + dirS.x * len, mountS.y + dirS.y * len, mountS.z + dirS.z * len};
-    const Mat4 designInv = KinInverse(KinThreePoint(q, lowerS, tieS));
-    s->spindle = KinMul(chassis, spindle0);
+    const Mat4 designInv = InverseRigid(KinThreePoint(q, lowerS, tieS));
+    s->spindle = Mul(chassis, spindle0);
 
     Vec3 tieEnd;
     const Vec3 tieInner = CarTieRod(sd, s, b->rackPosition, chassis, &s->tieRod, &tieEnd);
     for (int pass = 0; pass < CAR_STRUT_PASSES; pass++) {
         const Mat4 g = KinThreePoint(s->shockTop, KinApply(s->lowerArm, lowerBallArm), KinApply(s->tieRod, tieEnd));
-        s->spindle = KinMul(g, designInv);
+        s->spindle = Mul(g, designInv);
         Mat4Orthonormalize(&s->spindle);
         s->lowerArm = KinHinge(lowerHinge, lowerAxis, KinApply(s->spindle, lowerS));
         s->tieRod = KinAim(tieInner, KinApply(s->spindle, tieS));
@@ -211,8 +211,8 @@ static void CarStrutSide(const CarAxleData* d, int side, int steered, const Mat4
     s->shockAxis = KinRotate(s->spindle, dirS);
     Mat4 strut = KinAim({0.0f, 0.0f, 0.0f}, dirS);
     KinSetOrigin(&strut, q);
-    s->upperArm = KinMul(s->spindle, strut);
-    s->wheel = KinMul(s->spindle, KinTranslation(hubS));
+    s->upperArm = Mul(s->spindle, strut);
+    s->wheel = Mul(s->spindle, KinTranslation(hubS));
     const Vec3 lowerBall = KinApply(s->lowerArm, lowerBallArm);
     s->kingpin = CarKingpin(lowerBall, s->shockTop, chassis);
     s->tieOuter = KinApply(s->tieRod, tieEnd);

@@ -156,7 +156,7 @@ int CarAxleStep(LocalCar* car, int a, float dt)
             sd.force += r[i] * CarUnitForce(shock, x, dt);
         }
     }
-    const Mat4 inv = KinInverse(chassis);
+    const Mat4 inv = InverseRigid(chassis);
     for (int i = 0; i < 2; i++) {
         CarAxleSide& sd = axle->sides[i];
         const Vec3 f = {sd.unitDir.x * sd.force, sd.unitDir.y * sd.force, sd.unitDir.z * sd.force};
@@ -265,19 +265,19 @@ int CarWheelGeomsPlace(LocalCar* car)
             return 0;
     }
     const Vec3 centre = KinV(car->massCentre);
-    const Mat4 bodyInv = KinInverse(KinMul(car->chassisPose, KinTranslation(centre)));
+    const Mat4 bodyInv = InverseRigid(Mul(car->chassisPose, KinTranslation(centre)));
     for (int w = 0; w < wheels; w++) {
         const CarWheel& wheel = car->wheels[w];
         int n = 0;
         while (n < CAR_TREAD_BOXES && wheel.treads[n])
             n++;
-        const Mat4 rel = KinMul(bodyInv, wheel.frame);
+        const Mat4 rel = Mul(bodyInv, wheel.frame);
         const float dist = n > 0 ? std::cos(MTH_PI_F / n) * wheel.tyre.radius - 0.05f : 0.0f;
         for (int j = 0; j < n; j++) {
             const float angle = 2.0f * MTH_PI_F * j / n;
             Mat4 m = rel;
             Mat4RotateX(&m, MthRadToDegF(angle));
-            m = KinMul(m, KinTranslation({0.0f, dist, 0.0f}));
+            m = Mul(m, KinTranslation({0.0f, dist, 0.0f}));
             dMatrix3 rot;
             PhyRotationFromMat4(rot, &m);
             dGeomSetOffsetRotation(wheel.treads[j], rot);

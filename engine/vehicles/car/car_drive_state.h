@@ -92,12 +92,19 @@ struct CarShiftStats {
     int32_t count;
 };
 
+// Where one of the driver's animations stands.
+enum CarAnimPhase {
+    CAR_ANIM_PLAYING = 0,
+    CAR_ANIM_BLENDING_IN = 1,
+    CAR_ANIM_BLENDING_OUT = 2,
+};
+
 struct CarGearLever {
     float x;
     float y;
     int32_t hand; // 0 none, 1 on the lever, -1 pulling
     int32_t handState;
-    int32_t blendPhase; // 1 in, 0 holding, 2 out
+    int32_t blendPhase; // CarAnimPhase
     float blend;
     float blendTime;
     float pushTime;

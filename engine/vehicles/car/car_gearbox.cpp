@@ -346,19 +346,19 @@ static void CarHandStep(CarGearLever* l, bool moving, float dt)
         l->blend = 0.0f;
         l->blendTime = 0.3f;
         l->pushTime = 0.1f;
-        l->blendPhase = 1;
+        l->blendPhase = CAR_ANIM_BLENDING_IN;
     }
     if (l->hand == 0)
         return;
-    if (!moving && l->blendPhase != 2)
-        l->blendPhase = 2;
-    if (moving && l->blendPhase == 2)
-        l->blendPhase = 1;
-    if (l->blendPhase == 1) {
+    if (!moving && l->blendPhase != CAR_ANIM_BLENDING_OUT)
+        l->blendPhase = CAR_ANIM_BLENDING_OUT;
+    if (moving && l->blendPhase == CAR_ANIM_BLENDING_OUT)
+        l->blendPhase = CAR_ANIM_BLENDING_IN;
+    if (l->blendPhase == CAR_ANIM_BLENDING_IN) {
         l->blend = std::min(1.0f, l->blend + dt / l->blendTime);
         if (l->blend >= 1.0f)
-            l->blendPhase = 0;
-    } else if (l->blendPhase == 2) {
+            l->blendPhase = CAR_ANIM_PLAYING;
+    } else if (l->blendPhase == CAR_ANIM_BLENDING_OUT) {
         l->blend -= dt / l->blendTime;
         if (l->blend < 0.0f) {
             l->blend = 0.0f;
@@ -414,11 +414,11 @@ static void CarSequentialLever(LocalCar* car, int request, float dt)
 {
     CarGearLever* l = &car->drive.gearbox.lever;
     const bool type2 = car->gearbox.type == 2;
-    if (request != 0 && (l->hand == 0 || l->blendPhase == 2)) {
+    if (request != 0 && (l->hand == 0 || l->blendPhase == CAR_ANIM_BLENDING_OUT)) {
         l->hand = request > 0 ? 1 : -1;
         l->x = 0.0f;
         l->handState = 0;
-        l->blendPhase = 1;
+        l->blendPhase = CAR_ANIM_BLENDING_IN;
         l->blend = 0.0f;
         l->blendTime = type2 ? 0.2f : 0.3f;
         l->pushTime = type2 ? 0.05f : 0.1f;
@@ -427,11 +427,11 @@ static void CarSequentialLever(LocalCar* car, int request, float dt)
     if (l->hand == 0)
         return;
     const float dir = l->hand > 0 ? 1.0f : -1.0f;
-    if (l->blendPhase == 1) {
+    if (l->blendPhase == CAR_ANIM_BLENDING_IN) {
         l->blend = std::min(1.0f, l->blend + dt / l->blendTime);
         if (l->blend >= 1.0f)
-            l->blendPhase = 0;
-    } else if (l->blendPhase == 0) {
+            l->blendPhase = CAR_ANIM_PLAYING;
+    } else if (l->blendPhase == CAR_ANIM_PLAYING) {
         const float rate = dt / l->pushTime;
         if (l->handState == 0) {
             l->x += dir * rate;
@@ -443,7 +443,7 @@ static void CarSequentialLever(LocalCar* car, int request, float dt)
             l->x -= dir * rate;
             if (l->x * dir <= 0.0f) {
                 l->x = 0.0f;
-                l->blendPhase = 2;
+                l->blendPhase = CAR_ANIM_BLENDING_OUT;
             }
         }
     } else {

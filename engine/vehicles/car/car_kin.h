@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/core/maths.h"
+#include "engine/core/vec_ops.h"
 #include "engine/vehicles/car/local_car.h"
 
 inline Vec3 KinV(const float* p)
@@ -58,20 +59,6 @@ inline void KinSetOrigin(Mat4* m, const Vec3& p)
     m->m[3] = p.x;
     m->m[7] = p.y;
     m->m[11] = p.z;
-}
-
-inline Mat4 KinMul(const Mat4& a, const Mat4& b)
-{
-    Mat4 r;
-    Mat4Mul(&r, &a, &b);
-    return r;
-}
-
-inline Mat4 KinInverse(const Mat4& m)
-{
-    Mat4 r;
-    Mat4InverseRigid(&r, &m);
-    return r;
 }
 
 inline Mat4 KinTranslation(const Vec3& p)

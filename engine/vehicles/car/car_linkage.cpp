@@ -27,18 +27,18 @@ static void CarSteeredSide(CarSideLinkage* s, int side, Mat4* hubRel, Mat4* spin
 {
     const float sg = CarSideSign(side);
     const Mat4 h = s->hub;
-    const Mat4 spindle = KinMul(h, KinTranslation({sg * s->spindleLength, 0.0f, 0.0f}));
+    const Mat4 spindle = Mul(h, KinTranslation({sg * s->spindleLength, 0.0f, 0.0f}));
     Mat4 m;
     Mat4Identity(&m);
     Mat4PreRotateX(&m, -s->caster);
     Mat4PreRotateZ(&m, -sg * s->kingpinInclination);
     KinSetOrigin(&m, {sg * s->spindleLength, 0.0f, s->casterOffset});
-    s->kingpin = KinMul(h, m);
+    s->kingpin = Mul(h, m);
     Mat4 cambered = h;
     Mat4RotateZ(&cambered, sg * s->camber);
-    const Mat4 kInv = KinInverse(s->kingpin);
-    *hubRel = KinMul(kInv, cambered);
-    *spindleRel = KinMul(kInv, spindle);
+    const Mat4 kInv = InverseRigid(s->kingpin);
+    *hubRel = Mul(kInv, cambered);
+    *spindleRel = Mul(kInv, spindle);
 }
 
 // Unsteered: kingpin and spindle are the hub; the wheel turns by camber and toe.
@@ -57,21 +57,21 @@ static void CarTurnSide(CarSideLinkage* s, const Mat4& hubRel, const Mat4& spind
 {
     Mat4 r = s->kingpin;
     Mat4RotateY(&r, angle);
-    s->spindle = KinMul(r, spindleRel);
-    s->wheel = KinMul(r, hubRel);
+    s->spindle = Mul(r, spindleRel);
+    s->wheel = Mul(r, hubRel);
 }
 
 static void CarSolveBeam(LocalCar* car, int a, const Mat4& chassis, CarAxleLinkage* b)
 {
     const CarAxleData* d = &car->geometry.axles[a];
     const Mat4 a0 = CarBeamDesignFrame(d);
-    const Mat4 a0Inv = KinInverse(a0);
+    const Mat4 a0Inv = InverseRigid(a0);
     const Vec3 up = KinAxis(chassis, 1);
     float len[2];
     for (int i = 0; i < 2; i++) {
         const CarSuspSide* sd = &d->sides[i];
         CarSideLinkage* s = &b->sides[i];
-        s->shock = KinMul(chassis, KinAim(KinV(sd->shockBodyLink), KinV(sd->shockAxleLink)));
+        s->shock = Mul(chassis, KinAim(KinV(sd->shockBodyLink), KinV(sd->shockAxleLink)));
         s->shockTop = KinApply(chassis, KinV(sd->shockBodyLink));
         s->shockAxlePoint = KinApply(a0Inv, KinV(sd->shockAxleLink));
         len[i] = sd->shockMinLength + s->travel + (s->compress ? 0.0f : s->rideHeight);
@@ -82,14 +82,14 @@ static void CarSolveBeam(LocalCar* car, int a, const Mat4& chassis, CarAxleLinka
         CarLinkage* l = &b->linkages[j];
         const Vec3 body = KinV(d->linkageBodyLink[j]), end = KinV(d->linkageAxleLink[j]);
         const Mat4 aim = KinAim(body, end);
-        l->frame = KinMul(chassis, aim);
+        l->frame = Mul(chassis, aim);
         l->bodyEnd = KinApply(chassis, body);
         l->axleEndLink = KinToLocal(aim, end);
         l->axleEndAxle = KinApply(a0Inv, end);
     }
     const Mat4 pairInv =
-        KinInverse(KinPairFrame(b->sides[0].shockAxlePoint, b->sides[1].shockAxlePoint, {0.0f, 1.0f, 0.0f}));
-    Mat4 axle = KinMul(chassis, a0);
+        InverseRigid(KinPairFrame(b->sides[0].shockAxlePoint, b->sides[1].shockAxlePoint, {0.0f, 1.0f, 0.0f}));
+    Mat4 axle = Mul(chassis, a0);
     for (int pass = 0; pass < CAR_BEAM_PASSES; pass++) {
         for (int i = 0; i < 2; i++) {
             CarSideLinkage* s = &b->sides[i];
@@ -100,7 +100,7 @@ static void CarSolveBeam(LocalCar* car, int a, const Mat4& chassis, CarAxleLinka
         if (count != 1) {
             const Vec3 t0 = KinApply(b->sides[0].shock, {0.0f, 0.0f, len[0]});
             const Vec3 t1 = KinApply(b->sides[1].shock, {0.0f, 0.0f, len[1]});
-            axle = KinMul(KinPairFrame(t0, t1, up), pairInv);
+            axle = Mul(KinPairFrame(t0, t1, up), pairInv);
             for (int j = 0; j < count; j++) {
                 CarLinkage* l = &b->linkages[j];
                 l->frame = KinAim(l->bodyEnd, KinApply(axle, l->axleEndAxle));
@@ -109,17 +109,17 @@ static void CarSolveBeam(LocalCar* car, int a, const Mat4& chassis, CarAxleLinka
         Mat4Orthonormalize(&axle);
     }
     b->beam = axle;
-    const Mat4 motion = KinMul(axle, a0Inv); // carries car-coordinate points with the beam
+    const Mat4 motion = Mul(axle, a0Inv); // carries car-coordinate points with the beam
     Mat4 hubRel[2], spindleRel[2];
     const int steered = d->steerLink != CAR_LINK_NONE;
     for (int i = 0; i < 2; i++) {
         CarSideLinkage* s = &b->sides[i];
         s->shockAxis = KinAxis(s->shock, 2);
         s->shockEnd = KinApply(s->shock, {0.0f, 0.0f, len[i]});
-        s->hub = KinMul(motion, KinTranslation(KinV(d->hubLink[i])));
+        s->hub = Mul(motion, KinTranslation(KinV(d->hubLink[i])));
         Mat4 rot = a0; // the hub keeps the axle's axes
         KinSetOrigin(&rot, {0.0f, 0.0f, 0.0f});
-        s->hub = KinMul(s->hub, rot);
+        s->hub = Mul(s->hub, rot);
         s->steerAngle = 0.0f;
         if (steered)
             CarSteeredSide(s, i, &hubRel[i], &spindleRel[i]);
@@ -151,7 +151,7 @@ static void CarSolveSolid(LocalCar* car, int a, const Mat4& chassis, CarAxleLink
     Mat4 hubRel[2], spindleRel[2];
     for (int i = 0; i < 2; i++) {
         CarSideLinkage* s = &b->sides[i];
-        s->hub = KinMul(chassis, KinTranslation(KinV(d->hubLink[i])));
+        s->hub = Mul(chassis, KinTranslation(KinV(d->hubLink[i])));
         s->steerAngle = 0.0f;
         if (steered)
             CarSteeredSide(s, i, &hubRel[i], &spindleRel[i]);

@@ -161,7 +161,7 @@ void CarLoggerFill(const LocalCar* car, CarLogSample* out)
         out->totalNormalLoad += car->wheels[w].load;
     }
     out->steeringKind = car->steering.kind;
-    Mat4 column = KinMul(car->chassisPose, KinTranslation(KinV(car->geometry.steerColumn)));
+    Mat4 column = Mul(car->chassisPose, KinTranslation(KinV(car->geometry.steerColumn)));
     Mat4RotateZ(&column, -car->steering.columnRotation * 0.5f * car->steering.value);
     VehLogPut(out->columnFrame, column);
     for (int a = 0; a < 2; a++)

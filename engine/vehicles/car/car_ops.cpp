@@ -169,7 +169,7 @@ int Place(LocalCar* car, float x, float z, float heading, float y)
     const Mat4 groundFrame = KinFrame(KinCross(n, g), n, g, {x, ground.height, z});
     Mat4 turn = KinTranslation({0.0f, kDropHeight, 0.0f});
     Mat4RotateY(&turn, heading);
-    car->chassisPose = KinMul(KinMul(groundFrame, turn), KinInverse(contact));
+    car->chassisPose = Mul(Mul(groundFrame, turn), InverseRigid(contact));
     for (int a = 0; a < Axles(car); a++)
         CarAxlePose(car, a);
     const Vec3 forward = KinAxis(car->chassisPose, 2);
@@ -438,11 +438,11 @@ int CarSetDriverGesture(int id, int kind, int code, float value)
                 return 0;
             if (a.gesture == 0) {
                 a.gesture = code;
-                a.gesturePhase = 1;
+                a.gesturePhase = CAR_ANIM_BLENDING_IN;
                 a.gestureTime = 0.0f;
                 a.gestureValue = 0.0f;
             } else if (a.gesture == 3 && code != 3) {
-                a.gesturePhase = 2;
+                a.gesturePhase = CAR_ANIM_BLENDING_OUT;
             }
         } else if (kind == 2) {
             const float v = std::isfinite(value) ? value : 0.0f;
@@ -451,15 +451,15 @@ int CarSetDriverGesture(int id, int kind, int code, float value)
                 if ((code == 1 || code == 2) && a.gesture != 8) {
                     a.headValue = v;
                     a.headKind = code;
-                    a.headPhase = 1;
+                    a.headPhase = CAR_HEAD_TURNING;
                     a.headTimer = 0.0f;
                 }
             } else if (a.headKind == 1 || a.headKind == 2) {
                 if (code == a.headKind && !busy) {
                     a.headValue = v;
-                    a.headPhase = 1;
+                    a.headPhase = CAR_HEAD_TURNING;
                 } else {
-                    a.headPhase = 2;
+                    a.headPhase = CAR_HEAD_RETURNING;
                 }
             }
         }

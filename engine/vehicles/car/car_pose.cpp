@@ -59,7 +59,7 @@ int CarAxlePose(LocalCar* car, int a)
         CarWheel* w = &car->wheels[2 * a + i];
         // A spacer moves the wheel outwards: +x on the left.
         const float offset = (i == 0 ? 1.0f : -1.0f) * axle->sides[i].spacerValue;
-        Mat4 f = KinMul(b->sides[i].wheel, KinTranslation({offset, 0.0f, 0.0f}));
+        Mat4 f = Mul(b->sides[i].wheel, KinTranslation({offset, 0.0f, 0.0f}));
         Mat4RotateX(&f, MthRadToDegF(w->rotation));
         w->frame = f;
         const Vec3 x = KinAxis(f, 0);
@@ -73,7 +73,7 @@ int CarAxlePose(LocalCar* car, int a)
 
 static Mat4 CarPointFrame(const LocalCar* car, const float* p)
 {
-    return KinMul(car->chassisPose, KinTranslation(KinV(p)));
+    return Mul(car->chassisPose, KinTranslation(KinV(p)));
 }
 
 void CarWriteSusp(const LocalCar* car, int a, const CarAxleLinkage& b, CarTelemetry* out)
@@ -167,7 +167,7 @@ static void CarWritePose(const LocalCar* car, CarTelemetry* out)
         const size_t nameSize = std::min(sizeof(part.name), static_cast<size_t>(CAR_REC_PART_BYTES - 64));
         std::memcpy(entry, part.name, nameSize);
         entry[nameSize - 1] = 0;
-        const Mat4 f = KinMul(car->chassisPose, KinTranslation(part.massPosition));
+        const Mat4 f = Mul(car->chassisPose, KinTranslation(part.massPosition));
         std::memcpy(entry + CAR_REC_PART_BYTES - 64, f.m, 64);
     }
     out->steeringKind = car->steering.kind;
@@ -230,9 +230,9 @@ static Mat4 CarArmFrame(const Vec3& b0, const Vec3& b1, const Vec3& third, Vec3*
 // whose design frame was design.
 static Mat4 CarPlaceArm(dBodyID body, const Mat4& solved, const Mat4& design, const Mat4& frame, const Vec3& c)
 {
-    const Mat4 pose = KinMul(KinMul(solved, KinInverse(design)), frame);
+    const Mat4 pose = Mul(Mul(solved, InverseRigid(design)), frame);
     PhySetBodyPose(body, &pose, &c);
-    return KinMul(pose, KinTranslation(c));
+    return Mul(pose, KinTranslation(c));
 }
 
 static Mat4 CarSpindleDesign(const CarSuspSide& sd)
@@ -283,7 +283,7 @@ static void CarPlaceArms(LocalCar* car, int a, int side)
     const Mat4 lowerBody = CarPlaceArm(sd->lowerArm, s.lowerArm, KinDesignArm(lb0, lb1, lowerThird), lowerFrame, c);
     sd->lowerCentre = c;
     PhySetBodyPose(sd->spindle, &s.spindle, nullptr);
-    const Mat4 spindleInv = KinInverse(CarSpindleDesign(g));
+    const Mat4 spindleInv = InverseRigid(CarSpindleDesign(g));
     sd->hubLocal = KinApply(spindleInv, KinV(g.hubLink));
     sd->tieLocal = KinApply(spindleInv, KinV(g.tieSpindleLink));
     const auto onSpindle = [&](const Vec3& p) { return KinApply(s.spindle, KinApply(spindleInv, p)); };
@@ -381,7 +381,7 @@ static bool CarBoxAt(dMass* m, float mass, float sx, float sy, float sz, const V
 
 int CarMassAddPart(dMass* total, dMass* part, const Mat4* partPose, const Mat4* invChassis)
 {
-    const Mat4 rel = KinMul(*invChassis, *partPose);
+    const Mat4 rel = Mul(*invChassis, *partPose);
     VehMassTransform(part, &rel, nullptr);
     dMassAdd(total, part);
     return 0;
@@ -396,7 +396,7 @@ static void CarAddBoxPart(dMass* total, float mass, const float* box, const Mat4
 
 static void CarAddParts(LocalCar* car, dMass* total)
 {
-    const Mat4 inv = KinInverse(car->chassisPose);
+    const Mat4 inv = InverseRigid(car->chassisPose);
     for (int a = 0; a < CarAxles(car); a++) {
         const CarAxle& axle = car->axles[a];
         const CarAxleData& d = car->geometry.axles[a];

@@ -98,7 +98,7 @@ void ReadArms(LocalCar* car, int a, int i)
     r.tieAnchors[1] = V(t2);
     r.tieStretch = PhyDBallStretch(sd.tieRod);
     const float mirror = i == 0 ? 1.0f : -1.0f;
-    r.hub = KinMul(r.spindle, KinTranslation(sd.hubLocal));
+    r.hub = Mul(r.spindle, KinTranslation(sd.hubLocal));
     if (!strut && !sd.camberChoice)
         r.hub = Turned(r.hub, 0.0f, 0.0f, mirror * sd.camberValue);
     const Vec3 top = strut ? r.joints[2].mid : KinApply(chassis, KinV(g.shockBodyLink));
@@ -126,15 +126,15 @@ void ReadRigidSide(LocalCar* car, int a, int i, const Mat4& S)
     }
     Mat4 local = Turned(KinTranslation({m * sd.spindleLength, 0.0f, sd.casterOffset}), -sd.casterValue, 0.0f,
                         -m * sd.kingpinInclination);
-    r.kingpin = KinMul(S, local);
+    r.kingpin = Mul(S, local);
     float angle = -static_cast<float>(dJointGetHinge2Angle1(joint) * MTH_RAD_TO_DEG);
     if (d.kind == CAR_SUSP_BEAM)
         angle += m * sd.toeValue;
     Mat4 turn = r.kingpin;
     Mat4RotateY(&turn, angle);
-    const Mat4 rel = KinMul(KinInverse(r.kingpin), S); // the side frame in kingpin coordinates
-    const Mat4 turned = KinMul(turn, rel);
-    r.spindle = KinMul(turned, KinTranslation({m * sd.spindleLength, 0.0f, 0.0f}));
+    const Mat4 rel = Mul(InverseRigid(r.kingpin), S); // the side frame in kingpin coordinates
+    const Mat4 turned = Mul(turn, rel);
+    r.spindle = Mul(turned, KinTranslation({m * sd.spindleLength, 0.0f, 0.0f}));
     r.hub = Turned(turned, 0.0f, 0.0f, m * sd.camberValue);
     r.side = Turned(rel, 0.0f, 0.0f, m * sd.camberValue);
 }
@@ -168,12 +168,12 @@ void ReadAxle(LocalCar* car, int a)
         }
         const Mat4 design = CarBeamDesignFrame(&d);
         for (int i = 0; i < 2; i++)
-            ReadRigidSide(car, a, i, KinMul(r.beam, KinTranslation(KinToLocal(design, KinV(d.hubLink[i])))));
+            ReadRigidSide(car, a, i, Mul(r.beam, KinTranslation(KinToLocal(design, KinV(d.hubLink[i])))));
         break;
     }
     case CAR_SUSP_SOLID:
         for (int i = 0; i < 2; i++)
-            ReadRigidSide(car, a, i, KinMul(car->chassisPose, KinTranslation(KinV(d.hubLink[i]))));
+            ReadRigidSide(car, a, i, Mul(car->chassisPose, KinTranslation(KinV(d.hubLink[i]))));
         break;
     default:
         break;

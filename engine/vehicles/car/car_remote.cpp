@@ -89,9 +89,9 @@ bool WheelsBuildable(const LocalCar& car)
 void KeepWheelFrames(RemoteCar* remote)
 {
     LocalCar* car = &remote->car;
-    const Mat4 inv = KinInverse(car->chassisPose);
+    const Mat4 inv = InverseRigid(car->chassisPose);
     for (int w = 0; w < 2 * Axles(car); w++)
-        remote->wheelRelative[w] = KinMul(inv, car->wheels[w].frame);
+        remote->wheelRelative[w] = Mul(inv, car->wheels[w].frame);
 }
 
 // Each wheel's world frame from the chassis pose, and its contact frame
@@ -101,7 +101,7 @@ void WheelFramesFromPose(RemoteCar* remote)
     LocalCar* car = &remote->car;
     for (int w = 0; w < 2 * Axles(car); w++) {
         CarWheel& wheel = car->wheels[w];
-        wheel.frame = KinMul(car->chassisPose, remote->wheelRelative[w]);
+        wheel.frame = Mul(car->chassisPose, remote->wheelRelative[w]);
         const Vec3 x = KinAxis(wheel.frame, 0);
         const Vec3 z = KinCrossUnit(x, {0.0f, 1.0f, 0.0f});
         wheel.upright = KinFrame(x, KinCross(z, x), z, KinOrigin(wheel.frame));

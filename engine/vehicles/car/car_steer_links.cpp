@@ -59,7 +59,7 @@ static float CarDistance(const Vec3& a, const Vec3& b)
 // current one.
 static Mat4 CarBeamMotion(const CarAxleData* d, const CarAxleLinkage* b)
 {
-    return KinMul(b->beam, KinInverse(CarBeamDesignFrame(d)));
+    return Mul(b->beam, InverseRigid(CarBeamDesignFrame(d)));
 }
 
 void CarSteerDragLink(LocalCar* car, int a, const Mat4* chassis, CarAxleLinkage* b)
@@ -70,7 +70,7 @@ void CarSteerDragLink(LocalCar* car, int a, const Mat4* chassis, CarAxleLinkage*
     Mat4Identity(&column);
     Mat4RotateY(&column, 90.0f);
     KinSetOrigin(&column, KinV(car->geometry.steerColumn));
-    column = KinMul(*chassis, column);
+    column = Mul(*chassis, column);
     st->pitmanFrame = column;
     Mat4RotateZ(&st->pitmanFrame, -(st->columnRotation * 0.5f * st->value * st->columnRatio));
     const int arm = st->pitmanCurrent;

@@ -179,11 +179,11 @@ void ApplyPitService(LocalCar* car)
 // Blending in past limit, or out below 0 (false: the animation ended).
 bool Blend(CarDriverAnim& a, float limit, float dt)
 {
-    if (a.gesturePhase == 1) {
+    if (a.gesturePhase == CAR_ANIM_BLENDING_IN) {
         a.gestureValue += dt;
         if (a.gestureValue > limit)
-            a.gesturePhase = 0;
-    } else if (a.gesturePhase == 2) {
+            a.gesturePhase = CAR_ANIM_PLAYING;
+    } else if (a.gesturePhase == CAR_ANIM_BLENDING_OUT) {
         a.gestureValue -= dt;
         if (a.gestureValue < 0.0f) {
             a.gesture = 0;
@@ -197,7 +197,7 @@ void StartGesture(CarDriverAnim& a, int gesture)
 {
     a.gesture = gesture;
     a.gestureTime = 0.0f;
-    a.gesturePhase = 1;
+    a.gesturePhase = CAR_ANIM_BLENDING_IN;
     a.gestureValue = 0.0f;
 }
 
@@ -248,7 +248,7 @@ void GestureStep(LocalCar* car, float dt)
         a.gestureValue = lever.blend;
         break;
     case 3:
-        if (Blend(a, 0.3f, dt) && a.gesturePhase == 0)
+        if (Blend(a, 0.3f, dt) && a.gesturePhase == CAR_ANIM_PLAYING)
             a.gestureTime = std::fmod(a.gestureTime + dt, 1.0f);
         break;
     case 4:
@@ -257,21 +257,21 @@ void GestureStep(LocalCar* car, float dt)
     case 7:
     case 8:
     case 13:
-        if (Blend(a, 0.2f, dt) && a.gesturePhase == 0) {
+        if (Blend(a, 0.2f, dt) && a.gesturePhase == CAR_ANIM_PLAYING) {
             a.gestureTime += dt;
             if (a.gestureTime >= PlayLength(a.gesture)) {
                 a.gestureValue = 0.2f;
-                a.gesturePhase = 2;
+                a.gesturePhase = CAR_ANIM_BLENDING_OUT;
             }
         }
         break;
     case 14:
         if (!Blend(a, 0.2f, dt))
             break;
-        if ((a.gesturePhase == 0 || a.gesturePhase == 1) && handbrake < 0.1f)
-            a.gesturePhase = 2;
-        else if (a.gesturePhase == 2 && handbrake >= 0.1f)
-            a.gesturePhase = 1;
+        if ((a.gesturePhase == CAR_ANIM_PLAYING || a.gesturePhase == CAR_ANIM_BLENDING_IN) && handbrake < 0.1f)
+            a.gesturePhase = CAR_ANIM_BLENDING_OUT;
+        else if (a.gesturePhase == CAR_ANIM_BLENDING_OUT && handbrake >= 0.1f)
+            a.gesturePhase = CAR_ANIM_BLENDING_IN;
         break;
     default:
         break;
@@ -283,12 +283,12 @@ void HeadStep(CarDriverAnim& a, float dt)
     if (a.headKind != 1 && a.headKind != 2)
         return;
     const float move = 3.5f * dt;
-    if (a.headPhase == 1) {
+    if (a.headPhase == CAR_HEAD_TURNING) {
         if (a.headTimer < a.headValue)
             a.headTimer = std::min(a.headTimer + move, a.headValue);
         else
             a.headTimer = std::max(a.headTimer - move, a.headValue);
-    } else if (a.headPhase == 2) {
+    } else if (a.headPhase == CAR_HEAD_RETURNING) {
         a.headTimer -= move;
         if (a.headTimer < 0.0f)
             a.headKind = 0;

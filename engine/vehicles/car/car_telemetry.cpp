@@ -255,8 +255,8 @@ void FillGeometry(LocalCar* car, CarTelemetry* out)
 void FillDriver(const LocalCar* car, CarTelemetry* out)
 {
     const CarGeometry& g = car->geometry;
-    VehCopyFrame(out->driver, KinMul(car->chassisPose, KinTranslation(KinV(g.driver))));
-    VehCopyFrame(out->driverEyes, KinMul(car->chassisPose, KinTranslation(KinV(g.driverEyes))));
+    VehCopyFrame(out->driver, Mul(car->chassisPose, KinTranslation(KinV(g.driver))));
+    VehCopyFrame(out->driverEyes, Mul(car->chassisPose, KinTranslation(KinV(g.driverEyes))));
     const CarDriverAnim& an = car->anim;
     const bool known = (an.gesture >= 1 && an.gesture <= 8) || (an.gesture >= 11 && an.gesture <= 14);
     if (known) {
@@ -269,10 +269,10 @@ void FillDriver(const LocalCar* car, CarTelemetry* out)
     out->headPhase = an.headPhase;
     out->headTimer = static_cast<int32_t>(an.headTimer);
     out->animationDistance = static_cast<float>(an.distance);
-    VehCopyFrame(out->camera, KinMul(car->chassisPose, KinTranslation(KinV(g.tCam))));
+    VehCopyFrame(out->camera, Mul(car->chassisPose, KinTranslation(KinV(g.tCam))));
     VehCopyPoint(out->box, KinV(g.boundingBox));
     // The steering wheel turns about the column's own axis (z).
-    Mat4 wheel = KinMul(car->chassisPose, KinTranslation(KinV(g.steerColumn)));
+    Mat4 wheel = Mul(car->chassisPose, KinTranslation(KinV(g.steerColumn)));
     Mat4RotateZ(&wheel, -out->steeringWheelAngle);
     VehCopyFrame(out->steeringWheel, wheel);
 }

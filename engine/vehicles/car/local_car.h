@@ -810,16 +810,22 @@ struct CarPitService {
     int32_t wing;    // first wing's angle setting
 };
 
+// The head's movement once turned (headKind 1 or 2).
+enum CarHeadPhase {
+    CAR_HEAD_TURNING = 1, // toward the target
+    CAR_HEAD_RETURNING = 2,
+};
+
 // The driver's drawn animation: one gesture, a head movement and the
 // distance cyclic clips run on.
 struct CarDriverAnim {
     int32_t gesture;      // 0 none, 1/2 and 11/12 lever hand, 13 cranking, 14 handbrake, 3..8 requested
     float gestureTime;    // s, or the lever position for the lever gestures
-    int32_t gesturePhase; // 1 blending in, 0 playing, 2 blending out
+    int32_t gesturePhase; // CarAnimPhase
     float gestureValue;   // the blend timer, s
     int32_t headKind;     // 0 none, 1 or 2
     float headValue;      // the movement's target
-    int32_t headPhase;    // 1 toward the target, 2 returning
+    int32_t headPhase;    // CarHeadPhase
     float headTimer;      // the head's position
     double distance;      // m
 };

@@ -227,10 +227,10 @@ void HeadStep(KartDriverAnim* a, float dt)
     if (a->headKind != 1 && a->headKind != 2)
         return;
     const float step = 3.5f * dt;
-    if (a->headPhase == 1) {
+    if (a->headPhase == KART_HEAD_TURNING) {
         const float d = a->headTarget - a->headValue;
         a->headValue = std::fabs(d) <= step ? a->headTarget : a->headValue + (d > 0.0f ? step : -step);
-    } else if (a->headPhase == 2) {
+    } else if (a->headPhase == KART_HEAD_RETURNING) {
         a->headValue -= step;
         if (a->headValue < 0.0f)
             a->headKind = 0;

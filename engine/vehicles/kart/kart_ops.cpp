@@ -444,14 +444,14 @@ int KartSetDriverGesture(int id, int kind, int number, float value)
                 if (!a.handsOff && !busy) {
                     a.headKind = number;
                     a.headTarget = v;
-                    a.headPhase = 1;
+                    a.headPhase = KART_HEAD_TURNING;
                 }
             } else if (a.headKind == 1 || a.headKind == 2) {
                 if (number == a.headKind && !busy) {
                     a.headTarget = v;
-                    a.headPhase = 1;
+                    a.headPhase = KART_HEAD_TURNING;
                 } else {
-                    a.headPhase = 2;
+                    a.headPhase = KART_HEAD_RETURNING;
                 }
             }
         }

@@ -214,21 +214,23 @@ int KartShiftHelpStep(LocalKart* kart, float dt)
     KartRawInputs& r = kart->raw;
     KartInputs& in = kart->inputs;
     const int gear = kart->gearboxState.gear;
-    if (in.gearPending && r.shiftHelpPhase != 1 && r.shiftHelpPhase != 2) {
+    if (in.gearPending && r.shiftHelpPhase != KART_SHIFT_HELP_PREPARING &&
+        r.shiftHelpPhase != KART_SHIFT_HELP_SHIFTING) {
         int mask = 0;
         if (in.gearValue > 0)
-            mask = gear == 0 ? 1 : 2;
+            mask = gear == 0 ? KART_SHIFT_HELP_DECLUTCH : KART_SHIFT_HELP_LIFT;
         else if (in.gearValue < 0)
-            mask = gear == 0 ? 1 : (gear == 1 ? 0 : 2);
+            mask = gear == 0 ? KART_SHIFT_HELP_DECLUTCH : (gear == 1 ? 0 : KART_SHIFT_HELP_LIFT);
         r.shiftHelpMask = mask;
         r.shiftHelpCommand = in.gearValue;
         r.shiftHelpTimer = 0.0f;
-        r.shiftHelpPhase = 1;
+        r.shiftHelpPhase = KART_SHIFT_HELP_PREPARING;
         in.gearPending = in.gearValue = in.gearLever = 0;
     }
-    const bool declutch = (r.shiftHelpMask & 1) != 0, lift = (r.shiftHelpMask & 2) != 0;
+    const bool declutch = (r.shiftHelpMask & KART_SHIFT_HELP_DECLUTCH) != 0,
+               lift = (r.shiftHelpMask & KART_SHIFT_HELP_LIFT) != 0;
     const float lt = a.liftThrottle;
-    if (r.shiftHelpPhase == 1) {
+    if (r.shiftHelpPhase == KART_SHIFT_HELP_PREPARING) {
         float t = 0.0f;
         if (declutch && a.declutchTime >= 0.0f)
             t = a.declutchTime;
@@ -244,21 +246,21 @@ int KartShiftHelpStep(LocalKart* kart, float dt)
         }
         r.shiftHelpTimer += dt;
         if (t < r.shiftHelpTimer) {
-            r.shiftHelpPhase = 2;
+            r.shiftHelpPhase = KART_SHIFT_HELP_SHIFTING;
             in.gearPending = 1;
             in.gearValue = r.shiftHelpCommand;
             in.gearLever = 0;
         }
-    } else if (r.shiftHelpPhase == 2) {
+    } else if (r.shiftHelpPhase == KART_SHIFT_HELP_SHIFTING) {
         if (declutch)
             in.clutch = 1.0f;
         if (lift)
             in.throttle = std::min(in.throttle, lt);
         if (!kart->gearboxState.shifting && !in.gearPending) {
-            r.shiftHelpPhase = 4;
+            r.shiftHelpPhase = KART_SHIFT_HELP_REENGAGING;
             r.shiftHelpTimer = 0.0f;
         }
-    } else if (r.shiftHelpPhase == 4) {
+    } else if (r.shiftHelpPhase == KART_SHIFT_HELP_REENGAGING) {
         float t = 0.0f;
         if (declutch && a.reclutchTime >= 0.0f)
             t = a.reclutchTime;
@@ -273,7 +275,7 @@ int KartShiftHelpStep(LocalKart* kart, float dt)
                                    (1.0f - lt) * (a.liftTime > 0.0f ? std::min(1.0f, timer / a.liftTime) : 1.0f) + lt);
         r.shiftHelpTimer += dt;
         if (r.shiftHelpTimer >= t)
-            r.shiftHelpPhase = 0;
+            r.shiftHelpPhase = KART_SHIFT_HELP_IDLE;
     }
     return 0;
 }

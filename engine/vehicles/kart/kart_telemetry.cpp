@@ -3,7 +3,7 @@
 // geometry the post-step computed.
 #include "engine/vehicles/kart/kart_telemetry.h"
 
-#include "engine/core/maths_inline.h"
+#include "engine/core/vec_ops.h"
 #include "engine/physics/detach_parts.h"
 #include "engine/vehicles/kart/kart_create.h"
 #include "engine/vehicles/kart/kart_wheel.h"
@@ -132,17 +132,6 @@ void FillEngine(LocalKart* kart, KartTelemetry* out)
     std::copy(speed, speed + 3, out->engageSpeedDiff);
 }
 
-float Dot(const Vec3& a, const Vec3& b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-// v (a direction) in the axes of frame m.
-Vec3 InAxes(const Mat4& m, const Vec3& v)
-{
-    return Vec3{Dot(v, Mat4Column(m, 0)), Dot(v, Mat4Column(m, 1)), Dot(v, Mat4Column(m, 2))};
-}
-
 // The kingpin's angles, trail and scrub, and the axle's angle to the front
 // frame, of spindle i.
 void FillKnuckle(const LocalKart* kart, int i, KartTelemetryKnuckle* out)
@@ -151,15 +140,15 @@ void FillKnuckle(const LocalKart* kart, int i, KartTelemetryKnuckle* out)
     const Mat4& n = kart->knuckles[i].knuckle;
     const KartWheel& w = kart->wheels[i];
     const Vec3 k = Mat4Column(n, 1);
-    const Vec3 kc = InAxes(w.contactFrame, k);
+    const Vec3 kc = ToFrame(w.contactFrame, k);
     out->kingpinAlong = static_cast<float>(std::atan2(kc.z, kc.y) * -toDeg);
     out->kingpinAcross = static_cast<float>(std::atan2(kc.x, kc.y) * (i == 0 ? toDeg : -toDeg));
-    const Vec3 kh = InAxes(w.hubFrame, k);
+    const Vec3 kh = ToFrame(w.hubFrame, k);
     const Vec3 o = {n.m[3] - w.hubFrame.m[3], n.m[7] - w.hubFrame.m[7], n.m[11] - w.hubFrame.m[11]};
-    const Vec3 oh = InAxes(w.hubFrame, o);
+    const Vec3 oh = ToFrame(w.hubFrame, o);
     out->trail = oh.z - oh.y * kh.z;
     out->scrub = i == 0 ? oh.x - oh.y * kh.x : oh.y * kh.x - oh.x;
-    const Vec3 a = InAxes(kart->bodyPoses[0], Mat4Column(w.hubFrame, 0));
+    const Vec3 a = ToFrame(kart->bodyPoses[0], Mat4Column(w.hubFrame, 0));
     out->axleAngle = static_cast<float>(std::atan2(a.x, a.z) * toDeg);
 }
 

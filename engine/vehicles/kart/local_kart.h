@@ -560,6 +560,22 @@ enum KartAnimPhase {
     KART_ANIM_BLENDING_OUT = 2,
 };
 
+// The head's movement once turned (headKind 1 or 2).
+enum KartHeadPhase {
+    KART_HEAD_TURNING = 1, // toward the target
+    KART_HEAD_RETURNING = 2,
+};
+
+// Shift help's course through one gear change, and what it does meanwhile.
+enum KartShiftHelpPhase {
+    KART_SHIFT_HELP_IDLE = 0,
+    KART_SHIFT_HELP_PREPARING = 1,
+    KART_SHIFT_HELP_SHIFTING = 2,
+    KART_SHIFT_HELP_REENGAGING = 4,
+};
+constexpr int KART_SHIFT_HELP_DECLUTCH = 1;
+constexpr int KART_SHIFT_HELP_LIFT = 2;
+
 // The driver's animation state. Gestures 1, 2 gear lever, 9 front brake,
 // 10 choke (started by the model), 3-8 requested; gesture and hand phases
 // are KartAnimPhase. Hand kinds 1 clutch, 2 radiator cover.
@@ -576,7 +592,7 @@ struct KartDriverAnim {
     float gestureBlend;
     int32_t headKind;
     float headTarget;
-    int32_t headPhase;
+    int32_t headPhase; // KartHeadPhase
     float headValue;
     double distance; // m
 };
@@ -599,11 +615,10 @@ struct KartRawInputs {
     int32_t steerUpdated;
     float lastSteerTime; // kart clock
     float previousSteer;
-    float steerRate; // per s
-    // Shift help: phase 0, 1 prepare, 2 shifting, 4 re-engage.
-    int32_t shiftHelpPhase;
+    float steerRate;        // per s
+    int32_t shiftHelpPhase; // KartShiftHelpPhase
     float shiftHelpTimer;
-    int32_t shiftHelpMask; // 1 declutch, 2 lift the throttle
+    int32_t shiftHelpMask; // KART_SHIFT_HELP_DECLUTCH, KART_SHIFT_HELP_LIFT
     int32_t shiftHelpCommand;
     float brakeLimit[2]; // rear, front
 };

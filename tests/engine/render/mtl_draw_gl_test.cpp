@@ -103,7 +103,7 @@ struct Scene {
 // Inputs, one each.
 void Track(Scene& s)
 {
-    s.inst.kind = 1;
+    s.inst.kind = MTL_KIND_TRACK;
 }
 void Static(Scene& s)
 {

@@ -605,7 +605,7 @@ TEST_F(Passes, MendedRowsDrawThroughTheDispatcher)
     const Terms t(0);
     {
         SCOPED_TRACE("a lit, unshadowed extra texture is drawn, not shaded");
-        inst.kind = 1;
+        inst.kind = MTL_KIND_TRACK;
         def.extraSlot = 1;
         Clear(0);
         MtlDrawChunk(&chunk, &mat, &view, 0, 0);
@@ -617,7 +617,7 @@ TEST_F(Passes, MendedRowsDrawThroughTheDispatcher)
     }
     {
         SCOPED_TRACE("a reflection without specular shows the reflection over the lit colour");
-        inst.kind = 0;
+        inst.kind = MTL_KIND_MESH;
         def.extraSlot = 0;
         mat.emission[0] = 0;
         MaterialShading sh{};

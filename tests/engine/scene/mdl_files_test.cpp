@@ -311,7 +311,7 @@ TEST_F(ModelFileTest, TrackReadsBack)
     ModelInstance inst;
     ASSERT_EQ(Load(&inst, "t.map"), 0);
     ASSERT_NE(inst.track, nullptr);
-    EXPECT_EQ(inst.draw.kind, 1);
+    EXPECT_EQ(inst.draw.kind, MTL_KIND_TRACK);
     const MapTrack* t = inst.track;
     EXPECT_GT(t->main.vertexCount, 0);
     EXPECT_EQ(t->main.layout, VERTEX_LAYOUT_MAP);

@@ -100,7 +100,7 @@ TEST_F(InstanceTest, FailedLoadsLeaveNothing)
     int t = 0;
     ModelInstance* track = MdlAddInstance(&t, "t.map");
     ASSERT_NE(track, nullptr);
-    track->draw.kind = 1;
+    track->draw.kind = MTL_KIND_TRACK;
     track->track = static_cast<MapTrack*>(std::calloc(1, sizeof(MapTrack)));
     track->draw.track = &track->track->wet;
     track->boxMin = {-1, -1, -1};
@@ -630,7 +630,7 @@ TEST_F(InstanceTest, LiveScreensOfTracks)
     const int h = Make("screens.map");
     ASSERT_NE(h, 0);
     ModelInstance* inst = MdlFindInstance(h);
-    EXPECT_EQ(inst->draw.kind, 1);
+    EXPECT_EQ(inst->draw.kind, MTL_KIND_TRACK);
     ASSERT_EQ(inst->screenCount, 10);
     for (int i = 0; i < 10; i++) {
         const LiveScreen& s = inst->screens[i];

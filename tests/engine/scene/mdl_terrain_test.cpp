@@ -797,7 +797,7 @@ TEST_F(TerrainTest, DetailClassesChooseTheLayerPasses)
     Camera cam(102, 95, 202);
     Frame(t, cam);
     ModelInstance inst{};
-    inst.draw.kind = 1;
+    inst.draw.kind = MTL_KIND_TRACK;
     ASSERT_EQ(MdlTerrainDraw(t, &inst, &cam.view, cam.camera.viewMatrix, RVF_NO_SHADOW_MASK), 0);
     ASSERT_EQ(gDrawn.size(), 4u);
     const Drawn& two = gDrawn[0];
@@ -830,7 +830,7 @@ TEST_F(TerrainTest, ACoveringUndugTopLayerIsDrawnAloneUntilDugThrough)
     NameMasks(t);
     RecordingDispatch rec;
     ModelInstance inst{};
-    inst.draw.kind = 1;
+    inst.draw.kind = MTL_KIND_TRACK;
     Camera cam(104, 25, 204);
     Frame(t, cam);
     ASSERT_EQ(MdlTerrainDraw(t, &inst, &cam.view, cam.camera.viewMatrix, 8), 0);
@@ -912,7 +912,7 @@ TEST_F(TerrainTest, PatchesUnderALitMaskAreMarkedForTheUnshadowedPasses)
         }
         RecordingDispatch rec;
         ModelInstance inst{};
-        inst.draw.kind = 1;
+        inst.draw.kind = MTL_KIND_TRACK;
         Camera cam(104, 25, 204);
         Frame(t, cam);
         ASSERT_EQ(MdlTerrainDraw(t, &inst, &cam.view, cam.camera.viewMatrix, c.flags), 0);
@@ -960,7 +960,7 @@ TEST_F(TerrainTest, WetFramesChooseTheFarTexture)
             t->far[k].texture = 300 + k;
         RecordingDispatch rec;
         ModelInstance inst{};
-        inst.draw.kind = 1;
+        inst.draw.kind = MTL_KIND_TRACK;
         Camera cam(102, 195, 202);
         Frame(t, cam);
         ASSERT_EQ(MdlTerrainDraw(t, &inst, &cam.view, cam.camera.viewMatrix, 0), 0);
