@@ -531,7 +531,11 @@ int SrvPrepareSessionTrack(int keep)
     RplSetPitStalls(stalls.count, &stalls.stalls[0][0]);
     const float splits[3] = {lines.splits[0][0], lines.splits[1][0], lines.splits[2][0]};
     RplSetTrackValues(lines.finish[0], splits, lines.speedTrap[0]);
-    RplPutEventKind(gSrvEvent.eventKind);
+    // The replay carries the race record's kind (testing day or race weekend),
+    // which its readers show sessions and timing by, not the settings' kind.
+    RaceEventHeader header{};
+    RaceSrvGetHeader(&header);
+    RplPutEventKind(header.kind);
     return 0;
 }
 

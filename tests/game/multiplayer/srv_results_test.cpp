@@ -571,6 +571,21 @@ TEST_F(SrvResultsTest, SessionReplayIsWrittenAndReadsBack)
     gDedSettings.replaySave = 1;
     gDedSettings.replayBufferMb = 10;
     StrCopy(gDedSettings.replayDir, sizeof gDedSettings.replayDir, "replays/");
+    // A testing day's replay is marked as one, as the client's is: its readers
+    // show sessions and timing only for the race record's kinds.
+    gSrvEvent.eventKind = EVENT_TESTING_DAY;
+    RaceSrvInitTestingDay("Open Test", 0);
+    ASSERT_EQ(SrvPrepareSessionTrack(0), 0);
+    ASSERT_NE(gRplStream, 0);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(RplFlushRiders(), 0);
+    ASSERT_EQ(RplSeek(30), 0);
+    int kind = 0;
+    RplGetEventKind(&kind);
+    EXPECT_EQ(kind, RACE_KIND_TESTING_DAY);
+    RplReset();
+    gSrvEvent.eventKind = EVENT_RACE_WEEKEND;
+    ASSERT_EQ(RaceDriverInitEvent(), 0);
     ASSERT_EQ(SrvPrepareSessionTrack(0), 0);
     ASSERT_NE(gRplStream, 0);
     // The server's frames, as far as the file cares.
