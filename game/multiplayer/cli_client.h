@@ -13,6 +13,7 @@
 #include "game/presentation/bike_models.h"
 #include "game/presentation/pfx.h"
 #include "game/presentation/preload.h"
+#include "game/presentation/rdr_scene.h"
 #include "game/presentation/rdr_visual.h"
 #include "game/replay/rpl_stream.h"
 #include "game/shell/session_setup.h"
@@ -236,6 +237,9 @@ void CliOpenSlot(RiderSlot* slot, const JoinRequest& j);
 void CliLoadTeamLogo(RiderSlot* slot, int bike);
 // Every slot, the client list and the local record zeroed.
 void CliClearSlots();
+// The slots as the race scene draws them, the local rider's index with
+// them.
+void CliSceneSlots(RdrSceneSlots* out);
 
 // The client's own bike and files, shared by the world build and the local
 // entry: the local bike in world 1, its animations, the tyre-set wear,

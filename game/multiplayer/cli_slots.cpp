@@ -10,6 +10,7 @@
 #include "engine/core/str.h"
 #include "game/multiplayer/cli_client.h"
 #include "game/multiplayer/cli_files.h"
+#include "game/multiplayer/sync_rider.h"
 #include "game/race/race_client.h"
 #include "game/race/race_queries.h"
 #include "game/race/track_scene.h"
@@ -53,6 +54,36 @@ bool LightLoading()
     if (gLocalRiderSlot < 1 || gLocalRiderSlot > CLI_SLOTS)
         return false;
     return gRiderSlots[gLocalRiderSlot - 1].telemetry.free != 0;
+}
+
+int SceneRider(int index, RdrSceneRider* out)
+{
+    RiderSlot& s = gRiderSlots[index];
+    if (!s.inUse)
+        return 1;
+    *out = {&s.visual,      &s.standVisual, &s.telemetry,
+            s.raceNumber,   s.nameTag,      (s.remote ? s.entityPresent : s.bikePresent) != 0,
+            s.entityPresent};
+    return 0;
+}
+
+// The first client riding the slot answers for it.
+int ScenePing(int index)
+{
+    for (const ClientListEntry& c : gClientList) {
+        if (!c.inUse || c.spectator || c.slot != index + 1)
+            continue;
+        int ping = 0;
+        if (EngNetClientGetPing(c.clientId, &ping) != 0)
+            ping = 0;
+        return ping;
+    }
+    return 0;
+}
+
+int ScenePark(int index, const float stall[3], BikeTelemetry* out, float stands[32])
+{
+    return SyncPlaceRemoteRiders(index, stall, out, stands, nullptr);
 }
 
 } // namespace
@@ -624,4 +655,9 @@ int CliReturnToBikeChoice()
     StrCopy(f.bikeList, sizeof f.bikeList, gCliServerData.allowedBikes);
     GamScreenReplace("home/bike_choose", 3);
     return 0;
+}
+
+void CliSceneSlots(RdrSceneSlots* out)
+{
+    *out = {CLI_SLOTS, gLocalRiderSlot - 1, SceneRider, ScenePing, ScenePark};
 }
