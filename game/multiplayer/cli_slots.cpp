@@ -9,6 +9,7 @@
 
 #include "engine/core/str.h"
 #include "game/multiplayer/cli_client.h"
+#include "game/multiplayer/cli_slot_table.h"
 #include "game/multiplayer/cli_files.h"
 #include "game/multiplayer/sync_rider.h"
 #include "game/race/race_client.h"
@@ -81,12 +82,69 @@ int ScenePing(int index)
     return 0;
 }
 
-int ScenePark(int index, const float stall[3], BikeTelemetry* out, float stands[32])
+int ParkAtStall(int index, const float* stall)
 {
-    return SyncPlaceRemoteRiders(index, stall, out, stands, nullptr);
+    return CliParkSlot(index, stall, nullptr);
 }
 
 } // namespace
+
+std::span<const RiderSlot, CLI_SLOTS> CliSlots()
+{
+    return std::span<const RiderSlot, CLI_SLOTS>(gRiderSlots);
+}
+
+BikeGfx* CliSlotVisual(int index)
+{
+    return index >= 0 && index < CLI_SLOTS ? &gRiderSlots[index].visual : nullptr;
+}
+
+StandModel* CliSlotStand(int index)
+{
+    return index >= 0 && index < CLI_SLOTS ? &gRiderSlots[index].standVisual : nullptr;
+}
+
+BikeSetup* CliSlotSetup(int index)
+{
+    return index >= 0 && index < CLI_SLOTS ? &gRiderSlots[index].setup : nullptr;
+}
+
+BikeTelemetry* CliSlotTelemetry(int index)
+{
+    return index >= 0 && index < CLI_SLOTS ? &gRiderSlots[index].telemetry : nullptr;
+}
+
+int CliParkSlot(int index, const float* position, float* placement)
+{
+    if (index < 0 || index >= CLI_SLOTS)
+        return 1;
+    RiderSlot& s = gRiderSlots[index];
+    float stands[32] = {};
+    if (SyncPlaceRemoteRiders(index, position, &s.telemetry, stands, placement) != 0)
+        return 1;
+    BgfxClearModelPairMark(&s.standVisual);
+    Mat4 stand, front;
+    std::memcpy(stand.m, stands, sizeof stand.m);
+    std::memcpy(front.m, stands + 16, sizeof front.m);
+    RdrPlaceStand(&s.standVisual, &stand, &front);
+    return 0;
+}
+
+void CliSetSlotTrackPosition(int index, float along, float lateral)
+{
+    if (index < 0 || index >= CLI_SLOTS)
+        return;
+    RiderSlot& s = gRiderSlots[index];
+    s.trackAlong = along;
+    s.trackSpeed = 0.0f;
+    s.trackLateral = lateral;
+}
+
+void CliSetSlot(int index, const RiderSlot& slot)
+{
+    if (index >= 0 && index < CLI_SLOTS)
+        gRiderSlots[index] = slot;
+}
 
 void CliOpenSlot(RiderSlot* s, const JoinRequest& j)
 {
@@ -659,5 +717,5 @@ int CliReturnToBikeChoice()
 
 void CliSceneSlots(RdrSceneSlots* out)
 {
-    *out = {CLI_SLOTS, gLocalRiderSlot - 1, SceneRider, ScenePing, ScenePark};
+    *out = {CLI_SLOTS, gLocalRiderSlot - 1, SceneRider, ScenePing, ParkAtStall};
 }

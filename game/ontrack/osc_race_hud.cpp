@@ -354,7 +354,7 @@ void MessageLine(int dialog, const RiderSlot& local)
 void DrawFrame(int dialog, int inputSuspended)
 {
     OnTrackScreenState& s = gOscRace;
-    RiderSlot* local = CliLocalSlot();
+    const RiderSlot* local = CliLocalSlot();
     if (!local)
         return;
     const BikeTelemetry& t = local->telemetry;

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/core/maths.h"
 #include "game/presentation/rdr_visual.h"
 #include "game/race/race_event.h"
 #include "game/race/race_queries.h"
@@ -57,14 +56,7 @@ void Park(const RdrSceneSlots& slots, int index, const RdrSceneRider& r)
         BgfxHideModelPair(r.stand);
         return;
     }
-    float stands[32] = {};
-    if (slots.park(index, stall, r.telemetry, stands) == 0) {
-        BgfxClearModelPairMark(r.stand);
-        Mat4 stand, front;
-        std::memcpy(stand.m, stands, sizeof stand.m);
-        std::memcpy(front.m, stands + 16, sizeof front.m);
-        RdrPlaceStand(r.stand, &stand, &front);
-    }
+    slots.park(index, stall);
     RdrClearHidden(r.visual);
     RdrUpdate(r.visual, r.telemetry, 0, nullptr, 0, 0);
 }

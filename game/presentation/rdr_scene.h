@@ -32,8 +32,8 @@ struct RdrSceneSlots {
     // The ping in ms of the rider in slot index; 0 when no client rides it.
     int (*ping)(int index);
     // Slot index's bike parked at stall (along, lateral, angle): its
-    // telemetry and its two stand poses, 16 floats each. 0 when placed.
-    int (*park)(int index, const float stall[3], BikeTelemetry* out, float stands[32]);
+    // telemetry posed, its stand pair placed when it has one.
+    int (*park)(int index, const float* stall);
 };
 
 // What the frame gives every rider: the local one is drawn for the camera

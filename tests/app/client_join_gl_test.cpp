@@ -11,6 +11,7 @@
 #include "engine/runtime/sys_cmdline.h"
 #include "engine/runtime/sys_main.h"
 #include "game/multiplayer/cli_client.h"
+#include "game/multiplayer/cli_slot_table.h"
 #include "game/presentation/rdr_visual.h"
 #include "game/multiplayer/srv_clients.h"
 #include "game/race/race_queries.h"

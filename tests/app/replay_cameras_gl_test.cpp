@@ -12,6 +12,7 @@
 
 #include "engine/bike/bike_place.h"
 #include "engine/gui/gui_runtime.h"
+#include "game/multiplayer/cli_slot_table.h"
 #include "game/race/race_event.h"
 #include "game/replay/rpl_stream.h"
 #include "game/replayui/rpl_cameras.h"

@@ -5,6 +5,7 @@
 #include "game/menus/showroom.h"
 #include "game/presentation/prv_camera.h"
 #include "game/multiplayer/cli_client.h"
+#include "game/multiplayer/cli_slot_table.h"
 #include "game/race/race_client.h"
 #include "game/race/race_track.h"
 #include "game/shell/cat_stands.h"

@@ -1,6 +1,7 @@
 #include "tests/game/menus/front_fixture.h"
 
 #include "game/multiplayer/cli_client.h"
+#include "game/multiplayer/cli_slot_table.h"
 #include "game/race/race_client.h"
 #include "game/race/race_queries.h"
 #include "game/race/race_timing.h"

@@ -7,6 +7,7 @@
 
 #include "engine/platform/plat_file.h"
 #include "game/multiplayer/cli_client.h"
+#include "game/multiplayer/cli_slot_table.h"
 #include "game/race/race_client.h"
 #include "game/race/race_queries.h"
 #include "game/results/exp_results.h"

@@ -8,6 +8,7 @@
 
 #include "engine/platform/plat_file.h"
 #include "game/multiplayer/cli_client.h"
+#include "game/multiplayer/cli_slot_table.h"
 #include "game/shell/server_data.h"
 #include "game/shell/time_text.h"
 #include "game/trainer/trr_laps.h"

@@ -344,7 +344,7 @@ protected:
         // rider of the in-program server's world would: the fixture needs
         // no network entities.
         (void)remote;
-        RiderSlot& s = gRiderSlots[i];
+        RiderSlot s = CliSlots()[i];
         s.inUse = 1;
         s.raceNumber = number;
         s.physicsBike = 100 + i;
@@ -357,6 +357,7 @@ protected:
         Place(t.wheels[0].pose, 0.0f, 0.3f, distance + 0.7f);
         Place(t.wheels[1].pose, 0.0f, 0.3f, distance - 0.7f);
         s.telemetry = t;
+        CliSetSlot(i, s);
     }
     // The local rider's front wheel at (lateral, distance), the bike behind.
     static void LocalAt(float lateral, float distance)

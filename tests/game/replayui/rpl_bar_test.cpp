@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/multiplayer/cli_slot_table.h"
 #include "game/replayui/rpl_cameras.h"
 #include "game/replayui/rpl_screen.h"
 #include "game/shell/game_main.h"

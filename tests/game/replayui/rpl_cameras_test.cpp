@@ -11,6 +11,7 @@
 
 #include "engine/core/maths.h"
 #include "game/multiplayer/cli_client.h"
+#include "game/multiplayer/cli_slot_table.h"
 #include "game/replayui/rpl_cameras.h"
 #include "game/replayui/rpl_clock.h"
 #include "game/replayui/rpl_screen.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "game/multiplayer/cli_slot_table.h"
 #include "game/replayui/rpl_cameras.h"
 #include "game/replayui/rpl_panels.h"
 #include "game/replayui/rpl_screen.h"

@@ -8,6 +8,7 @@
 #include <set>
 #include <utility>
 
+#include "game/multiplayer/cli_slot_table.h"
 #include "interface/plugin_api.h"
 
 using namespace rplui;

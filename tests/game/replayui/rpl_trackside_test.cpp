@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "game/multiplayer/cli_slot_table.h"
 #include "game/ontrack/tsc_furniture.h"
 #include "game/race/race_client.h"
 #include "game/race/race_event.h"
