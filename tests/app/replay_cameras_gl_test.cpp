@@ -12,7 +12,6 @@
 
 #include "engine/bike/bike_place.h"
 #include "engine/gui/gui_runtime.h"
-#include "game/multiplayer/cli_slot_table.h"
 #include "game/race/race_event.h"
 #include "game/replay/rpl_stream.h"
 #include "game/replayui/rpl_cameras.h"
@@ -182,7 +181,7 @@ protected:
         }
         return out;
     }
-    static const RiderSlot& Target() { return gRiderSlots[gReplayView.targetSlot]; }
+    static const RiderSlot& Target() { return CliSlots()[gReplayView.targetSlot]; }
     static ReplayCameraList Cameras()
     {
         ReplayCameraList list{};

@@ -1,7 +1,7 @@
+#include "tests/support/rider_slots.h"
 #include "tests/game/menus/front_fixture.h"
 
 #include "game/multiplayer/cli_client.h"
-#include "game/multiplayer/cli_slot_table.h"
 #include "game/race/race_client.h"
 #include "game/shell/server_data.h"
 
@@ -22,8 +22,10 @@ protected:
         ASSERT_EQ(RaceCliSetEntryPitStall(7, 0), 0);
         CliClearSlots();
         gLocalRiderSlot = 1;
-        gRiderSlots[0].inUse = 1;
-        gRiderSlots[0].raceNumber = 7;
+        EditSlot(0, [&](RiderSlot& slot) {
+            slot.inUse = 1;
+            slot.raceNumber = 7;
+        });
         TrackInfo t{};
         StrCopy(t.id, sizeof t.id, "park");
         StrCopy(t.root, sizeof t.root, (dir_ + "/").c_str());
