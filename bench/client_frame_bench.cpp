@@ -15,6 +15,7 @@
 #include "engine/physics/track_load.h"
 #include "engine/runtime/engine_call.h"
 #include "game/multiplayer/cli_client.h"
+#include "game/multiplayer/cli_slot_table.h"
 #include "game/multiplayer/sync_rider.h"
 #include "game/race/race_client.h"
 #include "game/race/race_event.h"

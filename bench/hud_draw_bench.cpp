@@ -24,6 +24,7 @@
 #include "engine/render/gl_procs.h"
 #include "engine/runtime/engine_call.h"
 #include "game/multiplayer/cli_client.h"
+#include "game/multiplayer/cli_slot_table.h"
 #include "game/ontrack/hud.h"
 #include "game/shell/cat_bikes.h"
 #include "interface/engine_call.h"

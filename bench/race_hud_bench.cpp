@@ -18,6 +18,7 @@
 #include "engine/render/gl_procs.h"
 #include "engine/runtime/engine_call.h"
 #include "game/multiplayer/cli_client.h"
+#include "game/multiplayer/cli_slot_table.h"
 #include "game/multiplayer/cli_files.h"
 #include "game/shell/server_data.h"
 #include "game/ontrack/osc_race.h"

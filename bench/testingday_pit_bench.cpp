@@ -12,6 +12,7 @@
 #include "engine/runtime/engine_call.h"
 #include "game/menus/pit.h"
 #include "game/multiplayer/cli_client.h"
+#include "game/multiplayer/cli_slot_table.h"
 #include "game/race/race_client.h"
 #include "game/race/race_event.h"
 #include "game/race/race_timing.h"

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "game/multiplayer/cli_client.h"
+#include "game/multiplayer/cli_slot_table.h"
 #include "game/ontrack/tsc_furniture.h"
 #include "game/race/race_client.h"
 #include "game/race/race_event.h"

@@ -13,6 +13,7 @@
 
 #include "fuzz/game_fuzz.h"
 #include "game/multiplayer/cli_client.h"
+#include "game/multiplayer/cli_slot_table.h"
 #include "interface/game_entry.h"
 
 namespace {

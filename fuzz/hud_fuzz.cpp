@@ -14,6 +14,7 @@
 
 #include "fuzz/game_fuzz.h"
 #include "game/multiplayer/cli_client.h"
+#include "game/multiplayer/cli_slot_table.h"
 #include "game/ontrack/dashboard.h"
 #include "game/ontrack/hud.h"
 #include "game/shell/cat_bikes.h"

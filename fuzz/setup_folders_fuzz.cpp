@@ -15,6 +15,7 @@
 #include "fuzz/game_fuzz.h"
 #include "game/menus/garage.h"
 #include "game/multiplayer/cli_client.h"
+#include "game/multiplayer/cli_slot_table.h"
 #include "game/shell/cat_bikes.h"
 #include "game/shell/cat_tracks.h"
 #include "game/shell/game_globals.h"

@@ -16,6 +16,7 @@
 #include "fuzz/game_fuzz.h"
 #include "game/menus/pit.h"
 #include "game/multiplayer/cli_client.h"
+#include "game/multiplayer/cli_slot_table.h"
 #include "game/ontrack/osc_trainers.h"
 #include "game/race/race_client.h"
 #include "game/race/race_event.h"

@@ -168,8 +168,8 @@ static void FillBikeInfo(int dialog)
     if (sLaps.infoMode == 1) {
         if (gLocalRiderSlot < 1 || gLocalRiderSlot > CLI_SLOTS)
             return;
-        folder = gRiderSlots[gLocalRiderSlot - 1].bikeId;
-        paint = gRiderSlots[gLocalRiderSlot - 1].bikePaint;
+        folder = CliSlots()[gLocalRiderSlot - 1].bikeId;
+        paint = CliSlots()[gLocalRiderSlot - 1].bikePaint;
     }
     int b = -1;
     if (CatFindBike(&b, folder) != 0)

@@ -49,10 +49,11 @@ int Weather()
     return w ? w->condition : 0;
 }
 
-void ShowRiding(RiderSlot& s)
+void ShowRiding(int slotIndex)
 {
-    RdrClearHidden(&s.visual);
-    RdrUpdate(&s.visual, &s.telemetry, 0, nullptr, Weather(), 0);
+    BikeGfx* visual = CliSlotVisual(slotIndex);
+    RdrClearHidden(visual);
+    RdrUpdate(visual, &CliSlots()[slotIndex].telemetry, 0, nullptr, Weather(), 0);
 }
 
 // Parks the slot's bike at a track position (along, lateral, heading): its
@@ -60,45 +61,38 @@ void ShowRiding(RiderSlot& s)
 // shows the parked pose either way. placement gets the placement frame.
 void ParkAt(int slotIndex, const float* position, Mat4* placement)
 {
-    RiderSlot& s = gRiderSlots[slotIndex];
-    float stands[32];
     Mat4Identity(placement);
-    if (SyncPlaceRemoteRiders(slotIndex, position, &s.telemetry, stands, placement->m) == 0) {
-        BgfxClearModelPairMark(&s.standVisual);
-        Mat4 stand, front;
-        std::memcpy(stand.m, stands, sizeof stand.m);
-        std::memcpy(front.m, stands + 16, sizeof front.m);
-        RdrPlaceStand(&s.standVisual, &stand, &front);
-    }
-    ShowRiding(s);
+    CliParkSlot(slotIndex, position, placement->m);
+    ShowRiding(slotIndex);
 }
 
 void DrawOthers()
 {
     const int local = gLocalClient.spectator ? -1 : gLocalRiderSlot - 1;
     for (int i = 0; i < CLI_SLOTS; ++i) {
-        RiderSlot& s = gRiderSlots[i];
+        const RiderSlot& s = CliSlots()[i];
         if (!s.inUse || i == local)
             continue;
+        BikeGfx* visual = CliSlotVisual(i);
         if (s.telemetry.free) {
             // Out on the track: drawn as it rides.
-            ShowRiding(s);
-            BgfxHideModelPair(&s.standVisual);
+            ShowRiding(i);
+            BgfxHideModelPair(CliSlotStand(i));
             if (gProfileSettings.pitEnvironmentSounds)
-                RdrStartSounds(&s.visual, gProfileSettings.remoteBikesVolume, 0);
+                RdrStartSounds(visual, gProfileSettings.remoteBikesVolume, 0);
             else
-                RdrStopSounds(&s.visual);
+                RdrStopSounds(visual);
             continue;
         }
         float stall[3] = {};
         if (s.entityPresent || RaceCliGetEntryStallPos(s.raceNumber, &stall[0], &stall[1], &stall[2]) != 0) {
-            RdrHide(&s.visual);
-            BgfxHideModelPair(&s.standVisual);
+            RdrHide(visual);
+            BgfxHideModelPair(CliSlotStand(i));
             continue;
         }
         Mat4 placement;
         ParkAt(i, stall, &placement);
-        RdrStopSounds(&s.visual);
+        RdrStopSounds(visual);
     }
 }
 
@@ -149,7 +143,7 @@ int PitBoxViewUpdate()
 {
     Mat4 camera;
     Mat4Identity(&camera);
-    RiderSlot* local = gLocalClient.spectator ? nullptr : CliLocalSlot();
+    const RiderSlot* local = gLocalClient.spectator ? nullptr : CliLocalSlot();
     if (gLocalClient.spectator) {
         CameraView view{};
         EngCamUpdate(0, 0, &view);
@@ -196,11 +190,11 @@ int PitBoxScreenUpdate()
 int PitBoxScreenLeave()
 {
     GamCloseDialog(sPit.dialog);
-    for (RiderSlot& s : gRiderSlots) {
-        if (!s.inUse)
+    for (int i = 0; i < CLI_SLOTS; ++i) {
+        if (!CliSlots()[i].inUse)
             continue;
-        RdrHide(&s.visual);
-        BgfxHideModelPair(&s.standVisual);
+        RdrHide(CliSlotVisual(i));
+        BgfxHideModelPair(CliSlotStand(i));
     }
     EngLgtGroupDelete(sPit.lightGroup);
     EngScnViewDelete(sPit.view);

@@ -427,12 +427,12 @@ int PitFillLapRows(int list, int raceNumber, int session, int invalidColour, int
 int PitIsEntryPresent(int raceNumber)
 {
     if (!gLocalClient.spectator && gLocalRiderSlot >= 1 && gLocalRiderSlot <= CLI_SLOTS &&
-        gRiderSlots[gLocalRiderSlot - 1].inUse && gRiderSlots[gLocalRiderSlot - 1].raceNumber == raceNumber)
+        CliSlots()[gLocalRiderSlot - 1].inUse && CliSlots()[gLocalRiderSlot - 1].raceNumber == raceNumber)
         return 1;
     for (const ClientListEntry& c : gClientList) {
         if (!c.inUse || c.spectator || c.slot < 1 || c.slot > CLI_SLOTS)
             continue;
-        if (gRiderSlots[c.slot - 1].raceNumber == raceNumber)
+        if (CliSlots()[c.slot - 1].raceNumber == raceNumber)
             return 1;
     }
     return 0;

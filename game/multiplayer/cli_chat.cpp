@@ -9,6 +9,7 @@
 
 #include "engine/core/str.h"
 #include "game/multiplayer/cli_client.h"
+#include "game/multiplayer/cli_slot_table.h"
 #include "game/multiplayer/cmd_tokens.h"
 #include "game/race/race_queries.h"
 #include "game/shell/game_main.h"
@@ -235,12 +236,17 @@ const MessageLogLine* CliLogLine(int index)
     return &gMessageLog[(st.writeIndex + index) % CLI_LOG_LINES];
 }
 
-RiderSlot* CliLocalSlot()
+RiderSlot* CliOwnLocalSlot()
 {
     if (gLocalClient.spectator || gLocalRiderSlot < 1 || gLocalRiderSlot > CLI_SLOTS)
         return nullptr;
     RiderSlot* s = &gRiderSlots[gLocalRiderSlot - 1];
     return s->inUse ? s : nullptr;
+}
+
+const RiderSlot* CliLocalSlot()
+{
+    return CliOwnLocalSlot();
 }
 
 ClientListEntry* CliFindListed(int clientId)

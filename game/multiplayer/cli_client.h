@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "game/multiplayer/cli_display.h"
 #include "game/multiplayer/mp_records.h"
@@ -13,6 +14,7 @@
 #include "game/presentation/bike_models.h"
 #include "game/presentation/pfx.h"
 #include "game/presentation/preload.h"
+#include "game/presentation/rdr_scene.h"
 #include "game/presentation/rdr_visual.h"
 #include "game/replay/rpl_stream.h"
 #include "game/shell/session_setup.h"
@@ -193,7 +195,29 @@ struct LocalClient {
     uint32_t colour;
 };
 
-extern RiderSlot gRiderSlots[CLI_SLOTS];
+// The slots belong to the client: every screen reads them through
+// CliSlots, and the few changes made from outside the client go through the
+// named calls below.
+std::span<const RiderSlot, CLI_SLOTS> CliSlots();
+// The visual and the stand pair of slot index (0..49), which the screens
+// pose, show, hide and sound; null when index is out of range.
+BikeGfx* CliSlotVisual(int index);
+StandModel* CliSlotStand(int index);
+// Slot index's bike standing still at a track position (centre-line
+// distance, lateral offset, heading in degrees): its telemetry copy gets the
+// parked pose and its stand pair is placed there when the bike has a stand
+// (then 0, else 1, also for an index out of range). placement (sixteen
+// floats, may be null) gets the placement frame.
+int CliParkSlot(int index, const float* position, float* placement);
+// Where the reset put slot index's bike, standing: its kept track position.
+void CliSetSlotTrackPosition(int index, float along, float lateral);
+// The setup and telemetry copy of slot index, which a replay decodes its
+// samples into; null when index is out of range.
+BikeSetup* CliSlotSetup(int index);
+BikeTelemetry* CliSlotTelemetry(int index);
+// Slot index (0..49) replaced whole, as a replay fills its riders from the
+// file; out-of-range indexes are ignored.
+void CliSetSlot(int index, const RiderSlot& slot);
 extern int gLocalRiderSlot; // 1-based, 0 none
 extern ClientListEntry gClientList[CLI_CLIENTS];
 extern LocalClient gLocalClient;
@@ -236,6 +260,9 @@ void CliOpenSlot(RiderSlot* slot, const JoinRequest& j);
 void CliLoadTeamLogo(RiderSlot* slot, int bike);
 // Every slot, the client list and the local record zeroed.
 void CliClearSlots();
+// The slots as the race scene draws them, the local rider's index with
+// them.
+void CliSceneSlots(RdrSceneSlots* out);
 
 // The client's own bike and files, shared by the world build and the local
 // entry: the local bike in world 1, its animations, the tyre-set wear,
@@ -330,7 +357,7 @@ void CliText(const char* key, char* out, int size);
 // 2 when he also leads (best lap in timed sessions, fastest lap in the race).
 int CliBestLapFlag(int raceNumber, int session, int lapNumber);
 // The local rider's slot, null for a spectator or before the local entry.
-RiderSlot* CliLocalSlot();
+const RiderSlot* CliLocalSlot();
 // The client-list row of a client id, null when not listed.
 ClientListEntry* CliFindListed(int clientId);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "game/multiplayer/cli_client.h"
+#include "game/multiplayer/cli_slot_table.h"
 #include "game/shell/control_actions.h"
 #include "game/shell/server_data.h"
 #include "game/shell/settings.h"
@@ -64,7 +65,7 @@ void ApplyGestures(int bike)
 
 int CliApplyRiderAids(int)
 {
-    RiderSlot* s = CliLocalSlot();
+    RiderSlot* s = CliOwnLocalSlot();
     if (!s || !s->physicsBike)
         return 0;
     const int bike = s->physicsBike;

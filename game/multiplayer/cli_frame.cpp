@@ -7,6 +7,7 @@
 #include "engine/core/maths.h"
 
 #include "game/multiplayer/cli_client.h"
+#include "game/multiplayer/cli_slot_table.h"
 #include "game/multiplayer/cli_files.h"
 #include "game/multiplayer/cli_world.h"
 #include "game/multiplayer/mp_replay.h"
@@ -378,7 +379,7 @@ int CliUpdateFrame(int tickMs, int networkTime)
     UpdatePitStallBoxes();
     SyncReceiveRemoteRiders();
     UpdateTrackPositions(dt);
-    RiderSlot* local = CliLocalSlot();
+    RiderSlot* local = CliOwnLocalSlot();
     const bool riding = local && local->telemetry.free;
     if (local && !riding && gLocalSetup.sessionChanged)
         CliSwitchSessionSetup();

@@ -10,6 +10,7 @@
 
 #include "engine/core/str.h"
 #include "game/multiplayer/cli_client.h"
+#include "game/multiplayer/cli_slot_table.h"
 #include "game/multiplayer/cli_files.h"
 #include "game/multiplayer/cli_world.h"
 #include "game/multiplayer/cli_trainers.h"
@@ -573,7 +574,7 @@ int CliOnWorldDataTile(int row, int tile)
 
 int CliLoadSessionSetup(const char* name)
 {
-    RiderSlot* s = CliLocalSlot();
+    RiderSlot* s = CliOwnLocalSlot();
     if (!s)
         return 0;
     // A name that names no file (the empty one, or one the rules refuse)

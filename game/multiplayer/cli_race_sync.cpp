@@ -9,6 +9,7 @@
 #include "engine/core/maths.h"
 #include "engine/core/str.h"
 #include "game/multiplayer/cli_client.h"
+#include "game/multiplayer/cli_slot_table.h"
 #include "game/multiplayer/cli_files.h"
 #include "game/multiplayer/cli_world.h"
 #include "game/multiplayer/sync_rider.h"

@@ -9,7 +9,9 @@
 
 #include "engine/core/str.h"
 #include "game/multiplayer/cli_client.h"
+#include "game/multiplayer/cli_slot_table.h"
 #include "game/multiplayer/cli_files.h"
+#include "game/multiplayer/sync_rider.h"
 #include "game/race/race_client.h"
 #include "game/race/race_queries.h"
 #include "game/race/track_scene.h"
@@ -55,7 +57,94 @@ bool LightLoading()
     return gRiderSlots[gLocalRiderSlot - 1].telemetry.free != 0;
 }
 
+int SceneRider(int index, RdrSceneRider* out)
+{
+    RiderSlot& s = gRiderSlots[index];
+    if (!s.inUse)
+        return 1;
+    *out = {&s.visual,      &s.standVisual, &s.telemetry,
+            s.raceNumber,   s.nameTag,      (s.remote ? s.entityPresent : s.bikePresent) != 0,
+            s.entityPresent};
+    return 0;
+}
+
+// The first client riding the slot answers for it.
+int ScenePing(int index)
+{
+    for (const ClientListEntry& c : gClientList) {
+        if (!c.inUse || c.spectator || c.slot != index + 1)
+            continue;
+        int ping = 0;
+        if (EngNetClientGetPing(c.clientId, &ping) != 0)
+            ping = 0;
+        return ping;
+    }
+    return 0;
+}
+
+int ParkAtStall(int index, const float* stall)
+{
+    return CliParkSlot(index, stall, nullptr);
+}
+
 } // namespace
+
+std::span<const RiderSlot, CLI_SLOTS> CliSlots()
+{
+    return std::span<const RiderSlot, CLI_SLOTS>(gRiderSlots);
+}
+
+BikeGfx* CliSlotVisual(int index)
+{
+    return index >= 0 && index < CLI_SLOTS ? &gRiderSlots[index].visual : nullptr;
+}
+
+StandModel* CliSlotStand(int index)
+{
+    return index >= 0 && index < CLI_SLOTS ? &gRiderSlots[index].standVisual : nullptr;
+}
+
+BikeSetup* CliSlotSetup(int index)
+{
+    return index >= 0 && index < CLI_SLOTS ? &gRiderSlots[index].setup : nullptr;
+}
+
+BikeTelemetry* CliSlotTelemetry(int index)
+{
+    return index >= 0 && index < CLI_SLOTS ? &gRiderSlots[index].telemetry : nullptr;
+}
+
+int CliParkSlot(int index, const float* position, float* placement)
+{
+    if (index < 0 || index >= CLI_SLOTS)
+        return 1;
+    RiderSlot& s = gRiderSlots[index];
+    float stands[32] = {};
+    if (SyncPlaceRemoteRiders(index, position, &s.telemetry, stands, placement) != 0)
+        return 1;
+    BgfxClearModelPairMark(&s.standVisual);
+    Mat4 stand, front;
+    std::memcpy(stand.m, stands, sizeof stand.m);
+    std::memcpy(front.m, stands + 16, sizeof front.m);
+    RdrPlaceStand(&s.standVisual, &stand, &front);
+    return 0;
+}
+
+void CliSetSlotTrackPosition(int index, float along, float lateral)
+{
+    if (index < 0 || index >= CLI_SLOTS)
+        return;
+    RiderSlot& s = gRiderSlots[index];
+    s.trackAlong = along;
+    s.trackSpeed = 0.0f;
+    s.trackLateral = lateral;
+}
+
+void CliSetSlot(int index, const RiderSlot& slot)
+{
+    if (index >= 0 && index < CLI_SLOTS)
+        gRiderSlots[index] = slot;
+}
 
 void CliOpenSlot(RiderSlot* s, const JoinRequest& j)
 {
@@ -624,4 +713,9 @@ int CliReturnToBikeChoice()
     StrCopy(f.bikeList, sizeof f.bikeList, gCliServerData.allowedBikes);
     GamScreenReplace("home/bike_choose", 3);
     return 0;
+}
+
+void CliSceneSlots(RdrSceneSlots* out)
+{
+    *out = {CLI_SLOTS, gLocalRiderSlot - 1, SceneRider, ScenePing, ParkAtStall};
 }

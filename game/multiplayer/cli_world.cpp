@@ -13,6 +13,7 @@
 #include "engine/core/mem.h"
 #include "engine/core/str.h"
 #include "game/multiplayer/cli_client.h"
+#include "game/multiplayer/cli_slot_table.h"
 #include "game/multiplayer/cli_files.h"
 #include "game/multiplayer/sync_rider.h"
 #include "game/race/race_client.h"

@@ -5,6 +5,7 @@
 
 #include "engine/core/str.h"
 #include "game/multiplayer/cli_client.h"
+#include "game/multiplayer/cli_slot_table.h"
 #include "game/multiplayer/mpd_host_setup.h"
 #include "game/shell/catalogue.h"
 #include "game/shell/dialogs.h"

@@ -10,6 +10,7 @@
 
 #include "engine/core/maths.h"
 #include "game/multiplayer/cli_client.h"
+#include "game/multiplayer/cli_slot_table.h"
 #include "game/multiplayer/sync_rider.h"
 #include "game/race/race_track.h"
 #include "game/shell/cat_stands.h"

@@ -437,7 +437,7 @@ int HudLoadDash(const char* style, float rpmStart, float rpmSplit, float rpmEnd)
 int HudLoad()
 {
     gHud = HudState{};
-    RiderSlot* slot = CliLocalSlot();
+    const RiderSlot* slot = CliLocalSlot();
     int bike = -1;
     if (slot == nullptr || CatFindBike(&bike, slot->bikeId) != 0)
         return 1;

@@ -70,13 +70,12 @@ int StartPose(const RiderSlot& s, float pos[3], float* heading)
 void StartAllSounds()
 {
     for (int i = 0; i < CLI_SLOTS; ++i) {
-        RiderSlot& s = gRiderSlots[i];
-        if (!s.inUse)
+        if (!CliSlots()[i].inUse)
             continue;
         if (i == gLocalRiderSlot - 1)
-            RdrStartSounds(&s.visual, 0.0f, gProfileSettings.brakesVolume);
+            RdrStartSounds(CliSlotVisual(i), 0.0f, gProfileSettings.brakesVolume);
         else
-            RdrStartSounds(&s.visual, gProfileSettings.remoteBikesVolume, 0.0f);
+            RdrStartSounds(CliSlotVisual(i), gProfileSettings.remoteBikesVolume, 0.0f);
     }
 }
 
@@ -96,14 +95,14 @@ void LeaveTrack()
 {
     EngFfbClear(LeanControl());
     EngPlgSendRunDeinit();
-    if (RiderSlot* local = CliLocalSlot())
+    if (const RiderSlot* local = CliLocalSlot())
         EngBikeDisable(local->physicsBike);
-    for (RiderSlot& s : gRiderSlots) {
-        if (!s.inUse)
+    for (int i = 0; i < CLI_SLOTS; ++i) {
+        if (!CliSlots()[i].inUse)
             continue;
-        RdrHide(&s.visual);
-        BgfxHideModelPair(&s.standVisual);
-        RdrStopSounds(&s.visual);
+        RdrHide(CliSlotVisual(i));
+        BgfxHideModelPair(CliSlotStand(i));
+        RdrStopSounds(CliSlotVisual(i));
     }
     BsndDisableImpacts();
     TscStopAmbientSounds();
@@ -140,7 +139,7 @@ int OscRaceEnter(int)
 {
     OnTrackScreenState& s = gOscRace;
     s = OnTrackScreenState{};
-    RiderSlot* local = CliLocalSlot();
+    const RiderSlot* local = CliLocalSlot();
     const bool paused = EngNetIsPaused() != 0;
     if (!paused && local) {
         float pos[3], heading = 0.0f;
@@ -178,7 +177,7 @@ int OscRaceEnter(int)
 int OscRaceUpdate()
 {
     OnTrackScreenState& s = gOscRace;
-    RiderSlot* local = CliLocalSlot();
+    const RiderSlot* local = CliLocalSlot();
     if (OutOfSession(local)) {
         LeaveTrack();
         EngGlSetStereo(0);

@@ -26,10 +26,6 @@ int OscRacePanelProc(int dialog, int message, int arg, const char* item);
 int OscPollHudProc(int dialog, int message, int arg, const char* item);
 int OscChatHistoryProc(int dialog, int message, int arg, const char* item);
 
-// A ping in ms as a name tag's colour: light grey up to 30 ms, yellow at
-// 180, red from 330 on, alpha 0xcc.
-uint32_t OscPingColour(int ping);
-
 // One row of the flag table: its name and its sprite (0 not loaded).
 struct HudFlag {
     const char* name;

@@ -87,7 +87,7 @@ int Identify(int clientId, int* raceNumber, const char** name)
         *name = c.name;
         if (c.spectator || c.slot < 1 || c.slot > CLI_SLOTS)
             return 0;
-        *raceNumber = gRiderSlots[c.slot - 1].raceNumber;
+        *raceNumber = CliSlots()[c.slot - 1].raceNumber;
         return 1;
     }
     return -1;

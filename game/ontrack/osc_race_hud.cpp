@@ -1,7 +1,6 @@
 // The frame of the race screen, drawn when the covering "idd_multi_hud"
-// dialog is asked to draw: camera and light, every rider of the event
-// riding, parked on its stands in its pit stall or hidden, name tags with
-// class position and ping colour, impacts, pitboard and trackside boards,
+// dialog is asked to draw: camera and light, every rider of the event and
+// the name tags (rdr_scene), impacts, pitboard and trackside boards,
 // the start-help marker at the grid slot, the flag posts, the scene render,
 // the HUD and the race overlays: red flag and start lights near the line,
 // the flag the rider is shown, the grid-slot guide, the pit-lane speed, the
@@ -25,9 +24,8 @@
 #include "game/ontrack/tsc_scene.h"
 #include "game/ontrack/view.h"
 #include "game/ontrack/visor.h"
-#include "game/presentation/bike_models.h"
 #include "game/presentation/pfx.h"
-#include "game/presentation/rdr_visual.h"
+#include "game/presentation/rdr_scene.h"
 #include "game/race/race_classify.h"
 #include "game/race/race_event.h"
 #include "game/race/race_flags.h"
@@ -52,9 +50,6 @@ RaceHudState gRaceHud;
 namespace {
 
 constexpr float NEAR_PLANE = 0.1f;
-constexpr float TAG_VALUE = 0.3f;
-constexpr float TAG_HEIGHT = 2.0f;
-constexpr uint32_t TAG_BACK = 0x330c0c0cu;
 constexpr uint32_t SHADE = 0x7f000000u;
 constexpr uint32_t SHADE_RED = 0x7f0000ffu;
 constexpr uint32_t WHITE = 0xffffffffu;
@@ -71,11 +66,6 @@ constexpr int TEXT_CENTRE = 1;
 constexpr int LINE_SIZE = 256;
 // Language texts inside a line are cut to this; the line holds them whole.
 constexpr int WORD_SIZE = 100;
-
-bool StateReceived(const RiderSlot& s)
-{
-    return (s.remote ? s.entityPresent : s.bikePresent) != 0;
-}
 
 uint32_t Pack(float r, float g, float b, uint32_t alpha)
 {
@@ -149,103 +139,6 @@ int FlagSprite(const char* name)
         if (StrICmp1252(f->name, name) == 0)
             return f->sprite;
     return 0;
-}
-
-// ---- Riders -------------------------------------------------------------------
-
-// The ping of the rider in slot index: the first client riding it.
-int SlotPing(int index)
-{
-    for (const ClientListEntry& c : gClientList) {
-        if (!c.inUse || c.spectator || c.slot != index + 1)
-            continue;
-        int ping = 0;
-        if (EngNetClientGetPing(c.clientId, &ping) != 0)
-            ping = 0;
-        return ping;
-    }
-    return 0;
-}
-
-void ClearTag(const RiderSlot& s)
-{
-    const float origin[3] = {0.0f, 0.0f, 0.0f};
-    EngFxTagSet(gCliNameTagSet, s.nameTag, origin, 0.0f, "", 0, 0);
-}
-
-void SetTag(int index, const RiderSlot& s, int session)
-{
-    float at[3] = {};
-    for (const BikeTelemetryWheel& w : s.telemetry.wheels) {
-        at[0] += w.pose[3] * 0.5f;
-        at[1] += w.pose[7] * 0.5f;
-        at[2] += w.pose[11] * 0.5f;
-    }
-    at[1] += TAG_HEIGHT;
-    int place = 0;
-    if (RaceCliFindClassPosition(s.raceNumber, session, &place) != 0)
-        place = 0;
-    char name[RACE_NAME_SIZE] = "", bike[RACE_BIKE_SIZE], bikeShort[RACE_BIKE_SHORT_SIZE], category[RACE_CATEGORY_SIZE];
-    RaceCliGetEntryInfo(s.raceNumber, name, bike, bikeShort, category);
-    name[sizeof name - 1] = '\0';
-    // The first name only: the tag stays short over the bike.
-    if (char* blank = std::strchr(name, ' '))
-        *blank = '\0';
-    char text[RACE_NAME_SIZE + 16];
-    std::snprintf(text, sizeof text, "%d | %s", place + 1, name);
-    EngFxTagSet(gCliNameTagSet, s.nameTag, at, TAG_VALUE, text, static_cast<int>(OscPingColour(SlotPing(index))),
-                static_cast<int>(TAG_BACK));
-}
-
-void Park(int index, RiderSlot& s)
-{
-    float stall[3] = {};
-    if (s.entityPresent || RaceCliGetEntryStallPos(s.raceNumber, &stall[0], &stall[1], &stall[2]) != 0) {
-        RdrHide(&s.visual);
-        BgfxHideModelPair(&s.standVisual);
-        return;
-    }
-    float stands[32] = {};
-    if (SyncPlaceRemoteRiders(index, stall, &s.telemetry, stands, nullptr) == 0) {
-        BgfxClearModelPairMark(&s.standVisual);
-        Mat4 stand, front;
-        std::memcpy(stand.m, stands, sizeof stand.m);
-        std::memcpy(front.m, stands + 16, sizeof front.m);
-        RdrPlaceStand(&s.standVisual, &stand, &front);
-    }
-    RdrClearHidden(&s.visual);
-    RdrUpdate(&s.visual, &s.telemetry, 0, nullptr, 0, 0);
-}
-
-void DrawRiders(const ViewCamera& camera, const DashboardData& dash, int weather, int session)
-{
-    const int local = gLocalRiderSlot - 1;
-    for (int i = 0; i < CLI_SLOTS; ++i) {
-        RiderSlot& s = gRiderSlots[i];
-        if (!s.inUse)
-            continue;
-        const bool isLocal = i == local;
-        if (StateReceived(s) && s.telemetry.free) {
-            RdrClearHidden(&s.visual);
-            if (isLocal) {
-                RdrUpdate(&s.visual, &s.telemetry, camera.kind, &dash, weather, gOscRace.view + 1);
-                RdrStartSounds(&s.visual, 0.0f, gProfileSettings.brakesVolume);
-            } else {
-                RdrUpdate(&s.visual, &s.telemetry, 0, nullptr, weather, 0);
-                RdrStartSounds(&s.visual, gProfileSettings.remoteBikesVolume, 0.0f);
-            }
-            BgfxHideModelPair(&s.standVisual);
-            if (isLocal)
-                ClearTag(s);
-            else
-                SetTag(i, s, session);
-            continue;
-        }
-        Park(i, s);
-        RdrStopSounds(&s.visual);
-        if (!isLocal)
-            ClearTag(s);
-    }
 }
 
 // ---- Overlays -------------------------------------------------------------------
@@ -461,7 +354,7 @@ void MessageLine(int dialog, const RiderSlot& local)
 void DrawFrame(int dialog, int inputSuspended)
 {
     OnTrackScreenState& s = gOscRace;
-    RiderSlot* local = CliLocalSlot();
+    const RiderSlot* local = CliLocalSlot();
     if (!local)
         return;
     const BikeTelemetry& t = local->telemetry;
@@ -486,7 +379,9 @@ void DrawFrame(int dialog, int inputSuspended)
     fr.raceWeekendRace = gRaceCli.header.kind == RACE_KIND_RACE_WEEKEND && fr.session == RACE_SESSION_RACE;
     ViewUpdateVisor(s.view, weather, &t, camera.kind);
 
-    DrawRiders(camera, dash, weather, fr.session);
+    RdrSceneSlots slots;
+    CliSceneSlots(&slots);
+    RdrSceneDrawRiders(slots, {camera.kind, &dash, weather, fr.session, s.view + 1, gCliNameTagSet});
 
     OscFrameSounds(camera);
     HudDrawPitboard();
@@ -530,18 +425,6 @@ void DrawFrame(int dialog, int inputSuspended)
 }
 
 } // namespace
-
-uint32_t OscPingColour(int ping)
-{
-    const float t = std::clamp((static_cast<float>(ping) - 30.0f) / 300.0f, 0.0f, 1.0f);
-    const float s = 2.0f * (t - 0.5f);
-    // Light grey, yellow, red.
-    const float c0[3] = {0.95f, 0.95f, 0.95f}, c1[3] = {0.95f, 0.9f, 0.0f}, c2[3] = {0.95f, 0.0f, 0.0f};
-    float c[3];
-    for (int i = 0; i < 3; ++i)
-        c[i] = s < 0.0f ? -s * c0[i] + (1.0f + s) * c1[i] : (1.0f - s) * c1[i] + s * c2[i];
-    return Pack(c[0], c[1], c[2], 0xccu);
-}
 
 uint32_t OscPitSpeedColour(int kmh)
 {

@@ -43,7 +43,7 @@ bool StateReceived(const RiderSlot& s)
 bool TrackBlocked(int self, float distance, float lateral, float shift)
 {
     for (int i = 0; i < CLI_SLOTS; ++i) {
-        const RiderSlot& o = gRiderSlots[i];
+        const RiderSlot& o = CliSlots()[i];
         if (i == self || !o.inUse || !StateReceived(o) || !o.trackValid)
             continue;
         float delta = 0.0f;
@@ -90,7 +90,7 @@ int OscComputeGuidePoint(int slot)
 {
     if (slot < 0 || slot >= CLI_SLOTS)
         return 0;
-    RiderSlot& s = gRiderSlots[slot];
+    const RiderSlot& s = CliSlots()[slot];
     float distance = 0.0f, lateral = 0.0f;
     if (GateGetResetPoint(&distance, &lateral) != 0) {
         // Nowhere passed yet: back to the pit stall.
@@ -98,9 +98,7 @@ int OscComputeGuidePoint(int slot)
         RaceCliGetEntryStallPos(s.raceNumber, &along, &lat, &angle);
         OscTrackPointPose(along, lat, angle, pos, &heading);
         EngBikePlace(s.physicsBike, pos[0], pos[2], heading, pos[1]);
-        s.trackAlong = along;
-        s.trackSpeed = 0.0f;
-        s.trackLateral = lat;
+        CliSetSlotTrackPosition(slot, along, lat);
         return 0;
     }
     // Beside the nearer edge line, a little inside it; without edge lines
@@ -118,9 +116,7 @@ int OscComputeGuidePoint(int slot)
     EngPhyTrackLayerQuery(CLIENT_WORLD, 0, distance, newLateral, &c);
     EngBikePlace(s.physicsBike, c.x, c.z, Heading(c.direction[0], c.direction[2]), c.height);
     GateRevert();
-    s.trackAlong = distance;
-    s.trackSpeed = 0.0f;
-    s.trackLateral = newLateral;
+    CliSetSlotTrackPosition(slot, distance, newLateral);
     return 0;
 }
 
@@ -150,7 +146,7 @@ void OscUpdateResetButton(OnTrackScreenState* s, int slot, int pressed, int fram
 {
     if (slot < 0 || slot >= CLI_SLOTS)
         return;
-    RiderSlot& r = gRiderSlots[slot];
+    const RiderSlot& r = CliSlots()[slot];
     const BikeTelemetry& t = r.telemetry;
     if (pressed) {
         if (!s->resetDown) {

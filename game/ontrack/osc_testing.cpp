@@ -135,8 +135,8 @@ void ResumeRiding()
 {
     EngGlSetStereo(1);
     EngSysVrFreezePose(0);
-    if (RiderSlot* local = CliLocalSlot())
-        RdrStartSounds(&local->visual, 0.0f, gProfileSettings.brakesVolume);
+    if (const RiderSlot* local = CliLocalSlot())
+        RdrStartSounds(CliSlotVisual(gLocalRiderSlot - 1), 0.0f, gProfileSettings.brakesVolume);
     BsndEnableImpacts();
     TscStartAmbientSounds();
     EngFfbPlay(LeanControl());
@@ -150,8 +150,8 @@ void PauseRiding()
     EngNetSetPaused(1);
     EngGlSetStereo(0);
     EngSysVrFreezePose(1);
-    if (RiderSlot* local = CliLocalSlot())
-        RdrStopSounds(&local->visual);
+    if (const RiderSlot* local = CliLocalSlot())
+        RdrStopSounds(CliSlotVisual(gLocalRiderSlot - 1));
     BsndDisableImpacts();
     TscStopAmbientSounds();
     EngFfbPause(LeanControl());
@@ -177,7 +177,7 @@ int OscTestingEnter(int)
 {
     OnTrackScreenState& s = gOscTesting;
     s = OnTrackScreenState{};
-    RiderSlot* local = CliLocalSlot();
+    const RiderSlot* local = CliLocalSlot();
     const bool paused = EngNetIsPaused() != 0;
     if (!paused && local) {
         float pos[3], heading = 0.0f;
@@ -202,7 +202,7 @@ int OscTestingEnter(int)
 int OscTestingUpdate()
 {
     OnTrackScreenState& s = gOscTesting;
-    RiderSlot* local = CliLocalSlot();
+    const RiderSlot* local = CliLocalSlot();
     if (!local)
         return 0;
     const int slot = gLocalRiderSlot - 1;
@@ -265,8 +265,8 @@ int OscTestingLeave()
 {
     // Whatever way the screen is left, nothing of the ride plays on.
     if (EngNetIsPaused() == 0) {
-        if (RiderSlot* local = CliLocalSlot())
-            RdrStopSounds(&local->visual);
+        if (const RiderSlot* local = CliLocalSlot())
+            RdrStopSounds(CliSlotVisual(gLocalRiderSlot - 1));
         BsndDisableImpacts();
         TscStopAmbientSounds();
     }
@@ -297,7 +297,7 @@ int BackToPit()
 {
     EngFfbClear(LeanControl());
     EngPlgSendRunDeinit();
-    if (RiderSlot* local = CliLocalSlot())
+    if (const RiderSlot* local = CliLocalSlot())
         EngBikeDisable(local->physicsBike);
     EngNetSetPaused(0);
     GamScreenBack();

@@ -58,7 +58,7 @@ bool StateReceived(const RiderSlot& s)
 void DrawFrame(int dialog)
 {
     OnTrackScreenState& s = gOscTesting;
-    RiderSlot* local = CliLocalSlot();
+    const RiderSlot* local = CliLocalSlot();
     if (!local)
         return;
     const BikeTelemetry& t = local->telemetry;
@@ -90,8 +90,9 @@ void DrawFrame(int dialog)
     RaceCliGetCurrentSession(&session, &state);
     RaceCliGetSessionConditions(session, &weather, &air, &ground, &windSpeed, &windDirection);
     ViewUpdateVisor(s.view, weather, &t, camera.kind);
-    RdrClearHidden(&local->visual);
-    RdrUpdate(&local->visual, &t, camera.kind, &dash, weather, s.view + 1);
+    BikeGfx* visual = CliSlotVisual(gLocalRiderSlot - 1);
+    RdrClearHidden(visual);
+    RdrUpdate(visual, &t, camera.kind, &dash, weather, s.view + 1);
     OscUpdateTrainers();
 
     OscFrameSounds(camera);
@@ -130,7 +131,7 @@ void OscSendPluginRecords(const RiderSlot& local)
     EngPhyTrackGetCentreLength(CLIENT_WORLD, &length);
     PluginRaceTrackPosition positions[CLI_SLOTS] = {};
     int count = 0;
-    for (const RiderSlot& s : gRiderSlots) {
+    for (const RiderSlot& s : CliSlots()) {
         if (!s.inUse || !StateReceived(s) || !s.telemetry.free)
             continue;
         if (CliPluginTrackPosition(CLIENT_WORLD, s, finish, length, &positions[count]))

@@ -194,7 +194,7 @@ int TscFindLeaderSlot(int session)
 {
     int best = 0, bestPlace = 0, found = 0;
     for (int i = 0; i < CLI_SLOTS; ++i) {
-        const RiderSlot& s = gRiderSlots[i];
+        const RiderSlot& s = CliSlots()[i];
         if (!s.inUse || !s.bikePresent || !s.telemetry.free)
             continue;
         int place = 0;
@@ -213,7 +213,7 @@ int TscUpdateTrackCamera(int slot)
 {
     if (slot < 0 || slot >= CLI_SLOTS)
         return 0;
-    const RiderSlot& s = gRiderSlots[slot];
+    const RiderSlot& s = CliSlots()[slot];
     const BikeTelemetry& t = s.telemetry;
     const Vec3 position = {t.chassisPose[3], t.chassisPose[7], t.chassisPose[11]};
     Mat4 pose;

@@ -368,7 +368,7 @@ int TscUpdateFlagPostsFromRiders()
         }
     };
     int shown = 0;
-    for (const RiderSlot& s : gRiderSlots) {
+    for (const RiderSlot& s : CliSlots()) {
         if (!s.inUse || s.left)
             continue;
         int positionFlags = 0, lineFlag = 0;

@@ -54,7 +54,7 @@ void FillRiders(int dialog)
         const int slot = PitNthRiderSlot(n);
         if (slot < 0 || (n > 0 && slot == PitNthRiderSlot(n - 1)))
             break;
-        const RiderSlot& s = gRiderSlots[slot];
+        const RiderSlot& s = CliSlots()[slot];
         char entry[64];
         int raceNumber = 0;
         char names[8][RPL_NAME_SIZE] = {};
@@ -363,9 +363,9 @@ int RplControlBarProc(int dialog, int message, int arg, const char* item)
             // Leaving the screen: nothing keeps sounding or looking through a headset.
             EngGlSetStereo(0);
             EngSysVrFreezePose(1);
-            for (RiderSlot& s : gRiderSlots)
-                if (s.inUse)
-                    RdrStopSounds(&s.visual);
+            for (int i = 0; i < CLI_SLOTS; ++i)
+                if (CliSlots()[i].inUse)
+                    RdrStopSounds(CliSlotVisual(i));
             BsndDisableImpacts();
             TscStopAmbientSounds();
         }

@@ -48,9 +48,9 @@ float Dt()
 const RiderSlot* Target()
 {
     const int t = gReplayView.targetSlot;
-    if (t < 0 || t >= CLI_SLOTS || !gRiderSlots[t].inUse)
+    if (t < 0 || t >= CLI_SLOTS || !CliSlots()[t].inUse)
         return nullptr;
-    return &gRiderSlots[t];
+    return &CliSlots()[t];
 }
 
 // Rotation about y by yaw, then x by pitch, then z by roll (degrees).
@@ -344,7 +344,7 @@ int RplHasSample(const RiderSlot* s)
 void RplCameraFeedSlots()
 {
     const RiderSlot* target = Target();
-    for (const RiderSlot& s : gRiderSlots) {
+    for (const RiderSlot& s : CliSlots()) {
         if (!s.inUse || s.loadLevel >= 2)
             continue;
         const BikeTelemetry& t = s.telemetry;

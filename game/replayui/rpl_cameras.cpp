@@ -33,9 +33,9 @@ bool Held(int key)
 const RiderSlot* Target()
 {
     const int t = gReplayView.targetSlot;
-    if (t < 0 || t >= CLI_SLOTS || !gRiderSlots[t].inUse)
+    if (t < 0 || t >= CLI_SLOTS || !CliSlots()[t].inUse)
         return nullptr;
-    return &gRiderSlots[t];
+    return &CliSlots()[t];
 }
 
 void Lookup(const char* key, char* name, int size)

@@ -56,7 +56,7 @@ bool Drawn(const RiderSlot& s)
 int Occupied(int n)
 {
     for (int i = 0; i < CLI_SLOTS; ++i)
-        if (gRiderSlots[i].inUse && n-- == 0)
+        if (CliSlots()[i].inUse && n-- == 0)
             return i;
     return -1;
 }
@@ -87,7 +87,7 @@ void AskSpectateVehicles()
     PluginSpectateVehicle entries[CLI_SLOTS] = {};
     int count = 0, current = -1;
     for (int i = 0; i < CLI_SLOTS; ++i) {
-        const RiderSlot& s = gRiderSlots[i];
+        const RiderSlot& s = CliSlots()[i];
         if (!s.inUse)
             continue;
         if (i == gReplayView.targetSlot)
@@ -160,12 +160,12 @@ void ReadRiders()
     } else {
         RplGetWeather(&condition, &windSpeed, &windDirection);
         for (int i = 0; i < CLI_SLOTS; ++i) {
-            RiderSlot& s = gRiderSlots[i];
+            const RiderSlot& s = CliSlots()[i];
             sFrame.trackState[i] = 0;
             if (!s.inUse || s.replayRow < 0)
                 continue;
-            RplGetRiderExtra(s.replayRow, &s.setup);
-            RplDecodeRider(s.replayRow, &s.telemetry, s.standaloneBike, &s.setup);
+            RplGetRiderExtra(s.replayRow, CliSlotSetup(i));
+            RplDecodeRider(s.replayRow, CliSlotTelemetry(i), s.standaloneBike, &s.setup);
             RplGetRiderValue(s.replayRow, &sFrame.trackState[i]);
         }
         RecordedImpacts();
@@ -242,39 +242,31 @@ void Riders()
 {
     const bool sound = Audible();
     for (int i = 0; i < CLI_SLOTS; ++i) {
-        RiderSlot& s = gRiderSlots[i];
+        const RiderSlot& s = CliSlots()[i];
         if (!s.inUse || s.loadLevel == 3)
             continue;
+        BikeGfx* visual = CliSlotVisual(i);
         if (Drawn(s)) {
-            RdrClearHidden(&s.visual);
-            RdrUpdate(&s.visual, &s.telemetry, 0, nullptr, sFrame.weather, 0);
-            BgfxHideModelPair(&s.standVisual);
+            RdrClearHidden(visual);
+            RdrUpdate(visual, &s.telemetry, 0, nullptr, sFrame.weather, 0);
+            BgfxHideModelPair(CliSlotStand(i));
             if (sound)
-                RdrStartSounds(&s.visual, 0.0f, 0.0f);
+                RdrStartSounds(visual, 0.0f, 0.0f);
             else
-                RdrStopSounds(&s.visual);
+                RdrStopSounds(visual);
             SetTag(s);
             continue;
         }
         float stall[3] = {};
-        float stands[32] = {};
-        Mat4 placement;
-        Mat4Identity(&placement);
         if (sFrame.trackState[i] == 0 && StallOf(s, stall) == 0) {
-            if (SyncPlaceRemoteRiders(i, stall, &s.telemetry, stands, placement.m) == 0) {
-                BgfxClearModelPairMark(&s.standVisual);
-                Mat4 stand, front;
-                std::memcpy(stand.m, stands, sizeof stand.m);
-                std::memcpy(front.m, stands + 16, sizeof front.m);
-                RdrPlaceStand(&s.standVisual, &stand, &front);
-            }
-            RdrClearHidden(&s.visual);
-            RdrUpdate(&s.visual, &s.telemetry, 0, nullptr, sFrame.weather, 0);
+            CliParkSlot(i, stall, nullptr);
+            RdrClearHidden(visual);
+            RdrUpdate(visual, &s.telemetry, 0, nullptr, sFrame.weather, 0);
         } else {
-            RdrHide(&s.visual);
-            BgfxHideModelPair(&s.standVisual);
+            RdrHide(visual);
+            BgfxHideModelPair(CliSlotStand(i));
         }
-        RdrStopSounds(&s.visual);
+        RdrStopSounds(visual);
         ClearTag(s);
     }
     RplCameraFeedSlots();
@@ -285,7 +277,7 @@ void Riders()
 void Camera(const ReplayCameraList& cameras)
 {
     const int t = gReplayView.targetSlot;
-    const RiderSlot* target = t >= 0 && t < CLI_SLOTS && gRiderSlots[t].inUse ? &gRiderSlots[t] : nullptr;
+    const RiderSlot* target = t >= 0 && t < CLI_SLOTS && CliSlots()[t].inUse ? &CliSlots()[t] : nullptr;
     const int camera = gReplayView.camera;
     CameraView view{};
     RplCameraOutput(&cameras, &view);
@@ -315,7 +307,7 @@ void PluginRecords()
     EngPhyTrackGetCentreLength(TRACK_WORLD, &length);
     PluginRaceTrackPosition positions[CLI_SLOTS] = {};
     int count = 0;
-    for (const RiderSlot& s : gRiderSlots) {
+    for (const RiderSlot& s : CliSlots()) {
         if (!Drawn(s))
             continue;
         if (CliPluginTrackPosition(TRACK_WORLD, s, finish, length, &positions[count]))
@@ -325,9 +317,9 @@ void PluginRecords()
     PluginRaceVehicleData data{};
     data.raceNumber = -1;
     const int t = gReplayView.targetSlot;
-    if (t >= 0 && t < CLI_SLOTS && gRiderSlots[t].inUse) {
-        const BikeTelemetry& b = gRiderSlots[t].telemetry;
-        data.raceNumber = gRiderSlots[t].raceNumber;
+    if (t >= 0 && t < CLI_SLOTS && CliSlots()[t].inUse) {
+        const BikeTelemetry& b = CliSlots()[t].telemetry;
+        data.raceNumber = CliSlots()[t].raceNumber;
         data.active = b.free;
         data.engineSpeed = static_cast<int>(b.engineSpeed * 60.0f);
         data.gear = b.gear;
@@ -396,9 +388,9 @@ int RplFrameLeave()
 {
     EngGlSetStereo(0);
     EngSysVrFreezePose(1);
-    for (RiderSlot& s : gRiderSlots)
-        if (s.inUse)
-            RdrStopSounds(&s.visual);
+    for (int i = 0; i < CLI_SLOTS; ++i)
+        if (CliSlots()[i].inUse)
+            RdrStopSounds(CliSlotVisual(i));
     BsndDisableImpacts();
     TscStopAmbientSounds();
     EngFxTagSetShow(RplNameTagSet(), 0);

@@ -106,9 +106,9 @@ void Lookup(const char* key, char* text)
 const RiderSlot* Target()
 {
     const int t = gReplayView.targetSlot;
-    if (t < 0 || t >= CLI_SLOTS || !gRiderSlots[t].inUse)
+    if (t < 0 || t >= CLI_SLOTS || !CliSlots()[t].inUse)
         return nullptr;
-    return &gRiderSlots[t];
+    return &CliSlots()[t];
 }
 
 // A rider that has left the session is not ready for timing or flags.
@@ -361,7 +361,7 @@ int RecordedRows(ClassRow* rows)
 {
     int count = 0;
     for (int i = 0; i < CLI_SLOTS && count < CLASS_ROWS; ++i) {
-        const RiderSlot& slot = gRiderSlots[i];
+        const RiderSlot& slot = CliSlots()[i];
         Timing t{};
         if (!slot.inUse || RecordedTiming(slot.replayRow, &t) != 0 || t.position == 0)
             continue;
@@ -478,7 +478,7 @@ void ClassificationDraw(int dialog)
         EngGuiListSetCellText(list, row, 0, text);
         StrPrintfC(text, TEXT_SIZE, "%d", r.raceNumber);
         EngGuiListSetCellText(list, row, 1, text);
-        const RiderSlot* slot = r.slot >= 0 && r.slot < CLI_SLOTS ? &gRiderSlots[r.slot] : nullptr;
+        const RiderSlot* slot = r.slot >= 0 && r.slot < CLI_SLOTS ? &CliSlots()[r.slot] : nullptr;
         EngGuiListSetCellImage(list, row, 2, slot && slot->teamLogo >= 0 ? slot->teamLogo : 0);
         EngGuiListSetCellText(list, row, 3, r.name);
         ResultCell(r, i, mode, text);

@@ -197,8 +197,9 @@ bool LoadRider(int index, int row)
     int bike = -1;
     if (CatFindBike(&bike, names[1]) != 0)
         return false;
-    RiderSlot* s = &gRiderSlots[index];
-    *s = RiderSlot{};
+    // Filled aside and handed to the client whole.
+    RiderSlot filled{};
+    RiderSlot* s = &filled;
     s->standIndex = -1;
     s->teamLogo = -1;
     s->cameraSlot = -1;
@@ -218,16 +219,18 @@ bool LoadRider(int index, int row)
         LoadCameras(s, bike);
     CliLoadTeamLogo(s, bike);
     s->inUse = 1;
+    CliSetSlot(index, *s);
     TellPluginsEntry(s, names[0], bike);
     return true;
 }
 
 // Only the slots a load filled hold handles (a cleared slot's camera slot 0
 // is a real slot).
-void FreeSlot(RiderSlot* s)
+void FreeSlot(int index)
 {
+    const RiderSlot* s = &CliSlots()[index];
     if (s->loadLevel == 0) {
-        *s = RiderSlot{};
+        CliSetSlot(index, RiderSlot{});
         return;
     }
     if (s->cameraSlot >= 0)
@@ -236,11 +239,11 @@ void FreeSlot(RiderSlot* s)
         EngFxTagRemove(sScene.tagSet, s->nameTag);
     if (s->standaloneBike != 0)
         EngBikeStandaloneFree(s->standaloneBike);
-    BgfxFreeModelPair(&s->standVisual);
-    RdrFree(&s->visual);
+    BgfxFreeModelPair(CliSlotStand(index));
+    RdrFree(CliSlotVisual(index));
     if (s->teamLogo > 0)
         EngSprRelease(s->teamLogo);
-    *s = RiderSlot{};
+    CliSetSlot(index, RiderSlot{});
 }
 
 } // namespace
@@ -294,7 +297,7 @@ int RplLoadScene()
             RplUnloadScene();
             return RPL_LOAD_MISSING_BIKE;
         }
-        if (gRiderSlots[index].inUse)
+        if (CliSlots()[index].inUse)
             ++index;
     }
     return RPL_LOAD_OK;
@@ -304,8 +307,8 @@ int RplUnloadScene()
 {
     if (sScene.pluginsTold)
         EngPlgSendRaceDeinit();
-    for (RiderSlot& s : gRiderSlots)
-        FreeSlot(&s);
+    for (int i = 0; i < CLI_SLOTS; ++i)
+        FreeSlot(i);
     if (sScene.tagSet != 0)
         EngFxTagSetDelete(sScene.tagSet);
     if (sScene.particlesLoaded)

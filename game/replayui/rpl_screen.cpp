@@ -94,9 +94,9 @@ bool TrackDistance(const RiderSlot& s, float* distance)
 void NextRiderOnTrack(bool ahead)
 {
     ReplayView& v = gReplayView;
-    if (v.targetSlot < 0 || v.targetSlot >= CLI_SLOTS || !gRiderSlots[v.targetSlot].inUse)
+    if (v.targetSlot < 0 || v.targetSlot >= CLI_SLOTS || !CliSlots()[v.targetSlot].inUse)
         return;
-    const RiderSlot& target = gRiderSlots[v.targetSlot];
+    const RiderSlot& target = CliSlots()[v.targetSlot];
     float from = 0.0f;
     const bool placed = HasSample(target) && TrackDistance(target, &from);
     float length = 0.0f;
@@ -104,14 +104,14 @@ void NextRiderOnTrack(bool ahead)
     int best = -1;
     float bestDelta = 0.0f;
     for (int i = 0; i < CLI_SLOTS; ++i) {
-        if (i == v.targetSlot || !HasSample(gRiderSlots[i]))
+        if (i == v.targetSlot || !HasSample(CliSlots()[i]))
             continue;
         if (!placed) {
             best = i;
             break;
         }
         float to = 0.0f;
-        if (!TrackDistance(gRiderSlots[i], &to))
+        if (!TrackDistance(CliSlots()[i], &to))
             continue;
         float d = 0.0f;
         RaceTrackDelta(TRACK_WORLD, &d, from, to);
@@ -161,7 +161,7 @@ bool AdvanceClock()
     ReplayView& v = gReplayView;
     ReplayClock& c = gReplayClock;
     RplGetClock(&c.firstClock, &c.lastClock);
-    if (v.targetSlot >= 0 && (v.targetSlot >= CLI_SLOTS || !gRiderSlots[v.targetSlot].inUse))
+    if (v.targetSlot >= 0 && (v.targetSlot >= CLI_SLOTS || !CliSlots()[v.targetSlot].inUse))
         v.targetSlot = PitNthRiderSlot(0);
     int range[2] = {0, 0};
     const int step = RplClockAdvance(&c, v.mode, gGameClocks.frameMs, &range[0], &range[1]);

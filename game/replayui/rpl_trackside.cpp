@@ -71,7 +71,7 @@ void Recorded(Trackside* t)
     int best = INT_MAX;
     t->leader = -1;
     for (int i = 0; i < CLI_SLOTS; ++i) {
-        const RiderSlot& s = gRiderSlots[i];
+        const RiderSlot& s = CliSlots()[i];
         if (!Counted(s) || !s.telemetry.free || s.replayRow < 0)
             continue;
         float lastLap = 0, bestLap = 0, raceTime = 0, gap = 0;
@@ -117,7 +117,7 @@ void Live(Trackside* t)
         t->tower[i] = RaceCliGetClassifiedEntry(t->session, i, &number) == 0 ? number : 0;
     }
     int level = 0;
-    for (const RiderSlot& s : gRiderSlots) {
+    for (const RiderSlot& s : CliSlots()) {
         int positionFlag = 0, lineFlag = 0;
         if (Counted(s) && RaceCliGetRiderFlags(s.raceNumber, &positionFlag, &lineFlag) == 0 &&
             LevelOfFlag(lineFlag) > level)

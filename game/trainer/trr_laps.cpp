@@ -47,11 +47,11 @@ struct TrainerState {
 
 TrainerState s;
 
-RiderSlot* LocalSlot()
+const RiderSlot* LocalSlot()
 {
     if (gLocalRiderSlot < 1 || gLocalRiderSlot > CLI_SLOTS)
         return nullptr;
-    RiderSlot* slot = &gRiderSlots[gLocalRiderSlot - 1];
+    const RiderSlot* slot = &CliSlots()[gLocalRiderSlot - 1];
     return slot->inUse ? slot : nullptr;
 }
 

@@ -126,7 +126,7 @@ TEST_F(ClientJoinTest, AClientInThisProcessHoldsTheRidersOfADedicatedServer)
         SysLoopStep(&lastTick);
 
     int remote = 0;
-    for (const RiderSlot& s : gRiderSlots) {
+    for (const RiderSlot& s : CliSlots()) {
         if (!s.inUse || !s.remote)
             continue;
         ++remote;
@@ -140,7 +140,7 @@ TEST_F(ClientJoinTest, AClientInThisProcessHoldsTheRidersOfADedicatedServer)
     EXPECT_EQ(remote, 2);
     EXPECT_EQ(gLocalClient.entered, 1);
     ASSERT_GT(gLocalRiderSlot, 0);
-    EXPECT_NE(gRiderSlots[gLocalRiderSlot - 1].physicsBike, 0);
+    EXPECT_NE(CliSlots()[gLocalRiderSlot - 1].physicsBike, 0);
     int listed = 0;
     for (const ClientListEntry& c : gClientList)
         listed += c.inUse;
@@ -222,7 +222,7 @@ TEST_F(ClientJoinTest, ARiderJoiningWhileTheLocalBikeRidesIsBuiltFromTheCatalogu
     JoinInThisProcess(dir_ + "/client", address, &lastTick, false, true);
     if (HasFatalFailure())
         return;
-    RiderSlot* local = &gRiderSlots[gLocalRiderSlot - 1];
+    const RiderSlot* local = &CliSlots()[gLocalRiderSlot - 1];
     ASSERT_EQ(BikeRespawn(local->physicsBike, 0.0f, 120.0f, 0.0f, 0.0f), 0);
     for (int step = 0; step < 2000 && !local->telemetry.free; ++step)
         SysLoopStep(&lastTick);
@@ -237,7 +237,7 @@ TEST_F(ClientJoinTest, ARiderJoiningWhileTheLocalBikeRidesIsBuiltFromTheCatalogu
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(180);
     while (!remote && std::chrono::steady_clock::now() < end) {
         SysLoopStep(&lastTick);
-        for (const RiderSlot& s : gRiderSlots)
+        for (const RiderSlot& s : CliSlots())
             if (s.inUse && s.remote && s.loadLevel == 1)
                 remote = &s;
     }
@@ -514,7 +514,7 @@ TEST_F(ClientWeekendTest, AClientFollowsAWeekendWithRidingBotsItsChatAndItsPolls
     EXPECT_GT(yes->clientId, 255);
     EXPECT_GT(no->clientId, 255);
     const int noId = no->clientId;
-    const std::string kick = "!kick #" + std::to_string(gRiderSlots[no->slot - 1].raceNumber);
+    const std::string kick = "!kick #" + std::to_string(CliSlots()[no->slot - 1].raceNumber);
 
     // A poll, not a kick: this client has no privileges. Its own yes turned
     // to no leaves one yes in three.

@@ -213,7 +213,7 @@ TEST_F(RaceHudTest, PracticeOnTheRaceScreenWithChatAndAPoll)
     // read back while one is in view, the tags shown and hidden in turn,
     // are compared with a frame of the empty straight.
     {
-        RiderSlot& me = gRiderSlots[gLocalRiderSlot - 1];
+        const RiderSlot& me = CliSlots()[gLocalRiderSlot - 1];
         int width = 0, height = 0;
         // The demo circuit's main straight runs along z near x -5.5.
         float distance = 0, lateral = 0;
@@ -231,7 +231,7 @@ TEST_F(RaceHudTest, PracticeOnTheRaceScreenWithChatAndAPoll)
         const auto nearest = [&] {
             float best = 1e9f;
             const float* eye = gViews[gOscRace.view].camera->cameraMatrix;
-            for (const RiderSlot& s : gRiderSlots) {
+            for (const RiderSlot& s : CliSlots()) {
                 if (!s.inUse || &s == &me || !s.telemetry.free)
                     continue;
                 float at[3];
@@ -261,7 +261,7 @@ TEST_F(RaceHudTest, PracticeOnTheRaceScreenWithChatAndAPoll)
             int w = 0, h = 0;
             const std::vector<Rgba> picture = UiScreenshot(&ui_, &w, &h);
             ASSERT_EQ(picture.size(), empty.size());
-            for (const RiderSlot& s : gRiderSlots) {
+            for (const RiderSlot& s : CliSlots()) {
                 if (!s.inUse || &s == &me || !s.telemetry.free)
                     continue;
                 float wheels[3], top[3], tag[3], under[3];

@@ -181,7 +181,7 @@ protected:
         }
         return out;
     }
-    static const RiderSlot& Target() { return gRiderSlots[gReplayView.targetSlot]; }
+    static const RiderSlot& Target() { return CliSlots()[gReplayView.targetSlot]; }
     static ReplayCameraList Cameras()
     {
         ReplayCameraList list{};

@@ -289,13 +289,13 @@ TEST_F(TestingPicturesTest, TheFramesDrawListSortsAsTheComparatorsOrderIt)
     Start(0);
     if (HasFatalFailure())
         return;
-    RiderSlot* local = CliLocalSlot();
+    const RiderSlot* local = CliLocalSlot();
     ASSERT_EQ(BikeRespawn(local->physicsBike, 0.0f, 120.0f, 0.0f, 0.0f), 0);
     for (int step = 0; step < 20; ++step)
         ASSERT_EQ(Step(), 0);
     const BikeTelemetry& t = local->telemetry;
-    RdrClearHidden(&local->visual);
-    RdrUpdate(&local->visual, &t, 0, nullptr, 0, 0);
+    RdrClearHidden(CliSlotVisual(gLocalRiderSlot - 1));
+    RdrUpdate(CliSlotVisual(gLocalRiderSlot - 1), &t, 0, nullptr, 0, 0);
     const float* c = t.chassisPose;
     const Vec3 seat = Through(c, 0, 0.8f, 0.2f);
     const float eye[3] = {seat.x + 3.0f * c[2] - 0.6f * c[10], seat.y + 1.3f, seat.z + 3.0f * c[10] + 0.6f * c[2]};
@@ -358,7 +358,7 @@ TEST_F(TestingPicturesTest, TheRiddenBikeIsPosedUprightLeanedAndBraking)
     Start(0);
     if (HasFatalFailure())
         return;
-    RiderSlot* local = CliLocalSlot();
+    const RiderSlot* local = CliLocalSlot();
     // The local rider's instance is the whole one, its cockpit included.
     EXPECT_EQ(local->visual.cockpitLoaded, 1);
     const BgfxParts& parts = local->visual.external.parts;
@@ -391,8 +391,8 @@ TEST_F(TestingPicturesTest, TheRiddenBikeIsPosedUprightLeanedAndBraking)
                 continue;
             m.taken = true;
             ++taken;
-            RdrClearHidden(&local->visual);
-            RdrUpdate(&local->visual, &t, 0, nullptr, 0, 0);
+            RdrClearHidden(CliSlotVisual(gLocalRiderSlot - 1));
+            RdrUpdate(CliSlotVisual(gLocalRiderSlot - 1), &t, 0, nullptr, 0, 0);
             // Ahead of the bike, a little to its right and above the
             // rider's head, looking back at the seat: clear of the trackside
             // objects beside the road.

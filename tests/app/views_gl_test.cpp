@@ -138,7 +138,7 @@ TEST_F(ViewsGlTest, VisorTearOffExternalAndOnboardPictures)
     UiStep(&ui_, 5);
     ASSERT_TRUE(UiClick(&ui_, "testing_pit", "ID_START"));
     ASSERT_TRUE(UiWaitScreen(&ui_, "mtrack", 3000));
-    RiderSlot* local = CliLocalSlot();
+    const RiderSlot* local = CliLocalSlot();
     ASSERT_NE(local, nullptr);
     int code = -1;
     ViewGetViewCode(&code);
@@ -239,7 +239,7 @@ TEST_F(ViewsGlTest, TheShippedOnboardViewsShowTheDash)
     UiStep(&ui_, 5);
     ASSERT_TRUE(UiClick(&ui_, "testing_pit", "ID_START"));
     ASSERT_TRUE(UiWaitScreen(&ui_, "mtrack", 3000));
-    RiderSlot* local = CliLocalSlot();
+    const RiderSlot* local = CliLocalSlot();
     ASSERT_NE(local, nullptr);
     ASSERT_EQ(BikeRespawn(local->physicsBike, 0.0f, 120.0f, 0.0f, 0.0f), 0);
     UiStep(&ui_, 40);

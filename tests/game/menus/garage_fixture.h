@@ -253,11 +253,12 @@ protected:
         StrCopy(gCliServerData.trackId, sizeof gCliServerData.trackId, "morvalepark");
 
         CliClearSlots();
-        RiderSlot& s = gRiderSlots[0];
+        RiderSlot s = CliSlots()[0];
         s.inUse = 1;
         s.entityKey = 77;
         s.physicsBike = bike_;
         StrCopy(s.bikeId, sizeof s.bikeId, "demo1000");
+        CliSetSlot(0, s);
         gLocalRiderSlot = 1;
 
         gGarageSetup = SetupSelection{};

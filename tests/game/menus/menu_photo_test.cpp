@@ -1,3 +1,4 @@
+#include "tests/support/rider_slots.h"
 #include "tests/game/menus/front_fixture.h"
 
 #include "game/multiplayer/cli_client.h"
@@ -21,8 +22,10 @@ protected:
         ASSERT_EQ(RaceCliSetEntryPitStall(7, 0), 0);
         CliClearSlots();
         gLocalRiderSlot = 1;
-        gRiderSlots[0].inUse = 1;
-        gRiderSlots[0].raceNumber = 7;
+        EditSlot(0, [&](RiderSlot& slot) {
+            slot.inUse = 1;
+            slot.raceNumber = 7;
+        });
         TrackInfo t{};
         StrCopy(t.id, sizeof t.id, "park");
         StrCopy(t.root, sizeof t.root, (dir_ + "/").c_str());

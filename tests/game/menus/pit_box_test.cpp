@@ -1,3 +1,4 @@
+#include "tests/support/rider_slots.h"
 #include "tests/game/menus/front_fixture.h"
 
 #include <cmath>
@@ -40,12 +41,13 @@ protected:
         gLocalClient = LocalClient{};
         gLocalRiderSlot = 1;
         for (int i = 0; i < 4; ++i) {
-            RiderSlot& s = gRiderSlots[i];
+            RiderSlot s = CliSlots()[i];
             s.inUse = 1;
             s.raceNumber = numbers[i];
             s.standIndex = 0;
             s.standVisual = StandModel{10 + 2 * i, 11 + 2 * i, 1};
             s.parkedRun = 1.4f;
+            CliSetSlot(i, s);
         }
         FakeEngineSetHandler(EC_PHY_TRACK_LAYER_QUERY, [](const FakeCall* c) {
             RaceGround* g = static_cast<RaceGround*>(const_cast<void*>(c->slots[4].p));
@@ -104,9 +106,9 @@ TEST_F(PitBoxTest, EnterMakesTheLitViewAndLeaveTakesItDown)
     EXPECT_EQ(TheExtra().shown[DialogOf("idd_home")], 2);
 
     // A parked bike's stands are hidden again when the pit box goes.
-    gRiderSlots[1].standVisual.parked = 0;
+    EditSlot(1, [&](RiderSlot& slot) { slot.standVisual.parked = 0; });
     GamScreenLeaveAll();
-    EXPECT_EQ(gRiderSlots[1].standVisual.parked, 1);
+    EXPECT_EQ(CliSlots()[1].standVisual.parked, 1);
     EXPECT_EQ(FakeEngineLastCall(EC_LGT_GROUP_DELETE)->slots[0].i, 5);
     EXPECT_EQ(FakeEngineLastCall(EC_SCN_VIEW_DELETE)->slots[0].i, 3);
     EXPECT_EQ(FakeEngineCountOf(EC_SCN_RENDER_FRAME), 0);
@@ -142,26 +144,28 @@ TEST_F(PitBoxTest, EachOtherRiderIsParkedHiddenOrShownByItsState)
     // Slot 1 rides (a remote state), slot 2 is active without a state, slot
     // 3 (entry 4) has no stall.
     for (int i = 1; i < 4; ++i)
-        gRiderSlots[i].remote = 1;
-    gRiderSlots[2].bikePresent = 1;
+        EditSlot(i, [&](RiderSlot& slot) { slot.remote = 1; });
+    EditSlot(2, [&](RiderSlot& slot) { slot.bikePresent = 1; });
     FakeEngineSetHandler(EC_NET_CLIENT_GET_ENTITY, [](const FakeCall* c) {
         *static_cast<int*>(const_cast<void*>(c->slots[1].p)) = 1;
         return 0;
     });
     ASSERT_EQ(Draw(), 1);
-    EXPECT_EQ(gRiderSlots[1].standVisual.parked, 0) << "parked in its stall";
-    EXPECT_EQ(gRiderSlots[2].standVisual.parked, 1) << "active without a state";
-    EXPECT_EQ(gRiderSlots[3].standVisual.parked, 1) << "no stall";
+    EXPECT_EQ(CliSlots()[1].standVisual.parked, 0) << "parked in its stall";
+    EXPECT_EQ(CliSlots()[2].standVisual.parked, 1) << "active without a state";
+    EXPECT_EQ(CliSlots()[3].standVisual.parked, 1) << "no stall";
 
     // Out on the track: the stands go.
-    gRiderSlots[1].standVisual.parked = 0;
-    gRiderSlots[1].remote = 0;
+    EditSlot(1, [&](RiderSlot& slot) {
+        slot.standVisual.parked = 0;
+        slot.remote = 0;
+    });
     FakeEngineSetHandler(EC_BIKE_GET_TELEMETRY, [](const FakeCall* c) {
         static_cast<BikeTelemetry*>(const_cast<void*>(c->slots[1].p))->free = 1;
         return 0;
     });
     Draw();
-    EXPECT_EQ(gRiderSlots[1].standVisual.parked, 1);
+    EXPECT_EQ(CliSlots()[1].standVisual.parked, 1);
     EXPECT_EQ(FakeEngineLastCall(EC_SCN_RENDER_FRAME)->slots[0].i, gGameClocks.clientDrawTimeMs);
 }
 
@@ -179,7 +183,7 @@ TEST_F(PitBoxTest, TheCameraGoesToTheLightsTheServerAndTheStallOrPhotoPoint)
     // length on its stand that the placement left in the slot.
     float placement[16] = {1, 0, 0, 50, 0, 1, 0, 0, 0, 0, 1, 8, 0, 0, 0, 1};
     float expected[16];
-    PitBoxStallCamera(placement, gRiderSlots[0].parkedRun, expected);
+    PitBoxStallCamera(placement, CliSlots()[0].parkedRun, expected);
     ExpectNear(Matrix(gCliViewpoint.matrix), Matrix(expected));
     EXPECT_EQ(gCliViewpoint.followedEntity, 0);
     ExpectNear(lights, Matrix(expected));
@@ -192,7 +196,7 @@ TEST_F(PitBoxTest, TheCameraGoesToTheLightsTheServerAndTheStallOrPhotoPoint)
     Draw();
     Mat4 photoPlace = {{1, 0, 0, 120, 0, 1, 0, 0, 0, 0, 1, -2, 0, 0, 0, 1}};
     Mat4 photoCamera;
-    PrvComputeTransform(&gPhotoCamera, &gRiderSlots[0].telemetry, 2, &photoPlace, &photoCamera);
+    PrvComputeTransform(&gPhotoCamera, &CliSlots()[0].telemetry, 2, &photoPlace, &photoCamera);
     ExpectNear(Matrix(gCliViewpoint.matrix), Matrix(photoCamera.m));
 }
 
@@ -214,7 +218,7 @@ TEST_F(PitBoxTest, ASpectatorTakesTheTrackCameraAndSeesEverySlot)
     EXPECT_EQ(cam->slots[1].i, 0);
     EXPECT_FLOAT_EQ(gCliViewpoint.matrix[3], 42);
     // Slot 0 is not the spectator's own: it is parked like the others.
-    EXPECT_EQ(gRiderSlots[0].standVisual.parked, 0);
+    EXPECT_EQ(CliSlots()[0].standVisual.parked, 0);
 }
 
 TEST_F(PitBoxTest, PitSoundsFollowTheProfileSetting)

@@ -1,3 +1,4 @@
+#include "tests/support/rider_slots.h"
 #include "tests/game/menus/front_fixture.h"
 
 #include "game/multiplayer/cli_client.h"
@@ -45,8 +46,10 @@ protected:
             ASSERT_EQ(RaceCliSetEntry(n, "Rider", "Demo 1000 RR", "D1000", "Superbike", 0), 0);
         CliClearSlots();
         gLocalRiderSlot = 1;
-        gRiderSlots[0].inUse = 1;
-        gRiderSlots[0].raceNumber = 7;
+        EditSlot(0, [&](RiderSlot& slot) {
+            slot.inUse = 1;
+            slot.raceNumber = 7;
+        });
         gCliServerData = ServerData{};
         GamScreenReset();
         MenuBindEntries();

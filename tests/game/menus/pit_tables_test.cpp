@@ -1,3 +1,4 @@
+#include "tests/support/rider_slots.h"
 #include "tests/game/menus/front_fixture.h"
 
 #include "game/multiplayer/cli_client.h"
@@ -54,12 +55,18 @@ protected:
         }
         CliClearSlots();
         gLocalRiderSlot = 1;
-        gRiderSlots[0].inUse = 1;
-        gRiderSlots[0].raceNumber = 7;
-        gRiderSlots[1].inUse = 1;
-        gRiderSlots[1].raceNumber = 8;
-        gRiderSlots[2].inUse = 1;
-        gRiderSlots[2].raceNumber = 9;
+        EditSlot(0, [&](RiderSlot& slot) {
+            slot.inUse = 1;
+            slot.raceNumber = 7;
+        });
+        EditSlot(1, [&](RiderSlot& slot) {
+            slot.inUse = 1;
+            slot.raceNumber = 8;
+        });
+        EditSlot(2, [&](RiderSlot& slot) {
+            slot.inUse = 1;
+            slot.raceNumber = 9;
+        });
         gClientList[0].inUse = 1;
         gClientList[0].slot = 2;
         gPitResults = PitResultsSelection{};

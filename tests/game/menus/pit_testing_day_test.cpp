@@ -1,3 +1,4 @@
+#include "tests/support/rider_slots.h"
 #include "tests/game/menus/front_fixture.h"
 
 #include "game/multiplayer/cli_client.h"
@@ -36,8 +37,10 @@ protected:
         CliClearSlots();
         gLocalRiderSlot = 1;
         for (int s = 0; s < 3; ++s) {
-            gRiderSlots[s].inUse = 1;
-            gRiderSlots[s].raceNumber = 7 + s;
+            EditSlot(s, [&](RiderSlot& slot) {
+                slot.inUse = 1;
+                slot.raceNumber = 7 + s;
+            });
         }
         gClientList[0].inUse = 1;
         gClientList[0].slot = 2;

@@ -1,6 +1,7 @@
 // The time-trial pit against the fake engine: the laps table and ideal lap
 // from the client's race copy, the lap record written on the way out (and
 // on no other), the exit confirmation, the tabs and the event information.
+#include "tests/support/rider_slots.h"
 #include "tests/game/menus/front_fixture.h"
 
 #include <tuple>
@@ -57,9 +58,11 @@ protected:
         Race();
         CliClearSlots();
         gLocalRiderSlot = 1;
-        gRiderSlots[0].inUse = 1;
-        gRiderSlots[0].raceNumber = 7;
-        StrCopy(gRiderSlots[0].bikeId, sizeof gRiderSlots[0].bikeId, "alpha");
+        EditSlot(0, [&](RiderSlot& slot) {
+            slot.inUse = 1;
+            slot.raceNumber = 7;
+            StrCopy(slot.bikeId, sizeof slot.bikeId, "alpha");
+        });
         gCliServerData = ServerData{};
         StrCopy(gCliServerData.trackId, sizeof gCliServerData.trackId, "park");
         GamScreenReset();

@@ -2,6 +2,7 @@
 // real trainer code. A trainer file here is its bare header (the recordings'
 // contents are the engine's); the profile trainer of the rider's category
 // gives the session a best lap at start.
+#include "tests/support/rider_slots.h"
 #include "tests/game/menus/front_fixture.h"
 
 #include <tuple>
@@ -156,9 +157,11 @@ protected:
         Add(&gBikes, Bike("delta", "Beta 600", {"Classic"}, ""));
         CliClearSlots();
         gLocalRiderSlot = 1;
-        gRiderSlots[0].inUse = 1;
-        gRiderSlots[0].raceNumber = 7;
-        StrCopy(gRiderSlots[0].bikeId, sizeof gRiderSlots[0].bikeId, "alpha");
+        EditSlot(0, [&](RiderSlot& slot) {
+            slot.inUse = 1;
+            slot.raceNumber = 7;
+            StrCopy(slot.bikeId, sizeof slot.bikeId, "alpha");
+        });
         gCliServerData = ServerData{};
         StrCopy(gCliServerData.trackId, sizeof gCliServerData.trackId, "park");
         std::filesystem::create_directories(dir_ + "/user/trainers");

@@ -3,6 +3,7 @@
 // stepping and checks, the rider slots, and race data that must not reach
 // the race copy.
 #include "game/multiplayer/cli_client.h"
+#include "game/multiplayer/cli_slot_table.h"
 
 #include <gtest/gtest.h>
 

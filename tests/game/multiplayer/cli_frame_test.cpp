@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/multiplayer/cli_client.h"
+#include "game/multiplayer/cli_slot_table.h"
 #include "game/multiplayer/cli_files.h"
 #include "game/multiplayer/cli_world.h"
 #include "game/multiplayer/sync_rider.h"

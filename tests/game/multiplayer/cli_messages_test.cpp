@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/multiplayer/cli_client.h"
+#include "game/multiplayer/cli_slot_table.h"
 #include "game/multiplayer/cli_world.h"
 #include "game/race/race_client.h"
 #include "game/race/race_event.h"

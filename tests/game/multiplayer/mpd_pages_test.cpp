@@ -14,6 +14,7 @@
 
 #include "engine/core/str.h"
 #include "game/multiplayer/cli_client.h"
+#include "game/multiplayer/cli_slot_table.h"
 #include "game/multiplayer/mpd_chat.h"
 #include "game/multiplayer/mpd_host_setup.h"
 #include "game/shell/dialogs.h"

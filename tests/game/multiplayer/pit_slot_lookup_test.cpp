@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/multiplayer/cli_client.h"
+#include "game/multiplayer/cli_slot_table.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "game/shell/game_main.h"
 #include "interface/bike_records.h"
 #include "interface/engine_call.h"
+#include "tests/support/rider_slots.h"
 #include "tests/fake_engine/fake_engine.h"
 #include "tests/support/temp_folder.h"
 
@@ -75,9 +76,11 @@ protected:
         ASSERT_EQ(RaceCliOnSessionStart(&info), 0);
         CliClearSlots();
         gLocalRiderSlot = 1;
-        gRiderSlots[0].inUse = 1;
-        gRiderSlots[0].raceNumber = 7;
-        std::snprintf(gRiderSlots[0].bikeId, sizeof gRiderSlots[0].bikeId, "%s", "demo");
+        EditSlot(0, [](RiderSlot& s) {
+            s.inUse = 1;
+            s.raceNumber = 7;
+            std::snprintf(s.bikeId, sizeof s.bikeId, "%s", "demo");
+        });
         gDashboard = Dashboard{};
         gRidingInput[CTRL_CHANGEDASH] = 0.0f;
         CliBindDisplayEntries(nullptr);
@@ -151,7 +154,7 @@ TEST_F(DashboardTest, MissingFilesLoadDefaultsAndBikeOutsideTheCatalogueRefuses)
     HudAdjustSeat(1, 0);
     EXPECT_EQ(gDashboard.currentScreen, 0);
 
-    std::snprintf(gRiderSlots[0].bikeId, sizeof gRiderSlots[0].bikeId, "%s", "other");
+    EditSlot(0, [](RiderSlot& s) { std::snprintf(s.bikeId, sizeof s.bikeId, "%s", "other"); });
     EXPECT_EQ(HudLoadCockpitSettings(3), 1);
     gLocalRiderSlot = 0;
     EXPECT_EQ(HudLoadCockpitSettings(3), 1);

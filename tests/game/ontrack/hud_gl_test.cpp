@@ -21,6 +21,7 @@
 #include "game/shell/cat_bikes.h"
 #include "interface/engine_call.h"
 #include "interface/world_records.h"
+#include "tests/support/rider_slots.h"
 #include "tests/engine/gui/gui_gl_fixture.h"
 #include "tests/engine/scene/golden_fixture.h"
 #include "tests/fake_engine/fake_engine.h"
@@ -73,9 +74,11 @@ protected:
         CatArrayAppend(&gBikes, bike);
         CliClearSlots();
         gLocalRiderSlot = 1;
-        gRiderSlots[0].inUse = 1;
-        gRiderSlots[0].raceNumber = 7;
-        std::snprintf(gRiderSlots[0].bikeId, sizeof gRiderSlots[0].bikeId, "%s", "demo1000");
+        EditSlot(0, [](RiderSlot& s) {
+            s.inUse = 1;
+            s.raceNumber = 7;
+            std::snprintf(s.bikeId, sizeof s.bikeId, "%s", "demo1000");
+        });
     }
     void TearDown() override
     {

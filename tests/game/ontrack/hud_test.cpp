@@ -16,6 +16,7 @@
 #include "game/shell/settings.h"
 #include "interface/bike_records.h"
 #include "interface/engine_call.h"
+#include "tests/support/rider_slots.h"
 #include "tests/fake_engine/fake_engine.h"
 #include "tests/support/temp_folder.h"
 
@@ -160,8 +161,10 @@ protected:
         CatArrayAppend(&gBikes, bike);
         CliClearSlots();
         gLocalRiderSlot = 1;
-        gRiderSlots[0].inUse = 1;
-        std::snprintf(gRiderSlots[0].bikeId, sizeof gRiderSlots[0].bikeId, "%s", "demo");
+        EditSlot(0, [](RiderSlot& s) {
+            s.inUse = 1;
+            std::snprintf(s.bikeId, sizeof s.bikeId, "%s", "demo");
+        });
         gHud = HudState{};
     }
     void TearDown() override
@@ -283,7 +286,7 @@ TEST_F(HudTest, MissingBikeFileOrUnknownStyleDegrades)
     EXPECT_EQ(Texts(), std::vector<std::string>{"N"});
     EXPECT_EQ(HudLoadDash("nosuchstyle", 0, 0, 0), 1);
     // The bike outside the catalogue.
-    std::snprintf(gRiderSlots[0].bikeId, sizeof gRiderSlots[0].bikeId, "%s", "other");
+    EditSlot(0, [](RiderSlot& s) { std::snprintf(s.bikeId, sizeof s.bikeId, "%s", "other"); });
     EXPECT_EQ(HudLoad(), 1);
     EXPECT_EQ(gHud.gear.enable, 0);
 }

@@ -217,7 +217,7 @@ protected:
         RaceCliClear();
         CliClearSlots();
         gLocalRiderSlot = 1;
-        RiderSlot& s = gRiderSlots[0];
+        RiderSlot s = CliSlots()[0];
         s.inUse = 1;
         s.bikePresent = 1;
         s.physicsBike = BIKE;
@@ -270,6 +270,7 @@ protected:
         });
         gGameOverlays.debugPhysics = 1;
         gGameOverlays.physicsDebugPage = 1;
+        CliSetSlot(0, s);
     }
     void TearDown() override
     {

@@ -16,6 +16,7 @@
 #include "game/multiplayer/cli_client.h"
 #include "game/ontrack/osc_race.h"
 #include "game/ontrack/tsc_furniture.h"
+#include "game/presentation/rdr_scene.h"
 #include "game/race/race_event.h"
 #include "game/race/race_gates.h"
 #include "game/shell/control_actions.h"
@@ -343,7 +344,7 @@ protected:
         // rider of the in-program server's world would: the fixture needs
         // no network entities.
         (void)remote;
-        RiderSlot& s = gRiderSlots[i];
+        RiderSlot s = CliSlots()[i];
         s.inUse = 1;
         s.raceNumber = number;
         s.physicsBike = 100 + i;
@@ -356,6 +357,7 @@ protected:
         Place(t.wheels[0].pose, 0.0f, 0.3f, distance + 0.7f);
         Place(t.wheels[1].pose, 0.0f, 0.3f, distance - 0.7f);
         s.telemetry = t;
+        CliSetSlot(i, s);
     }
     // The local rider's front wheel at (lateral, distance), the bike behind.
     static void LocalAt(float lateral, float distance)
@@ -373,19 +375,6 @@ protected:
     }
     static TagState Tag(int tag) { return sTags[tag]; }
 };
-
-TEST(OscRaceColours, PingColourAtItsAnchorsAndBetween)
-{
-    const struct {
-        int ping;
-        uint32_t colour;
-    } cases[] = {
-        {-50, 0xccf2f2f2u}, {0, 0xccf2f2f2u},   {30, 0xccf2f2f2u},   {105, 0xcc79ebf2u},
-        {180, 0xcc00e5f2u}, {330, 0xcc0000f2u}, {5000, 0xcc0000f2u},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(OscPingColour(c.ping), c.colour) << c.ping << " ms";
-}
 
 TEST(OscRaceColours, PitSpeedColourAroundTheLimit)
 {

@@ -132,7 +132,7 @@ protected:
 
         CliClearSlots();
         gLocalRiderSlot = 1;
-        RiderSlot& s = gRiderSlots[0];
+        RiderSlot s = CliSlots()[0];
         s.inUse = 1;
         s.bikePresent = 1;
         s.raceNumber = LOCAL;
@@ -143,6 +143,7 @@ protected:
         std::memcpy(s.telemetry.chassisPose, id.m, sizeof id.m);
         state_ = OnTrackScreenState{};
         state_.hudDialog = HUD;
+        CliSetSlot(0, s);
     }
     void TearDown() override
     {
@@ -152,7 +153,7 @@ protected:
         FakeEngineStop();
         TempFolderTest::TearDown();
     }
-    BikeTelemetry& Tel() { return gRiderSlots[0].telemetry; }
+    BikeTelemetry& Tel() { return *CliSlotTelemetry(0); }
     // Holds the button for ms, then lets it go (one more frame).
     void Press(int ms)
     {
@@ -164,7 +165,7 @@ protected:
     // A rider in slot 1 at distance and lateral, moving along at speed.
     static void Other(float distance, float lateral, float speed)
     {
-        RiderSlot& o = gRiderSlots[1];
+        RiderSlot o = CliSlots()[1];
         o.inUse = 1;
         o.remote = 1;
         o.entityPresent = 1;
@@ -172,6 +173,7 @@ protected:
         o.trackAlong = distance;
         o.trackLateral = lateral;
         o.trackSpeed = speed;
+        CliSetSlot(1, o);
     }
     static void Fallback(float distance, float lateral)
     {
@@ -265,8 +267,8 @@ TEST_F(OscTestingTest, LongPressWithNoGatePassedGoesToThePitStall)
     EXPECT_NEAR(c->slots[2].f, 40.0f, 1e-4);
     EXPECT_NEAR(c->slots[3].f, 90.0f, 1e-4);
     EXPECT_NEAR(c->slots[4].f, 0.5f, 1e-4);
-    EXPECT_FLOAT_EQ(gRiderSlots[0].trackAlong, 40.0f);
-    EXPECT_FLOAT_EQ(gRiderSlots[0].trackLateral, -8.0f);
+    EXPECT_FLOAT_EQ(CliSlots()[0].trackAlong, 40.0f);
+    EXPECT_FLOAT_EQ(CliSlots()[0].trackLateral, -8.0f);
     EXPECT_EQ(state_.resetMessage, 0);
 }
 
@@ -297,7 +299,7 @@ TEST_F(OscTestingTest, GuidePointStaysInsideTheNearerEdgeUnlessARiderComes)
         if (p) {
             EXPECT_NEAR(p->slots[1].f, 4.5f, 1e-4);
             EXPECT_NEAR(p->slots[2].f, 200.0f, 1e-4);
-            EXPECT_FLOAT_EQ(gRiderSlots[0].trackLateral, 4.5f);
+            EXPECT_FLOAT_EQ(CliSlots()[0].trackLateral, 4.5f);
         }
     }
 }

@@ -72,7 +72,7 @@ protected:
         gProfileSettings.trainer = 1;
         // The rider far behind the ghosts: they show fully opaque.
         const Mat4 p = Pose(0.0f, 0.0f, -100.0f, 0.0f);
-        std::memcpy(gRiderSlots[0].telemetry.chassisPose, p.m, sizeof p.m);
+        std::memcpy(CliSlotTelemetry(0)->chassisPose, p.m, sizeof p.m);
     }
     // A best lap of 3 s recorded, the clock then at 3.09 s in the next lap.
     static TrainerSlot* RecordBestLap()
@@ -170,7 +170,7 @@ TEST_F(OscTrainersTest, DrawnGhostTakesItsOpacity)
     std::memcpy(t.chassisPose, at.m, sizeof at.m);
     uint8_t sample[1000] = {};
     ASSERT_EQ(TrrPackState(&t, sample), 0);
-    std::memcpy(gRiderSlots[0].telemetry.chassisPose, Pose(0, 0, 0, 0).m, sizeof at.m);
+    std::memcpy(CliSlotTelemetry(0)->chassisPose, Pose(0, 0, 0, 0).m, sizeof at.m);
     OscDrawTrainers(&ghost, sample);
     EXPECT_EQ(ghost.visual.hidden, 1);
     EXPECT_EQ(FakeEngineCountOf(EC_MDL_SET_ALPHA), 0);

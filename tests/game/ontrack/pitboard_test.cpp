@@ -21,6 +21,7 @@
 #include "game/shell/game_globals.h"
 #include "interface/engine_call.h"
 #include "interface/world_records.h"
+#include "tests/support/rider_slots.h"
 #include "tests/fake_engine/fake_engine.h"
 #include "tests/support/temp_folder.h"
 
@@ -169,8 +170,10 @@ protected:
         Session(0);
         CliClearSlots();
         gLocalRiderSlot = 1;
-        gRiderSlots[0].inUse = 1;
-        gRiderSlots[0].raceNumber = LOCAL;
+        EditSlot(0, [](RiderSlot& s) {
+            s.inUse = 1;
+            s.raceNumber = LOCAL;
+        });
         CliBindDisplayEntries(nullptr);
         OntBindEntries();
     }
@@ -209,7 +212,7 @@ protected:
     {
         for (float d : distances) {
             gDistance = d;
-            gRiderSlots[0].telemetry.chassisPose[11] = d;
+            CliSlotTelemetry(0)->chassisPose[11] = d;
             ASSERT_EQ(HudDrawPitboard(), 0);
         }
     }
@@ -404,12 +407,12 @@ TEST_F(PitboardTest, RaceRowsCountLapsToGoAndGaps)
     EXPECT_EQ(rows[3], "<3.0");
 
     // The lapped rider: the lap he is down counts, so his laps to go match.
-    gRiderSlots[0].raceNumber = 9;
+    EditSlot(0, [](RiderSlot& s) { s.raceNumber = 9; });
     gRaceCli.entries[2].pitStall = 0;
     Refresh();
     EXPECT_EQ(Rows()[0], " 6L");
     EXPECT_EQ(Rows()[1], "P4");
-    gRiderSlots[0].raceNumber = LOCAL;
+    EditSlot(0, [](RiderSlot& s) { s.raceNumber = LOCAL; });
 
     // A pending drive-through shows "PIT" and no gaps.
     ASSERT_EQ(RaceAddDriveThrough(&gRaceCli, LOCAL, 1), 0);
@@ -443,9 +446,9 @@ TEST_F(PitboardTest, BoardTurnsTowardsTheRiderWithinItsSide)
         Load();
         Refresh();
         ASSERT_EQ(gPitboard.showing, 1);
-        gRiderSlots[0].telemetry.chassisPose[3] = c.riderX;
+        CliSlotTelemetry(0)->chassisPose[3] = c.riderX;
         gDistance = 100; // inside the window
-        gRiderSlots[0].telemetry.chassisPose[11] = c.riderZ;
+        CliSlotTelemetry(0)->chassisPose[11] = c.riderZ;
         ASSERT_EQ(HudDrawPitboard(), 0);
         ASSERT_EQ(gPitboard.visible, 1);
         const float angle = std::atan2(gMatrix[2], gMatrix[0]) * MTH_RAD_TO_DEG_F;
@@ -454,7 +457,7 @@ TEST_F(PitboardTest, BoardTurnsTowardsTheRiderWithinItsSide)
         const float a = c.angle * MTH_DEG_TO_RAD_F, grip = c.lateral > 0 ? -0.3f : 0.3f;
         EXPECT_NEAR(gMatrix[3], c.lateral + grip * std::cos(a), 1e-4);
         EXPECT_NEAR(gMatrix[7], 1.2f + 1.5f, 1e-5);
-        gRiderSlots[0].telemetry.chassisPose[3] = 0;
+        CliSlotTelemetry(0)->chassisPose[3] = 0;
     }
 }
 

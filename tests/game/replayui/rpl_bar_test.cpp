@@ -1,6 +1,7 @@
 // The control bar's session, contact and camera pull-downs, the camera list
 // and keys, and the rider keys that walk the field along the track, over a
 // stream the real recorder filled, against the fake engine.
+#include "tests/support/rider_slots.h"
 #include "tests/game/replayui/rpl_ui_fixture.h"
 
 #include <set>
@@ -97,12 +98,13 @@ protected:
     static void Riders(const std::vector<std::pair<int, float>>& riders)
     {
         for (size_t i = 0; i < riders.size(); ++i) {
-            RiderSlot& s = gRiderSlots[i];
+            RiderSlot s = CliSlots()[i];
             s.inUse = 1;
             s.raceNumber = riders[i].first;
             s.telemetry.free = 1;
             s.telemetry.chassisPose[3] = riders[i].second;
             s.replayRow = -1;
+            CliSetSlot(i, s);
         }
     }
 };
@@ -161,7 +163,7 @@ TEST_F(RplBarTest, CameraListFollowsTheTargetsLoadAndTheKeysPickFromIt)
     Send("idd_replay", GUI_MSG_DRAW);
     EXPECT_EQ(Entries("ID_CHANGE_CAMERA"), (std::vector<std::string>{"cc_autocamset", "cc_freeroamcam"}));
 
-    gRiderSlots[0].loadLevel = 1;
+    EditSlot(0, [&](RiderSlot& slot) { slot.loadLevel = 1; });
     sCameraCount = 3;
     Send("idd_replay", GUI_MSG_DRAW);
     EXPECT_EQ(Entries("ID_CHANGE_CAMERA"), (std::vector<std::string>{"cc_autocamset", "cam0", "cam1", "cam2",
@@ -189,7 +191,7 @@ TEST_F(RplBarTest, CameraListFollowsTheTargetsLoadAndTheKeysPickFromIt)
     gReplayCameras.freeRoam.mouseMode = 2;
     Send("idd_replay", GUI_MSG_DRAW);
     EXPECT_EQ(Ctl("idd_replay", "ID_CAMERAMODE").text, "TR");
-    gRiderSlots[0].loadLevel = 2;
+    EditSlot(0, [&](RiderSlot& slot) { slot.loadLevel = 2; });
     sHeld.clear();
     Frame();
     EXPECT_EQ(gReplayView.camera, 1);
@@ -215,7 +217,7 @@ TEST_F(RplBarTest, KeypadPlusAndMinusWalkTheFieldAcrossTheFinishLine)
     Frame({KEY_NUMPADPLUS});
     EXPECT_EQ(gReplayView.targetSlot, 0);
     // A rider without a sample is no candidate.
-    gRiderSlots[1].telemetry.free = 0;
+    CliSlotTelemetry(1)->free = 0;
     gReplayView.targetSlot = 0;
     Frame({KEY_NUMPADMINUS});
     EXPECT_EQ(gReplayView.targetSlot, 2);
@@ -254,8 +256,8 @@ TEST_F(RplBarTest, PluginsHearWhereTheRidersAreAndWhatTheFollowedBikeDoes)
 
     // Two riders; the one off the track is left out of the positions.
     Riders({{7, 250.0f}, {9, 5000.0f}});
-    gRiderSlots[0].telemetry.gear = 3;
-    gRiderSlots[0].telemetry.engineSpeed = 200.0f;
+    CliSlotTelemetry(0)->gear = 3;
+    CliSlotTelemetry(0)->engineSpeed = 200.0f;
     ASSERT_EQ(RplScreenEnter(RPL_MODE_RECENT), 0);
     Drain();
     struct Captured {

@@ -20,6 +20,7 @@
 #include "interface/engine_call.h"
 #include "interface/key_codes.h"
 #include "interface/world_records.h"
+#include "tests/support/rider_slots.h"
 #include "tests/fake_engine/fake_engine.h"
 
 namespace {
@@ -84,7 +85,7 @@ protected:
         RplCamerasReset();
         // A loaded target with a sample, level at the origin, wheels at
         // heights 0.3, pointing along +z; two cameras of its own.
-        RiderSlot& s = gRiderSlots[0];
+        RiderSlot s = CliSlots()[0];
         s.inUse = 1;
         s.loadLevel = 1;
         s.cameraSlot = 5;
@@ -100,6 +101,7 @@ protected:
         s.telemetry.velocity[2] = 30.0f;
         gReplayView.targetSlot = 0;
         list_ = {2, 2, 0};
+        CliSetSlot(0, s);
     }
     void TearDown() override
     {
@@ -302,7 +304,7 @@ TEST_F(RplCamerasTest, FreeCameraOffsetBoxAndMouseLook)
     sPressedKey = 0;
     EXPECT_EQ(RplCameraMouseLook(&list_), 1);
     // Without a sample the view is the track cameras' and mouse look is off.
-    gRiderSlots[0].telemetry.free = 0;
+    CliSlotTelemetry(0)->free = 0;
     Run(FREE, -1, 0.0f, 1);
     EXPECT_EQ(RplCameraMouseLook(&list_), 0);
     const FakeCall* c = FakeEngineLastCall(EC_CAM_UPDATE);
@@ -313,16 +315,15 @@ TEST_F(RplCamerasTest, FreeCameraOffsetBoxAndMouseLook)
 
 TEST_F(RplCamerasTest, ABikePointingStraightUpKeepsTheLastHeading)
 {
-    RiderSlot& s = gRiderSlots[0];
     // Heading along +x first.
     Mat4 pose;
     Mat4Identity(&pose);
     Mat4RotateY(&pose, 90.0f);
-    std::memcpy(s.telemetry.chassisPose, pose.m, sizeof pose.m);
+    std::memcpy(CliSlotTelemetry(0)->chassisPose, pose.m, sizeof pose.m);
     const CameraView along = Run(ORBIT, -1, 0.0f, 1);
     Mat4Identity(&pose);
     Mat4RotateX(&pose, -90.0f); // forward is now straight up
-    std::memcpy(s.telemetry.chassisPose, pose.m, sizeof pose.m);
+    std::memcpy(CliSlotTelemetry(0)->chassisPose, pose.m, sizeof pose.m);
     const CameraView up = Run(ORBIT, -1, 0.0f, 1);
     ASSERT_TRUE(Finite(up));
     for (int i = 0; i < 16; ++i)
@@ -334,11 +335,12 @@ TEST_F(RplCamerasTest, ABikePointingStraightUpKeepsTheLastHeading)
 
 TEST_F(RplCamerasTest, CameraSlotsAreToldWhereEachRiderIs)
 {
-    RiderSlot& s = gRiderSlots[0];
+    RiderSlot s = CliSlots()[0];
     s.visual.external.parts.rider = 9;
     s.telemetry.swingarmPose[3] = 2.0f;
     s.telemetry.frontSuspensionPose[3] = 1.0f;
     s.telemetry.chassisPose[3] = 4.0f;
+    CliSetSlot(0, s);
     FakeEngineSetHandler(EC_MDL_FIND_NODE, [](const FakeCall* c) {
         *static_cast<int*>(Out(c, 0)) = 3;
         return 0;
@@ -349,13 +351,13 @@ TEST_F(RplCamerasTest, CameraSlotsAreToldWhereEachRiderIs)
     });
     // The second rider: loaded on track but not followed; the third parked
     // far off the track; the fourth only drawn (no camera slot fed).
-    gRiderSlots[1] = s;
-    gRiderSlots[1].cameraSlot = 6;
-    gRiderSlots[2] = s;
-    gRiderSlots[2].cameraSlot = 7;
-    gRiderSlots[2].telemetry.chassisPose[3] = 400.0f;
-    gRiderSlots[3] = s;
-    gRiderSlots[3].loadLevel = 2;
+    CliSetSlot(1, s);
+    EditSlot(1, [&](RiderSlot& slot) { slot.cameraSlot = 6; });
+    CliSetSlot(2, s);
+    EditSlot(2, [&](RiderSlot& slot) { slot.cameraSlot = 7; });
+    CliSlotTelemetry(2)->chassisPose[3] = 400.0f;
+    CliSetSlot(3, s);
+    EditSlot(3, [&](RiderSlot& slot) { slot.loadLevel = 2; });
     // The slot's state as it was handed over: the pointers are the caller's.
     static std::vector<std::vector<float>> told;
     told.clear();

@@ -2,6 +2,7 @@
 // engine: the classification's texts, rows and marks by session, the input
 // bars and their units, the black-flag request, the lap jump and the keys
 // that show and hide the panels.
+#include "tests/support/rider_slots.h"
 #include "tests/game/replayui/rpl_ui_fixture.h"
 
 #include <set>
@@ -116,11 +117,12 @@ protected:
             RplFlushRiders();
         }
         for (size_t i = 0; i < riders.size(); ++i) {
-            RiderSlot& s = gRiderSlots[i];
+            RiderSlot s = CliSlots()[i];
             s.inUse = 1;
             s.raceNumber = riders[i].raceNumber;
             s.replayRow = rows[i];
             s.teamLogo = -1;
+            CliSetSlot(i, s);
         }
         ASSERT_EQ(RplScreenEnter(RPL_MODE_RECENT), 0);
         Drain();
@@ -203,7 +205,7 @@ TEST_F(RplPanelsTest, PracticeShowsThePitMarkOverTheFinish)
 TEST_F(RplPanelsTest, InputBarsSpeedUnitsAndGear)
 {
     Play(2, 1, 0x10, 0, 0, {{"Ann", 7, 91.0f, 2, 90.5f, 1, 1, 0.0f, 0, 0, 0, 0}});
-    BikeTelemetry& t = gRiderSlots[0].telemetry;
+    BikeTelemetry& t = *CliSlotTelemetry(0);
     t.speed = 10.0f;
     t.gear = 0;
     t.throttleInput = 0.25f;
@@ -261,7 +263,7 @@ TEST_F(RplPanelsTest, LapPanelJumpsToALapAndAsksForTheBlackFlag)
     gReplayClock.speed = 1;
     EXPECT_EQ(Send("idd_replay_info", GUI_MSG_PULL, 0, "ID_JUMPTOLAP"), 1);
     int markClock = 0;
-    ASSERT_EQ(RplGetLapMark(0, 4, gRiderSlots[0].replayRow, nullptr, nullptr, &markClock), 0);
+    ASSERT_EQ(RplGetLapMark(0, 4, CliSlots()[0].replayRow, nullptr, nullptr, &markClock), 0);
     EXPECT_EQ(gReplayClock.clockMs, markClock);
     EXPECT_EQ(gReplayClock.speed, 0);
 
@@ -278,7 +280,7 @@ TEST_F(RplPanelsTest, LapPanelJumpsToALapAndAsksForTheBlackFlag)
     }
     EXPECT_EQ(sSent, (std::vector<std::vector<int>>{{0, 2, 7, 4}, {1, 10, 2, 50, 7, 4}}));
     // A rider who has left can be neither flagged nor shown.
-    gRiderSlots[0].left = 1;
+    EditSlot(0, [&](RiderSlot& slot) { slot.left = 1; });
     Send("idd_replay_info", GUI_MSG_CLICK, 0, "ID_BLACKFLAG");
     Send("idd_replay_info", GUI_MSG_DRAW);
     EXPECT_EQ(sSent.size(), 2u);
@@ -300,7 +302,7 @@ TEST_F(RplPanelsTest, LapPullDownShowsThePlayedLapAndIsNotRefilledPerDraw)
     EXPECT_EQ(Ctl("idd_replay_info", "ID_JUMPTOLAP").text, lap);
 
     int markClock = 0;
-    ASSERT_EQ(RplGetLapMark(0, 4, gRiderSlots[0].replayRow, nullptr, nullptr, &markClock), 0);
+    ASSERT_EQ(RplGetLapMark(0, 4, CliSlots()[0].replayRow, nullptr, nullptr, &markClock), 0);
     gReplayClock.clockMs = markClock - 1;
     Send("idd_replay_info", GUI_MSG_DRAW);
     EXPECT_EQ(Column("idd_replay_info", "ID_JUMPTOLAP", 0), (std::vector<std::string>{lap, "--"}));

@@ -161,7 +161,7 @@ protected:
     {
         EXPECT_TRUE(E().live.empty()) << E().live.size() << " handles left, first kind " << E().live.begin()->first;
         EXPECT_EQ(gRplStream, 0);
-        for (const RiderSlot& s : gRiderSlots)
+        for (const RiderSlot& s : CliSlots())
             EXPECT_EQ(s.inUse, 0);
     }
     // Ann rides throughout, Bob's samples end before the saved window, Cid
@@ -192,7 +192,7 @@ TEST_F(RplSceneTest, RidersGetWhatTheRecordingWillShow)
     } want[] = {{7, 1, true, true}, {9, 2, true, false}, {11, 3, false, false}};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        const RiderSlot& s = gRiderSlots[i];
+        const RiderSlot& s = CliSlots()[i];
         EXPECT_EQ(s.inUse, 1);
         EXPECT_EQ(s.replayRow, i);
         EXPECT_EQ(s.raceNumber, want[i].raceNumber);
@@ -212,9 +212,9 @@ TEST_F(RplSceneTest, RidersGetWhatTheRecordingWillShow)
         EXPECT_EQ(r.maxEngineSpeed, want[i].visual ? 12000 : 0);
     }
     EXPECT_STREQ(E().entries[0].riderName, "Ann");
-    EXPECT_EQ(gRiderSlots[3].inUse, 0);
+    EXPECT_EQ(CliSlots()[3].inUse, 0);
     // The first camera slot handed out is slot 0.
-    EXPECT_EQ(gRiderSlots[0].cameraSlot, 0);
+    EXPECT_EQ(CliSlots()[0].cameraSlot, 0);
     EXPECT_TRUE(Said("cameras bikes\\demo1000\\cameras.cfg rider\\helmets\\demo_helmet\\cameras.cfg"));
     EXPECT_TRUE(Said("sprite bikes\\demo1000\\team.tga"));
     EXPECT_TRUE(Said("standalone bikes\\demo1000\\demo1000.cfg tyres\\demo_slicks\\demo_slicks.cfg"));
@@ -238,9 +238,9 @@ TEST_F(RplSceneTest, PaintsStayOnlyWithTheirOwnModels)
     kept.riderPaint = "red_suit";
     Record("replays/race.rpy", {r, kept});
     ASSERT_EQ(RplLoadScene(), RPL_LOAD_OK);
-    EXPECT_STREQ(gRiderSlots[0].suitPaint, "");
-    EXPECT_STREQ(gRiderSlots[0].helmetPaint, "blue_lid");
-    EXPECT_STREQ(gRiderSlots[1].suitPaint, "red_suit");
+    EXPECT_STREQ(CliSlots()[0].suitPaint, "");
+    EXPECT_STREQ(CliSlots()[0].helmetPaint, "blue_lid");
+    EXPECT_STREQ(CliSlots()[1].suitPaint, "red_suit");
 }
 
 TEST_F(RplSceneTest, AnotherTrackOrAnUnreadableFileIsRefused)

@@ -110,12 +110,13 @@ protected:
         }
         // The two riders stand in slots 2 and 4, nothing of them drawn.
         for (int slot : {2, 4}) {
-            RiderSlot& r = gRiderSlots[slot];
+            RiderSlot r = CliSlots()[slot];
             r.inUse = 1;
             r.loadLevel = 3;
             r.replayRow = slot == 2 ? ann : bob;
             r.raceNumber = slot == 2 ? 7 : 9;
             r.cameraSlot = 100 + slot;
+            CliSetSlot(slot, r);
         }
         gTrackSceneState.sceneModel = kModel;
         gTrackSceneState.ambientSources = kAmbience;
@@ -241,10 +242,11 @@ TEST_F(RplTracksideTest, LiveFollowingReadsTheClientsRaceCopy)
     info.lengthMs = 600000;
     ASSERT_EQ(RaceCliOnSessionStart(&info), 0);
     // Ann rides, drawn with her name tag from the entry list.
-    RiderSlot& ann = gRiderSlots[2];
+    RiderSlot ann = CliSlots()[2];
     ann.loadLevel = 1;
     ann.bikePresent = 1;
     ann.telemetry.free = 1;
+    CliSetSlot(2, ann);
     static std::string tagged;
     tagged.clear();
     FakeEngineSetHandler(EC_FX_TAG_SET, [](const FakeCall* c) {

@@ -79,13 +79,14 @@ protected:
         CatArrayAppend(&gBikes, Bike("demo600", "Demo 600"));
         CatArrayAppend(&gBikes, Bike("demo1000", "Demo 1000"));
         CliClearSlots();
-        RiderSlot& s = gRiderSlots[0];
+        RiderSlot s = CliSlots()[0];
         s.inUse = 1;
         s.physicsBike = 9;
         s.raceNumber = LOCAL;
         std::snprintf(s.bikeId, sizeof s.bikeId, "demo600");
         std::snprintf(s.helmet, sizeof s.helmet, "lid");
         std::snprintf(s.ridingStyle, sizeof s.ridingStyle, "calm");
+        CliSetSlot(0, s);
         gLocalRiderSlot = 1;
         RaceCliInit(1, "Parkway", 2000.0f);
         gRaceCli.header.kind = RACE_KIND_TESTING_DAY;
