@@ -357,8 +357,8 @@ bool ReadBlock(TrackTerrain* t, MdlFile* f, int version, int cacheIndex)
     // A patch wider than the grid can lie nowhere in it, and the index lists
     // sized from it would cost seconds and megabytes for a few bytes of file.
     if (t->patchSize < 2 || t->patchSize > t->columns || t->patchSize > t->rows || t->levelCount < 1 ||
-        t->levelCount > TERRAIN_MAX_LEVELS ||
-        ((t->patchSize - 1) >> (t->levelCount - 1)) < 1 || !MthFinite(extent[0]) || !MthFinite(extent[1]))
+        t->levelCount > TERRAIN_MAX_LEVELS || ((t->patchSize - 1) >> (t->levelCount - 1)) < 1 ||
+        !MthFinite(extent[0]) || !MthFinite(extent[1]))
         return false;
     int32_t patches = 0;
     if (!MdlFileCount(f, &patches, TERRAIN_PATCH_FILE_SIZE))

@@ -200,8 +200,9 @@ TEST_F(ControlsTest, CalibrationAsWideAsAnIntReads)
     const std::string path = (folder_ / "calib.txt").string();
     for (const char* range : {"10\n-2147483648\n2147483647", "-2147483648\n-2147483648\n2147483647",
                               "2147483647\n-2147483648\n2147483647"}) {
-        std::ofstream(path) << "1\n{\n" << guid << "\nWheel\n3\n0\n" << range
-                            << "\n1\n0\n-32768\n32767\n2\n0\n-32768\n32767\n}\n";
+        std::ofstream(path) << "1\n{\n"
+                            << guid << "\nWheel\n3\n0\n"
+                            << range << "\n1\n0\n-32768\n32767\n2\n0\n-32768\n32767\n}\n";
         ASSERT_EQ(InpLoadCalibration(path.c_str()), 0);
         const AxisCalibration* c = InpGetAxisCalibration(0, 0);
         ASSERT_NE(c, nullptr);
