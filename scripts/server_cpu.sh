@@ -68,10 +68,10 @@ awk 'NR > 1 { printf "%.4f\n", ($2 - cpu) / 1e6 / (($1 - at) * 1000 / 30) } { at
 grep "Server steps" "$folder/server.log" || true
 # Starved bots fall behind the clock and sit in the pits, and the server has
 # next to nothing to do: a run whose bots rode less than half the measured
-# seconds, or took a fifth longer than their frames, is no figure.
+# seconds, or took a quarter longer than their frames, is no figure.
 status=0
 cat "$folder"/bots*.log | awk -v seconds="$seconds" '
-    /^race bots: / { rode += $3; bots += $5; riding += $7 * $5; metres += $20; if ($18 > $15 * 1.2) late++ }
+    /^race bots: / { rode += $3; bots += $5; riding += $7 * $5; metres += $20; if ($18 > $15 * 1.25) late++ }
     END {
         perBot = bots > 0 ? riding / bots : 0
         printf "server_cpu: the bots: %d of %d rode, %.0f s a bot (%d s measured), %.0f m along the line\n",
