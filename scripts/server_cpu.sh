@@ -65,6 +65,12 @@ awk 'NR > 1 { printf "%.4f\n", ($2 - cpu) / 1e6 / (($1 - at) * 1000 / 30) } { at
         printf "server_cpu: CPU per step over %d s: mean %s ms, median %.2f, 99th percentile %.2f, most %.2f; resident %s..%s kB\n",
             NR, mean, v[int((NR + 1) / 2)], v[p99], v[NR], first, last
     }'
+# The allocator's warm-up and the tables that fill once come in the first
+# seconds of riding; later changes of a few kB are pages touched the first
+# time, where a steady climb would be memory kept per state or datagram.
+awk 'NR == 1 { t0 = $1; first = $3 } $1 - t0 <= 10 { ten = $3 } $3 != last { grew = $1 - t0; last = $3 }
+    END { printf "server_cpu: resident %s kB at the start, %s after 10 s, %s at the end, last change at %.0f s\n",
+        first, ten, last, grew }' "$samples"
 grep "Server steps" "$folder/server.log" || true
 # Starved bots fall behind the clock and sit in the pits, and the server has
 # next to nothing to do: a run whose bots rode less than half the measured
