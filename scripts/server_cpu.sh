@@ -9,7 +9,9 @@
 # with the resident memory at the start and the end, the load, and beside them
 # the server's own report of its step times. Benchmarks leave out what the
 # process pays between steps (the 5 ms passes, their sleeps and datagrams);
-# this is what it spends.
+# this is what it spends. It prints what netload's bots rode and exits 1 when
+# they did not ride through the measured seconds (starved bots sit in the
+# pits, and the figures with them).
 #
 # Settings (environment): SERVER_CPU_SECONDS, SERVER_CPU_BOTS (50),
 # SERVER_CPU_PORT (54392), SERVER_CPU_CORE, SERVER_CPU_BOT_CORES,
@@ -63,5 +65,27 @@ awk 'NR > 1 { printf "%.4f\n", ($2 - cpu) / 1e6 / (($1 - at) * 1000 / 30) } { at
         printf "server_cpu: CPU per step over %d s: mean %s ms, median %.2f, 99th percentile %.2f, most %.2f; resident %s..%s kB\n",
             NR, mean, v[int((NR + 1) / 2)], v[p99], v[NR], first, last
     }'
+# The allocator's warm-up and the tables that fill once come in the first
+# seconds of riding; later changes of a few kB are pages touched the first
+# time, where a steady climb would be memory kept per state or datagram.
+awk 'NR == 1 { t0 = $1; first = $3 } $1 - t0 <= 10 { ten = $3 } $3 != last { grew = $1 - t0; last = $3 }
+    END { printf "server_cpu: resident %s kB at the start, %s after 10 s, %s at the end, last change at %.0f s\n",
+        first, ten, last, grew }' "$samples"
 grep "Server steps" "$folder/server.log" || true
+# Starved bots fall behind the clock and sit in the pits, and the server has
+# next to nothing to do: a run whose bots rode less than half the measured
+# seconds, or took a quarter longer than their frames, is no figure.
+status=0
+cat "$folder"/bots*.log | awk -v seconds="$seconds" '
+    /^race bots: / { rode += $3; bots += $5; riding += $7 * $5; metres += $20; if ($18 > $15 * 1.25) late++ }
+    END {
+        perBot = bots > 0 ? riding / bots : 0
+        printf "server_cpu: the bots: %d of %d rode, %.0f s a bot (%d s measured), %.0f m along the line\n",
+            rode, bots, perBot, seconds, metres
+        if (perBot < seconds / 2 || late) {
+            print "server_cpu: the bots did not ride through the measured seconds: these figures are not those of riders on track" >"/dev/stderr"
+            exit 1
+        }
+    }' || status=1
 echo "server_cpu: folder $folder"
+exit "$status"

@@ -11,10 +11,12 @@
 // or no ('n', anything else: not at all) by the i-th letter in every poll.
 // Exits 1 when a numbered message was lost, doubled or reordered, or a
 // datagram was oversize; 2 on a bad command line.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/net/net_server.h"
 #include "game/multiplayer/sync_rider.h"
 #include "tools/netload/netload.h"
 
@@ -111,10 +113,32 @@ int main(int argc, char** argv)
         return Usage("-say and -votes need -race: only the race game's bots talk");
     }
     NetloadReport r;
+    const auto began = std::chrono::steady_clock::now();
     const int result = NetloadRun(&o, &r);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    // Read before the release frees them: whether the bots rode at all tells
+    // a run's figures from one whose bots sat starved in the pits.
+    int rode = 0;
+    double distance = 0, framesRiding = 0;
+    for (int i = 0; race && i < o.bots; ++i) {
+        NetloadRaceRiding ride;
+        if (NetloadRaceRider(i, &ride) != 0)
+            continue;
+        rode += ride.framesRiding > 0;
+        distance += ride.distance;
+        framesRiding += ride.framesRiding;
+    }
     NetloadRaceRelease();
     if (result < 0)
         return 1;
     NetloadPrint(&o, &r);
+    if (race && o.bots > 0) {
+        // Frames keep to the server's clock but never hurry: a starved process
+        // takes longer over its frames, and rides fewer of the server's seconds.
+        const double seconds = framesRiding * NET_STEP_MS / 1000.0;
+        printf("race bots: %d of %d rode; %.1f s riding a bot; a run of %.0f s in %.1f s; %.0f m along the line at "
+               "%.1f m/s\n",
+               rode, o.bots, seconds / o.bots, o.seconds, wall, distance, seconds > 0 ? distance / seconds : 0.0);
+    }
     return result;
 }
