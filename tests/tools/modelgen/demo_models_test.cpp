@@ -702,6 +702,7 @@ TEST(DemoModels, FarLevelsKeepTheNearLevelsNodesAndTextures)
     const std::pair<std::string, std::vector<std::string>> lists[] = {
         {"bikes/demo1000/", {"chassis.hrc", "front_wheel.hrc", "rear_wheel.hrc"}},
         {"tyres/demo_slicks/", {"front.hrc", "rear.hrc"}},
+        {"rider/riders/demo_racer/", {"demo_racer.hrc"}},
         {"rider/helmets/demo_helmet/", {"demo_helmet.hrc"}}};
     for (const auto& [folder, files] : lists)
         for (const std::string& file : files) {
