@@ -77,7 +77,8 @@ TEST_F(BgfxPreload, TheTenFirstGetFullModelsAndTheEleventhItsOwnLightScenes)
     // The one tyre all bikes share is read once, at full level.
     const TyreModelDesc& t = gTyres.items[0].gfxDesc;
     EXPECT_EQ(t.state, DESC_FULL);
-    EXPECT_EQ(Count("Res 'tyres\\demo_slicks\\demo_slicks.edf' 'front'"), 2); // model, shadow
+    EXPECT_EQ(Count("Res 'tyres\\demo_slicks\\front.hrc'"), 1);
+    EXPECT_EQ(Count("Res 'tyres\\demo_slicks\\demo_slicks.edf' 'front_shadow'"), 1);
     EXPECT_STREQ(t.sideTexture[0], "tyre_side");
     EXPECT_STREQ(t.treadTexture[1], "tyre_tread");
 

@@ -628,6 +628,8 @@ TEST(DemoModels, EveryNameTheGfxFilesGiveIsInTheModels)
         const float tread = tyre.Value(w + "_wheel/tyre_frame/compound0");
         ExpectTexture(scenes, tyre.Text(w + "_wheel/side_texture"), static_cast<size_t>(side * 3 + 3), w);
         ExpectTexture(scenes, tyre.Text(w + "_wheel/tyre_texture"), static_cast<size_t>(tread * 12 + 12), w);
+        for (const std::string key : {"_wheel/temporary", "_wheel/shadow"})
+            ModelScenes(tyreDir, tyre.Text(w + key + "/file"), tyre.Text(w + key + "/name"));
     }
 
     // Rider: model, helmet node, link nodes and suit.
@@ -690,6 +692,30 @@ TEST(DemoModels, EveryNameTheGfxFilesGiveIsInTheModels)
     for (const std::string p : {"", "front/"})
         for (const char* key : {"model", "shadow", "ambientshadow"})
             ModelScenes(kGen + stand, standGfx.Text(p + key), "");
+}
+
+// The pose hides, turns and pages nodes and texture frames by name in level
+// 0, and the engine carries them by name to the level it draws: a far level
+// missing one would show both rims, or a tyre that never blurs.
+TEST(DemoModels, FarLevelsKeepTheNearLevelsNodesAndTextures)
+{
+    const std::pair<std::string, std::vector<std::string>> lists[] = {
+        {"bikes/demo1000/", {"chassis.hrc", "front_wheel.hrc", "rear_wheel.hrc"}},
+        {"tyres/demo_slicks/", {"front.hrc", "rear.hrc"}},
+        {"rider/riders/demo_racer/", {"demo_racer.hrc"}},
+        {"rider/helmets/demo_helmet/", {"demo_helmet.hrc"}}};
+    for (const auto& [folder, files] : lists)
+        for (const std::string& file : files) {
+            const std::vector<RdScene> levels = ModelScenes(kGen + folder, file, "");
+            ASSERT_GE(levels.size(), 2u) << file;
+            for (size_t n = 1; n < levels.size(); n++) {
+                EXPECT_LT(levels[n].mesh.triangles.size(), levels[n - 1].mesh.triangles.size()) << file;
+                for (const RdNode& node : levels[0].nodes)
+                    EXPECT_GE(FindNode(levels[n], node.name), 0) << file << ": " << node.name;
+                for (const RdTexture& t : levels[n].textures)
+                    EXPECT_NE(FindTexture(levels[0], t.name), nullptr) << file << ": " << t.name;
+            }
+        }
 }
 
 // ---- The track ----
