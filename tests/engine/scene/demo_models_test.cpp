@@ -48,12 +48,14 @@ TEST_F(DemoModelTest, BikeLevelsShareSlotsAndMesh)
 {
     ModelInstance a, b;
     ASSERT_EQ(Load(&a, "bikes/demo1000/chassis.hrc"), 0) << "run the modelgen_content target";
-    ASSERT_EQ(a.lodCount, 2);
-    EXPECT_FLOAT_EQ(a.lods[1]->switchDistance, 60);
-    ASSERT_GT(a.lods[0]->nodeCount, 0);
-    ASSERT_GT(a.lods[1]->nodeCount, 0);
-    // Every material of both levels points at a slot of the one list.
-    for (int n = 0; n < 2; n++)
+    // Near, middle from about 6 m, and the light level.
+    ASSERT_EQ(a.lodCount, 3);
+    EXPECT_FLOAT_EQ(a.lods[1]->switchDistance, 4);
+    EXPECT_FLOAT_EQ(a.lods[2]->switchDistance, 60);
+    for (int n = 0; n < a.lodCount; n++)
+        ASSERT_GT(a.lods[n]->nodeCount, 0) << n;
+    // Every material of every level points at a slot of the one list.
+    for (int n = 0; n < a.lodCount; n++)
         for (int i = 0; i < a.lods[n]->materialCount; i++) {
             EXPECT_GE(a.lods[n]->materials[i].texture, 0);
             EXPECT_LE(a.lods[n]->materials[i].texture, a.slotCount);
