@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "engine/audio/sound.h"
-#include "engine/runtime/engine_call.h"
+#include "engine/runtime/engine_dispatch.h"
 #include "game/presentation/bike_gfx.h"
 #include "game/presentation/bsnd_samples.h"
 #include "interface/bike_telemetry_uses.h"

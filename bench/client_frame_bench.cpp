@@ -13,7 +13,7 @@
 #include "engine/physics/phys_world.h"
 #include "engine/physics/surface_query.h"
 #include "engine/physics/track_load.h"
-#include "engine/runtime/engine_call.h"
+#include "engine/runtime/engine_dispatch.h"
 #include "game/multiplayer/cli_client.h"
 #include "game/multiplayer/cli_slot_table.h"
 #include "game/multiplayer/sync_rider.h"

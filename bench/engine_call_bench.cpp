@@ -3,7 +3,7 @@
 // directly.
 #include <benchmark/benchmark.h>
 
-#include "engine/runtime/engine_call.h"
+#include "engine/runtime/engine_dispatch.h"
 #include "engine/runtime/mod_events.h"
 #include "interface/engine_call.h"
 

@@ -22,7 +22,7 @@
 #include "engine/render/dsp_display.h"
 #include "engine/render/gl_front.h"
 #include "engine/render/gl_procs.h"
-#include "engine/runtime/engine_call.h"
+#include "engine/runtime/engine_dispatch.h"
 #include "game/multiplayer/cli_client.h"
 #include "game/multiplayer/cli_slot_table.h"
 #include "game/ontrack/hud.h"

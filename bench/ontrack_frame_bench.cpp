@@ -12,7 +12,7 @@
 
 #include "engine/gui/drw_prim.h"
 #include "engine/render/gl_procs.h"
-#include "engine/runtime/engine_call.h"
+#include "engine/runtime/engine_dispatch.h"
 #include "game/ontrack/osc_screens.h"
 #include "game/shell/game_main.h"
 #include "game/shell/screens.h"

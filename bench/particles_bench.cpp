@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "engine/core/random.h"
-#include "engine/runtime/engine_call.h"
+#include "engine/runtime/engine_dispatch.h"
 #include "engine/scene/fx_particles.h"
 #include "engine/scene/fx_sprites.h"
 #include "engine/scene/fx_trails.h"

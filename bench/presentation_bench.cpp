@@ -19,7 +19,7 @@
 #include "engine/bike/bike_place.h"
 #include "engine/bike/bike_telemetry.h"
 #include "engine/physics/phys_world.h"
-#include "engine/runtime/engine_call.h"
+#include "engine/runtime/engine_dispatch.h"
 #include "game/presentation/bike_gfx.h"
 #include "game/presentation/rdr_visual.h"
 #include "game/shell/cat_bikes.h"

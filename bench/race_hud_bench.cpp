@@ -16,7 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/render/gl_procs.h"
-#include "engine/runtime/engine_call.h"
+#include "engine/runtime/engine_dispatch.h"
 #include "game/multiplayer/cli_client.h"
 #include "game/multiplayer/cli_slot_table.h"
 #include "game/multiplayer/cli_files.h"

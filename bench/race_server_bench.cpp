@@ -17,7 +17,7 @@
 #include "engine/physics/phys_world.h"
 #include "engine/physics/surface_query.h"
 #include "engine/physics/track_load.h"
-#include "engine/runtime/engine_call.h"
+#include "engine/runtime/engine_dispatch.h"
 #include "game/multiplayer/srv_clients.h"
 #include "game/multiplayer/srv_event.h"
 #include "game/multiplayer/srv_frame.h"

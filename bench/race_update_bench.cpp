@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "engine/runtime/engine_call.h"
+#include "engine/runtime/engine_dispatch.h"
 #include "engine/physics/phys_track.h"
 #include "engine/physics/phys_world.h"
 #include "engine/physics/track_load.h"

@@ -11,7 +11,7 @@
 
 #include "engine/core/maths.h"
 #include "engine/core/rotation.h"
-#include "engine/runtime/engine_call.h"
+#include "engine/runtime/engine_dispatch.h"
 #include "interface/game_module.h"
 #include "engine/core/state_codec.h"
 #include "game/replay/rpl_sample.h"

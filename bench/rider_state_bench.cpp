@@ -8,7 +8,7 @@
 
 #include "engine/core/rotation.h"
 #include "engine/core/state_codec.h"
-#include "engine/runtime/engine_call.h"
+#include "engine/runtime/engine_dispatch.h"
 #include "game/multiplayer/sync_rider.h"
 #include "interface/bike_records.h"
 #include "interface/engine_call.h"

@@ -9,7 +9,7 @@
 
 #include "engine/gui/gui.h"
 #include "engine/gui/gui_state.h"
-#include "engine/runtime/engine_call.h"
+#include "engine/runtime/engine_dispatch.h"
 #include "game/menus/pit.h"
 #include "game/multiplayer/cli_client.h"
 #include "game/multiplayer/cli_slot_table.h"

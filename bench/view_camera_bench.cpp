@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "engine/audio/sound.h"
-#include "engine/runtime/engine_call.h"
+#include "engine/runtime/engine_dispatch.h"
 #include "game/multiplayer/cli_display.h"
 #include "game/ontrack/view.h"
 #include "game/ontrack/visor.h"

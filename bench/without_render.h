@@ -5,7 +5,7 @@
 
 #include <cstdarg>
 
-#include "engine/runtime/engine_call.h"
+#include "engine/runtime/engine_dispatch.h"
 #include "interface/engine_call.h"
 
 inline int WithoutRender(int opcode, ...)

@@ -1,6 +1,6 @@
 #include "engine/runtime/mod_load.h"
 
-#include "engine/runtime/engine_call.h"
+#include "engine/runtime/engine_dispatch.h"
 #include "engine/core/str.h"
 #include "interface/game_module.h"
 

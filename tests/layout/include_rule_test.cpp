@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -123,6 +124,25 @@ TEST(IncludeRule, CoreIncludesOnlyCoreAndPlatform)
                              inc.header == "interface/file_records.h";
         EXPECT_TRUE(allowed) << inc.file << ":" << inc.line << " includes " << inc.header;
     }
+}
+
+// A header's file name names one thing: two program headers of one name (the
+// engine's dispatcher and the game's stubs were both engine_call.h) leave a
+// reader to tell them apart by folder alone.
+TEST(IncludeRule, ProgramHeadersHaveNamesOfTheirOwn)
+{
+    std::map<std::string, std::string> seen;
+    for (const char* dir : {"app", "engine", "game", "interface"}) {
+        for (const auto& entry : fs::recursive_directory_iterator(fs::path(MORVALE_SOURCE_DIR) / dir)) {
+            const std::string rel = entry.path().lexically_relative(MORVALE_SOURCE_DIR).generic_string();
+            if (!entry.is_regular_file() || entry.path().extension() != ".h" ||
+                rel.rfind("engine/physics/ode/", 0) == 0)
+                continue;
+            const auto [at, added] = seen.emplace(entry.path().filename().string(), rel);
+            EXPECT_TRUE(added) << rel << " has the name of " << at->second;
+        }
+    }
+    EXPECT_GT(seen.size(), 100u) << "the source tree was not found";
 }
 
 // The platform layer is the bottom: only its own headers, and the key codes

@@ -5,7 +5,7 @@
 // test and the frame benchmark share it.
 #pragma once
 
-#include "engine/runtime/engine_call.h"
+#include "engine/runtime/engine_dispatch.h"
 #include "engine/runtime/sys_main.h"
 #include "interface/game_module.h"
 

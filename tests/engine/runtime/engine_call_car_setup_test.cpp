@@ -19,7 +19,7 @@
 #include "engine/physics/phys_world.h"
 #include "engine/physics/world_services.h"
 #include "engine/platform/plat_file.h"
-#include "engine/runtime/engine_call.h"
+#include "engine/runtime/engine_dispatch.h"
 #include "engine/vehicles/car/car_create.h"
 #include "engine/vehicles/car/car_kin.h"
 #include "engine/vehicles/car/car_pose.h"

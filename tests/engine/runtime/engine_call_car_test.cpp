@@ -13,7 +13,7 @@
 
 #include "engine/physics/phys_world.h"
 #include "engine/physics/world_services.h"
-#include "engine/runtime/engine_call.h"
+#include "engine/runtime/engine_dispatch.h"
 #include "engine/vehicles/car/car_create.h"
 #include "engine/vehicles/car/car_remote.h"
 #include "interface/car_records.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/core/random.h"
-#include "engine/runtime/engine_call.h"
+#include "engine/runtime/engine_dispatch.h"
 #include "engine/runtime/mod_events.h"
 #include "engine/render/img_file.h"
 #include "engine/scene/fx_flares.h"

@@ -5,7 +5,7 @@
 #include "engine/gui/gui.h"
 #include "engine/input/input.h"
 #include "engine/render/render.h"
-#include "engine/runtime/engine_call.h"
+#include "engine/runtime/engine_dispatch.h"
 #include "engine/runtime/mod_load.h"
 #include "engine/runtime/sys_tick.h"
 #include "game/shell/dialogs.h"

@@ -6,7 +6,7 @@
 #include "engine/input/inp_profiles.h"
 #include "engine/input/input.h"
 #include "engine/platform/plat_window.h"
-#include "engine/runtime/engine_call.h"
+#include "engine/runtime/engine_dispatch.h"
 #include "game/shell/control_actions.h"
 #include "interface/engine_call.h"
 #include "interface/game_module.h"

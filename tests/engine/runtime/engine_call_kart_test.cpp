@@ -11,7 +11,7 @@
 
 #include "engine/physics/phys_world.h"
 #include "engine/physics/world_services.h"
-#include "engine/runtime/engine_call.h"
+#include "engine/runtime/engine_dispatch.h"
 #include "interface/game_module.h"
 #include "engine/vehicles/kart/kart_create.h"
 #include "engine/vehicles/kart/kart_remote.h"

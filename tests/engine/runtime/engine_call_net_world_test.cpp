@@ -7,7 +7,7 @@
 
 #include "engine/net/net_client.h"
 #include "engine/net/net_world.h"
-#include "engine/runtime/engine_call.h"
+#include "engine/runtime/engine_dispatch.h"
 #include "interface/engine_call.h"
 
 namespace {

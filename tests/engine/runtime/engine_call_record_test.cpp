@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "engine/core/state_codec.h"
-#include "engine/runtime/engine_call.h"
+#include "engine/runtime/engine_dispatch.h"
 #include "interface/engine_call.h"
 #include "tests/support/temp_folder.h"
 

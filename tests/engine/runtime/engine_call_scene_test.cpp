@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "engine/runtime/engine_call.h"
+#include "engine/runtime/engine_dispatch.h"
 #include "engine/scene/cameras.h"
 #include "engine/scene/lights.h"
 #include "engine/scene/scn_view.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime/engine_call.h"
+#include "engine/runtime/engine_dispatch.h"
 #include "engine/runtime/engine_call_cases.h"
 #include "engine/runtime/engine_call_handlers.h"
 #include "engine/physics/phys_world.h"

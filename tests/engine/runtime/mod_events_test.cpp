@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime/engine_call.h"
+#include "engine/runtime/engine_dispatch.h"
 #include "engine/runtime/engine_call_cases.h"
 #include "engine/runtime/mod_adapters.h"
 #include "engine/runtime/mod_events.h"

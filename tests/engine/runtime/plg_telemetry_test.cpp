@@ -19,7 +19,7 @@
 #include "engine/physics/phys_world.h"
 #include "engine/physics/track_load.h"
 #include "engine/record/plg_host.h"
-#include "engine/runtime/engine_call.h"
+#include "engine/runtime/engine_dispatch.h"
 #include "engine/runtime/mod_adapters.h"
 #include "engine/runtime/mod_events.h"
 #include "engine/runtime/mod_load.h"

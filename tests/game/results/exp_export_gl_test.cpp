@@ -7,7 +7,7 @@
 #include "engine/gui/gui.h"
 #include "engine/gui/gui_state.h"
 #include "engine/input/input.h"
-#include "engine/runtime/engine_call.h"
+#include "engine/runtime/engine_dispatch.h"
 #include "engine/runtime/mod_load.h"
 #include "game/results/exp_results.h"
 #include "game/shell/dialogs.h"

@@ -2,7 +2,7 @@
 // slots and calling its handler. It keeps nothing between calls, so a
 // service may call back into the game module and the game module into
 // EngineCall again before the first call returns.
-#include "engine/runtime/engine_call.h"
+#include "engine/runtime/engine_dispatch.h"
 
 #include "engine/runtime/engine_call_handlers.h"
 #include "interface/engine_call.h"
