@@ -45,10 +45,9 @@ const std::set<std::string> kToSplit = {
 TEST(RoomSizeRule, NoProgramFileOutgrowsOneJob)
 {
     std::map<std::string, int> lines;
-    const int files = ForEachSourceLine({"engine", "game", "interface", "app"}, "",
-                                        [&](const std::string& rel, int lineNo, const std::string&) {
-                                            lines[rel] = lineNo;
-                                        });
+    const int files =
+        ForEachSourceLine({"engine", "game", "interface", "app"}, "",
+                          [&](const std::string& rel, int lineNo, const std::string&) { lines[rel] = lineNo; });
     EXPECT_GT(files, 100) << "the source tree was not found";
     for (const auto& [rel, count] : lines) {
         if (kTables.count(rel))
