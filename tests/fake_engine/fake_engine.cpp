@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <map>
 #include <set>
@@ -44,6 +45,10 @@ struct State {
     // The UI the game code reached: dialog and item handles to names.
     std::map<int, std::string> dialogs;
     std::map<int, std::pair<std::string, std::string>> items;
+    // Slots kept by value: (opcode, slot) to bytes (< 0 a text), and the
+    // copies, whose addresses stay put as more are added.
+    std::map<std::pair<int, int>, int> keep;
+    std::deque<std::string> kept;
 };
 
 State& Fake()
@@ -153,6 +158,8 @@ void WatchUi(const FakeCall& call, bool scripted)
 void FakeEngineStart()
 {
     Fake().calls.clear();
+    Fake().keep.clear();
+    Fake().kept.clear();
     Fake().dialogs.clear();
     Fake().items.clear();
     for (Script& script : Fake().scripts)
@@ -210,6 +217,15 @@ int FakeEngineCall(int opcode, ...)
             }
         }
         va_end(slots);
+        for (auto it = Fake().keep.lower_bound({opcode, 0}); it != Fake().keep.end() && it->first.first == opcode;
+             ++it) {
+            FakeSlot& slot = call.slots[it->first.second];
+            if (it->first.second >= call.slotCount || slot.kind != 'p' || slot.p == nullptr)
+                continue;
+            const char* from = static_cast<const char*>(slot.p);
+            const size_t bytes = it->second < 0 ? strlen(from) + 1 : static_cast<size_t>(it->second);
+            slot.p = Fake().kept.emplace_back(from, bytes).data();
+        }
     }
     Fake().calls.push_back(call);
     int result = 0;
@@ -268,6 +284,12 @@ void FakeEnginePassThroughFiles()
         for (int opcode = range[0]; opcode <= range[1]; opcode++)
             FakeEnginePassThrough(opcode);
     }
+}
+
+void FakeEngineKeepSlot(int opcode, int slot, int bytes)
+{
+    if (ScriptOf(opcode) && slot >= 0 && slot < FAKE_ENGINE_MAX_SLOTS)
+        Fake().keep[{opcode, slot}] = bytes;
 }
 
 int FakeEngineCallCount()

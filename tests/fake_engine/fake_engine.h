@@ -51,6 +51,12 @@ void FakeEnginePassThroughUnrecorded(int opcode);
 // and document files.
 void FakeEnginePassThroughFiles();
 
+// The caller's buffers die with its frame, often before the test reads the
+// call: from now on (until the next start) each call of opcode records a copy
+// of its input slot, and the recorded slot points at the copy. bytes < 0 keeps
+// a text up to its terminator.
+void FakeEngineKeepSlot(int opcode, int slot, int bytes);
+
 int FakeEngineCallCount();
 // The index-th call since the start (0 = first); null when out of range.
 const FakeCall* FakeEngineGetCall(int index);

@@ -75,6 +75,29 @@ TEST_F(FakeEngineTest, AnswersFromScripts)
     EXPECT_EQ(EngGuiDialogOpen(nullptr, "idd_main"), 0);
 }
 
+TEST_F(FakeEngineTest, KeptSlotsOutliveTheCallersBuffers)
+{
+    FakeEngineKeepSlot(EC_SYS_LOG_WRITE, 0, -1);
+    FakeEngineKeepSlot(EC_LGT_GROUP_SET_MATRIX, 1, 4 * sizeof(float));
+    char line[16] = "first";
+    float matrix[4] = {1, 2, 3, 4};
+    EngSysLogWrite(line);
+    EngLgtGroupSetMatrix(7, matrix);
+    std::strcpy(line, "overwritten");
+    matrix[2] = -1;
+    EXPECT_STREQ(static_cast<const char*>(FakeEngineLastCall(EC_SYS_LOG_WRITE)->slots[0].p), "first");
+    const float* kept = static_cast<const float*>(FakeEngineLastCall(EC_LGT_GROUP_SET_MATRIX)->slots[1].p);
+    EXPECT_EQ(kept[2], 3.0f);
+    EXPECT_EQ(FakeEngineLastCall(EC_LGT_GROUP_SET_MATRIX)->slots[0].i, 7);
+    // Other opcodes still record the caller's own pointer, and a start
+    // forgets what was kept.
+    EngSysConsolePrint(line);
+    EXPECT_EQ(FakeEngineLastCall(EC_SYS_CONSOLE_PRINT)->slots[0].p, line);
+    FakeEngineStart();
+    EngSysLogWrite(line);
+    EXPECT_EQ(FakeEngineLastCall(EC_SYS_LOG_WRITE)->slots[0].p, line);
+}
+
 TEST_F(FakeEngineTest, HandsFileServicesToTheEngine)
 {
     Write("global.ini", "");

@@ -255,6 +255,7 @@ TEST_F(ShowroomTest, WithoutTheBikeFilesNothingIsPosedOrDrawn)
     EXPECT_EQ(gShowroom.standaloneBike, 0);
     EXPECT_EQ(gShowroom.standIndex, -1);
     Restart();
+    FakeEngineKeepSlot(EC_LGT_GROUP_SET_MATRIX, 1, 16 * sizeof(float));
     MenuShowroomUpdate();
     EXPECT_EQ(FakeEngineCountOf(EC_BIKE_STANDALONE_GEOMETRY), 0);
     EXPECT_EQ(FakeEngineCountOf(EC_MDL_SET_MATRIX), 1) << "the rider only";
@@ -513,6 +514,7 @@ TEST_F(ShowroomTest, TheSceneLoadsWithDefaultsWhenItsFilesAreMissing)
     // A whole ambience file is used as given.
     Write("misc/bg/bg.amb", "light\n{\n direction\n {\n x = 1\n y = 2\n z = 3\n }\n}\nsky = dome.edf\n");
     Restart();
+    FakeEngineKeepSlot(EC_GL_SET_BACKGROUND, 0, -1);
     MenuShowroomLoad();
     EXPECT_EQ(CallsOf(EC_LGT_SET_DIRECTION), (std::vector<std::string>{"3 1 2 3"}));
     EXPECT_EQ(CallsOf(EC_GL_SET_AMBIENT), (std::vector<std::string>{"0 0 0"}));

@@ -114,6 +114,8 @@ protected:
         gNet = Net{};
         gNet.userDir = dir_ + "/user/";
         FakeEngineStart();
+        // Log lines are read back after the writer's buffer is gone.
+        FakeEngineKeepSlot(EC_SYS_LOG_WRITE, 0, -1);
         FakeEnginePassThroughFiles();
         FakeEnginePassThrough(EC_BIKE_READ_DATA_IDS);
         FakeEnginePassThrough(EC_BIKE_FILES_CHECKSUM);

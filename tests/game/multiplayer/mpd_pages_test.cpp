@@ -601,6 +601,7 @@ TEST_F(ChatTest, ATypedLineIsSentAndTheBoxEmptied)
     edit.text = "good race";
     EXPECT_EQ(Send("idd_chat", GUI_MSG_EDIT, 0, "ID_CHATTEXT"), 1);
     EXPECT_EQ(FakeEngineCountOf(EC_NET_CLIENT_SEND_CHAT), 0);
+    FakeEngineKeepSlot(EC_NET_CLIENT_SEND_CHAT, 0, -1);
     EXPECT_EQ(Send("idd_chat", GUI_MSG_EDIT, 1, "ID_CHATTEXT"), 1);
     const FakeCall* sent = FakeEngineLastCall(EC_NET_CLIENT_SEND_CHAT);
     ASSERT_NE(sent, nullptr);

@@ -692,6 +692,7 @@ TEST_F(RplStreamTest, FilesWithAnotherChannelLayoutAreRefused)
             FakeEnginePassThroughUnrecorded(op);
 
         const int before = FakeEngineCountOf(EC_SYS_LOG_WRITE);
+        FakeEngineKeepSlot(EC_SYS_LOG_WRITE, 0, -1);
         EXPECT_EQ(RplOpen("crafted.rpy"), c.logged ? 1 : 0);
         if (c.logged) {
             EXPECT_EQ(gRplStream, 0);

@@ -247,6 +247,7 @@ TEST_F(RplBarTest, PluginsHearWhereTheRidersAreAndWhatTheFollowedBikeDoes)
 {
     ASSERT_EQ(RplScreenEnter(RPL_MODE_RECENT), 0);
     Drain();
+    FakeEngineKeepSlot(EC_PLG_SEND_RACE_VEHICLE_DATA, 0, sizeof(PluginRaceVehicleData));
     Frame();
     const FakeCall* data = FakeEngineLastCall(EC_PLG_SEND_RACE_VEHICLE_DATA);
     ASSERT_NE(data, nullptr);

@@ -234,6 +234,7 @@ TEST_F(ProfileSettingsTest, ReadableProfileRefreshesTheBackupAfterReadingIt)
 {
     PutProfile("race_number=7\n");
     Put(kBackup, "[info]\nname=Old\n");
+    FakeEngineKeepSlot(EC_SYS_COPY_FILE, 1, -1);
     ASSERT_EQ(PrfLoadSettings(), 0);
     EXPECT_EQ(gProfileSettings.raceNumber, 7);
     EXPECT_EQ(Read(kBackup), Read(kPrimary));
