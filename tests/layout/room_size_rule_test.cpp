@@ -22,7 +22,6 @@ const std::set<std::string> kTables = {
 // clang-format off
 const std::set<std::string> kToSplit = {
     // engine
-    "engine/runtime/sys_main.cpp",
     "engine/scene/mdl_terrain_draw.cpp",
     "engine/scene/scn_render.cpp",
     "engine/vehicles/car/local_car.h",
