@@ -23,7 +23,6 @@ const std::set<std::string> kTables = {
 const std::set<std::string> kToSplit = {
     // engine
     "engine/scene/mdl_terrain_draw.cpp",
-    "engine/scene/scn_render.cpp",
     "engine/vehicles/car/local_car.h",
     "engine/vehicles/kart/local_kart.h",
 
