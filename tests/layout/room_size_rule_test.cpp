@@ -22,7 +22,6 @@ const std::set<std::string> kTables = {
 // clang-format off
 const std::set<std::string> kToSplit = {
     // engine
-    "engine/vehicles/kart/local_kart.h",
 
     // game
     "game/menus/opt_input.cpp",
