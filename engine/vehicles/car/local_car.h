@@ -126,7 +126,15 @@ struct CarPitService {
     int32_t wing;    // first wing's angle setting
 };
 
-// The head's movement once turned (headKind 1 or 2).
+// The driver's head movement (headKind): none, or one of the two movements a
+// request starts.
+enum CarHeadKind {
+    CAR_HEAD_NONE = 0,
+    CAR_HEAD_FIRST = 1,
+    CAR_HEAD_SECOND = 2,
+};
+
+// The head's movement once turned (CAR_HEAD_FIRST or CAR_HEAD_SECOND).
 enum CarHeadPhase {
     CAR_HEAD_TURNING = 1, // toward the target
     CAR_HEAD_RETURNING = 2,
@@ -139,7 +147,7 @@ struct CarDriverAnim {
     float gestureTime;    // s, or the lever position for the lever gestures
     int32_t gesturePhase; // CarAnimPhase
     float gestureValue;   // the blend timer, s
-    int32_t headKind;     // 0 none, 1 or 2
+    int32_t headKind;     // CarHeadKind
     float headValue;      // the movement's target
     int32_t headPhase;    // CarHeadPhase
     float headTimer;      // the head's position

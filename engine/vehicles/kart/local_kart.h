@@ -133,7 +133,15 @@ enum KartAnimPhase {
     KART_ANIM_BLENDING_OUT = 2,
 };
 
-// The head's movement once turned (headKind 1 or 2).
+// The driver's head movement (headKind): none, or one of the two movements a
+// request starts.
+enum KartHeadKind {
+    KART_HEAD_NONE = 0,
+    KART_HEAD_FIRST = 1,
+    KART_HEAD_SECOND = 2,
+};
+
+// The head's movement once turned (KART_HEAD_FIRST or KART_HEAD_SECOND).
 enum KartHeadPhase {
     KART_HEAD_TURNING = 1, // toward the target
     KART_HEAD_RETURNING = 2,
@@ -149,13 +157,20 @@ enum KartShiftHelpPhase {
 constexpr int KART_SHIFT_HELP_DECLUTCH = 1;
 constexpr int KART_SHIFT_HELP_LIFT = 2;
 
+// The hand animation the model starts by itself (handKind).
+enum KartHandKind {
+    KART_HAND_NONE = 0,
+    KART_HAND_CLUTCH = 1,
+    KART_HAND_RADIATOR_COVER = 2,
+};
+
 // The driver's animation state. Gestures 1, 2 gear lever, 9 front brake,
 // 10 choke (started by the model), 3-8 requested; gesture and hand phases
-// are KartAnimPhase. Hand kinds 1 clutch, 2 radiator cover.
+// are KartAnimPhase.
 struct KartDriverAnim {
     int32_t handsOff;
     float handsOffLevel;
-    int32_t handKind;
+    int32_t handKind; // KartHandKind
     float handTime;
     int32_t handPhase;
     float handBlend;
@@ -163,7 +178,7 @@ struct KartDriverAnim {
     float gestureTime;
     int32_t gesturePhase;
     float gestureBlend;
-    int32_t headKind;
+    int32_t headKind; // KartHeadKind
     float headTarget;
     int32_t headPhase; // KartHeadPhase
     float headValue;
