@@ -1,5 +1,7 @@
-// Virtual file system: open files and folder listings in handle tables, the
-// cache of recently closed files, and the stream readers every loader uses.
+// Virtual file system: open files in a handle table, read whole from the
+// cache of recently closed files, a plain file or the nearest enclosing
+// archive, and that cache. Streams are in vfs_stream.cpp, folder listings in
+// vfs_list.cpp.
 #include "engine/core/vfs.h"
 
 #include "engine/core/debug_assert.h"
@@ -14,8 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unordered_set>
-#include <vector>
 
 namespace {
 
@@ -38,28 +38,14 @@ struct VfsCacheSlot {
     int age;       // 0 for the slot admitted longest ago
 };
 
-struct VfsList {
-    int count;
-    VfsListEntry* items;
-    int next;
-};
-
 struct {
     HandleTable* files = nullptr;
-    HandleTable* lists = nullptr;
     VfsCacheSlot* cache = nullptr;
     int cacheSize = 0;
     VfsBetweenFilesHook betweenFiles = nullptr;
     void (*forgetListeners[4])(const char* path) = {};
     char lastTooLarge[STR_PATH_SIZE] = {}; // the settings file refused last, named once
 } sVfs;
-
-constexpr int kNumberTokenSize = 64;
-
-bool IsSeparator(uint8_t c)
-{
-    return c == ' ' || (c >= 9 && c <= 13);
-}
 
 VfsFile* FileOf(int handle)
 {
@@ -267,159 +253,7 @@ int OpenFromCache(int* outHandle, const char* path)
     return 1;
 }
 
-// Only the stream functions move pos, and never past the end.
-void StreamCheck(const VfsStream* s)
-{
-    MRV_ASSERT(s->pos >= 0 && s->pos <= s->size && (s->size == 0 || s->data != nullptr));
-}
-
-// A token cut to size - 1 bytes; the rest of it is skipped.
-void ReadTokenBounded(VfsStream* s, char* text, int size)
-{
-    StreamCheck(s);
-    while (s->pos < s->size && IsSeparator(s->data[s->pos]))
-        ++s->pos;
-    int n = 0;
-    while (s->pos < s->size && !IsSeparator(s->data[s->pos])) {
-        if (n < size - 1)
-            text[n++] = static_cast<char>(s->data[s->pos]);
-        ++s->pos;
-    }
-    text[n] = 0;
-}
-
 } // namespace
-
-// ---- Streams --------------------------------------------------------------
-
-int VfsStreamAlloc(VfsStream* stream, int size)
-{
-    stream->pos = 0;
-    stream->size = 0;
-    stream->data = static_cast<uint8_t*>(MemAlloc(size));
-    if (stream->data == nullptr)
-        return 1;
-    stream->size = size;
-    return 0;
-}
-
-void VfsStreamInit(VfsStream* stream, void* data, int size)
-{
-    stream->data = static_cast<uint8_t*>(data);
-    stream->size = size;
-    stream->pos = 0;
-}
-
-int VfsStreamReadToken(VfsStream* stream, char* text, int size)
-{
-    if (size < 1)
-        return 1;
-    ReadTokenBounded(stream, text, size);
-    return 0;
-}
-
-int VfsStreamReadInt(VfsStream* stream, int* out)
-{
-    char token[kNumberTokenSize];
-    ReadTokenBounded(stream, token, sizeof(token));
-    *out = StrToInt(token);
-    return 0;
-}
-
-int VfsStreamReadFloat(VfsStream* stream, float* out)
-{
-    char token[kNumberTokenSize];
-    ReadTokenBounded(stream, token, sizeof(token));
-    *out = StrToFloatC(token);
-    return 0;
-}
-
-int VfsStreamReadLine(VfsStream* stream, int size, char* text)
-{
-    if (size < 1)
-        return 1;
-    StreamCheck(stream);
-    int n = 0;
-    while (n < size - 1 && stream->pos < stream->size) {
-        const uint8_t c = stream->data[stream->pos++];
-        if (c == '\n')
-            break;
-        text[n++] = static_cast<char>(c);
-    }
-    text[n] = 0;
-    return 0;
-}
-
-int VfsStreamReadLineCut(VfsStream* stream, int size, char* text)
-{
-    if (size < 1)
-        return 1;
-    StreamCheck(stream);
-    int n = 0;
-    while (stream->pos < stream->size) {
-        const uint8_t c = stream->data[stream->pos++];
-        if (c == '\n')
-            break;
-        if (n < size - 1)
-            text[n++] = static_cast<char>(c);
-    }
-    text[n] = 0;
-    return 0;
-}
-
-int VfsStreamRead(VfsStream* stream, int length, void* dst)
-{
-    StreamCheck(stream);
-    int n = stream->size - stream->pos;
-    if (length < n)
-        n = length;
-    if (n <= 0 || dst == nullptr)
-        return 0;
-    std::memcpy(dst, stream->data + stream->pos, static_cast<size_t>(n));
-    stream->pos += n;
-    return n;
-}
-
-int VfsStreamSeek(VfsStream* stream, int offset, int whence)
-{
-    int64_t target;
-    switch (whence) {
-    case 0:
-        target = offset;
-        break;
-    case 1:
-        target = static_cast<int64_t>(stream->pos) + offset;
-        break;
-    case 2:
-        target = static_cast<int64_t>(stream->size) + offset;
-        break;
-    default:
-        return 1;
-    }
-    if (target > stream->size) {
-        stream->pos = stream->size;
-        return 1;
-    }
-    if (target < 0) {
-        stream->pos = 0;
-        return 1;
-    }
-    stream->pos = static_cast<int>(target);
-    return 0;
-}
-
-int VfsStreamEof(const VfsStream* stream)
-{
-    return stream->pos == stream->size ? 1 : 0;
-}
-
-void VfsStreamFree(VfsStream* stream)
-{
-    MemFree(stream->data);
-    stream->data = nullptr;
-    stream->size = 0;
-    stream->pos = 0;
-}
 
 // ---- Open files -----------------------------------------------------------
 
@@ -549,131 +383,6 @@ int VfsTell(int handle)
 {
     VfsFile* f = FileOf(handle);
     return f != nullptr ? f->stream.pos : -1;
-}
-
-// ---- Folder listings ------------------------------------------------------
-
-namespace {
-
-struct ListBuilder {
-    std::vector<VfsListEntry> items;
-    std::unordered_set<std::string> seen; // folded names
-
-    void Add(const char* name, int32_t time)
-    {
-        std::string key(name);
-        for (char& c : key)
-            c = StrFoldAZ(c);
-        if (!seen.insert(key).second)
-            return; // the first source wins and keeps its time
-        VfsListEntry e{};
-        StrCopy(e.name, sizeof(e.name), name);
-        e.time = time;
-        items.push_back(e);
-    }
-
-    void AddArchive(const std::string& archive, const std::string& prefix, const char* extension)
-    {
-        VfsPkzListAll(
-            archive.c_str(), prefix.c_str(), extension,
-            [](void* self, const char* name, int time) { static_cast<ListBuilder*>(self)->Add(name, time); }, this);
-    }
-};
-
-int32_t LowSeconds(int64_t seconds)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(seconds)));
-}
-
-} // namespace
-
-int VfsListOpen(int* outList, const char* folder, const char* extension, VfsListEntry* first)
-{
-    if (outList == nullptr || folder == nullptr || extension == nullptr || first == nullptr)
-        return 1;
-    std::string dir(folder);
-    if (!dir.empty() && dir.back() != '/' && dir.back() != '\\')
-        dir += '/';
-    if (dir.size() > STR_PATH_SIZE - 1)
-        return 1;
-    for (char& c : dir)
-        c = c == '\\' ? '/' : c;
-    const bool folders = std::strcmp(extension, "/") == 0;
-    ListBuilder list;
-
-    // Plain entries, in the platform search's fixed order. "*.*" matches every
-    // name, so the extension "*" lists every plain file.
-    std::string pattern = dir + (folders ? std::string("*.*") : std::string("*.") + extension);
-    PlatFindEntry found;
-    int search = 0;
-    if (PlatFindFirst(pattern.c_str(), &search, &found) == 0) {
-        do
-            if ((found.isFolder != 0) == folders)
-                list.Add(found.name, LowSeconds(found.time));
-        while (PlatFindNext(search, &found) == 0);
-        PlatFindClose(search);
-    }
-
-    // Archives inside the folder stand for sub-folders of their own.
-    if (folders && PlatFindFirst((dir + "*.pkz").c_str(), &search, &found) == 0) {
-        do
-            if (!found.isFolder)
-                list.AddArchive(dir + found.name, "", "/");
-        while (PlatFindNext(search, &found) == 0);
-        PlatFindClose(search);
-    }
-
-    // Enclosing archives, nearest first: for a/b/c/ the archives a/b/c/.pkz,
-    // a/b/c.pkz, a/b.pkz and a.pkz with the prefixes "", c/, b/c/, a/b/c/.
-    std::string w = dir;
-    for (;;) {
-        const size_t cut = w.find_last_of('/');
-        const std::string prefix = cut == std::string::npos ? dir : dir.substr(cut + 1);
-        list.AddArchive(w + ".pkz", prefix, extension);
-        if (cut == std::string::npos)
-            break;
-        w.resize(cut);
-    }
-
-    if (list.items.empty())
-        return 1;
-    const int count = static_cast<int>(list.items.size());
-    VfsListEntry* items = static_cast<VfsListEntry*>(MemAlloc(count * static_cast<int>(sizeof(VfsListEntry))));
-    if (items == nullptr)
-        return 1;
-    std::memcpy(items, list.items.data(), static_cast<size_t>(count) * sizeof(VfsListEntry));
-    int handle = 0;
-    VfsList* l = static_cast<VfsList*>(HndAdd(sVfs.lists, &handle, sizeof(VfsList)));
-    if (l == nullptr) {
-        MemFree(items);
-        return 1;
-    }
-    l->count = count;
-    l->items = items;
-    l->next = 1;
-    *first = items[0];
-    *outList = handle;
-    return 0;
-}
-
-int VfsListNext(int list, VfsListEntry* entry)
-{
-    VfsList* l = static_cast<VfsList*>(HndFind(sVfs.lists, list));
-    if (l == nullptr || entry == nullptr || l->next >= l->count)
-        return 1;
-    MRV_ASSERT(l->next >= 0 && l->items != nullptr);
-    *entry = l->items[l->next++];
-    return 0;
-}
-
-int VfsListClose(int list)
-{
-    VfsList* l = static_cast<VfsList*>(HndFind(sVfs.lists, list));
-    if (l == nullptr)
-        return 1;
-    MemFree(l->items);
-    HndRemove(sVfs.lists, list);
-    return 0;
 }
 
 // ---- Cache ----------------------------------------------------------------

@@ -2,11 +2,13 @@
 // coordinates that stage hands on, the samplers and uniforms it declares and
 // the fragment colour; the sources are put together from those parts and a
 // shared prelude of the lighting, shadow, wet and fog terms, so that every
-// program computes those terms the same way.
+// program computes those terms the same way. The entries are listed in
+// shd_scene_catalogue.cpp and shd_screen.cpp.
 #include "engine/render/shd_programs.h"
 
 #include "engine/render/gl_log.h"
 #include "engine/render/gl_state.h"
+#include "engine/render/shd_catalogue.h"
 
 #include <cstring>
 #include <string>
@@ -26,36 +28,6 @@ ShdProgram PrgShadowMask, PrgPlanarShadowMask;
 ShdProgram PrgBlurH, PrgBlurV, PrgBrightPass, PrgDropMask, PrgDropRefraction;
 
 namespace {
-
-// Vertex stage kinds. Every one but VS_NONE and VS_DROP writes the clip-space
-// z as the fog coordinate.
-enum VertexStage {
-    VS_NONE, // fixed-function vertex processing
-    VS_VL,   // per-vertex diffuse d
-    VS_VC,   // d, and the vertex colour passed on
-    VS_VP,   // texture coordinates only
-    VS_VPC,  // VP passing the vertex colour
-    VS_VN,   // eye-space normal, vertex colour
-    VS_VE,   // eye-space position and normal
-    VS_DROP, // the drop refraction's stage: coordinates and colour, no fog
-    VS_VT,   // tangent-space LightDir and EyeDir from the Tangent attribute
-    VS_VTP,  // VT passing the vertex colour
-    VS_VTC,  // VT plus the tangent-to-cube-space vectors
-};
-
-struct ProgramDef {
-    const char* name;
-    ShdProgram* program;
-    int family;
-    int stage;
-    const char* coords;   // vertex statements setting gl_TexCoord[k]
-    const char* uniforms; // catalogue names, space separated; null keeps none
-    const char* fragment; // fragment main body, or the whole source for VS_NONE / VS_DROP
-};
-
-#define UV0 "gl_TexCoord[0] = gl_MultiTexCoord0;"
-#define UV(k, m) "gl_TexCoord[" #k "] = gl_MultiTexCoord" #m ";"
-#define PROJ(k) "gl_TexCoord[" #k "] = TexCoordProj * gl_Vertex;"
 
 // Shared fragment terms. A = L0.ambient x M.ambient, D = L0.diffuse x
 // M.diffuse x d; the shadow map holds intensity, so S is its complement.
@@ -79,361 +51,6 @@ const char kFragmentPrelude[] =
     "    return gl_LightSource[0].specular * gl_FrontMaterial.specular *\n"
     "           pow(max(dot(reflect(L, N), E), 0.0), gl_FrontMaterial.shininess) * mask;\n"
     "}\n";
-
-// Per-fragment terms of the environment set.
-#define ENV_TERMS                                                                                                      \
-    "vec3 L = normalize(LightPosition); vec3 N = normalize(Normal); vec3 E = normalize(EyeDir);"                       \
-    "float d = max(dot(L, N), 0.0);"
-#define ENV_SPEC "vec4 Sp = Spec(L, N, E, texture2D(specMap, t0).a);"
-#define ENV_REFLECT                                                                                                    \
-    "vec4 R = textureCube(cubeMap, CameraRot * reflect(E, N));"                                                        \
-    "float fres = Fresnel(dot(E, N), RefFactorMin, RefFactor, FresExp);"
-// Bump terms: the normal from the bump map at the repeated coordinate, its
-// alpha the specular mask.
-#define BUMP(rep)                                                                                                      \
-    "vec4 bump = texture2D(bumpMap, t0 * " rep ");"                                                                    \
-    "vec3 N = normalize((bump.rgb - 0.5) * 2.0); vec3 L = normalize(LightDir); vec3 E = normalize(EyeDir);"            \
-    "float d = max(dot(L, N), 0.0); vec4 Sp = Spec(L, N, E, bump.a);"
-#define FRES "float fres = Fresnel(dot(E, N), RefFactorMin, RefFactor, FresExp);"
-#define CUBE                                                                                                           \
-    "vec3 r = reflect(E, N);"                                                                                          \
-    "vec4 R = textureCube(cubeMap, vec3(dot(r, normalize(TangentToCubeSpace0)), dot(r, "                               \
-    "normalize(TangentToCubeSpace1)),"                                                                                 \
-    " dot(r, normalize(TangentToCubeSpace2))));" FRES
-#define PLANAR_R "vec4 R = texture2D(reflectionMap, P.st / P.z + 0.1 * N.xy);"
-#define SH "vec4 S = Shade(shadowMap, P);"
-#define LIT_S "clamp(Amb() + S * Dif(d), 0.0, 1.0)"
-#define LIT "clamp(Amb() + Dif(d), 0.0, 1.0)"
-#define T(k) "vec2 t" #k " = gl_TexCoord[" #k "].st;"
-#define P(k) "vec4 P = gl_TexCoord[" #k "];"
-
-const char kBlurH[] = "uniform sampler2D tex;\n"
-                      "uniform float texel_size;\n"
-                      "void main()\n"
-                      "{\n"
-                      "    vec2 t = gl_TexCoord[0].st;\n"
-                      "    vec2 o = vec2(texel_size, 0.0);\n"
-                      "    gl_FragColor = texture2D(tex, t - 4.0 * o) * 0.023 + texture2D(tex, t - 3.0 * o) * 0.061 +\n"
-                      "                   texture2D(tex, t - 2.0 * o) * 0.123 + texture2D(tex, t - o) * 0.186 +\n"
-                      "                   texture2D(tex, t) * 0.214 + texture2D(tex, t + o) * 0.186 +\n"
-                      "                   texture2D(tex, t + 2.0 * o) * 0.123 + texture2D(tex, t + 3.0 * o) * 0.061 +\n"
-                      "                   texture2D(tex, t + 4.0 * o) * 0.023;\n"
-                      "}\n";
-
-const char kBlurV[] = "uniform sampler2D tex;\n"
-                      "uniform float texel_size;\n"
-                      "void main()\n"
-                      "{\n"
-                      "    vec2 t = gl_TexCoord[0].st;\n"
-                      "    vec2 o = vec2(0.0, texel_size);\n"
-                      "    gl_FragColor = texture2D(tex, t - 4.0 * o) * 0.023 + texture2D(tex, t - 3.0 * o) * 0.061 +\n"
-                      "                   texture2D(tex, t - 2.0 * o) * 0.123 + texture2D(tex, t - o) * 0.186 +\n"
-                      "                   texture2D(tex, t) * 0.214 + texture2D(tex, t + o) * 0.186 +\n"
-                      "                   texture2D(tex, t + 2.0 * o) * 0.123 + texture2D(tex, t + 3.0 * o) * 0.061 +\n"
-                      "                   texture2D(tex, t + 4.0 * o) * 0.023;\n"
-                      "}\n";
-
-// The threshold is a plain global, set in main: luminance exactly at it
-// gives sign(0) = 0, so only brighter texels pass.
-const char kBrightPass[] = "uniform sampler2D baseImage;\n"
-                           "float threshold;\n"
-                           "void main()\n"
-                           "{\n"
-                           "    threshold = 1.0;\n"
-                           "    vec4 c = texture2D(baseImage, gl_TexCoord[0].st);\n"
-                           "    float Y = dot(vec3(0.2125, 0.7154, 0.0721), c.rgb);\n"
-                           "    gl_FragColor = vec4(c.rgb * sign(max(Y - threshold, 0.0)), 1.0);\n"
-                           "}\n";
-
-const char kDropMask[] = "#version 110\n"
-                         "uniform sampler2D drop;\n"
-                         "uniform float threshold;\n"
-                         "void main()\n"
-                         "{\n"
-                         "    vec4 c = texture2D(drop, gl_TexCoord[0].st);\n"
-                         "    c.rgb *= gl_Color.a;\n"
-                         "    gl_FragColor = c;\n"
-                         "}\n";
-
-const char kDropRefractionVertex[] = "#version 110\n"
-                                     "void main()\n"
-                                     "{\n"
-                                     "    gl_Position = ftransform();\n"
-                                     "    gl_TexCoord[0] = gl_MultiTexCoord0;\n"
-                                     "    gl_FrontColor = gl_Color;\n"
-                                     "}\n";
-
-// Neighbour heights below the threshold count as flat glass; the surface
-// normal bends the background lookup, and only drop texels are kept.
-const char kDropRefraction[] =
-    "#version 130\n"
-    "uniform sampler2D drop;\n"
-    "uniform sampler2D background;\n"
-    "uniform float threshold;\n"
-    "uniform float RefFactorMin;\n"
-    "uniform float RefFactor;\n"
-    "uniform float FresExp;\n"
-    "float Above(float s) { return s < threshold ? 0.0 : s; }\n"
-    "void main()\n"
-    "{\n"
-    "    vec2 t = gl_TexCoord[0].st;\n"
-    "    float h = texture(drop, t).r;\n"
-    "    float sL = Above(textureOffset(drop, t, ivec2(-1, 0)).r);\n"
-    "    float sR = Above(textureOffset(drop, t, ivec2(1, 0)).r);\n"
-    "    float sD = Above(textureOffset(drop, t, ivec2(0, -1)).r);\n"
-    "    float sU = Above(textureOffset(drop, t, ivec2(0, 1)).r);\n"
-    "    vec3 va = normalize(vec3(2.0, 0.0, sR - sL));\n"
-    "    vec3 vb = normalize(vec3(0.0, 2.0, sU - sD));\n"
-    "    vec3 N = cross(va, vb);\n"
-    "    vec4 c = texture(background, t - 0.5 * N.xy);\n"
-    "    float fres = RefFactorMin + (RefFactor - RefFactorMin) * pow(1.0 - abs(N.z), FresExp);\n"
-    "    c.a = fres * (h >= threshold ? 1.0 : 0.0);\n"
-    "    gl_FragColor = c;\n"
-    "}\n";
-
-// clang-format off
-const ProgramDef kPrograms[] = {
-    // Base set.
-    {"PrgShadow", &PrgShadow, SHD_FAMILY_BASE, VS_VL, UV0 PROJ(1), "tex shadowMap LightPosition TexCoordProj",
-     T(0) P(1) "gl_FragColor = Fog(texture2D(tex, t0) * clamp(Amb() + Shade(shadowMap, P) * Dif(d), 0.0, 1.0));"},
-    {"PrgExtraMul", &PrgExtraMul, SHD_FAMILY_BASE, VS_VPC, UV0 UV(1, 1), "tex tex2",
-     T(0) T(1) "gl_FragColor = Fog(texture2D(tex, t0) * texture2D(tex2, t1) * gl_Color);"},
-    {"PrgExtraMix", &PrgExtraMix, SHD_FAMILY_BASE, VS_VPC, UV0 UV(1, 1), "tex tex2",
-     T(0) T(1) "vec4 b = texture2D(tex, t0); vec4 e = texture2D(tex2, t1);"
-     "vec4 c = mix(b, e, e.a) * gl_Color; c.a = b.a; gl_FragColor = Fog(c);"},
-    {"PrgShadowExtraMul", &PrgShadowExtraMul, SHD_FAMILY_BASE, VS_VL, UV0 UV(1, 1) PROJ(2),
-     "tex tex2 shadowMap LightPosition TexCoordProj",
-     T(0) T(1) P(2) "vec4 c = texture2D(tex, t0) * texture2D(tex2, t1);"
-     "gl_FragColor = Fog(c * clamp(Amb() + Shade(shadowMap, P) * Dif(d), 0.0, 1.0));"},
-    {"PrgShadowExtraMix", &PrgShadowExtraMix, SHD_FAMILY_BASE, VS_VL, UV0 UV(1, 1) PROJ(2),
-     "tex tex2 shadowMap LightPosition TexCoordProj",
-     T(0) T(1) P(2) "vec4 e = texture2D(tex2, t1); vec4 c = mix(texture2D(tex, t0), e, e.a);"
-     "gl_FragColor = Fog(c * clamp(Amb() + Shade(shadowMap, P) * Dif(d), 0.0, 1.0));"},
-    {"PrgPlanar", &PrgPlanar, SHD_FAMILY_BASE, VS_VPC, UV0 UV(1, 1) PROJ(2),
-     "tex reflectionMap glossMap TexCoordProj Wet WetFactor RefFactor",
-     T(0) T(1) P(2) "vec4 c = texture2D(tex, t0) * gl_Color;"
-     "c = WetBlend(c, Proj(reflectionMap, P), Wet * gl_Color.a, RefFactor * texture2D(glossMap, t1).a, WetFactor);"
-     "gl_FragColor = Fog(c);"},
-    {"PrgPlanarShadow", &PrgPlanarShadow, SHD_FAMILY_BASE, VS_VC, UV0 UV(1, 2) PROJ(2),
-     "tex shadowMap reflectionMap glossMap LightPosition TexCoordProj Wet WetFactor RefFactor",
-     T(0) T(1) P(2) "vec4 c = texture2D(tex, t0) * clamp(Amb() + Shade(shadowMap, P) * Dif(d), 0.0, 1.0);"
-     "c = WetBlend(c, Proj(reflectionMap, P), Wet * gl_Color.a, RefFactor * texture2D(glossMap, t1).a, WetFactor);"
-     "gl_FragColor = Fog(c);"},
-    {"PrgTrailShadow", &PrgTrailShadow, SHD_FAMILY_BASE, VS_VC, UV0 PROJ(1), "tex shadowMap LightPosition TexCoordProj",
-     T(0) P(1) "vec4 A = gl_LightSource[0].ambient * gl_Color; vec4 D = gl_LightSource[0].diffuse * gl_Color * d;"
-     "gl_FragColor = Fog(texture2D(tex, t0) * clamp(A + Shade(shadowMap, P) * D, 0.0, 1.0));"},
-    {"PrgLayerShadow", &PrgLayerShadow, SHD_FAMILY_BASE, VS_VN,
-     UV0 "gl_TexCoord[1] = TexCoordProj * vec4(gl_MultiTexCoord1.xyz, 1.0);",
-     "tex shadowMap LightPosition TexCoordProj",
-     T(0) P(1) "float d = max(dot(normalize(LightPosition), normalize(Normal)), 0.0);"
-     "vec4 A = gl_LightSource[0].ambient * gl_Color; vec4 D = gl_LightSource[0].diffuse * gl_Color * d;"
-     "gl_FragColor = Fog(texture2D(tex, t0) * clamp(A + Shade(shadowMap, P) * D, 0.0, 1.0));"},
-    {"PrgTrack", &PrgTrack, SHD_FAMILY_BASE, VS_VL, UV0, "tex repetitions LightPosition",
-     T(0) "gl_FragColor = Fog(texture2D(tex, t0 * repetitions) * clamp(Amb() + Dif(d), 0.0, 1.0));"},
-    {"PrgTrackShadow", &PrgTrackShadow, SHD_FAMILY_BASE, VS_VL, UV0 PROJ(1),
-     "tex shadowMap repetitions LightPosition TexCoordProj",
-     T(0) P(1) "gl_FragColor = Fog(texture2D(tex, t0 * repetitions) *"
-     " clamp(Amb() + Shade(shadowMap, P) * Dif(d), 0.0, 1.0));"},
-    {"PrgTrackLayer1", &PrgTrackLayer1, SHD_FAMILY_BASE, VS_VL, UV0, "tex mask repetitions LightPosition",
-     T(0) "vec4 c = texture2D(tex, t0 * repetitions) * clamp(Amb() + Dif(d), 0.0, 1.0);"
-     "c.a = texture2D(mask, t0).a; gl_FragColor = Fog(c);"},
-    {"PrgTrackLayer2", &PrgTrackLayer2, SHD_FAMILY_BASE, VS_VL, UV0, "tex mask mask2 repetitions LightPosition",
-     T(0) "vec4 c = texture2D(tex, t0 * repetitions) * clamp(Amb() + Dif(d), 0.0, 1.0);"
-     "c.a = texture2D(mask, t0).a * texture2D(mask2, t0).a; gl_FragColor = Fog(c);"},
-    {"PrgTrackShadowLayer1", &PrgTrackShadowLayer1, SHD_FAMILY_BASE, VS_VL, UV0 PROJ(1),
-     "tex mask shadowMap repetitions LightPosition TexCoordProj",
-     T(0) P(1) "vec4 c = texture2D(tex, t0 * repetitions) * clamp(Amb() + Shade(shadowMap, P) * Dif(d), 0.0, 1.0);"
-     "c.a = texture2D(mask, t0).a; gl_FragColor = Fog(c);"},
-    {"PrgTrackShadowLayer2", &PrgTrackShadowLayer2, SHD_FAMILY_BASE, VS_VL, UV0 PROJ(1),
-     "tex mask mask2 shadowMap repetitions LightPosition TexCoordProj",
-     T(0) P(1) "vec4 c = texture2D(tex, t0 * repetitions) * clamp(Amb() + Shade(shadowMap, P) * Dif(d), 0.0, 1.0);"
-     "c.a = texture2D(mask, t0).a * texture2D(mask2, t0).a; gl_FragColor = Fog(c);"},
-    {"PrgTrackBase", &PrgTrackBase, SHD_FAMILY_BASE, VS_VL, UV0,
-     "tex basetex mask repetitions baserepetitions LightPosition",
-     T(0) "vec4 c = mix(texture2D(basetex, t0 * baserepetitions), texture2D(tex, t0 * repetitions),"
-     " texture2D(mask, t0).a);"
-     "gl_FragColor = Fog(c * clamp(Amb() + Dif(d), 0.0, 1.0));"},
-    {"PrgTrackBaseLayer2", &PrgTrackBaseLayer2, SHD_FAMILY_BASE, VS_VL, UV0,
-     "tex basetex mask mask2 repetitions baserepetitions LightPosition",
-     T(0) "vec4 c = mix(texture2D(basetex, t0 * baserepetitions), texture2D(tex, t0 * repetitions),"
-     " texture2D(mask, t0).a * texture2D(mask2, t0).a);"
-     "gl_FragColor = Fog(c * clamp(Amb() + Dif(d), 0.0, 1.0));"},
-    {"PrgTrackBaseShadow", &PrgTrackBaseShadow, SHD_FAMILY_BASE, VS_VL, UV0 PROJ(1),
-     "tex basetex mask shadowMap repetitions baserepetitions LightPosition TexCoordProj",
-     T(0) P(1) "vec4 c = mix(texture2D(basetex, t0 * baserepetitions), texture2D(tex, t0 * repetitions),"
-     " texture2D(mask, t0).a);"
-     "gl_FragColor = Fog(c * clamp(Amb() + Shade(shadowMap, P) * Dif(d), 0.0, 1.0));"},
-    {"PrgTrackBaseShadowLayer2", &PrgTrackBaseShadowLayer2, SHD_FAMILY_BASE, VS_VL, UV0 PROJ(1),
-     "tex basetex mask mask2 shadowMap repetitions baserepetitions LightPosition TexCoordProj",
-     T(0) P(1) "vec4 c = mix(texture2D(basetex, t0 * baserepetitions), texture2D(tex, t0 * repetitions),"
-     " texture2D(mask, t0).a * texture2D(mask2, t0).a);"
-     "gl_FragColor = Fog(c * clamp(Amb() + Shade(shadowMap, P) * Dif(d), 0.0, 1.0));"},
-
-    // Environment set: lighting per fragment from the eye-space normal.
-    {"PrgEnvReflectSpec", &PrgEnvReflectSpec, SHD_FAMILY_ENV, VS_VE, UV0,
-     "tex specMap cubeMap RefMap CameraRot LightPosition RefFactor RefFactorMin FresExp",
-     T(0) ENV_TERMS ENV_SPEC ENV_REFLECT "vec4 c = texture2D(tex, t0) * clamp(Amb() + Dif(d), 0.0, 1.0);"
-     "c = mix(c, R, fres * texture2D(RefMap, t0).a) + Sp; gl_FragColor = Fog(c);"},
-    {"PrgEnvReflectSpecAlt", &PrgEnvReflectSpecAlt, SHD_FAMILY_ENV, VS_VE, UV0,
-     "tex specMap cubeMap RefMap CameraRot LightPosition RefFactor RefFactorMin FresExp",
-     T(0) ENV_TERMS ENV_SPEC ENV_REFLECT "vec4 c = texture2D(tex, t0) * clamp(Amb() + Dif(d), 0.0, 1.0);"
-     "c = mix(c, R, fres * texture2D(RefMap, t0).a) + Sp; gl_FragColor = Fog(c);"},
-    {"PrgEnvSpec", &PrgEnvSpec, SHD_FAMILY_ENV, VS_VE, UV0, "tex specMap LightPosition",
-     T(0) ENV_TERMS ENV_SPEC "gl_FragColor = Fog(texture2D(tex, t0) * clamp(Amb() + Dif(d), 0.0, 1.0) + Sp);"},
-    {"PrgEnvSpecAlt", &PrgEnvSpecAlt, SHD_FAMILY_ENV, VS_VE, UV0, "tex specMap LightPosition",
-     T(0) ENV_TERMS ENV_SPEC "gl_FragColor = Fog(texture2D(tex, t0) * clamp(Amb() + Dif(d), 0.0, 1.0) + Sp);"},
-    {"PrgEnvSpecShadow", &PrgEnvSpecShadow, SHD_FAMILY_ENV, VS_VE, UV0 PROJ(1),
-     "tex specMap shadowMap LightPosition TexCoordProj",
-     T(0) P(1) ENV_TERMS ENV_SPEC "vec4 S = Shade(shadowMap, P);"
-     "gl_FragColor = Fog(texture2D(tex, t0) * clamp(Amb() + S * Dif(d), 0.0, 1.0) + S * Sp);"},
-    // An additive second pass: fading towards nothing keeps fog from adding light.
-    {"PrgEnvSpecOnly", &PrgEnvSpecOnly, SHD_FAMILY_ENV, VS_VE, UV0, "specMap LightPosition",
-     T(0) ENV_TERMS ENV_SPEC "gl_FragColor = FogMix(vec4(0.0), Sp);"},
-    {"PrgEnvReflectOnly", &PrgEnvReflectOnly, SHD_FAMILY_ENV, VS_VE, UV0,
-     "cubeMap RefMap CameraRot RefFactor RefFactorMin FresExp",
-     T(0) "vec3 N = normalize(Normal); vec3 E = normalize(EyeDir);" ENV_REFLECT
-     "vec4 c = R; c.a = fres * texture2D(RefMap, t0).a; gl_FragColor = Fog(c);"},
-
-    // Bump family: every vertex stage takes the Tangent attribute.
-    {"PrgBump", &PrgBump, SHD_FAMILY_BUMP, VS_VT, UV0, "tex bumpMap LightPosition repetitions:float",
-     T(0) BUMP("repetitions") "vec4 b = texture2D(tex, t0); vec4 c = Fog(b * " LIT " + Sp);"
-     "c.a = b.a * gl_FrontMaterial.diffuse.a; gl_FragColor = c;"},
-    {"PrgBumpShadow", &PrgBumpShadow, SHD_FAMILY_BUMP, VS_VT, UV0 PROJ(1),
-     "tex bumpMap shadowMap LightPosition repetitions:float TexCoordProj",
-     T(0) P(1) BUMP("repetitions") SH "gl_FragColor = Fog(texture2D(tex, t0) * " LIT_S " + S * Sp);"},
-    {"PrgBumpExtraMul", &PrgBumpExtraMul, SHD_FAMILY_BUMP, VS_VT, UV0 UV(1, 1),
-     "tex tex2 bumpMap LightPosition repetitions:float",
-     T(0) T(1) BUMP("repetitions") "gl_FragColor = Fog(texture2D(tex, t0) * texture2D(tex2, t1) * " LIT " + Sp);"},
-    {"PrgBumpExtraMix", &PrgBumpExtraMix, SHD_FAMILY_BUMP, VS_VT, UV0 UV(1, 1),
-     "tex tex2 bumpMap LightPosition repetitions:float",
-     T(0) T(1) BUMP("repetitions") "vec4 e = texture2D(tex2, t1);"
-     "gl_FragColor = Fog(mix(texture2D(tex, t0), e, e.a) * " LIT " + Sp);"},
-    {"PrgBumpShadowExtraMul", &PrgBumpShadowExtraMul, SHD_FAMILY_BUMP, VS_VT, UV0 UV(1, 1) PROJ(2),
-     "tex tex2 bumpMap shadowMap LightPosition repetitions:float TexCoordProj",
-     T(0) T(1) P(2) BUMP("repetitions") SH
-     "gl_FragColor = Fog(texture2D(tex, t0) * texture2D(tex2, t1) * " LIT_S " + S * Sp);"},
-    {"PrgBumpShadowExtraMix", &PrgBumpShadowExtraMix, SHD_FAMILY_BUMP, VS_VT, UV0 UV(1, 1) PROJ(2),
-     "tex tex2 bumpMap shadowMap LightPosition repetitions:float TexCoordProj",
-     T(0) T(1) P(2) BUMP("repetitions") SH "vec4 e = texture2D(tex2, t1);"
-     "gl_FragColor = Fog(mix(texture2D(tex, t0), e, e.a) * " LIT_S " + S * Sp);"},
-    {"PrgBumpShadowMask", &PrgBumpShadowMask, SHD_FAMILY_BUMP, VS_VT, UV0 UV(1, 1) PROJ(2),
-     "tex alphaMul bumpMap shadowMap LightPosition repetitions:float TexCoordProj",
-     T(0) T(1) P(2) BUMP("repetitions") SH
-     "gl_FragColor = Fog(texture2D(tex, t0) * (1.0 - 0.2 * texture2D(alphaMul, t1).a) * " LIT_S " + S * Sp);"},
-    {"PrgBumpShadowExtraMaskMul", &PrgBumpShadowExtraMaskMul, SHD_FAMILY_BUMP, VS_VT, UV0 UV(1, 1) PROJ(2) UV(3, 2),
-     "tex tex2 alphaMul bumpMap shadowMap LightPosition repetitions:float TexCoordProj",
-     T(0) T(1) P(2) T(3) BUMP("repetitions") SH
-     "gl_FragColor = Fog(texture2D(tex, t0) * texture2D(tex2, t1) * (1.0 - 0.2 * texture2D(alphaMul, t3).a) * " LIT_S
-     " + S * Sp);"},
-    {"PrgBumpShadowExtraMaskMix", &PrgBumpShadowExtraMaskMix, SHD_FAMILY_BUMP, VS_VT, UV0 UV(1, 1) PROJ(2) UV(3, 2),
-     "tex tex2 alphaMul bumpMap shadowMap LightPosition repetitions:float TexCoordProj",
-     T(0) T(1) P(2) T(3) BUMP("repetitions") SH "vec4 e = texture2D(tex2, t1);"
-     "gl_FragColor = Fog(mix(texture2D(tex, t0), e, e.a) * (1.0 - 0.2 * texture2D(alphaMul, t3).a) * " LIT_S
-     " + S * Sp);"},
-    {"PrgBumpReflect", &PrgBumpReflect, SHD_FAMILY_BUMP, VS_VTC, UV0,
-     "tex bumpMap cubeMap RefMap LightPosition repetitions:float RefFactor RefFactorMin FresExp ObjToCubeSpace",
-     T(0) BUMP("repetitions") CUBE "vec4 c = texture2D(tex, t0) * " LIT ";"
-     "gl_FragColor = Fog(mix(c, R, fres * texture2D(RefMap, t0).a) + Sp);"},
-    {"PrgBumpReflectAdd", &PrgBumpReflectAdd, SHD_FAMILY_BUMP, VS_VTC, UV0,
-     "tex bumpMap cubeMap RefMap LightPosition repetitions:float RefFactor RefFactorMin FresExp ObjToCubeSpace",
-     T(0) BUMP("repetitions") CUBE
-     "gl_FragColor = Fog(texture2D(tex, t0) * " LIT " + R * fres * texture2D(RefMap, t0).a + Sp);"},
-    {"PrgTrackBumpShadow", &PrgTrackBumpShadow, SHD_FAMILY_BUMP, VS_VT, UV0 PROJ(1),
-     "tex bumpMap shadowMap repetitions bumpRepetitions LightPosition TexCoordProj",
-     T(0) P(1) BUMP("bumpRepetitions") SH
-     "gl_FragColor = Fog(texture2D(tex, t0 * repetitions) * " LIT_S " + S * Sp);"},
-    {"PrgTrackBumpShadowLayer1", &PrgTrackBumpShadowLayer1, SHD_FAMILY_BUMP, VS_VT, UV0 PROJ(1),
-     "tex bumpMap shadowMap mask repetitions bumpRepetitions LightPosition TexCoordProj",
-     T(0) P(1) BUMP("bumpRepetitions") SH "vec4 c = texture2D(tex, t0 * repetitions) * " LIT_S " + S * Sp;"
-     "c.a = texture2D(mask, t0).a; gl_FragColor = Fog(c);"},
-    {"PrgTrackBumpShadowLayer2", &PrgTrackBumpShadowLayer2, SHD_FAMILY_BUMP, VS_VT, UV0 PROJ(1),
-     "tex bumpMap shadowMap mask mask2 repetitions bumpRepetitions LightPosition TexCoordProj",
-     T(0) P(1) BUMP("bumpRepetitions") SH "vec4 c = texture2D(tex, t0 * repetitions) * " LIT_S " + S * Sp;"
-     "c.a = texture2D(mask, t0).a * texture2D(mask2, t0).a; gl_FragColor = Fog(c);"},
-    // The specular term of the reflecting track programs is not shadowed.
-    {"PrgTrackBumpReflShadow", &PrgTrackBumpReflShadow, SHD_FAMILY_BUMP, VS_VTC, UV0 PROJ(1),
-     "tex bumpMap cubeMap RefMap shadowMap repetitions bumpRepetitions LightPosition RefFactor RefFactorMin FresExp "
-     "ObjToCubeSpace TexCoordProj",
-     T(0) P(1) BUMP("bumpRepetitions") CUBE SH
-     "gl_FragColor = Fog(texture2D(tex, t0 * repetitions) * " LIT_S
-     " + R * fres * texture2D(RefMap, t0 * repetitions).a + Sp);"},
-    {"PrgTrackBumpReflShadowLayer1", &PrgTrackBumpReflShadowLayer1, SHD_FAMILY_BUMP, VS_VTC, UV0 PROJ(1),
-     "tex bumpMap cubeMap RefMap shadowMap mask repetitions bumpRepetitions LightPosition RefFactor RefFactorMin "
-     "FresExp ObjToCubeSpace TexCoordProj",
-     T(0) P(1) BUMP("bumpRepetitions") CUBE SH
-     "vec4 c = texture2D(tex, t0 * repetitions) * " LIT_S " + R * fres * texture2D(RefMap, t0 * repetitions).a + Sp;"
-     "c.a = texture2D(mask, t0).a; gl_FragColor = Fog(c);"},
-    {"PrgTrackBumpReflShadowLayer2", &PrgTrackBumpReflShadowLayer2, SHD_FAMILY_BUMP, VS_VTC, UV0 PROJ(1),
-     "tex bumpMap cubeMap RefMap shadowMap mask mask2 repetitions bumpRepetitions LightPosition RefFactor "
-     "RefFactorMin FresExp ObjToCubeSpace TexCoordProj",
-     T(0) P(1) BUMP("bumpRepetitions") CUBE SH
-     "vec4 c = texture2D(tex, t0 * repetitions) * " LIT_S " + R * fres * texture2D(RefMap, t0 * repetitions).a + Sp;"
-     "c.a = texture2D(mask, t0).a * texture2D(mask2, t0).a; gl_FragColor = Fog(c);"},
-    {"PrgPlanarBumpShadow", &PrgPlanarBumpShadow, SHD_FAMILY_BUMP, VS_VTP, UV0 UV(1, 2) PROJ(2),
-     "tex bumpMap shadowMap reflectionMap glossMap Wet WetFactor repetitions:float RefFactorMin RefFactor FresExp "
-     "LightPosition TexCoordProj",
-     T(0) T(1) P(2) BUMP("repetitions") SH FRES PLANAR_R "vec4 c = texture2D(tex, t0) * " LIT_S " + S * Sp;"
-     "c = WetBlend(c, R, Wet * gl_Color.a, fres * texture2D(glossMap, t1).a, WetFactor); gl_FragColor = Fog(c);"},
-    {"PrgPlanarBumpShadowExtraMul", &PrgPlanarBumpShadowExtraMul, SHD_FAMILY_BUMP, VS_VTP,
-     UV0 UV(1, 1) UV(2, 3) PROJ(3),
-     "tex tex2 bumpMap shadowMap reflectionMap glossMap Wet WetFactor repetitions:float RefFactorMin RefFactor "
-     "FresExp LightPosition TexCoordProj",
-     T(0) T(1) T(2) P(3) BUMP("repetitions") SH FRES PLANAR_R
-     "vec4 c = texture2D(tex, t0) * texture2D(tex2, t1) * " LIT_S " + S * Sp;"
-     "c = WetBlend(c, R, Wet * gl_Color.a, fres * texture2D(glossMap, t2).a, WetFactor); gl_FragColor = Fog(c);"},
-    {"PrgPlanarBumpShadowExtraMix", &PrgPlanarBumpShadowExtraMix, SHD_FAMILY_BUMP, VS_VTP,
-     UV0 UV(1, 1) UV(2, 3) PROJ(3),
-     "tex tex2 bumpMap shadowMap reflectionMap glossMap Wet WetFactor repetitions:float RefFactorMin RefFactor "
-     "FresExp LightPosition TexCoordProj",
-     T(0) T(1) T(2) P(3) BUMP("repetitions") SH FRES PLANAR_R "vec4 e = texture2D(tex2, t1);"
-     "vec4 c = mix(texture2D(tex, t0), e, e.a) * " LIT_S " + S * Sp;"
-     "c = WetBlend(c, R, Wet * gl_Color.a, fres * texture2D(glossMap, t2).a, WetFactor); gl_FragColor = Fog(c);"},
-    {"PrgPlanarBumpShadowMask", &PrgPlanarBumpShadowMask, SHD_FAMILY_BUMP, VS_VTP, UV0 UV(1, 1) PROJ(2) UV(3, 4),
-     "tex alphaMul bumpMap shadowMap reflectionMap glossMap WetMap WetFactor repetitions:float RefFactorMin "
-     "RefFactor FresExp LightPosition TexCoordProj",
-     T(0) T(1) P(2) T(3) BUMP("repetitions") SH FRES PLANAR_R
-     "vec4 c = texture2D(tex, t0) * (1.0 - 0.2 * texture2D(alphaMul, t1).a) * " LIT_S " + S * Sp;"
-     "c = WetBlend(c, R, texture2D(WetMap, t1).a * gl_Color.a, fres * texture2D(glossMap, t3).a, WetFactor);"
-     "gl_FragColor = Fog(c);"},
-    {"PrgPlanarBumpShadowExtraMaskMul", &PrgPlanarBumpShadowExtraMaskMul, SHD_FAMILY_BUMP, VS_VTP,
-     UV0 UV(1, 1) PROJ(2) UV(3, 2) UV(4, 5),
-     "tex tex2 alphaMul bumpMap shadowMap reflectionMap glossMap WetMap WetFactor repetitions:float RefFactorMin "
-     "RefFactor FresExp LightPosition TexCoordProj",
-     T(0) T(1) P(2) T(3) T(4) BUMP("repetitions") SH FRES PLANAR_R
-     "vec4 c = texture2D(tex, t0) * texture2D(tex2, t1) * (1.0 - 0.2 * texture2D(alphaMul, t3).a) * " LIT_S
-     " + S * Sp;"
-     "c = WetBlend(c, R, texture2D(WetMap, t3).a * gl_Color.a, fres * texture2D(glossMap, t4).a * gl_Color.a,"
-     " WetFactor); gl_FragColor = Fog(c);"},
-    {"PrgPlanarBumpShadowExtraMaskMix", &PrgPlanarBumpShadowExtraMaskMix, SHD_FAMILY_BUMP, VS_VTP,
-     UV0 UV(1, 1) PROJ(2) UV(3, 2) UV(4, 5),
-     "tex tex2 alphaMul bumpMap shadowMap reflectionMap glossMap WetMap WetFactor repetitions:float RefFactorMin "
-     "RefFactor FresExp LightPosition TexCoordProj",
-     T(0) T(1) P(2) T(3) T(4) BUMP("repetitions") SH FRES PLANAR_R "vec4 e = texture2D(tex2, t1);"
-     "vec4 c = mix(texture2D(tex, t0), e, e.a) * (1.0 - 0.2 * texture2D(alphaMul, t3).a) * " LIT_S " + S * Sp;"
-     "c = WetBlend(c, R, texture2D(WetMap, t3).a * gl_Color.a, fres * texture2D(glossMap, t4).a * gl_Color.a,"
-     " WetFactor); gl_FragColor = Fog(c);"},
-
-    // Shadow pair.
-    {"PrgShadowMask", &PrgShadowMask, SHD_FAMILY_SHADOW, VS_VL, UV0 UV(1, 1) PROJ(2),
-     "tex alphaMul shadowMap LightPosition TexCoordProj",
-     T(0) T(1) P(2) "vec4 c = texture2D(tex, t0) * (1.0 - 0.2 * texture2D(alphaMul, t1).a);"
-     "gl_FragColor = Fog(c * clamp(Amb() + Shade(shadowMap, P) * Dif(d), 0.0, 1.0));"},
-    {"PrgPlanarShadowMask", &PrgPlanarShadowMask, SHD_FAMILY_SHADOW, VS_VC, UV0 UV(1, 1) PROJ(2) UV(3, 3),
-     "tex alphaMul shadowMap reflectionMap glossMap WetMap LightPosition TexCoordProj WetFactor RefFactor",
-     T(0) T(1) P(2) T(3) "vec4 c = texture2D(tex, t0) * (1.0 - 0.2 * texture2D(alphaMul, t1).a);"
-     "c *= clamp(Amb() + Shade(shadowMap, P) * Dif(d), 0.0, 1.0);"
-     "c = WetBlend(c, Proj(reflectionMap, P), texture2D(WetMap, t1).a * gl_Color.a,"
-     " RefFactor * texture2D(glossMap, t3).a, WetFactor);"
-     "gl_FragColor = Fog(c);"},
-
-    // Post-processing and drops: fixed-function vertices, no fog, no locations kept.
-    {"PrgBlurH", &PrgBlurH, SHD_FAMILY_BLUR, VS_NONE, nullptr, nullptr, kBlurH},
-    {"PrgBlurV", &PrgBlurV, SHD_FAMILY_BLUR, VS_NONE, nullptr, nullptr, kBlurV},
-    {"PrgBrightPass", &PrgBrightPass, SHD_FAMILY_BRIGHT, VS_NONE, nullptr, nullptr, kBrightPass},
-    {"PrgDropMask", &PrgDropMask, SHD_FAMILY_DROP, VS_NONE, nullptr, nullptr, kDropMask},
-    {"PrgDropRefraction", &PrgDropRefraction, SHD_FAMILY_DROP, VS_DROP, nullptr, nullptr, kDropRefraction},
-};
-// clang-format on
 
 struct ShdModule {
     int counts[SHD_FAMILY_COUNT];
@@ -481,7 +98,7 @@ std::string NameOf(const std::string& token)
     return token.substr(0, token.find(':'));
 }
 
-std::string Declarations(const ProgramDef& def)
+std::string Declarations(const ShdProgramDef& def)
 {
     std::string s;
     ForEachName(def.uniforms, [&](int, const std::string& token) {
@@ -516,7 +133,7 @@ std::string Varyings(int stage)
     }
 }
 
-std::string VertexSource(const ProgramDef& def)
+std::string VertexSource(const ShdProgramDef& def)
 {
     const int tangent = def.stage == VS_VT || def.stage == VS_VTP || def.stage == VS_VTC;
     std::string s = "#version 110\n" + Declarations(def) + Varyings(def.stage);
@@ -560,7 +177,7 @@ std::string VertexSource(const ProgramDef& def)
     return s;
 }
 
-std::string FragmentSource(const ProgramDef& def)
+std::string FragmentSource(const ShdProgramDef& def)
 {
     return "#version 110\n" + Declarations(def) + Varyings(def.stage) + kFragmentPrelude + "void main()\n{\n    " +
            def.fragment + "\n}\n";
@@ -581,7 +198,7 @@ void DeleteProgram(ShdProgram* p)
     *p = ShdProgram{};
 }
 
-int BuildProgram(const ProgramDef& def)
+int BuildProgram(const ShdProgramDef& def)
 {
     std::string vs, fs;
     if (def.stage == VS_NONE || def.stage == VS_DROP) {
@@ -625,9 +242,15 @@ int BuildProgram(const ProgramDef& def)
     return 0;
 }
 
+// A family's entries: each family lies whole in one of the two lists.
+std::span<const ShdProgramDef> FamilyDefs(int family)
+{
+    return family >= SHD_FAMILY_BLUR ? ShdScreenCatalogue() : ShdSceneCatalogue();
+}
+
 int BuildFamily(int family)
 {
-    for (const ProgramDef& def : kPrograms)
+    for (const ShdProgramDef& def : FamilyDefs(family))
         if (def.family == family && BuildProgram(def) != 0)
             return 1;
     return 0;
@@ -635,7 +258,7 @@ int BuildFamily(int family)
 
 void DeleteFamily(int family)
 {
-    for (const ProgramDef& def : kPrograms)
+    for (const ShdProgramDef& def : FamilyDefs(family))
         if (def.family == family)
             DeleteProgram(def.program);
 }
@@ -760,64 +383,22 @@ int ShdReleaseDropProgram()
     return Release(SHD_FAMILY_DROP);
 }
 
-int ShdBeginDropMask()
-{
-    if (!gGlCaps.glsl || !gGlState)
-        return 1;
-    GlUseProgram(static_cast<int>(PrgDropMask.gl.program));
-    gGlProcs.glUniform1iARB(gGlProcs.glGetUniformLocationARB(PrgDropMask.gl.program, "drop"), 0);
-    return 0;
-}
-
-int ShdBeginDropRefraction(GLuint background, float threshold, float refFactorMin, float refFactor, float fresExp)
-{
-    if (!gGlCaps.glsl || !gGlState)
-        return 1;
-    GlExtProcs& gl = gGlProcs;
-    GlSelectUnit(1);
-    gl.glEnable(GL_TEXTURE_2D);
-    gl.glBindTexture(GL_TEXTURE_2D, background);
-    gGlState->units[1].texture2d = 1;
-    gGlState->units[1].bound2d = background;
-    GlSelectUnit(0);
-    const GLuint p = PrgDropRefraction.gl.program;
-    GlUseProgram(static_cast<int>(p));
-    gl.glUniform1iARB(gl.glGetUniformLocationARB(p, "drop"), 0);
-    gl.glUniform1iARB(gl.glGetUniformLocationARB(p, "background"), 1);
-    gl.glUniform1fARB(gl.glGetUniformLocationARB(p, "threshold"), threshold);
-    gl.glUniform1fARB(gl.glGetUniformLocationARB(p, "RefFactorMin"), refFactorMin);
-    gl.glUniform1fARB(gl.glGetUniformLocationARB(p, "RefFactor"), refFactor);
-    gl.glUniform1fARB(gl.glGetUniformLocationARB(p, "FresExp"), fresExp);
-    return 0;
-}
-
-int ShdEndDrops()
-{
-    if (!gGlCaps.glsl || !gGlState)
-        return 1;
-    GlUseProgram(0);
-    GlSelectUnit(1);
-    gGlProcs.glDisable(GL_TEXTURE_2D);
-    gGlState->units[1].texture2d = 0;
-    GlSelectUnit(0);
-    return 0;
-}
-
 int ShdLocation(const ShdProgram* program, const char* name)
 {
     int found = -1;
-    for (const ProgramDef& def : kPrograms)
-        if (def.program == program)
-            ForEachName(def.uniforms, [&](int i, const std::string& n) {
-                if (i < SHD_MAX_LOCATIONS && name && NameOf(n) == name)
-                    found = program->locations[i];
-            });
+    for (std::span<const ShdProgramDef> list : {ShdSceneCatalogue(), ShdScreenCatalogue()})
+        for (const ShdProgramDef& def : list)
+            if (def.program == program)
+                ForEachName(def.uniforms, [&](int i, const std::string& n) {
+                    if (i < SHD_MAX_LOCATIONS && name && NameOf(n) == name)
+                        found = program->locations[i];
+                });
     return found;
 }
 
 void ShdForEachProgram(int family, ShdVisitFn fn, void* user)
 {
-    for (const ProgramDef& def : kPrograms)
+    for (const ShdProgramDef& def : FamilyDefs(family))
         if (def.family == family)
             fn(def.name, def.program, def.uniforms, user);
 }

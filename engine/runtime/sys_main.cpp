@@ -4,11 +4,7 @@
 #include "engine/runtime/sys_main.h"
 
 #include "engine/core/ini_file.h"
-#include "engine/core/mem.h"
 #include "engine/core/pkz.h"
-#include "engine/gui/drw_prim.h"
-#include "engine/gui/fnt_font.h"
-#include "engine/gui/spr_sprite.h"
 #include "engine/platform/plat_log.h"
 #include "engine/render/gl_front.h"
 #include "engine/runtime/mod_adapters.h"
@@ -24,17 +20,10 @@
 #include "engine/render/vr_output.h"
 #include "engine/scene/cameras.h"
 #include "engine/render/gl_front.h"
-#include "engine/scene/mdl_buffers.h"
 #include "engine/scene/mdl_instance.h"
-#include "engine/scene/mdl_texture.h"
-#include "engine/scene/fx_env.h"
 #include "engine/scene/fx_flares.h"
-#include "engine/scene/fx_sprites.h"
-#include "engine/scene/fx_trails.h"
 #include "engine/scene/scn_entry.h"
-#include "engine/scene/scn_effects.h"
 #include "engine/scene/scn_view.h"
-#include "engine/scene/shw_shadows.h"
 #include "engine/scene/scn_vr.h"
 #include "engine/audio/vid_player.h"
 #include "engine/audio/sound.h"
@@ -195,124 +184,6 @@ static int LoadGameModule()
     VfsCacheInit(3);
     NetSetGameIdentity(modId, dataVersion);
     return 0;
-}
-
-// Sprites read frames from paint files through the model layer's paint
-// lists, which it knows by the folder-list names.
-static void* SprPackListInit()
-{
-    auto* list = static_cast<PaintList*>(MemAllocZero(1, sizeof(PaintList)));
-    if (list)
-        MdlFolderListInit(list);
-    return list;
-}
-
-static int SprPackListAdd(void* list, const char* file)
-{
-    return MdlFolderListAdd(static_cast<PaintList*>(list), file);
-}
-
-static void SprPackListFree(void* list)
-{
-    MdlFolderListFree(static_cast<PaintList*>(list));
-    MemFree(list);
-}
-
-static int SprPackFind(void* list, const char* name, int* width, int* height)
-{
-    TextureDesc desc{};
-    StrCopy(desc.name, sizeof(desc.name), name);
-    const int found = MdlFindTextureSource(static_cast<PaintList*>(list), &desc);
-    *width = found ? desc.width : 0;
-    *height = found ? desc.height : 0;
-    return found;
-}
-
-static int SprPackRead(void* list, int index, int* size, uint8_t** data)
-{
-    return MdlReadEmbeddedTexture(static_cast<PaintList*>(list), index, size, data);
-}
-
-// A background layer: a model without paints, with its texture layers.
-static int MdlCreateBackground(int* handle, const char* file)
-{
-    return MdlCreateFromFileSimple(handle, file, nullptr, 0);
-}
-
-// Sum of a sprite's per-frame pixel checksums, for the effect checksums.
-static int SprFrameChecksums(int handle, int* out)
-{
-    *out = 0;
-    const Sprite* s = SprFind(handle);
-    if (!s)
-        return 1;
-    for (int i = 0; i < s->frameCount && s->frames; i++)
-        *out += s->frames[i].checksum;
-    return 0;
-}
-
-// The GUI's side of the renderer: fonts and sprites start and stop with it,
-// follow its GL contexts and run their clocks on its tick. The model layer
-// starts with it.
-void SysBindRendererHooks()
-{
-    static const SprTexturePackHooks packs = {SprPackListInit, SprPackListAdd, SprPackListFree, SprPackFind,
-                                              SprPackRead};
-    SprSetTexturePackHooks(&packs);
-    GlHooks hooks{};
-    hooks.start[2] = MdlInit;
-    hooks.stop[2] = MdlShutdown;
-    hooks.release[1] = MdlReleaseAll;
-    hooks.upload[1] = MdlRecreateAll;
-    hooks.mdlCreateFromFileSimple = MdlCreateBackground;
-    hooks.mdlSetMatrix = MdlSetMatrix;
-    hooks.mdlSetSkyLayer = MdlSetSkyLayer;
-    hooks.mdlSetSkyRotation = MdlSetSkyRotation;
-    hooks.mdlDelete = MdlDelete;
-    hooks.mdlRebuildTrackModels = MdlRebuildTrackModels;
-    hooks.start[3] = FntInit;
-    hooks.start[4] = SprInit;
-    hooks.stop[3] = FntShutdown;
-    hooks.stop[4] = SprShutdown;
-    hooks.release[3] = FntReleaseAll;
-    hooks.release[4] = SprReleaseAll;
-    hooks.upload[3] = FntUploadAll;
-    hooks.upload[4] = SprUploadAll;
-    hooks.start[5] = ScnCamerasInit;
-    hooks.start[6] = ScnViewsInit;
-    hooks.stop[5] = ScnCamerasInit;
-    // Shadow objects start with the renderer and follow its contexts.
-    hooks.start[1] = ShwInit;
-    hooks.stop[1] = ShwShutdown;
-    hooks.release[2] = ShwReleaseAll;
-    hooks.upload[2] = ShwRecreateAll;
-    hooks.release[7] = ScnViewsReleaseAll;
-    hooks.upload[7] = ScnViewsRecreateAll;
-    hooks.scnRenderVrEyes = [] { ScnRenderVrEyes(); };
-    hooks.sprAdvanceClocks = SprAdvanceClocks;
-    // The effects: environment maps start with the renderer; they, the draw
-    // systems and the trails follow its contexts. Name tags draw with the
-    // GUI's fonts.
-    hooks.start[0] = EnvInit;
-    hooks.release[0] = EnvReleaseAll;
-    hooks.upload[0] = EnvRecreateAll;
-    hooks.release[5] = FxSpriteReleaseAll;
-    hooks.upload[5] = FxSpriteRecreateAll;
-    hooks.release[6] = FxTrailReleaseAll;
-    hooks.upload[6] = FxTrailRecreateAll;
-    static const FxTagDrawHooks tagHooks = {FntLoad, FntRelease, FntTextWidthRaw, FntDrawRaw, DrwRectRaw};
-    FxTagSetDrawHooks(&tagHooks);
-    // The views' post effects draw the GUI's sprites.
-    static const ScnEffectSpriteHooks effectHooks = {SprLoad, SprRelease, SprDrawRaw, DrwTexQuadRaw, SprFrameChecksums};
-    ScnEffectSetSpriteHooks(&effectHooks);
-    GlSetHooks(&hooks);
-}
-
-void SysBindPluginGui()
-{
-    static const PlgGuiTable kPluginGui = {SprLoad, SprRelease, FntLoad,     FntRelease,
-                                           DrwPoly, DrwTexQuad, FntDrawText, FntTextWidth};
-    PlgBindGui(&kPluginGui);
 }
 
 static char sStartFailure[SYS_LOG_LINE_SIZE];

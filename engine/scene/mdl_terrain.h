@@ -221,6 +221,7 @@ bool MdlTerrainOutOfReach(const TerrainNode& node, const Vec3* corners);
 // single-level ones by the maximum.
 void MdlTerrainDrawShadows(TrackTerrain* terrain, SceneView* view);
 void MdlTerrainDrawShadowsMax(TrackTerrain* terrain, SceneView* view);
+// The plants (mdl_terrain_plants.cpp).
 int MdlTerrainDrawVegetation(TrackTerrain* terrain, SceneView* view, const float* lightDirection,
                              unsigned int shadowTexture);
 // Far textures, made and deleted with the GPU resources.

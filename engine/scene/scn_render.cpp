@@ -19,6 +19,7 @@
 #include "engine/scene/mdl_vegetation_gen.h"
 #include "engine/scene/scn_entry.h"
 #include "engine/scene/scn_cull.h"
+#include "engine/scene/scn_gl.h"
 #include "engine/scene/scn_mask_box.h"
 #include "engine/scene/scn_render_parts.h"
 
@@ -57,14 +58,6 @@ void ScnSetProjection(const SceneView* v)
     gl.glMatrixMode(GL_MODELVIEW);
 }
 
-// A row-major matrix loaded as the GL modelview.
-static void LoadModelview(const float* rowMajor)
-{
-    Mat4 t;
-    Mat4Transpose(&t, Mat4View(rowMajor));
-    gGlProcs.glLoadMatrixf(t.m);
-}
-
 static void SetLight0(const float* direction, const Vec3* colour)
 {
     const GlExtProcs& gl = gGlProcs;
@@ -84,135 +77,6 @@ static void SetAmbient0(const float* rgb)
 static void CullFront(int front)
 {
     gGlProcs.glCullFace(front ? GL_FRONT : GL_BACK);
-}
-
-static void ClearLodMarks(ModelInstance* inst)
-{
-    for (int i = 0; i < inst->lodCount; i++)
-        if (ModelLod* lod = inst->lods[i])
-            lod->matricesDone = lod->skinnedDone = lod->morphedDone = 0;
-}
-
-// Reflection about the plane through point with unit normal n.
-static void ReflectMatrix(Mat4* m, const Vec3* point, const Vec3* n)
-{
-    float d;
-    Vec3Dot(&d, n, point);
-    const float v[3] = {n->x, n->y, n->z};
-    Mat4Identity(m);
-    for (int r = 0; r < 3; r++) {
-        for (int c = 0; c < 3; c++)
-            m->m[4 * r + c] -= 2 * v[r] * v[c];
-        m->m[4 * r + 3] = 2 * d * v[r];
-    }
-}
-
-struct SavedPlacement {
-    ModelInstance* instance;
-    float world[16];
-    Vec3 boxMin, boxMax;
-    int hiddenHere; // hidden for want of ground; shown again afterwards
-};
-
-static struct {
-    SavedPlacement* saved;
-    int savedCapacity;
-} sRender;
-
-// Room for n saved placements; kept between frames.
-static int ReserveSaved(int n)
-{
-    if (n <= sRender.savedCapacity)
-        return 0;
-    auto* grown = static_cast<SavedPlacement*>(MemReallocArray(sRender.saved, n, sizeof(SavedPlacement)));
-    if (!grown)
-        return 1;
-    sRender.saved = grown;
-    sRender.savedCapacity = n;
-    return 0;
-}
-
-// Every plain instance mirrored about the ground under its own centre, drawn
-// into the track's reflection targets.
-static void WetReflection(SceneView* view, ModelInstance* trackInstance)
-{
-    const GlExtProcs& gl = gGlProcs;
-    MapTrack* track = trackInstance->track;
-    SceneView local = *view;
-    local.id = 0;
-    local.frustumKind = FRUSTUM_EXPLICIT;
-    local.nearDistance = view->nearUsed;
-    local.frustumBuilt = 0;
-    if (RtPushTarget(&track->wetReflection[0]) != 0)
-        return;
-    RtSelectFace(-1);
-    const int count = MdlInstanceCount();
-    int saved = 0;
-    if (ReserveSaved(count) == 0) {
-        for (int i = 0; i < count; i++) {
-            ModelInstance* inst = MdlInstanceAt(i, nullptr);
-            if (!inst || inst->draw.kind != MTL_KIND_MESH ||
-                (inst->draw.flags & (MTL_INST_HIDDEN | MTL_INST_SKY | MTL_INST_SKY_PARALLAX)))
-                continue;
-            if (inst->onlyInView != 0)
-                continue;
-            Vec3 centre, ground, normal;
-            Mat4TransformPoint(&centre, Mat4View(inst->draw.world), &inst->centre);
-            // Without ground under it there is no plane to mirror about: the
-            // instance stays out of the reflection.
-            const int noGround = MdlGroundQuery(track, nullptr, &ground, &normal, centre.x, centre.y, centre.z) == 0;
-            SavedPlacement* s = &sRender.saved[saved++];
-            s->instance = inst;
-            std::memcpy(s->world, inst->draw.world, sizeof(s->world));
-            s->boxMin = inst->boxMin;
-            s->boxMax = inst->boxMax;
-            if (noGround) {
-                inst->draw.flags |= MTL_INST_HIDDEN;
-            } else {
-                Mat4 reflect, world;
-                ReflectMatrix(&reflect, &ground, &normal);
-                Mat4Mul(&world, &reflect, Mat4View(inst->draw.world));
-                std::memcpy(inst->draw.world, world.m, sizeof(world.m));
-            }
-            s->hiddenHere = noGround;
-            ClearLodMarks(inst);
-        }
-    }
-    const float* bg = gSceneEnvironment.backgroundColor;
-    GlSetClearColor(bg[0], bg[1], bg[2]);
-    GlClearColorDepth();
-    ScnRenderView(&local, 27, 1, 0.5f);
-    for (int i = 0; i < saved; i++) {
-        SavedPlacement* s = &sRender.saved[i];
-        ModelInstance* inst = s->instance;
-        if (s->hiddenHere)
-            inst->draw.flags &= ~MTL_INST_HIDDEN;
-        std::memcpy(inst->draw.world, s->world, sizeof(s->world));
-        inst->boxMin = s->boxMin;
-        inst->boxMax = s->boxMax;
-        ClearLodMarks(inst);
-    }
-    RtResolveCurrent();
-    RtUnbind();
-    // Half-size copy, which the wet draw passes read.
-    if (RtPushTarget(&track->wetReflection[1]) != 0)
-        return;
-    RtSelectFace(-1);
-    gl.glViewport(0, 0, 256, 128);
-    gl.glMatrixMode(GL_PROJECTION);
-    gl.glLoadIdentity();
-    gl.glMatrixMode(GL_MODELVIEW);
-    gl.glLoadIdentity();
-    GlSetLighting(0);
-    GlSetBlend(0);
-    GlSetAlphaTest(0, 0);
-    GlSetDepthTestOff(1);
-    gl.glColor4f(1, 1, 1, 1);
-    RtDrawTexturedQuad(static_cast<int>(track->wetReflection[0].texture));
-    GlSetDepthTestOff(0);
-    RtResolveCurrent();
-    RtUnbind();
-    track->wet.reflectionTexture = track->wetReflection[1].texture;
 }
 
 // Places a sky layer around the camera.
@@ -237,7 +101,7 @@ static void PlaceSky(int handle, const SceneView* view, const Vec3* eye, int par
     m.m[7] = c * inst->skyHeight + f * eye->y;
     m.m[11] = f * eye->z;
     std::memcpy(inst->draw.world, m.m, sizeof(m.m));
-    ClearLodMarks(inst);
+    ScnClearLodMarks(inst);
     if (parallax)
         gSceneEnvironment.fogDensityDivisor = s;
 }
@@ -252,7 +116,7 @@ int ScnDrawTrackFlat(MapTrack* track, const float* cameraModelview)
     std::sort(gFlatList.items, gFlatList.items + gFlatList.count,
               [](const FlatItem* a, const FlatItem* b) { return ScnCompareByTexture(a, b) < 0; });
     gGlProcs.glMatrixMode(GL_MODELVIEW);
-    LoadModelview(cameraModelview);
+    ScnLoadModelview(cameraModelview);
     MtlBeginFlatPass(&track->flatBuffer);
     GlSetLighting(0);
     for (int i = 0; i < gFlatList.count; i++) {
@@ -405,7 +269,7 @@ static void ShadowMask(SceneView* view, int flags, int mirrorPass)
             continue;
         ScnSetProjection(view);
         gl.glMatrixMode(GL_MODELVIEW);
-        LoadModelview(modelview.m);
+        ScnLoadModelview(modelview.m);
         ScnBeginShadowScissor(view, box, maskWidth, maskHeight);
         if (inst->track)
             ScnDrawShadowReceivers2(inst->track, &inBox);
@@ -435,7 +299,7 @@ int ScnRenderView(SceneView* view, int flags, int mirrorPass, float lodScale)
             ModelInstance* inst = MdlInstanceAt(i, nullptr);
             if (inst && inst->draw.kind == MTL_KIND_TRACK && !(inst->draw.flags & MTL_INST_HIDDEN) && inst->track &&
                 inst->track->wet.wetPass && inst->track->wetReflection[0].id && inst->track->wetReflection[1].id)
-                WetReflection(view, inst);
+                ScnWetReflection(view, inst);
         }
     }
     if (gSceneEnvironment.backgroundSet && !mirrorPass) {
@@ -537,12 +401,12 @@ static void LayOpaqueTrackDepth(const float* cameraModelview)
             gl.glEnable(GL_POLYGON_OFFSET_FILL);
             gl.glPolygonOffset(1, 4);
             gl.glMatrixMode(GL_MODELVIEW);
-            LoadModelview(cameraModelview);
+            ScnLoadModelview(cameraModelview);
             begun = true;
         }
         const auto* node = reinterpret_cast<const ModelNode*>(chunk->draw.node);
         if (node != loaded) {
-            LoadModelview(node ? node->drawMatrix.m : cameraModelview);
+            ScnLoadModelview(node ? node->drawMatrix.m : cameraModelview);
             loaded = node;
         }
         MtlDrawPositionsOnly(chunk->draw.buffer, chunk->draw.range);
@@ -551,7 +415,7 @@ static void LayOpaqueTrackDepth(const float* cameraModelview)
         return;
     gl.glDisable(GL_POLYGON_OFFSET_FILL);
     gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    LoadModelview(cameraModelview);
+    ScnLoadModelview(cameraModelview);
 }
 
 int ScnDrawScene(SceneView* view, int flags, int mirrorPass, float lodScale)
@@ -697,7 +561,7 @@ int ScnDrawLists(SceneView* view, const float* cameraModelview, ViewCamera* came
         }
         const auto* node = reinterpret_cast<const ModelNode*>(chunk->draw.node);
         if (node && !(node->draw.flags & MTL_NODE_SKINNED))
-            LoadModelview(node->drawMatrix.m);
+            ScnLoadModelview(node->drawMatrix.m);
         DrawMaterial material;
         const MaterialSlot* slot;
         SlotMaterial(chunk, inst, &material, &slot);

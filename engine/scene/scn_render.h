@@ -23,6 +23,9 @@ int ScnLayersPosition(const DrawList* list);
 int ScnDrawLists(SceneView* view, const float* cameraModelview, ViewCamera* camera, int drawLayers, int flags,
                  int mirrorPass);
 int ScnDrawLayers(SceneView* view, int flags, int mirrorPass);
+// Draws every plain instance mirrored about the ground under its centre into
+// the track instance's wet reflection targets (scn_wet_reflection.cpp).
+void ScnWetReflection(SceneView* view, ModelInstance* trackInstance);
 // Draws the flat items collected for the track's shadow mask, sorted by flat
 // texture, under the row-major camera modelview.
 int ScnDrawTrackFlat(MapTrack* track, const float* cameraModelview);

@@ -19,16 +19,9 @@ const std::set<std::string> kTables = {
 };
 
 // Files still to be split, each line removed as its file is.
+// clang-format off
 const std::set<std::string> kToSplit = {
     // engine
-    "engine/core/vfs.cpp",
-    "engine/physics/surface_mesh.cpp",
-    "engine/render/shd_programs.cpp",
-    "engine/runtime/sys_main.cpp",
-    "engine/scene/mdl_terrain_draw.cpp",
-    "engine/scene/scn_render.cpp",
-    "engine/vehicles/car/local_car.h",
-    "engine/vehicles/kart/local_kart.h",
 
     // game
     "game/menus/opt_input.cpp",
@@ -39,6 +32,7 @@ const std::set<std::string> kToSplit = {
     "game/multiplayer/ded_start.cpp",
     "game/replayui/rpl_panels.cpp",
 };
+// clang-format on
 
 } // namespace
 

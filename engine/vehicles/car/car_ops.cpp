@@ -447,14 +447,14 @@ int CarSetDriverGesture(int id, int kind, int code, float value)
         } else if (kind == 2) {
             const float v = std::isfinite(value) ? value : 0.0f;
             const bool busy = a.gesture == 5 || a.gesture == 6 || a.gesture == 8;
-            if (a.headKind == 0) {
-                if ((code == 1 || code == 2) && a.gesture != 8) {
+            if (a.headKind == CAR_HEAD_NONE) {
+                if ((code == CAR_HEAD_FIRST || code == CAR_HEAD_SECOND) && a.gesture != 8) {
                     a.headValue = v;
                     a.headKind = code;
                     a.headPhase = CAR_HEAD_TURNING;
                     a.headTimer = 0.0f;
                 }
-            } else if (a.headKind == 1 || a.headKind == 2) {
+            } else if (a.headKind == CAR_HEAD_FIRST || a.headKind == CAR_HEAD_SECOND) {
                 if (code == a.headKind && !busy) {
                     a.headValue = v;
                     a.headPhase = CAR_HEAD_TURNING;

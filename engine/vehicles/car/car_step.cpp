@@ -280,7 +280,7 @@ void GestureStep(LocalCar* car, float dt)
 
 void HeadStep(CarDriverAnim& a, float dt)
 {
-    if (a.headKind != 1 && a.headKind != 2)
+    if (a.headKind != CAR_HEAD_FIRST && a.headKind != CAR_HEAD_SECOND)
         return;
     const float move = 3.5f * dt;
     if (a.headPhase == CAR_HEAD_TURNING) {
@@ -291,7 +291,7 @@ void HeadStep(CarDriverAnim& a, float dt)
     } else if (a.headPhase == CAR_HEAD_RETURNING) {
         a.headTimer -= move;
         if (a.headTimer < 0.0f)
-            a.headKind = 0;
+            a.headKind = CAR_HEAD_NONE;
     }
 }
 

@@ -265,7 +265,7 @@ void FillDriver(const LocalCar* car, CarTelemetry* out)
         out->gesturePhase = an.gesturePhase;
         out->gestureValue = GestureValue(an);
     }
-    out->headMovement = (an.headKind == 1 || an.headKind == 2) ? an.headKind : 0;
+    out->headMovement = (an.headKind == CAR_HEAD_FIRST || an.headKind == CAR_HEAD_SECOND) ? an.headKind : CAR_HEAD_NONE;
     out->headPhase = an.headPhase;
     out->headTimer = static_cast<int32_t>(an.headTimer);
     out->animationDistance = static_cast<float>(an.distance);

@@ -125,11 +125,11 @@ void GestureStep(LocalKart* kart, float dt)
     switch (a->gesture) {
     case 0:
         a->gestureTime = 0.0f;
-        if (gs.leverDirection != 0 && a->handKind != 2)
+        if (gs.leverDirection != 0 && a->handKind != KART_HAND_RADIATOR_COVER)
             Start(&a->gesture, gs.leverDirection > 0 ? 1 : 2, &a->gestureTime, &a->gesturePhase, &a->gestureBlend);
         else if (kart->brakes.brakingSystem == 1 && in.frontBrake >= 0.1f)
             Start(&a->gesture, 9, &a->gestureTime, &a->gesturePhase, &a->gestureBlend);
-        else if (in.choke >= 0.1f && a->handKind != 2)
+        else if (in.choke >= 0.1f && a->handKind != KART_HAND_RADIATOR_COVER)
             Start(&a->gesture, 10, &a->gestureTime, &a->gesturePhase, &a->gestureBlend);
         break;
     case 1:
@@ -194,22 +194,22 @@ void HandStep(LocalKart* kart, float dt)
     KartDriverAnim* a = &kart->anim;
     const KartInputs& in = kart->inputs;
     switch (a->handKind) {
-    case 0:
+    case KART_HAND_NONE:
         a->handTime = 0.0f;
         if (in.clutch >= 0.1f)
-            Start(&a->handKind, 1, &a->handTime, &a->handPhase, &a->handBlend);
+            Start(&a->handKind, KART_HAND_CLUTCH, &a->handTime, &a->handPhase, &a->handBlend);
         else if (in.radiatorCover >= 0.1f)
-            Start(&a->handKind, 2, &a->handTime, &a->handPhase, &a->handBlend);
+            Start(&a->handKind, KART_HAND_RADIATOR_COVER, &a->handTime, &a->handPhase, &a->handBlend);
         break;
-    case 1:
+    case KART_HAND_CLUTCH:
         if (!Blend(&a->handPhase, &a->handBlend, 0.1f, dt))
-            a->handKind = 0;
+            a->handKind = KART_HAND_NONE;
         else
             Follow(&a->handPhase, in.clutch);
         break;
-    case 2:
+    case KART_HAND_RADIATOR_COVER:
         if (!Blend(&a->handPhase, &a->handBlend, 0.2f, dt)) {
-            a->handKind = 0;
+            a->handKind = KART_HAND_NONE;
             break;
         }
         if (a->handPhase == KART_ANIM_PLAYING)
@@ -217,14 +217,14 @@ void HandStep(LocalKart* kart, float dt)
         Follow(&a->handPhase, in.radiatorCover);
         break;
     default:
-        a->handKind = 0;
+        a->handKind = KART_HAND_NONE;
         break;
     }
 }
 
 void HeadStep(KartDriverAnim* a, float dt)
 {
-    if (a->headKind != 1 && a->headKind != 2)
+    if (a->headKind != KART_HEAD_FIRST && a->headKind != KART_HEAD_SECOND)
         return;
     const float step = 3.5f * dt;
     if (a->headPhase == KART_HEAD_TURNING) {
@@ -233,7 +233,7 @@ void HeadStep(KartDriverAnim* a, float dt)
     } else if (a->headPhase == KART_HEAD_RETURNING) {
         a->headValue -= step;
         if (a->headValue < 0.0f)
-            a->headKind = 0;
+            a->headKind = KART_HEAD_NONE;
     }
 }
 

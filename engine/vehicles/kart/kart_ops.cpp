@@ -429,24 +429,24 @@ int KartSetDriverGesture(int id, int kind, int number, float value)
             if (a.gesture != 0) {
                 if (a.gesture == 3 && number != 3)
                     a.gesturePhase = KART_ANIM_BLENDING_OUT;
-            } else if (!a.handsOff && a.handKind != 2) {
+            } else if (!a.handsOff && a.handKind != KART_HAND_RADIATOR_COVER) {
                 a.gesture = number;
                 a.gesturePhase = KART_ANIM_BLENDING_IN;
                 a.gestureTime = 0.0f;
                 a.gestureBlend = 0.0f;
             }
         } else if (kind == 2) {
-            if (number != 1 && number != 2)
+            if (number != KART_HEAD_FIRST && number != KART_HEAD_SECOND)
                 return 0;
             const float v = std::isfinite(value) ? value : 0.0f;
             const bool busy = a.gesture == 5 || a.gesture == 6 || a.gesture == 8;
-            if (a.headKind == 0) {
+            if (a.headKind == KART_HEAD_NONE) {
                 if (!a.handsOff && !busy) {
                     a.headKind = number;
                     a.headTarget = v;
                     a.headPhase = KART_HEAD_TURNING;
                 }
-            } else if (a.headKind == 1 || a.headKind == 2) {
+            } else if (a.headKind == KART_HEAD_FIRST || a.headKind == KART_HEAD_SECOND) {
                 if (number == a.headKind && !busy) {
                     a.headTarget = v;
                     a.headPhase = KART_HEAD_TURNING;

@@ -62,7 +62,7 @@ void HandsOff(LocalKart* kart, float dt)
         if (a.handsOffLevel <= 0.0f)
             a.handsOff = 0;
     } else if (!a.handsOff) {
-        const bool head = a.headKind != 0 && std::fabs(a.headValue) >= 0.1f;
+        const bool head = a.headKind != KART_HEAD_NONE && std::fabs(a.headValue) >= 0.1f;
         if (std::fabs(kart->inputs.steer) < 0.1f && a.gesture == 0 && !head) {
             a.handsOff = 1;
             a.handsOffLevel = 0.0f;

@@ -253,13 +253,14 @@ void FillDriver(const LocalKart* kart, KartTelemetry* out)
         out->gesturePhase = a.gesturePhase;
         out->gestureRamp = a.gestureBlend / ramp;
     }
-    if (a.handKind == 1 || a.handKind == 2) {
+    if (a.handKind == KART_HAND_CLUTCH || a.handKind == KART_HAND_RADIATOR_COVER) {
+        const bool clutch = a.handKind == KART_HAND_CLUTCH;
         out->handAnimation = a.handKind;
-        out->handValue = a.handKind == 1 ? static_cast<float>(kart->gearboxState.clutch) : a.handTime;
+        out->handValue = clutch ? static_cast<float>(kart->gearboxState.clutch) : a.handTime;
         out->handPhase = a.handPhase;
-        out->handRamp = a.handBlend / (a.handKind == 1 ? 0.1f : 0.2f);
+        out->handRamp = a.handBlend / (clutch ? 0.1f : 0.2f);
     }
-    out->headMovement = a.headKind == 1 || a.headKind == 2 ? a.headKind : 0;
+    out->headMovement = a.headKind == KART_HEAD_FIRST || a.headKind == KART_HEAD_SECOND ? a.headKind : KART_HEAD_NONE;
     out->headPhase = a.headPhase;
     out->headTimer = a.headValue;
     // The one value of the driver step that no other field carries, and the

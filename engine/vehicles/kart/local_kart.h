@@ -1,7 +1,9 @@
-// The kart model's record: one simulated kart. Its blocks are filled by the
-// kart file loaders when the record is created (zero-filled) and read by the
-// kart model afterwards. Wheels and chassis corners are indexed 0 front left,
-// 1 front right, 2 rear left, 3 rear right.
+// The kart model's record: one simulated kart. Its data blocks
+// (kart_part_data.h) are filled by the kart file loaders when the record is
+// created (zero-filled) and read by the kart model afterwards; the drivetrain's
+// running state is in kart_drive_state.h, the wheels', chassis' and driver's
+// here. Wheels and chassis corners are indexed 0 front left, 1 front right,
+// 2 rear left, 3 rear right.
 #pragma once
 
 #include "engine/core/maths.h"
@@ -10,6 +12,8 @@
 #include "engine/physics/detach_parts.h"
 #include "engine/physics/phys_contact.h"
 #include "engine/physics/vehicle_wake.h"
+#include "engine/vehicles/kart/kart_drive_state.h"
+#include "engine/vehicles/kart/kart_part_data.h"
 #include "engine/vehicles/setting_range.h"
 #include "engine/vehicles/tyre_sets.h"
 #include "engine/vehicles/veh_logger.h"
@@ -18,212 +22,6 @@
 #include "engine/vehicles/veh_wheel.h"
 
 #include <cstdint>
-
-enum {
-    KART_WHEELS = 4,
-    KART_BODY_PARTS = 3, // front bumper, side pods, rear bumper
-    KART_BAR_ENTRIES = 10,
-    KART_BARS = 3,         // front, mid, rear
-    KART_BAR_SWITCHES = 5, // front crash bar, side-pod bars, rear crash bar, floor pan, seat mount
-    KART_HUBS = 2,         // front, rear
-    KART_LEVERAGES = 3,
-    KART_AXLE_TYPES = 20,
-    KART_STEER_CHOICES = 4,
-    KART_LIMITERS = 6,
-    KART_GEAR_RATIOS = 100,
-    KART_MAX_GEARS = 9,
-    KART_SPROCKETS = 100,
-    KART_BATTERY_PACKS = 2,
-    KART_NAME_SIZE = 20, // list entry names; longer names are cut
-    KART_PROBES = 15,    // surface probes per wheel, 5 along by 3 across
-};
-
-// Where the geometry file puts the chassis masses and joints, the driver,
-// the wheels and the wings.
-struct KartGeometry {
-    char id[32];
-    Vec3 frontMass, centralMass, rearMass; // chassis body mass centres
-    Vec3 frontJoint, rearJoint;            // chassis hinges
-    Vec3 steerColumn;
-    float steerColumnAngle;
-    Vec3 engineMass, pressureCentre, pressureCentre2;
-    Vec3 bottomFront, bottomRear;
-    Vec3 fuel, driverMass, driver, driverEyes, standLink;
-    Vec3 tyrePos[KART_WHEELS];
-    Vec3 wing, wing2;
-};
-
-struct KartBarEntry {
-    char name[KART_NAME_SIZE];
-    float stiffness;
-};
-
-// A frame bar and its stiffness choices.
-struct KartBarSettings {
-    int32_t count;
-    KartBarEntry entries[KART_BAR_ENTRIES];
-    int32_t defaultIndex;
-    int32_t current;
-};
-
-// A part fitted (1) or not (0), with the damping of each.
-struct KartBarSwitch {
-    int32_t defaultIndex;
-    int32_t current;
-    float damping[2];
-};
-
-struct KartHubEntry {
-    char name[KART_NAME_SIZE];
-    float stiffness;
-    float damping;
-};
-
-struct KartHubSettings {
-    int32_t count;
-    KartHubEntry entries[KART_BAR_ENTRIES];
-    int32_t defaultIndex;
-    int32_t current;
-};
-
-struct KartChassis {
-    char id[32];
-    float frontMass, centralMass, rearMass;
-    Vec3 frontInertia, centralInertia, rearInertia;
-    CollisionSet coll; // on the central body
-    float frontLeftStiffness, frontRightStiffness;
-    float frontLeftDamping, frontRightDamping;
-    float rearAxleLeftLink, rearAxleRightLink;
-    float frontTorsionStiffness, frontTorsionDamping;
-    float rearTorsionStiffness, rearTorsionDamping;
-    KartBarSettings bars[KART_BARS];
-    KartBarSwitch switches[KART_BAR_SWITCHES];
-    KartHubSettings hubs[KART_HUBS];
-    SettingRange seatHorizontal;
-    int32_t seatHorizontalCurrent;
-    float seatRefDistToFrame;
-    SettingRange seatVertical;
-    int32_t seatVerticalCurrent;
-    int32_t seatStaysDefault;
-    int32_t seatStaysCurrent;
-};
-
-struct KartBallast {
-    float density;
-    float height;
-    float ratio;
-    float spare[4]; // no key sets them
-    float mass;     // minimum mass less the base mass, at least 0
-    Vec3 position;
-};
-
-struct KartBatteryPacks {
-    int32_t count;
-    float capacity[KART_BATTERY_PACKS];
-    float mass[KART_BATTERY_PACKS];
-    Vec3 inertiaBox[KART_BATTERY_PACKS];
-    Vec3 position[KART_BATTERY_PACKS];
-    double totalCapacity;
-};
-
-struct KartFuelTank {
-    SettingRange capacity;
-    int32_t current;
-    float width;
-    float length;
-};
-
-struct KartBrakeLeverage {
-    char name[104];
-    double ratio;
-};
-
-struct KartBrakes {
-    int32_t brakingSystem; // 0, 1 or 2
-    SettingRange bias;
-    int32_t biasCurrent;
-    float driverMaxForce;
-    float deadZone;
-    int32_t leverageCount;
-    KartBrakeLeverage leverages[KART_LEVERAGES];
-    int32_t leverageDefault;
-    int32_t leverageCurrent;
-    float masterCylinderDiameter;
-    float frontDriverMaxForce;
-    float frontDeadZone;
-    float frontLeverageRatio;
-    float frontMasterCylinderDiameter;
-};
-
-struct KartAxleType {
-    int32_t diameter;
-    char stiffness[KART_NAME_SIZE]; // label
-    float k;
-    float damping;
-};
-
-struct KartRearAxle {
-    float inertia;
-    int32_t typeCount;
-    KartAxleType types[KART_AXLE_TYPES];
-    int32_t typeDefault;
-    int32_t typeCurrent;
-    float brakePressureToTorque;
-};
-
-struct KartAero {
-    float drag[6]; // x+, x-, y+, y-, z+, z- of the air velocity
-    float area[3];
-    float rot[3];
-    float cx;
-    float cl;
-};
-
-struct KartWing {
-    int32_t valid;
-    SettingRange angle;
-    int32_t angleCurrent;
-    float aoaBase;
-    float cd;
-    float cl;
-    float aoaCritical;
-    float areaLat;
-    float yawOffset;
-    int32_t movable;
-    float moveVelocity;
-};
-
-// An ackermann choice (third value vert) or a steering ratio (maxsteer).
-struct KartSteerChoice {
-    char name[KART_NAME_SIZE];
-    float dist;
-    float lat;
-    float third;
-};
-
-struct KartSteerList {
-    int32_t count;
-    KartSteerChoice entries[KART_STEER_CHOICES];
-    int32_t defaultIndex;
-    int32_t current;
-};
-
-struct KartCorner {
-    float flexLength;
-};
-
-struct KartSpindle {
-    SettingRange camberRange;
-    int32_t camberCurrent;
-    float camber; // from the setup
-    float toe;    // from the setup
-    float length;
-    float kingpinInclination;
-    float casterOffset;
-    SettingRange casterRange;
-    int32_t casterCurrent;
-    float caster; // from the setup
-};
 
 struct KartWheel {
     float friction;
@@ -328,231 +126,6 @@ struct KartKnuckleState {
     Vec3 knucklePoint; // tie-rod end on the knuckle arm
 };
 
-struct KartClutch {
-    int32_t present;
-    float maxTorque;
-    float mapping;
-    float deadZone;
-    int32_t centrifugal;
-    float centrifugalMin; // rev/s
-    float centrifugalMax; // rev/s
-};
-
-// Engine speeds in revolutions per second.
-struct KartEngine {
-    char id[32];
-    float mass;
-    float inertiaBox[3];
-    float inertia;
-    float ratioInverse; // 1 / "engine/Ratio"
-    int32_t electric;
-    float idleSpeed;
-    float maxSpeed;
-    float stallSpeed;
-    float stallTorque;
-    float brokenTorque;
-    int32_t idleElectronic;
-    float idleMin;
-    float idleMax;
-    SettingRange idle;
-    int32_t idleCurrent;
-    int32_t limiterCount;
-    float limiters[KART_LIMITERS];
-    CurveTable torque; // points owned by the record
-    CurveTable brake;
-    float fuelRatio;
-    KartClutch clutch;
-    float intakeScale;
-    SettingRange carburettor;
-    int32_t carburettorCurrent;
-    float refCarburation;
-    float optTemperature;
-    double staticCooling, cooling, heating, waterMass, waterCooling, heatTransfer, cylinderMass, cylinderHeatTransfer;
-    int32_t thermostat;
-    float thermostatMin;
-    float thermostatMax;
-    SettingRange radiator;
-    int32_t radiatorCurrent;
-    float breakingSpeed;
-    int32_t starterPresent;
-    float starterMaxSpeed;
-    float starterTorque;
-    float shiftSpeed;
-    float temperatureAlarmMin;
-    float temperatureAlarmMax;
-};
-
-// A gear ratio choice: a / b.
-struct KartGearRatio {
-    int32_t a;
-    int32_t b;
-};
-
-struct KartAutoShift {
-    float down; // rev/s
-    float up;
-};
-
-struct KartGearbox {
-    int32_t ratioCount;
-    KartGearRatio ratios[KART_GEAR_RATIOS];
-    int32_t gearCount;
-    int32_t gearDefault[KART_MAX_GEARS + 1]; // ratio choice of each gear
-    int32_t gearCurrent[KART_MAX_GEARS + 1];
-    float synchroDamage;
-    float upShiftTime;
-    float downShiftTime;
-    float disengageTime;
-    float disengageMaxTorque;
-    float engageTime;
-    float engageMaxSpeedDiff;
-    KartAutoShift autoShift[KART_MAX_GEARS + 1];
-};
-
-struct KartSprockets {
-    int32_t count;
-    int32_t teeth[KART_SPROCKETS];
-    int32_t defaultIndex;
-    int32_t current;
-};
-
-struct KartDriveline {
-    KartSprockets front;
-    KartSprockets rear;
-    double firstAxisInertia;
-    double secondAxisInertia;
-    double efficiency;
-};
-
-struct KartDriverData {
-    char id[32];
-    float mass;
-    float inertiaBox[3]; // box dimensions
-};
-
-// The pilot's aids: the definition file gives their values, every switch
-// starts off.
-struct KartAids {
-    int32_t autoIdleOn;
-    float autoIdleMin; // rev/s
-    float autoIdleMax;
-    float autoIdleThrottle;
-    int32_t autoClutchOn;
-    float autoClutchMin; // rev/s
-    float autoClutchMax;
-    int32_t shiftHelpOn;
-    float declutchTime;
-    float reclutchTime;
-    float liftTime;
-    float liftThrottle;
-    int32_t autoShiftOn;
-    int32_t brakeHelpOn;
-    float brakeHelpSpeed;
-    float brakeHelpRate;
-    int32_t tractionHelpOn;
-    int32_t spareAid;
-    int32_t freshTyresOn;
-};
-
-// The driver's inputs as the pre-step latched them for this step.
-struct KartInputs {
-    float steer, throttle, brake, frontBrake, clutch;
-    int32_t gearValue;   // +1 up, -1 down, 0 none
-    int32_t gearLever;   // 1 when the command comes from the shift lever
-    int32_t gearPending; // a new command this step
-    int32_t starter;     // +1 crank, -1 off, 0 released
-    float choke;         // 0..1
-    float radiatorCover; // 0..1
-};
-
-// Engine speeds in revolutions per second, torques in N m.
-struct KartEngineState {
-    float n;
-    float omega;
-    int32_t stalled;
-    int32_t broken;
-    double wear;     // breaks beyond 100
-    int32_t starter; // +1 cranking, -1 switched off, 0
-    float starterTorque;
-    int32_t cut;
-    float limiterLevel;
-    float cutTimer;
-    float idleThrottle;
-    float carburettor;
-    float radiatorBlind;
-    float fuelFilm;
-    float fuelFilmShown;
-    float mixture[4];
-    int32_t mixtureCount;
-    float torqueOut;
-    float effectiveThrottle;
-    float clutchEngagement;
-    float clutchTorque; // at the first axis
-    double cylinderTemperature;
-    double waterTemperature;
-    double headHeat;
-    float thermostat; // opening 0..1
-    double fuel;
-    double battery; // kWh
-};
-
-enum {
-    KART_SHIFT_DISENGAGE = 2,
-    KART_SHIFT_MOVE = 4,
-    KART_SHIFT_ENGAGE = 8,
-    KART_SHIFT_WAIT = 0x20,
-};
-
-struct KartGearboxState {
-    float ratio[KART_MAX_GEARS + 1]; // gear 1.. ; 0 neutral unused
-    double damage[KART_MAX_GEARS + 1];
-    int32_t broken[KART_MAX_GEARS + 1];
-    int32_t gear;
-    int32_t disengaged;
-    double clutch; // latched inputs for the engine step
-    double throttle;
-    int32_t down;
-    int32_t target;
-    int32_t lever; // lever value of the command that started the shift
-    int32_t shifting;
-    int32_t phase;
-    float timer;
-    float torqueSum;
-    int32_t torqueCount;
-    float speedDiffSum;
-    int32_t speedDiffCount;
-    int32_t result[3]; // per telemetry view: 1 up, 2 down, 3 failed or crunched
-    float torqueMin, torqueMax;
-    int32_t torqueStats;
-    float speedDiffMin, speedDiffMax;
-    int32_t speedDiffStats;
-    // The driver's hand on the lever.
-    int32_t leverDirection;
-    int32_t handPhase; // 1 to the lever, 0 at it, 2 back
-    float handPosition;
-    int32_t leverReleased;
-    float leverPosition;
-};
-
-struct KartDrivelineState {
-    double finalDrive;
-    double firstAxisSpeed;
-    double firstAxisAngle;
-    double secondAxisSpeed;
-    double secondAxisTorque;
-    double driveTorque; // at the rear axle
-    double inertia;     // at the rear axle
-};
-
-struct KartRearAxleState {
-    float speed; // rad/s
-    float brakePressureFactor;
-    float brakePressure;
-    float brakeTorque;
-    float brakeFraction;
-    float brakeBias; // running input, 0..1
-};
-
 // Where one of the driver's animations stands.
 enum KartAnimPhase {
     KART_ANIM_PLAYING = 0,
@@ -560,7 +133,15 @@ enum KartAnimPhase {
     KART_ANIM_BLENDING_OUT = 2,
 };
 
-// The head's movement once turned (headKind 1 or 2).
+// The driver's head movement (headKind): none, or one of the two movements a
+// request starts.
+enum KartHeadKind {
+    KART_HEAD_NONE = 0,
+    KART_HEAD_FIRST = 1,
+    KART_HEAD_SECOND = 2,
+};
+
+// The head's movement once turned (KART_HEAD_FIRST or KART_HEAD_SECOND).
 enum KartHeadPhase {
     KART_HEAD_TURNING = 1, // toward the target
     KART_HEAD_RETURNING = 2,
@@ -576,13 +157,20 @@ enum KartShiftHelpPhase {
 constexpr int KART_SHIFT_HELP_DECLUTCH = 1;
 constexpr int KART_SHIFT_HELP_LIFT = 2;
 
+// The hand animation the model starts by itself (handKind).
+enum KartHandKind {
+    KART_HAND_NONE = 0,
+    KART_HAND_CLUTCH = 1,
+    KART_HAND_RADIATOR_COVER = 2,
+};
+
 // The driver's animation state. Gestures 1, 2 gear lever, 9 front brake,
 // 10 choke (started by the model), 3-8 requested; gesture and hand phases
-// are KartAnimPhase. Hand kinds 1 clutch, 2 radiator cover.
+// are KartAnimPhase.
 struct KartDriverAnim {
     int32_t handsOff;
     float handsOffLevel;
-    int32_t handKind;
+    int32_t handKind; // KartHandKind
     float handTime;
     int32_t handPhase;
     float handBlend;
@@ -590,7 +178,7 @@ struct KartDriverAnim {
     float gestureTime;
     int32_t gesturePhase;
     float gestureBlend;
-    int32_t headKind;
+    int32_t headKind; // KartHeadKind
     float headTarget;
     int32_t headPhase; // KartHeadPhase
     float headValue;
