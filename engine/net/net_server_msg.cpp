@@ -474,8 +474,8 @@ int HandlePollCreate(NetPeer* p, BinBuffer* r)
     poll->start = gSrv.time;
     poll->running = 1;
     uint8_t out[28 + NET_POLL_DATA_SIZE];
-    const int length =
-        Build(out, {NET_MSG_POLL_INFO, poll->number, 0, poll->creator, kind, value}, poll->data, poll->dataLength);
+    const int length = Build(out, {NET_MSG_POLL_INFO, poll->number, NET_POLL_OPENED, poll->creator, kind, value},
+                             poll->data, poll->dataLength);
     NetServerSendToOthers(out, length, 0);
     p->vote = 2;
     for (int i = 0; i < gSrv.maxClients; ++i) {
@@ -596,7 +596,7 @@ int NetServerClosePoll()
     poll->running = 0;
     const int passed = yes >= (yes + no) * poll->percentage / 100 + 1;
     uint8_t out[24];
-    NetServerSendToOthers(out, Build(out, {NET_MSG_POLL_INFO, poll->number, 1, yes, no, passed}), 0);
+    NetServerSendToOthers(out, Build(out, {NET_MSG_POLL_INFO, poll->number, NET_POLL_CLOSED, yes, no, passed}), 0);
     if (!passed)
         return 0;
     if (poll->kind == NET_POLL_BAN)

@@ -20,6 +20,7 @@
 #include "engine/vehicles/car/car_wheel.h"
 #include "engine/vehicles/veh_body.h"
 #include "engine/vehicles/veh_parts.h"
+#include "interface/bike_records.h"
 
 #include <algorithm>
 #include <cmath>
@@ -431,7 +432,7 @@ int CarSetDriverGesture(int id, int kind, int code, float value)
 {
     return WithCar(id, [&](LocalCar* c) {
         CarDriverAnim& a = c->anim;
-        if (kind == 0) {
+        if (kind == RIDER_REQUEST_GESTURE) {
             // Codes the animation step does not play would block every later
             // request until placing.
             if (code < 3 || code > 8)
@@ -444,7 +445,7 @@ int CarSetDriverGesture(int id, int kind, int code, float value)
             } else if (a.gesture == 3 && code != 3) {
                 a.gesturePhase = CAR_ANIM_BLENDING_OUT;
             }
-        } else if (kind == 2) {
+        } else if (kind == RIDER_REQUEST_HEAD) {
             const float v = std::isfinite(value) ? value : 0.0f;
             const bool busy = a.gesture == 5 || a.gesture == 6 || a.gesture == 8;
             if (a.headKind == 0) {
