@@ -4,6 +4,7 @@
 #include "engine/vehicles/kart/kart_step.h"
 
 #include "engine/core/maths_inline.h"
+#include "engine/core/vec_ops.h"
 #include "engine/physics/phys_file.h"
 #include "engine/vehicles/kart/kart_aero.h"
 #include "engine/vehicles/kart/kart_driver.h"
@@ -22,13 +23,6 @@ namespace {
 int GearCount(const LocalKart* kart)
 {
     return std::clamp(kart->gearbox.gearCount, 0, static_cast<int>(KART_MAX_GEARS));
-}
-
-Vec3 ToFrame(const Mat4& m, const Vec3& v)
-{
-    Vec3 out;
-    Mat4RotateVecInv(&out, &m, &v);
-    return out;
 }
 
 Vec3 BodyVector(const dReal* v)
