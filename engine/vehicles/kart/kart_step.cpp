@@ -20,11 +20,6 @@
 
 namespace {
 
-int GearCount(const LocalKart* kart)
-{
-    return std::clamp(kart->gearbox.gearCount, 0, static_cast<int>(KART_MAX_GEARS));
-}
-
 Vec3 BodyVector(const dReal* v)
 {
     return Vec3{static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])};
@@ -174,7 +169,7 @@ void HandsOffEffects(LocalKart* kart)
 
 int KartAutoShift(LocalKart* kart)
 {
-    const int gears = GearCount(kart);
+    const int gears = KartGearCount(kart);
     if (gears == 0)
         return 1;
     const KartGearboxState& gs = kart->gearboxState;
@@ -315,7 +310,7 @@ int KartPreStep(LocalKart* kart, float dt)
     Assists(kart);
     Aids(kart, dt);
     AssistForces(kart);
-    if (GearCount(kart) == 0) {
+    if (KartGearCount(kart) == 0) {
         in.clutch = 0.0f;
         in.gearPending = in.gearValue = in.gearLever = 0;
     }
