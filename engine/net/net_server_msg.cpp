@@ -10,6 +10,7 @@
 
 #include "engine/core/bin_buffer.h"
 #include "engine/net/net_block.h"
+#include "engine/core/debug_assert.h"
 #include "engine/net/net_log.h"
 #include "engine/net/net_server.h"
 #include "engine/net/net_server_record.h"
@@ -297,6 +298,7 @@ int HandlePingAnswer(NetPeer* p, BinBuffer* r)
     if (found < 0)
         return 1;
     p->pingSentLive[found] = 0;
+    MRV_ASSERT(p->pingCount >= 0);
     p->pings[p->pingCount % NET_PING_SAMPLES] = Since(gSrv.time, echoed);
     ++p->pingCount;
     const int n = std::min<int>(p->pingCount, NET_PING_SAMPLES);
