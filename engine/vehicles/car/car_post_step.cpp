@@ -1,5 +1,6 @@
 #include "engine/vehicles/car/car_post_step.h"
 
+#include "engine/core/debug_assert.h"
 #include "engine/core/vec_ops.h"
 #include "engine/core/rotation.h"
 #include "engine/physics/phys_file.h"
@@ -199,6 +200,7 @@ int CarPostStep(LocalCar* car, float dt)
 {
     if (!car->running)
         return 1;
+    MRV_ASSERT(car->chassisBody != nullptr); // a running car has its chassis in the world
     const Vec3 centre = Vec3Of(car->massCentre);
     PhyGetBodyMatrix(car->chassisBody, &car->chassisPose, &centre);
     car->velocity = CarChassisVelocity(car);

@@ -3,6 +3,7 @@
 // solver.
 #include "engine/vehicles/kart/kart_step.h"
 
+#include "engine/core/debug_assert.h"
 #include "engine/core/maths_inline.h"
 #include "engine/core/vec_ops.h"
 #include "engine/physics/phys_file.h"
@@ -400,6 +401,8 @@ int KartPostStep(LocalKart* kart, float dt)
 {
     if (!kart->running)
         return 1;
+    // A running kart has its three bodies in the world.
+    MRV_ASSERT(kart->bodies[0] && kart->bodies[1] && kart->bodies[2]);
     for (int b = 0; b < 3; b++)
         PhyGetBodyMatrix(kart->bodies[b], &kart->bodyPoses[b], &kart->massOffset[b]);
     kart->velocity = BodyVector(dBodyGetLinearVel(kart->bodies[1]));
