@@ -15,7 +15,6 @@
 #include "engine/physics/track_load.h"
 #include "engine/runtime/engine_dispatch.h"
 #include "game/multiplayer/cli_client.h"
-#include "game/multiplayer/cli_slot_table.h"
 #include "game/multiplayer/sync_rider.h"
 #include "game/race/race_client.h"
 #include "game/race/race_event.h"
@@ -95,7 +94,7 @@ struct Client {
         CliClearSlots();
         for (int k = 0; k <= kRemote; k++) {
             RaceCliSetEntry(k + 1, "Rider", "Demo", "Demo", "Superbike", 0);
-            RiderSlot& s = gRiderSlots[k];
+            RiderSlot s = CliSlots()[k];
             s.inUse = 1;
             s.raceNumber = k + 1;
             s.bikePresent = 1;
@@ -119,6 +118,7 @@ struct Client {
                 s.remote = 1;
                 s.remoteBike = k;
             }
+            CliSetSlot(k, s);
         }
         gLocalClient.inUse = 1;
         for (int i = 0; i < 100; i++)

@@ -24,7 +24,7 @@
 #include "engine/render/gl_procs.h"
 #include "engine/runtime/engine_dispatch.h"
 #include "game/multiplayer/cli_client.h"
-#include "game/multiplayer/cli_slot_table.h"
+#include "tests/support/rider_slots.h"
 #include "game/ontrack/hud.h"
 #include "game/shell/cat_bikes.h"
 #include "interface/engine_call.h"
@@ -99,8 +99,10 @@ void RunFrames(benchmark::State& state, bool window)
     CatArrayAppend(&gBikes, bike);
     CliClearSlots();
     gLocalRiderSlot = 1;
-    gRiderSlots[0].inUse = 1;
-    std::snprintf(gRiderSlots[0].bikeId, sizeof gRiderSlots[0].bikeId, "%s", "demo1000");
+    EditSlot(0, [](RiderSlot& s) {
+        s.inUse = 1;
+        std::snprintf(s.bikeId, sizeof s.bikeId, "%s", "demo1000");
+    });
     HudBuildDashList();
     if (HudLoad() != 0 || gHud.container == 0) {
         state.SkipWithError("the demo bike's HUD did not load");

@@ -18,7 +18,7 @@
 #include "engine/render/gl_procs.h"
 #include "engine/runtime/engine_dispatch.h"
 #include "game/multiplayer/cli_client.h"
-#include "game/multiplayer/cli_slot_table.h"
+#include "tests/support/rider_slots.h"
 #include "game/multiplayer/cli_files.h"
 #include "game/shell/server_data.h"
 #include "game/ontrack/osc_race.h"
@@ -88,13 +88,14 @@ bool Classify(const int* gridBikes, std::string* error)
         return false;
     }
     int place = 0;
+    const auto slots = CliSlots();
     for (int g = 0; g < RIDING; ++g)
-        for (int i = 0; i < CLI_SLOTS; ++i)
-            if (gRiderSlots[i].inUse && gRiderSlots[i].physicsBike == gridBikes[g])
-                session->classification[place++] = gRiderSlots[i].raceNumber;
-    for (int i = 0; i < CLI_SLOTS; ++i)
-        if (gRiderSlots[i].inUse && gRiderSlots[i].physicsBike == 0)
-            session->classification[place++] = gRiderSlots[i].raceNumber;
+        for (const RiderSlot& s : slots)
+            if (s.inUse && s.physicsBike == gridBikes[g])
+                session->classification[place++] = s.raceNumber;
+    for (const RiderSlot& s : slots)
+        if (s.inUse && s.physicsBike == 0)
+            session->classification[place++] = s.raceNumber;
     if (place != gRaceCli.entryCount) {
         *error = "the classification does not hold every entry";
         return false;
@@ -132,30 +133,37 @@ bool AddRiders(std::string* error)
     for (int i = 0; i < CLI_SLOTS && added < RIDING + PARKED - 1; ++i) {
         if (i == localIndex)
             continue;
-        RiderSlot& s = gRiderSlots[i];
         const bool riding = added < RIDING - 1;
-        s = RiderSlot{};
-        s.inUse = 1;
-        s.standIndex = stand;
-        s.raceNumber = 20 + i;
-        if (riding && EngBikeCreate(&s.physicsBike, CLIENT_WORLD, files.bikeFile, files.tyreFile, local->bikeId,
+        int physicsBike = 0;
+        if (riding && EngBikeCreate(&physicsBike, CLIENT_WORLD, files.bikeFile, files.tyreFile, local->bikeId,
                                     files.riderFile, gCliServerData.limitedTyreSets, 0, 1) != 0) {
             *error = "a rider's bike was not created";
             return false;
         }
         if (riding)
-            gridBikes[added] = s.physicsBike;
-        s.bikePresent = 1;
-        // As a joining rider's: from the preloaded parts, else from files.
-        if (RdrCreateSlotVisual(&s.visual, bike, rider, helmet, style, 4) != 0)
-            BgfxCreateBike(&s.visual, bike, local->bikePaint, rider, helmet, local->helmetPaint, local->suitPaint,
-                           style, 4);
-        if (stand >= 0 && RdrCreateStandFromCatalog(&s.visual, &s.standVisual, stand) != 0)
-            BgfxCreateStand(&s.visual, bike, local->bikePaint, &s.standVisual, stand);
-        EngFxTagAdd(gCliNameTagSet, &s.nameTag);
+            gridBikes[added] = physicsBike;
+        EditSlot(i, [&](RiderSlot& s) {
+            s = RiderSlot{};
+            s.inUse = 1;
+            s.standIndex = stand;
+            s.raceNumber = 20 + i;
+            s.physicsBike = physicsBike;
+            s.bikePresent = 1;
+        });
+        // As a joining rider's: from the preloaded parts, else from files;
+        // made in place, where the race scene finds them.
+        BikeGfx* visual = CliSlotVisual(i);
+        if (RdrCreateSlotVisual(visual, bike, rider, helmet, style, 4) != 0)
+            BgfxCreateBike(visual, bike, local->bikePaint, rider, helmet, local->helmetPaint, local->suitPaint, style,
+                           4);
+        if (stand >= 0 && RdrCreateStandFromCatalog(visual, CliSlotStand(i), stand) != 0)
+            BgfxCreateStand(visual, bike, local->bikePaint, CliSlotStand(i), stand);
+        int nameTag = 0;
+        EngFxTagAdd(gCliNameTagSet, &nameTag);
+        EditSlot(i, [&](RiderSlot& s) { s.nameTag = nameTag; });
         RaceEntry& e = gRaceCli.entries[gRaceCli.entryCount++];
         e = RaceEntry{};
-        e.raceNumber = s.raceNumber;
+        e.raceNumber = 20 + i;
         e.pitStall = stall;
         std::snprintf(e.name, sizeof e.name, "%s Rider", kFirstNames[added % std::size(kFirstNames)]);
         ClientListEntry& c = gClientList[added];

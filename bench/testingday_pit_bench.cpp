@@ -12,7 +12,7 @@
 #include "engine/runtime/engine_dispatch.h"
 #include "game/menus/pit.h"
 #include "game/multiplayer/cli_client.h"
-#include "game/multiplayer/cli_slot_table.h"
+#include "tests/support/rider_slots.h"
 #include "game/race/race_client.h"
 #include "game/race/race_event.h"
 #include "game/race/race_timing.h"
@@ -77,8 +77,10 @@ struct Day {
         RaceCliUpdate(1300000);
         CliClearSlots();
         for (int i = 0; i < kEntries && i < CLI_SLOTS; i += 2) {
-            gRiderSlots[i].inUse = 1;
-            gRiderSlots[i].raceNumber = i + 1;
+            EditSlot(i, [&](RiderSlot& s) {
+                s.inUse = 1;
+                s.raceNumber = i + 1;
+            });
             gClientList[i].inUse = 1;
             gClientList[i].slot = i + 1;
         }

@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "game/multiplayer/cli_client.h"
-#include "game/multiplayer/cli_slot_table.h"
+#include "tests/support/rider_slots.h"
 #include "game/ontrack/tsc_furniture.h"
 #include "game/race/race_client.h"
 #include "game/race/race_event.h"
@@ -57,12 +57,13 @@ struct Bench {
         info.state = RACE_PHASE_RUNNING;
         info.startTime = 1000;
         RaceCliOnSessionStart(&info);
-        for (int i = 0; i < 20; ++i) {
-            gRiderSlots[i].inUse = 1;
-            gRiderSlots[i].bikePresent = 1;
-            gRiderSlots[i].telemetry.free = 1;
-            gRiderSlots[i].raceNumber = i + 1;
-        }
+        for (int i = 0; i < 20; ++i)
+            EditSlot(i, [&](RiderSlot& s) {
+                s.inUse = 1;
+                s.bikePresent = 1;
+                s.telemetry.free = 1;
+                s.raceNumber = i + 1;
+            });
 
         gTrackSceneState.sceneModel = 1;
         TscFurniture& f = gTscFurniture;

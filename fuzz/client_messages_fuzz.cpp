@@ -13,7 +13,7 @@
 
 #include "fuzz/game_fuzz.h"
 #include "game/multiplayer/cli_client.h"
-#include "game/multiplayer/cli_slot_table.h"
+#include "tests/support/rider_slots.h"
 #include "interface/game_entry.h"
 
 namespace {
@@ -87,11 +87,12 @@ void Cast()
         if (riders[i].number < 0)
             continue;
         const int slot = CliFirstFreeSlot();
-        RiderSlot& r = gRiderSlots[slot];
-        r.inUse = 1;
-        r.remote = riders[i].id != 1;
-        r.raceNumber = riders[i].number;
-        std::strcpy(r.bikeId, "demo1000");
+        EditSlot(slot, [&](RiderSlot& r) {
+            r.inUse = 1;
+            r.remote = riders[i].id != 1;
+            r.raceNumber = riders[i].number;
+            std::strcpy(r.bikeId, "demo1000");
+        });
         c.slot = slot + 1;
         if (riders[i].id == 1)
             gLocalRiderSlot = slot + 1;

@@ -14,7 +14,7 @@
 
 #include "fuzz/game_fuzz.h"
 #include "game/multiplayer/cli_client.h"
-#include "game/multiplayer/cli_slot_table.h"
+#include "tests/support/rider_slots.h"
 #include "game/ontrack/dashboard.h"
 #include "game/ontrack/hud.h"
 #include "game/shell/cat_bikes.h"
@@ -90,8 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     CliClearSlots();
     gLocalRiderSlot = 1;
-    gRiderSlots[0].inUse = 1;
-    std::snprintf(gRiderSlots[0].bikeId, sizeof gRiderSlots[0].bikeId, "demo");
+    EditSlot(0, [](RiderSlot& s) {
+        s.inUse = 1;
+        std::snprintf(s.bikeId, sizeof s.bikeId, "demo");
+    });
     gGameFolders.modsDir[0] = '\0';
 
     HudBuildDashList();

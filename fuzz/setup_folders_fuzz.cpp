@@ -15,7 +15,7 @@
 #include "fuzz/game_fuzz.h"
 #include "game/menus/garage.h"
 #include "game/multiplayer/cli_client.h"
-#include "game/multiplayer/cli_slot_table.h"
+#include "tests/support/rider_slots.h"
 #include "game/shell/cat_bikes.h"
 #include "game/shell/cat_tracks.h"
 #include "game/shell/game_globals.h"
@@ -78,12 +78,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::snprintf(track.layout, sizeof track.layout, "short");
     CatArrayAppend(&gTracks, track);
     CliClearSlots();
-    RiderSlot& s = gRiderSlots[0];
-    s.inUse = 1;
-    std::snprintf(s.bikeId, sizeof s.bikeId, "demo600");
+    EditSlot(0, [](RiderSlot& s) {
+        s.inUse = 1;
+        std::snprintf(s.bikeId, sizeof s.bikeId, "demo600");
+    });
     gLocalRiderSlot = 1;
 
-    CliCreateLocalBike(&s, 0);
+    EditSlot(0, [](RiderSlot& s) { CliCreateLocalBike(&s, 0); });
     const SetupSelection& local = gLocalSetup;
     for (const char* name :
          {local.testing, local.wetTesting, local.qualify, local.race, local.wetQualify, local.wetRace}) {

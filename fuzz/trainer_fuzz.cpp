@@ -16,7 +16,7 @@
 #include "fuzz/game_fuzz.h"
 #include "game/menus/pit.h"
 #include "game/multiplayer/cli_client.h"
-#include "game/multiplayer/cli_slot_table.h"
+#include "tests/support/rider_slots.h"
 #include "game/ontrack/osc_trainers.h"
 #include "game/race/race_client.h"
 #include "game/race/race_event.h"
@@ -115,11 +115,12 @@ void StartDay()
     CatArrayAppend(&gBikes, Bike("demo600", "Demo 600"));
     CatArrayAppend(&gBikes, Bike("demo1000", "Demo 1000"));
     CliClearSlots();
-    RiderSlot& s = gRiderSlots[0];
-    s.inUse = 1;
-    s.physicsBike = 9;
-    s.raceNumber = kLocal;
-    std::snprintf(s.bikeId, sizeof s.bikeId, "demo600");
+    EditSlot(0, [](RiderSlot& s) {
+        s.inUse = 1;
+        s.physicsBike = 9;
+        s.raceNumber = kLocal;
+        std::snprintf(s.bikeId, sizeof s.bikeId, "demo600");
+    });
     gLocalRiderSlot = 1;
     RaceCliInit(1, "Parkway", 2000.0f);
     gRaceCli.header.kind = RACE_KIND_TESTING_DAY;

@@ -14,6 +14,26 @@ enum RiderMaskBit {
     RIDER_LATERAL_ROLLS_IN_AIR = 4, // the rider lateral input commands the roll in the air
 };
 
+// The rear suspension: the shock straight on the swing arm, one of the four
+// linkages (a rocker or a rod on the chassis or the swing arm), or none.
+enum BikeRearKind {
+    BIKE_REAR_CLASSIC = 0,
+    BIKE_REAR_ROCKER_CHASSIS = 1,
+    BIKE_REAR_ROD_CHASSIS = 2,
+    BIKE_REAR_ROCKER_SWINGARM = 3,
+    BIKE_REAR_ROD_SWINGARM = 4,
+    BIKE_REAR_HARDTAIL = 5,
+};
+
+// The request types of the rider gesture call, each with its own meaning of
+// the kind word.
+enum RiderRequestType {
+    RIDER_REQUEST_GESTURE = 0, // kind: the gesture asked for, 0 none
+    RIDER_REQUEST_ARM = 1,     // kind: RIDER_ARM_RAISE raises the arm, any other lowers it
+    RIDER_REQUEST_HEAD = 2,    // kind: the side the head turns to, 0 none; value: how far
+};
+constexpr int RIDER_ARM_RAISE = 1;
+
 // An adjustable item whose values lie on an even grid: value at position p is
 // min + p x step, p in 0..count.
 struct SettingRange {

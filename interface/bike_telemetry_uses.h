@@ -102,7 +102,7 @@ inline float TelClutchTurns(const BikeTelemetry* t) { return t->drivelineSpeeds[
 // rubber, the tread's own colour, and soil is the one a remote rider's
 // sample carries.
 inline float TelTreadLayer(const BikeTelemetryWheel* w, int k) { return w->tyrePickups[1 + k]; }
-inline int TelLinkageKind(const BikeTelemetry* t) { return t->rearSuspensionType; }    // 0 classic, 1-4 linkages, 5 none
+inline int TelLinkageKind(const BikeTelemetry* t) { return t->rearSuspensionType; }    // BikeRearKind
 inline const float* TelLinkagePose(const BikeTelemetry* t) { return t->linkagePose1; } // the rocker
 inline const float* TelLinkRodPose(const BikeTelemetry* t) { return t->linkagePose2; }
 // The debug shock spans the first two points (its mounts); the third is the

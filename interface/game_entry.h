@@ -73,6 +73,13 @@ enum GameEntryCommand { GAME_ENTRY_COMMANDS(GE_ENUMERATOR) };
 
 constexpr int GAME_ENTRY_COMMAND_COUNT = 48;
 
+// GE_UI_EVENT's a: a dialog message waits in the mailbox, or the GUI asks
+// which actions the input holds.
+enum UiEventKind {
+    UI_EVENT_DIALOG = 0,
+    UI_EVENT_QUERY = 1,
+};
+
 // The command's handler with (a, b) as the table says; 1 for a command
 // outside 0..47.
 int GameEntry(int command, int a, int b);

@@ -249,10 +249,10 @@ int BikeCopyInfo(LocalBike* bike, int bikeHandle, int tyreSetHandle)
     return 0;
 }
 
-// Reference mass of a rider kind's body box; none for kinds outside 0..2.
+// Reference mass of a rider kind's body box; none for kinds outside the model.
 static double BikeRiderReference(int kind)
 {
-    return kind == 0 ? 75.0 : (kind == 1 || kind == 2 ? 80.0 : 0.0);
+    return kind == RIDER_KIND_SEATED ? 75.0 : (BikeRiderStandingKind(kind) ? 80.0 : 0.0);
 }
 
 int BikeApplyRiderInfo(LocalBike* bike, int riderHandle)

@@ -137,10 +137,10 @@ int BikeLoadGeometry(BikeGeometry* geometry, LocalBike* bike, const char* path)
     CfgReadFloat(h, &g->chainPitch, "chain_pitch");
     BikeReadVec3(h, &g->tCam, "t-cam");
     CfgReadInt(h, &g->standKind, "stand_type");
-    if (g->standKind == 0) {
+    if (g->standKind == BIKE_STAND_LINKED) {
         BikeReadVec3(h, &g->standLink1, "stand_link");
         BikeReadVec3(h, &g->standLink2, "stand_linkfront");
-    } else if (g->standKind == 1) {
+    } else if (g->standKind == BIKE_STAND_PADDOCK) {
         BikeReadVec3(h, &g->standLink1, "stand_linkfront");
         BikeReadVec3(h, &g->standLink2, "stand_linkrear");
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/core/maths.h"
+#include "interface/bike_records.h"
 
 #include <cstdint>
 
@@ -17,13 +18,12 @@ enum BikeFrontKind {
     BIKE_FRONT_RIGID = 3,
 };
 
-enum BikeRearKind {
-    BIKE_REAR_CLASSIC = 0,
-    BIKE_REAR_ROCKER_CHASSIS = 1,
-    BIKE_REAR_ROD_CHASSIS = 2,
-    BIKE_REAR_ROCKER_SWINGARM = 3,
-    BIKE_REAR_ROD_SWINGARM = 4,
-    BIKE_REAR_HARDTAIL = 5,
+// "stand_type": a stand hung from the swing arm ("stand_link") and the
+// chassis ("stand_linkfront"), or a paddock stand between "stand_linkfront"
+// and "stand_linkrear"; any other kind has no stand points.
+enum BikeStandKind {
+    BIKE_STAND_LINKED = 0,
+    BIKE_STAND_PADDOCK = 1,
 };
 
 struct BikeGeometry {
@@ -66,7 +66,7 @@ struct BikeGeometry {
     float rearSprocket;
     float chainPitch;
     Vec3 tCam;
-    int32_t standKind;
+    int32_t standKind; // BikeStandKind
     Vec3 standLink1, standLink2;
     Vec3 groundClearanceRef;
     Vec3 seatHeightRef;

@@ -3,6 +3,7 @@
 
 #include "engine/bike/local_bike.h"
 #include "engine/bike/rider_body.h"
+#include "interface/bike_records.h"
 #include "engine/physics/phys_vehicles.h"
 
 #include <cmath>
@@ -388,16 +389,16 @@ static void BikeHoldGesture(BikeRider* r, int kind)
     }
 }
 
-// Kind 1 raises the arm; any other lowers it.
+// RIDER_ARM_RAISE raises the arm; any other kind lowers it.
 static void BikeRaiseArm(BikeRider* r, int kind)
 {
-    const bool raise = kind == 1;
+    const bool raise = kind == RIDER_ARM_RAISE;
     const int g = r->gestureKind;
     bool blocked;
     const bool handGesture = BikeGestureIn(g, {GESTURE_TEAR_OFF, GESTURE_COMPLAIN, GESTURE_WIN});
     if (BikeRiderStandingKind(r->kind))
         blocked = handGesture || BikeGestureIn(g, {GESTURE_COMPLAIN_STANDING, GESTURE_WIN_STANDING});
-    else if (r->kind == 0)
+    else if (r->kind == RIDER_KIND_SEATED)
         blocked = handGesture || g == GESTURE_LOOK_BACK_RIGHT;
     else
         blocked = true; // kinds outside the model never raise it
@@ -441,14 +442,14 @@ int BikeRiderGesture(int id, int type, int kind, float value)
     if (!bike)
         return 1;
     BikeRider* r = &bike->rider;
-    if (type == 0) {
+    if (type == RIDER_REQUEST_GESTURE) {
         if (r->gestureKind == GESTURE_NONE)
             BikeStartGesture(bike, kind);
         else
             BikeHoldGesture(r, kind);
-    } else if (type == 1) {
+    } else if (type == RIDER_REQUEST_ARM) {
         BikeRaiseArm(r, kind);
-    } else if (type == 2) {
+    } else if (type == RIDER_REQUEST_HEAD) {
         BikeTurnHead(r, kind, value);
     }
     return 0;

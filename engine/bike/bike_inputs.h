@@ -57,6 +57,5 @@ int BikeSetShiftHelp(int id, int on);
 int BikeSetRespawnOption(int id, int value);
 int BikeSetSteerMode(int id, int mode);
 
-// Gesture request: type 0 a gesture of kind, 1 the raised arm, 2 the head
-// turned to side kind by value.
+// Gesture request of a RiderRequestType.
 int BikeRiderGesture(int id, int type, int kind, float value);

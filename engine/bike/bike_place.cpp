@@ -605,7 +605,7 @@ void BikeRespawnRecord(LocalBike* bike, float x, float z, float heading, float y
     ecu->engineBrakingLevel = ecu->engineBrakingSetting;
     ecu->antiWheelingLevel = ecu->antiWheelingSetting;
     ecu->ecuPage = FirstEcuPage(bike);
-    bike->inputs.ridingStyle = bike->rider.kind == 1 ? 1 : 0;
+    bike->inputs.ridingStyle = bike->rider.kind == RIDER_KIND_STANDING ? 1 : 0;
 
     BikePlaceRecord(bike, x, z, heading, y);
     if (holdMode != 0) {

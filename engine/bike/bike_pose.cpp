@@ -157,10 +157,10 @@ void BikeComputeGeometry(const LocalBike* bike, BikeTelemetry* out, const BikePo
 
     *AsMat(out->riderPose) = Mul(B, Translation(g.rider));
 
-    if (g.standKind == 0) {
+    if (g.standKind == BIKE_STAND_LINKED) {
         *AsMat(out->standPose) = Mul(swingarm, Translation(g.standLink1));
         *AsMat(out->standFrontPose) = Mul(B, Translation(g.standLink2));
-    } else if (g.standKind == 1) {
+    } else if (g.standKind == BIKE_STAND_PADDOCK) {
         Vec3 dir;
         Vec3Sub(&dir, &g.standLink1, &g.standLink2); // "stand_linkfront" - "stand_linkrear"
         Mat4 o;

@@ -6,6 +6,7 @@
 #include "engine/bike/bike_step.h"
 #include "engine/bike/bike_step_math.h"
 #include "engine/bike/local_bike.h"
+#include "engine/core/debug_assert.h"
 #include "engine/physics/phys_file.h"
 #include "engine/physics/vehicle_wake.h"
 #include "engine/vehicles/veh_body.h"
@@ -144,6 +145,7 @@ void MotionSlots(LocalBike* bike)
             v = s.velocity;
         else if (m.kind == MOTION_G_FORCE)
             v = s.gForce;
+        MRV_ASSERT(m.written >= 0);
         m.ring[m.written % m.count] = v;
         m.written++;
         Vec3 sum = {0, 0, 0};
@@ -259,6 +261,8 @@ int BikePostStep(LocalBike* bike, float dt)
     if (!bike->step.started || bike->step.placeSeen != bike->placeSequence)
         BikeStepReset(bike);
     BikeStepState& s = bike->step;
+    // The rings' slot is the counter modulo their size: never negative.
+    MRV_ASSERT(s.ringCounter >= 0);
     ReadChassis(bike, dt);
     ReadWheels(bike);
     ReadSteering(bike, dt);

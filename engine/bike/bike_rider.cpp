@@ -142,7 +142,7 @@ int BikeLoadRider(LocalBike* bike, const char* path, int massOnly)
         }
         CfgReadInt(h, &r->customParams, "custom_params");
     }
-    if (r->kind == 0 || BikeRiderStandingKind(r->kind)) {
+    if (r->kind == RIDER_KIND_SEATED || BikeRiderStandingKind(r->kind)) {
         const float scale = static_cast<float>(std::cbrt(r->bodyMass / BikeRiderReferenceMass(r->kind)));
         Vec3Scale(&r->bodyBox, &r->bodyBox, scale);
     }

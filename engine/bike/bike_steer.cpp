@@ -265,7 +265,7 @@ double LeanController(LocalBike* bike, const Mat4& chassis, double v, double W, 
         tau = SteerPd(st, s.steerAngle, -(lock * s.lean), kp, kd, dt);
     } else if (v < 1.0) {
         tau = SteerPd(st, s.steerAngle, 0.0, kp, kd, dt);
-    } else if (fl >= 1.0 && (rl >= 1.0 || bike->rider.kind == 0)) {
+    } else if (fl >= 1.0 && (rl >= 1.0 || bike->rider.kind == RIDER_KIND_SEATED)) {
         const double qf = fl * f.mu_y;
         double h = 1.0, low = 0.0;
         if (qf >= 0.45 * W) {

@@ -370,9 +370,9 @@ void FillGeometryReadouts(const LocalBike* bike, BikeTelemetry* t, const Mat4& c
         t->frontLoadPercent = ((2.0f * r - 1.0f) + 1.0f) * 0.5f * 100.0f;
     }
     t->comHeight = s.massCentreGround.y;
-    if (g.standKind == 0) {
+    if (g.standKind == BIKE_STAND_LINKED) {
         Put(t->standPose, Translated(swingarm, g.standLink1));
-    } else if (g.standKind == 1) {
+    } else if (g.standKind == BIKE_STAND_PADDOCK) {
         Vec3 dir = g.standLink1 - g.standLink2;
         Mat4 o, placed;
         Mat4Identity(&o);

@@ -471,8 +471,24 @@ enum {
     BIKE_AIR_STABILITY_VALUES = 11,
 };
 
+// "Rider/Type": the seated road rider, or the standing model, which the
+// rider of kind 1 starts standing and that of kind 2 seated. Other kinds lie
+// outside the model.
+enum RiderKind {
+    RIDER_KIND_SEATED = 0,
+    RIDER_KIND_STANDING = 1,
+    RIDER_KIND_STANDING_SAT = 2,
+};
+
+// True for the rider kinds with a standing posture; any other kind rides as
+// the seated road rider.
+inline bool BikeRiderStandingKind(int kind)
+{
+    return kind == RIDER_KIND_STANDING || kind == RIDER_KIND_STANDING_SAT;
+}
+
 struct BikeRider {
-    int32_t kind;      // "Rider/Type": 0 seated road rider, 1 and 2 standing posture
+    int32_t kind;      // RiderKind
     double bodyMass;   // kg
     Vec3 bodyBox;      // m
     Vec3 fallRef;      // body offset shown once the rider lies on the ground

@@ -6,6 +6,7 @@
 #include "engine/bike/rider_body.h"
 
 #include "engine/bike/rider_frames.h"
+#include "engine/core/debug_assert.h"
 #include "engine/physics/phys_track.h"
 #include "engine/physics/phys_world.h"
 #include "engine/physics/track_line.h"
@@ -225,6 +226,7 @@ void CornerLook(LocalBike* bike, const Mat4& chassis, float dt)
 {
     BikeRider& r = bike->rider;
     const BikeStepState& s = bike->step;
+    MRV_ASSERT(r.accelCount >= 0);
     r.accelRing[r.accelCount % BIKE_RIDER_RING] = static_cast<float>(s.gForce.z * kG);
     r.accelCount++;
     float sum = 0.0f;

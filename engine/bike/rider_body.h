@@ -46,10 +46,3 @@ void BikeRiderAids(LocalBike* bike, float dt);
 void BikeRiderGestures(LocalBike* bike, float dt);
 // Seconds of play of a one-shot gesture; 0 for the held and other kinds.
 float BikeGestureLength(int kind);
-
-// True for the rider kinds with a standing posture; any other kind rides as
-// the seated road rider.
-inline bool BikeRiderStandingKind(int kind)
-{
-    return kind == 1 || kind == 2;
-}

@@ -6,6 +6,7 @@
 #include "engine/bike/rider_body.h"
 
 #include "engine/bike/rider_frames.h"
+#include "engine/core/debug_assert.h"
 #include "engine/physics/phys_world.h"
 #include "engine/physics/world_services.h"
 
@@ -202,6 +203,7 @@ bool Couple(LocalBike* bike, bool standing, const Vec3& rel, double sH, float dt
 
     const Vec3 F = {static_cast<float>(fx), static_cast<float>(fy), static_cast<float>(fz)};
     r.couplingForce = F;
+    MRV_ASSERT(r.forceCount >= 0);
     r.forceRing[r.forceCount % BIKE_RIDER_RING] = F;
     r.forceCount++;
     Vec3 sum = {0.0f, 0.0f, 0.0f};

@@ -41,10 +41,17 @@ static int TableBytes(long long count)
     return bytes > INT_MAX ? -1 : static_cast<int>(bytes);
 }
 
+// A table that exists holds at least one entry: removing the last one frees it.
+static void HndCheck(const HandleTable* table)
+{
+    MRV_ASSERT(!table || table->count >= 1);
+}
+
 void* HndAdd(HandleTable*& table, int* outHandle, int size)
 {
     if (outHandle)
         *outHandle = 0;
+    HndCheck(table);
     const int oldCount = table ? table->count : 0;
     const int bytes = TableBytes(static_cast<long long>(oldCount) + 1);
     if (bytes < 0 || size < 0)
@@ -87,12 +94,6 @@ void* HndAdd(HandleTable*& table, int* outHandle, int size)
     if (outHandle)
         *outHandle = candidate;
     return block;
-}
-
-// A table that exists holds at least one entry: removing the last one frees it.
-static void HndCheck(const HandleTable* table)
-{
-    MRV_ASSERT(!table || table->count >= 1);
 }
 
 int HndCount(const HandleTable* table)
@@ -149,6 +150,7 @@ void HndRemove(HandleTable*& table, int handle)
         index++;
     if (index == count)
         return;
+    MRV_ASSERT(e[index].block != nullptr);
     MemFree(e[index].block);
     if (count == 1) {
         MemFree(table);
@@ -166,6 +168,7 @@ void HndFreeAll(HandleTable*& table)
 {
     if (!table)
         return;
+    HndCheck(table);
     HndEntry* e = Entries(table);
     for (int i = 0; i < table->count; i++)
         MemFree(e[i].block);

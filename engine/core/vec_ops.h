@@ -72,6 +72,17 @@ inline Vec3 Origin(const Mat4& m)
 {
     return Vec3{m.m[3], m.m[7], m.m[11]};
 }
+inline void SetOrigin(Mat4* m, Vec3 o)
+{
+    m->m[3] = o.x;
+    m->m[7] = o.y;
+    m->m[11] = o.z;
+}
+// Three floats of a record or an array.
+inline Vec3 Vec3Of(const float* p)
+{
+    return Vec3{p[0], p[1], p[2]};
+}
 // A frame with the given axes as columns and origin o.
 inline Mat4 Frame(Vec3 x, Vec3 y, Vec3 z, Vec3 o)
 {
@@ -81,6 +92,11 @@ inline Mat4 Frame(Vec3 x, Vec3 y, Vec3 z, Vec3 o)
     m.m[8] = x.z, m.m[9] = y.z, m.m[10] = z.z, m.m[11] = o.z;
     m.m[12] = 0, m.m[13] = 0, m.m[14] = 0, m.m[15] = 1;
     return m;
+}
+// The unrotated frame at o.
+inline Mat4 FrameAt(Vec3 o)
+{
+    return Frame(Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 1}, o);
 }
 // a x b by value, and the inverse of a rigid frame (rotation and translation).
 inline Mat4 Mul(const Mat4& a, const Mat4& b)

@@ -67,7 +67,7 @@ struct ProfileTemplate {
 
 struct CustomKey {
     char name[kNameSize];
-    int kind; // 0 integer, 1 float
+    int kind; // ProfileKeyKind
 };
 
 static struct {
@@ -544,8 +544,8 @@ int InpProfileDiffers(int index, const int* ids, int count, const float* custom)
     }
     // Callers without custom values pass none.
     for (int k = 0; custom && k < sPro.keyCount; k++) {
-        const bool differs = sPro.keys[k].kind == 0 ? Rounded(p->custom[k]) != Rounded(custom[k])
-                                                    : Apart(p->custom[k], custom[k], 0.001f);
+        const bool differs = sPro.keys[k].kind == PROFILE_KEY_INTEGER ? Rounded(p->custom[k]) != Rounded(custom[k])
+                                                                      : Apart(p->custom[k], custom[k], 0.001f);
         if (differs)
             return 1;
     }
@@ -568,6 +568,6 @@ int InpGetProfileCustomValues(int index, float* values)
         return 1;
     const ControllerProfile* p = Profile(index);
     for (int k = 0; k < sPro.keyCount; k++)
-        values[k] = !p ? 0.0f : (sPro.keys[k].kind == 0 ? Rounded(p->custom[k]) : p->custom[k]);
+        values[k] = !p ? 0.0f : (sPro.keys[k].kind == PROFILE_KEY_INTEGER ? Rounded(p->custom[k]) : p->custom[k]);
     return p ? 0 : 1;
 }

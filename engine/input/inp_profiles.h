@@ -31,7 +31,12 @@ int InpApplyProfile(int index, const int* ids, int count, int* matched, int* pos
 // 0 when the listed controls and custom values (may be null) equal the
 // profile, else 1 (also for an index outside the profiles).
 int InpProfileDiffers(int index, const int* ids, int count, const float* custom);
-// kind 0 integer, 1 float; register before loading. 1 when 10 keys exist.
+enum ProfileKeyKind {
+    PROFILE_KEY_INTEGER = 0,
+    PROFILE_KEY_FLOAT = 1,
+};
+// A custom key of the profile files, of a ProfileKeyKind; register before
+// loading. 1 when 10 keys exist.
 int InpAddProfileCustomKey(const char* name, int kind);
 // One value per registered key; 1 (values cleared) for an index outside the
 // profiles.

@@ -276,7 +276,7 @@ int HandlePollInfo(NetClient* c, BinBuffer* r)
     if (r->pos > r->length)
         return Malformed(c);
     NetClientPoll* poll = &c->poll;
-    if (kind == 0) {
+    if (kind == NET_POLL_OPENED) {
         const int creator = BufReadS32(r);
         const int pollKind = BufReadS32(r);
         const int value = BufReadS32(r);
@@ -292,7 +292,7 @@ int HandlePollInfo(NetClient* c, BinBuffer* r)
         memcpy(poll->data, bytes, static_cast<size_t>(n));
         poll->open = 1;
         poll->ownVote = 0;
-    } else if (kind == 1) {
+    } else if (kind == NET_POLL_CLOSED) {
         int results[3];
         for (int& v : results)
             v = BufReadS32(r);
@@ -301,7 +301,7 @@ int HandlePollInfo(NetClient* c, BinBuffer* r)
         memcpy(poll->results, results, sizeof(results));
         poll->open = 0;
     }
-    Raise(c, NET_CLI_EV_POLL, id, kind == 0 ? 1 : (kind == 1 ? 0 : poll->open));
+    Raise(c, NET_CLI_EV_POLL, id, kind == NET_POLL_OPENED ? 1 : (kind == NET_POLL_CLOSED ? 0 : poll->open));
     return 0;
 }
 

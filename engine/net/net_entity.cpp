@@ -77,6 +77,7 @@ void ReadMotion(const uint8_t* state, Vec3* position, Vec3* velocity, Mat4* orie
 // A row's storage that no kept row uses.
 uint8_t FreeSlot(const EntityHistory* h)
 {
+    MRV_ASSERT(h->rowCount >= 0 && h->rowCount < NET_ENTITY_ROWS); // else no slot is free
     bool used[NET_ENTITY_ROWS] = {};
     for (int k = 0; k < h->rowCount; ++k)
         used[h->order[k]] = true;
@@ -88,6 +89,8 @@ uint8_t FreeSlot(const EntityHistory* h)
 
 void Store(EntityHistory* h, const StateSchema* schema, uint8_t flag, const void* state, int length, int32_t time)
 {
+    // The caller has checked the length against the row.
+    MRV_ASSERT(h->rowCount >= 0 && h->rowCount <= NET_ENTITY_ROWS && length >= 0 && length <= NET_ENTITY_MAX_STATE);
     if (time <= h->lastConsumed)
         return;
     int i = 0;

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "engine/core/debug_assert.h"
 #include "engine/core/maths.h"
 
 struct StateSchema;
@@ -61,10 +62,12 @@ struct EntityHistory {
 // Row k of a history, oldest first; k below rowCount.
 inline EntityRow* NetEntityRow(EntityHistory* h, int k)
 {
+    MRV_ASSERT(k >= 0 && k < h->rowCount);
     return &h->rows[h->order[k]];
 }
 inline const EntityRow* NetEntityRow(const EntityHistory* h, int k)
 {
+    MRV_ASSERT(k >= 0 && k < h->rowCount);
     return &h->rows[h->order[k]];
 }
 

@@ -82,6 +82,13 @@ enum NetMessageId : int32_t {
     NET_MSG_COUNT = 59,
 };
 
+// The second word of a POLL_INFO: the poll opened with its fields, or closed
+// with its three results; another kind only repeats the open flag.
+enum NetPollInfoKind {
+    NET_POLL_OPENED = 0,
+    NET_POLL_CLOSED = 1,
+};
+
 enum NetPacketKind : int32_t {
     NET_PACKET_CONNECTIONLESS = -1,
     NET_PACKET_LINK_BLOCK = 0x2001,

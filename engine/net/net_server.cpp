@@ -7,6 +7,7 @@
 #include <random>
 
 #include "engine/core/bin_buffer.h"
+#include "engine/core/debug_assert.h"
 #include "engine/core/str.h"
 #include "engine/net/net.h"
 #include "engine/net/net_admin.h"
@@ -297,13 +298,20 @@ int NetStopServer()
     return 0;
 }
 
+// The peer slots the server uses: its start clamped the count to the table.
+static int PeerSlots()
+{
+    MRV_ASSERT(gSrv.maxClients >= 0 && gSrv.maxClients <= NET_MAX_PEERS);
+    return gSrv.maxClients;
+}
+
 int NetServerChangeWorld(const void* description, int length)
 {
     if (gSrv.state != NET_SERVER_RUNNING || length < 0 || length > NET_SESSION_BLOB_SIZE ||
         (length > 0 && !description))
         return 1;
     Raise(NET_SRV_EV_STOP, 1, 0, 0);
-    for (int i = 0; i < gSrv.maxClients; ++i) {
+    for (int i = 0; i < PeerSlots(); ++i) {
         if (gSrv.peers[i].state > NET_PEER_CONNECTED)
             gSrv.peers[i].state = NET_PEER_CONNECTED;
         NetByteListEmpty(&gSrv.peers[i].checkBuffers);
@@ -322,7 +330,7 @@ int NetServerChangeWorld(const void* description, int length)
     NetStoreS32(change, NET_MSG_CHANGE);
     NetStoreS32(change + 4, gSrv.serverDataLength);
     memcpy(change + 8, gSrv.serverData, static_cast<size_t>(gSrv.serverDataLength));
-    for (int i = 0; i < gSrv.maxClients; ++i) {
+    for (int i = 0; i < PeerSlots(); ++i) {
         if (gSrv.peers[i].state >= NET_PEER_CONNECTED)
             NetChannelQueue(&gSrv.peers[i].channel, change, 8 + gSrv.serverDataLength);
     }
@@ -339,7 +347,7 @@ NetPeer* NetServerGetPeer(int index)
 int NetServerFindPeer(NetPeer** out, int clientId)
 {
     *out = nullptr;
-    for (int i = 0; i < gSrv.maxClients; ++i) {
+    for (int i = 0; i < PeerSlots(); ++i) {
         if (gSrv.peers[i].state != NET_PEER_FREE && gSrv.peers[i].clientId == clientId) {
             *out = &gSrv.peers[i];
             return 0;
@@ -351,7 +359,7 @@ int NetServerFindPeer(NetPeer** out, int clientId)
 int NetServerFindPeerByAddress(NetPeer** out, const NetAddress* address)
 {
     *out = nullptr;
-    for (int i = 0; i < gSrv.maxClients; ++i) {
+    for (int i = 0; i < PeerSlots(); ++i) {
         if (gSrv.peers[i].state != NET_PEER_FREE && SockAddressEquals(&gSrv.peers[i].address, address)) {
             *out = &gSrv.peers[i];
             return 0;
@@ -362,7 +370,7 @@ int NetServerFindPeerByAddress(NetPeer** out, const NetAddress* address)
 
 int NetServerSendToOthers(const void* message, int length, int clientId)
 {
-    for (int i = 0; i < gSrv.maxClients; ++i) {
+    for (int i = 0; i < PeerSlots(); ++i) {
         NetPeer* p = &gSrv.peers[i];
         if ((p->state == NET_PEER_SYNCING || p->state == NET_PEER_ENTERED) && p->clientId != clientId)
             NetChannelQueue(&p->channel, message, length);
@@ -372,7 +380,7 @@ int NetServerSendToOthers(const void* message, int length, int clientId)
 
 int NetServerSendTo(const void* message, int length, int clientId)
 {
-    for (int i = 0; i < gSrv.maxClients; ++i) {
+    for (int i = 0; i < PeerSlots(); ++i) {
         NetPeer* p = &gSrv.peers[i];
         if ((p->state == NET_PEER_SYNCING || p->state == NET_PEER_ENTERED) && p->clientId == clientId)
             return NetChannelQueue(&p->channel, message, length);
@@ -383,7 +391,7 @@ int NetServerSendTo(const void* message, int length, int clientId)
 int NetServerCountEntered()
 {
     int n = 0;
-    for (int i = 0; i < gSrv.maxClients; ++i)
+    for (int i = 0; i < PeerSlots(); ++i)
         n += gSrv.peers[i].state == NET_PEER_SYNCING || gSrv.peers[i].state == NET_PEER_ENTERED;
     return n;
 }

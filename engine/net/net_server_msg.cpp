@@ -10,6 +10,7 @@
 
 #include "engine/core/bin_buffer.h"
 #include "engine/net/net_block.h"
+#include "engine/core/debug_assert.h"
 #include "engine/net/net_log.h"
 #include "engine/net/net_server.h"
 #include "engine/net/net_server_record.h"
@@ -297,6 +298,7 @@ int HandlePingAnswer(NetPeer* p, BinBuffer* r)
     if (found < 0)
         return 1;
     p->pingSentLive[found] = 0;
+    MRV_ASSERT(p->pingCount >= 0);
     p->pings[p->pingCount % NET_PING_SAMPLES] = Since(gSrv.time, echoed);
     ++p->pingCount;
     const int n = std::min<int>(p->pingCount, NET_PING_SAMPLES);
@@ -474,8 +476,8 @@ int HandlePollCreate(NetPeer* p, BinBuffer* r)
     poll->start = gSrv.time;
     poll->running = 1;
     uint8_t out[28 + NET_POLL_DATA_SIZE];
-    const int length =
-        Build(out, {NET_MSG_POLL_INFO, poll->number, 0, poll->creator, kind, value}, poll->data, poll->dataLength);
+    const int length = Build(out, {NET_MSG_POLL_INFO, poll->number, NET_POLL_OPENED, poll->creator, kind, value},
+                             poll->data, poll->dataLength);
     NetServerSendToOthers(out, length, 0);
     p->vote = 2;
     for (int i = 0; i < gSrv.maxClients; ++i) {
@@ -596,7 +598,7 @@ int NetServerClosePoll()
     poll->running = 0;
     const int passed = yes >= (yes + no) * poll->percentage / 100 + 1;
     uint8_t out[24];
-    NetServerSendToOthers(out, Build(out, {NET_MSG_POLL_INFO, poll->number, 1, yes, no, passed}), 0);
+    NetServerSendToOthers(out, Build(out, {NET_MSG_POLL_INFO, poll->number, NET_POLL_CLOSED, yes, no, passed}), 0);
     if (!passed)
         return 0;
     if (poll->kind == NET_POLL_BAN)

@@ -423,6 +423,7 @@ void PhyNearCallback(void* context, dGeomID g1, dGeomID g2)
 int PhyContactSumAdd(PhysWorld* world, GeomTag* tag1, GeomTag* tag2, int material1, int material2, float normalSpeed,
                      const Vec3* position, const Vec3* normal, const Vec3* tangential)
 {
+    MRV_ASSERT(world && tag1 && tag2 && position && normal && tangential);
     ContactSummary* cs = nullptr;
     for (ContactSummary& s : world->contacts) {
         if (s.tag1 == tag1 && s.tag2 == tag2) {
@@ -443,6 +444,7 @@ int PhyContactSumAdd(PhysWorld* world, GeomTag* tag1, GeomTag* tag2, int materia
         cs->tag2 = tag2;
         cs->serial = world->nextSerial++;
     }
+    MRV_ASSERT(cs->count >= 0 && cs->age >= 0);
     cs->count++;
     cs->normalSpeed += normalSpeed;
     Vec3Add(&cs->position, &cs->position, position);
@@ -465,6 +467,7 @@ static void PhyContactSumClear(ContactSummary* cs)
 // Sums become means; a pair without contacts this step drops its age to 0.
 static void PhyContactSumFinish(ContactSummary* cs)
 {
+    MRV_ASSERT(cs->count >= 0 && cs->age >= 0);
     if (cs->count > 0) {
         const float k = 1.0f / static_cast<float>(cs->count);
         cs->normalSpeed *= k;
@@ -617,6 +620,7 @@ int PhyEventBufferClear(int worldIndex)
     WorldEventBuffer* b = PhyEventBuffer(worldIndex);
     if (!b)
         return 1;
+    PhyEventBufferCheck(*b);
     for (int i = 0; i < b->count; i++)
         b->entries[i].ended = 0;
     return 0;

@@ -133,7 +133,7 @@ int TryStraight(TrackLine* line, const Vec3& A, const Vec3& B, const Vec3& M, fl
         return -1;
     TrackLineSegment seg;
     std::memset(&seg, 0, sizeof(seg));
-    seg.kind = 0;
+    seg.kind = CENTRE_SEG_STRAIGHT;
     seg.length = chord;
     StartEnd(&seg, A, B);
     FrameOf(&seg.frame, UnitXZ(B.x - A.x, B.z - A.z), A);
@@ -170,7 +170,7 @@ int TryArc(TrackLine* line, const Vec3& A, const Vec3& B, const Vec3& M, float m
         return -1;
     TrackLineSegment seg;
     std::memset(&seg, 0, sizeof(seg));
-    seg.kind = 1;
+    seg.kind = CENTRE_SEG_ARC;
     seg.length = angle * r;
     StartEnd(&seg, A, B);
     seg.radius = r;
@@ -211,7 +211,7 @@ void Summarise(const TrackLineSegment& seg, TrackLineSummary* summary)
 {
     summary->kind = seg.kind;
     summary->length = seg.length;
-    summary->radius = seg.kind == 1 ? (seg.turn ? -seg.radius : seg.radius) : 0.0f;
+    summary->radius = seg.kind == CENTRE_SEG_ARC ? (seg.turn ? -seg.radius : seg.radius) : 0.0f;
     summary->reserved = 0;
 }
 
@@ -223,7 +223,7 @@ float SegmentGap(const TrackLineSegment& seg, float x, float z, float* fraction)
     float local[2];
     Mth2DInvTransformPoint(local, &seg.frame, world);
     const float u = local[0], v = local[1];
-    if (seg.kind == 0) {
+    if (seg.kind == CENTRE_SEG_STRAIGHT) {
         const float l = seg.length;
         if (v < 0) {
             *fraction = 0;
@@ -274,12 +274,12 @@ float SegmentGap(const TrackLineSegment& seg, float x, float z, float* fraction)
 bool Refused(const TrackLineSegment& seg, float x, float z, float bestGap)
 {
     const float dx = x - seg.frame.m[2], dz = z - seg.frame.m[5];
-    const float r = seg.kind == 1 ? seg.radius : 0.0f, l = seg.length;
+    const float r = seg.kind == CENTRE_SEG_ARC ? seg.radius : 0.0f, l = seg.length;
     const float slack = 1e-2f + 1e-5f * (std::fabs(dx) + std::fabs(dz) + r + l);
     const float reach = bestGap + l + slack;
     if (dx * dx + dz * dz > reach * reach)
         return true;
-    if (seg.kind == 0)
+    if (seg.kind == CENTRE_SEG_STRAIGHT)
         return false; // measured in full for no more than the ring below
     const float world[2] = {x, z};
     float local[2];
@@ -620,7 +620,7 @@ int TlnGetSegment(int handle, int index, TrackLineSegmentInfo* info)
     const TrackLineSegment& seg = line->segments[index];
     info->kind = seg.kind;
     info->length = seg.length;
-    info->radius = seg.kind == 1 ? (seg.turn ? -seg.radius : seg.radius) : 0.0f;
+    info->radius = seg.kind == CENTRE_SEG_ARC ? (seg.turn ? -seg.radius : seg.radius) : 0.0f;
     info->heading = static_cast<float>(
         std::atan2(static_cast<double>(seg.frame.m[1]), static_cast<double>(seg.frame.m[4])) * MTH_RAD_TO_DEG);
     info->startX = seg.frame.m[2];

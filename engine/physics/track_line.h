@@ -15,7 +15,7 @@ constexpr int TLN_MAX_LINES = 100;
 
 // A fitted piece of a line.
 struct TrackLineSegment {
-    int32_t kind; // 0 straight, 1 circular arc
+    int32_t kind; // CENTRE_SEG_STRAIGHT or CENTRE_SEG_ARC, as the centre line's
     float length; // the chord of a straight, radius x angle of an arc
     float startX, startY, startZ;
     float endX, endY, endZ;          // y is always 0

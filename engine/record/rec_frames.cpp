@@ -339,6 +339,7 @@ int RecSeek(int handle, int clock)
     RecStream* s = RecFind(handle);
     if (!s || !s->allocated || clock < s->oldestClock)
         return 1;
+    RecCheckStore(s);
     s->workOffset = s->playOffset;
     s->workClock = s->playClock;
     s->workImage = s->playImage;
@@ -542,6 +543,7 @@ int RecEndFrame(int handle)
     RecStream* s = RecFind(handle);
     if (!s || !s->allocated)
         return 1;
+    RecCheckStore(s);
     const int64_t length = CountFrame(s);
     const int need = static_cast<int>(length) + 8;
     // A frame larger than the whole store can never be kept.

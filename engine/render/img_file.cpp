@@ -227,6 +227,7 @@ int ImgDecodeBmp(Image* image, uint32_t* destination, int rowLength, int flags)
 // count, 11 reserved, pixel format (size, flags, FourCC, bits, 4 masks) at
 // 76, four caps and one reserved. Only the top level is read.
 
+// The squish flag of the header's block format, or 0 for one we do not read.
 static int DdsFourCc(const uint8_t* h)
 {
     if (std::memcmp(h + 84, "DXT1", 4) == 0)
@@ -258,17 +259,17 @@ int ImgDecodeDds(Image* image, uint32_t* destination, int rowLength, int flags)
     const std::vector<uint8_t> data = ReadWhole(image->file);
     if (data.size() < 128)
         return 1;
-    const int kind = DdsFourCc(data.data());
+    const int format = DdsFourCc(data.data());
     const int width = image->width, height = image->height;
-    const size_t blockBytes = kind == squish::kDxt1 ? 8 : 16;
+    const size_t blockBytes = format == squish::kDxt1 ? 8 : 16;
     const size_t blocks = static_cast<size_t>(width / 4) * static_cast<size_t>(height / 4);
-    if (kind == 0 || (data.size() - 128) / blockBytes < blocks)
+    if (format == 0 || (data.size() - 128) / blockBytes < blocks)
         return 1;
     const uint8_t* block = &data[128];
     uint8_t rgba[64];
     for (int by = 0; by < height / 4; by++) {
         for (int bx = 0; bx < width / 4; bx++, block += blockBytes) {
-            squish::Decompress(rgba, block, kind);
+            squish::Decompress(rgba, block, format);
             for (int j = 0; j < 4; j++) {
                 uint32_t* out = DestRow(destination, rowLength, height, by * 4 + j, flags) + bx * 4;
                 for (int i = 0; i < 4; i++) {

@@ -102,7 +102,7 @@ void Shading(const MtlChunk& c, const DrawMaterial& m, const MaterialShading& sh
         w.specularMap = (f & SHD_SPECMAP) && sh.specMap ? sh.specMap->texture : gWhiteTexture;
         int kind;
         GLuint tex;
-        if (EnvMap(inst.envMap, &kind, &tex) == 0 && kind == 1)
+        if (EnvMap(inst.envMap, &kind, &tex) == 0 && kind == ENV_MAP_SPECULAR)
             w.envSpec = tex;
         w.unlit = 0;
     }
@@ -117,7 +117,7 @@ void Shading(const MtlChunk& c, const DrawMaterial& m, const MaterialShading& sh
             if (inst.envMap > 0) {
                 int kind;
                 GLuint tex;
-                if (EnvMap(inst.envMap, &kind, &tex) == 0 && kind == 0) {
+                if (EnvMap(inst.envMap, &kind, &tex) == 0 && kind == ENV_MAP_REFLECTION) {
                     w.reflect = 1;
                     w.cube = tex;
                 }

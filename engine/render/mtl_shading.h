@@ -51,6 +51,13 @@ struct MaterialShading {
     int shared;        // the textures belong to another record
 };
 
+// What an environment map serves: maps loaded through the engine call are
+// reflection cubes; a map of the specular kind feeds the specular pass.
+enum EnvMapKind {
+    ENV_MAP_REFLECTION = 0,
+    ENV_MAP_SPECULAR = 1,
+};
+
 struct MtlInstance;
 struct MtlSceneHooks {
     // Drops one reference to a registry texture.

@@ -243,7 +243,7 @@ int TexCreateDxtLevels(GLuint* out, int width, int height, int maxWidth, int max
     if (!out)
         return 1;
     *out = 0;
-    if (width <= 0 || height <= 0 || !stream || streamBytes < 0 || dxtKind < 0 || dxtKind > 2 ||
+    if (width <= 0 || height <= 0 || !stream || streamBytes < 0 || dxtKind < TEX_DXT1 || dxtKind > TEX_DXT5 ||
         !gGlProcs.glCompressedTexImage2DARB)
         return 1;
     const GLenum format = DxtFormat(dxtKind);

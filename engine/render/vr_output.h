@@ -39,8 +39,22 @@ enum VrFrameState {
     VR_FRAME_OPENVR = 2,
 };
 
+// How the VR library lays a frame out: one view on the first eye's tangents,
+// one view per eye, or the view left as it is.
+enum VrFrameMode {
+    VR_MODE_ONE_VIEW = 0,
+    VR_MODE_VIEW_PER_EYE = 1,
+    VR_MODE_PLAIN_VIEW = 2,
+};
+
+// The viewport half an eye record takes in the per-eye mode.
+enum VrEyeKind {
+    VR_EYE_LEFT = 0,
+    VR_EYE_RIGHT = 1,
+};
+
 struct VrFrameInfo {
-    int mode;
+    int mode; // VrFrameMode
     int eyeCount;
     float eyes[VR_MAX_EYES][8];
 };

@@ -31,7 +31,7 @@ int ModSendDialogEvent(int dialog, int message, int parameter, const char* text)
     sEv.message = message;
     sEv.parameter = parameter;
     sEv.text = text;
-    const int result = ModCallGame(GE_UI_EVENT, 0, 0);
+    const int result = ModCallGame(GE_UI_EVENT, UI_EVENT_DIALOG, 0);
     sEv.dialog = sEv.message = sEv.parameter = 0;
     sEv.text = nullptr;
     return result;
@@ -48,7 +48,7 @@ int ModGetDialogEvent(int* dialog, int* message, int* parameter, char* text)
 
 int ModQueryUi(int* back, int* second, int* accept, int* alternate)
 {
-    const int result = ModCallGame(GE_UI_EVENT, 1, 0);
+    const int result = ModCallGame(GE_UI_EVENT, UI_EVENT_QUERY, 0);
     *back = sEv.uiAnswer[0];
     *second = sEv.uiAnswer[1];
     *accept = sEv.uiAnswer[2];

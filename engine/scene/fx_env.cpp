@@ -89,6 +89,7 @@ int EnvLoad(int* outHandle, const char* path, int)
         return 1;
     }
     *m = loaded;
+    m->kind = ENV_MAP_REFLECTION;
     UploadCube(m);
     *outHandle = handle;
     return 0;

@@ -10,7 +10,7 @@
 constexpr int ENV_FACES = 6;
 
 struct EnvMap {
-    int kind; // 0 reflection map (loaded here); 1 the specular pass's
+    int kind; // EnvMapKind: ENV_MAP_REFLECTION for the maps loaded here
     unsigned int texture;
     int size;
     uint8_t* faces[ENV_FACES]; // RGBA rows top first: +X, -X, +Y, -Y, +Z, -Z

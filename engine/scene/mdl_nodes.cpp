@@ -88,6 +88,7 @@ void MdlEnsureNodeMatrices(ModelInstance* inst)
     ModelLod* lod = MdlCurrentLod(inst);
     if (!lod || lod->matricesDone)
         return;
+    MRV_ASSERT(lod->rootCount >= 0 && lod->rootCount <= lod->nodeCount);
     for (int i = 0; i < lod->rootCount; i++)
         MdlNodeUpdateTreeFast(lod, lod->roots[i], MdlInstanceWorld(inst));
     lod->matricesDone = 1;

@@ -119,7 +119,7 @@ void AnimateSlots(ModelInstance* inst, const TextureAnim* anims, int count, int6
 void Place(const TrackObjects* o, const TrackObject& obj, int64_t t)
 {
     Mat4 m;
-    if (obj.kind == 0) {
+    if (obj.kind == TRACK_OBJECT_ROTATING) {
         float angle = 0;
         if (obj.rotationTime != 0) {
             const int64_t offset = Round(double(obj.rotationTime) * obj.phase);
@@ -201,10 +201,10 @@ int MdlTrackLoadObjects(int trackInstance, const char* listPath, const char* sha
         } else {
             StrPrintfC(path, sizeof(path), "%s%s", folder, name);
         }
-        if (kind != 0 && kind != 1)
+        if (kind != TRACK_OBJECT_ROTATING && kind != TRACK_OBJECT_WIND)
             break;
         char paint[CFG_LINE_SIZE] = "", paintPath[MDL_PATH_SIZE] = "";
-        if (kind == 1 && CfgReadString(cfg, paint, sizeof(paint), "obj%d/paint", n) == 0 && paint[0])
+        if (kind == TRACK_OBJECT_WIND && CfgReadString(cfg, paint, sizeof(paint), "obj%d/paint", n) == 0 && paint[0])
             StrPrintfC(paintPath, sizeof(paintPath), "%s%s", folder, paint);
         int handle = 0;
         if (MdlCreateFromFileSimple(&handle, path, paintPath[0] ? paintPath : nullptr, 0) != 0)
@@ -215,7 +215,7 @@ int MdlTrackLoadObjects(int trackInstance, const char* listPath, const char* sha
         obj.instance = handle;
         obj.wind = -1;
         CfgReadFloats(cfg, obj.position, 3, "obj%d/pos", n);
-        if (kind == 0) {
+        if (kind == TRACK_OBJECT_ROTATING) {
             CfgReadFloats(cfg, obj.axis, 3, "obj%d/rot_axis", n);
             Vec3 axis = {obj.axis[0], obj.axis[1], obj.axis[2]};
             if (Vec3Normalize(&axis, &axis) == 0)

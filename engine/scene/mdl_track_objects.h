@@ -17,8 +17,14 @@ struct TextureAnim {
     int loopTime; // ms
 };
 
+// A track object's "flag": it turns about an axis, or sways in the wind.
+enum TrackObjectKind {
+    TRACK_OBJECT_ROTATING = 0,
+    TRACK_OBJECT_WIND = 1,
+};
+
 struct TrackObject {
-    int kind;     // 0 rotating, 1 wind-animated
+    int kind;     // TrackObjectKind
     int instance; // the object's model instance
     float axis[3];
     int rotationTime; // ms per turn; negative turns the other way

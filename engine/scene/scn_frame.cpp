@@ -72,15 +72,15 @@ static void KeepAspect(SceneView* v, float a)
     v->height = v->top - v->bottom;
 }
 
-// The VR eyes of view e by the VR mode: 0 one slot on the first eye's
-// tangents, 1 one slot per eye moved along the camera's right axis, 2 the
-// view unchanged; another mode none.
+// The VR eyes of view e by the VR mode: one slot on the first eye's
+// tangents, one slot per eye moved along the camera's right axis, or the view
+// unchanged; another mode none.
 static void AddEyeSlots(FrameSlots* frame, int e, const VrFrameInfo* vr)
 {
-    if (vr->mode == 0) {
+    if (vr->mode == VR_MODE_ONE_VIEW) {
         if (ViewSlot* s = ScnAddSlot(frame, &gViews[e], SLOT_VIEW))
             SetTangents(&s->view, vr->eyes[0]);
-    } else if (vr->mode == 1) {
+    } else if (vr->mode == VR_MODE_VIEW_PER_EYE) {
         const int eyes = vr->eyeCount < 0 ? 0 : vr->eyeCount > VR_MAX_EYES ? VR_MAX_EYES : vr->eyeCount;
         for (int k = 0; k < eyes; k++) {
             ViewSlot* s = ScnAddSlot(frame, &gViews[e], SLOT_VIEW);
@@ -95,9 +95,9 @@ static void AddEyeSlots(FrameSlots* frame, int e, const VrFrameInfo* vr)
             Mat4RotateVec(&right, m, &x);
             Mat4AddTranslation(m, right.x * eye[5], right.y * eye[5], right.z * eye[5]);
             SceneView* v = &s->view;
-            if (kind == 0 || kind == 1) {
+            if (kind == VR_EYE_LEFT || kind == VR_EYE_RIGHT) {
                 SetTangents(v, eye);
-                const float shift = kind == 0 ? 0.0f : 0.5f;
+                const float shift = kind == VR_EYE_LEFT ? 0.0f : 0.5f;
                 v->x0 = v->x0 / 2 + shift;
                 v->x1 = v->x1 / 2 + shift;
                 v->width = v->width / 2;
@@ -106,7 +106,7 @@ static void AddEyeSlots(FrameSlots* frame, int e, const VrFrameInfo* vr)
                 v->vrLeft = v->vrTop = v->vrRight = v->vrBottom = 0;
             }
         }
-    } else if (vr->mode == 2) {
+    } else if (vr->mode == VR_MODE_PLAIN_VIEW) {
         ScnAddSlot(frame, &gViews[e], SLOT_VIEW);
     }
 }

@@ -14,6 +14,7 @@
 #include "game/race/race_queries.h"
 #include "game/shell/game_main.h"
 #include "game/shell/server_data.h"
+#include "game/multiplayer/mp_records.h"
 #include "interface/engine_call.h"
 #include "interface/net_records.h"
 #include "interface/game_entry.h"
@@ -296,7 +297,7 @@ int CliStoreSharedSetup(int sequence)
         return 1;
     const RiderSlot* local = CliLocalSlot();
     // Only a whole record is a setup; its texts must end in their fields.
-    if (kind != 0 || !local || length != static_cast<int>(sizeof(SharedSetupMessage)))
+    if (kind != DATA_SHARED_SETUP || !local || length != static_cast<int>(sizeof(SharedSetupMessage)))
         return 0;
     SharedSetupMessage m;
     std::memcpy(&m, data, sizeof m);

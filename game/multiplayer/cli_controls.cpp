@@ -50,15 +50,15 @@ void ApplyGestures(int bike)
         kind = 4;
     else if (Pressed(CTRL_TEAROFF))
         kind = 5;
-    EngBikeRiderGesture(bike, 0, kind, 0.0f);
-    EngBikeRiderGesture(bike, 1, Pressed(CTRL_RAISEARM) ? 1 : 0, 0.0f);
+    EngBikeRiderGesture(bike, RIDER_REQUEST_GESTURE, kind, 0.0f);
+    EngBikeRiderGesture(bike, RIDER_REQUEST_ARM, Pressed(CTRL_RAISEARM) ? RIDER_ARM_RAISE : 0, 0.0f);
     const float t = yaw < -60.0f ? -1.0f : yaw > 60.0f ? 1.0f : yaw / 60.0f;
     if (t < -0.1f)
-        EngBikeRiderGesture(bike, 2, 1, -t);
+        EngBikeRiderGesture(bike, RIDER_REQUEST_HEAD, 1, -t);
     else if (t > 0.1f)
-        EngBikeRiderGesture(bike, 2, 2, t);
+        EngBikeRiderGesture(bike, RIDER_REQUEST_HEAD, 2, t);
     else
-        EngBikeRiderGesture(bike, 2, 0, 0.0f);
+        EngBikeRiderGesture(bike, RIDER_REQUEST_HEAD, 0, 0.0f);
 }
 
 } // namespace

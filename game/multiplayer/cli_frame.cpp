@@ -29,6 +29,7 @@
 #include "game/shell/settings.h"
 #include "game/shell/setup_names.h"
 #include "game/shell/session_setup.h"
+#include "game/multiplayer/mp_records.h"
 #include "interface/engine_call.h"
 #include "interface/plugin_api.h"
 #include "interface/worlds.h"
@@ -109,7 +110,7 @@ void SendTyreWear(const RiderSlot& local)
         uint8_t message[8] = {};
         std::memcpy(message, &sets[wheel], 4);
         std::memcpy(message + 4, bytes, 3);
-        EngNetClientSendData(wheel + 1, message, 8, 0);
+        EngNetClientSendData(wheel == 0 ? DATA_FRONT_TYRE_WEAR : DATA_REAR_TYRE_WEAR, message, 8, 0);
     }
 }
 

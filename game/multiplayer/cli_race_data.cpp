@@ -15,6 +15,7 @@
 #include "game/multiplayer/cli_world.h"
 #include "game/multiplayer/cli_trainers.h"
 #include "game/race/race_client.h"
+#include "game/race/race_notices.h"
 #include "game/race/race_queries.h"
 #include "game/shell/cat_tracks.h"
 #include "game/shell/catalogue.h"
@@ -276,7 +277,7 @@ int CliOnLapStart(const void* payload)
     const uint8_t* p = static_cast<const uint8_t*>(payload);
     const int raceNumber = ReadInt(p, 0), session = ReadInt(p, 4), value = ReadInt(p, 8), kind = ReadInt(p, 12);
     RaceCliSetLapStart(raceNumber, session, kind, ReadFloat(p, 16), value);
-    if (kind != 0)
+    if (kind != RACE_LAP_START_CLOCK)
         return 0;
     if (IsLocalRider(raceNumber))
         HudOnLapStart();

@@ -29,6 +29,7 @@
 #include "game/shell/game_globals.h"
 #include "game/shell/server_data.h"
 #include "game/shell/settings.h"
+#include "game/multiplayer/mp_records.h"
 #include "interface/engine_call.h"
 #include "interface/plugin_api.h"
 #include "interface/worlds.h"
@@ -117,7 +118,7 @@ bool CheckServerBuffers()
         BinBuffer b;
         BufReaderInit(&b, bytes, length);
         const int kind = BufReadU8(&b);
-        if (kind == 0) {
+        if (kind == CHECK_BUFFER_TRACK) {
             int32_t server[3], here[3] = {};
             for (int32_t& v : server)
                 v = BufReadS32(&b);
@@ -126,7 +127,7 @@ bool CheckServerBuffers()
             EngPhyTrackGetChecksums(CLIENT_WORLD, &here[0], &here[1], &here[2]);
             if (server[0] != here[0] || server[1] != here[1] || server[2] != here[2])
                 AddMismatch(MISMATCH_TRACK, "", 0);
-        } else if (kind == 1) {
+        } else if (kind == CHECK_BUFFER_BIKE) {
             char name[CAT_NAME_SIZE] = "";
             if (BufReadLine(&b, name, sizeof name) != 0)
                 continue;

@@ -8,6 +8,22 @@
 
 #include "interface/world_records.h"
 
+// The first byte of a check buffer the server sends a joining client: the
+// track's three checksums follow, or one allowed bike's folder, checksums and
+// version.
+enum CheckBufferKind {
+    CHECK_BUFFER_TRACK = 0,
+    CHECK_BUFFER_BIKE = 1,
+};
+
+// The kind word of a data message: a setup one rider shares with another, or
+// the wear of one of the rider's front or rear tyre sets, for the server.
+enum DataMessageKind {
+    DATA_SHARED_SETUP = 0,
+    DATA_FRONT_TYRE_WEAR = 1,
+    DATA_REAR_TYRE_WEAR = 2,
+};
+
 // The 300-byte client data of a connection. Texts are zero-terminated and
 // zero-padded; every byte not named is zero.
 struct JoinRequest {

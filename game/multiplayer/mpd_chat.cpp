@@ -12,6 +12,7 @@
 #include "game/shell/screens.h"
 #include "game/shell/server_data.h"
 #include "game/shell/setup_names.h"
+#include "game/multiplayer/mp_records.h"
 #include "interface/engine_call.h"
 #include "interface/net_records.h"
 #include "interface/input_records.h"
@@ -180,7 +181,7 @@ void ShareSelected(int dialog)
         CliLogMessage("", text, static_cast<int>(CLI_RED));
         return;
     }
-    EngNetClientSendData(0, &m, static_cast<int>(sizeof m), sPages.shareTarget);
+    EngNetClientSendData(DATA_SHARED_SETUP, &m, static_cast<int>(sizeof m), sPages.shareTarget);
     EngGuiDialogHide(dialog);
 }
 

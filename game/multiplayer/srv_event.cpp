@@ -26,6 +26,7 @@
 #include "game/shell/cat_rider.h"
 #include "game/shell/cat_tracks.h"
 #include "game/shell/cat_tyres.h"
+#include "game/multiplayer/mp_records.h"
 #include "interface/engine_call.h"
 #include "interface/net_records.h"
 #include "interface/worlds.h"
@@ -166,7 +167,7 @@ void QueueCheckBuffers()
     BufWriterInit(&b, bytes, sizeof bytes);
     int sums[3] = {};
     EngPhyTrackGetChecksums(SERVER_WORLD, &sums[0], &sums[1], &sums[2]);
-    BufWriteU8(&b, 0);
+    BufWriteU8(&b, CHECK_BUFFER_TRACK);
     for (int s : sums)
         BufWriteS32(&b, s);
     EngNetServerQueueCheckBuffer(bytes, b.length);
@@ -175,7 +176,7 @@ void QueueCheckBuffers()
             continue;
         const BikeInfo& bike = gBikes.items[i];
         BufWriterInit(&b, bytes, sizeof bytes);
-        BufWriteU8(&b, 1);
+        BufWriteU8(&b, CHECK_BUFFER_BIKE);
         BufWriteLine(&b, bike.folder);
         BufWriteS32(&b, bike.checksumBike);
         BufWriteS32(&b, bike.checksumTyres);

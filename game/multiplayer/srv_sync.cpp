@@ -326,16 +326,16 @@ int SrvStoreTyreSet(int clientId)
     if (EngNetServerGetPeerDataMsg(clientId, &kind, &length, data) != 0)
         return 0;
     // Index and three wear bytes; anything shorter is not a tyre report.
-    if (length < 7 || (kind != 1 && kind != 2))
+    if (length < 7 || (kind != DATA_FRONT_TYRE_WEAR && kind != DATA_REAR_TYRE_WEAR))
         return 0;
     BinBuffer b;
     BufReaderInit(&b, data, length);
     const int index = BufReadS32(&b);
     ServerClient& c = gSrvClients[row];
-    const int count = kind == 1 ? c.frontTyreSetCount : c.rearTyreSetCount;
+    const int count = kind == DATA_FRONT_TYRE_WEAR ? c.frontTyreSetCount : c.rearTyreSetCount;
     if (index < 0 || index >= count || index >= SRV_TYRE_SETS)
         return 0;
-    SrvTyreSet& set = kind == 1 ? c.frontTyreSets[index] : c.rearTyreSets[index];
+    SrvTyreSet& set = kind == DATA_FRONT_TYRE_WEAR ? c.frontTyreSets[index] : c.rearTyreSets[index];
     std::memcpy(set.wear, data + 4, 3);
     return 0;
 }

@@ -8,6 +8,7 @@
 
 #include "engine/core/maths_inline.h"
 #include "game/multiplayer/cli_display.h"
+#include "game/ontrack/view.h"
 #include "game/shell/game_random.h"
 #include "interface/bike_telemetry_uses.h"
 #include "interface/engine_call.h"
@@ -149,7 +150,7 @@ void UpdateDirt(int view, const BikeTelemetry* state, int cameraKind)
         v.dirtOrigin = TelDistanceRidden(state);
         v.dirtPending = 0;
     }
-    if (cameraKind == 0) {
+    if (cameraKind == VIEW_KIND_EXTERNAL) {
         EngScnEffectDisable(view, 0);
         return;
     }

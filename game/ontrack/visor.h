@@ -15,7 +15,7 @@ constexpr int VISOR_TEAR_OFFS = 5;
 constexpr int VISOR_WEATHER_RAIN = 2;
 
 // The frame's visor: weather is the current weather code (2 rain),
-// cameraKind the kind of the frame's camera (0 external shows no dirt). 0.
+// cameraKind the kind of the frame's camera (VIEW_KIND_EXTERNAL shows no dirt). 0.
 int ViewUpdateVisor(int view, int weather, const BikeTelemetry* state, int cameraKind);
 // Pulls a tear-off when one is left and none is under way. 0.
 int ViewStartTearOff();

@@ -23,13 +23,20 @@ struct BgfxModelSet {
     BgfxParts parts;
 };
 
+// What the windshield's rain drops ride on ("windshield/scene"); another
+// value draws none.
+enum WindshieldKind {
+    WINDSHIELD_ON_CHASSIS = 0,
+    WINDSHIELD_ON_STEERING = 1,
+};
+
 struct BikeGfx {
     BgfxModelSet external;
     int cockpitLoaded;
     int cockpitActive;
     BgfxModelSet cockpit;
     BgfxInstruments cockpitInstruments; // of the cockpit set's parts
-    int windshieldKind;
+    int windshieldKind;                 // WindshieldKind
     int windshieldRain;
     int shadowMain;
     int shadowSingle;

@@ -192,23 +192,23 @@ int BsndDisableImpacts()
     return 0;
 }
 
-ImpactVoice* BsndFindImpactVoice(int key, int kind)
+ImpactVoice* BsndFindImpactVoice(int key, int continuing)
 {
     for (ImpactVoice& v : gImpactVoices) {
         if (!v.inUse || v.key != key)
             continue;
         if (v.oneShot) {
             // An impact of this contact still sounds: it is not restarted.
-            if (kind == 0)
+            if (continuing == 0)
                 return nullptr;
-        } else if (kind == 1) {
+        } else if (continuing == 1) {
             return &v;
         }
     }
     for (ImpactVoice& v : gImpactVoices) {
         if (!v.inUse) {
             v.key = key;
-            v.oneShot = kind == 0 ? 1 : 0;
+            v.oneShot = continuing == 0 ? 1 : 0;
             v.inUse = 1;
             return &v;
         }

@@ -214,8 +214,9 @@ int BsndEnableImpacts();
 int BsndDisableImpacts();
 // 1 while disabled (nothing done).
 int BsndUpdateImpacts(int count, const CollisionEvent* events);
-// The pool entry for an event of contact key and kind; null for none.
-ImpactVoice* BsndFindImpactVoice(int key, int kind);
+// The pool entry for an event of contact key, a first contact (continuing
+// 0) or a continuing one (1); null for none.
+ImpactVoice* BsndFindImpactVoice(int key, int continuing);
 // The impact set of a class pair, 0 for none (also outside the classes).
 int BsndImpactSetOf(int classA, int classB);
 // 1 when the class pair throws sparks.

@@ -109,6 +109,12 @@ void PullLink(int instance, int link, const Vec3& point, const float* pose, cons
         EngMdlSetAttachment(instance, link, 1, &target, d, d, 0);
 }
 
+// The four rear kinds with a rocker and a rod between shock and swing arm.
+bool HasLinkage(int kind)
+{
+    return kind >= BIKE_REAR_ROCKER_CHASSIS && kind <= BIKE_REAR_ROD_SWINGARM;
+}
+
 void Shock(const BgfxParts* p, const BikeTelemetry* tel)
 {
     float d = (TelShockLength(tel) - p->shockRefLength) * p->shockSlideScale;
@@ -131,7 +137,9 @@ void BikeLinks(const BgfxParts* p, const BikeTelemetry* tel)
 
     // The shock's lower end follows the swing arm or the rocker.
     const int kind = TelLinkageKind(tel);
-    const float* carrier = kind == 0 ? TelRearSuspPose(tel) : kind >= 1 && kind <= 4 ? TelLinkagePose(tel) : nullptr;
+    const float* carrier = kind == BIKE_REAR_CLASSIC ? TelRearSuspPose(tel)
+                           : HasLinkage(kind)        ? TelLinkagePose(tel)
+                                                     : nullptr;
     if (carrier != nullptr) {
         Mat4TransformPoint(&target, &AsMat(carrier), &p->shockLink);
         const Vec3 along = {1, 0, 0};
@@ -214,7 +222,7 @@ void DrawDebug(BikeGfx* owner, const BikeTelemetry* tel)
     EngMdlSetMatrix(models[2], along.m);
 
     const int kind = TelLinkageKind(tel);
-    if (kind < 1 || kind > 4)
+    if (!HasLinkage(kind))
         return;
     const float* poses[2] = {TelLinkagePose(tel), TelLinkRodPose(tel)};
     for (int k = 0; k < 2; k++) {

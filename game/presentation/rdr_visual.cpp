@@ -218,9 +218,9 @@ int RdrUpdate(BikeGfx* gfx, const BikeTelemetry* tel, int cockpitMode, const Das
             gfx->cockpitActive = 1;
             if (dash != nullptr) // a caller without a dashboard gets the instruments as they were
                 BgfxDrawCockpitDisplay(&gfx->cockpitInstruments, tel, dash);
-            if (gfx->windshieldKind == 0)
+            if (gfx->windshieldKind == WINDSHIELD_ON_CHASSIS)
                 EngRainBuildSprites(gfx->windshieldRain, tel->chassisPose);
-            else if (gfx->windshieldKind == 1)
+            else if (gfx->windshieldKind == WINDSHIELD_ON_STEERING)
                 EngRainBuildSprites(gfx->windshieldRain, tel->steerPose);
         } else {
             BgfxSetPartsValueA(outside, 0);

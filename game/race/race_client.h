@@ -38,7 +38,8 @@ int RaceCliAddPenalty(int raceNumber, int sessionType, int reason, int lap, int 
 // While the race is the current session.
 int RaceCliServePenalty(int raceNumber, int index);
 int RaceCliConvertPenalty(int raceNumber, int index, int seconds);
-// kind 0: the lap clock starts at time; kind 2: behindFinish = value.
+// RACE_LAP_START_CLOCK: the lap clock starts at time; RACE_LAP_START_BEHIND:
+// behindFinish = value.
 int RaceCliSetLapStart(int raceNumber, int sessionType, int kind, float time, int value);
 // A lap as the server recorded it; the next lap's clock starts at its end.
 // Refused for a race entry already finished.

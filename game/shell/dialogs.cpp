@@ -77,7 +77,7 @@ static int DlgAnswerUiQuery()
 
 int GamUiEvent(int kind)
 {
-    if (kind == 1)
+    if (kind == UI_EVENT_QUERY)
         return DlgAnswerUiQuery();
     int dialogId = 0;
     int message = 0;

@@ -21,8 +21,8 @@ constexpr int DIALOG_SLOT_COUNT = 50;
 int GamOpenDialog(int* dialogId, const char* layoutName, DialogHandler handler);
 // Closes the dialog and frees its slot. 0, or 1 when no slot holds the id.
 int GamCloseDialog(int dialogId);
-// GameEntry's UI event: kind 1 answers the GUI's action query, any other
-// kind hands the parked dialog message to the registered handler. The
+// GameEntry's UI event: UI_EVENT_QUERY answers the GUI's action query, any
+// other kind hands the parked dialog message to the registered handler. The
 // handler's result, or 0.
 int GamUiEvent(int kind);
 // The handle of the dialog's control of that name, 0 when the dialog has

@@ -1,6 +1,7 @@
 // Numbers that stand for names stay named: a state, phase or connection
 // summary compared with a number, any other phase, a rider gesture, draw
-// kind or event kind likewise, a bit of the rider options by its value, a
+// kind or event kind likewise, any kind compared with a number (zero too: a
+// kind's first value is as much a name as its others), a bit of the rider options by its value, a
 // surface class by its number, the engine's start-up numbers, degrees and
 // radians converted by hand beside the maths header's helpers, or pi under a
 // local name. Each of these once hid what a line meant or rounded differently
@@ -52,10 +53,15 @@ const Rule* Rules()
         {"gives pi a local name: use MTH_PI or MTH_PI_F",
          {"MTH_PI"},
          std::regex(R"(\b(constexpr|const)\s+(float|double)\s+\w+\s*=\s*(static_cast<float>\()?MTH_PI(_F)?\)?\s*;)")},
+        {"compares a kind with a number: name its values in an enum (CENTRE_SEG_ARC, RiderKind, "
+         "CheckBufferKind …)",
+         {"kind", "Kind"},
+         std::regex(R"(\b(kind|\w+Kind)\s*)"
+                    R"(((==|!=)\s*(0x[0-9a-fA-F]+|[0-9]+)|(<=|>=|<|>)\s*(0x[0-9a-fA-F]+|[1-9][0-9]*))\b)")},
     };
     return kRules;
 }
-constexpr int kRuleCount = 7;
+constexpr int kRuleCount = 8;
 
 bool HoldsAny(const std::string& line, const std::vector<std::string>& words)
 {
@@ -141,6 +147,15 @@ TEST(NamesRule, MatcherSeesEachSpelling)
         {"constexpr float kPi = MTH_PI_F;", 6},
         {"constexpr float kPi = static_cast<float>(MTH_PI);", 6},
         {"constexpr float kHalf = MTH_PI_F * 0.5f;", -1},
+        {"    summary->radius = seg.kind == 1 ? r : 0.0f;", 7},
+        {"if (kind == 0 || kind == 1) {", 7},
+        {"} else if (r->kind != 0x2)", 7},
+        {"if (g->standKind == 0) {", 7},
+        {"const bool linked = kind >= 1 && kind <= 4;", 7},
+        {"if (seg.kind == CENTRE_SEG_ARC)", -1},
+        {"if (kind < 0 || kind >= VEH_KIND_COUNT || !model)", -1},
+        {"if (kindCount == 2)", -1},
+        {"if (a.headKind == 1 || a.handKind != 2)", 7},
     };
     for (const auto& c : cases)
         EXPECT_EQ(BrokenRule(c.line), c.rule) << c.line;

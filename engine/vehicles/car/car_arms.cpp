@@ -27,7 +27,7 @@ static void CarTableChoice(const float (*e)[2][3], int steered, int camberSteps,
                            Vec3* ref)
 {
     if (!steered && !camberSteps) {
-        *point = KinV(e[0][0]);
+        *point = Vec3Of(e[0][0]);
         *ref = *point;
     } else if (!steered) {
         *point = CarLerp(e[0][0], e[1][0], c);
@@ -46,7 +46,7 @@ static Mat4 CarDesignSpindle(const CarSuspSide* sd)
 {
     Mat4 m;
     Mat4FromEulerXYZ(&m, sd->spindleRot[0], sd->spindleRot[1], sd->spindleRot[2]);
-    KinSetOrigin(&m, KinV(sd->spindlePos));
+    SetOrigin(&m, Vec3Of(sd->spindlePos));
     return m;
 }
 
@@ -54,10 +54,10 @@ static Mat4 CarDesignSpindle(const CarSuspSide* sd)
 // it and the chassis x axis.
 static Mat4 CarKingpin(const Vec3& lower, const Vec3& upper, const Mat4& chassis)
 {
-    const Vec3 y = KinUnit(KinSub(upper, lower), KinAxis(chassis, 1));
-    const Vec3 z = KinCrossUnit(KinAxis(chassis, 0), y);
+    const Vec3 y = KinUnit(upper - lower, Col(chassis, 1));
+    const Vec3 z = KinCrossUnit(Col(chassis, 0), y);
     const Vec3 o = {(lower.x + upper.x) * 0.5f, (lower.y + upper.y) * 0.5f, (lower.z + upper.z) * 0.5f};
-    return KinFrame(KinCross(y, z), y, z, o);
+    return KinFrame(Cross(y, z), y, z, o);
 }
 
 // The tie rod aimed from its body link at its spindle link, lengthened by
@@ -66,21 +66,21 @@ static Mat4 CarKingpin(const Vec3& lower, const Vec3& upper, const Mat4& chassis
 static Vec3 CarTieRod(const CarSuspSide* sd, const CarSideLinkage* s, float rack, const Mat4& chassis, Mat4* tie,
                       Vec3* end)
 {
-    const Vec3 body = KinV(sd->tieBodyLink), outer = KinV(sd->tieSpindleLink);
+    const Vec3 body = Vec3Of(sd->tieBodyLink), outer = Vec3Of(sd->tieSpindleLink);
     const Mat4 aim = KinAim(body, outer);
-    const Vec3 local = KinToLocal(aim, outer);
+    const Vec3 local = PointToFrame(aim, outer);
     *end = {0.0f, 0.0f, local.z + s->toe};
-    const Vec3 inner = KinApply(chassis, {body.x + rack, body.y, body.z});
+    const Vec3 inner = PointFromFrame(chassis, {body.x + rack, body.y, body.z});
     *tie = Mul(chassis, aim);
-    KinSetOrigin(tie, inner);
+    SetOrigin(tie, inner);
     return inner;
 }
 
 // Hinge origin and axis (world) of an arm whose design frame is arm0.
 static void CarHingeOf(const Mat4& chassis, const Mat4& arm0, Vec3* origin, Vec3* axis)
 {
-    *origin = KinApply(chassis, KinOrigin(arm0));
-    *axis = KinRotate(chassis, KinAxis(arm0, 2));
+    *origin = PointFromFrame(chassis, Origin(arm0));
+    *axis = FromFrame(chassis, Col(arm0, 2));
 }
 
 // What a solved side of either arm kind shows: the shock's ends, the lower
@@ -91,8 +91,8 @@ static void CarSidePoints(const CarSuspSide* sd, const Mat4& chassis, Vec3 lower
     s->steerAngle = 0.0f;
     s->points[CAR_PT_SHOCK_TOP] = s->shockTop;
     s->points[CAR_PT_SHOCK_END] = s->shockEnd;
-    s->points[CAR_PT_LOWER_BODY0] = KinApply(chassis, KinV(sd->lowerBodyLink0));
-    s->points[CAR_PT_LOWER_BODY1] = KinApply(chassis, KinV(sd->lowerBodyLink1));
+    s->points[CAR_PT_LOWER_BODY0] = PointFromFrame(chassis, Vec3Of(sd->lowerBodyLink0));
+    s->points[CAR_PT_LOWER_BODY1] = PointFromFrame(chassis, Vec3Of(sd->lowerBodyLink1));
     s->points[CAR_PT_LOWER_BALL] = lowerBall;
     s->points[CAR_PT_TIE_INNER] = tieInner;
     s->points[CAR_PT_TIE_OUTER] = s->tieOuter;
@@ -102,13 +102,13 @@ static void CarWishboneSide(const CarAxleData* d, int side, int steered, const M
 {
     const CarSuspSide* sd = &d->sides[side];
     CarSideLinkage* s = &b->sides[side];
-    const Vec3 shockBody = KinV(sd->shockBodyLink), shockArm = KinV(sd->shockLowerArmLink);
+    const Vec3 shockBody = Vec3Of(sd->shockBodyLink), shockArm = Vec3Of(sd->shockLowerArmLink);
     s->shock = Mul(chassis, KinAim(shockBody, shockArm));
-    s->shockTop = KinApply(chassis, shockBody);
+    s->shockTop = PointFromFrame(chassis, shockBody);
 
-    const Mat4 lower0 = KinDesignArm(KinV(sd->lowerBodyLink0), KinV(sd->lowerBodyLink1), shockArm);
-    const Vec3 lowerBallArm = KinToLocal(lower0, KinV(sd->lowerSpindleLink));
-    const Vec3 shockArmLocal = KinToLocal(lower0, shockArm);
+    const Mat4 lower0 = KinDesignArm(Vec3Of(sd->lowerBodyLink0), Vec3Of(sd->lowerBodyLink1), shockArm);
+    const Vec3 lowerBallArm = PointToFrame(lower0, Vec3Of(sd->lowerSpindleLink));
+    const Vec3 shockArmLocal = PointToFrame(lower0, shockArm);
     Vec3 lowerHinge, lowerAxis;
     CarHingeOf(chassis, lower0, &lowerHinge, &lowerAxis);
     s->lowerArm = Mul(chassis, lower0);
@@ -116,17 +116,17 @@ static void CarWishboneSide(const CarAxleData* d, int side, int steered, const M
     Vec3 upper, upperRef;
     CarTableChoice(sd->upperSpindleLink, steered, sd->camberSetup, s->camber, s->caster, &upper, &upperRef);
     s->upperBall = upper;
-    const Mat4 upper0 = KinDesignArm(KinV(sd->upperBodyLink0), KinV(sd->upperBodyLink1), upper);
-    const Vec3 upperBallArm = KinToLocal(upper0, upper);
+    const Mat4 upper0 = KinDesignArm(Vec3Of(sd->upperBodyLink0), Vec3Of(sd->upperBodyLink1), upper);
+    const Vec3 upperBallArm = PointToFrame(upper0, upper);
     Vec3 upperHinge, upperAxis;
     CarHingeOf(chassis, upper0, &upperHinge, &upperAxis);
     s->upperArm = Mul(chassis, upper0);
 
     const Mat4 spindle0 = CarDesignSpindle(sd);
-    const Vec3 refS = KinToLocal(spindle0, upperRef);
-    const Vec3 lowerS = KinToLocal(spindle0, KinV(sd->lowerSpindleLink));
-    const Vec3 tieS = KinToLocal(spindle0, KinV(sd->tieSpindleLink));
-    const Vec3 hubS = KinToLocal(spindle0, KinV(sd->hubLink));
+    const Vec3 refS = PointToFrame(spindle0, upperRef);
+    const Vec3 lowerS = PointToFrame(spindle0, Vec3Of(sd->lowerSpindleLink));
+    const Vec3 tieS = PointToFrame(spindle0, Vec3Of(sd->tieSpindleLink));
+    const Vec3 hubS = PointToFrame(spindle0, Vec3Of(sd->hubLink));
     const Mat4 designInv = InverseRigid(KinThreePoint(lowerS, refS, tieS));
     s->spindle = Mul(chassis, spindle0);
 
@@ -136,31 +136,31 @@ static void CarWishboneSide(const CarAxleData* d, int side, int steered, const M
     const float len = s->travel + sd->shockMinLength + s->rideHeight;
     Vec3 target = {0.0f, 0.0f, 0.0f};
     for (int pass = 0; pass < CAR_WISHBONE_PASSES; pass++) {
-        s->shock = KinAim(s->shockTop, KinApply(s->lowerArm, shockArmLocal));
-        target = KinApply(s->shock, {0.0f, 0.0f, len});
+        s->shock = KinAim(s->shockTop, PointFromFrame(s->lowerArm, shockArmLocal));
+        target = PointFromFrame(s->shock, {0.0f, 0.0f, len});
         s->lowerArm = KinHinge(lowerHinge, lowerAxis, target);
-        const Mat4 g = KinThreePoint(KinApply(s->lowerArm, lowerBallArm), KinApply(s->upperArm, upperBallArm),
-                                     KinApply(s->tieRod, tieEnd));
+        const Mat4 g = KinThreePoint(PointFromFrame(s->lowerArm, lowerBallArm),
+                                     PointFromFrame(s->upperArm, upperBallArm), PointFromFrame(s->tieRod, tieEnd));
         s->spindle = Mul(g, designInv);
         Mat4Orthonormalize(&s->spindle);
-        s->upperArm = KinHinge(upperHinge, upperAxis, KinApply(s->spindle, refS));
-        s->tieRod = KinAim(tieInner, KinApply(s->spindle, tieS));
+        s->upperArm = KinHinge(upperHinge, upperAxis, PointFromFrame(s->spindle, refS));
+        s->tieRod = KinAim(tieInner, PointFromFrame(s->spindle, tieS));
     }
-    s->shockAxis = KinAxis(s->shock, 2);
+    s->shockAxis = Col(s->shock, 2);
     s->shockEnd = target;
     Mat4 w;
     Mat4Identity(&w);
     if (!sd->camberSetup)
         Mat4RotateZ(&w, (side == 0 ? 1.0f : -1.0f) * s->camber);
-    KinSetOrigin(&w, hubS);
+    SetOrigin(&w, hubS);
     s->wheel = Mul(s->spindle, w);
-    const Vec3 lowerBall = KinApply(s->lowerArm, lowerBallArm);
-    const Vec3 upperBall = KinApply(s->upperArm, upperBallArm);
+    const Vec3 lowerBall = PointFromFrame(s->lowerArm, lowerBallArm);
+    const Vec3 upperBall = PointFromFrame(s->upperArm, upperBallArm);
     s->kingpin = CarKingpin(lowerBall, upperBall, chassis);
-    s->tieOuter = KinApply(s->tieRod, tieEnd);
+    s->tieOuter = PointFromFrame(s->tieRod, tieEnd);
     CarSidePoints(sd, chassis, lowerBall, tieInner, s);
-    s->points[CAR_PT_UPPER_BODY0] = KinApply(chassis, KinV(sd->upperBodyLink0));
-    s->points[CAR_PT_UPPER_BODY1] = KinApply(chassis, KinV(sd->upperBodyLink1));
+    s->points[CAR_PT_UPPER_BODY0] = PointFromFrame(chassis, Vec3Of(sd->upperBodyLink0));
+    s->points[CAR_PT_UPPER_BODY1] = PointFromFrame(chassis, Vec3Of(sd->upperBodyLink1));
     s->points[CAR_PT_UPPER_BALL] = upperBall;
 }
 
@@ -178,22 +178,23 @@ static void CarStrutSide(const CarAxleData* d, int side, int steered, const Mat4
     Vec3 top, topRef;
     CarTableChoice(sd->strutBodyLink, steered, 1, s->camber, s->caster, &top, &topRef);
     s->strutTop = top;
-    s->shockTop = KinApply(chassis, top);
+    s->shockTop = PointFromFrame(chassis, top);
 
-    const Mat4 lower0 = KinDesignArm(KinV(sd->lowerBodyLink0), KinV(sd->lowerBodyLink1), KinV(sd->lowerSpindleLink));
-    const Vec3 lowerBallArm = KinToLocal(lower0, KinV(sd->lowerSpindleLink));
+    const Mat4 lower0 =
+        KinDesignArm(Vec3Of(sd->lowerBodyLink0), Vec3Of(sd->lowerBodyLink1), Vec3Of(sd->lowerSpindleLink));
+    const Vec3 lowerBallArm = PointToFrame(lower0, Vec3Of(sd->lowerSpindleLink));
     Vec3 lowerHinge, lowerAxis;
     CarHingeOf(chassis, lower0, &lowerHinge, &lowerAxis);
     s->lowerArm = Mul(chassis, lower0);
 
     const Mat4 spindle0 = CarDesignSpindle(sd);
-    const Vec3 mount = KinV(sd->shockSpindleLink);
-    const Vec3 mountS = KinToLocal(spindle0, mount);
-    Vec3 dir = KinUnit(KinSub(topRef, mount), {0.0f, 1.0f, 0.0f}), dirS;
+    const Vec3 mount = Vec3Of(sd->shockSpindleLink);
+    const Vec3 mountS = PointToFrame(spindle0, mount);
+    Vec3 dir = KinUnit(topRef - mount, {0.0f, 1.0f, 0.0f}), dirS;
     Mat4RotateVecInv(&dirS, &spindle0, &dir);
-    const Vec3 lowerS = KinToLocal(spindle0, KinV(sd->lowerSpindleLink));
-    const Vec3 tieS = KinToLocal(spindle0, KinV(sd->tieSpindleLink));
-    const Vec3 hubS = KinToLocal(spindle0, KinV(sd->hubLink));
+    const Vec3 lowerS = PointToFrame(spindle0, Vec3Of(sd->lowerSpindleLink));
+    const Vec3 tieS = PointToFrame(spindle0, Vec3Of(sd->tieSpindleLink));
+    const Vec3 hubS = PointToFrame(spindle0, Vec3Of(sd->hubLink));
     const float len = s->travel + sd->shockMinLength + s->rideHeight;
     const Vec3 q = {mountS.x + dirS.x * len, mountS.y + dirS.y * len, mountS.z + dirS.z * len};
     const Mat4 designInv = InverseRigid(KinThreePoint(q, lowerS, tieS));
@@ -202,21 +203,22 @@ static void CarStrutSide(const CarAxleData* d, int side, int steered, const Mat4
     Vec3 tieEnd;
     const Vec3 tieInner = CarTieRod(sd, s, b->rackPosition, chassis, &s->tieRod, &tieEnd);
     for (int pass = 0; pass < CAR_STRUT_PASSES; pass++) {
-        const Mat4 g = KinThreePoint(s->shockTop, KinApply(s->lowerArm, lowerBallArm), KinApply(s->tieRod, tieEnd));
+        const Mat4 g =
+            KinThreePoint(s->shockTop, PointFromFrame(s->lowerArm, lowerBallArm), PointFromFrame(s->tieRod, tieEnd));
         s->spindle = Mul(g, designInv);
         Mat4Orthonormalize(&s->spindle);
-        s->lowerArm = KinHinge(lowerHinge, lowerAxis, KinApply(s->spindle, lowerS));
-        s->tieRod = KinAim(tieInner, KinApply(s->spindle, tieS));
+        s->lowerArm = KinHinge(lowerHinge, lowerAxis, PointFromFrame(s->spindle, lowerS));
+        s->tieRod = KinAim(tieInner, PointFromFrame(s->spindle, tieS));
     }
-    s->shockAxis = KinRotate(s->spindle, dirS);
+    s->shockAxis = FromFrame(s->spindle, dirS);
     Mat4 strut = KinAim({0.0f, 0.0f, 0.0f}, dirS);
-    KinSetOrigin(&strut, q);
+    SetOrigin(&strut, q);
     s->upperArm = Mul(s->spindle, strut);
-    s->wheel = Mul(s->spindle, KinTranslation(hubS));
-    const Vec3 lowerBall = KinApply(s->lowerArm, lowerBallArm);
+    s->wheel = Mul(s->spindle, FrameAt(hubS));
+    const Vec3 lowerBall = PointFromFrame(s->lowerArm, lowerBallArm);
     s->kingpin = CarKingpin(lowerBall, s->shockTop, chassis);
-    s->tieOuter = KinApply(s->tieRod, tieEnd);
-    s->shockEnd = KinApply(s->spindle, mountS);
+    s->tieOuter = PointFromFrame(s->tieRod, tieEnd);
+    s->shockEnd = PointFromFrame(s->spindle, mountS);
     CarSidePoints(sd, chassis, lowerBall, tieInner, s);
 }
 

@@ -125,15 +125,15 @@ int CarAxleStep(LocalCar* car, int a, float dt)
         CarAxleSide& sd = axle->sides[i];
         Mat4 body;
         PhyGetBodyMatrix(CarSpringBody(*axle, d.kind, i), &body, nullptr);
-        sd.anchorSusp = KinApply(body, sd.springLocal);
+        sd.anchorSusp = PointFromFrame(body, sd.springLocal);
         const Vec3 top =
-            d.kind == CAR_SUSP_MACPHERSON ? axle->linkage.sides[i].strutTop : KinV(d.sides[i].shockBodyLink);
-        sd.anchorBody = KinApply(chassis, top);
-        const Vec3 span = KinSub(sd.anchorBody, sd.anchorSusp);
-        sd.unitDir = KinUnit(span, KinAxis(chassis, 1));
+            d.kind == CAR_SUSP_MACPHERSON ? axle->linkage.sides[i].strutTop : Vec3Of(d.sides[i].shockBodyLink);
+        sd.anchorBody = PointFromFrame(chassis, top);
+        const Vec3 span = sd.anchorBody - sd.anchorSusp;
+        sd.unitDir = KinUnit(span, Col(chassis, 1));
         const bool keepRide = d.kind == CAR_SUSP_BEAM && sd.rideHeight.compress;
         const float travel =
-            std::sqrt(KinDot(span, span)) - d.sides[i].shockMinLength - (keepRide ? 0.0f : sd.rideHeightValue);
+            std::sqrt(Dot(span, span)) - d.sides[i].shockMinLength - (keepRide ? 0.0f : sd.rideHeightValue);
         sd.travelRate = dt > 0.0f ? (travel - sd.travel) / dt : 0.0f;
         sd.travel = travel;
     }
@@ -169,7 +169,7 @@ int CarAxleStep(LocalCar* car, int a, float dt)
         if (w.body) {
             const dReal* p = dBodyGetPosition(w.body);
             const Vec3 c =
-                KinApply(inv, {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])});
+                PointFromFrame(inv, {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])});
             sd.wheelVSpeed = dt > 0.0f ? (c.y - sd.wheelCentre.y) / dt : 0.0f;
             sd.wheelCentre = c;
         }
@@ -264,8 +264,8 @@ int CarWheelGeomsPlace(LocalCar* car)
         if (car->wheels[w].body)
             return 0;
     }
-    const Vec3 centre = KinV(car->massCentre);
-    const Mat4 bodyInv = InverseRigid(Mul(car->chassisPose, KinTranslation(centre)));
+    const Vec3 centre = Vec3Of(car->massCentre);
+    const Mat4 bodyInv = InverseRigid(Mul(car->chassisPose, FrameAt(centre)));
     for (int w = 0; w < wheels; w++) {
         const CarWheel& wheel = car->wheels[w];
         int n = 0;
@@ -277,7 +277,7 @@ int CarWheelGeomsPlace(LocalCar* car)
             const float angle = 2.0f * MTH_PI_F * j / n;
             Mat4 m = rel;
             Mat4RotateX(&m, MthRadToDegF(angle));
-            m = Mul(m, KinTranslation({0.0f, dist, 0.0f}));
+            m = Mul(m, FrameAt({0.0f, dist, 0.0f}));
             dMatrix3 rot;
             PhyRotationFromMat4(rot, &m);
             dGeomSetOffsetRotation(wheel.treads[j], rot);

@@ -13,7 +13,7 @@ Vec3 KinUnit(const Vec3& v, const Vec3& fallback)
 
 Vec3 KinCrossUnit(const Vec3& a, const Vec3& b)
 {
-    const Vec3 c = KinCross(a, b);
+    const Vec3 c = Cross(a, b);
     Vec3 r;
     if (Vec3Normalize(&r, &c) == 0)
         return r;
@@ -24,14 +24,14 @@ Vec3 KinCrossUnit(const Vec3& a, const Vec3& b)
         e = {0.0f, 1.0f, 0.0f};
     else if (az <= ax && az <= ay)
         e = {0.0f, 0.0f, 1.0f};
-    return KinUnit(KinCross(a, e), {0.0f, 1.0f, 0.0f});
+    return KinUnit(Cross(a, e), {0.0f, 1.0f, 0.0f});
 }
 
 Mat4 KinFrame(const Vec3& x, const Vec3& y, const Vec3& z, const Vec3& origin)
 {
     Mat4 m;
     Mat4FromAxes(&m, &x, &y, &z);
-    KinSetOrigin(&m, origin);
+    SetOrigin(&m, origin);
     return m;
 }
 
@@ -42,8 +42,8 @@ Mat4 KinAim(const Vec3& a, const Vec3& b)
     // library's roll would cost a sine and a cosine each time.
     Mat4 m;
     Mat4Identity(&m);
-    KinSetOrigin(&m, a);
-    const Vec3 d = KinSub(b, a);
+    SetOrigin(&m, a);
+    const Vec3 d = b - a;
     Vec3 n;
     if (Vec3Normalize(&n, &d) != 0)
         return m;
@@ -52,38 +52,38 @@ Mat4 KinAim(const Vec3& a, const Vec3& b)
     Vec3 up = {0.0f, 1.0f, 0.0f};
     if (std::sqrt(static_cast<double>(n.x * n.x + n.z * n.z)) < 0.1)
         up = {-n.y, 0.0f, 0.0f};
-    const Vec3 side = KinCross(up, n);
+    const Vec3 side = Cross(up, n);
     Vec3 x;
     if (Vec3Normalize(&x, &side) != 0)
         return m;
-    const Vec3 y = KinCross(n, x);
+    const Vec3 y = Cross(n, x);
     return KinFrame(x, y, n, a);
 }
 
 Mat4 KinHinge(const Vec3& origin, const Vec3& axis, const Vec3& target)
 {
-    const Vec3 y = KinCrossUnit(axis, KinSub(target, origin));
-    return KinFrame(KinCross(y, axis), y, axis, origin);
+    const Vec3 y = KinCrossUnit(axis, target - origin);
+    return KinFrame(Cross(y, axis), y, axis, origin);
 }
 
 Mat4 KinDesignArm(const Vec3& b0, const Vec3& b1, const Vec3& q)
 {
     const Vec3 o = {(b0.x + b1.x) * 0.5f, (b0.y + b1.y) * 0.5f, (b0.z + b1.z) * 0.5f};
-    const Vec3 z = KinUnit(KinSub(b1, b0), {0.0f, 0.0f, 1.0f});
+    const Vec3 z = KinUnit(b1 - b0, {0.0f, 0.0f, 1.0f});
     return KinHinge(o, z, q);
 }
 
 Mat4 KinThreePoint(const Vec3& p0, const Vec3& p1, const Vec3& p2)
 {
-    const Vec3 y = KinUnit(KinSub(p1, p0), {0.0f, 1.0f, 0.0f});
-    const Vec3 x = KinCrossUnit(y, KinSub(p2, p0));
-    return KinFrame(x, y, KinCross(x, y), p0);
+    const Vec3 y = KinUnit(p1 - p0, {0.0f, 1.0f, 0.0f});
+    const Vec3 x = KinCrossUnit(y, p2 - p0);
+    return KinFrame(x, y, Cross(x, y), p0);
 }
 
 Mat4 KinPairFrame(const Vec3& a, const Vec3& b, const Vec3& up)
 {
-    const Vec3 x = KinUnit(KinSub(b, a), {1.0f, 0.0f, 0.0f});
+    const Vec3 x = KinUnit(b - a, {1.0f, 0.0f, 0.0f});
     const Vec3 z = KinCrossUnit(x, up);
     const Vec3 o = {(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f};
-    return KinFrame(x, KinCross(z, x), z, o);
+    return KinFrame(x, Cross(z, x), z, o);
 }

@@ -11,7 +11,7 @@ enum {
 
 Mat4 CarBeamDesignFrame(const CarAxleData* data)
 {
-    const Vec3 h0 = KinV(data->hubLink[0]), h1 = KinV(data->hubLink[1]);
+    const Vec3 h0 = Vec3Of(data->hubLink[0]), h1 = Vec3Of(data->hubLink[1]);
     return KinPairFrame(h0, h1, {0.0f, 1.0f, 0.0f});
 }
 
@@ -27,12 +27,12 @@ static void CarSteeredSide(CarSideLinkage* s, int side, Mat4* hubRel, Mat4* spin
 {
     const float sg = CarSideSign(side);
     const Mat4 h = s->hub;
-    const Mat4 spindle = Mul(h, KinTranslation({sg * s->spindleLength, 0.0f, 0.0f}));
+    const Mat4 spindle = Mul(h, FrameAt({sg * s->spindleLength, 0.0f, 0.0f}));
     Mat4 m;
     Mat4Identity(&m);
     Mat4PreRotateX(&m, -s->caster);
     Mat4PreRotateZ(&m, -sg * s->kingpinInclination);
-    KinSetOrigin(&m, {sg * s->spindleLength, 0.0f, s->casterOffset});
+    SetOrigin(&m, {sg * s->spindleLength, 0.0f, s->casterOffset});
     s->kingpin = Mul(h, m);
     Mat4 cambered = h;
     Mat4RotateZ(&cambered, sg * s->camber);
@@ -66,26 +66,26 @@ static void CarSolveBeam(LocalCar* car, int a, const Mat4& chassis, CarAxleLinka
     const CarAxleData* d = &car->geometry.axles[a];
     const Mat4 a0 = CarBeamDesignFrame(d);
     const Mat4 a0Inv = InverseRigid(a0);
-    const Vec3 up = KinAxis(chassis, 1);
+    const Vec3 up = Col(chassis, 1);
     float len[2];
     for (int i = 0; i < 2; i++) {
         const CarSuspSide* sd = &d->sides[i];
         CarSideLinkage* s = &b->sides[i];
-        s->shock = Mul(chassis, KinAim(KinV(sd->shockBodyLink), KinV(sd->shockAxleLink)));
-        s->shockTop = KinApply(chassis, KinV(sd->shockBodyLink));
-        s->shockAxlePoint = KinApply(a0Inv, KinV(sd->shockAxleLink));
+        s->shock = Mul(chassis, KinAim(Vec3Of(sd->shockBodyLink), Vec3Of(sd->shockAxleLink)));
+        s->shockTop = PointFromFrame(chassis, Vec3Of(sd->shockBodyLink));
+        s->shockAxlePoint = PointFromFrame(a0Inv, Vec3Of(sd->shockAxleLink));
         len[i] = sd->shockMinLength + s->travel + (s->compress ? 0.0f : s->rideHeight);
     }
     int count = d->linkageCount;
     count = count < 0 ? 0 : (count > CAR_MAX_LINKAGES ? CAR_MAX_LINKAGES : count);
     for (int j = 0; j < count; j++) {
         CarLinkage* l = &b->linkages[j];
-        const Vec3 body = KinV(d->linkageBodyLink[j]), end = KinV(d->linkageAxleLink[j]);
+        const Vec3 body = Vec3Of(d->linkageBodyLink[j]), end = Vec3Of(d->linkageAxleLink[j]);
         const Mat4 aim = KinAim(body, end);
         l->frame = Mul(chassis, aim);
-        l->bodyEnd = KinApply(chassis, body);
-        l->axleEndLink = KinToLocal(aim, end);
-        l->axleEndAxle = KinApply(a0Inv, end);
+        l->bodyEnd = PointFromFrame(chassis, body);
+        l->axleEndLink = PointToFrame(aim, end);
+        l->axleEndAxle = PointFromFrame(a0Inv, end);
     }
     const Mat4 pairInv =
         InverseRigid(KinPairFrame(b->sides[0].shockAxlePoint, b->sides[1].shockAxlePoint, {0.0f, 1.0f, 0.0f}));
@@ -93,17 +93,17 @@ static void CarSolveBeam(LocalCar* car, int a, const Mat4& chassis, CarAxleLinka
     for (int pass = 0; pass < CAR_BEAM_PASSES; pass++) {
         for (int i = 0; i < 2; i++) {
             CarSideLinkage* s = &b->sides[i];
-            s->shock = KinAim(s->shockTop, KinApply(axle, s->shockAxlePoint));
+            s->shock = KinAim(s->shockTop, PointFromFrame(axle, s->shockAxlePoint));
         }
         // One link (a trailing arm or a mono link) holds the axle at its
         // design pose; otherwise the shock targets place it and the links follow.
         if (count != 1) {
-            const Vec3 t0 = KinApply(b->sides[0].shock, {0.0f, 0.0f, len[0]});
-            const Vec3 t1 = KinApply(b->sides[1].shock, {0.0f, 0.0f, len[1]});
+            const Vec3 t0 = PointFromFrame(b->sides[0].shock, {0.0f, 0.0f, len[0]});
+            const Vec3 t1 = PointFromFrame(b->sides[1].shock, {0.0f, 0.0f, len[1]});
             axle = Mul(KinPairFrame(t0, t1, up), pairInv);
             for (int j = 0; j < count; j++) {
                 CarLinkage* l = &b->linkages[j];
-                l->frame = KinAim(l->bodyEnd, KinApply(axle, l->axleEndAxle));
+                l->frame = KinAim(l->bodyEnd, PointFromFrame(axle, l->axleEndAxle));
             }
         }
         Mat4Orthonormalize(&axle);
@@ -114,11 +114,11 @@ static void CarSolveBeam(LocalCar* car, int a, const Mat4& chassis, CarAxleLinka
     const int steered = d->steerLink != CAR_LINK_NONE;
     for (int i = 0; i < 2; i++) {
         CarSideLinkage* s = &b->sides[i];
-        s->shockAxis = KinAxis(s->shock, 2);
-        s->shockEnd = KinApply(s->shock, {0.0f, 0.0f, len[i]});
-        s->hub = Mul(motion, KinTranslation(KinV(d->hubLink[i])));
+        s->shockAxis = Col(s->shock, 2);
+        s->shockEnd = PointFromFrame(s->shock, {0.0f, 0.0f, len[i]});
+        s->hub = Mul(motion, FrameAt(Vec3Of(d->hubLink[i])));
         Mat4 rot = a0; // the hub keeps the axle's axes
-        KinSetOrigin(&rot, {0.0f, 0.0f, 0.0f});
+        SetOrigin(&rot, {0.0f, 0.0f, 0.0f});
         s->hub = Mul(s->hub, rot);
         s->steerAngle = 0.0f;
         if (steered)
@@ -140,7 +140,7 @@ static void CarSolveBeam(LocalCar* car, int a, const Mat4& chassis, CarAxleLinka
     for (int j = 0; j < count; j++) {
         CarLinkage* l = &b->linkages[j];
         l->drawBody = l->bodyEnd;
-        l->drawEnd = KinApply(l->frame, l->axleEndLink);
+        l->drawEnd = PointFromFrame(l->frame, l->axleEndLink);
     }
 }
 
@@ -151,7 +151,7 @@ static void CarSolveSolid(LocalCar* car, int a, const Mat4& chassis, CarAxleLink
     Mat4 hubRel[2], spindleRel[2];
     for (int i = 0; i < 2; i++) {
         CarSideLinkage* s = &b->sides[i];
-        s->hub = Mul(chassis, KinTranslation(KinV(d->hubLink[i])));
+        s->hub = Mul(chassis, FrameAt(Vec3Of(d->hubLink[i])));
         s->steerAngle = 0.0f;
         if (steered)
             CarSteeredSide(s, i, &hubRel[i], &spindleRel[i]);

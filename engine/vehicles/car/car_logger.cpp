@@ -17,7 +17,7 @@ namespace {
 float AxisAngle(const Mat4& f, int axis, const Mat4& in, int a, int b)
 {
     Vec3 v;
-    const Vec3 w = KinAxis(f, axis);
+    const Vec3 w = Col(f, axis);
     Mat4RotateVecInv(&v, &in, &w);
     const float c[3] = {v.x, v.y, v.z};
     return std::atan2(c[a], c[b]);
@@ -39,7 +39,7 @@ float WheelJointGap(dJointID j)
         return 0.0f;
     }
     const Vec3 d = {static_cast<float>(a[0] - b[0]), static_cast<float>(a[1] - b[1]), static_cast<float>(a[2] - b[2])};
-    return std::sqrt(KinDot(d, d));
+    return std::sqrt(Dot(d, d));
 }
 
 void FillWheel(const CarWheel& w, CarLogWheel* out)
@@ -92,7 +92,7 @@ void FillSide(const LocalCar* car, int a, int i, CarLogSide* out)
     VehLogPut(out->spindleFrame, r.spindle);
     VehLogPut(out->hubFrame, r.hub);
     out->steerAngle = s.steerAngle;
-    out->wheelHeight = KinToLocal(car->chassisPose, KinOrigin(wheel.upright)).y;
+    out->wheelHeight = PointToFrame(car->chassisPose, Origin(wheel.upright)).y;
     VehLogPut(out->lowerArmFrame, r.lowerArm);
     VehLogPut(out->upperArmFrame, r.upperArm);
     VehLogPut(out->lowerHingeMid, r.joints[0].mid);
@@ -161,7 +161,7 @@ void CarLoggerFill(const LocalCar* car, CarLogSample* out)
         out->totalNormalLoad += car->wheels[w].load;
     }
     out->steeringKind = car->steering.kind;
-    Mat4 column = Mul(car->chassisPose, KinTranslation(KinV(car->geometry.steerColumn)));
+    Mat4 column = Mul(car->chassisPose, FrameAt(Vec3Of(car->geometry.steerColumn)));
     Mat4RotateZ(&column, -car->steering.columnRotation * 0.5f * car->steering.value);
     VehLogPut(out->columnFrame, column);
     for (int a = 0; a < 2; a++)
@@ -170,7 +170,7 @@ void CarLoggerFill(const LocalCar* car, CarLogSample* out)
         FillSide(car, k / 2, k % 2, k < 3 ? &out->sides[k].side : &out->lastSide);
     out->carrierSpeed = dr.main.carrierOmega;
     VehLogPut(out->pose, car->chassisPose);
-    const Vec3 centre = KinApply(car->chassisPose, KinV(car->massCentre));
+    const Vec3 centre = PointFromFrame(car->chassisPose, Vec3Of(car->massCentre));
     VehLogPut(out->massCentre, centre);
     out->massCentreHeight = MthPlaneDistance(&centre, &car->groundPlane);
     out->wheelbase = VehLogWheelbase(car->wheels);

@@ -20,6 +20,7 @@
 #include "engine/vehicles/car/car_wheel.h"
 #include "engine/vehicles/veh_body.h"
 #include "engine/vehicles/veh_parts.h"
+#include "interface/bike_records.h"
 
 #include <algorithm>
 #include <cmath>
@@ -115,12 +116,12 @@ Mat4 ContactFrame(LocalCar* car)
     CarApplyPoseState(car, nullptr, &st);
     Vec3 c[4] = {};
     for (int w = 0; w < std::min(4, 2 * Axles(car)); w++)
-        c[w] = KinApply(car->wheels[w].frame, {0.0f, -car->wheels[w].tyre.radius, 0.0f});
+        c[w] = PointFromFrame(car->wheels[w].frame, {0.0f, -car->wheels[w].tyre.radius, 0.0f});
     const Vec3 front = (c[0] + c[1]) * 0.5f;
     const Vec3 rear = Axles(car) >= 2 ? (c[2] + c[3]) * 0.5f : front - Vec3{0.0f, 0.0f, 1.0f};
-    const Vec3 f = KinUnit(KinSub(front, rear), {0.0f, 0.0f, 1.0f});
+    const Vec3 f = KinUnit(front - rear, {0.0f, 0.0f, 1.0f});
     const Vec3 u = KinCrossUnit(f, {1.0f, 0.0f, 0.0f});
-    return KinFrame(KinCross(u, f), u, f, front);
+    return KinFrame(Cross(u, f), u, f, front);
 }
 
 void EnableBodies(LocalCar* car)
@@ -166,18 +167,18 @@ int Place(LocalCar* car, float x, float z, float heading, float y)
     const Mat4 contact = ContactFrame(car);
     const Vec3 n = KinUnit({ground.normal[0], ground.normal[1], ground.normal[2]}, {0.0f, 1.0f, 0.0f});
     const Vec3 g = KinCrossUnit({1.0f, 0.0f, 0.0f}, n);
-    const Mat4 groundFrame = KinFrame(KinCross(n, g), n, g, {x, ground.height, z});
-    Mat4 turn = KinTranslation({0.0f, kDropHeight, 0.0f});
+    const Mat4 groundFrame = KinFrame(Cross(n, g), n, g, {x, ground.height, z});
+    Mat4 turn = FrameAt({0.0f, kDropHeight, 0.0f});
     Mat4RotateY(&turn, heading);
     car->chassisPose = Mul(Mul(groundFrame, turn), InverseRigid(contact));
     for (int a = 0; a < Axles(car); a++)
         CarAxlePose(car, a);
-    const Vec3 forward = KinAxis(car->chassisPose, 2);
+    const Vec3 forward = Col(car->chassisPose, 2);
     for (MotionHistory& m : car->motion)
         VehMotionRefill(&m, &forward);
     CarUpdateBodyMass(car, 0);
     CarPlaceJoints(car);
-    const Vec3 centre = KinV(car->massCentre);
+    const Vec3 centre = Vec3Of(car->massCentre);
     PhyCollSetShiftOffsets(&car->chassisColl, &centre);
     PhyPartsStep(&car->parts, &car->chassisPose);
     PhyPartsUpdatePose(&car->parts, &centre);
@@ -334,7 +335,7 @@ int CarSetHold(int id, int mode)
         if (mode == 0) {
             c->holdMode = 0;
         } else if (c->holdMode == 0) {
-            c->holdPoint = KinOrigin(c->chassisPose);
+            c->holdPoint = Origin(c->chassisPose);
             c->holdMode = mode;
         }
         return 0;
@@ -431,7 +432,7 @@ int CarSetDriverGesture(int id, int kind, int code, float value)
 {
     return WithCar(id, [&](LocalCar* c) {
         CarDriverAnim& a = c->anim;
-        if (kind == 0) {
+        if (kind == RIDER_REQUEST_GESTURE) {
             // Codes the animation step does not play would block every later
             // request until placing.
             if (code < 3 || code > 8)
@@ -444,7 +445,7 @@ int CarSetDriverGesture(int id, int kind, int code, float value)
             } else if (a.gesture == 3 && code != 3) {
                 a.gesturePhase = CAR_ANIM_BLENDING_OUT;
             }
-        } else if (kind == 2) {
+        } else if (kind == RIDER_REQUEST_HEAD) {
             const float v = std::isfinite(value) ? value : 0.0f;
             const bool busy = a.gesture == 5 || a.gesture == 6 || a.gesture == 8;
             if (a.headKind == CAR_HEAD_NONE) {

@@ -41,7 +41,8 @@ int CarSetWingPosition(int id, float command);
 // without a pit limiter.
 int CarTogglePitLimiter(int id, float speed);
 int CarSetStarter(int id, int starter);
-// Kind 0: gesture (3..8); kind 2: head movement (1 or 2) toward value.
+// Kind a RiderRequestType, as the bike's gesture call: a gesture (3..8), or
+// the head's movement (1 or 2) toward value; others are ignored.
 int CarSetDriverGesture(int id, int kind, int code, float value);
 // 0..speed count; other indexes are ignored.
 int CarSetWiperSpeed(int id, int index);

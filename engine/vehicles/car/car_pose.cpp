@@ -59,12 +59,12 @@ int CarAxlePose(LocalCar* car, int a)
         CarWheel* w = &car->wheels[2 * a + i];
         // A spacer moves the wheel outwards: +x on the left.
         const float offset = (i == 0 ? 1.0f : -1.0f) * axle->sides[i].spacerValue;
-        Mat4 f = Mul(b->sides[i].wheel, KinTranslation({offset, 0.0f, 0.0f}));
+        Mat4 f = Mul(b->sides[i].wheel, FrameAt({offset, 0.0f, 0.0f}));
         Mat4RotateX(&f, MthRadToDegF(w->rotation));
         w->frame = f;
-        const Vec3 x = KinAxis(f, 0);
+        const Vec3 x = Col(f, 0);
         const Vec3 z = KinCrossUnit(x, {0.0f, 1.0f, 0.0f});
-        w->upright = KinFrame(x, KinCross(z, x), z, KinOrigin(f));
+        w->upright = KinFrame(x, Cross(z, x), z, Origin(f));
     }
     return 0;
 }
@@ -73,7 +73,7 @@ int CarAxlePose(LocalCar* car, int a)
 
 static Mat4 CarPointFrame(const LocalCar* car, const float* p)
 {
-    return Mul(car->chassisPose, KinTranslation(KinV(p)));
+    return Mul(car->chassisPose, FrameAt(Vec3Of(p)));
 }
 
 void CarWriteSusp(const LocalCar* car, int a, const CarAxleLinkage& b, CarTelemetry* out)
@@ -106,7 +106,7 @@ void CarWriteSusp(const LocalCar* car, int a, const CarAxleLinkage& b, CarTeleme
         VehCopyPoint(ts.shock[0], s.shockTop);
         VehCopyPoint(ts.shock[1], s.shockEnd);
         VehCopyFrame(ts.lowerArm, s.lowerArm);
-        VehCopyPoint(ts.hub, KinOrigin(s.hub));
+        VehCopyPoint(ts.hub, Origin(s.hub));
         VehCopyFrame(ts.upperArm, s.upperArm);
         VehCopyPoint(ts.springDir, s.shockAxis);
         VehCopyPoint(ts.steerArm[0], b.steerArm[i]);
@@ -116,7 +116,7 @@ void CarWriteSusp(const LocalCar* car, int a, const CarAxleLinkage& b, CarTeleme
         if (i == 1)
             VehCopyFrame(ts.beam, b.beam);
     }
-    VehCopyPoint(t.beamInertiaBox, KinV(axle.beamInertiaBox));
+    VehCopyPoint(t.beamInertiaBox, Vec3Of(axle.beamInertiaBox));
     t.linkCount = std::clamp(static_cast<int>(d.linkageCount), 0, static_cast<int>(CAR_MAX_LINKAGES));
     for (int j = 0; j < t.linkCount; j++) {
         VehCopyPoint(t.links[j].bodyEnd, b.linkages[j].drawBody);
@@ -146,7 +146,7 @@ static void CarWritePose(const LocalCar* car, CarTelemetry* out)
             const CarWheel& wheel = car->wheels[w];
             CarTelemetryWheel& tw = out->wheels[w];
             VehCopyFrame(tw.frame, wheel.frame);
-            VehCopyPoint(tw.lowest, KinApply(wheel.upright, {0.0f, -wheel.tyre.radius, 0.0f}));
+            VehCopyPoint(tw.lowest, PointFromFrame(wheel.upright, {0.0f, -wheel.tyre.radius, 0.0f}));
             tw.rotation = wheel.rotation;
             tw.angularVelocity = wheel.spin;
             tw.loadedRadius = wheel.tyre.radius;
@@ -158,7 +158,7 @@ static void CarWritePose(const LocalCar* car, CarTelemetry* out)
     VehCopyFrame(out->driver, CarPointFrame(car, g.driver));
     VehCopyFrame(out->driverEyes, CarPointFrame(car, g.driverEyes));
     VehCopyFrame(out->camera, CarPointFrame(car, g.tCam));
-    VehCopyPoint(out->box, KinV(g.boundingBox));
+    VehCopyPoint(out->box, Vec3Of(g.boundingBox));
     out->partCount = std::min(car->parts.count, static_cast<int>(CAR_REC_PARTS));
     for (int p = 0; p < out->partCount; p++) {
         // Name and a frame at the part's mass position.
@@ -167,7 +167,7 @@ static void CarWritePose(const LocalCar* car, CarTelemetry* out)
         const size_t nameSize = std::min(sizeof(part.name), static_cast<size_t>(CAR_REC_PART_BYTES - 64));
         std::memcpy(entry, part.name, nameSize);
         entry[nameSize - 1] = 0;
-        const Mat4 f = Mul(car->chassisPose, KinTranslation(part.massPosition));
+        const Mat4 f = Mul(car->chassisPose, FrameAt(part.massPosition));
         std::memcpy(entry + CAR_REC_PART_BYTES - 64, f.m, 64);
     }
     out->steeringKind = car->steering.kind;
@@ -218,11 +218,11 @@ static void CarSetHinge(dJointID j, const Vec3& anchor, const Vec3& axis)
 static Mat4 CarArmFrame(const Vec3& b0, const Vec3& b1, const Vec3& third, Vec3* centroid)
 {
     const Vec3 o = {(b0.x + b1.x) * 0.5f, (b0.y + b1.y) * 0.5f, (b0.z + b1.z) * 0.5f};
-    const Vec3 z = KinUnit(KinSub(b1, b0), {0.0f, 0.0f, 1.0f});
-    const Vec3 y = KinCrossUnit(z, KinSub(third, o));
-    const Mat4 f = KinFrame(KinCross(y, z), y, z, o);
+    const Vec3 z = KinUnit(b1 - b0, {0.0f, 0.0f, 1.0f});
+    const Vec3 y = KinCrossUnit(z, third - o);
+    const Mat4 f = KinFrame(Cross(y, z), y, z, o);
     const Vec3 c = {(b0.x + b1.x + third.x) / 3.0f, (b0.y + b1.y + third.y) / 3.0f, (b0.z + b1.z + third.z) / 3.0f};
-    *centroid = KinToLocal(f, c);
+    *centroid = PointToFrame(f, c);
     return f;
 }
 
@@ -232,14 +232,14 @@ static Mat4 CarPlaceArm(dBodyID body, const Mat4& solved, const Mat4& design, co
 {
     const Mat4 pose = Mul(Mul(solved, InverseRigid(design)), frame);
     PhySetBodyPose(body, &pose, &c);
-    return Mul(pose, KinTranslation(c));
+    return Mul(pose, FrameAt(c));
 }
 
 static Mat4 CarSpindleDesign(const CarSuspSide& sd)
 {
     Mat4 m;
     Mat4FromEulerXYZ(&m, sd.spindleRot[0], sd.spindleRot[1], sd.spindleRot[2]);
-    KinSetOrigin(&m, KinV(sd.spindlePos));
+    SetOrigin(&m, Vec3Of(sd.spindlePos));
     return m;
 }
 
@@ -252,14 +252,14 @@ static void CarPlaceBeam(LocalCar* car, int a)
     PhySetBodyPose(axle->beam, &b.beam, nullptr);
     const int links = std::clamp(static_cast<int>(d.linkageCount), 0, static_cast<int>(CAR_MAX_LINKAGES));
     for (int j = 0; j < links; j++) {
-        CarSetDBall(axle->linkJoints[j], KinApply(b.beam, b.linkages[j].axleEndAxle),
-                    KinApply(chassis, KinV(d.linkageBodyLink[j])), d.linkageLength[j]);
+        CarSetDBall(axle->linkJoints[j], PointFromFrame(b.beam, b.linkages[j].axleEndAxle),
+                    PointFromFrame(chassis, Vec3Of(d.linkageBodyLink[j])), d.linkageLength[j]);
     }
     for (int i = 0; i < 2; i++) {
         CarAxleSide& sd = axle->sides[i];
         const CarSideLinkage& s = b.sides[i];
-        const Vec3 top = KinApply(chassis, KinV(d.sides[i].shockBodyLink));
-        const Vec3 end = KinApply(b.beam, s.shockAxlePoint);
+        const Vec3 top = PointFromFrame(chassis, Vec3Of(d.sides[i].shockBodyLink));
+        const Vec3 end = PointFromFrame(b.beam, s.shockAxlePoint);
         CarSetDBall(axle->shockJoints[i], end, top, PhyPointDistance(&end, &top));
         const float ride = sd.rideHeight.compress ? -sd.rideHeightValue : sd.rideHeightValue;
         dJointSetDBallParam(axle->shockJoints[i], dParamLoStop, 0.0f);
@@ -276,35 +276,35 @@ static void CarPlaceArms(LocalCar* car, int a, int side)
     const CarSideLinkage& s = car->axles[a].linkage.sides[side];
     const Mat4& chassis = car->chassisPose;
     const bool strut = d.kind == CAR_SUSP_MACPHERSON;
-    const Vec3 lb0 = KinV(g.lowerBodyLink0), lb1 = KinV(g.lowerBodyLink1);
-    const Vec3 lowerThird = strut ? KinV(g.lowerSpindleLink) : KinV(g.shockLowerArmLink);
+    const Vec3 lb0 = Vec3Of(g.lowerBodyLink0), lb1 = Vec3Of(g.lowerBodyLink1);
+    const Vec3 lowerThird = strut ? Vec3Of(g.lowerSpindleLink) : Vec3Of(g.shockLowerArmLink);
     Vec3 c;
     const Mat4 lowerFrame = CarArmFrame(lb0, lb1, lowerThird, &c);
     const Mat4 lowerBody = CarPlaceArm(sd->lowerArm, s.lowerArm, KinDesignArm(lb0, lb1, lowerThird), lowerFrame, c);
     sd->lowerCentre = c;
     PhySetBodyPose(sd->spindle, &s.spindle, nullptr);
     const Mat4 spindleInv = InverseRigid(CarSpindleDesign(g));
-    sd->hubLocal = KinApply(spindleInv, KinV(g.hubLink));
-    sd->tieLocal = KinApply(spindleInv, KinV(g.tieSpindleLink));
-    const auto onSpindle = [&](const Vec3& p) { return KinApply(s.spindle, KinApply(spindleInv, p)); };
+    sd->hubLocal = PointFromFrame(spindleInv, Vec3Of(g.hubLink));
+    sd->tieLocal = PointFromFrame(spindleInv, Vec3Of(g.tieSpindleLink));
+    const auto onSpindle = [&](const Vec3& p) { return PointFromFrame(s.spindle, PointFromFrame(spindleInv, p)); };
     const Vec3 lowerMid = {(lb0.x + lb1.x) * 0.5f, (lb0.y + lb1.y) * 0.5f, (lb0.z + lb1.z) * 0.5f};
-    CarSetHinge(sd->lowerHinge, KinApply(chassis, lowerMid),
-                KinRotate(chassis, KinUnit(KinSub(lb1, lb0), {0.0f, 0.0f, 1.0f})));
-    const Vec3 lowerBall = onSpindle(KinV(g.lowerSpindleLink));
+    CarSetHinge(sd->lowerHinge, PointFromFrame(chassis, lowerMid),
+                FromFrame(chassis, KinUnit(lb1 - lb0, {0.0f, 0.0f, 1.0f})));
+    const Vec3 lowerBall = onSpindle(Vec3Of(g.lowerSpindleLink));
     dJointSetBallAnchor(sd->lowerBall, lowerBall.x, lowerBall.y, lowerBall.z);
     if (!strut) {
-        const Vec3 ub0 = KinV(g.upperBodyLink0), ub1 = KinV(g.upperBodyLink1);
+        const Vec3 ub0 = Vec3Of(g.upperBodyLink0), ub1 = Vec3Of(g.upperBodyLink1);
         const Mat4 upperFrame = CarArmFrame(ub0, ub1, s.upperBall, &c);
         CarPlaceArm(sd->upperArm, s.upperArm, KinDesignArm(ub0, ub1, s.upperBall), upperFrame, c);
         sd->upperCentre = c;
         const Vec3 mid = {(ub0.x + ub1.x) * 0.5f, (ub0.y + ub1.y) * 0.5f, (ub0.z + ub1.z) * 0.5f};
-        CarSetHinge(sd->upperJoint, KinApply(chassis, mid),
-                    KinRotate(chassis, KinUnit(KinSub(ub1, ub0), {0.0f, 0.0f, 1.0f})));
+        CarSetHinge(sd->upperJoint, PointFromFrame(chassis, mid),
+                    FromFrame(chassis, KinUnit(ub1 - ub0, {0.0f, 0.0f, 1.0f})));
         const Vec3 upperBall = onSpindle(s.upperBall);
         dJointSetBallAnchor(sd->upperLink, upperBall.x, upperBall.y, upperBall.z);
         // The spring acts between the chassis and the lower arm.
-        const Vec3 mount = KinToLocal(KinDesignArm(lb0, lb1, lowerThird), KinV(g.shockLowerArmLink));
-        sd->springLocal = KinToLocal(lowerBody, KinApply(s.lowerArm, mount));
+        const Vec3 mount = PointToFrame(KinDesignArm(lb0, lb1, lowerThird), Vec3Of(g.shockLowerArmLink));
+        sd->springLocal = PointToFrame(lowerBody, PointFromFrame(s.lowerArm, mount));
     } else {
         const float len = sd->travel + g.shockMinLength + sd->rideHeightValue;
         const Vec3 half = {0.0f, 0.0f, -0.5f * len};
@@ -314,12 +314,12 @@ static void CarPlaceArms(LocalCar* car, int a, int side)
         dJointSetSliderAxis(sd->upperLink, s.shockAxis.x, s.shockAxis.y, s.shockAxis.z);
         dJointSetSliderParam(sd->upperLink, dParamHiStop, 0.0f);
         // The spring acts between the strut top and the spindle.
-        sd->springLocal = KinApply(spindleInv, KinV(g.shockSpindleLink));
+        sd->springLocal = PointFromFrame(spindleInv, Vec3Of(g.shockSpindleLink));
     }
     // The tie rod's inner end rides on the rack.
-    const Vec3 tieBody = KinV(g.tieBodyLink);
-    const Vec3 inner = KinApply(chassis, {tieBody.x + car->axles[a].linkage.rackPosition, tieBody.y, tieBody.z});
-    const Vec3 outer = onSpindle(KinV(g.tieSpindleLink));
+    const Vec3 tieBody = Vec3Of(g.tieBodyLink);
+    const Vec3 inner = PointFromFrame(chassis, {tieBody.x + car->axles[a].linkage.rackPosition, tieBody.y, tieBody.z});
+    const Vec3 outer = onSpindle(Vec3Of(g.tieSpindleLink));
     sd->tieLength = PhyPointDistance(&inner, &outer) + g.tieOffset;
     CarSetDBall(sd->tieRod, outer, inner, sd->tieLength);
 }
@@ -328,18 +328,18 @@ static void CarPlaceWheel(LocalCar* car, int a, int side)
 {
     CarWheel* w = &car->wheels[2 * a + side];
     PhySetBodyPose(w->body, &w->frame, nullptr);
-    const Vec3 x = KinAxis(w->frame, 0);
+    const Vec3 x = Col(w->frame, 0);
     if (dJointGetType(w->joint) == dJointTypeHinge2) {
         const Mat4& k = car->axles[a].linkage.sides[side].kingpin;
-        Vec3 local = KinToLocal(w->frame, KinOrigin(k));
+        Vec3 local = PointToFrame(w->frame, Origin(k));
         local.y = local.z = 0.0f;
-        const Vec3 anchor = KinApply(w->frame, local);
-        const Vec3 steer = KinAxis(k, 1);
+        const Vec3 anchor = PointFromFrame(w->frame, local);
+        const Vec3 steer = Col(k, 1);
         const dReal axis1[3] = {steer.x, steer.y, steer.z}, axis2[3] = {x.x, x.y, x.z};
         dJointSetHinge2Anchor(w->joint, anchor.x, anchor.y, anchor.z);
         dJointSetHinge2Axes(w->joint, axis1, axis2);
     } else {
-        CarSetHinge(w->joint, KinOrigin(w->frame), x);
+        CarSetHinge(w->joint, Origin(w->frame), x);
     }
 }
 
@@ -348,7 +348,7 @@ int CarPlaceJoints(LocalCar* car)
     if (!car->chassisBody)
         return 0;
     // The joints to the chassis take their anchors from where it stands.
-    const Vec3 centre = KinV(car->massCentre);
+    const Vec3 centre = Vec3Of(car->massCentre);
     PhySetBodyPose(car->chassisBody, &car->chassisPose, &centre);
     for (int a = 0; a < CarAxles(car); a++) {
         const int kind = car->geometry.axles[a].kind;
@@ -442,12 +442,12 @@ int CarUpdateBodyMass(LocalCar* car, int includeParts)
         if (CarBoxAt(&m, bl.mass, bl.inertiaBox[0], bl.inertiaBox[1], bl.inertiaBox[2], at))
             dMassAdd(&total, &m);
     }
-    if (CarBoxAt(&m, kDriverMass, kDriverBox[0], kDriverBox[1], kDriverBox[2], KinV(g.driverMass)))
+    if (CarBoxAt(&m, kDriverMass, kDriverBox[0], kDriverBox[1], kDriverBox[2], Vec3Of(g.driverMass)))
         dMassAdd(&total, &m);
     const CarFuelTankData& ft = car->fuelTank;
     const float litres = static_cast<float>(ft.fuel);
     const float area = ft.width * ft.length;
-    if (area > 0.0f && CarBoxAt(&m, litres * kFuelDensity, ft.width, litres * 0.001f / area, ft.length, KinV(g.fuel)))
+    if (area > 0.0f && CarBoxAt(&m, litres * kFuelDensity, ft.width, litres * 0.001f / area, ft.length, Vec3Of(g.fuel)))
         dMassAdd(&total, &m);
     if (includeParts)
         CarAddParts(car, &total);
@@ -458,7 +458,7 @@ int CarUpdateBodyMass(LocalCar* car, int includeParts)
     if (car->chassisBody && total.mass > 0) {
         dBodySetMass(car->chassisBody, &total);
         // The chassis geometry stays where the car's frame puts it.
-        const Vec3 centre = KinV(car->massCentre);
+        const Vec3 centre = Vec3Of(car->massCentre);
         PhyCollSetShiftOffsets(&car->chassisColl, &centre);
         PhyPartsUpdatePose(&car->parts, &centre);
     }

@@ -1,5 +1,6 @@
 #include "engine/vehicles/car/car_post_step.h"
 
+#include "engine/core/debug_assert.h"
 #include "engine/core/vec_ops.h"
 #include "engine/core/rotation.h"
 #include "engine/physics/phys_file.h"
@@ -63,9 +64,9 @@ CarJointRead Ball(dJointID j)
 // car's x as the unit lets it.
 Mat4 ShockFrame(const Vec3& top, const Vec3& end, const Mat4& chassis)
 {
-    const Vec3 y = KinUnit(KinSub(top, end), KinAxis(chassis, 1));
-    const Vec3 z = KinCrossUnit(y, KinAxis(chassis, 0));
-    return KinFrame(KinCross(y, z), y, z, Mid(top, end));
+    const Vec3 y = KinUnit(top - end, Col(chassis, 1));
+    const Vec3 z = KinCrossUnit(y, Col(chassis, 0));
+    return KinFrame(Cross(y, z), y, z, Mid(top, end));
 }
 
 void ReadArms(LocalCar* car, int a, int i)
@@ -87,7 +88,7 @@ void ReadArms(LocalCar* car, int a, int i)
     if (strut) {
         dVector3 x;
         dJointGetSliderAxis(sd.upperLink, x);
-        r.joints[3] = {KinOrigin(r.upperArmBody), V(x), 0.0f};
+        r.joints[3] = {Origin(r.upperArmBody), V(x), 0.0f};
     } else {
         r.joints[3] = Ball(sd.upperLink);
     }
@@ -98,15 +99,15 @@ void ReadArms(LocalCar* car, int a, int i)
     r.tieAnchors[1] = V(t2);
     r.tieStretch = PhyDBallStretch(sd.tieRod);
     const float mirror = i == 0 ? 1.0f : -1.0f;
-    r.hub = Mul(r.spindle, KinTranslation(sd.hubLocal));
+    r.hub = Mul(r.spindle, FrameAt(sd.hubLocal));
     if (!strut && !sd.camberChoice)
         r.hub = Turned(r.hub, 0.0f, 0.0f, mirror * sd.camberValue);
-    const Vec3 top = strut ? r.joints[2].mid : KinApply(chassis, KinV(g.shockBodyLink));
-    const Vec3 end = KinApply(strut ? r.spindle : r.lowerArmBody, sd.springLocal);
+    const Vec3 top = strut ? r.joints[2].mid : PointFromFrame(chassis, Vec3Of(g.shockBodyLink));
+    const Vec3 end = PointFromFrame(strut ? r.spindle : r.lowerArmBody, sd.springLocal);
     r.shock = ShockFrame(top, end, chassis);
-    const Vec3 tb = KinV(g.tieBodyLink);
-    const Vec3 inner = KinApply(chassis, {tb.x + car->axles[a].linkage.rackPosition, tb.y, tb.z});
-    const Vec3 outer = KinApply(r.spindle, sd.tieLocal);
+    const Vec3 tb = Vec3Of(g.tieBodyLink);
+    const Vec3 inner = PointFromFrame(chassis, {tb.x + car->axles[a].linkage.rackPosition, tb.y, tb.z});
+    const Vec3 outer = PointFromFrame(r.spindle, sd.tieLocal);
     r.tieRod = KinAim(inner, outer);
 }
 
@@ -124,7 +125,7 @@ void ReadRigidSide(LocalCar* car, int a, int i, const Mat4& S)
         r.hub = Turned(S, 0.0f, m * sd.toeValue, m * sd.camberValue);
         return;
     }
-    Mat4 local = Turned(KinTranslation({m * sd.spindleLength, 0.0f, sd.casterOffset}), -sd.casterValue, 0.0f,
+    Mat4 local = Turned(FrameAt({m * sd.spindleLength, 0.0f, sd.casterOffset}), -sd.casterValue, 0.0f,
                         -m * sd.kingpinInclination);
     r.kingpin = Mul(S, local);
     float angle = -static_cast<float>(dJointGetHinge2Angle1(joint) * MTH_RAD_TO_DEG);
@@ -134,7 +135,7 @@ void ReadRigidSide(LocalCar* car, int a, int i, const Mat4& S)
     Mat4RotateY(&turn, angle);
     const Mat4 rel = Mul(InverseRigid(r.kingpin), S); // the side frame in kingpin coordinates
     const Mat4 turned = Mul(turn, rel);
-    r.spindle = Mul(turned, KinTranslation({m * sd.spindleLength, 0.0f, 0.0f}));
+    r.spindle = Mul(turned, FrameAt({m * sd.spindleLength, 0.0f, 0.0f}));
     r.hub = Turned(turned, 0.0f, 0.0f, m * sd.camberValue);
     r.side = Turned(rel, 0.0f, 0.0f, m * sd.camberValue);
 }
@@ -168,12 +169,12 @@ void ReadAxle(LocalCar* car, int a)
         }
         const Mat4 design = CarBeamDesignFrame(&d);
         for (int i = 0; i < 2; i++)
-            ReadRigidSide(car, a, i, Mul(r.beam, KinTranslation(KinToLocal(design, KinV(d.hubLink[i])))));
+            ReadRigidSide(car, a, i, Mul(r.beam, FrameAt(PointToFrame(design, Vec3Of(d.hubLink[i])))));
         break;
     }
     case CAR_SUSP_SOLID:
         for (int i = 0; i < 2; i++)
-            ReadRigidSide(car, a, i, Mul(car->chassisPose, KinTranslation(KinV(d.hubLink[i]))));
+            ReadRigidSide(car, a, i, Mul(car->chassisPose, FrameAt(Vec3Of(d.hubLink[i]))));
         break;
     default:
         break;
@@ -186,11 +187,11 @@ void ReadWheel(CarWheel& wh, float dt)
 {
     PhyGetBodyMatrix(wh.body, &wh.frame, nullptr);
     const dReal* w = dBodyGetAngularVel(wh.body);
-    const Vec3 x = KinAxis(wh.frame, 0);
-    wh.spin = KinDot(x, {static_cast<float>(w[0]), static_cast<float>(w[1]), static_cast<float>(w[2])});
+    const Vec3 x = Col(wh.frame, 0);
+    wh.spin = Dot(x, {static_cast<float>(w[0]), static_cast<float>(w[1]), static_cast<float>(w[2])});
     wh.rotation += wh.spin * dt;
     const Vec3 z = KinCrossUnit(x, {0.0f, 1.0f, 0.0f});
-    wh.upright = KinFrame(x, KinCross(z, x), z, KinOrigin(wh.frame));
+    wh.upright = KinFrame(x, Cross(z, x), z, Origin(wh.frame));
 }
 
 } // namespace
@@ -199,10 +200,11 @@ int CarPostStep(LocalCar* car, float dt)
 {
     if (!car->running)
         return 1;
-    const Vec3 centre = KinV(car->massCentre);
+    MRV_ASSERT(car->chassisBody != nullptr); // a running car has its chassis in the world
+    const Vec3 centre = Vec3Of(car->massCentre);
     PhyGetBodyMatrix(car->chassisBody, &car->chassisPose, &centre);
     car->velocity = CarChassisVelocity(car);
-    car->speed = std::sqrt(KinDot(car->velocity, car->velocity));
+    car->speed = std::sqrt(Dot(car->velocity, car->velocity));
     car->angularVelocity = CarChassisAngularVelocity(car);
     car->localAngularVelocity = ToFrame(car->chassisPose, car->angularVelocity);
     PhyPartsStep(&car->parts, &car->chassisPose);
@@ -215,14 +217,14 @@ int CarPostStep(LocalCar* car, float dt)
             ReadWheel(car->wheels[w], dt);
     // Keep the body's origin exactly at the mass centre of the pose read, so
     // rounding does not walk the two apart.
-    const Vec3 c = KinApply(car->chassisPose, centre);
+    const Vec3 c = PointFromFrame(car->chassisPose, centre);
     dBodySetPosition(car->chassisBody, c.x, c.y, c.z);
     PhyCollSetShiftOffsets(&car->chassisColl, &centre);
     PhyPartsUpdatePose(&car->parts, &centre);
     CarWakeUpdate(car);
     CarAccelStep(car, dt);
     CarAccelHistoryStep(car);
-    const Vec3 forward = KinAxis(car->chassisPose, 2);
+    const Vec3 forward = Col(car->chassisPose, 2);
     for (MotionHistory& m : car->motion)
         VehMotionSample(&m, &forward, &car->acceleration);
     return 0;

@@ -102,9 +102,9 @@ void WheelFramesFromPose(RemoteCar* remote)
     for (int w = 0; w < 2 * Axles(car); w++) {
         CarWheel& wheel = car->wheels[w];
         wheel.frame = Mul(car->chassisPose, remote->wheelRelative[w]);
-        const Vec3 x = KinAxis(wheel.frame, 0);
+        const Vec3 x = Col(wheel.frame, 0);
         const Vec3 z = KinCrossUnit(x, {0.0f, 1.0f, 0.0f});
-        wheel.upright = KinFrame(x, KinCross(z, x), z, KinOrigin(wheel.frame));
+        wheel.upright = KinFrame(x, Cross(z, x), z, Origin(wheel.frame));
     }
 }
 
@@ -239,7 +239,7 @@ VehGroundProbe Probe(const LocalCar* car, int w)
 {
     VehGroundProbe p = {};
     const CarWheel& wheel = car->wheels[w];
-    p.point = KinApply(wheel.upright, {0.0f, -wheel.tyre.radius, 0.0f});
+    p.point = PointFromFrame(wheel.upright, {0.0f, -wheel.tyre.radius, 0.0f});
     p.valid = 1;
     return p;
 }
@@ -256,7 +256,7 @@ int Probes(const LocalCar* car, VehGroundProbe* probes)
 void PlaceBody(RemoteCar* remote)
 {
     LocalCar* car = &remote->car;
-    const Vec3 centre = KinV(car->massCentre);
+    const Vec3 centre = Vec3Of(car->massCentre);
     VehGroundProbe probes[CAR_MAX_WHEELS];
     const int wheels = Probes(car, probes);
     VehFollowPlace(&remote->follow, remote->world, car->space, car->chassisBody, &car->chassisPose, &centre,
@@ -266,7 +266,7 @@ void PlaceBody(RemoteCar* remote)
 void SetParts(LocalCar* car, const RemoteCarTail& t)
 {
     VehFollowSetParts(&car->parts, t.partDetached);
-    const Vec3 centre = KinV(car->massCentre);
+    const Vec3 centre = Vec3Of(car->massCentre);
     PhyPartsStep(&car->parts, &car->chassisPose);
     PhyPartsUpdatePose(&car->parts, &centre);
 }
@@ -363,7 +363,7 @@ int CarRemotePreStep(RemoteCar* remote, float dt)
     const int snapped =
         VehFollowStep(&remote->follow, &kVehFollowCar, body, remote->mass, &car->chassisPose, dt, &snap);
     if (snapped) {
-        const Vec3 centre = KinV(car->massCentre);
+        const Vec3 centre = Vec3Of(car->massCentre);
         VehFollowSnapBody(&remote->follow, body, &snap, &centre, &car->chassisPose, &car->velocity, &car->speed,
                           &car->angularVelocity);
         WheelFramesFromPose(remote);
@@ -380,7 +380,7 @@ int CarRemotePostStep(RemoteCar* remote)
     if (!remote->bodyEnabled)
         return 0;
     LocalCar* car = &remote->car;
-    const Vec3 centre = KinV(car->massCentre);
+    const Vec3 centre = Vec3Of(car->massCentre);
     VehFollowReadBody(car->chassisBody, &centre, &car->chassisPose, &car->velocity, &car->speed, &car->angularVelocity,
                       &car->localAngularVelocity);
     WheelFramesFromPose(remote);

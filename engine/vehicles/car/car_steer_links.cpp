@@ -16,13 +16,13 @@
 static int CarSpindleAngle(const Mat4& k, const Vec3& aw, const Vec3& ew, float len, float* angle, Vec3* arm)
 {
     *angle = 0.0f;
-    const Vec3 h = KinAxis(k, 1), o = KinOrigin(k);
+    const Vec3 h = Col(k, 1), o = Origin(k);
     float r, t;
     MthPointLineDistance(&aw, &o, &h, &r, &t);
     Vec3 base;
     Vec3MulAdd(&base, &o, &h, t);
-    const Vec3 m = KinUnit(KinSub(aw, base), KinCrossUnit(h, {0.0f, 0.0f, 1.0f}));
-    const Vec3 n = KinCross(h, m);
+    const Vec3 m = KinUnit(aw - base, KinCrossUnit(h, {0.0f, 0.0f, 1.0f}));
+    const Vec3 n = Cross(h, m);
     Plane plane;
     MthPlaneFromPointNormal(&plane, &base, &h);
     Vec3 ep;
@@ -30,9 +30,9 @@ static int CarSpindleAngle(const Mat4& k, const Vec3& aw, const Vec3& ew, float 
     if (!(std::fabs(v) <= len))
         return 0;
     const float rho = std::sqrt(len * len - v * v);
-    const Vec3 rel = KinSub(ep, base);
+    const Vec3 rel = ep - base;
     float out[4];
-    const int hit = MthCircleIntersect2D(KinDot(rel, n), KinDot(rel, m), rho, 0.0f, 0.0f, r, out);
+    const int hit = MthCircleIntersect2D(Dot(rel, n), Dot(rel, m), rho, 0.0f, 0.0f, r, out);
     float px, pz;
     if (hit == 1) {
         px = out[2];
@@ -46,7 +46,7 @@ static int CarSpindleAngle(const Mat4& k, const Vec3& aw, const Vec3& ew, float 
         return 0;
     }
     *angle = static_cast<float>(std::atan2(px, pz) * MTH_RAD_TO_DEG);
-    *arm = KinApply(KinFrame(n, h, m, base), {px, 0.0f, pz});
+    *arm = PointFromFrame(KinFrame(n, h, m, base), {px, 0.0f, pz});
     return 1;
 }
 
@@ -69,26 +69,26 @@ void CarSteerDragLink(LocalCar* car, int a, const Mat4* chassis, CarAxleLinkage*
     Mat4 column;
     Mat4Identity(&column);
     Mat4RotateY(&column, 90.0f);
-    KinSetOrigin(&column, KinV(car->geometry.steerColumn));
+    SetOrigin(&column, Vec3Of(car->geometry.steerColumn));
     column = Mul(*chassis, column);
     st->pitmanFrame = column;
     Mat4RotateZ(&st->pitmanFrame, -(st->columnRotation * 0.5f * st->value * st->columnRatio));
     const int arm = st->pitmanCurrent;
     const float armLength = arm >= 0 && arm < CAR_MAX_STEER_CHOICES ? st->pitmanArms[arm].length : 0.0f;
     const Vec3 ballLocal = {0.0f, -armLength, 0.0f};
-    const Vec3 ball = KinApply(st->pitmanFrame, ballLocal);
+    const Vec3 ball = PointFromFrame(st->pitmanFrame, ballLocal);
     b->steerInner[0] = ball;
-    const Vec3 ball0 = KinApply(column, ballLocal);
+    const Vec3 ball0 = PointFromFrame(column, ballLocal);
     const Mat4 motion = CarBeamMotion(d, b);
-    const Vec3 dragEnd = KinApply(motion, KinV(d->dragLink));
+    const Vec3 dragEnd = PointFromFrame(motion, Vec3Of(d->dragLink));
     CarSideLinkage* s0 = &b->sides[0];
     CarSideLinkage* s1 = &b->sides[1];
     CarSpindleAngle(s0->kingpin, dragEnd, ball, CarDistance(ball0, dragEnd), &s0->steerAngle, &b->dragArm);
-    const Vec3 sp0 = KinApply(motion, KinV(d->spindleLink[0]));
-    const Vec3 sp1 = KinApply(motion, KinV(d->spindleLink[1]));
+    const Vec3 sp0 = PointFromFrame(motion, Vec3Of(d->spindleLink[0]));
+    const Vec3 sp1 = PointFromFrame(motion, Vec3Of(d->spindleLink[1]));
     Mat4 turned = s0->kingpin;
     Mat4RotateY(&turned, s0->steerAngle);
-    const Vec3 tie0 = KinApply(turned, KinToLocal(s0->kingpin, sp0));
+    const Vec3 tie0 = PointFromFrame(turned, PointToFrame(s0->kingpin, sp0));
     b->steerArm[0] = tie0;
     // Side 1 follows through the tie rod; when it cannot, side 0's result stands.
     CarSpindleAngle(s1->kingpin, sp1, tie0, CarDistance(sp0, sp1), &s1->steerAngle, &b->steerArm[1]);
@@ -103,8 +103,8 @@ void CarSteerLinks(LocalCar* car, int a, int selector, CarAxleLinkage* b)
     const float stroke = (selector == 0 ? st->value : st->rearSteerPos) * ratio;
     const Mat4 motion = CarBeamMotion(d, b);
     for (int i = 0; i < 2; i++) {
-        const Vec3 inner = KinApply(motion, KinV(d->steerLinkPoint[i]));
-        const Vec3 arm = KinApply(motion, KinV(d->spindleLink[i]));
+        const Vec3 inner = PointFromFrame(motion, Vec3Of(d->steerLinkPoint[i]));
+        const Vec3 arm = PointFromFrame(motion, Vec3Of(d->spindleLink[i]));
         b->steerInner[i] = inner;
         const float len = CarDistance(inner, arm) + (i == 0 ? stroke : -stroke);
         CarSpindleAngle(b->sides[i].kingpin, arm, inner, len, &b->sides[i].steerAngle, &b->steerArm[i]);
@@ -115,11 +115,11 @@ void CarSteerSolidRack(LocalCar* car, int a, const Mat4* chassis, CarAxleLinkage
 {
     const CarAxleData* d = &car->geometry.axles[a];
     for (int i = 0; i < 2; i++) {
-        const Vec3 link = KinV(d->steerLinkPoint[i]);
-        const Vec3 design = KinApply(*chassis, link);
-        const Vec3 arm = KinApply(*chassis, KinV(d->spindleLink[i]));
+        const Vec3 link = Vec3Of(d->steerLinkPoint[i]);
+        const Vec3 design = PointFromFrame(*chassis, link);
+        const Vec3 arm = PointFromFrame(*chassis, Vec3Of(d->spindleLink[i]));
         const float len = CarDistance(design, arm) + b->sides[i].toe;
-        const Vec3 inner = KinApply(*chassis, {link.x + b->rackPosition, link.y, link.z});
+        const Vec3 inner = PointFromFrame(*chassis, {link.x + b->rackPosition, link.y, link.z});
         b->steerInner[i] = inner;
         CarSpindleAngle(b->sides[i].kingpin, arm, inner, len, &b->sides[i].steerAngle, &b->steerArm[i]);
     }

@@ -135,7 +135,7 @@ void BottomClearances(LocalCar* car)
     const float* points[4] = {g.bottomFrontLeft, g.bottomFrontRight, g.bottomRearLeft, g.bottomRearRight};
     const Plane& p = car->groundPlane;
     for (int i = 0; i < 4; i++) {
-        const Vec3 w = KinApply(car->chassisPose, KinV(points[i]));
+        const Vec3 w = PointFromFrame(car->chassisPose, Vec3Of(points[i]));
         car->bottomWorld[i] = w;
         car->bottomDistance[i] = p.a * w.x + p.b * w.y + p.c * w.z + p.d;
     }
@@ -340,7 +340,7 @@ int CarHoldStep(LocalCar* car)
 {
     if (car->holdMode == 0)
         return 1;
-    const Vec3 p = KinOrigin(car->chassisPose);
+    const Vec3 p = Origin(car->chassisPose);
     const Vec3 f = VehHoldForce(car->holdMode, &p, &car->holdPoint, &car->velocity);
     dBodyAddForce(car->chassisBody, f.x, f.y, f.z);
     for (int w = 0; w < 2 * Axles(car); w++) {

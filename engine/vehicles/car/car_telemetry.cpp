@@ -50,8 +50,8 @@ Vec3 Mid(const Vec3& a, const Vec3& b)
 
 float Distance(const Vec3& a, const Vec3& b)
 {
-    const Vec3 d = KinSub(a, b);
-    return std::sqrt(KinDot(d, d));
+    const Vec3 d = a - b;
+    return std::sqrt(Dot(d, d));
 }
 
 // The axle's linkage inputs as the car holds them now, at travel scale x the
@@ -170,7 +170,7 @@ void FillWheel(LocalCar* car, int w, CarTelemetry* out)
     VehCopyPoint(t.contactPoint, wh.contactPoint);
     VehCopyPoint(t.groundNormal, wh.contactNormal);
     VehCopyFrame(t.frame, wh.frame);
-    VehCopyPoint(t.lowest, KinApply(wh.upright, {0.0f, -wh.tyre.radius, 0.0f}));
+    VehCopyPoint(t.lowest, PointFromFrame(wh.upright, {0.0f, -wh.tyre.radius, 0.0f}));
     t.longSlip = wh.slips.kappa / 0.1f;
     t.slipAngle = wh.slipAngle / 8.0f;
     VehCopyPoint(t.contactVelocity, wh.contactVelocity);
@@ -204,7 +204,7 @@ void FillSideGeometry(const LocalCar* car, int a, int i, const CarAxleLinkage& b
         return;
     CarTelemetrySuspSide& s = out->susp[a].sides[i];
     const Mat4& kingpin = block.sides[i].kingpin;
-    const Vec3 axis = KinRotate(kingpin, {0.0f, 1.0f, 0.0f});
+    const Vec3 axis = FromFrame(kingpin, {0.0f, 1.0f, 0.0f});
     Vec3 k;
     Mat4RotateVecInv(&k, &wh.contactFrame, &axis);
     const float side = i == 0 ? 1.0f : -1.0f;
@@ -212,11 +212,11 @@ void FillSideGeometry(const LocalCar* car, int a, int i, const CarAxleLinkage& b
     s.kingpinInclination = static_cast<float>(side * std::atan2(k.x, k.y) * MTH_RAD_TO_DEG);
     Vec3 kw;
     Mat4RotateVecInv(&kw, &wh.upright, &axis);
-    const Vec3 o = KinToLocal(wh.upright, KinOrigin(kingpin));
+    const Vec3 o = PointToFrame(wh.upright, Origin(kingpin));
     s.trail = o.z - o.y * kw.z;
     s.scrub = i == 0 ? o.x - o.y * kw.x : o.y * kw.x - o.x;
     Vec3 x;
-    const Vec3 wx = KinAxis(wh.upright, 0);
+    const Vec3 wx = Col(wh.upright, 0);
     Mat4RotateVecInv(&x, &car->chassisPose, &wx);
     s.toe = static_cast<float>(std::atan2(x.z, x.x) * MTH_RAD_TO_DEG);
 }
@@ -226,7 +226,7 @@ void FillGeometry(LocalCar* car, CarTelemetry* out)
     const int axles = Axles(car);
     Vec3 lowest[CAR_MAX_WHEELS] = {};
     for (int w = 0; w < 2 * axles; w++)
-        lowest[w] = KinApply(car->wheels[w].upright, {0.0f, -car->wheels[w].tyre.radius, 0.0f});
+        lowest[w] = PointFromFrame(car->wheels[w].upright, {0.0f, -car->wheels[w].tyre.radius, 0.0f});
     if (axles >= 2)
         out->wheelbase = Distance(Mid(lowest[0], lowest[1]), Mid(lowest[2], lowest[3]));
     if (axles >= 1)
@@ -236,7 +236,7 @@ void FillGeometry(LocalCar* car, CarTelemetry* out)
     for (int i = 0; i < 4; i++)
         out->bottomClearance[i] = car->bottomDistance[i];
     if (car->groundPlaneValid) {
-        const Vec3 c = KinApply(car->chassisPose, KinV(car->massCentre));
+        const Vec3 c = PointFromFrame(car->chassisPose, Vec3Of(car->massCentre));
         const Plane& p = car->groundPlane;
         out->massCentreHeight = p.a * c.x + p.b * c.y + p.c * c.z + p.d;
     }
@@ -247,16 +247,16 @@ void FillGeometry(LocalCar* car, CarTelemetry* out)
     }
     if (out->wheelbase > 0.0f) {
         Mat4 rear = car->chassisPose;
-        KinSetOrigin(&rear, Mid(lowest[2], lowest[3]));
-        out->aeroBalance = KinToLocal(rear, car->aeroSums.pressureCentre).z / out->wheelbase;
+        SetOrigin(&rear, Mid(lowest[2], lowest[3]));
+        out->aeroBalance = PointToFrame(rear, car->aeroSums.pressureCentre).z / out->wheelbase;
     }
 }
 
 void FillDriver(const LocalCar* car, CarTelemetry* out)
 {
     const CarGeometry& g = car->geometry;
-    VehCopyFrame(out->driver, Mul(car->chassisPose, KinTranslation(KinV(g.driver))));
-    VehCopyFrame(out->driverEyes, Mul(car->chassisPose, KinTranslation(KinV(g.driverEyes))));
+    VehCopyFrame(out->driver, Mul(car->chassisPose, FrameAt(Vec3Of(g.driver))));
+    VehCopyFrame(out->driverEyes, Mul(car->chassisPose, FrameAt(Vec3Of(g.driverEyes))));
     const CarDriverAnim& an = car->anim;
     const bool known = (an.gesture >= 1 && an.gesture <= 8) || (an.gesture >= 11 && an.gesture <= 14);
     if (known) {
@@ -269,10 +269,10 @@ void FillDriver(const LocalCar* car, CarTelemetry* out)
     out->headPhase = an.headPhase;
     out->headTimer = static_cast<int32_t>(an.headTimer);
     out->animationDistance = static_cast<float>(an.distance);
-    VehCopyFrame(out->camera, Mul(car->chassisPose, KinTranslation(KinV(g.tCam))));
-    VehCopyPoint(out->box, KinV(g.boundingBox));
+    VehCopyFrame(out->camera, Mul(car->chassisPose, FrameAt(Vec3Of(g.tCam))));
+    VehCopyPoint(out->box, Vec3Of(g.boundingBox));
     // The steering wheel turns about the column's own axis (z).
-    Mat4 wheel = Mul(car->chassisPose, KinTranslation(KinV(g.steerColumn)));
+    Mat4 wheel = Mul(car->chassisPose, FrameAt(Vec3Of(g.steerColumn)));
     Mat4RotateZ(&wheel, -out->steeringWheelAngle);
     VehCopyFrame(out->steeringWheel, wheel);
 }
@@ -381,7 +381,7 @@ void AxleWheelRates(LocalCar* car, int a, float rate[2], float ratio[2])
         for (int i = 0; i < 2; i++) {
             // A spacer moves the wheel outwards along its axle.
             const float offset = (i == 0 ? 1.0f : -1.0f) * axle.sides[i].spacerValue;
-            height[pass][i] = KinApply(block.sides[i].wheel, {offset, 0.0f, 0.0f}).y;
+            height[pass][i] = PointFromFrame(block.sides[i].wheel, {offset, 0.0f, 0.0f}).y;
         }
     }
     for (int i = 0; i < 2; i++) {
@@ -404,15 +404,15 @@ double SprungMass(const LocalCar* car, Vec3* centre)
         x += mass * p.x, y += mass * p.y, z += mass * p.z;
     };
     const CarGeometry& g = car->geometry;
-    add(car->chassisMass, KinV(g.chassisMass));
+    add(car->chassisMass, Vec3Of(g.chassisMass));
     const CarBallastData& b = car->ballast;
     if (b.valid) {
         const Vec3 p = {b.position[0] + VehRangeValue(&b.latShift, b.latShiftCurrent), b.position[1],
                         b.position[2] + VehRangeValue(&b.longShift, b.longShiftCurrent)};
         add(b.mass, p);
     }
-    add(75.0, KinV(g.driverMass));
-    add(car->fuelTank.fuel * 0.74, KinV(g.fuel));
+    add(75.0, Vec3Of(g.driverMass));
+    add(car->fuelTank.fuel * 0.74, Vec3Of(g.fuel));
     *centre = m > 0.0 ? Vec3{static_cast<float>(x / m), static_cast<float>(y / m), static_cast<float>(z / m)}
                       : Vec3{0.0f, 0.0f, 0.0f};
     return m;
@@ -421,13 +421,13 @@ double SprungMass(const LocalCar* car, Vec3* centre)
 // p projected along the ground's normal onto it.
 Vec3 OnGround(const LocalCar* car, const Vec3& p)
 {
-    Vec3 n = KinAxis(car->chassisPose, 1);
-    float d = -KinDot(n, KinOrigin(car->chassisPose));
+    Vec3 n = Col(car->chassisPose, 1);
+    float d = -Dot(n, Origin(car->chassisPose));
     if (car->groundPlaneValid) {
         n = {car->groundPlane.a, car->groundPlane.b, car->groundPlane.c};
         d = car->groundPlane.d;
     }
-    const float h = KinDot(n, p) + d;
+    const float h = Dot(n, p) + d;
     return {p.x - n.x * h, p.y - n.y * h, p.z - n.z * h};
 }
 
@@ -469,7 +469,7 @@ int CarGetSuspensionRates(int id, float* frequency, float* bumpSlow, float* bump
     }
     Vec3 local;
     const double m = SprungMass(car, &local);
-    const Vec3 c = OnGround(car, KinApply(car->chassisPose, local));
+    const Vec3 c = OnGround(car, PointFromFrame(car->chassisPose, local));
     double d[CAR_MAX_WHEELS] = {}, s = 0.0;
     for (int w = 0; w < wheels; w++) {
         d[w] = Distance(c, OnGround(car, car->wheels[w].contactPoint));

@@ -15,11 +15,6 @@ static constexpr float kNeutralSpeed = 4.5f;
 static constexpr float kHandTime = 0.3f;
 static constexpr float kLeverRate = 10.0f;
 
-static int KartGearCount(const LocalKart* kart)
-{
-    return std::clamp(kart->gearbox.gearCount, 0, static_cast<int>(KART_MAX_GEARS));
-}
-
 // Gears 1 to 4 carry their dog on the second (output) axis; 5 and above on
 // the first.
 static bool KartDogOnFirstAxis(int gear)

@@ -14,6 +14,7 @@
 #include "engine/vehicles/kart/kart_step.h"
 #include "engine/vehicles/kart/kart_wheel.h"
 #include "engine/vehicles/veh_parts.h"
+#include "interface/bike_records.h"
 
 #include <algorithm>
 #include <cmath>
@@ -421,7 +422,7 @@ int KartSetDriverGesture(int id, int kind, int number, float value)
 {
     return WithKart(id, [&](LocalKart* k) {
         KartDriverAnim& a = k->anim;
-        if (kind == 0) {
+        if (kind == RIDER_REQUEST_GESTURE) {
             // Numbers the animation step cannot play would block every later
             // request until placing.
             if (number < 1 || number > 10)
@@ -435,7 +436,7 @@ int KartSetDriverGesture(int id, int kind, int number, float value)
                 a.gestureTime = 0.0f;
                 a.gestureBlend = 0.0f;
             }
-        } else if (kind == 2) {
+        } else if (kind == RIDER_REQUEST_HEAD) {
             if (number != KART_HEAD_FIRST && number != KART_HEAD_SECOND)
                 return 0;
             const float v = std::isfinite(value) ? value : 0.0f;

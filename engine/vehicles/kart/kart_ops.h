@@ -32,7 +32,8 @@ int KartSetStarter(int id, int starter); // +1 crank, -1 off, 0 release
 int KartSetRaiseArm(int id, int flag);
 int KartSetAirChoke(int id, int flag);
 int KartSetRadiatorCover(int id, int flag);
-// Kind 0: gesture number (1..10); kind 2: head movement (1 or 2) with value.
+// Kind a RiderRequestType, as the bike's gesture call: a gesture number
+// (1..10), or the head's movement (1 or 2) with value; others are ignored.
 int KartSetDriverGesture(int id, int kind, int number, float value);
 // Starts slot 0..4 of kind with count samples; 1 for a slot out of range or
 // active, a count below 1 or no memory.

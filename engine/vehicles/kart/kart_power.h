@@ -8,6 +8,14 @@
 
 #include "engine/vehicles/kart/local_kart.h"
 
+#include <algorithm>
+
+// The gears the kart has, within its gearbox's table.
+inline int KartGearCount(const LocalKart* kart)
+{
+    return std::clamp(kart->gearbox.gearCount, 0, static_cast<int>(KART_MAX_GEARS));
+}
+
 // One gearbox step: 1 when the kart has no gears (after copying the latched
 // clutch and throttle), else 0.
 int KartGearboxStep(LocalKart* kart, float dt);

@@ -6,6 +6,7 @@
 #include "engine/vehicles/kart/kart_setup.h"
 
 #include "engine/vehicles/kart/kart_create.h"
+#include "engine/vehicles/kart/kart_power.h"
 #include "engine/vehicles/kart/kart_wheel.h"
 #include "engine/vehicles/setting_range.h"
 #include "engine/vehicles/veh_setup_file.h"
@@ -102,11 +103,6 @@ const SetupItem kItems[] = {
 #undef SI_LIST
 #undef SI_SWITCH
 
-int GearCount(const LocalKart* kart)
-{
-    return std::clamp(kart->gearbox.gearCount, 0, static_cast<int>(KART_MAX_GEARS));
-}
-
 int TypeCount(const LocalKart* kart)
 {
     return std::clamp(kart->tyres.typeCount, 0, static_cast<int>(VEH_TYRE_SET_TYPES));
@@ -141,7 +137,7 @@ void KartGetSetupFromRecord(const LocalKart* kart, KartSetup* out)
     auto* k = const_cast<LocalKart*>(kart);
     for (const SetupItem& item : kItems)
         *item.field(out) = *item.current(k);
-    for (int g = 0; g < GearCount(kart); g++)
+    for (int g = 0; g < KartGearCount(kart); g++)
         out->gear[g] = kart->gearbox.gearCurrent[g];
     const int type = std::clamp(kart->tyres.typeCurrent, 0, VEH_TYRE_SET_TYPES - 1);
     out->tyreSetType = kart->tyres.typeCurrent;
@@ -160,7 +156,7 @@ int KartValidateSetup(const LocalKart* kart, const KartSetup* setup)
             return 1;
     }
     const int ratioTop = ListTop(kart->gearbox.ratioCount, KART_GEAR_RATIOS);
-    for (int g = 0; g < GearCount(kart); g++) {
+    for (int g = 0; g < KartGearCount(kart); g++) {
         if (!In(setup->gear[g], ratioTop))
             return 1;
     }
@@ -183,7 +179,7 @@ void KartApplySetupToRecord(LocalKart* kart, const KartSetup* setup)
     auto* s = const_cast<KartSetup*>(setup);
     for (const SetupItem& item : kItems)
         *item.current(kart) = *item.field(s);
-    for (int g = 0; g < GearCount(kart); g++)
+    for (int g = 0; g < KartGearCount(kart); g++)
         kart->gearbox.gearCurrent[g] = setup->gear[g];
     kart->tyres.typeCurrent = setup->tyreSetType;
     kart->tyres.types[std::clamp(setup->tyreSetType, 0, VEH_TYRE_SET_TYPES - 1)].stagger.current = setup->staggerTyre;
@@ -198,7 +194,7 @@ void KartDefaultSetup(const LocalKart* kart, KartSetup* out)
     auto* k = const_cast<LocalKart*>(kart);
     for (const SetupItem& item : kItems)
         *item.field(out) = item.defaultOf(k);
-    for (int g = 0; g < GearCount(kart); g++)
+    for (int g = 0; g < KartGearCount(kart); g++)
         out->gear[g] = kart->gearbox.gearDefault[g];
     const int type = std::clamp(kart->tyres.typeDefault, 0, VEH_TYRE_SET_TYPES - 1);
     const VehTyreSetType& t = kart->tyres.types[type];
@@ -277,7 +273,7 @@ int KartLoadSetup(int id, KartSetup* out, const char* path)
     const LocalKart* kart = PhyWorldFindKartLocal(id);
     if (!kart)
         return 1;
-    if (KartReadSetupFile(kart->id, GearCount(kart), out, path) == 0 && KartValidateSetup(kart, out) == 0)
+    if (KartReadSetupFile(kart->id, KartGearCount(kart), out, path) == 0 && KartValidateSetup(kart, out) == 0)
         return 0;
     KartDefaultSetup(kart, out);
     return 1;
@@ -290,7 +286,7 @@ int KartSaveSetup(int id, const KartSetup* setup, const char* path)
         return 1;
     KartSetup copy = *setup;
     VehSetupFileLayout layout;
-    KartFileLayout(kart->id, GearCount(kart), &copy, &layout);
+    KartFileLayout(kart->id, KartGearCount(kart), &copy, &layout);
     return VehSetupFileWrite(&layout, path);
 }
 

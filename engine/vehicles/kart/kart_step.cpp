@@ -3,7 +3,9 @@
 // solver.
 #include "engine/vehicles/kart/kart_step.h"
 
+#include "engine/core/debug_assert.h"
 #include "engine/core/maths_inline.h"
+#include "engine/core/vec_ops.h"
 #include "engine/physics/phys_file.h"
 #include "engine/vehicles/kart/kart_aero.h"
 #include "engine/vehicles/kart/kart_driver.h"
@@ -18,18 +20,6 @@
 #include <cmath>
 
 namespace {
-
-int GearCount(const LocalKart* kart)
-{
-    return std::clamp(kart->gearbox.gearCount, 0, static_cast<int>(KART_MAX_GEARS));
-}
-
-Vec3 ToFrame(const Mat4& m, const Vec3& v)
-{
-    Vec3 out;
-    Mat4RotateVecInv(&out, &m, &v);
-    return out;
-}
 
 Vec3 BodyVector(const dReal* v)
 {
@@ -180,7 +170,7 @@ void HandsOffEffects(LocalKart* kart)
 
 int KartAutoShift(LocalKart* kart)
 {
-    const int gears = GearCount(kart);
+    const int gears = KartGearCount(kart);
     if (gears == 0)
         return 1;
     const KartGearboxState& gs = kart->gearboxState;
@@ -321,7 +311,7 @@ int KartPreStep(LocalKart* kart, float dt)
     Assists(kart);
     Aids(kart, dt);
     AssistForces(kart);
-    if (GearCount(kart) == 0) {
+    if (KartGearCount(kart) == 0) {
         in.clutch = 0.0f;
         in.gearPending = in.gearValue = in.gearLever = 0;
     }
@@ -411,6 +401,8 @@ int KartPostStep(LocalKart* kart, float dt)
 {
     if (!kart->running)
         return 1;
+    // A running kart has its three bodies in the world.
+    MRV_ASSERT(kart->bodies[0] && kart->bodies[1] && kart->bodies[2]);
     for (int b = 0; b < 3; b++)
         PhyGetBodyMatrix(kart->bodies[b], &kart->bodyPoses[b], &kart->massOffset[b]);
     kart->velocity = BodyVector(dBodyGetLinearVel(kart->bodies[1]));

@@ -529,8 +529,8 @@ TEST_F(CarSetupCalls, SuspensionRatesAtRestInTheAirAndOnASymmetricStance)
         m += parts[i][0];
         mx += parts[i][0] * p.x, my += parts[i][0] * p.y, mz += parts[i][0] * p.z;
     }
-    const Vec3 c = KinApply(car_->chassisPose,
-                            {static_cast<float>(mx / m), static_cast<float>(my / m), static_cast<float>(mz / m)});
+    const Vec3 c = PointFromFrame(car_->chassisPose,
+                                  {static_cast<float>(mx / m), static_cast<float>(my / m), static_cast<float>(mz / m)});
     const float dx[4] = {0.8f, -0.8f, 0.8f, -0.8f}, dz[4] = {1.2f, 1.2f, -1.2f, -1.2f};
     for (int w = 0; w < 4; w++)
         car_->wheels[w].contactPoint = {c.x + dx[w], 0.0f, c.z + dz[w]};

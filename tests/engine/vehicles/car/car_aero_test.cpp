@@ -40,7 +40,7 @@ protected:
         CarWingStep(car_, 0, kDt);
         CarWingStep(car_, 1, kDt);
     }
-    Vec3 PressureCentre() const { return KinApply(car_->chassisPose, KinV(car_->geometry.pressureCentre)); }
+    Vec3 PressureCentre() const { return PointFromFrame(car_->chassisPose, Vec3Of(car_->geometry.pressureCentre)); }
     float air_ = 0.0f;
 };
 
@@ -79,7 +79,7 @@ TEST_F(CarAeroTest, DiffuserHeightFactor)
     ASSERT_EQ(d.valid, 1);
     Move(Vec3{0.0f, 0.0f, 30.0f});
     const float full = 0.5f * d.lift * car_->aero.area[2] * air_ * 900.0f;
-    const Vec3 p = KinApply(car_->chassisPose, KinV(car_->geometry.diffuser));
+    const Vec3 p = PointFromFrame(car_->chassisPose, Vec3Of(car_->geometry.diffuser));
     const Vec3 up{0.0f, 1.0f, 0.0f};
     const struct {
         float h, factor;
@@ -111,7 +111,7 @@ TEST_F(CarAeroTest, AWingStallsAtItsCriticalAngle)
 {
     const CarWingData& w = car_->wings[1];
     Move(Vec3{0.0f, 0.0f, 30.0f});
-    const Vec3 p = KinApply(car_->chassisPose, KinV(car_->geometry.wingRear));
+    const Vec3 p = PointFromFrame(car_->chassisPose, Vec3Of(car_->geometry.wingRear));
     const struct {
         float angle, lift;
     } cases[] = {
@@ -161,7 +161,7 @@ TEST_F(CarAeroTest, SlipstreamAtAWakesSourceAndEdges)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Mat4Identity(&other.pose);
-        KinSetOrigin(&other.pose, c.q - p1);
+        SetOrigin(&other.pose, c.q - p1);
         other.active = c.active;
         CarAeroStep(car_);
         EXPECT_NEAR(car_->airDensity, c.density * air_, 1e-5f);
@@ -170,7 +170,7 @@ TEST_F(CarAeroTest, SlipstreamAtAWakesSourceAndEdges)
     other.active = 0;
     car_->wake.active = 1;
     Mat4Identity(&car_->wake.pose);
-    KinSetOrigin(&car_->wake.pose, Vec3{0.0f, 0.0f, 0.0f} - p1);
+    SetOrigin(&car_->wake.pose, Vec3{0.0f, 0.0f, 0.0f} - p1);
     car_->wake.length = 10.0f;
     car_->wake.width = 1.8f;
     car_->wake.height = 1.0f;
@@ -244,7 +244,7 @@ TEST_F(CarAeroTest, WakeOfAStandingAndAMovingCar)
     EXPECT_EQ(car_->wake.length, 0.0f);
     EXPECT_EQ(car_->wake.width, 1.8f);
     EXPECT_EQ(car_->wake.height, 1.0f);
-    const Vec3 ahead = KinApply(car_->wake.pose, p1 + Col(car_->chassisPose, 2));
+    const Vec3 ahead = PointFromFrame(car_->wake.pose, p1 + Col(car_->chassisPose, 2));
     EXPECT_NEAR(ahead.x, 0.0f, 1e-5f);
     EXPECT_NEAR(ahead.y, 0.0f, 1e-5f);
     EXPECT_NEAR(ahead.z, 1.0f, 1e-5f);
@@ -252,7 +252,7 @@ TEST_F(CarAeroTest, WakeOfAStandingAndAMovingCar)
     Move(Vec3{0.0f, 0.0f, 10.0f});
     ASSERT_EQ(CarWakeUpdate(car_), 0);
     EXPECT_NEAR(car_->wake.length, 2.0f, 1e-4f);
-    const Vec3 behind = KinApply(car_->wake.pose, p1 - Vec3{0.0f, 0.0f, 1.0f});
+    const Vec3 behind = PointFromFrame(car_->wake.pose, p1 - Vec3{0.0f, 0.0f, 1.0f});
     EXPECT_NEAR(behind.z, -1.0f, 1e-5f);
     EXPECT_EQ(car_->wake.active, 0);
     car_->running = 0;

@@ -168,7 +168,7 @@ protected:
         CarPoseState st = {};
         Mat4 pose;
         Mat4Identity(&pose);
-        KinSetOrigin(&pose, {0.0f, 1.0f, 0.0f});
+        SetOrigin(&pose, {0.0f, 1.0f, 0.0f});
         std::memcpy(st.pose, pose.m, sizeof(st.pose));
         for (int a = 0; a < car->geometry.axleCount; a++) {
             CarAxleReset(car, a);
@@ -292,7 +292,7 @@ TEST_F(CarAxleStepTest, DemoCarSettlesOnItsSprings)
     for (dBodyID b : bodies)
         dBodyEnable(b);
     const float dt = 0.002f;
-    const Vec3 centre = KinV(car->massCentre);
+    const Vec3 centre = Vec3Of(car->massCentre);
     for (int step = 0; step < 3000; step++) {
         PhyGetBodyMatrix(car->chassisBody, &car->chassisPose, &centre);
         for (int a = 0; a < 2; a++)

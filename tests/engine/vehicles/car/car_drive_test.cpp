@@ -45,7 +45,7 @@ protected:
         CarPoseState st = {};
         Mat4 pose;
         Mat4Identity(&pose);
-        KinSetOrigin(&pose, {0.0f, 1.0f, 0.0f});
+        SetOrigin(&pose, {0.0f, 1.0f, 0.0f});
         std::memcpy(st.pose, pose.m, sizeof(st.pose));
         for (int a = 0; a < car_->geometry.axleCount; a++) {
             CarAxleReset(car_, a);

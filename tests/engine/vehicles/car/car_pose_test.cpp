@@ -60,7 +60,7 @@ void Pose(LocalCar* car, CarTelemetry* out)
 {
     Mat4 m;
     Mat4FromEulerXYZ(&m, 3.0f, 40.0f, -2.0f);
-    KinSetOrigin(&m, {5.0f, 1.0f, -3.0f});
+    SetOrigin(&m, {5.0f, 1.0f, -3.0f});
     CarPoseState st = {};
     std::memcpy(st.pose, m.m, sizeof(st.pose));
     for (int a = 0; a < car->geometry.axleCount; a++) {
@@ -89,11 +89,12 @@ void CheckArms(const LocalCar* car, int a)
         EXPECT_LT(PhyJointAnchorGap(sd.lowerHinge), kMeet);
         EXPECT_LT(PhyJointAnchorGap(sd.lowerBall), kMeet);
         EXPECT_LT(PhyJointAnchorGap(sd.upperJoint), kMeet);
-        EXPECT_LT(Dist(Anchor(dJointGetHingeAnchor, sd.lowerHinge),
-                       KinApply(car->chassisPose, {(d.sides[i].lowerBodyLink0[0] + d.sides[i].lowerBodyLink1[0]) / 2,
+        EXPECT_LT(
+            Dist(Anchor(dJointGetHingeAnchor, sd.lowerHinge),
+                 PointFromFrame(car->chassisPose, {(d.sides[i].lowerBodyLink0[0] + d.sides[i].lowerBodyLink1[0]) / 2,
                                                    (d.sides[i].lowerBodyLink0[1] + d.sides[i].lowerBodyLink1[1]) / 2,
                                                    (d.sides[i].lowerBodyLink0[2] + d.sides[i].lowerBodyLink1[2]) / 2})),
-                  kMeet);
+            kMeet);
         if (d.kind == CAR_SUSP_DOUBLE_WISHBONE) {
             // The wishbone solve closes its loops; the strut's five passes
             // leave the steered lower ball some millimetres apart.
@@ -103,7 +104,7 @@ void CheckArms(const LocalCar* car, int a)
         } else {
             EXPECT_LT(Dist(Anchor(dJointGetBallAnchor, sd.upperJoint), s.shockTop), kMeet);
             const Vec3 axis = Anchor(dJointGetSliderAxis, sd.upperLink);
-            EXPECT_GT(KinDot(axis, s.shockAxis), 0.9999f);
+            EXPECT_GT(Dot(axis, s.shockAxis), 0.9999f);
         }
         // The spindle's ball and tie-rod ends sit where the design puts them
         // on it.
@@ -111,12 +112,12 @@ void CheckArms(const LocalCar* car, int a)
         PhyGetBodyMatrix(sd.spindle, &spindle, nullptr);
         Mat4 design;
         Mat4FromEulerXYZ(&design, d.sides[i].spindleRot[0], d.sides[i].spindleRot[1], d.sides[i].spindleRot[2]);
-        KinSetOrigin(&design, KinV(d.sides[i].spindlePos));
-        const auto onSpindle = [&](const Vec3& p) { return KinToLocal(design, p); };
+        SetOrigin(&design, Vec3Of(d.sides[i].spindlePos));
+        const auto onSpindle = [&](const Vec3& p) { return PointToFrame(design, p); };
         const Vec3 a1 = Anchor(dJointGetDBallAnchor1, sd.tieRod), a2 = Anchor(dJointGetDBallAnchor2, sd.tieRod);
-        EXPECT_LT(Dist(KinToLocal(spindle, a1), onSpindle(KinV(d.sides[i].tieSpindleLink))), kMeet);
-        EXPECT_LT(Dist(KinToLocal(spindle, Anchor(dJointGetBallAnchor, sd.lowerBall)),
-                       onSpindle(KinV(d.sides[i].lowerSpindleLink))),
+        EXPECT_LT(Dist(PointToFrame(spindle, a1), onSpindle(Vec3Of(d.sides[i].tieSpindleLink))), kMeet);
+        EXPECT_LT(Dist(PointToFrame(spindle, Anchor(dJointGetBallAnchor, sd.lowerBall)),
+                       onSpindle(Vec3Of(d.sides[i].lowerSpindleLink))),
                   kMeet);
         EXPECT_LT(Dist(a2, s.points[CAR_PT_TIE_INNER]), kMeet);
         EXPECT_NEAR(dJointGetDBallDistance(sd.tieRod), Dist(a1, a2) + d.sides[i].tieOffset, 1e-5f);
@@ -133,23 +134,24 @@ void CheckBeam(const LocalCar* car, int a)
     for (int j = 0; j < d.linkageCount; j++) {
         SCOPED_TRACE(j);
         const dJointID joint = axle.linkJoints[j];
-        EXPECT_LT(Dist(Anchor(dJointGetDBallAnchor2, joint), KinApply(car->chassisPose, KinV(d.linkageBodyLink[j]))),
-                  kMeet);
-        // Anchor 1 rides on the beam where the link meets it in the axle frame.
         EXPECT_LT(
-            Dist(KinToLocal(beam, Anchor(dJointGetDBallAnchor1, joint)), KinToLocal(frame, KinV(d.linkageAxleLink[j]))),
+            Dist(Anchor(dJointGetDBallAnchor2, joint), PointFromFrame(car->chassisPose, Vec3Of(d.linkageBodyLink[j]))),
             kMeet);
+        // Anchor 1 rides on the beam where the link meets it in the axle frame.
+        EXPECT_LT(Dist(PointToFrame(beam, Anchor(dJointGetDBallAnchor1, joint)),
+                       PointToFrame(frame, Vec3Of(d.linkageAxleLink[j]))),
+                  kMeet);
         EXPECT_FLOAT_EQ(dJointGetDBallDistance(joint), d.linkageLength[j]);
     }
     for (int i = 0; i < 2; i++) {
         SCOPED_TRACE(i);
         const CarAxleSide& sd = axle.sides[i];
         const dJointID joint = axle.shockJoints[i];
-        EXPECT_LT(
-            Dist(Anchor(dJointGetDBallAnchor2, joint), KinApply(car->chassisPose, KinV(d.sides[i].shockBodyLink))),
-            kMeet);
-        EXPECT_LT(Dist(KinToLocal(beam, Anchor(dJointGetDBallAnchor1, joint)),
-                       KinToLocal(frame, KinV(d.sides[i].shockAxleLink))),
+        EXPECT_LT(Dist(Anchor(dJointGetDBallAnchor2, joint),
+                       PointFromFrame(car->chassisPose, Vec3Of(d.sides[i].shockBodyLink))),
+                  kMeet);
+        EXPECT_LT(Dist(PointToFrame(beam, Anchor(dJointGetDBallAnchor1, joint)),
+                       PointToFrame(frame, Vec3Of(d.sides[i].shockAxleLink))),
                   kMeet);
         const float ride = sd.rideHeight.compress ? -sd.rideHeightValue : sd.rideHeightValue;
         EXPECT_EQ(dJointGetDBallParam(joint, dParamLoStop), 0.0f);
@@ -162,22 +164,22 @@ void CheckWheels(const LocalCar* car)
     for (int w = 0; w < 2 * car->geometry.axleCount; w++) {
         SCOPED_TRACE(w);
         const CarWheel& wheel = car->wheels[w];
-        const Vec3 centre = KinOrigin(wheel.frame), x = KinAxis(wheel.frame, 0);
+        const Vec3 centre = Origin(wheel.frame), x = Col(wheel.frame, 0);
         if (dJointGetType(wheel.joint) == dJointTypeHinge) {
             EXPECT_LT(PhyJointAnchorGap(wheel.joint), kMeet);
             EXPECT_LT(Dist(Anchor(dJointGetHingeAnchor, wheel.joint), centre), kMeet);
-            EXPECT_GT(std::fabs(KinDot(Anchor(dJointGetHingeAxis, wheel.joint), x)), 0.9999f);
+            EXPECT_GT(std::fabs(Dot(Anchor(dJointGetHingeAxis, wheel.joint), x)), 0.9999f);
             continue;
         }
         // Hinge-2: on the wheel's axis, level with the steering axis's origin.
         const Vec3 anchor = Anchor(dJointGetHinge2Anchor, wheel.joint);
-        const Vec3 local = KinToLocal(wheel.frame, anchor);
+        const Vec3 local = PointToFrame(wheel.frame, anchor);
         EXPECT_NEAR(local.y, 0.0f, kMeet);
         EXPECT_NEAR(local.z, 0.0f, kMeet);
         const Mat4& k = car->axles[w / 2].linkage.sides[w % 2].kingpin;
-        EXPECT_NEAR(local.x, KinToLocal(wheel.frame, KinOrigin(k)).x, kMeet);
-        EXPECT_GT(KinDot(Anchor(dJointGetHinge2Axis1, wheel.joint), KinAxis(k, 1)), 0.9999f);
-        EXPECT_GT(std::fabs(KinDot(Anchor(dJointGetHinge2Axis2, wheel.joint), x)), 0.9999f);
+        EXPECT_NEAR(local.x, PointToFrame(wheel.frame, Origin(k)).x, kMeet);
+        EXPECT_GT(Dot(Anchor(dJointGetHinge2Axis1, wheel.joint), Col(k, 1)), 0.9999f);
+        EXPECT_GT(std::fabs(Dot(Anchor(dJointGetHinge2Axis2, wheel.joint), x)), 0.9999f);
     }
 }
 
@@ -215,16 +217,16 @@ TEST_F(CarPoseTest, JointsMeetTheSolvedFramesOnEveryAxleKind)
         if (coll.geomCount > 0) {
             const Vec3 local = coll.sphereCount > 0 ? coll.spheres[0].position : coll.boxes[0].position;
             const dReal* at = dGeomGetPosition(coll.geoms[0]);
-            const Vec3 want = KinApply(car->chassisPose, local);
+            const Vec3 want = PointFromFrame(car->chassisPose, local);
             EXPECT_LT(Dist({static_cast<float>(at[0]), static_cast<float>(at[1]), static_cast<float>(at[2])}, want),
                       kMeet);
         }
         // The upright frame shares the wheel's axis and stands level.
         const Mat4& f = car->wheels[0].frame;
         const Mat4& u = car->wheels[0].upright;
-        EXPECT_GT(KinDot(KinAxis(f, 0), KinAxis(u, 0)), 0.99999f);
-        EXPECT_NEAR(KinAxis(u, 2).y, 0.0f, 1e-6f);
-        EXPECT_LT(Dist(KinOrigin(f), KinOrigin(u)), 1e-6f);
+        EXPECT_GT(Dot(Col(f, 0), Col(u, 0)), 0.99999f);
+        EXPECT_NEAR(Col(u, 2).y, 0.0f, 1e-6f);
+        EXPECT_LT(Dist(Origin(f), Origin(u)), 1e-6f);
     }
 }
 

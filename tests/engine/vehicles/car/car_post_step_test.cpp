@@ -35,7 +35,7 @@ TEST_F(CarPostStepTest, ACarNotRunningIsNotRead)
 TEST_F(CarPostStepTest, ReadsVelocitiesAndAddsSpinTimesStepToTheRotation)
 {
     const CarWheel& wh = car_->wheels[0];
-    const Vec3 x = KinAxis(wh.frame, 0);
+    const Vec3 x = Col(wh.frame, 0);
     dBodySetAngularVel(wh.body, 10.0f * x.x, 10.0f * x.y, 10.0f * x.z);
     dBodySetLinearVel(car_->chassisBody, 3.0f, 0.0f, 4.0f);
     dBodySetAngularVel(car_->chassisBody, 0.0f, 0.5f, 0.0f);
@@ -47,8 +47,8 @@ TEST_F(CarPostStepTest, ReadsVelocitiesAndAddsSpinTimesStepToTheRotation)
     // Level and unturned: the car's axes are the world's.
     EXPECT_NEAR(car_->localAngularVelocity.y, 0.5f, 1e-5f);
     // The upright frame keeps the axle as x and has no tilt about it.
-    EXPECT_NEAR(KinDot(KinAxis(wh.upright, 0), x), 1.0f, 1e-5f);
-    EXPECT_NEAR(KinAxis(wh.upright, 2).y, 0.0f, 1e-5f);
+    EXPECT_NEAR(Dot(Col(wh.upright, 0), x), 1.0f, 1e-5f);
+    EXPECT_NEAR(Col(wh.upright, 2).y, 0.0f, 1e-5f);
 }
 
 TEST_F(CarPostStepTest, TheRingGainsOneMeanEveryFiftySamples)

@@ -65,7 +65,7 @@ TEST_F(CarSteeringTest, RackMovesTheTieRods)
         CarSteeringStep(car_, kDt);
         for (int i = 0; i < 2; i++) {
             const float* b = car_->geometry.axles[0].sides[i].tieBodyLink;
-            const Vec3 want = KinApply(car_->chassisPose, {b[0] + (dir ? 0.06f : -0.06f), b[1], b[2]});
+            const Vec3 want = PointFromFrame(car_->chassisPose, {b[0] + (dir ? 0.06f : -0.06f), b[1], b[2]});
             const Vec3 got = TieInner(0, i);
             EXPECT_NEAR(got.x, want.x, 1e-5f);
             EXPECT_NEAR(got.y, want.y, 1e-5f);
@@ -142,8 +142,8 @@ TEST_F(CarSteeringTest, SteerLinksFollowSteeringOrRearSteer)
 void PressWheel(CarWheel* wh, float fy, float fx = 0.0f)
 {
     wh->contact = wh->previousContact = 1;
-    const Vec3 p = KinApply(wh->upright, {0.0f, -wh->tyre.radius, 0.0f});
-    wh->contactFrame = KinFrame(KinAxis(wh->upright, 0), KinAxis(wh->upright, 1), KinAxis(wh->upright, 2), p);
+    const Vec3 p = PointFromFrame(wh->upright, {0.0f, -wh->tyre.radius, 0.0f});
+    wh->contactFrame = KinFrame(Col(wh->upright, 0), Col(wh->upright, 1), Col(wh->upright, 2), p);
     wh->loadPoint = p;
     wh->load = 3000.0f;
     wh->slips.fy = fy;

@@ -67,7 +67,7 @@ protected:
         Mat4 m;
         Mat4Identity(&m);
         Mat4RotateY(&m, yaw);
-        KinSetOrigin(&m, {x, y, z});
+        SetOrigin(&m, {x, y, z});
         return m;
     }
 
@@ -142,14 +142,14 @@ protected:
     void Refresh()
     {
         LocalCar* c = car_;
-        const Vec3 centre = KinV(c->massCentre);
+        const Vec3 centre = Vec3Of(c->massCentre);
         PhyGetBodyMatrix(c->chassisBody, &c->chassisPose, &centre);
         for (int w = 0; w < 2 * c->geometry.axleCount; w++) {
             CarWheel& wh = c->wheels[w];
             PhyGetBodyMatrix(wh.body, &wh.frame, nullptr);
-            const Vec3 x = KinAxis(wh.frame, 0);
+            const Vec3 x = Col(wh.frame, 0);
             const Vec3 z = KinCrossUnit(x, {0.0f, 1.0f, 0.0f});
-            wh.upright = KinFrame(x, KinCross(z, x), z, KinOrigin(wh.frame));
+            wh.upright = KinFrame(x, Cross(z, x), z, Origin(wh.frame));
         }
     }
 
@@ -161,7 +161,7 @@ protected:
         const float speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
         for (int w = 0; w < 2 * car_->geometry.axleCount; w++) {
             const CarWheel& wh = car_->wheels[w];
-            const Vec3 x = KinAxis(wh.frame, 0);
+            const Vec3 x = Col(wh.frame, 0);
             const float omega = speed / wh.tyre.radius;
             dBodySetAngularVel(wh.body, x.x * omega, x.y * omega, x.z * omega);
         }

@@ -135,11 +135,11 @@ TEST_F(CarOpsTest, HoldModeTwoLetsTheCarFallButNotDrift)
     Placed(0);
     const float mass = TotalMass(), t = 15 * kDt;
     ASSERT_EQ(CarSetHold(Id(), 2), 0);
-    const Vec3 start = KinOrigin(car_->chassisPose);
+    const Vec3 start = Origin(car_->chassisPose);
     Run(15);
     EXPECT_EQ(contacts(), 0);
     EXPECT_NEAR(momentum() / mass, -9.81f * t, 0.01f);
-    const Vec3 p = KinOrigin(car_->chassisPose);
+    const Vec3 p = Origin(car_->chassisPose);
     EXPECT_NEAR(p.x, start.x, 1e-3f);
     EXPECT_NEAR(p.z, start.z, 1e-3f);
     // Placing again lets go.
@@ -358,12 +358,12 @@ TEST_F(CarOpsTest, SettledCarReadsItsSuspensionBack)
                 EXPECT_LT(j.gap, 2e-3f) << a << i;
             EXPECT_LT(std::fabs(r.tieStretch), 2e-3f);
             // The hub is carried by the spindle; the wheel turns about it.
-            const Vec3 hub = KinOrigin(r.hub), wheel = KinOrigin(car_->wheels[2 * a + i].frame);
-            EXPECT_LT(std::sqrt(KinDot(KinSub(hub, wheel), KinSub(hub, wheel))), 0.15f);
+            const Vec3 hub = Origin(r.hub), wheel = Origin(car_->wheels[2 * a + i].frame);
+            EXPECT_LT(std::sqrt(Dot(hub - wheel, hub - wheel)), 0.15f);
             // The shock stands upright-ish between its ends; the tie rod
             // points from the rack across to the spindle.
             EXPECT_GT(std::fabs(r.shock.m[5]), 0.5f);
-            EXPECT_GT(std::fabs(KinAxis(r.tieRod, 2).x), 0.5f);
+            EXPECT_GT(std::fabs(Col(r.tieRod, 2).x), 0.5f);
             EXPECT_LT(std::fabs(r.joints[0].axis.y), 0.5f); // a lower hinge lies along the car
         }
     }

@@ -54,7 +54,7 @@ TEST_F(CarWheelTest, AtRestOnTheFlatTheLoadsCarryTheCar)
     EXPECT_LT(std::fabs(v[0]) + std::fabs(v[1]) + std::fabs(v[2]), 0.01);
     // The ground plane lies under the car, its heights counting upward.
     ASSERT_EQ(car_->groundPlaneValid, 1);
-    const Vec3 above = KinApply(car_->chassisPose, {0.0f, 0.3f, 0.0f});
+    const Vec3 above = PointFromFrame(car_->chassisPose, {0.0f, 0.3f, 0.0f});
     EXPECT_GT(MthPlaneDistance(&above, &car_->groundPlane), 0.2f);
 }
 
@@ -154,7 +154,7 @@ TEST_F(CarWheelTest, FreeRollingAndStandingSlips)
     EXPECT_NEAR(front.slips.kappa, 0.0f, 1e-4f);
     // A front wheel turned at 1 rad/s under the standing car.
     CarWheel& w0 = car_->wheels[0];
-    const Vec3 x = KinAxis(w0.frame, 0);
+    const Vec3 x = Col(w0.frame, 0);
     dBodySetAngularVel(w0.body, x.x, x.y, x.z);
     Steps();
     CarTyreCoeffsOut co;
@@ -197,7 +197,7 @@ TEST_F(CarWheelTest, PickupsAndTheirGrip)
     ASSERT_EQ(wh.previousContact, 1);
     const float clean = wh.peakFrictionX;
     ASSERT_GT(clean, 0.0f);
-    const Vec3 x = KinAxis(wh.frame, 0);
+    const Vec3 x = Col(wh.frame, 0);
     dBodySetAngularVel(wh.body, x.x * 10.0f, x.y * 10.0f, x.z * 10.0f);
     const struct {
         int cls;
@@ -302,7 +302,7 @@ TEST_F(CarParkTest, NoRubberOnAWetRoad)
     CarWheel& wh = car_->wheels[0];
     ASSERT_EQ(wh.contact, 1);
     ASSERT_GE(wh.section, 0);
-    const Vec3 x = KinAxis(wh.frame, 0);
+    const Vec3 x = Col(wh.frame, 0);
     // What the step lays waits in the groove's delta cells (a client
     // world's) for the server.
     SurfaceGrid* grid = &PhyWorldGet(1)->surface.grids[wh.section];
@@ -331,7 +331,7 @@ TEST_F(CarParkTest, ARollIsDeterministic)
         const float yaw = static_cast<float>(std::atan2(at.direction[0], at.direction[2]) * MTH_RAD_TO_DEG);
         Pose(Level(at.x, at.height, at.z, yaw));
         Step(250);
-        const Vec3 fwd = KinAxis(car_->chassisPose, 2);
+        const Vec3 fwd = Col(car_->chassisPose, 2);
         Launch(fwd * 10.0f);
         car_->drive.inputs.steer = 0.2f;
         Step(500);
@@ -363,7 +363,7 @@ TEST_F(CarParkTest, StepsAllocateNothing)
     ASSERT_EQ(SrfTrackPoint(&PhyWorldGet(1)->surface, 0, 60.0f, 0.0f, &at), 0);
     Pose(Level(at.x, at.height, at.z));
     Step(50);
-    Launch(KinAxis(car_->chassisPose, 2) * 10.0f);
+    Launch(Col(car_->chassisPose, 2) * 10.0f);
     car_->drive.inputs.steer = 0.3f;
     car_->drive.inputs.brake = 0.2f;
     const long before = gAllocations.load();
