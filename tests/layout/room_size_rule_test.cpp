@@ -34,7 +34,6 @@ const std::set<std::string> kToSplit = {
     "game/menus/opt_input.cpp",
     "game/menus/pit_multi.cpp",
     "game/menus/rsu_race.cpp",
-    "game/menus/showroom.cpp",
     "game/multiplayer/cli_slots.cpp",
     "game/multiplayer/ded_start.cpp",
     "game/replayui/rpl_panels.cpp",
