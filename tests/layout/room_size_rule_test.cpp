@@ -31,7 +31,6 @@ const std::set<std::string> kToSplit = {
     "engine/vehicles/kart/local_kart.h",
 
     // game
-    "game/multiplayer/ded_start.cpp",
     "game/replayui/rpl_panels.cpp",
 };
 
