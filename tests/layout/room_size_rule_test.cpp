@@ -29,9 +29,6 @@ const std::set<std::string> kToSplit = {
     "engine/scene/scn_render.cpp",
     "engine/vehicles/car/local_car.h",
     "engine/vehicles/kart/local_kart.h",
-
-    // game
-    "game/replayui/rpl_panels.cpp",
 };
 
 } // namespace
