@@ -172,7 +172,15 @@ void OptDrawAxisMarker(float x1, float y1, float x2, float y2, int colour, float
 // 1 for a row outside the set.
 int OptHighlightActiveControl(int dialog, const char* item, int set, int row, int colour);
 
-// ---- Dialogs (opt_input.cpp, opt_calibration.cpp) -------------------------------
+// ---- Dialogs (opt_input.cpp, opt_buttons.cpp, opt_calibration.cpp) --------------
+
+// A binding button of a dialog and the row of the set it captures.
+struct OptItemRow {
+    const char* item;
+    int row;
+};
+// A held action's "_STATE" item, and the brakes' gauges.
+constexpr int OPT_ACTIVE_COLOUR = static_cast<int>(0xff0000ffu);
 
 int OptInputProc(int dialog, int message, int arg, const char* item);
 int OptInput2Proc(int dialog, int message, int arg, const char* item);

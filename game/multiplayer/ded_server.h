@@ -98,6 +98,16 @@ void DedConsolePrint(const char* text);
 // a line naming the file when it names no track: missing, unreadable or
 // damaged.
 int DedReadResume(const char* file);
+// The start's settings (ded_settings.cpp): server.ini or the "-set params"
+// file, global.ini and the main settings into gDedSettings, gDedRotation and
+// the event; a resume file the race keys name too. 0, or 1 after the line
+// that says why the start ends.
+int DedReadSettings();
+// The event DedReadSettings built, which the network server starts with.
+EventSettings* DedStartEvent();
+// Why the start failed, into the log only: the engine's closing line names
+// its last line.
+void DedStartFailed(const char* text);
 // Every byte below 32, 127 and every byte from 128 up becomes a blank.
 void DedSanitizeText(char* text);
 // New keys from GamRandomFloat, then an exchange sort by ascending key.

@@ -1,7 +1,7 @@
-// The dedicated server's start: three settings files (global.ini, the main
-// settings and server.ini, or the file of "-set params") turned into a
-// running network server. Everything read here stays for the life of the
-// process; restarts and the rotation reuse it.
+// The dedicated server's start: the content roots and catalogues, the
+// settings (ded_settings.cpp reads them) turned into a running network
+// server, and its console lines held until it runs. Everything read here
+// stays for the life of the process; restarts and the rotation reuse it.
 #include "game/multiplayer/ded_server.h"
 
 #include <cctype>
@@ -31,12 +31,6 @@ DedResume gDedResume;
 
 namespace {
 
-struct {
-    char file[260]; // server.ini or the "-set params" file
-    EventSettings event;
-    bool resumeFailed; // the resume file named no track: the start ends
-} sStart;
-
 // Lines of the event's start held while the server opens its ports: the
 // summary and "Waiting" are printed only for a server that runs.
 constexpr int HELD_LINES = 64;
@@ -59,99 +53,6 @@ void Print(const char* text)
     DedConsolePrint(text);
 }
 
-// Why the start failed: into the log only, whose last line the engine's
-// closing "did not start" line on the error output names; printed here too,
-// the player would read the reason twice.
-void Fail(const char* text)
-{
-    EngSysLogWrite(text);
-}
-
-// A settings file that is there but does not open would leave the server on
-// its defaults, without its password: the start ends instead. 0 when the
-// file opens or is missing, else 1 after the line naming it and why.
-int CheckSettingsReadable(const char* file, bool params)
-{
-    const char* why = "";
-    if (GamFileUnreadable(file, &why) == 0)
-        return 0;
-    char line[360];
-    std::snprintf(line, sizeof line, "Server not started: the settings file \"%.259s\"%s %s", file,
-                  params ? " (-set params)" : "", why);
-    Fail(line);
-    return 1;
-}
-
-// A text key into a field of size bytes; 1 (field untouched) when missing.
-int ReadText(const char* file, const char* section, const char* key, char* out, int size)
-{
-    char value[1024] = "";
-    if (EngIniReadString(file, section, key, value, static_cast<int>(sizeof value)) != 0)
-        return 1;
-    StrCopy(out, size, value);
-    return 0;
-}
-
-// A password key: refused whole when longer than its field, for a prefix of
-// it would let in whoever guesses the first characters. 0, or 1 after the
-// line that names the key.
-int ReadPassword(const char* file, const char* section, const char* key, char* out, int size)
-{
-    char value[1024] = "";
-    if (EngIniReadString(file, section, key, value, static_cast<int>(sizeof value)) != 0)
-        return 0;
-    if (std::strlen(value) >= static_cast<size_t>(size)) {
-        char line[200];
-        // Bytes, as the field holds them: a letter outside ASCII takes two
-        // or more.
-        std::snprintf(line, sizeof line, "Server not started: [%s] \"%s\" is longer than %d bytes", section, key,
-                      size - 1);
-        Fail(line);
-        return 1;
-    }
-    StrCopy(out, size, value);
-    return 0;
-}
-
-int ReadInt(const char* file, const char* section, const char* key, int def)
-{
-    int value = def;
-    EngIniReadInt(file, section, key, &value);
-    return value;
-}
-
-// A folder key: the default when missing, a "/" appended when needed.
-void ReadFolder(const char* section, const char* key, const char* userTail, char* out)
-{
-    char def[260];
-    std::snprintf(def, sizeof def, "%s%s", gGameFolders.userDir, userTail);
-    // An empty value is no folder: it would put the files beside the
-    // program and print a folder of nothing.
-    char value[260] = "";
-    if (ReadText(sStart.file, section, key, value, sizeof value) == 0 && value[0] != '\0')
-        StrCopy(out, 260, value);
-    else
-        StrCopy(out, 260, def);
-    GamEnsureSlash(out);
-}
-
-int SessionFromWord(const char* word)
-{
-    static const char* const names[] = {"practice", "qualify", "warmup", "race"};
-    for (int i = 0; i < 4; ++i)
-        if (StrICmp1252(word, names[i]) == 0)
-            return i + 1;
-    return 0;
-}
-
-void UpperCopy(char* out, int size, const char* text)
-{
-    int n = 0;
-    for (; text[n] && n < size - 1; ++n)
-        out[n] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[n])));
-    out[n] = '\0';
-}
-
 void FindModsRoot()
 {
     char value[260];
@@ -167,101 +68,6 @@ void FindModsRoot()
         StrCopy(gGameFolders.modsDir, sizeof gGameFolders.modsDir, value);
         GamEnsureSlash(gGameFolders.modsDir);
     }
-}
-
-void ReadOutputKeys()
-{
-    DedSettings& d = gDedSettings;
-    const char* f = sStart.file;
-    if (GamReadGlobalInt("debug", "netcode", 0) != 0)
-        EngSysSetupNetDebug(0, 0, 0, "");
-    char master[100];
-    if (EngIniReadString(GAM_MAIN_SETTINGS, "master", "server", master, sizeof master) == 0)
-        EngMstAddServer(master);
-    char log[260];
-    if (ReadText(f, "log", "file", log, sizeof log) == 0)
-        EngSysLogOpen(log);
-
-    char results[10] = "";
-    ReadText(f, "export", "results", results, sizeof results);
-    d.exportMode = StrICmp1252(results, "html") == 0   ? DED_EXPORT_HTML
-                   : StrICmp1252(results, "xml") == 0  ? DED_EXPORT_XML
-                   : StrICmp1252(results, "both") == 0 ? DED_EXPORT_BOTH
-                                                       : DED_EXPORT_NONE;
-    ReadFolder("export", "directory", "exports", d.exportDir);
-    ReadText(f, "export", "prefix", d.exportPrefix, sizeof d.exportPrefix);
-    d.exportIncremental = ReadInt(f, "export", "incremental", 0);
-    d.exportUnits = ReadInt(f, "export", "units", 0);
-    d.exportContacts = ReadInt(f, "export", "contacts", 0);
-
-    d.replaySave = ReadInt(f, "replay", "save", 0);
-    ReadFolder("replay", "directory", "replays", d.replayDir);
-    ReadText(f, "replay", "prefix", d.replayPrefix, sizeof d.replayPrefix);
-    if (d.replaySave) {
-        d.replayBufferMb = GamReadGlobalInt("core", "replay", 10);
-        if (d.replayBufferMb > 512)
-            d.replayBufferMb = 512;
-    }
-}
-
-// Every "/r" of the message of the day becomes one line break.
-void ExpandMotd(char* text)
-{
-    char* out = text;
-    for (const char* in = text; *in; ++in) {
-        if (in[0] == '/' && in[1] == 'r') {
-            *out++ = '\n';
-            ++in;
-        } else {
-            *out++ = *in;
-        }
-    }
-    *out = '\0';
-}
-
-// 0, or 1 when a password is refused.
-int ReadConnectionKeys()
-{
-    DedSettings& d = gDedSettings;
-    const char* f = sStart.file;
-    StrCopy(d.sessionName, sizeof d.sessionName, "dedicatedSession");
-    ReadText(f, "connection", "name", d.sessionName, sizeof d.sessionName);
-    d.maxClients = ReadInt(f, "connection", "maxclient", 20);
-    if (ReadPassword(f, "connection", "password", d.password, sizeof d.password) != 0 ||
-        ReadPassword(f, "connection", "admin_password", d.adminPassword, sizeof d.adminPassword) != 0)
-        return 1;
-    d.bandwidthPreset = ReadInt(f, "connection", "bandwidth", 2);
-    d.maxPing = ReadInt(f, "connection", "max_ping", 0);
-    d.pollsDisabled = ReadInt(f, "connection", "polls_disable", 0);
-    ReadText(f, "connection", "location", d.location, sizeof d.location);
-    ReadText(f, "connection", "whitelist", gServerWhitelistFile, sizeof gServerWhitelistFile);
-    EntReadWhitelist();
-    ReadText(f, "connection", "blacklist", gServerBlacklistFile, sizeof gServerBlacklistFile);
-    EntReadBlacklist();
-    ReadText(f, "connection", "motd", d.motd, sizeof d.motd);
-    ExpandMotd(d.motd);
-
-    d.liveEnable = ReadInt(f, "live", "enable", 0);
-    if (d.liveEnable == 1) {
-        d.livePort = ReadInt(f, "live", "port", 0);
-        if (ReadPassword(f, "live", "password", d.livePassword, sizeof d.livePassword) != 0)
-            return 1;
-    } else if (d.liveEnable == 2) {
-        ReadText(f, "live", "file", d.liveFile, sizeof d.liveFile);
-        d.liveOptions = (ReadInt(f, "live", "track_position", 0) != 0 ? 1 : 0) | (ReadInt(f, "live", "contacts", 0) & 3)
-                                                                                     << 1;
-    }
-    d.adminEnable = ReadInt(f, "remote_admin", "enable", 0);
-    if (d.adminEnable != 0) {
-        d.adminPort = ReadInt(f, "remote_admin", "port", 0);
-        if (ReadPassword(f, "remote_admin", "password", d.adminLinkPassword, sizeof d.adminLinkPassword) != 0)
-            return 1;
-    }
-    char rating[2] = "";
-    ReadText(f, "rating", "class", rating, sizeof rating);
-    const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(rating[0])));
-    d.ratingClass = c == 'A' ? 4 : c == 'B' ? 3 : c == 'C' ? 2 : c == 'D' ? 1 : 0;
-    return 0;
 }
 
 // Passwords are never printed: these lines reach logs and screens.
@@ -315,285 +121,6 @@ void PrintSummary()
     }
 }
 
-// The first catalogue track whose upper-case display name holds both the
-// upper-case track id and layout id; -1 when none.
-int FindTrackLoosely(const char* trackId, const char* layoutId)
-{
-    char track[100], layout[100], name[64];
-    UpperCopy(track, sizeof track, trackId);
-    UpperCopy(layout, sizeof layout, layoutId);
-    for (int i = 0; i < gTracks.count; ++i) {
-        UpperCopy(name, sizeof name, gTracks.items[i].name);
-        if (std::strstr(name, track) && std::strstr(name, layout))
-            return i;
-    }
-    return -1;
-}
-
-// The rows read; named = rows that named a track, installed or not.
-void ReadRotation(int* named)
-{
-    *named = 0;
-    DedRotation& r = gDedRotation;
-    r.count = 0;
-    r.current = 0;
-    for (int k = 0; k < DED_ROTATION_MAX; ++k) {
-        char key[32], layoutKey[40], paintKey[40];
-        if (k == 0) {
-            std::snprintf(key, sizeof key, "track");
-        } else {
-            std::snprintf(key, sizeof key, "track%d", k + 1);
-        }
-        std::snprintf(layoutKey, sizeof layoutKey, "%s_layout", key);
-        std::snprintf(paintKey, sizeof paintKey, "%s_paint", key);
-        DedRotationRow row{};
-        if (ReadText(sStart.file, "event", key, row.trackId, 32) != 0)
-            break;
-        ReadText(sStart.file, "event", layoutKey, row.layoutId, 32);
-        StrCopy(row.paint, sizeof row.paint, "*");
-        ReadText(sStart.file, "event", paintKey, row.paint, 32);
-        int index = -1;
-        if (row.trackId[0] != '\0')
-            ++*named;
-        if (CatFindTrack(&index, row.trackId, row.layoutId) != 0) {
-            if (row.trackId[0] == '\0')
-                continue;
-            index = FindTrackLoosely(row.trackId, row.layoutId);
-            if (index < 0) {
-                char line[160];
-                std::snprintf(line, sizeof line, "Rotation: no track \"%.31s\" \"%.31s\" is installed; skipped",
-                              row.trackId, row.layoutId);
-                Print(line);
-                continue;
-            }
-            StrCopy(row.trackId, sizeof row.trackId, gTracks.items[index].id);
-            StrCopy(row.layoutId, sizeof row.layoutId, gTracks.items[index].layout);
-        }
-        row.trackIndex = index;
-        r.rows[r.count++] = row;
-    }
-}
-
-// "/"-separated names kept when known, joined within 99 characters; the
-// first known name that would overflow ends the list.
-template <typename Known> void FilterList(const char* text, char* out, Known known)
-{
-    char list[100] = "";
-    int length = 0;
-    const char* p = text;
-    while (*p) {
-        const char* end = std::strchr(p, '/');
-        const size_t n = end ? static_cast<size_t>(end - p) : std::strlen(p);
-        char piece[100];
-        StrCopy(piece, static_cast<int>(n + 1 < sizeof piece ? n + 1 : sizeof piece), p);
-        if (piece[0] && known(piece)) {
-            const int add = static_cast<int>(std::strlen(piece)) + (length > 0 ? 1 : 0);
-            if (length + add > 99)
-                break;
-            if (length > 0)
-                list[length++] = '/';
-            std::memcpy(list + length, piece, std::strlen(piece) + 1);
-            length = static_cast<int>(std::strlen(list));
-        }
-        if (!end)
-            break;
-        p = end + 1;
-    }
-    StrCopy(out, 100, list);
-}
-
-void ReadEventKeys()
-{
-    EventSettings& e = sStart.event;
-    const char* f = sStart.file;
-    char text[100] = "";
-    ReadText(f, "event", "category", text, sizeof text);
-    FilterList(text, e.categoryList, [](const char* name) {
-        for (int i = 0; i < gBikeCategories.count; ++i)
-            if (StrICmp1252(gBikeCategories.items[i].name, name) == 0)
-                return true;
-        return false;
-    });
-    text[0] = '\0';
-    ReadText(f, "event", "allowed_bikes", text, sizeof text);
-    FilterList(text, e.allowedBikes, [](const char* name) {
-        int index = 0;
-        return CatFindBike(&index, name) == 0;
-    });
-    e.dynamicSurfaceDisabled = ReadInt(f, "dynamicsurface", "disable", 0);
-    e.persistentSurface = ReadInt(f, "dynamicsurface", "persistent", 0);
-    e.realisticWeather = ReadInt(f, "weather", "realistic", 1);
-    e.fixedCondition = ReadInt(f, "weather", "conditions", 0);
-    e.fixedTemperature = ReadInt(f, "weather", "temperature", 20);
-    e.fixedWindDirection = ReadInt(f, "weather", "wind_direction", 0);
-    e.fixedWindSpeed = ReadInt(f, "weather", "wind_speed", 0);
-    e.fixedTrackConditions = 0.0f;
-    EngIniReadFloat(f, "weather", "track_conditions", &e.fixedTrackConditions);
-    e.forceCockpit = ReadInt(f, "hardcore", "force_cockpit", 0);
-    e.noAids = ReadInt(f, "hardcore", "no_aids", 0);
-    e.limitedTyreSets = ReadInt(f, "hardcore", "limited_tyre_sets", 0);
-    e.noPollsDuringRaces = ReadInt(f, "polls", "disable_during_races", 0);
-}
-
-// The track's own paint for the event kind when the row says "*".
-void SetPaint(const DedRotationRow* row, int kind)
-{
-    EventSettings& e = sStart.event;
-    e.trackPaint[0] = '\0';
-    if (!row)
-        return;
-    if (std::strcmp(row->paint, "*") != 0) {
-        StrCopy(e.trackPaint, sizeof e.trackPaint, row->paint);
-        return;
-    }
-    const TrackInfo& t = gTracks.items[row->trackIndex];
-    StrCopy(e.trackPaint, sizeof e.trackPaint, kind == EVENT_TESTING_DAY ? t.paintTesting : t.paintRace);
-}
-
-void ReadTyreSets(const char* file, const char* section, const char* prefix, ResumeTyreSet* sets, int32_t* count)
-{
-    *count = 0;
-    for (int i = 0; i < RESUME_TYRE_SETS; ++i) {
-        char key[32], name[300], data[64];
-        std::snprintf(key, sizeof key, "%sset%d_name", prefix, i);
-        if (ReadText(file, section, key, name, sizeof name) != 0)
-            return;
-        std::snprintf(key, sizeof key, "%sset%d_data", prefix, i);
-        if (ReadText(file, section, key, data, sizeof data) != 0)
-            return;
-        int a = 0, b = 0, c = 0;
-        if (std::sscanf(data, "%d %d %d", &a, &b, &c) != 3)
-            return;
-        ResumeTyreSet& s = sets[(*count)++];
-        SrvUnescapeResumeText(s.name, sizeof s.name, name);
-        s.wear[0] = static_cast<uint8_t>(a);
-        s.wear[1] = static_cast<uint8_t>(b);
-        s.wear[2] = static_cast<uint8_t>(c);
-    }
-}
-
-} // namespace
-
-int DedReadResume(const char* file)
-{
-    DedResume& r = gDedResume;
-    r = DedResume{};
-    std::memset(&gSrvResume, 0, sizeof gSrvResume);
-    // Without its track the event cannot go on; said here, for the start
-    // would otherwise blame the tracks folder.
-    if (ReadText(file, "event", "track_id", r.trackId, sizeof r.trackId) != 0 || r.trackId[0] == '\0') {
-        const char* why = "";
-        if (GamFileUnreadable(file, &why) == 0)
-            why = EngSysFileExists(file) ? "names no track ([event] \"track_id\")" : "is missing";
-        char line[360];
-        std::snprintf(line, sizeof line, "Server not started: the resume file \"%.259s\" %s", file, why);
-        Fail(line);
-        r = DedResume{};
-        return 1;
-    }
-    ReadText(file, "event", "track_layout", r.layoutId, sizeof r.layoutId);
-    ReadText(file, "event", "track_groove", r.groovePath, sizeof r.groovePath);
-    ReadText(file, "event", "track_marbles", r.marblesPath, sizeof r.marblesPath);
-    ReadText(file, "event", "track_wet", r.wetPath, sizeof r.wetPath);
-    for (int i = 0; i < RESUME_ENTRIES_MAX; ++i) {
-        char section[16], guid[20];
-        std::snprintf(section, sizeof section, "entry%d", i);
-        if (ReadText(file, section, "guid", guid, sizeof guid) != 0)
-            break;
-        ResumeEntry& e = gSrvResume.entries[gSrvResume.count];
-        e = ResumeEntry{};
-        if (EntParseGuid(e.userId, guid) != 0)
-            continue;
-        e.raceNumber = ReadInt(file, section, "race_number", 0);
-        char text[300] = "";
-        ReadText(file, section, "name", text, sizeof text);
-        SrvUnescapeResumeText(e.name, sizeof e.name, text);
-        text[0] = '\0';
-        ReadText(file, section, "bike_id", text, sizeof text);
-        SrvUnescapeResumeText(e.bikeId, sizeof e.bikeId, text);
-        ++gSrvResume.count;
-    }
-    char word[100] = "";
-    ReadText(file, "event", "latest_session", word, sizeof word);
-    r.latestSession = SessionFromWord(word);
-    r.qualifyValid = ReadInt(file, "qualify_classification", "valid", 0);
-    if (r.qualifyValid) {
-        int wanted = ReadInt(file, "qualify_classification", "num_classified", 0);
-        if (wanted > 50)
-            wanted = 50;
-        for (int i = 0; i < wanted; ++i) {
-            char key[16];
-            std::snprintf(key, sizeof key, "entry%d", i);
-            int number = 0;
-            if (EngIniReadInt(file, "qualify_classification", key, &number) != 0)
-                break;
-            r.qualifyOrder[r.qualifyCount++] = number;
-        }
-    }
-    char tyres[260] = "";
-    if (ReadText(file, "tyresets", "file", tyres, sizeof tyres) == 0 && tyres[0]) {
-        for (int i = 0; i < gSrvResume.count; ++i) {
-            ResumeEntry& e = gSrvResume.entries[i];
-            char section[24];
-            PrfFormatGuid(section, e.userId);
-            ReadTyreSets(tyres, section, "front", e.frontSets, &e.frontSetCount);
-            ReadTyreSets(tyres, section, "rear", e.rearSets, &e.rearSetCount);
-        }
-    }
-    r.active = 1;
-    StrCopy(sStart.event.trackId, sizeof sStart.event.trackId, r.trackId);
-    StrCopy(sStart.event.layoutId, sizeof sStart.event.layoutId, r.layoutId);
-    return 0;
-}
-
-namespace {
-
-void ReadRaceKeys()
-{
-    EventSettings& e = sStart.event;
-    DedSettings& d = gDedSettings;
-    DedRotation& r = gDedRotation;
-    const char* f = sStart.file;
-    const DedRotationRow* row0 = r.count > 0 ? &r.rows[0] : nullptr;
-    d.raceLaps = 10;
-    r.restartDelaySec = 0;
-    if (ReadInt(f, "race", "testing_day", 0) != 0) {
-        e.eventKind = EVENT_TESTING_DAY;
-        SetPaint(row0, EVENT_TESTING_DAY);
-        return;
-    }
-    e.eventKind = EVENT_RACE_WEEKEND;
-    SetPaint(row0, EVENT_RACE_WEEKEND);
-    e.quickRace = ReadInt(f, "race", "quick_race", 0);
-    e.practiceMinutes = ReadInt(f, "race", "practice_length", 20);
-    e.qualifyMinutes = ReadInt(f, "race", "qualify_length", 20);
-    e.warmupMinutes = ReadInt(f, "race", "warmup_length", 20);
-    e.sightingLap = ReadInt(f, "race", "sighting_lap", 0);
-    e.warmupLap = ReadInt(f, "race", "warmup_lap", 0);
-    d.raceLaps = ReadInt(f, "race", "race_laps", 10);
-    e.raceLengthInLaps = ReadInt(f, "race", "race_use_laps", 0);
-    e.raceLength = e.raceLengthInLaps ? d.raceLaps : ReadInt(f, "race", "race_length", 10);
-    r.restartDelaySec = ReadInt(f, "race", "restart_delay", 300);
-    char resume[260] = "";
-    ReadText(f, "race", "resume", resume, sizeof resume);
-    d.pause = ReadInt(f, "race", "pause", 0);
-    char word[100] = "";
-    ReadText(f, "race", "pause_session", word, sizeof word);
-    d.pauseSession = SessionFromWord(word);
-    d.save = d.pause ? 1 : ReadInt(f, "race", "save", 0);
-    if (d.pause) {
-        d.saveSession = d.pauseSession;
-    } else {
-        word[0] = '\0';
-        ReadText(f, "race", "save_session", word, sizeof word);
-        d.saveSession = SessionFromWord(word);
-    }
-    if (d.save)
-        ReadFolder("race", "save_directory", "resume/", d.saveDir);
-    if (resume[0] && DedReadResume(resume) != 0)
-        sStart.resumeFailed = true;
-}
-
 // A port the server could not have: named, and the start fails.
 int PortFailed(const char* what, int port, int defaultOffset)
 {
@@ -603,7 +130,7 @@ int PortFailed(const char* what, int port, int defaultOffset)
     else
         std::snprintf(line, sizeof line, "Server not started: the %s cannot open its port (the game port + %d)", what,
                       defaultOffset);
-    Fail(line);
+    DedStartFailed(line);
     return 1;
 }
 
@@ -617,13 +144,13 @@ int StartNetwork(EventSettings& e)
     if (EngNetServerStart(d.sessionName, d.password[0] ? 1 : 0, d.password, d.adminPassword[0] ? 1 : 0, d.adminPassword,
                           d.maxClients, rate, d.maxPing, d.pollsDisabled, d.location, &e, static_cast<int>(sizeof e),
                           d.ratingClass, d.motd, 0, nullptr, nullptr, nullptr, nullptr, 0) != 0) {
-        Fail("Server not started: it cannot open its game port (\"-dedicated\"); another server may hold it");
+        DedStartFailed("Server not started: it cannot open its game port (\"-dedicated\"); another server may hold it");
         return 1;
     }
     // The network layer starts the event at once; a first track that does
     // not load leaves nothing to host.
     if (gSrvEventState.trackFailed) {
-        Fail("Server not started: the event's track could not be loaded");
+        DedStartFailed("Server not started: the event's track could not be loaded");
         return 1;
     }
     EngMstEnableHosting();
@@ -632,7 +159,7 @@ int StartNetwork(EventSettings& e)
     if (d.liveEnable == 2 && EngLiveOpen(1, d.liveOptions, d.liveFile) != 0) {
         char line[360];
         std::snprintf(line, sizeof line, "Server not started: the live link cannot write \"%.259s\"", d.liveFile);
-        Fail(line);
+        DedStartFailed(line);
         return 1;
     }
     if (d.adminEnable == 1) {
@@ -646,6 +173,14 @@ int StartNetwork(EventSettings& e)
 }
 
 } // namespace
+
+// Why the start failed: into the log only, whose last line the engine's
+// closing "did not start" line on the error output names; printed here too,
+// the player would read the reason twice.
+void DedStartFailed(const char* text)
+{
+    EngSysLogWrite(text);
+}
 
 void DedConsolePrint(const char* text)
 {
@@ -687,8 +222,6 @@ int DedStart()
     gDedRotation = DedRotation{};
     gDedResume = DedResume{};
     std::memset(&gSrvResume, 0, sizeof gSrvResume);
-    sStart.event = EventSettings{};
-    EventSettings& e = sStart.event;
 
     EngSysGetUserDir(gGameFolders.userDir);
     std::snprintf(gGameFolders.globalIni, sizeof gGameFolders.globalIni, "%sglobal.ini", gGameFolders.userDir);
@@ -700,54 +233,9 @@ int DedStart()
     CatBuildRiderSets();
     CatBuildBikes();
 
-    // A settings file the operator named must be there; server.ini may be
-    // missing and the defaults hold.
-    const bool params = EngSysGetSetValue("params", sStart.file) == 0 && sStart.file[0] != '\0';
-    if (params) {
-        if (!EngSysFileExists(sStart.file)) {
-            char line[360];
-            std::snprintf(line, sizeof line,
-                          "Server not started: the settings file \"%.259s\" (-set params) is missing", sStart.file);
-            Fail(line);
-            return 1;
-        }
-    } else {
-        StrCopy(sStart.file, sizeof sStart.file, "server.ini");
-    }
-    if (CheckSettingsReadable(sStart.file, params) != 0)
+    if (DedReadSettings() != 0)
         return 1;
-    ReadOutputKeys();
-    gSrvRecordReplay = gDedSettings.replaySave ? 1 : 0;
-    if (ReadConnectionKeys() != 0)
-        return 1;
-
-    ReadText(sStart.file, "event", "name", e.eventName, sizeof e.eventName);
-    DedSanitizeText(e.eventName);
-    if (gTracks.count > 0) {
-        StrCopy(e.trackId, sizeof e.trackId, gTracks.items[0].id);
-        StrCopy(e.layoutId, sizeof e.layoutId, gTracks.items[0].layout);
-    }
-    int named = 0;
-    ReadRotation(&named);
-    DedRotation& r = gDedRotation;
-    r.shuffle = ReadInt(sStart.file, "event", "tracks_shuffle", 0);
-    if (r.shuffle != 0)
-        DedShuffleTracks();
-    if (r.count > 0) {
-        r.current = 0;
-        StrCopy(e.trackId, sizeof e.trackId, r.rows[0].trackId);
-        StrCopy(e.layoutId, sizeof e.layoutId, r.rows[0].layoutId);
-    } else if (named > 0 && gTracks.count > 0) {
-        char line[200];
-        std::snprintf(line, sizeof line, "Rotation: none of its tracks is installed; hosting \"%.63s\"",
-                      gTracks.items[0].name);
-        Print(line);
-    }
-    ReadEventKeys();
-    sStart.resumeFailed = false;
-    ReadRaceKeys();
-    if (sStart.resumeFailed)
-        return 1;
+    EventSettings& e = *DedStartEvent();
 
     gSrvEventState.trackFailed = 0;
     sHeld.holding = true;
@@ -760,6 +248,6 @@ int DedStart()
     }
     PrintSummary();
     FlushHeld();
-    r.restartTimerMs = 0;
+    gDedRotation.restartTimerMs = 0;
     return 0;
 }

@@ -18,22 +18,6 @@ const std::set<std::string> kTables = {
     "interface/engine_opcodes.h",
 };
 
-// Files still to be split, each line removed as its file is.
-// clang-format off
-const std::set<std::string> kToSplit = {
-    // engine
-
-    // game
-    "game/menus/opt_input.cpp",
-    "game/menus/pit_multi.cpp",
-    "game/menus/rsu_race.cpp",
-    "game/menus/showroom.cpp",
-    "game/multiplayer/cli_slots.cpp",
-    "game/multiplayer/ded_start.cpp",
-    "game/replayui/rpl_panels.cpp",
-};
-// clang-format on
-
 } // namespace
 
 TEST(RoomSizeRule, NoProgramFileOutgrowsOneJob)
@@ -46,10 +30,8 @@ TEST(RoomSizeRule, NoProgramFileOutgrowsOneJob)
     for (const auto& [rel, count] : lines) {
         if (kTables.count(rel))
             continue;
-        if (count > kMaxLines && !kToSplit.count(rel))
+        if (count > kMaxLines)
             ADD_FAILURE() << rel << " has " << count << " lines (at most " << kMaxLines
                           << "): split it along what it holds";
-        if (count <= kMaxLines && kToSplit.count(rel))
-            ADD_FAILURE() << rel << " has " << count << " lines now: take it off the list still to split";
     }
 }
