@@ -180,8 +180,11 @@ int BikeTyreContact(LocalBike* bike, int i, float dt)
 
     BikeTyreSlip slip = {};
     slip.Fz = c->radial_force;
+    // The grip scales set below leave the load terms as they are.
+    BikeTyreLoadTerms load;
+    VehBikeTyreLoadTermsOf(&t->mf, slip.Fz, &load);
     BikeTyreCoeffsOut k = {};
-    VehBikeTyreCoeffs(&t->mf, &slip, &k);
+    VehBikeTyreCoeffsAt(&t->mf, &load, &slip, &k);
 
     const float avx = std::fabs(vx);
     const float low = avx <= 2.5f ? (1.0f + std::cos(MTH_PI_F * avx / 2.5f)) * 500.0f : 0.0f;
@@ -250,7 +253,7 @@ int BikeTyreContact(LocalBike* bike, int i, float dt)
     slip.gamma = gamma;
     slip.rolling_speed = c->rolling_speed;
     BikeTyreForcesOut out = {};
-    VehBikeTyreForces(&t->mf, &slip, &out);
+    VehBikeTyreForcesAt(&t->mf, &load, &slip, &out);
     c->Fx = out.Fx, c->Fy = out.Fy, c->Mx = out.Mx, c->My = out.My, c->Mz = out.Mz;
     c->mu_x = out.mu_x, c->mu_y = out.mu_y;
 

@@ -47,6 +47,12 @@ float Cap1(float x)
     return x > 1.0f ? 1.0f : x;
 }
 
+// The motorbike tyre's cornering stiffness at load Fz.
+float BikeCorneringStiffness(const TyreMfParams* p, float Fz)
+{
+    return p->p_Ky1 * p->Fz0 * Sin(p->p_Ky2 * Atan(Fz / (p->p_Ky3 * p->Fz0)));
+}
+
 } // namespace
 
 float VehSign(float x)
@@ -60,19 +66,37 @@ float VehSign(float x)
 
 // ---- motorbike ----
 
+void VehBikeTyreLoadTermsOf(const TyreMfParams* p, float load, BikeTyreLoadTerms* out)
+{
+    const float Fz = load < 0.0f ? 0.0f : load;
+    const float dfz = (Fz - p->Fz0) / p->Fz0;
+    const float kxLoad = Fz * (p->p_Kx1 + p->p_Kx2 * dfz) * Exp(p->p_Kx3 * dfz);
+    const float Kya = BikeCorneringStiffness(p, Fz);
+    *out = BikeTyreLoadTerms{Fz, dfz, kxLoad, Kya};
+}
+
 int VehBikeTyreCoeffs(const TyreMfParams* p, const BikeTyreSlip* in, BikeTyreCoeffsOut* out)
 {
-    const float Fz = in->Fz < 0.0f ? 0.0f : in->Fz;
+    BikeTyreLoadTerms load;
+    VehBikeTyreLoadTermsOf(p, in->Fz, &load);
+    VehBikeTyreCoeffsAt(p, &load, in, out);
+    return 0;
+}
+
+void VehBikeTyreCoeffsAt(const TyreMfParams* p, const BikeTyreLoadTerms* load, const BikeTyreSlip* in,
+                         BikeTyreCoeffsOut* out)
+{
+    const float Fz = load->Fz;
     const float gamma = in->gamma;
-    const float dfz = (Fz - p->Fz0) / p->Fz0;
+    const float dfz = load->dfz;
 
     const float mu_x = Floor001(p->mu_scale_x * (p->p_Dx1 + p->p_Dx2 * dfz));
     const float Dx = mu_x * Fz;
-    const float Kx = Fz * (p->p_Kx1 + p->p_Kx2 * dfz) * Exp(p->p_Kx3 * dfz);
+    const float Kx = load->kxLoad;
     const float long_slope = Floor001(Kx / (p->p_Cx1 * Dx + 0.1f) * p->p_Cx1 * Dx);
 
     const float Cy = Floor001(p->shape_scale_y * p->p_Cy1);
-    const float Kya = p->p_Ky1 * p->Fz0 * Sin(p->p_Ky2 * Atan(Fz / (p->p_Ky3 * p->Fz0)));
+    const float Kya = load->Kya;
     const float mu_y = Floor001((1.0f - p->p_Dy3 * Sq(gamma)) * (p->p_Dy1 + p->p_Dy2 * dfz) * p->mu_scale_y);
     const float Dy = mu_y * Fz;
     const float lat_slope = Floor001(Kya / (Dy * Cy + 0.1f) * Cy * Dy);
@@ -83,7 +107,6 @@ int VehBikeTyreCoeffs(const TyreMfParams* p, const BikeTyreSlip* in, BikeTyreCoe
     out->lat_slope = lat_slope;
     out->lat_peak_slip = 3.0f * Dy / lat_slope;
     out->camber_slope = (p->p_Ky6 * Fz) / (Cg * Dy + 0.1f) * Cg * Dy;
-    return 0;
 }
 
 namespace {
@@ -96,12 +119,12 @@ struct BikeLateralShared {
     float Gyk;    // weighting of the lateral force by the longitudinal slip
 };
 
-BikeLateralShared LateralShared(const TyreMfParams* p, const BikeTyreLateralState* s)
+// Kya is the cornering stiffness at the state's load.
+BikeLateralShared LateralShared(const TyreMfParams* p, const BikeTyreLateralState* s, float Kya)
 {
     BikeLateralShared out;
-    const float Fz = s->Fz;
     out.muLoad = Exp(p->p_Dy2 * s->dfz);
-    out.Kya = p->p_Ky1 * p->Fz0 * Sin(p->p_Ky2 * Atan(Fz / (p->p_Ky3 * p->Fz0)));
+    out.Kya = Kya;
     const float Byk = Floor001(p->r_By1 * Cos(Atan(p->r_By2 * (s->alpha - p->r_By3))));
     out.Gyk = Cos(p->r_Cy1 * Atan(Byk * (s->kappa + p->r_Hy1))) / Cos(p->r_Cy1 * Atan(Byk * p->r_Hy1));
     return out;
@@ -138,22 +161,31 @@ void Lateral(const TyreMfParams* p, const BikeLateralShared& shared, BikeTyreLat
 
 void VehBikeTyreLateralPure(const TyreMfParams* p, BikeTyreLateralState* s)
 {
-    LateralPure(p, LateralShared(p, s), s);
+    LateralPure(p, LateralShared(p, s, BikeCorneringStiffness(p, s->Fz)), s);
 }
 
 void VehBikeTyreLateral(const TyreMfParams* p, BikeTyreLateralState* s)
 {
-    Lateral(p, LateralShared(p, s), s);
+    Lateral(p, LateralShared(p, s, BikeCorneringStiffness(p, s->Fz)), s);
 }
 
 int VehBikeTyreForces(const TyreMfParams* p, const BikeTyreSlip* in, BikeTyreForcesOut* out)
 {
+    BikeTyreLoadTerms load;
+    VehBikeTyreLoadTermsOf(p, in->Fz, &load);
+    VehBikeTyreForcesAt(p, &load, in, out);
+    return 0;
+}
+
+void VehBikeTyreForcesAt(const TyreMfParams* p, const BikeTyreLoadTerms* load, const BikeTyreSlip* in,
+                         BikeTyreForcesOut* out)
+{
     *out = BikeTyreForcesOut{};
     const float kappa = in->kappa, alpha = in->alpha, gamma = in->gamma;
-    const float Fz = in->Fz < 0.0f ? 0.0f : in->Fz;
-    const float dfz = (Fz - p->Fz0) / p->Fz0;
+    const float Fz = load->Fz;
+    const float dfz = load->dfz;
 
-    const float Kx = Floor001(Fz * (p->p_Kx1 + p->p_Kx2 * dfz) * Exp(p->p_Kx3 * dfz));
+    const float Kx = Floor001(load->kxLoad);
     // Rolling resistance shifts the slip: a free-rolling tyre brakes a little.
     const float kappa_x = kappa - (p->q_sy1 * Fz) / Kx;
     const float mu_x = Floor001((p->p_Dx1 + p->p_Dx2 * dfz) * p->mu_scale_x);
@@ -172,7 +204,7 @@ int VehBikeTyreForces(const TyreMfParams* p, const BikeTyreSlip* in, BikeTyreFor
     lat.gamma = gamma;
     lat.Fz = Fz;
     lat.dfz = dfz;
-    const BikeLateralShared shared = LateralShared(p, &lat);
+    const BikeLateralShared shared = LateralShared(p, &lat, load->Kya);
     Lateral(p, shared, &lat);
     // The aligning moment works on the force without camber thrust.
     BikeTyreLateralState flat = lat;
@@ -195,7 +227,6 @@ int VehBikeTyreForces(const TyreMfParams* p, const BikeTyreSlip* in, BikeTyreFor
     out->Mz = -t * (Fy_g0 - lat.SVyk) + p->R0 * p->s_Sz1 * Fx;
     out->mu_x = mu_x;
     out->mu_y = flat.mu_y;
-    return 0;
 }
 
 // ---- kart and car ----

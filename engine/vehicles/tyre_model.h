@@ -142,9 +142,23 @@ struct CarTyreCoeffsOut {
 // -1 for x < 0, 1 for x > 0 and for NaN, 0 for either zero.
 float VehSign(float x);
 
+// What the motorbike tyre's slopes and forces take from its load alone: a
+// step asks both at one load, and the terms' exponential, arctangent and sine
+// are worked out once for the two.
+struct BikeTyreLoadTerms {
+    float Fz, dfz; // the load (none below zero) and its share over the nominal
+    float kxLoad;  // longitudinal slip stiffness before its floor
+    float Kya;     // cornering stiffness
+};
+
+// The load terms of load Fz.
+void VehBikeTyreLoadTermsOf(const TyreMfParams* p, float Fz, BikeTyreLoadTerms* out);
 // Slopes and peak slips of the motorbike tyre at the input's load and camber
 // (only gamma and Fz are read). Returns 0.
 int VehBikeTyreCoeffs(const TyreMfParams* p, const BikeTyreSlip* in, BikeTyreCoeffsOut* out);
+// VehBikeTyreCoeffs at load terms worked out before (the input's Fz unread).
+void VehBikeTyreCoeffsAt(const TyreMfParams* p, const BikeTyreLoadTerms* load, const BikeTyreSlip* in,
+                         BikeTyreCoeffsOut* out);
 // Pure-slip lateral force with camber from the state's inputs; writes mu_y,
 // Cy, Kya, By and Fy0.
 void VehBikeTyreLateralPure(const TyreMfParams* p, BikeTyreLateralState* s);
@@ -152,6 +166,9 @@ void VehBikeTyreLateralPure(const TyreMfParams* p, BikeTyreLateralState* s);
 void VehBikeTyreLateral(const TyreMfParams* p, BikeTyreLateralState* s);
 // Forces and moments of the motorbike tyre. Returns 0.
 int VehBikeTyreForces(const TyreMfParams* p, const BikeTyreSlip* in, BikeTyreForcesOut* out);
+// VehBikeTyreForces at load terms worked out before (the input's Fz unread).
+void VehBikeTyreForcesAt(const TyreMfParams* p, const BikeTyreLoadTerms* load, const BikeTyreSlip* in,
+                         BikeTyreForcesOut* out);
 
 // What a kart or car tyre's slopes and forces take from its load and camber
 // alone: a step asks both at one load, and the terms' sines, arctangent and

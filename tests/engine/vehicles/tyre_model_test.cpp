@@ -315,6 +315,29 @@ TEST(BikeTyreModel, ForcesEqualTheFormulasBitForBit)
     }
 }
 
+// A wheel step works the load terms out before it sets the grip scales and
+// asks the slopes and forces at them after: the terms read no scale.
+TEST(BikeTyreModel, LoadTermsHoldAcrossTheGripScales)
+{
+    for (const SlipCase& c : kSlips) {
+        SCOPED_TRACE(testing::Message() << c.kappa << " " << c.alpha << " " << c.gamma << " " << c.Fz);
+        TyreMfParams p = BikeParams();
+        BikeTyreLoadTerms load;
+        VehBikeTyreLoadTermsOf(&p, c.Fz, &load);
+        p.mu_scale_x = 0.8f, p.mu_scale_y = 0.7f, p.shape_scale_y = 1.1f, p.stiffness_scale_x = 0.9f;
+        p.rolling_scale = 1.2f;
+        const BikeTyreSlip in = {c.kappa, c.alpha, c.gamma, c.Fz, {}, 12.0f};
+        BikeTyreForcesOut at, plain;
+        VehBikeTyreForcesAt(&p, &load, &in, &at);
+        VehBikeTyreForces(&p, &in, &plain);
+        EXPECT_EQ(std::memcmp(&at, &plain, sizeof at), 0);
+        BikeTyreCoeffsOut coAt, coPlain;
+        VehBikeTyreCoeffsAt(&p, &load, &in, &coAt);
+        VehBikeTyreCoeffs(&p, &in, &coPlain);
+        EXPECT_EQ(std::memcmp(&coAt, &coPlain, sizeof coAt), 0);
+    }
+}
+
 TEST(BikeTyreModel, ZeroAndNegativeLoadGiveNoForce)
 {
     const TyreMfParams p = BikeParams();
