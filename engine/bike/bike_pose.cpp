@@ -78,7 +78,7 @@ void BikeHubFrame(Mat4* out, const Mat4* wheelPose)
     out->m[11] = wheelPose->m[11];
 }
 
-void BikeComputeGeometry(const LocalBike* bike, BikeTelemetry* out, const BikePoseInput* in)
+void BikeComputePartPoses(const LocalBike* bike, BikeTelemetry* out, const BikePoseInput* in)
 {
     const BikeGeometry& g = bike->geometry;
     const BikeSetupValues& sv = bike->setupValues;
@@ -138,6 +138,16 @@ void BikeComputeGeometry(const LocalBike* bike, BikeTelemetry* out, const BikePo
     *AsMat(out->wheels[0].pose) = Mul(carrier, TurnXAt(in->frontWheelAngle, g.frontWheel));
     *AsMat(out->wheels[1].pose) =
         Mul(swingarm, TurnXAt(in->rearWheelAngle, Lerp(g.rearWheelMin, g.rearWheelMax, sv.lengthFraction)));
+}
+
+void BikeComputeGeometry(const LocalBike* bike, BikeTelemetry* out, const BikePoseInput* in)
+{
+    BikeComputePartPoses(bike, out, in);
+    const BikeGeometry& g = bike->geometry;
+    const BikeSetupValues& sv = bike->setupValues;
+    const bool hardtail = g.rearKind == BIKE_REAR_HARDTAIL;
+    const Mat4 B = *AsMat(out->chassisPose);
+    const Mat4 swingarm = hardtail ? B : *AsMat(out->swingarmPose);
 
     for (int i = 0; i < 2; i++) {
         BikeTelemetryWheel& w = out->wheels[i];

@@ -15,6 +15,11 @@ float BikeRakeAngle(const BikeGeometry* g, int step);
 // bike->poseValues, the setup values from bike->setupValues.
 void BikeComputeGeometry(const LocalBike* bike, BikeTelemetry* out, const BikePoseInput* in);
 
+// The first part of BikeComputeGeometry alone: the chassis, steering, fork,
+// slider, swingarm and wheel poses with the steer and travel fields (the
+// fork, slider and swingarm only for a bike that has them).
+void BikeComputePartPoses(const LocalBike* bike, BikeTelemetry* out, const BikePoseInput* in);
+
 // The hub frame of a wheel pose: x the axle, z level and forward, y up in
 // the wheel plane; origin at the wheel centre.
 void BikeHubFrame(Mat4* out, const Mat4* wheelPose);

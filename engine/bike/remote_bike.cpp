@@ -219,8 +219,7 @@ int BikeRemoteBuild(RemoteBike* remote)
         return 1;
     CreateGeometry(remote);
     PhyCollSetShiftOffsets(&bike->chassis.collision, &remote->centre);
-    BikeRemoteUpdatePartOffsets(remote);
-    BikeRemoteSetGeomOffsets(remote);
+    BikeRemoteSetPartOffsets(remote);
     BikeRemoteMeasureReach(remote);
     BikeRemoteSetCollideMode(remote, remote->world->collideMode != 0);
     std::memset(&bike->wake, 0, sizeof(bike->wake));
@@ -357,11 +356,7 @@ int BikeRemoteSetState(int id, const RemoteBikeState* state)
     bike->running = 1;
     bike->rider.fallen = state->fallen != 0;
 
-    BikeRemotePoseParts(remote);
-    BikeRemoteComputeCentre(remote);
-    BikeRemoteUpdatePartOffsets(remote);
-    BikeRemoteSetGeomOffsets(remote);
-    BikeRemoteMeasureReach(remote);
+    BikeRemoteRepose(remote);
 
     if (hard) {
         // The wheels take the ground at their first probe, from no contact.
@@ -419,13 +414,8 @@ int BikeRemoteSetSetup(int id, const BikeSetup* setup)
     LocalBike* bike = &remote->bike;
     BikeApplySetupToRecord(bike, setup);
     ComputeSetupValues(bike);
-    if (remote->active) {
-        BikeRemotePoseParts(remote);
-        BikeRemoteComputeCentre(remote);
-        BikeRemoteUpdatePartOffsets(remote);
-        BikeRemoteSetGeomOffsets(remote);
-        BikeRemoteMeasureReach(remote);
-    }
+    if (remote->active)
+        BikeRemoteRepose(remote);
     return 0;
 }
 

@@ -93,10 +93,15 @@ void BikeRemoteRelease(RemoteBike* remote);
 void BikeRemotePoseParts(RemoteBike* remote);
 // The part poses moved with the chassis pose, the parameters as last posed.
 void BikeRemoteMoveParts(RemoteBike* remote);
+// The wheels' poses alone moved so: all the step reads of the parts.
+void BikeRemoteMoveWheels(RemoteBike* remote);
 // Mass and mass centre of the whole bike set on the body; geometry follows.
 void BikeRemoteComputeCentre(RemoteBike* remote);
-void BikeRemoteUpdatePartOffsets(RemoteBike* remote);
-void BikeRemoteSetGeomOffsets(RemoteBike* remote);
+// The steering's, fork's, swingarm's and wheels' geometry set about the body.
+void BikeRemoteSetPartOffsets(RemoteBike* remote);
+// After the pose parameters or the setup change: the parts posed, the mass
+// and its centre, the geometry offsets and the reach.
+void BikeRemoteRepose(RemoteBike* remote);
 // Sum of the part masses in frame's frame into *mass.
 void BikeRemoteSetMass(const RemoteBike* remote, const Mat4* frame, dMass* mass);
 // Category bits of every geometry of the set.

@@ -139,7 +139,7 @@ void BikeRemoteComputeCentre(RemoteBike* remote)
     PhyCollSetShiftOffsets(&remote->bike.chassis.collision, &remote->centre);
 }
 
-void BikeRemoteUpdatePartOffsets(RemoteBike* remote)
+void BikeRemoteSetPartOffsets(RemoteBike* remote)
 {
     LocalBike* bike = &remote->bike;
     const Mat4 toBody = InverseRigid(BodyFrame(remote));
@@ -148,12 +148,6 @@ void BikeRemoteUpdatePartOffsets(RemoteBike* remote)
         PhyCollSetSetOffsets(&bike->frontSuspension.collision, &bike->step.forkPose, &toBody);
     if (bike->geometry.rearKind != BIKE_REAR_HARDTAIL)
         PhyCollSetSetOffsets(&bike->rearSuspension.collision, &bike->step.swingarmPose, &toBody);
-}
-
-void BikeRemoteSetGeomOffsets(RemoteBike* remote)
-{
-    LocalBike* bike = &remote->bike;
-    const Mat4 toBody = InverseRigid(BodyFrame(remote));
     for (int i = 0; i < 2; i++) {
         dGeomID geom = bike->wheels[i].geom;
         if (!geom)
@@ -191,7 +185,7 @@ void BikeRemotePoseParts(RemoteBike* remote)
     in.rearWheelAngle = remote->rearWheelAngle;
     BikeTelemetry tel;
     std::memset(&tel, 0, sizeof(tel));
-    BikeComputeGeometry(bike, &tel, &in);
+    BikeComputePartPoses(bike, &tel, &in);
     Mat4* parts = remote->parts;
     std::memcpy(parts[0].m, tel.steerPose, sizeof(parts[0].m));
     // The fork body of the remote bike is the slider; a rigid front has none.
@@ -209,6 +203,14 @@ void BikeRemotePoseParts(RemoteBike* remote)
     BikeRemoteMoveParts(remote);
 }
 
+void BikeRemoteRepose(RemoteBike* remote)
+{
+    BikeRemotePoseParts(remote);
+    BikeRemoteComputeCentre(remote);
+    BikeRemoteSetPartOffsets(remote);
+    BikeRemoteMeasureReach(remote);
+}
+
 void BikeRemoteMoveParts(RemoteBike* remote)
 {
     BikeStepState& s = remote->bike.step;
@@ -216,8 +218,14 @@ void BikeRemoteMoveParts(RemoteBike* remote)
     s.steerPose = Mul(b, remote->parts[0]);
     s.forkPose = Mul(b, remote->parts[1]);
     s.swingarmPose = Mul(b, remote->parts[2]);
-    s.wheelPose[0] = Mul(b, remote->parts[3]);
-    s.wheelPose[1] = Mul(b, remote->parts[4]);
+    BikeRemoteMoveWheels(remote);
+}
+
+void BikeRemoteMoveWheels(RemoteBike* remote)
+{
+    BikeStepState& s = remote->bike.step;
+    s.wheelPose[0] = Mul(s.chassisPose, remote->parts[3]);
+    s.wheelPose[1] = Mul(s.chassisPose, remote->parts[4]);
 }
 
 // ---- the follower ---------------------------------------------------------------
@@ -288,7 +296,9 @@ int BikeRemotePreStep(RemoteBike* remote, float dt)
     int snapped = 0;
     Follow(remote, dt, &snapped);
     BikeRemoteAeroStep(remote);
-    BikeRemoteMoveParts(remote);
+    // Only the wheels probe the ground between states; the other parts'
+    // poses are read where a state or setup poses them anew.
+    BikeRemoteMoveWheels(remote);
     GroundSprings(remote, dt, snapped);
     return 0;
 }

@@ -131,6 +131,7 @@ void VehFollowReceive(VehFollower* f, const float pose[16], const Vec3* velocity
     f->acceleration = *acceleration;
     f->angularVelocity = *angularVelocity;
     f->age = 0.0f;
+    f->derived = 0;
 }
 
 void VehFollowReceiveState(VehFollower* f, const RemoteVehicleState* s)
@@ -180,16 +181,22 @@ int VehFollowStep(VehFollower* f, const VehFollowParams* p, dBodyID body, float 
     const bool held = f->age >= kVehFollowMaxAge;
     const float t = held ? kVehFollowMaxAge : f->age;
 
-    Quat q0, dq, q;
-    QuatFromMat4(&q0, &f->pose);
-    QuatDerivative(&dq, &q0, &f->angularVelocity);
-    q = Quat{q0.x + t * dq.x, q0.y + t * dq.y, q0.z + t * dq.z, q0.w + t * dq.w};
+    // The received state is extrapolated at every step until the next one
+    // arrives: what follows from it alone is worked out once.
+    if (!f->derived) {
+        QuatFromMat4(&f->rotation, &f->pose);
+        QuatDerivative(&f->rotationRate, &f->rotation, &f->angularVelocity);
+        Mat4RotateVec(&f->accelerationWorld, &f->pose, &f->acceleration);
+        f->derived = 1;
+    }
+    const Quat& q0 = f->rotation;
+    const Quat& dq = f->rotationRate;
+    Quat q = {q0.x + t * dq.x, q0.y + t * dq.y, q0.z + t * dq.z, q0.w + t * dq.w};
     QuatNormalize(&q, &q);
     Mat4 target;
     Mat4Identity(&target);
     QuatToMat4(&target, &q);
-    Vec3 aw;
-    Mat4RotateVec(&aw, &f->pose, &f->acceleration);
+    const Vec3& aw = f->accelerationWorld;
     const Vec3 p0 = Origin(f->pose);
     const Vec3& v = f->velocity;
     const Vec3 pt = {p0.x + v.x * t + 0.5f * aw.x * t * t, p0.y + v.y * t + 0.5f * aw.y * t * t,
@@ -260,16 +267,11 @@ int VehFollowStep(VehFollower* f, const VehFollowParams* p, dBodyID body, float 
         return 0;
     }
     // About the Euler axes of the current pose: yaw about the vertical, pitch
-    // about x turned by the yaw, roll about z turned by yaw and pitch.
-    // The frames Mat4FromEuler would build from these angles, taken from
-    // the way there: the same products without their sines again.
-    Mat4 turn = yawFrame;
-    Mat4RotateX(&turn, 0.0f);
-    Mat4RotateZ(&turn, 0.0f);
-    const Vec3 pitchAxis = Mat4Column(turn, 0);
-    turn = yawPitchFrame;
-    Mat4RotateZ(&turn, 0.0f);
-    const Vec3 rollAxis = Mat4Column(turn, 2);
+    // about x turned by the yaw, roll about z turned by yaw and pitch: the
+    // frames the angles were read through, whose x and z columns a turn by
+    // no angle about them would leave as they are.
+    const Vec3 pitchAxis = Mat4Column(yawFrame, 0);
+    const Vec3 rollAxis = Mat4Column(yawPitchFrame, 2);
     dBodyAddTorque(body, torque[0] * pitchAxis.x + torque[2] * rollAxis.x,
                    torque[1] + torque[0] * pitchAxis.y + torque[2] * rollAxis.y,
                    torque[0] * pitchAxis.z + torque[2] * rollAxis.z);

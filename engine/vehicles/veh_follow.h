@@ -7,6 +7,7 @@
 #pragma once
 
 #include "engine/core/maths.h"
+#include "engine/core/rotation.h"
 #include "engine/physics/detach_parts.h"
 #include "interface/vehicle_records.h"
 #include "interface/world_records.h"
@@ -89,6 +90,12 @@ struct VehFollower {
     float clock;         // s since placement
     int32_t lastTick;    // of the ground probes; -1 after a placement or snap
     float sinceTick;     // s since the last probe
+    // What every step extrapolates from, worked out from the received state
+    // at its first step (derived 0 until then): the pose's rotation and its
+    // rate as quaternions, the acceleration in the world.
+    int32_t derived;
+    Quat rotation, rotationRate;
+    Vec3 accelerationWorld;
 };
 
 // One wheel's ground spring and what its last probe found.
