@@ -398,7 +398,7 @@ static void CopyScene(const SceneView* view, PostEffect* e)
     if (RtPushRenderTexture(&e->sceneCopy) == 0) {
         RtSelectFace(-1);
         GlClearColorDepth();
-        ScnRenderView(&copy, 26, 0, 1.0f);
+        ScnRenderView(&copy, RVF_NO_PROJECTED_SHADOWS | RVF_SIMPLE_MATERIALS | RVF_NO_OVERLAYS, 0, 1.0f);
         RtResolveCurrent();
         RtUnbind();
     }

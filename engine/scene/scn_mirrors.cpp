@@ -290,7 +290,10 @@ void ScnRenderCubeTexture(RenderTexture* texture)
         GlClearColorDepth();
         // Sky layers and track only: no shadows, no overlays, simple
         // materials.
-        ScnRenderView(&view, 31, 0, 0.0f);
+        ScnRenderView(&view,
+                      RVF_NO_SHADOW_MASK | RVF_NO_PROJECTED_SHADOWS | RVF_ENVIRONMENT_ONLY | RVF_SIMPLE_MATERIALS |
+                          RVF_NO_OVERLAYS,
+                      0, 0.0f);
         RtResolveCurrent();
     }
     RtUnbind();

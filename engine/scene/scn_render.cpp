@@ -565,7 +565,7 @@ int ScnDrawLists(SceneView* view, const float* cameraModelview, ViewCamera* came
         DrawMaterial material;
         const MaterialSlot* slot;
         SlotMaterial(chunk, inst, &material, &slot);
-        MtlDrawChunk(&chunk->draw, &material, &mv, flags & 1, flags & 8);
+        MtlDrawChunk(&chunk->draw, &material, &mv, flags & RVF_NO_SHADOW_MASK, flags & RVF_SIMPLE_MATERIALS);
         for (int l = 0; slot && l < slot->layerCount; l++) {
             const MaterialLayer* layer = &slot->layers[l];
             DrawMaterial m{};
@@ -574,7 +574,7 @@ int ScnDrawLists(SceneView* view, const float* cameraModelview, ViewCamera* came
             m.texture = layer->texture ? &layer->texture->gl : nullptr;
             m.shading = layer->shading;
             std::memcpy(m.tint, layer->colour, sizeof(m.tint));
-            MtlDrawChunk(&chunk->draw, &m, &mv, flags & 1, flags & 8);
+            MtlDrawChunk(&chunk->draw, &m, &mv, flags & RVF_NO_SHADOW_MASK, flags & RVF_SIMPLE_MATERIALS);
         }
         GlSetDepthTestOff(0);
     }

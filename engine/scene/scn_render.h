@@ -9,7 +9,8 @@
 #include "engine/scene/scn_cull.h"
 #include "engine/scene/scn_view.h"
 
-// View-render flags (the dispatcher holds 1 and 8).
+// View-render flags; RVF_NO_SHADOW_MASK (1) and RVF_SIMPLE_MATERIALS (8) are
+// the draw-pass dispatcher's, in mtl_draw.h.
 constexpr int RVF_NO_PROJECTED_SHADOWS = 2;
 constexpr int RVF_ENVIRONMENT_ONLY = 4;
 constexpr int RVF_NO_OVERLAYS = 16;

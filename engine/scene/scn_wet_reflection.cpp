@@ -110,7 +110,8 @@ void ScnWetReflection(SceneView* view, ModelInstance* trackInstance)
     const float* bg = gSceneEnvironment.backgroundColor;
     GlSetClearColor(bg[0], bg[1], bg[2]);
     GlClearColorDepth();
-    ScnRenderView(&local, 27, 1, 0.5f);
+    ScnRenderView(&local, RVF_NO_SHADOW_MASK | RVF_NO_PROJECTED_SHADOWS | RVF_SIMPLE_MATERIALS | RVF_NO_OVERLAYS, 1,
+                  0.5f);
     for (int i = 0; i < saved; i++) {
         SavedPlacement* s = &sRender.saved[i];
         ModelInstance* inst = s->instance;

@@ -1,11 +1,12 @@
 // Numbers that stand for names stay named: a state, phase or connection
 // summary compared with a number, any other phase, a rider gesture, draw
 // kind or event kind likewise, any kind compared with a number (zero too: a
-// kind's first value is as much a name as its others), a bit of the rider options by its value, a
-// surface class by its number, the engine's start-up numbers, degrees and
-// radians converted by hand beside the maths header's helpers, or pi under a
-// local name. Each of these once hid what a line meant or rounded differently
-// from its neighbour.
+// kind's first value is as much a name as its others), a bit of the rider
+// options by its value, a surface class by its number, the engine's start-up
+// numbers, degrees and radians converted by hand beside the maths header's
+// helpers, pi under a local name, or view-render flags passed as a number.
+// Each of these once hid what a line meant or rounded differently from its
+// neighbour.
 #include "tests/layout/source_lines.h"
 
 #include <gtest/gtest.h>
@@ -58,10 +59,13 @@ const Rule* Rules()
          {"kind", "Kind"},
          std::regex(R"(\b(kind|\w+Kind)\s*)"
                     R"(((==|!=)\s*(0x[0-9a-fA-F]+|[0-9]+)|(<=|>=|<|>)\s*(0x[0-9a-fA-F]+|[1-9][0-9]*))\b)")},
+        {"passes view-render flags as a number: use RVF_NO_SHADOW_MASK and its kin",
+         {"ScnRenderView", "ScnDrawScene"},
+         std::regex(R"(\b(ScnRenderView|ScnDrawScene)\s*\([^,]*,\s*(0x[0-9a-fA-F]+|[1-9][0-9]*)\s*,)")},
     };
     return kRules;
 }
-constexpr int kRuleCount = 8;
+constexpr int kRuleCount = 9;
 
 bool HoldsAny(const std::string& line, const std::vector<std::string>& words)
 {
@@ -156,6 +160,10 @@ TEST(NamesRule, MatcherSeesEachSpelling)
         {"if (kind < 0 || kind >= VEH_KIND_COUNT || !model)", -1},
         {"if (kindCount == 2)", -1},
         {"if (a.headKind == 1 || a.handKind != 2)", 7},
+        {"    ScnRenderView(&local, 27, 1, 0.5f);", 8},
+        {"ScnDrawScene(view, 0x10, 0, lod)", 8},
+        {"ScnRenderView(&slot->view, 0, 0, 0.0f);", -1},
+        {"ScnRenderView(&view, RVF_NO_NAME_TAGS, 0, 0.5f);", -1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(BrokenRule(c.line), c.rule) << c.line;
