@@ -5,6 +5,7 @@
 #include "engine/core/rotation.h"
 #include "engine/vehicles/car/car_create.h"
 #include "engine/vehicles/car/car_kin.h"
+#include "engine/vehicles/car/car_post_step.h"
 #include "engine/vehicles/veh_log_fill.h"
 
 #include <algorithm>
@@ -184,7 +185,13 @@ int CarLoggerStep(LocalCar* car)
 
 int CarLoggerStart(int id)
 {
-    return VehLoggerStart<LocalCar, CarLogSample>(PhyWorldFindCarLocal(id), CAR_LOG_CAPACITY);
+    LocalCar* car = PhyWorldFindCarLocal(id);
+    if (VehLoggerStart<LocalCar, CarLogSample>(car, CAR_LOG_CAPACITY) != 0)
+        return 1;
+    // The first sample reads the suspension as the last post-step left it,
+    // which read it only while logging.
+    CarReadAxles(car);
+    return 0;
 }
 
 int CarLoggerGet(int id, CarLogSample* out, int n)

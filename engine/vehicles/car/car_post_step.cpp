@@ -210,8 +210,10 @@ int CarPostStep(LocalCar* car, float dt)
     PhyPartsStep(&car->parts, &car->chassisPose);
     PhyPartsCheckBreak(&car->parts, &car->chassisPose, &car->chassisBody);
     CarAccumulateSteerTorque(car);
-    for (int a = 0; a < std::clamp(static_cast<int>(car->geometry.axleCount), 0, static_cast<int>(CAR_MAX_AXLES)); a++)
-        ReadAxle(car, a);
+    // Only the data logger reads the arms, joints and hubs back: reading
+    // them costs a tenth of the car's own step.
+    if (car->logger.on)
+        CarReadAxles(car);
     for (int w = 0; w < 2 * car->geometry.axleCount; w++)
         if (car->wheels[w].body)
             ReadWheel(car->wheels[w], dt);
@@ -228,6 +230,12 @@ int CarPostStep(LocalCar* car, float dt)
     for (MotionHistory& m : car->motion)
         VehMotionSample(&m, &forward, &car->acceleration);
     return 0;
+}
+
+void CarReadAxles(LocalCar* car)
+{
+    for (int a = 0; a < std::clamp(static_cast<int>(car->geometry.axleCount), 0, static_cast<int>(CAR_MAX_AXLES)); a++)
+        ReadAxle(car, a);
 }
 
 int CarAccelHistoryStep(LocalCar* car)

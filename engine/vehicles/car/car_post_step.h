@@ -8,6 +8,10 @@
 // for a car not running (nothing read).
 int CarPostStep(LocalCar* car, float dt);
 
+// Reads the suspension's arms, joints and hubs back from their bodies for the
+// data logger's samples; the post-step does it only while the logger runs.
+void CarReadAxles(LocalCar* car);
+
 // Files the current acceleration into the block and, every fiftieth sample,
 // the block's mean into the ring. 0.
 int CarAccelHistoryStep(LocalCar* car);

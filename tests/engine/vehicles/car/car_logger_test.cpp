@@ -135,6 +135,13 @@ TEST_F(CarLoggerTest, SampleHoldsThisStepsInputsAndThePreviousPoses)
     const Mat4 wheelBefore = car_->wheels[3].frame;
     const CarWheel wheels[4] = {car_->wheels[0], car_->wheels[1], car_->wheels[2], car_->wheels[3]};
     const Mat4 hubs[2] = {car_->axleRead[0].sides[0].hub, car_->axleRead[1].sides[1].hub};
+    // The start read the suspension back, which the post-steps before it
+    // left alone: the hubs sit at their wheels.
+    for (int k = 0; k < 2; k++) {
+        const Mat4& wheel = car_->wheels[k == 0 ? 0 : 3].frame;
+        for (int c : {3, 7, 11})
+            EXPECT_NEAR(hubs[k].m[c], wheel.m[c], 0.05f) << "hub " << k << " element " << c;
+    }
     PhyWorldStepOnce(1, 0.002f);
     CarLogSample s;
     ASSERT_EQ(CarLoggerGet(id_, &s, 0), 0);

@@ -2,6 +2,7 @@
 // ground, the pit service (times, what it applies, once), hold, wipers, pit
 // limiter, the aids' axle choices, the off-track distance, requests living
 // one step, the driver's gestures and head, and the suspension read-back.
+#include "engine/vehicles/car/car_logger.h"
 #include "engine/vehicles/car/car_ops.h"
 #include "engine/vehicles/car/car_step.h"
 #include "tests/engine/vehicles/car/car_step_fixture.h"
@@ -348,9 +349,15 @@ TEST_F(CarOpsTest, GesturesAndHeadMovements)
     EXPECT_GT(a.distance, -1.0);
 }
 
-TEST_F(CarOpsTest, SettledCarReadsItsSuspensionBack)
+TEST_F(CarOpsTest, SettledCarReadsItsSuspensionBackWhileLogging)
 {
-    Placed(1500);
+    // The read-back serves the data logger's samples: the post-step reads
+    // the suspension only while the logger runs.
+    Create();
+    FlatGround();
+    ASSERT_EQ(CarPlace(Id(), 0.0f, 0.0f, 0.0f, 2.0f), 0);
+    ASSERT_EQ(CarLoggerStart(Id()), 0);
+    Run(1500);
     for (int a = 0; a < car_->geometry.axleCount; a++) {
         for (int i = 0; i < 2; i++) {
             const CarSideRead& r = car_->axleRead[a].sides[i];
