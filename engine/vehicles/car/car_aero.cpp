@@ -211,8 +211,7 @@ int CarWingForces(LocalCar* car, int i, const Vec3* point)
     AddForceAt(body, FromFrame(M, Vec3{S, 0.0f, -D}), *point);
 
     // The lift sees the air along the wing's own yawed chord.
-    const double yaw = wing.yawOffset * MTH_DEG_TO_RAD;
-    const float cy = static_cast<float>(std::cos(yaw)), sy = static_cast<float>(std::sin(yaw));
+    const float cy = wing.yawCos, sy = wing.yawSin;
     const Vec3 v = {u.x * cy - u.z * sy, u.y, u.x * sy + u.z * cy};
     const float f2 = v.z > 0.0f ? 1.0f : 0.0f;
     const float A2 = static_cast<float>(std::atan2(v.y, v.z) * MTH_RAD_TO_DEG) + angle;

@@ -9,6 +9,7 @@
 #include "engine/vehicles/car/car_suspension.h"
 #include "engine/vehicles/veh_cfg.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -441,6 +442,9 @@ void ReadAero(LocalCar* car, int h)
         CfgReadFloat(h, &w->aoaCritical, "Wing%d/AoA/Critical", i);
         CfgReadFloat(h, &w->areaLat, "Wing%d/AreaLat", i);
         CfgReadFloat(h, &w->yawOffset, "Wing%d/YawOffset", i);
+        const double yaw = w->yawOffset * MTH_DEG_TO_RAD;
+        w->yawCos = static_cast<float>(std::cos(yaw));
+        w->yawSin = static_cast<float>(std::sin(yaw));
         CfgReadInt(h, &w->movable, "Wing%d/Movable", i);
         if (w->movable)
             CfgReadFloat(h, &w->moveVelocity, "Wing%d/MoveVelocity", i);

@@ -388,6 +388,9 @@ struct CarWingData {
     float yawOffset;
     int32_t movable;
     float moveVelocity;
+    // cos and sin of the yaw offset, worked out as the file is read: the
+    // lift's chord turns the air by them in every step.
+    float yawCos, yawSin;
 };
 
 struct CarSteerTorqueSlot {

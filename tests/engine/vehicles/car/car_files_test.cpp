@@ -441,6 +441,13 @@ TEST_F(CarFilesTest, KeysChosenByWordsAndConditions)
 {
     const EdgeCase cases[] = {
         {"type in another case", {"type = Car"}, {}, [](const LocalCar& c) { EXPECT_STREQ(c.id, "mini"); }},
+        {"a yawed wing's chord",
+         {"Wing1/Valid = 1", "Wing1/YawOffset = 90"},
+         {},
+         [](const LocalCar& c) {
+             EXPECT_NEAR(c.wings[1].yawCos, 0.0f, 1e-6f);
+             EXPECT_EQ(c.wings[1].yawSin, 1.0f);
+         }},
         {"electronic idle",
          {"engine/IdleElectronic = 1", "engine/IdleMinRPM = 800", "engine/IdleMaxRPM = 1200", "engine/IdleRPM = 5000"},
          {},
