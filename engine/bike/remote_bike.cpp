@@ -212,6 +212,7 @@ int BikeRemoteBuild(RemoteBike* remote)
     Mat4Identity(&remote->follow.pose);
 
     remote->body = dBodyCreate(remote->world->world);
+    BikeRemoteCacheMassParts(remote);
     BikeRemotePoseParts(remote);
     BikeRemoteComputeCentre(remote);
     // A bike whose parts add up to no simulable mass is refused.
@@ -414,6 +415,7 @@ int BikeRemoteSetSetup(int id, const BikeSetup* setup)
     LocalBike* bike = &remote->bike;
     BikeApplySetupToRecord(bike, setup);
     ComputeSetupValues(bike);
+    BikeRemoteCacheMassParts(remote);
     if (remote->active)
         BikeRemoteRepose(remote);
     return 0;

@@ -9,6 +9,27 @@
 #include "engine/vehicles/veh_follow.h"
 #include "interface/bike_records.h"
 
+// Chassis, fuel, steering, fork, swingarm, two wheels and the rider.
+constexpr int REMOTE_MASS_PARTS = 8;
+
+// The pose a part's mass moves with.
+enum RemoteMassFrame {
+    REMOTE_MASS_CHASSIS,
+    REMOTE_MASS_STEER,
+    REMOTE_MASS_FORK,
+    REMOTE_MASS_SWINGARM,
+    REMOTE_MASS_FRONT_WHEEL,
+    REMOTE_MASS_REAR_WHEEL,
+    REMOTE_MASS_FRAMES
+};
+
+struct RemoteMassPart {
+    dMass mass;
+    Vec3 point;
+    int32_t frame;   // RemoteMassFrame
+    int32_t isRider; // left out while the rider is off the bike
+};
+
 struct RemoteBike {
     int32_t globalId;
     PhysWorld* world;
@@ -31,6 +52,12 @@ struct RemoteBike {
     float clearBox[6];
     uint32_t clearSerial;
     int32_t clearValid;
+    // Each part's mass about its own origin, the point it sits at and the
+    // pose it moves with, in the order they are summed: the values come
+    // from the data and setup alone, and read from the large record below
+    // they cost a cache miss each at every state.
+    RemoteMassPart massParts[REMOTE_MASS_PARTS];
+    int32_t massPartCount;
     LocalBike bike;
 };
 
@@ -102,6 +129,9 @@ void BikeRemoteSetPartOffsets(RemoteBike* remote);
 // After the pose parameters or the setup change: the parts posed, the mass
 // and its centre, the geometry offsets and the reach.
 void BikeRemoteRepose(RemoteBike* remote);
+// The parts' masses from the data and setup into massParts; after either
+// changes.
+void BikeRemoteCacheMassParts(RemoteBike* remote);
 // Sum of the part masses in frame's frame into *mass.
 void BikeRemoteSetMass(const RemoteBike* remote, const Mat4* frame, dMass* mass);
 // Category bits of every geometry of the set.

@@ -53,22 +53,24 @@ void AddPart(dMass* total, dMass* part, const Mat4& relative, const Vec3& point)
 
 } // namespace
 
-void BikeRemoteSetMass(const RemoteBike* remote, const Mat4* frame, dMass* total)
+void BikeRemoteCacheMassParts(RemoteBike* remote)
 {
     const LocalBike& bike = remote->bike;
     const BikeGeometry& g = bike.geometry;
-    const BikeStepState& s = bike.step;
-    const Mat4 inv = InverseRigid(*frame);
-    dMassSetZero(total);
-
+    int n = 0;
+    // Parts of no mass add nothing and are left out.
+    auto put = [&](const dMass& m, int frame, const Vec3& point, int isRider) {
+        if (!(m.mass > 0))
+            return;
+        remote->massParts[n++] = RemoteMassPart{m, point, frame, isRider};
+    };
     dMass m;
     dMassSetZero(&m);
     if (bike.chassis.mass > 0.0) {
         const Vec3& ci = bike.chassis.inertia;
         dMassSetParameters(&m, static_cast<dReal>(bike.chassis.mass), 0, 0, 0, ci.x, ci.y, ci.z, 0, 0, 0);
     }
-    const Mat4 chassis = Mul(inv, s.chassisPose);
-    AddPart(total, &m, chassis, g.chassisMass);
+    put(m, REMOTE_MASS_CHASSIS, g.chassisMass, 0);
 
     const float fuel = static_cast<float>(bike.run.fuel);
     if (!bike.engine.electric && std::isfinite(fuel) && fuel > 0.0f) {
@@ -81,29 +83,52 @@ void BikeRemoteSetMass(const RemoteBike* remote, const Mat4* frame, dMass* total
             dMassSetZero(&m);
             m.mass = kFuelDensity * fuel;
         }
-        AddPart(total, &m, chassis, g.fuel);
+        put(m, REMOTE_MASS_CHASSIS, g.fuel, 0);
     }
 
     BoxMass(&m, bike.steering.mass, bike.steering.inertiaBox);
-    AddPart(total, &m, Mul(inv, s.steerPose), g.steerMass);
+    put(m, REMOTE_MASS_STEER, g.steerMass, 0);
     if (g.frontKind != BIKE_FRONT_RIGID) {
         BoxMass(&m, bike.frontSuspension.mass, bike.frontSuspension.inertiaBox);
-        AddPart(total, &m, Mul(inv, s.forkPose), g.fsuspMass);
+        put(m, REMOTE_MASS_FORK, g.fsuspMass, 0);
     }
     if (g.rearKind != BIKE_REAR_HARDTAIL) {
         BoxMass(&m, bike.rearSuspension.mass, bike.rearSuspension.inertiaBox);
-        AddPart(total, &m, Mul(inv, s.swingarmPose), g.rsuspMass);
+        put(m, REMOTE_MASS_SWINGARM, g.rsuspMass, 0);
     }
     for (int i = 0; i < 2; i++) {
         const TyreData* t = bike.wheels[i].tyre;
         if (!t || !(t->mass > 0.0))
             continue;
         dMassSetParameters(&m, static_cast<dReal>(t->mass), 0, 0, 0, t->inertia.x, t->inertia.y, t->inertia.z, 0, 0, 0);
-        AddPart(total, &m, Mul(inv, s.wheelPose[i]), Vec3{0.0f, 0.0f, 0.0f});
+        put(m, REMOTE_MASS_FRONT_WHEEL + i, Vec3{0.0f, 0.0f, 0.0f}, 0);
     }
-    if (!bike.rider.fallen) {
-        BoxMass(&m, bike.rider.bodyMass, bike.rider.bodyBox);
-        AddPart(total, &m, chassis, g.riderMass);
+    BoxMass(&m, bike.rider.bodyMass, bike.rider.bodyBox);
+    put(m, REMOTE_MASS_CHASSIS, g.riderMass, 1);
+    remote->massPartCount = n;
+}
+
+void BikeRemoteSetMass(const RemoteBike* remote, const Mat4* frame, dMass* total)
+{
+    const BikeStepState& s = remote->bike.step;
+    const Mat4 inv = InverseRigid(*frame);
+    dMassSetZero(total);
+    const Mat4* poses[REMOTE_MASS_FRAMES] = {&s.chassisPose,  &s.steerPose,    &s.forkPose,
+                                             &s.swingarmPose, &s.wheelPose[0], &s.wheelPose[1]};
+    // Each frame's pose relative to frame, taken once for the parts it carries.
+    Mat4 relative[REMOTE_MASS_FRAMES];
+    bool made[REMOTE_MASS_FRAMES] = {};
+    const bool fallen = remote->bike.rider.fallen;
+    for (int i = 0; i < remote->massPartCount; i++) {
+        const RemoteMassPart& part = remote->massParts[i];
+        if (part.isRider && fallen)
+            continue;
+        if (!made[part.frame]) {
+            relative[part.frame] = Mul(inv, *poses[part.frame]);
+            made[part.frame] = true;
+        }
+        dMass m = part.mass;
+        AddPart(total, &m, relative[part.frame], part.point);
     }
 }
 

@@ -190,6 +190,11 @@ static void TurnOf(float degrees, float* c, float* s)
     *s = e.s;
 }
 
+void MthTurnOf(float degrees, float* c, float* s)
+{
+    TurnOf(degrees, c, s);
+}
+
 // The elementary rotation about one axis (0 X, 1 Y, 2 Z) by float degrees.
 static void ElementaryRotation(Mat4* r, int axis, float degrees)
 {

@@ -150,6 +150,8 @@ void Mat4RotateZ(Mat4* m, float degrees);
 void Mat4PreRotateX(Mat4* m, float degrees);
 void Mat4PreRotateY(Mat4* m, float degrees);
 void Mat4PreRotateZ(Mat4* m, float degrees);
+// Cosine and sine of float degrees, the very values the turns above take.
+void MthTurnOf(float degrees, float* c, float* s);
 // Adds (x, y, z) to the translation (outer frame); nothing else changes.
 void Mat4AddTranslation(Mat4* m, float x, float y, float z);
 // dst = R * src (a direction); dst may be src.

@@ -23,6 +23,19 @@ static double ClampUnit(double v)
 
 // ---- Euler angles ----
 
+// r = x * y as Mat4Mul sums it, term for term, inlined where the factors
+// are known.
+[[gnu::always_inline]] static inline void MulKnown(float* r, const float* x, const float* y)
+{
+#pragma GCC unroll 4
+    for (int row = 0; row < 4; row++) {
+#pragma GCC unroll 4
+        for (int c = 0; c < 4; c++)
+            r[4 * row + c] =
+                x[4 * row] * y[c] + x[4 * row + 1] * y[4 + c] + x[4 * row + 2] * y[8 + c] + x[4 * row + 3] * y[12 + c];
+    }
+}
+
 void Mat4FromEuler(Mat4* m, float x, float y, float z)
 {
     Mat4Identity(m);
@@ -50,14 +63,26 @@ void Mat4ToEulerFrames(Vec3* out, const Mat4* m, Mat4* yawFrame, Mat4* yawPitchF
     const float y = ToDegrees(yaw);
     const float x = ToDegrees(pitch);
 
-    // Undo yaw and pitch; what is left turns about Z only.
-    Mat4Identity(yawFrame);
-    Mat4RotateY(yawFrame, y);
-    *yawPitchFrame = *yawFrame;
-    Mat4RotateX(yawPitchFrame, x);
+    // Undo yaw and pitch; what is left turns about Z only. The frames are
+    // the identity turned by the yaw, then by the pitch, as Mat4RotateY and
+    // Mat4RotateX turn it, with Mat4Mul's sums written out over the turns'
+    // known zeros and ones: the same bits without the calls and copies (the
+    // follower reads two poses' angles at every step of every remote
+    // vehicle).
+    float cy, sy, cx, sx;
+    MthTurnOf(y, &cy, &sy);
+    MthTurnOf(x, &cx, &sx);
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const float turnY[16] = {cy, 0, sy, 0, 0, 1, 0, 0, -sy, 0, cy, 0, 0, 0, 0, 1};
+    const float turnX[16] = {1, 0, 0, 0, 0, cx, -sx, 0, 0, sx, cx, 0, 0, 0, 0, 1};
+    Mat4 yf, ypf;
+    MulKnown(yf.m, identity, turnY);
+    MulKnown(ypf.m, yf.m, turnX);
+    *yawFrame = yf;
+    *yawPitchFrame = ypf;
     // Of transpose(yawPitchFrame) x m only elements 1 and 5 are needed,
     // summed in Mat4Mul's order.
-    const float* f = yawPitchFrame->m;
+    const float* f = ypf.m;
     const float b1 = f[0] * e[1] + f[4] * e[5] + f[8] * e[9] + f[12] * e[13];
     const float b5 = f[1] * e[1] + f[5] * e[5] + f[9] * e[9] + f[13] * e[13];
     const double roll = -std::atan2(static_cast<double>(b1), static_cast<double>(b5));

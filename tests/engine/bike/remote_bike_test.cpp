@@ -382,6 +382,27 @@ TEST_F(RemoteBikeTest, SetupIsCheckedWholeBeforeUse)
     EXPECT_TRUE(Finite(Current()));
 }
 
+TEST_F(RemoteBikeTest, SetupWeighsTheFollowedBody)
+{
+    // Half the tank the setup fills rides in a remote bike: a setup with
+    // other fuel weighs the body by its kilograms, in the next state.
+    BikeSetup setup;
+    ASSERT_EQ(BikeRemoteGetSetup(remote_, &setup), 0);
+    const RemoteBikeState riding = State(0.0f, 10.0f);
+    ASSERT_EQ(Send(remote_, riding), 0);
+    const float before = rb_->mass;
+    const double fuelBefore = rb_->bike.run.fuel;
+    BikeSetup fuller = setup;
+    fuller.fuel = setup.fuel > 0 ? 0 : setup.fuel + 1;
+    ASSERT_EQ(BikeRemoteSetSetup(remote_, &fuller), 0);
+    ASSERT_NE(rb_->bike.run.fuel, fuelBefore);
+    ASSERT_EQ(Send(remote_, riding), 0);
+    EXPECT_NEAR(rb_->mass - before, 0.74 * (rb_->bike.run.fuel - fuelBefore), 0.01);
+    dMass body;
+    dBodyGetMass(rb_->body, &body);
+    EXPECT_FLOAT_EQ(static_cast<float>(body.mass), rb_->mass);
+}
+
 TEST_F(RemoteBikeTest, StateSumsFollowGeometryNotDamping)
 {
     // The rider's placed bike and its copy agree.
