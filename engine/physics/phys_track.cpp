@@ -1,9 +1,37 @@
 // Track surface operations of a world.
 #include "engine/physics/phys_track.h"
 
+#include "engine/physics/centre_line.h"
 #include "engine/physics/phys_world.h"
+#include "engine/physics/surface_cache_fill.h"
 
 #include <cstdint>
+
+namespace {
+
+// The game asks about the ground mostly where a vehicle of the world rides
+// (a server's race positions and flags for every rider, a client's hud and
+// cameras about its own): the ground slot of the vehicle that holds the
+// point answers as the tree walk would. Without an owner the query takes the
+// few shared slots, which riders spread over the lap refill or walk past at
+// each rider. A query made within a vehicle's step (the rider's aids) asks
+// as that vehicle already. True when an owner was set: the caller clears it
+// after the query, as the world step does after each vehicle.
+bool AskAsVehicleAt(TrackSurface* s, float x, float z)
+{
+    const SurfaceWalkCache* cache = s->walkCache;
+    if (!cache || cache->owner != 0)
+        return false;
+    for (const SurfaceCacheOwner& o : cache->owners) {
+        if (o.key != 0 && o.slot && o.slot->state == SRF_CACHE_FILLED && SrfCacheHolds(*o.slot, x, z)) {
+            SrfCacheSetOwner(s, o.key);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 int PhyTrackGetCentreLength(int worldIndex, float* length)
 {
@@ -46,7 +74,21 @@ int PhyTrackLayerQuery(int worldIndex, int section, float distance, float latera
     PhysWorld* w = PhyWorldGet(worldIndex);
     if (!w)
         return 1;
-    return SrfTrackPoint(&w->surface, section, distance, lateral, contact);
+    // The point SrfTrackPoint asks the ground about.
+    bool asked = false;
+    if (section >= 0 && section < SRF_LINE_COUNT) {
+        const CentreLine* line = section == 0 ? &w->surface.main : &w->surface.extra[section - 1];
+        float along = distance, point[2];
+        const int k = SrfCentreSegmentAt(line, &along);
+        if (k >= 0) {
+            SrfCentreArcPoint(line, point, k, along - line->segments[k].startDistance, lateral);
+            asked = AskAsVehicleAt(&w->surface, point[0], point[1]);
+        }
+    }
+    const int result = SrfTrackPoint(&w->surface, section, distance, lateral, contact);
+    if (asked)
+        SrfCacheSetOwner(&w->surface, 0);
+    return result;
 }
 
 int PhyTrackContactQuery(int worldIndex, float x, float z, float y, float* distance, float* lateral)
@@ -55,5 +97,9 @@ int PhyTrackContactQuery(int worldIndex, float x, float z, float y, float* dista
     if (!w)
         return 1;
     int section;
-    return SrfLocate(&w->surface, x, z, 1, y, 1, &section, distance, lateral);
+    const bool asked = AskAsVehicleAt(&w->surface, x, z);
+    const int result = SrfLocate(&w->surface, x, z, 1, y, 1, &section, distance, lateral);
+    if (asked)
+        SrfCacheSetOwner(&w->surface, 0);
+    return result;
 }
