@@ -6,6 +6,7 @@
 #include "engine/physics/surface_cache_fill.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -15,20 +16,42 @@ namespace {
 // point answers as the tree walk would. Without an owner the query takes the
 // few shared slots, which riders spread over the lap refill or walk past at
 // each rider. A query made within a vehicle's step (the rider's aids) asks
-// as that vehicle already. True when an owner was set: the caller clears it
-// after the query, as the world step does after each vehicle.
-bool AskAsVehicleAt(TrackSurface* s, float x, float z)
+// as that vehicle already.
+//
+// The slot holds the point, so nothing is refilled; what the vehicle itself
+// asked, which places its next refill, and when it last asked are put back
+// after the query, so that a point of another rider's near its box leaves
+// the vehicle's own refills as they were.
+struct VehicleAsking {
+    SurfaceCacheOwner* row = nullptr;
+    SurfaceCacheOwner before{};
+};
+
+VehicleAsking AskAsVehicleAt(TrackSurface* s, float x, float z)
 {
-    const SurfaceWalkCache* cache = s->walkCache;
+    VehicleAsking a;
+    SurfaceWalkCache* cache = s->walkCache;
     if (!cache || cache->owner != 0)
-        return false;
-    for (const SurfaceCacheOwner& o : cache->owners) {
+        return a;
+    for (SurfaceCacheOwner& o : cache->owners) {
         if (o.key != 0 && o.slot && o.slot->state == SRF_CACHE_FILLED && SrfCacheHolds(*o.slot, x, z)) {
+            a.row = &o;
+            a.before = o;
             SrfCacheSetOwner(s, o.key);
-            return true;
+            return a;
         }
     }
-    return false;
+    return a;
+}
+
+void EndAsking(TrackSurface* s, const VehicleAsking& a)
+{
+    if (!a.row)
+        return;
+    a.row->used = a.before.used;
+    std::memcpy(a.row->asked, a.before.asked, sizeof(a.row->asked));
+    std::memcpy(a.row->bounds, a.before.bounds, sizeof(a.row->bounds));
+    SrfCacheSetOwner(s, 0);
 }
 
 } // namespace
@@ -75,7 +98,7 @@ int PhyTrackLayerQuery(int worldIndex, int section, float distance, float latera
     if (!w)
         return 1;
     // The point SrfTrackPoint asks the ground about.
-    bool asked = false;
+    VehicleAsking asked;
     if (section >= 0 && section < SRF_LINE_COUNT) {
         const CentreLine* line = section == 0 ? &w->surface.main : &w->surface.extra[section - 1];
         float along = distance, point[2];
@@ -86,8 +109,7 @@ int PhyTrackLayerQuery(int worldIndex, int section, float distance, float latera
         }
     }
     const int result = SrfTrackPoint(&w->surface, section, distance, lateral, contact);
-    if (asked)
-        SrfCacheSetOwner(&w->surface, 0);
+    EndAsking(&w->surface, asked);
     return result;
 }
 
@@ -97,9 +119,8 @@ int PhyTrackContactQuery(int worldIndex, float x, float z, float y, float* dista
     if (!w)
         return 1;
     int section;
-    const bool asked = AskAsVehicleAt(&w->surface, x, z);
+    const VehicleAsking asked = AskAsVehicleAt(&w->surface, x, z);
     const int result = SrfLocate(&w->surface, x, z, 1, y, 1, &section, distance, lateral);
-    if (asked)
-        SrfCacheSetOwner(&w->surface, 0);
+    EndAsking(&w->surface, asked);
     return result;
 }

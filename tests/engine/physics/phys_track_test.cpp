@@ -177,9 +177,10 @@ TEST_F(PhysTrackTest, TrackPositionsAndPointsRoundTripAllRoundTheLap)
 }
 
 // The game's two queries about a point where a vehicle's ground slot lies
-// ask as that vehicle: the answers are those of a world whose cache has no
-// vehicle in it, the shared slots stay untouched, and no owner is left set;
-// asked within a vehicle's step they stay that vehicle's.
+// read that slot: the answers are those of a world whose cache has no
+// vehicle in it, the shared slots stay untouched, the vehicle's own record of
+// where and when it asked is as it was, and no owner is left set; asked
+// within a vehicle's step they stay that vehicle's.
 TEST_F(PhysTrackTest, QueriesWhereAVehicleRidesUseItsGroundSlot)
 {
     const std::string path = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/morvalepark.trp";
@@ -199,7 +200,7 @@ TEST_F(PhysTrackTest, QueriesWhereAVehicleRidesUseItsGroundSlot)
         row = o.key == kVehicle ? &o : row;
     ASSERT_NE(row, nullptr);
     ASSERT_EQ(row->slot->state, SRF_CACHE_FILLED);
-    const uint32_t used = row->used;
+    const SurfaceCacheOwner before = *row;
 
     for (float dx : {-0.4f, 0.0f, 0.7f}) {
         float d1 = 0, l1 = 0, d2 = 0, l2 = 0;
@@ -214,7 +215,9 @@ TEST_F(PhysTrackTest, QueriesWhereAVehicleRidesUseItsGroundSlot)
         ASSERT_EQ(PhyTrackLayerQuery(2, 0, d1, l1, &c2), 0);
         EXPECT_EQ(std::memcmp(&c1, &c2, sizeof(c1)), 0) << dx;
     }
-    EXPECT_GT(row->used, used);
+    EXPECT_EQ(row->used, before.used);
+    EXPECT_EQ(std::memcmp(row->asked, before.asked, sizeof(before.asked)), 0);
+    EXPECT_EQ(std::memcmp(row->bounds, before.bounds, sizeof(before.bounds)), 0);
     EXPECT_EQ(cache.owner, 0);
     EXPECT_EQ(cache.missCount, 0);
     for (const SurfaceCacheSlot& slot : cache.slots)
