@@ -219,6 +219,7 @@ int BikeRemoteBuild(RemoteBike* remote)
     if (!(remote->mass > 0.0f) || !std::isfinite(remote->mass))
         return 1;
     CreateGeometry(remote);
+    BikeRemoteCreateParkMarker(remote);
     PhyCollSetShiftOffsets(&bike->chassis.collision, &remote->centre);
     BikeRemoteSetPartOffsets(remote);
     BikeRemoteMeasureReach(remote);
@@ -280,6 +281,10 @@ void BikeRemoteRelease(RemoteBike* remote)
         VehWakeUnlink(&bike->wake, remote->world);
     BikeFreeData(bike);
     // The bike space takes its sub-spaces and their geometry along.
+    BikeRemoteUnparkParts(remote);
+    if (remote->parkMarker)
+        dGeomDestroy(remote->parkMarker);
+    remote->parkMarker = nullptr;
     if (bike->space)
         dSpaceDestroy(bike->space);
     bike->space = nullptr;

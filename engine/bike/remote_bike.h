@@ -58,6 +58,12 @@ struct RemoteBike {
     // they cost a cache miss each at every state.
     RemoteMassPart massParts[REMOTE_MASS_PARTS];
     int32_t massPartCount;
+    // A parked bike's part spaces wait outside its bike space, where the
+    // collision pass does not bound them each step (partsOut); the marker, a
+    // disabled point on the body and first of its geometries, stands in the
+    // bike space meanwhile and moves it as the first part would.
+    dGeomID parkMarker;
+    int32_t partsOut;
     LocalBike bike;
 };
 
@@ -108,6 +114,13 @@ int BikeRemotePreStep(RemoteBike* remote, float dt);
 // Measures the reach of the bike's parts about its body; after the offsets
 // change.
 void BikeRemoteMeasureReach(RemoteBike* remote);
+// Makes the marker a parked bike leaves in its bike space; once, after the
+// bike's last geometry is on its body.
+void BikeRemoteCreateParkMarker(RemoteBike* remote);
+// Puts a parked bike's part spaces back in its bike space as the collision
+// pass would have found them (nothing when they are in); before the bike
+// space is destroyed.
+void BikeRemoteUnparkParts(RemoteBike* remote);
 // Parks the world's remote bikes that the coming collision pass could not
 // make meet anything, and brings back the others; once a step, after every
 // pre-step.

@@ -9,6 +9,17 @@
 // changing the order of contacts and events by when a bike was parked. A
 // dedicated server's fifty bikes spread over the lap then cost no pair and no
 // mesh tests each step, whatever events it records.
+//
+// The pass still bounds every geometry a step moved, disabled or not, so a
+// parked bike's part spaces go out of its bike space, and the library moves
+// a geometry to the front of its space when it first moves after a pass: the
+// order the pass meets is the order of the moves since the last one. Every
+// move of the body (the solver's, a snap, a placing) walks its geometries in
+// its own list, and the marker, first in that list, moves the bike space
+// through the world's space just as its first part would. Brought back, the
+// parts are set in the order the last move of the body gave them: each
+// geometry to the front of its part space in the body's order, each part
+// space to the front of the bike space at its first geometry.
 #include "engine/bike/remote_bike.h"
 
 #include "engine/physics/mesh_clearance.h"
@@ -179,23 +190,105 @@ bool Collides(const RemoteBike* r)
     return r->active && r->body && r->bike.space;
 }
 
+// The part spaces of a bike: chassis, steering, fork, swingarm, wheels.
+void PartSpaces(const RemoteBike* r, dSpaceID out[6])
+{
+    const LocalBike& b = r->bike;
+    const dSpaceID spaces[6] = {b.chassis.space,        b.steering.space,  b.frontSuspension.space,
+                                b.rearSuspension.space, b.wheels[0].space, b.wheels[1].space};
+    for (int i = 0; i < 6; i++)
+        out[i] = spaces[i];
+}
+
+// Takes the parts that hold geometry out of the bike space, the marker in.
+// Every geometry of the bike moved since the last pass (the body is active),
+// so each waits marked moved, and the library reorders none of them before
+// they come back.
+void TakePartsOut(RemoteBike* r)
+{
+    if (r->partsOut || !r->parkMarker)
+        return;
+    dSpaceAdd(r->bike.space, r->parkMarker);
+    dSpaceID parts[6];
+    PartSpaces(r, parts);
+    for (dSpaceID part : parts) {
+        if (part && dSpaceGetNumGeoms(part) > 0 && dGeomGetSpace(reinterpret_cast<dGeomID>(part)) == r->bike.space)
+            dSpaceRemove(r->bike.space, reinterpret_cast<dGeomID>(part));
+    }
+    r->partsOut = 1;
+}
+
 // Parks the space of a bike that Collides (disables it), or brings it back.
 void Park(RemoteBike* r, bool park)
 {
     dGeomID space = reinterpret_cast<dGeomID>(r->bike.space);
-    if (park)
+    if (park) {
+        TakePartsOut(r);
         dGeomDisable(space);
-    else
+    } else {
+        BikeRemoteUnparkParts(r);
         dGeomEnable(space);
+    }
 }
 
 } // namespace
 
 void BikeRemoteMeasureReach(RemoteBike* remote)
 {
-    remote->reach = remote->bike.space && remote->body ? SpaceReach(remote->bike.space, remote->body) : INFINITY;
-    if (!std::isfinite(remote->reach))
-        remote->reach = INFINITY;
+    // The parts, wherever they wait; the marker has no extent.
+    float reach = remote->bike.space && remote->body ? 0.0f : INFINITY;
+    dSpaceID parts[6];
+    PartSpaces(remote, parts);
+    for (dSpaceID part : parts) {
+        if (part && std::isfinite(reach))
+            reach = std::fmax(reach, SpaceReach(part, remote->body));
+    }
+    remote->reach = std::isfinite(reach) ? reach : INFINITY;
+}
+
+void BikeRemoteCreateParkMarker(RemoteBike* remote)
+{
+    dGeomID m = dCreateSphere(nullptr, 0);
+    dGeomSetCategoryBits(m, 0);
+    dGeomSetCollideBits(m, 0);
+    dGeomDisable(m);
+    // Put on the body last, it comes first in the body's list.
+    dGeomSetBody(m, remote->body);
+    remote->parkMarker = m;
+}
+
+void BikeRemoteUnparkParts(RemoteBike* r)
+{
+    if (!r->partsOut)
+        return;
+    dSpaceID bikeSpace = r->bike.space;
+    dSpaceID parts[6];
+    PartSpaces(r, parts);
+    bool out[6], back[6] = {};
+    for (int k = 0; k < 6; k++)
+        out[k] = parts[k] && !dGeomGetSpace(reinterpret_cast<dGeomID>(parts[k]));
+    dSpaceRemove(bikeSpace, r->parkMarker);
+    for (dGeomID g = dBodyGetFirstGeom(r->body); g; g = dBodyGetNextGeom(g)) {
+        const dSpaceID part = dGeomGetSpace(g);
+        int k = 0;
+        while (k < 6 && !(out[k] && parts[k] == part))
+            k++;
+        if (k == 6)
+            continue; // the marker
+        if (!back[k]) {
+            dSpaceAdd(bikeSpace, reinterpret_cast<dGeomID>(part));
+            back[k] = true;
+        }
+        dSpaceRemove(part, g);
+        dSpaceAdd(part, g);
+    }
+    // Every part taken out holds geometry of the body; should one not, it
+    // still comes back.
+    for (int k = 0; k < 6; k++) {
+        if (out[k] && !back[k])
+            dSpaceAdd(bikeSpace, reinterpret_cast<dGeomID>(parts[k]));
+    }
+    r->partsOut = 0;
 }
 
 void BikeRemoteParkAll(PhysWorld* w)
@@ -247,8 +340,11 @@ void BikeRemoteParkAll(PhysWorld* w)
         dSpaceID space = r->bike.space;
         if (!space)
             continue;
-        if (!Collides(r))
+        if (!Collides(r)) {
+            // Hidden or gone: its space stays as the follower left it.
+            BikeRemoteUnparkParts(r);
             continue;
+        }
         const unsigned category = static_cast<unsigned>(dGeomGetCategoryBits(reinterpret_cast<dGeomID>(space)));
         const unsigned collide = static_cast<unsigned>(dGeomGetCollideBits(reinterpret_cast<dGeomID>(space)));
         bool meets = !listed || !std::isfinite(r->reach) || (collide & others) != 0 || (category & othersCollide) != 0;

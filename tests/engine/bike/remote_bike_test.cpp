@@ -27,6 +27,7 @@
 #include <limits>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -669,45 +670,65 @@ uint64_t RunRemoteStream(int world, bool jumps = false)
     return h;
 }
 
-// Three remote bikes beside a disabled local one, spread along the straight
-// and then driven together until they touch, hashed when they have met: the
-// same whether they waited parked while apart or were collided all along.
+// Three remote bikes beside a disabled local one in a world, spread along
+// the straight and then driven together until they touch.
+struct Meeting {
+    int ids[3] = {};
+    Mat4 rest = {};
+};
+
+Meeting StartMeeting(int world)
+{
+    Meeting m;
+    int local = 0;
+    EXPECT_EQ(DemoBikeCreate(&local, world), 0);
+    EXPECT_EQ(BikeRespawnHeld(local, 0.0f, 120.0f, 0.0f, 0.0f, 0), 0);
+    LocalBike* bike = PhyWorldFindBikeLocal(local);
+    PhyGetBodyMatrix(bike->chassis.body, &m.rest, &bike->massState.chassisCentre);
+    EXPECT_EQ(BikeDisable(local), 0);
+    PhyWorldGet(world)->events.mode = 1;
+    for (int& id : m.ids) {
+        EXPECT_EQ(CreateDemoRemote(&id, world), 0);
+        EXPECT_EQ(BikeRemoteSetMode(id, 0), 0);
+    }
+    return m;
+}
+
+constexpr int kMeetingSteps = 1500;
+
+// The states of a step: from 30 m apart to overlapping by a metre, side by
+// side, one every 15 steps.
+void SendMeeting(const Meeting& m, int step)
+{
+    if (step % 15 != 0)
+        return;
+    const float t = static_cast<float>(step) / kMeetingSteps;
+    for (int k = 0; k < 3; k++) {
+        RemoteBikeState s;
+        std::memset(&s, 0, sizeof(s));
+        s.active = 1;
+        std::memcpy(s.pose, m.rest.m, sizeof(s.pose));
+        s.pose[3] += 0.1f * static_cast<float>(k);
+        s.pose[11] += (30.0f * (1.0f - t) - 1.0f) * static_cast<float>(k - 1);
+        s.velocity[2] = -20.0f * static_cast<float>(k - 1);
+        s.frontTravelRatio = s.rearTravelRatio = 0.6f;
+        EXPECT_EQ(BikeRemoteSetState(m.ids[k], &s), 0);
+    }
+}
+
+// Hashed when they have met: the same whether they waited parked while apart
+// or were collided all along.
 uint64_t RunMeetingBikes(bool parking)
 {
     EXPECT_EQ(PhyInit(2, nullptr), 0);
     BikeRegisterModel();
+    const Meeting m = StartMeeting(1);
+    // Creating a remote bike registers its model: the pass is changed after.
     const PhyVehicleModel saved = *PhyVehicleModelOf(VEH_BIKE_REMOTE);
     if (!parking)
         const_cast<PhyVehicleModel*>(PhyVehicleModelOf(VEH_BIKE_REMOTE))->beforeCollide = nullptr;
-    int local = 0;
-    EXPECT_EQ(DemoBikeCreate(&local, 1), 0);
-    EXPECT_EQ(BikeRespawnHeld(local, 0.0f, 120.0f, 0.0f, 0.0f, 0), 0);
-    LocalBike* bike = PhyWorldFindBikeLocal(local);
-    Mat4 rest;
-    PhyGetBodyMatrix(bike->chassis.body, &rest, &bike->massState.chassisCentre);
-    EXPECT_EQ(BikeDisable(local), 0);
-    PhyWorldGet(1)->events.mode = 1;
-    int ids[3] = {};
-    for (int& id : ids) {
-        EXPECT_EQ(CreateDemoRemote(&id, 1), 0);
-        EXPECT_EQ(BikeRemoteSetMode(id, 0), 0);
-    }
-    for (int step = 0; step < 1500; step++) {
-        if (step % 15 == 0) {
-            // From 30 m apart to overlapping by a metre, side by side.
-            const float t = static_cast<float>(step) / 1500.0f;
-            for (int k = 0; k < 3; k++) {
-                RemoteBikeState s;
-                std::memset(&s, 0, sizeof(s));
-                s.active = 1;
-                std::memcpy(s.pose, rest.m, sizeof(s.pose));
-                s.pose[3] += 0.1f * static_cast<float>(k);
-                s.pose[11] += (30.0f * (1.0f - t) - 1.0f) * static_cast<float>(k - 1);
-                s.velocity[2] = -20.0f * static_cast<float>(k - 1);
-                s.frontTravelRatio = s.rearTravelRatio = 0.6f;
-                EXPECT_EQ(BikeRemoteSetState(ids[k], &s), 0);
-            }
-        }
+    for (int step = 0; step < kMeetingSteps; step++) {
+        SendMeeting(m, step);
         PhyWorldStep(1, PhyStepMs());
     }
     EXPECT_GT(PhyWorldGet(1)->events.count, 0);
@@ -721,6 +742,94 @@ uint64_t RunMeetingBikes(bool parking)
 TEST(RemoteBikeHashTest, ParkingLeavesTheWorldAsItWas)
 {
     EXPECT_EQ(RunMeetingBikes(true), RunMeetingBikes(false));
+}
+
+// One enabled geometry as the collision pass meets it: its depth in the
+// spaces, its place in its space's list, its class, its tag, and the remote
+// bike (0..2, -1 for none) it belongs to.
+struct PassGeom {
+    int depth, index, geomClass, tagClass, sub, bike;
+    bool operator==(const PassGeom&) const = default;
+};
+
+std::vector<PassGeom> gPass[2];
+const Meeting* gPassMeeting[2];
+
+void RecordPass(dSpaceID space, int depth, int bike, std::vector<PassGeom>* out, const Meeting& m)
+{
+    const int n = dSpaceGetNumGeoms(space);
+    for (int i = 0; i < n; i++) {
+        dGeomID g = dSpaceGetGeom(space, i);
+        if (!dGeomIsEnabled(g))
+            continue;
+        int owner = bike;
+        for (int k = 0; k < 3; k++) {
+            if (reinterpret_cast<dGeomID>(PhyWorldFindBikeRemote(m.ids[k])->bike.space) == g)
+                owner = k;
+        }
+        const GeomTag* tag = static_cast<const GeomTag*>(dGeomGetData(g));
+        out->push_back({depth, i, dGeomGetClass(g), tag ? tag->tagClass : 0, tag ? tag->subIndex : 0, owner});
+        if (dGeomIsSpace(g))
+            RecordPass(reinterpret_cast<dSpaceID>(g), depth + 1, owner, out, m);
+    }
+}
+
+// World 1 parks its remote bikes, world 2 collides them all.
+void ParkInWorldOne(PhysWorld* w)
+{
+    const int k = w == PhyWorldGet(1) ? 0 : 1;
+    if (k == 0)
+        BikeRemoteParkAll(w);
+    gPass[k].clear();
+    RecordPass(w->space, 0, -1, &gPass[k], *gPassMeeting[k]);
+}
+
+// The same meeting in two worlds, one parking its bikes: at every step the
+// pass meets the first world's geometry in the order it meets the same
+// geometry of the second, also just after a bike was placed and parked at
+// once and when bikes come back from parking to meet.
+TEST(RemoteBikeHashTest, BikesBackFromParkingMeetThePassInItsOrder)
+{
+    ASSERT_EQ(PhyInit(2, nullptr), 0);
+    BikeRegisterModel();
+    const Meeting parking = StartMeeting(1), all = StartMeeting(2);
+    PhyVehicleModel* model = const_cast<PhyVehicleModel*>(PhyVehicleModelOf(VEH_BIKE_REMOTE));
+    const PhyVehicleModel saved = *model;
+    model->beforeCollide = ParkInWorldOne;
+    gPassMeeting[0] = &parking;
+    gPassMeeting[1] = &all;
+    int parkedSteps = 0, backSteps = 0;
+    bool wasParked[3] = {};
+    for (int step = 0; step < kMeetingSteps && !HasFailure(); step++) {
+        SendMeeting(parking, step);
+        SendMeeting(all, step);
+        PhyWorldStep(1, PhyStepMs());
+        PhyWorldStep(2, PhyStepMs());
+        bool parked[3];
+        for (int k = 0; k < 3; k++) {
+            const RemoteBike* r = PhyWorldFindBikeRemote(parking.ids[k]);
+            parked[k] = !dGeomIsEnabled(reinterpret_cast<dGeomID>(r->bike.space));
+            EXPECT_EQ(r->partsOut != 0, parked[k]) << step;
+            parkedSteps += parked[k];
+            backSteps += wasParked[k] && !parked[k];
+            wasParked[k] = parked[k];
+        }
+        std::vector<PassGeom> expected;
+        for (const PassGeom& g : gPass[1]) {
+            if (g.bike < 0 || !parked[g.bike])
+                expected.push_back(g);
+        }
+        EXPECT_EQ(gPass[0], expected) << "step " << step;
+    }
+    EXPECT_GT(parkedSteps, 0);
+    EXPECT_GT(backSteps, 0);
+    EXPECT_GT(PhyWorldGet(1)->events.count, 0);
+    uint64_t h1 = 0, h2 = 0;
+    EXPECT_EQ(PhyWorldHashGet(1, &h1), 0);
+    EXPECT_EQ(PhyWorldHashGet(2, &h2), 0);
+    EXPECT_EQ(h1, h2);
+    *model = saved;
+    PhyShutdown();
 }
 
 // The hash the stream reaches; a deliberate change of the remote bike's

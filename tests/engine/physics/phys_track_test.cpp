@@ -175,3 +175,58 @@ TEST_F(PhysTrackTest, TrackPositionsAndPointsRoundTripAllRoundTheLap)
     EXPECT_EQ(PhyTrackLayerQuery(4, 0, 400, 0, &c), 1);
     EXPECT_EQ(PhyTrackLayerQuery(2, 2, 400, 0, &c), 1); // no second extra line
 }
+
+// The game's two queries about a point where a vehicle's ground slot lies
+// read that slot: the answers are those of a world whose cache has no
+// vehicle in it, the shared slots stay untouched, the vehicle's own record of
+// where and when it asked is as it was, and no owner is left set; asked
+// within a vehicle's step they stay that vehicle's.
+TEST_F(PhysTrackTest, QueriesWhereAVehicleRidesUseItsGroundSlot)
+{
+    const std::string path = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/morvalepark.trp";
+    ASSERT_EQ(SrfOpen(&PhyWorldGet(1)->surface, path.c_str(), nullptr, nullptr, nullptr, nullptr, 0, 0), 0);
+    TrackSurface* s = &PhyWorldGet(2)->surface;
+    ASSERT_NE(s->walkCache, nullptr);
+    SurfaceWalkCache& cache = *s->walkCache;
+    // A vehicle on the hairpin's exit asks about its wheel's ground.
+    const float x = 51.0f, z = 790.0f;
+    constexpr int kVehicle = 77;
+    SrfCacheSetOwner(s, kVehicle);
+    s->hitCount = 0;
+    SrfMeshCollectHits(s, 1, x, z);
+    SrfCacheSetOwner(s, 0);
+    const SurfaceCacheOwner* row = nullptr;
+    for (const SurfaceCacheOwner& o : cache.owners)
+        row = o.key == kVehicle ? &o : row;
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->slot->state, SRF_CACHE_FILLED);
+    const SurfaceCacheOwner before = *row;
+
+    for (float dx : {-0.4f, 0.0f, 0.7f}) {
+        float d1 = 0, l1 = 0, d2 = 0, l2 = 0;
+        ASSERT_EQ(PhyTrackContactQuery(1, x + dx, z, 2.0f, &d1, &l1), 0);
+        ASSERT_EQ(PhyTrackContactQuery(2, x + dx, z, 2.0f, &d2, &l2), 0);
+        EXPECT_EQ(d2, d1);
+        EXPECT_EQ(l2, l1);
+        SurfaceContact c1, c2;
+        std::memset(&c1, 0, sizeof(c1));
+        std::memset(&c2, 0, sizeof(c2));
+        ASSERT_EQ(PhyTrackLayerQuery(1, 0, d1, l1, &c1), 0);
+        ASSERT_EQ(PhyTrackLayerQuery(2, 0, d1, l1, &c2), 0);
+        EXPECT_EQ(std::memcmp(&c1, &c2, sizeof(c1)), 0) << dx;
+    }
+    EXPECT_EQ(row->used, before.used);
+    EXPECT_EQ(std::memcmp(row->asked, before.asked, sizeof(before.asked)), 0);
+    EXPECT_EQ(std::memcmp(row->bounds, before.bounds, sizeof(before.bounds)), 0);
+    EXPECT_EQ(cache.owner, 0);
+    EXPECT_EQ(cache.missCount, 0);
+    for (const SurfaceCacheSlot& slot : cache.slots)
+        EXPECT_EQ(slot.state, SRF_CACHE_EMPTY);
+
+    // Within another vehicle's step the query is that vehicle's.
+    SrfCacheSetOwner(s, kVehicle + 1);
+    float d = 0, l = 0;
+    ASSERT_EQ(PhyTrackContactQuery(2, x, z, 2.0f, &d, &l), 0);
+    EXPECT_EQ(cache.owner, kVehicle + 1);
+    SrfCacheSetOwner(s, 0);
+}
