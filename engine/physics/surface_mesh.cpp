@@ -256,7 +256,14 @@ void GroupHitsBelow(const SurfaceCacheSlot& b, const Vec3* points, int n, Surfac
     Lanes xs[kVectors], zs[kVectors], ys[kVectors];
     LaneInts live[kVectors], tested[kVectors], best[kVectors];
     Lanes bestHeight[kVectors];
+    // Each vector's plan-view box over its points: a candidate whose box
+    // misses it is refused by every lane's box test (the points are finite),
+    // and is passed over.
+    float boxes[kVectors][4];
     for (int v = 0; v < vectors; v++) {
+        float* box = boxes[v];
+        box[0] = box[1] = points[v * kLanes].x;
+        box[2] = box[3] = points[v * kLanes].z;
         for (int l = 0; l < kLanes; l++) {
             const int i = v * kLanes + l;
             const bool in = i < n;
@@ -264,6 +271,10 @@ void GroupHitsBelow(const SurfaceCacheSlot& b, const Vec3* points, int n, Surfac
             zs[v][l] = in ? points[i].z : 0.0f;
             ys[v][l] = in ? points[i].y : 0.0f;
             live[v][l] = in ? -1 : 0;
+            if (in) {
+                box[0] = std::min(box[0], points[i].x), box[1] = std::max(box[1], points[i].x);
+                box[2] = std::min(box[2], points[i].z), box[3] = std::max(box[3], points[i].z);
+            }
         }
         tested[v] = LaneInts{} + 0;
         best[v] = LaneInts{} - 1;
@@ -276,6 +287,9 @@ void GroupHitsBelow(const SurfaceCacheSlot& b, const Vec3* points, int n, Surfac
             const SurfaceCacheTriangle& r = b.triangles[k];
             const float ty = 0.0f - r.p0.y;
             for (int v = 0; v < vectors; v++) {
+                const float* box = boxes[v];
+                if (box[1] < r.loX || box[0] > r.hiX || box[3] < r.loZ || box[2] > r.hiZ)
+                    continue;
                 const Lanes x = xs[v], z = zs[v];
                 const LaneInts outside = (x < r.loX) | (x > r.hiX) | (z < r.loZ) | (z > r.hiZ);
                 const Lanes tx = x - r.p0.x, tz = z - r.p0.z;
