@@ -20,9 +20,7 @@ namespace {
 
 Mat4 ChassisPose(const LocalBike* bike)
 {
-    Mat4 m;
-    PhyGetBodyMatrix(bike->chassis.body, &m, &bike->massState.chassisCentre);
-    return m;
+    return BikeChassisPoseAt(bike, &bike->massState.chassisCentre);
 }
 
 // Air velocity over the chassis, in its frame.

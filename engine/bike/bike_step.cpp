@@ -340,6 +340,14 @@ int BikeComputeMassCentre(LocalBike* bike)
     return MassCentre(bike, ReadPoses(bike));
 }
 
+Mat4 BikeChassisPoseAt(const LocalBike* bike, const Vec3* centre)
+{
+    const BikeStepState& s = bike->step;
+    if (s.stepChassisValid && std::memcmp(centre, &s.stepChassisCentre, sizeof(Vec3)) == 0)
+        return s.stepChassis;
+    return BodyPose(bike->chassis.body, centre);
+}
+
 void BikeStepReset(LocalBike* bike)
 {
     std::memset(&bike->step, 0, sizeof(bike->step));
@@ -380,6 +388,9 @@ int BikePreStep(LocalBike* bike, float dt)
         BikeAutoShift(bike);
     Latch(bike);
     const PrePoses poses = ReadPoses(bike);
+    s.stepChassis = poses.chassis;
+    s.stepChassisCentre = bike->massState.chassisCentre;
+    s.stepChassisValid = bike->chassis.body ? 1 : 0;
     if (bike->run.holdMode != 0)
         Hold(bike, poses.chassis);
     if (!bike->rider.fallen)
@@ -417,6 +428,7 @@ int BikePreStep(LocalBike* bike, float dt)
     bike->inputs.dabRequest = 0;
     BikeOffTrackAdd(bike, dt);
     bike->clock += dt;
+    s.stepChassisValid = 0;
     return 0;
 }
 
