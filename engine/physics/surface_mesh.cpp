@@ -298,12 +298,16 @@ void GroupHitsBelow(const SurfaceCacheSlot& b, const Vec3* points, int n, Surfac
                 const Lanes qy = tz * r.e1.x - tx * r.e1.z;
                 const Lanes qz = tx * r.e1.y - ty * r.e1.x;
                 const Lanes w = (0.0f * qx + 1.0f * qy + 0.0f * qz) * r.inv;
-                const Lanes h = (r.e2.x * qx + r.e2.y * qy + r.e2.z * qz) * r.inv;
                 // The refusals as CandidateHeight makes them, so that a
                 // comparison with a NaN refuses nothing there either.
                 const LaneInts refused = outside | (u < 0.0f) | (u > 1.0f) | (w < 0.0f) | (u + w > 1.0f);
                 const LaneInts hit = live[v] & ~refused & (tested[v] < maxHits);
+                // Most candidates that pass the box miss every point: nothing
+                // to count or weigh.
+                if (!(hit[0] | hit[1] | hit[2] | hit[3]))
+                    continue;
                 tested[v] -= hit;
+                const Lanes h = (r.e2.x * qx + r.e2.y * qy + r.e2.z * qz) * r.inv;
                 const LaneInts wins = hit & (h - ys[v] <= 0.5f) & ((best[v] < 0) | (h >= bestHeight[v]));
                 best[v] = LaneSelect(wins, LaneInts{} + k, best[v]);
                 bestHeight[v] = LaneSelect(wins, h, bestHeight[v]);
