@@ -20,9 +20,7 @@ namespace {
 
 Mat4 ChassisPose(const LocalBike* bike)
 {
-    Mat4 m;
-    PhyGetBodyMatrix(bike->chassis.body, &m, &bike->massState.chassisCentre);
-    return m;
+    return BikeChassisPoseAt(bike, &bike->massState.chassisCentre);
 }
 
 // Air velocity over the chassis, in its frame.
@@ -134,20 +132,35 @@ int BikeAeroStep(LocalBike* bike, float dt)
     return 0;
 }
 
-int BikeWingForce(LocalBike* bike, const Vec3* point)
+namespace {
+
+// One wing's drag and downforce at point, for the chassis pose and the air
+// over the chassis in its frame, u; both wings see the same.
+void WingForce(LocalBike* bike, const Mat4& chassis, const Vec3& u, double alpha, const Vec3& point)
 {
     const BikeAero& ae = bike->aero;
-    const Mat4 chassis = ChassisPose(bike);
-    const Vec3 u = RelativeAir(bike, chassis);
-    const double alpha = std::atan2(u.y, u.z) * MTH_RAD_TO_DEG;
     const double q = (u.z > 0.0f ? 1.0 : 0.0) * bike->drive.aero.airDensity * u.z * u.z;
     const double D = (std::fabs(alpha) + ae.wingBase) * ae.wingCd * q;
     double L = 0.0;
     if (alpha < ae.wingCritical && alpha + ae.wingBase >= 0.0)
         L = (alpha + ae.wingBase) * ae.wingCl * q;
-    AddForce(bike->chassis.body, chassis, Vec3{0.0f, static_cast<float>(-L), static_cast<float>(-D)}, *point);
+    AddForce(bike->chassis.body, chassis, Vec3{0.0f, static_cast<float>(-L), static_cast<float>(-D)}, point);
     bike->drive.aero.wingDrag += static_cast<float>(D);
     bike->drive.aero.wingDownforce += static_cast<float>(L);
+}
+
+double AngleOfAttack(const Vec3& u)
+{
+    return std::atan2(u.y, u.z) * MTH_RAD_TO_DEG;
+}
+
+} // namespace
+
+int BikeWingForce(LocalBike* bike, const Vec3* point)
+{
+    const Mat4 chassis = ChassisPose(bike);
+    const Vec3 u = RelativeAir(bike, chassis);
+    WingForce(bike, chassis, u, AngleOfAttack(u), *point);
     return 0;
 }
 
@@ -157,12 +170,13 @@ int BikeWingsStep(LocalBike* bike, float dt)
     if (!bike->aero.wingsValid || !bike->chassis.body)
         return 0;
     const Mat4 chassis = ChassisPose(bike);
+    const Vec3 u = RelativeAir(bike, chassis);
+    const double alpha = AngleOfAttack(u);
     const Vec3 points[2] = {bike->geometry.wingLeft, bike->geometry.wingRight};
     for (int i = 0; i < 2; i++) {
         if (bike->drive.aero.wingDisabled[i])
             continue;
-        const Vec3 at = PointFromFrame(chassis, points[i]);
-        BikeWingForce(bike, &at);
+        WingForce(bike, chassis, u, alpha, PointFromFrame(chassis, points[i]));
     }
     return 0;
 }

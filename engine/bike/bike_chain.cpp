@@ -63,7 +63,7 @@ int BikeChainStep(LocalBike* bike, float dt)
     d.chain.axleTorque = 0.0f;
     if (!wheel || !bike->chassis.body)
         return 0;
-    const Mat4 chassis = BodyPose(bike->chassis.body, &bike->massState.chassisCentre);
+    const Mat4 chassis = BikeChassisPoseAt(bike, &bike->massState.chassisCentre);
     const Mat4 rear = BodyPose(wheel, nullptr);
     const Vec3 pf = PointFromFrame(chassis, Vec3{g.rearSprocket, g.frontSprocket.y, g.frontSprocket.z});
     const Vec3 pr = PointFromFrame(rear, Vec3{g.rearSprocket, 0.0f, 0.0f});

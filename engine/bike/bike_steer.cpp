@@ -411,7 +411,7 @@ int BikeSteerStep(LocalBike* bike, float dt)
     BikeStepState& s = bike->step;
     BikeSteerState& st = s.steer;
     BikeSteering& k = bike->steering;
-    const Mat4 chassis = BodyPose(bike->chassis.body, &bike->massState.chassisCentre);
+    const Mat4 chassis = BikeChassisPoseAt(bike, &bike->massState.chassisCentre);
     Measure(bike, chassis, dt);
 
     const double v = bike->derived.speed;

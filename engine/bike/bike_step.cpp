@@ -24,6 +24,12 @@ Mat4 BodyPose(dBodyID body, const Vec3* centre)
     return m;
 }
 
+// The chassis and steering poses the pre-step reads: the bodies only gather
+// forces until the world steps, so each pose is read once.
+struct PrePoses {
+    Mat4 chassis, steer;
+};
+
 void Latch(LocalBike* bike)
 {
     const BikeInputs& in = bike->inputs;
@@ -56,7 +62,7 @@ void Latch(LocalBike* bike)
 
 // Held at the respawn point: upright by the mass-centre lean, bars centred,
 // the chassis pulled back over the point.
-void Hold(LocalBike* bike)
+void Hold(LocalBike* bike, const Mat4& chassis)
 {
     BikeStepState& s = bike->step;
     dBodyAddRelTorque(bike->steering.body, 0.0f, 0.0f, static_cast<float>(100.0 * s.massCentreLean));
@@ -64,7 +70,7 @@ void Hold(LocalBike* bike)
         dJointAddAMotorTorques(bike->steering.headMotor, -10.0f * s.steerAngle, 0.0f, 0.0f);
         dJointAddAMotorTorques(bike->steering.headMotor, -s.steerRate, 0.0f, 0.0f);
     }
-    const Vec3 o = Origin(BodyPose(bike->chassis.body, &bike->massState.chassisCentre));
+    const Vec3 o = Origin(chassis);
     const Vec3 v = V3(dBodyGetLinearVel(bike->chassis.body));
     const Vec3& h = bike->run.holdAnchor;
     dBodyAddForce(bike->chassis.body, -10000.0f * (o.x - h.x) - 1000.0f * v.x, 0.0f,
@@ -114,7 +120,7 @@ void AutoClutch(LocalBike* bike)
     s.clutch = s.clutch > c ? s.clutch : c;
 }
 
-void StandstillHold(LocalBike* bike)
+void StandstillHold(LocalBike* bike, const Mat4& pose)
 {
     BikeStepState& s = bike->step;
     const bool neutral = bike->gearbox.gearCount > 0 && bike->drive.gearbox.gear == 0;
@@ -132,7 +138,6 @@ void StandstillHold(LocalBike* bike)
         return;
     }
     dBodyID chassis = bike->chassis.body;
-    const Mat4 pose = BodyPose(chassis, &bike->massState.chassisCentre);
     const Vec3 v = V3(dBodyGetLinearVel(chassis));
     const float u = Dot(v, Col(pose, 2));
     const float p = bike->inputs.lowSpeedInput;
@@ -197,7 +202,7 @@ void BrakeHelp(LocalBike* bike, float dt)
     s.rearBrake = s.rearBrake < s.rearCeiling ? s.rearBrake : s.rearCeiling;
 }
 
-void Aids(LocalBike* bike, float dt)
+void Aids(LocalBike* bike, const Mat4& chassis, float dt)
 {
     if (bike->aids.throttleHelp)
         ThrottleHelp(bike);
@@ -205,7 +210,7 @@ void Aids(LocalBike* bike, float dt)
         WheelingHelp(bike, dt);
     if (bike->aids.autoClutch)
         AutoClutch(bike);
-    StandstillHold(bike);
+    StandstillHold(bike, chassis);
     if (bike->aids.brakeHelp)
         BrakeHelp(bike, dt);
     BikeShiftHelp(bike, dt);
@@ -221,17 +226,17 @@ void Flex(dJointID motor, const float angle[2], const float rate[2], double latK
                            static_cast<float>(-(rate[1] * longD) - angle[1] * longK));
 }
 
-void Suspensions(LocalBike* bike, float dt)
+void Suspensions(LocalBike* bike, const PrePoses& poses, float dt)
 {
     const BikeGeometry& g = bike->geometry;
     if (bike->frontSuspension.body) {
-        const BikeFrontSuspensionLinks links = {BodyPose(bike->steering.body, &g.steerMass),
+        const BikeFrontSuspensionLinks links = {poses.steer,
                                                 BodyPose(bike->frontSuspension.body, &g.fsuspMass),
                                                 bike->frontSuspension.joint};
         BikeFrontSuspensionApply(&g, &bike->frontSuspension, &bike->setupValues.front, &links, &bike->frontState, dt);
     }
     if (bike->rearSuspension.body) {
-        const BikeRearSuspensionLinks links = {BodyPose(bike->chassis.body, &bike->massState.chassisCentre),
+        const BikeRearSuspensionLinks links = {poses.chassis,
                                                BodyPose(bike->rearSuspension.body, &g.rsuspMass),
                                                bike->rearSuspension.pivotMotor};
         BikeRearSuspensionApply(&g, &bike->rearSuspension, &bike->setupValues.rear, &links, &bike->rearState, dt);
@@ -258,14 +263,16 @@ void BikeAccumMass(float* total, Vec3* mean, dBodyID body, float mass)
     *total = t;
 }
 
-int BikeComputeMassCentre(LocalBike* bike)
+namespace {
+
+int MassCentre(LocalBike* bike, const PrePoses& poses)
 {
     const BikeWheelContact& f = bike->contact[0];
     const BikeWheelContact& r = bike->contact[1];
     if (!f.probe_hit || !r.probe_hit)
         return 1;
     BikeStepState& s = bike->step;
-    const Mat4 chassis = BodyPose(bike->chassis.body, &bike->massState.chassisCentre);
+    const Mat4& chassis = poses.chassis;
     const Vec3 n = Unit(f.ground_normal + r.ground_normal, Vec3{0.0f, 1.0f, 0.0f});
     const Vec3 mid = (f.ground_point + r.ground_point) * 0.5f;
     const Mat4 ground = GroundFrameOf(n, Col(chassis, 2), Col(chassis, 0), mid);
@@ -293,7 +300,7 @@ int BikeComputeMassCentre(LocalBike* bike)
     s.frontShareNoRider = s.wheelbase > 0.0f ? s.massCentreGroundNoRider.z / s.wheelbase + 0.5f : 0.5f;
 
     // Rake and trail of the steering body against the front ground plane.
-    const Mat4 steer = BodyPose(bike->steering.body, &bike->geometry.steerMass);
+    const Mat4& steer = poses.steer;
     const Vec3 up = Unit(f.ground_normal, Vec3{0.0f, 1.0f, 0.0f});
     Vec3 heading = Col(chassis, 2);
     heading.y = 0.0f;
@@ -312,6 +319,33 @@ int BikeComputeMassCentre(LocalBike* bike)
     }
     s.massCentreValid = 1;
     return 0;
+}
+
+PrePoses ReadPoses(const LocalBike* bike)
+{
+    PrePoses p;
+    Mat4Identity(&p.chassis);
+    Mat4Identity(&p.steer);
+    if (bike->chassis.body)
+        p.chassis = BodyPose(bike->chassis.body, &bike->massState.chassisCentre);
+    if (bike->steering.body)
+        p.steer = BodyPose(bike->steering.body, &bike->geometry.steerMass);
+    return p;
+}
+
+} // namespace
+
+int BikeComputeMassCentre(LocalBike* bike)
+{
+    return MassCentre(bike, ReadPoses(bike));
+}
+
+Mat4 BikeChassisPoseAt(const LocalBike* bike, const Vec3* centre)
+{
+    const BikeStepState& s = bike->step;
+    if (s.stepChassisValid && std::memcmp(centre, &s.stepChassisCentre, sizeof(Vec3)) == 0)
+        return s.stepChassis;
+    return BodyPose(bike->chassis.body, centre);
 }
 
 void BikeStepReset(LocalBike* bike)
@@ -353,10 +387,14 @@ int BikePreStep(LocalBike* bike, float dt)
     if (bike->aids.autoShift && !bike->rider.fallen)
         BikeAutoShift(bike);
     Latch(bike);
+    const PrePoses poses = ReadPoses(bike);
+    s.stepChassis = poses.chassis;
+    s.stepChassisCentre = bike->massState.chassisCentre;
+    s.stepChassisValid = bike->chassis.body ? 1 : 0;
     if (bike->run.holdMode != 0)
-        Hold(bike);
+        Hold(bike, poses.chassis);
     if (!bike->rider.fallen)
-        Aids(bike, dt);
+        Aids(bike, poses.chassis, dt);
 
     BikeDrivelineStep(bike, dt);
     BikeEngineStep(bike, dt);
@@ -369,7 +407,7 @@ int BikePreStep(LocalBike* bike, float dt)
         Flex(bike->rearSuspension.pivotMotor, s.armFlex, s.armFlexRate, ch.rearLatStiffness, ch.rearLatDamping,
              ch.rearTorsionalStiffness, ch.rearTorsionalDamping);
 
-    Suspensions(bike, dt);
+    Suspensions(bike, poses, dt);
     BikeWheelStep(bike, BIKE_WHEEL_FRONT, dt);
     BikeWheelStep(bike, BIKE_WHEEL_REAR, dt);
     BikeBrakeStep(bike, dt);
@@ -378,7 +416,7 @@ int BikePreStep(LocalBike* bike, float dt)
         bike->contact[i].axle_torque = w ? Dot(V3(dBodyGetTorque(w)), Col(bike->contact[i].tyre_frame, 0)) : 0.0f;
     }
 
-    BikeComputeMassCentre(bike);
+    MassCentre(bike, poses);
     BikeSteerStep(bike, dt);
     BikeRiderStep(bike, dt);
     bike->drive.aero.wingDrag = bike->drive.aero.wingDownforce = 0.0f;
@@ -390,6 +428,7 @@ int BikePreStep(LocalBike* bike, float dt)
     bike->inputs.dabRequest = 0;
     BikeOffTrackAdd(bike, dt);
     bike->clock += dt;
+    s.stepChassisValid = 0;
     return 0;
 }
 

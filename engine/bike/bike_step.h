@@ -23,6 +23,9 @@ void BikeStepReset(LocalBike* bike);
 // The mass-centre block; 1 (nothing done) unless both wheels have ground
 // under their probes.
 int BikeComputeMassCentre(LocalBike* bike);
+// The chassis body's pose about centre (chassis frame): the pre-step's one
+// read while it runs and centre is the one it read for, else read now.
+Mat4 BikeChassisPoseAt(const LocalBike* bike, const Vec3* centre);
 // Running mass-weighted mean: *total holds the mass so far and *mean the
 // mean so far; body's position is folded in with mass.
 void BikeAccumMass(float* total, Vec3* mean, dBodyID body, float mass);

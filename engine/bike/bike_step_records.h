@@ -150,4 +150,10 @@ struct BikeStepState {
     float gravityMoment;
     int32_t riderDetached;
     BikeSteerState steer;
+    // The chassis pose for the mass state's centre while a pre-step runs
+    // (stepChassisValid 1): the chassis only gathers forces until the world
+    // steps, so the pre-step's parts share one read of it.
+    Mat4 stepChassis;
+    Vec3 stepChassisCentre;
+    int32_t stepChassisValid;
 };

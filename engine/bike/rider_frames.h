@@ -3,6 +3,7 @@
 // when a wheel counts as clear of or down on the ground.
 #pragma once
 
+#include "engine/bike/bike_step.h"
 #include "engine/bike/bike_step_math.h"
 #include "engine/bike/local_bike.h"
 #include "engine/core/rotation.h"
@@ -14,9 +15,7 @@
 inline Mat4 RiderChassisPose(const LocalBike* bike)
 {
     const Vec3 c = bike->massState.set ? bike->massState.chassisCentre : bike->geometry.chassisMass;
-    Mat4 m;
-    PhyGetBodyMatrix(bike->chassis.body, &m, &c);
-    return m;
+    return BikeChassisPoseAt(bike, &c);
 }
 
 // m moved to its own point p.

@@ -48,6 +48,28 @@ void SrfCentreSetOpen(CentreLine* line)
     line->open = (line->length < 0.1f || std::sqrt(dx * dx + dz * dz) > 0.01f) ? 1 : 0;
 }
 
+namespace {
+
+// Every point of a segment (straight or arc) lies within its length of its
+// start, the origin of its frame, and a point the segment takes lies
+// |lateral| from one of them, measured in its frame. The slack is far above
+// the rounding of a frame that turns without stretching; another frame is
+// never passed over.
+void SetReach(CentreSegment* seg)
+{
+    const float* m = seg->startFrame.m;
+    const double a = static_cast<double>(m[0]) * m[0] + static_cast<double>(m[1]) * m[1];
+    const double b = static_cast<double>(m[3]) * m[3] + static_cast<double>(m[4]) * m[4];
+    const double c = static_cast<double>(m[0]) * m[3] + static_cast<double>(m[1]) * m[4];
+    seg->reachable = std::fabs(a - 1.0) < 1e-3 && std::fabs(b - 1.0) < 1e-3 && std::fabs(c) < 1e-3 ? 1 : 0;
+    const double length = std::fabs(static_cast<double>(seg->length));
+    seg->reach = 1.01 * length + 0.05 + 1e-4 * (std::fabs(static_cast<double>(m[2])) + std::fabs(static_cast<double>(m[5])));
+    if (!std::isfinite(seg->reach))
+        seg->reachable = 0;
+}
+
+} // namespace
+
 void SrfCentreBuild(CentreLine* line)
 {
     Mat2D frame;
@@ -71,6 +93,7 @@ void SrfCentreBuild(CentreLine* line)
         seg.endZ = end[1];
         Mth2DSetTranslation(&frame, end[0], end[1]);
         sum += seg.length;
+        SetReach(&seg);
     }
     line->length = sum;
     SrfCentreSetOpen(line);

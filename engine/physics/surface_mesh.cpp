@@ -256,7 +256,14 @@ void GroupHitsBelow(const SurfaceCacheSlot& b, const Vec3* points, int n, Surfac
     Lanes xs[kVectors], zs[kVectors], ys[kVectors];
     LaneInts live[kVectors], tested[kVectors], best[kVectors];
     Lanes bestHeight[kVectors];
+    // Each vector's plan-view box over its points: a candidate whose box
+    // misses it is refused by every lane's box test (the points are finite),
+    // and is passed over.
+    float boxes[kVectors][4];
     for (int v = 0; v < vectors; v++) {
+        float* box = boxes[v];
+        box[0] = box[1] = points[v * kLanes].x;
+        box[2] = box[3] = points[v * kLanes].z;
         for (int l = 0; l < kLanes; l++) {
             const int i = v * kLanes + l;
             const bool in = i < n;
@@ -264,6 +271,10 @@ void GroupHitsBelow(const SurfaceCacheSlot& b, const Vec3* points, int n, Surfac
             zs[v][l] = in ? points[i].z : 0.0f;
             ys[v][l] = in ? points[i].y : 0.0f;
             live[v][l] = in ? -1 : 0;
+            if (in) {
+                box[0] = std::min(box[0], points[i].x), box[1] = std::max(box[1], points[i].x);
+                box[2] = std::min(box[2], points[i].z), box[3] = std::max(box[3], points[i].z);
+            }
         }
         tested[v] = LaneInts{} + 0;
         best[v] = LaneInts{} - 1;
@@ -276,6 +287,9 @@ void GroupHitsBelow(const SurfaceCacheSlot& b, const Vec3* points, int n, Surfac
             const SurfaceCacheTriangle& r = b.triangles[k];
             const float ty = 0.0f - r.p0.y;
             for (int v = 0; v < vectors; v++) {
+                const float* box = boxes[v];
+                if (box[1] < r.loX || box[0] > r.hiX || box[3] < r.loZ || box[2] > r.hiZ)
+                    continue;
                 const Lanes x = xs[v], z = zs[v];
                 const LaneInts outside = (x < r.loX) | (x > r.hiX) | (z < r.loZ) | (z > r.hiZ);
                 const Lanes tx = x - r.p0.x, tz = z - r.p0.z;
@@ -284,12 +298,16 @@ void GroupHitsBelow(const SurfaceCacheSlot& b, const Vec3* points, int n, Surfac
                 const Lanes qy = tz * r.e1.x - tx * r.e1.z;
                 const Lanes qz = tx * r.e1.y - ty * r.e1.x;
                 const Lanes w = (0.0f * qx + 1.0f * qy + 0.0f * qz) * r.inv;
-                const Lanes h = (r.e2.x * qx + r.e2.y * qy + r.e2.z * qz) * r.inv;
                 // The refusals as CandidateHeight makes them, so that a
                 // comparison with a NaN refuses nothing there either.
                 const LaneInts refused = outside | (u < 0.0f) | (u > 1.0f) | (w < 0.0f) | (u + w > 1.0f);
                 const LaneInts hit = live[v] & ~refused & (tested[v] < maxHits);
+                // Most candidates that pass the box miss every point: nothing
+                // to count or weigh.
+                if (!(hit[0] | hit[1] | hit[2] | hit[3]))
+                    continue;
                 tested[v] -= hit;
+                const Lanes h = (r.e2.x * qx + r.e2.y * qy + r.e2.z * qz) * r.inv;
                 const LaneInts wins = hit & (h - ys[v] <= 0.5f) & ((best[v] < 0) | (h >= bestHeight[v]));
                 best[v] = LaneSelect(wins, LaneInts{} + k, best[v]);
                 bestHeight[v] = LaneSelect(wins, h, bestHeight[v]);

@@ -332,27 +332,18 @@ int ProjectWithin(const CentreLine* line, int segment, float x, float z, float b
 }
 
 // Whether (x, z) lies so far from segment k of line that the segment would
-// refuse it by the lateral bound: every point of a segment (straight or arc)
-// lies within its length of its start, the origin of its frame, and a point
-// the segment takes lies |lateral| from one of them, measured in its frame.
-// The slack is far above the rounding of a frame that turns without
-// stretching; another frame is never passed over, nor are the end segments
-// of an open line, which take points beyond their ends.
+// refuse it by the lateral bound, by the reach the build laid; a segment not
+// laid so, and the end segments of an open line, which take points beyond
+// their ends, are never passed over.
 bool FarFromSegment(const CentreLine* line, int k, float x, float z, float bound)
 {
     if (line->open && (k == 0 || k == line->segmentCount - 1))
         return false;
     const CentreSegment& seg = line->segments[k];
-    const float* m = seg.startFrame.m;
-    const double a = static_cast<double>(m[0]) * m[0] + static_cast<double>(m[1]) * m[1];
-    const double b = static_cast<double>(m[3]) * m[3] + static_cast<double>(m[4]) * m[4];
-    const double c = static_cast<double>(m[0]) * m[3] + static_cast<double>(m[1]) * m[4];
-    if (!(std::fabs(a - 1.0) < 1e-3 && std::fabs(b - 1.0) < 1e-3 && std::fabs(c) < 1e-3))
+    if (!seg.reachable)
         return false;
-    const double sx = m[2], sz = m[5];
-    const double length = std::fabs(static_cast<double>(seg.length));
-    const double reach = 1.01 * (bound + length) + 0.05 + 1e-4 * (std::fabs(sx) + std::fabs(sz));
-    const double dx = x - sx, dz = z - sz;
+    const double reach = 1.01 * bound + seg.reach;
+    const double dx = x - static_cast<double>(seg.startFrame.m[2]), dz = z - static_cast<double>(seg.startFrame.m[5]);
     return dx * dx + dz * dz > reach * reach; // not a number: not passed over
 }
 

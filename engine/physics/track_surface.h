@@ -45,6 +45,11 @@ struct CentreSegment {
     float startDistance;
     // Segment-local (lateral offset, distance into the segment) to world (x, z).
     Mat2D startFrame;
+    // Laid by the build for the locate's quick refusal of far segments: 1 when
+    // the start frame turns without stretching, and how far beyond the lateral
+    // bound from the frame's origin a point the segment takes can lie.
+    int32_t reachable;
+    double reach;
 };
 
 struct CentreLine {

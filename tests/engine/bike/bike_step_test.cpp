@@ -112,6 +112,20 @@ TEST_F(BikeStepTest, HeldBikeSettlesOnItsTyresAndStaysUpright)
     EXPECT_NEAR(s.origin.z, bike_->run.holdAnchor.z, 0.02f);
 }
 
+// The pre-step keeps one read of the chassis pose for its parts; outside it
+// the pose is the body's own, read anew: a bike moved after a step is seen
+// where it stands now.
+TEST_F(BikeStepTest, ChassisPoseOutsideThePreStepIsReadFromTheBody)
+{
+    ASSERT_EQ(BikeRespawnHeld(id_, 0.0f, 120.0f, 0.0f, 0.0f, 0), 0);
+    Steps(10);
+    TurnBike(20.0f, 0.5f);
+    Mat4 want;
+    PhyGetBodyMatrix(bike_->chassis.body, &want, &bike_->massState.chassisCentre);
+    const Mat4 got = BikeChassisPoseAt(bike_, &bike_->massState.chassisCentre);
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof(want)), 0);
+}
+
 TEST_F(BikeStepTest, StoppedBikeChangesNothing)
 {
     ASSERT_EQ(BikeRespawnHeld(id_, 0.0f, 120.0f, 0.0f, 0.0f, 0), 0);
