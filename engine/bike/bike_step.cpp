@@ -230,14 +230,12 @@ void Suspensions(LocalBike* bike, const PrePoses& poses, float dt)
 {
     const BikeGeometry& g = bike->geometry;
     if (bike->frontSuspension.body) {
-        const BikeFrontSuspensionLinks links = {poses.steer,
-                                                BodyPose(bike->frontSuspension.body, &g.fsuspMass),
+        const BikeFrontSuspensionLinks links = {poses.steer, BodyPose(bike->frontSuspension.body, &g.fsuspMass),
                                                 bike->frontSuspension.joint};
         BikeFrontSuspensionApply(&g, &bike->frontSuspension, &bike->setupValues.front, &links, &bike->frontState, dt);
     }
     if (bike->rearSuspension.body) {
-        const BikeRearSuspensionLinks links = {poses.chassis,
-                                               BodyPose(bike->rearSuspension.body, &g.rsuspMass),
+        const BikeRearSuspensionLinks links = {poses.chassis, BodyPose(bike->rearSuspension.body, &g.rsuspMass),
                                                bike->rearSuspension.pivotMotor};
         BikeRearSuspensionApply(&g, &bike->rearSuspension, &bike->setupValues.rear, &links, &bike->rearState, dt);
     }

@@ -63,7 +63,8 @@ void SetReach(CentreSegment* seg)
     const double c = static_cast<double>(m[0]) * m[3] + static_cast<double>(m[1]) * m[4];
     seg->reachable = std::fabs(a - 1.0) < 1e-3 && std::fabs(b - 1.0) < 1e-3 && std::fabs(c) < 1e-3 ? 1 : 0;
     const double length = std::fabs(static_cast<double>(seg->length));
-    seg->reach = 1.01 * length + 0.05 + 1e-4 * (std::fabs(static_cast<double>(m[2])) + std::fabs(static_cast<double>(m[5])));
+    seg->reach =
+        1.01 * length + 0.05 + 1e-4 * (std::fabs(static_cast<double>(m[2])) + std::fabs(static_cast<double>(m[5])));
     if (!std::isfinite(seg->reach))
         seg->reachable = 0;
 }
