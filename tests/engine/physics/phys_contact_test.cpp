@@ -261,6 +261,58 @@ TEST_F(PhysContactStepTest, FrictionFollowsTheMaterials)
     EXPECT_GT(untagged, hay);
 }
 
+// A ground whose collider answers one contact of no finite depth under the
+// other geometry, as the triangle-mesh collider now and then does.
+int NanDepthCollide(dGeomID o1, dGeomID o2, int flags, dContactGeom* contact, int)
+{
+    if ((flags & 0xffff) < 1)
+        return 0;
+    const dReal* p = dGeomGetPosition(o2);
+    *contact = dContactGeom{};
+    contact->pos[0] = p[0];
+    contact->pos[2] = p[2];
+    contact->normal[1] = 1.0f;
+    contact->depth = NAN;
+    contact->g1 = o1;
+    contact->g2 = o2;
+    contact->side1 = contact->side2 = -1;
+    return 1;
+}
+
+dColliderFn* NanDepthCollider(int)
+{
+    return NanDepthCollide;
+}
+
+void WideAabb(dGeomID, dReal aabb[6])
+{
+    const dReal box[6] = {-10, 10, -1, 0, -10, 10};
+    std::memcpy(aabb, box, sizeof(box));
+}
+
+TEST_F(PhysContactStepTest, ContactsOfNoFiniteDepthAreLeftOut)
+{
+    dGeomClass kind{0, NanDepthCollider, WideAabb, nullptr, nullptr};
+    const int cls = dCreateGeomClass(&kind);
+    GeomTag body{GEOM_REMOTE_BIKE_BODY, remote_, 0};
+    dSpaceID groundSpace = Space(&placements_[0].tag, COLL_CAT_OBJECTS, 0);
+    dGeomID ground = dCreateGeom(cls);
+    dSpaceAdd(groundSpace, ground);
+    dGeomSetCategoryBits(ground, COLL_CAT_OBJECTS);
+    dGeomSetCollideBits(ground, 0);
+    dSpaceID bikeSpace = Space(&body, COLL_CAT_REMOTE_BIKE_BODY, 768 | COLL_CAT_OBJECTS);
+    dBodyID b = Box(bikeSpace, 0.1f, COLL_CAT_REMOTE_BIKE_BODY, 768 | COLL_CAT_OBJECTS);
+    PhyWorldStep(1, 10);
+    // The bad contact is no joint: the box falls freely, its state finite.
+    const dReal* p = dBodyGetPosition(b);
+    const dReal* v = dBodyGetLinearVel(b);
+    EXPECT_TRUE(std::isfinite(p[1]) && std::isfinite(v[1]));
+    EXPECT_LT(v[1], -0.01f);
+    dSpaceDestroy(bikeSpace);
+    dSpaceDestroy(groundSpace);
+    dBodyDestroy(b);
+}
+
 TEST_F(PhysContactStepTest, SummarySlotsAndReports)
 {
     // The ground first: a space whose body moves goes to the front of the
