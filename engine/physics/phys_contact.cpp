@@ -399,9 +399,8 @@ void PhyNearCallback(void* context, dGeomID g1, dGeomID g2)
         // no finite depth: as a joint it would turn both bodies' state into
         // NaN in the solve.
         const dContactGeom& g = c.geom;
-        if (!(std::isfinite(g.depth) && std::isfinite(g.pos[0]) && std::isfinite(g.pos[1]) &&
-              std::isfinite(g.pos[2]) && std::isfinite(g.normal[0]) && std::isfinite(g.normal[1]) &&
-              std::isfinite(g.normal[2])))
+        if (!(std::isfinite(g.depth) && std::isfinite(g.pos[0]) && std::isfinite(g.pos[1]) && std::isfinite(g.pos[2]) &&
+              std::isfinite(g.normal[0]) && std::isfinite(g.normal[1]) && std::isfinite(g.normal[2])))
             continue;
         ContactSurfaceValues values;
         const int r = PhyContactSurface(w, g1, g2, &c.geom, &values);
