@@ -190,6 +190,17 @@ inline Lanes NoiseLanes(Lanes cx, Lanes cz)
     return a0 + sz * (a1 - a0);
 }
 
+// 1 / w when w is a power of two whose reciprocal is a normal float, else 0.
+// Dividing by such a w and multiplying by its reciprocal round the same exact
+// quotient, so either gives the same bits; the product is the cheaper.
+inline float ExactReciprocal(float w)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &w, sizeof(bits));
+    const uint32_t exponent = (bits >> 23) & 0xffu;
+    return (bits & 0x7fffffu) == 0 && exponent >= 1 && exponent <= 253 ? 1.0f / w : 0.0f;
+}
+
 } // namespace
 
 void SrfNoiseOctaves(float* out, const SurfaceMaterial* material, float x, float z)
@@ -246,9 +257,11 @@ void SrfNoiseOctavesMany(float* out, const SurfaceMaterial* material, const floa
     // point by point.
     constexpr float kExact = 8388608.0f;
     bool used[4];
+    float scale[4]; // 1 / wavelength where that is exact, else 0
     for (int k = 0; k < 4; k++) {
         const float w = material->wavelength[k];
         used[k] = !(w == 0.0f || !std::isfinite(w) || material->amplitude[k] == 0.0f);
+        scale[k] = ExactReciprocal(w);
     }
     for (int first = 0; first < n; first += kLaneCount) {
         const int m = n - first < kLaneCount ? n - first : kLaneCount;
@@ -262,8 +275,13 @@ void SrfNoiseOctavesMany(float* out, const SurfaceMaterial* material, const floa
         for (int k = 0; k < 4; k++) {
             if (!used[k])
                 continue;
-            tx[k] = x / material->wavelength[k] + 4096.0f;
-            tz[k] = z / material->wavelength[k] + 4096.0f;
+            if (scale[k] != 0.0f) {
+                tx[k] = x * scale[k] + 4096.0f;
+                tz[k] = z * scale[k] + 4096.0f;
+            } else {
+                tx[k] = x / material->wavelength[k] + 4096.0f;
+                tz[k] = z / material->wavelength[k] + 4096.0f;
+            }
             far |= ~((tx[k] < kExact) & (tx[k] > -kExact) & (tz[k] < kExact) & (tz[k] > -kExact));
         }
         if (far[0] | far[1] | far[2] | far[3]) {

@@ -179,6 +179,8 @@ TEST(SurfaceBumps, ManyPointsGiveEachPointsOwnBits)
         Material({0.004f, 8.0f, 0.002f, 3.0f, 0.001f, 1.1f, 0.0005f, 0.4f}),
         Material({0.0015f, 8.0f, 0.0008f, 2.0f, 0.0003f, 0.5f, 0.0f, 1.0f}),
         Material({0.02f, 3.0f}),
+        // Powers of two either way and at the ends of the range.
+        Material({0.004f, -8.0f, 0.002f, 0.25f, 0.001f, 0x1p-20f, 0.0005f, 0x1p100f}),
     };
     for (const SurfaceMaterial& m : materials)
         for (int n = 0; n <= 11; n++) {
