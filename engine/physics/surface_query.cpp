@@ -396,13 +396,16 @@ int SrfLocate(TrackSurface* s, float x, float z, int useHeight, float y, int fla
     // last of the cheapest, in line and segment order) is the same whatever
     // the hint.
     float hintBound = INFINITY;
-    const int hintLine = s->locateLine, hintSegment = s->locateSegment;
+    float hintDistance = 0, hintLateral = 0;
+    int hintLine = s->locateLine, hintSegment = s->locateSegment;
     if (hintLine >= 0 && hintLine < SRF_LINE_COUNT && (hintLine == 0 || !mainOnly) && hintSegment >= 0 &&
         hintSegment < LineOf(s, hintLine)->segmentCount) {
-        float cost, d, side;
-        if (costOn(hintLine, hintSegment, INFINITY, &cost, &d, &side) && std::isfinite(cost))
+        float cost;
+        if (costOn(hintLine, hintSegment, INFINITY, &cost, &hintDistance, &hintLateral) && std::isfinite(cost))
             hintBound = cost;
     }
+    if (hintBound == INFINITY)
+        hintLine = -1; // no hint's cost to take again below
     bool found = false;
     float bestCost = 0;
     int bestSection = 0, bestSegment = 0;
@@ -414,8 +417,17 @@ int SrfLocate(TrackSurface* s, float x, float z, int useHeight, float y, int fla
             // so far cannot win: the costs add up from non-negative terms.
             float cost, d, side;
             const float bound = found && bestCost < hintBound ? bestCost : hintBound;
-            if (FarFromSegment(line, k, x, z, bound) || !costOn(i, k, bound, &cost, &d, &side))
+            if (FarFromSegment(line, k, x, z, bound))
                 continue;
+            if (i == hintLine && k == hintSegment) {
+                // Taken without a bound above: only the lateral bound can
+                // refuse it now, and its cost is the same.
+                if (std::fabs(hintLateral) > bound)
+                    continue;
+                cost = hintBound, d = hintDistance, side = hintLateral;
+            } else if (!costOn(i, k, bound, &cost, &d, &side)) {
+                continue;
+            }
             if (!found || cost <= bestCost) {
                 found = true;
                 bestCost = cost;
