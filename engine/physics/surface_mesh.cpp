@@ -406,10 +406,17 @@ int SrfMeshHitsBelowMany(TrackSurface* s, const Vec3* points, int n, SurfaceHit*
     if (!row)
         return 1;
     SurfaceCacheSlot* b = row->slot;
-    for (int i = 0; i < n; i++) {
-        if (!SrfCacheHolds(*b, points[i].x, points[i].z))
-            SrfCacheFillOwner(s, row, points[i].x, points[i].z);
-        NoteAsked(row, points[i].x, points[i].z);
+    if (SrfCacheHolds(*b, minX, minZ) && SrfCacheHolds(*b, maxX, maxZ)) {
+        // The slot holds every point: noting the corners of their box leaves
+        // the bounds as noting each point would.
+        NoteAsked(row, minX, minZ);
+        NoteAsked(row, maxX, maxZ);
+    } else {
+        for (int i = 0; i < n; i++) {
+            if (!SrfCacheHolds(*b, points[i].x, points[i].z))
+                SrfCacheFillOwner(s, row, points[i].x, points[i].z);
+            NoteAsked(row, points[i].x, points[i].z);
+        }
     }
     if (b->state != SRF_CACHE_FILLED || !SrfCacheHolds(*b, minX, minZ) || !SrfCacheHolds(*b, maxX, maxZ))
         return 1;
