@@ -157,7 +157,7 @@ void BikeLoggerFill(const LocalBike* bike, BikeLogSample* out)
     b.F(s.steerAngle), b.F(s.steerRate);
     b.Skip(1);
     b.F(s.massCentreLean); // 792
-    b.F(s.steer.massLeanRate), b.F(s.steer.massLeanRates.mean);
+    b.F(s.steer.massLeanRate), b.F(BikeRingMean(s.steer.massLeanRates));
     b.F(s.steer.leanTarget); // 795
     b.Skip(4);
     b.F(bike->contact[1].contact_lean_deg); // 800

@@ -32,10 +32,6 @@ template <int N> void RingPush(BikeRing<N>* r, double v)
     r->next = (r->next + 1) % N;
     if (r->count < N)
         r->count++;
-    double sum = 0.0;
-    for (int i = 0; i < r->count; i++)
-        sum += r->value[i];
-    r->mean = sum / r->count;
 }
 
 float WheelMass(const BikeWheel& w)
@@ -276,9 +272,9 @@ double LeanController(LocalBike* bike, const Mat4& chassis, double v, double W, 
             low = SteerPd(st, s.steerAngle, 0.0, kp, kd, dt);
         }
         st.termP = static_cast<float>((k.spg0 + k.spg1 * v) * e * MTH_DEG_TO_RAD);
-        st.termD = static_cast<float>((k.sdg0 + k.sdg1 * v) * st.massLeanRates.mean * MTH_DEG_TO_RAD);
+        st.termD = static_cast<float>((k.sdg0 + k.sdg1 * v) * BikeRingMean(st.massLeanRates) * MTH_DEG_TO_RAD);
         st.termI = static_cast<float>((k.sig0 + k.sig1 * v) * st.leanIntegral * MTH_DEG_TO_RAD);
-        st.termYaw = static_cast<float>(k.kYaw * (st.yawRates.mean - st.expectedYawRate) * MTH_DEG_TO_RAD);
+        st.termYaw = static_cast<float>(k.kYaw * (BikeRingMean(st.yawRates) - st.expectedYawRate) * MTH_DEG_TO_RAD);
         // Leans count positive towards the chassis' +x (its left) and the
         // bars turn right under a positive motor torque: the terms that act
         // on a lean error steer with the opposite sign of their sum.

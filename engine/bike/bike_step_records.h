@@ -58,12 +58,23 @@ enum {
     BIKE_STEER_LOAD_RING = 5,
 };
 
-// A ring of per-step samples and its mean over the samples it holds.
+// A ring of per-step samples.
 template <int N> struct BikeRing {
     double value[N];
     int32_t count, next;
-    double mean;
 };
+
+// The mean over the samples a ring holds (0 while empty), summed when read:
+// most steps never ask for it.
+template <int N> double BikeRingMean(const BikeRing<N>& r)
+{
+    if (r.count <= 0)
+        return 0.0;
+    double sum = 0.0;
+    for (int i = 0; i < r.count && i < N; i++)
+        sum += r.value[i];
+    return sum / r.count;
+}
 
 // The steering step's measures, controller and assist state.
 struct BikeSteerState {

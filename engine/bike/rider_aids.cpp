@@ -233,7 +233,7 @@ void CornerLook(LocalBike* bike, const Mat4& chassis, float dt)
     for (float v : r.accelRing)
         sum += v;
     r.accelMean = sum / static_cast<float>(BIKE_RIDER_RING);
-    const double mu = s.steer.lean + 0.1 * s.steer.massLeanRates.mean;
+    const double mu = s.steer.lean + 0.1 * BikeRingMean(s.steer.massLeanRates);
     const double speed = bike->derived.speed;
     const bool level = std::fabs(mu) < 15.0;
     if (r.cornerLookSide == 0) {

@@ -195,7 +195,7 @@ TEST_F(BikeLoggerTest, SlotsSitWhereTheReadersLook)
     // Steering values of a bike in a bend (held here, the step leaves them 0).
     BikeSteerState& steer = bike_->step.steer;
     steer.massLeanRate = 12.5;
-    steer.massLeanRates.mean = 11.0;
+    steer.massLeanRates = {{10.0, 12.0}, 2, 2};
     steer.leanTarget = -30.0;
     steer.axleLine[0][0] = 4.0f, steer.axleLine[0][1] = 0.8f;
     steer.axleLine[1][0] = 5.0f, steer.axleLine[1][1] = 0.0f;
@@ -213,7 +213,7 @@ TEST_F(BikeLoggerTest, SlotsSitWhereTheReadersLook)
     EXPECT_FLOAT_EQ(Slot(s, 789), st.steerAngle);
     EXPECT_FLOAT_EQ(Slot(s, 812), st.gravityMoment);
     EXPECT_FLOAT_EQ(Slot(s, 793), static_cast<float>(st.steer.massLeanRate));
-    EXPECT_FLOAT_EQ(Slot(s, 794), static_cast<float>(st.steer.massLeanRates.mean));
+    EXPECT_FLOAT_EQ(Slot(s, 794), 11.0f);
     EXPECT_FLOAT_EQ(Slot(s, 795), static_cast<float>(st.steer.leanTarget));
     EXPECT_FLOAT_EQ(Slot(s, 33 + 362), st.steer.axleLine[0][0]);
     EXPECT_FLOAT_EQ(Slot(s, 402 + 362), st.steer.axleLine[1][0]);
