@@ -266,7 +266,7 @@ int BikePostStep(LocalBike* bike, float dt)
     ReadChassis(bike, dt);
     ReadWheels(bike);
     ReadSteering(bike, dt);
-    BikeGravityMoment(bike);
+    BikeGravityMoment(bike, s.steerPose);
     for (int c = 0; c < 3; c++) {
         s.feedback[c][0] += s.gravityMoment;
         s.feedback[c][1] += static_cast<float>(s.steerTorque);

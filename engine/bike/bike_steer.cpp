@@ -481,7 +481,7 @@ int BikeSteerStep(LocalBike* bike, float dt)
     return 0;
 }
 
-int BikeGravityMoment(LocalBike* bike)
+int BikeGravityMoment(LocalBike* bike, const Mat4& pose)
 {
     BikeStepState& s = bike->step;
     const BikeGeometry& g = bike->geometry;
@@ -489,7 +489,6 @@ int BikeGravityMoment(LocalBike* bike)
         s.gravityMoment = 0.0f;
         return 0;
     }
-    const Mat4 pose = BodyPose(bike->steering.body, &g.steerMass);
     const Vec3 o = PointFromFrame(pose, g.steerJoint);
     const Vec3 axis = Col(pose, 1);
     Vec3 moment = {0.0f, 0.0f, 0.0f};

@@ -54,7 +54,9 @@ int BikeChainStep(LocalBike* bike, float dt);
 int BikeDrivelineCouple(LocalBike* bike, float dt);
 int BikeBrakeStep(LocalBike* bike, float dt);
 int BikeSteerStep(LocalBike* bike, float dt);
-int BikeGravityMoment(LocalBike* bike);
+// The moment about the steering axis, from the steering body's pose about its
+// mass centre as the post-step has just read it.
+int BikeGravityMoment(LocalBike* bike, const Mat4& steerPose);
 int BikeAeroStep(LocalBike* bike, float dt);
 int BikeWingsStep(LocalBike* bike, float dt);
 int BikeWheelBoxDrag(LocalBike* bike, float dt);
