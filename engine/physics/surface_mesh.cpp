@@ -236,17 +236,18 @@ void GroupHitsBelow(const SurfaceCacheSlot& b, const Vec3* points, int n, Surfac
 {
     uint64_t listed[SRF_CACHE_TRIANGLES / 64] = {};
     auto mark = [&listed](int k) { listed[k >> 6] |= uint64_t{1} << (k & 63); };
-    int cells[kGroupPoints];
+    // Each cell's list once, however many points fall in it.
+    constexpr int kCells = SRF_CACHE_CELLS * SRF_CACHE_CELLS;
+    uint64_t cellsSeen[(kCells + 63) / 64] = {};
     for (int i = 0; i < n; i++) {
         const int cell = SrfCacheCell(points[i].z, b.minZ, b.cellScaleZ) * SRF_CACHE_CELLS +
                          SrfCacheCell(points[i].x, b.minX, b.cellScaleX);
-        bool seen = false;
-        for (int j = 0; j < i && !seen; j++)
-            seen = cells[j] == cell;
-        cells[i] = cell;
-        if (!seen)
-            for (int e = b.cellFirst[cell]; e < b.cellFirst[cell + 1]; e++)
-                mark(b.entries[e]);
+        const uint64_t bit = uint64_t{1} << (cell & 63);
+        if (cellsSeen[cell >> 6] & bit)
+            continue;
+        cellsSeen[cell >> 6] |= bit;
+        for (int e = b.cellFirst[cell]; e < b.cellFirst[cell + 1]; e++)
+            mark(b.entries[e]);
     }
     for (int j = 0; j < b.wideCount; j++)
         mark(b.wide[j]);
