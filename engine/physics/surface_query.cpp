@@ -583,7 +583,9 @@ bool MemoHolds(const SurfaceBumpMemo& e, int m, float x, float z)
     uint32_t bx, bz;
     std::memcpy(&bx, &x, sizeof(bx));
     std::memcpy(&bz, &z, sizeof(bz));
-    return e.material == m && e.xBits == bx && e.zBits == bz;
+    // One test, not three: a moving wheel misses here nearly always, and
+    // each of the three would be a branch to guess.
+    return ((e.material ^ m) | (e.xBits ^ bx) | (e.zBits ^ bz)) == 0;
 }
 
 // Adds the bumps of material number m (1-based) to the heights of the n
